@@ -1,0 +1,49 @@
+#include "platform/base/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+struct ClockEnv : ::testing::Test {
+  void TearDown() override {
+    unsetenv("KAVO_CLOCK_SCALE");
+    unsetenv("KAVO_CLOCK_EPOCH_US");
+    unsetenv("PLAT_CLOCK_OFFSET_US");
+    PLAT_CLOCK_RELOAD();
+  }
+};
+
+}  // namespace
+
+TEST_F(ClockEnv, UnscaledClockIsTheRealClockPlusTheOffset) {
+  setenv("PLAT_CLOCK_OFFSET_US", "-3600000000", 1);
+  PLAT_CLOCK_RELOAD();
+  EXPECT_EQ(1.0, PLAT_CLOCK_SCALE());
+  int64_t real = PLAT_REAL_US();
+  int64_t node = PLAT_NOW_US();
+  EXPECT_NEAR(static_cast<double>(real - 3600000000LL), static_cast<double>(node), 1e6);
+  EXPECT_EQ(1234, PLAT_NODE_TO_REAL_US(1234));
+}
+
+TEST_F(ClockEnv, ScaledClockCountsFromASharedEpoch) {
+  setenv("KAVO_CLOCK_SCALE", "60", 1);
+  unsetenv("KAVO_CLOCK_EPOCH_US");
+  PLAT_CLOCK_RELOAD();
+  int64_t before = PLAT_REAL_US();
+  int64_t node = PLAT_NOW_US();
+  // The first reader publishes the epoch for the processes it starts.
+  const char* epoch = std::getenv("KAVO_CLOCK_EPOCH_US");
+  ASSERT_NE(nullptr, epoch);
+  int64_t e = std::atoll(epoch);
+  EXPECT_LE(e, before + 1000000);
+  EXPECT_GE(node, e);
+  // A minute of node time is a second of real time.
+  EXPECT_EQ(1000000, PLAT_NODE_TO_REAL_US(60000000));
+  EXPECT_EQ(60000000, PLAT_REAL_TO_NODE_US(1000000));
+  // Bad scales are ignored.
+  setenv("KAVO_CLOCK_SCALE", "-2", 1);
+  PLAT_CLOCK_RELOAD();
+  EXPECT_EQ(1.0, PLAT_CLOCK_SCALE());
+}

@@ -1,0 +1,72 @@
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/node/node.h"
+#include "platform/probe/probe.h"
+
+namespace {
+
+struct Entry {
+  const char* usage;
+  PROBE_FN fn;
+};
+
+std::map<std::string, Entry>& table() {
+  static std::map<std::string, Entry> t;
+  return t;
+}
+
+void usage() {
+  std::fprintf(stderr, "usage: kavo-probe [--node DIR] COMMAND [ARGS]\ncommands:\n");
+  for (const auto& [name, e] : table()) std::fprintf(stderr, "  %s %s\n", name.c_str(), e.usage);
+}
+
+}  // namespace
+
+PROBE_COMMAND::PROBE_COMMAND(const char* name, const char* usage, PROBE_FN fn) { table()[name] = {usage, fn}; }
+
+bool probe_load_node(const std::string& node_option) {
+  std::string err;
+  if (!node_option.empty()) {
+    if (NODE_SET_CURRENT(node_option, &err) != 0) {
+      std::fprintf(stderr, "%s\n", err.c_str());
+      return false;
+    }
+    return true;
+  }
+  const char* env = std::getenv("KAVO_NODE");
+  if (env == nullptr || *env == '\0') {
+    std::fprintf(stderr, "no node: give --node DIR or set KAVO_NODE\n");
+    return false;
+  }
+  if (NODE_SET_CURRENT(env, &err) != 0) {
+    std::fprintf(stderr, "%s\n", err.c_str());
+    return false;
+  }
+  return true;
+}
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string node;
+  if (args.size() >= 2 && args[0] == "--node") {
+    node = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty() || args[0] == "help" || args[0] == "--help") {
+    usage();
+    return args.empty() ? 2 : 0;
+  }
+  auto it = table().find(args[0]);
+  if (it == table().end()) {
+    std::fprintf(stderr, "kavo-probe: unknown command %s\n", args[0].c_str());
+    usage();
+    return 2;
+  }
+  if (!probe_load_node(node)) return 2;
+  args.erase(args.begin());
+  return it->second.fn(args);
+}
