@@ -83,22 +83,25 @@ ZONE_AT zone_at(int64_t utc_sec) {
 
 int64_t civil_offset(int64_t utc_sec) { return zone_at(utc_sec).gmtoff; }
 
-// The standard offset at an instant: the civil offset outside daylight-saving
-// time; inside it, the offset of the nearest time before it (else after it)
-// that is not daylight-saving time, looked for week by week over two years.
+// The standard offset at an instant. The daylight-saving offset is never
+// negative: standard time is the lower of the civil offset at that instant
+// and the civil offset of the nearest time (before it, else after it, looked
+// for week by week over two years) whose daylight-saving flag is the
+// opposite. So a zone whose database marks its winter time as the
+// daylight-saving one (a negative offset) still has its winter time as
+// standard time. A zone with no daylight-saving time has its civil offset; a
+// zone that keeps daylight-saving time for good is taken one hour ahead.
 int64_t standard_offset(int64_t utc_sec) {
   ZONE_AT z = zone_at(utc_sec);
-  if (!z.dst) return z.gmtoff;
+  if (!z.dst && daylight == 0) return z.gmtoff;  // the zone has no summer time rule
   constexpr int64_t WEEK = 7 * SEC_PER_DAY;
-  for (int64_t k = 1; k <= 104; ++k) {
-    ZONE_AT b = zone_at(utc_sec - k * WEEK);
-    if (!b.dst) return b.gmtoff;
+  for (int64_t dir : {-1, 1}) {
+    for (int64_t k = 1; k <= 104; ++k) {
+      ZONE_AT o = zone_at(utc_sec + dir * k * WEEK);
+      if (o.dst != z.dst) return o.gmtoff < z.gmtoff ? o.gmtoff : z.gmtoff;
+    }
   }
-  for (int64_t k = 1; k <= 104; ++k) {
-    ZONE_AT a = zone_at(utc_sec + k * WEEK);
-    if (!a.dst) return a.gmtoff;
-  }
-  return z.gmtoff - 3600;  // a zone that keeps daylight-saving time for good
+  return z.dst ? z.gmtoff - 3600 : z.gmtoff;
 }
 
 using OFFSET_FN = int64_t (*)(int64_t);

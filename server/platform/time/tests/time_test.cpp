@@ -157,6 +157,7 @@ TEST_F(ZoneTest, GmtToLocalAndBackForEveryQuarterHourOfAYear) {
       {"America/New_York", -5 * HOUR_US, HOUR_US},
       {"Australia/Sydney", 10 * HOUR_US, HOUR_US},          // summer time across the new year
       {"Australia/Lord_Howe", 10 * HOUR_US + 30 * MIN_US, 30 * MIN_US},  // half an hour of summer time
+      {"Europe/Dublin", 0, HOUR_US},  // the database marks winter time as the daylight-saving time
       {"UTC", 0, 0},
   };
   for (const Case& c : cases) {
@@ -248,6 +249,9 @@ TEST_F(ZoneTest, LocalStandardTime) {
       {"America/New_York", {2024, 12, 31, 23, 0}, {2024, 12, 31, 18, 0}, {2024, 12, 31, 18, 0}},
       {"Australia/Lord_Howe", {2024, 1, 15, 0, 0}, {2024, 1, 15, 11, 0}, {2024, 1, 15, 10, 30}},
       {"Australia/Lord_Howe", {2024, 7, 15, 0, 0}, {2024, 7, 15, 10, 30}, {2024, 7, 15, 10, 30}},
+      {"Europe/Dublin", {2024, 1, 15, 12, 0}, {2024, 1, 15, 12, 0}, {2024, 1, 15, 12, 0}},
+      {"Europe/Dublin", {2024, 7, 1, 12, 0}, {2024, 7, 1, 13, 0}, {2024, 7, 1, 12, 0}},
+      {"Asia/Tokyo", {2024, 7, 1, 12, 0}, {2024, 7, 1, 21, 0}, {2024, 7, 1, 21, 0}},
   };
   for (const Case& c : cases) {
     Zone(c.tz);
