@@ -252,6 +252,9 @@ TEST_F(ZoneTest, LocalStandardTime) {
       {"Europe/Dublin", {2024, 1, 15, 12, 0}, {2024, 1, 15, 12, 0}, {2024, 1, 15, 12, 0}},
       {"Europe/Dublin", {2024, 7, 1, 12, 0}, {2024, 7, 1, 13, 0}, {2024, 7, 1, 12, 0}},
       {"Asia/Tokyo", {2024, 7, 1, 12, 0}, {2024, 7, 1, 21, 0}, {2024, 7, 1, 21, 0}},
+      // Standard-time midnight of a summer day in a zone of standard time GMT-7 is 07:00 GMT.
+      {"America/Denver", {2024, 7, 1, 7, 0}, {2024, 7, 1, 1, 0}, {2024, 7, 1, 0, 0}},
+      {"America/Denver", {2024, 7, 1, 12, 34}, {2024, 7, 1, 6, 34}, {2024, 7, 1, 5, 34}},
   };
   for (const Case& c : cases) {
     Zone(c.tz);
