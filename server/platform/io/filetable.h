@@ -54,7 +54,8 @@ struct PLAT_FILE_OPS {
   int16_t (*start)(PLAT_FILE* f, PLAT_IO_OP* op);
   // Forgets an operation that is under way (it will never complete). May be null.
   void (*cancel)(PLAT_FILE* f, PLAT_IO_OP* op);
-  // Releases the kind's resources (f->priv); the table frees f afterwards.
+  // Releases the kind's resources (f->priv) and unwatches its fds; the table
+  // has cancelled the outstanding operations before and frees f afterwards.
   void (*close)(PLAT_FILE* f);
 };
 
@@ -90,7 +91,8 @@ PLAT_FILE* PLAT_IO_FILE(int16_t filenum);
 //   error 1 (end of file) gives CCG; error 6 (system message) gives CCL.
 void PLAT_IO_COMPLETE(PLAT_FILE* f, PLAT_IO_OP* op, int32_t count, int16_t error, int16_t cc = 2);
 
-// The process's epoll set. The callback runs from inside AWAITIOX (or a
+// The process's epoll set (one thread: the process's timers and callbacks
+// belong to the thread that runs AWAITIOX). The callback runs from inside AWAITIOX (or a
 // waited operation) when fd is ready. One watch per fd; PLAT_IO_WATCH again
 // changes the events. Returns 0 or -1 (errno).
 using PLAT_WATCH_FN = void (*)(void* ctx, int fd, uint32_t events);

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"
 #include "platform/io/filetable.h"
@@ -126,6 +128,20 @@ TEST_F(TimerTest, ProcessTimeoutCountsThisProcessesCpuTime) {
   EXPECT_EQ(CANCELPROCESSTIMEOUT(tag), PLAT_CCE);
   for (int i = 0; i < 20000000; ++i) spin = spin + static_cast<uint64_t>(i);
   EXPECT_EQ(receive(5), FETIMEDOUT);
+}
+
+TEST_F(TimerTest, TheTestClockScaleSpeedsTimersUp) {
+  setenv("KAVO_CLOCK_SCALE", "20", 1);
+  PLAT_CLOCK_RELOAD();
+  auto t0 = Clock::now();
+  ASSERT_EQ(SIGNALTIMEOUT(200), PLAT_CCE);  // two seconds of node time
+  int16_t err = receive(-1);
+  double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  unsetenv("KAVO_CLOCK_SCALE");
+  PLAT_CLOCK_RELOAD();
+  EXPECT_EQ(err, FESYSMESS);
+  EXPECT_GE(s, 0.09);
+  EXPECT_LT(s, 1.5);
 }
 
 TEST_F(TimerTest, DelayBlocksForItsTime) {
