@@ -1,7 +1,5 @@
 #include "runtime/lb_base.h"
 
-#include "platform/base/clock.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,10 +30,4 @@ LB_FATAL_HOOK LB_SET_FATAL_HOOK(LB_FATAL_HOOK hook) {
   LB_FATAL_HOOK old = g_hook;
   g_hook = hook ? hook : default_fatal;
   return old;
-}
-
-int64_t LB_UT_JULIAN_NOW() {
-  // Microseconds from the Julian epoch to 1970-01-01 00:00 GMT.
-  constexpr int64_t kUnixEpochJulianUs = 210866760000000000LL;
-  return PLAT_NOW_US() + kUnixEpochJulianUs;
 }

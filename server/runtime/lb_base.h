@@ -19,6 +19,3 @@ LB_FATAL_HOOK LB_SET_FATAL_HOOK(LB_FATAL_HOOK hook);
 // The number of the task that runs now (0 until the task runtime sets it).
 // The runtime's dispatcher sets it at every switch.
 extern int32_t TDS_CURRENT_TASK_NO;
-
-// Julian timestamp (microseconds since the Julian epoch, GMT) of now.
-int64_t LB_UT_JULIAN_NOW();

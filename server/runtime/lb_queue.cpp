@@ -2,6 +2,7 @@
 
 #include "runtime/lb_base.h"
 #include "runtime/lb_xmem.h"
+#include "platform/time/time.h"
 
 #include <cstring>
 
@@ -50,7 +51,7 @@ void LB_XQUEUE_PUSH(XQUEUE& queue, const void* data, int32_t length, void** data
   queue.count++;
   if (queue.count > queue.peak) {
     queue.peak = queue.count;
-    queue.peak_time = LB_UT_JULIAN_NOW();
+    queue.peak_time = JULIANTIMESTAMP();
   }
   XQ_ELEMENT* e;
   if (queue.free_elements != nullptr) {
@@ -150,7 +151,7 @@ void LB_MQUEUE_PUSH(MQUEUE& queue, void* pointer) {
   queue.count++;
   if (queue.count > queue.peak) {
     queue.peak = queue.count;
-    queue.peak_time = LB_UT_JULIAN_NOW();
+    queue.peak_time = JULIANTIMESTAMP();
   }
 }
 
