@@ -37,6 +37,8 @@ LB_CACHE_ITEM* new_item(LB_CACHE& cache) {
 
 }  // namespace
 
+LB_CACHE* LB_CACHE_UT_RECORD(int32_t cache_number) { return cache_of(cache_number); }
+
 void LB_CACHE_INIT(int32_t& cache_number, int32_t lifetime) {
   if (!g_caches_ready) {
     LB_AMS_INIT(g_caches);

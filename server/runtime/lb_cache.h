@@ -36,3 +36,5 @@ LB_CACHE_ITEM* LB_CACHE_UT_SEARCH_ITEM(LB_CACHE& cache, const void* key, int16_t
 void LB_CACHE_UT_STORE(LB_CACHE& cache, LB_CACHE_ITEM& item, const void* key, int16_t key_length, const void* data,
                        int16_t data_length);
 void LB_CACHE_UT_DELETE_ITEM(LB_CACHE& cache, LB_CACHE_ITEM& item);
+// The record of a cache number; nullptr when there is none.
+LB_CACHE* LB_CACHE_UT_RECORD(int32_t cache_number);

@@ -140,6 +140,8 @@ void LB_FILL(void* address, int16_t element_length, int16_t count, int16_t kind,
 int16_t LB_MEMSORT1(void* base, int16_t record_length, int16_t record_count, int16_t key_offset,
                     int16_t key_length) {
   if (record_length > 4096) return -1;
+  // A key outside the record would be read past the last record.
+  if (key_offset < 0 || key_length < 0 || key_offset + key_length > record_length) return -1;
   if (record_length < 1 || record_count < 2) return 0;
   char* b = static_cast<char*>(base);
   char work[4096];
@@ -199,6 +201,7 @@ void LB_FILTER_NON_ASCII(char* text, int16_t length, char replacement, const cha
 }
 
 int16_t LB_BIT(void* address, int16_t bit_number, int16_t new_value) {
+  if (bit_number < 0) return 0;
   uint8_t* b = static_cast<uint8_t*>(address) + bit_number / 8;
   uint8_t m = static_cast<uint8_t>(0x80 >> (bit_number % 8));
   if (new_value != LB_OMIT) {

@@ -29,7 +29,8 @@ void LB_FILL_LARGE_32(void* address, int32_t count, int32_t value);
 // to four blanks otherwise.
 void LB_FILL(void* address, int16_t element_length = 1, int16_t count = 1, int16_t kind = 8);
 void LB_FILL(void* address, int16_t element_length, int16_t count, int16_t kind, int32_t value);
-// Selection sort by key bytes; 0, or -1 (nothing done) above 4,096-byte records.
+// Selection sort by key bytes; 0, or -1 (nothing done) above 4,096-byte
+// records or with a key that does not lie inside the record.
 int16_t LB_MEMSORT1(void* base, int16_t record_length, int16_t record_count, int16_t key_offset,
                     int16_t key_length);
 

@@ -298,9 +298,8 @@ TEST(CacheTest, HitsMissesPlaceholdersAndExpiry) {
   LB_CACHE_STORE(s, "k", 1, "v", 1);
   EXPECT_EQ(LB_CACHE_CHECK(s, "k", 1, buf, sizeof buf), -1);
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  LB_CACHE* sc = nullptr;
   EXPECT_EQ(LB_CACHE_CHECK(s, "k", 1, buf, sizeof buf), 0);
-  (void)sc;
+  EXPECT_EQ(LB_CACHE_UT_RECORD(s)->items.count, 0) << "the expired item was deleted";
   // The cache without a lifetime still has its items.
   EXPECT_EQ(LB_CACHE_CHECK(c, "k1", 2, buf, sizeof buf), -1);
 }

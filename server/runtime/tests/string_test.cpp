@@ -320,6 +320,9 @@ TEST(MemoryTest, MovesFillsAndSort) {
   std::string before = big;
   EXPECT_EQ(LB_MEMSORT1(big.data(), 4097, 2, 0, 1), -1);
   EXPECT_EQ(big, before);
+  char two[] = "b2a1";
+  EXPECT_EQ(LB_MEMSORT1(two, 2, 2, 1, 2), -1);  // the key would run out of the record
+  EXPECT_STREQ(two, "b2a1");
 }
 
 }  // namespace
