@@ -1,5 +1,6 @@
 #include "runtime/lb_string.h"
 
+#include "platform/names/names.h"
 #include "runtime/lb_number.h"
 
 #include <cstring>
@@ -460,37 +461,18 @@ char* LB_REPLACE(char* tmpl, const char* replacement, int16_t max_length, int16_
   return LB_REPLACEX(tmpl, replacement, max_length, replacement_char, alignment, mask, fill, field_count);
 }
 
-int16_t LB_UT_INTERNAL_TO_EXTERNAL(const char* internal, int16_t internal_length, char* out) {
-  int n = 0;
-  int len = internal_length < 0 ? 0 : (internal_length > 24 ? 24 : internal_length);
-  int part = 0;
-  int i = 0;
-  if (len >= 2 && internal[0] == '\\') {
-    // Network form: '\', the node number, then the name without its '$'.
-    char num[8];
-    char* e = LB_NUMOUT(num, static_cast<uint8_t>(internal[1]), 10, -1);
-    out[n++] = '\\';
-    std::memcpy(out + n, num, static_cast<size_t>(e - num));
-    n += static_cast<int>(e - num);
-    out[n++] = '.';
-    out[n++] = '$';
-    i = 2;
-    int pe = len < 8 ? len : 8;
-    for (; i < pe && internal[i] != ' ' && internal[i] != 0; ++i) out[n++] = internal[i];
-    i = 8;
-    part = 1;
-  }
-  for (; i < len; i = (part + 1) * 8, ++part) {
-    int pe = (part + 1) * 8 < len ? (part + 1) * 8 : len;
-    int s = i;
-    while (s < pe && internal[s] != ' ' && internal[s] != 0) ++s;
-    if (s == i) continue;
-    if (n > 0) out[n++] = '.';
-    for (int k = i; k < s && n < 47; ++k) out[n++] = internal[k];
-    if (n >= 47) break;
-  }
-  return static_cast<int16_t>(n > 47 ? 47 : n);
+namespace {
+// The external form of an internal name of `bytes` bytes, blank-padded to the
+// 12-word form; nothing when the platform refuses it.
+int external_name(const uint8_t* internal, int bytes, char* out) {
+  uint8_t old[24];
+  std::memset(old, ' ', sizeof old);
+  std::memcpy(old, internal, static_cast<size_t>(bytes));
+  int16_t len = 0;
+  if (OLDFILENAME_TO_FILENAME_(old, out, 47, &len) != 0) return 0;
+  return len;
 }
+}  // namespace
 
 void LB_VMASK_OUT(char* text, int16_t capacity, int16_t* length, const void* value, int16_t value_length,
                   char marker) {
@@ -542,9 +524,9 @@ void LB_VMASK_OUT(char* text, int16_t capacity, int16_t* length, const void* val
         vlen = static_cast<int>(LB_NUMOUT(buf, x, 10, -1, LB_OMIT, 1) - buf);
         break;
       }
-      case 4: vlen = LB_UT_INTERNAL_TO_EXTERNAL(reinterpret_cast<const char*>(v), 24, buf); break;
-      case 5: vlen = LB_UT_INTERNAL_TO_EXTERNAL(reinterpret_cast<const char*>(v), 6, buf); break;
-      case 6: vlen = LB_UT_INTERNAL_TO_EXTERNAL(reinterpret_cast<const char*>(v), 8, buf); break;
+      case 4: vlen = external_name(v, 24, buf); break;
+      case 5: vlen = external_name(v, 6, buf); break;
+      case 6: vlen = external_name(v, 8, buf); break;
       case 7: {
         char* e = LB_NUMOUT(buf, v[0], 10, -1);
         *e++ = '.';

@@ -83,9 +83,8 @@ char* LB_REPLACE(char* tmpl, const char* replacement = nullptr, int16_t max_leng
 // Replaces the first placeholder ("<?INT16>", "<?INT32>", "<?VDATA>", ...) by
 // the value. length nullptr: up to and including the zero byte. capacity:
 // the bytes of the caller's area; the value's text is cut so that the whole
-// text still fits.
+// text still fits. Names (FNAME, PNAME3, PNAME4) are written in their
+// external form by OLDFILENAME_TO_FILENAME_; a name it refuses puts in
+// nothing.
 void LB_VMASK_OUT(char* text, int16_t capacity, int16_t* length, const void* value, int16_t value_length = LB_OMIT,
                   char marker = '?');
-// The external form of a 12-word internal file name ("$VOL    SUB     FILE    "
-// -> "$VOL.SUB.FILE"); at most 47 characters; returns the length.
-int16_t LB_UT_INTERNAL_TO_EXTERNAL(const char* internal, int16_t internal_length, char* out);
