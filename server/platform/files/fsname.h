@@ -1,0 +1,32 @@
+// Disk file names and the node-folder paths they stand for.
+//
+// A disk file name is $VOLUME.SUBVOL.FILE (optionally with the local node
+// name in front, \NODE.$VOLUME.SUBVOL.FILE); upper and lower case are the
+// same. It stands for <node>/vol/VOLUME/SUBVOL/FILE. Every level must be a
+// valid name part (a letter, then letters and digits: a volume 1 to 6
+// characters after its '$', a subvolume and a file 1 to 8), so a name can
+// never reach a path outside the node's volumes: '/', '..', blanks and every
+// other character are refused.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct FS_NAME {
+  std::string volume;   // "$DATA"
+  std::string subvol;   // "HIST"
+  std::string file;     // "HST01DB"
+  std::string path;     // <node>/vol/DATA/HIST/HST01DB
+  std::string dir;      // <node>/vol/DATA/HIST
+  std::string external; // \NODE.$DATA.HIST.HST01DB (upper case)
+};
+
+// Resolves a disk file name. Returns 0; 13 (bad name) for a name that is not
+// a three-level disk file name or names another node; 14 when the node has
+// no such volume.
+int16_t FS_NAME_RESOLVE(const char* name, int16_t length, FS_NAME& out);
+int16_t FS_NAME_RESOLVE(const std::string& name, FS_NAME& out);
+
+// The path of a file's attribute sidecar (kept beside the file, under a name
+// no disk file can have).
+std::string FS_ATTR_PATH(const FS_NAME& n);
