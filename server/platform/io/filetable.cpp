@@ -1,0 +1,507 @@
+// The process's file table, its one epoll set and the completion wait.
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/base/clock.h"
+#include "platform/base/errors.h"
+#include "platform/io/fileio.h"
+#include "platform/io/filetable.h"
+
+namespace {
+
+struct WATCH {
+  PLAT_WATCH_FN fn;
+  void* ctx;
+};
+
+struct IO_STATE {
+  std::vector<PLAT_FILE*> files;  // index = file number
+  std::vector<PLAT_OPENER> openers;
+  int epfd = -1;
+  std::unordered_map<int, WATCH> watches;
+  uint64_t seq = 0;
+  int16_t last_error_any = 0;  // the last error of a call without a valid file
+};
+
+IO_STATE& io() {
+  static IO_STATE s;
+  return s;
+}
+
+int epoll_fd() {
+  IO_STATE& s = io();
+  if (s.epfd < 0) s.epfd = epoll_create1(EPOLL_CLOEXEC);
+  return s.epfd;
+}
+
+int16_t cc_of(int16_t error) {
+  if (error == FEOK) return PLAT_CCE;
+  if (error == FEEOF) return PLAT_CCG;
+  return PLAT_CCL;
+}
+
+// One round of the loop: waits for readiness until the node-clock instant
+// (INT64_MAX: no limit) or the next timer, runs the callbacks, then posts the
+// timer expiries that are due.
+void io_round(int64_t until_node_us) {
+  int64_t next = std::min(until_node_us, plat_timers_next_deadline());
+  int timeout_ms = -1;
+  if (next != INT64_MAX) {
+    int64_t d = next - PLAT_MONO_US();
+    if (d <= 0) {
+      timeout_ms = 0;
+    } else {
+      int64_t real = PLAT_NODE_TO_REAL_US(d);
+      int64_t ms = (real + 999) / 1000;
+      timeout_ms = static_cast<int>(std::min<int64_t>(std::max<int64_t>(ms, 1), INT_MAX));
+    }
+  }
+  epoll_event ev[16];
+  int n = epoll_wait(epoll_fd(), ev, 16, timeout_ms);
+  for (int i = 0; i < n; ++i) {
+    int fd = ev[i].data.fd;
+    auto it = io().watches.find(fd);
+    if (it == io().watches.end()) continue;  // unwatched by an earlier callback
+    WATCH w = it->second;
+    w.fn(w.ctx, fd, ev[i].events);
+  }
+  plat_timers_due();
+}
+
+PLAT_FILE* file_or_error(int16_t filenum) {
+  PLAT_FILE* f = PLAT_IO_FILE(filenum);
+  if (f == nullptr) io().last_error_any = FENOTOPEN;
+  return f;
+}
+
+// The oldest completion on f (on any file when f is null).
+bool find_completed(PLAT_FILE* f, PLAT_FILE** of, PLAT_IO_OP** oop) {
+  PLAT_IO_OP* best = nullptr;
+  PLAT_FILE* bf = nullptr;
+  auto scan = [&](PLAT_FILE* x) {
+    for (PLAT_IO_OP* op : x->ops_list)
+      if (op->done && (best == nullptr || op->seq < best->seq)) {
+        best = op;
+        bf = x;
+      }
+  };
+  if (f != nullptr) {
+    scan(f);
+  } else {
+    for (PLAT_FILE* x : io().files)
+      if (x != nullptr) scan(x);
+  }
+  *of = bf;
+  *oop = best;
+  return best != nullptr;
+}
+
+bool has_outstanding(PLAT_FILE* f) {
+  if (f != nullptr) return !f->ops_list.empty();
+  for (PLAT_FILE* x : io().files)
+    if (x != nullptr && !x->ops_list.empty()) return true;
+  return false;
+}
+
+void remove_op(PLAT_FILE* f, PLAT_IO_OP* op) {
+  auto it = std::find(f->ops_list.begin(), f->ops_list.end(), op);
+  if (it != f->ops_list.end()) f->ops_list.erase(it);
+}
+
+void drop_op(PLAT_FILE* f, PLAT_IO_OP* op) {
+  if (!op->done && f->ops->cancel != nullptr) f->ops->cancel(f, op);
+  remove_op(f, op);
+  delete op;
+}
+
+// Issues one operation. Waited (depth 0, or force_wait): runs it to its end
+// and returns its condition code, *count_out its count. Nowait: starts it.
+int16_t issue(int16_t filenum, PLAT_OP_KIND kind, char* buffer, int32_t write_count, int32_t read_count,
+              int32_t tag, int32_t* count_out, bool force_wait = false, const int32_t* params = nullptr,
+              int16_t* last_params = nullptr) {
+  if (count_out) *count_out = 0;
+  PLAT_FILE* f = file_or_error(filenum);
+  if (f == nullptr) return PLAT_CCL;
+  int16_t err = FEOK;
+  if (write_count < 0 || read_count < 0 || write_count > 57344 || read_count > 57344)
+    err = FEBADCOUNT;
+  else if (buffer == nullptr && (write_count > 0 || read_count > 0))
+    err = FEBOUNDSERR;
+  bool waited = force_wait || f->nowait_depth == 0;
+  if (err == FEOK && !waited && static_cast<int>(f->ops_list.size()) >= f->nowait_depth) err = FETOOMANY;
+  if (err != FEOK) {
+    f->last_error = err;
+    return PLAT_CCL;
+  }
+  auto* op = new PLAT_IO_OP;
+  op->kind = kind;
+  op->buffer = buffer;
+  op->write_count = write_count;
+  op->read_count = read_count;
+  op->tag = tag;
+  if (params)
+    for (int i = 0; i < 3; ++i) op->param[i] = params[i];
+  if (!waited) f->ops_list.push_back(op);
+  err = f->ops->start(f, op);
+  if (err != FEOK) {
+    if (!waited) remove_op(f, op);
+    delete op;
+    f->last_error = err;
+    return PLAT_CCL;
+  }
+  if (!waited) {
+    if (last_params && op->done) std::memcpy(last_params, op->last_params, sizeof op->last_params);
+    f->last_error = FEOK;
+    return PLAT_CCE;
+  }
+  while (!op->done) io_round(INT64_MAX);
+  if (count_out) *count_out = op->count;
+  if (last_params) std::memcpy(last_params, op->last_params, sizeof op->last_params);
+  f->last_error = op->error;
+  int16_t cc = op->cc;
+  delete op;
+  return cc;
+}
+
+std::string upper(const char* s, int16_t len) {
+  std::string r(s, static_cast<size_t>(len));
+  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
+}  // namespace
+
+// ---- the internal interface ----
+
+void PLAT_IO_ADD_OPENER(PLAT_OPENER opener) {
+  auto& o = io().openers;
+  if (std::find(o.begin(), o.end(), opener) == o.end()) o.push_back(opener);
+}
+
+PLAT_FILE* PLAT_IO_FILE(int16_t filenum) {
+  auto& fs = io().files;
+  if (filenum < 0 || static_cast<size_t>(filenum) >= fs.size()) return nullptr;
+  return fs[static_cast<size_t>(filenum)];
+}
+
+void PLAT_IO_COMPLETE(PLAT_FILE*, PLAT_IO_OP* op, int32_t count, int16_t error, int16_t cc) {
+  op->done = true;
+  op->count = count;
+  op->error = error;
+  op->cc = (cc == 2) ? cc_of(error) : cc;
+  op->seq = ++io().seq;
+}
+
+int PLAT_IO_WATCH(int fd, uint32_t events, PLAT_WATCH_FN fn, void* ctx) {
+  int ep = epoll_fd();
+  if (ep < 0) return -1;
+  epoll_event ev{};
+  ev.events = events;
+  ev.data.fd = fd;
+  bool known = io().watches.count(fd) != 0;
+  if (epoll_ctl(ep, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &ev) != 0) return -1;
+  io().watches[fd] = WATCH{fn, ctx};
+  return 0;
+}
+
+void PLAT_IO_UNWATCH(int fd) {
+  auto it = io().watches.find(fd);
+  if (it == io().watches.end()) return;
+  epoll_ctl(epoll_fd(), EPOLL_CTL_DEL, fd, nullptr);
+  io().watches.erase(it);
+}
+
+void PLAT_IO_RESET() {
+  auto& fs = io().files;
+  for (size_t i = 0; i < fs.size(); ++i)
+    if (fs[i] != nullptr) FILE_CLOSE_(static_cast<int16_t>(i));
+  fs.clear();
+  plat_timers_reset();
+  plat_receive_reset();
+  io().last_error_any = FEOK;
+}
+
+// ---- opens ----
+
+int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* filenum, int16_t access, int16_t exclusion,
+                   int16_t nowait, int16_t sync_or_receive_depth, int16_t options) {
+  if (filenum == nullptr) return FEMISSPARM;
+  *filenum = -1;
+  int16_t err = FEOK;
+  if (name == nullptr)
+    err = FEMISSPARM;
+  else if (length <= 0 || length > 47 || std::memchr(name, '\0', static_cast<size_t>(length)) != nullptr)
+    err = FEBADNAME;
+  else if (access < 0 || access > 2 || (exclusion != 0 && exclusion != 1 && exclusion != 3) || nowait < 0 ||
+           nowait > 15 || sync_or_receive_depth < 0 || ((options & PLAT_OPEN_NOWAIT) && nowait == 0))
+    err = FEBADPARMVALUE;
+  if (err != FEOK) {
+    io().last_error_any = err;
+    return err;
+  }
+  PLAT_OPEN_ARGS a{upper(name, length), access, exclusion, nowait, sync_or_receive_depth, options};
+  PLAT_FILE* f = nullptr;
+  bool receive = a.name == "$RECEIVE";
+  if (receive) {
+    err = PLAT_IO_FILE(0) != nullptr ? int16_t{FEINUSE} : plat_open_receive(a, &f);
+  } else if (a.name == PLAT_HOMETERM_NAME()) {
+    err = plat_open_hometerm(a, &f);
+  } else {
+    err = -1;
+    for (PLAT_OPENER o : io().openers) {
+      err = o(a, &f);
+      if (err != -1) break;
+    }
+    if (err == -1) err = plat_open_disk(a, &f);
+  }
+  if (err != FEOK) {
+    io().last_error_any = err;
+    return err;
+  }
+  auto& fs = io().files;
+  size_t n = 0;
+  if (!receive) {
+    n = 1;
+    while (n < fs.size() && fs[n] != nullptr) ++n;
+  }
+  if (n >= fs.size()) fs.resize(n + 1, nullptr);
+  fs[n] = f;
+  f->number = static_cast<int16_t>(n);
+  if (f->name.empty()) f->name = a.name;
+  f->access = access;
+  f->exclusion = exclusion;
+  f->nowait_depth = nowait;
+  f->sync_depth = sync_or_receive_depth;
+  f->options = options;
+  f->last_error = FEOK;
+  *filenum = f->number;
+  if (options & PLAT_OPEN_NOWAIT) {
+    auto* op = new PLAT_IO_OP;
+    op->kind = PLAT_OP_OPEN;
+    op->tag = -1;
+    f->ops_list.push_back(op);
+    PLAT_IO_COMPLETE(f, op, 0, FEOK);
+  }
+  return FEOK;
+}
+
+int16_t FILE_CLOSE_(int16_t filenum) {
+  PLAT_FILE* f = file_or_error(filenum);
+  if (f == nullptr) return FENOTOPEN;
+  while (!f->ops_list.empty()) drop_op(f, f->ops_list.front());
+  f->ops->close(f);
+  io().files[static_cast<size_t>(filenum)] = nullptr;
+  delete f;
+  return FEOK;
+}
+
+// ---- operations ----
+
+int16_t READX(int16_t filenum, char* buffer, int32_t read_count, int32_t* count_read, int32_t tag) {
+  return issue(filenum, PLAT_OP_READ, buffer, 0, read_count, tag, count_read);
+}
+
+int16_t READUPDATEX(int16_t filenum, char* buffer, int32_t read_count, int32_t* count_read, int32_t tag) {
+  return issue(filenum, PLAT_OP_READUPDATE, buffer, 0, read_count, tag, count_read);
+}
+
+int16_t WRITEX(int16_t filenum, const char* buffer, int32_t write_count, int32_t* count_written, int32_t tag) {
+  return issue(filenum, PLAT_OP_WRITE, const_cast<char*>(buffer), write_count, 0, tag, count_written);
+}
+
+int16_t WRITEUPDATEX(int16_t filenum, const char* buffer, int32_t write_count, int32_t* count_written,
+                     int32_t tag) {
+  return issue(filenum, PLAT_OP_WRITEUPDATE, const_cast<char*>(buffer), write_count, 0, tag, count_written);
+}
+
+int16_t WRITEREADX(int16_t filenum, char* buffer, int32_t write_count, int32_t read_count, int32_t* count_read,
+                   int32_t tag) {
+  return issue(filenum, PLAT_OP_WRITEREAD, buffer, write_count, read_count, tag, count_read);
+}
+
+int16_t SETMODE(int16_t filenum, int16_t function, int16_t param1, int16_t param2, int16_t* last_params) {
+  int32_t p[3] = {function, param1, param2};
+  return issue(filenum, PLAT_OP_SETMODE, nullptr, 0, 0, 0, nullptr, true, p, last_params);
+}
+
+int16_t SETMODENOWAIT(int16_t filenum, int16_t function, int16_t param1, int16_t param2, int16_t* last_params,
+                      int32_t tag) {
+  int32_t p[3] = {function, param1, param2};
+  return issue(filenum, PLAT_OP_SETMODE, nullptr, 0, 0, tag, nullptr, false, p, last_params);
+}
+
+int16_t CONTROL(int16_t filenum, int16_t operation, int32_t param, int32_t tag) {
+  int32_t p[3] = {operation, param, 0};
+  return issue(filenum, PLAT_OP_CONTROL, nullptr, 0, 0, tag, nullptr, false, p);
+}
+
+// ---- the completion wait ----
+
+int16_t AWAITIOX(int16_t* filenum, char** buffer_addr, int32_t* count, int32_t* tag, int32_t time_limit) {
+  if (filenum == nullptr) {
+    io().last_error_any = FEMISSPARM;
+    return PLAT_CCL;
+  }
+  PLAT_FILE* f = nullptr;
+  if (*filenum != -1) {
+    f = file_or_error(*filenum);
+    if (f == nullptr) return PLAT_CCL;
+  }
+  auto fail = [&](int16_t err) {
+    if (f != nullptr) f->last_error = err;
+    io().last_error_any = err;
+    if (count) *count = 0;
+    return PLAT_CCL;
+  };
+  int64_t deadline = time_limit < 0 ? INT64_MAX : PLAT_MONO_US() + int64_t{time_limit} * 10000;
+  bool polled = false;
+  for (;;) {
+    PLAT_FILE* of = nullptr;
+    PLAT_IO_OP* op = nullptr;
+    if (find_completed(f, &of, &op)) {
+      remove_op(of, op);
+      *filenum = of->number;
+      if (buffer_addr) *buffer_addr = op->buffer;
+      if (count) *count = op->count;
+      if (tag) *tag = op->tag;
+      of->last_error = op->error;
+      io().last_error_any = op->error;
+      int16_t cc = op->cc;
+      delete op;
+      return cc;
+    }
+    if (!has_outstanding(f)) return fail(FENONEOUT);
+    if (polled && time_limit >= 0 && PLAT_MONO_US() >= deadline) {
+      if (f != nullptr && time_limit > 0) {
+        // The limit ran out on a specific file: its oldest operation goes.
+        PLAT_IO_OP* oldest = f->ops_list.front();
+        if (buffer_addr) *buffer_addr = oldest->buffer;
+        if (tag) *tag = oldest->tag;
+        drop_op(f, oldest);
+      }
+      return fail(FETIMEDOUT);
+    }
+    io_round(time_limit < 0 ? INT64_MAX : deadline);
+    polled = true;
+  }
+}
+
+int16_t CANCEL(int16_t filenum) {
+  PLAT_FILE* f = file_or_error(filenum);
+  if (f == nullptr) return PLAT_CCL;
+  if (!f->ops_list.empty()) drop_op(f, f->ops_list.front());
+  f->last_error = FEOK;
+  return PLAT_CCE;
+}
+
+int16_t CANCELREQ(int16_t filenum, int32_t tag) {
+  PLAT_FILE* f = file_or_error(filenum);
+  if (f == nullptr) return PLAT_CCL;
+  for (PLAT_IO_OP* op : f->ops_list)
+    if (op->tag == tag) {
+      drop_op(f, op);
+      break;
+    }
+  f->last_error = FEOK;
+  return PLAT_CCE;
+}
+
+// ---- file information ----
+
+int16_t FILE_GETINFO_(int16_t filenum, int16_t* last_error, char* name, int16_t name_max, int16_t* name_len,
+                      int16_t* type_info, int16_t* flags) {
+  if (filenum == -1) {
+    if (last_error) *last_error = io().last_error_any;
+    if (name_len) *name_len = 0;
+    return FEOK;
+  }
+  PLAT_FILE* f = PLAT_IO_FILE(filenum);
+  if (f == nullptr) return FENOTOPEN;
+  if (last_error) *last_error = f->last_error;
+  int16_t err = FEOK;
+  if (name != nullptr || name_len != nullptr) {
+    auto n = static_cast<int16_t>(f->name.size());
+    if (name != nullptr) {
+      if (n > name_max) {
+        err = FEBUFTOOSMALL;
+      } else {
+        std::memcpy(name, f->name.data(), static_cast<size_t>(n));
+      }
+    }
+    if (name_len) *name_len = n;
+  }
+  if (type_info) std::memcpy(type_info, f->type_info, sizeof f->type_info);
+  if (flags) *flags = f->nowait_depth > 0 ? 1 : 0;
+  return err;
+}
+
+int16_t FILE_GETINFOLIST_(int16_t filenum, const int16_t* items, int16_t item_count, int16_t* result,
+                          int16_t result_max_bytes, int16_t* result_len, int16_t* error_item) {
+  if (result_len) *result_len = 0;
+  if (items == nullptr || result == nullptr || item_count < 0) return FEMISSPARM;
+  PLAT_FILE* f = nullptr;
+  if (filenum != -1) {
+    f = PLAT_IO_FILE(filenum);
+    if (f == nullptr) return FENOTOPEN;
+  }
+  auto* out = reinterpret_cast<char*>(result);
+  int used = 0;
+  for (int i = 0; i < item_count; ++i) {
+    int16_t item = items[i];
+    std::vector<int16_t> words;
+    std::string bytes;
+    bool ok = true;
+    if (f == nullptr) {
+      if (item == 19) {
+        int16_t hi = -1;
+        const auto& fs = io().files;
+        for (size_t k = 0; k < fs.size(); ++k)
+          if (fs[k] != nullptr) hi = static_cast<int16_t>(k);
+        words.push_back(hi);
+      } else if (item == 5) {
+        words.push_back(io().last_error_any);
+      } else {
+        ok = false;
+      }
+    } else {
+      switch (item) {
+        case 1: words.push_back(static_cast<int16_t>(f->name.size())); break;
+        case 2: bytes = f->name; break;
+        case 5: words.push_back(f->last_error); break;
+        case 21: words.push_back(f->access); break;
+        case 22: words.push_back(f->exclusion); break;
+        case 24: words.push_back(f->sync_depth); break;
+        case 25: words.push_back(f->nowait_depth); break;
+        case 30: words.push_back(f->type_info[0]); break;
+        case 31: words.push_back(f->type_info[1]); break;
+        case 34: words.push_back(static_cast<int16_t>(f->ops_list.size())); break;
+        default: ok = false;
+      }
+    }
+    if (!ok) {
+      if (error_item) *error_item = static_cast<int16_t>(i);
+      return FEINVALOP;
+    }
+    int need = words.empty() ? static_cast<int>((bytes.size() + 1) / 2 * 2) : static_cast<int>(words.size() * 2);
+    if (used + need > result_max_bytes) {
+      if (error_item) *error_item = static_cast<int16_t>(i);
+      return FEBUFTOOSMALL;
+    }
+    if (words.empty()) {
+      std::memset(out + used, 0, static_cast<size_t>(need));
+      std::memcpy(out + used, bytes.data(), bytes.size());
+    } else {
+      std::memcpy(out + used, words.data(), static_cast<size_t>(need));
+    }
+    used += need;
+  }
+  if (result_len) *result_len = static_cast<int16_t>(used);
+  return FEOK;
+}
