@@ -1,59 +1,34 @@
 #include "platform/files/fsname.h"
 
-#include <cctype>
-#include <vector>
-
 #include "platform/base/errors.h"
-#include "platform/node/node.h"
+#include "platform/names/names.h"
 
-namespace {
-
-bool valid_part(const std::string& s, size_t max_len) {
-  if (s.empty() || s.size() > max_len) return false;
-  if (!std::isalpha(static_cast<unsigned char>(s[0]))) return false;
-  for (char c : s)
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-}  // namespace
-
-int16_t FS_NAME_RESOLVE(const std::string& name_in, FS_NAME& out) {
-  if (name_in.empty() || name_in.size() > 47) return FEBADNAME;
-  for (char c : name_in)
-    if (c == '\0') return FEBADNAME;
-  std::string name = upper(name_in);
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (true) {
-    size_t dot = name.find('.', start);
-    parts.push_back(name.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-    if (dot == std::string::npos) break;
-    start = dot + 1;
-  }
-  if (!parts.empty() && !parts[0].empty() && parts[0][0] == '\\') {
-    // Only the local node's own files are disk files of this node.
-    const NODE_DESC& node = NODE_CURRENT();
-    if (parts[0] != node.node_name) return FEBADNAME;
-    parts.erase(parts.begin());
-  }
-  if (parts.size() != 3) return FEBADNAME;
-  const std::string& vol = parts[0];
-  if (vol.size() < 2 || vol[0] != '$' || !valid_part(vol.substr(1), 6)) return FEBADNAME;
-  if (!valid_part(parts[1], 8) || !valid_part(parts[2], 8)) return FEBADNAME;
-  std::string vpath = NODE_VOLUME_PATH(vol);
-  if (vpath.empty()) return FENOSUCHDEV;
-  out.volume = vol;
-  out.subvol = parts[1];
-  out.file = parts[2];
-  out.dir = vpath + "/" + parts[1];
-  out.path = out.dir + "/" + parts[2];
-  out.external = NODE_CURRENT().node_name + "." + vol + "." + parts[1] + "." + parts[2];
+// The mapping itself is the name procedures' (PLAT_NAME_TO_PATH), so every
+// area maps a name to the same path; only whole disk file names are taken.
+int16_t FS_NAME_RESOLVE(const std::string& name, FS_NAME& out) {
+  if (name.empty() || name.size() > 47 || name.find('\0') != std::string::npos) return FEBADNAME;
+  std::string path;
+  int16_t err = PLAT_NAME_TO_PATH(name, path);
+  if (err == FENOTFOUND) return FEBADNAME;  // another node's file
+  if (err != FEOK) return err;
+  char full[64];
+  int16_t full_len = 0;
+  err = FILENAME_RESOLVE_(name.data(), static_cast<int16_t>(name.size()), full, sizeof full, &full_len);
+  if (err != FEOK) return err;
+  std::string ext(full, static_cast<size_t>(full_len));
+  // \NODE.$VOL.SUBVOL.FILE: exactly four parts, or it is a subvolume or volume.
+  size_t d1 = ext.find('.');
+  size_t d2 = d1 == std::string::npos ? d1 : ext.find('.', d1 + 1);
+  size_t d3 = d2 == std::string::npos ? d2 : ext.find('.', d2 + 1);
+  if (d3 == std::string::npos || ext.find('.', d3 + 1) != std::string::npos) return FEBADNAME;
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return FEBADNAME;
+  out.volume = ext.substr(d1 + 1, d2 - d1 - 1);
+  out.subvol = ext.substr(d2 + 1, d3 - d2 - 1);
+  out.file = ext.substr(d3 + 1);
+  out.path = path;
+  out.dir = path.substr(0, slash);
+  out.external = ext;
   return FEOK;
 }
 

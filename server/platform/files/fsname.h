@@ -1,12 +1,11 @@
 // Disk file names and the node-folder paths they stand for.
 //
 // A disk file name is $VOLUME.SUBVOL.FILE (optionally with the local node
-// name in front, \NODE.$VOLUME.SUBVOL.FILE); upper and lower case are the
-// same. It stands for <node>/vol/VOLUME/SUBVOL/FILE. Every level must be a
-// valid name part (a letter, then letters and digits: a volume 1 to 6
-// characters after its '$', a subvolume and a file 1 to 8), so a name can
-// never reach a path outside the node's volumes: '/', '..', blanks and every
-// other character are refused.
+// name in front, or partial and completed from the process defaults); upper
+// and lower case are the same. It stands for <node>/vol/VOLUME/SUBVOL/FILE,
+// as the name procedures map it (PLAT_NAME_TO_PATH): only checked
+// identifiers reach the path, so '/', '..', blanks and every other
+// character are refused.
 #pragma once
 
 #include <cstdint>

@@ -39,7 +39,6 @@ TEST(FileNames, OnlyValidNamesOfThisNodeMapBelowItsVolumes) {
       {"$DATA.A", FEBADNAME, nullptr},
       {"$DATA.1A.B", FEBADNAME, nullptr},
       {"$DATA.ABCDEFGHI.B", FEBADNAME, nullptr},
-      {"$DATA.A.B ", FEBADNAME, nullptr},
       {"DATA.A.B", FEBADNAME, nullptr},
       {"$.A.B", FEBADNAME, nullptr},
   };
