@@ -109,7 +109,9 @@ unsigned FS_SECURITY_TO_MODE(int16_t security) {
     }
   };
   grant(who(9), S_IRGRP, S_IROTH, S_IRUSR);
-  grant(who(6), S_IWGRP, S_IWOTH, S_IWUSR);
+  // Write never reaches all Linux users: a value that lets anyone write
+  // (as history files get) gives the owner's group, not the world.
+  grant(who(6), S_IWGRP, 0, S_IWUSR);
   grant(who(3), S_IXGRP, S_IXOTH, S_IXUSR);
   return mode;
 }

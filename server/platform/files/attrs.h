@@ -46,7 +46,8 @@ int16_t FS_ATTRS_STORE(const FS_NAME& n, const FS_ATTRS& a);
 int64_t FS_ATTRS_MAX_BYTES(const FS_ATTRS& a);
 
 // The Linux mode bits that approximate a 12-bit security value (owner
-// always keeps read and write, so the platform can manage its own files).
+// always keeps read and write, so the platform can manage its own files;
+// write access is never given to every Linux user).
 unsigned FS_SECURITY_TO_MODE(int16_t security);
 
 // Maps errno to the nearest file-system error.

@@ -134,6 +134,10 @@ TEST(FileInfo, AlterListAndSetModeChangeAttributes) {
   int16_t last = -1;
   ASSERT_EQ(FEOK, FS_DISK_SETMODE(f, 1, 0x0924, 0, &last));
   EXPECT_EQ(0x01FF, last);
+  // Anyone may write: Linux gives it to the group, never to every user.
+  ASSERT_EQ(0, stat((node.root() + "/vol/DATA/SV/ALTER").c_str(), &st));
+  EXPECT_EQ(0u, st.st_mode & S_IWOTH);
+  EXPECT_NE(0u, st.st_mode & S_IWGRP);
   ASSERT_EQ(FEOK, FS_DISK_SETMODE(f, 90, 1));
   EXPECT_EQ(FEINVALOP, FS_DISK_SETMODE(f, 4711, 0));
   ASSERT_EQ(FEOK, FS_DISK_CONTROL(f, 21, 3));
