@@ -76,14 +76,9 @@ QString KavoAutomation::Handle(const QString& line) {
       b->click();
       return "ok";
     }
-    // A tab sheet: select it as the user would, through its tab control.
+    // A tab sheet: selected as the user would.
     if (auto* w = qobject_cast<QWidget*>(o))
-      for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-        if (auto* t = qobject_cast<QTabWidget*>(p->parentWidget()))
-          if (t->indexOf(w) >= 0) {
-            t->setCurrentWidget(w);
-            return "ok";
-          }
+      if (form_->SelectSheetByUser(w)) return "ok";
     return "error cannot click " + a1;
   }
   Q_UNUSED(rest);

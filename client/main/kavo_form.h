@@ -82,6 +82,8 @@ class TForm_KAVO : public QMainWindow {
   // Pages.
   void Change_Page(int page, int record);
   int UT_GetPageNbr() const;
+  // The user clicks a tab sheet (shown with the tabs that hold it).
+  bool SelectSheetByUser(QWidget* sheet);
   int G_Current_Page = 6;
   const QList<int>& PageHistory() const { return history_; }
 

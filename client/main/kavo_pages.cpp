@@ -543,3 +543,22 @@ void TForm_KAVO::OnSubTabChanged() {
   History_Save_Page(false);
   Change_Page(UT_GetPageNbr(), 1);
 }
+
+bool TForm_KAVO::SelectSheetByUser(QWidget* sheet) {
+  std::vector<std::pair<QTabWidget*, QWidget*>> chain;
+  for (QWidget* w = sheet; w; w = w->parentWidget()) {
+    QWidget* stack = w->parentWidget();
+    if (auto* t = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr)
+      if (t->indexOf(w) >= 0) chain.push_back({t, w});
+  }
+  if (chain.empty()) return false;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    QSignalBlocker block(it->first);
+    it->first->setCurrentWidget(it->second);
+  }
+  if (chain.size() == 1)
+    OnMainTabChanged(main_tabs_->currentIndex());
+  else
+    OnSubTabChanged();
+  return true;
+}
