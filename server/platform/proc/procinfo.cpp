@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -142,7 +143,9 @@ void read_status(PI_PROC* p) {
   for (char* line = buf; line && *line;) {
     char* nl = std::strchr(line, '\n');
     if (nl) *nl = '\0';
-    if (std::strncmp(line, "Uid:", 4) == 0) {
+    if (*line != 'U' && *line != 'V') {
+      // not a line of interest
+    } else if (std::strncmp(line, "Uid:", 4) == 0) {
       std::sscanf(line + 4, "%d %d", &p->ruid, &p->euid);
     } else if (std::strncmp(line, "Umask:", 6) == 0) {
       p->umask = static_cast<int16_t>(std::strtol(line + 6, nullptr, 8));
@@ -343,9 +346,22 @@ struct OUT {
   }
 };
 
+// Start times of parents and session leaders, for their handles; kept for
+// a second so that a scan of every CPU reads each one once.
 struct CTX {
-  std::unordered_map<int32_t, uint64_t> starts;  // pid -> start time, for parents' handles
+  std::unordered_map<int32_t, uint64_t>& starts;
 };
+std::unordered_map<int32_t, uint64_t>& start_cache() {
+  static std::unordered_map<int32_t, uint64_t> m;
+  static timespec filled{};
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  if (now.tv_sec - filled.tv_sec >= 1) {
+    m.clear();
+    filled = now;
+  }
+  return m;
+}
 
 void related_handle(OUT& o, PI_PROC& p, bool session, CTX& ctx) {
   if (p.sim) {
@@ -617,23 +633,44 @@ std::vector<PI_PROC> sim_processes() {
 
 // ---- candidates ----
 
-// The pids of the CPU with a PIN at or above from, ascending.
-std::vector<int32_t> real_candidates(int16_t cpu, int32_t from) {
-  std::vector<int32_t> pids;
+// The host's pids, ascending. A listing serves the next 20 ms: the first
+// call of each CPU and the calls that go on from a PIN, so that one pass over
+// every CPU reads /proc once. A second first call for a CPU lists again.
+const std::vector<int32_t>& host_pids(int16_t cpu, bool first_call) {
+  static std::vector<int32_t> pids;
+  static int64_t listed_us = 0;
+  static bool listed = false;
+  static uint32_t served = 0;  // CPUs whose first call this listing served
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  int64_t now_us = int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
+  uint32_t bit = 1u << (cpu & 15);
+  bool fresh = listed && now_us - listed_us < 20000 && !(first_call && (served & bit));
+  if (first_call) served = fresh ? served | bit : bit;
+  if (fresh) return pids;
+  pids.clear();
+  listed = true;
+  listed_us = now_us;
   DIR* d = opendir("/proc");
   if (d == nullptr) return pids;
-  int16_t n = PI_CPU_COUNT();
   while (dirent* e = readdir(d)) {
     const char* s = e->d_name;
     if (*s < '1' || *s > '9') continue;
     char* end = nullptr;
     long pid = std::strtol(s, &end, 10);
-    if (*end != '\0') continue;
-    if (pid % n != cpu || PI_PIN_OF_PID(static_cast<int32_t>(pid)) < from) continue;
-    pids.push_back(static_cast<int32_t>(pid));
+    if (*end == '\0') pids.push_back(static_cast<int32_t>(pid));
   }
   closedir(d);
   std::sort(pids.begin(), pids.end());
+  return pids;
+}
+
+// The pids of the CPU with a PIN at or above from, ascending.
+std::vector<int32_t> real_candidates(int16_t cpu, int32_t from) {
+  std::vector<int32_t> pids;
+  int16_t n = PI_CPU_COUNT();
+  for (int32_t pid : host_pids(cpu, from == 0))
+    if (pid % n == cpu && PI_PIN_OF_PID(pid) >= from) pids.push_back(pid);
   return pids;
 }
 
@@ -724,7 +761,7 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
   if (srch_option < PI_SEARCH_NONE || srch_option > PI_SEARCH_ALL) return PI_PARAM;
   if (other_node(nodename, nodename_len)) return PI_NONODE;
   size_t max_bytes = 2 * static_cast<size_t>(ret_values_maxlen);
-  CTX ctx;
+  CTX ctx{start_cache()};
   OUT o;
 
   if (srch_option == PI_SEARCH_NONE) {

@@ -12,6 +12,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <fstream>
+#include <string>
+
+#include "platform/node/node.h"
 #include "platform/proc/procinfo.h"
 
 namespace {
@@ -105,4 +109,23 @@ BENCHMARK(BM_PlainStatLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// A node of the host's real figures in a temporary folder.
+int main(int argc, char** argv) {
+  char dir[] = "/tmp/kavo-bench-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return 1;
+  {
+    std::ofstream conf(std::string(dir) + "/node.conf");
+    conf << "NODE-NAME \\BENCH\nBACKEND process real\nBACKEND cpu real\n";
+  }
+  std::string error;
+  if (NODE_SET_CURRENT(dir, &error) != 0) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::remove((std::string(dir) + "/node.conf").c_str());
+  rmdir(dir);
+  return 0;
+}
