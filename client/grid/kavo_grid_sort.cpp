@@ -405,7 +405,8 @@ bool TKavoGrid::LoadDatasetRow(int row, int recNo) {
     QString v = mdata_->FieldText(recNo, int(f));
     if (name.endsWith("_P")) SetCellSetPri(name.chopped(2).toInt(), row, v);
     else if (name.endsWith("_S")) SetCellSetSec(name.chopped(2).toInt(), row, v);
-    else SetCellSetOne(name.toInt(), row, v);
+    else if (CellSetInUse == 0) SetCellSetOne(name.toInt(), row, v);
+    else SetCellSetAll(name.toInt(), row, v);  // a one-valued column of a two-valued grid
   }
   return true;
 }
