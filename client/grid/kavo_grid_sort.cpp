@@ -31,6 +31,17 @@ void QuickSortIndex(std::vector<int>& idx, int lo0, int hi0, Less less) {
     int k = lo;
     while (k < hi && !less(idx[size_t(k) + 1], idx[size_t(k)])) ++k;
     if (k == hi) continue;
+    // Strictly falling keys: each pair of levels puts the largest last and
+    // the smallest first and leaves the middle falling, so the range ends
+    // up reversed.
+    if (k == lo) {
+      int d = lo;
+      while (d < hi && less(idx[size_t(d) + 1], idx[size_t(d)])) ++d;
+      if (d == hi) {
+        std::reverse(idx.begin() + lo, idx.begin() + hi + 1);
+        continue;
+      }
+    }
     int pivot = idx[size_t(lo)];
     int j = lo;
     for (int i = lo + 1; i <= hi; ++i)

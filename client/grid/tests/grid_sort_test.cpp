@@ -97,6 +97,27 @@ TEST(GridSort, OrderedKeysNeedNoDeepStack) {
   EXPECT_EQ(g->Cells(0, g->RowCount() - 1), "0");
 }
 
+TEST(GridSort, FallingAndMixedRunsGiveThePartsOrder) {
+  auto g = MakeGrid({{"N", 1, 2}}, 3000);
+  for (int r = 1; r < g->RowCount(); ++r) {
+    // A strictly falling run, then a run with equal neighbours, then noise.
+    int v = r <= 1000 ? 5000 - r : r <= 2000 ? (3000 - r) / 4 : int((r * 7919) % 1009);
+    g->SetCells(0, r, QString::number(v));
+    g->IdRowSet(r, QString::number(r));
+  }
+  auto want = Expected(*g, 0, true, true);
+  g->SortColumn(0, true, true);
+  EXPECT_EQ(RowIds(*g), want);
+  auto h = MakeGrid({{"N", 1, 2}}, 3000);
+  for (int r = 1; r < h->RowCount(); ++r) {
+    h->SetCells(0, r, QString::number(100000 - r));
+    h->IdRowSet(r, QString::number(r));
+  }
+  want = Expected(*h, 0, true, false);
+  h->SortColumn(0, true, false);
+  EXPECT_EQ(RowIds(*h), want);
+}
+
 TEST(GridSort, EqualKeysSeparatorsAndTextOrder) {
   auto g = MakeGrid({{"N", 1, 2}}, 3);
   const char* keys[] = {"5", "5", "3"};
