@@ -181,7 +181,7 @@ class TKavoGrid : public QTableView {
   // change flag in the middle of a pass.
   std::function<void()> StepHook;
 
-  // ---- columns (Part: data model)
+  // ---- columns
   void InitColumn(int col, const QString& header, unsigned char sortFilterType, T_Align align, int format,
                   bool multiCell, int fieldSize, const QString& hint);
   void IdColSet(int col);

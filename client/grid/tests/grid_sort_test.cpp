@@ -26,7 +26,7 @@ std::vector<QString> RowIds(TKavoGrid& g) {
   return ids;
 }
 
-// The order the Part's sort gives for the grid as it stands.
+// The order the partition sort gives for the grid as it stands.
 std::vector<QString> Expected(TKavoGrid& g, int col, bool ascending, bool numeric) {
   int n = g.RowCount();
   std::vector<int> idx(static_cast<size_t>(n));
@@ -97,7 +97,7 @@ TEST(GridSort, OrderedKeysNeedNoDeepStack) {
   EXPECT_EQ(g->Cells(0, g->RowCount() - 1), "0");
 }
 
-TEST(GridSort, FallingAndMixedRunsGiveThePartsOrder) {
+TEST(GridSort, FallingAndMixedRunsKeepThePartitionOrder) {
   auto g = MakeGrid({{"N", 1, 2}}, 3000);
   for (int r = 1; r < g->RowCount(); ++r) {
     // A strictly falling run, then a run with equal neighbours, then noise.
