@@ -1,9 +1,7 @@
 // The real backend: CPU, process and disk figures from /proc and /sys.
 //
-// Process identity: until the process area's rule is in this library, a
-// pid's PIN is the pid when it is below 32768, else the pid modulo 32768;
-// its CPU is the pid modulo the logical CPU count. (The records also carry
-// the pid itself as the OSS process id.)
+// Process identity: the process area's (CPU, PIN) rule of a pid; the records
+// also carry the pid itself as the OSS process id.
 #include <dirent.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 
 #include "platform/base/bigendian.h"
 #include "platform/measure/meas_internal.h"
+#include "platform/proc/procinfo.h"
 
 namespace {
 
@@ -105,7 +104,6 @@ bool cpu_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) {
 bool process_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) {
   DIR* d = opendir("/proc");
   if (d == nullptr) return false;
-  int n = MEAS_CPU_COUNT();
   static const int64_t page = sysconf(_SC_PAGESIZE);
   while (dirent* e = readdir(d)) {
     if (!std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
@@ -123,8 +121,8 @@ bool process_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& ou
     std::vector<uint8_t> rec(l->length, 0);
     uint8_t* r = rec.data();
     blank_texts(r, l);
-    put(r, l, "CPU", pid % n);
-    put(r, l, "PIN", pid & 0x7FFF);
+    put(r, l, "CPU", PI_CPU_OF_PID(pid));
+    put(r, l, "PIN", PI_PIN_OF_PID(pid));
     put(r, l, "OSS_PID", pid);
     put(r, l, "CPU_BUSY_TIME", ticks_to_us(fld(14) + fld(15)));
     put(r, l, "NATIVE_BUSY_TIME", ticks_to_us(fld(14) + fld(15)));
@@ -135,8 +133,8 @@ bool process_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& ou
     put(r, l, "NATIVE_FLAG", -1);
     put(r, l, "PAGE_SIZE", page);
     int ppid = static_cast<int>(fld(4));
-    put(r, l, "ANCESTOR_CPU", ppid > 0 ? ppid % n : -1);
-    put(r, l, "ANCESTOR_PIN", ppid > 0 ? (ppid & 0x7FFF) : -1);
+    put(r, l, "ANCESTOR_CPU", ppid > 0 ? PI_CPU_OF_PID(ppid) : -1);
+    put(r, l, "ANCESTOR_PIN", ppid > 0 ? PI_PIN_OF_PID(ppid) : -1);
     std::istringstream ss(slurp(base + "/schedstat"));
     int64_t run = 0, wait = 0, slices = 0;
     if (ss >> run >> wait >> slices) {
@@ -227,10 +225,7 @@ bool disk_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) 
 
 }  // namespace
 
-int MEAS_CPU_COUNT() {
-  long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return static_cast<int>(std::clamp<long>(n, 1, 16));
-}
+int MEAS_CPU_COUNT() { return std::max<int>(1, PI_CPU_COUNT()); }
 
 bool MEAS_REAL_ENTITIES(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) {
   switch (l->entity_type) {

@@ -13,6 +13,7 @@
 #include "platform/base/clock.h"
 #include "platform/measure/meas.h"
 #include "platform/measure/meas_layout.h"
+#include "platform/proc/procinfo.h"
 #include "platform/time/time.h"
 #include "testing/node_fixture.h"
 
@@ -42,8 +43,7 @@ TEST(MeasReal, BusyProcessShowsCpuTimeOverATwoSecondWindow) {
       waitpid(pid, nullptr, 0);
     }
   } reap{busy};
-  int ncpu = static_cast<int>(std::min<long>(std::max<long>(sysconf(_SC_NPROCESSORS_ONLN), 1), 16));
-  auto rec = process_record(static_cast<int16_t>(busy % ncpu), static_cast<int16_t>(busy & 0x7FFF));
+  auto rec = process_record(PI_CPU_OF_PID(busy), static_cast<int16_t>(PI_PIN_OF_PID(busy)));
   std::vector<uint8_t> buf(62, 0);
   be_put_i16(buf.data(), 0, 50);
   be_put_i16(buf.data(), 4 + 2 * MEAS_INDEX_PROCESS, 62);
