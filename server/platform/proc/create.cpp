@@ -321,6 +321,11 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, wfd, 3);
+  // A process has no standard input or output of its own: what it prints goes
+  // where its creator's errors go (the home terminal without KAVO_HOMETERM),
+  // and it holds no pipe its creator's caller may be reading to its end.
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&fa, 2, 1);
   pid_t pid = -1;
   int rc = posix_spawn(&pid, path.c_str(), &fa, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&fa);
