@@ -23,6 +23,7 @@
 #include "platform/io/define.h"
 #include "platform/io/fileio.h"
 #include "platform/io/filetable.h"
+#include "platform/names/names.h"
 #include "platform/node/node.h"
 
 namespace {
@@ -54,57 +55,17 @@ int16_t errno_error(int e) {
   }
 }
 
-bool identifier(const std::string& s, size_t max) {
-  if (s.empty() || s.size() > max || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
-  for (char c : s)
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
-std::vector<std::string> split_dots(const std::string& s) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    size_t dot = s.find('.', start);
-    parts.push_back(s.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-    if (dot == std::string::npos) return parts;
-    start = dot + 1;
-  }
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // "[\NODE.]$VOL.SUBVOL.FILE", or a name of one or two parts completed from
 // the default volume and subvolume (=_DEFAULTS VOLUME), to the path of the
 // file in the node folder. Nothing but checked identifiers reaches the path.
 int16_t disk_path(const std::string& name_in, std::string& path, std::string& full_name) {
-  std::string name = name_in;
-  if (!name.empty() && name[0] == '\\') {
-    size_t dot = name.find('.');
-    if (dot == std::string::npos) return FEBADNAME;
-    if (name.substr(0, dot) != upper(NODE_CURRENT().node_name)) return FENOSUCHDEV;
-    name = name.substr(dot + 1);
-  }
-  std::vector<std::string> parts = split_dots(name);
-  if (parts.empty() || parts.size() > 3) return FEBADNAME;
-  if (parts[0].empty() || parts[0][0] != '$') {
-    std::string defaults;
-    if (!PLAT_DEFINE_GET("=_DEFAULTS", "VOLUME", defaults)) return FEBADNAME;
-    std::vector<std::string> d = split_dots(upper(defaults));
-    if (d.size() != 2 || parts.size() > 2) return FEBADNAME;
-    if (parts.size() == 1) parts.insert(parts.begin(), d[1]);
-    parts.insert(parts.begin(), d[0]);
-  }
-  if (parts.size() != 3 || parts[0].size() < 2 || parts[0][0] != '$' || !identifier(parts[0].substr(1), 6) ||
-      !identifier(parts[1], 8) || !identifier(parts[2], 8))
-    return FEBADNAME;
-  std::string vol = NODE_VOLUME_PATH(parts[0]);
-  if (vol.empty()) return FENOSUCHDEV;
-  path = vol + "/" + parts[1] + "/" + parts[2];
-  full_name = parts[0] + "." + parts[1] + "." + parts[2];
+  int16_t err = PLAT_NAME_TO_PATH(name_in, path);
+  if (err != FEOK) return err;
+  char full[64];
+  int16_t full_len = 0;
+  err = FILENAME_RESOLVE_(name_in.data(), static_cast<int16_t>(name_in.size()), full, sizeof full, &full_len);
+  if (err != FEOK) return err;
+  full_name.assign(full, static_cast<size_t>(full_len));
   return FEOK;
 }
 
@@ -225,7 +186,7 @@ int16_t plat_open_disk(const PLAT_OPEN_ARGS& a, PLAT_FILE** out) {
   f->ops = &DISK_OPS;
   f->priv = d;
   f->type_info[0] = PLAT_DEV_DISK;
-  f->name = upper(NODE_CURRENT().node_name) + "." + full;
+  f->name = full;
   *out = f;
   return FEOK;
 }

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -218,13 +219,15 @@ void child_ended(CHILD* c) {
   delete c;
 }
 
+// Priority p is carried out as nice (150 - p) / 5 (so 150 and above run at
+// nice 0, and the process list reads back 150 - 5 x nice), never below the
+// creator's own nice value: a child never runs ahead of its creator.
 int nice_for(int16_t priority) {
   errno = 0;
   int now = getpriority(PRIO_PROCESS, 0);
   if (errno != 0) now = 0;
-  int16_t mine = PLAT_PROC_ME().priority;
-  int lower = priority < mine ? (mine - priority + 9) / 10 : 0;
-  return std::min(19, now + lower);
+  int want = priority < 150 ? (150 - priority + 4) / 5 : 0;
+  return std::min(19, std::max(now, want));
 }
 
 }  // namespace

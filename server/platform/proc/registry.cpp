@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <utility>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -130,6 +132,31 @@ int16_t PLAT_PROC_CPU_COUNT() {
 }
 
 int16_t PLAT_PROC_DEFAULT_CPU(int32_t pid) { return static_cast<int16_t>(pid % PLAT_PROC_CPU_COUNT()); }
+
+int16_t PLAT_PROC_REGISTERED_CPU(int32_t pid) {
+  if (pid == getpid() && self().identified && self().rec.pid == pid) return self().rec.cpu;
+  static std::string root;
+  static int64_t read_at = INT64_MIN;
+  static std::vector<std::pair<int32_t, int16_t>> entries;  // pid, cpu
+  const std::string& r = NODE_CURRENT().root;
+  int64_t now = PLAT_REAL_MONO_US();
+  if (r != root || now - read_at > 500000) {
+    root = r;
+    read_at = now;
+    entries.clear();
+    if (DIR* d = opendir((r + "/proc/reg").c_str())) {
+      while (dirent* e = readdir(d)) {
+        int cpu = -1, pin = -1;
+        char tail = 0;
+        if (std::sscanf(e->d_name, "%d.%d%c", &cpu, &pin, &tail) == 2) entries.emplace_back(pin, cpu);
+      }
+      closedir(d);
+    }
+  }
+  for (const auto& [p, c] : entries)
+    if (p == pid) return c;
+  return -1;
+}
 
 int16_t PLAT_PROC_PIN16(int32_t pid) {
   return static_cast<int16_t>(pid >= 0 && pid < 65535 ? pid : 65535);

@@ -37,6 +37,10 @@ std::string PLAT_PROC_DIR();
 int16_t PLAT_PROC_CPU_COUNT();
 // The CPU of a process nobody placed.
 int16_t PLAT_PROC_DEFAULT_CPU(int32_t pid);
+// The CPU of a pid registered in the node (a platform process placed in a
+// CPU at creation), -1 when it is not registered. The registry folder's
+// listing is read at most every half second.
+int16_t PLAT_PROC_REGISTERED_CPU(int32_t pid);
 // The 16-bit PIN field of a pid.
 int16_t PLAT_PROC_PIN16(int32_t pid);
 // The start time of a live pid (field 22 of /proc/<pid>/stat), 0 when none.

@@ -257,13 +257,13 @@ TEST_F(IoTest, OpenRefusals) {
       {"$DATA.SUB.NOFILE", 0, 0, FENOTFOUND},
       {"$DATA.NOSUB.F1", 0, 0, FENOTFOUND},
       {"$NOVOL.SUB.F1", 0, 0, FENOSUCHDEV},
-      {"\\OTHER.$DATA.SUB.F1", 0, 0, FENOSUCHDEV},
+      {"\\OTHER.$DATA.SUB.F1", 0, 0, FENOTFOUND},  // not a node of the network
       {"$DATA.SUB/X.F1", 0, 0, FEBADNAME},
       {"$DATA.SUB..", 0, 0, FEBADNAME},
       {"$DATA.SUB.F1.X", 0, 0, FEBADNAME},
       {"$DATA.1SUB.F1", 0, 0, FEBADNAME},
       {"$DATA.SUB.FILENAME9", 0, 0, FEBADNAME},
-      {"F1", 0, 0, FEBADNAME},  // no default volume
+      {"F1", 0, 0, FENOTFOUND},  // $SYSTEM.SYSTEM.F1 by the defaults
       {"$DATA.SUB.F1", 16, 0, FEBADPARMVALUE},
       {"$DATA.SUB.F1", 0, PLAT_OPEN_NOWAIT, FEBADPARMVALUE},
   };

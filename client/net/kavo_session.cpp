@@ -1,0 +1,414 @@
+#include "client/net/kavo_session.h"
+
+#include <cstring>
+
+#include "client/net/kavo_lib.h"
+#include "client/net/kavo_transport.h"
+#include "client/net/kavo_wire.h"
+
+using namespace kavo;
+
+namespace {
+
+const QString kClientBufferVersion = "19.73";
+const QString kClientVersion = "3.55";
+
+QString Txt(const QByteArray& m, int off, int w) { return QString::fromLatin1(Field(m, off, w)); }
+
+int IntOr(const QString& t, int def) {
+  bool ok = false;
+  int v = t.trimmed().toInt(&ok);
+  return ok ? v : def;
+}
+
+}  // namespace
+
+int TKavoTopProcess::Cpu() const { return IntOr(Txt(Raw, 0, 2), -1); }
+int TKavoTopProcess::Pin() const { return IntOr(Txt(Raw, 2, 5), -1); }
+QString TKavoTopProcess::Name() const { return Txt(Raw, 7, 8).trimmed(); }
+QString TKavoTopProcess::Busy() const { return Txt(Raw, 15, 5).trimmed(); }
+QString TKavoTopProcess::Object() const { return Txt(Raw, 20, 8).trimmed(); }
+int TKavoTopProcess::Priority() const { return IntOr(Txt(Raw, 28, 5), -1); }
+
+TKavoSession::TKavoSession(QObject* parent)
+    : QObject(parent), trace_(500), msgctrl_(), socket_(), history_(std::make_unique<TKavoDynHistory>()) {
+  trace_.SetPauseFlag(msgctrl_.PauseFlag());
+  msgctrl_.SetTrace(&trace_);
+  msgctrl_.SetSender([this](const QByteArray& r) { return socket_.SendStr(r); });
+  socket_.SetisChangingPtr(&changing_);
+  connect(&socket_, &TKavoSocket::OnConnect, this, [this] { OnMainConnect(); });
+  connect(&socket_, &TKavoSocket::OnDisconnect, this, [this] { OnMainDisconnect(); });
+  connect(&socket_, &TKavoSocket::OnError, this, [this](TKavoSocket*, int c, const QString& t) { OnMainError(c, t); });
+  connect(&socket_, &TKavoSocket::OnMsgRecv, this, [this](TKavoSocket*, const QByteArray& m) { OnMainMsgRecv(m); });
+  connect(&msgctrl_, &TKavoMsgCtrl::FatalReply, this, [this](const QString& t) { OnFatal(t); });
+  connect(&timer_1s_, &QTimer::timeout, this, &TKavoSession::Main_Timer_1_second);
+  connect(&timer_socket_, &QTimer::timeout, this, &TKavoSession::Main_Timer_SocketTimer);
+}
+
+TKavoSession::~TKavoSession() {
+  ClearPassword();
+  socket_.disconnect(this);
+}
+
+void TKavoSession::SetClock(TKavoClock c) {
+  clock_ = c;
+  trace_.SetClock(c);
+  msgctrl_.SetClock(c);
+}
+
+void TKavoSession::StartTimers() {
+  timer_1s_.start(1000);
+  timer_socket_.start(1000);
+}
+
+void TKavoSession::SetSystem(const QString& name, const QString& addr, int port) {
+  socket_.SetSysName(name);
+  socket_.SetHostAddr(addr);
+  socket_.SetHostPort(port);
+}
+
+void TKavoSession::SetStatus(const QString& s) {
+  main_status_ = s;
+  emit StatusChanged(s);
+}
+
+void TKavoSession::ClearPassword() {
+  if (!logon_password_.isEmpty()) LB_SecureZero(logon_password_.data(), size_t(logon_password_.size()));
+  logon_password_.clear();
+}
+
+// ------------------------------------------------------------ open and close
+
+void TKavoSession::KavoSocket_Main_Open() {
+  if (socket_.IsOpen() || socket_.IsOpening()) return;
+  if (socket_.Tag() <= 0) {
+    socket_.SetTag(3);
+    trace_.Add_Trace("Info> Socket Open: " + socket_.HostAddr() + ":" + QString::number(socket_.HostPort()));
+    socket_.Connect();
+  } else {
+    socket_.SetTag(socket_.Tag() - 1);
+  }
+}
+
+void TKavoSession::KavoSocket_Main_Close() {
+  if (!socket_.IsOpen()) return;
+  trace_.Add_Actions_Trace("Disconnect From " + socket_.SysAddrPort());
+  UT_Set_MainSocketTimer_Off();
+  socket_.SetTag(0);
+  trace_.Add_Trace("Info> Socket Closed: " + socket_.SysAddrPort());
+  handshaken_ = false;
+  socket_.DisConnect();
+}
+
+void TKavoSession::KavoSocket_Main_Reset() {
+  if (change_running_) return;
+  if (socket_.IsActive() && socket_.IsOpen())
+    socket_.SetisChanging(true);
+  else
+    KavoSocket_Main_Open();
+}
+
+void TKavoSession::Main_Timer_1_second() {
+  if (socket_.IsReadyToStop()) KavoSocket_Main_Reset();
+}
+
+void TKavoSession::OnMainConnect() {
+  if (!socket_.IsOpen()) return;
+  trace_.Add_Trace("Info> Connected to Socket: " + socket_.SysAddrPort());
+  trace_.Add_Actions_Trace("Connect to " + socket_.SysAddrPort());
+  SetStatus(QString());
+  Request_System_Info();
+  UT_Set_MainSocketTimer();
+  emit Connected();
+}
+
+void TKavoSession::OnMainDisconnect() {
+  UT_Set_MainSocketTimer_Off();
+  trace_.Add_Trace("Info> Socket Closed by Host: " + socket_.SysAddrPort());
+  handshaken_ = false;
+  emit Disconnected();
+}
+
+void TKavoSession::OnMainError(int, const QString& text) {
+  trace_.Add_Trace("Error>" + text);
+  SetStatus(text);
+  trace_.Add_Actions_Trace("Socket error:" + text + " - Socket will disconnect");
+  KavoSocket_Main_Close();
+}
+
+void TKavoSession::OnMainMsgRecv(const QByteArray& m) {
+  UT_Set_MainSocketTimer();
+  trace_.Add_Trace_with_buffer("Recv> ", m);
+  msgctrl_.Route_Msg(m);
+}
+
+void TKavoSession::OnFatal(const QString& text) {
+  SetStatus(text);
+  main_state_ = 2;
+  Logoff();
+  logon_active_ = false;
+  logon_user_.clear();
+  ClearPassword();
+  KavoSocket_Main_Close();
+}
+
+// ------------------------------------------------------------ watchdog
+
+void TKavoSession::UT_Set_MainSocketTimer() {
+  watchdog_interval_ = timeout_ms_ + refresh_ms_;
+  watchdog_armed_ = clock_();
+}
+
+void TKavoSession::UT_Set_MainSocketTimer_Off() { watchdog_interval_ = 0; }
+
+void TKavoSession::Main_Timer_SocketTimer() {
+  if (watchdog_busy_) return;
+  watchdog_busy_ = true;
+  qint64 since = clock_() - watchdog_armed_;
+  if (!no_connection_timer_ && !msgctrl_.Paused() && watchdog_interval_ > 0 && since >= 1000 &&
+      since >= watchdog_interval_) {
+    watchdog_interval_ = 0;
+    trace_.Add_Trace("Error> TCP/IP protection timer has expired");
+    SetStatus(" TCP/IP protection timer has expired");
+    trace_.Add_Actions_Trace("TCP/IP protection timer has expired - Socket will disconnect");
+    KavoSocket_Main_Close();
+  }
+  watchdog_busy_ = false;
+}
+
+void TKavoSession::Main_SpeedButton_ConnectClick(bool pressed) {
+  if (pressed) {
+    trace_.Add_Actions_Trace("KAVO Client globally Paused");
+    msgctrl_.SetPaused(true);
+    msgctrl_.UT_MsgCtrl_State_Global(false);
+    UT_Set_MainSocketTimer_Off();
+  } else {
+    trace_.Add_Actions_Trace("KAVO Client globally Resumed");
+    msgctrl_.SetPaused(false);
+    msgctrl_.UT_MsgCtrl_State_Global(true);
+    UT_Set_MainSocketTimer();
+  }
+  main_state_ = main_state_ == 1 ? 2 : 1;
+}
+
+// ------------------------------------------------------------ handshake 201
+
+void TKavoSession::Request_System_Info() {
+  msgctrl_.UT_MsgCtrl_Delete(id_201_);
+  id_201_ = msgctrl_.UT_MsgCtrl_Add(nullptr, nullptr, false, 0, false,
+                                    [this](const QByteArray& r) { Process_System_Info(r); });
+  QByteArray m = UT_Init_Msg(241, const_kavo_system_info);
+  PutText(m, kHdrRequestContext, 20, id_201_.toLatin1());
+  m[240] = '<';
+  msgctrl_.UT_MsgCtrl_Send_Msg(m);
+}
+
+void TKavoSession::Process_System_Info(const QByteArray& reply) {
+  QByteArray r = UT_LoadLocalBuffer(reply, 786);
+  // 1. Clock difference from the system's current time.
+  QDateTime sys;
+  if (LB_BBDateTimeToTDateTime(Field(r, 487, 20), &sys)) {
+    qint64 ms = sys.toMSecsSinceEpoch() + IntOr(Txt(r, 501, 3), 0);
+    qint64 diff = ms - clock_();
+    trace_.SetClockDifference(diff == 0 ? 1 : diff);  // 0 means "not known"
+  }
+  trace_.Add_Trace("Info> Time Set by Tandem");
+  // 2. Highest CPU number, kept to the 16 CPUs there can be.
+  max_cpu_ = int(NumFieldOr(r, 482, 5, -1));
+  if (max_cpu_ > 15) max_cpu_ = 15;
+  sysinfo_.MaxCpu = max_cpu_;
+  // 3. GMT offset.
+  GMT_Offset_def g;
+  int old_hours = IntOr(Txt(r, 430, 2), 0);
+  if (r[602] != ' ') {
+    g.Sign = Txt(r, 602, 1);
+    g.Hours = IntOr(Txt(r, 603, 2), 0);
+    g.Minutes = IntOr(Txt(r, 605, 2), 0);
+  } else {
+    g.Sign = Txt(r, 429, 1);
+    g.Hours = old_hours;
+    g.Minutes = 0;
+  }
+  if (g.Hours < 0 || g.Hours > 23) g.Hours = old_hours;
+  if (g.Minutes < 0 || g.Minutes > 59) g.Minutes = 0;
+  sysinfo_.Gmt = g;
+  // 4. The changing figures.
+  Request_System_Info_Dyn();
+  // 5. Texts.
+  sysinfo_.SysName = Txt(r, 241, 8).trimmed();
+  sysinfo_.BufferVersion = Txt(r, 249, 5);
+  sysinfo_.OSVersion = Txt(r, 254, 6).trimmed();
+  sysinfo_.ServerVersion = Txt(r, 260, 5).trimmed();
+  sysinfo_.SerialNumber = Txt(r, 265, 8).trimmed();
+  sysinfo_.Description = Txt(r, 357, 30).trimmed();
+  sysinfo_.TraceFlag = r[389] == 'T';
+  sysinfo_.AlarmsFlag = r[390] == 'T';
+  sysinfo_.ColdLoad = LB_BBDateTimeToDateTimeDisplay(Field(r, 432, 20));
+  sysinfo_.SysGen = LB_BBDateTimeToDateTimeDisplay(Field(r, 452, 20));
+  sysinfo_.ExpandNumber = LB_TrimZero(Field(r, 472, 10), 10);
+  sysinfo_.SystemTime = LB_BBDateTimeToDateTimeDisplay(Field(r, 487, 20));
+  sysinfo_.ThreadsFree = r[507] != 'F';
+  warning_.clear();
+  // 6. Buffer version.
+  if (sysinfo_.BufferVersion.left(2) != kClientBufferVersion.left(2)) {
+    main_state_ = 2;
+    SetStatus(" This version of the KAVO Client is incompatable with the Server version");
+    emit SystemInfoReceived();
+    return;
+  }
+  // 7. No free connection thread.
+  if (!sysinfo_.ThreadsFree) {
+    main_state_ = 2;
+    SetStatus(" The number of Server TCP-THREADS has been exceeded (too many clients)");
+    KavoSocket_Main_Close();
+    emit SystemInfoReceived();
+    return;
+  }
+  handshaken_ = true;
+  // 8. Logon again after a reconnect.
+  if (logon_active_ && !logon_user_.isEmpty() && !logon_password_.isEmpty()) {
+    trace_.Add_Trace("Info>    Auto-Logon in Progress");
+    logon_active_ = false;
+    Request_Logon();
+  }
+  // 10. Versions to the actions log.
+  trace_.Add_Actions_Trace("Server Version: " + sysinfo_.ServerVersion);
+  trace_.Add_Actions_Trace("Client Version: " + kClientVersion);
+  // 17. Server version check.
+  bool ok = false;
+  double v = sysinfo_.ServerVersion.toDouble(&ok);
+  if (ok && v < 3.55) {
+    warning_ << "The KAVO Server is at a lower version level than recommended for this version of the Client."
+             << "Have your System Administrator update the KAVO Server on " + sysinfo_.SysName
+             << "Press OK to continue but some screens/features might not work.";
+  }
+  emit SystemInfoReceived();
+}
+
+// ------------------------------------------------------------ figures 207
+
+void TKavoSession::Request_System_Info_Dyn() {
+  if (msgctrl_.Paused()) return;
+  msgctrl_.UT_MsgCtrl_Delete(id_207_);
+  id_207_ = msgctrl_.UT_MsgCtrl_Add(nullptr, nullptr, false, refresh_ms_, false,
+                                    [this](const QByteArray& r) { Process_System_Info_Dyn(r); });
+  QByteArray m = UT_Init_Msg(241, const_kavo_system_info_dyn);
+  PutText(m, kHdrRequestContext, 20, id_207_.toLatin1());
+  m[240] = '<';
+  msgctrl_.UT_MsgCtrl_Send_Msg(m);
+}
+
+void TKavoSession::Process_System_Info_Dyn(const QByteArray& reply) {
+  QByteArray r = UT_LoadLocalBuffer(reply, 4362);
+  TKavoSystemDyn& d = dyn_;
+  // The highest CPU number bounds every loop over the CPUs below.
+  long long mc = NumFieldOr(r, 4280, 5, -1);
+  d.MaxCpu = int(std::clamp<long long>(mc, -1, 15));
+  max_cpu_ = d.MaxCpu;
+  d.TmfRateText = LB_TrimZero(Field(r, 245, 11), 11).trimmed();
+  bool ok = false;
+  d.TmfRate = d.TmfRateText.toDouble(&ok);
+  if (!ok) d.TmfRate = 0;
+  d.TmfStateNumber = int(NumFieldOr(r, 243, 2, 0));
+  d.TmfPercent = int(NumFieldOr(r, 4286, 5, 0));
+  d.TmfStateText = d.TmfRateText == "n/a" ? QString("n/a") : Txt(r, 256, 30).trimmed();
+  d.ThreadsInUse = LB_TrimZero(Field(r, 693, 5), 5);
+  d.ThreadsMax = LB_TrimZero(Field(r, 698, 5), 5);
+  d.ThreadsAvailable = LB_TrimZero(Field(r, 703, 5), 5);
+  TKavoDynHistory& h = *history_;
+  for (int p = TKavoDynHistory::kPoints - 1; p > 0; --p) {
+    h.TmfRate100[p] = h.TmfRate100[p - 1];
+    h.TimeMs[p] = h.TimeMs[p - 1];
+    for (int c = 0; c < 16; ++c) {
+      h.Busy[c][p] = h.Busy[c][p - 1];
+      h.Top[c][p] = h.Top[c][p - 1];
+    }
+  }
+  h.TmfRate100[0] = std::llround(d.TmfRate * 100);
+  h.TimeMs[0] = UT_TandemTime();
+  for (int c = 0; c <= d.MaxCpu; ++c) {
+    int busy = int(NumFieldOr(r, 310 + 24 * c, 3, 0));
+    d.CpuBusy[c] = busy;
+    h.Busy[c][0] = busy;
+    for (int k = 0; k < 6; ++k) {
+      QByteArray e = Field(r, 712 + 218 * c + 36 * k, 33);
+      d.Top[c][k].Raw = e;
+      h.Top[c][0][k] = e;
+    }
+  }
+  for (int c = 0; c < 16; ++c) {
+    int s = int(NumFieldOr(r, 309 + 24 * c, 1, 0));
+    d.CpuState[c] = s;
+    switch (s) {
+      case 0: d.CpuShown[c] = 191; break;
+      case 2: d.CpuShown[c] = 192; break;
+      case 3: d.CpuShown[c] = 193; break;
+      case 4: d.CpuShown[c] = 194; break;
+      case 5: d.CpuShown[c] = 195; break;
+      default: d.CpuShown[c] = int(NumFieldOr(r, 310 + 24 * c, 3, 0)); break;
+    }
+  }
+  emit SystemInfoDynReceived();
+}
+
+// ------------------------------------------------------------ logon 240
+
+bool TKavoSession::Logon(const QString& user, const QByteArray& password) {
+  QString u = user.trimmed();
+  QByteArray p = QByteArray(password.constData(), password.size()).trimmed();
+  if (u.isEmpty() || u.size() > 39 || p.size() > 39) {
+    LB_SecureZero(p.data(), size_t(p.size()));
+    return false;
+  }
+  ClearPassword();
+  logon_active_ = false;
+  logon_user_ = u;
+  logon_password_ = QByteArray(p.constData(), p.size());  // our own unshared copy
+  LB_SecureZero(p.data(), size_t(p.size()));
+  Request_Logon();
+  return true;
+}
+
+void TKavoSession::Logoff() {
+  logon_user_.clear();
+  ClearPassword();
+  if (socket_.IsOpen()) Request_Logon();
+}
+
+void TKavoSession::Request_Logon() {
+  msgctrl_.UT_MsgCtrl_Delete(id_240_);
+  id_240_ = msgctrl_.UT_MsgCtrl_Add(nullptr, nullptr, false, 0, false,
+                                    [this](const QByteArray& r) { Process_Logon(r); });
+  QByteArray m = UT_Init_Msg(561, const_kavo_logon);
+  PutText(m, kHdrRequestContext, 20, id_240_.toLatin1());
+  if (!logon_user_.trimmed().isEmpty()) {
+    QByteArray u = logon_user_.toLatin1();
+    std::string fu = LB_Encrypt(u.constData(), int(u.size()));
+    std::string fp = LB_Encrypt(logon_password_.constData(), int(logon_password_.size()));
+    memcpy(m.data() + 200, fu.data(), fu.size());
+    memcpy(m.data() + 360, fp.data(), fp.size());
+    LB_SecureZero(fu.data(), fu.size());
+    LB_SecureZero(fp.data(), fp.size());
+  }
+  m[560] = '<';
+  msgctrl_.UT_MsgCtrl_Send_Msg(m);
+  LB_SecureZero(m.data(), size_t(m.size()));
+}
+
+void TKavoSession::Process_Logon(const QByteArray& reply) {
+  char ei = reply.size() > kHdrErrorIndicator ? reply[kHdrErrorIndicator] : ' ';
+  if (ei == '2') {
+    // Refused: the kept password is wrong, so it is not kept.
+    logon_active_ = false;
+    ClearPassword();
+    emit LogonDone(false, Txt(reply, kHdrErrorText, 80).trimmed());
+    return;
+  }
+  if (!logon_user_.isEmpty()) {
+    logon_active_ = true;
+    emit LogonDone(true, "Currently Logged on as: " + logon_user_);
+  } else {
+    logon_active_ = false;
+    emit LogonDone(true, "Not Currently Logged on");
+  }
+}

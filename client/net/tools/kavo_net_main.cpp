@@ -1,0 +1,38 @@
+// kavo-net --port N [--host H] [--user U] [--replies N]: connects to a
+// monitor server, shakes hands, logs on and prints the decoded replies. The
+// password comes from the environment variable KAVO_PASSWORD (never from the
+// command line, where every user of the machine could read it).
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include "client/net/kavo_headless.h"
+#include "client/net/kavo_transport.h"
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QStringList a = app.arguments();
+  TKavoHeadlessOptions o;
+  for (int i = 1; i + 1 < a.size(); i += 2) {
+    if (a[i] == "--host") o.host = a[i + 1];
+    else if (a[i] == "--port") o.port = a[i + 1].toInt();
+    else if (a[i] == "--user") o.user = a[i + 1];
+    else if (a[i] == "--replies") o.replies = a[i + 1].toInt();
+    else {
+      QTextStream(stderr) << "usage: kavo-net --port N [--host H] [--user U] [--replies N]\n";
+      return 1;
+    }
+  }
+  if (o.port <= 0) {
+    QTextStream(stderr) << "usage: kavo-net --port N [--host H] [--user U] [--replies N]\n";
+    return 1;
+  }
+  if (!o.user.isEmpty()) {
+    const char* p = getenv("KAVO_PASSWORD");
+    if (p) {
+      o.password = QByteArray(p);
+      LB_SecureZero(const_cast<char*>(p), strlen(p));
+    }
+  }
+  QTextStream out(stdout);
+  return KavoHeadlessRun(o, out);
+}

@@ -1,0 +1,78 @@
+// Disk files of the node: one open of a file, and the synchronous operations
+// on it.
+//
+// Two kinds of disk file exist: unstructured files (file type 0, a plain
+// Linux file) and key-sequenced files (file type 3, an SQLite database per
+// file, see keyseq.cpp). Each operation runs to completion and returns its
+// file-system error; the nowait file table runs them for a file number and
+// posts the completion. Several processes may have one file open at once;
+// every open is registered in the node folder so that FILE_GETOPENINFO_ can
+// list it, and the registration goes with the process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct FS_DISK;  // one open; owned by the caller until FS_DISK_CLOSE
+
+// Access: 0 read-write, 1 read only, 2 write only. Exclusion: 0 shared,
+// 1 exclusive, 3 protected (others may only read). Returns 0, 11 (no such
+// file), 12 (the exclusion of this or another open does not allow it),
+// 13/14 (name), 48 (Linux refuses access).
+int16_t FS_DISK_OPEN(const char* name, int16_t length, FS_DISK** out, int16_t access = 0,
+                     int16_t exclusion = 0);
+int16_t FS_DISK_CLOSE(FS_DISK* f);
+
+int16_t FS_DISK_FILETYPE(const FS_DISK* f);           // 0 or 3
+const std::string& FS_DISK_NAME(const FS_DISK* f);    // external name, upper case
+
+// READX: the next record in key order (key-sequenced; it becomes the current
+// record) or the next bytes (unstructured). 1 at the end of file. A record
+// longer than count gives its first count bytes.
+int16_t FS_DISK_READ(FS_DISK* f, char* buffer, int32_t count, int32_t* count_read);
+// READUPDATEX: the current record again when there is one, else the record
+// the position gives (which becomes current). 11 when it has gone.
+int16_t FS_DISK_READUPDATE(FS_DISK* f, char* buffer, int32_t count, int32_t* count_read);
+// WRITEX: inserts a record (10 duplicate key, 45 file full, 43 disk full,
+// 21 a record shorter than its key or longer than the record length), or
+// writes bytes at the position (unstructured).
+int16_t FS_DISK_WRITE(FS_DISK* f, const char* buffer, int32_t count, int32_t* count_written = nullptr);
+// WRITEUPDATEX: replaces the current record (its key must not change) or,
+// with count 0, deletes it. 11 when there is no current record or it has gone.
+int16_t FS_DISK_WRITEUPDATE(FS_DISK* f, const char* buffer, int32_t count,
+                            int32_t* count_written = nullptr);
+
+// Positioning modes and options (FILE_SETKEY_ / KEYPOSITIONX).
+enum : int16_t { FS_POS_APPROX = 0, FS_POS_GENERIC = 1, FS_POS_EXACT = 2 };
+enum : uint16_t {
+  FS_POSOPT_SKIP_EXACT = 0x8000,  // approximate: start after a record with exactly the key
+  FS_POSOPT_REVERSE = 0x4000,     // read in descending key order
+};
+
+// FILE_SETKEY_: positions by the key value (its first key_length bytes),
+// the key specifier (0, the primary key), the mode and options and, for the
+// generic mode, the compare length (0: the key length). No record is read.
+// 21 for a key or compare length beyond the file's key length, 590 for an
+// unknown mode or specifier, 2 on an unstructured file.
+int16_t FS_DISK_SETKEY(FS_DISK* f, const char* key, int16_t key_length, int32_t key_specifier = 0,
+                       int16_t mode = FS_POS_APPROX, uint16_t options = 0, int16_t compare_length = 0);
+// KEYPOSITIONX: the length word holds the key length in its low byte and the
+// compare length in its high byte; the mode word the mode in its low 13 bits
+// and the options in its top 3.
+int16_t FS_DISK_KEYPOSITION(FS_DISK* f, const char* key, int16_t key_specifier, int16_t length_word,
+                            int16_t mode_word);
+
+// SETMODE: 1 security (p1: the 12-bit value), 2 owner (p1: the user id),
+// 90 buffered writes (p1), 91 cache and sequential option (p1), 92 maximum
+// extents (p1). The previous value goes to last_p1 when given. 2 for other
+// functions.
+int16_t FS_DISK_SETMODE(FS_DISK* f, int16_t function, int16_t p1, int16_t p2 = 0,
+                        int16_t* last_p1 = nullptr);
+// CONTROL: 20 purges the data (all records / truncates to 0), 21 allocates
+// param extents (0 gives back what the data does not need). 2 for others.
+int16_t FS_DISK_CONTROL(FS_DISK* f, int16_t operation, int32_t param);
+
+// FILE_GETINFOLIST_ of an open file (same items as by name, fileinfo.h).
+int16_t FS_DISK_GETINFOLIST(FS_DISK* f, const int16_t* items, int16_t count, char* result,
+                            int16_t max_length, int16_t* result_length, int16_t* error_item = nullptr);
+

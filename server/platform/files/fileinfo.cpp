@@ -1,0 +1,393 @@
+#include "platform/files/fileinfo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/auth/users.h"
+#include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
+#include "platform/base/errors.h"
+#include "platform/files/attrs.h"
+#include "platform/files/fsname.h"
+#include "platform/files/keyseq.h"
+
+namespace {
+
+struct INFO {
+  bool ks = false;
+  KS_META meta;
+  FS_ATTRS a;
+  struct stat st {};
+  int16_t openers = 0;
+  std::string external;
+};
+
+int64_t julian_of(const timespec& t) {
+  return FS_JULIAN_EPOCH_US + static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+int16_t gather(const FS_NAME& n, KS_FILE* open_ks, INFO& info) {
+  if (::lstat(n.path.c_str(), &info.st) != 0) return FS_ERRNO_TO_ERROR(errno);
+  if (S_ISLNK(info.st.st_mode)) return FESECVIOL;
+  if (!S_ISREG(info.st.st_mode)) return FENOTFOUND;
+  info.external = n.external;
+  bool have = FS_ATTRS_LOAD(n, info.a);
+  if (!have) {
+    info.a.owner = static_cast<int16_t>(AUTH_USER_ID_OF_UID(info.st.st_uid));
+    info.a.created_us = static_cast<int64_t>(info.st.st_ctim.tv_sec) * 1000000 + info.st.st_ctim.tv_nsec / 1000;
+  }
+  info.ks = KS_IS_KEYSEQ_FILE(n.path);
+  if (info.ks) {
+    KS_FILE* f = open_ks;
+    if (f == nullptr) {
+      if (int16_t e = KS_OPEN(n.path, true, &f)) return e;
+    }
+    int16_t e = KS_GET_META(f, info.meta);
+    if (f != open_ks) KS_CLOSE(f);
+    if (e) return e;
+  }
+  info.openers = static_cast<int16_t>(FS_OPENS_LIST(n.path).size());
+  return FEOK;
+}
+
+int64_t eof_of(const INFO& i) { return i.ks ? i.meta.used_bytes : static_cast<int64_t>(i.st.st_size); }
+
+int64_t max_size_of(const INFO& i) { return FS_ATTRS_MAX_BYTES(i.a); }
+
+int16_t allocated_of(const INFO& i) {
+  // At least as many extents as the data needs.
+  int64_t bytes = eof_of(i);
+  int64_t need = 0;
+  if (bytes > 0 && i.a.primary_extent > 0) {
+    int64_t p = static_cast<int64_t>(i.a.primary_extent) * 2048;
+    int64_t s = static_cast<int64_t>(i.a.secondary_extent > 0 ? i.a.secondary_extent : 1) * 2048;
+    need = bytes <= p ? 1 : 1 + (bytes - p + s - 1) / s;
+  }
+  int64_t a = i.a.allocated_extents > need ? i.a.allocated_extents : need;
+  return static_cast<int16_t>(a > 32767 ? 32767 : a);
+}
+
+int32_t cap32(int64_t v) { return v > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(v); }
+int16_t cap16(int64_t v) { return v > 32767 ? 32767 : static_cast<int16_t>(v); }
+
+struct OUT {
+  char* p;
+  int16_t max;
+  int32_t len = 0;
+  bool overflow = false;
+  bool room(int32_t n) {
+    if (len + n > max) {
+      overflow = true;
+      return false;
+    }
+    return true;
+  }
+  void i16(int64_t v) {
+    if (room(2)) be_put_i16(p, static_cast<size_t>(len), static_cast<int16_t>(v));
+    len += 2;
+  }
+  void i32(int64_t v) {
+    if (room(4)) be_put_i32(p, static_cast<size_t>(len), static_cast<int32_t>(v));
+    len += 4;
+  }
+  void i64(int64_t v) {
+    if (room(8)) be_put_i64(p, static_cast<size_t>(len), v);
+    len += 8;
+  }
+  void text(const std::string& s) {
+    int32_t n = 2 + static_cast<int32_t>(s.size()) + static_cast<int32_t>(s.size() & 1);
+    if (room(n)) {
+      be_put_i16(p, static_cast<size_t>(len), static_cast<int16_t>(s.size()));
+      std::memcpy(p + len + 2, s.data(), s.size());
+      if (s.size() & 1) p[len + 2 + static_cast<int32_t>(s.size())] = 0;
+    }
+    len += n;
+  }
+};
+
+// Writes one item. Returns false for an unknown item; sets *na when the item
+// does not apply to this kind of file.
+bool put_item(OUT& o, int16_t item, const INFO& i, bool* na) {
+  const FS_ATTRS& a = i.a;
+  auto ks_only = [&](int64_t v) {
+    if (!i.ks) *na = true;
+    o.i16(i.ks ? v : 0);
+  };
+  switch (item) {
+    case 1: o.i16(static_cast<int64_t>(i.external.size())); break;
+    case 2: o.text(i.external); break;
+    case 30: case 40: o.i16(3); break;  // device type: disk
+    case 31: o.i16(0); break;           // device subtype
+    case 41: o.i16(i.ks ? 3 : 0); break;
+    case 42: o.i16(a.file_code); break;
+    case 43: o.i16(i.ks ? cap16(i.meta.record_length) : 4096); break;
+    case 44: o.i16(4096); break;
+    case 45: ks_only(i.meta.key_offset); break;
+    case 46: ks_only(i.meta.key_length); break;
+    case 47: case 48: o.i16(0); break;
+    case 50: o.i16(cap16(a.primary_extent)); break;
+    case 51: o.i16(cap16(a.secondary_extent)); break;
+    case 52: o.i16(a.max_extents); break;
+    case 53: o.i16(allocated_of(i)); break;
+    case 54: o.i64(FS_JULIAN_EPOCH_US + a.created_us); break;
+    case 56: o.i64(julian_of(i.st.st_atim)); break;
+    case 57: o.i64(0); break;
+    case 58: o.i16(a.owner); break;
+    case 59: o.i16(a.security); break;
+    case 60: o.i16(a.progid); break;
+    case 61: o.i16(a.clear_on_purge); break;
+    case 62: o.i16(a.licensed); break;
+    case 63: o.i16(a.verify_writes); break;
+    case 65: o.i16(a.serial_writes); break;
+    case 66: o.i16(a.audit_compress); break;
+    case 67: o.i16(a.audited); break;
+    case 68: o.i16(a.refresh_eof); break;
+    case 69: o.i16(a.broken); break;
+    case 70: case 72: case 74: o.i16(0); break;
+    case 73: o.i16(a.buffered); break;
+    case 75: o.i16(i.openers); break;
+    case 76: o.i16(a.cache_option); break;
+    case 77: case 78: case 79: case 80: case 81: case 82: case 83: case 84: o.i16(0); break;
+    case 85: o.text(i.external); break;
+    case 90: case 94: case 100: case 102: o.i16(0); break;
+    case 101: case 103: case 104: case 106: o.i16(0); break;  // counts of empty lists
+    case 136: o.i32(cap32(eof_of(i))); break;
+    case 137: o.i32(cap32(max_size_of(i))); break;
+    case 140: o.i64(julian_of(i.st.st_mtim)); break;
+    case 161: case 164: case 165: case 168: case 169: case 182: case 183: o.i16(0); break;
+    case 176: o.i16(2); break;  // file format
+    case 177: o.i64(julian_of(i.st.st_atim)); break;
+    case 193: o.i32(0); break;
+    case 194:
+      o.i64(eof_of(i));
+      o.i64(max_size_of(i));
+      break;
+    case 195: o.text(i.external); break;
+    case 196: o.i32(i.ks ? i.meta.record_length : 4096); break;
+    case 197: o.i32(4096); break;
+    case 198:
+      if (!i.ks) *na = true;
+      o.i32(i.ks ? i.meta.key_offset : 0);
+      break;
+    case 199: o.i64(eof_of(i)); break;
+    case 200:
+      o.i32(a.primary_extent);
+      o.i32(a.secondary_extent);
+      break;
+    default: return false;
+  }
+  return true;
+}
+
+bool may_alter(const struct stat& st) { return geteuid() == 0 || geteuid() == st.st_uid; }
+
+}  // namespace
+
+int16_t FS_INFO_ITEMS(const FS_NAME& n, KS_FILE* open_ks, const int16_t* items, int16_t count, char* result,
+                      int16_t max_length, int16_t* result_length, int16_t* error_item) {
+  if (result_length) *result_length = 0;
+  if (count < 0 || (count > 0 && (items == nullptr || result == nullptr))) return FEMISSPARM;
+  INFO info;
+  if (int16_t e = gather(n, open_ks, info)) return e;
+  OUT o{result, max_length};
+  bool na = false;
+  for (int16_t k = 0; k < count; ++k) {
+    if (!put_item(o, items[k], info, &na)) {
+      if (error_item) *error_item = k;
+      return FEBADPARMVALUE;
+    }
+    if (o.overflow) {
+      if (error_item) *error_item = k;
+      return FEBUFTOOSMALL;
+    }
+  }
+  if (result_length) *result_length = static_cast<int16_t>(o.len);
+  return na ? FEINVALOP : FEOK;
+}
+
+int16_t FILE_GETINFOLISTBYNAME_(const char* name, int16_t name_length, const int16_t* items, int16_t count,
+                                char* result, int16_t max_length, int16_t* result_length, int16_t* error_item) {
+  FS_NAME n;
+  if (int16_t e = FS_NAME_RESOLVE(name, name_length, n)) return e;
+  return FS_INFO_ITEMS(n, nullptr, items, count, result, max_length, result_length, error_item);
+}
+
+int16_t FILE_CREATE_(const char* name, int16_t name_length, int16_t file_code, int32_t primary_extent,
+                     int32_t secondary_extent, int16_t max_extents, int16_t file_type, int16_t /*options*/,
+                     int16_t record_length, int16_t /*block_length*/, int16_t key_length, int16_t key_offset) {
+  FS_NAME n;
+  if (int16_t e = FS_NAME_RESOLVE(name, name_length, n)) return e;
+  if (file_type != 0 && file_type != 3) return FEBADPARMVALUE;
+  if (primary_extent < 0 || secondary_extent < 0 || max_extents < 0) return FEBADPARMVALUE;
+  if (::mkdir(n.dir.c_str(), 0750) != 0 && errno != EEXIST) return FS_ERRNO_TO_ERROR(errno);
+  FS_ATTRS a;
+  a.file_code = file_code;
+  a.primary_extent = primary_extent > 0 ? primary_extent : 1;
+  a.secondary_extent = secondary_extent > 0 ? secondary_extent : 1;
+  a.max_extents = max_extents > 0 ? max_extents : 16;
+  a.owner = static_cast<int16_t>(AUTH_PROCESS_ACCESS_ID());
+  a.created_us = PLAT_NOW_US();
+  unsigned mode = FS_SECURITY_TO_MODE(a.security) & 0660;
+  int16_t e;
+  if (file_type == 3) {
+    e = KS_CREATE(n.path, key_offset, key_length, record_length, FS_ATTRS_MAX_BYTES(a), mode);
+  } else {
+    int fd = ::open(n.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    e = fd < 0 ? FS_ERRNO_TO_ERROR(errno) : int16_t{FEOK};
+    if (fd >= 0) ::close(fd);
+  }
+  if (e != FEOK) return e;
+  if ((e = FS_ATTRS_STORE(n, a)) != FEOK) {
+    ::unlink(n.path.c_str());
+    return e;
+  }
+  return FEOK;
+}
+
+int16_t FILE_PURGE_(const char* name, int16_t name_length) {
+  FS_NAME n;
+  if (int16_t e = FS_NAME_RESOLVE(name, name_length, n)) return e;
+  struct stat st;
+  if (::lstat(n.path.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
+  if (!S_ISREG(st.st_mode)) return FENOTFOUND;
+  if (!FS_OPENS_LIST(n.path).empty()) return FEINUSE;
+  FS_ATTRS a;
+  FS_ATTRS_LOAD(n, a);
+  if (a.clear_on_purge) {
+    // The data is overwritten before the name goes.
+    int fd = ::open(n.path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      char zero[4096] = {};
+      for (off_t off = 0; off < st.st_size; off += static_cast<off_t>(sizeof zero)) {
+        size_t len = static_cast<size_t>(st.st_size - off) < sizeof zero ? static_cast<size_t>(st.st_size - off) : sizeof zero;
+        if (::pwrite(fd, zero, len, off) < 0) break;
+      }
+      ::fsync(fd);
+      ::close(fd);
+    }
+  }
+  if (::unlink(n.path.c_str()) != 0) return FS_ERRNO_TO_ERROR(errno);
+  ::unlink((n.path + "-wal").c_str());
+  ::unlink((n.path + "-shm").c_str());
+  ::unlink(FS_ATTR_PATH(n).c_str());
+  return FEOK;
+}
+
+int16_t FS_SET_SECURITY(const FS_NAME& n, int16_t security) {
+  struct stat st;
+  if (::lstat(n.path.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
+  if (!may_alter(st)) return FESECVIOL;
+  FS_ATTRS a;
+  if (!FS_ATTRS_LOAD(n, a)) a.owner = static_cast<int16_t>(AUTH_USER_ID_OF_UID(st.st_uid));
+  a.security = static_cast<int16_t>(security & 0x0FFF);
+  if (::chmod(n.path.c_str(), FS_SECURITY_TO_MODE(a.security)) != 0) return FS_ERRNO_TO_ERROR(errno);
+  return FS_ATTRS_STORE(n, a);
+}
+
+int16_t FS_SET_OWNER(const FS_NAME& n, int16_t user_id) {
+  struct stat st;
+  if (::lstat(n.path.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
+  if (!may_alter(st)) return FESECVIOL;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  if (!AUTH_UID_OF_USER_ID(static_cast<uint16_t>(user_id), uid, gid)) return FESECVIOL;
+  if (::lchown(n.path.c_str(), uid, gid) != 0) return errno == EPERM ? int16_t{FESECVIOL} : FS_ERRNO_TO_ERROR(errno);
+  FS_ATTRS a;
+  FS_ATTRS_LOAD(n, a);
+  a.owner = user_id;
+  return FS_ATTRS_STORE(n, a);
+}
+
+int16_t FS_SET_MAX_EXTENTS(const FS_NAME& n, KS_FILE* open_ks, int16_t max_extents) {
+  if (max_extents < 1) return FEBADPARMVALUE;
+  FS_ATTRS a;
+  FS_ATTRS_LOAD(n, a);
+  a.max_extents = max_extents;
+  if (KS_IS_KEYSEQ_FILE(n.path)) {
+    KS_FILE* f = open_ks;
+    if (f == nullptr)
+      if (int16_t e = KS_OPEN(n.path, false, &f)) return e;
+    int16_t e = KS_SET_MAX_BYTES(f, FS_ATTRS_MAX_BYTES(a));
+    if (f != open_ks) KS_CLOSE(f);
+    if (e) return e;
+  }
+  return FS_ATTRS_STORE(n, a);
+}
+
+int16_t FILE_ALTERLIST_(const char* name, int16_t name_length, const int16_t* items, int16_t count,
+                        const char* values, int16_t values_length, int16_t /*part_only*/, int16_t* error_item) {
+  FS_NAME n;
+  if (int16_t e = FS_NAME_RESOLVE(name, name_length, n)) return e;
+  if (count < 0 || (count > 0 && (items == nullptr || values == nullptr))) return FEMISSPARM;
+  struct stat st;
+  if (::lstat(n.path.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
+  if (!S_ISREG(st.st_mode)) return FENOTFOUND;
+  if (!may_alter(st)) return FESECVIOL;
+  // Every value is an int16; all are checked before anything changes.
+  if (values_length < count * 2) return FEBADCOUNT;
+  for (int16_t k = 0; k < count; ++k) {
+    switch (items[k]) {
+      case 42: case 52: case 58: case 59: case 60: case 61: case 62: case 63:
+      case 65: case 66: case 67: case 68: case 69: case 73: break;
+      default:
+        if (error_item) *error_item = k;
+        return FEBADPARMVALUE;
+    }
+  }
+  for (int16_t k = 0; k < count; ++k) {
+    int16_t v = be_get_i16(values, static_cast<size_t>(k) * 2);
+    int16_t e = FEOK;
+    if (items[k] == 58) {
+      e = FS_SET_OWNER(n, v);
+    } else if (items[k] == 59) {
+      e = FS_SET_SECURITY(n, v);
+    } else if (items[k] == 52) {
+      e = FS_SET_MAX_EXTENTS(n, nullptr, v);
+    } else {
+      FS_ATTRS a;
+      if (!FS_ATTRS_LOAD(n, a)) a.owner = static_cast<int16_t>(AUTH_USER_ID_OF_UID(st.st_uid));
+      int16_t flag = v != 0 ? 1 : 0;
+      switch (items[k]) {
+        case 42: a.file_code = v; break;
+        case 60: a.progid = flag; break;
+        case 61: a.clear_on_purge = flag; break;
+        case 62: a.licensed = flag; break;
+        case 63: a.verify_writes = flag; break;
+        case 65: a.serial_writes = flag; break;
+        case 66: a.audit_compress = flag; break;
+        case 67: a.audited = flag; break;
+        case 68: a.refresh_eof = flag; break;
+        case 69: a.broken = flag; break;
+        case 73: a.buffered = flag; break;
+        default: break;
+      }
+      e = FS_ATTRS_STORE(n, a);
+    }
+    if (e != FEOK) {
+      if (error_item) *error_item = k;
+      return e;
+    }
+  }
+  return FEOK;
+}
+
+int16_t FILE_GETOPENINFO_(const char* name, int16_t name_length, int16_t* tag, int32_t* opener_pid,
+                          int16_t* access, int16_t* exclusion) {
+  FS_NAME n;
+  if (int16_t e = FS_NAME_RESOLVE(name, name_length, n)) return e;
+  if (tag == nullptr) return FEMISSPARM;
+  struct stat st;
+  if (::lstat(n.path.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
+  auto list = FS_OPENS_LIST(n.path);
+  if (*tag < 0 || static_cast<size_t>(*tag) >= list.size()) return FEEOF;
+  const FS_OPENER& o = list[static_cast<size_t>(*tag)];
+  ++*tag;
+  if (opener_pid) *opener_pid = o.pid;
+  if (access) *access = o.access;
+  if (exclusion) *exclusion = o.exclusion;
+  return FEOK;
+}

@@ -1,0 +1,61 @@
+// Disk files by name: create, purge, attributes and openers.
+//
+// Item codes of FILE_GETINFOLIST(BYNAME)_ and FILE_ALTERLIST_ (widths in
+// bytes, big-endian; a text item is an int16 length, the bytes, and a pad
+// byte to an even length). Items that do not apply to the file read 0 and
+// make the call answer 2. The full table is in server/platform/README.md.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/files/openers.h"
+
+// Julian timestamp (microseconds since 4713 BC) of a Unix-epoch time.
+constexpr int64_t FS_JULIAN_EPOCH_US = 210866760000000000LL;
+
+// FILE_CREATE_: file type 0 (unstructured) or 3 (key-sequenced); extents in
+// pages of 2048 bytes (primary, secondary, maximum extents; the maximum
+// size a key-sequenced file takes is (primary + secondary * (maximum - 1))
+// pages). A missing subvolume folder is made. 10 when the file exists,
+// 13/14 for the name, 21 for key and record lengths that do not fit,
+// 590 for another file type.
+int16_t FILE_CREATE_(const char* name, int16_t name_length, int16_t file_code = 0, int32_t primary_extent = 1,
+                     int32_t secondary_extent = 1, int16_t max_extents = 16, int16_t file_type = 0,
+                     int16_t options = 0, int16_t record_length = 4096, int16_t block_length = 4096,
+                     int16_t key_length = 0, int16_t key_offset = 0);
+
+// FILE_PURGE_: removes the file (its database journal and attributes too).
+// 11 when it does not exist, 12 while it is open.
+int16_t FILE_PURGE_(const char* name, int16_t name_length);
+
+// FILE_GETINFOLISTBYNAME_: the values of the items one after the other
+// into result. 0, or 2 when some items do not apply; 11, 13, 14 for the
+// name; 563 when result is too small; 590 for an unknown item (its index in
+// *error_item).
+int16_t FILE_GETINFOLISTBYNAME_(const char* name, int16_t name_length, const int16_t* items, int16_t count,
+                                char* result, int16_t max_length, int16_t* result_length,
+                                int16_t* error_item = nullptr);
+
+// FILE_ALTERLIST_: changes items of a closed or open file; values are packed
+// one after the other in the items' widths. Alterable: 42 file code, 52
+// maximum extents, 58 owner, 59 security, 60-63, 65-69 and 73 (flags). 48
+// unless this process's user owns the file (or is the super id), 590 for
+// an item that cannot be altered (its index in *error_item).
+int16_t FILE_ALTERLIST_(const char* name, int16_t name_length, const int16_t* items, int16_t count,
+                        const char* values, int16_t values_length, int16_t part_only = 0,
+                        int16_t* error_item = nullptr);
+
+// FILE_GETOPENINFO_: the next opener of the file after *tag (start with 0):
+// 0 with its pid, access and exclusion, 1 when there is no further opener.
+int16_t FILE_GETOPENINFO_(const char* name, int16_t name_length, int16_t* tag, int32_t* opener_pid,
+                          int16_t* access = nullptr, int16_t* exclusion = nullptr);
+
+// Internal to the files area: the items of one file, by its resolved path.
+struct FS_NAME;
+struct KS_FILE;
+int16_t FS_INFO_ITEMS(const FS_NAME& n, KS_FILE* open_ks, const int16_t* items, int16_t count, char* result,
+                      int16_t max_length, int16_t* result_length, int16_t* error_item);
+int16_t FS_SET_SECURITY(const FS_NAME& n, int16_t security);
+int16_t FS_SET_OWNER(const FS_NAME& n, int16_t user_id);
+int16_t FS_SET_MAX_EXTENTS(const FS_NAME& n, KS_FILE* open_ks, int16_t max_extents);

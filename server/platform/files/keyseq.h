@@ -1,0 +1,58 @@
+// Key-sequenced files on SQLite (internal to the files area; callers use
+// disk.h and fileinfo.h).
+//
+// One database per file, in WAL mode with a busy timeout, so several
+// processes can have it open: readers never block the writer and every
+// operation is one short transaction of its own. Tables:
+//   ks_meta(id = 1, key_offset, key_length, record_length, max_bytes, used_bytes)
+//   ks_rec(k BLOB PRIMARY KEY, r BLOB)      WITHOUT ROWID, k the record's key bytes
+// used_bytes is the sum of the record lengths; a write that would take it
+// past max_bytes (the maximum size the extents give, 0 = no limit) is
+// refused with error 45, so deleting records always makes room again.
+// Every read positions again from the last key read, so a reader sees
+// records other processes add and no read transaction stays open.
+// All statements take bound parameters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct KS_FILE;
+
+struct KS_META {
+  int16_t key_offset = 0;
+  int16_t key_length = 0;
+  int32_t record_length = 0;
+  int64_t max_bytes = 0;
+  int64_t used_bytes = 0;
+  int64_t records = 0;
+};
+
+// The first bytes of every key-sequenced file.
+bool KS_IS_KEYSEQ_FILE(const std::string& path);
+
+// Creates the file (10 when it exists). Key length 1 to 255, key offset +
+// key length at most the record length (21 otherwise).
+int16_t KS_CREATE(const std::string& path, int16_t key_offset, int16_t key_length, int32_t record_length,
+                  int64_t max_bytes, unsigned mode);
+int16_t KS_OPEN(const std::string& path, bool read_only, KS_FILE** out);
+void KS_CLOSE(KS_FILE* f);
+
+int16_t KS_GET_META(KS_FILE* f, KS_META& m);
+int16_t KS_SET_MAX_BYTES(KS_FILE* f, int64_t max_bytes);
+
+int16_t KS_SETKEY(KS_FILE* f, const char* key, int16_t key_length, int16_t mode, uint16_t options,
+                  int16_t compare_length);
+int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read);
+int16_t KS_READUPDATE(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read);
+int16_t KS_INSERT(KS_FILE* f, const char* record, int32_t length);
+int16_t KS_UPDATE_CURRENT(KS_FILE* f, const char* record, int32_t length);
+int16_t KS_DELETE_CURRENT(KS_FILE* f);
+int16_t KS_PURGE_DATA(KS_FILE* f);
+
+// Checks a file: SQLite's own integrity check, every record's key is the
+// key bytes of the record at the key offset, no record is longer than the
+// record length, and the byte and record counts match the records. Returns
+// 0 or the first problem in *problem (59 with a text).
+int16_t KS_CHECK(KS_FILE* f, std::string* problem);

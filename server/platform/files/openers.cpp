@@ -1,0 +1,132 @@
+#include "platform/files/openers.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/base/clock.h"
+#include "platform/base/errors.h"
+#include "platform/node/node.h"
+
+namespace {
+
+std::atomic<int> g_seq{0};
+
+bool entry_dir(const std::string& file_path, std::string& dir) {
+  struct stat st;
+  if (::stat(file_path.c_str(), &st) != 0) return false;
+  std::string base = NODE_CURRENT().root + "/run";
+  ::mkdir(base.c_str(), 0750);
+  base += "/opens";
+  ::mkdir(base.c_str(), 0750);
+  char id[64];
+  std::snprintf(id, sizeof id, "/%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  dir = base + id;
+  ::mkdir(dir.c_str(), 0750);
+  return true;
+}
+
+// Reads the live entries of dir, removing those of processes that have gone.
+std::vector<FS_OPENER> live_entries(const std::string& dir) {
+  std::vector<FS_OPENER> out;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return out;
+  while (dirent* de = ::readdir(d)) {
+    std::string n = de->d_name;
+    if (n.empty() || n[0] == '.' || n.find(".new") != std::string::npos) continue;
+    std::string p = dir + "/" + n;
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+      // Nobody holds it: the opener has gone.
+      ::unlink(p.c_str());
+      ::close(fd);
+      continue;
+    }
+    char buf[128] = {};
+    ssize_t r = ::pread(fd, buf, sizeof buf - 1, 0);
+    ::close(fd);
+    if (r <= 0) continue;
+    FS_OPENER o;
+    int pid = 0, acc = 0, exc = 0;
+    long long t = 0;
+    if (std::sscanf(buf, "%d %d %d %lld", &pid, &acc, &exc, &t) == 4) {
+      o.pid = pid;
+      o.access = static_cast<int16_t>(acc);
+      o.exclusion = static_cast<int16_t>(exc);
+      o.opened_us = t;
+      out.push_back(o);
+    }
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(), [](const FS_OPENER& a, const FS_OPENER& b) { return a.opened_us < b.opened_us; });
+  return out;
+}
+
+bool conflicts(const std::vector<FS_OPENER>& others, int16_t access, int16_t exclusion) {
+  for (const FS_OPENER& o : others) {
+    if (exclusion == 1 || o.exclusion == 1) return true;
+    if (exclusion == 3 && o.access != 1) return true;  // protected: others only read
+    if (o.exclusion == 3 && access != 1) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int16_t FS_OPENS_REGISTER(const std::string& file_path, int16_t access, int16_t exclusion, FS_OPEN_ENTRY& e) {
+  e = FS_OPEN_ENTRY{};
+  if (!entry_dir(file_path, e.dir)) return FENOTFOUND;
+  int dfd = ::open(e.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return FEINVALOP;
+  ::flock(dfd, LOCK_EX);  // one registration at a time, so exclusions hold
+  int16_t err = FEOK;
+  if (conflicts(live_entries(e.dir), access, exclusion)) {
+    err = FEINUSE;
+  } else {
+    std::string name = std::to_string(getpid()) + "-" + std::to_string(++g_seq);
+    std::string tmp = e.dir + "/" + name + ".new";
+    e.path = e.dir + "/" + name;
+    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0640);
+    if (fd < 0) {
+      err = FEINVALOP;
+    } else {
+      ::flock(fd, LOCK_EX);
+      char line[128];
+      int n = std::snprintf(line, sizeof line, "%d %d %d %lld\n", static_cast<int>(getpid()), access, exclusion,
+                            static_cast<long long>(PLAT_NOW_US()));
+      if (::write(fd, line, static_cast<size_t>(n)) != n || ::rename(tmp.c_str(), e.path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        ::close(fd);
+        err = FEINVALOP;
+      } else {
+        e.fd = fd;
+      }
+    }
+  }
+  ::flock(dfd, LOCK_UN);
+  ::close(dfd);
+  return err;
+}
+
+void FS_OPENS_UNREGISTER(FS_OPEN_ENTRY& e) {
+  if (e.fd >= 0) {
+    ::unlink(e.path.c_str());
+    ::close(e.fd);
+  }
+  e = FS_OPEN_ENTRY{};
+}
+
+std::vector<FS_OPENER> FS_OPENS_LIST(const std::string& file_path) {
+  std::string dir;
+  if (!entry_dir(file_path, dir)) return {};
+  return live_entries(dir);
+}

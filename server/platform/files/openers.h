@@ -1,0 +1,32 @@
+// The registry of open disk files (internal to the files area).
+//
+// Every open of a disk file leaves an entry in <node>/run/opens/<dev>-<ino>/,
+// a small file holding the opener's pid, access and exclusion, locked with
+// flock for as long as the open lasts. An entry whose lock can be taken
+// belongs to a process that has gone and is removed by whoever sees it, so
+// a killed process never leaves its files open.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FS_OPENER {
+  int32_t pid = 0;
+  int16_t access = 0;     // 0 read-write, 1 read, 2 write
+  int16_t exclusion = 0;  // 0 shared, 1 exclusive, 3 protected
+  int64_t opened_us = 0;
+};
+
+struct FS_OPEN_ENTRY {
+  int fd = -1;
+  std::string path;  // the entry file
+  std::string dir;
+};
+
+// Registers an open of the file at path (12 when an exclusion conflicts).
+int16_t FS_OPENS_REGISTER(const std::string& file_path, int16_t access, int16_t exclusion, FS_OPEN_ENTRY& e);
+void FS_OPENS_UNREGISTER(FS_OPEN_ENTRY& e);
+// The live openers of the file at path, oldest first.
+// (An emptied entry folder stays until the file is purged.)
+std::vector<FS_OPENER> FS_OPENS_LIST(const std::string& file_path);

@@ -1,0 +1,229 @@
+// Disk files by name: names, create and purge, attribute items, openers,
+// unstructured reads and writes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/base/bigendian.h"
+#include "platform/base/errors.h"
+#include "platform/files/disk.h"
+#include "platform/files/fileinfo.h"
+#include "platform/files/fsname.h"
+#include "testing/node_fixture.h"
+
+namespace {
+
+int16_t len(const char* s) { return static_cast<int16_t>(strlen(s)); }
+
+TEST(FileNames, OnlyValidNamesOfThisNodeMapBelowItsVolumes) {
+  TestNode node;
+  struct CASE {
+    const char* name;
+    int16_t error;
+    const char* rel;  // path below the node folder
+  };
+  const CASE cases[] = {
+      {"$DATA.HIST.HST01DB", FEOK, "vol/DATA/HIST/HST01DB"},
+      {"$data.hist.hst01db", FEOK, "vol/DATA/HIST/HST01DB"},
+      {"\\TEST1.$DATA.A.B", FEOK, "vol/DATA/A/B"},
+      {"\\OTHER.$DATA.A.B", FEBADNAME, nullptr},
+      {"$NOVOL.A.B", FENOSUCHDEV, nullptr},
+      {"$DATA.A/B.C", FEBADNAME, nullptr},
+      {"$DATA.A.B/../../x", FEBADNAME, nullptr},
+      {"$DATA..A.B", FEBADNAME, nullptr},
+      {"$DATA.A..", FEBADNAME, nullptr},
+      {"$DATA.A.B.C", FEBADNAME, nullptr},
+      {"$DATA.A", FEBADNAME, nullptr},
+      {"$DATA.1A.B", FEBADNAME, nullptr},
+      {"$DATA.ABCDEFGHI.B", FEBADNAME, nullptr},
+      {"DATA.A.B", FEBADNAME, nullptr},
+      {"$.A.B", FEBADNAME, nullptr},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    FS_NAME n;
+    EXPECT_EQ(c.error, FS_NAME_RESOLVE(c.name, n));
+    if (c.rel) {
+      EXPECT_EQ(node.root() + "/" + c.rel, n.path);
+    }
+  }
+}
+
+TEST(FileInfo, ItemsOfBothKindsOfFile) {
+  TestNode node;
+  const char* ks = "$DATA.SV.KSFILE";
+  const char* un = "$DATA.SV.PLAIN";
+  ASSERT_EQ(FEOK, FILE_CREATE_(ks, len(ks), 0, 1200, 1200, 48, 3, 0, 4000, 4096, 18, 0));
+  ASSERT_EQ(FEOK, FILE_CREATE_(un, len(un), 101));
+  EXPECT_EQ(FEDUP, FILE_CREATE_(un, len(un)));
+  EXPECT_EQ(FEBADCOUNT, FILE_CREATE_("$DATA.SV.BADKEY", 15, 0, 1, 1, 16, 3, 0, 10, 4096, 18, 0));
+
+  // The first items of the history database check, in its record order.
+  const int16_t items[] = {40, 41, 42, 43, 44, 45, 46, 47, 48, 50, 51, 52, 53};
+  char res[64];
+  int16_t rlen = 0;
+  ASSERT_EQ(FEOK, FILE_GETINFOLISTBYNAME_(ks, len(ks), items, 13, res, sizeof res, &rlen));
+  EXPECT_EQ(26, rlen);
+  EXPECT_EQ(3, be_get_i16(res, 2));     // key-sequenced
+  EXPECT_EQ(4000, be_get_i16(res, 6));  // record length
+  EXPECT_EQ(0, be_get_i16(res, 10));    // key offset
+  EXPECT_EQ(18, be_get_i16(res, 12));   // key length
+  EXPECT_EQ(1200, be_get_i16(res, 18));
+  EXPECT_EQ(48, be_get_i16(res, 22));
+  EXPECT_EQ(0, be_get_i16(res, 24));  // no extent allocated yet
+
+  // Key items do not apply to an unstructured file: 2, still filled.
+  ASSERT_EQ(FEINVALOP, FILE_GETINFOLISTBYNAME_(un, len(un), items, 13, res, sizeof res, &rlen));
+  EXPECT_EQ(0, be_get_i16(res, 2));
+  EXPECT_EQ(101, be_get_i16(res, 4));
+
+  // A text item, the end of file and the maximum size.
+  const int16_t more[] = {2, 136, 137};
+  ASSERT_EQ(FEOK, FILE_GETINFOLISTBYNAME_(ks, len(ks), more, 3, res, sizeof res, &rlen));
+  std::string full = "\\TEST1.$DATA.SV.KSFILE";
+  ASSERT_EQ(static_cast<int16_t>(full.size()), be_get_i16(res, 0));
+  EXPECT_EQ(full, std::string(res + 2, full.size()));
+  size_t at = 2 + full.size() + (full.size() & 1);
+  EXPECT_EQ(0, be_get_i32(res, at));
+  EXPECT_EQ(static_cast<int32_t>((1200 + 1200 * 47) * 2048), be_get_i32(res, at + 4));
+
+  int16_t err_item = -1;
+  const int16_t bad[] = {41, 9999};
+  EXPECT_EQ(FEBADPARMVALUE, FILE_GETINFOLISTBYNAME_(ks, len(ks), bad, 2, res, sizeof res, &rlen, &err_item));
+  EXPECT_EQ(1, err_item);
+  EXPECT_EQ(FEBUFTOOSMALL, FILE_GETINFOLISTBYNAME_(ks, len(ks), items, 13, res, 10, &rlen));
+  EXPECT_EQ(FENOTFOUND, FILE_GETINFOLISTBYNAME_("$DATA.SV.NONE", 13, items, 1, res, sizeof res, &rlen));
+}
+
+TEST(FileInfo, AlterListAndSetModeChangeAttributes) {
+  TestNode node;
+  const char* name = "$DATA.SV.ALTER";
+  ASSERT_EQ(FEOK, FILE_CREATE_(name, len(name)));
+  const int16_t items[] = {42, 59, 61, 67};
+  char values[8];
+  be_put_i16(values, 0, 175);
+  be_put_i16(values, 2, 0x01FF);  // read: anyone; the rest: super id only
+  be_put_i16(values, 4, 1);
+  be_put_i16(values, 6, 1);
+  ASSERT_EQ(FEOK, FILE_ALTERLIST_(name, len(name), items, 4, values, 8));
+  char res[16];
+  int16_t rlen = 0;
+  ASSERT_EQ(FEOK, FILE_GETINFOLISTBYNAME_(name, len(name), items, 4, res, sizeof res, &rlen));
+  EXPECT_EQ(175, be_get_i16(res, 0));
+  EXPECT_EQ(0x01FF, be_get_i16(res, 2));
+  EXPECT_EQ(1, be_get_i16(res, 4));
+  EXPECT_EQ(1, be_get_i16(res, 6));
+  struct stat st;
+  ASSERT_EQ(0, stat((node.root() + "/vol/DATA/SV/ALTER").c_str(), &st));
+  EXPECT_EQ(S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH, st.st_mode & 0777);
+
+  // An item that cannot be altered changes nothing at all.
+  const int16_t mixed[] = {42, 41};
+  int16_t err_item = -1;
+  be_put_i16(values, 0, 200);
+  EXPECT_EQ(FEBADPARMVALUE, FILE_ALTERLIST_(name, len(name), mixed, 2, values, 4, 0, &err_item));
+  EXPECT_EQ(1, err_item);
+  ASSERT_EQ(FEOK, FILE_GETINFOLISTBYNAME_(name, len(name), items, 1, res, sizeof res, &rlen));
+  EXPECT_EQ(175, be_get_i16(res, 0));
+
+  FS_DISK* f = nullptr;
+  ASSERT_EQ(FEOK, FS_DISK_OPEN(name, len(name), &f));
+  int16_t last = -1;
+  ASSERT_EQ(FEOK, FS_DISK_SETMODE(f, 1, 0x0924, 0, &last));
+  EXPECT_EQ(0x01FF, last);
+  // Anyone may write: Linux gives it to the group, never to every user.
+  ASSERT_EQ(0, stat((node.root() + "/vol/DATA/SV/ALTER").c_str(), &st));
+  EXPECT_EQ(0u, st.st_mode & S_IWOTH);
+  EXPECT_NE(0u, st.st_mode & S_IWGRP);
+  ASSERT_EQ(FEOK, FS_DISK_SETMODE(f, 90, 1));
+  EXPECT_EQ(FEINVALOP, FS_DISK_SETMODE(f, 4711, 0));
+  ASSERT_EQ(FEOK, FS_DISK_CONTROL(f, 21, 3));
+  const int16_t after[] = {59, 73, 53};
+  ASSERT_EQ(FEOK, FS_DISK_GETINFOLIST(f, after, 3, res, sizeof res, &rlen));
+  EXPECT_EQ(0x0924, be_get_i16(res, 0));
+  EXPECT_EQ(1, be_get_i16(res, 2));
+  EXPECT_EQ(3, be_get_i16(res, 4));
+  EXPECT_EQ(FEFILEFULL, FS_DISK_CONTROL(f, 21, 17));  // beyond the maximum extents
+  FS_DISK_CLOSE(f);
+}
+
+TEST(FileInfo, OpenersExclusionAndPurge) {
+  TestNode node;
+  const char* name = "$DATA.SV.OPENED";
+  ASSERT_EQ(FEOK, FILE_CREATE_(name, len(name), 0, 1, 1, 16, 3, 0, 100, 4096, 8, 0));
+  FS_DISK* a = nullptr;
+  FS_DISK* b = nullptr;
+  ASSERT_EQ(FEOK, FS_DISK_OPEN(name, len(name), &a));
+  ASSERT_EQ(FEOK, FS_DISK_OPEN(name, len(name), &b, 1));
+  FS_DISK* c = nullptr;
+  EXPECT_EQ(FEINUSE, FS_DISK_OPEN(name, len(name), &c, 0, 1));  // exclusive while open
+  EXPECT_EQ(nullptr, c);
+
+  int16_t tag = 0;
+  int32_t pid = 0;
+  int16_t access = -1, excl = -1;
+  ASSERT_EQ(FEOK, FILE_GETOPENINFO_(name, len(name), &tag, &pid, &access, &excl));
+  EXPECT_EQ(getpid(), pid);
+  EXPECT_EQ(0, access);
+  ASSERT_EQ(FEOK, FILE_GETOPENINFO_(name, len(name), &tag, &pid, &access, &excl));
+  EXPECT_EQ(1, access);
+  EXPECT_EQ(FEEOF, FILE_GETOPENINFO_(name, len(name), &tag, &pid));
+
+  const int16_t open_flag[] = {75};
+  char res[4];
+  int16_t rlen = 0;
+  ASSERT_EQ(FEOK, FILE_GETINFOLISTBYNAME_(name, len(name), open_flag, 1, res, sizeof res, &rlen));
+  EXPECT_EQ(2, be_get_i16(res, 0));
+
+  EXPECT_EQ(FEINUSE, FILE_PURGE_(name, len(name)));
+  FS_DISK_CLOSE(a);
+  FS_DISK_CLOSE(b);
+  tag = 0;
+  EXPECT_EQ(FEEOF, FILE_GETOPENINFO_(name, len(name), &tag, &pid));
+  ASSERT_EQ(FEOK, FS_DISK_OPEN(name, len(name), &c, 0, 1));
+  EXPECT_EQ(FEINUSE, FS_DISK_OPEN(name, len(name), &a));  // others kept out of an exclusive open
+  FS_DISK_CLOSE(c);
+  EXPECT_EQ(FEOK, FILE_PURGE_(name, len(name)));
+  EXPECT_EQ(FENOTFOUND, FILE_PURGE_(name, len(name)));
+  EXPECT_EQ(FENOTFOUND, FS_DISK_OPEN(name, len(name), &a));
+  EXPECT_NE(0, ::access((node.root() + "/vol/DATA/SV/OPENED").c_str(), F_OK));
+  EXPECT_NE(0, ::access((node.root() + "/vol/DATA/SV/.OPENED.attr").c_str(), F_OK));
+}
+
+TEST(FileInfo, UnstructuredReadWriteAndPurgeData) {
+  TestNode node;
+  const char* name = "$DATA.SV.TEXT";
+  ASSERT_EQ(FEOK, FILE_CREATE_(name, len(name)));
+  FS_DISK* f = nullptr;
+  ASSERT_EQ(FEOK, FS_DISK_OPEN(name, len(name), &f));
+  EXPECT_EQ(0, FS_DISK_FILETYPE(f));
+  ASSERT_EQ(FEOK, FS_DISK_WRITE(f, "hello world", 11));
+  FS_DISK_CLOSE(f);
+  ASSERT_EQ(FEOK, FS_DISK_OPEN(name, len(name), &f));
+  char buf[8];
+  int32_t n = 0;
+  ASSERT_EQ(FEOK, FS_DISK_READ(f, buf, 6, &n));
+  EXPECT_EQ("hello ", std::string(buf, static_cast<size_t>(n)));
+  ASSERT_EQ(FEOK, FS_DISK_READ(f, buf, 8, &n));
+  EXPECT_EQ("world", std::string(buf, static_cast<size_t>(n)));
+  ASSERT_EQ(FEOK, FS_DISK_WRITEUPDATE(f, "WORLD", 5));
+  EXPECT_EQ(FEEOF, FS_DISK_READ(f, buf, 8, &n));
+  EXPECT_EQ(FEINVALOP, FS_DISK_SETKEY(f, "x", 1));
+  const int16_t eof_item[] = {136};
+  char res[4];
+  int16_t rlen = 0;
+  ASSERT_EQ(FEOK, FS_DISK_GETINFOLIST(f, eof_item, 1, res, sizeof res, &rlen));
+  EXPECT_EQ(11, be_get_i32(res, 0));
+  ASSERT_EQ(FEOK, FS_DISK_CONTROL(f, 20, 0));
+  ASSERT_EQ(FEOK, FS_DISK_GETINFOLIST(f, eof_item, 1, res, sizeof res, &rlen));
+  EXPECT_EQ(0, be_get_i32(res, 0));
+  FS_DISK_CLOSE(f);
+  // A symbolic link planted in a volume is not followed.
+  ASSERT_EQ(0, symlink("/etc/passwd", (node.root() + "/vol/DATA/SV/LINK").c_str()));
+  EXPECT_EQ(FESECVIOL, FS_DISK_OPEN("$DATA.SV.LINK", 13, &f));
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// Key-sequenced files shared by processes: a reader sees another process's
+// inserts, a writer killed mid-stream loses nothing it committed, a full
+// disk answers 43 and keeps what was written.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "platform/base/errors.h"
+#include "platform/files/disk.h"
+#include "platform/files/fileinfo.h"
+#include "testing/node_fixture.h"
+
+namespace {
+
+// A full disk: an SQLite file layer over the default one whose writes fail
+// as a full disk makes them fail once the files of a database have grown
+// past a limit.
+sqlite3_vfs* g_base = nullptr;
+sqlite3_int64 g_limit = 0;
+sqlite3_io_methods g_methods;
+
+struct SHIM_FILE {
+  sqlite3_file base;
+  sqlite3_file* real;
+};
+
+sqlite3_file* real_of(sqlite3_file* f) { return reinterpret_cast<SHIM_FILE*>(f)->real; }
+
+int shim_write(sqlite3_file* f, const void* p, int n, sqlite3_int64 off) {
+  if (off + n > g_limit) return SQLITE_FULL;
+  return real_of(f)->pMethods->xWrite(real_of(f), p, n, off);
+}
+
+int shim_open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int* out_flags) {
+  auto* shim = reinterpret_cast<SHIM_FILE*>(f);
+  shim->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + sizeof(SHIM_FILE));
+  int rc = g_base->xOpen(g_base, name, shim->real, flags, out_flags);
+  if (rc != SQLITE_OK) {
+    f->pMethods = nullptr;
+    return rc;
+  }
+  const sqlite3_io_methods* m = shim->real->pMethods;
+  g_methods = *m;
+  g_methods.xWrite = shim_write;
+  g_methods.xClose = [](sqlite3_file* sf) { return real_of(sf)->pMethods->xClose(real_of(sf)); };
+  g_methods.xRead = [](sqlite3_file* sf, void* p, int n, sqlite3_int64 o) { return real_of(sf)->pMethods->xRead(real_of(sf), p, n, o); };
+  g_methods.xTruncate = [](sqlite3_file* sf, sqlite3_int64 sz) { return real_of(sf)->pMethods->xTruncate(real_of(sf), sz); };
+  g_methods.xSync = [](sqlite3_file* sf, int fl) { return real_of(sf)->pMethods->xSync(real_of(sf), fl); };
+  g_methods.xFileSize = [](sqlite3_file* sf, sqlite3_int64* sz) { return real_of(sf)->pMethods->xFileSize(real_of(sf), sz); };
+  g_methods.xLock = [](sqlite3_file* sf, int l) { return real_of(sf)->pMethods->xLock(real_of(sf), l); };
+  g_methods.xUnlock = [](sqlite3_file* sf, int l) { return real_of(sf)->pMethods->xUnlock(real_of(sf), l); };
+  g_methods.xCheckReservedLock = [](sqlite3_file* sf, int* r) { return real_of(sf)->pMethods->xCheckReservedLock(real_of(sf), r); };
+  g_methods.xFileControl = [](sqlite3_file* sf, int op, void* a) { return real_of(sf)->pMethods->xFileControl(real_of(sf), op, a); };
+  g_methods.xSectorSize = [](sqlite3_file* sf) { return real_of(sf)->pMethods->xSectorSize(real_of(sf)); };
+  g_methods.xDeviceCharacteristics = [](sqlite3_file* sf) { return real_of(sf)->pMethods->xDeviceCharacteristics(real_of(sf)); };
+  g_methods.xShmMap = [](sqlite3_file* sf, int i, int sz, int e, void volatile** pp) { return real_of(sf)->pMethods->xShmMap(real_of(sf), i, sz, e, pp); };
+  g_methods.xShmLock = [](sqlite3_file* sf, int o, int n, int fl) { return real_of(sf)->pMethods->xShmLock(real_of(sf), o, n, fl); };
+  g_methods.xShmBarrier = [](sqlite3_file* sf) { real_of(sf)->pMethods->xShmBarrier(real_of(sf)); };
+  g_methods.xShmUnmap = [](sqlite3_file* sf, int d) { return real_of(sf)->pMethods->xShmUnmap(real_of(sf), d); };
+  g_methods.xFetch = [](sqlite3_file* sf, sqlite3_int64 o, int n, void** pp) { return real_of(sf)->pMethods->xFetch(real_of(sf), o, n, pp); };
+  g_methods.xUnfetch = [](sqlite3_file* sf, sqlite3_int64 o, void* p) { return real_of(sf)->pMethods->xUnfetch(real_of(sf), o, p); };
+  f->pMethods = &g_methods;
+  return SQLITE_OK;
+}
+
+void install_full_disk(sqlite3_int64 limit) {
+  static sqlite3_vfs vfs;
+  g_base = sqlite3_vfs_find(nullptr);
+  g_limit = limit;
+  vfs = *g_base;
+  vfs.zName = "fulldisk";
+  vfs.szOsFile = static_cast<int>(sizeof(SHIM_FILE)) + g_base->szOsFile;
+  vfs.xOpen = shim_open;
+  sqlite3_vfs_register(&vfs, 1);
+}
+
+const char* kName = "$DATA.PROC.KS";
+
+std::string rec(int i) {
+  char key[9];
+  std::snprintf(key, sizeof key, "%08d", i);
+  return std::string(key) + std::string(200, static_cast<char>('a' + i % 26));
+}
+
+void create(int32_t extents = 1000) {
+  ASSERT_EQ(FEOK, FILE_CREATE_(kName, static_cast<int16_t>(strlen(kName)), 0, extents, extents, 16, 3, 0, 400,
+                               4096, 8, 0));
+}
+
+FS_DISK* open_file() {
+  FS_DISK* f = nullptr;
+  EXPECT_EQ(FEOK, FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &f));
+  return f;
+}
+
+std::set<int> read_keys(FS_DISK* f) {
+  std::set<int> keys;
+  char buf[400];
+  int32_t n = 0;
+  int16_t e;
+  EXPECT_EQ(FEOK, FS_DISK_SETKEY(f, "", 0));
+  while ((e = FS_DISK_READ(f, buf, sizeof buf, &n)) == FEOK) {
+    EXPECT_EQ(rec(std::stoi(std::string(buf, 8))), std::string(buf, static_cast<size_t>(n)));
+    keys.insert(std::stoi(std::string(buf, 8)));
+  }
+  EXPECT_EQ(FEEOF, e);
+  return keys;
+}
+
+TEST(KeySeqProcesses, ReaderSeesInsertOfAnotherProcess) {
+  TestNode node;
+  create();
+  FS_DISK* f = open_file();
+  std::string r = rec(1);
+  ASSERT_EQ(FEOK, FS_DISK_WRITE(f, r.data(), static_cast<int32_t>(r.size())));
+  char buf[400];
+  int32_t n = 0;
+  ASSERT_EQ(FEOK, FS_DISK_READ(f, buf, sizeof buf, &n));
+  ASSERT_EQ(FEEOF, FS_DISK_READ(f, buf, sizeof buf, &n));
+  pid_t pid = fork();
+  if (pid == 0) {
+    FS_DISK* g = nullptr;
+    int rc = FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &g);
+    std::string r2 = rec(2);
+    if (rc == FEOK) rc = FS_DISK_WRITE(g, r2.data(), static_cast<int32_t>(r2.size()));
+    _exit(rc);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(0, WEXITSTATUS(status));
+  ASSERT_EQ(FEOK, FS_DISK_READ(f, buf, sizeof buf, &n));
+  EXPECT_EQ(rec(2), std::string(buf, static_cast<size_t>(n)));
+  FS_DISK_CLOSE(f);
+}
+
+TEST(KeySeqProcesses, KilledWriterLeavesEveryCommittedRecord) {
+  TestNode node;
+  create();
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    FS_DISK* g = nullptr;
+    if (FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &g) != FEOK) _exit(1);
+    for (int i = 0;; ++i) {
+      std::string r = rec(i);
+      if (FS_DISK_WRITE(g, r.data(), static_cast<int32_t>(r.size())) != FEOK) _exit(2);
+      if (write(fds[1], &i, sizeof i) != sizeof i) _exit(3);  // committed
+    }
+  }
+  close(fds[1]);
+  int acked = -1, i = 0;
+  while (acked < 300 && read(fds[0], &i, sizeof i) == sizeof i) acked = i;
+  kill(pid, SIGKILL);
+  // Whatever was acknowledged before the kill arrived is committed.
+  while (read(fds[0], &i, sizeof i) == sizeof i) acked = i;
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_GE(acked, 300);
+
+  FS_DISK* f = open_file();
+  std::set<int> keys = read_keys(f);
+  for (int k = 0; k <= acked; ++k) ASSERT_TRUE(keys.count(k)) << "record " << k << " lost";
+  // The file takes writes again, and the killed writer's open has gone.
+  std::string r = rec(1000000);
+  EXPECT_EQ(FEOK, FS_DISK_WRITE(f, r.data(), static_cast<int32_t>(r.size())));
+  int16_t tag = 0;
+  int32_t opener = 0;
+  ASSERT_EQ(FEOK, FILE_GETOPENINFO_(kName, static_cast<int16_t>(strlen(kName)), &tag, &opener));
+  EXPECT_EQ(getpid(), opener);
+  EXPECT_EQ(FEEOF, FILE_GETOPENINFO_(kName, static_cast<int16_t>(strlen(kName)), &tag, &opener));
+  FS_DISK_CLOSE(f);
+}
+
+TEST(KeySeqProcesses, FullDiskGivesNoSpaceAndKeepsWhatWasWritten) {
+  TestNode node;
+  create(100000);
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    install_full_disk(256 * 1024);
+    FS_DISK* g = nullptr;
+    if (FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &g) != FEOK) _exit(1);
+    int i = 0;
+    int16_t e = FEOK;
+    for (; i < 100000; ++i) {
+      std::string r = rec(i);
+      if ((e = FS_DISK_WRITE(g, r.data(), static_cast<int32_t>(r.size()))) != FEOK) break;
+    }
+    int out[2] = {i, e};
+    if (write(fds[1], out, sizeof out) != sizeof out) _exit(3);
+    FS_DISK_CLOSE(g);
+    _exit(0);
+  }
+  close(fds[1]);
+  int out[2] = {0, 0};
+  ASSERT_EQ(static_cast<ssize_t>(sizeof out), read(fds[0], out, sizeof out));
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  EXPECT_EQ(FENOSPACE, out[1]);
+  ASSERT_GT(out[0], 10);
+
+  FS_DISK* f = open_file();
+  std::set<int> keys = read_keys(f);
+  for (int k = 0; k < out[0]; ++k) ASSERT_TRUE(keys.count(k)) << "record " << k << " lost";
+  EXPECT_FALSE(keys.count(out[0]));
+  FS_DISK_CLOSE(f);
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// Key-sequenced files: insert, positioning, update and delete of the
+// current record, the size limit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/base/errors.h"
+#include "platform/files/disk.h"
+#include "platform/files/fileinfo.h"
+#include "testing/node_fixture.h"
+
+namespace {
+
+const char* kName = "$DATA.TEST.KS";
+
+// A record: 2 bytes of type, the 4-byte key at offset 2, then the payload.
+std::string rec(const std::string& key, const std::string& payload = "") {
+  std::string r = "\x01\x02" + key + payload;
+  return r;
+}
+
+std::string key_of(const std::string& r) { return r.substr(2, 4); }
+
+class KeySeq : public ::testing::Test {
+ protected:
+  TestNode node;
+  FS_DISK* f = nullptr;
+
+  void make(int32_t primary = 100, int32_t secondary = 100, int16_t max_ext = 16, int16_t reclen = 64) {
+    ASSERT_EQ(FEOK, FILE_CREATE_(kName, static_cast<int16_t>(strlen(kName)), 0, primary, secondary, max_ext, 3, 0,
+                                 reclen, 4096, 4, 2));
+    ASSERT_EQ(FEOK, FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &f));
+  }
+  void TearDown() override {
+    if (f) FS_DISK_CLOSE(f);
+  }
+  int16_t put(const std::string& r) { return FS_DISK_WRITE(f, r.data(), static_cast<int32_t>(r.size())); }
+  // Reads to the end of file and gives the keys read.
+  std::vector<std::string> read_all(FS_DISK* d = nullptr) {
+    d = d ? d : f;
+    std::vector<std::string> keys;
+    char buf[128];
+    int32_t n = 0;
+    int16_t e;
+    while ((e = FS_DISK_READ(d, buf, sizeof buf, &n)) == FEOK) keys.push_back(key_of(std::string(buf, static_cast<size_t>(n))));
+    EXPECT_EQ(FEEOF, e);
+    return keys;
+  }
+};
+
+TEST_F(KeySeq, InsertsReadInKeyOrderAndRefusesDuplicates) {
+  make();
+  for (const char* k : {"B001", "AA02", "AB01", "AA01", "B002"}) ASSERT_EQ(FEOK, put(rec(k, "first")));
+  EXPECT_EQ(FEDUP, put(rec("AB01", "second")));
+  EXPECT_EQ((std::vector<std::string>{"AA01", "AA02", "AB01", "B001", "B002"}), read_all());
+
+  // The duplicate left the first record as it was.
+  ASSERT_EQ(FEOK, FS_DISK_SETKEY(f, "AB01", 4, 0, FS_POS_EXACT));
+  char buf[64];
+  int32_t n = 0;
+  ASSERT_EQ(FEOK, FS_DISK_READ(f, buf, sizeof buf, &n));
+  EXPECT_EQ(rec("AB01", "first"), std::string(buf, static_cast<size_t>(n)));
+
+  // Records shorter than their key or longer than the record length.
+  EXPECT_EQ(FEBADCOUNT, FS_DISK_WRITE(f, "\x01\x02" "AB", 4));
+  std::string big = rec("ZZZZ", std::string(100, 'x'));
+  EXPECT_EQ(FEBADCOUNT, put(big));
+}
+
+struct POS_CASE {
+  const char* what;
+  int16_t mode;
+  uint16_t options;
+  std::string key;
+  int16_t compare;
+  std::vector<std::string> expect;
+};
+
+TEST_F(KeySeq, PositioningModes) {
+  make();
+  for (const char* k : {"AA01", "AA02", "AB01", "B001", "B002"}) ASSERT_EQ(FEOK, put(rec(k)));
+  const std::vector<POS_CASE> cases = {
+      {"approximate at a key", FS_POS_APPROX, 0, "AA02", 0, {"AA02", "AB01", "B001", "B002"}},
+      {"approximate between keys", FS_POS_APPROX, 0, "AA03", 0, {"AB01", "B001", "B002"}},
+      {"approximate skipping the exact key", FS_POS_APPROX, FS_POSOPT_SKIP_EXACT, "AA02", 0, {"AB01", "B001", "B002"}},
+      {"approximate with a partial key", FS_POS_APPROX, 0, "AB", 0, {"AB01", "B001", "B002"}},
+      {"approximate past the end", FS_POS_APPROX, 0, "C", 0, {}},
+      {"approximate with no key", FS_POS_APPROX, 0, "", 0, {"AA01", "AA02", "AB01", "B001", "B002"}},
+      {"generic on two bytes", FS_POS_GENERIC, 0, "AA99", 2, {"AA01", "AA02"}},
+      {"generic on one byte", FS_POS_GENERIC, 0, "B", 1, {"B001", "B002"}},
+      {"generic without a match", FS_POS_GENERIC, 0, "AC", 2, {}},
+      {"generic of 0xFF bytes", FS_POS_GENERIC, 0, "\xFF\xFF", 2, {}},
+      {"exact", FS_POS_EXACT, 0, "AB01", 0, {"AB01"}},
+      {"exact without a match", FS_POS_EXACT, 0, "AB02", 0, {}},
+      {"exact on a partial key", FS_POS_EXACT, 0, "AA", 0, {"AA01", "AA02"}},
+      {"reverse approximate", FS_POS_APPROX, FS_POSOPT_REVERSE, "B001", 0, {"B001", "AB01", "AA02", "AA01"}},
+      {"reverse from the highest key", FS_POS_APPROX, FS_POSOPT_REVERSE, "\xFF\xFF\xFF\xFF", 0,
+       {"B002", "B001", "AB01", "AA02", "AA01"}},
+      {"reverse generic", FS_POS_GENERIC, FS_POSOPT_REVERSE, "AA", 2, {"AA02", "AA01"}},
+  };
+  for (const POS_CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(FEOK, FS_DISK_SETKEY(f, c.key.data(), static_cast<int16_t>(c.key.size()), 0, c.mode, c.options, c.compare));
+    EXPECT_EQ(c.expect, read_all());
+  }
+  // The KEYPOSITIONX form: compare length in the high byte of the length
+  // word, options in the top bits of the mode word.
+  ASSERT_EQ(FEOK, FS_DISK_KEYPOSITION(f, "AA99", 0, static_cast<int16_t>(2 << 8 | 4), FS_POS_GENERIC));
+  EXPECT_EQ((std::vector<std::string>{"AA01", "AA02"}), read_all());
+  ASSERT_EQ(FEOK, FS_DISK_KEYPOSITION(f, "\xFF\xFF\xFF\xFF", 0, static_cast<int16_t>(2 << 8 | 4),
+                                      static_cast<int16_t>(FS_POSOPT_REVERSE)));
+  char buf[64];
+  int32_t n = 0;
+  ASSERT_EQ(FEOK, FS_DISK_READ(f, buf, sizeof buf, &n));
+  EXPECT_EQ("B002", key_of(std::string(buf, static_cast<size_t>(n))));
+
+  // Bad positioning requests.
+  EXPECT_EQ(FEBADCOUNT, FS_DISK_SETKEY(f, "AAAAA", 5));                       // beyond the key length
+  EXPECT_EQ(FEBADCOUNT, FS_DISK_SETKEY(f, "AA", 2, 0, FS_POS_GENERIC, 0, 3));  // compare beyond the key given
+  EXPECT_EQ(FEBADPARMVALUE, FS_DISK_SETKEY(f, "AA", 2, 0, 7));
+  EXPECT_EQ(FEBADPARMVALUE, FS_DISK_SETKEY(f, "AA", 2, 1));  // no alternate keys
+}
+
+TEST_F(KeySeq, ReaderSeesRecordsAddedThroughAnotherOpen) {
+  make();
+  ASSERT_EQ(FEOK, put(rec("A001")));
+  EXPECT_EQ(std::vector<std::string>{"A001"}, read_all());
+  FS_DISK* other = nullptr;
+  ASSERT_EQ(FEOK, FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &other));
+  std::string r = rec("A002");
+  ASSERT_EQ(FEOK, FS_DISK_WRITE(other, r.data(), static_cast<int32_t>(r.size())));
+  r = rec("A000");  // before the position: not seen again
+  ASSERT_EQ(FEOK, FS_DISK_WRITE(other, r.data(), static_cast<int32_t>(r.size())));
+  EXPECT_EQ(std::vector<std::string>{"A002"}, read_all());
+  FS_DISK_CLOSE(other);
+}
+
+TEST_F(KeySeq, UpdateAndDeleteOfTheCurrentRecord) {
+  make();
+  for (const char* k : {"K001", "K002", "K003"}) ASSERT_EQ(FEOK, put(rec(k, "old")));
+  char buf[64];
+  int32_t n = 0;
+  // No current record yet.
+  EXPECT_EQ(FENOTFOUND, FS_DISK_WRITEUPDATE(f, nullptr, 0));
+
+  ASSERT_EQ(FEOK, FS_DISK_SETKEY(f, "K002", 4, 0, FS_POS_EXACT));
+  ASSERT_EQ(FEOK, FS_DISK_READUPDATE(f, buf, sizeof buf, &n));
+  EXPECT_EQ(rec("K002", "old"), std::string(buf, static_cast<size_t>(n)));
+  std::string upd = rec("K002", "new and longer");
+  ASSERT_EQ(FEOK, FS_DISK_WRITEUPDATE(f, upd.data(), static_cast<int32_t>(upd.size())));
+  ASSERT_EQ(FEOK, FS_DISK_READUPDATE(f, buf, sizeof buf, &n));
+  EXPECT_EQ(upd, std::string(buf, static_cast<size_t>(n)));
+  // The key of the current record cannot change.
+  std::string moved = rec("K009", "x");
+  EXPECT_EQ(FEINVALOP, FS_DISK_WRITEUPDATE(f, moved.data(), static_cast<int32_t>(moved.size())));
+
+  // Read, delete the record just read, and read on.
+  ASSERT_EQ(FEOK, FS_DISK_SETKEY(f, "", 0));
+  ASSERT_EQ(FEOK, FS_DISK_READ(f, buf, sizeof buf, &n));
+  ASSERT_EQ(FEOK, FS_DISK_WRITEUPDATE(f, nullptr, 0));
+  EXPECT_EQ(FENOTFOUND, FS_DISK_WRITEUPDATE(f, nullptr, 0));
+  EXPECT_EQ((std::vector<std::string>{"K002", "K003"}), read_all());
+  ASSERT_EQ(FEOK, FS_DISK_SETKEY(f, "", 0));
+  EXPECT_EQ((std::vector<std::string>{"K002", "K003"}), read_all());
+
+  // A record deleted by another open has gone for READUPDATEX.
+  ASSERT_EQ(FEOK, FS_DISK_SETKEY(f, "K003", 4, 0, FS_POS_EXACT));
+  ASSERT_EQ(FEOK, FS_DISK_READ(f, buf, sizeof buf, &n));
+  FS_DISK* other = nullptr;
+  ASSERT_EQ(FEOK, FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &other));
+  ASSERT_EQ(FEOK, FS_DISK_SETKEY(other, "K003", 4, 0, FS_POS_EXACT));
+  ASSERT_EQ(FEOK, FS_DISK_READ(other, buf, sizeof buf, &n));
+  ASSERT_EQ(FEOK, FS_DISK_WRITEUPDATE(other, nullptr, 0));
+  FS_DISK_CLOSE(other);
+  EXPECT_EQ(FENOTFOUND, FS_DISK_READUPDATE(f, buf, sizeof buf, &n));
+}
+
+TEST_F(KeySeq, SizeLimitGivesFileFullAndKeepsWhatWasWritten) {
+  // One primary and one secondary page of 2048 bytes: 4096 bytes of records.
+  make(1, 1, 2, 1000);
+  std::vector<std::string> written;
+  int16_t e = FEOK;
+  for (int i = 0; i < 10 && e == FEOK; ++i) {
+    std::string k = "R00" + std::to_string(i);
+    e = put(rec(k, std::string(994, static_cast<char>('a' + i))));
+    if (e == FEOK) written.push_back(k);
+  }
+  EXPECT_EQ(FEFILEFULL, e);
+  EXPECT_EQ(4u, written.size());
+  ASSERT_EQ(FEOK, FS_DISK_SETKEY(f, "", 0));
+  EXPECT_EQ(written, read_all());
+  // A duplicate still answers 10, and a shorter update still fits.
+  EXPECT_EQ(FEDUP, put(rec("R000", "x")));
+
+  // Deleting a record makes room again (the history store's delete on full).
+  ASSERT_EQ(FEOK, FS_DISK_SETKEY(f, "R000", 4, 0, FS_POS_EXACT));
+  char buf[1000];
+  int32_t n = 0;
+  ASSERT_EQ(FEOK, FS_DISK_READ(f, buf, sizeof buf, &n));
+  ASSERT_EQ(FEOK, FS_DISK_WRITEUPDATE(f, nullptr, 0));
+  EXPECT_EQ(FEOK, put(rec("R009", std::string(994, 'z'))));
+
+  // A larger maximum (SETMODE 92) lifts the limit.
+  int16_t last = 0;
+  ASSERT_EQ(FEOK, FS_DISK_SETMODE(f, 92, 4, 0, &last));
+  EXPECT_EQ(2, last);
+  EXPECT_EQ(FEOK, put(rec("R010", std::string(994, 'y'))));
+
+  // CONTROL 20 purges the data and frees the quota.
+  ASSERT_EQ(FEOK, FS_DISK_CONTROL(f, 20, 0));
+  ASSERT_EQ(FEOK, FS_DISK_SETKEY(f, "", 0));
+  EXPECT_TRUE(read_all().empty());
+}
+
+TEST_F(KeySeq, ReadOnlyOpenRefusesChanges) {
+  make();
+  ASSERT_EQ(FEOK, put(rec("A001")));
+  FS_DISK* ro = nullptr;
+  ASSERT_EQ(FEOK, FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &ro, 1));
+  std::string r = rec("A002");
+  EXPECT_EQ(FESECVIOL, FS_DISK_WRITE(ro, r.data(), static_cast<int32_t>(r.size())));
+  EXPECT_EQ(std::vector<std::string>{"A001"}, read_all(ro));
+  EXPECT_EQ(FESECVIOL, FS_DISK_WRITEUPDATE(ro, nullptr, 0));
+  FS_DISK_CLOSE(ro);
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// Token buffers of the programmatic interface (SPI) and of events (EMS).
+//
+// One byte-exact, big-endian format for both, since buffers travel between
+// processes and into the event log:
+//   0  int16  -28 once formatted
+//   2  int16  header length (56)
+//   4  int32  buffer length given to SSINIT
+//   8  int32  used length (header and tokens)
+//   12 int32  read position: where a lookup with index 0 goes on from
+//   16 SSID   owner (8 bytes, blank-padded), int16 number, int16 version
+//   28 int16  header type     30 int16 command        32 int16 object type
+//   34 int16  max field version 36 int16 max responses 38 int16 server version
+//   40 int16  checksum        42 int16 event number (EMS)
+//   44 int64  time the buffer was made (wall clock, µs since 1970)
+//   52 int32  0
+//   56 tokens: int32 code, SSID (12 bytes), int16 value length, the value,
+//      a pad byte to an even length.
+// A token code is a 16-bit type and a 16-bit number; the low byte of the type
+// is the value length, 0xFF for a value of any length. Integer values are
+// big-endian.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SSID {
+  char owner[8];     // blank-padded
+  int16_t number;
+  int16_t version;
+};
+SSID SSID_MAKE(const char* owner, int16_t number, int16_t version);
+
+// SPI errors.
+enum : int16_t {
+  SPI_OK = 0,
+  SPI_BAD_BUFFER = -1,
+  SPI_BAD_PARAM = -2,
+  SPI_MISSING_PARAM = -3,
+  SPI_BUFFER_FULL = -5,
+  SPI_TOKEN_NOT_FOUND = -8,
+};
+
+// Token codes the platform itself knows.
+constexpr uint32_t TKN_RESET_BUFFER = 0x0A02FE4A;  // put: the read position goes back to the start
+constexpr uint32_t TKN_USED_LENGTH = 0x0902FE08;   // get: the used length (uint16)
+constexpr uint32_t TKN_CONTEXT = 0x0CFFFF00;       // a response with more to give
+constexpr uint32_t TKN_OBJECT_NAME = 0x01FF2706;
+constexpr uint32_t TKN_TEXT = 0x01FF0064;           // type 0x01FF, number 100: a text
+
+constexpr int SPI_HEADER_LENGTH = 56;
+
+int16_t SSINIT(char* buffer, int32_t buffer_length, const SSID& ssid, int16_t header_type, int16_t command = 0,
+               int16_t object_type = 0, int16_t max_field_version = 0, int16_t max_responses = 0,
+               int16_t server_version = 0, int16_t checksum = 0);
+
+// Adds a token (value: count bytes for a variable-length type, else the
+// type's length). ssid nullptr: the buffer's own. TKN_RESET_BUFFER adds
+// nothing and resets the read position.
+int16_t SSPUTTKN(char* buffer, uint32_t token_code, const void* value = nullptr, int16_t count = 0,
+                 const SSID* ssid = nullptr);
+// An integer token of the type's length (1, 2, 4 or 8).
+int16_t SSPUTTKN_INT(char* buffer, uint32_t token_code, int64_t value, const SSID* ssid = nullptr);
+
+// Finds a token: index n >= 1 the n-th with that code (and SSID, when given)
+// from the start; index 0 the next one from the read position, which then
+// moves past it. Copies at most max_length value bytes; *count gets the
+// value's length. TKN_USED_LENGTH answers the used length.
+int16_t SSGETTKN(char* buffer, uint32_t token_code, void* value, int16_t max_length, int16_t index = 1,
+                 int16_t* count = nullptr, const SSID* ssid = nullptr);
+int16_t SSGETTKN_INT(char* buffer, uint32_t token_code, int64_t* value, int16_t index = 1,
+                     const SSID* ssid = nullptr);
+
+// -1 when the buffer is formatted, else 0.
+int16_t SPI_BUFFER_FORMATTED(const char* buffer);
+
+// One token of a buffer, for readers that walk all of them.
+struct SPI_TOKEN {
+  uint32_t code = 0;
+  SSID ssid{};
+  const char* value = nullptr;
+  int16_t length = 0;
+};
+// Walks the tokens: *offset starts at 0; false at the end or on a bad
+// buffer (a buffer of at most buffer_length bytes that came from outside).
+bool SPI_NEXT_TOKEN(const char* buffer, int32_t buffer_length, int32_t* offset, SPI_TOKEN& t);
+// Checks a buffer that came from outside: formatted, lengths consistent.
+bool SPI_BUFFER_VALID(const char* buffer, int32_t length);

@@ -1,0 +1,251 @@
+#include "util/ut_item.h"
+
+#include "platform/base/bigendian.h"
+#include "platform/names/names.h"
+#include "platform/node/node.h"
+#include "runtime/lb_ams.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int16_t no_process(const char*, int16_t, int16_t*, int16_t*) { return 0; }
+
+UT_ITEM_PROCESS_LOOKUP g_lookup = no_process;
+AMS g_kinds;  // per kind: an AMS* of items
+bool g_ready = false;
+
+AMS* list_of(int32_t kind, bool create) {
+  if (!g_ready) {
+    LB_AMS_INIT(g_kinds, AMS_FREE_MEMORY);
+    g_ready = true;
+  }
+  if (kind <= 0) return nullptr;
+  void* e = LB_AMS_ADDRESS(g_kinds, kind);
+  if (e || !create) return static_cast<AMS*>(e);
+  int32_t index = kind;
+  LB_AMS_ALLOCATE(g_kinds, index, sizeof(AMS), e);
+  LB_AMS_INIT(*static_cast<AMS*>(e), AMS_FREE_MEMORY);
+  return static_cast<AMS*>(e);
+}
+
+bool same_name(const UT_ITEM& it, const char* name, int16_t length) {
+  int16_t n = length > 8 ? 8 : length;
+  return it.name_length == n && std::memcmp(it.name, name, static_cast<size_t>(n)) == 0;
+}
+
+bool running(const UT_ITEM& it, int16_t* cpu = nullptr, int16_t* pin = nullptr) {
+  int16_t c = 0, p = 0;
+  return g_lookup(it.name, it.name_length, cpu ? cpu : &c, pin ? pin : &p) != 0;
+}
+
+}  // namespace
+
+UT_ITEM_PROCESS_LOOKUP UT_ITEM_SET_PROCESS_LOOKUP(UT_ITEM_PROCESS_LOOKUP fn) {
+  UT_ITEM_PROCESS_LOOKUP old = g_lookup;
+  g_lookup = fn ? fn : no_process;
+  return old;
+}
+
+void UT_ITEM_UPDATE(const UT_ITEM_PROCESS& process) {
+  if (process.kind == 0 || process.primary != 1) return;
+  if (process.flags & UT_ITEM_FIRST_SEEN) {
+    UT_ITEM_LOAD_NEW(process);
+  } else if (process.flags & UT_ITEM_STOPPED) {
+    int16_t c = 0, p = 0;
+    if (!g_lookup(process.name, process.name_length, &c, &p)) UT_ITEM_DELETE(process);
+  }
+}
+
+void UT_ITEM_LOAD_NEW(const UT_ITEM_PROCESS& process) {
+  if (process.kind <= 0 || process.name_length <= 0) return;
+  AMS* list = list_of(process.kind, true);
+  int32_t index = -1;
+  void* e = nullptr;
+  while (LB_AMS_GET_NEXT_ELEMENT(*list, index, e)) {
+    if (same_name(*static_cast<UT_ITEM*>(e), process.name, process.name_length)) return;
+  }
+  int32_t slot = -1;
+  LB_AMS_ALLOCATE(*list, slot, sizeof(UT_ITEM), e);
+  auto* it = static_cast<UT_ITEM*>(e);
+  std::memset(it, 0, sizeof *it);
+  it->slot = slot;
+  it->name_length = process.name_length > 8 ? 8 : process.name_length;
+  std::memcpy(it->name, process.name, static_cast<size_t>(it->name_length));
+  it->subtype = process.subtype;
+  it->created = process.created;
+}
+
+void UT_ITEM_DELETE(const UT_ITEM_PROCESS& process) {
+  AMS* list = list_of(process.kind, false);
+  if (!list) return;
+  int32_t index = -1;
+  void* e = nullptr;
+  while (LB_AMS_GET_NEXT_ELEMENT(*list, index, e)) {
+    if (same_name(*static_cast<UT_ITEM*>(e), process.name, process.name_length)) {
+      LB_AMS_DEALLOCATE(*list, index);
+      return;
+    }
+  }
+}
+
+void UT_ITEM_CPU_DOWN() {
+  list_of(0, false);
+  int32_t k = -1;
+  void* l = nullptr;
+  while (LB_AMS_GET_NEXT_ELEMENT(g_kinds, k, l)) {
+    AMS* list = static_cast<AMS*>(l);
+    int32_t index = -1;
+    void* e = nullptr;
+    while (LB_AMS_GET_NEXT_ELEMENT(*list, index, e)) {
+      if (!running(*static_cast<UT_ITEM*>(e))) LB_AMS_DEALLOCATE(*list, index);
+    }
+  }
+}
+
+int32_t UT_ITEM_COUNT(int16_t kind, int16_t subtype) {
+  AMS* list = list_of(kind, false);
+  if (!list) return 0;
+  int32_t n = 0, index = -1;
+  void* e = nullptr;
+  while (LB_AMS_GET_NEXT_ELEMENT(*list, index, e)) {
+    if (static_cast<UT_ITEM*>(e)->subtype == subtype) ++n;
+  }
+  return n;
+}
+
+void UT_ITEM_GET_NEXT(int32_t kind, int32_t& position, char* name, int16_t buffer_length, int16_t& name_length,
+                      int16_t& subtype, int16_t& end_flag) {
+  end_flag = -1;
+  AMS* list = list_of(kind, false);
+  if (!list) return;
+  void* e = nullptr;
+  if (!LB_AMS_GET_NEXT_ELEMENT(*list, position, e)) return;
+  const auto* it = static_cast<UT_ITEM*>(e);
+  int16_t n = it->name_length;
+  if (n > buffer_length) n = buffer_length < 0 ? 0 : buffer_length;
+  std::memcpy(name, it->name, static_cast<size_t>(n));
+  name_length = n;
+  subtype = it->subtype;
+  end_flag = 0;
+}
+
+int16_t UT_ITEM_GET_NEXT_CPUPIN(int32_t kind, int32_t& position, char* name, int16_t buffer_length,
+                                int16_t& name_length, int16_t& subtype, int16_t& cpu, int16_t& pin) {
+  AMS* list = list_of(kind, false);
+  if (!list) return 0;
+  void* e = nullptr;
+  while (LB_AMS_GET_NEXT_ELEMENT(*list, position, e)) {
+    const auto* it = static_cast<UT_ITEM*>(e);
+    int16_t c = 0, p = 0;
+    if (!running(*it, &c, &p)) continue;
+    int16_t n = it->name_length;
+    if (n > buffer_length) n = buffer_length < 0 ? 0 : buffer_length;
+    std::memcpy(name, it->name, static_cast<size_t>(n));
+    name_length = n;
+    subtype = it->subtype;
+    cpu = c;
+    pin = p;
+    return -1;
+  }
+  return 0;
+}
+
+void UT_ITEM_RESET() {
+  list_of(0, false);
+  int32_t k = -1;
+  void* l = nullptr;
+  while (LB_AMS_GET_NEXT_ELEMENT(g_kinds, k, l)) LB_AMS_RELEASE(*static_cast<AMS*>(l));
+  LB_AMS_RELEASE(g_kinds);
+  g_ready = false;
+}
+
+int16_t UT_ITEM_INPUT(const char* text, int16_t length, UT_PATTERN_LIST& list) {
+  if (length >= 4 && (std::memcmp(text, "OMIT", 4) == 0 || std::memcmp(text, "omit", 4) == 0)) return -1;
+  if (list.count >= 10 || list.count < 0) return 0;
+  int16_t count = 0;
+  if (FILENAME_SCAN_(text, length, &count, nullptr, nullptr, FILENAME_SCAN_PATTERNS) != 0 || count != length) return 0;
+  char full[64];
+  int16_t full_len = 0;
+  if (FILENAME_RESOLVE_(text, length, full, FILENAME_MAXLEN, &full_len, FILENAME_RESOLVE_PATTERNS) != 0) return 0;
+  // The local form: the node part goes when the name is on this node.
+  std::string name(full, static_cast<size_t>(full_len));
+  std::string node = NODE_CURRENT().node_name + ".";
+  if (name.size() > node.size()) {
+    bool local = true;
+    for (size_t i = 0; i < node.size(); ++i) {
+      local = local && std::toupper(static_cast<unsigned char>(name[i])) == node[i];
+    }
+    if (local) name = name.substr(node.size());
+  }
+  if (name.size() > 47) return 0;
+  UT_PATTERN_ENTRY& e = list.entries[list.count];
+  std::memset(&e, 0, sizeof e);
+  e.length = static_cast<int16_t>(name.size());
+  std::memcpy(e.name, name.data(), name.size());
+  ++list.count;
+  return -1;
+}
+
+int16_t UT_ITEM_FOUND(const UT_PATTERN_LIST& list, const char* name, int16_t length) {
+  int16_t n = list.count > 10 ? 10 : list.count;
+  for (int16_t i = 0; i < n; ++i) {
+    if (FILENAME_MATCH_(name, length, list.entries[i].name, list.entries[i].length) == 2) return -1;
+  }
+  return 0;
+}
+
+void UT_ITEM_MSG_1002_REQUEST(uint8_t* msg, int16_t kind, int16_t subtype) {
+  std::memset(msg, 0, UT_ITEM_MSG_1002_LENGTH);
+  be_put_i16(msg, 0, 44);
+  be_put_i16(msg, 2, 1002);
+  be_put_i16(msg, 4, kind);
+  be_put_i16(msg, 6, subtype);
+}
+
+int16_t UT_ITEM_MSG_1002_ANSWER(uint8_t* msg, int32_t length) {
+  if (length < UT_ITEM_MSG_1002_LENGTH || be_get_i16(msg, 0) != 44 || be_get_i16(msg, 2) != 1002) return 0;
+  be_put_i32(msg, 8, UT_ITEM_COUNT(be_get_i16(msg, 4), be_get_i16(msg, 6)));
+  return -1;
+}
+
+int32_t UT_ITEM_MSG_1002_COUNT(const uint8_t* msg) { return be_get_i32(msg, 8); }
+
+void UT_ITEM_MSG_1003_REQUEST(uint8_t* msg, int32_t kind, int32_t position) {
+  std::memset(msg, 0, UT_ITEM_MSG_1003_LENGTH);
+  be_put_i16(msg, 0, 44);
+  be_put_i16(msg, 2, 1003);
+  be_put_i32(msg, 4, kind);
+  be_put_i32(msg, 8, position);
+}
+
+int16_t UT_ITEM_MSG_1003_ANSWER(uint8_t* msg, int32_t length) {
+  if (length < UT_ITEM_MSG_1003_LENGTH || be_get_i16(msg, 0) != 44 || be_get_i16(msg, 2) != 1003) return 0;
+  int32_t pos = be_get_i32(msg, 8);
+  char name[47];
+  int16_t name_len = 0, subtype = 0, end = -1;
+  UT_ITEM_GET_NEXT(be_get_i32(msg, 4), pos, name, 47, name_len, subtype, end);
+  be_put_i32(msg, 8, pos);
+  be_put_i16(msg, 12, end);
+  be_put_i16(msg, 14, end ? 0 : subtype);
+  be_put_i16(msg, 16, end ? 0 : name_len);
+  std::memset(msg + 18, ' ', 50);
+  if (!end) std::memcpy(msg + 18, name, static_cast<size_t>(name_len));
+  return -1;
+}
+
+int16_t UT_ITEM_MSG_1003_DECODE(const uint8_t* msg, int32_t length, int32_t& position, char* name,
+                                int16_t buffer_length, int16_t& name_length, int16_t& subtype) {
+  if (length < UT_ITEM_MSG_1003_LENGTH || be_get_i16(msg, 0) != 44 || be_get_i16(msg, 2) != 1003) return 0;
+  if (be_get_i16(msg, 12) != 0) return 0;
+  int16_t n = be_get_i16(msg, 16);
+  if (n < 0 || n > 47) return 0;
+  if (n > buffer_length) n = buffer_length < 0 ? 0 : buffer_length;
+  std::memcpy(name, msg + 18, static_cast<size_t>(n));
+  name_length = n;
+  subtype = be_get_i16(msg, 14);
+  position = be_get_i32(msg, 8);
+  return -1;
+}

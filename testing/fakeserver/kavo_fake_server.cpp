@@ -1,0 +1,228 @@
+#include "testing/fakeserver/kavo_fake_server.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "client/net/kavo_transport.h"
+#include "client/net/kavo_wire.h"
+
+using namespace kavo;
+
+TKavoFakeServer::TKavoFakeServer(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
+  connect(server_, &QTcpServer::newConnection, this, &TKavoFakeServer::OnConnection);
+}
+
+TKavoFakeServer::~TKavoFakeServer() { Close(); }
+
+bool TKavoFakeServer::Listen(quint16 port) {
+  if (!server_->listen(QHostAddress::LocalHost, port)) return false;
+  port_ = server_->serverPort();
+  return true;
+}
+
+void TKavoFakeServer::Close() {
+  server_->close();
+  DropClients();
+}
+
+void TKavoFakeServer::DropClients() {
+  for (QTcpSocket* s : clients_) {
+    s->disconnect(this);
+    s->abort();
+    s->deleteLater();
+  }
+  clients_.clear();
+  buffers_.clear();
+}
+
+int TKavoFakeServer::CountOf(int code) const {
+  int n = 0;
+  for (const QByteArray& r : requests_)
+    if (NumFieldOr(r, kHdrSubMsgNbr, 6, -1) == code) ++n;
+  return n;
+}
+
+void TKavoFakeServer::OnConnection() {
+  while (QTcpSocket* s = server_->nextPendingConnection()) {
+    ++connections_;
+    clients_ << s;
+    connect(s, &QTcpSocket::readyRead, this, [this, s] { OnRead(s); });
+    connect(s, &QTcpSocket::disconnected, this, [this, s] {
+      clients_.removeAll(s);
+      buffers_.remove(s);
+      s->deleteLater();
+    });
+  }
+}
+
+void TKavoFakeServer::OnRead(QTcpSocket* s) {
+  QByteArray& b = buffers_[s];
+  b += s->readAll();
+  while (b.size() > 6) {
+    long long len;
+    if (!NumField(b, 0, 6, &len) || len < 6 || len > 30006) {
+      s->abort();  // a broken stream ends the connection
+      return;
+    }
+    if (b.size() < len) return;
+    QByteArray body = b.mid(6, len - 6);
+    b.remove(0, len);
+    int o = 0;
+    while (o + 24 <= body.size()) {
+      long long ml;
+      if (!NumField(body, o, 6, &ml) || ml < 24 || ml > body.size() - o) break;
+      QByteArray req = body.mid(o, ml);
+      o += int(ml);
+      requests_ << req;
+      int code = int(NumFieldOr(req, kHdrSubMsgNbr, 6, -1));
+      emit RequestReceived(code);
+      if (!silent_) Answer1(s, req);
+    }
+  }
+}
+
+QByteArray TKavoFakeServer::Frame(const QByteArray& body) {
+  QByteArray f(6, '0');
+  PutNum(f, 0, 6, body.size() + 6);
+  return f + body;
+}
+
+QByteArray TKavoFakeServer::ReplyBlock(const QByteArray& request, int length, int n, char aio, char stream) {
+  QByteArray r(length, ' ');
+  QByteArray req = request.left(n);
+  memcpy(r.data(), req.constData(), size_t(std::min<qsizetype>(req.size(), n)));
+  PutNum(r, kHdrMsgLength, 6, length);
+  PutNum(r, kHdrHeaderLength, 6, 200);
+  r[kHdrFlagAio] = aio;
+  r[kHdrFlagStream] = stream;
+  r[kHdrDirected] = ' ';
+  r[kHdrFirstResponse] = 'T';
+  r[kHdrRepetitionUsed] = 'F';
+  PutText(r, kHdrRepetitionLen, 5, "");
+  r[kHdrErrorIndicator] = '0';
+  PutNum(r, kHdrResendLength, 6, n);
+  PutText(r, kHdrErrorText, 80, "");
+  r[length - 1] = '<';
+  return r;
+}
+
+namespace {
+QByteArray DateTime20(const QDateTime& t) { return t.toString("yyyyMMddhhmmsszzz").toLatin1() + "000"; }
+}  // namespace
+
+QByteArray TKavoFakeServer::Reply201(const QByteArray& request) const {
+  QByteArray r = ReplyBlock(request, 786, 240);
+  QDateTime now = QDateTime::currentDateTime();
+  PutText(r, 241, 8, node_name.toLatin1());
+  PutText(r, 249, 5, buffer_version.toLatin1());
+  PutText(r, 254, 6, "L01.00");
+  PutText(r, 260, 5, server_version.toLatin1());
+  PutText(r, 265, 8, "123456");
+  PutText(r, 357, 30, "Fake monitored system");
+  PutText(r, 391, 38, QByteArray(38, 'F'));
+  PutText(r, 429, 3, "+01");
+  PutText(r, 432, 20, DateTime20(now.addDays(-3)));
+  PutText(r, 452, 20, DateTime20(now.addDays(-30)));
+  PutNum(r, 472, 10, 42);
+  PutNum(r, 482, 5, max_cpu);
+  PutText(r, 487, 20, DateTime20(now));
+  r[507] = threads_free ? 'T' : 'F';
+  PutText(r, 508, 5, "00002");
+  PutText(r, 513, 40, "Busy percent");
+  PutText(r, 553, 2, "02");
+  PutText(r, 555, 5, "00028");
+  PutText(r, 560, 40, "Busy percent");
+  PutText(r, 600, 2, "03");
+  PutText(r, 602, 5, "+0100");
+  return r;
+}
+
+QByteArray TKavoFakeServer::Reply207(const QByteArray& request) const {
+  QByteArray r = ReplyBlock(request, 4362, 240);
+  PutNum(r, 241, 2, max_cpu + 1);
+  PutText(r, 243, 2, "09");
+  PutText(r, 245, 11, "00001234.56");
+  PutText(r, 256, 30, "STARTED");
+  PutText(r, 286, 20, DateTime20(QDateTime::currentDateTime()));
+  PutNum(r, 306, 3, 20);
+  for (int c = 0; c < 16; ++c) {
+    bool up = c <= max_cpu;
+    r[309 + 24 * c] = up ? '1' : '0';
+    PutNum(r, 310 + 24 * c, 3, up ? 10 + 5 * c : 0);
+    PutNum(r, 710 + 218 * c, 2, up ? 2 : 0);
+    if (!up) continue;
+    for (int k = 0; k < 2; ++k) {
+      int at = 712 + 218 * c + 36 * k;
+      PutNum(r, at, 2, c);
+      PutNum(r, at + 2, 5, 100 + k);
+      PutText(r, at + 7, 8, k == 0 ? "$KAVO" : "$ZTC0");
+      PutText(r, at + 15, 5, k == 0 ? "012.5" : "003.0");
+      PutText(r, at + 20, 8, k == 0 ? "JQKAVO" : "TCPIP");
+      PutNum(r, at + 28, 5, 150 + k);
+    }
+  }
+  PutNum(r, 693, 5, 1);
+  PutNum(r, 698, 5, 2);
+  PutNum(r, 703, 5, 10);
+  PutNum(r, 4280, 5, max_cpu);
+  r[4285] = 'T';
+  PutNum(r, 4286, 5, 12);
+  return r;
+}
+
+QByteArray TKavoFakeServer::Reply240(const QByteArray& request) const {
+  QByteArray r = ReplyBlock(request, 582, 560);
+  QByteArray req = request.leftJustified(561, ' ');
+  QByteArray fu = req.mid(200, 160), fp = req.mid(360, 160);
+  auto decode = [](const QByteArray& f, std::string* out) {
+    QByteArray t = f;
+    while (t.endsWith(' ')) t.chop(1);
+    return LB_Decrypt(t.constData(), int(t.size()), out);
+  };
+  std::string u, p;
+  bool blank = fu.trimmed().isEmpty();
+  bool ok = !blank && decode(fu, &u) && decode(fp, &p) && !user_.isEmpty() &&
+            QString::fromStdString(u).compare(user_, Qt::CaseInsensitive) == 0 &&
+            QByteArray::fromStdString(p) == password_;
+  LB_SecureZero(p.data(), p.size());
+  PutText(r, 66, 10, "");
+  if (ok) {
+    PutNum(r, 66, 5, 255);
+    PutNum(r, 71, 5, 255);
+  } else if (!blank) {
+    r[kHdrErrorIndicator] = '2';
+    PutText(r, kHdrErrorText, 80, "Security violation - user name or password not valid");
+  }
+  return r;
+}
+
+void TKavoFakeServer::Answer1(QTcpSocket* s, const QByteArray& req) {
+  int code = int(NumFieldOr(req, kHdrSubMsgNbr, 6, -1));
+  QList<QByteArray> frames;
+  if (answers_.contains(code)) {
+    frames = answers_[code](req);
+  } else if (code == 201) {
+    frames << Frame(Reply201(req));
+  } else if (code == 207) {
+    frames << Frame(Reply207(req));
+  } else if (code == 240) {
+    frames << Frame(Reply240(req));
+  } else {
+    QByteArray e = req.left(200).leftJustified(200, ' ');
+    PutNum(e, kHdrMsgLength, 6, 200);
+    PutNum(e, kHdrHeaderLength, 6, 200);
+    PutNum(e, kHdrResendLength, 6, 200);
+    e[kHdrFlagAio] = '0';
+    e[kHdrFlagStream] = '2';
+    e[kHdrFirstResponse] = 'T';
+    e[kHdrRepetitionUsed] = 'F';
+    PutText(e, kHdrRepetitionLen, 5, "");
+    e[kHdrErrorIndicator] = '2';
+    PutText(e, kHdrErrorText, 80, "The server did not recognize the request (submsgnbr)");
+    e[199] = '<';
+    frames << Frame(e);
+  }
+  for (const QByteArray& f : frames) s->write(f);
+}

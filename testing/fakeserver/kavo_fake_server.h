@@ -1,0 +1,83 @@
+// A fake monitor server for client tests: listens on loopback, cuts the
+// client's frames into requests and answers handshake (201), changing system
+// figures (207) and logon (240) from fixture replies laid out as the real
+// server writes them. Tests can replace the answer of any request code, keep
+// the server silent, drop its clients, and stop and start it on the same port.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+class TKavoFakeServer : public QObject {
+  Q_OBJECT
+ public:
+  explicit TKavoFakeServer(QObject* parent = nullptr);
+  ~TKavoFakeServer() override;
+
+  // Port 0 picks a free port. False when it cannot listen.
+  bool Listen(quint16 port = 0);
+  void Close();  // stops listening and drops every client
+  void DropClients();
+  quint16 Port() const { return port_; }
+
+  // Logon accepted for this user and password (each compared after decoding
+  // the transport form); any other pair is refused. Without a user every
+  // logon is refused.
+  void SetUser(const QString& user, const QByteArray& password) {
+    user_ = user;
+    password_ = password;
+  }
+  void SetSilent(bool s) { silent_ = s; }
+  // Fixture fields.
+  QString node_name = "\\FAKE1";
+  QString buffer_version = "19.72";
+  QString server_version = "3.55";
+  int max_cpu = 3;
+  bool threads_free = true;
+
+  // Own answer for a request code: the frames (each the whole byte string
+  // written, length field included) to write for the request.
+  using Answer = std::function<QList<QByteArray>(const QByteArray& request)>;
+  void SetAnswer(int code, Answer a) { answers_[code] = std::move(a); }
+
+  // Every request received, in order, as the client sent it.
+  const QList<QByteArray>& Requests() const { return requests_; }
+  int CountOf(int code) const;
+  int Clients() const { return int(clients_.size()); }
+  int Connections() const { return connections_; }
+
+  // Fixture replies, for tests that build their own answers.
+  QByteArray Reply201(const QByteArray& request) const;
+  QByteArray Reply207(const QByteArray& request) const;
+  QByteArray Reply240(const QByteArray& request) const;
+  // A reply block: the first n bytes of the request, header fields set,
+  // blank data to length, "<" last.
+  static QByteArray ReplyBlock(const QByteArray& request, int length, int n, char aio = '0', char stream = '2');
+  static QByteArray Frame(const QByteArray& body);
+
+ signals:
+  void RequestReceived(int code);
+
+ private:
+  void OnConnection();
+  void OnRead(QTcpSocket* s);
+  void Answer1(QTcpSocket* s, const QByteArray& request);
+
+  QTcpServer* server_;
+  QList<QTcpSocket*> clients_;
+  QMap<QTcpSocket*, QByteArray> buffers_;
+  QMap<int, Answer> answers_;
+  QList<QByteArray> requests_;
+  quint16 port_ = 0;
+  QString user_;
+  QByteArray password_;
+  bool silent_ = false;
+  int connections_ = 0;
+};
