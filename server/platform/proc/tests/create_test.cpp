@@ -11,6 +11,7 @@
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"
 #include "platform/proc/proc.h"
+#include "platform/proc/procinfo.h"
 #include "platform/proc/registry.h"
 #include "platform/proc/tests/echo_helper.h"
 #include "testing/proc_fixture.h"
@@ -60,6 +61,9 @@ TEST(ProcessCreate, NowaitCreationStartupSequenceAndDeletion) {
   for (int i = 0; i < 10; ++i) child[i] = be_get_i16(m.data(), 6 + 2 * static_cast<size_t>(i));
   std::string desc(m.data() + 40, static_cast<size_t>(be_get_i16(m.data(), 30)));
   EXPECT_EQ(desc.rfind("\\TEST1.$:" + std::to_string(cpu) + ":", 0), 0u) << desc;
+  int32_t child_pid = 0;
+  PROCESSHANDLE_DECOMPOSE_(child, nullptr, &child_pid);
+  EXPECT_EQ(PI_CPU_OF_PID(child_pid), cpu) << "the process information keeps the CPU it was placed in";
 
   // The creator writes the startup sequence: startup text, an ASSIGN, PARAMs.
   char st[594], as[108], pm[1028];
@@ -84,7 +88,7 @@ TEST(ProcessCreate, NowaitCreationStartupSequenceAndDeletion) {
   std::string inf = ask_fn(fn, "?INFO");
   EXPECT_EQ(inf.rfind("CPU " + std::to_string(cpu) + " ", 0), 0u) << inf;
   EXPECT_NE(inf.find("PRIORITY 100"), std::string::npos) << inf;
-  EXPECT_EQ(inf.find("NICE 0"), std::string::npos) << "a lower priority runs nicer: " << inf;
+  EXPECT_NE(inf.find("NICE 10"), std::string::npos) << "priority 100 runs at nice 10: " << inf;
   // The startup open is the platform's: the child's log starts with our open.
   std::string log = ask_fn(fn, "?LOG");
   EXPECT_EQ(log.rfind("-103", 0), 0u) << log;
