@@ -21,6 +21,7 @@
 #include "platform/base/bigendian.h"
 #include "platform/node/node.h"
 #include "platform/proc/procinfo.h"
+#include "platform/proc/registry.h"
 
 namespace {
 
@@ -382,7 +383,11 @@ int16_t PI_CPU_COUNT() {
   return count;
 }
 
-int16_t PI_CPU_OF_PID(int32_t pid) { return static_cast<int16_t>(pid % PI_CPU_COUNT()); }
+int16_t PI_CPU_OF_PID(int32_t pid) {
+  // A platform process placed in a CPU at creation keeps that CPU.
+  int16_t placed = PLAT_PROC_REGISTERED_CPU(pid);
+  return placed >= 0 ? placed : static_cast<int16_t>(pid % PI_CPU_COUNT());
+}
 int32_t PI_PIN_OF_PID(int32_t pid) { return pid >= 0 && pid < 65535 ? pid : 65535; }
 int16_t PI_MYCPU() { return PI_CPU_OF_PID(static_cast<int32_t>(getpid())); }
 

@@ -668,9 +668,8 @@ const std::vector<int32_t>& host_pids(int16_t cpu, bool first_call) {
 // The pids of the CPU with a PIN at or above from, ascending.
 std::vector<int32_t> real_candidates(int16_t cpu, int32_t from) {
   std::vector<int32_t> pids;
-  int16_t n = PI_CPU_COUNT();
   for (int32_t pid : host_pids(cpu, from == 0))
-    if (pid % n == cpu && PI_PIN_OF_PID(pid) >= from) pids.push_back(pid);
+    if (PI_CPU_OF_PID(pid) == cpu && PI_PIN_OF_PID(pid) >= from) pids.push_back(pid);
   return pids;
 }
 
