@@ -327,6 +327,9 @@ class TForm_KAVO : public QMainWindow {
   QHash<QString, Ctrl_def> ctrl_;
   std::unique_ptr<TKavoSession> session_;
   TKavoClock clock_ = KavoPcClock();
+  const QEvent* last_key_event_ = nullptr;
+  int last_key_ = 0;
+  QPointer<QWidget> last_key_receiver_;
   bool started_ = false;
   QMenu* clear_menu_ = nullptr;
   QWidget* top_ = nullptr;

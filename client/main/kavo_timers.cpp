@@ -256,7 +256,15 @@ bool TForm_KAVO::eventFilter(QObject* o, QEvent* e) {
   bool mine = w && (w == this || isAncestorOf(w));
   if (!mine || !started_) return QMainWindow::eventFilter(o, e);
   if (e->type() == QEvent::KeyPress) {
+    // The window sees a key once, at its first receiver, not again while an
+    // unhandled key travels up to the parents.
     auto* k = static_cast<QKeyEvent*>(e);
+    bool travelling = e == last_key_event_ && k->key() == last_key_ && last_key_receiver_ &&
+                      last_key_receiver_->parentWidget() == w;
+    last_key_event_ = e;
+    last_key_ = k->key();
+    last_key_receiver_ = w;
+    if (travelling) return QMainWindow::eventFilter(o, e);
     if (FormKeyDown(o, k->key(), k->modifiers())) return true;
   } else if (e->type() == QEvent::MouseButtonRelease) {
     // A side button with no other button or key held.
