@@ -23,11 +23,14 @@
 #include "client/main/kavo_version.h"
 
 TForm_KAVO::TForm_KAVO(const QStringList& args, TForm_Splash* splash, QWidget* parent)
-    : QMainWindow(parent), args_(args), splash_(splash) {
+    : QMainWindow(parent), args_(args), splash_(splash), session_(std::make_unique<TKavoSession>()) {
   FormCreate();
 }
 
-TForm_KAVO::~TForm_KAVO() { trace_.CloseActionsLog(); }
+TForm_KAVO::~TForm_KAVO() {
+  qApp->removeEventFilter(this);
+  trace_.CloseActionsLog();
+}
 
 void TForm_KAVO::Register(QObject* o) { controls_.insert(o->objectName(), o); }
 
@@ -83,6 +86,36 @@ void TForm_KAVO::FormCreate() {
   if (auto* ah = C<QComboBox>("C_RzComboBox_AlarmAction"))
     ah->addItems({"None", "Beep", "Popup", "Beep and Popup"});
   if (auto* fs = C<QSlider>("C_RzTrackBar_FontSize")) fs->setRange(-1, 1);
+  G_History_Pages.fill(-1);
+  G_History_Pages[0] = G_Current_Page;
+  Create_Dynamic_Controls();
+  WireButtons();
+  qApp->installEventFilter(this);
+}
+
+void TForm_KAVO::WireButtons() {
+  if (auto* b = C<QPushButton>("Main_BitBtn_Back")) {
+    b->setToolTip("Step back 1 screen");
+    b->setEnabled(false);
+    connect(b, &QPushButton::clicked, this, [this] { Main_BitBtn_BackClick(); });
+  }
+  if (auto* b = C<QPushButton>("Main_BitBtn_Forward")) {
+    b->setToolTip("Step forward 1 screen");
+    b->setEnabled(false);
+    connect(b, &QPushButton::clicked, this, [this] { Main_BitBtn_ForwardClick(); });
+  }
+  if (auto* b = C<QPushButton>("Main_SpeedButton_Connect")) {
+    connect(b, &QPushButton::clicked, this, [this] { Main_SpeedButton_ConnectClick(); });
+    Connect_Button_State_SO();
+  }
+  QStringList codes = ScreenCodes();
+  codes << "AS";
+  for (const QString& code : codes)
+    if (auto* b = C<QPushButton>(code + "_RzButton_Connect")) {
+      b->setText("Request");
+      b->setToolTip("Start Requesting");
+      connect(b, &QPushButton::clicked, this, [this, code] { Screen_RzButton_ConnectClick(code); });
+    }
 }
 
 void TForm_KAVO::S_SetComboBox(QComboBox* box) {
@@ -158,6 +191,14 @@ void TForm_KAVO::Main() {
     QTimer::singleShot(0, qApp, [] { QApplication::exit(2); });
     return;
   }
+  // The connection to the selected system, then the timers.
+  session_->SetRefreshRate(Settings.RefreshMs / 1000);
+  session_->SetConnectionTimeout(Settings.ConnectionTimeoutMs / 1000);
+  if (!CurrentSystem.isEmpty() && !MainAddr.isEmpty() && MainPort > 0) {
+    session_->SetSystem(MainName, MainAddr, MainPort);
+    session_->KavoSocket_Main_Open();
+  }
+  Start_Timers();
   if (QScreen* s = screen(); s && s->depth() < 24)
     if (ShowMessage)
       ShowMessage("KAVO", "For all features to work correctly\nPC display must be set to at least 24-bit color (16 million+ colors)");
@@ -246,8 +287,8 @@ bool TForm_KAVO::Initialize() {
       if (!pm.isNull()) l->setPixmap(pm);
     }
   if (G_Current_Page == 6) {
-    history_.clear();
-    history_pos_ = 0;
+    G_History_Pages.fill(-1);
+    G_History_Current = G_History_Last = 0;
     History_Save_Page(false);
   }
   if (splash_) {

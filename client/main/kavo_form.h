@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QComboBox>
+#include <QDate>
+#include <QTime>
 #include <QHash>
 #include <QLabel>
 #include <QMainWindow>
@@ -16,10 +18,34 @@
 #include <vector>
 
 #include "client/main/kavo_cmdline.h"
+#include "client/main/kavo_timer.h"
+#include "client/net/kavo_session.h"
+#include "client/net/kavo_socket.h"
 #include "client/net/kavo_trace.h"
 #include "client/platform/kavo_ini.h"
 
 class TForm_Splash;
+class QPushButton;
+
+// The request state and last request of one screen. Only Id and State are
+// used by the main window; the screens keep their options in the rest.
+struct Ctrl_def {
+  qint32 Code = 0;     // a selection code of the screen's request
+  QString Id;          // the screen's request slot, empty when none
+  QStringList Items;   // the screen's texts (last request items first)
+  double Value = 0;
+  int Interval = 0;    // the playback interval kept while paused (LF)
+  bool Flag = false;   // a screen option flag (MP: simple view not shown)
+  bool ProbePaused = false;  // Systems screen: probing paused
+  int State = 0;       // 0 idle, 1 running, 2 paused or stopped
+};
+
+// A call into a screen of another part of the client, recorded until that
+// screen exists; a test or a later screen can put its own routine in.
+struct KavoStubCall {
+  QString Name;
+  QStringList Args;
+};
 
 // Colour texts of the settings file (0x00BBGGRR values).
 int KavoColorFromText(const QString& text, int def);
@@ -85,7 +111,122 @@ class TForm_KAVO : public QMainWindow {
   // The user clicks a tab sheet (shown with the tabs that hold it).
   bool SelectSheetByUser(QWidget* sheet);
   int G_Current_Page = 6;
-  const QList<int>& PageHistory() const { return history_; }
+  void UT_HidePopups();
+  void UT_HideSortFilter();
+  void Clear_Grid(class QTableWidget* grid);
+  // The control the last page entry made active (the Help button when the
+  // named one could not take the focus).
+  QString LastFocusTarget;
+
+  // Grid frames of the pages by screen code ("FV", "MPDE", ...): created the
+  // first time their page is shown through GridFactory.
+  QWidget* KavoGrid(const QString& code) const { return grids_.value(code); }
+  QWidget* UT_KavoGrid_Create(const QString& code);
+  std::function<QWidget*(const QString& code, QWidget* parent)> GridFactory;
+  std::function<void(QWidget* grid)> GridHideSortFilter, GridHideTools;
+  bool G_Expand_Loaded = false;
+  bool G_Alarm_Definitions_Received = false;
+  bool G_History_DBs_Received = false;
+  // The request slot ids the page table deletes on leave ("Std0", "TP_SO", ...).
+  QHash<QString, QString> RequestIds;
+
+  // Page history.
+  static constexpr int kHistorySlots = 100;
+  std::array<int, kHistorySlots> G_History_Pages{};
+  int G_History_Current = 0, G_History_Last = 0;
+  QList<int> PageHistory() const;  // slots 0 .. last
+  void History_Save_Page(bool advance);
+  void History_Init_Current_Item();
+  void History_Next_Ptr();
+  void History_Prev_Ptr();
+  void Set_History_Current_Ptr();
+  void History_Show_Page();
+  void Main_BitBtn_BackClick();
+  void Main_BitBtn_ForwardClick();
+
+  // Window events.
+  bool eventFilter(QObject* o, QEvent* e) override;
+  bool FormKeyDown(QObject* focus, int key, Qt::KeyboardModifiers mods);
+  bool G_Forced_Minimize = false, G_Was_Maximized = false;
+  void wmFreeClick(QWidget* control);
+  void Main_RzButton_ExitClick();
+  void Main_RzButton_HelpExitClick();
+
+  // Request button controller.
+  bool G_Paused = false;
+  Ctrl_def& CtrlOf(const QString& code) { return ctrl_[code]; }
+  void RzButton_ConnectClick(Ctrl_def& ctrl, const std::function<void()>& request,
+                             const std::function<void(int)>& state);
+  void RzButton_EMS_ConnectClick(Ctrl_def& ctrl, const std::function<void()>& request,
+                                 const std::function<void(int)>& state);
+  void RzButton_H1_ConnectClick(Ctrl_def& ctrl, const std::function<void()>& request,
+                                const std::function<void(int)>& state);
+  void RzButton_LF_ConnectClick(Ctrl_def& ctrl, const std::function<void()>& request,
+                                const std::function<void(int)>& state);
+  void Connect_Button_State_Stop(Ctrl_def& ctrl, int state, QPushButton* button, const QString& title, QWidget* tab,
+                                 QWidget* panel);
+  void Connect_Button_State_Pause(Ctrl_def& ctrl, int state, QPushButton* button, const QString& title, QWidget* tab,
+                                  QWidget* panel);
+  // Connect_Button_State_<X> of a screen code; false for an unknown code.
+  bool Connect_Button_State(const QString& code, int state);
+  void Connect_Button_State_AS(int state);
+  void Connect_Button_State_SO();
+  // The Request button handler of a screen (<X>_RzButton_ConnectClick).
+  void Screen_RzButton_ConnectClick(const QString& code);
+  // The screen's request routine (Request_<X>): a fresh slot in Ctrl.Id.
+  void Request_Screen(const QString& code);
+  void AS_RzButton_ConnectClick();
+  void Main_SpeedButton_ConnectClick();
+  void Update_Tabs();
+  static QStringList ScreenCodes();
+
+  // Drill-down switches (one text, two texts, a code and a text, or none).
+  bool Switch_Page(const QString& member, const QString& a = QString(), const QString& b = QString());
+  void Switch_Page_to_AP(int code, const QString& text);
+  void Switch_Page_to_EPD(const QString& name);
+  void Switch_Page_to_ELD(const QString& name);
+  void Switch_Page_To_History(const QString& code);
+  void Switch_Page_to_DED_From_DE(int row);
+  QDate H_Date;  // the chart point the history drill-downs take
+  QTime H_Time;
+  int H_Cpu = 0;
+  QString H_DB_Code;
+  // The Disk Entity grid's cells by original column (the grid frame gives them).
+  std::function<int()> DE_RowCount;
+  std::function<QString(int row, int orig_col)> DE_Cell;
+  bool DE_VolumeView = false;
+
+  // Dynamic controls and timers.
+  void Create_Dynamic_Controls();
+  void Start_Timers();
+  TKavoSession& Session() { return *session_; }
+  TKavoSocket& G_Main_Socket() { return session_->Socket(); }
+  TKavoSocket* G_Test_Socket = nullptr;
+  TVclTimer* Timer(const QString& name) const;
+  TVclTimer *Main_Timer_1_second = nullptr, *Main_Timer_5_second = nullptr, *Main_Timer_MsgCtrl = nullptr,
+            *Main_Timer_MsgCtrl_EMS = nullptr, *Main_Timer_MsgCtrl_H1 = nullptr, *Main_Timer_LF = nullptr,
+            *Main_Timer_Socket = nullptr, *Main_Timer_Icons = nullptr, *Main_Timer_SO = nullptr;
+  void Main_Timer_1_secondTimer(TVclTimer* sender);
+  void Main_Timer_5_secondTimer(TVclTimer* sender);
+  void Main_Timer_MsgCtrlTimer(TVclTimer* sender);
+  void Main_Timer_MsgCtrl_EMSTimer(TVclTimer* sender);
+  void Main_Timer_MsgCtrl_H1Timer(TVclTimer* sender);
+  void Main_Timer_LFTimer(TVclTimer* sender);
+  void Main_Timer_SocketTimer(TVclTimer* sender);
+  void SetClock(TKavoClock c);
+  qint64 NowMs() const { return clock_(); }
+  int G_TZ_Offset = 0;
+  bool G_TZ_Half = false;
+  bool G_No_Connection_Timer = false;
+  bool G_Expand_Editing = false;
+  QStringList EMS_Include_Item, EMS_Include_All, EMS_Exclude, LF_Include_Item, LF_Include_All, LF_Exclude,
+      Expand_Hidden;
+
+  // Calls into screens that other parts of the client build.
+  QList<KavoStubCall> StubCalls;
+  QHash<QString, std::function<void(const QStringList&)>> StubRoutines;
+  void Stub(const QString& name, const QStringList& args = {});
+  int StubCount(const QString& name) const;
 
   // Settings file.
   TKavoIni* Ini() const { return ini_.get(); }
@@ -153,6 +294,7 @@ class TForm_KAVO : public QMainWindow {
 
  private:
   void FormCreate();
+  void WireButtons();
   void BuildTop();
   void BuildTabTree();
   void BuildControls();
@@ -160,8 +302,15 @@ class TForm_KAVO : public QMainWindow {
   void Register(QObject* o);
   void Fatal(const QString& first_line);
   void LayoutTop();
-  void History_Save_Page(bool advance);
   void OnMainTabChanged(int index);
+  void PageLeave(int page);
+  void PageEnter(int page, bool first_use_panel);
+  void PageBeforeTabs(int page);
+  void FocusOrHelp(const QString& name);
+  void HideGrids(const QStringList& codes);
+  void EnsureGrids(const QStringList& codes);
+  void DeleteRequest(const QString& key);
+  void SetSpinMaxFromCpu(const char* name);
   void OnSubTabChanged();
   void Load_Frames();
   QTabWidget* TabsAt(const std::vector<int>& prefix) const;
@@ -174,8 +323,13 @@ class TForm_KAVO : public QMainWindow {
   QStringList args_;
   TForm_Splash* splash_ = nullptr;
   QString crash_log_;
-  QList<int> history_;
-  int history_pos_ = 0;
+  QHash<QString, QPointer<QWidget>> grids_;
+  QHash<QString, Ctrl_def> ctrl_;
+  std::unique_ptr<TKavoSession> session_;
+  TKavoClock clock_ = KavoPcClock();
+  const QEvent* last_key_event_ = nullptr;
+  int last_key_ = 0;
+  QPointer<QWidget> last_key_receiver_;
   bool started_ = false;
   QMenu* clear_menu_ = nullptr;
   QWidget* top_ = nullptr;

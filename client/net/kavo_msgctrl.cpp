@@ -59,9 +59,21 @@ TKavoMsgCtrl::TKavoMsgCtrl(QObject* parent) : QObject(parent) {
   });
 }
 
+void TKavoMsgCtrl::SetTimerHook(TimerHook h) {
+  timer_hook_ = std::move(h);
+  timer_.stop();
+  timer_ems_.stop();
+  if (timer_hook_) {
+    timer_hook_(false, timer_interval_);
+    timer_hook_(true, ems_timer_interval_);
+  }
+}
+
 void TKavoMsgCtrl::SetTimer(int ms) {
   timer_interval_ = ms;
-  if (ms <= 0)
+  if (timer_hook_)
+    timer_hook_(false, ms > 0 ? ms : 0);
+  else if (ms <= 0)
     timer_.stop();
   else
     timer_.start(ms);
@@ -69,7 +81,9 @@ void TKavoMsgCtrl::SetTimer(int ms) {
 
 void TKavoMsgCtrl::SetEmsTimer(int ms) {
   ems_timer_interval_ = ms;
-  if (ms <= 0)
+  if (timer_hook_)
+    timer_hook_(true, ms > 0 ? ms : 0);
+  else if (ms <= 0)
     timer_ems_.stop();
   else
     timer_ems_.start(ms);

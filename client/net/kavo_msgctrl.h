@@ -52,6 +52,12 @@ class TKavoMsgCtrl : public QObject {
   // Where requests go (the main socket); answers whether it was sent.
   void SetSender(std::function<bool(const QByteArray&)> s) { sender_ = std::move(s); }
   void SetTrace(TKavoTrace* t) { trace_ = t; }
+  // A window that owns the re-send and EMS display timers takes their
+  // intervals here (0 = stopped) and calls UT_MsgCtrl_Send_Delayed and
+  // UT_MsgCtrl_Display_Delayed on their ticks; the layer's own timers then
+  // stay stopped.
+  using TimerHook = std::function<void(bool ems, int interval_ms)>;
+  void SetTimerHook(TimerHook h);
 
   // The global pause: while set, nothing is sent.
   bool Paused() const { return pause_; }
@@ -116,4 +122,5 @@ class TKavoMsgCtrl : public QObject {
   bool timer_busy_ = false, ems_busy_ = false;
   QString ems_screen_id_;
   int ems_interval_ = 100;
+  TimerHook timer_hook_;
 };

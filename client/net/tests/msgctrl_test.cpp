@@ -233,3 +233,33 @@ TEST_F(MsgCtrlTest, SendTracesAndMasksLogon) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window that owns the two timers gets every interval change, 0 when the
+// queue empties, and the layer's own timers stay off.
+TEST_F(MsgCtrlTest, TimerHookTakesBothIntervals) {
+  QList<std::pair<bool, int>> set;
+  mc.SetTimerHook([&](bool ems, int ms) { set << std::make_pair(ems, ms); });
+  ASSERT_EQ(set.size(), 2);  // the current intervals, both stopped
+  EXPECT_EQ(set[0], std::make_pair(false, 0));
+  EXPECT_EQ(set[1], std::make_pair(true, 0));
+  set.clear();
+  QString a = Add(1500);
+  mc.UT_MsgCtrl_Send(Request(a), mc.SlotIndex(a), false);
+  ASSERT_FALSE(set.isEmpty());
+  EXPECT_EQ(set.last(), std::make_pair(false, 1500));
+  clock.Advance(1500);
+  mc.UT_MsgCtrl_Send_Delayed();
+  EXPECT_EQ(sent.size(), 1);
+  EXPECT_EQ(set.last(), std::make_pair(false, 0));
+  QString e = mc.UT_MsgCtrl_Add(nullptr, nullptr, true, 0, false, [](const QByteArray&) {});
+  mc.SetEmsScreenId(e);
+  mc.Route_Msg(Reply(e, '0', '0'));
+  EXPECT_EQ(set.last(), std::make_pair(true, 100));
+  mc.UT_MsgCtrl_Display_Delayed();
+  mc.UT_MsgCtrl_Display_Delayed();
+  EXPECT_EQ(set.last(), std::make_pair(true, 0));
+}
+
+}  // namespace
