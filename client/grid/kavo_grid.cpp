@@ -162,6 +162,10 @@ TKavoGrid::TKavoGrid(QWidget* parent) : QTableView(parent) {
     moving_section_ = false;
     ColumnMoved(oldVisual, newVisual);
   });
+  // The view follows the scroll box while it is dragged only with
+  // RedrawWhileScroll; otherwise it moves when the box is released.
+  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+    connect(bar, &QScrollBar::sliderPressed, this, [this, bar] { bar->setTracking(RedrawWhileScroll); });
   connect(header_, &QHeaderView::sectionResized, this, [this](int col, int, int n) {
     if (moving_section_ || col < 0 || col >= col_count_) return;
     if (!header_->isSectionHidden(col) && col_widths_[size_t(col)] != n) {
