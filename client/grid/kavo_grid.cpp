@@ -162,6 +162,10 @@ TKavoGrid::TKavoGrid(QWidget* parent) : QTableView(parent) {
     moving_section_ = false;
     ColumnMoved(oldVisual, newVisual);
   });
+  // The view follows the scroll box while it is dragged only with
+  // RedrawWhileScroll; otherwise it moves when the box is released.
+  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+    connect(bar, &QScrollBar::sliderPressed, this, [this, bar] { bar->setTracking(RedrawWhileScroll); });
   connect(header_, &QHeaderView::sectionResized, this, [this](int col, int, int n) {
     if (moving_section_ || col < 0 || col >= col_count_) return;
     if (!header_->isSectionHidden(col) && col_widths_[size_t(col)] != n) {
@@ -1138,6 +1142,7 @@ void TKavoGrid::SetColOrder(const QString& text) {
     if (c < int(cell_props_.size())) oldCells[size_t(c)] = std::move(cell_props_[size_t(c)]);
   }
   std::vector<std::vector<QString>> oldTexts = cells_;
+  std::vector<int> oldWidths = col_widths_;
   if (int(col_props_.size()) < col_count_) col_props_.resize(size_t(col_count_));
   if (int(cell_props_.size()) < col_count_) cell_props_.resize(size_t(col_count_));
   for (int i = 0; i < col_count_; ++i) {
@@ -1149,7 +1154,10 @@ void TKavoGrid::SetColOrder(const QString& text) {
       if (oldCells[size_t(k)][r]) l[r] = oldCells[size_t(k)][r]->Clone();
     cell_props_[size_t(i)] = std::move(l);
     for (int r = 0; r < RowCount(); ++r) cells_[size_t(r)][size_t(i)] = oldTexts[size_t(r)][size_t(k)];
+    // The width (and with it a hidden column's -1) goes with its column.
+    col_widths_[size_t(i)] = oldWidths[size_t(k)];
   }
+  for (int c = 0; c < col_count_; ++c) ViewColChanged(c);
   Repaint();
 }
 

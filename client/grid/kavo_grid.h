@@ -180,6 +180,8 @@ class TKavoGrid : public QTableView {
   // message loop run: no nested event loop here); tests use it to raise the
   // change flag in the middle of a pass.
   std::function<void()> StepHook;
+  // The "Sorting Data" notice while UpdateSortFilter sorts (none otherwise).
+  QWidget* SortingNotice() const { return sorting_notice_; }
 
   // ---- columns
   void InitColumn(int col, const QString& header, unsigned char sortFilterType, T_Align align, int format,
@@ -496,6 +498,7 @@ class TKavoGrid : public QTableView {
   bool moving_section_ = false;
 
   TKavoMemData* mdata_;
+  QWidget* sorting_notice_ = nullptr;
   std::vector<int> field_size_list_;
   std::vector<unsigned char> show_rec_list_{0};
 };

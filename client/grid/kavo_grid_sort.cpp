@@ -1,4 +1,5 @@
 // Sorting, filter state and the filter pass, and dataset mode.
+#include <QLabel>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -132,6 +133,17 @@ void TKavoGrid::UpdateSortFilter() {
   bool ran = false;
   if (sort_col_ != -1) {
     ran = true;
+    // The notice is painted at once (no nested event loop), then the grid
+    // stops drawing until the sort is done.
+    auto* notice = new QLabel("Sorting Data", this);
+    notice->setObjectName("SortingNotice");
+    notice->setGeometry(0, 0, 190, 40);
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setStyleSheet("QLabel { border: 5px outset #FF7D7D; color: red; font: bold 12pt; background: palette(button); }");
+    notice->show();
+    notice->raise();
+    notice->repaint();
+    sorting_notice_ = notice;
     setUpdatesEnabled(false);
     if (DatasetMode) {
       SetSortDirection(sort_col_, sort_dir_);
@@ -146,6 +158,8 @@ void TKavoGrid::UpdateSortFilter() {
       else if (sort_dir_ == 2) SortColumn(sort_col_, false, numeric);
     }
     setUpdatesEnabled(true);
+    sorting_notice_ = nullptr;
+    delete notice;
   }
   if (FilterActive && OnRowFilter) {
     ran = true;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <functional>
 
 #include "client/grid/tests/grid_env.h"
@@ -194,6 +196,41 @@ TEST(GridSort, ChangeFlagEndsTheSort) {
   EXPECT_TRUE(g->Cells(0, 1).isEmpty());
   EXPECT_EQ(g->Cells(0, 4999), "1");
   EXPECT_EQ(g->GetSortColumn(), 0);
+}
+
+TEST(GridSort, UpdateSortFilterShowsTheNoticeWhileItSorts) {
+  auto g = MakeGrid({{"A", 1, 2}}, 3000);
+  for (int r = 1; r < g->RowCount(); ++r) g->SetCells(0, r, QString::number((r * 7919) % 3000));
+  g->SortColumn(0, false, true);
+  for (int r = 1; r < g->RowCount(); ++r) g->SetCells(0, r, QString::number((r * 104729) % 3000));
+  QStringList seen;
+  g->StepHook = [&] {
+    auto* n = qobject_cast<QLabel*>(g->SortingNotice());
+    if (n && n->isVisibleTo(g.get())) seen << n->text();
+  };
+  g->UpdateSortFilter();
+  ASSERT_FALSE(seen.isEmpty());
+  EXPECT_EQ(seen.front(), "Sorting Data");
+  EXPECT_EQ(g->SortingNotice(), nullptr);
+  EXPECT_EQ(g->findChild<QLabel*>("SortingNotice"), nullptr);
+  EXPECT_EQ(g->Cells(0, 1), "2999");
+}
+
+TEST(GridScroll, ViewFollowsTheDraggedBoxOnlyWithRedrawWhileScroll) {
+  auto g = MakeGrid({{"A", 1, 1}}, 300);
+  g->resize(200, 200);
+  g->show();
+  QScrollBar* bar = g->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 50);
+  for (bool redraw : {false, true}) {
+    bar->setValue(0);
+    g->RedrawWhileScroll = redraw;
+    bar->setSliderDown(true);
+    bar->setSliderPosition(50);
+    EXPECT_EQ(bar->value(), redraw ? 50 : 0) << redraw;
+    bar->setSliderDown(false);
+    EXPECT_EQ(bar->value(), 50) << redraw;
+  }
 }
 
 }  // namespace
