@@ -211,3 +211,53 @@ QString LB_GetFileErrorString(int code) {
     if (e.c == code) return e.t;
   return " Error code " + QString::number(code);
 }
+
+namespace {
+bool LbBlank(const QString& t) { return t.trimmed().isEmpty(); }
+QString LbMid(const QString& t, int pos1, int n) { return t.mid(pos1 - 1, n); }
+}  // namespace
+
+QString LB_BBDateTimeStringToDateDisplay(const QString& t) {
+  if (LbBlank(t)) return QString();
+  return LbMid(t, 1, 4) + "/" + LbMid(t, 5, 2) + "/" + LbMid(t, 7, 2);
+}
+
+QString LB_BBDateTimeStringToTimeDisplay(const QString& t) {
+  if (LbBlank(t)) return QString();
+  return LbMid(t, 9, 2) + ":" + LbMid(t, 11, 2) + ":" + LbMid(t, 13, 2);
+}
+
+QString LB_BBDateTimeStringToDateTimeDisplay(const QString& t) {
+  if (LbBlank(t)) return QString();
+  return LB_BBDateTimeStringToDateDisplay(t) + " " + LB_BBDateTimeStringToTimeDisplay(t);
+}
+
+QString LB_BBDateTimeStringToTimeDisplayExact(const QString& t) {
+  if (LbBlank(t)) return QString();
+  return LbMid(t, 1, 2) + ":" + LbMid(t, 3, 2) + ":" + LbMid(t, 5, 2) + "." + LbMid(t, 7, 3) + LbMid(t, 10, 3);
+}
+
+QString LB_StrToStrPercent(const QString& text) {
+  QString d = QString::number(LB_StrToInt(text));
+  if (d.size() == 1) return "00" + d;
+  if (d.size() == 2) return "0" + d;
+  return d.left(3);
+}
+
+QString LB_ConvertIntToAscii(const QString& text) {
+  bool ok = false;
+  qlonglong v = text.trimmed().toLongLong(&ok);
+  if (!ok) return text;
+  if (v == 0) return "0";
+  int hi = int((v >> 8) & 0xFF), lo = int(v & 0xFF);
+  if (hi >= 32 && hi <= 126 && lo >= 32 && lo <= 126)
+    return QString("\"") + QChar(hi) + QChar(lo) + "\"";
+  return QString::number(v);
+}
+
+QString LB_GetShortPathName(const QString& path, int n) {
+  QString t = path.trimmed();
+  if (n < 3) n = 3;  // room for the dots at least
+  if (t.size() > n) return "..." + t.right(n - 3);
+  return t;
+}

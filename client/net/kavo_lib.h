@@ -38,3 +38,17 @@ QString LB_ValidFileName(const QString& t);
 void LB_Breakdown_AddrPort(const QString& text, QString* addr, QString* port);
 QString LB_Break_String(const QString& text, int width, bool keep);
 QString LB_GetFileErrorString(int code);
+
+// Display texts of the 20-character date-time text taken as an ordinary text
+// (same positions); empty when the text is blank.
+QString LB_BBDateTimeStringToDateDisplay(const QString& t);
+QString LB_BBDateTimeStringToDateTimeDisplay(const QString& t);
+QString LB_BBDateTimeStringToTimeDisplay(const QString& t);
+// 12-character time text HHMMSSmmmuuu as HH:MM:SS.mmmuuu.
+QString LB_BBDateTimeStringToTimeDisplayExact(const QString& t);
+// The number as a three-digit percent text: 7 -> 007, 100 -> 100.
+QString LB_StrToStrPercent(const QString& text);
+// A 2-byte number as two quoted characters when both bytes are printable.
+QString LB_ConvertIntToAscii(const QString& text);
+// Trimmed; longer than n: "..." and the last n - 3 characters.
+QString LB_GetShortPathName(const QString& path, int n);

@@ -7,6 +7,7 @@
 TKavoIni::TKavoIni(const QString& file_name) : file_name_(file_name) { Refresh(); }
 
 void TKavoIni::Refresh() const {
+  if (batch_depth_ > 0) return;  // the copy in memory is ahead of the file
   QFileInfo fi(file_name_);
   bool exists = fi.exists();
   if (exists == loaded_exists_ && loaded_size_ >= 0 && (!exists || (fi.lastModified() == loaded_mtime_ && fi.size() == loaded_size_)))
@@ -53,6 +54,11 @@ void TKavoIni::Parse(const QByteArray& data) const {
 }
 
 bool TKavoIni::Save(const QList<Line>& lines) const {
+  if (batch_depth_ > 0) {
+    lines_ = lines;
+    const_cast<TKavoIni*>(this)->batch_dirty_ = true;
+    return true;
+  }
   QByteArray out;
   const char* eol = crlf_ ? "\r\n" : "\n";
   for (int i = 0; i < lines.size(); ++i) {
@@ -72,6 +78,26 @@ bool TKavoIni::Save(const QList<Line>& lines) const {
   loaded_mtime_ = fi.lastModified();
   loaded_size_ = fi.size();
   return true;
+}
+
+bool TKavoIni::Batch::Commit() {
+  if (done_) return result_;
+  done_ = true;
+  if (--ini_.batch_depth_ > 0) return result_ = true;
+  if (!ini_.batch_dirty_) return result_ = true;
+  ini_.batch_dirty_ = false;
+  QList<Line> lines = ini_.lines_;
+  result_ = ini_.Save(lines);
+  if (!result_) {
+    ini_.loaded_size_ = -1;  // read the file again
+    ini_.Refresh();
+  }
+  return result_;
+}
+
+bool TKavoIni::ValidSectionName(const QString& section) {
+  QString s = section.trimmed();
+  return !s.isEmpty() && !s.contains('\n') && !s.contains('\r') && !s.contains(']');
 }
 
 int TKavoIni::FindSection(const QString& section) const {
@@ -127,7 +153,8 @@ bool TKavoIni::ReadBool(const QString& section, const QString& key, bool def) co
 bool TKavoIni::WriteString(const QString& section, const QString& key, const QString& value) {
   Refresh();
   QString s = section.trimmed(), k = key.trimmed(), v = value.trimmed();
-  if (s.isEmpty() || k.isEmpty() || s.contains('\n') || k.contains('\n') || k.contains('=') || v.contains('\n'))
+  if (!ValidSectionName(s) || k.isEmpty() || k.contains('\n') || k.contains('\r') || k.contains('=') ||
+      k.startsWith('[') || v.contains('\n') || v.contains('\r'))
     return false;
   QList<Line> lines = lines_;
   Line kl;

@@ -35,6 +35,32 @@ class TKavoIni {
   bool EraseKey(const QString& section, const QString& key);
   bool EraseSection(const QString& section);
 
+  // A run of writes that lands in the file as one replace: inside the scope
+  // every write changes only the copy in memory, and the last scope to end
+  // writes the file once. Commit() answers whether that write succeeded (true
+  // when nothing changed); when it failed the file is as before the scope and
+  // the copy in memory is read again from it.
+  class Batch {
+   public:
+    explicit Batch(TKavoIni& ini) : ini_(ini) {
+      ini_.Refresh();
+      ++ini_.batch_depth_;
+    }
+    ~Batch() { Commit(); }
+    bool Commit();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    TKavoIni& ini_;
+    bool done_ = false;
+    bool result_ = true;
+  };
+  bool InBatch() const { return batch_depth_ > 0; }
+
+  // A section name the file can hold: not empty, and no line end or ']'.
+  static bool ValidSectionName(const QString& section);
+
   bool SectionExists(const QString& section) const;
   bool KeyExists(const QString& section, const QString& key) const;
   // Names as the file spells them, in file order, each once.
@@ -63,4 +89,6 @@ class TKavoIni {
   mutable QDateTime loaded_mtime_;
   mutable qint64 loaded_size_ = -1;
   mutable bool loaded_exists_ = false;
+  int batch_depth_ = 0;
+  bool batch_dirty_ = false;
 };

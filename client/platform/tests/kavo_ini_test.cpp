@@ -113,4 +113,47 @@ TEST_F(IniTest, WriteThatCannotReachTheFileFails) {
   EXPECT_FALSE(QDir(dir.filePath("missing")).exists());
 }
 
+TEST_F(IniTest, BatchLandsAsOneReplace) {
+  WriteAll(path, "[User Settings]\nCollector Count=2\n\n[Collector_1]\nAddr=a\n\n[Collector_2]\nAddr=b\n");
+  TKavoIni ini(path);
+  TKavoIni other(path);
+  {
+    TKavoIni::Batch outer(ini);
+    ASSERT_TRUE(ini.EraseSection("Collector_1"));
+    {
+      TKavoIni::Batch inner(ini);
+      ASSERT_TRUE(ini.WriteString("Collector_1", "Addr", "b"));
+      EXPECT_TRUE(inner.Commit());  // an inner scope writes nothing yet
+    }
+    ASSERT_TRUE(ini.EraseSection("Collector_2"));
+    ASSERT_TRUE(ini.WriteInteger("User Settings", "Collector Count", 1));
+    // Inside the scope the copy in memory answers; the file is untouched.
+    EXPECT_EQ(ini.ReadString("Collector_1", "Addr"), "b");
+    EXPECT_EQ(other.ReadString("Collector_2", "Addr"), "b");
+    EXPECT_EQ(other.ReadInteger("User Settings", "Collector Count", 0), 2);
+    EXPECT_TRUE(outer.Commit());
+  }
+  EXPECT_EQ(ReadAll(path), "[User Settings]\nCollector Count=1\n\n[Collector_1]\nAddr=b\n");
+  EXPECT_FALSE(other.SectionExists("Collector_2"));
+}
+
+TEST_F(IniTest, FailedBatchLeavesTheFileAndReadsItAgain) {
+  TKavoIni ini(dir.filePath("missing/KAVO.ini"));
+  TKavoIni::Batch b(ini);
+  ASSERT_TRUE(ini.WriteString("S", "A", "1"));
+  ASSERT_TRUE(ini.WriteString("S", "B", "2"));
+  EXPECT_FALSE(b.Commit());
+  EXPECT_EQ(ini.ReadString("S", "A", "none"), "none");
+}
+
+TEST_F(IniTest, SectionNamesThatWouldBreakTheFileAreRefused) {
+  TKavoIni ini(path);
+  ASSERT_TRUE(ini.WriteString("Filter-ok", "I", "1"));
+  for (const char* bad : {"Filter-a]b", "Filter-a\nb", "Filter-a\rb", "  "})
+    EXPECT_FALSE(ini.WriteString(bad, "I", "1")) << bad;
+  EXPECT_FALSE(ini.WriteString("S", "[Key", "1"));
+  EXPECT_FALSE(ini.WriteString("S", "Key", "a\rb"));
+  EXPECT_EQ(ini.Sections(), QStringList{"Filter-ok"});
+}
+
 }  // namespace

@@ -119,6 +119,10 @@ int16_t FILE_GETINFOLIST_(int16_t filenum, const int16_t* items, int16_t item_co
 int16_t REPLYX(const char* buffer = nullptr, int32_t write_count = 0, int32_t* count_written = nullptr,
                int16_t message_tag = -1, int16_t error = 0);
 int16_t FILE_GETRECEIVEINFO_(int16_t* receive_info);
+// The Linux user id and process id of the sender of the last message read
+// (from its connection's credentials). PLAT_CCG with -1 for both when that
+// message came from this process or the system.
+int16_t PLAT_RECEIVE_PEER(int32_t* uid, int32_t* pid);
 
 // Timers. The expiry arrives as a system message on $RECEIVE (the process must
 // have a read posted on $RECEIVE to see it):

@@ -180,6 +180,8 @@ std::string upper(const char* s, int16_t len) {
 
 // ---- the internal interface ----
 
+void PLAT_IO_ROUND(int64_t until_node_us) { io_round(until_node_us); }
+
 void PLAT_IO_ADD_OPENER(PLAT_OPENER opener) {
   auto& o = io().openers;
   if (std::find(o.begin(), o.end(), opener) == o.end()) o.push_back(opener);
@@ -287,7 +289,8 @@ int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* filenum, int16_t a
     op->kind = PLAT_OP_OPEN;
     op->tag = -1;
     f->ops_list.push_back(op);
-    PLAT_IO_COMPLETE(f, op, 0, FEOK);
+    int16_t oerr = f->ops->start_open != nullptr ? f->ops->start_open(f, op) : int16_t{FEOK};
+    if (f->ops->start_open == nullptr || oerr != FEOK) PLAT_IO_COMPLETE(f, op, 0, oerr);
   }
   return FEOK;
 }

@@ -57,6 +57,10 @@ struct PLAT_FILE_OPS {
   // Releases the kind's resources (f->priv) and unwatches its fds; the table
   // has cancelled the outstanding operations before and frees f afterwards.
   void (*close)(PLAT_FILE* f);
+  // A nowait open (PLAT_OPEN_NOWAIT) whose completion comes later: called
+  // with the open's operation (tag -1) already on the file; the kind completes
+  // it with PLAT_IO_COMPLETE. May be null: the open then completes at once.
+  int16_t (*start_open)(PLAT_FILE* f, PLAT_IO_OP* op) = nullptr;
 };
 
 struct PLAT_FILE {
@@ -114,11 +118,20 @@ struct PLAT_RECEIVE_MSG {
   void (*on_reply)(PLAT_RECEIVE_MSG* m, const char* data, int32_t count, int16_t error) = nullptr;
   void* ctx = nullptr;
   int32_t timer_tag = -1;  // an expiry message: the timer's tag
+  // The Linux identity of the sending process (taken from the connection's
+  // credentials); -1 for a message of this process or of the system.
+  int32_t sender_uid = -1, sender_pid = -1;
 };
 void PLAT_RECEIVE_POST(PLAT_RECEIVE_MSG* msg);
 // Withdraws the queued, unread messages with that ctx (a sender that gave up);
 // returns how many. Their on_reply is not called.
 int PLAT_RECEIVE_WITHDRAW(void* ctx);
+
+// One round of the process's loop: waits for readiness until the node
+// monotonic instant (INT64_MAX: no limit, else at least one poll) or the next
+// timer, runs the callbacks and posts the timer expiries that are due. For
+// areas that must wait for their own fds outside an operation.
+void PLAT_IO_ROUND(int64_t until_node_us);
 
 // Tests: closes every file, stops every timer and empties the receive queue.
 void PLAT_IO_RESET();

@@ -22,6 +22,7 @@ struct RECV_STATE {
   PLAT_FILE* file = nullptr;
   int16_t last_info[17] = {0, 0, -1, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0};
   int16_t last_tag = -1;
+  int32_t last_uid = -1, last_pid = -1;
 };
 
 RECV_STATE& rs() {
@@ -49,6 +50,8 @@ void deliver() {
     if (n > 0) std::memcpy(op->buffer, m->data.data(), static_cast<size_t>(n));
     m->receive_info[2] = slot;
     std::memcpy(s.last_info, m->receive_info, sizeof s.last_info);
+    s.last_uid = m->sender_uid;
+    s.last_pid = m->sender_pid;
     int16_t error = m->error;
     if (slot >= 0) {
       s.slots[static_cast<size_t>(slot)] = m;
@@ -158,7 +161,8 @@ int16_t REPLYX(const char* buffer, int32_t write_count, int32_t* count_written, 
   PLAT_RECEIVE_MSG* m = s.slots[static_cast<size_t>(tag)];
   s.slots[static_cast<size_t>(tag)] = nullptr;
   if (tag == s.last_tag) s.last_tag = -1;
-  int32_t n = std::min<int32_t>(write_count, std::max<int16_t>(m->receive_info[1], 0));
+  // The maximum reply count is an unsigned word (up to 57344).
+  int32_t n = std::min<int32_t>(write_count, static_cast<uint16_t>(m->receive_info[1]));
   if (m->on_reply) m->on_reply(m, buffer, n, error);
   delete m;
   if (count_written) *count_written = n;
@@ -171,4 +175,10 @@ int16_t FILE_GETRECEIVEINFO_(int16_t* receive_info) {
   if (receive_info == nullptr) return FEMISSPARM;
   std::memcpy(receive_info, rs().last_info, sizeof rs().last_info);
   return FEOK;
+}
+
+int16_t PLAT_RECEIVE_PEER(int32_t* uid, int32_t* pid) {
+  if (uid) *uid = rs().last_uid;
+  if (pid) *pid = rs().last_pid;
+  return rs().last_pid >= 0 ? PLAT_CCE : PLAT_CCG;
 }

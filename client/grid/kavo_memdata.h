@@ -1,0 +1,56 @@
+// The grid's in-memory row dataset: named text fields of a given size, append
+// and post, a current record by number (from 1), record count, and an
+// ascending or descending sort on one named field.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class TKavoMemData : public QObject {
+ public:
+  explicit TKavoMemData(QObject* owner = nullptr) : QObject(owner) {}
+
+  struct Field {
+    QString field_name;
+    QString component_name;
+    int size = 0;
+  };
+
+  void AddField(const QString& field_name, const QString& component_name, int size);
+  const std::vector<Field>& Fields() const { return fields_; }
+  int FieldIndex(const QString& field_name) const;  // -1 when none
+
+  bool Active() const { return active_; }
+  void SetActive(bool a) { active_ = a; }
+  bool ReadOnly() const { return false; }
+
+  // Append a record (fields empty) and make it current; set its fields; post.
+  void Append();
+  bool SetField(const QString& field_name, const QString& value);  // current record
+  void Post() {}
+  int RecordCount() const { return int(records_.size()); }
+  int RecNo() const { return rec_no_; }
+  bool SetRecNo(int n);  // false outside 1..RecordCount
+  // The field of the current record; false when there is no such field or no
+  // current record.
+  bool FieldByName(const QString& field_name, QString* out) const;
+  QString FieldText(int rec_no, int field) const;
+
+  // Records are delivered by record number in the order of the sorted field
+  // (texts compared by code; records of equal keys keep their order).
+  void SetSortedField(const QString& field_name);
+  void SetSortDescending(bool d);
+  QString SortedField() const { return sorted_field_; }
+  bool SortDescending() const { return descending_; }
+
+ private:
+  void ApplySort();
+  std::vector<Field> fields_;
+  std::vector<QStringList> records_;
+  int rec_no_ = 0;
+  bool active_ = false;
+  QString sorted_field_;
+  bool descending_ = false;
+};

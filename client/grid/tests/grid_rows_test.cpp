@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QTemporaryDir>
+
+#include "client/grid/tests/grid_env.h"
+#include "client/platform/kavo_ini.h"
+
+namespace {
+
+TEST(GridRows, InsertRemoveClearAndMoves) {
+  auto g = MakeGrid({{"A", 0, 1}, {"B", 0, 1}, {"C", 0, 1}, {"D", 0, 1}, {"E", 0, 1}, {"F", 0, 1}}, 1);
+  g->InsertRow(0);  // lands on the first data row
+  EXPECT_EQ(g->RowCount(), 3);
+  EXPECT_EQ(g->Cells(0, 0), "A");
+  g->RemoveRow(1);
+  g->RemoveRow(1);  // the only data row is cleared, not removed
+  EXPECT_EQ(g->RowCount(), 2);
+  EXPECT_EQ(g->RowHeights(1), 0);
+  g->SetSortColumn(5);
+  g->ColumnMoved(5, 2);
+  EXPECT_EQ(g->GetSortColumn(), 2);
+  g->SetSortColumn(3);
+  g->ColumnMoved(1, 4);
+  EXPECT_EQ(g->GetSortColumn(), 2);
+  // Values still go to the column that had the id.
+  g->SetCellSetOne(5, 1, "five");
+  EXPECT_EQ(g->Cells(g->OrigCol(5), 1), "five");
+  EXPECT_EQ(g->Cells(g->OrigCol(5), 0), "F");
+  // The definition order back through a column order text.
+  QString order = "A,";
+  for (int id = 0; id < 6; ++id) order += QString::number(g->OrigCol(id)) + ",";
+  g->SetColOrder(order);
+  for (int id = 0; id < 6; ++id) EXPECT_EQ(g->IdColGet(id), id);
+  EXPECT_EQ(g->Cells(5, 1), "five");
+  // ClearData keeps one empty row and resets kept widths to the header widths.
+  g->SetRowCount(101);
+  for (int r = 1; r <= 100; ++r) g->SetCellSetOne(0, r, "a rather long value " + QString::number(r));
+  g->ClearData();
+  EXPECT_EQ(g->RowCount(), 2);
+  EXPECT_TRUE(g->RowIsEmpty(1));
+  EXPECT_EQ(g->GetColumnWide(0), g->textwidth(0, 0));
+}
+
+TEST(GridRows, RowIdsInsertUpdateDelete) {
+  auto g = MakeGrid({{"Name", 0, 1}, {"N", 0, 2}}, 1);
+  g->OnLoadRow = [](TKavoGrid* s, int row, const QByteArray& rec, int) {
+    QList<QByteArray> f = rec.split(';');
+    s->SetCellSetOne(0, row, QString::fromLatin1(f[0]));
+    s->SetCellSetOne(1, row, QString::fromLatin1(f[1]));
+    s->IdRowSet(row, QString::fromLatin1(f[0]));
+    return true;
+  };
+  EXPECT_TRUE(g->IdRowUpdateCreate("a", "a;5", 3));  // reuses the empty first row
+  EXPECT_EQ(g->RowCount(), 2);
+  EXPECT_TRUE(g->IdRowUpdateCreate("b", "b;9", 3));
+  EXPECT_FALSE(g->IdRowUpdateCreate("a", "a;7", 3));  // updated in place
+  EXPECT_EQ(g->Cells(1, 1), "7");
+  g->SortColumn(1, true, true);
+  EXPECT_TRUE(g->IdRowUpdateCreate("c", "c;8", 3));  // sorted insert
+  EXPECT_EQ(g->GetRowID(2), "c");
+  EXPECT_TRUE(g->IdRowUpdate("a", "a;10", 4));  // moves to its sorted place
+  EXPECT_EQ(g->GetRowID(3), "a");
+  EXPECT_TRUE(g->IdRowDelete("c"));
+  EXPECT_FALSE(g->IdRowDelete("zz"));
+  EXPECT_TRUE(g->IdRowDelete("a"));
+  EXPECT_TRUE(g->IdRowDelete("b"));
+  EXPECT_EQ(g->RowCount(), 2);
+  EXPECT_EQ(g->GetRowID(1), "");
+  EXPECT_EQ(g->GetColorRow(1), clBtnFace);
+}
+
+TEST(GridEditing, NextCellRulesAndTab) {
+  auto g = MakeGrid({{"A", 0, 1}, {"B", 0, 1}, {"C", 0, 1}}, 2);
+  int row = 2, col = 2;
+  g->NextCell(nc_rightdown, lc_first, row, col);
+  EXPECT_EQ(QPoint(col, row), QPoint(0, 1));
+  row = 2, col = 2;
+  g->NextCell(nc_rightdown, lc_stop, row, col);
+  EXPECT_EQ(QPoint(col, row), QPoint(-1, -1));
+  row = 1, col = 0;
+  g->NextCell(nc_leftup, lc_first, row, col);
+  EXPECT_EQ(QPoint(col, row), QPoint(2, 2));
+  row = 2, col = 2;
+  g->NextCell(nc_rightdown, lc_newcolrow, row, col);
+  EXPECT_EQ(g->RowCount(), 4);
+  EXPECT_EQ(QPoint(col, row), QPoint(0, 3));
+  row = 1, col = 0;
+  g->NextCell(nc_downright, lc_first, row, col);
+  EXPECT_EQ(QPoint(col, row), QPoint(0, 2));
+
+  // Tab on the last cell goes to the first; Shift+Tab back to the last.
+  g->SetCurrentCell(2, 3);
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(g.get(), &tab);
+  EXPECT_EQ(QPoint(g->CurrentCol(), g->CurrentRow()), QPoint(0, 1));
+  QKeyEvent back(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+  QApplication::sendEvent(g.get(), &back);
+  EXPECT_EQ(QPoint(g->CurrentCol(), g->CurrentRow()), QPoint(2, 3));
+  // Only column 1 is a tab stop.
+  g->TabStop = [](int c) { return c == 1; };
+  g->SetCurrentCell(1, 1);
+  QApplication::sendEvent(g.get(), &tab);
+  EXPECT_EQ(QPoint(g->CurrentCol(), g->CurrentRow()), QPoint(1, 2));
+  g->TabStop = [](int) { return false; };
+  QApplication::sendEvent(g.get(), &tab);
+  EXPECT_EQ(QPoint(g->CurrentCol(), g->CurrentRow()), QPoint(1, 2));
+
+  // Editable cells and the editing events.
+  g->SetEditCol(0, false);
+  int x = 0, y = 1;
+  EXPECT_TRUE(g->NextEditableCell(x, y));
+  EXPECT_EQ(QPoint(x, y), QPoint(1, 1));
+  std::vector<std::string> events;
+  g->OnValidateEdit = [&](TKavoGrid*, int, int, bool& ok) {
+    events.push_back("validate");
+    ok = true;
+  };
+  g->OnAfterEdit = [&](TKavoGrid*, int, int) { events.push_back("after"); };
+  g->OnCancelEdit = [&](TKavoGrid*, int, int) { events.push_back("cancel"); };
+  g->EditStarted(1, 1);
+  EXPECT_TRUE(g->Editing());
+  g->EditFinished(1, 1, "typed", false);
+  g->EditFinished(1, 1, "", true);
+  EXPECT_EQ(g->Cells(1, 1), "typed");
+  EXPECT_EQ(events, (std::vector<std::string>{"validate", "after", "cancel"}));
+}
+
+TEST(GridPersistence, PropertiesThroughTheProfile) {
+  QTemporaryDir dir;
+  TKavoIni ini(dir.filePath("KAVO.ini"));
+  auto g = MakeGrid({{"Name", 0, 1}, {"Busy", -1, 2}}, 2);
+  g->ChangeColumnWide(0, 300);
+  g->SetFilterInUse(0, true);
+  g->SetFilterString(0, "a;b=c d");
+  g->GetFontCol(0).SetBold(true);
+  g->SetColorCell(0, 2, clRed);
+  g->IdRowSet(1, "row one");
+  g->SetHintCell(1, 1, "hint, with | bar");
+  g->StoreCells = true;
+  g->SaveToIni(ini, "FrDisk");
+
+  auto h = MakeGrid({{"x", 0, 0}, {"y", 0, 0}}, 2);
+  h->LoadFromIni(ini, "FrDisk");
+  EXPECT_EQ(h->GetColumnWide(0), 300);
+  EXPECT_EQ(h->GetColFormat(1), -1);
+  EXPECT_EQ(h->IdColGet(1), 1);
+  EXPECT_TRUE(h->GetFilterInUse(0));
+  EXPECT_EQ(h->GetFilterString(0), "a;b=c d");
+  EXPECT_EQ(h->GetFilterMax(0), g->GetFilterMax(0));
+  EXPECT_TRUE(h->GetFontCol(0).font.bold());
+  EXPECT_EQ(h->GetColorCell(0, 2), clRed);
+  EXPECT_EQ(h->GetRowID(1), "row one");
+  EXPECT_EQ(h->GetHintCell(1, 1), "hint, with | bar");
+  EXPECT_EQ(h->Cells(0, 0), "Name");
+
+  TCellProperties fresh(nullptr);
+  fresh.AssignDefaults();
+  EXPECT_TRUE(fresh.IsEmpty());
+  TCellProperties back(nullptr);
+  back.ReadFromText(fresh.WriteToText());
+  EXPECT_EQ(back.IdCol, -1);
+  EXPECT_TRUE(back.FilterInclude);
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+#include "client/main/kavo_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSlider>
+#include <QMessageBox>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QToolTip>
+
+#include "client/main/kavo_crash.h"
+#include "client/main/kavo_splash.h"
+#include "client/main/kavo_version.h"
+
+TForm_KAVO::TForm_KAVO(const QStringList& args, TForm_Splash* splash, QWidget* parent)
+    : QMainWindow(parent), args_(args), splash_(splash) {
+  FormCreate();
+}
+
+TForm_KAVO::~TForm_KAVO() { trace_.CloseActionsLog(); }
+
+void TForm_KAVO::Register(QObject* o) { controls_.insert(o->objectName(), o); }
+
+void TForm_KAVO::FormCreate() {
+  setObjectName("Form_KAVO");
+  resize(800, 572);
+  setMinimumSize(800, 567);
+  setWindowOpacity(0);  // invisible until the settings give the bounds
+  QPalette tip = QToolTip::palette();
+  tip.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xB7));
+  QToolTip::setPalette(tip);
+  setWindowTitle(QString(" KAVO - ") + KAVO_PRODUCT_LONG_NAME + " (Client version " + KAVO_CLIENT_VERSION + ")");
+  auto* central = new QWidget(this);
+  central->setObjectName("Form_KAVO_Client");
+  setCentralWidget(central);
+  top_ = new QWidget(central);
+  top_->setObjectName("Main_Panel_Top");
+  BuildTabTree();
+  BuildTop();
+  Load_Frames();
+  clear_menu_ = new QMenu(this);
+  clear_menu_->setObjectName("Main_PopupMenu_Clear");
+  Register(clear_menu_);
+  QAction* clear = clear_menu_->addAction("Clear DropDown List");
+  clear->setObjectName("Main_PopupItem_ClearDropDownList");
+  connect(clear, &QAction::triggered, this, [this] {
+    if (auto* box = qobject_cast<QComboBox*>(clear_menu_->property("kavoPopupComponent").value<QObject*>()))
+      ClearDropDownList(box);
+  });
+  // Starting tabs: the Overview, every sub-tab control on its first tab.
+  for (QTabWidget* t : tabs_by_path_) t->setCurrentIndex(0);
+  main_tabs_->setCurrentIndex(2);
+  main_tabs_->tabBar()->setTabVisible(0, false);
+  // The VadAru tab shows only when the configuration screen asks for it.
+  if (auto* t = tabs_by_path_.value("4")) t->setTabVisible(6, false);
+  connect(main_tabs_, &QTabWidget::currentChanged, this, &TForm_KAVO::OnMainTabChanged);
+  for (const KavoDropDown& d : kKavoDropDowns) {
+    QString n = d.Box;
+    if (n == "SE_RzComboBox_Address" || n == "Main_RzComboBox_Location" || n == "OV_RzComboBox_Host" ||
+        n == "C_RzComboBox_ExportChar" || n == "C_RzComboBox_UserHelp")
+      continue;
+    if (auto* box = C<QComboBox>(n)) S_SetComboBox(box);
+  }
+  for (int i = 0; i < 16; ++i)
+    if (auto* box = C<QComboBox>(QString("H1_RzComboBox_IDData%1").arg(i, 2, 10, QChar('0')))) S_SetComboBox(box);
+  if (auto* eml = C<QComboBox>("EM_RzComboBox_Log")) {
+    eml->addItems({"$0 - EMS log", "$ZLOG - Hardware EMS log", "$ZPHI - DSM/SCM log"});
+  }
+  if (auto* emf = C<QComboBox>("EM_RzComboBox_TandemFilter")) emf->addItem("none");
+  if (auto* uh = C<QComboBox>("C_RzComboBox_UserHelp")) uh->setEditText("https://help.greymarsh.example/kavo/");
+  for (const char* n : {"AC_RzComboBox_Name", "AMT_RzComboBox_Name", "AAC_RzComboBox_Name", "AEL_RzComboBox_Name"})
+    if (auto* b = C<QComboBox>(n)) b->lineEdit()->setMaxLength(32);
+  if (auto* ah = C<QComboBox>("C_RzComboBox_AlarmAction"))
+    ah->addItems({"None", "Beep", "Popup", "Beep and Popup"});
+  if (auto* fs = C<QSlider>("C_RzTrackBar_FontSize")) fs->setRange(-1, 1);
+}
+
+void TForm_KAVO::S_SetComboBox(QComboBox* box) {
+  box->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(box, &QWidget::customContextMenuRequested, this, [this, box](const QPoint& p) {
+    clear_menu_->setProperty("kavoPopupComponent", QVariant::fromValue<QObject*>(box));
+    clear_menu_->popup(box->mapToGlobal(p));
+  });
+  box->setToolTip(box->toolTip() + "\n\n Right-click show menu to clear DropDown List");
+  box->setProperty("kavoHistory", true);
+}
+
+void TForm_KAVO::BuildTop() {
+  // The visible parts of the title area.
+  for (const char* n : {"Main_Panel_System", "Main_Panel_Status", "Main_Button_Help", "Main_BitBtn_Back",
+                        "Main_BitBtn_Forward", "Main_SpeedButton_Connect", "Main_Button_Print", "Main_Panel_Date",
+                        "Main_Panel_Time", "Main_RzComboBox_System", "Main_Image_Greymarsh"})
+    if (QWidget* w = C(n)) w->show();
+  if (auto* b = C<QPushButton>("Main_Button_Help")) b->setText("Help");
+  if (auto* b = C<QPushButton>("Main_BitBtn_Back")) b->setText("< Back");
+  if (auto* b = C<QPushButton>("Main_BitBtn_Forward")) b->setText("Forward >");
+  if (auto* b = C<QPushButton>("Main_SpeedButton_Connect")) b->setText("Pause");
+  if (auto* b = C<QPushButton>("Main_Button_Print")) b->setText("Print");
+  if (auto* l = C<QLabel>("Main_Image_Greymarsh")) l->setText("KAVO");
+  if (auto* p = C<QLabel>("Main_Panel_Picture")) p->setStyleSheet("background: black; color: red;");
+  LayoutTop();
+}
+
+void TForm_KAVO::LayoutTop() {
+  QWidget* c = centralWidget();
+  if (!c || !top_ || !main_tabs_) return;
+  int w = c->width(), h = c->height();
+  top_->setGeometry(0, 0, w, 56);
+  auto place = [this](const char* n, int x, int y, int ww, int hh) {
+    if (QWidget* q = C(n)) q->setGeometry(x, y, ww, hh);
+  };
+  place("Main_Image_Greymarsh", 4, 4, 60, 48);
+  place("Main_Panel_System", 68, 4, 180, 22);
+  place("Main_RzComboBox_System", 68, 30, 180, 22);
+  place("Main_BitBtn_Back", 252, 4, 70, 22);
+  place("Main_BitBtn_Forward", 326, 4, 70, 22);
+  place("Main_SpeedButton_Connect", 400, 4, 60, 22);
+  place("Main_Button_Print", 464, 4, 60, 22);
+  place("Main_Button_Help", 528, 4, 60, 22);
+  place("Main_Panel_Date", w - 170, 4, 80, 22);
+  place("Main_Panel_Time", w - 86, 4, 80, 22);
+  place("Main_Panel_Status", 252, 30, w - 258, 22);
+  main_tabs_->setGeometry(0, 58, w, h - 58);
+}
+
+void TForm_KAVO::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  LayoutTop();
+}
+
+void TForm_KAVO::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (!G_Activated) {
+    G_Activated = true;
+    QTimer::singleShot(0, this, [this] { Main(); });
+  }
+}
+
+void TForm_KAVO::Main() {
+  setUpdatesEnabled(false);
+  G_Initializing = true;
+  bool ok = Initialize();
+  G_Initializing = false;
+  setUpdatesEnabled(true);
+  update();
+  started_ = ok;
+  if (!ok) {
+    QTimer::singleShot(0, qApp, [] { QApplication::exit(2); });
+    return;
+  }
+  if (QScreen* s = screen(); s && s->depth() < 24)
+    if (ShowMessage)
+      ShowMessage("KAVO", "For all features to work correctly\nPC display must be set to at least 24-bit color (16 million+ colors)");
+}
+
+void TForm_KAVO::Fatal(const QString& first_line) {
+  LastFatalMessage = first_line + "\"" + G_Data_Dir + "KAVO.INI\"\n\nPlease make sure that KAVO has full-access\n"
+                     " (Read/Write/Create) to this location and/or file.\n\nKAVO shutting down...";
+  if (ShowMessage) ShowMessage("KAVO", LastFatalMessage);
+}
+
+bool TForm_KAVO::RemoveOldCrashLog(const QString& path, const QDateTime& now) {
+  QFileInfo fi(path);
+  if (!fi.exists()) return false;
+  qint64 days = fi.lastModified().secsTo(now) / 86400;
+  if (days < 15) return false;
+  return QFile::remove(path);
+}
+
+void TForm_KAVO::Add_Actions_Trace(const QString& message) { trace_.Add_Actions_Trace(message); }
+
+bool TForm_KAVO::Initialize() {
+  KavoCrash::SetLogFile("KAVO.LOG");
+  main_tabs_->setTabVisible(8, false);  // the Alarms tab waits for the server
+  G_Screen_Saver_Active = false;
+  if (QPrinterInfo::availablePrinters().isEmpty()) setProperty("kavoPrintToClipboard", true);
+  if (QScreen* s = screen()) G_Small_Fonts = s->logicalDotsPerInch() <= 96;
+  Settings = KavoUserSettings();
+  G_Running = 1;
+  G_Resizer_Height_Ratio = G_Resizer_Width_Ratio = 1.0;
+  // Folders and command line.
+  Folders = KavoFolders::FromEnvironment();
+  CmdLine = KavoParseCommandLine(args_, Folders);
+  G_ZAlarms = CmdLine.ZAlarms;
+  G_Log_Actions = CmdLine.LogActions;
+  G_Script_Name = CmdLine.ScriptName;
+  if (CmdLine.ScriptGiven)
+    if (QWidget* p = C("Main_RzPanel_Script")) {
+      p->setParent(centralWidget());
+      p->setGeometry(260, 200, 280, 60);
+      p->show();
+      p->raise();
+    }
+  G_Data_Dir = CmdLine.SettingsDir.isEmpty() ? Folders.Windows : CmdLine.SettingsDir;
+  // The settings file: an existing one of any letter case is used as it is.
+  QString ini_name = "KAVO.ini";
+  for (const QString& f : QDir(G_Data_Dir).entryList(QDir::Files))
+    if (f.compare("KAVO.INI", Qt::CaseInsensitive) == 0) ini_name = f;
+  ini_ = std::make_unique<TKavoIni>(G_Data_Dir + ini_name);
+  // Calendar seed.
+  if (QFile::exists(Folders.Exe + "CALENDAR.new") && !QFile::exists(G_Data_Dir + "CALENDAR.kav"))
+    QFile::copy(Folders.Exe + "CALENDAR.new", G_Data_Dir + "CALENDAR.kav");
+  if (auto* p = C<QLabel>("C_Panel_Path")) p->setText(" " + G_Data_Dir);
+  G_Export_Path.clear();
+  if (G_Log_Actions) {
+    QString log = Folders.Desktop + "KAVO-Actions.Log";
+    if (trace_.OpenActionsLog(log)) {
+      setWindowTitle(windowTitle() + " - *** LOGGING ACTIONS ***");
+      setToolTip("NOTE: This Client was started with the Debugging Run-Time Param \"LOG\"\r\n"
+                 "        This causes certain actions to be logged to the file:\r\n"
+                 "        \"KAVO-Actions.Log\" saved on your Desktop");
+      Add_Actions_Trace("************************");
+      Add_Actions_Trace("User Started KAVO Client");
+    }
+  }
+  // Default colours of the 16 history chart elements (0x00BBGGRR), then "none".
+  G_Color_Table = {0x0000FF, 0xFF0000, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFFFF00, 0xFF80FF, 0x0080FF, 0x008080,
+                   0x800000, 0x800080, 0x808000, 0x008000, 0x000080, 0x808080, 0x000000, 0x1FFFFFFF};
+  for (const char* n : {"HD_RzSpinEdit_CPU", "HE_RzSpinEdit_ExportCPU", "HE_RzSpinEdit_CPUNbr"})
+    if (auto* s = C<QSpinBox>(n)) s->setValue(0);
+  G_Current_Page = 6;
+  if (auto* p = C<QLabel>("C_Panel_Client")) p->setText(KAVO_CLIENT_VERSION);
+  if (auto* p = C<QLabel>("C_Panel_Cbuffer")) p->setText(KAVO_CLIENT_BUFFER_VERSION);
+  if (!Ini_Read()) return false;
+  // Crash log.
+  QString base = G_Export_Path.isEmpty() ? Folders.Desktop : KavoWithSlash(G_Export_Path);
+  crash_log_ = base + "KAVO.LOG";
+  if (auto* p = C<QLabel>("C_Panel_Log")) p->setText(G_Export_Path.isEmpty() ? " DeskTop" : " " + crash_log_);
+  RemoveOldCrashLog(crash_log_, QDateTime::currentDateTime());
+  KavoCrash::SetLogFile(crash_log_);
+  KavoCrash::SetStackDepth(400);
+  KavoCrash::SetTitle(KAVO_CRASH_TITLE);
+  if (QFile::exists(Folders.Exe + "Customer.bmp"))
+    if (auto* l = C<QLabel>("Main_Image_Greymarsh")) {
+      QPixmap pm(Folders.Exe + "Customer.bmp");
+      if (!pm.isNull()) l->setPixmap(pm);
+    }
+  if (G_Current_Page == 6) {
+    history_.clear();
+    history_pos_ = 0;
+    History_Save_Page(false);
+  }
+  if (splash_) {
+    splash_->close();
+    splash_ = nullptr;
+  }
+  if (!CurrentSystem.isEmpty())
+    if (auto* p = C<QLabel>("C_Panel_Default")) p->setText(MainName + " - " + MainAddr + ":" + QString::number(MainPort));
+  return true;
+}
+
+void TForm_KAVO::closeEvent(QCloseEvent* e) {
+  if (G_Log_Actions) {
+    Add_Actions_Trace("User Stopped KAVO Client");
+    auto* ap = C<QCheckBox>("AP_CheckBox_AutoUpdate");
+    Add_Actions_Trace(ap && ap->isChecked() ? "All-Process: AutoUpdate was ON - status=" : "All-Process: AutoUpdate was OFF");
+    Add_Actions_Trace("DiskFile-Entity: nothing being monitored");
+    Add_Actions_Trace("Expand-Overview: Expand Not loaded");
+    Add_Actions_Trace("************************");
+    trace_.CloseActionsLog();
+  }
+  if (G_Initializing || !started_) {
+    QApplication::beep();
+  } else {
+    Ini_Close_Write();
+  }
+  e->accept();
+}

@@ -1,0 +1,637 @@
+// The settings file KAVO.ini: first-use defaults, the read at start-up, the
+// collectors, the writes at close and the drop-down histories.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include "client/main/kavo_form.h"
+#include "client/main/kavo_version.h"
+
+const std::vector<KavoDropDown> kKavoDropDowns = {
+    {"FTP_RzComboBox_PC", "DropDown-FTP-PC", nullptr},
+    {"FTP_RzComboBox_NSK", "DropDown-FTP-NSK", nullptr},
+    {"FTP_RzComboBox_OSS", "DropDown-FTP-OSS", nullptr},
+    {"SE_RzComboBox_Address", "DropDown-Emulator-Address", nullptr},
+    {"FV_RzComboBox_Volume", "DropDown-FV", nullptr},
+    {"FS_RzComboBox_SubVolume", "DropDown-FS", nullptr},
+    {"FF_RzComboBox_FileName", "DropDown-FF", nullptr},
+    {"FD_RzComboBox_FileName", "DropDown-FD", nullptr},
+    {"FVF_RzComboBox_FileName", "DropDown-FVF", nullptr},
+    {"FO_RzComboBox_FileName", "DropDown-FO", nullptr},
+    {"FC_RzComboBox_Volume", "DropDown-FC", nullptr},
+    {"SQB_RzComboBox_Catalog", "DropDown-SQB-Catalog", nullptr},
+    {"SQB_RzComboBox_Table", "DropDown-SQB-Table", nullptr},
+    {"SQT_RzComboBox_Catalog", "DropDown-SQT-Catalog", nullptr},
+    {"SQT_RzComboBox_Table", "DropDown-SQT-Table", nullptr},
+    {"SQF_RzComboBox_Catalog", "DropDown-SQF-Catalog", nullptr},
+    {"SQF_RzComboBox_FileName", "DropDown-SQF-FileName", nullptr},
+    {"SQP_RzComboBox_Catalog", "DropDown-SQP-Catalog", nullptr},
+    {"SQP_RzComboBox_FileName", "DropDown-SQP-FileName", nullptr},
+    {"SQI_RzComboBox_Catalog", "DropDown-SQI-Catalog", nullptr},
+    {"SQI_RzComboBox_Table", "DropDown-SQI-Table", nullptr},
+    {"SQTD_RzComboBox_Catalog", "DropDown-SQTD-Catalog", nullptr},
+    {"SQTD_RzComboBox_Table", "DropDown-SQTD-Table", nullptr},
+    {"SQPG_RzComboBox_Catalog", "DropDown-SQPG-Catalog", nullptr},
+    {"SQPG_RzComboBox_Program", "DropDown-SQPG-Program", nullptr},
+    {"SQU_RzComboBox_Catalog", "DropDown-SQU-Catalog", nullptr},
+    {"SQU_RzComboBox_Object", "DropDown-SQU-Object", nullptr},
+    {"SQS_RzComboBox_Name", "DropDown-SQS-Statement", nullptr},
+    {"DE_RzComboBox_Name", "DropDown-DiskEntity", nullptr},
+    {"DF_RzComboBox_Name", "DropDown-DiskFile", nullptr},
+    {"DO_RzComboBox_Name", "DropDown-DiskOpen", nullptr},
+    {"FE_RzComboBox_Name", "DropDown-FileEntity", nullptr},
+    {"AP_RzComboBox_ID", "DropDown-AllProcesses", nullptr},
+    {"MP_RzComboBox_Name", "DropDown-ProcessDetail", nullptr},
+    {"MH_RzComboBox_Name", "DropDown-ProcessHEntity", nullptr},
+    {"PE_RzComboBox_Name", "DropDown-ProcessEntity", nullptr},
+    {"PG_RzComboBox_Name", "DropDown-VadAru", nullptr},
+    {"HP_RzComboBox_ProcName", "DropDown-HistoryProcOnly", nullptr},
+    {"HE_RzComboBox_Name", "DropDown-HistoryExport", nullptr},
+    {"H1_RzListBox_Names", "DropDown-HistoryElements", nullptr},
+    {"EM_RzComboBox_Log", "DropDown-EMS", nullptr},
+    {"EM_RzComboBox_TandemFilter", "DropDown-EMSFilter", nullptr},
+    {"SD_RzComboBox_Device", "DropDown-SpoolerDevice", nullptr},
+    {"SL_RzComboBox_Loc", "DropDown-SpoolerLocation", nullptr},
+    {"Main_RzComboBox_Location", "DropDown-SpoolerLocation2", nullptr},
+    {"SP_RzComboBox_Print", "DropDown-SpoolerPrint", nullptr},
+    {"TSI_RzComboBox_Subnet", "DropDown-TcpipSubnet", nullptr},
+    {"TR_RzComboBox_Route", "DropDown-TcpipRoute", nullptr},
+    {"OV_RzComboBox_Host", "DropDown-OssHost", nullptr},
+    {"C_RzComboBox_ExportChar", "DropDown-ExportTDF", "DropDown-ExportTDF-Index"},
+    {"C_RzComboBox_UserHelp", "DropDown-UserHelp", "DropDown-UserHelp-Index"},
+};
+
+namespace {
+
+const char* const kUS = "User Settings";
+
+bool IsTrue(const QString& s) { return s.toUpper() == "TRUE"; }
+QString BoolText(bool b) { return b ? "TRUE" : "FALSE"; }
+
+// The first-use [User Settings], in the order they are written.
+const std::pair<const char*, const char*> kFirstUse[] = {
+    {"Exist", "TRUE"},
+    {"Refresh Rate", "5"},
+    {"AutoUpdate Rate", "10"},
+    {"Connection Timeout", "30"},
+    {"DropDown Count", "8"},
+    {"CPU Yellow", "80"},
+    {"CPU Red", "90"},
+    {"CPU Queue", "3"},
+    {"Mem Queue", "1"},
+    {"Disk Queue", "100"},
+    {"Volume Full Red", "90"},
+    {"Volume Full Yellow", "80"},
+    {"File Full Red", "90"},
+    {"File Full Yellow", "80"},
+    {"TMF Yellow", "70"},
+    {"TMF Red", "90"},
+    {"VirtualMem Red", "90"},
+    {"VirtualMem Yellow", "80"},
+    {"Collector Count", "0"},
+    {"EMS Colors", "TRUE"},
+    {"Font", "Verdana"},
+    {"FontSize", "Default"},
+    {"EMS single line", "TRUE"},
+    {"EMS refresh", "1"},
+    {"EMS count", "500"},
+    {"EMS-Auto", "TRUE"},
+    {"ScreenSaver", "TRUE"},
+    {"AutoLogon", "FALSE"},
+    {"Disable Confirm", "FALSE"},
+    {"Chart Smoothing", "FALSE"},
+    {"Disable Hints", "FALSE"},
+    {"LP Split Horizontal", "FALSE"},
+    {"HS Split Horizontal", "FALSE"},
+    {"Tab Style", "BUTTONS"},
+    {"VadAru Back", "-2147483633"},
+    {"VadAru Text", "-2147483640"},
+};
+
+// A history box is a combo box or, for the history elements, a list box.
+QStringList Items(QObject* o) {
+  QStringList out;
+  if (auto* c = qobject_cast<QComboBox*>(o))
+    for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+  else if (auto* l = qobject_cast<QListWidget*>(o))
+    for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+  return out;
+}
+void Append(QObject* o, const QString& t) {
+  if (auto* c = qobject_cast<QComboBox*>(o)) c->addItem(t);
+  else if (auto* l = qobject_cast<QListWidget*>(o)) l->addItem(t);
+}
+void RemoveAt(QObject* o, int i) {
+  if (auto* c = qobject_cast<QComboBox*>(o)) c->removeItem(i);
+  else if (auto* l = qobject_cast<QListWidget*>(o)) delete l->takeItem(i);
+}
+int Index(QObject* o) {
+  if (auto* c = qobject_cast<QComboBox*>(o)) return c->currentIndex();
+  if (auto* l = qobject_cast<QListWidget*>(o)) return l->currentRow();
+  return -1;
+}
+void SetIndex(QObject* o, int i) {
+  if (auto* c = qobject_cast<QComboBox*>(o)) c->setCurrentIndex(i < c->count() ? i : -1);
+  else if (auto* l = qobject_cast<QListWidget*>(o)) l->setCurrentRow(i);
+}
+
+}  // namespace
+
+bool TForm_KAVO::LB_Not_Wildcards(const QString& text) {
+  QString t = text.trimmed();
+  return !(t.isEmpty() || t == "*" || t == "$*" || t == "$*.*" || t == "$*.*.*");
+}
+
+bool TForm_KAVO::Ini_Write_Defaults() {
+  TKavoIni::Batch batch(*ini_);
+  bool ok = true;
+  for (const auto& [k, v] : kFirstUse) ok = ini_->WriteString(kUS, k, v) && ok;
+  ok = ini_->WriteString("Optional Screens", "VadAru", "FALSE") && ok;
+  ok = ini_->WriteString("Optional Screens", "OSS", "TRUE") && ok;
+  auto* uh = C<QComboBox>("C_RzComboBox_UserHelp");
+  ok = ini_->WriteString("DropDown-UserHelp", "item-0", uh ? uh->currentText().trimmed() : QString()) && ok;
+  return batch.Commit() && ok;
+}
+
+bool TForm_KAVO::Ini_Read() {
+  TKavoIni& ini = *ini_;
+  auto str = [&](const char* sec, const QString& key, const QString& def) { return ini.ReadString(sec, key, def); };
+  auto num = [&](const QString& key, int def) { return ini.ReadInteger(kUS, key, def); };
+  auto spin = [&](const char* name, int v) {
+    if (auto* s = C<QSpinBox>(name)) s->setValue(v);
+  };
+  auto check = [&](const char* name, bool v) {
+    if (auto* c = C<QCheckBox>(name)) c->setChecked(v);
+  };
+  auto radio = [&](const char* name) {
+    if (auto* r = C<QRadioButton>(name)) r->setChecked(true);
+  };
+  // 1-3: the file, "Exist", the help location.
+  if (!QFile::exists(ini.FileName())) {
+    if (!Ini_Write_Defaults()) {
+      Fatal("Kavo is unable to Create/Initialize: ");
+      return false;
+    }
+  }
+  if (!QFileInfo(ini.FileName()).isReadable() || ini.ReadString(kUS, "Exist").isEmpty()) {
+    Fatal("Kavo is unable to Read from: ");
+    return false;
+  }
+  auto* uh = C<QComboBox>("C_RzComboBox_UserHelp");
+  if (!ini.WriteString("DropDown-UserHelp", "item-0", uh ? uh->currentText().trimmed() : QString())) {
+    Fatal("Kavo is unable to Write to: ");
+    return false;
+  }
+  // 4: [User Settings] in their order.
+  int v = num("Refresh Rate", 5);
+  spin("C_RzSpinEdit_Rate", v);
+  Settings.RefreshMs = v * 1000;
+  v = num("AutoUpdate Rate", 10);
+  spin("C_RzSpinEdit_AutoUpdate", v);
+  Settings.AutoUpdateMs = v * 1000;
+  v = num("Connection Timeout", 30);
+  spin("C_RzSpinEdit_SocketTimer", v);
+  Settings.ConnectionTimeoutMs = v * 1000;
+  Settings.DropDownCount = num("DropDown Count", 8);
+  spin("C_RzSpinEdit_DropDown", Settings.DropDownCount);
+  Settings.CpuYellow = num("CPU Yellow", 0);
+  spin("C_RzSpinEdit_Cpu_Yellow", Settings.CpuYellow);
+  if (auto* s = C<QSpinBox>("C_RzSpinEdit_Cpu_Red")) s->setMinimum(Settings.CpuYellow + 1);
+  Settings.CpuRed = num("CPU Red", 0);
+  spin("C_RzSpinEdit_Cpu_Red", Settings.CpuRed);
+  if (auto* s = C<QSpinBox>("C_RzSpinEdit_Cpu_Yellow")) s->setMaximum(Settings.CpuRed - 1);
+  Settings.CpuQueue = num("CPU Queue", 0);
+  spin("C_RzSpinEdit_CpuQ", Settings.CpuQueue);
+  Settings.MemQueue = num("Mem Queue", 0);
+  spin("C_RzSpinEdit_MemQ", Settings.MemQueue);
+  Settings.DiskQueue = num("Disk Queue", 0);
+  spin("C_RzSpinEdit_DiskQ", Settings.DiskQueue);
+  Settings.VolFullRed = num("Volume Full Red", 90);
+  spin("C_RzSpinEdit_VolFullRED", Settings.VolFullRed);
+  Settings.VolFullYellow = num("Volume Full Yellow", 80);
+  spin("C_RzSpinEdit_VolFullYellow", Settings.VolFullYellow);
+  Settings.FileFullRed = num("File Full Red", 90);
+  spin("C_RzSpinEdit_FileFullRED", Settings.FileFullRed);
+  Settings.FileFullYellow = num("File Full Yellow", 80);
+  spin("C_RzSpinEdit_FileFullYellow", Settings.FileFullYellow);
+  Settings.TmfYellow = num("TMF Yellow", 70);
+  spin("C_RzSpinEdit_TMF_Yellow", Settings.TmfYellow);
+  if (auto* s = C<QSpinBox>("C_RzSpinEdit_TMF_Red")) s->setMinimum(Settings.TmfYellow + 1);
+  Settings.TmfRed = num("TMF Red", 90);
+  spin("C_RzSpinEdit_TMF_Red", Settings.TmfRed);
+  if (auto* s = C<QSpinBox>("C_RzSpinEdit_TMF_Yellow")) s->setMaximum(Settings.TmfRed - 1);
+  Settings.VMemRed = num("VirtualMem Red", 90);
+  spin("C_RzSpinEdit_VMemRed", Settings.VMemRed);
+  Settings.VMemYellow = num("VirtualMem Yellow", 80);
+  spin("C_RzSpinEdit_VMemYellow", Settings.VMemYellow);
+  Settings.AlarmAction = num("Alarm Action", 2);
+  if (auto* c = C<QComboBox>("C_RzComboBox_AlarmAction")) c->setCurrentIndex(Settings.AlarmAction);
+  QString s = str(kUS, "Font", "Verdana");
+  if (!QFontDatabase::families().contains(s, Qt::CaseInsensitive)) s = "Verdana";
+  Settings.Font = s;
+  if (auto* c = C<QComboBox>("C_dxfFontNameComboBox")) c->setEditText(s);
+  s = str(kUS, "Font Printer", "Courier New");
+  Settings.FontPrinter = s;
+  if (auto* c = C<QComboBox>("C_dxfFontNameComboBox_Printer")) c->setEditText(s);
+  s = str(kUS, "FontSize", "Default");
+  if (auto* t = C<QSlider>("C_RzTrackBar_FontSize")) t->setValue(s == "Small" ? -1 : s == "Large" ? 1 : 0);
+  // [CPU Chart Color], slot colours as decimal numbers by default.
+  for (int i = 0; i < 16; ++i) {
+    QString c = ini.ReadString("CPU Chart Color", QString::number(i), QString::number(G_Color_Table[i]));
+    G_Color_Table[i] = KavoColorFromText(c, G_Color_Table[i]);
+  }
+  s = str(kUS, "EMS Colors", s);
+  check("EM_CheckBox_Colors", IsTrue(s));
+  check("C_CheckBox_EMSColors", IsTrue(s));
+  Settings.EmsColors = IsTrue(s);
+  s = str(kUS, "EMS single line", s);
+  check("EM_CheckBox_Single", IsTrue(s));
+  check("C_CheckBox_EMSSingle", IsTrue(s));
+  v = num("EMS count", 500);
+  spin("C_RzSpinEdit_EMSCount", v);
+  spin("EM_RzSpinEdit_EMSCount", v);
+  if (auto* b = C("EM_RzButton_Request")) b->setEnabled(false);
+  s = str(kUS, "EMS-Auto", s);
+  check("C_CheckBox_AutoEMS", IsTrue(s));
+  s = str(kUS, "ScreenSaver", s);
+  check("C_CheckBox_ScreenSaver", IsTrue(s));
+  s = str(kUS, "AutoLogon", "FALSE");
+  check("C_CheckBox_AutoLogon", IsTrue(s));
+  s = str(kUS, "Disable Confirm", "FALSE");
+  check("C_CheckBox_DisableConfirm", IsTrue(s));
+  Settings.ConfirmWanted = !IsTrue(s);
+  s = str(kUS, "Chart Smoothing", s);
+  check("C_CheckBox_Smooth", IsTrue(s));
+  Settings.Smoothing = IsTrue(s);
+  s = str(kUS, "Click Page Help", "FALSE");
+  check("C_CheckBox_PageHelp", IsTrue(s));
+  s = str(kUS, "NonRated", "FALSE");
+  check("C_CheckBox_NonRated", IsTrue(s));
+  Settings.NonRated = IsTrue(s);
+  s = str(kUS, "AutoUpdate Reconnect", "TRUE");
+  check("C_CheckBox_AutoUpdate", IsTrue(s));
+  Settings.RestartAutoUpdate = IsTrue(s);
+  s = str(kUS, "Small Chart", s);
+  check("C_CheckBox_SmallChart", IsTrue(s));
+  s = str(kUS, "Disable Hints", s);
+  check("C_CheckBox_Hints", IsTrue(s));
+  Settings.HintsShown = !IsTrue(s);
+  struct B {
+    const char* Key;
+    const char* Def;
+    std::vector<const char*> Boxes;
+  };
+  const B plain[] = {
+      {"Reverse Scroll", "FALSE", {"C_CheckBox_HistoryScroll"}},
+      {"Process Detail Hint", "TRUE", {"C_CheckBox_ProcessHint"}},
+      {"LP Split Horizontal", "FALSE", {"C_CheckBox_LPSplit"}},
+      {"HS Split Horizontal", "FALSE", {"C_CheckBox_HSSplit"}},
+      {"Probe Simultaneous", "FALSE", {"C_CheckBox_Systems"}},
+      {"Simple Process Detail", "FALSE", {"C_CheckBox_SimpleView", "MP_RzCheckBox_Simple"}},
+      {"Process Detail AllRecs", "FALSE", {"C_CheckBox_AllRecs", "MP_RzCheckBox_AllRecs"}},
+      {"Process Detail Continue", "FALSE", {"C_CheckBox_ContinueErrs", "MP_RzCheckBox_Continue"}},
+      {"VT100 Disconnect", "FALSE", {"C_CheckBox_VT100"}},
+      {"Expand Connected Only", "FALSE", {"C_CheckBox_ConnectedOnly"}},
+      {"Force Minimize", "FALSE", {"C_CheckBox_Minimize"}},
+      {"Display MultiByte", "FALSE", {"C_CheckBox_FileViewMulti"}},
+  };
+  for (const B& b : plain) {
+    s = str(kUS, b.Key, b.Def);
+    for (const char* box : b.Boxes) check(box, IsTrue(s));
+  }
+  auto edit = [&](const char* name, const QString& t) {
+    if (auto* e = C<QLineEdit>(name)) e->setText(t);
+  };
+  edit("FTP_RzEdit_Editor", str(kUS, "FTP Editor", "NOTEPAD.EXE"));
+  edit("FTP_RzEdit_Sound_Download", str(kUS, "FTP Sound-Download", ""));
+  edit("FTP_RzEdit_Sound_Upload", str(kUS, "FTP Sound-Upload", ""));
+  edit("FTP_RzEdit_Sound_Error", str(kUS, "FTP Sound-Error", ""));
+  check("FTP_RzCheckBox_NoConfirmRename", IsTrue(str(kUS, "FTP NoConfirm Rename", "FALSE")));
+  check("FTP_RzCheckBox_NoConfirmDelete", IsTrue(str(kUS, "FTP NoConfirm Delete", "FALSE")));
+  check("FTP_RzCheckBox_NoExt", IsTrue(str(kUS, "FTP No Extention is ASCII", "FALSE")));
+  s = str(kUS, "Help Type", "HTML").toUpper();
+  Settings.HelpType = s;
+  radio(s == "FLASH" ? "C_RzRadioButton_Flash" : s == "CHM" ? "C_RzRadioButton_WinHelp" : s == "HTML" ? "C_RzRadioButton_HTML" : "C_RzRadioButton_User");
+  // 5: the Expand diagram's zoom; the start-with-the-desktop boxes.
+  if (auto* t = C<QSlider>("ED_TrackBar")) t->setValue(ini.ReadInteger("ExpSys", "Ratio", 10));
+  check("C_CheckBox_Start_User", false);
+  check("C_CheckBox_Start_All", false);
+  edit("C_Edit_Start_User", "  " + G_Data_Dir);
+  edit("C_Edit_Start_All", "  " + G_Data_Dir);
+  // 6-7: export path, VadAru colours, tab style, priority cut-off, dates, window.
+  G_Export_Path = str(kUS, "Export Path", "");
+  if (auto* p = C<QLabel>("C_Panel_Export")) p->setText(G_Export_Path.isEmpty() ? " DeskTop" : " " + G_Export_Path);
+  Settings.VadAruBack = num("VadAru Back", -2147483633);
+  Settings.VadAruText = num("VadAru Text", -2147483640);
+  s = str(kUS, "Tab Style", "BUTTONS");
+  Settings.TabStyle = s.toUpper();
+  radio(Settings.TabStyle == "BUTTONS" ? "C_RadioButton_Buttons" : Settings.TabStyle == "FLAT" ? "C_RadioButton_FlatTab" : "C_RadioButton_Tabs");
+  Settings.PriorityCutoff = num("Priority Cutoff", 150);
+  spin("CPB_RzSpinEdit_Pri", Settings.PriorityCutoff);
+  s = str(kUS, "Date Selection", "CALENDAR");
+  Settings.DateSelection = s.toUpper();
+  bool calendar = Settings.DateSelection == "CALENDAR";
+  radio(calendar ? "C_RadioButton_Calendar" : "C_RadioButton_DateRoll");
+  for (QDateTimeEdit* d : findChildren<QDateTimeEdit*>()) d->setCalendarPopup(calendar);
+  s = str(kUS, "WindowState", s);
+  int left = num("WindowLeft", 0);
+  bool maximized = s.toUpper() == "MAXIMIZED";
+  int top = maximized ? 0 : num("WindowTop", 0), height = maximized ? 568 : num("WindowHeight", 568),
+      width = maximized ? 796 : num("WindowWidth", 796);
+  QRect desk = screen() ? screen()->virtualGeometry() : QRect(0, 0, 1 << 20, 1 << 20);
+  if (!(left >= desk.left() - 10 && top >= desk.top() - 10 && left + width <= desk.right() + 1 + 10 &&
+        top + height <= desk.bottom() + 1 + 10)) {
+    left = top = 0, height = 568, width = 796, maximized = false;
+  }
+  move(left, top);
+  resize(width, height);
+  if (maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  setWindowOpacity(1);
+  // 8: optional screens, the default system, the collector count, the trace log.
+  s = str("Optional Screens", "VadAru", s);
+  check("C_CheckBox_VadAru", IsTrue(s));
+  if (auto* t = tabs_by_path_.value("4")) t->setTabVisible(6, IsTrue(s));
+  check("C_CheckBox_OSS", IsTrue(str("Optional Screens", "OSS", "TRUE")));
+  MainAddr = ini.ReadString("Collector_Default", "Addr", "");
+  bool port_ok = false;
+  MainPort = ini.ReadString("Collector_Default", "Port", "").trimmed().toInt(&port_ok);
+  if (!port_ok) MainPort = 2000;
+  MainName = ini.ReadString("Collector_Default", "Name", "");
+  if (auto* p = C<QLabel>("Main_Panel_System")) p->setText(MainName);
+  CurrentSystem = MainAddr.isEmpty() ? QString() : MainAddr + ":" + QString::number(MainPort);
+  CollectorCount = std::max(0, num("Collector Count", 0));
+  for (const char* n : {"AS_RzButton_Connect", "AS_RzPanel_Connect"})
+    if (QWidget* w = C(n)) w->setEnabled(false);
+  if (auto* t = C<QSpinBox>("C_RzSpinEdit_ExportTraceLogCount")) t->setValue(ini.ReadInteger("TraceLog", "Count", 100));
+  if (auto* t = C<QSpinBox>("C_RzSpinEdit_ExportTraceLogSubMsg")) t->setValue(ini.ReadInteger("TraceLog", "SubMsg", 0));
+  if (ini.ReadString("TraceLog", "Startup", "FALSE") == "TRUE") {
+    if (QWidget* w = C("C_RzPanel_ExportTraceLog")) w->show();
+    ini.WriteString("TraceLog", "Startup", "FALSE");
+  }
+  auto* grid = C<QTableWidget>("C_StringAlignGrid_Collectors");
+  int n_read = std::min(CollectorCount, 49);
+  if (grid) {
+    grid->setColumnCount(2);
+    grid->setRowCount(n_read + 1);
+  }
+  // 9: the collectors. A key a section lacks is empty: it does not take the
+  // previous collector's value.
+  for (int n = 1; n <= n_read; ++n) {
+    QString sec = "Collector_" + QString::number(n);
+    QString addr = ini.ReadString(sec, "Addr", ""), port = ini.ReadString(sec, "Port", ""),
+            name = ini.ReadString(sec, "Name", ""), probe = ini.ReadString(sec, "Probe", "");
+    if (grid) {
+      grid->setItem(n, 0, new QTableWidgetItem(addr + ":" + port));
+      grid->setItem(n, 1, new QTableWidgetItem(name));
+    }
+    auto add_once = [&](const char* box, const QString& t) {
+      auto* c = C<QComboBox>(box);
+      if (c && !t.isEmpty() && c->findText(t, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0) c->addItem(t);
+    };
+    add_once("SE_RzComboBox_Address", addr);
+    add_once("FTP_RzComboBox_HostName", addr);
+    add_once("Main_RzComboBox_System", name);
+    KavoProbeInfo& pi = Probe_Info[n];
+    pi = KavoProbeInfo();
+    pi.Probe = probe == "TRUE";
+    if (pi.Probe)
+      for (const char* w : {"AS_RzButton_Connect", "AS_RzPanel_Connect"})
+        if (QWidget* q = C(w)) q->setEnabled(true);
+    pi.State = -1;
+    pi.Name = name;
+    pi.AddrPort = addr + ":" + port;
+    bool ok = false;
+    pi.Port = port.trimmed().toInt(&ok);
+    if (!ok) pi.Port = 0;
+    pi.Addr = addr;
+    pi.ShortName = name.left(8).trimmed();
+  }
+  // 11: EMS labels, drop-down histories.
+  static const char* labels[] = {"Yellow", "Orange", "Green", "Blue", "Red", "Gray",
+                                 "Yellow2", "Orange2", "Green2", "Blue2", "Red2", "Gray2"};
+  for (const char* l : labels) {
+    setProperty(QString("kavoEmsLabel_%1").arg(l).toLatin1(), ini.ReadString("EMS Labels", l, ""));
+    setProperty(QString("kavoEmsData_%1").arg(l).toLatin1(), ini.ReadString("EMS Labels", QString(l) + "-data", ""));
+  }
+  Ini_DropDowns_Read();
+  // 12: the telnet window, the FTP text extensions.
+  if (auto* c = C<QComboBox>("OV_RzComboBox_Host")) c->setEditText(ini.ReadString("VT100", "HostName", "localhost"));
+  edit("OV_Edit_Port", ini.ReadString("VT100", "Port", "telnet"));
+  if (auto* l = C<QListWidget>("FTP_RzListBox_Extentions")) {
+    l->clear();
+    if (ini.ReadString("FTP ASCII Extentions", "0", "Error") != "Error") {
+      for (int i = 0;; ++i) {
+        QString e = ini.ReadString("FTP ASCII Extentions", QString::number(i), "Error");
+        if (e == "Error") break;
+        if (!e.trimmed().isEmpty()) l->addItem(e.trimmed());
+      }
+    } else {
+      l->addItems({"101", "1ST", "ASP", "BAT", "C", "CFM", "CGI", "CPP", "CSS", "DHTML", "H", "HTM", "HTML", "MAK",
+                   "ME", "PHP", "README", "SHTML", "TXT"});
+    }
+  }
+  // 13-14: named filters, scripts and emulator buttons.
+  auto add_item = [&](const char* box, const QString& t) {
+    if (auto* c = C<QComboBox>(box)) c->addItem(t);
+  };
+  for (const QString& sec : ini.Sections()) {
+    if (sec.startsWith("Filter-", Qt::CaseInsensitive)) {
+      add_item("EM_RzComboBox_Filter", sec.mid(7).left(100));
+      add_item("EM_RzComboBox_Define_Name", sec.mid(7).left(100));
+    } else if (sec.startsWith("FilterLF-", Qt::CaseInsensitive)) {
+      add_item("LF_RzComboBox_Filter", sec.mid(9).left(100));
+      add_item("LF_RzComboBox_Define_Name", sec.mid(9).left(100));
+    } else if (sec.startsWith("Script-", Qt::CaseInsensitive)) {
+      add_item("HE_RzComboBox_ScriptName", sec.mid(7));
+    } else if (sec.startsWith("Cail-Emulator-", Qt::CaseInsensitive)) {
+      QString sys = ini.ReadString(sec, "SysName").trimmed(), desc = ini.ReadString(sec, "Description").trimmed(),
+              loc = ini.ReadString(sec, "BtnLocation").trimmed(), type = ini.ReadString(sec, "Type").trimmed();
+      bool ok = false;
+      int where = loc.toInt(&ok);
+      if (!ok || where == 0 || sys.isEmpty() || type.isEmpty()) continue;
+      // The names become a file name: only plain names qualify.
+      static const QRegularExpression plain_name("^[A-Za-z0-9_.$-]+$");
+      if (!plain_name.match(sys).hasMatch() || !plain_name.match(type).hasMatch()) continue;
+      QString page = G_Data_Dir + "KavoData/Cail/KAVO_" + sys + "_" + type + ".htm";
+      if (!QFile::exists(page)) {
+        ini.EraseSection(sec);
+        continue;
+      }
+      QWidget* panel = C("SE_RzPanel");
+      auto* b = new QPushButton(sys + "\n" + type + "\n" + desc, panel);
+      b->setObjectName("SE_RzBitBtn_" + sys + "_" + type);
+      b->setToolTip("Defined Emulators\n  Left-click - Start emulator\n  Right-click - Action Menu");
+      b->setProperty("Tag", where);
+      b->resize(242, 50);
+      Register(b);
+      if (QWidget* c = C("SE_RzPanel_Create")) c->hide();
+    }
+  }
+  // 15: lunch places.
+  if (auto* m = C<QPlainTextEdit>("Lunch_Memo_Lunch")) {
+    m->clear();
+    for (int i = 0;; ++i) {
+      QString e = ini.ReadString("Lunch", QString::number(i), "Error");
+      if (e == "Error") break;
+      if (!e.trimmed().isEmpty()) m->appendPlainText(e.trimmed());
+    }
+  }
+  // 16: no default system yet.
+  if (MainAddr.isEmpty()) {
+    if (auto* p = C<QLabel>("Main_Panel_Status")) p->setText(" No system defined yet - Add new system on Configure screen");
+    Change_Page(83, 1);
+  }
+  return true;
+}
+
+bool TForm_KAVO::Ini_Add_Collector(const QString& addr, const QString& port, const QString& name) {
+  TKavoIni::Batch batch(*ini_);
+  int count = ini_->ReadInteger(kUS, "Collector Count", 0) + 1;
+  QString sec = "Collector_" + QString::number(count);
+  bool ok = ini_->WriteString(sec, "Addr", addr) && ini_->WriteString(sec, "Port", port) &&
+            ini_->WriteString(sec, "Name", name) && ini_->WriteInteger(kUS, "Collector Count", count);
+  ok = batch.Commit() && ok;
+  if (ok) CollectorCount = count;
+  return ok;
+}
+
+bool TForm_KAVO::Ini_Rewrite_Collectors(const QList<Collector>& systems) {
+  TKavoIni::Batch batch(*ini_);
+  bool ok = true;
+  static const QRegularExpression numbered("^Collector_[0-9]+$", QRegularExpression::CaseInsensitiveOption);
+  for (const QString& sec : ini_->Sections())
+    if (numbered.match(sec).hasMatch()) ok = ini_->EraseSection(sec) && ok;
+  ok = ini_->WriteInteger(kUS, "Collector Count", 0) && ok;
+  for (const Collector& c : systems) ok = Ini_Add_Collector(c.Addr, c.Port, c.Name) && ok;
+  ok = batch.Commit() && ok;
+  CollectorCount = ini_->ReadInteger(kUS, "Collector Count", 0);
+  return ok;
+}
+
+bool TForm_KAVO::Ini_Close_Write() {
+  if (!ini_) return false;
+  TKavoIni::Batch batch(*ini_);
+  bool ok = true;
+  bool maximized = isMaximized();
+  ok = ini_->WriteString(kUS, "WindowState", maximized ? "MAXIMIZED" : "NORMAL") && ok;
+  QRect g = maximized ? normalGeometry() : geometry();
+  ok = ini_->WriteInteger(kUS, "WindowTop", pos().y()) && ok;
+  ok = ini_->WriteInteger(kUS, "WindowLeft", pos().x()) && ok;
+  ok = ini_->WriteInteger(kUS, "WindowHeight", g.height()) && ok;
+  ok = ini_->WriteInteger(kUS, "WindowWidth", g.width()) && ok;
+  auto* pri = C<QSpinBox>("CPB_RzSpinEdit_Pri");
+  ok = ini_->WriteInteger(kUS, "Priority Cutoff", pri ? pri->value() : 150) && ok;
+  ok = ini_->WriteString(kUS, "Client Version", KAVO_CLIENT_VERSION_DATED) && ok;
+  auto* host = C<QComboBox>("OV_RzComboBox_Host");
+  auto* port = C<QLineEdit>("OV_Edit_Port");
+  ok = ini_->WriteString("VT100", "HostName", host ? host->currentText().trimmed() : QString()) && ok;
+  ok = ini_->WriteString("VT100", "Port", port ? port->text().trimmed() : QString()) && ok;
+  int count = std::min(ini_->ReadInteger(kUS, "Collector Count", 0), 49);
+  for (int n = 1; n <= count; ++n) {
+    QString sec = "Collector_" + QString::number(n);
+    QString ap = ini_->ReadString(sec, "Addr") + ":" + ini_->ReadString(sec, "Port");
+    QString name = ini_->ReadString(sec, "Name").trimmed();
+    for (int r = 1; r <= count; ++r)
+      if (Probe_Info[r].AddrPort == ap && Probe_Info[r].Name.trimmed() == name)
+        ok = ini_->WriteString(sec, "Probe", BoolText(Probe_Info[r].Probe)) && ok;
+  }
+  ok = Ini_DropDowns_Save() && ok;
+  return batch.Commit() && ok;
+}
+
+void TForm_KAVO::Ini_DropDowns_Read() {
+  int L = Settings.DropDownCount;
+  for (const KavoDropDown& d : kKavoDropDowns) {
+    QObject* box = Control(d.Box);
+    if (!box) continue;
+    QStringList keys = ini_->Keys(d.Section);
+    int n = keys.isEmpty() ? 0 : std::min(L, int(keys.size()) - 1) + 1;
+    for (int i = 0; i < n; ++i) {
+      QString v = ini_->ReadString(d.Section, keys[i]);
+      if (!v.isEmpty() && !Items(box).contains(v)) Append(box, v);
+    }
+    if (d.IndexSection) SetIndex(box, ini_->ReadInteger(d.IndexSection, "Selected", 0));
+  }
+}
+
+bool TForm_KAVO::Ini_DropDowns_Save() {
+  int L = Settings.DropDownCount;
+  TKavoIni::Batch batch(*ini_);
+  bool ok = true;
+  for (const KavoDropDown& d : kKavoDropDowns) {
+    QObject* box = Control(d.Box);
+    if (!box) continue;
+    ok = ini_->EraseSection(d.Section) && ok;
+    QStringList items = Items(box);
+    for (int i = int(items.size()) - 1; i > 0; --i)
+      for (int j = 0; j < i; ++j)
+        if (items[j].compare(items[i], Qt::CaseInsensitive) == 0) {
+          RemoveAt(box, i);
+          items.removeAt(i);
+          break;
+        }
+    for (int i = 0; i <= std::min(L, int(items.size()) - 1); ++i)
+      if (LB_Not_Wildcards(items[i])) ok = ini_->WriteString(d.Section, "item-" + QString::number(i), items[i]) && ok;
+    if (d.IndexSection) ok = ini_->WriteInteger(d.IndexSection, "Selected", Index(box)) && ok;
+  }
+  return batch.Commit() && ok;
+}
+
+static void SaveItem(QComboBox* box, bool upper, int L, bool wild) {
+  if (!box) return;
+  QString t = box->currentText().trimmed();
+  if (upper) t = t.toUpper();
+  if (!TForm_KAVO::LB_Not_Wildcards(t)) return;
+  int head = 0;
+  if (wild) {
+    if (box->count() == 0) box->addItem("$*");
+    head = 1;
+  }
+  int at = box->findText(t, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+  if (at < 0) {
+    box->insertItem(head, t);
+    while (box->count() > L + 1) box->removeItem(box->count() - 1);
+  } else {
+    box->removeItem(at);
+    box->insertItem(head, t);
+    box->setCurrentIndex(head);
+  }
+}
+
+void TForm_KAVO::UT_Save_Item_NoWild(QComboBox* box, bool upper) { SaveItem(box, upper, Settings.DropDownCount, false); }
+void TForm_KAVO::UT_Save_Item_Wild(QComboBox* box, bool upper) { SaveItem(box, upper, Settings.DropDownCount, true); }
+
+void TForm_KAVO::ClearDropDownList(QComboBox* box) {
+  if (!box) return;
+  box->setEditText("");
+  if (box->count() == 0) return;
+  QString first = box->itemText(0);
+  bool keep = !LB_Not_Wildcards(first);
+  box->clear();
+  if (keep) {
+    box->addItem(first);
+    box->setEditText(first);
+  }
+  if (box->objectName() == "EM_RzComboBox_Log") {
+    box->addItems({"$0 - EMS log", "$ZLOG - Hardware EMS log", "$ZPHI - DSM/SCM log"});
+    box->setEditText("$0 - EMS log");
+  } else if (box->objectName() == "EM_RzComboBox_TandemFilter") {
+    box->addItem("none");
+  }
+  if (box->objectName().startsWith("H1_RzComboBox_IDData"))
+    if (auto* l = C<QListWidget>("H1_RzListBox_Names")) l->clear();
+}

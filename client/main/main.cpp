@@ -1,0 +1,52 @@
+// Program entry of the KAVO client.
+#include <QMessageBox>
+#include <QTimer>
+#include <stdexcept>
+
+#include "client/main/kavo_automation.h"
+#include "client/main/kavo_crash.h"
+#include "client/main/kavo_form.h"
+#include "client/main/kavo_splash.h"
+#include "client/main/kavo_version.h"
+
+int main(int argc, char** argv) {
+  KavoApplication app(argc, argv);
+  KavoCrash::InstallHandlers();
+  app.setApplicationName("KAVO");
+  app.setApplicationDisplayName(QString("KAVO ") + KAVO_PRODUCT_LONG_NAME);
+  auto* splash = new TForm_Splash;
+  splash->setAttribute(Qt::WA_DeleteOnClose);
+  splash->show();
+  splash->repaint();
+  QStringList args = app.arguments().mid(1);
+  TForm_KAVO form(args, splash);
+  form.ShowMessage = [&form](const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, &form);
+    bool ok = false;
+    int ms = qEnvironmentVariableIntValue("KAVO_DIALOG_AUTOCLOSE_MS", &ok);
+    if (ok) QTimer::singleShot(ms, &box, [&box] { box.done(0); });
+    box.exec();
+  };
+  KavoAutomation* hook = nullptr;
+#ifdef KAVO_TEST_HOOKS
+  QString sock = qEnvironmentVariable("KAVO_AUTOMATION");
+  if (!sock.isEmpty()) {
+    hook = new KavoAutomation(&form, &form);
+    if (!hook->Listen(sock)) qWarning("automation: cannot listen on %s", qPrintable(sock));
+  }
+  // A test can force an unexpected exception once start-up is done.
+  if (qEnvironmentVariableIsSet("KAVO_TEST_FORCE_EXCEPTION"))
+    QTimer::singleShot(0, &form, [&form] {
+      auto* t = new QTimer(&form);
+      QObject::connect(t, &QTimer::timeout, &form, [&form, t] {
+        if (!form.Started()) return;
+        t->stop();
+        throw std::runtime_error("forced test exception");
+      });
+      t->start(20);
+    });
+#endif
+  Q_UNUSED(hook);
+  form.show();
+  return app.exec();
+}

@@ -1,0 +1,74 @@
+// The built KAVO program, run as a separate process with a temporary home.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+QProcessEnvironment Env(const QTemporaryDir& d) {
+  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+  e.insert("HOME", d.path());
+  e.insert("XDG_CONFIG_HOME", d.path() + "/config");
+  e.insert("XDG_DATA_HOME", d.path() + "/data");
+  e.insert("XDG_RUNTIME_DIR", d.path());
+  e.insert("KAVO_WINDOWS_DIR", d.path() + "/windows");
+  e.insert("QT_QPA_PLATFORM", "offscreen");
+  e.insert("TZ", "UTC");
+  e.insert("KAVO_DIALOG_AUTOCLOSE_MS", "50");
+  return e;
+}
+
+QByteArray Read(const QString& p) {
+  QFile f(p);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(Program, UnexpectedExceptionWritesTheCrashLogAndEndsTheClient) {
+  QTemporaryDir d;
+  QProcess p;
+  QProcessEnvironment e = Env(d);
+  e.insert("KAVO_TEST_FORCE_EXCEPTION", "1");
+  p.setProcessEnvironment(e);
+  p.start(QString(KAVO_BIN), {});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 3);
+  QByteArray log = Read(d.path() + "/Desktop/KAVO.LOG");
+  EXPECT_TRUE(log.contains("==== KAVO Application Error - Version 3.79 - dated 2004/09/29 ====")) << log.constData();
+  EXPECT_TRUE(log.contains("Exception: forced test exception"));
+  EXPECT_TRUE(log.contains("Call stack:\n  "));
+  EXPECT_TRUE(QFile::exists(d.path() + "/windows/KAVO.ini"));  // start-up had finished
+}
+
+TEST(Program, AutomationHookAnswersAndCloses) {
+  QTemporaryDir d;
+  QString sock = d.path() + "/kavo.sock";
+  QProcess p;
+  QProcessEnvironment e = Env(d);
+  e.insert("KAVO_AUTOMATION", sock);
+  p.setProcessEnvironment(e);
+  p.start(QString(KAVO_BIN), {"zalarms"});
+  ASSERT_TRUE(p.waitForStarted(10000));
+  auto ask = [&](const QStringList& words) {
+    QProcess c;
+    c.start(QString(KAVO_AUTOMATE_BIN), QStringList{sock} + words);
+    c.waitForFinished(20000);
+    return QString::fromUtf8(c.readAllStandardOutput()).trimmed();
+  };
+  QString page;
+  for (int i = 0; i < 100 && page != "ok 83"; ++i) {
+    page = ask({"page"});
+    if (page != "ok 83") QThread::msleep(50);
+  }
+  EXPECT_EQ(page, "ok 83");
+  EXPECT_EQ(ask({"get", "Main_Panel_Status", "text"}), "ok  No system defined yet - Add new system on Configure screen");
+  EXPECT_EQ(ask({"close"}), "ok");
+  ASSERT_TRUE(p.waitForFinished(20000));
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_TRUE(Read(d.path() + "/windows/KAVO.ini").contains("Client Version=Version 3.79 - dated 2004/09/29"));
+}
+
+}  // namespace

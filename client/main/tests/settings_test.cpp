@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QSpinBox>
+#include <QSlider>
+#include <QTableWidget>
+
+#include "client/main/tests/kavo_env.h"
+
+namespace {
+
+const char kFirstUse[] =
+    "[User Settings]\n"
+    "Exist=TRUE\nRefresh Rate=5\nAutoUpdate Rate=10\nConnection Timeout=30\nDropDown Count=8\nCPU Yellow=80\n"
+    "CPU Red=90\nCPU Queue=3\nMem Queue=1\nDisk Queue=100\nVolume Full Red=90\nVolume Full Yellow=80\n"
+    "File Full Red=90\nFile Full Yellow=80\nTMF Yellow=70\nTMF Red=90\nVirtualMem Red=90\nVirtualMem Yellow=80\n"
+    "Collector Count=0\nEMS Colors=TRUE\nFont=Verdana\nFontSize=Default\nEMS single line=TRUE\nEMS refresh=1\n"
+    "EMS count=500\nEMS-Auto=TRUE\nScreenSaver=TRUE\nAutoLogon=FALSE\nDisable Confirm=FALSE\nChart Smoothing=FALSE\n"
+    "Disable Hints=FALSE\nLP Split Horizontal=FALSE\nHS Split Horizontal=FALSE\nTab Style=BUTTONS\n"
+    "VadAru Back=-2147483633\nVadAru Text=-2147483640\n"
+    "\n[Optional Screens]\nVadAru=FALSE\nOSS=TRUE\n"
+    "\n[DropDown-UserHelp]\nitem-0=https://help.greymarsh.example/kavo/\n";
+
+TEST(Settings, FirstStartWritesTheDefaultsAndASecondStartReadsThemBack) {
+  KavoHome home;
+  auto f = StartKavo();
+  ASSERT_TRUE(f->Started()) << f->LastFatalMessage.toStdString();
+  EXPECT_EQ(f->IniPath(), home.Windows() + "KAVO.ini");
+  QByteArray first = KavoHome::Read(f->IniPath());
+  EXPECT_EQ(first.toStdString(), kFirstUse);
+  EXPECT_FALSE(first.contains("%20"));
+  // What the defaults set.
+  EXPECT_EQ(f->Settings.RefreshMs, 5000);
+  EXPECT_EQ(f->C<QSpinBox>("C_RzSpinEdit_Cpu_Red")->minimum(), 81);
+  EXPECT_EQ(f->C<QSpinBox>("C_RzSpinEdit_Cpu_Yellow")->maximum(), 89);
+  EXPECT_TRUE(f->C<QCheckBox>("C_CheckBox_SmallChart")->isChecked());  // follows AutoUpdate Reconnect
+  EXPECT_EQ(f->pos(), QPoint(0, 0));
+  f.reset();  // no close: nothing more is written
+
+  auto g = StartKavo();
+  ASSERT_TRUE(g->Started());
+  EXPECT_EQ(KavoHome::Read(g->IniPath()).toStdString(), kFirstUse);
+  EXPECT_EQ(g->C<QSpinBox>("C_RzSpinEdit_Rate")->value(), 5);
+  EXPECT_EQ(g->C<QSpinBox>("C_RzSpinEdit_Cpu_Yellow")->value(), 80);
+  EXPECT_EQ(g->C<QSpinBox>("C_RzSpinEdit_EMSCount")->value(), 500);
+}
+
+TEST(Settings, ReadsValuesAndTheirQuirks) {
+  KavoHome home;
+  KavoHome::Write(home.Windows() + "kavo.INI",
+                  "[user settings]\nExist=TRUE\nrefresh rate = 7\nFile Full Red=95\nVolume Full Red=85\n"
+                  "FontSize=large\nTab Style=flat\nCPU Queue=abc\nWindowLeft=-32000\nWindowTop=-32000\n"
+                  "Collector Count=2\n[Collector_1]\nAddr=10.0.0.1\nPort=2001\nName=\\ONE\nProbe=TRUE\n"
+                  "[Collector_2]\nAddr=10.0.0.2\nName=\\TWO\nProbe=true\n[Collector_3]\nAddr=left.over\n"
+                  "[Collector_Default]\nAddr=10.0.0.1\nPort=x\nName=\\ONE\n[TraceLog]\nStartup=true\n");
+  auto f = StartKavo();
+  ASSERT_TRUE(f->Started());
+  EXPECT_EQ(f->IniPath(), home.Windows() + "kavo.INI");  // the file's own spelling
+  EXPECT_EQ(f->Settings.RefreshMs, 7000);
+  EXPECT_EQ(f->C<QSpinBox>("C_RzSpinEdit_FileFullRED")->value(), 95);
+  EXPECT_EQ(f->C<QSpinBox>("C_RzSpinEdit_VolFullRED")->value(), 85);
+  EXPECT_EQ(f->C<QSlider>("C_RzTrackBar_FontSize")->value(), 0);  // compared exactly
+  EXPECT_EQ(f->Settings.TabStyle, "FLAT");
+  EXPECT_EQ(f->Settings.CpuQueue, 0);  // not a number: the missing value
+  EXPECT_EQ(f->pos(), QPoint(0, 0));   // off the desktop: put back
+  EXPECT_EQ(f->MainPort, 2000);
+  EXPECT_EQ(f->CurrentSystem, "10.0.0.1:2000");
+  EXPECT_NE(f->G_Current_Page, 83);
+  // Collector 2 lacks "Port": it stays empty, it does not take collector 1's.
+  EXPECT_EQ(f->Probe_Info[1].AddrPort, "10.0.0.1:2001");
+  EXPECT_TRUE(f->Probe_Info[1].Probe);
+  EXPECT_EQ(f->Probe_Info[2].AddrPort, "10.0.0.2:");
+  EXPECT_EQ(f->Probe_Info[2].Port, 0);
+  EXPECT_FALSE(f->Probe_Info[2].Probe);  // "true" is not "TRUE" here
+  auto* grid = f->C<QTableWidget>("C_StringAlignGrid_Collectors");
+  EXPECT_EQ(grid->rowCount(), 3);  // collector 3 lies above the count
+  EXPECT_EQ(f->Ini()->ReadString("TraceLog", "Startup"), "true");  // lower case does not export
+}
+
+TEST(Settings, NoSystemOpensDefineSystems) {
+  KavoHome home;
+  auto f = StartKavo();
+  EXPECT_EQ(f->G_Current_Page, 83);
+  EXPECT_EQ(f->UT_GetPageNbr(), 83);
+  EXPECT_EQ(f->C<QLabel>("Main_Panel_Status")->text(), " No system defined yet - Add new system on Configure screen");
+  EXPECT_EQ(f->PageHistory(), (QList<int>{6, 83}));
+}
+
+TEST(Settings, CollectorsAreAddedAndRenumberedInOneReplace) {
+  KavoHome home;
+  auto f = StartKavo();
+  ASSERT_TRUE(f->Ini_Add_Collector("10.0.0.1", "2000", "\\A"));
+  ASSERT_TRUE(f->Ini_Add_Collector("10.0.0.2", "2001", "\\B"));
+  ASSERT_TRUE(f->Ini_Add_Collector("10.0.0.3", "2002", "\\C"));
+  EXPECT_EQ(f->Ini()->ReadInteger("User Settings", "Collector Count", 0), 3);
+  EXPECT_EQ(f->Ini()->ReadString("Collector_3", "Name"), "\\C");
+  // Another program watching the file sees either the old or the new set.
+  QByteArray before = KavoHome::Read(f->IniPath());
+  ASSERT_TRUE(f->Ini_Rewrite_Collectors({{"10.0.0.3", "2002", "\\C"}, {"10.0.0.1", "2000", "\\A"}}));
+  QByteArray after = KavoHome::Read(f->IniPath());
+  EXPECT_NE(before, after);
+  TKavoIni check(f->IniPath());
+  EXPECT_EQ(check.ReadInteger("User Settings", "Collector Count", 0), 2);
+  EXPECT_EQ(check.ReadString("Collector_1", "Name"), "\\C");
+  EXPECT_EQ(check.ReadString("Collector_2", "Addr"), "10.0.0.1");
+  EXPECT_FALSE(check.SectionExists("Collector_3"));
+  EXPECT_EQ(f->CollectorCount, 2);
+}
+
+TEST(Settings, CloseWritesWindowKeysProbesAndHistories) {
+  KavoHome home;
+  KavoHome::Write(home.Windows() + "KAVO.ini",
+                  "[User Settings]\nExist=TRUE\nCollector Count=1\n[Collector_1]\nAddr=h\nPort=1\nName=\\N\n");
+  auto f = StartKavo();
+  ASSERT_TRUE(f->Started());
+  f->Probe_Info[1].Probe = true;
+  f->C<QSpinBox>("CPB_RzSpinEdit_Pri")->setValue(120);
+  auto* box = f->C<QComboBox>("FF_RzComboBox_FileName");
+  box->setEditText("$data.sub.file");
+  f->UT_Save_Item_NoWild(box, true);
+  f->close();
+  TKavoIni ini(f->IniPath());
+  EXPECT_EQ(ini.ReadString("User Settings", "WindowState"), "NORMAL");
+  EXPECT_EQ(ini.ReadInteger("User Settings", "Priority Cutoff", 0), 120);
+  EXPECT_EQ(ini.ReadString("User Settings", "Client Version"), "Version 3.79 - dated 2004/09/29");
+  EXPECT_EQ(ini.ReadString("Collector_1", "Probe"), "TRUE");
+  EXPECT_EQ(ini.ReadString("DropDown-FF", "item-0"), "$DATA.SUB.FILE");
+  EXPECT_EQ(ini.ReadString("VT100", "HostName"), "localhost");
+}
+
+TEST(Settings, UnwritableFolderEndsStartUpWithTheMessage) {
+  KavoHome home;
+  KavoHome::Write(home.Path("plain"), "x");
+  qputenv("KAVO_WINDOWS_DIR", home.Path("plain/sub").toUtf8());
+  auto f = StartKavo();
+  EXPECT_FALSE(f->Started());
+  EXPECT_TRUE(f->LastFatalMessage.startsWith("Kavo is unable to Create/Initialize: \"")) << f->LastFatalMessage.toStdString();
+  EXPECT_TRUE(f->LastFatalMessage.endsWith("KAVO shutting down..."));
+}
+
+TEST(Settings, CrashLogOlderThanFifteenDaysIsDeleted) {
+  KavoHome home;
+  QString log = home.Path("KAVO.LOG");
+  KavoHome::Write(log, "old");
+  QFile f(log);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  QDateTime now = QDateTime::currentDateTime();
+  ASSERT_TRUE(f.setFileTime(now.addDays(-14).addSecs(-3600), QFileDevice::FileModificationTime));
+  f.close();
+  EXPECT_FALSE(TForm_KAVO::RemoveOldCrashLog(log, now));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(now.addDays(-15), QFileDevice::FileModificationTime));
+  f.close();
+  EXPECT_TRUE(TForm_KAVO::RemoveOldCrashLog(log, now));
+  EXPECT_FALSE(QFile::exists(log));
+}
+
+}  // namespace

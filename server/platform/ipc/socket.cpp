@@ -1,0 +1,578 @@
+// Messages between processes: the listening side, which turns connections
+// into $RECEIVE messages, and process files, the opening side.
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/base/bigendian.h"
+#include "platform/base/errors.h"
+#include "platform/io/fileio.h"
+#include "platform/io/filetable.h"
+#include "platform/ipc/ipc.h"
+#include "platform/node/node.h"
+#include "platform/proc/proc.h"
+#include "platform/proc/registry.h"
+
+namespace {
+
+void put_handle(char* b, size_t off, const int16_t* h) {
+  for (int i = 0; i < 10; ++i) be_put_i16(b, off + 2 * static_cast<size_t>(i), h[i]);
+}
+
+void get_handle(const char* b, size_t off, int16_t* h) {
+  for (int i = 0; i < 10; ++i) h[i] = be_get_i16(b, off + 2 * static_cast<size_t>(i));
+}
+
+void set_bufs(int fd) {
+  int sz = PLAT_SOCK_BUF;
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sz, sizeof sz);
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &sz, sizeof sz);
+}
+
+bool peer_cred(int fd, int32_t* uid, int32_t* pid) {
+  ucred c{};
+  socklen_t len = sizeof c;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &c, &len) != 0) return false;
+  *uid = static_cast<int32_t>(c.uid);
+  *pid = static_cast<int32_t>(c.pid);
+  return true;
+}
+
+// Sends one frame; waits a little for room, since a peer that never reads
+// must not hold this process. False when the frame could not go.
+bool send_frame(int fd, const char* b, size_t n) {
+  for (int tries = 0; tries < 20; ++tries) {
+    ssize_t r = send(fd, b, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (r == static_cast<ssize_t>(n)) return true;
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 250);
+      continue;
+    }
+    return false;
+  }
+  return false;
+}
+
+std::vector<char>& frame_buf() {
+  static std::vector<char> b(PLAT_FRAME_MAX);
+  return b;
+}
+
+// ---- the listening side ----
+
+struct CONN {
+  int fd = -1;
+  int32_t uid = -1, pid = -1;
+  bool opened = false;
+  bool startup = false;  // the creator's startup-sequence open, taken before main
+  bool ended = false;
+  int16_t handle[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int16_t filenum = -1;
+  int16_t label = 0;
+  int pending = 0;  // messages posted whose reply is still to come
+};
+
+int16_t next_label() {
+  static int16_t n = 0;
+  n = static_cast<int16_t>(n == INT16_MAX ? 1 : n + 1);
+  return n;
+}
+
+void conn_free_if_done(CONN* c) {
+  if (c->ended && c->pending == 0) delete c;
+}
+
+void conn_reply(CONN* c, uint32_t sync, int16_t error, const char* data, int32_t count) {
+  if (c->ended) return;
+  std::vector<char> b(static_cast<size_t>(PLAT_FRAME_REPLY_HDR + std::max(count, 0)));
+  b[0] = static_cast<char>(PLAT_FRAME_REPLY);
+  be_put_u32(b.data(), 4, sync);
+  be_put_i16(b.data(), 8, error);
+  if (count > 0) std::memcpy(b.data() + PLAT_FRAME_REPLY_HDR, data, static_cast<size_t>(count));
+  send_frame(c->fd, b.data(), b.size());
+}
+
+void on_msg_reply(PLAT_RECEIVE_MSG* m, const char* data, int32_t count, int16_t error) {
+  auto* c = static_cast<CONN*>(m->ctx);
+  uint32_t sync = (static_cast<uint32_t>(static_cast<uint16_t>(m->receive_info[4])) << 16) |
+                  static_cast<uint16_t>(m->receive_info[5]);
+  conn_reply(c, sync, error, data, count);
+  if (sync == 0 && error != FEOK) c->opened = false;  // a refused open has no close
+  --c->pending;
+  conn_free_if_done(c);
+}
+
+PLAT_RECEIVE_MSG* new_msg(CONN* c, int16_t io_type, int16_t error) {
+  auto* m = new PLAT_RECEIVE_MSG;
+  m->error = error;
+  m->receive_info[0] = io_type;
+  m->receive_info[3] = c->filenum;
+  std::memcpy(m->receive_info + 6, c->handle, sizeof c->handle);
+  m->receive_info[16] = c->label;
+  m->sender_uid = c->uid;
+  m->sender_pid = c->pid;
+  return m;
+}
+
+void conn_end(CONN* c) {
+  if (c->ended) return;
+  if (c->startup) {
+    plat_startup_closed();
+  } else if (c->opened) {
+    // A close, explicit or by the opener's end.
+    PLAT_RECEIVE_MSG* m = new_msg(c, 0, FESYSMESS);
+    m->data.assign(4, 0);
+    be_put_i16(m->data.data(), 0, PLAT_MSG_CLOSE);
+    PLAT_RECEIVE_POST(m);
+  }
+  PLAT_IO_UNWATCH(c->fd);
+  close(c->fd);
+  c->fd = -1;
+  c->ended = true;
+  conn_free_if_done(c);
+}
+
+void conn_open(CONN* c, const char* b, size_t n) {
+  if (c->opened || n < PLAT_FRAME_OPEN_HDR) {
+    conn_reply(c, 0, FEINVALOP, nullptr, 0);
+    return;
+  }
+  get_handle(b, 2, c->handle);
+  c->filenum = be_get_i16(b, 22);
+  int16_t nowait = be_get_i16(b, 24), sync = be_get_i16(b, 26), flags = be_get_i16(b, 28);
+  uint16_t qlen = be_get_u16(b, 52), dlen = be_get_u16(b, 54);
+  if (PLAT_FRAME_OPEN_HDR + size_t{qlen} + dlen > n || qlen > 64 || dlen > 64) {
+    conn_reply(c, 0, FEBADNAME, nullptr, 0);
+    return;
+  }
+  c->opened = true;
+  c->label = next_label();
+  PLAT_STARTUP_HOOK& hook = plat_startup_hook();
+  if (hook.active && c->pid == hook.creator_pid) {
+    c->startup = true;
+    hook.active = false;  // one startup open
+    conn_reply(c, 0, FEOK, nullptr, 0);
+    return;
+  }
+  PLAT_RECEIVE_MSG* m = new_msg(c, 0, FESYSMESS);
+  m->data.assign(60 + size_t{qlen} + dlen, 0);
+  char* d = m->data.data();
+  be_put_i16(d, 0, PLAT_MSG_OPEN);
+  be_put_i16(d, 6, nowait);
+  be_put_i16(d, 8, sync);
+  be_put_i16(d, 14, static_cast<int16_t>(flags & 1));
+  std::memcpy(d + 16, b + 30, 20);  // the primary's handle, big-endian words as sent
+  be_put_u16(d, 36, qlen);
+  be_put_u16(d, 38, static_cast<uint16_t>(60 + qlen));
+  be_put_u16(d, 40, dlen);
+  std::memcpy(d + 42, b + 50, 2);  // the primary's file number
+  std::memcpy(d + 60, b + PLAT_FRAME_OPEN_HDR, qlen);
+  std::memcpy(d + 60 + qlen, b + PLAT_FRAME_OPEN_HDR + qlen, dlen);
+  m->on_reply = on_msg_reply;
+  m->ctx = c;
+  ++c->pending;
+  PLAT_RECEIVE_POST(m);
+}
+
+void conn_data(CONN* c, const char* b, size_t n) {
+  if (n < PLAT_FRAME_DATA_HDR) return;
+  uint32_t sync = be_get_u32(b, 4);
+  if (!c->opened) {
+    conn_reply(c, sync, FENOTOPEN, nullptr, 0);
+    return;
+  }
+  int16_t io_type = be_get_i16(b, 2);
+  uint32_t max_reply = be_get_u32(b, 8);
+  if (c->startup) {
+    conn_reply(c, sync, plat_startup_take(b + PLAT_FRAME_DATA_HDR, static_cast<int32_t>(n - PLAT_FRAME_DATA_HDR)),
+               nullptr, 0);
+    return;
+  }
+  if (io_type < 1 || io_type > 3) io_type = 1;
+  PLAT_RECEIVE_MSG* m = new_msg(c, io_type, FEOK);
+  m->receive_info[1] = static_cast<int16_t>(std::min<uint32_t>(max_reply, 57344));
+  m->receive_info[4] = static_cast<int16_t>(sync >> 16);
+  m->receive_info[5] = static_cast<int16_t>(sync & 0xffff);
+  m->data.assign(b + PLAT_FRAME_DATA_HDR, b + n);
+  m->on_reply = on_msg_reply;
+  m->ctx = c;
+  ++c->pending;
+  PLAT_RECEIVE_POST(m);
+}
+
+void conn_ready(void* ctx, int fd, uint32_t events) {
+  auto* c = static_cast<CONN*>(ctx);
+  std::vector<char>& b = frame_buf();
+  for (;;) {
+    ssize_t n = recv(fd, b.data(), b.size(), MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (events & (EPOLLHUP | EPOLLERR)) conn_end(c);
+      return;
+    }
+    if (n <= 0) {
+      conn_end(c);
+      return;
+    }
+    auto len = static_cast<size_t>(n);
+    switch (static_cast<uint8_t>(b[0])) {
+      case PLAT_FRAME_OPEN: conn_open(c, b.data(), len); break;
+      case PLAT_FRAME_DATA: conn_data(c, b.data(), len); break;
+      case PLAT_FRAME_CLOSE: conn_end(c); return;
+      default: break;  // not ours: ignored
+    }
+    if (c->ended) return;
+  }
+}
+
+void listener_ready(void*, int lfd, uint32_t) {
+  for (;;) {
+    int fd = accept4(lfd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    int32_t uid = -1, pid = -1;
+    if (!peer_cred(fd, &uid, &pid) || !plat_ipc_peer_allowed(uid)) {
+      close(fd);  // a stranger: refused without a message
+      continue;
+    }
+    set_bufs(fd);
+    auto* c = new CONN;
+    c->fd = fd;
+    c->uid = uid;
+    c->pid = pid;
+    if (PLAT_IO_WATCH(fd, EPOLLIN | EPOLLRDHUP, conn_ready, c) != 0) {
+      close(fd);
+      delete c;
+    }
+  }
+}
+
+int connect_to(const std::string& path) {
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (path.size() >= sizeof a.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  set_bufs(fd);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    int e = errno;
+    close(fd);
+    errno = e;
+    return -1;
+  }
+  return fd;
+}
+
+// ---- process files: the opening side ----
+
+struct PROC_FILE {
+  PLAT_FILE* f = nullptr;
+  int fd = -1;
+  uint32_t next_sync = 1;
+  std::map<uint32_t, PLAT_IO_OP*> pending;
+  PLAT_IO_OP* open_op = nullptr;
+  bool open_done = false;
+  int16_t open_error = 0;
+  bool dead = false;
+};
+
+void pf_down(PROC_FILE* p) {
+  if (p->dead) return;
+  p->dead = true;
+  PLAT_IO_UNWATCH(p->fd);
+  if (!p->open_done) {
+    p->open_done = true;
+    p->open_error = FEPATHDOWN;
+    if (p->open_op != nullptr) PLAT_IO_COMPLETE(p->f, p->open_op, 0, FEPATHDOWN);
+    p->open_op = nullptr;
+  }
+  auto pending = std::move(p->pending);
+  p->pending.clear();
+  for (auto& [sync, op] : pending) PLAT_IO_COMPLETE(p->f, op, 0, FEPATHDOWN);
+}
+
+void pf_ready(void* ctx, int fd, uint32_t events) {
+  auto* p = static_cast<PROC_FILE*>(ctx);
+  std::vector<char>& b = frame_buf();
+  for (;;) {
+    ssize_t n = recv(fd, b.data(), b.size(), MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (events & (EPOLLHUP | EPOLLERR)) pf_down(p);
+      return;
+    }
+    if (n <= 0) {
+      pf_down(p);
+      return;
+    }
+    if (static_cast<uint8_t>(b[0]) != PLAT_FRAME_REPLY || n < PLAT_FRAME_REPLY_HDR) continue;
+    uint32_t sync = be_get_u32(b.data(), 4);
+    int16_t error = be_get_i16(b.data(), 8);
+    int32_t len = static_cast<int32_t>(n) - PLAT_FRAME_REPLY_HDR;
+    if (sync == 0) {
+      if (!p->open_done) {
+        p->open_done = true;
+        p->open_error = error;
+        if (p->open_op != nullptr) PLAT_IO_COMPLETE(p->f, p->open_op, 0, error);
+        p->open_op = nullptr;
+      }
+      continue;
+    }
+    auto it = p->pending.find(sync);
+    if (it == p->pending.end()) continue;  // cancelled
+    PLAT_IO_OP* op = it->second;
+    p->pending.erase(it);
+    int32_t count = op->write_count;
+    if (op->kind != PLAT_OP_WRITE) {
+      count = std::min(len, op->read_count);
+      if (count > 0) std::memcpy(op->buffer, b.data() + PLAT_FRAME_REPLY_HDR, static_cast<size_t>(count));
+    }
+    PLAT_IO_COMPLETE(p->f, op, count, error);
+  }
+}
+
+int16_t pf_start(PLAT_FILE* f, PLAT_IO_OP* op) {
+  auto* p = static_cast<PROC_FILE*>(f->priv);
+  int16_t io_type = 0;
+  switch (op->kind) {
+    case PLAT_OP_WRITE: io_type = 1; break;
+    case PLAT_OP_READ: io_type = 2; break;
+    case PLAT_OP_WRITEREAD: io_type = 3; break;
+    default: return FEINVALOP;
+  }
+  if (p->dead) return FEPATHDOWN;
+  if (p->open_done && p->open_error != FEOK) return p->open_error;
+  uint32_t sync = p->next_sync++;
+  if (p->next_sync == 0) p->next_sync = 1;
+  std::vector<char> b(static_cast<size_t>(PLAT_FRAME_DATA_HDR + (io_type == 2 ? 0 : op->write_count)));
+  b[0] = static_cast<char>(PLAT_FRAME_DATA);
+  be_put_i16(b.data(), 2, io_type);
+  be_put_u32(b.data(), 4, sync);
+  be_put_u32(b.data(), 8, static_cast<uint32_t>(io_type == 1 ? 0 : op->read_count));
+  if (io_type != 2 && op->write_count > 0)
+    std::memcpy(b.data() + PLAT_FRAME_DATA_HDR, op->buffer, static_cast<size_t>(op->write_count));
+  if (!send_frame(p->fd, b.data(), b.size())) {
+    pf_down(p);
+    return FEPATHDOWN;
+  }
+  p->pending[sync] = op;
+  return FEOK;
+}
+
+void pf_cancel(PLAT_FILE* f, PLAT_IO_OP* op) {
+  auto* p = static_cast<PROC_FILE*>(f->priv);
+  if (op == p->open_op) p->open_op = nullptr;
+  for (auto it = p->pending.begin(); it != p->pending.end(); ++it)
+    if (it->second == op) {
+      p->pending.erase(it);
+      break;
+    }
+}
+
+void pf_close(PLAT_FILE* f) {
+  auto* p = static_cast<PROC_FILE*>(f->priv);
+  if (!p->dead) {
+    char b[4] = {static_cast<char>(PLAT_FRAME_CLOSE), 0, 0, 0};
+    send(p->fd, b, sizeof b, MSG_DONTWAIT | MSG_NOSIGNAL);
+    PLAT_IO_UNWATCH(p->fd);
+  }
+  close(p->fd);
+  delete p;
+  f->priv = nullptr;
+}
+
+int16_t pf_start_open(PLAT_FILE* f, PLAT_IO_OP* op) {
+  auto* p = static_cast<PROC_FILE*>(f->priv);
+  if (p->open_done) return p->open_error == FEOK ? int16_t{-1} : p->open_error;
+  p->open_op = op;
+  return FEOK;
+}
+
+int16_t pf_start_open_wrap(PLAT_FILE* f, PLAT_IO_OP* op) {
+  int16_t e = pf_start_open(f, op);
+  if (e == -1) {
+    PLAT_IO_COMPLETE(f, op, 0, FEOK);
+    return FEOK;
+  }
+  return e;
+}
+
+const PLAT_FILE_OPS PROC_OPS = {"process", pf_start, pf_cancel, pf_close, pf_start_open_wrap};
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The socket of a process name: "$NAME[.#QUAL...]" or "$:cpu:pin:seq".
+// -1 when the name is not a process's; else 0 or an error.
+int16_t resolve(const std::string& full, std::string* sock, std::string* qualifier, std::string* pname) {
+  std::string name = full;
+  if (!name.empty() && name[0] == '\\') {
+    size_t dot = name.find('.');
+    if (dot == std::string::npos) return -1;
+    if (name.substr(0, dot) != NODE_CURRENT().node_name) return -1;  // another node: not here
+    name = name.substr(dot + 1);
+  }
+  if (name.size() < 2 || name[0] != '$') return -1;
+  size_t dot = name.find('.');
+  std::string first = name.substr(0, dot);
+  std::string rest = dot == std::string::npos ? "" : name.substr(dot + 1);
+  if (first.size() > 2 && first[1] == ':') {
+    // $:cpu:pin:seq
+    int cpu = -1;
+    long pin = -1;
+    unsigned long long seq = 0;
+    char tail = 0;
+    if (std::sscanf(first.c_str(), "$:%d:%ld:%llu%c", &cpu, &pin, &seq, &tail) != 3) return FEBADNAME;
+    PLAT_PROC_REC r;
+    if (!PLAT_PROC_FIND_PID(static_cast<int32_t>(pin), &r) || r.cpu != cpu || r.start != seq) return FENOSUCHDEV;
+    *sock = PLAT_PROC_PID_SOCK(r.cpu, r.pin);
+    *pname = first;
+  } else {
+    std::string n = PLAT_PROC_CHECK_NAME(first);
+    if (n.empty()) return -1;
+    if (!NODE_VOLUME_PATH(n).empty()) return -1;  // a volume: a disk name
+    if (!rest.empty() && rest[0] != '#') return -1;
+    *sock = PLAT_PROC_NAME_SOCK(n);
+    *pname = n;
+  }
+  if (!rest.empty()) {
+    if (rest[0] != '#' || rest.size() > 64) return FEBADNAME;
+    for (char c : rest.substr(1))
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '#') return FEBADNAME;
+  }
+  *qualifier = rest;
+  return FEOK;
+}
+
+int16_t open_process(const PLAT_OPEN_ARGS& a, PLAT_FILE** out) {
+  std::string sock, qual, pname;
+  int16_t err = resolve(a.name, &sock, &qual, &pname);
+  if (err != FEOK) return err;
+  PLAT_PROC_JOIN();  // our handle must name a reachable process
+  int fd = connect_to(sock);
+  if (fd < 0) return errno == EACCES ? int16_t{FESECVIOL} : int16_t{FENOSUCHDEV};
+  int32_t uid = -1, pid = -1;
+  if (!peer_cred(fd, &uid, &pid) || !plat_ipc_peer_allowed(uid)) {
+    close(fd);
+    return FESECVIOL;
+  }
+  int16_t me[10];
+  PROCESSHANDLE_GETMINE_(me);
+  std::string desc = PLAT_PROC_DESCRIPTOR(PLAT_PROC_ME());
+  std::vector<char> b(PLAT_FRAME_OPEN_HDR + qual.size() + desc.size(), 0);
+  b[0] = static_cast<char>(PLAT_FRAME_OPEN);
+  put_handle(b.data(), 2, me);
+  // The file number is not known yet: the table gives the lowest free one.
+  int16_t fnum = 1;
+  while (PLAT_IO_FILE(fnum) != nullptr) ++fnum;
+  be_put_i16(b.data(), 22, fnum);
+  be_put_i16(b.data(), 24, a.nowait_depth);
+  be_put_i16(b.data(), 26, a.sync_depth);
+  int16_t null_handle[10];
+  PROCESSHANDLE_NULLIT_(null_handle);
+  put_handle(b.data(), 30, null_handle);
+  be_put_i16(b.data(), 50, -1);
+  be_put_u16(b.data(), 52, static_cast<uint16_t>(qual.size()));
+  be_put_u16(b.data(), 54, static_cast<uint16_t>(desc.size()));
+  std::memcpy(b.data() + PLAT_FRAME_OPEN_HDR, qual.data(), qual.size());
+  std::memcpy(b.data() + PLAT_FRAME_OPEN_HDR + qual.size(), desc.data(), desc.size());
+  if (!send_frame(fd, b.data(), b.size())) {
+    close(fd);
+    return FEPATHDOWN;
+  }
+  auto* p = new PROC_FILE;
+  p->fd = fd;
+  auto* f = new PLAT_FILE;
+  f->ops = &PROC_OPS;
+  f->priv = p;
+  f->type_info[0] = PLAT_DEV_PROCESS;
+  f->name = upper(a.name);
+  p->f = f;
+  if (PLAT_IO_WATCH(fd, EPOLLIN | EPOLLRDHUP, pf_ready, p) != 0) {
+    close(fd);
+    delete p;
+    delete f;
+    return FEPATHDOWN;
+  }
+  if (!(a.options & PLAT_OPEN_NOWAIT)) {
+    // A waited open: the process's loop runs until the target answers the
+    // open message (so a process may open itself).
+    while (!p->open_done) PLAT_IO_ROUND(INT64_MAX);
+    if (p->open_error != FEOK) {
+      int16_t e = p->open_error;
+      pf_close(f);
+      delete f;
+      return e;
+    }
+  }
+  *out = f;
+  return FEOK;
+}
+
+}  // namespace
+
+bool plat_ipc_peer_allowed(int32_t uid) {
+  return uid == 0 || uid == static_cast<int32_t>(geteuid()) || uid == static_cast<int32_t>(getuid());
+}
+
+int plat_ipc_listen(const std::string& path) {
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (path.size() >= sizeof a.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  set_bufs(fd);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) break;
+    if (errno != EADDRINUSE || attempt == 1) {
+      close(fd);
+      return -1;
+    }
+    // A socket file is there: in use when someone answers, else stale.
+    int probe = connect_to(path);
+    if (probe >= 0) {
+      close(probe);
+      close(fd);
+      errno = EADDRINUSE;
+      return -1;
+    }
+    unlink(path.c_str());
+  }
+  if (listen(fd, 64) != 0 || PLAT_IO_WATCH(fd, EPOLLIN, listener_ready, nullptr) != 0) {
+    close(fd);
+    unlink(path.c_str());
+    return -1;
+  }
+  return fd;
+}
+
+void plat_ipc_unlisten(int fd) {
+  PLAT_IO_UNWATCH(fd);
+  close(fd);
+}
+
+void plat_ipc_init() { PLAT_IO_ADD_OPENER(open_process); }

@@ -1,0 +1,718 @@
+// Measure procedures, the data files and the sampler.
+#include "platform/measure/meas.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
+#include "platform/files/openers.h"
+#include "platform/measure/meas_internal.h"
+#include "platform/names/names.h"
+#include "platform/node/node.h"
+#include "platform/time/time.h"
+
+namespace {
+
+constexpr int64_t JULIAN_1970 = 210866760000000000LL;
+constexpr uint16_t BLOCK_CONFIG = 1;
+constexpr uint16_t BLOCK_SAMPLE = 2;
+constexpr int64_t MIN_WINDOW_US = 1000000;
+constexpr int64_t MAX_WINDOW_US = 31LL * 86400 * 1000000;
+
+// ---- control files: <node>/measure/m<id>, "key value" lines
+struct CONTROL {
+  std::string path;       // data file path
+  std::string name;       // data file name, external form
+  std::string state;      // configured | running
+  int64_t start = 0;      // node GMT us
+  int64_t start_real = 0;
+  int64_t stop = 0;       // 0: none
+  int64_t window = 0;
+  int owner = 0;
+  int sampler = 0;
+};
+
+std::string measure_dir() { return NODE_CURRENT().root + "/measure"; }
+std::string control_path(int id) { return measure_dir() + "/m" + std::to_string(id); }
+
+bool alive(int pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+
+bool read_control(int id, CONTROL& c) {
+  std::ifstream in(control_path(id));
+  if (!in) return false;
+  std::string k, v;
+  std::string line;
+  while (std::getline(in, line)) {
+    auto sp = line.find(' ');
+    if (sp == std::string::npos) continue;
+    k = line.substr(0, sp);
+    v = line.substr(sp + 1);
+    if (k == "path") c.path = v;
+    else if (k == "name") c.name = v;
+    else if (k == "state") c.state = v;
+    else if (k == "start") c.start = std::atoll(v.c_str());
+    else if (k == "start-real") c.start_real = std::atoll(v.c_str());
+    else if (k == "stop") c.stop = std::atoll(v.c_str());
+    else if (k == "window") c.window = std::atoll(v.c_str());
+    else if (k == "owner") c.owner = std::atoi(v.c_str());
+    else if (k == "sampler") c.sampler = std::atoi(v.c_str());
+  }
+  return !c.path.empty();
+}
+
+void write_control(int id, const CONTROL& c) {
+  std::string tmp = control_path(id) + ".tmp" + std::to_string(getpid());
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << "path " << c.path << "\nname " << c.name << "\nstate " << c.state << "\nstart " << c.start
+        << "\nstart-real " << c.start_real << "\nstop " << c.stop << "\nwindow " << c.window << "\nowner "
+        << c.owner << "\nsampler " << c.sampler << "\n";
+  }
+  chmod(tmp.c_str(), 0600);
+  std::rename(tmp.c_str(), control_path(id).c_str());
+}
+
+// A measurement whose processes are gone is forgotten.
+bool control_live(int id, CONTROL& c) {
+  if (!read_control(id, c)) return false;
+  bool live = c.state == "running" ? alive(c.sampler) : alive(c.owner);
+  if (!live) unlink(control_path(id).c_str());
+  return live;
+}
+
+// ---- data file blocks: u32 length (header included), u16 kind, payload
+void put_block(std::string& out, uint16_t kind, const std::string& payload) {
+  uint8_t h[6];
+  be_put_u32(h, 0, static_cast<uint32_t>(payload.size() + 6));
+  be_put_u16(h, 4, kind);
+  out.append(reinterpret_cast<char*>(h), 6);
+  out += payload;
+}
+
+struct SAMPLE {
+  int64_t node_us = 0;
+  int64_t real_us = 0;
+  int16_t reason = 0;  // 0 start, 1 window boundary, 2 stop
+  std::vector<std::vector<uint8_t>> recs;
+};
+
+struct DATA {
+  std::string config;
+  std::vector<SAMPLE> samples;
+};
+
+bool read_data(const std::string& path, DATA& d) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string b = ss.str();
+  size_t pos = 0;
+  while (pos + 6 <= b.size()) {
+    uint32_t len = be_get_u32(b.data(), pos);
+    uint16_t kind = be_get_u16(b.data(), pos + 4);
+    if (len < 6 || pos + len > b.size()) break;  // a block being written
+    const char* p = b.data() + pos + 6;
+    size_t plen = len - 6;
+    if (kind == BLOCK_CONFIG) {
+      d.config.assign(p, plen);
+    } else if (kind == BLOCK_SAMPLE && plen >= 22) {
+      SAMPLE s;
+      s.node_us = be_get_i64(p, 0);
+      s.real_us = be_get_i64(p, 8);
+      s.reason = be_get_i16(p, 16);
+      uint32_t n = be_get_u32(p, 18);
+      size_t q = 22;
+      for (uint32_t i = 0; i < n && q + 2 <= plen; ++i) {
+        uint16_t rl = be_get_u16(p, q);
+        if (q + 2 + rl > plen) break;
+        s.recs.emplace_back(p + q + 2, p + q + 2 + rl);
+        q += 2 + rl;
+      }
+      d.samples.push_back(std::move(s));
+    }
+    pos += len;
+  }
+  return true;
+}
+
+void set_head(const MEAS_LAYOUT* l, uint8_t* r, int64_t start_node, int64_t to_node) {
+  be_put_i16(r, 0, l->table_index);
+  be_put_i64(r, 2, start_node + JULIAN_1970);
+  be_put_i64(r, 10, to_node + JULIAN_1970);
+  be_put_i64(r, 18, 0);
+  be_put_i64(r, 26, start_node + JULIAN_1970);
+  be_put_u16(r, 34, static_cast<uint16_t>('N' << 8));
+  be_put_i64(r, 36, start_node + JULIAN_1970);
+}
+
+std::vector<const MEAS_LAYOUT*> layouts_of(const std::vector<MEAS_SPEC>& specs) {
+  std::vector<const MEAS_LAYOUT*> out;
+  for (const MEAS_SPEC& s : specs) {
+    if (s.exclude) continue;
+    const MEAS_LAYOUT* l = MEAS_LAYOUT_OF_INDEX(s.table_index);
+    if (l != nullptr && std::find(out.begin(), out.end(), l) == out.end()) out.push_back(l);
+  }
+  return out;
+}
+
+std::string sample_block(const std::vector<MEAS_SPEC>& specs, int64_t node_us, int64_t start_node, int16_t reason) {
+  MEAS_SAMPLE_TIME t{node_us, PLAT_REAL_US()};
+  std::vector<std::vector<uint8_t>> all;
+  for (const MEAS_LAYOUT* l : layouts_of(specs)) {
+    std::vector<std::vector<uint8_t>> recs;
+    MEAS_COLLECT(l, t, start_node, recs);
+    for (auto& r : recs)
+      if (MEAS_SELECTED(specs, l, r.data())) all.push_back(std::move(r));
+  }
+  std::string p(22, '\0');
+  be_put_i64(p.data(), 0, t.node_us);
+  be_put_i64(p.data(), 8, t.real_us);
+  be_put_i16(p.data(), 16, reason);
+  be_put_u32(p.data(), 18, static_cast<uint32_t>(all.size()));
+  for (auto& r : all) {
+    char h[2];
+    be_put_u16(h, 0, static_cast<uint16_t>(r.size()));
+    p.append(h, 2);
+    p.append(reinterpret_cast<const char*>(r.data()), r.size());
+  }
+  std::string out;
+  put_block(out, BLOCK_SAMPLE, p);
+  return out;
+}
+
+bool write_all(int fd, const std::string& s) {
+  size_t done = 0;
+  while (done < s.size()) {
+    ssize_t n = write(fd, s.data() + done, s.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void sleep_node_until(int64_t node_target, int64_t max_real_us) {
+  int64_t now = PLAT_NOW_US();
+  if (now >= node_target) return;
+  double scale = PLAT_CLOCK_SCALE();
+  int64_t real = static_cast<int64_t>(std::ceil(static_cast<double>(node_target - now) / scale));
+  real = std::clamp<int64_t>(real, 1, max_real_us);
+  std::this_thread::sleep_for(std::chrono::microseconds(real));
+}
+
+// The sampler process: start sample, a sample at each window boundary, the
+// stop sample; then the data file is closed and the measurement forgotten.
+[[noreturn]] void sampler_main(int id, int pipe_fd) {
+  setsid();
+  signal(SIGPIPE, SIG_IGN);
+  for (int fd = 3; fd < 1024; ++fd)
+    if (fd != pipe_fd) close(fd);
+  CONTROL c;
+  if (!read_control(id, c)) _exit(1);
+  int fd = open(c.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) _exit(1);
+  FS_OPEN_ENTRY entry;
+  FS_OPENS_REGISTER(c.path, 2, 0, entry);
+  DATA d;
+  read_data(c.path, d);
+  std::vector<MEAS_SPEC> specs;
+  MEAS_PARSE_CONFIG(reinterpret_cast<const uint8_t*>(d.config.data()), static_cast<int32_t>(d.config.size()), specs);
+  int32_t pid = getpid();
+  (void)!write(pipe_fd, &pid, sizeof pid);
+  int64_t start = c.start;
+  while (PLAT_NOW_US() < start) {
+    sleep_node_until(start, 50000);
+    CONTROL now_c;
+    if (!read_control(id, now_c) || (now_c.stop != 0 && now_c.stop <= start) || !alive(c.owner)) {
+      FS_OPENS_UNREGISTER(entry);
+      close(fd);
+      unlink(control_path(id).c_str());
+      _exit(0);
+    }
+  }
+  write_all(fd, sample_block(specs, start, start, 0));
+  int64_t times[2] = {start, PLAT_REAL_US()};
+  (void)!write(pipe_fd, times, sizeof times);
+  close(pipe_fd);
+  for (int64_t k = 1;; ) {
+    CONTROL now_c;
+    bool have = read_control(id, now_c);
+    int64_t now = PLAT_NOW_US();
+    int64_t stop = have ? now_c.stop : now;
+    if (!alive(c.owner) && (stop == 0 || stop > now)) stop = now;
+    int64_t next = c.window > 0 ? start + k * c.window : INT64_MAX;
+    int64_t target = std::min(next, stop != 0 ? stop : INT64_MAX);
+    if (now >= target) {
+      if (stop != 0 && target == stop && stop <= next) {
+        write_all(fd, sample_block(specs, stop, start, 2));
+        break;
+      }
+      write_all(fd, sample_block(specs, next, start, 1));
+      ++k;
+      continue;
+    }
+    sleep_node_until(target, 20000);
+  }
+  fsync(fd);
+  close(fd);
+  FS_OPENS_UNREGISTER(entry);
+  unlink(control_path(id).c_str());
+  _exit(0);
+}
+
+// ---- the process's Measure file numbers
+struct MFILE {
+  std::string path;
+  std::string name;
+  FS_OPEN_ENTRY entry;
+  int id = 0;
+};
+std::map<int16_t, MFILE>& mfiles() {
+  static std::map<int16_t, MFILE> m;
+  return m;
+}
+
+bool ctl_ok(const char* ctl) {
+  if (ctl == nullptr) return false;
+  for (int i = 0; i < MEAS_CTL_AREA_LEN; ++i)
+    if (static_cast<uint8_t>(ctl[i]) != 0xFF) return false;
+  return true;
+}
+
+int64_t lct_to_node(int64_t lct) {
+  int16_t err = 0;
+  int64_t gmt = CONVERTTIMESTAMP(lct, CT_LCT_TO_GMT, -1, &err);
+  return gmt - JULIAN_1970;
+}
+
+bool path_in_use(const std::string& path) {
+  for (int id = 1; id <= MEAS_MAX_MEASUREMENTS; ++id) {
+    CONTROL c;
+    if (control_live(id, c) && c.path == path) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool MEAS_LAYOUT_REAL(const MEAS_LAYOUT* l) {
+  switch (l->entity_type) {
+    case 1: return NODE_BACKEND_REAL("cpu");
+    case 2: return NODE_BACKEND_REAL("process");
+    case 7: return NODE_BACKEND_REAL("disk");
+    default: return false;
+  }
+}
+
+void MEAS_COLLECT(const MEAS_LAYOUT* l, const MEAS_SAMPLE_TIME& t, int64_t start_node_us,
+                  std::vector<std::vector<uint8_t>>& out) {
+  size_t first = out.size();
+  bool real = MEAS_LAYOUT_REAL(l) && MEAS_REAL_ENTITIES(l, out);
+  if (real) {
+    for (size_t i = first; i < out.size(); ++i) MEAS_SIM_FILL(l, t.node_us, out[i].data(), false);
+  } else {
+    MEAS_SIM_ENTITIES(l, t.node_us, out);
+  }
+  for (size_t i = first; i < out.size(); ++i) set_head(l, out[i].data(), start_node_us, t.node_us);
+}
+
+int16_t MEASOPEN(const char* name, int16_t length, int16_t* meas_filenum, int16_t, int16_t) {
+  if (meas_filenum != nullptr) *meas_filenum = -1;
+  if (name == nullptr || length <= 0 || meas_filenum == nullptr) return MEAS_E_BADPARAM;
+  char full[64];
+  int16_t full_len = 0;
+  if (FILENAME_RESOLVE_(name, length, full, sizeof full, &full_len) != 0) return MEAS_E_BADPARAM;
+  std::string ext(full, full_len);
+  std::string path;
+  if (PLAT_NAME_TO_PATH(ext, path) != 0) return MEAS_E_BADPARAM;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  std::filesystem::create_directories(measure_dir(), ec);
+  if (path_in_use(path)) return MEAS_E_FILEOPEN;
+  // Owner-only: measurement data is nobody else's business.
+  int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return MEAS_E_BADPARAM;
+  fchmod(fd, 0600);
+  close(fd);
+  MFILE f;
+  f.path = path;
+  f.name = ext;
+  if (FS_OPENS_REGISTER(path, 0, 0, f.entry) != 0) return MEAS_E_FILEOPEN;
+  int16_t n = 1;
+  while (mfiles().count(n) != 0) ++n;
+  mfiles()[n] = std::move(f);
+  *meas_filenum = n;
+  return 0;
+}
+
+int16_t MEASCLOSE(int16_t meas_filenum) {
+  auto it = mfiles().find(meas_filenum);
+  if (it == mfiles().end()) return MEAS_E_BADPARAM;
+  FS_OPENS_UNREGISTER(it->second.entry);
+  mfiles().erase(it);
+  return 0;
+}
+
+int16_t MEASCONFIGURE(const char* ctl_area, int16_t meas_filenum, int16_t* measurement_id, const char* buffer) {
+  if (measurement_id != nullptr) *measurement_id = -1;
+  if (!ctl_ok(ctl_area)) return MEAS_E_CTLBLOCK;
+  auto it = mfiles().find(meas_filenum);
+  if (it == mfiles().end() || measurement_id == nullptr || buffer == nullptr) return MEAS_E_BADPARAM;
+  int32_t total = be_get_i16(buffer, 2);
+  std::vector<MEAS_SPEC> specs;
+  int16_t e = MEAS_PARSE_CONFIG(reinterpret_cast<const uint8_t*>(buffer), std::max<int32_t>(total, 0), specs);
+  if (e != 0) return e;
+  if (path_in_use(it->second.path)) return MEAS_E_FILEOPEN;
+  int id = 0;
+  for (int i = 1; i <= MEAS_MAX_MEASUREMENTS && id == 0; ++i) {
+    CONTROL old;
+    control_live(i, old);
+    int fd = open(control_path(i).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      close(fd);
+      id = i;
+    }
+  }
+  if (id == 0) return MEAS_E_TABLEFULL;
+  std::string data;
+  put_block(data, BLOCK_CONFIG, std::string(buffer, total));
+  int fd = open(it->second.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0 || !write_all(fd, data)) {
+    if (fd >= 0) close(fd);
+    unlink(control_path(id).c_str());
+    return MEAS_E_BADPARAM;
+  }
+  close(fd);
+  CONTROL c;
+  c.path = it->second.path;
+  c.name = it->second.name;
+  c.state = "configured";
+  c.owner = getpid();
+  write_control(id, c);
+  it->second.id = id;
+  *measurement_id = static_cast<int16_t>(id);
+  return 0;
+}
+
+int16_t MEASCONTROL(const char* ctl_area, int16_t measurement_id, int64_t start_lct, int64_t stop_lct,
+                    int64_t window_us) {
+  if (!ctl_ok(ctl_area)) return MEAS_E_CTLBLOCK;
+  CONTROL c;
+  if (measurement_id < 1 || measurement_id > MEAS_MAX_MEASUREMENTS || !control_live(measurement_id, c))
+    return MEAS_E_BADID;
+  int64_t now = PLAT_NOW_US();
+  if (start_lct != -1) {
+    if (c.state != "configured") return MEAS_E_BADID;
+    if (window_us != 0 && (window_us < MIN_WINDOW_US || window_us > MAX_WINDOW_US)) return MEAS_E_INTERVAL;
+    int64_t start = start_lct > 0 ? std::max(now, lct_to_node(start_lct)) : now;
+    c.start = start;
+    c.window = window_us > 0 ? window_us : 0;
+    c.stop = stop_lct > 0 ? std::max(start, lct_to_node(stop_lct)) : 0;
+    c.state = "running";
+    write_control(measurement_id, c);
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) return MEAS_E_STOPPED;
+    pid_t child = fork();
+    if (child < 0) {
+      close(p[0]);
+      close(p[1]);
+      return MEAS_E_STOPPED;
+    }
+    if (child == 0) {
+      close(p[0]);
+      if (fork() == 0) sampler_main(measurement_id, p[1]);
+      _exit(0);
+    }
+    close(p[1]);
+    waitpid(child, nullptr, 0);
+    int32_t pid = 0;
+    if (read(p[0], &pid, sizeof pid) != static_cast<ssize_t>(sizeof pid)) {
+      close(p[0]);
+      unlink(control_path(measurement_id).c_str());
+      return MEAS_E_STOPPED;
+    }
+    c.sampler = pid;
+    if (start <= now) {
+      int64_t times[2] = {0, 0};
+      if (read(p[0], times, sizeof times) == static_cast<ssize_t>(sizeof times)) c.start_real = times[1];
+    }
+    close(p[0]);
+    CONTROL cur;
+    if (read_control(measurement_id, cur)) {
+      cur.sampler = pid;
+      cur.start_real = c.start_real;
+      write_control(measurement_id, cur);
+    }
+    return 0;
+  }
+  if (stop_lct == -1) return MEAS_E_BADPARAM;
+  int64_t stop = stop_lct > 0 ? lct_to_node(stop_lct) : now;
+  if (c.state != "running") {
+    unlink(control_path(measurement_id).c_str());
+    return 0;
+  }
+  stop = std::max(stop, c.start);
+  bool at_once = stop <= now;
+  c.stop = stop;
+  write_control(measurement_id, c);
+  if (!at_once) return 0;
+  // Stopped now: return once the sampler has written the stop sample and
+  // closed the data file.
+  int64_t until = PLAT_REAL_MONO_US() + 10000000;
+  while (access(control_path(measurement_id).c_str(), F_OK) == 0 && PLAT_REAL_MONO_US() < until) {
+    if (!alive(c.sampler)) {
+      unlink(control_path(measurement_id).c_str());
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return 0;
+}
+
+int16_t MEASMONSTATUS(int16_t* count, uint8_t (*names)[24], int16_t max_names) {
+  if (count == nullptr) return MEAS_E_BADPARAM;
+  *count = 0;
+  for (int id = 1; id <= MEAS_MAX_MEASUREMENTS; ++id) {
+    CONTROL c;
+    bool live = control_live(id, c);
+    if (names != nullptr && id <= max_names) {
+      std::memset(names[id - 1], ' ', 24);
+      if (live) FILENAME_TO_OLDFILENAME_(c.name.c_str(), static_cast<int16_t>(c.name.size()), names[id - 1]);
+    }
+    if (live) *count = static_cast<int16_t>(id);
+  }
+  return 0;
+}
+
+int16_t MEASREADACTIVE(const char* ctl_area, int16_t measurement_id, const char* descriptor, char* buffer,
+                       int32_t buffer_len, int32_t* length_out, int16_t descriptor_len) {
+  if (length_out != nullptr) *length_out = 0;
+  if (!ctl_ok(ctl_area)) return MEAS_E_CTLBLOCK;
+  CONTROL c;
+  if (measurement_id < 1 || measurement_id > MEAS_MAX_MEASUREMENTS || !control_live(measurement_id, c) ||
+      c.state != "running")
+    return MEAS_E_BADID;
+  if (descriptor == nullptr || buffer == nullptr || length_out == nullptr) return MEAS_E_BADPARAM;
+  std::vector<MEAS_SPEC> want;
+  int32_t dlen = descriptor_len >= 0 ? descriptor_len : be_get_i16(descriptor, 2);
+  if (MEAS_PARSE_SELECTION(reinterpret_cast<const uint8_t*>(descriptor), dlen, want) != 0 || want.empty())
+    return MEAS_E_BADFORMAT;
+  DATA d;
+  read_data(c.path, d);
+  std::vector<MEAS_SPEC> specs;
+  MEAS_PARSE_CONFIG(reinterpret_cast<const uint8_t*>(d.config.data()), static_cast<int32_t>(d.config.size()), specs);
+  const MEAS_LAYOUT* l = MEAS_LAYOUT_OF_INDEX(want[0].table_index);
+  if (l == nullptr) return MEAS_E_BADPARAM;
+  MEAS_SAMPLE_TIME t{PLAT_NOW_US(), PLAT_REAL_US()};
+  std::vector<std::vector<uint8_t>> recs;
+  MEAS_COLLECT(l, t, c.start, recs);
+  for (auto& r : recs) {
+    if (!MEAS_SELECTED(specs, l, r.data()) || !MEAS_SELECTED(want, l, r.data())) continue;
+    if (buffer_len < l->length) return MEAS_E_BADPARAM;
+    be_put_i64(r.data(), 18, MEAS_LAYOUT_REAL(l) && c.start_real > 0 ? t.real_us - c.start_real : t.node_us - c.start);
+    std::memcpy(buffer, r.data(), l->length);
+    *length_out = l->length;
+    return 0;
+  }
+  bool process = l->entity_type == 2 || l->entity_type == 15 || l->entity_type == 3 || l->entity_type == 16;
+  return process ? MEAS_E_PROCSTOPPED : MEAS_E_BADPARAM;
+}
+
+int16_t MEASREAD_DIFF_(int16_t meas_filenum, const char* filter, int16_t filter_len, char* buffer,
+                       int32_t buffer_bytes, int32_t* bytes_read, int64_t* continuation, int64_t window_start_lct,
+                       int64_t window_end_lct, int64_t window_us, int16_t all_records, int16_t,
+                       const char* interface_block) {
+  if (bytes_read != nullptr) *bytes_read = 0;
+  auto it = mfiles().find(meas_filenum);
+  if (it == mfiles().end() || buffer == nullptr || bytes_read == nullptr || continuation == nullptr ||
+      buffer_bytes < 0)
+    return MEAS_E_BADPARAM;
+  if (interface_block != nullptr) {
+    std::string n(interface_block, 32);
+    while (!n.empty() && (n.back() == ' ' || n.back() == '\0')) n.pop_back();
+    if (n != "REQUESTS" && n != "FILE-BUSY-TIME" && n != "CODE-RANGE-BUSY-SAMPLES") return MEAS_E_IFNAME;
+  }
+  std::vector<MEAS_SPEC> sel;
+  if (filter != nullptr &&
+      MEAS_PARSE_SELECTION(reinterpret_cast<const uint8_t*>(filter), filter_len, sel) != 0)
+    return MEAS_E_BADFORMAT;
+  DATA d;
+  if (!read_data(it->second.path, d)) return MEAS_E_BADPARAM;
+  const int64_t cont = *continuation;
+  *continuation = 0;
+  if (d.samples.size() < 2) return 0;
+  // The bounding samples: the whole measurement, or the window nearest the
+  // times given. A window that has not ended yet has no records.
+  size_t a = 0, b = d.samples.size() - 1;
+  auto nearest = [&](int64_t t) {
+    size_t best = 0;
+    for (size_t i = 1; i < d.samples.size(); ++i)
+      if (std::llabs(d.samples[i].node_us - t) < std::llabs(d.samples[best].node_us - t)) best = i;
+    return best;
+  };
+  if (window_start_lct != -1) a = nearest(lct_to_node(window_start_lct));
+  if (window_end_lct != -1) {
+    int64_t we = lct_to_node(window_end_lct);
+    b = nearest(we);
+    if (d.samples[b].node_us < we - std::max<int64_t>(window_us, 0) / 2 && b == d.samples.size() - 1 &&
+        d.samples[b].reason != 2 && d.samples[b].node_us < we)
+      return 0;
+  } else if (window_start_lct != -1 && window_us > 0) {
+    int64_t target = d.samples[a].node_us + window_us;
+    b = nearest(target);
+    if (d.samples[b].node_us < target - window_us / 2) return 0;
+  }
+  if (b <= a) return 0;
+  const SAMPLE& s0 = d.samples[a];
+  const SAMPLE& s1 = d.samples[b];
+  std::map<std::string, const std::vector<uint8_t>*> before;
+  for (const auto& r : s0.recs) {
+    const MEAS_LAYOUT* l = MEAS_LAYOUT_OF_INDEX(be_get_i16(r.data(), 0));
+    if (l != nullptr) before[std::to_string(l->table_index) + ":" + MEAS_ENTITY_KEY(l, r.data())] = &r;
+  }
+  std::vector<std::vector<uint8_t>> out;
+  for (const auto& r : s1.recs) {
+    const MEAS_LAYOUT* l = MEAS_LAYOUT_OF_INDEX(be_get_i16(r.data(), 0));
+    if (l == nullptr || static_cast<int>(r.size()) < l->length) continue;
+    if (!sel.empty() && !MEAS_SELECTED(sel, l, r.data())) continue;
+    auto f = before.find(std::to_string(l->table_index) + ":" + MEAS_ENTITY_KEY(l, r.data()));
+    const uint8_t* old = f != before.end() ? f->second->data() : nullptr;
+    std::vector<uint8_t> diff(r.begin(), r.begin() + l->length);
+    bool moved = false;
+    for (int i = 0; i < l->field_count; ++i) {
+      const MEAS_FIELD& fd = l->fields[i];
+      if (fd.kind != 'C') continue;
+      uint64_t nv = static_cast<uint64_t>(MEAS_GET(r.data(), fd));
+      uint64_t ov = old != nullptr ? static_cast<uint64_t>(MEAS_GET(old, fd)) : 0;
+      uint64_t dv = nv - ov;
+      MEAS_PUT(diff.data(), fd, static_cast<int64_t>(dv));
+      if (MEAS_GET(diff.data(), fd) != 0) moved = true;
+    }
+    be_put_i64(diff.data(), 2, s0.node_us + JULIAN_1970);
+    be_put_i64(diff.data(), 10, s1.node_us + JULIAN_1970);
+    be_put_i64(diff.data(), 18, MEAS_LAYOUT_REAL(l) ? s1.real_us - s0.real_us : s1.node_us - s0.node_us);
+    if (!moved && all_records == 0) continue;
+    out.push_back(std::move(diff));
+  }
+  int32_t used = 0;
+  size_t i = cont > 0 ? static_cast<size_t>(cont) : 0;
+  for (; i < out.size(); ++i) {
+    if (used + static_cast<int32_t>(out[i].size()) > buffer_bytes) break;
+    std::memcpy(buffer + used, out[i].data(), out[i].size());
+    used += static_cast<int32_t>(out[i].size());
+  }
+  if (used == 0 && i < out.size()) return MEAS_E_BADPARAM;  // not even one record fits
+  *bytes_read = used;
+  *continuation = i < out.size() ? static_cast<int64_t>(i) : 0;
+  return 0;
+}
+
+int16_t MEASGETVERSION(const char* data_file, int16_t length, char version[2], int16_t lengths[200], int16_t* count) {
+  if (data_file == nullptr || version == nullptr || lengths == nullptr || count == nullptr) return MEAS_E_BADPARAM;
+  std::string path;
+  if (PLAT_NAME_TO_PATH(std::string(data_file, length), path) != 0 || access(path.c_str(), F_OK) != 0)
+    return MEAS_E_BADPARAM;
+  char letter;
+  int number;
+  MEAS_VERSION(letter, number);
+  version[0] = letter;
+  version[1] = static_cast<char>(number);
+  std::fill(lengths, lengths + 200, int16_t{0});
+  int n = 0, high = 0;
+  const MEAS_LAYOUT* all = MEAS_LAYOUTS(&n);
+  for (int i = 0; i < n; ++i) {
+    if (MEAS_LAYOUT_OF_INDEX(all[i].table_index) != &all[i]) continue;
+    lengths[all[i].table_index] = all[i].length;
+    high = std::max<int>(high, all[i].table_index);
+  }
+  *count = static_cast<int16_t>(high + 1);
+  return 0;
+}
+
+int16_t MEASLISTGNAME(const char* path, int16_t length, char gname[48]) {
+  if (path == nullptr || length <= 0 || length > 1024 || gname == nullptr || path[0] != '/') return MEAS_E_BADPARAM;
+  uint64_t h = 1469598103934665603ULL;
+  for (int i = 0; i < length; ++i) h = (h ^ static_cast<uint8_t>(path[i])) * 1099511628211ULL;
+  char text[49];
+  std::snprintf(text, sizeof text, "G%016llX", static_cast<unsigned long long>(h));
+  std::memset(gname, ' ', 48);
+  std::memcpy(gname, text, std::strlen(text));
+  return 0;
+}
+
+// ---- user counters: <node>/measure/counters/<name>, an 8-byte big-endian value
+namespace {
+struct UCOUNTER {
+  std::string path;
+};
+std::vector<UCOUNTER>& ucounters() {
+  static std::vector<UCOUNTER> v;
+  return v;
+}
+bool counter_path(const char* name16, std::string& path) {
+  if (name16 == nullptr) return false;
+  std::string n(name16, 16);
+  while (!n.empty() && n.back() == ' ') n.pop_back();
+  if (n.empty()) return false;
+  for (char ch : n)
+    if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_' || ch == '^')) return false;
+  path = measure_dir() + "/counters/" + n;
+  return true;
+}
+}  // namespace
+
+int16_t MEASCOUNTERBUMPINIT(const char* name16, int16_t* counter_id) {
+  std::string path;
+  if (counter_id == nullptr || !counter_path(name16, path)) return MEAS_E_BADPARAM;
+  std::error_code ec;
+  std::filesystem::create_directories(measure_dir() + "/counters", ec);
+  for (size_t i = 0; i < ucounters().size(); ++i)
+    if (ucounters()[i].path == path) {
+      *counter_id = static_cast<int16_t>(i + 1);
+      return 0;
+    }
+  ucounters().push_back({path});
+  *counter_id = static_cast<int16_t>(ucounters().size());
+  return 0;
+}
+
+int16_t MEASCOUNTERBUMP(int16_t counter_id, int32_t amount) {
+  if (counter_id < 1 || counter_id > static_cast<int16_t>(ucounters().size())) return MEAS_E_BADID;
+  int fd = open(ucounters()[counter_id - 1].path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return MEAS_E_STOPPED;
+  flock(fd, LOCK_EX);
+  uint8_t b[8] = {};
+  int64_t v = pread(fd, b, 8, 0) == 8 ? be_get_i64(b, 0) : 0;
+  be_put_i64(b, 0, v + amount);
+  bool ok = pwrite(fd, b, 8, 0) == 8;
+  close(fd);
+  return ok ? 0 : MEAS_E_STOPPED;
+}
+
+int64_t MEAS_USER_COUNTER_VALUE(const char* name16) {
+  std::string path;
+  if (!counter_path(name16, path)) return 0;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  uint8_t b[8] = {};
+  int64_t v = pread(fd, b, 8, 0) == 8 ? be_get_i64(b, 0) : 0;
+  close(fd);
+  return v;
+}

@@ -1,0 +1,95 @@
+// Measure: measurements of CPUs, processes, files, disks and the simulated
+// subsystems, written to data files in the caller's default subvolume and
+// read back as counter records (layouts in meas_layout.h and layouts/*.md).
+//
+// A measurement is configured on a data file (MEASOPEN, MEASCONFIGURE) and
+// started (MEASCONTROL); from then on a sampler process records every
+// configured entity into the data file at the start, at each window
+// boundary and at the stop, and then closes the file. The measurements of a
+// node are listed in <node>/measure/ (one control file per measurement id,
+// 1 to 64), so any process of the node can see, read and stop them.
+//
+// Figures come from /proc and /sys for the entity kinds whose backend is real
+// (node.conf BACKEND cpu|process|disk|file real) and from the simulated
+// backend's rate file <node>/measure/rates otherwise (format in the README).
+//
+// Results are 0 or a Measure error number.
+#pragma once
+
+#include <cstdint>
+
+// Measure error numbers.
+constexpr int16_t MEAS_E_CTLBLOCK = 3200;     // control area not all 255s
+constexpr int16_t MEAS_E_BADPARAM = 3203;     // bad parameter value
+constexpr int16_t MEAS_E_NOCPU = 3213;        // no such CPU
+constexpr int16_t MEAS_E_STOPPED = 3219;      // the measure subsystem is stopped
+constexpr int16_t MEAS_E_BADFORMAT = 3251;    // configuration or selection badly formed
+constexpr int16_t MEAS_E_FILEOPEN = 3255;     // the data file is in use
+constexpr int16_t MEAS_E_IFNAME = 3281;       // counter-selection name not known
+constexpr int16_t MEAS_E_BADID = 3301;        // measurement number invalid
+constexpr int16_t MEAS_E_TABLEFULL = 3306;    // 64 measurements already
+constexpr int16_t MEAS_E_INTERVAL = 3308;     // window length too small or too large
+constexpr int16_t MEAS_E_PROCSTOPPED = 3404;  // the described process stopped
+
+constexpr int MEAS_MAX_MEASUREMENTS = 64;
+constexpr int MEAS_CTL_AREA_LEN = 200;
+
+// Opens a new data file (a disk file name, completed from the process
+// defaults) and gives its Measure file number. The file is created owner-only;
+// an existing file that no running measurement uses is emptied.
+int16_t MEASOPEN(const char* name, int16_t length, int16_t* meas_filenum, int16_t p3 = -1, int16_t p4 = -1);
+
+// Configures a measurement on the data file from a configuration buffer
+// (header 50, length, 24 or 29 index slots, entity records, trailer 51, 4)
+// and gives its measurement id.
+int16_t MEASCONFIGURE(const char* ctl_area, int16_t meas_filenum, int16_t* measurement_id, const char* buffer);
+
+// Starts a measurement at a local civil time (0 or a time not after now:
+// at once), with window_us > 0 a window boundary every window_us, or, with
+// start_lct -1 and a stop time, stops it at that time (not after now: at
+// once; the call then returns once the data file is closed).
+int16_t MEASCONTROL(const char* ctl_area, int16_t measurement_id, int64_t start_lct = -1, int64_t stop_lct = -1,
+                    int64_t window_us = 0);
+
+// Closes a Measure file number.
+int16_t MEASCLOSE(int16_t meas_filenum);
+
+// The running measurements: names[i] (24-byte internal name) is the data file
+// of measurement id i + 1, blank for a free id; *count is the highest id in
+// use. At most max_names entries are written.
+int16_t MEASMONSTATUS(int16_t* count, uint8_t (*names)[24], int16_t max_names);
+
+// The current cumulative counter record of the first entity of a running
+// measurement that the descriptor (a selection of one record) describes.
+// descriptor_len -1: the descriptor's own record length.
+int16_t MEASREADACTIVE(const char* ctl_area, int16_t measurement_id, const char* descriptor, char* buffer,
+                       int32_t buffer_len, int32_t* length_out, int16_t descriptor_len = -1);
+
+// The counter records of one finished window (the window whose start is
+// window_start_lct, or that contains it) or, with -1 and -1, of the whole
+// measurement, as differences between the samples that bound it, for the
+// entities the filter (a selection, filter_len bytes; -1: up to a zero word)
+// selects. Records with no counter change are left out unless all_records
+// is 1. At most buffer_bytes whole records per call; the continuation (0 at
+// the first call) is 0 again once the last record was returned. An interface
+// block names a counter selection ("REQUESTS", "FILE-BUSY-TIME",
+// "CODE-RANGE-BUSY-SAMPLES"); another name gives 3281.
+int16_t MEASREAD_DIFF_(int16_t meas_filenum, const char* filter, int16_t filter_len, char* buffer, int32_t buffer_bytes,
+                       int32_t* bytes_read, int64_t* continuation, int64_t window_start_lct = -1,
+                       int64_t window_end_lct = -1, int64_t window_us = -1, int16_t all_records = 0,
+                       int16_t p12 = 0, const char* interface_block = nullptr);
+
+// The Measure version (letter, number) and the counter-record length of each
+// table index (lengths[index], 200 entries; *count = highest index + 1).
+// The version is "G" and 10 unless node.conf sets SET MEASURE-VERSION Fnn/Gnn.
+int16_t MEASGETVERSION(const char* data_file, int16_t length, char version[2], int16_t lengths[200], int16_t* count);
+
+// The Measure global name (48 bytes) of an OSS path name.
+int16_t MEASLISTGNAME(const char* path, int16_t length, char gname[48]);
+
+// User counters: a 16-byte blank-padded name gives a counter id; a bump adds
+// to the node-wide counter of that name.
+int16_t MEASCOUNTERBUMPINIT(const char* name16, int16_t* counter_id);
+int16_t MEASCOUNTERBUMP(int16_t counter_id, int32_t amount);
+// The current value of a user counter (0 for one never bumped).
+int64_t MEAS_USER_COUNTER_VALUE(const char* name16);

@@ -1,0 +1,194 @@
+// Configuration buffers and selections; matching records against them.
+#include <cctype>
+#include <cstring>
+
+#include "platform/base/bigendian.h"
+#include "platform/measure/meas.h"
+#include "platform/measure/meas_internal.h"
+#include "platform/node/node.h"
+
+void MEAS_PUT(uint8_t* rec, const MEAS_FIELD& f, int64_t v) {
+  switch (f.width) {
+    case 2: be_put_i16(rec, f.offset, static_cast<int16_t>(v)); break;
+    case 4: be_put_i32(rec, f.offset, static_cast<int32_t>(v)); break;
+    case 8: be_put_i64(rec, f.offset, v); break;
+    default: break;
+  }
+}
+
+int64_t MEAS_GET(const uint8_t* rec, const MEAS_FIELD& f) {
+  switch (f.width) {
+    case 2: return be_get_i16(rec, f.offset);
+    case 4: return be_get_i32(rec, f.offset);
+    case 8: return be_get_i64(rec, f.offset);
+    default: return 0;
+  }
+}
+
+void MEAS_VERSION(char& letter, int& number) {
+  letter = 'G';
+  number = 10;
+  const auto& s = NODE_CURRENT().settings;
+  auto it = s.find("MEASURE-VERSION");
+  if (it == s.end() || it->second.size() < 2) return;
+  char l = static_cast<char>(std::toupper(static_cast<unsigned char>(it->second[0])));
+  int n = 0;
+  for (size_t i = 1; i < it->second.size() && std::isdigit(static_cast<unsigned char>(it->second[i])); ++i)
+    n = n * 10 + (it->second[i] - '0');
+  if (l >= 'A' && l <= 'Z') {
+    letter = l;
+    number = n;
+  }
+}
+
+bool MEAS_VERSION_G0617() {
+  char l;
+  int n;
+  MEAS_VERSION(l, n);
+  return l >= 'G' && n >= 10;
+}
+
+const MEAS_LAYOUT* MEAS_LAYOUT_OF_INDEX(int16_t table_index) {
+  int count = 0;
+  const MEAS_LAYOUT* all = MEAS_LAYOUTS(&count);
+  bool g17 = MEAS_VERSION_G0617();
+  for (int i = 0; i < count; ++i) {
+    if (all[i].table_index != table_index) continue;
+    if (!g17 && (all[i].entity_type == 21 || all[i].entity_type == 22)) return nullptr;
+    return &all[i];
+  }
+  return nullptr;
+}
+
+namespace {
+
+bool record_known(int16_t idx) { return idx == 10 || MEAS_LAYOUT_OF_INDEX(idx) != nullptr; }
+
+int16_t parse_records(const uint8_t* p, int32_t len, bool stop_at_zero, std::vector<MEAS_SPEC>& out) {
+  int32_t pos = 0;
+  while (pos + 4 <= len) {
+    uint16_t t = be_get_u16(p, pos);
+    int16_t rl = be_get_i16(p, pos + 2);
+    if (t == 0 && stop_at_zero) break;
+    int16_t idx = static_cast<int16_t>(t & 0x7FFF);
+    if (rl < 6 || pos + rl > len || !record_known(idx)) {
+      if (stop_at_zero) break;
+      return MEAS_E_BADFORMAT;
+    }
+    MEAS_SPEC s;
+    s.table_index = idx;
+    s.exclude = (t & 0x8000) != 0;
+    s.rec.assign(p + pos, p + pos + rl);
+    out.push_back(std::move(s));
+    pos += rl;
+  }
+  return 0;
+}
+
+// One 8-byte part of a name in a spec: wildcard when "$*", "*", "\*" or blank.
+bool part_matches(const uint8_t* spec, const uint8_t* have) {
+  char s[9] = {}, h[9] = {};
+  std::memcpy(s, spec, 8);
+  std::memcpy(h, have, 8);
+  std::string ss(s, 8), hh(h, 8);
+  while (!ss.empty() && (ss.back() == ' ' || ss.back() == '\0')) ss.pop_back();
+  while (!hh.empty() && (hh.back() == ' ' || hh.back() == '\0')) hh.pop_back();
+  if (ss.empty() || ss == "$*" || ss == "*" || ss == "\\*") return true;
+  if (ss.size() != hh.size()) return false;
+  for (size_t i = 0; i < ss.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(ss[i])) != std::toupper(static_cast<unsigned char>(hh[i]))) return false;
+  return true;
+}
+
+bool name_matches(const uint8_t* spec, const uint8_t* have, int parts) {
+  for (int i = 0; i < parts; ++i)
+    if (!part_matches(spec + 8 * i, have + 8 * i)) return false;
+  return true;
+}
+
+bool int_matches(const MEAS_SPEC& s, int off, const MEAS_LAYOUT* l, const uint8_t* rec, const char* field) {
+  if (static_cast<int>(s.rec.size()) < off + 2) return true;
+  int16_t want = be_get_i16(s.rec.data(), off);
+  if (want == -1) return true;
+  const MEAS_FIELD* f = MEAS_FIELD_NAMED(l, field);
+  if (f == nullptr) return true;
+  return MEAS_GET(rec, *f) == want;
+}
+
+bool text_matches(const MEAS_SPEC& s, int off, int parts, const MEAS_LAYOUT* l, const uint8_t* rec, const char* field) {
+  if (static_cast<int>(s.rec.size()) < off + 8 * parts) return true;
+  const MEAS_FIELD* f = MEAS_FIELD_NAMED(l, field);
+  if (f == nullptr) return true;
+  return name_matches(s.rec.data() + off, rec + f->offset, parts);
+}
+
+bool spec_matches(const MEAS_SPEC& s, const MEAS_LAYOUT* l, const uint8_t* rec) {
+  switch (l->entity_type) {
+    case 1: case 14: case 21:
+      return int_matches(s, 4, l, rec, "CPU");
+    case 2: case 15: case 16:
+      return int_matches(s, 4, l, rec, "CPU") && int_matches(s, 6, l, rec, "PIN") &&
+             text_matches(s, 8, 1, l, rec, "PROCESS_NAME");
+    case 22:
+      return int_matches(s, 4, l, rec, "CPU") && int_matches(s, 6, l, rec, "PIN") && text_matches(s, 8, 1, l, rec, "NAME");
+    case 3:
+      return int_matches(s, 4, l, rec, "CPU") && int_matches(s, 6, l, rec, "PIN");
+    case 5:
+      return int_matches(s, 4, l, rec, "OPENER_CPU") && int_matches(s, 6, l, rec, "OPENER_PIN") &&
+             int_matches(s, 8, l, rec, "FILE_NUMBER") && text_matches(s, 10, 3, l, rec, "FILE_NAME") &&
+             text_matches(s, 48, 1, l, rec, "OPENER_NAME");
+    case 6:
+      return int_matches(s, 4, l, rec, "OPENER_CPU") && int_matches(s, 6, l, rec, "OPENER_PIN") &&
+             text_matches(s, 10, 3, l, rec, "FILE_NAME");
+    case 7: {
+      int off = s.rec.size() >= 116 ? 20 : 10;
+      return int_matches(s, 4, l, rec, "CPU") && text_matches(s, off, 1, l, rec, "VOLUME");
+    }
+    case 20:
+      return text_matches(s, 8, 3, l, rec, "FILE_NAME");
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int16_t MEAS_PARSE_CONFIG(const uint8_t* buf, int32_t len, std::vector<MEAS_SPEC>& out) {
+  if (buf == nullptr || len < 8) return MEAS_E_BADFORMAT;
+  if (be_get_i16(buf, 0) != 50) return MEAS_E_BADFORMAT;
+  int32_t total = be_get_i16(buf, 2);
+  if (total < 8 || total > len) return MEAS_E_BADFORMAT;
+  if (be_get_i16(buf, total - 4) != 51 || be_get_i16(buf, total - 2) != 4) return MEAS_E_BADFORMAT;
+  int32_t header = MEAS_VERSION_G0617() ? 62 : 52;
+  if (total < header + 4) return MEAS_E_BADFORMAT;
+  return parse_records(buf + header, total - 4 - header, false, out);
+}
+
+int16_t MEAS_PARSE_SELECTION(const uint8_t* buf, int32_t len, std::vector<MEAS_SPEC>& out) {
+  if (buf == nullptr) return 0;
+  if (len < 0) return parse_records(buf, 32000, true, out);
+  return parse_records(buf, len, false, out);
+}
+
+bool MEAS_SELECTED(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* l, const uint8_t* rec) {
+  bool in = false;
+  for (const MEAS_SPEC& s : specs) {
+    if (s.table_index != l->table_index) continue;
+    if (!spec_matches(s, l, rec)) continue;
+    if (s.exclude) return false;
+    in = true;
+  }
+  return in;
+}
+
+std::string MEAS_ENTITY_KEY(const MEAS_LAYOUT* l, const uint8_t* rec) {
+  std::string k;
+  for (int i = 0; i < l->field_count; ++i) {
+    const MEAS_FIELD& f = l->fields[i];
+    bool key = (f.kind == 'I' && f.offset != 0 && f.offset != 34) ||
+               (f.kind == 'T' && (std::strcmp(f.name, "VOLUME") == 0 || std::strcmp(f.name, "FILE_NAME") == 0 ||
+                                  std::strcmp(f.name, "PROCEDURE_NAME") == 0));
+    if (key) k.append(reinterpret_cast<const char*>(rec + f.offset), f.width);
+  }
+  return k;
+}

@@ -1,0 +1,65 @@
+// Inside the measure area: specs of a configuration, the entity sources and
+// the data file's blocks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/measure/meas_layout.h"
+
+// One entity record of a configuration or selection.
+struct MEAS_SPEC {
+  int16_t table_index = 0;
+  bool exclude = false;
+  std::vector<uint8_t> rec;  // the record as given (type and length words included)
+};
+
+// Parses a configuration buffer (with header and trailer) or a bare
+// selection (len bytes; -1: up to a zero or bad type word). Returns 0 or
+// MEAS_E_BADFORMAT.
+int16_t MEAS_PARSE_CONFIG(const uint8_t* buf, int32_t len, std::vector<MEAS_SPEC>& out);
+int16_t MEAS_PARSE_SELECTION(const uint8_t* buf, int32_t len, std::vector<MEAS_SPEC>& out);
+// True when the counter record (of its layout) is selected by the specs:
+// at least one including spec of its table index matches and no excluding one.
+bool MEAS_SELECTED(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* l, const uint8_t* rec);
+// The layout of a table index in the running version, nullptr when none.
+const MEAS_LAYOUT* MEAS_LAYOUT_OF_INDEX(int16_t table_index);
+
+// The version: letter and number; true for the layout that has 29 slots.
+void MEAS_VERSION(char& letter, int& number);
+bool MEAS_VERSION_G0617();
+
+// Builds the records of every entity of a layout at one sample instant.
+// node_us is the node time the figures are for (GMT, microseconds since
+// 1970); real figures are read now.
+struct MEAS_SAMPLE_TIME {
+  int64_t node_us = 0;
+  int64_t real_us = 0;
+};
+void MEAS_COLLECT(const MEAS_LAYOUT* l, const MEAS_SAMPLE_TIME& t, int64_t start_node_us,
+                  std::vector<std::vector<uint8_t>>& out);
+// Whether the layout's figures come from the real backend.
+bool MEAS_LAYOUT_REAL(const MEAS_LAYOUT* l);
+
+// Key bytes identifying the entity of a record (for matching samples).
+std::string MEAS_ENTITY_KEY(const MEAS_LAYOUT* l, const uint8_t* rec);
+
+// Simulated backend: fills the record's fields from the rate file line that
+// matches it (identity fields already written) or, with identity false, makes
+// the records of every rate-file entity of the layout.
+void MEAS_SIM_ENTITIES(const MEAS_LAYOUT* l, int64_t node_us, std::vector<std::vector<uint8_t>>& out);
+// Fills the fields whose source is simulated (or all with all_fields) of a
+// record whose identity is set, from the first matching rate-file line.
+void MEAS_SIM_FILL(const MEAS_LAYOUT* l, int64_t node_us, uint8_t* rec, bool all_fields);
+void MEAS_SIM_RELOAD();
+
+// Real backend: the records of every entity of a real layout (identity and
+// the real fields); false when the host lacks the source altogether.
+bool MEAS_REAL_ENTITIES(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out);
+// The logical CPU count (min(online cores, 16)).
+int MEAS_CPU_COUNT();
+
+// Writes an integer of the field's width.
+void MEAS_PUT(uint8_t* rec, const MEAS_FIELD& f, int64_t v);
+int64_t MEAS_GET(const uint8_t* rec, const MEAS_FIELD& f);

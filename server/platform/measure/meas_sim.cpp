@@ -1,0 +1,170 @@
+// The simulated backend: counters driven by the rate file <node>/measure/rates.
+//
+// One entity a line: the layout key (CPU, PROCESS, SQLPROC, PROCESSH, FILE,
+// DISK_OPEN, DISK, TMF, SQLSTMT, DISK_FILE, OSSCPU, OSSNS), then FIELD=value
+// words. FIELD is a field name of the layout (layouts/*.md): identity fields
+// take an integer, text fields a text (24-byte name fields an external file
+// name), counters a rate per second, gauges a value; rate=N and gauge=N give
+// every other counter and gauge. A counter's value at node time t (us since
+// 1970) is rate x t / 1,000,000, so its difference over a window of W us is
+// rate x W / 1,000,000 exactly when that is whole. '#' starts a comment.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/measure/meas_internal.h"
+#include "platform/names/names.h"
+#include "platform/node/node.h"
+
+namespace {
+
+struct SIM_LINE {
+  const MEAS_LAYOUT* layout = nullptr;
+  std::map<std::string, std::string> values;
+  int64_t rate = 0;
+  int64_t gauge = 0;
+};
+
+struct SIM_STATE {
+  std::string path;
+  int64_t mtime_ns = -1;
+  std::vector<SIM_LINE> lines;
+};
+
+SIM_STATE& state() {
+  static SIM_STATE s;
+  return s;
+}
+
+const MEAS_LAYOUT* layout_by_key(const std::string& key) {
+  int count = 0;
+  const MEAS_LAYOUT* all = MEAS_LAYOUTS(&count);
+  for (int i = 0; i < count; ++i)
+    if (key == all[i].key) return &all[i];
+  return nullptr;
+}
+
+int64_t to_int(const std::string& v) {
+  try {
+    return std::stoll(v, nullptr, 0);
+  } catch (...) {
+    return 0;
+  }
+}
+
+void load() {
+  SIM_STATE& s = state();
+  std::string path = NODE_CURRENT().root + "/measure/rates";
+  struct stat st {};
+  int64_t mt = stat(path.c_str(), &st) == 0 ? st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec : -2;
+  if (path == s.path && mt == s.mtime_ns) return;
+  s.path = path;
+  s.mtime_ns = mt;
+  s.lines.clear();
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::istringstream ws(line);
+    std::string key;
+    if (!(ws >> key)) continue;
+    SIM_LINE l;
+    l.layout = layout_by_key(key);
+    if (l.layout == nullptr) continue;
+    std::string w;
+    while (ws >> w) {
+      auto eq = w.find('=');
+      if (eq == std::string::npos) continue;
+      std::string n = w.substr(0, eq), v = w.substr(eq + 1);
+      if (n == "rate") l.rate = to_int(v);
+      else if (n == "gauge") l.gauge = to_int(v);
+      else l.values[n] = v;
+    }
+    s.lines.push_back(std::move(l));
+  }
+}
+
+void put_text(uint8_t* rec, const MEAS_FIELD& f, const std::string& v) {
+  if (f.width == 24) {
+    uint8_t old[24];
+    std::memset(old, ' ', 24);
+    if (FILENAME_TO_OLDFILENAME_(v.c_str(), static_cast<int16_t>(v.size()), old) != 0) {
+      std::memset(old, ' ', 24);
+      std::memcpy(old, v.data(), std::min<size_t>(v.size(), 24));
+    }
+    std::memcpy(rec + f.offset, old, 24);
+    return;
+  }
+  std::memset(rec + f.offset, ' ', f.width);
+  std::memcpy(rec + f.offset, v.data(), std::min<size_t>(v.size(), f.width));
+}
+
+int64_t counter_value(int64_t rate, int64_t node_us) {
+  __int128 v = static_cast<__int128>(rate) * node_us / 1000000;
+  return static_cast<int64_t>(static_cast<unsigned __int128>(v) & 0xFFFFFFFFFFFFFFFFULL);
+}
+
+void fill(const SIM_LINE& sl, int64_t node_us, uint8_t* rec, bool identity, bool all_fields) {
+  const MEAS_LAYOUT* l = sl.layout;
+  for (int i = 0; i < l->field_count; ++i) {
+    const MEAS_FIELD& f = l->fields[i];
+    if (f.kind == 'H' || f.offset == 0) continue;
+    if (!all_fields && f.source != 'S') continue;
+    auto it = sl.values.find(f.name);
+    switch (f.kind) {
+      case 'I':
+        if (identity && it != sl.values.end()) MEAS_PUT(rec, f, to_int(it->second));
+        break;
+      case 'T':
+        if (identity && it != sl.values.end()) put_text(rec, f, it->second);
+        else if (identity) std::memset(rec + f.offset, ' ', f.width);
+        break;
+      case 'C':
+        MEAS_PUT(rec, f, counter_value(it != sl.values.end() ? to_int(it->second) : sl.rate, node_us));
+        break;
+      case 'G':
+        MEAS_PUT(rec, f, it != sl.values.end() ? to_int(it->second) : sl.gauge);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool line_matches(const SIM_LINE& sl, const uint8_t* rec) {
+  const MEAS_LAYOUT* l = sl.layout;
+  for (int i = 0; i < l->field_count; ++i) {
+    const MEAS_FIELD& f = l->fields[i];
+    if (f.kind != 'I' || f.offset == 0) continue;
+    auto it = sl.values.find(f.name);
+    if (it != sl.values.end() && to_int(it->second) != MEAS_GET(rec, f)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void MEAS_SIM_RELOAD() { state().mtime_ns = -1; }
+
+void MEAS_SIM_ENTITIES(const MEAS_LAYOUT* l, int64_t node_us, std::vector<std::vector<uint8_t>>& out) {
+  load();
+  for (const SIM_LINE& sl : state().lines) {
+    if (sl.layout != l) continue;
+    std::vector<uint8_t> rec(l->length, 0);
+    fill(sl, node_us, rec.data(), true, true);
+    out.push_back(std::move(rec));
+  }
+}
+
+void MEAS_SIM_FILL(const MEAS_LAYOUT* l, int64_t node_us, uint8_t* rec, bool all_fields) {
+  load();
+  for (const SIM_LINE& sl : state().lines) {
+    if (sl.layout != l || !line_matches(sl, rec)) continue;
+    fill(sl, node_us, rec, false, all_fields);
+    return;
+  }
+}

@@ -1,0 +1,344 @@
+// Measurements with the simulated backend: configuration, windows, reads,
+// stop and the data file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
+#include "platform/files/openers.h"
+#include "platform/measure/meas.h"
+#include "platform/measure/meas_layout.h"
+#include "platform/names/names.h"
+#include "platform/time/time.h"
+#include "testing/node_fixture.h"
+
+namespace {
+
+constexpr int64_t J1970 = 210866760000000000LL;
+const char* kSim = "BACKEND cpu sim\nBACKEND process sim\nBACKEND disk sim\nBACKEND file sim\nVOLUME $DATA\n";
+
+struct Ctl {
+  char area[200];
+  Ctl() { std::memset(area, 0xFF, sizeof area); }
+};
+
+// A wildcard record of a table index (blank names, -1 numbers).
+std::vector<uint8_t> wildcard(int16_t index) {
+  std::map<int16_t, int16_t> len = {{1, 6}, {14, 6}, {20, 6}, {2, 40}, {15, 40}, {21, 40}, {3, 76},
+                                    {5, 80}, {6, 46}, {7, 116}, {16, 74}, {19, 32}, {10, 36}};
+  std::vector<uint8_t> r(len.at(index), ' ');
+  be_put_i16(r.data(), 0, index);
+  be_put_i16(r.data(), 2, len.at(index));
+  be_put_i16(r.data(), 4, -1);
+  if (r.size() >= 10 && index != 19) {
+    be_put_i16(r.data(), 6, -1);
+    be_put_i16(r.data(), 8, -1);
+  }
+  if (index == 2 || index == 15 || index == 21 || index == 16 || index == 3) std::memcpy(r.data() + 8, "$*      ", 8);
+  return r;
+}
+
+// A configuration buffer in the 29-slot layout.
+std::vector<uint8_t> config(const std::vector<std::vector<uint8_t>>& recs) {
+  std::vector<uint8_t> b(62, 0);
+  be_put_i16(b.data(), 0, 50);
+  for (const auto& r : recs) {
+    int16_t idx = be_get_i16(r.data(), 0) & 0x7FFF;
+    if (be_get_i16(b.data(), 4 + 2 * idx) == 0) be_put_i16(b.data(), 4 + 2 * idx, static_cast<int16_t>(b.size()));
+    b.insert(b.end(), r.begin(), r.end());
+  }
+  b.resize(b.size() + 4);
+  be_put_i16(b.data(), b.size() - 4, 51);
+  be_put_i16(b.data(), b.size() - 2, 4);
+  be_put_i16(b.data(), 2, static_cast<int16_t>(b.size()));
+  return b;
+}
+
+int64_t lct(int64_t node_us) { return CONVERTTIMESTAMP(node_us + J1970, CT_GMT_TO_LCT); }
+
+void wait_node_until(int64_t node_us) {
+  while (PLAT_NOW_US() < node_us) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+class MeasSim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("KAVO_CLOCK_SCALE", "20", 1);
+    unsetenv("KAVO_CLOCK_EPOCH_US");
+    PLAT_CLOCK_RELOAD();
+  }
+  void TearDown() override {
+    unsetenv("KAVO_CLOCK_SCALE");
+    unsetenv("KAVO_CLOCK_EPOCH_US");
+    PLAT_CLOCK_RELOAD();
+  }
+};
+
+// One entity per layout, each with its own rate; one counter with a rate of its own.
+std::string rates() {
+  std::string s;
+  int n = 0;
+  const MEAS_LAYOUT* all = MEAS_LAYOUTS(&n);
+  for (int i = 0; i < n; ++i) {
+    s += std::string(all[i].key) + " rate=" + std::to_string(3 + i) + " gauge=7";
+    if (MEAS_FIELD_NAMED(&all[i], "CPU") != nullptr) s += " CPU=1";
+    if (all[i].entity_type == 2) s += " PIN=300 PROCESS_NAME=$ABC CPU_BUSY_TIME=250000";
+    if (all[i].entity_type == 7) s += " VOLUME=$DATA";
+    s += "\n";
+  }
+  s += "PROCESS CPU=2 PIN=9 rate=0\n";  // an idle process
+  return s;
+}
+
+int64_t rate_of(const MEAS_LAYOUT* l, const MEAS_FIELD& f) {
+  int n = 0;
+  const MEAS_LAYOUT* all = MEAS_LAYOUTS(&n);
+  if (l->entity_type == 2 && std::strcmp(f.name, "CPU_BUSY_TIME") == 0) return 250000;
+  return 3 + (l - all);
+}
+
+struct Started {
+  int16_t filenum = -1;
+  int16_t id = -1;
+  int64_t start = 0;
+};
+
+Started start_all(Ctl& ctl, const char* name, int64_t window_us) {
+  Started s;
+  EXPECT_EQ(MEASOPEN(name, static_cast<int16_t>(std::strlen(name)), &s.filenum), 0);
+  std::vector<std::vector<uint8_t>> recs;
+  for (int16_t idx : {1, 2, 3, 5, 6, 7, 10, 14, 15, 16, 19, 20, 21}) recs.push_back(wildcard(idx));
+  auto buf = config(recs);
+  EXPECT_EQ(MEASCONFIGURE(ctl.area, s.filenum, &s.id, reinterpret_cast<const char*>(buf.data())), 0);
+  // Start on a whole second of the node clock, so window boundaries are exact.
+  s.start = (PLAT_NOW_US() / 1000000 + 2) * 1000000;
+  EXPECT_EQ(MEASCONTROL(ctl.area, s.id, lct(s.start), -1, window_us), 0);
+  return s;
+}
+
+std::vector<std::vector<uint8_t>> read_all(int16_t filenum, int64_t ws, int64_t we, int64_t wl, int16_t all,
+                                           int32_t room = 32000) {
+  std::vector<std::vector<uint8_t>> out;
+  std::vector<char> buf(room);
+  int64_t cont = 0;
+  do {
+    int32_t got = 0;
+    EXPECT_EQ(MEASREAD_DIFF_(filenum, nullptr, 0, buf.data(), room, &got, &cont, ws, we, wl, all), 0);
+    int32_t pos = 0;
+    while (pos + 4 <= got) {
+      const MEAS_LAYOUT* l = nullptr;
+      int n = 0;
+      const MEAS_LAYOUT* ls = MEAS_LAYOUTS(&n);
+      for (int i = 0; i < n; ++i)
+        if (ls[i].table_index == be_get_i16(buf.data(), pos)) l = &ls[i];
+      EXPECT_NE(l, nullptr);
+      if (l == nullptr) break;
+      out.emplace_back(buf.data() + pos, buf.data() + pos + l->length);
+      pos += l->length;
+    }
+    if (got == 0) break;
+  } while (cont != 0);
+  return out;
+}
+
+TEST_F(MeasSim, EveryCounterOfEveryEntityTypeMovesByItsRateTimesTheWindow) {
+  TestNode node(kSim);
+  node.write_file("measure/rates", rates());
+  Ctl ctl;
+  Started s = start_all(ctl, "$DATA.MEAS.D01TEST", 2000000);
+  wait_node_until(s.start + 2 * 2000000 + 200000);
+  ASSERT_EQ(MEASCONTROL(ctl.area, s.id, -1, 0), 0);
+
+  auto recs = read_all(s.filenum, lct(s.start + 2000000), -1, 2000000, 0);
+  std::map<int16_t, int> seen;
+  for (const auto& r : recs) {
+    const uint8_t* p = r.data();
+    int16_t idx = be_get_i16(p, 0);
+    const MEAS_LAYOUT* l = nullptr;
+    int n = 0;
+    const MEAS_LAYOUT* ls = MEAS_LAYOUTS(&n);
+    for (int i = 0; i < n; ++i)
+      if (ls[i].table_index == idx) l = &ls[i];
+    ASSERT_NE(l, nullptr);
+    ++seen[l->entity_type];
+    EXPECT_EQ(be_get_i64(p, 18), 2000000) << l->key;
+    EXPECT_EQ(be_get_i64(p, 10) - be_get_i64(p, 2), 2000000) << l->key;
+    EXPECT_EQ(be_get_i64(p, 2), s.start + 2000000 + J1970) << l->key;
+    for (int i = 0; i < l->field_count; ++i) {
+      const MEAS_FIELD& f = l->fields[i];
+      if (f.kind == 'C') {
+        int64_t want = rate_of(l, f) * 2;
+        int64_t got = f.width == 2 ? be_get_i16(p, f.offset) : f.width == 4 ? be_get_i32(p, f.offset) : be_get_i64(p, f.offset);
+        EXPECT_EQ(got, want) << l->key << " " << f.name;
+      } else if (f.kind == 'G') {
+        int64_t got = f.width == 2 ? be_get_i16(p, f.offset) : f.width == 4 ? be_get_i32(p, f.offset) : be_get_i64(p, f.offset);
+        EXPECT_EQ(got, 7) << l->key << " " << f.name;
+      }
+    }
+  }
+  // Every entity type once: the idle process is left out.
+  int n = 0;
+  const MEAS_LAYOUT* ls = MEAS_LAYOUTS(&n);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(seen[ls[i].entity_type], 1) << ls[i].key;
+  EXPECT_EQ(MEASCLOSE(s.filenum), 0);
+}
+
+TEST_F(MeasSim, IdleRecordsContinuationAndTheStoppedFile) {
+  TestNode node(kSim);
+  node.write_file("measure/rates", rates());
+  Ctl ctl;
+  Started s = start_all(ctl, "$DATA.MEAS.D02TEST", 0);
+  wait_node_until(s.start + 1000000);
+  int16_t count = 0;
+  uint8_t names[64][24];
+  ASSERT_EQ(MEASMONSTATUS(&count, names, 64), 0);
+  ASSERT_GE(count, s.id);
+  uint8_t ours[24];
+  FILENAME_TO_OLDFILENAME_("$DATA.MEAS.D02TEST", 18, ours);
+  EXPECT_EQ(std::memcmp(names[s.id - 1], ours, 24), 0);
+
+  // The master-style read: the current record of one entity.
+  auto desc = wildcard(2);
+  be_put_i16(desc.data(), 4, 1);
+  be_put_i16(desc.data(), 6, 300);
+  char rec[1764];
+  int32_t len = 0;
+  ASSERT_EQ(MEASREADACTIVE(ctl.area, s.id, reinterpret_cast<const char*>(desc.data()), rec, sizeof rec, &len), 0);
+  EXPECT_EQ(len, MEAS_LEN_PROCESS);
+  EXPECT_EQ(be_get_i16(rec, MEAS_PROCESS_PIN), 300);
+  EXPECT_EQ(std::memcmp(rec + MEAS_PROCESS_PROCESS_NAME, "$ABC    ", 8), 0);
+  be_put_i16(desc.data(), 6, 301);
+  EXPECT_EQ(MEASREADACTIVE(ctl.area, s.id, reinterpret_cast<const char*>(desc.data()), rec, sizeof rec, &len),
+            MEAS_E_PROCSTOPPED);
+
+  ASSERT_EQ(MEASCONTROL(ctl.area, s.id, -1, 0), 0);
+  ASSERT_EQ(MEASMONSTATUS(&count, names, 64), 0);
+  EXPECT_EQ(names[s.id - 1][0], ' ');
+
+  // Closed at stop: only this process's open is left; the file is owner-only.
+  std::string path;
+  ASSERT_EQ(PLAT_NAME_TO_PATH("$DATA.MEAS.D02TEST", path), 0);
+  EXPECT_EQ(FS_OPENS_LIST(path).size(), 1u);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // The whole measurement: all records include the idle process; one record
+  // per pass still reads everything.
+  auto busy = read_all(s.filenum, -1, -1, -1, 0);
+  auto all = read_all(s.filenum, -1, -1, -1, 1);
+  EXPECT_EQ(all.size(), busy.size() + 1);
+  auto small = read_all(s.filenum, -1, -1, -1, 1, MEAS_LEN_OSSCPU);
+  EXPECT_EQ(small.size(), all.size());
+  EXPECT_EQ(MEASCLOSE(s.filenum), 0);
+
+  // A second start of the same name works.
+  Started again = start_all(ctl, "$DATA.MEAS.D02TEST", 0);
+  EXPECT_GT(again.id, 0);
+  EXPECT_EQ(MEASCONTROL(ctl.area, again.id, -1, 0), 0);
+  EXPECT_EQ(MEASCLOSE(again.filenum), 0);
+}
+
+TEST_F(MeasSim, ErrorsAreMeasureErrorNumbers) {
+  TestNode node(kSim);
+  Ctl ctl;
+  int16_t fn = -1, id = -1;
+  ASSERT_EQ(MEASOPEN("$DATA.MEAS.D03TEST", 18, &fn), 0);
+  auto good = config({wildcard(1)});
+  Ctl bad;
+  bad.area[7] = 0;
+  EXPECT_EQ(MEASCONFIGURE(bad.area, fn, &id, reinterpret_cast<const char*>(good.data())), MEAS_E_CTLBLOCK);
+  auto broken = good;
+  be_put_i16(broken.data(), broken.size() - 4, 52);
+  EXPECT_EQ(MEASCONFIGURE(ctl.area, fn, &id, reinterpret_cast<const char*>(broken.data())), MEAS_E_BADFORMAT);
+  auto unknown = config({wildcard(1)});
+  be_put_i16(unknown.data(), 62, 99);
+  EXPECT_EQ(MEASCONFIGURE(ctl.area, fn, &id, reinterpret_cast<const char*>(unknown.data())), MEAS_E_BADFORMAT);
+  EXPECT_EQ(MEASCONTROL(ctl.area, 64, 0), MEAS_E_BADID);
+  ASSERT_EQ(MEASCONFIGURE(ctl.area, fn, &id, reinterpret_cast<const char*>(good.data())), 0);
+  EXPECT_EQ(MEASCONTROL(ctl.area, id, 0, -1, 1000), MEAS_E_INTERVAL);
+  ASSERT_EQ(MEASCONTROL(ctl.area, id, 0), 0);
+  int16_t fn2 = -1;
+  EXPECT_EQ(MEASOPEN("$DATA.MEAS.D03TEST", 18, &fn2), MEAS_E_FILEOPEN);
+  char ifb[76];
+  std::memset(ifb, ' ', 32);
+  std::memcpy(ifb, "NO-SUCH-COUNTER", 15);
+  char buf[800];
+  int32_t got = 0;
+  int64_t cont = 0;
+  EXPECT_EQ(MEASREAD_DIFF_(fn, nullptr, 0, buf, sizeof buf, &got, &cont, -1, -1, -1, 0, 0, ifb), MEAS_E_IFNAME);
+  std::memcpy(ifb, "FILE-BUSY-TIME ", 15);
+  EXPECT_EQ(MEASREAD_DIFF_(fn, nullptr, 0, buf, sizeof buf, &got, &cont, -1, -1, -1, 0, 0, ifb), 0);
+  EXPECT_EQ(MEASCONTROL(ctl.area, id, -1, 0), 0);
+  EXPECT_EQ(MEASCLOSE(fn), 0);
+  EXPECT_EQ(MEASCLOSE(fn), MEAS_E_BADPARAM);
+}
+
+TEST_F(MeasSim, VersionChoosesTheLayout) {
+  struct Case {
+    const char* conf;
+    char letter;
+    int number;
+    int16_t count;
+  };
+  for (const Case& c : {Case{"", 'G', 10, 22}, Case{"SET MEASURE-VERSION G09\n", 'G', 9, 20},
+                        Case{"SET MEASURE-VERSION F40\n", 'F', 40, 20}}) {
+    TestNode node(std::string(kSim) + c.conf);
+    int16_t fn = -1;
+    ASSERT_EQ(MEASOPEN("$DATA.MEAS.DV", 13, &fn), 0);
+    char v[2];
+    int16_t lengths[200], count = 0;
+    ASSERT_EQ(MEASGETVERSION("$DATA.MEAS.DV", 13, v, lengths, &count), 0);
+    EXPECT_EQ(v[0], c.letter);
+    EXPECT_EQ(v[1], c.number);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(lengths[MEAS_INDEX_PROCESS], MEAS_LEN_PROCESS);
+    EXPECT_EQ(lengths[MEAS_INDEX_DISK_FILE], MEAS_LEN_DISK_FILE);
+    EXPECT_EQ(lengths[MEAS_INDEX_OSSNS], c.count == 22 ? MEAS_LEN_OSSNS : 0);
+    MEASCLOSE(fn);
+  }
+}
+
+TEST(MeasCounters, BumpsAddUpAcrossIds) {
+  TestNode node;
+  int16_t a = 0, b = 0;
+  ASSERT_EQ(MEASCOUNTERBUMPINIT("TRANSACTIONS    ", &a), 0);
+  ASSERT_EQ(MEASCOUNTERBUMPINIT("ACCUM-LOGON     ", &b), 0);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(MEASCOUNTERBUMP(a, 1), 0);
+  EXPECT_EQ(MEASCOUNTERBUMP(a, 2), 0);
+  EXPECT_EQ(MEASCOUNTERBUMP(b, 1), 0);
+  EXPECT_EQ(MEAS_USER_COUNTER_VALUE("TRANSACTIONS    "), 3);
+  EXPECT_EQ(MEAS_USER_COUNTER_VALUE("ACCUM-LOGON     "), 1);
+  EXPECT_EQ(MEASCOUNTERBUMP(99, 1), MEAS_E_BADID);
+  int16_t c = 0;
+  EXPECT_EQ(MEASCOUNTERBUMPINIT("../../etc       ", &c), MEAS_E_BADPARAM);
+}
+
+TEST(MeasLayout, RecordsHoldEveryFieldWithinTheirLength) {
+  int n = 0;
+  const MEAS_LAYOUT* ls = MEAS_LAYOUTS(&n);
+  ASSERT_EQ(n, 12);
+  for (int i = 0; i < n; ++i) {
+    int end = 0;
+    for (int k = 0; k < ls[i].field_count; ++k) {
+      EXPECT_GE(ls[i].fields[k].offset, end) << ls[i].key << " " << ls[i].fields[k].name;
+      end = ls[i].fields[k].offset + ls[i].fields[k].width;
+    }
+    EXPECT_LE(end, ls[i].length) << ls[i].key;
+  }
+  EXPECT_EQ(MEAS_CPU_BUSY_TIME, 54);
+  EXPECT_EQ(MEAS_TMF_ABORT_TIME, 92);
+  EXPECT_EQ(MEAS_DISK_BYTES_WRITTEN, 650);
+  EXPECT_EQ(MEAS_LAYOUT_OF(104), MEAS_LAYOUT_OF(3));
+}
+
+}  // namespace

@@ -1,0 +1,453 @@
+// Logical CPUs: their number, which are up, and their figures, from /proc
+// and /sys or from the simulated backend's fixture <node>/sim/cpu.
+#include <sys/timex.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/bigendian.h"
+#include "platform/node/node.h"
+#include "platform/proc/procinfo.h"
+#include "platform/proc/registry.h"
+
+namespace {
+
+constexpr int64_t JULIAN_1970_US = 210866760000000000LL;
+// 31 December 1974 00:00 GMT as microseconds after 1970.
+constexpr int64_t DEC31_1974_US = 157680000LL * 1000000LL;
+
+std::string read_text(const std::string& path) {
+  std::ifstream f(path);
+  if (!f) return {};
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// The fixture of the simulated CPUs:
+//   CPUS n
+//   CPU k key=value ...
+struct SIM_CPUS {
+  int16_t count = 2;
+  std::map<int, std::map<std::string, std::string>> cpu;
+};
+
+SIM_CPUS read_sim_cpus() {
+  SIM_CPUS s;
+  std::istringstream in(read_text(NODE_CURRENT().root + "/sim/cpu"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (auto h = line.find_first_not_of(" \t"); h != std::string::npos && line[h] == '#') continue;
+    std::istringstream w(line);
+    std::string key;
+    if (!(w >> key)) continue;
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (key == "CPUS") {
+      int n = 0;
+      if (w >> n) s.count = static_cast<int16_t>(std::clamp(n, 1, 16));
+    } else if (key == "CPU") {
+      int k = -1;
+      if (!(w >> k) || k < 0 || k > 15) continue;
+      std::string kv;
+      while (w >> kv) {
+        auto eq = kv.find('=');
+        if (eq == std::string::npos) continue;
+        std::string name = kv.substr(0, eq);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        s.cpu[k][name] = kv.substr(eq + 1);
+      }
+    }
+  }
+  return s;
+}
+
+bool cpu_sim() { return !NODE_BACKEND_REAL("cpu"); }
+
+std::set<int> online_cores() {
+  std::set<int> cores;
+  std::string t = read_text("/sys/devices/system/cpu/online");
+  std::istringstream in(t);
+  std::string part;
+  while (std::getline(in, part, ',')) {
+    int a = 0, b = 0;
+    if (std::sscanf(part.c_str(), "%d-%d", &a, &b) == 2) {
+      for (int c = a; c <= b; ++c) cores.insert(c);
+    } else if (std::sscanf(part.c_str(), "%d", &a) == 1) {
+      cores.insert(a);
+    }
+  }
+  if (cores.empty()) {
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    for (long c = 0; c < std::max<long>(n, 1); ++c) cores.insert(static_cast<int>(c));
+  }
+  return cores;
+}
+
+std::string cpus_state_path() { return NODE_CURRENT().root + "/sim/cpus"; }
+
+std::set<int> sim_down() {
+  std::set<int> down;
+  std::istringstream in(read_text(cpus_state_path()));
+  std::string line;
+  while (std::getline(in, line)) {
+    int k = -1;
+    if (std::sscanf(line.c_str(), "DOWN %d", &k) == 1) down.insert(k);
+  }
+  return down;
+}
+
+struct CPU_TIMES {
+  uint64_t busy = 0, idle = 0, intr = 0;  // clock ticks
+};
+
+CPU_TIMES real_cpu_times(int16_t cpu) {
+  CPU_TIMES t;
+  std::istringstream in(read_text("/proc/stat"));
+  std::string line;
+  while (std::getline(in, line)) {
+    int core = -1;
+    unsigned long long v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    if (line.compare(0, 3, "cpu") != 0 || line.size() < 4 || !std::isdigit(static_cast<unsigned char>(line[3])))
+      continue;
+    if (std::sscanf(line.c_str(), "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &core, &v[0], &v[1], &v[2],
+                    &v[3], &v[4], &v[5], &v[6], &v[7]) < 5)
+      continue;
+    if (core % 16 != cpu) continue;
+    // user nice system idle iowait irq softirq steal
+    t.busy += v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
+    t.idle += v[3] + v[4];
+    t.intr += v[5] + v[6];
+  }
+  return t;
+}
+
+std::map<std::string, long long> meminfo() {
+  std::map<std::string, long long> m;
+  std::istringstream in(read_text("/proc/meminfo"));
+  std::string line;
+  while (std::getline(in, line)) {
+    char k[64];
+    long long val = 0;
+    if (std::sscanf(line.c_str(), "%63[^:]: %lld", k, &val) == 2) m[k] = val;
+  }
+  return m;
+}
+
+long long vmstat(const char* name) {
+  std::istringstream in(read_text("/proc/vmstat"));
+  std::string k;
+  long long v;
+  while (in >> k >> v)
+    if (k == name) return v;
+  return 0;
+}
+
+int16_t memory_pressure() {
+  std::string t = read_text("/proc/pressure/memory");
+  double avg10 = 0;
+  if (std::sscanf(t.c_str(), "some avg10=%lf", &avg10) != 1) return 0;
+  return static_cast<int16_t>(std::clamp(static_cast<int>(avg10 / 12.5), 0, 7));
+}
+
+int64_t boot_real_us() {
+  timespec r{}, b{};
+  clock_gettime(CLOCK_REALTIME, &r);
+  clock_gettime(CLOCK_BOOTTIME, &b);
+  return (int64_t{r.tv_sec} - b.tv_sec) * 1000000 + (r.tv_nsec - b.tv_nsec) / 1000;
+}
+
+std::string cpuinfo_field(const char* name) {
+  std::istringstream in(read_text("/proc/cpuinfo"));
+  std::string line;
+  size_t n = std::strlen(name);
+  while (std::getline(in, line)) {
+    if (line.compare(0, n, name) == 0 && line.size() > n && (line[n] == '\t' || line[n] == ' ' || line[n] == ':')) {
+      auto c = line.find(':');
+      if (c == std::string::npos) continue;
+      std::string v = line.substr(c + 1);
+      while (!v.empty() && v.front() == ' ') v.erase(v.begin());
+      return v;
+    }
+  }
+  return {};
+}
+
+// The figures of one CPU, gathered once per call.
+struct CPU_FIGS {
+  int64_t page_size = 4096;
+  int64_t pages[6] = {0, 0, 0, 0, 0, 0};  // installed, swappable, free, locked, lockable, highest locked
+  int64_t faults = 0;
+  int16_t pressure = 0;
+  int64_t since_load = 0, busy = 0, idle = 0, intr = 0;  // us
+  int64_t clock_res_ns = 1, clock_adj_ns = 500000, clock_drift_ns = 0;
+  int16_t clock_sets = 0, loads = 1;
+  int64_t last_load_us = 0;  // after 31 December 1974
+  std::string name, model_name;
+  int16_t type = 10, model = 0;
+};
+
+CPU_FIGS real_figs(int16_t cpu) {
+  CPU_FIGS f;
+  f.page_size = sysconf(_SC_PAGESIZE);
+  auto m = meminfo();
+  int64_t kb_per_page = f.page_size / 1024;
+  auto pg = [&](const char* k) { return m.count(k) ? m[k] / kb_per_page : 0; };
+  f.pages[0] = pg("MemTotal");
+  f.pages[1] = pg("MemTotal") - pg("Unevictable");
+  f.pages[2] = pg("MemFree");
+  f.pages[3] = pg("Mlocked");
+  f.pages[4] = pg("MemTotal");
+  f.pages[5] = pg("Mlocked");
+  f.faults = vmstat("pgmajfault");
+  f.pressure = memory_pressure();
+  long tck = sysconf(_SC_CLK_TCK);
+  CPU_TIMES t = real_cpu_times(cpu);
+  f.busy = static_cast<int64_t>(t.busy) * 1000000 / tck;
+  f.idle = static_cast<int64_t>(t.idle) * 1000000 / tck;
+  f.intr = static_cast<int64_t>(t.intr) * 1000000 / tck;
+  int64_t boot = boot_real_us();
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  f.since_load = (int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000) - boot;
+  f.last_load_us = boot - DEC31_1974_US;
+  timespec res{};
+  if (clock_getres(CLOCK_REALTIME, &res) == 0) f.clock_res_ns = int64_t{res.tv_sec} * 1000000000 + res.tv_nsec;
+  timex tx{};
+  if (adjtimex(&tx) >= 0) {
+    f.clock_adj_ns = tx.tolerance > 0 ? (tx.tolerance >> 16) * 1000 : 500000;  // ppm -> ns per s
+    f.clock_drift_ns = tx.maxerror * 1000;
+  }
+  f.name = "CPU" + std::to_string(cpu);
+  f.model_name = cpuinfo_field("model name");
+  f.model = static_cast<int16_t>(std::atoi(cpuinfo_field("model").c_str()));
+  return f;
+}
+
+CPU_FIGS sim_figs(const SIM_CPUS& s, int16_t cpu) {
+  CPU_FIGS f;
+  auto it = s.cpu.find(cpu);
+  static const std::map<std::string, std::string> none;
+  const auto& kv = it == s.cpu.end() ? none : it->second;
+  auto num = [&](const char* k, int64_t d) {
+    auto j = kv.find(k);
+    return j == kv.end() ? d : std::strtoll(j->second.c_str(), nullptr, 10);
+  };
+  auto text = [&](const char* k, const std::string& d) {
+    auto j = kv.find(k);
+    return j == kv.end() ? d : j->second;
+  };
+  f.page_size = num("pagesize", 16384);
+  const char* pk[6] = {"memory", "swappable", "free", "locked", "lockable", "highlocked"};
+  for (int i = 0; i < 6; ++i) f.pages[i] = num(pk[i], 0);
+  f.faults = num("faults", 0);
+  f.pressure = static_cast<int16_t>(num("pressure", 0));
+  f.since_load = num("uptime", 0);
+  f.busy = num("busy", 0);
+  f.idle = num("idle", 0);
+  f.intr = num("interrupt", 0);
+  f.last_load_us = num("loaded", 0);
+  f.type = static_cast<int16_t>(num("type", 10));
+  f.model = static_cast<int16_t>(num("model", 0));
+  f.name = text("name", "CPU" + std::to_string(cpu));
+  f.model_name = text("modelname", "simulated processor");
+  return f;
+}
+
+void put_text(std::vector<char>& out, const std::string& t) {
+  size_t n = std::min<size_t>(t.size(), 4096);
+  size_t at = out.size();
+  out.resize(at + 2 + ((n + 1) & ~size_t{1}), 0);
+  be_put_u16(out.data(), static_cast<int>(at), static_cast<uint16_t>(n));
+  std::memcpy(out.data() + at + 2, t.data(), n);
+}
+void put16(std::vector<char>& out, int64_t v) {
+  size_t at = out.size();
+  out.resize(at + 2);
+  be_put_i16(out.data(), static_cast<int>(at), static_cast<int16_t>(v));
+}
+void put32(std::vector<char>& out, int64_t v) {
+  size_t at = out.size();
+  out.resize(at + 4);
+  be_put_i32(out.data(), static_cast<int>(at), static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)));
+}
+void put64(std::vector<char>& out, int64_t v) {
+  size_t at = out.size();
+  out.resize(at + 8);
+  be_put_i64(out.data(), static_cast<int>(at), v);
+}
+void zeros(std::vector<char>& out, int words) { out.resize(out.size() + 2 * static_cast<size_t>(words), 0); }
+
+// The release id's letter, major and minor numbers ("H06.28").
+void release_numbers(char* letter, int* major, int* minor) {
+  std::string r = NODE_RELEASE_ID();
+  *letter = '?';
+  *major = 0;
+  *minor = 0;
+  auto dot = r.find('.');
+  if (dot == std::string::npos || dot < 3) return;
+  *letter = r[dot - 3];
+  *major = std::atoi(r.substr(dot - 2, 2).c_str());
+  *minor = std::atoi(r.substr(dot + 1).c_str());
+}
+
+bool encode_cpu(const CPU_FIGS& f, int16_t code, std::vector<char>& out) {
+  switch (code) {
+    case 2: put16(out, f.type); return true;
+    case 47: put16(out, f.model); return true;
+    case 3: {
+      char l;
+      int ma, mi;
+      release_numbers(&l, &ma, &mi);
+      put16(out, (static_cast<unsigned char>(l) << 8) | (ma & 0xFF));
+      return true;
+    }
+    case 60: {
+      char l;
+      int ma, mi;
+      release_numbers(&l, &ma, &mi);
+      put16(out, mi);
+      return true;
+    }
+    case 4: put32(out, f.page_size); return true;
+    case 5: put32(out, f.pages[0]); return true;
+    case 7: put32(out, f.pages[1]); return true;
+    case 8: put32(out, f.pages[2]); return true;
+    case 9: put32(out, f.pages[3]); return true;
+    case 10: put32(out, f.pages[4]); return true;
+    case 11: put32(out, f.pages[5]); return true;
+    case 12: put32(out, f.faults); return true;
+    case 15: put16(out, f.pressure); return true;
+    case 16: case 39: case 22: case 24: case 25: case 26: case 36: case 37: case 55:
+      zeros(out, 1);
+      return true;
+    case 44: case 42: zeros(out, 5); return true;
+    case 17: zeros(out, 9); return true;
+    case 18: case 19: case 20: case 28: zeros(out, 4); return true;
+    case 21: zeros(out, 2); return true;
+    case 51: put64(out, f.since_load); return true;
+    case 52: put64(out, f.busy); return true;
+    case 53: put64(out, f.idle); return true;
+    case 54: put64(out, f.intr); return true;
+    case 56:
+      put64(out, f.clock_res_ns);
+      put64(out, f.clock_adj_ns);
+      put64(out, f.clock_drift_ns);
+      put16(out, f.clock_sets);
+      put16(out, f.loads);
+      put64(out, f.last_load_us);
+      return true;
+    case 48: put_text(out, f.name); return true;
+    case 49: put_text(out, f.model_name); return true;
+    default: return false;
+  }
+}
+
+bool other_node(const char* nodename, int16_t len) {
+  if (nodename == nullptr || len <= 0) return false;
+  std::string n(nodename, static_cast<size_t>(len));
+  for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return n != NODE_CURRENT().node_name;
+}
+
+}  // namespace
+
+int16_t PI_CPU_COUNT() {
+  static std::string root;
+  static int16_t count = 0;
+  static bool sim = false;
+  const NODE_DESC& n = NODE_CURRENT();
+  bool s = cpu_sim();
+  if (count == 0 || root != n.root || s != sim) {
+    root = n.root;
+    sim = s;
+    if (s) {
+      count = read_sim_cpus().count;
+    } else {
+      long online = sysconf(_SC_NPROCESSORS_ONLN);
+      count = static_cast<int16_t>(std::clamp<long>(online, 1, 16));
+    }
+  }
+  return count;
+}
+
+int16_t PI_CPU_OF_PID(int32_t pid) {
+  // A platform process placed in a CPU at creation keeps that CPU.
+  int16_t placed = PLAT_PROC_REGISTERED_CPU(pid);
+  return placed >= 0 ? placed : static_cast<int16_t>(pid % PI_CPU_COUNT());
+}
+int32_t PI_PIN_OF_PID(int32_t pid) { return pid >= 0 && pid < 65535 ? pid : 65535; }
+int16_t PI_MYCPU() { return PI_CPU_OF_PID(static_cast<int32_t>(getpid())); }
+
+int32_t PROCESSORSTATUS() {
+  int16_t n = PI_CPU_COUNT();
+  std::set<int> down = sim_down();
+  uint32_t mask = 0;
+  if (cpu_sim()) {
+    for (int k = 0; k < n; ++k)
+      if (!down.count(k)) mask |= 0x8000u >> k;
+  } else {
+    for (int c : online_cores()) {
+      int k = c % 16;
+      if (k < n && !down.count(k)) mask |= 0x8000u >> k;
+    }
+  }
+  return static_cast<int32_t>((static_cast<uint32_t>(n) << 16) | mask);
+}
+
+int PI_CPU_SET_DOWN(int16_t cpu, bool down) {
+  if (cpu < 0 || cpu >= PI_CPU_COUNT()) return -1;
+  std::set<int> d = sim_down();
+  if (down)
+    d.insert(cpu);
+  else
+    d.erase(cpu);
+  std::error_code ec;
+  std::filesystem::create_directories(NODE_CURRENT().root + "/sim", ec);
+  std::string path = cpus_state_path();
+  std::string tmp = path + ".tmp" + std::to_string(getpid());
+  {
+    std::ofstream o(tmp, std::ios::trunc);
+    o << "# logical CPUs marked down by a simulated event\n";
+    for (int k : d) o << "DOWN " << k << "\n";
+    if (!o) return -1;
+  }
+  return std::rename(tmp.c_str(), path.c_str()) == 0 ? 0 : -1;
+}
+
+int16_t PROCESSOR_GETINFOLIST_(const char* nodename, int16_t nodename_len, int16_t cpu, const int16_t* ret_attr_list,
+                               int16_t ret_attr_count, int16_t* ret_values_list, int16_t ret_values_maxlen,
+                               int16_t* ret_values_len, int16_t* error_detail) {
+  if (error_detail) *error_detail = 0;
+  if (ret_values_len) *ret_values_len = 0;
+  if (ret_attr_list == nullptr || ret_values_list == nullptr || ret_attr_count <= 0 || ret_values_maxlen < 0)
+    return PI_BOUNDS;
+  if (other_node(nodename, nodename_len)) return PI_NONODE;
+  if (cpu < 0) cpu = PI_MYCPU();
+  int32_t st = PROCESSORSTATUS();
+  if (cpu >= (st >> 16) || !(st & (0x8000 >> cpu))) return PI_CPUDOWN;
+  CPU_FIGS f = cpu_sim() ? sim_figs(read_sim_cpus(), cpu) : real_figs(cpu);
+  std::vector<char> out;
+  for (int i = 0; i < ret_attr_count; ++i) {
+    if (!encode_cpu(f, ret_attr_list[i], out)) {
+      if (error_detail) *error_detail = ret_attr_list[i];
+      return PI_PARAM;
+    }
+  }
+  if (out.size() > 2 * static_cast<size_t>(ret_values_maxlen)) return PI_MORE;
+  std::memcpy(ret_values_list, out.data(), out.size());
+  if (ret_values_len) *ret_values_len = static_cast<int16_t>(out.size() / 2);
+  return PI_OK;
+}

@@ -1,0 +1,885 @@
+// Process information: the processes of a logical CPU from /proc (every
+// Linux process of the host) or from the simulated backend's fixture
+// <node>/sim/processes, and their attributes by number.
+#include "platform/proc/procinfo.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/bigendian.h"
+#include "platform/node/node.h"
+
+namespace {
+
+constexpr int64_t JULIAN_1970_US = 210866760000000000LL;
+
+// One process's figures, from /proc or from the fixture.
+struct PI_PROC {
+  int32_t pid = 0;
+  int16_t cpu = 0;
+  int32_t pin = 0;
+  uint64_t seq = 0;  // start time in clock ticks after the host's start (fixture: its creation time)
+  char state = 'S';
+  int32_t ppid = 0, sid = 0, tty = 0;
+  uint32_t flags = 0;
+  uint64_t minflt = 0, majflt = 0;
+  int64_t time_us = 0;
+  int32_t nice = 0;
+  uint32_t rt_prio = 0, policy = 0;
+  int64_t created = 0;  // Julian timestamp
+  int64_t rss = 0;
+  uint64_t startstack = 0, start_data = 0, end_data = 0, start_brk = 0;
+  bool status_read = false;
+  int32_t ruid = -1, euid = -1;
+  int16_t umask = 0;
+  int64_t vm_data = 0, vm_stk = 0;  // bytes
+  bool exe_read = false;
+  std::string exe;
+  // Fixture processes carry these directly.
+  bool sim = false;
+  std::string name, hometerm, login;
+  int16_t priority = 0, initial = 0, type = 1, pair = 1, wait = -1, process_id = 0, creator_id = 0;
+  int32_t c55 = 0, c56 = 0;
+  int16_t c57 = 0;
+  int16_t parent_cpu = -1, sid_cpu = -1;
+  int32_t parent_pin = -1, sid_pin = -1;
+};
+
+// ---- small readers ----
+
+int read_file(const char* path, char* buf, size_t max) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  ssize_t n = read(fd, buf, max - 1);
+  close(fd);
+  if (n < 0) return -1;
+  buf[n] = '\0';
+  return static_cast<int>(n);
+}
+
+int64_t boot_real_us() {
+  static int64_t boot = 0;
+  if (boot == 0) {
+    timespec r{}, b{};
+    clock_gettime(CLOCK_REALTIME, &r);
+    clock_gettime(CLOCK_BOOTTIME, &b);
+    boot = (int64_t{r.tv_sec} - b.tv_sec) * 1000000 + (r.tv_nsec - b.tv_nsec) / 1000;
+  }
+  return boot;
+}
+
+long clk_tck() {
+  static long t = sysconf(_SC_CLK_TCK);
+  return t > 0 ? t : 100;
+}
+
+// Reads /proc/<pid>/stat. False when the process has gone.
+bool read_stat(int32_t pid, PI_PROC* p) {
+  char path[40], buf[1024];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+  if (read_file(path, buf, sizeof buf) <= 0) return false;
+  char* rp = std::strrchr(buf, ')');
+  if (rp == nullptr || rp[1] == '\0') return false;
+  p->state = rp[2];
+  // Fields from 4 (ppid) on, numbered as in proc(5).
+  char* s = rp + 3;
+  unsigned long long f[53] = {};
+  for (int i = 4; i <= 52 && *s; ++i) {
+    while (*s == ' ') ++s;
+    char* end = nullptr;
+    if (*s == '-') {
+      f[i] = static_cast<unsigned long long>(std::strtoll(s, &end, 10));
+    } else {
+      f[i] = std::strtoull(s, &end, 10);
+    }
+    if (end == s) break;
+    s = end;
+  }
+  p->pid = pid;
+  p->ppid = static_cast<int32_t>(f[4]);
+  p->sid = static_cast<int32_t>(f[6]);
+  p->tty = static_cast<int32_t>(f[7]);
+  p->flags = static_cast<uint32_t>(f[9]);
+  p->minflt = f[10];
+  p->majflt = f[12];
+  p->time_us = static_cast<int64_t>((f[14] + f[15]) * 1000000ULL / static_cast<unsigned long long>(clk_tck()));
+  p->nice = static_cast<int32_t>(static_cast<long long>(f[19]));
+  p->seq = f[22];
+  p->created = JULIAN_1970_US + boot_real_us() + static_cast<int64_t>(f[22] * 1000000ULL / static_cast<unsigned long long>(clk_tck()));
+  p->rss = static_cast<int64_t>(f[24]);
+  p->startstack = f[28];
+  p->rt_prio = static_cast<uint32_t>(f[40]);
+  p->policy = static_cast<uint32_t>(f[41]);
+  p->start_data = f[45];
+  p->end_data = f[46];
+  p->start_brk = f[47];
+  return true;
+}
+
+void read_status(PI_PROC* p) {
+  if (p->status_read || p->sim) return;
+  p->status_read = true;
+  char path[40], buf[4096];
+  std::snprintf(path, sizeof path, "/proc/%d/status", p->pid);
+  if (read_file(path, buf, sizeof buf) <= 0) return;
+  for (char* line = buf; line && *line;) {
+    char* nl = std::strchr(line, '\n');
+    if (nl) *nl = '\0';
+    if (*line != 'U' && *line != 'V') {
+      // not a line of interest
+    } else if (std::strncmp(line, "Uid:", 4) == 0) {
+      std::sscanf(line + 4, "%d %d", &p->ruid, &p->euid);
+    } else if (std::strncmp(line, "Umask:", 6) == 0) {
+      p->umask = static_cast<int16_t>(std::strtol(line + 6, nullptr, 8));
+    } else if (std::strncmp(line, "VmData:", 7) == 0) {
+      p->vm_data = std::atoll(line + 7) * 1024;
+    } else if (std::strncmp(line, "VmStk:", 6) == 0) {
+      p->vm_stk = std::atoll(line + 6) * 1024;
+    }
+    line = nl ? nl + 1 : nullptr;
+  }
+}
+
+void read_exe(PI_PROC* p) {
+  if (p->exe_read || p->sim) return;
+  p->exe_read = true;
+  char path[40], buf[4096];
+  std::snprintf(path, sizeof path, "/proc/%d/exe", p->pid);
+  ssize_t n = readlink(path, buf, sizeof buf - 1);
+  if (n > 0) p->exe.assign(buf, static_cast<size_t>(n));
+}
+
+uint64_t start_of(int32_t pid, std::unordered_map<int32_t, uint64_t>& cache) {
+  auto it = cache.find(pid);
+  if (it != cache.end()) return it->second;
+  PI_PROC q;
+  uint64_t s = read_stat(pid, &q) ? q.seq : 0;
+  cache[pid] = s;
+  return s;
+}
+
+// ---- users ----
+
+int16_t access_id_of(int32_t uid) {
+  if (uid < 0) return 0;
+  static std::string root;
+  static std::unordered_map<int32_t, int16_t> mapped;
+  const NODE_DESC& n = NODE_CURRENT();
+  if (root != n.root) {
+    root = n.root;
+    mapped.clear();
+    for (const NODE_USER& u : n.users) {
+      if (u.linux_user.empty()) continue;
+      passwd pw{}, *res = nullptr;
+      char buf[4096];
+      if (getpwnam_r(u.linux_user.c_str(), &pw, buf, sizeof buf, &res) == 0 && res != nullptr &&
+          !mapped.count(static_cast<int32_t>(pw.pw_uid)))
+        mapped[static_cast<int32_t>(pw.pw_uid)] = static_cast<int16_t>((u.group_id << 8) | (u.user_id & 0xFF));
+    }
+  }
+  auto it = mapped.find(uid);
+  if (it != mapped.end()) return it->second;
+  uint32_t low = static_cast<uint32_t>(uid) & 0xFFFF;
+  return static_cast<int16_t>(((low / 256) << 8) | (low % 256));
+}
+
+const std::string& login_of(int32_t uid) {
+  static std::unordered_map<int32_t, std::string> names;
+  auto it = names.find(uid);
+  if (it != names.end()) return it->second;
+  std::string name;
+  passwd pw{}, *res = nullptr;
+  char buf[4096];
+  if (uid >= 0 && getpwuid_r(static_cast<uid_t>(uid), &pw, buf, sizeof buf, &res) == 0 && res != nullptr)
+    name = pw.pw_name;
+  return names[uid] = name;
+}
+
+// ---- derived figures ----
+
+int16_t priority_of(const PI_PROC& p) {
+  if (p.sim) return p.priority;
+  if (p.policy != 0 && p.rt_prio > 0) return static_cast<int16_t>(std::min<uint32_t>(200 + p.rt_prio, 255));
+  return static_cast<int16_t>(std::clamp(150 - 5 * p.nice, 1, 199));
+}
+
+struct SEEN {
+  uint64_t seq;
+  int16_t initial;
+  uint64_t majflt;
+};
+std::unordered_map<int32_t, SEEN>& seen() {
+  static std::unordered_map<int32_t, SEEN> m;
+  return m;
+}
+
+// The initial priority and whether the process took major faults since the
+// last look.
+void note_seen(const PI_PROC& p, int16_t* initial, bool* faulting) {
+  if (p.sim) {
+    *initial = p.initial;
+    *faulting = false;
+    return;
+  }
+  auto& m = seen();
+  auto it = m.find(p.pid);
+  if (it == m.end() || it->second.seq != p.seq) {
+    m[p.pid] = SEEN{p.seq, priority_of(p), p.majflt};
+    *initial = priority_of(p);
+    *faulting = false;
+    return;
+  }
+  *initial = it->second.initial;
+  *faulting = p.majflt > it->second.majflt;
+  it->second.majflt = p.majflt;
+}
+
+int16_t state_word(PI_PROC& p, bool faulting) {
+  int16_t code;
+  switch (p.state) {
+    case 'T': code = 3; break;
+    case 't': code = 7; break;
+    case 'Z': code = 1; break;
+    case 'X': code = 13; break;
+    default: code = 2; break;
+  }
+  uint16_t w = static_cast<uint16_t>(code);
+  if (p.flags & 0x00200000u) w |= 1u << 12;  // a kernel thread
+  if (p.state == 'R') w |= 1u << 13;
+  if (faulting) w |= 1u << 14;
+  if (p.sim) {
+    if (p.process_id == static_cast<int16_t>(0xFFFF)) w |= 1u << 15;
+  } else {
+    read_status(&p);
+    if (p.euid == 0) w |= 1u << 15;
+  }
+  return static_cast<int16_t>(w);
+}
+
+int16_t wait_state(const PI_PROC& p) {
+  if (p.wait >= 0) return p.wait;
+  switch (p.state) {
+    case 'R': return 0;
+    case 'D': return 2;
+    default: return 1;
+  }
+}
+
+std::string hometerm_of(const PI_PROC& p) {
+  if (p.sim) return p.hometerm;
+  if (p.tty == 0) return {};
+  unsigned major = (static_cast<unsigned>(p.tty) >> 8) & 0xFFF;
+  unsigned minor = (static_cast<unsigned>(p.tty) & 0xFF) | ((static_cast<unsigned>(p.tty) >> 12) & 0xFFF00);
+  if (major >= 136 && major <= 143) return "$TTY.#PTS" + std::to_string(minor + (major - 136) * 256);
+  return "$TTY.#TTY" + std::to_string(minor);
+}
+
+std::string program_of(PI_PROC& p) {
+  if (p.sim) return p.exe;
+  read_exe(&p);
+  return p.exe;
+}
+
+std::string descriptor_of(const PI_PROC& p) {
+  const std::string& node = NODE_CURRENT().node_name;
+  if (!p.name.empty()) return node + "." + p.name;
+  return node + ".$:" + std::to_string(p.cpu) + ":" + std::to_string(p.pin) + ":" + std::to_string(p.seq);
+}
+
+// ---- value lists ----
+
+struct OUT {
+  std::vector<char> b;
+  void w16(int64_t v) {
+    size_t at = b.size();
+    b.resize(at + 2);
+    be_put_i16(b.data(), static_cast<int>(at), static_cast<int16_t>(v));
+  }
+  void w32(int64_t v) {
+    size_t at = b.size();
+    b.resize(at + 4);
+    be_put_i32(b.data(), static_cast<int>(at), static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)));
+  }
+  void w64(int64_t v) {
+    size_t at = b.size();
+    b.resize(at + 8);
+    be_put_i64(b.data(), static_cast<int>(at), v);
+  }
+  void text(const std::string& t) {
+    size_t n = std::min<size_t>(t.size(), 1024);
+    size_t at = b.size();
+    b.resize(at + 2 + ((n + 1) & ~size_t{1}), 0);
+    be_put_u16(b.data(), static_cast<int>(at), static_cast<uint16_t>(n));
+    std::memcpy(b.data() + at + 2, t.data(), n);
+  }
+  void zero(int words) { b.resize(b.size() + 2 * static_cast<size_t>(words), 0); }
+  // A process handle: type (1 unnamed, 2 named), CPU, PIN, pid (2 words),
+  // sequence number (4 words), node number.
+  void handle(bool named, int16_t cpu, int32_t pin, int32_t pid, uint64_t seq) {
+    w16(named ? 2 : 1);
+    w16(cpu);
+    w16(static_cast<int16_t>(static_cast<uint16_t>(pin)));
+    w32(pid);
+    w64(static_cast<int64_t>(seq));
+    w16(NODE_CURRENT().node_number);
+  }
+  void null_handle() {
+    for (int i = 0; i < 10; ++i) w16(-1);
+  }
+};
+
+// Start times of parents and session leaders, for their handles; kept for
+// a second so that a scan of every CPU reads each one once.
+struct CTX {
+  std::unordered_map<int32_t, uint64_t>& starts;
+};
+std::unordered_map<int32_t, uint64_t>& start_cache() {
+  static std::unordered_map<int32_t, uint64_t> m;
+  static timespec filled{};
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  if (now.tv_sec - filled.tv_sec >= 1) {
+    m.clear();
+    filled = now;
+  }
+  return m;
+}
+
+void related_handle(OUT& o, PI_PROC& p, bool session, CTX& ctx) {
+  if (p.sim) {
+    int16_t c = session ? p.sid_cpu : p.parent_cpu;
+    int32_t n = session ? p.sid_pin : p.parent_pin;
+    if (c < 0 || n < 0)
+      o.null_handle();
+    else
+      o.handle(false, c, n, n, 0);
+    return;
+  }
+  int32_t pid = session ? p.sid : p.ppid;
+  uint64_t s = pid > 0 ? start_of(pid, ctx.starts) : 0;
+  if (pid <= 0 || s == 0)
+    o.null_handle();
+  else
+    o.handle(false, PI_CPU_OF_PID(pid), PI_PIN_OF_PID(pid), pid, s);
+}
+
+// Appends one attribute; false for a code it does not know.
+bool encode(OUT& o, PI_PROC& p, int16_t code, CTX& ctx, int16_t initial, bool faulting) {
+  switch (code) {
+    case 1:
+      if (p.sim) {
+        o.w16(p.creator_id);
+      } else {
+        read_status(&p);
+        o.w16(access_id_of(p.ruid));
+      }
+      return true;
+    case 2:
+      if (p.sim) {
+        o.w16(p.process_id);
+      } else {
+        read_status(&p);
+        o.w16(access_id_of(p.euid));
+      }
+      return true;
+    case 4: case 93: o.text(program_of(p)); return true;
+    case 5: o.text(hometerm_of(p)); return true;
+    case 6: related_handle(o, p, true, ctx); return true;
+    case 40: related_handle(o, p, false, ctx); return true;
+    case 28: o.w16(p.type); return true;
+    case 30: o.w64(p.time_us); return true;
+    case 31: o.w16(wait_state(p)); return true;
+    case 32: o.w16(state_word(p, faulting)); return true;
+    case 63: o.w16(1); return true;
+    case 7: case 36: case 44: case 45: case 49: case 50: case 51: case 64: case 119: o.w16(0); return true;
+    case 57: o.w16(p.c57); return true;
+    case 37: o.w16(p.cpu); return true;
+    case 38: o.w16(static_cast<int16_t>(static_cast<uint16_t>(p.pin))); return true;
+    case 39: o.text(descriptor_of(p)); return true;
+    case 41:
+      read_status(&p);
+      o.w16(p.umask);
+      return true;
+    case 42: o.w16(priority_of(p)); return true;
+    case 43: o.w16(initial); return true;
+    case 47: o.w16(p.pair); return true;
+    case 48: o.handle(!p.name.empty(), p.cpu, p.pin, p.pid, p.seq); return true;
+    case 53: o.w64(p.created); return true;
+    case 54: o.w16(std::clamp<int64_t>(p.rss, 0, 32767)); return true;
+    case 55: o.w32(p.c55); return true;
+    case 56: o.w32(p.c56); return true;
+    case 59: o.w32(static_cast<int64_t>(p.minflt + p.majflt)); return true;
+    case 76: case 77: case 100: o.w32(0); return true;
+    case 82:
+      if (p.sim) {
+        o.text(p.login);
+      } else {
+        read_status(&p);
+        o.text(login_of(p.euid));
+      }
+      return true;
+    case 90: o.w32(p.pid); return true;
+    case 94: o.w32(p.ppid); return true;
+    case 102: o.w32(static_cast<int64_t>(p.startstack & 0xFFFFFFFFu)); return true;
+    case 103: read_status(&p); o.w32(p.vm_stk); return true;
+    case 104: o.w32(static_cast<int64_t>(p.start_data & 0xFFFFFFFFu)); return true;
+    case 105: o.w32(static_cast<int64_t>(p.end_data - std::min(p.start_data, p.end_data))); return true;
+    case 106: o.w32(static_cast<int64_t>(p.start_brk & 0xFFFFFFFFu)); return true;
+    case 107: {
+      read_status(&p);
+      int64_t global = static_cast<int64_t>(p.end_data - std::min(p.start_data, p.end_data));
+      o.w32(std::max<int64_t>(p.vm_data - global, 0));
+      return true;
+    }
+    case 108: case 109: case 110: case 111: case 112: case 113: o.w32(0); return true;
+    default: return false;
+  }
+}
+
+bool known_attr(int16_t code) {
+  static const int16_t known[] = {1,  2,  4,  5,  6,  7,  28, 30, 31, 32, 36, 37, 38,  39,  40,  41,  42,  43,  44,
+                                  45, 47, 48, 49, 50, 51, 53, 54, 55, 56, 57, 59, 63,  64,  76,  77,  82,  90,  93,
+                                  94, 100, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 119};
+  return std::find(std::begin(known), std::end(known), code) != std::end(known);
+}
+
+// ---- search criteria ----
+
+struct CRITERION {
+  int16_t code;
+  int16_t value = 0;
+  std::string text;
+};
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Reads the search list. PI_OK or PI_PARAM (detail the code).
+int16_t parse_criteria(const int16_t* list, int16_t count, const int16_t* values, int16_t values_len,
+                       std::vector<CRITERION>* out, int16_t* detail) {
+  const char* v = reinterpret_cast<const char*>(values);
+  int at = 0, max = 2 * values_len;
+  for (int i = 0; i < count; ++i) {
+    CRITERION c;
+    c.code = list[i];
+    bool text = c.code == 4 || c.code == 5 || c.code == 39 || c.code == 82;
+    bool word = c.code == 1 || c.code == 2 || c.code == 3 || c.code == 28;
+    if ((!text && !word) || values == nullptr || at + 2 > max) {
+      *detail = c.code;
+      return PI_PARAM;
+    }
+    if (word) {
+      c.value = be_get_i16(v, at);
+      at += 2;
+    } else {
+      int n = be_get_u16(v, at);
+      if (at + 2 + n > max) {
+        *detail = c.code;
+        return PI_PARAM;
+      }
+      c.text = upper(std::string(v + at + 2, static_cast<size_t>(n)));
+      at += 2 + ((n + 1) & ~1);
+    }
+    out->push_back(c);
+  }
+  return PI_OK;
+}
+
+bool matches(PI_PROC& p, const std::vector<CRITERION>& cs) {
+  for (const CRITERION& c : cs) {
+    switch (c.code) {
+      case 1:
+      case 2: {
+        int16_t id;
+        if (p.sim) {
+          id = c.code == 1 ? p.creator_id : p.process_id;
+        } else {
+          read_status(&p);
+          id = access_id_of(c.code == 1 ? p.ruid : p.euid);
+        }
+        if (id != c.value) return false;
+        break;
+      }
+      case 3:
+        if (priority_of(p) > c.value) return false;
+        break;
+      case 28:
+        if (p.type != c.value) return false;
+        break;
+      case 4:
+        if (upper(program_of(p)) != c.text) return false;
+        break;
+      case 5:
+        if (upper(hometerm_of(p)) != c.text) return false;
+        break;
+      case 39:
+        if (upper(descriptor_of(p)) != c.text && upper(p.name) != c.text) return false;
+        break;
+      case 82: {
+        std::string l;
+        if (p.sim) {
+          l = p.login;
+        } else {
+          read_status(&p);
+          l = login_of(p.euid);
+        }
+        if (upper(l) != c.text) return false;
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+// ---- the simulated backend ----
+
+bool process_sim() { return !NODE_BACKEND_REAL("process"); }
+
+std::string sim_path() { return NODE_CURRENT().root + "/sim/processes"; }
+
+bool parse_pair(const std::string& v, int32_t* a, int32_t* b) {
+  return std::sscanf(v.c_str(), "%d,%d", a, b) == 2;
+}
+
+bool parse_sim_line(const std::string& raw, PI_PROC* p) {
+  // A line whose first word starts with # is a comment.
+  std::string line = raw;
+  if (auto h = line.find_first_not_of(" \t"); h != std::string::npos && line[h] == '#') return false;
+  std::istringstream w(line);
+  std::string kv;
+  bool any = false, have_cpu = false, have_pin = false;
+  p->sim = true;
+  p->type = 0;
+  p->priority = 150;
+  p->initial = -1;
+  p->state = 'S';
+  while (w >> kv) {
+    auto eq = kv.find('=');
+    if (eq == std::string::npos) continue;
+    std::string k = kv.substr(0, eq), v = kv.substr(eq + 1);
+    for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    long long n = std::strtoll(v.c_str(), nullptr, 10);
+    int32_t a = 0, b = 0;
+    any = true;
+    if (k == "cpu") { p->cpu = static_cast<int16_t>(n); have_cpu = true; }
+    else if (k == "pin") { p->pin = static_cast<int32_t>(n); have_pin = true; }
+    else if (k == "name") p->name = upper(v);
+    else if (k == "program") p->exe = v;
+    else if (k == "hometerm") p->hometerm = v;
+    else if (k == "login") p->login = v;
+    else if (k == "priority") p->priority = static_cast<int16_t>(n);
+    else if (k == "initial") p->initial = static_cast<int16_t>(n);
+    else if (k == "time") p->time_us = n;
+    else if (k == "created") p->created = n;
+    else if (k == "pages") p->rss = n;
+    else if (k == "faults") p->minflt = static_cast<uint64_t>(n);
+    else if (k == "state" && !v.empty()) p->state = v[0];
+    else if (k == "wait") p->wait = static_cast<int16_t>(n);
+    else if (k == "type") p->type = static_cast<int16_t>(n);
+    else if (k == "pair") p->pair = static_cast<int16_t>(n);
+    else if (k == "umask") p->umask = static_cast<int16_t>(std::strtol(v.c_str(), nullptr, 8));
+    else if (k == "user" && parse_pair(v, &a, &b)) p->process_id = static_cast<int16_t>((a << 8) | (b & 0xFF));
+    else if (k == "creator" && parse_pair(v, &a, &b)) p->creator_id = static_cast<int16_t>((a << 8) | (b & 0xFF));
+    else if (k == "parent" && parse_pair(v, &a, &b)) { p->parent_cpu = static_cast<int16_t>(a); p->parent_pin = b; }
+    else if (k == "session" && parse_pair(v, &a, &b)) { p->sid_cpu = static_cast<int16_t>(a); p->sid_pin = b; }
+    else if (k == "c55") p->c55 = static_cast<int32_t>(n);
+    else if (k == "c56") p->c56 = static_cast<int32_t>(n);
+    else if (k == "c57") p->c57 = static_cast<int16_t>(n);
+  }
+  if (!any || !have_cpu || !have_pin) return false;
+  if (p->initial < 0) p->initial = p->priority;
+  p->pid = p->pin;
+  p->seq = static_cast<uint64_t>(p->created);
+  p->ppid = p->parent_pin;
+  if (p->name.empty() && p->state == 'S' && p->wait < 0) p->wait = 1;
+  return true;
+}
+
+std::vector<PI_PROC> sim_processes() {
+  std::vector<PI_PROC> v;
+  std::ifstream in(sim_path());
+  std::string line;
+  while (std::getline(in, line)) {
+    PI_PROC p;
+    if (parse_sim_line(line, &p)) v.push_back(p);
+  }
+  std::sort(v.begin(), v.end(), [](const PI_PROC& a, const PI_PROC& b) {
+    return a.cpu != b.cpu ? a.cpu < b.cpu : a.pin < b.pin;
+  });
+  return v;
+}
+
+// ---- candidates ----
+
+// The host's pids, ascending. A listing serves the next 20 ms: the first
+// call of each CPU and the calls that go on from a PIN, so that one pass over
+// every CPU reads /proc once. A second first call for a CPU lists again.
+const std::vector<int32_t>& host_pids(int16_t cpu, bool first_call) {
+  static std::vector<int32_t> pids;
+  static int64_t listed_us = 0;
+  static bool listed = false;
+  static uint32_t served = 0;  // CPUs whose first call this listing served
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  int64_t now_us = int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
+  uint32_t bit = 1u << (cpu & 15);
+  bool fresh = listed && now_us - listed_us < 20000 && !(first_call && (served & bit));
+  if (first_call) served = fresh ? served | bit : bit;
+  if (fresh) return pids;
+  pids.clear();
+  listed = true;
+  listed_us = now_us;
+  DIR* d = opendir("/proc");
+  if (d == nullptr) return pids;
+  while (dirent* e = readdir(d)) {
+    const char* s = e->d_name;
+    if (*s < '1' || *s > '9') continue;
+    char* end = nullptr;
+    long pid = std::strtol(s, &end, 10);
+    if (*end == '\0') pids.push_back(static_cast<int32_t>(pid));
+  }
+  closedir(d);
+  std::sort(pids.begin(), pids.end());
+  return pids;
+}
+
+// The pids of the CPU with a PIN at or above from, ascending.
+std::vector<int32_t> real_candidates(int16_t cpu, int32_t from) {
+  std::vector<int32_t> pids;
+  for (int32_t pid : host_pids(cpu, from == 0))
+    if (PI_CPU_OF_PID(pid) == cpu && PI_PIN_OF_PID(pid) >= from) pids.push_back(pid);
+  return pids;
+}
+
+bool real_process(int32_t pid, PI_PROC* p) {
+  if (!read_stat(pid, p)) return false;
+  p->cpu = PI_CPU_OF_PID(pid);
+  p->pin = PI_PIN_OF_PID(pid);
+  p->type = 1;
+  return true;
+}
+
+bool cpu_up(int16_t cpu) {
+  int32_t st = PROCESSORSTATUS();
+  return cpu >= 0 && cpu < (st >> 16) && (st & (0x8000 >> cpu)) != 0;
+}
+
+bool other_node(const char* nodename, int16_t len) {
+  if (nodename == nullptr || len <= 0) return false;
+  return upper(std::string(nodename, static_cast<size_t>(len))) != NODE_CURRENT().node_name;
+}
+
+// Finds the process of single-process mode.
+int16_t find_one(int16_t cpu, const int16_t* pin, const int16_t* handle, PI_PROC* out) {
+  int32_t want_pid = -1, want_pin = -1;
+  int16_t want_cpu = cpu;
+  uint64_t want_seq = 0;
+  if (handle != nullptr) {
+    if (handle[0] != 1 && handle[0] != 2) return PI_NOPROCESS;
+    want_cpu = handle[1];
+    want_pin = static_cast<uint16_t>(handle[2]);
+    want_pid = static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(handle[3])) << 16) |
+                                    static_cast<uint16_t>(handle[4]));
+    for (int i = 5; i < 9; ++i) want_seq = (want_seq << 16) | static_cast<uint16_t>(handle[i]);
+  } else if (pin != nullptr) {
+    want_pin = static_cast<uint16_t>(*pin);
+  } else {
+    want_pid = static_cast<int32_t>(getpid());
+    want_cpu = PI_CPU_OF_PID(want_pid);
+  }
+  if (process_sim()) {
+    for (PI_PROC& p : sim_processes()) {
+      if (p.pin != want_pin && p.pid != want_pid) continue;
+      if (want_cpu >= 0 && p.cpu != want_cpu) continue;
+      if (handle != nullptr && want_seq != 0 && p.seq != want_seq) continue;
+      *out = p;
+      return PI_OK;
+    }
+    return PI_NOPROCESS;
+  }
+  if (want_pid < 0) want_pid = want_pin;  // the PIN is the pid
+  if (want_pid <= 0 || !real_process(want_pid, out)) return PI_NOPROCESS;
+  if (want_cpu >= 0 && out->cpu != want_cpu) return PI_NOPROCESS;
+  if (handle != nullptr && want_seq != 0 && out->seq != want_seq) return PI_NOPROCESS;
+  return PI_OK;
+}
+
+int16_t encode_all(PI_PROC& p, const int16_t* attrs, int16_t count, CTX& ctx, OUT& o, int16_t* detail) {
+  int16_t initial = 0;
+  bool faulting = false;
+  note_seen(p, &initial, &faulting);
+  for (int i = 0; i < count; ++i) {
+    if (!encode(o, p, attrs[i], ctx, initial, faulting)) {
+      *detail = attrs[i];
+      return PI_PARAM;
+    }
+  }
+  return PI_OK;
+}
+
+}  // namespace
+
+int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, int16_t nodename_len,
+                             const int16_t* processhandle, const int16_t* ret_attr_list, int16_t ret_attr_count,
+                             int16_t* ret_values_list, int16_t ret_values_maxlen, int16_t* ret_values_len,
+                             int16_t* error_detail, int16_t srch_option, const int16_t* srch_attr_list,
+                             int16_t srch_attr_count, const int16_t* srch_values_list, int16_t srch_values_len) {
+  int16_t detail_local = 0;
+  int16_t* detail = error_detail ? error_detail : &detail_local;
+  *detail = 0;
+  if (ret_values_len) *ret_values_len = 0;
+  if (ret_attr_list == nullptr || ret_values_list == nullptr || ret_attr_count <= 0 || ret_values_maxlen < 0)
+    return PI_BOUNDS;
+  for (int i = 0; i < ret_attr_count; ++i)
+    if (!known_attr(ret_attr_list[i])) {
+      *detail = ret_attr_list[i];
+      return PI_PARAM;
+    }
+  if (srch_option < PI_SEARCH_NONE || srch_option > PI_SEARCH_ALL) return PI_PARAM;
+  if (other_node(nodename, nodename_len)) return PI_NONODE;
+  size_t max_bytes = 2 * static_cast<size_t>(ret_values_maxlen);
+  CTX ctx{start_cache()};
+  OUT o;
+
+  if (srch_option == PI_SEARCH_NONE) {
+    PI_PROC p;
+    int16_t err = find_one(cpu, pin, processhandle, &p);
+    if (err != PI_OK) return err;
+    if (!cpu_up(p.cpu)) return PI_CPUDOWN;
+    err = encode_all(p, ret_attr_list, ret_attr_count, ctx, o, detail);
+    if (err != PI_OK) return err;
+    if (o.b.size() > max_bytes) return PI_MORE;
+    std::memcpy(ret_values_list, o.b.data(), o.b.size());
+    if (ret_values_len) *ret_values_len = static_cast<int16_t>(o.b.size() / 2);
+    *detail = 1;
+    return PI_OK;
+  }
+
+  std::vector<CRITERION> criteria;
+  int16_t err = parse_criteria(srch_attr_list, srch_attr_count, srch_values_list, srch_values_len, &criteria, detail);
+  if (err != PI_OK) return err;
+  if (cpu < 0) cpu = PI_MYCPU();
+  if (!cpu_up(cpu)) return PI_CPUDOWN;
+  int32_t from = pin != nullptr && *pin >= 0 ? static_cast<uint16_t>(*pin) : 0;
+  if (pin != nullptr && *pin == -1) from = 0;
+
+  std::vector<PI_PROC> sims;
+  std::vector<int32_t> pids;
+  bool sim = process_sim();
+  if (sim) {
+    for (PI_PROC& p : sim_processes())
+      if (p.cpu == cpu && p.pin >= from) sims.push_back(p);
+  } else {
+    pids = real_candidates(cpu, from);
+  }
+  size_t total = sim ? sims.size() : pids.size();
+  int16_t returned = 0;
+  int32_t next_pin = -1;
+  int16_t result = PI_OK;
+  for (size_t i = 0; i < total; ++i) {
+    PI_PROC p;
+    if (sim) {
+      p = sims[i];
+    } else if (!real_process(pids[i], &p)) {
+      continue;  // gone meanwhile
+    }
+    if (!matches(p, criteria)) continue;
+    if (srch_option == PI_SEARCH_ONE && returned == 1) {
+      next_pin = p.pin;
+      break;
+    }
+    size_t before = o.b.size();
+    err = encode_all(p, ret_attr_list, ret_attr_count, ctx, o, detail);
+    if (err != PI_OK) return err;
+    if (o.b.size() > max_bytes) {
+      o.b.resize(before);
+      next_pin = p.pin;
+      result = PI_MORE;
+      break;
+    }
+    ++returned;
+  }
+  std::memcpy(ret_values_list, o.b.data(), o.b.size());
+  if (ret_values_len) *ret_values_len = static_cast<int16_t>(o.b.size() / 2);
+  *detail = returned;
+  if (pin != nullptr) *pin = static_cast<int16_t>(next_pin < 0 ? -1 : static_cast<int16_t>(static_cast<uint16_t>(next_pin)));
+  return result;
+}
+
+int16_t PROCESS_SETINFO_(int16_t cpu, int16_t pin, const char* nodename, int16_t nodename_len,
+                         const int16_t* processhandle, int16_t set_attr_code, const int16_t* set_value,
+                         int16_t set_value_len, int16_t* old_value) {
+  if (set_attr_code != 42 || set_value == nullptr || set_value_len < 1) return PI_PARAM;
+  int16_t prio = *set_value;
+  if (prio < 1 || prio > 199) return PI_PARAM;
+  if (other_node(nodename, nodename_len)) return PI_NONODE;
+  PI_PROC p;
+  int16_t pin_in = pin;
+  int16_t err = find_one(cpu, processhandle == nullptr && pin >= 0 ? &pin_in : nullptr, processhandle, &p);
+  if (err != PI_OK) return err;
+  if (old_value) *old_value = priority_of(p);
+  if (p.sim) {
+    // The fixture's line of the process gets the new priority.
+    std::ifstream in(sim_path());
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+      PI_PROC q;
+      if (parse_sim_line(line, &q) && q.cpu == p.cpu && q.pin == p.pin) {
+        std::istringstream w(line);
+        std::string kv, out;
+        bool set = false;
+        while (w >> kv) {
+          std::string k = kv.substr(0, kv.find('='));
+          for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+          if (k == "priority") {
+            kv = "priority=" + std::to_string(prio);
+            set = true;
+          }
+          out += (out.empty() ? "" : " ") + kv;
+        }
+        if (!set) out += " priority=" + std::to_string(prio);
+        if (q.initial == q.priority && line.find("initial=") == std::string::npos)
+          out += " initial=" + std::to_string(q.priority);
+        line = out;
+      }
+      lines.push_back(line);
+    }
+    std::string tmp = sim_path() + ".tmp" + std::to_string(getpid());
+    {
+      std::ofstream o(tmp, std::ios::trunc);
+      for (const std::string& l : lines) o << l << "\n";
+      if (!o) return PI_PARAM;
+    }
+    return std::rename(tmp.c_str(), sim_path().c_str()) == 0 ? int16_t{PI_OK} : int16_t{PI_PARAM};
+  }
+  // Inverse of 150 - 5 x nice.
+  int nice = std::clamp(static_cast<int>(std::lround((150 - prio) / 5.0)), -20, 19);
+  if (setpriority(PRIO_PROCESS, static_cast<id_t>(p.pid), nice) != 0) {
+    if (errno == ESRCH) return PI_NOPROCESS;
+    return 48;
+  }
+  return PI_OK;
+}

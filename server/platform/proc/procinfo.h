@@ -1,0 +1,148 @@
+// Process and processor information: every process of the host (or of the
+// node's simulated backend), its attributes by number, the priority of a
+// process, the figures of each logical CPU and which CPUs are up.
+//
+// Value lists are records: each attribute's value in request order, packed
+// by 16-bit words, big-endian (an int32 or int64 most significant word
+// first); a text is an int16 byte length and the bytes, padded to a whole
+// word; a process handle ten words. Read them with the big-endian helpers.
+// Lengths and maxima of value lists are in words.
+//
+// Where the figures come from (node.conf BACKEND process / BACKEND cpu):
+//   real  /proc and /sys of the host: every Linux process, the host's
+//         memory, and each logical CPU's cores;
+//   sim   the fixture files <node>/sim/processes and <node>/sim/cpu (format
+//         in server/platform/README.md); nothing of the host.
+// Either way a logical CPU marked down in <node>/sim/cpus (kavo-probe
+// cpu-down) is down.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Results of PROCESS_GETINFOLIST_ and PROCESSOR_GETINFOLIST_.
+enum : int16_t {
+  PI_OK = 0,
+  PI_PARAM = 2,       // a bad parameter; the detail is the bad attribute code (or 0)
+  PI_BOUNDS = 3,      // a missing list or buffer
+  PI_NOPROCESS = 4,   // no such process (single-process mode)
+  PI_CPUDOWN = 5,     // the CPU is down or has no number on the node
+  PI_NONODE = 6,      // another node
+  PI_MORE = 7,        // the values buffer is full; a search goes on from the PIN given back
+};
+
+// Search options.
+enum : int16_t { PI_SEARCH_NONE = 0, PI_SEARCH_ONE = 1, PI_SEARCH_ALL = 2 };
+
+// Information about processes.
+//
+// Single process (search option 0): the process named by processhandle, or by
+// cpu and *pin (cpu -1: the process with that PIN whatever its CPU; neither
+// given: the calling process). error_detail is 1.
+//
+// Search (options 1 and 2): the processes of that CPU (-1: the caller's) with
+// a PIN at or above *pin, in ascending PIN order, that match every search
+// attribute. Option 1 returns the first one, option 2 as many as fit. Then
+// *pin is the PIN to go on from: -1 when no process of the CPU is left, else
+// the first one not returned (result PI_MORE). error_detail gives the number
+// of processes returned.
+//
+// Search attributes and their values (in srch_values, big-endian, in list
+// order): 1 and 2 the creator / process access id (one word: group << 8 |
+// user); 3 the highest current priority (255: all); 28 the process type; 4
+// the program file, 5 the home terminal, 39 the process descriptor and 82
+// the login name, each a text (length word and bytes padded to a word),
+// compared without regard to case.
+//
+// Attributes (width in words):
+//   1, 2   creator / process access id: the real / effective uid through the
+//          node's USER lines, else group uid/256, user uid%256 (1)
+//   4      program file: the executable's path, empty for a kernel thread (text)
+//   5      home terminal: "$TTY.#PTS<n>" or "$TTY.#TTY<n>", empty when none (text)
+//   6      job ancestor: the handle of the session leader (10)
+//   7      process subtype, 0 (1)
+//   28     process type: 1 for Linux processes (their program is a path) (1)
+//   30     process time: user + system CPU time, microseconds (4)
+//   31     wait state: 0 running, 1 waiting for an event, 2 waiting for I/O (1)
+//   32     state: low 5 bits 2 runnable, 3 suspended (stopped), 7 in debug
+//          (traced), 1 ended (a zombie); bit 12 a system process (kernel
+//          thread), bit 13 on the ready list (running), bit 14 page faulting
+//          (major faults since the last look), bit 15 privileged (euid 0) (1)
+//   36, 44, 45, 49, 50, 51, 57, 63 (stop mode, 1), 64, 119: constants (1)
+//   37, 38 CPU and PIN (1)
+//   39     process descriptor "\NODE.$:cpu:pin:seq" (text)
+//   40     the creator's (parent's) handle (10); 48 the process's handle (10)
+//   41     default file security: the umask (1)
+//   42, 43 current / initial priority: 150 - 5 x nice clamped to 1..199, a
+//          real-time process 200 + its real-time priority (at most 255); the
+//          initial priority is the first one this process saw (1)
+//   47     pair word: 1 (a single process) (1)
+//   53     creation time, Julian timestamp GMT (4)
+//   54     resident pages, at most 32767 (1)
+//   55, 56 message counters, 0 on the real backend (2); 59 page faults,
+//          minor + major (2)
+//   76, 77, 100  0 (2)
+//   82     login name of the effective uid (text)
+//   90, 94 Linux pid and parent pid (2)
+//   93     program path (text, as 4)
+//   102/103 stack origin / size, 104/105 global data origin / size, 106/107
+//          heap origin / size (bytes; origins are the low 32 bits of the
+//          address; the heap size is the data segment less global data),
+//          108-113 0 (2)
+// Result PI_OK, PI_MORE, or PI_PARAM with the attribute code in the detail.
+int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, int16_t nodename_len,
+                             const int16_t* processhandle, const int16_t* ret_attr_list, int16_t ret_attr_count,
+                             int16_t* ret_values_list, int16_t ret_values_maxlen, int16_t* ret_values_len,
+                             int16_t* error_detail = nullptr, int16_t srch_option = PI_SEARCH_NONE,
+                             const int16_t* srch_attr_list = nullptr, int16_t srch_attr_count = 0,
+                             const int16_t* srch_values_list = nullptr, int16_t srch_values_len = 0);
+
+// Sets an attribute of a process (named as for PROCESS_GETINFOLIST_'s single
+// mode): 42, the current priority (1 to 199, one word), carried out as the
+// nice value of the inverse mapping. old_value receives the priority before.
+// 0; 2 a bad attribute or value; 4 no such process; 48 not allowed.
+int16_t PROCESS_SETINFO_(int16_t cpu, int16_t pin, const char* nodename, int16_t nodename_len,
+                         const int16_t* processhandle, int16_t set_attr_code, const int16_t* set_value,
+                         int16_t set_value_len, int16_t* old_value = nullptr);
+
+// Figures of a logical CPU (cpu -1: the caller's). Attributes (words):
+//   2 processor type 10, 47 processor model 0 (1)
+//   3 version word: the release id's letter << 8 | its major number (1);
+//     60 its minor number (1)
+//   4 memory page size in bytes (2)
+//   5, 7, 8, 9, 10, 11 memory pages: installed, swappable, free, locked now,
+//     lockable, highest locked (2 each; the host's memory)
+//   12 major page faults since the host started (2; the host's)
+//   15 memory pressure 0-7 from the kernel's pressure figures (1)
+//   16, 39, 22, 24, 25, 26, 36, 37 (1 each), 44, 42 (5 each), 17 (9), 18, 19,
+//     20 (4 each), 21 (2), 28 (4), 55 (1): no counterpart on Linux, 0
+//   51 time since the host started, 52 busy, 53 idle, 54 interrupt time since
+//     then, summed over the CPU's cores (4 each, microseconds)
+//   56 clock: resolution (4, nanoseconds), maximum adjust rate (4,
+//     nanoseconds per second), maximum drift (4, nanoseconds), times set (1,
+//     0: Linux keeps no count), loads (1, always 1), last load time (4:
+//     microseconds after 31 December 1974 00:00 GMT) -- 18 words
+//   48 CPU name "CPU<k>" (text); 49 the processor's model name (text)
+// Result 0, PI_PARAM (detail: the attribute code), PI_CPUDOWN, PI_NONODE,
+// PI_MORE when the values do not fit.
+int16_t PROCESSOR_GETINFOLIST_(const char* nodename, int16_t nodename_len, int16_t cpu,
+                               const int16_t* ret_attr_list, int16_t ret_attr_count, int16_t* ret_values_list,
+                               int16_t ret_values_maxlen, int16_t* ret_values_len,
+                               int16_t* error_detail = nullptr);
+
+// Which CPUs are up: the high word is the number of logical CPUs, the low
+// word has bit 15 - k set for an up CPU k (CPU 0 the most significant bit).
+int32_t PROCESSORSTATUS();
+
+// The number of logical CPUs of the node, min(online cores, 16) (sim: the
+// fixture's CPUS line), and the CPU the caller runs in.
+int16_t PI_CPU_COUNT();
+int16_t PI_MYCPU();
+// The CPU and PIN of a Linux pid by the identity rule: PIN = pid (65535 when
+// it does not fit), CPU = pid mod the number of logical CPUs.
+int16_t PI_CPU_OF_PID(int32_t pid);
+int32_t PI_PIN_OF_PID(int32_t pid);
+
+// Simulated CPU events: marks a logical CPU down or up again (kept in
+// <node>/sim/cpus). 0, or -1 for a CPU the node does not have.
+int PI_CPU_SET_DOWN(int16_t cpu, bool down);

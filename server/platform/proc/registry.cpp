@@ -1,0 +1,449 @@
+// The node's process registry and this process's identity.
+#include "platform/proc/registry.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/clock.h"
+#include "platform/base/errors.h"
+#include "platform/ipc/ipc.h"
+#include "platform/node/node.h"
+
+namespace {
+
+struct SELF {
+  bool identified = false;
+  bool joined = false;
+  PLAT_PROC_REC rec;
+  int pid_fd = -1, name_fd = -1;
+  // For the exit and signal handlers, which may only unlink.
+  char rec_path[512] = {0};
+  char pid_sock[512] = {0};
+  char name_sock[512] = {0};
+};
+
+SELF& self() {
+  static SELF s;
+  return s;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void copy_path(char* dst, const std::string& src) {
+  std::snprintf(dst, 512, "%s", src.c_str());
+}
+
+std::string words_hex(const int16_t* w) {
+  std::string s;
+  char b[8];
+  for (int i = 0; i < 10; ++i) {
+    std::snprintf(b, sizeof b, "%s%04x", i ? "," : "", static_cast<uint16_t>(w[i]));
+    s += b;
+  }
+  return s;
+}
+
+bool hex_words(const std::string& s, int16_t* w) {
+  int16_t t[10];
+  size_t pos = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (pos + 4 > s.size()) return false;
+    char* end = nullptr;
+    std::string part = s.substr(pos, 4);
+    unsigned long v = std::strtoul(part.c_str(), &end, 16);
+    if (end != part.c_str() + 4) return false;
+    t[i] = static_cast<int16_t>(static_cast<uint16_t>(v));
+    pos += 5;
+  }
+  std::memcpy(w, t, sizeof t);
+  return true;
+}
+
+std::string rec_path(int16_t cpu, int32_t pin) {
+  return PLAT_PROC_DIR() + "/reg/" + std::to_string(cpu) + "." + std::to_string(pin);
+}
+
+void unlink_self_files() {
+  SELF& s = self();
+  if (s.rec_path[0]) unlink(s.rec_path);
+  if (s.pid_sock[0]) unlink(s.pid_sock);
+  if (s.name_sock[0]) unlink(s.name_sock);
+}
+
+void on_exit_cleanup() {
+  if (self().joined && self().rec.pid == getpid()) unlink_self_files();
+}
+
+void on_term(int sig) {
+  // Async-signal-safe: unlink, then die of the same signal.
+  if (self().rec.pid == getpid()) unlink_self_files();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void remove_stale(const PLAT_PROC_REC& r) {
+  unlink(rec_path(r.cpu, r.pin).c_str());
+  unlink(PLAT_PROC_PID_SOCK(r.cpu, r.pin).c_str());
+  if (!r.name.empty()) {
+    // Only when no live process holds the name now.
+    PLAT_PROC_REC other;
+    bool held = false;
+    DIR* d = opendir((PLAT_PROC_DIR() + "/reg").c_str());
+    if (d != nullptr) {
+      while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        if (PLAT_PROC_READ(PLAT_PROC_DIR() + "/reg/" + e->d_name, &other) && other.name == r.name &&
+            other.pid != r.pid && PLAT_PROC_ALIVE(other.pid, other.start))
+          held = true;
+      }
+      closedir(d);
+    }
+    if (!held) unlink(PLAT_PROC_NAME_SOCK(r.name).c_str());
+  }
+}
+
+}  // namespace
+
+std::string PLAT_PROC_DIR() { return NODE_CURRENT().root + "/proc"; }
+
+int16_t PLAT_PROC_CPU_COUNT() {
+  long n = sysconf(_SC_NPROCESSORS_ONLN);
+  if (n < 1) n = 1;
+  return static_cast<int16_t>(std::min<long>(n, 16));
+}
+
+int16_t PLAT_PROC_DEFAULT_CPU(int32_t pid) { return static_cast<int16_t>(pid % PLAT_PROC_CPU_COUNT()); }
+
+int16_t PLAT_PROC_REGISTERED_CPU(int32_t pid) {
+  if (pid == getpid() && self().identified && self().rec.pid == pid) return self().rec.cpu;
+  static std::string root;
+  static int64_t read_at = INT64_MIN;
+  static std::vector<std::pair<int32_t, int16_t>> entries;  // pid, cpu
+  const std::string& r = NODE_CURRENT().root;
+  int64_t now = PLAT_REAL_MONO_US();
+  if (r != root || now - read_at > 500000) {
+    root = r;
+    read_at = now;
+    entries.clear();
+    if (DIR* d = opendir((r + "/proc/reg").c_str())) {
+      while (dirent* e = readdir(d)) {
+        int cpu = -1, pin = -1;
+        char tail = 0;
+        if (std::sscanf(e->d_name, "%d.%d%c", &cpu, &pin, &tail) == 2) entries.emplace_back(pin, cpu);
+      }
+      closedir(d);
+    }
+  }
+  for (const auto& [p, c] : entries)
+    if (p == pid) return c;
+  return -1;
+}
+
+int16_t PLAT_PROC_PIN16(int32_t pid) {
+  return static_cast<int16_t>(pid >= 0 && pid < 65535 ? pid : 65535);
+}
+
+uint64_t PLAT_PROC_START_TIME(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  std::ifstream in(path);
+  std::string line;
+  if (!std::getline(in, line)) return 0;
+  // The command name (field 2) may hold blanks and parentheses: count from the last ')'.
+  size_t p = line.rfind(')');
+  if (p == std::string::npos) return 0;
+  std::istringstream rest(line.substr(p + 2));
+  std::string field;
+  char state = 0;
+  rest >> state;
+  if (state == 'Z' || state == 'X') return 0;  // ended, not yet reaped
+  for (int i = 4; i <= 22; ++i) {
+    if (!(rest >> field)) return 0;
+  }
+  return std::strtoull(field.c_str(), nullptr, 10);
+}
+
+bool PLAT_PROC_ALIVE(int32_t pid, uint64_t start) {
+  return pid > 0 && start != 0 && PLAT_PROC_START_TIME(pid) == start;
+}
+
+const PLAT_PROC_REC& PLAT_PROC_ME() {
+  SELF& s = self();
+  pid_t pid = getpid();
+  if (s.identified && s.rec.pid == pid) return s.rec;
+  // A forked copy starts a new identity.
+  s = SELF{};
+  PLAT_PROC_REC& r = s.rec;
+  r.pid = pid;
+  r.pin = pid;
+  r.start = PLAT_PROC_START_TIME(pid);
+  r.uid = static_cast<int32_t>(getuid());
+  r.cpu = PLAT_PROC_DEFAULT_CPU(pid);
+  r.created_us = PLAT_NOW_US();
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) r.program.assign(exe, static_cast<size_t>(n));
+  // A platform creator passes the identity it chose. It is ours only when the
+  // creator is our parent (a program we start ourselves does not inherit it).
+  const char* mom_pid = std::getenv("KAVO_PROC_MOM_PID");
+  if (mom_pid != nullptr && std::strtol(mom_pid, nullptr, 10) == getppid()) {
+    if (const char* v = std::getenv("KAVO_PROC_CPU")) {
+      long c = std::strtol(v, nullptr, 10);
+      if (c >= 0 && c < PLAT_PROC_CPU_COUNT()) r.cpu = static_cast<int16_t>(c);
+    }
+    if (const char* v = std::getenv("KAVO_PROC_NAME")) r.name = PLAT_PROC_CHECK_NAME(v);
+    if (const char* v = std::getenv("KAVO_PROC_PRIORITY")) r.priority = static_cast<int16_t>(std::atoi(v));
+    if (const char* v = std::getenv("KAVO_PROC_PROGRAM")) r.program = v;
+    if (const char* v = std::getenv("KAVO_PROC_MOM")) hex_words(v, r.mom);
+  }
+  if (const char* v = std::getenv("KAVO_HOMETERM")) r.hometerm = v;
+  if (r.priority == 0) r.priority = 150;
+  s.identified = true;
+  return r;
+}
+
+bool PLAT_PROC_JOINED() { return self().joined && self().rec.pid == getpid(); }
+
+int16_t PLAT_PROC_JOIN() {
+  const PLAT_PROC_REC& me = PLAT_PROC_ME();
+  SELF& s = self();
+  if (s.joined) return FEOK;
+  plat_ipc_init();
+  std::string dir = PLAT_PROC_DIR();
+  for (const char* sub : {"", "/reg", "/names", "/pids"}) mkdir((dir + sub).c_str(), 0755);
+  std::string pid_sock = PLAT_PROC_PID_SOCK(me.cpu, me.pin);
+  int fd = plat_ipc_listen(pid_sock);
+  if (fd < 0) return FEINUSE;
+  int nfd = -1;
+  if (!me.name.empty()) {
+    nfd = plat_ipc_listen(PLAT_PROC_NAME_SOCK(me.name));
+    if (nfd < 0) {
+      plat_ipc_unlisten(fd);
+      unlink(pid_sock.c_str());
+      return FEINUSE;
+    }
+  }
+  s.pid_fd = fd;
+  s.name_fd = nfd;
+  copy_path(s.pid_sock, pid_sock);
+  if (!me.name.empty()) copy_path(s.name_sock, PLAT_PROC_NAME_SOCK(me.name));
+  copy_path(s.rec_path, rec_path(me.cpu, me.pin));
+  if (PLAT_PROC_WRITE(me) != 0) {
+    unlink_self_files();
+    plat_ipc_unlisten(fd);
+    if (nfd >= 0) plat_ipc_unlisten(nfd);
+    return FENOSPACE;
+  }
+  s.joined = true;
+  static bool hooked = false;
+  if (!hooked) {
+    hooked = true;
+    std::atexit(on_exit_cleanup);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+      struct sigaction old {};
+      sigaction(sig, nullptr, &old);
+      if (old.sa_handler == SIG_DFL) signal(sig, on_term);
+    }
+  }
+  return FEOK;
+}
+
+void PLAT_PROC_LEAVE() {
+  SELF& s = self();
+  if (!s.joined) return;
+  unlink_self_files();
+  if (s.pid_fd >= 0) plat_ipc_unlisten(s.pid_fd);
+  if (s.name_fd >= 0) plat_ipc_unlisten(s.name_fd);
+  s.pid_fd = s.name_fd = -1;
+  s.rec_path[0] = s.pid_sock[0] = s.name_sock[0] = 0;
+  s.joined = false;
+}
+
+bool PLAT_PROC_READ(const std::string& path, PLAT_PROC_REC* out) {
+  std::ifstream in(path);
+  if (!in) return false;
+  PLAT_PROC_REC r;
+  std::string line;
+  bool have_pid = false;
+  while (std::getline(in, line)) {
+    size_t sp = line.find(' ');
+    std::string k = line.substr(0, sp), v = sp == std::string::npos ? "" : line.substr(sp + 1);
+    if (k == "NAME") r.name = v;
+    else if (k == "CPU") r.cpu = static_cast<int16_t>(std::atoi(v.c_str()));
+    else if (k == "PIN") r.pin = std::atoi(v.c_str());
+    else if (k == "PID") { r.pid = std::atoi(v.c_str()); have_pid = true; }
+    else if (k == "START") r.start = std::strtoull(v.c_str(), nullptr, 10);
+    else if (k == "PRIORITY") r.priority = static_cast<int16_t>(std::atoi(v.c_str()));
+    else if (k == "UID") r.uid = std::atoi(v.c_str());
+    else if (k == "PROGRAM") r.program = v;
+    else if (k == "HOMETERM") r.hometerm = v;
+    else if (k == "MOM") hex_words(v, r.mom);
+    else if (k == "CREATED") r.created_us = std::strtoll(v.c_str(), nullptr, 10);
+  }
+  if (!have_pid) return false;
+  *out = r;
+  return true;
+}
+
+int PLAT_PROC_WRITE(const PLAT_PROC_REC& r) {
+  std::string path = rec_path(r.cpu, r.pin);
+  std::string tmp = path + ".tmp" + std::to_string(getpid());
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    if (!out) return -1;
+    out << "NAME " << r.name << "\nCPU " << r.cpu << "\nPIN " << r.pin << "\nPID " << r.pid << "\nSTART "
+        << r.start << "\nPRIORITY " << r.priority << "\nUID " << r.uid << "\nPROGRAM " << r.program
+        << "\nHOMETERM " << r.hometerm << "\nMOM " << words_hex(r.mom) << "\nCREATED " << r.created_us << "\n";
+    out.flush();
+    if (!out) {
+      unlink(tmp.c_str());
+      return -1;
+    }
+  }
+  if (rename(tmp.c_str(), path.c_str()) != 0) {
+    unlink(tmp.c_str());
+    return -1;
+  }
+  return 0;
+}
+
+std::vector<PLAT_PROC_REC> PLAT_PROC_LIST() {
+  std::vector<PLAT_PROC_REC> live, stale;
+  std::string dir = PLAT_PROC_DIR() + "/reg";
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return live;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.' || std::strstr(e->d_name, ".tmp") != nullptr) continue;
+    PLAT_PROC_REC r;
+    if (!PLAT_PROC_READ(dir + "/" + e->d_name, &r)) continue;
+    (PLAT_PROC_ALIVE(r.pid, r.start) ? live : stale).push_back(r);
+  }
+  closedir(d);
+  for (const auto& r : stale) remove_stale(r);
+  std::sort(live.begin(), live.end(), [](const PLAT_PROC_REC& a, const PLAT_PROC_REC& b) {
+    return a.cpu != b.cpu ? a.cpu < b.cpu : a.pin < b.pin;
+  });
+  return live;
+}
+
+bool PLAT_PROC_FIND_NAME(const std::string& name, PLAT_PROC_REC* out) {
+  std::string n = upper(name);
+  for (const auto& r : PLAT_PROC_LIST())
+    if (r.name == n) {
+      if (out) *out = r;
+      return true;
+    }
+  return false;
+}
+
+bool PLAT_PROC_FIND_PID(int32_t pid, PLAT_PROC_REC* out) {
+  for (const auto& r : PLAT_PROC_LIST())
+    if (r.pid == pid) {
+      if (out) *out = r;
+      return true;
+    }
+  return false;
+}
+
+void PLAT_PROC_HANDLE_OF(const PLAT_PROC_REC& r, int16_t* h) {
+  h[0] = r.name.empty() ? 1 : 2;
+  h[1] = r.cpu;
+  h[2] = PLAT_PROC_PIN16(r.pin);
+  h[3] = static_cast<int16_t>(static_cast<uint32_t>(r.pid) >> 16);
+  h[4] = static_cast<int16_t>(static_cast<uint32_t>(r.pid) & 0xffff);
+  for (int i = 0; i < 4; ++i) h[5 + i] = static_cast<int16_t>((r.start >> (48 - 16 * i)) & 0xffff);
+  h[9] = static_cast<int16_t>(NODE_CURRENT().node_number);
+}
+
+bool PLAT_PROC_OF_HANDLE(const int16_t* h, PLAT_PROC_REC* out) {
+  if (h == nullptr || (h[0] != 1 && h[0] != 2)) return false;
+  int32_t pid = static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(h[3])) << 16) |
+                                     static_cast<uint16_t>(h[4]));
+  uint64_t start = 0;
+  for (int i = 0; i < 4; ++i) start = (start << 16) | static_cast<uint16_t>(h[5 + i]);
+  if (h[9] != static_cast<int16_t>(NODE_CURRENT().node_number)) return false;
+  if (pid == getpid() && start == PLAT_PROC_ME().start) {
+    if (out) *out = PLAT_PROC_ME();
+    return true;
+  }
+  PLAT_PROC_REC r;
+  if (!PLAT_PROC_READ(rec_path(h[1], pid), &r) || r.start != start || !PLAT_PROC_ALIVE(r.pid, r.start))
+    return false;
+  if (out) *out = r;
+  return true;
+}
+
+std::string PLAT_PROC_DESCRIPTOR(const PLAT_PROC_REC& r) {
+  std::string node = NODE_CURRENT().node_name;
+  if (!r.name.empty()) return node + "." + r.name;
+  return node + ".$:" + std::to_string(r.cpu) + ":" + std::to_string(r.pin) + ":" + std::to_string(r.start);
+}
+
+std::string PLAT_PROC_CHECK_NAME(const std::string& name) {
+  std::string n = upper(name);
+  if (n.size() < 2 || n.size() > 6 || n[0] != '$' || !std::isalpha(static_cast<unsigned char>(n[1]))) return {};
+  for (size_t i = 2; i < n.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(n[i]))) return {};
+  return n;
+}
+
+std::string PLAT_PROC_NAME_SOCK(const std::string& name) {
+  return PLAT_PROC_DIR() + "/names/" + upper(name).substr(1) + ".sock";
+}
+
+std::string PLAT_PROC_PID_SOCK(int16_t cpu, int32_t pin) {
+  return PLAT_PROC_DIR() + "/pids/" + std::to_string(cpu) + "." + std::to_string(pin) + ".sock";
+}
+
+int16_t PLAT_PROC_KILL(const PLAT_PROC_REC& r, int grace_ms) {
+  if (!PLAT_PROC_ALIVE(r.pid, r.start)) return FENOTFOUND;
+  // A pidfd pins the process: the signals cannot reach a later process with a reused pid.
+  int pfd = static_cast<int>(syscall(SYS_pidfd_open, r.pid, 0));
+  if (pfd < 0) return errno == EPERM ? FESECVIOL : FENOTFOUND;
+  if (!PLAT_PROC_ALIVE(r.pid, r.start)) {
+    close(pfd);
+    return FENOTFOUND;
+  }
+  if (syscall(SYS_pidfd_send_signal, pfd, SIGTERM, nullptr, 0) != 0) {
+    int e = errno;
+    close(pfd);
+    return e == EPERM ? FESECVIOL : FENOTFOUND;
+  }
+  pollfd p{pfd, POLLIN, 0};
+  int64_t until = PLAT_REAL_MONO_US() + int64_t{grace_ms} * 1000;
+  bool ended = false;
+  for (;;) {
+    int64_t left = (until - PLAT_REAL_MONO_US()) / 1000;
+    if (left < 0) break;
+    int n = poll(&p, 1, static_cast<int>(left));
+    if (n > 0) {
+      ended = true;
+      break;
+    }
+    if (n < 0 && errno != EINTR) break;
+  }
+  if (!ended) syscall(SYS_pidfd_send_signal, pfd, SIGKILL, nullptr, 0);
+  close(pfd);
+  // Its files, unless its own exit already took them.
+  if (!ended) remove_stale(r);
+  return FEOK;
+}

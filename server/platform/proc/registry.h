@@ -1,0 +1,98 @@
+// Inside the platform: the node's process registry and this process's
+// identity. Tools (the process list) use it too.
+//
+// <node>/proc/reg/<cpu>.<pin>    one record per live platform process
+// <node>/proc/names/<NAME>.sock  the socket of a named process ($KAVO -> KAVO.sock)
+// <node>/proc/pids/<cpu>.<pin>.sock  every platform process's socket
+//
+// A record is written to a temporary file and renamed into place, so a
+// reader sees a whole record or none. A record is live while a process with
+// its pid runs whose start time is the record's; any reader may remove a
+// record (and its socket files) that is not.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PLAT_PROC_REC {
+  std::string name;  // "$KAVO", empty for an unnamed process
+  int16_t cpu = 0;
+  int32_t pin = 0;
+  int32_t pid = 0;
+  uint64_t start = 0;  // clock ticks after the host's start (the sequence number)
+  int16_t priority = 0;
+  int32_t uid = -1;
+  std::string program;   // program file as created ("$SYSTEM.SYSTEM.ECHO"), or the executable's path
+  std::string hometerm;
+  int16_t mom[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int64_t created_us = 0;  // PLAT_NOW_US at registration
+};
+
+// The node's process folder, <node>/proc.
+std::string PLAT_PROC_DIR();
+// Number of logical CPUs of the host: min(online cores, 16).
+int16_t PLAT_PROC_CPU_COUNT();
+// The CPU of a process nobody placed.
+int16_t PLAT_PROC_DEFAULT_CPU(int32_t pid);
+// The CPU of a pid registered in the node (a platform process placed in a
+// CPU at creation), -1 when it is not registered. The registry folder's
+// listing is read at most every half second.
+int16_t PLAT_PROC_REGISTERED_CPU(int32_t pid);
+// The 16-bit PIN field of a pid.
+int16_t PLAT_PROC_PIN16(int32_t pid);
+// The start time of a live pid (field 22 of /proc/<pid>/stat), 0 when none.
+uint64_t PLAT_PROC_START_TIME(pid_t pid);
+bool PLAT_PROC_ALIVE(int32_t pid, uint64_t start);
+
+// This process. Its identity is fixed at first use (from the creator's
+// environment when a platform process created it).
+const PLAT_PROC_REC& PLAT_PROC_ME();
+// Makes this process a member of the node: binds its sockets (by name too when
+// named) and writes its record. 0 or an error (43 the name is in use).
+int16_t PLAT_PROC_JOIN();
+bool PLAT_PROC_JOINED();
+// Removes this process's record and socket files (also done at exit).
+void PLAT_PROC_LEAVE();
+
+// Live records; stale ones found on the way are removed.
+std::vector<PLAT_PROC_REC> PLAT_PROC_LIST();
+bool PLAT_PROC_FIND_NAME(const std::string& name, PLAT_PROC_REC* out);
+bool PLAT_PROC_FIND_PID(int32_t pid, PLAT_PROC_REC* out);
+// Reads one record file; false when it is not a record.
+bool PLAT_PROC_READ(const std::string& path, PLAT_PROC_REC* out);
+// Writes a record atomically (for this process's changes).
+int PLAT_PROC_WRITE(const PLAT_PROC_REC& rec);
+
+// Handles of records.
+void PLAT_PROC_HANDLE_OF(const PLAT_PROC_REC& rec, int16_t* handle);
+// The live record of a handle; false when the process is gone.
+bool PLAT_PROC_OF_HANDLE(const int16_t* handle, PLAT_PROC_REC* out);
+// "\NODE.$NAME" or "\NODE.$:cpu:pin:seq".
+std::string PLAT_PROC_DESCRIPTOR(const PLAT_PROC_REC& rec);
+// Checks a process name "$NAME": '$', a letter, then letters and digits, 1 to 5
+// characters after the '$'... (up to 6 in all). Returns the name in upper case, or empty.
+std::string PLAT_PROC_CHECK_NAME(const std::string& name);
+// Socket paths.
+std::string PLAT_PROC_NAME_SOCK(const std::string& name);
+std::string PLAT_PROC_PID_SOCK(int16_t cpu, int32_t pin);
+
+// Stops a process by its record: SIGTERM, then SIGKILL after grace_ms. 0, 11
+// when it was not live, 48 when the signal is not allowed.
+int16_t PLAT_PROC_KILL(const PLAT_PROC_REC& rec, int grace_ms);
+
+// The startup phase of a process created by a platform creator (before main).
+void plat_proc_premain();
+// Inside ipc: called by the listening side for the connections from this
+// process's creator while the startup sequence is taken. Returns true when it
+// took the frame.
+struct PLAT_STARTUP_HOOK {
+  bool active = false;
+  int32_t creator_pid = -1;
+};
+PLAT_STARTUP_HOOK& plat_startup_hook();
+// A data message of the startup sequence; returns the error to answer with.
+int16_t plat_startup_take(const char* data, int32_t len);
+void plat_startup_closed();

@@ -1,0 +1,137 @@
+// Process identity, handles, the registry and the startup-sequence messages,
+// inside one process.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/base/bigendian.h"
+#include "platform/base/errors.h"
+#include "platform/proc/proc.h"
+#include "platform/proc/registry.h"
+#include "testing/node_fixture.h"
+
+namespace {
+
+TEST(ProcIdentity, PinIsPidAndCpuFollowsThePid) {
+  TestNode node;
+  int16_t h[10];
+  ASSERT_EQ(PROCESSHANDLE_GETMINE_(h), FEOK);
+  int16_t cpu = -1;
+  int32_t pin = -1, nodeno = -1;
+  int64_t seq = 0;
+  ASSERT_EQ(PROCESSHANDLE_DECOMPOSE_(h, &cpu, &pin, &nodeno, nullptr, 0, nullptr, &seq), FEOK);
+  EXPECT_EQ(pin, getpid());
+  EXPECT_EQ(cpu, getpid() % PLAT_PROC_CPU_COUNT());
+  EXPECT_EQ(nodeno, 7);
+  EXPECT_EQ(static_cast<uint64_t>(seq), PLAT_PROC_START_TIME(getpid()));
+  EXPECT_GT(PLAT_PROC_CPU_COUNT(), 0);
+  EXPECT_LE(PLAT_PROC_CPU_COUNT(), 16);
+}
+
+TEST(ProcIdentity, UnnamedDescriptorRoundTripsAndNullHandlesMatchNothing) {
+  TestNode node;
+  int16_t h[10], back[10], null_h[10];
+  PROCESSHANDLE_GETMINE_(h);
+  char name[64];
+  int16_t len = 0;
+  ASSERT_EQ(PROCESSHANDLE_TO_FILENAME_(h, name, sizeof name, &len), FEOK);
+  std::string d(name, static_cast<size_t>(len));
+  EXPECT_EQ(d.rfind("\\TEST1.$:", 0), 0u) << d;
+  ASSERT_EQ(FILENAME_TO_PROCESSHANDLE_(name, len, back), FEOK);
+  EXPECT_EQ(PROCESSHANDLE_COMPARE_(h, back), 2);
+  PROCESSHANDLE_NULLIT_(null_h);
+  EXPECT_EQ(PROCESSHANDLE_COMPARE_(h, null_h), 0);
+  EXPECT_EQ(PROCESSHANDLE_COMPARE_(null_h, null_h), 0);
+  EXPECT_EQ(PROCESSHANDLE_DECOMPOSE_(null_h), FEBADPARMVALUE);
+  // Too small a buffer.
+  EXPECT_EQ(PROCESSHANDLE_TO_FILENAME_(h, name, 4, &len), FEBUFTOOSMALL);
+  // A handle whose sequence number is not the live process's is gone.
+  back[8] = static_cast<int16_t>(back[8] + 1);
+  EXPECT_EQ(PROCESSHANDLE_TO_FILENAME_(back, name, sizeof name, &len), FENOSUCHDEV);
+  EXPECT_EQ(FILENAME_TO_PROCESSHANDLE_("$NOPE", 5, back), FENOSUCHDEV);
+  EXPECT_EQ(FILENAME_TO_PROCESSHANDLE_("$1BAD", 5, back), FEBADNAME);
+  EXPECT_EQ(FILENAME_TO_PROCESSHANDLE_("\\OTHER.$X", 9, back), FENOSUCHDEV);
+}
+
+TEST(ProcNames, ProcessNameCheck) {
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"$kavo", "$KAVO"}, {"$A", "$A"}, {"$ABCDE", "$ABCDE"}, {"$ABCDEF", ""}, {"$", ""},
+               {"KAVO", ""},       {"$1AB", ""}, {"$A-B", ""},         {"$A.B", ""}};
+  for (const auto& c : cases) EXPECT_EQ(PLAT_PROC_CHECK_NAME(c.in), c.out) << c.in;
+}
+
+TEST(ProcRegistry, JoinWritesARecordAndStaleRecordsAreRemoved) {
+  TestNode node;
+  ASSERT_EQ(PLAT_PROC_JOIN(), FEOK);
+  PLAT_PROC_REC me;
+  ASSERT_TRUE(PLAT_PROC_FIND_PID(getpid(), &me));
+  EXPECT_EQ(me.start, PLAT_PROC_START_TIME(getpid()));
+  EXPECT_TRUE(std::filesystem::exists(PLAT_PROC_PID_SOCK(me.cpu, me.pin)));
+  // A record of a process that has ended (same pid, other start time).
+  PLAT_PROC_REC dead = me;
+  dead.cpu = static_cast<int16_t>((me.cpu + 1) % 16);
+  dead.start = me.start + 1;
+  dead.name = "$GONE";
+  ASSERT_EQ(PLAT_PROC_WRITE(dead), 0);
+  std::string path = PLAT_PROC_DIR() + "/reg/" + std::to_string(dead.cpu) + "." + std::to_string(dead.pin);
+  ASSERT_TRUE(std::filesystem::exists(path));
+  EXPECT_FALSE(PLAT_PROC_FIND_NAME("$GONE", nullptr));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  PLAT_PROC_LEAVE();
+  EXPECT_FALSE(PLAT_PROC_FIND_PID(getpid(), nullptr));
+}
+
+TEST(ProcStartup, MessagesAreBuiltAndServedByPortion) {
+  char st[594];
+  int sl = PLAT_BUILD_STARTUP_MSG(st, "$DATA.KAVO", "$HOME", "$KAVO", "MODE 3 ROLE X");
+  EXPECT_EQ(sl, 66 + 13 + 2);
+  EXPECT_EQ(be_get_i16(st, 0), -1);
+  char as[108];
+  EXPECT_EQ(PLAT_BUILD_ASSIGN_MSG(as, "CONFIG", "$DATA.KAVO.CONF"), 108);
+  const char* names[] = {"TRACE", "CONFIG-FILE"};
+  const char* values[] = {"ON", "$DATA.KAVO.CFG"};
+  char pm[1028];
+  int pl = PLAT_BUILD_PARAM_MSG(pm, 2, names, values);
+  EXPECT_EQ(pl, 4 + 1 + 5 + 1 + 2 + 1 + 11 + 1 + 14);
+  std::string big(300, 'x');
+  const char* bigv[] = {big.c_str()};
+  EXPECT_EQ(PLAT_BUILD_PARAM_MSG(pm + 0, 1, names, bigv), -1);
+  pl = PLAT_BUILD_PARAM_MSG(pm, 2, names, values);
+
+  EXPECT_EQ(SMU_MESSAGE_CHECKNUMBER_(-1), 0);
+  EXPECT_EQ(SMU_STARTUP_GETTEXT_("STRING", 6, st, 10), -1);
+  EXPECT_EQ(plat_startup_take(st, sl), FEOK);
+  EXPECT_EQ(plat_startup_take(as, 108), FEOK);
+  EXPECT_EQ(plat_startup_take(pm, pl), FEOK);
+  char big_msg[600] = {};
+  be_put_i16(big_msg, 0, -1);
+  EXPECT_EQ(plat_startup_take(big_msg, 600), FEBADCOUNT);  // too long: refused, the first one kept
+
+  char out[700];
+  int16_t n = SMU_STARTUP_GETTEXT_("string", 6, out, sizeof out);
+  EXPECT_EQ(std::string(out, static_cast<size_t>(n)), "MODE 3 ROLE X");
+  n = SMU_STARTUP_GETTEXT_("OUT", 3, out, sizeof out);
+  EXPECT_EQ(std::string(out, static_cast<size_t>(n)), "$KAVO");
+  EXPECT_EQ(SMU_STARTUP_GETTEXT_("*ALL*", 5, out, sizeof out), sl);
+  EXPECT_EQ(SMU_STARTUP_GETTEXT_("*ALL*", 5, out, 10), -3);
+  EXPECT_EQ(SMU_STARTUP_GETTEXT_("NOSUCH", 6, out, sizeof out), -2);
+  n = SMU_PARAM_GETTEXT_("config-file", 11, out, sizeof out);
+  EXPECT_EQ(std::string(out, static_cast<size_t>(n)), "$DATA.KAVO.CFG");
+  EXPECT_EQ(SMU_PARAM_GETTEXT_("CONFIG", 6, out, sizeof out), -1);  // a name must match whole
+  EXPECT_EQ(SMU_PARAM_GETTEXT_("*ALL*", 5, out, sizeof out), pl);
+  EXPECT_EQ(SMU_ASSIGN_CHECKNAME_("config", 6), 1);
+  EXPECT_EQ(SMU_ASSIGN_CHECKNAME_("OTHER", 5), 0);
+  n = SMU_ASSIGN_GETTEXT_("TANDEMNAME", 10, 1, out, sizeof out);
+  EXPECT_EQ(std::string(out, static_cast<size_t>(n)), "$DATA.KAVO.CONF");
+  EXPECT_EQ(SMU_ASSIGN_GETTEXT_("TANDEMNAME", 10, 2, out, sizeof out), -1);
+  EXPECT_EQ(SMU_MESSAGE_CHECKNUMBER_(-1), 1);
+  EXPECT_EQ(SMU_MESSAGE_CHECKNUMBER_(-2), 1);
+  EXPECT_EQ(SMU_MESSAGE_CHECKNUMBER_(-3), 1);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// Messages between real processes: opens with qualifiers, write-reads, the
+// open and close messages, unknown names and a receiver that dies.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/base/errors.h"
+#include "platform/io/fileio.h"
+#include "platform/proc/proc.h"
+#include "platform/proc/registry.h"
+#include "platform/proc/tests/echo_helper.h"
+#include "testing/proc_fixture.h"
+
+namespace {
+
+int16_t error_of(int16_t fn) {
+  int16_t e = 0;
+  FILE_GETINFO_(fn, &e);
+  return e;
+}
+
+// One waited write-read; the reply text, or "error N".
+std::string write_read(int16_t fn, const std::string& text, int32_t max = 57344) {
+  std::vector<char> b(static_cast<size_t>(std::max<int32_t>(max, static_cast<int32_t>(text.size()))));
+  std::copy(text.begin(), text.end(), b.begin());
+  int32_t n = 0;
+  if (WRITEREADX(fn, b.data(), static_cast<int32_t>(text.size()), max, &n) != PLAT_CCE)
+    return "error " + std::to_string(error_of(fn));
+  return std::string(b.data(), static_cast<size_t>(n));
+}
+
+std::string ask(const std::string& name, const std::string& text) {
+  int16_t fn = -1;
+  int16_t e = FILE_OPEN_(name.data(), static_cast<int16_t>(name.size()), &fn);
+  if (e != FEOK) return "open error " + std::to_string(e);
+  std::string r = write_read(fn, text);
+  FILE_CLOSE_(fn);
+  return r;
+}
+
+TEST(ProcessMessages, WriteReadWithQualifierAndTheOpenAndCloseMessages) {
+  TestProcNode node;
+  int16_t h[10];
+  ASSERT_EQ(start_echo(node, "$ECHO", h), FEOK);
+  int16_t fn = -1;
+  ASSERT_EQ(FILE_OPEN_("$echo.#VADARU", 13, &fn), FEOK);
+  int16_t type[5];
+  FILE_GETINFO_(fn, nullptr, nullptr, 0, nullptr, type);
+  EXPECT_EQ(type[0], PLAT_DEV_PROCESS);
+  EXPECT_EQ(write_read(fn, "hello"), "hello");
+  EXPECT_EQ(write_read(fn, "again"), "again");
+  // A reply longer than the read count is cut.
+  EXPECT_EQ(write_read(fn, "abcdef", 3), "abc");
+  int32_t written = 0;
+  EXPECT_EQ(WRITEX(fn, "plain", 5, &written), PLAT_CCE);
+  EXPECT_EQ(written, 5);
+  ASSERT_EQ(FILE_CLOSE_(fn), FEOK);
+
+  std::string me = std::to_string(getpid()), uid = std::to_string(getuid());
+  std::string log = ask("$ECHO", "?LOG");
+  std::string want = "-103 #VADARU UID " + uid + " PID " + me + " FILE " + std::to_string(fn) +
+                     "\n"
+                     "DATA hello SYNC 1\nDATA again SYNC 2\nDATA abcdef SYNC 3\nDATA plain SYNC 4\n-104 FILE " +
+                     std::to_string(fn) + "\n-103  UID " + uid + " PID " + me;
+  EXPECT_EQ(log.substr(0, want.size()), want) << log;
+}
+
+TEST(ProcessMessages, LargestMessageTravelsWhole) {
+  TestProcNode node;
+  int16_t h[10];
+  ASSERT_EQ(start_echo(node, "$BIG", h), FEOK);
+  std::string big(57344, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('A' + i % 26);
+  EXPECT_EQ(ask("$BIG", big), big);
+}
+
+TEST(ProcessMessages, NamesThatNameNoProcess) {
+  TestProcNode node;
+  int16_t fn = -1;
+  struct {
+    const char* name;
+    int16_t error;
+  } cases[] = {{"$NOPE", FENOSUCHDEV}, {"$NOPE.#VADARU", FENOSUCHDEV}, {"\\TEST1.$NOPE", FENOSUCHDEV},
+               {"$NOPE.#BAD-Q", FEBADNAME}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(FILE_OPEN_(c.name, static_cast<int16_t>(std::strlen(c.name)), &fn), c.error) << c.name;
+    EXPECT_EQ(fn, -1);
+  }
+  // A process that has ended leaves a name that opens nothing.
+  int16_t h[10];
+  ASSERT_EQ(start_echo(node, "$GONE", h), FEOK);
+  ASSERT_EQ(PROCESS_STOP_(h), FEOK);
+  EXPECT_EQ(FILE_OPEN_("$GONE", 5, &fn), FENOSUCHDEV);
+  EXPECT_EQ(PROCESS_STOP_(h), FENOTFOUND);
+}
+
+TEST(ProcessMessages, ReceiverDeathDuringWriteReadIsPathDown) {
+  TestProcNode node;
+  int16_t h[10];
+  ASSERT_EQ(start_echo(node, "$DIE", h), FEOK);
+  int16_t fn = -1;
+  // A nowait open: its completion (tag -1) comes through AWAITIOX.
+  ASSERT_EQ(FILE_OPEN_("$DIE.#X", 7, &fn, 0, 0, 2, 0, PLAT_OPEN_NOWAIT), FEOK);
+  int32_t tag = 0, count = 0;
+  int16_t any = fn;
+  ASSERT_EQ(AWAITIOX(&any, nullptr, &count, &tag, 1000), PLAT_CCE);
+  EXPECT_EQ(tag, -1);
+  char buf[16] = "?HANG";
+  ASSERT_EQ(WRITEREADX(fn, buf, 5, sizeof buf, nullptr, 42), PLAT_CCE);
+  any = fn;
+  EXPECT_EQ(AWAITIOX(&any, nullptr, &count, &tag, 0), PLAT_CCL);  // still waiting
+  EXPECT_EQ(error_of(fn), FETIMEDOUT);
+  PLAT_PROC_REC r;
+  ASSERT_TRUE(PLAT_PROC_OF_HANDLE(h, &r));
+  ASSERT_EQ(kill(r.pid, SIGKILL), 0);
+  any = fn;
+  EXPECT_EQ(AWAITIOX(&any, nullptr, &count, &tag, 1000), PLAT_CCL);
+  EXPECT_EQ(error_of(fn), FEPATHDOWN);
+  EXPECT_EQ(tag, 42);
+  // Later operations fail at once.
+  EXPECT_EQ(WRITEX(fn, "x", 1), PLAT_CCL);
+  EXPECT_EQ(error_of(fn), FEPATHDOWN);
+  FILE_CLOSE_(fn);
+}
+
+TEST(ProcessMessages, AnOpenersDeathIsAClose) {
+  TestProcNode node;
+  int16_t h[10];
+  ASSERT_EQ(start_echo(node, "$SEEN", h), FEOK);
+  // Another process opens and waits for a reply that never comes; it is killed.
+  std::string root = node.root();
+  std::string envnode = "KAVO_NODE=" + root;
+  char* envp[] = {envnode.data(), nullptr};
+  std::string tool = KAVO_MSG_PATH;
+  char a1[] = "$SEEN.#OPENER", a2[] = "?HANG";
+  char* argv[] = {tool.data(), a1, a2, nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv, envp), 0);
+  // Until the echo has the message.
+  std::string log;
+  for (int i = 0; i < 200 && log.find("DATA ?HANG") == std::string::npos; ++i) {
+    usleep(20000);
+    log = ask("$SEEN", "?LOG");
+  }
+  ASSERT_NE(log.find("-103 #OPENER UID " + std::to_string(getuid()) + " PID " + std::to_string(pid)),
+            std::string::npos)
+      << log;
+  // Every open but the asking one is closed only once the opener is gone.
+  auto unclosed = [](const std::string& l) {
+    int opens = 0, closes = 0;
+    for (size_t p = 0; (p = l.find("-103 ", p)) != std::string::npos; ++p) ++opens;
+    for (size_t p = 0; (p = l.find("-104 ", p)) != std::string::npos; ++p) ++closes;
+    return opens - closes;
+  };
+  EXPECT_EQ(unclosed(log), 2) << log;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  for (int i = 0; i < 200 && unclosed(log) != 1; ++i) {
+    usleep(20000);
+    log = ask("$SEEN", "?LOG");
+  }
+  EXPECT_EQ(unclosed(log), 1) << log;
+}
+
+}  // namespace

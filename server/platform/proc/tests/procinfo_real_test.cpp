@@ -1,0 +1,286 @@
+// Process and processor information of the host: a search of the host's
+// processes finds a process the test started, with the figures Linux has
+// for it.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/bigendian.h"
+#include "platform/proc/procinfo.h"
+#include "testing/node_fixture.h"
+
+namespace {
+
+constexpr int64_t JULIAN_1970_US = 210866760000000000LL;
+
+int64_t real_julian_now() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return JULIAN_1970_US + int64_t{t.tv_sec} * 1000000 + t.tv_nsec / 1000;
+}
+
+// A value list read back attribute by attribute.
+struct READER {
+  const char* b;
+  int at = 0;
+  int16_t w() { return be_get_i16(b, (at += 2) - 2); }
+  int32_t d() { return be_get_i32(b, (at += 4) - 4); }
+  int64_t q() { return be_get_i64(b, (at += 8) - 8); }
+  std::string text() {
+    int n = be_get_u16(b, at);
+    std::string s(b + at + 2, static_cast<size_t>(n));
+    at += 2 + ((n + 1) & ~1);
+    return s;
+  }
+  std::vector<int16_t> handle() {
+    std::vector<int16_t> h;
+    for (int i = 0; i < 10; ++i) h.push_back(w());
+    return h;
+  }
+};
+
+struct SEEN_PROC {
+  int16_t pin, cpu, prio, init, state;
+  std::string program;
+  int64_t created;
+  int32_t pid;
+  std::vector<int16_t> self, parent;
+};
+
+const int16_t kAttrs[] = {38, 37, 4, 53, 42, 43, 90, 32, 48, 40};
+
+SEEN_PROC read_one(READER& r) {
+  SEEN_PROC p;
+  p.pin = r.w();
+  p.cpu = r.w();
+  p.program = r.text();
+  p.created = r.q();
+  p.prio = r.w();
+  p.init = r.w();
+  p.pid = r.d();
+  p.state = r.w();
+  p.self = r.handle();
+  p.parent = r.handle();
+  return p;
+}
+
+// Every process of a CPU that matches the search, in batches of a small
+// buffer so that the search goes on from where it stopped.
+std::vector<SEEN_PROC> search_cpu(int16_t cpu, const std::vector<int16_t>& srch, const std::vector<char>& values,
+                                  int* batches = nullptr) {
+  std::vector<SEEN_PROC> all;
+  int16_t pin = 0;
+  int n = 0;
+  int16_t buf[300];
+  for (int guard = 0; guard < 100000; ++guard) {
+    int16_t len = 0, detail = 0;
+    int16_t err = PROCESS_GETINFOLIST_(cpu, &pin, nullptr, 0, nullptr, kAttrs, 10, buf, 300, &len, &detail,
+                                       PI_SEARCH_ALL, srch.data(), static_cast<int16_t>(srch.size()),
+                                       reinterpret_cast<const int16_t*>(values.data()),
+                                       static_cast<int16_t>(values.size() / 2));
+    EXPECT_TRUE(err == PI_OK || err == PI_MORE) << err;
+    ++n;
+    READER r{reinterpret_cast<const char*>(buf)};
+    for (int i = 0; i < detail; ++i) all.push_back(read_one(r));
+    EXPECT_EQ(r.at, 2 * len);
+    if (err != PI_MORE) {
+      EXPECT_EQ(pin, -1);
+      break;
+    }
+    EXPECT_GT(detail, 0);
+  }
+  if (batches) *batches = n;
+  return all;
+}
+
+std::vector<char> text_value(const std::string& t) {
+  std::vector<char> v(2 + ((t.size() + 1) & ~size_t{1}), 0);
+  be_put_u16(v.data(), 0, static_cast<uint16_t>(t.size()));
+  std::copy(t.begin(), t.end(), v.begin() + 2);
+  return v;
+}
+
+class ProcInfoReal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t0 = real_julian_now();
+    child = fork();
+    if (child == 0) {
+      setpriority(PRIO_PROCESS, 0, 6);
+      execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    // Until the child runs the program.
+    for (int i = 0; i < 500; ++i) {
+      char buf[256];
+      std::string link = "/proc/" + std::to_string(child) + "/exe";
+      ssize_t n = readlink(link.c_str(), buf, sizeof buf);
+      if (n > 0 && std::string(buf, static_cast<size_t>(n)).find("sleep") != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    t1 = real_julian_now();
+  }
+  void TearDown() override {
+    if (child > 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+  }
+  TestNode node{"BACKEND process real\nBACKEND cpu real\n"};
+  pid_t child = -1;
+  int64_t t0 = 0, t1 = 0;
+};
+
+TEST_F(ProcInfoReal, SearchFindsTheTestsProcessWithItsFigures) {
+  int16_t cpu = PI_CPU_OF_PID(child);
+  ASSERT_LT(cpu, PI_CPU_COUNT());
+  std::vector<char> all_prio(2);
+  be_put_i16(all_prio.data(), 0, 255);
+  int batches = 0;
+  auto procs = search_cpu(cpu, {3}, all_prio, &batches);
+  EXPECT_GT(batches, 1);  // the small buffer made it go on
+  const SEEN_PROC* found = nullptr;
+  int32_t last = -1;
+  for (const SEEN_PROC& p : procs) {
+    EXPECT_EQ(p.cpu, cpu);
+    EXPECT_GT(static_cast<int32_t>(static_cast<uint16_t>(p.pin)), last);  // ascending
+    last = static_cast<uint16_t>(p.pin);
+    if (p.pid == child) found = &p;
+  }
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->pin, static_cast<int16_t>(child));
+  EXPECT_EQ(found->program, "/usr/bin/sleep");
+  // Creation between the two readings of the clock (ticks are 10 ms).
+  EXPECT_GE(found->created, t0 - 30000);
+  EXPECT_LE(found->created, t1 + 30000);
+  EXPECT_EQ(found->prio, 120);  // nice 6
+  EXPECT_EQ(found->init, 120);
+  EXPECT_EQ(found->state & 0x1F, 2);
+  EXPECT_EQ((found->state & 0x8000) != 0, geteuid() == 0);
+  EXPECT_EQ(found->self[1], cpu);
+  EXPECT_EQ(found->self[2], static_cast<int16_t>(child));
+  // The creator is the test process.
+  int32_t ppid = (static_cast<uint16_t>(found->parent[3]) << 16) | static_cast<uint16_t>(found->parent[4]);
+  EXPECT_EQ(ppid, getpid());
+  EXPECT_EQ(found->parent[1], PI_CPU_OF_PID(getpid()));
+
+  // The same process found by its handle, and by its program file.
+  int16_t buf[100], len = 0, detail = 0;
+  ASSERT_EQ(PROCESS_GETINFOLIST_(-1, nullptr, nullptr, 0, found->self.data(), kAttrs, 10, buf, 100, &len, &detail),
+            PI_OK);
+  READER r{reinterpret_cast<const char*>(buf)};
+  EXPECT_EQ(read_one(r).pid, child);
+  auto by_program = search_cpu(cpu, {4}, text_value("/usr/bin/SLEEP"));
+  bool has = false;
+  for (const SEEN_PROC& p : by_program) {
+    EXPECT_EQ(p.program, "/usr/bin/sleep");
+    has = has || p.pid == child;
+  }
+  EXPECT_TRUE(has);
+  // Not on another CPU.
+  if (PI_CPU_COUNT() > 1) {
+    for (const SEEN_PROC& p : search_cpu(static_cast<int16_t>((cpu + 1) % PI_CPU_COUNT()), {4},
+                                         text_value("/usr/bin/sleep")))
+      EXPECT_NE(p.pid, child);
+  }
+}
+
+TEST_F(ProcInfoReal, PriorityIsSetAndTheInitialOneKept) {
+  int16_t cpu = PI_CPU_OF_PID(child);
+  int16_t pin = static_cast<int16_t>(child);
+  int16_t a[] = {42, 43};
+  int16_t buf[4], len = 0;
+  ASSERT_EQ(PROCESS_GETINFOLIST_(cpu, &pin, nullptr, 0, nullptr, a, 2, buf, 4, &len), PI_OK);
+  int16_t value = 110, old = 0;
+  ASSERT_EQ(PROCESS_SETINFO_(cpu, pin, nullptr, 0, nullptr, 42, &value, 1, &old), PI_OK);
+  EXPECT_EQ(old, 120);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(child)), 8);
+  ASSERT_EQ(PROCESS_GETINFOLIST_(cpu, &pin, nullptr, 0, nullptr, a, 2, buf, 4, &len), PI_OK);
+  const char* b = reinterpret_cast<const char*>(buf);
+  EXPECT_EQ(be_get_i16(b, 0), 110);
+  EXPECT_EQ(be_get_i16(b, 2), 120);
+  value = 0;
+  EXPECT_EQ(PROCESS_SETINFO_(cpu, pin, nullptr, 0, nullptr, 42, &value, 1), PI_PARAM);
+  value = 100;
+  EXPECT_EQ(PROCESS_SETINFO_(cpu, pin, nullptr, 0, nullptr, 43, &value, 1), PI_PARAM);
+}
+
+TEST(ProcInfoRealErrors, BadRequests) {
+  passwd* pw = getpwuid(geteuid());
+  ASSERT_NE(pw, nullptr);
+  TestNode node(std::string("BACKEND process real\nBACKEND cpu real\nUSER ADMIN.OPER 100,7 ") + pw->pw_name + "\n");
+  // The first USER line with the account names the user (the node's
+  // defaults give root to SUPER.SUPER).
+  int16_t expect_id = geteuid() == 0 ? int16_t{-1} : int16_t{(100 << 8) | 7};
+  int16_t buf[64], len = 0, detail = 0;
+  // The calling process, its access id through the node's users.
+  int16_t own[] = {38, 37, 2, 82};
+  ASSERT_EQ(PROCESS_GETINFOLIST_(-1, nullptr, nullptr, 0, nullptr, own, 4, buf, 64, &len, &detail), PI_OK);
+  READER r{reinterpret_cast<const char*>(buf)};
+  EXPECT_EQ(r.w(), static_cast<int16_t>(getpid()));
+  EXPECT_EQ(r.w(), PI_MYCPU());
+  EXPECT_EQ(r.w(), expect_id);
+  EXPECT_EQ(r.text(), pw->pw_name);
+
+  int16_t bad[] = {38, 999};
+  EXPECT_EQ(PROCESS_GETINFOLIST_(-1, nullptr, nullptr, 0, nullptr, bad, 2, buf, 64, &len, &detail), PI_PARAM);
+  EXPECT_EQ(detail, 999);
+  int16_t pin = 0;  // no process has PIN 0 here
+  EXPECT_EQ(PROCESS_GETINFOLIST_(0, &pin, nullptr, 0, nullptr, own, 4, buf, 64, &len), PI_NOPROCESS);
+  pin = static_cast<int16_t>(getpid());
+  int16_t wrong_cpu = static_cast<int16_t>((PI_MYCPU() + 1) % 16);
+  if (PI_CPU_COUNT() > 1) {
+    EXPECT_EQ(PROCESS_GETINFOLIST_(wrong_cpu, &pin, nullptr, 0, nullptr, own, 4, buf, 64, &len), PI_NOPROCESS);
+  }
+  EXPECT_EQ(PROCESS_GETINFOLIST_(-1, nullptr, "\\OTHER", 6, nullptr, own, 4, buf, 64, &len), PI_NONODE);
+  EXPECT_EQ(PROCESS_GETINFOLIST_(-1, nullptr, nullptr, 0, nullptr, own, 4, buf, 2, &len), PI_MORE);
+  EXPECT_EQ(PROCESS_GETINFOLIST_(16, &pin, nullptr, 0, nullptr, own, 4, buf, 64, &len, &detail, PI_SEARCH_ALL),
+            PI_CPUDOWN);
+}
+
+TEST(ProcessorReal, FiguresAndStatusOfTheHost) {
+  TestNode node("BACKEND process real\nBACKEND cpu real\n");
+  int32_t st = PROCESSORSTATUS();
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  EXPECT_EQ(st >> 16, std::min<long>(online, 16));
+  EXPECT_NE(st & (0x8000 >> PI_MYCPU()), 0);
+  int16_t attrs[] = {4, 5, 8, 51, 52, 53, 48};
+  int16_t buf[64], len = 0, detail = 0;
+  ASSERT_EQ(PROCESSOR_GETINFOLIST_(nullptr, 0, -1, attrs, 7, buf, 64, &len, &detail), PI_OK);
+  READER r{reinterpret_cast<const char*>(buf)};
+  EXPECT_EQ(r.d(), sysconf(_SC_PAGESIZE));
+  int32_t total = r.d(), free_pages = r.d();
+  EXPECT_EQ(total, sysconf(_SC_PHYS_PAGES));
+  EXPECT_GT(free_pages, 0);
+  EXPECT_LT(free_pages, total);
+  int64_t up = r.q(), busy = r.q(), idle = r.q();
+  EXPECT_GT(up, 0);
+  EXPECT_GT(busy + idle, 0);
+  EXPECT_EQ(r.text(), "CPU" + std::to_string(PI_MYCPU()));
+  EXPECT_EQ(r.at, 2 * len);
+
+  // The collectors' peek list, in one call, lands where they read it.
+  const int16_t peek[] = {4,  5,  7,  8,  9,  10, 11, 12, 2,  47, 15, 16, 39, 22, 24, 25, 26, 36,
+                          37, 44, 42, 17, 18, 19, 20, 21, 28, 51, 52, 53, 54, 55, 56, 48, 49};
+  int16_t pv[274];
+  ASSERT_EQ(PROCESSOR_GETINFOLIST_(nullptr, 0, -1, peek, 35, pv, 274, &len), PI_OK);
+  const char* b = reinterpret_cast<const char*>(pv);
+  EXPECT_EQ(be_get_i32(b, 0), sysconf(_SC_PAGESIZE));
+  EXPECT_NEAR(static_cast<double>(be_get_i64(b, 128)), static_cast<double>(up), 5e6);  // time since load
+  EXPECT_EQ(be_get_i16(b, 188), 1);                       // loads
+  EXPECT_EQ(be_get_u16(b, 198), std::string("CPU" + std::to_string(PI_MYCPU())).size());
+}
+
+}  // namespace

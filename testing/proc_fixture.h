@@ -1,0 +1,24 @@
+// A node folder for tests that start real processes: program files linked
+// into the node, tools run from the shell, and a teardown that stops every
+// process registered in this node (and only those) before the folder goes.
+#pragma once
+
+#include <string>
+
+#include "testing/node_fixture.h"
+
+class TestProcNode : public TestNode {
+ public:
+  explicit TestProcNode(const std::string& extra_conf = "", const std::string& node_name = "\\TEST1");
+  ~TestProcNode();
+
+  // Makes a program file of the node: "$SYSTEM.SYSTEM.ECHO" becomes a
+  // symlink vol/SYSTEM/SYSTEM/ECHO to the executable.
+  void add_program(const std::string& program_file, const std::string& exe_path) const;
+  // Runs a shell command line with KAVO_NODE set to this node; returns its
+  // exit status, standard output in *out.
+  int run(const std::string& command, std::string* out = nullptr) const;
+  // Stops every live process registered in this node except the calling one.
+  // Returns how many it stopped.
+  int stop_all() const;
+};
