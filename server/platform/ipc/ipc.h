@@ -6,7 +6,9 @@
 //   opener -> target
 //     OPEN  1: byte 0 type, bytes 2-21 opener handle, 22-23 opener file
 //              number, 24-25 nowait depth, 26-27 sync depth, 28-29 flags
-//              (bit 0 backup open), 30-49 primary handle, 50-51 primary file
+//              (bit 0 backup open; bit 1 a reopen after a takeover: the
+//              opener is known without an open message and gets no answer),
+//              30-49 primary handle, 50-51 primary file
 //              number, 52-53 qualifier length, 54-55 descriptor length, then
 //              the qualifier and the opener's descriptor
 //     DATA  2: byte 0 type, 2-3 I/O type (1 write, 2 read, 3 write-read),

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"
 #include "platform/io/filetable.h"
@@ -159,6 +160,7 @@ void conn_open(CONN* c, const char* b, size_t n) {
   }
   c->opened = true;
   c->label = next_label();
+  if (flags & 2) return;  // a reopen after a takeover: no open message, no answer
   PLAT_STARTUP_HOOK& hook = plat_startup_hook();
   if (hook.active && c->pid == hook.creator_pid) {
     c->startup = true;
@@ -292,7 +294,46 @@ struct PROC_FILE {
   bool open_done = false;
   int16_t open_error = 0;
   bool dead = false;
+  // An open by name reconnects once when the process behind the name changed
+  // (the backup of a pair took over).
+  std::string sock;
+  bool by_name = false, reconnected = false;
+  std::vector<char> open_frame;
 };
+
+void pf_ready(void* ctx, int fd, uint32_t events);
+
+int connect_to(const std::string& path);
+
+// Connects to the name again (waiting at most 2 s for a new primary to bind
+// it) and announces the opener without an open message.
+bool pf_reconnect(PROC_FILE* p) {
+  if (!p->by_name || p->reconnected || p->open_error != FEOK) return false;
+  p->reconnected = true;
+  int64_t until = PLAT_REAL_MONO_US() + 2000000;
+  int fd = -1;
+  for (;;) {
+    fd = connect_to(p->sock);
+    if (fd >= 0 || PLAT_REAL_MONO_US() >= until) break;
+    usleep(50000);
+  }
+  if (fd < 0) return false;
+  int32_t uid = -1, pid = -1;
+  if (!peer_cred(fd, &uid, &pid) || !plat_ipc_peer_allowed(uid)) {
+    close(fd);
+    return false;
+  }
+  std::vector<char> b = p->open_frame;
+  be_put_i16(b.data(), 28, static_cast<int16_t>(be_get_i16(b.data(), 28) | 2));
+  if (!send_frame(fd, b.data(), b.size()) || PLAT_IO_WATCH(fd, EPOLLIN | EPOLLRDHUP, pf_ready, p) != 0) {
+    close(fd);
+    return false;
+  }
+  close(p->fd);
+  p->fd = fd;
+  p->dead = false;
+  return true;
+}
 
 void pf_down(PROC_FILE* p) {
   if (p->dead) return;
@@ -358,7 +399,7 @@ int16_t pf_start(PLAT_FILE* f, PLAT_IO_OP* op) {
     case PLAT_OP_WRITEREAD: io_type = 3; break;
     default: return FEINVALOP;
   }
-  if (p->dead) return FEPATHDOWN;
+  if (p->dead && !pf_reconnect(p)) return FEPATHDOWN;
   if (p->open_done && p->open_error != FEOK) return p->open_error;
   uint32_t sync = p->next_sync++;
   if (p->next_sync == 0) p->next_sync = 1;
@@ -502,6 +543,9 @@ int16_t open_process(const PLAT_OPEN_ARGS& a, PLAT_FILE** out) {
   }
   auto* p = new PROC_FILE;
   p->fd = fd;
+  p->sock = sock;
+  p->by_name = pname[0] == '$' && (pname.size() < 2 || pname[1] != ':');
+  p->open_frame = b;
   auto* f = new PLAT_FILE;
   f->ops = &PROC_OPS;
   f->priv = p;

@@ -24,7 +24,9 @@
 #include "platform/base/errors.h"
 #include "platform/io/filetable.h"
 #include "platform/node/node.h"
+#include "platform/proc/pair.h"
 #include "platform/proc/proc.h"
+#include "platform/proc/procinfo.h"
 #include "platform/proc/registry.h"
 
 extern char** environ;
@@ -40,6 +42,7 @@ struct CHILD {
   bool ready = false;
   bool failed = false;
   int16_t fail_detail = 0;
+  int pair_fd = -1;  // the channel to a backup we create
   PLAT_PROC_REC rec;
 };
 
@@ -179,6 +182,11 @@ bool read_ready(CHILD* c, bool block) {
     if (n >= 1 && b[0] == 'R') {
       c->ready = true;
       c->rec.start = PLAT_PROC_START_TIME(c->pid);
+      if (c->pair_fd >= 0) {
+        int16_t h[10];
+        PLAT_PROC_HANDLE_OF(c->rec, h);
+        plat_pair_started(c->pair_fd, h);
+      }
     } else {
       c->failed = true;
       c->fail_detail = n >= 3 && b[0] == 'E' ? be_get_i16(b, 1) : int16_t{FEPATHDOWN};
@@ -216,6 +224,7 @@ void child_ended(CHILD* c) {
     finish_ready(c);
   }
   if (c->ready) post_deletion(c, status);
+  plat_pair_ended(c->pair_fd);
   delete c;
 }
 
@@ -249,7 +258,11 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
   if (program_file == nullptr || program_len <= 0 || program_len > 47) return param_error(1);
   if (priority != -1 && (priority < 1 || priority > 199)) return param_error(5);
   if (processor < -1 || processor >= PLAT_PROC_CPU_COUNT()) return param_error(6);
-  if (name_option < 0 || name_option > 2) return param_error(9);
+  if (name_option < 0 || name_option > 3) return param_error(9);
+  if (int32_t st = PROCESSORSTATUS(); processor >= 0 && processor < (st >> 16) && !(st & (0x8000 >> processor))) {
+    *error_detail = FEPATHDOWN;  // that CPU is down
+    return 1;
+  }
   std::string pname;
   if (name_option == 1) {
     if (name == nullptr || name_len <= 0) return param_error(10);
@@ -259,6 +272,10 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
       *error_detail = FEINUSE;
       return 1;
     }
+  } else if (name_option == 3) {
+    // The backup of the caller's named pair.
+    pname = PLAT_PROC_ME().name;
+    if (pname.empty() || PLAT_PAIR_IS_BACKUP()) return param_error(9);
   } else if (name_option == 2) {
     pname = generated_name();
     if (pname.empty()) {
@@ -287,8 +304,21 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
     *error_detail = e;
     return 1;
   }
+  int pair_own = -1, pair_child = -1;
+  if (name_option == 3) {
+    if (int16_t e = plat_pair_prepare(&pair_child, &pair_own); e != FEOK) {
+      *error_detail = e;
+      return 1;
+    }
+  }
+  auto drop_pair = [&] {
+    if (pair_own >= 0) close(pair_own);
+    if (pair_child >= 0) close(pair_child);
+    pair_own = pair_child = -1;
+  };
   int pfd[2];
   if (pipe2(pfd, O_CLOEXEC) != 0) {
+    drop_pair();
     *error_detail = FENOSPACE;
     return 1;
   }
@@ -313,6 +343,7 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
   env.push_back("KAVO_PROC_NICE=" + std::to_string(nice_for(prio)));
   env.push_back("KAVO_PROC_PROGRAM=" + upper(program));
   if (!pname.empty()) env.push_back("KAVO_PROC_NAME=" + pname);
+  if (name_option == 3) env.push_back("KAVO_PROC_PAIR=2");
   if (processor >= 0) env.push_back("KAVO_PROC_CPU=" + std::to_string(processor));
   if (hometerm != nullptr && hometerm_len > 0)
     env.push_back("KAVO_HOMETERM=" + std::string(hometerm, static_cast<size_t>(hometerm_len)));
@@ -324,6 +355,14 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, wfd, 3);
+  int pair_fd4 = -1;
+  if (pair_child >= 0) {
+    // The backup's end of the pair channel is its fd 4.
+    pair_fd4 = fcntl(pair_child, F_DUPFD_CLOEXEC, 10);
+    close(pair_child);
+    pair_child = pair_fd4;
+    posix_spawn_file_actions_adddup2(&fa, pair_child, 4);
+  }
   // A process has no standard input or output of its own: what it prints goes
   // where its creator's errors go (the home terminal without KAVO_HOMETERM),
   // and it holds no pipe its creator's caller may be reading to its end.
@@ -333,7 +372,10 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
   int rc = posix_spawn(&pid, path.c_str(), &fa, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&fa);
   close(wfd);
+  if (pair_child >= 0) close(pair_child);
+  pair_child = -1;
   if (rc != 0) {
+    drop_pair();
     close(pfd[0]);
     *error_detail = rc == EACCES ? int16_t{FESECVIOL} : int16_t{FENOTFOUND};
     return 1;
@@ -348,6 +390,11 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
   c->rec.name = pname;
   c->rec.priority = prio;
   c->rec.program = upper(program);
+  if (name_option == 3) {
+    c->rec.pair_role = 2;
+    c->pair_fd = pair_own;
+    PROCESSHANDLE_GETMINE_(c->rec.pair_other);
+  }
   if (nowait_tag != PLAT_CREATE_WAITED) {
     c->nowait = true;
     c->tag = nowait_tag;

@@ -76,9 +76,20 @@ int16_t PROCESSHANDLE_DECOMPOSE_(const int16_t* h, int16_t* cpu, int32_t* pin, i
 int16_t PROCESSHANDLE_COMPARE_(const int16_t* a, const int16_t* b) {
   if (a == nullptr || b == nullptr) return 0;
   // Type aside (a name may come or go), the same CPU, pid, sequence and node.
+  bool same = true;
   for (int i = 1; i < 10; ++i)
-    if (a[i] != b[i]) return 0;
-  return is_null(a) ? 0 : 2;
+    if (a[i] != b[i]) same = false;
+  if (same) return is_null(a) ? 0 : 2;
+  if (is_null(a) || is_null(b) || a[0] != 2 || b[0] != 2) return 0;
+  // The other member of a pair: a record (of a live member) names the other.
+  auto names_other = [](const int16_t* x, const int16_t* y) {
+    PLAT_PROC_REC r;
+    if (!PLAT_PROC_OF_HANDLE(x, &r) || r.pair_role == 0) return false;
+    for (int i = 1; i < 10; ++i)
+      if (r.pair_other[i] != y[i]) return false;
+    return true;
+  };
+  return names_other(a, b) || names_other(b, a) ? 1 : 0;
 }
 
 int16_t PROCESSHANDLE_TO_FILENAME_(const int16_t* h, char* name, int16_t name_max, int16_t* name_len) {

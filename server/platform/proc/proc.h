@@ -42,8 +42,8 @@ int16_t PROCESSHANDLE_NULLIT_(int16_t* handle);
 int16_t PROCESSHANDLE_DECOMPOSE_(const int16_t* handle, int16_t* cpu = nullptr, int32_t* pin = nullptr,
                                  int32_t* node_number = nullptr, char* name = nullptr, int16_t name_max = 0,
                                  int16_t* name_len = nullptr, int64_t* sequence = nullptr);
-// 2 the same process, 0 different (1, the other member of a pair, does not
-// occur: there are no pairs here).
+// 2 the same process, 1 the other member of its pair (named handles whose
+// live member's record names the other, see pair.h), 0 different.
 int16_t PROCESSHANDLE_COMPARE_(const int16_t* a, const int16_t* b);
 // The process's descriptor: "\NODE.$NAME" for a named process, "\NODE.$:cpu:pin:seq" otherwise.
 int16_t PROCESSHANDLE_TO_FILENAME_(const int16_t* handle, char* name, int16_t name_max, int16_t* name_len);
@@ -56,8 +56,10 @@ int16_t FILENAME_TO_PROCESSHANDLE_(const char* name, int16_t name_len, int16_t* 
 // creator's); it is carried out as a nice value and never raises the
 // process above the creator. processor -1 (the creator's own CPU is not
 // imposed: the process runs on every core) or a logical CPU 0..N-1, whose
-// cores the process is bound to. name_option 0 unnamed, 1 named by name,
-// 2 a name made by the system. With a nowait tag the result is only the
+// cores the process is bound to (a CPU marked down: error 1, detail 201).
+// name_option 0 unnamed, 1 named by name, 2 a name made by the system, 3 the
+// backup of the caller's named pair (the caller must be named and not a
+// backup itself; see pair.h). With a nowait tag the result is only the
 // check at once, and the completion arrives on $RECEIVE as -102 carrying
 // the tag; without, the call waits until the process runs. Then and only
 // then is -101 posted to the creator when the process ends.

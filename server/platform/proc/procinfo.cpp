@@ -2,6 +2,8 @@
 // Linux process of the host) or from the simulated backend's fixture
 // <node>/sim/processes, and their attributes by number.
 #include "platform/proc/procinfo.h"
+#include "platform/proc/pair.h"
+#include "platform/proc/registry.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -56,6 +58,8 @@ struct PI_PROC {
   // Fixture processes carry these directly.
   bool sim = false;
   std::string name, hometerm, login;
+  bool pair_read = false;
+  int16_t pair_member = 0;  // attribute 62
   int16_t priority = 0, initial = 0, type = 1, pair = 1, wait = -1, process_id = 0, creator_id = 0;
   int32_t c55 = 0, c56 = 0;
   int16_t c57 = 0;
@@ -381,6 +385,36 @@ void related_handle(OUT& o, PI_PROC& p, bool session, CTX& ctx) {
     o.handle(false, PI_CPU_OF_PID(pid), PI_PIN_OF_PID(pid), pid, s);
 }
 
+// The pair words of a platform process from its record: 47 is 0 for the
+// backup of a pair, else 1; 62 is 1 for a member of a pair (primary or
+// backup), else 0.
+void read_pair(PI_PROC* p) {
+  if (p->pair_read) return;
+  p->pair_read = true;
+  if (p->sim) {
+    p->pair_member = p->pair == 0 ? 1 : 0;
+    return;
+  }
+  PLAT_PROC_REC r;
+  bool found = false;
+  if (p->pid == getpid()) {
+    r = PLAT_PROC_ME();
+    found = true;
+  } else {
+    int16_t cpu = PLAT_PROC_REGISTERED_CPU(p->pid);
+    found = cpu >= 0 && PLAT_PROC_READ(PLAT_PROC_DIR() + "/reg/" + std::to_string(cpu) + "." + std::to_string(p->pid), &r) &&
+            r.pid == p->pid && r.start == p->seq;
+  }
+  if (!found) return;
+  if (r.pair_role == 2 && !(p->pid == getpid() && !PLAT_PAIR_IS_BACKUP())) {
+    p->pair = 0;
+    p->pair_member = 1;
+  } else if (r.pair_role != 0) {
+    p->pair = 1;
+    p->pair_member = 1;
+  }
+}
+
 // Appends one attribute; false for a code it does not know.
 bool encode(OUT& o, PI_PROC& p, int16_t code, CTX& ctx, int16_t initial, bool faulting) {
   switch (code) {
@@ -420,7 +454,8 @@ bool encode(OUT& o, PI_PROC& p, int16_t code, CTX& ctx, int16_t initial, bool fa
       return true;
     case 42: o.w16(priority_of(p)); return true;
     case 43: o.w16(initial); return true;
-    case 47: o.w16(p.pair); return true;
+    case 47: read_pair(&p); o.w16(p.pair); return true;
+    case 62: read_pair(&p); o.w16(p.pair_member); return true;
     case 48: o.handle(!p.name.empty(), p.cpu, p.pin, p.pid, p.seq); return true;
     case 53: o.w64(p.created); return true;
     case 54: o.w16(std::clamp<int64_t>(p.rss, 0, 32767)); return true;
@@ -456,7 +491,7 @@ bool encode(OUT& o, PI_PROC& p, int16_t code, CTX& ctx, int16_t initial, bool fa
 
 bool known_attr(int16_t code) {
   static const int16_t known[] = {1,  2,  4,  5,  6,  7,  28, 30, 31, 32, 36, 37, 38,  39,  40,  41,  42,  43,  44,
-                                  45, 47, 48, 49, 50, 51, 53, 54, 55, 56, 57, 59, 63,  64,  76,  77,  82,  90,  93,
+                                  45, 47, 48, 49, 50, 51, 53, 62, 54, 55, 56, 57, 59, 63,  64,  76,  77,  82,  90,  93,
                                   94, 100, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 119};
   return std::find(std::begin(known), std::end(known), code) != std::end(known);
 }
@@ -717,7 +752,9 @@ int16_t find_one(int16_t cpu, const int16_t* pin, const int16_t* handle, PI_PROC
       *out = p;
       return PI_OK;
     }
-    return PI_NOPROCESS;
+    // The node's own platform processes (this one, a pair's members) are
+    // found by handle or as the caller even with the simulated backend.
+    if (want_pid < 0 || (want_pid != getpid() && PLAT_PROC_REGISTERED_CPU(want_pid) < 0)) return PI_NOPROCESS;
   }
   if (want_pid < 0) want_pid = want_pin;  // the PIN is the pid
   if (want_pid <= 0 || !real_process(want_pid, out)) return PI_NOPROCESS;

@@ -38,7 +38,9 @@ enum : int16_t { PI_SEARCH_NONE = 0, PI_SEARCH_ONE = 1, PI_SEARCH_ALL = 2 };
 //
 // Single process (search option 0): the process named by processhandle, or by
 // cpu and *pin (cpu -1: the process with that PIN whatever its CPU; neither
-// given: the calling process). error_detail is 1.
+// given: the calling process). error_detail is 1. With the simulated backend
+// the fixture's processes are found, and besides them the caller and the
+// node's registered platform processes (by handle), with their real figures.
 //
 // Search (options 1 and 2): the processes of that CPU (-1: the caller's) with
 // a PIN at or above *pin, in ascending PIN order, that match every search
@@ -76,7 +78,8 @@ enum : int16_t { PI_SEARCH_NONE = 0, PI_SEARCH_ONE = 1, PI_SEARCH_ALL = 2 };
 //   42, 43 current / initial priority: 150 - 5 x nice clamped to 1..199, a
 //          real-time process 200 + its real-time priority (at most 255); the
 //          initial priority is the first one this process saw (1)
-//   47     pair word: 1 (a single process) (1)
+//   47     pair word: 0 for the backup of a process pair, else 1 (1)
+//   62     1 for a member of a process pair (primary or backup), else 0 (1)
 //   53     creation time, Julian timestamp GMT (4)
 //   54     resident pages, at most 32767 (1)
 //   55, 56 message counters, 0 on the real backend (2); 59 page faults,

@@ -214,6 +214,10 @@ const PLAT_PROC_REC& PLAT_PROC_ME() {
     if (const char* v = std::getenv("KAVO_PROC_PRIORITY")) r.priority = static_cast<int16_t>(std::atoi(v));
     if (const char* v = std::getenv("KAVO_PROC_PROGRAM")) r.program = v;
     if (const char* v = std::getenv("KAVO_PROC_MOM")) hex_words(v, r.mom);
+    if (const char* v = std::getenv("KAVO_PROC_PAIR"); v != nullptr && std::atoi(v) == 2 && !r.name.empty()) {
+      r.pair_role = 2;
+      std::memcpy(r.pair_other, r.mom, sizeof r.mom);
+    }
   }
   if (const char* v = std::getenv("KAVO_HOMETERM")) r.hometerm = v;
   if (r.priority == 0) r.priority = 150;
@@ -234,7 +238,7 @@ int16_t PLAT_PROC_JOIN() {
   int fd = plat_ipc_listen(pid_sock);
   if (fd < 0) return FEINUSE;
   int nfd = -1;
-  if (!me.name.empty()) {
+  if (!me.name.empty() && me.pair_role != 2) {
     nfd = plat_ipc_listen(PLAT_PROC_NAME_SOCK(me.name));
     if (nfd < 0) {
       plat_ipc_unlisten(fd);
@@ -245,7 +249,7 @@ int16_t PLAT_PROC_JOIN() {
   s.pid_fd = fd;
   s.name_fd = nfd;
   copy_path(s.pid_sock, pid_sock);
-  if (!me.name.empty()) copy_path(s.name_sock, PLAT_PROC_NAME_SOCK(me.name));
+  if (nfd >= 0) copy_path(s.name_sock, PLAT_PROC_NAME_SOCK(me.name));
   copy_path(s.rec_path, rec_path(me.cpu, me.pin));
   if (PLAT_PROC_WRITE(me) != 0) {
     unlink_self_files();
@@ -265,6 +269,32 @@ int16_t PLAT_PROC_JOIN() {
     }
   }
   return FEOK;
+}
+
+int PLAT_PROC_SET_PAIR(int16_t role, const int16_t* other) {
+  PLAT_PROC_ME();
+  SELF& s = self();
+  s.rec.pair_role = role;
+  if (other != nullptr)
+    std::memcpy(s.rec.pair_other, other, sizeof s.rec.pair_other);
+  else
+    std::fill(s.rec.pair_other, s.rec.pair_other + 10, int16_t{-1});
+  return s.joined ? PLAT_PROC_WRITE(s.rec) : 0;
+}
+
+int16_t PLAT_PROC_TAKE_NAME() {
+  PLAT_PROC_ME();
+  SELF& s = self();
+  if (s.rec.name.empty()) return FEBADNAME;
+  if (s.name_fd < 0) {
+    std::string path = PLAT_PROC_NAME_SOCK(s.rec.name);
+    int nfd = plat_ipc_listen(path);
+    if (nfd < 0) return FEINUSE;
+    s.name_fd = nfd;
+    copy_path(s.name_sock, path);
+  }
+  s.rec.pair_role = 1;
+  return s.joined && PLAT_PROC_WRITE(s.rec) != 0 ? int16_t{FENOSPACE} : int16_t{FEOK};
 }
 
 void PLAT_PROC_LEAVE() {
@@ -298,6 +328,8 @@ bool PLAT_PROC_READ(const std::string& path, PLAT_PROC_REC* out) {
     else if (k == "HOMETERM") r.hometerm = v;
     else if (k == "MOM") hex_words(v, r.mom);
     else if (k == "CREATED") r.created_us = std::strtoll(v.c_str(), nullptr, 10);
+    else if (k == "PAIR") r.pair_role = static_cast<int16_t>(std::atoi(v.c_str()));
+    else if (k == "OTHER") hex_words(v, r.pair_other);
   }
   if (!have_pid) return false;
   *out = r;
@@ -312,7 +344,8 @@ int PLAT_PROC_WRITE(const PLAT_PROC_REC& r) {
     if (!out) return -1;
     out << "NAME " << r.name << "\nCPU " << r.cpu << "\nPIN " << r.pin << "\nPID " << r.pid << "\nSTART "
         << r.start << "\nPRIORITY " << r.priority << "\nUID " << r.uid << "\nPROGRAM " << r.program
-        << "\nHOMETERM " << r.hometerm << "\nMOM " << words_hex(r.mom) << "\nCREATED " << r.created_us << "\n";
+        << "\nHOMETERM " << r.hometerm << "\nMOM " << words_hex(r.mom) << "\nCREATED " << r.created_us << "\nPAIR " << r.pair_role
+        << "\nOTHER " << words_hex(r.pair_other) << "\n";
     out.flush();
     if (!out) {
       unlink(tmp.c_str());
@@ -347,8 +380,9 @@ std::vector<PLAT_PROC_REC> PLAT_PROC_LIST() {
 
 bool PLAT_PROC_FIND_NAME(const std::string& name, PLAT_PROC_REC* out) {
   std::string n = upper(name);
+  // The name is the primary's: a backup answers to it only after a takeover.
   for (const auto& r : PLAT_PROC_LIST())
-    if (r.name == n) {
+    if (r.name == n && r.pair_role != 2) {
       if (out) *out = r;
       return true;
     }
@@ -394,7 +428,7 @@ bool PLAT_PROC_OF_HANDLE(const int16_t* h, PLAT_PROC_REC* out) {
 
 std::string PLAT_PROC_DESCRIPTOR(const PLAT_PROC_REC& r) {
   std::string node = NODE_CURRENT().node_name;
-  if (!r.name.empty()) return node + "." + r.name;
+  if (!r.name.empty() && r.pair_role != 2) return node + "." + r.name;
   return node + ".$:" + std::to_string(r.cpu) + ":" + std::to_string(r.pin) + ":" + std::to_string(r.start);
 }
 

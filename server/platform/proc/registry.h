@@ -29,6 +29,12 @@ struct PLAT_PROC_REC {
   std::string hometerm;
   int16_t mom[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int64_t created_us = 0;  // PLAT_NOW_US at registration
+  // Process pairs: 0 a single process, 1 the primary of a named pair, 2 its
+  // backup (which has the pair's name but neither binds nor answers it).
+  // pair_other is the other member's handle: the backup (for a primary, kept
+  // after the backup ended until a new one is made) or the primary.
+  int16_t pair_role = 0;
+  int16_t pair_other[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 // The node's process folder, <node>/proc.
@@ -54,6 +60,13 @@ const PLAT_PROC_REC& PLAT_PROC_ME();
 // named) and writes its record. 0 or an error (43 the name is in use).
 int16_t PLAT_PROC_JOIN();
 bool PLAT_PROC_JOINED();
+// Pairs: sets this process's pair role and other member and rewrites its
+// record. 0 or -1.
+int PLAT_PROC_SET_PAIR(int16_t role, const int16_t* other);
+// Takeover: a backup binds the pair's name socket (a dead primary's stale
+// socket is replaced) and becomes a primary without a backup. 0, or 43 when a
+// live process answers on the name.
+int16_t PLAT_PROC_TAKE_NAME();
 // Removes this process's record and socket files (also done at exit).
 void PLAT_PROC_LEAVE();
 
