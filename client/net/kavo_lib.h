@@ -1,6 +1,9 @@
 // General routines of the client library: the 20-digit date-time text
-// (YYYYMMDDHHMMSSmmmuuu) of the wire messages, zero-padded number fields and
-// small text operations. Pure functions, no state.
+// (YYYYMMDDHHMMSSmmmuuu) of the wire messages, zero-padded number fields,
+// message buffer fills, small text operations, bit tests and a queue of byte
+// blocks (pure functions, kavo_lib.cpp); text metrics, system queries and the
+// warning panel (kavo_lib_gui.cpp, the only state: the panel's owner window
+// and the display font).
 #pragma once
 
 #include <QByteArray>
