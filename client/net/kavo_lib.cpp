@@ -2,6 +2,8 @@
 
 #include <QLocale>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 QString S(const QByteArray& f, int from1, int n) { return QString::fromLatin1(f.mid(from1 - 1, n)); }
@@ -202,11 +204,76 @@ QString LB_GetFileErrorString(int code) {
   static const struct {
     int c;
     const char* t;
-  } k[] = {{1, "Invalid function number"}, {2, "File not found"}, {3, "Path not found"},
-           {4, "Too many open files (no handles)"}, {5, "Access denied"}, {6, "Invalid handle"},
-           {8, "Insufficient memory"}, {15, "Invalid drive was specified"}, {100, "Disc read error"},
-           {101, "Disc write error"}, {102, "File not assigned"}, {103, "File not open"},
-           {104, "File not open for input"}, {105, "File not open for output"}};
+  } k[] = {{1, "Invalid function number"},
+           {2, "File not found"},
+           {3, "Path not found"},
+           {4, "Too many open files (no handles)"},
+           {5, "Access denied"},
+           {6, "Invalid handle"},
+           {7, "Memory control blocks destroyed"},
+           {8, "Insufficient memory"},
+           {9, "Invalid memory block address exceeded"},
+           {10, "Invalid environment"},
+           {11, "Invalid format"},
+           {12, "Invalid access code"},
+           {13, "Invalid data"},
+           {15, "Invalid drive was specified"},
+           {16, "Attempt to remove current directory"},
+           {17, "Not same device"},
+           {18, "No more files"},
+           {19, "Attempt to write on write-protected disc"},
+           {20, "Unknown unit"},
+           {21, "Drive not ready"},
+           {22, "Unknown command"},
+           {23, "Data error (CRC)"},
+           {24, "Bad id request structure length"},
+           {25, "Seek error"},
+           {26, "Unknown media type"},
+           {27, "Sector not found"},
+           {28, "Printer out of paper"},
+           {29, "Write fault"},
+           {30, "Read fault"},
+           {31, "General failure"},
+           {32, "Sharing violation"},
+           {33, "Lock violation"},
+           {36, "Sharing buffer overflow"},
+           {50, "Network request not supported"},
+           {51, "Remote computer not listening"},
+           {52, "Duplicate name on network"},
+           {53, "Netork name not found"},
+           {54, "Network busy"},
+           {55, "Network device no longer exists"},
+           {56, "Net BIOS command limit"},
+           {57, "Network adaptor hardware error"},
+           {58, "Incorrect response from netwwork"},
+           {59, "Unexpected response from network"},
+           {60, "Incompatible remote adapter"},
+           {61, "Print queue full"},
+           {62, "Not enough space for print file"},
+           {63, "Print file was deleted"},
+           {64, "Network name was deleted"},
+           {65, "Access denied"},
+           {66, "Network device type incorrect"},
+           {67, "Netork name not found"},
+           {68, "Network name limit exceeded"},
+           {69, "NetBIOS session limit exceeded"},
+           {70, "Temporarily paused"},
+           {71, "Network request not accepted"},
+           {72, "Print or disc redirection is paused"},
+           {80, "File exists"},
+           {82, "Cannot make directory entry"},
+           {83, "Fail on INT 24"},
+           {84, "Too many redirections"},
+           {85, "Duplicate redirection"},
+           {86, "Invalid password"},
+           {87, "Invalid parameter (often SetLength or rewrite size)"},
+           {88, "Network data fault"},
+           {100, "Disc read error"},
+           {101, "Disc write error"},
+           {102, "File not assigned"},
+           {103, "File not open"},
+           {104, "File not open for input"},
+           {105, "File not open for output"}};
   for (const auto& e : k)
     if (e.c == code) return e.t;
   return " Error code " + QString::number(code);
@@ -260,4 +327,196 @@ QString LB_GetShortPathName(const QString& path, int n) {
   if (n < 3) n = 3;  // room for the dots at least
   if (t.size() > n) return "..." + t.right(n - 3);
   return t;
+}
+
+namespace {
+// A piece of a date or time: digits only (blanks around allowed).
+bool DigitsOf(const QString& t, int* v) {
+  QString p = t.trimmed();
+  if (p.isEmpty()) return false;
+  for (QChar c : p)
+    if (c < '0' || c > '9') return false;
+  *v = p.toInt();
+  return true;
+}
+}  // namespace
+
+QDateTime LB_ConvertDateTime(const QString& text) {
+  const int pos[6] = {1, 6, 9, 12, 15, 18}, len[6] = {4, 2, 2, 2, 2, 2};
+  int v[6];
+  for (int i = 0; i < 6; ++i)
+    if (!DigitsOf(LbMid(text, pos[i], len[i]), &v[i])) return QDateTime();
+  QDate d(v[0], v[1], v[2]);
+  QTime t(v[3], v[4], v[5]);
+  if (!d.isValid() || !t.isValid()) return QDateTime();
+  return QDateTime(d, t);
+}
+
+bool LB_MDY_To_YMD(const QString& text, QString* display, QDate* date) {
+  if (text.size() < 2) return false;
+  auto piece = [](const QString& t, QString* rest) {
+    QString p;
+    if (t.size() >= 2 && t[1] == '/') {
+      p = "0" + t.left(1);
+      *rest = t.mid(2);
+    } else {
+      p = t.left(2);
+      *rest = t.mid(3);
+    }
+    return p;
+  };
+  QString rest;
+  QString month = piece(text, &rest);
+  QString day = piece(rest, &rest);
+  QString year = rest;
+  if (display) *display = year + "/" + month + "/" + day;
+  int y, m, d;
+  if (!DigitsOf(year, &y) || !DigitsOf(month, &m) || !DigitsOf(day, &d)) return false;
+  QDate dt(y, m, d);
+  if (!dt.isValid()) return false;
+  if (date) *date = dt;
+  return true;
+}
+
+void LB_IntToPChar(int value, char* dest, int n) {
+  if (!dest || n <= 0) return;
+  char ten[16];
+  int k = snprintf(ten, sizeof ten, "%.10d", value);
+  // The last n characters; zeros in front when n is wider than the text.
+  for (int i = 0; i < n; ++i) {
+    int from = k - n + i;
+    dest[i] = from >= 0 ? ten[from] : '0';
+  }
+}
+
+void LB_IntToPCharBase0(int value, char* dest, int n) {
+  if (n < 0) return;
+  LB_IntToPChar(value, dest, n + 1);
+}
+
+QString LB_FormatStr(int decimals) {
+  if (decimals >= 1 && decimals <= 5) return "#,###,###,###." + QString(decimals, '0');
+  return "#,###,###,##0";
+}
+
+double LB_StrToDouble(const QString& text) {
+  QString t = text.trimmed();
+  t.remove(',');
+  t.remove('%');
+  t.remove(' ');
+  double v = LB_StrToFloat(t, int(t.size()));
+  return std::isfinite(v) ? v : 0;
+}
+
+double LB_StrToFloatAddDecimals(const QString& text, int d) {
+  if (d < 0) d = 0;
+  // Fewer digits than decimals: the missing ones are leading zeros ("5" with
+  // 2 decimals is 0.05).
+  const bool minus = text.startsWith('-');
+  QString digits = minus ? text.mid(1) : text;
+  if (d > 0 && digits.size() < d) digits = digits.rightJustified(d, '0');
+  QString t = d == 0 ? digits : digits.left(digits.size() - d) + "." + LB_Str_Right(digits, d);
+  if (minus) t.prepend('-');
+  double v = LB_StrToFloat(t, int(t.size()));
+  return std::isfinite(v) ? v : 0;
+}
+
+int LB_StrCommaToInt(const QString& field, int length) {
+  QString t = field.left(std::max(length, 0));
+  t.remove(' ');
+  t.remove(',');
+  bool ok = false;
+  double v = t.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return 0;
+  v = std::nearbyint(v);  // the default rounding: halves to even
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return int(v);
+}
+
+void LB_SpaceFill(char* buffer, int count) {
+  if (buffer && count > 0) memset(buffer, ' ', size_t(count));
+}
+void LB_SpaceFill(QByteArray& buffer, int count) {
+  LB_SpaceFill(buffer.data(), std::min(count, int(buffer.size())));
+}
+
+void LB_FillSpace(char* buffer, int length, int used) {
+  if (used < 0) used = 0;
+  if (buffer && used < length) memset(buffer + used, ' ', size_t(length - used));
+}
+void LB_FillSpace(QByteArray& buffer, int length, int used) {
+  LB_FillSpace(buffer.data(), std::min(length, int(buffer.size())), used);
+}
+
+void LB_StrPCopy(const QByteArray& text, char* dest, int n) {
+  int k = std::min(n, int(text.size()));
+  if (dest && k > 0) memcpy(dest, text.constData(), size_t(k));
+}
+void LB_StrPCopy(const QByteArray& text, QByteArray& dest, int offset, int n) {
+  if (offset < 0 || offset >= dest.size()) return;
+  LB_StrPCopy(text, dest.data() + offset, std::min(n, int(dest.size()) - offset));
+}
+
+std::ptrdiff_t LB_Offset(const void* a, const void* b) {
+  return static_cast<const char*>(b) - static_cast<const char*>(a);
+}
+
+bool LB_FindString(const QString& text, const QString& part) {
+  return !part.isEmpty() && text.contains(part, Qt::CaseSensitive);
+}
+
+QString LB_FirstWord(const QString& text) {
+  int i = 0;
+  while (i < text.size() && text[i] <= ' ') ++i;
+  QString t = text.mid(i);
+  int b = int(t.indexOf(' '));
+  return b < 0 ? t : t.left(b + 1);
+}
+
+bool LB_Not_Wildcards(const QString& pattern) {
+  QString t = pattern.trimmed();
+  return !(t.isEmpty() || t == "*" || t == "$*" || t == "$*.*" || t == "$*.*.*");
+}
+
+QString LB_GetParamLoc(const QString& line) {
+  QString t = line;
+  for (int k = 0; k < 3; ++k) {
+    int q = int(t.indexOf('"'));
+    if (q >= 0) t = t.mid(q + 1);
+  }
+  t.chop(1);
+  return t.isEmpty() ? QString("Default File Locations") : t;
+}
+
+std::uint32_t LB_Bit_On(std::uint32_t word, int n) { return word | (1u << (unsigned(n) & 31u)); }
+bool LB_Bit_IsSet(std::uint32_t word, int n) { return (word >> (unsigned(n) & 31u)) & 1u; }
+bool LB_Bit_IsNotSet(std::uint32_t word, int n) { return !LB_Bit_IsSet(word, n); }
+
+void LB_Queue_Init(LB_Queue_def* q) {
+  q->blocks.clear();
+  q->count = 0;
+}
+
+int LB_Queue_Length(const LB_Queue_def* q) { return q->count; }
+
+void LB_Queue_Push(LB_Queue_def* q, const void* bytes, int length) {
+  if (length < 0) length = 0;
+  q->blocks.emplace_back(static_cast<const char*>(bytes), length);
+  ++q->count;
+}
+
+bool LB_Queue_Peek(const LB_Queue_def* q, void* buffer, int size) {
+  if (q->blocks.empty()) return false;
+  const QByteArray& b = q->blocks.front();
+  int k = std::min(std::max(size, 0), int(b.size()));
+  if (k > 0) memcpy(buffer, b.constData(), size_t(k));
+  return true;
+}
+
+bool LB_Queue_Pull(LB_Queue_def* q, void* buffer, int size) {
+  if (!LB_Queue_Peek(q, buffer, size)) return false;
+  q->blocks.pop_front();
+  --q->count;
+  return true;
 }

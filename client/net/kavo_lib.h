@@ -1,11 +1,20 @@
 // General routines of the client library: the 20-digit date-time text
-// (YYYYMMDDHHMMSSmmmuuu) of the wire messages, zero-padded number fields and
-// small text operations. Pure functions, no state.
+// (YYYYMMDDHHMMSSmmmuuu) of the wire messages, zero-padded number fields,
+// message buffer fills, small text operations, bit tests and a queue of byte
+// blocks (pure functions, kavo_lib.cpp); text metrics, system queries and the
+// warning panel (kavo_lib_gui.cpp, the only state: the panel's owner window
+// and the display font).
 #pragma once
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+class QFrame;
+class QWidget;
 
 QString LB_BBDateTimeToDateDisplay(const QByteArray& f);
 QString LB_BBDateTimeToTimeDisplay(const QByteArray& f);
@@ -52,3 +61,99 @@ QString LB_StrToStrPercent(const QString& text);
 QString LB_ConvertIntToAscii(const QString& text);
 // Trimmed; longer than n: "..." and the last n - 3 characters.
 QString LB_GetShortPathName(const QString& path, int n);
+
+// Date-time read from a display text "YYYY/MM/DD HH:MM:SS" (characters 1-4,
+// 6-7, 9-10, 12-13, 15-16 and 18-19; any separators between them). The
+// client's date order is fixed, so no locale enters. Invalid when the pieces
+// are not numbers or form no valid date and time.
+QDateTime LB_ConvertDateTime(const QString& text);
+// Month/day/year with one- or two-digit month and day (the calendar file's
+// form): display text YYYY/MM/DD; true and the date when it is a valid date.
+bool LB_MDY_To_YMD(const QString& text, QString* display, QDate* date);
+
+// The last n digits of the value as 10 zero-padded digits into dest[0..n-1],
+// no terminator (more than 10: zeros in front). Base0: n + 1 digits.
+void LB_IntToPChar(int value, char* dest, int n);
+void LB_IntToPCharBase0(int value, char* dest, int n);
+// Display pattern for 0 to 5 decimals; any other count: the 0-decimal one.
+QString LB_FormatStr(int decimals);
+// A display number: trimmed, every ",", "%" and blank removed, read whole; 0
+// when it is no number.
+double LB_StrToDouble(const QString& text);
+// A digit text with d implied decimals: "1234" with 2 is 12.34; 0 when the
+// rebuilt text is no number.
+double LB_StrToFloatAddDecimals(const QString& text, int d);
+// The first length characters without blanks and commas, rounded to the
+// nearest integer (halves to even); 0 when no number; clamped to 32 bits.
+int LB_StrCommaToInt(const QString& field, int length);
+
+// Message buffers (positions from 0). The QByteArray forms never write past
+// the array.
+void LB_SpaceFill(char* buffer, int count);
+void LB_SpaceFill(QByteArray& buffer, int count);
+void LB_FillSpace(char* buffer, int length, int used);
+void LB_FillSpace(QByteArray& buffer, int length, int used);
+void LB_StrPCopy(const QByteArray& text, char* dest, int n);
+void LB_StrPCopy(const QByteArray& text, QByteArray& dest, int offset, int n);
+std::ptrdiff_t LB_Offset(const void* a, const void* b);
+
+// Texts.
+bool LB_FindString(const QString& text, const QString& part);  // case-sensitive; empty part: false
+QString LB_FirstWord(const QString& text);
+// A file-name pattern naming more than "every file": false for an empty text
+// and for "*", "$*", "$*.*" and "$*.*.*".
+bool LB_Not_Wildcards(const QString& pattern);
+// The settings folder of a start-up entry "program" "folder".
+QString LB_GetParamLoc(const QString& line);
+
+// Bits 0 to 31 (the number taken modulo 32).
+std::uint32_t LB_Bit_On(std::uint32_t word, int n);
+bool LB_Bit_IsSet(std::uint32_t word, int n);
+bool LB_Bit_IsNotSet(std::uint32_t word, int n);
+
+// First-in first-out queue of copied byte blocks.
+struct LB_Queue_def {
+  std::deque<QByteArray> blocks;
+  int count = 0;
+};
+void LB_Queue_Init(LB_Queue_def* q);
+int LB_Queue_Length(const LB_Queue_def* q);
+void LB_Queue_Push(LB_Queue_def* q, const void* bytes, int length);
+// Copy min(size, block length) bytes of the first block; false when empty
+// (the buffer untouched). Pull also removes the block.
+bool LB_Queue_Peek(const LB_Queue_def* q, void* buffer, int size);
+bool LB_Queue_Pull(LB_Queue_def* q, void* buffer, int size);
+
+// ---- Queries of the desktop system (need a QGuiApplication) ----
+
+// Width and height in pixels of the text in the font's face at that point
+// size; 0 for sizes below 5 and without a GUI application.
+int LB_TextWidth(const QString& font, int size, bool bold, const QString& text);
+int LB_TextHeight(const QString& font, int size, bool bold, const QString& text);
+// The screen's colour depth as a text ("24-bit True Color (16 million+
+// colors)"); empty without a screen.
+QString LB_GetWindowsColors();
+QString LB_ColorDepthText(int bits);
+// The operating system's name and version and the kernel's:
+// "<distribution> - <kernel> <version>"; empty when the system tells nothing.
+QString LB_GetWindowsVersion();
+// Shell folder ids of the desktop folder, documents and application data.
+constexpr int CSIDL_PERSONAL = 0x0005;
+constexpr int CSIDL_DESKTOPDIRECTORY = 0x0010;
+constexpr int CSIDL_APPDATA = 0x001A;
+constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
+constexpr int CSIDL_COMMON_APPDATA = 0x0023;
+// The folder's path on this desktop (XDG folders); empty for an id without
+// one.
+QString LB_GetSpecialFolderPath(int csidl);
+
+// The warning panel. The owner is the main window (set once by it); the
+// display font is the main window's setting ("Verdana" until set).
+void LB_SetMessageOwner(QWidget* owner);
+void LB_SetDisplayFont(const QString& face);
+QString LB_DisplayFont();
+// Shows the non-modal "WARNING" panel with the non-empty lines and an OK
+// button over the owner (or the given parent) and returns it; nothing (null)
+// when line 1 measures 0 or there is no owner. Texts are shown as plain text.
+QFrame* LB_ShowMessage(const QString& line1, const QString& line2 = QString(), const QString& line3 = QString(),
+                       const QString& line4 = QString(), QWidget* parent = nullptr);

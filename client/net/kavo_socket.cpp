@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include "client/net/kavo_lib.h"
 #include "client/net/kavo_wire.h"
 
 using namespace kavo;
@@ -72,7 +73,7 @@ int TKavoDeblocker::DeblockBody(const QByteArray& body, const Deliver& deliver) 
       b.append(m.constData(), 39);
       b.append(plain.constData() + 39, 5 + r);
       b.append(m.constData() + 44, ml - 44);
-      PutNum(b, kHdrMsgLength, 6, ml + r);
+      LB_IntToPChar(int(ml + r), b.data() + kHdrMsgLength, 6);
       PutNum(b, kHdrRepetitionLen, 5, r);
       int e = AdjustHeader(b, &out);
       if (e) return e;
@@ -145,7 +146,7 @@ bool TKavoSocket::SendMsg(const char* buffer, int length) {
 bool TKavoSocket::SendStr(const QByteArray& text) {
   if (text.isEmpty() || text.size() > kMaxFrame - 6 || !IsOpen()) return false;
   QByteArray frame(6, '0');
-  PutNum(frame, 0, 6, text.size() + 6);
+  LB_IntToPChar(int(text.size() + 6), frame.data(), 6);
   frame += text;
   // The socket keeps what the kernel does not take at once and writes it
   // when it can, so the frame reaches the server whole.

@@ -2,6 +2,8 @@
 
 #include "client/net/kavo_lib.h"
 
+#include <cstring>
+
 namespace {
 
 TEST(ClientLib, DateTimeText) {
@@ -59,8 +61,241 @@ TEST(ClientLib, Texts) {
   QString forty = QString(25, 'a') + " " + QString(14, 'b');
   EXPECT_EQ(LB_Break_String(forty, 30, false), QString(25, 'a') + " \r\n" + QString(14, 'b'));
   EXPECT_EQ(LB_Break_String(hundred, 10, false), hundred);  // no defined cut, no hang
-  EXPECT_EQ(LB_GetFileErrorString(2), "File not found");
-  EXPECT_EQ(LB_GetFileErrorString(999), " Error code 999");
+}
+
+TEST(ClientLib, FileErrorTexts) {
+  struct {
+    int code;
+    const char* text;
+  } cases[] = {{1, "Invalid function number"},
+               {2, "File not found"},
+               {7, "Memory control blocks destroyed"},
+               {19, "Attempt to write on write-protected disc"},
+               {36, "Sharing buffer overflow"},
+               {53, "Netork name not found"},
+               {65, "Access denied"},
+               {72, "Print or disc redirection is paused"},
+               {87, "Invalid parameter (often SetLength or rewrite size)"},
+               {88, "Network data fault"},
+               {105, "File not open for output"},
+               // Gaps in the numbering and numbers outside it.
+               {14, " Error code 14"},
+               {34, " Error code 34"},
+               {81, " Error code 81"},
+               {0, " Error code 0"},
+               {-5, " Error code -5"},
+               {999, " Error code 999"}};
+  for (auto c : cases) EXPECT_EQ(LB_GetFileErrorString(c.code), c.text) << c.code;
+  int known = 0;
+  for (int i = 0; i <= 110; ++i)
+    if (!LB_GetFileErrorString(i).startsWith(" Error code ")) ++known;
+  EXPECT_EQ(known, 70);  // every number of the table has its own text
+}
+
+TEST(ClientLib, DateTimeFromDisplayAndCalendarTexts) {
+  struct {
+    const char* in;
+    QDateTime want;
+  } conv[] = {{"2004/12/14 10:05:07", QDateTime(QDate(2004, 12, 14), QTime(10, 5, 7))},
+              {"2004-12-14T10:05:07 ", QDateTime(QDate(2004, 12, 14), QTime(10, 5, 7))},  // any separators
+              {"2004/ 2/ 9 01:02:03", QDateTime(QDate(2004, 2, 9), QTime(1, 2, 3))},
+              {"2005/02/30 10:00:00", QDateTime()},  // no such day
+              {"2004/12/14 24:00:00", QDateTime()},
+              {"2004/12/14", QDateTime()},  // no time
+              {"abcd/12/14 10:05:07", QDateTime()},
+              {"", QDateTime()}};
+  for (const auto& c : conv) EXPECT_EQ(LB_ConvertDateTime(c.in), c.want) << c.in;
+
+  struct {
+    const char* in;
+    const char* display;
+    bool valid;
+    QDate date;
+  } mdy[] = {{"1/5/2005", "2005/01/05", true, QDate(2005, 1, 5)},
+             {"12/25/2004", "2004/12/25", true, QDate(2004, 12, 25)},
+             {"1/25/2004", "2004/01/25", true, QDate(2004, 1, 25)},
+             {"12/5/2004", "2004/12/05", true, QDate(2004, 12, 5)},
+             {"2/30/2005", "2005/02/30", false, QDate()},
+             {"13/1/2005", "2005/13/01", false, QDate()},
+             {"x/1/2005", "2005/0x/01", false, QDate()},
+             {"1/5", "/01/5", false, QDate()}};
+  for (const auto& c : mdy) {
+    QString display;
+    QDate date;
+    EXPECT_EQ(LB_MDY_To_YMD(c.in, &display, &date), c.valid) << c.in;
+    EXPECT_EQ(display, c.display) << c.in;
+    EXPECT_EQ(date, c.date) << c.in;
+  }
+  QString untouched = "keep";
+  EXPECT_FALSE(LB_MDY_To_YMD("1", &untouched, nullptr));
+  EXPECT_EQ(untouched, "keep");
+}
+
+TEST(ClientLib, DigitFieldsAndNumberTexts) {
+  struct {
+    int value, n;
+    bool base0;
+    const char* want;
+  } digits[] = {{44, 6, false, "000044"},      {44, 5, true, "000044"},     {1234567, 4, false, "4567"},
+                {2147483647, 10, false, "2147483647"}, {7, 12, false, "000000000007"}, {-44, 6, false, "000044"},
+                {5, 1, true, "05"},            {0, 0, false, ""}};
+  for (auto c : digits) {
+    char buf[16];
+    memset(buf, '#', sizeof buf);
+    if (c.base0)
+      LB_IntToPCharBase0(c.value, buf, c.n);
+    else
+      LB_IntToPChar(c.value, buf, c.n);
+    size_t len = strlen(c.want);
+    EXPECT_EQ(QByteArray(buf, int(len)), c.want) << c.value << " " << c.n;
+    EXPECT_EQ(buf[len], '#') << "no terminator, nothing past the field";
+  }
+
+  EXPECT_EQ(LB_FormatStr(0), "#,###,###,##0");
+  EXPECT_EQ(LB_FormatStr(3), "#,###,###,###.000");
+  EXPECT_EQ(LB_FormatStr(5), "#,###,###,###.00000");
+  EXPECT_EQ(LB_FormatStr(6), "#,###,###,##0");
+  EXPECT_EQ(LB_FormatStr(-1), "#,###,###,##0");
+
+  struct {
+    const char* in;
+    double want;
+  } dbl[] = {{"45.6%", 45.6}, {" 12,345 ", 12345}, {"1,234,567.25", 1234567.25}, {"-3", -3}, {"", 0}, {"n/a", 0},
+             {"inf", 0}};
+  for (auto c : dbl) EXPECT_DOUBLE_EQ(LB_StrToDouble(c.in), c.want) << c.in;
+
+  struct {
+    const char* in;
+    int d;
+    double want;
+  } dec[] = {{"1234", 2, 12.34}, {"1234", 0, 1234}, {"5", 2, 0.05}, {"000150", 3, 0.15}, {"12x4", 1, 0}, {"", 2, 0}, {"-125", 2, -1.25}};
+  for (auto c : dec) EXPECT_DOUBLE_EQ(LB_StrToFloatAddDecimals(c.in, c.d), c.want) << c.in << " " << c.d;
+
+  struct {
+    const char* in;
+    int length;
+    int want;
+  } comma[] = {{"1,234.5", 7, 1234},       {"1,235.5", 7, 1236},  {" 12,345,678 ", 12, 12345678},
+               {"1,234.5xyz", 7, 1234},    {"9,999", 3, 99},       {"abc", 3, 0},
+               {"99,999,999,999", 14, 2147483647}, {"-2.5", 4, -2}};
+  for (auto c : comma) EXPECT_EQ(LB_StrCommaToInt(c.in, c.length), c.want) << c.in;
+}
+
+TEST(ClientLib, MessageBufferFillsAndCopies) {
+  QByteArray buf(12, 'x');
+  LB_SpaceFill(buf, 4);
+  EXPECT_EQ(buf, "    xxxxxxxx");
+  LB_FillSpace(buf, 10, 6);
+  EXPECT_EQ(buf, "    xx    xx");
+  LB_FillSpace(buf.data(), 4, 4);  // used not below length: nothing
+  LB_StrPCopy("ABCDEF", buf.data() + 4, 3);
+  EXPECT_EQ(buf, "    ABC   xx");
+  LB_StrPCopy("AB", buf.data(), 5);  // shorter text: no fill, no terminator
+  EXPECT_EQ(buf, "AB  ABC   xx");
+  LB_StrPCopy("", buf.data(), 5);
+  EXPECT_EQ(buf, "AB  ABC   xx");
+  // The array forms stop at the array's end.
+  LB_SpaceFill(buf, 100);
+  EXPECT_EQ(buf, QByteArray(12, ' '));
+  LB_StrPCopy("0123456789", buf, 8, 10);
+  EXPECT_EQ(buf, "        0123");
+  LB_StrPCopy("zz", buf, 20, 2);
+  EXPECT_EQ(buf.size(), 12);
+  EXPECT_EQ(LB_Offset(buf.constData(), buf.constData() + 7), 7);
+}
+
+TEST(ClientLib, TextTestsAndWords) {
+  EXPECT_TRUE(LB_FindString("CPU busy", "busy"));
+  EXPECT_FALSE(LB_FindString("CPU busy", "Busy"));
+  EXPECT_FALSE(LB_FindString("CPU busy", ""));
+  EXPECT_EQ(LB_FirstWord(" \t\tSYSTEM DATA"), "SYSTEM ");
+  EXPECT_EQ(LB_FirstWord("alone"), "alone");
+  EXPECT_EQ(LB_FirstWord("   "), "");
+
+  struct {
+    const char* in;
+    bool want;
+  } wild[] = {{"", false}, {"  ", false}, {"*", false}, {"$*", false}, {" $*.* ", false}, {"$*.*.*", false},
+              {"$DATA.*.*", true}, {"$DATA1.SUBV.*", true}, {"$*.SUBV.*", true}, {"**", true}};
+  for (auto c : wild) EXPECT_EQ(LB_Not_Wildcards(c.in), c.want) << c.in;
+
+  struct {
+    const char* in;
+    const char* want;
+  } loc[] = {{"\"/opt/kavo/KAVO\" \"/home/u/kavo\"", "/home/u/kavo"},
+             {"\"/opt/kavo/KAVO\" \"\"", "Default File Locations"},
+             {"", "Default File Locations"},
+             {"\"/opt/kavo/KAVO\"", "Default File Locations"}};
+  for (auto c : loc) EXPECT_EQ(LB_GetParamLoc(c.in), c.want) << c.in;
+
+  std::uint32_t w = 0;
+  w = LB_Bit_On(w, 0);
+  w = LB_Bit_On(w, 16);
+  w = LB_Bit_On(w, 31);
+  EXPECT_EQ(w, 0x80010001u);
+  EXPECT_EQ(LB_Bit_On(0, 33), 2u);  // bit numbers modulo 32
+  EXPECT_TRUE(LB_Bit_IsSet(w, 16));
+  EXPECT_TRUE(LB_Bit_IsNotSet(w, 15));
+  EXPECT_FALSE(LB_Bit_IsNotSet(w, 31));
+  EXPECT_FALSE(LB_Bit_IsNotSet(w, 63));
+}
+
+TEST(ClientLib, QueueOfBlocks) {
+  LB_Queue_def q;
+  LB_Queue_Init(&q);
+  char buf[8];
+  memset(buf, '#', sizeof buf);
+  EXPECT_FALSE(LB_Queue_Peek(&q, buf, 8));
+  EXPECT_FALSE(LB_Queue_Pull(&q, buf, 8));
+  EXPECT_EQ(QByteArray(buf, 8), "########");  // untouched when empty
+
+  LB_Queue_Push(&q, "first-block", 11);
+  LB_Queue_Push(&q, "ab", 2);
+  LB_Queue_Push(&q, "", 0);
+  EXPECT_EQ(LB_Queue_Length(&q), 3);
+  EXPECT_TRUE(LB_Queue_Peek(&q, buf, 5));
+  EXPECT_EQ(QByteArray(buf, 8), "first###");
+  EXPECT_EQ(LB_Queue_Length(&q), 3);
+  // A smaller buffer takes only its size and the block still goes.
+  EXPECT_TRUE(LB_Queue_Pull(&q, buf, 8));
+  EXPECT_EQ(QByteArray(buf, 8), "first-bl");
+  EXPECT_EQ(LB_Queue_Length(&q), 2);
+  memset(buf, '#', sizeof buf);
+  EXPECT_TRUE(LB_Queue_Pull(&q, buf, 8));
+  EXPECT_EQ(QByteArray(buf, 8), "ab######");
+  EXPECT_TRUE(LB_Queue_Pull(&q, buf, 8));
+  EXPECT_EQ(LB_Queue_Length(&q), 0);
+  EXPECT_FALSE(LB_Queue_Pull(&q, buf, 8));
+
+  // The pushed bytes are a copy.
+  char src[] = "live";
+  LB_Queue_Push(&q, src, 4);
+  src[0] = 'X';
+  EXPECT_TRUE(LB_Queue_Pull(&q, buf, 4));
+  EXPECT_EQ(QByteArray(buf, 4), "live");
+  LB_Queue_Push(&q, "x", 1);
+  LB_Queue_Init(&q);
+  EXPECT_EQ(LB_Queue_Length(&q), 0);
+}
+
+TEST(ClientLib, SystemQueriesWithoutAScreen) {
+  struct {
+    int bits;
+    const char* text;
+  } depth[] = {{4, "4-bit Color (16 colors)"},
+               {8, "8-bit Color (256 colors)"},
+               {16, "16-bit High Color (65535 colors)"},
+               {24, "24-bit True Color (16 million+ colors)"},
+               {32, "32-bit True Color (4 billion+ colors)"},
+               {15, "15-bit Color (Unknown number of colors)"}};
+  for (auto c : depth) EXPECT_EQ(LB_ColorDepthText(c.bits), c.text);
+  EXPECT_EQ(LB_GetWindowsColors(), "");  // no GUI application here
+  EXPECT_EQ(LB_TextWidth("DejaVu Sans", 10, false, "abc"), 0);
+  QString v = LB_GetWindowsVersion();
+  EXPECT_TRUE(v.contains(" - Linux ")) << v.toStdString();
+  EXPECT_FALSE(LB_GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY).isEmpty());
+  EXPECT_FALSE(LB_GetSpecialFolderPath(CSIDL_APPDATA).isEmpty());
+  EXPECT_EQ(LB_GetSpecialFolderPath(0x7777), "");
 }
 
 }  // namespace
