@@ -1,4 +1,5 @@
 #include "client/main/kavo_form.h"
+#include "client/net/kavo_lib.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -222,6 +223,7 @@ void TForm_KAVO::Add_Actions_Trace(const QString& message) { trace_.Add_Actions_
 
 bool TForm_KAVO::Initialize() {
   KavoCrash::SetLogFile("KAVO.LOG");
+  LB_SetMessageOwner(this);  // warning panels show on the main window
   main_tabs_->setTabVisible(8, false);  // the Alarms tab waits for the server
   G_Screen_Saver_Active = false;
   if (QPrinterInfo::availablePrinters().isEmpty()) setProperty("kavoPrintToClipboard", true);

@@ -19,6 +19,7 @@
 #include <QTableWidget>
 
 #include "client/main/kavo_form.h"
+#include "client/net/kavo_lib.h"
 #include "client/main/kavo_version.h"
 
 const std::vector<KavoDropDown> kKavoDropDowns = {
@@ -151,10 +152,7 @@ void SetIndex(QObject* o, int i) {
 
 }  // namespace
 
-bool TForm_KAVO::LB_Not_Wildcards(const QString& text) {
-  QString t = text.trimmed();
-  return !(t.isEmpty() || t == "*" || t == "$*" || t == "$*.*" || t == "$*.*.*");
-}
+bool TForm_KAVO::LB_Not_Wildcards(const QString& text) { return ::LB_Not_Wildcards(text); }
 
 bool TForm_KAVO::Ini_Write_Defaults() {
   TKavoIni::Batch batch(*ini_);
