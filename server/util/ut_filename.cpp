@@ -26,8 +26,7 @@ struct NAMES_STATE {
 };
 NAMES_STATE g;
 
-int16_t no_process(const char*, int16_t, int16_t*, int16_t*) { return 0; }
-UT_ITEM_PROCESS_LOOKUP g_lookup = no_process;
+UT_ITEM_PROCESS_LOOKUP g_lookup = UT_PROCESS_LOOKUP;
 
 std::string local_node() {
   if (g.node_set) return g.local_node;
@@ -95,7 +94,7 @@ void UT_NAMES_SET_PROCESS(const char* name, int16_t length, int16_t cpu) {
 void UT_NAMES_RESET() { g = NAMES_STATE(); }
 UT_ITEM_PROCESS_LOOKUP UT_NAMES_SET_PROCESS_LOOKUP(UT_ITEM_PROCESS_LOOKUP fn) {
   UT_ITEM_PROCESS_LOOKUP old = g_lookup;
-  g_lookup = fn ? fn : no_process;
+  g_lookup = fn ? fn : UT_PROCESS_LOOKUP;
   return old;
 }
 

@@ -23,8 +23,8 @@ void UT_NAMES_SET_SERVER_SUBVOL(const char* subvol, int16_t length);
 void UT_NAMES_SET_PROCESS(const char* name, int16_t length, int16_t cpu);
 // Forgets what was set (tests).
 void UT_NAMES_RESET();
-// Whether a named process runs, with its CPU and PIN (-1 when it does).
-// Until the process information routines are installed, no process runs.
+// Whether a named process runs, with its CPU and PIN (-1 when it does); the
+// default is UT_PROCESS_LOOKUP, as for the item lists.
 UT_ITEM_PROCESS_LOOKUP UT_NAMES_SET_PROCESS_LOOKUP(UT_ITEM_PROCESS_LOOKUP fn);
 
 // Conversions.

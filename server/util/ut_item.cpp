@@ -11,9 +11,8 @@
 
 namespace {
 
-int16_t no_process(const char*, int16_t, int16_t*, int16_t*) { return 0; }
 
-UT_ITEM_PROCESS_LOOKUP g_lookup = no_process;
+UT_ITEM_PROCESS_LOOKUP g_lookup = UT_PROCESS_LOOKUP;
 AMS g_kinds;  // per kind: an AMS* of items
 bool g_ready = false;
 
@@ -45,7 +44,7 @@ bool running(const UT_ITEM& it, int16_t* cpu = nullptr, int16_t* pin = nullptr) 
 
 UT_ITEM_PROCESS_LOOKUP UT_ITEM_SET_PROCESS_LOOKUP(UT_ITEM_PROCESS_LOOKUP fn) {
   UT_ITEM_PROCESS_LOOKUP old = g_lookup;
-  g_lookup = fn ? fn : no_process;
+  g_lookup = fn ? fn : UT_PROCESS_LOOKUP;
   return old;
 }
 

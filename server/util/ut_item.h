@@ -30,10 +30,11 @@ struct UT_ITEM {
   int64_t created;
 };
 
-// Whether a process of that name runs, and its CPU and PIN. Until the
-// process information routines exist the lists ask this hook; the default
-// finds no process.
+// Whether a process of that name runs, and its CPU and PIN (-1 when it
+// does). The lists ask this hook; the default is UT_PROCESS_LOOKUP, the
+// process information routines' answer (tests install their own).
 using UT_ITEM_PROCESS_LOOKUP = int16_t (*)(const char* name, int16_t length, int16_t* cpu, int16_t* pin);
+int16_t UT_PROCESS_LOOKUP(const char* name, int16_t length, int16_t* cpu, int16_t* pin);
 UT_ITEM_PROCESS_LOOKUP UT_ITEM_SET_PROCESS_LOOKUP(UT_ITEM_PROCESS_LOOKUP fn);
 
 void UT_ITEM_UPDATE(const UT_ITEM_PROCESS& process);
