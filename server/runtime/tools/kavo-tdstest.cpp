@@ -1,0 +1,242 @@
+// The task runtime's test program: runs one scenario named by its first
+// argument and prints what happened on standard output, one "key value" a line.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/base/clock.h"
+#include "platform/io/fileio.h"
+#include "runtime/tds.h"
+
+namespace {
+
+std::string g_log;
+int32_t g_a = -1, g_b = -1;
+int16_t g_queue = -1;
+
+void out(const char* key, const std::string& v) { std::printf("%s %s\n", key, v.c_str()); }
+void done() {
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+void start_receive() { TDS_TASK_START(TDS_TASK_RECEIVE_THROWAWAY); }
+
+void task_a() { g_log += "A"; }
+void task_b() { g_log += "B"; }
+
+void order() {
+  start_receive();
+  g_a = TDS_TASK_START(task_a);
+  g_b = TDS_TASK_START(task_b);
+  TDS_DELAY(5);
+  out("order", g_log);
+  out("state_a", std::to_string(TDS_TCB(g_a)->state));
+  out("state_b", std::to_string(TDS_TCB(g_b)->state));
+  done();
+}
+
+void instance() {
+  int16_t a = 0, b = 0;
+  TDS_STARTUP_MSG_READ({&a, &b});
+  char s[10];
+  int16_t n = TDS_STARTUP_MSG_READ_STRING(s, 10);
+  TCB* t = TDS_CURRENT_TCB();
+  g_log += std::to_string(t->number) + ":" + std::to_string(t->own_queue) + ":" + std::to_string(t->group_leader) +
+           ":" + std::to_string(a) + "," + std::to_string(b) + "," + std::string(s, static_cast<size_t>(n)) + ";";
+}
+
+void instances() {
+  start_receive();
+  g_queue = -1;
+  int32_t first = TDS_TASK_START(instance, &g_queue, 0, 0, 2);
+  TDS_STARTUP_MSG_WRITE({7, 8});
+  TDS_STARTUP_MSG_WRITE_STRING("four", 4);
+  TDS_DELAY(5);
+  out("queue", std::to_string(g_queue));
+  out("first", std::to_string(first));
+  out("tasks", g_log);
+  done();
+}
+
+int16_t open_hometerm() {
+  int16_t f = -1;
+  const char* n = PLAT_HOMETERM_NAME();
+  int16_t err = TDS_FILE_OPEN(n, static_cast<int16_t>(std::strlen(n)), &f);
+  if (err != 0) {
+    out("open_error", std::to_string(err));
+    done();
+  }
+  return f;
+}
+
+void timeout() {
+  start_receive();
+  int16_t f = open_hometerm();
+  char buf[80];
+  READX(f, buf, sizeof(buf));  // nothing is ever typed
+  int64_t t0 = PLAT_REAL_MONO_US();
+  int16_t w = f;
+  int16_t cc = TDS_AWAITIOX(&w, nullptr, nullptr, nullptr, 100);
+  int64_t ms = (PLAT_REAL_MONO_US() - t0) / 1000;
+  int16_t err = 0;
+  TDS_FILE_GETINFO(f, &err);
+  out("cc", std::to_string(cc));
+  out("error", std::to_string(err));
+  out("ms", std::to_string(ms));
+  done();
+}
+
+void queued() {
+  start_receive();
+  int16_t f = open_hometerm();
+  WRITEX(f, "hello", 5);
+  TDS_DELAY(10);  // the completion arrives meanwhile
+  int16_t w = f;
+  int32_t count = -1;
+  int16_t cc = TDS_AWAITIOX(&w, nullptr, &count, nullptr, 0);
+  out("cc", std::to_string(cc));
+  out("count", std::to_string(count));
+  out("file_ok", w == f ? "yes" : "no");
+  WRITEX(f, "again", 5);
+  TDS_DELAY(10);
+  w = -1;
+  count = -1;
+  cc = TDS_AWAITIOX(&w, nullptr, &count, nullptr, 0);
+  out("any_cc", std::to_string(cc));
+  out("any_count", std::to_string(count));
+  done();
+}
+
+void reader() {
+  char buf[16];
+  for (int i = 0; i < 4; ++i) {  // the fourth read lets the last writer go on
+    TDS_ITASK_READ(buf, sizeof(buf));
+    int16_t w = TDS_CURRENT_TCB()->own_queue;
+    int32_t n = 0;
+    TDS_AWAITIOX(&w, nullptr, &n);
+    g_log += "R" + std::string(buf, static_cast<size_t>(n)) + ";";
+    TDS_DELAY(10);
+  }
+}
+
+void writer() {
+  for (int i = 1; i <= 3; ++i) {
+    std::string m = "m" + std::to_string(i);
+    int16_t q = g_queue;
+    g_log += "W" + std::to_string(i) + ";";
+    TDS_ITASK_WRITE(&q, m.data(), static_cast<int32_t>(m.size()));
+    g_log += "w" + std::to_string(i) + ";";
+  }
+}
+
+void full() {
+  start_receive();
+  g_queue = -1;
+  TDS_TASK_START(reader, &g_queue, 0);
+  TDS_TASK_START(writer);
+  TDS_DELAY(80);
+  out("log", g_log);
+  done();
+}
+
+void server() {
+  char buf[16];
+  for (;;) {
+    TDS_ITASK_READUPDATE(buf, sizeof(buf));
+    int16_t w = TDS_CURRENT_TCB()->own_queue;
+    int32_t n = 0;
+    TDS_AWAITIOX(&w, nullptr, &n);
+    for (int32_t i = 0; i < n; ++i) buf[i] = static_cast<char>(buf[i] - 32);
+    TDS_ITASK_REPLY(buf, n + 4 > 16 ? 16 : n, nullptr, -1, 3);
+  }
+}
+
+void plain_reader() {
+  char buf[16];
+  TDS_ITASK_READ(buf, sizeof(buf));
+  int16_t w = TDS_CURRENT_TCB()->own_queue;
+  TDS_AWAITIOX(&w);
+}
+
+void writeread() {
+  start_receive();
+  int16_t q = -1;
+  TDS_TASK_START(server, &q);
+  char buf[16] = "ping";
+  int32_t n = -1;
+  int16_t err = TDS_ITASK_WRITEREAD(q, buf, 4, 3, &n);
+  out("reply", std::string(buf, static_cast<size_t>(n)));
+  out("count", std::to_string(n));
+  out("error", std::to_string(err));
+  int16_t q2 = -1;
+  TDS_TASK_START(plain_reader, &q2);
+  TDS_DELAY(1);
+  char b2[8] = "abc";
+  n = -1;
+  err = TDS_ITASK_WRITEREAD(q2, b2, 3, 8, &n);
+  out("plain_count", std::to_string(n));
+  out("plain_error", std::to_string(err));
+  done();
+}
+
+void delayed() {
+  int64_t t0 = PLAT_REAL_MONO_US();
+  TDS_DELAY(50);
+  g_log = std::to_string((PLAT_REAL_MONO_US() - t0) / 1000);
+}
+
+void stale() {
+  start_receive();
+  int32_t d = TDS_TASK_START(delayed);
+  TDS_DELAY(1);  // the delayed task's own timer runs now
+  // An expiry naming that task with a tag it does not wait for.
+  int16_t tag = -1;
+  SIGNALTIMEOUT(5, -1, reinterpret_cast<intptr_t>(TDS_TCB(d)), &tag);
+  TDS_DELAY(100);
+  out("delayed_ms", g_log);
+  done();
+}
+
+void idle() {}
+
+void activate() {
+  int32_t t = TDS_TASK_START(idle);
+  TDS_TASK_ACTIVATE(t);  // ready, not suspended
+  out("survived", "yes");
+  done();
+}
+
+void unknown() {
+  int16_t f = -1;
+  const char* n = PLAT_HOMETERM_NAME();
+  FILE_OPEN_(n, static_cast<int16_t>(std::strlen(n)), &f, 0, 0, 1, 0, PLAT_OPEN_NOWAIT);
+  TDS_TASK_SUSPEND();
+  out("survived", "yes");
+  done();
+}
+
+void noio() {
+  TDS_TASK_SUSPEND();
+  out("survived", "yes");
+  done();
+}
+
+}  // namespace
+
+void TDS_USER_MAIN() {
+  std::string s = TDS_MAIN_ARGC > 1 ? TDS_MAIN_ARGV[1] : "";
+  if (s == "order") order();
+  if (s == "instances") instances();
+  if (s == "timeout") timeout();
+  if (s == "queued") queued();
+  if (s == "full") full();
+  if (s == "writeread") writeread();
+  if (s == "stale") stale();
+  if (s == "activate") activate();
+  if (s == "unknown") unknown();
+  if (s == "noio") noio();
+  std::fprintf(stderr, "usage: kavo-tdstest order|instances|timeout|queued|full|writeread|stale|activate|unknown|noio\n");
+  std::exit(2);
+}
