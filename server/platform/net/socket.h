@@ -145,7 +145,7 @@ int shutdown_nw(int socket, int how, int32_t tag = 0);
 uint32_t socket_inet_addr(const char* text);
 
 // Hands the parked connection of that peer address to another process:
-// named ("$NAME" or a descriptor "\\NODE.$:cpu:pin:seq"), or reached through
+// named ("$NAME" or a descriptor "\NODE.$:cpu:pin:seq"), or reached through
 // an open process file. The descriptor travels over the process's socket
 // (SCM_RIGHTS); the target's loop parks it under the peer address, where its
 // accept_nw2 takes it over. Only a process of our uid (or root) is given one.
