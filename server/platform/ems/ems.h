@@ -31,7 +31,8 @@ int16_t EMSGETTKN(char* buffer, uint32_t token_code, void* value, int16_t max_le
 // a buffer that is not a valid event buffer.
 bool EMS_DECODE(const char* buffer, int32_t length, std::string& text);
 
-// Gives an event to the collector $0 of this node: checks the buffer and
+// Gives an event to the collector $0 of this node (writes and write-reads on
+// a FILE_OPEN_ of "$0" come here too): checks the buffer and
 // appends its decoded line to the event log. Returns 0, 590 for a buffer
 // that is not a valid event buffer (nothing is logged), or the error of the
 // append.

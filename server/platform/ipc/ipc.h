@@ -17,6 +17,10 @@
 //   target -> opener
 //     REPLY 0x81: byte 0 type, 4-7 sync id (0 for the open), 8-9 error,
 //              data from 12
+//     HANDOVER 4: byte 0 type, bytes 2-17 a socket address (net/socket.h);
+//              one descriptor attached (SCM_RIGHTS): a connected TCP socket,
+//              parked in the target for accept_nw2 under that peer address.
+//              It may come on an open's connection or on one of its own.
 // Each connection's peer credentials are taken (SO_PEERCRED); a peer whose
 // uid is neither ours nor root is refused at accept.
 #pragma once
@@ -24,7 +28,14 @@
 #include <cstdint>
 #include <string>
 
-enum : uint8_t { PLAT_FRAME_OPEN = 1, PLAT_FRAME_DATA = 2, PLAT_FRAME_CLOSE = 3, PLAT_FRAME_REPLY = 0x81 };
+enum : uint8_t {
+  PLAT_FRAME_OPEN = 1,
+  PLAT_FRAME_DATA = 2,
+  PLAT_FRAME_CLOSE = 3,
+  PLAT_FRAME_HANDOVER = 4,
+  PLAT_FRAME_REPLY = 0x81
+};
+constexpr int PLAT_FRAME_HANDOVER_LEN = 18;
 constexpr int PLAT_FRAME_OPEN_HDR = 56;
 constexpr int PLAT_FRAME_DATA_HDR = 12;
 constexpr int PLAT_FRAME_REPLY_HDR = 12;
@@ -40,3 +51,10 @@ void plat_ipc_unlisten(int fd);
 bool plat_ipc_peer_allowed(int32_t uid);
 // Registers the opener of process files with the file table (idempotent).
 void plat_ipc_init();
+// Sends the descriptor fd (a connected TCP socket) with its peer address
+// (16 bytes) in a hand-over frame: to the process of that name or
+// descriptor, or, when target is empty, over the open process file filenum.
+// The caller keeps its own fd. Returns 0 or a file-system error (13 bad
+// name, 14 no such process, 16 not open, 48 a target of another user, 201
+// the target has gone).
+int16_t plat_ipc_send_handover(const std::string& target, int16_t filenum, const char* peer, int fd);

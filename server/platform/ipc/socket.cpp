@@ -20,6 +20,7 @@
 #include "platform/io/fileio.h"
 #include "platform/io/filetable.h"
 #include "platform/ipc/ipc.h"
+#include "platform/net/socket.h"
 #include "platform/node/node.h"
 #include "platform/proc/proc.h"
 #include "platform/proc/registry.h"
@@ -54,6 +55,36 @@ bool peer_cred(int fd, int32_t* uid, int32_t* pid) {
 bool send_frame(int fd, const char* b, size_t n) {
   for (int tries = 0; tries < 20; ++tries) {
     ssize_t r = send(fd, b, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (r == static_cast<ssize_t>(n)) return true;
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 250);
+      continue;
+    }
+    return false;
+  }
+  return false;
+}
+
+// Sends one frame with a descriptor attached (SCM_RIGHTS), waiting a little
+// for room as send_frame does.
+bool send_frame_fd(int fd, const char* b, size_t n, int pass) {
+  alignas(cmsghdr) char ctl[CMSG_SPACE(sizeof(int))];
+  std::memset(ctl, 0, sizeof ctl);
+  for (int tries = 0; tries < 20; ++tries) {
+    iovec iov{const_cast<char*>(b), n};
+    msghdr mh{};
+    mh.msg_iov = &iov;
+    mh.msg_iovlen = 1;
+    mh.msg_control = ctl;
+    mh.msg_controllen = sizeof ctl;
+    cmsghdr* cm = CMSG_FIRSTHDR(&mh);
+    cm->cmsg_level = SOL_SOCKET;
+    cm->cmsg_type = SCM_RIGHTS;
+    cm->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(cm), &pass, sizeof pass);
+    ssize_t r = sendmsg(fd, &mh, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (r == static_cast<ssize_t>(n)) return true;
     if (r < 0 && errno == EINTR) continue;
     if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -214,11 +245,54 @@ void conn_data(CONN* c, const char* b, size_t n) {
   PLAT_RECEIVE_POST(m);
 }
 
+// Receives one frame with the descriptors that came with it (at most
+// PLAT_FRAME_MAX_FDS; a frame with more has them all closed, *nfds 0).
+ssize_t recv_frame(int fd, char* b, size_t size, int* fds, int* nfds) {
+  *nfds = 0;
+  iovec iov{b, size};
+  alignas(cmsghdr) char ctl[CMSG_SPACE(sizeof(int) * 4)];
+  msghdr mh{};
+  mh.msg_iov = &iov;
+  mh.msg_iovlen = 1;
+  mh.msg_control = ctl;
+  mh.msg_controllen = sizeof ctl;
+  ssize_t n = recvmsg(fd, &mh, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+  if (n < 0) return n;
+  for (cmsghdr* cm = CMSG_FIRSTHDR(&mh); cm != nullptr; cm = CMSG_NXTHDR(&mh, cm)) {
+    if (cm->cmsg_level != SOL_SOCKET || cm->cmsg_type != SCM_RIGHTS) continue;
+    size_t k = (cm->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (size_t i = 0; i < k; ++i) {
+      int got;
+      std::memcpy(&got, CMSG_DATA(cm) + i * sizeof(int), sizeof got);
+      if (*nfds < 4) fds[(*nfds)++] = got; else close(got);
+    }
+  }
+  if (mh.msg_flags & MSG_CTRUNC) {
+    // Descriptors were lost: nothing of the frame is trusted.
+    for (int i = 0; i < *nfds; ++i) close(fds[i]);
+    *nfds = 0;
+  }
+  return n;
+}
+
+void conn_handover(CONN* c, const char* b, size_t n, int* fds, int* nfds) {
+  (void)c;  // the peer's uid was checked at accept
+  if (n < PLAT_FRAME_HANDOVER_LEN || *nfds != 1) return;
+  NW_PARK_HANDED(fds[0], b + 2);
+  *nfds = 0;
+}
+
 void conn_ready(void* ctx, int fd, uint32_t events) {
   auto* c = static_cast<CONN*>(ctx);
   std::vector<char>& b = frame_buf();
   for (;;) {
-    ssize_t n = recv(fd, b.data(), b.size(), MSG_DONTWAIT);
+    int fds[4];
+    int nfds = 0;
+    ssize_t n = recv_frame(fd, b.data(), b.size(), fds, &nfds);
+    if (n > 0 && static_cast<uint8_t>(b[0]) == PLAT_FRAME_HANDOVER)
+      conn_handover(c, b.data(), static_cast<size_t>(n), fds, &nfds);
+    // Descriptors no frame of ours carries are not kept.
+    for (int i = 0; i < nfds; ++i) close(fds[i]);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (events & (EPOLLHUP | EPOLLERR)) conn_end(c);
@@ -233,6 +307,7 @@ void conn_ready(void* ctx, int fd, uint32_t events) {
       case PLAT_FRAME_OPEN: conn_open(c, b.data(), len); break;
       case PLAT_FRAME_DATA: conn_data(c, b.data(), len); break;
       case PLAT_FRAME_CLOSE: conn_end(c); return;
+      case PLAT_FRAME_HANDOVER: break;  // taken above
       default: break;  // not ours: ignored
     }
     if (c->ended) return;
@@ -574,6 +649,39 @@ int16_t open_process(const PLAT_OPEN_ARGS& a, PLAT_FILE** out) {
 }
 
 }  // namespace
+
+int16_t plat_ipc_send_handover(const std::string& target, int16_t filenum, const char* peer, int fd) {
+  char b[PLAT_FRAME_HANDOVER_LEN] = {};
+  b[0] = static_cast<char>(PLAT_FRAME_HANDOVER);
+  std::memcpy(b + 2, peer, 16);
+  if (target.empty()) {
+    // On the connection of an open process file.
+    PLAT_FILE* f = PLAT_IO_FILE(filenum);
+    if (f == nullptr) return FENOTOPEN;
+    if (f->ops != &PROC_OPS) return FEINVALOP;
+    auto* p = static_cast<PROC_FILE*>(f->priv);
+    if (p->dead && !pf_reconnect(p)) return FEPATHDOWN;
+    if (p->open_done && p->open_error != FEOK) return p->open_error;
+    return send_frame_fd(p->fd, b, sizeof b, fd) ? int16_t{FEOK} : int16_t{FEPATHDOWN};
+  }
+  std::string sock, qual, pname;
+  int16_t err = resolve(upper(target), &sock, &qual, &pname);
+  if (err == -1) return FEBADNAME;
+  if (err != FEOK) return err;
+  int s = connect_to(sock);
+  if (s < 0) return errno == EACCES ? int16_t{FESECVIOL} : int16_t{FENOSUCHDEV};
+  int32_t uid = -1, pid = -1;
+  if (!peer_cred(s, &uid, &pid) || !plat_ipc_peer_allowed(uid)) {
+    close(s);
+    return FESECVIOL;
+  }
+  // The connection carries only this frame: it is never opened, so the
+  // target sees no open or close message. Queued frames stay readable after
+  // the close.
+  bool ok = send_frame_fd(s, b, sizeof b, fd);
+  close(s);
+  return ok ? int16_t{FEOK} : int16_t{FEPATHDOWN};
+}
 
 bool plat_ipc_peer_allowed(int32_t uid) {
   return uid == 0 || uid == static_cast<int32_t>(geteuid()) || uid == static_cast<int32_t>(getuid());

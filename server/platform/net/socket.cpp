@@ -25,6 +25,7 @@
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"
 #include "platform/io/filetable.h"
+#include "platform/ipc/ipc.h"
 #include "platform/node/node.h"
 
 namespace {
@@ -75,7 +76,7 @@ struct SOCK {
 
 struct PARKED {
   int fd;
-  int listener_fd;
+  int listener_fd;  // -1: handed over by another process
   char peer[PLAT_SOCKADDR_LEN];
   int64_t since_us;  // real monotonic
 };
@@ -94,6 +95,8 @@ NW_STATE& nw() {
 }
 
 constexpr int64_t PARK_LIMIT_US = 30'000'000;
+// Connections parked at once; a hand-over past this is closed.
+constexpr size_t PARK_MAX = 1024;
 
 void sweep_parked() {
   int64_t now = PLAT_REAL_MONO_US();
@@ -663,6 +666,62 @@ uint32_t socket_inet_addr(const char* text) {
   in_addr a{};
   if (text == nullptr || inet_pton(AF_INET, text, &a) != 1) return 0xFFFFFFFFu;
   return ntohl(a.s_addr);
+}
+
+namespace {
+
+int16_t NW_HANDOVER_TO(const std::string& target, int16_t filenum, const char* peer) {
+  sweep_parked();
+  if (peer == nullptr) return FEBADPARMVALUE;
+  auto& p = nw().parked;
+  auto it = std::find_if(p.begin(), p.end(), [&](const PARKED& k) { return std::memcmp(k.peer, peer, 8) == 0; });
+  if (it == p.end()) return FENOTFOUND;
+  int16_t e = plat_ipc_send_handover(target, filenum, it->peer, it->fd);
+  if (e != FEOK) return e;  // still parked here
+  // The descriptor is in the target's hands now (the kernel holds it for the
+  // target until it is read); our copy goes.
+  auto again = std::find_if(p.begin(), p.end(), [&](const PARKED& k) { return std::memcmp(k.peer, peer, 8) == 0; });
+  if (again != p.end()) {
+    close(again->fd);
+    p.erase(again);
+  }
+  return FEOK;
+}
+
+}  // namespace
+
+int16_t NW_HANDOVER(const char* process, const char* peer) {
+  if (process == nullptr || *process == '\0') return FEBADNAME;
+  return NW_HANDOVER_TO(process, -1, peer);
+}
+
+int16_t NW_HANDOVER_FILE(int16_t process_file, const char* peer) { return NW_HANDOVER_TO("", process_file, peer); }
+
+void NW_PARK_HANDED(int fd, const char* peer) {
+  sweep_parked();
+  // Only a connected TCP socket over IPv4 whose peer is the address named.
+  int domain = 0, type = 0;
+  socklen_t l1 = sizeof domain, l2 = sizeof type;
+  sockaddr_in sa{};
+  socklen_t sl = sizeof sa;
+  char actual[PLAT_SOCKADDR_LEN];
+  bool ok = getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &l1) == 0 && domain == AF_INET &&
+            getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &l2) == 0 && type == SOCK_STREAM &&
+            getpeername(fd, reinterpret_cast<sockaddr*>(&sa), &sl) == 0;
+  if (ok) {
+    from_sockaddr(sa, actual);
+    ok = std::memcmp(actual, peer, 8) == 0 && nw().parked.size() < PARK_MAX;
+  }
+  int fl = ok ? fcntl(fd, F_GETFL) : -1;
+  if (!ok || fl < 0 || fcntl(fd, F_SETFL, fl | O_NONBLOCK) != 0) {
+    close(fd);
+    return;
+  }
+  // A second connection from the same peer address replaces nothing: the
+  // older one is taken first.
+  PARKED p{fd, -1, {}, PLAT_REAL_MONO_US()};
+  std::memcpy(p.peer, actual, PLAT_SOCKADDR_LEN);
+  nw().parked.push_back(p);
 }
 
 void NW_RESET() {

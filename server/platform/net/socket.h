@@ -23,7 +23,9 @@
 // starts with the first accept) and completes with the peer's address only.
 // The connection waits, parked under that address, until accept_nw2 on
 // another socket of the process takes it over; a parked connection nobody
-// takes within 30 s is closed.
+// takes within 30 s is closed. NW_HANDOVER gives a parked connection to
+// another process of the node, where accept_nw2 takes it over in the same
+// way (and its 30 s start again).
 #pragma once
 
 #include <cstdint>
@@ -141,6 +143,22 @@ int shutdown_nw(int socket, int how, int32_t tag = 0);
 // The IPv4 address of a dotted text ("127.0.0.1" -> 0x7F000001, the number as
 // the socket address holds it), 0xFFFFFFFF when the text is not one.
 uint32_t socket_inet_addr(const char* text);
+
+// Hands the parked connection of that peer address to another process:
+// named ("$NAME" or a descriptor "\NODE.$:cpu:pin:seq"), or reached through
+// an open process file. The descriptor travels over the process's socket
+// (SCM_RIGHTS); the target's loop parks it under the peer address, where its
+// accept_nw2 takes it over. Only a process of our uid (or root) is given one.
+// Returns 0 (the connection has left this process), 11 no connection of that
+// peer is parked here, 13 bad name, 14 no such process, 16 / 2 not an open
+// process file, 48 a process of another user, 201 the process has gone; on
+// an error the connection stays parked here.
+int16_t NW_HANDOVER(const char* process, const char* peer);
+int16_t NW_HANDOVER_FILE(int16_t process_file, const char* peer);
+
+// Inside the platform: parks a descriptor handed over by another process
+// (closed unless it is a connected TCP socket whose peer is that address).
+void NW_PARK_HANDED(int fd, const char* peer);
 
 // Tests: closes the parked connections.
 void NW_RESET();

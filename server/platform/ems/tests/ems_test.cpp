@@ -10,6 +10,9 @@
 
 #include "platform/base/errors.h"
 #include "platform/ems/ems.h"
+#include "platform/io/fileio.h"
+#include "platform/io/filetable.h"
+#include "platform/node/node.h"
 #include "testing/node_fixture.h"
 
 namespace {
@@ -60,6 +63,46 @@ TEST(EventLog, EventOfAnotherProcessIsLoggedDecoded) {
   ASSERT_GT(l.size(), 27u);
   EXPECT_EQ('-', l[4]);
   EXPECT_EQ('.', l[19]);
+}
+
+// The collector as the server's processes reach it: FILE_OPEN_ of $0 and a
+// write-read of the used length with read count 0, from another process.
+TEST(EventLog, EventWrittenToTheCollectorProcessIsLoggedDecoded) {
+  TestNode node;
+  pid_t pid = fork();
+  if (pid == 0) {
+    char buf[4024];
+    int32_t used = build_event(buf, "written to $0");
+    int16_t fn = -1;
+    if (FILE_OPEN_("$0", 2, &fn) != FEOK) _exit(10);
+    int32_t n = -1;
+    if (WRITEREADX(fn, buf, used, 0, &n) != PLAT_CCE || n != 0) _exit(11);
+    // A buffer that is not an event is refused, and nothing is logged.
+    char junk[64] = {};
+    int16_t e = 0;
+    if (WRITEREADX(fn, junk, sizeof junk, 0) == PLAT_CCE) _exit(12);
+    FILE_GETINFO_(fn, &e);
+    if (e != FEBADPARMVALUE) _exit(13);
+    FILE_CLOSE_(fn);
+    // The node-qualified name is the same collector.
+    std::string full = NODE_CURRENT().node_name + ".$0";
+    if (FILE_OPEN_(full.data(), static_cast<int16_t>(full.size()), &fn) != FEOK) _exit(14);
+    if (WRITEREADX(fn, buf, used, 0) != PLAT_CCE) _exit(15);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(0, WEXITSTATUS(status));
+  auto lines = log_lines();
+  ASSERT_EQ(2u, lines.size());
+  for (const auto& l : lines) {
+    EXPECT_NE(std::string::npos, l.find(" JQS.0.0 event 0 JQS.0:01FF/100=\"\" ")) << l;
+    EXPECT_NE(std::string::npos, l.find("TANDEM.12:01FF/100=\"written to $0\"")) << l;
+  }
+  // Another node's $0 is not ours.
+  int16_t fn = -1;
+  EXPECT_NE(FEOK, FILE_OPEN_("\\OTHER.$0", 9, &fn));
 }
 
 TEST(EventLog, ControlCharactersCannotBreakALineAndBadBuffersAreRefused) {
