@@ -6,6 +6,7 @@
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"
 #include "runtime/lb_logmsg.h"
+#include "runtime/lb_otable.h"
 #include "runtime/lb_proc.h"
 #include "runtime/lb_xmem.h"
 #include "runtime/tds_internal.h"
@@ -457,6 +458,19 @@ void TDS_TASK_RECEIVE() {
         tds_process_created(block, n);
         continue;
       }
+    }
+    // The opener table first: it answers what needs no application (status
+    // pages, repeated requests, unknown senders, its own opens and closes).
+    int32_t data_opener = 0;
+    int16_t last_pass = -1;
+    int16_t rc = LB_OTABLE_CHECK(block, static_cast<int16_t>(std::min<int32_t>(n, 32767)), info, error,
+                                 &data_opener, &last_pass);
+    if (rc == OT_RC_DONE) {
+      if (LB_OTABLE_TAG_OUTSTANDING(msg_tag)) {
+        int16_t t = msg_tag;
+        LB_OTABLE_REPLY(nullptr, 0, nullptr, &t, 0);
+      }
+      continue;
     }
     if (tds_g.recv_queue >= 0 && TDS_ITASK_FIND(tds_g.recv_queue) != nullptr) {
       for (int i = 0; i < 17; ++i) be_put_i16(tr, static_cast<size_t>(2 * i), info[i]);

@@ -8,6 +8,7 @@
 #include "platform/base/clock.h"
 #include "platform/io/fileio.h"
 #include "runtime/tds.h"
+#include "runtime/lb_otable.h"
 
 namespace {
 
@@ -225,8 +226,43 @@ void noio() {
 
 }  // namespace
 
+// A server on the opener table: status pages come from the table; each data
+// request of another opener runs here once and is answered with the count of
+// requests run so far.
+void sleeper() {
+  TDS_TASK_SETNAME("SLEEPER", 7);
+  TDS_TASK_SUSPEND("NAPPING", 7);
+}
+
+void opener_server() {
+  TDS_TASK_SETNAME("SERVER", 6);
+  TDS_ITASK_INIT_RECEIVE(2000, 5);
+  TDS_TASK_START(sleeper);
+  static char buf[2000];
+  int32_t runs = 0;
+  for (;;) {
+    TDS_ITASK_READ(buf, sizeof buf);
+    int16_t q = TDS_CURRENT_TCB()->own_queue;
+    int32_t n = 0;
+    TDS_AWAITIOX(&q, nullptr, &n);
+    int16_t info[17];
+    TDS_FILE_GETRECEIVEINFO(info);
+    int16_t tag = info[2];
+    if (info[0] == 0) {
+      LB_OTABLE_REPLY(nullptr, 0, nullptr, &tag);
+      continue;
+    }
+    std::string r = "RUN " + std::to_string(++runs) + " " + std::string(buf, static_cast<size_t>(std::min(n, 40)));
+    LB_OTABLE_REPLY(r.data(), static_cast<int16_t>(r.size()), nullptr, &tag);
+  }
+}
+
 void TDS_USER_MAIN() {
   std::string s = TDS_MAIN_ARGC > 1 ? TDS_MAIN_ARGV[1] : "";
+  // A process created by another one has no arguments: the scenario comes
+  // from its environment.
+  if (s.empty() && std::getenv("KAVO_TDSTEST_SCENARIO") != nullptr) s = std::getenv("KAVO_TDSTEST_SCENARIO");
+  if (s == "server") opener_server();
   if (s == "order") order();
   if (s == "instances") instances();
   if (s == "timeout") timeout();

@@ -1,0 +1,149 @@
+// A server process on the runtime answers status pages and repeated requests
+// from its opener table.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/base/bigendian.h"
+#include "platform/base/errors.h"
+#include "platform/io/fileio.h"
+#include "platform/ipc/ipc.h"
+#include "platform/node/node.h"
+#include "platform/proc/proc.h"
+#include "testing/proc_fixture.h"
+
+namespace {
+
+struct OtableRun : ::testing::Test {
+  TestProcNode node;
+  void SetUp() override {
+    node.add_program("$SYSTEM.SYSTEM.TDSTEST", KAVO_TDSTEST_PATH);
+    setenv("KAVO_TDSTEST_SCENARIO", "server", 1);
+    int16_t h[10], detail = 0, dlen = 0;
+    char desc[64];
+    ASSERT_EQ(PROCESS_CREATE_("$SYSTEM.SYSTEM.TDSTEST", 22, nullptr, 0, nullptr, 0, nullptr, 0, -1, -1, h, &detail,
+                              1, "$VTST", 5, desc, sizeof desc, &dlen),
+              FEOK)
+        << detail;
+    unsetenv("KAVO_TDSTEST_SCENARIO");
+    char st[600];
+    int sl = PLAT_BUILD_STARTUP_MSG(st, "$DATA.KAVO", "$HOME", "$HOME", "");
+    ASSERT_EQ(PLAT_SEND_STARTUP_SEQUENCE(desc, dlen, st, sl, nullptr, nullptr, 0, nullptr, 0), FEOK);
+  }
+  // Opens the server, retrying while its main has not started.
+  int16_t open(const char* name) {
+    int16_t f = -1;
+    for (int i = 0; i < 100; ++i) {
+      if (FILE_OPEN_(name, static_cast<int16_t>(std::strlen(name)), &f, 0, 0, 0, 1) == FEOK) return f;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+  std::string page(int16_t f, int16_t number, int16_t key = 1, int16_t pos = 0) {
+    char buf[1600] = {};
+    be_put_i16(buf, 0, 9);
+    be_put_i16(buf, 2, number);
+    be_put_i16(buf, 4, pos);
+    be_put_i16(buf, 6, key);
+    int32_t n = 0;
+    int16_t e = WRITEREADX(f, buf, 68, 1504, &n);
+    EXPECT_EQ(e, 0);
+    return std::string(buf, static_cast<size_t>(n));
+  }
+};
+
+std::string line(const std::string& p, int k) { return p.substr(134 + 76 * static_cast<size_t>(k - 1), 76); }
+
+TEST_F(OtableRun, StatusPagesOfARunningServer) {
+  int16_t f = open("$VTST.#VADARU");
+  ASSERT_GE(f, 0);
+  std::string menu = page(f, 1);
+  ASSERT_EQ(menu.size(), 1504u);
+  EXPECT_EQ(menu.substr(68, 30), "F1-Menu" + std::string(23, ' '));
+  EXPECT_EQ(line(menu, 1).substr(0, 20), "Program start time  ");
+  EXPECT_EQ(line(menu, 8).substr(0, 22), "     F6  - TDS Task(s)");
+  EXPECT_EQ(be_get_i16(menu.data(), 98 + 34), 1) << "the 18th line attribute";
+
+  std::string tasks = page(f, 41);
+  ASSERT_EQ(tasks.size(), 1504u);
+  EXPECT_EQ(tasks.substr(68, 14), "F6-TDS Task(s)");
+  EXPECT_EQ(line(tasks, 1).substr(0, 6), "TDS : ");
+  EXPECT_EQ(line(tasks, 1).substr(37, 4), "Wait");
+  EXPECT_EQ(line(tasks, 3).substr(0, 14), " Nbr Task Name");
+  EXPECT_EQ(be_get_i16(tasks.data(), 10), -1) << "all four keys offered";
+  std::string all;
+  for (int k = 5; k <= 18; ++k) all += line(tasks, k) + "\n";
+  // Task 0 (the server) waits on its queue, the sleeper is suspended with its
+  // text, and the $RECEIVE task builds the page: it is the one executing.
+  EXPECT_NE(all.find("   0 SERVER"), std::string::npos) << all;
+  EXPECT_NE(all.find("INTER-TASK"), std::string::npos) << all;
+  EXPECT_NE(all.find("SLEEPER"), std::string::npos) << all;
+  EXPECT_NE(all.find("NAPPING"), std::string::npos) << all;
+  EXPECT_NE(all.find("TDS_TASK_RECEIVE"), std::string::npos) << all;
+  EXPECT_NE(all.find("EXECUTING"), std::string::npos) << all;
+
+  std::string openers = page(f, 4);
+  EXPECT_EQ(openers.substr(68, 10), "F3-Openers");
+  EXPECT_NE(line(openers, 4).find("#VADARU"), std::string::npos) << line(openers, 4);
+
+  std::string undefined = page(f, 30);
+  EXPECT_EQ(line(undefined, 10).substr(29, 14), "UNDEFINED PAGE");
+  FILE_CLOSE_(f);
+}
+
+// Raw frames on the server's socket: the platform's own opener never repeats
+// a sync id, a restarted requester does.
+TEST_F(OtableRun, RepeatedSyncIdGetsTheSavedReplyWithoutRunningAgain) {
+  int16_t warm = open("$VTST.#VADARU");  // waits until the server runs
+  ASSERT_GE(warm, 0);
+  int s = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::string path = node.root() + "/proc/names/VTST.sock";
+  std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+  ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << path;
+  int16_t me[10];
+  ASSERT_EQ(PROCESSHANDLE_GETMINE_(me), FEOK);
+  char open_frame[PLAT_FRAME_OPEN_HDR + 16] = {};
+  open_frame[0] = PLAT_FRAME_OPEN;
+  for (int i = 0; i < 10; ++i) be_put_i16(open_frame, static_cast<size_t>(2 + 2 * i), me[i]);
+  be_put_i16(open_frame, 22, 77);  // the opener's file number
+  be_put_i16(open_frame, 24, 1);
+  be_put_i16(open_frame, 26, 2);  // sync depth
+  be_put_i16(open_frame, 52, 5);
+  std::memcpy(open_frame + PLAT_FRAME_OPEN_HDR, "#KAVO", 5);
+  ASSERT_GT(send(s, open_frame, PLAT_FRAME_OPEN_HDR + 5, 0), 0);
+  char r[2048];
+  ASSERT_GE(recv(s, r, sizeof r, 0), 12);
+  EXPECT_EQ(be_get_i16(r, 8), 0) << "open accepted";
+  auto ask = [&](int32_t sync_id, const char* text) {
+    char d[64] = {};
+    d[0] = PLAT_FRAME_DATA;
+    be_put_i16(d, 2, 3);
+    be_put_i32(d, 4, sync_id);
+    be_put_i32(d, 8, 200);
+    std::memcpy(d + 12, text, std::strlen(text));
+    EXPECT_GT(send(s, d, 12 + std::strlen(text), 0), 0);
+    ssize_t n = recv(s, r, sizeof r, 0);
+    if (n < 12) return std::string("?");
+    return std::to_string(be_get_i16(r, 8)) + ":" + std::string(r + 12, static_cast<size_t>(n - 12));
+  };
+  EXPECT_EQ(ask(1, "A"), "0:RUN 1 A");
+  EXPECT_EQ(ask(2, "B"), "0:RUN 2 B");
+  EXPECT_EQ(ask(2, "B"), "0:RUN 2 B") << "the saved reply, not a second run";
+  EXPECT_EQ(ask(3, "C"), "0:RUN 3 C");
+  EXPECT_EQ(ask(4, "D"), "0:RUN 4 D");
+  EXPECT_EQ(ask(2, "B"), "39:") << "no longer saved with sync depth 2";
+  close(s);
+  FILE_CLOSE_(warm);
+}
+
+}  // namespace
