@@ -50,25 +50,9 @@ bool peer_cred(int fd, int32_t* uid, int32_t* pid) {
   return true;
 }
 
-// Sends one frame; waits a little for room, since a peer that never reads
-// must not hold this process. False when the frame could not go.
-bool send_frame(int fd, const char* b, size_t n) {
-  for (int tries = 0; tries < 20; ++tries) {
-    ssize_t r = send(fd, b, n, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (r == static_cast<ssize_t>(n)) return true;
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 250);
-      continue;
-    }
-    return false;
-  }
-  return false;
-}
-
-// Sends one frame with a descriptor attached (SCM_RIGHTS), waiting a little
-// for room as send_frame does.
+// Sends one frame, with a descriptor attached (SCM_RIGHTS) when pass is not
+// -1; waits a little for room, since a peer that never reads must not hold
+// this process. False when the frame could not go.
 bool send_frame_fd(int fd, const char* b, size_t n, int pass) {
   alignas(cmsghdr) char ctl[CMSG_SPACE(sizeof(int))];
   std::memset(ctl, 0, sizeof ctl);
@@ -77,13 +61,15 @@ bool send_frame_fd(int fd, const char* b, size_t n, int pass) {
     msghdr mh{};
     mh.msg_iov = &iov;
     mh.msg_iovlen = 1;
-    mh.msg_control = ctl;
-    mh.msg_controllen = sizeof ctl;
-    cmsghdr* cm = CMSG_FIRSTHDR(&mh);
-    cm->cmsg_level = SOL_SOCKET;
-    cm->cmsg_type = SCM_RIGHTS;
-    cm->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(cm), &pass, sizeof pass);
+    if (pass != -1) {
+      mh.msg_control = ctl;
+      mh.msg_controllen = sizeof ctl;
+      cmsghdr* cm = CMSG_FIRSTHDR(&mh);
+      cm->cmsg_level = SOL_SOCKET;
+      cm->cmsg_type = SCM_RIGHTS;
+      cm->cmsg_len = CMSG_LEN(sizeof(int));
+      std::memcpy(CMSG_DATA(cm), &pass, sizeof pass);
+    }
     ssize_t r = sendmsg(fd, &mh, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (r == static_cast<ssize_t>(n)) return true;
     if (r < 0 && errno == EINTR) continue;
@@ -96,6 +82,8 @@ bool send_frame_fd(int fd, const char* b, size_t n, int pass) {
   }
   return false;
 }
+
+bool send_frame(int fd, const char* b, size_t n) { return send_frame_fd(fd, b, n, -1); }
 
 std::vector<char>& frame_buf() {
   static std::vector<char> b(PLAT_FRAME_MAX);
