@@ -159,24 +159,27 @@ void UT_FORMAT_MMDDYYYY(int64_t timestamp, char* field) {
   date_text(field, f[TF_YEAR], f[TF_MONTH], f[TF_DAY], false);
 }
 
-void UT_FORMAT_MMDDYYYYHHMMSS(int64_t timestamp, char* field, int16_t maximum) {
+namespace {
+
+// Date, a blank and the time of day, year first or month first.
+void date_time_text(int64_t timestamp, char* field, int16_t maximum, bool year_first) {
   int16_t f[8];
   date_fields(timestamp, f);
   char t[19];
-  date_text(t, f[TF_YEAR], f[TF_MONTH], f[TF_DAY], false);
+  date_text(t, f[TF_YEAR], f[TF_MONTH], f[TF_DAY], year_first);
   t[10] = ' ';
   time_text(t + 11, f[TF_HOUR], f[TF_MINUTE], f[TF_SECOND]);
   copy_max(field, t, 19, maximum);
 }
 
+}  // namespace
+
+void UT_FORMAT_MMDDYYYYHHMMSS(int64_t timestamp, char* field, int16_t maximum) {
+  date_time_text(timestamp, field, maximum, false);
+}
+
 void UT_FORMAT_YYYYMMDDHHMMSS(int64_t timestamp, char* field, int16_t maximum) {
-  int16_t f[8];
-  date_fields(timestamp, f);
-  char t[19];
-  date_text(t, f[TF_YEAR], f[TF_MONTH], f[TF_DAY], true);
-  t[10] = ' ';
-  time_text(t + 11, f[TF_HOUR], f[TF_MINUTE], f[TF_SECOND]);
-  copy_max(field, t, 19, maximum);
+  date_time_text(timestamp, field, maximum, true);
 }
 
 void UT_FORMAT_MMDDYYYYHHMMSSMM_48(int64_t ts48, char* field, int16_t maximum) {
