@@ -464,6 +464,16 @@ void UT_STOP_MEASUREMENT(const uint8_t data_file[24]) {
   if (OLDFILENAME_TO_FILENAME_(data_file, name, 47, &n) == FEOK) FILE_PURGE_(name, n);
 }
 
+void UT_STOP_REGISTERED_MEASUREMENTS() {
+  while (!g_started.empty()) {
+    uint8_t file[24];
+    std::memcpy(file, g_started.front().file, 24);
+    size_t before = g_started.size();
+    UT_STOP_MEASUREMENT(file);
+    if (g_started.size() == before) g_started.erase(g_started.begin());
+  }
+}
+
 namespace {
 
 struct DIFF_TABLE {

@@ -86,6 +86,8 @@ int UT_MEAS_REGISTERED_COUNT();
 // Stops the measurement that writes the data file (when one does), closes
 // it, waits for the file to lose its openers and purges it.
 void UT_STOP_MEASUREMENT(const uint8_t data_file[24]);
+// Stops every registered measurement as above (the server's stop).
+void UT_STOP_REGISTERED_MEASUREMENTS();
 
 // One record's difference of two cumulative readings (entity types 2 and
 // 15; another type is a fault of the caller). previous nullptr: none.
