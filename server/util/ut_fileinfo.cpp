@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/base/bigendian.h"
 #include "platform/base/errors.h"
@@ -23,10 +24,12 @@ std::string g_last_message;
 
 uint8_t* U(char* p) { return reinterpret_cast<uint8_t*>(p); }
 
+UT_FILEINFO_LISTER g_lister = nullptr;
+
 int16_t info(const char* name, int16_t length, const int16_t* items, int16_t count, char* result, int16_t max,
              int16_t* result_length, int16_t* error, int16_t* error_item) {
   int16_t rl = 0, ei = 0;
-  int16_t e = FILE_GETINFOLISTBYNAME_(name, length, items, count, result, max, &rl, &ei);
+  int16_t e = (g_lister ? g_lister : FILE_GETINFOLISTBYNAME_)(name, length, items, count, result, max, &rl, &ei);
   if (error) *error = e;
   if (error_item) *error_item = ei;
   if (result_length) *result_length = rl;
@@ -546,4 +549,117 @@ void UT_FILE_OPEN_TYPE_ASCII(int16_t open_type, char* out, int16_t maximum, int1
   if (n > static_cast<size_t>(maximum)) n = static_cast<size_t>(maximum);
   std::memcpy(out, text, n);
   if (out_length) *out_length = static_cast<int16_t>(n);
+}
+
+UT_FILEINFO_LISTER UT_FILEINFO_SET_LISTER(UT_FILEINFO_LISTER lister) {
+  UT_FILEINFO_LISTER old = g_lister;
+  g_lister = lister;
+  return old;
+}
+
+int16_t UT_FILEINFO_TYPE_2(const char* name, int16_t length, char record[72], int16_t* error, int16_t* error_item) {
+  static const int16_t items[] = {32, 33, 35, 110, 111, 112, 113, 114, 115};
+  std::memset(record, 0, 72);
+  char result[64] = {};
+  if (!info(name, length, items, 9, result, 48, nullptr, error, error_item)) return 0;
+  std::memcpy(record, result, 8);
+  for (int i = 0; i < 4; ++i) be_put_i64(U(record), 8 + 8 * i, be_get_i32(U(result), 8 + 4 * i));
+  std::memcpy(record + 40, result + 24, 16);
+  be_put_i64(U(record), 56, be_get_i32(U(result), 40));
+  be_put_i64(U(record), 64, be_get_i32(U(result), 44));
+  return -1;
+}
+
+namespace {
+
+constexpr int16_t LIST_RESULT = 16384;
+
+// A list of names {int16 n, then up to capacity entries of int16 length (at
+// most 47) and 48 name bytes} from n lengths at *at and the names after them.
+// false when the result ends before the lengths or names it announces.
+bool name_list(const char* result, int rl, int& at, int16_t n, int capacity, char* list) {
+  be_put_i16(U(list), 0, n);
+  if (n < 0 || at + 2 * n > rl) return false;
+  int names = at + 2 * n;
+  for (int i = 0; i < n; ++i) {
+    int16_t l = be_get_i16(U(const_cast<char*>(result)), static_cast<size_t>(at + 2 * i));
+    if (l < 0 || names + l > rl) return false;
+    if (i < capacity) {
+      char* e = list + 2 + 50 * i;
+      int16_t keep = l > 47 ? 47 : l;
+      be_put_i16(U(e), 0, keep);
+      std::memset(e + 2, 0, 48);
+      std::memcpy(e + 2, result + names, static_cast<size_t>(keep));
+    }
+    names += l;
+  }
+  at = names;
+  return true;
+}
+
+}  // namespace
+
+int16_t UT_FILEINFO_TYPE_3(const char* name, int16_t length, int16_t pair[2], char* partitions, char* keys,
+                           int16_t* error, int16_t* error_item) {
+  static const int16_t items[] = {90, 94, 92, 93, 95};
+  std::vector<char> result(LIST_RESULT, 0);
+  int16_t rl = 0;
+  if (!info(name, length, items, 5, result.data(), LIST_RESULT, &rl, error, error_item)) return 0;
+  const uint8_t* r = U(result.data());
+  int16_t n = rl >= 2 ? be_get_i16(r, 0) : 0;
+  int16_t k = rl >= 4 ? be_get_i16(r, 2) : 0;
+  pair[0] = n;
+  pair[1] = k;
+  std::memset(partitions, 0, UT_PARTITION_LIST_LENGTH);
+  std::memset(keys, 0, UT_PARTITION_KEYS_LENGTH);
+  be_put_i16(U(keys), 0, n);
+  be_put_i16(U(keys), 2, k);
+  int at = 4;
+  if (!name_list(result.data(), rl, at, n, 16, partitions) || k < 0) return -1;  // what the result holds
+  at += at & 1;
+  int take = k > 255 ? 255 : k;
+  for (int i = 0; i < n && i < 16 && at + k <= rl; ++i, at += k)
+    std::memcpy(keys + 4 + 255 * i, result.data() + at, static_cast<size_t>(take));
+  return -1;
+}
+
+int16_t UT_FILEINFO_TYPE_4(const char* name, int16_t length, int16_t* count, char* list, int16_t* error,
+                           int16_t* error_item) {
+  static const int16_t items[] = {102, 103, 104};
+  std::vector<char> result(LIST_RESULT, 0);
+  int16_t rl = 0;
+  if (!info(name, length, items, 3, result.data(), LIST_RESULT, &rl, error, error_item)) return 0;
+  int16_t n = rl >= 2 ? be_get_i16(U(result.data()), 0) : 0;
+  *count = n;
+  std::memset(list, 0, UT_ALTKEY_FILE_LIST_LENGTH);
+  int at = 2;
+  name_list(result.data(), rl, at, n, 100, list);
+  return -1;
+}
+
+int16_t UT_FILEINFO_TYPE_5(const char* name, int16_t length, int16_t* count, char* list, int16_t* error,
+                           int16_t* error_item) {
+  const int16_t items[] = {100, static_cast<int16_t>(g_d48 ? 106 : 101)};
+  std::vector<char> result(LIST_RESULT, 0);
+  int16_t rl = 0;
+  if (!info(name, length, items, 2, result.data(), LIST_RESULT, &rl, error, error_item)) return 0;
+  const uint8_t* r = U(result.data());
+  int16_t n = rl >= 2 ? be_get_i16(r, 0) : 0;
+  *count = n;
+  std::memset(list, 0, UT_ALTKEY_LIST_LENGTH);
+  be_put_i16(U(list), 0, n);
+  int words = g_d48 ? 7 : 6;
+  for (int i = 0; i < n && i < 100; ++i) {
+    int at = 2 + 2 * words * i;
+    if (at + 2 * words > rl) break;
+    uint8_t* e = U(list) + 2 + 14 * i;
+    std::memcpy(e, r + at, 4);
+    if (g_d48) {
+      std::memcpy(e + 4, r + at + 4, 10);
+    } else {
+      be_put_i32(e, 4, be_get_u16(r, static_cast<size_t>(at + 4)));
+      std::memcpy(e + 8, r + at + 6, 6);
+    }
+  }
+  return -1;
 }

@@ -8,11 +8,39 @@
 
 #include <cstdint>
 
+// The attribute lister (tests): replaces FILE_GETINFOLISTBYNAME_; nullptr
+// restores it. Returns the one it replaced.
+using UT_FILEINFO_LISTER = int16_t (*)(const char* name, int16_t length, const int16_t* items, int16_t count,
+                                       char* result, int16_t max_length, int16_t* result_length,
+                                       int16_t* error_item);
+UT_FILEINFO_LISTER UT_FILEINFO_SET_LISTER(UT_FILEINFO_LISTER lister);
+
 // The configuration's release flags (D47-OR-LATER, D48-OR-LATER).
 void UT_FILEINFO_SET_RELEASE(bool d47_or_later, bool d48_or_later);
 
 constexpr int UT_FILEINFO_TYPE_1_LENGTH = 278;
 int16_t UT_FILEINFO_TYPE_1(const char* name, int16_t length, char* record, int16_t* error,
+                           int16_t* error_item = nullptr);
+// The volume figures of a disk (72 bytes): two words and an int32 as given,
+// four int64 (widened from int32), 16 bytes as given, two int64.
+int16_t UT_FILEINFO_TYPE_2(const char* name, int16_t length, char record[72], int16_t* error,
+                           int16_t* error_item = nullptr);
+// Partitions: pair {count, key length}; the name list {int16 count, up to 16
+// entries of int16 length (at most 47) and 48 bytes}; the key list {int16
+// count, int16 key length, up to 16 keys of 255 bytes}. Counts are the
+// file's, also above 16.
+constexpr int UT_PARTITION_LIST_LENGTH = 2 + 16 * 50;
+constexpr int UT_PARTITION_KEYS_LENGTH = 4 + 16 * 255;
+int16_t UT_FILEINFO_TYPE_3(const char* name, int16_t length, int16_t pair[2], char* partitions, char* keys,
+                           int16_t* error, int16_t* error_item = nullptr);
+// Alternate-key files: {int16 count, up to 100 entries of int16 length and 48 bytes}.
+constexpr int UT_ALTKEY_FILE_LIST_LENGTH = 2 + 100 * 50;
+int16_t UT_FILEINFO_TYPE_4(const char* name, int16_t length, int16_t* count, char* list, int16_t* error,
+                           int16_t* error_item = nullptr);
+// Alternate keys: {int16 count, up to 100 descriptors of 7 words: words 0
+// and 1, an int32, three words}.
+constexpr int UT_ALTKEY_LIST_LENGTH = 2 + 100 * 14;
+int16_t UT_FILEINFO_TYPE_5(const char* name, int16_t length, int16_t* count, char* list, int16_t* error,
                            int16_t* error_item = nullptr);
 int16_t UT_FILEINFO_TYPE_6(const char* name, int16_t length, char record[38], int16_t* error,
                            int16_t* error_item = nullptr);

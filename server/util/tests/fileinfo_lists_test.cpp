@@ -1,0 +1,155 @@
+// File information with partition and alternate-key lists, and the volume
+// figures: the platform's result is stood in by a lister double, so files
+// with 20 partitions and wide figures can be shown.
+#include "util/ut_fileinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/base/bigendian.h"
+#include "testing/node_fixture.h"
+
+namespace {
+
+std::vector<char> g_result;
+std::vector<int16_t> g_items;
+
+int16_t lister(const char*, int16_t, const int16_t* items, int16_t count, char* result, int16_t max, int16_t* rl,
+               int16_t*) {
+  g_items.assign(items, items + count);
+  int16_t n = static_cast<int16_t>(std::min<size_t>(g_result.size(), static_cast<size_t>(max)));
+  std::memcpy(result, g_result.data(), static_cast<size_t>(n));
+  *rl = n;
+  return 0;
+}
+
+struct Builder {
+  std::vector<char> b;
+  void i16(int v) { b.push_back(static_cast<char>(v >> 8)), b.push_back(static_cast<char>(v)); }
+  void i32(int32_t v) { i16(v >> 16), i16(v & 0xffff); }
+  void bytes(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
+};
+
+struct Lists : ::testing::Test {
+  void SetUp() override { UT_FILEINFO_SET_LISTER(lister); }
+  void TearDown() override {
+    UT_FILEINFO_SET_LISTER(nullptr);
+    UT_FILEINFO_SET_RELEASE(false, false);
+  }
+};
+
+std::string partition_name(int i) { return i == 19 ? "$PART" : "$P" + std::to_string(i); }
+
+TEST_F(Lists, TwentyPartitionsListSixteenAndKeepTheirCount) {
+  Builder r;
+  r.i16(20);
+  r.i16(3);
+  for (int i = 0; i < 20; ++i) r.i16(static_cast<int>(partition_name(i).size()));
+  for (int i = 0; i < 20; ++i) r.bytes(partition_name(i));
+  if (r.b.size() & 1) r.b.push_back('\0');  // the keys start at the next even byte
+  for (int i = 0; i < 20; ++i) r.bytes("K" + std::string(1, static_cast<char>('a' + i)) + "!");
+  g_result = r.b;
+  int16_t pair[2], e = -1;
+  std::vector<char> names(UT_PARTITION_LIST_LENGTH), keys(UT_PARTITION_KEYS_LENGTH);
+  ASSERT_EQ(UT_FILEINFO_TYPE_3("$DATA.A.B", 9, pair, names.data(), keys.data(), &e), -1);
+  EXPECT_EQ(g_items, (std::vector<int16_t>{90, 94, 92, 93, 95}));
+  EXPECT_EQ(pair[0], 20);
+  EXPECT_EQ(pair[1], 3);
+  const uint8_t* n = reinterpret_cast<const uint8_t*>(names.data());
+  EXPECT_EQ(be_get_i16(n, 0), 20);
+  for (int i = 0; i < 16; ++i) {
+    int16_t l = be_get_i16(n, static_cast<size_t>(2 + 50 * i));
+    EXPECT_EQ(std::string(names.data() + 4 + 50 * i, static_cast<size_t>(l)), partition_name(i));
+    EXPECT_EQ(std::string(keys.data() + 4 + 255 * i, 3), "K" + std::string(1, static_cast<char>('a' + i)) + "!");
+  }
+  EXPECT_EQ(be_get_i16(reinterpret_cast<const uint8_t*>(keys.data()), 2), 3);
+
+  // A result that ends before the names it announces: nothing is read past it.
+  g_result.resize(50);
+  ASSERT_EQ(UT_FILEINFO_TYPE_3("$DATA.A.B", 9, pair, names.data(), keys.data(), &e), -1);
+  EXPECT_EQ(pair[0], 20);
+  EXPECT_EQ(keys[4], 0);
+}
+
+TEST_F(Lists, AlternateKeysWidenTheirOffsetWithoutTheLaterRelease) {
+  Builder r;
+  r.i16(2);
+  for (int k = 0; k < 2; ++k) {  // item 101: 6 words each
+    r.i16(0x4100 + k), r.i16(7), r.i16(k == 0 ? 0xFFFF : 12), r.i16(4), r.i16(0), r.i16(-1);
+  }
+  g_result = r.b;
+  int16_t count = 0, e = -1;
+  std::vector<char> list(UT_ALTKEY_LIST_LENGTH);
+  ASSERT_EQ(UT_FILEINFO_TYPE_5("$DATA.A.B", 9, &count, list.data(), &e), -1);
+  EXPECT_EQ(g_items, (std::vector<int16_t>{100, 101}));
+  const uint8_t* l = reinterpret_cast<const uint8_t*>(list.data());
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(be_get_u16(l, 2), 0x4100);
+  EXPECT_EQ(be_get_i32(l, 6), 65535) << "an unsigned word widened";
+  EXPECT_EQ(be_get_i32(l, 16 + 4), 12);
+  EXPECT_EQ(be_get_i16(l, 16 + 12), -1);
+
+  UT_FILEINFO_SET_RELEASE(false, true);
+  Builder w;
+  w.i16(1);
+  w.i16(0x4100), w.i16(7), w.i32(100000), w.i16(4), w.i16(0), w.i16(1);  // item 106: 7 words
+  g_result = w.b;
+  ASSERT_EQ(UT_FILEINFO_TYPE_5("$DATA.A.B", 9, &count, list.data(), &e), -1);
+  EXPECT_EQ(g_items, (std::vector<int16_t>{100, 106}));
+  EXPECT_EQ(be_get_i32(l, 6), 100000);
+
+  Builder f;
+  f.i16(2), f.i16(9), f.i16(60), f.bytes("$DATA.ALT.FILE0A");
+  f.bytes(std::string(60, 'X'));
+  g_result = f.b;
+  std::vector<char> files(UT_ALTKEY_FILE_LIST_LENGTH);
+  ASSERT_EQ(UT_FILEINFO_TYPE_4("$DATA.A.B", 9, &count, files.data(), &e), -1);
+  EXPECT_EQ(count, 2);
+  const uint8_t* fl = reinterpret_cast<const uint8_t*>(files.data());
+  EXPECT_EQ(std::string(files.data() + 4, static_cast<size_t>(be_get_i16(fl, 2))), "$DATA.ALT");
+  EXPECT_EQ(be_get_i16(fl, 52), 47) << "a name is cut to 47 characters";
+}
+
+TEST_F(Lists, VolumeFiguresAreWidenedToSixtyFourBits) {
+  Builder r;
+  r.i16(3), r.i16(1), r.i32(-2);
+  for (int32_t v : {1000000, 2000000, -1, 4}) r.i32(v);
+  r.bytes("ABCDEFGHIJKLMNOP");
+  r.i32(7), r.i32(8);
+  g_result = r.b;
+  char rec[72];
+  int16_t e = -1;
+  ASSERT_EQ(UT_FILEINFO_TYPE_2("$DATA", 5, rec, &e), -1);
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(rec);
+  EXPECT_EQ(be_get_i16(p, 0), 3);
+  EXPECT_EQ(be_get_i32(p, 4), -2);
+  EXPECT_EQ(be_get_i64(p, 8), 1000000);
+  EXPECT_EQ(be_get_i64(p, 16), 2000000);
+  EXPECT_EQ(be_get_i64(p, 24), -1);
+  EXPECT_EQ(be_get_i64(p, 32), 4);
+  EXPECT_EQ(std::string(rec + 40, 16), "ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(be_get_i64(p, 56), 7);
+  EXPECT_EQ(be_get_i64(p, 64), 8);
+}
+
+// On the platform's own files: no alternate keys; the volume figures are
+// not among the platform's items.
+TEST(ListsOnThePlatform, AFileHasNoAlternateKeys) {
+  TestNode node;
+  node.write_file("vol/DATA/A/B", "x");
+  int16_t count = -1, e = -1;
+  std::vector<char> list(UT_ALTKEY_LIST_LENGTH);
+  ASSERT_EQ(UT_FILEINFO_TYPE_5("$DATA.A.B", 9, &count, list.data(), &e), -1) << e;
+  EXPECT_EQ(count, 0);
+  std::vector<char> files(UT_ALTKEY_FILE_LIST_LENGTH);
+  ASSERT_EQ(UT_FILEINFO_TYPE_4("$DATA.A.B", 9, &count, files.data(), &e), -1) << e;
+  EXPECT_EQ(count, 0);
+  char rec[72];
+  EXPECT_EQ(UT_FILEINFO_TYPE_2("$DATA", 5, rec, &e), 0);
+  EXPECT_NE(e, 0);
+}
+
+}  // namespace
