@@ -12,6 +12,7 @@
 #include "platform/io/fileio.h"
 #include "platform/names/names.h"
 #include "runtime/lb_base.h"
+#include "util/ut_codes.h"
 #include "util/ut_field.h"
 #include "util/ut_filename.h"
 #include "util/ut_log.h"
@@ -662,4 +663,19 @@ int16_t UT_FILEINFO_TYPE_5(const char* name, int16_t length, int16_t* count, cha
     }
   }
   return -1;
+}
+
+int16_t UT_DEVICE_INFO(const char* name, int16_t length, int16_t* type, int16_t* subtype, char* text) {
+  static const int16_t items[] = {30, 31};
+  char result[8] = {};
+  int16_t error = 0;
+  if (info(name, length, items, 2, result, sizeof result, nullptr, &error, nullptr)) {
+    *type = be_get_i16(U(result), 0);
+    *subtype = be_get_i16(U(result), 2);
+  } else {
+    *type = -1;
+    *subtype = 0;
+  }
+  if (text) UT_KAVO_DEVICE_TYPE(*type, *subtype, text);
+  return error;
 }

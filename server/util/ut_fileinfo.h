@@ -90,6 +90,11 @@ int16_t UT_CHECK_HISTORY_FILES(const char* subvol, int16_t length);
 // extents unlimited up to 24 more. Failures are ignored.
 void UT_SECURE_FILE(const char* name, int16_t length, int16_t flag);
 
+// Type and subtype of a device by name (-1 and 0 when it cannot be read),
+// and the device-type text of UT_KAVO_DEVICE_TYPE; the platform's error.
+// The platform answers them for its volumes and disk files.
+int16_t UT_DEVICE_INFO(const char* name, int16_t length, int16_t* type, int16_t* subtype, char* text);
+
 // The external name of a file or process held in a Measure record.
 void UT_LOAD_FILE_NAME_MEASURE(const uint8_t internal[24], const char* node, int16_t node_length, char* out,
                                int16_t maximum, int16_t* out_length);

@@ -153,3 +153,22 @@ TEST(ListsOnThePlatform, AFileHasNoAlternateKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DeviceInfo, DiskFilesAreDisksAndAMissingNameHasNoType) {
+  TestNode node;
+  node.write_file("vol/DATA/A/B", "x");
+  int16_t type = 0, subtype = 9;
+  char text[2];
+  EXPECT_EQ(UT_DEVICE_INFO("$DATA.A.B", 9, &type, &subtype, text), 0);
+  EXPECT_EQ(type, 3);
+  EXPECT_EQ(subtype, 0);
+  EXPECT_EQ(std::string(text, 2), "03");
+  EXPECT_NE(UT_DEVICE_INFO("$DATA.A.NONE", 12, &type, &subtype, text), 0);
+  EXPECT_EQ(type, -1);
+  EXPECT_EQ(subtype, 0);
+  EXPECT_EQ(std::string(text, 2), "02");
+}
+
+}  // namespace
