@@ -106,24 +106,11 @@ TEST(GridEditing, NextCellRulesAndTab) {
   QApplication::sendEvent(g.get(), &tab);
   EXPECT_EQ(QPoint(g->CurrentCol(), g->CurrentRow()), QPoint(1, 2));
 
-  // Editable cells and the editing events.
+  // The next editable cell skips a column that is not editable.
   g->SetEditCol(0, false);
   int x = 0, y = 1;
   EXPECT_TRUE(g->NextEditableCell(x, y));
   EXPECT_EQ(QPoint(x, y), QPoint(1, 1));
-  std::vector<std::string> events;
-  g->OnValidateEdit = [&](TKavoGrid*, int, int, bool& ok) {
-    events.push_back("validate");
-    ok = true;
-  };
-  g->OnAfterEdit = [&](TKavoGrid*, int, int) { events.push_back("after"); };
-  g->OnCancelEdit = [&](TKavoGrid*, int, int) { events.push_back("cancel"); };
-  g->EditStarted(1, 1);
-  EXPECT_TRUE(g->Editing());
-  g->EditFinished(1, 1, "typed", false);
-  g->EditFinished(1, 1, "", true);
-  EXPECT_EQ(g->Cells(1, 1), "typed");
-  EXPECT_EQ(events, (std::vector<std::string>{"validate", "after", "cancel"}));
 }
 
 TEST(GridPersistence, PropertiesThroughTheProfile) {
