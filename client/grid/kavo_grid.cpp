@@ -87,7 +87,10 @@ void TKavoGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
 }
 
 void TKavoGridDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const {
-  g_->EditCommit(index.column(), index.row() + 1, static_cast<TNewInplaceEdit*>(editor)->Text());
+  // The editor's own cell: it follows its cell when columns move.
+  auto* e = static_cast<TNewInplaceEdit*>(editor);
+  if (e->Col >= 0 && e->Row >= 0) g_->EditCommit(e->Col, e->Row, e->Text());
+  else g_->EditCommit(index.column(), index.row() + 1, e->Text());
 }
 
 void TKavoGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

@@ -93,6 +93,14 @@ void TKavoGrid::LoadFromIni(const TKavoIni& ini, const QString& section) {
   load1("PropFixedCol", fixed_col_props_);
   load1("PropFixedRow", fixed_row_props_);
   LoadOldKeys(ini, section);
+  // As after loading a form: the editor shows again (all selected) when it is
+  // always shown; none is open now.
+  reshow_ = OptAlwaysShowEditor;
+  if (reshow_ && SelectEditText) saved_sel_len_ = -1;
+  if (auto* e = InplaceEditor()) {
+    e->Ended = true;
+    EndInplaceEdit(e);
+  }
   Repaint();
 }
 

@@ -185,6 +185,25 @@ TEST(GridEditor, EditorKeepsItsCellWhenTheRowMovesAndScrollingPostsUpdate) {
   rig.Key(g->InplaceEditor(), Qt::Key_Return, "\r");
   EXPECT_EQ(g->Cells(1, 1), "12");
   EXPECT_EQ(rig.Take(), (V{"3025 1,1", "validate 1,1", "after 1,1"}));
+
+  // A column moved under an open editor: the text lands in its own cell.
+  g->SetCurrentCell(0, 3);
+  g->ShowEdit();
+  rig.Take();
+  g->ColumnMoved(0, 2);
+  EXPECT_EQ(QPoint(g->InplaceEditor()->Col, g->InplaceEditor()->Row), QPoint(2, 3));
+  rig.Type("moved");
+  rig.Key(g->InplaceEditor(), Qt::Key_Return, "\r");
+  EXPECT_EQ(g->Cells(2, 3), "moved");
+  EXPECT_EQ(g->Cells(0, 3), "13");
+  EXPECT_EQ(rig.Take(), (V{"3025 2,3", "validate 2,3", "after 2,3"}));
+
+  // A character typed on the grid starts the editor with that character.
+  g->SetCurrentCell(1, 2);
+  rig.Key(g.get(), Qt::Key_Q, "q");
+  ASSERT_NE(g->InplaceEditor(), nullptr);
+  EXPECT_EQ(g->InplaceEditor()->Text(), "q");
+  EXPECT_EQ(rig.Take(), (V{"3027 1,2", "before 1,2", "3029 1,2"}));
 }
 
 }  // namespace
