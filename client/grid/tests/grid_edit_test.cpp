@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QScrollBar>
 
 #include "client/grid/tests/grid_env.h"
@@ -204,6 +206,54 @@ TEST(GridEditor, EditorKeepsItsCellWhenTheRowMovesAndScrollingPostsUpdate) {
   ASSERT_NE(g->InplaceEditor(), nullptr);
   EXPECT_EQ(g->InplaceEditor()->Text(), "q");
   EXPECT_EQ(rig.Take(), (V{"3027 1,2", "before 1,2", "3029 1,2"}));
+}
+
+TEST(GridEditor, FocusLeavingExitsAndTheEditorComesBackWithItsSelection) {
+  EnsureGuiApp();
+  QWidget form;
+  auto* lay = new QVBoxLayout(&form);
+  auto g = MakeGrid({{"A", 0, 1}, {"B", 0, 1}}, 2);
+  TKavoGrid* grid = g.release();
+  lay->addWidget(grid);
+  auto* other = new QLineEdit(&form);
+  other->setObjectName("Other");
+  lay->addWidget(other);
+  form.resize(400, 300);
+  form.show();
+  form.activateWindow();
+  QCoreApplication::processEvents();
+  grid->SetOptEditing(true);
+  grid->OptAlwaysShowEditor = true;
+  grid->SetCells(1, 1, "abcdef");
+  std::vector<int> msgs;
+  grid->OnEditMessage = [&](int m, int, int) { msgs.push_back(m); };
+  int after = 0;
+  grid->OnAfterEdit = [&](TKavoGrid*, int, int) { ++after; };
+  grid->setFocus();
+  grid->SetCurrentCell(1, 1);
+  grid->ShowEdit();
+  TNewInplaceEdit* e = grid->InplaceEditor();
+  ASSERT_NE(e, nullptr);
+  e->setFocus();
+  QCoreApplication::processEvents();
+  if (QApplication::focusWidget() != e) GTEST_SKIP() << "no keyboard focus on this platform";
+  e->SetSelection(1, 3);
+  other->setFocus();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid->InplaceEditor(), nullptr);
+  EXPECT_EQ(after, 1);
+  ASSERT_FALSE(msgs.empty());
+  EXPECT_EQ(std::count(msgs.begin(), msgs.end(), int(KG_EDIT_EXIT)), 1);
+  // Focus back: edit show again, with the selection it had.
+  msgs.clear();
+  grid->setFocus();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_NE(std::find(msgs.begin(), msgs.end(), int(KG_EDIT_SHOWAGAIN)), msgs.end());
+  ASSERT_NE(grid->InplaceEditor(), nullptr);
+  EXPECT_EQ(grid->InplaceEditor()->SelStart(), 1);
+  EXPECT_EQ(grid->InplaceEditor()->SelLength(), 3);
 }
 
 }  // namespace
