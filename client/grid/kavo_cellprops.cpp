@@ -140,7 +140,9 @@ namespace {
 QString Enc(const QString& t) { return QString::fromLatin1(QUrl::toPercentEncoding(t)); }
 QString Dec(const QString& t) { return QUrl::fromPercentEncoding(t.toLatin1()); }
 QString Num(double v) { return QString::number(v, 'g', 17); }
-QString FontText(const TMyFont& f) {
+}  // namespace
+
+QString TCellProperties::FontToText(const TMyFont& f) {
   int style = (f.font.bold() ? 1 : 0) | (f.font.italic() ? 2 : 0) | (f.font.underline() ? 4 : 0) |
               (f.font.strikeOut() ? 8 : 0);
   return QString("%1/%2/%3/%4/%5")
@@ -150,14 +152,17 @@ QString FontText(const TMyFont& f) {
       .arg(f.font.fixedPitch() ? 1 : 0)
       .arg(style);
 }
-bool ReadFont(const QString& v, TMyFont& f) {
+
+bool TCellProperties::FontFromText(const QString& v, TMyFont& f) {
   QStringList p = v.split('/');
   if (p.size() != 5) return false;
-  f.color = p[0].toInt();
-  if (p[1].toInt() > 0) f.font.setPointSize(p[1].toInt());
+  bool ok[4] = {};
+  int color = p[0].toInt(&ok[0]), size = p[1].toInt(&ok[1]), pitch = p[3].toInt(&ok[2]), st = p[4].toInt(&ok[3]);
+  if (!ok[0] || !ok[1] || !ok[2] || !ok[3]) return false;
+  f.color = color;
+  if (size > 0) f.font.setPointSize(size);
   f.font.setFamily(Dec(p[2]));
-  f.font.setFixedPitch(p[3] == "1");
-  int st = p[4].toInt();
+  f.font.setFixedPitch(pitch == 1);
   f.font.setBold(st & 1);
   f.font.setItalic(st & 2);
   f.font.setUnderline(st & 4);
@@ -165,7 +170,20 @@ bool ReadFont(const QString& v, TMyFont& f) {
   f.changed = true;  // a font read from the stream is not a copy of a grid font
   return true;
 }
-}  // namespace
+
+QString TCellProperties::BrushToText(const TMyBrush& b) { return QString("%1/%2").arg(b.color).arg(b.style); }
+
+bool TCellProperties::BrushFromText(const QString& v, TMyBrush& b) {
+  QStringList p = v.split('/');
+  bool ok1 = false, ok2 = true;
+  int color = p.value(0).toInt(&ok1);
+  int style = p.size() > 1 ? p[1].toInt(&ok2) : 0;
+  if (p.size() > 2 || !ok1 || !ok2) return false;
+  b.color = color;
+  b.style = style;
+  b.changed = true;
+  return true;
+}
 
 QString TCellProperties::WriteToText() const {
   TCellProperties d(grid_);
@@ -209,10 +227,10 @@ QString TCellProperties::WriteToText() const {
   if (SortDirection != d.SortDirection) put(35, QString::number(SortDirection));
   if (SortFilterType != d.SortFilterType) put(36, QString::number(SortFilterType));
   if (Wordwrap != d.Wordwrap) put(37, QString::number(Wordwrap));
-  if (Brush) put(38, QString("%1/%2").arg(Brush->color).arg(Brush->style));
-  if (SelBrush) put(39, QString("%1/%2").arg(SelBrush->color).arg(SelBrush->style));
-  if (Font) put(40, FontText(*Font));
-  if (SelFont) put(41, FontText(*SelFont));
+  if (Brush) put(38, BrushToText(*Brush));
+  if (SelBrush) put(39, BrushToText(*SelBrush));
+  if (Font) put(40, FontToText(*Font));
+  if (SelFont) put(41, FontToText(*SelFont));
   return items.join(';');
 }
 
@@ -270,12 +288,9 @@ bool TCellProperties::ReadFromText(const QString& text) {
       case 37: Wordwrap = T_Wordwrap(qBound(0, i, 3)); break;
       case 38:
       case 39: {
-        QStringList p = v.split('/');
         auto br = std::make_unique<TMyBrush>();
         br->owner = grid_;
-        br->color = p.value(0).toInt();
-        br->style = p.value(1).toInt();
-        br->changed = true;
+        if (!BrushFromText(v, *br)) { all_ok = false; break; }
         (id == 38 ? Brush : SelBrush) = std::move(br);
         break;
       }
@@ -284,7 +299,7 @@ bool TCellProperties::ReadFromText(const QString& text) {
         auto f = std::make_unique<TMyFont>();
         f->owner = grid_;
         if (grid_) f->font = grid_->GridFont().font;
-        if (!ReadFont(v, *f)) { all_ok = false; break; }
+        if (!FontFromText(v, *f)) { all_ok = false; break; }
         (id == 40 ? Font : SelFont) = std::move(f);
         break;
       }

@@ -108,6 +108,15 @@ class TCellProperties {
   // Every field at its form default and no font or brush.
   bool IsEmpty() const;
 
+  // A font as "colour/size/name/pitch/style" (style bits 1 bold, 2 italic,
+  // 4 underline, 8 struck out; the name percent-encoded) and a brush as
+  // "colour/style"; the readers give false for a text that does not read
+  // and then leave the font or brush unchanged.
+  static QString FontToText(const TMyFont& f);
+  static bool FontFromText(const QString& v, TMyFont& f);
+  static QString BrushToText(const TMyBrush& b);
+  static bool BrushFromText(const QString& v, TMyBrush& b);
+
  private:
   TKavoGrid* grid_;
 };

@@ -48,7 +48,7 @@ void TFrKavoGrid::ScrollBarScroll(int scrollCode, int p) {
 
 void TFrKavoGrid::KeepSelectionVisible() {
   QRect s = Grid->Selection();
-  int leftCol = std::max(Grid->FixedCols(), Grid->columnAt(0));
+  int leftCol = Grid->LeftCol();
   int topRow = std::max(1, Grid->rowAt(0) + 1);
   int visibleCols = 0;
   for (int c = leftCol; c < Grid->ColCount(); ++c)
@@ -86,7 +86,7 @@ QPoint TFrKavoGrid::CellAt(int x, int y) const {
   QHeaderView* h = Grid->horizontalHeader();
   QPoint hp = h->mapFrom(Grid, QPoint(x, y));
   if (!h->isHidden() && h->rect().contains(hp)) {
-    int c = h->logicalIndexAt(hp.x());
+    int c = Grid->ColumnAtX(hp.x());
     return c < 0 ? QPoint(-1, -1) : QPoint(c, 0);
   }
   QPoint vp = Grid->viewport()->mapFrom(Grid, QPoint(x, y));
@@ -113,7 +113,7 @@ void TFrKavoGrid::GridMouseDown(Qt::MouseButton button, Qt::MouseButtons buttons
   QPoint cell = CellAt(x, y);
   int c = cell.x(), r = cell.y();
   if (c < 0 || r < 0) {
-    Grid->SetCurrentCell(std::max(Grid->FixedCols(), Grid->columnAt(0)), std::max(1, Grid->rowAt(0) + 1));
+    Grid->SetCurrentCell(Grid->LeftCol(), std::max(1, Grid->rowAt(0) + 1));
     return;
   }
   if (Grid->RowIsHidden(r)) return;

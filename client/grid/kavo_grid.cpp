@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -34,13 +33,19 @@ QVariant TKavoGridModel::headerData(int section, Qt::Orientation o, int role) co
 Qt::ItemFlags TKavoGridModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (g_->OptEditing() && g_->GetEditCell(index.column(), index.row() + 1)) f |= Qt::ItemIsEditable;
+  if (g_->OptEditing() && index.column() >= g_->FixedCols() && g_->GetEditCell(index.column(), index.row() + 1))
+    f |= Qt::ItemIsEditable;
   return f;
 }
 void TKavoGridModel::InsertRowsAt(int first, int last, const std::function<void()>& change) {
   beginInsertRows(QModelIndex(), first, last);
   change();
   endInsertRows();
+}
+void TKavoGridModel::MoveRowAt(int source, int dest, const std::function<void()>& change) {
+  bool moving = beginMoveRows(QModelIndex(), source, source, QModelIndex(), dest);
+  change();
+  if (moving) endMoveRows();
 }
 void TKavoGridModel::RemoveRowsAt(int first, int last, const std::function<void()>& change) {
   beginRemoveRows(QModelIndex(), first, last);
@@ -69,26 +74,34 @@ void TKavoGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
 }
 
 QWidget* TKavoGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
-  int col = index.column(), row = index.row() + 1;
-  auto* e = new QLineEdit(parent);
-  e->setObjectName("InplaceEdit");
-  e->setFrame(false);
-  T_Align a = g_->GetAlignCell(col, row);
-  e->setAlignment(a == al_Right ? Qt::AlignRight : a == al_Center ? Qt::AlignHCenter : Qt::AlignLeft);
-  e->setFont(g_->GetFontCellComplete(col, row).font);
-  g_->EditStarted(col, row);
+  auto* e = new TNewInplaceEdit(g_, parent);
+  g_->EditorOpened(e, index.column(), index.row() + 1);
   return e;
 }
 
 void TKavoGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-  auto* e = static_cast<QLineEdit*>(editor);
-  e->setText(g_->Cells(index.column(), index.row() + 1));
-  if (g_->SelectEditText) e->selectAll();
-  else e->deselect();
+  auto* e = static_cast<TNewInplaceEdit*>(editor);
+  e->SetText(g_->Cells(index.column(), index.row() + 1));
+  if (g_->SelectEditText) e->SelectAll();
+  else e->Deselect();
 }
 
 void TKavoGridDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const {
-  g_->EditFinished(index.column(), index.row() + 1, static_cast<QLineEdit*>(editor)->text(), false);
+  // The editor's own cell: it follows its cell when columns move.
+  auto* e = static_cast<TNewInplaceEdit*>(editor);
+  if (e->Col >= 0 && e->Row >= 0) g_->EditCommit(e->Col, e->Row, e->Text());
+  else g_->EditCommit(index.column(), index.row() + 1, e->Text());
+}
+
+void TKavoGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                             const QModelIndex&) const {
+  editor->setGeometry(option.rect);
+}
+
+bool TKavoGridDelegate::eventFilter(QObject* o, QEvent* e) {
+  if ((e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) && dynamic_cast<TNewInplaceEdit*>(o))
+    return false;
+  return QStyledItemDelegate::eventFilter(o, e);
 }
 
 // ==================================================================== header
@@ -110,9 +123,37 @@ void TKavoGridHeader::paintSection(QPainter* p, const QRect& rect, int logicalIn
 }
 
 void TKavoGridHeader::mousePressEvent(QMouseEvent* e) {
+  int x = e->position().toPoint().x();
+  if (x >= 0 && x < g_->FixedWidth()) {
+    // Over the fixed pane: the fixed column's header, never moved or sized here.
+    fixed_press_ = true;
+    int col = g_->ColumnAtX(x);
+    if (col >= 0) g_->HeaderPressed(col, e->button());
+    e->accept();
+    return;
+  }
+  fixed_press_ = false;
   int col = logicalIndexAt(e->position().toPoint());
   if (col >= 0) g_->HeaderPressed(col, e->button());
   QHeaderView::mousePressEvent(e);
+}
+
+void TKavoGridHeader::mouseMoveEvent(QMouseEvent* e) {
+  int x = e->position().toPoint().x();
+  if (fixed_press_ || (e->buttons() == Qt::NoButton && x >= 0 && x < g_->FixedWidth())) {
+    e->accept();
+    return;
+  }
+  QHeaderView::mouseMoveEvent(e);
+}
+
+void TKavoGridHeader::mouseReleaseEvent(QMouseEvent* e) {
+  if (fixed_press_) {
+    fixed_press_ = false;
+    e->accept();
+    return;
+  }
+  QHeaderView::mouseReleaseEvent(e);
 }
 
 // ====================================================================== grid
@@ -160,8 +201,15 @@ TKavoGrid::TKavoGrid(QWidget* parent) : QTableView(parent) {
     moving_section_ = true;
     header_->moveSection(newVisual, oldVisual);
     moving_section_ = false;
-    ColumnMoved(oldVisual, newVisual);
+    // Fixed columns stay where they are, and nothing moves in among them.
+    if (oldVisual < fixed_cols_) return;
+    ColumnMoved(oldVisual, std::max(newVisual, fixed_cols_));
   });
+  // The grid scrolled: an edit update for an open editor.
+  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+      if (auto* e = InplaceEditor()) PostEditMessage(KG_EDIT_UPDATE, e->Col, e->Row);
+    });
   // The view follows the scroll box while it is dragged only with
   // RedrawWhileScroll; otherwise it moves when the box is released.
   for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
@@ -181,6 +229,7 @@ TKavoGrid::~TKavoGrid() = default;
 void TKavoGrid::Repaint() {
   viewport()->update();
   if (header_) header_->viewport()->update();
+  if (fixed_pane_) fixed_pane_->update();
 }
 
 QModelIndex TKavoGrid::ModelIndex(int col, int row) const { return model_->index(row - 1, col); }
@@ -210,6 +259,7 @@ void TKavoGrid::ViewColChanged(int col) {
   if (isColumnHidden(col) != hidden) setColumnHidden(col, hidden);
   if (!hidden && header_->sectionSize(col) != w) header_->resizeSection(col, w);
   moving_section_ = false;
+  if (col < fixed_cols_) FixedPaneGeometry();
 }
 
 void TKavoGrid::SyncView() {
@@ -249,10 +299,6 @@ void TKavoGrid::SetRowCount(int n) {
   Repaint();
 }
 
-void TKavoGrid::SetFixedCols(int n) {
-  fixed_cols_ = std::clamp(n, 0, col_count_ - 1);
-  Repaint();
-}
 
 QString TKavoGrid::Cells(int col, int row) const {
   if (col < 0 || row < 0 || col >= col_count_ || row >= RowCount()) return QString();
@@ -265,6 +311,7 @@ void TKavoGrid::SetCells(int col, int row, const QString& text) {
   if (updatesEnabled()) {
     if (row == 0) header_->viewport()->update();
     else viewport()->update();
+    if (fixed_pane_ && col < fixed_cols_) fixed_pane_->update();
   }
 }
 
@@ -307,6 +354,9 @@ void TKavoGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
   if (current.isValid()) {
     cur_col_ = current.column();
     cur_row_ = current.row() + 1;
+    // With the editor always shown it follows the current cell.
+    if (OptAlwaysShowEditor && opt_editing_)
+      QMetaObject::invokeMethod(this, [this] { if (!InplaceEditor()) ShowEdit(); }, Qt::QueuedConnection);
   }
 }
 
@@ -495,6 +545,8 @@ TMyFont& TKavoGrid::GetFontFixedRow(int row) { return OwnFont(GetObjectFixedRow(
 TMyBrush& TKavoGrid::GetBrushCell(int col, int row) { return OwnBrush(GetObjectCell(col, row), [this] { return NewBrush(); }); }
 TMyBrush& TKavoGrid::GetBrushCol(int col) { return OwnBrush(GetObjectCol(col), [this] { return NewBrush(); }); }
 TMyBrush& TKavoGrid::GetBrushRow(int row) { return OwnBrush(GetObjectRow(row), [this] { return NewBrush(); }); }
+TMyBrush& TKavoGrid::GetBrushFixedCol(int col) { return OwnBrush(GetObjectFixedCol(col), [this] { return NewBrush(); }); }
+TMyBrush& TKavoGrid::GetBrushFixedRow(int row) { return OwnBrush(GetObjectFixedRow(row), [this] { return NewBrush(); }); }
 
 void TKavoGrid::SetSelColorCell(int col, int row, TColor c) {
   auto b = NewBrush();
@@ -1099,6 +1151,14 @@ void MoveItem(V& v, int from, int to) {
 }
 }  // namespace
 
+// Where an index stands after the item at from moved to to.
+int TKavoGrid::Follow(int i, int from, int to) {
+  if (i == from) return to;
+  if (from < i && i <= to) return i - 1;
+  if (to <= i && i < from) return i + 1;
+  return i;
+}
+
 void TKavoGrid::ColumnMoved(int from, int to) {
   if (from == to || from < 0 || to < 0 || from >= col_count_ || to >= col_count_) return;
   MoveItem(col_props_, from, to);
@@ -1110,17 +1170,24 @@ void TKavoGrid::ColumnMoved(int from, int to) {
   for (auto& r : cells_) MoveItem(r, from, to);
   MoveItem(col_widths_, from, to);
   if (selected_col_ == from) selected_col_ = to;
+  if (auto* e = InplaceEditor(); e && e->Col >= 0) e->Col = Follow(e->Col, from, to);
   for (int c = std::min(from, to); c <= std::max(from, to); ++c) ViewColChanged(c);
   Repaint();
 }
 
 void TKavoGrid::RowMoved(int from, int to) {
   if (from == to || from < 1 || to < 1 || from >= RowCount() || to >= RowCount()) return;
-  MoveItem(row_props_, from, to);
-  for (auto& l : cell_props_) MoveItem(l, from, to);
-  for (auto& l : hints_) MoveItem(l, from, to);
-  MoveItem(cells_, from, to);
-  MoveItem(row_heights_, from, to);
+  // The model moves the row too, so an open editor stays on its cell.
+  int s = from - 1, t = to - 1;
+  model_->MoveRowAt(s, t > s ? t + 1 : t, [&] {
+    MoveItem(row_props_, from, to);
+    for (auto& l : cell_props_) MoveItem(l, from, to);
+    for (auto& l : hints_) MoveItem(l, from, to);
+    MoveItem(cells_, from, to);
+    MoveItem(row_heights_, from, to);
+  });
+  if (auto* e = InplaceEditor(); e && e->Row >= 0) e->Row = Follow(e->Row, from, to);
+  cur_row_ = Follow(cur_row_, from, to);
   for (int r = std::min(from, to); r <= std::max(from, to); ++r) ViewRowChanged(r);
   Repaint();
 }
@@ -1186,15 +1253,12 @@ void TKavoGrid::HeaderPressed(int col, Qt::MouseButton b) {
 }
 
 void TKavoGrid::mousePressEvent(QMouseEvent* e) {
-  QModelIndex i = indexAt(e->position().toPoint());
-  if (i.isValid() && e->button() == Qt::LeftButton) {
-    int col = i.column(), row = i.row() + 1;
-    if (col < fixed_cols_ && OnFixedRowClick) OnFixedRowClick(this, col, row, e->button());
-  }
+  if (FixedPress(e)) return;
   QTableView::mousePressEvent(e);
 }
 
 void TKavoGrid::mouseMoveEvent(QMouseEvent* e) {
+  if (FixedDrag(e)) return;
   if (hint_cell_.x() >= 0) {
     QModelIndex i = indexAt(e->position().toPoint());
     QPoint cell = i.isValid() ? QPoint(i.column(), i.row() + 1) : QPoint(-1, -1);
@@ -1207,7 +1271,7 @@ void TKavoGrid::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TKavoGrid::mouseReleaseEvent(QMouseEvent* e) {
-  QTableView::mouseReleaseEvent(e);
+  if (!FixedRelease(e)) QTableView::mouseReleaseEvent(e);
   if (auto_adjust_last_col_) AdjustLastCol();
 }
 

@@ -12,6 +12,8 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QIODevice>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
@@ -32,6 +34,51 @@ using TCellEventBool = std::function<void(TKavoGrid*, int col, int row, bool& re
 using TColRowEvent = std::function<void(TKavoGrid*, int col, int row, Qt::MouseButton)>;
 using TShowHintCellProc = std::function<void(TKavoGrid*, int col, int row, QString& hint, bool& canShow)>;
 
+// Private grid messages of the in-place editor (first parameter the column,
+// second the row). They are queued calls on the grid's message loop, except
+// edit show, which runs at once.
+enum : int {
+  KG_EDIT_CANCEL = 3024,
+  KG_EDIT_RETURN = 3025,
+  KG_EDIT_EXIT = 3026,
+  KG_EDIT_SHOW = 3027,
+  KG_EDIT_SHOWAGAIN = 3028,
+  KG_EDIT_UPDATE = 3029,
+};
+
+// The in-place cell editor: one line, or several with EditMultiline; it takes
+// the cell's alignment, font and colour and keeps the text it started with.
+class TNewInplaceEdit : public QPlainTextEdit {
+ public:
+  TNewInplaceEdit(TKavoGrid* grid, QWidget* parent);
+  bool Multiline = false;
+  T_Align Alignment() const { return align_; }
+  void SetAlignment(T_Align a);
+  int Col = -1, Row = -1;  // the cell it edits, (-1, -1) when none
+  bool Shown = false;
+  QString SavedText;
+  // The edit was ended by the editor itself (Enter, Escape) or by HideEdit:
+  // closing it posts no edit exit.
+  bool Ended = false;
+
+  QString Text() const { return toPlainText(); }
+  void SetText(const QString& t);
+  void SelectAll();
+  void Deselect();
+  int SelStart() const;
+  int SelLength() const;
+  void SetSelection(int start, int length);  // length -1: all
+  // Cell, alignment, font, colour and mode from the grid's current cell.
+  void UpdateContents();
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  TKavoGrid* grid_;
+  T_Align align_ = al_Left;
+};
+
 // Model over the grid's data rows (row m of the model is grid row m + 1).
 class TKavoGridModel : public QAbstractTableModel {
  public:
@@ -46,6 +93,7 @@ class TKavoGridModel : public QAbstractTableModel {
   void EndReset() { endResetModel(); }
   void InsertRowsAt(int first, int last, const std::function<void()>& change);
   void RemoveRowsAt(int first, int last, const std::function<void()>& change);
+  void MoveRowAt(int source, int dest, const std::function<void()>& change);
   void InsertColsAt(int first, int last, const std::function<void()>& change);
   void RemoveColsAt(int first, int last, const std::function<void()>& change);
 
@@ -60,6 +108,25 @@ class TKavoGridDelegate : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ protected:
+  // Keys reach the editor itself, which posts the editor messages.
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  TKavoGrid* g_;
+};
+
+// The fixed columns, painted over the left edge of the data area and the
+// header: they stay while the other columns scroll. Mouse events pass through
+// to the grid, which maps points over this pane to the fixed cells.
+class TKavoGridFixedPane : public QWidget {
+ public:
+  explicit TKavoGridFixedPane(TKavoGrid* g);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   TKavoGrid* g_;
@@ -74,9 +141,12 @@ class TKavoGridHeader : public QHeaderView {
  protected:
   void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override;
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
   TKavoGrid* g_;
+  bool fixed_press_ = false;
 };
 
 class TKavoGrid : public QTableView {
@@ -116,6 +186,8 @@ class TKavoGrid : public QTableView {
   TColRowEvent OnFixedColClick, OnFixedRowClick;
   TShowHintCellProc OnShowHintCell;
   std::function<void(TKavoGrid*)> OnColWidthsChanged, OnRowHeightsChanged;
+  // After the user dragged a row from one place to another.
+  std::function<void(TKavoGrid*, int from, int to)> OnRowMoved;
 
   T_Align Alignment() const { return alignment_; }
   void SetAlignment(T_Align a);
@@ -153,6 +225,8 @@ class TKavoGrid : public QTableView {
   // String grid options used by drawing.
   bool OptFixedVertLine = true, OptFixedHorzLine = true, OptVertLine = true, OptHorzLine = true;
   bool OptDrawFocusSelected = false, OptRowSelect = false, OptAlwaysShowEditor = false;
+  // The user may drag a row by its fixed-column cells (the frames do not).
+  bool OptRowMoving = false;
   bool OptEditing() const { return opt_editing_; }
   void SetOptEditing(bool b);
   // Cell texts are kept in the form stream (set by the form that holds the grid).
@@ -230,6 +304,8 @@ class TKavoGrid : public QTableView {
   TMyBrush& GetBrushCell(int col, int row);
   TMyBrush& GetBrushCol(int col);
   TMyBrush& GetBrushRow(int row);
+  TMyBrush& GetBrushFixedCol(int col);
+  TMyBrush& GetBrushFixedRow(int row);
   void SetSelColorCell(int col, int row, TColor c);
   void SetSelColorCol(int col, TColor c);
   void SetSelColorRow(int row, TColor c);
@@ -405,25 +481,60 @@ class TKavoGrid : public QTableView {
   QString GetHintCell(int col, int row) const;
   QPoint HintCell() const { return hint_cell_; }
 
+  // ---- fixed columns
+  // Width of the visible fixed columns (the frozen pane), 0 without them.
+  int FixedWidth() const;
+  // First non-fixed column shown after the fixed ones.
+  int LeftCol() const;
+  // Column under an x of the data area or the header (-1 when none); points
+  // over the fixed pane give the fixed column there.
+  int ColumnAtX(int x) const;
+  QModelIndex indexAt(const QPoint& p) const override;
+  QRect visualRect(const QModelIndex& index) const override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  TKavoGridFixedPane* FixedPane() const { return fixed_pane_; }
+  // Row being dragged (-1 when none) and the row it would land on.
+  int DragRow() const { return drag_row_; }
+  int DragTarget() const { return drag_target_; }
+  // Presses, moves and releases over the fixed cells (true when handled).
+  bool FixedPress(QMouseEvent* e);
+  bool FixedDrag(QMouseEvent* e);
+  bool FixedRelease(QMouseEvent* e);
+
   // ---- editing and keyboard moves
   void NextCell(T_nextcell dir, T_lastcell afterLast, int& row, int& col);
   bool NextEditableCell(int& col, int& row);
   bool Editing() const { return editing_; }
   void ShowEdit();
-  void HideEdit();
+  void HideEdit(bool cancel = true);
+  // The open in-place editor (none when no cell is being edited).
+  TNewInplaceEdit* InplaceEditor() const;
+  // Handling of one editor message; PostEditMessage queues it.
+  void EditMessage(int msg, int col, int row);
+  void PostEditMessage(int msg, int col, int row);
+  // Sees every editor message as it is handled (tests trace them).
+  std::function<void(int msg, int col, int row)> OnEditMessage;
   std::function<bool(int col)> TabStop;  // column is a tab stop (all when unset)
 
   // ---- form persistence (through the profile file)
+  // Writes HintCell, Cells, PropCell, PropCol, PropRow, PropFixedCol and
+  // PropFixedRow; LoadFromIni reads them and also the older per-kind keys
+  // (AlignCell .. SelectedColorRow), which are never written.
   void SaveToIni(TKavoIni& ini, const QString& section) const;
   void LoadFromIni(const TKavoIni& ini, const QString& section);
+  void LoadOldKeys(const TKavoIni& ini, const QString& section);
 
   // Internals used by the model, delegate and header.
   int ModelRows() const { return RowCount() - 1; }
   void Repaint();
   void SyncView();
-  void EditFinished(int col, int row, const QString& text, bool cancelled);
-  void EditStarted(int col, int row);
+  // From the editor and the delegate.
+  void EditorOpened(TNewInplaceEdit* e, int col, int row);
+  void EditCommit(int col, int row, const QString& text);
+  void EndInplaceEdit(TNewInplaceEdit* e);
+  void EditorKeyToGrid(QKeyEvent* e);
   void HeaderPressed(int col, Qt::MouseButton b);
+  void FixedPaneGeometry();
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -433,6 +544,10 @@ class TKavoGrid : public QTableView {
   void resizeEvent(QResizeEvent* e) override;
   bool viewportEvent(QEvent* e) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+  void focusInEvent(QFocusEvent* e) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void updateGeometries() override;
 
  private:
   friend class TKavoGridModel;
@@ -453,6 +568,7 @@ class TKavoGrid : public QTableView {
   bool IsChangingStep(int& steps);
   bool TimeFilterPass(int col, const QDateTime& t) const;
   void CopyRowLook(int from, int to);
+  static int Follow(int i, int from, int to);
   void EmptyRowValues(int row);
   void ViewRowChanged(int row);
   void ViewColChanged(int col);
@@ -494,6 +610,12 @@ class TKavoGrid : public QTableView {
   QPoint hint_cell_{-1, -1};
   bool hints_stored_ = false, cells_stored_ = false;
   bool editing_ = false;
+  bool reshow_ = false;
+  int saved_sel_start_ = 0, saved_sel_len_ = -1;
+  bool grew_ = false;  // the last NextCell grew the grid
+  QPointer<TNewInplaceEdit> editor_;
+  TKavoGridFixedPane* fixed_pane_ = nullptr;
+  int drag_row_ = -1, drag_target_ = -1;
   bool opt_editing_ = false;
   bool moving_section_ = false;
 

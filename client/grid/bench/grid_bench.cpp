@@ -1,10 +1,11 @@
 // Speed of the grid beside Qt's sort proxy on the same data: sorting 100,000
-// rows and repainting a grid of 1,000 rows.
+// rows and repainting a grid of 1,000 rows (also with a fixed column).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -94,6 +95,21 @@ void BM_GridRepaint1000(benchmark::State& st) {
   for (auto _ : st) g->render(&img);
 }
 BENCHMARK(BM_GridRepaint1000)->Unit(benchmark::kMillisecond);
+
+// The same with the first column fixed and the view scrolled sideways: the
+// fixed pane paints its cells over the scrolled ones.
+void BM_GridRepaint1000Fixed(benchmark::State& st) {
+  App();
+  auto g = Grid(1000);
+  for (int c = 0; c < g->ColCount(); ++c) g->SetColWidths(c, 300);
+  g->SetFixedCols(1);
+  g->resize(800, 20000);
+  g->show();
+  g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+  QImage img(g->size(), QImage::Format_RGB32);
+  for (auto _ : st) g->render(&img);
+}
+BENCHMARK(BM_GridRepaint1000Fixed)->Unit(benchmark::kMillisecond);
 
 void BM_ProxyViewRepaint1000(benchmark::State& st) {
   App();

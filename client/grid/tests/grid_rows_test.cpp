@@ -106,24 +106,11 @@ TEST(GridEditing, NextCellRulesAndTab) {
   QApplication::sendEvent(g.get(), &tab);
   EXPECT_EQ(QPoint(g->CurrentCol(), g->CurrentRow()), QPoint(1, 2));
 
-  // Editable cells and the editing events.
+  // The next editable cell skips a column that is not editable.
   g->SetEditCol(0, false);
   int x = 0, y = 1;
   EXPECT_TRUE(g->NextEditableCell(x, y));
   EXPECT_EQ(QPoint(x, y), QPoint(1, 1));
-  std::vector<std::string> events;
-  g->OnValidateEdit = [&](TKavoGrid*, int, int, bool& ok) {
-    events.push_back("validate");
-    ok = true;
-  };
-  g->OnAfterEdit = [&](TKavoGrid*, int, int) { events.push_back("after"); };
-  g->OnCancelEdit = [&](TKavoGrid*, int, int) { events.push_back("cancel"); };
-  g->EditStarted(1, 1);
-  EXPECT_TRUE(g->Editing());
-  g->EditFinished(1, 1, "typed", false);
-  g->EditFinished(1, 1, "", true);
-  EXPECT_EQ(g->Cells(1, 1), "typed");
-  EXPECT_EQ(events, (std::vector<std::string>{"validate", "after", "cancel"}));
 }
 
 TEST(GridPersistence, PropertiesThroughTheProfile) {
@@ -161,6 +148,69 @@ TEST(GridPersistence, PropertiesThroughTheProfile) {
   back.ReadFromText(fresh.WriteToText());
   EXPECT_EQ(back.IdCol, -1);
   EXPECT_TRUE(back.FilterInclude);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GridPersistence, OlderPerKindKeysAreRead) {
+  QTemporaryDir dir;
+  TKavoIni ini(dir.filePath("KAVO.ini"));
+  const QString s = "Old";
+  // Little-endian byte blocks: (column, row, value) and (index, value); the
+  // one-byte tail of AlignCell is ignored.
+  ini.WriteString(s, "AlignCell", "0100020000" "0000010002" "01");
+  ini.WriteString(s, "AlignCol", "020002");
+  ini.WriteString(s, "AlignRow", "030000");
+  ini.WriteString(s, "EditCell", "0000010000");
+  ini.WriteString(s, "EditCol", "020001");
+  ini.WriteString(s, "FontCol", "1:255/12/DejaVu%20Sans/0/1");
+  ini.WriteString(s, "FontCell", "0,2:not a font");
+  ini.WriteString(s, "BrushRow", "2:65280/0");
+  ini.WriteString(s, "ColorCell", "2,1:255|x:1|70000,1:5");
+  ini.WriteString(s, "ColorFixedCol", "0:16711680");
+  ini.WriteString(s, "SelectedColorCol", "1:123");
+  ini.WriteString(s, "ColorCol", "garbage");
+
+  auto g = MakeGrid({{"A", 0, 1}, {"B", 0, 1}, {"C", 0, 1}}, 3);
+  g->SetFixedCols(1);
+  g->Editable = false;
+  g->SetAlignCol(1, al_Default);  // defers to the row entry
+  g->LoadFromIni(ini, s);
+  EXPECT_EQ(g->GetAlignCell(1, 2), al_Right);
+  EXPECT_EQ(g->GetAlignCell(0, 1), al_Center);
+  EXPECT_EQ(g->GetAlignCell(2, 3), al_Center);  // the column entry comes before the row's
+  EXPECT_EQ(g->GetAlignCell(1, 3), al_Right);   // the row entry
+  EXPECT_FALSE(g->GetEditCell(0, 1));
+  EXPECT_TRUE(g->GetEditCell(2, 3));
+  EXPECT_FALSE(g->GetEditCell(1, 3));
+  const TMyFont& f = g->GetFontCellComplete(1, 3);
+  EXPECT_TRUE(f.font.bold());
+  EXPECT_EQ(f.color, 255);
+  EXPECT_TRUE(f.changed);  // a font from the stream counts as customised
+  EXPECT_TRUE(g->FontCellIsOwn(1, 3));
+  EXPECT_FALSE(g->GetFontCellComplete(2, 1).font.bold());
+  EXPECT_EQ(g->GetColorCell(1, 2), 65280);
+  EXPECT_EQ(g->GetColorCell(2, 1), 255);
+  EXPECT_EQ(g->GetColorCell(0, 3), 16711680);
+  EXPECT_EQ(g->GetSelColorCell(1, 1), 123);
+  EXPECT_EQ(g->GetColorCell(1, 1), g->Color());  // nothing else was touched
+
+  // The older keys are never written back; the current ones hold the values.
+  ini.EraseSection(s);
+  g->SaveToIni(ini, s);
+  EXPECT_FALSE(ini.KeyExists(s, "AlignCell"));
+  EXPECT_FALSE(ini.KeyExists(s, "FontCol"));
+  auto h = MakeGrid({{"A", 0, 1}, {"B", 0, 1}, {"C", 0, 1}}, 3);
+  h->SetFixedCols(1);
+  h->SetAlignCol(1, al_Default);
+  h->LoadFromIni(ini, s);
+  EXPECT_EQ(h->GetAlignCell(1, 2), al_Right);
+  EXPECT_EQ(h->GetColorCell(2, 1), 255);
+  EXPECT_EQ(h->GetColorCell(0, 3), 16711680);
+  EXPECT_TRUE(h->GetFontCellComplete(1, 3).font.bold());
+  EXPECT_EQ(h->GetSelColorCell(1, 1), 123);
 }
 
 }  // namespace
