@@ -96,8 +96,9 @@ int16_t read_entity(COLLECTOR_CPU& c, int16_t type, int16_t measurement_id, uint
   }
   int32_t got = 0;
   std::memset(buffer, 0, static_cast<size_t>(size));
-  return MEASREADACTIVE(c.ctl, measurement_id, reinterpret_cast<const char*>(desc), reinterpret_cast<char*>(buffer),
-                        size, &got);
+  int16_t e = MEASREADACTIVE(c.ctl, measurement_id, reinterpret_cast<const char*>(desc),
+                             reinterpret_cast<char*>(buffer), size, &got);
+  return e;
 }
 
 int32_t diff32(int32_t prev, int32_t now) { return prev <= 0 || now < prev ? 0 : now - prev; }
