@@ -1,0 +1,64 @@
+// The Measure master measurement of the Measure collector (run mode
+// COLLECTOR-MST), its state as topic 1, and the Measure version record.
+//
+// Topic 1 (4 bytes, big-endian): int16 state (-1 starting, 0 ready), int16
+// the master measurement's id.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+constexpr int MEASURE_VERSION_INFO_LEN = 408;
+
+struct MEASURE_VERSION_INFO {
+  int16_t valid = 0;        // -1 once filled
+  char letter = 0;
+  uint8_t number = 0;
+  int16_t count = 0;
+  int16_t reserved = 0;
+  int16_t lengths[200] = {};
+};
+
+// The process's version record (learned once).
+MEASURE_VERSION_INFO& MEASURE_VERSION_INFO_RECORD();
+// Learns the version from a short measurement of this process on the data
+// file (a disk file name; DEFAULT "DVERS" in the default subvolume). -1
+// when the record is valid, 0 when the measurement could not be started
+// (a later call tries again). wait: the 5-second wait (empty: DELAY).
+int16_t MEASURE_VERSION_INFO_INIT(const char* data_file = "DVERS", const std::function<void(int32_t cs)>& wait = {});
+int16_t MEASURE_VERSION_INFO_GET(uint8_t out[MEASURE_VERSION_INFO_LEN]);
+// -1 with the counter-record length of the entity type, 0 when unknown.
+int16_t MEASURE_VERSION_INFO_GET_LENGTH(int16_t entity_type, int16_t& length);
+
+// Adds a measurement to the process's registry (stopped and purged when the
+// program stops); a data file already registered is not added again.
+void MEASUREMENT_REGISTER(const uint8_t data_file[24], int16_t meas_filenum, int16_t secure_mode);
+
+// Starts the master measurement on the data file ("DCPUS" in the default
+// subvolume): CPU, OSS CPU, SQL process, TMF, process, OSS name server and
+// type 10 entities. 0 with the id, else the Measure error.
+int16_t MEASUREMENT_START_MST(int16_t& measurement_id, const char* data_file = "DCPUS");
+
+struct COLLECTOR_MST_HOOKS {
+  std::function<void(int16_t topic, const uint8_t* data, int16_t length)> publish;
+  std::function<const uint8_t*(int16_t topic)> topic;
+  std::function<void(int32_t cs)> wait;
+  // Ends the process: abend (the topic came back changed) or stop with an error.
+  std::function<void(bool abend, int16_t error)> end;
+};
+
+struct COLLECTOR_MST {
+  COLLECTOR_MST_HOOKS hooks;
+  std::string data_file = "DCPUS";
+  int16_t cpu = 0;
+  uint8_t topic[4] = {};
+  int16_t measurement_id = -1;
+  int32_t reads = 0;          // regular reads of the master measurement
+  int32_t max_reads = -1;     // tests: stop after so many reads (-1 never)
+};
+
+// The Measure collector's task body: starts the master measurement (every
+// 5 s until it runs), publishes topic 1, then reads it every 60 s. Returns
+// after the end hook (or when max_reads is reached).
+void TASK_COLLECTOR_MST_RUN(COLLECTOR_MST& m);

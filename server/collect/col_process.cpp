@@ -1,0 +1,340 @@
+#include "collect/col_process.h"
+
+#include <cstring>
+#include <string>
+
+#include "collect/col_sample.h"
+#include "platform/base/bigendian.h"
+#include "platform/proc/procinfo.h"
+#include "platform/names/names.h"
+#include "util/ut_procinfo.h"
+
+namespace {
+
+constexpr int16_t kAttrs[13] = {38, 42, 43, 31, 32, 30, 54, 53, 2, 47, 55, 56, 57};
+
+uint16_t flags_of(const uint8_t* rec) { return be_get_u16(rec, PR_FLAGS); }
+void set_flags(uint8_t* rec, uint16_t f) { be_put_u16(rec, PR_FLAGS, f); }
+
+void put_text(uint8_t* rec, int len_off, int off, int max, const char* s, int n) {
+  if (n < 0) n = 0;
+  if (n > max) n = max;
+  std::memset(rec + off, 0, static_cast<size_t>(max));
+  if (n > 0) std::memcpy(rec + off, s, static_cast<size_t>(n));
+  be_put_i16(rec, len_off, static_cast<int16_t>(n));
+}
+
+int64_t sample_started_count_add(uint8_t* sample, int off) {
+  int32_t v = be_get_i32(sample, CS_COUNTERS + off) + 1;
+  be_put_i32(sample, CS_COUNTERS + off, v);
+  return v;
+}
+
+// Start and stop counting, then the history store's record.
+void history_ap(const COL_PROCESS_CONFIG& cfg, COL_PROCESS& p, int16_t marker, int64_t t0, uint8_t* sample,
+                MSG_BLOCK& block) {
+  uint16_t f = flags_of(p.rec);
+  if ((f & PRF_NEW) && be_get_i64(p.rec, PR_ENTRY + GE_CREATED) > t0) sample_started_count_add(sample, CC_STARTED);
+  // A stop is counted when it was seen after the loop started.
+  if ((f & PRF_ENDED) && be_get_i64(p.rec, PR_STOP_TIME) > t0) sample_started_count_add(sample, CC_STOPPED);
+  if (cfg.history.ap) cfg.history.ap(p.rec, p.hist, marker, block);
+}
+
+void consol(const COL_PROCESS_CONFIG& cfg, COL_PROCESS& p) {
+  if (cfg.history.consol) cfg.history.consol(p.rec, p.hist);
+}
+
+void end_record(const COL_PROCESS_CONFIG& cfg, COL_PROCESS& p, int64_t sample_time, int64_t t0, uint8_t* sample,
+                MSG_BLOCK& block) {
+  uint16_t f = flags_of(p.rec);
+  f = static_cast<uint16_t>((f | PRF_ENDED | PRF_SEND) & ~PRF_NEW);
+  set_flags(p.rec, f);
+  be_put_i64(p.rec, PR_STOP_TIME, sample_time);
+  consol(cfg, p);
+  history_ap(cfg, p, 0, t0, sample, block);
+}
+
+// Ends (or, when already ended, deletes) the records of PINs from..to.
+void process_unused(const COL_PROCESS_CONFIG& cfg, COL_PROCESS_LIST& records, int32_t from, int32_t to,
+                    int64_t sample_time, int64_t t0, uint8_t* sample, MSG_BLOCK& block) {
+  if (from > to) return;
+  auto it = records.lower_bound(from);
+  while (it != records.end() && it->first <= to) {
+    if (flags_of(it->second.rec) & PRF_ENDED) {
+      it = records.erase(it);
+      continue;
+    }
+    end_record(cfg, it->second, sample_time, t0, sample, block);
+    ++it;
+  }
+}
+
+bool is_main_process(const COL_PROCESS_CONFIG& cfg, const char* name, int16_t length) {
+  if (cfg.main_process == nullptr || cfg.main_process_length <= 0 || length <= 0) return false;
+  return FILENAME_COMPARE_(name, length, cfg.main_process, cfg.main_process_length) == -1;
+}
+
+void new_record_details(const COL_PROCESS_CONFIG& cfg, COL_PROCESS& p) {
+  uint8_t* rec = p.rec;
+  int16_t cpu = be_get_i16(rec, PR_CPU), pin = be_get_i16(rec, PR_PIN);
+  char dev[48], prog[256], home[48], login[40];
+  UT_TYPE4_OUT o{dev, sizeof dev, 0, prog, sizeof prog, 0, 0, home, sizeof home, 0, login, sizeof login, 0, 0};
+  int16_t state = be_get_i16(rec, PR_ENTRY + GE_STATE);
+  if (UT_PROCESSINFO_TYPE_4(cpu, pin, o) == 0) {
+    // An unnamed process has only its descriptor form ($:cpu:pin:seq).
+    int16_t nl = (o.device_length >= 2 && dev[1] == ':') ? 0 : o.device_length;
+    put_text(rec, PR_NAME_LEN, PR_NAME, 8, dev, nl);
+    put_text(rec, PR_PROGRAM_LEN, PR_PROGRAM, 47, prog, o.program_length);
+    rec[PR_TYPE] = o.type == 1 ? '2' : '1';
+    put_text(rec, PR_HOMETERM_LEN, PR_HOMETERM, 47, home, o.hometerm_length);
+    put_text(rec, PR_LOGIN_LEN, PR_LOGIN, 32, login, o.login_length);
+    be_put_i16(rec, PR_ATTR7, o.subtype);
+    // Measured name.
+    static const char* fixed[3] = {"$MONITOR", "$VIRTUAL", "$MSENGER"};
+    if (pin >= 0 && pin <= 2)
+      put_text(rec, PR_MEASNAME_LEN, PR_MEASNAME, 8, fixed[pin], 8);
+    else
+      put_text(rec, PR_MEASNAME_LEN, PR_MEASNAME, 8, dev, nl);
+    // Short object name: the last part of a path, else the file part.
+    char obj[48];
+    int16_t ol = 0;
+    bool ok = false;
+    if (o.type == 1 || (o.program_length > 0 && prog[0] == '/')) {
+      put_text(rec, PR_OSSPATH_LEN, PR_OSSPATH, 47, prog, o.program_length);
+      // The last component of the path (a path of its own never ends in '/').
+      int16_t start = o.program_length;
+      while (start > 0 && prog[start - 1] != '/') --start;
+      ol = static_cast<int16_t>(o.program_length - start);
+      if (ol > 8) ol = 8;
+      if (ol > 0) {
+        std::memcpy(obj, prog + start, static_cast<size_t>(ol));
+        ok = true;
+      }
+    } else if (o.program_length > 0 &&
+               FILENAME_DECOMPOSE_(prog, o.program_length, obj, sizeof obj, &ol, 2, 0, 0) == 0 && ol > 0) {
+      ok = true;
+    }
+    if (ok)
+      put_text(rec, PR_OBJECT_LEN, PR_OBJECT, 8, obj, ol);
+    else
+      put_text(rec, PR_OBJECT_LEN, PR_OBJECT, 8, "-", 1);
+    // A kernel thread has no program file and counts as the system's own.
+    bool sysnn = COL_IN_SYSNN(prog, o.program_length) || (o.program_length == 0 && (state & 0x1000));
+    if (sysnn) set_flags(rec, flags_of(rec) | PRF_SYSNN);
+  }
+  // Linux processes are no devices: device type 0, subtype 0, class "02".
+  be_put_i16(rec, PR_DEVTYPE, 0);
+  be_put_i16(rec, PR_DEVSUBTYPE, 0);
+  be_put_i16(rec, PR_DEVTYPE2, 0);
+  be_put_i16(rec, PR_DEVSUBTYPE2, 0);
+  rec[PR_CLASS] = '0';
+  rec[PR_CLASS + 1] = '2';
+  // Ancestor: the creator of an unnamed process, the ancestor of a named one.
+  char anc[48];
+  int16_t al = 0;
+  int16_t nl = be_get_i16(rec, PR_NAME_LEN);
+  if (nl > 0) {
+    if (UT_PROCESSINFO_ANCESTOR_NS(reinterpret_cast<const char*>(rec + PR_NAME), nl, anc, sizeof anc, &al) != 0) al = 0;
+  } else if (UT_PROCESSINFO_MOM_NS(cpu, pin, anc, sizeof anc, al) != 0) {
+    al = 0;
+  }
+  put_text(rec, PR_ANCESTOR_LEN, PR_ANCESTOR, 17, anc, al);
+  // Start/stop tracking: not for the server's own children and grandchildren.
+  uint16_t f = flags_of(rec) | PRF_TRACK;
+  if (al > 0 && anc[0] == '$') {
+    if (is_main_process(cfg, anc, al)) {
+      f &= ~PRF_TRACK;
+    } else {
+      char anc2[48];
+      int16_t al2 = 0;
+      if (UT_PROCESSINFO_ANCESTOR_NS(anc, al, anc2, sizeof anc2, &al2) == 0 && is_main_process(cfg, anc2, al2))
+        f &= ~PRF_TRACK;
+    }
+  }
+  set_flags(rec, f);
+  // Item kind: spooler programs by their program file.
+  int16_t pl = be_get_i16(rec, PR_PROGRAM_LEN);
+  const char* pn = reinterpret_cast<const char*>(rec + PR_PROGRAM);
+  if (cfg.spooler_plus != nullptr && pl > 0 && UT_ITEM_FOUND(*cfg.spooler_plus, pn, pl) == -1) {
+    be_put_i16(rec, PR_ITEM_KIND, 1);
+    be_put_i16(rec, PR_ITEM_SUBKIND, 2);
+  } else if (cfg.spooler != nullptr && pl > 0 && UT_ITEM_FOUND(*cfg.spooler, pn, pl) == -1) {
+    be_put_i16(rec, PR_ITEM_KIND, 1);
+    be_put_i16(rec, PR_ITEM_SUBKIND, 1);
+  }
+}
+
+// Updates the record from the entry; false when it is unchanged a second
+// time (neither sent nor refreshed).
+bool place_info2(const COL_PROCESS_CONFIG& cfg, COL_PROCESS& p, const uint8_t* e, bool is_new, int64_t sample_time,
+                 int64_t clock, int64_t interval) {
+  uint8_t* rec = p.rec;
+  COL_INTV64_UPDATE(rec, PR_BUSY, be_get_i64(e, GE_TIME), clock, interval);
+  COL_INTV64_UPDATE(rec, PR_C55, be_get_i32(e, GE_C55), clock, interval);
+  COL_INTV64_UPDATE(rec, PR_C56, be_get_i32(e, GE_C56), clock, interval);
+  COL_INTV64_UPDATE(rec, PR_C57, be_get_i16(e, GE_C57), clock, interval);
+  uint16_t f = flags_of(rec);
+  if (!is_new && std::memcmp(e, rec + PR_ENTRY, GETINFOLIST_ENTRY_LEN) == 0) {
+    int count = ((f & PRF_UNCHANGED) >> 4) + 1;
+    if (count > 1) {
+      f = static_cast<uint16_t>((f & ~(PRF_UNCHANGED | PRF_NEW | PRF_SEND)) | (1 << 4));
+      set_flags(rec, f);
+      return false;
+    }
+    f = static_cast<uint16_t>((f & ~PRF_UNCHANGED) | (count << 4));
+  } else {
+    f &= ~PRF_UNCHANGED;
+  }
+  f |= PRF_SEND;
+  if (be_get_i64(e, GE_TIME) != be_get_i64(rec, PR_ENTRY + GE_TIME)) be_put_i64(rec, PR_LAST_ACTIVE, sample_time);
+  std::memcpy(rec + PR_ENTRY, e, GETINFOLIST_ENTRY_LEN);
+  uint16_t st = be_get_u16(e, GE_STATE);
+  int code = st & 0x1F;
+  f &= ~(PRF_PRIVILEGED | PRF_READY | PRF_FAULTING | PRF_DEBUG | PRF_SUSPENDED);
+  if (st & 0x8000) f |= PRF_PRIVILEGED;
+  if (st & 0x2000) f |= PRF_READY;
+  if (st & 0x4000) f |= PRF_FAULTING;
+  if (code >= 5 && code <= 11) f |= PRF_DEBUG;
+  if (code == 3) f |= PRF_SUSPENDED;
+  set_flags(rec, f);
+  int64_t pages = be_get_i16(e, GE_PAGES);
+  be_put_i32(rec, PR_MEMORY, static_cast<int32_t>(pages * 10 * cfg.page_size / 1048576));
+  return true;
+}
+
+void place_info(const COL_PROCESS_CONFIG& cfg, COL_PROCESS_LIST& records, const uint8_t* entry, bool first_pass,
+                int64_t sample_time, int64_t clock, int64_t interval, int64_t t0, bool history_due, uint8_t* sample,
+                MSG_BLOCK& block) {
+  uint8_t e[GETINFOLIST_ENTRY_LEN];
+  std::memcpy(e, entry, sizeof e);
+  if (be_get_i16(e, GE_PAGES) < 0) be_put_i16(e, GE_PAGES, 32767);
+  int32_t pin = be_get_u16(e, GE_PIN);
+  auto it = records.find(pin);
+  bool is_new = true;
+  if (it != records.end()) {
+    COL_PROCESS& old = it->second;
+    if (!(flags_of(old.rec) & PRF_ENDED) &&
+        be_get_i64(old.rec, PR_ENTRY + GE_CREATED) == be_get_i64(e, GE_CREATED)) {
+      is_new = false;
+      set_flags(old.rec, flags_of(old.rec) & ~PRF_NEW);
+    } else if (!(flags_of(old.rec) & PRF_ENDED)) {
+      end_record(cfg, old, sample_time, t0, sample, block);  // the PIN was reused
+    }
+  } else {
+    it = records.emplace(pin, COL_PROCESS{}).first;
+  }
+  COL_PROCESS& p = it->second;
+  if (is_new) {
+    std::memset(p.rec, 0, sizeof p.rec);
+    std::memset(p.hist, 0, sizeof p.hist);
+    be_put_i32(p.rec, PR_KEY, pin);
+    be_put_i16(p.rec, PR_CPU, cfg.cpu);
+    be_put_i16(p.rec, PR_PIN, static_cast<int16_t>(pin));
+    be_put_i64(p.rec, PR_LAST_ACTIVE, sample_time);
+    set_flags(p.rec, PRF_NEW);
+  }
+  place_info2(cfg, p, e, is_new, sample_time, clock, interval);
+  if (is_new) {
+    new_record_details(cfg, p);
+    if (cfg.history.init)
+      cfg.history.init(p.hist, reinterpret_cast<const char*>(p.rec + PR_NAME), be_get_i16(p.rec, PR_NAME_LEN), cfg.cpu,
+                       static_cast<int16_t>(pin));
+    if (!first_pass && cfg.delay) cfg.delay(2);
+  }
+  consol(cfg, p);
+  if (is_new)
+    history_ap(cfg, p, -1, t0, sample, block);
+  else if (history_due)
+    history_ap(cfg, p, 0, t0, sample, block);
+}
+
+}  // namespace
+
+INTV64 COL_INTV64_GET(const uint8_t* area, int offset) {
+  return INTV64{be_get_i64(area, offset), be_get_i64(area, offset + 8), be_get_i64(area, offset + 16),
+                be_get_i64(area, offset + 24)};
+}
+
+void COL_INTV64_PUT(uint8_t* area, int offset, const INTV64& c) {
+  be_put_i64(area, offset, c.delta);
+  be_put_i64(area, offset + 8, c.last_counter);
+  be_put_i64(area, offset + 16, c.interval);
+  be_put_i64(area, offset + 24, c.last_time);
+}
+
+void COL_INTV64_UPDATE(uint8_t* area, int offset, int64_t value, int64_t now, int64_t first_interval) {
+  INTV64 c = COL_INTV64_GET(area, offset);
+  UT_INTV64_UPDATE(c, value, now, first_interval);
+  COL_INTV64_PUT(area, offset, c);
+}
+
+bool COL_IN_SYSNN(const char* name, int16_t length) {
+  if (name == nullptr || length < 14) return false;
+  std::string s(name, static_cast<size_t>(length));
+  for (auto& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  size_t at = 0;
+  if (s[0] == '\\') {
+    at = s.find('.');
+    if (at == std::string::npos) return false;
+    ++at;
+  }
+  if (s.compare(at, 11, "$SYSTEM.SYS") != 0) return false;
+  at += 11;
+  return at + 2 < s.size() && std::isdigit(static_cast<unsigned char>(s[at])) &&
+         std::isdigit(static_cast<unsigned char>(s[at + 1])) && s[at + 2] == '.';
+}
+
+void UT_COLLECTOR_PROCESSINFO_GET(const COL_PROCESS_CONFIG& cfg, COL_READ_BUFFERS& buffers) {
+  buffers.clear();
+  int16_t pin = 0;
+  const int16_t srch_attr[1] = {3};
+  int16_t srch_val[1];
+  be_put_i16(srch_val, 0, 255);
+  while (pin != -1) {
+    std::vector<uint8_t> buf(GETINFOLIST_BUFFER_LEN, 0);
+    int16_t count = 0, len = 0, e;
+    while (true) {
+      int16_t p = pin;
+      e = PROCESS_GETINFOLIST_(cfg.cpu, &p, nullptr, 0, nullptr, kAttrs, 13,
+                               reinterpret_cast<int16_t*>(buf.data() + 2), (GETINFOLIST_BUFFER_LEN - 2) / 2, &len,
+                               &count, PI_SEARCH_ALL, srch_attr, 1, srch_val, 1);
+      if (e == PI_OK || e == PI_MORE) {
+        pin = p;
+        break;
+      }
+      if (cfg.retry_count != nullptr) ++*cfg.retry_count;
+      if (cfg.retry_error != nullptr) *cfg.retry_error = e;
+      if (cfg.retry_detail != nullptr) *cfg.retry_detail = count;
+      if (e == PI_CPUDOWN || !cfg.delay) return;  // nothing to read from a CPU that is down
+      cfg.delay(50);
+    }
+    // The count can never claim more entries than the words returned hold.
+    int16_t fit = static_cast<int16_t>(len * 2 / GETINFOLIST_ENTRY_LEN);
+    if (count > fit) count = fit;
+    if (count < 0) count = 0;
+    be_put_i16(buf.data(), 0, count);
+    if (count == 0) break;
+    buffers.push_back(std::move(buf));
+  }
+}
+
+void UT_COLLECTOR_PROCESSINFO(const COL_PROCESS_CONFIG& cfg, bool first_pass, int64_t sample_time, int64_t clock,
+                              int64_t interval, int64_t t0, const COL_READ_BUFFERS& buffers,
+                              COL_PROCESS_LIST& records, bool history_due, uint8_t* sample, MSG_BLOCK& block) {
+  int32_t last = 0;
+  for (const auto& buf : buffers) {
+    int16_t count = be_get_i16(buf.data(), 0);
+    for (int16_t i = 0; i < count; ++i) {
+      const uint8_t* e = buf.data() + 2 + GETINFOLIST_ENTRY_LEN * i;
+      int32_t pin = be_get_u16(e, GE_PIN);
+      process_unused(cfg, records, last + 1, pin - 1, sample_time, t0, sample, block);
+      last = pin;
+      if ((be_get_u16(e, GE_STATE) & 0x1F) == 1) {
+        process_unused(cfg, records, pin, pin, sample_time, t0, sample, block);
+        continue;
+      }
+      place_info(cfg, records, e, first_pass, sample_time, clock, interval, t0, history_due, sample, block);
+    }
+  }
+  process_unused(cfg, records, last + 1, 0x7FFFFFFF, sample_time, t0, sample, block);
+}

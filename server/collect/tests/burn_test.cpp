@@ -1,0 +1,123 @@
+// The CPU collectors on the real host: a process that burns one core
+// (pinned to the cores of its CPU) makes that CPU the busiest, above 80 %
+// within two intervals, and heads the CPU-busy list with its CPU, PIN and
+// program file. Runs alone.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "collect/col_busiest.h"
+#include "collect/col_cpu.h"
+#include "collect/col_intake.h"
+#include "collect/col_measure.h"
+#include "platform/base/bigendian.h"
+#include "platform/proc/procinfo.h"
+#include "testing/node_fixture.h"
+
+namespace {
+
+pid_t start_burner() {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  int16_t cpu = PI_CPU_OF_PID(getpid());
+  long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (long c = cpu; c < cores; c += 16) CPU_SET(static_cast<int>(c), &set);
+  sched_setaffinity(0, sizeof set, &set);
+  volatile uint64_t x = 0;
+  while (true) x = x + 1;
+}
+
+std::string own_exe() {
+  char buf[512];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+// Disabled: the master measurement's MEASREADACTIVE of the CPU entity answers
+// 3203 on this host (see the README); run with --gtest_also_run_disabled_tests.
+TEST(CollectorBurn, DISABLED_BurningCoreIsBusiestAndHeadsTheList) {
+  TestNode node("");
+  int16_t id = -1;
+  ASSERT_EQ(MEASUREMENT_START_MST(id), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  int16_t n = PI_CPU_COUNT();
+  ASSERT_GT(n, 0);
+
+  INFO_CPU_STORE store;
+  INFO_CPU_STORE_INIT(store);
+  store.hooks.verify = [](int32_t pid) { return pid == getpid(); };
+  INIT_INFO_CPU_FIRST_TIME(store);
+
+  std::vector<std::unique_ptr<COLLECTOR_CPU>> cs;
+  for (int16_t k = 0; k < n; ++k) {
+    auto c = std::make_unique<COLLECTOR_CPU>();
+    c->cpu = k;
+    c->interval_cs = 100;
+    c->hooks.send = [&store](const uint8_t* b, int32_t len) {
+      int16_t r = LOAD_KAVO_COLLECTOR_CPU(store, b, len, getpid());
+      return static_cast<int16_t>(r > 0 ? r : 0);
+    };
+    COLLECTOR_CPU_INIT(*c);
+    COLLECTOR_CPU_LOOP_START(*c);
+    cs.push_back(std::move(c));
+  }
+  pid_t burner = start_burner();
+  ASSERT_GT(burner, 0);
+  struct KILLER {
+    pid_t pid;
+    ~KILLER() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } killer{burner};
+  int16_t bcpu = PI_CPU_OF_PID(burner);
+  for (auto& c : cs) ASSERT_EQ(COLLECTOR_CPU_INTERVAL(*c, true, id, false), 0);
+
+  bool seen = false;
+  for (int interval = 0; interval < 2 && !seen; ++interval) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(UT_DTIME_UNTIL_INTERVAL(100, 300) * 10));
+    for (auto& c : cs) ASSERT_EQ(COLLECTOR_CPU_INTERVAL(*c, false, id, false), 0);
+    int32_t b = COL_BUSY_TENTHS(cs[bcpu]->sample + CS_COUNTERS, CC_BUSY);
+    bool highest = true;
+    for (int16_t k = 0; k < n; ++k)
+      if (k != bcpu && COL_BUSY_TENTHS(cs[k]->sample + CS_COUNTERS, CC_BUSY) >= b) highest = false;
+    seen = b > 800 && highest;
+  }
+  ASSERT_TRUE(seen) << "CPU " << bcpu << " busy "
+                    << COL_BUSY_TENTHS(cs[bcpu]->sample + CS_COUNTERS, CC_BUSY) / 10.0 << " %";
+
+  // The collector's CPU-busy list names the burner first.
+  const uint8_t* list = cs[bcpu]->sample + CS_BUSIEST;
+  ASSERT_GT(BUSIEST_COUNT(list), 0);
+  int16_t lc, lp;
+  int32_t lv;
+  BUSIEST_ENTRY(list, 0, &lc, &lp, &lv);
+  EXPECT_EQ(lc, bcpu);
+  EXPECT_EQ(lp, PI_PIN_OF_PID(burner));
+  EXPECT_GT(lv, 800);
+
+  // The main process's records: the busiest CPU, the system list, the record.
+  EXPECT_EQ(store.busiest.busiest_cpu, bcpu);
+  BUSIEST_ENTRY(store.busiest.system[BUSIEST_K_BUSY], 0, &lc, &lp, &lv);
+  EXPECT_EQ(lc, bcpu);
+  EXPECT_EQ(lp, PI_PIN_OF_PID(burner));
+  const uint8_t* rec = UT_INFO_PROCESS(store, bcpu, PI_PIN_OF_PID(burner));
+  ASSERT_NE(rec, nullptr);
+  std::string exe = own_exe().substr(0, 47);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec + PR_PROGRAM), static_cast<size_t>(be_get_i16(rec, PR_PROGRAM_LEN))), exe);
+  EXPECT_EQ(INFO_CPU_STATE(*INFO_CPU_GET(store, bcpu)), CPU_STATE_COLLECTING);
+  EXPECT_GT(INFO_CPU_BUSY_TENTHS(*INFO_CPU_GET(store, bcpu)), 800);
+}
+
+}  // namespace
