@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "core/core.h"
@@ -59,8 +60,16 @@ void TASK_PCTRL() {
       default: break;
     }
     if (text == nullptr || !started.insert({r.type, r.type == 1 ? r.cpu : int16_t{-1}}).second) continue;
-    int16_t handle[10];
-    int16_t err = CORE_CHILD_START(text, r.type == 1 ? r.cpu : -1, -1, handle);
+    int16_t handle[10], dl = 0;
+    char desc[64];
+    int16_t err = CORE_CHILD_START(text, r.type == 1 ? r.cpu : -1, -1, handle, desc, 50, &dl);
+    if (err == 0) {
+      // The open stays for the child's life: when this process ends, the
+      // child sees its creator's close and stops.
+      std::string link = std::string(desc, static_cast<size_t>(dl)) + ".#KAVO";
+      int16_t f = -1;
+      if (TDS_FILE_OPEN(link.data(), static_cast<int16_t>(link.size()), &f) != 0 && f >= 0) TDS_FILE_CLOSE(&f);
+    }
     if (err != 0) {
       ++GSTATS.pctrl_failed;
       LB_LOGMSG(1, "Process creation failed", -1, text, static_cast<int16_t>(std::strlen(text)), err);

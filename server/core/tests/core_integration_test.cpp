@@ -118,6 +118,17 @@ TEST_F(CoreRun, MainProcessStartsWithItsConfigurationAndChildrenCopyIt) {
     }
     EXPECT_NE(line(p, 6).find("123,456"), std::string::npos) << k.name << ": " << line(p, 6);
   }
+  // The children stop with the main process.
+  PLAT_PROC_REC main;
+  ASSERT_TRUE(PLAT_PROC_FIND_NAME("$KAVO", &main));
+  PLAT_PROC_KILL(main, 2000);
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    gone = true;
+    for (const PLAT_PROC_REC& k : kids) gone = gone && !PLAT_PROC_ALIVE(k.pid, k.start);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(gone);
 }
 
 TEST_F(CoreRun, AProcessOutsideTheFamilyGetsError48AndTheServerGoesOn) {
