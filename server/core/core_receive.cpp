@@ -1,0 +1,382 @@
+// The receive tasks of the run modes and the family check of internal
+// messages.
+#include "core/core_receive.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "core/core.h"
+#include "core/core_psf.h"
+#include "core/core_tasks.h"
+#include "platform/base/bigendian.h"
+#include "platform/base/errors.h"
+#include "platform/io/fileio.h"
+#include "platform/proc/proc.h"
+#include "platform/proc/registry.h"
+#include "runtime/lb_logmsg.h"
+#include "runtime/lb_otable.h"
+#include "runtime/lb_xmem.h"
+#include "util/ut_item.h"
+#include "util/ut_service.h"
+
+namespace {
+
+constexpr int32_t COLLECTOR_READ_SIZE = 32000;
+constexpr int32_t PCTRL_BLOCK_SIZE = 58784;
+constexpr int16_t FE_SECURITY = 48;
+
+using OPEN_KEY = std::tuple<int32_t, int16_t, int32_t, int16_t>;  // node, CPU, PIN, file
+struct OPEN_REC {
+  int32_t data_opener;
+  int32_t entry;
+};
+std::map<OPEN_KEY, OPEN_REC>& opens() {
+  static std::map<OPEN_KEY, OPEN_REC> m;
+  return m;
+}
+
+bool key_of(const int16_t* info, OT_KEY* k, OPEN_KEY* ok) {
+  int16_t cpu = 0;
+  int32_t pin = 0, node = 0;
+  if (PROCESSHANDLE_DECOMPOSE_(info + 6, &cpu, &pin, &node) != FEOK) return false;
+  *k = OT_KEY{node, cpu, pin};
+  *ok = OPEN_KEY{node, cpu, pin, info[3]};
+  return true;
+}
+
+std::set<int16_t>& reply_queues() {
+  static std::set<int16_t> s;
+  return s;
+}
+
+bool same(const int16_t* a, const int16_t* b) { return a[0] != -1 && b[0] != -1 && PROCESSHANDLE_COMPARE_(a, b) == 2; }
+
+}  // namespace
+
+void CORE_REPLY_QUEUE_ADD(int16_t q) { reply_queues().insert(q); }
+void CORE_REPLY_QUEUE_REMOVE(int16_t q) { reply_queues().erase(q); }
+
+void CORE_MSG_CLASSIFY(CORE_MSG& m) {
+  m.rc = RC_NONE;
+  m.data_opener = 0;
+  std::memset(m.qual1, ' ', sizeof m.qual1);
+  OT_KEY k{};
+  OPEN_KEY ok{};
+  bool has_key = key_of(m.info, &k, &ok);
+  OT_ENTRY* e = nullptr;
+  if (m.info[0] == 0) {
+    int16_t num = m.count >= 2 ? be_get_i16(m.buffer, 0) : 0;
+    m.rc = RC_SYSMSG;
+    if (num == PLAT_MSG_OPEN && has_key && LB_OTABLE_UT_ISEARCH(&k, m.info[3], &e) && e->type == OT_TYPE_DATA) {
+      m.rc = RC_OPEN;
+      m.data_opener = e->data_opener;
+      opens()[ok] = OPEN_REC{e->data_opener, e->number};
+    } else if (num == PLAT_MSG_CLOSE && has_key) {
+      auto it = opens().find(ok);
+      if (it != opens().end()) {
+        OT_ENTRY* c = LB_OTABLE_ENTRY(it->second.entry);
+        m.data_opener = it->second.data_opener;
+        m.rc = c == nullptr || c->closed ? RC_CLOSE : RC_DATA_SYS;
+        opens().erase(it);
+      }
+    }
+  } else if (has_key && LB_OTABLE_UT_ISEARCH(&k, m.info[3], &e)) {
+    m.data_opener = e->data_opener;
+    switch (e->type) {
+      case OT_TYPE_DATA: m.rc = RC_DATA; break;
+      case OT_TYPE_SPECIAL: m.rc = RC_SPECIAL; break;
+      case OT_TYPE_DATA_RAW: m.rc = RC_RAW; break;
+      default: m.rc = RC_NONE; break;
+    }
+  }
+  if (m.info[2] >= 0) LB_OTABLE_OPENER_INFO(m.info[2], m.qual1);
+}
+
+int16_t CORE_MSG_TAG(const CORE_MSG& m) { return m.info[2]; }
+
+void CORE_MSG_REPLY(CORE_MSG& m, const char* reply, int32_t count, int16_t error) {
+  int16_t tag = m.info[2];
+  if (tag < 0) return;
+  LB_OTABLE_REPLY(reply, static_cast<int16_t>(std::clamp<int32_t>(count, 0, 32767)), nullptr, &tag, error);
+  m.info[2] = -1;
+}
+
+void MAIN_KAVO_WRITEREAD(int16_t* file, char* buffer, int32_t write_count, int32_t read_count, int32_t* done) {
+  if (*file < 0) {
+    int16_t err = TDS_FILE_OPEN(SETTINGS.main_link, SETTINGS.main_link_len, file);
+    if (err != 0 || *file < 0) {
+      *file = -1;
+      CORE_STOP_PROGRAM(0);
+    }
+  }
+  WRITEREADX(*file, buffer, write_count, read_count);
+  int16_t err = 0;
+  FILE_GETINFO_(*file, &err);
+  int32_t n = 0;
+  if (err == 0) {
+    int16_t f = *file;
+    TDS_AWAITIOX(&f, nullptr, &n);
+    TDS_FILE_GETINFO(*file, &err);
+  }
+  if (err != 0) CORE_STOP_PROGRAM(err);
+  if (done != nullptr) *done = n;
+}
+
+// ---- the family ----
+
+int16_t CORE_FAMILY_MEMBER_PID(int32_t pid) {
+  PLAT_PROC_REC sender;
+  if (!PLAT_PROC_FIND_PID(pid, &sender)) return 0;
+  const PLAT_PROC_REC& me = PLAT_PROC_ME();
+  if (sender.uid != me.uid) return 0;
+  int16_t sh[10], mine[10];
+  PLAT_PROC_HANDLE_OF(sender, sh);
+  PLAT_PROC_HANDLE_OF(me, mine);
+  // The family's main process: this process in the main or test mode, else
+  // this process's creator.
+  PLAT_PROC_REC root;
+  bool root_is_me = SETTINGS.run_mode == RUN_KAVO || SETTINGS.run_mode == RUN_TEST;
+  if (root_is_me) root = me;
+  else if (!PLAT_PROC_OF_HANDLE(me.mom, &root)) return 0;
+  int16_t rh[10];
+  PLAT_PROC_HANDLE_OF(root, rh);
+  if (same(sh, rh)) return -1;
+  if (same(sh, root.pair_other)) return -1;
+  if (same(sender.mom, rh) || same(sender.mom, root.pair_other)) return -1;
+  if (same(sh, root.mom)) return -1;
+  return 0;
+}
+
+int16_t CORE_FAMILY_MEMBER(const int16_t* info) {
+  PLAT_PROC_REC claimed;
+  if (!PLAT_PROC_OF_HANDLE(info + 6, &claimed)) return 0;
+  // Where the platform still describes this very message, its connection's
+  // credentials must be those of the process its handle names.
+  int16_t last[17];
+  FILE_GETRECEIVEINFO_(last);
+  if (std::memcmp(last + 2, info + 2, 14 * sizeof(int16_t)) == 0) {
+    int32_t uid = -1, pid = -1;
+    PLAT_RECEIVE_PEER(&uid, &pid);
+    if (pid >= 0 && pid != claimed.pid) return 0;
+  }
+  return CORE_FAMILY_MEMBER_PID(claimed.pid);
+}
+
+namespace {
+
+void refuse(CORE_MSG& m) {
+  ++GSTATS.refused_messages;
+  int16_t code = m.count >= 4 ? be_get_i16(m.buffer, 2) : 0;
+  char text[80];
+  std::snprintf(text, sizeof text, "Internal message %d refused: sender outside the server", code);
+  LB_LOGMSG(1, text);
+  CORE_MSG_REPLY(m, nullptr, 0, FE_SECURITY);
+}
+
+// ---- the common loop ----
+
+using PROCESS_FN = void (*)(CORE_MSG&);
+
+[[noreturn]] void receive_loop(int32_t read_size, int32_t block_size, PROCESS_FN process) {
+  TDS_ITASK_INIT_RECEIVE(static_cast<uint16_t>(read_size), SETTINGS.receive_depth, block_size);
+  for (;;) {
+    TDS_ITASK_READ_PTR();
+    int16_t q = TDS_CURRENT_TCB()->own_queue;
+    CORE_MSG m{};
+    TDS_AWAITIOX(&q, &m.buffer, &m.count);
+    m.error = TDS_CURRENT_TCB()->current.error;
+    TDS_FILE_GETRECEIVEINFO(m.info);
+    CORE_MSG_CLASSIFY(m);
+    if (m.count > 0) process(m);
+    CORE_MSG_REPLY(m, nullptr, 0);
+    if (!m.passed_on && m.buffer != nullptr) LB_XMEM_PUT(m.buffer);
+  }
+}
+
+// A child stops when its creator closes it.
+void ancestor_check(CORE_MSG& m) {
+  if (m.rc != RC_CLOSE || CORE_STOP_WITH_ANCESTOR != -1) return;
+  PLAT_PROC_REC sender;
+  const PLAT_PROC_REC& me = PLAT_PROC_ME();
+  if (PLAT_PROC_OF_HANDLE(m.info + 6, &sender)) {
+    int16_t sh[10];
+    PLAT_PROC_HANDLE_OF(sender, sh);
+    if (!same(sh, me.mom)) return;
+  } else {
+    // The sender has gone: it was the creator when the creator is gone too.
+    PLAT_PROC_REC mom;
+    if (PLAT_PROC_OF_HANDLE(me.mom, &mom)) return;
+    int16_t cpu = 0, mcpu = 0;
+    int32_t pin = 0, mpin = 0;
+    PROCESSHANDLE_DECOMPOSE_(m.info + 6, &cpu, &pin);
+    PROCESSHANDLE_DECOMPOSE_(me.mom, &mcpu, &mpin);
+    if (cpu != mcpu || pin != mpin) return;
+  }
+  CORE_MSG_REPLY(m, nullptr, 0);
+  CORE_STOP_PROGRAM(0);
+}
+
+int16_t g_pctrl_queue = -1, g_history_queue = -1, g_accept_queue = -1;
+int16_t g_general_queue = -1, g_expand_queue = -1, g_nskcom_queue = -1;
+
+void process_main(CORE_MSG& m) {
+  if (m.error == FESYSMESS) {
+    auto* copy = static_cast<char*>(LB_XMEM_GET_TRANSIENT(m.count));
+    std::memcpy(copy, m.buffer, static_cast<size_t>(m.count));
+    PCTRL_QUEUE_DATA(g_pctrl_queue, 10, -1, copy, m.count);
+  }
+  if (m.rc == RC_SPECIAL) {
+    if (m.count >= 11 && std::memcmp(m.buffer, "COMPILE CPU", 11) == 0) {
+      int16_t cpu = CORE_LOWEST_CPU();
+      char r[3];
+      if (cpu < 0) std::memcpy(r, "-1", 2);
+      else std::snprintf(r, sizeof r, "%02d", cpu % 100);
+      CORE_MSG_REPLY(m, r, 2);
+    }
+    return;
+  }
+  if (PSF_COMMON_MESSAGE(m)) return;
+  if (m.rc != RC_DATA) return;
+  int16_t first = m.count >= 2 ? be_get_i16(m.buffer, 0) : 0;
+  int16_t code = m.count >= 4 ? be_get_i16(m.buffer, 2) : 0;
+  if (!CORE_FAMILY_MEMBER(m.info)) {
+    refuse(m);
+    return;
+  }
+  if (first != 44) {
+    CORE_MSG_REPLY(m, nullptr, 0, FEINVALOP);
+    return;
+  }
+  switch (code) {
+    case 1000:
+      LOAD_KAVO_COLLECTOR_CPU(g_history_queue, m.buffer, m.count, m.info);
+      m.passed_on = true;
+      return;
+    case 1001: {
+      int16_t total = m.count >= 6 ? be_get_i16(m.buffer, 4) : 0;
+      int16_t task = m.count >= 10 ? be_get_i16(m.buffer, 8) : -1;
+      CORE_MSG_REPLY(m, nullptr, 0);
+      if (total < 10 || total > m.count || reply_queues().count(task) == 0 || TDS_ITASK_FIND(task) == nullptr) {
+        ++GSTATS.bad_reply_task;
+        return;
+      }
+      TDS_ITASK_WRITE_PTR(task, m.buffer, total);
+      m.passed_on = true;
+      return;
+    }
+    case 1002:
+      if (UT_ITEM_MSG_1002_ANSWER(reinterpret_cast<uint8_t*>(m.buffer), m.count))
+        CORE_MSG_REPLY(m, m.buffer, UT_ITEM_MSG_1002_LENGTH);
+      else CORE_MSG_REPLY(m, nullptr, 0, FEINVALOP);
+      return;
+    case 1003:
+      if (UT_ITEM_MSG_1003_ANSWER(reinterpret_cast<uint8_t*>(m.buffer), m.count))
+        CORE_MSG_REPLY(m, m.buffer, UT_ITEM_MSG_1003_LENGTH);
+      else CORE_MSG_REPLY(m, nullptr, 0, FEINVALOP);
+      return;
+    case 1004: {
+      char reply[CONFIG_MSG_1004_LEN];
+      be_put_i16(reply, 0, 44);
+      be_put_i16(reply, 2, 1004);
+      std::memcpy(reply + 4, SERVER_CONFIG, SERVER_CONFIG_LEN);
+      CORE_MSG_REPLY(m, reply, CONFIG_MSG_1004_LEN);
+      return;
+    }
+    default:
+      LB_LOGMSG(1, "UNEXPECTED OTHERWISE EXECUTED", -1, nullptr, 0, LB_OMIT, 1);
+  }
+}
+
+// The collectors' common part: -1 when the message was dealt with.
+bool process_child_common(CORE_MSG& m) {
+  if (m.rc == RC_CLOSE) ancestor_check(m);
+  if ((m.rc == RC_CLOSE || m.rc == RC_DATA) && PSF_COMMON_MESSAGE(m)) return true;
+  if (m.rc == RC_DATA && std::memcmp(m.qual1, "#KAVO   ", 8) == 0) {
+    int16_t first = m.count >= 2 ? be_get_i16(m.buffer, 0) : 0;
+    if (!CORE_FAMILY_MEMBER(m.info)) {
+      refuse(m);
+      return true;
+    }
+    if (first != 44) CORE_MSG_REPLY(m, nullptr, 0, FEINVALOP);
+  }
+  return false;
+}
+
+void process_collector_cpu(CORE_MSG& m) { process_child_common(m); }
+
+void process_collector_mst(CORE_MSG& m) {
+  if (process_child_common(m)) return;
+  if (m.info[2] < 0 || std::memcmp(m.qual1, "#NSKCOM ", 8) != 0 || g_nskcom_queue < 0) return;
+  char block[170] = {};
+  for (int i = 0; i < 17; ++i) be_put_i16(block, static_cast<size_t>(2 * i), m.info[i]);
+  int16_t n = static_cast<int16_t>(std::min<int32_t>(m.count, 132));
+  be_put_i16(block, 34, n);
+  std::memcpy(block + 36, m.buffer, static_cast<size_t>(n));
+  int16_t q = g_nskcom_queue;
+  TDS_ITASK_WRITE(&q, block, sizeof block);
+  m.info[2] = -1;
+}
+
+void process_general(CORE_MSG& m) {
+  if (m.rc == RC_SYSMSG && g_expand_queue >= 0) {
+    int16_t q = g_expand_queue;
+    TDS_ITASK_WRITE(&q, m.buffer, m.count);
+  }
+  if (m.rc == RC_CLOSE) ancestor_check(m);
+  if ((m.rc == RC_SYSMSG || m.rc == RC_CLOSE || m.rc == RC_DATA) && PSF_COMMON_MESSAGE(m)) return;
+  if (m.rc != RC_DATA || std::memcmp(m.qual1, "#KAVO   ", 8) != 0) return;
+  if (!CORE_FAMILY_MEMBER(m.info)) {
+    refuse(m);
+    return;
+  }
+  int16_t first = m.count >= 2 ? be_get_i16(m.buffer, 0) : 0;
+  int16_t code = m.count >= 4 ? be_get_i16(m.buffer, 2) : 0;
+  if (first != 44 || code != 1001 || m.count < 16) {
+    CORE_MSG_REPLY(m, nullptr, 0, FEINVALOP);
+    return;
+  }
+  int16_t type = be_get_i16(m.buffer, 14);
+  int16_t total = be_get_i16(m.buffer, 4);
+  switch (type) {
+    case 4: case 5: case 6: case 7: case 12:
+      if (total < 16 || total > m.count || g_general_queue < 0) {
+        CORE_MSG_REPLY(m, nullptr, 0, FEINVALOP);
+        return;
+      }
+      be_put_i16(m.buffer, 6, m.info[2]);
+      TDS_ITASK_WRITE_PTR(g_general_queue, m.buffer, total);
+      m.passed_on = true;
+      m.info[2] = -1;
+      return;
+    case 8: return;
+    default: LB_LOGMSG(1, "UNEXPECTED OTHERWISE EXECUTED", -1, nullptr, 0, LB_OMIT, 1);
+  }
+}
+
+}  // namespace
+
+void TASK_RECEIVE() {
+  TDS_TASK_SETNAME_HERE();
+  TDS_STARTUP_MSG_READ({&g_pctrl_queue, &g_history_queue, &g_accept_queue});
+  receive_loop(UT_RECEIVE_READ_SIZE(), PCTRL_BLOCK_SIZE, process_main);
+}
+
+void TASK_RECEIVE_COLLECTOR_CPU() {
+  TDS_TASK_SETNAME_HERE();
+  receive_loop(COLLECTOR_READ_SIZE, 0, process_collector_cpu);
+}
+
+void TASK_RECEIVE_COLLECTOR_MST() {
+  TDS_TASK_SETNAME_HERE();
+  TDS_STARTUP_MSG_READ({&g_nskcom_queue});
+  receive_loop(COLLECTOR_READ_SIZE, 0, process_collector_mst);
+}
+
+void TASK_RECEIVE_GENERAL_SERVER() {
+  TDS_TASK_SETNAME_HERE();
+  TDS_STARTUP_MSG_READ({&g_general_queue, &g_expand_queue});
+  receive_loop(UT_RECEIVE_READ_SIZE(), PCTRL_BLOCK_SIZE, process_general);
+}

@@ -1,0 +1,201 @@
+// The monitor server as real processes of a test node: started by the
+// launcher, its children, its status pages, its answers to strangers, and
+// publish/subscribe across processes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/bigendian.h"
+#include "platform/io/fileio.h"
+#include "platform/proc/proc.h"
+#include "platform/proc/registry.h"
+#include "testing/proc_fixture.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Waits until the file holds the text (generous upper bound).
+bool wait_for(const std::string& path, const std::string& text, int seconds = 20) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (slurp(path).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+struct CoreRun : ::testing::Test {
+  TestProcNode node;
+  std::string home;
+  void SetUp() override {
+    node.add_program("$SYSTEM.SYSTEM.JQKAVO", KAVO_JQKAVO_PATH);
+    node.add_program("$SYSTEM.SYSTEM.PSFPEER", KAVO_PSFPEER_PATH);
+    home = node.root() + "/home.txt";
+  }
+  // Starts a program with the launcher; returns its exit status (with --wait)
+  // or 0 once it runs.
+  int launch(const std::string& options, const std::string& text, const std::string& env = "") {
+    std::string cmd = env + " KAVO_HOMETERM='" + home + "' '" + KAVO_RUN_PATH + "' " + options + " " + text +
+                      " 2>>'" + node.root() + "/stderr.txt'";
+    return node.run(cmd);
+  }
+  int16_t open(const std::string& name) {
+    int16_t f = -1;
+    for (int i = 0; i < 200; ++i) {
+      if (FILE_OPEN_(name.data(), static_cast<int16_t>(name.size()), &f) == 0) return f;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+  std::string page(const std::string& process, int16_t number) {
+    int16_t f = open(process + ".#VADARU");
+    if (f < 0) return "";
+    char buf[1600] = {};
+    be_put_i16(buf, 0, 9);
+    be_put_i16(buf, 2, number);
+    be_put_i16(buf, 6, 1);
+    int32_t n = 0;
+    WRITEREADX(f, buf, 68, 1504, &n);
+    FILE_CLOSE_(f);
+    return std::string(buf, static_cast<size_t>(n));
+  }
+  static std::string line(const std::string& p, int k) {
+    return p.size() < 1504 ? "" : p.substr(134 + 76 * static_cast<size_t>(k - 1), 76);
+  }
+  // The children of a process, by the registry.
+  std::vector<PLAT_PROC_REC> children(const std::string& name) {
+    PLAT_PROC_REC parent;
+    std::vector<PLAT_PROC_REC> out;
+    if (!PLAT_PROC_FIND_NAME(name, &parent)) return out;
+    int16_t h[10];
+    PLAT_PROC_HANDLE_OF(parent, h);
+    for (const PLAT_PROC_REC& r : PLAT_PROC_LIST())
+      if (PROCESSHANDLE_COMPARE_(r.mom, h) == 2) out.push_back(r);
+    return out;
+  }
+};
+
+TEST_F(CoreRun, MainProcessStartsWithItsConfigurationAndChildrenCopyIt) {
+  node.write_file("vol/DATA/KAVO/CONF", "! the test configuration\ninterval 15\ntcpip-write-bytes-sec 123456\n"
+                                        "CLIENT-ACC off\n");
+  ASSERT_EQ(launch("--name '$KAVO' --param 'CONFIG-FILE=$DATA.KAVO.CONF' '$SYSTEM.SYSTEM.JQKAVO'", "KAVO"), 0);
+  ASSERT_TRUE(wait_for(home, "Started - Version")) << slurp(home);
+  EXPECT_TRUE(wait_for(node.root() + "/ems/collector.log", "Started - Version"));
+
+  std::string menu = page("$KAVO", 6);
+  EXPECT_EQ(menu.substr(68, 18), "SF1-User page menu");
+  EXPECT_EQ(line(menu, 3).substr(0, 24), "    SF2  - General stats");
+  std::string stats = page("$KAVO", 7);
+  EXPECT_EQ(stats.substr(68, 13), "General stats");
+  EXPECT_NE(line(stats, 6).find("Write bytes per sec limit     123,456"), std::string::npos) << line(stats, 6);
+  EXPECT_NE(line(stats, 7).find("TCP/IP I/O writes                  0"), std::string::npos) << line(stats, 7);
+
+  // The Measure collector and the Expand server ("SERVER-GENERAL,EXPAND")
+  // ask the main process for its configuration when they start.
+  std::vector<PLAT_PROC_REC> kids;
+  for (int i = 0; i < 200 && kids.size() < 2; ++i) {
+    kids = children("$KAVO");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(kids.size(), 2u);
+  for (const PLAT_PROC_REC& k : kids) {
+    ASSERT_FALSE(k.name.empty());
+    std::string p;
+    for (int i = 0; i < 100 && line(p, 6).find("123,456") == std::string::npos; ++i) {
+      p = page(k.name, 7);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_NE(line(p, 6).find("123,456"), std::string::npos) << k.name << ": " << line(p, 6);
+  }
+  // The children stop with the main process.
+  PLAT_PROC_REC main;
+  ASSERT_TRUE(PLAT_PROC_FIND_NAME("$KAVO", &main));
+  PLAT_PROC_KILL(main, 2000);
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    gone = true;
+    for (const PLAT_PROC_REC& k : kids) gone = gone && !PLAT_PROC_ALIVE(k.pid, k.start);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(gone);
+}
+
+TEST_F(CoreRun, AProcessOutsideTheFamilyGetsError48AndTheServerGoesOn) {
+  ASSERT_EQ(launch("--name '$KAVO' '$SYSTEM.SYSTEM.JQKAVO'", "KAVO"), 0);
+  ASSERT_TRUE(wait_for(home, "Started - "));
+  int16_t f = open("$KAVO.#KAVO");
+  ASSERT_GE(f, 0);
+  struct CASE {
+    int16_t first, code;
+  } cases[] = {{44, 1004}, {44, 1005}, {44, 1001}, {44, 1012}, {7, 1004}, {44, 999}};
+  for (const CASE& c : cases) {
+    char b[5000] = {};
+    be_put_i16(b, 0, c.first);
+    be_put_i16(b, 2, c.code);
+    int32_t n = -1;
+    WRITEREADX(f, b, 72, sizeof b, &n);
+    int16_t err = 0;
+    FILE_GETINFO_(f, &err);
+    EXPECT_EQ(err, 48) << c.first << "/" << c.code;
+    EXPECT_EQ(n, 0) << c.code;
+  }
+  FILE_CLOSE_(f);
+  EXPECT_TRUE(wait_for(node.root() + "/ems/collector.log", "refused: sender outside the server"));
+  // Still there and answering.
+  EXPECT_EQ(page("$KAVO", 7).substr(68, 13), "General stats");
+}
+
+TEST_F(CoreRun, UnknownRunWordOrNoNameShowsTheHelpAndStops) {
+  struct CASE {
+    const char* options;
+    const char* text;
+  } cases[] = {{"--name '$KH1' --wait", "BOGUS"}, {"--name '$KH2' --wait", "kavo"}, {"--wait", "KAVO"}};
+  for (const CASE& c : cases) {
+    std::remove(home.c_str());
+    int st = launch(std::string(c.options) + " '$SYSTEM.SYSTEM.JQKAVO'", c.text, "KAVO_CLOCK_SCALE=50");
+    EXPECT_EQ(st, 0) << c.text;
+    std::string h = slurp(home);
+    EXPECT_NE(h.find("|JQKAVO - performance and health monitor server"), std::string::npos) << c.text << h;
+    EXPECT_NE(h.find("|PARAMs"), std::string::npos);
+    EXPECT_NE(h.find("The process must be named to run."), std::string::npos);
+    EXPECT_EQ(h.find("Started - "), std::string::npos);
+  }
+}
+
+TEST_F(CoreRun, ABadConfigurationLineEndsTheProcessNamingTheLine) {
+  node.write_file("vol/DATA/KAVO/CONF", "interval 10\npriority-ems 200\ninterval 20\n");
+  int st = launch("--name '$KAVO' --wait --param 'CONFIG-FILE=$DATA.KAVO.CONF' '$SYSTEM.SYSTEM.JQKAVO'", "KAVO");
+  EXPECT_NE(st, 0);
+  EXPECT_NE(slurp(home).find("Line of data in Config file bad : priority-ems 200"), std::string::npos) << slurp(home);
+  EXPECT_EQ(slurp(home).find("Started - "), std::string::npos);
+  EXPECT_TRUE(wait_for(node.root() + "/ems/collector.log", "Line of data in Config file bad : priority-ems 200"));
+}
+
+TEST_F(CoreRun, APublishedValueReachesASubscriberInAnotherProcess) {
+  // Subscriber first: it waits until the value arrives. Publisher first: the
+  // master's notice makes the publisher send its newest value at once.
+  struct CASE {
+    const char* name;
+    const char* order;
+    const char* value;
+  } cases[] = {{"$PSFA", "SUBFIRST", "hello"}, {"$PSFB", "PUBFIRST", "again"}};
+  for (const CASE& c : cases) {
+    ASSERT_EQ(launch(std::string("--name '") + c.name + "' '$SYSTEM.SYSTEM.PSFPEER'",
+                     std::string("MASTER ") + c.order + " 7 " + c.value),
+              0);
+    EXPECT_TRUE(wait_for(home, std::string("VALUE 7 ") + c.value)) << c.order << "\n" << slurp(home);
+  }
+}
+
+}  // namespace
