@@ -174,6 +174,10 @@ void TForm_KAVO::resizeEvent(QResizeEvent* e) {
 
 void TForm_KAVO::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
+  if (!shown_once_) {
+    shown_once_ = true;
+    FormShow();
+  }
   if (!G_Activated) {
     G_Activated = true;
     QTimer::singleShot(0, this, [this] { Main(); });

@@ -25,6 +25,7 @@
 #include "client/platform/kavo_ini.h"
 
 class TForm_Splash;
+class QTableWidget;
 class QPushButton;
 
 // The request state and last request of one screen. Only Id and State are
@@ -65,6 +66,15 @@ struct KavoPage {
   std::vector<int> Path;  // tab index per level, main tab first
   QString Code;           // screen code, may be empty
 };
+
+// A family of the unit converter: its identifier, name and units (a unit's
+// identifier is family id * 1000 + its index).
+struct KavoConvFamily {
+  int Id;
+  const char* Name;
+  std::vector<const char*> Units;
+};
+const std::vector<KavoConvFamily>& KavoConvFamilies();
 
 // The drop-down history boxes and their sections.
 struct KavoDropDown {
@@ -114,6 +124,12 @@ class TForm_KAVO : public QMainWindow {
   void UT_HidePopups();
   void UT_HideSortFilter();
   void Clear_Grid(class QTableWidget* grid);
+  // Empties a plain grid completely: its fixed rows (property kavoFixedRows,
+  // 1 when not set) stay, one empty data row is left.
+  void Grid_Create(QTableWidget*& grid);
+  // Header cells in the button face colour, column col (unless -1) in the
+  // button highlight colour.
+  void Load_Grid_Buttons(QTableWidget*& grid, int col);
   // The control the last page entry made active (the Help button when the
   // named one could not take the focus).
   QString LastFocusTarget;
@@ -148,6 +164,13 @@ class TForm_KAVO : public QMainWindow {
   bool eventFilter(QObject* o, QEvent* e) override;
   bool FormKeyDown(QObject* focus, int key, Qt::KeyboardModifiers mods);
   bool G_Forced_Minimize = false, G_Was_Maximized = false;
+  // The system menu's minimise (F020), maximise (F030) and restore (F120);
+  // true when the command was answered here (not taken the standard path).
+  bool wmSysCommand(int command);
+  // After a change of the window state (minimised, maximised, restored).
+  void wmSize(Qt::WindowStates old_state);
+  void FormShow();
+  void Config_TabControl_ConvFamiliesChange();
   void wmFreeClick(QWidget* control);
   void Main_RzButton_ExitClick();
   void Main_RzButton_HelpExitClick();
@@ -291,6 +314,7 @@ class TForm_KAVO : public QMainWindow {
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   void FormCreate();
@@ -331,6 +355,8 @@ class TForm_KAVO : public QMainWindow {
   int last_key_ = 0;
   QPointer<QWidget> last_key_receiver_;
   bool started_ = false;
+  bool state_guard_ = false;
+  bool shown_once_ = false;
   QMenu* clear_menu_ = nullptr;
   QWidget* top_ = nullptr;
   QTabWidget* main_tabs_ = nullptr;
