@@ -20,6 +20,7 @@
 #include <QToolTip>
 
 #include "client/main/kavo_crash.h"
+#include "client/platform/kavo_screensaver.h"
 #include "client/main/kavo_splash.h"
 #include "client/main/kavo_version.h"
 
@@ -91,6 +92,10 @@ void TForm_KAVO::FormCreate() {
   G_History_Pages[0] = G_Current_Page;
   Create_Dynamic_Controls();
   WireButtons();
+  WireConfigHandlers();
+  // Hints stay 10 seconds.
+  for (QWidget* w : findChildren<QWidget*>()) w->setToolTipDuration(10000);
+  setToolTipDuration(10000);
   qApp->installEventFilter(this);
 }
 
@@ -229,7 +234,7 @@ bool TForm_KAVO::Initialize() {
   KavoCrash::SetLogFile("KAVO.LOG");
   LB_SetMessageOwner(this);  // warning panels show on the main window
   main_tabs_->setTabVisible(8, false);  // the Alarms tab waits for the server
-  G_Screen_Saver_Active = false;
+  G_Screen_Saver_Active = KavoScreenSaver().Active();
   if (QPrinterInfo::availablePrinters().isEmpty()) setProperty("kavoPrintToClipboard", true);
   if (QScreen* s = screen()) G_Small_Fonts = s->logicalDotsPerInch() <= 96;
   Settings = KavoUserSettings();
@@ -287,6 +292,7 @@ bool TForm_KAVO::Initialize() {
   KavoCrash::SetLogFile(crash_log_);
   KavoCrash::SetStackDepth(400);
   KavoCrash::SetTitle(KAVO_CRASH_TITLE);
+  if (auto* ss = C<QCheckBox>("C_CheckBox_ScreenSaver"); ss && ss->isChecked()) UT_ScreenSaver(true);
   if (QFile::exists(Folders.Exe + "Customer.bmp"))
     if (auto* l = C<QLabel>("Main_Image_Greymarsh")) {
       QPixmap pm(Folders.Exe + "Customer.bmp");
@@ -320,6 +326,7 @@ void TForm_KAVO::closeEvent(QCloseEvent* e) {
     QApplication::beep();
   } else {
     Ini_Close_Write();
+    UT_ScreenSaver(!G_Screen_Saver_Active);  // back to its state at start
   }
   e->accept();
 }

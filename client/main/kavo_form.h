@@ -101,6 +101,10 @@ struct KavoUserSettings {
   QString DateSelection = "CALENDAR";
   int VadAruBack = -2147483633, VadAruText = -2147483640;
   int PriorityCutoff = 150;
+  bool AutoLogon = false, EmsSingle = false, HsSplit = false, ProbeSimultaneous = false;
+  int EmsCount = 500;
+  int FontSizeStep = 0;  // -1 small, 0 default, +1 large
+  QString ExportChar = "HardSpace";
 };
 
 class TForm_KAVO : public QMainWindow {
@@ -251,6 +255,19 @@ class TForm_KAVO : public QMainWindow {
   void Stub(const QString& name, const QStringList& args = {});
   int StubCount(const QString& name) const;
 
+  // Configuration screen: settings, fonts, hints, screen saver, auto-start.
+  void WireConfigHandlers();
+  bool C_Button_SaveClick();
+  void C_RzComboBox_ExportCharChange(const QString& text);
+  void UT_Set_TabSheet_Type();
+  void Change_Font();
+  void Change_FontSize(int position);
+  void SetHintsShown(bool shown);
+  void UT_ScreenSaver(bool off);
+  void C_CheckBox_StartClick();
+  void Read_AutoStart();
+  QString RunValueName() const;
+
   // Settings file.
   TKavoIni* Ini() const { return ini_.get(); }
   QString IniPath() const { return ini_ ? ini_->FileName() : QString(); }
@@ -356,6 +373,8 @@ class TForm_KAVO : public QMainWindow {
   QPointer<QWidget> last_key_receiver_;
   bool started_ = false;
   bool state_guard_ = false;
+  int font_size_prev_ = 0;
+  QList<QWidget*> FontTargets() const;
   bool shown_once_ = false;
   QMenu* clear_menu_ = nullptr;
   QWidget* top_ = nullptr;
