@@ -52,7 +52,14 @@ QList<QWidget*> TForm_KAVO::FontTargets() const {
   // Every control of the main window and of its page frames, in creation order.
   QList<QWidget*> out;
   for (QWidget* w : findChildren<QWidget*>()) {
-    if (TagBit(w, 16)) continue;
+    if (TagBit(w, 16)) {
+      // Its own font, so that a change of its parent's font does not reach it.
+      QFont f = w->font();
+      f.setFamily(f.family());
+      if (f.pointSize() > 0) f.setPointSize(f.pointSize());
+      w->setFont(f);
+      continue;
+    }
     if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QDateTimeEdit*>(w) ||
         qobject_cast<QLineEdit*>(w) || qobject_cast<QGroupBox*>(w) || qobject_cast<QLabel*>(w) ||
         qobject_cast<QListWidget*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTabWidget*>(w) ||
@@ -68,10 +75,19 @@ void TForm_KAVO::Change_Font() {
     QSignalBlocker b(c);
     c->setEditText(Settings.Font);
   }
-  for (QWidget* w : FontTargets()) {
+  // The new fonts are worked out first, then set, so that a control does
+  // not also take the change its parent passes down.
+  QList<QWidget*> targets = FontTargets();
+  QList<QFont> fonts;
+  for (QWidget* w : targets) {
     QFont f = w->font();
     f.setFamily(Settings.Font);
-    w->setFont(f);
+    if (f.pointSize() > 0) f.setPointSize(f.pointSize());
+    fonts << f;
+  }
+  for (int i = 0; i < targets.size(); ++i) {
+    QWidget* w = targets[i];
+    w->setFont(fonts[i]);
     if (auto* g = qobject_cast<QTableWidget*>(w)) {
       for (int r = 0; r < g->rowCount(); ++r)
         for (int c = 0; c < g->columnCount(); ++c)
@@ -96,10 +112,17 @@ void TForm_KAVO::Change_FontSize(int position) {
   int step = font_size_prev_ == -1 ? 1 : font_size_prev_ == 1 ? -1 : position;
   font_size_prev_ = position;
   if (step == 0) return;
-  for (QWidget* w : FontTargets()) {
+  QList<QWidget*> targets = FontTargets();
+  QList<QFont> fonts;
+  for (QWidget* w : targets) {
     QFont f = w->font();
+    f.setFamily(f.family());
     if (f.pointSize() > 0) f.setPointSize(std::max(1, f.pointSize() + step));
-    w->setFont(f);
+    fonts << f;
+  }
+  for (int i = 0; i < targets.size(); ++i) {
+    QWidget* w = targets[i];
+    w->setFont(fonts[i]);
     if (auto* g = qobject_cast<QTableWidget*>(w)) {
       for (int r = 0; r < g->rowCount(); ++r)
         for (int c = 0; c < g->columnCount(); ++c)
