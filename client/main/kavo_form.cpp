@@ -20,6 +20,9 @@
 #include <QToolTip>
 
 #include "client/main/kavo_crash.h"
+#include "client/grid/kavo_resizer.h"
+#include "client/grid/kavo_frame.h"
+#include <QTabBar>
 #include "client/platform/kavo_screensaver.h"
 #include "client/main/kavo_splash.h"
 #include "client/main/kavo_version.h"
@@ -175,6 +178,42 @@ void TForm_KAVO::LayoutTop() {
 void TForm_KAVO::resizeEvent(QResizeEvent* e) {
   QMainWindow::resizeEvent(e);
   LayoutTop();
+  FormResize();
+}
+
+void TForm_KAVO::FormResize() {
+  if (!FormResizer || !FormResizer->FormInitialized) return;
+  if (!G_Initializing) setUpdatesEnabled(false);
+  if (QWidget* p = C("ED_RzPanel_ChangeSys")) p->hide();
+  FormResizer->ResizeAll(Settings.FontSizeStep);
+  G_Resizer_Height_Ratio = ResizeHeightRatio;
+  G_Resizer_Width_Ratio = ResizeWidthRatio;
+  if (!G_Initializing) {
+    setUpdatesEnabled(true);
+    update();
+  }
+}
+
+void TForm_KAVO::FormResizerPostResize(QWidget* control, double H, double W) {
+  if (QWidget* p = C("EDD_RzPanel_Detail")) p->hide();
+  const int S = Settings.FontSizeStep;
+  auto trunc = [](double v) { return int(v); };
+  if (auto* t = qobject_cast<QTabWidget*>(control)) {
+    if (t->property("Tag").toInt() != 9999) {
+      int h = t->objectName() == "History_PageControl_Chart" ? KavoRound(H * 16) : KavoRound(H * 20);
+      t->tabBar()->setStyleSheet(QString("QTabBar::tab { height: %1px; }").arg(h));
+    }
+  } else if (auto* d = qobject_cast<QDateTimeEdit*>(control)) {
+    QFont f = d->font();
+    f.setPointSize(std::max(1, trunc((S + (G_Small_Fonts ? 8 : 6)) * H)));
+    d->setFont(f);
+  } else if (auto* tb = qobject_cast<QTabBar*>(control)) {
+    QFont f = tb->font();
+    f.setBold(true);
+    f.setPointSize(std::max(1, trunc((S + 8) * H)));
+    tb->setFont(f);
+  }
+  (void)W;
 }
 
 void TForm_KAVO::showEvent(QShowEvent* e) {
@@ -283,6 +322,17 @@ bool TForm_KAVO::Initialize() {
   G_Current_Page = 6;
   if (auto* p = C<QLabel>("C_Panel_Client")) p->setText(KAVO_CLIENT_VERSION);
   if (auto* p = C<QLabel>("C_Panel_Cbuffer")) p->setText(KAVO_CLIENT_BUFFER_VERSION);
+  // The form resizer takes the design sizes of every control.
+  FormResizer = new TFormResizer_KAVO(centralWidget());
+  FormResizer->OnPostResize = [this](TFormResizer_KAVO*, QWidget* c, double hr, double wr) {
+    FormResizerPostResize(c, hr, wr);
+  };
+  {
+    QSize keep = centralWidget()->size();
+    centralWidget()->resize(800, 572);  // the design size
+    FormResizer->InitializeForm();
+    centralWidget()->resize(keep);
+  }
   if (!Ini_Read()) return false;
   // Crash log.
   QString base = G_Export_Path.isEmpty() ? Folders.Desktop : KavoWithSlash(G_Export_Path);

@@ -312,6 +312,10 @@ class TForm_KAVO : public QMainWindow {
   QString MainAddr, MainName, CurrentSystem;
   int MainPort = 2000;
   QList<QWidget*> G_Frames;
+  // The proportional resizer of the window's controls, and what follows it.
+  class TFormResizer_KAVO* FormResizer = nullptr;
+  void FormResize();
+  void FormResizerPostResize(QWidget* control, double H, double W);
 
   // Every named control by its name.
   template <class T = QWidget>

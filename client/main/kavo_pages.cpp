@@ -232,13 +232,13 @@ class PlaceholderPage : public QWidget {
   void Add(QWidget* w, QLabel* caption) { items_.push_back({w, caption}); }
   int Count() const { return int(items_.size()); }
 
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    const int cw = 196, ch = 24;
-    int cols = std::max(1, (width() - 8) / cw);
+  // Places the controls at their design positions (design pixels of the
+  // 800 by 572 form: cells in rows of four); the form resizer scales them
+  // with the window from then on.
+  void PlaceAtDesign() {
+    const int cw = 196, ch = 24, cols = 4;
     int i = 0;
     for (auto& it : items_) {
-      if (it.w->isHidden() && !it.w->property("kavoPlaced").toBool()) continue;
       int x = 4 + (i % cols) * cw, y = 4 + (i / cols) * ch;
       if (it.caption) {
         it.caption->setGeometry(x, y, 104, ch - 2);
@@ -478,6 +478,7 @@ void TForm_KAVO::BuildTabTree() {
       w->hide();  // the visible ones are placed by LayoutTop
     }
   }
+  for (PlaceholderPage* p : pages) p->PlaceAtDesign();
   for (auto it = pages.begin(); it != pages.end(); ++it)
     if (it.value()->Count() == 0) {
       auto* l = new QLabel(it.value());

@@ -2,6 +2,7 @@
 // and the system menu; and the helpers of the pages' plain grids.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QScrollBar>
@@ -110,6 +111,32 @@ TEST(PlainGrids, LoadGridButtonsMarksTheRankingColumn) {
   for (int c = 0; c < 5; ++c) EXPECT_EQ(g->item(0, c)->background().color(), c == 2 ? high : face) << c;
   f->Load_Grid_Buttons(ref, -1);
   for (int c = 0; c < 5; ++c) EXPECT_EQ(g->item(0, c)->background().color(), face) << c;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowEvents, TheResizerScalesThePagesWithTheWindow) {
+  KavoHome home;
+  auto f = StartKavo();
+  ASSERT_NE(f->FormResizer, nullptr);
+  f->show();
+  f->resize(800, 572);
+  QCoreApplication::processEvents();
+  QWidget* w = f->C("C_Button_Save");
+  ASSERT_NE(w, nullptr);
+  QRect design = w->geometry();
+  f->resize(1600, 1144);
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(w->geometry().left(), design.left() * 2, 2);
+  EXPECT_NEAR(w->geometry().width(), design.width() * 2, 2);
+  EXPECT_NEAR(w->geometry().top(), design.top() * 2, 3);
+  EXPECT_TRUE(f->C<QTabWidget>("Config_PageControl")->tabBar()->styleSheet().contains("height: 40px"))
+      << f->C<QTabWidget>("Config_PageControl")->tabBar()->styleSheet().toStdString() << " " << f->centralWidget()->height();
+  f->resize(800, 572);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->geometry(), design);
 }
 
 }  // namespace
