@@ -172,6 +172,7 @@ void TForm_KAVO::LayoutTop() {
   place("Main_Panel_Date", w - 170, 4, 80, 22);
   place("Main_Panel_Time", w - 86, 4, 80, 22);
   place("Main_Panel_Status", 252, 30, w - 258, 22);
+  place("Main_Chart_Top", 592, 4, std::max(20, w - 174 - 592), 22);  // the small CPU busy chart
   main_tabs_->setGeometry(0, 58, w, h - 58);
 }
 
