@@ -20,6 +20,10 @@
 #include <QToolTip>
 
 #include "client/main/kavo_crash.h"
+#include "client/grid/kavo_resizer.h"
+#include "client/grid/kavo_frame.h"
+#include <QTabBar>
+#include "client/platform/kavo_screensaver.h"
 #include "client/main/kavo_splash.h"
 #include "client/main/kavo_version.h"
 
@@ -91,6 +95,10 @@ void TForm_KAVO::FormCreate() {
   G_History_Pages[0] = G_Current_Page;
   Create_Dynamic_Controls();
   WireButtons();
+  WireConfigHandlers();
+  // Hints stay 10 seconds.
+  for (QWidget* w : findChildren<QWidget*>()) w->setToolTipDuration(10000);
+  setToolTipDuration(10000);
   qApp->installEventFilter(this);
 }
 
@@ -164,16 +172,57 @@ void TForm_KAVO::LayoutTop() {
   place("Main_Panel_Date", w - 170, 4, 80, 22);
   place("Main_Panel_Time", w - 86, 4, 80, 22);
   place("Main_Panel_Status", 252, 30, w - 258, 22);
+  place("Main_Chart_Top", 592, 4, std::max(20, w - 174 - 592), 22);  // the small CPU busy chart
   main_tabs_->setGeometry(0, 58, w, h - 58);
 }
 
 void TForm_KAVO::resizeEvent(QResizeEvent* e) {
   QMainWindow::resizeEvent(e);
   LayoutTop();
+  FormResize();
+}
+
+void TForm_KAVO::FormResize() {
+  if (!FormResizer || !FormResizer->FormInitialized) return;
+  if (!G_Initializing) setUpdatesEnabled(false);
+  if (QWidget* p = C("ED_RzPanel_ChangeSys")) p->hide();
+  FormResizer->ResizeAll(Settings.FontSizeStep);
+  G_Resizer_Height_Ratio = ResizeHeightRatio;
+  G_Resizer_Width_Ratio = ResizeWidthRatio;
+  if (!G_Initializing) {
+    setUpdatesEnabled(true);
+    update();
+  }
+}
+
+void TForm_KAVO::FormResizerPostResize(QWidget* control, double H, double W) {
+  if (QWidget* p = C("EDD_RzPanel_Detail")) p->hide();
+  const int S = Settings.FontSizeStep;
+  auto trunc = [](double v) { return int(v); };
+  if (auto* t = qobject_cast<QTabWidget*>(control)) {
+    if (t->property("Tag").toInt() != 9999) {
+      int h = t->objectName() == "History_PageControl_Chart" ? KavoRound(H * 16) : KavoRound(H * 20);
+      t->tabBar()->setStyleSheet(QString("QTabBar::tab { height: %1px; }").arg(h));
+    }
+  } else if (auto* d = qobject_cast<QDateTimeEdit*>(control)) {
+    QFont f = d->font();
+    f.setPointSize(std::max(1, trunc((S + (G_Small_Fonts ? 8 : 6)) * H)));
+    d->setFont(f);
+  } else if (auto* tb = qobject_cast<QTabBar*>(control)) {
+    QFont f = tb->font();
+    f.setBold(true);
+    f.setPointSize(std::max(1, trunc((S + 8) * H)));
+    tb->setFont(f);
+  }
+  (void)W;
 }
 
 void TForm_KAVO::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
+  if (!shown_once_) {
+    shown_once_ = true;
+    FormShow();
+  }
   if (!G_Activated) {
     G_Activated = true;
     QTimer::singleShot(0, this, [this] { Main(); });
@@ -225,7 +274,7 @@ bool TForm_KAVO::Initialize() {
   KavoCrash::SetLogFile("KAVO.LOG");
   LB_SetMessageOwner(this);  // warning panels show on the main window
   main_tabs_->setTabVisible(8, false);  // the Alarms tab waits for the server
-  G_Screen_Saver_Active = false;
+  G_Screen_Saver_Active = KavoScreenSaver().Active();
   if (QPrinterInfo::availablePrinters().isEmpty()) setProperty("kavoPrintToClipboard", true);
   if (QScreen* s = screen()) G_Small_Fonts = s->logicalDotsPerInch() <= 96;
   Settings = KavoUserSettings();
@@ -274,6 +323,17 @@ bool TForm_KAVO::Initialize() {
   G_Current_Page = 6;
   if (auto* p = C<QLabel>("C_Panel_Client")) p->setText(KAVO_CLIENT_VERSION);
   if (auto* p = C<QLabel>("C_Panel_Cbuffer")) p->setText(KAVO_CLIENT_BUFFER_VERSION);
+  // The form resizer takes the design sizes of every control.
+  FormResizer = new TFormResizer_KAVO(centralWidget());
+  FormResizer->OnPostResize = [this](TFormResizer_KAVO*, QWidget* c, double hr, double wr) {
+    FormResizerPostResize(c, hr, wr);
+  };
+  {
+    QSize keep = centralWidget()->size();
+    centralWidget()->resize(800, 572);  // the design size
+    FormResizer->InitializeForm();
+    centralWidget()->resize(keep);
+  }
   if (!Ini_Read()) return false;
   // Crash log.
   QString base = G_Export_Path.isEmpty() ? Folders.Desktop : KavoWithSlash(G_Export_Path);
@@ -283,6 +343,7 @@ bool TForm_KAVO::Initialize() {
   KavoCrash::SetLogFile(crash_log_);
   KavoCrash::SetStackDepth(400);
   KavoCrash::SetTitle(KAVO_CRASH_TITLE);
+  if (auto* ss = C<QCheckBox>("C_CheckBox_ScreenSaver"); ss && ss->isChecked()) UT_ScreenSaver(true);
   if (QFile::exists(Folders.Exe + "Customer.bmp"))
     if (auto* l = C<QLabel>("Main_Image_Greymarsh")) {
       QPixmap pm(Folders.Exe + "Customer.bmp");
@@ -316,6 +377,7 @@ void TForm_KAVO::closeEvent(QCloseEvent* e) {
     QApplication::beep();
   } else {
     Ini_Close_Write();
+    UT_ScreenSaver(!G_Screen_Saver_Active);  // back to its state at start
   }
   e->accept();
 }

@@ -25,6 +25,7 @@
 #include "client/platform/kavo_ini.h"
 
 class TForm_Splash;
+class QTableWidget;
 class QPushButton;
 
 // The request state and last request of one screen. Only Id and State are
@@ -66,6 +67,15 @@ struct KavoPage {
   QString Code;           // screen code, may be empty
 };
 
+// A family of the unit converter: its identifier, name and units (a unit's
+// identifier is family id * 1000 + its index).
+struct KavoConvFamily {
+  int Id;
+  const char* Name;
+  std::vector<const char*> Units;
+};
+const std::vector<KavoConvFamily>& KavoConvFamilies();
+
 // The drop-down history boxes and their sections.
 struct KavoDropDown {
   const char* Box;
@@ -91,6 +101,10 @@ struct KavoUserSettings {
   QString DateSelection = "CALENDAR";
   int VadAruBack = -2147483633, VadAruText = -2147483640;
   int PriorityCutoff = 150;
+  bool AutoLogon = false, EmsSingle = false, HsSplit = false, ProbeSimultaneous = false;
+  int EmsCount = 500;
+  int FontSizeStep = 0;  // -1 small, 0 default, +1 large
+  QString ExportChar = "HardSpace";
 };
 
 class TForm_KAVO : public QMainWindow {
@@ -114,6 +128,12 @@ class TForm_KAVO : public QMainWindow {
   void UT_HidePopups();
   void UT_HideSortFilter();
   void Clear_Grid(class QTableWidget* grid);
+  // Empties a plain grid completely: its fixed rows (property kavoFixedRows,
+  // 1 when not set) stay, one empty data row is left.
+  void Grid_Create(QTableWidget*& grid);
+  // Header cells in the button face colour, column col (unless -1) in the
+  // button highlight colour.
+  void Load_Grid_Buttons(QTableWidget*& grid, int col);
   // The control the last page entry made active (the Help button when the
   // named one could not take the focus).
   QString LastFocusTarget;
@@ -148,6 +168,13 @@ class TForm_KAVO : public QMainWindow {
   bool eventFilter(QObject* o, QEvent* e) override;
   bool FormKeyDown(QObject* focus, int key, Qt::KeyboardModifiers mods);
   bool G_Forced_Minimize = false, G_Was_Maximized = false;
+  // The system menu's minimise (F020), maximise (F030) and restore (F120);
+  // true when the command was answered here (not taken the standard path).
+  bool wmSysCommand(int command);
+  // After a change of the window state (minimised, maximised, restored).
+  void wmSize(Qt::WindowStates old_state);
+  void FormShow();
+  void Config_TabControl_ConvFamiliesChange();
   void wmFreeClick(QWidget* control);
   void Main_RzButton_ExitClick();
   void Main_RzButton_HelpExitClick();
@@ -228,6 +255,19 @@ class TForm_KAVO : public QMainWindow {
   void Stub(const QString& name, const QStringList& args = {});
   int StubCount(const QString& name) const;
 
+  // Configuration screen: settings, fonts, hints, screen saver, auto-start.
+  void WireConfigHandlers();
+  bool C_Button_SaveClick();
+  void C_RzComboBox_ExportCharChange(const QString& text);
+  void UT_Set_TabSheet_Type();
+  void Change_Font();
+  void Change_FontSize(int position);
+  void SetHintsShown(bool shown);
+  void UT_ScreenSaver(bool off);
+  void C_CheckBox_StartClick();
+  void Read_AutoStart();
+  QString RunValueName() const;
+
   // Settings file.
   TKavoIni* Ini() const { return ini_.get(); }
   QString IniPath() const { return ini_ ? ini_->FileName() : QString(); }
@@ -272,6 +312,10 @@ class TForm_KAVO : public QMainWindow {
   QString MainAddr, MainName, CurrentSystem;
   int MainPort = 2000;
   QList<QWidget*> G_Frames;
+  // The proportional resizer of the window's controls, and what follows it.
+  class TFormResizer_KAVO* FormResizer = nullptr;
+  void FormResize();
+  void FormResizerPostResize(QWidget* control, double H, double W);
 
   // Every named control by its name.
   template <class T = QWidget>
@@ -291,6 +335,7 @@ class TForm_KAVO : public QMainWindow {
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   void FormCreate();
@@ -331,6 +376,10 @@ class TForm_KAVO : public QMainWindow {
   int last_key_ = 0;
   QPointer<QWidget> last_key_receiver_;
   bool started_ = false;
+  bool state_guard_ = false;
+  int font_size_prev_ = 0;
+  QList<QWidget*> FontTargets() const;
+  bool shown_once_ = false;
   QMenu* clear_menu_ = nullptr;
   QWidget* top_ = nullptr;
   QTabWidget* main_tabs_ = nullptr;

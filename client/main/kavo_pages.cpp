@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -22,7 +23,7 @@
 
 namespace {
 
-enum class CK { Combo, Spin, Check, Radio, Group, Grid, Frame, Slider, Memo, List, Tree, Date, Edit, Toggle, Button, Panel, Label, Gauge, Scroll, Image };
+enum class CK { Combo, Spin, Check, Radio, Group, Grid, Frame, Slider, Memo, List, Tree, Date, Edit, Toggle, Button, Panel, Label, Gauge, Scroll, Image, TabBar };
 
 struct ControlDef {
   const char* Name;
@@ -187,7 +188,7 @@ const QHash<QString, QString>& PrefixTabs() {
       {"EOL", "6/4/2"}, {"EOP", "6/4/2"}, {"EOS", "6/4/2"}, {"EPD", "6/4/3/0"}, {"ELD", "6/4/4/0"}, {"H1", "7/0"},
       {"HD", "7/1"},    {"HC", "7/2"},    {"HP", "7/3"},    {"HOC", "7/4"},   {"HON", "7/5"},   {"HS", "7/6"},
       {"HE", "7/7"},    {"ATO", "8/0"},   {"AC", "8/1"},    {"AMT", "8/1"},   {"AAC", "8/1"},   {"AEL", "8/1"},
-      {"AEG", "8/1"},   {"AL", "8/1"},    {"LF", "8/2"},    {"CER", "9/5/1"},
+      {"AEG", "8/1"},   {"AL", "8/1"},    {"LF", "8/2"},    {"CER", "9/5/1"}, {"Config", "9/4"},
   };
   return m;
 }
@@ -231,13 +232,13 @@ class PlaceholderPage : public QWidget {
   void Add(QWidget* w, QLabel* caption) { items_.push_back({w, caption}); }
   int Count() const { return int(items_.size()); }
 
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    const int cw = 196, ch = 24;
-    int cols = std::max(1, (width() - 8) / cw);
+  // Places the controls at their design positions (design pixels of the
+  // 800 by 572 form: cells in rows of four); the form resizer scales them
+  // with the window from then on.
+  void PlaceAtDesign() {
+    const int cw = 196, ch = 24, cols = 4;
     int i = 0;
     for (auto& it : items_) {
-      if (it.w->isHidden() && !it.w->property("kavoPlaced").toBool()) continue;
       int x = 4 + (i % cols) * cw, y = 4 + (i / cols) * ch;
       if (it.caption) {
         it.caption->setGeometry(x, y, 104, ch - 2);
@@ -351,6 +352,13 @@ QWidget* MakeControl(CK k, const QString& name, QWidget* parent, bool* wants_cap
     case CK::Scroll:
       w = new QScrollBar(Qt::Vertical, parent);
       break;
+    case CK::TabBar: {
+      auto* t = new QTabBar(parent);
+      t->setDrawBase(true);
+      w = t;
+      *wants_caption = false;
+      break;
+    }
   }
   w->setObjectName(name);
   w->setToolTip(name);
@@ -470,6 +478,7 @@ void TForm_KAVO::BuildTabTree() {
       w->hide();  // the visible ones are placed by LayoutTop
     }
   }
+  for (PlaceholderPage* p : pages) p->PlaceAtDesign();
   for (auto it = pages.begin(); it != pages.end(); ++it)
     if (it.value()->Count() == 0) {
       auto* l = new QLabel(it.value());

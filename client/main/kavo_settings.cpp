@@ -330,6 +330,7 @@ bool TForm_KAVO::Ini_Read() {
   check("C_CheckBox_Start_All", false);
   edit("C_Edit_Start_User", "  " + G_Data_Dir);
   edit("C_Edit_Start_All", "  " + G_Data_Dir);
+  Read_AutoStart();
   // 6-7: export path, VadAru colours, tab style, priority cut-off, dates, window.
   G_Export_Path = str(kUS, "Export Path", "");
   if (auto* p = C<QLabel>("C_Panel_Export")) p->setText(G_Export_Path.isEmpty() ? " DeskTop" : " " + G_Export_Path);

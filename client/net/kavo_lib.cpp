@@ -1,4 +1,5 @@
 #include "client/net/kavo_lib.h"
+#include "client/platform/kavo_registry.h"
 
 #include <QLocale>
 #include <cmath>
@@ -487,6 +488,14 @@ QString LB_GetParamLoc(const QString& line) {
   }
   t.chop(1);
   return t.isEmpty() ? QString("Default File Locations") : t;
+}
+
+QString LB_GetRegString(KavoRegRoot root, const QString& key, const QString& name) {
+  TKavoRegistry reg(root);
+  if (!reg.OpenKeyReadOnly(key)) return QString();
+  QString v = reg.ReadString(name);
+  if (v.size() > 259) return QString();
+  return v;
 }
 
 std::uint32_t LB_Bit_On(std::uint32_t word, int n) { return word | (1u << (unsigned(n) & 31u)); }

@@ -105,6 +105,11 @@ QString LB_FirstWord(const QString& text);
 bool LB_Not_Wildcards(const QString& pattern);
 // The settings folder of a start-up entry "program" "folder".
 QString LB_GetParamLoc(const QString& line);
+// A string value of the registry stand-in (client/platform/kavo_registry.h):
+// empty when the key cannot be opened, the value does not exist, or its data
+// does not fit the 260-character buffer with its final NUL.
+enum class KavoRegRoot;
+QString LB_GetRegString(KavoRegRoot root, const QString& key, const QString& name);
 
 // Bits 0 to 31 (the number taken modulo 32).
 std::uint32_t LB_Bit_On(std::uint32_t word, int n);

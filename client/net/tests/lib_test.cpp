@@ -1,10 +1,38 @@
 #include <gtest/gtest.h>
 
 #include "client/net/kavo_lib.h"
+#include "client/platform/kavo_registry.h"
+
+#include <QTemporaryDir>
 
 #include <cstring>
 
 namespace {
+
+TEST(ClientLib, RegistryStringsOfTheStandIn) {
+  QTemporaryDir dir;
+  qputenv("KAVO_REGISTRY_FILE", dir.filePath("registry.ini").toUtf8());
+  qputenv("KAVO_USER_AUTOSTART_DIR", dir.filePath("autostart").toUtf8());
+  const QString key = "\\SOFTWARE\\Greymarsh Systems\\ssKAVO";
+  EXPECT_EQ(LB_GetRegString(KavoRegRoot::CurrentUser, key, "Location"), "");  // no key
+  {
+    TKavoRegistry w;
+    ASSERT_TRUE(w.OpenKey(key, true));
+    ASSERT_TRUE(w.WriteString("Location", "/home/u/kavo/"));
+    ASSERT_TRUE(w.WriteString("Long", QString(259, 'a')));
+    ASSERT_TRUE(w.WriteString("TooLong", QString(260, 'a')));
+    ASSERT_TRUE(w.OpenKey(TKavoRegistry::RunKey(), true));
+    ASSERT_TRUE(w.WriteString("/work", "\"/opt/KAVO\" \"/home/u/kavo/\""));
+  }
+  EXPECT_EQ(LB_GetRegString(KavoRegRoot::CurrentUser, key, "location"), "/home/u/kavo/");
+  EXPECT_EQ(LB_GetRegString(KavoRegRoot::CurrentUser, key, "Missing"), "");
+  EXPECT_EQ(LB_GetRegString(KavoRegRoot::CurrentUser, key, "Long").size(), 259);
+  EXPECT_EQ(LB_GetRegString(KavoRegRoot::CurrentUser, key, "TooLong"), "");  // does not fit the buffer
+  QString run = LB_GetRegString(KavoRegRoot::CurrentUser, TKavoRegistry::RunKey(), "/work");
+  EXPECT_EQ(LB_GetParamLoc(run), "/home/u/kavo/");
+  qunsetenv("KAVO_REGISTRY_FILE");
+  qunsetenv("KAVO_USER_AUTOSTART_DIR");
+}
 
 TEST(ClientLib, DateTimeText) {
   QByteArray f = "20041214100507123456";

@@ -1,0 +1,480 @@
+// The configuration screen's settings: what each control changes at once,
+// "Save Configuration", the screen font and its size step, hints, the screen
+// saver switch, and the start-with-the-desktop entries.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QToolTip>
+#include <QTreeWidget>
+
+#include "client/main/kavo_form.h"
+#include "client/net/kavo_lib.h"
+#include "client/platform/kavo_registry.h"
+#include "client/platform/kavo_screensaver.h"
+
+namespace {
+bool TagBit(const QObject* o, int bit) { return (o->property("Tag").toInt() >> bit) & 1; }
+const char* kUS = "User Settings";
+QString Bool(bool b) { return b ? "TRUE" : "FALSE"; }
+}  // namespace
+
+// ---- Screen saver ---------------------------------------------------------
+
+void TForm_KAVO::UT_ScreenSaver(bool off) {
+  // On Linux the switch is a request to the session's screen saver service
+  // that lasts while the client runs; without the service it does nothing.
+  KavoScreenSaver().SetDisabled(off);
+}
+
+// ---- Hints ----------------------------------------------------------------
+
+void TForm_KAVO::SetHintsShown(bool shown) {
+  Settings.HintsShown = shown;
+  qApp->setProperty("kavoHintsShown", shown);
+}
+
+// ---- Fonts ----------------------------------------------------------------
+
+QList<QWidget*> TForm_KAVO::FontTargets() const {
+  // Every control of the main window and of its page frames, in creation order.
+  QList<QWidget*> out;
+  for (QWidget* w : findChildren<QWidget*>()) {
+    if (TagBit(w, 16)) {
+      // Its own font, so that a change of its parent's font does not reach it.
+      QFont f = w->font();
+      f.setFamily(f.family());
+      if (f.pointSize() > 0) f.setPointSize(f.pointSize());
+      w->setFont(f);
+      continue;
+    }
+    if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QDateTimeEdit*>(w) ||
+        qobject_cast<QLineEdit*>(w) || qobject_cast<QGroupBox*>(w) || qobject_cast<QLabel*>(w) ||
+        qobject_cast<QListWidget*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTabWidget*>(w) ||
+        qobject_cast<QTabBar*>(w) || qobject_cast<QSpinBox*>(w) || qobject_cast<QTreeWidget*>(w) ||
+        qobject_cast<QTableWidget*>(w))
+      out << w;
+  }
+  return out;
+}
+
+void TForm_KAVO::Change_Font() {
+  if (auto* c = C<QComboBox>("C_dxfFontNameComboBox")) {
+    QSignalBlocker b(c);
+    c->setEditText(Settings.Font);
+  }
+  // The new fonts are worked out first, then set, so that a control does
+  // not also take the change its parent passes down.
+  QList<QWidget*> targets = FontTargets();
+  QList<QFont> fonts;
+  for (QWidget* w : targets) {
+    QFont f = w->font();
+    f.setFamily(Settings.Font);
+    if (f.pointSize() > 0) f.setPointSize(f.pointSize());
+    fonts << f;
+  }
+  for (int i = 0; i < targets.size(); ++i) {
+    QWidget* w = targets[i];
+    w->setFont(fonts[i]);
+    if (auto* g = qobject_cast<QTableWidget*>(w)) {
+      for (int r = 0; r < g->rowCount(); ++r)
+        for (int c = 0; c < g->columnCount(); ++c)
+          if (QTableWidgetItem* it = g->item(r, c)) {
+            QFont cf = it->font();
+            cf.setFamily(Settings.Font);
+            it->setFont(cf);
+          }
+      if (!TagBit(g, 17)) g->resizeColumnsToContents();
+    }
+  }
+  for (const char* n : {"C_Button_Font", "C_Button_PrinterFont"})
+    if (auto* b = C<QPushButton>(n)) {
+      QFont f = b->font();
+      f.setFamily("Verdana");
+      b->setFont(f);
+    }
+  LayoutTop();
+}
+
+void TForm_KAVO::Change_FontSize(int position) {
+  int step = font_size_prev_ == -1 ? 1 : font_size_prev_ == 1 ? -1 : position;
+  font_size_prev_ = position;
+  if (step == 0) return;
+  QList<QWidget*> targets = FontTargets();
+  QList<QFont> fonts;
+  for (QWidget* w : targets) {
+    QFont f = w->font();
+    f.setFamily(f.family());
+    if (f.pointSize() > 0) f.setPointSize(std::max(1, f.pointSize() + step));
+    fonts << f;
+  }
+  for (int i = 0; i < targets.size(); ++i) {
+    QWidget* w = targets[i];
+    w->setFont(fonts[i]);
+    if (auto* g = qobject_cast<QTableWidget*>(w)) {
+      for (int r = 0; r < g->rowCount(); ++r)
+        for (int c = 0; c < g->columnCount(); ++c)
+          if (QTableWidgetItem* it = g->item(r, c)) {
+            QFont cf = it->font();
+            if (cf.pointSize() > 0) cf.setPointSize(std::max(1, cf.pointSize() + step));
+            it->setFont(cf);
+          }
+      if (!TagBit(g, 17)) g->resizeColumnsToContents();
+    }
+  }
+  LayoutTop();
+}
+
+// ---- Immediate effects of the settings controls -----------------------------
+
+void TForm_KAVO::WireConfigHandlers() {
+  auto onCheck = [this](const char* name, std::function<void(bool)> fn) {
+    if (auto* b = C<QCheckBox>(name)) connect(b, &QCheckBox::toggled, this, [fn](bool on) { fn(on); });
+  };
+  auto copyTo = [this](const QStringList& targets) {
+    return [this, targets](bool on) {
+      for (const QString& t : targets)
+        if (auto* b = C<QAbstractButton>(t)) b->setChecked(on);
+    };
+  };
+  onCheck("C_CheckBox_ScreenSaver", [this](bool on) { UT_ScreenSaver(on); });
+  onCheck("C_CheckBox_Hints", [this](bool on) { SetHintsShown(!on); });
+  onCheck("C_CheckBox_AutoLogon", [this](bool on) { Settings.AutoLogon = on; });
+  onCheck("C_CheckBox_DisableConfirm", [this](bool on) { Settings.ConfirmWanted = !on; });
+  onCheck("C_CheckBox_PageHelp", [this](bool) { Stub("UT_Set_PageHelp_Button"); });
+  onCheck("C_CheckBox_NonRated", [this](bool on) {
+    Settings.NonRated = on;
+    for (const char* n : {"DE_CheckBox_Rated", "DF_CheckBox_Rated", "DO_CheckBox_Rated", "FE_CheckBox_Rated",
+                          "HC_CheckBox_Rated", "HD_CheckBox_Rated", "HP_CheckBox_Rated", "HOC_CheckBox_Rated",
+                          "HON_CheckBox_Rated", "MP_RzCheckBox_Rated", "PE_RzCheckBox_Rated", "OC_CheckBox_Rated",
+                          "ON_CheckBox_Rated"})
+      if (auto* b = C<QAbstractButton>(n)) b->setChecked(!on);
+  });
+  for (const char* n : {"C_RadioButton_Buttons", "C_RadioButton_Tabs", "C_RadioButton_FlatTab"})
+    if (auto* r = C<QRadioButton>(n))
+      connect(r, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) UT_Set_TabSheet_Type();
+      });
+  if (auto* r = C<QRadioButton>("C_RadioButton_Calendar"))
+    connect(r, &QRadioButton::toggled, this, [this](bool calendar) {
+      for (const char* n : {"EM_DateTimePicker_Date", "EM_DateTimePicker_StopDate", "H1_DateTimePicker_Date",
+                            "HD_DateTimePicker_Date", "HC_DateTimePicker_Date", "HP_DateTimePicker_Date",
+                            "HOC_DateTimePicker_Date", "HON_DateTimePicker_Date", "HS_DateTimePicker_Date",
+                            "HE_DateTimePicker_ExportStartDate", "HE_DateTimePicker_ExportStopDate",
+                            "LF_DateTimePicker_Date"})
+        if (auto* d = C<QDateTimeEdit>(n)) d->setCalendarPopup(calendar);
+    });
+  auto onSpin = [this](const char* name, std::function<void(int)> fn) {
+    if (auto* s = C<QSpinBox>(name)) connect(s, &QSpinBox::valueChanged, this, [fn](int v) { fn(v); });
+  };
+  onSpin("C_RzSpinEdit_Rate", [this](int v) { Settings.RefreshMs = v * 1000; });
+  onSpin("C_RzSpinEdit_AutoUpdate", [this](int v) { Settings.AutoUpdateMs = v * 1000; });
+  onSpin("C_RzSpinEdit_SocketTimer", [this](int v) {
+    Settings.ConnectionTimeoutMs = v * 1000;
+    Session().SetConnectionTimeout(v);
+  });
+  onSpin("C_RzSpinEdit_DropDown", [this](int v) { Settings.DropDownCount = v; });
+  onSpin("C_RzSpinEdit_EMSCount", [this](int v) {
+    Settings.EmsCount = v;
+    if (auto* s = C<QSpinBox>("EM_RzSpinEdit_EMSCount")) s->setValue(v);
+  });
+  if (auto* c = C<QComboBox>("C_RzComboBox_ExportChar")) {
+    if (c->count() == 0) c->addItems({"HardSpace", "UnderScore"});
+    c->setInsertPolicy(QComboBox::NoInsert);
+    connect(c->lineEdit(), &QLineEdit::editingFinished, this, [this, c] { C_RzComboBox_ExportCharChange(c->currentText()); });
+  }
+  if (auto* c = C<QComboBox>("C_RzComboBox_AlarmAction"))
+    connect(c, &QComboBox::currentIndexChanged, this, [this](int i) { Settings.AlarmAction = i; });
+  onCheck("C_CheckBox_Smooth", [this](bool on) {
+    Settings.Smoothing = on;
+    if (Main_Timer_SO) Main_Timer_SO->SetEnabled(on);
+  });
+  onCheck("C_CheckBox_SmallChart", [this](bool on) {
+    QWidget* chart = C("Main_Chart_Top");
+    auto* busy = C<QAbstractButton>("SO_SpeedButton_CpuBusy");
+    if (chart) chart->setVisible(on && !(G_Current_Page == 6 && busy && busy->isChecked()));
+  });
+  onCheck("C_CheckBox_LPSplit", [this](bool on) {
+    CtrlOf("LP").Flag = on;
+    Stub(on ? "Set_LP_Split_Horizontal" : "Set_LP_Split_Vertical");
+  });
+  onCheck("C_CheckBox_SimpleView", copyTo({"MP_RzCheckBox_Simple"}));
+  onCheck("C_CheckBox_AllRecs", copyTo({"MP_RzCheckBox_AllRecs"}));
+  onCheck("C_CheckBox_ContinueErrs", copyTo({"MP_RzCheckBox_Continue"}));
+  onCheck("C_CheckBox_EMSColors", [this](bool on) {
+    Settings.EmsColors = on;
+    if (auto* b = C<QAbstractButton>("EM_CheckBox_Colors")) b->setChecked(on);
+  });
+  onCheck("C_CheckBox_EMSSingle", [this](bool on) {
+    Settings.EmsSingle = on;
+    if (auto* b = C<QAbstractButton>("EM_CheckBox_Single")) b->setChecked(on);
+  });
+  onCheck("C_CheckBox_HSSplit", [this](bool on) {
+    Settings.HsSplit = on;
+    Stub(on ? "Set_HS_Split_Horizontal" : "Set_HS_Split_Vertical");
+  });
+  onCheck("C_CheckBox_Systems", [this](bool on) { Settings.ProbeSimultaneous = on; });
+  onCheck("C_CheckBox_OSS", [this](bool on) {
+    if (auto* t = tabs_by_path_.value("6")) t->setTabVisible(3, on);
+    if (auto* t = tabs_by_path_.value("7")) {
+      t->setTabVisible(4, on);
+      t->setTabVisible(5, on);
+    }
+  });
+  onCheck("C_CheckBox_VadAru", [this](bool on) {
+    if (auto* t = tabs_by_path_.value("4")) t->setTabVisible(6, on);
+  });
+  onCheck("C_CheckBox_ConnectedOnly", copyTo({"ED_RzCheckBox_ConnectedOnly"}));
+  onCheck("C_CheckBox_FileViewMulti", copyTo({"FVF_RzCheckBox_Multi"}));
+  onCheck("C_CheckBox_Minimize", [this](bool on) { G_Forced_Minimize = on; });
+  // Misc. settings.
+  if (auto* c = C<QComboBox>("C_dxfFontNameComboBox"))
+    connect(c, &QComboBox::textActivated, this, [this](const QString& n) {
+      Settings.Font = n;
+      Change_Font();
+    });
+  if (auto* b = C<QPushButton>("C_Button_Font"))
+    connect(b, &QPushButton::clicked, this, [this] {
+      Settings.Font = "Verdana";
+      Change_Font();
+    });
+  if (auto* t = C<QSlider>("C_RzTrackBar_FontSize"))
+    connect(t, &QSlider::valueChanged, this, [this](int v) {
+      Settings.FontSizeStep = v;
+      Change_FontSize(v);
+    });
+  if (auto* b = C<QPushButton>("C_Button_FontSize"))
+    connect(b, &QPushButton::clicked, this, [this] {
+      if (auto* t = C<QSlider>("C_RzTrackBar_FontSize")) t->setValue(0);
+    });
+  if (auto* b = C<QPushButton>("C_Button_DeleteLog"))
+    connect(b, &QPushButton::clicked, this, [this] {
+      auto* p = C<QLabel>("C_Panel_Log");
+      QString name = p ? p->text().trimmed() : QString();
+      if (name == "DeskTop") name = crash_log_;
+      if (!name.isEmpty() && QFile::exists(name)) QFile::remove(name);
+    });
+  auto helpRadio = [this] {
+    auto* u = C<QRadioButton>("C_RzRadioButton_User");
+    if (auto* c = C<QComboBox>("C_RzComboBox_UserHelp")) c->setEnabled(u && u->isChecked());
+  };
+  for (const char* n : {"C_RzRadioButton_HTML", "C_RzRadioButton_Flash", "C_RzRadioButton_WinHelp", "C_RzRadioButton_User"})
+    if (auto* r = C<QRadioButton>(n)) connect(r, &QRadioButton::toggled, this, helpRadio);
+  helpRadio();
+  if (auto* c = C<QComboBox>("C_dxfFontNameComboBox_Printer"))
+    connect(c, &QComboBox::textActivated, this, [this](const QString& n) { Settings.FontPrinter = n; });
+  if (auto* b = C<QPushButton>("C_Button_PrinterFont"))
+    connect(b, &QPushButton::clicked, this, [this] {
+      Settings.FontPrinter = "Courier New";
+      if (auto* c = C<QComboBox>("C_dxfFontNameComboBox_Printer")) c->setEditText("Courier New");
+    });
+  if (auto* b = C<QPushButton>("C_Button_Save")) {
+    b->setText("Save Configuration");
+    b->setToolTip("This will save all settings as they are now set");
+    connect(b, &QPushButton::clicked, this, [this] { C_Button_SaveClick(); });
+  }
+  // Start with the desktop.
+  for (const char* n : {"C_CheckBox_Start_User", "C_CheckBox_Start_All"})
+    if (auto* b = C<QCheckBox>(n)) connect(b, &QCheckBox::clicked, this, [this] { C_CheckBox_StartClick(); });
+  if (auto* b = C<QPushButton>("C_RzButton_User"))
+    connect(b, &QPushButton::clicked, this, [this] {
+      if (auto* e = C<QLineEdit>("C_Edit_Start_User")) e->setText("  " + G_Data_Dir);
+    });
+  if (auto* b = C<QPushButton>("C_RzButton_All"))
+    connect(b, &QPushButton::clicked, this, [this] {
+      if (auto* e = C<QLineEdit>("C_Edit_Start_All")) e->setText("  " + G_Data_Dir);
+    });
+  qApp->setProperty("kavoHintsShown", true);
+}
+
+void TForm_KAVO::C_RzComboBox_ExportCharChange(const QString& text) {
+  auto* c = C<QComboBox>("C_RzComboBox_ExportChar");
+  if (!c || text.isEmpty()) return;
+  if (c->findText(text) < 0) {
+    c->insertItem(2, text);
+    while (c->count() > 3) c->removeItem(c->count() - 1);
+    c->setCurrentIndex(2);
+  }
+  Settings.ExportChar = text;
+}
+
+void TForm_KAVO::UT_Set_TabSheet_Type() {
+  auto* b = C<QRadioButton>("C_RadioButton_Buttons");
+  auto* fl = C<QRadioButton>("C_RadioButton_FlatTab");
+  Settings.TabStyle = b && b->isChecked() ? "BUTTONS" : fl && fl->isChecked() ? "FLAT" : "TABS";
+  for (QTabWidget* t : findChildren<QTabWidget*>()) t->setDocumentMode(Settings.TabStyle != "TABS");
+}
+
+bool TForm_KAVO::C_Button_SaveClick() {
+  if (!ini_) return false;
+  auto checked = [this](const char* n) {
+    auto* b = C<QAbstractButton>(n);
+    return b && b->isChecked();
+  };
+  auto spin = [this](const char* n, int def) {
+    auto* s = C<QSpinBox>(n);
+    return s ? s->value() : def;
+  };
+  TKavoIni::Batch batch(*ini_);
+  TKavoIni& ini = *ini_;
+  ini.EraseSection("Display Screens");
+  ini.WriteInteger(kUS, "Refresh Rate", spin("C_RzSpinEdit_Rate", Settings.RefreshMs / 1000));
+  ini.WriteInteger(kUS, "AutoUpdate Rate", spin("C_RzSpinEdit_AutoUpdate", Settings.AutoUpdateMs / 1000));
+  ini.WriteInteger(kUS, "Connection Timeout", spin("C_RzSpinEdit_SocketTimer", Settings.ConnectionTimeoutMs / 1000));
+  ini.WriteInteger(kUS, "DropDown Count", spin("C_RzSpinEdit_DropDown", Settings.DropDownCount));
+  const std::pair<const char*, const char*> thresholds[] = {
+      {"CPU Yellow", "C_RzSpinEdit_CPUYellow"},        {"CPU Red", "C_RzSpinEdit_CPURed"},
+      {"CPU Queue", "C_RzSpinEdit_CPUQueue"},          {"Mem Queue", "C_RzSpinEdit_MemQueue"},
+      {"Disk Queue", "C_RzSpinEdit_DiskQueue"},        {"Volume Full Red", "C_RzSpinEdit_VolFullRED"},
+      {"Volume Full Yellow", "C_RzSpinEdit_VolFullYellow"}, {"File Full Red", "C_RzSpinEdit_FileFullRED"},
+      {"File Full Yellow", "C_RzSpinEdit_FileFullYellow"}, {"TMF Yellow", "C_RzSpinEdit_TMF_Yellow"},
+      {"TMF Red", "C_RzSpinEdit_TMF_Red"},             {"VirtualMem Red", "C_RzSpinEdit_VMemRed"},
+      {"VirtualMem Yellow", "C_RzSpinEdit_VMemYellow"}};
+  for (const auto& t : thresholds)
+    if (C<QSpinBox>(t.second)) ini.WriteInteger(kUS, t.first, spin(t.second, 0));
+  ini.WriteInteger(kUS, "Alarm Action", Settings.AlarmAction);
+  ini.WriteString(kUS, "Font", Settings.Font);
+  ini.WriteString(kUS, "Font Printer", Settings.FontPrinter);
+  int step = Settings.FontSizeStep;
+  ini.WriteString(kUS, "FontSize", step == -1 ? "Small" : step == 1 ? "Large" : "Default");
+  ini.WriteString(kUS, "EMS Colors", Bool(Settings.EmsColors));
+  ini.WriteString(kUS, "EMS single line", Bool(Settings.EmsSingle));
+  ini.WriteInteger(kUS, "EMS count", spin("C_RzSpinEdit_EMSCount", Settings.EmsCount));
+  const std::pair<const char*, const char*> boxes[] = {
+      {"EMS-Auto", "C_CheckBox_AutoEMS"},
+      {"ScreenSaver", "C_CheckBox_ScreenSaver"},
+      {"AutoLogon", "C_CheckBox_AutoLogon"},
+      {"Disable Confirm", "C_CheckBox_DisableConfirm"},
+      {"Chart Smoothing", "C_CheckBox_Smooth"},
+      {"Click Page Help", "C_CheckBox_PageHelp"},
+      {"NonRated", "C_CheckBox_NonRated"},
+      {"AutoUpdate Reconnect", "C_CheckBox_AutoUpdate"},
+      {"Small Chart", "C_CheckBox_SmallChart"},
+      {"Disable hints", "C_CheckBox_Hints"},
+      {"Reverse Scroll", "C_CheckBox_HistoryScroll"},
+      {"Process Detail Hint", "C_CheckBox_ProcessHint"},
+      {"LP Split Horizontal", "C_CheckBox_LPSplit"},
+      {"HS Split Horizontal", "C_CheckBox_HSSplit"},
+      {"Probe Simultaneous", "C_CheckBox_Systems"},
+      {"Simple Process Detail", "C_CheckBox_SimpleView"},
+      {"Process Detail AllRecs", "C_CheckBox_AllRecs"},
+      {"Process Detail Continue", "C_CheckBox_ContinueErrs"}};
+  for (const auto& b : boxes) ini.WriteString(kUS, b.first, Bool(checked(b.second)));
+  ini.WriteString(kUS, "Tab Style", checked("C_RadioButton_Buttons") ? "BUTTONS"
+                                    : checked("C_RadioButton_FlatTab") ? "FLAT"
+                                                                       : "TABS");
+  ini.WriteString(kUS, "Date Selection", checked("C_RadioButton_Calendar") ? "CALENDAR" : "UPDOWN");
+  if (!G_Export_Path.isEmpty()) ini.WriteString(kUS, "Export Path", G_Export_Path);
+  ini.WriteString(kUS, "VT100 Disconnect", Bool(checked("C_CheckBox_VT100")));
+  ini.WriteString(kUS, "Expand Connected Only", Bool(checked("C_CheckBox_ConnectedOnly")));
+  ini.WriteString(kUS, "Force Minimize", Bool(checked("C_CheckBox_Minimize")));
+  ini.WriteString(kUS, "Display MultiByte", Bool(checked("C_CheckBox_FileViewMulti")));
+  ini.WriteString(kUS, "Help Type", checked("C_RzRadioButton_HTML")      ? QString("HTML")
+                                    : checked("C_RzRadioButton_Flash")   ? QString("FLASH")
+                                    : checked("C_RzRadioButton_WinHelp") ? QString("CHM")
+                                                                         : Folders.Exe + "USER");
+  ini.WriteString("Optional Screens", "VadAru", Bool(checked("C_CheckBox_VadAru")));
+  ini.WriteString("Optional Screens", "OSS", Bool(checked("C_CheckBox_OSS")));
+  for (int i = 0; i < 16; ++i) ini.WriteString("CPU Chart Color", QString::number(i), KavoColorToText(G_Color_Table[i]));
+  return batch.Commit();
+}
+
+// ---- Start with the desktop ---------------------------------------------------
+
+QString TForm_KAVO::RunValueName() const {
+  return QDir::currentPath();
+}
+
+void TForm_KAVO::C_CheckBox_StartClick() {
+  auto* user = C<QCheckBox>("C_CheckBox_Start_User");
+  auto* all = C<QCheckBox>("C_CheckBox_Start_All");
+  auto* eu = C<QLineEdit>("C_Edit_Start_User");
+  auto* ea = C<QLineEdit>("C_Edit_Start_All");
+  auto* status = C<QLabel>("Main_Panel_Status");
+  if (!user || !all || !eu || !ea) return;
+  if (all->isChecked() && user->isChecked()) {
+    QSignalBlocker b(user);
+    user->setChecked(false);
+  }
+  for (QLineEdit* e : {eu, ea})
+    if (e->text().trimmed().isEmpty()) e->setText("  " + G_Data_Dir);
+  if (status) status->clear();
+  const QString name = RunValueName();
+  auto data = [this](QString loc) {
+    if (loc == "Default File Locations") loc = G_Data_Dir;
+    return "\"" + QCoreApplication::applicationFilePath() + "\" \"" + loc + "\"";
+  };
+  auto show = [this](const char* panel, const QString& text) {
+    if (auto* p = C<QLabel>(panel)) p->setText(text);
+  };
+  // Current user.
+  {
+    TKavoRegistry reg(KavoRegRoot::CurrentUser);
+    if (!reg.OpenKey(TKavoRegistry::RunKey(), true)) {
+      if (status) status->setText(" User Auto-Start Registry entry failed(Security/Admin Only)");
+    } else if (user->isChecked()) {
+      QString loc = eu->text().trimmed();
+      bool same = reg.ValueExists(name) && LB_GetParamLoc(reg.ReadString(name)) == loc;
+      if (!same) {
+        if (!reg.WriteString(name, data(loc)) && status)
+          status->setText(" User Auto-Start Registry Registry entry failed(Security/Admin Only)");
+        show("C_RzPanel_RegUser", reg.ReadString(name));
+      }
+    } else {
+      if (reg.ValueExists(name)) reg.DeleteValue(name);
+      show("C_RzPanel_RegUser", reg.ReadString(name));
+    }
+  }
+  // Every user.
+  {
+    const QString fail = " Machine Auto-Start Registry entry failed(Security/Admin Only)";
+    TKavoRegistry reg(KavoRegRoot::LocalMachine);
+    bool readable = reg.OpenKeyReadOnly(TKavoRegistry::RunKey());
+    if (all->isChecked()) {
+      QString loc = ea->text().trimmed();
+      if (readable && reg.ValueExists(name) && LB_GetParamLoc(reg.ReadString(name)) == loc) return;
+      TKavoRegistry w(KavoRegRoot::LocalMachine);
+      if (w.OpenKey(TKavoRegistry::RunKey(), false) && w.WriteString(name, data(loc))) {
+      } else if (status) {
+        status->setText(fail);
+      }
+      show("C_RzPanel_RegAll", LB_GetRegString(KavoRegRoot::LocalMachine, TKavoRegistry::RunKey(), name));
+    } else if (readable && reg.ValueExists(name)) {
+      TKavoRegistry w(KavoRegRoot::LocalMachine);
+      if (!(w.OpenKey(TKavoRegistry::RunKey(), false) && w.DeleteValue(name)) && status) status->setText(fail);
+      show("C_RzPanel_RegAll", LB_GetRegString(KavoRegRoot::LocalMachine, TKavoRegistry::RunKey(), name));
+    } else if (!readable && QFileInfo::exists(KavoAutoStart::EntryPath(KavoRegRoot::LocalMachine))) {
+      if (status) status->setText(fail);
+    }
+  }
+}
+
+void TForm_KAVO::Read_AutoStart() {
+  // The entries as they stand at start-up, for both roots.
+  const QString name = RunValueName();
+  QString u = LB_GetRegString(KavoRegRoot::CurrentUser, TKavoRegistry::RunKey(), name);
+  QString a = LB_GetRegString(KavoRegRoot::LocalMachine, TKavoRegistry::RunKey(), name);
+  auto set = [this](const char* box, const char* edit, const char* panel, const QString& data) {
+    if (auto* b = C<QCheckBox>(box)) {
+      QSignalBlocker blk(b);
+      b->setChecked(!data.isEmpty());
+    }
+    if (!data.isEmpty())
+      if (auto* e = C<QLineEdit>(edit)) e->setText("  " + LB_GetParamLoc(data));
+    if (auto* p = C<QLabel>(panel)) p->setText(data);
+  };
+  set("C_CheckBox_Start_User", "C_Edit_Start_User", "C_RzPanel_RegUser", u);
+  set("C_CheckBox_Start_All", "C_Edit_Start_All", "C_RzPanel_RegAll", a);
+}

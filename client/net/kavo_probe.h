@@ -1,0 +1,84 @@
+// Probes of the configured systems: every five seconds each system marked for
+// probing (and the monitored one) is asked for its state over a probe socket
+// of its own, without logon and without request slots. A probe that gets no
+// answer within two cycles is ended: its socket is closed and the row marked
+// unreachable, so a server that accepts but never answers cannot stall the
+// sequential cycle.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <functional>
+
+#include "client/net/kavo_clock.h"
+
+class TKavoSocket;
+class TKavoTrace;
+
+struct Probe_Info_def {
+  bool Probe = false, Waiting = false, Current = false;
+  int State = -1;  // -1 requesting, 0 answered, -2 unreachable, -3 old server, -4 no thread
+  bool OldServer = true;
+  QString SysName, Addr, Name, AddrPort, Description, ServerVersion, Busy;
+  int Port = 0;
+  qint64 ProbeTime = 0;  // ms of the monitored system; -1 while connecting, 0 never
+  std::array<int, 16> CpuBusy{}, CpuState{};
+  QByteArray TopProcs;   // 16 x 6 entries of 33 bytes
+  int WaitCycles = 0;    // five-second cycles the probe has gone unanswered
+  TKavoSocket* Socket = nullptr;
+};
+
+class TKavoProber : public QObject {
+  Q_OBJECT
+ public:
+  explicit TKavoProber(QObject* owner = nullptr);
+  ~TKavoProber() override;
+
+  static constexpr int kRows = 50;     // rows 1..49
+  static constexpr int kTimeoutCycles = 2;
+
+  std::array<Probe_Info_def, kRows> G_Probe_Info;
+  int Count = 0;  // configured systems (rows 1..Count)
+  int G_Probe_Pos = 0;
+  bool G_Probe_InFlight = false;
+  bool Simultaneous = false;  // "Simultaneous update requests"
+  const bool* Paused = nullptr;  // the request layer's global pause
+  TKavoTrace* Trace = nullptr;
+  TKavoClock SystemTime = KavoPcClock();  // the monitored system's time, ms
+  std::function<void()> Display_AS_Screen;
+
+  void Init_G_Probe_Info_Array();
+  bool Init_G_Probe_Info(int row);
+  // Sets row r (1..49) to a configured system.
+  void SetSystem(int row, const QString& name, const QString& addr, int port);
+
+  void KavoSocket_Probe_Select();
+  void KavoSocket_Probe_Open_Check(int row);
+  void KavoSocket_Probe_Close(int row);
+  int KavoSocket_Probe_Get_Index(const TKavoSocket* s) const;
+  void Request_Probe(int row);
+  void Request_System_Info_DynProbe(int row);
+  void Route_Msg_Probe(int row, const QByteArray& msg);
+  void Process_Probe(int row, const QByteArray& rec);
+  void Process_Probe_v16(int row, const QByteArray& rec, int status);
+  void Process_System_Info_DynProbe(int row, const QByteArray& rec);
+  void Set_Probe_CurrentSystem(const QString& main_addr_port);
+
+  // The probe time-out step of each cycle (run by the select).
+  void Probe_Timeouts();
+
+  static QByteArray Probe_Request_17();
+  static QByteArray Probe_Request_215();
+
+ private:
+  bool IsPaused() const { return Paused && *Paused; }
+  void TraceText(const QString& t);
+  void Display();
+  void OnConnect(TKavoSocket* s);
+  void OnError(TKavoSocket* s, int code, const QString& text);
+  void OnMsg(TKavoSocket* s, const QByteArray& m);
+  void Send(int row, const QByteArray& req);
+  void Fail(int row, int state);
+};
