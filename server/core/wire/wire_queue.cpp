@@ -19,17 +19,16 @@ namespace {
 // reading ends its own connection (the connection task counts its queue)
 // instead of holding up the writer.
 void write_no_flow(int16_t queue, char* m) {
+  if (queue <= 0 || !TDS_ITASK_FIND(queue)) {
+    // The connection's queue is gone: nobody can send the reply.
+    FREE_PCTRL_MSG(m);
+    return;
+  }
   int16_t attrs[] = {-1, queue, -2, -6, -7};
   TDS_ITASK_WRITE(attrs, m, PCTRL_MSG_TOTAL_LENGTH(m));
 }
 
-void route_reply(WIRE_ROUTE* route, char* m) {
-  if (route->own_queue <= 0) {
-    FREE_PCTRL_MSG(m);
-    return;
-  }
-  write_no_flow(route->own_queue, m);
-}
+void route_reply(WIRE_ROUTE* route, char* m) { write_no_flow(route->own_queue, m); }
 
 int16_t route_queue(WIRE_ROUTE* route, const DISPATCH_ENTRY* e, const char* request, int32_t length) {
   if (route->pctrl_queue <= 0 || !TDS_ITASK_FIND(route->pctrl_queue)) return 0;
