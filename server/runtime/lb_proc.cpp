@@ -137,6 +137,15 @@ int16_t LB_SIGNALTIMEOUT(int32_t timeout_cs, int16_t param1, intptr_t param2, in
   }
 }
 
+int16_t LB_SIGNALPROCESSTIMEOUT(int32_t timeout_cs, int16_t param1, intptr_t param2, int32_t* tag) {
+  for (;;) {
+    int16_t cc = SIGNALPROCESSTIMEOUT(timeout_cs, param1, param2, tag);
+    if (cc == PLAT_CCE) return 0;
+    if (cc == PLAT_CCG) return 1;
+    DELAY(100);
+  }
+}
+
 int16_t LB_BACKUPCPU(int16_t* cpus16, const char* text) {
   if (text == nullptr || !std::isdigit(static_cast<unsigned char>(text[0]))) return 0;
   int slot = -1;

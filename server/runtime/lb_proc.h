@@ -33,6 +33,11 @@ int16_t LB_GET_PARAM_MSG(char* buffer, int16_t max, int16_t* length = nullptr);
 // free. 0 (and the tag), or 1 for a bad value.
 int16_t LB_SIGNALTIMEOUT(int32_t timeout_cs, int16_t param1 = -1, intptr_t param2 = -1, int16_t* tag = nullptr);
 
+// The same with SIGNALPROCESSTIMEOUT: the time-out counts this process's own
+// CPU time.
+int16_t LB_SIGNALPROCESSTIMEOUT(int32_t timeout_cs, int16_t param1 = -1, intptr_t param2 = -1,
+                                int32_t* tag = nullptr);
+
 // -1 when the text starts with a CPU number 0..15 that went into the first
 // free (-1) slot of the 16-entry list.
 int16_t LB_BACKUPCPU(int16_t* cpus16, const char* text);

@@ -420,6 +420,19 @@ int16_t TDS_ITASK_INIT_RECEIVE(uint16_t buffer_size, int16_t receive_depth, int3
   return t->own_queue;
 }
 
+namespace {
+// Queues a $RECEIVE message block (with its trailer) for the receiver, who
+// owns it from then on.
+void queue_block(char* block, int32_t n, const int16_t* info) {
+  ITASK* q = TDS_ITASK_FIND(tds_g.recv_queue);
+  char* tr = block + tds_g.recv_block - TDS_TRAILER_LEN;
+  for (int i = 0; i < 17; ++i) be_put_i16(tr, static_cast<size_t>(2 * i), info[i]);
+  ICB m = new_message(q, block, n);
+  m.runtime_owned = -1;  // a copying read frees it; a read by pointer takes it
+  write_detail(q, m, true);
+}
+}  // namespace
+
 void TDS_TASK_RECEIVE() {
   TDS_TASK_SETNAME_HERE();
   if (tds_g.recv_buffer == 0) {  // started alone: timers and system messages only
@@ -465,6 +478,20 @@ void TDS_TASK_RECEIVE() {
     int16_t last_pass = -1;
     int16_t rc = LB_OTABLE_CHECK(block, static_cast<int16_t>(std::min<int32_t>(n, 32767)), info, error,
                                  &data_opener, &last_pass);
+    // A CPU or node failure closes the openers that ran there one half at a
+    // time: each closed half goes to the application as a copy of the
+    // message (already answered, so without a tag), then the table is asked
+    // again.
+    while (last_pass == 0) {
+      info[2] = -1;
+      if (rc != OT_RC_DONE && tds_g.recv_queue >= 0 && TDS_ITASK_FIND(tds_g.recv_queue) != nullptr) {
+        char* copy = static_cast<char*>(LB_XMEM_GET_TRANSIENT(tds_g.recv_block));
+        std::memcpy(copy, block, static_cast<size_t>(tds_g.recv_block));
+        queue_block(copy, n, info);
+      }
+      rc = LB_OTABLE_CHECK(block, static_cast<int16_t>(std::min<int32_t>(n, 32767)), info, error, &data_opener,
+                           &last_pass);
+    }
     if (rc == OT_RC_DONE) {
       if (LB_OTABLE_TAG_OUTSTANDING(msg_tag)) {
         int16_t t = msg_tag;
@@ -473,14 +500,10 @@ void TDS_TASK_RECEIVE() {
       continue;
     }
     if (tds_g.recv_queue >= 0 && TDS_ITASK_FIND(tds_g.recv_queue) != nullptr) {
-      for (int i = 0; i < 17; ++i) be_put_i16(tr, static_cast<size_t>(2 * i), info[i]);
-      ITASK* q = TDS_ITASK_FIND(tds_g.recv_queue);
-      ICB m = new_message(q, block, n);
-      m.runtime_owned = -1;  // a copying read frees it; a read by pointer takes it
-      write_detail(q, m, true);
+      queue_block(block, n, info);
       block = static_cast<char*>(LB_XMEM_GET_TRANSIENT(tds_g.recv_block));
-    } else if (msg_tag >= 0) {
-      REPLYX(nullptr, 0, nullptr, msg_tag, FEINVALOP);
+    } else if (info[2] >= 0) {
+      REPLYX(nullptr, 0, nullptr, info[2], FEINVALOP);
     }
   }
 }

@@ -5,10 +5,15 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
+#include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
 #include "platform/io/fileio.h"
+#include "platform/proc/pair.h"
 #include "runtime/tds.h"
 #include "runtime/lb_otable.h"
+#include "runtime/lb_vadaru.h"
 
 namespace {
 
@@ -226,8 +231,9 @@ void noio() {
 
 }  // namespace
 
-// A server on the opener table: status pages come from the table; each data
-// request of another opener runs here once and is answered with the count of
+// A server on the opener table: status pages come from the table ("PAGE"
+// and a page request from a data opener: the page while two new tasks are
+// ready); each other data request of another opener runs here once and is answered with the count of
 // requests run so far.
 void sleeper() {
   TDS_TASK_SETNAME("SLEEPER", 7);
@@ -252,7 +258,49 @@ void opener_server() {
       LB_OTABLE_REPLY(nullptr, 0, nullptr, &tag);
       continue;
     }
+    if (n >= 4 + 68 && std::memcmp(buf, "PAGE", 4) == 0) {
+      // A status page built while two new tasks wait on the ready list.
+      TDS_TASK_START(idle);
+      TDS_TASK_START(idle);
+      LB_VADARU_BRANCH(buf + 4, 68, &tag);
+      continue;
+    }
     std::string r = "RUN " + std::to_string(++runs) + " " + std::string(buf, static_cast<size_t>(std::min(n, 40)));
+    LB_OTABLE_REPLY(r.data(), static_cast<int16_t>(r.size()), nullptr, &tag);
+  }
+}
+
+// A server held by a process pair: the primary makes its backup in the next
+// CPU that answers and checkpoints the count of requests run; the backup
+// waits in its start-up and, at the takeover, goes on from the checkpointed
+// count and makes its own backup. Each data request is answered with
+// "RUN <count> <pid>".
+char g_runs[4];
+
+void LB_CHECKPOINT_BACKUP() { CHECKPOINTX(1, g_runs, sizeof g_runs); }
+
+void pair_server() {
+  PLAT_CHECKPOINT_AREA(1, g_runs, sizeof g_runs);
+  bool primary = LB_OTABLE_NORMAL_STARTUP() != 0;
+  TDS_TASK_SETNAME("PAIRSRV", 7);
+  TDS_ITASK_INIT_RECEIVE(2000, 5);
+  if (primary) LB_OTABLE_BACKUPCPU(-2);
+  static char buf[2000];
+  for (;;) {
+    TDS_ITASK_READ(buf, sizeof buf);
+    int16_t q = TDS_CURRENT_TCB()->own_queue;
+    int32_t n = 0;
+    TDS_AWAITIOX(&q, nullptr, &n);
+    int16_t info[17];
+    TDS_FILE_GETRECEIVEINFO(info);
+    int16_t tag = info[2];
+    if (info[0] == 0) {
+      LB_OTABLE_REPLY(nullptr, 0, nullptr, &tag);
+      continue;
+    }
+    be_put_i32(g_runs, 0, be_get_i32(g_runs, 0) + 1);
+    CHECKPOINTX(1, g_runs, sizeof g_runs);
+    std::string r = "RUN " + std::to_string(be_get_i32(g_runs, 0)) + " " + std::to_string(getpid());
     LB_OTABLE_REPLY(r.data(), static_cast<int16_t>(r.size()), nullptr, &tag);
   }
 }
@@ -263,6 +311,7 @@ void TDS_USER_MAIN() {
   // from its environment.
   if (s.empty() && std::getenv("KAVO_TDSTEST_SCENARIO") != nullptr) s = std::getenv("KAVO_TDSTEST_SCENARIO");
   if (s == "server") opener_server();
+  if (s == "pair") pair_server();
   if (s == "order") order();
   if (s == "instances") instances();
   if (s == "timeout") timeout();
