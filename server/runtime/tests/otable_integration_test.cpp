@@ -108,6 +108,11 @@ TEST_F(OtableRun, StatusPagesOfARunningServer) {
   for (int k = 5; k <= 18; ++k) all += line(ready, k) + "\n";
   EXPECT_NE(all.find("READY LIST"), std::string::npos) << all;
   EXPECT_NE(all.find("EXECUTING"), std::string::npos) << all;
+  // The receiver learns the opener table's result and data-opener number.
+  char who[64] = "WHO";
+  ASSERT_EQ(WRITEREADX(d, who, 3, sizeof who, &got), 0);
+  EXPECT_EQ(std::string(who, static_cast<size_t>(got)).substr(0, 7), "RC 5 D ");
+  EXPECT_GT(std::atoi(who + 7), 0);
   FILE_CLOSE_(d);
 
   std::string files = page(f, 43);

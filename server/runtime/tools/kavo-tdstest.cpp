@@ -207,6 +207,56 @@ void stale() {
 
 void idle() {}
 
+void slow_reader() {
+  char buf[16];
+  for (;;) {
+    TDS_ITASK_READ(buf, sizeof buf);
+    int16_t w = TDS_CURRENT_TCB()->own_queue;
+    TDS_AWAITIOX(&w);
+    TDS_DELAY(2);
+  }
+}
+
+void lock_holder() {
+  TDS_RESOURCE_LOCK("DISKS", 5);
+  TDS_TASK_SUSPEND();
+}
+
+// Queue figures while a slow reader drains three messages, and after a reset;
+// a lock found by name with its owner and waiters.
+void info() {
+  start_receive();
+  g_queue = -1;
+  TDS_TASK_START(slow_reader, &g_queue, 10);
+  TDS_DELAY(1);
+  char m[4] = "abc";
+  for (int i = 0; i < 3; ++i) {
+    int16_t q = g_queue;
+    TDS_ITASK_WRITE(&q, m, 3);
+  }
+  TDS_DELAY(20);
+  int32_t delivered = 0, from_queue = 0, periods = 0;
+  int64_t busy = 0, period = 0;
+  TDS_INFO_ITASK(g_queue, nullptr, nullptr, nullptr, nullptr, &delivered, &from_queue, nullptr, &periods, &busy,
+                 &period);
+  out("delivered", std::to_string(delivered));
+  out("from_queue", std::to_string(from_queue));
+  out("busy_periods", std::to_string(periods));
+  out("busy_ms", std::to_string(busy / 1000));
+  out("busy_within_period", busy > 0 && busy <= period ? "yes" : "no");
+  TDS_INFO_ITASK_RESET(g_queue);
+  TDS_INFO_ITASK(g_queue, nullptr, nullptr, nullptr, nullptr, &delivered, nullptr, nullptr, &periods, &busy, &period);
+  out("after_reset", std::to_string(delivered) + " " + std::to_string(periods) + " " + std::to_string(busy));
+  int32_t holder = TDS_TASK_START(lock_holder);
+  TDS_DELAY(1);
+  TDS_RESOURCE_INFO r{};
+  out("find", std::to_string(TDS_RESOURCE_FIND("DISKS", 5, &r)));
+  out("owner_is_holder", r.owner == holder ? "yes" : "no");
+  out("waiters", std::to_string(r.waiters));
+  out("find_other", std::to_string(TDS_RESOURCE_FIND("DISK", 4)));
+  done();
+}
+
 void activate() {
   int32_t t = TDS_TASK_START(idle);
   TDS_TASK_ACTIVATE(t);  // ready, not suspended
@@ -256,6 +306,14 @@ void opener_server() {
     int16_t tag = info[2];
     if (info[0] == 0) {
       LB_OTABLE_REPLY(nullptr, 0, nullptr, &tag);
+      continue;
+    }
+    if (n == 3 && std::memcmp(buf, "WHO", 3) == 0) {
+      int16_t rc = 0;
+      int32_t d = 0;
+      TDS_INFO_OTABLE(&rc, &d);
+      std::string r = "RC " + std::to_string(rc) + " D " + std::to_string(d);
+      LB_OTABLE_REPLY(r.data(), static_cast<int16_t>(r.size()), nullptr, &tag);
       continue;
     }
     if (n >= 4 + 68 && std::memcmp(buf, "PAGE", 4) == 0) {
@@ -322,6 +380,7 @@ void TDS_USER_MAIN() {
   if (s == "activate") activate();
   if (s == "unknown") unknown();
   if (s == "noio") noio();
-  std::fprintf(stderr, "usage: kavo-tdstest order|instances|timeout|queued|full|writeread|stale|activate|unknown|noio\n");
+  if (s == "info") info();
+  std::fprintf(stderr, "usage: kavo-tdstest order|instances|timeout|queued|full|writeread|stale|activate|unknown|noio|info|server|pair\n");
   std::exit(2);
 }
