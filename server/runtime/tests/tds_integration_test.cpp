@@ -127,6 +127,13 @@ TEST_F(TdsRun, QueueBusyFiguresResetAndLocksFoundByName) {
   EXPECT_EQ(r.values["find_other"], "0");
 }
 
+TEST_F(TdsRun, CpuLimitDelaysTheProcess) {
+  RUN r = run_scenario(node, "cpulimit", term());
+  ASSERT_EQ(r.status, 0) << r.hometerm;
+  EXPECT_GT(std::stoi(r.values["delayed_ms"]), 50) << "a task that would use two thirds of a CPU, limited to 20 %";
+  EXPECT_LT(std::stoi(r.values["cpu_percent"]), 40);
+}
+
 TEST_F(TdsRun, BrokenRulesEndTheProcessWithTheirText) {
   struct CASE {
     const char* scenario;

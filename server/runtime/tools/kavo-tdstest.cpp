@@ -11,6 +11,7 @@
 #include "platform/base/clock.h"
 #include "platform/io/fileio.h"
 #include "platform/proc/pair.h"
+#include "platform/time/time.h"
 #include "runtime/tds.h"
 #include "runtime/lb_otable.h"
 #include "runtime/lb_vadaru.h"
@@ -207,6 +208,26 @@ void stale() {
 
 void idle() {}
 
+// A task that burns CPU under a limit of 20 percent: the process is delayed.
+void cpulimit() {
+  start_receive();
+  TDS_DELAY(1);
+  LB_OTABLE_CPU_LIMIT(20);
+  int64_t t0 = PLAT_REAL_MONO_US(), c0 = MYPROCESSTIME();
+  volatile uint64_t x = 0;
+  while (PLAT_REAL_MONO_US() - t0 < 1500000) {
+    int64_t b = MYPROCESSTIME();
+    while (MYPROCESSTIME() - b < 20000) x = x + 1;
+    TDS_DELAY(1);  // lets the $RECEIVE task see the process-time signals
+  }
+  int64_t wall = PLAT_REAL_MONO_US() - t0, cpu = MYPROCESSTIME() - c0;
+  int64_t delayed = 0;
+  LB_OTABLE_CPU_LIMIT_INFO(nullptr, nullptr, &delayed);
+  out("delayed_ms", std::to_string(delayed / 1000));
+  out("cpu_percent", std::to_string(cpu * 100 / wall));
+  done();
+}
+
 void slow_reader() {
   char buf[16];
   for (;;) {
@@ -381,6 +402,7 @@ void TDS_USER_MAIN() {
   if (s == "unknown") unknown();
   if (s == "noio") noio();
   if (s == "info") info();
+  if (s == "cpulimit") cpulimit();
   std::fprintf(stderr, "usage: kavo-tdstest order|instances|timeout|queued|full|writeread|stale|activate|unknown|noio|info|server|pair\n");
   std::exit(2);
 }
