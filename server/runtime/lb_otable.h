@@ -127,11 +127,20 @@ struct OT_PAIR {
 };
 const OT_PAIR* LB_OTABLE_PAIR();
 int16_t LB_OTABLE_BACKUPCPU(int16_t cpu = -3);  // -3: the parameter omitted
+// -1 in a primary; in a backup it returns only at the takeover, with the
+// checkpointed pair words, and gives 0.
 int16_t LB_OTABLE_NORMAL_STARTUP();
 int16_t LB_OTABLE_CREATE_BACKUP();
 int16_t LB_OTABLE_CREATE_BACKUP2(const char* msg, int16_t count);
 int16_t LB_OTABLE_CREATE_BACKUP_SM(const char* msg, int16_t count);
 void LB_OTABLE_CHECKPOINT();
+// Keeps this process's CPU use below percent (1..99; 0 ends the limit) by
+// delaying the whole process. Returns the previous limit; without a value
+// (-1) or with one above 99 nothing changes.
+int16_t LB_OTABLE_CPU_LIMIT(int16_t percent = -1);
+// When the limit was set (elapsed and CPU time, microseconds) and the time
+// delayed since.
+void LB_OTABLE_CPU_LIMIT_INFO(int64_t* start_elapsed, int64_t* start_cpu, int64_t* total_delay);
 // Supplied by the program (weak default: nothing): called after the backup
 // has its startup sequence, to checkpoint the program's own areas.
 void LB_CHECKPOINT_BACKUP();

@@ -260,11 +260,23 @@ int16_t TDS_INFO_ITASK_NBR(int32_t task = -1);
 int16_t TDS_INFO_ITASK_PFULL(int16_t queue = -1);
 int16_t TDS_INFO_ITASK_READ_POSTED(int16_t queue = -1);
 int16_t TDS_INFO_TASK_ITASK_READ_POSTED();
+// Queue figures (queue -1: the caller's own). Busy: the queue held
+// messages; a busy period ends when it becomes empty. The period is the time
+// since the queue was made or last reset.
 void TDS_INFO_ITASK(int16_t queue, int32_t* queued = nullptr, int32_t* peak = nullptr, int32_t* depth = nullptr,
                     int32_t* timeouts = nullptr, int32_t* delivered = nullptr, int32_t* from_queue = nullptr,
-                    int64_t* avg_queue_time = nullptr);
+                    int64_t* avg_queue_time = nullptr, int32_t* busy_periods = nullptr,
+                    int64_t* busy_time = nullptr, int64_t* period_length = nullptr);
+// Resets the peak, the time-outs and the delivery and busy figures, and
+// starts a new period.
+void TDS_INFO_ITASK_RESET(int16_t queue = -1);
 void TDS_INFO_ITASK_LASTMSG(int16_t* reply_tag = nullptr, int32_t* sender = nullptr, int64_t* queued_at = nullptr,
-                            int32_t* reply_limit = nullptr, int16_t* sysmsg = nullptr);
+                            int32_t* reply_limit = nullptr, int16_t* sysmsg = nullptr,
+                            int16_t* sender_queue = nullptr, int64_t* time_in_queue = nullptr);
+// The opener table's result code and data-opener number of the last
+// $RECEIVE message the calling task received.
+void TDS_INFO_OTABLE(int16_t* result = nullptr, int32_t* data_opener = nullptr);
+int16_t TDS_INFO_OTABLE_OCOMMAND();
 ITASK* TDS_ITASK_FIND(int16_t queue);
 void TDS_TASK_RECEIVE();
 void TDS_TASK_RECEIVE_THROWAWAY();
@@ -290,6 +302,14 @@ void TDS_RESOURCE_LOCK(const char* name, int16_t name_len, const char* text = nu
                        int32_t tag = -1);
 int16_t TDS_RESOURCE_LOCK_CHECK(const char* name, int16_t name_len);
 int16_t TDS_RESOURCE_UNLOCK(const char* name, int16_t name_len);
+struct TDS_RESOURCE_INFO {
+  int32_t index;    // its place in the resource table
+  int32_t owner;    // the task holding the lock
+  int16_t name_len;
+  int32_t waiters;  // tasks waiting for it
+};
+// -1 with the record of a lock of exactly that name, else 0.
+int16_t TDS_RESOURCE_FIND(const char* name, int16_t name_len, TDS_RESOURCE_INFO* record = nullptr);
 
 // Server-class sends: no server-class facility exists on this platform; a
 // send fails at once with error 14 (no such device) and is counted.
@@ -297,8 +317,20 @@ int16_t TDS_SERVERCLASS_SEND(const char* monitor, int16_t monitor_len, const cha
                              int16_t class_len, char* buffer, int32_t request_len, int32_t reply_max,
                              int32_t timeout = -1, int16_t flags = 0, int32_t* reply_len = nullptr);
 int16_t TDS_SERVERCLASS_SEND_INFO(int16_t* pathway_error = nullptr, int16_t* fs_error = nullptr);
+// The time (processor clock, microseconds) of the calling task's last send.
+void TDS_INFO_PATHSEND_LAST(int64_t* time = nullptr);
 void TDS_INFO_PATHSEND(int16_t reset = 0, int16_t* in_progress = nullptr, int16_t* peak_since_reset = nullptr,
                        int16_t* peak_ever = nullptr);
+
+// The process stops (with its pair) when its last data opener closes.
+void TDS_AUTOSTOP();
+
+// Thin forms of the run-time library's routines. C_HEAP_CHECK: 0 when the
+// heap is sound (this platform's allocator checks itself at every call and
+// ends the process on damage, so there is nothing to report).
+void* C_MALLOC(size_t size);
+const void* C_MEMCHR(const void* area, int c, size_t n);
+int C_HEAP_CHECK();
 
 // The program's arguments, kept by the runtime's main.
 extern int TDS_MAIN_ARGC;

@@ -345,7 +345,8 @@ int16_t TDS_INFO_ITASK_READ_POSTED(int16_t queue) {
 int16_t TDS_INFO_TASK_ITASK_READ_POSTED() { return tds_g.current->read_kind != 0 ? -1 : 0; }
 
 void TDS_INFO_ITASK(int16_t queue, int32_t* queued, int32_t* peak, int32_t* depth, int32_t* timeouts,
-                    int32_t* delivered, int32_t* from_queue, int64_t* avg_queue_time) {
+                    int32_t* delivered, int32_t* from_queue, int64_t* avg_queue_time, int32_t* busy_periods,
+                    int64_t* busy_time, int64_t* period_length) {
   ITASK* q = TDS_ITASK_FIND(queue == -1 ? tds_g.current->own_queue : queue);
   if (q == nullptr) return;
   if (queued != nullptr) *queued = static_cast<int32_t>(q->messages.size());
@@ -356,11 +357,47 @@ void TDS_INFO_ITASK(int16_t queue, int32_t* queued, int32_t* peak, int32_t* dept
   if (from_queue != nullptr) *from_queue = static_cast<int32_t>(q->delivered_from_queue);
   if (avg_queue_time != nullptr)
     *avg_queue_time = q->delivered_from_queue != 0 ? q->queue_time / q->delivered_from_queue : 0;
+  int64_t now = tds_now();
+  if (busy_periods != nullptr) *busy_periods = static_cast<int32_t>(q->busy_periods);
+  if (busy_time != nullptr) *busy_time = q->busy_time + (q->busy_since != 0 ? now - q->busy_since : 0);
+  if (period_length != nullptr) *period_length = now - q->period_start;
+}
+
+void TDS_INFO_ITASK_RESET(int16_t queue) {
+  ITASK* q = TDS_ITASK_FIND(queue == -1 ? tds_g.current->own_queue : queue);
+  if (q == nullptr) return;
+  int64_t now = tds_now();
+  q->peak = static_cast<int64_t>(q->messages.size());
+  q->timeouts = 0;
+  q->delivered = 0;
+  q->delivered_from_queue = 0;
+  q->queue_time = 0;
+  q->busy_periods = 0;
+  q->busy_time = 0;
+  if (q->busy_since != 0) q->busy_since = now;  // a busy period goes on into the new period
+  q->period_start = now;
+}
+
+void TDS_INFO_OTABLE(int16_t* result, int32_t* data_opener) {
+  const char* tr = tds_g.current->trailer;
+  if (result != nullptr) *result = be_get_i16(tr, 34);
+  if (data_opener != nullptr) *data_opener = be_get_i32(tr, 36);
+}
+
+int16_t TDS_INFO_OTABLE_OCOMMAND() {
+  int16_t r = 0;
+  TDS_INFO_OTABLE(&r);
+  return r;
 }
 
 void TDS_INFO_ITASK_LASTMSG(int16_t* reply_tag, int32_t* sender, int64_t* queued_at, int32_t* reply_limit,
-                            int16_t* sysmsg) {
+                            int16_t* sysmsg, int16_t* sender_queue, int64_t* time_in_queue) {
   TCB* t = tds_g.current;
+  if (sender_queue != nullptr) {
+    TCB* from = TDS_TCB(t->current.sender);
+    *sender_queue = from != nullptr ? from->own_queue : int16_t{-1};
+  }
+  if (time_in_queue != nullptr) *time_in_queue = t->current.time_in_queue;
   if (reply_tag != nullptr) *reply_tag = t->last_reply_tag;
   if (sender != nullptr) *sender = t->current.sender;
   if (queued_at != nullptr) *queued_at = t->current.queued_at;
@@ -420,6 +457,21 @@ int16_t TDS_ITASK_INIT_RECEIVE(uint16_t buffer_size, int16_t receive_depth, int3
   return t->own_queue;
 }
 
+namespace {
+// Queues a $RECEIVE message block (with its trailer) for the receiver, who
+// owns it from then on.
+void queue_block(char* block, int32_t n, const int16_t* info, int16_t rc, int32_t data_opener) {
+  ITASK* q = TDS_ITASK_FIND(tds_g.recv_queue);
+  char* tr = block + tds_g.recv_block - TDS_TRAILER_LEN;
+  for (int i = 0; i < 17; ++i) be_put_i16(tr, static_cast<size_t>(2 * i), info[i]);
+  be_put_i16(tr, 34, rc);
+  be_put_i32(tr, 36, data_opener);
+  ICB m = new_message(q, block, n);
+  m.runtime_owned = -1;  // a copying read frees it; a read by pointer takes it
+  write_detail(q, m, true);
+}
+}  // namespace
+
 void TDS_TASK_RECEIVE() {
   TDS_TASK_SETNAME_HERE();
   if (tds_g.recv_buffer == 0) {  // started alone: timers and system messages only
@@ -465,6 +517,20 @@ void TDS_TASK_RECEIVE() {
     int16_t last_pass = -1;
     int16_t rc = LB_OTABLE_CHECK(block, static_cast<int16_t>(std::min<int32_t>(n, 32767)), info, error,
                                  &data_opener, &last_pass);
+    // A CPU or node failure closes the openers that ran there one half at a
+    // time: each closed half goes to the application as a copy of the
+    // message (already answered, so without a tag), then the table is asked
+    // again.
+    while (last_pass == 0) {
+      info[2] = -1;
+      if (rc != OT_RC_DONE && tds_g.recv_queue >= 0 && TDS_ITASK_FIND(tds_g.recv_queue) != nullptr) {
+        char* copy = static_cast<char*>(LB_XMEM_GET_TRANSIENT(tds_g.recv_block));
+        std::memcpy(copy, block, static_cast<size_t>(tds_g.recv_block));
+        queue_block(copy, n, info, rc, data_opener);
+      }
+      rc = LB_OTABLE_CHECK(block, static_cast<int16_t>(std::min<int32_t>(n, 32767)), info, error, &data_opener,
+                           &last_pass);
+    }
     if (rc == OT_RC_DONE) {
       if (LB_OTABLE_TAG_OUTSTANDING(msg_tag)) {
         int16_t t = msg_tag;
@@ -473,14 +539,10 @@ void TDS_TASK_RECEIVE() {
       continue;
     }
     if (tds_g.recv_queue >= 0 && TDS_ITASK_FIND(tds_g.recv_queue) != nullptr) {
-      for (int i = 0; i < 17; ++i) be_put_i16(tr, static_cast<size_t>(2 * i), info[i]);
-      ITASK* q = TDS_ITASK_FIND(tds_g.recv_queue);
-      ICB m = new_message(q, block, n);
-      m.runtime_owned = -1;  // a copying read frees it; a read by pointer takes it
-      write_detail(q, m, true);
+      queue_block(block, n, info, rc, data_opener);
       block = static_cast<char*>(LB_XMEM_GET_TRANSIENT(tds_g.recv_block));
-    } else if (msg_tag >= 0) {
-      REPLYX(nullptr, 0, nullptr, msg_tag, FEINVALOP);
+    } else if (info[2] >= 0) {
+      REPLYX(nullptr, 0, nullptr, info[2], FEINVALOP);
     }
   }
 }

@@ -1,11 +1,13 @@
 // Startup messages between tasks, process creation, resource locks and
 // server-class sends.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/base/bigendian.h"
 #include "platform/base/errors.h"
 #include "platform/proc/proc.h"
+#include "runtime/lb_otable.h"
 #include "runtime/lb_xmem.h"
 #include "runtime/tds_internal.h"
 
@@ -224,3 +226,26 @@ void TDS_INFO_PATHSEND(int16_t reset, int16_t* in_progress, int16_t* peak_since_
   if (peak_ever != nullptr) *peak_ever = tds_g.sc_peak;
   if (reset == -1) tds_g.sc_peak_reset = 0;
 }
+
+int16_t TDS_RESOURCE_FIND(const char* name, int16_t name_len, TDS_RESOURCE_INFO* record) {
+  if (name == nullptr || name_len <= 0) return 0;
+  std::string n(name, static_cast<size_t>(name_len));
+  for (size_t i = 0; i < tds_g.resources.size(); ++i) {
+    TDS_RESOURCE* r = tds_g.resources[i];
+    if (r == nullptr || r->name != n) continue;
+    if (record != nullptr)
+      *record = TDS_RESOURCE_INFO{static_cast<int32_t>(i), r->owner, name_len, static_cast<int32_t>(r->waiters.size())};
+    return -1;
+  }
+  return 0;
+}
+
+void TDS_INFO_PATHSEND_LAST(int64_t* time) {
+  if (time != nullptr) *time = tds_g.current->sc_time;
+}
+
+void TDS_AUTOSTOP() { LB_OTABLE_AUTOSTOP(); }
+
+void* C_MALLOC(size_t size) { return std::malloc(size); }
+const void* C_MEMCHR(const void* area, int c, size_t n) { return std::memchr(area, c, n); }
+int C_HEAP_CHECK() { return 0; }

@@ -76,11 +76,11 @@ std::string wait_text(const TCB* t) {
     default: break;
   }
   if (st < 0) return "UNKNOWN";
-  char name[48];
-  int16_t len = 0;
-  if (TDS_TASK_GET_FCB(st) == nullptr || TDS_FILE_GETINFO(st, nullptr, name, sizeof name, &len) != FEOK)
-    return "GUARDIAN ???";
-  std::string n(name, static_cast<size_t>(len));
+  // The file's record, not TDS_FILE_GETINFO: the page is built by whichever
+  // task answers it, and the file belongs to the waiting task.
+  const FCB* fcb = tds_fcb(st);
+  if (fcb == nullptr || fcb->name_len <= 0) return "GUARDIAN ???";
+  std::string n(fcb->name, static_cast<size_t>(std::min<int16_t>(fcb->name_len, sizeof fcb->name)));
   // The last piece of the name (the file id), else its device or process.
   size_t dot = n.rfind('.');
   std::string last = dot == std::string::npos ? n : n.substr(dot + 1);
@@ -242,7 +242,7 @@ void TDS_UT_VADARU_FILE_STATUS_HEAD(int16_t* line, char* reply) {
 }
 
 void TDS_UT_VADARU_FILE_STATUS(int16_t* line, int16_t file, char* l) {
-  FCB* f = TDS_TASK_GET_FCB(file);
+  FCB* f = tds_fcb(file);
   if (f == nullptr) return;
   blank(l);
   std::string tm = "### $$$$ " + std::string(35, '\\') + " ##  -##### -#####  ###,###,### ";

@@ -16,7 +16,11 @@
 #include "platform/io/fileio.h"
 #include "platform/ipc/ipc.h"
 #include "platform/node/node.h"
+#include "platform/base/clock.h"
+#include "platform/proc/pair.h"
 #include "platform/proc/proc.h"
+#include "platform/proc/registry.h"
+#include <signal.h>
 #include "testing/proc_fixture.h"
 
 namespace {
@@ -89,6 +93,34 @@ TEST_F(OtableRun, StatusPagesOfARunningServer) {
   EXPECT_NE(all.find("TDS_TASK_RECEIVE"), std::string::npos) << all;
   EXPECT_NE(all.find("EXECUTING"), std::string::npos) << all;
 
+  // A page built while tasks wait on the ready list (asked by a data opener,
+  // which the server hands to the page service itself).
+  int16_t d = open("$VTST.#KAVO");
+  ASSERT_GE(d, 0);
+  char req[1600] = "PAGE";
+  be_put_i16(req, 4 + 2, 41);
+  be_put_i16(req, 4 + 6, 1);
+  int32_t got = 0;
+  ASSERT_EQ(WRITEREADX(d, req, 72, 1504, &got), 0);
+  ASSERT_EQ(got, 1504);
+  std::string ready(req, 1504);
+  all.clear();
+  for (int k = 5; k <= 18; ++k) all += line(ready, k) + "\n";
+  EXPECT_NE(all.find("READY LIST"), std::string::npos) << all;
+  EXPECT_NE(all.find("EXECUTING"), std::string::npos) << all;
+  // The receiver learns the opener table's result and data-opener number.
+  char who[64] = "WHO";
+  ASSERT_EQ(WRITEREADX(d, who, 3, sizeof who, &got), 0);
+  EXPECT_EQ(std::string(who, static_cast<size_t>(got)).substr(0, 7), "RC 5 D ");
+  EXPECT_GT(std::atoi(who + 7), 0);
+  FILE_CLOSE_(d);
+
+  std::string files = page(f, 43);
+  EXPECT_EQ(files.substr(68, 12), "F8-TDS Files");
+  all.clear();
+  for (int k = 4; k <= 18; ++k) all += line(files, k) + "\n";
+  EXPECT_NE(all.find("$RECEIVE"), std::string::npos) << all;
+
   std::string openers = page(f, 4);
   EXPECT_EQ(openers.substr(68, 10), "F3-Openers");
   EXPECT_NE(line(openers, 4).find("#VADARU"), std::string::npos) << line(openers, 4);
@@ -144,6 +176,96 @@ TEST_F(OtableRun, RepeatedSyncIdGetsTheSavedReplyWithoutRunningAgain) {
   EXPECT_EQ(ask(2, "B"), "39:") << "no longer saved with sync depth 2";
   close(s);
   FILE_CLOSE_(warm);
+}
+
+// A server on the runtime held by a process pair (the opener table makes and
+// follows the backup) survives its primary's abend.
+struct PairRun : ::testing::Test {
+  TestProcNode node;
+  bool started = false;
+  void SetUp() override {
+    if (PLAT_PROC_CPU_COUNT() < 2) GTEST_SKIP() << "a pair needs two logical CPUs";
+    node.add_program("$SYSTEM.SYSTEM.TDSTEST", KAVO_TDSTEST_PATH);
+    setenv("KAVO_TDSTEST_SCENARIO", "pair", 1);
+    int16_t h[10], detail = 0, dlen = 0;
+    char desc[64];
+    ASSERT_EQ(PROCESS_CREATE_("$SYSTEM.SYSTEM.TDSTEST", 22, nullptr, 0, nullptr, 0, nullptr, 0, -1, 0, h, &detail,
+                              1, "$VPAIR", 6, desc, sizeof desc, &dlen),
+              FEOK)
+        << detail;
+    unsetenv("KAVO_TDSTEST_SCENARIO");
+    char st[600];
+    int sl = PLAT_BUILD_STARTUP_MSG(st, "$DATA.KAVO", "$HOME", "$HOME", "");
+    ASSERT_EQ(PLAT_SEND_STARTUP_SEQUENCE(desc, dlen, st, sl, nullptr, nullptr, 0, nullptr, 0), FEOK);
+    started = true;
+  }
+};
+
+int32_t pid_of(const int16_t* h) {
+  return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(h[3])) << 16) | static_cast<uint16_t>(h[4]));
+}
+
+// Waits until the pair has a live backup other than not_pid; its members.
+bool wait_backup(int32_t not_pid, int16_t* primary, int16_t* backup) {
+  int64_t until = PLAT_REAL_MONO_US() + 10000000;
+  do {
+    if (PROCESS_GETPAIRINFO_(nullptr, nullptr, 0, nullptr, primary, backup, "$VPAIR", 6) == 0 &&
+        pid_of(backup) != not_pid && backup[0] != -1)
+      return true;
+    usleep(20000);
+  } while (PLAT_REAL_MONO_US() < until);
+  return false;
+}
+
+std::string ask(int16_t f, const char* text, int16_t* error) {
+  char b[256];
+  std::strcpy(b, text);
+  int32_t n = 0;
+  *error = 0;
+  if (WRITEREADX(f, b, static_cast<int32_t>(std::strlen(text)), sizeof b, &n) != 0) FILE_GETINFO_(f, error);
+  return std::string(b, static_cast<size_t>(std::max(n, 0)));
+}
+
+TEST_F(PairRun, OpenersReconnectToTheNewPrimaryAfterTheAbend) {
+  ASSERT_TRUE(started);
+  int16_t p[10], b[10];
+  ASSERT_TRUE(wait_backup(-1, p, b)) << "the primary made its backup";
+  EXPECT_NE(p[1], b[1]) << "in another CPU";
+  int32_t old_primary = pid_of(p), old_backup = pid_of(b);
+  int16_t f = -1, e = 0;
+  ASSERT_EQ(FILE_OPEN_("$VPAIR.#KAVO", 12, &f), FEOK);
+  EXPECT_EQ(ask(f, "one", &e), "RUN 1 " + std::to_string(old_primary));
+  EXPECT_EQ(ask(f, "two", &e), "RUN 2 " + std::to_string(old_primary));
+
+  ASSERT_EQ(kill(old_primary, SIGKILL), 0);
+  // The opener reconnects at its next request; the new primary has no entry
+  // for it until it opens again.
+  std::string r;
+  int64_t until = PLAT_REAL_MONO_US() + 5000000;
+  do {
+    r = ask(f, "three", &e);
+    if (e == FEPATHDOWN) usleep(100000);  // the old connection broke; the name moves
+  } while (e == FEPATHDOWN && PLAT_REAL_MONO_US() < until);
+  EXPECT_EQ(e, 60) << r;
+  FILE_CLOSE_(f);
+  ASSERT_EQ(FILE_OPEN_("$VPAIR.#KAVO", 12, &f), FEOK);
+  EXPECT_EQ(ask(f, "four", &e), "RUN 3 " + std::to_string(old_backup)) << "the count came by checkpoint";
+
+  // The new primary made its own backup, in the CPU where the old one ran.
+  int16_t p2[10], b2[10];
+  ASSERT_TRUE(wait_backup(old_primary, p2, b2));
+  EXPECT_EQ(pid_of(p2), old_backup);
+  EXPECT_EQ(b2[1], p[1]);
+  int16_t v = -1;
+  ASSERT_EQ(FILE_OPEN_("$VPAIR.#VADARU", 14, &v, 0, 0, 0, 1), FEOK);
+  char page[1600] = {};
+  be_put_i16(page, 2, 41);
+  be_put_i16(page, 6, 1);
+  int32_t n = 0;
+  ASSERT_EQ(WRITEREADX(v, page, 68, 1504, &n), 0);
+  EXPECT_NE(std::string(page, static_cast<size_t>(n)).find("PAIRSRV"), std::string::npos);
+  FILE_CLOSE_(v);
+  FILE_CLOSE_(f);
 }
 
 }  // namespace

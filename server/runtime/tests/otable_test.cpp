@@ -31,19 +31,19 @@ struct Otable : ::testing::Test {
   }
   int16_t next_tag = 0;
   // Receive information of a message from process pid in CPU 1, node 3.
-  std::vector<int16_t> info(int16_t io_type, int16_t file, int32_t sync_id, int32_t pid = 4242) {
+  std::vector<int16_t> info(int16_t io_type, int16_t file, int32_t sync_id, int32_t pid = 4242, int16_t cpu = 1) {
     std::vector<int16_t> i(17, 0);
     i[0] = io_type;
     i[2] = next_tag++;
     i[3] = file;
     i[4] = static_cast<int16_t>(sync_id >> 16);
     i[5] = static_cast<int16_t>(sync_id & 0xffff);
-    int16_t h[10] = {1, 1, 0, static_cast<int16_t>(pid >> 16), static_cast<int16_t>(pid & 0xffff), 0, 0, 0, 7, 3};
+    int16_t h[10] = {1, cpu, 0, static_cast<int16_t>(pid >> 16), static_cast<int16_t>(pid & 0xffff), 0, 0, 0, 7, 3};
     std::memcpy(&i[6], h, sizeof h);
     return i;
   }
   int16_t open(const std::string& qualifier, int16_t file = 1, int16_t sync_depth = 2, int32_t pid = 4242,
-               int32_t* d = nullptr) {
+               int32_t* d = nullptr, int16_t cpu = 1) {
     char m[160] = {};
     be_put_i16(m, 0, -103);
     be_put_i16(m, 6, 1);
@@ -54,7 +54,7 @@ struct Otable : ::testing::Test {
     be_put_i16(m, 38, 100);
     be_put_i16(m, 40, static_cast<int16_t>(desc.size()));
     std::memcpy(m + 100, desc.data(), desc.size());
-    auto i = info(0, file, 0, pid);
+    auto i = info(0, file, 0, pid, cpu);
     int32_t dd = 0;
     int16_t lp = 0;
     int16_t rc = LB_OTABLE_CHECK(m, 120, i.data(), 6, d ? d : &dd, &lp);
@@ -236,6 +236,81 @@ TEST(VadaruMask, NumbersAndTextsFillRunsInOrder) {
   VADARU_FILL_CSTR(a.data(), static_cast<int>(a.size()), &pos, "xy");
   VADARU_FILL_CSTR(a.data(), static_cast<int>(a.size()), &pos, "long");
   EXPECT_EQ(a, "A xy   B lo C");
+}
+
+// Openers that ran in a failed CPU are closed one half per call; the
+// failure itself goes to the application last.
+TEST_F(Otable, CpuFailureClosesOneHalfPerCallThenPassesTheMessageOn) {
+  ASSERT_EQ(open("#KAVO", 1, 0, 4001), 3);
+  ASSERT_EQ(open("#KAVO", 1, 0, 4002), 3);
+  ASSERT_EQ(open("#DATA", 1, 0, 4003), 10);
+  ASSERT_EQ(open("#KAVO", 1, 0, 5001, nullptr, 2), 3) << "a pair whose primary half runs in CPU 2";
+  // Its backup half opens from CPU 1.
+  char m[80] = {};
+  be_put_i16(m, 0, -103);
+  be_put_i16(m, 6, 1);
+  be_put_i16(m, 14, 1);
+  int16_t ph[10] = {1, 2, 0, 0, 5001, 0, 0, 0, 7, 3};
+  for (int k = 0; k < 10; ++k) be_put_i16(m, static_cast<size_t>(16 + 2 * k), ph[k]);
+  be_put_i16(m, 42, 1);
+  auto bi = info(0, 1, 0, 5002, 1);
+  ASSERT_EQ(LB_OTABLE_CHECK(m, 80, bi.data(), 6, nullptr, nullptr), 9);
+  int16_t bt = bi[2];
+  LB_OTABLE_REPLY(nullptr, 0, nullptr, &bt);
+  ASSERT_EQ(LB_OTABLE_ENTRY(4)->backup_file, 1);
+
+  char down[8] = {};
+  be_put_i16(down, 0, -100);
+  be_put_i32(down, 2, 3);
+  be_put_i16(down, 6, 1);
+  auto di = info(0, -1, 0);
+  for (int k = 6; k < 16; ++k) di[static_cast<size_t>(k)] = -1;  // the system's null sender
+  sent.clear();
+  std::vector<std::pair<int16_t, int32_t>> calls;
+  int16_t lp = 0;
+  int32_t d = 0;
+  int16_t rc = LB_OTABLE_CHECK(down, 8, di.data(), 6, &d, &lp);
+  ASSERT_EQ(sent.size(), 1u) << "the failure message is answered at once";
+  while (lp == 0 && calls.size() < 10) {
+    calls.push_back({rc, d});
+    di[2] = -1;
+    rc = LB_OTABLE_CHECK(down, 8, di.data(), 6, &d, &lp);
+  }
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(lp, -1);
+  std::vector<std::pair<int16_t, int32_t>> want = {{4, 1}, {4, 2}, {10, 0}, {9, 3}};
+  EXPECT_EQ(calls, want) << "three primary halves, then the pair's backup half";
+  EXPECT_EQ(LB_OTABLE_ENTRY(1), nullptr);
+  EXPECT_EQ(LB_OTABLE_ENTRY(3), nullptr);
+  ASSERT_NE(LB_OTABLE_ENTRY(4), nullptr) << "the pair keeps its primary half";
+  EXPECT_EQ(LB_OTABLE_ENTRY(4)->backup_file, 0);
+  EXPECT_EQ(LB_OTABLE_COUNTERS()->in_use, 1);
+
+  // Loss of the node: its remaining opener goes.
+  char lost[12] = {};
+  be_put_i16(lost, 0, -110);
+  be_put_i32(lost, 8, 3);
+  di = info(0, -1, 0);
+  for (int k = 6; k < 16; ++k) di[static_cast<size_t>(k)] = -1;
+  rc = LB_OTABLE_CHECK(lost, 12, di.data(), 6, &d, &lp);
+  EXPECT_EQ(rc, 4);
+  EXPECT_EQ(lp, 0);
+  di[2] = -1;
+  EXPECT_EQ(LB_OTABLE_CHECK(lost, 12, di.data(), 6, &d, &lp), 1);
+  EXPECT_EQ(lp, -1);
+  EXPECT_EQ(LB_OTABLE_ENTRIES_ALLOCATED(), 0);
+}
+
+TEST_F(Otable, BackupCpuAndCpuLimitSettings) {
+  EXPECT_EQ(LB_OTABLE_BACKUPCPU(), -1) << "nothing set";
+  EXPECT_EQ(LB_OTABLE_BACKUPCPU(-1), -1);
+  EXPECT_EQ(LB_OTABLE_PAIR()->backup_wanted, 0);
+  EXPECT_EQ(LB_OTABLE_CPU_LIMIT(100), 0) << "100 is ignored";
+  EXPECT_EQ(LB_OTABLE_CPU_LIMIT(), 0);
+  EXPECT_EQ(LB_OTABLE_CPU_LIMIT(50), 0);
+  EXPECT_EQ(LB_OTABLE_CPU_LIMIT(30), 50);
+  EXPECT_EQ(LB_OTABLE_CPU_LIMIT(-4), 30);
+  EXPECT_EQ(LB_OTABLE_CPU_LIMIT(0), 30);
 }
 
 }  // namespace

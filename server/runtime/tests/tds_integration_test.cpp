@@ -112,6 +112,28 @@ TEST_F(TdsRun, StaleTimerExpiryWakesNobody) {
   EXPECT_GE(std::stoi(r.values["delayed_ms"]), 450);
 }
 
+TEST_F(TdsRun, QueueBusyFiguresResetAndLocksFoundByName) {
+  RUN r = run_scenario(node, "info", term());
+  ASSERT_EQ(r.status, 0) << r.hometerm;
+  EXPECT_EQ(r.values["delivered"], "3");
+  EXPECT_EQ(r.values["from_queue"], "2") << "the first went straight to the waiting reader";
+  EXPECT_EQ(r.values["busy_periods"], "1");
+  EXPECT_EQ(r.values["busy_within_period"], "yes");
+  EXPECT_GE(std::stoi(r.values["busy_ms"]), 15) << "two 20 ms delays of the reader with messages queued";
+  EXPECT_EQ(r.values["after_reset"], "0 0 0");
+  EXPECT_EQ(r.values["find"], "-1");
+  EXPECT_EQ(r.values["owner_is_holder"], "yes");
+  EXPECT_EQ(r.values["waiters"], "0");
+  EXPECT_EQ(r.values["find_other"], "0");
+}
+
+TEST_F(TdsRun, CpuLimitDelaysTheProcess) {
+  RUN r = run_scenario(node, "cpulimit", term());
+  ASSERT_EQ(r.status, 0) << r.hometerm;
+  EXPECT_GT(std::stoi(r.values["delayed_ms"]), 50) << "a task that would use two thirds of a CPU, limited to 20 %";
+  EXPECT_LT(std::stoi(r.values["cpu_percent"]), 40);
+}
+
 TEST_F(TdsRun, BrokenRulesEndTheProcessWithTheirText) {
   struct CASE {
     const char* scenario;

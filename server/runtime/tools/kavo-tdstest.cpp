@@ -5,10 +5,16 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
+#include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
 #include "platform/io/fileio.h"
+#include "platform/proc/pair.h"
+#include "platform/time/time.h"
 #include "runtime/tds.h"
 #include "runtime/lb_otable.h"
+#include "runtime/lb_vadaru.h"
 
 namespace {
 
@@ -202,6 +208,76 @@ void stale() {
 
 void idle() {}
 
+// A task that burns CPU under a limit of 20 percent: the process is delayed.
+void cpulimit() {
+  start_receive();
+  TDS_DELAY(1);
+  LB_OTABLE_CPU_LIMIT(20);
+  int64_t t0 = PLAT_REAL_MONO_US(), c0 = MYPROCESSTIME();
+  volatile uint64_t x = 0;
+  while (PLAT_REAL_MONO_US() - t0 < 1500000) {
+    int64_t b = MYPROCESSTIME();
+    while (MYPROCESSTIME() - b < 20000) x = x + 1;
+    TDS_DELAY(1);  // lets the $RECEIVE task see the process-time signals
+  }
+  int64_t wall = PLAT_REAL_MONO_US() - t0, cpu = MYPROCESSTIME() - c0;
+  int64_t delayed = 0;
+  LB_OTABLE_CPU_LIMIT_INFO(nullptr, nullptr, &delayed);
+  out("delayed_ms", std::to_string(delayed / 1000));
+  out("cpu_percent", std::to_string(cpu * 100 / wall));
+  done();
+}
+
+void slow_reader() {
+  char buf[16];
+  for (;;) {
+    TDS_ITASK_READ(buf, sizeof buf);
+    int16_t w = TDS_CURRENT_TCB()->own_queue;
+    TDS_AWAITIOX(&w);
+    TDS_DELAY(2);
+  }
+}
+
+void lock_holder() {
+  TDS_RESOURCE_LOCK("DISKS", 5);
+  TDS_TASK_SUSPEND();
+}
+
+// Queue figures while a slow reader drains three messages, and after a reset;
+// a lock found by name with its owner and waiters.
+void info() {
+  start_receive();
+  g_queue = -1;
+  TDS_TASK_START(slow_reader, &g_queue, 10);
+  TDS_DELAY(1);
+  char m[4] = "abc";
+  for (int i = 0; i < 3; ++i) {
+    int16_t q = g_queue;
+    TDS_ITASK_WRITE(&q, m, 3);
+  }
+  TDS_DELAY(20);
+  int32_t delivered = 0, from_queue = 0, periods = 0;
+  int64_t busy = 0, period = 0;
+  TDS_INFO_ITASK(g_queue, nullptr, nullptr, nullptr, nullptr, &delivered, &from_queue, nullptr, &periods, &busy,
+                 &period);
+  out("delivered", std::to_string(delivered));
+  out("from_queue", std::to_string(from_queue));
+  out("busy_periods", std::to_string(periods));
+  out("busy_ms", std::to_string(busy / 1000));
+  out("busy_within_period", busy > 0 && busy <= period ? "yes" : "no");
+  TDS_INFO_ITASK_RESET(g_queue);
+  TDS_INFO_ITASK(g_queue, nullptr, nullptr, nullptr, nullptr, &delivered, nullptr, nullptr, &periods, &busy, &period);
+  out("after_reset", std::to_string(delivered) + " " + std::to_string(periods) + " " + std::to_string(busy));
+  int32_t holder = TDS_TASK_START(lock_holder);
+  TDS_DELAY(1);
+  TDS_RESOURCE_INFO r{};
+  out("find", std::to_string(TDS_RESOURCE_FIND("DISKS", 5, &r)));
+  out("owner_is_holder", r.owner == holder ? "yes" : "no");
+  out("waiters", std::to_string(r.waiters));
+  out("find_other", std::to_string(TDS_RESOURCE_FIND("DISK", 4)));
+  done();
+}
+
 void activate() {
   int32_t t = TDS_TASK_START(idle);
   TDS_TASK_ACTIVATE(t);  // ready, not suspended
@@ -226,8 +302,9 @@ void noio() {
 
 }  // namespace
 
-// A server on the opener table: status pages come from the table; each data
-// request of another opener runs here once and is answered with the count of
+// A server on the opener table: status pages come from the table ("PAGE"
+// and a page request from a data opener: the page while two new tasks are
+// ready); each other data request of another opener runs here once and is answered with the count of
 // requests run so far.
 void sleeper() {
   TDS_TASK_SETNAME("SLEEPER", 7);
@@ -252,7 +329,57 @@ void opener_server() {
       LB_OTABLE_REPLY(nullptr, 0, nullptr, &tag);
       continue;
     }
+    if (n == 3 && std::memcmp(buf, "WHO", 3) == 0) {
+      int16_t rc = 0;
+      int32_t d = 0;
+      TDS_INFO_OTABLE(&rc, &d);
+      std::string r = "RC " + std::to_string(rc) + " D " + std::to_string(d);
+      LB_OTABLE_REPLY(r.data(), static_cast<int16_t>(r.size()), nullptr, &tag);
+      continue;
+    }
+    if (n >= 4 + 68 && std::memcmp(buf, "PAGE", 4) == 0) {
+      // A status page built while two new tasks wait on the ready list.
+      TDS_TASK_START(idle);
+      TDS_TASK_START(idle);
+      LB_VADARU_BRANCH(buf + 4, 68, &tag);
+      continue;
+    }
     std::string r = "RUN " + std::to_string(++runs) + " " + std::string(buf, static_cast<size_t>(std::min(n, 40)));
+    LB_OTABLE_REPLY(r.data(), static_cast<int16_t>(r.size()), nullptr, &tag);
+  }
+}
+
+// A server held by a process pair: the primary makes its backup in the next
+// CPU that answers and checkpoints the count of requests run; the backup
+// waits in its start-up and, at the takeover, goes on from the checkpointed
+// count and makes its own backup. Each data request is answered with
+// "RUN <count> <pid>".
+char g_runs[4];
+
+void LB_CHECKPOINT_BACKUP() { CHECKPOINTX(1, g_runs, sizeof g_runs); }
+
+void pair_server() {
+  PLAT_CHECKPOINT_AREA(1, g_runs, sizeof g_runs);
+  bool primary = LB_OTABLE_NORMAL_STARTUP() != 0;
+  TDS_TASK_SETNAME("PAIRSRV", 7);
+  TDS_ITASK_INIT_RECEIVE(2000, 5);
+  if (primary) LB_OTABLE_BACKUPCPU(-2);
+  static char buf[2000];
+  for (;;) {
+    TDS_ITASK_READ(buf, sizeof buf);
+    int16_t q = TDS_CURRENT_TCB()->own_queue;
+    int32_t n = 0;
+    TDS_AWAITIOX(&q, nullptr, &n);
+    int16_t info[17];
+    TDS_FILE_GETRECEIVEINFO(info);
+    int16_t tag = info[2];
+    if (info[0] == 0) {
+      LB_OTABLE_REPLY(nullptr, 0, nullptr, &tag);
+      continue;
+    }
+    be_put_i32(g_runs, 0, be_get_i32(g_runs, 0) + 1);
+    CHECKPOINTX(1, g_runs, sizeof g_runs);
+    std::string r = "RUN " + std::to_string(be_get_i32(g_runs, 0)) + " " + std::to_string(getpid());
     LB_OTABLE_REPLY(r.data(), static_cast<int16_t>(r.size()), nullptr, &tag);
   }
 }
@@ -263,6 +390,7 @@ void TDS_USER_MAIN() {
   // from its environment.
   if (s.empty() && std::getenv("KAVO_TDSTEST_SCENARIO") != nullptr) s = std::getenv("KAVO_TDSTEST_SCENARIO");
   if (s == "server") opener_server();
+  if (s == "pair") pair_server();
   if (s == "order") order();
   if (s == "instances") instances();
   if (s == "timeout") timeout();
@@ -273,6 +401,8 @@ void TDS_USER_MAIN() {
   if (s == "activate") activate();
   if (s == "unknown") unknown();
   if (s == "noio") noio();
-  std::fprintf(stderr, "usage: kavo-tdstest order|instances|timeout|queued|full|writeread|stale|activate|unknown|noio\n");
+  if (s == "info") info();
+  if (s == "cpulimit") cpulimit();
+  std::fprintf(stderr, "usage: kavo-tdstest order|instances|timeout|queued|full|writeread|stale|activate|unknown|noio|info|server|pair\n");
   std::exit(2);
 }
