@@ -458,9 +458,16 @@ TEST_F(ZoneTest, TimeAndTimestampGiveLocalCivilTime) {
 TEST(ProcessTime, CountsThisProcessesCpuTime) {
   int64_t t0 = MYPROCESSTIME();
   volatile uint64_t x = 0;
+  // Spin until the CPU time moves on by 10 ms; on a loaded machine that can take
+  // far longer than 10 ms of wall time, so the wall limit is only a safety stop.
   int64_t start = PLAT_REAL_MONO_US();
-  while (PLAT_REAL_MONO_US() - start < 30000) x = x + 1;
-  int64_t t1 = MYPROCESSTIME();
+  int64_t t1 = t0;
+  while (t1 - t0 < 10000 && PLAT_REAL_MONO_US() - start < 20000000) {
+    for (int i = 0; i < 100000; ++i) x = x + 1;
+    t1 = MYPROCESSTIME();
+  }
   EXPECT_GT(t0, 0);
   EXPECT_GE(t1 - t0, 10000);
+  // CPU time of one thread cannot run ahead of the wall clock.
+  EXPECT_LE(t1 - t0, PLAT_REAL_MONO_US() - start + 20000);
 }
