@@ -1,0 +1,265 @@
+#include "history/hs_batch.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "history/hs_msg.h"
+#include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
+#include "platform/time/time.h"
+#include "platform/base/errors.h"
+#include "platform/names/names.h"
+#include "runtime/lb_xmem.h"
+#include "runtime/tds.h"
+#include "util/ut_codes.h"
+#include "util/ut_log.h"
+
+namespace {
+
+void default_queue_data(int16_t queue, int16_t type, const void* data, int32_t length) {
+  if (TDS_CURRENT_TCB() == nullptr || TDS_ITASK_FIND(queue) == nullptr) return;
+  (void)type;
+  const int16_t attrs[] = {-1, queue, -2, -7};
+  TDS_ITASK_WRITE(attrs, const_cast<char*>(static_cast<const char*>(data)), length);
+}
+
+HISTORY_QUEUE_DATA_HOOK g_queue_data = default_queue_data;
+HISTORY_DATA_CONTEXT* g_task_context = nullptr;
+
+constexpr int64_t kMinute = 60000000LL;
+
+void push_latest(XQUEUE& q, const HISTORY_INFO_PROCESS& info) {
+  LB_XQUEUE_PUSH(q, &info, sizeof info);
+  while (LB_XQUEUE_INFO_QLEN(q) > HISTORY_STARTSTOP_KEEP) LB_XQUEUE_PULL(q);
+}
+
+void copy_text(const uint8_t* rec, int off, int limit, HIST_TEXT48& out) {
+  int n = be_get_i16(rec, off);
+  if (n < 0) n = 0;
+  if (n > limit) n = limit;
+  out.length = static_cast<int16_t>(n);
+  std::memcpy(out.text, rec + off + 2, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+HISTORY_QUEUE_DATA_HOOK HISTORY_SET_QUEUE_DATA(HISTORY_QUEUE_DATA_HOOK hook) {
+  HISTORY_QUEUE_DATA_HOOK old = g_queue_data;
+  g_queue_data = hook != nullptr ? hook : default_queue_data;
+  return old;
+}
+
+HISTORY_DATA_CONTEXT* HISTORY_DATA_INIT_CONTEXT(int16_t pctrl_queue) {
+  auto* c = static_cast<HISTORY_DATA_CONTEXT*>(LB_XMEM_GET_FIXED(sizeof(HISTORY_DATA_CONTEXT)));
+  std::memset(c, 0, sizeof *c);
+  c->pctrl_queue = pctrl_queue;
+  return c;
+}
+
+void HISTORY_DATA_UT_FLUSH_REC(HISTORY_DATA_CONTEXT& c, uint8_t* rec) {
+  int16_t dl = be_get_i16(rec, HX_DATA_LENGTH);
+  if (dl <= 0) return;
+  be_put_i16(rec, HX_SEQUENCE, static_cast<int16_t>(be_get_i16(rec, HX_SEQUENCE) + 1));
+  be_put_i16(rec, HX_RECORD_LENGTH, static_cast<int16_t>(dl + HX_DATA));
+  g_queue_data(c.pctrl_queue, HISTORY_PCTRL_TYPE_WRITE, rec, dl + HX_DATA);
+  be_put_i16(rec, HX_DATA_LENGTH, 0);
+  c.flushed++;
+}
+
+void HISTORY_DATA_FLUSH(HISTORY_DATA_CONTEXT& c) {
+  for (int k = 1; k < HISTORY_KIND_SLOTS; ++k)
+    if (c.element[k] != nullptr) HISTORY_DATA_UT_FLUSH_REC(c, c.element[k]->record);
+}
+
+void HISTORY_DATA_SAVE(HISTORY_DATA_CONTEXT& c, int64_t t, int16_t kind, const uint8_t* r, int16_t length) {
+  const HISTORY_CONFIG& cfg = HISTORY_CONFIG_BLOCK();
+  if (HISTORY_STARTED != -1 || cfg.history_flag != -1) {
+    c.ignored++;
+    return;
+  }
+  // A record that could never fit a block, or a kind outside the element
+  // array, would overrun the block: it is refused.
+  if (kind < 1 || kind >= HISTORY_KIND_SLOTS || length < HR_REC_FLAGS + 2 || length > HX_DATA_MAX) {
+    char text[80];
+    std::snprintf(text, sizeof text, "History record refused - kind %d, length %d", kind, length);
+    UT_LOG_EVENT(text);
+    c.refused++;
+    return;
+  }
+  HISTORY_DATA_ELEMENT* e = c.element[kind];
+  bool new_interval = false;
+  if (e == nullptr) {
+    e = static_cast<HISTORY_DATA_ELEMENT*>(LB_XMEM_GET_FIXED(sizeof(HISTORY_DATA_ELEMENT)));
+    std::memset(e, 0, sizeof *e);
+    be_put_i16(e->record, HX_KIND, kind);
+    c.element[kind] = e;
+    new_interval = true;
+  } else if (e->block_time != t) {
+    HISTORY_DATA_UT_FLUSH_REC(c, e->record);
+    new_interval = true;
+  } else if (be_get_i16(e->record, HX_DATA_LENGTH) + length > HX_DATA_MAX) {
+    HISTORY_DATA_UT_FLUSH_REC(c, e->record);
+  }
+  if (new_interval) {
+    e->block_time = t;
+    HISTORY_INTERVAL_TEXT(t, reinterpret_cast<char*>(e->record + HX_INTERVAL_START));
+    be_put_i16(e->record, HX_SEQUENCE, 0);
+  }
+  int16_t dl = be_get_i16(e->record, HX_DATA_LENGTH);
+  std::memcpy(e->record + HX_DATA + dl, r, static_cast<size_t>(length));
+  be_put_i16(e->record, HX_DATA_LENGTH, static_cast<int16_t>(dl + length));
+  c.saved++;
+}
+
+int64_t HISTORY_INTERVAL_OF(int64_t now, int64_t interval) {
+  return ((now + interval / 2) / interval) * interval - interval;
+}
+
+int32_t HISTORY_DUMP_AT(int64_t& due, int64_t now) {
+  int64_t i = HISTORY_CONFIG_BLOCK().level[0].dump_interval;
+  if (i <= 0) return -1;
+  if (due < 0) {
+    due = -due / kMinute * kMinute;
+    return 0;
+  }
+  if (due == 0) {
+    due = now / kMinute * kMinute;
+    return 0;
+  }
+  if (due - now > 3000000) return 0;
+  // At least one interval on (a call up to 3 s early must not end the same
+  // interval twice), whole intervals at once after a long pause.
+  if (due <= now) due += ((now - due) / i) * i;
+  do due += i;
+  while (due <= now);
+  return -1;
+}
+
+int32_t HISTORY_DUMP(int64_t& due) { return HISTORY_DUMP_AT(due, JULIANTIMESTAMP()); }
+
+void HISTORY_STARTSTOP_INIT(HISTORY_STARTSTOP& lists) {
+  LB_XQUEUE_INIT(lists.started, sizeof(HISTORY_INFO_PROCESS));
+  LB_XQUEUE_INIT(lists.stopped, sizeof(HISTORY_INFO_PROCESS));
+}
+
+void HISTORY_LOAD_INFO_PROCESS(const uint8_t* record, HISTORY_INFO_PROCESS& info, int16_t length) {
+  uint8_t r[HR_PROCESS_LENGTH];
+  KAVO_REC_HIST_DTM(record, r, HR_PROCESS_LENGTH, nullptr, -1, length);
+  std::memset(&info, 0, sizeof info);
+  info.lead = -1;
+  info.cpu = be_get_i16(r, HP_CPU);
+  info.pin = be_get_i16(r, HP_PIN);
+  uint16_t pf = be_get_u16(r, HP_FLAGS);
+  info.process_type = static_cast<char>('0' + ((pf & HPF_TYPE_MASK) >> HPF_TYPE_SHIFT));
+  uint16_t f = 0;
+  if (pf & HPF_NEW) f |= HIP_NEW;
+  if (pf & HPF_GONE) f |= HIP_GONE;
+  if (pf & HPF_PAGE_FAULTING) f |= HIP_PAGE_FAULTING;
+  if (pf & HPF_PRIVILEGED) f |= HIP_PRIVILEGED;
+  if (pf & HPF_IN_INSPECT) f |= HIP_IN_INSPECT;
+  if (pf & HPF_STATE_3) f |= HIP_STATE_3;
+  info.flags = f;
+  info.history_flags = static_cast<uint16_t>(pf & (HPF_STARTED | HPF_STOPPED));
+  if (r[HP_NAME] == '$') {
+    int n = 8;
+    while (n > 0 && r[HP_NAME + n - 1] == ' ') --n;
+    std::memcpy(info.name, r + HP_NAME, static_cast<size_t>(n));
+    std::memcpy(info.name2, r + HP_NAME, static_cast<size_t>(n));
+    info.name_length = info.name2_length = static_cast<int16_t>(n);
+  }
+  copy_text(r, HP_PROGRAM_FILE, 47, info.program_file);
+  copy_text(r, HP_HOME_TERMINAL, 47, info.home_terminal);
+  copy_text(r, HP_ANCESTOR, 17, info.ancestor);
+  copy_text(r, HP_LOGIN_NAME, 32, info.login_name);
+  if (info.program_file.length > 0) {
+    char piece[48];
+    int16_t pl = 0;
+    if (FILENAME_DECOMPOSE_(info.program_file.text, info.program_file.length, piece, sizeof piece, &pl, 2,
+                            FILENAME_DECOMPOSE_NODEFAULTS) == 0 &&
+        pl > 0) {
+      if (pl > 8) pl = 8;
+      std::memcpy(info.program_piece, piece, static_cast<size_t>(pl));
+      info.program_piece_length = pl;
+    }
+  }
+  info.device_type = be_get_i16(r, HP_DEVICE_TYPE);
+  info.device_subtype = be_get_i16(r, HP_DEVICE_SUBTYPE);
+  info.started_device_type = be_get_i16(r, HP_STARTED_DEVICE_TYPE);
+  info.started_device_subtype = be_get_i16(r, HP_STARTED_DEVICE_SUBTYPE);
+  UT_ACTUAL_DEVICE_TYPE_ASCII(info.device_type, info.device_subtype, -1, info.device_text,
+                              static_cast<int16_t>(sizeof info.device_text), &info.device_text_length);
+  info.job_id = be_get_i16(r, HP_JOB_ID);
+  info.stop_time = be_get_i64(r, HP_STOP_TIME);
+  info.creation_time = be_get_i64(r, HP_CREATION_TIME);
+  info.user_id = be_get_i16(r, HP_USER_ID);
+  int32_t samples = be_get_i32(r, HP_SAMPLE_COUNT);
+  if (samples > 0) {
+    info.priority_current = static_cast<int16_t>(be_get_i32(r, HP_PRIORITY_CURRENT_SUM) / samples);
+    info.priority_initial = static_cast<int16_t>(be_get_i32(r, HP_PRIORITY_INITIAL_SUM) / samples);
+  }
+  info.primary = (pf & HPF_PRIMARY) ? 1 : 0;
+}
+
+void HISTORY_UPDATE_STARTSTOP(HISTORY_STARTSTOP& lists, const uint8_t* record, int16_t length) {
+  HISTORY_INFO_PROCESS info;
+  HISTORY_LOAD_INFO_PROCESS(record, info, length);
+  bool raw = (be_get_u16(record, HR_REC_FLAGS) & HR_FLAG_RAW_COPY) != 0;
+  if (raw && (info.history_flags & HPF_STARTED)) push_latest(lists.started, info);
+  if (info.history_flags & HPF_STOPPED) push_latest(lists.stopped, info);
+}
+
+int16_t HISTORY_PROCESS_MESSAGE(HISTORY_DATA_CONTEXT& c, HISTORY_STARTSTOP* lists, const uint8_t* m, int32_t length,
+                                int64_t now) {
+  int32_t rl = length >= HM_HEADER + HR_REC_FLAGS + 2 ? be_get_i16(m + HM_HEADER, HR_REC_LENGTH) : -1;
+  if (m == nullptr || rl < HR_REC_FLAGS + 2 || rl > length - HM_HEADER) {
+    UT_LOG_EVENT("History message refused - record length outside the message");
+    c.refused++;
+    return 0;
+  }
+  int64_t i = HISTORY_CONFIG_BLOCK().level[0].dump_interval;
+  if (i <= 0) {
+    c.ignored++;
+    return 0;
+  }
+  int16_t kind = be_get_i16(m, HM_KIND);
+  const uint8_t* r = m + HM_HEADER;
+  int64_t t = HISTORY_INTERVAL_OF(now, i);
+  if (kind == HK_PROCESS) {
+    if (lists != nullptr) HISTORY_UPDATE_STARTSTOP(*lists, r, static_cast<int16_t>(rl));
+    if (be_get_u16(r, HR_REC_FLAGS) & HR_FLAG_RAW_COPY) return 0;
+  }
+  int64_t before = c.saved;
+  HISTORY_DATA_SAVE(c, t, kind, r, static_cast<int16_t>(rl));
+  return c.saved != before ? -1 : 0;
+}
+
+HISTORY_DATA_CONTEXT* HISTORY_TASK_CONTEXT() { return g_task_context; }
+
+void TASK_COLLECTOR_HISTORY() {
+  TDS_TASK_SETNAME("TASK_COLLECTOR_HISTORY", 22);
+  int16_t pq = -1;
+  TDS_STARTUP_MSG_READ({&pq});
+  int32_t lo = 0, hi = 0;
+  TDS_STARTUP_MSG_READ32({&lo, &hi});
+  auto* lists = reinterpret_cast<HISTORY_STARTSTOP*>(
+      static_cast<uintptr_t>((static_cast<uint64_t>(static_cast<uint32_t>(hi)) << 32) | static_cast<uint32_t>(lo)));
+  HISTORY_DATA_CONTEXT* c = HISTORY_DATA_INIT_CONTEXT(pq);
+  g_task_context = c;
+  bool pending = false;
+  for (;;) {
+    TDS_ITASK_READ_PTR();
+    int16_t q = TDS_CURRENT_TCB()->own_queue;
+    char* buf = nullptr;
+    int32_t n = 0;
+    int16_t cc = TDS_AWAITIOX(&q, &buf, &n, nullptr, pending ? HISTORY_IDLE_FLUSH_CS : -1);
+    if (cc != 0 && TDS_CURRENT_TCB()->current.error == FETIMEDOUT) {
+      HISTORY_DATA_FLUSH(*c);
+      pending = false;
+      continue;
+    }
+    if (buf == nullptr) continue;
+    if (HISTORY_CONFIG_BLOCK().level[0].dump_interval > 0) pending = true;
+    HISTORY_PROCESS_MESSAGE(*c, lists, reinterpret_cast<const uint8_t*>(buf), n, JULIANTIMESTAMP());
+    LB_XMEM_PUT(buf);
+  }
+}

@@ -1,0 +1,77 @@
+// The history batching task of the main process: it receives every history
+// message 1008, files each entity record under its history interval and
+// packs the records of one kind and interval into HSTXXDB_RECORDs, which it
+// hands to process control as history-write messages (type 7). It always
+// drains its queue, also while history is off, so that its producers never
+// wait for room. It keeps the lists of the latest started and stopped
+// processes.
+#pragma once
+
+#include <cstdint>
+
+#include "history/hs_db.h"
+#include "history/hs_records.h"
+#include "runtime/lb_queue.h"
+
+constexpr int32_t HISTORY_TASK_QUEUE_DEPTH = 4000;
+constexpr int32_t HISTORY_TASK_STACK = 128000;
+constexpr int32_t HISTORY_IDLE_FLUSH_CS = 200;
+constexpr int16_t HISTORY_PCTRL_TYPE_WRITE = 7;
+constexpr int32_t HISTORY_STARTSTOP_KEEP = 60;
+
+// Process control's queueing of a message with a copy of the data. The core
+// installs its PCTRL_QUEUE_DATA; until then the data goes to the given
+// inter-task queue as a copy, never waiting for room (inside a task
+// runtime), and is dropped otherwise.
+using HISTORY_QUEUE_DATA_HOOK = void (*)(int16_t queue, int16_t type, const void* data, int32_t length);
+HISTORY_QUEUE_DATA_HOOK HISTORY_SET_QUEUE_DATA(HISTORY_QUEUE_DATA_HOOK hook);
+
+constexpr int16_t HISTORY_KIND_SLOTS = 11;  // kinds 1 to 10
+struct HISTORY_DATA_ELEMENT {
+  int64_t block_time;           // the interval start of the record being filled
+  uint8_t record[HX_RECORD_MAX];
+};
+struct HISTORY_DATA_CONTEXT {
+  HISTORY_DATA_ELEMENT* element[HISTORY_KIND_SLOTS];  // by kind, nullptr until first used
+  int16_t pctrl_queue;
+  int64_t saved, flushed, ignored, refused;           // records saved, blocks handed on, messages
+};
+
+HISTORY_DATA_CONTEXT* HISTORY_DATA_INIT_CONTEXT(int16_t pctrl_queue);
+// Adds one packed entity record of length bytes.
+void HISTORY_DATA_SAVE(HISTORY_DATA_CONTEXT& context, int64_t interval_start, int16_t kind, const uint8_t* record,
+                       int16_t length);
+void HISTORY_DATA_FLUSH(HISTORY_DATA_CONTEXT& context);
+void HISTORY_DATA_UT_FLUSH_REC(HISTORY_DATA_CONTEXT& context, uint8_t* record);
+
+// The interval a record received at now belongs to: the interval that ends
+// at the boundary nearest to now.
+int64_t HISTORY_INTERVAL_OF(int64_t now, int64_t interval);
+
+// -1 when an interval has ended; updates the due time (see the README).
+int32_t HISTORY_DUMP(int64_t& due);
+int32_t HISTORY_DUMP_AT(int64_t& due, int64_t now);
+
+// The lists of started and stopped processes (HISTORY_INFO_PROCESS
+// elements, the latest 60 each, oldest first).
+struct HISTORY_STARTSTOP {
+  XQUEUE started;
+  XQUEUE stopped;
+};
+void HISTORY_STARTSTOP_INIT(HISTORY_STARTSTOP& lists);
+void HISTORY_UPDATE_STARTSTOP(HISTORY_STARTSTOP& lists, const uint8_t* record, int16_t length);
+// Fills the information record back from a process record (packed or not).
+void HISTORY_LOAD_INFO_PROCESS(const uint8_t* record, HISTORY_INFO_PROCESS& info, int16_t length = -1);
+
+// One 1008 message: files it (or, while history is off, drops it). Returns
+// -1 when the record went into a block.
+int16_t HISTORY_PROCESS_MESSAGE(HISTORY_DATA_CONTEXT& context, HISTORY_STARTSTOP* lists, const uint8_t* message,
+                                int32_t length, int64_t now);
+
+// The task body. Startup messages: a 16-bit one, the process-control queue
+// number; a 32-bit one whose first two values are the low and high halves of
+// the start/stop lists' address. Its own queue (depth 4000) carries 1008
+// messages, by pointer or copied; it frees each block after use.
+void TASK_COLLECTOR_HISTORY();
+// The running task's context (for status pages and tests); nullptr before.
+HISTORY_DATA_CONTEXT* HISTORY_TASK_CONTEXT();

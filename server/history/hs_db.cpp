@@ -1,0 +1,346 @@
+#include "history/hs_db.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "history/hs_records.h"
+#include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
+#include "platform/time/time.h"
+#include "platform/base/errors.h"
+#include "platform/files/kskind.h"
+#include "platform/io/fileio.h"
+#include "runtime/lb_logmsg.h"
+#include "runtime/tds.h"
+#include "util/ut_fileinfo.h"
+#include "util/ut_log.h"
+#include "util/ut_time.h"
+
+int16_t HISTORY_STARTED = 0;
+
+namespace {
+
+HISTORY_CONFIG g_config;
+bool g_config_ready = false;
+int32_t g_open_cs = 1000;
+int32_t g_retry_cs = 1000;
+
+constexpr int32_t kFreeAtLeast = 12288;
+
+bool in_tds() { return TDS_CURRENT_TCB() != nullptr; }
+
+void wait_cs(int32_t cs) {
+  if (cs <= 0) return;
+  if (in_tds())
+    TDS_DELAY(cs);
+  else
+    DELAY(cs);
+}
+
+int16_t last_error(int16_t file) {
+  int16_t e = 0;
+  FILE_GETINFO_(file, &e);
+  return e;
+}
+
+// Waited operations: they complete at issue, so the error is there at once.
+int16_t do_write(int16_t file, const uint8_t* rec, int32_t n) {
+  if (WRITEX(file, reinterpret_cast<const char*>(rec), n) == PLAT_CCE) return 0;
+  return last_error(file);
+}
+
+int16_t do_read(int16_t file, uint8_t* buf, int32_t max, int32_t* got) {
+  *got = 0;
+  if (READX(file, reinterpret_cast<char*>(buf), max, got) == PLAT_CCE) return 0;
+  int16_t e = last_error(file);
+  return e == 0 ? int16_t(FEEOF) : e;
+}
+
+void kind_picture(int16_t kind, char* out, size_t n) {
+  // ##,###
+  int v = kind < 0 ? -kind : kind;
+  if (v >= 1000)
+    std::snprintf(out, n, "%2d,%03d", v / 1000, v % 1000);
+  else
+    std::snprintf(out, n, "%6d", v);
+}
+
+const int64_t kDefaultInterval[4] = {120000000LL, 600000000LL, 3600000000LL, 86400000000LL};
+const int64_t kDefaultAge[4] = {14LL * 86400000000LL, 28LL * 86400000000LL, 60LL * 86400000000LL,
+                                600LL * 86400000000LL};
+const struct {
+  int32_t primary, secondary;
+  int16_t max;
+} kExtents[4] = {{1200, 1200, 48}, {5000, 5000, 50}, {2500, 2500, 25}, {1200, 1200, 16}};
+
+}  // namespace
+
+// --- Configuration -------------------------------------------------------
+
+HISTORY_CONFIG& HISTORY_CONFIG_BLOCK() {
+  if (!g_config_ready) HISTORY_CONFIG_DEFAULTS();
+  return g_config;
+}
+
+void HISTORY_CONFIG_DEFAULTS() {
+  g_config_ready = true;
+  std::memset(&g_config, 0, sizeof g_config);
+  for (int i = 0; i < 4; ++i) {
+    g_config.level[i].dump_interval = kDefaultInterval[i];
+    g_config.level[i].delete_age = kDefaultAge[i];
+  }
+}
+
+void HISTORY_CONFIG_SET_NAME(int16_t level, const char* name, int16_t length) {
+  if (level < 1 || level > 4 || name == nullptr || length < 0) return;
+  HISTORY_DB_ENTRY& e = HISTORY_CONFIG_BLOCK().level[level - 1];
+  int16_t n = length > 47 ? int16_t(47) : length;
+  std::memset(e.name, 0, sizeof e.name);
+  std::memcpy(e.name, name, static_cast<size_t>(n));
+  e.name_length = n;
+}
+
+int16_t HISTORY_CHECK_LEVELS() {
+  HISTORY_CONFIG& c = HISTORY_CONFIG_BLOCK();
+  static const char* const texts[4] = {"History disabled", "History disabled - HST02DB", "History disabled - HST03DB",
+                                       "History disabled - HST04DB"};
+  bool failed = false;
+  for (int i = 0; i < 4; ++i) {
+    HISTORY_DB_ENTRY& e = c.level[i];
+    e.enabled = 0;
+    if (failed || e.name_length <= 0) continue;
+    if (UT_CHECK_FILE(0, e.name, e.name_length, e.name_length, 0, HX_KEY_LENGTH, HX_RECORD_MAX, kExtents[i].primary,
+                      kExtents[i].secondary, kExtents[i].max)) {
+      e.enabled = -1;
+    } else {
+      LB_LOGMSG(3, texts[i]);
+      failed = true;
+    }
+  }
+  c.history_flag = c.level[0].enabled;
+  return c.history_flag;
+}
+
+void HISTORY_DB_SET_DELAYS(int32_t open_cs, int32_t retry_cs) {
+  g_open_cs = open_cs;
+  g_retry_cs = retry_cs;
+}
+
+void HISTORY_INTERVAL_TEXT(int64_t timestamp, char* text14) { UT_YYYYMMDDHHMMSSMMMUUU(timestamp, text14, 14); }
+
+int64_t HISTORY_INTERVAL_TIME(const char* text14) {
+  for (int i = 0; i < 14; ++i)
+    if (text14[i] < '0' || text14[i] > '9') return 0;
+  int64_t t = 0;
+  if (UT_YYYYMMDDHHMMSSMMMUUU_JTIME(text14, 14, t) == 0) return 0;
+  return t;
+}
+
+// --- Open, write -----------------------------------------------------------
+
+int16_t HSTXXDB_OPEN(const char* name, int16_t length, int16_t& file, int32_t delay_cs) {
+  if (file > 0) return 0;
+  wait_cs(delay_cs);
+  int16_t f = -1;
+  int16_t err = FILE_OPEN_(name, length, &f);
+  if (err != 0 || f < 0) {
+    LB_LOGMSG(0x2001, "UNABLE TO OPEN FILE", -1, name, length, err);
+    file = -1;
+    return err != 0 ? err : int16_t(FEBADNAME);
+  }
+  if (in_tds()) TDS_FILE_OPEN_REGISTER(f);
+  SETMODE(f, 91, 3);
+  file = f;
+  return 0;
+}
+
+void HSTXXDB_CLOSE(int16_t& file) {
+  if (file <= 0) {
+    file = -1;
+    return;
+  }
+  if (in_tds()) TDS_FILE_CLOSE_UNREGISTER(file);
+  FILE_CLOSE_(file);
+  file = -1;
+}
+
+int16_t HSTXXDB_WRITE(const char* name, int16_t length, int16_t& file, uint8_t* rec, int16_t* outcome) {
+  auto done = [&](int16_t o) {
+    if (outcome) *outcome = o;
+    return int16_t(0);
+  };
+  if (HISTORY_CONFIG_BLOCK().history_flag != -1) return done(HX_HISTORY_OFF);
+  int16_t dl = be_get_i16(rec, HX_DATA_LENGTH);
+  if (dl < 0 || dl > HX_DATA_MAX || be_get_i16(rec, HX_KIND) <= 0) {
+    LB_LOGMSG(0x4001, "BAD HISTORY RECORD - DROPPED", -1, name, length, 0);
+    return done(HX_DROPPED);
+  }
+  be_put_i16(rec, HX_RECORD_LENGTH, static_cast<int16_t>(dl + HX_DATA));
+  for (;;) {
+    if (file <= 0 && HSTXXDB_OPEN(name, length, file, g_open_cs) != 0) continue;
+    int16_t err = do_write(file, rec, dl + HX_DATA);
+    if (err == 0) return done(HX_WRITTEN);
+    if (err == FEDUP) return done(HX_DUPLICATE);
+    if (err == FENOSPACE || err == FEFILEFULL) {
+      if (HST01DB_DELETE_ON_FULL_FILE(file) > 0) continue;
+      // Nothing could be freed: going round again would never end.
+      LB_LOGMSG(0x4001, "HISTORY FILE FULL - RECORD DROPPED", file, name, length, err);
+      return done(HX_DROPPED);
+    }
+    LB_LOGMSG(0x4001, "UNABLE TO WRITE", file, name, length, err);
+    if (err == FEBADCOUNT || err == FEBOUNDSERR) return done(HX_DROPPED);  // the record itself is wrong
+    wait_cs(g_retry_cs);
+    HSTXXDB_CLOSE(file);
+  }
+}
+
+// --- Delete on full, age delete ---------------------------------------------
+
+int16_t HST01DB_READ_FOR_DELETE(int16_t kind, int16_t file, int16_t mode, int16_t& error, uint8_t* buffer,
+                                int32_t* count_read) {
+  char key[2];
+  be_put_i16(key, 0, kind);
+  error = FILE_SETKEY_(file, key, 2, 0, mode, 0, mode == 1 ? 2 : 0);
+  int32_t got = 0;
+  if (error == 0) error = do_read(file, buffer, HX_RECORD_MAX, &got);
+  if (count_read) *count_read = got;
+  return error == 0 && got >= HX_KEY_LENGTH ? -1 : 0;
+}
+
+int16_t HST01DB_DELETE_RECORD(int16_t file, int16_t& error, uint8_t* buffer) {
+  error = WRITEUPDATEX(file, reinterpret_cast<const char*>(buffer), 0) == PLAT_CCE ? 0 : last_error(file);
+  return error == 0 || error == FENOTFOUND ? -1 : 0;
+}
+
+int32_t HST01DB_DELETE_ON_FULL_FILE(int16_t file) {
+  static uint8_t buf[HX_RECORD_MAX];
+  struct First {
+    int16_t kind;
+    char start[14];
+  };
+  std::vector<First> firsts;
+  int32_t k = 1;
+  int16_t err = 0;
+  while (k <= 32767 && HST01DB_READ_FOR_DELETE(static_cast<int16_t>(k), file, 0, err, buf)) {
+    First f;
+    f.kind = be_get_i16(buf, HX_KIND);
+    std::memcpy(f.start, buf + HX_INTERVAL_START, 14);
+    firsts.push_back(f);
+    if (f.kind < k) break;  // a key below the one asked for: never go back
+    k = f.kind + 1;
+  }
+  if (firsts.empty()) return 0;
+  size_t best = 0;
+  for (size_t i = 1; i < firsts.size(); ++i)
+    if (std::memcmp(firsts[i].start, firsts[best].start, 14) < 0) best = i;
+  int32_t freed = 0;
+  while (freed < kFreeAtLeast) {
+    int32_t got = 0;
+    if (!HST01DB_READ_FOR_DELETE(firsts[best].kind, file, 1, err, buf, &got)) break;
+    if (!HST01DB_DELETE_RECORD(file, err, buf)) break;
+    freed += got;
+  }
+  return freed;
+}
+
+int16_t HSTXXDB_DELETE(const HISTORY_DB_ENTRY& e, int16_t kind, int16_t& file, int64_t now) {
+  if (file <= 0 || e.delete_age <= 0 || e.dump_interval <= 0) return -1;
+  static uint8_t buf[HX_RECORD_MAX];
+  char key[2];
+  be_put_i16(key, 0, kind);
+  if (FILE_SETKEY_(file, key, 2, 0, 1, 0, 2) != 0) {
+    LB_LOGMSG(0x2001, "UNABLE TO READ", file, e.name, e.name_length, last_error(file));
+    HSTXXDB_CLOSE(file);
+    return 0;
+  }
+  for (;;) {
+    int32_t got = 0;
+    int16_t err = do_read(file, buf, HX_RECORD_MAX, &got);
+    if (err == FEEOF) break;
+    if (err != 0) {
+      LB_LOGMSG(0x2001, "UNABLE TO READ", file, e.name, e.name_length, err);
+      HSTXXDB_CLOSE(file);
+      return 0;
+    }
+    int64_t t = HISTORY_INTERVAL_TIME(reinterpret_cast<const char*>(buf + HX_INTERVAL_START));
+    if (t == 0) {
+      char pic[16], text[64];
+      kind_picture(be_get_i16(buf, HX_KIND), pic, sizeof pic);
+      std::snprintf(text, sizeof text, "Bad time in record - ID %s (record is deleted)", pic);
+      LB_LOGMSG(0x2001, text, file, e.name, e.name_length, 0);
+    }
+    int64_t n = now != 0 ? now : JULIANTIMESTAMP();
+    if (n - t <= e.delete_age) break;
+    if (WRITEUPDATEX(file, reinterpret_cast<const char*>(buf), 0) != PLAT_CCE) {
+      LB_LOGMSG(0x2001, "UNABLE TO WRITEUPDATE", file, e.name, e.name_length, last_error(file));
+      HSTXXDB_CLOSE(file);
+      return 0;
+    }
+  }
+  return -1;
+}
+
+// --- Walking a stored record ------------------------------------------------
+
+int16_t HSTXXDB_NEXT_ENTITY(const uint8_t* rec, int32_t& position, const uint8_t*& entity, int16_t* length,
+                            int32_t available) {
+  int32_t dl = be_get_i16(rec, HX_DATA_LENGTH);
+  auto damaged = [&](const char* what) {
+    char t[96];
+    std::snprintf(t, sizeof t, "Damaged history record - %s at %d (kind %d)", what, static_cast<int>(position),
+                  static_cast<int>(be_get_i16(rec, HX_KIND)));
+    UT_LOG_EVENT(t);
+    position = dl > 0 ? dl : 0;
+    return int16_t(0);
+  };
+  if (dl < 0 || dl > HX_DATA_MAX || HX_DATA + dl > available) {
+    position = 0;
+    dl = 0;
+    return damaged("data length");
+  }
+  if (position < 0 || position >= dl) return 0;
+  int32_t left = dl - position;
+  const uint8_t* p = rec + HX_DATA + position;
+  if (left < HR_REC_FLAGS + 2) return damaged("entity header");
+  int32_t rl = be_get_i16(p, HR_REC_LENGTH);
+  if (rl < HR_REC_FLAGS + 2 || rl > left) return damaged("entity length");
+  int16_t form = be_get_i16(p, HR_REC_FORM);
+  if (form == HR_FORM_PACKED) {
+    int32_t h = be_get_i16(p, HR_HEADER_LENGTH), pk = be_get_i16(p, HR_PACKED_LENGTH);
+    if (h < HR_REC_FLAGS + 2 || pk < 0 || h + pk > rl) return damaged("packed length");
+  } else if (form != HR_FORM_RAW) {
+    return damaged("entity form");
+  }
+  entity = p;
+  if (length) *length = static_cast<int16_t>(rl);
+  position += rl;
+  return -1;
+}
+
+// --- The HST01DB writer role --------------------------------------------------
+
+void HST01DB_WRITER_INIT(HST01DB_WRITER& w) { std::memset(&w, 0, sizeof w), w.file = -1; }
+
+int16_t HST01DB_WRITER_MESSAGE(HST01DB_WRITER& w, const void* data, int32_t length) {
+  const uint8_t* d = static_cast<const uint8_t*>(data);
+  int32_t dl = length >= HX_DATA ? be_get_i16(d, HX_DATA_LENGTH) : -1;
+  if (d == nullptr || length < HX_DATA || length > HX_RECORD_MAX || dl < 0 || HX_DATA + dl > length ||
+      be_get_i16(d, HX_KIND) <= 0) {
+    UT_LOG_EVENT("History write refused - not a history database record");
+    w.refused++;
+    return -1;
+  }
+  static uint8_t rec[HX_RECORD_MAX];
+  std::memcpy(rec, d, static_cast<size_t>(HX_DATA + dl));
+  const HISTORY_DB_ENTRY& e = HISTORY_CONFIG_BLOCK().level[0];
+  int16_t outcome = HX_WRITTEN;
+  HSTXXDB_WRITE(e.name, e.name_length, w.file, rec, &outcome);
+  if (outcome == HX_WRITTEN) w.written++;
+  if (outcome == HX_DUPLICATE) w.duplicates++;
+  if (outcome == HX_DROPPED) w.dropped++;
+  return outcome;
+}
+
+void HST01DB_WRITER_CLOSE(HST01DB_WRITER& w) { HSTXXDB_CLOSE(w.file); }

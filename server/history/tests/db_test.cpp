@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "history/hs_batch.h"
+#include "history/hs_db.h"
+#include "history/hs_msg.h"
+#include "platform/base/bigendian.h"
+#include "platform/files/kskind.h"
+#include "platform/io/fileio.h"
+#include "runtime/lb_xmem.h"
+#include "testing/node_fixture.h"
+#include "util/ut_time.h"
+
+namespace {
+
+const char* kName = "$DATA.HIST.HST01DB";
+
+std::string run(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[512];
+  while (p && fgets(buf, sizeof buf, p)) out += buf;
+  if (p) pclose(p);
+  return out;
+}
+
+int64_t at(const char* text14) {
+  int64_t t = 0;
+  UT_YYYYMMDDHHMMSSMMMUUU_JTIME(text14, 14, t);
+  return t;
+}
+
+std::vector<std::vector<uint8_t>> read_kind(const char* name, int16_t kind) {
+  std::vector<std::vector<uint8_t>> out;
+  int16_t f = -1;
+  if (FILE_OPEN_(name, static_cast<int16_t>(strlen(name)), &f) != 0) return out;
+  char key[2];
+  be_put_i16(key, 0, kind);
+  FILE_SETKEY_(f, key, 2, 0, 1, 0, 2);
+  uint8_t buf[4000];
+  int32_t n = 0;
+  while (READX(f, reinterpret_cast<char*>(buf), sizeof buf, &n) == 0) out.emplace_back(buf, buf + n);
+  FILE_CLOSE_(f);
+  return out;
+}
+
+// A stored record of one kind and interval with entity records of the given
+// sizes (raw records of zeros but for their header).
+std::vector<uint8_t> stored(int16_t kind, const char* start, int16_t seq, int entities = 1, int size = 200) {
+  std::vector<uint8_t> r(static_cast<size_t>(24 + entities * size), 0);
+  be_put_i16(r.data(), HX_KIND, kind);
+  memcpy(r.data() + HX_INTERVAL_START, start, 14);
+  be_put_i16(r.data(), HX_SEQUENCE, seq);
+  be_put_i16(r.data(), HX_DATA_LENGTH, static_cast<int16_t>(entities * size));
+  be_put_i16(r.data(), HX_RECORD_LENGTH, static_cast<int16_t>(24 + entities * size));
+  for (int i = 0; i < entities; ++i) be_put_i16(r.data() + 24 + i * size, 0, static_cast<int16_t>(size));
+  return r;
+}
+
+class HistoryDb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HISTORY_CONFIG_DEFAULTS();
+    HISTORY_CONFIG_SET_NAME(1, kName, static_cast<int16_t>(strlen(kName)));
+    ASSERT_EQ(-1, HISTORY_CHECK_LEVELS());
+    HISTORY_DB_SET_DELAYS(0, 0);
+    HISTORY_STARTED = -1;
+    HST01DB_WRITER_INIT(w);
+  }
+  void TearDown() override {
+    HST01DB_WRITER_CLOSE(w);
+    HISTORY_SET_QUEUE_DATA(nullptr);
+    HISTORY_STARTED = 0;
+    HISTORY_DB_SET_DELAYS(1000, 1000);
+    HISTORY_CONFIG_DEFAULTS();
+  }
+  std::string ksfile(const std::string& cmd, const std::string& name, const std::string& args = "") {
+    return run(std::string(KSFILE) + " --node '" + node.root() + "' " + cmd + " '" + name + "' " + args + " 2>&1");
+  }
+  TestNode node;
+  HST01DB_WRITER w;
+};
+
+HST01DB_WRITER* g_writer = nullptr;
+void to_writer(int16_t, int16_t, const void* data, int32_t length) { HST01DB_WRITER_MESSAGE(*g_writer, data, length); }
+
+}  // namespace
+
+TEST_F(HistoryDb, CpuRecordsRoundTripThroughPackStoreReadUnpack) {
+  g_writer = &w;
+  HISTORY_SET_QUEUE_DATA(to_writer);
+  HISTORY_DATA_CONTEXT* c = HISTORY_DATA_INIT_CONTEXT(1000);
+  HISTORY_SET_MESSAGE_CPU(0);
+  const char* intervals[3] = {"20240501100000", "20240501100200", "20240501100400"};
+  std::map<std::pair<std::string, int>, int64_t> busy;  // what each CPU reported per interval
+  uint8_t running[4][HR_CPU_LENGTH];
+  for (int cpu = 0; cpu < 4; ++cpu) INIT_KAVO_REC_HIST_CPU(running[cpu], static_cast<int16_t>(cpu));
+  for (int i = 0; i < 3; ++i) {
+    MSG_BLOCK b;
+    UT_MSG_BLOCK_INIT(b, 1000, 0);
+    for (int cpu = 0; cpu < 4; ++cpu) {
+      for (int s = 0; s < 12; ++s) {  // samples of the interval
+        HIST_CPU_FIGURES f{};
+        f.cpu = static_cast<int16_t>(cpu);
+        f.elapsed_us = 10000000;
+        f.busy_us = 1000 * (i + 1) + 100 * cpu + s;
+        f.page_size = 4096;
+        f.disk_ios = s;
+        HISTORY_CONSOL_DETAIL_CPU_S(f, running[cpu]);
+        busy[{intervals[i], cpu}] += f.busy_us;
+      }
+      KAVO_COLLECTOR_HISTORY_ADD(HK_CPU, running[cpu], 12, 220, b);
+    }
+    // The main process unloads the block; the entries arrive shortly after the
+    // interval's end.
+    void* blk = nullptr;
+    while (UT_MSG_BLOCK_READ(b, blk)) {
+      int32_t pos = 0;
+      const uint8_t* d = nullptr;
+      int16_t len = 0;
+      while (UT_MSG_BLOCK_UNLOAD(blk, pos, d, nullptr, &len))
+        HISTORY_PROCESS_MESSAGE(*c, nullptr, d, len, at(intervals[i]) + 120000000 + 2000000);
+      LB_XMEM_PUT(blk);
+    }
+    HISTORY_DATA_FLUSH(*c);
+  }
+  EXPECT_EQ(3, w.written);
+  std::vector<std::vector<uint8_t>> recs = read_kind(kName, HK_CPU);
+  ASSERT_EQ(3u, recs.size());
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<uint8_t>& r = recs[static_cast<size_t>(i)];
+    EXPECT_EQ(intervals[i], std::string(reinterpret_cast<const char*>(r.data() + 2), 14)) << "keyed by GMT start";
+    EXPECT_EQ(1, be_get_i16(r.data(), HX_SEQUENCE));
+    int32_t pos = 0;
+    const uint8_t* e = nullptr;
+    int n = 0;
+    while (HSTXXDB_NEXT_ENTITY(r.data(), pos, e, nullptr, static_cast<int32_t>(r.size()))) {
+      uint8_t u[HR_CPU_LENGTH];
+      KAVO_REC_HIST_DTM(e, u, sizeof u);
+      int cpu = be_get_i16(u, HC_CPU);
+      EXPECT_EQ(n, cpu);
+      EXPECT_EQ(12, be_get_i32(u, HC_SAMPLE_COUNT));
+      EXPECT_EQ(120000000, be_get_i64(u, HC_ELAPSED));
+      int64_t want = busy[std::make_pair(std::string(intervals[i]), cpu)];
+      EXPECT_EQ(want, be_get_i64(u, HC_BUSY));
+      EXPECT_EQ(66, be_get_i64(u, HC_DISK_IOS));
+      ++n;
+    }
+    EXPECT_EQ(4, n);
+  }
+  EXPECT_NE(std::string::npos, ksfile("check", kName).find(": ok"));
+}
+
+TEST_F(HistoryDb, DuplicatesHistoryOffAndRefusedMessages) {
+  std::vector<uint8_t> a = stored(HK_CPU, "20240501100000", 1), b = a;
+  b[30] = 0x77;
+  EXPECT_EQ(HX_WRITTEN, HST01DB_WRITER_MESSAGE(w, a.data(), static_cast<int32_t>(a.size())));
+  EXPECT_EQ(HX_DUPLICATE, HST01DB_WRITER_MESSAGE(w, b.data(), static_cast<int32_t>(b.size())));
+  std::vector<std::vector<uint8_t>> recs = read_kind(kName, HK_CPU);
+  ASSERT_EQ(1u, recs.size());
+  EXPECT_EQ(0, recs[0][30]) << "the first record stays";
+  HISTORY_CONFIG_BLOCK().history_flag = 0;
+  std::vector<uint8_t> c = stored(HK_CPU, "20240501100200", 1);
+  EXPECT_EQ(HX_HISTORY_OFF, HST01DB_WRITER_MESSAGE(w, c.data(), static_cast<int32_t>(c.size())));
+  HISTORY_CONFIG_BLOCK().history_flag = -1;
+  std::vector<uint8_t> bad = c;
+  be_put_i16(bad.data(), HX_DATA_LENGTH, 3990);
+  EXPECT_EQ(-1, HST01DB_WRITER_MESSAGE(w, bad.data(), static_cast<int32_t>(bad.size())));
+  EXPECT_EQ(-1, HST01DB_WRITER_MESSAGE(w, c.data(), 10));
+  EXPECT_EQ(2, w.refused);
+  EXPECT_EQ(1u, read_kind(kName, HK_CPU).size());
+}
+
+TEST_F(HistoryDb, DeleteOnFullTakesTheKindThatReachesBackFurthest) {
+  // 24 pages of 2,048 bytes: room for 12 records of 4,000 bytes.
+  const char* small = "$DATA.HIST.SMALL";
+  ksfile("create", small, "0 18 4000 24 24 1");
+  HISTORY_CONFIG_SET_NAME(1, small, static_cast<int16_t>(strlen(small)));
+  char start[15];
+  for (int i = 0; i < 6; ++i) {  // CPU records from Monday, process records from Tuesday
+    std::snprintf(start, sizeof start, "202405060%d0000", i);
+    std::vector<uint8_t> r = stored(HK_CPU, start, 1, 19);
+    EXPECT_EQ(HX_WRITTEN, HST01DB_WRITER_MESSAGE(w, r.data(), static_cast<int32_t>(r.size())));
+    std::snprintf(start, sizeof start, "202405070%d0000", i);
+    r = stored(HK_PROCESS, start, 1, 19);
+    EXPECT_EQ(HX_WRITTEN, HST01DB_WRITER_MESSAGE(w, r.data(), static_cast<int32_t>(r.size())));
+  }
+  std::vector<uint8_t> r = stored(HK_PROCESS, "20240508000000", 1, 19);
+  EXPECT_EQ(HX_WRITTEN, HST01DB_WRITER_MESSAGE(w, r.data(), static_cast<int32_t>(r.size())));
+  std::vector<std::vector<uint8_t>> cpu = read_kind(small, HK_CPU), proc = read_kind(small, HK_PROCESS);
+  EXPECT_EQ(2u, cpu.size()) << "at least 12,288 bytes of the oldest CPU records went";
+  EXPECT_EQ("20240506040000", std::string(reinterpret_cast<const char*>(cpu[0].data() + 2), 14));
+  EXPECT_EQ(7u, proc.size());
+  EXPECT_NE(std::string::npos, ksfile("check", small).find(": ok"));
+}
+
+TEST_F(HistoryDb, AFullFileWithNothingToFreeDropsTheRecordAndGoesOn) {
+  // One page: no history record fits at all.
+  const char* tiny = "$DATA.HIST.TINY";
+  ksfile("create", tiny, "0 18 4000 1 1 1");
+  HISTORY_CONFIG_SET_NAME(1, tiny, static_cast<int16_t>(strlen(tiny)));
+  std::vector<uint8_t> r = stored(HK_CPU, "20240501100000", 1, 15);
+  EXPECT_EQ(HX_DROPPED, HST01DB_WRITER_MESSAGE(w, r.data(), static_cast<int32_t>(r.size())));
+  EXPECT_EQ(1, w.dropped);
+  // The writer goes on with the next one, which fits.
+  std::vector<uint8_t> s = stored(HK_CPU, "20240501100200", 1, 1, 100);
+  EXPECT_EQ(HX_WRITTEN, HST01DB_WRITER_MESSAGE(w, s.data(), static_cast<int32_t>(s.size())));
+  // The next big one: the small record is freed, the big one still does not
+  // fit, and it is dropped.
+  EXPECT_EQ(HX_DROPPED, HST01DB_WRITER_MESSAGE(w, r.data(), static_cast<int32_t>(r.size())));
+  EXPECT_EQ(0u, read_kind(tiny, HK_CPU).size());
+}
+
+TEST_F(HistoryDb, DamagedEntityLengthsEndTheWalkOverThatRecord) {
+  struct Case {
+    const char* what;
+    int entity_offset;  // within the data, -1 the record's data length
+    int16_t value;
+    int sound_before;
+  } cases[] = {
+      {"entity length 0", 200, 0, 1},          {"entity length past the data", 200, 900, 1},
+      {"entity length negative", 0, -4, 0},    {"packed length past the entity", 206, 0, 1},
+      {"data length past the record", -1, 3990, 0},
+  };
+  for (const Case& k : cases) {
+    std::vector<uint8_t> r = stored(HK_CPU, "20240501100000", 1, 3);
+    if (k.entity_offset == 206) {  // a packed entity whose packed bytes pass it
+      be_put_i16(r.data() + 24 + 200, HR_REC_FORM, 2);
+      be_put_i16(r.data() + 24 + 200, HR_HEADER_LENGTH, 12);
+      be_put_i16(r.data() + 24 + 200, HR_PACKED_LENGTH, 500);
+    } else if (k.entity_offset >= 0) {
+      be_put_i16(r.data() + 24 + k.entity_offset, 0, k.value);
+    } else {
+      be_put_i16(r.data(), HX_DATA_LENGTH, k.value);
+    }
+    int32_t pos = 0;
+    const uint8_t* e = nullptr;
+    int sound = 0, calls = 0;
+    while (calls < 100 && HSTXXDB_NEXT_ENTITY(r.data(), pos, e, nullptr, static_cast<int32_t>(r.size()))) {
+      ++sound;
+      ++calls;
+    }
+    EXPECT_EQ(k.sound_before, sound) << k.what;
+    EXPECT_EQ(0, HSTXXDB_NEXT_ENTITY(r.data(), pos, e, nullptr, static_cast<int32_t>(r.size())))
+        << k.what << ": a walk that ended stays ended";
+  }
+  // Stored and read back, a damaged record is still walked safely.
+  std::vector<uint8_t> r = stored(HK_CPU, "20240501100000", 1, 3);
+  be_put_i16(r.data() + 24 + 200, 0, 0);
+  EXPECT_EQ(HX_WRITTEN, HST01DB_WRITER_MESSAGE(w, r.data(), static_cast<int32_t>(r.size())));
+  std::vector<std::vector<uint8_t>> recs = read_kind(kName, HK_CPU);
+  ASSERT_EQ(1u, recs.size());
+  int32_t pos = 0;
+  const uint8_t* e = nullptr;
+  int n = 0;
+  while (n < 100 && HSTXXDB_NEXT_ENTITY(recs[0].data(), pos, e, nullptr, static_cast<int32_t>(recs[0].size()))) ++n;
+  EXPECT_EQ(1, n);
+}
+
+TEST_F(HistoryDb, AgeDeleteStopsAtTheFirstYoungerRecord) {
+  int64_t now = at("20240601120000");
+  const char* starts[4] = {"20240510120000", "20240516120000", "20240531120000", "20240601110000"};
+  for (const char* s : starts) {
+    std::vector<uint8_t> r = stored(HK_CPU, s, 1);
+    HST01DB_WRITER_MESSAGE(w, r.data(), static_cast<int32_t>(r.size()));
+    r = stored(HK_PROCESS, s, 1);
+    HST01DB_WRITER_MESSAGE(w, r.data(), static_cast<int32_t>(r.size()));
+  }
+  std::vector<uint8_t> bad = stored(HK_OSSCPU, "2024XX01120000", 1);
+  HST01DB_WRITER_MESSAGE(w, bad.data(), static_cast<int32_t>(bad.size()));
+  const HISTORY_DB_ENTRY& e = HISTORY_CONFIG_BLOCK().level[0];  // 14 days
+  EXPECT_EQ(-1, HSTXXDB_DELETE(e, HK_CPU, w.file, now));
+  EXPECT_EQ(-1, HSTXXDB_DELETE(e, HK_OSSCPU, w.file, now));
+  std::vector<std::vector<uint8_t>> cpu = read_kind(kName, HK_CPU);
+  ASSERT_EQ(2u, cpu.size());
+  EXPECT_EQ("20240531120000", std::string(reinterpret_cast<const char*>(cpu[0].data() + 2), 14));
+  EXPECT_EQ(4u, read_kind(kName, HK_PROCESS).size()) << "other kinds are untouched";
+  EXPECT_EQ(0u, read_kind(kName, HK_OSSCPU).size()) << "a bad time is deleted";
+  HISTORY_DB_ENTRY never = e;
+  never.delete_age = 0;
+  EXPECT_EQ(-1, HSTXXDB_DELETE(never, HK_PROCESS, w.file, now));
+  EXPECT_EQ(4u, read_kind(kName, HK_PROCESS).size());
+}
