@@ -375,16 +375,52 @@ int16_t FILE_ALTERLIST_(const char* name, int16_t name_length, const int16_t* it
   return FEOK;
 }
 
-int16_t FILE_GETOPENINFO_(const char* name, int16_t name_length, int16_t* tag, int32_t* opener_pid,
-                          int16_t* access, int16_t* exclusion) {
+namespace {
+
+int16_t next_opener(const char* name, int16_t name_length, int64_t tag, FS_OPENER& o) {
   FS_NAME n;
   if (int16_t e = FS_NAME_RESOLVE(name, name_length, n)) return e;
-  if (tag == nullptr) return FEMISSPARM;
   struct stat st;
   if (::lstat(n.path.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
   auto list = FS_OPENS_LIST(n.path);
-  if (*tag < 0 || static_cast<size_t>(*tag) >= list.size()) return FEEOF;
-  const FS_OPENER& o = list[static_cast<size_t>(*tag)];
+  if (tag < 0 || static_cast<uint64_t>(tag) >= list.size()) return FEEOF;
+  o = list[static_cast<size_t>(tag)];
+  return FEOK;
+}
+
+}  // namespace
+
+int16_t FILE_GETOPENINFO_(const char* name, int16_t name_length, int64_t* prev_tag, int16_t* primary_opener,
+                          int16_t* backup_opener, int16_t* access, int16_t* exclusion, int16_t* sync_depth,
+                          char* opener_name, int16_t opener_name_max, int16_t* opener_name_len, int16_t* access_id,
+                          int16_t* valid_mask) {
+  if (valid_mask) *valid_mask = 0;
+  if (prev_tag == nullptr) return FEMISSPARM;
+  FS_OPENER o;
+  if (int16_t e = next_opener(name, name_length, *prev_tag, o)) return e;
+  if (opener_name != nullptr || opener_name_len != nullptr) {
+    if (opener_name != nullptr && static_cast<size_t>(opener_name_max < 0 ? 0 : opener_name_max) < o.name.size())
+      return FEBUFTOOSMALL;
+    if (opener_name != nullptr) std::memcpy(opener_name, o.name.data(), o.name.size());
+    if (opener_name_len) *opener_name_len = static_cast<int16_t>(o.name.size());
+  }
+  ++*prev_tag;
+  if (primary_opener) std::memcpy(primary_opener, o.handle, sizeof o.handle);
+  if (backup_opener)
+    for (int i = 0; i < 10; ++i) backup_opener[i] = -1;
+  if (access) *access = o.access;
+  if (exclusion) *exclusion = o.exclusion;
+  if (sync_depth) *sync_depth = o.sync_depth;
+  if (access_id) *access_id = static_cast<int16_t>(o.access_id);
+  if (valid_mask) *valid_mask = static_cast<int16_t>(0x8000 | 0x2000 | 0x1000 | 0x0800 | 0x0200);
+  return FEOK;
+}
+
+int16_t FILE_GETOPENINFO_(const char* name, int16_t name_length, int16_t* tag, int32_t* opener_pid,
+                          int16_t* access, int16_t* exclusion) {
+  if (tag == nullptr) return FEMISSPARM;
+  FS_OPENER o;
+  if (int16_t e = next_opener(name, name_length, *tag, o)) return e;
   ++*tag;
   if (opener_pid) *opener_pid = o.pid;
   if (access) *access = o.access;

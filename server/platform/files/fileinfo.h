@@ -46,8 +46,23 @@ int16_t FILE_ALTERLIST_(const char* name, int16_t name_length, const int16_t* it
                         const char* values, int16_t values_length, int16_t part_only = 0,
                         int16_t* error_item = nullptr);
 
-// FILE_GETOPENINFO_: the next opener of the file after *tag (start with 0):
-// 0 with its pid, access and exclusion, 1 when there is no further opener.
+// FILE_GETOPENINFO_: the next opener of the file after *prev_tag (start
+// with 0; the call moves it on): 0 with the opener's process handle (ten
+// words), access (0 read-write, 1 read, 2 write), exclusion (0 shared,
+// 1 exclusive, 3 protected), sync depth, the name under which it opened the
+// file (resolved), and its process access id; 1 when there is no further
+// opener; 11/13/14 for the name; 563 when the name does not fit (the tag is
+// then not moved). valid_mask tells which outputs hold a value: 0x8000 the
+// opener's handle, 0x4000 a backup opener's (never: a pair's backup never
+// holds a disk file open), 0x2000 access, 0x1000 exclusion, 0x0800 sync
+// depth, 0x0200 access id. Every open of a disk file through FILE_OPEN_
+// and every measurement's data file counts, in every process of the node.
+int16_t FILE_GETOPENINFO_(const char* name, int16_t name_length, int64_t* prev_tag, int16_t* primary_opener,
+                          int16_t* backup_opener = nullptr, int16_t* access = nullptr, int16_t* exclusion = nullptr,
+                          int16_t* sync_depth = nullptr, char* opener_name = nullptr, int16_t opener_name_max = 0,
+                          int16_t* opener_name_len = nullptr, int16_t* access_id = nullptr,
+                          int16_t* valid_mask = nullptr);
+// The short form: the opener's Linux pid instead of its handle.
 int16_t FILE_GETOPENINFO_(const char* name, int16_t name_length, int16_t* tag, int32_t* opener_pid,
                           int16_t* access = nullptr, int16_t* exclusion = nullptr);
 
