@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/base/errors.h"
 #include "platform/files/attrs.h"
@@ -233,6 +234,28 @@ int16_t FS_DISK_CONTROL(FS_DISK* f, int16_t operation, int32_t param) {
     return FS_ATTRS_STORE(f->name, a);
   }
   return FEINVALOP;
+}
+
+int16_t FS_DISK_RENAME(FS_DISK* f, const char* new_name, int16_t length) {
+  if (f->access == 1) return FESECVIOL;
+  FS_NAME to;
+  if (int16_t e = FS_NAME_RESOLVE(new_name, length, to)) return e;
+  if (to.volume != f->name.volume) return FEBADNAME;
+  if (to.path == f->name.path) return FEOK;
+  struct stat st;
+  if (::lstat(f->name.path.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
+  if (geteuid() != 0 && geteuid() != st.st_uid) return FESECVIOL;
+  if (FS_OPENS_LIST(f->name.path).size() > 1) return FEINUSE;
+  if (::mkdir(to.dir.c_str(), 0750) != 0 && errno != EEXIST) return FS_ERRNO_TO_ERROR(errno);
+  // Never over another file.
+  if (::renameat2(AT_FDCWD, f->name.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) != 0)
+    return errno == EEXIST ? int16_t{FEDUP} : FS_ERRNO_TO_ERROR(errno);
+  // The database's journal files and the attributes go with it.
+  for (const char* sfx : {"-wal", "-shm"})
+    ::rename((f->name.path + sfx).c_str(), (to.path + sfx).c_str());
+  ::rename(FS_ATTR_PATH(f->name).c_str(), FS_ATTR_PATH(to).c_str());
+  f->name = to;
+  return FEOK;
 }
 
 int16_t FS_DISK_PREAD(FS_DISK* f, char* buffer, int32_t count, int64_t offset, int32_t* count_read) {

@@ -75,6 +75,13 @@ int16_t FS_DISK_SETMODE(FS_DISK* f, int16_t function, int16_t p1, int16_t p2 = 0
 // (0 gives back what the data does not need). 2 for others.
 int16_t FS_DISK_CONTROL(FS_DISK* f, int16_t operation, int32_t param);
 
+// FILE_RENAME_ of an open file: the new name (resolved like any disk file
+// name) on the same volume; a missing subvolume is made. 0; 10 when a file
+// has the new name; 12 while another open of the file exists; 13 a bad name
+// or another volume; 48 an open for reading only, or a file this process's
+// user does not own. The open goes on under the new name.
+int16_t FS_DISK_RENAME(FS_DISK* f, const char* new_name, int16_t length);
+
 // Reads bytes of an unstructured file at a byte offset without moving the
 // position (EDIT files are read this way). 2 on a key-sequenced file.
 int16_t FS_DISK_PREAD(FS_DISK* f, char* buffer, int32_t count, int64_t offset, int32_t* count_read);

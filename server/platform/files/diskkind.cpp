@@ -144,6 +144,16 @@ int16_t FILE_GETINFOLIST_KS(int16_t filenum, const int16_t* items, int16_t count
   return FS_DISK_GETINFOLIST(o->d, items, count, result, max_length, result_length, error_item);
 }
 
+int16_t FILE_RENAME_(int16_t filenum, const char* new_name, int16_t length) {
+  PLAT_FILE* f = nullptr;
+  DISK_OPEN* o = open_of(filenum, &f);
+  if (f == nullptr) return FENOTOPEN;
+  int16_t e = o ? FS_DISK_RENAME(o->d, new_name, length) : int16_t{FEINVALOP};
+  if (e == FEOK) f->name = FS_DISK_NAME(o->d);
+  f->last_error = e;
+  return e;
+}
+
 int16_t EDITREADINIT(int16_t filenum, int16_t buffer_length) {
   PLAT_FILE* f = nullptr;
   DISK_OPEN* o = open_of(filenum, &f);

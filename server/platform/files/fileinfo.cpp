@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/auth/users.h"
@@ -14,6 +18,8 @@
 #include "platform/files/attrs.h"
 #include "platform/files/fsname.h"
 #include "platform/files/keyseq.h"
+#include "platform/names/names.h"
+#include "platform/node/node.h"
 
 namespace {
 
@@ -97,6 +103,10 @@ struct OUT {
   void i64(int64_t v) {
     if (room(8)) be_put_i64(p, static_cast<size_t>(len), v);
     len += 8;
+  }
+  void i8(char c) {
+    if (room(1)) p[len] = c;
+    len += 1;
   }
   void text(const std::string& s) {
     int32_t n = 2 + static_cast<int32_t>(s.size()) + static_cast<int32_t>(s.size() & 1);
@@ -209,8 +219,118 @@ int16_t FS_INFO_ITEMS(const FS_NAME& n, KS_FILE* open_ks, const int16_t* items, 
   return na ? FEINVALOP : FEOK;
 }
 
+namespace {
+
+// A volume: its figures from the file system that holds its folder.
+int16_t volume_items(const std::string& volume, const std::string& path, const int16_t* items, int16_t count,
+                     char* result, int16_t max_length, int16_t* result_length, int16_t* error_item) {
+  if (result_length) *result_length = 0;
+  if (count < 0 || (count > 0 && (items == nullptr || result == nullptr))) return FEMISSPARM;
+  FS_VOLUME_INFO v;
+  if (int16_t e = FS_VOLUME_GET(volume, path, v)) return e;
+  OUT o{result, max_length};
+  bool na = false;
+  for (int16_t k = 0; k < count; ++k) {
+    switch (items[k]) {
+      case 1: o.i16(static_cast<int64_t>(v.external.size())); break;
+      case 2: case 85: case 195: o.text(v.external); break;
+      case 30: case 40: o.i16(3); break;
+      case 31: o.i16(v.subtype); break;
+      case 32: o.i16(0); break;  // demountable
+      case 33: o.i16(0); break;  // audited (no audit trail on Linux volumes)
+      case 35: o.i32(v.ldev); break;
+      case 110: o.i32(cap32(v.capacity_pages)); break;
+      case 111: o.i32(cap32(v.free_pages)); break;
+      case 112: o.i32(v.free_pages > 0 ? 1 : 0); break;  // free-space fragments
+      case 113: o.i32(cap32(v.free_pages)); break;       // the largest of them
+      case 114: {
+        char pn[16];
+        std::memset(pn, ' ', sizeof pn);
+        std::memcpy(pn, v.product.data(), std::min<size_t>(8, v.product.size()));
+        for (char c : pn) o.i8(c);
+        break;
+      }
+      case 115:
+        o.i32(cap32(v.capacity_pages));
+        o.i32(0);  // no mirror
+        break;
+      default:
+        // File items do not apply to a volume.
+        if (items[k] < 1 || items[k] > 200) {
+          if (error_item) *error_item = k;
+          return FEBADPARMVALUE;
+        }
+        na = true;
+        o.i16(0);
+        break;
+    }
+    if (o.overflow) {
+      if (error_item) *error_item = k;
+      return FEBUFTOOSMALL;
+    }
+  }
+  if (result_length) *result_length = static_cast<int16_t>(o.len);
+  return na ? FEINVALOP : FEOK;
+}
+
+}  // namespace
+
+int16_t FS_VOLUME_OF_NAME(const char* name, int16_t name_length, std::string& volume, std::string& path) {
+  if (name == nullptr || name_length <= 0 || name_length > 47) return FEBADNAME;
+  char full[64];
+  int16_t full_len = 0;
+  if (int16_t e = FILENAME_RESOLVE_(name, name_length, full, sizeof full, &full_len)) return e;
+  std::string ext(full, static_cast<size_t>(full_len));
+  size_t d1 = ext.find('.');
+  if (d1 == std::string::npos || ext.find('.', d1 + 1) != std::string::npos) return FEBADNAME;
+  if (ext.substr(0, d1) != NODE_CURRENT().node_name) return FEBADNAME;
+  volume = ext.substr(d1 + 1);
+  if (volume.size() < 2 || volume[0] != '$') return FEBADNAME;
+  path = NODE_VOLUME_PATH(volume);
+  return path.empty() ? int16_t{FENOSUCHDEV} : int16_t{FEOK};
+}
+
+int16_t FS_VOLUME_GET(const std::string& volume, const std::string& path, FS_VOLUME_INFO& v) {
+  struct statvfs sv {};
+  struct stat st {};
+  // A volume without a folder yet is empty, on the node folder's file system.
+  std::string at = ::access(path.c_str(), F_OK) == 0 ? path : NODE_CURRENT().root;
+  if (::statvfs(at.c_str(), &sv) != 0 || ::stat(at.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
+  v.external = NODE_CURRENT().node_name + "." + volume;
+  int64_t frsize = sv.f_frsize > 0 ? static_cast<int64_t>(sv.f_frsize) : 4096;
+  v.capacity_pages = static_cast<int64_t>(sv.f_blocks) * frsize / 2048;
+  v.free_pages = static_cast<int64_t>(sv.f_bavail) * frsize / 2048;
+  // The logical device number: the volume's place in the node description.
+  const auto& vols = NODE_CURRENT().volumes;
+  v.ldev = 0;
+  for (size_t i = 0; i < vols.size(); ++i)
+    if (vols[i] == volume) v.ldev = static_cast<int32_t>(i + 1);
+  // The product number: the model of the block device holding the folder.
+  char sys[96];
+  std::snprintf(sys, sizeof sys, "/sys/dev/block/%u:%u/device/model", major(st.st_dev), minor(st.st_dev));
+  int fd = ::open(sys, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::snprintf(sys, sizeof sys, "/sys/dev/block/%u:%u/../device/model", major(st.st_dev), minor(st.st_dev));
+    fd = ::open(sys, O_RDONLY | O_CLOEXEC);
+  }
+  v.product.clear();
+  if (fd >= 0) {
+    char m[64] = {};
+    ssize_t r = ::read(fd, m, sizeof m - 1);
+    ::close(fd);
+    for (ssize_t i = 0; i < r; ++i)
+      if (m[i] > ' ' && m[i] < 127) v.product += m[i];
+  }
+  v.subtype = 0;
+  return FEOK;
+}
+
 int16_t FILE_GETINFOLISTBYNAME_(const char* name, int16_t name_length, const int16_t* items, int16_t count,
                                 char* result, int16_t max_length, int16_t* result_length, int16_t* error_item) {
+  std::string volume, vpath;
+  int16_t ve = FS_VOLUME_OF_NAME(name, name_length, volume, vpath);
+  if (ve == FEOK) return volume_items(volume, vpath, items, count, result, max_length, result_length, error_item);
+  if (ve == FENOSUCHDEV) return ve;
   FS_NAME n;
   if (int16_t e = FS_NAME_RESOLVE(name, name_length, n)) return e;
   return FS_INFO_ITEMS(n, nullptr, items, count, result, max_length, result_length, error_item);
