@@ -157,11 +157,15 @@ bool put_item(OUT& o, int16_t item, const INFO& i, bool* na) {
     case 67: o.i16(a.audited); break;
     case 68: o.i16(a.refresh_eof); break;
     case 69: o.i16(a.broken); break;
-    case 70: case 72: case 74: o.i16(0); break;
+    case 70: o.i16(a.refresh_eof); break;
+    case 72: case 74: o.i16(0); break;
     case 73: o.i16(a.buffered); break;
     case 75: o.i16(i.openers); break;
-    case 76: o.i16(a.cache_option); break;
-    case 77: case 78: case 79: case 80: case 81: case 82: case 83: case 84: o.i16(0); break;
+    // File states: crash open, roll-forward needed, broken, corrupt. Only
+    // the broken flag is kept; a Linux file has no other such state.
+    case 76: case 77: case 79: o.i16(0); break;
+    case 78: o.i16(a.broken); break;
+    case 80: case 81: case 82: case 83: case 84: o.i16(0); break;
     case 85: o.text(i.external); break;
     case 90: case 94: case 100: case 102: o.i16(0); break;
     case 101: case 103: case 104: case 106: o.i16(0); break;  // counts of empty lists
@@ -452,7 +456,7 @@ int16_t FILE_ALTERLIST_(const char* name, int16_t name_length, const int16_t* it
   for (int16_t k = 0; k < count; ++k) {
     switch (items[k]) {
       case 42: case 52: case 58: case 59: case 60: case 61: case 62: case 63:
-      case 65: case 66: case 67: case 68: case 69: case 73: break;
+      case 65: case 66: case 67: case 68: case 69: case 70: case 73: case 78: break;
       default:
         if (error_item) *error_item = k;
         return FEBADPARMVALUE;
@@ -480,8 +484,8 @@ int16_t FILE_ALTERLIST_(const char* name, int16_t name_length, const int16_t* it
         case 65: a.serial_writes = flag; break;
         case 66: a.audit_compress = flag; break;
         case 67: a.audited = flag; break;
-        case 68: a.refresh_eof = flag; break;
-        case 69: a.broken = flag; break;
+        case 68: case 70: a.refresh_eof = flag; break;
+        case 69: case 78: a.broken = flag; break;
         case 73: a.buffered = flag; break;
         default: break;
       }

@@ -47,7 +47,8 @@ int16_t FILE_GETINFOLISTBYNAME_(const char* name, int16_t name_length, const int
 
 // FILE_ALTERLIST_: changes items of a closed or open file; values are packed
 // one after the other in the items' widths. Alterable: 42 file code, 52
-// maximum extents, 58 owner, 59 security, 60-63, 65-69 and 73 (flags). 48
+// maximum extents, 58 owner, 59 security, 60-63, 65-70, 73 and 78 (flags;
+// 70 is the refresh flag as 68, 78 the broken flag as 69). 48
 // unless this process's user owns the file (or is the super id), 590 for
 // an item that cannot be altered (its index in *error_item).
 int16_t FILE_ALTERLIST_(const char* name, int16_t name_length, const int16_t* items, int16_t count,
