@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/base/errors.h"
 #include "platform/files/attrs.h"
@@ -24,7 +25,8 @@ struct FS_DISK {
   FS_OPEN_ENTRY entry;
 };
 
-int16_t FS_DISK_OPEN(const char* name, int16_t length, FS_DISK** out, int16_t access, int16_t exclusion) {
+int16_t FS_DISK_OPEN(const char* name, int16_t length, FS_DISK** out, int16_t access, int16_t exclusion,
+                     int16_t sync_depth) {
   if (out == nullptr) return FEMISSPARM;
   *out = nullptr;
   if (access < 0 || access > 2 || (exclusion != 0 && exclusion != 1 && exclusion != 3)) return FEBADPARMVALUE;
@@ -46,7 +48,7 @@ int16_t FS_DISK_OPEN(const char* name, int16_t length, FS_DISK** out, int16_t ac
     f->fd = ::open(n.path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
     if (f->fd < 0) e = FS_ERRNO_TO_ERROR(errno);
   }
-  if (e == FEOK) e = FS_OPENS_REGISTER(n.path, access, exclusion, f->entry);
+  if (e == FEOK) e = FS_OPENS_REGISTER(n.path, access, exclusion, f->entry, sync_depth, n.external);
   if (e != FEOK) {
     FS_DISK_CLOSE(f);
     return e;
@@ -69,7 +71,7 @@ const std::string& FS_DISK_NAME(const FS_DISK* f) { return f->name.external; }
 
 int16_t FS_DISK_READ(FS_DISK* f, char* buffer, int32_t count, int32_t* count_read) {
   if (count_read) *count_read = 0;
-  if (f->access == 2) return FESECVIOL;
+  if (f->access == 2) return FEINVALOP;
   if (f->ks) return KS_READ(f->ks, buffer, count, count_read);
   if (count < 0) return FEBADCOUNT;
   ssize_t n = ::pread(f->fd, buffer, static_cast<size_t>(count), f->next);
@@ -83,7 +85,7 @@ int16_t FS_DISK_READ(FS_DISK* f, char* buffer, int32_t count, int32_t* count_rea
 
 int16_t FS_DISK_READUPDATE(FS_DISK* f, char* buffer, int32_t count, int32_t* count_read) {
   if (count_read) *count_read = 0;
-  if (f->access == 2) return FESECVIOL;
+  if (f->access == 2) return FEINVALOP;
   if (f->ks) return KS_READUPDATE(f->ks, buffer, count, count_read);
   if (count < 0) return FEBADCOUNT;
   int64_t at = f->current >= 0 ? f->current : f->next;
@@ -111,7 +113,7 @@ int16_t write_at(FS_DISK* f, const char* buffer, int32_t count, int64_t at, int3
 
 int16_t FS_DISK_WRITE(FS_DISK* f, const char* buffer, int32_t count, int32_t* count_written) {
   if (count_written) *count_written = 0;
-  if (f->access == 1) return FESECVIOL;
+  if (f->access == 1) return FEINVALOP;
   if (f->ks) {
     int16_t e = KS_INSERT(f->ks, buffer, count);
     if (e == FEOK && count_written) *count_written = count;
@@ -127,7 +129,7 @@ int16_t FS_DISK_WRITE(FS_DISK* f, const char* buffer, int32_t count, int32_t* co
 
 int16_t FS_DISK_WRITEUPDATE(FS_DISK* f, const char* buffer, int32_t count, int32_t* count_written) {
   if (count_written) *count_written = 0;
-  if (f->access == 1) return FESECVIOL;
+  if (f->access == 1) return FEINVALOP;
   if (f->ks) {
     int16_t e = count == 0 ? KS_DELETE_CURRENT(f->ks) : KS_UPDATE_CURRENT(f->ks, buffer, count);
     if (e == FEOK && count_written) *count_written = count;
@@ -155,15 +157,29 @@ int16_t FS_DISK_KEYPOSITION(FS_DISK* f, const char* key, int16_t key_specifier, 
 int16_t FS_DISK_SETMODE(FS_DISK* f, int16_t function, int16_t p1, int16_t /*p2*/, int16_t* last_p1) {
   FS_ATTRS a;
   FS_ATTRS_LOAD(f->name, a);
+  int16_t* flag = nullptr;
   switch (function) {
-    case 1:
-      if (last_p1) *last_p1 = a.security;
-      return FS_SET_SECURITY(f->name, p1);
+    case 1: {
+      // The security value, with the PROGID (0x8000) and clear-on-purge
+      // (0x4000) flags in the top bits.
+      if (last_p1)
+        *last_p1 = static_cast<int16_t>(a.security | (a.progid ? 0x8000 : 0) | (a.clear_on_purge ? 0x4000 : 0));
+      if (int16_t e = FS_SET_SECURITY(f->name, static_cast<int16_t>(p1 & 0x0FFF))) return e;
+      FS_ATTRS_LOAD(f->name, a);
+      a.progid = (p1 & 0x8000) ? 1 : 0;
+      a.clear_on_purge = (p1 & 0x4000) ? 1 : 0;
+      return FS_ATTRS_STORE(f->name, a);
+    }
     case 2:
       if (last_p1) *last_p1 = a.owner;
       return FS_SET_OWNER(f->name, p1);
+    case 3: flag = &a.verify_writes; break;
+    case 57: flag = &a.serial_writes; break;
+    case 94: flag = &a.audit_compress; break;
+    case 97: flag = &a.licensed; break;
     case 90:
     case 91: {
+      // 90: 0 buffered writes, 1 write-through; 91: the cache option.
       int16_t& field = function == 90 ? a.buffered : a.cache_option;
       if (last_p1) *last_p1 = field;
       field = function == 90 ? (p1 != 0 ? 1 : 0) : p1;
@@ -175,10 +191,22 @@ int16_t FS_DISK_SETMODE(FS_DISK* f, int16_t function, int16_t p1, int16_t /*p2*/
     default:
       return FEINVALOP;
   }
+  // The on/off attributes kept in the sidecar (no effect on Linux).
+  struct stat st;
+  if (::lstat(f->name.path.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
+  if (geteuid() != 0 && geteuid() != st.st_uid) return FESECVIOL;
+  if (last_p1) *last_p1 = *flag;
+  *flag = p1 != 0 ? 1 : 0;
+  return FS_ATTRS_STORE(f->name, a);
 }
 
 int16_t FS_DISK_CONTROL(FS_DISK* f, int16_t operation, int32_t param) {
-  if (f->access == 1) return FESECVIOL;
+  if (f->access == 1) return FEINVALOP;
+  if (operation == 2) {
+    if (f->ks) return FEINVALOP;
+    if (::ftruncate(f->fd, f->next) != 0) return FS_ERRNO_TO_ERROR(errno);
+    return FEOK;
+  }
   if (operation == 20) {
     if (f->ks) return KS_PURGE_DATA(f->ks);
     if (::ftruncate(f->fd, 0) != 0) return FS_ERRNO_TO_ERROR(errno);
@@ -206,6 +234,40 @@ int16_t FS_DISK_CONTROL(FS_DISK* f, int16_t operation, int32_t param) {
     return FS_ATTRS_STORE(f->name, a);
   }
   return FEINVALOP;
+}
+
+int16_t FS_DISK_RENAME(FS_DISK* f, const char* new_name, int16_t length) {
+  if (f->access == 1) return FESECVIOL;
+  FS_NAME to;
+  if (int16_t e = FS_NAME_RESOLVE(new_name, length, to)) return e;
+  if (to.volume != f->name.volume) return FEBADNAME;
+  if (to.path == f->name.path) return FEOK;
+  struct stat st;
+  if (::lstat(f->name.path.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
+  if (geteuid() != 0 && geteuid() != st.st_uid) return FESECVIOL;
+  if (FS_OPENS_LIST(f->name.path).size() > 1) return FEINUSE;
+  if (::mkdir(to.dir.c_str(), 0750) != 0 && errno != EEXIST) return FS_ERRNO_TO_ERROR(errno);
+  // Never over another file.
+  if (::renameat2(AT_FDCWD, f->name.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) != 0)
+    return errno == EEXIST ? int16_t{FEDUP} : FS_ERRNO_TO_ERROR(errno);
+  // The database's journal files and the attributes go with it.
+  for (const char* sfx : {"-wal", "-shm"})
+    ::rename((f->name.path + sfx).c_str(), (to.path + sfx).c_str());
+  ::rename(FS_ATTR_PATH(f->name).c_str(), FS_ATTR_PATH(to).c_str());
+  f->name = to;
+  return FEOK;
+}
+
+int16_t FS_DISK_PREAD(FS_DISK* f, char* buffer, int32_t count, int64_t offset, int32_t* count_read) {
+  if (count_read) *count_read = 0;
+  if (f->ks || f->access == 2) return FEINVALOP;
+  if (count < 0 || offset < 0) return FEBADCOUNT;
+  ssize_t n;
+  do n = ::pread(f->fd, buffer, static_cast<size_t>(count), offset);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return FS_ERRNO_TO_ERROR(errno);
+  if (count_read) *count_read = static_cast<int32_t>(n);
+  return FEOK;
 }
 
 int16_t FS_DISK_GETINFOLIST(FS_DISK* f, const int16_t* items, int16_t count, char* result, int16_t max_length,

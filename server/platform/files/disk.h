@@ -16,16 +16,18 @@
 struct FS_DISK;  // one open; owned by the caller until FS_DISK_CLOSE
 
 // Access: 0 read-write, 1 read only, 2 write only. Exclusion: 0 shared,
-// 1 exclusive, 3 protected (others may only read). Returns 0, 11 (no such
-// file), 12 (the exclusion of this or another open does not allow it),
-// 13/14 (name), 48 (Linux refuses access).
+// 1 exclusive, 3 protected (others may only read). The sync depth is kept
+// for FILE_GETOPENINFO_. Returns 0, 11 (no such file), 12 (the exclusion of
+// this or another open does not allow it), 13/14 (name), 48 (Linux refuses
+// access, or the name is a symbolic link).
 int16_t FS_DISK_OPEN(const char* name, int16_t length, FS_DISK** out, int16_t access = 0,
-                     int16_t exclusion = 0);
+                     int16_t exclusion = 0, int16_t sync_depth = 0);
 int16_t FS_DISK_CLOSE(FS_DISK* f);
 
 int16_t FS_DISK_FILETYPE(const FS_DISK* f);           // 0 or 3
 const std::string& FS_DISK_NAME(const FS_DISK* f);    // external name, upper case
 
+// A read or write the open's access does not allow is error 2.
 // READX: the next record in key order (key-sequenced; it becomes the current
 // record) or the next bytes (unstructured). 1 at the end of file. A record
 // longer than count gives its first count bytes.
@@ -68,9 +70,21 @@ int16_t FS_DISK_KEYPOSITION(FS_DISK* f, const char* key, int16_t key_specifier, 
 // functions.
 int16_t FS_DISK_SETMODE(FS_DISK* f, int16_t function, int16_t p1, int16_t p2 = 0,
                         int16_t* last_p1 = nullptr);
-// CONTROL: 20 purges the data (all records / truncates to 0), 21 allocates
-// param extents (0 gives back what the data does not need). 2 for others.
+// CONTROL: 2 sets the end of file at the next position (unstructured), 20
+// purges the data (all records / truncates to 0), 21 allocates param extents
+// (0 gives back what the data does not need). 2 for others.
 int16_t FS_DISK_CONTROL(FS_DISK* f, int16_t operation, int32_t param);
+
+// FILE_RENAME_ of an open file: the new name (resolved like any disk file
+// name) on the same volume; a missing subvolume is made. 0; 10 when a file
+// has the new name; 12 while another open of the file exists; 13 a bad name
+// or another volume; 48 an open for reading only, or a file this process's
+// user does not own. The open goes on under the new name.
+int16_t FS_DISK_RENAME(FS_DISK* f, const char* new_name, int16_t length);
+
+// Reads bytes of an unstructured file at a byte offset without moving the
+// position (EDIT files are read this way). 2 on a key-sequenced file.
+int16_t FS_DISK_PREAD(FS_DISK* f, char* buffer, int32_t count, int64_t offset, int32_t* count_read);
 
 // FILE_GETINFOLIST_ of an open file (same items as by name, fileinfo.h).
 int16_t FS_DISK_GETINFOLIST(FS_DISK* f, const int16_t* items, int16_t count, char* result,

@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/auth/users.h"
@@ -14,6 +18,8 @@
 #include "platform/files/attrs.h"
 #include "platform/files/fsname.h"
 #include "platform/files/keyseq.h"
+#include "platform/names/names.h"
+#include "platform/node/node.h"
 
 namespace {
 
@@ -98,6 +104,10 @@ struct OUT {
     if (room(8)) be_put_i64(p, static_cast<size_t>(len), v);
     len += 8;
   }
+  void i8(char c) {
+    if (room(1)) p[len] = c;
+    len += 1;
+  }
   void text(const std::string& s) {
     int32_t n = 2 + static_cast<int32_t>(s.size()) + static_cast<int32_t>(s.size() & 1);
     if (room(n)) {
@@ -147,11 +157,15 @@ bool put_item(OUT& o, int16_t item, const INFO& i, bool* na) {
     case 67: o.i16(a.audited); break;
     case 68: o.i16(a.refresh_eof); break;
     case 69: o.i16(a.broken); break;
-    case 70: case 72: case 74: o.i16(0); break;
+    case 70: o.i16(a.refresh_eof); break;
+    case 72: case 74: o.i16(0); break;
     case 73: o.i16(a.buffered); break;
     case 75: o.i16(i.openers); break;
-    case 76: o.i16(a.cache_option); break;
-    case 77: case 78: case 79: case 80: case 81: case 82: case 83: case 84: o.i16(0); break;
+    // File states: crash open, roll-forward needed, broken, corrupt. Only
+    // the broken flag is kept; a Linux file has no other such state.
+    case 76: case 77: case 79: o.i16(0); break;
+    case 78: o.i16(a.broken); break;
+    case 80: case 81: case 82: case 83: case 84: o.i16(0); break;
     case 85: o.text(i.external); break;
     case 90: case 94: case 100: case 102: o.i16(0); break;
     case 101: case 103: case 104: case 106: o.i16(0); break;  // counts of empty lists
@@ -209,8 +223,118 @@ int16_t FS_INFO_ITEMS(const FS_NAME& n, KS_FILE* open_ks, const int16_t* items, 
   return na ? FEINVALOP : FEOK;
 }
 
+namespace {
+
+// A volume: its figures from the file system that holds its folder.
+int16_t volume_items(const std::string& volume, const std::string& path, const int16_t* items, int16_t count,
+                     char* result, int16_t max_length, int16_t* result_length, int16_t* error_item) {
+  if (result_length) *result_length = 0;
+  if (count < 0 || (count > 0 && (items == nullptr || result == nullptr))) return FEMISSPARM;
+  FS_VOLUME_INFO v;
+  if (int16_t e = FS_VOLUME_GET(volume, path, v)) return e;
+  OUT o{result, max_length};
+  bool na = false;
+  for (int16_t k = 0; k < count; ++k) {
+    switch (items[k]) {
+      case 1: o.i16(static_cast<int64_t>(v.external.size())); break;
+      case 2: case 85: case 195: o.text(v.external); break;
+      case 30: case 40: o.i16(3); break;
+      case 31: o.i16(v.subtype); break;
+      case 32: o.i16(0); break;  // demountable
+      case 33: o.i16(0); break;  // audited (no audit trail on Linux volumes)
+      case 35: o.i32(v.ldev); break;
+      case 110: o.i32(cap32(v.capacity_pages)); break;
+      case 111: o.i32(cap32(v.free_pages)); break;
+      case 112: o.i32(v.free_pages > 0 ? 1 : 0); break;  // free-space fragments
+      case 113: o.i32(cap32(v.free_pages)); break;       // the largest of them
+      case 114: {
+        char pn[16];
+        std::memset(pn, ' ', sizeof pn);
+        std::memcpy(pn, v.product.data(), std::min<size_t>(8, v.product.size()));
+        for (char c : pn) o.i8(c);
+        break;
+      }
+      case 115:
+        o.i32(cap32(v.capacity_pages));
+        o.i32(0);  // no mirror
+        break;
+      default:
+        // File items do not apply to a volume.
+        if (items[k] < 1 || items[k] > 200) {
+          if (error_item) *error_item = k;
+          return FEBADPARMVALUE;
+        }
+        na = true;
+        o.i16(0);
+        break;
+    }
+    if (o.overflow) {
+      if (error_item) *error_item = k;
+      return FEBUFTOOSMALL;
+    }
+  }
+  if (result_length) *result_length = static_cast<int16_t>(o.len);
+  return na ? FEINVALOP : FEOK;
+}
+
+}  // namespace
+
+int16_t FS_VOLUME_OF_NAME(const char* name, int16_t name_length, std::string& volume, std::string& path) {
+  if (name == nullptr || name_length <= 0 || name_length > 47) return FEBADNAME;
+  char full[64];
+  int16_t full_len = 0;
+  if (int16_t e = FILENAME_RESOLVE_(name, name_length, full, sizeof full, &full_len)) return e;
+  std::string ext(full, static_cast<size_t>(full_len));
+  size_t d1 = ext.find('.');
+  if (d1 == std::string::npos || ext.find('.', d1 + 1) != std::string::npos) return FEBADNAME;
+  if (ext.substr(0, d1) != NODE_CURRENT().node_name) return FEBADNAME;
+  volume = ext.substr(d1 + 1);
+  if (volume.size() < 2 || volume[0] != '$') return FEBADNAME;
+  path = NODE_VOLUME_PATH(volume);
+  return path.empty() ? int16_t{FENOSUCHDEV} : int16_t{FEOK};
+}
+
+int16_t FS_VOLUME_GET(const std::string& volume, const std::string& path, FS_VOLUME_INFO& v) {
+  struct statvfs sv {};
+  struct stat st {};
+  // A volume without a folder yet is empty, on the node folder's file system.
+  std::string at = ::access(path.c_str(), F_OK) == 0 ? path : NODE_CURRENT().root;
+  if (::statvfs(at.c_str(), &sv) != 0 || ::stat(at.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
+  v.external = NODE_CURRENT().node_name + "." + volume;
+  int64_t frsize = sv.f_frsize > 0 ? static_cast<int64_t>(sv.f_frsize) : 4096;
+  v.capacity_pages = static_cast<int64_t>(sv.f_blocks) * frsize / 2048;
+  v.free_pages = static_cast<int64_t>(sv.f_bavail) * frsize / 2048;
+  // The logical device number: the volume's place in the node description.
+  const auto& vols = NODE_CURRENT().volumes;
+  v.ldev = 0;
+  for (size_t i = 0; i < vols.size(); ++i)
+    if (vols[i] == volume) v.ldev = static_cast<int32_t>(i + 1);
+  // The product number: the model of the block device holding the folder.
+  char sys[96];
+  std::snprintf(sys, sizeof sys, "/sys/dev/block/%u:%u/device/model", major(st.st_dev), minor(st.st_dev));
+  int fd = ::open(sys, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::snprintf(sys, sizeof sys, "/sys/dev/block/%u:%u/../device/model", major(st.st_dev), minor(st.st_dev));
+    fd = ::open(sys, O_RDONLY | O_CLOEXEC);
+  }
+  v.product.clear();
+  if (fd >= 0) {
+    char m[64] = {};
+    ssize_t r = ::read(fd, m, sizeof m - 1);
+    ::close(fd);
+    for (ssize_t i = 0; i < r; ++i)
+      if (m[i] > ' ' && m[i] < 127) v.product += m[i];
+  }
+  v.subtype = 0;
+  return FEOK;
+}
+
 int16_t FILE_GETINFOLISTBYNAME_(const char* name, int16_t name_length, const int16_t* items, int16_t count,
                                 char* result, int16_t max_length, int16_t* result_length, int16_t* error_item) {
+  std::string volume, vpath;
+  int16_t ve = FS_VOLUME_OF_NAME(name, name_length, volume, vpath);
+  if (ve == FEOK) return volume_items(volume, vpath, items, count, result, max_length, result_length, error_item);
+  if (ve == FENOSUCHDEV) return ve;
   FS_NAME n;
   if (int16_t e = FS_NAME_RESOLVE(name, name_length, n)) return e;
   return FS_INFO_ITEMS(n, nullptr, items, count, result, max_length, result_length, error_item);
@@ -332,7 +456,7 @@ int16_t FILE_ALTERLIST_(const char* name, int16_t name_length, const int16_t* it
   for (int16_t k = 0; k < count; ++k) {
     switch (items[k]) {
       case 42: case 52: case 58: case 59: case 60: case 61: case 62: case 63:
-      case 65: case 66: case 67: case 68: case 69: case 73: break;
+      case 65: case 66: case 67: case 68: case 69: case 70: case 73: case 78: break;
       default:
         if (error_item) *error_item = k;
         return FEBADPARMVALUE;
@@ -360,8 +484,8 @@ int16_t FILE_ALTERLIST_(const char* name, int16_t name_length, const int16_t* it
         case 65: a.serial_writes = flag; break;
         case 66: a.audit_compress = flag; break;
         case 67: a.audited = flag; break;
-        case 68: a.refresh_eof = flag; break;
-        case 69: a.broken = flag; break;
+        case 68: case 70: a.refresh_eof = flag; break;
+        case 69: case 78: a.broken = flag; break;
         case 73: a.buffered = flag; break;
         default: break;
       }
@@ -375,16 +499,52 @@ int16_t FILE_ALTERLIST_(const char* name, int16_t name_length, const int16_t* it
   return FEOK;
 }
 
-int16_t FILE_GETOPENINFO_(const char* name, int16_t name_length, int16_t* tag, int32_t* opener_pid,
-                          int16_t* access, int16_t* exclusion) {
+namespace {
+
+int16_t next_opener(const char* name, int16_t name_length, int64_t tag, FS_OPENER& o) {
   FS_NAME n;
   if (int16_t e = FS_NAME_RESOLVE(name, name_length, n)) return e;
-  if (tag == nullptr) return FEMISSPARM;
   struct stat st;
   if (::lstat(n.path.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
   auto list = FS_OPENS_LIST(n.path);
-  if (*tag < 0 || static_cast<size_t>(*tag) >= list.size()) return FEEOF;
-  const FS_OPENER& o = list[static_cast<size_t>(*tag)];
+  if (tag < 0 || static_cast<uint64_t>(tag) >= list.size()) return FEEOF;
+  o = list[static_cast<size_t>(tag)];
+  return FEOK;
+}
+
+}  // namespace
+
+int16_t FILE_GETOPENINFO_(const char* name, int16_t name_length, int64_t* prev_tag, int16_t* primary_opener,
+                          int16_t* backup_opener, int16_t* access, int16_t* exclusion, int16_t* sync_depth,
+                          char* opener_name, int16_t opener_name_max, int16_t* opener_name_len, int16_t* access_id,
+                          int16_t* valid_mask) {
+  if (valid_mask) *valid_mask = 0;
+  if (prev_tag == nullptr) return FEMISSPARM;
+  FS_OPENER o;
+  if (int16_t e = next_opener(name, name_length, *prev_tag, o)) return e;
+  if (opener_name != nullptr || opener_name_len != nullptr) {
+    if (opener_name != nullptr && static_cast<size_t>(opener_name_max < 0 ? 0 : opener_name_max) < o.name.size())
+      return FEBUFTOOSMALL;
+    if (opener_name != nullptr) std::memcpy(opener_name, o.name.data(), o.name.size());
+    if (opener_name_len) *opener_name_len = static_cast<int16_t>(o.name.size());
+  }
+  ++*prev_tag;
+  if (primary_opener) std::memcpy(primary_opener, o.handle, sizeof o.handle);
+  if (backup_opener)
+    for (int i = 0; i < 10; ++i) backup_opener[i] = -1;
+  if (access) *access = o.access;
+  if (exclusion) *exclusion = o.exclusion;
+  if (sync_depth) *sync_depth = o.sync_depth;
+  if (access_id) *access_id = static_cast<int16_t>(o.access_id);
+  if (valid_mask) *valid_mask = static_cast<int16_t>(0x8000 | 0x2000 | 0x1000 | 0x0800 | 0x0200);
+  return FEOK;
+}
+
+int16_t FILE_GETOPENINFO_(const char* name, int16_t name_length, int16_t* tag, int32_t* opener_pid,
+                          int16_t* access, int16_t* exclusion) {
+  if (tag == nullptr) return FEMISSPARM;
+  FS_OPENER o;
+  if (int16_t e = next_opener(name, name_length, *tag, o)) return e;
   ++*tag;
   if (opener_pid) *opener_pid = o.pid;
   if (access) *access = o.access;

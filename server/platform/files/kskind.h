@@ -1,4 +1,5 @@
-// Key-sequenced files in the process's file table.
+// Disk files in the process's file table: key-sequenced positioning and
+// renaming.
 //
 // FILE_OPEN_ of a key-sequenced disk file gives a file number like any other
 // file; READX, READUPDATEX, WRITEX, WRITEUPDATEX, CONTROL and SETMODE run on it
@@ -21,3 +22,8 @@ int16_t FILE_SETKEY_(int16_t filenum, const char* key, int16_t key_length, int32
 // FILE_GETINFOLIST_ items of fileinfo.h for an open key-sequenced file.
 int16_t FILE_GETINFOLIST_KS(int16_t filenum, const int16_t* items, int16_t count, char* result,
                             int16_t max_length, int16_t* result_length, int16_t* error_item = nullptr);
+
+// FILE_RENAME_: gives an open disk file a new name on its volume (see
+// FS_DISK_RENAME in disk.h for the errors). 16 when the file is not open, 2
+// when it is not a disk file.
+int16_t FILE_RENAME_(int16_t filenum, const char* new_name, int16_t length);

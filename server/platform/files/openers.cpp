@@ -8,12 +8,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "platform/auth/users.h"
 #include "platform/base/clock.h"
 #include "platform/base/errors.h"
 #include "platform/node/node.h"
+#include "platform/proc/proc.h"
 
 namespace {
 
@@ -34,6 +38,30 @@ bool entry_dir(const std::string& file_path, std::string& dir) {
   return true;
 }
 
+// One line: pid access exclusion opened-us sync-depth access-id, the ten
+// handle words, then the name (letters, digits and . $ \ # only).
+bool parse_entry(const char* buf, FS_OPENER& o) {
+  int pid = 0, acc = 0, exc = 0, sync = 0;
+  unsigned aid = 0;
+  long long t = 0;
+  int h[10];
+  int used = 0;
+  if (std::sscanf(buf, "%d %d %d %lld %d %u %d %d %d %d %d %d %d %d %d %d %n", &pid, &acc, &exc, &t, &sync, &aid,
+                  &h[0], &h[1], &h[2], &h[3], &h[4], &h[5], &h[6], &h[7], &h[8], &h[9], &used) < 16)
+    return false;
+  o.pid = pid;
+  o.access = static_cast<int16_t>(acc);
+  o.exclusion = static_cast<int16_t>(exc);
+  o.opened_us = t;
+  o.sync_depth = static_cast<int16_t>(sync);
+  o.access_id = static_cast<uint16_t>(aid);
+  for (int i = 0; i < 10; ++i) o.handle[i] = static_cast<int16_t>(h[i]);
+  const char* n = buf + used;
+  size_t len = std::strcspn(n, " \n");
+  o.name.assign(n, len);
+  return true;
+}
+
 // Reads the live entries of dir, removing those of processes that have gone.
 std::vector<FS_OPENER> live_entries(const std::string& dir) {
   std::vector<FS_OPENER> out;
@@ -51,20 +79,12 @@ std::vector<FS_OPENER> live_entries(const std::string& dir) {
       ::close(fd);
       continue;
     }
-    char buf[128] = {};
+    char buf[512] = {};
     ssize_t r = ::pread(fd, buf, sizeof buf - 1, 0);
     ::close(fd);
     if (r <= 0) continue;
     FS_OPENER o;
-    int pid = 0, acc = 0, exc = 0;
-    long long t = 0;
-    if (std::sscanf(buf, "%d %d %d %lld", &pid, &acc, &exc, &t) == 4) {
-      o.pid = pid;
-      o.access = static_cast<int16_t>(acc);
-      o.exclusion = static_cast<int16_t>(exc);
-      o.opened_us = t;
-      out.push_back(o);
-    }
+    if (parse_entry(buf, o)) out.push_back(o);
   }
   ::closedir(d);
   std::sort(out.begin(), out.end(), [](const FS_OPENER& a, const FS_OPENER& b) { return a.opened_us < b.opened_us; });
@@ -82,7 +102,8 @@ bool conflicts(const std::vector<FS_OPENER>& others, int16_t access, int16_t exc
 
 }  // namespace
 
-int16_t FS_OPENS_REGISTER(const std::string& file_path, int16_t access, int16_t exclusion, FS_OPEN_ENTRY& e) {
+int16_t FS_OPENS_REGISTER(const std::string& file_path, int16_t access, int16_t exclusion, FS_OPEN_ENTRY& e,
+                          int16_t sync_depth, const std::string& opened_name) {
   e = FS_OPEN_ENTRY{};
   if (!entry_dir(file_path, e.dir)) return FENOTFOUND;
   int dfd = ::open(e.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -100,15 +121,24 @@ int16_t FS_OPENS_REGISTER(const std::string& file_path, int16_t access, int16_t 
       err = FEINVALOP;
     } else {
       ::flock(fd, LOCK_EX);
-      char line[128];
-      int n = std::snprintf(line, sizeof line, "%d %d %d %lld\n", static_cast<int>(getpid()), access, exclusion,
-                            static_cast<long long>(PLAT_NOW_US()));
+      int16_t h[10];
+      PROCESSHANDLE_GETMINE_(h);
+      std::string shown;
+      for (char c : opened_name)
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '$' || c == '\\' || c == '#') shown += c;
+      if (shown.size() > 47) shown.resize(47);
+      char line[512];
+      int n = std::snprintf(line, sizeof line, "%d %d %d %lld %d %u %d %d %d %d %d %d %d %d %d %d %s\n",
+                            static_cast<int>(getpid()), access, exclusion, static_cast<long long>(PLAT_NOW_US()),
+                            sync_depth, static_cast<unsigned>(AUTH_PROCESS_ACCESS_ID()), h[0], h[1], h[2], h[3], h[4],
+                            h[5], h[6], h[7], h[8], h[9], shown.c_str());
       if (::write(fd, line, static_cast<size_t>(n)) != n || ::rename(tmp.c_str(), e.path.c_str()) != 0) {
         ::unlink(tmp.c_str());
         ::close(fd);
         err = FEINVALOP;
       } else {
         e.fd = fd;
+        e.pid = static_cast<int>(getpid());
       }
     }
   }
@@ -119,7 +149,7 @@ int16_t FS_OPENS_REGISTER(const std::string& file_path, int16_t access, int16_t 
 
 void FS_OPENS_UNREGISTER(FS_OPEN_ENTRY& e) {
   if (e.fd >= 0) {
-    ::unlink(e.path.c_str());
+    if (e.pid == static_cast<int>(getpid())) ::unlink(e.path.c_str());
     ::close(e.fd);
   }
   e = FS_OPEN_ENTRY{};

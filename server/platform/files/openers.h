@@ -1,8 +1,9 @@
 // The registry of open disk files (internal to the files area).
 //
 // Every open of a disk file leaves an entry in <node>/run/opens/<dev>-<ino>/,
-// a small file holding the opener's pid, access and exclusion, locked with
-// flock for as long as the open lasts. An entry whose lock can be taken
+// a small file holding the opener's pid, access and exclusion, sync depth,
+// process handle, access id and the name it opened, locked with flock for as
+// long as the open lasts. An entry whose lock can be taken
 // belongs to a process that has gone and is removed by whoever sees it, so
 // a killed process never leaves its files open.
 #pragma once
@@ -16,16 +17,24 @@ struct FS_OPENER {
   int16_t access = 0;     // 0 read-write, 1 read, 2 write
   int16_t exclusion = 0;  // 0 shared, 1 exclusive, 3 protected
   int64_t opened_us = 0;
+  int16_t sync_depth = 0;
+  uint16_t access_id = 0;  // the opener's process access id (group << 8 | user)
+  int16_t handle[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};  // the opener's process handle
+  std::string name;        // the file's name as the opener gave it, resolved
 };
 
 struct FS_OPEN_ENTRY {
   int fd = -1;
+  int pid = 0;  // the registering process: a forked copy never removes its entry
   std::string path;  // the entry file
   std::string dir;
 };
 
 // Registers an open of the file at path (12 when an exclusion conflicts).
-int16_t FS_OPENS_REGISTER(const std::string& file_path, int16_t access, int16_t exclusion, FS_OPEN_ENTRY& e);
+// sync_depth and name (the resolved name the opener gave) are kept for
+// FILE_GETOPENINFO_.
+int16_t FS_OPENS_REGISTER(const std::string& file_path, int16_t access, int16_t exclusion, FS_OPEN_ENTRY& e,
+                          int16_t sync_depth = 0, const std::string& name = std::string());
 void FS_OPENS_UNREGISTER(FS_OPEN_ENTRY& e);
 // The live openers of the file at path, oldest first.
 // (An emptied entry folder stays until the file is purged.)

@@ -80,14 +80,21 @@ int16_t CANCEL(int16_t filenum);
 int16_t CANCELREQ(int16_t filenum, int32_t tag);
 
 // SETMODE: functions the file kind knows; last_params receives the previous
-// two parameter values. Unknown functions are error 2.
+// two parameter values. Unknown functions are error 2. Function 30, on every
+// file, is the order in which AWAITIOX collects the file's completions:
+// until it is set, the order they complete in; p1 with bit 0 clear the order
+// the operations were issued; bit 0 set (1, 3) any order, as they complete.
+// Disk files: 1 security (with the PROGID 0x8000 and clear-on-purge 0x4000
+// flags), 2 owner, 3 verify writes, 57 serial writes, 90 buffered (0) or
+// write-through (1), 91 cache option, 92 maximum extents, 94 audit
+// compression, 97 licensed.
 int16_t SETMODE(int16_t filenum, int16_t function, int16_t param1 = 0, int16_t param2 = 0,
                 int16_t* last_params = nullptr);
 // The same, completing through AWAITIOX on a nowait file.
 int16_t SETMODENOWAIT(int16_t filenum, int16_t function, int16_t param1 = 0, int16_t param2 = 0,
                       int16_t* last_params = nullptr, int32_t tag = 0);
 // CONTROL: disk files: 2 sets the end of file at the current position, 20
-// purges the data. Completes through AWAITIOX on a nowait file.
+// purges the data, 21 allocates extents. Completes through AWAITIOX on a nowait file.
 int16_t CONTROL(int16_t filenum, int16_t operation, int32_t param = 0, int32_t tag = 0);
 
 // File information: the last error of the file (or, for -1, of the last call

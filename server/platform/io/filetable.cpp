@@ -86,6 +86,15 @@ bool find_completed(PLAT_FILE* f, PLAT_FILE** of, PLAT_IO_OP** oop) {
   PLAT_IO_OP* best = nullptr;
   PLAT_FILE* bf = nullptr;
   auto scan = [&](PLAT_FILE* x) {
+    if (x->completion_order >= 0 && (x->completion_order & 1) == 0) {
+      // In the order of issue: only the oldest operation can be taken.
+      PLAT_IO_OP* op = x->ops_list.empty() ? nullptr : x->ops_list.front();
+      if (op != nullptr && op->done && (best == nullptr || op->seq < best->seq)) {
+        best = op;
+        bf = x;
+      }
+      return;
+    }
     for (PLAT_IO_OP* op : x->ops_list)
       if (op->done && (best == nullptr || op->seq < best->seq)) {
         best = op;
@@ -149,7 +158,16 @@ int16_t issue(int16_t filenum, PLAT_OP_KIND kind, char* buffer, int32_t write_co
   if (params)
     for (int i = 0; i < 3; ++i) op->param[i] = params[i];
   if (!waited) f->ops_list.push_back(op);
-  err = f->ops->start(f, op);
+  if (kind == PLAT_OP_SETMODE && op->param[0] == 30) {
+    // The completion order is the table's, the same for every kind of file.
+    op->last_params[0] = f->completion_order < 0 ? int16_t{0} : f->completion_order;
+    op->last_params[1] = 0;
+    f->completion_order = static_cast<int16_t>(op->param[1]);
+    PLAT_IO_COMPLETE(f, op, 0, FEOK);
+    err = FEOK;
+  } else {
+    err = f->ops->start(f, op);
+  }
   if (err != FEOK) {
     if (!waited) remove_op(f, op);
     delete op;

@@ -71,6 +71,11 @@ struct PLAT_FILE {
   int16_t access = 0, exclusion = 0, nowait_depth = 0, sync_depth = 0, options = 0;
   int16_t type_info[5] = {0, 0, 0, 0, 0};  // device type, subtype, object type, file type, file code
   int16_t last_error = 0;
+  // SETMODE 30, kept by the table for every kind: -1 never set (completions
+  // are collected in the order they complete); a value with bit 0 clear
+  // collects this file's completions in the order the operations were
+  // issued, bit 0 set in any order.
+  int16_t completion_order = -1;
   std::deque<PLAT_IO_OP*> ops_list;  // started and not yet collected, oldest first
 };
 
@@ -142,6 +147,8 @@ int64_t plat_timers_next_deadline();    // node monotonic us of the next expiry,
 void plat_timers_reset();
 int16_t plat_open_receive(const PLAT_OPEN_ARGS& a, PLAT_FILE** out);
 int16_t plat_open_hometerm(const PLAT_OPEN_ARGS& a, PLAT_FILE** out);
+// Disk files, the last opener FILE_OPEN_ tries: the files area's disk kind
+// (files/diskkind.cpp), so every disk open is in the node's opener registry.
 int16_t plat_open_disk(const PLAT_OPEN_ARGS& a, PLAT_FILE** out);
 void plat_receive_reset();
 int16_t plat_receive_withdraw_timer(int32_t tag);  // 1 when a queued expiry was withdrawn

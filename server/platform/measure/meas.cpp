@@ -316,6 +316,7 @@ bool MEAS_LAYOUT_REAL(const MEAS_LAYOUT* l) {
   switch (l->entity_type) {
     case 1: return NODE_BACKEND_REAL("cpu");
     case 2: return NODE_BACKEND_REAL("process");
+    case 5: return NODE_BACKEND_REAL("file");
     case 7: return NODE_BACKEND_REAL("disk");
     default: return false;
   }

@@ -3,6 +3,8 @@
 // Process identity: the process area's (CPU, PIN) rule of a pid; the records
 // also carry the pid itself as the OSS process id.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -10,11 +12,17 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "platform/auth/users.h"
 #include "platform/base/bigendian.h"
+#include "platform/files/keyseq.h"
 #include "platform/measure/meas_internal.h"
+#include "platform/names/names.h"
+#include "platform/node/node.h"
 #include "platform/proc/procinfo.h"
+#include "platform/proc/registry.h"
 
 namespace {
 
@@ -40,6 +48,80 @@ void put_text(uint8_t* rec, const MEAS_LAYOUT* l, const char* name, const std::s
   if (f == nullptr) return;
   std::memset(rec + f->offset, ' ', f->width);
   std::memcpy(rec + f->offset, v.data(), std::min<size_t>(v.size(), f->width));
+}
+
+void put_bytes(uint8_t* rec, const MEAS_LAYOUT* l, const char* name, const uint8_t* v, size_t n) {
+  const MEAS_FIELD* f = MEAS_FIELD_NAMED(l, name);
+  if (f != nullptr) std::memcpy(rec + f->offset, v, std::min<size_t>(n, f->width));
+}
+
+// The 24-byte internal form of a name; false when it has none.
+bool internal_of(const std::string& name, uint8_t out[24]) {
+  if (name.empty() || name.size() > 47) return false;
+  return FILENAME_TO_OLDFILENAME_(name.data(), static_cast<int16_t>(name.size()), out) == 0;
+}
+
+// The disk file name of a Linux path inside the node's volumes
+// (<node>/vol/VOL/SUB/FILE -> $VOL.SUB.FILE); empty for any other path.
+std::string node_file_of_path(const std::string& path) {
+  std::string base = NODE_CURRENT().root + "/vol/";
+  if (path.compare(0, base.size(), base) != 0) return {};
+  std::string rest = path.substr(base.size());
+  std::string name = "$";
+  int parts = 0;
+  size_t at = 0;
+  while (at <= rest.size()) {
+    size_t sl = rest.find('/', at);
+    std::string piece = rest.substr(at, sl == std::string::npos ? std::string::npos : sl - at);
+    if (!PLAT_NAME_IDENTIFIER_VALID(piece)) return {};
+    name += (parts > 0 ? "." : "") + piece;
+    ++parts;
+    if (sl == std::string::npos) break;
+    at = sl + 1;
+  }
+  return parts == 3 ? name : std::string();
+}
+
+// The program file of a process as a disk file name of the node: the name it
+// was created from, or its executable when that lies in a volume.
+std::string program_name_of(const PLAT_PROC_REC* reg, const std::string& exe) {
+  if (reg != nullptr && !reg->program.empty() && reg->program[0] == '$') return reg->program;
+  return node_file_of_path(exe);
+}
+
+// The home terminal of a process: the registered one, else its controlling
+// terminal (the process information's rule: $TTY.#PTSn or $TTY.#TTYn).
+std::string hometerm_name_of(const PLAT_PROC_REC* reg, int64_t tty) {
+  if (reg != nullptr && !reg->hometerm.empty() && reg->hometerm[0] == '$') return reg->hometerm;
+  if (tty == 0) return {};
+  unsigned major = (static_cast<unsigned>(tty) >> 8) & 0xFFF;
+  unsigned minor = (static_cast<unsigned>(tty) & 0xFF) | ((static_cast<unsigned>(tty) >> 12) & 0xFFF00);
+  if (major >= 136 && major <= 143) return "$TTY.#PTS" + std::to_string(minor + (major - 136) * 256);
+  return "$TTY.#TTY" + std::to_string(minor);
+}
+
+std::map<int32_t, PLAT_PROC_REC> registered_by_pid() {
+  std::map<int32_t, PLAT_PROC_REC> m;
+  for (PLAT_PROC_REC& r : PLAT_PROC_LIST()) m[r.pid] = r;
+  return m;
+}
+
+int real_uid_of(const std::string& status) {
+  size_t at = status.find("\nUid:");
+  return at == std::string::npos ? -1 : std::atoi(status.c_str() + at + 5);
+}
+
+void put_identity_names(uint8_t* r, const MEAS_LAYOUT* l, const char* name_field, const char* program_field,
+                        const PLAT_PROC_REC* reg, const std::string& exe) {
+  if (reg != nullptr && !reg->name.empty()) put_text(r, l, name_field, reg->name);
+  uint8_t in[24];
+  if (internal_of(program_name_of(reg, exe), in)) put_bytes(r, l, program_field, in, 24);
+}
+
+std::string exe_of(const std::string& base) {
+  char buf[4096];
+  ssize_t n = readlink((base + "/exe").c_str(), buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
 void blank_texts(uint8_t* rec, const MEAS_LAYOUT* l) {
@@ -85,9 +167,34 @@ bool cpu_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) {
     disp[k] += v[8];
     have_sched = true;
   }
+  // System-wide figures, given on CPU 0.
+  int64_t psi_some = -1;
+  {
+    std::string psi = slurp("/proc/pressure/cpu");
+    size_t at = psi.find("some");
+    size_t tot = at == std::string::npos ? at : psi.find("total=", at);
+    if (tot != std::string::npos) psi_some = std::atoll(psi.c_str() + tot + 6);
+  }
+  int64_t disk_ios = 0;
+  {
+    std::istringstream ds(slurp("/proc/diskstats"));
+    while (std::getline(ds, line)) {
+      std::istringstream ls(line);
+      int64_t major = 0, minor = 0, reads = 0, x = 0, writes = 0;
+      std::string dev;
+      ls >> major >> minor >> dev >> reads >> x >> x >> x >> writes;
+      if (access(("/sys/block/" + dev).c_str(), F_OK) != 0) continue;
+      if (dev.compare(0, 4, "loop") == 0 || dev.compare(0, 3, "ram") == 0) continue;
+      disk_ios += reads + writes;
+    }
+  }
   for (int k = 0; k < n; ++k) {
     uint8_t* r = recs[k].data();
     put(r, l, "CPU", k);
+    if (k == 0) {
+      if (psi_some >= 0) put(r, l, "QUEUE_TIME2", psi_some);
+      put(r, l, "DISK_IOS", disk_ios);
+    }
     put(r, l, "BUSY_TIME", ticks_to_us(busy[k]));
     put(r, l, "INTERRUPT_TIME", ticks_to_us(irq[k]));
     put(r, l, "IDLE_ADJUST", ticks_to_us(iowait[k]));
@@ -105,6 +212,11 @@ bool process_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& ou
   DIR* d = opendir("/proc");
   if (d == nullptr) return false;
   static const int64_t page = sysconf(_SC_PAGESIZE);
+  std::map<int32_t, PLAT_PROC_REC> regs = registered_by_pid();
+  uint8_t node_text[8];
+  std::memset(node_text, ' ', sizeof node_text);
+  const std::string& nn = NODE_CURRENT().node_name;
+  std::memcpy(node_text, nn.data(), std::min<size_t>(8, nn.size()));
   while (dirent* e = readdir(d)) {
     if (!std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
     int pid = std::atoi(e->d_name);
@@ -132,6 +244,21 @@ bool process_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& ou
     put(r, l, "INITIAL_PRIORITY", std::clamp<int64_t>(199 - prio * 4, 1, 199));
     put(r, l, "NATIVE_FLAG", -1);
     put(r, l, "PAGE_SIZE", page);
+    auto rg = regs.find(pid);
+    const PLAT_PROC_REC* reg = rg != regs.end() ? &rg->second : nullptr;
+    put_identity_names(r, l, "PROCESS_NAME", "PROGRAM_FILE", reg, exe_of(base));
+    std::string status = slurp(base + "/status");
+    int uid = real_uid_of(status);
+    if (uid >= 0) {
+      uint16_t id = AUTH_USER_ID_OF_UID(static_cast<uid_t>(uid));
+      put(r, l, "GROUP_ID", id >> 8);
+      put(r, l, "USER_ID", id & 0xFF);
+    }
+    uint8_t ht[24];
+    if (internal_of(hometerm_name_of(reg, fld(7)), ht)) {
+      put_bytes(r, l, "HOMETERM", ht, 24);
+      put_bytes(r, l, "HOMETERM_NODE", node_text, 8);
+    }
     int ppid = static_cast<int>(fld(4));
     put(r, l, "ANCESTOR_CPU", ppid > 0 ? PI_CPU_OF_PID(ppid) : -1);
     put(r, l, "ANCESTOR_PIN", ppid > 0 ? PI_PIN_OF_PID(ppid) : -1);
@@ -141,7 +268,7 @@ bool process_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& ou
       put(r, l, "READY_TIME", wait / 1000);
       put(r, l, "DISPATCHES", slices);
     } else {
-      std::istringstream sts(slurp(base + "/status"));
+      std::istringstream sts(status);
       std::string line;
       int64_t cs = 0;
       while (std::getline(sts, line))
@@ -198,7 +325,11 @@ bool disk_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) 
     put(r, l, "WRITEQ_TIME", v[7] * 1000);
     put(r, l, "DISK_BUSY", v[9] * 1000);
     put(r, l, "REQUEST_QTIME", v[10] * 1000);
-    put(r, l, "REQUEST_QMAX", v[8]);
+    // The highest number of requests in flight seen at the samples so far.
+    static std::map<std::string, int64_t> highest;
+    int64_t& hi = highest[name];
+    hi = std::max(hi, v[8]);
+    put(r, l, "REQUEST_QMAX", hi);
     put(r, l, "CAPACITY", std::atoll(slurp("/sys/block/" + name + "/size").c_str()) * 512);
     std::string model = slurp("/sys/block/" + name + "/device/model");
     while (!model.empty() && std::isspace(static_cast<unsigned char>(model.back()))) model.pop_back();
@@ -223,6 +354,150 @@ bool disk_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) 
   return true;
 }
 
+// Sockets of the host by inode: family, local address and port, open type.
+struct SOCKET_INFO {
+  int16_t family = 0, port = 0, open_type = 8;
+  std::string address;
+};
+
+void read_inet(const char* path, int16_t family, int16_t open_type, std::map<uint64_t, SOCKET_INFO>& out) {
+  std::istringstream in(slurp(path));
+  std::string line;
+  std::getline(in, line);  // the heading
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string sl, local, remote, st, q, tr, rt, uid, to;
+    uint64_t inode = 0;
+    if (!(ls >> sl >> local >> remote >> st >> q >> tr >> rt >> uid >> to >> inode)) continue;
+    size_t colon = local.find(':');
+    if (colon == std::string::npos) continue;
+    SOCKET_INFO s;
+    s.family = family;
+    s.open_type = open_type;
+    s.port = static_cast<int16_t>(std::strtol(local.c_str() + colon + 1, nullptr, 16));
+    std::string hex = local.substr(0, colon);
+    if (family == 2 && hex.size() == 8) {
+      // The kernel writes the address as a host-order word.
+      uint32_t a = static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
+      s.address = std::to_string(a & 0xFF) + "." + std::to_string((a >> 8) & 0xFF) + "." +
+                  std::to_string((a >> 16) & 0xFF) + "." + std::to_string(a >> 24);
+    } else {
+      s.address = hex.substr(0, 16);
+    }
+    out[inode] = s;
+  }
+}
+
+std::map<uint64_t, SOCKET_INFO> host_sockets() {
+  std::map<uint64_t, SOCKET_INFO> m;
+  read_inet("/proc/net/tcp", 2, 1057, m);
+  read_inet("/proc/net/tcp6", 10, 1057, m);
+  read_inet("/proc/net/udp", 2, 1058, m);
+  read_inet("/proc/net/udp6", 10, 1058, m);
+  std::istringstream in(slurp("/proc/net/unix"));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string num, refs, proto, flags, type, st;
+    uint64_t inode = 0;
+    if (!(ls >> num >> refs >> proto >> flags >> type >> st >> inode)) continue;
+    SOCKET_INFO s;
+    s.family = 1;
+    s.open_type = type == "0002" ? 1042 : 1041;  // datagram, else stream (and sequenced packets)
+    m[inode] = s;
+  }
+  return m;
+}
+
+bool file_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) {
+  DIR* d = opendir("/proc");
+  if (d == nullptr) return false;
+  std::map<int32_t, PLAT_PROC_REC> regs = registered_by_pid();
+  std::map<uint64_t, SOCKET_INFO> sockets = host_sockets();
+  const std::string& nn = NODE_CURRENT().node_name;
+  while (dirent* e = readdir(d)) {
+    if (!std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
+    int pid = std::atoi(e->d_name);
+    std::string base = std::string("/proc/") + e->d_name;
+    DIR* fds = opendir((base + "/fd").c_str());
+    if (fds == nullptr) continue;  // another user's process
+    auto rg = regs.find(pid);
+    const PLAT_PROC_REC* reg = rg != regs.end() ? &rg->second : nullptr;
+    std::string exe = exe_of(base);
+    while (dirent* fe = readdir(fds)) {
+      if (!std::isdigit(static_cast<unsigned char>(fe->d_name[0]))) continue;
+      int fd = std::atoi(fe->d_name);
+      if (fd > 32767) continue;
+      std::string fdpath = base + "/fd/" + fe->d_name;
+      char target[4096];
+      ssize_t tn = readlink(fdpath.c_str(), target, sizeof target - 1);
+      if (tn <= 0) continue;
+      std::string link(target, static_cast<size_t>(tn));
+      struct stat st {};
+      bool have_stat = stat(fdpath.c_str(), &st) == 0;
+      std::string info = slurp(base + "/fdinfo/" + fe->d_name);
+      int64_t pos = 0;
+      long flags = 0;
+      size_t at = info.find("pos:");
+      if (at != std::string::npos) pos = std::atoll(info.c_str() + at + 4);
+      at = info.find("flags:");
+      if (at != std::string::npos) flags = std::strtol(info.c_str() + at + 6, nullptr, 8);
+
+      std::vector<uint8_t> rec(l->length, 0);
+      uint8_t* r = rec.data();
+      blank_texts(r, l);
+      put(r, l, "OPENER_CPU", PI_CPU_OF_PID(pid));
+      put(r, l, "OPENER_PIN", PI_PIN_OF_PID(pid));
+      put(r, l, "OSS_PID", pid);
+      put(r, l, "FILE_NUMBER", fd);
+      put_identity_names(r, l, "OPENER_NAME", "OPENER_PROGRAM", reg, exe);
+      int16_t device = 0, file_type = 0, open_type = 8;
+      std::string node_file;
+      if (have_stat && S_ISREG(st.st_mode)) {
+        device = 3;
+        node_file = node_file_of_path(link);
+        if (!node_file.empty()) {
+          file_type = KS_IS_KEYSEQ_FILE(link) ? 3 : 0;
+          open_type = file_type;
+        } else {
+          open_type = 513;  // a file outside the node's volumes
+        }
+        // The position moved: what was read, or written on a write-only open.
+        put(r, l, (flags & O_ACCMODE) == O_WRONLY ? "BYTES_WRITTEN" : "BYTES_READ", pos);
+      } else if (have_stat && S_ISCHR(st.st_mode) && (link.compare(0, 9, "/dev/pts/") == 0 || link.compare(0, 8, "/dev/tty") == 0)) {
+        device = 6;
+      } else if (have_stat && S_ISFIFO(st.st_mode)) {
+        open_type = link.compare(0, 5, "pipe:") == 0 ? 258 : 257;
+      } else if (link.compare(0, 8, "socket:[") == 0) {
+        uint64_t inode = std::strtoull(link.c_str() + 8, nullptr, 10);
+        auto sk = sockets.find(inode);
+        if (sk != sockets.end()) {
+          open_type = sk->second.open_type;
+          if (sk->second.family != 1) {
+            device = 48;
+            put(r, l, "TCP_FAMILY", sk->second.family);
+            put(r, l, "TCP_PORT", static_cast<uint16_t>(sk->second.port));
+            put_text(r, l, "TCP_ADDRESS", sk->second.address);
+          }
+        }
+      }
+      uint8_t in[24];
+      if (internal_of(node_file, in)) {
+        put_bytes(r, l, "FILE_NAME", in, 24);
+        put_text(r, l, "FILE_NODE", nn);
+      }
+      put(r, l, "FILE_TYPE", file_type);
+      put(r, l, "DEVICE_TYPE", device);
+      put(r, l, "OPEN_TYPE", open_type);
+      out.push_back(std::move(rec));
+    }
+    closedir(fds);
+  }
+  closedir(d);
+  return true;
+}
+
 }  // namespace
 
 int MEAS_CPU_COUNT() { return std::max<int>(1, PI_CPU_COUNT()); }
@@ -231,6 +506,7 @@ bool MEAS_REAL_ENTITIES(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>&
   switch (l->entity_type) {
     case 1: return cpu_records(l, out);
     case 2: return process_records(l, out);
+    case 5: return file_records(l, out);
     case 7: return disk_records(l, out);
     default: return false;
   }

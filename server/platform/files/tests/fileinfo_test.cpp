@@ -133,7 +133,7 @@ TEST(FileInfo, AlterListAndSetModeChangeAttributes) {
   ASSERT_EQ(FEOK, FS_DISK_OPEN(name, len(name), &f));
   int16_t last = -1;
   ASSERT_EQ(FEOK, FS_DISK_SETMODE(f, 1, 0x0924, 0, &last));
-  EXPECT_EQ(0x01FF, last);
+  EXPECT_EQ(0x4000 | 0x01FF, last);  // with the clear-on-purge flag set above
   // Anyone may write: Linux gives it to the group, never to every user.
   ASSERT_EQ(0, stat((node.root() + "/vol/DATA/SV/ALTER").c_str(), &st));
   EXPECT_EQ(0u, st.st_mode & S_IWOTH);

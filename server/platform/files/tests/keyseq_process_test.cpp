@@ -11,10 +11,13 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/files/disk.h"
 #include "platform/files/fileinfo.h"
+#include "platform/io/fileio.h"
+#include "platform/io/filetable.h"
 #include "testing/node_fixture.h"
 
 namespace {
@@ -219,6 +222,88 @@ TEST(KeySeqProcesses, FullDiskGivesNoSpaceAndKeepsWhatWasWritten) {
   for (int k = 0; k < out[0]; ++k) ASSERT_TRUE(keys.count(k)) << "record " << k << " lost";
   EXPECT_FALSE(keys.count(out[0]));
   FS_DISK_CLOSE(f);
+}
+
+}  // namespace
+
+namespace {
+
+// Every FILE_OPEN_ of a disk file, in any process of the node, is an opener
+// FILE_GETOPENINFO_ reports with its handle and open parameters.
+TEST(DiskOpeners, OpensOfEveryProcessAreListedWithTheirHandles) {
+  TestNode node;
+  const char* name = "$DATA.SV.SHARED";
+  const auto nlen = static_cast<int16_t>(strlen(name));
+  ASSERT_EQ(FEOK, FILE_CREATE_(name, nlen));
+  int16_t mine = -1;
+  ASSERT_EQ(FEOK, FILE_OPEN_(name, nlen, &mine, 0, 0, 0, 0));
+  int ready[2], done[2];
+  ASSERT_EQ(0, pipe(ready));
+  ASSERT_EQ(0, pipe(done));
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    close(done[1]);
+    int16_t fn = -1;
+    // Read only, sync depth 2, by a name in lower case.
+    char ok = FILE_OPEN_("$data.sv.shared", nlen, &fn, 1, 0, 0, 2) == FEOK ? 'y' : 'n';
+    if (write(ready[1], &ok, 1) != 1) _exit(1);
+    char c;
+    if (read(done[0], &c, 1) < 0) _exit(1);
+    _exit(0);
+  }
+  close(ready[1]);
+  close(done[0]);
+  char ok = 0;
+  ASSERT_EQ(1, read(ready[0], &ok, 1));
+  ASSERT_EQ('y', ok);
+
+  struct SEEN {
+    int32_t pid;
+    int16_t access, exclusion, sync, mask;
+    std::string name;
+  };
+  std::vector<SEEN> seen;
+  int64_t tag = 0;
+  for (;;) {
+    int16_t handle[10], backup[10], access = -1, excl = -1, sync = -1, aid = -1, mask = 0, nl = 0;
+    char opened[48];
+    int16_t e = FILE_GETOPENINFO_(name, nlen, &tag, handle, backup, &access, &excl, &sync, opened, sizeof opened,
+                                  &nl, &aid, &mask);
+    if (e == FEEOF) break;
+    ASSERT_EQ(FEOK, e);
+    int32_t hpid = (static_cast<int32_t>(static_cast<uint16_t>(handle[3])) << 16) | static_cast<uint16_t>(handle[4]);
+    EXPECT_EQ(-1, backup[0]);
+    EXPECT_NE(0, mask & static_cast<int16_t>(0x8000));
+    seen.push_back({hpid, access, excl, sync, mask, std::string(opened, static_cast<size_t>(nl))});
+  }
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ(getpid(), seen[0].pid);
+  EXPECT_EQ(0, seen[0].access);
+  EXPECT_EQ(pid, seen[1].pid);
+  EXPECT_EQ(1, seen[1].access);
+  EXPECT_EQ(2, seen[1].sync);
+  EXPECT_EQ("\\TEST1.$DATA.SV.SHARED", seen[1].name);
+  EXPECT_EQ(static_cast<int16_t>(0x8000 | 0x2000 | 0x1000 | 0x0800 | 0x0200), seen[1].mask);
+
+  // A name buffer too small: 563, and the position stays.
+  tag = 0;
+  char small[4];
+  int16_t h[10], nl = 0;
+  EXPECT_EQ(FEBUFTOOSMALL, FILE_GETOPENINFO_(name, nlen, &tag, h, nullptr, nullptr, nullptr, nullptr, small,
+                                             sizeof small, &nl));
+  EXPECT_EQ(0, tag);
+  EXPECT_EQ(FEINUSE, FILE_PURGE_(name, nlen));
+
+  // The other process ends without closing: its open goes with it.
+  ASSERT_EQ(1, write(done[1], "x", 1));
+  int st = 0;
+  waitpid(pid, &st, 0);
+  tag = 0;
+  ASSERT_EQ(FEOK, FILE_GETOPENINFO_(name, nlen, &tag, h));
+  EXPECT_EQ(FEEOF, FILE_GETOPENINFO_(name, nlen, &tag, h));
+  EXPECT_EQ(FEOK, FILE_CLOSE_(mine));
+  EXPECT_EQ(FEOK, FILE_PURGE_(name, nlen));
 }
 
 }  // namespace

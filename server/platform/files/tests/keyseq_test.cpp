@@ -220,9 +220,9 @@ TEST_F(KeySeq, ReadOnlyOpenRefusesChanges) {
   FS_DISK* ro = nullptr;
   ASSERT_EQ(FEOK, FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &ro, 1));
   std::string r = rec("A002");
-  EXPECT_EQ(FESECVIOL, FS_DISK_WRITE(ro, r.data(), static_cast<int32_t>(r.size())));
+  EXPECT_EQ(FEINVALOP, FS_DISK_WRITE(ro, r.data(), static_cast<int32_t>(r.size())));  // not allowed by the access
   EXPECT_EQ(std::vector<std::string>{"A001"}, read_all(ro));
-  EXPECT_EQ(FESECVIOL, FS_DISK_WRITEUPDATE(ro, nullptr, 0));
+  EXPECT_EQ(FEINVALOP, FS_DISK_WRITEUPDATE(ro, nullptr, 0));
   FS_DISK_CLOSE(ro);
 }
 

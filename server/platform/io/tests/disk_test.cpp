@@ -94,17 +94,34 @@ TEST_F(DiskTest, UnstructuredReadWriteAndUpdate) {
 
 TEST_F(DiskTest, ExclusionModesConflict) {
   node.write_file("vol/DATA/SUB/F1", "x");
-  int16_t err = 0;
-  int16_t a = open_name("$DATA.SUB.F1", 0, 0, PLAT_EXCL_SHARED);
-  ASSERT_GE(a, 1);
-  EXPECT_GE(open_name("$DATA.SUB.F1", 0, PLAT_ACCESS_READ, PLAT_EXCL_PROTECTED), 1);
-  EXPECT_EQ(open_name("$DATA.SUB.F1", 0, 0, PLAT_EXCL_EXCLUSIVE, &err), -1);
-  EXPECT_EQ(err, FEINUSE);
-  PLAT_IO_RESET();
-  int16_t b = open_name("$DATA.SUB.F1", 0, 0, PLAT_EXCL_EXCLUSIVE);
-  ASSERT_GE(b, 1);
-  EXPECT_EQ(open_name("$DATA.SUB.F1", 0, PLAT_ACCESS_READ, PLAT_EXCL_SHARED, &err), -1);
-  EXPECT_EQ(err, FEINUSE);
+  struct Step {
+    int16_t access, exclusion;
+    bool opens;
+  };
+  // Each table is a sequence of opens kept open; a refused one is error 12.
+  const std::vector<std::vector<Step>> sequences = {
+      // Protected: the others may only read, and it waits for no writer.
+      {{PLAT_ACCESS_READ, PLAT_EXCL_SHARED, true}, {PLAT_ACCESS_READ, PLAT_EXCL_PROTECTED, true},
+       {PLAT_ACCESS_READ, PLAT_EXCL_SHARED, true}, {PLAT_ACCESS_READWRITE, PLAT_EXCL_SHARED, false},
+       {PLAT_ACCESS_READ, PLAT_EXCL_EXCLUSIVE, false}},
+      {{PLAT_ACCESS_READWRITE, PLAT_EXCL_SHARED, true}, {PLAT_ACCESS_READ, PLAT_EXCL_PROTECTED, false},
+       {PLAT_ACCESS_WRITE, PLAT_EXCL_SHARED, true}},
+      {{PLAT_ACCESS_READWRITE, PLAT_EXCL_EXCLUSIVE, true}, {PLAT_ACCESS_READ, PLAT_EXCL_SHARED, false}},
+  };
+  for (size_t s = 0; s < sequences.size(); ++s) {
+    for (size_t k = 0; k < sequences[s].size(); ++k) {
+      const Step& st = sequences[s][k];
+      int16_t err = 0;
+      int16_t fn = open_name("$DATA.SUB.F1", 0, st.access, st.exclusion, &err);
+      if (st.opens) {
+        EXPECT_GE(fn, 1) << s << "/" << k << " error " << err;
+      } else {
+        EXPECT_EQ(fn, -1) << s << "/" << k;
+        EXPECT_EQ(err, FEINUSE) << s << "/" << k;
+      }
+    }
+    PLAT_IO_RESET();
+  }
 }
 
 TEST_F(DiskTest, PartialNamesUseTheDefaultsDefine) {

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"
@@ -407,6 +409,62 @@ TEST_F(IoTest, ReceiveMessagesAreAnsweredOnce) {
   EXPECT_EQ(s4.data, "");
   ASSERT_EQ(FILE_GETRECEIVEINFO_(info), FEOK);
   EXPECT_EQ(info[2], -1);
+}
+
+// A kind whose operations complete only when the test says so.
+std::vector<std::pair<PLAT_FILE*, PLAT_IO_OP*>> g_held;
+int16_t held_start(PLAT_FILE* f, PLAT_IO_OP* op) {
+  g_held.push_back({f, op});
+  return FEOK;
+}
+void held_close(PLAT_FILE*) { g_held.clear(); }
+const PLAT_FILE_OPS HELD_OPS = {"held", held_start, nullptr, held_close};
+int16_t held_open(const PLAT_OPEN_ARGS& a, PLAT_FILE** out) {
+  if (a.name != "$DATA.HELD.OPS") return -1;
+  auto* f = new PLAT_FILE;
+  f->ops = &HELD_OPS;
+  *out = f;
+  return FEOK;
+}
+
+TEST_F(IoTest, SetmodeThirtyChoosesTheOrderOfCompletions) {
+  PLAT_IO_ADD_OPENER(held_open);
+  struct Case {
+    int16_t mode;  // -1: never set
+    int32_t first_tag;
+  };
+  // The second operation completes first; in issue order the first is still taken first.
+  for (const Case c : {Case{-1, 2}, Case{1, 2}, Case{3, 2}, Case{0, 1}}) {
+    g_held.clear();
+    int16_t fn = open_name("$DATA.HELD.OPS", 2);
+    ASSERT_GE(fn, 1);
+    int16_t last[2] = {-5, -5};
+    if (c.mode >= 0) {
+      ASSERT_EQ(SETMODE(fn, 30, c.mode, 0, last), PLAT_CCE);
+      EXPECT_EQ(last[0], 0);
+      ASSERT_EQ(SETMODE(fn, 30, c.mode, 0, last), PLAT_CCE);
+      EXPECT_EQ(last[0], c.mode);
+    }
+    char b1[4], b2[4];
+    ASSERT_EQ(READX(fn, b1, 4, nullptr, 1), PLAT_CCE);
+    ASSERT_EQ(READX(fn, b2, 4, nullptr, 2), PLAT_CCE);
+    ASSERT_EQ(g_held.size(), 2u);
+    PLAT_IO_COMPLETE(g_held[1].first, g_held[1].second, 0, FEOK);
+    int16_t any = -1;
+    int32_t tag = 0;
+    if (c.first_tag == 1) {
+      EXPECT_EQ(AWAITIOX(&any, nullptr, nullptr, &tag, 0), PLAT_CCL);  // nothing to take yet
+      EXPECT_EQ(last_error(-1), FETIMEDOUT);
+      any = -1;
+    }
+    PLAT_IO_COMPLETE(g_held[0].first, g_held[0].second, 0, FEOK);
+    ASSERT_EQ(AWAITIOX(&any, nullptr, nullptr, &tag, 0), PLAT_CCE);
+    EXPECT_EQ(tag, c.first_tag) << c.mode;
+    any = -1;
+    ASSERT_EQ(AWAITIOX(&any, nullptr, nullptr, &tag, 0), PLAT_CCE);
+    EXPECT_EQ(tag, 3 - c.first_tag) << c.mode;
+    ASSERT_EQ(FILE_CLOSE_(fn), FEOK);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,10 +16,16 @@
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
 #include "platform/measure/meas.h"
+#include "platform/auth/users.h"
+#include "platform/base/errors.h"
+#include "platform/measure/meas_internal.h"
 #include "platform/measure/meas_layout.h"
+#include "platform/names/names.h"
+#include "platform/proc/proc.h"
 #include "platform/proc/procinfo.h"
 #include "platform/time/time.h"
 #include "testing/node_fixture.h"
+#include "testing/proc_fixture.h"
 
 namespace {
 
@@ -77,6 +87,95 @@ TEST(MeasReal, BusyProcessShowsCpuTimeOverATwoSecondWindow) {
   EXPECT_GT(delta, 1900000);
   EXPECT_LT(delta, 2100000);
   EXPECT_EQ(MEASCLOSE(fn), 0);
+}
+
+}  // namespace
+
+namespace {
+
+int64_t field(const MEAS_LAYOUT* l, const std::vector<uint8_t>& r, const char* name) {
+  return MEAS_GET(r.data(), *MEAS_FIELD_NAMED(l, name));
+}
+
+std::string bytes(const MEAS_LAYOUT* l, const std::vector<uint8_t>& r, const char* name) {
+  const MEAS_FIELD* f = MEAS_FIELD_NAMED(l, name);
+  return std::string(reinterpret_cast<const char*>(r.data()) + f->offset, f->width);
+}
+
+std::string internal(const char* name) {
+  uint8_t in[24];
+  EXPECT_EQ(0, FILENAME_TO_OLDFILENAME_(name, static_cast<int16_t>(strlen(name)), in)) << name;
+  return std::string(reinterpret_cast<const char*>(in), 24);
+}
+
+// The identity of a named process of the node, and the opens of this one.
+TEST(MeasReal, ProcessNamesUsersAndOpenFilesAreTheHosts) {
+  TestProcNode node("VOLUME $DATA\nBACKEND process real\nBACKEND file real\n");
+  node.add_program("$SYSTEM.SYSTEM.ECHO", KAVO_ECHO_PATH);
+  int16_t handle[10];
+  int16_t detail = 0;
+  ASSERT_EQ(FEOK, PROCESS_CREATE_("$SYSTEM.SYSTEM.ECHO", 19, nullptr, 0, nullptr, 0, nullptr, 0, -1, -1, handle,
+                                  &detail, 1, "$MECHO", 6));
+  int32_t child = (static_cast<int32_t>(static_cast<uint16_t>(handle[3])) << 16) | static_cast<uint16_t>(handle[4]);
+  uint16_t me = AUTH_USER_ID_OF_UID(getuid());
+
+  const MEAS_LAYOUT* pl = MEAS_LAYOUT_OF(2);
+  std::vector<std::vector<uint8_t>> procs;
+  ASSERT_TRUE(MEAS_REAL_ENTITIES(pl, procs));
+  bool found = false;
+  for (const auto& r : procs) {
+    if (field(pl, r, "OSS_PID") != child) continue;
+    found = true;
+    EXPECT_EQ("$MECHO  ", bytes(pl, r, "PROCESS_NAME"));
+    EXPECT_EQ(internal("$SYSTEM.SYSTEM.ECHO"), bytes(pl, r, "PROGRAM_FILE"));
+    EXPECT_EQ(me >> 8, field(pl, r, "GROUP_ID"));
+    EXPECT_EQ(me & 0xFF, field(pl, r, "USER_ID"));
+  }
+  EXPECT_TRUE(found);
+  PROCESS_STOP_(handle);
+
+  // A node file written through a plain descriptor, and a listening socket.
+  node.write_file("vol/DATA/SUB/F1", "");
+  int fd = open((node.root() + "/vol/DATA/SUB/F1").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(5, write(fd, "hello", 5));
+  int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a));
+  ASSERT_EQ(0, listen(sock, 1));
+  socklen_t alen = sizeof a;
+  getsockname(sock, reinterpret_cast<sockaddr*>(&a), &alen);
+
+  const MEAS_LAYOUT* fl = MEAS_LAYOUT_OF(5);
+  std::vector<std::vector<uint8_t>> files;
+  ASSERT_TRUE(MEAS_REAL_ENTITIES(fl, files));
+  bool saw_file = false, saw_socket = false;
+  for (const auto& r : files) {
+    if (field(fl, r, "OSS_PID") != getpid()) continue;
+    EXPECT_EQ(PI_CPU_OF_PID(getpid()), field(fl, r, "OPENER_CPU"));
+    if (field(fl, r, "FILE_NUMBER") == fd) {
+      saw_file = true;
+      EXPECT_EQ(internal("$DATA.SUB.F1"), bytes(fl, r, "FILE_NAME"));
+      EXPECT_EQ("\\TEST1  ", bytes(fl, r, "FILE_NODE"));
+      EXPECT_EQ(3, field(fl, r, "DEVICE_TYPE"));
+      EXPECT_EQ(0, field(fl, r, "FILE_TYPE"));
+      EXPECT_EQ(0, field(fl, r, "OPEN_TYPE"));
+      EXPECT_EQ(5, field(fl, r, "BYTES_WRITTEN"));
+    } else if (field(fl, r, "FILE_NUMBER") == sock) {
+      saw_socket = true;
+      EXPECT_EQ(48, field(fl, r, "DEVICE_TYPE"));
+      EXPECT_EQ(1057, field(fl, r, "OPEN_TYPE"));
+      EXPECT_EQ(2, field(fl, r, "TCP_FAMILY"));
+      EXPECT_EQ(ntohs(a.sin_port), static_cast<uint16_t>(field(fl, r, "TCP_PORT")));
+      EXPECT_EQ("127.0.0.1", bytes(fl, r, "TCP_ADDRESS").substr(0, 9));
+    }
+  }
+  EXPECT_TRUE(saw_file);
+  EXPECT_TRUE(saw_socket);
+  close(fd);
+  close(sock);
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+// Device types by name: what kind of device or file a name stands for.
+//
+// Device types: 0 a process, 2 $RECEIVE, 3 a disk (a volume of the node or
+// a disk file on it), 6 a terminal (the home terminal), 48 a TCP/IP process
+// (the kernel's TCP/IP stack, reached under the name $ZTC0 or any name that
+// has a `SET NET-ADDRESS-<name>` line in node.conf). A process name answers
+// only while a process of the node holds it.
+#include <cstring>
+#include <string>
+
+#include "platform/base/errors.h"
+#include "platform/files/fileinfo.h"
+#include "platform/files/fsname.h"
+#include "platform/files/keyseq.h"
+#include "platform/io/fileio.h"
+#include "platform/names/names.h"
+#include "platform/node/node.h"
+#include "platform/proc/proc.h"
+
+namespace {
+
+struct DEVICE {
+  int16_t type = 0, subtype = 0, file_type = 0, file_code = 0, record_length = 0;
+  int32_t ldev = 0;
+};
+
+bool tcpip_name(const std::string& proc) {
+  if (proc == "$ZTC0") return true;
+  return NODE_CURRENT().settings.count("NET-ADDRESS-" + proc.substr(1)) != 0;
+}
+
+int16_t classify(const char* name, int16_t length, DEVICE& d) {
+  if (name == nullptr || length <= 0 || length > 47 || std::memchr(name, 0, static_cast<size_t>(length)))
+    return FEBADNAME;
+  std::string up(name, static_cast<size_t>(length));
+  for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (up == "$RECEIVE") {
+    d.type = PLAT_DEV_RECEIVE;
+    return FEOK;
+  }
+  if (up == "$0" || up == NODE_CURRENT().node_name + ".$0") return FEOK;  // the collector, a process of the platform
+  if (up == PLAT_HOMETERM_NAME()) {
+    d.type = PLAT_DEV_TERMINAL;
+    d.record_length = 132;
+    return FEOK;
+  }
+  std::string volume, vpath;
+  int16_t ve = FS_VOLUME_OF_NAME(name, length, volume, vpath);
+  if (ve == FEOK) {
+    FS_VOLUME_INFO v;
+    if (int16_t e = FS_VOLUME_GET(volume, vpath, v)) return e;
+    d.type = PLAT_DEV_DISK;
+    d.subtype = v.subtype;
+    d.ldev = v.ldev;
+    d.record_length = 4096;
+    return FEOK;
+  }
+  FS_NAME n;
+  if (FS_NAME_RESOLVE(name, length, n) == FEOK) {
+    const int16_t items[] = {41, 42, 43};
+    char res[6];
+    int16_t rl = 0;
+    int16_t e = FILE_GETINFOLISTBYNAME_(name, length, items, 3, res, sizeof res, &rl);
+    if (e != FEOK && e != FEINVALOP) return e;
+    d.type = PLAT_DEV_DISK;
+    d.file_type = static_cast<int16_t>((static_cast<uint8_t>(res[0]) << 8) | static_cast<uint8_t>(res[1]));
+    d.file_code = static_cast<int16_t>((static_cast<uint8_t>(res[2]) << 8) | static_cast<uint8_t>(res[3]));
+    d.record_length = static_cast<int16_t>((static_cast<uint8_t>(res[4]) << 8) | static_cast<uint8_t>(res[5]));
+    std::string vp;
+    std::string vol;
+    if (FS_VOLUME_OF_NAME(n.volume.data(), static_cast<int16_t>(n.volume.size()), vol, vp) == FEOK) {
+      FS_VOLUME_INFO v;
+      if (FS_VOLUME_GET(vol, vp, v) == FEOK) d.ldev = v.ldev;
+    }
+    return FEOK;
+  }
+  // A process: $NAME[:seq][.#QUAL...] or $:cpu:pin:seq, on this node.
+  char full[64];
+  int16_t full_len = 0;
+  if (int16_t e = FILENAME_RESOLVE_(name, length, full, sizeof full, &full_len)) return e;
+  std::string ext(full, static_cast<size_t>(full_len));
+  size_t d1 = ext.find('.');
+  if (d1 == std::string::npos || ext.substr(0, d1) != NODE_CURRENT().node_name) return FENOSUCHDEV;
+  std::string proc = ext.substr(d1 + 1);
+  proc = proc.substr(0, proc.find('.'));
+  std::string bare = proc.substr(0, proc.find(':', 1) == std::string::npos ? proc.size() : proc.find(':', 1));
+  if (proc.size() < 2 || proc[0] != '$') return FEBADNAME;
+  if (proc[1] != ':' && tcpip_name(bare)) {
+    d.type = 48;
+    return FEOK;
+  }
+  int16_t handle[10];
+  if (FILENAME_TO_PROCESSHANDLE_(proc.data(), static_cast<int16_t>(proc.size()), handle) != FEOK) return FENOSUCHDEV;
+  d.type = PLAT_DEV_PROCESS;
+  return FEOK;
+}
+
+}  // namespace
+
+int16_t DEVICE_GETINFOBYNAME_(const char* name, int16_t length, int16_t* devinfo, int16_t devinfo_words,
+                              int16_t* physical_record_length, int16_t /*options*/, int32_t /*timeout*/) {
+  DEVICE d;
+  if (int16_t e = classify(name, length, d)) return e;
+  int16_t words[8] = {static_cast<int16_t>(d.ldev >> 16), static_cast<int16_t>(d.ldev & 0xFFFF),
+                      d.record_length, 0, 0, 0, d.type, d.subtype};
+  if (devinfo != nullptr) {
+    if (devinfo_words < 0) return FEBOUNDSERR;
+    std::memcpy(devinfo, words, sizeof(int16_t) * static_cast<size_t>(devinfo_words < 8 ? devinfo_words : 8));
+  }
+  if (physical_record_length) *physical_record_length = d.record_length;
+  return FEOK;
+}
+
+int16_t FILE_GETINFOBYNAME_(const char* name, int16_t length, int16_t* type_info, int16_t* physical_record_length,
+                            int16_t /*options*/, int32_t /*timeout*/, int16_t* flags) {
+  DEVICE d;
+  if (int16_t e = classify(name, length, d)) return e;
+  if (type_info) {
+    type_info[0] = d.type;
+    type_info[1] = d.subtype;
+    type_info[2] = 0;
+    type_info[3] = d.file_type;
+    type_info[4] = d.file_code;
+  }
+  if (physical_record_length) *physical_record_length = d.record_length;
+  if (flags) *flags = 0;
+  return FEOK;
+}
