@@ -135,8 +135,8 @@ TEST_F(Lists, VolumeFiguresAreWidenedToSixtyFourBits) {
   EXPECT_EQ(be_get_i64(p, 64), 8);
 }
 
-// On the platform's own files: no alternate keys; the volume figures are
-// not among the platform's items.
+// On the platform's own files: no alternate keys; a volume's figures come
+// from the host's file system.
 TEST(ListsOnThePlatform, AFileHasNoAlternateKeys) {
   TestNode node;
   node.write_file("vol/DATA/A/B", "x");
@@ -148,8 +148,11 @@ TEST(ListsOnThePlatform, AFileHasNoAlternateKeys) {
   ASSERT_EQ(UT_FILEINFO_TYPE_4("$DATA.A.B", 9, &count, files.data(), &e), -1) << e;
   EXPECT_EQ(count, 0);
   char rec[72];
-  EXPECT_EQ(UT_FILEINFO_TYPE_2("$DATA", 5, rec, &e), 0);
-  EXPECT_NE(e, 0);
+  ASSERT_EQ(UT_FILEINFO_TYPE_2("$DATA", 5, rec, &e), -1) << e;
+  EXPECT_EQ(e, 0);
+  bool any = false;
+  for (int i = 0; i < 4; ++i) any = any || be_get_i64(reinterpret_cast<unsigned char*>(rec), 8 + 8 * i) > 0;
+  EXPECT_TRUE(any) << "a real volume has some capacity";
 }
 
 }  // namespace
