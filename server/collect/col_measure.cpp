@@ -1,5 +1,6 @@
 #include "collect/col_measure.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -11,7 +12,12 @@
 #include "platform/names/names.h"
 #include "platform/proc/proc.h"
 #include "platform/time/time.h"
+#include "runtime/lb_string.h"
+#include "util/ut_cmeas.h"
+#include "util/ut_fileinfo.h"
+#include "util/ut_filename.h"
 #include "util/ut_measure.h"
+#include "util/ut_procinfo.h"
 
 namespace {
 
@@ -23,6 +29,16 @@ struct CTL {
 std::set<std::string>& registered() {
   static std::set<std::string> r;
   return r;
+}
+
+bool g_sqlstmt_disabled = false;
+std::function<void(int32_t)> g_wait;
+
+// Stops and purges the measurement of a data file; a name used again is
+// registered again.
+void stop_and_forget(const uint8_t internal[24]) {
+  UT_STOP_MEASUREMENT(internal);
+  registered().erase(std::string(reinterpret_cast<const char*>(internal), 24));
 }
 
 bool internal_name(const char* name, uint8_t out[24]) {
@@ -38,7 +54,7 @@ int16_t start(const UT_MEAS_CBLIST& list, const char* data_file, int16_t& meas_f
   meas_filenum = -1;
   id = -1;
   if (!internal_name(data_file, internal)) return MEAS_E_BADPARAM;
-  UT_STOP_MEASUREMENT(internal);
+  stop_and_forget(internal);
   int16_t e = MEASOPEN(data_file, static_cast<int16_t>(std::strlen(data_file)), &meas_filenum);
   if (e != 0) return e;
   std::vector<uint8_t> buf(UT_MEAS_BLOCK_MAX);
@@ -50,7 +66,7 @@ int16_t start(const UT_MEAS_CBLIST& list, const char* data_file, int16_t& meas_f
   if (e == 0) e = MEASCONTROL(ctl.area, id, CONVERTTIMESTAMP(JULIANTIMESTAMP(0), 0));
   if (e != 0) {
     MEASCLOSE(meas_filenum);
-    UT_STOP_MEASUREMENT(internal);
+    stop_and_forget(internal);
   }
   return e;
 }
@@ -86,7 +102,7 @@ int16_t MEASURE_VERSION_INFO_INIT(const char* data_file, const std::function<voi
   char version[2] = {};
   int16_t count = 0;
   int16_t e = MEASGETVERSION(data_file, static_cast<int16_t>(std::strlen(data_file)), version, v.lengths, &count);
-  UT_STOP_MEASUREMENT(internal);
+  stop_and_forget(internal);
   if (e != 0) return 0;
   v.letter = version[0];
   v.number = static_cast<uint8_t>(version[1]);
@@ -118,10 +134,255 @@ int16_t MEASURE_VERSION_INFO_GET_LENGTH(int16_t type, int16_t& length) {
   return length > 0 ? -1 : 0;
 }
 
-void MEASUREMENT_REGISTER(const uint8_t data_file[24], int16_t meas_filenum, int16_t) {
+void MEASUREMENT_REGISTER(const uint8_t data_file[24], int16_t meas_filenum, int16_t secure_mode) {
   std::string key(reinterpret_cast<const char*>(data_file), 24);
   if (!registered().insert(key).second) return;
   UT_MEAS_REGISTER(meas_filenum, data_file);
+  char name[64];
+  int16_t n = 0;
+  if (OLDFILENAME_TO_FILENAME_(data_file, name, 47, &n) == 0) UT_SECURE_FILE(name, n, secure_mode);
+}
+
+void MEASUREMENT_SET_SQLSTMT_DISABLED(bool disabled) { g_sqlstmt_disabled = disabled; }
+void MEASUREMENT_SET_WAIT(const std::function<void(int32_t cs)>& wait) { g_wait = wait; }
+
+namespace {
+
+struct START_ERROR {
+  ERRMSG_INFO& info;
+  int16_t fail(int16_t code, int16_t num1 = 0, const char* detail = nullptr, int16_t detail_length = 0) {
+    std::memset(&info, 0, sizeof info);
+    info.code = code;
+    info.num1 = num1;
+    if (detail != nullptr) {
+      info.detail_length = std::min<int16_t>(detail_length, 47);
+      std::memcpy(info.detail, detail, static_cast<size_t>(info.detail_length));
+    }
+    return 0;
+  }
+};
+
+// The CPU and PIN of a running process by name (0 or its file-system error).
+int16_t look_up(const char* name, int16_t length, int16_t& cpu, int16_t& pin, char* program = nullptr,
+                int16_t* program_length = nullptr) {
+  UT_TYPE2A_OUT o;
+  o.cpu = &cpu;
+  o.pin = &pin;
+  o.program = program;
+  o.program_max = program ? 47 : 0;
+  o.program_length = program_length;
+  return UT_PROCESSINFO_TYPE_2(name, length, o);
+}
+
+// Builds the list of the kind from the names; 0, or -1 with the error set.
+int16_t build(START_ERROR& err, int16_t kind, const char* text, int16_t length, UT_MEAS_CBLIST& list) {
+  auto describe = [&](int16_t type, const UT_MEAS_DESCRIBE& d) { UT_VMEAS_CB_DESCRIBE(list, type, d); };
+  // The kinds of one process: the whole list is its name.
+  if (kind == MEAS_KIND_PROCESS_FILES || kind == 3 || (kind >= 103 && kind <= 105)) {
+    int16_t cpu = 0, pin = 0, pl = 0;
+    char program[48];
+    int16_t e = look_up(text, length, cpu, pin, program, &pl);
+    if (e != 0) return err.fail(2, e), -1;
+    UT_MEAS_DESCRIBE d;
+    if (kind == MEAS_KIND_PROCESS_FILES) {
+      d.cpu = &cpu;
+      d.pin = &pin;
+      describe(2, d);
+      UT_MEAS_DESCRIBE f;
+      f.opener_cpu = &cpu;
+      f.opener_pin = &pin;
+      describe(5, f);
+    } else {
+      d.cpu = &cpu;
+      d.pin = &pin;
+      d.name = program;
+      d.name_length = pl;
+      describe(kind, d);
+    }
+    return 0;
+  }
+  bool primary = false;
+  int16_t position = 0;
+  if ((kind == MEAS_KIND_PROCESS || kind == MEAS_KIND_PROCESSES) && length >= 9 &&
+      std::memcmp(text, "*primary ", 9) == 0) {
+    primary = true;
+    position = 9;
+  }
+  // Every volume ($* in any form) only for disks and processes.
+  bool any_volume = kind == MEAS_KIND_DISK || kind == MEAS_KIND_PROCESS || kind == MEAS_KIND_PROCESSES;
+  while (true) {
+    UT_ENTITY_SPEC refused{};
+    UT_ENTITY_NAME item{}, qfile{};
+    int16_t ekind = 0, error = 0, found = 0, sign = '+';
+    int16_t item_cpupin = 0, icpu = 0, ipin = 0, qcpu_r = 0, qcpu = 0, qcp_r = 0, qpcpu = 0, qppin = 0, qfile_r = 0;
+    UT_NEXT_FILENAME_OPT o;
+    o.cpupin_result = &item_cpupin;
+    o.item_cpu = &icpu;
+    o.item_pin = &ipin;
+    o.qual_cpu_result = &qcpu_r;
+    o.qual_cpu = &qcpu;
+    o.qual_cpupin_result = &qcp_r;
+    o.qual_pcpu = &qpcpu;
+    o.qual_ppin = &qppin;
+    o.qual_file_result = &qfile_r;
+    o.qual_file = &qfile;
+    int16_t r = UT_GET_NEXT_FILENAME(refused, ekind, error, position, text, length, any_volume ? 0 : -1, -1, found,
+                                     item, sign, &o);
+    if (r == 0) {
+      if (error != 0) return err.fail(2, error), -1;
+      if (ekind == UT_ENTITY_ALL_VOLUMES) return err.fail(52), -1;
+      return err.fail(53, 0, refused.name, refused.length), -1;
+    }
+    if (!found) break;
+    UT_MEAS_DESCRIBE d;
+    d.sign = sign;
+    int16_t cpu = 0, pin = 0;
+    switch (kind) {
+      case MEAS_KIND_DISK:
+        d.name = item.name;
+        d.name_length = item.length;
+        if (qcpu_r) d.cpu = &qcpu;
+        describe(7, d);
+        break;
+      case MEAS_KIND_DISK_FILE:
+        d.name = item.name;
+        d.name_length = item.length;
+        describe(20, d);
+        break;
+      case MEAS_KIND_DISK_OPEN:
+        d.name = item.name;
+        d.name_length = item.length;
+        if (qcp_r) {
+          d.opener_cpu = &qpcpu;
+          d.opener_pin = &qppin;
+          if (qfile_r) d.opener_name = qfile.name, d.opener_name_length = qfile.length;
+        }
+        describe(6, d);
+        break;
+      case MEAS_KIND_FILE:
+        if (qfile_r) {
+          d.name = item.name;
+          d.name_length = item.length;
+          d.opener_name = qfile.name;
+          d.opener_name_length = qfile.length;
+        } else if (qcp_r) {
+          d.name = item.name;
+          d.name_length = item.length;
+          d.opener_cpu = &qpcpu;
+          d.opener_pin = &qppin;
+        } else if (item_cpupin) {
+          d.cpu = &icpu;
+          d.pin = &ipin;
+        } else {
+          d.name = item.name;
+          d.name_length = item.length;
+        }
+        describe(5, d);
+        break;
+      case MEAS_KIND_PROCESS:
+      case MEAS_KIND_PROCESSES:
+        if (item_cpupin) {
+          d.cpu = &icpu;
+          d.pin = &ipin;
+        } else if (primary) {
+          int16_t e = look_up(item.name, item.length, cpu, pin);
+          if (e != 0) return err.fail(2, e), -1;
+          d.cpu = &cpu;
+          d.pin = &pin;
+        } else if (qcpu_r) {
+          d.cpu = &qcpu;
+        } else {
+          d.name = item.name;
+          d.name_length = item.length;
+        }
+        describe(2, d);
+        describe(15, d);
+        break;
+      case MEAS_KIND_SQLSTMT:
+        if (item_cpupin) {
+          d.cpu = &icpu;
+          d.pin = &ipin;
+        } else {
+          int16_t e = look_up(item.name, item.length, cpu, pin);
+          if (e != 0) return err.fail(2, e), -1;
+          d.cpu = &cpu;
+          d.pin = &pin;
+        }
+        describe(16, d);
+        break;
+      default:
+        return err.fail(2, 179), -1;
+    }
+  }
+  return 0;
+}
+
+bool known_kind(int16_t kind) {
+  switch (kind) {
+    case 2: case 101: case 3: case 103: case 104: case 105: case 5: case 6: case 7: case 16: case 20: case 100:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int16_t MEASUREMENT_START(ERRMSG_INFO& info, int16_t kind, const char* names, int16_t length, int64_t window_us,
+                          int16_t* measurement_id, int16_t* meas_filenum, uint8_t data_file[24]) {
+  START_ERROR err{info};
+  int16_t id = -1, fn = -1;
+  if (measurement_id) *measurement_id = -1;
+  if (meas_filenum) *meas_filenum = -1;
+  uint8_t internal[24];
+  std::memset(internal, ' ', sizeof internal);
+  auto give_file = [&] {
+    if (data_file) std::memcpy(data_file, internal, 24);
+  };
+  int16_t len = names ? LB_FIND_LENGTH(names, std::max<int16_t>(length, 0)) : 0;
+  if (len <= 0) {
+    give_file();
+    return err.fail(51);
+  }
+  UT_GENERATE_MEASF_NAME(UT_MEASF_REQUEST, internal);
+  give_file();
+  stop_and_forget(internal);
+  if (!known_kind(kind)) return err.fail(2, 179);
+  if (kind == MEAS_KIND_SQLSTMT && g_sqlstmt_disabled) return err.fail(70);
+  UT_MEAS_CBLIST list;
+  UT_VMEAS_CB_INIT(list);
+  if (build(err, kind, names, len, list) != 0) return 0;
+  if (list.types.empty()) return err.fail(51);
+  char external[64];
+  int16_t el = 0;
+  if (OLDFILENAME_TO_FILENAME_(internal, external, 47, &el) != 0) return err.fail(2, 13);
+  int16_t e = MEASOPEN(external, el, &fn);
+  if (meas_filenum) *meas_filenum = fn;
+  if (e != 0) return err.fail(3, e);
+  std::vector<uint8_t> buf(UT_MEAS_BLOCK_MAX);
+  if (UT_VMEAS_CB_CONSTRUCT(list, -1, buf.data(), static_cast<int32_t>(buf.size())) <= 0) e = MEAS_E_BADFORMAT;
+  CTL ctl;
+  if (e == 0) e = MEASCONFIGURE(ctl.area, fn, &id, reinterpret_cast<const char*>(buf.data()));
+  buf.clear();
+  if (e == 0 && measurement_id) *measurement_id = id;
+  if (e == 0) {
+    int64_t now = CONVERTTIMESTAMP(JULIANTIMESTAMP(0), 0);
+    e = window_us > 0 ? MEASCONTROL(ctl.area, id, now, -1, window_us) : MEASCONTROL(ctl.area, id, now);
+  }
+  if (e != 0) {
+    MEASCLOSE(fn);
+    if (g_wait) g_wait(500); else DELAY(500);
+    stop_and_forget(internal);
+    return err.fail(3, e);
+  }
+  MEASUREMENT_REGISTER(internal, fn, 0);
+  UT_VMEAS_CB_RELEASE(list);
+  return -1;
+}
+
+int16_t MEASUREMENT_START_NO_WINDOW(ERRMSG_INFO& info, int16_t kind, const char* names, int16_t length,
+                                    int16_t* measurement_id, int16_t* meas_filenum, uint8_t data_file[24]) {
+  return MEASUREMENT_START(info, kind, names, length, 0, measurement_id, meas_filenum, data_file);
 }
 
 int16_t MEASUREMENT_START_MST(int16_t& measurement_id, const char* data_file) {

@@ -35,6 +35,34 @@ int16_t MEASURE_VERSION_INFO_GET_LENGTH(int16_t entity_type, int16_t& length);
 // program stops); a data file already registered is not added again.
 void MEASUREMENT_REGISTER(const uint8_t data_file[24], int16_t meas_filenum, int16_t secure_mode);
 
+struct ERRMSG_INFO;
+
+// Kinds of MEASUREMENT_START.
+enum : int16_t {
+  MEAS_KIND_PROCESS = 2, MEAS_KIND_PROCESSH = 3, MEAS_KIND_FILE = 5, MEAS_KIND_DISK_OPEN = 6, MEAS_KIND_DISK = 7,
+  MEAS_KIND_SQLSTMT = 16, MEAS_KIND_DISK_FILE = 20, MEAS_KIND_PROCESS_FILES = 100, MEAS_KIND_PROCESSES = 101,
+};
+
+// Starts a measurement of a kind on a list of names ("+$DATA.SUB.F1 -2,34
+// $*.*.PAYROLL", items as UT_GET_NEXT_FILENAME reads them; kinds 3, 100,
+// 103 to 105 take one process name). window_us > 0: a window boundary
+// every window_us. -1 when it runs (id, file number and data file given,
+// the measurement registered); 0 with the error information: 51 nothing
+// named, 52 every volume not allowed for the kind, 53 a local name not
+// running (detail: the name), 70 SQL statements disabled, {2, e} a
+// file-system error (13 a bad name, 179 an unknown kind), {3, e} Measure's.
+// The data file is always written. Names are only parsed and looked up,
+// never used to build paths or commands.
+int16_t MEASUREMENT_START(ERRMSG_INFO& info, int16_t kind, const char* names, int16_t length, int64_t window_us,
+                          int16_t* measurement_id, int16_t* meas_filenum, uint8_t data_file[24]);
+// The form the shared Measure reading contexts call (no window).
+int16_t MEASUREMENT_START_NO_WINDOW(ERRMSG_INFO& info, int16_t kind, const char* names, int16_t length,
+                                    int16_t* measurement_id, int16_t* meas_filenum, uint8_t data_file[24]);
+// The configuration keyword disable-meas-sqlstmt.
+void MEASUREMENT_SET_SQLSTMT_DISABLED(bool disabled);
+// The wait after a failed configuration or start (empty: DELAY).
+void MEASUREMENT_SET_WAIT(const std::function<void(int32_t cs)>& wait);
+
 // Starts the master measurement on the data file ("DCPUS" in the default
 // subvolume): CPU, OSS CPU, SQL process, TMF, process, OSS name server and
 // type 10 entities. 0 with the id, else the Measure error.

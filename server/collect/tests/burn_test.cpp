@@ -4,10 +4,12 @@
 // program file. Runs alone.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -22,12 +24,20 @@
 #include "platform/base/bigendian.h"
 #include "platform/proc/procinfo.h"
 #include "testing/node_fixture.h"
+#include "util/ut_measure.h"
 
 namespace {
 
+// The burner ends with the test however the test ends: killed at the end of
+// the scope, by the kernel when the test process dies, at the latest after
+// a minute on its own.
 pid_t start_burner() {
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(0);
+  alarm(60);
   int16_t cpu = PI_CPU_OF_PID(getpid());
   long cores = sysconf(_SC_NPROCESSORS_ONLN);
   cpu_set_t set;
@@ -44,12 +54,15 @@ std::string own_exe() {
   return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
-// Disabled: the master measurement's MEASREADACTIVE of the CPU entity answers
-// 3203 on this host (see the README); run with --gtest_also_run_disabled_tests.
-TEST(CollectorBurn, DISABLED_BurningCoreIsBusiestAndHeadsTheList) {
-  TestNode node("");
+// The CPU and process figures are the host's own: a test node simulates
+// them unless it says otherwise.
+TEST(CollectorBurn, BurningCoreIsBusiestAndHeadsTheList) {
+  TestNode node("BACKEND cpu real\nBACKEND process real");
   int16_t id = -1;
   ASSERT_EQ(MEASUREMENT_START_MST(id), 0);
+  struct STOPPER {
+    ~STOPPER() { UT_STOP_REGISTERED_MEASUREMENTS(); }
+  } stopper;
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   int16_t n = PI_CPU_COUNT();
   ASSERT_GT(n, 0);
@@ -72,6 +85,26 @@ TEST(CollectorBurn, DISABLED_BurningCoreIsBusiestAndHeadsTheList) {
     COLLECTOR_CPU_LOOP_START(*c);
     cs.push_back(std::move(c));
   }
+  auto interval = [&](bool first) {
+    if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(UT_DTIME_UNTIL_INTERVAL(100, 300) * 10));
+    for (auto& c : cs)
+      if (COLLECTOR_CPU_INTERVAL(*c, first, id, false) != 0) return false;
+    return true;
+  };
+  auto busy = [&](int16_t k) { return COL_BUSY_TENTHS(cs[k]->sample + CS_COUNTERS, CC_BUSY); };
+  ASSERT_TRUE(interval(true));
+  // One CPU can only stand out on a host that is otherwise quiet: wait a few
+  // intervals for one where no CPU is more than half busy.
+  bool quiet = false;
+  int32_t loaded = 0;
+  for (int tries = 0; tries < 8 && !quiet; ++tries) {
+    ASSERT_TRUE(interval(false));
+    loaded = 0;
+    for (int16_t k = 0; k < n; ++k) loaded = std::max(loaded, busy(k));
+    quiet = loaded <= 500;
+  }
+  if (!quiet) GTEST_SKIP() << "the host is busy (a CPU at " << loaded / 10.0 << " %): no CPU can stand out";
+
   pid_t burner = start_burner();
   ASSERT_GT(burner, 0);
   struct KILLER {
@@ -82,20 +115,19 @@ TEST(CollectorBurn, DISABLED_BurningCoreIsBusiestAndHeadsTheList) {
     }
   } killer{burner};
   int16_t bcpu = PI_CPU_OF_PID(burner);
-  for (auto& c : cs) ASSERT_EQ(COLLECTOR_CPU_INTERVAL(*c, true, id, false), 0);
+  ASSERT_TRUE(bcpu >= 0 && bcpu < n);
+  // The interval that was running when the burner started counts as the first.
+  ASSERT_TRUE(interval(true));
 
   bool seen = false;
-  for (int interval = 0; interval < 2 && !seen; ++interval) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(UT_DTIME_UNTIL_INTERVAL(100, 300) * 10));
-    for (auto& c : cs) ASSERT_EQ(COLLECTOR_CPU_INTERVAL(*c, false, id, false), 0);
-    int32_t b = COL_BUSY_TENTHS(cs[bcpu]->sample + CS_COUNTERS, CC_BUSY);
+  for (int k = 0; k < 2 && !seen; ++k) {
+    ASSERT_TRUE(interval(false));
     bool highest = true;
-    for (int16_t k = 0; k < n; ++k)
-      if (k != bcpu && COL_BUSY_TENTHS(cs[k]->sample + CS_COUNTERS, CC_BUSY) >= b) highest = false;
-    seen = b > 800 && highest;
+    for (int16_t j = 0; j < n; ++j)
+      if (j != bcpu && busy(j) >= busy(bcpu)) highest = false;
+    seen = busy(bcpu) > 800 && highest;
   }
-  ASSERT_TRUE(seen) << "CPU " << bcpu << " busy "
-                    << COL_BUSY_TENTHS(cs[bcpu]->sample + CS_COUNTERS, CC_BUSY) / 10.0 << " %";
+  ASSERT_TRUE(seen) << "CPU " << bcpu << " busy " << busy(bcpu) / 10.0 << " %";
 
   // The collector's CPU-busy list names the burner first.
   const uint8_t* list = cs[bcpu]->sample + CS_BUSIEST;
