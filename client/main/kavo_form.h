@@ -325,6 +325,8 @@ class TForm_KAVO : public QMainWindow {
   }
   QObject* Control(const QString& name) const { return controls_.value(name); }
   QStringList ControlNames() const { return controls_.keys(); }
+  // A screen built elsewhere puts its named control in place of the placeholder.
+  void RegisterControl(QObject* o) { Register(o); }
 
   // Messages that end start-up (create, read, write failures) and the one
   // shown by the last failure; tests read them instead of a dialog.

@@ -8,6 +8,7 @@
 #include "client/main/kavo_form.h"
 #include "client/main/kavo_splash.h"
 #include "client/main/kavo_version.h"
+#include "client/screens/kavo_screens_install.h"
 
 int main(int argc, char** argv) {
   KavoApplication app(argc, argv);
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   splash->repaint();
   QStringList args = app.arguments().mid(1);
   TForm_KAVO form(args, splash);
+  KavoScreens_Install(form);
   form.ShowMessage = [&form](const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, &form);
     bool ok = false;

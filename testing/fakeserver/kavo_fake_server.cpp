@@ -4,6 +4,8 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
+#include <cctype>
 
 #include "client/net/kavo_transport.h"
 #include "client/net/kavo_wire.h"
@@ -12,6 +14,36 @@ using namespace kavo;
 
 TKavoFakeServer::TKavoFakeServer(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
   connect(server_, &QTcpServer::newConnection, this, &TKavoFakeServer::OnConnection);
+  for (int k = 0; k < 16; ++k) {
+    kavo_fake::CpuEntity& e = cpus[size_t(k)];
+    e.cpu = k;
+    e.busy = 10 + 5 * k;
+    e.idle = 100 - e.busy;
+    e.name = "CPU" + QByteArray::number(k);
+  }
+  auto row = [](int cpu, int pin, const char* name, int cls, double busy, const char* obj) {
+    kavo_fake::TopRow r;
+    r.cpu = cpu;
+    r.pin = pin;
+    r.name = name;
+    r.cls = cls;
+    r.cur_pri = r.init_pri = 150;
+    r.busy = busy;
+    r.mem_mb = 12.5;
+    r.short_object = obj;
+    r.object = "$SYSTEM.SYSTEM." + QByteArray(obj);
+    r.login = "SUPER.SUPER";
+    r.home_term = "$ZHOME";
+    r.ancestor = "$ZPM";
+    r.created = "20240102030405";
+    return r;
+  };
+  processes = {row(1, 300, "$KAVO", 2, 41.5, "JQKAVO"), row(0, 120, "$DATA", 3, 7.0, "TSYSDP2"),
+               row(2, 455, "", 2, 3.5, "TACL")};
+  started = {row(0, 501, "$NEW", 2, 0, "TACL")};
+  started[0].created = "20240102030500";
+  stopped = {row(3, 77, "$OLD", 2, 0, "FUP")};
+  stopped[0].stopped = "20240102030600";
 }
 
 TKavoFakeServer::~TKavoFakeServer() { Close(); }
@@ -172,6 +204,96 @@ QByteArray TKavoFakeServer::Reply207(const QByteArray& request) const {
   return r;
 }
 
+QList<kavo_fake::TopRow> TKavoFakeServer::TopRows(const QByteArray& cpu, const QByteArray& type,
+                                                  const QByteArray& column, bool* bad_cpu, bool* nothing) const {
+  *bad_cpu = *nothing = false;
+  QList<kavo_fake::TopRow> out;
+  int t = type.toInt(), col = column.toInt();
+  if (t < 1 || t > 7 || (t <= 3 && (col == 2 || col < 0 || col > 4)) || (t == 3 && col == 4)) {
+    *nothing = true;
+    return out;
+  }
+  int want = -1;
+  if (cpu == "FE") {
+    int best = -1;
+    for (int k = 0; k <= max_cpu && k < 16; ++k)
+      if (cpus[size_t(k)].busy > 0 && (best < 0 || cpus[size_t(k)].busy > cpus[size_t(best)].busy)) best = k;
+    if (best < 0) return out;
+    want = best;
+  } else if (cpu != "FF") {
+    bool ok = false;
+    want = cpu.toInt(&ok);
+    if (!ok || cpu.size() != 2 || !isdigit(uchar(cpu[0])) || want > 15) {
+      *bad_cpu = true;
+      return out;
+    }
+  }
+  for (const kavo_fake::TopRow& r : processes) {
+    if (want >= 0 && r.cpu != want) continue;
+    if ((t == 2 && r.cls != 2) || (t == 3 && r.cls != 3) || (t == 4 && r.cls != 4)) continue;
+    if ((t == 5 && r.cur_pri == r.init_pri) || (t == 6 && !r.inspect) || (t == 7 && !r.suspended)) continue;
+    if (t <= 3 && ((col == 3 && !r.ready) || (col == 4 && !r.faulting))) continue;
+    out << r;
+  }
+  std::stable_sort(out.begin(), out.end(), [col, t](const kavo_fake::TopRow& a, const kavo_fake::TopRow& b) {
+    return t <= 3 && col == 1 ? a.mem_mb > b.mem_mb : a.busy > b.busy;
+  });
+  return out;
+}
+
+QByteArray TKavoFakeServer::ReplyModel(int code, const QByteArray& req) const {
+  QByteArray q = req.leftJustified(248, ' ');
+  auto cpu_of = [&](int* cpu) {
+    bool ok = false;
+    *cpu = q.mid(200, 2).toInt(&ok);
+    return ok && isdigit(uchar(q[200])) && isdigit(uchar(q[201])) && *cpu <= max_cpu && *cpu < 16;
+  };
+  int cpu = 0;
+  switch (code) {
+    case 202: {
+      if (!cpu_of(&cpu)) return kavo_fake::ReplyBadCpu(req, 1986, 242);
+      kavo_fake::CpuEntity e = cpus[size_t(cpu)];
+      e.cpu = cpu;
+      return kavo_fake::Reply202(req, e);
+    }
+    case 209:
+      if (!cpu_of(&cpu)) return kavo_fake::ReplyBadCpu(req, 316, 242);
+      return kavo_fake::Reply209(req, 0.5 * cpu, 0.02, 1.0 + cpu);
+    case 208: return kavo_fake::Reply208(req, tmf);
+    case 330: return kavo_fake::Reply330(req);
+    case 205: return kavo_fake::Reply205(req, started, stopped);
+    case 204:
+    case 381: {
+      bool bad = false, nothing = false;
+      QList<kavo_fake::TopRow> rows = TopRows(q.mid(200, 2), q.mid(202, 2), q.mid(204, 2), &bad, &nothing);
+      int len = code == 381 ? 22214 : 8290, n = code == 381 ? 247 : 246;
+      if (bad) return kavo_fake::ReplyBadCpu(req, len, n);
+      if (nothing) return ReplyBlock(req, len, n);
+      return code == 381 ? kavo_fake::Reply381(req, rows) : kavo_fake::Reply204(req, rows);
+    }
+    case 207: {
+      kavo_fake::SystemDyn d;
+      d.highest_cpu = max_cpu;
+      d.tmf_count = 12.5;
+      d.now = QDateTime::currentDateTime().toString("yyyyMMddhhmmss");
+      int up = 0, sum = 0;
+      for (int k = 0; k < 16; ++k) {
+        const kavo_fake::CpuEntity& e = cpus[size_t(k)];
+        d.state[size_t(k)] = k <= max_cpu ? e.state : '0';
+        d.busy[size_t(k)] = k <= max_cpu ? e.busy : 0;
+        if (k <= max_cpu && (e.state == '1' || e.state == '2')) ++up;
+        if (k <= max_cpu && e.state == '1') sum += e.busy;
+      }
+      d.cpus = up;
+      d.avg_busy = up ? sum / up : 0;
+      for (const kavo_fake::TopRow& r : processes)
+        if (r.cpu >= 0 && r.cpu < 16) d.top[size_t(r.cpu)] << r;
+      return kavo_fake::Reply207(req, d);
+    }
+    default: return QByteArray();
+  }
+}
+
 QByteArray TKavoFakeServer::Reply240(const QByteArray& request) const {
   QByteArray r = ReplyBlock(request, 582, 560);
   QByteArray req = request.leftJustified(561, ' ');
@@ -206,7 +328,9 @@ void TKavoFakeServer::Answer1(QTcpSocket* s, const QByteArray& req) {
   } else if (code == 201) {
     frames << Frame(Reply201(req));
   } else if (code == 207) {
-    frames << Frame(Reply207(req));
+    frames << Frame(model_207 ? ReplyModel(207, req) : Reply207(req));
+  } else if (code == 202 || code == 204 || code == 205 || code == 208 || code == 209 || code == 330 || code == 381) {
+    frames << Frame(ReplyModel(code, req));
   } else if (code == 240) {
     frames << Frame(Reply240(req));
   } else {

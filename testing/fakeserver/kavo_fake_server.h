@@ -10,7 +10,10 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
+
+#include "testing/fakeserver/kavo_fake_replies.h"
 
 class QTcpServer;
 class QTcpSocket;
@@ -42,6 +45,18 @@ class TKavoFakeServer : public QObject {
   int max_cpu = 3;
   bool threads_free = true;
 
+  // The monitored system behind the CPU, TMF and process requests (202, 205,
+  // 208, 209, 330, 381, and 207 when model_207 is set): CPU k answers from
+  // cpus[k] while k <= max_cpu; the process lists are filtered and sorted by
+  // the request's selection as the server does.
+  std::array<kavo_fake::CpuEntity, 16> cpus;
+  QList<kavo_fake::TopRow> processes, started, stopped;
+  kavo_fake::TmfSystem tmf;
+  bool model_207 = false;
+  // The rows request 381 or 204 would answer for a selection ("FF", "01", "00").
+  QList<kavo_fake::TopRow> TopRows(const QByteArray& cpu, const QByteArray& type, const QByteArray& column,
+                                   bool* bad_cpu, bool* nothing) const;
+
   // Own answer for a request code: the frames (each the whole byte string
   // written, length field included) to write for the request.
   using Answer = std::function<QList<QByteArray>(const QByteArray& request)>;
@@ -57,6 +72,8 @@ class TKavoFakeServer : public QObject {
   QByteArray Reply201(const QByteArray& request) const;
   QByteArray Reply207(const QByteArray& request) const;
   QByteArray Reply240(const QByteArray& request) const;
+  // Answers of the model above.
+  QByteArray ReplyModel(int code, const QByteArray& request) const;
   // A reply block: the first n bytes of the request, header fields set,
   // blank data to length, "<" last.
   static QByteArray ReplyBlock(const QByteArray& request, int length, int n, char aio = '0', char stream = '2');

@@ -1,0 +1,80 @@
+#include "client/screens/kavo_colors.h"
+
+#include <QWidget>
+#include <qcustomplot.h>
+
+UT_ScreenThresholdsDef& UT_ScreenThresholds() {
+  static UT_ScreenThresholdsDef t;
+  return t;
+}
+
+TColor UT_GetBusyColorNA(int busy) { return UT_BusyNotAvailable(busy) ? clBtnFace : UT_GetBusyColor(busy); }
+
+TColor UT_GetBusyColorLite(int busy) {
+  if (UT_BusyNotAvailable(busy)) return clBtnFace;
+  const UT_Thresholds& t = UT_CurrentThresholds();
+  if (busy < t.cpu_yellow) return 0xC4FFC4;
+  if (busy < t.cpu_red) return 0xC1FFFF;
+  return 0xC1C1FF;
+}
+
+TColor UT_GetDiskColor(int v) { return v == 191 || v < UT_ScreenThresholds().disk_queue ? clBtnFace : clYellow; }
+TColor UT_GetQueColor(int v) { return v == 191 || v < UT_ScreenThresholds().cpu_queue ? clBtnFace : clYellow; }
+TColor UT_GetMemColor(int v) { return v == 191 || v < UT_ScreenThresholds().mem_queue ? clBtnFace : clYellow; }
+
+TColor UT_GetTMFColor(int v) {
+  const UT_ScreenThresholdsDef& t = UT_ScreenThresholds();
+  if (v < t.tmf_yellow) return clLime;
+  if (v < t.tmf_red) return clYellow;
+  return clRed;
+}
+
+QString UT_ColorName(TColor c) { return UT_ColorToQColor(c).name(); }
+
+void UT_SetWidgetColors(QWidget* w, TColor back, TColor fore) {
+  if (!w) return;
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, UT_ColorToQColor(back));
+  p.setColor(QPalette::WindowText, UT_ColorToQColor(fore));
+  w->setAutoFillBackground(true);
+  w->setPalette(p);
+  w->setProperty("kavoBack", UT_ColorName(back));
+  w->setProperty("kavoFore", UT_ColorName(fore));
+}
+
+TKavoBarSeries::TKavoBarSeries(QCustomPlot* plot, const QString& name, int points, QCPAxis* key, QCPAxis* value)
+    : plot_(plot), name_(name), y_(size_t(points), 0.0), c_(size_t(points), QColor()) {
+  if (!key) key = plot->xAxis;
+  if (!value) value = plot->yAxis;
+  for (int i = 0; i < points; ++i) {
+    auto* b = new QCPBars(key, value);
+    b->setName(name);
+    b->setWidth(0.7);
+    b->setPen(Qt::NoPen);
+    b->addData(i, 0);
+    b->setVisible(false);
+    bars_.push_back(b);
+  }
+  Publish();
+}
+
+void TKavoBarSeries::SetPoint(int i, double y, const QColor& c) {
+  if (i < 0 || i >= Count()) return;
+  y_[size_t(i)] = y;
+  c_[size_t(i)] = c;
+  QCPBars* b = bars_[size_t(i)];
+  b->data()->clear();
+  b->addData(i, y);
+  b->setVisible(c.isValid());
+  if (c.isValid()) {
+    b->setBrush(c);
+    b->setPen(QPen(c.darker(140)));
+  }
+  Publish();
+}
+
+void TKavoBarSeries::Publish() {
+  QStringList v;
+  for (size_t i = 0; i < y_.size(); ++i) v << QString::number(y_[i]);
+  plot_->setProperty(("kavo" + name_).toLatin1(), v.join(','));
+}

@@ -1,0 +1,60 @@
+// Threshold colours of the monitoring screens and the bar series the charts
+// draw with one coloured bar per index.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <array>
+#include <vector>
+
+#include "client/net/kavo_util.h"
+
+class QCustomPlot;
+class QCPBars;
+class QCPAxis;
+class QWidget;
+
+// The thresholds the busy rule does not hold (set by the configuration).
+struct UT_ScreenThresholdsDef {
+  int cpu_queue = 3, mem_queue = 1, disk_queue = 100, tmf_yellow = 70, tmf_red = 90;
+};
+UT_ScreenThresholdsDef& UT_ScreenThresholds();
+
+// 191 to 195 in a busy field mean "not available" (no CPU, down, no Measure,
+// silent or stopped collector): never a busy value.
+constexpr bool UT_BusyNotAvailable(int v) { return v >= 191 && v <= 195; }
+// UT_GetBusyColor with every not-available code in button face.
+TColor UT_GetBusyColorNA(int busy);
+TColor UT_GetBusyColorLite(int busy);
+TColor UT_GetDiskColor(int v);
+TColor UT_GetQueColor(int v);
+TColor UT_GetMemColor(int v);
+TColor UT_GetTMFColor(int v);
+// "#rrggbb" of a colour value.
+QString UT_ColorName(TColor c);
+// Background and text colour of a label (kept in its "kavoBack" and
+// "kavoFore" properties for the automation hook).
+void UT_SetWidgetColors(QWidget* w, TColor back, TColor fore);
+
+// A bar series of a fixed number of indexes: each index has its own value and
+// colour, or no colour (nothing drawn). The values are also kept in the
+// chart's "kavoValues" property ("v,v,...") for the automation hook.
+class TKavoBarSeries {
+ public:
+  TKavoBarSeries(QCustomPlot* plot, const QString& name, int points, QCPAxis* key = nullptr, QCPAxis* value = nullptr);
+  void SetPoint(int i, double y, const QColor& c);  // an invalid colour: no colour
+  void SetNull(int i) { SetPoint(i, 0, QColor()); }
+  double Y(int i) const { return y_[size_t(i)]; }
+  QColor Color(int i) const { return c_[size_t(i)]; }
+  int Count() const { return int(y_.size()); }
+  const QString& Name() const { return name_; }
+  QCPBars* Bars(int i) const { return bars_[size_t(i)]; }
+
+ private:
+  void Publish();
+  QCustomPlot* plot_;
+  QString name_;
+  std::vector<QCPBars*> bars_;
+  std::vector<double> y_;
+  std::vector<QColor> c_;
+};

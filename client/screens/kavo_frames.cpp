@@ -1,0 +1,533 @@
+#include "client/screens/kavo_frames.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+namespace {
+
+QString NN(int i) { return QString::asprintf("%02d", i); }
+
+QCustomPlot* Plot(const QString& name, QWidget* parent) {
+  auto* p = new QCustomPlot(parent);
+  p->setObjectName(name);
+  p->setMinimumHeight(150);
+  p->axisRect()->setAutoMargins(QCP::msLeft | QCP::msBottom | QCP::msRight);
+  return p;
+}
+
+void CpuAxis(QCustomPlot* p) {
+  QSharedPointer<QCPAxisTickerText> t(new QCPAxisTickerText);
+  for (int i = 0; i < 16; ++i) t->addTick(i, QString::number(i));
+  p->xAxis->setTicker(t);
+  p->xAxis->setRange(-0.6, 15.6);
+}
+
+}  // namespace
+
+QLabel* TFrOverview::Lbl(const QString& name, QWidget* parent, const QString& text) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  l->setTextFormat(Qt::PlainText);
+  return l;
+}
+
+TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
+  setObjectName("FrOverview_");
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(2, 2, 2, 2);
+  // System panels.
+  auto* top = new QHBoxLayout;
+  for (auto [ptr, n] : {std::pair{&SO_Panel_Name, "SO_Panel_Name"}, {&SO_Panel_SysNbr, "SO_Panel_SysNbr"},
+                        {&SO_Panel_OSVersion, "SO_Panel_OSVersion"}, {&SO_Panel_State, "SO_Panel_State"},
+                        {&SO_Panel_Rate, "SO_Panel_Rate"}}) {
+    *ptr = Lbl(n, this);
+    (*ptr)->setFrameShape(QFrame::Panel);
+    (*ptr)->setFrameShadow(QFrame::Sunken);
+    (*ptr)->setMinimumWidth(90);
+    top->addWidget(*ptr);
+  }
+  // Chart buttons.
+  auto* group = new QButtonGroup(this);
+  int bi = 0;
+  for (auto [ptr, n, cap] :
+       {std::tuple{&SO_SpeedButton_CpuBusy, "SO_SpeedButton_CpuBusy", "CPU"},
+        {&SO_SpeedButton_CpuHist, "SO_SpeedButton_CpuHist", "Hist"},
+        {&SO_SpeedButton_CpuInfo, "SO_SpeedButton_CpuInfo", "Info"},
+        {&SO_SpeedButton_SnetIo, "SO_SpeedButton_SnetIo", "Snet"}, {&SO_SpeedButton_TMF, "SO_SpeedButton_TMF", "TMF"},
+        {&SO_SpeedButton_Mem, "SO_SpeedButton_Mem", "Mem"}}) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(n);
+    b->setText(cap);
+    b->setCheckable(true);
+    group->addButton(b, bi++);
+    top->addWidget(b);
+    *ptr = b;
+    connect(b, &QToolButton::clicked, this, [this, b] { SO_SpeedButtonClick(b); });
+  }
+  SO_SpeedButton_CpuBusy->setChecked(true);
+  v->addLayout(top);
+
+  auto* charts = new QWidget(this);
+  auto* ch = new QVBoxLayout(charts);
+  ch->setContentsMargins(0, 0, 0, 0);
+  auto box = [&](const char* n, const char* title) {
+    auto* g = new QGroupBox(title, charts);
+    g->setObjectName(n);
+    ch->addWidget(g);
+    return g;
+  };
+  // CPU busy: the bars, four labels per CPU and the system gauge.
+  SO_GroupBox_CPU = box("SO_GroupBox_CPU", "CPU Busy");
+  {
+    auto* g = new QGridLayout(SO_GroupBox_CPU);
+    g->setSpacing(1);
+    SO_Chart_CPU_Busy = Plot("SO_Chart_CPU_Busy", SO_GroupBox_CPU);
+    CpuAxis(SO_Chart_CPU_Busy);
+    SO_Chart_CPU_Busy->yAxis->setRange(0, 100);
+    Series_CPU = std::make_unique<TKavoBarSeries>(SO_Chart_CPU_Busy, "Series_CPU", 16);
+    g->addWidget(SO_Chart_CPU_Busy, 0, 1, 1, 16);
+    const char* kinds[] = {"Busy", "Que", "Mem", "Disk"};
+    std::array<QLabel*, 16>* arrs[] = {&SO_RzLabel_Busy, &SO_RzLabel_Que, &SO_RzLabel_Mem, &SO_RzLabel_Disk};
+    for (int k = 0; k < 4; ++k) {
+      g->addWidget(Lbl(QString("SO_Label_Row") + kinds[k], SO_GroupBox_CPU, kinds[k]), 1 + k, 0);
+      for (int c = 0; c < 16; ++c) {
+        QLabel* l = Lbl(QString("SO_RzLabel_") + kinds[k] + NN(c), SO_GroupBox_CPU);
+        l->setAlignment(Qt::AlignCenter);
+        l->setFrameShape(QFrame::Panel);
+        l->setMinimumWidth(30);
+        l->setCursor(Qt::PointingHandCursor);
+        l->installEventFilter(this);
+        (*arrs[k])[size_t(c)] = l;
+        g->addWidget(l, 1 + k, 1 + c);
+      }
+    }
+    SO_Gauge_SystemBusy = new QProgressBar(SO_GroupBox_CPU);
+    SO_Gauge_SystemBusy->setObjectName("SO_Gauge_SystemBusy");
+    SO_Gauge_SystemBusy->setOrientation(Qt::Vertical);
+    g->addWidget(SO_Gauge_SystemBusy, 0, 17, 5, 1);
+    connect(SO_Chart_CPU_Busy, &QCustomPlot::plottableClick, this,
+            [this](QCPAbstractPlottable* p, int, QMouseEvent* e) {
+              if (e->button() != Qt::LeftButton) return;
+              for (int c = 0; c < 16; ++c)
+                if (Series_CPU->Bars(c) == p && OnCpuPress) OnCpuPress(c, 0);
+            });
+  }
+  // Busy history: one line per CPU and the TMF line, legend labels and boxes.
+  SO_GroupBox_BusyHist = box("SO_GroupBox_BusyHist", "CPU Busy History");
+  {
+    auto* g = new QVBoxLayout(SO_GroupBox_BusyHist);
+    SO_Chart_BusyHist = Plot("SO_Chart_BusyHist", SO_GroupBox_BusyHist);
+    SO_Chart_BusyHist->xAxis->setRange(200, 0);
+    SO_Chart_BusyHist->xAxis->setRangeReversed(true);
+    SO_Chart_BusyHist->yAxis->setRange(0, 100);
+    SO_Chart_BusyHist->yAxis2->setLabel("TMF rate");
+    for (int i = 0; i < 17; ++i) {
+      QCPGraph* gr = SO_Chart_BusyHist->addGraph(SO_Chart_BusyHist->xAxis,
+                                                 i == 16 ? SO_Chart_BusyHist->yAxis2 : SO_Chart_BusyHist->yAxis);
+      gr->setName(i == 16 ? QString("Series_TMF") : "Series_Hist" + NN(i));
+      Series_Hist[size_t(i)] = gr;
+    }
+    g->addWidget(SO_Chart_BusyHist);
+    SO_Panel_labels = new QWidget(SO_GroupBox_BusyHist);
+    SO_Panel_labels->setObjectName("SO_Panel_labels");
+    auto* lg = new QGridLayout(SO_Panel_labels);
+    lg->setContentsMargins(0, 0, 0, 0);
+    for (int c = 0; c < 16; ++c) {
+      SO_Label[size_t(c)] = Lbl("SO_Label_" + NN(c), SO_Panel_labels, NN(c));
+      SO_CheckBox[size_t(c)] = new QCheckBox(SO_Panel_labels);
+      SO_CheckBox[size_t(c)]->setObjectName("SO_CheckBox_" + NN(c));
+      SO_CheckBox[size_t(c)]->setToolTip("Select which CPU to view history");
+      SO_CheckBox[size_t(c)]->setChecked(true);
+      SO_CheckBox[size_t(c)]->setEnabled(false);
+      lg->addWidget(SO_Label[size_t(c)], 0, c);
+      lg->addWidget(SO_CheckBox[size_t(c)], 1, c);
+      connect(SO_CheckBox[size_t(c)], &QCheckBox::toggled, this, [this] {
+        if (OnHistChecks) OnHistChecks();
+      });
+    }
+    SO_CheckBox_All = new QCheckBox("All", SO_Panel_labels);
+    SO_CheckBox_All->setObjectName("SO_CheckBox_All");
+    SO_CheckBox_All->setChecked(true);
+    SO_CheckBox_TMF = new QCheckBox("TMF Rate", SO_Panel_labels);
+    SO_CheckBox_TMF->setObjectName("SO_CheckBox_TMF");
+    SO_CheckBox_TMF->setChecked(true);
+    lg->addWidget(SO_CheckBox_All, 0, 16, 2, 1);
+    lg->addWidget(SO_CheckBox_TMF, 0, 17, 2, 1);
+    // "All" fixes the 16 boxes while it is checked; each box that changes
+    // runs its own handler.
+    connect(SO_CheckBox_All, &QCheckBox::toggled, this, [this](bool on) {
+      for (QCheckBox* b : SO_CheckBox) {
+        b->setChecked(on);
+        b->setEnabled(!on);
+      }
+    });
+    connect(SO_CheckBox_TMF, &QCheckBox::toggled, this, [this] {
+      if (OnHistChecks) OnHistChecks();
+    });
+    g->addWidget(SO_Panel_labels);
+  }
+  SO_Panel_Hist = Lbl("SO_Panel_Hist", this);
+  SO_Panel_Hist->hide();
+  SO_Panel_Hist2 = Lbl("SO_Panel_Hist2", this, "Missed");
+  SO_Panel_Hist2->hide();
+  // CPU information.
+  SO_GroupBox_CpuInfo = box("SO_GroupBox_CpuInfo", "CPU Information");
+  {
+    auto* g = new QVBoxLayout(SO_GroupBox_CpuInfo);
+    SO_Chart_CpuInfo = Plot("SO_Chart_CpuInfo", SO_GroupBox_CpuInfo);
+    CpuAxis(SO_Chart_CpuInfo);
+    SO_Chart_CpuInfo->yAxis->setRange(0, 100);
+    Series_CpuInfo = std::make_unique<TKavoBarSeries>(SO_Chart_CpuInfo, "Series_CpuInfo", 16);
+    g->addWidget(SO_Chart_CpuInfo);
+  }
+  SO_GroupBox_SNet = box("SO_GroupBox_SNet", "ServerNet");
+  {
+    auto* g = new QVBoxLayout(SO_GroupBox_SNet);
+    SO_Chart_SNet = Plot("SO_Chart_SNet", SO_GroupBox_SNet);
+    CpuAxis(SO_Chart_SNet);
+    g->addWidget(SO_Chart_SNet);
+  }
+  SO_GroupBox_TMF = box("SO_GroupBox_TMF", "TMF");
+  {
+    auto* g = new QGridLayout(SO_GroupBox_TMF);
+    SO_Chart_TMF = Plot("SO_Chart_TMF", SO_GroupBox_TMF);
+    CpuAxis(SO_Chart_TMF);
+    Series_TMFRate = std::make_unique<TKavoBarSeries>(SO_Chart_TMF, "Series_TMFRate", 16);
+    g->addWidget(SO_Chart_TMF, 0, 0, 1, 4);
+    SO_RadioButton_TMFHome = new QRadioButton("BEGIN Trans / sec", SO_GroupBox_TMF);
+    SO_RadioButton_TMFHome->setObjectName("SO_RadioButton_TMFHome");
+    SO_RadioButton_TMFHome->setChecked(true);
+    SO_RadioButton_TMFActive = new QRadioButton("ACTIVE Transactions", SO_GroupBox_TMF);
+    SO_RadioButton_TMFActive->setObjectName("SO_RadioButton_TMFActive");
+    g->addWidget(SO_RadioButton_TMFHome, 1, 0);
+    g->addWidget(SO_RadioButton_TMFActive, 1, 1);
+    int i = 0;
+    for (auto [ptr, n] : {std::pair{&SO_RzLabel_TMFHome, "SO_RzLabel_TMFHome"},
+                          {&SO_RzLabel_TMFHomeQTime, "SO_RzLabel_TMFHomeQTime"},
+                          {&SO_RzLabel_TMFActive, "SO_RzLabel_TMFActive"}, {&SO_RzLabel_TMFAbort, "SO_RzLabel_TMFAbort"},
+                          {&SO_RzLabel_TMFAbortQTime, "SO_RzLabel_TMFAbortQTime"},
+                          {&SO_RzLabel_TMFRemote, "SO_RzLabel_TMFRemote"},
+                          {&SO_RzLabel_TMFRemoteQTime, "SO_RzLabel_TMFRemoteQTime"},
+                          {&SO_RzLabel_TMFNet, "SO_RzLabel_TMFNet"}, {&SO_RzLabel_TMFNetQTime, "SO_RzLabel_TMFNetQTime"}}) {
+      *ptr = Lbl(n, SO_GroupBox_TMF);
+      g->addWidget(*ptr, 2 + i / 3, i % 3);
+      ++i;
+    }
+  }
+  SO_GroupBox_VM = box("SO_GroupBox_VM", "Memory");
+  {
+    auto* g = new QVBoxLayout(SO_GroupBox_VM);
+    SO_Chart_Memory = Plot("SO_Chart_Memory", SO_GroupBox_VM);
+    CpuAxis(SO_Chart_Memory);
+    g->addWidget(SO_Chart_Memory);
+  }
+  v->addWidget(charts, 3);
+
+  // The process list.
+  SO_GroupBox_Process = new QGroupBox("Top Processes", this);
+  SO_GroupBox_Process->setObjectName("SO_GroupBox_Process");
+  {
+    auto* g = new QGridLayout(SO_GroupBox_Process);
+    g->setVerticalSpacing(0);
+    const char* heads[] = {"CPU,PIN", "Process", "Pri", "PFR", "Object", "Busy%"};
+    const char* names[] = {"SO_RzLabel_CpuPin", "SO_RzLabel_Name", "SO_RzLabel_Pri",
+                           "SO_RzLabel_P",      "SO_RzLabel_OBJ",  "SO_RzLabel_Bsy"};
+    // Two columns of rows: 0 to 9 on the left, 10 to 18 on the right.
+    for (int half = 0; half < 2; ++half)
+      for (int k = 0; k < 6; ++k) {
+        QLabel* h = Lbl(QString("SO_Label_Head") + QString::number(half) + QString::number(k), SO_GroupBox_Process,
+                        heads[k]);
+        QFont f = h->font();
+        f.setBold(true);
+        h->setFont(f);
+        g->addWidget(h, 0, half * 7 + k);
+      }
+    for (int r = 0; r < 19; ++r)
+      for (int k = 0; k < 6; ++k) {
+        QLabel* l = Lbl(names[k] + NN(r), SO_GroupBox_Process);
+        l->setFrameShape(k == 2 ? QFrame::Box : QFrame::NoFrame);
+        if (k == 5 || k == 2) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (k <= 1) {
+          l->installEventFilter(this);
+          l->setAttribute(Qt::WA_Hover);
+        }
+        l->hide();
+        ProcRow[size_t(r)][size_t(k)] = l;
+        g->addWidget(l, 1 + r % 10, (r / 10) * 7 + k);
+      }
+    g->setColumnMinimumWidth(6, 12);
+  }
+  v->addWidget(SO_GroupBox_Process, 2);
+
+  // The process hover panel.
+  SO_RzPanel_ProcDetail = new QFrame(this);
+  SO_RzPanel_ProcDetail->setObjectName("SO_RzPanel_ProcDetail");
+  static_cast<QFrame*>(SO_RzPanel_ProcDetail)->setFrameShape(QFrame::Box);
+  SO_RzPanel_ProcDetail->setProperty("Tag", -1);
+  {
+    auto* g = new QGridLayout(SO_RzPanel_ProcDetail);
+    int i = 0;
+    for (const char* n : {"cpupin", "Name", "Busy", "PFR", "Type", "Wait", "Owner", "Login", "Memory", "File", "Create",
+                          "Ancestor", "HomeTerm", "Primary", "Backup", "IPri", "CPri"}) {
+      g->addWidget(Lbl(QString("SO_Label_Detail_") + n, SO_RzPanel_ProcDetail, n), i, 0);
+      QLabel* l = Lbl(QString("SO_RzLabel_") + n, SO_RzPanel_ProcDetail);
+      Detail.insert(QString("SO_RzLabel_") + n, l);
+      g->addWidget(l, i, 1);
+      ++i;
+    }
+  }
+  SO_RzPanel_ProcDetail->hide();
+  SO_PopupMenu = new QMenu(this);
+  SO_PopupMenu->setObjectName("SO_PopupMenu");
+  SO_SpeedButtonClick(SO_SpeedButton_CpuBusy);
+}
+
+TFrOverview::~TFrOverview() = default;
+
+void TFrOverview::SO_SpeedButtonClick(QToolButton* sender) {
+  sender->setChecked(true);
+  SO_GroupBox_CPU->setVisible(sender == SO_SpeedButton_CpuBusy);
+  SO_GroupBox_CpuInfo->setVisible(sender == SO_SpeedButton_CpuInfo);
+  SO_GroupBox_BusyHist->setVisible(sender == SO_SpeedButton_CpuHist);
+  SO_GroupBox_SNet->setVisible(sender == SO_SpeedButton_SnetIo);
+  SO_GroupBox_TMF->setVisible(sender == SO_SpeedButton_TMF);
+  SO_GroupBox_VM->setVisible(sender == SO_SpeedButton_Mem);
+}
+
+QList<QObject*> TFrOverview::NamedControls() const {
+  QList<QObject*> out;
+  for (QObject* o : findChildren<QObject*>())
+    if (o->objectName().startsWith("SO_")) out << o;
+  return out;
+}
+
+bool TFrOverview::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonPress) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    for (int c = 0; c < 16; ++c) {
+      int kind = o == SO_RzLabel_Busy[size_t(c)] ? 0
+                 : o == SO_RzLabel_Que[size_t(c)]  ? 1
+                 : o == SO_RzLabel_Mem[size_t(c)]  ? 2
+                 : o == SO_RzLabel_Disk[size_t(c)] ? 3
+                                                    : -1;
+      if (kind >= 0) {
+        if (me->button() == Qt::LeftButton && OnCpuPress) OnCpuPress(c, kind);
+        return true;
+      }
+    }
+    for (int r = 0; r < 19; ++r)
+      if (o == ProcRow[size_t(r)][0] || o == ProcRow[size_t(r)][1]) {
+        if (OnNamePress) OnNamePress(r, me->button(), me->globalPosition().toPoint());
+        return true;
+      }
+  } else if (e->type() == QEvent::Enter || e->type() == QEvent::Leave) {
+    for (int r = 0; r < 19; ++r)
+      if (o == ProcRow[size_t(r)][0]) {
+        if (e->type() == QEvent::Enter && OnCpuPinEnter) OnCpuPinEnter(r);
+        if (e->type() == QEvent::Leave && OnCpuPinLeave) OnCpuPinLeave(r);
+      }
+  }
+  return QWidget::eventFilter(o, e);
+}
+
+// ------------------------------------------------------------ CPU pages
+
+namespace {
+const char* const kCpuSlots[43] = {
+    "CS_RzLabel_Cpu",  "CS_RzLabel_Type",  "CS_RzLabel_Idle",   "CS_RzLabel_Intr",  "CS_RzLabel_Send",
+    "CS_RzLabel_Ovhd", "CS_RzLabel_PCreate", "CS_RzLabel_PDelete", "CS_RzLabel_FreeCID", "CS_Gauge",
+    "CS_RzLabel_CQ",   "CS_RzLabel_MQ",    "CS_RzLabel_TIO",    "CS_RzLabel_IO",    "CS_RzLabel_Cache",
+    "CS_RzLabel_C",    "CS_RzLabel_CQL",   "MD_RzLabel_Cpu",    "MD_RzLabel_Phy",   "MD_RzLabel_Swap",
+    "MD_RzLabel_Free", "MD_RzLabel_CL",    "MD_RzLabel_MLD",    "MD_RzLabel_MLA",   "MD_RzLabel_PF",
+    "MD_RzLabel_CE",   "MD_RzLabel_UCE",   "MD_RzLabel_MP",     "MD_RzLabel_MQL",   "PT_RzLabel_Cpu",
+    "PT_RzLabel_T",    "PT_RzLabel_LC",    "PT_RzLabel_LH",     "PT_RzLabel_LF",    "PT_RzLabel_LFail",
+    "PT_RzLabel_HC",   "PT_RzLabel_HH",    "PT_RzLabel_HF",     "PT_RzLabel_HFail", "PT_RzLabel_TC",
+    "PT_RzLabel_TH",   "PT_RzLabel_TF",    "PT_RzLabel_TFail"};
+}  // namespace
+
+const char* TFrCpus::SlotName(int slot) { return slot >= 0 && slot < 43 ? kCpuSlots[slot] : ""; }
+
+TFrCpus::TFrCpus(QWidget* parent) : QWidget(parent) {
+  setObjectName("FrCpus_");
+  auto* v = new QVBoxLayout(this);
+  QWidget* pages[3];
+  const char* sheet[3] = {"FrCpus_CS", "FrCpus_MD", "FrCpus_PT"};
+  QGridLayout* grids[3];
+  for (int p = 0; p < 3; ++p) {
+    pages[p] = new QWidget(this);
+    pages[p]->setObjectName(sheet[p]);
+    grids[p] = new QGridLayout(pages[p]);
+    grids[p]->setSpacing(1);
+    v->addWidget(pages[p]);
+  }
+  Cpus_TabSheet_CS = pages[0];
+  Cpus_TabSheet_MD = pages[1];
+  Cpus_TabSheet_PT = pages[2];
+  for (int s = 0; s < 43; ++s) {
+    int p = s <= 16 ? 0 : s <= 28 ? 1 : 2;
+    int col = s - (p == 0 ? 0 : p == 1 ? 17 : 29);
+    auto* head = new QLabel(QString(kCpuSlots[s]).section('_', 2).isEmpty() ? "Busy" : QString(kCpuSlots[s]).section('_', 2),
+                            pages[p]);
+    head->setObjectName(QString(kCpuSlots[s]) + "_Head");
+    grids[p]->addWidget(head, 0, col);
+    for (int c = 0; c < 16; ++c) {
+      QWidget* w;
+      QString n = QString(kCpuSlots[s]) + QString::asprintf("%02d", c);
+      if (s == 9) {
+        auto* g = new QProgressBar(pages[p]);
+        g->setRange(0, 100);
+        w = g;
+      } else {
+        auto* l = new QLabel(pages[p]);
+        l->setTextFormat(Qt::PlainText);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        w = l;
+      }
+      w->setObjectName(n);
+      w->hide();
+      Slots[size_t(c)][size_t(s)] = w;
+      grids[p]->addWidget(w, 1 + c, col);
+    }
+  }
+}
+
+// ------------------------------------------------------------ processes page
+
+namespace {
+
+// Column 14 of the Top Processes grid: a bar of the busy text in column 13.
+class TKavoHistogramDelegate : public QStyledItemDelegate {
+ public:
+  TKavoHistogramDelegate(TFrProcesses* f) : QStyledItemDelegate(f), f_(f) {}
+  void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& ix) const override {
+    QStyledItemDelegate::paint(p, opt, ix);
+    if (ix.column() != 14) return;
+    QTableWidgetItem* busy = f_->TP_StringAlignGrid->item(ix.row(), 13);
+    if (!busy) return;
+    bool ok = false;
+    double d = busy->text().trimmed().toDouble(&ok);
+    int b = ok ? int(d) : 0;
+    if (b <= 0) return;
+    int w = int(std::nearbyint(double(b) * opt.rect.width() / 100.0));
+    QColor c = f_->BusyColor ? f_->BusyColor(b) : QColor(Qt::green);
+    p->fillRect(QRect(opt.rect.left(), opt.rect.top(), w, opt.rect.height()), c);
+  }
+
+ private:
+  TFrProcesses* f_;
+};
+
+QTableWidget* Grid(const QString& name, QWidget* parent, const QStringList& heads, const QList<int>& widths) {
+  auto* t = new QTableWidget(40, int(heads.size()), parent);
+  t->setObjectName(name);
+  t->setHorizontalHeaderLabels(heads);
+  t->verticalHeader()->hide();
+  t->verticalHeader()->setDefaultSectionSize(18);
+  t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  t->setSelectionMode(QAbstractItemView::NoSelection);
+  for (int i = 0; i < widths.size(); ++i) t->setColumnWidth(i, widths[i]);
+  return t;
+}
+
+QLabel* NotFound(const QString& name, QWidget* parent) {
+  auto* l = new QLabel("None Found", parent);
+  l->setObjectName(name);
+  l->setToolTip("No records found that match the selection criteria");
+  l->setAlignment(Qt::AlignCenter);
+  l->setFrameShape(QFrame::Box);
+  l->hide();
+  return l;
+}
+
+}  // namespace
+
+TFrProcesses::TFrProcesses(QWidget* parent) : QWidget(parent) {
+  setObjectName("FrProcesses_TP");
+  auto* v = new QVBoxLayout(this);
+  TP_Page = new QWidget(this);
+  TP_Page->setObjectName("TP_Page");
+  LP_Page = new QWidget(this);
+  LP_Page->setObjectName("LP_Page");
+  v->addWidget(TP_Page);
+  v->addWidget(LP_Page);
+  // Top Processes.
+  auto* tv = new QVBoxLayout(TP_Page);
+  auto* cpus = new QHBoxLayout;
+  auto* cpu_group = new QButtonGroup(this);
+  for (int i = 0; i < 18; ++i) {
+    QString cap = i < 16 ? QString::number(i) : i == 16 ? "ALL" : "Busiest";
+    auto* r = new QRadioButton(cap, TP_Page);
+    r->setObjectName(i < 16 ? QString::asprintf("TP_RadioButton_%02d", i)
+                            : QString(i == 16 ? "TP_RadioButton_All" : "TP_RadioButton_Busiest"));
+    r->setToolTip(i < 16 ? QString("CPU %1 only").arg(i) : i == 16 ? "All CPU's" : "Only busiest CPU");
+    r->setProperty("Tag", i);
+    cpu_group->addButton(r, i);
+    TP_RadioButton[size_t(i)] = r;
+    cpus->addWidget(r);
+  }
+  TP_RadioButton[16]->setChecked(true);
+  TP_Panel_Out = new QLabel(TP_Page);
+  TP_Panel_Out->setObjectName("TP_Panel_Out");
+  TP_Panel_Out->setToolTip("This will display green if any Top Process I/O are outstanding");
+  TP_Panel_Out->setFixedSize(14, 14);
+  TP_Panel_Out->setFrameShape(QFrame::Box);
+  cpus->addWidget(TP_Panel_Out);
+  tv->addLayout(cpus);
+  auto* types = new QHBoxLayout;
+  auto* type_group = new QButtonGroup(this);
+  const char* tnames[] = {"", "TP_RadioButton_Type", "TP_RadioButton_ProcessOnly", "TP_RadioButton_DiskOnly",
+                          "TP_RadioButton_TapeOnly", "TP_RadioButton_PriChange", "TP_RadioButton_InInspect",
+                          "TP_RadioButton_Suspended"};
+  const char* tcaps[] = {"", "Everything", "Process Only", "Disk Only", "Tape Only", "Priority Changing", "In Inspect",
+                         "Suspended"};
+  for (int i = 1; i <= 7; ++i) {
+    auto* r = new QRadioButton(tcaps[i], TP_Page);
+    r->setObjectName(tnames[i]);
+    type_group->addButton(r, i);
+    TP_Type[size_t(i)] = r;
+    types->addWidget(r);
+  }
+  tv->addLayout(types);
+  TP_StringAlignGrid = Grid("TP_StringAlignGrid", TP_Page,
+                            {"Cpu.Pin", "Process", "UserID", "B", "IPri", "CPri", "PT", "P", "F", "R", "I", "Mem",
+                             "Object", "Busy%", "Busy Histogram            ", "Home Terminal", "Ancestor", "Login Name"},
+                            {59, 68, 50, 12, 30, 30, 18, 12, 12, 12, 12, 40, 198, 45, 135, 115, 110, 150});
+  TP_StringAlignGrid->setItemDelegate(new TKavoHistogramDelegate(this));
+  tv->addWidget(TP_StringAlignGrid);
+  TP_RzPanel_NotFound = NotFound("TP_RzPanel_NotFound", TP_StringAlignGrid);
+  TP_RzPanel_NotFound->setGeometry(200, 60, 200, 30);
+
+  // Last Start/Stop.
+  const QStringList lp_heads = {"Date/Time", "CPU,Pin", "Process", "B", "Pri", "PT", "Object", "UserID", "Ancestor",
+                                "HomeTerm"};
+  LP_GroupBox_Start = new QGroupBox("Last Processes STARTED", LP_Page);
+  LP_GroupBox_Start->setObjectName("LP_GroupBox_Start");
+  LP_GroupBox_Stop = new QGroupBox("Last Processes STOPPED", LP_Page);
+  LP_GroupBox_Stop->setObjectName("LP_GroupBox_Stop");
+  LP_StringAlignGrid_Start = Grid("LP_StringAlignGrid_Start", LP_GroupBox_Start, lp_heads,
+                                  {86, 52, 60, 17, 32, 18, 72, 42, 75, 64});
+  LP_StringAlignGrid_Stop = Grid("LP_StringAlignGrid_Stop", LP_GroupBox_Stop, lp_heads,
+                                 {86, 52, 60, 17, 32, 16, 72, 42, 75, 64});
+  (new QVBoxLayout(LP_GroupBox_Start))->addWidget(LP_StringAlignGrid_Start);
+  (new QVBoxLayout(LP_GroupBox_Stop))->addWidget(LP_StringAlignGrid_Stop);
+  LP_Page->installEventFilter(this);
+  LP_Start_RzPanel_NotFound = NotFound("LP_Start_RzPanel_NotFound", LP_StringAlignGrid_Start);
+  LP_Start_RzPanel_NotFound->setGeometry(100, 40, 200, 30);
+  LP_Stop_RzPanel_NotFound = NotFound("LP_Stop_RzPanel_NotFound", LP_StringAlignGrid_Stop);
+  LP_Stop_RzPanel_NotFound->setGeometry(100, 40, 200, 30);
+  LP_PopupMenu = new QMenu(this);
+  LP_PopupMenu->setObjectName("LP_PopupMenu");
+}
+
+bool TFrProcesses::eventFilter(QObject* o, QEvent* e) {
+  if (o == LP_Page && e->type() == QEvent::Resize && OnLpResize) OnLpResize();
+  return QWidget::eventFilter(o, e);
+}

@@ -1,0 +1,880 @@
+#include "client/screens/kavo_screens.h"
+
+#include <QDateTime>
+#include <QFontMetrics>
+#include <cmath>
+#include <qcustomplot.h>
+
+#include "client/net/kavo_lib.h"
+#include "client/net/kavo_wire.h"
+
+using kavo::PutText;
+
+namespace {
+
+QByteArray F(const QByteArray& r, int off, int w) { return KavoField(r, off, w); }
+QString Zero(const QByteArray& r, int off, int w) { return LB_TrimZero(F(r, off, w), w); }
+QString Trim(const QByteArray& r, int off, int w) { return QString::fromLatin1(F(r, off, w)).trimmed(); }
+bool Stateless(int s) { return s == 0 || s == 2 || s == 3 || s == 4; }
+QColor Q(TColor c) { return UT_ColorToQColor(c); }
+const char* const kStateLetters[6] = {"", "", "DOWN", "MEAS", "HUNG", "STOP"};
+const char* const kStateHints[6] = {
+    "", "", "CPU is down",
+    "Measure Subsystem Not Available\r\n (KAVO will automatically retry once a minute)",
+    "KAVO Collector is not reporting\r\n (Check CPU for looping High-Priority process)",
+    "KAVO Collector has been stopped or abended\r\n (KAVO will automatically attempt to restart a collector once a "
+    "minute)"};
+
+// The two-digit CPU of a reply, or -1 when it is no CPU of the tables.
+int CpuOf(const QByteArray& r) {
+  QByteArray f = F(r, 200, 2);
+  if (!isdigit(uchar(f[0])) || !isdigit(uchar(f[1]))) return -1;
+  int c = f.toInt();
+  return c <= 15 ? c : -1;
+}
+
+QString TwoDigits(int v) { return QString::asprintf("%02d", v); }
+
+}  // namespace
+
+TKavoScreens::TKavoScreens(TKavoMsgCtrl& msgctrl, TFrOverview* so, TFrCpus* cpus, TFrProcesses* procs, QObject* parent)
+    : QObject(parent), SO(so), CPUs(cpus), PR(procs), mc_(msgctrl) {
+  const TColor defaults[17] = {0x0000FF, 0xFF0000, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFFFF00, 0xFF80FF, 0x0080FF, 0x008080,
+                               0x808000, 0x800080, 0x000080, 0x808080, 0x80FF80, 0xFF8080, 0x004080, clBtnFace};
+  for (int i = 0; i < 17; ++i) Cpu_Colors[size_t(i)] = defaults[i];
+  UT_Load_Controls();
+  if (SO) {
+    SO->OnCpuPinEnter = [this](int r) { SO_RzLabel_CpuPinMouseEnter(r); };
+    SO->OnCpuPinLeave = [this](int r) { SO_RzLabel_CpuPinMouseLeave(r); };
+    SO->OnNamePress = [this](int r, Qt::MouseButton b, QPoint g) { SO_RzLabel_NameMouseDown(r, b, g); };
+    SO->OnCpuPress = [this](int c, int k) { SO_CpuPress(c, k); };
+    SO->OnHistChecks = [this] { Display_SO_BusyHist(); };
+  }
+  if (PR) {
+    PR->BusyColor = [](int b) { return Q(UT_GetBusyColorNA(b)); };
+    for (QRadioButton* r : PR->TP_RadioButton)
+      connect(r, &QRadioButton::clicked, this, [this] { TP_RadioButton_CPUClick(); });
+    for (int i = 1; i <= 7; ++i)
+      connect(PR->TP_Type[size_t(i)], &QRadioButton::clicked, this, [this] { TP_RadioButton_TypeClick(); });
+    connect(PR->TP_StringAlignGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int c) { TP_FixedColClick(c); });
+    Load_Grid_Buttons(13);
+  }
+  Init_G_CpuData();
+  Init_G_ProcData_SO();
+}
+
+void TKavoScreens::UT_Load_Controls() {
+  for (int c = 0; c < 16; ++c) {
+    auto& sl = G_CpuData[size_t(c)].Controls;
+    if (CPUs)
+      for (int s = 0; s < 43; ++s) sl[size_t(s)] = CPUs->Slots[size_t(c)][size_t(s)];
+    if (SO) {
+      sl[43] = SO->SO_RzLabel_Busy[size_t(c)];
+      sl[44] = SO->SO_RzLabel_Que[size_t(c)];
+      sl[45] = SO->SO_RzLabel_Mem[size_t(c)];
+      sl[46] = SO->SO_RzLabel_Disk[size_t(c)];
+    }
+  }
+  if (SO)
+    for (int r = 0; r < 19; ++r) G_ProcData_SO[size_t(r)].Labels = SO->ProcRow[size_t(r)];
+}
+
+void TKavoScreens::Call(const QString& routine, const QStringList& args) {
+  if (MainCall) MainCall(routine, args);
+}
+
+void TKavoScreens::Send(const QString& key, int length, int code, const QByteArray& body) {
+  QByteArray m = UT_Init_Msg(length, code);
+  PutText(m, kavo::kHdrRequestContext, 20, Id(key).toLatin1());
+  if (!body.isEmpty()) memcpy(m.data() + 200, body.constData(), size_t(std::min<qsizetype>(body.size(), length - 201)));
+  m[length - 1] = '<';
+  mc_.UT_MsgCtrl_Send_Msg(m);
+}
+
+// ------------------------------------------------------------ standard requests
+
+void TKavoScreens::Request_Std_Request() {
+  if (ClientPaused() || HighestCpu() < 0) return;
+  Request_TP_SO();
+  Request_TMF_System();
+  mc_.UT_MsgCtrl_Delete(Id("Std0"));
+  mc_.UT_MsgCtrl_Delete(Id("Std1"));
+  mc_.UT_MsgCtrl_Delete(Id("Std2"));
+  Id("Std0") = mc_.UT_MsgCtrl_Add(nullptr, nullptr, false, RefreshMs, false,
+                                  [this](const QByteArray& r) { Process_Cpu_Entity(r); });
+  Id("Std1") = mc_.UT_MsgCtrl_Add(nullptr, nullptr, false, RefreshMs, false,
+                                  [this](const QByteArray& r) { Process_TMF_Cpu(r); });
+  if (SO) UT_SetWidgetColors(SO->SO_SpeedButton_Mem, clBtnFace, clWindowText);
+  Id("Std2") = mc_.UT_MsgCtrl_Add(nullptr, nullptr, false, RefreshMs, false,
+                                  [this](const QByteArray& r) { Process_OSSCpu_Entity(r); });
+  int top = std::min(HighestCpu(), 15);
+  for (int c = 0; c <= top; ++c) {
+    Request_CPU_Entity(c);
+    Request_TMF_CPU_Entity(c);
+    if (!ClientPaused()) Request_OSSCPU_Entity(c);
+  }
+}
+
+void TKavoScreens::Request_TP_SO() {
+  mc_.UT_MsgCtrl_Delete(Id("TP_SO"));
+  Id("TP_SO") = mc_.UT_MsgCtrl_Add(nullptr, nullptr, false, RefreshMs, false,
+                                   [this](const QByteArray& r) { Process_TP_SO(r); });
+  Send("TP_SO", 248, 381, "FF0100");
+}
+
+void TKavoScreens::Request_TMF_System() {
+  mc_.UT_MsgCtrl_Delete(Id("TMF_System"));
+  Id("TMF_System") = mc_.UT_MsgCtrl_Add(nullptr, nullptr, false, RefreshMs, false,
+                                        [this](const QByteArray& r) { Process_TMF_System(r); });
+  Send("TMF_System", 241, 208);
+}
+
+void TKavoScreens::Request_CPU_Entity(int cpu) { Send("Std0", 243, 202, TwoDigits(cpu).toLatin1()); }
+void TKavoScreens::Request_TMF_CPU_Entity(int cpu) { Send("Std1", 243, 209, TwoDigits(cpu).toLatin1()); }
+void TKavoScreens::Request_OSSCPU_Entity(int cpu) { Send("Std2", 306, 330, TwoDigits(cpu).toLatin1()); }
+
+void TKavoScreens::Process_Cpu_Entity(const QByteArray& reply) {
+  QByteArray r = UT_LoadLocalBuffer(reply, kRec202);
+  // A CPU number the tables have no entry for is dropped, never an index.
+  int cpu = CpuOf(r);
+  if (cpu < 0) return;
+  Clear_No_Cpu();
+  CpuData_def& d = G_CpuData[size_t(cpu)];
+  d.Entity = r;
+  d.State = int(KavoInt(r, 243, 1));
+  // A not-available code is no busy value to glide from.
+  d.Busy_Prev = d.Busy < 0 || UT_BusyNotAvailable(d.Busy) ? 0 : d.Busy;
+  d.Busy = int(KavoInt(r, 252, 3));
+  double ticks = RefreshMs / 1000.0 * 5;
+  d.Busy_Step = ticks > 0 ? (d.Busy - d.Busy_Prev) / ticks : 0;
+  d.Busy_Shown = d.Busy_Prev;
+  d.Cpu_Que = KavoFloat(r, 1930, 6);
+  d.Spare = int(KavoInt(r, 270, 3));
+  d.Mem_Pressure = int(KavoInt(r, 403, 5));
+  d.Disk_IO = KavoInt(r, 273, 19);
+  d.Created = double(KavoInt(r, 1455, 10));
+  d.Low_Pcb = int(KavoInt(r, 423, 5));
+  d.High_Pcb = int(KavoInt(r, 443, 5));
+  d.Tle = int(KavoInt(r, 463, 5));
+  Display_SO_Cpu(cpu);
+  Display_SO_CpuInfo(cpu);
+  Display_CPU_Pages(cpu);
+  for (int k = 0; k < 16; ++k) {
+    int at = 517 + 58 * k;
+    G_SNet_Data[size_t(cpu)][size_t(k)] = {KavoInt(r, at, 10), KavoInt(r, at + 10, 10), KavoInt(r, at + 20, 19),
+                                           KavoInt(r, at + 39, 19)};
+  }
+  Clear_No_Cpu();
+}
+
+void TKavoScreens::Process_TMF_System(const QByteArray& reply) {
+  QByteArray r = UT_LoadLocalBuffer(reply, kRec208);
+  if (!SO) return;
+  auto set = [&](QLabel* l, int off, int w) { l->setText(Zero(r, off, w) + " "); };
+  set(SO->SO_RzLabel_TMFHome, 334, 11);
+  set(SO->SO_RzLabel_TMFHomeQTime, 345, 20);
+  set(SO->SO_RzLabel_TMFActive, 365, 11);
+  set(SO->SO_RzLabel_TMFAbort, 303, 11);
+  set(SO->SO_RzLabel_TMFAbortQTime, 314, 20);
+  set(SO->SO_RzLabel_TMFRemote, 241, 11);
+  set(SO->SO_RzLabel_TMFRemoteQTime, 252, 20);
+  set(SO->SO_RzLabel_TMFNet, 272, 11);
+  set(SO->SO_RzLabel_TMFNetQTime, 283, 20);
+  bool abort = KavoFloat(r, 303, 11) > 0;
+  for (QLabel* l : {SO->SO_RzLabel_TMFAbort, SO->SO_RzLabel_TMFAbortQTime})
+    UT_SetWidgetColors(l, clBtnFace, abort ? clRed : clWindowText);
+}
+
+void TKavoScreens::Process_TMF_Cpu(const QByteArray& reply) {
+  QByteArray r = UT_LoadLocalBuffer(reply, kRec209);
+  int cpu = CpuOf(r);
+  if (cpu < 0) return;
+  G_TMF_Trans[size_t(cpu)] = {KavoFloat(r, 243, 11), KavoFloat(r, 265, 11)};
+  Display_SO_TMF(cpu);
+}
+
+void TKavoScreens::Process_OSSCpu_Entity(const QByteArray& reply) {
+  QByteArray r = UT_LoadLocalBuffer(reply, kRec330);
+  int cpu = CpuOf(r);
+  if (cpu < 0) return;
+  G_CpuData[size_t(cpu)].Oss_Cpu = r;
+}
+
+void TKavoScreens::Process_TP_SO(const QByteArray& reply) {
+  QByteArray r = UT_LoadLocalBuffer(reply, kRec381);
+  auto blank_or = [&](int off, std::initializer_list<const char*> ok) {
+    QByteArray f = F(r, off, 2);
+    if (f.trimmed().isEmpty()) return true;
+    for (const char* o : ok)
+      if (f == o) return true;
+    return false;
+  };
+  // Only the answer to the overview's own selection (whole system, every
+  // type, by busy); the Top Processes screen shares the request code.
+  if (!blank_or(204, {"00"}) || !blank_or(202, {"01"}) || !blank_or(200, {"FF"})) return;
+  int count = int(std::clamp<long long>(KavoInt(r, 248, 2), 0, 40));
+  for (int i = 0; i < 19; ++i) {
+    ProcData_SO_def& p = G_ProcData_SO[size_t(i)];
+    if (i < count) {
+      p.Used = true;
+      p.Row = r.mid(250 + 548 * i, 548);
+      p.Busy = int(KavoInt(p.Row, 37, 6));
+      p.Type = int(KavoInt(p.Row, 16, 2));
+      p.PT = p.Row[33] == '1' ? "Guardian" : p.Row[33] == '2' ? "OSS" : "unknown type";
+    } else {
+      p.Used = false;
+      p.Busy = 0;
+      p.Type = 1;
+    }
+  }
+  Display_SO_Process();
+}
+
+void TKavoScreens::Init_G_CpuData() {
+  for (CpuData_def& d : G_CpuData) {
+    d.State = 0;
+    d.Busy = 191;
+    d.Busy_Prev = 0;
+    d.Cpu_Que = 191;
+    d.Spare = 191;
+    d.Mem_Pressure = 191;
+    d.Disk_IO = 191;
+    d.Low_Pcb = d.High_Pcb = d.Tle = 0;
+    d.Created = 0;
+    d.Busy_Step = 0;
+    d.Entity = QByteArray(kRec202, ' ');
+    d.Oss_Cpu = QByteArray(kRec330, ' ');
+  }
+}
+
+void TKavoScreens::Init_G_SNet_Data() { G_SNet_Data = {}; }
+void TKavoScreens::Init_G_TMF_Trans() { G_TMF_Trans = {}; }
+
+void TKavoScreens::Init_G_ProcData_SO() {
+  for (ProcData_SO_def& p : G_ProcData_SO) {
+    p.Used = false;
+    p.Busy = 0;
+    p.Type = 1;
+    p.Row[0] = ' ';
+    for (int i = 28; i <= 30; ++i) p.Row[i] = ' ';
+  }
+}
+
+void TKavoScreens::Clear_No_Cpu() {
+  for (int i = 0; i < 16; ++i) {
+    bool off = Stateless(G_CpuData[size_t(i)].State);
+    if (off) {
+      Display_SO_Cpu(i);
+      Display_Main_Cpu(i);
+      Display_SO_CpuInfo(i);
+      Display_SO_TMF(i);
+      Display_CPU_Pages(i);
+    }
+    if (PR) PR->TP_RadioButton[size_t(i)]->setEnabled(!off);
+    if (SO) {
+      SO->SO_Label[size_t(i)]->setVisible(!off);
+      SO->SO_CheckBox[size_t(i)]->setVisible(!off);
+    }
+  }
+}
+
+void TKavoScreens::Process_System_Info(const TKavoSystemInfo& i) {
+  if (!SO) return;
+  SO->SO_Panel_Name->setText(i.SysName);
+  SO->SO_Panel_SysNbr->setText(i.SerialNumber);
+  SO->SO_Panel_OSVersion->setText(i.OSVersion);
+}
+
+void TKavoScreens::Process_System_Info_Dyn(const TKavoSystemDyn& d, const TKavoDynHistory& h, qint64 tandem_ms) {
+  hist_ = &h;
+  hist_now_ = tandem_ms;
+  if (SO) {
+    SO->SO_Panel_Rate->setText(d.TmfRateText);
+    if (d.TmfRateText == "n/a") {
+      SO->SO_Panel_State->setText("n/a");
+      UT_SetWidgetColors(SO->SO_Panel_State, clBtnFace, clWindowText);
+    } else {
+      SO->SO_Panel_State->setText(d.TmfStateText);
+      TColor c = d.TmfStateNumber != 9 ? clRed
+                 : d.TmfPercent < UT_ScreenThresholds().tmf_yellow ? clBtnFace
+                                                                    : UT_GetTMFColor(d.TmfPercent);
+      UT_SetWidgetColors(SO->SO_Panel_State, c, clWindowText);
+    }
+  }
+  for (int c = 0; c < 16; ++c) {
+    G_CpuData[size_t(c)].State = d.CpuState[size_t(c)];
+    G_CpuData[size_t(c)].Busy = d.CpuShown[size_t(c)];
+    Display_Main_Cpu(c);
+  }
+  Display_SO_BusyHist();
+}
+
+// ------------------------------------------------------------ overview
+
+void TKavoScreens::Display_SO_Cpu(int cpu) {
+  if (!SO || cpu < 0 || cpu > 15) return;
+  CpuData_def& d = G_CpuData[size_t(cpu)];
+  if (Stateless(d.State)) {
+    d.Busy = 0;
+    d.Busy_Shown = 0;
+  }
+  // A stopped collector or a not-available code draws no busy value.
+  bool na = d.State == 5 || UT_BusyNotAvailable(d.Busy);
+  if (na) {
+    SO->Series_CPU->SetPoint(cpu, 0, Q(clBtnFace));
+  } else if (Chart_Smoothing && d.Busy != 0) {
+    SO->Series_CPU->SetPoint(cpu, std::floor(d.Busy_Shown), Q(UT_GetBusyColorNA(int(std::nearbyint(d.Busy_Shown)))));
+  } else {
+    SO->Series_CPU->SetPoint(cpu, d.Busy, Q(UT_GetBusyColorNA(d.Busy)));
+  }
+  SO->SO_Chart_CPU_Busy->replot(QCustomPlot::rpQueuedReplot);
+  QLabel* l[4] = {SO->SO_RzLabel_Busy[size_t(cpu)], SO->SO_RzLabel_Que[size_t(cpu)], SO->SO_RzLabel_Mem[size_t(cpu)],
+                  SO->SO_RzLabel_Disk[size_t(cpu)]};
+  const char* hints[4] = {
+      "CPU Busy percent\r\n\r\nLeft-click to jump to Top Processes (Busy) for this CPU",
+      "CPU queue depth (Average)\r\n\r\nLeft-click to jump to Top Processes (Ready List) for this CPU",
+      "Memory Pressure = frequency of page faults (0 = low / 7 = high)\r\n\r\nLeft-click to jump to Top Processes "
+      "(Memory) for this CPU",
+      "Physical Disk I/Os per second\r\n\r\nLeft-click to jump to Top Processes (Disks) for this CPU"};
+  if (d.State >= 2 && d.State <= 5) {
+    for (int k = 0; k < 4; ++k) {
+      QFont f = l[k]->font();
+      f.setBold(true);
+      l[k]->setFont(f);
+      l[k]->setText(QString(QChar(kStateLetters[d.State][k])));
+      l[k]->setToolTip(kStateHints[d.State]);
+      l[k]->setProperty("kavoBlink", true);
+      UT_SetWidgetColors(l[k], clBlack, clWhite);
+      l[k]->show();
+    }
+    return;
+  }
+  for (int k = 0; k < 4; ++k) {
+    QFont f = l[k]->font();
+    f.setBold(false);
+    l[k]->setFont(f);
+    l[k]->setProperty("kavoBlink", false);
+    l[k]->setToolTip(hints[k]);
+  }
+  bool smooth = Chart_Smoothing;
+  int shown = int(std::nearbyint(d.Busy_Shown));
+  UT_SetWidgetColors(l[0], smooth ? UT_GetBusyColorNA(shown) : UT_GetBusyColorNA(d.Busy), clWindowText);
+  UT_SetWidgetColors(l[1], UT_GetQueColor(int(d.Cpu_Que)), clWindowText);
+  UT_SetWidgetColors(l[2], UT_GetMemColor(d.Mem_Pressure), clWindowText);
+  UT_SetWidgetColors(l[3], UT_GetDiskColor(int(std::min<long long>(d.Disk_IO, 1 << 30))), clWindowText);
+  if (d.State == 0) {
+    for (QLabel* x : l) x->hide();
+    return;
+  }
+  for (QLabel* x : l) x->show();
+  l[0]->setText(smooth ? QString::number(shown) : Zero(d.Entity, 252, 3));
+  l[1]->setText(QString::number(int(d.Cpu_Que)));
+  l[2]->setText(Zero(d.Entity, 403, 5));
+  l[3]->setText(Zero(d.Entity, 273, 19));
+  // The queue and disk texts shrink until they fit (not below 6 points).
+  for (QLabel* x : {l[1], l[3]}) {
+    QFont f = x->font();
+    f.setPointSize(std::max(6, l[0]->font().pointSize()));
+    f.setBold(true);
+    while (f.pointSize() > 6 && QFontMetrics(f).horizontalAdvance(x->text()) > x->width() - 2)
+      f.setPointSize(f.pointSize() - 1);
+    f.setBold(false);
+    x->setFont(f);
+  }
+}
+
+void TKavoScreens::Display_Main_Cpu(int cpu) {
+  if (!Series_CpuTop || cpu < 0 || cpu > 15) return;
+  const CpuData_def& d = G_CpuData[size_t(cpu)];
+  if (d.State == 0)
+    Series_CpuTop->SetPoint(cpu, 0, QColor());
+  else if (d.State >= 2 && d.State <= 5)
+    Series_CpuTop->SetPoint(cpu, 100, Qt::black);
+  else if (UT_BusyNotAvailable(d.Busy))
+    Series_CpuTop->SetPoint(cpu, 0, Q(clBtnFace));
+  else
+    Series_CpuTop->SetPoint(cpu, d.Busy, Q(UT_GetBusyColorNA(d.Busy)));
+}
+
+void TKavoScreens::Display_SO_CpuInfo(int cpu) {
+  if (!SO || cpu < 0 || cpu > 15) return;
+  const CpuData_def& d = G_CpuData[size_t(cpu)];
+  double v = 0;
+  if (!Stateless(d.State) && d.State != 5) v = std::max(0.0, double(KavoInt(d.Entity, 1701, 10)));
+  SO->Series_CpuInfo->SetPoint(cpu, v, Q(clBlue));
+  double top = 1;
+  for (int i = 0; i < 16; ++i) top = std::max(top, SO->Series_CpuInfo->Y(i));
+  SO->SO_Chart_CpuInfo->yAxis->setRange(0, top * 1.1);
+  SO->SO_Chart_CpuInfo->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TKavoScreens::Display_SO_TMF(int cpu) {
+  if (!SO || cpu < 0 || cpu > 15) return;
+  bool begin = SO->SO_RadioButton_TMFHome->isChecked();
+  double v = Stateless(G_CpuData[size_t(cpu)].State) ? 0
+             : begin                                  ? G_TMF_Trans[size_t(cpu)].Begin
+                                                      : G_TMF_Trans[size_t(cpu)].Active;
+  SO->SO_Chart_TMF->yAxis->setLabel(begin ? "BEGIN-TRANSACTIONS / sec" : "ACTIVE-TRANSACTIONS count");
+  SO->Series_TMFRate->SetPoint(cpu, v, Q(clBlue));
+  SO->SO_Chart_TMF->yAxis->rescale();
+  SO->SO_Chart_TMF->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TKavoScreens::Display_CPU_Pages(int cpu) {
+  if (!CPUs || cpu < 0 || cpu > 15) return;
+  const CpuData_def& d = G_CpuData[size_t(cpu)];
+  const QByteArray& r = d.Entity;
+  static const int kOff[43][2] = {{200, 2},   {244, 8},   {258, 3},   {255, 3},   {261, 3},   {264, 3},  {1455, 10},
+                                  {1465, 10}, {1475, 10}, {252, 3},   {1930, 6},  {1936, 6},  {0, 0},    {273, 19},
+                                  {292, 19},  {0, 0},     {413, 5},   {200, 2},   {321, 10},  {331, 10}, {341, 10},
+                                  {351, 10},  {371, 10},  {361, 10},  {381, 10},  {1445, 10}, {1721, 10}, {403, 5},
+                                  {408, 5},   {200, 2},   {0, 0},     {423, 5},   {418, 5},   {428, 5},  {433, 5},
+                                  {443, 5},   {438, 5},   {448, 5},   {453, 5},   {463, 5},   {458, 5},  {0, 0},
+                                  {473, 5}};
+  for (int s = 0; s < 43; ++s) {
+    QWidget* w = d.Controls[size_t(s)];
+    if (!w) continue;
+    w->setVisible(d.State != 0);
+    if (d.State == 0) continue;
+    if (s == 9) {
+      static_cast<QProgressBar*>(w)->setValue(d.State == 1 ? std::clamp(d.Busy, 0, 100) : 0);
+      continue;
+    }
+    QString t;
+    long long io = KavoInt(r, 273, 19), cache = KavoInt(r, 292, 19);
+    if (s == 0 || s == 17 || s == 29) t = QString::number(cpu);
+    else if (d.State >= 2 && d.State <= 5 && (s == 1 || s == 18 || s == 30)) t = kStateLetters[d.State];
+    else if (s == 12) t = QString::number(io + cache);
+    else if (s == 15) t = QString::number(io + cache > 0 ? cache * 100 / (io + cache) : 0);
+    else if (s == 30) t = QString::number(KavoInt(r, 423, 5) + KavoInt(r, 443, 5));
+    else if (s == 41) t = QString::number(std::max(0LL, KavoInt(r, 468, 5) - KavoInt(r, 463, 5)));
+    else if (s == 1) t = Trim(r, 244, 8);
+    else t = Zero(r, kOff[s][0], kOff[s][1]);
+    static_cast<QLabel*>(w)->setText(t);
+  }
+}
+
+void TKavoScreens::Main_Timer_SOTimer() {
+  ++blink_;
+  for (int c = 0; c < 16; ++c) {
+    CpuData_def& d = G_CpuData[size_t(c)];
+    if (Chart_Smoothing) {
+      d.Busy_Shown += d.Busy_Step;
+      double lo = std::min(d.Busy, d.Busy_Prev), hi = std::max(d.Busy, d.Busy_Prev);
+      d.Busy_Shown = std::clamp(d.Busy_Shown, lo, hi);
+      Display_SO_Cpu(c);
+    }
+  }
+}
+
+void TKavoScreens::UT_Set_ChartColor(int cpu, TColor c) {
+  if (cpu < 0 || cpu > 16) return;
+  if (cpu < 16 && SO) {
+    QLabel* l = SO->SO_Label[size_t(cpu)];
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, Q(c));
+    l->setPalette(p);
+    l->setProperty("kavoFore", UT_ColorName(c));
+    SO->Series_Hist[size_t(cpu)]->setPen(QPen(Q(c), 2));
+  }
+  Cpu_Colors[size_t(cpu)] = c;
+}
+
+void TKavoScreens::Display_SO_BusyHist() {
+  if (!SO || !hist_) return;
+  const TKavoDynHistory& h = *hist_;
+  QSharedPointer<QCPAxisTickerText> ticks(new QCPAxisTickerText);
+  for (int i = 0; i <= 200; i += 40)
+    ticks->addTick(i, h.TimeMs[size_t(i)] ? QDateTime::fromMSecsSinceEpoch(h.TimeMs[size_t(i)]).toString("hh:mm")
+                                          : QString(6, ' '));
+  SO->SO_Chart_BusyHist->xAxis->setTicker(ticks);
+  for (int c = 0; c < 16; ++c) {
+    QCPGraph* g = SO->Series_Hist[size_t(c)];
+    g->setPen(QPen(Q(Cpu_Colors[size_t(c)]), 1.5));
+    bool on = SO->SO_CheckBox[size_t(c)]->isChecked();
+    for (int i = 0; i <= 200; ++i) {
+      int v = on ? h.Busy[size_t(c)][size_t(i)] : 0;
+      // A not-available value leaves the point as it was.
+      if (UT_BusyNotAvailable(v)) continue;
+      Hist_Shown[size_t(c)][size_t(i)] = v;
+    }
+    QVector<double> x(201), y(201);
+    for (int i = 0; i <= 200; ++i) {
+      x[i] = i;
+      y[i] = Hist_Shown[size_t(c)][size_t(i)];
+    }
+    g->setData(x, y, true);
+    g->setVisible(!SO->SO_Label[size_t(c)]->isHidden() || G_CpuData[size_t(c)].State != 0);
+  }
+  QCPGraph* tmf = SO->Series_Hist[16];
+  tmf->setPen(QPen(Qt::black, 1.5));
+  bool tmf_on = SO->SO_CheckBox_TMF->isChecked();
+  double top = 0;
+  QVector<double> x(201), y(201);
+  for (int i = 0; i <= 200; ++i) {
+    double v = tmf_on ? h.TmfRate100[size_t(i)] / 100.0 : 0;
+    Hist_Shown[16][size_t(i)] = v;
+    x[i] = i;
+    y[i] = v;
+    top = std::max(top, v);
+  }
+  tmf->setData(x, y, true);
+  tmf->setVisible(tmf_on);
+  SO->SO_Chart_BusyHist->yAxis2->setVisible(tmf_on);
+  SO->SO_Chart_BusyHist->yAxis2->setRange(0, std::max(4.0, top) + 1);
+  SO->SO_Chart_BusyHist->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TKavoScreens::Display_SO_Process() {
+  if (!SO) return;
+  for (int i = 0; i < 19; ++i) {
+    const ProcData_SO_def& p = G_ProcData_SO[size_t(i)];
+    const auto& L = p.Labels;
+    if (!p.Used) {
+      for (QLabel* l : L)
+        if (l) l->hide();
+      continue;
+    }
+    const QByteArray& r = p.Row;
+    for (QLabel* l : L) l->show();
+    L[0]->setCursor(Qt::PointingHandCursor);
+    L[1]->setCursor(Qt::PointingHandCursor);
+    L[0]->setText(QString::fromLatin1(r.mid(1, 2)) + "," + QString::fromLatin1(r.mid(3, 5)));
+    L[1]->setText(Trim(r, 8, 8));
+    L[2]->setText(Zero(r, 18, 5));
+    L[3]->setText(QString(r[28] == 'T' ? "P" : "  ") + (r[30] == 'T' ? "F" : "  ") + (r[29] == 'T' ? "R" : "  "));
+    L[4]->setText(QString::fromLatin1(r.mid(118, 8)));
+    L[5]->setText(Zero(r, 37, 6));
+    QString frame = r.mid(23, 5) == r.mid(18, 5) ? "black" : p.Type == 3 ? "yellow" : "red";
+    L[2]->setStyleSheet("QLabel { border: 1px solid " + frame + "; }");
+    L[2]->setProperty("kavoFrame", frame);
+    QByteArray t = r.mid(16, 2);
+    QString what = t == "03" ? "Disk File Measurement" : "Process Detail Measurement";
+    QString kind = t == "03" ? "Disk Name" : t == "04" ? "Tape Name" : "Process Name";
+    L[1]->setToolTip(kind + "\r\n\r\nLeft-click to jump to " + what + "\r\nRight-click to display Actions Menu");
+    L[0]->setToolTip("Cpu,Pin\r\n\r\nLeft-click to jump to " + what + "\r\nRight-click to display Actions Menu");
+  }
+  int tag = SO->SO_RzPanel_ProcDetail->property("Tag").toInt();
+  if (SO->SO_RzPanel_ProcDetail->isVisible() && tag >= 0 && tag <= 18) SO_RzLabel_CpuPinMouseEnter(tag);
+}
+
+void TKavoScreens::SO_RzLabel_CpuPinMouseEnter(int row) {
+  if (!SO || !ProcessDetailHint) return;
+  QWidget* panel = SO->SO_RzPanel_ProcDetail;
+  panel->setProperty("Tag", -1);
+  if (row < 0 || row > 18) return;
+  const ProcData_SO_def& p = G_ProcData_SO[size_t(row)];
+  const QByteArray& r = p.Row;
+  if (r.mid(1, 2).trimmed().isEmpty()) return;
+  panel->setProperty("Tag", row);
+  auto set = [&](const char* n, const QString& t) { SO->Detail.value(QString("SO_RzLabel_") + n)->setText(t); };
+  set("cpupin", Trim(r, 1, 2) + "," + Trim(r, 3, 5));
+  set("Name", Trim(r, 8, 8));
+  set("Busy", Zero(r, 37, 6) + "%");
+  set("PFR", QString(r[28] == 'T' ? "P" : "   ") + (r[30] == 'T' ? "F" : "   ") + (r[29] == 'T' ? "R" : "   "));
+  set("Type", p.PT.trimmed());
+  set("Wait", "%" + Trim(r, 34, 3));
+  set("Owner", Trim(r, 74, 12));
+  set("Login", Trim(r, 86, 32));
+  set("Memory", Zero(r, 63, 11) + " MB");
+  set("File", r[33] == '2' ? Trim(r, 173, 47) : Trim(r, 126, 47));
+  set("Create", LB_BBDateTimeToDateTimeDisplay(r.mid(267, 20)));
+  set("Ancestor", Trim(r, 327, 18));
+  set("HomeTerm", Trim(r, 220, 47));
+  set("Primary", r[0] == 'P' ? "X" : "");
+  set("Backup", r[0] == 'P' ? "" : "X");
+  set("IPri", Zero(r, 23, 5));
+  set("CPri", Zero(r, 18, 5));
+  UT_SetWidgetColors(panel, 0xE1FFFF, clBlack);
+  QLabel* anchor = SO->ProcRow[size_t(row)][0];
+  panel->adjustSize();
+  QPoint at = anchor->mapTo(SO, QPoint(anchor->width() + 4, 0));
+  panel->move(std::min(at.x(), SO->width() - panel->width()), std::max(0, at.y() - panel->height() / 2));
+  panel->raise();
+  panel->show();
+}
+
+void TKavoScreens::SO_RzLabel_CpuPinMouseLeave(int) {
+  if (SO) SO->SO_RzPanel_ProcDetail->hide();
+}
+
+void TKavoScreens::SO_RzLabel_NameMouseDown(int row, Qt::MouseButton b, const QPoint& global) {
+  if (!SO || row < 0 || row > 18) return;
+  SO->SO_RzPanel_ProcDetail->hide();
+  const ProcData_SO_def& p = G_ProcData_SO[size_t(row)];
+  const QByteArray& r = p.Row;
+  QString name = p.Labels[1]->text().trimmed();
+  if (name.isEmpty() || name == "$MONITOR" || name == "$VIRTUAL" || name == "$MSENGER") name = p.Labels[0]->text();
+  name = name.trimmed();
+  bool ok = false;
+  int pri = p.Labels[2]->text().trimmed().toInt(&ok);
+  Selected_Process = {name, Trim(r, 1, 2), Trim(r, 220, 47), Trim(r, 74, 12), Trim(r, 126, 47), Trim(r, 327, 18),
+                      ok ? pri : 0};
+  Call("History_Save_Page", {"0"});
+  bool disk = p.Type == 3;
+  if (b == Qt::LeftButton) {
+    Call(disk ? "Switch_Page_to_DF" : "Switch_Page_to_MP", {name});
+    return;
+  }
+  QMenu* m = SO->SO_PopupMenu;
+  m->clear();
+  struct Item {
+    const char* Caption;
+    const char* Routine;
+    bool Disk, Other;
+  };
+  const Item items[] = {{" - View Process Detail", "Switch_Page_to_MP", true, true},
+                        {" - View ProcessH Entity", "Switch_Page_to_MH", false, true},
+                        {" - View VadAru Screen", "Switch_Page_to_PG", false, true},
+                        {" - View Disk Entity", "Switch_Page_to_DE", true, false},
+                        {" - View DiskFile Entity", "Switch_Page_to_DF", true, false},
+                        {" - View File Entity", "Switch_Page_to_FE", true, true},
+                        {" - View SQL Statement", "Switch_Page_to_SQS", false, true},
+                        {" - View Process History", "Switch_Page_to_H1", true, true}};
+  for (const Item& it : items) {
+    QAction* a = m->addAction(name + it.Caption);
+    a->setVisible(disk ? it.Disk : it.Other);
+    QString routine = it.Routine;
+    connect(a, &QAction::triggered, this, [this, routine] { Call(routine, {Selected_Process.Process_Name}); });
+    if ((disk && QString(it.Routine) == "Switch_Page_to_DF") || (!disk && QString(it.Routine) == "Switch_Page_to_MP")) {
+      QFont f = a->font();
+      f.setBold(true);
+      a->setFont(f);
+    }
+  }
+  m->popup(global);
+}
+
+void TKavoScreens::SO_CpuPress(int cpu, int kind) {
+  if (!PR || cpu < 0 || cpu > 15) return;
+  static const int kCol[4] = {13, 9, 8, 13}, kSort[4] = {0, 3, 4, 0}, kType[4] = {1, 1, 1, 3};
+  PR->TP_StringAlignGrid->clearContents();
+  Load_Grid_Buttons(kCol[kind]);
+  Call("Change_Page", {"13"});
+  TP_Sort = kSort[kind];
+  TP_Type = kType[kind];
+  PR->TP_Type[size_t(TP_Type)]->setChecked(true);
+  PR->TP_RadioButton[size_t(cpu)]->setChecked(true);
+  TP_RadioButton_CPUClick();
+}
+
+void TKavoScreens::Clear_Screen_SO() {
+  if (!SO) return;
+  for (QLabel* l : {SO->SO_Panel_Name, SO->SO_Panel_SysNbr, SO->SO_Panel_OSVersion, SO->SO_Panel_State, SO->SO_Panel_Rate})
+    l->clear();
+  UT_SetWidgetColors(SO->SO_Panel_State, clBtnFace, clWindowText);
+  for (int c = 0; c < 16; ++c)
+    for (QLabel* l : {SO->SO_RzLabel_Busy[size_t(c)], SO->SO_RzLabel_Que[size_t(c)], SO->SO_RzLabel_Mem[size_t(c)],
+                      SO->SO_RzLabel_Disk[size_t(c)]}) {
+      l->clear();
+      UT_SetWidgetColors(l, clBtnFace, clWindowText);
+      l->show();
+    }
+  for (auto& row : SO->ProcRow) {
+    for (QLabel* l : row) l->clear();
+    row[2]->setProperty("kavoFrame", "black");
+  }
+}
+
+// ------------------------------------------------------------ Top Processes
+
+namespace {
+int ReqType(int t) { return t >= 2 && t <= 7 ? t : 1; }
+int ReqSort(int s) { return s >= 0 && s <= 4 ? s : 0; }
+QByteArray CpuSel(int c) { return c == 16 ? "FF" : c == 17 ? "FE" : QByteArray::number(c).rightJustified(2, '0'); }
+}  // namespace
+
+void TKavoScreens::Request_TP() {
+  mc_.UT_MsgCtrl_Delete(Id("TP"));
+  Id("TP") = mc_.UT_MsgCtrl_Add(PR ? PR->TP_Panel_Out : nullptr, nullptr, false, RefreshMs, false,
+                                [this](const QByteArray& r) { Process_TP(r); });
+  QByteArray body = CpuSel(TP_Cpu) + TwoDigits(ReqType(TP_Type)).toLatin1() + TwoDigits(ReqSort(TP_Sort)).toLatin1();
+  Send("TP", 248, 381, body);
+}
+
+void TKavoScreens::Process_TP(const QByteArray& reply) {
+  QByteArray r = UT_LoadLocalBuffer(reply, kRec381);
+  // The echo is compared with what was asked: an unset type selection is
+  // asked as "01", so its answer is kept.
+  auto agrees = [&](int off, const QByteArray& want) {
+    QByteArray f = F(r, off, 2);
+    return f.trimmed().isEmpty() || f == want;
+  };
+  if (!agrees(204, TwoDigits(ReqSort(TP_Sort)).toLatin1()) || !agrees(202, TwoDigits(ReqType(TP_Type)).toLatin1()) ||
+      !agrees(200, CpuSel(TP_Cpu)))
+    return;
+  int n = int(std::clamp<long long>(KavoInt(r, 248, 2), 0, 40));
+  for (int i = 0; i < 40; ++i) {
+    TP_Entry& e = TP_Table[size_t(i)];
+    e.Present = i < n;
+    e.Row = e.Present ? r.mid(250 + 548 * i, 548) : QByteArray();
+    e.Type = e.Present ? int(KavoInt(e.Row, 16, 2)) : 1;
+  }
+  Display_TP_Processes(n == 0);
+}
+
+void TKavoScreens::Display_TP_Processes(bool none_found) {
+  if (!PR) return;
+  QTableWidget* g = PR->TP_StringAlignGrid;
+  QStringList rows;
+  auto set = [&](int row, int col, const QString& t, const QString& hint = QString()) {
+    auto* it = new QTableWidgetItem(t);
+    if (!hint.isEmpty()) it->setToolTip(hint);
+    g->setItem(row, col, it);
+    return it;
+  };
+  for (int i = 0; i < 40; ++i) {
+    const TP_Entry& e = TP_Table[size_t(i)];
+    if (!e.Present) {
+      for (int c = 0; c < 18; ++c) g->setItem(i, c, nullptr);
+      continue;
+    }
+    TKavoTopRow t = KavoDecodeRow548(e.Row);
+    QString tail = "\r\n\r\nLeft-click to jump to Disk File Measurement if a Disk Name\r\nLeft-click to jump to Process "
+                   "Detail Measurement for any other type\r\nRight-click to display Actions Menu";
+    set(i, 0, t.Cpu + "," + t.Pin, "CPU,Pin" + tail);
+    set(i, 1, t.Name, "Process Name" + tail);
+    set(i, 2, t.UserId);
+    set(i, 17, t.Login);
+    set(i, 3, t.Backup ? "B" : "");
+    QColor pc = e.Row.mid(23, 5) == e.Row.mid(18, 5) ? Q(clWindowText) : e.Type == 3 ? QColor(128, 128, 0) : Qt::red;
+    set(i, 4, t.InitPri)->setForeground(pc);
+    set(i, 5, t.CurPri)->setForeground(pc);
+    set(i, 6, t.PType == '1' ? "G" : t.PType == '2' ? "O" : "?");
+    set(i, 12, t.PType == '2' ? t.OssPath : t.Object);
+    set(i, 7, t.Priv ? "P" : "");
+    set(i, 8, t.Faulting ? "F" : "");
+    set(i, 9, t.Ready ? "R" : "");
+    set(i, 10, t.Inspect ? "I" : "");
+    set(i, 11, t.Mem + " ");
+    set(i, 13, t.Busy);
+    set(i, 14, "");
+    set(i, 15, t.HomeTerm);
+    set(i, 16, t.Ancestor);
+    for (int c : {4, 5, 11, 13}) g->item(i, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QStringList cells;
+    for (int c = 0; c < 18; ++c) cells << (g->item(i, c) ? g->item(i, c)->text().trimmed() : QString());
+    rows << cells.join(';');
+  }
+  PR->TP_RzPanel_NotFound->setVisible(none_found);
+  PR->TP_RzPanel_NotFound->raise();
+  g->setProperty("kavoRows", rows.join('|'));
+  g->viewport()->update();
+}
+
+void TKavoScreens::TP_RadioButton_CPUClick() {
+  if (!PR) return;
+  for (int i = 0; i < 18; ++i)
+    if (PR->TP_RadioButton[size_t(i)]->isChecked()) TP_Cpu = i;
+  UT_SetWidgetColors(PR->TP_Panel_Out, clBtnFace, clWindowText);
+  PR->TP_StringAlignGrid->clearContents();
+  Request_TP();
+}
+
+void TKavoScreens::TP_RadioButton_TypeClick() {
+  if (!PR) return;
+  Load_Grid_Buttons(13);
+  UT_SetWidgetColors(PR->TP_Panel_Out, clBtnFace, clWindowText);
+  PR->TP_StringAlignGrid->clearContents();
+  TP_Type = 1;
+  for (int i = 2; i <= 7; ++i)
+    if (PR->TP_Type[size_t(i)]->isChecked()) TP_Type = i;
+  TP_Sort = 0;
+  Request_TP();
+}
+
+void TKavoScreens::TP_FixedColClick(int col) {
+  if (!PR || (col != 8 && col != 9 && col != 11 && col != 13)) return;
+  UT_SetWidgetColors(PR->TP_Panel_Out, clBtnFace, clWindowText);
+  PR->TP_StringAlignGrid->clearContents();
+  for (TP_Entry& e : TP_Table) e = TP_Entry{};
+  Load_Grid_Buttons(col);
+  TP_Sort = col == 8 ? 4 : col == 9 ? 3 : col == 11 ? 1 : 0;
+  Request_TP();
+}
+
+void TKavoScreens::Load_Grid_Buttons(int col) {
+  if (!PR) return;
+  QTableWidget* g = PR->TP_StringAlignGrid;
+  for (int c = 0; c < g->columnCount(); ++c) {
+    QTableWidgetItem* h = g->horizontalHeaderItem(c);
+    if (!h) continue;
+    QFont f = h->font();
+    f.setUnderline(c == 8 || c == 9 || c == 11 || c == 13);
+    f.setBold(c == col);
+    h->setFont(f);
+    h->setBackground(c == col ? Q(clBtnHighlight) : Q(clBtnFace));
+  }
+  g->setProperty("kavoHighlighted", col);
+}
+
+void TKavoScreens::Clear_Screen_TP() {
+  TP_Sort = 0;
+  Load_Grid_Buttons(13);
+}
+
+void TKavoScreens::Request_LP() {
+  mc_.UT_MsgCtrl_Delete(Id("LP"));
+  Id("LP") = mc_.UT_MsgCtrl_Add(nullptr, nullptr, false, RefreshMs, false,
+                                [this](const QByteArray& r) { Process_LP(r); });
+  Send("LP", 241, 205);
+}
+
+void TKavoScreens::Process_LP(const QByteArray& reply) {
+  TKavoStartStop s = KavoDecode205(reply);
+  for (int i = 0; i < 40; ++i) {
+    LP_Table[0][size_t(i)] = i < s.Started.size() ? s.Started[i] : QByteArray();
+    LP_Table[1][size_t(i)] = i < s.Stopped.size() ? s.Stopped[i] : QByteArray();
+  }
+  Display_LP_Processes();
+}
+
+void TKavoScreens::Display_LP_Processes() {
+  if (!PR) return;
+  QTableWidget* grids[2] = {PR->LP_StringAlignGrid_Start, PR->LP_StringAlignGrid_Stop};
+  QLabel* none[2] = {PR->LP_Start_RzPanel_NotFound, PR->LP_Stop_RzPanel_NotFound};
+  for (int k = 0; k < 2; ++k) {
+    QTableWidget* g = grids[k];
+    none[k]->raise();
+    none[k]->show();
+    QStringList rows;
+    for (int i = 0; i < 40; ++i) {
+      const QByteArray& row = LP_Table[size_t(k)][size_t(i)];
+      if (row.isEmpty()) {
+        for (int c = 0; c < 10; ++c) g->setItem(i, c, nullptr);
+        continue;
+      }
+      none[k]->hide();
+      TKavoRow268 t = KavoDecodeRow268(row);
+      QString when = k == 0 ? t.Started : t.Stopped;
+      QStringList cells = {" " + when + " ", " " + t.Cpu + "," + t.Pin + " ", " " + t.Name + " ", t.Backup ? "B" : "",
+                           " " + t.CurPri + " ", t.PType == '1' ? "G" : t.PType == '2' ? "O" : "?",
+                           " " + t.Object + " ", " " + t.UserId + " ", " " + t.Ancestor + " ", " " + t.HomeTerm + " "};
+      for (int c = 0; c < 10; ++c) g->setItem(i, c, new QTableWidgetItem(cells[c]));
+      QStringList trimmed;
+      for (const QString& c : cells) trimmed << c.trimmed();
+      rows << trimmed.join(';');
+    }
+    g->setProperty("kavoRows", rows.join('|'));
+  }
+}
+
+void TKavoScreens::Clear_Screen_LP() {
+  for (auto& t : LP_Table)
+    for (QByteArray& r : t) r.clear();
+  Display_LP_Processes();
+}
+
+void TKavoScreens::Set_LP_Split(bool horizontal) {
+  if (!PR) return;
+  QWidget* tab = PR->LP_Page;
+  int H = tab->height(), W = tab->width();
+  if (horizontal) {
+    PR->LP_GroupBox_Start->setGeometry(0, 0, W - 3, H / 2 - 5);
+    PR->LP_GroupBox_Stop->setGeometry(0, H / 2 - 6, W - 3, H / 2 - 5);
+  } else {
+    PR->LP_GroupBox_Start->setGeometry(0, 0, W / 2 - 2, H - 12);
+    PR->LP_GroupBox_Stop->setGeometry(W / 2, 0, W / 2 - 2, H - 12);
+  }
+}

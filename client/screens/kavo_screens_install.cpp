@@ -1,0 +1,155 @@
+#include "client/screens/kavo_screens_install.h"
+
+#include <QCheckBox>
+#include <QLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+#include "client/main/kavo_form.h"
+#include "client/screens/kavo_screens.h"
+
+namespace {
+
+// The host's placeholder contents go; the new page fills it.
+void Host(QWidget* host, QWidget* page) {
+  if (!host) return;
+  for (QWidget* w : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->hide();
+  QLayout* l = host->layout();
+  if (!l) l = new QVBoxLayout(host);
+  page->setParent(host);
+  l->addWidget(page);
+  page->show();
+}
+
+void RegisterAll(TForm_KAVO& f, QWidget* root) {
+  for (QObject* o : root->findChildren<QObject*>()) {
+    QString n = o->objectName();
+    if (n.isEmpty() || n.startsWith("qt_")) continue;
+    f.RegisterControl(o);
+  }
+}
+
+bool LpSplit(TForm_KAVO& f) {
+  auto* b = f.C<QCheckBox>("C_CheckBox_LPSplit");
+  return b && b->isChecked();
+}
+
+}  // namespace
+
+TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
+  auto* so = new TFrOverview;
+  auto* cpus = new TFrCpus;
+  auto* procs = new TFrProcesses;
+  Host(f.C("FrOverview"), so);
+  Host(f.C("Cpus_TabSheet_CS"), cpus->Cpus_TabSheet_CS);
+  Host(f.C("Cpus_TabSheet_MD"), cpus->Cpus_TabSheet_MD);
+  Host(f.C("Cpus_TabSheet_PT"), cpus->Cpus_TabSheet_PT);
+  cpus->setParent(&f);
+  cpus->hide();
+  Host(f.C("Process_TabSheet_TP"), procs->TP_Page);
+  Host(f.C("Process_TabSheet_LP"), procs->LP_Page);
+  procs->setParent(&f);
+  procs->hide();
+
+  auto* s = new TKavoScreens(f.Session().MsgCtrl(), so, cpus, procs, &f);
+  s->setObjectName("KavoScreens");
+  s->RequestIds = &f.RequestIds;
+  s->HighestCpu = [&f] { return f.Session().MaxCpu(); };
+  s->ClientPaused = [&f] { return f.G_Paused || f.Session().MsgCtrl().Paused(); };
+  s->MainCall = [&f](const QString& routine, const QStringList& a) {
+    if (routine == "Change_Page") {
+      f.Change_Page(a.value(0).toInt(), 0);
+    } else if (routine == "History_Save_Page") {
+      f.History_Save_Page(a.value(0) != "0");
+    } else if (!f.Switch_Page(routine, a.value(0), a.value(1))) {
+      f.Stub(routine, a);
+    }
+  };
+
+  // The title box's copy of the CPU busy chart.
+  QWidget* old_top = f.C("Main_Chart_Top");
+  auto* top = new QCustomPlot(old_top ? old_top->parentWidget() : &f);
+  top->setObjectName("Main_Chart_Top");
+  top->xAxis->setRange(-0.6, 15.6);
+  top->yAxis->setRange(0, 100);
+  top->xAxis->setTicks(false);
+  top->yAxis->setTicks(false);
+  top->axisRect()->setAutoMargins(QCP::msNone);
+  top->axisRect()->setMargins(QMargins(1, 1, 1, 1));
+  if (old_top) {
+    top->setGeometry(old_top->geometry().isValid() ? old_top->geometry() : QRect(600, 4, 160, 48));
+    old_top->hide();
+  }
+  static std::unique_ptr<TKavoBarSeries> keep;  // lives with the one main window
+  keep = std::make_unique<TKavoBarSeries>(top, "Series_CpuTop", 16);
+  s->Series_CpuTop = keep.get();
+  if (top->parentWidget()) {
+    // Beside the clock panels at the right of the title box.
+    struct Placer : QObject {
+      QCustomPlot* chart;
+      bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Resize) {
+          auto* w = static_cast<QWidget*>(o);
+          chart->setGeometry(w->width() - 340, 4, 164, 48);
+        }
+        return false;
+      }
+    };
+    auto* p = new Placer;
+    p->chart = top;
+    p->setParent(top);
+    top->parentWidget()->installEventFilter(p);
+    top->setGeometry(top->parentWidget()->width() - 340, 4, 164, 48);
+    top->hide();
+  }
+
+  RegisterAll(f, so);
+  RegisterAll(f, cpus->Cpus_TabSheet_CS);
+  RegisterAll(f, cpus->Cpus_TabSheet_MD);
+  RegisterAll(f, cpus->Cpus_TabSheet_PT);
+  RegisterAll(f, procs->TP_Page);
+  RegisterAll(f, procs->LP_Page);
+  f.RegisterControl(top);
+
+  for (int c = 0; c < 16; ++c) s->UT_Set_ChartColor(c, f.G_Color_Table[size_t(c)]);
+  procs->OnLpResize = [s, &f] { s->Set_LP_Split(LpSplit(f)); };
+
+  // The routines these screens own, in place of the recorded calls.
+  f.StubRoutines["Request_Std_Request"] = [s, &f](const QStringList&) {
+    s->RefreshMs = f.Settings.RefreshMs;
+    s->Chart_Smoothing = f.Settings.Smoothing;
+    s->Request_Std_Request();
+  };
+  f.StubRoutines["Request_TP"] = [s, &f](const QStringList&) {
+    s->RefreshMs = f.Settings.RefreshMs;
+    s->Request_TP();
+  };
+  f.StubRoutines["Clear_No_Cpu"] = [s](const QStringList&) { s->Clear_No_Cpu(); };
+  f.StubRoutines["Request_LP"] = [s, &f](const QStringList&) {
+    s->RefreshMs = f.Settings.RefreshMs;
+    s->Request_LP();
+  };
+  f.StubRoutines["LP_Set_Split"] = [s, &f](const QStringList&) { s->Set_LP_Split(LpSplit(f)); };
+  f.StubRoutines["Main_Timer_SOTimer"] = [s, &f](const QStringList&) {
+    s->Chart_Smoothing = f.Settings.Smoothing;
+    s->Main_Timer_SOTimer();
+  };
+  f.StubRoutines["Clear_Screen_TP"] = [s](const QStringList&) { s->Clear_Screen_TP(); };
+  f.StubRoutines["Clear_Screen_LP"] = [s](const QStringList&) { s->Clear_Screen_LP(); };
+  f.StubRoutines["Clear_Screen_SO"] = [s](const QStringList&) { s->Clear_Screen_SO(); };
+
+  TKavoSession* session = &f.Session();
+  QObject::connect(session, &TKavoSession::SystemInfoReceived, s, [s, session, &f] {
+    s->Process_System_Info(session->SystemInfo());
+    if (session->Handshaken()) {
+      s->RefreshMs = f.Settings.RefreshMs;
+      s->Chart_Smoothing = f.Settings.Smoothing;
+      s->Request_Std_Request();
+    }
+  });
+  QObject::connect(session, &TKavoSession::SystemInfoDynReceived, s, [s, session] {
+    s->Process_System_Info_Dyn(session->SystemDyn(), session->History(), session->UT_TandemTime());
+  });
+  return s;
+}

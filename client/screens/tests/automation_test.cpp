@@ -1,0 +1,132 @@
+// The built KAVO program against the fake server: the overview's CPU labels
+// and process rows and the Top Processes grid read through the automation
+// hook.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "testing/fakeserver/kavo_fake_server.h"
+
+namespace {
+
+// One request to the hook while the fake server keeps being served.
+QString Ask(const QString& sock, const QString& line) {
+  QLocalSocket s;
+  QDeadlineTimer until(20000);
+  while (!until.hasExpired()) {
+    s.connectToServer(sock);
+    if (s.waitForConnected(100)) break;
+    QCoreApplication::processEvents();
+  }
+  if (s.state() != QLocalSocket::ConnectedState) return "error no hook";
+  s.write((line + "\n").toUtf8());
+  s.flush();
+  while (!s.canReadLine() && !until.hasExpired()) {
+    s.waitForReadyRead(20);
+    QCoreApplication::processEvents();
+  }
+  return QString::fromUtf8(s.readLine()).trimmed();
+}
+
+// Asks until the answer is the expected one or 30 seconds have passed.
+QString AskUntil(const QString& sock, const QString& line, const std::function<bool(const QString&)>& ok) {
+  QDeadlineTimer until(30000);
+  QString a;
+  while (!until.hasExpired()) {
+    a = Ask(sock, line);
+    if (ok(a)) return a;
+    QDeadlineTimer pause(100);
+    while (!pause.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(5);
+    }
+  }
+  return a;
+}
+
+TEST(Program, OverviewAndTopProcessesReadThroughTheHook) {
+  TKavoFakeServer server;
+  ASSERT_TRUE(server.Listen());
+  server.model_207 = true;
+  server.max_cpu = 3;
+  server.cpus[1].busy = 85;
+  server.cpus[2].state = '5';  // collector stopped
+  server.cpus[2].busy = 0;
+  kavo_fake::TopRow burn;
+  burn.cpu = 3, burn.pin = 4242, burn.name = "$BURN", burn.busy = 99.5, burn.short_object = "BURNER";
+  burn.object = "$SYSTEM.SYSTEM.BURNER";
+  burn.cur_pri = burn.init_pri = 140;
+  server.processes.prepend(burn);
+
+  QTemporaryDir d;
+  QDir().mkpath(d.path() + "/windows");
+  QFile ini(d.path() + "/windows/KAVO.ini");
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write(QString("[User Settings]\r\nExist=TRUE\r\nRefresh Rate=1\r\n[Collector_Default]\r\nAddr=127.0.0.1\r\nPort=%1\r\nName=FAKE1\r\n")
+                .arg(server.Port())
+                .toLatin1());
+  ini.close();
+  QString sock = d.path() + "/kavo.sock";
+  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+  e.insert("HOME", d.path());
+  e.insert("XDG_CONFIG_HOME", d.path() + "/config");
+  e.insert("XDG_DATA_HOME", d.path() + "/data");
+  e.insert("XDG_RUNTIME_DIR", d.path());
+  e.insert("KAVO_WINDOWS_DIR", d.path() + "/windows");
+  e.insert("QT_QPA_PLATFORM", "offscreen");
+  e.insert("TZ", "UTC");
+  e.insert("KAVO_DIALOG_AUTOCLOSE_MS", "50");
+  e.insert("KAVO_AUTOMATION", sock);
+  QProcess p;
+  p.setProcessEnvironment(e);
+  p.start(QString(KAVO_BIN), {});
+  ASSERT_TRUE(p.waitForStarted(10000));
+
+  auto is = [](const QString& want) { return [want](const QString& a) { return a == want; }; };
+  EXPECT_EQ(AskUntil(sock, "get SO_RzLabel_Busy01 text", is("ok 85")), "ok 85");
+  EXPECT_EQ(Ask(sock, "get SO_RzLabel_Busy01 kavoBack"), "ok #ffff00");
+  EXPECT_EQ(Ask(sock, "get SO_RzLabel_Busy00 text"), "ok 10");
+  EXPECT_EQ(Ask(sock, "get SO_RzLabel_Busy03 text"), "ok 25");
+  // The stopped collector spells its state, drawn black, never a busy value.
+  EXPECT_EQ(Ask(sock, "get SO_RzLabel_Busy02 text"), "ok S");
+  EXPECT_EQ(Ask(sock, "get SO_RzLabel_Disk02 text"), "ok P");
+  EXPECT_EQ(Ask(sock, "get SO_RzLabel_Busy02 kavoBack"), "ok #000000");
+  QString bars = Ask(sock, "get SO_Chart_CPU_Busy kavoSeries_CPU");
+  EXPECT_TRUE(bars.startsWith("ok 10,85,0,25,")) << bars.toStdString();
+  // The process list, busiest first.
+  EXPECT_EQ(AskUntil(sock, "get SO_RzLabel_Name00 text", is("ok $BURN")), "ok $BURN");
+  EXPECT_EQ(Ask(sock, "get SO_RzLabel_CpuPin00 text"), "ok 03,04242");
+  EXPECT_EQ(Ask(sock, "get SO_RzLabel_Bsy00 text"), "ok 99.5");
+  EXPECT_EQ(Ask(sock, "get SO_RzLabel_Name01 text"), "ok $KAVO");
+  // The title box chart follows the probe.
+  QString top = AskUntil(sock, "get Main_Chart_Top kavoSeries_CpuTop",
+                         [](const QString& a) { return a.startsWith("ok 10,85,100,25"); });
+  EXPECT_TRUE(top.startsWith("ok 10,85,100,25")) << top.toStdString();
+  // A picture for people.
+  QString shot = qEnvironmentVariable("KAVO_SCREENSHOT");
+  if (!shot.isEmpty()) {
+    EXPECT_EQ(Ask(sock, "grab " + shot), "ok");
+  }
+  // Top Processes fills as soon as its page is shown.
+  EXPECT_EQ(Ask(sock, "click Process_TabSheet_TP"), "ok");
+  QString rows = AskUntil(sock, "get TP_StringAlignGrid kavoRows",
+                          [](const QString& a) { return a.startsWith("ok 03,04242;$BURN;"); });
+  EXPECT_TRUE(rows.startsWith("ok 03,04242;$BURN;")) << rows.toStdString();
+  EXPECT_EQ(Ask(sock, "close"), "ok");
+  QDeadlineTimer until(20000);
+  while (p.state() != QProcess::NotRunning && !until.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    p.waitForFinished(20);
+  }
+  if (p.state() != QProcess::NotRunning) p.kill();
+  p.waitForFinished(5000);
+}
+
+}  // namespace

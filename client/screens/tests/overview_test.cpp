@@ -1,0 +1,264 @@
+// The standard requests, the CPU tables and the overview drawn from replies
+// laid out as the server writes them (the fake server's model answers each
+// request the screens send).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <qcustomplot.h>
+
+#include "client/net/kavo_wire.h"
+#include "client/screens/kavo_screens.h"
+#include "testing/fakeserver/kavo_fake_server.h"
+
+namespace {
+
+struct Rig {
+  TKavoMsgCtrl mc;
+  TKavoFakeServer server;  // not listening: its model answers
+  TFrOverview so;
+  TFrCpus cpus;
+  TFrProcesses procs;
+  TKavoScreens s{mc, &so, &cpus, &procs};
+  QList<QByteArray> sent;
+  int highest = 3;
+  Rig() {
+    UT_CurrentThresholds() = UT_Thresholds{};
+    UT_ScreenThresholds() = UT_ScreenThresholdsDef{};
+    mc.SetSender([this](const QByteArray& m) {
+      sent << m;
+      return true;
+    });
+    s.HighestCpu = [this] { return highest; };
+    so.resize(1000, 700);
+  }
+  static int Code(const QByteArray& m) { return int(kavo::NumFieldOr(m, kavo::kHdrSubMsgNbr, 6, -1)); }
+  // Answers every request sent so far, in order, through the request layer.
+  void Answer() {
+    QList<QByteArray> q = sent;
+    sent.clear();
+    for (const QByteArray& m : q) mc.UT_MsgCtrl_Check(server.ReplyModel(Code(m), m));
+  }
+  QLabel* L(const char* kind, int cpu) { return so.findChild<QLabel*>(QString("SO_RzLabel_%1%2").arg(kind).arg(cpu, 2, 10, QChar('0'))); }
+};
+
+TEST(StdRequests, NothingBeforeTheHandshakeThenEveryCpuWithOneSlotPerKind) {
+  Rig r;
+  r.highest = -1;
+  r.s.Request_Std_Request();
+  EXPECT_TRUE(r.sent.isEmpty());
+  r.highest = 3;
+  r.s.Request_Std_Request();
+  QMap<int, QSet<QByteArray>> ids;
+  QMap<int, int> count;
+  for (const QByteArray& m : r.sent) {
+    ++count[Rig::Code(m)];
+    ids[Rig::Code(m)].insert(m.mid(45, 20));
+  }
+  EXPECT_EQ(count[381], 1);
+  EXPECT_EQ(count[208], 1);
+  EXPECT_EQ(count[202], 4);
+  EXPECT_EQ(count[209], 4);
+  EXPECT_EQ(count[330], 4);
+  EXPECT_EQ(ids[202].size(), 1);
+  for (const QByteArray& m : r.sent) {
+    if (Rig::Code(m) == 381) {
+      EXPECT_EQ(m.size(), 248);
+      EXPECT_EQ(m.mid(200, 6), "FF0100");
+    }
+    if (Rig::Code(m) == 202) {
+      EXPECT_EQ(m.size(), 243);
+    }
+    if (Rig::Code(m) == 330) {
+      EXPECT_EQ(m.size(), 306);
+    }
+  }
+}
+
+TEST(Overview, CpuBarsAndLabelsFollowTheRepliesAndTheThresholds) {
+  Rig r;
+  r.server.cpus[0].busy = 20;   // green
+  r.server.cpus[1].busy = 85;   // yellow
+  r.server.cpus[2].busy = 95;   // red
+  r.server.cpus[2].disk_io = 250;  // above the disk threshold 100
+  r.server.cpus[3].busy = 5;
+  r.server.cpus[3].cpu_queue_avg = 4.5;  // above the queue threshold 3
+  r.server.cpus[3].mem_pressure = 2;
+  r.s.Request_Std_Request();
+  r.Answer();
+  EXPECT_EQ(r.so.Series_CPU->Y(0), 20);
+  EXPECT_EQ(r.so.Series_CPU->Color(0), QColor(0, 255, 0));
+  EXPECT_EQ(r.so.Series_CPU->Color(1), QColor(255, 255, 0));
+  EXPECT_EQ(r.so.Series_CPU->Color(2), QColor(255, 0, 0));
+  EXPECT_EQ(r.L("Busy", 1)->text(), "85");
+  EXPECT_EQ(r.L("Busy", 1)->property("kavoBack").toString(), "#ffff00");
+  EXPECT_EQ(r.L("Disk", 2)->text(), "250");
+  EXPECT_EQ(r.L("Disk", 2)->property("kavoBack").toString(), "#ffff00");
+  EXPECT_EQ(r.L("Que", 3)->text(), "4");
+  EXPECT_EQ(r.L("Que", 3)->property("kavoBack").toString(), "#ffff00");
+  EXPECT_EQ(r.L("Mem", 3)->text(), "2");
+  EXPECT_EQ(r.L("Mem", 3)->property("kavoBack").toString(), "#ffff00");
+  // CPUs 4 to 15 never answered: their labels stay hidden.
+  EXPECT_TRUE(r.L("Busy", 4)->isHidden());
+  EXPECT_FALSE(r.L("Busy", 3)->isHidden());
+  // The CPU pages' labels of the same CPU.
+  EXPECT_EQ(r.cpus.findChild<QLabel*>("CS_RzLabel_Idle01")->text(), "85");
+  EXPECT_EQ(r.s.G_CpuData[1].Controls[43], r.L("Busy", 1));
+}
+
+TEST(Overview, SmoothingGlidesFromThePreviousValue) {
+  Rig r;
+  r.s.Chart_Smoothing = true;
+  r.s.RefreshMs = 5000;
+  r.server.cpus[0].busy = 20;
+  r.s.Request_Std_Request();
+  r.Answer();
+  r.server.cpus[0].busy = 40;
+  r.s.Request_Std_Request();
+  r.Answer();
+  CpuData_def& d = r.s.G_CpuData[0];
+  EXPECT_EQ(d.Busy_Prev, 20);
+  EXPECT_DOUBLE_EQ(d.Busy_Step, 0.8);
+  r.s.Main_Timer_SOTimer();
+  EXPECT_DOUBLE_EQ(d.Busy_Shown, 20.8);
+  for (int i = 0; i < 30; ++i) r.s.Main_Timer_SOTimer();
+  EXPECT_DOUBLE_EQ(d.Busy_Shown, 40);
+  EXPECT_EQ(r.L("Busy", 0)->text(), "40");
+}
+
+TEST(Overview, ACpuWhoseCollectorIsNotAvailableIsNeverDrawnAsBusy) {
+  Rig r;
+  r.s.Request_Std_Request();
+  r.Answer();
+  // The probe: CPU 2 collector stopped (195), CPU 1 without Measure (193).
+  TKavoSystemDyn d;
+  TKavoDynHistory h{};
+  d.CpuState = {1, 3, 5, 1};
+  d.CpuShown = {10, 193, 195, 25};
+  h.Busy[1][0] = 192;
+  h.Busy[3][0] = 25;
+  r.s.Process_System_Info_Dyn(d, h, 0);
+  TKavoBarSeries top(new QCustomPlot, "Series_CpuTop", 16);
+  r.s.Series_CpuTop = &top;
+  for (int c = 0; c < 16; ++c) r.s.Display_Main_Cpu(c);
+  EXPECT_EQ(top.Y(2), 100);
+  EXPECT_EQ(top.Color(2), QColor(Qt::black));
+  EXPECT_EQ(top.Y(3), 25);
+  EXPECT_FALSE(top.Color(5).isValid());  // no CPU: no colour
+  r.s.Display_SO_Cpu(2);
+  EXPECT_EQ(r.so.Series_CPU->Y(2), 0);
+  EXPECT_EQ(r.so.Series_CPU->Color(2), UT_ColorToQColor(clBtnFace));
+  const char* stop = "STOP";
+  const char* kinds[] = {"Busy", "Que", "Mem", "Disk"};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(r.L(kinds[k], 2)->text(), QString(QChar(stop[k])));
+    EXPECT_EQ(r.L(kinds[k], 2)->property("kavoBack").toString(), "#000000");
+  }
+  // A not-available code is never a history value.
+  EXPECT_EQ(r.s.Hist_Shown[1][0], 0);
+  EXPECT_EQ(r.s.Hist_Shown[3][0], 25);
+  // The next CPU entity reply glides from 0, not from the code.
+  r.server.cpus[2].busy = 30;
+  r.s.Request_CPU_Entity(2);
+  r.Answer();
+  EXPECT_EQ(r.s.G_CpuData[2].Busy_Prev, 0);
+  EXPECT_EQ(r.s.G_CpuData[2].Busy, 30);
+  EXPECT_EQ(r.so.Series_CPU->Y(2), 30);
+  EXPECT_EQ(UT_GetBusyColorNA(192), clBtnFace);
+  EXPECT_EQ(UT_GetBusyColorNA(90), clRed);
+}
+
+TEST(Overview, CpuNumbersAboveTheTablesAreDropped) {
+  Rig r;
+  r.s.Request_Std_Request();
+  r.Answer();
+  auto before = r.s.G_CpuData[15].Entity;
+  for (const char* cpu : {"16", "99", "AB", "-1"}) {
+    QByteArray req = UT_Init_Msg(243, 202);
+    memcpy(req.data() + 200, cpu, 2);
+    kavo_fake::CpuEntity e;
+    e.busy = 77;
+    QByteArray rep = kavo_fake::Reply202(req, e);
+    memcpy(rep.data() + 200, cpu, 2);
+    r.s.Process_Cpu_Entity(rep);
+    QByteArray t = kavo_fake::Reply209(req, 5, 1, 2);
+    memcpy(t.data() + 200, cpu, 2);
+    r.s.Process_TMF_Cpu(t);
+    r.s.Process_OSSCpu_Entity(t);
+  }
+  EXPECT_EQ(r.s.G_CpuData[15].Entity, before);
+  for (const CpuData_def& d : r.s.G_CpuData) EXPECT_NE(d.Busy, 77);
+}
+
+TEST(Overview, ProcessListShowsTheSystemWideReplyOnly) {
+  Rig r;
+  r.s.Request_Std_Request();
+  r.Answer();
+  auto* name0 = r.so.findChild<QLabel*>("SO_RzLabel_Name00");
+  auto* cpupin0 = r.so.findChild<QLabel*>("SO_RzLabel_CpuPin00");
+  EXPECT_EQ(name0->text(), "$KAVO");
+  EXPECT_EQ(cpupin0->text(), "01,00300");
+  EXPECT_EQ(r.so.findChild<QLabel*>("SO_RzLabel_Bsy00")->text(), "41.5");
+  EXPECT_EQ(r.so.findChild<QLabel*>("SO_RzLabel_OBJ00")->text(), "JQKAVO  ");
+  EXPECT_EQ(r.so.findChild<QLabel*>("SO_RzLabel_Name01")->text(), "$DATA");
+  EXPECT_FALSE(r.so.findChild<QLabel*>("SO_RzLabel_Name02")->isHidden());
+  EXPECT_TRUE(r.so.findChild<QLabel*>("SO_RzLabel_Name03")->isHidden());
+  // The Top Processes screen's answer for CPU 5 leaves the list as it is.
+  QByteArray req = UT_Init_Msg(248, 381);
+  memcpy(req.data() + 200, "050100", 6);
+  kavo_fake::TopRow other;
+  other.name = "$OTHER";
+  r.s.Process_TP_SO(kavo_fake::Reply381(req, {other}));
+  EXPECT_EQ(name0->text(), "$KAVO");
+  // Hover detail of row 0.
+  r.s.SO_RzLabel_CpuPinMouseEnter(0);
+  EXPECT_EQ(r.so.Detail["SO_RzLabel_cpupin"]->text(), "01,00300");
+  EXPECT_EQ(r.so.Detail["SO_RzLabel_Memory"]->text(), "12.5 MB");
+  EXPECT_EQ(r.so.Detail["SO_RzLabel_File"]->text(), "$SYSTEM.SYSTEM.JQKAVO");
+  EXPECT_EQ(r.so.SO_RzPanel_ProcDetail->property("Tag").toInt(), 0);
+}
+
+TEST(Overview, SystemFiguresOfTheProbeDecodeInTheSession) {
+  kavo_fake::SystemDyn d;
+  d.cpus = 3;
+  d.tmf_count = 123456.78;  // too many digits for two decimals: none written
+  d.state = {'1', '2', '5', '1', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+  d.busy = {37, 0, 0, 99};
+  d.highest_cpu = 3;
+  d.audit_fill = 45;
+  d.conn_now = 2, d.conn_max = 4, d.conn_cfg = 10;
+  kavo_fake::TopRow burn;
+  burn.cpu = 3, burn.pin = 44, burn.name = "$BURN", burn.busy = 97.5, burn.short_object = "BURNER", burn.cur_pri = 148;
+  d.top[3] = {burn};
+  QByteArray req = UT_Init_Msg(241, 207);
+  req[240] = '<';
+  QByteArray r = kavo_fake::Reply207(req, d);
+  ASSERT_EQ(r.size(), kRec207);
+  EXPECT_EQ(r.mid(245, 11), "00000123456");
+  TKavoSession s;
+  s.Process_System_Info_Dyn(r);
+  const TKavoSystemDyn& x = s.SystemDyn();
+  EXPECT_EQ(x.MaxCpu, 3);
+  EXPECT_EQ(x.TmfRateText, "123456");
+  EXPECT_EQ(x.TmfStateNumber, 9);
+  EXPECT_EQ(x.TmfStateText, "STARTED");
+  EXPECT_EQ(x.TmfPercent, 45);
+  EXPECT_EQ(x.CpuState[0], 1);
+  EXPECT_EQ(x.CpuState[2], 5);
+  EXPECT_EQ(x.CpuBusy[0], 37);
+  EXPECT_EQ(x.CpuBusy[3], 99);
+  EXPECT_EQ(x.CpuShown[1], 192);
+  EXPECT_EQ(x.CpuShown[2], 195);
+  EXPECT_EQ(x.CpuShown[4], 191);
+  EXPECT_EQ(x.ThreadsInUse, "2");
+  EXPECT_EQ(x.ThreadsMax, "4");
+  EXPECT_EQ(x.ThreadsAvailable, "10");
+  EXPECT_EQ(x.Top[3][0].Cpu(), 3);
+  EXPECT_EQ(x.Top[3][0].Pin(), 44);
+  EXPECT_EQ(x.Top[3][0].Name(), "$BURN");
+  EXPECT_EQ(x.Top[3][0].Busy(), "097.5");
+  EXPECT_EQ(x.Top[3][0].Object(), "BURNER");
+  EXPECT_EQ(x.Top[3][0].Priority(), 148);
+  EXPECT_EQ(s.History().Busy[3][0], 99);
+}
+
+}  // namespace

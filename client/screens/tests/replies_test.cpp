@@ -1,0 +1,202 @@
+// The server's reply bytes, as the fake server's encoder writes them, decode
+// in the client to the values put in, field by field.
+#include <gtest/gtest.h>
+
+#include "client/net/kavo_msgctrl.h"
+#include "client/net/kavo_session.h"
+#include "client/screens/kavo_replies.h"
+#include "testing/fakeserver/kavo_fake_replies.h"
+
+namespace {
+
+QByteArray Request(int code, int length, const QByteArray& body = QByteArray()) {
+  QByteArray m = UT_Init_Msg(length, code);
+  memcpy(m.data() + 200, body.constData(), size_t(body.size()));
+  m[length - 1] = '<';
+  return m;
+}
+
+TEST(Replies, CpuEntityDecodesEveryFieldTheServerWrites) {
+  kavo_fake::CpuEntity c;
+  c.cpu = 7;
+  c.state = '1';
+  c.type = "NSR-Y";
+  c.busy = 42, c.irupt = 3, c.idle = 55, c.send = 2, c.ovhd = 1, c.spare = 4;
+  c.disk_io = 123456789012LL, c.cache_hits = 98765;
+  c.page_size = 16384;
+  c.mem = {32768, 30000, 1234, 56, 8000, 99};
+  c.page_faults = 4321;
+  c.type_nbr = 12, c.model_nbr = 34;
+  c.mem_pressure = 6, c.mem_queue = 2, c.cpu_queue_inst = 9;
+  c.low_pcb = {10, 11, 12, 13};
+  c.high_pcb = {20, 21, 22, 23};
+  c.tle = {300, 301, 4096, 0};
+  for (int k = 0; k < 16; ++k) c.snet[size_t(k)] = {k, 2 * k, 1000LL * k, 3000000000LL + k};
+  c.corr_errors = 1, c.created = 17, c.deleted = 16, c.free_cids = 444;
+  c.up_time = "12 03:04:05";
+  c.breakpoints = 2;
+  c.clock_res = 0.000001, c.clock_adj = 0.5, c.clock_drift = 1.25;
+  c.clock_sets = 3, c.loads = 5;
+  c.load_time = "20240315101112";
+  c.name = "CPU07", c.legal_name = "Logical CPU seven";
+  c.dispatch = 87654;
+  c.uncorr_errors = 0;
+  c.readlink = {1, 2, 3, 4, 5, 6, 7};
+  c.unsponsored_mb = 12.5;
+  c.vm = {4096, 2000, 1500, 2596};
+  c.comp_traps = 8;
+  c.cpu_queue_avg = 1234.56;  // 123456 with 2 decimals: written with none
+  c.mem_queue_avg = 12.34;
+  c.sample_time = "20240316111213";
+  QByteArray r = kavo_fake::Reply202(Request(202, 243, "07"), c);
+  ASSERT_EQ(r.size(), kRec202);
+  EXPECT_EQ(r.mid(1930, 6), "001234");
+  EXPECT_EQ(r.mid(1936, 6), "012.34");
+  TKavoCpuEntity e = KavoDecode202(r);
+  EXPECT_EQ(e.Cpu, 7);
+  EXPECT_EQ(e.State, 1);
+  EXPECT_EQ(e.Type, "NSR-Y");
+  EXPECT_EQ(e.Busy, 42);
+  EXPECT_EQ(e.Irupt, 3);
+  EXPECT_EQ(e.Idle, 55);
+  EXPECT_EQ(e.Send, 2);
+  EXPECT_EQ(e.Ovhd, 1);
+  EXPECT_EQ(e.Spare, 4);
+  EXPECT_EQ(e.DiskIO, 123456789012LL);
+  EXPECT_EQ(e.CacheHits, 98765);
+  EXPECT_EQ(e.PageSize, 16384);
+  EXPECT_EQ(e.Mem, (std::array<long long, 6>{32768, 30000, 1234, 56, 8000, 99}));
+  EXPECT_EQ(e.PageFaults, 4321);
+  EXPECT_EQ(e.MemPressure, 6);
+  EXPECT_EQ(e.MemQueue, 2);
+  EXPECT_EQ(e.CpuQueueInst, 9);
+  EXPECT_EQ(e.LowPcb, (std::array<int, 4>{10, 11, 12, 13}));
+  EXPECT_EQ(e.HighPcb, (std::array<int, 4>{20, 21, 22, 23}));
+  EXPECT_EQ(e.Tle, (std::array<long long, 4>{300, 301, 4096, 0}));
+  for (int k = 0; k < 16; ++k)
+    EXPECT_EQ(e.SNet[size_t(k)], (std::array<long long, 4>{k, 2 * k, 1000LL * k, 3000000000LL + k})) << k;
+  EXPECT_EQ(e.CorrErrors, 1);
+  EXPECT_EQ(e.Created, 17);
+  EXPECT_EQ(e.Deleted, 16);
+  EXPECT_EQ(e.FreeCids, 444);
+  EXPECT_EQ(e.UpTime, "12 03:04:05");
+  EXPECT_EQ(e.Breakpoints, 2);
+  EXPECT_DOUBLE_EQ(e.ClockRes, 0.000001);
+  EXPECT_DOUBLE_EQ(e.ClockAdj, 0.5);
+  EXPECT_DOUBLE_EQ(e.ClockDrift, 1.25);
+  EXPECT_EQ(e.ClockSets, 3);
+  EXPECT_EQ(e.Loads, 5);
+  EXPECT_EQ(e.LoadTime, "2024/03/15 10:11:12");
+  EXPECT_EQ(e.Name, "CPU07");
+  EXPECT_EQ(e.LegalName, "Logical CPU seven");
+  EXPECT_EQ(e.Dispatch, 87654);
+  EXPECT_EQ(e.TypeNbr, 12);
+  EXPECT_EQ(e.ModelNbr, 34);
+  EXPECT_EQ(e.ReadLink, (std::array<long long, 7>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_DOUBLE_EQ(e.Unsponsored, 12.5);
+  EXPECT_EQ(e.VMem, (std::array<long long, 4>{4096, 2000, 1500, 2596}));
+  EXPECT_EQ(e.CompTraps, 8);
+  EXPECT_DOUBLE_EQ(e.CpuQueueAvg, 1234);
+  EXPECT_DOUBLE_EQ(e.MemQueueAvg, 12.34);
+  EXPECT_EQ(e.SampleTime, "2024/03/16 11:12:13");
+}
+
+}  // namespace
+
+kavo_fake::TopRow KavoTestRow(int cpu, int pin, const char* name, double busy) {
+  kavo_fake::TopRow t;
+  t.pair = 'B';
+  t.cpu = cpu, t.pin = pin, t.name = name, t.cls = 3;
+  t.cur_pri = 148, t.init_pri = 150;
+  t.privileged = true, t.ready = false, t.faulting = true, t.inspect = true, t.suspended = true;
+  t.ptype = '2';
+  t.wait = 0105;
+  t.busy = busy, t.proc_time = 1234.5, t.mem_mb = 64.5;
+  t.user_id = "255,12";
+  t.login = "SUPER.OPER";
+  t.short_object = "TSYSDP2";
+  t.object = "$SYSTEM.SYS00.TSYSDP2";
+  t.oss_path = "/usr/bin/sleep";
+  t.home_term = "$ZTN0.#PTY01";
+  t.created = "20240101020304";
+  t.last_active = "20240101030405";
+  t.stopped = "20240101040506";
+  t.ancestor = "$ZPM";
+  return t;
+}
+
+namespace {
+
+TEST(Replies, TopProcessRowsOfBothWidthsDecodeTheServerFields) {
+  kavo_fake::TopRow in = KavoTestRow(5, 321, "$DATA1", 12.5);
+  // 204: 268-byte rows from 249, count at 247.
+  QByteArray r204 = kavo_fake::Reply204(Request(204, 247, "050100"), {in, KavoTestRow(5, 322, "$DATA2", 3.0)});
+  ASSERT_EQ(r204.size(), kRec204);
+  TKavoTopReply t204 = KavoDecode204(r204);
+  EXPECT_EQ(t204.CpuSel, "05");
+  EXPECT_EQ(t204.TypeSel, "01");
+  EXPECT_EQ(t204.SortSel, "00");
+  ASSERT_EQ(t204.Count, 2);
+  TKavoRow268 a = KavoDecodeRow268(t204.Rows[0]);
+  EXPECT_TRUE(a.Backup);
+  EXPECT_EQ(a.Cpu, "05");
+  EXPECT_EQ(a.Pin, "00321");
+  EXPECT_EQ(a.Name, "$DATA1");
+  EXPECT_EQ(a.Type, 3);
+  EXPECT_EQ(a.CurPri, "148");
+  EXPECT_EQ(a.InitPri, "150");
+  EXPECT_TRUE(a.Priv);
+  EXPECT_FALSE(a.Ready);
+  EXPECT_TRUE(a.Faulting);
+  EXPECT_TRUE(a.Inspect);
+  EXPECT_TRUE(a.Suspended);
+  EXPECT_EQ(a.PType, '2');
+  EXPECT_EQ(a.Wait, "105");
+  EXPECT_EQ(a.Busy, "12.5");
+  EXPECT_EQ(a.ProcTime, "1234.500000");
+  EXPECT_EQ(a.Mem, "64.5");
+  EXPECT_EQ(a.UserId, "255,12");
+  EXPECT_EQ(a.ShortObject, "TSYSDP2");
+  EXPECT_EQ(a.Object, "$SYSTEM.SYS00.TSYSDP2");
+  EXPECT_EQ(a.HomeTerm, "$ZTN0.#PTY01");
+  EXPECT_EQ(a.Started, "2024/01/01 02:03:04");
+  EXPECT_EQ(a.LastActive, "2024/01/01 03:04:05");
+  EXPECT_EQ(a.Stopped, "2024/01/01 04:05:06");
+  EXPECT_EQ(a.Ancestor, "$ZPM");
+  EXPECT_EQ(KavoDecodeRow268(t204.Rows[1]).Pin, "00322");
+
+  // 381: 548-byte rows from 250, count at 248, at most 30 filled.
+  QList<kavo_fake::TopRow> many;
+  for (int i = 0; i < 35; ++i) many << KavoTestRow(1, 100 + i, "$P", 50 - i);
+  QByteArray r381 = kavo_fake::Reply381(Request(381, 248, "FF0100"), many);
+  ASSERT_EQ(r381.size(), kRec381);
+  TKavoTopReply t381 = KavoDecode381(r381);
+  EXPECT_EQ(t381.CpuSel, "FF");
+  ASSERT_EQ(t381.Count, 30);
+  TKavoTopRow b = KavoDecodeRow548(t381.Rows[0]);
+  EXPECT_EQ(b.Pin, "00100");
+  EXPECT_EQ(b.Busy, "50.0");
+  EXPECT_EQ(b.BusyInt, 50);
+  EXPECT_EQ(b.Mem, "64.5");
+  EXPECT_EQ(b.UserId, "255,12");
+  EXPECT_EQ(b.Login, "SUPER.OPER");
+  EXPECT_EQ(b.ShortObject, "TSYSDP2");
+  EXPECT_EQ(b.Object, "$SYSTEM.SYS00.TSYSDP2");
+  EXPECT_EQ(b.OssPath, "/usr/bin/sleep");
+  EXPECT_EQ(b.HomeTerm, "$ZTN0.#PTY01");
+  EXPECT_EQ(b.Created, "2024/01/01 02:03:04");
+  EXPECT_EQ(b.Ancestor, "$ZPM");
+  EXPECT_TRUE(b.Priv && b.Faulting && b.Inspect && !b.Ready);
+  EXPECT_EQ(KavoDecodeRow548(t381.Rows[29]).Pin, "00129");
+
+  // 205: started and stopped lists.
+  QByteArray r205 = kavo_fake::Reply205(Request(205, 241), {in}, {KavoTestRow(2, 9, "$GONE", 0), KavoTestRow(2, 8, "$GONE2", 0)});
+  ASSERT_EQ(r205.size(), kRec205);
+  TKavoStartStop s = KavoDecode205(r205);
+  ASSERT_EQ(s.Started.size(), 1);
+  ASSERT_EQ(s.Stopped.size(), 2);
+  EXPECT_EQ(KavoDecodeRow268(s.Started[0]).Name, "$DATA1");
+  EXPECT_EQ(KavoDecodeRow268(s.Stopped[1]).Name, "$GONE2");
+}
+
+}  // namespace
