@@ -139,8 +139,7 @@ int16_t KAVO_CONFIG_1_CMD(CONTEXT_CONTROL* gs, const char* request, char* b, int
   for (int16_t i = 0; i < listeners; ++i) {
     int o = SC_TCPIP_ENTRY(i);
     text(b + 615 + 158 * i, 47, SC_GET_TEXT(o + TI_PROCESS));
-    int16_t port = SC_GET16(o + TI_PORT);
-    if (port > 0) text(b + 662 + 158 * i, 10, std::to_string(port));
+    text(b + 662 + 158 * i, 10, SC_GET_TEXT(o + TI_PORT));
   }
   const int priorities[8] = {SC_PRIORITY_BATCH,    SC_PRIORITY_EMS,         SC_PRIORITY_HST_WRITE,
                              SC_PRIORITY_HST_READ, SC_PRIORITY_HST_DELETE,  SC_PRIORITY_HST_CONSOL,

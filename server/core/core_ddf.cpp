@@ -113,18 +113,18 @@ int16_t DDF_PROVIDER_COMMAND_PUSH2(DDF_CLIENT_CONTEXT* context, const DDF_NOTICE
   }
   if (n.code == DDF_SEND_ALL) {
     void* newest = nullptr;
-    while (q.count > 0 && LB_XQUEUE_PEEK_LIFO(q, 0, newest) &&
+    while (q.count > 0 && LB_XQUEUE_PEEK_LIFO(q, 1, newest) &&
            static_cast<DDF_NOTICE*>(newest)->code != DDF_RESET)
       LB_XQUEUE_REMOVE(newest);
     return -1;
   }
   void* t = nullptr;
-  LB_XQUEUE_PEEK_LIFO(q, 0, t);
+  LB_XQUEUE_PEEK_LIFO(q, 1, t);
   const auto* newest = static_cast<const DDF_NOTICE*>(t);
   if (n.code == DDF_CHANGED && newest->code == DDF_SEND_ALL) return 0;
   if (std::memcmp(&n, newest, sizeof n) == 0) return 0;
   void* o = nullptr;
-  LB_XQUEUE_PEEK(q, 0, o);
+  LB_XQUEUE_PEEK(q, 1, o);
   if (n.code == DDF_REMOVED && static_cast<const DDF_NOTICE*>(o)->code == DDF_RESET) return 0;
   if (q.count >= DDF_NOTICE_LIMIT) {
     while (LB_XQUEUE_PULL(q)) {

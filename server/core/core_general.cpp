@@ -319,7 +319,8 @@ int32_t S_BRANCH(CONTEXT_CONTROL* gs, char* message, char* request, int32_t requ
         return L;
       case 5: {
         INIT_HEADER_FLAGFIRST_STD(gs, B, -1);
-        B[HS_FLAG_STREAM] = Const_kavo_stream_more;
+        // More follows; a block that ends a phase of its stream keeps its '1'.
+        if (B[HS_FLAG_STREAM] != Const_kavo_stream_eof_phase) B[HS_FLAG_STREAM] = Const_kavo_stream_more;
         int32_t start = L;
         L += blen;
         if (B[HS_FLAG_SINGLE_RESPONSE] == 'T') return L;
