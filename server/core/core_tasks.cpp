@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/core.h"
+#include "core/core_general.h"
 #include "runtime/lb_logmsg.h"
 #include "runtime/lb_xmem.h"
 
@@ -123,12 +124,7 @@ void TASK_DB_HSTXXDB_CONSOLIDATE() {
   idle("CONSOLIDATE");
 }
 
-void TASK_KAVO_GENERAL_SERVER() {
-  TDS_TASK_SETNAME_HERE();
-  int32_t block = 0;
-  TDS_STARTUP_MSG_READ32({&block});
-  drain_queue();
-}
+void TASK_KAVO_GENERAL_SERVER() { TASK_KAVO_GENERAL_SERVER_BODY(); }
 
 void TASK_EXPAND() {
   TDS_TASK_SETNAME_HERE();
@@ -192,10 +188,6 @@ int CORE_CPU_TABLE_ACTIVE(CORE_CPU_SILENCE* out, int max) {
 void RESET_CPU_COUNTERS(int16_t cpu, char state) {
   (void)cpu;
   (void)state;
-}
-void DDF_INIT(char* block, int16_t queue) {
-  (void)block;
-  (void)queue;
 }
 int16_t CORE_LOWEST_CPU() { return -1; }
 void LOAD_KAVO_COLLECTOR_CPU(int16_t history_queue, char* message, int32_t count, const int16_t* receive_info) {

@@ -113,6 +113,36 @@ int16_t INIT_HEADER_RESPONSE_STD(char* reply, int16_t* reply_length, const char*
                                   request_length, block_length, n, last_byte, nullptr);
 }
 
+static INIT_HEADER_FIND_FN g_find_hook = nullptr;
+
+void INIT_HEADER_SET_FIND_HOOK(INIT_HEADER_FIND_FN fn) { g_find_hook = fn; }
+
+namespace {
+
+int16_t find_flags(CONTEXT_CONTROL* control, const char* block, int16_t** not_first, int16_t** count) {
+  if (!control || !block || !g_find_hook || block[HS_BLACK_BOX + 1] != 'I') return 0;
+  *not_first = nullptr;
+  *count = nullptr;
+  if (!g_find_hook(control, block, not_first, count) || !*not_first || !*count) return 0;
+  return -1;
+}
+
+}  // namespace
+
+int16_t INIT_HEADER_FLAGFIRST_STD(CONTEXT_CONTROL* control, const char* block, int16_t flag) {
+  int16_t *not_first = nullptr, *count = nullptr;
+  if (!find_flags(control, block, &not_first, &count)) return 0;
+  *not_first = flag;
+  return -1;
+}
+
+int16_t INIT_HEADER_UPDATE_MNR_STD(CONTEXT_CONTROL* control, const char* block) {
+  int16_t *not_first = nullptr, *count = nullptr;
+  if (!find_flags(control, block, &not_first, &count)) return 0;
+  if (*count > 0) *count = static_cast<int16_t>(*count + 1);
+  return -1;
+}
+
 void INIT_HEADER_MSG_LENGTH(char* block, int16_t* length) {
   if (*length & 1) *length = static_cast<int16_t>(*length + 1);
   HEADER_STD_SET_MSG_LENGTH(block, *length);

@@ -139,6 +139,22 @@ int16_t INIT_HEADER_RESPONSE_STD(CONTEXT_CONTROL* control, void** context_data, 
 int16_t INIT_HEADER_RESPONSE_STD(char* reply, int16_t* reply_length, const char* request, int32_t request_length,
                                  int16_t block_length, int16_t n, char* last_byte = nullptr);
 
+// The context flags the general server changes after a block went out,
+// found through the block's black box. The request contexts install the
+// finder: -1 with the addresses of the context's not-first flag and
+// maximum-responses count, 0 when the block names no context or the
+// context is gone.
+using INIT_HEADER_FIND_FN = int16_t (*)(CONTEXT_CONTROL* control, const char* block, int16_t** not_first,
+                                        int16_t** count);
+void INIT_HEADER_SET_FIND_HOOK(INIT_HEADER_FIND_FN fn);
+// -1 when the block names a context ('I' at offset 66) that still exists:
+// its not-first flag := flag. 0 otherwise.
+int16_t INIT_HEADER_FLAGFIRST_STD(CONTEXT_CONTROL* control, const char* block, int16_t flag);
+// -1 when the block's context exists: its maximum-responses count, when
+// above 0, goes up by one (a block that only asks for a re-send uses up no
+// response). 0 otherwise.
+int16_t INIT_HEADER_UPDATE_MNR_STD(CONTEXT_CONTROL* control, const char* block);
+
 // An odd length is raised by one in the caller's variable; then
 // msg_length := the length.
 void INIT_HEADER_MSG_LENGTH(char* block, int16_t* length);

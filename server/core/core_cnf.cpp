@@ -1,0 +1,218 @@
+// The configuration database record and the configuration requests.
+#include "core/core_cnf.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/core.h"
+#include "core/core_config.h"
+#include "core/core_context.h"
+#include "core/core_general.h"
+#include "core/wire/wire_header.h"
+#include "platform/base/bigendian.h"
+#include "platform/files/fileinfo.h"
+#include "platform/proc/proc.h"
+#include "runtime/lb_xmem.h"
+#include "util/ut_field.h"
+#include "util/ut_fileinfo.h"
+#include "util/ut_item.h"
+#include "util/ut_time.h"
+
+namespace {
+
+int32_t count_default(int16_t kind, int16_t subtype) {
+  if (SETTINGS.run_mode == RUN_KAVO) return UT_ITEM_COUNT(kind, subtype);
+  static int16_t file = -1;
+  uint8_t msg[UT_ITEM_MSG_1002_LENGTH + 4] = {};
+  UT_ITEM_MSG_1002_REQUEST(msg, kind, subtype);
+  MAIN_KAVO_WRITEREAD(&file, reinterpret_cast<char*>(msg), UT_ITEM_MSG_1002_LENGTH, UT_ITEM_MSG_1002_LENGTH);
+  return UT_ITEM_MSG_1002_COUNT(msg);
+}
+
+CNF_ITEM_COUNT_FN g_count = count_default;
+
+void num(char* field, int32_t width, int64_t value) { WIRE_NUM_OUT(field, width, value < 0 ? 0 : value); }
+
+void text(char* field, int32_t width, const std::string& s) {
+  std::memcpy(field, s.data(), std::min<size_t>(s.size(), static_cast<size_t>(width)));
+}
+
+char flag(int offset) { return SC_GET16(offset) == -1 ? 'T' : 'F'; }
+
+// The name of entry i of a program list (int16 count, 10 x {int16, 48}).
+std::string list_name(int list, int i) {
+  if (i >= SC_GET16(list)) return "";
+  return SC_GET_TEXT(list + 2 + 50 * i);
+}
+
+void history_display(char* slot, int level) {
+  int o = SC_HISTORY_LEVEL(level);
+  if (SC_GET16(o + HL_ENABLED) != -1) return;
+  std::string name = SC_GET_TEXT(o + HL_NAME);
+  text(slot, 47, name);
+  char t[32];
+  std::memset(t, ' ', sizeof t);
+  UT_FORMAT_INTERVAL(SC_GET64(o + HL_DUMP_US), 1, t, 30);
+  std::memcpy(slot + 67, t, 30);
+  std::memset(t, ' ', sizeof t);
+  UT_FORMAT_INTERVAL(SC_GET64(o + HL_DELETE_US), 2, t, 30);
+  std::memcpy(slot + 97, t, 30);
+}
+
+// The main process (the OUT file of this process's start) or this process.
+void main_priority_and_user(int16_t* priority, int16_t* user) {
+  int16_t h[10];
+  *priority = 0;
+  *user = 0;
+  const int16_t* handle = nullptr;
+  if (SETTINGS.run_mode != RUN_KAVO && SETTINGS.out_file_len > 0 &&
+      FILENAME_TO_PROCESSHANDLE_(SETTINGS.out_file, SETTINGS.out_file_len, h) == 0)
+    handle = h;
+  PROCESS_GETINFO_(handle, nullptr, 0, nullptr, priority, nullptr, nullptr, 0, nullptr, nullptr, nullptr, user);
+}
+
+int16_t access_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length,
+                   int16_t reply_length, int16_t resend_length) {
+  void* data = nullptr;
+  int16_t is_new = 0;
+  int16_t r = INIT_HEADER_RESPONSE_STD(gs, &data, 4056, nullptr, &is_new, block, block_length, request,
+                                       gs->request_length, reply_length, resend_length);
+  // A block the header completed (an error, the end of the count) is final;
+  // a context found again has nothing more to send either.
+  if (!r || !is_new) return 1;
+  std::string name = SC_GET_TEXT(SC_CNF01DB);
+  auto* d = static_cast<char*>(data);
+  int16_t nl = static_cast<int16_t>(std::min<size_t>(name.size(), 48));
+  std::memcpy(d, &nl, sizeof nl);
+  std::memcpy(d + 2, name.data(), static_cast<size_t>(nl));
+  int16_t file = -1;
+  if (CONTEXT_CONTROL_FILE_OPEN_STD(gs, block, 0, d + 2, nl, &file) == 2) return 3;
+  return 1;
+}
+
+}  // namespace
+
+void CNF_SET_ITEM_COUNTER(CNF_ITEM_COUNT_FN fn) { g_count = fn ? fn : count_default; }
+
+void INIT_KAVO_REC_CNF01(char* record, int16_t type, const char* key1, int16_t key1_length, const char* key2,
+                         int16_t key2_length, const char* data, int16_t data_length) {
+  std::memset(record, 0, CNF01_DATA);
+  be_put_i16(record, 0, type);
+  std::memset(record + CNF01_KEY1, ' ', 2 * CNF01_KEY_WIDTH);
+  if (key1 && key1_length > 0)
+    std::memcpy(record + CNF01_KEY1, key1, static_cast<size_t>(std::min<int16_t>(key1_length, CNF01_KEY_WIDTH)));
+  if (key2 && key2_length > 0)
+    std::memcpy(record + CNF01_KEY2, key2, static_cast<size_t>(std::min<int16_t>(key2_length, CNF01_KEY_WIDTH)));
+  if (data && data_length > 0) {
+    int16_t n = std::min<int16_t>(data_length, CNF01_RECORD_MAX - CNF01_DATA);
+    be_put_i16(record, CNF01_DATA_LENGTH, n);
+    std::memcpy(record + CNF01_DATA, data, static_cast<size_t>(n));
+    be_put_i16(record, CNF01_RECORD_LENGTH, static_cast<int16_t>(n + CNF01_DATA));
+  }
+}
+
+int16_t CNF01DB_CREATE(const char* name, int16_t length) {
+  int16_t e = FILE_CREATE_(name, length, 0, 16, 64, 16, 3, 0, CNF01_RECORD_MAX, 4096, CNF01_KEY_LENGTH, 0);
+  return e == 10 ? 0 : e;
+}
+
+int16_t KAVO_CONFIG_1_CMD(CONTEXT_CONTROL* gs, const char* request, char* b, int16_t* block_length, int16_t* room) {
+  (void)room;
+  if (!INIT_HEADER_RESPONSE_STD(b, block_length, request, gs ? gs->request_length : HEADER_STD_LENGTH,
+                                KAVO_CONFIG_1_LENGTH, 240))
+    return 1;
+  char stamp[20];
+  UT_KAVO_DATETIME_SET(SC_GET64(SC_MAIN_START_TIME), stamp);
+  UT_KAVO_DATETIME_GMT_TO_LCT(stamp);
+  std::memcpy(b + 241, stamp, 20);
+  b[460] = flag(SC_D48_OR_LATER);
+  for (int i = 0; i < 4; ++i) b[461 + i] = flag(SC_DEBUG1 + 2 * i);
+  b[465] = flag(SC_CLIENT_ACC);
+  b[466] = flag(SC_CLIENT_REP);
+  b[467] = flag(SC_DISABLE_LOGON_COMMANDS);
+  b[468] = flag(SC_D47_OR_LATER);
+  b[469] = flag(SC_G0612_OR_LATER);
+  b[470] = flag(SC_DISABLE_MEAS_SQLSTMT);
+  text(b + 568, 47, SC_GET_TEXT(SC_JQTCP_NAME));
+  int16_t listeners = std::clamp<int16_t>(SC_GET16(SC_TCPIP_INFO_COUNT), 0, TI_MAX);
+  for (int16_t i = 0; i < listeners; ++i) {
+    int o = SC_TCPIP_ENTRY(i);
+    text(b + 615 + 158 * i, 47, SC_GET_TEXT(o + TI_PROCESS));
+    text(b + 662 + 158 * i, 10, SC_GET_TEXT(o + TI_PORT));
+  }
+  const int priorities[8] = {SC_PRIORITY_BATCH,    SC_PRIORITY_EMS,         SC_PRIORITY_HST_WRITE,
+                             SC_PRIORITY_HST_READ, SC_PRIORITY_HST_DELETE,  SC_PRIORITY_HST_CONSOL,
+                             SC_PRIORITY_COLLECTOR_MST, SC_PRIORITY_EXPAND};
+  for (int i = 0; i < 8; ++i) num(b + 3775 + 5 * i, 5, SC_GET16(priorities[i]));
+  b[3905] = flag(SC_HISTORY_ENABLED);
+  for (int k = 0; k < 4; ++k) history_display(b + 3906 + 268 * k, k + 1);
+  for (int i = 0; i < 9; ++i) {
+    std::string s = list_name(SC_SPOOLER_LIST, i);
+    std::string p = list_name(SC_SPOOLER_PLUS_LIST, i);
+    if (!s.empty()) {
+      text(b + 4978 + 47 * i, 47, s);
+      b[5824 + i] = UT_FILE_EXISTS(s.data(), static_cast<int16_t>(s.size())) ? 'T' : 'F';
+    }
+    if (!p.empty()) {
+      text(b + 5401 + 47 * i, 47, p);
+      b[5833 + i] = UT_FILE_EXISTS(p.data(), static_cast<int16_t>(p.size())) ? 'T' : 'F';
+    }
+  }
+  num(b + 5842, 10, g_count(1, 1));
+  num(b + 5852, 10, g_count(1, 2));
+  num(b + 5862, 10, g_count(3, 0));
+  num(b + 5872, 19, GSTATS.collector_errors);
+  num(b + 5891, 5, GSTATS.collector_last_error);
+  int16_t priority = 0, user = 0;
+  main_priority_and_user(&priority, &user);
+  num(b + 5896, 5, priority);
+  num(b + 5901, 5, SC_GET16(SC_PRIORITY_MAIN));
+  char uid[16];
+  std::memset(uid, ' ', sizeof uid);
+  UT_FORMAT_USERID(static_cast<uint16_t>(user), uid, 12);
+  std::memcpy(b + 5906, uid, 12);
+  num(b + 5926, 10, g_count(2, 0));
+  num(b + 5936, 10, g_count(4, 0));
+  int32_t total = 0, in_use = 0, blocks = 0;
+  LB_XMEM_INFO(&total, &in_use, &blocks);
+  num(b + 5946, 19, total);
+  num(b + 5965, 19, in_use);
+  num(b + 5984, 19, blocks);
+  char interval[10];
+  std::memset(interval, ' ', sizeof interval);
+  UT_FORMAT_OUTPUT_DECIMAL(SC_GET32(SC_INTERVAL_CS), interval, 10, 2);
+  std::memcpy(b + 6003, interval, 10);
+  text(b + 6013, 8, SC_GET_TEXT(SC_EXPAND_NETWORK));
+  num(b + 6021, 19, SC_GET64(SC_TCPIP_WRITE_LIMIT));
+  return 1;
+}
+
+int16_t KAVO_ACCESS_ALARM_ACTION_CMD(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length,
+                                     int16_t* room) {
+  (void)room;
+  return access_cmd(gs, request, block, block_length, 944, 512);
+}
+int16_t KAVO_ACCESS_EMAIL_CMD(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length,
+                              int16_t* room) {
+  (void)room;
+  return access_cmd(gs, request, block, block_length, 1008, 501);
+}
+int16_t KAVO_ACCESS_MONITOR_TIMES_CMD(CONTEXT_CONTROL* gs, const char* request, char* block,
+                                      int16_t* block_length, int16_t* room) {
+  (void)room;
+  return access_cmd(gs, request, block, block_length, 1232, 512);
+}
+int16_t KAVO_ACCESS_ALARM_CMD(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length,
+                              int16_t* room) {
+  (void)room;
+  return access_cmd(gs, request, block, block_length, 1004, 512);
+}
+
+void CNF_REGISTER_HANDLERS() {
+  GS_REGISTER_B(300, KAVO_CONFIG_1_CMD);
+  GS_REGISTER_B(400, KAVO_ACCESS_ALARM_ACTION_CMD);
+  GS_REGISTER_B(402, KAVO_ACCESS_EMAIL_CMD);
+  GS_REGISTER_B(404, KAVO_ACCESS_MONITOR_TIMES_CMD);
+  GS_REGISTER_B(406, KAVO_ACCESS_ALARM_CMD);
+}

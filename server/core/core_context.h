@@ -1,0 +1,119 @@
+// Request contexts: the state a multi-block answer keeps between the
+// requests of a client in a general server, and the general-server context
+// (CONTEXT_CONTROL) every handler gets.
+//
+// A request context is named in each reply block's black box: 'I' at
+// offset 66, the element's index as 4 NFD characters at 67 and its creation
+// time as 16 NFD characters at 71. The client sends a block back as its
+// next request, so the next run finds the context again. Contexts idle for
+// 240 seconds (in state 1) are released when the next context is made.
+#pragma once
+
+#include <cstdint>
+
+#include "core/wire/wire_header.h"
+#include "runtime/lb_ams.h"
+#include "runtime/lb_queue.h"
+
+struct DDF_ROOT;
+struct FARRAY;
+
+constexpr int32_t CONTEXT_REF_FLAG = 66;     // 'I'
+constexpr int32_t CONTEXT_REF_INDEX = 67;    // 4 NFD characters
+constexpr int32_t CONTEXT_REF_CREATED = 71;  // 16 NFD characters
+constexpr int64_t CONTEXT_IDLE_LIMIT_US = 240000000;
+constexpr int16_t CONTEXT_STATE_IN_USE = 1;
+constexpr int16_t CONTEXT_STATE_WAITING = 2;  // waits for events: exempt from the idle release
+
+// One file a request context opened.
+struct CONTEXT_OPEN_FILE {
+  int32_t index;
+  int16_t kind;  // 0 waited open, 1 through the task runtime
+  int16_t name_length;
+  char name[48];
+  int16_t file;
+  int16_t mark;
+  int16_t options;
+};
+
+// One request context.
+struct CONTEXT_ELEMENT {
+  int32_t index;
+  void* work_area;            // nullptr: none
+  int64_t client_id;          // -1 none
+  int64_t creation_time;      // microseconds
+  int64_t last_use;
+  char creation_text[16];
+  int16_t state;              // CONTEXT_STATE_*
+  XQUEUE memory_blocks;       // pointers to fixed pool blocks
+  XQUEUE record_arrays;       // pointers to FARRAYs
+  AMS open_files;             // CONTEXT_OPEN_FILE
+  int16_t remaining;          // responses still allowed; 0 or less: no limit
+  int16_t cleanup_present;
+  CONTEXT_CLEANUP_FN cleanup;
+  int16_t first_sent;         // -1 once a first reply block went out
+  char ddf_handle[32];        // zero: none
+};
+
+// The general-server context: one per process, given to every handler.
+struct CONTEXT_CONTROL {
+  int16_t first_block;        // -1 while the handler produces the reply's first block
+  int64_t client_id;          // of the message in work
+  CONTEXT_ELEMENT* current;   // the request context of the block in work
+  AMS contexts;               // CONTEXT_ELEMENT
+  void* item_context;         // the open to the main process for item requests
+  char* saved_state;          // offset 20 of the message in work (length, then 200 bytes)
+  int16_t park_queue;         // -1 before each handler call
+  AMS counter_contexts;
+  AMS shared_opens;           // CCS_SHARED_FILE
+  DDF_ROOT* ddf;              // the process's data-distribution root, or nullptr
+  int32_t request_length;     // bytes of the request in work (a short request is never read past)
+};
+
+// Sets the general-server context up (empty arrays) and installs the
+// context part of the reply header.
+void CONTEXT_CONTROL_INIT(CONTEXT_CONTROL* control, DDF_ROOT* ddf = nullptr);
+// Installs the header hooks alone (done by CONTEXT_CONTROL_INIT).
+void CONTEXT_CONTROL_INSTALL_HOOKS();
+
+// The clock of the contexts (microseconds; PLAT_NOW_US unless a test sets
+// its own; nullptr restores it).
+using CONTEXT_CLOCK_FN = int64_t (*)();
+void CONTEXT_CONTROL_SET_CLOCK(CONTEXT_CLOCK_FN fn);
+
+// Finds the block's context or makes one. -1 found or made (*new_context
+// -1 when made), 0 the block names a context that does not exist.
+int16_t CONTEXT_CONTROL_ALLOCATE_STD(CONTEXT_CONTROL* control, char* block, int16_t* new_context,
+                                     int64_t client_id = -1, int32_t work_area_length = 0,
+                                     void** work_area = nullptr, CONTEXT_ELEMENT** context = nullptr,
+                                     CONTEXT_CLEANUP_FN cleanup = nullptr, int32_t distribution_id = -1);
+int16_t CONTEXT_CONTROL_UT_SEARCH(AMS& contexts, const char* block, CONTEXT_ELEMENT** context);
+// Releases the block's context and blanks offsets 66 to 105 of the block.
+int16_t CONTEXT_CONTROL_DEALLOCATE_STD(CONTEXT_CONTROL* control, char* block);
+// Releases every context of the client and its distribution client contexts.
+void CONTEXT_CONTROL_DEALLOCATEJ_STD(CONTEXT_CONTROL* control, int64_t client_id);
+void CONTEXT_CONTROL_UT_RELEASE_STD(CONTEXT_CONTROL* control, CONTEXT_ELEMENT* context);
+void CONTEXT_CONTROL_UT_FILE_CLOSE(CONTEXT_ELEMENT* context, CONTEXT_OPEN_FILE* file);
+int16_t CONTEXT_CONTROL_IO_MARK_STD(CONTEXT_CONTROL* control, const char* block, int16_t state);
+int16_t CONTEXT_CONTROL_IO_MARK(AMS& contexts, const char* block, int64_t client_id, int16_t state);
+// Saved state of the message in work (at most 200 bytes; more ends the process).
+void CONTEXT_CONTROL_ISAVE_STD(CONTEXT_CONTROL* control, const char* data, int16_t length);
+int16_t CONTEXT_CONTROL_IRESTORE_STD(CONTEXT_CONTROL* control, char* buffer, int16_t maximum,
+                                     int16_t* length = nullptr);
+// 0 opened or found, 2 failed (an error block '2', code 2 is in the block).
+int16_t CONTEXT_CONTROL_FILE_OPEN_STD(CONTEXT_CONTROL* control, char* block, int16_t kind, const char* name,
+                                      int16_t name_length, int16_t* file, int16_t mark = 0, int16_t access = 0,
+                                      int16_t buffer_length = 0, int16_t options = 0, int32_t elections = -1);
+void CONTEXT_CONTROL_FILE_CLOSE_STD(CONTEXT_CONTROL* control, const char* block, int16_t* file);
+void CONTEXT_CONTROL_MEMORY_GET_STD(CONTEXT_CONTROL* control, const char* block, int32_t length, void** pointer);
+void CONTEXT_CONTROL_FARRAY_INIT_STD(CONTEXT_CONTROL* control, const char* block, FARRAY* array,
+                                     int32_t record_length, int32_t key_offset, int32_t key_length);
+
+// The context part of INIT_HEADER_RESPONSE_STD (installed as its hook).
+// further: the address of an int32 distribution id, or nullptr.
+int16_t CONTEXT_CONTROL_HEADER_PART(CONTEXT_CONTROL* control, void** context_data, int16_t context_size,
+                                    CONTEXT_CLEANUP_FN cleanup, int16_t* new_context, char* reply,
+                                    const char* request, void* further);
+
+// Number of live request contexts (status and tests).
+int32_t CONTEXT_CONTROL_COUNT(const CONTEXT_CONTROL* control);

@@ -1,0 +1,588 @@
+// The general server: dispatch, packing, repetition, acceleration and the
+// parked requests of the general-server task.
+#include "core/core_general.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/core.h"
+#include "core/core_cnf.h"
+#include "core/core_config.h"
+#include "core/wire/wire_dispatch.h"
+#include "core/wire/wire_errmsg.h"
+#include "core/wire/wire_header.h"
+#include "core/wire/wire_pctrl.h"
+#include "platform/base/bigendian.h"
+#include "runtime/lb_ams.h"
+#include "runtime/lb_logmsg.h"
+#include "runtime/lb_queue.h"
+#include "runtime/lb_xmem.h"
+#include "runtime/tds.h"
+#include "util/ut_logon.h"
+#include "util/ut_reply.h"
+
+int64_t GS_ACCELERATED[4] = {0, 0, 0, 0};
+
+namespace {
+
+GS_ENTRY g_table[] = {
+    {203, "KAVO_PROCESS_DETAIL_CMD", GS_FORM_A, 0, nullptr, nullptr, 0, 0},
+    {206, "KAVO_EMS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {210, "KAVO_FILE_CMD", GS_FORM_A, 0, nullptr, nullptr, 0, 0},
+    {212, "KAVO_PROCESSH_CMD", GS_FORM_A, 0, nullptr, nullptr, 0, 0},
+    {214, "KAVO_DISK_OPEN_CMD", GS_FORM_A, 0, nullptr, nullptr, 0, 0},
+    {216, "KAVO_DISK_FILE_CMD", GS_FORM_A, 0, nullptr, nullptr, 0, 0},
+    {217, "KAVO_PSTATUS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {224, "KAVO_SPOOL_STATUS_CMD", GS_FORM_C, 0, nullptr, nullptr, 0, 0},
+    {225, "KAVO_SPOOL_STATUS_COLLECT_CMD", GS_FORM_C, 0, nullptr, nullptr, 0, 0},
+    {226, "KAVO_SPOOL_STATUS_DEVICE_CMD", GS_FORM_C, 0, nullptr, nullptr, 0, 0},
+    {227, "KAVO_SPOOL_STATUS_JOB_CMD", GS_FORM_C, 0, nullptr, nullptr, 0, 0},
+    {228, "KAVO_SPOOL_STATUS_LOC_CMD", GS_FORM_C, 0, nullptr, nullptr, 0, 0},
+    {229, "KAVO_SPOOL_STATUS_PRINT_CMD", GS_FORM_C, 0, nullptr, nullptr, 0, 0},
+    {230, "KAVO_SPOOL_DISP_JOB_CMD", GS_FORM_C, -1, nullptr, nullptr, 0, 0},
+    {231, "KAVO_SPOOL_ALTER_JOB_CMD", GS_FORM_C, -1, nullptr, nullptr, 0, 0},
+    {232, "KAVO_SPOOL_ALTER_DEVICE_CMD", GS_FORM_C, -1, nullptr, nullptr, 0, 0},
+    {233, "KAVO_SPOOL_ALTER_PRINT_CMD", GS_FORM_C, -1, nullptr, nullptr, 0, 0},
+    {234, "KAVO_SPOOL_ALTER_COLLECT_CMD", GS_FORM_C, -1, nullptr, nullptr, 0, 0},
+    {235, "KAVO_TCPIP_INFO_PROCESS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {236, "KAVO_TCPIP_INFO_SUBNET_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {237, "KAVO_TCPIP_INFO_ROUTE_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {238, "KAVO_TCPIP_STATUS_PROCESS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {239, "KAVO_SPOOL_COPY_JOB_CMD", GS_FORM_C, -1, nullptr, nullptr, 0, 0},
+    {240, "KAVO_LOGON_CMD", GS_FORM_D, 0, nullptr, nullptr, 0, 0},
+    {242, "KAVO_HIST_REQ_ENM_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {243, "KAVO_HIST_REQ_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {244, "KAVO_HIST_SYSTEM_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {245, "KAVO_HIST_CPU_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {246, "KAVO_HIST_PROCESS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {247, "KAVO_VADARU_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {265, "KAVO_PROCESS_ALTER_CMD", GS_FORM_B, -1, nullptr, nullptr, 0, 0},
+    {300, "KAVO_CONFIG_1_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {301, "KAVO_LIST_FILENAME_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {302, "KAVO_LIST_VOLUMENAME_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {303, "KAVO_LIST_PARTNAME_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {304, "KAVO_LIST_ALTKEYNAME_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {305, "KAVO_LIST_ALTKEY_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {306, "KAVO_FILE_VIEW_CMD", GS_FORM_B, -1, nullptr, nullptr, 0, 0},
+    {307, "KAVO_FILE_ALTER_CMD", GS_FORM_B, -1, nullptr, nullptr, 0, 0},
+    {308, "KAVO_LIST_SQLMP_CATALOG_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {309, "KAVO_LIST_SQLMP_TABLES_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {310, "KAVO_LIST_SQLMP_BASETABS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {311, "KAVO_LIST_SQLMP_FILES_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {312, "KAVO_LIST_SQLMP_PARTNS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {313, "KAVO_LIST_SQLMP_INDEXES_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {314, "KAVO_SQLMP_INFO_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {315, "KAVO_LIST_SQLMP_PROGRAMS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {316, "KAVO_LIST_SQLMP_USAGES_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {317, "KAVO_LIST_OPENINFO_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {318, "KAVO_STATS_VOLUME_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {320, "KAVO_MDISK_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {321, "KAVO_MDISK_FILE_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {322, "KAVO_MDISK_OPEN_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {323, "KAVO_MFILE_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {324, "KAVO_MSQLSTMT_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {325, "KAVO_MPROCESS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {327, "KAVO_HIST_OSSNS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {329, "KAVO_HIST_OSSCPU_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {370, "KAVO_EXP_ALTER_PATH_CMD", GS_FORM_B, -1, nullptr, nullptr, 0, 0},
+    {371, "KAVO_EXP_ALTER_LINE_CMD", GS_FORM_B, -1, nullptr, nullptr, 0, 0},
+    {372, "KAVO_EXP_ALTER_NCP_CMD", GS_FORM_B, -1, nullptr, nullptr, 0, 0},
+    {380, "KAVO_EMS2_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {383, "KAVO_LIST_SUBVOL_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {400, "KAVO_ACCESS_ALARM_ACTION_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {402, "KAVO_ACCESS_EMAIL_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {404, "KAVO_ACCESS_MONITOR_TIMES_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {406, "KAVO_ACCESS_ALARM_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
+    {340, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {341, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {342, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {343, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {344, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {345, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {346, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {347, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {348, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {349, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {350, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {351, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {352, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {353, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {354, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {356, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {357, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {358, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {359, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {360, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+    {361, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
+};
+constexpr int32_t TABLE_SIZE = static_cast<int32_t>(sizeof g_table / sizeof g_table[0]);
+// Entries made by tests for codes the table does not have.
+GS_ENTRY g_test_entries[GS_CODE_LAST - GS_CODE_FIRST + 1];
+
+GS_ENTRY* entry_of(int32_t code) {
+  if (code < GS_CODE_FIRST || code > GS_CODE_LAST) return nullptr;
+  for (int32_t i = 0; i < TABLE_SIZE; ++i)
+    if (g_table[i].code == code) return &g_table[i];
+  GS_ENTRY* t = &g_test_entries[code - GS_CODE_FIRST];
+  return t->code == code ? t : nullptr;
+}
+
+int16_t do_register(int16_t code, int8_t form, void* fn) {
+  GS_ENTRY* e = entry_of(code);
+  if (!e || e->form != form) return 0;
+  e->handler = fn;
+  return -1;
+}
+
+void reply_default(char* message, int32_t length, int16_t tag) {
+  int16_t t = tag;
+  UT_REPLYX(message, static_cast<int16_t>(length), nullptr, &t);
+}
+
+int16_t g_main_file = -1;
+void main_default(char* message, int32_t length) {
+  MAIN_KAVO_WRITEREAD(&g_main_file, message, length, 0);
+}
+
+GS_REPLY_FN g_reply = reply_default;
+GS_MAIN_FN g_main = main_default;
+GS_HISTORY_WRITE_FN g_history = nullptr;
+
+// The parked requests: one XQUEUE of message copies per park queue number.
+AMS g_parked;
+bool g_parked_ready = false;
+int16_t g_timed_run = -1;
+
+void parked_init() {
+  if (g_parked_ready) return;
+  LB_AMS_INIT(g_parked);
+  g_parked_ready = true;
+}
+
+[[noreturn]] void abend_unexpected() {
+  LB_LOGMSG(1, "UNEXPECTED OTHERWISE EXECUTED", -1, nullptr, 0, LB_OMIT, 1);
+  std::abort();
+}
+
+bool client_rep_on() { return SC_GET16(SC_CLIENT_REP) == -1; }
+bool client_acc_on() { return SC_GET16(SC_CLIENT_ACC) == -1; }
+
+char* last_block(char* reply) { return PCTRL_MSG_DATA(reply) + PCTRL_MSG_REQUEST_OFFSET(reply); }
+
+// The logon block of a message. It came from process control of our own
+// family, which copies the connection's block only from a logon the server
+// itself accepted; the check below authenticates the user again.
+void logon_of(const char* message, LOGON_BLOCK* logon) {
+  std::memcpy(logon->bytes, message + PM_LOGON_BLOCK, PM_LOGON_LENGTH);
+  bool blank = true;
+  for (int32_t i = 0; i < PM_LOGON_LENGTH && blank; ++i) blank = logon->bytes[i] == ' ' || logon->bytes[i] == 0;
+  logon->valid = blank ? 0 : -1;
+}
+
+// One handler call by the entry's form.
+int16_t call_handler(CONTEXT_CONTROL* gs, const GS_ENTRY* e, const char* message, const char* request, char* b,
+                     int16_t* blen, int16_t* room) {
+  switch (e->form) {
+    case GS_FORM_A: return reinterpret_cast<GS_HANDLER_A>(e->handler)(gs, request, b, blen);
+    case GS_FORM_B: return reinterpret_cast<GS_HANDLER_B>(e->handler)(gs, request, b, blen, room);
+    case GS_FORM_C: {
+      LOGON_BLOCK logon{};
+      logon_of(message, &logon);
+      int16_t rc = reinterpret_cast<GS_HANDLER_C>(e->handler)(gs, &logon, request, b, blen, room);
+      UT_LOGON_BLOCK_CLEAR(logon);
+      return rc;
+    }
+    case GS_FORM_D: return reinterpret_cast<GS_HANDLER_D>(e->handler)(request, b, blen);
+    case GS_FORM_E:
+      return DDF_COMMON_CMD(gs, e->loader, e->ddf_id, request, b, 240, e->block_length, blen, room);
+    default: return 0;
+  }
+}
+
+void error_block(char* data, const char* request, int32_t request_length, int16_t code, int32_t* L) {
+  int16_t len = 0;
+  ERRMSG_CREATE_FIXED(data, &len, request, request_length, Const_kavo_ei_fatal, code);
+  *L = len;
+}
+
+}  // namespace
+
+const GS_ENTRY* GS_LOOKUP(int32_t code) { return entry_of(code); }
+
+int16_t GS_REGISTER_A(int16_t code, GS_HANDLER_A fn) { return do_register(code, GS_FORM_A, reinterpret_cast<void*>(fn)); }
+int16_t GS_REGISTER_B(int16_t code, GS_HANDLER_B fn) { return do_register(code, GS_FORM_B, reinterpret_cast<void*>(fn)); }
+int16_t GS_REGISTER_C(int16_t code, GS_HANDLER_C fn) { return do_register(code, GS_FORM_C, reinterpret_cast<void*>(fn)); }
+int16_t GS_REGISTER_D(int16_t code, GS_HANDLER_D fn) { return do_register(code, GS_FORM_D, reinterpret_cast<void*>(fn)); }
+
+int16_t GS_REGISTER_E(int16_t code, DDF_RECORD_LOADER loader, int32_t id, int16_t block_length) {
+  GS_ENTRY* e = entry_of(code);
+  if (!e || e->form != GS_FORM_E) return 0;
+  e->loader = loader;
+  e->ddf_id = id;
+  e->block_length = block_length;
+  e->handler = loader ? reinterpret_cast<void*>(loader) : nullptr;
+  return -1;
+}
+
+void GS_REGISTER_TEST(int16_t code, GS_HANDLER_B fn, int8_t logon) {
+  GS_ENTRY* e = entry_of(code);
+  if (!e) {
+    if (code < GS_CODE_FIRST || code > GS_CODE_LAST) return;
+    e = &g_test_entries[code - GS_CODE_FIRST];
+    e->code = code;
+    e->name = "TEST";
+  }
+  e->form = GS_FORM_B;
+  e->logon = logon;
+  e->handler = reinterpret_cast<void*>(fn);
+}
+
+void GS_SET_OUTPUT(GS_REPLY_FN reply, GS_MAIN_FN main) {
+  g_reply = reply ? reply : reply_default;
+  g_main = main ? main : main_default;
+}
+
+void GS_SET_HISTORY_WRITER(GS_HISTORY_WRITE_FN fn) { g_history = fn; }
+
+int16_t S_MORE_REQUESTS(const char* block) { return block[HS_FLAG_SINGLE_RESPONSE] == 'T' ? 0 : -1; }
+
+int16_t S_CHECK_REPETITION(char* first, int16_t first_length, char* block, int16_t* block_length) {
+  constexpr int32_t from = HS_ERROR_INDICATOR;  // 44
+  int32_t limit = first_length - from;
+  if (*block_length - from < limit) limit = *block_length - from;
+  int32_t r = 0;
+  while (r < limit && first[from + r] == block[from + r]) ++r;
+  if (r > 0)
+    std::memmove(block + from, block + from + r, static_cast<size_t>(*block_length - from - r));
+  *block_length = static_cast<int16_t>(*block_length - r);
+  WIRE_NUM_OUT(block + HS_REPETITION_LENGTH, 5, r);
+  HEADER_STD_SET_MSG_LENGTH(block, *block_length);
+  first[HS_FLAG_REPETITION_USED] = 'T';
+  return static_cast<int16_t>(r);
+}
+
+int32_t S_BRANCH(CONTEXT_CONTROL* gs, char* message, char* request, int32_t request_length, char* reply) {
+  char* data = PCTRL_MSG_DATA(reply);
+  PCTRL_MSG_SET_REQUEST_OFFSET(reply, 0);
+  int32_t L = 0;
+  int32_t code = 0;
+  if (request_length < HS_SUB_MSG_NBR + 6 || !WIRE_NUM_IN(request + HS_SUB_MSG_NBR, 6, &code)) {
+    error_block(data, request, request_length, ERRMSG_BAD_SUBMSGNBR, &L);
+    return L;
+  }
+  gs->client_id = PCTRL_MSG_CLIENT_ID(message);
+  gs->saved_state = message + PM_SAVED_LENGTH;
+  const GS_ENTRY* e = entry_of(code);
+  if (!e) {
+    error_block(data, request, request_length, ERRMSG_BAD_SUBMSGNBR, &L);
+    return L;
+  }
+  int16_t first_length = 0;
+  int32_t passes = 0;
+  for (;;) {
+    char* B = data + L;
+    gs->first_block = L == 0 ? -1 : 0;
+    gs->park_queue = -1;
+    gs->request_length = request_length;
+    int16_t room = GS_ROOM_DEFAULT, blen = 0, rc = 1;
+    if (!e->handler) {
+      // A code of the table whose handler is not built into this server.
+      ERRMSG_CREATE_FIXED(B, &blen, request, request_length, Const_kavo_ei_nonfatal, ERRMSG_FEATURE_DISABLED);
+    } else if (e->logon == -1) {
+      LOGON_BLOCK logon{};
+      logon_of(message, &logon);
+      int16_t ok = UT_LOGON(logon, request, B, &blen);
+      UT_LOGON_BLOCK_CLEAR(logon);
+      if (ok) rc = call_handler(gs, e, message, request, B, &blen, &room);
+    } else {
+      rc = call_handler(gs, e, message, request, B, &blen, &room);
+    }
+    int32_t previous = PCTRL_MSG_REQUEST_OFFSET(reply);
+    PCTRL_MSG_SET_REQUEST_OFFSET(reply, L);
+    if (blen < 0) blen = 0;
+    switch (rc) {
+      case 1:
+        INIT_HEADER_FLAGFIRST_STD(gs, B, -1);
+        return L + blen;
+      case 2:
+        INIT_HEADER_FLAGFIRST_STD(gs, B, -1);
+        B[HS_FLAG_AIO] = Const_kavo_aio_request_again;
+        return L + blen;
+      case 3:
+        CONTEXT_CONTROL_DEALLOCATE_STD(gs, B);
+        return L + blen;
+      case 4:
+        INIT_HEADER_FLAGFIRST_STD(gs, blen > 0 ? B : request, -1);
+        request[HS_FLAG_AIO] = Const_kavo_aio_request_again;
+        PCTRL_MSG_SET_REQUEST_OFFSET(reply, previous);
+        if (L == 0) LB_LOGMSG(1, "State Violation");
+        return L;
+      case 5: {
+        INIT_HEADER_FLAGFIRST_STD(gs, B, -1);
+        // More follows; a block that ends a phase of its stream keeps its '1'.
+        if (B[HS_FLAG_STREAM] != Const_kavo_stream_eof_phase) B[HS_FLAG_STREAM] = Const_kavo_stream_more;
+        int32_t start = L;
+        L += blen;
+        if (B[HS_FLAG_SINGLE_RESPONSE] == 'T') return L;
+        if (GS_PACK_LIMIT - L < room + 6) {
+          B[HS_FLAG_AIO] = Const_kavo_aio_request_again;
+          return L;
+        }
+        if (start == 0) {
+          first_length = blen;
+        } else if (client_rep_on()) {
+          int16_t r = S_CHECK_REPETITION(data, first_length, B, &blen);
+          L -= r;
+        }
+        // Every further block continues from the reply's first block, the
+        // whole request as the client would send it again.
+        request = data;
+        request_length = first_length;
+        if (++passes > 100000) abend_unexpected();
+        continue;
+      }
+      case 6:
+      case 7: {
+        PCTRL_MSG_SET_REQUEST_OFFSET(reply, previous);
+        if (L != 0) {
+          data[previous + HS_FLAG_AIO] = Const_kavo_aio_request_againf;
+          return L;
+        }
+        if (rc == 6 && SETTINGS.role_history_writer == -1) {
+          PCTRL_MSG_SET_DATA_LENGTH(reply, blen);
+          S_QUEUE_REQUEST(reply, gs->park_queue);
+          return 0;
+        }
+        if (rc == 6) {
+          CONTEXT_CONTROL_DEALLOCATE_STD(gs, B);
+          std::memcpy(reply + PM_SAVED_LENGTH, message + PM_SAVED_LENGTH, PM_CPU - PM_SAVED_LENGTH);
+          PCTRL_MSG_SET_I16(reply, PM_REROUTE, -1);
+          return blen;
+        }
+        // Waits for distribution data: the request is held by its client context.
+        if (gs->ddf && gs->current) {
+          // The copy comes back with reply tag -1 (DDF_CLIENT_REQUEST_DEQUEUE).
+          PCTRL_MSG_SET_DATA_LENGTH(reply, blen);
+          DDF_CLIENT_REQUEST_QUEUE(gs->ddf, gs->current->ddf_handle, reply, PCTRL_HEADER_LENGTH + blen);
+        }
+        return 0;
+      }
+      case 8:
+        B[HS_FLAG_AIO] = Const_kavo_aio_continue;
+        INIT_HEADER_UPDATE_MNR_STD(gs, B);
+        return L + blen;
+      case 9:
+        std::memcpy(request + HS_BLACK_BOX, B + HS_BLACK_BOX, HS_BLACK_BOX_LENGTH);
+        PCTRL_MSG_SET_REQUEST_OFFSET(reply, previous);
+        if (++passes > 100000) abend_unexpected();
+        continue;
+      default:
+        LB_LOGMSG(1, "UNEXPECTED OTHERWISE EXECUTED");
+        PCTRL_MSG_SET_REQUEST_OFFSET(reply, 0);
+        error_block(data, request, request_length, ERRMSG_UNEXPECTED, &L);
+        return L;
+    }
+  }
+}
+
+void S_PROCESS_GS_CLIENT(CONTEXT_CONTROL* gs, char* message, char* reply) {
+  std::memcpy(reply, message, PCTRL_HEADER_LENGTH);
+  PCTRL_MSG_SET_I16(reply, PM_REROUTE, 0);
+  PCTRL_MSG_SET_I16(message, PM_REPLY_TAG, -1);
+  int32_t offset = PCTRL_MSG_REQUEST_OFFSET(message);
+  int32_t dl = PCTRL_MSG_DATA_LENGTH(message);
+  if (dl > PCTRL_DATA_MAX) dl = PCTRL_DATA_MAX;
+  if (offset < 0 || offset > dl) offset = dl;
+  char* request = PCTRL_MSG_DATA(message) + offset;
+  int32_t L = S_BRANCH(gs, message, request, dl - offset, reply);
+  PCTRL_MSG_SET_DATA_LENGTH(reply, L);
+}
+
+void S_SEND_TO_KAVO(char* reply) {
+  if (PCTRL_MSG_DATA_LENGTH(reply) == 0) return;
+  g_main(reply, PCTRL_MSG_TOTAL_LENGTH(reply));
+}
+
+void S_PROCESS_GS_CLIENT_ACC(CONTEXT_CONTROL* gs, char* R0) {
+  if (!client_acc_on() || PCTRL_MSG_GET_I16(R0, PM_REPLY_TAG) == -1 || PCTRL_MSG_GET_I16(R0, PM_REROUTE) == -1)
+    return;
+  if (PCTRL_MSG_DATA_LENGTH(R0) == 0) return;
+  ++GS_ACCELERATED[0];
+  char* L0 = last_block(R0);
+  char* first = PCTRL_MSG_DATA(R0);
+  if (L0[HS_FLAG_SINGLE_RESPONSE] == 'T' || L0[HS_FLAG_AIO] != Const_kavo_aio_request_again) return;
+  if (first[HS_FLAG_FIRST_RESPONSE] == 'T') {
+    L0[HS_FLAG_AIO] = Const_kavo_aio_none;
+    first[HS_FLAG_AIO] = Const_kavo_aio_request_again;
+    return;
+  }
+  int16_t tag = PCTRL_MSG_GET_I16(R0, PM_REPLY_TAG);
+  PCTRL_MSG_SET_I16(R0, PM_REPLY_TAG, -1);
+  char* R[4] = {R0, nullptr, nullptr, nullptr};
+  for (int k = 1; k <= 3; ++k) R[k] = static_cast<char*>(LB_XMEM_GET_TRANSIENT(GS_REPLY_SIZE));
+  auto finish = [&](int k) {
+    for (int i = 0; i < k; ++i) S_SEND_TO_KAVO(R[i]);
+    g_reply(R[k], PCTRL_MSG_TOTAL_LENGTH(R[k]), tag);
+    for (int i = 1; i <= 3; ++i) LB_XMEM_PUT(R[i]);
+  };
+  for (int k = 1; k <= 3; ++k) {
+    ++GS_ACCELERATED[k];
+    S_PROCESS_GS_CLIENT(gs, R[k - 1], R[k]);
+    char* Lk = last_block(R[k]);
+    if (PCTRL_MSG_GET_I16(R[k], PM_REROUTE) == -1 || PCTRL_MSG_DATA_LENGTH(R[k]) == 0 ||
+        Lk[HS_FLAG_AIO] != Const_kavo_aio_request_again) {
+      L0[HS_FLAG_AIO] = Const_kavo_aio_none;
+      finish(k);
+      return;
+    }
+    Lk[HS_FLAG_AIO] = Const_kavo_aio_none;
+  }
+  L0[HS_FLAG_AIO] = Const_kavo_aio_none;
+  last_block(R[3])[HS_FLAG_AIO] = Const_kavo_aio_none;
+  first[HS_FLAG_AIO] = Const_kavo_aio_request_again;
+  finish(3);
+}
+
+void S_QUEUE_REQUEST(char* reply, int16_t park_queue) {
+  parked_init();
+  if (park_queue < 0) park_queue = 0;
+  auto* q = static_cast<XQUEUE*>(LB_AMS_ADDRESS(g_parked, park_queue));
+  if (!q) {
+    int32_t index = park_queue;
+    void* a = nullptr;
+    LB_AMS_ALLOCATE(g_parked, index, sizeof(XQUEUE), a);
+    q = static_cast<XQUEUE*>(a);
+    LB_XQUEUE_INIT(*q, GS_REPLY_SIZE, -1);
+  }
+  int32_t n = PCTRL_MSG_TOTAL_LENGTH(reply);
+  if (n > GS_REPLY_SIZE) n = GS_REPLY_SIZE;
+  void* stored = nullptr;
+  LB_XQUEUE_PUSH(*q, reply, n, &stored);
+  PCTRL_MSG_SET_I16(static_cast<char*>(stored), PM_REPLY_TAG, -1);
+}
+
+int32_t GS_PARKED_COUNT() {
+  parked_init();
+  int32_t total = 0, i = -1;
+  void* a = nullptr;
+  while (LB_AMS_GET_NEXT_ELEMENT(g_parked, i, a)) total += static_cast<XQUEUE*>(a)->count;
+  return total;
+}
+
+void S_PROCESS_QUEUED(CONTEXT_CONTROL* gs) {
+  parked_init();
+  auto* message = static_cast<char*>(LB_XMEM_GET_TRANSIENT(GS_REPLY_SIZE));
+  auto* scratch = static_cast<char*>(LB_XMEM_GET_TRANSIENT(GS_REPLY_SIZE));
+  int32_t i = -1;
+  void* a = nullptr;
+  while (LB_AMS_GET_NEXT_ELEMENT(g_parked, i, a)) {
+    auto* q = static_cast<XQUEUE*>(a);
+    int32_t n = q->count;
+    for (int32_t k = 0; k < n; ++k) {
+      int32_t len = 0;
+      if (!LB_XQUEUE_PULL(*q, message, &len)) break;
+      S_PROCESS_GS_CLIENT(gs, message, scratch);
+      S_SEND_TO_KAVO(scratch);
+      PCTRL_MSG_CLEAR_LOGON(message);
+    }
+  }
+  PCTRL_MSG_CLEAR_LOGON(scratch);
+  LB_XMEM_PUT(message);
+  LB_XMEM_PUT(scratch);
+}
+
+void S_PROCESS_CLEANUP_CLIENT(CONTEXT_CONTROL* gs, int64_t client_id) {
+  if (client_id == -1) return;
+  parked_init();
+  auto* scratch = static_cast<char*>(LB_XMEM_GET_TRANSIENT(GS_REPLY_SIZE));
+  int32_t i = -1;
+  void* a = nullptr;
+  while (LB_AMS_GET_NEXT_ELEMENT(g_parked, i, a)) {
+    auto* q = static_cast<XQUEUE*>(a);
+    int32_t n = q->count;
+    for (int32_t k = 0; k < n; ++k) {
+      int32_t len = 0;
+      if (!LB_XQUEUE_PULL(*q, scratch, &len)) break;
+      if (PCTRL_MSG_CLIENT_ID(scratch) != client_id) LB_XQUEUE_PUSH(*q, scratch, len);
+    }
+  }
+  PCTRL_MSG_CLEAR_LOGON(scratch);
+  LB_XMEM_PUT(scratch);
+  CONTEXT_CONTROL_DEALLOCATEJ_STD(gs, client_id);
+}
+
+void S_INIT(CONTEXT_CONTROL* gs, DDF_ROOT* ddf) {
+  parked_init();
+  CNF_REGISTER_HANDLERS();
+  WIRE_INSTALL_ERROR_WRITERS();
+  CONTEXT_CONTROL_INIT(gs, ddf);
+  g_timed_run = -1;
+}
+
+void S_PROCESS(CONTEXT_CONTROL* gs, char* message) {
+  int16_t type = PCTRL_MSG_GET_I16(message, PM_TYPE);
+  int16_t tag = PCTRL_MSG_GET_I16(message, PM_REPLY_TAG);
+  switch (type) {
+    case PCTRL_TYPE_GENERAL:
+    case PCTRL_TYPE_EXPAND:
+    case PCTRL_TYPE_LOGON_ALTER: {
+      auto* reply = static_cast<char*>(LB_XMEM_GET_TRANSIENT(GS_REPLY_SIZE));
+      S_PROCESS_GS_CLIENT(gs, message, reply);
+      if (PCTRL_MSG_GET_I16(reply, PM_REPLY_TAG) == -1) {
+        S_SEND_TO_KAVO(reply);
+      } else {
+        S_PROCESS_GS_CLIENT_ACC(gs, reply);
+        // Acceleration replied itself when it took the tag.
+        if (PCTRL_MSG_GET_I16(reply, PM_REPLY_TAG) != -1)
+          g_reply(reply, PCTRL_MSG_TOTAL_LENGTH(reply), PCTRL_MSG_GET_I16(reply, PM_REPLY_TAG));
+      }
+      PCTRL_MSG_CLEAR_LOGON(reply);
+      LB_XMEM_PUT(reply);
+      return;
+    }
+    case PCTRL_TYPE_HISTORY_RECORD: {
+      int32_t n = PCTRL_MSG_DATA_LENGTH(message);
+      if (n > PCTRL_DATA_MAX) n = PCTRL_DATA_MAX;
+      if (g_history) g_history(PCTRL_MSG_DATA(message), n);
+      PCTRL_MSG_SET_DATA_LENGTH(message, 0);
+      g_reply(message, PCTRL_HEADER_LENGTH, tag);
+      g_timed_run = -1;
+      return;
+    }
+    case PCTRL_TYPE_DISCONNECT:
+      S_PROCESS_CLEANUP_CLIENT(gs, PCTRL_MSG_CLIENT_ID(message));
+      PCTRL_MSG_SET_DATA_LENGTH(message, 0);
+      g_reply(message, PCTRL_HEADER_LENGTH, tag);
+      return;
+    default: abend_unexpected();
+  }
+}
+
+void TASK_KAVO_GENERAL_SERVER_BODY() {
+  TDS_TASK_SETNAME_HERE();
+  int32_t value = 0;
+  TDS_STARTUP_MSG_READ32({&value});
+  static CONTEXT_CONTROL gs;
+  S_INIT(&gs, DDF_PROCESS_ROOT());
+  for (;;) {
+    TDS_ITASK_READ_PTR();
+    int16_t q = TDS_CURRENT_TCB()->own_queue;
+    char* block = nullptr;
+    int32_t n = 0;
+    int16_t cc = TDS_AWAITIOX(&q, &block, &n, nullptr, g_timed_run ? 400 : -1);
+    if (cc != 0 || block == nullptr) {
+      S_PROCESS_QUEUED(&gs);
+      g_timed_run = 0;
+      continue;
+    }
+    if (n < PCTRL_HEADER_LENGTH) {
+      // Too short to be a process-control message: answered without data.
+      int16_t tag = n >= 8 ? PCTRL_MSG_GET_I16(block, PM_REPLY_TAG) : -1;
+      g_reply(block, 0, tag);
+      LB_XMEM_PUT(block);
+      continue;
+    }
+    S_PROCESS(&gs, block);
+    FREE_PCTRL_MSG(block);
+  }
+}
