@@ -33,6 +33,8 @@ PCTRL_COUNTERS PCTRL_STATS;
 
 namespace {
 
+const PCTRL_CONTROL* g_task_control = nullptr;
+
 constexpr int64_t RETRY_US = int64_t{PCTRL_RETRY_CS} * 10000;
 
 int64_t now_us() { return JULIANTIMESTAMP(JT_PROCESSOR); }
@@ -219,6 +221,8 @@ void PCTRL_INIT(PCTRL_CONTROL& c, int16_t own_queue, char* start_stop) {
   c.start_stop = start_stop;
   LB_AMS_INIT(c.entries, AMS_NO_ABEND);
 }
+
+const PCTRL_CONTROL* PCTRL_TASK_CONTROL() { return g_task_control; }
 
 PCTRL_ENTRY* PCTRL_ENTRY_AT(const PCTRL_CONTROL& c, int32_t index) {
   return static_cast<PCTRL_ENTRY*>(LB_AMS_ADDRESS(c.entries, index));
@@ -513,6 +517,7 @@ void TASK_PCTRL() {
   TDS_STARTUP_MSG_READ32({&block});
   static PCTRL_CONTROL control;
   PCTRL_INIT(control, TDS_CURRENT_TCB()->own_queue, CORE_START_STOP_BLOCK);
+  g_task_control = &control;
   TDS_ITASK_READ_PTR();
   int32_t limit = -1;
   for (;;) {

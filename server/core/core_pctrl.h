@@ -89,6 +89,10 @@ void PCTRL_FREE_DISCONNECT(PCTRL_CONTROL& control, int64_t client_id);
 // the next retry time (at least 1), or -1 when none is set.
 int32_t PCTRL_RUN_TIMERS(PCTRL_CONTROL& control);
 
+// The state of the running TASK_PCTRL (nullptr before it started), for the
+// status pages and tests in the same process.
+const PCTRL_CONTROL* PCTRL_TASK_CONTROL();
+
 // The entry of a live child by index (nullptr none) and the entry count.
 PCTRL_ENTRY* PCTRL_ENTRY_AT(const PCTRL_CONTROL& control, int32_t index);
 // The run text of a kind and role ("SERVER-GENERAL,EXPAND"); nullptr for a
