@@ -65,6 +65,40 @@ void start(TDS_TASK_PROC proc, int16_t* queue, int32_t depth, bool static_stack,
 
 }  // namespace
 
+// What a backup needs to go on as the primary: the process settings, the
+// configuration block and the startup message (with its length).
+enum : int16_t { CKPT_SETTINGS = 1, CKPT_CONFIG = 2, CKPT_STARTUP = 3 };
+
+namespace {
+struct STARTUP_AREA {
+  int16_t length;
+  char text[600];
+};
+STARTUP_AREA g_startup_ckpt;
+
+void checkpoint_areas() {
+  PLAT_CHECKPOINT_AREA(CKPT_SETTINGS, &SETTINGS, sizeof SETTINGS);
+  PLAT_CHECKPOINT_AREA(CKPT_CONFIG, SERVER_CONFIG, SERVER_CONFIG_LEN);
+  PLAT_CHECKPOINT_AREA(CKPT_STARTUP, &g_startup_ckpt, sizeof g_startup_ckpt);
+}
+
+// After a takeover: the primary's startup message as it came by checkpoint.
+void takeover_startup() {
+  g_startup_len = std::clamp<int16_t>(g_startup_ckpt.length, 0, static_cast<int16_t>(sizeof g_startup));
+  std::memcpy(g_startup, g_startup_ckpt.text, sizeof g_startup);
+}
+}  // namespace
+
+// Called by the opener table once the backup has its startup sequence, and
+// again when it is made anew.
+void LB_CHECKPOINT_BACKUP() {
+  g_startup_ckpt.length = g_startup_len;
+  std::memcpy(g_startup_ckpt.text, g_startup, sizeof g_startup_ckpt.text);
+  CHECKPOINTX(CKPT_SETTINGS);
+  CHECKPOINTX(CKPT_CONFIG);
+  CHECKPOINTX(CKPT_STARTUP);
+}
+
 [[noreturn]] void CORE_STOP_PROGRAM(int16_t error) {
   if (SC_GET16(SC_DEBUG1 + 2) == -1 && error != 0) PROCESS_STOP_(nullptr, 0, 1);
   PROCESS_STOP_();
@@ -270,6 +304,7 @@ void INITIALIZE() {
   CONFIG_NORMALIZE_REST();
   SC_PUT64(SC_MAIN_START_TIME, JULIANTIMESTAMP());
   history_levels();
+  if (SETTINGS.backup_wanted == -1) LB_OTABLE_BACKUPCPU(SETTINGS.backup_cpu);
   std::string started = std::string("Started - ") + CORE_VERSION_LINE;
   LB_LOGMSG(3, started.c_str());
 }
@@ -423,9 +458,15 @@ void CORE_USER_MAIN() {
   CORE_STOP_WITH_ANCESTOR = -1;
   CORE_HISTORY_STARTED = 0;
   INITIALIZE_GSTATS_SYSTEM();
-  // A backup that has taken over would come back here with its settings by
-  // checkpoint; this platform's pairs start every member as a primary.
-  INITIALIZE();
+  checkpoint_areas();
+  // A backup returns here only when it takes over, with the settings, the
+  // configuration and the startup message of its primary by checkpoint.
+  if (LB_OTABLE_NORMAL_STARTUP() != 0) {
+    INITIALIZE();
+  } else {
+    takeover_startup();
+    INITIALIZE_GSTATS_SYSTEM();
+  }
   TDS_TASK_SETNAME_HERE();
   s_init();
   start(TASK_PSF_MASTER, &PSF_MASTER_QUEUE, 100, false);
