@@ -31,6 +31,7 @@
 #include "util/ut_procinfo.h"
 #include "util/ut_request.h"
 #include "util/ut_selftest.h"
+#include "util/ut_server.h"
 #include "util/ut_service.h"
 
 GSTATS_REC GSTATS;
@@ -99,12 +100,6 @@ void LB_CHECKPOINT_BACKUP() {
   CHECKPOINTX(CKPT_STARTUP);
 }
 
-[[noreturn]] void CORE_STOP_PROGRAM(int16_t error) {
-  if (SC_GET16(SC_DEBUG1 + 2) == -1 && error != 0) PROCESS_STOP_(nullptr, 0, 1);
-  PROCESS_STOP_();
-  for (;;) {}
-}
-
 [[noreturn]] void S_DISPLAY_HELP() {
   DELAY(500);
   int16_t f = -1;
@@ -129,6 +124,7 @@ void INITIALIZE_GSTATS_SYSTEM() {
   GSTATS.ancestor_len = 0;
   if (mom[0] != -1)
     PROCESSHANDLE_TO_FILENAME_(mom, GSTATS.ancestor, 47, &GSTATS.ancestor_len);
+  UT_SERVER_SET_ANCESTOR(GSTATS.ancestor, GSTATS.ancestor_len);
   GSTATS.page_size = UT_PROCESSOR_MEMPAGESIZE();
   int16_t cpu = 0;
   int32_t pin = 0, node = 0;
@@ -375,6 +371,7 @@ void s_init() {
   PSF_MASTER_QUEUE = PSF_PUBLISH_QUEUE = PSF_SUBSCRIBE_QUEUE = -1;
   UT_SERVICE_SET_RELEASE(SC_GET16(SC_D47_OR_LATER) == -1);
   UT_DEBUG1_SET(SC_GET16(SC_DEBUG1) == -1);
+  UT_SERVER_SET_DEBUG2(SC_GET16(SC_DEBUG1 + 2) == -1);
 }
 
 void s_operation_kavo() {
