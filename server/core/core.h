@@ -71,10 +71,6 @@ void TASK_CLEANUP();
 void INITIALIZE_OS_VERSION_FROM(char release_letter, int16_t release_major, int16_t release_minor, char letter,
                                 int16_t major, int16_t minor);
 
-// Ends the process because a request to the main process failed (an abend
-// instead when debug2 is set and the error is not 0).
-[[noreturn]] void CORE_STOP_PROGRAM(int16_t error);
-
 // Sends a message to the main process through its link name, opening it into
 // *file when needed, and waits for the answer; any error stops the process.
 void MAIN_KAVO_WRITEREAD(int16_t* file, char* buffer, int32_t write_count, int32_t read_count,

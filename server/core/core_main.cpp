@@ -31,6 +31,7 @@
 #include "util/ut_procinfo.h"
 #include "util/ut_request.h"
 #include "util/ut_selftest.h"
+#include "util/ut_server.h"
 #include "util/ut_service.h"
 
 GSTATS_REC GSTATS;
@@ -65,10 +66,38 @@ void start(TDS_TASK_PROC proc, int16_t* queue, int32_t depth, bool static_stack,
 
 }  // namespace
 
-[[noreturn]] void CORE_STOP_PROGRAM(int16_t error) {
-  if (SC_GET16(SC_DEBUG1 + 2) == -1 && error != 0) PROCESS_STOP_(nullptr, 0, 1);
-  PROCESS_STOP_();
-  for (;;) {}
+// What a backup needs to go on as the primary: the process settings, the
+// configuration block and the startup message (with its length).
+enum : int16_t { CKPT_SETTINGS = 1, CKPT_CONFIG = 2, CKPT_STARTUP = 3 };
+
+namespace {
+struct STARTUP_AREA {
+  int16_t length;
+  char text[600];
+};
+STARTUP_AREA g_startup_ckpt;
+
+void checkpoint_areas() {
+  PLAT_CHECKPOINT_AREA(CKPT_SETTINGS, &SETTINGS, sizeof SETTINGS);
+  PLAT_CHECKPOINT_AREA(CKPT_CONFIG, SERVER_CONFIG, SERVER_CONFIG_LEN);
+  PLAT_CHECKPOINT_AREA(CKPT_STARTUP, &g_startup_ckpt, sizeof g_startup_ckpt);
+}
+
+// After a takeover: the primary's startup message as it came by checkpoint.
+void takeover_startup() {
+  g_startup_len = std::clamp<int16_t>(g_startup_ckpt.length, 0, static_cast<int16_t>(sizeof g_startup));
+  std::memcpy(g_startup, g_startup_ckpt.text, sizeof g_startup);
+}
+}  // namespace
+
+// Called by the opener table once the backup has its startup sequence, and
+// again when it is made anew.
+void LB_CHECKPOINT_BACKUP() {
+  g_startup_ckpt.length = g_startup_len;
+  std::memcpy(g_startup_ckpt.text, g_startup, sizeof g_startup_ckpt.text);
+  CHECKPOINTX(CKPT_SETTINGS);
+  CHECKPOINTX(CKPT_CONFIG);
+  CHECKPOINTX(CKPT_STARTUP);
 }
 
 [[noreturn]] void S_DISPLAY_HELP() {
@@ -95,6 +124,7 @@ void INITIALIZE_GSTATS_SYSTEM() {
   GSTATS.ancestor_len = 0;
   if (mom[0] != -1)
     PROCESSHANDLE_TO_FILENAME_(mom, GSTATS.ancestor, 47, &GSTATS.ancestor_len);
+  UT_SERVER_SET_ANCESTOR(GSTATS.ancestor, GSTATS.ancestor_len);
   GSTATS.page_size = UT_PROCESSOR_MEMPAGESIZE();
   int16_t cpu = 0;
   int32_t pin = 0, node = 0;
@@ -270,6 +300,7 @@ void INITIALIZE() {
   CONFIG_NORMALIZE_REST();
   SC_PUT64(SC_MAIN_START_TIME, JULIANTIMESTAMP());
   history_levels();
+  if (SETTINGS.backup_wanted == -1) LB_OTABLE_BACKUPCPU(SETTINGS.backup_cpu);
   std::string started = std::string("Started - ") + CORE_VERSION_LINE;
   LB_LOGMSG(3, started.c_str());
 }
@@ -340,6 +371,7 @@ void s_init() {
   PSF_MASTER_QUEUE = PSF_PUBLISH_QUEUE = PSF_SUBSCRIBE_QUEUE = -1;
   UT_SERVICE_SET_RELEASE(SC_GET16(SC_D47_OR_LATER) == -1);
   UT_DEBUG1_SET(SC_GET16(SC_DEBUG1) == -1);
+  UT_SERVER_SET_DEBUG2(SC_GET16(SC_DEBUG1 + 2) == -1);
 }
 
 void s_operation_kavo() {
@@ -423,9 +455,15 @@ void CORE_USER_MAIN() {
   CORE_STOP_WITH_ANCESTOR = -1;
   CORE_HISTORY_STARTED = 0;
   INITIALIZE_GSTATS_SYSTEM();
-  // A backup that has taken over would come back here with its settings by
-  // checkpoint; this platform's pairs start every member as a primary.
-  INITIALIZE();
+  checkpoint_areas();
+  // A backup returns here only when it takes over, with the settings, the
+  // configuration and the startup message of its primary by checkpoint.
+  if (LB_OTABLE_NORMAL_STARTUP() != 0) {
+    INITIALIZE();
+  } else {
+    takeover_startup();
+    INITIALIZE_GSTATS_SYSTEM();
+  }
   TDS_TASK_SETNAME_HERE();
   s_init();
   start(TASK_PSF_MASTER, &PSF_MASTER_QUEUE, 100, false);

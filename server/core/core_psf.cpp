@@ -16,6 +16,8 @@
 #include "runtime/lb_logmsg.h"
 #include "runtime/lb_otable.h"
 #include "runtime/lb_xmem.h"
+#include "util/ut_reply.h"
+#include "util/ut_server.h"
 
 int16_t PSF_MASTER_QUEUE = -1, PSF_PUBLISH_QUEUE = -1, PSF_SUBSCRIBE_QUEUE = -1;
 
@@ -121,18 +123,18 @@ int16_t PSF_COMMON_MESSAGE(CORE_MSG& m) {
   if (!CORE_FAMILY_MEMBER(m.info)) {
     ++GSTATS.refused_messages;
     LB_LOGMSG(1, "Publish/subscribe message refused: sender outside the server");
-    CORE_MSG_REPLY(m, nullptr, 0, 48);
+    UT_REPLYX(nullptr, 0, nullptr, &m.info[2], 48);
     return -1;
   }
   if ((code != 1010 && m.count < PSF_MSG_LEN) || (code == 1010 && m.count < PSF_HEADER)) {
-    CORE_MSG_REPLY(m, nullptr, 0, FEINVALOP);
+    UT_REPLYX(nullptr, 0, nullptr, &m.info[2], FEINVALOP);
     return -1;
   }
   int16_t queue = code == 1010 ? PSF_SUBSCRIBE_QUEUE : (code <= 1012 ? PSF_MASTER_QUEUE : PSF_PUBLISH_QUEUE);
   int16_t info[17];
   std::memcpy(info, m.info, sizeof info);
   if (code != 1011) {
-    CORE_MSG_REPLY(m, nullptr, 0);
+    UT_REPLYX(nullptr, 0, nullptr, &m.info[2]);
     info[2] = -1;
   } else {
     m.info[2] = -1;  // the master answers after the registration
@@ -367,7 +369,7 @@ void publish_step(PSF_CTRL* c) {
       if (!topic.registered) {
         if (g_pub_main_file < 0) {
           int16_t err = TDS_FILE_OPEN(SETTINGS.main_link, SETTINGS.main_link_len, &g_pub_main_file);
-          if (err != 0 || g_pub_main_file < 0) CORE_STOP_PROGRAM(0);
+          if (err != 0 || g_pub_main_file < 0) UT_STOP_PROGRAM(0);
         }
         char m[PSF_MSG_LEN];
         build_72(m, 1011, t);
@@ -379,7 +381,7 @@ void publish_step(PSF_CTRL* c) {
           TDS_AWAITIOX(&f);
           TDS_FILE_GETINFO(g_pub_main_file, &err);
         }
-        if (err != 0) CORE_STOP_PROGRAM(0);
+        if (err != 0) UT_STOP_PROGRAM(0);
         g_pub_topics[t].registered = true;
       }
       for (const SUBSCRIBER& s : g_pub_topics[t].subscribers) g_jobs.emplace_back(t, s.index);

@@ -20,6 +20,8 @@
 #include "runtime/lb_otable.h"
 #include "runtime/lb_xmem.h"
 #include "util/ut_item.h"
+#include "util/ut_reply.h"
+#include "util/ut_server.h"
 #include "util/ut_service.h"
 
 namespace {
@@ -27,25 +29,6 @@ namespace {
 constexpr int32_t COLLECTOR_READ_SIZE = 32000;
 constexpr int32_t PCTRL_BLOCK_SIZE = 58784;
 constexpr int16_t FE_SECURITY = 48;
-
-using OPEN_KEY = std::tuple<int32_t, int16_t, int32_t, int16_t>;  // node, CPU, PIN, file
-struct OPEN_REC {
-  int32_t data_opener;
-  int32_t entry;
-};
-std::map<OPEN_KEY, OPEN_REC>& opens() {
-  static std::map<OPEN_KEY, OPEN_REC> m;
-  return m;
-}
-
-bool key_of(const int16_t* info, OT_KEY* k, OPEN_KEY* ok) {
-  int16_t cpu = 0;
-  int32_t pin = 0, node = 0;
-  if (PROCESSHANDLE_DECOMPOSE_(info + 6, &cpu, &pin, &node) != FEOK) return false;
-  *k = OT_KEY{node, cpu, pin};
-  *ok = OPEN_KEY{node, cpu, pin, info[3]};
-  return true;
-}
 
 std::set<int16_t>& reply_queues() {
   static std::set<int16_t> s;
@@ -60,56 +43,34 @@ void CORE_REPLY_QUEUE_ADD(int16_t q) { reply_queues().insert(q); }
 void CORE_REPLY_QUEUE_REMOVE(int16_t q) { reply_queues().erase(q); }
 
 void CORE_MSG_CLASSIFY(CORE_MSG& m) {
-  m.rc = RC_NONE;
-  m.data_opener = 0;
   std::memset(m.qual1, ' ', sizeof m.qual1);
-  OT_KEY k{};
-  OPEN_KEY ok{};
-  bool has_key = key_of(m.info, &k, &ok);
-  OT_ENTRY* e = nullptr;
-  if (m.info[0] == 0) {
-    int16_t num = m.count >= 2 ? be_get_i16(m.buffer, 0) : 0;
-    m.rc = RC_SYSMSG;
-    if (num == PLAT_MSG_OPEN && has_key && LB_OTABLE_UT_ISEARCH(&k, m.info[3], &e) && e->type == OT_TYPE_DATA) {
-      m.rc = RC_OPEN;
-      m.data_opener = e->data_opener;
-      opens()[ok] = OPEN_REC{e->data_opener, e->number};
-    } else if (num == PLAT_MSG_CLOSE && has_key) {
-      auto it = opens().find(ok);
-      if (it != opens().end()) {
-        OT_ENTRY* c = LB_OTABLE_ENTRY(it->second.entry);
-        m.data_opener = it->second.data_opener;
-        m.rc = c == nullptr || c->closed ? RC_CLOSE : RC_DATA_SYS;
-        opens().erase(it);
-      }
-    }
-  } else if (has_key && LB_OTABLE_UT_ISEARCH(&k, m.info[3], &e)) {
-    m.data_opener = e->data_opener;
-    switch (e->type) {
-      case OT_TYPE_DATA: m.rc = RC_DATA; break;
-      case OT_TYPE_SPECIAL: m.rc = RC_SPECIAL; break;
-      case OT_TYPE_DATA_RAW: m.rc = RC_RAW; break;
-      default: m.rc = RC_NONE; break;
-    }
+  // The opener table's result and data-opener number, as the $RECEIVE task
+  // kept them with the message.
+  int16_t rc = 0;
+  int32_t opener = 0;
+  TDS_INFO_OTABLE(&rc, &opener);
+  m.data_opener = opener;
+  switch (rc) {
+    case OT_RC_DATA_OPEN: m.rc = RC_OPEN; break;
+    case OT_RC_DATA_CLOSE: m.rc = RC_CLOSE; break;
+    case OT_RC_DATA_SYS: m.rc = RC_DATA_SYS; break;
+    case OT_RC_DATA: m.rc = RC_DATA; break;
+    case OT_RC_RAW: m.rc = RC_RAW; break;
+    case OT_RC_SPECIAL: m.rc = RC_SPECIAL; break;
+    case OT_RC_COMMAND: m.rc = RC_NONE; break;
+    default: m.rc = m.info[0] == 0 ? RC_SYSMSG : RC_NONE; break;
   }
   if (m.info[2] >= 0) LB_OTABLE_OPENER_INFO(m.info[2], m.qual1);
 }
 
 int16_t CORE_MSG_TAG(const CORE_MSG& m) { return m.info[2]; }
 
-void CORE_MSG_REPLY(CORE_MSG& m, const char* reply, int32_t count, int16_t error) {
-  int16_t tag = m.info[2];
-  if (tag < 0) return;
-  LB_OTABLE_REPLY(reply, static_cast<int16_t>(std::clamp<int32_t>(count, 0, 32767)), nullptr, &tag, error);
-  m.info[2] = -1;
-}
-
 void MAIN_KAVO_WRITEREAD(int16_t* file, char* buffer, int32_t write_count, int32_t read_count, int32_t* done) {
   if (*file < 0) {
     int16_t err = TDS_FILE_OPEN(SETTINGS.main_link, SETTINGS.main_link_len, file);
     if (err != 0 || *file < 0) {
       *file = -1;
-      CORE_STOP_PROGRAM(0);
+      UT_STOP_PROGRAM(0);
     }
   }
   WRITEREADX(*file, buffer, write_count, read_count);
@@ -121,7 +82,7 @@ void MAIN_KAVO_WRITEREAD(int16_t* file, char* buffer, int32_t write_count, int32
     TDS_AWAITIOX(&f, nullptr, &n);
     TDS_FILE_GETINFO(*file, &err);
   }
-  if (err != 0) CORE_STOP_PROGRAM(err);
+  if (err != 0) UT_STOP_PROGRAM(err);
   if (done != nullptr) *done = n;
 }
 
@@ -151,18 +112,14 @@ int16_t CORE_FAMILY_MEMBER_PID(int32_t pid) {
 }
 
 int16_t CORE_FAMILY_MEMBER(const int16_t* info) {
+  // The sender is the process of the connection's credentials, which the
+  // platform keeps with the message until it is answered; the handle it
+  // declared must name that very process. No credentials: not ours.
+  int32_t uid = -1, pid = -1;
+  if (PLAT_RECEIVE_PEER_OF_TAG(info[2], &uid, &pid) != PLAT_CCE || pid < 0) return 0;
   PLAT_PROC_REC claimed;
-  if (!PLAT_PROC_OF_HANDLE(info + 6, &claimed)) return 0;
-  // Where the platform still describes this very message, its connection's
-  // credentials must be those of the process its handle names.
-  int16_t last[17];
-  FILE_GETRECEIVEINFO_(last);
-  if (std::memcmp(last + 2, info + 2, 14 * sizeof(int16_t)) == 0) {
-    int32_t uid = -1, pid = -1;
-    PLAT_RECEIVE_PEER(&uid, &pid);
-    if (pid >= 0 && pid != claimed.pid) return 0;
-  }
-  return CORE_FAMILY_MEMBER_PID(claimed.pid);
+  if (!PLAT_PROC_OF_HANDLE(info + 6, &claimed) || claimed.pid != pid) return 0;
+  return CORE_FAMILY_MEMBER_PID(pid);
 }
 
 namespace {
@@ -173,7 +130,7 @@ void refuse(CORE_MSG& m) {
   char text[80];
   std::snprintf(text, sizeof text, "Internal message %d refused: sender outside the server", code);
   LB_LOGMSG(1, text);
-  CORE_MSG_REPLY(m, nullptr, 0, FE_SECURITY);
+  UT_REPLYX(nullptr, 0, nullptr, &m.info[2], FE_SECURITY);
 }
 
 // ---- the common loop ----
@@ -191,32 +148,27 @@ using PROCESS_FN = void (*)(CORE_MSG&);
     TDS_FILE_GETRECEIVEINFO(m.info);
     CORE_MSG_CLASSIFY(m);
     if (m.count > 0) process(m);
-    CORE_MSG_REPLY(m, nullptr, 0);
+    UT_REPLYX(nullptr, 0, nullptr, &m.info[2]);
     if (!m.passed_on && m.buffer != nullptr) LB_XMEM_PUT(m.buffer);
   }
 }
 
-// A child stops when its creator closes it.
+// A child stops when its creator closes it: the opener table names the
+// closing opener the process's ancestor, and the connection's credentials
+// (kept with the close even when the creator has gone) are the creator's.
 void ancestor_check(CORE_MSG& m) {
   if (m.rc != RC_CLOSE || CORE_STOP_WITH_ANCESTOR != -1) return;
-  PLAT_PROC_REC sender;
+  if (UT_ANCESTOR_OTABLE(m.data_opener) != -1) return;
+  int32_t uid = -1, pid = -1;
+  PLAT_RECEIVE_PEER_OF_TAG(m.info[2], &uid, &pid);
   const PLAT_PROC_REC& me = PLAT_PROC_ME();
-  if (PLAT_PROC_OF_HANDLE(m.info + 6, &sender)) {
-    int16_t sh[10];
-    PLAT_PROC_HANDLE_OF(sender, sh);
-    if (!same(sh, me.mom)) return;
-  } else {
-    // The sender has gone: it was the creator when the creator is gone too.
-    PLAT_PROC_REC mom;
-    if (PLAT_PROC_OF_HANDLE(me.mom, &mom)) return;
-    int16_t cpu = 0, mcpu = 0;
-    int32_t pin = 0, mpin = 0;
-    PROCESSHANDLE_DECOMPOSE_(m.info + 6, &cpu, &pin);
-    PROCESSHANDLE_DECOMPOSE_(me.mom, &mcpu, &mpin);
-    if (cpu != mcpu || pin != mpin) return;
-  }
-  CORE_MSG_REPLY(m, nullptr, 0);
-  CORE_STOP_PROGRAM(0);
+  PLAT_PROC_REC mom;
+  bool mom_known = PLAT_PROC_OF_HANDLE(me.mom, &mom);
+  int32_t mom_pid = static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(me.mom[3])) << 16) |
+                                         static_cast<uint16_t>(me.mom[4]));
+  if (pid < 0 || pid != (mom_known ? mom.pid : mom_pid)) return;
+  UT_REPLYX(nullptr, 0, nullptr, &m.info[2]);
+  UT_STOP_PROGRAM(0);
 }
 
 int16_t g_pctrl_queue = -1, g_history_queue = -1, g_accept_queue = -1;
@@ -234,7 +186,7 @@ void process_main(CORE_MSG& m) {
       char r[3];
       if (cpu < 0) std::memcpy(r, "-1", 2);
       else std::snprintf(r, sizeof r, "%02d", cpu % 100);
-      CORE_MSG_REPLY(m, r, 2);
+      UT_REPLYX(r, static_cast<int16_t>(2), nullptr, &m.info[2]);
     }
     return;
   }
@@ -247,7 +199,7 @@ void process_main(CORE_MSG& m) {
     return;
   }
   if (first != 44) {
-    CORE_MSG_REPLY(m, nullptr, 0, FEINVALOP);
+    UT_REPLYX(nullptr, 0, nullptr, &m.info[2], FEINVALOP);
     return;
   }
   switch (code) {
@@ -258,7 +210,7 @@ void process_main(CORE_MSG& m) {
     case 1001: {
       int16_t total = m.count >= 6 ? be_get_i16(m.buffer, 4) : 0;
       int16_t task = m.count >= 10 ? be_get_i16(m.buffer, 8) : -1;
-      CORE_MSG_REPLY(m, nullptr, 0);
+      UT_REPLYX(nullptr, 0, nullptr, &m.info[2]);
       if (total < 10 || total > m.count || reply_queues().count(task) == 0 || TDS_ITASK_FIND(task) == nullptr) {
         ++GSTATS.bad_reply_task;
         return;
@@ -269,20 +221,20 @@ void process_main(CORE_MSG& m) {
     }
     case 1002:
       if (UT_ITEM_MSG_1002_ANSWER(reinterpret_cast<uint8_t*>(m.buffer), m.count))
-        CORE_MSG_REPLY(m, m.buffer, UT_ITEM_MSG_1002_LENGTH);
-      else CORE_MSG_REPLY(m, nullptr, 0, FEINVALOP);
+        UT_REPLYX(m.buffer, static_cast<int16_t>(UT_ITEM_MSG_1002_LENGTH), nullptr, &m.info[2]);
+      else UT_REPLYX(nullptr, 0, nullptr, &m.info[2], FEINVALOP);
       return;
     case 1003:
       if (UT_ITEM_MSG_1003_ANSWER(reinterpret_cast<uint8_t*>(m.buffer), m.count))
-        CORE_MSG_REPLY(m, m.buffer, UT_ITEM_MSG_1003_LENGTH);
-      else CORE_MSG_REPLY(m, nullptr, 0, FEINVALOP);
+        UT_REPLYX(m.buffer, static_cast<int16_t>(UT_ITEM_MSG_1003_LENGTH), nullptr, &m.info[2]);
+      else UT_REPLYX(nullptr, 0, nullptr, &m.info[2], FEINVALOP);
       return;
     case 1004: {
       char reply[CONFIG_MSG_1004_LEN];
       be_put_i16(reply, 0, 44);
       be_put_i16(reply, 2, 1004);
       std::memcpy(reply + 4, SERVER_CONFIG, SERVER_CONFIG_LEN);
-      CORE_MSG_REPLY(m, reply, CONFIG_MSG_1004_LEN);
+      UT_REPLYX(reply, static_cast<int16_t>(CONFIG_MSG_1004_LEN), nullptr, &m.info[2]);
       return;
     }
     default:
@@ -300,7 +252,7 @@ bool process_child_common(CORE_MSG& m) {
       refuse(m);
       return true;
     }
-    if (first != 44) CORE_MSG_REPLY(m, nullptr, 0, FEINVALOP);
+    if (first != 44) UT_REPLYX(nullptr, 0, nullptr, &m.info[2], FEINVALOP);
   }
   return false;
 }
@@ -335,7 +287,7 @@ void process_general(CORE_MSG& m) {
   int16_t first = m.count >= 2 ? be_get_i16(m.buffer, 0) : 0;
   int16_t code = m.count >= 4 ? be_get_i16(m.buffer, 2) : 0;
   if (first != 44 || code != 1001 || m.count < 16) {
-    CORE_MSG_REPLY(m, nullptr, 0, FEINVALOP);
+    UT_REPLYX(nullptr, 0, nullptr, &m.info[2], FEINVALOP);
     return;
   }
   int16_t type = be_get_i16(m.buffer, 14);
@@ -343,7 +295,7 @@ void process_general(CORE_MSG& m) {
   switch (type) {
     case 4: case 5: case 6: case 7: case 12:
       if (total < 16 || total > m.count || g_general_queue < 0) {
-        CORE_MSG_REPLY(m, nullptr, 0, FEINVALOP);
+        UT_REPLYX(nullptr, 0, nullptr, &m.info[2], FEINVALOP);
         return;
       }
       be_put_i16(m.buffer, 6, m.info[2]);

@@ -20,11 +20,10 @@ struct CORE_MSG {
   bool passed_on;       // the buffer went to another task
 };
 
-// Types one message from the receive information (opens and closes through
-// the opener table's index, as the $RECEIVE task left it).
+// Types one message by the opener table's result and data-opener number that
+// the $RECEIVE task kept with it (call it in the receiving task right after
+// the read). Answers go out with UT_REPLYX on info[2], the message tag.
 void CORE_MSG_CLASSIFY(CORE_MSG& m);
-// Answers a message once (nothing when it is answered already).
-void CORE_MSG_REPLY(CORE_MSG& m, const char* reply, int32_t count, int16_t error = 0);
 int16_t CORE_MSG_TAG(const CORE_MSG& m);
 
 // -1 when the sender of the message belongs to the server's own family: the

@@ -1,14 +1,10 @@
 // The bodies of the tasks and services of the server's other parts, as the
 // start-up runs them until those parts replace them. Tasks with a queue take
 // and free what is written to them, so writers never wait on them; tasks
-// without one stay suspended. Process control starts the children that the
-// start-up asks for, once each.
+// without one stay suspended.
 #include "core/core_tasks.h"
 
 #include <cstring>
-#include <set>
-#include <string>
-#include <utility>
 
 #include "core/core.h"
 #include "core/core_general.h"
@@ -36,47 +32,7 @@ namespace {
 
 }  // namespace
 
-void TASK_PCTRL() {
-  TDS_TASK_SETNAME_HERE();
-  int32_t block = 0;
-  TDS_STARTUP_MSG_READ32({&block});
-  std::set<std::pair<int16_t, int16_t>> started;
-  for (;;) {
-    TDS_ITASK_READ_PTR();
-    int16_t q = TDS_CURRENT_TCB()->own_queue;
-    char* b = nullptr;
-    int32_t n = 0;
-    TDS_AWAITIOX(&q, &b, &n);
-    if (b == nullptr) continue;
-    PCTRL_REQUEST r{};
-    if (n >= static_cast<int32_t>(sizeof r)) std::memcpy(&r, b, sizeof r);
-    LB_XMEM_PUT(b);
-    if (r.data != nullptr) LB_XMEM_PUT(r.data);
-    const char* text = nullptr;
-    switch (r.type) {
-      case 1: text = "COLLECTOR-CPU"; break;
-      case 2: text = "COLLECTOR-MST"; break;
-      case 5: text = "SERVER-GENERAL,EXPAND"; break;
-      case 9: text = "SERVER-GENERAL,DB-HSTXX-CON"; break;
-      default: break;
-    }
-    if (text == nullptr || !started.insert({r.type, r.type == 1 ? r.cpu : int16_t{-1}}).second) continue;
-    int16_t handle[10], dl = 0;
-    char desc[64];
-    int16_t err = CORE_CHILD_START(text, r.type == 1 ? r.cpu : -1, -1, handle, desc, 50, &dl);
-    if (err == 0) {
-      // The open stays for the child's life: when this process ends, the
-      // child sees its creator's close and stops.
-      std::string link = std::string(desc, static_cast<size_t>(dl)) + ".#KAVO";
-      int16_t f = -1;
-      if (TDS_FILE_OPEN(link.data(), static_cast<int16_t>(link.size()), &f) != 0 && f >= 0) TDS_FILE_CLOSE(&f);
-    }
-    if (err != 0) {
-      ++GSTATS.pctrl_failed;
-      LB_LOGMSG(1, "Process creation failed", -1, text, static_cast<int16_t>(std::strlen(text)), err);
-    }
-  }
-}
+// TASK_PCTRL: core_pctrl.cpp.
 
 void TASK_COLLECTOR_HISTORY() {
   TDS_TASK_SETNAME_HERE();
@@ -151,15 +107,7 @@ const CORE_TASK_ENTRY* CORE_TASK_TABLE(int* count) {
   return table;
 }
 
-void PCTRL_QUEUE_DATA(int16_t pctrl_queue, int16_t type, int16_t cpu, char* data, int32_t count) {
-  if (pctrl_queue < 0 || TDS_ITASK_FIND(pctrl_queue) == nullptr) {
-    if (data != nullptr) LB_XMEM_PUT(data);
-    return;
-  }
-  auto* r = static_cast<PCTRL_REQUEST*>(LB_XMEM_GET_TRANSIENT(sizeof(PCTRL_REQUEST)));
-  *r = PCTRL_REQUEST{type, cpu, data, count};
-  TDS_ITASK_WRITE_PTR(pctrl_queue, reinterpret_cast<char*>(r), sizeof(PCTRL_REQUEST));
-}
+// PCTRL_QUEUE_DATA (the start-up's form): core_pctrl.cpp.
 
 int16_t HISTORY_DUMP(int64_t* due) {
   (void)due;

@@ -45,15 +45,10 @@ void TASK_EXPAND();
 // The table of the entries above, for the status pages and tests.
 const CORE_TASK_ENTRY* CORE_TASK_TABLE(int* count);
 
-// Process-control requests (types: 1 CPU collector, 2 Measure collector,
-// 3 stop a CPU's collector, 5 Expand server, 9 consolidation server,
-// 10 a system message, 11 the idle check).
-struct PCTRL_REQUEST {
-  int16_t type;
-  int16_t cpu;
-  char* data;      // a block that goes with the request (type 10), or nullptr
-  int32_t count;
-};
+// A process-control request of the start-up (core_pctrl.cpp): a PCTRL_MSG of
+// the type (1 CPU collector, 2 Measure collector, 3 stop a CPU's collector,
+// 5 Expand server, 9 consolidation server, 10 a system message, 11 the idle
+// check) for the CPU, with the data of a pool block that it takes over.
 void PCTRL_QUEUE_DATA(int16_t pctrl_queue, int16_t type, int16_t cpu, char* data = nullptr, int32_t count = 0);
 
 // The history dump poll of the main process's start: 0 while the first

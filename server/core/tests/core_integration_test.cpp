@@ -3,6 +3,8 @@
 // publish/subscribe across processes.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -13,6 +15,7 @@
 
 #include "platform/base/bigendian.h"
 #include "platform/io/fileio.h"
+#include "platform/proc/pair.h"
 #include "platform/proc/proc.h"
 #include "platform/proc/registry.h"
 #include "testing/proc_fixture.h"
@@ -196,6 +199,90 @@ TEST_F(CoreRun, APublishedValueReachesASubscriberInAnotherProcess) {
               0);
     EXPECT_TRUE(wait_for(home, std::string("VALUE 7 ") + c.value)) << c.order << "\n" << slurp(home);
   }
+}
+
+int32_t pid_of(const int16_t* h) {
+  return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(h[3])) << 16) | static_cast<uint16_t>(h[4]));
+}
+
+// Waits until the pair $KAVO has a live backup other than not_pid.
+bool wait_backup(int32_t not_pid, int16_t* primary, int16_t* backup, int seconds = 20) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (PROCESS_GETPAIRINFO_(nullptr, nullptr, 0, nullptr, primary, backup, "$KAVO", 5) == 0 && backup[0] != -1 &&
+        pid_of(backup) != not_pid)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST_F(CoreRun, WithABackupCpuThePairGoesOnAfterItsPrimaryDies) {
+  if (PLAT_PROC_CPU_COUNT() < 2) GTEST_SKIP() << "a pair needs two logical CPUs";
+  node.write_file("vol/DATA/KAVO/CONF", "tcpip-write-bytes-sec 123456\n");
+  ASSERT_EQ(launch("--name '$KAVO' --cpu 0 --param 'CONFIG-FILE=$DATA.KAVO.CONF' --param 'BACKUPCPU=1' "
+                   "'$SYSTEM.SYSTEM.JQKAVO'",
+                   "KAVO"),
+            0);
+  ASSERT_TRUE(wait_for(home, "Started - Version"));
+  int16_t p[10], b[10];
+  ASSERT_TRUE(wait_backup(-1, p, b)) << "the primary made its backup";
+  EXPECT_EQ(b[1], 1) << "in the CPU the PARAM names";
+  int32_t old_primary = pid_of(p), old_backup = pid_of(b);
+  EXPECT_NE(line(page("$KAVO", 7), 6).find("123,456"), std::string::npos);
+
+  ASSERT_EQ(kill(old_primary, SIGKILL), 0);
+  // The backup takes over with the configuration by checkpoint and answers
+  // the status pages under the pair's name.
+  std::string stats;
+  int16_t p2[10], b2[10];
+  for (int i = 0; i < 200; ++i) {
+    stats = page("$KAVO", 7);
+    if (line(stats, 6).find("123,456") != std::string::npos &&
+        PROCESS_GETPAIRINFO_(nullptr, nullptr, 0, nullptr, p2, b2, "$KAVO", 5) <= 4 && pid_of(p2) == old_backup)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(line(stats, 6).find("Write bytes per sec limit     123,456"), std::string::npos) << line(stats, 6);
+  EXPECT_EQ(pid_of(p2), old_backup);
+
+  // Internal messages: the new primary's children get the configuration from
+  // it (message 1004), and a stranger still gets error 48.
+  std::vector<PLAT_PROC_REC> kids;
+  for (int i = 0; i < 200 && kids.size() < 2; ++i) {
+    kids.clear();
+    for (const PLAT_PROC_REC& k : children("$KAVO"))
+      if (k.pid != old_backup) kids.push_back(k);  // the new backup is a child too
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_GE(kids.size(), 2u);
+  int configured = 0;
+  for (const PLAT_PROC_REC& k : kids) {
+    if (k.name.empty() || k.name == "$KAVO") continue;
+    std::string kp;
+    for (int i = 0; i < 100 && line(kp, 6).find("123,456") == std::string::npos; ++i) {
+      kp = page(k.name, 7);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (line(kp, 6).find("123,456") != std::string::npos) ++configured;
+  }
+  EXPECT_GE(configured, 2);
+  int16_t f = open("$KAVO.#KAVO");
+  ASSERT_GE(f, 0);
+  char m[64] = {};
+  be_put_i16(m, 0, 44);
+  be_put_i16(m, 2, 1004);
+  int32_t n = -1;
+  WRITEREADX(f, m, 4, sizeof m, &n);
+  int16_t err = 0;
+  FILE_GETINFO_(f, &err);
+  EXPECT_EQ(err, 48);
+  FILE_CLOSE_(f);
+
+  // The new primary has a backup of its own, in the old primary's CPU.
+  int16_t p3[10], b3[10];
+  ASSERT_TRUE(wait_backup(old_primary, p3, b3));
+  EXPECT_EQ(pid_of(p3), old_backup);
+  EXPECT_EQ(b3[1], p[1]);
 }
 
 }  // namespace

@@ -130,6 +130,10 @@ int16_t FILE_GETRECEIVEINFO_(int16_t* receive_info);
 // (from its connection's credentials). PLAT_CCG with -1 for both when that
 // message came from this process or the system.
 int16_t PLAT_RECEIVE_PEER(int32_t* uid, int32_t* pid);
+// The same for the message of a tag that still awaits its reply (read with
+// READUPDATEX and not yet answered), whatever was read since. PLAT_CCL (and
+// -1 for both) when no message holds that tag.
+int16_t PLAT_RECEIVE_PEER_OF_TAG(int16_t message_tag, int32_t* uid, int32_t* pid);
 
 // Timers. The expiry arrives as a system message on $RECEIVE (the process must
 // have a read posted on $RECEIVE to see it):

@@ -182,3 +182,15 @@ int16_t PLAT_RECEIVE_PEER(int32_t* uid, int32_t* pid) {
   if (pid) *pid = rs().last_pid;
   return rs().last_pid >= 0 ? PLAT_CCE : PLAT_CCG;
 }
+
+int16_t PLAT_RECEIVE_PEER_OF_TAG(int16_t tag, int32_t* uid, int32_t* pid) {
+  RECV_STATE& s = rs();
+  if (uid) *uid = -1;
+  if (pid) *pid = -1;
+  if (tag < 0 || static_cast<size_t>(tag) >= s.slots.size() || s.slots[static_cast<size_t>(tag)] == nullptr)
+    return PLAT_CCL;
+  const PLAT_RECEIVE_MSG* m = s.slots[static_cast<size_t>(tag)];
+  if (uid) *uid = m->sender_uid;
+  if (pid) *pid = m->sender_pid;
+  return m->sender_pid >= 0 ? PLAT_CCE : PLAT_CCG;
+}
