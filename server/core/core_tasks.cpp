@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "core/core.h"
+#include "core/wire/wire_pctrl.h"
+#include "platform/base/bigendian.h"
 #include "runtime/lb_logmsg.h"
 #include "runtime/lb_xmem.h"
 
@@ -47,6 +49,10 @@ void TASK_PCTRL() {
     int32_t n = 0;
     TDS_AWAITIOX(&q, &b, &n);
     if (b == nullptr) continue;
+    if (n >= 4 && be_get_i16(b, 0) == INTERNAL_MSG_NBR) {  // a client's request or disconnect notice
+      FREE_PCTRL_MSG(b);
+      continue;
+    }
     PCTRL_REQUEST r{};
     if (n >= static_cast<int32_t>(sizeof r)) std::memcpy(&r, b, sizeof r);
     LB_XMEM_PUT(b);
@@ -86,21 +92,11 @@ void TASK_COLLECTOR_HISTORY() {
   drain_queue();
 }
 
-void TASK_TCPIP_ACCEPT() {
-  TDS_TASK_SETNAME_HERE();
-  drain_queue();
-}
-
 void TASK_TMF() {
   TDS_TASK_SETNAME_HERE();
   int16_t history = -1;
   TDS_STARTUP_MSG_READ({&history});
   idle("TMF");
-}
-
-void TASK_TCPIP() {
-  TDS_TASK_SETNAME_HERE();
-  drain_queue();
 }
 
 void TASK_NSKCOM() {
@@ -168,17 +164,6 @@ void PCTRL_QUEUE_DATA(int16_t pctrl_queue, int16_t type, int16_t cpu, char* data
 int16_t HISTORY_DUMP(int64_t* due) {
   (void)due;
   return -1;
-}
-
-void TCPIP_TASK_START(char* start_stop_block, const uint8_t* tcpip_info, int16_t* counters, int16_t pctrl_queue,
-                      int16_t accept_queue) {
-  (void)start_stop_block;
-  (void)tcpip_info;
-  (void)counters;
-  (void)pctrl_queue;
-  (void)accept_queue;
-  int16_t q = -1;
-  TDS_TASK_START(TASK_TCPIP, &q, 500, 0, 0, 0, 128000);
 }
 
 void MEASURE_VERSION_INFO_INIT() {}
