@@ -21,7 +21,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 run: build
-	scripts/run $(BUILD)
+	KAVO_PORT=$(PORT) scripts/run $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -43,21 +43,11 @@ void TASK_COLLECTOR_HISTORY() {
   drain_queue();
 }
 
-void TASK_TCPIP_ACCEPT() {
-  TDS_TASK_SETNAME_HERE();
-  drain_queue();
-}
-
 void TASK_TMF() {
   TDS_TASK_SETNAME_HERE();
   int16_t history = -1;
   TDS_STARTUP_MSG_READ({&history});
   idle("TMF");
-}
-
-void TASK_TCPIP() {
-  TDS_TASK_SETNAME_HERE();
-  drain_queue();
 }
 
 void TASK_NSKCOM() {
@@ -112,17 +102,6 @@ const CORE_TASK_ENTRY* CORE_TASK_TABLE(int* count) {
 int16_t HISTORY_DUMP(int64_t* due) {
   (void)due;
   return -1;
-}
-
-void TCPIP_TASK_START(char* start_stop_block, const uint8_t* tcpip_info, int16_t* counters, int16_t pctrl_queue,
-                      int16_t accept_queue) {
-  (void)start_stop_block;
-  (void)tcpip_info;
-  (void)counters;
-  (void)pctrl_queue;
-  (void)accept_queue;
-  int16_t q = -1;
-  TDS_TASK_START(TASK_TCPIP, &q, 500, 0, 0, 0, 128000);
 }
 
 void MEASURE_VERSION_INFO_INIT() {}

@@ -1,0 +1,706 @@
+// The listener and the connection tasks of the main process.
+#include "core/core_tcpip.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "core/core_receive.h"
+#include "core/core_tasks.h"
+#include "core/wire/wire_dispatch.h"
+#include "core/wire/wire_header.h"
+#include "core/wire/wire_pctrl.h"
+#include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
+#include "platform/net/socket.h"
+#include "platform/time/time.h"
+#include "runtime/lb_logmsg.h"
+#include "runtime/lb_xmem.h"
+#include "runtime/tds.h"
+#include "util/ut_logon.h"
+#include "util/ut_request.h"
+
+int64_t TCPIP_QUEUE_FULL_ENDS = 0;
+
+namespace {
+
+[[noreturn]] void unexpected() {
+  LB_LOGMSG(1, "UNEXPECTED OTHERWISE EXECUTED", -1, nullptr, 0, LB_OMIT, 1);
+  for (;;) TDS_TASK_SUSPEND();
+}
+
+// A port text as a number 1..65535, else -1.
+int32_t port_of(const char* text, int16_t length) {
+  int32_t v = 0;
+  int16_t n = 0;
+  for (int16_t i = 0; i < length; ++i) {
+    char c = text[i];
+    if (c == ' ' && n == 0) continue;
+    if (c == ' ') break;
+    if (c < '0' || c > '9' || ++n > 5) return -1;
+    v = v * 10 + (c - '0');
+  }
+  return n > 0 && v >= 1 && v <= 65535 ? v : -1;
+}
+
+// A socket on a TCP/IP process, nowait, registered to the running task, with
+// keep-alive set. 0 or the socket error number.
+int16_t socket_open(const char* process, int16_t length, int16_t* socket) {
+  *socket = -1;
+  std::string name(process, static_cast<size_t>(std::clamp<int16_t>(length, 0, HO_NAME_MAX)));
+  if (socket_set_inet_name(name.c_str()) != 0) return static_cast<int16_t>(get_errno());
+  int s = socket_nw(NW_AF_INET, NW_SOCK_STREAM, NW_IPPROTO_TCP, NW_SOCKET_NOWAIT, 0);
+  if (s < 0) return static_cast<int16_t>(get_errno());
+  *socket = static_cast<int16_t>(s);
+  TDS_FILE_OPEN_REGISTER(*socket);
+  int32_t one = 1;
+  int16_t err = 0;
+  if (setsockopt_nw(s, NW_SOL_SOCKET, NW_SO_KEEPALIVE, reinterpret_cast<const char*>(&one), 4, 0) != 0) {
+    err = static_cast<int16_t>(get_errno());
+  } else {
+    int16_t f = *socket;
+    if (TDS_AWAITIOX(&f) != 0) TDS_FILE_GETINFO(*socket, &err);
+  }
+  if (err != 0) TDS_FILE_CLOSE(socket);
+  return err;
+}
+
+// Waits for the one outstanding operation of a socket: 0 or its error.
+int16_t await_socket(int16_t socket, int32_t* count = nullptr) {
+  int16_t f = socket;
+  int16_t err = 0;
+  if (TDS_AWAITIOX(&f, nullptr, count) != 0) {
+    TDS_FILE_GETINFO(socket, &err);
+    if (err == 0) err = int16_t{NW_EIO};
+  }
+  return err;
+}
+
+int16_t refused() {
+  int e = get_errno();
+  return static_cast<int16_t>(e != 0 ? e : static_cast<int>(NW_EIO));
+}
+
+int16_t set_int_option(int16_t socket, int level, int name, int32_t value) {
+  if (setsockopt_nw(socket, level, name, reinterpret_cast<const char*>(&value), 4, 0) != 0)
+    return refused();
+  return await_socket(socket);
+}
+
+// ---------------------------------------------------------------- start-up
+
+struct START_INFO {
+  char* start_stop;
+  const uint8_t* info;
+  int16_t* counters;
+};
+std::vector<START_INFO>& start_infos() {
+  static std::vector<START_INFO> v;
+  return v;
+}
+
+// ---------------------------------------------------------------- connection task
+
+struct CONN {
+  int16_t own_queue = -1;
+  int16_t pctrl_queue = -1;
+  int16_t accept_queue = -1;
+  char* start_stop = nullptr;
+  const uint8_t* info = nullptr;
+  int16_t* counters = nullptr;
+  int32_t send_limit = TCPIP_SEND_LIMIT;
+  int16_t socket = -1;
+  char* buffer = nullptr;  // 30006 bytes
+  int32_t buffered = 0;
+  bool receive_posted = false;
+  bool queue_posted = false;
+  bool send_busy = false;
+  char* send_message = nullptr;
+  int64_t client_id = 0;
+  LOGON_BLOCK* logon = nullptr;
+  WIRE_ROUTE route{};
+};
+
+void post_read_itask(CONN& c) {
+  if (c.queue_posted) return;
+  TDS_ITASK_READ_PTR(1);
+  c.queue_posted = true;
+}
+
+// A message taken off the own queue as a PCTRL_MSG in a block of its full
+// size. Replies forwarded from other processes arrive in the blocks they
+// were received in; those are copied into a message block. nullptr: the
+// message is not a reply that can be sent (it has been freed).
+char* take_message(char* m, int32_t count) {
+  if (m == nullptr) return nullptr;
+  int32_t room = LB_XMEM_BLOCK_LENGTH(m);
+  if (room >= PCTRL_BLOCK_SIZE) return m;
+  int32_t data = room >= PM_DATA ? PCTRL_MSG_DATA_LENGTH(m) : -1;
+  char* copy = nullptr;
+  if (room >= PM_DATA && count >= PM_DATA && data >= 0 && data <= PCTRL_DATA_MAX && PM_DATA + data <= room) {
+    copy = ALLOCATE_PCTRL_MSG();
+    std::memcpy(copy, m, static_cast<size_t>(PM_DATA + data));
+  }
+  if (room >= PM_DATA) PCTRL_MSG_CLEAR_LOGON(m);
+  LB_XMEM_PUT(m);
+  return copy;
+}
+
+void capture(CONN& c, char* m) {
+  S_CHECK_KAVO_LOGON(c.logon, PCTRL_MSG_DATA(m), PCTRL_MSG_DATA_LENGTH(m), PCTRL_MSG_GET_I16(m, PM_TYPE),
+                     PCTRL_MSG_GET_I16(m, PM_REQUEST_CODE));
+}
+
+void free_send_message(CONN& c) {
+  if (c.send_message != nullptr) FREE_PCTRL_MSG(c.send_message);
+  c.send_message = nullptr;
+}
+
+// S_CLOSE: the socket, the message being sent, and every reply still waiting.
+void s_close(CONN& c) {
+  if (c.socket >= 0) TDS_FILE_CLOSE(&c.socket);
+  c.socket = -1;
+  free_send_message(c);
+  c.send_busy = false;
+  c.receive_posted = false;
+  for (;;) {
+    post_read_itask(c);
+    int16_t f = c.own_queue;
+    char* m = nullptr;
+    int32_t n = 0;
+    TDS_AWAITIOX(&f, &m, &n, nullptr, 0);
+    if (f != c.own_queue || m == nullptr) break;
+    c.queue_posted = false;
+    char* msg = take_message(m, n);
+    if (msg != nullptr) FREE_PCTRL_MSG(msg);
+  }
+  // A time-out of the wait cancels the read.
+  c.queue_posted = TDS_CURRENT_TCB()->read_kind != 0;
+}
+
+// S_OPEN: -1 when a client connection is ours.
+bool s_open(CONN& c) {
+  TDS_DELAY(500);
+  s_close(c);
+  const char* name = reinterpret_cast<const char*>(c.info + TI_PROCESS + 2);
+  int16_t name_length = be_get_i16(c.info, TI_PROCESS);
+  const char* port = reinterpret_cast<const char*>(c.info + TI_PORT + 2);
+  int16_t port_length = be_get_i16(c.info, TI_PORT);
+  if (name_length <= 0 || name_length > HO_NAME_MAX || port_length <= 0 || port_length > 20) return false;
+  if (TDS_ITASK_FIND(c.accept_queue) == nullptr) return false;
+  char msg[HANDOVER_MSG_LENGTH];
+  if (!HANDOVER_MSG_BUILD(msg, name, name_length, port, port_length)) return false;
+  if (socket_open(name, name_length, &c.socket) != 0) return false;
+  int32_t got = 0;
+  TDS_ITASK_WRITEREAD(c.accept_queue, msg, HANDOVER_MSG_LENGTH, HANDOVER_MSG_LENGTH, &got);
+  if (got != HANDOVER_MSG_LENGTH || be_get_i16(msg, HO_ERROR) != 0) return false;
+  int16_t err = 0;
+  if (accept_nw2(c.socket, msg + HO_PEER, 0) != 0)
+    err = static_cast<int16_t>(get_errno());
+  else
+    err = await_socket(c.socket);
+  // The confirmation goes whether the take-over worked or not.
+  TDS_ITASK_WRITEREAD(c.accept_queue, msg, HANDOVER_MSG_LENGTH, HANDOVER_MSG_LENGTH, &got);
+  if (err != 0) return false;
+  if (set_int_option(c.socket, NW_SOL_SOCKET, NW_SO_SNDBUF, 260000) != 0) {
+    int32_t small = 32767;
+    if (setsockopt_nw(c.socket, NW_SOL_SOCKET, NW_SO_SNDBUF, reinterpret_cast<const char*>(&small), 4, 0) != 0)
+      return false;
+    await_socket(c.socket);
+  }
+  if (set_int_option(c.socket, NW_SOL_TCP, NW_TCP_NODELAY, 1) != 0) return false;
+  c.receive_posted = false;
+  c.send_busy = false;
+  c.buffered = 0;
+  return true;
+}
+
+// S_IO_POST_READ: false when the receive cannot be posted.
+bool post_receive(CONN& c) {
+  if (c.receive_posted) return true;
+  if (recv_nw(c.socket, c.buffer + c.buffered, WIRE_FRAME_MAX - c.buffered, 0, 2) != 0) {
+    GSTATS.tcpip_last_error = static_cast<int16_t>(get_errno());
+    return false;
+  }
+  c.receive_posted = true;
+  return true;
+}
+
+int64_t expand_failure_time(const CONN& c) {
+  int64_t t = 0;
+  if (c.start_stop != nullptr) std::memcpy(&t, c.start_stop, sizeof t);
+  return t;
+}
+
+// S_COMPLETION_READ: false when the connection ends.
+bool completion_read(CONN& c, int32_t count) {
+  c.receive_posted = false;
+  if (count <= 0) return false;
+  if (c.client_id < expand_failure_time(c)) return false;
+  UT_DEBUG_BUFFER_CHECK(c.buffer + c.buffered, static_cast<uint16_t>(count));
+  c.buffered += count;
+  if (TCPIP_RECEIVED_BYTES(&c.route, c.buffer, &c.buffered) < 0) return false;
+  return post_receive(c);
+}
+
+// S_IO_POST_WRITE: joins, limits the rate and sends the send message.
+bool post_write(CONN& c) {
+  char* m = c.send_message;
+  // Further replies for this client may be on their way.
+  TDS_DELAY(1);
+  for (;;) {
+    char* next = nullptr;
+    int32_t count = 0;
+    if (TDS_ITASK_PEEK(&next, &count) == 0 || next == nullptr) break;
+    if (LB_XMEM_BLOCK_LENGTH(next) < PCTRL_BLOCK_SIZE) break;  // sent on its own after a copy
+    if (PCTRL_MSG_CLIENT_ID(next) != c.client_id) break;
+    if (PCTRL_MSG_DATA_LENGTH(m) + PCTRL_MSG_DATA_LENGTH(next) + 2 * WIRE_FRAME_LENGTH_WIDTH > c.send_limit) break;
+    post_read_itask(c);
+    int16_t f = c.own_queue;
+    char* n = nullptr;
+    TDS_AWAITIOX(&f, &n, &count, nullptr, 0);
+    c.queue_posted = false;
+    if (f != c.own_queue || n != next) {
+      if (n != nullptr) FREE_PCTRL_MSG(n);
+      break;
+    }
+    capture(c, n);
+    if (PCTRL_MSG_JOIN(m, n, c.send_limit)) ++GSTATS.tcpip_writes_saved;
+    FREE_PCTRL_MSG(n);
+  }
+  int32_t send_length = PCTRL_MSG_DATA_LENGTH(m) + WIRE_FRAME_LENGTH_WIDTH;
+  char* bytes = m + PM_FRAME_TEXT;
+  ++GSTATS.tcpip_writes;
+  UT_DEBUG_BUFFER_CHECK(bytes, static_cast<uint16_t>(send_length));
+  int64_t limit = SC_GET64(SC_TCPIP_WRITE_LIMIT);
+  int32_t wait = TCPIP_WRITE_LIMIT_DELAY(limit, GSTATS.write_bytes_current, GSTATS.write_second_start,
+                                         PLAT_MONO_US(), send_length);
+  if (wait > 0) {
+    ++GSTATS.write_limitations;
+    TDS_DELAY(wait);
+  }
+  TCPIP_WRITE_WINDOW_ADD(&GSTATS.write_bytes_current, &GSTATS.write_second_start, &GSTATS.write_bytes_previous,
+                         send_length, PLAT_MONO_US());
+  UT_GSTATS_ADD_WRITE_BYTES(send_length);
+  if (send_nw2(c.socket, bytes, send_length, 0, 3) != 0) {
+    GSTATS.tcpip_last_error = static_cast<int16_t>(get_errno());
+    return false;
+  }
+  c.send_busy = true;
+  return true;
+}
+
+// S_COMPLETION_ITASK: false when the connection ends.
+bool completion_itask(CONN& c, char* block, int32_t count) {
+  c.queue_posted = false;
+  char* m = take_message(block, count);
+  if (m == nullptr || PCTRL_MSG_CLIENT_ID(m) != c.client_id || PCTRL_MSG_DATA_LENGTH(m) > PCTRL_DATA_MAX) {
+    if (m != nullptr) FREE_PCTRL_MSG(m);
+    post_read_itask(c);
+    return true;
+  }
+  c.send_message = m;
+  PCTRL_MSG_SET_FRAME(m, nullptr);
+  capture(c, m);
+  return post_write(c);
+}
+
+// S_COMPLETION_WRITE.
+void completion_write(CONN& c) {
+  c.send_busy = false;
+  free_send_message(c);
+  post_read_itask(c);
+}
+
+bool queue_full(const CONN& c) {
+  int32_t queued = 0;
+  TDS_INFO_ITASK(c.own_queue, &queued);
+  return queued >= TCPIP_QUEUE_END;
+}
+
+// S_PROCESS_LOOP, one completion: false when the connection ends.
+bool process_turn(CONN& c) {
+  int16_t f = -1;
+  char* buffer = nullptr;
+  int32_t count = 0, tag = 0;
+  // While a send is outstanding the queue is not read: look at its depth
+  // now and then, so a client that stops reading ends its connection
+  // before its replies pile up.
+  int16_t cc = TDS_AWAITIOX(&f, &buffer, &count, &tag, c.send_busy ? 10 : -1);
+  if (f == -1) {
+    if (!queue_full(c)) return true;
+    ++TCPIP_QUEUE_FULL_ENDS;
+    return false;
+  }
+  if (f == c.own_queue) {
+    bool go_on = completion_itask(c, buffer, count);
+    if (go_on && queue_full(c)) {
+      ++TCPIP_QUEUE_FULL_ENDS;
+      return false;
+    }
+    return go_on;
+  }
+  if (cc != 0) {
+    int16_t err = 0;
+    TDS_FILE_GETINFO(f, &err);
+    GSTATS.tcpip_last_error = err;
+    return false;
+  }
+  switch (tag) {
+    case 2: return completion_read(c, count);
+    case 3: completion_write(c); return true;
+    default: unexpected();
+  }
+}
+
+void count_connected(int16_t* connected, int16_t* hw, int16_t delta) {
+  *connected = static_cast<int16_t>(*connected + delta);
+  if (*connected > *hw) *hw = *connected;
+}
+
+// ---------------------------------------------------------------- accept task
+
+struct LISTENER;
+struct REQUEST {
+  int32_t id;
+  int64_t stamp;
+  int16_t reply_tag;
+  LISTENER* listener;
+  char message[HANDOVER_MSG_LENGTH];
+};
+
+struct LISTENER {
+  int32_t id;
+  int32_t port;
+  char key[HO_KEY_LENGTH];
+  int32_t bind_address;
+  std::deque<REQUEST*> waiting;
+  std::deque<REQUEST*> connected;
+  int16_t state = 1;
+  bool posted = false;
+  int16_t socket = -1;
+  char bind[PLAT_SOCKADDR_LEN];
+  char peer[PLAT_SOCKADDR_LEN];
+  int peer_length = PLAT_SOCKADDR_LEN;
+};
+
+struct ACCEPT {
+  std::map<int32_t, std::vector<LISTENER*>> ports;
+  std::map<int32_t, LISTENER*> listeners;  // by id, the completion tag
+  std::map<int32_t, REQUEST> requests;     // by identity
+  int32_t next_listener = 1;
+  int32_t next_request = 1;
+};
+
+void reply_to(REQUEST* r) { TDS_ITASK_REPLY(r->message, HANDOVER_MSG_LENGTH, nullptr, r->reply_tag, 0); }
+
+void release(ACCEPT& a, REQUEST* r) { a.requests.erase(r->id); }
+
+void close_socket(LISTENER* l) {
+  if (l->socket >= 0) TDS_FILE_CLOSE(&l->socket);
+  l->socket = -1;
+}
+
+void close_out(ACCEPT& a, LISTENER* l) {
+  close_socket(l);
+  auto& v = a.ports[l->port];
+  v.erase(std::remove(v.begin(), v.end(), l), v.end());
+  if (v.empty()) a.ports.erase(l->port);
+  a.listeners.erase(l->id);
+  delete l;
+}
+
+// S_SEND_ERROR_CLEANUP.
+void fail_waiting(ACCEPT& a, LISTENER* l, int16_t err) {
+  while (!l->waiting.empty()) {
+    REQUEST* r = l->waiting.front();
+    l->waiting.pop_front();
+    be_put_i16(r->message, HO_ERROR, err != 0 ? err : int16_t{NW_EIO});
+    reply_to(r);
+    release(a, r);
+  }
+  close_socket(l);
+  l->state = 1;
+  l->posted = false;
+}
+
+
+// S_STATE_MACHINE_LOOP. false: the listener has been closed out.
+void state_machine(ACCEPT& a, LISTENER* l, int16_t err) {
+  if (err != 0) {
+    fail_waiting(a, l, err);
+    // Nobody waits any more: the socket opens again with the next request
+    // instead of binding again and again for no one.
+    if (l->connected.empty()) close_out(a, l);
+    return;
+  }
+  for (;;) {
+    if (l->posted) return;
+    switch (l->state) {
+      case 1: {
+        int16_t e = socket_open(l->key + 2, be_get_i16(l->key, 0), &l->socket);
+        if (e != 0) {
+          fail_waiting(a, l, e);
+          return;
+        }
+        l->state = 2;
+        continue;
+      }
+      case 2: {
+        int32_t one = 1;
+        if (setsockopt_nw(l->socket, NW_SOL_SOCKET, NW_SO_REUSEADDR, reinterpret_cast<const char*>(&one), 4,
+                          l->id) != 0) {
+          fail_waiting(a, l, refused());
+          return;
+        }
+        l->posted = true;
+        l->state = 3;
+        return;
+      }
+      case 3:
+        if (bind_nw(l->socket, l->bind, PLAT_SOCKADDR_LEN, l->id) != 0) {
+          fail_waiting(a, l, refused());
+          return;
+        }
+        l->posted = true;
+        l->state = 4;
+        return;
+      case 4:
+        if (!l->waiting.empty()) {
+          l->peer_length = PLAT_SOCKADDR_LEN;
+          if (accept_nw(l->socket, l->peer, &l->peer_length, l->id) != 0) {
+            fail_waiting(a, l, refused());
+            return;
+          }
+          l->posted = true;
+          l->state = 5;
+          return;
+        }
+        if (l->connected.empty()) close_out(a, l);
+        return;
+      case 5: {
+        REQUEST* r = l->waiting.front();
+        l->waiting.pop_front();
+        be_put_i16(r->message, HO_CODE, IMSG_HANDOVER_REPLY);
+        be_put_i16(r->message, HO_ERROR, 0);
+        be_put_i64(r->message, HO_HANDLE, r->stamp);
+        be_put_i32(r->message, HO_HANDLE + 8, r->id);
+        be_put_i32(r->message, HO_HANDLE + 12, 0);
+        std::memcpy(r->message + HO_PEER, l->peer, PLAT_SOCKADDR_LEN);
+        reply_to(r);
+        l->connected.push_back(r);
+        l->state = 4;
+        continue;
+      }
+      default: unexpected();
+    }
+  }
+}
+
+// S_PROCESS_ACCEPT_MSG (1015).
+void request_connection(ACCEPT& a, const char* msg, int16_t reply_tag) {
+  int32_t port = static_cast<uint16_t>(be_get_i16(msg, HO_PORT));
+  int32_t address = be_get_i32(msg, HO_ADDRESS);
+  auto& v = a.ports[port];
+  LISTENER* l = nullptr;
+  for (LISTENER* x : v)
+    if (x->bind_address == address && std::memcmp(x->key, msg + HO_KEY, HO_KEY_LENGTH) == 0) l = x;
+  if (l == nullptr) {
+    l = new LISTENER();
+    l->id = a.next_listener++;
+    l->port = port;
+    std::memcpy(l->key, msg + HO_KEY, HO_KEY_LENGTH);
+    l->bind_address = address;
+    PLAT_SOCKADDR_MAKE(l->bind, static_cast<uint16_t>(port), static_cast<uint32_t>(address));
+    v.push_back(l);
+    a.listeners[l->id] = l;
+  }
+  int32_t id = a.next_request++;
+  if (a.next_request <= 0) a.next_request = 1;
+  REQUEST& r = a.requests[id];
+  r.id = id;
+  r.stamp = JULIANTIMESTAMP();
+  r.reply_tag = reply_tag;
+  r.listener = l;
+  std::memcpy(r.message, msg, HANDOVER_MSG_LENGTH);
+  l->waiting.push_back(&r);
+  state_machine(a, l, 0);
+}
+
+// S_PROCESS_ACCEPTED_MSG (1016).
+void confirm_connection(ACCEPT& a, const char* msg, int16_t reply_tag) {
+  char copy[HANDOVER_MSG_LENGTH];
+  std::memcpy(copy, msg, HANDOVER_MSG_LENGTH);
+  TDS_ITASK_REPLY(copy, HANDOVER_MSG_LENGTH, nullptr, reply_tag, 0);
+  int64_t stamp = be_get_i64(copy, HO_HANDLE);
+  int32_t id = be_get_i32(copy, HO_HANDLE + 8);
+  auto it = a.requests.find(id);
+  if (it == a.requests.end() || it->second.stamp != stamp) return;
+  REQUEST* r = &it->second;
+  LISTENER* l = r->listener;
+  l->connected.erase(std::remove(l->connected.begin(), l->connected.end(), r), l->connected.end());
+  l->waiting.erase(std::remove(l->waiting.begin(), l->waiting.end(), r), l->waiting.end());
+  release(a, r);
+  if (l->waiting.empty() && l->connected.empty() && !l->posted) close_out(a, l);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- public
+
+int16_t HANDOVER_MSG_BUILD(char* msg, const char* process, int16_t process_length, const char* port_text,
+                           int16_t port_length) {
+  std::memset(msg, 0, HANDOVER_MSG_LENGTH);
+  int32_t port = port_of(port_text, port_length);
+  if (process_length <= 0 || process_length > HO_NAME_MAX || port < 0) return 0;
+  be_put_i16(msg, HO_NBR, INTERNAL_MSG_NBR);
+  be_put_i16(msg, HO_CODE, IMSG_HANDOVER_REQUEST);
+  be_put_i16(msg, HO_NAME_LENGTH, process_length);
+  std::memcpy(msg + HO_NAME, process, static_cast<size_t>(process_length));
+  be_put_i32(msg, HO_ADDRESS, 0);
+  be_put_u16(msg, HO_PORT, static_cast<uint16_t>(port));
+  return -1;
+}
+
+void TCPIP_LOGON_BLOCK_RESET(LOGON_BLOCK* logon) {
+  UT_LOGON_BLOCK_CLEAR(*logon);
+  std::memset(logon->bytes, ' ', UT_LOGON_BLOCK_LENGTH);
+  std::memcpy(logon->bytes + HS_MSG_NBR, "000044", 6);
+  std::memcpy(logon->bytes + HS_SUB_MSG_NBR, "000240", 6);
+  logon->valid = 0;
+}
+
+void S_CHECK_KAVO_LOGON(LOGON_BLOCK* logon, char* block, int32_t length, int16_t type, int16_t request_code) {
+  if (length < HS_SUB_MSG_NBR + 6 || std::memcmp(block + HS_MSG_NBR, "000044", 6) != 0 ||
+      std::memcmp(block + HS_SUB_MSG_NBR, "000240", 6) != 0)
+    return;
+  if (type == PCTRL_TYPE_LOGON_ALTER && request_code == 240) {
+    bool accepted = length > HS_ERROR_INDICATOR && block[HS_ERROR_INDICATOR] == Const_kavo_ei_none;
+    UT_LOGON_BLOCK_SAVE(*logon, 240, block, length, accepted ? -1 : 0);
+    if (logon->valid != -1) TCPIP_LOGON_BLOCK_RESET(logon);
+  } else {
+    for (int32_t i = UT_LOGON_GROUP_OFFSET; i < UT_LOGON_USER_OFFSET + 5 && i < length; ++i) block[i] = ' ';
+  }
+  for (int32_t i = UT_LOGON_NAME_OFFSET; i < UT_LOGON_PASSWORD_OFFSET + UT_LOGON_FIELD_LENGTH && i < length; ++i)
+    block[i] = ' ';
+}
+
+int32_t TCPIP_WRITE_LIMIT_DELAY(int64_t limit, int64_t window_bytes, int64_t window_start, int64_t now,
+                                int32_t send_length) {
+  if (limit <= 0 || window_bytes + send_length <= limit) return 0;
+  int64_t t = (now - window_start) / 10000;
+  return static_cast<int32_t>(std::max<int64_t>(1, 100 - t));
+}
+
+void TCPIP_WRITE_WINDOW_ADD(int64_t* window_bytes, int64_t* window_start, int64_t* last_second, int64_t count,
+                            int64_t now) {
+  if (now - *window_start > 1000000) {
+    *last_second = *window_bytes;
+    *window_bytes = 0;
+    *window_start = now;
+  }
+  *window_bytes += count;
+}
+
+void TCPIP_TASK_START(char* start_stop_block, const uint8_t* tcpip_info, int16_t* counters, int16_t pctrl_queue,
+                      int16_t accept_queue) {
+  ++GSTATS.tcpip_started;
+  ++counters[TC_STARTED];
+  auto& infos = start_infos();
+  infos.push_back({start_stop_block, tcpip_info, counters});
+  int16_t q = -1;
+  TDS_TASK_START(TASK_TCPIP, &q, TCPIP_QUEUE_DEPTH, 0, 0, 0, TCPIP_STACK);
+  TDS_STARTUP_MSG_WRITE({pctrl_queue, accept_queue});
+  TDS_STARTUP_MSG_WRITE32({0, static_cast<int32_t>(infos.size() - 1)});
+}
+
+void TCPIP_TASK_START_CHECK(char* start_stop_block, const uint8_t* tcpip_info, int16_t* counters,
+                            int16_t pctrl_queue, int16_t accept_queue) {
+  int16_t most = SC_GET16(SC_TCPIP_THREADS);
+  if (counters[TC_STARTED] - counters[TC_CONNECTED] < TCPIP_TASKS_FREE && GSTATS.tcpip_started < most)
+    TCPIP_TASK_START(start_stop_block, tcpip_info, counters, pctrl_queue, accept_queue);
+}
+
+void TASK_TCPIP() {
+  TDS_TASK_SETNAME_HERE();
+  CONN c;
+  c.own_queue = TDS_CURRENT_TCB()->own_queue;
+  c.logon = static_cast<LOGON_BLOCK*>(LB_XMEM_GET_FIXED(sizeof(LOGON_BLOCK)));
+  c.buffer = static_cast<char*>(LB_XMEM_GET_FIXED(WIRE_FRAME_MAX));
+  int32_t block = 0, index = -1;
+  TDS_STARTUP_MSG_READ({&c.pctrl_queue, &c.accept_queue});
+  TDS_STARTUP_MSG_READ32({&block, &index});
+  auto& infos = start_infos();
+  if (index < 0 || index >= static_cast<int32_t>(infos.size())) unexpected();
+  c.start_stop = infos[static_cast<size_t>(index)].start_stop;
+  c.info = infos[static_cast<size_t>(index)].info;
+  c.counters = infos[static_cast<size_t>(index)].counters;
+  c.send_limit = be_get_i16(c.info, TI_LARGE_IOS) == -1 ? TCPIP_SEND_LIMIT_LARGE : TCPIP_SEND_LIMIT;
+  // Replies that general servers send on their own reach this queue.
+  CORE_REPLY_QUEUE_ADD(c.own_queue);
+  post_read_itask(c);
+  for (;;) {
+    TCPIP_LOGON_BLOCK_RESET(c.logon);
+    while (!s_open(c)) {
+    }
+    count_connected(&GSTATS.tcpip_connected, &GSTATS.tcpip_connected_hw, 1);
+    count_connected(&c.counters[TC_CONNECTED], &c.counters[TC_CONNECTED_HW], 1);
+    TCPIP_TASK_START_CHECK(c.start_stop, c.info, c.counters, c.pctrl_queue, c.accept_queue);
+    c.client_id = CLIENT_ID_NEXT();
+    WIRE_ROUTE_INIT(&c.route, c.start_stop, c.client_id, c.own_queue, c.pctrl_queue, c.logon);
+    if (post_receive(c))
+      while (process_turn(c)) {
+      }
+    // The client learns at once that its connection has ended.
+    if (c.socket >= 0) TDS_FILE_CLOSE(&c.socket);
+    free_send_message(c);
+    c.send_busy = false;
+    count_connected(&GSTATS.tcpip_connected, &GSTATS.tcpip_connected_hw, -1);
+    count_connected(&c.counters[TC_CONNECTED], &c.counters[TC_CONNECTED_HW], -1);
+    UT_LOGON_BLOCK_CLEAR(*c.logon);
+    if (c.pctrl_queue > 0 && TDS_ITASK_FIND(c.pctrl_queue) != nullptr)
+      PCTRL_QUEUE_DATA(c.pctrl_queue, PCTRL_TYPE_DISCONNECT, PCTRL_OMIT, PCTRL_OMIT, c.client_id, PCTRL_OMIT,
+                       nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, 0);
+  }
+}
+
+void TASK_TCPIP_ACCEPT() {
+  TDS_TASK_SETNAME_HERE();
+  int16_t own = TDS_CURRENT_TCB()->own_queue;
+  ACCEPT a;
+  TDS_ITASK_READUPDATE_PTR(1);
+  for (;;) {
+    int16_t f = -1;
+    char* buffer = nullptr;
+    int32_t count = 0, tag = 0;
+    int16_t cc = TDS_AWAITIOX(&f, &buffer, &count, &tag);
+    if (f == own) {
+      int16_t reply_tag = -1;
+      TDS_INFO_ITASK_LASTMSG(&reply_tag);
+      int16_t code = 0;
+      if (buffer == nullptr || count < HANDOVER_MSG_LENGTH || !INTERNAL_MSG_CHECK(buffer, count, &code)) unexpected();
+      if (code == IMSG_HANDOVER_REQUEST)
+        request_connection(a, buffer, reply_tag);
+      else if (code == IMSG_HANDOVER_REPLY)
+        confirm_connection(a, buffer, reply_tag);
+      else
+        unexpected();
+      TDS_ITASK_READUPDATE_PTR(1);
+      continue;
+    }
+    auto it = a.listeners.find(tag);
+    if (it == a.listeners.end()) continue;
+    LISTENER* l = it->second;
+    l->posted = false;
+    int16_t err = 0;
+    if (cc != 0) {
+      TDS_FILE_GETINFO(f, &err);
+      if (err == 0) err = int16_t{NW_EIO};
+    }
+    state_machine(a, l, err);
+  }
+}

@@ -1,0 +1,311 @@
+// The monitor server's listener and connection tasks as a real process of a
+// test node on a loopback port: frame lengths, requests cut from frames, the
+// error replies a client gets, joined replies, the connection-task limit, a
+// client that stops reading, and the send-rate limit.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/tests/tcpip_test_client.h"
+#include "platform/base/bigendian.h"
+#include "platform/io/fileio.h"
+#include "testing/proc_fixture.h"
+
+using namespace tcpiptest;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string trimmed(std::string t) {
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+std::string error_text(const std::string& block) { return block.size() < 193 ? "" : trimmed(block.substr(113, 80)); }
+
+// What a reply block is: "bare:<text>" for the bare error header, "full:<code>:<text>"
+// for the full error reply, else the block's code.
+std::string outcome(const std::string& b) {
+  if (b.size() < 200) return "short:" + b;
+  int code = std::atoi(b.substr(12, 6).c_str());
+  if (b[44] == '1' && code == 200 && b.substr(45, 20) == std::string(20, ' ')) return "bare:" + error_text(b);
+  if (b[44] == '2') return "full:" + std::to_string(code) + ":" + error_text(b);
+  return std::to_string(code);
+}
+
+const std::string kLength = "Element within a message has an invalid length";
+const std::string kUnknown = "The server did not recognize the request (submsgnbr)";
+
+struct TcpipRun : ::testing::Test {
+  TestProcNode node;
+  std::string home;
+  uint16_t port = 0;
+
+  void SetUp() override {
+    node.add_program("$SYSTEM.SYSTEM.JQKAVO", KAVO_JQKAVO_PATH);
+    home = node.root() + "/home.txt";
+    port = free_port();
+  }
+  // Starts $KAVO with a listener on the port and more configuration lines.
+  void start(const std::string& conf, const std::string& env = "") {
+    node.write_file("vol/DATA/KAVO/CONF", "tcpip-info $ZTC0 " + std::to_string(port) + "\n" + conf);
+    std::string cmd = env + " KAVO_HOMETERM='" + home + "' '" + KAVO_RUN_PATH +
+                      "' --name '$KAVO' --param 'CONFIG-FILE=$DATA.KAVO.CONF' '$SYSTEM.SYSTEM.JQKAVO' KAVO 2>>'" +
+                      node.root() + "/stderr.txt'";
+    ASSERT_EQ(node.run(cmd), 0);
+    for (int i = 0; i < 400 && slurp(home).find("Started - ") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(slurp(home).find("Started - "), std::string::npos) << slurp(home);
+  }
+  // A connection that has been answered once (request 384), kept open.
+  int connected() {
+    std::string body;
+    int s = serve_once(port, frame(request(384)), &body);
+    EXPECT_GE(s, 0) << "no connection task took the client";
+    return s;
+  }
+  // Sends bytes on a fresh answered connection and collects the reply blocks
+  // until the connection closes or `quiet_ms` pass without a frame.
+  std::vector<std::string> exchange(const std::string& bytes, bool* closed, int quiet_ms = 1500) {
+    std::vector<std::string> out;
+    int s = connected();
+    if (s < 0) return out;
+    READER r{s, {}};
+    *closed = false;
+    EXPECT_TRUE(send_all(s, bytes));
+    std::string body;
+    for (;;) {
+      READ_END e = r.next(&body, quiet_ms);
+      if (e == CLOSED) *closed = true;
+      if (e != GOT) break;
+      for (const std::string& b : blocks_of(body)) out.push_back(b);
+    }
+    close(s);
+    return out;
+  }
+  std::string page(int16_t number) {
+    std::string name = "$KAVO.#VADARU";
+    int16_t f = -1;
+    if (FILE_OPEN_(name.data(), static_cast<int16_t>(name.size()), &f) != 0) return "";
+    char buf[1600] = {};
+    be_put_i16(buf, 0, 9);
+    be_put_i16(buf, 2, number);
+    be_put_i16(buf, 6, 1);
+    int32_t n = 0;
+    WRITEREADX(f, buf, 68, 1504, &n);
+    FILE_CLOSE_(f);
+    return std::string(buf, static_cast<size_t>(n));
+  }
+  // A number of the "General stats" page: line k, after the label.
+  long stat(int k, const std::string& label) {
+    std::string p = page(7);
+    if (p.size() < 1504) return -1;
+    std::string line = p.substr(134 + 76 * static_cast<size_t>(k - 1), 76);
+    size_t at = line.find(label);
+    if (at == std::string::npos) return -1;
+    std::string digits;
+    for (size_t i = at + label.size(); i < line.size(); ++i) {
+      if (std::isdigit(static_cast<unsigned char>(line[i]))) digits += line[i];
+      else if (line[i] == ',' || line[i] == ' ') {
+        if (!digits.empty() && line[i] == ' ') break;
+      } else break;
+    }
+    return digits.empty() ? -1 : std::atol(digits.c_str());
+  }
+};
+
+TEST_F(TcpipRun, FrameLengthsAndTheRequestsCutFromFrames) {
+  start("tcpip-write-bytes-sec 0\n");
+  struct CASE {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> expect;
+    bool closes;
+  };
+  std::string big = request(384, std::string(30000 - 201, 'b'));
+  std::string h180 = request(384, "DATA-AFTER-HEADER", "H180").substr(0, 180) + "DATA-AFTER-HEADER<";
+  h180.replace(0, 6, digits(static_cast<long>(h180.size()), 6));
+  h180.replace(18, 6, "000180");
+  std::string h300 = request(384, std::string(100, 'x'), "H300").substr(0, 250);
+  h300.replace(0, 6, "000250");
+  h300.replace(18, 6, "000300");
+  std::vector<CASE> cases = {
+      {"length 6 alone, then a request", "000006" + frame(request(384)), {"full:384:" + kUnknown}, false},
+      {"length 0", "000000" + frame(request(384)), {}, true},
+      {"length 5", "000005" + frame(request(384)), {}, true},
+      {"length 30007", "030007" + std::string(30001, ' '), {}, true},
+      {"length not numeric", "00x006" + frame(request(384)), {}, true},
+      {"30006 with 30000 body bytes", frame(big), {"full:384:" + kUnknown}, false},
+      {"two requests in one frame", frame(request(384) + request(355)),
+       {"full:384:" + kUnknown, "full:355:" + kUnknown}, false},
+      {"second length not numeric", frame(request(400) + "00x300" + std::string(300, ' ')),
+       {"full:400:" + kUnknown, "bare:" + kLength}, false},
+      {"header_length 180", frame(h180), {"full:384:" + kUnknown}, false},
+      {"header_length 300 in 250 bytes", frame(h300), {"bare:" + kLength}, false},
+      {"codes 384, 355, 400", frame(request(384)) + frame(request(355)) + frame(request(400)),
+       {"full:384:" + kUnknown, "full:355:" + kUnknown, "full:400:" + kUnknown}, false},
+  };
+  for (const CASE& c : cases) {
+    bool closed = false;
+    std::vector<std::string> got = exchange(c.bytes, &closed);
+    std::vector<std::string> out;
+    for (const std::string& b : got) out.push_back(outcome(b));
+    EXPECT_EQ(out, c.expect) << c.name;
+    EXPECT_EQ(closed, c.closes) << c.name;
+    if (c.name == std::string("header_length 180") && got.size() == 1) {
+      // The header was brought to 200 bytes: the reply copies it with
+      // header_length 200 and the request's own context.
+      EXPECT_EQ(got[0].substr(18, 6), "000200");
+      EXPECT_EQ(got[0].substr(45, 20), "H180                ");
+    }
+    if (c.name == std::string("codes 384, 355, 400"))
+      for (const std::string& b : got) {
+        ASSERT_EQ(b.size(), 200u);
+        EXPECT_EQ(b[199], '<');
+        EXPECT_EQ(b.substr(45, 10), "TCPIP-TEST");
+      }
+  }
+  // Two replies waiting together left in one send.
+  EXPECT_GE(stat(8, "TCP/IP I/O writes saved"), 1);
+  EXPECT_GE(stat(7, "TCP/IP I/O writes"), 10);
+}
+
+TEST_F(TcpipRun, AsManyClientsAsTheThreadsAllowAreServedAndOneMoreIsTurnedAway) {
+  start("tcpip-threads 5\ntcpip-write-bytes-sec 0\n");
+  std::vector<int> clients;
+  for (int i = 0; i < 5; ++i) {
+    int s = connected();
+    ASSERT_GE(s, 0) << "client " << i;
+    clients.push_back(s);
+  }
+  // Every one of them is still served.
+  for (int s : clients) {
+    READER r{s, {}};
+    ASSERT_TRUE(send_all(s, frame(request(355))));
+    std::string body;
+    ASSERT_EQ(r.next(&body, 10000), GOT);
+    EXPECT_EQ(outcome(blocks_of(body).at(0)), "full:355:" + kUnknown);
+  }
+  // The sixth is refused, or dropped without an answer: never left hanging.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int s = connect_once(port);
+    if (s < 0) continue;
+    READER r{s, {}};
+    send_all(s, frame(request(384)));
+    std::string body;
+    EXPECT_EQ(r.next(&body, 20000), CLOSED) << "attempt " << attempt;
+    close(s);
+  }
+  EXPECT_EQ(stat(4, "Ports"), 5);  // started
+  // When one leaves, its task takes the next client.
+  close(clients.back());
+  clients.pop_back();
+  int s = connected();
+  EXPECT_GE(s, 0);
+  if (s >= 0) close(s);
+  for (int c : clients) close(c);
+}
+
+TEST_F(TcpipRun, AHundredClientsAtOnceAreAllServed) {
+  // Time runs ten times as fast: the tasks' pause before they take a client
+  // is half a second.
+  start("tcpip-write-bytes-sec 0\n", "KAVO_CLOCK_SCALE=10");
+  constexpr int kClients = 100;
+  std::vector<int> sockets(kClients, -1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kClients; ++i)
+    threads.emplace_back([&, i] {
+      std::string body;
+      sockets[static_cast<size_t>(i)] = serve_once(port, frame(request(384, "", "C" + std::to_string(i))), &body, 240);
+    });
+  for (std::thread& t : threads) t.join();
+  int served = 0;
+  for (int s : sockets) served += s >= 0;
+  EXPECT_EQ(served, kClients);
+  // All hold a connection now: one more is refused or dropped.
+  int extra = connect_once(port);
+  if (extra >= 0) {
+    READER r{extra, {}};
+    send_all(extra, frame(request(384)));
+    std::string body;
+    EXPECT_EQ(r.next(&body, 20000), CLOSED);
+    close(extra);
+  }
+  for (int s : sockets)
+    if (s >= 0) close(s);
+}
+
+TEST_F(TcpipRun, AClientThatStopsReadingHoldsUpNobodyAndIsCutOff) {
+  start("tcpip-write-bytes-sec 0\n");
+  int slow = -1;
+  for (int i = 0; i < 600 && slow < 0; ++i) {
+    slow = connect_once(port, 4096);
+    if (slow < 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_GE(slow, 0);
+  int fast = connected();
+  ASSERT_GE(fast, 0);
+  // The slow client sends 14,000 requests and reads nothing.
+  std::string many;
+  for (int i = 0; i < 140; ++i) many += request(384);
+  std::atomic<bool> writing{true};
+  std::thread writer([&] {
+    std::string f = frame(many);
+    for (int i = 0; i < 100; ++i)
+      if (!send_all(slow, f)) break;
+    writing = false;
+  });
+  READER r{fast, {}};
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(send_all(fast, frame(request(355, "", "FAST" + std::to_string(i)))));
+    std::string body;
+    ASSERT_EQ(r.next(&body, 10000), GOT) << "request " << i;
+    std::string ctx = "FAST" + std::to_string(i);
+    ctx.resize(20, ' ');
+    EXPECT_EQ(blocks_of(body).at(0).substr(45, 20), ctx);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // The server ended the slow connection: reading it now gives fewer
+  // replies than were asked for, then the end.
+  READER s{slow, {}};
+  long replies = 0;
+  std::string body;
+  READ_END e;
+  while ((e = s.next(&body, 20000)) == GOT) replies += static_cast<long>(blocks_of(body).size());
+  EXPECT_EQ(e, CLOSED);
+  EXPECT_LT(replies, 14000);
+  shutdown(slow, SHUT_RDWR);
+  writer.join();
+  close(slow);
+  close(fast);
+}
+
+TEST_F(TcpipRun, TheSendRateIsLimited) {
+  start("tcpip-write-bytes-sec 2000\n");
+  int s = connected();
+  ASSERT_GE(s, 0);
+  READER r{s, {}};
+  // 20 replies of 206 bytes each are twice the second's allowance.
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(send_all(s, frame(request(384))));
+    std::string body;
+    ASSERT_EQ(r.next(&body, 20000), GOT);
+  }
+  EXPECT_GE(stat(8, "Write limitations"), 1);
+  close(s);
+}
+
+}  // namespace
