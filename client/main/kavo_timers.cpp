@@ -13,6 +13,16 @@
 
 #include "client/main/kavo_form.h"
 
+#include <malloc.h>
+
+namespace {
+// The heap's blocks in use and their bytes.
+QString HeapFigures() {
+  struct mallinfo2 m = mallinfo2();
+  return "Heap " + QString::number(qulonglong(m.ordblks + m.hblks)) + " " + QString::number(qulonglong(m.uordblks + m.hblkhd)) + " ";
+}
+}  // namespace
+
 // ------------------------------------------------------------ creation
 
 void TForm_KAVO::Create_Dynamic_Controls() {
@@ -145,6 +155,7 @@ void TForm_KAVO::Main_Timer_1_secondTimer(TVclTimer* sender) {
       << "EMS " + QString::number(mc.QueueEMS().size()) + " "
       << "Buffer " + QString::number(so.BufferLenNow()) + " " + QString::number(so.BufferLenMax()) + " "
       << "Socket " + QString::number(so.RecvBufSize()) + " " + QString::number(so.SendBufSize()) + " "
+      << HeapFigures()
       << "Components " + QString::number(findChildren<QObject*>().size()) + " ";
     if (auto* p = qobject_cast<QLabel*>(d)) p->setText(l.join("\n"));
   }
