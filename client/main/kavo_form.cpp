@@ -34,6 +34,11 @@ TForm_KAVO::TForm_KAVO(const QStringList& args, TForm_Splash* splash, QWidget* p
 
 TForm_KAVO::~TForm_KAVO() {
   qApp->removeEventFilter(this);
+  // The probes go first: they point into the session.
+  Prober->Paused = nullptr;
+  Prober->Trace = nullptr;
+  Prober->Display_AS_Screen = nullptr;
+  delete Prober;
   trace_.CloseActionsLog();
 }
 
@@ -320,6 +325,14 @@ bool TForm_KAVO::Initialize() {
                    0x800000, 0x800080, 0x808000, 0x008000, 0x000080, 0x808080, 0x000000, 0x1FFFFFFF};
   for (const char* n : {"HD_RzSpinEdit_CPU", "HE_RzSpinEdit_ExportCPU", "HE_RzSpinEdit_CPUNbr"})
     if (auto* s = C<QSpinBox>(n)) s->setValue(0);
+  // Long hints are another part's work; the call keeps its place.
+  Stub("Load_Hints");
+  // The probes of the configured systems: 49 probe sockets, every row reset.
+  Prober->Init_G_Probe_Info_Array();
+  Prober->Paused = session_->MsgCtrl().PauseFlag();
+  Prober->Trace = &session_->TraceLog();
+  Prober->SystemTime = [this] { return session_->UT_TandemTime(); };
+  Prober->Display_AS_Screen = [this] { Display_AS_Screen(); };
   G_Current_Page = 6;
   if (auto* p = C<QLabel>("C_Panel_Client")) p->setText(KAVO_CLIENT_VERSION);
   if (auto* p = C<QLabel>("C_Panel_Cbuffer")) p->setText(KAVO_CLIENT_BUFFER_VERSION);
@@ -358,8 +371,21 @@ bool TForm_KAVO::Initialize() {
     splash_->close();
     splash_ = nullptr;
   }
-  if (!CurrentSystem.isEmpty())
-    if (auto* p = C<QLabel>("C_Panel_Default")) p->setText(MainName + " - " + MainAddr + ":" + QString::number(MainPort));
+  Stub("UT_Set_Tabsheet_Size");
+  if (!MainName.isEmpty())
+    if (auto* p = C<QLabel>("C_Panel_Default")) {
+      // Size 12, one point smaller while the bold text is wider than the panel less 2.
+      p->setText(MainName + " - " + MainAddr + ":" + QString::number(MainPort));
+      QFont f = p->font();
+      f.setPointSize(12);
+      for (;;) {
+        QFont b = f;
+        b.setBold(true);
+        if (f.pointSize() <= 1 || QFontMetrics(b).horizontalAdvance(p->text()) <= p->width() - 2) break;
+        f.setPointSize(f.pointSize() - 1);
+      }
+      p->setFont(f);
+    }
   return true;
 }
 
@@ -369,7 +395,7 @@ void TForm_KAVO::closeEvent(QCloseEvent* e) {
     auto* ap = C<QCheckBox>("AP_CheckBox_AutoUpdate");
     Add_Actions_Trace(ap && ap->isChecked() ? "All-Process: AutoUpdate was ON - status=" : "All-Process: AutoUpdate was OFF");
     Add_Actions_Trace("DiskFile-Entity: nothing being monitored");
-    Add_Actions_Trace("Expand-Overview: Expand Not loaded");
+    Add_Actions_Trace(G_Expand_Loaded ? "Expand-Overview: Expand Loaded" : "Expand-Overview: Expand Not loaded");
     Add_Actions_Trace("************************");
     trace_.CloseActionsLog();
   }

@@ -19,6 +19,7 @@
 
 #include "client/main/kavo_cmdline.h"
 #include "client/main/kavo_timer.h"
+#include "client/net/kavo_probe.h"
 #include "client/net/kavo_session.h"
 #include "client/net/kavo_socket.h"
 #include "client/net/kavo_trace.h"
@@ -51,14 +52,6 @@ struct KavoStubCall {
 // Colour texts of the settings file (0x00BBGGRR values).
 int KavoColorFromText(const QString& text, int def);
 QString KavoColorToText(int value);
-
-// One row of the table of monitored systems (the part the settings touch).
-struct KavoProbeInfo {
-  bool Probe = false;
-  int State = -1;
-  QString Name, AddrPort, Addr, ShortName;
-  int Port = 0;
-};
 
 // One page of the tab tree.
 struct KavoPage {
@@ -308,7 +301,19 @@ class TForm_KAVO : public QMainWindow {
   std::array<int, 17> G_Color_Table{};
   KavoUserSettings Settings;
   int CollectorCount = 0;
-  std::array<KavoProbeInfo, 50> Probe_Info{};  // rows 1..49
+  // The probes of the configured systems and their table (rows 1..49, the
+  // systems in the order of the settings file); the probe sockets belong to
+  // the prober, a child of the window.
+  TKavoProber* const Prober = new TKavoProber(this);
+  Probe_Info_def* const Probe_Info = Prober->G_Probe_Info.data();
+  // All-systems screen: the grid from the probe table, the column widths,
+  // the grid emptied, and the rows again from the configured-systems grid.
+  void Display_AS_Screen();
+  void Set_Width_AS();
+  void Clear_Screen_AS();
+  void Update_AS_Screen();
+  // The probe rows' monitored-system flags after a connect of the main socket.
+  void Set_Probe_CurrentSystem();
   QString MainAddr, MainName, CurrentSystem;
   int MainPort = 2000;
   QList<QWidget*> G_Frames;

@@ -371,6 +371,7 @@ bool TForm_KAVO::Ini_Read() {
   if (!port_ok) MainPort = 2000;
   MainName = ini.ReadString("Collector_Default", "Name", "");
   if (auto* p = C<QLabel>("Main_Panel_System")) p->setText(MainName);
+  Stub("UT_Set_SystemName_Size");
   CurrentSystem = MainAddr.isEmpty() ? QString() : MainAddr + ":" + QString::number(MainPort);
   CollectorCount = std::max(0, num("Collector Count", 0));
   for (const char* n : {"AS_RzButton_Connect", "AS_RzPanel_Connect"})
@@ -383,6 +384,7 @@ bool TForm_KAVO::Ini_Read() {
   }
   auto* grid = C<QTableWidget>("C_StringAlignGrid_Collectors");
   int n_read = std::min(CollectorCount, 49);
+  Prober->Count = n_read;
   if (grid) {
     grid->setColumnCount(2);
     grid->setRowCount(n_read + 1);
@@ -404,20 +406,23 @@ bool TForm_KAVO::Ini_Read() {
     add_once("SE_RzComboBox_Address", addr);
     add_once("FTP_RzComboBox_HostName", addr);
     add_once("Main_RzComboBox_System", name);
-    KavoProbeInfo& pi = Probe_Info[n];
-    pi = KavoProbeInfo();
+    // The row is reset, then takes the system; its probe socket gets the
+    // address and port.
+    Probe_Info_def& pi = Probe_Info[n];
+    TKavoSocket* sock = pi.Socket;
+    pi = Probe_Info_def();
+    pi.Socket = sock;
+    Prober->Init_G_Probe_Info(n);
+    bool ok = false;
+    int port_nbr = port.trimmed().toInt(&ok);
+    Prober->SetSystem(n, name, addr, ok ? port_nbr : 0);
+    pi.AddrPort = addr + ":" + port;
     pi.Probe = probe == "TRUE";
-    if (pi.Probe)
+    if (pi.Probe) {
       for (const char* w : {"AS_RzButton_Connect", "AS_RzPanel_Connect"})
         if (QWidget* q = C(w)) q->setEnabled(true);
-    pi.State = -1;
-    pi.Name = name;
-    pi.AddrPort = addr + ":" + port;
-    bool ok = false;
-    pi.Port = port.trimmed().toInt(&ok);
-    if (!ok) pi.Port = 0;
-    pi.Addr = addr;
-    pi.ShortName = name.left(8).trimmed();
+      Connect_Button_State_AS(1);
+    }
   }
   // 11: EMS labels, drop-down histories.
   static const char* labels[] = {"Yellow", "Orange", "Green", "Blue", "Red", "Gray",
@@ -505,6 +510,7 @@ bool TForm_KAVO::Ini_Add_Collector(const QString& addr, const QString& port, con
             ini_->WriteString(sec, "Name", name) && ini_->WriteInteger(kUS, "Collector Count", count);
   ok = batch.Commit() && ok;
   if (ok) CollectorCount = count;
+  Prober->Count = std::min(CollectorCount, 49);
   return ok;
 }
 
@@ -518,6 +524,7 @@ bool TForm_KAVO::Ini_Rewrite_Collectors(const QList<Collector>& systems) {
   for (const Collector& c : systems) ok = Ini_Add_Collector(c.Addr, c.Port, c.Name) && ok;
   ok = batch.Commit() && ok;
   CollectorCount = ini_->ReadInteger(kUS, "Collector Count", 0);
+  Prober->Count = std::min(CollectorCount, 49);
   return ok;
 }
 

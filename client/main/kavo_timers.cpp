@@ -2,6 +2,7 @@
 // timer handlers, and the window's key, mouse and pop-up events.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -11,6 +12,16 @@
 #include <QTimeZone>
 
 #include "client/main/kavo_form.h"
+
+#include <malloc.h>
+
+namespace {
+// The heap's blocks in use and their bytes.
+QString HeapFigures() {
+  struct mallinfo2 m = mallinfo2();
+  return "Heap " + QString::number(qulonglong(m.ordblks + m.hblks)) + " " + QString::number(qulonglong(m.uordblks + m.hblkhd)) + " ";
+}
+}  // namespace
 
 // ------------------------------------------------------------ creation
 
@@ -55,6 +66,7 @@ void TForm_KAVO::Create_Dynamic_Controls() {
   // The watchdog polls once a second while the session has it armed.
   auto mirror = [this] { Main_Timer_Socket->SetInterval(session_->WatchdogInterval() > 0 ? 1000 : 0); };
   connect(session_.get(), &TKavoSession::Connected, this, mirror);
+  connect(session_.get(), &TKavoSession::Connected, this, [this] { Set_Probe_CurrentSystem(); });
   connect(session_.get(), &TKavoSession::Disconnected, this, mirror);
   connect(session_.get(), &TKavoSession::StatusChanged, this, [this](const QString& t) {
     if (auto* p = C<QLabel>("Main_Panel_Status")) p->setText(t);
@@ -143,6 +155,7 @@ void TForm_KAVO::Main_Timer_1_secondTimer(TVclTimer* sender) {
       << "EMS " + QString::number(mc.QueueEMS().size()) + " "
       << "Buffer " + QString::number(so.BufferLenNow()) + " " + QString::number(so.BufferLenMax()) + " "
       << "Socket " + QString::number(so.RecvBufSize()) + " " + QString::number(so.SendBufSize()) + " "
+      << HeapFigures()
       << "Components " + QString::number(findChildren<QObject*>().size()) + " ";
     if (auto* p = qobject_cast<QLabel*>(d)) p->setText(l.join("\n"));
   }
@@ -152,7 +165,10 @@ void TForm_KAVO::Main_Timer_5_secondTimer(TVclTimer* sender) {
   TTagGuard guard(sender);
   if (!guard.Held()) return;
   Stub("UT_Set_Alarm_Durations");
-  if (!G_Paused && !CtrlOf("AS").ProbePaused) Stub("KavoSocket_Probe_Select");
+  if (G_Paused || CtrlOf("AS").ProbePaused) return;
+  auto* sim = C<QCheckBox>("C_CheckBox_Systems");
+  Prober->Simultaneous = sim && sim->isChecked();
+  Prober->KavoSocket_Probe_Select();
 }
 
 void TForm_KAVO::Main_Timer_MsgCtrlTimer(TVclTimer* sender) {

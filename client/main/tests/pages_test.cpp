@@ -318,15 +318,18 @@ TEST(RequestButton, PauseVariants) {
   EXPECT_EQ(f->Main_Timer_MsgCtrl_H1->Interval(), 1);
   // Systems screen: pausing the probing.
   f->C("AS_RzButton_Connect")->setEnabled(true);  // a system is chosen for probing
+  f->Prober->Count = 1;
+  f->Prober->SetSystem(1, "\\ONE", "127.0.0.1", 1);
+  f->Probe_Info[1].Probe = true;
   f->Connect_Button_State_AS(1);
   f->C<QPushButton>("AS_RzButton_Connect")->click();
   EXPECT_TRUE(f->CtrlOf("AS").ProbePaused);
   f->Main_Timer_5_second->Fire();
-  EXPECT_EQ(f->StubCount("KavoSocket_Probe_Select"), 0);
+  EXPECT_EQ(f->Probe_Info[1].ProbeTime, 0);  // no probe started
   EXPECT_EQ(f->StubCount("UT_Set_Alarm_Durations"), 1);
   f->C<QPushButton>("AS_RzButton_Connect")->click();
   f->Main_Timer_5_second->Fire();
-  EXPECT_EQ(f->StubCount("KavoSocket_Probe_Select"), 1);
+  EXPECT_EQ(f->Probe_Info[1].ProbeTime, -1);  // connecting
 }
 
 // ------------------------------------------------------------ timers

@@ -1,0 +1,222 @@
+// The window's probes of the configured systems: the rows come from the
+// settings file at start-up, the 5-second timer starts the probes, and the
+// all-systems grid shows what they found.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QThread>
+
+#include "client/main/tests/kavo_env.h"
+#include "client/net/kavo_wire.h"
+#include "testing/fakeserver/kavo_fake_server.h"
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
+  QDeadlineTimer d(ms);
+  while (!cond()) {
+    if (d.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+void Settle(int ms = 200) {
+  QDeadlineTimer d(ms);
+  while (!d.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// A loopback port with nobody listening on it.
+int ClosedPort() {
+  QTcpServer s;
+  s.listen(QHostAddress::LocalHost, 0);
+  int p = s.serverPort();
+  s.close();
+  return p;
+}
+
+QString Text(QTableWidget* g, int r, int c) {
+  QTableWidgetItem* it = g->item(r, c);
+  return it ? it->text() : QString();
+}
+
+// The old probe reply 17 (its own 44-byte header layout) of a current server.
+QList<QByteArray> Answer17(const QByteArray&) {
+  QByteArray r(200, ' ');
+  kavo::PutNum(r, 0, 6, 200);
+  kavo::PutNum(r, 6, 6, 44);
+  kavo::PutNum(r, 12, 6, 17);
+  kavo::PutNum(r, 18, 4, 0);
+  kavo::PutText(r, 45, 8, "\\PROD");
+  kavo::PutText(r, 58, 5, "3.79");
+  kavo::PutText(r, 65, 30, "Production node");
+  kavo::PutText(r, 95, 5, "045.2");
+  r[199] = '<';
+  return {TKavoFakeServer::Frame(r)};
+}
+
+// The probe reply 215 of a current server.
+QList<QByteArray> Answer215(const QByteArray& req) {
+  QByteArray r = TKavoFakeServer::ReplyBlock(req, 396, 241);
+  kavo::PutText(r, 241, 8, "\\PROD");
+  kavo::PutText(r, 254, 5, "3.79");
+  kavo::PutText(r, 261, 30, "Production node");
+  kavo::PutText(r, 291, 5, "045.2");
+  return {TKavoFakeServer::Frame(r)};
+}
+
+class ProbeWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.Listen(0));
+    server.SetAnswer(17, Answer17);
+    server.SetAnswer(215, Answer215);
+    down_port = ClosedPort();
+    KavoHome::Write(home.Windows() + "KAVO.ini",
+                    QString("[User Settings]\nExist=TRUE\nCollector Count=3\n"
+                            "[Collector_1]\nAddr=127.0.0.1\nPort=%1\nName=\\PROD\nProbe=TRUE\n"
+                            "[Collector_2]\nAddr=127.0.0.1\nPort=%2\nName=\\DOWN\nProbe=TRUE\n"
+                            "[Collector_3]\nAddr=127.0.0.1\nPort=%1\nName=\\QUIET\nProbe=FALSE\n")
+                        .arg(server.Port())
+                        .arg(down_port)
+                        .toUtf8());
+    f = StartKavo();
+    ASSERT_TRUE(f->Started());
+    grid = f->C<QTableWidget>("AS_StringAlignGrid");
+    ASSERT_NE(grid, nullptr);
+  }
+  KavoHome home;
+  TKavoFakeServer server;
+  int down_port = 0;
+  std::unique_ptr<TForm_KAVO> f;
+  QTableWidget* grid = nullptr;
+};
+
+TEST_F(ProbeWindow, RowsComeFromTheSettingsWithTheirProbeSockets) {
+  EXPECT_EQ(f->Prober->Count, 3);
+  for (int r = 1; r <= 49; ++r) {
+    TKavoSocket* s = f->Probe_Info[r].Socket;
+    ASSERT_NE(s, nullptr) << r;
+    EXPECT_EQ(s->objectName(), QString("KavoSocket_Probe%1").arg(r));
+  }
+  EXPECT_EQ(f->findChild<TKavoSocket*>("KavoSocket_Probe2"), f->Probe_Info[2].Socket);
+  EXPECT_EQ(f->Probe_Info[1].Socket->HostPort(), server.Port());
+  EXPECT_EQ(f->Probe_Info[2].AddrPort, QString("127.0.0.1:%1").arg(down_port));
+  EXPECT_EQ(f->Probe_Info[1].SysName, "\\PROD");
+  EXPECT_TRUE(f->Probe_Info[1].Probe);
+  EXPECT_FALSE(f->Probe_Info[3].Probe);
+  // A marked system makes the Systems screen's probing run.
+  EXPECT_TRUE(f->C("AS_RzButton_Connect")->isEnabled());
+  EXPECT_EQ(f->CtrlOf("AS").State, 1);
+  EXPECT_EQ(f->C<QPushButton>("AS_RzButton_Connect")->text(), "Pause");
+}
+
+TEST_F(ProbeWindow, TheTimerProbesEachMarkedSystemInTurnAndTheGridShowsIt) {
+  // The first probe of a system is the old request 17; its answer names a
+  // current server, so later probes use 215.
+  f->Main_Timer_5_second->Fire();
+  ASSERT_TRUE(WaitFor([&] { return f->Probe_Info[1].State == 0 && !f->Prober->G_Probe_InFlight; }));
+  EXPECT_EQ(server.CountOf(17), 1);
+  EXPECT_FALSE(f->Probe_Info[1].OldServer);
+  EXPECT_EQ(grid->rowCount(), 4);
+  EXPECT_EQ(Text(grid, 0, 1), "System Name");
+  EXPECT_EQ(Text(grid, 1, 0), "X");
+  EXPECT_EQ(Text(grid, 1, 1), "\\PROD");
+  EXPECT_EQ(Text(grid, 1, 2), QString("127.0.0.1:%1").arg(server.Port()));
+  EXPECT_EQ(Text(grid, 1, 3), "Production node");
+  EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(Text(grid, 1, 4)).hasMatch())
+      << Text(grid, 1, 4).toStdString();
+  EXPECT_EQ(Text(grid, 1, 5), "45.2 ");  // leading zero gone, a blank behind
+  EXPECT_EQ(Text(grid, 1, 6), "");
+  EXPECT_EQ(Text(grid, 1, 7), "3.79 ");
+  EXPECT_EQ(grid->item(1, 1)->foreground().color(), f->palette().color(QPalette::WindowText));
+  EXPECT_TRUE(grid->item(1, 0)->toolTip().startsWith("If checked will probe this system"));
+  EXPECT_TRUE(grid->item(1, 1)->toolTip().startsWith("Remote Systems\r\n\r\n"));
+  // An unmarked system is not probed and shows grey.
+  EXPECT_EQ(Text(grid, 3, 0), "");
+  EXPECT_EQ(Text(grid, 3, 4), "");
+  EXPECT_EQ(grid->item(3, 1)->foreground().color(), QColor(Qt::gray));
+  QTabWidget* main_tabs = f->findChild<QTabWidget*>("Main_PageControl");
+  ASSERT_NE(main_tabs, nullptr);
+  EXPECT_EQ(main_tabs->tabText(main_tabs->indexOf(f->C("Main_TabSheet_Systems"))), "*Systems");
+
+  // The next tick moves on to the second marked system, which nobody answers.
+  f->Main_Timer_5_second->Fire();
+  ASSERT_TRUE(WaitFor([&] { return f->Probe_Info[2].State == -2; }));
+  EXPECT_EQ(Text(grid, 2, 6), "Unable to reach System");
+  EXPECT_EQ(grid->item(2, 6)->foreground().color(), QColor(Qt::red));
+  EXPECT_NE(Text(grid, 2, 4), "Requesting");
+  // Then back to the first, whose probe socket stayed open: 215, and the CPU
+  // figures on the same socket end the probe.
+  int connections = server.Connections();
+  f->Main_Timer_5_second->Fire();
+  ASSERT_TRUE(WaitFor([&] { return server.CountOf(207) == 1 && !f->Prober->G_Probe_InFlight; }));
+  EXPECT_EQ(server.CountOf(215), 1);
+  EXPECT_EQ(server.Connections(), connections);
+  EXPECT_EQ(f->Probe_Info[1].CpuBusy[1], 15);  // the fixture's CPU 1
+  EXPECT_EQ(f->Probe_Info[1].CpuState[1], 1);
+  EXPECT_EQ(Text(grid, 1, 3), "Production node");
+}
+
+TEST_F(ProbeWindow, PausedProbingOrAGlobalPauseStartsNoProbe) {
+  f->AS_RzButton_ConnectClick();
+  EXPECT_EQ(f->CtrlOf("AS").State, 2);
+  f->Main_Timer_5_second->Fire();
+  Settle();
+  EXPECT_EQ(server.Connections(), 0);
+  EXPECT_EQ(f->StubCount("UT_Set_Alarm_Durations"), 1);  // the tick itself ran
+  f->AS_RzButton_ConnectClick();
+  EXPECT_EQ(f->CtrlOf("AS").State, 1);
+  f->Main_SpeedButton_ConnectClick();  // global pause
+  f->Main_Timer_5_second->Fire();
+  Settle();
+  EXPECT_EQ(server.Connections(), 0);
+  f->Main_SpeedButton_ConnectClick();
+  f->Main_Timer_5_second->Fire();
+  ASSERT_TRUE(WaitFor([&] { return server.CountOf(17) == 1; }));
+}
+
+TEST_F(ProbeWindow, SimultaneousProbesEveryMarkedSystemInOneTick) {
+  f->C<QCheckBox>("C_CheckBox_Systems")->setChecked(true);
+  f->Main_Timer_5_second->Fire();
+  ASSERT_TRUE(WaitFor([&] { return f->Probe_Info[1].State == 0 && f->Probe_Info[2].State == -2; }));
+  EXPECT_EQ(server.CountOf(17), 1);  // the unmarked third system was left alone
+}
+
+TEST_F(ProbeWindow, TheMonitoredSystemIsMarkedCurrentOnConnect) {
+  TKavoSession& s = f->Session();
+  s.SetSystem("\\PROD", "127.0.0.1", server.Port());
+  s.KavoSocket_Main_Open();
+  ASSERT_TRUE(WaitFor([&] { return s.Socket().IsActive() && server.CountOf(201) >= 1; }));
+  ASSERT_TRUE(WaitFor([&] { return f->Probe_Info[1].Current; }));
+  EXPECT_TRUE(f->Probe_Info[3].Current);  // the same address and port
+  EXPECT_FALSE(f->Probe_Info[2].Current);
+}
+
+TEST_F(ProbeWindow, UpdateTakesTheConfiguredSystemsAgain) {
+  auto* from = f->C<QTableWidget>("C_StringAlignGrid_Collectors");
+  from->setRowCount(3);
+  from->setItem(1, 0, new QTableWidgetItem(QString("127.0.0.1:%1").arg(down_port)));
+  from->setItem(1, 1, new QTableWidgetItem("\\DOWN"));
+  from->setItem(2, 0, new QTableWidgetItem("10.1.1.1:2001"));
+  from->setItem(2, 1, new QTableWidgetItem("\\LONGSYSTEMNAME"));
+  f->Update_AS_Screen();
+  EXPECT_EQ(f->Prober->Count, 2);
+  EXPECT_EQ(f->CollectorCount, 2);
+  EXPECT_EQ(grid->rowCount(), 3);
+  EXPECT_EQ(Text(grid, 2, 2), "10.1.1.1:2001");
+  EXPECT_EQ(f->Probe_Info[2].SysName, "\\LONGSYS");
+  EXPECT_EQ(f->Probe_Info[2].Socket->HostAddr(), "10.1.1.1");
+  EXPECT_EQ(f->Ini()->ReadString("Collector_2", "Name"), "\\LONGSYSTEMNAME");
+  EXPECT_EQ(f->Ini()->ReadString("Collector_1", "Port"), QString::number(down_port));
+  EXPECT_EQ(f->StubCount("Systems_Detail_Build"), 1);
+}
+
+}  // namespace
