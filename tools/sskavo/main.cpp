@@ -4,6 +4,7 @@
 //   ssKAVO /P <win>  preview in a parent window: ends at once
 //   ssKAVO ASEXE     a plain program: clicks and keys do not close it
 #include <QApplication>
+#include <QScreen>
 
 #include "tools/sskavo/sskavo_automation.h"
 #include "tools/sskavo/sskavo_core.h"
@@ -33,8 +34,11 @@ int main(int argc, char** argv) {
 #endif
   if (action.FullScreen)
     form.showFullScreen();
-  else
+  else {
+    // Without a window manager a maximised window keeps its own size.
+    if (QScreen* sc = QGuiApplication::primaryScreen()) form.setGeometry(sc->availableGeometry());
     form.showMaximized();
+  }
   form.FormCreate();
   return app.exec();
 }

@@ -55,10 +55,10 @@ void TMain_Form::BuildControls() {
   Panel_System = new QLabel(this);
   Panel_System->setObjectName("Panel_System");
   Panel_System->setTextFormat(Qt::PlainText);
-  Panel_System->setStyleSheet("font: bold 22pt;");
+  Panel_System->setStyleSheet("font: bold 22pt; color: rgb(230,230,230);");
   Label_Clock = new QLabel(this);
   Label_Clock->setObjectName("Label_Clock");
-  Label_Clock->setStyleSheet("font: 18pt;");
+  Label_Clock->setStyleSheet("font: 18pt; color: rgb(230,230,230);");
   Button_Exit = new QPushButton("X", this);
   Button_Exit->setObjectName("Button_Exit");
   Button_Exit->setFixedSize(36, 36);
@@ -79,6 +79,7 @@ void TMain_Form::BuildControls() {
   Panel_Failure->setAlignment(Qt::AlignCenter);
   Panel_Failure->setWordWrap(true);
   Panel_Failure->setStyleSheet("font: bold 20pt; color: rgb(255,120,120);");
+  Panel_Failure->hide();  // it shows while the chart and the table are hidden
   middle->addWidget(Panel_Failure, 0, 0, 1, 2);
 
   Panel_Chart = new QWidget(this);
@@ -302,10 +303,12 @@ void TMain_Form::ShowFailure(const QString& text) {
   Panel_Chart->hide();
   Panel_Process->hide();
   Panel_Failure->setText(text);
+  Panel_Failure->show();
 }
 
 void TMain_Form::ShowData() {
   Panel_Failure->setText(kNoInfo);
+  Panel_Failure->hide();
   Panel_Chart->show();
   Panel_Process->show();
 }
@@ -378,6 +381,7 @@ void TMain_Form::SpeedButtonClick(int tag) {
   if (KavoSocket->SysName() == sys.Name) return;
   Panel_Chart->hide();
   Panel_Process->hide();
+  Panel_Failure->show();
   ClearBars();
   ClearProcesses();
   KavoSocket->DisConnect();

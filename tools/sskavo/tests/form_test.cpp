@@ -96,6 +96,7 @@ TEST_F(SsKavoForm, OneSystemBarsAndProcesses) {
   EXPECT_EQ(Text("Proc_Process2"), "");
   EXPECT_TRUE(Hidden("Proc_CpuPin3"));
   EXPECT_FALSE(Hidden("Panel_Chart"));
+  EXPECT_TRUE(Hidden("Panel_Failure"));
   EXPECT_FALSE(Hidden("Button_Exit"));  // stand-alone: the exit button
 
   // A changed figure shows with the next tick; a CPU in a state without a
@@ -122,6 +123,7 @@ TEST_F(SsKavoForm, ServerErrorAndConnectionError) {
   ASSERT_TRUE(WaitFor([&] { return Text("Panel_Failure") == "Collector is not running"; }));
   EXPECT_TRUE(Hidden("Panel_Chart"));
   EXPECT_TRUE(Hidden("Panel_Process"));
+  EXPECT_FALSE(Hidden("Panel_Failure"));
   server_.SetError("");
   f.TimerTimer();
   ASSERT_TRUE(WaitFor([&] { return !Hidden("Panel_Chart"); }));
