@@ -25,6 +25,10 @@ bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
   return true;
 }
 
+// The event loop of the waits may already have seen the end, so the state is
+// asked rather than waitForFinished.
+bool Ended(QProcess* p) { return WaitFor([p] { return p->state() == QProcess::NotRunning; }, 10000); }
+
 class SsKavoProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,13 +127,13 @@ TEST_F(SsKavoProgram, StandAloneShowsTheServersCpusAndFollowsABusyChange) {
   EXPECT_FALSE(QImage(png).isNull());
 
   EXPECT_EQ(Ask("close"), "ok");
-  ASSERT_TRUE(p->waitForFinished(10000));
+  ASSERT_TRUE(Ended(p));
   EXPECT_EQ(p->exitCode(), 0);
 }
 
 TEST_F(SsKavoProgram, PreviewEndsAtOnceWithoutAWindow) {
   QProcess* p = Launch({"/p", "12345"});
-  ASSERT_TRUE(p->waitForFinished(10000));
+  ASSERT_TRUE(Ended(p));
   EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p->exitCode(), 0);
   EXPECT_EQ(server_.Connections(), 0);
@@ -140,13 +144,13 @@ TEST_F(SsKavoProgram, OneAtATimeAndACrashFreesTheNext) {
   ASSERT_TRUE(HookUp());
   ASSERT_TRUE(WaitFor([&] { return Ask("get Main_Form BarCount") == "ok 3"; }));
   QProcess* second = Launch({"ASEXE"}, false);
-  ASSERT_TRUE(second->waitForFinished(10000));  // ends at once
+  ASSERT_TRUE(Ended(second));  // ends at once
   EXPECT_EQ(second->exitCode(), 0);
 
   // The first dies without any clean-up: the next start runs.
   hook_.abort();
   first->kill();
-  ASSERT_TRUE(first->waitForFinished(5000));
+  ASSERT_TRUE(Ended(first));
   QProcess* third = Launch({"ASEXE"});
   ASSERT_TRUE(HookUp());
   EXPECT_TRUE(WaitFor([&] { return Ask("get Main_Form BarCount") == "ok 3"; }));
