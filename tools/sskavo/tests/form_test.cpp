@@ -4,7 +4,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -197,6 +199,38 @@ TEST_F(SsKavoForm, SystemButtonsSwitchTheSystem) {
   f.findChild<QToolButton*>("SpeedButton3")->click();
   EXPECT_TRUE(Text("Panel_Failure").contains("notaport"));
   EXPECT_TRUE(Hidden("Panel_Chart"));
+}
+
+TEST_F(SsKavoForm, ConfigurationAsksForTheFolderThenShows) {
+  // The settings file lies in another folder, chosen in the dialog.
+  QDir(dir_.path()).mkdir("chosen");
+  WriteIni("");
+  ASSERT_TRUE(QFile::rename(dir_.path() + "/KAVO.ini", dir_.path() + "/chosen/KAVO.ini"));
+  for (bool ok : {false, true}) {
+    TMain_Form& f = Start({"/c"});
+    auto* dlg = f.findChild<QFileDialog*>("FolderDialog");
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->windowTitle(), "Select KAVO.ini File Location");
+    EXPECT_EQ(f.BarCount(), 16);  // nothing started yet
+    EXPECT_EQ(server_.Connections(), 0);
+    if (ok) {
+      dlg->selectFile(dir_.path() + "/chosen");
+      QMetaObject::invokeMethod(dlg, "accept");
+    } else {
+      dlg->reject();
+    }
+    QCoreApplication::processEvents();
+    if (!ok) {
+      // Cancelled: the display runs on the folder it had.
+      EXPECT_EQ(f.SettingsPath(), dir_.path() + "/KAVO.ini");
+      EXPECT_TRUE(Text("Panel_Failure").contains("KAVO.ini"));
+      continue;
+    }
+    EXPECT_EQ(SettingsFolder(), dir_.path() + "/chosen/");
+    EXPECT_EQ(f.SettingsPath(), dir_.path() + "/chosen/KAVO.ini");
+    ASSERT_TRUE(WaitFor([&] { return f.BarCount() == 4; }));
+    EXPECT_TRUE(Hidden("Button_Exit"));  // not stand-alone
+  }
 }
 
 TEST_F(SsKavoForm, TwentyButtonsAtMost) {
