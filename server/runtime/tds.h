@@ -226,6 +226,15 @@ int16_t TDS_WRITEX(int16_t file, const char* buffer, int32_t count, int32_t* don
 int16_t TDS_WRITEUPDATEX(int16_t file, const char* buffer, int32_t count, int32_t* done = nullptr);
 int16_t TDS_WRITEREADX(int16_t file, char* buffer, int32_t write_count, int32_t read_count,
                        int32_t* done = nullptr);
+// The record-lock forms (key-sequenced files): the wait for another open's
+// lock is the task's wait; other tasks run meanwhile.
+int16_t TDS_READLOCKX(int16_t file, char* buffer, int32_t count, int32_t* done = nullptr);
+int16_t TDS_READUPDATELOCKX(int16_t file, char* buffer, int32_t count, int32_t* done = nullptr);
+int16_t TDS_WRITEUPDATEUNLOCKX(int16_t file, const char* buffer, int32_t count, int32_t* done = nullptr);
+// KEYPOSITIONX (LB_KEYPOSITIONX: without a length word the key is the whole
+// key field); never gives up control. The condition code.
+int16_t TDS_KEYPOSITIONX(int16_t file, const char* key = nullptr, int16_t specifier = 0,
+                         const int16_t* length_word = nullptr, int16_t mode = 0);
 int16_t TDS_READX_FUNC(int16_t file, char* buffer, int32_t count, int32_t* done = nullptr);
 int16_t TDS_CONTROL(int16_t file, int16_t operation, int32_t param = 0);
 int16_t TDS_SETMODE(int16_t file, int16_t function, int16_t param1 = 0, int16_t param2 = 0);

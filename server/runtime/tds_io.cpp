@@ -4,6 +4,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/errors.h"
+#include "platform/files/kskind.h"
 #include "platform/io/fileio.h"
 #include "runtime/lb_logmsg.h"
 #include "runtime/lb_proc.h"
@@ -261,6 +262,25 @@ int16_t TDS_WRITEREADX(int16_t file, char* buffer, int32_t write_count, int32_t 
   TDS_TASK_GET_FCB(file);
   WRITEREADX(file, buffer, write_count, read_count);
   return after_issue(file, "UNABLE TO WRITEREAD", done);
+}
+int16_t TDS_READLOCKX(int16_t file, char* buffer, int32_t count, int32_t* done) {
+  TDS_TASK_GET_FCB(file);
+  READLOCKX(file, buffer, count);
+  return after_issue(file, "UNABLE TO READLOCK", done);
+}
+int16_t TDS_READUPDATELOCKX(int16_t file, char* buffer, int32_t count, int32_t* done) {
+  TDS_TASK_GET_FCB(file);
+  READUPDATELOCKX(file, buffer, count);
+  return after_issue(file, "UNABLE TO READUPDATELOCK", done);
+}
+int16_t TDS_WRITEUPDATEUNLOCKX(int16_t file, const char* buffer, int32_t count, int32_t* done) {
+  TDS_TASK_GET_FCB(file);
+  WRITEUPDATEUNLOCKX(file, buffer, count);
+  return after_issue(file, "UNABLE TO WRITEUPDATEUNLOCK", done);
+}
+int16_t TDS_KEYPOSITIONX(int16_t file, const char* key, int16_t specifier, const int16_t* length_word,
+                         int16_t mode) {
+  return LB_KEYPOSITIONX(file, key, specifier, length_word, mode);
 }
 int16_t TDS_READX_FUNC(int16_t file, char* buffer, int32_t count, int32_t* done) {
   TDS_READX(file, buffer, count, done);
