@@ -666,15 +666,29 @@ int16_t UT_FILEINFO_TYPE_5(const char* name, int16_t length, int16_t* count, cha
 }
 
 int16_t UT_DEVICE_INFO(const char* name, int16_t length, int16_t* type, int16_t* subtype, char* text) {
-  static const int16_t items[] = {30, 31};
-  char result[8] = {};
-  int16_t error = 0;
-  if (info(name, length, items, 2, result, sizeof result, nullptr, &error, nullptr)) {
-    *type = be_get_i16(U(result), 0);
-    *subtype = be_get_i16(U(result), 2);
+  int16_t dev[8] = {};
+  int16_t error = DEVICE_GETINFOBYNAME_(name, length, dev, 8);
+  if (error == FEOK) {
+    *type = dev[6];
+    *subtype = dev[7];
   } else {
     *type = -1;
     *subtype = 0;
+  }
+  if (text) UT_KAVO_DEVICE_TYPE(*type, *subtype, text);
+  return error;
+}
+
+int16_t UT_DEVICE_INFO_SENDMSG(const char* name, int16_t length, int16_t* type, int16_t* subtype, char* text) {
+  *type = -1;
+  *subtype = 0;
+  if (length == 0) return 0;
+  int16_t ti[5] = {};
+  // Option 2: the platform may ask the process itself, within 10 seconds.
+  int16_t error = FILE_GETINFOBYNAME_(name, length, ti, nullptr, 2, 1000);
+  if (error == FEOK) {
+    *type = ti[0];
+    *subtype = ti[1];
   }
   if (text) UT_KAVO_DEVICE_TYPE(*type, *subtype, text);
   return error;

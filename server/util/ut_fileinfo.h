@@ -90,10 +90,16 @@ int16_t UT_CHECK_HISTORY_FILES(const char* subvol, int16_t length);
 // extents unlimited up to 24 more. Failures are ignored.
 void UT_SECURE_FILE(const char* name, int16_t length, int16_t flag);
 
-// Type and subtype of a device by name (-1 and 0 when it cannot be read),
-// and the device-type text of UT_KAVO_DEVICE_TYPE; the platform's error.
-// The platform answers them for its volumes and disk files.
+// Type and subtype of a device by name (DEVICE_GETINFOBYNAME_ words 6 and 7;
+// -1 and 0 when it cannot be read), and the device-type text of
+// UT_KAVO_DEVICE_TYPE; the platform's error. The platform answers them for
+// volumes and disk files (3), processes (0), $RECEIVE (2), the home terminal
+// (6) and TCP/IP processes (48).
 int16_t UT_DEVICE_INFO(const char* name, int16_t length, int16_t* type, int16_t* subtype, char* text);
+// The same through FILE_GETINFOBYNAME_ with option 2 (the platform may ask a
+// process for its own device type; time-out 10 seconds). Its error; a name
+// of length 0 gives type -1, subtype 0 and 0 without a text.
+int16_t UT_DEVICE_INFO_SENDMSG(const char* name, int16_t length, int16_t* type, int16_t* subtype, char* text);
 
 // The external name of a file or process held in a Measure record.
 void UT_LOAD_FILE_NAME_MEASURE(const uint8_t internal[24], const char* node, int16_t node_length, char* out,
