@@ -17,6 +17,7 @@
 #include "platform/files/fileinfo.h"
 #include "platform/io/fileio.h"
 #include "platform/node/node.h"
+#include "platform/spi/spi.h"
 #include "testing/node_fixture.h"
 
 namespace {
@@ -250,6 +251,63 @@ TEST(DeviceInfo, BothFormsKnowEveryKindOfNameAndTheAskingFormTakesAnEmptyName) {
   EXPECT_EQ(t, -1);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(std::string(x, 2), "??") << "no text for an empty name";
+}
+
+}  // namespace
+
+namespace {
+
+// A storage manager that knows one virtual disk $VDISK in pool POOL1 on the
+// physical volumes $DATA and $SYSTEM.
+int g_commands = 0;
+bool g_pool_mark = true;
+int16_t fake_storage(void*, int16_t subsystem, const char* manager, int16_t command, int16_t object_type,
+                     const char* object, int16_t object_length, char* reply, int32_t reply_length) {
+  ++g_commands;
+  if (subsystem != 189 || std::string(manager) != "$ZZSTO" || command != 3) return 0;
+  SSID id{};
+  SSINIT(reply, reply_length, id, 0);
+  std::string obj(object, static_cast<size_t>(object_length));
+  if (object_type == 88 && obj == "$VDISK") {
+    SSPUTTKN(reply, TKN_OBJECT_NAME, "POOL1", 5);
+    return 3;
+  }
+  if (object_type == 36 && obj == "POOL1") {
+    if (g_pool_mark) SSPUTTKN_INT(reply, 0x0202013B, 2);
+    SSPUTTKN(reply, TKN_OBJECT_NAME, "$DATA", 5);
+    SSPUTTKN(reply, TKN_OBJECT_NAME, "$SYSTEM", 7);
+    return 3;
+  }
+  return 0;
+}
+
+int64_t field(const char* r, int at) { return be_get_i64(reinterpret_cast<const uint8_t*>(r), at); }
+
+TEST(VirtualDisk, FiguresAreSummedOverThePhysicalVolumes) {
+  TestNode node("VOLUME $VDISK\n");
+  char vd[72], d1[72], d2[72], rec[72];
+  int16_t e = 0;
+  UT_FILEINFO_SET_SPI_COMMAND(nullptr);
+  EXPECT_EQ(UT_INFO_VIRTUAL_DISK(nullptr, "$VDISK", 6, rec), 0) << "no SPI command procedure";
+  UT_FILEINFO_SET_SPI_COMMAND(fake_storage);
+  ASSERT_EQ(UT_INFO_VIRTUAL_DISK(nullptr, "$VDISK", 6, rec), -1);
+  ASSERT_EQ(UT_FILEINFO_TYPE_2("$VDISK", 6, vd, &e), -1);
+  ASSERT_EQ(UT_FILEINFO_TYPE_2("$DATA", 5, d1, &e), -1);
+  ASSERT_EQ(UT_FILEINFO_TYPE_2("$SYSTEM", 7, d2, &e), -1);
+  EXPECT_EQ(std::string(rec, 8), std::string(vd, 8)) << "the virtual disk's own words";
+  EXPECT_EQ(field(rec, 8), field(d1, 8) + field(d2, 8)) << "capacity";
+  EXPECT_NEAR(static_cast<double>(field(rec, 16)), static_cast<double>(field(d1, 16) + field(d2, 16)), 4096.0)
+      << "free space (the host's moves a little)";
+  EXPECT_EQ(field(rec, 56), field(d1, 56) + field(d2, 56));
+  EXPECT_EQ(field(rec, 32), std::max(field(d1, 32), field(d2, 32))) << "the largest free piece";
+  EXPECT_EQ(std::string(rec + 40, 16), std::string(16, ' '));
+  // Failures: another disk, a pool reply without its mark, a missing volume.
+  EXPECT_EQ(UT_INFO_VIRTUAL_DISK(nullptr, "$DATA", 5, rec), 0);
+  g_pool_mark = false;
+  EXPECT_EQ(UT_INFO_VIRTUAL_DISK(nullptr, "$VDISK", 6, rec), 0);
+  g_pool_mark = true;
+  EXPECT_EQ(UT_INFO_VIRTUAL_DISK(nullptr, "$NONE", 5, rec), 0);
+  UT_FILEINFO_SET_SPI_COMMAND(nullptr);
 }
 
 }  // namespace
