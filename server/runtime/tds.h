@@ -211,6 +211,11 @@ int16_t TDS_FILE_OPEN_NOWAIT(int32_t open_limit, const char* name, int16_t lengt
 int16_t TDS_FILE_OPEN_CHECK(const char* name, int16_t length, int16_t* file, int16_t access = 0,
                             int16_t exclusion = 0, int16_t nowait = 1, int16_t sync_or_receive_depth = 0,
                             int16_t options = 0);
+// Opens only when *file is negative (result 0 at once otherwise), with a
+// time limit for the open's completion as TDS_FILE_OPEN_NOWAIT.
+int16_t TDS_FILE_OPEN_CHECK_NOWAIT(int32_t open_limit, const char* name, int16_t length, int16_t* file,
+                                   int16_t access = 0, int16_t exclusion = 0, int16_t nowait = 1,
+                                   int16_t sync_or_receive_depth = 0, int16_t options = 0);
 int16_t TDS_FILE_OPEN_ABEND(const char* name, int16_t length, int16_t* file, int16_t access = 0,
                             int16_t exclusion = 0, int16_t nowait = 1, int16_t sync_or_receive_depth = 0,
                             int16_t options = 0);

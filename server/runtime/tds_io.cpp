@@ -189,6 +189,14 @@ int16_t TDS_FILE_OPEN_CHECK(const char* name, int16_t length, int16_t* file, int
   return TDS_FILE_OPEN(name, length, file, access, exclusion, nowait, sync_or_receive_depth, options);
 }
 
+int16_t TDS_FILE_OPEN_CHECK_NOWAIT(int32_t open_limit, const char* name, int16_t length, int16_t* file,
+                                   int16_t access, int16_t exclusion, int16_t nowait, int16_t sync_or_receive_depth,
+                                   int16_t options) {
+  if (file != nullptr && *file >= 0) return 0;
+  return TDS_FILE_OPEN_NOWAIT(open_limit, name, length, file, access, exclusion, nowait, sync_or_receive_depth,
+                              options);
+}
+
 int16_t TDS_FILE_OPEN_ABEND(const char* name, int16_t length, int16_t* file, int16_t access, int16_t exclusion,
                             int16_t nowait, int16_t sync_or_receive_depth, int16_t options) {
   int16_t err = TDS_FILE_OPEN(name, length, file, access, exclusion, nowait, sync_or_receive_depth, options);

@@ -406,7 +406,9 @@ void reclock_holder() {
 
 void reclock_waiter() {
   int16_t f = -1;
-  TDS_FILE_OPEN(k_lockfile, static_cast<int16_t>(std::strlen(k_lockfile)), &f);
+  TDS_FILE_OPEN_CHECK_NOWAIT(100, k_lockfile, static_cast<int16_t>(std::strlen(k_lockfile)), &f);
+  int16_t again = f;
+  if (TDS_FILE_OPEN_CHECK_NOWAIT(100, k_lockfile, 0, &again) != 0 || again != f) g_log += "CHECK?,";
   char buf[64];
   int32_t n = 0;
   int16_t generic = 3;
