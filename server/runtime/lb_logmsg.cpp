@@ -142,6 +142,8 @@ struct COUNTER {
   int16_t id = 0;
 };
 
+LB_MEAS_INIT_FN g_meas_init = nullptr;
+
 void bump(COUNTER& c, const char* name16) {
   if (c.initialised == 0) {
     c.initialised = 1;
@@ -151,7 +153,7 @@ void bump(COUNTER& c, const char* name16) {
   if (c.retry != 0) {
     if (now < c.retry) return;
     c.retry = 0;
-    if (MEASCOUNTERBUMPINIT(name16, &c.id) != 0) {
+    if ((g_meas_init != nullptr ? g_meas_init : MEASCOUNTERBUMPINIT)(name16, &c.id) != 0) {
       c.retry = now + 300000000;
       return;
     }
@@ -168,6 +170,8 @@ NAMED g_named[100];
 int g_named_count = 0;
 
 }  // namespace
+
+void LB_MEAS_SET_INIT_HOOK(LB_MEAS_INIT_FN fn) { g_meas_init = fn; }
 
 void LB_MEAS_BUMP_USER_COUNTER(int16_t kind) {
   if (kind == 1) bump(g_fixed[0], "TRANSACTIONS    ");

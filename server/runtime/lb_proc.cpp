@@ -226,8 +226,9 @@ int16_t LB_READFILE(int16_t mode, const int16_t* wait, int16_t file, char* buffe
 int16_t LB_KEYPOSITIONX(int16_t file, const char* key, int16_t specifier, const int16_t* length_word,
                         int16_t mode) {
   if (key == nullptr) return KEYPOSITIONX(file, "", specifier, 0, mode);
-  // The key alone: its length is the key field's own (the length word 0).
-  return KEYPOSITIONX(file, key, specifier, length_word != nullptr ? *length_word : 0, mode);
+  // The key alone: its length is the key field's own.
+  if (length_word == nullptr) return KEYPOSITIONX_KEY(file, key, specifier, mode);
+  return KEYPOSITIONX(file, key, specifier, *length_word, mode);
 }
 
 int16_t LB_FNAMECOLLAPSEX(const uint8_t* internal24, char* text) {

@@ -211,6 +211,11 @@ int16_t TDS_FILE_OPEN_NOWAIT(int32_t open_limit, const char* name, int16_t lengt
 int16_t TDS_FILE_OPEN_CHECK(const char* name, int16_t length, int16_t* file, int16_t access = 0,
                             int16_t exclusion = 0, int16_t nowait = 1, int16_t sync_or_receive_depth = 0,
                             int16_t options = 0);
+// Opens only when *file is negative (result 0 at once otherwise), with a
+// time limit for the open's completion as TDS_FILE_OPEN_NOWAIT.
+int16_t TDS_FILE_OPEN_CHECK_NOWAIT(int32_t open_limit, const char* name, int16_t length, int16_t* file,
+                                   int16_t access = 0, int16_t exclusion = 0, int16_t nowait = 1,
+                                   int16_t sync_or_receive_depth = 0, int16_t options = 0);
 int16_t TDS_FILE_OPEN_ABEND(const char* name, int16_t length, int16_t* file, int16_t access = 0,
                             int16_t exclusion = 0, int16_t nowait = 1, int16_t sync_or_receive_depth = 0,
                             int16_t options = 0);
@@ -226,6 +231,15 @@ int16_t TDS_WRITEX(int16_t file, const char* buffer, int32_t count, int32_t* don
 int16_t TDS_WRITEUPDATEX(int16_t file, const char* buffer, int32_t count, int32_t* done = nullptr);
 int16_t TDS_WRITEREADX(int16_t file, char* buffer, int32_t write_count, int32_t read_count,
                        int32_t* done = nullptr);
+// The record-lock forms (key-sequenced files): the wait for another open's
+// lock is the task's wait; other tasks run meanwhile.
+int16_t TDS_READLOCKX(int16_t file, char* buffer, int32_t count, int32_t* done = nullptr);
+int16_t TDS_READUPDATELOCKX(int16_t file, char* buffer, int32_t count, int32_t* done = nullptr);
+int16_t TDS_WRITEUPDATEUNLOCKX(int16_t file, const char* buffer, int32_t count, int32_t* done = nullptr);
+// KEYPOSITIONX (LB_KEYPOSITIONX: without a length word the key is the whole
+// key field); never gives up control. The condition code.
+int16_t TDS_KEYPOSITIONX(int16_t file, const char* key = nullptr, int16_t specifier = 0,
+                         const int16_t* length_word = nullptr, int16_t mode = 0);
 int16_t TDS_READX_FUNC(int16_t file, char* buffer, int32_t count, int32_t* done = nullptr);
 int16_t TDS_CONTROL(int16_t file, int16_t operation, int32_t param = 0);
 int16_t TDS_SETMODE(int16_t file, int16_t function, int16_t param1 = 0, int16_t param2 = 0);

@@ -4,6 +4,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/errors.h"
+#include "platform/files/kskind.h"
 #include "platform/io/fileio.h"
 #include "runtime/lb_logmsg.h"
 #include "runtime/lb_proc.h"
@@ -188,6 +189,14 @@ int16_t TDS_FILE_OPEN_CHECK(const char* name, int16_t length, int16_t* file, int
   return TDS_FILE_OPEN(name, length, file, access, exclusion, nowait, sync_or_receive_depth, options);
 }
 
+int16_t TDS_FILE_OPEN_CHECK_NOWAIT(int32_t open_limit, const char* name, int16_t length, int16_t* file,
+                                   int16_t access, int16_t exclusion, int16_t nowait, int16_t sync_or_receive_depth,
+                                   int16_t options) {
+  if (file != nullptr && *file >= 0) return 0;
+  return TDS_FILE_OPEN_NOWAIT(open_limit, name, length, file, access, exclusion, nowait, sync_or_receive_depth,
+                              options);
+}
+
 int16_t TDS_FILE_OPEN_ABEND(const char* name, int16_t length, int16_t* file, int16_t access, int16_t exclusion,
                             int16_t nowait, int16_t sync_or_receive_depth, int16_t options) {
   int16_t err = TDS_FILE_OPEN(name, length, file, access, exclusion, nowait, sync_or_receive_depth, options);
@@ -261,6 +270,25 @@ int16_t TDS_WRITEREADX(int16_t file, char* buffer, int32_t write_count, int32_t 
   TDS_TASK_GET_FCB(file);
   WRITEREADX(file, buffer, write_count, read_count);
   return after_issue(file, "UNABLE TO WRITEREAD", done);
+}
+int16_t TDS_READLOCKX(int16_t file, char* buffer, int32_t count, int32_t* done) {
+  TDS_TASK_GET_FCB(file);
+  READLOCKX(file, buffer, count);
+  return after_issue(file, "UNABLE TO READLOCK", done);
+}
+int16_t TDS_READUPDATELOCKX(int16_t file, char* buffer, int32_t count, int32_t* done) {
+  TDS_TASK_GET_FCB(file);
+  READUPDATELOCKX(file, buffer, count);
+  return after_issue(file, "UNABLE TO READUPDATELOCK", done);
+}
+int16_t TDS_WRITEUPDATEUNLOCKX(int16_t file, const char* buffer, int32_t count, int32_t* done) {
+  TDS_TASK_GET_FCB(file);
+  WRITEUPDATEUNLOCKX(file, buffer, count);
+  return after_issue(file, "UNABLE TO WRITEUPDATEUNLOCK", done);
+}
+int16_t TDS_KEYPOSITIONX(int16_t file, const char* key, int16_t specifier, const int16_t* length_word,
+                         int16_t mode) {
+  return LB_KEYPOSITIONX(file, key, specifier, length_word, mode);
 }
 int16_t TDS_READX_FUNC(int16_t file, char* buffer, int32_t count, int32_t* done) {
   TDS_READX(file, buffer, count, done);

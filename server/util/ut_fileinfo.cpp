@@ -1,5 +1,6 @@
 #include "util/ut_fileinfo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,10 @@
 #include "platform/files/kskind.h"
 #include "platform/io/fileio.h"
 #include "platform/names/names.h"
+#include "platform/spi/spi.h"
+#include "platform/time/time.h"
+#include "runtime/tds.h"
+#include "util/ut_time.h"
 #include "runtime/lb_base.h"
 #include "util/ut_codes.h"
 #include "util/ut_field.h"
@@ -666,16 +671,116 @@ int16_t UT_FILEINFO_TYPE_5(const char* name, int16_t length, int16_t* count, cha
 }
 
 int16_t UT_DEVICE_INFO(const char* name, int16_t length, int16_t* type, int16_t* subtype, char* text) {
-  static const int16_t items[] = {30, 31};
-  char result[8] = {};
-  int16_t error = 0;
-  if (info(name, length, items, 2, result, sizeof result, nullptr, &error, nullptr)) {
-    *type = be_get_i16(U(result), 0);
-    *subtype = be_get_i16(U(result), 2);
+  int16_t dev[8] = {};
+  int16_t error = DEVICE_GETINFOBYNAME_(name, length, dev, 8);
+  if (error == FEOK) {
+    *type = dev[6];
+    *subtype = dev[7];
   } else {
     *type = -1;
     *subtype = 0;
   }
   if (text) UT_KAVO_DEVICE_TYPE(*type, *subtype, text);
   return error;
+}
+
+int16_t UT_DEVICE_INFO_SENDMSG(const char* name, int16_t length, int16_t* type, int16_t* subtype, char* text) {
+  *type = -1;
+  *subtype = 0;
+  if (length == 0) return 0;
+  int16_t ti[5] = {};
+  // Option 2: the platform may ask the process itself, within 10 seconds.
+  int16_t error = FILE_GETINFOBYNAME_(name, length, ti, nullptr, 2, 1000);
+  if (error == FEOK) {
+    *type = ti[0];
+    *subtype = ti[1];
+  }
+  if (text) UT_KAVO_DEVICE_TYPE(*type, *subtype, text);
+  return error;
+}
+
+void UT_SET_KAVO_CONFIG1_FILE_INFO(const UT_HISTORY_DB_ENTRY& entry, char* record) {
+  if (entry.enabled == 0) return;
+  std::memset(record, ' ', UT_CONFIG1_FILE_INFO_LENGTH);
+  int16_t nl = entry.name_length < 0 ? int16_t{0} : (entry.name_length > 47 ? int16_t{47} : entry.name_length);
+  std::memcpy(record, entry.name, static_cast<size_t>(nl));
+  UT_FORMAT_INTERVAL(entry.dump_interval, 1, record + 67, 30);
+  UT_FORMAT_INTERVAL(entry.delete_age, 2, record + 97, 30);
+  int32_t primary = 0, secondary = 0;
+  int16_t max_ext = 0, alloc = 0, error = 0;
+  UT_PARTEOF_OUT o;
+  o.primary = &primary;
+  o.secondary = &secondary;
+  o.max_extents = &max_ext;
+  o.allocated_extents = &alloc;
+  o.error = &error;
+  if (!UT_FILEINFO_PARTEOF(entry.name, nl, o)) return;
+  const int64_t mb = 1048576;
+  int64_t max_bytes = (int64_t{primary} + int64_t{secondary} * (max_ext - 1)) * 2048;
+  int64_t alloc_bytes = alloc <= 0 ? 0 : (int64_t{primary} + int64_t{secondary} * (alloc - 1)) * 2048;
+  UT_H64OUT(record + 47, max_bytes / mb, 10);
+  UT_H64OUT(record + 57, alloc_bytes / mb, 10);
+  UT_H16OUT(record + 167, max_ext, 10);
+  UT_H16OUT(record + 177, alloc, 10);
+  int16_t f = -1;
+  if (TDS_FILE_OPEN(entry.name, nl, &f, 1) != 0) {
+    TDS_FILE_CLOSE(&f);
+    return;
+  }
+  std::vector<char> buf(4000);
+  // The time of a history record (not the version record, whose first word is 0).
+  auto stamp = [&](int32_t n, char* at) {
+    if (n < 16 || be_get_i16(U(buf.data()), 0) == 0) return;
+    int64_t gmt = 0;
+    if (!UT_YYYYMMDDHHMMSSMMMUUU_JTIME(buf.data() + 2, 14, gmt) || gmt == 0) return;
+    UT_KAVO_DATETIME_SET(CONVERTTIMESTAMP(gmt, CT_GMT_TO_LCT), at);
+  };
+  int32_t n = 0;
+  if (TDS_READX(f, buf.data(), 4000, &n) == 0 && TDS_READX(f, buf.data(), 4000, &n) == 0) stamp(n, record + 127);
+  char high[18];
+  std::memset(high, 0xFF, sizeof high);
+  UT_FILE_SETKEY(f, high, 18, 0, 0, 0x4000, 2);
+  if (TDS_READX(f, buf.data(), 4000, &n) == 0) stamp(n, record + 147);
+  TDS_FILE_CLOSE(&f);
+}
+
+namespace {
+UT_SPI_COMMAND_FN g_spi_command = nullptr;
+}  // namespace
+
+void UT_FILEINFO_SET_SPI_COMMAND(UT_SPI_COMMAND_FN fn) { g_spi_command = fn; }
+
+int16_t UT_INFO_VIRTUAL_DISK(void* spi_context, const char* name, int16_t length, char record[72]) {
+  char own[72];
+  int16_t error = 0;
+  if (!UT_FILEINFO_TYPE_2(name, length, own, &error) || g_spi_command == nullptr) return 0;
+  std::vector<char> reply(16384);
+  if (g_spi_command(spi_context, 189, "$ZZSTO", 3, 88, name, length, reply.data(),
+                    static_cast<int32_t>(reply.size())) != 3)
+    return 0;
+  char pool[48];
+  int16_t pool_len = 0;
+  if (SSGETTKN(reply.data(), TKN_OBJECT_NAME, pool, sizeof pool, 1, &pool_len) != 0 || pool_len <= 0 ||
+      pool_len > static_cast<int16_t>(sizeof pool))
+    return 0;
+  std::fill(reply.begin(), reply.end(), 0);
+  if (g_spi_command(spi_context, 189, "$ZZSTO", 3, 36, pool, pool_len, reply.data(),
+                    static_cast<int32_t>(reply.size())) != 3)
+    return 0;
+  char mark[64];
+  if (SSGETTKN(reply.data(), 0x0202013B, mark, sizeof mark, 1) != 0) return 0;
+  std::memset(record, 0, 72);
+  std::memset(record + 40, ' ', 16);
+  std::memcpy(record, own, 8);
+  for (int16_t i = 1;; ++i) {
+    char vol[48];
+    int16_t vl = 0;
+    if (SSGETTKN(reply.data(), TKN_OBJECT_NAME, vol, sizeof vol, i, &vl) != 0) break;
+    if (vl <= 0 || vl > static_cast<int16_t>(sizeof vol)) return 0;
+    char r[72];
+    if (!UT_FILEINFO_TYPE_2(vol, vl, r, &error)) return 0;
+    for (int at : {8, 16, 24, 56, 64}) be_put_i64(U(record), at, be_get_i64(U(record), at) + be_get_i64(U(r), at));
+    be_put_i64(U(record), 32, std::max(be_get_i64(U(record), 32), be_get_i64(U(r), 32)));
+  }
+  return -1;
 }

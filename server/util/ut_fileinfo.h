@@ -90,10 +90,16 @@ int16_t UT_CHECK_HISTORY_FILES(const char* subvol, int16_t length);
 // extents unlimited up to 24 more. Failures are ignored.
 void UT_SECURE_FILE(const char* name, int16_t length, int16_t flag);
 
-// Type and subtype of a device by name (-1 and 0 when it cannot be read),
-// and the device-type text of UT_KAVO_DEVICE_TYPE; the platform's error.
-// The platform answers them for its volumes and disk files.
+// Type and subtype of a device by name (DEVICE_GETINFOBYNAME_ words 6 and 7;
+// -1 and 0 when it cannot be read), and the device-type text of
+// UT_KAVO_DEVICE_TYPE; the platform's error. The platform answers them for
+// volumes and disk files (3), processes (0), $RECEIVE (2), the home terminal
+// (6) and TCP/IP processes (48).
 int16_t UT_DEVICE_INFO(const char* name, int16_t length, int16_t* type, int16_t* subtype, char* text);
+// The same through FILE_GETINFOBYNAME_ with option 2 (the platform may ask a
+// process for its own device type; time-out 10 seconds). Its error; a name
+// of length 0 gives type -1, subtype 0 and 0 without a text.
+int16_t UT_DEVICE_INFO_SENDMSG(const char* name, int16_t length, int16_t* type, int16_t* subtype, char* text);
 
 // The external name of a file or process held in a Measure record.
 void UT_LOAD_FILE_NAME_MEASURE(const uint8_t internal[24], const char* node, int16_t node_length, char* out,
@@ -103,3 +109,40 @@ void UT_LOAD_FILE_NAME_MEASURE(const uint8_t internal[24], const char* node, int
 int UT_FILE_CODE_COUNT();
 void UT_FILE_CODE_ASCII(int16_t code, char* out, int16_t maximum, int16_t* out_length, int16_t oss);
 void UT_FILE_OPEN_TYPE_ASCII(int16_t open_type, char* out, int16_t maximum, int16_t* out_length = nullptr);
+
+// The history database entry of the server configuration, as the display
+// needs it.
+struct UT_HISTORY_DB_ENTRY {
+  int16_t enabled = 0;
+  char name[48] = {};
+  int16_t name_length = 0;
+  int64_t dump_interval = 0;  // microseconds
+  int64_t delete_age = 0;     // microseconds
+};
+constexpr int UT_CONFIG1_FILE_INFO_LENGTH = 187;
+// Fills the 187-byte display record of an enabled history database: name
+// (47), maximum and allocated size in megabytes (10 each, zero-padded), dump
+// interval and delete age as texts (30 each), the local times of the first
+// and the last history record (20-digit stamps; blank when the file holds
+// none), maximum and allocated extents (10 each). The record starts blank;
+// when the extents cannot be read only name and intervals are filled. The
+// file is read through the task runtime (the calling task waits).
+void UT_SET_KAVO_CONFIG1_FILE_INFO(const UT_HISTORY_DB_ENTRY& entry, char* record);
+
+// The SPI command procedure of the listings: sends command with object type
+// and object name to the subsystem's manager process and gives the reply
+// buffer; returns the command's result (3 when it was carried out).
+// Registered by the listings; without one UT_INFO_VIRTUAL_DISK fails (0).
+using UT_SPI_COMMAND_FN = int16_t (*)(void* spi_context, int16_t subsystem, const char* manager,
+                                      int16_t command, int16_t object_type, const char* object,
+                                      int16_t object_length, char* reply, int32_t reply_length);
+void UT_FILEINFO_SET_SPI_COMMAND(UT_SPI_COMMAND_FN fn);
+// The figures of a virtual disk summed over its physical volumes, in the
+// layout of UT_FILEINFO_TYPE_2: words 0-1 and bytes 4-7 the virtual disk's
+// own, bytes 40-55 blank, the int64 at 8, 16, 24, 56 and 64 summed, the one
+// at 32 (the largest free piece) the largest. Asks "$ZZSTO" (subsystem
+// 189) for the disk's storage pool (command 3, object type 88; the pool's
+// name is the reply's first object-name token) and for the pool (object
+// type 36; its reply holds token 0x0202013B and one object-name token per
+// physical volume). -1, or 0 on any failure.
+int16_t UT_INFO_VIRTUAL_DISK(void* spi_context, const char* name, int16_t length, char record[72]);

@@ -8,7 +8,12 @@
 
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
+#include "platform/base/errors.h"
 #include "platform/io/fileio.h"
+#include "platform/net/socket.h"
+#include "platform/spool/spool.h"
+#include "runtime/lb_xmem.h"
+#include "runtime/tds.h"
 
 namespace {
 bool g_d47 = false;
@@ -94,6 +99,65 @@ int16_t UT_PARSE_PAGE_NBR(const char* text, int16_t length, int32_t last_page, i
 
 void UT_SERVICE_SET_RELEASE(bool d47_or_later) { g_d47 = d47_or_later; }
 int32_t UT_RECEIVE_READ_SIZE() { return g_d47 ? 57344 : 32000; }
+
+namespace {
+UT_PCTRL_ALLOC_FN g_pctrl_alloc = nullptr;
+UT_PCTRL_FREE_FN g_pctrl_free = nullptr;
+bool g_g0612 = false;
+}  // namespace
+
+void UT_SERVICE_SET_PCTRL(UT_PCTRL_ALLOC_FN allocate, UT_PCTRL_FREE_FN release) {
+  g_pctrl_alloc = allocate != nullptr && release != nullptr ? allocate : nullptr;
+  g_pctrl_free = allocate != nullptr && release != nullptr ? release : nullptr;
+}
+
+int32_t UT_RECEIVE_BUFFER_SIZE() {
+  char* m = g_pctrl_alloc != nullptr ? g_pctrl_alloc() : static_cast<char*>(LB_XMEM_GET_TRANSIENT(UT_PCTRL_BLOCK_BYTES));
+  int32_t n = LB_XMEM_BLOCK_LENGTH(m);
+  if (g_pctrl_free != nullptr)
+    g_pctrl_free(m);
+  else
+    LB_XMEM_PUT(m);
+  return n;
+}
+
+int16_t UT_SOCKET_OPEN(const char* tcpip_name, int16_t* socket) {
+  if (socket != nullptr) *socket = -1;
+  if (tcpip_name == nullptr || socket == nullptr) return FEMISSPARM;
+  if (socket_set_inet_name(tcpip_name) < 0) return static_cast<int16_t>(get_errno());
+  int s = socket_nw(2, 1, 6, 3, 0);
+  if (s < 0) return static_cast<int16_t>(get_errno());
+  *socket = static_cast<int16_t>(s);
+  TDS_FILE_OPEN_REGISTER(*socket);
+  TDS_SETMODE(*socket, 30, 3);
+  int32_t on = 1;
+  if (setsockopt_nw(s, -1, 8, reinterpret_cast<const char*>(&on), 4) < 0) return static_cast<int16_t>(get_errno());
+  int16_t f = *socket;
+  TDS_AWAITIOX(&f);
+  int16_t err = 0;
+  TDS_FILE_GETINFO(*socket, &err);
+  return err;
+}
+
+void UT_SERVICE_SET_G0612(bool g0612_or_later) { g_g0612 = g0612_or_later; }
+
+int16_t UT_PRINTREAD(char* control_block, char* buffer, int16_t read_count, int16_t* count_read, int32_t position,
+                     int32_t* position_after) {
+  int16_t status;
+  if (g_g0612) {
+    status = PRINTREAD(control_block, buffer, read_count, count_read, position);
+    int32_t page = 0;
+    PRINTINFO(control_block, &page);
+    if (position_after) *position_after = page;
+  } else {
+    int16_t start = position >= 0 && position < 32768 ? static_cast<int16_t>(position) : int16_t{0};
+    status = PRINTREAD1(control_block, buffer, read_count, count_read, start);
+    int16_t page = 0;
+    PRINTINFO1(control_block, &page);
+    if (position_after) *position_after = page;
+  }
+  return status;
+}
 
 void UT_TDS_DELAY_SET(UT_WAIT_FN wait, UT_CLOCK_FN clock) {
   g_wait = wait ? wait : plat_wait;

@@ -24,6 +24,7 @@ enum : int16_t {
   FENOSPACE = 43,         // no disk space
   FEFILEFULL = 45,        // file is full
   FESECVIOL = 48,         // security violation
+  FELOCKED = 73,          // the record is locked by another open (reject mode)
   FEBADFILE = 59,         // the file is bad (its structure cannot be read)
   FEPATHDOWN = 201,       // the peer process has gone
   FEBUFTOOSMALL = 563,    // buffer too small

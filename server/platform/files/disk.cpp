@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <map>
 
 #include "platform/base/errors.h"
 #include "platform/files/attrs.h"
@@ -23,6 +24,14 @@ struct FS_DISK {
   int64_t next = 0;     // unstructured: the next byte to read or write
   int64_t current = -1; // unstructured: the start of the last read, -1 none
   FS_OPEN_ENTRY entry;
+  // Record locks: OFD byte-range locks (one byte per key, at a hash of the
+  // key) on the lock file beside the file. They belong to this open's file
+  // description, so they are released when it is closed or the process
+  // ends, and conflict with every other open, in this process too.
+  int lock_fd = -1;
+  int16_t lock_mode = 0;
+  std::map<std::string, uint64_t> held_keys;  // key -> byte
+  std::map<uint64_t, int> held_bytes;         // byte -> keys on it
 };
 
 int16_t FS_DISK_OPEN(const char* name, int16_t length, FS_DISK** out, int16_t access, int16_t exclusion,
@@ -59,6 +68,7 @@ int16_t FS_DISK_OPEN(const char* name, int16_t length, FS_DISK** out, int16_t ac
 
 int16_t FS_DISK_CLOSE(FS_DISK* f) {
   if (f == nullptr) return FENOTOPEN;
+  if (f->lock_fd >= 0) ::close(f->lock_fd);  // releases every record lock
   KS_CLOSE(f->ks);
   if (f->fd >= 0) ::close(f->fd);
   FS_OPENS_UNREGISTER(f->entry);
@@ -127,17 +137,166 @@ int16_t FS_DISK_WRITE(FS_DISK* f, const char* buffer, int32_t count, int32_t* co
   return e;
 }
 
+namespace {
+
+// A byte of the lock file for a key (FNV-1a, kept below 2^62 so that the
+// byte and its end are valid offsets).
+uint64_t lock_byte(const std::string& key) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : key) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h & 0x3FFFFFFFFFFFFFFFull;
+}
+
+// Opens the lock file; without create, 11 when nobody ever locked a record
+// of the file.
+int16_t lock_file(FS_DISK* f, bool create) {
+  if (f->lock_fd >= 0) return FEOK;
+  std::string path = FS_LOCK_PATH(f->name);
+  mode_t mode = 0600;
+  struct stat st;
+  if (::stat(f->name.path.c_str(), &st) == 0) mode = st.st_mode & 0666;
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), mode);
+  if (fd < 0) return errno == ENOENT && !create ? int16_t{FENOTFOUND} : FS_ERRNO_TO_ERROR(errno);
+  f->lock_fd = fd;
+  return FEOK;
+}
+
+bool holds(const FS_DISK* f, const std::string& key) { return f->held_keys.count(key) != 0; }
+
+int16_t busy(const FS_DISK* f) { return (f->lock_mode & 1) ? int16_t{FELOCKED} : FS_WOULD_WAIT; }
+
+// 0 when this open may change the record (no lock, or its own), else busy().
+int16_t may_change(FS_DISK* f, const std::string& key) {
+  if (holds(f, key)) return FEOK;
+  uint64_t b = lock_byte(key);
+  if (f->held_bytes.count(b)) return FEOK;  // another key of ours on the same byte
+  int16_t e = lock_file(f, false);
+  if (e == FENOTFOUND) return FEOK;
+  if (e != FEOK) return e;
+  struct flock l{};
+  l.l_type = F_WRLCK;
+  l.l_whence = SEEK_SET;
+  l.l_start = static_cast<off_t>(b);
+  l.l_len = 1;
+  if (::fcntl(f->lock_fd, F_OFD_GETLK, &l) != 0) return FS_ERRNO_TO_ERROR(errno);
+  return l.l_type == F_UNLCK ? int16_t{FEOK} : busy(f);
+}
+
+int16_t take(FS_DISK* f, const std::string& key) {
+  if (holds(f, key)) return FEOK;
+  uint64_t b = lock_byte(key);
+  auto it = f->held_bytes.find(b);
+  if (it == f->held_bytes.end()) {
+    if (int16_t e = lock_file(f, true)) return e;
+    struct flock l{};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = static_cast<off_t>(b);
+    l.l_len = 1;
+    if (::fcntl(f->lock_fd, F_OFD_SETLK, &l) != 0)
+      return errno == EAGAIN || errno == EACCES ? busy(f) : FS_ERRNO_TO_ERROR(errno);
+    it = f->held_bytes.emplace(b, 0).first;
+  }
+  ++it->second;
+  f->held_keys.emplace(key, b);
+  return FEOK;
+}
+
+void release(FS_DISK* f, const std::string& key) {
+  auto k = f->held_keys.find(key);
+  if (k == f->held_keys.end()) return;
+  uint64_t b = k->second;
+  f->held_keys.erase(k);
+  auto it = f->held_bytes.find(b);
+  if (it == f->held_bytes.end() || --it->second > 0) return;
+  f->held_bytes.erase(it);
+  struct flock l{};
+  l.l_type = F_UNLCK;
+  l.l_whence = SEEK_SET;
+  l.l_start = static_cast<off_t>(b);
+  l.l_len = 1;
+  ::fcntl(f->lock_fd, F_OFD_SETLK, &l);
+}
+
+int16_t ks_writeupdate(FS_DISK* f, const char* buffer, int32_t count, int32_t* count_written, bool unlock) {
+  std::string key;
+  if (KS_CURRENT_KEY(f->ks, key)) {
+    if (int16_t e = may_change(f, key)) return e;
+  }
+  int16_t e = count == 0 ? KS_DELETE_CURRENT(f->ks) : KS_UPDATE_CURRENT(f->ks, buffer, count);
+  if (e == FEOK && count_written) *count_written = count;
+  if (e == FEOK && (unlock || count == 0)) release(f, key);
+  return e;
+}
+
+}  // namespace
+
 int16_t FS_DISK_WRITEUPDATE(FS_DISK* f, const char* buffer, int32_t count, int32_t* count_written) {
   if (count_written) *count_written = 0;
   if (f->access == 1) return FEINVALOP;
-  if (f->ks) {
-    int16_t e = count == 0 ? KS_DELETE_CURRENT(f->ks) : KS_UPDATE_CURRENT(f->ks, buffer, count);
-    if (e == FEOK && count_written) *count_written = count;
-    return e;
-  }
+  if (f->ks) return ks_writeupdate(f, buffer, count, count_written, false);
   if (f->current < 0) return FENOTFOUND;
   return write_at(f, buffer, count, f->current, count_written);
 }
+
+int16_t FS_DISK_WRITEUPDATEUNLOCK(FS_DISK* f, const char* buffer, int32_t count, int32_t* count_written) {
+  if (count_written) *count_written = 0;
+  if (f->access == 1) return FEINVALOP;
+  if (!f->ks) return FEINVALOP;
+  return ks_writeupdate(f, buffer, count, count_written, true);
+}
+
+int16_t FS_DISK_READLOCK(FS_DISK* f, char* buffer, int32_t count, int32_t* count_read) {
+  if (count_read) *count_read = 0;
+  if (f->access == 2 || !f->ks) return FEINVALOP;
+  for (;;) {
+    KS_POSITION before;
+    KS_SAVE_POSITION(f->ks, before);
+    int16_t e = KS_READ(f->ks, nullptr, 0, nullptr);
+    std::string key;
+    if (e != FEOK) return e;
+    KS_CURRENT_KEY(f->ks, key);
+    e = take(f, key);
+    if (e != FEOK) {
+      // Not read: the next try starts from the same place.
+      KS_RESTORE_POSITION(f->ks, before);
+      return e;
+    }
+    // Read again under the lock; a record deleted in between is passed over.
+    e = KS_READUPDATE(f->ks, buffer, count, count_read);
+    if (e != FENOTFOUND) return e;
+    release(f, key);
+  }
+}
+
+int16_t FS_DISK_READUPDATELOCK(FS_DISK* f, char* buffer, int32_t count, int32_t* count_read) {
+  if (count_read) *count_read = 0;
+  if (f->access == 2 || !f->ks) return FEINVALOP;
+  std::string key;
+  if (!KS_CURRENT_KEY(f->ks, key)) return FS_DISK_READLOCK(f, buffer, count, count_read);
+  if (int16_t e = take(f, key)) return e;
+  return KS_READUPDATE(f->ks, buffer, count, count_read);
+}
+
+int16_t FS_DISK_UNLOCKREC(FS_DISK* f) {
+  if (!f->ks) return FEINVALOP;
+  std::string key;
+  if (KS_CURRENT_KEY(f->ks, key)) release(f, key);
+  return FEOK;
+}
+
+int16_t FS_DISK_UNLOCKFILE(FS_DISK* f) {
+  if (!f->ks) return FEINVALOP;
+  while (!f->held_keys.empty()) release(f, f->held_keys.begin()->first);
+  return FEOK;
+}
+
+int32_t FS_DISK_LOCKS_HELD(const FS_DISK* f) { return static_cast<int32_t>(f->held_keys.size()); }
+
+int16_t FS_DISK_KEY_LENGTH(FS_DISK* f) { return f->ks ? KS_KEY_LENGTH(f->ks) : int16_t{0}; }
 
 int16_t FS_DISK_SETKEY(FS_DISK* f, const char* key, int16_t key_length, int32_t key_specifier, int16_t mode,
                        uint16_t options, int16_t compare_length) {
@@ -173,6 +332,12 @@ int16_t FS_DISK_SETMODE(FS_DISK* f, int16_t function, int16_t p1, int16_t /*p2*/
     case 2:
       if (last_p1) *last_p1 = a.owner;
       return FS_SET_OWNER(f->name, p1);
+    case 4:
+      // The lock mode belongs to the open.
+      if (p1 < 0 || p1 > 7) return FEBADPARMVALUE;
+      if (last_p1) *last_p1 = f->lock_mode;
+      f->lock_mode = p1;
+      return FEOK;
     case 3: flag = &a.verify_writes; break;
     case 57: flag = &a.serial_writes; break;
     case 94: flag = &a.audit_compress; break;
@@ -254,6 +419,7 @@ int16_t FS_DISK_RENAME(FS_DISK* f, const char* new_name, int16_t length) {
   for (const char* sfx : {"-wal", "-shm"})
     ::rename((f->name.path + sfx).c_str(), (to.path + sfx).c_str());
   ::rename(FS_ATTR_PATH(f->name).c_str(), FS_ATTR_PATH(to).c_str());
+  ::rename(FS_LOCK_PATH(f->name).c_str(), FS_LOCK_PATH(to).c_str());
   f->name = to;
   return FEOK;
 }

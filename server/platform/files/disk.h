@@ -40,9 +40,37 @@ int16_t FS_DISK_READUPDATE(FS_DISK* f, char* buffer, int32_t count, int32_t* cou
 // writes bytes at the position (unstructured).
 int16_t FS_DISK_WRITE(FS_DISK* f, const char* buffer, int32_t count, int32_t* count_written = nullptr);
 // WRITEUPDATEX: replaces the current record (its key must not change) or,
-// with count 0, deletes it. 11 when there is no current record or it has gone.
+// with count 0, deletes it (which releases its lock). 11 when there is no
+// current record or it has gone; FS_WOULD_WAIT or 73 while another open holds
+// the record's lock (see the record locks below).
 int16_t FS_DISK_WRITEUPDATE(FS_DISK* f, const char* buffer, int32_t count,
                             int32_t* count_written = nullptr);
+
+// Record locks (key-sequenced files). A lock belongs to the open that took
+// it: other opens, of this process or another, cannot take it or update the
+// record until it is released by UNLOCKREC / UNLOCKFILE, by
+// WRITEUPDATEUNLOCKX, by deleting the record, or by closing the open (also
+// when the process ends, in any way). Reads without a lock read through it.
+// An operation that meets another open's lock answers FS_WOULD_WAIT (the
+// caller tries it again later) or, in reject mode (SETMODE 4 with bit 0 of
+// p1 set), error 73 at once. Nothing has changed when either is answered.
+constexpr int16_t FS_WOULD_WAIT = -1;
+// READLOCKX: READX of the next record, locked; the record is read again once
+// the lock is held, so the data returned is what the lock protects.
+int16_t FS_DISK_READLOCK(FS_DISK* f, char* buffer, int32_t count, int32_t* count_read);
+// READUPDATELOCKX: READUPDATEX, locked.
+int16_t FS_DISK_READUPDATELOCK(FS_DISK* f, char* buffer, int32_t count, int32_t* count_read);
+// WRITEUPDATEUNLOCKX: WRITEUPDATEX, then the record's lock is released.
+int16_t FS_DISK_WRITEUPDATEUNLOCK(FS_DISK* f, const char* buffer, int32_t count,
+                                  int32_t* count_written = nullptr);
+// UNLOCKREC: releases the current record's lock (nothing when it holds none);
+// UNLOCKFILE: every record lock of the open. 2 on an unstructured file.
+int16_t FS_DISK_UNLOCKREC(FS_DISK* f);
+int16_t FS_DISK_UNLOCKFILE(FS_DISK* f);
+// Record locks the open holds.
+int32_t FS_DISK_LOCKS_HELD(const FS_DISK* f);
+// The key length of a key-sequenced file (0 for an unstructured one).
+int16_t FS_DISK_KEY_LENGTH(FS_DISK* f);
 
 // Positioning modes and options (FILE_SETKEY_ / KEYPOSITIONX).
 enum : int16_t { FS_POS_APPROX = 0, FS_POS_GENERIC = 1, FS_POS_EXACT = 2 };
@@ -65,6 +93,8 @@ int16_t FS_DISK_KEYPOSITION(FS_DISK* f, const char* key, int16_t key_specifier, 
                             int16_t mode_word);
 
 // SETMODE: 1 security (p1: the 12-bit value), 2 owner (p1: the user id),
+// 4 lock mode (p1 0-7: bit 0 set, reject mode: a locked record gives 73;
+// reads always read through locks),
 // 90 buffered writes (p1), 91 cache and sequential option (p1), 92 maximum
 // extents (p1). The previous value goes to last_p1 when given. 2 for other
 // functions.

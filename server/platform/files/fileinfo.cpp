@@ -168,6 +168,9 @@ bool put_item(OUT& o, int16_t item, const INFO& i, bool* na) {
     case 80: case 81: case 82: case 83: case 84: o.i16(0); break;
     case 85: o.text(i.external); break;
     case 90: case 94: case 100: case 102: o.i16(0); break;
+    // Partition name lengths, names and keys: one entry per partition, and a
+    // file here is never partitioned, so none.
+    case 92: case 93: case 95: break;
     case 101: case 103: case 104: case 106: o.i16(0); break;  // counts of empty lists
     case 136: o.i32(cap32(eof_of(i))); break;
     case 137: o.i32(cap32(max_size_of(i))); break;
@@ -257,6 +260,9 @@ int16_t volume_items(const std::string& volume, const std::string& path, const i
       case 115:
         o.i32(cap32(v.capacity_pages));
         o.i32(0);  // no mirror
+        break;
+      case 92: case 93: case 95:  // partition lists: empty, as item 90 is 0
+        na = true;
         break;
       default:
         // File items do not apply to a volume.
@@ -398,6 +404,7 @@ int16_t FILE_PURGE_(const char* name, int16_t name_length) {
   ::unlink((n.path + "-wal").c_str());
   ::unlink((n.path + "-shm").c_str());
   ::unlink(FS_ATTR_PATH(n).c_str());
+  ::unlink(FS_LOCK_PATH(n).c_str());
   return FEOK;
 }
 

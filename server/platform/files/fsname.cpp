@@ -38,3 +38,4 @@ int16_t FS_NAME_RESOLVE(const char* name, int16_t length, FS_NAME& out) {
 }
 
 std::string FS_ATTR_PATH(const FS_NAME& n) { return n.dir + "/." + n.file + ".attr"; }
+std::string FS_LOCK_PATH(const FS_NAME& n) { return n.dir + "/." + n.file + ".lock"; }

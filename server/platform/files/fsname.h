@@ -29,3 +29,6 @@ int16_t FS_NAME_RESOLVE(const std::string& name, FS_NAME& out);
 // The path of a file's attribute sidecar (kept beside the file, under a name
 // no disk file can have).
 std::string FS_ATTR_PATH(const FS_NAME& n);
+// The record-lock file of a disk file (beside it, under a name no disk file
+// can have): byte-range locks on it stand for the file's record locks.
+std::string FS_LOCK_PATH(const FS_NAME& n);

@@ -407,6 +407,28 @@ int16_t KS_READUPDATE(KS_FILE* f, char* buffer, int32_t count, int32_t* count_re
   return FEOK;
 }
 
+bool KS_CURRENT_KEY(KS_FILE* f, std::string& key) {
+  if (!f->have_current) return false;
+  key = f->current;
+  return true;
+}
+
+void KS_SAVE_POSITION(KS_FILE* f, KS_POSITION& p) {
+  p.have_last = f->have_last;
+  p.have_current = f->have_current;
+  p.last = f->last;
+  p.current = f->current;
+}
+
+void KS_RESTORE_POSITION(KS_FILE* f, const KS_POSITION& p) {
+  f->have_last = p.have_last;
+  f->have_current = p.have_current;
+  f->last = p.last;
+  f->current = p.current;
+}
+
+int16_t KS_KEY_LENGTH(KS_FILE* f) { return f->key_length; }
+
 namespace {
 
 int16_t check_record(KS_FILE* f, const char* record, int32_t length) {

@@ -46,6 +46,16 @@ int16_t KS_SETKEY(KS_FILE* f, const char* key, int16_t key_length, int16_t mode,
                   int16_t compare_length);
 int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read);
 int16_t KS_READUPDATE(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read);
+// The key of the current record (false when there is none).
+bool KS_CURRENT_KEY(KS_FILE* f, std::string& key);
+// The position of a reader (to put it back after a read that is undone).
+struct KS_POSITION {
+  bool have_last = false, have_current = false;
+  std::string last, current;
+};
+void KS_SAVE_POSITION(KS_FILE* f, KS_POSITION& p);
+void KS_RESTORE_POSITION(KS_FILE* f, const KS_POSITION& p);
+int16_t KS_KEY_LENGTH(KS_FILE* f);
 int16_t KS_INSERT(KS_FILE* f, const char* record, int32_t length);
 int16_t KS_UPDATE_CURRENT(KS_FILE* f, const char* record, int32_t length);
 int16_t KS_DELETE_CURRENT(KS_FILE* f);

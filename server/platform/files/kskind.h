@@ -16,6 +16,8 @@
 // condition code; FILE_GETINFO_ gives the error.
 int16_t KEYPOSITIONX(int16_t filenum, const char* key, int16_t key_specifier = 0, int16_t length_word = 0,
                      int16_t mode_word = 0);
+// KEYPOSITIONX with the key alone: the key length is the file's.
+int16_t KEYPOSITIONX_KEY(int16_t filenum, const char* key, int16_t key_specifier = 0, int16_t mode_word = 0);
 // FILE_SETKEY_: the same with separate arguments. Returns the error.
 int16_t FILE_SETKEY_(int16_t filenum, const char* key, int16_t key_length, int32_t key_specifier = 0,
                      int16_t mode = 0, int16_t options = 0, int16_t compare_length = 0);
@@ -27,3 +29,21 @@ int16_t FILE_GETINFOLIST_KS(int16_t filenum, const int16_t* items, int16_t count
 // FS_DISK_RENAME in disk.h for the errors). 16 when the file is not open, 2
 // when it is not a disk file.
 int16_t FILE_RENAME_(int16_t filenum, const char* new_name, int16_t length);
+
+// Record locks (see disk.h): READX / READUPDATEX of a record that is locked
+// for this open first, WRITEUPDATEX that releases the record's lock, and the
+// releases. Issued and collected like READX and WRITEUPDATEX: on a waited
+// open the call returns when the lock is held; on a nowait open the
+// operation completes through AWAITIOX when it is (a time limit or CANCEL
+// gives the wait up, and no lock is then taken). WRITEUPDATEX of a record
+// another open has locked waits in the same way. With SETMODE 4 reject mode
+// the operation completes with 73 instead of waiting. 2 on an unstructured
+// file or another kind of file.
+int16_t READLOCKX(int16_t filenum, char* buffer, int32_t read_count, int32_t* count_read = nullptr,
+                  int32_t tag = 0);
+int16_t READUPDATELOCKX(int16_t filenum, char* buffer, int32_t read_count, int32_t* count_read = nullptr,
+                        int32_t tag = 0);
+int16_t WRITEUPDATEUNLOCKX(int16_t filenum, const char* buffer, int32_t write_count,
+                           int32_t* count_written = nullptr, int32_t tag = 0);
+int16_t UNLOCKREC(int16_t filenum);   // the current record's lock; condition code
+int16_t UNLOCKFILE(int16_t filenum);  // every record lock of the open

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+
+#include "platform/base/clock.h"
 
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"
@@ -50,6 +53,41 @@ TEST(MeasUserCounters, FixedAndNamedCountersCountAndBadNamesDoNothing) {
   LB_MEAS_CNAME("LATE", 4);
   EXPECT_EQ(MEAS_USER_COUNTER_VALUE(pad16("ACCUM-N98").c_str()), 1);
   EXPECT_EQ(MEAS_USER_COUNTER_VALUE(pad16("ACCUM-LATE").c_str()), 0);
+}
+
+int g_init_calls = 0;
+int16_t failing_first_init(const char* name16, int16_t* id) {
+  if (++g_init_calls == 1) return 1;
+  return MEASCOUNTERBUMPINIT(name16, id);
+}
+
+// A counter whose initialisation failed is tried again only after five
+// minutes of the node clock (here run 1000 times as fast as real time).
+TEST(MeasUserCounters, FailedInitialisationIsRetriedAfterFiveMinutes) {
+  TestNode node;
+  setenv("KAVO_CLOCK_SCALE", "1000", 1);
+  PLAT_CLOCK_RELOAD();
+  LB_MEAS_SET_INIT_HOOK(failing_first_init);
+  const std::string name = pad16("ACCUM-RETRY");
+  LB_MEAS_CNAME("RETRY", 5);
+  int64_t failed_at = PLAT_REAL_MONO_US();
+  EXPECT_EQ(g_init_calls, 1);
+  LB_MEAS_CNAME("RETRY", 5);
+  EXPECT_EQ(g_init_calls, 1) << "no new attempt at once";
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // 150 s of node time
+  LB_MEAS_CNAME("RETRY", 5);
+  EXPECT_EQ(g_init_calls, 1) << "no new attempt before five minutes";
+  EXPECT_EQ(MEAS_USER_COUNTER_VALUE(name.c_str()), 0);
+  while (PLAT_REAL_MONO_US() - failed_at < 330000) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  LB_MEAS_CNAME("RETRY", 5);
+  EXPECT_EQ(g_init_calls, 2) << "tried again after five minutes";
+  LB_MEAS_CNAME("RETRY", 5);
+  EXPECT_EQ(g_init_calls, 2);
+  EXPECT_EQ(MEAS_USER_COUNTER_VALUE(name.c_str()), 2) << "counted from the successful attempt on";
+  LB_MEAS_SET_INIT_HOOK(nullptr);
+  unsetenv("KAVO_CLOCK_SCALE");
+  unsetenv("KAVO_CLOCK_EPOCH_US");
+  PLAT_CLOCK_RELOAD();
 }
 
 TEST(ReadFile, ModesAtEndOfFileAndCountRead) {

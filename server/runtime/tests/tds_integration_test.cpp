@@ -51,6 +51,15 @@ TEST_F(TdsRun, ReadyListIsLastInFirstOutAndReturnedTasksStop) {
   EXPECT_EQ(r.values["state_b"], "-18");
 }
 
+TEST_F(TdsRun, ATaskWaitingForARecordLockLetsTheHolderRunAndGetsTheUpdatedRecord) {
+  RUN r = run_scenario(node, "locks", term());
+  ASSERT_EQ(r.status, 0) << r.hometerm;
+  // Both position on K001 with the key alone (the whole key field); the
+  // waiter's read without a lock is not held up, its lock waits while the
+  // holder runs on, and it reads K001 as the holder left it.
+  EXPECT_EQ(r.values["locks"], "H1:0:K001one,R:0:K000zero,W0,H2,H3:0,W:0:K001held") << r.hometerm;
+}
+
 TEST_F(TdsRun, InstancesShareOneNewQueueAndReadEveryStartupMessage) {
   RUN r = run_scenario(node, "instances", term());
   ASSERT_EQ(r.status, 0) << r.hometerm;

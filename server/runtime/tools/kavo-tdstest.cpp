@@ -9,6 +9,7 @@
 
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
+#include "platform/files/fileinfo.h"
 #include "platform/io/fileio.h"
 #include "platform/proc/pair.h"
 #include "platform/time/time.h"
@@ -384,6 +385,61 @@ void pair_server() {
   }
 }
 
+// Record locks: a task that waits for another task's record lock gives up
+// control; the holder runs on, updates the record and unlocks it, and the
+// waiter then gets the updated record.
+const char* k_lockfile = "$DATA.LOCKS.RECS";
+
+void reclock_holder() {
+  int16_t f = -1;
+  TDS_FILE_OPEN(k_lockfile, static_cast<int16_t>(std::strlen(k_lockfile)), &f);
+  char buf[64];
+  int32_t n = 0;
+  TDS_KEYPOSITIONX(f, "K001");  // the key alone: the whole key field
+  int16_t cc = TDS_READLOCKX(f, buf, sizeof buf, &n);
+  g_log += "H1:" + std::to_string(cc) + ":" + std::string(buf, static_cast<size_t>(n)) + ",";
+  TDS_DELAY(30);
+  g_log += "H2,";
+  cc = TDS_WRITEUPDATEUNLOCKX(f, "K001held", 8);
+  g_log += "H3:" + std::to_string(cc) + ",";
+}
+
+void reclock_waiter() {
+  int16_t f = -1;
+  TDS_FILE_OPEN_CHECK_NOWAIT(100, k_lockfile, static_cast<int16_t>(std::strlen(k_lockfile)), &f);
+  int16_t again = f;
+  if (TDS_FILE_OPEN_CHECK_NOWAIT(100, k_lockfile, 0, &again) != 0 || again != f) g_log += "CHECK?,";
+  char buf[64];
+  int32_t n = 0;
+  int16_t generic = 3;
+  TDS_KEYPOSITIONX(f, "K001", 0, &generic, 1);  // generic on "K00": K000 first
+  int16_t cc = TDS_READX(f, buf, sizeof buf, &n);
+  g_log += "R:" + std::to_string(cc) + ":" + std::string(buf, static_cast<size_t>(n)) + ",";
+  TDS_KEYPOSITIONX(f, "K001");
+  g_log += "W0,";
+  cc = TDS_READUPDATELOCKX(f, buf, sizeof buf, &n);
+  g_log += "W:" + std::to_string(cc) + ":" + std::string(buf, static_cast<size_t>(n));
+}
+
+void locks() {
+  start_receive();
+  int16_t len = static_cast<int16_t>(std::strlen(k_lockfile));
+  if (FILE_CREATE_(k_lockfile, len, 0, 10, 10, 16, 3, 0, 64, 4096, 4, 0) != 0) {
+    out("create", "failed");
+    done();
+  }
+  int16_t f = -1;
+  FILE_OPEN_(k_lockfile, len, &f);
+  for (const char* r : {"K000zero", "K001one", "K002two"}) WRITEX(f, r, static_cast<int32_t>(std::strlen(r)));
+  FILE_CLOSE_(f);
+  TDS_TASK_START(reclock_holder);
+  TDS_DELAY(5);  // the holder takes its lock
+  TDS_TASK_START(reclock_waiter);
+  TDS_DELAY(80);
+  out("locks", g_log);
+  done();
+}
+
 void TDS_USER_MAIN() {
   std::string s = TDS_MAIN_ARGC > 1 ? TDS_MAIN_ARGV[1] : "";
   // A process created by another one has no arguments: the scenario comes
@@ -403,6 +459,7 @@ void TDS_USER_MAIN() {
   if (s == "noio") noio();
   if (s == "info") info();
   if (s == "cpulimit") cpulimit();
-  std::fprintf(stderr, "usage: kavo-tdstest order|instances|timeout|queued|full|writeread|stale|activate|unknown|noio|info|server|pair\n");
+  if (s == "locks") locks();
+  std::fprintf(stderr, "usage: kavo-tdstest order|instances|timeout|queued|full|writeread|stale|activate|unknown|noio|info|locks|server|pair\n");
   std::exit(2);
 }

@@ -9,7 +9,15 @@
 #include <string>
 #include <vector>
 
+#include <sys/statvfs.h>
+
+#include <climits>
+
 #include "platform/base/bigendian.h"
+#include "platform/files/fileinfo.h"
+#include "platform/io/fileio.h"
+#include "platform/node/node.h"
+#include "platform/spi/spi.h"
 #include "testing/node_fixture.h"
 
 namespace {
@@ -155,6 +163,49 @@ TEST(ListsOnThePlatform, AFileHasNoAlternateKeys) {
   EXPECT_TRUE(any) << "a real volume has some capacity";
 }
 
+// Types 2 and 3 on the platform's real volume and files: the capacity is the
+// host file system's, the logical device the volume's place in the node, and
+// a file (unstructured or key-sequenced) has no partitions.
+TEST(ListsOnThePlatform, VolumeFiguresAreTheHostsAndFilesHaveNoPartitions) {
+  TestNode node;
+  node.write_file("vol/DATA/A/B", "x");
+  char rec[72];
+  int16_t e = -1;
+  ASSERT_EQ(UT_FILEINFO_TYPE_2("$DATA", 5, rec, &e), -1) << e;
+  EXPECT_EQ(e, 0);
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(rec);
+  struct statvfs sv {};
+  ASSERT_EQ(statvfs(NODE_VOLUME_PATH("$DATA").c_str(), &sv), 0);
+  int64_t pages = static_cast<int64_t>(sv.f_blocks) * static_cast<int64_t>(sv.f_frsize) / 2048;
+  if (pages > INT32_MAX) pages = INT32_MAX;
+  EXPECT_EQ(be_get_i16(p, 0), 0) << "not demountable";
+  EXPECT_EQ(be_get_i16(p, 2), 0) << "not audited";
+  EXPECT_GE(be_get_i32(p, 4), 0) << "logical device";
+  EXPECT_EQ(be_get_i64(p, 8), pages) << "capacity in 2048-byte pages";
+  EXPECT_LE(be_get_i64(p, 16), pages) << "free space";
+  EXPECT_GT(be_get_i64(p, 16), 0);
+  EXPECT_EQ(be_get_i64(p, 32), be_get_i64(p, 16)) << "the free space seen as one piece";
+  EXPECT_EQ(be_get_i64(p, 56), pages) << "the primary's capacity";
+  EXPECT_EQ(be_get_i64(p, 64), 0) << "no mirror";
+  EXPECT_EQ(std::string(rec + 48, 8), std::string(8, ' ')) << "the mirror's product blank";
+
+  const char* ks = "$DATA.A.KS";
+  ASSERT_EQ(FILE_CREATE_(ks, 10, 0, 10, 10, 16, 3, 0, 100, 4096, 8, 0), 0);
+  for (const char* f : {"$DATA.A.B", ks}) {
+    int16_t pair[2] = {9, 9};
+    std::vector<char> names(UT_PARTITION_LIST_LENGTH, 'x'), keys(UT_PARTITION_KEYS_LENGTH, 'x');
+    ASSERT_EQ(UT_FILEINFO_TYPE_3(f, static_cast<int16_t>(strlen(f)), pair, names.data(), keys.data(), &e), -1)
+        << f << " " << e;
+    EXPECT_EQ(pair[0], 0) << f;
+    EXPECT_EQ(pair[1], 0) << f;
+    EXPECT_EQ(be_get_i16(reinterpret_cast<uint8_t*>(names.data()), 0), 0);
+  }
+  int16_t pair[2];
+  std::vector<char> names(UT_PARTITION_LIST_LENGTH), keys(UT_PARTITION_KEYS_LENGTH);
+  EXPECT_EQ(UT_FILEINFO_TYPE_3("$DATA.A.NONE", 12, pair, names.data(), keys.data(), &e), 0);
+  EXPECT_EQ(e, 11);
+}
+
 }  // namespace
 
 namespace {
@@ -172,6 +223,91 @@ TEST(DeviceInfo, DiskFilesAreDisksAndAMissingNameHasNoType) {
   EXPECT_EQ(type, -1);
   EXPECT_EQ(subtype, 0);
   EXPECT_EQ(std::string(text, 2), "02");
+}
+
+TEST(DeviceInfo, BothFormsKnowEveryKindOfNameAndTheAskingFormTakesAnEmptyName) {
+  TestNode node;
+  node.write_file("vol/DATA/A/B", "x");
+  struct CASE {
+    std::string name;
+    int16_t type;
+  } cases[] = {{"$DATA.A.B", 3}, {"$DATA", 3}, {"$RECEIVE", 2}, {PLAT_HOMETERM_NAME(), 6}, {"$ZTC0", 48},
+               {"$0", 0}, {"$NOSUCH", -1}};
+  for (const CASE& c : cases) {
+    int16_t l = static_cast<int16_t>(c.name.size());
+    int16_t t1 = 9, s1 = 9, t2 = 9, s2 = 9;
+    char x1[2], x2[2];
+    int16_t e1 = UT_DEVICE_INFO(c.name.data(), l, &t1, &s1, x1);
+    int16_t e2 = UT_DEVICE_INFO_SENDMSG(c.name.data(), l, &t2, &s2, x2);
+    EXPECT_EQ(t1, c.type) << c.name;
+    EXPECT_EQ(t2, c.type) << c.name;
+    EXPECT_EQ(e1, e2) << c.name;
+    EXPECT_EQ(e1 == 0, c.type >= 0) << c.name;
+    EXPECT_EQ(std::string(x1, 2), std::string(x2, 2)) << c.name;
+  }
+  int16_t t = 9, st = 9;
+  char x[2] = {'?', '?'};
+  EXPECT_EQ(UT_DEVICE_INFO_SENDMSG("", 0, &t, &st, x), 0);
+  EXPECT_EQ(t, -1);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(std::string(x, 2), "??") << "no text for an empty name";
+}
+
+}  // namespace
+
+namespace {
+
+// A storage manager that knows one virtual disk $VDISK in pool POOL1 on the
+// physical volumes $DATA and $SYSTEM.
+int g_commands = 0;
+bool g_pool_mark = true;
+int16_t fake_storage(void*, int16_t subsystem, const char* manager, int16_t command, int16_t object_type,
+                     const char* object, int16_t object_length, char* reply, int32_t reply_length) {
+  ++g_commands;
+  if (subsystem != 189 || std::string(manager) != "$ZZSTO" || command != 3) return 0;
+  SSID id{};
+  SSINIT(reply, reply_length, id, 0);
+  std::string obj(object, static_cast<size_t>(object_length));
+  if (object_type == 88 && obj == "$VDISK") {
+    SSPUTTKN(reply, TKN_OBJECT_NAME, "POOL1", 5);
+    return 3;
+  }
+  if (object_type == 36 && obj == "POOL1") {
+    if (g_pool_mark) SSPUTTKN_INT(reply, 0x0202013B, 2);
+    SSPUTTKN(reply, TKN_OBJECT_NAME, "$DATA", 5);
+    SSPUTTKN(reply, TKN_OBJECT_NAME, "$SYSTEM", 7);
+    return 3;
+  }
+  return 0;
+}
+
+int64_t field(const char* r, int at) { return be_get_i64(reinterpret_cast<const uint8_t*>(r), at); }
+
+TEST(VirtualDisk, FiguresAreSummedOverThePhysicalVolumes) {
+  TestNode node("VOLUME $VDISK\n");
+  char vd[72], d1[72], d2[72], rec[72];
+  int16_t e = 0;
+  UT_FILEINFO_SET_SPI_COMMAND(nullptr);
+  EXPECT_EQ(UT_INFO_VIRTUAL_DISK(nullptr, "$VDISK", 6, rec), 0) << "no SPI command procedure";
+  UT_FILEINFO_SET_SPI_COMMAND(fake_storage);
+  ASSERT_EQ(UT_INFO_VIRTUAL_DISK(nullptr, "$VDISK", 6, rec), -1);
+  ASSERT_EQ(UT_FILEINFO_TYPE_2("$VDISK", 6, vd, &e), -1);
+  ASSERT_EQ(UT_FILEINFO_TYPE_2("$DATA", 5, d1, &e), -1);
+  ASSERT_EQ(UT_FILEINFO_TYPE_2("$SYSTEM", 7, d2, &e), -1);
+  EXPECT_EQ(std::string(rec, 8), std::string(vd, 8)) << "the virtual disk's own words";
+  EXPECT_EQ(field(rec, 8), field(d1, 8) + field(d2, 8)) << "capacity";
+  EXPECT_NEAR(static_cast<double>(field(rec, 16)), static_cast<double>(field(d1, 16) + field(d2, 16)), 4096.0)
+      << "free space (the host's moves a little)";
+  EXPECT_EQ(field(rec, 56), field(d1, 56) + field(d2, 56));
+  EXPECT_EQ(field(rec, 32), std::max(field(d1, 32), field(d2, 32))) << "the largest free piece";
+  EXPECT_EQ(std::string(rec + 40, 16), std::string(16, ' '));
+  // Failures: another disk, a pool reply without its mark, a missing volume.
+  EXPECT_EQ(UT_INFO_VIRTUAL_DISK(nullptr, "$DATA", 5, rec), 0);
+  g_pool_mark = false;
+  EXPECT_EQ(UT_INFO_VIRTUAL_DISK(nullptr, "$VDISK", 6, rec), 0);
+  g_pool_mark = true;
+  EXPECT_EQ(UT_INFO_VIRTUAL_DISK(nullptr, "$NONE", 5, rec), 0);
+  UT_FILEINFO_SET_SPI_COMMAND(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "platform/base/bigendian.h"
+#include "platform/spool/spool.h"
+#include "runtime/lb_xmem.h"
+#include "testing/node_fixture.h"
 #include "util/ut_service.h"
 
 namespace {
@@ -101,6 +104,66 @@ TEST(ExactDelay, MakesUpWhatTheFirstWaitMissed) {
     EXPECT_EQ(g_waits, c.waits) << c.first_us;
   }
   UT_TDS_DELAY_SET(nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A start page of 32768 or more cannot go to PRINTREAD1: without
+// G0612-OR-LATER it reads on from where it is; with it, it is a page.
+TEST(PrintRead, StartPagesByReleaseAndThePageOfEachRecord) {
+  TestNode node;
+  node.write_file("spool/jobs/12", "one\n\x1b" "C 1 0\ntwo\n");
+  struct CASE {
+    bool g0612;
+    int32_t position;
+    int16_t status;
+    std::string text;
+    int32_t page;
+  } cases[] = {
+      {false, 0, 0, "one", 1},     {false, 2, 0, "two", 2},  {false, 40000, 0, "one", 1},
+      {true, 40000, 5120, "", 0},  {true, 2, 0, "two", 2},   {false, -3, 0, "one", 1},
+  };
+  for (const CASE& c : cases) {
+    UT_SERVICE_SET_G0612(c.g0612);
+    char cb[PLAT_PRINT_CONTROL_LENGTH];
+    ASSERT_EQ(PLAT_SPOOL_PRINTSTART(cb, 12), 0);
+    char b[900];
+    int16_t n = -1;
+    int32_t page = -1;
+    EXPECT_EQ(UT_PRINTREAD(cb, b, sizeof b, &n, c.position, &page), c.status) << c.position;
+    EXPECT_EQ(std::string(b, static_cast<size_t>(n)), c.text) << c.position;
+    EXPECT_EQ(page, c.page) << c.position;
+  }
+  UT_SERVICE_SET_G0612(false);
+  char cb[PLAT_PRINT_CONTROL_LENGTH];
+  ASSERT_EQ(PLAT_SPOOL_PRINTSTART(cb, 12), 0);
+  char b[16];
+  int16_t n = 0;
+  EXPECT_EQ(UT_PRINTREAD(cb, b, sizeof b, &n), 0);
+  EXPECT_EQ(UT_PRINTREAD(cb, b, sizeof b, &n), 5123);
+  EXPECT_EQ(UT_PRINTREAD(cb, b, sizeof b, &n), 0);
+  EXPECT_EQ(UT_PRINTREAD(cb, b, sizeof b, &n), 5120);
+}
+
+int g_freed = 0;
+char* small_message() { return static_cast<char*>(LB_XMEM_GET_TRANSIENT(1000)); }
+void free_message(char* m) {
+  ++g_freed;
+  LB_XMEM_PUT(m);
+}
+
+TEST(ReceiveBufferSize, IsTheUsableLengthOfTheRegisteredMessageBlock) {
+  int32_t standing = UT_RECEIVE_BUFFER_SIZE();
+  EXPECT_GE(standing, UT_PCTRL_BLOCK_BYTES);
+  UT_SERVICE_SET_PCTRL(small_message, free_message);
+  int32_t n = UT_RECEIVE_BUFFER_SIZE();
+  EXPECT_GE(n, 1000);
+  EXPECT_LT(n, standing);
+  EXPECT_EQ(g_freed, 1) << "the block goes back";
+  UT_SERVICE_SET_PCTRL(nullptr, nullptr);
+  EXPECT_EQ(UT_RECEIVE_BUFFER_SIZE(), standing);
 }
 
 }  // namespace
