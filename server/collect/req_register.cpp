@@ -1,0 +1,63 @@
+#include "collect/req_register.h"
+
+#include "core/wire/wire_dispatch.h"
+#include "core/wire/wire_errmsg.h"
+#include "core/wire/wire_header.h"
+
+namespace {
+
+const COLLECT_QUEUED_ENTRY kQueued[] = {
+    {240, "KAVO_LOGON_CMD", KAVO_LOGON_CMD},
+    {242, "KAVO_HIST_REQ_ENM_CMD", KAVO_HIST_REQ_ENM_CMD},
+    {265, "KAVO_PROCESS_ALTER_CMD", KAVO_PROCESS_ALTER_CMD},
+};
+
+struct DIRECT {
+  int16_t code;
+  WIRE_DIRECT_HANDLER handler;
+};
+const DIRECT kDirect[] = {
+    {1, KAVO_SYSTEM_INFO_V16_CMD},      {2, KAVO_SYSTEM_INFO_V16_CMD},   {9, KAVO_SYSTEM_INFO_V16_CMD},
+    {17, KAVO_PROBE_V16_CMD},           {201, KAVO_SYSTEM_INFO_CMD},     {202, KAVO_CPU_ENTITY_CMD},
+    {204, KAVO_TOP_PROCESS_INFO_CMD},   {205, KAVO_PROCESS_STARTSTOP_CMD}, {207, KAVO_SYSTEM_INFO_DYN_CMD},
+    {208, KAVO_TMF_SYSTEM_CMD},         {209, KAVO_TMF_CPU_CMD},         {213, KAVO_CPU_RELATIVE_1_CMD},
+    {215, KAVO_PROBE_CMD},              {241, KAVO_HIST_DB_ENM_CMD},     {326, KAVO_LIST_NAMES_CMD},
+    {328, KAVO_OSSNS_CMD},              {330, KAVO_OSSCPU_CMD},          {381, KAVO_TOP_PROCESS_INFO2_CMD},
+};
+
+}  // namespace
+
+int16_t COLLECT_REGISTER_HANDLERS() {
+  int16_t all = -1;
+  for (const DIRECT& d : kDirect)
+    if (WIRE_SET_DIRECT_HANDLER(d.code, d.handler) != -1) all = 0;
+  return all;
+}
+
+COLLECT_QUEUED_HANDLER COLLECT_QUEUED_HANDLER_OF(int16_t code) {
+  for (const auto& e : kQueued)
+    if (e.code == code) return e.handler;
+  return nullptr;
+}
+
+const COLLECT_QUEUED_ENTRY* COLLECT_QUEUED_TABLE(int16_t* count) {
+  if (count) *count = static_cast<int16_t>(sizeof kQueued / sizeof kQueued[0]);
+  return kQueued;
+}
+
+void KAVO_HIST_DB_ENM_CMD(void*, const char* request, int32_t request_length, char* reply, int16_t* reply_length) {
+  ERRMSG_CREATE_FIXED(reply, reply_length, request, request_length, Const_kavo_ei_nonfatal,
+                      REQ_E_HISTORY_NOT_AVAILABLE);
+}
+
+void KAVO_LIST_NAMES_CMD(void*, const char* request, int32_t request_length, char* reply, int16_t* reply_length) {
+  ERRMSG_CREATE_FIXED(reply, reply_length, request, request_length, Const_kavo_ei_nonfatal,
+                      ERRMSG_FEATURE_DISABLED);
+}
+
+int16_t KAVO_HIST_REQ_ENM_CMD(const LOGON_BLOCK*, const char* request, int32_t request_length, char* reply,
+                              int16_t* reply_length) {
+  ERRMSG_CREATE_FIXED(reply, reply_length, request, request_length, Const_kavo_ei_nonfatal,
+                      REQ_E_HISTORY_NOT_AVAILABLE);
+  return 3;
+}
