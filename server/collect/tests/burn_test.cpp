@@ -119,18 +119,30 @@ TEST(CollectorBurn, BurningCoreIsBusiestAndHeadsTheList) {
   // The interval that was running when the burner started counts as the first.
   ASSERT_TRUE(interval(true));
 
-  bool seen = false;
-  for (int k = 0; k < 2 && !seen; ++k) {
+  // Within two intervals the burner's CPU is the busiest and the burner heads
+  // its collector's CPU-busy list. A process first read before it has used
+  // any CPU time has no last counter, so its first busy figure can come one
+  // interval after its CPU's.
+  const uint8_t* list = cs[bcpu]->sample + CS_BUSIEST;
+  auto heads_list = [&] {
+    if (BUSIEST_COUNT(list) <= 0) return false;
+    int16_t c0, p0;
+    int32_t v0;
+    BUSIEST_ENTRY(list, 0, &c0, &p0, &v0);
+    return c0 == bcpu && p0 == PI_PIN_OF_PID(burner);
+  };
+  bool seen = false, listed = false;
+  for (int k = 0; k < 2 && !(seen && listed); ++k) {
     ASSERT_TRUE(interval(false));
     bool highest = true;
     for (int16_t j = 0; j < n; ++j)
       if (j != bcpu && busy(j) >= busy(bcpu)) highest = false;
     seen = busy(bcpu) > 800 && highest;
+    listed = heads_list();
   }
   ASSERT_TRUE(seen) << "CPU " << bcpu << " busy " << busy(bcpu) / 10.0 << " %";
 
   // The collector's CPU-busy list names the burner first.
-  const uint8_t* list = cs[bcpu]->sample + CS_BUSIEST;
   ASSERT_GT(BUSIEST_COUNT(list), 0);
   int16_t lc, lp;
   int32_t lv;
