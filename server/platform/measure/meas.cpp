@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <string_view>
 #include <sstream>
 #include <thread>
 
@@ -54,24 +55,33 @@ std::string control_path(int id) { return measure_dir() + "/m" + std::to_string(
 bool alive(int pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
 bool read_control(int id, CONTROL& c) {
-  std::ifstream in(control_path(id));
-  if (!in) return false;
-  std::string k, v;
-  std::string line;
-  while (std::getline(in, line)) {
-    auto sp = line.find(' ');
-    if (sp == std::string::npos) continue;
-    k = line.substr(0, sp);
-    v = line.substr(sp + 1);
-    if (k == "path") c.path = v;
-    else if (k == "name") c.name = v;
-    else if (k == "state") c.state = v;
-    else if (k == "start") c.start = std::atoll(v.c_str());
-    else if (k == "start-real") c.start_real = std::atoll(v.c_str());
-    else if (k == "stop") c.stop = std::atoll(v.c_str());
-    else if (k == "window") c.window = std::atoll(v.c_str());
-    else if (k == "owner") c.owner = std::atoi(v.c_str());
-    else if (k == "sampler") c.sampler = std::atoi(v.c_str());
+  // One read of the whole file: it is read at every Measure call.
+  int fd = open(control_path(id).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[4096];
+  ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return false;
+  buf[n] = '\0';
+  for (char* line = buf; line != nullptr && *line != '\0';) {
+    char* nl = std::strchr(line, '\n');
+    if (nl != nullptr) *nl = '\0';
+    char* sp = std::strchr(line, ' ');
+    if (sp != nullptr) {
+      *sp = '\0';
+      std::string_view k(line);
+      const char* v = sp + 1;
+      if (k == "path") c.path = v;
+      else if (k == "name") c.name = v;
+      else if (k == "state") c.state = v;
+      else if (k == "start") c.start = std::atoll(v);
+      else if (k == "start-real") c.start_real = std::atoll(v);
+      else if (k == "stop") c.stop = std::atoll(v);
+      else if (k == "window") c.window = std::atoll(v);
+      else if (k == "owner") c.owner = std::atoi(v);
+      else if (k == "sampler") c.sampler = std::atoi(v);
+    }
+    line = nl != nullptr ? nl + 1 : nullptr;
   }
   return !c.path.empty();
 }
@@ -150,6 +160,45 @@ bool read_data(const std::string& path, DATA& d) {
     pos += len;
   }
   return true;
+}
+
+// The configuration block alone (the data file's first block): what a read
+// of the active figures needs, without the samples.
+bool read_config(const std::string& path, std::string& config) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  uint8_t h[6];
+  bool ok = pread(fd, h, 6, 0) == 6 && be_get_u16(h, 4) == BLOCK_CONFIG && be_get_u32(h, 0) >= 6;
+  if (ok) {
+    config.assign(be_get_u32(h, 0) - 6, '\0');
+    ok = pread(fd, config.data(), config.size(), 6) == static_cast<ssize_t>(config.size());
+  }
+  close(fd);
+  return ok;
+}
+
+// The parsed configuration of a running measurement, kept by the process
+// that reads it: it cannot change while the measurement runs (the same id,
+// data file, start and sampler).
+const std::vector<MEAS_SPEC>& running_specs(int id, const CONTROL& c) {
+  struct KEPT {
+    std::string path;
+    int64_t start = 0;
+    int sampler = 0;
+    std::vector<MEAS_SPEC> specs;
+  };
+  static std::map<int, KEPT> kept;
+  KEPT& k = kept[id];
+  if (k.path != c.path || k.start != c.start || k.sampler != c.sampler || k.specs.empty()) {
+    k.path = c.path;
+    k.start = c.start;
+    k.sampler = c.sampler;
+    k.specs.clear();
+    std::string config;
+    if (read_config(c.path, config))
+      MEAS_PARSE_CONFIG(reinterpret_cast<const uint8_t*>(config.data()), static_cast<int32_t>(config.size()), k.specs);
+  }
+  return k.specs;
 }
 
 void set_head(const MEAS_LAYOUT* l, uint8_t* r, int64_t start_node, int64_t to_node) {
@@ -323,13 +372,16 @@ bool MEAS_LAYOUT_REAL(const MEAS_LAYOUT* l) {
 }
 
 void MEAS_COLLECT(const MEAS_LAYOUT* l, const MEAS_SAMPLE_TIME& t, int64_t start_node_us,
-                  std::vector<std::vector<uint8_t>>& out) {
+                  std::vector<std::vector<uint8_t>>& out, int16_t only_cpu) {
   size_t first = out.size();
-  bool real = MEAS_LAYOUT_REAL(l) && MEAS_REAL_ENTITIES(l, out);
+  // Simulated counters count from the measurement's start, so that 4-byte
+  // counters do not wrap in any realistic run.
+  int64_t since_start = t.node_us - start_node_us;
+  bool real = MEAS_LAYOUT_REAL(l) && MEAS_REAL_ENTITIES(l, out, only_cpu);
   if (real) {
-    for (size_t i = first; i < out.size(); ++i) MEAS_SIM_FILL(l, t.node_us, out[i].data(), false);
+    for (size_t i = first; i < out.size(); ++i) MEAS_SIM_FILL(l, since_start, out[i].data(), false);
   } else {
-    MEAS_SIM_ENTITIES(l, t.node_us, out);
+    MEAS_SIM_ENTITIES(l, since_start, out);
   }
   for (size_t i = first; i < out.size(); ++i) set_head(l, out[i].data(), start_node_us, t.node_us);
 }
@@ -515,15 +567,13 @@ int16_t MEASREADACTIVE(const char* ctl_area, int16_t measurement_id, const char*
   int32_t dlen = descriptor_len >= 0 ? descriptor_len : be_get_i16(descriptor, 2);
   if (MEAS_PARSE_SELECTION(reinterpret_cast<const uint8_t*>(descriptor), dlen, want) != 0 || want.empty())
     return MEAS_E_BADFORMAT;
-  DATA d;
-  read_data(c.path, d);
-  std::vector<MEAS_SPEC> specs;
-  MEAS_PARSE_CONFIG(reinterpret_cast<const uint8_t*>(d.config.data()), static_cast<int32_t>(d.config.size()), specs);
+  const std::vector<MEAS_SPEC>& specs = running_specs(measurement_id, c);
   const MEAS_LAYOUT* l = MEAS_LAYOUT_OF_INDEX(want[0].table_index);
   if (l == nullptr) return MEAS_E_BADPARAM;
   MEAS_SAMPLE_TIME t{PLAT_NOW_US(), PLAT_REAL_US()};
   std::vector<std::vector<uint8_t>> recs;
-  MEAS_COLLECT(l, t, c.start, recs);
+  // Only the described entity's records are built when it names a CPU.
+  MEAS_COLLECT(l, t, c.start, recs, MEAS_WANTED_CPU(want, l));
   for (auto& r : recs) {
     if (!MEAS_SELECTED(specs, l, r.data()) || !MEAS_SELECTED(want, l, r.data())) continue;
     if (buffer_len < l->length) return MEAS_E_BADPARAM;
