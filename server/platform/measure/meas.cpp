@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string_view>
 #include <sstream>
@@ -326,6 +327,74 @@ void sleep_node_until(int64_t node_target, int64_t max_real_us) {
   _exit(0);
 }
 
+// ---- the samplers this process started
+//
+// Each sampler is reaped by a thread of its owner that waits for it. When the
+// owner ends normally its running measurements are stopped and their
+// samplers waited for, so none is left without a parent.
+struct OWNED {
+  int id = 0;
+  pid_t pid = 0;
+};
+struct OWNED_SAMPLERS {
+  std::mutex lock;
+  pid_t owner = 0;  // the process the list belongs to (not a forked copy)
+  std::vector<OWNED> running;
+};
+OWNED_SAMPLERS& owned() {
+  static OWNED_SAMPLERS* o = new OWNED_SAMPLERS;  // lives until the process ends
+  return *o;
+}
+
+void samplers_at_exit() {
+  OWNED_SAMPLERS& o = owned();
+  std::vector<OWNED> left;
+  {
+    std::lock_guard<std::mutex> g(o.lock);
+    if (o.owner != getpid()) return;
+    left = o.running;
+  }
+  int64_t now = PLAT_NOW_US();
+  for (const OWNED& s : left) {
+    CONTROL c;
+    if (read_control(s.id, c) && c.sampler == s.pid && (c.stop == 0 || c.stop > now)) {
+      c.stop = std::max(now, c.start);
+      write_control(s.id, c);
+    }
+  }
+  // Each ends within a sampling; the reaper threads (or this wait) reap it.
+  int64_t until = PLAT_REAL_MONO_US() + 5000000;
+  for (const OWNED& s : left) {
+    while (PLAT_REAL_MONO_US() < until) {
+      pid_t r = waitpid(s.pid, nullptr, WNOHANG);
+      if (r == s.pid || (r < 0 && errno == ECHILD)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+}
+
+void sampler_started(int id, pid_t pid) {
+  OWNED_SAMPLERS& o = owned();
+  {
+    std::lock_guard<std::mutex> g(o.lock);
+    if (o.owner != getpid()) {
+      // First sampler of this process (or of a forked copy of its owner).
+      if (o.owner == 0) std::atexit(samplers_at_exit);
+      o.owner = getpid();
+      o.running.clear();
+    }
+    o.running.push_back(OWNED{id, pid});
+  }
+  std::thread([pid] {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    OWNED_SAMPLERS& w = owned();
+    std::lock_guard<std::mutex> g(w.lock);
+    w.running.erase(std::remove_if(w.running.begin(), w.running.end(), [pid](const OWNED& s) { return s.pid == pid; }),
+                    w.running.end());
+  }).detach();
+}
+
 // ---- the process's Measure file numbers
 struct MFILE {
   std::string path;
@@ -482,6 +551,9 @@ int16_t MEASCONTROL(const char* ctl_area, int16_t measurement_id, int64_t start_
     write_control(measurement_id, c);
     int p[2];
     if (pipe2(p, O_CLOEXEC) != 0) return MEAS_E_STOPPED;
+    // The sampler is this process's child, and this process reaps it: an
+    // orphan would be left to the host's first process, which may never
+    // reap it.
     pid_t child = fork();
     if (child < 0) {
       close(p[0]);
@@ -490,11 +562,10 @@ int16_t MEASCONTROL(const char* ctl_area, int16_t measurement_id, int64_t start_
     }
     if (child == 0) {
       close(p[0]);
-      if (fork() == 0) sampler_main(measurement_id, p[1]);
-      _exit(0);
+      sampler_main(measurement_id, p[1]);
     }
     close(p[1]);
-    waitpid(child, nullptr, 0);
+    sampler_started(measurement_id, child);
     int32_t pid = 0;
     if (read(p[0], &pid, sizeof pid) != static_cast<ssize_t>(sizeof pid)) {
       close(p[0]);
