@@ -96,13 +96,15 @@ long clk_tck() {
 struct KEPT_PROC {
   int stat_fd = -1;
   int status_fd = -1;
+  int sched_fd = -1;
   uint64_t listing = 0;  // the listing of /proc that last named the pid
-  // The status figures and when they were read: they change only while
-  // the process runs, so they are read again when its CPU time moved, or
-  // at the latest after kStatusMaxAgeUs.
+  // The status figures and when they were read: they change only by what
+  // the process itself does, so they are read again when it has been on a
+  // CPU since (its run time or run count in schedstat moved), or at the
+  // latest after kStatusMaxAgeUs.
   bool status_known = false;
   uint64_t status_seq = 0;
-  int64_t status_time_us = -1;
+  std::string status_sched;
   int64_t status_read_us = 0;
   int32_t ruid = -1, euid = -1;
   int16_t umask = 0;
@@ -133,6 +135,7 @@ void kept_forget(int32_t pid) {
   if (it == kept().procs.end()) return;
   kept_close(it->second.stat_fd);
   kept_close(it->second.status_fd);
+  kept_close(it->second.sched_fd);
   kept().procs.erase(it);
 }
 
@@ -231,7 +234,16 @@ void read_status(PI_PROC* p) {
   p->status_read = true;
   KEPT_PROC& k = kept().procs[p->pid];
   int64_t now = mono_us();
-  if (k.status_known && k.status_seq == p->seq && k.status_time_us == p->time_us &&
+  // Run time (ns), wait time, run count: the first and last move whenever
+  // the process has been on a CPU.
+  char sched[96];
+  std::string ran;
+  if (read_proc_file(p->pid, "schedstat", k.sched_fd, sched, sizeof sched) > 0) {
+    ran = sched;
+    size_t sp1 = ran.find(' '), sp2 = sp1 == std::string::npos ? sp1 : ran.find(' ', sp1 + 1);
+    if (sp2 != std::string::npos) ran.erase(sp1, sp2 - sp1);
+  }
+  if (k.status_known && !ran.empty() && k.status_seq == p->seq && k.status_sched == ran &&
       now - k.status_read_us < kStatusMaxAgeUs) {
     p->ruid = k.ruid;
     p->euid = k.euid;
@@ -260,7 +272,7 @@ void read_status(PI_PROC* p) {
   }
   k.status_known = true;
   k.status_seq = p->seq;
-  k.status_time_us = p->time_us;
+  k.status_sched = ran;
   k.status_read_us = now;
   k.ruid = p->ruid;
   k.euid = p->euid;
