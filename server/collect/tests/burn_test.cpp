@@ -129,8 +129,14 @@ TEST(CollectorBurn, BurningCoreIsBusiestAndHeadsTheList) {
   }
   ASSERT_TRUE(seen) << "CPU " << bcpu << " busy " << busy(bcpu) / 10.0 << " %";
 
-  // The collector's CPU-busy list names the burner first.
+  // The collector's CPU-busy list names the burner first. A process whose
+  // first reading of its CPU time is 0 (no clock tick yet) has no previous
+  // reading at the next interval (a last counter of 0 is none), so its busy
+  // time shows one interval later.
   const uint8_t* list = cs[bcpu]->sample + CS_BUSIEST;
+  if (BUSIEST_COUNT(list) == 0 || COL_BUSY_TENTHS(cs[bcpu]->processes[PI_PIN_OF_PID(burner)].rec, PR_BUSY) == 0) {
+    ASSERT_TRUE(interval(false));
+  }
   ASSERT_GT(BUSIEST_COUNT(list), 0);
   int16_t lc, lp;
   int32_t lv;
