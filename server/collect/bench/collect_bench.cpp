@@ -68,6 +68,47 @@ void BM_CollectorInterval(benchmark::State& state) {
   state.counters["cpus"] = static_cast<double>(f.cs.size());
 }
 
+// The family as it runs: each CPU collector in a process of its own (its own
+// listing of /proc, its own kept-open files), each running kIntervals
+// intervals after a first one; the CPU time of the steady intervals of all
+// of them, per interval, from each process's getrusage.
+void BM_CollectorFamilyProcesses(benchmark::State& state) {
+  constexpr int kIntervals = 40;
+  FAMILY& f = family();
+  double cpu = 0;
+  for (auto _ : state) {
+    std::vector<std::pair<pid_t, int>> kids;
+    for (auto& c : f.cs) {
+      int p[2];
+      if (pipe(p) != 0) state.SkipWithError("pipe");
+      pid_t pid = fork();
+      if (pid == 0) {
+        close(p[0]);
+        COLLECTOR_CPU mine = *c;
+        COLLECTOR_CPU_INTERVAL(mine, false, f.id, false);  // the process's first: opens its files
+        rusage a{}, b{};
+        getrusage(RUSAGE_SELF, &a);
+        for (int i = 0; i < kIntervals; ++i) COLLECTOR_CPU_INTERVAL(mine, false, f.id, false);
+        getrusage(RUSAGE_SELF, &b);
+        double used = (cpu_seconds(b) - cpu_seconds(a)) / kIntervals;
+        (void)!write(p[1], &used, sizeof used);
+        _exit(0);
+      }
+      close(p[1]);
+      kids.emplace_back(pid, p[0]);
+    }
+    for (auto& [pid, fd] : kids) {
+      double used = 0;
+      if (read(fd, &used, sizeof used) != static_cast<ssize_t>(sizeof used)) state.SkipWithError("child failed");
+      close(fd);
+      waitpid(pid, nullptr, 0);
+      cpu += used;
+    }
+  }
+  state.counters["cpu_ms"] = cpu * 1000 / static_cast<double>(state.iterations());
+  state.counters["cpus"] = static_cast<double>(f.cs.size());
+}
+
 // top -b -n 1 as a child, its CPU time from wait4.
 void BM_Top(benchmark::State& state) {
   double cpu = 0;
@@ -90,6 +131,7 @@ void BM_Top(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CollectorInterval)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CollectorFamilyProcesses)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Top)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

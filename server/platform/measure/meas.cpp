@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
+#include <string_view>
 #include <sstream>
 #include <thread>
 
@@ -54,24 +56,33 @@ std::string control_path(int id) { return measure_dir() + "/m" + std::to_string(
 bool alive(int pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
 bool read_control(int id, CONTROL& c) {
-  std::ifstream in(control_path(id));
-  if (!in) return false;
-  std::string k, v;
-  std::string line;
-  while (std::getline(in, line)) {
-    auto sp = line.find(' ');
-    if (sp == std::string::npos) continue;
-    k = line.substr(0, sp);
-    v = line.substr(sp + 1);
-    if (k == "path") c.path = v;
-    else if (k == "name") c.name = v;
-    else if (k == "state") c.state = v;
-    else if (k == "start") c.start = std::atoll(v.c_str());
-    else if (k == "start-real") c.start_real = std::atoll(v.c_str());
-    else if (k == "stop") c.stop = std::atoll(v.c_str());
-    else if (k == "window") c.window = std::atoll(v.c_str());
-    else if (k == "owner") c.owner = std::atoi(v.c_str());
-    else if (k == "sampler") c.sampler = std::atoi(v.c_str());
+  // One read of the whole file: it is read at every Measure call.
+  int fd = open(control_path(id).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[4096];
+  ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return false;
+  buf[n] = '\0';
+  for (char* line = buf; line != nullptr && *line != '\0';) {
+    char* nl = std::strchr(line, '\n');
+    if (nl != nullptr) *nl = '\0';
+    char* sp = std::strchr(line, ' ');
+    if (sp != nullptr) {
+      *sp = '\0';
+      std::string_view k(line);
+      const char* v = sp + 1;
+      if (k == "path") c.path = v;
+      else if (k == "name") c.name = v;
+      else if (k == "state") c.state = v;
+      else if (k == "start") c.start = std::atoll(v);
+      else if (k == "start-real") c.start_real = std::atoll(v);
+      else if (k == "stop") c.stop = std::atoll(v);
+      else if (k == "window") c.window = std::atoll(v);
+      else if (k == "owner") c.owner = std::atoi(v);
+      else if (k == "sampler") c.sampler = std::atoi(v);
+    }
+    line = nl != nullptr ? nl + 1 : nullptr;
   }
   return !c.path.empty();
 }
@@ -150,6 +161,45 @@ bool read_data(const std::string& path, DATA& d) {
     pos += len;
   }
   return true;
+}
+
+// The configuration block alone (the data file's first block): what a read
+// of the active figures needs, without the samples.
+bool read_config(const std::string& path, std::string& config) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  uint8_t h[6];
+  bool ok = pread(fd, h, 6, 0) == 6 && be_get_u16(h, 4) == BLOCK_CONFIG && be_get_u32(h, 0) >= 6;
+  if (ok) {
+    config.assign(be_get_u32(h, 0) - 6, '\0');
+    ok = pread(fd, config.data(), config.size(), 6) == static_cast<ssize_t>(config.size());
+  }
+  close(fd);
+  return ok;
+}
+
+// The parsed configuration of a running measurement, kept by the process
+// that reads it: it cannot change while the measurement runs (the same id,
+// data file, start and sampler).
+const std::vector<MEAS_SPEC>& running_specs(int id, const CONTROL& c) {
+  struct KEPT {
+    std::string path;
+    int64_t start = 0;
+    int sampler = 0;
+    std::vector<MEAS_SPEC> specs;
+  };
+  static std::map<int, KEPT> kept;
+  KEPT& k = kept[id];
+  if (k.path != c.path || k.start != c.start || k.sampler != c.sampler || k.specs.empty()) {
+    k.path = c.path;
+    k.start = c.start;
+    k.sampler = c.sampler;
+    k.specs.clear();
+    std::string config;
+    if (read_config(c.path, config))
+      MEAS_PARSE_CONFIG(reinterpret_cast<const uint8_t*>(config.data()), static_cast<int32_t>(config.size()), k.specs);
+  }
+  return k.specs;
 }
 
 void set_head(const MEAS_LAYOUT* l, uint8_t* r, int64_t start_node, int64_t to_node) {
@@ -277,6 +327,74 @@ void sleep_node_until(int64_t node_target, int64_t max_real_us) {
   _exit(0);
 }
 
+// ---- the samplers this process started
+//
+// Each sampler is reaped by a thread of its owner that waits for it. When the
+// owner ends normally its running measurements are stopped and their
+// samplers waited for, so none is left without a parent.
+struct OWNED {
+  int id = 0;
+  pid_t pid = 0;
+};
+struct OWNED_SAMPLERS {
+  std::mutex lock;
+  pid_t owner = 0;  // the process the list belongs to (not a forked copy)
+  std::vector<OWNED> running;
+};
+OWNED_SAMPLERS& owned() {
+  static OWNED_SAMPLERS* o = new OWNED_SAMPLERS;  // lives until the process ends
+  return *o;
+}
+
+void samplers_at_exit() {
+  OWNED_SAMPLERS& o = owned();
+  std::vector<OWNED> left;
+  {
+    std::lock_guard<std::mutex> g(o.lock);
+    if (o.owner != getpid()) return;
+    left = o.running;
+  }
+  int64_t now = PLAT_NOW_US();
+  for (const OWNED& s : left) {
+    CONTROL c;
+    if (read_control(s.id, c) && c.sampler == s.pid && (c.stop == 0 || c.stop > now)) {
+      c.stop = std::max(now, c.start);
+      write_control(s.id, c);
+    }
+  }
+  // Each ends within a sampling; the reaper threads (or this wait) reap it.
+  int64_t until = PLAT_REAL_MONO_US() + 5000000;
+  for (const OWNED& s : left) {
+    while (PLAT_REAL_MONO_US() < until) {
+      pid_t r = waitpid(s.pid, nullptr, WNOHANG);
+      if (r == s.pid || (r < 0 && errno == ECHILD)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+}
+
+void sampler_started(int id, pid_t pid) {
+  OWNED_SAMPLERS& o = owned();
+  {
+    std::lock_guard<std::mutex> g(o.lock);
+    if (o.owner != getpid()) {
+      // First sampler of this process (or of a forked copy of its owner).
+      if (o.owner == 0) std::atexit(samplers_at_exit);
+      o.owner = getpid();
+      o.running.clear();
+    }
+    o.running.push_back(OWNED{id, pid});
+  }
+  std::thread([pid] {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    OWNED_SAMPLERS& w = owned();
+    std::lock_guard<std::mutex> g(w.lock);
+    w.running.erase(std::remove_if(w.running.begin(), w.running.end(), [pid](const OWNED& s) { return s.pid == pid; }),
+                    w.running.end());
+  }).detach();
+}
+
 // ---- the process's Measure file numbers
 struct MFILE {
   std::string path;
@@ -323,13 +441,16 @@ bool MEAS_LAYOUT_REAL(const MEAS_LAYOUT* l) {
 }
 
 void MEAS_COLLECT(const MEAS_LAYOUT* l, const MEAS_SAMPLE_TIME& t, int64_t start_node_us,
-                  std::vector<std::vector<uint8_t>>& out) {
+                  std::vector<std::vector<uint8_t>>& out, int16_t only_cpu) {
   size_t first = out.size();
-  bool real = MEAS_LAYOUT_REAL(l) && MEAS_REAL_ENTITIES(l, out);
+  // Simulated counters count from the measurement's start, so that 4-byte
+  // counters do not wrap in any realistic run.
+  int64_t since_start = t.node_us - start_node_us;
+  bool real = MEAS_LAYOUT_REAL(l) && MEAS_REAL_ENTITIES(l, out, only_cpu);
   if (real) {
-    for (size_t i = first; i < out.size(); ++i) MEAS_SIM_FILL(l, t.node_us, out[i].data(), false);
+    for (size_t i = first; i < out.size(); ++i) MEAS_SIM_FILL(l, since_start, out[i].data(), false);
   } else {
-    MEAS_SIM_ENTITIES(l, t.node_us, out);
+    MEAS_SIM_ENTITIES(l, since_start, out);
   }
   for (size_t i = first; i < out.size(); ++i) set_head(l, out[i].data(), start_node_us, t.node_us);
 }
@@ -430,6 +551,9 @@ int16_t MEASCONTROL(const char* ctl_area, int16_t measurement_id, int64_t start_
     write_control(measurement_id, c);
     int p[2];
     if (pipe2(p, O_CLOEXEC) != 0) return MEAS_E_STOPPED;
+    // The sampler is this process's child, and this process reaps it: an
+    // orphan would be left to the host's first process, which may never
+    // reap it.
     pid_t child = fork();
     if (child < 0) {
       close(p[0]);
@@ -438,11 +562,10 @@ int16_t MEASCONTROL(const char* ctl_area, int16_t measurement_id, int64_t start_
     }
     if (child == 0) {
       close(p[0]);
-      if (fork() == 0) sampler_main(measurement_id, p[1]);
-      _exit(0);
+      sampler_main(measurement_id, p[1]);
     }
     close(p[1]);
-    waitpid(child, nullptr, 0);
+    sampler_started(measurement_id, child);
     int32_t pid = 0;
     if (read(p[0], &pid, sizeof pid) != static_cast<ssize_t>(sizeof pid)) {
       close(p[0]);
@@ -515,15 +638,13 @@ int16_t MEASREADACTIVE(const char* ctl_area, int16_t measurement_id, const char*
   int32_t dlen = descriptor_len >= 0 ? descriptor_len : be_get_i16(descriptor, 2);
   if (MEAS_PARSE_SELECTION(reinterpret_cast<const uint8_t*>(descriptor), dlen, want) != 0 || want.empty())
     return MEAS_E_BADFORMAT;
-  DATA d;
-  read_data(c.path, d);
-  std::vector<MEAS_SPEC> specs;
-  MEAS_PARSE_CONFIG(reinterpret_cast<const uint8_t*>(d.config.data()), static_cast<int32_t>(d.config.size()), specs);
+  const std::vector<MEAS_SPEC>& specs = running_specs(measurement_id, c);
   const MEAS_LAYOUT* l = MEAS_LAYOUT_OF_INDEX(want[0].table_index);
   if (l == nullptr) return MEAS_E_BADPARAM;
   MEAS_SAMPLE_TIME t{PLAT_NOW_US(), PLAT_REAL_US()};
   std::vector<std::vector<uint8_t>> recs;
-  MEAS_COLLECT(l, t, c.start, recs);
+  // Only the described entity's records are built when it names a CPU.
+  MEAS_COLLECT(l, t, c.start, recs, MEAS_WANTED_CPU(want, l));
   for (auto& r : recs) {
     if (!MEAS_SELECTED(specs, l, r.data()) || !MEAS_SELECTED(want, l, r.data())) continue;
     if (buffer_len < l->length) return MEAS_E_BADPARAM;

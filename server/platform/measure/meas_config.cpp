@@ -181,6 +181,21 @@ bool MEAS_SELECTED(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* l, co
   return in;
 }
 
+int16_t MEAS_WANTED_CPU(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* l) {
+  switch (l->entity_type) {
+    case 1: case 14: case 21: case 2: case 15: case 16: case 22: case 3: case 7: break;
+    default: return -1;
+  }
+  int16_t cpu = -1;
+  int including = 0;
+  for (const MEAS_SPEC& s : specs) {
+    if (s.table_index != l->table_index || s.exclude) continue;
+    if (++including > 1 || s.rec.size() < 6) return -1;
+    cpu = be_get_i16(s.rec.data(), 4);
+  }
+  return including == 1 && cpu >= 0 ? cpu : int16_t{-1};
+}
+
 std::string MEAS_ENTITY_KEY(const MEAS_LAYOUT* l, const uint8_t* rec) {
   std::string k;
   for (int i = 0; i < l->field_count; ++i) {

@@ -23,6 +23,9 @@ int16_t MEAS_PARSE_SELECTION(const uint8_t* buf, int32_t len, std::vector<MEAS_S
 // True when the counter record (of its layout) is selected by the specs:
 // at least one including spec of its table index matches and no excluding one.
 bool MEAS_SELECTED(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* l, const uint8_t* rec);
+// The one CPU the specs of a layout can select (a single including spec that
+// names a CPU), else -1.
+int16_t MEAS_WANTED_CPU(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* l);
 // The layout of a table index in the running version, nullptr when none.
 const MEAS_LAYOUT* MEAS_LAYOUT_OF_INDEX(int16_t table_index);
 
@@ -37,26 +40,28 @@ struct MEAS_SAMPLE_TIME {
   int64_t node_us = 0;
   int64_t real_us = 0;
 };
+// start_node_us is the measurement's start: simulated counters count from
+// it. only_cpu >= 0 builds only that CPU's records where the layout has one.
 void MEAS_COLLECT(const MEAS_LAYOUT* l, const MEAS_SAMPLE_TIME& t, int64_t start_node_us,
-                  std::vector<std::vector<uint8_t>>& out);
+                  std::vector<std::vector<uint8_t>>& out, int16_t only_cpu = -1);
 // Whether the layout's figures come from the real backend.
 bool MEAS_LAYOUT_REAL(const MEAS_LAYOUT* l);
 
 // Key bytes identifying the entity of a record (for matching samples).
 std::string MEAS_ENTITY_KEY(const MEAS_LAYOUT* l, const uint8_t* rec);
 
-// Simulated backend: fills the record's fields from the rate file line that
-// matches it (identity fields already written) or, with identity false, makes
-// the records of every rate-file entity of the layout.
-void MEAS_SIM_ENTITIES(const MEAS_LAYOUT* l, int64_t node_us, std::vector<std::vector<uint8_t>>& out);
+// Simulated backend: makes the records of every rate-file entity of the
+// layout. since_start_us is the time since the measurement started (counters
+// are rate x that time).
+void MEAS_SIM_ENTITIES(const MEAS_LAYOUT* l, int64_t since_start_us, std::vector<std::vector<uint8_t>>& out);
 // Fills the fields whose source is simulated (or all with all_fields) of a
 // record whose identity is set, from the first matching rate-file line.
-void MEAS_SIM_FILL(const MEAS_LAYOUT* l, int64_t node_us, uint8_t* rec, bool all_fields);
+void MEAS_SIM_FILL(const MEAS_LAYOUT* l, int64_t since_start_us, uint8_t* rec, bool all_fields);
 void MEAS_SIM_RELOAD();
 
 // Real backend: the records of every entity of a real layout (identity and
 // the real fields); false when the host lacks the source altogether.
-bool MEAS_REAL_ENTITIES(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out);
+bool MEAS_REAL_ENTITIES(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, int16_t only_cpu = -1);
 // The logical CPU count (min(online cores, 16)).
 int MEAS_CPU_COUNT();
 

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -129,67 +131,137 @@ void blank_texts(uint8_t* rec, const MEAS_LAYOUT* l) {
     if (l->fields[i].kind == 'T') std::memset(rec + l->fields[i].offset, ' ', l->fields[i].width);
 }
 
-bool cpu_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) {
-  std::ifstream in("/proc/stat");
-  if (!in) return false;
+// A /proc file kept open and read whole with pread at each use.
+struct KEPT_FILE {
+  explicit KEPT_FILE(const char* p) : path(p) {}
+  const char* path;
+  int fd = -1;
+  std::string text;
+  // The file's text now; false when it cannot be read.
+  bool read() {
+    text.clear();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (fd < 0) fd = open(path, O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return false;
+      size_t have = 0;
+      if (text.size() < 8192) text.resize(8192);
+      for (;;) {
+        ssize_t n = pread(fd, text.data() + have, text.size() - have, static_cast<off_t>(have));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        have += static_cast<size_t>(n);
+        if (n == 0 || have < text.size()) {
+          text.resize(have);
+          return true;
+        }
+        text.resize(text.size() * 2);
+      }
+      close(fd);
+      fd = -1;
+      have = 0;
+    }
+    text.clear();
+    return false;
+  }
+};
+
+// Unsigned decimal numbers of a text, one after the other.
+int64_t next_number(const char*& s) {
+  while (*s == ' ' || *s == '\t') ++s;
+  int64_t v = 0;
+  bool neg = *s == '-';
+  if (neg) ++s;
+  while (*s >= '0' && *s <= '9') v = v * 10 + (*s++ - '0');
+  return neg ? -v : v;
+}
+
+// Whole block devices (no loop or RAM disks), by name; looked up once a
+// minute.
+bool whole_disk(const std::string& dev) {
+  static std::map<std::string, bool> known;
+  static time_t filled = 0;
+  time_t now = time(nullptr);
+  if (now - filled >= 60) {
+    known.clear();
+    filled = now;
+  }
+  auto it = known.find(dev);
+  if (it != known.end()) return it->second;
+  bool whole = access(("/sys/block/" + dev).c_str(), F_OK) == 0 && dev.compare(0, 4, "loop") != 0 &&
+               dev.compare(0, 3, "ram") != 0;
+  return known[dev] = whole;
+}
+
+bool cpu_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, int16_t only_cpu) {
+  static KEPT_FILE stat_file("/proc/stat"), sched_file("/proc/schedstat"), psi_file("/proc/pressure/cpu"),
+      disk_file("/proc/diskstats");
+  if (!stat_file.read()) return false;
   int n = MEAS_CPU_COUNT();
-  std::vector<std::vector<uint8_t>> recs(n, std::vector<uint8_t>(l->length, 0));
   std::vector<int64_t> busy(n), irq(n), iowait(n), steal(n), qtime(n), disp(n);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, 3, "cpu") != 0 || !std::isdigit(static_cast<unsigned char>(line[3]))) continue;
-    std::istringstream ls(line);
-    std::string name;
-    int64_t v[10] = {};
-    ls >> name;
-    for (int64_t& x : v) ls >> x;
-    int core = std::atoi(name.c_str() + 3);
-    int k = core % 16;
-    if (k >= n) continue;
-    // user nice system idle iowait irq softirq steal guest guest_nice
-    busy[k] += v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
-    irq[k] += v[5] + v[6];
-    iowait[k] += v[4];
-    steal[k] += v[7];
+  for (const char* line = stat_file.text.c_str(); *line != '\0';) {
+    const char* nl = std::strchr(line, '\n');
+    if (line[0] == 'c' && line[1] == 'p' && line[2] == 'u' && std::isdigit(static_cast<unsigned char>(line[3]))) {
+      const char* p = line + 3;
+      int core = static_cast<int>(next_number(p));
+      int k = core % 16;
+      if (k < n) {
+        int64_t v[10] = {};
+        for (int64_t& x : v) x = next_number(p);
+        // user nice system idle iowait irq softirq steal guest guest_nice
+        busy[k] += v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
+        irq[k] += v[5] + v[6];
+        iowait[k] += v[4];
+        steal[k] += v[7];
+      }
+    }
+    if (nl == nullptr) break;
+    line = nl + 1;
   }
   bool have_sched = false;
-  std::ifstream ss("/proc/schedstat");
-  while (std::getline(ss, line)) {
-    if (line.compare(0, 3, "cpu") != 0) continue;
-    std::istringstream ls(line);
-    std::string name;
-    int64_t v[9] = {};
-    ls >> name;
-    for (int64_t& x : v) ls >> x;
-    int k = std::atoi(name.c_str() + 3) % 16;
-    if (k >= n) continue;
-    qtime[k] += v[7] / 1000;
-    disp[k] += v[8];
-    have_sched = true;
+  if (sched_file.read()) {
+    for (const char* line = sched_file.text.c_str(); *line != '\0';) {
+      const char* nl = std::strchr(line, '\n');
+      if (std::strncmp(line, "cpu", 3) == 0 && std::isdigit(static_cast<unsigned char>(line[3]))) {
+        const char* p = line + 3;
+        int k = static_cast<int>(next_number(p)) % 16;
+        int64_t v[9] = {};
+        for (int64_t& x : v) x = next_number(p);
+        if (k < n) {
+          qtime[k] += v[7] / 1000;
+          disp[k] += v[8];
+          have_sched = true;
+        }
+      }
+      if (nl == nullptr) break;
+      line = nl + 1;
+    }
   }
-  // System-wide figures, given on CPU 0.
+  std::string line;
+  // System-wide figures, given on CPU 0 (read only when CPU 0 is asked for).
+  bool want0 = only_cpu < 0 || only_cpu == 0;
   int64_t psi_some = -1;
-  {
-    std::string psi = slurp("/proc/pressure/cpu");
+  if (want0 && psi_file.read()) {
+    const std::string& psi = psi_file.text;
     size_t at = psi.find("some");
     size_t tot = at == std::string::npos ? at : psi.find("total=", at);
     if (tot != std::string::npos) psi_some = std::atoll(psi.c_str() + tot + 6);
   }
   int64_t disk_ios = 0;
-  {
-    std::istringstream ds(slurp("/proc/diskstats"));
+  if (want0 && disk_file.read()) {
+    std::istringstream ds(disk_file.text);
     while (std::getline(ds, line)) {
       std::istringstream ls(line);
       int64_t major = 0, minor = 0, reads = 0, x = 0, writes = 0;
       std::string dev;
       ls >> major >> minor >> dev >> reads >> x >> x >> x >> writes;
-      if (access(("/sys/block/" + dev).c_str(), F_OK) != 0) continue;
-      if (dev.compare(0, 4, "loop") == 0 || dev.compare(0, 3, "ram") == 0) continue;
+      if (!whole_disk(dev)) continue;
       disk_ios += reads + writes;
     }
   }
   for (int k = 0; k < n; ++k) {
-    uint8_t* r = recs[k].data();
+    if (only_cpu >= 0 && k != only_cpu) continue;
+    std::vector<uint8_t> rec(l->length, 0);
+    uint8_t* r = rec.data();
     put(r, l, "CPU", k);
     if (k == 0) {
       if (psi_some >= 0) put(r, l, "QUEUE_TIME2", psi_some);
@@ -203,12 +275,12 @@ bool cpu_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) {
       put(r, l, "QUEUE_TIME", qtime[k]);
       put(r, l, "DISPATCHES", disp[k]);
     }
-    out.push_back(std::move(recs[k]));
+    out.push_back(std::move(rec));
   }
   return true;
 }
 
-bool process_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) {
+bool process_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, int16_t only_cpu) {
   DIR* d = opendir("/proc");
   if (d == nullptr) return false;
   static const int64_t page = sysconf(_SC_PAGESIZE);
@@ -220,6 +292,7 @@ bool process_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& ou
   while (dirent* e = readdir(d)) {
     if (!std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
     int pid = std::atoi(e->d_name);
+    if (only_cpu >= 0 && PI_CPU_OF_PID(pid) != only_cpu) continue;
     std::string base = std::string("/proc/") + e->d_name;
     std::string st = slurp(base + "/stat");
     auto rp = st.rfind(')');
@@ -502,10 +575,10 @@ bool file_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) 
 
 int MEAS_CPU_COUNT() { return std::max<int>(1, PI_CPU_COUNT()); }
 
-bool MEAS_REAL_ENTITIES(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) {
+bool MEAS_REAL_ENTITIES(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, int16_t only_cpu) {
   switch (l->entity_type) {
-    case 1: return cpu_records(l, out);
-    case 2: return process_records(l, out);
+    case 1: return cpu_records(l, out, only_cpu);
+    case 2: return process_records(l, out, only_cpu);
     case 5: return file_records(l, out);
     case 7: return disk_records(l, out);
     default: return false;

@@ -5,8 +5,9 @@
 // words. FIELD is a field name of the layout (layouts/*.md): identity fields
 // take an integer, text fields a text (24-byte name fields an external file
 // name), counters a rate per second, gauges a value; rate=N and gauge=N give
-// every other counter and gauge. A counter's value at node time t (us since
-// 1970) is rate x t / 1,000,000, so its difference over a window of W us is
+// every other counter and gauge. A counter's value t us after the
+// measurement's start is rate x t / 1,000,000 (so a 4-byte counter does not
+// wrap in any realistic run), and its difference over a window of W us is
 // rate x W / 1,000,000 exactly when that is whole. '#' starts a comment.
 #include <sys/stat.h>
 

@@ -1,5 +1,6 @@
 // Logical CPUs: their number, which are up, and their figures, from /proc
 // and /sys or from the simulated backend's fixture <node>/sim/cpu.
+#include <fcntl.h>
 #include <sys/timex.h>
 #include <unistd.h>
 
@@ -36,6 +37,44 @@ std::string read_text(const std::string& path) {
   ss << f.rdbuf();
   return ss.str();
 }
+
+// A /proc file kept open and read whole with pread at each use (the CPU
+// figures are read at every collector interval).
+struct KEPT_FILE {
+  explicit KEPT_FILE(const char* p) : path(p) {}
+  const char* path;
+  int fd = -1;
+  std::string text;
+  const std::string& read() {
+    text.clear();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (fd < 0) fd = open(path, O_RDONLY | O_CLOEXEC);
+      if (fd < 0) break;
+      size_t have = 0;
+      text.resize(std::max<size_t>(text.capacity(), 8192));
+      bool ok = false;
+      for (;;) {
+        ssize_t n = pread(fd, text.data() + have, text.size() - have, static_cast<off_t>(have));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        have += static_cast<size_t>(n);
+        if (n == 0 || have < text.size()) {
+          ok = true;
+          break;
+        }
+        text.resize(text.size() * 2);
+      }
+      if (ok) {
+        text.resize(have);
+        return text;
+      }
+      close(fd);
+      fd = -1;
+    }
+    text.clear();
+    return text;
+  }
+};
 
 // The fixture of the simulated CPUs:
 //   CPUS n
@@ -114,49 +153,58 @@ struct CPU_TIMES {
 };
 
 CPU_TIMES real_cpu_times(int16_t cpu) {
+  static KEPT_FILE stat_file("/proc/stat");
   CPU_TIMES t;
-  std::istringstream in(read_text("/proc/stat"));
-  std::string line;
-  while (std::getline(in, line)) {
+  for (const char* line = stat_file.read().c_str(); *line != '\0';) {
+    const char* nl = std::strchr(line, '\n');
     int core = -1;
     unsigned long long v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    if (line.compare(0, 3, "cpu") != 0 || line.size() < 4 || !std::isdigit(static_cast<unsigned char>(line[3])))
-      continue;
-    if (std::sscanf(line.c_str(), "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &core, &v[0], &v[1], &v[2],
-                    &v[3], &v[4], &v[5], &v[6], &v[7]) < 5)
-      continue;
-    if (core % 16 != cpu) continue;
-    // user nice system idle iowait irq softirq steal
-    t.busy += v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
-    t.idle += v[3] + v[4];
-    t.intr += v[5] + v[6];
+    if (std::strncmp(line, "cpu", 3) == 0 && std::isdigit(static_cast<unsigned char>(line[3])) &&
+        std::sscanf(line, "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &core, &v[0], &v[1], &v[2], &v[3], &v[4],
+                    &v[5], &v[6], &v[7]) >= 5 &&
+        core % 16 == cpu) {
+      // user nice system idle iowait irq softirq steal
+      t.busy += v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
+      t.idle += v[3] + v[4];
+      t.intr += v[5] + v[6];
+    }
+    if (nl == nullptr) break;
+    line = nl + 1;
   }
   return t;
 }
 
-std::map<std::string, long long> meminfo() {
-  std::map<std::string, long long> m;
-  std::istringstream in(read_text("/proc/meminfo"));
-  std::string line;
-  while (std::getline(in, line)) {
-    char k[64];
-    long long val = 0;
-    if (std::sscanf(line.c_str(), "%63[^:]: %lld", k, &val) == 2) m[k] = val;
+// The /proc/meminfo figures (kB) of the keys asked for.
+void meminfo(const char* const* keys, long long* values, int count) {
+  static KEPT_FILE file("/proc/meminfo");
+  for (int i = 0; i < count; ++i) values[i] = -1;
+  for (const char* line = file.read().c_str(); *line != '\0';) {
+    const char* colon = std::strchr(line, ':');
+    const char* nl = std::strchr(line, '\n');
+    if (colon != nullptr && (nl == nullptr || colon < nl)) {
+      size_t n = static_cast<size_t>(colon - line);
+      for (int i = 0; i < count; ++i)
+        if (values[i] < 0 && std::strlen(keys[i]) == n && std::strncmp(line, keys[i], n) == 0)
+          values[i] = std::atoll(colon + 1);
+    }
+    if (nl == nullptr) break;
+    line = nl + 1;
   }
-  return m;
 }
 
 long long vmstat(const char* name) {
-  std::istringstream in(read_text("/proc/vmstat"));
-  std::string k;
-  long long v;
-  while (in >> k >> v)
-    if (k == name) return v;
-  return 0;
+  static KEPT_FILE file("/proc/vmstat");
+  const std::string& t = file.read();
+  std::string key = std::string(name) + " ";
+  size_t at = t.compare(0, key.size(), key) == 0 ? 0 : t.find("\n" + key);
+  if (at == std::string::npos) return 0;
+  if (at != 0) ++at;
+  return std::atoll(t.c_str() + at + key.size());
 }
 
 int16_t memory_pressure() {
-  std::string t = read_text("/proc/pressure/memory");
+  static KEPT_FILE file("/proc/pressure/memory");
+  const std::string& t = file.read();
   double avg10 = 0;
   if (std::sscanf(t.c_str(), "some avg10=%lf", &avg10) != 1) return 0;
   return static_cast<int16_t>(std::clamp(static_cast<int>(avg10 / 12.5), 0, 7));
@@ -169,7 +217,13 @@ int64_t boot_real_us() {
   return (int64_t{r.tv_sec} - b.tv_sec) * 1000000 + (r.tv_nsec - b.tv_nsec) / 1000;
 }
 
+// A field of the first processor in /proc/cpuinfo; the host's processors do
+// not change while it runs, so each field is read once.
 std::string cpuinfo_field(const char* name) {
+  static std::map<std::string, std::string> known;
+  auto it = known.find(name);
+  if (it != known.end()) return it->second;
+  std::string& v = known[name];
   std::istringstream in(read_text("/proc/cpuinfo"));
   std::string line;
   size_t n = std::strlen(name);
@@ -177,7 +231,7 @@ std::string cpuinfo_field(const char* name) {
     if (line.compare(0, n, name) == 0 && line.size() > n && (line[n] == '\t' || line[n] == ' ' || line[n] == ':')) {
       auto c = line.find(':');
       if (c == std::string::npos) continue;
-      std::string v = line.substr(c + 1);
+      v = line.substr(c + 1);
       while (!v.empty() && v.front() == ' ') v.erase(v.begin());
       return v;
     }
@@ -202,15 +256,17 @@ struct CPU_FIGS {
 CPU_FIGS real_figs(int16_t cpu) {
   CPU_FIGS f;
   f.page_size = sysconf(_SC_PAGESIZE);
-  auto m = meminfo();
+  static const char* const keys[4] = {"MemTotal", "Unevictable", "MemFree", "Mlocked"};
+  long long kb[4];
+  meminfo(keys, kb, 4);
   int64_t kb_per_page = f.page_size / 1024;
-  auto pg = [&](const char* k) { return m.count(k) ? m[k] / kb_per_page : 0; };
-  f.pages[0] = pg("MemTotal");
-  f.pages[1] = pg("MemTotal") - pg("Unevictable");
-  f.pages[2] = pg("MemFree");
-  f.pages[3] = pg("Mlocked");
-  f.pages[4] = pg("MemTotal");
-  f.pages[5] = pg("Mlocked");
+  auto pg = [&](int i) { return kb[i] > 0 ? kb[i] / kb_per_page : 0; };
+  f.pages[0] = pg(0);
+  f.pages[1] = pg(0) - pg(1);
+  f.pages[2] = pg(2);
+  f.pages[3] = pg(3);
+  f.pages[4] = pg(0);
+  f.pages[5] = pg(3);
   f.faults = vmstat("pgmajfault");
   f.pressure = memory_pressure();
   long tck = sysconf(_SC_CLK_TCK);

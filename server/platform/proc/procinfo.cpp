@@ -69,16 +69,6 @@ struct PI_PROC {
 
 // ---- small readers ----
 
-int read_file(const char* path, char* buf, size_t max) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  ssize_t n = read(fd, buf, max - 1);
-  close(fd);
-  if (n < 0) return -1;
-  buf[n] = '\0';
-  return static_cast<int>(n);
-}
-
 int64_t boot_real_us() {
   static int64_t boot = 0;
   if (boot == 0) {
@@ -95,11 +85,112 @@ long clk_tck() {
   return t > 0 ? t : 100;
 }
 
+// ---- /proc files of processes kept open ----
+//
+// The stat and status files of the processes a process reads again and
+// again (a collector reads its CPU's processes every interval) stay open and
+// are read with pread. A kept file of a process that has ended reads as an
+// error (the pid may be someone else's by now), so it is opened afresh.
+// Up to kKeptMax files are kept; beyond that they are opened for each read.
+
+struct KEPT_PROC {
+  int stat_fd = -1;
+  int status_fd = -1;
+  int sched_fd = -1;
+  uint64_t listing = 0;  // the listing of /proc that last named the pid
+  // The status figures and when they were read: they change only by what
+  // the process itself does, so they are read again when it has been on a
+  // CPU since (its run time or run count in schedstat moved), or at the
+  // latest after kStatusMaxAgeUs.
+  bool status_known = false;
+  uint64_t status_seq = 0;
+  std::string status_sched;
+  int64_t status_read_us = 0;
+  int32_t ruid = -1, euid = -1;
+  int16_t umask = 0;
+  int64_t vm_data = 0, vm_stk = 0;
+};
+constexpr size_t kKeptMax = 384;
+constexpr int64_t kStatusMaxAgeUs = 10000000;
+
+struct KEPT_TABLE {
+  std::unordered_map<int32_t, KEPT_PROC> procs;
+  size_t files = 0;
+  uint64_t listing = 0;
+};
+KEPT_TABLE& kept() {
+  static KEPT_TABLE t;
+  return t;
+}
+
+void kept_close(int& fd) {
+  if (fd < 0) return;
+  close(fd);
+  fd = -1;
+  --kept().files;
+}
+
+void kept_forget(int32_t pid) {
+  auto it = kept().procs.find(pid);
+  if (it == kept().procs.end()) return;
+  kept_close(it->second.stat_fd);
+  kept_close(it->second.status_fd);
+  kept_close(it->second.sched_fd);
+  kept().procs.erase(it);
+}
+
+int64_t mono_us() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
+}
+
+// Reads a file of /proc/<pid> (what names "stat" or "status") into buf,
+// through the kept descriptor when there is one. -1 when it cannot be read.
+int read_proc_file(int32_t pid, const char* what, int& fd, char* buf, size_t max) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bool kept_fd = fd >= 0;
+    int f = fd;
+    if (!kept_fd) {
+      char path[48];
+      std::snprintf(path, sizeof path, "/proc/%d/%s", pid, what);
+      f = open(path, O_RDONLY | O_CLOEXEC);
+      if (f < 0) return -1;
+    }
+    ssize_t n;
+    do {
+      n = pread(f, buf, max - 1, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) {
+      buf[n] = '\0';
+      if (!kept_fd) {
+        if (kept().files < kKeptMax) {
+          fd = f;
+          ++kept().files;
+        } else {
+          close(f);
+        }
+      }
+      return static_cast<int>(n);
+    }
+    if (kept_fd) {
+      kept_close(fd);  // the process it was opened for has gone: try the pid afresh
+      continue;
+    }
+    close(f);
+    return -1;
+  }
+  return -1;
+}
+
 // Reads /proc/<pid>/stat. False when the process has gone.
 bool read_stat(int32_t pid, PI_PROC* p) {
-  char path[40], buf[1024];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
-  if (read_file(path, buf, sizeof buf) <= 0) return false;
+  char buf[1024];
+  KEPT_PROC& k = kept().procs[pid];
+  if (read_proc_file(pid, "stat", k.stat_fd, buf, sizeof buf) <= 0) {
+    kept_forget(pid);
+    return false;
+  }
   char* rp = std::strrchr(buf, ')');
   if (rp == nullptr || rp[1] == '\0') return false;
   p->state = rp[2];
@@ -141,9 +232,28 @@ bool read_stat(int32_t pid, PI_PROC* p) {
 void read_status(PI_PROC* p) {
   if (p->status_read || p->sim) return;
   p->status_read = true;
-  char path[40], buf[4096];
-  std::snprintf(path, sizeof path, "/proc/%d/status", p->pid);
-  if (read_file(path, buf, sizeof buf) <= 0) return;
+  KEPT_PROC& k = kept().procs[p->pid];
+  int64_t now = mono_us();
+  // Run time (ns), wait time, run count: the first and last move whenever
+  // the process has been on a CPU.
+  char sched[96];
+  std::string ran;
+  if (read_proc_file(p->pid, "schedstat", k.sched_fd, sched, sizeof sched) > 0) {
+    ran = sched;
+    size_t sp1 = ran.find(' '), sp2 = sp1 == std::string::npos ? sp1 : ran.find(' ', sp1 + 1);
+    if (sp2 != std::string::npos) ran.erase(sp1, sp2 - sp1);
+  }
+  if (k.status_known && !ran.empty() && k.status_seq == p->seq && k.status_sched == ran &&
+      now - k.status_read_us < kStatusMaxAgeUs) {
+    p->ruid = k.ruid;
+    p->euid = k.euid;
+    p->umask = k.umask;
+    p->vm_data = k.vm_data;
+    p->vm_stk = k.vm_stk;
+    return;
+  }
+  char buf[4096];
+  if (read_proc_file(p->pid, "status", k.status_fd, buf, sizeof buf) <= 0) return;
   for (char* line = buf; line && *line;) {
     char* nl = std::strchr(line, '\n');
     if (nl) *nl = '\0';
@@ -160,6 +270,15 @@ void read_status(PI_PROC* p) {
     }
     line = nl ? nl + 1 : nullptr;
   }
+  k.status_known = true;
+  k.status_seq = p->seq;
+  k.status_sched = ran;
+  k.status_read_us = now;
+  k.ruid = p->ruid;
+  k.euid = p->euid;
+  k.umask = p->umask;
+  k.vm_data = p->vm_data;
+  k.vm_stk = p->vm_stk;
 }
 
 void read_exe(PI_PROC* p) {
@@ -688,14 +807,24 @@ const std::vector<int32_t>& host_pids(int16_t cpu, bool first_call) {
   listed_us = now_us;
   DIR* d = opendir("/proc");
   if (d == nullptr) return pids;
+  KEPT_TABLE& t = kept();
+  uint64_t listing = ++t.listing;
   while (dirent* e = readdir(d)) {
     const char* s = e->d_name;
     if (*s < '1' || *s > '9') continue;
     char* end = nullptr;
     long pid = std::strtol(s, &end, 10);
-    if (*end == '\0') pids.push_back(static_cast<int32_t>(pid));
+    if (*end != '\0') continue;
+    pids.push_back(static_cast<int32_t>(pid));
+    auto it = t.procs.find(static_cast<int32_t>(pid));
+    if (it != t.procs.end()) it->second.listing = listing;
   }
   closedir(d);
+  // The kept files of processes that have ended are closed.
+  std::vector<int32_t> gone;
+  for (auto& [pid, k] : t.procs)
+    if (k.listing != listing) gone.push_back(pid);
+  for (int32_t pid : gone) kept_forget(pid);
   std::sort(pids.begin(), pids.end());
   return pids;
 }

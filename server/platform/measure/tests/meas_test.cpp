@@ -2,6 +2,12 @@
 // stop and the data file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include <chrono>
 #include <cstdlib>
@@ -305,6 +311,133 @@ TEST_F(MeasSim, VersionChoosesTheLayout) {
     EXPECT_EQ(lengths[MEAS_INDEX_OSSNS], c.count == 22 ? MEAS_LEN_OSSNS : 0);
     MEASCLOSE(fn);
   }
+}
+
+// The figures of /proc/<pid>/stat: state letter and parent; false when the
+// process is gone (reaped).
+bool proc_state(int pid, char* state, int* ppid) {
+  char path[64], buf[512];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+  FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return false;
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = '\0';
+  const char* rp = std::strrchr(buf, ')');
+  return rp != nullptr && std::sscanf(rp + 2, "%c %d", state, ppid) == 2;
+}
+
+int sampler_of(TestNode& node, int16_t id) {
+  std::ifstream in(node.root() + "/measure/m" + std::to_string(id));
+  std::string c((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t at = c.find("\nsampler ");
+  return at == std::string::npos ? 0 : std::atoi(c.c_str() + at + 9);
+}
+
+// True when the process is reaped within the time given; a sampler never
+// shows as an ended process left to another parent.
+bool reaped_within(int pid, int owner, int ms) {
+  for (int i = 0; i < ms / 2; ++i) {
+    char st = 0;
+    int ppid = 0;
+    if (!proc_state(pid, &st, &ppid)) return true;
+    if (ppid != owner) {
+      ADD_FAILURE() << "sampler " << pid << " left to " << ppid << " in state " << st;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+TEST_F(MeasSim, SamplerIsTheOwnersChildAndIsReaped) {
+  TestNode node(kSim);
+  node.write_file("measure/rates", rates());
+  // Stopped by the owner: reaped by the owner.
+  {
+    Ctl ctl;
+    Started s = start_all(ctl, "$DATA.MEAS.D04TEST", 0);
+    int pid = sampler_of(node, s.id);
+    ASSERT_GT(pid, 0);
+    char st = 0;
+    int ppid = 0;
+    ASSERT_TRUE(proc_state(pid, &st, &ppid));
+    EXPECT_EQ(ppid, getpid());
+    ASSERT_EQ(MEASCONTROL(ctl.area, s.id, -1, 0), 0);
+    EXPECT_TRUE(reaped_within(pid, getpid(), 2000));
+    EXPECT_EQ(MEASCLOSE(s.filenum), 0);
+  }
+  // The owner ends with the measurement running: it is stopped and its
+  // sampler reaped before the owner goes.
+  int channel[2];
+  ASSERT_EQ(pipe(channel), 0);
+  pid_t owner = fork();
+  ASSERT_GE(owner, 0);
+  if (owner == 0) {
+    close(channel[0]);
+    Ctl ctl;
+    int16_t fn = -1, id = -1;
+    auto buf = config({wildcard(1)});
+    if (MEASOPEN("$DATA.MEAS.D05TEST", 18, &fn) != 0 ||
+        MEASCONFIGURE(ctl.area, fn, &id, reinterpret_cast<const char*>(buf.data())) != 0 ||
+        MEASCONTROL(ctl.area, id, 0) != 0)
+      _exit(2);
+    int32_t pid = sampler_of(node, id);
+    (void)!write(channel[1], &pid, sizeof pid);
+    std::exit(0);
+  }
+  close(channel[1]);
+  int32_t pid = 0;
+  ASSERT_EQ(read(channel[0], &pid, sizeof pid), static_cast<ssize_t>(sizeof pid));
+  close(channel[0]);
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(reaped_within(pid, owner, 5000));
+  int status = 0;
+  ASSERT_EQ(waitpid(owner, &status, 0), owner);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  char st = 0;
+  int ppid = 0;
+  EXPECT_FALSE(proc_state(pid, &st, &ppid)) << "state " << st << " parent " << ppid;
+}
+
+// Simulated counters count from the measurement's start: a 4-byte counter
+// with a high rate reads as rate x time since the start, growing between
+// reads, not as a wrapped product of the time since 1970.
+TEST_F(MeasSim, SimulatedFourByteCountersDoNotWrap) {
+  TestNode node(kSim);
+  node.write_file("measure/rates", "CPU CPU=1 rate=100000 gauge=7\n");
+  Ctl ctl;
+  int16_t fn = -1, id = -1;
+  ASSERT_EQ(MEASOPEN("$DATA.MEAS.D06TEST", 18, &fn), 0);
+  auto buf = config({wildcard(1)});
+  ASSERT_EQ(MEASCONFIGURE(ctl.area, fn, &id, reinterpret_cast<const char*>(buf.data())), 0);
+  ASSERT_EQ(MEASCONTROL(ctl.area, id, 0), 0);
+  int n = 0;
+  const MEAS_LAYOUT* all = MEAS_LAYOUTS(&n);
+  const MEAS_LAYOUT* l = nullptr;
+  for (int i = 0; i < n; ++i)
+    if (all[i].entity_type == 1) l = &all[i];
+  ASSERT_NE(l, nullptr);
+  const MEAS_FIELD* f = nullptr;
+  for (int i = 0; i < l->field_count && f == nullptr; ++i)
+    if (l->fields[i].kind == 'C' && l->fields[i].width == 4) f = &l->fields[i];
+  ASSERT_NE(f, nullptr);
+  auto desc = wildcard(1);
+  be_put_i16(desc.data(), 4, 1);
+  int64_t last = -1;
+  for (int k = 0; k < 3; ++k) {
+    wait_node_until(PLAT_NOW_US() + 1000000);
+    char rec[2048];
+    int32_t len = 0;
+    ASSERT_EQ(MEASREADACTIVE(ctl.area, id, reinterpret_cast<const char*>(desc.data()), rec, sizeof rec, &len), 0);
+    int64_t since = be_get_i64(rec, 18);  // time since the start
+    int64_t v = be_get_i32(rec, f->offset);
+    EXPECT_GT(v, last) << f->name;
+    EXPECT_NEAR(static_cast<double>(v), 100000.0 * static_cast<double>(since) / 1e6, 100000.0 * 0.5) << f->name;
+    last = v;
+  }
+  EXPECT_EQ(MEASCONTROL(ctl.area, id, -1, 0), 0);
+  EXPECT_EQ(MEASCLOSE(fn), 0);
 }
 
 TEST(MeasCounters, BumpsAddUpAcrossIds) {

@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,6 +216,60 @@ TEST_F(ProcInfoReal, PriorityIsSetAndTheInitialOneKept) {
   EXPECT_EQ(PROCESS_SETINFO_(cpu, pin, nullptr, 0, nullptr, 42, &value, 1), PI_PARAM);
   value = 100;
   EXPECT_EQ(PROCESS_SETINFO_(cpu, pin, nullptr, 0, nullptr, 43, &value, 1), PI_PARAM);
+}
+
+// The files of a process read again and again (kept open) follow what the
+// process does at once, and a process that has ended is no longer found.
+TEST(ProcInfoRealKept, FiguresFollowTheProcessAndItsEnd) {
+  TestNode node("BACKEND process real\nBACKEND cpu real\n");
+  int to_child[2], from_child[2];
+  ASSERT_EQ(pipe(to_child), 0);
+  ASSERT_EQ(pipe(from_child), 0);
+  umask(022);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Sets the umask it is sent, answers, and waits for the next.
+    close(to_child[1]);
+    close(from_child[0]);
+    unsigned char m = 0;
+    while (read(to_child[0], &m, 1) == 1) {
+      umask(m);
+      (void)!write(from_child[1], &m, 1);
+    }
+    _exit(0);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  int16_t cpu = PI_CPU_OF_PID(child);
+  auto figures = [&](int16_t* umask_out, int16_t* state_out) {
+    int16_t a[] = {41, 32};
+    int16_t buf[4], len = 0;
+    int16_t pin = static_cast<int16_t>(child);
+    int16_t e = PROCESS_GETINFOLIST_(cpu, &pin, nullptr, 0, nullptr, a, 2, buf, 4, &len);
+    if (e == PI_OK) {
+      *umask_out = be_get_i16(reinterpret_cast<const char*>(buf), 0);
+      *state_out = be_get_i16(reinterpret_cast<const char*>(buf), 2);
+    }
+    return e;
+  };
+  int16_t um = -1, state = 0;
+  ASSERT_EQ(figures(&um, &state), PI_OK);
+  EXPECT_EQ(um, 022);
+  for (unsigned char m : {077, 027, 002}) {
+    ASSERT_EQ(write(to_child[1], &m, 1), 1);
+    unsigned char ack = 0;
+    ASSERT_EQ(read(from_child[0], &ack, 1), 1);
+    // Read again several times: the first read after the change has it.
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_EQ(figures(&um, &state), PI_OK);
+      EXPECT_EQ(um, m);
+    }
+  }
+  close(to_child[1]);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  EXPECT_EQ(figures(&um, &state), PI_NOPROCESS);
+  close(from_child[0]);
 }
 
 TEST(ProcInfoRealErrors, BadRequests) {
