@@ -424,6 +424,9 @@ bool TForm_KAVO::Ini_Read() {
       Connect_Button_State_AS(1);
     }
   }
+  // 10: the detail frames and the all-systems grid.
+  Systems_Detail_Build();
+  Display_AS_Screen();
   // 11: EMS labels, drop-down histories.
   static const char* labels[] = {"Yellow", "Orange", "Green", "Blue", "Red", "Gray",
                                  "Yellow2", "Orange2", "Green2", "Blue2", "Red2", "Gray2"};

@@ -1,12 +1,22 @@
 // The all-systems screen as the probes of the configured systems fill it:
 // the grid AS_StringAlignGrid from the probe table, its column widths, and
 // the rows taken again from the configured-systems grid.
+#include <QCheckBox>
 #include <QDateTime>
+#include <qcustomplot.h>
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
+#include <cmath>
+
 #include "client/main/kavo_form.h"
+#include "client/main/kavo_fras2.h"
 #include "client/net/kavo_lib.h"
+#include "client/net/kavo_transport.h"
+#include "client/net/kavo_util.h"
 
 namespace {
 
@@ -128,6 +138,171 @@ void TForm_KAVO::Display_AS_Screen() {
   g->clearSelection();
   Set_Width_AS();
   g->viewport()->update();
+  Display_AS_Frames(n);
+}
+
+namespace {
+
+// The server version as a number; 0 when it is not one.
+double VersionNumber(const QString& v) {
+  bool ok = false;
+  double d = v.trimmed().toDouble(&ok);
+  return ok ? d : 0;
+}
+
+}  // namespace
+
+// The detail frames: frame j - 1 shows row j by its state.
+void TForm_KAVO::Display_AS_Frames(int n) {
+  for (int j = 1; j <= n && j <= G_SysFrames.size(); ++j) {
+    TFrAS2* fr = G_SysFrames[j - 1];
+    const Probe_Info_def& p = Probe_Info[j];
+    QString caption = p.SysName + "\n\nPort:" + QString::number(p.Port);
+    TColor caption_colour = clWindowText, border = clBtnFace;
+    fr->Chart->hide();
+    fr->RzPanel_Overall->hide();
+    fr->RzPanel_Comment->hide();
+    if (p.State == 0 && VersionNumber(p.ServerVersion) >= 3) {
+      fr->Chart->show();
+      QString alert;
+      for (int i = 0; i < TFrAS2::kCpus; ++i) {
+        int st = p.CpuState[size_t(i)];
+        Display_AS_Cpu(j - 1, i, st == 1 ? p.CpuBusy[size_t(i)] : 0);
+        if (st == 2) alert = "CPU Down";
+        if (st == 3) alert = "Measure Down";
+        if (st == 4) alert = "Hung CPU";
+      }
+      if (!alert.isEmpty()) {
+        caption += "\n" + alert;
+        caption_colour = border = clRed;
+      }
+      fr->Chart->replot(QCustomPlot::rpQueuedReplot);
+    } else if (p.State == 0) {
+      // An older server reports the overall busy figure only.
+      bool ok = false;
+      double busy = p.Busy.trimmed().toDouble(&ok);
+      int b = ok ? int(std::lround(busy)) : 0;
+      fr->RzPanel_Overall->show();
+      fr->RzProgressBar->setValue(std::clamp(b, 0, 100));
+      QPalette pal = fr->RzProgressBar->palette();
+      pal.setColor(QPalette::Highlight, UT_ColorToQColor(UT_GetBusyColor(b)));
+      fr->RzProgressBar->setPalette(pal);
+      fr->RzProgressBar->setProperty("kavoColor", UT_GetBusyColor(b));
+      fr->RzLabel_Overall->setToolTip("Server Version " + p.ServerVersion.trimmed());
+    } else if (p.State <= -2 && p.State >= -4) {
+      fr->RzPanel_Comment->setText(StateText(p.State));
+      fr->RzPanel_Comment->show();
+    }
+    fr->SpeedButton_System->setText(caption);
+    fr->SetAlert(caption_colour, border);
+  }
+}
+
+void TForm_KAVO::Display_AS_Cpu(int frame, int cpu, int busy) {
+  if (frame < 0 || frame >= G_SysFrames.size() || cpu < 0 || cpu >= TFrAS2::kCpus) return;
+  TFrAS2* fr = G_SysFrames[frame];
+  if (busy == 0)
+    fr->SetBar(cpu, 0, clBtnFace, false);  // a plain zero bar
+  else
+    fr->SetBar(cpu, busy, UT_GetBusyColor(busy));
+}
+
+void TForm_KAVO::Init_Chart_BusyProbe(int frame) {
+  if (frame < 0 || frame >= G_SysFrames.size()) return;
+  for (int i = 0; i < TFrAS2::kCpus; ++i) G_SysFrames[frame]->SetBar(i, 0, clBtnFace);
+}
+
+void TForm_KAVO::Systems_Detail_Build() {
+  for (TFrAS2* fr : G_SysFrames) delete fr;
+  G_SysFrames.clear();
+  QWidget* movable = C("AS_Panel_Movable");
+  if (!movable) return;
+  const int n = std::min(Prober->Count, TKavoProber::kRows - 1);
+  const int half = int(std::lround(movable->width() / 2.0));
+  const int frame_h = 96;
+  int shown = 0;
+  for (int i = 0; i < n; ++i) {
+    const Probe_Info_def& p = Probe_Info[i + 1];
+    auto* fr = new TFrAS2(movable);
+    fr->setObjectName("G_SysFrame" + QString::number(i));
+    fr->SetRow(i + 1);
+    fr->SpeedButton_System->setText(p.SysName + "\n\nPort\n" + QString::number(p.Port));
+    fr->SetHalfWidth(half);
+    fr->hide();
+    G_SysFrames << fr;
+    if (p.Probe) {
+      int line = shown / 2 + 1;
+      movable->resize(movable->width(), line * frame_h);
+      fr->move(shown % 2 == 0 ? 0 : half, movable->height() - frame_h);
+      fr->show();
+      ++shown;
+    }
+    Init_Chart_BusyProbe(i);
+  }
+}
+
+// ------------------------------------------------------------ links
+
+void TForm_KAVO::Wire_Probes() {
+  Prober->ExpandProbing = [this] { return G_Expand_Loaded && G_Expand_Ready; };
+  // The Expand diagram's display routines are the Expand screens' (a call
+  // with the row and the reply's kind is recorded until they exist).
+  Prober->Display_Expand = [this](int code, int row) {
+    const QByteArray& rec = Prober->ExpandRecord(code);
+    Stub(TKavoProber::ExpandDisplayName(code),
+         {QString::number(row), rec.size() > 241 ? QString(QChar(rec[241])) : QString()});
+  };
+  connect(session_.get(), &TKavoSession::SystemInfoReceived, this, [this] {
+    if (!session_->Handshaken()) return;
+    // The logon kept for this system, unless the session is already logging
+    // on again with it.
+    int r = UT_Find_SystemIndex();
+    if (r > 0) {
+      Probe_Info_def& p = Probe_Info[r];
+      bool session_has_it = session_->HoldsPassword() && session_->LogonUser() == p.LogonUser;
+      if (p.LogonActive && !p.LogonUser.isEmpty() && !session_has_it) session_->Logon(p.LogonUser, p.LogonPassword);
+    }
+    // The monitored system's row, when it is not probed anyway, carries the
+    // Expand probes of the monitored system.
+    for (int row = 1; row <= std::min(Prober->Count, TKavoProber::kRows - 1); ++row) {
+      if (Probe_Info[row].Current && !Probe_Info[row].Probe) {
+        Prober->G_Probe_Pos = row;
+        Prober->KavoSocket_Probe_Open_Check(row);
+        break;
+      }
+    }
+  });
+  connect(session_.get(), &TKavoSession::LogonDone, this, [this](bool ok, const QString&) {
+    int r = UT_Find_SystemIndex();
+    if (r <= 0) return;
+    if (!ok || session_->LogonUser().isEmpty())
+      Prober->Clear_Logon(r);  // refused (the password is wrong) or logged off
+    else
+      Probe_Info[r].LogonActive = true;
+  });
+}
+
+int TForm_KAVO::UT_Find_SystemIndex() const {
+  auto* box = C<QCheckBox>("C_CheckBox_AutoLogon");
+  bool auto_logon = box ? box->isChecked() : Settings.AutoLogon;
+  const TKavoSocket& s = session_->Socket();
+  return Prober->UT_Find_SystemIndex(s.HostAddr() + ":" + QString::number(s.HostPort()), auto_logon);
+}
+
+bool TForm_KAVO::Security_Logon(const QString& user, const QByteArray& password) {
+  QByteArray pw = QByteArray(password.constData(), password.size()).trimmed();
+  int r = UT_Find_SystemIndex();
+  if (r > 0) Prober->Keep_Logon(r, user.trimmed(), pw);
+  bool sent = session_->Logon(user, pw);
+  LB_SecureZero(pw.data(), size_t(pw.size()));
+  if (!sent && r > 0) Prober->Clear_Logon(r);
+  return sent;
+}
+
+void TForm_KAVO::Security_Logoff() {
+  int r = UT_Find_SystemIndex();
+  if (r > 0) Prober->Clear_Logon(r);
+  session_->Logoff();
 }
 
 void TForm_KAVO::Update_AS_Screen() {
@@ -158,7 +333,7 @@ void TForm_KAVO::Update_AS_Screen() {
     p.ProbeTime = 0;
   }
   Prober->Count = n;
-  Stub("Systems_Detail_Build");
+  Systems_Detail_Build();
   Display_AS_Screen();
 }
 

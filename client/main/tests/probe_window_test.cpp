@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include "client/main/kavo_fras2.h"
 #include "client/main/tests/kavo_env.h"
 #include "client/net/kavo_wire.h"
 #include "testing/fakeserver/kavo_fake_server.h"
@@ -216,7 +217,8 @@ TEST_F(ProbeWindow, UpdateTakesTheConfiguredSystemsAgain) {
   EXPECT_EQ(f->Probe_Info[2].Socket->HostAddr(), "10.1.1.1");
   EXPECT_EQ(f->Ini()->ReadString("Collector_2", "Name"), "\\LONGSYSTEMNAME");
   EXPECT_EQ(f->Ini()->ReadString("Collector_1", "Port"), QString::number(down_port));
-  EXPECT_EQ(f->StubCount("Systems_Detail_Build"), 1);
+  ASSERT_EQ(f->G_SysFrames.size(), 2);
+  EXPECT_EQ(f->G_SysFrames[1]->objectName(), "G_SysFrame1");
 }
 
 }  // namespace
