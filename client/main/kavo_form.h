@@ -322,6 +322,13 @@ class TForm_KAVO : public QMainWindow {
   void Init_Chart_BusyProbe(int frame);
   void Display_AS_Cpu(int frame, int cpu, int busy);
   void Display_AS_Frames(int n);
+  // The detail frame's events: a CPU bar shows that CPU's top processes
+  // until the button is released; the system button switches the client to
+  // that system; its hint tells the system's figures.
+  void AS_ChartClickSeries(int frame, int cpu, Qt::MouseButton button);
+  void AS_ChartMouseUp();
+  void AS_SpeedButton_SystemClick(int frame);
+  void AS_SpeedButton_SystemMouseMove(int frame);
   // The probes' links to the session and the Expand diagram (start-up).
   void Wire_Probes();
   // The Expand diagram is ready for probe data (set by its reset).

@@ -1,6 +1,9 @@
 #include "client/main/kavo_fras2.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <cmath>
 #include <QProgressBar>
 #include <QToolButton>
 #include <qcustomplot.h>
@@ -52,6 +55,14 @@ TFrAS2::TFrAS2(QWidget* parent) : QFrame(parent) {
     bars_[size_t(i)] = b;
   }
   Chart->hide();
+  connect(Chart, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) {
+    int cpu = CpuAt(e->position());
+    if (cpu >= 0) emit CpuClicked(cpu, e->button());
+  });
+  connect(Chart, &QCustomPlot::mouseRelease, this, [this](QMouseEvent*) { emit ChartMouseUp(); });
+  connect(SpeedButton_System, &QToolButton::clicked, this, &TFrAS2::SystemClicked);
+  SpeedButton_System->setMouseTracking(true);
+  SpeedButton_System->installEventFilter(this);
 
   RzPanel_Overall = new QFrame(RzPanel);
   RzPanel_Overall->setObjectName("RzPanel_Overall");
@@ -78,6 +89,23 @@ TFrAS2::TFrAS2(QWidget* parent) : QFrame(parent) {
   RzPanel_Comment->setGeometry(110, 20, kDesignWidth - 125, 50);
   RzPanel_Comment->hide();
   SetAlert(clWindowText, clBtnFace);
+}
+
+bool TFrAS2::eventFilter(QObject* o, QEvent* e) {
+  if (o == SpeedButton_System && (e->type() == QEvent::Enter || e->type() == QEvent::MouseMove))
+    emit SystemHover();
+  return QFrame::eventFilter(o, e);
+}
+
+int TFrAS2::CpuAt(const QPointF& pos) const {
+  for (int i = 0; i < kCpus; ++i) {
+    QCPBars* b = bars_[size_t(i)];
+    if (!b->visible() || values_[size_t(i)] <= 0) continue;
+    double key = Chart->xAxis->pixelToCoord(pos.x());
+    double value = Chart->yAxis->pixelToCoord(pos.y());
+    if (std::abs(key - i) <= b->width() / 2 && value >= 0 && value <= values_[size_t(i)]) return i;
+  }
+  return -1;
 }
 
 void TFrAS2::SetRow(int row) {

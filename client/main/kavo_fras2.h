@@ -50,6 +50,18 @@ class TFrAS2 : public QFrame {
   // Sizes of the frame at a given half of the movable panel's width.
   void SetHalfWidth(int half);
 
+  // The CPU whose bar a point of the chart is on, -1 when none.
+  int CpuAt(const QPointF& pos) const;
+
+ signals:
+  void CpuClicked(int cpu, Qt::MouseButton button);  // a bar of the chart
+  void ChartMouseUp();
+  void SystemClicked();
+  void SystemHover();  // the mouse moves over the system button
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
  private:
   int row_ = 0;
   std::array<QCPBars*, kCpus> bars_{};

@@ -229,6 +229,10 @@ void TForm_KAVO::Systems_Detail_Build() {
     fr->SpeedButton_System->setText(p.SysName + "\n\nPort\n" + QString::number(p.Port));
     fr->SetHalfWidth(half);
     fr->hide();
+    connect(fr, &TFrAS2::CpuClicked, this, [this, i](int cpu, Qt::MouseButton b) { AS_ChartClickSeries(i, cpu, b); });
+    connect(fr, &TFrAS2::ChartMouseUp, this, [this] { AS_ChartMouseUp(); });
+    connect(fr, &TFrAS2::SystemClicked, this, [this, i] { AS_SpeedButton_SystemClick(i); });
+    connect(fr, &TFrAS2::SystemHover, this, [this, i] { AS_SpeedButton_SystemMouseMove(i); });
     G_SysFrames << fr;
     if (p.Probe) {
       int line = shown / 2 + 1;
@@ -238,6 +242,80 @@ void TForm_KAVO::Systems_Detail_Build() {
       ++shown;
     }
     Init_Chart_BusyProbe(i);
+  }
+}
+
+// ------------------------------------------------------------ frame events
+
+void TForm_KAVO::AS_ChartClickSeries(int frame, int cpu, Qt::MouseButton button) {
+  if (button != Qt::LeftButton || frame < 0 || frame >= G_SysFrames.size() || cpu < 0 || cpu >= TFrAS2::kCpus)
+    return;
+  QWidget* panel = C("AS_Panel_TProc");
+  if (!panel) return;
+  TFrAS2* fr = G_SysFrames[frame];
+  const Probe_Info_def& p = Probe_Info[fr->Row()];
+  QWidget* movable = C("AS_Panel_Movable");
+  QWidget* scroll = C("AS_ScrollBar");
+  panel->move(int(std::lround((movable ? movable->width() : 0) / 2.0 - panel->width() / 2.0)),
+              int(std::lround((scroll ? scroll->height() : 0) / 2.0 - panel->height() / 2.0)));
+  auto set = [this](const QString& name, const QString& text) {
+    if (auto* l = C<QLabel>(name)) l->setText(text);
+  };
+  set("AS_Panel_TProc_CPU",
+      p.SysName + " CPU " + QString::number(cpu) + " reports " + QString::number(fr->BarValue(cpu)) + "% busy ");
+  for (int k = 0; k < 6; ++k) {
+    QByteArray e = p.TopProcs.mid((cpu * 6 + k) * 33, 33).leftJustified(33, ' ');
+    auto txt = [&](int off, int w) { return QString::fromLatin1(e.mid(off, w)); };
+    QString nn = QString("%1").arg(k, 2, 10, QChar('0'));
+    set("AS_Panel_TProcCpuPin" + nn, txt(0, 2).trimmed().isEmpty() ? QString() : txt(0, 2) + "," + txt(2, 5));
+    set("AS_Panel_TProcProcess" + nn, txt(7, 8).trimmed());
+    set("AS_Panel_TProcObject" + nn, txt(20, 8).trimmed());
+    set("AS_Panel_TProcPri" + nn, txt(28, 5).trimmed().isEmpty() ? QString() : LB_TrimZeroStr(txt(28, 5)));
+    set("AS_Panel_TProcBusy" + nn, LB_TrimZeroStr(txt(15, 5)));
+  }
+  panel->raise();
+  panel->show();
+}
+
+void TForm_KAVO::AS_ChartMouseUp() {
+  if (QWidget* panel = C("AS_Panel_TProc")) panel->hide();
+}
+
+void TForm_KAVO::AS_SpeedButton_SystemClick(int frame) {
+  if (frame < 0 || frame >= G_SysFrames.size()) return;
+  const Probe_Info_def& p = Probe_Info[G_SysFrames[frame]->Row()];
+  TKavoSocket& s = session_->Socket();
+  const QString current = s.HostAddr() + ":" + QString::number(s.HostPort());
+  const QString target = p.Addr + ":" + QString::number(p.Port);
+  if (target == current) {
+    Change_Page(6, 1);
+    return;
+  }
+  if (int(VersionNumber(p.ServerVersion)) <= 2) return;  // a server too old to be monitored
+  Add_Actions_Trace("User Changed from " + current + " to " + target);
+  session_->SetSystem(p.SysName, p.Addr, p.Port);
+  if (s.IsOpen())
+    s.SetisChanging(true);  // the next received batch resets the screens and reconnects
+  else
+    Stub("Clear_Change_Systems");
+  if (auto* l = C<QLabel>("Main_Panel_System")) l->setText(p.SysName);
+  Stub("UT_Set_SystemName_Size");
+  Change_Page(6, 1);
+}
+
+void TForm_KAVO::AS_SpeedButton_SystemMouseMove(int frame) {
+  if (frame < 0 || frame >= G_SysFrames.size()) return;
+  TFrAS2* fr = G_SysFrames[frame];
+  const Probe_Info_def& p = Probe_Info[fr->Row()];
+  const QString when = QDateTime::fromMSecsSinceEpoch(p.ProbeTime).toString("yyyy/MM/dd hh:mm:ss");
+  const QString lines = "\r\n\r\n System         = " + p.SysName + "\r\n Description    = " + p.Description +
+                        "\r\n Server Version = " + p.ServerVersion + "\r\n Last Update    = " + when;
+  if (int(VersionNumber(p.ServerVersion)) > 2) {
+    fr->SpeedButton_System->setCursor(Qt::PointingHandCursor);
+    fr->SpeedButton_System->setProperty("kavoCursor", 6);
+    fr->SpeedButton_System->setToolTip("Left-click to jump to this System" + lines);
+  } else {
+    fr->SpeedButton_System->setToolTip("Unable to jump to this System because Server version is incompatible" + lines);
   }
 }
 

@@ -182,4 +182,72 @@ TEST_F(SystemsScreen, UpdateBuildsTheFramesAgainFromTheConfiguredSystems) {
   EXPECT_TRUE(Frame(0)->SpeedButton_System->text().startsWith("\\ONLY\n\n"));
 }
 
+TEST_F(SystemsScreen, ALeftClickOnACpuBarShowsItsTopProcessesUntilTheButtonIsReleased) {
+  Probe_Info_def& p = f->Probe_Info[1];
+  p.TopProcs = QByteArray(16 * 6 * 33, ' ');
+  p.TopProcs.replace((2 * 6 + 0) * 33, 33, "0200123$ZABC   045.5PROG    00150");
+  p.TopProcs.replace((2 * 6 + 1) * 33, 33, "       $ZNULL  001.0            ");
+  f->Display_AS_Cpu(0, 2, 45);
+  QWidget* panel = f->C("AS_Panel_TProc");
+  ASSERT_NE(panel, nullptr);
+  panel->hide();
+  auto text = [&](const char* n) { return f->C<QLabel>(n)->text(); };
+  f->AS_ChartClickSeries(0, 2, Qt::RightButton);
+  EXPECT_TRUE(panel->isHidden());
+  f->AS_ChartClickSeries(0, 2, Qt::LeftButton);
+  EXPECT_FALSE(panel->isHidden());
+  EXPECT_EQ(text("AS_Panel_TProc_CPU"), "\\PROD CPU 2 reports 45% busy ");
+  EXPECT_EQ(text("AS_Panel_TProcCpuPin00"), "02,00123");
+  EXPECT_EQ(text("AS_Panel_TProcProcess00"), "$ZABC");
+  EXPECT_EQ(text("AS_Panel_TProcObject00"), "PROG");
+  EXPECT_EQ(text("AS_Panel_TProcBusy00"), "45.5");
+  EXPECT_EQ(text("AS_Panel_TProcPri00"), "150");
+  EXPECT_EQ(text("AS_Panel_TProcCpuPin01"), "");  // a blank CPU field
+  EXPECT_EQ(text("AS_Panel_TProcBusy01"), "1.0");  // its busy field still shows
+  EXPECT_EQ(text("AS_Panel_TProcPri01"), "");
+  EXPECT_EQ(text("AS_Panel_TProcProcess05"), "");
+  f->AS_ChartMouseUp();
+  EXPECT_TRUE(panel->isHidden());
+  // A bar of the chart maps back to its CPU.
+  TFrAS2* fr = Frame(0);
+  fr->Chart->replot();
+  QPointF on_bar(fr->Chart->xAxis->coordToPixel(2), fr->Chart->yAxis->coordToPixel(20));
+  EXPECT_EQ(fr->CpuAt(on_bar), 2);
+  EXPECT_EQ(fr->CpuAt(QPointF(fr->Chart->xAxis->coordToPixel(5), fr->Chart->yAxis->coordToPixel(20))), -1);
+}
+
+TEST_F(SystemsScreen, TheSystemButtonSwitchesToItsSystemWhenItsServerIsRecentEnough) {
+  TKavoSession& s = f->Session();
+  s.SetSystem("\\PROD", "10.0.0.1", 2001);
+  // The system already monitored: only the overview page.
+  f->Change_Page(1, 1);
+  f->AS_SpeedButton_SystemClick(0);
+  EXPECT_EQ(f->G_Current_Page, 6);
+  EXPECT_EQ(f->StubCount("Clear_Change_Systems"), 0);
+
+  // A server of version 2 or older (or no version) cannot be monitored.
+  struct {
+    const char* version;
+    bool jumps;
+  } const cases[] = {{"2.9", false}, {"", false}, {"abc", false}, {"3.10", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    f->Probe_Info[3].ServerVersion = c.version;
+    f->Probe_Info[3].Description = "Development";
+    f->AS_SpeedButton_SystemMouseMove(2);
+    QString hint = Frame(2)->SpeedButton_System->toolTip();
+    EXPECT_EQ(hint.startsWith("Left-click to jump to this System\r\n\r\n System         = \\DEV\r\n"), c.jumps)
+        << hint.toStdString();
+    EXPECT_TRUE(hint.contains("\r\n Description    = Development\r\n Server Version = ")) << hint.toStdString();
+    f->Change_Page(1, 1);
+    f->AS_SpeedButton_SystemClick(2);
+    EXPECT_EQ(s.Socket().HostAddr(), c.jumps ? "10.0.0.3" : "10.0.0.1");
+    EXPECT_EQ(f->G_Current_Page, c.jumps ? 6 : 1);
+  }
+  // Not connected: the change starts at once.
+  EXPECT_EQ(s.Socket().HostPort(), 2003);
+  EXPECT_EQ(f->StubCount("Clear_Change_Systems"), 1);
+  EXPECT_EQ(f->C<QLabel>("Main_Panel_System")->text(), "\\DEV");
+}
+
 }  // namespace
