@@ -350,6 +350,10 @@ void TForm_KAVO::Wire_Probes() {
       }
     }
   });
+  // A fatal reply logs off: the system's kept logon goes with it.
+  connect(&session_->MsgCtrl(), &TKavoMsgCtrl::FatalReply, this, [this] {
+    if (int r = UT_Find_SystemIndex(); r > 0) Prober->Clear_Logon(r);
+  });
   connect(session_.get(), &TKavoSession::LogonDone, this, [this](bool ok, const QString&) {
     int r = UT_Find_SystemIndex();
     if (r <= 0) return;

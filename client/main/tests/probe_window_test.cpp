@@ -331,6 +331,12 @@ TEST_F(ProbeWindow, ALogonIsKeptInTheSystemsRowAndUsedAfterTheNextConnect) {
   EXPECT_EQ(server.CountOf(240), 4);
   EXPECT_EQ(s.LogonUser(), "SUPER.USER");
 
+  // A fatal reply logs off and drops the kept logon.
+  emit s.MsgCtrl().FatalReply(" The server ended the session");
+  EXPECT_FALSE(f->Probe_Info[1].LogonActive);
+  EXPECT_TRUE(f->Probe_Info[1].LogonUser.isEmpty());
+  EXPECT_TRUE(f->Probe_Info[1].LogonPassword.isEmpty());
+
   // With the auto-logon option off no row is found and nothing is kept.
   f->C<QCheckBox>("C_CheckBox_AutoLogon")->setChecked(false);
   EXPECT_EQ(f->UT_Find_SystemIndex(), -1);
