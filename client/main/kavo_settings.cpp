@@ -410,6 +410,7 @@ bool TForm_KAVO::Ini_Read() {
     // address and port.
     Probe_Info_def& pi = Probe_Info[n];
     TKavoSocket* sock = pi.Socket;
+    Prober->Clear_Logon(n);
     pi = Probe_Info_def();
     pi.Socket = sock;
     Prober->Init_G_Probe_Info(n);

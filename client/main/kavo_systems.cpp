@@ -402,11 +402,31 @@ void TForm_KAVO::Update_AS_Screen() {
   }
   // The settings file gets the systems again as collectors 1..n in one replace.
   Ini_Rewrite_Collectors(systems);
+  // A kept logon belongs to its system, not to the row number: it moves with
+  // the system and goes when the system is no longer configured.
+  struct KeptLogon {
+    bool Active;
+    QString User;
+    QByteArray Password;
+  };
+  QHash<QString, KeptLogon> logons;
+  for (int r = 1; r < TKavoProber::kRows; ++r) {
+    Probe_Info_def& p = Probe_Info[r];
+    if (r <= Prober->Count && !p.LogonUser.isEmpty() && !logons.contains(p.AddrPort))
+      logons.insert(p.AddrPort,
+                    {p.LogonActive, p.LogonUser, QByteArray(p.LogonPassword.constData(), p.LogonPassword.size())});
+    Prober->Clear_Logon(r);
+  }
   const int n = std::min(int(systems.size()), TKavoProber::kRows - 1);
   for (int r = 1; r <= n; ++r) {
     const Collector& c = systems[r - 1];
     Probe_Info_def& p = Probe_Info[r];
     if (p.Socket && p.Socket->IsOpen()) Prober->KavoSocket_Probe_Close(r);
+    if (auto it = logons.find(c.Addr + ":" + c.Port); it != logons.end()) {
+      Prober->Keep_Logon(r, it->User, it->Password);
+      p.LogonActive = it->Active;
+      logons.erase(it);  // a system configured twice keeps it in its first row
+    }
     bool ok = false;
     int port = c.Port.trimmed().toInt(&ok);
     Prober->SetSystem(r, c.Name, c.Addr, ok ? port : 0);
@@ -414,6 +434,7 @@ void TForm_KAVO::Update_AS_Screen() {
     p.State = -1;
     p.ProbeTime = 0;
   }
+  for (KeptLogon& k : logons) LB_SecureZero(k.Password.data(), size_t(k.Password.size()));
   Prober->Count = n;
   Systems_Detail_Build();
   Display_AS_Screen();

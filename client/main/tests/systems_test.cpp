@@ -182,6 +182,27 @@ TEST_F(SystemsScreen, UpdateBuildsTheFramesAgainFromTheConfiguredSystems) {
   EXPECT_TRUE(Frame(0)->SpeedButton_System->text().startsWith("\\ONLY\n\n"));
 }
 
+TEST_F(SystemsScreen, AKeptLogonMovesWithItsSystemWhenTheSystemsAreTakenAgain) {
+  f->Prober->Keep_Logon(1, "SUPER.USER", "pw1");
+  f->Probe_Info[1].LogonActive = true;
+  f->Prober->Keep_Logon(2, "OTHER.USER", "pw2");
+  // \\PROD moves to row 2, \\QUIET is no longer configured.
+  auto* from = f->C<QTableWidget>("C_StringAlignGrid_Collectors");
+  from->setRowCount(3);
+  from->setItem(1, 0, new QTableWidgetItem("10.0.0.3:2003"));
+  from->setItem(1, 1, new QTableWidgetItem("\\DEV"));
+  from->setItem(2, 0, new QTableWidgetItem("10.0.0.1:2001"));
+  from->setItem(2, 1, new QTableWidgetItem("\\PROD"));
+  f->Update_AS_Screen();
+  EXPECT_TRUE(f->Probe_Info[1].LogonUser.isEmpty());
+  EXPECT_TRUE(f->Probe_Info[1].LogonPassword.isEmpty());
+  EXPECT_FALSE(f->Probe_Info[1].LogonActive);
+  EXPECT_EQ(f->Probe_Info[2].LogonUser, "SUPER.USER");
+  EXPECT_EQ(f->Probe_Info[2].LogonPassword, "pw1");
+  EXPECT_TRUE(f->Probe_Info[2].LogonActive);
+  for (int r = 3; r <= 49; ++r) EXPECT_TRUE(f->Probe_Info[r].LogonUser.isEmpty()) << r;
+}
+
 TEST_F(SystemsScreen, ALeftClickOnACpuBarShowsItsTopProcessesUntilTheButtonIsReleased) {
   Probe_Info_def& p = f->Probe_Info[1];
   p.TopProcs = QByteArray(16 * 6 * 33, ' ');
