@@ -333,6 +333,7 @@ bool TForm_KAVO::Initialize() {
   Prober->Trace = &session_->TraceLog();
   Prober->SystemTime = [this] { return session_->UT_TandemTime(); };
   Prober->Display_AS_Screen = [this] { Display_AS_Screen(); };
+  Wire_Probes();
   G_Current_Page = 6;
   if (auto* p = C<QLabel>("C_Panel_Client")) p->setText(KAVO_CLIENT_VERSION);
   if (auto* p = C<QLabel>("C_Panel_Cbuffer")) p->setText(KAVO_CLIENT_BUFFER_VERSION);

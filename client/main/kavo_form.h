@@ -314,6 +314,30 @@ class TForm_KAVO : public QMainWindow {
   void Update_AS_Screen();
   // The probe rows' monitored-system flags after a connect of the main socket.
   void Set_Probe_CurrentSystem();
+  // The detail frames of the configured systems ("G_SysFrame" + index, frame
+  // i for row i + 1) on AS_Panel_Movable: built again from the rows, their
+  // busy charts pre-filled, one CPU's bar drawn.
+  QList<class TFrAS2*> G_SysFrames;
+  void Systems_Detail_Build();
+  void Init_Chart_BusyProbe(int frame);
+  void Display_AS_Cpu(int frame, int cpu, int busy);
+  void Display_AS_Frames(int n);
+  // The detail frame's events: a CPU bar shows that CPU's top processes
+  // until the button is released; the system button switches the client to
+  // that system; its hint tells the system's figures.
+  void AS_ChartClickSeries(int frame, int cpu, Qt::MouseButton button);
+  void AS_ChartMouseUp();
+  void AS_SpeedButton_SystemClick(int frame);
+  void AS_SpeedButton_SystemMouseMove(int frame);
+  // The probes' links to the session and the Expand diagram (start-up).
+  void Wire_Probes();
+  // The Expand diagram is ready for probe data (set by its reset).
+  bool G_Expand_Ready = false;
+  // The Security panel's logon: the user and password are kept in the
+  // monitored system's probe row for the logon after a change of system.
+  bool Security_Logon(const QString& user, const QByteArray& password);
+  void Security_Logoff();
+  int UT_Find_SystemIndex() const;
   QString MainAddr, MainName, CurrentSystem;
   int MainPort = 2000;
   QList<QWidget*> G_Frames;

@@ -410,6 +410,7 @@ bool TForm_KAVO::Ini_Read() {
     // address and port.
     Probe_Info_def& pi = Probe_Info[n];
     TKavoSocket* sock = pi.Socket;
+    Prober->Clear_Logon(n);
     pi = Probe_Info_def();
     pi.Socket = sock;
     Prober->Init_G_Probe_Info(n);
@@ -424,6 +425,9 @@ bool TForm_KAVO::Ini_Read() {
       Connect_Button_State_AS(1);
     }
   }
+  // 10: the detail frames and the all-systems grid.
+  Systems_Detail_Build();
+  Display_AS_Screen();
   // 11: EMS labels, drop-down histories.
   static const char* labels[] = {"Yellow", "Orange", "Green", "Blue", "Red", "Gray",
                                  "Yellow2", "Orange2", "Green2", "Blue2", "Red2", "Gray2"};

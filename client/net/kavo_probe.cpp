@@ -1,14 +1,72 @@
 #include "client/net/kavo_probe.h"
 
+#include <limits>
+
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_socket.h"
 #include "client/net/kavo_trace.h"
+#include "client/net/kavo_transport.h"
 #include "client/net/kavo_wire.h"
 
 using namespace kavo;
 
 TKavoProber::TKavoProber(QObject* owner) : QObject(owner) {}
-TKavoProber::~TKavoProber() = default;
+TKavoProber::~TKavoProber() {
+  for (int r = 0; r < kRows; ++r) Clear_Logon(r);
+}
+
+namespace {
+
+// The slot of an Expand reply kind in the prober's records.
+int ExpandSlot(int code) {
+  switch (code) {
+    case 340: return 0;
+    case 341: return 1;
+    case 348: return 2;
+    case 361: return 3;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+QString TKavoProber::ExpandDisplayName(int code) {
+  switch (code) {
+    case 340: return "Display_EDS_KavoGrid";
+    case 341: return "Display_EDP2_KavoGrid";
+    case 348: return "Display_EDL2_KavoGrid";
+    case 361: return "Display_EDMC_KavoGrid";
+    default: return QString();
+  }
+}
+
+int TKavoProber::ExpandReplyLength(int code) {
+  switch (code) {
+    case 340: return 314;
+    case 341: return 370;
+    case 346: return 456;
+    case 348: return 344;
+    case 361: return 454;
+    default: return 0;
+  }
+}
+
+const QByteArray& TKavoProber::ExpandRecord(int code) const {
+  static const QByteArray none;
+  int i = ExpandSlot(code);
+  return i < 0 ? none : expand_[size_t(i)].Rec;
+}
+
+int TKavoProber::ExpandRow(int code) const {
+  int i = ExpandSlot(code);
+  return i < 0 ? -1 : expand_[size_t(i)].Row;
+}
+
+QByteArray TKavoProber::Probe_Request_Expand(int code) {
+  QByteArray m = UT_Init_Msg(282, code);
+  m[281] = '<';
+  return m;
+}
 
 QByteArray TKavoProber::Probe_Request_215() {
   QByteArray m = UT_Init_Msg(241, 215);
@@ -38,6 +96,7 @@ void TKavoProber::Init_G_Probe_Info_Array() {
   for (int r = 0; r < kRows; ++r) {
     Probe_Info_def& p = G_Probe_Info[size_t(r)];
     delete p.Socket;
+    Clear_Logon(r);
     p = Probe_Info_def();
     if (r == 0) continue;
     auto* s = new TKavoSocket(this);
@@ -161,6 +220,9 @@ void TKavoProber::KavoSocket_Probe_Close(int row) {
   TraceText("Probe Socket Closed: " + p.AddrPort);
   G_Probe_InFlight = false;
   p.Waiting = false;
+  // The server's Expand requests lived on that connection: the next
+  // connection sends them again.
+  p.ExpSent = p.EDLSent = p.EDPSent = p.EDSSent = p.EMCSent = false;
 }
 
 void TKavoProber::Send(int row, const QByteArray& req) {
@@ -247,8 +309,23 @@ void TKavoProber::Route_Msg_Probe(int row, const QByteArray& msg) {
     case 215:
       Process_Probe(row, UT_LoadLocalBuffer(msg, 396));
       break;
+    case 340:
+      Process_Probe_EDS(row, UT_LoadLocalBuffer(msg, 314));
+      break;
+    case 341:
+      Process_Probe_EDP(row, UT_LoadLocalBuffer(msg, 370));
+      break;
+    case 346:
+      Process_Probe_Exp(row, UT_LoadLocalBuffer(msg, 456));
+      break;
+    case 348:
+      Process_Probe_EDL(row, UT_LoadLocalBuffer(msg, 344));
+      break;
+    case 361:
+      Process_Probe_EMC(row, UT_LoadLocalBuffer(msg, 454));
+      break;
     default:
-      break;  // the Expand probes' replies go to the Expand diagram
+      break;
   }
 }
 
@@ -257,8 +334,10 @@ void TKavoProber::Process_Probe(int row, const QByteArray& rec) {
   Probe_Info_def& p = G_Probe_Info[size_t(row)];
   p.WaitCycles = 0;
   if (p.Current && !p.Probe) {
+    // The monitored system's row only carries its Expand probing.
     G_Probe_InFlight = false;
     p.Waiting = false;
+    if (!p.ExpSent) Request_Probe_Exp(row);
     return;
   }
   if (rec[kHdrErrorIndicator] == '0') {
@@ -269,6 +348,7 @@ void TKavoProber::Process_Probe(int row, const QByteArray& rec) {
     p.SysName = QString::fromLatin1(Field(rec, 241, 8)).trimmed();
     p.ProbeTime = SystemTime();
     Request_System_Info_DynProbe(row);  // the probe ends with its 207 reply
+    if (!p.ExpSent) Request_Probe_Exp(row);
     return;
   }
   p.State = rec[298] == 'F' ? -4 : -2;
@@ -323,9 +403,108 @@ void TKavoProber::Set_Probe_CurrentSystem(const QString& main_addr_port) {
   for (int r = 1; r < kRows; ++r) G_Probe_Info[size_t(r)].Current = G_Probe_Info[size_t(r)].AddrPort == main_addr_port;
   for (int r = 1; r <= std::min(Count, kRows - 1); ++r) {
     Probe_Info_def& p = G_Probe_Info[size_t(r)];
-    if (p.Socket && p.Socket->IsOpen()) {
-      KavoSocket_Probe_Close(r);
-      p.Waiting = false;
+    if (!p.Socket || !p.Socket->IsOpen()) continue;
+    KavoSocket_Probe_Close(r);
+    p.ExpSent = p.EDLSent = p.EDPSent = p.EDSSent = p.EMCSent = false;
+    p.Waiting = false;
+    // The Expand diagram drops the systems, paths and lines of this system.
+    for (int code : {340, 341, 348}) {
+      QByteArray clear(ExpandReplyLength(code), ' ');
+      PutNum(clear, kHdrSubMsgNbr, 6, code);
+      clear[241] = '2';
+      ExpandRec& e = expand_[size_t(ExpandSlot(code))];
+      e.Row = r;
+      e.Rec = clear;
+      if (Display_Expand) Display_Expand(code, r);
     }
   }
+}
+
+// ------------------------------------------------------------ Expand probes
+
+void TKavoProber::SendExpand(int row, int code, bool& sent) {
+  if (!ExpandOn() || row < 1 || row >= kRows) return;
+  Probe_Info_def& p = G_Probe_Info[size_t(row)];
+  if (!p.Socket || !p.Socket->IsOpen()) return;
+  Send(row, Probe_Request_Expand(code));
+  sent = true;
+}
+
+void TKavoProber::Request_Probe_Exp(int row) {
+  if (row >= 1 && row < kRows) SendExpand(row, 346, G_Probe_Info[size_t(row)].ExpSent);
+}
+void TKavoProber::Request_Probe_EDS(int row) {
+  if (row >= 1 && row < kRows) SendExpand(row, 340, G_Probe_Info[size_t(row)].EDSSent);
+}
+void TKavoProber::Request_Probe_EDP(int row) {
+  if (row >= 1 && row < kRows) SendExpand(row, 341, G_Probe_Info[size_t(row)].EDPSent);
+}
+void TKavoProber::Request_Probe_EDL(int row) {
+  if (row >= 1 && row < kRows) SendExpand(row, 348, G_Probe_Info[size_t(row)].EDLSent);
+}
+void TKavoProber::Request_Probe_EMC(int row) {
+  if (row >= 1 && row < kRows) SendExpand(row, 361, G_Probe_Info[size_t(row)].EMCSent);
+}
+
+namespace {
+
+// An error reply or the end of a full pass carries nothing to show.
+bool ExpandIgnored(const QByteArray& rec) {
+  return rec.size() <= kHdrFlagStream || rec.size() <= kHdrErrorIndicator || rec[kHdrErrorIndicator] == '2' ||
+         rec[kHdrFlagStream] == '1';
+}
+
+}  // namespace
+
+void TKavoProber::Process_Probe_Exp(int row, const QByteArray& rec) {
+  if (row < 1 || row >= kRows || ExpandIgnored(rec)) return;
+  Probe_Info_def& p = G_Probe_Info[size_t(row)];
+  p.ExpName1 = QString::fromLatin1(Field(rec, 323, 8)).trimmed();
+  p.ExpName2 = QString::fromLatin1(Field(rec, 285, 8)).trimmed();
+  bool ok = false;
+  qlonglong node = QString::fromLatin1(Field(rec, 275, 10)).trimmed().toLongLong(&ok);
+  p.ExpNode = ok && node >= 0 && node <= std::numeric_limits<int>::max() ? int(node) : -1;
+  if (!p.EDSSent) Request_Probe_EDS(row);
+  if (!p.EDPSent) Request_Probe_EDP(row);
+  if (!p.EDLSent) Request_Probe_EDL(row);
+  if (!p.EMCSent) Request_Probe_EMC(row);
+}
+
+void TKavoProber::ProcessExpandKind(int row, int code, const QByteArray& rec) {
+  if (row < 1 || row >= kRows || ExpandIgnored(rec)) return;
+  ExpandRec& e = expand_[size_t(ExpandSlot(code))];
+  e.Row = row;
+  e.Rec = rec;
+  if (Display_Expand) Display_Expand(code, row);
+}
+
+void TKavoProber::Process_Probe_EDS(int row, const QByteArray& rec) { ProcessExpandKind(row, 340, rec); }
+void TKavoProber::Process_Probe_EDP(int row, const QByteArray& rec) { ProcessExpandKind(row, 341, rec); }
+void TKavoProber::Process_Probe_EDL(int row, const QByteArray& rec) { ProcessExpandKind(row, 348, rec); }
+void TKavoProber::Process_Probe_EMC(int row, const QByteArray& rec) { ProcessExpandKind(row, 361, rec); }
+
+// ------------------------------------------------------------ logon per system
+
+int TKavoProber::UT_Find_SystemIndex(const QString& main_addr_port, bool auto_logon) const {
+  if (!auto_logon) return -1;
+  for (int r = 1; r <= std::min(Count, kRows - 1); ++r)
+    if (G_Probe_Info[size_t(r)].AddrPort == main_addr_port) return r;
+  return -1;
+}
+
+void TKavoProber::Keep_Logon(int row, const QString& user, const QByteArray& password) {
+  if (row < 1 || row >= kRows) return;
+  Clear_Logon(row);
+  Probe_Info_def& p = G_Probe_Info[size_t(row)];
+  p.LogonUser = user;
+  p.LogonPassword = QByteArray(password.constData(), password.size());  // an unshared copy
+}
+
+void TKavoProber::Clear_Logon(int row) {
+  if (row < 0 || row >= kRows) return;
+  Probe_Info_def& p = G_Probe_Info[size_t(row)];
+  if (!p.LogonPassword.isEmpty()) LB_SecureZero(p.LogonPassword.data(), size_t(p.LogonPassword.size()));
+  p.LogonPassword.clear();
+  p.LogonUser.clear();
+  p.LogonActive = false;
 }

@@ -10,8 +10,11 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTcpServer>
+#include <qcustomplot.h>
+#include <QLabel>
 #include <QThread>
 
+#include "client/main/kavo_fras2.h"
 #include "client/main/tests/kavo_env.h"
 #include "client/net/kavo_wire.h"
 #include "testing/fakeserver/kavo_fake_server.h"
@@ -162,6 +165,12 @@ TEST_F(ProbeWindow, TheTimerProbesEachMarkedSystemInTurnAndTheGridShowsIt) {
   EXPECT_EQ(server.Connections(), connections);
   EXPECT_EQ(f->Probe_Info[1].CpuBusy[1], 15);  // the fixture's CPU 1
   EXPECT_EQ(f->Probe_Info[1].CpuState[1], 1);
+  // The system's detail frame draws the CPU figures.
+  ASSERT_EQ(f->G_SysFrames.size(), 3);
+  EXPECT_FALSE(f->G_SysFrames[0]->Chart->isHidden());
+  EXPECT_EQ(f->G_SysFrames[0]->BarValue(1), 15);
+  EXPECT_EQ(f->G_SysFrames[0]->BarColor(1), clLime);
+  EXPECT_EQ(f->G_SysFrames[1]->RzPanel_Comment->text(), "Unable to reach System");
   EXPECT_EQ(Text(grid, 1, 3), "Production node");
 }
 
@@ -216,7 +225,121 @@ TEST_F(ProbeWindow, UpdateTakesTheConfiguredSystemsAgain) {
   EXPECT_EQ(f->Probe_Info[2].Socket->HostAddr(), "10.1.1.1");
   EXPECT_EQ(f->Ini()->ReadString("Collector_2", "Name"), "\\LONGSYSTEMNAME");
   EXPECT_EQ(f->Ini()->ReadString("Collector_1", "Port"), QString::number(down_port));
-  EXPECT_EQ(f->StubCount("Systems_Detail_Build"), 1);
+  ASSERT_EQ(f->G_SysFrames.size(), 2);
+  EXPECT_EQ(f->G_SysFrames[1]->objectName(), "G_SysFrame1");
+}
+
+// The Expand provider's answers: a reply block with the kind at 241, the
+// last block asking for the request again; the request sent back is held.
+QList<QByteArray> ExpandAnswer(const QByteArray& req, int length) {
+  if (req.size() == 240) return {};  // held until the data changes
+  QByteArray r = TKavoFakeServer::ReplyBlock(req, length, 240, '3', '0');
+  r[241] = '0';
+  kavo::PutNum(r, 242, 10, 1);
+  r[length - 1] = ' ';
+  if (length == 456) {
+    kavo::PutNum(r, 275, 10, 12);
+    kavo::PutText(r, 285, 8, "\\PROD");
+    kavo::PutText(r, 323, 8, "NETA");
+  }
+  return {TKavoFakeServer::Frame(r)};
+}
+
+TEST_F(ProbeWindow, TheMonitoredSystemsRowCarriesTheExpandProbesToTheDiagram) {
+  for (int code : {340, 341, 346, 348, 361}) {
+    int len = TKavoProber::ExpandReplyLength(code);
+    server.SetAnswer(code, [len](const QByteArray& req) { return ExpandAnswer(req, len); });
+  }
+  f->G_Expand_Loaded = f->G_Expand_Ready = true;
+  TKavoSession& s = f->Session();
+  s.SetSystem("\\PROD", "127.0.0.1", server.Port());
+  s.KavoSocket_Main_Open();
+  // The handshake starts the probe of the monitored system's unmarked row
+  // (row 3 has the same address and port). Its first probe is the old
+  // request 17, whose answer names a current server; from the next probe on
+  // (215), the reply sends the overview, whose reply sends the four others.
+  // Each reply reaches the diagram with the row it came from.
+  ASSERT_TRUE(WaitFor([&] { return server.CountOf(17) == 1 && !f->Prober->G_Probe_InFlight; }));
+  EXPECT_EQ(f->Prober->G_Probe_Pos, 3);
+  EXPECT_EQ(server.CountOf(346), 0);
+  auto row3 = [&](const char* name) {
+    int n = 0;
+    for (const KavoStubCall& c : f->StubCalls)
+      if (c.Name == name && c.Args == QStringList{"3", "0"}) ++n;
+    return n;
+  };
+  for (int tick = 0; tick < 6 && row3("Display_EDMC_KavoGrid") == 0; ++tick) {
+    f->Main_Timer_5_second->Fire();
+    WaitFor([&] { return !f->Prober->G_Probe_InFlight; }, 2000);
+    WaitFor([&] { return row3("Display_EDMC_KavoGrid") > 0; }, 100);
+  }
+  ASSERT_EQ(row3("Display_EDMC_KavoGrid"), 1);
+  const Probe_Info_def& q = f->Probe_Info[3];
+  EXPECT_EQ(q.ExpName1, "NETA");
+  EXPECT_EQ(q.ExpName2, "\\PROD");
+  EXPECT_EQ(q.ExpNode, 12);
+  EXPECT_TRUE(q.ExpSent && q.EDSSent && q.EDPSent && q.EDLSent && q.EMCSent);
+  EXPECT_EQ(q.State, -1);  // an unmarked row shows no probe figures
+  for (const char* n : {"Display_EDS_KavoGrid", "Display_EDP2_KavoGrid", "Display_EDL2_KavoGrid"})
+    EXPECT_EQ(row3(n), 1) << n;
+  EXPECT_EQ(f->Prober->ExpandRow(361), 3);
+}
+
+TEST_F(ProbeWindow, WithoutTheExpandDiagramNoExpandProbeIsSent) {
+  TKavoSession& s = f->Session();
+  s.SetSystem("\\PROD", "127.0.0.1", server.Port());
+  s.KavoSocket_Main_Open();
+  ASSERT_TRUE(WaitFor([&] { return server.CountOf(17) == 1 && !f->Prober->G_Probe_InFlight; }));
+  Settle();
+  EXPECT_EQ(server.CountOf(346), 0);
+  EXPECT_FALSE(f->Probe_Info[3].ExpSent);
+}
+
+TEST_F(ProbeWindow, ALogonIsKeptInTheSystemsRowAndUsedAfterTheNextConnect) {
+  server.SetUser("SUPER.USER", "pw1");
+  f->C<QCheckBox>("C_CheckBox_AutoLogon")->setChecked(true);
+  TKavoSession& s = f->Session();
+  s.SetSystem("\\PROD", "127.0.0.1", server.Port());
+  s.KavoSocket_Main_Open();
+  ASSERT_TRUE(WaitFor([&] { return s.Handshaken(); }));
+  EXPECT_EQ(f->UT_Find_SystemIndex(), 1);
+
+  // A refused logon keeps nothing.
+  EXPECT_TRUE(f->Security_Logon("SUPER.USER", "wrong"));
+  ASSERT_TRUE(WaitFor([&] { return server.CountOf(240) == 1 && !s.HoldsPassword(); }));
+  EXPECT_FALSE(f->Probe_Info[1].LogonActive);
+  EXPECT_TRUE(f->Probe_Info[1].LogonPassword.isEmpty());
+  // An accepted one is kept in the row.
+  EXPECT_TRUE(f->Security_Logon(" SUPER.USER ", "pw1 "));
+  ASSERT_TRUE(WaitFor([&] { return s.LogonActive(); }));
+  EXPECT_TRUE(f->Probe_Info[1].LogonActive);
+  EXPECT_EQ(f->Probe_Info[1].LogonUser, "SUPER.USER");
+  EXPECT_EQ(f->Probe_Info[1].LogonPassword, "pw1");
+  EXPECT_FALSE(f->Probe_Info[2].LogonActive);
+
+  // A session that holds no logon (as after a change of system) logs on
+  // with the row's at the next handshake.
+  s.Logoff();
+  ASSERT_TRUE(WaitFor([&] { return server.CountOf(240) == 3; }));
+  EXPECT_TRUE(f->Probe_Info[1].LogonUser.isEmpty());  // a logoff drops it
+  f->Prober->Keep_Logon(1, "SUPER.USER", "pw1");
+  f->Probe_Info[1].LogonActive = true;
+  s.KavoSocket_Main_Close();
+  s.KavoSocket_Main_Open();
+  ASSERT_TRUE(WaitFor([&] { return server.CountOf(201) == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return s.LogonActive(); }));
+  EXPECT_EQ(server.CountOf(240), 4);
+  EXPECT_EQ(s.LogonUser(), "SUPER.USER");
+
+  // A fatal reply logs off and drops the kept logon.
+  emit s.MsgCtrl().FatalReply(" The server ended the session");
+  EXPECT_FALSE(f->Probe_Info[1].LogonActive);
+  EXPECT_TRUE(f->Probe_Info[1].LogonUser.isEmpty());
+  EXPECT_TRUE(f->Probe_Info[1].LogonPassword.isEmpty());
+
+  // With the auto-logon option off no row is found and nothing is kept.
+  f->C<QCheckBox>("C_CheckBox_AutoLogon")->setChecked(false);
+  EXPECT_EQ(f->UT_Find_SystemIndex(), -1);
 }
 
 }  // namespace
