@@ -42,6 +42,8 @@ void UT_SetWidgetColors(QWidget* w, TColor back, TColor fore) {
   w->setProperty("kavoFore", UT_ColorName(fore));
 }
 
+void UT_Set_PopupColor(QWidget* w) { UT_SetWidgetColors(w, 0xE1FFFF, clBlack); }
+
 TKavoBarSeries::TKavoBarSeries(QCustomPlot* plot, const QString& name, int points, QCPAxis* key, QCPAxis* value)
     : plot_(plot), name_(name), y_(size_t(points), 0.0), c_(size_t(points), QColor()) {
   if (!key) key = plot->xAxis;
@@ -64,13 +66,27 @@ void TKavoBarSeries::SetPoint(int i, double y, const QColor& c) {
   c_[size_t(i)] = c;
   QCPBars* b = bars_[size_t(i)];
   b->data()->clear();
-  b->addData(i, y);
+  b->addData(i + offset_, y);
   b->setVisible(c.isValid());
   if (c.isValid()) {
     b->setBrush(c);
     b->setPen(QPen(c.darker(140)));
   }
   Publish();
+}
+
+void TKavoBarSeries::SetLayout(double offset, double width) {
+  offset_ = offset;
+  for (size_t i = 0; i < bars_.size(); ++i) {
+    bars_[i]->setWidth(width);
+    bars_[i]->data()->clear();
+    bars_[i]->addData(double(i) + offset, y_[i]);
+  }
+}
+
+void TKavoBarSeries::SetTitle(const QString& t) {
+  for (QCPBars* b : bars_) b->setName(t);
+  plot_->setProperty(("kavoTitle" + name_).toLatin1(), t);
 }
 
 void TKavoBarSeries::Publish() {
