@@ -514,15 +514,20 @@ void TKavoScreens::Display_SO_CpuInfo(int cpu) {
   SO->Series_CpuInfo->SetPoint(cpu, value, Q(clBlue));
   // The left axis: fixed where the view has a maximum, automatic otherwise
   // and as soon as any value exceeds the maximum.
-  double fixed = -1;
-  switch (v.Axis) {
-    case k100: fixed = 100; break;
-    case kDiskQueue: fixed = UT_ScreenThresholds().disk_queue; break;
-    case k255: fixed = 255; break;
-    case kHighPcbs: fixed = double(KavoInt(r, 443, 5) + KavoInt(r, 448, 5)); break;
-    case kTles: fixed = double(KavoInt(r, 468, 5)); break;
-    case kAuto: break;
+  // A CPU that is not running leaves the axis as the last running one set it.
+  if (!Stateless(d.State) && d.State != 5) {
+    double fixed = -1;
+    switch (v.Axis) {
+      case k100: fixed = 100; break;
+      case kDiskQueue: fixed = UT_ScreenThresholds().disk_queue; break;
+      case k255: fixed = 255; break;
+      case kHighPcbs: fixed = double(KavoInt(r, 443, 5) + KavoInt(r, 448, 5)); break;
+      case kTles: fixed = double(KavoInt(r, 468, 5)); break;
+      case kAuto: break;
+    }
+    ci_fixed_ = fixed;
   }
+  double fixed = ci_fixed_;
   double top = 0;
   for (int i = 0; i < 16; ++i) top = std::max(top, SO->Series_CpuInfo->Y(i));
   bool automatic = fixed <= 0 || top > fixed;

@@ -195,6 +195,7 @@ class TKavoScreens : public QObject {
   qint64 hist_now_ = 0;
   int blink_ = 0;
   QTimer* blink_timer_ = nullptr;
+  double ci_fixed_ = -1;  // the CPU information axis maximum, -1 automatic
   int Mem_View() const;        // 0 virtual, 1 physical, 2 locked, 3 miscellaneous
   int SNet_Quantity() const;   // 0 read requests, 1 write requests, 2 read bytes, 3 write bytes
   void Mem1_SetPoint(int cpu, double v, bool null);
