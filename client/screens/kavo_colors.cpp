@@ -55,6 +55,7 @@ TKavoBarSeries::TKavoBarSeries(QCustomPlot* plot, const QString& name, int point
     b->setPen(Qt::NoPen);
     b->addData(i, 0);
     b->setVisible(false);
+    if (i > 0) b->removeFromLegend();  // one legend entry per series
     bars_.push_back(b);
   }
   Publish();
@@ -70,18 +71,26 @@ void TKavoBarSeries::SetPoint(int i, double y, const QColor& c) {
   b->setVisible(c.isValid());
   if (c.isValid()) {
     b->setBrush(c);
-    b->setPen(QPen(c.darker(140)));
+    b->setPen(outline_ ? QPen(c.darker(140)) : QPen(Qt::NoPen));
   }
   Publish();
 }
 
 void TKavoBarSeries::SetLayout(double offset, double width) {
   offset_ = offset;
+  outline_ = width >= 0.15;  // narrow bars are drawn without an outline
   for (size_t i = 0; i < bars_.size(); ++i) {
     bars_[i]->setWidth(width);
     bars_[i]->data()->clear();
     bars_[i]->addData(double(i) + offset, y_[i]);
   }
+}
+
+void TKavoBarSeries::SetInLegend(bool on) {
+  if (on)
+    bars_[0]->addToLegend();
+  else
+    bars_[0]->removeFromLegend();
 }
 
 void TKavoBarSeries::SetTitle(const QString& t) {

@@ -56,6 +56,8 @@ class TKavoBarSeries {
   int Count() const { return int(y_.size()); }
   const QString& Name() const { return name_; }
   QCPBars* Bars(int i) const { return bars_[size_t(i)]; }
+  // Whether the series has its entry in the chart's legend.
+  void SetInLegend(bool on);
 
  private:
   void Publish();
@@ -65,4 +67,5 @@ class TKavoBarSeries {
   std::vector<double> y_;
   std::vector<QColor> c_;
   double offset_ = 0;
+  bool outline_ = true;
 };

@@ -228,10 +228,14 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
     Series_CpuInfo = std::make_unique<TKavoBarSeries>(SO_Chart_CpuInfo, "Series_CpuInfo", 16);
     SO_Chart_CpuInfo->plotLayout()->insertRow(0);
     SO_Chart_CpuInfo->plotLayout()->addElement(0, 0, new QCPTextElement(SO_Chart_CpuInfo, ""));
-    g->addWidget(SO_Chart_CpuInfo);
+    auto* row = new QHBoxLayout;
+    row->addWidget(SO_Chart_CpuInfo, 1);
+    g->addLayout(row);
     auto* bg = new QButtonGroup(this);
     auto* grid = new QGridLayout;
     grid->setSpacing(1);
+    QFont small = font();
+    small.setPointSize(std::max(6, small.pointSize() - 2));
     const char* ci[20][2] = {{"Dispatch", "Dispatch Rate"},       {"Irupt", "Interupt Percent"},
                              {"DiskIo", "Disk IOs/Sec"},          {"CacheHits", "Cache Hits/Sec"},
                              {"CacheHitPct", "Cache Hit %"},      {"CpuQ", "CPU Queue"},
@@ -249,15 +253,16 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
       b->setCheckable(true);
       b->setToolButtonStyle(Qt::ToolButtonTextOnly);
       b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+      b->setFont(small);
       bg->addButton(b, i);
-      grid->addWidget(b, i / 10, i % 10);
+      grid->addWidget(b, i % 10, i / 10);
       SO_SpeedButton_CI[size_t(i)] = b;
       connect(b, &QToolButton::clicked, this, [this] {
         if (OnCiButton) OnCiButton();
       });
     }
     SO_SpeedButton_CI[0]->setChecked(true);
-    g->addLayout(grid);
+    row->addLayout(grid);
   }
   SO_GroupBox_SNet = box("SO_GroupBox_SNet", "ServerNet");
   {
@@ -344,6 +349,13 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
     Series_Mem1 = SO_Chart_Memory->addGraph();
     Series_Mem1->setName("Series_Mem1");
     Series_Mem1->setLineStyle(QCPGraph::lsNone);
+    Series_Mem1->removeFromLegend();
+    SO_Chart_Memory->legend->setVisible(true);
+    QFont lf = font();
+    lf.setPointSize(std::max(6, lf.pointSize() - 2));
+    SO_Chart_Memory->legend->setFont(lf);
+    SO_Chart_Memory->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+    Series_Mem1Bars->SetInLegend(false);
     g->addWidget(SO_Chart_Memory);
     auto* bg = new QButtonGroup(this);
     auto* row = new QHBoxLayout;

@@ -713,6 +713,11 @@ void TKavoScreens::Display_SO_Mem(int cpu) {
     Mem1_SetPoint(cpu, 0, true);
   }
   SO->SO_Chart_Memory->setProperty("kavoMem1Kind", points ? "points" : narrow ? "bars" : "null");
+  SO->Series_Mem1Bars->SetInLegend(narrow);
+  if (points)
+    SO->Series_Mem1->addToLegend();
+  else
+    SO->Series_Mem1->removeFromLegend();
   // The share of allocated virtual memory in use turns the "Mem" button
   // orange or red; only a restart of the standard requests turns it back.
   if (view == 0) {
@@ -959,6 +964,11 @@ void TKavoScreens::Main_Image_GreymarshMouseDown(Qt::MouseButton b) {
   if (auto* w = Lunch_Panel_Lunch->findChild<QLabel*>("Lunch_Panel_Where")) w->clear();
   Lunch_Panel_Lunch->raise();
   Lunch_Panel_Lunch->setVisible(!Lunch_Panel_Lunch->isVisible());
+}
+
+void TKavoScreens::Main_Chart_TopClickSeries(int cpu, Qt::MouseButton b) {
+  if (b != Qt::LeftButton || !PR || cpu < 0 || cpu > 15 || !PR->TP_RadioButton[size_t(cpu)]->isEnabled()) return;
+  SO_CpuPress(cpu, 0);
 }
 
 void TKavoScreens::WireOverviewCharts() {

@@ -122,6 +122,8 @@ class TKavoScreens : public QObject {
   void ChartMouseDown(QCustomPlot* chart);
   void Main_PopupItem_Click(int item);  // 0 copy, 1 CPU detail, 2 CPU, 3 process
   void Main_Image_GreymarshMouseDown(Qt::MouseButton b);
+  // A left click on a bar of the title box's chart.
+  void Main_Chart_TopClickSeries(int cpu, Qt::MouseButton b);
   void WireChart(QCustomPlot* chart);
   void WireOverviewCharts();  // clicks, presses and hints of the overview's charts  // background click and press of one chart
   QMenu* Main_PopupMenu_Chart = nullptr;
