@@ -61,8 +61,8 @@ int KavoHeadlessRun(TKavoHeadlessOptions& o, QTextStream& out) {
     const TKavoSystemDyn& d = s.SystemDyn();
     ++dyn_seen;
     out << "figures #" << dyn_seen << ": TMF " << d.TmfRateText << " tps, state " << d.TmfStateText
-        << " (" << d.TmfStateNumber << "), audit " << d.TmfPercent << "%; threads " << d.ThreadsInUse << "/"
-        << d.ThreadsMax << "/" << d.ThreadsAvailable << "\n";
+        << " (" << d.TmfStateNumber << "), audit " << d.TmfPercent << "%; connections " << d.ConnectionsNow << "/"
+        << d.ConnectionsHighest << "/" << d.ConnectionsConfigured << "\n";
     for (int c = 0; c <= d.MaxCpu; ++c) {
       out << "  cpu " << c << " state " << d.CpuState[c] << " busy " << d.CpuBusy[c] << "%";
       for (int k = 0; k < 6; ++k) {

@@ -241,8 +241,10 @@ void TKavoSession::Process_System_Info(const QByteArray& reply) {
   sysinfo_.ServerVersion = Txt(r, 260, 5).trimmed();
   sysinfo_.SerialNumber = Txt(r, 265, 8).trimmed();
   sysinfo_.Description = Txt(r, 357, 30).trimmed();
-  sysinfo_.TraceFlag = r[389] == 'T';
-  sysinfo_.AlarmsFlag = r[390] == 'T';
+  // The feature flags: a run of 38 from 391, trace-log decoding first,
+  // alarms second.
+  sysinfo_.TraceFlag = r[391] == 'T';
+  sysinfo_.AlarmsFlag = r[392] == 'T';
   sysinfo_.ColdLoad = LB_BBDateTimeToDateTimeDisplay(Field(r, 432, 20));
   sysinfo_.SysGen = LB_BBDateTimeToDateTimeDisplay(Field(r, 452, 20));
   sysinfo_.ExpandNumber = LB_TrimZero(Field(r, 472, 10), 10);
@@ -312,9 +314,9 @@ void TKavoSession::Process_System_Info_Dyn(const QByteArray& reply) {
   d.TmfStateNumber = int(NumFieldOr(r, 243, 2, 0));
   d.TmfPercent = int(NumFieldOr(r, 4286, 5, 0));
   d.TmfStateText = d.TmfRateText == "n/a" ? QString("n/a") : Txt(r, 256, 30).trimmed();
-  d.ThreadsInUse = LB_TrimZero(Field(r, 693, 5), 5);
-  d.ThreadsMax = LB_TrimZero(Field(r, 698, 5), 5);
-  d.ThreadsAvailable = LB_TrimZero(Field(r, 703, 5), 5);
+  d.ConnectionsNow = LB_TrimZero(Field(r, 693, 5), 5);
+  d.ConnectionsHighest = LB_TrimZero(Field(r, 698, 5), 5);
+  d.ConnectionsConfigured = LB_TrimZero(Field(r, 703, 5), 5);
   TKavoDynHistory& h = *history_;
   for (int p = TKavoDynHistory::kPoints - 1; p > 0; --p) {
     h.TmfRate100[p] = h.TmfRate100[p - 1];
@@ -397,6 +399,7 @@ void TKavoSession::Request_Logon() {
 
 void TKavoSession::Process_Logon(const QByteArray& reply) {
   char ei = reply.size() > kHdrErrorIndicator ? reply[kHdrErrorIndicator] : ' ';
+  logon_group_ = logon_member_ = -1;
   if (ei == '2') {
     // Refused: the kept password is wrong, so it is not kept.
     logon_active_ = false;
@@ -406,6 +409,8 @@ void TKavoSession::Process_Logon(const QByteArray& reply) {
   }
   if (!logon_user_.isEmpty()) {
     logon_active_ = true;
+    logon_group_ = int(NumFieldOr(reply, 66, 5, -1));
+    logon_member_ = int(NumFieldOr(reply, 71, 5, -1));
     emit LogonDone(true, "Currently Logged on as: " + logon_user_);
   } else {
     logon_active_ = false;

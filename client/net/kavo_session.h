@@ -52,7 +52,8 @@ struct TKavoSystemDyn {
   std::array<int, 16> CpuState{};  // state digit
   std::array<int, 16> CpuBusy{};
   std::array<int, 16> CpuShown{};  // the value drawn in the CPU bar chart
-  QString ThreadsInUse, ThreadsMax, ThreadsAvailable;
+  // Client connections: connected now, most at once, configured maximum.
+  QString ConnectionsNow, ConnectionsHighest, ConnectionsConfigured;
   int MaxCpu = -1;
   std::array<std::array<TKavoTopProcess, 6>, 16> Top;
 };
@@ -115,6 +116,10 @@ class TKavoSession : public QObject {
   void Process_Logon(const QByteArray& reply);
   bool LogonActive() const { return logon_active_; }
   const QString& LogonUser() const { return logon_user_; }
+  // The group and user numbers the server answered for the logged-on user
+  // (-1 while nobody is logged on).
+  int LogonGroup() const { return logon_group_; }
+  int LogonMember() const { return logon_member_; }
   bool HoldsPassword() const { return !logon_password_.isEmpty(); }
 
   const TKavoSystemInfo& SystemInfo() const { return sysinfo_; }
@@ -164,4 +169,5 @@ class TKavoSession : public QObject {
   bool logon_active_ = false;
   QString logon_user_;
   QByteArray logon_password_;  // never shared, cleared before it is freed
+  int logon_group_ = -1, logon_member_ = -1;
 };

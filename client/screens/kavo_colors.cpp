@@ -42,6 +42,8 @@ void UT_SetWidgetColors(QWidget* w, TColor back, TColor fore) {
   w->setProperty("kavoFore", UT_ColorName(fore));
 }
 
+void UT_Set_PopupColor(QWidget* w) { UT_SetWidgetColors(w, 0xE1FFFF, clBlack); }
+
 TKavoBarSeries::TKavoBarSeries(QCustomPlot* plot, const QString& name, int points, QCPAxis* key, QCPAxis* value)
     : plot_(plot), name_(name), y_(size_t(points), 0.0), c_(size_t(points), QColor()) {
   if (!key) key = plot->xAxis;
@@ -53,6 +55,7 @@ TKavoBarSeries::TKavoBarSeries(QCustomPlot* plot, const QString& name, int point
     b->setPen(Qt::NoPen);
     b->addData(i, 0);
     b->setVisible(false);
+    if (i > 0) b->removeFromLegend();  // one legend entry per series
     bars_.push_back(b);
   }
   Publish();
@@ -64,13 +67,35 @@ void TKavoBarSeries::SetPoint(int i, double y, const QColor& c) {
   c_[size_t(i)] = c;
   QCPBars* b = bars_[size_t(i)];
   b->data()->clear();
-  b->addData(i, y);
+  b->addData(i + offset_, y);
   b->setVisible(c.isValid());
   if (c.isValid()) {
     b->setBrush(c);
-    b->setPen(QPen(c.darker(140)));
+    b->setPen(outline_ ? QPen(c.darker(140)) : QPen(Qt::NoPen));
   }
   Publish();
+}
+
+void TKavoBarSeries::SetLayout(double offset, double width) {
+  offset_ = offset;
+  outline_ = width >= 0.15;  // narrow bars are drawn without an outline
+  for (size_t i = 0; i < bars_.size(); ++i) {
+    bars_[i]->setWidth(width);
+    bars_[i]->data()->clear();
+    bars_[i]->addData(double(i) + offset, y_[i]);
+  }
+}
+
+void TKavoBarSeries::SetInLegend(bool on) {
+  if (on)
+    bars_[0]->addToLegend();
+  else
+    bars_[0]->removeFromLegend();
+}
+
+void TKavoBarSeries::SetTitle(const QString& t) {
+  for (QCPBars* b : bars_) b->setName(t);
+  plot_->setProperty(("kavoTitle" + name_).toLatin1(), t);
 }
 
 void TKavoBarSeries::Publish() {

@@ -17,6 +17,7 @@ class QWidget;
 // The thresholds the busy rule does not hold (set by the configuration).
 struct UT_ScreenThresholdsDef {
   int cpu_queue = 3, mem_queue = 1, disk_queue = 100, tmf_yellow = 70, tmf_red = 90;
+  int vm_yellow = 80, vm_red = 90;  // "VirtualMem Yellow" / "VirtualMem Red"
 };
 UT_ScreenThresholdsDef& UT_ScreenThresholds();
 
@@ -35,6 +36,8 @@ QString UT_ColorName(TColor c);
 // Background and text colour of a label (kept in its "kavoBack" and
 // "kavoFore" properties for the automation hook).
 void UT_SetWidgetColors(QWidget* w, TColor back, TColor fore);
+// The colour of the pop-up detail panels (the hint colour) with black text.
+void UT_Set_PopupColor(QWidget* w);
 
 // A bar series of a fixed number of indexes: each index has its own value and
 // colour, or no colour (nothing drawn). The values are also kept in the
@@ -44,11 +47,17 @@ class TKavoBarSeries {
   TKavoBarSeries(QCustomPlot* plot, const QString& name, int points, QCPAxis* key = nullptr, QCPAxis* value = nullptr);
   void SetPoint(int i, double y, const QColor& c);  // an invalid colour: no colour
   void SetNull(int i) { SetPoint(i, 0, QColor()); }
+  // Bars at index + offset, of the given width (several series side by side).
+  void SetLayout(double offset, double width);
+  // The series' legend title (also in the chart's "kavoTitle<name>").
+  void SetTitle(const QString& t);
   double Y(int i) const { return y_[size_t(i)]; }
   QColor Color(int i) const { return c_[size_t(i)]; }
   int Count() const { return int(y_.size()); }
   const QString& Name() const { return name_; }
   QCPBars* Bars(int i) const { return bars_[size_t(i)]; }
+  // Whether the series has its entry in the chart's legend.
+  void SetInLegend(bool on);
 
  private:
   void Publish();
@@ -57,4 +66,6 @@ class TKavoBarSeries {
   std::vector<QCPBars*> bars_;
   std::vector<double> y_;
   std::vector<QColor> c_;
+  double offset_ = 0;
+  bool outline_ = true;
 };

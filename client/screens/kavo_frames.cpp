@@ -174,9 +174,49 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
     });
     g->addWidget(SO_Panel_labels);
   }
-  SO_Panel_Hist = Lbl("SO_Panel_Hist", this);
+  // The history point detail: a caption line over six process rows.
+  SO_Panel_Hist = new QFrame(this);
+  SO_Panel_Hist->setObjectName("SO_Panel_Hist");
+  SO_Panel_Hist->setFrameShape(QFrame::Box);
+  SO_Panel_Hist->setAutoFillBackground(true);
+  {
+    auto* hv = new QVBoxLayout(SO_Panel_Hist);
+    hv->setContentsMargins(3, 3, 3, 3);
+    SO_Panel_Hist_Info = Lbl("SO_Panel_Hist_Info", SO_Panel_Hist);
+    SO_Panel_Hist_Info->setAutoFillBackground(true);
+    hv->addWidget(SO_Panel_Hist_Info);
+    SO_Panel_Hist_Data = new QWidget(SO_Panel_Hist);
+    SO_Panel_Hist_Data->setObjectName("SO_Panel_Hist_Data");
+    SO_Panel_Hist_Data->setAutoFillBackground(true);
+    auto* hg = new QGridLayout(SO_Panel_Hist_Data);
+    hg->setVerticalSpacing(0);
+    const char* heads[5] = {"CPU,PIN", "Process", "Object", "Busy%", "Priority"};
+    const char* names[5] = {"SO_Panel_HistCpuPin", "SO_Panel_HistProcess", "SO_Panel_HistObject",
+                            "SO_Panel_HistBusy", "SO_Panel_HistPri"};
+    for (int k = 0; k < 5; ++k) {
+      QLabel* h = Lbl(QString("SO_Panel_HistHead") + QString::number(k), SO_Panel_Hist_Data, heads[k]);
+      QFont f = h->font();
+      f.setBold(true);
+      h->setFont(f);
+      hg->addWidget(h, 0, k);
+      for (int r = 0; r < 6; ++r) {
+        QLabel* l = Lbl(names[k] + NN(r), SO_Panel_Hist_Data);
+        if (k >= 3) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        SO_Panel_HistRow[size_t(r)][size_t(k)] = l;
+        hg->addWidget(l, 1 + r, k);
+      }
+    }
+    hv->addWidget(SO_Panel_Hist_Data);
+  }
   SO_Panel_Hist->hide();
-  SO_Panel_Hist2 = Lbl("SO_Panel_Hist2", this, "Missed");
+  SO_Panel_Hist2 = new QFrame(this);
+  SO_Panel_Hist2->setObjectName("SO_Panel_Hist2");
+  SO_Panel_Hist2->setFrameShape(QFrame::Box);
+  SO_Panel_Hist2->setAutoFillBackground(true);
+  (new QHBoxLayout(SO_Panel_Hist2))->setContentsMargins(3, 3, 3, 3);
+  SO_Panel_Hist2_Info = Lbl("SO_Panel_Hist2_Info", SO_Panel_Hist2, "Missed");
+  SO_Panel_Hist2_Info->setAutoFillBackground(true);
+  SO_Panel_Hist2->layout()->addWidget(SO_Panel_Hist2_Info);
   SO_Panel_Hist2->hide();
   // CPU information.
   SO_GroupBox_CpuInfo = box("SO_GroupBox_CpuInfo", "CPU Information");
@@ -186,14 +226,79 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
     CpuAxis(SO_Chart_CpuInfo);
     SO_Chart_CpuInfo->yAxis->setRange(0, 100);
     Series_CpuInfo = std::make_unique<TKavoBarSeries>(SO_Chart_CpuInfo, "Series_CpuInfo", 16);
-    g->addWidget(SO_Chart_CpuInfo);
+    SO_Chart_CpuInfo->plotLayout()->insertRow(0);
+    SO_Chart_CpuInfo->plotLayout()->addElement(0, 0, new QCPTextElement(SO_Chart_CpuInfo, ""));
+    auto* row = new QHBoxLayout;
+    row->addWidget(SO_Chart_CpuInfo, 1);
+    g->addLayout(row);
+    auto* bg = new QButtonGroup(this);
+    auto* grid = new QGridLayout;
+    grid->setSpacing(1);
+    QFont small = font();
+    small.setPointSize(std::max(6, small.pointSize() - 2));
+    const char* ci[20][2] = {{"Dispatch", "Dispatch Rate"},       {"Irupt", "Interupt Percent"},
+                             {"DiskIo", "Disk IOs/Sec"},          {"CacheHits", "Cache Hits/Sec"},
+                             {"CacheHitPct", "Cache Hit %"},      {"CpuQ", "CPU Queue"},
+                             {"LoPcb", "Low PCBs"},               {"HiPcb", "High PCBs"},
+                             {"Tle", "TLEs"},                     {"Created", "Process Created"},
+                             {"Deleted", "Process Deleted"},      {"FreeCid", "Free CIDs"},
+                             {"LinkPrepush", "Link-PrePush"},     {"LinkReadLink", "Link-ReadLink"},
+                             {"LinkLarge", "Link-Large"},         {"ReadLinkAll", "ReadLink All"},
+                             {"ReadLinkCtrl", "ReadLink Ctrl"},   {"ReadLinkNone", "ReadLink None"},
+                             {"ReplyCtrl", "Reply Ctrl Cache"},   {"CompTraps", "Comp Traps/Sec"}};
+    for (int i = 0; i < 20; ++i) {
+      auto* b = new QToolButton(SO_GroupBox_CpuInfo);
+      b->setObjectName(QString("SO_SpeedButton_CI_") + ci[i][0]);
+      b->setText(ci[i][1]);
+      b->setCheckable(true);
+      b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+      b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+      b->setFont(small);
+      bg->addButton(b, i);
+      grid->addWidget(b, i % 10, i / 10);
+      SO_SpeedButton_CI[size_t(i)] = b;
+      connect(b, &QToolButton::clicked, this, [this] {
+        if (OnCiButton) OnCiButton();
+      });
+    }
+    SO_SpeedButton_CI[0]->setChecked(true);
+    row->addLayout(grid);
   }
   SO_GroupBox_SNet = box("SO_GroupBox_SNet", "ServerNet");
   {
     auto* g = new QVBoxLayout(SO_GroupBox_SNet);
     SO_Chart_SNet = Plot("SO_Chart_SNet", SO_GroupBox_SNet);
     CpuAxis(SO_Chart_SNet);
+    // Sixteen bars side by side at each other CPU, one per measured CPU.
+    for (int c = 0; c < 16; ++c) {
+      Series_SNet[size_t(c)] = std::make_unique<TKavoBarSeries>(SO_Chart_SNet, "Series_SNet" + NN(c), 16);
+      Series_SNet[size_t(c)]->SetLayout(-0.4 + 0.05 * c + 0.025, 0.05);
+    }
     g->addWidget(SO_Chart_SNet);
+    auto* bg = new QButtonGroup(this);
+    auto* row = new QHBoxLayout;
+    const char* sn[4][3] = {{"SO_SpeedButton_SNetReadReq", "Read Requests", "ServerNet read requests per second"},
+                            {"SO_SpeedButton_SNetWriteReq", "Write Requests", "ServerNet write requests per second"},
+                            {"SO_SpeedButton_SNetReadBytes", "Read Bytes", "ServerNet read bytes per second"},
+                            {"SO_SpeedButton_SNetWriteBytes", "Write Bytes", "ServerNet write bytes per second"}};
+    QToolButton** ptrs[4] = {&SO_SpeedButton_SNetReadReq, &SO_SpeedButton_SNetWriteReq, &SO_SpeedButton_SNetReadBytes,
+                             &SO_SpeedButton_SNetWriteBytes};
+    for (int i = 0; i < 4; ++i) {
+      auto* b = new QToolButton(SO_GroupBox_SNet);
+      b->setObjectName(sn[i][0]);
+      b->setText(sn[i][1]);
+      b->setToolTip(sn[i][2]);
+      b->setCheckable(true);
+      bg->addButton(b, i);
+      row->addWidget(b);
+      *ptrs[i] = b;
+      connect(b, &QToolButton::clicked, this, [this] {
+        if (OnSNetButton) OnSNetButton();
+      });
+    }
+    SO_SpeedButton_SNetReadReq->setChecked(true);
+    row->addStretch();
+    g->addLayout(row);
   }
   SO_GroupBox_TMF = box("SO_GroupBox_TMF", "TMF");
   {
@@ -207,6 +312,10 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
     SO_RadioButton_TMFHome->setChecked(true);
     SO_RadioButton_TMFActive = new QRadioButton("ACTIVE Transactions", SO_GroupBox_TMF);
     SO_RadioButton_TMFActive->setObjectName("SO_RadioButton_TMFActive");
+    for (QRadioButton* rb : {SO_RadioButton_TMFHome, SO_RadioButton_TMFActive})
+      connect(rb, &QRadioButton::clicked, this, [this] {
+        if (OnTmfRadio) OnTmfRadio();
+      });
     g->addWidget(SO_RadioButton_TMFHome, 1, 0);
     g->addWidget(SO_RadioButton_TMFActive, 1, 1);
     int i = 0;
@@ -227,7 +336,50 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
     auto* g = new QVBoxLayout(SO_GroupBox_VM);
     SO_Chart_Memory = Plot("SO_Chart_Memory", SO_GroupBox_VM);
     CpuAxis(SO_Chart_Memory);
+    SO_Chart_Memory->plotLayout()->insertRow(0);
+    SO_Chart_Memory->plotLayout()->addElement(0, 0, new QCPTextElement(SO_Chart_Memory, ""));
+    Series_Mem4 = std::make_unique<TKavoBarSeries>(SO_Chart_Memory, "Series_Mem4", 16);
+    Series_Mem3 = std::make_unique<TKavoBarSeries>(SO_Chart_Memory, "Series_Mem3", 16);
+    Series_Mem2 = std::make_unique<TKavoBarSeries>(SO_Chart_Memory, "Series_Mem2", 16);
+    Series_Mem1Bars = std::make_unique<TKavoBarSeries>(SO_Chart_Memory, "Series_Mem1Bars", 16);
+    Series_Mem4->SetLayout(-0.3, 0.2);
+    Series_Mem3->SetLayout(-0.1, 0.2);
+    Series_Mem2->SetLayout(0.1, 0.2);
+    Series_Mem1Bars->SetLayout(0.3, 0.2);
+    Series_Mem1 = SO_Chart_Memory->addGraph();
+    Series_Mem1->setName("Series_Mem1");
+    Series_Mem1->setLineStyle(QCPGraph::lsNone);
+    Series_Mem1->removeFromLegend();
+    SO_Chart_Memory->legend->setVisible(true);
+    QFont lf = font();
+    lf.setPointSize(std::max(6, lf.pointSize() - 2));
+    SO_Chart_Memory->legend->setFont(lf);
+    SO_Chart_Memory->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+    Series_Mem1Bars->SetInLegend(false);
     g->addWidget(SO_Chart_Memory);
+    auto* bg = new QButtonGroup(this);
+    auto* row = new QHBoxLayout;
+    const char* mn[4][2] = {{"SO_SpeedButton_Mem_Virtual", "Virtual Memory"},
+                            {"SO_SpeedButton_Mem_Physical", "Physical Memory"},
+                            {"SO_SpeedButton_Mem_Locked", "Locked Memory"},
+                            {"SO_SpeedButton_Mem_Misc", "Misc. Memory"}};
+    QToolButton** ptrs[4] = {&SO_SpeedButton_Mem_Virtual, &SO_SpeedButton_Mem_Physical, &SO_SpeedButton_Mem_Locked,
+                             &SO_SpeedButton_Mem_Misc};
+    for (int i = 0; i < 4; ++i) {
+      auto* b = new QToolButton(SO_GroupBox_VM);
+      b->setObjectName(mn[i][0]);
+      b->setText(mn[i][1]);
+      b->setCheckable(true);
+      bg->addButton(b, i);
+      row->addWidget(b);
+      *ptrs[i] = b;
+      connect(b, &QToolButton::clicked, this, [this] {
+        if (OnMemButton) OnMemButton();
+      });
+    }
+    SO_SpeedButton_Mem_Virtual->setChecked(true);
+    row->addStretch();
+    g->addLayout(row);
   }
   v->addWidget(charts, 3);
 
@@ -291,6 +443,12 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
 }
 
 TFrOverview::~TFrOverview() = default;
+
+int TFrOverview::CI_Down() const {
+  for (int i = 0; i < 20; ++i)
+    if (SO_SpeedButton_CI[size_t(i)]->isChecked()) return i;
+  return 0;
+}
 
 void TFrOverview::SO_SpeedButtonClick(QToolButton* sender) {
   sender->setChecked(true);

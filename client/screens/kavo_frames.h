@@ -45,10 +45,29 @@ class TFrOverview : public QWidget {
   std::array<QLabel*, 16> SO_Label{};
   std::array<QCheckBox*, 16> SO_CheckBox{};
   QCheckBox *SO_CheckBox_All, *SO_CheckBox_TMF;
-  QLabel *SO_Panel_Hist, *SO_Panel_Hist2;
+  // Point details of the history and ServerNet charts.
+  QFrame *SO_Panel_Hist, *SO_Panel_Hist2;
+  QLabel *SO_Panel_Hist_Info, *SO_Panel_Hist2_Info;
+  QWidget* SO_Panel_Hist_Data;
+  // Six rows of CPU,PIN, process, object, busy and priority.
+  std::array<std::array<QLabel*, 5>, 6> SO_Panel_HistRow{};
   // CPU information, ServerNet, TMF and memory charts.
   QCustomPlot *SO_Chart_CpuInfo, *SO_Chart_SNet, *SO_Chart_TMF, *SO_Chart_Memory;
   std::unique_ptr<TKavoBarSeries> Series_CpuInfo, Series_TMFRate;
+  // The 20 CPU information buttons, in the order of their table.
+  std::array<QToolButton*, 20> SO_SpeedButton_CI{};
+  int CI_Down() const;  // the index of the button that is down
+  // ServerNet: one bar series per measured CPU, four quantity buttons
+  // (read requests, write requests, read bytes, write bytes).
+  std::array<std::unique_ptr<TKavoBarSeries>, 16> Series_SNet;
+  QToolButton *SO_SpeedButton_SNetReadReq, *SO_SpeedButton_SNetWriteReq, *SO_SpeedButton_SNetReadBytes,
+      *SO_SpeedButton_SNetWriteBytes;
+  // Memory: three bar series and a fourth that is points (virtual view) or
+  // narrow bars (miscellaneous view); four view buttons.
+  std::unique_ptr<TKavoBarSeries> Series_Mem4, Series_Mem3, Series_Mem2, Series_Mem1Bars;
+  QCPGraph* Series_Mem1 = nullptr;
+  QToolButton *SO_SpeedButton_Mem_Virtual, *SO_SpeedButton_Mem_Physical, *SO_SpeedButton_Mem_Locked,
+      *SO_SpeedButton_Mem_Misc;
   QRadioButton *SO_RadioButton_TMFHome, *SO_RadioButton_TMFActive;
   QLabel *SO_RzLabel_TMFHome, *SO_RzLabel_TMFHomeQTime, *SO_RzLabel_TMFActive, *SO_RzLabel_TMFAbort,
       *SO_RzLabel_TMFAbortQTime, *SO_RzLabel_TMFRemote, *SO_RzLabel_TMFRemoteQTime, *SO_RzLabel_TMFNet,
@@ -70,6 +89,9 @@ class TFrOverview : public QWidget {
   // A press on a CPU's bar or label (kind 0 Busy, 1 Que, 2 Mem, 3 Disk).
   std::function<void(int cpu, int kind)> OnCpuPress;
   std::function<void()> OnHistChecks;
+  // Chart buttons of the CPU information, memory and ServerNet views, the
+  // TMF radio buttons.
+  std::function<void()> OnCiButton, OnMemButton, OnSNetButton, OnTmfRadio;
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;

@@ -1,6 +1,7 @@
 #include "client/screens/kavo_replies.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
@@ -170,7 +171,7 @@ TKavoTopReply DecodeTop(const QByteArray& reply, int size, int count_at, int row
 
 }  // namespace
 
-TKavoTopReply KavoDecode381(const QByteArray& reply) { return DecodeTop(reply, kRec381, 248, 250, 548, 40); }
+TKavoTopReply KavoDecode381(const QByteArray& reply) { return DecodeTop(reply, kRec381, 248, 250, 548, kMaxRows381); }
 TKavoTopReply KavoDecode204(const QByteArray& reply) { return DecodeTop(reply, kRec204, 247, 249, 268, 30); }
 
 TKavoStartStop KavoDecode205(const QByteArray& reply) {
@@ -186,4 +187,26 @@ TKavoStartStop KavoDecode205(const QByteArray& reply) {
 TKavoTmfCpu KavoDecode209(const QByteArray& reply) {
   QByteArray r = UT_LoadLocalBuffer(reply, kRec209);
   return {int(KavoInt(r, 200, 2)), KavoFloat(r, 243, 11), KavoFloat(r, 265, 11)};
+}
+
+namespace {
+// A busy percent written with its point and 2 decimals, in hundredths.
+int Hundredths(const QByteArray& r, int off) { return int(std::llround(KavoFloat(r, off, 5) * 100)); }
+}  // namespace
+
+TKavoPriorityBusy KavoDecode213(const QByteArray& reply) {
+  QByteArray r = UT_LoadLocalBuffer(reply, kRec213);
+  TKavoPriorityBusy p;
+  p.Error = r[44];
+  p.Cpu = int(KavoInt(r, 200, 2));
+  p.Count = int(KavoInt(r, 243, 5));
+  p.Busy = Hundredths(r, 248);
+  p.Ready = int(KavoInt(r, 253, 5));
+  p.Faults = int(KavoInt(r, 258, 5));
+  for (int k = 0; k < 256; ++k) {
+    int at = 309 + 66 * k;
+    p.Rows[size_t(k)] = {int(KavoInt(r, at, 5)), Hundredths(r, at + 5), int(KavoInt(r, at + 10, 5)),
+                         int(KavoInt(r, at + 15, 5))};
+  }
+  return p;
 }

@@ -11,7 +11,9 @@
 
 // Record sizes of the replies.
 constexpr int kRec202 = 1986, kRec204 = 8290, kRec205 = 21706, kRec207 = 4362, kRec208 = 416, kRec209 = 316,
-              kRec330 = 9426, kRec381 = 22214;
+              kRec213 = 17226, kRec330 = 9426, kRec381 = 22214;
+// The server fills at most 30 rows of a top-process reply.
+constexpr int kMaxRows381 = 30;
 
 // Raw text of a field (positions from 0).
 QByteArray KavoField(const QByteArray& rec, int off, int w);
@@ -89,7 +91,7 @@ TKavoRow268 KavoDecodeRow268(const QByteArray& row);
 struct TKavoTopReply {
   QByteArray CpuSel, TypeSel, SortSel;  // as echoed (blank when not)
   int Count = 0;
-  QList<QByteArray> Rows;  // Count rows (at most 40 for 381, 30 for 204)
+  QList<QByteArray> Rows;  // Count rows (at most 30)
 };
 TKavoTopReply KavoDecode381(const QByteArray& reply);
 TKavoTopReply KavoDecode204(const QByteArray& reply);
@@ -106,3 +108,16 @@ struct TKavoTmfCpu {
   double Begin = 0, Active = 0;
 };
 TKavoTmfCpu KavoDecode209(const QByteArray& reply);
+
+// The priority-busy reply (213): per priority 0 to 255 the processes, their
+// busy percent in hundredths (the reply writes "12.34"), those on the ready
+// list and those page faulting; the same for the whole CPU.
+struct TKavoPriorityRow {
+  int Count = 0, Busy = 0, Ready = 0, Faults = 0;
+};
+struct TKavoPriorityBusy {
+  char Error = ' ';  // [44]
+  int Cpu = 0, Count = 0, Busy = 0, Ready = 0, Faults = 0;
+  std::array<TKavoPriorityRow, 256> Rows{};
+};
+TKavoPriorityBusy KavoDecode213(const QByteArray& reply);

@@ -1,6 +1,7 @@
 #include "client/screens/kavo_screens_install.h"
 
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -113,6 +114,28 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   f.RegisterControl(top);
 
   for (int c = 0; c < 16; ++c) s->UT_Set_ChartColor(c, f.G_Color_Table[size_t(c)]);
+  // The title box chart: its bars lead to Top Processes; its background to
+  // the chart pop-up like every chart of the overview.
+  s->WireChart(top);
+  QObject::connect(top, &QCustomPlot::plottableClick, s, [s](QCPAbstractPlottable* p, int, QMouseEvent* e) {
+    for (int c = 0; c < 16; ++c)
+      if (s->Series_CpuTop->Bars(c) == p) s->Main_Chart_TopClickSeries(c, e->button());
+  });
+  s->TandemNow = [&f] { return f.Session().UT_TandemTime(); };
+  s->Lunch_Panel_Lunch = f.C("Lunch_Panel_Lunch");
+  // A press on the logo or its "ALARMS" panel.
+  struct LogoPress : QObject {
+    TKavoScreens* screens;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::MouseButtonPress) screens->Main_Image_GreymarshMouseDown(static_cast<QMouseEvent*>(e)->button());
+      return false;
+    }
+  };
+  auto* logo = new LogoPress;
+  logo->screens = s;
+  logo->setParent(s);
+  for (const char* n : {"Main_Image_Greymarsh", "Main_Panel_Picture"})
+    if (QWidget* w = f.C(n)) w->installEventFilter(logo);
   procs->OnLpResize = [s, &f] { s->Set_LP_Split(LpSplit(f)); };
 
   // The routines these screens own, in place of the recorded calls.
@@ -141,6 +164,8 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
 
   TKavoSession* session = &f.Session();
   QObject::connect(session, &TKavoSession::SystemInfoReceived, s, [s, session, &f] {
+    // The chart colours are read with the settings after the install.
+    for (int c = 0; c < 16; ++c) s->UT_Set_ChartColor(c, f.G_Color_Table[size_t(c)]);
     s->Process_System_Info(session->SystemInfo());
     if (session->Handshaken()) {
       s->RefreshMs = f.Settings.RefreshMs;

@@ -39,6 +39,14 @@ QByteArray AdaptiveQueue(double v) {
   return digits.left(5 - d) + "." + digits.right(d);
 }
 
+QByteArray Elapsed13(long long seconds) {
+  if (seconds < 0) seconds = 0;
+  QByteArray days = Num(4, seconds / 86400);
+  for (int i = 0; i < 3 && days[i] == '0'; ++i) days[i] = ' ';
+  long long rest = seconds % 86400;
+  return days + " " + Num(2, rest / 3600) + ":" + Num(2, rest / 60 % 60) + ":" + Num(2, rest % 60);
+}
+
 QByteArray Stamp(const QString& t) {
   if (t.isEmpty()) return QByteArray(20, ' ');
   return (t.toLatin1() + "000000").left(20);
@@ -95,10 +103,7 @@ QByteArray Reply202(const QByteArray& request, const CpuEntity& c) {
   Put(r, 1455, Num(10, c.created));
   Put(r, 1465, Num(10, c.deleted));
   Put(r, 1475, Num(10, c.free_cids));
-  Put(r, 1485, c.up_time.rightJustified(13, ' ').left(13));
-  Put(r, 1498, c.busy_time.rightJustified(13, ' ').left(13));
-  Put(r, 1511, c.idle_time.rightJustified(13, ' ').left(13));
-  Put(r, 1524, c.irupt_time.rightJustified(13, ' ').left(13));
+  for (int k = 0; k < 4; ++k) Put(r, 1485 + 13 * k, Elapsed13(c.times[size_t(k)]));
   Put(r, 1537, Num(10, c.breakpoints));
   Put(r, 1547, Dec(14, 9, c.clock_res));
   Put(r, 1561, Dec(14, 9, c.clock_adj));
@@ -287,6 +292,30 @@ QByteArray Reply209(const QByteArray& request, double begun, double time_per, do
   return r;
 }
 
-QByteArray Reply330(const QByteArray& request) { return TKavoFakeServer::ReplyBlock(request, 9426, 305); }
+QByteArray Reply330(const QByteArray& request) { return TKavoFakeServer::ReplyBlock(request, 9426, 242); }
+
+QByteArray Reply213(const QByteArray& request, const PriorityBusy& p) {
+  QByteArray r = TKavoFakeServer::ReplyBlock(request, 17226, 242);
+  // A busy percent of 100 or more shows as 99.99.
+  auto busy = [](double v) { return Dec(5, 2, std::min(v, 99.99)); };
+  Put(r, 200, Num(2, p.cpu));
+  Put(r, 243, Num(5, p.count));
+  Put(r, 248, busy(p.busy));
+  Put(r, 253, Num(5, p.ready));
+  Put(r, 258, Num(5, p.faults));
+  Put(r, 263, Num(5, p.count2));
+  Put(r, 268, Num(5, p.at_initial));
+  for (int k = 0; k < 256; ++k) {
+    const PriorityRow& w = p.rows[size_t(k)];
+    int at = 309 + 66 * k;
+    Put(r, at, Num(5, w.count));
+    Put(r, at + 5, busy(w.busy));
+    Put(r, at + 10, Num(5, w.ready));
+    Put(r, at + 15, Num(5, w.faults));
+    Put(r, at + 20, Num(5, w.count2));
+    Put(r, at + 25, Num(5, w.at_initial));
+  }
+  return r;
+}
 
 }  // namespace kavo_fake

@@ -18,6 +18,9 @@ QByteArray Num(int w, long long v);
 QByteArray Dec(int w, int d, double v);
 // The queue form with adaptive decimals of the CPU entity reply (6 characters).
 QByteArray AdaptiveQueue(double v);
+// An interval of whole seconds as "dddd hh:mm:ss" (13 characters), the
+// days' leading zeros blank but the last.
+QByteArray Elapsed13(long long seconds);
 // A 20-digit date-time text (YYYYMMDDHHMMSSmmmuuu); blank text when empty.
 QByteArray Stamp(const QString& yyyymmddhhmmss);
 
@@ -36,7 +39,9 @@ struct CpuEntity {
   std::array<int, 4> low_pcb{}, high_pcb{}, tle{};
   std::array<std::array<long long, 4>, 16> snet{};
   int corr_errors = 0, created = 0, deleted = 0, free_cids = 0;
-  QByteArray up_time = "0 00:00:00", busy_time = "0 00:00:00", idle_time = "0 00:00:00", irupt_time = "0 00:00:00";
+  // Since the CPU was loaded, in seconds: up, busy, idle, interrupt time
+  // (each written "dddd hh:mm:ss", the days' leading zeros blank).
+  std::array<long long, 4> times{};
   int breakpoints = 0;
   double clock_res = 0, clock_adj = 0, clock_drift = 0;
   int clock_sets = 0, loads = 0;
@@ -103,5 +108,20 @@ QByteArray Reply208(const QByteArray& request, const TmfSystem& t);
 QByteArray Reply209(const QByteArray& request, double begun, double time_per, double active);
 // The OSS CPU reply: its block with the CPU echoed, figures blank.
 QByteArray Reply330(const QByteArray& request);
+
+// One priority of the priority-busy reply (213).
+struct PriorityRow {
+  int count = 0;
+  double busy = 0;  // percent, written with 2 decimals and its point ("12.34")
+  int ready = 0, faults = 0, count2 = 0, at_initial = 0;
+};
+struct PriorityBusy {
+  int cpu = 0;
+  int count = 0;
+  double busy = 0;  // the CPU's busy percent, 2 decimals
+  int ready = 0, faults = 0, count2 = 0, at_initial = 0;
+  std::array<PriorityRow, 256> rows{};
+};
+QByteArray Reply213(const QByteArray& request, const PriorityBusy& p);
 
 }  // namespace kavo_fake

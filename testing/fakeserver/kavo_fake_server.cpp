@@ -154,6 +154,8 @@ QByteArray TKavoFakeServer::Reply201(const QByteArray& request) const {
   PutText(r, 265, 8, "123456");
   PutText(r, 357, 30, "Fake monitored system");
   PutText(r, 391, 38, QByteArray(38, 'F'));
+  if (trace_flag) r[391] = 'T';
+  if (alarms_flag) r[392] = 'T';
   PutText(r, 429, 3, "+01");
   PutText(r, 432, 20, DateTime20(now.addDays(-3)));
   PutText(r, 452, 20, DateTime20(now.addDays(-30)));
@@ -311,11 +313,12 @@ QByteArray TKavoFakeServer::Reply240(const QByteArray& request) const {
   LB_SecureZero(p.data(), p.size());
   PutText(r, 66, 10, "");
   if (ok) {
-    PutNum(r, 66, 5, 255);
-    PutNum(r, 71, 5, 255);
+    PutNum(r, 66, 5, group_);
+    PutNum(r, 71, 5, member_);
   } else if (!blank) {
+    // The user-authentication error: no such user or a wrong password.
     r[kHdrErrorIndicator] = '2';
-    PutText(r, kHdrErrorText, 80, "Security violation - user name or password not valid");
+    PutText(r, kHdrErrorText, 80, "User does not exist or password is incorrect");
   }
   return r;
 }

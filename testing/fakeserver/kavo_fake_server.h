@@ -33,9 +33,12 @@ class TKavoFakeServer : public QObject {
   // Logon accepted for this user and password (each compared after decoding
   // the transport form); any other pair is refused. Without a user every
   // logon is refused.
-  void SetUser(const QString& user, const QByteArray& password) {
+  // An accepted logon answers the user's group and user numbers.
+  void SetUser(const QString& user, const QByteArray& password, int group = 255, int member = 255) {
     user_ = user;
     password_ = password;
+    group_ = group;
+    member_ = member;
   }
   void SetSilent(bool s) { silent_ = s; }
   // Fixture fields.
@@ -44,6 +47,9 @@ class TKavoFakeServer : public QObject {
   QString server_version = "3.55";
   int max_cpu = 3;
   bool threads_free = true;
+  // The handshake's feature flags (the first two of the run of 38 at 391):
+  // trace-log decoding and alarms.
+  bool trace_flag = false, alarms_flag = false;
 
   // The monitored system behind the CPU, TMF and process requests (202, 205,
   // 208, 209, 330, 381, and 207 when model_207 is set): CPU k answers from
@@ -95,6 +101,7 @@ class TKavoFakeServer : public QObject {
   quint16 port_ = 0;
   QString user_;
   QByteArray password_;
+  int group_ = 255, member_ = 255;
   bool silent_ = false;
   int connections_ = 0;
 };

@@ -49,7 +49,7 @@ TEST_F(SessionTest, HandshakeFiguresAndPeriodicReSend) {
   EXPECT_EQ(d.CpuShown[5], 191);
   EXPECT_EQ(d.Top[1][0].Name(), "$KAVO");
   EXPECT_EQ(d.Top[1][1].Pin(), 101);
-  EXPECT_EQ(d.ThreadsAvailable, "10");
+  EXPECT_EQ(d.ConnectionsConfigured, "10");
   EXPECT_EQ(s.History().TmfRate100[0], 123456);
   EXPECT_EQ(server.CountOf(207), 1);
   // End of list on a periodic request: the echo waits for the refresh interval.
@@ -114,7 +114,7 @@ TEST_F(SessionTest, WrongPasswordIsRefusedAndNotKept) {
   ASSERT_TRUE(s.Logon("OPER.ONE", "wrong"));
   ASSERT_TRUE(WaitFor([&] { return done; }));
   EXPECT_FALSE(ok);
-  EXPECT_EQ(text, "Security violation - user name or password not valid");
+  EXPECT_EQ(text, "User does not exist or password is incorrect");
   EXPECT_FALSE(s.LogonActive());
   EXPECT_FALSE(s.HoldsPassword());
   EXPECT_FALSE(s.Logon("   ", "x"));
@@ -224,7 +224,7 @@ TEST_F(SessionTest, HeadlessCommandPrintsTheFigures) {
   QString t2;
   QTextStream out2(&t2);
   EXPECT_EQ(KavoHeadlessRun(bad, out2), 4);
-  EXPECT_TRUE(t2.contains("logon refused: Security violation"));
+  EXPECT_TRUE(t2.contains("logon refused: User does not exist or password is incorrect"));
 }
 
 }  // namespace

@@ -64,6 +64,12 @@ TEST(Program, OverviewAndTopProcessesReadThroughTheHook) {
   burn.object = "$SYSTEM.SYSTEM.BURNER";
   burn.cur_pri = burn.init_pri = 140;
   server.processes.prepend(burn);
+  for (int k = 0; k < 4; ++k) {
+    server.cpus[size_t(k)].vm = {4096, 3000, 2500 + 300LL * k, 1596 - 300LL * k};
+    server.cpus[size_t(k)].dispatch = 1200 + 400 * k;
+    for (int o = 0; o < 4; ++o)
+      if (o != k) server.cpus[size_t(k)].snet[size_t(o)] = {100 * (k + 1) + 10 * o, 50, 4096, 2048};
+  }
 
   QTemporaryDir d;
   QDir().mkpath(d.path() + "/windows");
@@ -114,6 +120,20 @@ TEST(Program, OverviewAndTopProcessesReadThroughTheHook) {
   if (!shot.isEmpty()) {
     EXPECT_EQ(Ask(sock, "grab " + shot), "ok");
   }
+  // The other charts of the overview, from the same replies.
+  QString mem = AskUntil(sock, "get SO_Chart_Memory kavoSeries_Mem4",
+                         [](const QString& a) { return a.startsWith("ok 4096,4096,0,4096,"); });
+  EXPECT_TRUE(mem.startsWith("ok 4096,4096,0,4096,")) << mem.toStdString();
+  EXPECT_EQ(Ask(sock, "get SO_Chart_SNet kavoSeries_SNet01").section(',', 0, 3), "ok 200,0,220,230");
+  EXPECT_TRUE(Ask(sock, "get SO_Chart_CpuInfo kavoSeries_CpuInfo").startsWith("ok 1200,1600,0,2400,"));
+  for (const char* b : {"SO_SpeedButton_CpuInfo", "SO_SpeedButton_SnetIo", "SO_SpeedButton_Mem"}) {
+    EXPECT_EQ(Ask(sock, QString("click ") + b), "ok");
+    if (!shot.isEmpty()) {
+      QString name = QString(shot).replace(".png", QString("-") + QString(b).section('_', 2).toLower() + ".png");
+      EXPECT_EQ(Ask(sock, "grab " + name), "ok");
+    }
+  }
+  EXPECT_EQ(Ask(sock, "click SO_SpeedButton_CpuBusy"), "ok");
   // Top Processes fills as soon as its page is shown.
   EXPECT_EQ(Ask(sock, "click Process_TabSheet_TP"), "ok");
   QString rows = AskUntil(sock, "get TP_StringAlignGrid kavoRows",

@@ -249,9 +249,9 @@ TEST(Overview, SystemFiguresOfTheProbeDecodeInTheSession) {
   EXPECT_EQ(x.CpuShown[1], 192);
   EXPECT_EQ(x.CpuShown[2], 195);
   EXPECT_EQ(x.CpuShown[4], 191);
-  EXPECT_EQ(x.ThreadsInUse, "2");
-  EXPECT_EQ(x.ThreadsMax, "4");
-  EXPECT_EQ(x.ThreadsAvailable, "10");
+  EXPECT_EQ(x.ConnectionsNow, "2");
+  EXPECT_EQ(x.ConnectionsHighest, "4");
+  EXPECT_EQ(x.ConnectionsConfigured, "10");
   EXPECT_EQ(x.Top[3][0].Cpu(), 3);
   EXPECT_EQ(x.Top[3][0].Pin(), 44);
   EXPECT_EQ(x.Top[3][0].Name(), "$BURN");

@@ -4,6 +4,7 @@
 
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_session.h"
+#include "client/net/kavo_wire.h"
 #include "client/screens/kavo_replies.h"
 #include "testing/fakeserver/kavo_fake_replies.h"
 
@@ -33,7 +34,7 @@ TEST(Replies, CpuEntityDecodesEveryFieldTheServerWrites) {
   c.tle = {300, 301, 4096, 0};
   for (int k = 0; k < 16; ++k) c.snet[size_t(k)] = {k, 2 * k, 1000LL * k, 3000000000LL + k};
   c.corr_errors = 1, c.created = 17, c.deleted = 16, c.free_cids = 444;
-  c.up_time = "12 03:04:05";
+  c.times = {12 * 86400 + 3 * 3600 + 4 * 60 + 5, 0, 1234 * 86400 + 23 * 3600 + 59 * 60 + 59, 61};
   c.breakpoints = 2;
   c.clock_res = 0.000001, c.clock_adj = 0.5, c.clock_drift = 1.25;
   c.clock_sets = 3, c.loads = 5;
@@ -79,7 +80,15 @@ TEST(Replies, CpuEntityDecodesEveryFieldTheServerWrites) {
   EXPECT_EQ(e.Created, 17);
   EXPECT_EQ(e.Deleted, 16);
   EXPECT_EQ(e.FreeCids, 444);
+  // The four times since load are "dddd hh:mm:ss", the days' leading zeros blank.
+  EXPECT_EQ(r.mid(1485, 13), "  12 03:04:05");
+  EXPECT_EQ(r.mid(1498, 13), "   0 00:00:00");
+  EXPECT_EQ(r.mid(1511, 13), "1234 23:59:59");
+  EXPECT_EQ(r.mid(1524, 13), "   0 00:01:01");
   EXPECT_EQ(e.UpTime, "12 03:04:05");
+  EXPECT_EQ(e.BusyTime, "0 00:00:00");
+  EXPECT_EQ(e.IdleTime, "1234 23:59:59");
+  EXPECT_EQ(e.IruptTime, "0 00:01:01");
   EXPECT_EQ(e.Breakpoints, 2);
   EXPECT_DOUBLE_EQ(e.ClockRes, 0.000001);
   EXPECT_DOUBLE_EQ(e.ClockAdj, 0.5);
@@ -197,6 +206,60 @@ TEST(Replies, TopProcessRowsOfBothWidthsDecodeTheServerFields) {
   ASSERT_EQ(s.Stopped.size(), 2);
   EXPECT_EQ(KavoDecodeRow268(s.Started[0]).Name, "$DATA1");
   EXPECT_EQ(KavoDecodeRow268(s.Stopped[1]).Name, "$GONE2");
+}
+
+TEST(Replies, TopProcessesNeverReadMoreThanThirtyRows) {
+  QList<kavo_fake::TopRow> rows;
+  for (int i = 0; i < 30; ++i) rows << KavoTestRow(0, 200 + i, "$Q", 1);
+  QByteArray r = kavo_fake::Reply381(Request(381, 248, "FF0100"), rows);
+  // A count above 30 is taken as 30: rows past the 30th are no rows.
+  memcpy(r.data() + 248, "40", 2);
+  TKavoTopReply t = KavoDecode381(r);
+  EXPECT_EQ(t.Count, 30);
+  EXPECT_EQ(KavoDecodeRow548(t.Rows[29]).Pin, "00229");
+}
+
+TEST(Replies, PriorityBusyKeepsTheDecimalPointOfItsBusyFields) {
+  kavo_fake::PriorityBusy p;
+  p.cpu = 3, p.count = 120, p.busy = 47.25, p.ready = 4, p.faults = 2;
+  p.rows[0] = {3, 0.5, 0, 0, 3, 3};
+  p.rows[150] = {12, 12.34, 2, 1, 12, 10};
+  p.rows[199] = {1, 99.99, 1, 0, 1, 1};
+  p.rows[255] = {2, 150, 0, 7, 2, 2};  // more than a whole CPU: 99.99
+  QByteArray r = kavo_fake::Reply213(Request(213, 243, "03"), p);
+  ASSERT_EQ(r.size(), kRec213);
+  EXPECT_EQ(r.mid(248, 5), "47.25");
+  EXPECT_EQ(r.mid(309 + 66 * 150 + 5, 5), "12.34");
+  EXPECT_EQ(r.mid(309 + 5, 5), "00.50");
+  TKavoPriorityBusy d = KavoDecode213(r);
+  EXPECT_EQ(d.Error, '0');
+  EXPECT_EQ(d.Cpu, 3);
+  EXPECT_EQ(d.Count, 120);
+  EXPECT_EQ(d.Busy, 4725);
+  EXPECT_EQ(d.Ready, 4);
+  EXPECT_EQ(d.Faults, 2);
+  struct Case {
+    int p, count, busy, ready, faults;
+  };
+  for (const Case& c : {Case{0, 3, 50, 0, 0}, Case{150, 12, 1234, 2, 1}, Case{199, 1, 9999, 1, 0},
+                        Case{255, 2, 9999, 0, 7}, Case{1, 0, 0, 0, 0}}) {
+    const TKavoPriorityRow& w = d.Rows[size_t(c.p)];
+    EXPECT_EQ(w.Count, c.count) << c.p;
+    EXPECT_EQ(w.Busy, c.busy) << c.p;
+    EXPECT_EQ(w.Ready, c.ready) << c.p;
+    EXPECT_EQ(w.Faults, c.faults) << c.p;
+  }
+}
+
+TEST(Replies, OssCpuEchoesTheRequestUpToItsResendLength) {
+  QByteArray q = Request(330, 306, "05");
+  memset(q.data() + 250, 'X', 20);  // request bytes past 242 are not echoed
+  QByteArray r = kavo_fake::Reply330(q);
+  ASSERT_EQ(r.size(), kRec330);
+  EXPECT_EQ(r.mid(200, 2), "05");
+  EXPECT_EQ(kavo::NumFieldOr(r, kavo::kHdrResendLength, 6, -1), 242);
+  EXPECT_EQ(r.mid(242, 64), QByteArray(64, ' '));
+  EXPECT_EQ(r[kRec330 - 1], '<');
 }
 
 }  // namespace
