@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -208,6 +209,68 @@ TEST_F(ProcessActions, AnotherUsersProcessIsRefused) {
     EXPECT_EQ(0, t.next(nullptr, 100));
     EXPECT_EQ(0, kill(t.pid, 0));
   }
+}
+
+// Two targets registered in the node as the primary and backup of $PAIR.
+struct FakePair {
+  Target primary, backup;
+  int16_t primary_handle[10], backup_handle[10];
+  FakePair() {
+    std::filesystem::create_directories(PLAT_PROC_DIR() + "/reg");
+    PLAT_PROC_REC p, b;
+    for (auto [rec, t] : {std::pair{&p, &primary}, std::pair{&b, &backup}}) {
+      rec->name = "$PAIR";
+      rec->pid = t->pid;
+      rec->pin = PI_PIN_OF_PID(t->pid);
+      rec->cpu = PI_CPU_OF_PID(t->pid);
+      rec->start = PLAT_PROC_START_TIME(t->pid);
+      rec->uid = static_cast<int32_t>(geteuid());
+    }
+    PLAT_PROC_HANDLE_OF(p, primary_handle);
+    PLAT_PROC_HANDLE_OF(b, backup_handle);
+    p.pair_role = 1;
+    std::copy(backup_handle, backup_handle + 10, p.pair_other);
+    b.pair_role = 2;
+    std::copy(primary_handle, primary_handle + 10, b.pair_other);
+    PLAT_PROC_WRITE(p);
+    PLAT_PROC_WRITE(b);
+  }
+};
+
+TEST_F(ProcessActions, SpecifierOneActsOnBothMembersOfAPair) {
+  PROCESS_REQUESTER self;
+  ASSERT_EQ(FEOK, PROCESS_REQUESTER_OF_USER(100 << 8 | 1, &self));
+  FakePair pair;
+  ASSERT_GT(pair.primary.pid, 0);
+  ASSERT_GT(pair.backup.pid, 0);
+  // The process alone.
+  EXPECT_EQ(FEOK, PROCESS_SUSPEND_(pair.primary_handle, 0, &self));
+  EXPECT_EQ('s', pair.primary.next());
+  EXPECT_EQ(0, pair.backup.next(nullptr, 100));
+  EXPECT_EQ(FEOK, PROCESS_ACTIVATE_(pair.primary_handle, 0, &self));
+  EXPECT_EQ('c', pair.primary.next());
+  // Both members, named by either.
+  EXPECT_EQ(FEOK, PROCESS_SUSPEND_(pair.backup_handle, 1, &self));
+  EXPECT_EQ('s', pair.primary.next());
+  EXPECT_EQ('s', pair.backup.next());
+  EXPECT_EQ(FEOK, PROCESS_ACTIVATE_(pair.primary_handle, 1, &self));
+  EXPECT_EQ('c', pair.primary.next());
+  EXPECT_EQ('c', pair.backup.next());
+  // A stop of the primary alone leaves the backup running.
+  EXPECT_EQ(FEOK, PROCESS_STOP_(pair.primary_handle, 0, 1, &self));
+  EXPECT_EQ('S', pair.primary.next());
+  EXPECT_EQ(0, pair.backup.next(nullptr, 100));
+  // With the primary gone, specifier 1 on the backup acts on the backup.
+  EXPECT_EQ(FEOK, PROCESS_STOP_(pair.backup_handle, 1, 1, &self));
+  EXPECT_EQ('S', pair.backup.next());
+}
+
+TEST_F(ProcessActions, StopOfBothMembersWithTheProcessesOwnRights) {
+  FakePair pair;
+  ASSERT_GT(pair.primary.pid, 0);
+  EXPECT_EQ(FEOK, PROCESS_STOP_(pair.primary_handle, 1));
+  EXPECT_EQ('S', pair.primary.next());
+  EXPECT_EQ('S', pair.backup.next());
 }
 
 // Makes the next fork get `pid` (root, where the kernel allows it); false
