@@ -481,7 +481,12 @@ TEST_F(Requests, ProcessActionsTakeTheUsersIdentity) {
   int status = 0;
   EXPECT_EQ(target, waitpid(target, &status, WUNTRACED));
   EXPECT_TRUE(WIFSTOPPED(status));
+  // Nor can it wake it, though the process is of the server's session.
   q = alter_request(target, 3);
+  KAVO_PROCESS_ALTER_CMD(&guest, q.data(), 300, r.bytes.data(), &r.length);
+  EXPECT_EQ(r[HS_ERROR_INDICATOR], '2');
+  EXPECT_NE(r.at(HS_ERROR_TEXT, 80).find("48"), std::string::npos) << r.at(HS_ERROR_TEXT, 80);
+  EXPECT_EQ(0, waitpid(target, &status, WCONTINUED | WNOHANG));
   KAVO_PROCESS_ALTER_CMD(&manager, q.data(), 300, r.bytes.data(), &r.length);
   EXPECT_EQ(r[HS_ERROR_INDICATOR], '0');
   // The stop.
