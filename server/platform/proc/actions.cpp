@@ -6,6 +6,7 @@
 #include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,9 +117,15 @@ int16_t act_on(const TARGET& t, ACTION action, int16_t priority) {
     case ACT_ABEND: return stop(t.pidfd, true);
     case ACT_PRIORITY: {
       // The kernel refuses a signal 0 to another user's process as it
-      // refuses the signals, and answers ESRCH when the pinned one ended.
+      // refuses the signals. setpriority names the pid: it is taken only
+      // while the pinned process has not ended (its pid cannot have been
+      // reused before it ended and was reaped).
       if (send_signal(t.pidfd, 0) != 0) return error_of(errno);
-      return PROCESS_SETINFO_(t.handle[1], -1, nullptr, 0, t.handle, 42, &priority, 1);
+      pollfd p{t.pidfd, POLLIN, 0};
+      if (poll(&p, 1, 0) != 0) return FENOTFOUND;
+      if (setpriority(PRIO_PROCESS, static_cast<id_t>(t.pid), PI_NICE_OF_PRIORITY(priority)) != 0)
+        return error_of(errno);
+      return FEOK;
     }
   }
   return 2;

@@ -43,9 +43,11 @@ int16_t PROCESS_SUSPEND_(const int16_t* handle, int16_t specifier = 0,
 int16_t PROCESS_ACTIVATE_(const int16_t* handle, int16_t specifier = 0,
                           const PROCESS_REQUESTER* requester = nullptr);
 
-// The current priority (1 to 199) of the process of a handle, for a
-// requester (through PROCESS_SETINFO_ attribute 42, after the kernel has
-// agreed that the requester may signal the process). 0, 2 a priority out of
-// range, 11, 48, 590 as above, or PROCESS_SETINFO_'s error.
+// Sets the current priority (1 to 199) of the process of a handle, for a
+// requester: the nice value of PROCESS_SETINFO_ attribute 42, after the
+// kernel has agreed that the requester may signal the process. 0, 2 a
+// priority out of range, 11, 48 (a user raising a priority too), 590 as
+// above. The process must be a real one (a simulated process has no pid to
+// pin: 11).
 int16_t PROCESS_SET_PRIORITY_(const int16_t* handle, int16_t specifier, int16_t priority,
                               const PROCESS_REQUESTER* requester);

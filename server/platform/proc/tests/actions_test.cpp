@@ -192,6 +192,11 @@ TEST_F(ProcessActions, AnotherUsersProcessIsRefused) {
       EXPECT_EQ('s', t.next());
       EXPECT_EQ(FEOK, PROCESS_ACTIVATE_(h, 0, c.who));
       EXPECT_EQ('c', t.next());
+      EXPECT_EQ(FEOK, PROCESS_SET_PRIORITY_(h, 0, 100, c.who));
+      EXPECT_EQ(10, getpriority(PRIO_PROCESS, static_cast<id_t>(t.pid)));
+      // An ordinary user lowers a priority but does not raise it.
+      EXPECT_EQ(FESECVIOL, PROCESS_SET_PRIORITY_(h, 0, 199, c.who));
+      EXPECT_EQ(10, getpriority(PRIO_PROCESS, static_cast<id_t>(t.pid)));
       EXPECT_EQ(FEOK, PROCESS_STOP_(h, 0, 1, c.who));
       EXPECT_EQ('S', t.next());
       continue;
