@@ -31,6 +31,7 @@ struct TARGET {
   int32_t pid = 0;
   uint64_t start = 0;
   int pidfd = -1;
+  bool named = true;  // the handle's own process, not the other member of its pair
 };
 
 int send_signal(int pidfd, int sig) { return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0)); }
@@ -136,7 +137,7 @@ int16_t act_all(const std::vector<TARGET>& targets, ACTION action, int16_t prior
   for (size_t i = 0; i < targets.size(); ++i) {
     int16_t e = act_on(targets[i], action, priority);
     // The named process's error counts; the other member may have gone.
-    if (e != FEOK && first == FEOK && (i == 0 || e != FENOTFOUND)) first = e;
+    if (e != FEOK && first == FEOK && (targets[i].named || e != FENOTFOUND)) first = e;
   }
   return first;
 }
@@ -152,6 +153,7 @@ int16_t pin_all(const int16_t* handle, int16_t specifier, ACTION action, std::ve
   if (specifier != 1 || !PLAT_PROC_OF_HANDLE(handle, &r) || r.pair_role == 0 || is_null(r.pair_other)) return FEOK;
   TARGET o;
   if (!PLAT_PROC_OF_HANDLE(r.pair_other, nullptr) || pin_target(r.pair_other, &o) != FEOK) return FEOK;
+  o.named = false;
   bool backup_first = (action == ACT_STOP || action == ACT_ABEND) && r.pair_role == 1;
   targets->insert(backup_first ? targets->begin() : targets->end(), o);
   return FEOK;
