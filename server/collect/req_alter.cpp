@@ -29,6 +29,8 @@ int16_t KAVO_PROCESS_ALTER_CMD(const LOGON_BLOCK* logon, const char* request, in
     ERRMSG_CREATE(reply, Const_kavo_ei_nonfatal, ERRMSG_FS, e);
     return 3;
   }
+  // [208] "T": both members of a named pair.
+  int16_t specifier = fields[8] == 'T' ? 1 : 0;
   static const int16_t actions[5] = {REQ_ACTION_STOP, REQ_ACTION_ABEND, REQ_ACTION_SUSPEND, REQ_ACTION_ACTIVATE,
                                      REQ_ACTION_PRIORITY};
   for (int k = 0; k < 5; ++k) {
@@ -38,7 +40,7 @@ int16_t KAVO_PROCESS_ALTER_CMD(const LOGON_BLOCK* logon, const char* request, in
       ERRMSG_CREATE(reply, Const_kavo_ei_nonfatal, REQ_E_BAD_PRIORITY);
       return 3;
     }
-    e = REQ_ACT_AS_USER(user_id, handle, actions[k], static_cast<int16_t>(priority));
+    e = REQ_ACT_AS_USER(user_id, handle, actions[k], static_cast<int16_t>(priority), specifier);
     if (e != 0) {
       ERRMSG_CREATE(reply, Const_kavo_ei_nonfatal, ERRMSG_FS, e);
       return 3;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "platform/auth/auth.h"
 #include "platform/base/bigendian.h"
 #include "platform/proc/procinfo.h"
+#include "platform/proc/registry.h"
 #include "platform/time/time.h"
 #include "runtime/lb_queue.h"
 #include "testing/node_fixture.h"
@@ -481,7 +483,12 @@ TEST_F(Requests, ProcessActionsTakeTheUsersIdentity) {
   int status = 0;
   EXPECT_EQ(target, waitpid(target, &status, WUNTRACED));
   EXPECT_TRUE(WIFSTOPPED(status));
+  // Nor can it wake it, though the process is of the server's session.
   q = alter_request(target, 3);
+  KAVO_PROCESS_ALTER_CMD(&guest, q.data(), 300, r.bytes.data(), &r.length);
+  EXPECT_EQ(r[HS_ERROR_INDICATOR], '2');
+  EXPECT_NE(r.at(HS_ERROR_TEXT, 80).find("48"), std::string::npos) << r.at(HS_ERROR_TEXT, 80);
+  EXPECT_EQ(0, waitpid(target, &status, WCONTINUED | WNOHANG));
   KAVO_PROCESS_ALTER_CMD(&manager, q.data(), 300, r.bytes.data(), &r.length);
   EXPECT_EQ(r[HS_ERROR_INDICATOR], '0');
   // The stop.
@@ -496,6 +503,70 @@ TEST_F(Requests, ProcessActionsTakeTheUsersIdentity) {
   EXPECT_EQ(r.at(HS_ERROR_TEXT, 18), "User not logged on");
   KAVO_PROCESS_ALTER_CMD(&manager, q.data(), 300, r.bytes.data(), &r.length);
   EXPECT_EQ(r[HS_ERROR_INDICATOR], '2');
+}
+
+pid_t idle_child() {
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (;;) pause();
+  }
+  return pid;
+}
+
+// Two idle children registered as the primary and backup of $PAIR.
+void register_pair(pid_t primary, pid_t backup) {
+  std::filesystem::create_directories(PLAT_PROC_DIR() + "/reg");
+  PLAT_PROC_REC p, b;
+  for (auto [rec, pid] : {std::pair{&p, primary}, std::pair{&b, backup}}) {
+    rec->name = "$PAIR";
+    rec->pid = pid;
+    rec->pin = PI_PIN_OF_PID(pid);
+    rec->cpu = PI_CPU_OF_PID(pid);
+    rec->start = PLAT_PROC_START_TIME(pid);
+    rec->uid = static_cast<int32_t>(geteuid());
+  }
+  PLAT_PROC_HANDLE_OF(b, p.pair_other);
+  PLAT_PROC_HANDLE_OF(p, b.pair_other);
+  p.pair_role = 1;
+  b.pair_role = 2;
+  PLAT_PROC_WRITE(p);
+  PLAT_PROC_WRITE(b);
+}
+
+TEST_F(Requests, ProcessActionsOnOneOrBothMembersOfAPair) {
+  if (geteuid() != 0) GTEST_SKIP() << "the node's manager account is root";
+  pid_t primary = idle_child(), backup = idle_child();
+  ASSERT_GT(primary, 0);
+  ASSERT_GT(backup, 0);
+  register_pair(primary, backup);
+  LOGON_BLOCK manager = logged_on("00100", "00001");
+  Reply r;
+  int status = 0;
+  // [208] "F": the primary alone is suspended.
+  std::string q = alter_request(primary, 2);
+  KAVO_PROCESS_ALTER_CMD(&manager, q.data(), 300, r.bytes.data(), &r.length);
+  EXPECT_EQ(r[HS_ERROR_INDICATOR], '0') << r.at(HS_ERROR_TEXT, 80);
+  EXPECT_EQ(primary, waitpid(primary, &status, WUNTRACED));
+  EXPECT_EQ(0, waitpid(backup, &status, WUNTRACED | WNOHANG));
+  // [208] "T": both are stopped.
+  q = alter_request(primary, 0);
+  q[208] = 'T';
+  KAVO_PROCESS_ALTER_CMD(&manager, q.data(), 300, r.bytes.data(), &r.length);
+  EXPECT_EQ(r[HS_ERROR_INDICATOR], '0') << r.at(HS_ERROR_TEXT, 80);
+  for (pid_t pid : {primary, backup}) {
+    pid_t ended = 0;
+    for (int waited = 0; waited < 3000 && ended == 0; waited += 10) {
+      ended = waitpid(pid, &status, WNOHANG);
+      if (ended == 0) usleep(10000);
+    }
+    EXPECT_EQ(pid, ended);
+    if (ended != pid) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status));
+    }
+  }
 }
 
 }  // namespace

@@ -166,8 +166,23 @@ int16_t PROCESS_GETINFO_(const int16_t* handle, char* proc_fname, int16_t proc_f
   return err;
 }
 
-int16_t PROCESS_STOP_(const int16_t* handle, int16_t, int16_t options) {
+int16_t PROCESS_STOP_(const int16_t* handle, int16_t specifier, int16_t options,
+                      const PROCESS_REQUESTER* requester) {
+  if (requester != nullptr) return PLAT_PROC_STOP_AS(handle, specifier, (options & 1) != 0, requester);
   bool own = handle == nullptr || is_null(handle);
+  if (specifier == 1) {
+    // The other member of the pair goes first, so that it takes nothing over.
+    PLAT_PROC_REC r;
+    if (own) {
+      r = PLAT_PROC_ME();
+    } else if (!PLAT_PROC_OF_HANDLE(handle, &r)) {
+      return FENOTFOUND;
+    }
+    PLAT_PROC_REC other;
+    if (r.pair_role != 0 && !is_null(r.pair_other) && PLAT_PROC_OF_HANDLE(r.pair_other, &other) &&
+        other.pid != getpid())
+      PLAT_PROC_KILL(other, 2000);
+  }
   if (!own) {
     int16_t mine[10];
     PROCESSHANDLE_GETMINE_(mine);

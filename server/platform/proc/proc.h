@@ -76,11 +76,19 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
                         int16_t* descriptor_len = nullptr, int32_t nowait_tag = PLAT_CREATE_WAITED,
                         const char* hometerm = nullptr, int16_t hometerm_len = 0);
 
+struct PROCESS_REQUESTER;  // actions.h
+
 // Stops a process: null handle, this process (options 1: an abnormal end).
 // Another process gets SIGTERM and, when it has not ended after a grace
-// period of two seconds, SIGKILL. 0, or 11 when no live process has that
+// period of two seconds, SIGKILL. specifier 1: the other member of a named
+// pair is stopped too (first). 0, or 11 when no live process has that
 // handle, 48 when it is not ours to stop.
-int16_t PROCESS_STOP_(const int16_t* handle = nullptr, int16_t specifier = 0, int16_t options = 0);
+// With a requester (see actions.h) the stop is the requester's, never with
+// this process's rights: the process of the handle (which must not be null:
+// 590) gets SIGTERM (and SIGCONT, so that a suspended one runs its handler),
+// SIGKILL after two seconds; options 1 (abend) SIGKILL at once.
+int16_t PROCESS_STOP_(const int16_t* handle = nullptr, int16_t specifier = 0, int16_t options = 0,
+                      const PROCESS_REQUESTER* requester = nullptr);
 
 // Information about a process (null handle: this one; another process is
 // read from the node's registry). proc_fname the descriptor; priority the

@@ -994,6 +994,10 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
   return result;
 }
 
+int PI_NICE_OF_PRIORITY(int16_t priority) {
+  return std::clamp(static_cast<int>(std::lround((150 - priority) / 5.0)), -20, 19);
+}
+
 int16_t PROCESS_SETINFO_(int16_t cpu, int16_t pin, const char* nodename, int16_t nodename_len,
                          const int16_t* processhandle, int16_t set_attr_code, const int16_t* set_value,
                          int16_t set_value_len, int16_t* old_value) {
@@ -1041,8 +1045,7 @@ int16_t PROCESS_SETINFO_(int16_t cpu, int16_t pin, const char* nodename, int16_t
     }
     return std::rename(tmp.c_str(), sim_path().c_str()) == 0 ? int16_t{PI_OK} : int16_t{PI_PARAM};
   }
-  // Inverse of 150 - 5 x nice.
-  int nice = std::clamp(static_cast<int>(std::lround((150 - prio) / 5.0)), -20, 19);
+  int nice = PI_NICE_OF_PRIORITY(prio);
   if (setpriority(PRIO_PROCESS, static_cast<id_t>(p.pid), nice) != 0) {
     if (errno == ESRCH) return PI_NOPROCESS;
     return 48;

@@ -107,6 +107,9 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
 int16_t PROCESS_SETINFO_(int16_t cpu, int16_t pin, const char* nodename, int16_t nodename_len,
                          const int16_t* processhandle, int16_t set_attr_code, const int16_t* set_value,
                          int16_t set_value_len, int16_t* old_value = nullptr);
+// The nice value that carries out a priority (1 to 199): the inverse of
+// priority = 150 - 5 x nice.
+int PI_NICE_OF_PRIORITY(int16_t priority);
 
 // Figures of a logical CPU (cpu -1: the caller's). Attributes (words):
 //   2 processor type 10, 47 processor model 0 (1)

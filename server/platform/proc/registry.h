@@ -95,6 +95,9 @@ std::string PLAT_PROC_PID_SOCK(int16_t cpu, int32_t pin);
 // Stops a process by its record: SIGTERM, then SIGKILL after grace_ms. 0, 11
 // when it was not live, 48 when the signal is not allowed.
 int16_t PLAT_PROC_KILL(const PLAT_PROC_REC& rec, int grace_ms);
+struct PROCESS_REQUESTER;
+// PROCESS_STOP_ with a requester (actions.cpp).
+int16_t PLAT_PROC_STOP_AS(const int16_t* handle, int16_t specifier, bool abend, const PROCESS_REQUESTER* requester);
 
 // The startup phase of a process created by a platform creator (before main).
 void plat_proc_premain();

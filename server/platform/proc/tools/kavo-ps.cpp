@@ -2,6 +2,9 @@
 //   kavo-ps [--node DIR] [list]         one line per live process
 //   kavo-ps [--node DIR] stop NAME|CPU,PIN
 //   kavo-ps [--node DIR] stop-all       every process of the node but this one
+//   kavo-ps [--node DIR] as GROUP.USER suspend|activate|stop|abend PID
+//                                       an action on any process, with the node
+//                                       user's Linux identity
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/auth/users.h"
+#include "platform/proc/actions.h"
+#include "platform/proc/proc.h"
+#include "platform/proc/procinfo.h"
 #include "platform/proc/registry.h"
 #include "platform/proc/tools/tool_common.h"
 
@@ -55,6 +62,36 @@ int main(int argc, char** argv) {
       if (r.pid != getpid() && PLAT_PROC_KILL(r, 2000) != 0) ++failed;
     return failed == 0 ? 0 : 1;
   }
-  std::fprintf(stderr, "usage: kavo-ps [--node DIR] [list | stop NAME|CPU,PIN | stop-all]\n");
+  if (cmd == "as" && args.size() == 4) {
+    uint16_t user_id = 0;
+    PROCESS_REQUESTER who;
+    if (USER_GETINFO_(args[1].data(), static_cast<int16_t>(args[1].size()), &user_id) != 0 ||
+        PROCESS_REQUESTER_OF_USER(user_id, &who) != 0) {
+      std::fprintf(stderr, "kavo-ps: %s is no node user with a Linux account\n", args[1].c_str());
+      return 1;
+    }
+    PLAT_PROC_REC r;
+    r.pid = std::atoi(args[3].c_str());
+    r.pin = PI_PIN_OF_PID(r.pid);
+    r.cpu = PI_CPU_OF_PID(r.pid);
+    r.start = PLAT_PROC_START_TIME(r.pid);
+    int16_t h[PLAT_PHANDLE_WORDS];
+    PLAT_PROC_HANDLE_OF(r, h);
+    const std::string& a = args[2];
+    int16_t e = a == "suspend"    ? PROCESS_SUSPEND_(h, 0, &who)
+                : a == "activate" ? PROCESS_ACTIVATE_(h, 0, &who)
+                : a == "stop"     ? PROCESS_STOP_(h, 0, 0, &who)
+                : a == "abend"    ? PROCESS_STOP_(h, 0, 1, &who)
+                                  : int16_t{-1};
+    if (e == -1) {
+      std::fprintf(stderr, "kavo-ps: no action %s\n", a.c_str());
+      return 2;
+    }
+    std::printf("%s %s as %s: error %d\n", a.c_str(), args[3].c_str(), args[1].c_str(), e);
+    return e == 0 ? 0 : 1;
+  }
+  std::fprintf(stderr,
+               "usage: kavo-ps [--node DIR] [list | stop NAME|CPU,PIN | stop-all |\n"
+               "               as GROUP.USER suspend|activate|stop|abend PID]\n");
   return 2;
 }
