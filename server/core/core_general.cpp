@@ -312,10 +312,17 @@ int32_t S_BRANCH(CONTEXT_CONTROL* gs, char* message, char* request, int32_t requ
         CONTEXT_CONTROL_DEALLOCATE_STD(gs, B);
         return L + blen;
       case 4:
+        if (L == 0) {
+          // Nothing to send and no earlier block to ask again with: the
+          // client gets an error reply rather than no answer at all.
+          LB_LOGMSG(1, "State Violation");
+          PCTRL_MSG_SET_REQUEST_OFFSET(reply, 0);
+          error_block(data, request, request_length, ERRMSG_UNEXPECTED, &L);
+          return L;
+        }
         INIT_HEADER_FLAGFIRST_STD(gs, blen > 0 ? B : request, -1);
         request[HS_FLAG_AIO] = Const_kavo_aio_request_again;
         PCTRL_MSG_SET_REQUEST_OFFSET(reply, previous);
-        if (L == 0) LB_LOGMSG(1, "State Violation");
         return L;
       case 5: {
         INIT_HEADER_FLAGFIRST_STD(gs, B, -1);
