@@ -147,6 +147,7 @@ void main_default(char* message, int32_t length) {
 GS_REPLY_FN g_reply = reply_default;
 GS_MAIN_FN g_main = main_default;
 GS_HISTORY_WRITE_FN g_history = nullptr;
+GS_INIT_HOOK_FN g_init_hook = nullptr;
 
 // The parked requests: one XQUEUE of message copies per park queue number.
 AMS g_parked;
@@ -243,6 +244,8 @@ void GS_SET_OUTPUT(GS_REPLY_FN reply, GS_MAIN_FN main) {
 }
 
 void GS_SET_HISTORY_WRITER(GS_HISTORY_WRITE_FN fn) { g_history = fn; }
+
+void GS_SET_INIT_HOOK(GS_INIT_HOOK_FN fn) { g_init_hook = fn; }
 
 int16_t S_MORE_REQUESTS(const char* block) { return block[HS_FLAG_SINGLE_RESPONSE] == 'T' ? 0 : -1; }
 
@@ -524,6 +527,7 @@ void S_INIT(CONTEXT_CONTROL* gs, DDF_ROOT* ddf) {
   WIRE_INSTALL_ERROR_WRITERS();
   CONTEXT_CONTROL_INIT(gs, ddf);
   g_timed_run = -1;
+  if (g_init_hook) g_init_hook();
 }
 
 void S_PROCESS(CONTEXT_CONTROL* gs, char* message) {
