@@ -298,13 +298,23 @@ TEST_F(TcpipRun, TheSendRateIsLimited) {
   int s = connected();
   ASSERT_GE(s, 0);
   READER r{s, {}};
-  // 20 replies of 206 bytes each are twice the second's allowance.
+  // 20 replies of 206 bytes each are twice the second's allowance: at most
+  // 9 fit into one second's window, so the last ones go out only in the
+  // third window, two seconds after the first.
+  auto t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < 20; ++i) {
     ASSERT_TRUE(send_all(s, frame(request(384))));
     std::string body;
     ASSERT_EQ(r.next(&body, 20000), GOT);
   }
-  EXPECT_GE(stat(8, "Write limitations"), 1);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GE(seconds, 1.9);
+  EXPECT_GE(stat(8, "Write limitations"), 2);
+  // A completed window never holds more than the limit and the send that
+  // began it.
+  long window = stat(7, "Write bytes per second");
+  EXPECT_GT(window, 0);
+  EXPECT_LE(window, 2000 + 206);
   close(s);
 }
 
