@@ -44,7 +44,7 @@ struct RoadRun : ::testing::Test {
     port = free_port();
     node.write_file("vol/DATA/KAVO/CONF", "tcpip-info $ZTC0 " + std::to_string(port) +
                                               "\ninterval 30\ntcpip-write-bytes-sec 123456\n"
-                                              "cnf01db $DATA.KAVO.CNF01DB\n");
+                                              "cnf01db $DATA.KAVO.CNF01DB\nclient-rep on\n");
     // The configuration database the contexts below open.
     ASSERT_EQ(CNF01DB_CREATE("$DATA.KAVO.CNF01DB", 18), 0);
     std::string cmd = "KAVO_CLOCK_SCALE=10 KAVO_HOMETERM='" + home + "' '" + KAVO_RUN_PATH +
@@ -116,6 +116,23 @@ TEST_F(RoadRun, ConfigurationAndAContextThatCountsDownOverTcp) {
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0][66], 'I');
   EXPECT_NE(b[0].substr(71, 16), first.substr(71, 16));
+}
+
+TEST_F(RoadRun, APackedBlockThatRepeatsTheFirstTravelsShorter) {
+  std::vector<std::string> b = ask(request(235));
+  ASSERT_EQ(b.size(), 4u);
+  EXPECT_EQ(b[0].size(), 300u);
+  EXPECT_EQ(b[0][38], 'T');  // flag_repetition_used
+  // Bytes 44 to 143 were the first block's: left out.
+  EXPECT_EQ(b[1].size(), 200u);
+  EXPECT_EQ(b[1].substr(0, 6), "000200");
+  EXPECT_EQ(b[1].substr(39, 5), "00100");
+  EXPECT_EQ(b[1][44], '#');
+  EXPECT_EQ(b[1].substr(45), b[0].substr(145));
+  // Different at byte 44: whole.
+  EXPECT_EQ(b[2].size(), 300u);
+  EXPECT_EQ(b[2].substr(39, 5), "00000");
+  EXPECT_EQ(b[2][44], '#');
 }
 
 TEST_F(RoadRun, AHandlerThatWritesNothingAndAsksAgainGetsTheClientAnErrorReply) {

@@ -12,6 +12,9 @@
 //        group and user digits at 200, 'V' or 'N' (taken as logged on or not)
 //        at 210.
 //   212  writes nothing and returns 4.
+//   235  four packed blocks of 300 bytes: the second equal to the first
+//        up to byte 144, the third different at byte 44 (the last, code 1,
+//        is never shortened).
 //   301  the continuation of a configuration-database context with a count
 //        of responses (the handler of 400, which clients cannot reach).
 #include <unistd.h>
@@ -82,7 +85,22 @@ int16_t nothing_cmd(CONTEXT_CONTROL*, const char*, char*, int16_t* len, int16_t*
   return 4;
 }
 
+int16_t three_blocks_cmd(CONTEXT_CONTROL* gs, const char* request, char* b, int16_t* len, int16_t* room) {
+  void* work = nullptr;
+  int16_t is_new = 0;
+  if (!INIT_HEADER_RESPONSE_STD(gs, &work, 8, nullptr, &is_new, b, len, request, gs->request_length, 300, 200))
+    return 1;
+  int32_t* k = static_cast<int32_t*>(work);
+  ++*k;
+  for (int i = 144; i < 300; ++i) b[i] = static_cast<char>('A' + i % 26);
+  if (*k == 2) b[144] = '#';
+  if (*k == 3) b[44] = '#';
+  *room = 300;
+  return *k < 4 ? 5 : 1;
+}
+
 void register_test_handlers() {
+  GS_REGISTER_TEST(235, three_blocks_cmd);
   GS_REGISTER_TEST(212, nothing_cmd);
   GS_REGISTER_TEST(210, hold_cmd);
   GS_REGISTER_TEST(240, logon_cmd);
