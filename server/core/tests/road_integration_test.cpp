@@ -32,6 +32,7 @@ std::string trimmed(std::string t) {
 }
 
 struct RoadRun : ::testing::Test {
+  std::string clock_scale = "10";
   TestProcNode node;
   std::string home;
   uint16_t port = 0;
@@ -47,7 +48,7 @@ struct RoadRun : ::testing::Test {
                                               "cnf01db $DATA.KAVO.CNF01DB\nclient-rep on\n");
     // The configuration database the contexts below open.
     ASSERT_EQ(CNF01DB_CREATE("$DATA.KAVO.CNF01DB", 18), 0);
-    std::string cmd = "KAVO_CLOCK_SCALE=10 KAVO_HOMETERM='" + home + "' '" + KAVO_RUN_PATH +
+    std::string cmd = "KAVO_CLOCK_SCALE=" + clock_scale + " KAVO_HOMETERM='" + home + "' '" + KAVO_RUN_PATH +
                       "' --name '$KAVO' --param 'CONFIG-FILE=$DATA.KAVO.CONF' '$SYSTEM.SYSTEM.JQKAVO' KAVO 2>>'" +
                       node.root() + "/stderr.txt'";
     ASSERT_EQ(node.run(cmd), 0);
@@ -133,6 +134,43 @@ TEST_F(RoadRun, APackedBlockThatRepeatsTheFirstTravelsShorter) {
   EXPECT_EQ(b[2].size(), 300u);
   EXPECT_EQ(b[2].substr(39, 5), "00000");
   EXPECT_EQ(b[2][44], '#');
+}
+
+// The node clock forty times as fast: 240 s are 6 s.
+struct RoadRunFast : RoadRun {
+  RoadRunFast() { clock_scale = "40"; }
+  void pause_node_seconds(int n) { std::this_thread::sleep_for(std::chrono::milliseconds(n * 1000 / 40)); }
+};
+
+TEST_F(RoadRunFast, AContextIdlePast240SecondsIsReleasedWhenTheNextIsMade) {
+  std::vector<std::string> idle = ask(with_count(301, "IDLE", "0099"));
+  std::vector<std::string> busy = ask(with_count(301, "BUSY", "0099"));
+  ASSERT_EQ(idle.size(), 1u);
+  ASSERT_EQ(busy.size(), 1u);
+  ASSERT_EQ(idle[0][66], 'I');
+  ASSERT_EQ(busy[0][66], 'I');
+  // The busy context (and its general server) is used every 100 s; the idle
+  // one is not.
+  for (int i = 0; i < 3; ++i) {
+    pause_node_seconds(90);
+    busy = ask(resend(busy[0]));
+    ASSERT_EQ(busy.size(), 1u);
+    ASSERT_EQ(busy[0][66], 'I') << i;
+  }
+  EXPECT_EQ(busy[0].substr(30, 4), "0096");
+  // A new context after 270 idle seconds releases the idle one only.
+  std::vector<std::string> fresh = ask(with_count(301, "NEW", "0099"));
+  ASSERT_EQ(fresh.size(), 1u);
+  EXPECT_EQ(fresh[0][66], 'I');
+  std::vector<std::string> b = ask(resend(idle[0]));
+  ASSERT_EQ(b.size(), 1u);
+  // The idle one is gone: the client is told to ask anew.
+  EXPECT_EQ(b[0][44], '2');
+  EXPECT_EQ(trimmed(b[0].substr(113, 80)), "Resources have been released (Reissue request)");
+  b = ask(resend(busy[0]));
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].substr(30, 4), "0095");
+  EXPECT_EQ(b[0].substr(66, 21), busy[0].substr(66, 21));
 }
 
 TEST_F(RoadRun, AHandlerThatWritesNothingAndAsksAgainGetsTheClientAnErrorReply) {
