@@ -147,6 +147,7 @@ void main_default(char* message, int32_t length) {
 GS_REPLY_FN g_reply = reply_default;
 GS_MAIN_FN g_main = main_default;
 GS_HISTORY_WRITE_FN g_history = nullptr;
+GS_INIT_HOOK_FN g_init_hook = nullptr;
 
 // The parked requests: one XQUEUE of message copies per park queue number.
 AMS g_parked;
@@ -244,6 +245,8 @@ void GS_SET_OUTPUT(GS_REPLY_FN reply, GS_MAIN_FN main) {
 
 void GS_SET_HISTORY_WRITER(GS_HISTORY_WRITE_FN fn) { g_history = fn; }
 
+void GS_SET_INIT_HOOK(GS_INIT_HOOK_FN fn) { g_init_hook = fn; }
+
 int16_t S_MORE_REQUESTS(const char* block) { return block[HS_FLAG_SINGLE_RESPONSE] == 'T' ? 0 : -1; }
 
 int16_t S_CHECK_REPETITION(char* first, int16_t first_length, char* block, int16_t* block_length) {
@@ -312,10 +315,17 @@ int32_t S_BRANCH(CONTEXT_CONTROL* gs, char* message, char* request, int32_t requ
         CONTEXT_CONTROL_DEALLOCATE_STD(gs, B);
         return L + blen;
       case 4:
+        if (L == 0) {
+          // Nothing to send and no earlier block to ask again with: the
+          // client gets an error reply rather than no answer at all.
+          LB_LOGMSG(1, "State Violation");
+          PCTRL_MSG_SET_REQUEST_OFFSET(reply, 0);
+          error_block(data, request, request_length, ERRMSG_UNEXPECTED, &L);
+          return L;
+        }
         INIT_HEADER_FLAGFIRST_STD(gs, blen > 0 ? B : request, -1);
         request[HS_FLAG_AIO] = Const_kavo_aio_request_again;
         PCTRL_MSG_SET_REQUEST_OFFSET(reply, previous);
-        if (L == 0) LB_LOGMSG(1, "State Violation");
         return L;
       case 5: {
         INIT_HEADER_FLAGFIRST_STD(gs, B, -1);
@@ -517,6 +527,7 @@ void S_INIT(CONTEXT_CONTROL* gs, DDF_ROOT* ddf) {
   WIRE_INSTALL_ERROR_WRITERS();
   CONTEXT_CONTROL_INIT(gs, ddf);
   g_timed_run = -1;
+  if (g_init_hook) g_init_hook();
 }
 
 void S_PROCESS(CONTEXT_CONTROL* gs, char* message) {

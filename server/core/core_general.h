@@ -61,6 +61,10 @@ int16_t GS_REGISTER_E(int16_t code, DDF_RECORD_LOADER loader, int32_t id, int16_
 // Tests: a handler of form B for any code 203..406, with or without the
 // logon check, made an entry when the table has none.
 void GS_REGISTER_TEST(int16_t code, GS_HANDLER_B fn, int8_t logon = 0);
+// Tests: called at the end of S_INIT, after the built-in handlers are
+// registered, so a test build of the program can put its own in their place.
+using GS_INIT_HOOK_FN = void (*)();
+void GS_SET_INIT_HOOK(GS_INIT_HOOK_FN fn);
 
 // Where replies go. reply: the write-read's reply with its tag; main: a
 // reply outside the write-read (to the main process). Tests put their own

@@ -256,23 +256,32 @@ bool post_write(CONN& c) {
     char* next = nullptr;
     int32_t count = 0;
     if (TDS_ITASK_PEEK(&next, &count) == 0 || next == nullptr) break;
-    if (LB_XMEM_BLOCK_LENGTH(next) < PCTRL_BLOCK_SIZE) break;  // sent on its own after a copy
+    // A forwarded reply may sit in a block of its received size: its
+    // lengths are read only where the block holds them.
+    int32_t room = LB_XMEM_BLOCK_LENGTH(next);
+    if (room < PM_DATA || count < PM_DATA) break;
     if (PCTRL_MSG_CLIENT_ID(next) != c.client_id) break;
-    if (PCTRL_MSG_DATA_LENGTH(m) + PCTRL_MSG_DATA_LENGTH(next) + 2 * WIRE_FRAME_LENGTH_WIDTH > c.send_limit) break;
+    int32_t nd = PCTRL_MSG_DATA_LENGTH(next);
+    if (nd > PCTRL_DATA_MAX || PM_DATA + nd > room) break;
+    if (PCTRL_MSG_DATA_LENGTH(m) + nd + 2 * WIRE_FRAME_LENGTH_WIDTH > c.send_limit) break;
     post_read_itask(c);
     int16_t f = c.own_queue;
     char* n = nullptr;
     TDS_AWAITIOX(&f, &n, &count, nullptr, 0);
     c.queue_posted = false;
     if (f != c.own_queue || n != next) {
+      n = take_message(n, count);
       if (n != nullptr) FREE_PCTRL_MSG(n);
       break;
     }
+    n = take_message(n, count);
+    if (n == nullptr) break;
     capture(c, n);
     if (PCTRL_MSG_JOIN(m, n, c.send_limit)) ++GSTATS.tcpip_writes_saved;
     FREE_PCTRL_MSG(n);
   }
-  int32_t send_length = PCTRL_MSG_DATA_LENGTH(m) + WIRE_FRAME_LENGTH_WIDTH;
+  // The frame digits of the first reply were set before the joins.
+  int32_t send_length = PCTRL_MSG_SEND_LENGTH(m);
   char* bytes = m + PM_FRAME_TEXT;
   ++GSTATS.tcpip_writes;
   UT_DEBUG_BUFFER_CHECK(bytes, static_cast<uint16_t>(send_length));

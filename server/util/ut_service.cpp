@@ -17,7 +17,14 @@
 
 namespace {
 bool g_d47 = false;
-void plat_wait(int32_t cs) { DELAY(cs); }
+// A task waits through the task runtime, so the process's other tasks run
+// meanwhile; only outside a task does the whole process sleep.
+void plat_wait(int32_t cs) {
+  if (TDS_CURRENT_TCB() != nullptr)
+    TDS_DELAY(cs);
+  else
+    DELAY(cs);
+}
 int64_t plat_clock() { return PLAT_MONO_US(); }
 UT_WAIT_FN g_wait = plat_wait;
 UT_CLOCK_FN g_clock = plat_clock;

@@ -125,6 +125,18 @@ int16_t fixed_handler(CONTEXT_CONTROL* gs, const char* rq, char* b, int16_t* len
   return g_return_code;
 }
 
+// 210: writes nothing and returns 4. 211: one block (5), then the same.
+int16_t four_handler(CONTEXT_CONTROL*, const char*, char*, int16_t* len, int16_t*) {
+  *len = 0;
+  return 4;
+}
+int16_t five_then_four_handler(CONTEXT_CONTROL* gs, const char* rq, char* b, int16_t* len, int16_t* room) {
+  if (gs->first_block != -1) return four_handler(gs, rq, b, len, room);
+  INIT_HEADER_RESPONSE_STD(b, len, rq, gs->request_length, 300, 200);
+  *room = 300;
+  return 5;
+}
+
 struct General : ::testing::Test {
   TestNode node;
   CONTEXT_CONTROL gs{};
@@ -143,6 +155,8 @@ struct General : ::testing::Test {
     GS_REGISTER_TEST(207, repeat_handler);
     GS_REGISTER_TEST(208, fixed_handler);
     GS_REGISTER_TEST(209, fixed_handler, -1);
+    GS_REGISTER_TEST(210, four_handler);
+    GS_REGISTER_TEST(211, five_then_four_handler);
   }
   void TearDown() override {
     CONTEXT_CONTROL_SET_CLOCK(nullptr);
@@ -199,6 +213,23 @@ TEST_F(General, UnknownReturnCodeAnswersUnexpectedOtherwise) {
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0].error(), '1');
   EXPECT_NE(b[0].error_text().find("Internal error - Unexpected otherwise"), std::string::npos);
+}
+
+TEST_F(General, ReturnCodeFourWithNothingToSendAnswersUnexpectedOtherwise) {
+  std::string rq = request(210);
+  std::vector<BLOCK> b = run(rq);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].error(), '1');
+  EXPECT_NE(b[0].error_text().find("Internal error - Unexpected otherwise"), std::string::npos);
+  // The full error reply: the request's header, not asked again, '<' last.
+  EXPECT_EQ(b[0].bytes.substr(HS_SUB_MSG_NBR, 6), "000210");
+  EXPECT_NE(b[0].aio(), '2');
+  EXPECT_EQ(b[0].bytes.back(), '<');
+  // After a block has been packed, 4 ends the reply there and asks again.
+  b = run(request(211));
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].error(), '0');
+  EXPECT_EQ(b[0].aio(), '2');
 }
 
 TEST_F(General, LogonCodeWithoutALoggedOnUserGetsTheLogonError) {

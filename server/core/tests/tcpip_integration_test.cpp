@@ -182,6 +182,32 @@ TEST_F(TcpipRun, FrameLengthsAndTheRequestsCutFromFrames) {
   EXPECT_GE(stat(7, "TCP/IP I/O writes"), 10);
 }
 
+TEST_F(TcpipRun, RepliesSentTogetherAreARowOfCompleteFrames) {
+  start("tcpip-write-bytes-sec 0\n");
+  int s = connected();
+  ASSERT_GE(s, 0);
+  // Three replies that wait together for one client: every frame in the
+  // bytes that come keeps its own length, whether they were joined or not.
+  ASSERT_TRUE(send_all(s, frame(request(384) + request(355) + request(384, std::string(50, 'x')))));
+  std::string raw;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (raw.size() < 3 * 206 && std::chrono::steady_clock::now() < until) {
+    pollfd p{s, POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) continue;
+    char buf[4096];
+    ssize_t n = recv(s, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    raw.append(buf, static_cast<size_t>(n));
+  }
+  ASSERT_EQ(raw.size(), 3u * 206);
+  for (size_t at = 0; at < raw.size(); at += 206) {
+    EXPECT_EQ(raw.substr(at, 6), "000206") << at;
+    EXPECT_EQ(raw.substr(at + 6, 6), "000200") << at;
+  }
+  EXPECT_GE(stat(8, "TCP/IP I/O writes saved"), 1);
+  close(s);
+}
+
 TEST_F(TcpipRun, AsManyClientsAsTheThreadsAllowAreServedAndOneMoreIsTurnedAway) {
   start("tcpip-threads 5\ntcpip-write-bytes-sec 0\n");
   std::vector<int> clients;
@@ -298,13 +324,23 @@ TEST_F(TcpipRun, TheSendRateIsLimited) {
   int s = connected();
   ASSERT_GE(s, 0);
   READER r{s, {}};
-  // 20 replies of 206 bytes each are twice the second's allowance.
+  // 20 replies of 206 bytes each are twice the second's allowance: at most
+  // 9 fit into one second's window, so the last ones go out only in the
+  // third window, two seconds after the first.
+  auto t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < 20; ++i) {
     ASSERT_TRUE(send_all(s, frame(request(384))));
     std::string body;
     ASSERT_EQ(r.next(&body, 20000), GOT);
   }
-  EXPECT_GE(stat(8, "Write limitations"), 1);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GE(seconds, 1.9);
+  EXPECT_GE(stat(8, "Write limitations"), 2);
+  // A completed window never holds more than the limit and the send that
+  // began it.
+  long window = stat(7, "Write bytes per second");
+  EXPECT_GT(window, 0);
+  EXPECT_LE(window, 2000 + 206);
   close(s);
 }
 

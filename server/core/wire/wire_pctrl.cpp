@@ -126,6 +126,8 @@ int16_t PCTRL_MSG_JOIN(char* m, const char* next, int32_t send_limit) {
   return -1;
 }
 
+int32_t PCTRL_MSG_SEND_LENGTH(const char* m) { return PCTRL_MSG_DATA_LENGTH(m) + WIRE_FRAME_LENGTH_WIDTH; }
+
 int64_t CLIENT_ID_NEXT_AT(int64_t now, int64_t* last) {
   int64_t id = now > *last ? now : *last + 1;
   *last = id;

@@ -123,16 +123,23 @@ int32_t PCTRL_MSG_SET_KEY(char* message, const char* part1, int32_t length1, con
 // The logon block: the 582 bytes of the given block, or 582 blanks.
 void PCTRL_MSG_SET_LOGON(char* message, const char* logon582);
 
-// For the connection task's send: writes the frame length (data length + 6)
-// at 1424 and as 6 digits at 1426, and answers the address of those 6 digits;
-// the frame to send is *send_length bytes from there.
+// For the connection task's send, once per message and before any join:
+// writes the frame length (data length + 6) at 1424 and as 6 digits at 1426,
+// and answers the address of those 6 digits; the frame to send is
+// *send_length bytes from there. Called again after a join it would give
+// the first frame the length of the whole send: after joins the length to
+// send is PCTRL_MSG_SEND_LENGTH.
 char* PCTRL_MSG_SET_FRAME(char* message, int32_t* send_length);
-// Joins the reply `next` behind `message`: when message's data length +
-// next's data length + 6 fit into send_limit - 6 and into the block,
-// next's 6 frame digits and data are appended behind message's data,
-// message's data length grows by them, and the answer is -1 (the caller
-// frees next). Else 0 and nothing changes.
+// Joins the reply `next` behind `message` (whose frame is set): when
+// message's data length + next's data length + 6 fit into send_limit - 6
+// and into the block, next's 6 frame digits and data are appended behind
+// message's data, message's data length grows by them, and the answer is
+// -1 (the caller frees next). Else 0 and nothing changes. The first frame's
+// digits stay those of its own block.
 int16_t PCTRL_MSG_JOIN(char* message, const char* next, int32_t send_limit);
+// The bytes to send from the frame digits at 1426: the first frame and every
+// frame joined behind it (data length + 6).
+int32_t PCTRL_MSG_SEND_LENGTH(const char* message);
 
 // Builds the message of a queued request (the work of PCTRL_QUEUE_DATA):
 // process-control queue, type, request code, reply task, client id, CPU,

@@ -124,7 +124,10 @@ void PCTRL_BUILD_QUEUE_MSG(char* m, int16_t pctrl_queue, int16_t type, int16_t r
   // A given block always adds the user id (0 when nobody is logged on).
   if (logon) UT_BLACK_BOX_USER_ID(*logon, &user);
   PCTRL_MSG_SET_KEY(m, key1, key1_length, key2, key2_length, key3, key3_length, logon ? &user : nullptr);
-  PCTRL_MSG_SET_LOGON(m, logon ? logon->bytes : nullptr);
+  // Only a logged-on user's block travels: the block of a connection where
+  // nobody is logged on goes as blanks, so the general server never takes
+  // it for a user's.
+  PCTRL_MSG_SET_LOGON(m, logon && logon->valid == -1 ? logon->bytes : nullptr);
   PCTRL_MSG_SET_DATA(m, data, data_length);
 }
 

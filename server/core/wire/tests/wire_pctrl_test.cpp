@@ -58,13 +58,15 @@ TEST(PctrlMsg, JoinedRepliesAreCompleteFramesWithinTheSendLimit) {
   PCTRL_MSG_SET_FRAME(a, nullptr);
   // 20000 + 6 + 9990 + 6 = 30002 fits 30006.
   EXPECT_EQ(PCTRL_MSG_JOIN(a, b, 30006), -1);
-  int32_t send = 0;
-  char* at = PCTRL_MSG_SET_FRAME(a, &send);
+  int32_t send = PCTRL_MSG_SEND_LENGTH(a);
   EXPECT_EQ(send, 30002);
-  std::string sent(at, send);
-  EXPECT_EQ(sent.substr(0, 6), "030002");
+  // The send is two complete frames: the first keeps its own length.
+  std::string sent(a + PM_FRAME_TEXT, static_cast<size_t>(send));
+  EXPECT_EQ(sent.substr(0, 6), "020006");
+  EXPECT_EQ(sent.substr(6, 20000), x);
   EXPECT_EQ(sent.substr(20006, 6), "009996");
   EXPECT_EQ(sent.substr(20012), y);
+  EXPECT_EQ(be_get_u16(a, PM_FRAME_LENGTH), 20006);
   // One more byte would not fit.
   PCTRL_MSG_SET_DATA(b, "z", 1);
   EXPECT_EQ(PCTRL_MSG_JOIN(a, b, 30006), 0);
