@@ -190,7 +190,11 @@ int16_t UT_OPENERS_CHECK_OLD(const uint8_t internal[24], int16_t allowed) {
 int16_t UT_OPENERS_CLOSED_DELAY(const char* name, int16_t length, int16_t allowed) {
   for (int i = 0; i < 60; ++i) {
     if (UT_OPENERS_CHECK(name, length, allowed)) return -1;
-    DELAY(100);
+    // Inside a task only the task waits; the process's other tasks go on.
+    if (TDS_CURRENT_TCB() != nullptr)
+      TDS_DELAY(100);
+    else
+      DELAY(100);
   }
   return 0;
 }
