@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 
 #include "client/main/tests/kavo_env.h"
 
@@ -55,6 +57,33 @@ TEST(Reconnect, SelfUpdatingScreensRestartOrAreCleared) {
     EXPECT_EQ(log.contains("Process Entity: Reconnect with Measure Active"), c.restart);
     EXPECT_FALSE(log.contains("Disk Entity: Reconnect"));
   }
+}
+
+// Opening the system list marks the system shown in the main panel; a
+// system without a usable port in its row is not taken.
+TEST(Reconnect, TheSystemListMarksTheShownSystemAndIgnoresABadRow) {
+  KavoHome home;
+  KavoHome::Write(home.Windows() + "KAVO.ini", QByteArray("[User Settings]\nExist=TRUE\nCollector Count=2\n"
+                                                          "[Collector_1]\nAddr=10.0.0.1\nPort=2001\nName=\\ONE\n"
+                                                          "[Collector_2]\nAddr=10.0.0.2\nPort=x\nName=\\TWO\n"));
+  auto f = StartKavo();
+  ASSERT_TRUE(f->Started());
+  auto* box = f->C<QComboBox>("Main_RzComboBox_System");
+  ASSERT_EQ(box->count(), 2);
+  f->C<QLabel>("Main_Panel_System")->setText("\\TWO");
+  f->Main_RzComboBox_SystemDropDown();
+  EXPECT_EQ(box->currentIndex(), 1);
+  const int resets = f->G_Change_Count;
+  f->Main_RzComboBox_SystemChange(1);  // port "x"
+  EXPECT_NE(f->Session().Socket().HostAddr(), "10.0.0.2");
+  EXPECT_FALSE(f->Session().Socket().GetisChanging());
+  f->Main_RzComboBox_SystemChange(5);  // no such row
+  f->Main_RzComboBox_SystemChange(0);
+  EXPECT_EQ(f->Session().Socket().HostAddr(), "10.0.0.1");
+  EXPECT_EQ(f->Session().Socket().HostPort(), 2001);
+  EXPECT_TRUE(f->Session().Socket().GetisChanging());
+  EXPECT_EQ(f->C<QLabel>("Main_Panel_System")->text(), "\\ONE");
+  EXPECT_EQ(f->G_Change_Count, resets);  // the reset waits for the socket
 }
 
 }  // namespace
