@@ -251,7 +251,7 @@ void TForm_KAVO::Main() {
   session_->SetConnectionTimeout(Settings.ConnectionTimeoutMs / 1000);
   if (!CurrentSystem.isEmpty() && !MainAddr.isEmpty() && MainPort > 0) {
     session_->SetSystem(MainName, MainAddr, MainPort);
-    session_->KavoSocket_Main_Open();
+    Clear_Change_Systems();  // every screen from its empty state, then the connect
   }
   Start_Timers();
   if (QScreen* s = screen(); s && s->depth() < 24)
@@ -334,6 +334,7 @@ bool TForm_KAVO::Initialize() {
   Prober->SystemTime = [this] { return session_->UT_TandemTime(); };
   Prober->Display_AS_Screen = [this] { Display_AS_Screen(); };
   Wire_Probes();
+  Wire_Change_Systems();
   G_Current_Page = 6;
   if (auto* p = C<QLabel>("C_Panel_Client")) p->setText(KAVO_CLIENT_VERSION);
   if (auto* p = C<QLabel>("C_Panel_Cbuffer")) p->setText(KAVO_CLIENT_BUFFER_VERSION);

@@ -328,6 +328,23 @@ class TForm_KAVO : public QMainWindow {
   void AS_ChartClickSeries(int frame, int cpu, Qt::MouseButton button);
   void AS_ChartMouseUp();
   void AS_SpeedButton_SystemClick(int frame);
+
+  // Change of system: the system list's events (entry i is row i + 1 of the
+  // configured-systems grid), the full reset and reconnect, and the restart
+  // (or clearing) of the self-updating screens after a reconnect.
+  void Wire_Change_Systems();
+  void Main_RzComboBox_SystemChange(int index);
+  void Main_RzComboBox_SystemDropDown();
+  void Main_RzComboBox_SystemCloseUp();
+  void Clear_Change_Systems();
+  void UT_CheckForAutoUpdates();
+  // A screen's clear routine as the main window sees it: the screen empties
+  // itself, its request slot goes and its Request button is idle.
+  void Clear_Screen(const QString& code, const QStringList& args = {});
+  // The client's date and time formats, set again by each reset.
+  QString G_Date_Format = "yyyy/mm/dd", G_Date_Separator = "/", G_Time_Format = "hh:nn:ss";
+  QString G_EMS_Collector = "$0";
+  int G_Change_Count = 0;  // full resets so far
   void AS_SpeedButton_SystemMouseMove(int frame);
   // The probes' links to the session and the Expand diagram (start-up).
   void Wire_Probes();

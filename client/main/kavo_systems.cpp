@@ -297,7 +297,7 @@ void TForm_KAVO::AS_SpeedButton_SystemClick(int frame) {
   if (s.IsOpen())
     s.SetisChanging(true);  // the next received batch resets the screens and reconnects
   else
-    Stub("Clear_Change_Systems");
+    Clear_Change_Systems();
   if (auto* l = C<QLabel>("Main_Panel_System")) l->setText(p.SysName);
   Stub("UT_Set_SystemName_Size");
   Change_Page(6, 1);

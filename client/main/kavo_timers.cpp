@@ -252,6 +252,7 @@ bool TForm_KAVO::FormKeyDown(QObject* focus, int key, Qt::KeyboardModifiers mods
     int i = sys->currentIndex();
     if ((key == Qt::Key_PageUp || key == Qt::Key_Up) && i > 0) sys->setCurrentIndex(i - 1);
     if ((key == Qt::Key_PageDown || key == Qt::Key_Down) && i < sys->count() - 1) sys->setCurrentIndex(i + 1);
+    if (sys->currentIndex() != i) Main_RzComboBox_SystemChange(sys->currentIndex());
     return true;
   }
   if (in_list) return false;

@@ -62,9 +62,28 @@ void TKavoSession::StartTimers() {
 }
 
 void TKavoSession::SetSystem(const QString& name, const QString& addr, int port) {
+  // A logon belongs to the system it was made on: another address or port
+  // must never get this user and password. The main window's row of the new
+  // system supplies its own kept logon after the handshake.
+  if (addr != socket_.HostAddr() || port != socket_.HostPort()) Drop_Logon();
   socket_.SetSysName(name);
   socket_.SetHostAddr(addr);
   socket_.SetHostPort(port);
+}
+
+void TKavoSession::Drop_Logon() {
+  logon_active_ = false;
+  logon_user_.clear();
+  logon_group_ = logon_member_ = -1;
+  ClearPassword();
+}
+
+void TKavoSession::Reset_System_Figures() {
+  max_cpu_ = -1;
+  sysinfo_.MaxCpu = -1;
+  dyn_ = TKavoSystemDyn();
+  *history_ = TKavoDynHistory();
+  trace_.SetClockDifference(0);
 }
 
 void TKavoSession::SetStatus(const QString& s) {

@@ -83,7 +83,18 @@ class TKavoSession : public QObject {
   // a main window); tests call the steps themselves.
   void StartTimers();
 
+  // Another address or port drops (and zeroes) the kept logon.
   void SetSystem(const QString& name, const QString& addr, int port);
+  // Forgets the kept logon without telling the server.
+  void Drop_Logon();
+  // The full reset of a change of system runs: the re-open step waits.
+  void SetChangeRunning(bool b) { change_running_ = b; }
+  bool ChangeRunning() const { return change_running_; }
+  // The CPU count unknown (-1) and the per-CPU figures and their history
+  // emptied until the next handshake.
+  void Reset_System_Figures();
+  // 1 running, 2 paused (the Pause/Resume button's state).
+  void SetMainState(int s) { main_state_ = s; }
 
   TKavoSocket& Socket() { return socket_; }
   TKavoMsgCtrl& MsgCtrl() { return msgctrl_; }

@@ -240,11 +240,12 @@ TEST_F(SystemsScreen, ALeftClickOnACpuBarShowsItsTopProcessesUntilTheButtonIsRel
 TEST_F(SystemsScreen, TheSystemButtonSwitchesToItsSystemWhenItsServerIsRecentEnough) {
   TKavoSession& s = f->Session();
   s.SetSystem("\\PROD", "10.0.0.1", 2001);
+  const int resets = f->G_Change_Count, so_cleared = f->StubCount("Clear_Screen_SO");
   // The system already monitored: only the overview page.
   f->Change_Page(1, 1);
   f->AS_SpeedButton_SystemClick(0);
   EXPECT_EQ(f->G_Current_Page, 6);
-  EXPECT_EQ(f->StubCount("Clear_Change_Systems"), 0);
+  EXPECT_EQ(f->G_Change_Count, resets);
 
   // A server of version 2 or older (or no version) cannot be monitored.
   struct {
@@ -267,7 +268,8 @@ TEST_F(SystemsScreen, TheSystemButtonSwitchesToItsSystemWhenItsServerIsRecentEno
   }
   // Not connected: the change starts at once.
   EXPECT_EQ(s.Socket().HostPort(), 2003);
-  EXPECT_EQ(f->StubCount("Clear_Change_Systems"), 1);
+  EXPECT_EQ(f->G_Change_Count, resets + 1);
+  EXPECT_EQ(f->StubCount("Clear_Screen_SO"), so_cleared + 1);
   EXPECT_EQ(f->C<QLabel>("Main_Panel_System")->text(), "\\DEV");
 }
 

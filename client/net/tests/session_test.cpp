@@ -228,3 +228,42 @@ TEST_F(SessionTest, HeadlessCommandPrintsTheFigures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SessionTest, AChangeOfSystemNeverTakesTheLogonAlong) {
+  ASSERT_TRUE(Handshake());
+  bool done = false;
+  QObject::connect(&s, &TKavoSession::LogonDone, [&](bool, const QString&) { done = true; });
+  ASSERT_TRUE(s.Logon("OPER.ONE", "pa55 word"));
+  ASSERT_TRUE(WaitFor([&] { return done && s.LogonActive(); }));
+  // The same system under another name keeps its logon.
+  s.SetSystem("\\FAKE1A", "127.0.0.1", server.Port());
+  EXPECT_TRUE(s.LogonActive());
+  EXPECT_TRUE(s.HoldsPassword());
+
+  TKavoFakeServer second;  // no user: it would accept nobody's logon anyway
+  second.node_name = "\\FAKE2";
+  ASSERT_TRUE(second.Listen(0));
+  s.KavoSocket_Main_Close();
+  s.SetSystem("\\FAKE2", "127.0.0.1", second.Port());
+  EXPECT_FALSE(s.LogonActive());
+  EXPECT_FALSE(s.HoldsPassword());
+  EXPECT_TRUE(s.LogonUser().isEmpty());
+  EXPECT_EQ(s.LogonGroup(), -1);
+  ASSERT_TRUE(WaitFor([&] { return s.Socket().IsReadyToStop(); }));
+  for (int tick = 0; tick < 8 && !s.Socket().IsActive(); ++tick) {
+    s.Main_Timer_1_second();
+    Spin(30);
+  }
+  ASSERT_TRUE(WaitFor([&] { return s.Handshaken() && second.CountOf(201) >= 1; }));
+  Spin(200);
+  EXPECT_EQ(second.CountOf(240), 0);
+  for (const QByteArray& r : second.Requests()) {
+    EXPECT_FALSE(r.contains("pa55 word"));
+    EXPECT_FALSE(r.contains("OPER.ONE"));
+  }
+  EXPECT_EQ(server.CountOf(240), 1);
+}
+
+}  // namespace
