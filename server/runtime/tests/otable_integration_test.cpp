@@ -21,6 +21,15 @@
 #include "platform/proc/proc.h"
 #include "platform/proc/registry.h"
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
 #include "testing/proc_fixture.h"
 
 namespace {
@@ -178,13 +187,39 @@ TEST_F(OtableRun, RepeatedSyncIdGetsTheSavedReplyWithoutRunningAgain) {
   FILE_CLOSE_(warm);
 }
 
+// Children of this process, through all its threads.
+std::set<int32_t> own_children() {
+  std::set<int32_t> kids;
+  for (const auto& t : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(t.path() / "children");
+    int32_t pid = 0;
+    while (in >> pid) kids.insert(pid);
+  }
+  return kids;
+}
+
+void kill_now(int32_t pid) {
+  int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return;
+  syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
+  close(fd);
+}
+
 // A server on the runtime held by a process pair (the opener table makes and
 // follows the backup) survives its primary's abend.
+//
+// A member that outlives its partner makes a new one (the primary on the
+// backup's end, the backup at its takeover), so the members are ended all
+// at once, again until none is left: one at a time, each survivor would make
+// a member that no list of the node had seen. This process adopts the
+// members whose creator ended, so that one still being born (not yet in the
+// node's registry) is ended too and nothing keeps this test's output open.
 struct PairRun : ::testing::Test {
   TestProcNode node;
   bool started = false;
   void SetUp() override {
     if (PLAT_PROC_CPU_COUNT() < 2) GTEST_SKIP() << "a pair needs two logical CPUs";
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     node.add_program("$SYSTEM.SYSTEM.TDSTEST", KAVO_TDSTEST_PATH);
     setenv("KAVO_TDSTEST_SCENARIO", "pair", 1);
     int16_t h[10], detail = 0, dlen = 0;
@@ -198,6 +233,30 @@ struct PairRun : ::testing::Test {
     int sl = PLAT_BUILD_STARTUP_MSG(st, "$DATA.KAVO", "$HOME", "$HOME", "");
     ASSERT_EQ(PLAT_SEND_STARTUP_SEQUENCE(desc, dlen, st, sl, nullptr, nullptr, 0, nullptr, 0), FEOK);
     started = true;
+  }
+  void TearDown() override {
+    // Quiet for 300 ms (no member, no child) before the node goes.
+    int64_t quiet_since = PLAT_REAL_MONO_US(), until = quiet_since + 20000000;
+    while (PLAT_REAL_MONO_US() < until && PLAT_REAL_MONO_US() - quiet_since < 300000) {
+      bool any = false;
+      for (const PLAT_PROC_REC& r : PLAT_PROC_LIST())
+        if (r.pid != getpid()) {
+          kill_now(r.pid);
+          any = true;
+        }
+      for (int32_t pid : own_children()) {
+        kill_now(pid);
+        any = true;
+      }
+      while (waitpid(-1, nullptr, WNOHANG) > 0) {
+      }
+      if (any) quiet_since = PLAT_REAL_MONO_US();
+      usleep(20000);
+    }
+    int others = 0;
+    for (const PLAT_PROC_REC& r : PLAT_PROC_LIST()) others += r.pid != getpid();
+    EXPECT_TRUE(others == 0 && own_children().empty()) << "members of the pair still run";
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
   }
 };
 
@@ -217,13 +276,42 @@ bool wait_backup(int32_t not_pid, int16_t* primary, int16_t* backup) {
   return false;
 }
 
-std::string ask(int16_t f, const char* text, int16_t* error) {
-  char b[256];
-  std::strcpy(b, text);
+// Every wait on the pair is bounded: its files are nowait, each completion
+// is awaited at most 10 s (a member that took the name and never answers
+// fails the test instead of holding it).
+constexpr int32_t k_answer_cs = 1000;
+
+// Opens a name of the pair (nowait, depth 1); the file, or -1 with *error.
+int16_t open_pair(const char* name, int16_t* error, int16_t sync_depth = 0) {
+  int16_t f = -1;
+  *error = FILE_OPEN_(name, static_cast<int16_t>(std::strlen(name)), &f, 0, 0, 1, sync_depth, PLAT_OPEN_NOWAIT);
+  if (*error != FEOK) return -1;
+  int16_t w = f;
+  if (AWAITIOX(&w, nullptr, nullptr, nullptr, k_answer_cs) != PLAT_CCE) {
+    FILE_GETINFO_(f, error);
+    FILE_CLOSE_(f);
+    return -1;
+  }
+  return f;
+}
+
+std::string ask_raw(int16_t f, std::string& b, int32_t write_count, int32_t read_count, int16_t* error) {
   int32_t n = 0;
   *error = 0;
-  if (WRITEREADX(f, b, static_cast<int32_t>(std::strlen(text)), sizeof b, &n) != 0) FILE_GETINFO_(f, error);
-  return std::string(b, static_cast<size_t>(std::max(n, 0)));
+  if (WRITEREADX(f, b.data(), write_count, read_count) != PLAT_CCE) {
+    FILE_GETINFO_(f, error);
+    return "";
+  }
+  int16_t w = f;
+  if (AWAITIOX(&w, nullptr, &n, nullptr, k_answer_cs) != PLAT_CCE) FILE_GETINFO_(f, error);
+  return b.substr(0, static_cast<size_t>(std::max(n, 0)));
+}
+
+// One write-read on a nowait file; its reply, the error in *error.
+std::string ask(int16_t f, const char* text, int16_t* error, int32_t read_count = 256) {
+  std::string b(static_cast<size_t>(std::max<int32_t>(read_count, 256)), '\0');
+  std::memcpy(b.data(), text, std::strlen(text));
+  return ask_raw(f, b, static_cast<int32_t>(std::strlen(text)), read_count, error);
 }
 
 TEST_F(PairRun, OpenersReconnectToTheNewPrimaryAfterTheAbend) {
@@ -232,8 +320,9 @@ TEST_F(PairRun, OpenersReconnectToTheNewPrimaryAfterTheAbend) {
   ASSERT_TRUE(wait_backup(-1, p, b)) << "the primary made its backup";
   EXPECT_NE(p[1], b[1]) << "in another CPU";
   int32_t old_primary = pid_of(p), old_backup = pid_of(b);
-  int16_t f = -1, e = 0;
-  ASSERT_EQ(FILE_OPEN_("$VPAIR.#KAVO", 12, &f), FEOK);
+  int16_t e = 0;
+  int16_t f = open_pair("$VPAIR.#KAVO", &e);
+  ASSERT_GE(f, 0) << e;
   EXPECT_EQ(ask(f, "one", &e), "RUN 1 " + std::to_string(old_primary));
   EXPECT_EQ(ask(f, "two", &e), "RUN 2 " + std::to_string(old_primary));
 
@@ -248,7 +337,8 @@ TEST_F(PairRun, OpenersReconnectToTheNewPrimaryAfterTheAbend) {
   } while (e == FEPATHDOWN && PLAT_REAL_MONO_US() < until);
   EXPECT_EQ(e, 60) << r;
   FILE_CLOSE_(f);
-  ASSERT_EQ(FILE_OPEN_("$VPAIR.#KAVO", 12, &f), FEOK);
+  f = open_pair("$VPAIR.#KAVO", &e);
+  ASSERT_GE(f, 0) << e;
   EXPECT_EQ(ask(f, "four", &e), "RUN 3 " + std::to_string(old_backup)) << "the count came by checkpoint";
 
   // The new primary made its own backup, in the CPU where the old one ran.
@@ -256,14 +346,14 @@ TEST_F(PairRun, OpenersReconnectToTheNewPrimaryAfterTheAbend) {
   ASSERT_TRUE(wait_backup(old_primary, p2, b2));
   EXPECT_EQ(pid_of(p2), old_backup);
   EXPECT_EQ(b2[1], p[1]);
-  int16_t v = -1;
-  ASSERT_EQ(FILE_OPEN_("$VPAIR.#VADARU", 14, &v, 0, 0, 0, 1), FEOK);
-  char page[1600] = {};
-  be_put_i16(page, 2, 41);
-  be_put_i16(page, 6, 1);
-  int32_t n = 0;
-  ASSERT_EQ(WRITEREADX(v, page, 68, 1504, &n), 0);
-  EXPECT_NE(std::string(page, static_cast<size_t>(n)).find("PAIRSRV"), std::string::npos);
+  int16_t v = open_pair("$VPAIR.#VADARU", &e, 1);
+  ASSERT_GE(v, 0) << e;
+  std::string page(1600, '\0');
+  be_put_i16(page.data(), 2, 41);
+  be_put_i16(page.data(), 6, 1);
+  std::string tasks = ask_raw(v, page, 68, 1504, &e);
+  EXPECT_EQ(e, 0);
+  EXPECT_NE(tasks.find("PAIRSRV"), std::string::npos);
   FILE_CLOSE_(v);
   FILE_CLOSE_(f);
 }
