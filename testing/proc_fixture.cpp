@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -48,9 +50,46 @@ int TestProcNode::run(const std::string& command, std::string* out) const {
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
+namespace {
+
+// Alive and not a zombie waiting to be reaped by its parent.
+bool running(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return false;
+  char buf[512];
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = 0;
+  const char* close = std::strrchr(buf, ')');
+  return close != nullptr && close[1] == ' ' && close[2] != 'Z' && close[2] != 'X';
+}
+
+}  // namespace
+
 int TestProcNode::stop_all() const {
   int n = 0;
   for (const PLAT_PROC_REC& r : PLAT_PROC_LIST())
     if (r.pid != getpid() && PLAT_PROC_KILL(r, 2000) == 0) ++n;
+  // A pair member that outlives its partner makes a new one while the others
+  // are being stopped; left alone it would outlive the node and hold the
+  // test's output. Kill whatever is still registered until the node has been
+  // quiet for 300 ms (10 s at most).
+  int64_t quiet_since = -1;
+  for (int round = 0; round < 200; ++round) {
+    bool any = false;
+    for (const PLAT_PROC_REC& r : PLAT_PROC_LIST())
+      if (r.pid != getpid() && running(r.pid) && kill(r.pid, SIGKILL) == 0) any = true;
+    int64_t now = static_cast<int64_t>(round) * 50;
+    if (any) {
+      quiet_since = -1;
+    } else if (quiet_since < 0) {
+      quiet_since = now;
+    } else if (now - quiet_since >= 300) {
+      break;
+    }
+    usleep(50000);
+  }
   return n;
 }
