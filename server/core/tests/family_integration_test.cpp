@@ -346,12 +346,15 @@ TEST_F(FamilyRun, HistoryOnWritesARecordPerIntervalOffDrainsTheQueue) {
   start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\n");
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   // 10-second history intervals at four times the speed: a record every 2.5 s.
-  std::map<std::string, int> recs;
-  for (int i = 0; i < 60 && recs.size() < 3; ++i) {
-    sleep_s(1);
-    recs = cpu_records(node);
-  }
-  EXPECT_GE(recs.size(), 3u) << "intervals with a CPU record";
+  // The file is read once the writer has had time for several intervals
+  // (a reader polling it every second holds the writer up).
+  sleep_s(20);
+  std::map<std::string, int> recs = cpu_records(node);
+  std::string dump;
+  node.run(std::string("'") + KAVO_KSFILE_PATH + "' dump '$DATA.HIST.HST01DB' | grep ^record", &dump);
+  // One record of CPU figures per interval, keyed by its GMT start.
+  for (auto& [start, count] : recs) EXPECT_EQ(count, 1) << start;
+  EXPECT_GE(recs.size(), 5u) << "intervals with a CPU record\n" << dump << slurp(node.root() + "/ems/collector.log");
 }
 
 TEST_F(FamilyRun, HistoryOffTheServerRunsManyIntervals) {
