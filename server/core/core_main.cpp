@@ -341,10 +341,11 @@ int16_t CORE_CHILD_START(const char* run_text, int16_t cpu, int16_t priority, in
   std::string prog = SC_GET_TEXT(SC_PROGRAM_FILE);
   int16_t h[10], detail = 0, dl = 0;
   char desc[64];
-  (void)cpu;
   (void)priority;
+  // A child made for a CPU runs on that CPU's cores.
+  int16_t processor = cpu >= 0 && cpu < PLAT_PROC_CPU_COUNT() ? cpu : int16_t{-1};
   int16_t err = TDS_PROCESS_CREATE(prog.data(), static_cast<int16_t>(prog.size()), h, &detail, 2, nullptr, 0, desc,
-                                   sizeof desc, &dl);
+                                   sizeof desc, &dl, nullptr, 0, processor);
   if (err != 0) return err;
   std::string vol = g_startup_len >= 18 ? trimmed(g_startup + 2, 16) : "$DATA.KAVO";
   std::string in = g_startup_len >= 42 ? trimmed(g_startup + 18, 24) : PLAT_HOMETERM_NAME();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/core.h"
+#include "core/core_collect.h"
 #include "core/core_general.h"
 #include "runtime/lb_logmsg.h"
 #include "runtime/lb_xmem.h"
@@ -32,45 +33,19 @@ namespace {
 
 }  // namespace
 
-// TASK_PCTRL: core_pctrl.cpp.
-
-void TASK_COLLECTOR_HISTORY() {
-  TDS_TASK_SETNAME_HERE();
-  int16_t pctrl = -1;
-  int32_t block = 0;
-  TDS_STARTUP_MSG_READ({&pctrl});
-  TDS_STARTUP_MSG_READ32({&block});
-  drain_queue();
-}
-
-void TASK_TMF() {
-  TDS_TASK_SETNAME_HERE();
-  int16_t history = -1;
-  TDS_STARTUP_MSG_READ({&history});
-  idle("TMF");
-}
-
-void TASK_NSKCOM() {
-  TDS_TASK_SETNAME_HERE();
-  drain_queue();
-}
-
-void TASK_COLLECTOR_CPU() {
-  TDS_TASK_SETNAME_HERE();
-  idle("COLLECTOR");
-}
-
-void TASK_COLLECTOR_MST() {
-  TDS_TASK_SETNAME_HERE();
-  idle("COLLECTOR");
-}
+// TASK_PCTRL: core_pctrl.cpp. TASK_COLLECTOR_HISTORY: core_history.cpp.
+// TASK_TMF: core_handlers.cpp. TASK_NSKCOM, TASK_COLLECTOR_CPU,
+// TASK_COLLECTOR_MST: core_collect.cpp.
 
 void TASK_DB_HSTXXDB_CONSOLIDATE() {
   TDS_TASK_SETNAME_HERE();
   idle("CONSOLIDATE");
 }
 
-void TASK_KAVO_GENERAL_SERVER() { TASK_KAVO_GENERAL_SERVER_BODY(); }
+void TASK_KAVO_GENERAL_SERVER() {
+  CORE_HANDLERS_GENERAL_INIT();
+  TASK_KAVO_GENERAL_SERVER_BODY();
+}
 
 void TASK_EXPAND() {
   TDS_TASK_SETNAME_HERE();
@@ -99,27 +74,5 @@ const CORE_TASK_ENTRY* CORE_TASK_TABLE(int* count) {
 
 // PCTRL_QUEUE_DATA (the start-up's form): core_pctrl.cpp.
 
-int16_t HISTORY_DUMP(int64_t* due) {
-  (void)due;
-  return -1;
-}
-
-void MEASURE_VERSION_INFO_INIT() {}
-void INIT_INFO_CPU_FIRST_TIME() {}
-int16_t CORE_CPU_TABLE_HIGHEST() { return -1; }
-int CORE_CPU_TABLE_ACTIVE(CORE_CPU_SILENCE* out, int max) {
-  (void)out;
-  (void)max;
-  return 0;
-}
-void RESET_CPU_COUNTERS(int16_t cpu, char state) {
-  (void)cpu;
-  (void)state;
-}
-int16_t CORE_LOWEST_CPU() { return -1; }
-void LOAD_KAVO_COLLECTOR_CPU(int16_t history_queue, char* message, int32_t count, const int16_t* receive_info) {
-  (void)history_queue;
-  (void)count;
-  (void)receive_info;
-  LB_XMEM_PUT(message);
-}
+// HISTORY_DUMP: core_history.cpp. The CPU table, the collector intake and
+// the Measure version: core_collect.cpp.

@@ -235,7 +235,7 @@ int16_t HISTORY_PROCESS_MESSAGE(HISTORY_DATA_CONTEXT& c, HISTORY_STARTSTOP* list
 
 HISTORY_DATA_CONTEXT* HISTORY_TASK_CONTEXT() { return g_task_context; }
 
-void TASK_COLLECTOR_HISTORY() {
+void TASK_HISTORY_BATCH() {
   TDS_TASK_SETNAME("TASK_COLLECTOR_HISTORY", 22);
   int16_t pq = -1;
   TDS_STARTUP_MSG_READ({&pq});
@@ -243,6 +243,10 @@ void TASK_COLLECTOR_HISTORY() {
   TDS_STARTUP_MSG_READ32({&lo, &hi});
   auto* lists = reinterpret_cast<HISTORY_STARTSTOP*>(
       static_cast<uintptr_t>((static_cast<uint64_t>(static_cast<uint32_t>(hi)) << 32) | static_cast<uint32_t>(lo)));
+  TASK_HISTORY_BATCH_RUN(pq, lists);
+}
+
+void TASK_HISTORY_BATCH_RUN(int16_t pq, HISTORY_STARTSTOP* lists) {
   HISTORY_DATA_CONTEXT* c = HISTORY_DATA_INIT_CONTEXT(pq);
   g_task_context = c;
   bool pending = false;

@@ -71,7 +71,10 @@ int16_t HISTORY_PROCESS_MESSAGE(HISTORY_DATA_CONTEXT& context, HISTORY_STARTSTOP
 // The task body. Startup messages: a 16-bit one, the process-control queue
 // number; a 32-bit one whose first two values are the low and high halves of
 // the start/stop lists' address. Its own queue (depth 4000) carries 1008
-// messages, by pointer or copied; it frees each block after use.
-void TASK_COLLECTOR_HISTORY();
+// messages, by pointer or copied; it frees each block after use. The
+// server's TASK_COLLECTOR_HISTORY reads its own startup messages and runs
+// TASK_HISTORY_BATCH_RUN with the process-control queue and the lists.
+void TASK_HISTORY_BATCH();
+[[noreturn]] void TASK_HISTORY_BATCH_RUN(int16_t pctrl_queue, HISTORY_STARTSTOP* lists);
 // The running task's context (for status pages and tests); nullptr before.
 HISTORY_DATA_CONTEXT* HISTORY_TASK_CONTEXT();

@@ -44,7 +44,7 @@ void writer_task() {
 
 int16_t start_history(int16_t writer_queue, HISTORY_STARTSTOP* lists) {
   int16_t q = -1;
-  TDS_TASK_START(TASK_COLLECTOR_HISTORY, &q, HISTORY_TASK_QUEUE_DEPTH, 0, 0, 0, HISTORY_TASK_STACK);
+  TDS_TASK_START(TASK_HISTORY_BATCH, &q, HISTORY_TASK_QUEUE_DEPTH, 0, 0, 0, HISTORY_TASK_STACK);
   TDS_STARTUP_MSG_WRITE({writer_queue});
   auto a = reinterpret_cast<uintptr_t>(lists);
   TDS_STARTUP_MSG_WRITE32({static_cast<int32_t>(a & 0xFFFFFFFFu), static_cast<int32_t>(a >> 32)});

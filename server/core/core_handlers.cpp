@@ -1,0 +1,147 @@
+// The entity request handlers in the server's processes: what the main
+// process's direct handlers read (REQ_SOURCES) and their binding, the queued
+// handlers of the general server (240 logon, 242 history counters, 265
+// process actions) in the general server's table, and the TMF task.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "collect/req_handlers.h"
+#include "collect/req_logon.h"
+#include "collect/req_register.h"
+#include "collect/req_sources.h"
+#include "collect/req_tmf.h"
+#include "core/core.h"
+#include "core/core_collect.h"
+#include "core/core_general.h"
+#include "core/core_tasks.h"
+#include "core/wire/wire_dispatch.h"
+#include "core/wire/wire_header.h"
+#include "core/wire/wire_pctrl.h"
+#include "platform/io/fileio.h"
+#include "platform/proc/proc.h"
+#include "runtime/lb_logmsg.h"
+#include "runtime/tds.h"
+#include "util/ut_logon.h"
+#include "util/ut_time.h"
+
+namespace {
+
+REQ_SOURCES g_sources;
+REQ_TMF_STATUS g_tmf;
+
+// The request's length from its own header (the first six digits), held to
+// what one request can be.
+int32_t header_length(const char* request) {
+  int32_t n = 0;
+  if (!WIRE_NUM_IN(request, 6, &n)) return 200;
+  return std::clamp<int32_t>(n, 0, 30006);
+}
+
+int16_t logon_cmd(const char* request, char* block, int16_t* block_length) {
+  int16_t accepted = 0;
+  return KAVO_LOGON_CMD_CHECKED(request, header_length(request), block, block_length, &accepted);
+}
+
+int16_t hist_req_enm_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length, int16_t*) {
+  return KAVO_HIST_REQ_ENM_CMD(nullptr, request, gs->request_length, block, block_length);
+}
+
+// The logon block of the message in work: the saved state is at offset 20 of
+// the message, the logon block at 840.
+int16_t process_alter_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length, int16_t*) {
+  LOGON_BLOCK logon{};
+  if (gs->saved_state != nullptr) {
+    const char* message = gs->saved_state - PM_SAVED_LENGTH;
+    std::memcpy(logon.bytes, message + PM_LOGON_BLOCK, PM_LOGON_LENGTH);
+    bool blank = true;
+    for (int32_t i = 0; i < PM_LOGON_LENGTH && blank; ++i) blank = logon.bytes[i] == ' ' || logon.bytes[i] == 0;
+    logon.valid = blank ? 0 : -1;
+  }
+  int16_t rc = KAVO_PROCESS_ALTER_CMD(logon.valid == -1 ? &logon : nullptr, request, gs->request_length, block,
+                                      block_length);
+  UT_LOGON_BLOCK_CLEAR(logon);
+  return rc;
+}
+
+}  // namespace
+
+void CORE_HANDLERS_MAIN_INIT() {
+  REQ_TMF_STATUS_INIT(g_tmf);
+  g_sources.store = &CORE_INFO_CPU_STORE();
+  g_sources.config = SERVER_CONFIG;
+  g_sources.node_name = GSTATS.system_name;
+  g_sources.node_name_length = GSTATS.system_name_len;
+  g_sources.node_number = GSTATS.system_number;
+  std::memcpy(g_sources.version, GSTATS.version, sizeof g_sources.version);
+  g_sources.local_offset_us = GSTATS.local_offset_us;
+  g_sources.connected = &GSTATS.tcpip_connected;
+  g_sources.connected_hw = &GSTATS.tcpip_connected_hw;
+  g_sources.tmf = &g_tmf;
+  g_sources.startstop = CORE_HISTORY_LISTS();
+  REQ_SET_SOURCES(&g_sources);
+  WIRE_INSTALL_ERROR_WRITERS();
+  if (COLLECT_REGISTER_HANDLERS() != -1) LB_LOGMSG(1, "Entity request handlers not all registered");
+}
+
+void CORE_HANDLERS_GENERAL_INIT() {
+  CORE_COLLECT_SERVICES_INIT();
+  CORE_HISTORY_WRITER_INIT();
+  GS_REGISTER_D(240, logon_cmd);
+  GS_REGISTER_B(242, hist_req_enm_cmd);
+  GS_REGISTER_B(265, process_alter_cmd);
+}
+
+// ---- The TMF task of the main process ----------------------------------------
+
+namespace {
+
+int16_t g_tmf_file = -1;
+
+int16_t start_tmf_server(TMF_EXCHANGE* exchange) {
+  const std::string prog = "$SYSTEM.SYSTEM.TMFSERVE";
+  int16_t h[10], detail = 0, dl = 0;
+  char desc[64];
+  int16_t err = TDS_PROCESS_CREATE(prog.data(), static_cast<int16_t>(prog.size()), h, &detail, 2, nullptr, 0, desc,
+                                   sizeof desc, &dl);
+  if (err != 0) return err;
+  std::string name(desc, static_cast<size_t>(dl));
+  std::string own(GSTATS.own_name, static_cast<size_t>(std::max<int16_t>(GSTATS.own_name_len, 0)));
+  char st[600];
+  int sl = PLAT_BUILD_STARTUP_MSG(st, "$SYSTEM.SYSTEM", own.c_str(), own.c_str(), "AUTOSTOP 0 SECS");
+  err = PLAT_SEND_STARTUP_SEQUENCE(name.data(), static_cast<int16_t>(name.size()), st, sl, nullptr, nullptr, 0,
+                                   nullptr, 0);
+  if (err != 0) {
+    PROCESS_STOP_(h);
+    return err;
+  }
+  std::string spi = name + ".#ZSPI";
+  err = TDS_FILE_OPEN(spi.data(), static_cast<int16_t>(spi.size()), &g_tmf_file);
+  if (err != 0) {
+    if (g_tmf_file >= 0) TDS_FILE_CLOSE(&g_tmf_file);
+    PROCESS_STOP_(h);
+    return err;
+  }
+  *exchange = [](char* buffer, int32_t write_count, int32_t read_max) -> int16_t {
+    TDS_WRITEREADX(g_tmf_file, buffer, write_count, read_max);
+    int16_t e = 0;
+    TDS_FILE_GETINFO(g_tmf_file, &e);
+    return e;
+  };
+  return 0;
+}
+
+}  // namespace
+
+void TASK_TMF() {
+  TDS_TASK_SETNAME_HERE();
+  int16_t history = -1;
+  TDS_STARTUP_MSG_READ({&history});
+  TMF_TASK_HOOKS h;
+  h.delay = [](int32_t cs) { TDS_DELAY(cs); };
+  h.start_server = start_tmf_server;
+  h.until_interval = [] { return UT_DTIME_UNTIL_INTERVAL(std::max<int32_t>(SC_GET32(SC_INTERVAL_CS), 100), 300); };
+  TASK_TMF_RUN(h, g_tmf);
+  LB_LOGMSG(3, "TMF figures not available");
+  for (;;) TDS_TASK_SUSPEND("TMF", 3);
+}
