@@ -104,14 +104,15 @@ TEST_F(CoreRun, MainProcessStartsWithItsConfigurationAndChildrenCopyIt) {
   EXPECT_NE(line(stats, 6).find("Write bytes per sec limit     123,456"), std::string::npos) << line(stats, 6);
   EXPECT_NE(line(stats, 7).find("TCP/IP I/O writes                  0"), std::string::npos) << line(stats, 7);
 
-  // The Measure collector and the Expand server ("SERVER-GENERAL,EXPAND")
-  // ask the main process for its configuration when they start.
+  // The Measure collector, the Expand server ("SERVER-GENERAL,EXPAND") and
+  // the CPU collectors of the node's CPUs ask the main process for its
+  // configuration when they start.
   std::vector<PLAT_PROC_REC> kids;
   for (int i = 0; i < 200 && kids.size() < 2; ++i) {
     kids = children("$KAVO");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_EQ(kids.size(), 2u);
+  ASSERT_GE(kids.size(), 2u);
   for (const PLAT_PROC_REC& k : kids) {
     ASSERT_FALSE(k.name.empty());
     std::string p;
