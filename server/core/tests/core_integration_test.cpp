@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -113,6 +114,10 @@ TEST_F(CoreRun, MainProcessStartsWithItsConfigurationAndChildrenCopyIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_GE(kids.size(), 2u);
+  // The first two are the Measure collector and the Expand server (the CPU
+  // collectors of a simulated node end when their CPU has no figures).
+  std::sort(kids.begin(), kids.end(), [](const PLAT_PROC_REC& a, const PLAT_PROC_REC& b) { return a.pid < b.pid; });
+  kids.resize(2);
   for (const PLAT_PROC_REC& k : kids) {
     ASSERT_FALSE(k.name.empty());
     std::string p;
@@ -256,9 +261,13 @@ TEST_F(CoreRun, WithABackupCpuThePairGoesOnAfterItsPrimaryDies) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_GE(kids.size(), 2u);
-  int configured = 0;
+  // The first two children besides the backup: the Measure collector and
+  // the Expand server (a simulated node's CPU collectors end at once).
+  std::sort(kids.begin(), kids.end(), [](const PLAT_PROC_REC& a, const PLAT_PROC_REC& b) { return a.pid < b.pid; });
+  int configured = 0, looked = 0;
   for (const PLAT_PROC_REC& k : kids) {
-    if (k.name.empty() || k.name == "$KAVO") continue;
+    if (k.name.empty() || k.name == "$KAVO" || looked >= 2) continue;
+    ++looked;
     std::string kp;
     for (int i = 0; i < 100 && line(kp, 6).find("123,456") == std::string::npos; ++i) {
       kp = page(k.name, 7);
