@@ -127,8 +127,11 @@ void REQ_ROW_FROM_INFO(const HISTORY_INFO_PROCESS& info, REQ_ROW& r) {
   r.stopped = info.stop_time;
 }
 
-void REQ_ROW_WRITE(const REQ_ROW& r, char* out) {
-  std::memset(out, ' ', TOP_ROW_LEN);
+namespace {
+
+// Bytes 0 to 36, the same in the long and the wide row: identity, priorities,
+// state flags and wait state.
+void write_row_head(const REQ_ROW& r, char* out) {
   out[0] = r.pair;
   REQ_NUM(out, 1, 2, r.cpu);
   REQ_NUM(out, 3, 5, r.pin);
@@ -144,6 +147,13 @@ void REQ_ROW_WRITE(const REQ_ROW& r, char* out) {
   out[32] = tf(r.suspended);
   out[33] = r.process_type;
   wait_octal(out + 34, r.wait_state);
+}
+
+}  // namespace
+
+void REQ_ROW_WRITE(const REQ_ROW& r, char* out) {
+  std::memset(out, ' ', TOP_ROW_LEN);
+  write_row_head(r, out);
   REQ_DEC(out, 37, 5, 1, r.busy_tenths);
   REQ_DEC(out, 42, 20, 6, r.process_time_us);
   REQ_DEC(out, 62, 7, 1, r.memory_tenths);
@@ -159,21 +169,7 @@ void REQ_ROW_WRITE(const REQ_ROW& r, char* out) {
 
 void REQ_ROW2_WRITE(const REQ_ROW& r, char* out) {
   std::memset(out, ' ', TOP_ROW2_LEN);
-  out[0] = r.pair;
-  REQ_NUM(out, 1, 2, r.cpu);
-  REQ_NUM(out, 3, 5, r.pin);
-  put(out, 8, 8, r.name);
-  out[16] = r.class_code[0];
-  out[17] = r.class_code[1];
-  REQ_NUM(out, 18, 5, r.priority);
-  REQ_NUM(out, 23, 5, r.initial_priority);
-  out[28] = tf(r.privileged);
-  out[29] = tf(r.ready);
-  out[30] = tf(r.faulting);
-  out[31] = tf(r.inspect);
-  out[32] = tf(r.suspended);
-  out[33] = r.process_type;
-  wait_octal(out + 34, r.wait_state);
+  write_row_head(r, out);
   REQ_DEC(out, 37, 6, 1, r.busy_tenths);
   REQ_DEC(out, 43, 20, 6, r.process_time_us);
   REQ_DEC(out, 63, 11, 1, r.memory_tenths);
