@@ -257,7 +257,7 @@ TEST_F(CoreRun, WithABackupCpuThePairGoesOnAfterItsPrimaryDies) {
   for (int i = 0; i < 200 && kids.size() < 2; ++i) {
     kids.clear();
     for (const PLAT_PROC_REC& k : children("$KAVO"))
-      if (k.pid != old_backup) kids.push_back(k);  // the new backup is a child too
+      if (k.pid != old_backup && !k.name.empty() && k.name != "$KAVO") kids.push_back(k);  // the new backup is a child too
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_GE(kids.size(), 2u);
@@ -265,6 +265,7 @@ TEST_F(CoreRun, WithABackupCpuThePairGoesOnAfterItsPrimaryDies) {
   // the Expand server (a simulated node's CPU collectors end at once).
   std::sort(kids.begin(), kids.end(), [](const PLAT_PROC_REC& a, const PLAT_PROC_REC& b) { return a.pid < b.pid; });
   int configured = 0, looked = 0;
+  std::string seen;
   for (const PLAT_PROC_REC& k : kids) {
     if (k.name.empty() || k.name == "$KAVO" || looked >= 2) continue;
     ++looked;
@@ -274,8 +275,9 @@ TEST_F(CoreRun, WithABackupCpuThePairGoesOnAfterItsPrimaryDies) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (line(kp, 6).find("123,456") != std::string::npos) ++configured;
+    else seen += k.name + ": " + line(kp, 6) + "\n";
   }
-  EXPECT_GE(configured, 2);
+  EXPECT_GE(configured, 2) << seen;
   int16_t f = open("$KAVO.#KAVO");
   ASSERT_GE(f, 0);
   char m[64] = {};
