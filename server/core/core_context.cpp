@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/core_ams.h"
 #include "core/core_config.h"
 #include "core/core_ddf.h"
 #include "core/wire/wire_errmsg.h"
@@ -106,10 +107,7 @@ int16_t CONTEXT_CONTROL_ALLOCATE_STD(CONTEXT_CONTROL* control, char* block, int1
   block[CONTEXT_REF_FLAG] = 'I';
   *new_context = -1;
   int32_t index = -1;
-  void* address = nullptr;
-  LB_AMS_ALLOCATE(control->contexts, index, sizeof(CONTEXT_ELEMENT), address);
-  auto* c = static_cast<CONTEXT_ELEMENT*>(address);
-  std::memset(c, 0, sizeof *c);
+  auto* c = CORE_AMS_NEW<CONTEXT_ELEMENT>(control->contexts, index);
   c->index = index;
   c->work_area = nullptr;
   if (work_area_length > 0 && work_area) {
@@ -245,10 +243,7 @@ int16_t CONTEXT_CONTROL_FILE_OPEN_STD(CONTEXT_CONTROL* control, char* block, int
     return 2;
   }
   int32_t index = -1;
-  void* address = nullptr;
-  LB_AMS_ALLOCATE(c->open_files, index, sizeof(CONTEXT_OPEN_FILE), address);
-  auto* f = static_cast<CONTEXT_OPEN_FILE*>(address);
-  std::memset(f, 0, sizeof *f);
+  auto* f = CORE_AMS_NEW<CONTEXT_OPEN_FILE>(c->open_files, index);
   f->index = index;
   f->kind = kind;
   f->options = options;

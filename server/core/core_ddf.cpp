@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/core_ams.h"
 #include "core/core_context.h"
 #include "core/wire/wire_header.h"
 #include "core/wire/wire_pctrl.h"
@@ -83,10 +84,7 @@ void DDF_UT_INIT_CTRL_ID(DDF_ROOT* root, int32_t id, DDF_CTRL** control) {
   auto* c = static_cast<DDF_CTRL*>(LB_AMS_ADDRESS(root->controls, id));
   if (!c) {
     int32_t index = id;
-    void* a = nullptr;
-    LB_AMS_ALLOCATE(root->controls, index, sizeof(DDF_CTRL), a);
-    c = static_cast<DDF_CTRL*>(a);
-    std::memset(c, 0, sizeof *c);
+    c = CORE_AMS_NEW<DDF_CTRL>(root->controls, index);
     c->id = id;
     c->data = nullptr;
     LB_AMS_INIT(c->groups);
@@ -172,18 +170,13 @@ void DDF_UT_INIT_CLIENT_CONTEXT(DDF_ROOT* root, int32_t id, int64_t client_id, i
     }
   if (!g) {
     int32_t index = -1;
-    LB_AMS_ALLOCATE(ctrl->groups, index, sizeof(DDF_CLIENT_GROUP), ga);
-    g = static_cast<DDF_CLIENT_GROUP*>(ga);
-    std::memset(g, 0, sizeof *g);
+    g = CORE_AMS_NEW<DDF_CLIENT_GROUP>(ctrl->groups, index);
     g->index = index;
     g->client_id = client_id;
     LB_AMS_INIT(g->contexts);
   }
   int32_t index = -1;
-  void* ca = nullptr;
-  LB_AMS_ALLOCATE(g->contexts, index, sizeof(DDF_CLIENT_CONTEXT), ca);
-  auto* c = static_cast<DDF_CLIENT_CONTEXT*>(ca);
-  std::memset(c, 0, sizeof *c);
+  auto* c = CORE_AMS_NEW<DDF_CLIENT_CONTEXT>(g->contexts, index);
   c->index = index;
   c->state = -1;
   c->id = id;

@@ -64,6 +64,16 @@ void free_ctrl(PSF_CTRL* c) {
   LB_XMEM_PUT(c);
 }
 
+// Steps every control block of the running task's own queue and frees it.
+[[noreturn]] void serve_ctrls(void (*step)(PSF_CTRL*)) {
+  for (;;) {
+    PSF_CTRL* c = next_ctrl(false);
+    if (c == nullptr) continue;
+    step(c);
+    free_ctrl(c);
+  }
+}
+
 [[noreturn]] void unexpected() { LB_LOGMSG(1, "UNEXPECTED OTHERWISE EXECUTED", -1, nullptr, 0, LB_OMIT, 1); for (;;) {} }
 
 void build_72(char* m, int16_t code, int32_t topic) {
@@ -261,12 +271,7 @@ void master_step(PSF_CTRL* c) {
 void TASK_PSF_MASTER() {
   TDS_TASK_SETNAME_HERE();
   PSF_MASTER_QUEUE = TDS_CURRENT_TCB()->own_queue;
-  for (;;) {
-    PSF_CTRL* c = next_ctrl(false);
-    if (c == nullptr) continue;
-    master_step(c);
-    free_ctrl(c);
-  }
+  serve_ctrls(master_step);
 }
 
 // ---- the publish task ----
@@ -414,12 +419,7 @@ void publish_step(PSF_CTRL* c) {
 void TASK_PSF_PUBLISH() {
   TDS_TASK_SETNAME_HERE();
   PSF_PUBLISH_QUEUE = TDS_CURRENT_TCB()->own_queue;
-  for (;;) {
-    PSF_CTRL* c = next_ctrl(false);
-    if (c == nullptr) continue;
-    publish_step(c);
-    free_ctrl(c);
-  }
+  serve_ctrls(publish_step);
 }
 
 void PSF_PUBLISH(int32_t topic, const char* data, int16_t length) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/core_ams.h"
 #include "core/core_context.h"
 #include "core/wire/wire_errmsg.h"
 #include "core/wire/wire_header.h"
@@ -68,10 +69,7 @@ int16_t CCS_SHARED_FILE_OPEN(CONTEXT_CONTROL* control, char* block, int16_t kind
     return 0;
   }
   int32_t index = *file;
-  void* address = nullptr;
-  LB_AMS_ALLOCATE(control->shared_opens, index, sizeof(CCS_SHARED_FILE), address);
-  auto* s = static_cast<CCS_SHARED_FILE*>(address);
-  std::memset(s, 0, sizeof *s);
+  auto* s = CORE_AMS_NEW<CCS_SHARED_FILE>(control->shared_opens, index);
   s->index = index;
   s->released = 0;
   s->kind = kind;

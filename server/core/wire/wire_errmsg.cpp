@@ -403,6 +403,13 @@ void append(TEXT& t, F formatter) {
 
 int16_t n16(int32_t v) { return v == ERRMSG_NONE ? 0 : static_cast<int16_t>(v); }
 
+// The table's text of the error, or no text when the table has none.
+void put_listed(char* text, int16_t room, int16_t* length, const NUMTEXT* table, int count, int16_t error) {
+  TEXT t;
+  if (const char* s = find(table, count, error)) t.add(s);
+  put(text, room, length, t);
+}
+
 }  // namespace
 
 // --- Formatters --------------------------------------------------------------
@@ -419,21 +426,15 @@ void ERRMSG_UT_TEXT_FORMAT_FS(char* text, int16_t room, int16_t* length, int16_t
 }
 
 void ERRMSG_UT_TEXT_FORMAT_EMSDIST(char* text, int16_t room, int16_t* length, int16_t error) {
-  TEXT t;
-  if (const char* s = find(kEmsDist, COUNT_OF(kEmsDist), error)) t.add(s);
-  put(text, room, length, t);
+  put_listed(text, room, length, kEmsDist, COUNT_OF(kEmsDist), error);
 }
 
 void ERRMSG_UT_TEXT_FORMAT_MEAS(char* text, int16_t room, int16_t* length, int16_t error) {
-  TEXT t;
-  if (const char* s = find(kMeas, COUNT_OF(kMeas), error)) t.add(s);
-  put(text, room, length, t);
+  put_listed(text, room, length, kMeas, COUNT_OF(kMeas), error);
 }
 
 void ERRMSG_UT_TEXT_FORMAT_SPI(char* text, int16_t room, int16_t* length, int16_t error) {
-  TEXT t;
-  if (const char* s = find(kSpi, COUNT_OF(kSpi), error)) t.add(s);
-  put(text, room, length, t);
+  put_listed(text, room, length, kSpi, COUNT_OF(kSpi), error);
 }
 
 void ERRMSG_UT_TEXT_FORMAT_SPOOLER(char* text, int16_t room, int16_t* length, int16_t error) {
