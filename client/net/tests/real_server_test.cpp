@@ -213,7 +213,10 @@ class KavoNetRealServer : public ::testing::Test {
     auto until = Clock::now() + std::chrono::seconds(60);
     while (Clock::now() < until && slurp(home).find("Started - ") == std::string::npos) {
       int st = 0;
-      ASSERT_EQ(waitpid(server, &st, WNOHANG), 0) << "kavo-server ended:\n" << slurp(log);
+      if (waitpid(server, &st, WNOHANG) == server) {
+        server = -1;  // gone already: nothing to stop
+        FAIL() << "kavo-server ended:\n" << slurp(log);
+      }
       sleep_ms(100);
     }
     ASSERT_NE(slurp(home).find("Started - "), std::string::npos) << slurp(log);
