@@ -1,6 +1,7 @@
 #include "client/net/kavo_headless.h"
 
 #include <QEventLoop>
+#include <climits>
 #include <QTimer>
 
 #include "client/net/kavo_session.h"
@@ -53,7 +54,9 @@ int KavoHeadlessRun(TKavoHeadlessOptions& o, QTextStream& out) {
   QObject::connect(&s, &TKavoSession::LogonDone, [&](bool ok, const QString& text) {
     if (!logon_pending) return;
     logon_pending = false;
-    out << (ok ? "logon: " : "logon refused: ") << text << "\n";
+    out << (ok ? "logon: " : "logon refused: ") << text;
+    if (ok && s.LogonGroup() >= 0) out << " (user id " << s.LogonGroup() << "," << s.LogonMember() << ")";
+    out << "\n";
     if (!ok) finish(4);
     maybe_done();
   });
@@ -75,6 +78,12 @@ int KavoHeadlessRun(TKavoHeadlessOptions& o, QTextStream& out) {
     }
     maybe_done();
   });
+  if (!o.trace_file.isEmpty() && !s.TraceLog().Export_TraceLog(o.trace_file, INT_MAX, 0)) {
+    out << "error: the trace file " << o.trace_file << " cannot be written\n";
+    LB_SecureZero(o.password.data(), size_t(o.password.size()));
+    out.flush();
+    return 2;
+  }
   QTimer deadline;
   deadline.setSingleShot(true);
   QObject::connect(&deadline, &QTimer::timeout, [&] {

@@ -15,6 +15,9 @@ struct TKavoHeadlessOptions {
   int replies = 1;      // figures replies to wait for
   int refresh_seconds = 1;
   int timeout_ms = 20000;
+  // When set, every trace line of the run is written to this file (the
+  // trace export: logon fields masked as in the trace grid).
+  QString trace_file;
 };
 
 // 0 when everything answered; 2 a connection or server error (printed);

@@ -133,6 +133,10 @@ void TKavoSocket::Connect() {
 void TKavoSocket::DisConnect() {
   is_opening_ = false;
   if (sockt_->state() != QAbstractSocket::UnconnectedState) {
+    // What was sent before the close still goes out (the write buffer is
+    // handed to the kernel, not dropped): a logoff right before a close
+    // reaches the server.
+    if (sockt_->state() == QAbstractSocket::ConnectedState) sockt_->flush();
     // A close that the peer did not start: the disconnect event still runs.
     sockt_->abort();
   }

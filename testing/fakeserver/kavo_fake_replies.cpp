@@ -59,6 +59,25 @@ void Txt(QByteArray& r, int off, int w, const QByteArray& text) { PutText(r, off
 char TF(bool b) { return b ? 'T' : 'F'; }
 QByteArray Octal3(int v) { return QByteArray::number(v & 0777, 8).rightJustified(3, '0'); }
 
+// Bytes 0 to 36, the same in the 268- and the 548-byte row: identity,
+// priorities, state flags and wait state.
+void RowHead(QByteArray& r, const TopRow& t) {
+  r[0] = t.pair;
+  Put(r, 1, Num(2, t.cpu));
+  Put(r, 3, Num(5, t.pin));
+  Txt(r, 8, 8, t.name);
+  Put(r, 16, Num(2, t.cls));
+  Put(r, 18, Num(5, t.cur_pri));
+  Put(r, 23, Num(5, t.init_pri));
+  r[28] = TF(t.privileged);
+  r[29] = TF(t.ready);
+  r[30] = TF(t.faulting);
+  r[31] = TF(t.inspect);
+  r[32] = TF(t.suspended);
+  r[33] = t.ptype;
+  Put(r, 34, Octal3(t.wait));
+}
+
 }  // namespace
 
 QByteArray Reply202(const QByteArray& request, const CpuEntity& c) {
@@ -136,20 +155,7 @@ QByteArray ReplyBadCpu(const QByteArray& request, int length, int n) {
 
 QByteArray Row268(const TopRow& t) {
   QByteArray r(268, ' ');
-  r[0] = t.pair;
-  Put(r, 1, Num(2, t.cpu));
-  Put(r, 3, Num(5, t.pin));
-  Txt(r, 8, 8, t.name);
-  Put(r, 16, Num(2, t.cls));
-  Put(r, 18, Num(5, t.cur_pri));
-  Put(r, 23, Num(5, t.init_pri));
-  r[28] = TF(t.privileged);
-  r[29] = TF(t.ready);
-  r[30] = TF(t.faulting);
-  r[31] = TF(t.inspect);
-  r[32] = TF(t.suspended);
-  r[33] = t.ptype;
-  Put(r, 34, Octal3(t.wait));
+  RowHead(r, t);
   Put(r, 37, Dec(5, 1, t.busy));
   Put(r, 42, Dec(20, 6, t.proc_time));
   Put(r, 62, Dec(7, 1, t.mem_mb));
@@ -166,20 +172,7 @@ QByteArray Row268(const TopRow& t) {
 
 QByteArray Row548(const TopRow& t) {
   QByteArray r(548, ' ');
-  r[0] = t.pair;
-  Put(r, 1, Num(2, t.cpu));
-  Put(r, 3, Num(5, t.pin));
-  Txt(r, 8, 8, t.name);
-  Put(r, 16, Num(2, t.cls));
-  Put(r, 18, Num(5, t.cur_pri));
-  Put(r, 23, Num(5, t.init_pri));
-  r[28] = TF(t.privileged);
-  r[29] = TF(t.ready);
-  r[30] = TF(t.faulting);
-  r[31] = TF(t.inspect);
-  r[32] = TF(t.suspended);
-  r[33] = t.ptype;
-  Put(r, 34, Octal3(t.wait));
+  RowHead(r, t);
   Put(r, 37, Dec(6, 1, t.busy));
   Put(r, 43, Dec(20, 6, t.proc_time));
   Put(r, 63, Dec(11, 1, t.mem_mb));

@@ -168,6 +168,24 @@ TEST_F(SessionTest, ReconnectsToAServerThatComesBackAndLogsOnAgain) {
   ASSERT_TRUE(WaitFor([&] { return server.CountOf(240) == 2 && s.LogonActive(); }));
 }
 
+// A close the client starts right after a request (the logoff at the end of
+// a session) still delivers the request: the socket's buffer is written out
+// before the connection goes.
+TEST_F(SessionTest, TheLogoffJustBeforeACloseReachesTheServer) {
+  ASSERT_TRUE(Handshake());
+  bool done = false;
+  QObject::connect(&s, &TKavoSession::LogonDone, [&](bool, const QString&) { done = true; });
+  ASSERT_TRUE(s.Logon("OPER.ONE", "pa55 word"));
+  ASSERT_TRUE(WaitFor([&] { return done; }));
+  ASSERT_EQ(server.CountOf(240), 1);
+  s.Logoff();
+  s.KavoSocket_Main_Close();
+  ASSERT_TRUE(WaitFor([&] { return server.CountOf(240) == 2; }, 2000));
+  const QByteArray& off = server.Requests().last();
+  EXPECT_EQ(NumFieldOr(off, kHdrSubMsgNbr, 6, -1), 240);
+  EXPECT_EQ(off.mid(200, 160).trimmed(), QByteArray());  // no user: a logoff
+}
+
 TEST_F(SessionTest, FatalReplyClosesAndPauses) {
   server.SetAnswer(207, [&](const QByteArray& req) {
     QByteArray r = TKavoFakeServer::ReplyBlock(req, 4362, 240);
