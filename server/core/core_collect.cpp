@@ -10,6 +10,7 @@
 #include <string>
 
 #include "collect/col_cpu.h"
+#include "collect/col_history.h"
 #include "collect/col_intake.h"
 #include "collect/col_measure.h"
 #include "collect/col_nskcom.h"
@@ -306,12 +307,8 @@ void TASK_COLLECTOR_CPU() {
   };
   c.hooks.topic = topic_value;
   c.hooks.history_due = history_due;
-  c.hooks.init_cpu_history = [](uint8_t* hist, int16_t cpu) { INIT_KAVO_REC_HIST_CPU(hist, cpu); };
+  COLLECTOR_HISTORY_HOOKS(c);
   c.hooks.consol_cpu = consol_cpu;
-  c.hooks.add_history = [](int16_t kind, const uint8_t* hist, int16_t, MSG_BLOCK& block) {
-    if (kind != HK_CPU) return;
-    KAVO_COLLECTOR_HISTORY_ADD(kind, const_cast<uint8_t*>(hist), 12, HR_CPU_LENGTH - 12, block);
-  };
   COLLECTOR_CPU_INIT(c);
   // A master measurement that runs already is known within a moment: give
   // the subscription that moment before the first look (else the first
