@@ -201,7 +201,14 @@ TEST_F(FamilyRun, StartStopListShowsAProcessTheTestStartedAndStopped) {
     sleep_s(0.25);
     started = row_of(startstop_rows(ask(request(205, std::string(40, ' '))), 261), identity);
   }
-  ASSERT_FALSE(started.empty()) << identity << " not in the started list";
+  if (started.empty()) {
+    std::string r = ask(request(205, std::string(40, ' ')));
+    std::string seen;
+    for (const std::string& row : startstop_rows(r, 261)) seen += " " + row.substr(0, 8);
+    seen += " /";
+    for (const std::string& row : startstop_rows(r, 10983)) seen += " " + row.substr(0, 8);
+    FAIL() << identity << " not in the started list:" << seen << "\n" << slurp(node.root() + "/ems/collector.log");
+  }
   EXPECT_EQ(trim(started.substr(84, 47)), trim(exe));
 
   // Stopped: it is in the list of stopped processes with its stop time.
