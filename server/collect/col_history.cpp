@@ -5,6 +5,7 @@
 
 #include "collect/col_ossns.h"
 #include "collect/col_process.h"
+#include "collect/col_sample.h"
 #include "history/hs_msg.h"
 #include "platform/base/bigendian.h"
 
@@ -66,6 +67,26 @@ void COL_INFO_FROM_PROCESS(const uint8_t* rec, HISTORY_INFO_PROCESS& info) {
   info.memory_used = be_get_i32(rec, PR_MEMORY);
 }
 
+void COL_CPU_HISTORY_SAMPLE(const uint8_t* sample, uint8_t* hist, int32_t page_size) {
+  const uint8_t* cc = sample + CS_COUNTERS;
+  HIST_CPU_FIGURES f{};
+  f.cpu = be_get_i16(cc, CC_CPU);
+  // The CPU times divide by the interval of their own counters: real time
+  // for the host's figures, however fast the node's clock runs.
+  INTV64 busy = COL_INTV64_GET(cc, CC_BUSY);
+  f.elapsed_us = busy.interval > 0 ? busy.interval : be_get_i64(sample, CS_ELAPSED);
+  f.busy_us = busy.delta;
+  f.interrupt_us = be_get_i64(cc, CC_INTERRUPT);
+  f.idle_us = be_get_i64(cc, CC_IDLE);
+  f.disk_ios = be_get_i64(cc, CC_DISK_IOS);
+  f.disk_cache_hits = be_get_i64(cc, CC_CACHE_HITS);
+  f.dispatches = be_get_i64(cc, CC_DISPATCHES);
+  f.processes_created = be_get_i32(cc, CC_STARTED);
+  f.processes_deleted = be_get_i32(cc, CC_STOPPED);
+  f.page_size = page_size > 0 ? page_size : 4096;
+  HISTORY_CONSOL_DETAIL_CPU_S(f, hist);
+}
+
 COL_PROCESS_HISTORY COLLECTOR_PROCESS_HISTORY() {
   COL_PROCESS_HISTORY h;
   h.init = [](uint8_t* hist, const char* name, int16_t length, int16_t cpu, int16_t pin) {
@@ -87,6 +108,10 @@ COL_PROCESS_HISTORY COLLECTOR_PROCESS_HISTORY() {
 void COLLECTOR_HISTORY_HOOKS(COLLECTOR_CPU& c) {
   c.process.history = COLLECTOR_PROCESS_HISTORY();
   c.hooks.init_cpu_history = [](uint8_t* hist, int16_t cpu) { INIT_KAVO_REC_HIST_CPU(hist, cpu); };
+  int32_t page_size = c.process.page_size;
+  c.hooks.consol_cpu = [page_size](const uint8_t* sample, uint8_t* hist) {
+    COL_CPU_HISTORY_SAMPLE(sample, hist, page_size);
+  };
   // The OSS CPU summary is laid out as the history record's sample; the
   // running record gets its key with the first one.
   c.hooks.consol_osscpu = [](const uint8_t* summary, uint8_t* hist) {

@@ -16,14 +16,16 @@
 // sample: busy time and elapsed time of the last interval).
 void COL_INFO_FROM_PROCESS(const uint8_t* rec, HISTORY_INFO_PROCESS& info);
 
+// One CPU sample (CPU_SAMPLE) into the CPU's running history record.
+void COL_CPU_HISTORY_SAMPLE(const uint8_t* sample, uint8_t* hist, int32_t page_size);
+
 // The hooks of process history: init (the record's key), consol (one
 // sample), ap (the raw copy of a new process, the interval's record).
 COL_PROCESS_HISTORY COLLECTOR_PROCESS_HISTORY();
 
-// Fills every history hook of a CPU collector except consol_cpu (whose
-// figures the collector process knows): the CPU record's key, the OSS CPU
-// and OSS name-server records, the processes, and the hand-over of every
-// kind.
+// Fills every history hook of a CPU collector: the CPU record (with the
+// page size of c.process), the OSS CPU and OSS name-server records, the
+// processes, and the hand-over of every kind.
 void COLLECTOR_HISTORY_HOOKS(COLLECTOR_CPU& c);
 
 // The TMF task's system record.
