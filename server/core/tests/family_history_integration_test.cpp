@@ -214,6 +214,10 @@ TEST_F(FamilyRun, AKilledHistoryWriterLosesAtMostTheIntervalInFlight) {
 }
 
 TEST_F(FamilyRun, TheFamilyMakesTheHistoryRecordsOfEveryKindItHasFiguresFor) {
+  // Linux has no OSS file system: its figures come from the node's
+  // simulated backend, here for CPU 0. (OSS name servers are named
+  // processes of the node's configuration; the family has none.)
+  node.write_file("measure/rates", "OSSCPU CPU=0 rate=10\n");
   start(kHistoryOn);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   pid_t burner = start_burner();
@@ -235,6 +239,14 @@ TEST_F(FamilyRun, TheFamilyMakesTheHistoryRecordsOfEveryKindItHasFiguresFor) {
     int kind = kind_of(r);
     for (const std::vector<uint8_t>& e : entities_of(r)) {
       ++kinds[kind];
+      if (kind == HK_OSSCPU && e.size() == static_cast<size_t>(HR_OSSCPU_LENGTH)) {
+        EXPECT_EQ(be_get_i16(e.data(), HO_CPU), 0);
+        EXPECT_GT(be_get_i32(e.data(), HO_SAMPLE_COUNT), 0);
+        EXPECT_GT(be_get_i64(e.data(), HO_ELAPSED), 0);
+        int64_t sum = 0;
+        for (int i = 0; i < HO_COUNTER_COUNT; ++i) sum += be_get_i64(e.data(), HO_COUNTERS + 8 * i);
+        EXPECT_GT(sum, 0) << "the OSS counters count at 10 a second";
+      }
       if (kind == HK_SYSTEM && e.size() == static_cast<size_t>(HR_SYSTEM_LENGTH)) {
         EXPECT_GT(be_get_i32(e.data(), HS_SAMPLE_COUNT), 0);
         system_elapsed += be_get_i64(e.data(), HS_ELAPSED);
@@ -261,6 +273,7 @@ TEST_F(FamilyRun, TheFamilyMakesTheHistoryRecordsOfEveryKindItHasFiguresFor) {
   EXPECT_GT(kinds[HK_PROCESS], 0) << seen;
   EXPECT_TRUE(burner_seen) << "no process record of the burning process;" << seen;
   EXPECT_GT(kinds[HK_SYSTEM], 0) << seen;
+  EXPECT_GT(kinds[HK_OSSCPU], 0) << seen;
   EXPECT_GT(system_elapsed, 0);
 }
 
