@@ -168,7 +168,11 @@ TEST_F(FamilyRun, HistoryOffTheBatchingQueueStaysDrained) {
   }
   EXPECT_LE(most, 50) << "queue at a look";
   EXPECT_LT(high, 1000) << "high-water mark (after start-up " << first_high << ")";
-  for (int c = 0; c < cpus; ++c) EXPECT_EQ(cpu_row(c)[243], '1');
+  for (int c = 0; c < cpus; ++c) {
+    std::string r = cpu_row(c);
+    ASSERT_EQ(r.size(), 1986u);
+    EXPECT_EQ(r[243], '1') << "CPU " << c;
+  }
 }
 
 TEST_F(FamilyRun, AKilledHistoryWriterLosesAtMostTheIntervalInFlight) {

@@ -79,7 +79,11 @@ TEST_F(FamilyRun, EveryRequestCodeAnswersWithItsBlockLengthResendLengthAndFlags)
   start();
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   // The TMF task asks its server after its first minute (15 s here).
-  for (int i = 0; i < 60 && ask(request(208))[HS_ERROR_INDICATOR] != '0'; ++i) sleep_s(0.5);
+  for (int i = 0; i < 60; ++i) {
+    std::string tmf = ask(request(208, std::string(40, ' ')));
+    if (tmf.size() > static_cast<size_t>(HS_ERROR_INDICATOR) && tmf[HS_ERROR_INDICATOR] == '0') break;
+    sleep_s(0.5);
+  }
 
   auto check_block = [](const std::string& b, int16_t code, int block, int n) {
     ASSERT_EQ(static_cast<int>(b.size()), block) << b.substr(0, 200);
@@ -185,48 +189,65 @@ TEST_F(FamilyRun, ProbesAndTheOldHeaderRequestsAnswerTheNodeAndServer) {
   }
 }
 
+// The identities a 205 list shows.
+std::set<std::string> identities(const std::vector<std::string>& rows) {
+  std::set<std::string> out;
+  for (const std::string& r : rows) out.insert(r.substr(0, 8));
+  return out;
+}
+
+// Reads one list of 205 until it shows the identity; empty when it did not
+// within 20 s. *rolled_past: the list turned over completely since `before`
+// (the host started or stopped more processes than the list shows), so a
+// process that came after all of `before` may have come and gone unseen.
+std::string watch_list(FamilyRun& f, size_t at, const std::string& identity, const std::set<std::string>& before,
+                       bool* rolled_past) {
+  *rolled_past = false;
+  for (int i = 0; i < 400; ++i) {
+    std::vector<std::string> rows = startstop_rows(f.ask(request(205, std::string(40, ' '))), at);
+    std::string row = row_of(rows, identity);
+    if (!row.empty()) return row;
+    bool any_before = false;
+    for (const std::string& id : identities(rows)) any_before = any_before || before.count(id) > 0;
+    if (!before.empty() && !any_before) *rolled_past = true;
+    sleep_s(0.05);
+  }
+  return "";
+}
+
 TEST_F(FamilyRun, StartStopListShowsAProcessTheTestStartedAndStopped) {
   start();
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  std::string reply = ask(request(205, std::string(40, ' ')));
+  ASSERT_EQ(reply.size(), 21706u);
+  std::set<std::string> started_before = identities(startstop_rows(reply, 261));
   pid_t child = idle_child();
   ASSERT_GT(child, 0);
   REAPER reaper{child};
   const std::string identity = "P" + two(PI_CPU_OF_PID(child)) + digits(PI_PIN_OF_PID(child), 5);
   const std::string exe = own_exe().substr(0, 47);
 
-  // Seen started within a few intervals (1.25 s each); the lists keep the
-  // latest 60 of the whole host, so they are read often.
-  std::string started;
-  for (int i = 0; i < 60 && started.empty(); ++i) {
-    sleep_s(0.25);
-    started = row_of(startstop_rows(ask(request(205, std::string(40, ' '))), 261), identity);
-  }
-  if (started.empty()) {
-    std::string r = ask(request(205, std::string(40, ' ')));
-    std::string seen;
-    for (const std::string& row : startstop_rows(r, 261)) seen += " " + row.substr(0, 8);
-    seen += " /";
-    for (const std::string& row : startstop_rows(r, 10983)) seen += " " + row.substr(0, 8);
-    FAIL() << identity << " not in the started list:" << seen << "\n" << slurp(node.root() + "/ems/collector.log");
-  }
+  // Seen started within a few intervals (1.25 s each). The list shows the
+  // latest 40 starts of the whole host: while some entry that was there
+  // before the child started is still shown, the child must be shown too.
+  bool rolled = false;
+  std::string started = watch_list(*this, 261, identity, started_before, &rolled);
+  if (started.empty() && rolled)
+    GTEST_SKIP() << "the host started more processes than the list shows before " << identity << " was seen";
+  ASSERT_FALSE(started.empty()) << identity << " not in the started list";
   EXPECT_EQ(trim(started.substr(84, 47)), trim(exe));
 
   // Stopped: it is in the list of stopped processes with its stop time.
+  std::set<std::string> stopped_before = identities(startstop_rows(ask(request(205, std::string(40, ' '))), 10983));
   ASSERT_EQ(kill(child, SIGKILL), 0);
   waitpid(child, nullptr, 0);
   reaper.pid = -1;
-  std::string stopped;
-  std::string reply;
-  for (int i = 0; i < 60 && stopped.empty(); ++i) {
-    sleep_s(0.25);
-    reply = ask(request(205, std::string(40, ' ')));
-    stopped = row_of(startstop_rows(reply, 10983), identity);
-  }
+  std::string stopped = watch_list(*this, 10983, identity, stopped_before, &rolled);
+  if (stopped.empty() && rolled)
+    GTEST_SKIP() << "the host stopped more processes than the list shows before " << identity << " was seen";
   ASSERT_FALSE(stopped.empty()) << identity << " not in the stopped list";
   EXPECT_EQ(trim(stopped.substr(84, 47)), trim(exe));
   EXPECT_NE(stopped.substr(218, 20), std::string(20, ' '));
-  // The started list still has it (or it has rolled past: a busy host).
-  EXPECT_EQ(reply.size(), 21706u);
 }
 
 TEST_F(FamilyRun, AnOrdinaryUserCannotStopAnotherUsersProcess) {
@@ -255,6 +276,7 @@ TEST_F(FamilyRun, AnOrdinaryUserCannotStopAnotherUsersProcess) {
 
   // The victim's own user may stop it: the refusal was the identity's.
   ok = ask(logon_request("ops.guest", pw2));
+  ASSERT_EQ(ok.size(), 582u);
   ASSERT_EQ(ok[HS_ERROR_INDICATOR], '0') << ok.substr(HS_ERROR_TEXT, 80);
   r = ask(stop_request(victim));
   ASSERT_EQ(r.size(), 562u);
