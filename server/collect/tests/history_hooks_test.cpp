@@ -177,6 +177,7 @@ TEST(CollectorHistory, ProcessRecordCarriesWhatTheStartStopListsShow) {
 }
 
 TEST(CollectorHistory, TmfReadingsMakeTheSystemRecord) {
+  TestNode node("");
   TMF_HISTORY h;
   TMF_HISTORY_INIT(h);
   REQ_TMF_STATUS status{};
