@@ -4,6 +4,7 @@
 #include <string>
 
 #include "collect/col_sample.h"
+#include "history/hs_records.h"
 #include "platform/base/bigendian.h"
 #include "platform/proc/procinfo.h"
 #include "platform/names/names.h"
@@ -34,10 +35,22 @@ int64_t sample_started_count_add(uint8_t* sample, int off) {
 void history_ap(const COL_PROCESS_CONFIG& cfg, COL_PROCESS& p, int16_t marker, int64_t t0, uint8_t* sample,
                 MSG_BLOCK& block) {
   uint16_t f = flags_of(p.rec);
-  if ((f & PRF_NEW) && be_get_i64(p.rec, PR_ENTRY + GE_CREATED) > t0) sample_started_count_add(sample, CC_STARTED);
+  uint16_t marks = 0;
+  if ((f & PRF_NEW) && be_get_i64(p.rec, PR_ENTRY + GE_CREATED) > t0) {
+    sample_started_count_add(sample, CC_STARTED);
+    if (f & PRF_TRACK) marks |= HPF_STARTED;
+  }
   // A stop is counted when it was seen after the loop started.
-  if ((f & PRF_ENDED) && be_get_i64(p.rec, PR_STOP_TIME) > t0) sample_started_count_add(sample, CC_STOPPED);
-  if (cfg.history.ap) cfg.history.ap(p.rec, p.hist, marker, block);
+  if ((f & PRF_ENDED) && be_get_i64(p.rec, PR_STOP_TIME) > t0) {
+    sample_started_count_add(sample, CC_STOPPED);
+    if (f & PRF_TRACK) marks |= HPF_STOPPED;
+  }
+  // A counted start or stop of a tracked process marks its history record
+  // (the batching task's lists of started and stopped processes).
+  if (!cfg.history.ap) return;
+  if (marks != 0 && be_get_i16(p.hist, HR_REC_LENGTH) == HR_PROCESS_LENGTH)
+    be_put_u16(p.hist, HP_FLAGS, static_cast<uint16_t>(be_get_u16(p.hist, HP_FLAGS) | marks));
+  cfg.history.ap(p.rec, p.hist, marker, block);
 }
 
 void consol(const COL_PROCESS_CONFIG& cfg, COL_PROCESS& p) {

@@ -111,8 +111,11 @@ void KAVO_TOP_PROCESS_INFO2_CMD(void*, const char* request, int32_t request_leng
 void KAVO_PROCESS_STARTSTOP_CMD(void* startstop, const char* request, int32_t request_length, char* reply,
                                 int16_t* reply_length) {
   INIT_HEADER_RESPONSE_STD(reply, reply_length, request, request_length, 21706, 240, reply + 21706 - 1);
-  auto* lists = static_cast<HISTORY_STARTSTOP*>(startstop);
-  if (lists == nullptr && REQ_GET_SOURCES() != nullptr) lists = REQ_GET_SOURCES()->startstop;
+  // The main process's lists are its sources'; what the connection task
+  // hands over is its start/stop block, whose first field is process
+  // control's and not a list. A caller without sources passes the lists.
+  auto* lists = REQ_GET_SOURCES() != nullptr ? REQ_GET_SOURCES()->startstop : nullptr;
+  if (lists == nullptr) lists = static_cast<HISTORY_STARTSTOP*>(startstop);
   if (lists == nullptr) {
     REQ_NUM(reply, 261, 2, 0);
     REQ_NUM(reply, 10983, 2, 0);

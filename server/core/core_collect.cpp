@@ -10,6 +10,7 @@
 #include <string>
 
 #include "collect/col_cpu.h"
+#include "collect/col_history.h"
 #include "collect/col_intake.h"
 #include "collect/col_measure.h"
 #include "collect/col_nskcom.h"
@@ -243,26 +244,6 @@ const uint8_t* topic_value(int16_t t) {
   return reinterpret_cast<const uint8_t*>(g_topic[t]);
 }
 
-int64_t delta(const uint8_t* area, int offset) { return be_get_i64(area, static_cast<size_t>(offset)); }
-
-// The CPU figures of one sample for the history record.
-void consol_cpu(const uint8_t* sample, uint8_t* hist) {
-  const uint8_t* cc = sample + CS_COUNTERS;
-  HIST_CPU_FIGURES f{};
-  f.cpu = be_get_i16(cc, CC_CPU);
-  f.elapsed_us = delta(sample, CS_ELAPSED);
-  f.busy_us = delta(cc, CC_BUSY);
-  f.interrupt_us = delta(cc, CC_INTERRUPT);
-  f.idle_us = delta(cc, CC_IDLE);
-  f.disk_ios = delta(cc, CC_DISK_IOS);
-  f.disk_cache_hits = delta(cc, CC_CACHE_HITS);
-  f.dispatches = delta(cc, CC_DISPATCHES);
-  f.processes_created = be_get_i32(cc, CC_STARTED);
-  f.processes_deleted = be_get_i32(cc, CC_STOPPED);
-  f.page_size = GSTATS.page_size > 0 ? GSTATS.page_size : 4096;
-  HISTORY_CONSOL_DETAIL_CPU_S(f, hist);
-}
-
 int64_t g_history_due = 0;
 
 bool history_due() {
@@ -306,12 +287,7 @@ void TASK_COLLECTOR_CPU() {
   };
   c.hooks.topic = topic_value;
   c.hooks.history_due = history_due;
-  c.hooks.init_cpu_history = [](uint8_t* hist, int16_t cpu) { INIT_KAVO_REC_HIST_CPU(hist, cpu); };
-  c.hooks.consol_cpu = consol_cpu;
-  c.hooks.add_history = [](int16_t kind, const uint8_t* hist, int16_t, MSG_BLOCK& block) {
-    if (kind != HK_CPU) return;
-    KAVO_COLLECTOR_HISTORY_ADD(kind, const_cast<uint8_t*>(hist), 12, HR_CPU_LENGTH - 12, block);
-  };
+  COLLECTOR_HISTORY_HOOKS(c);
   COLLECTOR_CPU_INIT(c);
   // A master measurement that runs already is known within a moment: give
   // the subscription that moment before the first look (else the first

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "collect/col_history.h"
 #include "collect/req_handlers.h"
 #include "collect/req_logon.h"
 #include "collect/req_register.h"
@@ -18,8 +19,11 @@
 #include "core/wire/wire_dispatch.h"
 #include "core/wire/wire_header.h"
 #include "core/wire/wire_pctrl.h"
+#include "history/hs_batch.h"
+#include "history/hs_db.h"
 #include "platform/io/fileio.h"
 #include "platform/proc/proc.h"
+#include "platform/time/time.h"
 #include "runtime/lb_logmsg.h"
 #include "runtime/tds.h"
 #include "util/ut_logon.h"
@@ -141,6 +145,26 @@ void TASK_TMF() {
   h.delay = [](int32_t cs) { TDS_DELAY(cs); };
   h.start_server = start_tmf_server;
   h.until_interval = [] { return UT_DTIME_UNTIL_INTERVAL(std::max<int32_t>(SC_GET32(SC_INTERVAL_CS), 100), 300); };
+  // The system history record: one sample per reading, handed to the
+  // batching task when a history interval ends.
+  static TMF_HISTORY th;
+  static int16_t history_queue = -1;
+  history_queue = history;
+  TMF_HISTORY_INIT(th);
+  h.history = [](const REQ_TMF_STATUS& status) {
+    TMF_HISTORY_SAMPLE(
+        th, status, JULIANTIMESTAMP(),
+        [] {
+          if (HISTORY_CONFIG_BLOCK().history_flag != -1) return false;
+          if (th.due == 0) th.due = -HISTORY_CONFIG_BLOCK().start_time;
+          return HISTORY_DUMP(th.due) == -1;
+        },
+        [](const uint8_t* m, int16_t length) {
+          if (history_queue < 0) return;
+          int16_t q = history_queue;
+          TDS_ITASK_WRITE(&q, const_cast<char*>(reinterpret_cast<const char*>(m)), length);
+        });
+  };
   TASK_TMF_RUN(h, g_tmf);
   LB_LOGMSG(3, "TMF figures not available");
   for (;;) TDS_TASK_SUSPEND("TMF", 3);

@@ -18,6 +18,7 @@
 #include "collect/req_register.h"
 #include "collect/req_rows.h"
 #include "collect/req_sources.h"
+#include "collect/tests/req_block_table.h"
 #include "core/core_config.h"
 #include "core/wire/wire_dispatch.h"
 #include "core/wire/wire_header.h"
@@ -171,19 +172,7 @@ class Requests : public ::testing::Test {
 // Every code of these requests: the block length, N, the flags and the
 // closing byte of its reply, against the dispatcher's table.
 TEST_F(Requests, EveryReplyBlockHasItsLengthResendLengthAndFlags) {
-  struct CASE {
-    int16_t code;
-    int request_length;
-    std::string params;
-    int block, n;
-  };
-  const std::vector<CASE> cases = {
-      {201, 241, "", 786, 240},     {202, 243, "01", 1986, 242},   {204, 247, "FF0100", 8290, 246},
-      {205, 241, "", 21706, 240},   {207, 241, "", 4362, 240},     {208, 241, "", 416, 240},
-      {209, 243, "02", 316, 242},   {213, 243, "00", 17226, 242},  {215, 241, "", 396, 240},
-      {328, 314, "", 1610, 250},    {330, 306, "03", 9426, 242},   {381, 248, "FF0100", 22214, 247},
-  };
-  for (const CASE& c : cases) {
+  for (const REQ_BLOCK_CASE& c : REQ_BLOCK_CASES()) {
     SCOPED_TRACE(c.code);
     const DISPATCH_ENTRY* e = DISPATCH_LOOKUP(c.code);
     ASSERT_NE(e, nullptr);
@@ -200,14 +189,15 @@ TEST_F(Requests, EveryReplyBlockHasItsLengthResendLengthAndFlags) {
     EXPECT_EQ(r[c.block - 1], '<');
   }
   // The old header: 424 bytes with reply code 2 for 1, 2 and 9; 200 bytes with 17.
-  for (int16_t code : {1, 2, 9, 17}) {
+  for (const REQ_OLD_CASE& c : REQ_OLD_CASES()) {
+    int16_t code = c.code;
     SCOPED_TRACE(code);
     std::string q = request(code, 200);
     q[22] = 'Q';
     Reply r = call(code, q);
-    int length = code == 17 ? 200 : 424;
+    int length = c.length;
     EXPECT_EQ(r.length, length);
-    EXPECT_EQ(r.at(0, 24), (code == 17 ? "000200000044000017" : "000424000044000002") + std::string("0000Q "));
+    EXPECT_EQ(r.at(0, 24), "000" + std::to_string(length) + "000044" + c.reply_code + "0000Q ");
     EXPECT_EQ(r[length - 1], '<');
     EXPECT_EQ(r.at(code == 17 ? 45 : 25, 5), "TEST1");
   }

@@ -1,0 +1,57 @@
+// The reply blocks of the entity requests, by request code: how long a
+// request the client sends, its parameters, and the reply block's length and
+// resend length. The unit test of the handlers and the test of the whole
+// family over TCP check the same table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct REQ_BLOCK_CASE {
+  int16_t code;
+  int request_length;  // the request's bytes, its '<' included
+  std::string params;  // from offset 200
+  int block, n;        // reply block length and resend length
+};
+
+// Answered with a block of their own (flags "02 TF", '<' last).
+inline const std::vector<REQ_BLOCK_CASE>& REQ_BLOCK_CASES() {
+  static const std::vector<REQ_BLOCK_CASE> cases = {
+      {201, 241, "", 786, 240},     {202, 243, "01", 1986, 242},   {204, 247, "FF0100", 8290, 246},
+      {205, 241, "", 21706, 240},   {207, 241, "", 4362, 240},     {208, 241, "", 416, 240},
+      {209, 243, "02", 316, 242},   {213, 243, "00", 17226, 242},  {215, 241, "", 396, 240},
+      {328, 314, "", 1610, 250},    {330, 306, "03", 9426, 242},   {381, 248, "FF0100", 22214, 247},
+  };
+  return cases;
+}
+
+// The requests that run in a general server for a logged-on user.
+inline const std::vector<REQ_BLOCK_CASE>& REQ_LOGON_BLOCK_CASES() {
+  static const std::vector<REQ_BLOCK_CASE> cases = {{240, 561, "", 582, 560}, {265, 300, "", 562, 560}};
+  return cases;
+}
+
+// The old header: reply length and reply code of requests 1, 2, 9 and 17.
+struct REQ_OLD_CASE {
+  int16_t code;
+  int length;
+  const char* reply_code;
+};
+inline const std::vector<REQ_OLD_CASE>& REQ_OLD_CASES() {
+  static const std::vector<REQ_OLD_CASE> cases = {
+      {1, 424, "000002"}, {2, 424, "000002"}, {9, 424, "000002"}, {17, 200, "000017"}};
+  return cases;
+}
+
+// Answered with the full error reply until their own subsystem is there.
+struct REQ_ERROR_CASE {
+  int16_t code;
+  const char* error;
+};
+inline const std::vector<REQ_ERROR_CASE>& REQ_ERROR_CASES() {
+  static const std::vector<REQ_ERROR_CASE> cases = {{241, "Feature not available - history"},
+                                                    {242, "Feature not available - history"},
+                                                    {326, "KAVO feature disabled"}};
+  return cases;
+}

@@ -1,0 +1,275 @@
+// The monitor server's whole family on this host in a test node, for the
+// family tests: the node (real CPU and process figures), the start of $KAVO
+// through the launcher (5-second intervals, the node clock four times as
+// fast), requests over TCP on loopback, the family's processes, status
+// pages and the history database as the key-sequenced file tool shows it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/net/kavo_transport.h"
+#include "core/tests/tcpip_test_client.h"
+#include "platform/auth/auth.h"
+#include "platform/base/bigendian.h"
+#include "platform/io/fileio.h"
+#include "platform/proc/procinfo.h"
+#include "testing/proc_fixture.h"
+#include "util/ut_logon.h"
+
+namespace familytest {
+
+using namespace tcpiptest;
+
+inline std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void sleep_s(double s) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(s * 1000))); }
+
+// The cores of logical CPU k.
+inline std::set<int> cores_of(int k) {
+  std::set<int> out;
+  long n = sysconf(_SC_NPROCESSORS_ONLN);
+  for (long c = k; c < n; c += 16) out.insert(static_cast<int>(c));
+  return out;
+}
+
+inline std::set<int> affinity_of(pid_t pid) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::set<int> out;
+  if (sched_getaffinity(pid, sizeof set, &set) != 0) return out;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &set)) out.insert(c);
+  return out;
+}
+
+// A process that burns one core of its own CPU (pinned there) and ends with
+// the test, at the latest after two minutes.
+inline pid_t start_burner() {
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(0);
+  alarm(120);
+  int16_t cpu = PI_CPU_OF_PID(getpid());
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int c : cores_of(cpu)) CPU_SET(c, &set);
+  sched_setaffinity(0, sizeof set, &set);
+  volatile uint64_t x = 0;
+  while (true) x = x + 1;
+}
+
+inline std::string own_exe() {
+  char buf[512];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+inline std::string two(int v) { return digits(v, 2); }
+
+struct FamilyRun : ::testing::Test {
+  TestProcNode node{"USER OPS.GUEST 100,2 nobody\nUSER OPS.OTHER 100,3 daemon\nBACKEND cpu real\nBACKEND process real\n"};
+  std::string home;
+  uint16_t port = 0;
+  int sock = -1;
+  READER reader;
+  int cpus = 0;
+
+  void SetUp() override {
+    node.add_program("$SYSTEM.SYSTEM.JQKAVO", KAVO_JQKAVO_PATH);
+    node.add_program("$SYSTEM.SYSTEM.NSKCOM", KAVO_NSKCOM_PATH);
+    node.add_program("$SYSTEM.SYSTEM.TMFSERVE", KAVO_TMFSERVE_PATH);
+    home = node.root() + "/home.txt";
+    port = free_port();
+    cpus = PI_CPU_COUNT();
+  }
+  void TearDown() override {
+    if (sock >= 0) close(sock);
+  }
+  // Starts $KAVO (5-second intervals, the node clock four times as fast).
+  void start(const std::string& conf = "") {
+    node.write_file("vol/DATA/KAVO/CONF", "tcpip-info $ZTC0 " + std::to_string(port) + "\ninterval 5\n" + conf);
+    std::string cmd = "KAVO_CLOCK_SCALE=4 KAVO_HOMETERM='" + home + "' '" + KAVO_RUN_PATH +
+                      "' --name '$KAVO' --param 'CONFIG-FILE=$DATA.KAVO.CONF' '$SYSTEM.SYSTEM.JQKAVO' KAVO 2>>'" +
+                      node.root() + "/stderr.txt'";
+    ASSERT_EQ(node.run(cmd), 0);
+    for (int i = 0; i < 400 && slurp(home).find("Started - ") == std::string::npos; ++i) sleep_s(0.05);
+    ASSERT_NE(slurp(home).find("Started - "), std::string::npos) << slurp(home);
+  }
+  // One request on the test's connection; the reply's first block.
+  std::string ask(const std::string& req) {
+    std::string body;
+    if (sock < 0) {
+      sock = serve_once(port, frame(req), &body);
+      reader = READER{sock, {}};
+      if (sock < 0) return "";
+    } else {
+      if (!send_all(sock, frame(req)) || reader.next(&body, 20000) != GOT) {
+        close(sock);
+        sock = -1;
+        return ask(req);
+      }
+    }
+    std::vector<std::string> b = blocks_of(body);
+    return b.empty() ? "" : b[0];
+  }
+  std::string cpu_row(int cpu) { return ask(request(202, two(cpu))); }
+  // Waits until every CPU has its collector and its record is collecting
+  // (state '1'); false on timeout.
+  bool all_collecting(int seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+      bool all = sysconf(_SC_NPROCESSORS_ONLN) == 1 || static_cast<int>(collectors().size()) == cpus;
+      for (int c = 0; c < cpus && all; ++c) {
+        std::string r = cpu_row(c);
+        all = r.size() == 1986 && r[243] == '1';
+      }
+      if (all) return true;
+      sleep_s(1);
+    }
+    return false;
+  }
+  int busy(int cpu) {
+    std::string r = cpu_row(cpu);
+    return r.size() == 1986 ? std::atoi(r.substr(252, 3).c_str()) : -1;
+  }
+  // The node's JQKAVO processes by pid (from the launcher's process list).
+  std::map<pid_t, std::string> family() {
+    std::string out;
+    node.run(std::string("'") + KAVO_PS_PATH + "'", &out);
+    std::map<pid_t, std::string> m;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream w(line);
+      std::string cp, name, prog;
+      long pid = 0, pri = 0;
+      if (!(w >> cp >> name >> pid >> pri >> prog)) continue;
+      if (prog == "$SYSTEM.SYSTEM.JQKAVO" && name != "$KAVO") m[static_cast<pid_t>(pid)] = name;
+    }
+    return m;
+  }
+  // Every block of the reply to one request on the test's connection.
+  std::vector<std::string> ask_blocks(const std::string& req) {
+    std::string body;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (sock < 0) {
+        sock = serve_once(port, frame(req), &body);
+        reader = READER{sock, {}};
+        if (sock < 0) return {};
+        return blocks_of(body);
+      }
+      if (send_all(sock, frame(req)) && reader.next(&body, 20000) == GOT) return blocks_of(body);
+      close(sock);
+      sock = -1;
+    }
+    return {};
+  }
+  // A status page of a process of the node ("$KAVO"), from task or line
+  // first on; empty when the process does not answer.
+  std::string page(const std::string& process, int16_t number, int16_t first = 0) {
+    std::string name = process + ".#VADARU";
+    int16_t f = -1;
+    if (FILE_OPEN_(name.data(), static_cast<int16_t>(name.size()), &f) != 0) return "";
+    char buf[1600] = {};
+    be_put_i16(buf, 0, 9);
+    be_put_i16(buf, 2, number);
+    be_put_i16(buf, 4, first);
+    be_put_i16(buf, 6, 1);
+    int32_t n = 0;
+    WRITEREADX(f, buf, 68, 1504, &n);
+    FILE_CLOSE_(f);
+    return std::string(buf, static_cast<size_t>(n));
+  }
+  static std::string page_line(const std::string& p, int k) {
+    return p.size() < 1504 ? "" : p.substr(134 + 76 * static_cast<size_t>(k - 1), 76);
+  }
+  // The collector of each CPU: the child pinned to exactly that CPU's cores.
+  std::map<int, pid_t> collectors() {
+    std::map<int, pid_t> out;
+    for (auto& [pid, name] : family())
+      for (int k = 0; k < cpus; ++k)
+        if (affinity_of(pid) == cores_of(k) && cores_of(k).size() < static_cast<size_t>(sysconf(_SC_NPROCESSORS_ONLN)))
+          out[k] = pid;
+    return out;
+  }
+};
+
+
+// A logon request (240) of a user of the node's password file.
+inline std::string logon_request(const std::string& user, const std::string& password) {
+  std::string q = request(240, std::string(360, ' '));
+  std::string u = LB_Encrypt(user.data(), int(user.size()));
+  std::string p = LB_Encrypt(password.data(), int(password.size()));
+  q.replace(200, u.size(), u);
+  q.replace(360, p.size(), p);
+  return q;
+}
+
+// One record of a key-sequenced file as the file tool dumps it.
+struct KS_RECORD {
+  std::vector<uint8_t> key, data;
+};
+inline std::vector<KS_RECORD> ks_records(const TestProcNode& node, const std::string& file) {
+  std::string out;
+  node.run(std::string("'") + KAVO_KSFILE_PATH + "' dump '" + file + "'", &out);
+  std::vector<KS_RECORD> recs;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("record ", 0) == 0) {
+      KS_RECORD r;
+      size_t at = line.find(" key");
+      if (at != std::string::npos) {
+        std::istringstream hex(line.substr(at + 4));
+        std::string byte;
+        while (hex >> byte) r.key.push_back(static_cast<uint8_t>(std::stoi(byte, nullptr, 16)));
+      }
+      recs.push_back(r);
+    } else if (!recs.empty() && line.size() > 8 && line.rfind("  ", 0) == 0) {
+      // "  00016  xx xx ...  text": up to 16 bytes after the offset.
+      std::istringstream hex(line.substr(8, 48));
+      std::string byte;
+      while (hex >> byte) recs.back().data.push_back(static_cast<uint8_t>(std::stoi(byte, nullptr, 16)));
+    }
+  }
+  return recs;
+}
+
+// The 14-digit interval start of a history key (kind, start, sequence).
+inline std::string interval_of(const KS_RECORD& r) {
+  return r.key.size() < 16 ? "" : std::string(r.key.begin() + 2, r.key.begin() + 16);
+}
+inline int kind_of(const KS_RECORD& r) { return r.key.size() < 2 ? -1 : r.key[0] * 256 + r.key[1]; }
+
+// HST01DB's records of kind 2 (CPU) by interval start.
+inline std::map<std::string, int> cpu_records(const TestProcNode& node) {
+  std::map<std::string, int> m;
+  for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB"))
+    if (kind_of(r) == 2) ++m[interval_of(r)];
+  return m;
+}
+
+}  // namespace familytest
