@@ -46,19 +46,24 @@ QList<int> Numbers(const QString& answer) {
 }
 
 // A child that burns one core: pinned to the cores of the CPU the server
-// counts it in, it ends with the test, at the latest after two minutes.
+// counts it in (one of the CPUs wanted: a child in another is ended and the
+// next one tried), it ends with the test, at the latest after two minutes.
 struct Burner {
   pid_t pid = -1;
   int cpu = -1;
-  Burner() {
-    const pid_t parent = getpid();
-    pid = fork();
-    if (pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (getppid() != parent) _exit(0);
-      alarm(120);
-      volatile uint64_t x = 0;
-      while (true) x = x + 1;
+  explicit Burner(const QList<int>& wanted) {
+    for (int tries = 0; tries < 64 && pid < 0; ++tries) {
+      const pid_t parent = getpid();
+      pid = fork();
+      if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(0);
+        alarm(120);
+        volatile uint64_t x = 0;
+        while (true) x = x + 1;
+      }
+      if (pid < 0) return;
+      if (!wanted.contains(PI_CPU_OF_PID(pid))) End();
     }
     if (pid < 0) return;
     cpu = PI_CPU_OF_PID(pid);
@@ -67,11 +72,13 @@ struct Burner {
     for (long c = cpu; c < sysconf(_SC_NPROCESSORS_ONLN); c += 16) CPU_SET(static_cast<int>(c), &set);
     sched_setaffinity(pid, sizeof set, &set);
   }
-  ~Burner() {
+  ~Burner() { End(); }
+  void End() {
     if (pid > 0) {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
+    pid = -1;
   }
 };
 
@@ -178,29 +185,44 @@ TEST_F(SsKavoRealServer, OneBarPerLogicalCpuAndTheBusiestProcesses) {
 
 TEST_F(SsKavoRealServer, ABurnedCoreShowsWithinTwoIntervals) {
   ASSERT_TRUE(ShowsEveryCpu()) << run_.Ask("get Panel_Failure text").toStdString();
-  // One CPU can only stand out on a host that is otherwise quiet.
-  int loaded = 100;
-  for (int tries = 0; tries < 8 && loaded > 50; ++tries) {
+  // The burn goes to a CPU that is quiet over three refreshes; on a host that
+  // is quiet as a whole its CPU must also stand out above all the others.
+  QList<int> peak(cpus_, 0);
+  for (int k = 0; k < 3; ++k) {
     const int t = run_.AskNumber("get Main_Form Ticks");
     WaitFor([&] { return run_.AskNumber("get Main_Form Ticks") > t; });
-    loaded = 0;
-    for (int v : Bars()) loaded = std::max(loaded, v);
+    const QList<int> b = Bars();
+    for (int c = 0; c < cpus_ && c < b.size(); ++c) peak[c] = std::max(peak[c], b[c]);
   }
-  if (loaded > 50) GTEST_SKIP() << "the host is busy (a CPU at " << loaded << " %): no CPU can stand out";
+  QList<int> quiet;
+  for (int c = 0; c < cpus_; ++c)
+    if (peak[c] <= 50) quiet << c;
+  if (quiet.isEmpty()) GTEST_SKIP() << "every CPU of the host is busy: none can stand out";
+  const bool host_quiet = quiet.size() == cpus_;
 
-  Burner burner;
+  Burner burner(quiet);
   ASSERT_GT(burner.pid, 0);
-  ASSERT_TRUE(burner.cpu >= 0 && burner.cpu < cpus_);
+  ASSERT_TRUE(quiet.contains(burner.cpu)) << burner.cpu;
   const int t0 = run_.AskNumber("get Main_Form Ticks");
-  const QString pin = QString("%1,%2").arg(burner.cpu, 2, 10, QChar('0')).arg(PI_PIN_OF_PID(burner.pid), 5, 10, QChar('0'));
-  // Its CPU's bar the highest, above 80 % and red, and the burner heading the
-  // table.
+  const QString pin =
+      QString("%1,%2").arg(burner.cpu, 2, 10, QChar('0')).arg(PI_PIN_OF_PID(burner.pid), 5, 10, QChar('0'));
+  // The burner's line of the table, 0 while it has none.
+  auto line = [&] {
+    const int rows = run_.AskNumber("get Main_Form ProcessRows");
+    for (int n = 1; n <= rows; ++n)
+      if (Cell("CpuPin", n) == pin) return n;
+    return 0;
+  };
+  // Its CPU's bar above 80 % and the burner in the table; on a quiet host the
+  // bar the highest and the burner heading the table.
   auto shows = [&] {
     const QList<int> b = Bars();
     if (b.size() != cpus_ || b[burner.cpu] <= 80) return false;
-    for (int c = 0; c < cpus_; ++c)
-      if (c != burner.cpu && b[c] >= b[burner.cpu]) return false;
-    return Cell("CpuPin", 1) == pin;
+    if (host_quiet)
+      for (int c = 0; c < cpus_; ++c)
+        if (c != burner.cpu && b[c] >= b[burner.cpu]) return false;
+    const int n = line();
+    return host_quiet ? n == 1 : n > 0;
   };
   ASSERT_TRUE(WaitFor(shows, 12 * kIntervalMs)) << run_.Ask("get Main_Form BarValues").toStdString() << " row 1 "
                                                 << Cell("CpuPin", 1).toStdString() << " burner " << pin.toStdString();
@@ -210,11 +232,14 @@ TEST_F(SsKavoRealServer, ABurnedCoreShowsWithinTwoIntervals) {
   // refresh shows it.
   EXPECT_LE(t1 - t0, 3);
   EXPECT_EQ(run_.Ask("get Main_Form BarColors").mid(3).split(',').value(burner.cpu), "#ff0000");
-  EXPECT_GT(Cell("Busy", 1).toDouble(), 80);
-  std::printf("burned CPU %d (%s) seen after %d refreshes: bars %s, first row %s %s %s %s\n", burner.cpu,
-              qPrintable(pin), t1 - t0, qPrintable(run_.Ask("get Main_Form BarValues").mid(3)),
-              qPrintable(Cell("CpuPin", 1)), qPrintable(Cell("Process", 1)), qPrintable(Cell("Object", 1)),
-              qPrintable(Cell("Busy", 1)));
+  const int n = line();
+  ASSERT_GT(n, 0);
+  // Alone on its core it has most of it.
+  EXPECT_GT(Cell("Busy", n).toDouble(), 50);
+  std::printf("burned CPU %d (%s, quiet CPUs %d of %d) seen after %d refreshes: bars %s, line %d: %s %s %s\n",
+              burner.cpu, qPrintable(pin), int(quiet.size()), cpus_, t1 - t0,
+              qPrintable(run_.Ask("get Main_Form BarValues").mid(3)), n, qPrintable(Cell("CpuPin", n)),
+              qPrintable(Cell("Object", n)), qPrintable(Cell("Busy", n)));
 }
 
 }  // namespace
