@@ -1,28 +1,23 @@
-// Test-only automation hook: with KAVO_AUTOMATION set to a socket name the
-// client listens on a local socket and answers one line per request:
-//   get <object> <property>       -> "ok <value>"
-//   set <object> <property> <v>   -> "ok"
-//   click <object>                -> "ok" (a button is clicked, a tab sheet selected)
-//   grab <file.png>               -> "ok" (a picture of the main window)
+// The client's automation hook (test only): the shared hook's lines, the
+// controls found by their table names, and
+//   click <tab sheet>             -> "ok" (the sheet is selected as by the user)
 //   page                          -> "ok <current page>"
-//   names [prefix]                -> "ok <name> <name> ..."
-//   close                         -> "ok" (closes the main window)
-// Anything else answers "error ...".
 #pragma once
 
-#include <QObject>
-#include <QString>
+#include "client/platform/kavo_automation_hook.h"
 
-class QLocalServer;
 class TForm_KAVO;
 
-class KavoAutomation : public QObject {
+class KavoAutomation : public KavoAutomationHook {
  public:
-  KavoAutomation(TForm_KAVO* form, QObject* parent = nullptr);
-  bool Listen(const QString& name);
-  QString Handle(const QString& line);
+  explicit KavoAutomation(TForm_KAVO* form, QObject* parent = nullptr);
+
+ protected:
+  QObject* Find(const QString& name) const override;
+  QStringList Names() const override;
+  bool HandleOwn(const QString& cmd, const QString& line, QString* answer) override;
+  bool ClickOther(QObject* o) override;
 
  private:
   TForm_KAVO* form_;
-  QLocalServer* server_;
 };

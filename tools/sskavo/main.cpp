@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QScreen>
 
-#include "tools/sskavo/sskavo_automation.h"
+#include "client/platform/kavo_automation_hook.h"
 #include "tools/sskavo/sskavo_core.h"
 #include "tools/sskavo/sskavo_form.h"
 #include "tools/sskavo/sskavo_lock.h"
@@ -22,10 +22,9 @@ int main(int argc, char** argv) {
   TMain_Form form(action);
   QObject::connect(&form, &TMain_Form::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 #ifdef KAVO_TEST_HOOKS
-  SsKavoAutomation* hook = nullptr;
   const QString sock = qEnvironmentVariable("KAVO_AUTOMATION");
   if (!sock.isEmpty()) {
-    hook = new SsKavoAutomation(&form, &form);
+    auto* hook = new KavoAutomationHook(&form, &form);
     if (!hook->Listen(sock)) qWarning("automation: cannot listen on %s", qPrintable(sock));
   }
   bool ok = false;

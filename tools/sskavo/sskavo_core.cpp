@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPalette>
+#include <algorithm>
 #include <cmath>
 
 #include "client/net/kavo_lib.h"
@@ -182,7 +183,10 @@ QList<CpuRecord> DecodeCpus(const QByteArray& reply) {
         if (st >= '0' && st <= '9' && st != '0') {
           bool ok = false;
           double v = Field(b, o + 1, 3).trimmed().toDouble(&ok);
-          r.Value = ok && std::isfinite(v) ? int(std::lround(v)) : 0;
+          // The server's figure of an interval can overshoot 100 a little
+          // (the busy time and the interval are read apart); 101 would also
+          // read as "no record".
+          r.Value = ok && std::isfinite(v) ? int(std::clamp(std::lround(v), 0L, 100L)) : 0;
           r.Code = r.Value;
           r.Redraw = true;
         } else {

@@ -395,6 +395,13 @@ void TMain_Form::SpeedButtonClick(int tag) {
   SendRequests();
 }
 
+int TMain_Form::DrawnBars() const {
+  int n = 0;
+  for (int c = 0; c < bar_span_; ++c)
+    if (cpu_[c].Redraw) ++n;
+  return n;
+}
+
 QString TMain_Form::BarValues() const {
   QStringList v;
   for (int c = 0; c < bar_span_; ++c) v << QString::number(bar_values_[c]);

@@ -23,6 +23,7 @@ class TMain_Form : public QWidget {
   Q_OBJECT
   // Read by tests through the automation hook.
   Q_PROPERTY(int BarCount READ BarCount)
+  Q_PROPERTY(int DrawnBars READ DrawnBars)
   Q_PROPERTY(QString BarValues READ BarValues)
   Q_PROPERTY(QString BarColors READ BarColors)
   Q_PROPERTY(int Ticks READ Ticks)
@@ -39,6 +40,8 @@ class TMain_Form : public QWidget {
   void SetInterval(int ms);
 
   int BarCount() const { return bar_span_; }
+  // The bars of the span whose last record had a busy value.
+  int DrawnBars() const;
   QString BarValues() const;
   QString BarColors() const;
   int Ticks() const { return ticks_; }

@@ -196,7 +196,16 @@ TEST(SsKavoReplies, CpuRecordsOfTheServersBlock) {
   b.replace(309 + 24 * 9, 4, "1 7 ");
   b.replace(309 + 24 * 11, 4, "17.6");
   b.replace(309 + 24 * 10, 4, "1abc");
+  // Over 100 (the real server's 101 in a busy interval) is a full bar, never
+  // the code 101 of "no record".
+  b.replace(309 + 24 * 12, 4, "1101");
+  b.replace(309 + 24 * 13, 4, "1999");
   r = DecodeCpus(b);
+  for (int c : {12, 13}) {
+    EXPECT_TRUE(r[c].Redraw) << c;
+    EXPECT_EQ(r[c].Value, 100) << c;
+    EXPECT_EQ(r[c].Code, 100) << c;
+  }
   EXPECT_EQ(r[6].Code, 105);
   EXPECT_EQ(r[7].Code, 107);
   EXPECT_EQ(r[8].Code, 101);

@@ -3,7 +3,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -11,24 +10,15 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <functional>
 
 #include "tools/sskavo/sskavo_form.h"
 #include "tools/sskavo/tests/canned_server.h"
+#include "tools/sskavo/tests/wait_for.h"
 
 using namespace sskavo;
+using sskavo_test::WaitFor;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 class SsKavoForm : public ::testing::Test {
  protected:

@@ -1,12 +1,13 @@
-#include "tools/sskavo/sskavo_automation.h"
+#include "client/platform/kavo_automation_hook.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QVariant>
 #include <QWidget>
 
-SsKavoAutomation::SsKavoAutomation(QWidget* form, QObject* parent)
+KavoAutomationHook::KavoAutomationHook(QWidget* form, QObject* parent)
     : QObject(parent), form_(form), server_(new QLocalServer(this)) {
   connect(server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* s = server_->nextPendingConnection()) {
@@ -22,20 +23,37 @@ SsKavoAutomation::SsKavoAutomation(QWidget* form, QObject* parent)
   });
 }
 
-bool SsKavoAutomation::Listen(const QString& name) {
+bool KavoAutomationHook::Listen(const QString& name) {
   QLocalServer::removeServer(name);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   return server_->listen(name);
 }
 
-QString SsKavoAutomation::Handle(const QString& line) {
+QObject* KavoAutomationHook::Find(const QString& name) const {
+  if (form_->objectName() == name) return form_;
+  return form_->findChild<QObject*>(name);
+}
+
+QStringList KavoAutomationHook::Names() const {
+  QStringList out;
+  for (QObject* o : form_->findChildren<QObject*>())
+    if (!o->objectName().isEmpty() && !o->objectName().startsWith("qt_")) out << o->objectName();
+  return out;
+}
+
+bool KavoAutomationHook::HandleOwn(const QString&, const QString&, QString*) { return false; }
+
+bool KavoAutomationHook::ClickOther(QObject*) { return false; }
+
+QString KavoAutomationHook::Handle(const QString& line) {
   const QString cmd = line.section(' ', 0, 0);
   const QString a1 = line.section(' ', 1, 1), a2 = line.section(' ', 2, 2);
+  QString own;
+  if (HandleOwn(cmd, line, &own)) return own;
   if (cmd == "names") {
     QStringList out;
-    for (QObject* o : form_->findChildren<QObject*>())
-      if (!o->objectName().isEmpty() && o->objectName().startsWith(a1) && !o->objectName().startsWith("qt_"))
-        out << o->objectName();
+    for (const QString& n : Names())
+      if (n.startsWith(a1)) out << n;
     out.sort();
     out.removeDuplicates();
     return "ok " + out.join(' ');
@@ -48,20 +66,24 @@ QString SsKavoAutomation::Handle(const QString& line) {
     QMetaObject::invokeMethod(form_, "close", Qt::QueuedConnection);
     return "ok";
   }
-  QObject* o = form_->objectName() == a1 ? form_ : form_->findChild<QObject*>(a1);
+  if (cmd != "get" && cmd != "set" && cmd != "click") return "error unknown command";
+  QObject* o = Find(a1);
   if (!o) return "error no object " + a1;
   if (cmd == "get") {
+    if (a2 == "items")
+      if (auto* c = qobject_cast<QComboBox*>(o)) {
+        QStringList items;
+        for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
+        return "ok " + items.join('|');
+      }
     QVariant v = o->property(a2.toLatin1());
     if (!v.isValid()) return "error no property " + a2;
     return "ok " + v.toString();
   }
   if (cmd == "set") return o->setProperty(a2.toLatin1(), line.section(' ', 3)) ? "ok" : "error cannot set " + a2;
-  if (cmd == "click") {
-    if (auto* b = qobject_cast<QAbstractButton*>(o)) {
-      b->click();
-      return "ok";
-    }
-    return "error cannot click " + a1;
+  if (auto* b = qobject_cast<QAbstractButton*>(o)) {
+    b->click();
+    return "ok";
   }
-  return "error unknown command";
+  return ClickOther(o) ? "ok" : "error cannot click " + a1;
 }

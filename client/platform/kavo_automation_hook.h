@@ -1,0 +1,44 @@
+// Test-only automation hook of the desktop programs: with KAVO_AUTOMATION set
+// to a socket name a program listens on a local socket and answers one line
+// per request:
+//   get <object> <property>       -> "ok <value>" (a combo box's "items":
+//                                    its texts joined by "|")
+//   set <object> <property> <v>   -> "ok"
+//   click <object>                -> "ok" (a button is clicked)
+//   grab <file.png>               -> "ok" (a picture of the window)
+//   names [prefix]                -> "ok <name> <name> ..." (named objects)
+//   close                         -> "ok" (closes the window)
+// Anything else answers "error ...". A program finds its objects, lists its
+// names, clicks what is not a button and adds commands of its own by
+// overriding the protected members.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QLocalServer;
+class QWidget;
+
+class KavoAutomationHook : public QObject {
+ public:
+  explicit KavoAutomationHook(QWidget* form, QObject* parent = nullptr);
+  bool Listen(const QString& name);
+  QString Handle(const QString& line);
+
+ protected:
+  // The object of a name: the window itself or a named child of it.
+  virtual QObject* Find(const QString& name) const;
+  // The names "names" lists (before the prefix is applied).
+  virtual QStringList Names() const;
+  // A command of the program's own; false when cmd is none of them.
+  virtual bool HandleOwn(const QString& cmd, const QString& line, QString* answer);
+  // "click" on an object that is not a button; false: it cannot be clicked.
+  virtual bool ClickOther(QObject* o);
+
+  QWidget* Form() const { return form_; }
+
+ private:
+  QWidget* form_;
+  QLocalServer* server_;
+};

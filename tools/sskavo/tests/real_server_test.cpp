@@ -1,0 +1,245 @@
+// ssKAVO stand-alone against the monitor server's whole family on this host
+// (a test node, the host's own CPU and process figures), read through the
+// automation hook: one bar per logical CPU, the busiest processes, and a
+// burned core. Runs alone (a test burns a core).
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include "platform/proc/procinfo.h"
+#include "testing/proc_fixture.h"
+#include "tools/sskavo/tests/sskavo_driver.h"
+
+using sskavo_test::WaitFor;
+
+namespace {
+
+// The server's interval: 5 node seconds with the node clock four times as
+// fast. The screen saver asks once an interval too.
+constexpr int kIntervalMs = 1250;
+
+QString Slurp(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+// A port nobody listens on now.
+uint16_t FreePort() {
+  QTcpServer probe;
+  return probe.listen(QHostAddress::Any, 0) ? probe.serverPort() : 0;
+}
+
+QList<int> Numbers(const QString& answer) {
+  QList<int> out;
+  if (!answer.startsWith("ok ")) return out;
+  for (const QString& v : answer.mid(3).split(',')) out << v.toInt();
+  return out;
+}
+
+// A child that burns one core: pinned to the cores of the CPU the server
+// counts it in (one of the CPUs wanted: a child in another is ended and the
+// next one tried), it ends with the test, at the latest after two minutes.
+struct Burner {
+  pid_t pid = -1;
+  int cpu = -1;
+  explicit Burner(const QList<int>& wanted) {
+    for (int tries = 0; tries < 64 && pid < 0; ++tries) {
+      const pid_t parent = getpid();
+      pid = fork();
+      if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(0);
+        alarm(120);
+        volatile uint64_t x = 0;
+        while (true) x = x + 1;
+      }
+      if (pid < 0) return;
+      if (!wanted.contains(PI_CPU_OF_PID(pid))) End();
+    }
+    if (pid < 0) return;
+    cpu = PI_CPU_OF_PID(pid);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (long c = cpu; c < sysconf(_SC_NPROCESSORS_ONLN); c += 16) CPU_SET(static_cast<int>(c), &set);
+    sched_setaffinity(pid, sizeof set, &set);
+  }
+  ~Burner() { End(); }
+  void End() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+  }
+};
+
+class SsKavoRealServer : public ::testing::Test {
+ protected:
+  // One server family for the suite: its collectors take a while to start.
+  static void SetUpTestSuite() {
+    node_ = new TestProcNode("BACKEND cpu real\nBACKEND process real\n");
+    node_->add_program("$SYSTEM.SYSTEM.JQKAVO", KAVO_JQKAVO_PATH);
+    node_->add_program("$SYSTEM.SYSTEM.NSKCOM", KAVO_NSKCOM_PATH);
+    node_->add_program("$SYSTEM.SYSTEM.TMFSERVE", KAVO_TMFSERVE_PATH);
+    port_ = FreePort();
+    home_ = node_->root() + "/home.txt";
+    node_->write_file("vol/DATA/KAVO/CONF", "tcpip-info $ZTC0 " + std::to_string(port_) + "\ninterval 5\n");
+    const std::string cmd = "KAVO_CLOCK_SCALE=4 KAVO_HOMETERM='" + home_ + "' '" + KAVO_RUN_PATH +
+                            "' --name '$KAVO' --param 'CONFIG-FILE=$DATA.KAVO.CONF' '$SYSTEM.SYSTEM.JQKAVO' KAVO 2>>'" +
+                            node_->root() + "/stderr.txt'";
+    started_ = port_ != 0 && node_->run(cmd) == 0 &&
+               WaitFor([] { return Slurp(home_).contains("Started - "); }, 20000);
+  }
+  // Every process of the family ends with the node.
+  static void TearDownTestSuite() {
+    delete node_;
+    node_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(started_) << Slurp(home_).toStdString();
+    ASSERT_TRUE(dir_.isValid());
+    cpus_ = PI_CPU_COUNT();
+    const QByteArray port = QByteArray::number(port_);
+    // One system, shown first and on the one button.
+    ASSERT_TRUE(run_.WriteIni("[User Settings]\nCPU Yellow=60\nCPU Red=85\nCollector Count=1\n"
+                              "[Collector_1]\nAddr=127.0.0.1\nPort=" + port + "\nName=\\TEST1\n"
+                              "[Collector_Default]\nAddr=127.0.0.1\nPort=" + port + "\nName=\\TEST1\n"));
+    QProcess* p = run_.Launch({"ASEXE"});
+    ASSERT_TRUE(p->waitForStarted());
+    ASSERT_TRUE(run_.HookUp());
+  }
+
+  // Waits until the screen saver shows a bar per CPU, all of them drawn from
+  // collecting CPUs, and the process table (the collectors take a while).
+  bool ShowsEveryCpu() {
+    return WaitFor(
+        [&] {
+          return run_.AskNumber("get Main_Form BarCount") == cpus_ &&
+                 run_.AskNumber("get Main_Form DrawnBars") == cpus_ &&
+                 run_.AskNumber("get Main_Form ProcessRows") > 0;
+        },
+        150000);
+  }
+  QList<int> Bars() { return Numbers(run_.Ask("get Main_Form BarValues")); }
+  QString Cell(const char* column, int line) {
+    return run_.Ask(QString("get Proc_%1%2 text").arg(column).arg(line)).mid(3);
+  }
+
+  static TestProcNode* node_;
+  static uint16_t port_;
+  static std::string home_;
+  static bool started_;
+  QTemporaryDir dir_;
+  sskavo_test::SsKavoDriver run_{dir_.path(), kIntervalMs};
+  int cpus_ = 0;
+};
+
+TestProcNode* SsKavoRealServer::node_ = nullptr;
+uint16_t SsKavoRealServer::port_ = 0;
+std::string SsKavoRealServer::home_;
+bool SsKavoRealServer::started_ = false;
+
+TEST_F(SsKavoRealServer, OneBarPerLogicalCpuAndTheBusiestProcesses) {
+  ASSERT_TRUE(ShowsEveryCpu()) << "bars " << run_.Ask("get Main_Form BarCount").toStdString() << " drawn "
+                               << run_.Ask("get Main_Form DrawnBars").toStdString() << " of " << cpus_ << ": "
+                               << run_.Ask("get Panel_Failure text").toStdString();
+  EXPECT_EQ(run_.Ask("get Panel_System text"), "ok \\TEST1");
+  EXPECT_EQ(run_.Ask("get Panel_Failure visible"), "ok false");
+  // Every bar a busy percentage.
+  const QList<int> bars = Bars();
+  ASSERT_EQ(bars.size(), cpus_);
+  for (int v : bars) {
+    EXPECT_GE(v, 0);
+    EXPECT_LE(v, 100);
+  }
+  // The table: CPU,PIN of this host's CPUs, a program, the priority, the
+  // busy % with one decimal, busiest first (the hook's answers are trimmed).
+  const int rows = run_.AskNumber("get Main_Form ProcessRows");
+  ASSERT_GE(rows, 1);
+  EXPECT_LE(rows, 18);
+  const QRegularExpression cpupin("^(\\d\\d),(\\d{5})$"), busy("^\\d{1,3}\\.\\d$"), pri("^\\d{1,3}$");
+  double previous = 1000;
+  for (int n = 1; n <= rows; ++n) {
+    SCOPED_TRACE(n);
+    const auto m = cpupin.match(Cell("CpuPin", n));
+    ASSERT_TRUE(m.hasMatch()) << Cell("CpuPin", n).toStdString();
+    EXPECT_LT(m.captured(1).toInt(), cpus_);
+    EXPECT_TRUE(busy.match(Cell("Busy", n)).hasMatch()) << Cell("Busy", n).toStdString();
+    EXPECT_TRUE(pri.match(Cell("Pri", n)).hasMatch()) << Cell("Pri", n).toStdString();
+    EXPECT_FALSE(Cell("Object", n).isEmpty());
+    const double b = Cell("Busy", n).toDouble();
+    EXPECT_LE(b, previous);
+    previous = b;
+  }
+}
+
+TEST_F(SsKavoRealServer, ABurnedCoreShowsWithinTwoIntervals) {
+  ASSERT_TRUE(ShowsEveryCpu()) << run_.Ask("get Panel_Failure text").toStdString();
+  // The burn goes to a CPU that is quiet over three refreshes; on a host that
+  // is quiet as a whole its CPU must also stand out above all the others.
+  QList<int> peak(cpus_, 0);
+  for (int k = 0; k < 3; ++k) {
+    const int t = run_.AskNumber("get Main_Form Ticks");
+    WaitFor([&] { return run_.AskNumber("get Main_Form Ticks") > t; });
+    const QList<int> b = Bars();
+    for (int c = 0; c < cpus_ && c < b.size(); ++c) peak[c] = std::max(peak[c], b[c]);
+  }
+  QList<int> quiet;
+  for (int c = 0; c < cpus_; ++c)
+    if (peak[c] <= 50) quiet << c;
+  if (quiet.isEmpty()) GTEST_SKIP() << "every CPU of the host is busy: none can stand out";
+  const bool host_quiet = quiet.size() == cpus_;
+
+  Burner burner(quiet);
+  ASSERT_GT(burner.pid, 0);
+  ASSERT_TRUE(quiet.contains(burner.cpu)) << burner.cpu;
+  const int t0 = run_.AskNumber("get Main_Form Ticks");
+  const QString pin =
+      QString("%1,%2").arg(burner.cpu, 2, 10, QChar('0')).arg(PI_PIN_OF_PID(burner.pid), 5, 10, QChar('0'));
+  // The burner's line of the table, 0 while it has none.
+  auto line = [&] {
+    const int rows = run_.AskNumber("get Main_Form ProcessRows");
+    for (int n = 1; n <= rows; ++n)
+      if (Cell("CpuPin", n) == pin) return n;
+    return 0;
+  };
+  // Its CPU's bar above 80 % and the burner in the table; on a quiet host the
+  // bar the highest and the burner heading the table.
+  auto shows = [&] {
+    const QList<int> b = Bars();
+    if (b.size() != cpus_ || b[burner.cpu] <= 80) return false;
+    if (host_quiet)
+      for (int c = 0; c < cpus_; ++c)
+        if (c != burner.cpu && b[c] >= b[burner.cpu]) return false;
+    const int n = line();
+    return host_quiet ? n == 1 : n > 0;
+  };
+  ASSERT_TRUE(WaitFor(shows, 12 * kIntervalMs)) << run_.Ask("get Main_Form BarValues").toStdString() << " row 1 "
+                                                << Cell("CpuPin", 1).toStdString() << " burner " << pin.toStdString();
+  const int t1 = run_.AskNumber("get Main_Form Ticks");
+  // The server's figures are those of its last whole interval: the burn has
+  // filled one at the latest two intervals after it began, and the next
+  // refresh shows it.
+  EXPECT_LE(t1 - t0, 3);
+  EXPECT_EQ(run_.Ask("get Main_Form BarColors").mid(3).split(',').value(burner.cpu), "#ff0000");
+  const int n = line();
+  ASSERT_GT(n, 0);
+  // Alone on its core it has most of it.
+  EXPECT_GT(Cell("Busy", n).toDouble(), 50);
+  std::printf("burned CPU %d (%s, quiet CPUs %d of %d) seen after %d refreshes: bars %s, line %d: %s %s %s\n",
+              burner.cpu, qPrintable(pin), int(quiet.size()), cpus_, t1 - t0,
+              qPrintable(run_.Ask("get Main_Form BarValues").mid(3)), n, qPrintable(Cell("CpuPin", n)),
+              qPrintable(Cell("Object", n)), qPrintable(Cell("Busy", n)));
+}
+
+}  // namespace
