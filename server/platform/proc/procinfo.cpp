@@ -473,6 +473,7 @@ struct OUT {
 // a second so that a scan of every CPU reads each one once.
 struct CTX {
   std::unordered_map<int32_t, uint64_t>& starts;
+  int32_t me;  // this process's pid
 };
 std::unordered_map<int32_t, uint64_t>& start_cache() {
   static std::unordered_map<int32_t, uint64_t> m;
@@ -507,7 +508,7 @@ void related_handle(OUT& o, PI_PROC& p, bool session, CTX& ctx) {
 // The pair words of a platform process from its record: 47 is 0 for the
 // backup of a pair, else 1; 62 is 1 for a member of a pair (primary or
 // backup), else 0.
-void read_pair(PI_PROC* p) {
+void read_pair(PI_PROC* p, const CTX& ctx) {
   if (p->pair_read) return;
   p->pair_read = true;
   if (p->sim) {
@@ -516,7 +517,7 @@ void read_pair(PI_PROC* p) {
   }
   PLAT_PROC_REC r;
   bool found = false;
-  if (p->pid == getpid()) {
+  if (p->pid == ctx.me) {
     r = PLAT_PROC_ME();
     found = true;
   } else {
@@ -525,7 +526,7 @@ void read_pair(PI_PROC* p) {
             r.pid == p->pid && r.start == p->seq;
   }
   if (!found) return;
-  if (r.pair_role == 2 && !(p->pid == getpid() && !PLAT_PAIR_IS_BACKUP())) {
+  if (r.pair_role == 2 && !(p->pid == ctx.me && !PLAT_PAIR_IS_BACKUP())) {
     p->pair = 0;
     p->pair_member = 1;
   } else if (r.pair_role != 0) {
@@ -573,8 +574,8 @@ bool encode(OUT& o, PI_PROC& p, int16_t code, CTX& ctx, int16_t initial, bool fa
       return true;
     case 42: o.w16(priority_of(p)); return true;
     case 43: o.w16(initial); return true;
-    case 47: read_pair(&p); o.w16(p.pair); return true;
-    case 62: read_pair(&p); o.w16(p.pair_member); return true;
+    case 47: read_pair(&p, ctx); o.w16(p.pair); return true;
+    case 62: read_pair(&p, ctx); o.w16(p.pair_member); return true;
     case 48: o.handle(!p.name.empty(), p.cpu, p.pin, p.pid, p.seq); return true;
     case 53: o.w64(p.created); return true;
     case 54: o.w16(std::clamp<int64_t>(p.rss, 0, 32767)); return true;
@@ -831,9 +832,13 @@ const std::vector<int32_t>& host_pids(int16_t cpu, bool first_call) {
 
 // The pids of the CPU with a PIN at or above from, ascending.
 std::vector<int32_t> real_candidates(int16_t cpu, int32_t from) {
+  const std::vector<int32_t>& all = host_pids(cpu, from == 0);
+  static std::vector<int16_t> cpus;
+  cpus.resize(all.size());
+  PI_CPU_OF_PIDS(all.data(), all.size(), cpus.data());
   std::vector<int32_t> pids;
-  for (int32_t pid : host_pids(cpu, from == 0))
-    if (PI_CPU_OF_PID(pid) == cpu && PI_PIN_OF_PID(pid) >= from) pids.push_back(pid);
+  for (size_t i = 0; i < all.size(); ++i)
+    if (cpus[i] == cpu && PI_PIN_OF_PID(all[i]) >= from) pids.push_back(all[i]);
   return pids;
 }
 
@@ -926,7 +931,7 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
   if (srch_option < PI_SEARCH_NONE || srch_option > PI_SEARCH_ALL) return PI_PARAM;
   if (other_node(nodename, nodename_len)) return PI_NONODE;
   size_t max_bytes = 2 * static_cast<size_t>(ret_values_maxlen);
-  CTX ctx{start_cache()};
+  CTX ctx{start_cache(), static_cast<int32_t>(getpid())};
   OUT o;
 
   if (srch_option == PI_SEARCH_NONE) {

@@ -17,6 +17,7 @@
 // cpu-down) is down.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -147,6 +148,8 @@ int16_t PI_MYCPU();
 // The CPU and PIN of a Linux pid by the identity rule: PIN = pid (65535 when
 // it does not fit), CPU = pid mod the number of logical CPUs.
 int16_t PI_CPU_OF_PID(int32_t pid);
+// PI_CPU_OF_PID of count pids at once (cpus[i] for pids[i]).
+void PI_CPU_OF_PIDS(const int32_t* pids, size_t count, int16_t* cpus);
 int32_t PI_PIN_OF_PID(int32_t pid);
 
 // Simulated CPU events: marks a logical CPU down or up again (kept in
