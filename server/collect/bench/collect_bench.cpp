@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -61,12 +62,26 @@ void BM_CollectorInterval(benchmark::State& state) {
   state.counters["cpus"] = static_cast<double>(f.cs.size());
 }
 
+// Sleeps until the next multiple of kTickNs of the monotonic clock: the
+// collector processes start their intervals together, as the family's do
+// at each interval's boundary.
+constexpr int64_t kTickNs = 50000000;
+void wait_tick() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  int64_t t = (int64_t{now.tv_sec} * 1000000000 + now.tv_nsec) / kTickNs * kTickNs + kTickNs;
+  timespec at{static_cast<time_t>(t / 1000000000), static_cast<long>(t % 1000000000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
+  }
+}
+
 // The family as it runs: each CPU collector in a process of its own (its own
-// kept-open files), each running kIntervals intervals after a first one;
-// the CPU time of the steady intervals of all of them, per interval, in
-// seconds (each process's own CPU clock). -1 when a process failed.
+// kept-open files), each running kIntervals intervals after a first one,
+// all at the same ticks; the CPU time of the steady intervals of all of
+// them, per interval, in seconds (each process's own CPU clock). -1 when a
+// process failed.
 double family_interval_cpu(FAMILY& f) {
-  constexpr int kIntervals = 40;
+  constexpr int kIntervals = 20;
   std::vector<std::pair<pid_t, int>> kids;
   for (auto& c : f.cs) {
     int p[2];
@@ -77,7 +92,10 @@ double family_interval_cpu(FAMILY& f) {
       COLLECTOR_CPU mine = *c;
       COLLECTOR_CPU_INTERVAL(mine, false, f.id, false);  // the process's first: opens its files
       double a = BENCH_CPU_NOW();
-      for (int i = 0; i < kIntervals; ++i) COLLECTOR_CPU_INTERVAL(mine, false, f.id, false);
+      for (int i = 0; i < kIntervals; ++i) {
+        wait_tick();
+        COLLECTOR_CPU_INTERVAL(mine, false, f.id, false);
+      }
       double used = (BENCH_CPU_NOW() - a) / kIntervals;
       (void)!write(p[1], &used, sizeof used);
       _exit(0);

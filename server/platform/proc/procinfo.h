@@ -101,6 +101,12 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
                              const int16_t* srch_attr_list = nullptr, int16_t srch_attr_count = 0,
                              const int16_t* srch_values_list = nullptr, int16_t srch_values_len = 0);
 
+// Searches of the real backend list /proc at most once for every CPU's
+// first call within 20 ms. With share true this process also takes such a
+// listing from the node's other processes that share theirs (one listing
+// per node for a family of per-CPU collectors), and gives its own.
+void PI_SHARE_LISTING(bool share);
+
 // Sets an attribute of a process (named as for PROCESS_GETINFOLIST_'s single
 // mode): 42, the current priority (1 to 199, one word), carried out as the
 // nice value of the inverse mapping. old_value receives the priority before.
