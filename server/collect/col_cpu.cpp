@@ -8,6 +8,7 @@
 #include "platform/base/clock.h"
 #include "platform/measure/meas.h"
 #include "platform/node/node.h"
+#include "platform/proc/procinfo.h"
 #include "platform/time/time.h"
 #include "runtime/lb_xmem.h"
 #include "util/ut_item.h"
@@ -260,6 +261,8 @@ void COLLECTOR_CPU_LOAD_PROCESS(COLLECTOR_CPU& c, const uint8_t* rec) {
 }
 
 void COLLECTOR_CPU_INIT(COLLECTOR_CPU& c) {
+  // The node's collectors list /proc once between them each interval.
+  PI_SHARE_LISTING(true);
   std::memset(c.ctl, 0xFF, sizeof c.ctl);
   std::memset(c.sample, 0, sizeof c.sample);
   std::memset(c.meas_cpu, 0, sizeof c.meas_cpu);

@@ -1,6 +1,7 @@
 // Logical CPUs: their number, which are up, and their figures, from /proc
 // and /sys or from the simulated backend's fixture <node>/sim/cpu.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/timex.h>
 #include <unistd.h>
 
@@ -116,8 +117,9 @@ SIM_CPUS read_sim_cpus() {
 bool cpu_sim() { return !NODE_BACKEND_REAL("cpu"); }
 
 std::set<int> online_cores() {
+  static KEPT_FILE online("/sys/devices/system/cpu/online");
   std::set<int> cores;
-  std::string t = read_text("/sys/devices/system/cpu/online");
+  const std::string& t = online.read();
   std::istringstream in(t);
   std::string part;
   while (std::getline(in, part, ',')) {
@@ -137,14 +139,33 @@ std::set<int> online_cores() {
 
 std::string cpus_state_path() { return NODE_CURRENT().root + "/sim/cpus"; }
 
+// The CPUs marked down. The file is read again only when it changed (it is
+// replaced whole, by rename): most nodes have none, which costs one stat.
 std::set<int> sim_down() {
+  struct SEEN {
+    std::string path;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    timespec mtime{}, ctime{};
+    std::set<int> down;
+  };
+  static SEEN seen;
+  std::string path = cpus_state_path();
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return {};
+  if (seen.path == path && seen.dev == st.st_dev && seen.ino == st.st_ino && seen.size == st.st_size &&
+      seen.mtime.tv_sec == st.st_mtim.tv_sec && seen.mtime.tv_nsec == st.st_mtim.tv_nsec &&
+      seen.ctime.tv_sec == st.st_ctim.tv_sec && seen.ctime.tv_nsec == st.st_ctim.tv_nsec)
+    return seen.down;
   std::set<int> down;
-  std::istringstream in(read_text(cpus_state_path()));
+  std::istringstream in(read_text(path));
   std::string line;
   while (std::getline(in, line)) {
     int k = -1;
     if (std::sscanf(line.c_str(), "DOWN %d", &k) == 1) down.insert(k);
   }
+  seen = SEEN{path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, down};
   return down;
 }
 
@@ -443,6 +464,12 @@ int16_t PI_CPU_OF_PID(int32_t pid) {
   // A platform process placed in a CPU at creation keeps that CPU.
   int16_t placed = PLAT_PROC_REGISTERED_CPU(pid);
   return placed >= 0 ? placed : static_cast<int16_t>(pid % PI_CPU_COUNT());
+}
+void PI_CPU_OF_PIDS(const int32_t* pids, size_t count, int16_t* cpus) {
+  PLAT_PROC_REGISTERED_CPUS(pids, count, cpus);
+  int16_t n = PI_CPU_COUNT();
+  for (size_t i = 0; i < count; ++i)
+    if (cpus[i] < 0) cpus[i] = static_cast<int16_t>(pids[i] % n);
 }
 int32_t PI_PIN_OF_PID(int32_t pid) { return pid >= 0 && pid < 65535 ? pid : 65535; }
 int16_t PI_MYCPU() { return PI_CPU_OF_PID(static_cast<int32_t>(getpid())); }

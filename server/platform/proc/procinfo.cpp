@@ -8,10 +8,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cctype>
 #include <cerrno>
@@ -473,6 +476,7 @@ struct OUT {
 // a second so that a scan of every CPU reads each one once.
 struct CTX {
   std::unordered_map<int32_t, uint64_t>& starts;
+  int32_t me;  // this process's pid
 };
 std::unordered_map<int32_t, uint64_t>& start_cache() {
   static std::unordered_map<int32_t, uint64_t> m;
@@ -507,7 +511,7 @@ void related_handle(OUT& o, PI_PROC& p, bool session, CTX& ctx) {
 // The pair words of a platform process from its record: 47 is 0 for the
 // backup of a pair, else 1; 62 is 1 for a member of a pair (primary or
 // backup), else 0.
-void read_pair(PI_PROC* p) {
+void read_pair(PI_PROC* p, const CTX& ctx) {
   if (p->pair_read) return;
   p->pair_read = true;
   if (p->sim) {
@@ -516,7 +520,7 @@ void read_pair(PI_PROC* p) {
   }
   PLAT_PROC_REC r;
   bool found = false;
-  if (p->pid == getpid()) {
+  if (p->pid == ctx.me) {
     r = PLAT_PROC_ME();
     found = true;
   } else {
@@ -525,7 +529,7 @@ void read_pair(PI_PROC* p) {
             r.pid == p->pid && r.start == p->seq;
   }
   if (!found) return;
-  if (r.pair_role == 2 && !(p->pid == getpid() && !PLAT_PAIR_IS_BACKUP())) {
+  if (r.pair_role == 2 && !(p->pid == ctx.me && !PLAT_PAIR_IS_BACKUP())) {
     p->pair = 0;
     p->pair_member = 1;
   } else if (r.pair_role != 0) {
@@ -573,8 +577,8 @@ bool encode(OUT& o, PI_PROC& p, int16_t code, CTX& ctx, int16_t initial, bool fa
       return true;
     case 42: o.w16(priority_of(p)); return true;
     case 43: o.w16(initial); return true;
-    case 47: read_pair(&p); o.w16(p.pair); return true;
-    case 62: read_pair(&p); o.w16(p.pair_member); return true;
+    case 47: read_pair(&p, ctx); o.w16(p.pair); return true;
+    case 62: read_pair(&p, ctx); o.w16(p.pair_member); return true;
     case 48: o.handle(!p.name.empty(), p.cpu, p.pin, p.pid, p.seq); return true;
     case 53: o.w64(p.created); return true;
     case 54: o.w16(std::clamp<int64_t>(p.rss, 0, 32767)); return true;
@@ -787,53 +791,198 @@ std::vector<PI_PROC> sim_processes() {
 
 // ---- candidates ----
 
+// ---- the listing of /proc shared by a node's processes ----
+//
+// <node>/proc/listing holds the last listing one of the node's processes
+// made, for the others that share listings (PI_SHARE_LISTING): a state word
+// (sequence number << 32 | the CPUs whose first call it served; an odd
+// sequence number while a listing is written), when it was made, and the
+// pids. A process takes a listing under the rule of its own (at most 20 ms
+// old, not yet served a first call of the same CPU), else lists and writes
+// its listing there when no other process is writing one.
+
+constexpr int64_t kListingFreshUs = 20000;
+constexpr uint32_t kSharedPidsMax = 65536;
+
+struct SHARED_LISTING {
+  std::atomic<uint64_t> state;
+  std::atomic<int64_t> listed_us;
+  std::atomic<uint32_t> count;
+  uint32_t pad;
+  int32_t pids[kSharedPidsMax];
+};
+
+bool share_listing = false;
+
+SHARED_LISTING* shared_listing() {
+  static std::string root;
+  static SHARED_LISTING* map = nullptr;
+  const std::string& r = NODE_CURRENT().root;
+  if (r == root) return map;
+  if (map != nullptr) munmap(map, sizeof(SHARED_LISTING));
+  map = nullptr;
+  root = r;
+  mkdir((r + "/proc").c_str(), 0755);  // as the node's processes make it
+  std::string path = r + "/proc/listing";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      (static_cast<size_t>(st.st_size) >= sizeof(SHARED_LISTING) || ftruncate(fd, sizeof(SHARED_LISTING)) == 0)) {
+    void* m = mmap(nullptr, sizeof(SHARED_LISTING), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (m != MAP_FAILED) map = static_cast<SHARED_LISTING*>(m);
+  }
+  close(fd);
+  return map;
+}
+
+// Takes the node's last listing into pids when the rule allows it (and, for
+// a first call, marks the CPU served).
+bool take_shared(SHARED_LISTING* sh, uint32_t bit, bool first_call, int64_t now_us, std::vector<int32_t>& pids) {
+  uint64_t st = sh->state.load(std::memory_order_acquire);
+  for (;;) {
+    uint32_t seq = static_cast<uint32_t>(st >> 32);
+    if ((seq & 1) != 0 || seq == 0) return false;
+    if (first_call && (st & bit)) return false;
+    int64_t at = sh->listed_us.load(std::memory_order_relaxed);
+    uint32_t n = sh->count.load(std::memory_order_relaxed);
+    if (now_us - at >= kListingFreshUs || now_us < at || n > kSharedPidsMax) return false;
+    pids.assign(sh->pids, sh->pids + n);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    uint64_t again = sh->state.load(std::memory_order_relaxed);
+    if (static_cast<uint32_t>(again >> 32) != seq) return false;  // written meanwhile
+    for (size_t i = 1; i < pids.size(); ++i)
+      if (pids[i] <= pids[i - 1]) return false;  // not a whole listing
+    if (!first_call) return true;
+    if (sh->state.compare_exchange_weak(again, again | bit, std::memory_order_acq_rel)) return true;
+    st = again;  // another CPU was marked meanwhile: check again
+  }
+}
+
+// Claims the writing of the next listing: false when another process is
+// writing one (a writer that has not finished within a second is taken to
+// have died) or claimed it first. *writing is the odd sequence number held.
+bool claim_shared(SHARED_LISTING* sh, int64_t now_us, uint32_t* writing) {
+  uint64_t st = sh->state.load(std::memory_order_relaxed);
+  uint32_t seq = static_cast<uint32_t>(st >> 32);
+  *writing = seq + 1;
+  if ((seq & 1) != 0) {
+    if (now_us - sh->listed_us.load(std::memory_order_relaxed) < 1000000) return false;
+    *writing = seq + 2;
+  }
+  if (!sh->state.compare_exchange_strong(st, static_cast<uint64_t>(*writing) << 32, std::memory_order_acquire))
+    return false;
+  sh->listed_us.store(now_us, std::memory_order_relaxed);  // when the claim was made, while it is odd
+  std::atomic_thread_fence(std::memory_order_release);
+  return true;
+}
+
+// Writes the claimed listing for the others (too many pids: none).
+void publish_shared(SHARED_LISTING* sh, uint32_t writing, uint32_t served, int64_t listed_us,
+                    const std::vector<int32_t>& pids) {
+  uint32_t n = pids.size() > kSharedPidsMax ? 0 : static_cast<uint32_t>(pids.size());
+  sh->listed_us.store(pids.size() > kSharedPidsMax ? 0 : listed_us, std::memory_order_relaxed);
+  sh->count.store(n, std::memory_order_relaxed);
+  std::memcpy(sh->pids, pids.data(), n * sizeof(int32_t));
+  uint32_t next = writing + 1 == 0 ? 2 : writing + 1;
+  sh->state.store((static_cast<uint64_t>(next) << 32) | served, std::memory_order_release);
+}
+
+// True while another process is writing a listing (claimed under a second ago).
+bool being_written(SHARED_LISTING* sh, int64_t now_us) {
+  uint64_t st = sh->state.load(std::memory_order_acquire);
+  return ((st >> 32) & 1) != 0 && now_us - sh->listed_us.load(std::memory_order_relaxed) < 1000000;
+}
+
+int64_t now_mono_us() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
+}
+
+// The kept files of processes a listing no longer names are closed.
+void forget_unlisted(const std::vector<int32_t>& pids) {
+  KEPT_TABLE& t = kept();
+  uint64_t listing = ++t.listing;
+  for (int32_t pid : pids) {
+    auto it = t.procs.find(pid);
+    if (it != t.procs.end()) it->second.listing = listing;
+  }
+  std::vector<int32_t> gone;
+  for (auto& [pid, k] : t.procs)
+    if (k.listing != listing) gone.push_back(pid);
+  for (int32_t pid : gone) kept_forget(pid);
+}
+
 // The host's pids, ascending. A listing serves the next 20 ms: the first
 // call of each CPU and the calls that go on from a PIN, so that one pass over
 // every CPU reads /proc once. A second first call for a CPU lists again.
+// A process that shares listings takes them from the node's other processes
+// under the same rule.
 const std::vector<int32_t>& host_pids(int16_t cpu, bool first_call) {
   static std::vector<int32_t> pids;
   static int64_t listed_us = 0;
   static bool listed = false;
   static uint32_t served = 0;  // CPUs whose first call this listing served
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  int64_t now_us = int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
+  int64_t now_us = now_mono_us();
   uint32_t bit = 1u << (cpu & 15);
-  bool fresh = listed && now_us - listed_us < 20000 && !(first_call && (served & bit));
-  if (first_call) served = fresh ? served | bit : bit;
-  if (fresh) return pids;
+  SHARED_LISTING* sh = share_listing ? shared_listing() : nullptr;
+  uint32_t writing = 0;
+  bool claimed = false;
+  if (sh != nullptr) {
+    // The node's listing; while another process writes one (the family's
+    // collectors start their intervals together), it is waited for, up to
+    // 5 ms.
+    for (int wait = 0;; ++wait) {
+      if (take_shared(sh, bit, first_call, now_us, pids)) {
+        forget_unlisted(pids);
+        return pids;
+      }
+      claimed = claim_shared(sh, now_us, &writing);
+      if (claimed || wait >= 50 || !being_written(sh, now_us)) break;
+      timespec pause{0, 100000};
+      nanosleep(&pause, nullptr);
+      now_us = now_mono_us();
+    }
+  } else {
+    bool fresh = listed && now_us - listed_us < kListingFreshUs && !(first_call && (served & bit));
+    if (first_call) served = fresh ? served | bit : bit;
+    if (fresh) return pids;
+  }
   pids.clear();
   listed = true;
   listed_us = now_us;
+  if (sh != nullptr) served = bit;
   DIR* d = opendir("/proc");
-  if (d == nullptr) return pids;
-  KEPT_TABLE& t = kept();
-  uint64_t listing = ++t.listing;
-  while (dirent* e = readdir(d)) {
-    const char* s = e->d_name;
-    if (*s < '1' || *s > '9') continue;
-    char* end = nullptr;
-    long pid = std::strtol(s, &end, 10);
-    if (*end != '\0') continue;
-    pids.push_back(static_cast<int32_t>(pid));
-    auto it = t.procs.find(static_cast<int32_t>(pid));
-    if (it != t.procs.end()) it->second.listing = listing;
+  if (d != nullptr) {
+    while (dirent* e = readdir(d)) {
+      const char* s = e->d_name;
+      if (*s < '1' || *s > '9') continue;
+      char* end = nullptr;
+      long pid = std::strtol(s, &end, 10);
+      if (*end != '\0') continue;
+      pids.push_back(static_cast<int32_t>(pid));
+    }
+    closedir(d);
+    std::sort(pids.begin(), pids.end());
+    forget_unlisted(pids);
   }
-  closedir(d);
-  // The kept files of processes that have ended are closed.
-  std::vector<int32_t> gone;
-  for (auto& [pid, k] : t.procs)
-    if (k.listing != listing) gone.push_back(pid);
-  for (int32_t pid : gone) kept_forget(pid);
-  std::sort(pids.begin(), pids.end());
+  if (claimed) {
+    if (d == nullptr) pids.clear();
+    publish_shared(sh, writing, first_call ? bit : 0, d == nullptr ? 0 : now_us, pids);
+  }
   return pids;
 }
 
 // The pids of the CPU with a PIN at or above from, ascending.
 std::vector<int32_t> real_candidates(int16_t cpu, int32_t from) {
+  const std::vector<int32_t>& all = host_pids(cpu, from == 0);
+  static std::vector<int16_t> cpus;
+  cpus.resize(all.size());
+  PI_CPU_OF_PIDS(all.data(), all.size(), cpus.data());
   std::vector<int32_t> pids;
-  for (int32_t pid : host_pids(cpu, from == 0))
-    if (PI_CPU_OF_PID(pid) == cpu && PI_PIN_OF_PID(pid) >= from) pids.push_back(pid);
+  for (size_t i = 0; i < all.size(); ++i)
+    if (cpus[i] == cpu && PI_PIN_OF_PID(all[i]) >= from) pids.push_back(all[i]);
   return pids;
 }
 
@@ -926,7 +1075,7 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
   if (srch_option < PI_SEARCH_NONE || srch_option > PI_SEARCH_ALL) return PI_PARAM;
   if (other_node(nodename, nodename_len)) return PI_NONODE;
   size_t max_bytes = 2 * static_cast<size_t>(ret_values_maxlen);
-  CTX ctx{start_cache()};
+  CTX ctx{start_cache(), static_cast<int32_t>(getpid())};
   OUT o;
 
   if (srch_option == PI_SEARCH_NONE) {
@@ -993,6 +1142,8 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
   if (pin != nullptr) *pin = static_cast<int16_t>(next_pin < 0 ? -1 : static_cast<int16_t>(static_cast<uint16_t>(next_pin)));
   return result;
 }
+
+void PI_SHARE_LISTING(bool share) { share_listing = share; }
 
 int PI_NICE_OF_PRIORITY(int16_t priority) {
   return std::clamp(static_cast<int>(std::lround((150 - priority) / 5.0)), -20, 19);

@@ -17,6 +17,7 @@
 // cpu-down) is down.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -100,6 +101,12 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
                              const int16_t* srch_attr_list = nullptr, int16_t srch_attr_count = 0,
                              const int16_t* srch_values_list = nullptr, int16_t srch_values_len = 0);
 
+// Searches of the real backend list /proc at most once for every CPU's
+// first call within 20 ms. With share true this process also takes such a
+// listing from the node's other processes that share theirs (one listing
+// per node for a family of per-CPU collectors), and gives its own.
+void PI_SHARE_LISTING(bool share);
+
 // Sets an attribute of a process (named as for PROCESS_GETINFOLIST_'s single
 // mode): 42, the current priority (1 to 199, one word), carried out as the
 // nice value of the inverse mapping. old_value receives the priority before.
@@ -147,6 +154,8 @@ int16_t PI_MYCPU();
 // The CPU and PIN of a Linux pid by the identity rule: PIN = pid (65535 when
 // it does not fit), CPU = pid mod the number of logical CPUs.
 int16_t PI_CPU_OF_PID(int32_t pid);
+// PI_CPU_OF_PID of count pids at once (cpus[i] for pids[i]).
+void PI_CPU_OF_PIDS(const int32_t* pids, size_t count, int16_t* cpus);
 int32_t PI_PIN_OF_PID(int32_t pid);
 
 // Simulated CPU events: marks a logical CPU down or up again (kept in

@@ -133,11 +133,14 @@ int16_t PLAT_PROC_CPU_COUNT() {
 
 int16_t PLAT_PROC_DEFAULT_CPU(int32_t pid) { return static_cast<int16_t>(pid % PLAT_PROC_CPU_COUNT()); }
 
-int16_t PLAT_PROC_REGISTERED_CPU(int32_t pid) {
-  if (pid == getpid() && self().identified && self().rec.pid == pid) return self().rec.cpu;
+namespace {
+
+// The registry folder's (pid, CPU) pairs by pid (equal pids in listing
+// order), read at most every half second.
+const std::vector<std::pair<int32_t, int16_t>>& registered_entries() {
   static std::string root;
   static int64_t read_at = INT64_MIN;
-  static std::vector<std::pair<int32_t, int16_t>> entries;  // pid, cpu
+  static std::vector<std::pair<int32_t, int16_t>> entries;
   const std::string& r = NODE_CURRENT().root;
   int64_t now = PLAT_REAL_MONO_US();
   if (r != root || now - read_at > 500000) {
@@ -148,14 +151,39 @@ int16_t PLAT_PROC_REGISTERED_CPU(int32_t pid) {
       while (dirent* e = readdir(d)) {
         int cpu = -1, pin = -1;
         char tail = 0;
-        if (std::sscanf(e->d_name, "%d.%d%c", &cpu, &pin, &tail) == 2) entries.emplace_back(pin, cpu);
+        if (std::sscanf(e->d_name, "%d.%d%c", &cpu, &pin, &tail) == 2)
+          entries.emplace_back(static_cast<int32_t>(pin), static_cast<int16_t>(cpu));
       }
       closedir(d);
     }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
   }
-  for (const auto& [p, c] : entries)
-    if (p == pid) return c;
-  return -1;
+  return entries;
+}
+
+int16_t registered_cpu_in(const std::vector<std::pair<int32_t, int16_t>>& entries, int32_t pid) {
+  auto it = std::lower_bound(entries.begin(), entries.end(), pid,
+                             [](const auto& e, int32_t p) { return e.first < p; });
+  return it != entries.end() && it->first == pid ? it->second : int16_t{-1};
+}
+
+}  // namespace
+
+int16_t PLAT_PROC_REGISTERED_CPU(int32_t pid) {
+  // This process's own CPU, unless this is a forked copy (checked last: the
+  // pid is asked for every process of a listing).
+  const SELF& s = self();
+  if (s.identified && s.rec.pid == pid && pid == getpid()) return s.rec.cpu;
+  return registered_cpu_in(registered_entries(), pid);
+}
+
+void PLAT_PROC_REGISTERED_CPUS(const int32_t* pids, size_t count, int16_t* cpus) {
+  const SELF& s = self();
+  bool me_known = s.identified && s.rec.pid == getpid();
+  const auto& entries = registered_entries();
+  for (size_t i = 0; i < count; ++i)
+    cpus[i] = me_known && pids[i] == s.rec.pid ? s.rec.cpu : registered_cpu_in(entries, pids[i]);
 }
 
 int16_t PLAT_PROC_PIN16(int32_t pid) {

@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ int16_t PLAT_PROC_DEFAULT_CPU(int32_t pid);
 // CPU at creation), -1 when it is not registered. The registry folder's
 // listing is read at most every half second.
 int16_t PLAT_PROC_REGISTERED_CPU(int32_t pid);
+// The same for count pids at once (cpus[i] for pids[i]).
+void PLAT_PROC_REGISTERED_CPUS(const int32_t* pids, size_t count, int16_t* cpus);
 // The 16-bit PIN field of a pid.
 int16_t PLAT_PROC_PIN16(int32_t pid);
 // The start time of a live pid (field 22 of /proc/<pid>/stat), 0 when none.

@@ -4,27 +4,14 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 
-#include <fstream>
-#include <string>
-
-#include "platform/node/node.h"
 #include "platform/proc/procinfo.h"
+#include "platform/proc/tests/bench_support.h"
 
 namespace {
-
-double cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 // The attributes of the process status search, with the later releases' ones.
 const int16_t kAttrs[] = {1,  2,  7,  28, 30, 31, 32, 36, 37, 38, 41,  42,  43,  44,  45,  47,  48,  49,  50,  51,
@@ -51,39 +38,19 @@ int full_scan() {
 void BM_ProcessTableScan(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
-    double c0 = cpu_seconds();
+    double c0 = BENCH_CPU_NOW();
     n = full_scan();
-    state.SetIterationTime(cpu_seconds() - c0);
+    state.SetIterationTime(BENCH_CPU_NOW() - c0);
   }
   state.counters["processes"] = n;
 }
 
-void BM_Top(benchmark::State& state) {
-  for (auto _ : state) {
-    pid_t p = fork();
-    if (p == 0) {
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      execlp("top", "top", "-b", "-n", "1", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    rusage ru{};
-    wait4(p, &status, 0, &ru);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("top -b -n 1 did not run");
-      return;
-    }
-    state.SetIterationTime(static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-                           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6);
-  }
-}
+void BM_Top(benchmark::State& state) { BENCH_TOP(state); }
 
 void BM_PlainStatLoop(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
-    double c0 = cpu_seconds();
+    double c0 = BENCH_CPU_NOW();
     n = 0;
     DIR* d = opendir("/proc");
     while (dirent* e = readdir(d)) {
@@ -98,7 +65,7 @@ void BM_PlainStatLoop(benchmark::State& state) {
       benchmark::DoNotOptimize(buf);
     }
     closedir(d);
-    state.SetIterationTime(cpu_seconds() - c0);
+    state.SetIterationTime(BENCH_CPU_NOW() - c0);
   }
   state.counters["processes"] = n;
 }
@@ -111,21 +78,5 @@ BENCHMARK(BM_PlainStatLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A node of the host's real figures in a temporary folder.
 int main(int argc, char** argv) {
-  char dir[] = "/tmp/kavo-bench-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return 1;
-  {
-    std::ofstream conf(std::string(dir) + "/node.conf");
-    conf << "NODE-NAME \\BENCH\nBACKEND process real\nBACKEND cpu real\n";
-  }
-  std::string error;
-  if (NODE_SET_CURRENT(dir, &error) != 0) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::remove((std::string(dir) + "/node.conf").c_str());
-  rmdir(dir);
-  return 0;
+  return BENCH_MAIN_IN_NODE(argc, argv, "NODE-NAME \\BENCH\nBACKEND process real\nBACKEND cpu real\n");
 }

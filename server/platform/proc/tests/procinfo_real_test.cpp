@@ -2,6 +2,7 @@
 // processes finds a process the test started, with the figures Linux has
 // for it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -270,6 +271,78 @@ TEST(ProcInfoRealKept, FiguresFollowTheProcessAndItsEnd) {
   ASSERT_EQ(waitpid(child, nullptr, 0), child);
   EXPECT_EQ(figures(&um, &state), PI_NOPROCESS);
   close(from_child[0]);
+}
+
+// Listings shared between the node's processes: searches of processes that
+// share them, side by side, each find every process there is (the test's
+// child among them, in its CPU only, ascending), and a damaged or abandoned
+// shared listing is never taken. The file: state (sequence << 32 | CPUs
+// served; odd while written), when it was listed (monotonic us), the count,
+// 4 bytes, the pids.
+TEST_F(ProcInfoReal, SharedListingsServeEverySearchAndDamagedOnesAreNotTaken) {
+  PI_SHARE_LISTING(true);
+  int16_t cpu = PI_CPU_OF_PID(child);
+  std::vector<char> all_prio(2);
+  be_put_i16(all_prio.data(), 0, 255);
+  auto finds_child = [&](int16_t k) {
+    bool found = false;
+    int32_t last = -1;
+    for (const SEEN_PROC& p : search_cpu(k, {3}, all_prio)) {
+      if (p.cpu != k || static_cast<uint16_t>(p.pin) <= last) return false;
+      last = static_cast<uint16_t>(p.pin);
+      found = found || p.pid == child;
+    }
+    return found == (k == cpu);
+  };
+  // Another process of the node searching every CPU meanwhile.
+  pid_t other = fork();
+  if (other == 0) {
+    for (int round = 0; round < 200; ++round)
+      for (int16_t k = 0; k < PI_CPU_COUNT(); ++k)
+        if (!finds_child(k)) _exit(1);
+    _exit(0);
+  }
+  ASSERT_GT(other, 0);
+  for (int round = 0; round < 200; ++round)
+    for (int16_t k = 0; k < PI_CPU_COUNT(); ++k) ASSERT_TRUE(finds_child(k)) << "round " << round << " cpu " << k;
+  int status = 0;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process missed the child";
+
+  std::string path = node.root() + "/proc/listing";
+  int fd = open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0) << path;
+  struct DAMAGE {
+    const char* what;
+    uint64_t state;
+    int64_t age_us;
+    uint32_t count;
+    std::vector<int32_t> pids;
+  };
+  const DAMAGE cases[] = {
+      {"pids not ascending", uint64_t{1000} << 32, 0, 3, {5, 3, 1}},
+      {"a count beyond the file", uint64_t{1002} << 32, 0, 0x7FFFFFFF, {}},
+      {"written now, without the child", uint64_t{1004} << 32, 0, 1, {1}},
+      {"a writer that stopped", uint64_t{1007} << 32, 5000000, 1, {1}},
+  };
+  for (const DAMAGE& d : cases) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    int64_t at = int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000 - d.age_us;
+    ASSERT_EQ(pwrite(fd, &d.state, 8, 0), 8);
+    ASSERT_EQ(pwrite(fd, &at, 8, 8), 8);
+    ASSERT_EQ(pwrite(fd, &d.count, 4, 16), 4);
+    if (!d.pids.empty()) ASSERT_EQ(pwrite(fd, d.pids.data(), 4 * d.pids.size(), 24), ssize_t(4 * d.pids.size()));
+    // A listing that serves this CPU's first call once: marked served by
+    // the first search, a second one lists afresh.
+    bool first = finds_child(cpu), second = finds_child(cpu);
+    if (std::string(d.what) == "written now, without the child")
+      EXPECT_TRUE(!first && second) << d.what;
+    else
+      EXPECT_TRUE(first && second) << d.what;
+  }
+  close(fd);
+  PI_SHARE_LISTING(false);
 }
 
 TEST(ProcInfoRealErrors, BadRequests) {

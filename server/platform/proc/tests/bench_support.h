@@ -1,0 +1,98 @@
+// What the benchmarks that set a figure beside `top -b -n 1` share: CPU
+// time, top's CPU time as a child, the host's process count, and a main
+// that runs the benchmarks in a node of the host's real figures.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/node/node.h"
+
+// CPU time (user + system) of this process so far, in seconds.
+inline double BENCH_CPU_NOW() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+inline double BENCH_RUSAGE_SECONDS(const rusage& u) {
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs `top -b -n 1` as a child (output thrown away); its CPU time in
+// seconds from wait4, or -1 when it did not run.
+inline double BENCH_TOP_CPU() {
+  pid_t p = fork();
+  if (p == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execlp("top", "top", "-b", "-n", "1", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (p < 0) return -1;
+  int status = 0;
+  rusage ru{};
+  if (wait4(p, &status, 0, &ru) != p || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return BENCH_RUSAGE_SECONDS(ru);
+}
+
+// The benchmark of top itself: its CPU time is the iteration time (with
+// UseManualTime) and the counter cpu_ms.
+inline void BENCH_TOP(benchmark::State& state) {
+  double total = 0;
+  for (auto _ : state) {
+    double used = BENCH_TOP_CPU();
+    if (used < 0) {
+      state.SkipWithError("top -b -n 1 did not run");
+      return;
+    }
+    state.SetIterationTime(used);
+    total += used;
+  }
+  state.counters["cpu_ms"] = total * 1000 / static_cast<double>(state.iterations());
+}
+
+// The number of processes of the host (the pids /proc lists).
+inline int BENCH_HOST_PROCESSES() {
+  int n = 0;
+  if (DIR* d = opendir("/proc")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] >= '1' && e->d_name[0] <= '9') ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+// Runs the registered benchmarks in a node made for them in a temporary
+// folder, whose node.conf is conf, and removes the folder after.
+inline int BENCH_MAIN_IN_NODE(int argc, char** argv, const char* conf) {
+  char dir[] = "/tmp/kavo-bench-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return 1;
+  {
+    std::ofstream out(std::string(dir) + "/node.conf");
+    out << conf;
+  }
+  std::string error;
+  if (NODE_SET_CURRENT(dir, &error) != 0) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::filesystem::remove_all(dir);
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(dir);
+  return 0;
+}
