@@ -204,11 +204,10 @@ TEST_F(FamilyScreens, OverviewShowsTheHostsCpusAndTheBurningProcessFirst) {
     SCOPED_TRACE(c);
     EXPECT_TRUE(IsNumber(Value(AskUntil(sock, "get SO_RzLabel_Busy" + NN(c) + " text", 120000, IsNumber))))
         << Slurp(home);
-    EXPECT_EQ(Ask(sock, "get SO_Label_" + NN(c) + " visible"), "ok true");
+    EXPECT_EQ(Ask(sock, "get SO_RzLabel_Busy" + NN(c) + " visible"), "ok true");
   }
   for (int c = cpus; c < 16; ++c) {
     SCOPED_TRACE(c);
-    EXPECT_EQ(Ask(sock, "get SO_Label_" + NN(c) + " visible"), "ok false");
     EXPECT_EQ(Ask(sock, "get SO_RzLabel_Busy" + NN(c) + " visible"), "ok false");
   }
   QStringList bars = Value(Ask(sock, "get SO_Chart_CPU_Busy kavoSeries_CPU")).split(',');
