@@ -90,6 +90,9 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
     auto* g = new QGridLayout(SO_GroupBox_CPU);
     g->setSpacing(1);
     SO_Chart_CPU_Busy = Plot("SO_Chart_CPU_Busy", SO_GroupBox_CPU);
+    // The four label rows below take their room first: at the window's
+    // design size the chart is left about 130 pixels.
+    SO_Chart_CPU_Busy->setMinimumHeight(80);
     CpuAxis(SO_Chart_CPU_Busy);
     SO_Chart_CPU_Busy->yAxis->setRange(0, 100);
     Series_CPU = std::make_unique<TKavoBarSeries>(SO_Chart_CPU_Busy, "Series_CPU", 16);
@@ -113,12 +116,14 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
         // column stays under its bar.
         QSizePolicy sp = l->sizePolicy();
         sp.setRetainSizeWhenHidden(true);
+        sp.setVerticalPolicy(QSizePolicy::Fixed);
         l->setSizePolicy(sp);
         (*arrs[k])[size_t(c)] = l;
         g->addWidget(l, 1 + k, 1 + c);
       }
     }
     for (int c = 0; c < 16; ++c) g->setColumnStretch(1 + c, 1);
+    g->setRowStretch(0, 1);  // what the label rows leave is the chart's
     SO_Gauge_SystemBusy = new QProgressBar(SO_GroupBox_CPU);
     SO_Gauge_SystemBusy->setObjectName("SO_Gauge_SystemBusy");
     SO_Gauge_SystemBusy->setOrientation(Qt::Vertical);
@@ -482,8 +487,9 @@ void TFrOverview::AlignCpuChart() {
   QRect chart = SO_Chart_CPU_Busy->geometry();
   if (!first.isValid() || !last.isValid() || chart.isEmpty()) return;
   QCPAxisRect* r = SO_Chart_CPU_Busy->axisRect();
-  r->setAutoMargins(QCP::msTop | QCP::msBottom);
-  r->setMargins(QMargins(std::max(0, first.left() - chart.left()), 0, std::max(0, chart.right() - last.right()), 0));
+  r->setAutoMargins(QCP::msBottom);
+  r->setMargins(QMargins(std::max(0, first.left() - chart.left()), r->margins().top(),
+                         std::max(0, chart.right() - last.right()), r->margins().bottom()));
   // Slot k of the axis is exactly column k.
   SO_Chart_CPU_Busy->xAxis->setRange(-0.5, 15.5);
   SO_Chart_CPU_Busy->replot(QCustomPlot::rpQueuedReplot);

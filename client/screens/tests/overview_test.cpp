@@ -106,7 +106,8 @@ TEST(Overview, CpuBarsAndLabelsFollowTheRepliesAndTheThresholds) {
 }
 
 TEST(Overview, EachCpusBarStandsOverItsOwnLabels) {
-  // Four CPUs (the others' labels hidden) and all sixteen, at two widths.
+  // Four CPUs (the others' labels hidden) and all sixteen, at the page's
+  // size in the window's design size and wider; the process list is filled.
   for (int highest : {3, 15})
     for (int width : {800, 1260}) {
       SCOPED_TRACE(testing::Message() << highest << " " << width);
@@ -114,7 +115,12 @@ TEST(Overview, EachCpusBarStandsOverItsOwnLabels) {
       r.highest = highest;
       r.server.max_cpu = highest;
       for (int c = 0; c <= highest; ++c) r.server.cpus[size_t(c)].busy = 50;
-      r.so.resize(width, 700);
+      for (int i = 0; i < 19; ++i) {
+        kavo_fake::TopRow p;
+        p.cpu = i % (highest + 1), p.pin = 500 + i, p.busy = 30 - i, p.short_object = "BUSY";
+        r.server.processes.append(p);
+      }
+      r.so.resize(width, 490);
       r.so.show();
       r.s.Request_Std_Request();
       r.Answer();
@@ -127,7 +133,10 @@ TEST(Overview, EachCpusBarStandsOverItsOwnLabels) {
         QRect cell(l->mapTo(&r.so, QPoint(0, 0)), l->size());
         EXPECT_TRUE(x > cell.left() && x < cell.right()) << "CPU " << c << " bar at " << x << ", label "
                                                          << cell.left() << " to " << cell.right();
+        // The labels stand below the chart, never over its axis.
+        EXPECT_LT(chart->geometry().bottom(), l->geometry().top()) << c;
       }
+      EXPECT_FALSE(r.so.findChild<QLabel*>("SO_RzLabel_CpuPin18")->isHidden());
     }
 }
 
