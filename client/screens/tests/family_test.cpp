@@ -15,11 +15,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -29,6 +25,7 @@
 #include <sstream>
 #include <string>
 
+#include "client/screens/tests/kavo_program.h"
 #include "platform/proc/procinfo.h"
 #include "testing/proc_fixture.h"
 
@@ -41,35 +38,14 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-// One request to the client's hook; "error ..." when it cannot be reached.
-QString Ask(const QString& sock, const QString& line) {
-  QLocalSocket s;
-  QDeadlineTimer until(20000);
-  while (!until.hasExpired()) {
-    s.connectToServer(sock);
-    if (s.waitForConnected(100)) break;
-    QThread::msleep(50);
-  }
-  if (s.state() != QLocalSocket::ConnectedState) return "error no hook";
-  s.write((line + "\n").toUtf8());
-  s.flush();
-  while (!s.canReadLine() && !until.hasExpired()) s.waitForReadyRead(50);
-  return QString::fromUtf8(s.readLine()).trimmed();
-}
+QString Ask(const QString& sock, const QString& line) { return KavoAsk(sock, line); }
 
 // The answer's value ("ok <value>"), or a null string on an error.
 QString Value(const QString& answer) { return answer.startsWith("ok") ? answer.mid(3) : QString(); }
 
-// Asks until ok() holds or the time is up; the last answer.
+// Asks until ok() holds of the value or the time is up; the last answer.
 QString AskUntil(const QString& sock, const QString& line, int ms, const std::function<bool(const QString&)>& ok) {
-  QDeadlineTimer until(ms);
-  QString a;
-  while (!until.hasExpired()) {
-    a = Ask(sock, line);
-    if (ok(Value(a))) return a;
-    QThread::msleep(250);
-  }
-  return a;
+  return KavoAskUntil(sock, line, ms, [&](const QString& a) { return ok(Value(a)); });
 }
 
 QString NN(int n) { return QString("%1").arg(n, 2, 10, QChar('0')); }
@@ -161,29 +137,8 @@ struct FamilyScreens : ::testing::Test {
   // The client with its own settings folder: this server, 1-second refresh.
   void StartClient() {
     ASSERT_TRUE(dir.isValid());
-    QDir().mkpath(dir.path() + "/windows");
-    QFile ini(dir.path() + "/windows/KAVO.ini");
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QString("[User Settings]\r\nExist=TRUE\r\nRefresh Rate=1\r\n[Collector_Default]\r\nAddr=127.0.0.1\r\n"
-                      "Port=%1\r\nName=TEST1\r\n")
-                  .arg(port)
-                  .toLatin1());
-    ini.close();
-    sock = dir.path() + "/kavo.sock";
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("HOME", dir.path());
-    e.insert("XDG_CONFIG_HOME", dir.path() + "/config");
-    e.insert("XDG_DATA_HOME", dir.path() + "/data");
-    e.insert("XDG_RUNTIME_DIR", dir.path());
-    e.insert("KAVO_WINDOWS_DIR", dir.path() + "/windows");
-    e.insert("QT_QPA_PLATFORM", "offscreen");
-    e.insert("KAVO_DIALOG_AUTOCLOSE_MS", "50");
-    e.insert("KAVO_AUTOMATION", sock);
-    e.remove("KAVO_NODE");  // the client is no process of the node
-    client.setProcessEnvironment(e);
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    client.start(QString(KAVO_BIN), {});
-    ASSERT_TRUE(client.waitForStarted(10000));
+    ASSERT_TRUE(KavoStart(client, dir.path(), port, "TEST1", &sock));
   }
   int Busy(int cpu) {
     QString v = Value(Ask(sock, "get SO_RzLabel_Busy" + NN(cpu) + " text"));
