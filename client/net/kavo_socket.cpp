@@ -215,6 +215,9 @@ void TKavoSocket::Sockt_OnError(int qt_error) {
 
 void TKavoSocket::Sockt_KavoError(int code) {
   QString text = Get_ErrorText(code);
+  // A connection that never opened gets no disconnect event: it is ready to
+  // be tried again at once (a server that is not listening yet).
+  if (is_opening_ && !is_active_) is_ready_to_stop_ = true;
   is_active_ = false;
   is_opening_ = false;
   emit OnError(this, code, text);

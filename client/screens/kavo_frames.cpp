@@ -90,10 +90,17 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
     auto* g = new QGridLayout(SO_GroupBox_CPU);
     g->setSpacing(1);
     SO_Chart_CPU_Busy = Plot("SO_Chart_CPU_Busy", SO_GroupBox_CPU);
+    // The four label rows below take their room first: at the window's
+    // design size the chart is left about 130 pixels.
+    SO_Chart_CPU_Busy->setMinimumHeight(80);
     CpuAxis(SO_Chart_CPU_Busy);
     SO_Chart_CPU_Busy->yAxis->setRange(0, 100);
     Series_CPU = std::make_unique<TKavoBarSeries>(SO_Chart_CPU_Busy, "Series_CPU", 16);
-    g->addWidget(SO_Chart_CPU_Busy, 0, 1, 1, 16);
+    // The chart spans the row titles too: its left axis stands above them,
+    // and its plot area above the sixteen CPU columns (AlignCpuChart).
+    g->addWidget(SO_Chart_CPU_Busy, 0, 0, 1, 17);
+    cpu_grid_ = g;
+    SO_GroupBox_CPU->installEventFilter(this);
     const char* kinds[] = {"Busy", "Que", "Mem", "Disk"};
     std::array<QLabel*, 16>* arrs[] = {&SO_RzLabel_Busy, &SO_RzLabel_Que, &SO_RzLabel_Mem, &SO_RzLabel_Disk};
     for (int k = 0; k < 4; ++k) {
@@ -105,10 +112,18 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
         l->setMinimumWidth(30);
         l->setCursor(Qt::PointingHandCursor);
         l->installEventFilter(this);
+        // A CPU the system does not have keeps its column, so that every
+        // column stays under its bar.
+        QSizePolicy sp = l->sizePolicy();
+        sp.setRetainSizeWhenHidden(true);
+        sp.setVerticalPolicy(QSizePolicy::Fixed);
+        l->setSizePolicy(sp);
         (*arrs[k])[size_t(c)] = l;
         g->addWidget(l, 1 + k, 1 + c);
       }
     }
+    for (int c = 0; c < 16; ++c) g->setColumnStretch(1 + c, 1);
+    g->setRowStretch(0, 1);  // what the label rows leave is the chart's
     SO_Gauge_SystemBusy = new QProgressBar(SO_GroupBox_CPU);
     SO_Gauge_SystemBusy->setObjectName("SO_Gauge_SystemBusy");
     SO_Gauge_SystemBusy->setOrientation(Qt::Vertical);
@@ -467,7 +482,24 @@ QList<QObject*> TFrOverview::NamedControls() const {
   return out;
 }
 
+void TFrOverview::AlignCpuChart() {
+  QRect first = cpu_grid_->cellRect(1, 1), last = cpu_grid_->cellRect(1, 16);
+  QRect chart = SO_Chart_CPU_Busy->geometry();
+  if (!first.isValid() || !last.isValid() || chart.isEmpty()) return;
+  QCPAxisRect* r = SO_Chart_CPU_Busy->axisRect();
+  r->setAutoMargins(QCP::msBottom);
+  r->setMargins(QMargins(std::max(0, first.left() - chart.left()), r->margins().top(),
+                         std::max(0, chart.right() - last.right()), r->margins().bottom()));
+  // Slot k of the axis is exactly column k.
+  SO_Chart_CPU_Busy->xAxis->setRange(-0.5, 15.5);
+  SO_Chart_CPU_Busy->replot(QCustomPlot::rpQueuedReplot);
+}
+
 bool TFrOverview::eventFilter(QObject* o, QEvent* e) {
+  if (o == SO_GroupBox_CPU && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest)) {
+    AlignCpuChart();
+    return QWidget::eventFilter(o, e);
+  }
   if (e->type() == QEvent::MouseButtonPress) {
     auto* me = static_cast<QMouseEvent*>(e);
     for (int c = 0; c < 16; ++c) {

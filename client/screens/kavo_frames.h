@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -93,11 +94,16 @@ class TFrOverview : public QWidget {
   // TMF radio buttons.
   std::function<void()> OnCiButton, OnMemButton, OnSNetButton, OnTmfRadio;
 
+  // The CPU busy chart's plot area over the sixteen label columns, slot k
+  // over column k (run at each resize of its box).
+  void AlignCpuChart();
+
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   QLabel* Lbl(const QString& name, QWidget* parent, const QString& text = QString());
+  QGridLayout* cpu_grid_ = nullptr;
 };
 
 // The CPU pages' per-CPU labels (slots 0 to 42 of the CPU records).

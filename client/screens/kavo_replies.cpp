@@ -93,40 +93,13 @@ TKavoCpuEntity KavoDecode202(const QByteArray& reply) {
   return e;
 }
 
-TKavoTopRow KavoDecodeRow548(const QByteArray& row) {
-  QByteArray r = row.leftJustified(548, ' ').left(548);
-  TKavoTopRow t;
-  t.Raw = r;
-  t.Backup = r[0] == 'B';
-  t.Cpu = QString::fromLatin1(r.mid(1, 2));
-  t.Pin = QString::fromLatin1(r.mid(3, 5));
-  t.Name = Txt(r, 8, 8);
-  t.Type = int(KavoInt(r, 16, 2));
-  t.CurPri = Zero(r, 18, 5);
-  t.InitPri = Zero(r, 23, 5);
-  t.Priv = r[28] == 'T';
-  t.Ready = r[29] == 'T';
-  t.Faulting = r[30] == 'T';
-  t.Inspect = r[31] == 'T';
-  t.PType = QChar(r[33]);
-  t.Wait = Txt(r, 34, 3);
-  t.Busy = Zero(r, 37, 6);
-  t.BusyInt = int(KavoInt(r, 37, 6));
-  t.Mem = Zero(r, 63, 11);
-  t.UserId = Txt(r, 74, 12);
-  t.Login = Txt(r, 86, 32);
-  t.ShortObject = Txt(r, 118, 8);
-  t.Object = Txt(r, 126, 47);
-  t.OssPath = Txt(r, 173, 47);
-  t.HomeTerm = Txt(r, 220, 47);
-  t.Created = LB_BBDateTimeToDateTimeDisplay(r.mid(267, 20));
-  t.Ancestor = Txt(r, 327, 18);
-  return t;
-}
+namespace {
 
-TKavoRow268 KavoDecodeRow268(const QByteArray& row) {
-  QByteArray r = row.leftJustified(268, ' ').left(268);
-  TKavoRow268 t;
+// The row padded or cut to its width, with its head decoded.
+template <class Row>
+Row DecodeRow(const QByteArray& row, int width) {
+  QByteArray r = row.leftJustified(width, ' ').left(width);
+  Row t;
   t.Raw = r;
   t.Backup = r[0] == 'B';
   t.Cpu = QString::fromLatin1(r.mid(1, 2));
@@ -142,6 +115,42 @@ TKavoRow268 KavoDecodeRow268(const QByteArray& row) {
   t.Suspended = r[32] == 'T';
   t.PType = QChar(r[33]);
   t.Wait = Txt(r, 34, 3);
+  return t;
+}
+
+QString Stamp(const QByteArray& r, int off) { return LB_BBDateTimeToDateTimeDisplay(r.mid(off, 20)); }
+
+// Count rows of row_len bytes from rows_at (at most max_rows; a count that is
+// no number reads none).
+QList<QByteArray> Rows(const QByteArray& r, int count_at, int rows_at, int row_len, int max_rows) {
+  int n = int(std::clamp<long long>(KavoInt(r, count_at, 2), 0, max_rows));
+  QList<QByteArray> rows;
+  for (int i = 0; i < n; ++i) rows << r.mid(rows_at + row_len * i, row_len);
+  return rows;
+}
+
+}  // namespace
+
+TKavoTopRow KavoDecodeRow548(const QByteArray& row) {
+  TKavoTopRow t = DecodeRow<TKavoTopRow>(row, 548);
+  const QByteArray& r = t.Raw;
+  t.Busy = Zero(r, 37, 6);
+  t.BusyInt = int(KavoInt(r, 37, 6));
+  t.Mem = Zero(r, 63, 11);
+  t.UserId = Txt(r, 74, 12);
+  t.Login = Txt(r, 86, 32);
+  t.ShortObject = Txt(r, 118, 8);
+  t.Object = Txt(r, 126, 47);
+  t.OssPath = Txt(r, 173, 47);
+  t.HomeTerm = Txt(r, 220, 47);
+  t.Created = Stamp(r, 267);
+  t.Ancestor = Txt(r, 327, 18);
+  return t;
+}
+
+TKavoRow268 KavoDecodeRow268(const QByteArray& row) {
+  TKavoRow268 t = DecodeRow<TKavoRow268>(row, 268);
+  const QByteArray& r = t.Raw;
   t.Busy = Zero(r, 37, 5);
   t.ProcTime = Zero(r, 42, 20);
   t.Mem = Zero(r, 62, 7);
@@ -149,39 +158,34 @@ TKavoRow268 KavoDecodeRow268(const QByteArray& row) {
   t.ShortObject = Txt(r, 76, 8);
   t.Object = Txt(r, 84, 47);
   t.HomeTerm = Txt(r, 131, 47);
-  t.Started = LB_BBDateTimeToDateTimeDisplay(r.mid(178, 20));
-  t.LastActive = LB_BBDateTimeToDateTimeDisplay(r.mid(198, 20));
-  t.Stopped = LB_BBDateTimeToDateTimeDisplay(r.mid(218, 20));
+  t.Started = Stamp(r, 178);
+  t.LastActive = Stamp(r, 198);
+  t.Stopped = Stamp(r, 218);
   t.Ancestor = Txt(r, 238, 18);
   return t;
 }
 
 namespace {
 
-TKavoTopReply DecodeTop(const QByteArray& reply, int size, int count_at, int rows_at, int row_len, int max_rows) {
+TKavoTopReply DecodeTop(const QByteArray& reply, int size, int count_at, int row_len) {
   QByteArray r = UT_LoadLocalBuffer(reply, size);
   TKavoTopReply t;
   t.CpuSel = r.mid(200, 2);
   t.TypeSel = r.mid(202, 2);
   t.SortSel = r.mid(204, 2);
-  t.Count = int(std::clamp<long long>(KavoInt(r, count_at, 2), 0, max_rows));
-  for (int i = 0; i < t.Count; ++i) t.Rows << r.mid(rows_at + row_len * i, row_len);
+  t.Rows = Rows(r, count_at, count_at + 2, row_len, kMaxRows381);
+  t.Count = int(t.Rows.size());
   return t;
 }
 
 }  // namespace
 
-TKavoTopReply KavoDecode381(const QByteArray& reply) { return DecodeTop(reply, kRec381, 248, 250, 548, kMaxRows381); }
-TKavoTopReply KavoDecode204(const QByteArray& reply) { return DecodeTop(reply, kRec204, 247, 249, 268, 30); }
+TKavoTopReply KavoDecode381(const QByteArray& reply) { return DecodeTop(reply, kRec381, 248, 548); }
+TKavoTopReply KavoDecode204(const QByteArray& reply) { return DecodeTop(reply, kRec204, 247, 268); }
 
 TKavoStartStop KavoDecode205(const QByteArray& reply) {
   QByteArray r = UT_LoadLocalBuffer(reply, kRec205);
-  TKavoStartStop s;
-  int a = int(std::clamp<long long>(KavoInt(r, 261, 2), 0, 40));
-  int b = int(std::clamp<long long>(KavoInt(r, 10983, 2), 0, 40));
-  for (int i = 0; i < a; ++i) s.Started << r.mid(263 + 268 * i, 268);
-  for (int i = 0; i < b; ++i) s.Stopped << r.mid(10985 + 268 * i, 268);
-  return s;
+  return {Rows(r, 261, 263, 268, 40), Rows(r, 10983, 10985, 268, 40)};
 }
 
 TKavoTmfCpu KavoDecode209(const QByteArray& reply) {

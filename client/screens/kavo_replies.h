@@ -55,17 +55,22 @@ struct TKavoCpuEntity {
 };
 TKavoCpuEntity KavoDecode202(const QByteArray& reply);
 
-// One extended top-process row (548 bytes, 381) as the screens read it.
-struct TKavoTopRow {
+// Bytes 0 to 36 of both top-process rows: identity, priorities, state flags
+// and wait state.
+struct TKavoRowHead {
   QByteArray Raw;  // the whole row
   bool Backup = false;  // 'B' at 0
   QString Cpu, Pin;     // as the row holds them
   QString Name;         // trimmed
   int Type = 0;         // 2 process, 3 disk, 4 tape
   QString CurPri, InitPri;  // number fields through LB_TrimZero
-  bool Priv = false, Ready = false, Faulting = false, Inspect = false;
+  bool Priv = false, Ready = false, Faulting = false, Inspect = false, Suspended = false;
   QChar PType;  // '1' Guardian, '2' OSS
   QString Wait;
+};
+
+// One extended top-process row (548 bytes, 381) as the screens read it.
+struct TKavoTopRow : TKavoRowHead {
   QString Busy;  // number field through LB_TrimZero
   int BusyInt = 0;
   QString Mem, UserId, Login, ShortObject, Object, OssPath, HomeTerm, Created, Ancestor;
@@ -73,15 +78,8 @@ struct TKavoTopRow {
 TKavoTopRow KavoDecodeRow548(const QByteArray& row);
 
 // One top-process row of 268 bytes (204, 205).
-struct TKavoRow268 {
-  QByteArray Raw;
-  bool Backup = false;
-  QString Cpu, Pin, Name;
-  int Type = 0;
-  QString CurPri, InitPri;
-  bool Priv = false, Ready = false, Faulting = false, Inspect = false, Suspended = false;
-  QChar PType;
-  QString Wait, Busy, ProcTime, Mem, UserId, ShortObject, Object, HomeTerm;
+struct TKavoRow268 : TKavoRowHead {
+  QString Busy, ProcTime, Mem, UserId, ShortObject, Object, HomeTerm;
   QString Started, LastActive, Stopped;  // YYYY/MM/DD HH:MM:SS, empty when blank
   QString Ancestor;
 };

@@ -166,30 +166,30 @@ void TKavoScreens::Process_Cpu_Entity(const QByteArray& reply) {
   if (cpu < 0) return;
   Clear_No_Cpu();
   CpuData_def& d = G_CpuData[size_t(cpu)];
+  const TKavoCpuEntity e = KavoDecode202(r);
   d.Entity = r;
-  d.State = int(KavoInt(r, 243, 1));
+  d.State = e.State;
   // A not-available code is no busy value to glide from.
   d.Busy_Prev = d.Busy < 0 || UT_BusyNotAvailable(d.Busy) ? 0 : d.Busy;
-  d.Busy = int(KavoInt(r, 252, 3));
+  d.Busy = e.Busy;
   double ticks = RefreshMs / 1000.0 * 5;
   d.Busy_Step = ticks > 0 ? (d.Busy - d.Busy_Prev) / ticks : 0;
   d.Busy_Shown = d.Busy_Prev;
-  d.Cpu_Que = KavoFloat(r, 1930, 6);
-  d.Spare = int(KavoInt(r, 270, 3));
-  d.Mem_Pressure = int(KavoInt(r, 403, 5));
-  d.Disk_IO = KavoInt(r, 273, 19);
-  d.Created = double(KavoInt(r, 1455, 10));
-  d.Low_Pcb = int(KavoInt(r, 423, 5));
-  d.High_Pcb = int(KavoInt(r, 443, 5));
-  d.Tle = int(KavoInt(r, 463, 5));
+  d.Cpu_Que = e.CpuQueueAvg;
+  d.Spare = e.Spare;
+  d.Mem_Pressure = e.MemPressure;
+  d.Disk_IO = e.DiskIO;
+  d.Created = double(e.Created);
+  d.Low_Pcb = e.LowPcb[1];  // the current counts
+  d.High_Pcb = e.HighPcb[1];
+  d.Tle = int(e.Tle[1]);
   Display_SO_Cpu(cpu);
   Display_SO_CpuInfo(cpu);
   Display_CPU_Pages(cpu);
   Display_SO_Mem(cpu);
   for (int k = 0; k < 16; ++k) {
-    int at = 517 + 58 * k;
-    G_SNet_Data[size_t(cpu)][size_t(k)] = {KavoInt(r, at, 10), KavoInt(r, at + 10, 10), KavoInt(r, at + 20, 19),
-                                           KavoInt(r, at + 39, 19)};
+    const auto& n = e.SNet[size_t(k)];
+    G_SNet_Data[size_t(cpu)][size_t(k)] = {n[0], n[1], n[2], n[3]};
   }
   Display_SO_SNet(cpu);
   Clear_No_Cpu();
@@ -217,7 +217,8 @@ void TKavoScreens::Process_TMF_Cpu(const QByteArray& reply) {
   QByteArray r = UT_LoadLocalBuffer(reply, kRec209);
   int cpu = CpuOf(r);
   if (cpu < 0) return;
-  G_TMF_Trans[size_t(cpu)] = {KavoFloat(r, 243, 11), KavoFloat(r, 265, 11)};
+  const TKavoTmfCpu t = KavoDecode209(r);
+  G_TMF_Trans[size_t(cpu)] = {t.Begin, t.Active};
   Display_SO_TMF(cpu);
 }
 
@@ -228,24 +229,21 @@ void TKavoScreens::Process_OSSCpu_Entity(const QByteArray& reply) {
   G_CpuData[size_t(cpu)].Oss_Cpu = r;
 }
 
+namespace {
+// An echoed selection that is blank (not echoed) or the one asked.
+bool EchoAgrees(const QByteArray& echo, const QByteArray& asked) { return echo.trimmed().isEmpty() || echo == asked; }
+}  // namespace
+
 void TKavoScreens::Process_TP_SO(const QByteArray& reply) {
-  QByteArray r = UT_LoadLocalBuffer(reply, kRec381);
-  auto blank_or = [&](int off, std::initializer_list<const char*> ok) {
-    QByteArray f = F(r, off, 2);
-    if (f.trimmed().isEmpty()) return true;
-    for (const char* o : ok)
-      if (f == o) return true;
-    return false;
-  };
+  const TKavoTopReply t = KavoDecode381(reply);
   // Only the answer to the overview's own selection (whole system, every
   // type, by busy); the Top Processes screen shares the request code.
-  if (!blank_or(204, {"00"}) || !blank_or(202, {"01"}) || !blank_or(200, {"FF"})) return;
-  int count = int(std::clamp<long long>(KavoInt(r, 248, 2), 0, kMaxRows381));
+  if (!EchoAgrees(t.SortSel, "00") || !EchoAgrees(t.TypeSel, "01") || !EchoAgrees(t.CpuSel, "FF")) return;
   for (int i = 0; i < 19; ++i) {
     ProcData_SO_def& p = G_ProcData_SO[size_t(i)];
-    if (i < count) {
+    if (i < t.Count) {
       p.Used = true;
-      p.Row = r.mid(250 + 548 * i, 548);
+      p.Row = t.Rows[i];
       p.Busy = int(KavoInt(p.Row, 37, 6));
       p.Type = int(KavoInt(p.Row, 16, 2));
       p.PT = p.Row[33] == '1' ? "Guardian" : p.Row[33] == '2' ? "OSS" : "unknown type";
@@ -1309,21 +1307,17 @@ void TKavoScreens::Request_TP() {
 }
 
 void TKavoScreens::Process_TP(const QByteArray& reply) {
-  QByteArray r = UT_LoadLocalBuffer(reply, kRec381);
+  const TKavoTopReply t = KavoDecode381(reply);
   // The echo is compared with what was asked: an unset type selection is
   // asked as "01", so its answer is kept.
-  auto agrees = [&](int off, const QByteArray& want) {
-    QByteArray f = F(r, off, 2);
-    return f.trimmed().isEmpty() || f == want;
-  };
-  if (!agrees(204, TwoDigits(ReqSort(TP_Sort)).toLatin1()) || !agrees(202, TwoDigits(ReqType(TP_Type)).toLatin1()) ||
-      !agrees(200, CpuSel(TP_Cpu)))
+  if (!EchoAgrees(t.SortSel, TwoDigits(ReqSort(TP_Sort)).toLatin1()) ||
+      !EchoAgrees(t.TypeSel, TwoDigits(ReqType(TP_Type)).toLatin1()) || !EchoAgrees(t.CpuSel, CpuSel(TP_Cpu)))
     return;
-  int n = int(std::clamp<long long>(KavoInt(r, 248, 2), 0, kMaxRows381));
+  const int n = t.Count;
   for (int i = 0; i < 40; ++i) {
     TP_Entry& e = TP_Table[size_t(i)];
     e.Present = i < n;
-    e.Row = e.Present ? r.mid(250 + 548 * i, 548) : QByteArray();
+    e.Row = e.Present ? t.Rows[i] : QByteArray();
     e.Type = e.Present ? int(KavoInt(e.Row, 16, 2)) : 1;
   }
   Display_TP_Processes(n == 0);

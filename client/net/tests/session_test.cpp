@@ -186,6 +186,21 @@ TEST_F(SessionTest, TheLogoffJustBeforeACloseReachesTheServer) {
   EXPECT_EQ(off.mid(200, 160).trimmed(), QByteArray());  // no user: a logoff
 }
 
+TEST_F(SessionTest, ASessionStartedBeforeItsServerConnectsWhenTheServerComes) {
+  quint16 port = server.Port();
+  server.Close();
+  s.KavoSocket_Main_Open();
+  ASSERT_TRUE(WaitFor([&] { return !s.Socket().IsOpening(); }));
+  EXPECT_FALSE(s.Socket().IsActive());
+  EXPECT_TRUE(s.Socket().IsReadyToStop());
+  ASSERT_TRUE(server.Listen(port));
+  for (int tick = 0; tick < 8 && !s.Socket().IsActive(); ++tick) {
+    s.Main_Timer_1_second();
+    Spin(30);
+  }
+  ASSERT_TRUE(WaitFor([&] { return s.Handshaken(); }));
+}
+
 TEST_F(SessionTest, FatalReplyClosesAndPauses) {
   server.SetAnswer(207, [&](const QByteArray& req) {
     QByteArray r = TKavoFakeServer::ReplyBlock(req, 4362, 240);

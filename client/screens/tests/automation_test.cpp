@@ -3,52 +3,17 @@
 // hook.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
+#include "client/screens/tests/kavo_program.h"
 #include "testing/fakeserver/kavo_fake_server.h"
 
 namespace {
 
-// One request to the hook while the fake server keeps being served.
-QString Ask(const QString& sock, const QString& line) {
-  QLocalSocket s;
-  QDeadlineTimer until(20000);
-  while (!until.hasExpired()) {
-    s.connectToServer(sock);
-    if (s.waitForConnected(100)) break;
-    QCoreApplication::processEvents();
-  }
-  if (s.state() != QLocalSocket::ConnectedState) return "error no hook";
-  s.write((line + "\n").toUtf8());
-  s.flush();
-  while (!s.canReadLine() && !until.hasExpired()) {
-    s.waitForReadyRead(20);
-    QCoreApplication::processEvents();
-  }
-  return QString::fromUtf8(s.readLine()).trimmed();
-}
-
-// Asks until the answer is the expected one or 30 seconds have passed.
+QString Ask(const QString& sock, const QString& line) { return KavoAsk(sock, line); }
 QString AskUntil(const QString& sock, const QString& line, const std::function<bool(const QString&)>& ok) {
-  QDeadlineTimer until(30000);
-  QString a;
-  while (!until.hasExpired()) {
-    a = Ask(sock, line);
-    if (ok(a)) return a;
-    QDeadlineTimer pause(100);
-    while (!pause.hasExpired()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::msleep(5);
-    }
-  }
-  return a;
+  return KavoAskUntil(sock, line, 30000, ok);
 }
 
 TEST(Program, OverviewAndTopProcessesReadThroughTheHook) {
@@ -72,28 +37,9 @@ TEST(Program, OverviewAndTopProcessesReadThroughTheHook) {
   }
 
   QTemporaryDir d;
-  QDir().mkpath(d.path() + "/windows");
-  QFile ini(d.path() + "/windows/KAVO.ini");
-  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-  ini.write(QString("[User Settings]\r\nExist=TRUE\r\nRefresh Rate=1\r\n[Collector_Default]\r\nAddr=127.0.0.1\r\nPort=%1\r\nName=FAKE1\r\n")
-                .arg(server.Port())
-                .toLatin1());
-  ini.close();
-  QString sock = d.path() + "/kavo.sock";
-  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-  e.insert("HOME", d.path());
-  e.insert("XDG_CONFIG_HOME", d.path() + "/config");
-  e.insert("XDG_DATA_HOME", d.path() + "/data");
-  e.insert("XDG_RUNTIME_DIR", d.path());
-  e.insert("KAVO_WINDOWS_DIR", d.path() + "/windows");
-  e.insert("QT_QPA_PLATFORM", "offscreen");
-  e.insert("TZ", "UTC");
-  e.insert("KAVO_DIALOG_AUTOCLOSE_MS", "50");
-  e.insert("KAVO_AUTOMATION", sock);
+  QString sock;
   QProcess p;
-  p.setProcessEnvironment(e);
-  p.start(QString(KAVO_BIN), {});
-  ASSERT_TRUE(p.waitForStarted(10000));
+  ASSERT_TRUE(KavoStart(p, d.path(), server.Port(), "FAKE1", &sock));
 
   auto is = [](const QString& want) { return [want](const QString& a) { return a == want; }; };
   EXPECT_EQ(AskUntil(sock, "get SO_RzLabel_Busy01 text", is("ok 85")), "ok 85");

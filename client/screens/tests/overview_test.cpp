@@ -105,6 +105,41 @@ TEST(Overview, CpuBarsAndLabelsFollowTheRepliesAndTheThresholds) {
   EXPECT_EQ(r.s.G_CpuData[1].Controls[43], r.L("Busy", 1));
 }
 
+TEST(Overview, EachCpusBarStandsOverItsOwnLabels) {
+  // Four CPUs (the others' labels hidden) and all sixteen, at the page's
+  // size in the window's design size and wider; the process list is filled.
+  for (int highest : {3, 15})
+    for (int width : {800, 1260}) {
+      SCOPED_TRACE(testing::Message() << highest << " " << width);
+      Rig r;
+      r.highest = highest;
+      r.server.max_cpu = highest;
+      for (int c = 0; c <= highest; ++c) r.server.cpus[size_t(c)].busy = 50;
+      for (int i = 0; i < 19; ++i) {
+        kavo_fake::TopRow p;
+        p.cpu = i % (highest + 1), p.pin = 500 + i, p.busy = 30 - i, p.short_object = "BUSY";
+        r.server.processes.append(p);
+      }
+      r.so.resize(width, 490);
+      r.so.show();
+      r.s.Request_Std_Request();
+      r.Answer();
+      QApplication::processEvents();
+      QCustomPlot* chart = r.so.SO_Chart_CPU_Busy;
+      for (int c = 0; c < 16; ++c) {
+        QLabel* l = r.L("Busy", c);
+        EXPECT_EQ(l->isHidden(), c > highest) << c;
+        int x = chart->mapTo(&r.so, QPoint(int(chart->xAxis->coordToPixel(c)), 0)).x();
+        QRect cell(l->mapTo(&r.so, QPoint(0, 0)), l->size());
+        EXPECT_TRUE(x > cell.left() && x < cell.right()) << "CPU " << c << " bar at " << x << ", label "
+                                                         << cell.left() << " to " << cell.right();
+        // The labels stand below the chart, never over its axis.
+        EXPECT_LT(chart->geometry().bottom(), l->geometry().top()) << c;
+      }
+      EXPECT_FALSE(r.so.findChild<QLabel*>("SO_RzLabel_CpuPin18")->isHidden());
+    }
+}
+
 TEST(Overview, SmoothingGlidesFromThePreviousValue) {
   Rig r;
   r.s.Chart_Smoothing = true;

@@ -6,6 +6,7 @@
 #include "client/net/kavo_session.h"
 #include "client/net/kavo_wire.h"
 #include "client/screens/kavo_replies.h"
+#include "client/screens/tests/kavo_expect.h"
 #include "testing/fakeserver/kavo_fake_replies.h"
 
 namespace {
@@ -53,61 +54,31 @@ TEST(Replies, CpuEntityDecodesEveryFieldTheServerWrites) {
   ASSERT_EQ(r.size(), kRec202);
   EXPECT_EQ(r.mid(1930, 6), "001234");
   EXPECT_EQ(r.mid(1936, 6), "012.34");
-  TKavoCpuEntity e = KavoDecode202(r);
-  EXPECT_EQ(e.Cpu, 7);
-  EXPECT_EQ(e.State, 1);
-  EXPECT_EQ(e.Type, "NSR-Y");
-  EXPECT_EQ(e.Busy, 42);
-  EXPECT_EQ(e.Irupt, 3);
-  EXPECT_EQ(e.Idle, 55);
-  EXPECT_EQ(e.Send, 2);
-  EXPECT_EQ(e.Ovhd, 1);
-  EXPECT_EQ(e.Spare, 4);
-  EXPECT_EQ(e.DiskIO, 123456789012LL);
-  EXPECT_EQ(e.CacheHits, 98765);
-  EXPECT_EQ(e.PageSize, 16384);
-  EXPECT_EQ(e.Mem, (std::array<long long, 6>{32768, 30000, 1234, 56, 8000, 99}));
-  EXPECT_EQ(e.PageFaults, 4321);
-  EXPECT_EQ(e.MemPressure, 6);
-  EXPECT_EQ(e.MemQueue, 2);
-  EXPECT_EQ(e.CpuQueueInst, 9);
-  EXPECT_EQ(e.LowPcb, (std::array<int, 4>{10, 11, 12, 13}));
-  EXPECT_EQ(e.HighPcb, (std::array<int, 4>{20, 21, 22, 23}));
-  EXPECT_EQ(e.Tle, (std::array<long long, 4>{300, 301, 4096, 0}));
-  for (int k = 0; k < 16; ++k)
-    EXPECT_EQ(e.SNet[size_t(k)], (std::array<long long, 4>{k, 2 * k, 1000LL * k, 3000000000LL + k})) << k;
-  EXPECT_EQ(e.CorrErrors, 1);
-  EXPECT_EQ(e.Created, 17);
-  EXPECT_EQ(e.Deleted, 16);
-  EXPECT_EQ(e.FreeCids, 444);
   // The four times since load are "dddd hh:mm:ss", the days' leading zeros blank.
   EXPECT_EQ(r.mid(1485, 13), "  12 03:04:05");
   EXPECT_EQ(r.mid(1498, 13), "   0 00:00:00");
   EXPECT_EQ(r.mid(1511, 13), "1234 23:59:59");
   EXPECT_EQ(r.mid(1524, 13), "   0 00:01:01");
-  EXPECT_EQ(e.UpTime, "12 03:04:05");
-  EXPECT_EQ(e.BusyTime, "0 00:00:00");
-  EXPECT_EQ(e.IdleTime, "1234 23:59:59");
-  EXPECT_EQ(e.IruptTime, "0 00:01:01");
-  EXPECT_EQ(e.Breakpoints, 2);
-  EXPECT_DOUBLE_EQ(e.ClockRes, 0.000001);
-  EXPECT_DOUBLE_EQ(e.ClockAdj, 0.5);
-  EXPECT_DOUBLE_EQ(e.ClockDrift, 1.25);
-  EXPECT_EQ(e.ClockSets, 3);
-  EXPECT_EQ(e.Loads, 5);
-  EXPECT_EQ(e.LoadTime, "2024/03/15 10:11:12");
-  EXPECT_EQ(e.Name, "CPU07");
-  EXPECT_EQ(e.LegalName, "Logical CPU seven");
-  EXPECT_EQ(e.Dispatch, 87654);
-  EXPECT_EQ(e.TypeNbr, 12);
-  EXPECT_EQ(e.ModelNbr, 34);
-  EXPECT_EQ(e.ReadLink, (std::array<long long, 7>{1, 2, 3, 4, 5, 6, 7}));
-  EXPECT_DOUBLE_EQ(e.Unsponsored, 12.5);
-  EXPECT_EQ(e.VMem, (std::array<long long, 4>{4096, 2000, 1500, 2596}));
-  EXPECT_EQ(e.CompTraps, 8);
-  EXPECT_DOUBLE_EQ(e.CpuQueueAvg, 1234);
-  EXPECT_DOUBLE_EQ(e.MemQueueAvg, 12.34);
-  EXPECT_EQ(e.SampleTime, "2024/03/16 11:12:13");
+  TKavoCpuEntity want;
+  want.Cpu = 7, want.State = 1, want.Type = "NSR-Y";
+  want.Busy = 42, want.Irupt = 3, want.Idle = 55, want.Send = 2, want.Ovhd = 1, want.Spare = 4;
+  want.DiskIO = 123456789012LL, want.CacheHits = 98765, want.PageSize = 16384;
+  want.Mem = {32768, 30000, 1234, 56, 8000, 99};
+  want.PageFaults = 4321, want.MemPressure = 6, want.MemQueue = 2, want.CpuQueueInst = 9;
+  want.LowPcb = {10, 11, 12, 13}, want.HighPcb = {20, 21, 22, 23}, want.Tle = {300, 301, 4096, 0};
+  for (int k = 0; k < 16; ++k) want.SNet[size_t(k)] = {k, 2 * k, 1000LL * k, 3000000000LL + k};
+  want.CorrErrors = 1, want.Created = 17, want.Deleted = 16, want.FreeCids = 444;
+  want.UpTime = "12 03:04:05", want.BusyTime = "0 00:00:00", want.IdleTime = "1234 23:59:59";
+  want.IruptTime = "0 00:01:01";
+  want.Breakpoints = 2, want.ClockRes = 0.000001, want.ClockAdj = 0.5, want.ClockDrift = 1.25;
+  want.ClockSets = 3, want.Loads = 5, want.LoadTime = "2024/03/15 10:11:12";
+  want.Name = "CPU07", want.LegalName = "Logical CPU seven";
+  want.Dispatch = 87654, want.TypeNbr = 12, want.ModelNbr = 34, want.UncorrErrors = 0;
+  want.ReadLink = {1, 2, 3, 4, 5, 6, 7};
+  want.Unsponsored = 12.5, want.VMem = {4096, 2000, 1500, 2596}, want.CompTraps = 8;
+  want.CpuQueueAvg = 1234, want.MemQueueAvg = 12.34;
+  want.SampleTime = "2024/03/16 11:12:13";
+  KavoExpectCpuEntity(KavoDecode202(r), want);
 }
 
 }  // namespace

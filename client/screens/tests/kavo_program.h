@@ -1,0 +1,82 @@
+// The built KAVO program for tests: started with its own home and settings
+// folder on one system (address and port, 1-second refresh), read and
+// driven through its automation hook.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QString>
+#include <QThread>
+#include <functional>
+
+// One request to the hook; the event loop of the test keeps running (an
+// in-process fake server is served meanwhile). "error no hook" when the hook
+// cannot be reached within 20 seconds.
+inline QString KavoAsk(const QString& sock, const QString& line) {
+  QLocalSocket s;
+  QDeadlineTimer until(20000);
+  while (!until.hasExpired()) {
+    s.connectToServer(sock);
+    if (s.waitForConnected(100)) break;
+    QCoreApplication::processEvents();
+  }
+  if (s.state() != QLocalSocket::ConnectedState) return "error no hook";
+  s.write((line + "\n").toUtf8());
+  s.flush();
+  while (!s.canReadLine() && !until.hasExpired()) {
+    s.waitForReadyRead(20);
+    QCoreApplication::processEvents();
+  }
+  return QString::fromUtf8(s.readLine()).trimmed();
+}
+
+// Asks until ok() holds of the answer or ms have passed; the last answer.
+inline QString KavoAskUntil(const QString& sock, const QString& line, int ms,
+                            const std::function<bool(const QString&)>& ok) {
+  QDeadlineTimer until(ms);
+  QString a;
+  while (!until.hasExpired()) {
+    a = KavoAsk(sock, line);
+    if (ok(a)) return a;
+    QDeadlineTimer pause(200);
+    while (!pause.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(5);
+    }
+  }
+  return a;
+}
+
+// Starts the program with dir as its home and settings folder, its default
+// system at 127.0.0.1:port; the hook's socket is dir/kavo.sock. False when
+// the settings cannot be written or the program does not start.
+inline bool KavoStart(QProcess& p, const QString& dir, int port, const QString& system, QString* sock) {
+  QDir().mkpath(dir + "/windows");
+  QFile ini(dir + "/windows/KAVO.ini");
+  if (!ini.open(QIODevice::WriteOnly)) return false;
+  ini.write(QString("[User Settings]\r\nExist=TRUE\r\nRefresh Rate=1\r\n[Collector_Default]\r\nAddr=127.0.0.1\r\n"
+                    "Port=%1\r\nName=%2\r\n")
+                .arg(port)
+                .arg(system)
+                .toLatin1());
+  ini.close();
+  *sock = dir + "/kavo.sock";
+  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+  e.insert("HOME", dir);
+  e.insert("XDG_CONFIG_HOME", dir + "/config");
+  e.insert("XDG_DATA_HOME", dir + "/data");
+  e.insert("XDG_RUNTIME_DIR", dir);
+  e.insert("KAVO_WINDOWS_DIR", dir + "/windows");
+  e.insert("QT_QPA_PLATFORM", "offscreen");
+  e.insert("TZ", "UTC");
+  e.insert("KAVO_DIALOG_AUTOCLOSE_MS", "50");
+  e.insert("KAVO_AUTOMATION", *sock);
+  e.remove("KAVO_NODE");  // the client is no process of a test's node
+  p.setProcessEnvironment(e);
+  p.start(QString(KAVO_BIN), {});
+  return p.waitForStarted(10000);
+}
