@@ -124,6 +124,16 @@ void cpu_compute(COLLECTOR_CPU& c) {
   be_put_i16(cc, CC_PMODEL, be_get_i16(c.peek_cur, 34));
   for (const FEED& f : kCpuFeeds)
     COL_INTV64_UPDATE(cc, f.at, f.width == 8 ? be_get_i64(m, f.from) : be_get_i32(m, f.from), t);
+  // Busy and interrupt time are counted in clock ticks while the period is
+  // measured exactly, so a fully busy CPU can show a tick more than its
+  // period: no CPU is busier than the whole period.
+  for (int at : {CC_BUSY, CC_INTERRUPT}) {
+    INTV64 v = COL_INTV64_GET(cc, at);
+    if (v.interval > 0 && v.delta > v.interval) {
+      v.delta = v.interval;
+      COL_INTV64_PUT(cc, at, v);
+    }
+  }
   // Idle: the clock (start of the period plus its length) less busy time
   // and the idle adjustment.
   int64_t idle = be_get_i64(m, 2) + t - be_get_i64(m, 54) - be_get_i64(m, 98);

@@ -197,7 +197,7 @@ bool cpu_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, i
       disk_file("/proc/diskstats");
   if (!stat_file.read()) return false;
   int n = MEAS_CPU_COUNT();
-  std::vector<int64_t> busy(n), irq(n), iowait(n), steal(n), qtime(n), disp(n);
+  std::vector<int64_t> busy(n), irq(n), iowait(n), steal(n), qtime(n), disp(n), cores(n);
   for (const char* line = stat_file.text.c_str(); *line != '\0';) {
     const char* nl = std::strchr(line, '\n');
     if (line[0] == 'c' && line[1] == 'p' && line[2] == 'u' && std::isdigit(static_cast<unsigned char>(line[3]))) {
@@ -209,6 +209,7 @@ bool cpu_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, i
         for (int64_t& x : v) x = next_number(p);
         // user nice system idle iowait irq softirq steal guest guest_nice
         busy[k] += v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
+        ++cores[k];
         irq[k] += v[5] + v[6];
         iowait[k] += v[4];
         steal[k] += v[7];
@@ -257,6 +258,15 @@ bool cpu_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, i
       if (!whole_disk(dev)) continue;
       disk_ios += reads + writes;
     }
+  }
+  // A logical CPU's times are those of one of its cores on average (cores
+  // k, k+16, ...), so its busy share stays a share of the CPU.
+  for (int k = 0; k < n; ++k) {
+    int64_t per = std::max<int64_t>(cores[k], 1);
+    busy[k] /= per;
+    irq[k] /= per;
+    iowait[k] /= per;
+    steal[k] /= per;
   }
   for (int k = 0; k < n; ++k) {
     if (only_cpu >= 0 && k != only_cpu) continue;

@@ -332,7 +332,9 @@ TEST_F(ProcInfoReal, SharedListingsServeEverySearchAndDamagedOnesAreNotTaken) {
     ASSERT_EQ(pwrite(fd, &d.state, 8, 0), 8);
     ASSERT_EQ(pwrite(fd, &at, 8, 8), 8);
     ASSERT_EQ(pwrite(fd, &d.count, 4, 16), 4);
-    if (!d.pids.empty()) ASSERT_EQ(pwrite(fd, d.pids.data(), 4 * d.pids.size(), 24), ssize_t(4 * d.pids.size()));
+    if (!d.pids.empty()) {
+      ASSERT_EQ(pwrite(fd, d.pids.data(), 4 * d.pids.size(), 24), ssize_t(4 * d.pids.size()));
+    }
     // A listing that serves this CPU's first call once: marked served by
     // the first search, a second one lists afresh.
     bool first = finds_child(cpu), second = finds_child(cpu);
