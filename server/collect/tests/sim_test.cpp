@@ -232,6 +232,40 @@ TEST(CollectorSim, OneIntervalBatchCarriesTheCpuFigures) {
   EXPECT_EQ(batch.entries.count(ENTRY_PROCESS), 1u);
 }
 
+// Busy time counted in ticks can run a little past the exactly measured
+// period; the CPU's figures never pass 100 %.
+TEST(CollectorSim, BusyAndInterruptTimeNeverPassThePeriod) {
+  TestNode node("");
+  node.write_file("measure/rates", "CPU CPU=0 BUSY_TIME=1030000 INTERRUPT_TIME=1020000 rate=0\n");
+  MEAS_SIM_RELOAD();
+  int16_t id = -1;
+  ASSERT_EQ(MEASUREMENT_START_MST(id), 0);
+  struct STOPPER {
+    ~STOPPER() { UT_STOP_REGISTERED_MEASUREMENTS(); }
+  } stopper;
+  auto c = std::make_unique<COLLECTOR_CPU>();
+  c->cpu = 0;
+  c->interval_cs = 100;
+  std::vector<std::vector<uint8_t>> sent;
+  c->hooks.send = [&](const uint8_t* b, int32_t len) {
+    sent.emplace_back(b, b + len);
+    return int16_t{0};
+  };
+  c->hooks.item_update = [](const uint8_t*) {};
+  COLLECTOR_CPU_INIT(*c);
+  COLLECTOR_CPU_LOOP_START(*c);
+  ASSERT_EQ(COLLECTOR_CPU_INTERVAL(*c, true, id, false), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  sent.clear();
+  ASSERT_EQ(COLLECTOR_CPU_INTERVAL(*c, false, id, false), 0);
+  BATCH batch = decode(sent);
+  ASSERT_EQ(batch.entries.count(ENTRY_CPU_SAMPLE), 1u);
+  const uint8_t* cc = batch.entries.find(ENTRY_CPU_SAMPLE)->second.data() + CS_COUNTERS;
+  EXPECT_EQ(COL_BUSY_TENTHS(cc, CC_BUSY), 1000);
+  EXPECT_EQ(COL_BUSY_TENTHS(cc, CC_INTERRUPT), 1000);
+  EXPECT_EQ(COL_BUSY_TENTHS(cc, CC_IDLE), 0);
+}
+
 TEST(CollectorSim, CpuWithoutTmfFiguresGoesOn) {
   TestNode node("");
   node.write_file("measure/rates", "CPU CPU=0 BUSY_TIME=100000 rate=0\n");
