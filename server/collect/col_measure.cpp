@@ -95,7 +95,7 @@ int16_t MEASURE_VERSION_INFO_INIT(const char* data_file, const std::function<voi
   int16_t fn = -1, id = -1;
   uint8_t internal[24];
   if (start(list, data_file, fn, id, internal) != 0) return 0;
-  if (wait) wait(500); else if (g_wait) g_wait(500); else DELAY(500);
+  if (wait) wait(500); else DELAY(500);
   CTL ctl;
   MEASCONTROL(ctl.area, id, -1, CONVERTTIMESTAMP(JULIANTIMESTAMP(0), 0));
   MEASCLOSE(fn);

@@ -146,8 +146,12 @@ TEST_F(FamilyRun, HistoryOnWritesARecordPerIntervalOffDrainsTheQueue) {
   // 10-second history intervals at four times the speed: a record every 2.5 s.
   // The file is read once the writer has had time for several intervals
   // (a reader polling it every second holds the writer up).
-  sleep_s(20);
-  std::map<std::string, int> recs = cpu_records(node);
+  // The file is read every few seconds only until the records are there.
+  std::map<std::string, int> recs;
+  for (int i = 0; i < 12 && recs.size() < 5; ++i) {
+    sleep_s(i == 0 ? 20 : 5);
+    recs = cpu_records(node);
+  }
   std::string dump;
   node.run(std::string("'") + KAVO_KSFILE_PATH + "' dump '$DATA.HIST.HST01DB' | grep ^record", &dump);
   // One record of CPU figures per interval, keyed by its GMT start.
