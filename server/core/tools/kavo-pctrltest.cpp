@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "core/wire/wire_header.h"
 #include "core/wire/wire_pctrl.h"
 #include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
 #include "platform/node/node.h"
 #include "platform/proc/proc.h"
 #include "runtime/lb_xmem.h"
@@ -181,6 +183,18 @@ bool alive(int32_t pid) { return pid > 0 && kill(pid, 0) == 0; }
 // The idle check as the clean-up task sends it.
 void idle_check() { PCTRL_QUEUE_DATA(g_pctrl, PCTRL_TYPE_IDLE_CHECK, -1); }
 
+// Waits until done() holds, letting process control run, for at most
+// real_ms of real time (a loaded host may take long to run a check or to
+// start a child); whether it came.
+bool wait_until(const std::function<bool()>& done, int real_ms = 30000) {
+  int64_t until = PLAT_REAL_MONO_US() + int64_t{real_ms} * 1000;
+  while (!done()) {
+    if (PLAT_REAL_MONO_US() >= until) return false;
+    TDS_DELAY(4);
+  }
+  return true;
+}
+
 void scenario_order() {
   // K1's child holds the first request; K2's child answers meanwhile; K1's
   // second request goes only after the first one's reply.
@@ -250,11 +264,11 @@ void scenario_idle() {
   std::string b = reply();
   TDS_DELAY(17000);  // A idle 200 s, B 170 s
   idle_check();
-  TDS_DELAY(200);
+  wait_until([] { return entry_by_key("KA") == nullptr; });
   out("idle_200", entry_by_key("KA") == nullptr ? "released" : "kept");
   out("idle_170", entry_by_key("KB") == nullptr ? "released" : "kept");
   int32_t pa = std::atoi(pid_of(a).c_str());
-  for (int i = 0; i < 100 && alive(pa); ++i) TDS_DELAY(100);
+  wait_until([pa] { return !alive(pa); });
   out("idle_200_process", alive(pa) ? "running" : "gone");
   request(PCTRL_TYPE_GENERAL, "KB", "ECHO b2", 11);
   out("idle_170_same", pid_of(reply()) == pid_of(b) ? "yes" : "no");
@@ -269,11 +283,11 @@ void scenario_persistent() {
   out("expand_reply", cmd_of(r));
   kill(pid, SIGKILL);
   const PCTRL_ENTRY* e = nullptr;
-  for (int i = 0; i < 200; ++i) {
-    e = entry_by_role(PCTRL_ROLE_EXPAND);
-    if (e != nullptr && e->down != 0) break;
-    TDS_DELAY(10);
-  }
+  wait_until([] {
+    const PCTRL_ENTRY* x = entry_by_role(PCTRL_ROLE_EXPAND);
+    return x != nullptr && x->down != 0;
+  });
+  e = entry_by_role(PCTRL_ROLE_EXPAND);
   out("expand_down", e != nullptr && e->down != 0 ? "yes" : "no");
   idle_check();
   TDS_DELAY(100);
@@ -281,7 +295,12 @@ void scenario_persistent() {
   out("expand_early_check", e != nullptr && e->down != 0 ? "still_down" : "restarted");
   TDS_DELAY(6500);
   idle_check();
-  TDS_DELAY(200);
+  // The restart: the entry is up again with a new, live child.
+  wait_until([pid] {
+    const PCTRL_ENTRY* x = entry_by_role(PCTRL_ROLE_EXPAND);
+    int32_t p = entry_pid(x);
+    return x != nullptr && x->down == 0 && p != pid && alive(p);
+  });
   e = entry_by_role(PCTRL_ROLE_EXPAND);
   int32_t now_pid = entry_pid(e);
   out("expand_restarted", e != nullptr && e->down == 0 && now_pid != pid && alive(now_pid) ? "yes" : "no");
@@ -295,7 +314,7 @@ void scenario_disconnect() {
   std::string d = reply();
   PCTRL_QUEUE_DATA(g_pctrl, PCTRL_TYPE_DISCONNECT, 0, PCTRL_OMIT, 77, PCTRL_OMIT, nullptr, 0, nullptr, 0, nullptr, 0,
                    nullptr, nullptr, 0);
-  TDS_DELAY(100);
+  wait_until([] { return entry_by_key("KD") == nullptr; });
   out("disconnect", entry_by_key("KD") == nullptr ? "released" : "kept");
   out("disconnect_other", entry_by_key("KB") != nullptr ? "kept" : "released");
 }
