@@ -12,6 +12,8 @@
 //                     HOLD ms     blocks the process ms milliseconds, then answers
 //                     DIE name    the first time (no file <node>/die.name): ends
 //                                 the process before answering
+//                     FWD q text  first sends the main process a reply of its
+//                                 own (message 1001) for reply queue q
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <utility>
 #include <string>
@@ -76,6 +79,21 @@ void standin_general() {
         _exit(9);
       }
     }
+    if (cmd.rfind("FWD ", 0) == 0) {
+      // A reply of its own to the main process (message 1001), for the
+      // reply queue the command names: "FORWARDED <text>".
+      std::istringstream w(cmd.substr(4));
+      int queue = -1;
+      std::string text;
+      w >> queue >> text;
+      char* f = ALLOCATE_PCTRL_MSG();
+      PCTRL_MSG_SET_I16(f, PM_REPLY_TASK, static_cast<int16_t>(queue));
+      std::string d = "FORWARDED " + text;
+      PCTRL_MSG_SET_DATA(f, d.data(), static_cast<int32_t>(d.size()));
+      static int16_t main_file = -1;
+      MAIN_KAVO_WRITEREAD(&main_file, f, PCTRL_MSG_TOTAL_LENGTH(f), 0);
+      FREE_PCTRL_MSG(f);
+    }
     if (PCTRL_MSG_GET_I16(m, PM_TYPE) == PCTRL_TYPE_DISCONNECT) {
       UT_REPLYX(nullptr, 0, nullptr, &tag);
     } else {
@@ -93,6 +111,11 @@ void child_main() {
   SETTINGS.run_mode = RUN_SERVER_GENERAL;
   INITIALIZE_GSTATS_SYSTEM();
   CORE_STOP_WITH_ANCESTOR = -1;
+  char main_name[64];
+  int16_t mn = SMU_STARTUP_GETTEXT_("OUT", 3, main_name, 47);
+  std::string link = std::string(main_name, static_cast<size_t>(mn > 0 ? mn : 0)) + ".#KAVO";
+  SETTINGS.main_link_len = static_cast<int16_t>(link.size());
+  std::memcpy(SETTINGS.main_link, link.data(), link.size());
   TDS_TASK_START(standin_general, &g_general, 200, 0, 0, 0, 128000);
   TDS_TASK_START(TASK_RECEIVE_GENERAL_SERVER, nullptr, 0, 0, 0, 0, 128000);
   TDS_STARTUP_MSG_WRITE({g_general, -1});
@@ -309,6 +332,23 @@ void scenario_persistent() {
   out("expand_after", cmd_of(r) + (std::atoi(pid_of(r).c_str()) == now_pid ? " same" : " other"));
 }
 
+void scenario_forward() {
+  // A reply a child sends on its own reaches a reply queue that a
+  // connection task registered; one naming any other queue is dropped.
+  CORE_REPLY_QUEUE_ADD(g_replies);
+  request(PCTRL_TYPE_GENERAL, "KF", "FWD " + std::to_string(g_replies) + " x1", 30);
+  std::string a = reply(), b = reply();
+  out("forward_registered", a == "SHORT FORWARDED x1" || b == "SHORT FORWARDED x1" ? "yes" : a + "|" + b);
+  int64_t bad = GSTATS.bad_reply_task;
+  request(PCTRL_TYPE_GENERAL, "KF", "FWD " + std::to_string(g_pctrl) + " x2", 30);
+  std::string c = reply();
+  wait_until([bad] { return GSTATS.bad_reply_task > bad; });
+  out("forward_other", GSTATS.bad_reply_task == bad + 1 ? "dropped" : "not dropped");
+  std::string cc = cmd_of(c);
+  out("forward_other_request",
+      cc.rfind("FWD ", 0) == 0 && cc.size() > 3 && cc.substr(cc.size() - 3) == " x2" ? "answered" : cc);
+}
+
 void scenario_disconnect() {
   request(PCTRL_TYPE_GENERAL, "KD", "ECHO d", 77);
   std::string d = reply();
@@ -339,7 +379,7 @@ void main_main(const std::string& which) {
   const std::vector<std::pair<std::string, void (*)()>> all = {
       {"order", scenario_order},       {"killed", scenario_killed}, {"start", scenario_start_failure},
       {"overflow", scenario_overflow}, {"idle", scenario_idle},     {"disconnect", scenario_disconnect},
-      {"persistent", scenario_persistent}};
+      {"persistent", scenario_persistent}, {"forward", scenario_forward}};
   for (const auto& [name, fn] : all)
     if (which == "ALL" || which.find(name) != std::string::npos) fn();
   out("done", "1");
