@@ -238,6 +238,17 @@ TEST_F(CoreRun, APublishedValueReachesASubscriberInAnotherProcess) {
   }
 }
 
+// A subscriber's value stays in one block updated in place, also for a
+// longer value; a subscriber whose send timed out (its process held past the
+// 30-second limit) is kept and gets the next publication. Node clock 20
+// times as fast.
+TEST_F(CoreRun, ASubscriberKeepsItsValueBlockAndOutlivesATimedOutSend) {
+  ASSERT_EQ(launch("--name '$PSFC' '$SYSTEM.SYSTEM.PSFPEER'", "MASTER STEPS 8", "KAVO_CLOCK_SCALE=20"), 0);
+  EXPECT_TRUE(wait_for(home, "VALUE 8 hello")) << slurp(home);
+  EXPECT_TRUE(wait_for(home, "SECOND same 5000", 30)) << slurp(home);
+  EXPECT_TRUE(wait_for(home, "FOURTH yes", 60)) << slurp(home);
+}
+
 int32_t pid_of(const int16_t* h) {
   return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(h[3])) << 16) | static_cast<uint16_t>(h[4]));
 }
