@@ -4,16 +4,20 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "collect/col_measure.h"
 #include "core/core.h"
 #include "core/core_config.h"
 #include "core/core_context.h"
 #include "core/core_general.h"
+#include "core/wire/wire_errmsg.h"
 #include "core/wire/wire_header.h"
 #include "platform/base/bigendian.h"
 #include "platform/files/fileinfo.h"
 #include "platform/proc/proc.h"
 #include "runtime/lb_xmem.h"
+#include "runtime/tds.h"
 #include "util/ut_field.h"
 #include "util/ut_fileinfo.h"
 #include "util/ut_item.h"
@@ -46,18 +50,38 @@ std::string list_name(int list, int i) {
   return SC_GET_TEXT(list + 2 + 50 * i);
 }
 
+// The display record of an enabled history level (its file's sizes, extents
+// and first and last record times included); a disabled level stays blank.
 void history_display(char* slot, int level) {
   int o = SC_HISTORY_LEVEL(level);
   if (SC_GET16(o + HL_ENABLED) != -1) return;
+  UT_HISTORY_DB_ENTRY entry;
+  entry.enabled = -1;
   std::string name = SC_GET_TEXT(o + HL_NAME);
-  text(slot, 47, name);
-  char t[32];
-  std::memset(t, ' ', sizeof t);
-  UT_FORMAT_INTERVAL(SC_GET64(o + HL_DUMP_US), 1, t, 30);
-  std::memcpy(slot + 67, t, 30);
-  std::memset(t, ' ', sizeof t);
-  UT_FORMAT_INTERVAL(SC_GET64(o + HL_DELETE_US), 2, t, 30);
-  std::memcpy(slot + 97, t, 30);
+  entry.name_length = static_cast<int16_t>(std::min<size_t>(name.size(), 47));
+  std::memcpy(entry.name, name.data(), static_cast<size_t>(entry.name_length));
+  entry.dump_interval = SC_GET64(o + HL_DUMP_US);
+  entry.delete_age = SC_GET64(o + HL_DELETE_US);
+  UT_SET_KAVO_CONFIG1_FILE_INFO(entry, slot);
+}
+
+// The Measure version, once known (this process's record, else the one the
+// main process put into the configuration): its letter and two-digit number.
+// The platform names no Measure release, so the release positions stay blank.
+void measure_version(char* field) {
+  const MEASURE_VERSION_INFO& v = MEASURE_VERSION_INFO_RECORD();
+  char letter = 0;
+  int number = 0;
+  if (v.valid == -1) {
+    letter = v.letter;
+    number = v.number;
+  } else if (SC_GET16(SC_MEAS_VERSION_STATE) == -1 && SC_GET16(SC_MEAS_VERSION) == -1) {
+    letter = static_cast<char>(SERVER_CONFIG[SC_MEAS_VERSION + 2]);
+    number = SERVER_CONFIG[SC_MEAS_VERSION + 3];
+  }
+  if (letter < 'A' || letter > 'Z') return;
+  field[0] = letter;
+  WIRE_NUM_OUT(field + 1, 2, number % 100);
 }
 
 // The main process (the OUT file of this process's start) or this process.
@@ -172,6 +196,7 @@ int16_t KAVO_CONFIG_1_CMD(CONTEXT_CONTROL* gs, const char* request, char* b, int
   std::memset(uid, ' ', sizeof uid);
   UT_FORMAT_USERID(static_cast<uint16_t>(user), uid, 12);
   std::memcpy(b + 5906, uid, 12);
+  measure_version(b + 5918);
   num(b + 5926, 10, g_count(2, 0));
   num(b + 5936, 10, g_count(4, 0));
   int32_t total = 0, in_use = 0, blocks = 0;
@@ -207,6 +232,77 @@ int16_t KAVO_ACCESS_ALARM_CMD(CONTEXT_CONTROL* gs, const char* request, char* bl
                               int16_t* room) {
   (void)room;
   return access_cmd(gs, request, block, block_length, 1004, 512);
+}
+
+int16_t KAVO_ACCESS_UT_ACTION(char* block, int16_t file, const KAVO_UT_ACTION_ARGS& a, char* record,
+                              int32_t* record_length, int16_t* positioned) {
+  *record_length = 0;
+  bool blank = true;
+  for (int16_t i = 0; a.key1 != nullptr && i < a.key1_length; ++i) blank = blank && a.key1[i] == ' ';
+  if (blank) {
+    ERRMSG_CREATE(block, Const_kavo_ei_nonfatal, 51);
+    return 3;
+  }
+  if (a.action < '1' || a.action > '5') {
+    ERRMSG_CREATE(block, Const_kavo_ei_nonfatal, 57);
+    return 3;
+  }
+  // The record of the request: its first 66 bytes are the key.
+  std::vector<char> own(CNF01_RECORD_MAX);
+  INIT_KAVO_REC_CNF01(own.data(), a.type, a.key1, a.key1_length, a.key2, a.key2_length, a.data, a.data_length);
+  int32_t own_length = CNF01_DATA + be_get_i16(own.data(), CNF01_DATA_LENGTH);
+  auto failed = [&]() -> int16_t {
+    int16_t error = 0;
+    TDS_FILE_GETINFO(file, &error);
+    ERRMSG_CREATE(block, Const_kavo_ei_nonfatal, ERRMSG_FS, error);
+    return 3;
+  };
+  const int16_t key_length = CNF01_KEY_LENGTH;
+  auto exact = [&] { return TDS_KEYPOSITIONX(file, own.data(), 0, &key_length, 2) == 0; };
+  auto done_text = [&](const char* what) {
+    std::string t = std::string(what) + std::string(a.key1, static_cast<size_t>(std::min<int16_t>(
+                                                                   a.key1_length, CNF01_KEY_WIDTH)));
+    std::memset(block + HS_ERROR_TEXT, ' ', HS_ERROR_TEXT_LENGTH);
+    std::memcpy(block + HS_ERROR_TEXT, t.data(), std::min<size_t>(t.size(), HS_ERROR_TEXT_LENGTH));
+  };
+  std::vector<char> old(CNF01_RECORD_MAX);
+  int32_t n = 0;
+  switch (a.action) {
+    case '1':
+      if (TDS_WRITEX(file, own.data(), own_length) != 0) return failed();
+      done_text("Record successfully added : ");
+      return 1;
+    case '2':
+      if (!exact() || TDS_READUPDATEX(file, old.data(), CNF01_RECORD_MAX, &n) != 0 ||
+          TDS_WRITEUPDATEX(file, own.data(), own_length) != 0)
+        return failed();
+      done_text("Record successfully changed : ");
+      return 1;
+    case '3':
+      if (!exact() || TDS_READUPDATEX(file, old.data(), CNF01_RECORD_MAX, &n) != 0 ||
+          TDS_WRITEUPDATEX(file, own.data(), 0) != 0)
+        return failed();
+      done_text("Record successfully deleted : ");
+      return 1;
+    case '4': {
+      if (*positioned == 0) {
+        if (TDS_KEYPOSITIONX(file, own.data(), 0, &key_length, 0) != 0) return failed();
+        *positioned = -1;
+      }
+      if (TDS_READX(file, record, CNF01_RECORD_MAX, &n) != 0) {
+        int16_t error = 0;
+        TDS_FILE_GETINFO(file, &error);
+        if (error == 1) return 3;  // the end of the file
+        return failed();
+      }
+      *record_length = n;
+      return 5;
+    }
+    default:
+      if (!exact() || TDS_READX(file, record, CNF01_RECORD_MAX, &n) != 0) return failed();
+      *record_length = n;
+      return 3;
+  }
 }
 
 void CNF_REGISTER_HANDLERS() {

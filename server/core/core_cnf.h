@@ -42,6 +42,31 @@ int16_t KAVO_ACCESS_MONITOR_TIMES_CMD(CONTEXT_CONTROL* context, const char* requ
 int16_t KAVO_ACCESS_ALARM_CMD(CONTEXT_CONTROL* context, const char* request, char* block, int16_t* block_length,
                               int16_t* room);
 
+// The record operations of a CNF01DB handler on its context's open file, by
+// action character: '1' add the record of the keys and data, '2' change
+// (rewrite) the record of the keys, '3' delete it, '4' the next record from
+// the keys on (*positioned 0 before the first call; the call positions and
+// sets it to -1), '5' the record of the keys. Changes, deletes and reads of
+// one record find it by its exact 66-byte key. The reply block (its header
+// written) gets the result text for a change, or the error: class '2' with
+// code 51 for a blank key 1, 57 for another action character, 2 with the
+// file-system error. A record read is copied to record (CNF01_RECORD_MAX
+// bytes) with its length in *record_length (0 when none). Returns 1 when an
+// add, change or delete is done, 5 with a record of '4' (ask again), 3 with
+// the record of '5', at the end of '4' and after an error.
+struct KAVO_UT_ACTION_ARGS {
+  char action = 0;
+  int16_t type = 0;
+  const char* key1 = nullptr;
+  int16_t key1_length = 0;
+  const char* key2 = nullptr;
+  int16_t key2_length = 0;
+  const char* data = nullptr;
+  int16_t data_length = 0;
+};
+int16_t KAVO_ACCESS_UT_ACTION(char* block, int16_t file, const KAVO_UT_ACTION_ARGS& args, char* record,
+                              int32_t* record_length, int16_t* positioned);
+
 // Item counts of the main process for request 300 (kind, subtype): in the
 // main process its own lists, elsewhere message 1002 to the main process.
 // Tests put their own counter here; nullptr restores it.

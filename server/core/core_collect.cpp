@@ -115,22 +115,37 @@ void CORE_HISTORY_CONFIG_FROM_SERVER(bool main_process) {
 namespace {
 // Learning the version waits for a short measurement: a task of its own, so
 // the start-up goes on (its first call comes before the receive task runs).
+// The Measure version, once known, goes into SERVER_CONFIG too: children get
+// it with the configuration, and request 300 shows it.
+void keep_version_in_config() {
+  if (MEASURE_VERSION_INFO_RECORD().valid != -1 || SC_GET16(SC_MEAS_VERSION_STATE) == -1) return;
+  uint8_t rec[MEASURE_VERSION_INFO_LEN];
+  if (MEASURE_VERSION_INFO_GET(rec) != -1) return;
+  std::memcpy(SERVER_CONFIG + SC_MEAS_VERSION, rec, MEASURE_VERSION_INFO_LEN);
+  SC_PUT16(SC_MEAS_VERSION_STATE, -1);
+}
+
 void version_task() {
   TDS_TASK_SETNAME_HERE();
   MEASURE_VERSION_INFO_INIT("DVERS", tds_wait);
+  keep_version_in_config();
 }
 bool g_version_task_started = false;
 }  // namespace
 
 void MEASURE_VERSION_INFO_INIT() {
   CORE_COLLECT_SERVICES_INIT();
-  if (MEASURE_VERSION_INFO_RECORD().valid == -1) return;
+  if (MEASURE_VERSION_INFO_RECORD().valid == -1) {
+    keep_version_in_config();
+    return;
+  }
   if (!g_version_task_started) {
     g_version_task_started = true;
     TDS_TASK_START(version_task, nullptr, 0);
     return;
   }
   MEASURE_VERSION_INFO_INIT("DVERS", tds_wait);
+  keep_version_in_config();
 }
 
 void INIT_INFO_CPU_FIRST_TIME() {

@@ -341,11 +341,12 @@ int16_t CORE_CHILD_START(const char* run_text, int16_t cpu, int16_t priority, in
   std::string prog = SC_GET_TEXT(SC_PROGRAM_FILE);
   int16_t h[10], detail = 0, dl = 0;
   char desc[64];
-  (void)priority;
-  // A child made for a CPU runs on that CPU's cores.
+  // A child made for a CPU runs on that CPU's cores, with the priority of
+  // its kind (outside 1 to 199: the creator's).
   int16_t processor = cpu >= 0 && cpu < PLAT_PROC_CPU_COUNT() ? cpu : int16_t{-1};
+  int16_t prio = priority >= 1 && priority <= 199 ? priority : int16_t{-1};
   int16_t err = TDS_PROCESS_CREATE(prog.data(), static_cast<int16_t>(prog.size()), h, &detail, 2, nullptr, 0, desc,
-                                   sizeof desc, &dl, nullptr, 0, processor);
+                                   sizeof desc, &dl, nullptr, 0, processor, prio);
   if (err != 0) return err;
   std::string vol = g_startup_len >= 18 ? trimmed(g_startup + 2, 16) : "$DATA.KAVO";
   std::string in = g_startup_len >= 42 ? trimmed(g_startup + 18, 24) : PLAT_HOMETERM_NAME();
@@ -429,7 +430,10 @@ void s_operation_collector_mst() {
 void s_operation_general_server() {
   char* ddf = static_cast<char*>(LB_XMEM_GET_FIXED(32));
   std::memset(ddf, 0, 32);
-  if (SETTINGS.role_consolidation == -1) start(TASK_DB_HSTXXDB_CONSOLIDATE, nullptr, 0, true);
+  if (SETTINGS.role_consolidation == -1) {
+    start(TASK_DB_HSTXXDB_CONSOLIDATE, nullptr, 0, true);
+    LB_OTABLE_CPU_LIMIT(SC_GET16(SC_CPU_LIMIT_CONSOL));
+  }
   static int16_t general = -1, expand = -1;
   start(TASK_KAVO_GENERAL_SERVER, &general, 200, true);
   DDF_INIT(ddf, general);
@@ -466,6 +470,7 @@ void CORE_USER_MAIN() {
     INITIALIZE_GSTATS_SYSTEM();
   }
   TDS_TASK_SETNAME_HERE();
+  LB_OTABLE_CPU_LIMIT(SC_GET16(SC_CPU_LIMIT));
   s_init();
   start(TASK_PSF_MASTER, &PSF_MASTER_QUEUE, 100, false);
   start(TASK_PSF_PUBLISH, &PSF_PUBLISH_QUEUE, 100, false);

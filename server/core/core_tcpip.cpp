@@ -23,6 +23,7 @@
 #include "runtime/tds.h"
 #include "util/ut_logon.h"
 #include "util/ut_request.h"
+#include "util/ut_service.h"
 
 int64_t TCPIP_QUEUE_FULL_ENDS = 0;
 
@@ -48,24 +49,14 @@ int32_t port_of(const char* text, int16_t length) {
 }
 
 // A socket on a TCP/IP process, nowait, registered to the running task, with
-// keep-alive set. 0 or the socket error number.
+// keep-alive set (UT_SOCKET_OPEN); closed again when that fails. 0 or the
+// socket error number.
 int16_t socket_open(const char* process, int16_t length, int16_t* socket) {
   *socket = -1;
   std::string name(process, static_cast<size_t>(std::clamp<int16_t>(length, 0, HO_NAME_MAX)));
-  if (socket_set_inet_name(name.c_str()) != 0) return static_cast<int16_t>(get_errno());
-  int s = socket_nw(NW_AF_INET, NW_SOCK_STREAM, NW_IPPROTO_TCP, NW_SOCKET_NOWAIT, 0);
-  if (s < 0) return static_cast<int16_t>(get_errno());
-  *socket = static_cast<int16_t>(s);
-  TDS_FILE_OPEN_REGISTER(*socket);
-  int32_t one = 1;
-  int16_t err = 0;
-  if (setsockopt_nw(s, NW_SOL_SOCKET, NW_SO_KEEPALIVE, reinterpret_cast<const char*>(&one), 4, 0) != 0) {
-    err = static_cast<int16_t>(get_errno());
-  } else {
-    int16_t f = *socket;
-    if (TDS_AWAITIOX(&f) != 0) TDS_FILE_GETINFO(*socket, &err);
-  }
-  if (err != 0) TDS_FILE_CLOSE(socket);
+  int16_t err = UT_SOCKET_OPEN(name.c_str(), socket);
+  if (err != 0 && *socket >= 0) TDS_FILE_CLOSE(socket);
+  if (err != 0) *socket = -1;
   return err;
 }
 

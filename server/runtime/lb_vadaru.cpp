@@ -9,6 +9,7 @@
 #include "platform/base/bigendian.h"
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"
+#include "platform/time/time.h"
 #include "runtime/lb_otable.h"
 #include "runtime/lb_xmem.h"
 #include "runtime/tds_pages.h"
@@ -228,18 +229,32 @@ void LB_VADARU_SCREEN_GENERAL_INFO1(char* reply) {
   VADARU_FILL_NUM(L(11), VADARU_LINE_LEN, &pos, c->sysmsg13, '#', true);
   pos = 0;
   VADARU_FILL_NUM(L(15), VADARU_LINE_LEN, &pos, c->nowait_limit);
-  VADARU_FILL_CSTR(L(15), VADARU_LINE_LEN, &pos, "NONE ");
+  // The CPU limit: the percentage, what the process would use since the
+  // limit was set, and how much of that time it was held back.
+  int16_t limit = LB_OTABLE_CPU_LIMIT();
+  int64_t wants = 0, throttle = 0;
+  char limit_text[16] = "NONE ";
+  if (limit > 0) {
+    std::snprintf(limit_text, sizeof limit_text, "%4d%%", limit);
+    int64_t set_elapsed = 0, set_cpu = 0, delay = 0;
+    LB_OTABLE_CPU_LIMIT_INFO(&set_elapsed, &set_cpu, &delay);
+    int64_t elapsed = JULIANTIMESTAMP(JT_PROCESSOR) - set_elapsed;
+    int64_t cpu = MYPROCESSTIME() - set_cpu;
+    if (elapsed - delay != 0) wants = cpu * 100 / (elapsed - delay);
+    if (elapsed != 0) throttle = delay * 100 / elapsed;
+  }
+  VADARU_FILL_CSTR(L(15), VADARU_LINE_LEN, &pos, limit_text);
   char nonstop[16];
   if (p->backup_wanted) std::snprintf(nonstop, sizeof nonstop, "YES %2d", p->backup_cpu);
   else std::snprintf(nonstop, sizeof nonstop, "NO");
   VADARU_FILL_CSTR(L(15), VADARU_LINE_LEN, &pos, nonstop);
   pos = 0;
   VADARU_FILL_NUM(L(16), VADARU_LINE_LEN, &pos, c->total_depth_high);
-  VADARU_FILL_NUM(L(16), VADARU_LINE_LEN, &pos, 0, '#', true);
+  VADARU_FILL_NUM(L(16), VADARU_LINE_LEN, &pos, wants, '#', true);
   VADARU_FILL_CSTR(L(16), VADARU_LINE_LEN, &pos, p->autostop ? "YES" : "NO ");
   pos = 0;
   VADARU_FILL_NUM(L(17), VADARU_LINE_LEN, &pos, c->total_depth);
-  VADARU_FILL_NUM(L(17), VADARU_LINE_LEN, &pos, 0, '#', true);
+  VADARU_FILL_NUM(L(17), VADARU_LINE_LEN, &pos, throttle, '#', true);
 }
 
 void LB_VADARU_SCREEN_FILES(char* reply) {

@@ -305,12 +305,13 @@ void TDS_STARTUP_MSG_READ32(std::initializer_list<int32_t*> values);
 int16_t TDS_STARTUP_MSG_READ_STRING(char* buffer, int16_t max);
 
 // Process creation: waits (other tasks run) for the -102 completion. A
-// processor of 0 or more creates the process in that CPU (on its cores).
+// processor of 0 or more creates the process in that CPU (on its cores); a
+// priority of 1 to 199 is the new process's (-1: the creator's).
 int16_t TDS_PROCESS_CREATE(const char* program_file, int16_t program_len, int16_t* handle = nullptr,
                            int16_t* error_detail = nullptr, int16_t name_option = 0, const char* name = nullptr,
                            int16_t name_len = 0, char* descriptor = nullptr, int16_t descriptor_max = 0,
                            int16_t* descriptor_len = nullptr, const char* hometerm = nullptr,
-                           int16_t hometerm_len = 0, int16_t processor = -1);
+                           int16_t hometerm_len = 0, int16_t processor = -1, int16_t priority = -1);
 
 // Resource locks between the tasks of the process.
 void TDS_RESOURCE_LOCK(const char* name, int16_t name_len, const char* text = nullptr, int16_t text_len = 0,

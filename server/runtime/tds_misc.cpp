@@ -105,12 +105,12 @@ void tds_process_created(const char* msg, int32_t len) {
 int16_t TDS_PROCESS_CREATE(const char* program_file, int16_t program_len, int16_t* handle, int16_t* error_detail,
                            int16_t name_option, const char* name, int16_t name_len, char* descriptor,
                            int16_t descriptor_max, int16_t* descriptor_len, const char* hometerm,
-                           int16_t hometerm_len, int16_t processor) {
+                           int16_t hometerm_len, int16_t processor, int16_t priority) {
   TCB* t = tds_g.current;
   int32_t tag = -(t->number + 1);
-  int16_t err = PROCESS_CREATE_(program_file, program_len, nullptr, 0, nullptr, 0, nullptr, 0, -1, processor, nullptr,
-                                error_detail, name_option, name, name_len, nullptr, 0, nullptr, tag, hometerm,
-                                hometerm_len);
+  int16_t err = PROCESS_CREATE_(program_file, program_len, nullptr, 0, nullptr, 0, nullptr, 0, priority, processor,
+                                nullptr, error_detail, name_option, name, name_len, nullptr, 0, nullptr, tag,
+                                hometerm, hometerm_len);
   if (err != 0) return err;
   while (t->process_create_result == nullptr) {
     t->state = TDS_ST_PROCESS_CREATE;

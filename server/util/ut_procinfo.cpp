@@ -10,6 +10,7 @@
 #include "platform/base/errors.h"
 #include "platform/names/names.h"
 #include "platform/node/node.h"
+#include "platform/proc/pair.h"
 #include "platform/proc/proc.h"
 #include "platform/proc/procinfo.h"
 #include "util/ut_field.h"
@@ -79,9 +80,24 @@ std::string text_at(const char* b, int offset, int* words) {
   return std::string(b + offset + 2, static_cast<size_t>(len));
 }
 
-// The creator of a process: there are no process pairs, so the ancestor is
-// the process that created it. 0 with the mother's handle, 4 when it has
-// none, or the lookup's error.
+// The backup member of the pair a process belongs to (a null handle when it
+// has none). A process without a name (5), a named one without a backup (4)
+// and an unfinished pair (7) are no failure; nor is a process the registry
+// does not hold (9: one of the simulated backend, or one that has just
+// ended), which has no backup either.
+int16_t backup_of(const int16_t* handle, int16_t* backup) {
+  int16_t e = PROCESS_GETPAIRINFO_(handle, nullptr, 0, nullptr, nullptr, backup);
+  if (e == 4 || e == 5 || e == 7 || e == 9) {
+    PROCESSHANDLE_NULLIT_(backup);
+    return FEOK;
+  }
+  if (e != FEOK) PROCESSHANDLE_NULLIT_(backup);
+  return e;
+}
+
+// The creator of a process: the platform's pair information names no
+// ancestor, so the ancestor is the process that created it. 0 with the
+// mother's handle, 4 when it has none, or the lookup's error.
 int16_t creator_of(const char* name, int16_t length, int16_t* mom) {
   int16_t h[UT_PHANDLE_WORDS];
   int16_t e = FILENAME_TO_PROCESSHANDLE_(name, length, h);
@@ -194,9 +210,7 @@ int16_t UT_CPUPINNAME_TO_PROCESSHANDLE(const char* text, int16_t length, int16_t
       return FENOSUCHDEV;
     handle_from_values(values, 0, handle);
   }
-  // No process has a backup here: the backup handle is null, which the
-  // callers read as "no backup".
-  if (backup_handle) PROCESSHANDLE_NULLIT_(backup_handle);
+  if (backup_handle) return backup_of(handle, backup_handle);
   return FEOK;
 }
 
@@ -496,9 +510,13 @@ int16_t UT_PROCESSINFO_TYPE_2A(const int16_t* handle, const UT_TYPE2A_OUT& out) 
     note(e);
   }
   if (out.backup_cpu && out.backup_pin) {
-    // No process has a backup here.
-    *out.backup_cpu = -1;
-    *out.backup_pin = -1;
+    int16_t b[UT_PHANDLE_WORDS];
+    note(backup_of(handle, b));
+    int16_t c = -1;
+    int32_t p = -1;
+    if (is_null_handle(b) || PROCESSHANDLE_DECOMPOSE_(b, &c, &p) != FEOK) c = -1, p = -1;
+    *out.backup_cpu = c;
+    *out.backup_pin = static_cast<int16_t>(p);
   }
   if (out.program && out.program_length) {
     char buf[64];

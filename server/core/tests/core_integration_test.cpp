@@ -92,7 +92,7 @@ struct CoreRun : ::testing::Test {
 
 TEST_F(CoreRun, MainProcessStartsWithItsConfigurationAndChildrenCopyIt) {
   node.write_file("vol/DATA/KAVO/CONF", "! the test configuration\ninterval 15\ntcpip-write-bytes-sec 123456\n"
-                                        "CLIENT-ACC off\n");
+                                        "CLIENT-ACC off\ncpu-limit 90\n");
   ASSERT_EQ(launch("--name '$KAVO' --param 'CONFIG-FILE=$DATA.KAVO.CONF' '$SYSTEM.SYSTEM.JQKAVO'", "KAVO"), 0);
   ASSERT_TRUE(wait_for(home, "Started - Version")) << slurp(home);
   EXPECT_TRUE(wait_for(node.root() + "/ems/collector.log", "Started - Version"));
@@ -104,6 +104,8 @@ TEST_F(CoreRun, MainProcessStartsWithItsConfigurationAndChildrenCopyIt) {
   EXPECT_EQ(stats.substr(68, 13), "General stats");
   EXPECT_NE(line(stats, 6).find("Write bytes per sec limit     123,456"), std::string::npos) << line(stats, 6);
   EXPECT_NE(line(stats, 7).find("TCP/IP I/O writes                  0"), std::string::npos) << line(stats, 7);
+  // The configured CPU limit is in force (the opener table's general page).
+  EXPECT_NE(line(page("$KAVO", 2), 15).find("Limit      90%"), std::string::npos) << line(page("$KAVO", 2), 15);
 
   // The Measure collector, the Expand server ("SERVER-GENERAL,EXPAND") and
   // the CPU collectors of the node's CPUs ask the main process for its
@@ -126,6 +128,7 @@ TEST_F(CoreRun, MainProcessStartsWithItsConfigurationAndChildrenCopyIt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_NE(line(p, 6).find("123,456"), std::string::npos) << k.name << ": " << line(p, 6);
+    EXPECT_NE(line(page(k.name, 2), 15).find("Limit      90%"), std::string::npos) << k.name;
   }
   // The children stop with the main process.
   PLAT_PROC_REC main;
@@ -138,6 +141,34 @@ TEST_F(CoreRun, MainProcessStartsWithItsConfigurationAndChildrenCopyIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(gone);
+}
+
+// The consolidation server the main process asks for after its first minute
+// runs with its own CPU limit and the configured priority of its kind.
+TEST_F(CoreRun, TheConsolidationServerHasItsCpuLimitAndPriority) {
+  node.write_file("vol/DATA/KAVO/CONF", "cpu-limit-hstxxdb-consol 7\npriority-db-hstxxdb-con 100\n");
+  ASSERT_EQ(launch("--name '$KAVO' --param 'CONFIG-FILE=$DATA.KAVO.CONF' '$SYSTEM.SYSTEM.JQKAVO'", "KAVO",
+                   "KAVO_CLOCK_SCALE=50"),
+            0);
+  ASSERT_TRUE(wait_for(home, "Started - Version")) << slurp(home);
+  // No cpu-limit of its own: the main process runs unlimited.
+  EXPECT_NE(line(page("$KAVO", 2), 15).find("Limit    NONE "), std::string::npos) << line(page("$KAVO", 2), 15);
+  PLAT_PROC_REC consol;
+  bool found = false;
+  for (int i = 0; i < 1200 && !found; ++i) {
+    for (const PLAT_PROC_REC& k : children("$KAVO"))
+      if (!k.name.empty() && line(page(k.name, 2), 15).find("Limit       7%") != std::string::npos) {
+        consol = k;
+        found = true;
+      }
+    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(found) << "no child with the consolidation CPU limit";
+  EXPECT_EQ(consol.priority, 100);
+  // The limit is the consolidation server's alone.
+  for (const PLAT_PROC_REC& k : children("$KAVO"))
+    if (k.pid != consol.pid && !k.name.empty())
+      EXPECT_EQ(line(page(k.name, 2), 15).find("Limit       7%"), std::string::npos) << k.name;
 }
 
 TEST_F(CoreRun, AProcessOutsideTheFamilyGetsError48AndTheServerGoesOn) {
@@ -205,6 +236,17 @@ TEST_F(CoreRun, APublishedValueReachesASubscriberInAnotherProcess) {
               0);
     EXPECT_TRUE(wait_for(home, std::string("VALUE 7 ") + c.value)) << c.order << "\n" << slurp(home);
   }
+}
+
+// A subscriber's value stays in one block updated in place, also for a
+// longer value; a subscriber whose send timed out (its process held past the
+// 30-second limit) is kept and gets the next publication. Node clock 20
+// times as fast.
+TEST_F(CoreRun, ASubscriberKeepsItsValueBlockAndOutlivesATimedOutSend) {
+  ASSERT_EQ(launch("--name '$PSFC' '$SYSTEM.SYSTEM.PSFPEER'", "MASTER STEPS 8", "KAVO_CLOCK_SCALE=20"), 0);
+  EXPECT_TRUE(wait_for(home, "VALUE 8 hello")) << slurp(home);
+  EXPECT_TRUE(wait_for(home, "SECOND same 5000", 30)) << slurp(home);
+  EXPECT_TRUE(wait_for(home, "FOURTH yes", 60)) << slurp(home);
 }
 
 int32_t pid_of(const int16_t* h) {

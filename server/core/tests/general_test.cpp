@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "collect/col_measure.h"
 #include "core/core.h"
 #include "core/core_cnf.h"
 #include "core/core_config.h"
@@ -16,6 +17,7 @@
 #include "core/core_ddf.h"
 #include "core/core_general.h"
 #include "core/core_shared_open.h"
+#include "core/core_tasks.h"
 #include "core/wire/wire_header.h"
 #include "core/wire/wire_pctrl.h"
 #include "platform/files/fileinfo.h"
@@ -565,6 +567,32 @@ TEST_F(General, Request300ShowsTheConfiguration) {
   EXPECT_EQ(r.substr(5862, 10), "0000000030");
   EXPECT_EQ(r.substr(241, 4).find_first_not_of("0123456789"), std::string::npos);
   EXPECT_EQ(r.substr(5918, 8), std::string(8, ' '));
+}
+
+// The Measure version once the main process knows it: it goes into the
+// configuration (which children get) and request 300 shows it from there.
+TEST_F(General, Request300ShowsTheMeasureVersionTheMainProcessLearned) {
+  MEASURE_VERSION_INFO& v = MEASURE_VERSION_INFO_RECORD();
+  v.valid = -1;
+  v.letter = 'G';
+  v.number = 7;
+  static_cast<void (*)()>(MEASURE_VERSION_INFO_INIT)();  // the main process's minute call
+  EXPECT_EQ(SC_GET16(SC_MEAS_VERSION_STATE), -1);
+  EXPECT_EQ(SERVER_CONFIG[SC_MEAS_VERSION + 2], 'G');
+  // A general server that never measured: the configuration's copy.
+  v = MEASURE_VERSION_INFO{};
+  std::vector<BLOCK> b = run(request(300));
+  ASSERT_EQ(b.size(), 1u);
+  ASSERT_EQ(b[0].bytes.size(), 6344u);
+  EXPECT_EQ(b[0].bytes.substr(5918, 3), "G07");
+  EXPECT_EQ(b[0].bytes.substr(5921, 5), std::string(5, ' ')) << "no release is known";
+  // Its own record, when it has one.
+  v.valid = -1;
+  v.letter = 'H';
+  v.number = 12;
+  b = run(request(300));
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].bytes.substr(5918, 3), "H12");
 }
 
 }  // namespace

@@ -57,6 +57,15 @@ TEST_F(PctrlRun, RequestsGoToTheirChildInOrderAndTheOthersAreNotHeldUp) {
   EXPECT_EQ(kv["resent"], "1");
 }
 
+TEST_F(PctrlRun, AChildsOwnRepliesGoOnlyToRegisteredReplyQueues) {
+  auto kv = run("forward");
+  ASSERT_EQ(kv["done"], "1") << status << "\n" << output;
+  EXPECT_EQ(kv["forward_registered"], "yes");
+  EXPECT_EQ(kv["forward_other"], "dropped");
+  // The request itself is still answered.
+  EXPECT_EQ(kv["forward_other_request"], "answered");
+}
+
 TEST_F(PctrlRun, AFailedStartAndAFullChildQueueAreAnsweredWithErrorReplies) {
   auto kv = run("start,overflow");
   ASSERT_EQ(kv["done"], "1") << status << "\n" << output;

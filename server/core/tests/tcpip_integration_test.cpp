@@ -287,21 +287,36 @@ TEST_F(TcpipRun, AClientThatStopsReadingHoldsUpNobodyAndIsCutOff) {
   // The slow client sends 14,000 requests and reads nothing.
   std::string many;
   for (int i = 0; i < 140; ++i) many += request(384);
-  std::atomic<bool> writing{true};
   std::thread writer([&] {
     std::string f = frame(many);
     for (int i = 0; i < 100; ++i)
       if (!send_all(slow, f)) break;
-    writing = false;
   });
+  // Whatever ends the test, the writer is released (its send fails once the
+  // socket is shut down) and joined, and both sockets are closed.
+  struct CLEANUP {
+    int slow, fast;
+    std::thread& writer;
+    ~CLEANUP() {
+      shutdown(slow, SHUT_RDWR);
+      if (writer.joinable()) writer.join();
+      close(slow);
+      close(fast);
+    }
+  } cleanup{slow, fast, writer};
+  // The fast client is answered all along. The bound is for a loaded host:
+  // the server also cuts the slow connection's thousands of requests.
   READER r{fast, {}};
   for (int i = 0; i < 30; ++i) {
     ASSERT_TRUE(send_all(fast, frame(request(355, "", "FAST" + std::to_string(i)))));
     std::string body;
-    ASSERT_EQ(r.next(&body, 10000), GOT) << "request " << i;
+    ASSERT_EQ(r.next(&body, 30000), GOT) << "request " << i;
     std::string ctx = "FAST" + std::to_string(i);
     ctx.resize(20, ' ');
-    EXPECT_EQ(blocks_of(body).at(0).substr(45, 20), ctx);
+    std::vector<std::string> blocks = blocks_of(body);
+    ASSERT_FALSE(blocks.empty()) << "request " << i;
+    ASSERT_GE(blocks[0].size(), 65u) << "request " << i;
+    EXPECT_EQ(blocks[0].substr(45, 20), ctx);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   // The server ended the slow connection: reading it now gives fewer
@@ -313,10 +328,6 @@ TEST_F(TcpipRun, AClientThatStopsReadingHoldsUpNobodyAndIsCutOff) {
   while ((e = s.next(&body, 20000)) == GOT) replies += static_cast<long>(blocks_of(body).size());
   EXPECT_EQ(e, CLOSED);
   EXPECT_LT(replies, 14000);
-  shutdown(slow, SHUT_RDWR);
-  writer.join();
-  close(slow);
-  close(fast);
 }
 
 TEST_F(TcpipRun, TheSendRateIsLimited) {

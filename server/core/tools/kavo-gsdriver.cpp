@@ -5,13 +5,18 @@
 // messages of a script, one write-read each, and writes every reply's data
 // (its reply blocks) to <outdir>/R<n>.bin. Replies the child sends on its own
 // (message 1001) go to <outdir>/F<n>.bin. At the end it writes
-// <outdir>/DONE and stops (the child stops with it).
+// <outdir>/DONE and stops (the child stops with it). Like the main process
+// it makes the missing history files of the configured levels.
 //
 // Startup text: <configuration file> <outdir> <script>
 // Script lines:
 //   SEND code [maximum_nbr_responses]   a new request of that code
 //   AGAIN                               the last reply's last block, as the client re-sends it
 //   DISCONNECT                          message type 12 for the client
+//   ACTION a type key1 key2 data        KAVO_ACCESS_UT_ACTION on the configuration
+//                                       database ("-" empty, "_" in key1 a blank);
+//                                       R<n>.bin: the return code, the 200-byte
+//                                       block, the record read
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +26,7 @@
 
 #include "core/core.h"
 #include "core/core_cnf.h"
+#include "core/core_collect.h"
 #include "core/core_receive.h"
 #include "core/wire/wire_header.h"
 #include "core/wire/wire_pctrl.h"
@@ -28,6 +34,7 @@
 #include "platform/time/time.h"
 #include "runtime/lb_logmsg.h"
 #include "runtime/lb_xmem.h"
+#include "runtime/tds.h"
 
 namespace {
 
@@ -72,6 +79,8 @@ void TDS_USER_MAIN() {
   SC_PUT64(SC_MAIN_START_TIME, JULIANTIMESTAMP());
   std::string db = SC_GET_TEXT(SC_CNF01DB);
   CNF01DB_CREATE(db.data(), static_cast<int16_t>(db.size()));
+  // The history files of the enabled levels, made as the main process makes them.
+  CORE_HISTORY_CONFIG_FROM_SERVER(true);
   TDS_ITASK_INIT(&g_queue, 100);
   CORE_REPLY_QUEUE_ADD(g_queue);
   TDS_TASK_START(TASK_RECEIVE, nullptr, 0, 0, 0, 0, 128000);
@@ -90,6 +99,7 @@ void TDS_USER_MAIN() {
       TDS_DELAY(10);
     }
   }
+  int16_t cnf_file = -1, positioned = 0;
   std::ifstream lines(script);
   std::string line, last_block;
   int replies = 0;
@@ -119,6 +129,33 @@ void TDS_USER_MAIN() {
       WIRE_NUM_OUT(rq.data(), 6, static_cast<int64_t>(rq.size()));
     } else if (word == "DISCONNECT") {
       type = PCTRL_TYPE_DISCONNECT;
+    } else if (word == "ACTION") {
+      // A record operation on the configuration database, in this process.
+      std::string act, key1, key2, data;
+      int type_number = 0;
+      w >> act >> type_number >> key1 >> key2 >> data;
+      for (std::string* t : {&key1, &key2, &data})
+        if (*t == "-") t->clear();
+      for (char& c : key1)
+        if (c == '_') c = ' ';
+      if (cnf_file < 0) TDS_FILE_OPEN(db.data(), static_cast<int16_t>(db.size()), &cnf_file);
+      KAVO_UT_ACTION_ARGS a;
+      a.action = act.empty() ? ' ' : act[0];
+      a.type = static_cast<int16_t>(type_number);
+      a.key1 = key1.data();
+      a.key1_length = static_cast<int16_t>(key1.size());
+      a.key2 = key2.data();
+      a.key2_length = static_cast<int16_t>(key2.size());
+      a.data = data.data();
+      a.data_length = static_cast<int16_t>(data.size());
+      std::string block(200, ' ');
+      block[HS_ERROR_INDICATOR] = '0';
+      std::string rec(CNF01_RECORD_MAX, '\0');
+      int32_t rec_length = 0;
+      int16_t rc = KAVO_ACCESS_UT_ACTION(block.data(), cnf_file, a, rec.data(), &rec_length, &positioned);
+      std::string result = std::to_string(rc) + block + rec.substr(0, static_cast<size_t>(rec_length));
+      write_file("R" + std::to_string(++replies) + ".bin", result.data(), static_cast<int32_t>(result.size()));
+      continue;
     } else {
       continue;
     }

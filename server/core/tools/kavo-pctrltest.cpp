@@ -12,6 +12,8 @@
 //                     HOLD ms     blocks the process ms milliseconds, then answers
 //                     DIE name    the first time (no file <node>/die.name): ends
 //                                 the process before answering
+//                     FWD q text  first sends the main process a reply of its
+//                                 own (message 1001) for reply queue q
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
+#include <functional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -31,6 +35,7 @@
 #include "core/wire/wire_header.h"
 #include "core/wire/wire_pctrl.h"
 #include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
 #include "platform/node/node.h"
 #include "platform/proc/proc.h"
 #include "runtime/lb_xmem.h"
@@ -74,6 +79,21 @@ void standin_general() {
         _exit(9);
       }
     }
+    if (cmd.rfind("FWD ", 0) == 0) {
+      // A reply of its own to the main process (message 1001), for the
+      // reply queue the command names: "FORWARDED <text>".
+      std::istringstream w(cmd.substr(4));
+      int queue = -1;
+      std::string text;
+      w >> queue >> text;
+      char* f = ALLOCATE_PCTRL_MSG();
+      PCTRL_MSG_SET_I16(f, PM_REPLY_TASK, static_cast<int16_t>(queue));
+      std::string d = "FORWARDED " + text;
+      PCTRL_MSG_SET_DATA(f, d.data(), static_cast<int32_t>(d.size()));
+      static int16_t main_file = -1;
+      MAIN_KAVO_WRITEREAD(&main_file, f, PCTRL_MSG_TOTAL_LENGTH(f), 0);
+      FREE_PCTRL_MSG(f);
+    }
     if (PCTRL_MSG_GET_I16(m, PM_TYPE) == PCTRL_TYPE_DISCONNECT) {
       UT_REPLYX(nullptr, 0, nullptr, &tag);
     } else {
@@ -91,6 +111,11 @@ void child_main() {
   SETTINGS.run_mode = RUN_SERVER_GENERAL;
   INITIALIZE_GSTATS_SYSTEM();
   CORE_STOP_WITH_ANCESTOR = -1;
+  char main_name[64];
+  int16_t mn = SMU_STARTUP_GETTEXT_("OUT", 3, main_name, 47);
+  std::string link = std::string(main_name, static_cast<size_t>(mn > 0 ? mn : 0)) + ".#KAVO";
+  SETTINGS.main_link_len = static_cast<int16_t>(link.size());
+  std::memcpy(SETTINGS.main_link, link.data(), link.size());
   TDS_TASK_START(standin_general, &g_general, 200, 0, 0, 0, 128000);
   TDS_TASK_START(TASK_RECEIVE_GENERAL_SERVER, nullptr, 0, 0, 0, 0, 128000);
   TDS_STARTUP_MSG_WRITE({g_general, -1});
@@ -181,6 +206,18 @@ bool alive(int32_t pid) { return pid > 0 && kill(pid, 0) == 0; }
 // The idle check as the clean-up task sends it.
 void idle_check() { PCTRL_QUEUE_DATA(g_pctrl, PCTRL_TYPE_IDLE_CHECK, -1); }
 
+// Waits until done() holds, letting process control run, for at most
+// real_ms of real time (a loaded host may take long to run a check or to
+// start a child); whether it came.
+bool wait_until(const std::function<bool()>& done, int real_ms = 30000) {
+  int64_t until = PLAT_REAL_MONO_US() + int64_t{real_ms} * 1000;
+  while (!done()) {
+    if (PLAT_REAL_MONO_US() >= until) return false;
+    TDS_DELAY(4);
+  }
+  return true;
+}
+
 void scenario_order() {
   // K1's child holds the first request; K2's child answers meanwhile; K1's
   // second request goes only after the first one's reply.
@@ -250,11 +287,11 @@ void scenario_idle() {
   std::string b = reply();
   TDS_DELAY(17000);  // A idle 200 s, B 170 s
   idle_check();
-  TDS_DELAY(200);
+  wait_until([] { return entry_by_key("KA") == nullptr; });
   out("idle_200", entry_by_key("KA") == nullptr ? "released" : "kept");
   out("idle_170", entry_by_key("KB") == nullptr ? "released" : "kept");
   int32_t pa = std::atoi(pid_of(a).c_str());
-  for (int i = 0; i < 100 && alive(pa); ++i) TDS_DELAY(100);
+  wait_until([pa] { return !alive(pa); });
   out("idle_200_process", alive(pa) ? "running" : "gone");
   request(PCTRL_TYPE_GENERAL, "KB", "ECHO b2", 11);
   out("idle_170_same", pid_of(reply()) == pid_of(b) ? "yes" : "no");
@@ -269,11 +306,11 @@ void scenario_persistent() {
   out("expand_reply", cmd_of(r));
   kill(pid, SIGKILL);
   const PCTRL_ENTRY* e = nullptr;
-  for (int i = 0; i < 200; ++i) {
-    e = entry_by_role(PCTRL_ROLE_EXPAND);
-    if (e != nullptr && e->down != 0) break;
-    TDS_DELAY(10);
-  }
+  wait_until([] {
+    const PCTRL_ENTRY* x = entry_by_role(PCTRL_ROLE_EXPAND);
+    return x != nullptr && x->down != 0;
+  });
+  e = entry_by_role(PCTRL_ROLE_EXPAND);
   out("expand_down", e != nullptr && e->down != 0 ? "yes" : "no");
   idle_check();
   TDS_DELAY(100);
@@ -281,7 +318,12 @@ void scenario_persistent() {
   out("expand_early_check", e != nullptr && e->down != 0 ? "still_down" : "restarted");
   TDS_DELAY(6500);
   idle_check();
-  TDS_DELAY(200);
+  // The restart: the entry is up again with a new, live child.
+  wait_until([pid] {
+    const PCTRL_ENTRY* x = entry_by_role(PCTRL_ROLE_EXPAND);
+    int32_t p = entry_pid(x);
+    return x != nullptr && x->down == 0 && p != pid && alive(p);
+  });
   e = entry_by_role(PCTRL_ROLE_EXPAND);
   int32_t now_pid = entry_pid(e);
   out("expand_restarted", e != nullptr && e->down == 0 && now_pid != pid && alive(now_pid) ? "yes" : "no");
@@ -290,12 +332,29 @@ void scenario_persistent() {
   out("expand_after", cmd_of(r) + (std::atoi(pid_of(r).c_str()) == now_pid ? " same" : " other"));
 }
 
+void scenario_forward() {
+  // A reply a child sends on its own reaches a reply queue that a
+  // connection task registered; one naming any other queue is dropped.
+  CORE_REPLY_QUEUE_ADD(g_replies);
+  request(PCTRL_TYPE_GENERAL, "KF", "FWD " + std::to_string(g_replies) + " x1", 30);
+  std::string a = reply(), b = reply();
+  out("forward_registered", a == "SHORT FORWARDED x1" || b == "SHORT FORWARDED x1" ? "yes" : a + "|" + b);
+  int64_t bad = GSTATS.bad_reply_task;
+  request(PCTRL_TYPE_GENERAL, "KF", "FWD " + std::to_string(g_pctrl) + " x2", 30);
+  std::string c = reply();
+  wait_until([bad] { return GSTATS.bad_reply_task > bad; });
+  out("forward_other", GSTATS.bad_reply_task == bad + 1 ? "dropped" : "not dropped");
+  std::string cc = cmd_of(c);
+  out("forward_other_request",
+      cc.rfind("FWD ", 0) == 0 && cc.size() > 3 && cc.substr(cc.size() - 3) == " x2" ? "answered" : cc);
+}
+
 void scenario_disconnect() {
   request(PCTRL_TYPE_GENERAL, "KD", "ECHO d", 77);
   std::string d = reply();
   PCTRL_QUEUE_DATA(g_pctrl, PCTRL_TYPE_DISCONNECT, 0, PCTRL_OMIT, 77, PCTRL_OMIT, nullptr, 0, nullptr, 0, nullptr, 0,
                    nullptr, nullptr, 0);
-  TDS_DELAY(100);
+  wait_until([] { return entry_by_key("KD") == nullptr; });
   out("disconnect", entry_by_key("KD") == nullptr ? "released" : "kept");
   out("disconnect_other", entry_by_key("KB") != nullptr ? "kept" : "released");
 }
@@ -320,7 +379,7 @@ void main_main(const std::string& which) {
   const std::vector<std::pair<std::string, void (*)()>> all = {
       {"order", scenario_order},       {"killed", scenario_killed}, {"start", scenario_start_failure},
       {"overflow", scenario_overflow}, {"idle", scenario_idle},     {"disconnect", scenario_disconnect},
-      {"persistent", scenario_persistent}};
+      {"persistent", scenario_persistent}, {"forward", scenario_forward}};
   for (const auto& [name, fn] : all)
     if (which == "ALL" || which.find(name) != std::string::npos) fn();
   out("done", "1");

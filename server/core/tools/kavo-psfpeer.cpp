@@ -5,6 +5,16 @@
 //   SUB topic                              subscribes; writes "VALUE topic
 //                                          text" on the home terminal
 //   PUB topic text                         publishes the text
+//   MASTER STEPS topic                     as SUBFIRST, with the children below
+//   PUB-STEPS topic                        publishes "hello", 20 s later a
+//                                          5000-byte value, 40 s "third", 120 s
+//                                          "fourth" (node time)
+//   SUB-STEPS topic                        subscribes; when the long value has
+//                                          come writes "SECOND same|moved n";
+//                                          then holds the whole process 60 s
+//                                          (its receive answers nobody, so the
+//                                          send of "third" times out); writes
+//                                          "FOURTH yes" when "fourth" arrives
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +24,7 @@
 #include "core/core.h"
 #include "core/core_psf.h"
 #include "core/core_receive.h"
+#include "platform/io/fileio.h"
 #include "platform/proc/proc.h"
 #include "runtime/lb_logmsg.h"
 
@@ -58,8 +69,9 @@ void TDS_USER_MAIN() {
     SC_PUT_TEXT(SC_PROGRAM_FILE, pf, pl, 47);
     TDS_TASK_START(TASK_RECEIVE, nullptr, 0, 0, 0, 0, 128000);
     TDS_STARTUP_MSG_WRITE({-1, -1, -1});
-    std::string sub = "SUB " + std::to_string(topic);
-    std::string pub = "PUB " + std::to_string(topic) + " " + value;
+    bool steps = order == "STEPS";
+    std::string sub = (steps ? "SUB-STEPS " : "SUB ") + std::to_string(topic);
+    std::string pub = (steps ? "PUB-STEPS " : "PUB ") + std::to_string(topic) + " " + value;
     int16_t h[10];
     const std::string& first = order == "PUBFIRST" ? pub : sub;
     const std::string& second = order == "PUBFIRST" ? sub : pub;
@@ -67,6 +79,46 @@ void TDS_USER_MAIN() {
     TDS_DELAY(100);
     if (CORE_CHILD_START(second.c_str(), -1, -1, h) != 0) std::exit(3);
     LB_LOGMSG(2, "MASTER READY");
+    rest();
+  }
+  if (word == "PUB-STEPS") {
+    in >> topic;
+    common(RUN_COLLECTOR_CPU);
+    TDS_TASK_START(TASK_RECEIVE_COLLECTOR_CPU, nullptr, 0, 0, 0, 0, 128000);
+    PSF_PUBLISH(topic, "hello", 5);
+    TDS_DELAY(2000);
+    std::string big(5000, 'L');
+    PSF_PUBLISH(topic, big.data(), static_cast<int16_t>(big.size()));
+    TDS_DELAY(2000);
+    PSF_PUBLISH(topic, "third", 5);
+    TDS_DELAY(8000);
+    PSF_PUBLISH(topic, "fourth", 6);
+    rest();
+  }
+  if (word == "SUB-STEPS") {
+    in >> topic;
+    common(RUN_COLLECTOR_CPU);
+    TDS_TASK_START(TASK_RECEIVE_COLLECTOR_CPU, nullptr, 0, 0, 0, 0, 128000);
+    const char* first = nullptr;
+    const char* v = nullptr;
+    int16_t len = 0;
+    PSF_SUBSCRIBE(topic, &first, &len);
+    LB_LOGMSG(2, ("VALUE " + std::to_string(topic) + " " + std::string(first, static_cast<size_t>(len))).c_str());
+    // The value is updated in place: a later look gives the same address.
+    for (int i = 0; i < 3000 && len != 5000; ++i) {
+      TDS_DELAY(10);
+      PSF_SUBSCRIBE(topic, &v, &len);
+    }
+    LB_LOGMSG(2, ("SECOND " + std::string(v == first ? "same " : "moved ") + std::to_string(len)).c_str());
+    DELAY(6000);
+    for (int i = 0; i < 6000; ++i) {
+      PSF_SUBSCRIBE(topic, &v, &len);
+      if (std::string(v, static_cast<size_t>(len)) == "fourth") {
+        LB_LOGMSG(2, "FOURTH yes");
+        break;
+      }
+      TDS_DELAY(10);
+    }
     rest();
   }
   if (word == "SUB" || word == "PUB") {

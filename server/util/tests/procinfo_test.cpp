@@ -275,4 +275,84 @@ TEST_F(ProcInfo, NamedProcessAncestorAndRunning) {
   PLAT_PROC_LEAVE();
 }
 
+// A pair's backup, from the platform's pair information: asked by the pair's
+// name, of the backup itself, of a named process without one and of a
+// process the registry does not hold.
+TEST_F(ProcInfo, BackupOfAPairComesFromThePairInformation) {
+  struct KIDS {
+    pid_t pid[3] = {-1, -1, -1};
+    ~KIDS() {
+      for (pid_t p : pid)
+        if (p > 0) {
+          kill(p, SIGKILL);
+          waitpid(p, nullptr, 0);
+        }
+    }
+  } kids;
+  for (pid_t& p : kids.pid) {
+    p = fork();
+    if (p == 0) {
+      sleep(30);
+      _exit(0);
+    }
+    ASSERT_GT(p, 0);
+  }
+  ASSERT_EQ(PLAT_PROC_JOIN(), FEOK);
+  PLAT_PROC_REC rec[3];
+  const char* names[3] = {"$UTQ", "$UTQ", "$UTS"};
+  for (int i = 0; i < 3; ++i) {
+    rec[i].pid = kids.pid[i];
+    rec[i].pin = kids.pid[i];
+    rec[i].cpu = static_cast<int16_t>(i + 1);
+    rec[i].start = PLAT_PROC_START_TIME(kids.pid[i]);
+    rec[i].name = names[i];
+  }
+  int16_t primary[10], backup[10];
+  PLAT_PROC_HANDLE_OF(rec[0], primary);
+  PLAT_PROC_HANDLE_OF(rec[1], backup);
+  rec[0].pair_role = 1;
+  std::memcpy(rec[0].pair_other, backup, sizeof backup);
+  rec[1].pair_role = 2;
+  std::memcpy(rec[1].pair_other, primary, sizeof primary);
+  for (const auto& r : rec) ASSERT_EQ(PLAT_PROC_WRITE(r), 0);
+
+  struct {
+    std::string text;
+    int16_t backup_cpu;
+    int32_t backup_pid;
+  } cases[] = {
+      {"$UTQ", 2, kids.pid[1]},
+      {"$UTS", -1, -1},
+      {"1,44", -1, -1},  // a process of the simulated backend
+  };
+  for (const auto& c : cases) {
+    int16_t h[10], b[10];
+    std::memset(b, 0, sizeof b);
+    ASSERT_EQ(UT_CPUPINNAME_TO_PROCESSHANDLE(c.text.data(), static_cast<int16_t>(c.text.size()), h, b), FEOK)
+        << c.text;
+    int16_t bc = -1, bp = -7;
+    UT_TYPE2A_OUT out;
+    out.backup_cpu = &bc;
+    out.backup_pin = &bp;
+    EXPECT_EQ(UT_PROCESSINFO_TYPE_2(c.text.data(), static_cast<int16_t>(c.text.size()), out), FEOK) << c.text;
+    EXPECT_EQ(bc, c.backup_cpu) << c.text;
+    if (c.backup_pid < 0) {
+      for (int16_t w : b) EXPECT_EQ(w, -1) << c.text << ": no backup";
+      EXPECT_EQ(bp, -1) << c.text;
+    } else {
+      EXPECT_EQ(std::memcmp(b, backup, sizeof b), 0) << c.text;
+      EXPECT_EQ(bp, static_cast<int16_t>(c.backup_pid)) << c.text;
+    }
+  }
+  // Asked of the backup's own handle.
+  int16_t bc = -1, bp = -1;
+  UT_TYPE2A_OUT out;
+  out.backup_cpu = &bc;
+  out.backup_pin = &bp;
+  EXPECT_EQ(UT_PROCESSINFO_TYPE_2A(backup, out), FEOK);
+  EXPECT_EQ(bc, 2);
+  EXPECT_EQ(bp, static_cast<int16_t>(kids.pid[1]));
+  PLAT_PROC_LEAVE();
+}
+
 }  // namespace
