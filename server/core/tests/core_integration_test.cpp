@@ -166,9 +166,11 @@ TEST_F(CoreRun, TheConsolidationServerHasItsCpuLimitAndPriority) {
   ASSERT_TRUE(found) << "no child with the consolidation CPU limit";
   EXPECT_EQ(consol.priority, 100);
   // The limit is the consolidation server's alone.
-  for (const PLAT_PROC_REC& k : children("$KAVO"))
-    if (k.pid != consol.pid && !k.name.empty())
+  for (const PLAT_PROC_REC& k : children("$KAVO")) {
+    if (k.pid != consol.pid && !k.name.empty()) {
       EXPECT_EQ(line(page(k.name, 2), 15).find("Limit       7%"), std::string::npos) << k.name;
+    }
+  }
 }
 
 TEST_F(CoreRun, AProcessOutsideTheFamilyGetsError48AndTheServerGoesOn) {
