@@ -143,6 +143,32 @@ BATCH decode(const std::vector<std::vector<uint8_t>>& blocks) {
   return out;
 }
 
+// Runs CPU 0's collector through a first and a second interval (0.3 s
+// apart) under the node's master measurement; the blocks of the second.
+std::vector<std::vector<uint8_t>> second_interval_of_cpu0() {
+  int16_t id = -1;
+  EXPECT_EQ(MEASUREMENT_START_MST(id), 0);
+  struct STOPPER {
+    ~STOPPER() { UT_STOP_REGISTERED_MEASUREMENTS(); }
+  } stopper;
+  auto c = std::make_unique<COLLECTOR_CPU>();
+  c->cpu = 0;
+  c->interval_cs = 100;
+  std::vector<std::vector<uint8_t>> sent;
+  c->hooks.send = [&](const uint8_t* b, int32_t len) {
+    sent.emplace_back(b, b + len);
+    return int16_t{0};
+  };
+  c->hooks.item_update = [](const uint8_t*) {};
+  COLLECTOR_CPU_INIT(*c);
+  COLLECTOR_CPU_LOOP_START(*c);
+  EXPECT_EQ(COLLECTOR_CPU_INTERVAL(*c, true, id, false), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  sent.clear();
+  EXPECT_EQ(COLLECTOR_CPU_INTERVAL(*c, false, id, false), 0);
+  return sent;
+}
+
 TEST(CollectorSim, OneIntervalBatchCarriesTheCpuFigures) {
   TestNode node("");
   // CPU 0: busy a quarter of the time, interrupts 5 %, 1,000 dispatches a
@@ -238,27 +264,7 @@ TEST(CollectorSim, BusyAndInterruptTimeNeverPassThePeriod) {
   TestNode node("");
   node.write_file("measure/rates", "CPU CPU=0 BUSY_TIME=1030000 INTERRUPT_TIME=1020000 rate=0\n");
   MEAS_SIM_RELOAD();
-  int16_t id = -1;
-  ASSERT_EQ(MEASUREMENT_START_MST(id), 0);
-  struct STOPPER {
-    ~STOPPER() { UT_STOP_REGISTERED_MEASUREMENTS(); }
-  } stopper;
-  auto c = std::make_unique<COLLECTOR_CPU>();
-  c->cpu = 0;
-  c->interval_cs = 100;
-  std::vector<std::vector<uint8_t>> sent;
-  c->hooks.send = [&](const uint8_t* b, int32_t len) {
-    sent.emplace_back(b, b + len);
-    return int16_t{0};
-  };
-  c->hooks.item_update = [](const uint8_t*) {};
-  COLLECTOR_CPU_INIT(*c);
-  COLLECTOR_CPU_LOOP_START(*c);
-  ASSERT_EQ(COLLECTOR_CPU_INTERVAL(*c, true, id, false), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  sent.clear();
-  ASSERT_EQ(COLLECTOR_CPU_INTERVAL(*c, false, id, false), 0);
-  BATCH batch = decode(sent);
+  BATCH batch = decode(second_interval_of_cpu0());
   ASSERT_EQ(batch.entries.count(ENTRY_CPU_SAMPLE), 1u);
   const uint8_t* cc = batch.entries.find(ENTRY_CPU_SAMPLE)->second.data() + CS_COUNTERS;
   EXPECT_EQ(COL_BUSY_TENTHS(cc, CC_BUSY), 1000);
