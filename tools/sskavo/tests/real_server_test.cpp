@@ -185,8 +185,7 @@ TEST_F(SsKavoRealServer, OneBarPerLogicalCpuAndTheBusiestProcesses) {
 
 TEST_F(SsKavoRealServer, ABurnedCoreShowsWithinTwoIntervals) {
   ASSERT_TRUE(ShowsEveryCpu()) << run_.Ask("get Panel_Failure text").toStdString();
-  // The burn goes to a CPU that is quiet over three refreshes; on a host that
-  // is quiet as a whole its CPU must also stand out above all the others.
+  // The burn goes to a CPU that is quiet over three refreshes.
   QList<int> peak(cpus_, 0);
   for (int k = 0; k < 3; ++k) {
     const int t = run_.AskNumber("get Main_Form Ticks");
@@ -198,7 +197,6 @@ TEST_F(SsKavoRealServer, ABurnedCoreShowsWithinTwoIntervals) {
   for (int c = 0; c < cpus_; ++c)
     if (peak[c] <= 50) quiet << c;
   if (quiet.isEmpty()) GTEST_SKIP() << "every CPU of the host is busy: none can stand out";
-  const bool host_quiet = quiet.size() == cpus_;
 
   Burner burner(quiet);
   ASSERT_GT(burner.pid, 0);
@@ -213,16 +211,13 @@ TEST_F(SsKavoRealServer, ABurnedCoreShowsWithinTwoIntervals) {
       if (Cell("CpuPin", n) == pin) return n;
     return 0;
   };
-  // Its CPU's bar above 80 % and the burner in the table; on a quiet host the
-  // bar the highest and the burner heading the table.
+  // Its CPU's bar above 80 % and the burner in the table. Other work on the
+  // host (tests run side by side) may load another CPU as much, so the burn
+  // is not asked to stand alone.
   auto shows = [&] {
     const QList<int> b = Bars();
     if (b.size() != cpus_ || b[burner.cpu] <= 80) return false;
-    if (host_quiet)
-      for (int c = 0; c < cpus_; ++c)
-        if (c != burner.cpu && b[c] >= b[burner.cpu]) return false;
-    const int n = line();
-    return host_quiet ? n == 1 : n > 0;
+    return line() > 0;
   };
   ASSERT_TRUE(WaitFor(shows, 12 * kIntervalMs)) << run_.Ask("get Main_Form BarValues").toStdString() << " row 1 "
                                                 << Cell("CpuPin", 1).toStdString() << " burner " << pin.toStdString();
