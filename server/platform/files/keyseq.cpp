@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <utility>
 
 #include "platform/base/errors.h"
 
@@ -28,6 +30,9 @@ struct KS_FILE {
   bool have_current = false;
   std::string current;
   std::map<int, sqlite3_stmt*> reads;  // read statements by shape
+  // The database file's identity while this handle has it open.
+  bool counted = false;
+  std::pair<dev_t, ino_t> id{};
 };
 
 namespace {
@@ -148,7 +153,48 @@ bool successor(std::string p, std::string& out) {
 
 }  // namespace
 
+namespace {
+
+// The database files this process has open. SQLite's locks on a file are
+// POSIX record locks, which the kernel drops for the whole process as soon
+// as any descriptor of that file is closed: a file open here must never be
+// opened and closed again behind SQLite's back, or another process takes
+// this one's WAL for its own and removes it, and what this process writes
+// from then on is lost.
+std::mutex g_open_mutex;
+std::map<std::pair<dev_t, ino_t>, int>& open_files() {
+  static std::map<std::pair<dev_t, ino_t>, int> m;
+  return m;
+}
+
+bool open_here(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  std::lock_guard<std::mutex> lock(g_open_mutex);
+  return open_files().count({st.st_dev, st.st_ino}) != 0;
+}
+
+void count_open(KS_FILE* f, const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return;
+  std::lock_guard<std::mutex> lock(g_open_mutex);
+  f->id = {st.st_dev, st.st_ino};
+  f->counted = true;
+  ++open_files()[f->id];
+}
+
+void count_close(KS_FILE* f) {
+  if (!f->counted) return;
+  std::lock_guard<std::mutex> lock(g_open_mutex);
+  auto it = open_files().find(f->id);
+  if (it != open_files().end() && --it->second <= 0) open_files().erase(it);
+}
+
+}  // namespace
+
 bool KS_IS_KEYSEQ_FILE(const std::string& path) {
+  // Only a key-sequenced file is ever open through SQLite here.
+  if (open_here(path)) return true;
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   char head[16];
@@ -242,12 +288,14 @@ int16_t KS_OPEN(const std::string& path, bool read_only, KS_FILE** out) {
     KS_CLOSE(f);
     return e;
   }
+  count_open(f, path);
   *out = f;
   return FEOK;
 }
 
 void KS_CLOSE(KS_FILE* f) {
   if (f == nullptr) return;
+  count_close(f);
   for (auto& [shape, s] : f->reads) sqlite3_finalize(s);
   sqlite3_close(f->db);
   delete f;

@@ -1,6 +1,7 @@
 // Key-sequenced files shared by processes: a reader sees another process's
-// inserts, a writer killed mid-stream loses nothing it committed, a full
-// disk answers 43 and keeps what was written.
+// inserts, a writer killed mid-stream loses nothing it committed, nor one
+// that opens its own file again while readers come and go, and a full disk
+// answers 43 and keeps what was written.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -184,6 +185,41 @@ TEST(KeySeqProcesses, KilledWriterLeavesEveryCommittedRecord) {
   EXPECT_EQ(getpid(), opener);
   EXPECT_EQ(FEEOF, FILE_GETOPENINFO_(kName, static_cast<int16_t>(strlen(kName)), &tag, &opener));
   FS_DISK_CLOSE(f);
+}
+
+// A writer that looks at its own file again (a second open, its file
+// information) while a reader of another process comes and goes keeps every
+// record it writes afterwards: the reader must not take the writer's log for
+// its own and remove it.
+TEST(KeySeqProcesses, WriterThatLooksAtItsFileAgainLosesNothingToAReader) {
+  TestNode node;
+  create();
+  FS_DISK* f = open_file();
+  std::string r = rec(1);
+  ASSERT_EQ(FEOK, FS_DISK_WRITE(f, r.data(), static_cast<int32_t>(r.size())));
+  FS_DISK* again = open_file();
+  FS_DISK_CLOSE(again);
+  int16_t type[5] = {};
+  ASSERT_EQ(FEOK, FILE_GETINFOBYNAME_(kName, static_cast<int16_t>(strlen(kName)), type));
+  EXPECT_EQ(3, type[3]);
+  // The reader is a process of its own, as the node's tools are.
+  auto reader = [] {
+    FILE* p = popen((std::string("'") + KAVO_KSFILE_PATH + "' dump '" + kName + "'").c_str(), "r");
+    if (p == nullptr) return -1;
+    int n = 0;
+    char line[1024];
+    while (std::fgets(line, sizeof line, p) != nullptr)
+      if (std::strncmp(line, "record", 6) == 0) ++n;
+    return pclose(p) == 0 ? n : -1;
+  };
+  EXPECT_EQ(1, reader());
+  for (int i = 2; i <= 5; ++i) {
+    r = rec(i);
+    ASSERT_EQ(FEOK, FS_DISK_WRITE(f, r.data(), static_cast<int32_t>(r.size())));
+  }
+  EXPECT_EQ(5, reader());
+  FS_DISK_CLOSE(f);
+  EXPECT_EQ(5, reader());
 }
 
 TEST(KeySeqProcesses, FullDiskGivesNoSpaceAndKeepsWhatWasWritten) {
