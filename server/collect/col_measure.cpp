@@ -33,6 +33,19 @@ std::set<std::string>& registered() {
 
 bool g_sqlstmt_disabled = false;
 std::function<void(int32_t)> g_wait;
+std::function<bool(uint8_t*)> g_version_source;
+
+// A record in MEASURE_VERSION_INFO_GET's layout taken as this process's own.
+bool take_version(MEASURE_VERSION_INFO& v, const uint8_t rec[MEASURE_VERSION_INFO_LEN]) {
+  if (be_get_i16(rec, 0) != -1) return false;
+  v.letter = static_cast<char>(rec[2]);
+  v.number = rec[3];
+  v.count = be_get_i16(rec, 4);
+  for (int i = 0; i < 200; ++i) v.lengths[i] = be_get_i16(rec, static_cast<size_t>(8 + 2 * i));
+  v.valid = -1;
+  UT_VMEAS_SET_VERSION(v.letter, v.number);
+  return true;
+}
 
 // Stops and purges the measurement of a data file; a name used again is
 // registered again.
@@ -81,6 +94,10 @@ MEASURE_VERSION_INFO& MEASURE_VERSION_INFO_RECORD() {
 int16_t MEASURE_VERSION_INFO_INIT(const char* data_file, const std::function<void(int32_t cs)>& wait) {
   MEASURE_VERSION_INFO& v = MEASURE_VERSION_INFO_RECORD();
   if (v.valid == -1) return -1;
+  if (g_version_source) {
+    uint8_t rec[MEASURE_VERSION_INFO_LEN];
+    if (g_version_source(rec) && take_version(v, rec)) return -1;
+  }
   int16_t handle[10], cpu = 0;
   int32_t pid = 0;
   PROCESSHANDLE_GETMINE_(handle);
@@ -141,6 +158,10 @@ void MEASUREMENT_REGISTER(const uint8_t data_file[24], int16_t meas_filenum, int
   char name[64];
   int16_t n = 0;
   if (OLDFILENAME_TO_FILENAME_(data_file, name, 47, &n) == 0) UT_SECURE_FILE(name, n, secure_mode);
+}
+
+void MEASURE_VERSION_INFO_SET_SOURCE(const std::function<bool(uint8_t rec[MEASURE_VERSION_INFO_LEN])>& source) {
+  g_version_source = source;
 }
 
 void MEASUREMENT_SET_SQLSTMT_DISABLED(bool disabled) { g_sqlstmt_disabled = disabled; }

@@ -28,6 +28,12 @@ MEASURE_VERSION_INFO& MEASURE_VERSION_INFO_RECORD();
 // (a later call tries again). wait: the 5-second wait (empty: DELAY).
 int16_t MEASURE_VERSION_INFO_INIT(const char* data_file = "DVERS", const std::function<void(int32_t cs)>& wait = {});
 int16_t MEASURE_VERSION_INFO_GET(uint8_t out[MEASURE_VERSION_INFO_LEN]);
+// Where a version already learned by another process of the family can be
+// had (the configuration the main process hands its children): the hook
+// fills a record in MEASURE_VERSION_INFO_GET's layout and answers true when
+// it has one. MEASURE_VERSION_INFO_INIT takes that record and measures
+// nothing.
+void MEASURE_VERSION_INFO_SET_SOURCE(const std::function<bool(uint8_t rec[MEASURE_VERSION_INFO_LEN])>& source);
 // -1 with the counter-record length of the entity type, 0 when unknown.
 int16_t MEASURE_VERSION_INFO_GET_LENGTH(int16_t entity_type, int16_t& length);
 

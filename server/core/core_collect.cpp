@@ -84,6 +84,12 @@ void CORE_COLLECT_SERVICES_INIT() {
   h.version_length = MEASURE_VERSION_INFO_GET_LENGTH;
   UT_CMEAS_SET_HOOKS(h);
   MEASUREMENT_SET_WAIT(tds_wait);
+  // The version the main process learned comes with the configuration.
+  MEASURE_VERSION_INFO_SET_SOURCE([](uint8_t rec[MEASURE_VERSION_INFO_LEN]) {
+    if (SC_GET16(SC_MEAS_VERSION_STATE) != -1) return false;
+    std::memcpy(rec, SERVER_CONFIG + SC_MEAS_VERSION, MEASURE_VERSION_INFO_LEN);
+    return true;
+  });
 }
 
 void CORE_HISTORY_CONFIG_FROM_SERVER(bool main_process) {
@@ -304,10 +310,13 @@ void TASK_COLLECTOR_CPU() {
   c.hooks.history_due = history_due;
   COLLECTOR_HISTORY_HOOKS(c);
   COLLECTOR_CPU_INIT(c);
-  // A master measurement that runs already is known within a moment: give
-  // the subscription that moment before the first look (else the first
-  // samples wait a whole minute).
-  for (int i = 0; i < 50 && g_topic[1] == nullptr; ++i) TDS_DELAY(10);
+  // The Measure collector starts with the family and has the master
+  // measurement ready some seconds later (one that runs already is known
+  // within a moment): wait that long for it before the first look, else a
+  // collector started with the family waits a whole minute for its first
+  // interval.
+  auto ready = [] { return g_topic[1] != nullptr && be_get_i16(g_topic[1], 0) == 0; };
+  for (int i = 0; i < 200 && !ready(); ++i) TDS_DELAY(10);
   TASK_COLLECTOR_CPU_RUN(c);
   LB_LOGMSG(1, "CPU collector ended", -1, nullptr, 0, c.last_error);
   UT_STOP_PROGRAM(0);

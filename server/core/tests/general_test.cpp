@@ -12,6 +12,7 @@
 #include "collect/col_measure.h"
 #include "core/core.h"
 #include "core/core_cnf.h"
+#include "core/core_collect.h"
 #include "core/core_config.h"
 #include "core/core_context.h"
 #include "core/core_ddf.h"
@@ -21,7 +22,9 @@
 #include "core/wire/wire_header.h"
 #include "core/wire/wire_pctrl.h"
 #include "platform/files/fileinfo.h"
+#include "platform/base/bigendian.h"
 #include "runtime/lb_xmem.h"
+#include "util/ut_measure.h"
 #include "testing/node_fixture.h"
 
 namespace {
@@ -593,6 +596,34 @@ TEST_F(General, Request300ShowsTheMeasureVersionTheMainProcessLearned) {
   b = run(request(300));
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0].bytes.substr(5918, 3), "H12");
+}
+
+// A child started once the main process knows the version takes it from the
+// configuration it was given, without a measurement of its own (which would
+// hold its start up for seconds).
+TEST_F(General, AChildTakesTheMeasureVersionFromItsConfiguration) {
+  CORE_COLLECT_SERVICES_INIT();
+  int16_t index = -1;
+  ASSERT_EQ(UT_VMEAS_CTMC_CHECK(1, index), -1);
+  ASSERT_GE(index, 0);
+  uint8_t* rec = SERVER_CONFIG + SC_MEAS_VERSION;
+  std::memset(rec, 0, MEASURE_VERSION_INFO_LEN);
+  be_put_i16(rec, 0, -1);
+  rec[2] = 'G';
+  rec[3] = 7;
+  be_put_i16(rec, 4, 200);
+  be_put_i16(rec, static_cast<size_t>(8 + 2 * index), 1234);
+  SC_PUT16(SC_MEAS_VERSION_STATE, -1);
+  MEASURE_VERSION_INFO& v = MEASURE_VERSION_INFO_RECORD();
+  v = MEASURE_VERSION_INFO{};
+  int16_t length = 0;
+  EXPECT_EQ(MEASURE_VERSION_INFO_GET_LENGTH(1, length), -1);
+  EXPECT_EQ(length, 1234);
+  EXPECT_EQ(v.valid, -1);
+  EXPECT_EQ(v.letter, 'G');
+  EXPECT_EQ(v.number, 7);
+  v = MEASURE_VERSION_INFO{};
+  SC_PUT16(SC_MEAS_VERSION_STATE, 0);
 }
 
 }  // namespace
