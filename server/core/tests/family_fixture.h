@@ -137,14 +137,15 @@ struct FamilyRun : ::testing::Test {
   }
   std::string cpu_row(int cpu) { return ask(request(202, two(cpu))); }
   // Waits until every CPU has its collector and its record is collecting
-  // (state '1'); false on timeout.
+  // (state '1', which an up CPU has from the start) with a sample of its
+  // collector's in it (the page size comes only with one); false on timeout.
   bool all_collecting(int seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < until) {
       bool all = sysconf(_SC_NPROCESSORS_ONLN) == 1 || static_cast<int>(collectors().size()) == cpus;
       for (int c = 0; c < cpus && all; ++c) {
         std::string r = cpu_row(c);
-        all = r.size() == 1986 && r[243] == '1';
+        all = r.size() == 1986 && r[243] == '1' && std::atol(r.substr(311, 10).c_str()) > 0;
       }
       if (all) return true;
       sleep_s(1);
