@@ -27,6 +27,7 @@
 
 #include "client/screens/tests/kavo_program.h"
 #include "platform/proc/procinfo.h"
+#include "testing/burner.h"
 #include "testing/proc_fixture.h"
 
 namespace {
@@ -53,30 +54,6 @@ bool IsNumber(const QString& v) {
   bool ok = false;
   v.toInt(&ok);
   return ok;
-}
-
-// The host's cores of logical CPU k (cores k, k + 16, ...).
-cpu_set_t CoresOf(int k) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  long n = sysconf(_SC_NPROCESSORS_ONLN);
-  for (long c = k; c < n; c += 16) CPU_SET(int(c), &set);
-  return set;
-}
-
-// A child of this test that burns one core of its own logical CPU (pinned
-// there) and ends with the test, at the latest after three minutes.
-pid_t StartBurner() {
-  pid_t parent = getpid();
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) _exit(0);
-  alarm(180);
-  cpu_set_t set = CoresOf(PI_CPU_OF_PID(getpid()));
-  sched_setaffinity(0, sizeof set, &set);
-  volatile unsigned long x = 0;
-  while (true) x = x + 1;
 }
 
 std::string OwnExe() {
@@ -184,15 +161,9 @@ TEST_F(FamilyScreens, OverviewShowsTheHostsCpusAndTheBurningProcessFirst) {
   }
   if (loaded > 50) GTEST_SKIP() << "the host is busy (a CPU at " << loaded << " %): no CPU can stand out";
 
-  pid_t burner = StartBurner();
-  ASSERT_GT(burner, 0);
-  struct KILLER {
-    pid_t pid;
-    ~KILLER() {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  } killer{burner};
+  TEST_BURNER burn({}, 180);
+  ASSERT_GT(burn.pid, 0);
+  const pid_t burner = burn.pid;
   const int bcpu = PI_CPU_OF_PID(burner);
   ASSERT_TRUE(bcpu >= 0 && bcpu < cpus);
   const QString cpupin = NN(bcpu) + "," + QString("%1").arg(PI_PIN_OF_PID(burner), 5, 10, QChar('0'));

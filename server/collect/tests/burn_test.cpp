@@ -23,30 +23,11 @@
 #include "collect/col_measure.h"
 #include "platform/base/bigendian.h"
 #include "platform/proc/procinfo.h"
+#include "testing/burner.h"
 #include "testing/node_fixture.h"
 #include "util/ut_measure.h"
 
 namespace {
-
-// The burner ends with the test however the test ends: killed at the end of
-// the scope, by the kernel when the test process dies, at the latest after
-// a minute on its own.
-pid_t start_burner() {
-  pid_t parent = getpid();
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) _exit(0);
-  alarm(60);
-  int16_t cpu = PI_CPU_OF_PID(getpid());
-  long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (long c = cpu; c < cores; c += 16) CPU_SET(static_cast<int>(c), &set);
-  sched_setaffinity(0, sizeof set, &set);
-  volatile uint64_t x = 0;
-  while (true) x = x + 1;
-}
 
 std::string own_exe() {
   char buf[512];
@@ -105,15 +86,9 @@ TEST(CollectorBurn, BurningCoreIsBusiestAndHeadsTheList) {
   }
   if (!quiet) GTEST_SKIP() << "the host is busy (a CPU at " << loaded / 10.0 << " %): no CPU can stand out";
 
-  pid_t burner = start_burner();
-  ASSERT_GT(burner, 0);
-  struct KILLER {
-    pid_t pid;
-    ~KILLER() {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  } killer{burner};
+  TEST_BURNER burn({}, 60);
+  ASSERT_GT(burn.pid, 0);
+  const pid_t burner = burn.pid;
   int16_t bcpu = PI_CPU_OF_PID(burner);
   ASSERT_TRUE(bcpu >= 0 && bcpu < n);
   // The interval that was running when the burner started counts as the first.

@@ -29,6 +29,7 @@
 #include "platform/base/bigendian.h"
 #include "platform/io/fileio.h"
 #include "platform/proc/procinfo.h"
+#include "testing/burner.h"
 #include "testing/proc_fixture.h"
 #include "util/ut_logon.h"
 
@@ -61,24 +62,6 @@ inline std::set<int> affinity_of(pid_t pid) {
   for (int c = 0; c < CPU_SETSIZE; ++c)
     if (CPU_ISSET(c, &set)) out.insert(c);
   return out;
-}
-
-// A process that burns one core of its own CPU (pinned there) and ends with
-// the test, at the latest after two minutes.
-inline pid_t start_burner() {
-  pid_t parent = getpid();
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) _exit(0);
-  alarm(120);
-  int16_t cpu = PI_CPU_OF_PID(getpid());
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (int c : cores_of(cpu)) CPU_SET(c, &set);
-  sched_setaffinity(0, sizeof set, &set);
-  volatile uint64_t x = 0;
-  while (true) x = x + 1;
 }
 
 inline std::string own_exe() {

@@ -224,15 +224,9 @@ TEST_F(FamilyRun, TheFamilyMakesTheHistoryRecordsOfEveryKindItHasFiguresFor) {
   node.write_file("measure/rates", "OSSCPU CPU=0 rate=10\n");
   start(kHistoryOn);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
-  pid_t burner = start_burner();
-  ASSERT_GT(burner, 0);
-  struct KILLER {
-    pid_t pid;
-    ~KILLER() {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  } killer{burner};
+  TEST_BURNER burn;
+  ASSERT_GT(burn.pid, 0);
+  const pid_t burner = burn.pid;
   // The TMF task's first reading comes after its first minute (15 s here).
   sleep_s(25);
   std::map<int, int> kinds;

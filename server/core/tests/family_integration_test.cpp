@@ -82,15 +82,9 @@ TEST_F(FamilyRun, ABurnedCoreShowsInItsCpuAndHeadsTheBusiestProcesses) {
   }
   if (loaded > 50) GTEST_SKIP() << "the host is busy (a CPU at " << loaded << " %): no CPU can stand out";
 
-  pid_t burner = start_burner();
-  ASSERT_GT(burner, 0);
-  struct KILLER {
-    pid_t pid;
-    ~KILLER() {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  } killer{burner};
+  TEST_BURNER burn;
+  ASSERT_GT(burn.pid, 0);
+  const pid_t burner = burn.pid;
   int bcpu = PI_CPU_OF_PID(burner);
   int pin = PI_PIN_OF_PID(burner);
   ASSERT_TRUE(bcpu >= 0 && bcpu < cpus);

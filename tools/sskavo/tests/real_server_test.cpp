@@ -14,8 +14,10 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <vector>
 
 #include "platform/proc/procinfo.h"
+#include "testing/burner.h"
 #include "testing/proc_fixture.h"
 #include "tools/sskavo/tests/sskavo_driver.h"
 
@@ -45,42 +47,6 @@ QList<int> Numbers(const QString& answer) {
   return out;
 }
 
-// A child that burns one core: pinned to the cores of the CPU the server
-// counts it in (one of the CPUs wanted: a child in another is ended and the
-// next one tried), it ends with the test, at the latest after two minutes.
-struct Burner {
-  pid_t pid = -1;
-  int cpu = -1;
-  explicit Burner(const QList<int>& wanted) {
-    for (int tries = 0; tries < 64 && pid < 0; ++tries) {
-      const pid_t parent = getpid();
-      pid = fork();
-      if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(0);
-        alarm(120);
-        volatile uint64_t x = 0;
-        while (true) x = x + 1;
-      }
-      if (pid < 0) return;
-      if (!wanted.contains(PI_CPU_OF_PID(pid))) End();
-    }
-    if (pid < 0) return;
-    cpu = PI_CPU_OF_PID(pid);
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (long c = cpu; c < sysconf(_SC_NPROCESSORS_ONLN); c += 16) CPU_SET(static_cast<int>(c), &set);
-    sched_setaffinity(pid, sizeof set, &set);
-  }
-  ~Burner() { End(); }
-  void End() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
-  }
-};
 
 class SsKavoRealServer : public ::testing::Test {
  protected:
@@ -198,7 +164,7 @@ TEST_F(SsKavoRealServer, ABurnedCoreShowsWithinTwoIntervals) {
     if (peak[c] <= 50) quiet << c;
   if (quiet.isEmpty()) GTEST_SKIP() << "every CPU of the host is busy: none can stand out";
 
-  Burner burner(quiet);
+  TEST_BURNER burner(std::vector<int>(quiet.begin(), quiet.end()));
   ASSERT_GT(burner.pid, 0);
   ASSERT_TRUE(quiet.contains(burner.cpu)) << burner.cpu;
   const int t0 = run_.AskNumber("get Main_Form Ticks");
