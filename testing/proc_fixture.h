@@ -3,6 +3,7 @@
 // process registered in this node (and only those) before the folder goes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "testing/node_fixture.h"
@@ -22,3 +23,7 @@ class TestProcNode : public TestNode {
   // Returns how many it stopped.
   int stop_all() const;
 };
+
+// A loopback port nobody listens on now (asked of the kernel); 0 when none
+// could be had.
+uint16_t TEST_FREE_PORT();

@@ -48,19 +48,6 @@ std::string slurp(const std::string& path) {
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-uint16_t free_port() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  uint16_t port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-    port = ntohs(a.sin_port);
-  close(s);
-  return port;
-}
 
 // Logical CPUs of this host: one per online core, at most 16.
 int host_cpus() { return static_cast<int>(std::min<long>(sysconf(_SC_NPROCESSORS_ONLN), 16)); }
@@ -182,7 +169,7 @@ class KavoNetRealServer : public ::testing::Test {
     struct stat st{};
     ASSERT_EQ(0, stat((node.root() + "/passwd").c_str(), &st));
     ASSERT_EQ(st.st_mode & 077, 0u) << "the password file must be the owner's only";
-    port = free_port();
+    port = TEST_FREE_PORT();
     ASSERT_NE(port, 0);
     log = node.root() + "/kavo-server.log";
     home = node.root() + "/log/home.txt";

@@ -87,7 +87,7 @@ struct FamilyScreens : ::testing::Test {
   // $KAVO on a free loopback port: 5-second intervals on a node clock four
   // times as fast (an interval every 1.25 s).
   void StartServer() {
-    port = FreePort();
+    port = TEST_FREE_PORT();
     ASSERT_NE(port, 0);
     node.write_file("vol/DATA/KAVO/CONF", "tcpip-info $ZTC0 " + std::to_string(port) + "\ninterval 5\n");
     std::string cmd = "KAVO_CLOCK_SCALE=4 KAVO_HOMETERM='" + home + "' '" + KAVO_RUN_PATH +
@@ -96,20 +96,6 @@ struct FamilyScreens : ::testing::Test {
     ASSERT_EQ(node.run(cmd), 0);
     for (int i = 0; i < 400 && Slurp(home).find("Started - ") == std::string::npos; ++i) QThread::msleep(50);
     ASSERT_NE(Slurp(home).find("Started - "), std::string::npos) << Slurp(home);
-  }
-  // A free loopback port, asked of the kernel.
-  static int FreePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int p = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      p = ntohs(a.sin_port);
-    close(s);
-    return p;
   }
   // The client with its own settings folder: this server, 1-second refresh.
   void StartClient() {

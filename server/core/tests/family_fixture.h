@@ -85,7 +85,7 @@ struct FamilyRun : ::testing::Test {
     node.add_program("$SYSTEM.SYSTEM.NSKCOM", KAVO_NSKCOM_PATH);
     node.add_program("$SYSTEM.SYSTEM.TMFSERVE", KAVO_TMFSERVE_PATH);
     home = node.root() + "/home.txt";
-    port = free_port();
+    port = TEST_FREE_PORT();
     cpus = PI_CPU_COUNT();
   }
   void TearDown() override {

@@ -42,7 +42,7 @@ struct RoadRun : ::testing::Test {
   void SetUp() override {
     node.add_program("$SYSTEM.SYSTEM.JQKAVO", KAVO_JQKAVO_TEST_PATH);
     home = node.root() + "/home.txt";
-    port = free_port();
+    port = TEST_FREE_PORT();
     node.write_file("vol/DATA/KAVO/CONF", "tcpip-info $ZTC0 " + std::to_string(port) +
                                               "\ninterval 30\ntcpip-write-bytes-sec 123456\n"
                                               "cnf01db $DATA.KAVO.CNF01DB\nclient-rep on\n");

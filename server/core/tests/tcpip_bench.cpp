@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   TestProcNode node;
   node.add_program("$SYSTEM.SYSTEM.JQKAVO", KAVO_JQKAVO_PATH);
-  uint16_t port = free_port();
+  uint16_t port = TEST_FREE_PORT();
   node.write_file("vol/DATA/KAVO/CONF",
                   "tcpip-info $ZTC0 " + std::to_string(port) + "\ntcpip-write-bytes-sec 0\n");
   std::string cmd = "KAVO_HOMETERM='" + node.root() + "/home.txt' '" + KAVO_RUN_PATH +

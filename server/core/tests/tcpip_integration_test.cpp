@@ -56,7 +56,7 @@ struct TcpipRun : ::testing::Test {
   void SetUp() override {
     node.add_program("$SYSTEM.SYSTEM.JQKAVO", KAVO_JQKAVO_PATH);
     home = node.root() + "/home.txt";
-    port = free_port();
+    port = TEST_FREE_PORT();
   }
   // Starts $KAVO with a listener on the port and more configuration lines.
   void start(const std::string& conf, const std::string& env = "") {

@@ -43,17 +43,6 @@ inline std::string request(int code, const std::string& data = "", const std::st
 
 inline std::string frame(const std::string& body) { return digits(static_cast<long>(body.size()) + 6, 6) + body; }
 
-inline uint16_t free_port() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t l = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 // One connect attempt; the socket or -1.
 inline int connect_once(uint16_t port, int rcvbuf = 0) {

@@ -10,9 +10,7 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QHostAddress>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <vector>
 
@@ -34,12 +32,6 @@ QString Slurp(const std::string& path) {
   return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
 }
 
-// A port nobody listens on now.
-uint16_t FreePort() {
-  QTcpServer probe;
-  return probe.listen(QHostAddress::Any, 0) ? probe.serverPort() : 0;
-}
-
 QList<int> Numbers(const QString& answer) {
   QList<int> out;
   if (!answer.startsWith("ok ")) return out;
@@ -56,7 +48,7 @@ class SsKavoRealServer : public ::testing::Test {
     node_->add_program("$SYSTEM.SYSTEM.JQKAVO", KAVO_JQKAVO_PATH);
     node_->add_program("$SYSTEM.SYSTEM.NSKCOM", KAVO_NSKCOM_PATH);
     node_->add_program("$SYSTEM.SYSTEM.TMFSERVE", KAVO_TMFSERVE_PATH);
-    port_ = FreePort();
+    port_ = TEST_FREE_PORT();
     home_ = node_->root() + "/home.txt";
     node_->write_file("vol/DATA/KAVO/CONF", "tcpip-info $ZTC0 " + std::to_string(port_) + "\ninterval 5\n");
     const std::string cmd = "KAVO_CLOCK_SCALE=4 KAVO_HOMETERM='" + home_ + "' '" + KAVO_RUN_PATH +
