@@ -9,7 +9,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <stdexcept>
 
 #include "platform/node/node.h"
@@ -110,4 +114,30 @@ uint16_t TEST_FREE_PORT() {
     port = ntohs(a.sin_port);
   close(s);
   return port;
+}
+
+bool TestProcNode::start_kavo(const std::string& run_path, uint16_t port, const std::string& home,
+                              const std::string& conf) const {
+  write_file("vol/DATA/KAVO/CONF", "tcpip-info $ZTC0 " + std::to_string(port) + "\ninterval 5\n" + conf);
+  std::string cmd = "KAVO_CLOCK_SCALE=4 KAVO_HOMETERM='" + home + "' '" + run_path +
+                    "' --name '$KAVO' --param 'CONFIG-FILE=$DATA.KAVO.CONF' '$SYSTEM.SYSTEM.JQKAVO' KAVO 2>>'" +
+                    root() + "/stderr.txt'";
+  if (run(cmd) != 0) return false;
+  auto started = [&] {
+    std::ifstream in(home, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str().find("Started - ") != std::string::npos;
+  };
+  for (int i = 0; i < 400; ++i) {
+    if (started()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return started();
+}
+
+std::string TEST_OWN_EXE() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }

@@ -22,8 +22,18 @@ class TestProcNode : public TestNode {
   // Stops every live process registered in this node except the calling one.
   // Returns how many it stopped.
   int stop_all() const;
+  // Starts the monitor server's main process $KAVO of this node through the
+  // launcher run_path, with a configuration file $DATA.KAVO.CONF that listens
+  // on port with 5-second intervals (and the conf lines after), the node
+  // clock four times as fast (an interval every 1.25 s) and its home terminal
+  // written to home. True once that says "Started - " (within 20 s).
+  bool start_kavo(const std::string& run_path, uint16_t port, const std::string& home,
+                  const std::string& conf = "") const;
 };
 
 // A loopback port nobody listens on now (asked of the kernel); 0 when none
 // could be had.
 uint16_t TEST_FREE_PORT();
+
+// The path of the running test program.
+std::string TEST_OWN_EXE();

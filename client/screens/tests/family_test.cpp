@@ -56,11 +56,6 @@ bool IsNumber(const QString& v) {
   return ok;
 }
 
-std::string OwnExe() {
-  char buf[512];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
-  return n > 0 ? std::string(buf, size_t(n)) : std::string();
-}
 
 struct FamilyScreens : ::testing::Test {
   TestProcNode node{"BACKEND cpu real\nBACKEND process real\n"};
@@ -89,13 +84,7 @@ struct FamilyScreens : ::testing::Test {
   void StartServer() {
     port = TEST_FREE_PORT();
     ASSERT_NE(port, 0);
-    node.write_file("vol/DATA/KAVO/CONF", "tcpip-info $ZTC0 " + std::to_string(port) + "\ninterval 5\n");
-    std::string cmd = "KAVO_CLOCK_SCALE=4 KAVO_HOMETERM='" + home + "' '" + KAVO_RUN_PATH +
-                      "' --name '$KAVO' --param 'CONFIG-FILE=$DATA.KAVO.CONF' '$SYSTEM.SYSTEM.JQKAVO' KAVO 2>>'" +
-                      node.root() + "/stderr.txt'";
-    ASSERT_EQ(node.run(cmd), 0);
-    for (int i = 0; i < 400 && Slurp(home).find("Started - ") == std::string::npos; ++i) QThread::msleep(50);
-    ASSERT_NE(Slurp(home).find("Started - "), std::string::npos) << Slurp(home);
+    ASSERT_TRUE(node.start_kavo(KAVO_RUN_PATH, static_cast<uint16_t>(port), home)) << Slurp(home);
   }
   // The client with its own settings folder: this server, 1-second refresh.
   void StartClient() {
@@ -153,7 +142,7 @@ TEST_F(FamilyScreens, OverviewShowsTheHostsCpusAndTheBurningProcessFirst) {
   const int bcpu = PI_CPU_OF_PID(burner);
   ASSERT_TRUE(bcpu >= 0 && bcpu < cpus);
   const QString cpupin = NN(bcpu) + "," + QString("%1").arg(PI_PIN_OF_PID(burner), 5, 10, QChar('0'));
-  const std::string exe = OwnExe();
+  const std::string exe = TEST_OWN_EXE();
   const QString object = QString::fromStdString(exe.substr(exe.rfind('/') + 1)).left(8);
 
   // Its CPU's label and bar go above 80; it heads the process list.

@@ -25,15 +25,11 @@
 #include "platform/proc/procinfo.h"
 #include "testing/burner.h"
 #include "testing/node_fixture.h"
+#include "testing/proc_fixture.h"
 #include "util/ut_measure.h"
 
 namespace {
 
-std::string own_exe() {
-  char buf[512];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
-  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-}
 
 // The CPU and process figures are the host's own: a test node simulates
 // them unless it says otherwise.
@@ -133,7 +129,7 @@ TEST(CollectorBurn, BurningCoreIsBusiestAndHeadsTheList) {
   EXPECT_EQ(lp, PI_PIN_OF_PID(burner));
   const uint8_t* rec = UT_INFO_PROCESS(store, bcpu, PI_PIN_OF_PID(burner));
   ASSERT_NE(rec, nullptr);
-  std::string exe = own_exe().substr(0, 47);
+  std::string exe = TEST_OWN_EXE().substr(0, 47);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec + PR_PROGRAM), static_cast<size_t>(be_get_i16(rec, PR_PROGRAM_LEN))), exe);
   EXPECT_EQ(INFO_CPU_STATE(*INFO_CPU_GET(store, bcpu)), CPU_STATE_COLLECTING);
   EXPECT_GT(INFO_CPU_BUSY_TENTHS(*INFO_CPU_GET(store, bcpu)), 800);

@@ -64,11 +64,6 @@ inline std::set<int> affinity_of(pid_t pid) {
   return out;
 }
 
-inline std::string own_exe() {
-  char buf[512];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
-  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-}
 
 inline std::string two(int v) { return digits(v, 2); }
 
@@ -93,13 +88,7 @@ struct FamilyRun : ::testing::Test {
   }
   // Starts $KAVO (5-second intervals, the node clock four times as fast).
   void start(const std::string& conf = "") {
-    node.write_file("vol/DATA/KAVO/CONF", "tcpip-info $ZTC0 " + std::to_string(port) + "\ninterval 5\n" + conf);
-    std::string cmd = "KAVO_CLOCK_SCALE=4 KAVO_HOMETERM='" + home + "' '" + KAVO_RUN_PATH +
-                      "' --name '$KAVO' --param 'CONFIG-FILE=$DATA.KAVO.CONF' '$SYSTEM.SYSTEM.JQKAVO' KAVO 2>>'" +
-                      node.root() + "/stderr.txt'";
-    ASSERT_EQ(node.run(cmd), 0);
-    for (int i = 0; i < 400 && slurp(home).find("Started - ") == std::string::npos; ++i) sleep_s(0.05);
-    ASSERT_NE(slurp(home).find("Started - "), std::string::npos) << slurp(home);
+    ASSERT_TRUE(node.start_kavo(KAVO_RUN_PATH, port, home, conf)) << slurp(home);
   }
   // One request on the test's connection; the reply's first block.
   std::string ask(const std::string& req) {

@@ -232,7 +232,7 @@ TEST_F(FamilyRun, TheFamilyMakesTheHistoryRecordsOfEveryKindItHasFiguresFor) {
   std::map<int, int> kinds;
   bool burner_seen = false;
   int64_t system_elapsed = 0;
-  const std::string exe = own_exe().substr(0, HP_PROGRAM_FILE_MAX);
+  const std::string exe = TEST_OWN_EXE().substr(0, HP_PROGRAM_FILE_MAX);
   for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB")) {
     int kind = kind_of(r);
     for (const std::vector<uint8_t>& e : entities_of(r)) {

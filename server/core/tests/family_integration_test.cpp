@@ -104,7 +104,7 @@ TEST_F(FamilyRun, ABurnedCoreShowsInItsCpuAndHeadsTheBusiestProcesses) {
   }
   EXPECT_TRUE(highest) << "CPU " << bcpu << " busy " << busy(bcpu);
   ASSERT_TRUE(heads) << top.substr(240, 60);
-  std::string exe = own_exe().substr(0, 47);
+  std::string exe = TEST_OWN_EXE().substr(0, 47);
   EXPECT_EQ(top.substr(249 + 84, exe.size()), exe);
   // 381 lists it too.
   std::string top2 = ask(request(381, "FF0100"));

@@ -225,7 +225,7 @@ TEST_F(FamilyRun, StartStopListShowsAProcessTheTestStartedAndStopped) {
   ASSERT_GT(child, 0);
   REAPER reaper{child};
   const std::string identity = "P" + two(PI_CPU_OF_PID(child)) + digits(PI_PIN_OF_PID(child), 5);
-  const std::string exe = own_exe().substr(0, 47);
+  const std::string exe = TEST_OWN_EXE().substr(0, 47);
 
   // Seen started within a few intervals (1.25 s each). The list shows the
   // latest 40 starts of the whole host: while some entry that was there
