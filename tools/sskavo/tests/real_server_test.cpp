@@ -169,13 +169,16 @@ TEST_F(SsKavoRealServer, ABurnedCoreShowsWithinTwoIntervals) {
       if (Cell("CpuPin", n) == pin) return n;
     return 0;
   };
-  // Its CPU's bar above 80 % and the burner in the table. Other work on the
-  // host (tests run side by side) may load another CPU as much, so the burn
-  // is not asked to stand alone.
+  // Its CPU's bar above 80 % and the burner in the table with most of its
+  // core. Other work on the host (tests run side by side) may load another
+  // CPU as much, so the burn is not asked to stand alone; and an interval
+  // the burn began in the middle of shows the CPU busy from that other work
+  // while the burner's own share is still small, so the wait is for both.
   auto shows = [&] {
     const QList<int> b = Bars();
     if (b.size() != cpus_ || b[burner.cpu] <= 80) return false;
-    return line() > 0;
+    const int n = line();
+    return n > 0 && Cell("Busy", n).toDouble() > 50;
   };
   ASSERT_TRUE(WaitFor(shows, 12 * kIntervalMs)) << run_.Ask("get Main_Form BarValues").toStdString() << " row 1 "
                                                 << Cell("CpuPin", 1).toStdString() << " burner " << pin.toStdString();
@@ -187,8 +190,6 @@ TEST_F(SsKavoRealServer, ABurnedCoreShowsWithinTwoIntervals) {
   EXPECT_EQ(run_.Ask("get Main_Form BarColors").mid(3).split(',').value(burner.cpu), "#ff0000");
   const int n = line();
   ASSERT_GT(n, 0);
-  // Alone on its core it has most of it.
-  EXPECT_GT(Cell("Busy", n).toDouble(), 50);
   std::printf("burned CPU %d (%s, quiet CPUs %d of %d) seen after %d refreshes: bars %s, line %d: %s %s %s\n",
               burner.cpu, qPrintable(pin), int(quiet.size()), cpus_, t1 - t0,
               qPrintable(run_.Ask("get Main_Form BarValues").mid(3)), n, qPrintable(Cell("CpuPin", n)),
