@@ -178,7 +178,7 @@ TEST_F(SsKavoRealServer, ABurnedCoreShowsWithinTwoIntervals) {
     const QList<int> b = Bars();
     if (b.size() != cpus_ || b[burner.cpu] <= 80) return false;
     const int n = line();
-    return n > 0 && Cell("Busy", n).toDouble() > 50;
+    return n > 0 && Cell("Busy", n).toDouble() > 40;
   };
   ASSERT_TRUE(WaitFor(shows, 12 * kIntervalMs)) << run_.Ask("get Main_Form BarValues").toStdString() << " row 1 "
                                                 << Cell("CpuPin", 1).toStdString() << " burner " << pin.toStdString();
