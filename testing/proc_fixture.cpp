@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/node/node.h"
 #include "platform/proc/registry.h"
@@ -73,6 +74,28 @@ bool running(pid_t pid) {
   return close != nullptr && close[1] == ' ' && close[2] != 'Z' && close[2] != 'X';
 }
 
+// Every process started with this node in its environment (KAVO_NODE=root):
+// the family's processes, registered or not yet.
+std::vector<pid_t> node_pids(const std::string& root) {
+  std::vector<pid_t> pids;
+  const std::string want = "KAVO_NODE=" + root;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (pid == getpid()) continue;
+    std::ifstream f(e.path() / "environ", std::ios::binary);
+    std::string entry;
+    while (std::getline(f, entry, '\0'))
+      if (entry == want) {
+        pids.push_back(pid);
+        break;
+      }
+  }
+  return pids;
+}
+
 }  // namespace
 
 int TestProcNode::stop_all() const {
@@ -81,13 +104,17 @@ int TestProcNode::stop_all() const {
     if (r.pid != getpid() && PLAT_PROC_KILL(r, 2000) == 0) ++n;
   // A pair member that outlives its partner makes a new one while the others
   // are being stopped; left alone it would outlive the node and hold the
-  // test's output. Kill whatever is still registered until the node has been
-  // quiet for 300 ms (10 s at most).
+  // test's output; and a child made while its creator was being stopped may
+  // not be registered yet. Kill whatever is still registered or runs with
+  // this node in its environment until the node has been quiet for 300 ms
+  // (10 s at most).
   int64_t quiet_since = -1;
   for (int round = 0; round < 200; ++round) {
     bool any = false;
     for (const PLAT_PROC_REC& r : PLAT_PROC_LIST())
       if (r.pid != getpid() && running(r.pid) && kill(r.pid, SIGKILL) == 0) any = true;
+    for (pid_t pid : node_pids(root()))
+      if (running(pid) && kill(pid, SIGKILL) == 0) any = true;
     int64_t now = static_cast<int64_t>(round) * 50;
     if (any) {
       quiet_since = -1;
