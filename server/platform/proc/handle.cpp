@@ -170,7 +170,7 @@ int16_t PROCESS_STOP_(const int16_t* handle, int16_t specifier, int16_t options,
                       const PROCESS_REQUESTER* requester) {
   if (requester != nullptr) return PLAT_PROC_STOP_AS(handle, specifier, (options & 1) != 0, requester);
   bool own = handle == nullptr || is_null(handle);
-  if (specifier == 1) {
+  if (specifier == 1 || specifier == 2) {
     // The other member of the pair goes first, so that it takes nothing over.
     PLAT_PROC_REC r;
     if (own) {
@@ -182,6 +182,9 @@ int16_t PROCESS_STOP_(const int16_t* handle, int16_t specifier, int16_t options,
     if (r.pair_role != 0 && !is_null(r.pair_other) && PLAT_PROC_OF_HANDLE(r.pair_other, &other) &&
         other.pid != getpid())
       PLAT_PROC_KILL(other, 2000);
+    // Specifier 2 stops the pair's other member only: a process that ends
+    // itself with its pair asks for that first and then stops itself.
+    if (specifier == 2) return FEOK;
   }
   if (!own) {
     int16_t mine[10];

@@ -81,8 +81,10 @@ struct PROCESS_REQUESTER;  // actions.h
 // Stops a process: null handle, this process (options 1: an abnormal end).
 // Another process gets SIGTERM and, when it has not ended after a grace
 // period of two seconds, SIGKILL. specifier 1: the other member of a named
-// pair is stopped too (first). 0, or 11 when no live process has that
-// handle, 48 when it is not ours to stop.
+// pair is stopped too (first); specifier 2: only the other member of the
+// pair is stopped (none when the process is not a pair member), the process
+// itself goes on. 0, or 11 when no live process has that handle, 48 when it
+// is not ours to stop.
 // With a requester (see actions.h) the stop is the requester's, never with
 // this process's rights: the process of the handle (which must not be null:
 // 590) gets SIGTERM (and SIGCONT, so that a suspended one runs its handler),

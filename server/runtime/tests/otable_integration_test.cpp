@@ -358,4 +358,33 @@ TEST_F(PairRun, OpenersReconnectToTheNewPrimaryAfterTheAbend) {
   FILE_CLOSE_(f);
 }
 
+TEST_F(PairRun, AServerThatEndsItselfEndsItsPairWithoutATakeover) {
+  ASSERT_TRUE(started);
+  int16_t p[10], b[10];
+  ASSERT_TRUE(wait_backup(-1, p, b)) << "the primary made its backup";
+  int16_t e = 0;
+  int16_t f = open_pair("$VPAIR.#KAVO", &e);
+  ASSERT_GE(f, 0) << e;
+  EXPECT_EQ(ask(f, "one", &e), "RUN 1 " + std::to_string(pid_of(p)));
+  ask(f, "END", &e);  // no answer: the server ends
+  FILE_CLOSE_(f);
+  // Neither member runs, and none comes back: a backup left running would
+  // have taken over and made a new one.
+  auto members = [] {
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }  // this process adopts the members (see PairRun)
+    int n = 0;
+    for (const PLAT_PROC_REC& r : PLAT_PROC_LIST())
+      if (r.name == "$VPAIR" && kill(r.pid, 0) == 0) ++n;
+    return n;
+  };
+  int64_t until = PLAT_REAL_MONO_US() + 10000000;
+  while (members() > 0 && PLAT_REAL_MONO_US() < until) usleep(50000);
+  EXPECT_EQ(members(), 0) << "a member of the pair still runs";
+  usleep(2000000);
+  EXPECT_EQ(members(), 0) << "a member came back";
+  EXPECT_NE(kill(pid_of(b), 0), 0) << "the backup ended";
+  EXPECT_NE(kill(pid_of(p), 0), 0) << "the primary ended";
+}
+
 }  // namespace

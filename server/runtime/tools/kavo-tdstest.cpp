@@ -14,6 +14,7 @@
 #include "platform/proc/pair.h"
 #include "platform/time/time.h"
 #include "runtime/tds.h"
+#include "runtime/lb_logmsg.h"
 #include "runtime/lb_otable.h"
 #include "runtime/lb_vadaru.h"
 
@@ -354,7 +355,8 @@ void opener_server() {
 // CPU that answers and checkpoints the count of requests run; the backup
 // waits in its start-up and, at the takeover, goes on from the checkpointed
 // count and makes its own backup. Each data request is answered with
-// "RUN <count> <pid>".
+// "RUN <count> <pid>". "END" ends the server with its pair, as a fatal
+// error of the server would.
 char g_runs[4];
 
 void LB_CHECKPOINT_BACKUP() { CHECKPOINTX(1, g_runs, sizeof g_runs); }
@@ -378,6 +380,7 @@ void pair_server() {
       LB_OTABLE_REPLY(nullptr, 0, nullptr, &tag);
       continue;
     }
+    if (n == 3 && std::memcmp(buf, "END", 3) == 0) LB_LOGMSG(3, "PAIRSRV ENDS", -1, nullptr, 0, LB_OMIT, 2);
     be_put_i32(g_runs, 0, be_get_i32(g_runs, 0) + 1);
     CHECKPOINTX(1, g_runs, sizeof g_runs);
     std::string r = "RUN " + std::to_string(be_get_i32(g_runs, 0)) + " " + std::to_string(getpid());

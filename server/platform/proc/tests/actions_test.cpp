@@ -278,6 +278,18 @@ TEST_F(ProcessActions, StopOfBothMembersWithTheProcessesOwnRights) {
   EXPECT_EQ('S', pair.backup.next());
 }
 
+TEST_F(ProcessActions, SpecifierTwoStopsOnlyThePairsOtherMember) {
+  FakePair pair;
+  ASSERT_GT(pair.primary.pid, 0);
+  // What a server does before it ends itself: its backup goes, and it stays
+  // until it stops itself, so no takeover follows.
+  EXPECT_EQ(FEOK, PROCESS_STOP_(pair.primary_handle, 2));
+  EXPECT_EQ('S', pair.backup.next());
+  EXPECT_EQ(0, pair.primary.next(nullptr, 100));
+  EXPECT_EQ(FEOK, PROCESS_STOP_(pair.primary_handle));
+  EXPECT_EQ('S', pair.primary.next());
+}
+
 // Makes the next fork get `pid` (root, where the kernel allows it); false
 // when it could not be arranged.
 bool next_pid_is(pid_t pid) {
