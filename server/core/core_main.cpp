@@ -370,6 +370,7 @@ int16_t CORE_CHILD_START(const char* run_text, int16_t cpu, int16_t priority, in
 namespace {
 
 void s_init() {
+  if (SETTINGS.stop_on_request == -1) SETSTOP(0);
   PSF_MASTER_QUEUE = PSF_PUBLISH_QUEUE = PSF_SUBSCRIBE_QUEUE = -1;
   UT_SERVICE_SET_RELEASE(SC_GET16(SC_D47_OR_LATER) == -1);
   UT_DEBUG1_SET(SC_GET16(SC_DEBUG1) == -1);

@@ -63,6 +63,7 @@ struct PI_PROC {
   std::string name, hometerm, login;
   bool pair_read = false;
   int16_t pair_member = 0;  // attribute 62
+  int16_t stop_mode = 1;    // attribute 63
   int16_t priority = 0, initial = 0, type = 1, pair = 1, wait = -1, process_id = 0, creator_id = 0;
   int32_t c55 = 0, c56 = 0;
   int16_t c57 = 0;
@@ -510,7 +511,7 @@ void related_handle(OUT& o, PI_PROC& p, bool session, CTX& ctx) {
 
 // The pair words of a platform process from its record: 47 is 0 for the
 // backup of a pair, else 1; 62 is 1 for a member of a pair (primary or
-// backup), else 0.
+// backup), else 0; and its stop mode (63).
 void read_pair(PI_PROC* p, const CTX& ctx) {
   if (p->pair_read) return;
   p->pair_read = true;
@@ -529,6 +530,7 @@ void read_pair(PI_PROC* p, const CTX& ctx) {
             r.pid == p->pid && r.start == p->seq;
   }
   if (!found) return;
+  if (r.stop_mode >= 0 && r.stop_mode <= 2) p->stop_mode = r.stop_mode;
   if (r.pair_role == 2 && !(p->pid == ctx.me && !PLAT_PAIR_IS_BACKUP())) {
     p->pair = 0;
     p->pair_member = 1;
@@ -565,7 +567,7 @@ bool encode(OUT& o, PI_PROC& p, int16_t code, CTX& ctx, int16_t initial, bool fa
     case 30: o.w64(p.time_us); return true;
     case 31: o.w16(wait_state(p)); return true;
     case 32: o.w16(state_word(p, faulting)); return true;
-    case 63: o.w16(1); return true;
+    case 63: read_pair(&p, ctx); o.w16(p.stop_mode); return true;
     case 7: case 36: case 44: case 45: case 49: case 50: case 51: case 64: case 119: o.w16(0); return true;
     case 57: o.w16(p.c57); return true;
     case 37: o.w16(p.cpu); return true;

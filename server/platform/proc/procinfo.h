@@ -71,7 +71,8 @@ enum : int16_t { PI_SEARCH_NONE = 0, PI_SEARCH_ONE = 1, PI_SEARCH_ALL = 2 };
 //          (traced), 1 ended (a zombie); bit 12 a system process (kernel
 //          thread), bit 13 on the ready list (running), bit 14 page faulting
 //          (major faults since the last look), bit 15 privileged (euid 0) (1)
-//   36, 44, 45, 49, 50, 51, 57, 63 (stop mode, 1), 64, 119: constants (1)
+//   36, 44, 45, 49, 50, 51, 57, 64, 119: constants (1)
+//   63     stop mode: a platform process's own (SETSTOP), else 1 (1)
 //   37, 38 CPU and PIN (1)
 //   39     process descriptor "\NODE.$:cpu:pin:seq" (text)
 //   40     the creator's (parent's) handle (10); 48 the process's handle (10)

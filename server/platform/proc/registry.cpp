@@ -310,6 +310,16 @@ int PLAT_PROC_SET_PAIR(int16_t role, const int16_t* other) {
   return s.joined ? PLAT_PROC_WRITE(s.rec) : 0;
 }
 
+int16_t SETSTOP(int16_t mode) {
+  PLAT_PROC_ME();
+  SELF& s = self();
+  int16_t old = s.rec.stop_mode;
+  if (mode < 0 || mode > 2) return old;
+  s.rec.stop_mode = mode;
+  if (s.joined) PLAT_PROC_WRITE(s.rec);
+  return old;
+}
+
 int16_t PLAT_PROC_TAKE_NAME() {
   PLAT_PROC_ME();
   SELF& s = self();
@@ -358,6 +368,7 @@ bool PLAT_PROC_READ(const std::string& path, PLAT_PROC_REC* out) {
     else if (k == "CREATED") r.created_us = std::strtoll(v.c_str(), nullptr, 10);
     else if (k == "PAIR") r.pair_role = static_cast<int16_t>(std::atoi(v.c_str()));
     else if (k == "OTHER") hex_words(v, r.pair_other);
+    else if (k == "STOPMODE") r.stop_mode = static_cast<int16_t>(std::atoi(v.c_str()));
   }
   if (!have_pid) return false;
   *out = r;
@@ -373,7 +384,7 @@ int PLAT_PROC_WRITE(const PLAT_PROC_REC& r) {
     out << "NAME " << r.name << "\nCPU " << r.cpu << "\nPIN " << r.pin << "\nPID " << r.pid << "\nSTART "
         << r.start << "\nPRIORITY " << r.priority << "\nUID " << r.uid << "\nPROGRAM " << r.program
         << "\nHOMETERM " << r.hometerm << "\nMOM " << words_hex(r.mom) << "\nCREATED " << r.created_us << "\nPAIR " << r.pair_role
-        << "\nOTHER " << words_hex(r.pair_other) << "\n";
+        << "\nOTHER " << words_hex(r.pair_other) << "\nSTOPMODE " << r.stop_mode << "\n";
     out.flush();
     if (!out) {
       unlink(tmp.c_str());

@@ -36,6 +36,9 @@ struct PLAT_PROC_REC {
   // after the backup ended until a new one is made) or the primary.
   int16_t pair_role = 0;
   int16_t pair_other[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  // Stop mode (SETSTOP): 0 anyone, 1 normal, 2 unstoppable. Reported only:
+  // who may stop the process is the kernel's rule for its Linux account.
+  int16_t stop_mode = 1;
 };
 
 // The node's process folder, <node>/proc.
@@ -66,6 +69,12 @@ bool PLAT_PROC_JOINED();
 // Pairs: sets this process's pair role and other member and rewrites its
 // record. 0 or -1.
 int PLAT_PROC_SET_PAIR(int16_t role, const int16_t* other);
+// Sets this process's stop mode (0 anyone, 1 normal, 2 unstoppable; another
+// value changes nothing) and answers the one before. The mode is kept in the
+// process's record and reported (process attribute 63); it changes nobody's
+// rights: the server never lends its own rights to a stop, so mode 0 lets no
+// other user stop the process, and mode 2 keeps no signal away.
+int16_t SETSTOP(int16_t mode);
 // Takeover: a backup binds the pair's name socket (a dead primary's stale
 // socket is replaced) and becomes a primary without a backup. 0, or 43 when a
 // live process answers on the name.

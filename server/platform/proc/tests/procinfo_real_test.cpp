@@ -14,12 +14,14 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/base/bigendian.h"
 #include "platform/proc/procinfo.h"
+#include "platform/proc/registry.h"
 #include "testing/node_fixture.h"
 
 namespace {
@@ -217,6 +219,38 @@ TEST_F(ProcInfoReal, PriorityIsSetAndTheInitialOneKept) {
   EXPECT_EQ(PROCESS_SETINFO_(cpu, pin, nullptr, 0, nullptr, 42, &value, 1), PI_PARAM);
   value = 100;
   EXPECT_EQ(PROCESS_SETINFO_(cpu, pin, nullptr, 0, nullptr, 43, &value, 1), PI_PARAM);
+}
+
+// The stop mode (attribute 63): this process's own after SETSTOP, another
+// platform process's from its record, 1 for a process nobody placed.
+TEST_F(ProcInfoReal, StopModeOfThisProcessAndOfARegisteredOne) {
+  auto mode = [](int16_t cpu, int32_t pid) {
+    int16_t pin = static_cast<int16_t>(pid);
+    const int16_t a[] = {63};
+    int16_t buf[2] = {-1, -1}, len = 0;
+    EXPECT_EQ(PROCESS_GETINFOLIST_(cpu, &pin, nullptr, 0, nullptr, a, 1, buf, 2, &len), PI_OK) << pid;
+    return be_get_i16(reinterpret_cast<const char*>(buf), 0);
+  };
+  const PLAT_PROC_REC& me = PLAT_PROC_ME();
+  EXPECT_EQ(mode(me.cpu, me.pid), 1);
+  EXPECT_EQ(SETSTOP(0), 1);
+  EXPECT_EQ(mode(me.cpu, me.pid), 0);
+  EXPECT_EQ(SETSTOP(7), 0) << "not a mode: nothing changes";
+  EXPECT_EQ(mode(me.cpu, me.pid), 0);
+  EXPECT_EQ(SETSTOP(1), 0);
+
+  EXPECT_EQ(mode(PI_CPU_OF_PID(child), child), 1);
+  std::filesystem::create_directories(PLAT_PROC_DIR() + "/reg");
+  PLAT_PROC_REC r;
+  r.pid = child;
+  r.pin = PI_PIN_OF_PID(child);
+  r.cpu = PI_CPU_OF_PID(child);
+  r.start = PLAT_PROC_START_TIME(child);
+  r.uid = static_cast<int32_t>(geteuid());
+  r.stop_mode = 2;
+  ASSERT_EQ(PLAT_PROC_WRITE(r), 0);
+  usleep(600000);  // the registry listing is read again after half a second
+  EXPECT_EQ(mode(r.cpu, child), 2);
 }
 
 // The files of a process read again and again (kept open) follow what the
