@@ -71,47 +71,61 @@ TEST(CollectorBurn, BurningCoreIsBusiestAndHeadsTheList) {
   auto busy = [&](int16_t k) { return COL_BUSY_TENTHS(cs[k]->sample + CS_COUNTERS, CC_BUSY); };
   ASSERT_TRUE(interval(true));
   // One CPU can only stand out on a host that is otherwise quiet: wait a few
-  // intervals for one where no CPU is more than half busy.
-  bool quiet = false;
-  int32_t loaded = 0;
-  for (int tries = 0; tries < 8 && !quiet; ++tries) {
-    ASSERT_TRUE(interval(false));
-    loaded = 0;
-    for (int16_t k = 0; k < n; ++k) loaded = std::max(loaded, busy(k));
-    quiet = loaded <= 500;
-  }
-  if (!quiet) GTEST_SKIP() << "the host is busy (a CPU at " << loaded / 10.0 << " %): no CPU can stand out";
-
-  TEST_BURNER burn({}, 60);
-  ASSERT_GT(burn.pid, 0);
-  const pid_t burner = burn.pid;
-  int16_t bcpu = PI_CPU_OF_PID(burner);
-  ASSERT_TRUE(bcpu >= 0 && bcpu < n);
-  // The interval that was running when the burner started counts as the first.
-  ASSERT_TRUE(interval(true));
-
-  // Within two intervals the burner's CPU is the busiest and the burner heads
-  // its collector's CPU-busy list. A process first read before it has used
-  // any CPU time has no last counter, so its first busy figure can come one
-  // interval after its CPU's.
-  const uint8_t* list = cs[bcpu]->sample + CS_BUSIEST;
-  auto heads_list = [&] {
-    if (BUSIEST_COUNT(list) <= 0) return false;
-    int16_t c0, p0;
-    int32_t v0;
-    BUSIEST_ENTRY(list, 0, &c0, &p0, &v0);
-    return c0 == bcpu && p0 == PI_PIN_OF_PID(burner);
-  };
+  // intervals for one where no CPU is more than half busy. Work outside the
+  // test may load another CPU while the burn is measured: then the burn is
+  // measured again from a quiet host (three tries at most).
+  std::unique_ptr<TEST_BURNER> burn;
+  pid_t burner = -1;
+  int16_t bcpu = -1;
+  const uint8_t* list = nullptr;
   bool seen = false, listed = false;
-  for (int k = 0; k < 2 && !(seen && listed); ++k) {
-    ASSERT_TRUE(interval(false));
-    bool highest = true;
-    for (int16_t j = 0; j < n; ++j)
-      if (j != bcpu && busy(j) >= busy(bcpu)) highest = false;
-    seen = busy(bcpu) > 800 && highest;
-    listed = heads_list();
+  std::string tries_seen;
+  for (int attempt = 0; attempt < 3 && !(seen && listed); ++attempt) {
+    burn.reset();
+    bool quiet = false;
+    int32_t loaded = 0;
+    for (int tries = 0; tries < 8 && !quiet; ++tries) {
+      ASSERT_TRUE(interval(false));
+      loaded = 0;
+      for (int16_t k = 0; k < n; ++k) loaded = std::max(loaded, busy(k));
+      quiet = loaded <= 500;
+    }
+    if (!quiet && attempt == 0) GTEST_SKIP() << "the host is busy (a CPU at " << loaded / 10.0 << " %): no CPU can stand out";
+    if (!quiet) break;
+
+    burn = std::make_unique<TEST_BURNER>(std::vector<int>{}, 60);
+    ASSERT_GT(burn->pid, 0);
+    burner = burn->pid;
+    bcpu = PI_CPU_OF_PID(burner);
+    ASSERT_TRUE(bcpu >= 0 && bcpu < n);
+    // The interval that was running when the burner started counts as the first.
+    ASSERT_TRUE(interval(true));
+
+    // Within two intervals the burner's CPU is the busiest and the burner heads
+    // its collector's CPU-busy list with most of its core. A process first read before it has used
+    // any CPU time has no last counter, so its first busy figure can come one
+    // interval after its CPU's.
+    list = cs[bcpu]->sample + CS_BUSIEST;
+    auto heads_list = [&] {
+      if (BUSIEST_COUNT(list) <= 0) return false;
+      int16_t c0, p0;
+      int32_t v0;
+      BUSIEST_ENTRY(list, 0, &c0, &p0, &v0);
+      return c0 == bcpu && p0 == PI_PIN_OF_PID(burner) && v0 > 800;
+    };
+    seen = listed = false;
+    for (int k = 0; k < 2 && !(seen && listed); ++k) {
+      ASSERT_TRUE(interval(false));
+      bool highest = true;
+      for (int16_t j = 0; j < n; ++j)
+        if (j != bcpu && busy(j) >= busy(bcpu)) highest = false;
+      seen = busy(bcpu) > 800 && highest;
+      listed = heads_list();
+    }
+    tries_seen += " CPU " + std::to_string(bcpu) + ":";
+    for (int16_t j = 0; j < n; ++j) tries_seen += " " + std::to_string(busy(j) / 10);
   }
-  ASSERT_TRUE(seen) << "CPU " << bcpu << " busy " << busy(bcpu) / 10.0 << " %";
+  ASSERT_TRUE(seen) << "busy % of the CPUs after each try:" << tries_seen;
 
   // The collector's CPU-busy list names the burner first.
   ASSERT_GT(BUSIEST_COUNT(list), 0);
