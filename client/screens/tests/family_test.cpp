@@ -151,7 +151,11 @@ TEST_F(FamilyScreens, OverviewShowsTheHostsCpusAndTheBurningProcessFirst) {
   QString label = AskUntil(sock, "get SO_RzLabel_Busy" + NN(bcpu) + " text", 60000,
                            [](const QString& v) { return IsNumber(v) && v.toInt() > 80; });
   EXPECT_GT(Value(label).toInt(), 80) << "CPU " << bcpu;
-  QString head = AskUntil(sock, "get SO_RzLabel_CpuPin00 text", 60000, [&](const QString& v) { return v == cpupin; });
+  // The first interval the burn shows in may have begun before it: the wait
+  // is for the burner first with most of its core.
+  QString head = AskUntil(sock, "get SO_RzLabel_CpuPin00 text", 60000, [&](const QString& v) {
+    return v == cpupin && Value(Ask(sock, "get SO_RzLabel_Bsy00 text")).toDouble() > 50;
+  });
   EXPECT_EQ(Value(head), cpupin);
   EXPECT_EQ(Value(Ask(sock, "get SO_RzLabel_OBJ00 text")).trimmed(), object);
   EXPECT_GT(Value(Ask(sock, "get SO_RzLabel_Bsy00 text")).toDouble(), 50);
