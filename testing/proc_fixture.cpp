@@ -74,9 +74,9 @@ bool running(pid_t pid) {
   return close != nullptr && close[1] == ' ' && close[2] != 'Z' && close[2] != 'X';
 }
 
-// Every process started with this node in its environment (KAVO_NODE=root):
-// the family's processes, registered or not yet.
-std::vector<pid_t> node_pids(const std::string& root) {
+}  // namespace
+
+std::vector<pid_t> TEST_NODE_PIDS(const std::string& root) {
   std::vector<pid_t> pids;
   const std::string want = "KAVO_NODE=" + root;
   std::error_code ec;
@@ -84,7 +84,7 @@ std::vector<pid_t> node_pids(const std::string& root) {
     const std::string name = e.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t pid = static_cast<pid_t>(std::stol(name));
-    if (pid == getpid()) continue;
+    if (pid == getpid() || !running(pid)) continue;
     std::ifstream f(e.path() / "environ", std::ios::binary);
     std::string entry;
     while (std::getline(f, entry, '\0'))
@@ -95,8 +95,6 @@ std::vector<pid_t> node_pids(const std::string& root) {
   }
   return pids;
 }
-
-}  // namespace
 
 int TestProcNode::stop_all() const {
   int n = 0;
@@ -113,8 +111,8 @@ int TestProcNode::stop_all() const {
     bool any = false;
     for (const PLAT_PROC_REC& r : PLAT_PROC_LIST())
       if (r.pid != getpid() && running(r.pid) && kill(r.pid, SIGKILL) == 0) any = true;
-    for (pid_t pid : node_pids(root()))
-      if (running(pid) && kill(pid, SIGKILL) == 0) any = true;
+    for (pid_t pid : TEST_NODE_PIDS(root()))
+      if (kill(pid, SIGKILL) == 0) any = true;
     int64_t now = static_cast<int64_t>(round) * 50;
     if (any) {
       quiet_since = -1;

@@ -3,8 +3,11 @@
 // process registered in this node (and only those) before the folder goes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "testing/node_fixture.h"
 
@@ -30,6 +33,11 @@ class TestProcNode : public TestNode {
   bool start_kavo(const std::string& run_path, uint16_t port, const std::string& home,
                   const std::string& conf = "") const;
 };
+
+// The live processes (zombies left out) started with this node in their
+// environment, KAVO_NODE=root: every process of a family inherits it,
+// registered or not yet. The test process itself is left out.
+std::vector<pid_t> TEST_NODE_PIDS(const std::string& root);
 
 // A loopback port nobody listens on now (asked of the kernel); 0 when none
 // could be had.

@@ -55,30 +55,8 @@ int host_cpus() { return static_cast<int>(std::min<long>(sysconf(_SC_NPROCESSORS
 // Processes that carry this node in their environment (every process of the
 // family inherits it), the test process itself left out.
 std::set<pid_t> node_processes(const std::string& node) {
-  std::set<pid_t> out;
-  const std::string want = "KAVO_NODE=" + node;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator("/proc", ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-    pid_t pid = static_cast<pid_t>(std::stol(name));
-    if (pid == getpid()) continue;
-    std::string env = slurp(e.path().string() + "/environ");
-    std::string stat = slurp(e.path().string() + "/stat");
-    size_t close = stat.rfind(')');
-    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
-    size_t at = 0;
-    while (at < env.size()) {
-      size_t end = env.find('\0', at);
-      if (end == std::string::npos) end = env.size();
-      if (env.compare(at, end - at, want) == 0) {
-        out.insert(pid);
-        break;
-      }
-      at = end + 1;
-    }
-  }
-  return out;
+  const std::vector<pid_t> pids = TEST_NODE_PIDS(node);
+  return std::set<pid_t>(pids.begin(), pids.end());
 }
 
 struct RunResult {

@@ -3,10 +3,6 @@
 // within two intervals, and heads the CPU-busy list with its CPU, PIN and
 // program file. Runs alone.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/prctl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>

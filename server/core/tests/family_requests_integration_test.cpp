@@ -3,6 +3,8 @@
 // the start/stop list with a process the test ran, and a process action
 // refused for a user whose Linux identity does not own the process. Runs
 // alone (the family's collectors sample the whole host).
+#include <sys/prctl.h>
+
 #include "collect/tests/req_block_table.h"
 #include "core/tests/family_fixture.h"
 #include "core/wire/wire_header.h"

@@ -61,7 +61,7 @@ struct PI_PROC {
   // Fixture processes carry these directly.
   bool sim = false;
   std::string name, hometerm, login;
-  bool pair_read = false;
+  bool registered_read = false;
   int16_t pair_member = 0;  // attribute 62
   int16_t stop_mode = 1;    // attribute 63
   int16_t priority = 0, initial = 0, type = 1, pair = 1, wait = -1, process_id = 0, creator_id = 0;
@@ -509,12 +509,12 @@ void related_handle(OUT& o, PI_PROC& p, bool session, CTX& ctx) {
     o.handle(false, PI_CPU_OF_PID(pid), PI_PIN_OF_PID(pid), pid, s);
 }
 
-// The pair words of a platform process from its record: 47 is 0 for the
-// backup of a pair, else 1; 62 is 1 for a member of a pair (primary or
-// backup), else 0; and its stop mode (63).
-void read_pair(PI_PROC* p, const CTX& ctx) {
-  if (p->pair_read) return;
-  p->pair_read = true;
+// What a platform process's record says: the pair words (47 is 0 for the
+// backup of a pair, else 1; 62 is 1 for a member of a pair, primary or
+// backup, else 0) and its stop mode (63).
+void read_registered(PI_PROC* p, const CTX& ctx) {
+  if (p->registered_read) return;
+  p->registered_read = true;
   if (p->sim) {
     p->pair_member = p->pair == 0 ? 1 : 0;
     return;
@@ -567,7 +567,7 @@ bool encode(OUT& o, PI_PROC& p, int16_t code, CTX& ctx, int16_t initial, bool fa
     case 30: o.w64(p.time_us); return true;
     case 31: o.w16(wait_state(p)); return true;
     case 32: o.w16(state_word(p, faulting)); return true;
-    case 63: read_pair(&p, ctx); o.w16(p.stop_mode); return true;
+    case 63: read_registered(&p, ctx); o.w16(p.stop_mode); return true;
     case 7: case 36: case 44: case 45: case 49: case 50: case 51: case 64: case 119: o.w16(0); return true;
     case 57: o.w16(p.c57); return true;
     case 37: o.w16(p.cpu); return true;
@@ -579,8 +579,8 @@ bool encode(OUT& o, PI_PROC& p, int16_t code, CTX& ctx, int16_t initial, bool fa
       return true;
     case 42: o.w16(priority_of(p)); return true;
     case 43: o.w16(initial); return true;
-    case 47: read_pair(&p, ctx); o.w16(p.pair); return true;
-    case 62: read_pair(&p, ctx); o.w16(p.pair_member); return true;
+    case 47: read_registered(&p, ctx); o.w16(p.pair); return true;
+    case 62: read_registered(&p, ctx); o.w16(p.pair_member); return true;
     case 48: o.handle(!p.name.empty(), p.cpu, p.pin, p.pid, p.seq); return true;
     case 53: o.w64(p.created); return true;
     case 54: o.w16(std::clamp<int64_t>(p.rss, 0, 32767)); return true;
