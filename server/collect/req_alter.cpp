@@ -5,8 +5,8 @@
 #include "collect/req_actor.h"
 #include "collect/req_fields.h"
 #include "collect/req_handlers.h"
-#include "core/wire/wire_errmsg.h"
-#include "core/wire/wire_header.h"
+#include "wire/wire_errmsg.h"
+#include "wire/wire_header.h"
 #include "util/ut_logon.h"
 #include "util/ut_procinfo.h"
 

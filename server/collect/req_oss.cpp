@@ -7,8 +7,8 @@
 #include "collect/req_fields.h"
 #include "collect/req_handlers.h"
 #include "collect/req_sources.h"
-#include "core/wire/wire_errmsg.h"
-#include "core/wire/wire_header.h"
+#include "wire/wire_errmsg.h"
+#include "wire/wire_header.h"
 #include "platform/base/bigendian.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "collect/req_rows.h"
 #include "collect/req_sources.h"
 #include "core/core_config.h"
-#include "core/wire/wire_header.h"
+#include "wire/wire_header.h"
 #include "platform/base/bigendian.h"
 #include "platform/time/time.h"
 #include "util/ut_field.h"

@@ -9,8 +9,8 @@
 #include "collect/req_handlers.h"
 #include "collect/req_rows.h"
 #include "collect/req_sources.h"
-#include "core/wire/wire_errmsg.h"
-#include "core/wire/wire_header.h"
+#include "wire/wire_errmsg.h"
+#include "wire/wire_header.h"
 #include "history/hs_batch.h"
 #include "runtime/lb_queue.h"
 

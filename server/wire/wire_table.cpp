@@ -1,7 +1,7 @@
 // The dispatch table: for every request code 0 to 383 its name, its reply
 // block length and resend length, which handler answers it, where it runs,
 // with which routing key and whether it needs the logged-on user.
-#include "core/wire/wire_dispatch.h"
+#include "wire/wire_dispatch.h"
 
 #include <array>
 

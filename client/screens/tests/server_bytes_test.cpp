@@ -18,7 +18,7 @@
 #include "collect/req_register.h"
 #include "collect/req_sources.h"
 #include "core/core_config.h"
-#include "core/wire/wire_dispatch.h"
+#include "wire/wire_dispatch.h"
 #include "history/hs_batch.h"
 #include "platform/base/bigendian.h"
 #include "platform/time/time.h"

@@ -1,10 +1,10 @@
 // kavo-request against a small loopback server built on the deblocker and
 // dispatch table, and against the fake monitor server when it is built.
-#include "core/wire/tests/wire_test_util.h"
-#include "core/wire/wire_dispatch.h"
-#include "core/wire/wire_errmsg.h"
-#include "core/wire/wire_header.h"
-#include "core/wire/wire_pctrl.h"
+#include "wire/tests/wire_test_util.h"
+#include "wire/wire_dispatch.h"
+#include "wire/wire_errmsg.h"
+#include "wire/wire_header.h"
+#include "wire/wire_pctrl.h"
 
 #include <gtest/gtest.h>
 

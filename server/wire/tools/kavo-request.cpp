@@ -7,7 +7,7 @@
 // Output: one "key value" line per field; a frame starts with
 // "frame <n> length <L>", each block inside it with "block <n>"; "closed"
 // when the server ends the connection, "timeout" when it stops answering.
-#include "core/wire/wire_header.h"
+#include "wire/wire_header.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
