@@ -7,7 +7,7 @@
 #include "collect/req_handlers.h"
 #include "collect/req_logon.h"
 #include "collect/req_sources.h"
-#include "core/core_config.h"
+#include "util/ut_server_config.h"
 #include "wire/wire_errmsg.h"
 #include "wire/wire_header.h"
 #include "platform/auth/auth.h"

@@ -8,7 +8,7 @@
 #include "collect/req_handlers.h"
 #include "collect/req_rows.h"
 #include "collect/req_sources.h"
-#include "core/core_config.h"
+#include "util/ut_server_config.h"
 #include "wire/wire_header.h"
 #include "platform/base/bigendian.h"
 #include "platform/time/time.h"

@@ -17,7 +17,7 @@
 #include "collect/req_handlers.h"
 #include "collect/req_register.h"
 #include "collect/req_sources.h"
-#include "core/core_config.h"
+#include "util/ut_server_config.h"
 #include "wire/wire_dispatch.h"
 #include "history/hs_batch.h"
 #include "platform/base/bigendian.h"

@@ -19,7 +19,7 @@
 #include "collect/req_rows.h"
 #include "collect/req_sources.h"
 #include "collect/tests/req_block_table.h"
-#include "core/core_config.h"
+#include "util/ut_server_config.h"
 #include "wire/wire_dispatch.h"
 #include "wire/wire_header.h"
 #include "wire/wire_pctrl.h"
