@@ -88,12 +88,16 @@ void CORE_HANDLERS_MAIN_INIT() {
   if (COLLECT_REGISTER_HANDLERS() != -1) LB_LOGMSG(1, "Entity request handlers not all registered");
 }
 
-void CORE_HANDLERS_GENERAL_INIT() {
-  CORE_COLLECT_SERVICES_INIT();
-  CORE_HISTORY_WRITER_INIT();
+void CORE_HANDLERS_GENERAL_BIND() {
   GS_REGISTER_D(240, logon_cmd);
   GS_REGISTER_B(242, hist_req_enm_cmd);
   GS_REGISTER_B(265, process_alter_cmd);
+}
+
+void CORE_HANDLERS_GENERAL_INIT() {
+  CORE_COLLECT_SERVICES_INIT();
+  CORE_HISTORY_WRITER_INIT();
+  CORE_HANDLERS_GENERAL_BIND();
 }
 
 // ---- The TMF task of the main process ----------------------------------------
