@@ -242,12 +242,52 @@ TEST_F(RequestTool, ErrorRepliesAndBrokenFrames) {
   EXPECT_NE(out.find("sub_msg_nbr 000202\n"), std::string::npos) << out;
 }
 
+TEST_F(RequestTool, ResendsTheStandingRequestAfterThePauseWithItsContext) {
+  int status = -1;
+  std::string out = run_tool("--code 201 --resend 2 --pause 50" + port, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(count_of(out, "frame "), 3) << out;
+  EXPECT_EQ(count_of(out, "resend "), 2) << out;
+  std::lock_guard<std::mutex> l(g_seen_mutex);
+  ASSERT_EQ(g_seen.size(), 3u);
+  for (size_t k = 1; k < 3; ++k) {
+    EXPECT_EQ(g_seen[k].size(), 240u);
+    EXPECT_EQ(g_seen[k].substr(0, 6), "000240");
+    EXPECT_EQ(g_seen[k].substr(66, 5), "I0001");  // the context reference the reply carried
+  }
+}
+
+TEST_F(RequestTool, ARefusedLogonGivesTheServersTextAndStatusFourWithoutThePassword) {
+  // No process control here: the logon is answered with the server's error.
+  int status = -1;
+  std::string out = run_tool("--code 201 --logon ops.guest" + port, &status);
+  EXPECT_EQ(status, 4) << out;
+  EXPECT_NE(out.find("logon refused: KAVO tried to start a general server failed\n"), std::string::npos) << out;
+  EXPECT_EQ(count_of(out, "frame "), 0) << "the request is not sent after a refused logon";
+  std::string file = ::testing::TempDir() + "kavo-request-password-" + std::to_string(getpid());
+  FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("Secret-Word-9\n", f);
+  std::fclose(f);
+  out = run_tool("--code 201 --logon ops.guest --password-stdin" + port + " < " + file, &status);
+  std::remove(file.c_str());
+  EXPECT_EQ(status, 4) << out;
+  EXPECT_EQ(out.find("Secret-Word-9"), std::string::npos) << out;
+  std::lock_guard<std::mutex> l(g_seen_mutex);
+  EXPECT_TRUE(g_seen.empty());
+}
+
 TEST(RequestToolUsage, BadOptionsAreRefused) {
   int status = 0;
   std::string out = run_tool("--code 201", &status);
   EXPECT_EQ(status, 2);
   EXPECT_NE(out.find("usage"), std::string::npos);
   out = run_tool("--port 1 --hex 0g --code 1", &status);
+  EXPECT_EQ(status, 2);
+  // The password never comes from the command line: there is no option for it.
+  out = run_tool("--port 1 --code 201 --logon u --password secret", &status);
+  EXPECT_EQ(status, 2);
+  out = run_tool("--port 1 --code 201 --password-stdin", &status);
   EXPECT_EQ(status, 2);
 }
 
