@@ -326,7 +326,9 @@ bool logon_request(const OPTIONS& o, std::string& password, std::string* request
   h.replace(HS_HEADER_LENGTH, 6, digits(200, 6));
   h[HS_FLAG_SINGLE_RESPONSE] = 'F';
   h.replace(HS_REQUEST_CONTEXT, 20, padded("KAVO-LOGON", 20));
-  std::string r = h + user + pass + std::string(561 - 200 - 160, ' ');
+  std::string r = h + std::string(361, ' ');
+  r.replace(200, user.size(), user);
+  r.replace(360, pass.size(), pass);
   r[560] = '<';
   r.replace(0, 6, digits(static_cast<long>(r.size()), 6));
   wipe(user);
