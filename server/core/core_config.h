@@ -55,6 +55,7 @@ enum : int {
   SC_EXPAND_IO_DELAY = 2964,  // int32 cs
   SC_EXPAND_UPDATE = 2968,    // int32 cs
   SC_EXPAND_UPDATE_ERR = 2972,  // int32 cs
+  SC_TCPIP_FRAME_TIMEOUT = 2976,  // int32 seconds, 0 no limit
   SC_TCPIP_WRITE_LIMIT = 2980,  // int64 bytes per second
   SC_HISTORY_ENABLED = 2988,
   SC_HISTORY_LEVELS = 2996,   // 4 x 72
@@ -64,6 +65,10 @@ enum : int {
   SC_SPOOLER_LIST = 3386,     // 502
   SC_SPOOLER_PLUS_LIST = 3888,  // 502
 };
+
+// The frame time limit of a client connection by default: the client's own
+// connection time-out.
+constexpr int32_t TCPIP_FRAME_TIMEOUT_DEFAULT_S = 30;
 
 // A history level (72 bytes from SC_HISTORY_LEVELS + 72 (level - 1)).
 constexpr int HL_ENABLED = 0, HL_NAME = 2, HL_DUMP_US = 56, HL_DELETE_US = 64, HL_LEN = 72;
