@@ -33,8 +33,8 @@ struct Rig {
 
 TEST(TopProcesses, FillsAtStartUpWithTheUnsetTypeSelection) {
   Rig r;
-  ASSERT_EQ(r.s.TP_Type, 0);  // the start-up value, asked as "01"
-  r.s.Request_TP();
+  ASSERT_EQ(r.s.Top.TP_Type, 0);  // the start-up value, asked as "01"
+  r.s.Top.Request_TP();
   ASSERT_EQ(r.sent.size(), 1);
   EXPECT_EQ(r.sent[0].mid(200, 6), "FF0100");
   r.Answer();
@@ -49,14 +49,14 @@ TEST(TopProcesses, FillsAtStartUpWithTheUnsetTypeSelection) {
 
 TEST(TopProcesses, AReplyForAnOlderSelectionIsDropped) {
   Rig r;
-  r.s.Request_TP();
+  r.s.Top.Request_TP();
   QByteArray old_request = r.sent.takeFirst();
   // The user picks CPU 2 while the all-CPU answer is still under way.
   r.procs.TP_RadioButton[2]->setChecked(true);
-  r.s.TP_RadioButton_CPUClick();
+  r.s.Top.TP_RadioButton_CPUClick();
   ASSERT_EQ(r.sent.size(), 1);
   EXPECT_EQ(r.sent[0].mid(200, 6), "020100");
-  r.s.Process_TP(r.server.ReplyModel(381, old_request));
+  r.s.Top.Process_TP(r.server.ReplyModel(381, old_request));
   EXPECT_TRUE(r.Rows(r.procs.TP_StringAlignGrid).isEmpty());
   r.Answer();
   QStringList rows = r.Rows(r.procs.TP_StringAlignGrid);
@@ -67,21 +67,21 @@ TEST(TopProcesses, AReplyForAnOlderSelectionIsDropped) {
 TEST(TopProcesses, DiskOnlyAndEmptyAnswersShowNoneFound) {
   Rig r;
   r.procs.TP_Type[3]->setChecked(true);
-  r.s.TP_RadioButton_TypeClick();
+  r.s.Top.TP_RadioButton_TypeClick();
   EXPECT_EQ(r.sent[0].mid(202, 2), "03");
   r.Answer();
   QStringList rows = r.Rows(r.procs.TP_StringAlignGrid);
   ASSERT_EQ(rows.size(), 1);
   EXPECT_TRUE(rows[0].contains("$DATA"));
   r.procs.TP_RadioButton[3]->setChecked(true);  // CPU 3 has no disk process
-  r.s.TP_RadioButton_CPUClick();
+  r.s.Top.TP_RadioButton_CPUClick();
   r.Answer();
   EXPECT_TRUE(r.Rows(r.procs.TP_StringAlignGrid).isEmpty());
   EXPECT_FALSE(r.procs.TP_RzPanel_NotFound->isHidden());
   // A header click on Mem asks sort "01"; one on Object does nothing.
-  r.s.TP_FixedColClick(12);
+  r.s.Top.TP_FixedColClick(12);
   EXPECT_TRUE(r.sent.isEmpty());
-  r.s.TP_FixedColClick(11);
+  r.s.Top.TP_FixedColClick(11);
   ASSERT_EQ(r.sent.size(), 1);
   EXPECT_EQ(r.sent[0].mid(204, 2), "01");
   EXPECT_EQ(r.procs.TP_StringAlignGrid->property("kavoHighlighted").toInt(), 11);
@@ -91,7 +91,7 @@ TEST(TopProcesses, PriorityColoursOfAlteredPriorities) {
   Rig r;
   r.server.processes[0].cur_pri = 148;  // a process: red
   r.server.processes[1].cur_pri = 148;  // a disk: olive
-  r.s.Request_TP();
+  r.s.Top.Request_TP();
   r.Answer();
   EXPECT_EQ(r.procs.TP_StringAlignGrid->item(0, 5)->foreground().color(), QColor(Qt::red));
   EXPECT_EQ(r.procs.TP_StringAlignGrid->item(1, 4)->foreground().color(), QColor(128, 128, 0));
@@ -99,7 +99,7 @@ TEST(TopProcesses, PriorityColoursOfAlteredPriorities) {
 
 TEST(LastStartStop, BothListsFromOneReply) {
   Rig r;
-  r.s.Request_LP();
+  r.s.Last.Request_LP();
   EXPECT_EQ(r.sent[0].size(), 241);
   r.Answer();
   QStringList a = r.Rows(r.procs.LP_StringAlignGrid_Start), b = r.Rows(r.procs.LP_StringAlignGrid_Stop);

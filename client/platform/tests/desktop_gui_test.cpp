@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QPointer>
 
-#include "client/net/kavo_lib.h"
+#include "client/platform/kavo_desktop.h"
 
 namespace {
 
