@@ -1,5 +1,10 @@
 #include "client/screens/kavo_cpu_pages.h"
 
+#include <QProgressBar>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+
 #include "client/screens/kavo_colors.h"
 #include "client/screens/kavo_screen_fields.h"
 
@@ -47,4 +52,34 @@ void TKavoCpuPagesScreen::Display_CPU_Pages(int cpu) {
     else t = Zero(r, kOff[s][0], kOff[s][1]);
     static_cast<QLabel*>(w)->setText(t);
   }
+  Display_CS_Totals();
+}
+
+void TKavoCpuPagesScreen::Display_CS_Totals() {
+  TFrOverview* so = Std.SO;
+  if (!so) return;
+  int n = 0, sum = 0;
+  for (const CpuData_def& d : Std.G_CpuData)
+    if (d.State == 1 && !UT_BusyNotAvailable(d.Busy)) {
+      ++n;
+      sum += d.Busy;
+    }
+  QProgressBar* g = so->SO_Gauge_SystemBusy;
+  QColor font = Q(clWindowText);
+  if (n == 0) {
+    g->setValue(0);
+  } else {
+    const int avg = int(std::lround(double(sum) / n));
+    const TColor c = UT_GetBusyColor(avg);
+    g->setValue(std::clamp(avg, 0, 100));
+    QPalette p = g->palette();
+    p.setColor(QPalette::Highlight, Q(c));
+    g->setPalette(p);
+    g->setProperty("kavoColor", Q(c).name());
+    if (c == clYellow) font = QColor(255, 128, 0);
+    else if (c == clRed) font = Qt::red;
+  }
+  QPalette bp = so->SO_SpeedButton_CpuBusy->palette();
+  bp.setColor(QPalette::ButtonText, font);
+  so->SO_SpeedButton_CpuBusy->setPalette(bp);
 }

@@ -17,7 +17,11 @@ class TKavoCpuPagesScreen : public QObject, public TKavoScreen {
   void Enter(int page) override;
   void Leave(int page) override;
 
-  void Display_CPU_Pages(int cpu);  // the CPU pages' labels of one CPU
+  void Display_CPU_Pages(int cpu);  // the CPU pages' labels of one CPU, then the totals
+  // The totals over the running CPUs: the overview's system busy gauge gets
+  // their average busy and its busy colour; the overview's "CPU" button
+  // turns orange or red with it.
+  void Display_CS_Totals();
 
   TKavoStdRequests& Std;
   TFrCpus* const CPUs;

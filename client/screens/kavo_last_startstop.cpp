@@ -59,6 +59,7 @@ void TKavoLastStartStopScreen::Display_LP_Processes() {
       rows << trimmed.join(';');
     }
     g->setProperty("kavoRows", rows.join('|'));
+    g->resizeColumnsToContents();  // every text whole
   }
 }
 

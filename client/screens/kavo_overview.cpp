@@ -10,6 +10,7 @@
 #include <qcustomplot.h>
 
 #include "client/screens/kavo_colors.h"
+#include "client/screens/kavo_cpu_pages.h"
 #include "client/screens/kavo_screen_fields.h"
 #include "client/screens/kavo_top_processes.h"
 
@@ -99,6 +100,7 @@ void TKavoOverviewScreen::Process_System_Info_Dyn(const TKavoSystemDyn& d, const
     Std.G_CpuData[size_t(c)].Busy = d.CpuShown[size_t(c)];
     Display_Main_Cpu(c);
   }
+  if (Std.Cpus) Std.Cpus->Display_CS_Totals();
   Display_SO_BusyHist();
 }
 
@@ -187,6 +189,7 @@ void TKavoOverviewScreen::Display_Main_Cpu(int cpu) {
     Series_CpuTop->SetPoint(cpu, 0, Q(clBtnFace));
   else
     Series_CpuTop->SetPoint(cpu, d.Busy, Q(UT_GetBusyColorNA(d.Busy)));
+  Series_CpuTop->Plot()->replot(QCustomPlot::rpQueuedReplot);
 }
 
 namespace {

@@ -88,31 +88,15 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   top->axisRect()->setAutoMargins(QCP::msNone);
   top->axisRect()->setMargins(QMargins(1, 1, 1, 1));
   if (old_top) {
-    top->setGeometry(old_top->geometry().isValid() ? old_top->geometry() : QRect(600, 4, 160, 48));
+    top->setGeometry(old_top->geometry());
     old_top->hide();
   }
   static std::unique_ptr<TKavoBarSeries> keep;  // lives with the one main window
   keep = std::make_unique<TKavoBarSeries>(top, "Series_CpuTop", 16);
   so_screen.Series_CpuTop = keep.get();
-  if (top->parentWidget()) {
-    // Beside the clock panels at the right of the title box.
-    struct Placer : QObject {
-      QCustomPlot* chart;
-      bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Resize) {
-          auto* w = static_cast<QWidget*>(o);
-          chart->setGeometry(w->width() - 340, 4, 164, 48);
-        }
-        return false;
-      }
-    };
-    auto* p = new Placer;
-    p->chart = top;
-    p->setParent(top);
-    top->parentWidget()->installEventFilter(p);
-    top->setGeometry(top->parentWidget()->width() - 340, 4, 164, 48);
-    top->hide();
-  }
+  // Where the window's layout puts it (LayoutTop, the placeholder's place),
+  // shown by the "Small Chart" setting.
+  top->hide();
 
   RegisterAll(f, so);
   RegisterAll(f, cpus->Cpus_TabSheet_CS);

@@ -112,6 +112,7 @@ void TKavoTopProcessesScreen::Display_TP_Processes(bool none_found) {
   PR->TP_RzPanel_NotFound->setVisible(none_found);
   PR->TP_RzPanel_NotFound->raise();
   g->setProperty("kavoRows", rows.join('|'));
+  g->resizeColumnsToContents();  // every text whole
   g->viewport()->update();
 }
 

@@ -277,8 +277,12 @@ TEST(RequestButton, RequestStopRequestAndTheGlobalPause) {
   EXPECT_EQ(rec.Count("Request_FV"), 2);
   EXPECT_LT(mc.SlotIndex(first), 0);
   EXPECT_GE(mc.SlotIndex(f->CtrlOf("FV").Id), 0);
-  // While globally paused no Request button does anything.
+  // While globally paused no Request button does anything. (Without a
+  // system the button starts in the paused state: the first click resumes.)
   auto* pause = f->C<QPushButton>("Main_SpeedButton_Connect");
+  EXPECT_EQ(pause->text(), "Resume");
+  pause->click();
+  EXPECT_EQ(pause->text(), "Pause...");
   pause->click();
   EXPECT_TRUE(f->G_Paused);
   EXPECT_EQ(pause->text(), "Resume");

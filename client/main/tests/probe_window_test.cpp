@@ -186,6 +186,11 @@ TEST_F(ProbeWindow, PausedProbingOrAGlobalPauseStartsNoProbe) {
   EXPECT_EQ(rec.Count("Tick_Main_Timer_5_second"), 1);  // the tick itself ran
   f->AS_RzButton_ConnectClick();
   EXPECT_EQ(f->CtrlOf("AS").State, 1);
+  // No default system: the Pause button starts in its paused state, and
+  // its first press only shows the running state.
+  ASSERT_EQ(f->G_Running, 2);
+  f->Main_SpeedButton_ConnectClick();
+  ASSERT_FALSE(f->G_Paused);
   f->Main_SpeedButton_ConnectClick();  // global pause
   f->Main_Timer_5_second->Fire();
   Settle();

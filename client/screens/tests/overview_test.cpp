@@ -3,6 +3,9 @@
 // request the screens send).
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
+#include <QToolButton>
+
 #include <QApplication>
 #include <qcustomplot.h>
 
@@ -103,6 +106,18 @@ TEST(Overview, CpuBarsAndLabelsFollowTheRepliesAndTheThresholds) {
   // The CPU pages' labels of the same CPU.
   EXPECT_EQ(r.cpus.findChild<QLabel*>("CS_RzLabel_Idle01")->text(), "85");
   EXPECT_EQ(r.s.Std.G_CpuData[1].Controls[43], r.L("Busy", 1));
+  // The system busy gauge: the running CPUs' average (20, 85, 95, 5) in its
+  // busy colour; a whole bar of 100 stays below the chart's top.
+  EXPECT_EQ(r.so.SO_Gauge_SystemBusy->value(), 51);
+  EXPECT_EQ(r.so.SO_Gauge_SystemBusy->property("kavoColor").toString(), "#00ff00");
+  EXPECT_GT(r.so.SO_Chart_CPU_Busy->yAxis->range().upper, 100);
+  r.server.cpus[0].busy = 85;
+  r.server.cpus[3].busy = 80;
+  r.s.Std.Request_Std_Request();
+  r.Answer();
+  EXPECT_EQ(r.so.SO_Gauge_SystemBusy->value(), 86);
+  EXPECT_EQ(r.so.SO_Gauge_SystemBusy->property("kavoColor").toString(), "#ffff00");
+  EXPECT_EQ(r.so.SO_SpeedButton_CpuBusy->palette().color(QPalette::ButtonText), QColor(255, 128, 0));
 }
 
 TEST(Overview, EachCpusBarStandsOverItsOwnLabels) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QStyle>
 
 #include "client/net/kavo_wire.h"
 #include "client/screens/kavo_screens.h"
@@ -29,6 +31,18 @@ struct Rig {
     for (const QByteArray& m : q) mc.UT_MsgCtrl_Check(server.ReplyModel(int(kavo::NumFieldOr(m, 12, 6, -1)), m));
   }
   QStringList Rows(QTableWidget* g) { return g->property("kavoRows").toString().split('|', Qt::SkipEmptyParts); }
+  // Cells whose text is wider than their column (a cut text).
+  static QStringList CutCells(QTableWidget* g) {
+    QStringList cut;
+    const int pad = 2 * g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1;
+    for (int r = 0; r < g->rowCount(); ++r)
+      for (int c = 0; c < g->columnCount(); ++c)
+        if (QTableWidgetItem* it = g->item(r, c); it && !it->text().isEmpty()) {
+          QFontMetrics fm(it->font());
+          if (fm.horizontalAdvance(it->text()) + pad > g->columnWidth(c)) cut << it->text();
+        }
+    return cut;
+  }
 };
 
 TEST(TopProcesses, FillsAtStartUpWithTheUnsetTypeSelection) {
@@ -45,6 +59,8 @@ TEST(TopProcesses, FillsAtStartUpWithTheUnsetTypeSelection) {
   EXPECT_EQ(r.procs.TP_StringAlignGrid->item(0, 12)->text(), "$SYSTEM.SYSTEM.JQKAVO");
   EXPECT_EQ(r.procs.TP_StringAlignGrid->item(0, 6)->text(), "G");
   EXPECT_TRUE(r.procs.TP_RzPanel_NotFound->isHidden());
+  // Each fill fits the columns to their texts.
+  EXPECT_EQ(Rig::CutCells(r.procs.TP_StringAlignGrid), QStringList{});
 }
 
 TEST(TopProcesses, AReplyForAnOlderSelectionIsDropped) {
@@ -108,6 +124,8 @@ TEST(LastStartStop, BothListsFromOneReply) {
   EXPECT_EQ(a[0], "2024/01/02 03:05:00;00,00501;$NEW;;150;G;$SYSTEM.SYSTEM.TACL;255,255;$ZPM;$ZHOME");
   EXPECT_TRUE(b[0].startsWith("2024/01/02 03:06:00;03,00077;$OLD;"));
   EXPECT_TRUE(r.procs.LP_Start_RzPanel_NotFound->isHidden());
+  EXPECT_EQ(Rig::CutCells(r.procs.LP_StringAlignGrid_Start), QStringList{});
+  EXPECT_EQ(Rig::CutCells(r.procs.LP_StringAlignGrid_Stop), QStringList{});
 }
 
 }  // namespace
