@@ -5,8 +5,6 @@
 // task, and the per-process services of the utilities.
 #include "core/core_collect.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -68,12 +66,11 @@ bool CORE_OWN_COLLECTOR(int32_t pid) {
   // registry changes (a record written or removed changes its folder): a
   // batch of every collector each interval then costs one stat.
   static std::map<std::array<int16_t, 10>, int32_t> verified;  // handle -> its live pid, 0 none
-  static timespec seen{-1, 0};
-  struct stat st {};
-  timespec now_m = stat((PLAT_PROC_DIR() + "/reg").c_str(), &st) == 0 ? st.st_mtim : timespec{-1, 0};
-  if (now_m.tv_sec != seen.tv_sec || now_m.tv_nsec != seen.tv_nsec || now_m.tv_sec < 0) {
+  static int64_t seen = 0;
+  int64_t stamp = PLAT_PROC_REGISTRY_STAMP();
+  if (stamp != seen || stamp == 0) {
     verified.clear();
-    seen = now_m;
+    seen = stamp;
   }
   int32_t i = -1;
   void* p = nullptr;

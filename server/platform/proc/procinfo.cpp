@@ -1097,8 +1097,7 @@ bool real_process(int32_t pid, PI_PROC* p) {
   if (!read_stat(pid, p)) return false;
   // A process created in a CPU runs on that CPU's cores (whatever number of
   // CPUs a simulated node has).
-  int16_t placed = PLAT_PROC_REGISTERED_CPU(pid);
-  p->cpu = placed >= 0 && p->core % 16 == placed ? placed : logical_of_core(p->core);
+  p->cpu = PI_CPU_OF_CORE(pid, p->core);
   p->pin = identity_of(pid, p->seq, p->cpu);
   p->type = 1;
   return true;
@@ -1368,4 +1367,11 @@ bool PI_PIN_ORIGIN(int16_t cpu, int32_t pin, int64_t created, int16_t* first_cpu
   *first_cpu = s->first_cpu.load(std::memory_order_relaxed);
   *moved = (s->flags.load(std::memory_order_relaxed) & PIN_MOVED) != 0;
   return true;
+}
+
+int16_t PI_CPU_OF_CORE(int32_t pid, int32_t core) {
+  // A process created in a CPU runs on that CPU's cores (whatever number of
+  // CPUs a simulated node has).
+  int16_t placed = PLAT_PROC_REGISTERED_CPU(pid);
+  return placed >= 0 && core >= 0 && core % 16 == placed ? placed : logical_of_core(core);
 }

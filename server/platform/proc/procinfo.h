@@ -165,6 +165,9 @@ int32_t PI_PIN_OF_PID(int32_t pid);
 // The PIN of a process whose start time is known (taken when it has none;
 // cpu is where it runs now).
 int32_t PI_PIN_OF(int32_t pid, uint64_t start, int16_t cpu);
+// The CPU of a pid that ran last on that core (as PI_CPU_OF_PID, from a
+// reading of its stat the caller made).
+int16_t PI_CPU_OF_CORE(int32_t pid, int32_t core);
 // The pid a PIN names (the PIN itself when the table has no process for it,
 // whose own pid it then is), -1 outside 0..65534.
 int32_t PI_PID_OF_PIN(int32_t pin);

@@ -402,6 +402,12 @@ int PLAT_PROC_WRITE(const PLAT_PROC_REC& r) {
   return 0;
 }
 
+int64_t PLAT_PROC_REGISTRY_STAMP() {
+  struct stat st {};
+  if (stat((PLAT_PROC_DIR() + "/reg").c_str(), &st) != 0) return 0;
+  return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 std::vector<PLAT_PROC_REC> PLAT_PROC_LIST() {
   std::vector<PLAT_PROC_REC> live, stale;
   std::string dir = PLAT_PROC_DIR() + "/reg";

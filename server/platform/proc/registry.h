@@ -84,6 +84,10 @@ int16_t PLAT_PROC_TAKE_NAME();
 // Removes this process's record and socket files (also done at exit).
 void PLAT_PROC_LEAVE();
 
+// A stamp of the registry that changes whenever a record is written or
+// removed (the folder's change time), for callers that keep what they read
+// of it; 0 when the folder cannot be read (then nothing should be kept).
+int64_t PLAT_PROC_REGISTRY_STAMP();
 // Live records; stale ones found on the way are removed.
 std::vector<PLAT_PROC_REC> PLAT_PROC_LIST();
 bool PLAT_PROC_FIND_NAME(const std::string& name, PLAT_PROC_REC* out);
