@@ -15,9 +15,9 @@
 
 #include "core/core.h"
 #include "core/core_tasks.h"
-#include "core/wire/wire_errmsg.h"
-#include "core/wire/wire_header.h"
-#include "core/wire/wire_pctrl.h"
+#include "wire/wire_errmsg.h"
+#include "wire/wire_header.h"
+#include "wire/wire_pctrl.h"
 #include "platform/base/bigendian.h"
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"

@@ -13,7 +13,7 @@ if ! command -v "$CXX" >/dev/null 2>&1; then
   exit 77
 fi
 mkdir -p "$WORK/corpus"
-W=$SRC/core/wire
+W=$SRC/wire
 "$CXX" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$SRC" -o "$WORK/fuzz_frames" \
   "$W/tests/fuzz_frames.cpp" "$W/tests/fuzz_stubs.cpp" \
