@@ -142,11 +142,13 @@ uint16_t TEST_FREE_PORT() {
 }
 
 bool TestProcNode::start_kavo(const std::string& run_path, uint16_t port, const std::string& home,
-                              const std::string& conf) const {
+                              const std::string& conf, double clock_scale, const std::string& options) const {
   write_file("vol/DATA/KAVO/CONF", "tcpip-info $ZTC0 " + std::to_string(port) + "\ninterval 5\n" + conf);
-  std::string cmd = "KAVO_CLOCK_SCALE=4 KAVO_HOMETERM='" + home + "' '" + run_path +
-                    "' --name '$KAVO' --param 'CONFIG-FILE=$DATA.KAVO.CONF' '$SYSTEM.SYSTEM.JQKAVO' KAVO 2>>'" +
-                    root() + "/stderr.txt'";
+  std::ostringstream scale;
+  scale << clock_scale;
+  std::string cmd = "KAVO_CLOCK_SCALE=" + scale.str() + " KAVO_HOMETERM='" + home + "' '" + run_path +
+                    "' --name '$KAVO' --param 'CONFIG-FILE=$DATA.KAVO.CONF' " + options +
+                    " '$SYSTEM.SYSTEM.JQKAVO' KAVO 2>>'" + root() + "/stderr.txt'";
   if (run(cmd) != 0) return false;
   auto started = [&] {
     std::ifstream in(home, std::ios::binary);

@@ -5,6 +5,7 @@
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_transport.h"
 #include "client/net/kavo_wire.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 using namespace kavo;
 
@@ -15,6 +16,14 @@ const QString kClientVersion = "3.55";
 
 QString Txt(const QByteArray& m, int off, int w) { return QString::fromLatin1(Field(m, off, w)); }
 
+// The same readers on a named field of a reply layout (repetition i).
+QByteArray LField(const QByteArray& m, const WIRE_FIELD& f, int i = 0) { return Field(m, f.at(i), f.width); }
+QString LTxt(const QByteArray& m, const WIRE_FIELD& f, int i = 0) { return Txt(m, f.at(i), f.width); }
+long long LNum(const QByteArray& m, const WIRE_FIELD& f, long long def, int i = 0) {
+  return NumFieldOr(m, f.at(i), f.width, def);
+}
+char Byte(const QByteArray& m, const WIRE_FIELD& f) { return m.size() > f.offset ? m[f.offset] : ' '; }
+
 int IntOr(const QString& t, int def) {
   bool ok = false;
   int v = t.trimmed().toInt(&ok);
@@ -23,12 +32,12 @@ int IntOr(const QString& t, int def) {
 
 }  // namespace
 
-int TKavoTopProcess::Cpu() const { return IntOr(Txt(Raw, 0, 2), -1); }
-int TKavoTopProcess::Pin() const { return IntOr(Txt(Raw, 2, 5), -1); }
-QString TKavoTopProcess::Name() const { return Txt(Raw, 7, 8).trimmed(); }
-QString TKavoTopProcess::Busy() const { return Txt(Raw, 15, 5).trimmed(); }
-QString TKavoTopProcess::Object() const { return Txt(Raw, 20, 8).trimmed(); }
-int TKavoTopProcess::Priority() const { return IntOr(Txt(Raw, 28, 5), -1); }
+int TKavoTopProcess::Cpu() const { return IntOr(LTxt(Raw, ROW33::CPU), -1); }
+int TKavoTopProcess::Pin() const { return IntOr(LTxt(Raw, ROW33::PIN), -1); }
+QString TKavoTopProcess::Name() const { return LTxt(Raw, ROW33::NAME).trimmed(); }
+QString TKavoTopProcess::Busy() const { return LTxt(Raw, ROW33::BUSY).trimmed(); }
+QString TKavoTopProcess::Object() const { return LTxt(Raw, ROW33::SHORT_OBJECT).trimmed(); }
+int TKavoTopProcess::Priority() const { return IntOr(LTxt(Raw, ROW33::PRIORITY), -1); }
 
 TKavoSession::TKavoSession(QObject* parent)
     : QObject(parent), trace_(500), msgctrl_(), socket_(), history_(std::make_unique<TKavoDynHistory>()) {
@@ -223,28 +232,29 @@ void TKavoSession::Request_System_Info() {
 }
 
 void TKavoSession::Process_System_Info(const QByteArray& reply) {
-  QByteArray r = UT_LoadLocalBuffer(reply, 786);
+  using namespace L201;
+  QByteArray r = UT_LoadLocalBuffer(reply, LENGTH);
   // 1. Clock difference from the system's current time.
   QDateTime sys;
-  if (LB_BBDateTimeToTDateTime(Field(r, 487, 20), &sys)) {
-    qint64 ms = sys.toMSecsSinceEpoch() + IntOr(Txt(r, 501, 3), 0);
+  if (LB_BBDateTimeToTDateTime(LField(r, SYSTEM_TIME), &sys)) {
+    qint64 ms = sys.toMSecsSinceEpoch() + IntOr(LTxt(r, SYSTEM_TIME_MS), 0);
     qint64 diff = ms - clock_();
     trace_.SetClockDifference(diff == 0 ? 1 : diff);  // 0 means "not known"
   }
   trace_.Add_Trace("Info> Time Set by Tandem");
   // 2. Highest CPU number, kept to the 16 CPUs there can be.
-  max_cpu_ = int(NumFieldOr(r, 482, 5, -1));
+  max_cpu_ = int(LNum(r, HIGHEST_CPU, -1));
   if (max_cpu_ > 15) max_cpu_ = 15;
   sysinfo_.MaxCpu = max_cpu_;
   // 3. GMT offset.
   GMT_Offset_def g;
-  int old_hours = IntOr(Txt(r, 430, 2), 0);
-  if (r[602] != ' ') {
-    g.Sign = Txt(r, 602, 1);
-    g.Hours = IntOr(Txt(r, 603, 2), 0);
-    g.Minutes = IntOr(Txt(r, 605, 2), 0);
+  int old_hours = IntOr(LTxt(r, GMT_HOURS_OLD), 0);
+  if (Byte(r, GMT_SIGN) != ' ') {
+    g.Sign = LTxt(r, GMT_SIGN);
+    g.Hours = IntOr(LTxt(r, GMT_HOURS), 0);
+    g.Minutes = IntOr(LTxt(r, GMT_MINUTES), 0);
   } else {
-    g.Sign = Txt(r, 429, 1);
+    g.Sign = LTxt(r, GMT_SIGN_OLD);
     g.Hours = old_hours;
     g.Minutes = 0;
   }
@@ -254,21 +264,21 @@ void TKavoSession::Process_System_Info(const QByteArray& reply) {
   // 4. The changing figures.
   Request_System_Info_Dyn();
   // 5. Texts.
-  sysinfo_.SysName = Txt(r, 241, 8).trimmed();
-  sysinfo_.BufferVersion = Txt(r, 249, 5);
-  sysinfo_.OSVersion = Txt(r, 254, 6).trimmed();
-  sysinfo_.ServerVersion = Txt(r, 260, 5).trimmed();
-  sysinfo_.SerialNumber = Txt(r, 265, 8).trimmed();
-  sysinfo_.Description = Txt(r, 357, 30).trimmed();
+  sysinfo_.SysName = LTxt(r, NODE_NAME).trimmed();
+  sysinfo_.BufferVersion = LTxt(r, LAYOUT_VERSION);
+  sysinfo_.OSVersion = LTxt(r, OS_VERSION).trimmed();
+  sysinfo_.ServerVersion = LTxt(r, SERVER_VERSION).trimmed();
+  sysinfo_.SerialNumber = LTxt(r, SERIAL_NUMBER).trimmed();
+  sysinfo_.Description = LTxt(r, DESCRIPTION).trimmed();
   // The feature flags: a run of 38 from 391, trace-log decoding first,
   // alarms second.
-  sysinfo_.TraceFlag = r[391] == 'T';
-  sysinfo_.AlarmsFlag = r[392] == 'T';
-  sysinfo_.ColdLoad = LB_BBDateTimeToDateTimeDisplay(Field(r, 432, 20));
-  sysinfo_.SysGen = LB_BBDateTimeToDateTimeDisplay(Field(r, 452, 20));
-  sysinfo_.ExpandNumber = LB_TrimZero(Field(r, 472, 10), 10);
-  sysinfo_.SystemTime = LB_BBDateTimeToDateTimeDisplay(Field(r, 487, 20));
-  sysinfo_.ThreadsFree = r[507] != 'F';
+  sysinfo_.TraceFlag = Byte(r, TRACE_FLAG) == 'T';
+  sysinfo_.AlarmsFlag = Byte(r, ALARMS_FLAG) == 'T';
+  sysinfo_.ColdLoad = LB_BBDateTimeToDateTimeDisplay(LField(r, COLD_LOAD));
+  sysinfo_.SysGen = LB_BBDateTimeToDateTimeDisplay(LField(r, SYSGEN));
+  sysinfo_.ExpandNumber = LB_TrimZero(LField(r, EXPAND_NUMBER), EXPAND_NUMBER.width);
+  sysinfo_.SystemTime = LB_BBDateTimeToDateTimeDisplay(LField(r, SYSTEM_TIME));
+  sysinfo_.ThreadsFree = Byte(r, THREADS_FREE) != 'F';
   warning_.clear();
   // 6. Buffer version.
   if (sysinfo_.BufferVersion.left(2) != kClientBufferVersion.left(2)) {
@@ -320,22 +330,23 @@ void TKavoSession::Request_System_Info_Dyn() {
 }
 
 void TKavoSession::Process_System_Info_Dyn(const QByteArray& reply) {
-  QByteArray r = UT_LoadLocalBuffer(reply, 4362);
+  using namespace L207;
+  QByteArray r = UT_LoadLocalBuffer(reply, LENGTH);
   TKavoSystemDyn& d = dyn_;
   // The highest CPU number bounds every loop over the CPUs below.
-  long long mc = NumFieldOr(r, 4280, 5, -1);
+  long long mc = LNum(r, HIGHEST_CPU, -1);
   d.MaxCpu = int(std::clamp<long long>(mc, -1, 15));
   max_cpu_ = d.MaxCpu;
-  d.TmfRateText = LB_TrimZero(Field(r, 245, 11), 11).trimmed();
+  d.TmfRateText = LB_TrimZero(LField(r, TMF_RATE), TMF_RATE.width).trimmed();
   bool ok = false;
   d.TmfRate = d.TmfRateText.toDouble(&ok);
   if (!ok) d.TmfRate = 0;
-  d.TmfStateNumber = int(NumFieldOr(r, 243, 2, 0));
-  d.TmfPercent = int(NumFieldOr(r, 4286, 5, 0));
-  d.TmfStateText = d.TmfRateText == "n/a" ? QString("n/a") : Txt(r, 256, 30).trimmed();
-  d.ConnectionsNow = LB_TrimZero(Field(r, 693, 5), 5);
-  d.ConnectionsHighest = LB_TrimZero(Field(r, 698, 5), 5);
-  d.ConnectionsConfigured = LB_TrimZero(Field(r, 703, 5), 5);
+  d.TmfStateNumber = int(LNum(r, TMF_STATE, 0));
+  d.TmfPercent = int(LNum(r, TMF_FILL_PERCENT, 0));
+  d.TmfStateText = d.TmfRateText == "n/a" ? QString("n/a") : LTxt(r, TMF_STATE_TEXT).trimmed();
+  d.ConnectionsNow = LB_TrimZero(LField(r, CONNECTIONS_NOW), CONNECTIONS_NOW.width);
+  d.ConnectionsHighest = LB_TrimZero(LField(r, CONNECTIONS_HIGHEST), CONNECTIONS_HIGHEST.width);
+  d.ConnectionsConfigured = LB_TrimZero(LField(r, CONNECTIONS_CONFIGURED), CONNECTIONS_CONFIGURED.width);
   TKavoDynHistory& h = *history_;
   for (int p = TKavoDynHistory::kPoints - 1; p > 0; --p) {
     h.TmfRate100[p] = h.TmfRate100[p - 1];
@@ -348,17 +359,17 @@ void TKavoSession::Process_System_Info_Dyn(const QByteArray& reply) {
   h.TmfRate100[0] = std::llround(d.TmfRate * 100);
   h.TimeMs[0] = UT_TandemTime();
   for (int c = 0; c <= d.MaxCpu; ++c) {
-    int busy = int(NumFieldOr(r, 310 + 24 * c, 3, 0));
+    int busy = int(LNum(r, CPU_BUSY, 0, c));
     d.CpuBusy[c] = busy;
     h.Busy[c][0] = busy;
     for (int k = 0; k < 6; ++k) {
-      QByteArray e = Field(r, 712 + 218 * c + 36 * k, 33);
+      QByteArray e = Field(r, BUSIEST_ROWS.at(k) + BUSIEST_CPU_STRIDE * c, BUSIEST_ROWS.width);
       d.Top[c][k].Raw = e;
       h.Top[c][0][k] = e;
     }
   }
   for (int c = 0; c < 16; ++c) {
-    int s = int(NumFieldOr(r, 309 + 24 * c, 1, 0));
+    int s = int(LNum(r, CPU_STATE, 0, c));
     d.CpuState[c] = s;
     switch (s) {
       case 0: d.CpuShown[c] = 191; break;
@@ -366,7 +377,7 @@ void TKavoSession::Process_System_Info_Dyn(const QByteArray& reply) {
       case 3: d.CpuShown[c] = 193; break;
       case 4: d.CpuShown[c] = 194; break;
       case 5: d.CpuShown[c] = 195; break;
-      default: d.CpuShown[c] = int(NumFieldOr(r, 310 + 24 * c, 3, 0)); break;
+      default: d.CpuShown[c] = int(LNum(r, CPU_BUSY, 0, c)); break;
     }
   }
   emit SystemInfoDynReceived();
@@ -428,8 +439,8 @@ void TKavoSession::Process_Logon(const QByteArray& reply) {
   }
   if (!logon_user_.isEmpty()) {
     logon_active_ = true;
-    logon_group_ = int(NumFieldOr(reply, 66, 5, -1));
-    logon_member_ = int(NumFieldOr(reply, 71, 5, -1));
+    logon_group_ = int(LNum(reply, L240::GROUP_ID, -1));
+    logon_member_ = int(LNum(reply, L240::USER_ID, -1));
     emit LogonDone(true, "Currently Logged on as: " + logon_user_);
   } else {
     logon_active_ = false;

@@ -5,14 +5,15 @@
 #include "collect/req_actor.h"
 #include "collect/req_fields.h"
 #include "collect/req_handlers.h"
-#include "core/wire/wire_errmsg.h"
-#include "core/wire/wire_header.h"
+#include "wire/wire_errmsg.h"
+#include "wire/wire_header.h"
 #include "util/ut_logon.h"
 #include "util/ut_procinfo.h"
 
 int16_t KAVO_PROCESS_ALTER_CMD(const LOGON_BLOCK* logon, const char* request, int32_t request_length, char* reply,
                                int16_t* reply_length) {
-  if (INIT_HEADER_RESPONSE_STD(reply, reply_length, request, request_length, 562, 560, reply + 562 - 1) != -1) return 1;
+  if (INIT_HEADER_RESPONSE_STD(reply, reply_length, request, request_length, L265::LENGTH, L265::RESEND,
+                               reply + L265::LENGTH - 1) != -1) return 1;
   uint16_t user_id = 0;
   if (logon == nullptr || UT_BLACK_BOX_USER_ID(*logon, &user_id) != -1) {
     ERRMSG_CREATE(reply, Const_kavo_ei_nonfatal, ERRMSG_NOT_LOGGED_ON);

@@ -6,7 +6,7 @@
 #include "collect/col_intake.h"
 #include "collect/col_process.h"
 #include "collect/req_sources.h"
-#include "core/wire/wire_header.h"
+#include "wire/wire_header.h"
 #include "platform/base/bigendian.h"
 #include "platform/time/time.h"
 #include "util/ut_field.h"

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "util/ut_time.h"
+#include "wire/layouts/wire_layouts.h"
 
 struct INFO_CPU;
 
@@ -19,6 +20,19 @@ void REQ_CONFIG_TEXT(char* reply, int32_t offset, int32_t width, const uint8_t* 
 // A GMT Julian timestamp as a 20-digit local civil date-time; 0 or less
 // leaves the field blank.
 void REQ_STAMP(char* reply, int32_t offset, int64_t gmt);
+
+// The same writers on a named field of a reply layout (repetition i).
+inline char* REQ_AT(char* reply, const WIRE_FIELD& f, int32_t i = 0) { return reply + f.at(i); }
+inline void REQ_NUM(char* reply, const WIRE_FIELD& f, int64_t value, int32_t i = 0) {
+  REQ_NUM(reply, f.at(i), f.width, value);
+}
+inline void REQ_DEC(char* reply, const WIRE_FIELD& f, int16_t decimals, int64_t value, int32_t i = 0) {
+  REQ_DEC(reply, f.at(i), f.width, decimals, value);
+}
+inline void REQ_TEXT(char* reply, const WIRE_FIELD& f, const char* text, int32_t length, int32_t i = 0) {
+  REQ_TEXT(reply, f.at(i), f.width, text, length);
+}
+inline void REQ_STAMP(char* reply, const WIRE_FIELD& f, int64_t gmt, int32_t i = 0) { REQ_STAMP(reply, f.at(i), gmt); }
 
 // The CPU number at request offset 200 (2 digits): -1 and the record, or 0.
 int16_t REQ_CPU_OF_REQUEST(const char* request, int32_t request_length, INFO_CPU** info, int16_t* cpu);

@@ -7,9 +7,9 @@
 #include "collect/req_handlers.h"
 #include "collect/req_logon.h"
 #include "collect/req_sources.h"
-#include "core/core_config.h"
-#include "core/wire/wire_errmsg.h"
-#include "core/wire/wire_header.h"
+#include "util/ut_server_config.h"
+#include "wire/wire_errmsg.h"
+#include "wire/wire_header.h"
 #include "platform/auth/auth.h"
 #include "platform/auth/users.h"
 #include "platform/base/bigendian.h"
@@ -32,7 +32,8 @@ bool logon_disabled() {
 int16_t KAVO_LOGON_CMD_CHECKED(const char* request, int32_t request_length, char* reply, int16_t* reply_length,
                                int16_t* accepted) {
   *accepted = 0;
-  INIT_HEADER_RESPONSE_STD(reply, reply_length, request, request_length, 582, 560, reply + 582 - 1);
+  INIT_HEADER_RESPONSE_STD(reply, reply_length, request, request_length, L240::LENGTH, L240::RESEND,
+                           reply + L240::LENGTH - 1);
   // No user numbers unless this call finds them.
   std::memset(reply + UT_LOGON_GROUP_OFFSET, ' ', 10);
   const char* name = reply + UT_LOGON_NAME_OFFSET;
@@ -68,8 +69,9 @@ int16_t KAVO_LOGON_CMD_CHECKED(const char* request, int32_t request_length, char
     ERRMSG_CREATE(reply, Const_kavo_ei_nonfatal, 40, e);
     return 1;
   }
-  REQ_NUM(reply, UT_LOGON_GROUP_OFFSET, 5, user_id >> 8);
-  REQ_NUM(reply, UT_LOGON_USER_OFFSET, 5, user_id & 255);
+  static_assert(L240::GROUP_ID.offset == UT_LOGON_GROUP_OFFSET && L240::USER_ID.offset == UT_LOGON_USER_OFFSET);
+  REQ_NUM(reply, L240::GROUP_ID, user_id >> 8);
+  REQ_NUM(reply, L240::USER_ID, user_id & 255);
   *accepted = -1;
   return 1;
 }

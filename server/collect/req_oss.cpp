@@ -7,8 +7,8 @@
 #include "collect/req_fields.h"
 #include "collect/req_handlers.h"
 #include "collect/req_sources.h"
-#include "core/wire/wire_errmsg.h"
-#include "core/wire/wire_header.h"
+#include "wire/wire_errmsg.h"
+#include "wire/wire_header.h"
 #include "platform/base/bigendian.h"
 
 namespace {
@@ -35,11 +35,15 @@ int64_t rated(KIND kind, int64_t sum, int32_t n, int64_t e, int16_t* decimals) {
   return 0;
 }
 
+// A counter pair at `at`: the rated value, then the raw value (the layouts'
+// COUNTER_RATED and COUNTER_RAW).
 void pair(char* reply, int32_t at, KIND kind, int16_t raw_decimals, int64_t sum, int32_t n, int64_t e) {
+  static_assert(L330::COUNTER_RAW.offset - L330::COUNTER_RATED.offset == L330::COUNTER_RATED.width);
+  static_assert(L328::COUNTER_RAW.offset - L328::COUNTER_RATED.offset == L328::COUNTER_RATED.width);
   int16_t d = 0;
   int64_t v = rated(kind, sum, n, e, &d);
-  REQ_DEC(reply, at, 20, d, v);
-  REQ_DEC(reply, at + 20, 20, raw_decimals, sum);
+  REQ_DEC(reply, at, L330::COUNTER_RATED.width, d, v);
+  REQ_DEC(reply, at + L330::COUNTER_RATED.width, L330::COUNTER_RAW.width, raw_decimals, sum);
 }
 
 struct COUNTER_KIND {
@@ -67,28 +71,31 @@ const COUNTER_KIND kOssNs[31] = {
 void KAVO_OSSCPU_LOAD(const uint8_t* r, char* reply) {
   int32_t n = be_get_i32(r, 12);
   int64_t e = be_get_i64(r, 16);
-  REQ_NUM(reply, 283, 2, be_get_i16(r, 10));
-  REQ_DEC(reply, 285, 20, 6, e);
-  for (int k = 0; k < 40; ++k)
-    pair(reply, 307 + 40 * k, kOssCpu[k].kind, kOssCpu[k].raw_decimals, be_get_i64(r, 24 + 8 * k), n, e);
-  for (int i = 0; i < 17; ++i)
-    for (int k = 0; k < 7; ++k)
-      pair(reply, 1908 + 442 * i + 40 * k, RATE, 0, be_get_i64(r, 344 + 56 * i + 8 * k), n, e);
+  using namespace L330;
+  REQ_NUM(reply, SAMPLE_CPU, be_get_i16(r, 10));
+  REQ_DEC(reply, ELAPSED, 6, e);
+  for (int k = 0; k < COUNTER_RATED.count; ++k)
+    pair(reply, COUNTER_RATED.at(k), kOssCpu[k].kind, kOssCpu[k].raw_decimals, be_get_i64(r, 24 + 8 * k), n, e);
+  for (int i = 0; i < GROUP_RATED.count; ++i)
+    for (int k = 0; k < GROUP_COUNTERS; ++k)
+      pair(reply, GROUP_RATED.at(i) + GROUP_COUNTER_STRIDE * k, RATE, 0, be_get_i64(r, 344 + 56 * i + 8 * k), n, e);
 }
 
 void KAVO_OSSNS_LOAD(const uint8_t* r, char* reply) {
   int32_t n = be_get_i32(r, 22);
   int64_t e = be_get_i64(r, 26);
-  REQ_DEC(reply, 291, 20, 6, e);
-  REQ_NUM(reply, 311, 2, be_get_i16(r, 18));
-  REQ_NUM(reply, 313, 5, be_get_u16(r, 20));
-  if (r[10] == '$') REQ_TEXT(reply, 318, 8, reinterpret_cast<const char*>(r + 10), 8);
-  for (int k = 0; k < 31; ++k)
-    pair(reply, 326 + 40 * k, kOssNs[k].kind, kOssNs[k].raw_decimals, be_get_i64(r, 34 + 8 * k), n, e);
+  using namespace L328;
+  REQ_DEC(reply, ELAPSED, 6, e);
+  REQ_NUM(reply, SERVER_CPU, be_get_i16(r, 18));
+  REQ_NUM(reply, SERVER_PIN, be_get_u16(r, 20));
+  if (r[10] == '$') REQ_TEXT(reply, SERVER_NAME, reinterpret_cast<const char*>(r + 10), 8);
+  for (int k = 0; k < COUNTER_RATED.count; ++k)
+    pair(reply, COUNTER_RATED.at(k), kOssNs[k].kind, kOssNs[k].raw_decimals, be_get_i64(r, 34 + 8 * k), n, e);
 }
 
 void KAVO_OSSCPU_CMD(void*, const char* request, int32_t request_length, char* reply, int16_t* reply_length) {
-  INIT_HEADER_RESPONSE_STD(reply, reply_length, request, request_length, 9426, 242, reply + 9426 - 1);
+  INIT_HEADER_RESPONSE_STD(reply, reply_length, request, request_length, L330::LENGTH, L330::RESEND,
+                           reply + L330::LENGTH - 1);
   INFO_CPU* info = nullptr;
   int16_t cpu = -1;
   if (REQ_CPU_OF_REQUEST(request, request_length, &info, &cpu) != -1) {
@@ -100,7 +107,8 @@ void KAVO_OSSCPU_CMD(void*, const char* request, int32_t request_length, char* r
 }
 
 void KAVO_OSSNS_CMD(void*, const char* request, int32_t request_length, char* reply, int16_t* reply_length) {
-  INIT_HEADER_RESPONSE_STD(reply, reply_length, request, request_length, 1610, 250, reply + 1610 - 1);
+  INIT_HEADER_RESPONSE_STD(reply, reply_length, request, request_length, L328::LENGTH, L328::RESEND,
+                           reply + L328::LENGTH - 1);
   int32_t cpu = 0, after = -1;  // the name-server key last sent on that CPU; -1 none
   if (reply[HS_BLACK_BOX] != ' ') {
     int32_t position = 0;

@@ -1,22 +1,18 @@
 #include "collect/req_register.h"
 
-#include "core/wire/wire_dispatch.h"
-#include "core/wire/wire_errmsg.h"
-#include "core/wire/wire_header.h"
+#include "wire/wire_dispatch.h"
+#include "wire/wire_errmsg.h"
+#include "wire/wire_header.h"
 
 namespace {
 
 const COLLECT_QUEUED_ENTRY kQueued[] = {
-    {240, "KAVO_LOGON_CMD", KAVO_LOGON_CMD},
-    {242, "KAVO_HIST_REQ_ENM_CMD", KAVO_HIST_REQ_ENM_CMD},
-    {265, "KAVO_PROCESS_ALTER_CMD", KAVO_PROCESS_ALTER_CMD},
+    {240, KAVO_LOGON_CMD},
+    {242, KAVO_HIST_REQ_ENM_CMD},
+    {265, KAVO_PROCESS_ALTER_CMD},
 };
 
-struct DIRECT {
-  int16_t code;
-  WIRE_DIRECT_HANDLER handler;
-};
-const DIRECT kDirect[] = {
+const COLLECT_DIRECT_ENTRY kDirect[] = {
     {1, KAVO_SYSTEM_INFO_V16_CMD},      {2, KAVO_SYSTEM_INFO_V16_CMD},   {9, KAVO_SYSTEM_INFO_V16_CMD},
     {17, KAVO_PROBE_V16_CMD},           {201, KAVO_SYSTEM_INFO_CMD},     {202, KAVO_CPU_ENTITY_CMD},
     {204, KAVO_TOP_PROCESS_INFO_CMD},   {205, KAVO_PROCESS_STARTSTOP_CMD}, {207, KAVO_SYSTEM_INFO_DYN_CMD},
@@ -29,7 +25,7 @@ const DIRECT kDirect[] = {
 
 int16_t COLLECT_REGISTER_HANDLERS() {
   int16_t all = -1;
-  for (const DIRECT& d : kDirect)
+  for (const COLLECT_DIRECT_ENTRY& d : kDirect)
     if (WIRE_SET_DIRECT_HANDLER(d.code, d.handler) != -1) all = 0;
   return all;
 }
@@ -38,6 +34,11 @@ COLLECT_QUEUED_HANDLER COLLECT_QUEUED_HANDLER_OF(int16_t code) {
   for (const auto& e : kQueued)
     if (e.code == code) return e.handler;
   return nullptr;
+}
+
+const COLLECT_DIRECT_ENTRY* COLLECT_DIRECT_TABLE(int16_t* count) {
+  if (count) *count = static_cast<int16_t>(sizeof kDirect / sizeof kDirect[0]);
+  return kDirect;
 }
 
 const COLLECT_QUEUED_ENTRY* COLLECT_QUEUED_TABLE(int16_t* count) {

@@ -31,6 +31,7 @@ void text_of(const char* text, int length, REQ_TEXT_FIELD& f) {
 }
 
 void put(char* out, int offset, int width, const REQ_TEXT_FIELD& f) { REQ_TEXT(out, offset, width, f.text, f.length); }
+void put(char* out, const WIRE_FIELD& field, const REQ_TEXT_FIELD& f) { put(out, field.offset, field.width, f); }
 char tf(bool b) { return b ? 'T' : 'F'; }
 
 void wait_octal(char* out, int16_t wait) {
@@ -55,6 +56,7 @@ void user_id(char* out, int offset, int width, uint16_t id) {
   number(id & 255);
   REQ_TEXT(out, offset, width, t, n);
 }
+void user_id(char* out, const WIRE_FIELD& field, uint16_t id) { user_id(out, field.offset, field.width, id); }
 
 }  // namespace
 
@@ -132,21 +134,22 @@ namespace {
 // Bytes 0 to 36, the same in the long and the wide row: identity, priorities,
 // state flags and wait state.
 void write_row_head(const REQ_ROW& r, char* out) {
-  out[0] = r.pair;
-  REQ_NUM(out, 1, 2, r.cpu);
-  REQ_NUM(out, 3, 5, r.pin);
-  put(out, 8, 8, r.name);
-  out[16] = r.class_code[0];
-  out[17] = r.class_code[1];
-  REQ_NUM(out, 18, 5, r.priority);
-  REQ_NUM(out, 23, 5, r.initial_priority);
-  out[28] = tf(r.privileged);
-  out[29] = tf(r.ready);
-  out[30] = tf(r.faulting);
-  out[31] = tf(r.inspect);
-  out[32] = tf(r.suspended);
-  out[33] = r.process_type;
-  wait_octal(out + 34, r.wait_state);
+  using namespace ROW268;
+  *REQ_AT(out, PAIR) = r.pair;
+  REQ_NUM(out, CPU, r.cpu);
+  REQ_NUM(out, PIN, r.pin);
+  put(out, NAME, r.name);
+  REQ_AT(out, CLASS)[0] = r.class_code[0];
+  REQ_AT(out, CLASS)[1] = r.class_code[1];
+  REQ_NUM(out, PRIORITY, r.priority);
+  REQ_NUM(out, INITIAL_PRIORITY, r.initial_priority);
+  *REQ_AT(out, PRIVILEGED) = tf(r.privileged);
+  *REQ_AT(out, READY) = tf(r.ready);
+  *REQ_AT(out, FAULTING) = tf(r.faulting);
+  *REQ_AT(out, INSPECT) = tf(r.inspect);
+  *REQ_AT(out, SUSPENDED) = tf(r.suspended);
+  *REQ_AT(out, PROCESS_TYPE) = r.process_type;
+  wait_octal(REQ_AT(out, WAIT_STATE), r.wait_state);
 }
 
 }  // namespace
@@ -154,45 +157,45 @@ void write_row_head(const REQ_ROW& r, char* out) {
 void REQ_ROW_WRITE(const REQ_ROW& r, char* out) {
   std::memset(out, ' ', TOP_ROW_LEN);
   write_row_head(r, out);
-  REQ_DEC(out, 37, 5, 1, r.busy_tenths);
-  REQ_DEC(out, 42, 20, 6, r.process_time_us);
-  REQ_DEC(out, 62, 7, 1, r.memory_tenths);
-  user_id(out, 69, 7, r.user_id);
-  put(out, 76, 8, r.short_object);
-  put(out, 84, 47, r.object);
-  put(out, 131, 47, r.home_terminal);
-  REQ_STAMP(out, 178, r.created);
-  REQ_STAMP(out, 198, r.last_active);
-  REQ_STAMP(out, 218, r.stopped);
-  put(out, 238, 18, r.ancestor);
+  REQ_DEC(out, ROW268::BUSY, 1, r.busy_tenths);
+  REQ_DEC(out, ROW268::PROCESS_TIME, 6, r.process_time_us);
+  REQ_DEC(out, ROW268::MEMORY, 1, r.memory_tenths);
+  user_id(out, ROW268::USER_ID, r.user_id);
+  put(out, ROW268::SHORT_OBJECT, r.short_object);
+  put(out, ROW268::OBJECT, r.object);
+  put(out, ROW268::HOME_TERMINAL, r.home_terminal);
+  REQ_STAMP(out, ROW268::CREATED, r.created);
+  REQ_STAMP(out, ROW268::LAST_ACTIVE, r.last_active);
+  REQ_STAMP(out, ROW268::STOPPED, r.stopped);
+  put(out, ROW268::ANCESTOR, r.ancestor);
 }
 
 void REQ_ROW2_WRITE(const REQ_ROW& r, char* out) {
   std::memset(out, ' ', TOP_ROW2_LEN);
   write_row_head(r, out);
-  REQ_DEC(out, 37, 6, 1, r.busy_tenths);
-  REQ_DEC(out, 43, 20, 6, r.process_time_us);
-  REQ_DEC(out, 63, 11, 1, r.memory_tenths);
-  user_id(out, 74, 12, r.user_id);
-  put(out, 86, 32, r.login);
-  put(out, 118, 8, r.short_object);
-  put(out, 126, 47, r.object);
-  if (r.process_type == '2') put(out, 173, 47, r.oss_path);
-  put(out, 220, 47, r.home_terminal);
-  REQ_STAMP(out, 267, r.created);
-  REQ_STAMP(out, 287, r.last_active);
-  REQ_STAMP(out, 307, r.stopped);
-  put(out, 327, 18, r.ancestor);
+  REQ_DEC(out, ROW548::BUSY, 1, r.busy_tenths);
+  REQ_DEC(out, ROW548::PROCESS_TIME, 6, r.process_time_us);
+  REQ_DEC(out, ROW548::MEMORY, 1, r.memory_tenths);
+  user_id(out, ROW548::USER_ID, r.user_id);
+  put(out, ROW548::LOGIN, r.login);
+  put(out, ROW548::SHORT_OBJECT, r.short_object);
+  put(out, ROW548::OBJECT, r.object);
+  if (r.process_type == '2') put(out, ROW548::OSS_PATH, r.oss_path);
+  put(out, ROW548::HOME_TERMINAL, r.home_terminal);
+  REQ_STAMP(out, ROW548::CREATED, r.created);
+  REQ_STAMP(out, ROW548::LAST_ACTIVE, r.last_active);
+  REQ_STAMP(out, ROW548::STOPPED, r.stopped);
+  put(out, ROW548::ANCESTOR, r.ancestor);
 }
 
 void REQ_ROW_SHORT_WRITE(const REQ_ROW& r, char* out) {
   std::memset(out, ' ', TOP_ROW_SHORT_LEN);
-  REQ_NUM(out, 0, 2, r.cpu);
-  REQ_NUM(out, 2, 5, r.pin);
-  put(out, 7, 8, r.name);
-  REQ_DEC(out, 15, 5, 1, r.busy_tenths);
-  put(out, 20, 8, r.short_object);
-  REQ_NUM(out, 28, 5, r.priority);
+  REQ_NUM(out, ROW33::CPU, r.cpu);
+  REQ_NUM(out, ROW33::PIN, r.pin);
+  put(out, ROW33::NAME, r.name);
+  REQ_DEC(out, ROW33::BUSY, 1, r.busy_tenths);
+  put(out, ROW33::SHORT_OBJECT, r.short_object);
+  REQ_NUM(out, ROW33::PRIORITY, r.priority);
 }
 
 void KAVO_TOP_PROCESS_INFO_OUTPUT(const uint8_t* rec, char* out) {

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "platform/base/bigendian.h"
 #include "platform/node/node.h"
+#include "platform/sim/sim.h"
 #include "platform/spi/spi.h"
 
 namespace {
@@ -242,10 +242,9 @@ int32_t TMF_SIM_PARSE(const std::string& text, TMF_SIM_STATE& s) {
 }
 
 void TMF_SIM_LOAD(TMF_SIM_STATE& state) {
-  std::ifstream in(NODE_CURRENT().root + "/sim/tmf");
-  std::stringstream text;
-  if (in) text << in.rdbuf();
-  TMF_SIM_PARSE(text.str(), state);
+  std::string text;
+  PLAT_SIM_STATE_READ("tmf", &text);
+  TMF_SIM_PARSE(text, state);
 }
 
 int32_t TMF_SERVE_ANSWER(const TMF_SIM_STATE& s, char* buffer, int32_t request_length, int32_t room) {

@@ -6,8 +6,8 @@
 #include "collect/req_fields.h"
 #include "collect/req_handlers.h"
 #include "collect/req_sources.h"
-#include "core/wire/wire_errmsg.h"
-#include "core/wire/wire_header.h"
+#include "wire/wire_errmsg.h"
+#include "wire/wire_header.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ int64_t per_transaction(__int128 time_us, __int128 count) {
 }  // namespace
 
 void KAVO_TMF_CPU_CMD(void*, const char* request, int32_t request_length, char* reply, int16_t* reply_length) {
-  INIT_HEADER_RESPONSE_STD(reply, reply_length, request, request_length, 316, 242, reply + 316 - 1);
+  using namespace L209;
+  INIT_HEADER_RESPONSE_STD(reply, reply_length, request, request_length, LENGTH, RESEND, reply + LENGTH - 1);
   INFO_CPU* info = nullptr;
   int16_t cpu = -1;
   if (REQ_CPU_OF_REQUEST(request, request_length, &info, &cpu) != -1) {
@@ -33,16 +34,18 @@ void KAVO_TMF_CPU_CMD(void*, const char* request, int32_t request_length, char* 
     return;
   }
   INTV64 count = REQ_COUNTER(*info, kHome), time = REQ_COUNTER(*info, kHome + 32);
-  REQ_NUM(reply, 200, 2, cpu);
-  REQ_DEC(reply, 243, 11, 2, UT_INTV64_OPS(count, 2));
-  REQ_DEC(reply, 254, 11, 2, count.delta > 0 ? per_transaction(time.delta, count.delta) : 0);
-  REQ_DEC(reply, 265, 11, 2, UT_INTV64_QUEUE(time, 2));
+  REQ_NUM(reply, CPU, cpu);
+  REQ_DEC(reply, BEGIN_RATE, 2, UT_INTV64_OPS(count, 2));
+  REQ_DEC(reply, TIME_PER_TRANSACTION, 2, count.delta > 0 ? per_transaction(time.delta, count.delta) : 0);
+  REQ_DEC(reply, ACTIVE, 2, UT_INTV64_QUEUE(time, 2));
 }
 
 void KAVO_TMF_SYSTEM_CMD(void*, const char* request, int32_t request_length, char* reply, int16_t* reply_length) {
-  INIT_HEADER_RESPONSE_STD(reply, reply_length, request, request_length, 416, 240, reply + 416 - 1);
+  using namespace L208;
+  INIT_HEADER_RESPONSE_STD(reply, reply_length, request, request_length, LENGTH, RESEND, reply + LENGTH - 1);
   static const int pairs[4] = {kRemote, kNetwork, kAborted, kHome};
-  static const int at[4] = {241, 272, 303, 334};
+  static const WIRE_FIELD* rate_at[4] = {&REMOTE_RATE, &NETWORK_RATE, &ABORT_RATE, &HOME_RATE};
+  static const WIRE_FIELD* time_at[4] = {&REMOTE_TIME, &NETWORK_TIME, &ABORT_TIME, &HOME_TIME};
   int64_t per_second[4] = {0, 0, 0, 0};
   __int128 counts[4] = {0, 0, 0, 0}, times[4] = {0, 0, 0, 0};
   int64_t active = 0;
@@ -59,8 +62,8 @@ void KAVO_TMF_SYSTEM_CMD(void*, const char* request, int32_t request_length, cha
     }
   }
   for (int k = 0; k < 4; ++k) {
-    REQ_DEC(reply, at[k], 11, 2, per_second[k]);
-    REQ_DEC(reply, at[k] + 11, 20, 2, per_transaction(times[k], counts[k]));
+    REQ_DEC(reply, *rate_at[k], 2, per_second[k]);
+    REQ_DEC(reply, *time_at[k], 2, per_transaction(times[k], counts[k]));
   }
-  REQ_DEC(reply, 365, 11, 2, active);
+  REQ_DEC(reply, ACTIVE, 2, active);
 }

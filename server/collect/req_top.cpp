@@ -9,8 +9,8 @@
 #include "collect/req_handlers.h"
 #include "collect/req_rows.h"
 #include "collect/req_sources.h"
-#include "core/wire/wire_errmsg.h"
-#include "core/wire/wire_header.h"
+#include "wire/wire_errmsg.h"
+#include "wire/wire_header.h"
 #include "history/hs_batch.h"
 #include "runtime/lb_queue.h"
 
@@ -78,49 +78,54 @@ void top_processes(const char* request, int32_t request_length, char* reply, int
   REQ_NUM(reply, count_at, 2, rows);
 }
 
-// The newest 40 of a start/stop list into count_at and the rows after it.
-void startstop_rows(const XQUEUE& queue, char* reply, int32_t count_at) {
+// The newest 40 of a start/stop list into its count and the rows after it.
+void startstop_rows(const XQUEUE& queue, char* reply, const WIRE_FIELD& count) {
   int16_t rows = 0;
-  for (int32_t n = 1; n <= 40; ++n) {
+  for (int32_t n = 1; n <= L205::STARTED_ROWS.count; ++n) {
     void* data = nullptr;
     int32_t length = 0;
     if (LB_XQUEUE_PEEK_LIFO(queue, n, data, &length) != -1 || data == nullptr) break;
     if (length < static_cast<int32_t>(sizeof(HISTORY_INFO_PROCESS))) break;
     REQ_ROW row;
     REQ_ROW_FROM_INFO(*static_cast<const HISTORY_INFO_PROCESS*>(data), row);
-    REQ_ROW_WRITE(row, reply + count_at + 2 + TOP_ROW_LEN * rows);
+    REQ_ROW_WRITE(row, reply + count.end() + TOP_ROW_LEN * rows);
     ++rows;
   }
-  REQ_NUM(reply, count_at, 2, rows);
+  REQ_NUM(reply, count, rows);
 }
 
 }  // namespace
 
 void KAVO_TOP_PROCESS_INFO_CMD(void*, const char* request, int32_t request_length, char* reply,
                                int16_t* reply_length) {
-  top_processes(request, request_length, reply, reply_length, 8290, 246, 247, 249, TOP_ROW_LEN,
-                KAVO_TOP_PROCESS_INFO_OUTPUT);
+  static_assert(L204::ROWS.width == TOP_ROW_LEN && L204::ROWS.offset == L204::ROW_COUNT.end());
+  top_processes(request, request_length, reply, reply_length, L204::LENGTH, L204::RESEND, L204::ROW_COUNT.offset,
+                L204::ROWS.offset, L204::ROWS.width, KAVO_TOP_PROCESS_INFO_OUTPUT);
 }
 
 void KAVO_TOP_PROCESS_INFO2_CMD(void*, const char* request, int32_t request_length, char* reply,
                                 int16_t* reply_length) {
-  top_processes(request, request_length, reply, reply_length, 22214, 247, 248, 250, TOP_ROW2_LEN,
-                KAVO_TOP_PROCESS_INFO2_OUTPUT);
+  static_assert(L381::ROWS.width == TOP_ROW2_LEN && L381::ROWS.offset == L381::ROW_COUNT.end());
+  top_processes(request, request_length, reply, reply_length, L381::LENGTH, L381::RESEND, L381::ROW_COUNT.offset,
+                L381::ROWS.offset, L381::ROWS.width, KAVO_TOP_PROCESS_INFO2_OUTPUT);
 }
 
 void KAVO_PROCESS_STARTSTOP_CMD(void* startstop, const char* request, int32_t request_length, char* reply,
                                 int16_t* reply_length) {
-  INIT_HEADER_RESPONSE_STD(reply, reply_length, request, request_length, 21706, 240, reply + 21706 - 1);
+  using namespace L205;
+  static_assert(STARTED_ROWS.offset == STARTED_COUNT.end() && STOPPED_ROWS.offset == STOPPED_COUNT.end());
+  static_assert(STARTED_ROWS.width == TOP_ROW_LEN && STOPPED_ROWS.width == TOP_ROW_LEN);
+  INIT_HEADER_RESPONSE_STD(reply, reply_length, request, request_length, LENGTH, RESEND, reply + LENGTH - 1);
   // The main process's lists are its sources'; what the connection task
   // hands over is its start/stop block, whose first field is process
   // control's and not a list. A caller without sources passes the lists.
   auto* lists = REQ_GET_SOURCES() != nullptr ? REQ_GET_SOURCES()->startstop : nullptr;
   if (lists == nullptr) lists = static_cast<HISTORY_STARTSTOP*>(startstop);
   if (lists == nullptr) {
-    REQ_NUM(reply, 261, 2, 0);
-    REQ_NUM(reply, 10983, 2, 0);
+    REQ_NUM(reply, STARTED_COUNT, 0);
+    REQ_NUM(reply, STOPPED_COUNT, 0);
     return;
   }
-  startstop_rows(lists->started, reply, 261);
-  startstop_rows(lists->stopped, reply, 10983);
+  startstop_rows(lists->started, reply, STARTED_COUNT);
+  startstop_rows(lists->stopped, reply, STOPPED_COUNT);
 }

@@ -18,7 +18,7 @@
 #include "core/core_pctrl.h"
 #include "core/core_psf.h"
 #include "core/core_tasks.h"
-#include "core/wire/wire_pctrl.h"
+#include "wire/wire_pctrl.h"
 #include "history/hs_batch.h"
 #include "history/hs_db.h"
 #include "history/hs_msg.h"

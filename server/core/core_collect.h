@@ -38,6 +38,8 @@ const HST01DB_WRITER& CORE_HISTORY_WRITER();
 void CORE_HANDLERS_MAIN_INIT();
 // The general server's handlers and roles, before its loop.
 void CORE_HANDLERS_GENERAL_INIT();
+// Binds the general server's handlers of 240, 242 and 265 (a part of the above).
+void CORE_HANDLERS_GENERAL_BIND();
 
 // Counters of the glue (status pages and tests).
 struct CORE_COLLECT_COUNTERS {

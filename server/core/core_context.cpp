@@ -7,7 +7,7 @@
 #include "core/core_ams.h"
 #include "core/core_config.h"
 #include "core/core_ddf.h"
-#include "core/wire/wire_errmsg.h"
+#include "wire/wire_errmsg.h"
 #include "platform/base/clock.h"
 #include "platform/io/fileio.h"
 #include "runtime/lb_logmsg.h"

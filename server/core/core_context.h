@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "core/wire/wire_header.h"
+#include "wire/wire_header.h"
 #include "runtime/lb_ams.h"
 #include "runtime/lb_queue.h"
 

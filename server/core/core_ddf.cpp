@@ -7,8 +7,8 @@
 
 #include "core/core_ams.h"
 #include "core/core_context.h"
-#include "core/wire/wire_header.h"
-#include "core/wire/wire_pctrl.h"
+#include "wire/wire_header.h"
+#include "wire/wire_pctrl.h"
 #include "platform/base/bigendian.h"
 #include "runtime/lb_logmsg.h"
 #include "runtime/lb_xmem.h"

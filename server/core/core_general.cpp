@@ -8,10 +8,10 @@
 #include "core/core.h"
 #include "core/core_cnf.h"
 #include "core/core_config.h"
-#include "core/wire/wire_dispatch.h"
-#include "core/wire/wire_errmsg.h"
-#include "core/wire/wire_header.h"
-#include "core/wire/wire_pctrl.h"
+#include "wire/wire_dispatch.h"
+#include "wire/wire_errmsg.h"
+#include "wire/wire_header.h"
+#include "wire/wire_pctrl.h"
 #include "platform/base/bigendian.h"
 #include "runtime/lb_ams.h"
 #include "runtime/lb_logmsg.h"
@@ -25,106 +25,34 @@ int64_t GS_ACCELERATED[4] = {0, 0, 0, 0};
 
 namespace {
 
-GS_ENTRY g_table[] = {
-    {203, "KAVO_PROCESS_DETAIL_CMD", GS_FORM_A, 0, nullptr, nullptr, 0, 0},
-    {206, "KAVO_EMS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {210, "KAVO_FILE_CMD", GS_FORM_A, 0, nullptr, nullptr, 0, 0},
-    {212, "KAVO_PROCESSH_CMD", GS_FORM_A, 0, nullptr, nullptr, 0, 0},
-    {214, "KAVO_DISK_OPEN_CMD", GS_FORM_A, 0, nullptr, nullptr, 0, 0},
-    {216, "KAVO_DISK_FILE_CMD", GS_FORM_A, 0, nullptr, nullptr, 0, 0},
-    {217, "KAVO_PSTATUS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {224, "KAVO_SPOOL_STATUS_CMD", GS_FORM_C, 0, nullptr, nullptr, 0, 0},
-    {225, "KAVO_SPOOL_STATUS_COLLECT_CMD", GS_FORM_C, 0, nullptr, nullptr, 0, 0},
-    {226, "KAVO_SPOOL_STATUS_DEVICE_CMD", GS_FORM_C, 0, nullptr, nullptr, 0, 0},
-    {227, "KAVO_SPOOL_STATUS_JOB_CMD", GS_FORM_C, 0, nullptr, nullptr, 0, 0},
-    {228, "KAVO_SPOOL_STATUS_LOC_CMD", GS_FORM_C, 0, nullptr, nullptr, 0, 0},
-    {229, "KAVO_SPOOL_STATUS_PRINT_CMD", GS_FORM_C, 0, nullptr, nullptr, 0, 0},
-    {230, "KAVO_SPOOL_DISP_JOB_CMD", GS_FORM_C, -1, nullptr, nullptr, 0, 0},
-    {231, "KAVO_SPOOL_ALTER_JOB_CMD", GS_FORM_C, -1, nullptr, nullptr, 0, 0},
-    {232, "KAVO_SPOOL_ALTER_DEVICE_CMD", GS_FORM_C, -1, nullptr, nullptr, 0, 0},
-    {233, "KAVO_SPOOL_ALTER_PRINT_CMD", GS_FORM_C, -1, nullptr, nullptr, 0, 0},
-    {234, "KAVO_SPOOL_ALTER_COLLECT_CMD", GS_FORM_C, -1, nullptr, nullptr, 0, 0},
-    {235, "KAVO_TCPIP_INFO_PROCESS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {236, "KAVO_TCPIP_INFO_SUBNET_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {237, "KAVO_TCPIP_INFO_ROUTE_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {238, "KAVO_TCPIP_STATUS_PROCESS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {239, "KAVO_SPOOL_COPY_JOB_CMD", GS_FORM_C, -1, nullptr, nullptr, 0, 0},
-    {240, "KAVO_LOGON_CMD", GS_FORM_D, 0, nullptr, nullptr, 0, 0},
-    {242, "KAVO_HIST_REQ_ENM_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {243, "KAVO_HIST_REQ_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {244, "KAVO_HIST_SYSTEM_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {245, "KAVO_HIST_CPU_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {246, "KAVO_HIST_PROCESS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {247, "KAVO_VADARU_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {265, "KAVO_PROCESS_ALTER_CMD", GS_FORM_B, -1, nullptr, nullptr, 0, 0},
-    {300, "KAVO_CONFIG_1_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {301, "KAVO_LIST_FILENAME_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {302, "KAVO_LIST_VOLUMENAME_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {303, "KAVO_LIST_PARTNAME_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {304, "KAVO_LIST_ALTKEYNAME_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {305, "KAVO_LIST_ALTKEY_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {306, "KAVO_FILE_VIEW_CMD", GS_FORM_B, -1, nullptr, nullptr, 0, 0},
-    {307, "KAVO_FILE_ALTER_CMD", GS_FORM_B, -1, nullptr, nullptr, 0, 0},
-    {308, "KAVO_LIST_SQLMP_CATALOG_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {309, "KAVO_LIST_SQLMP_TABLES_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {310, "KAVO_LIST_SQLMP_BASETABS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {311, "KAVO_LIST_SQLMP_FILES_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {312, "KAVO_LIST_SQLMP_PARTNS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {313, "KAVO_LIST_SQLMP_INDEXES_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {314, "KAVO_SQLMP_INFO_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {315, "KAVO_LIST_SQLMP_PROGRAMS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {316, "KAVO_LIST_SQLMP_USAGES_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {317, "KAVO_LIST_OPENINFO_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {318, "KAVO_STATS_VOLUME_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {320, "KAVO_MDISK_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {321, "KAVO_MDISK_FILE_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {322, "KAVO_MDISK_OPEN_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {323, "KAVO_MFILE_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {324, "KAVO_MSQLSTMT_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {325, "KAVO_MPROCESS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {327, "KAVO_HIST_OSSNS_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {329, "KAVO_HIST_OSSCPU_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {370, "KAVO_EXP_ALTER_PATH_CMD", GS_FORM_B, -1, nullptr, nullptr, 0, 0},
-    {371, "KAVO_EXP_ALTER_LINE_CMD", GS_FORM_B, -1, nullptr, nullptr, 0, 0},
-    {372, "KAVO_EXP_ALTER_NCP_CMD", GS_FORM_B, -1, nullptr, nullptr, 0, 0},
-    {380, "KAVO_EMS2_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {383, "KAVO_LIST_SUBVOL_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {400, "KAVO_ACCESS_ALARM_ACTION_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {402, "KAVO_ACCESS_EMAIL_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {404, "KAVO_ACCESS_MONITOR_TIMES_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {406, "KAVO_ACCESS_ALARM_CMD", GS_FORM_B, 0, nullptr, nullptr, 0, 0},
-    {340, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {341, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {342, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {343, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {344, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {345, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {346, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {347, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {348, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {349, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {350, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {351, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {352, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {353, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {354, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {356, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {357, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {358, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {359, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {360, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-    {361, "DDF_COMMON_CMD", GS_FORM_E, 0, nullptr, nullptr, 0, 0},
-};
-constexpr int32_t TABLE_SIZE = static_cast<int32_t>(sizeof g_table / sizeof g_table[0]);
-// Entries made by tests for codes the table does not have.
-GS_ENTRY g_test_entries[GS_CODE_LAST - GS_CODE_FIRST + 1];
+// The general server's table: one entry per code 203 to 406, made from the
+// dispatch table (handler name, argument form, logon check); registration
+// binds the handler and nothing else. Tests may add entries of their own.
+constexpr int32_t TABLE_SIZE = GS_CODE_LAST - GS_CODE_FIRST + 1;
+GS_ENTRY g_entries[TABLE_SIZE];
+bool g_entries_ready = false;
+
+void entries_init() {
+  if (g_entries_ready) return;
+  g_entries_ready = true;
+  for (int32_t code = GS_CODE_FIRST; code <= GS_CODE_LAST; ++code) {
+    const DISPATCH_ENTRY* d = DISPATCH_GS_LOOKUP(code);
+    if (!d) continue;
+    g_entries[code - GS_CODE_FIRST] = GS_ENTRY{static_cast<int16_t>(code), d->handler, d->gs_form,
+                                               static_cast<int8_t>(d->logon == DISPATCH_LOGON_CHECK ? -1 : 0),
+                                               nullptr, nullptr, 0, 0};
+  }
+}
+
+GS_ENTRY* slot_of(int32_t code) {
+  if (code < GS_CODE_FIRST || code > GS_CODE_LAST) return nullptr;
+  entries_init();
+  return &g_entries[code - GS_CODE_FIRST];
+}
 
 GS_ENTRY* entry_of(int32_t code) {
-  if (code < GS_CODE_FIRST || code > GS_CODE_LAST) return nullptr;
-  for (int32_t i = 0; i < TABLE_SIZE; ++i)
-    if (g_table[i].code == code) return &g_table[i];
-  GS_ENTRY* t = &g_test_entries[code - GS_CODE_FIRST];
-  return t->code == code ? t : nullptr;
+  GS_ENTRY* t = slot_of(code);
+  return t && t->code == code ? t : nullptr;
 }
 
 int16_t do_register(int16_t code, int8_t form, void* fn) {
@@ -218,9 +146,10 @@ int16_t GS_REGISTER_D(int16_t code, GS_HANDLER_D fn) { return do_register(code, 
 int16_t GS_REGISTER_E(int16_t code, DDF_RECORD_LOADER loader, int32_t id, int16_t block_length) {
   GS_ENTRY* e = entry_of(code);
   if (!e || e->form != GS_FORM_E) return 0;
+  const DISPATCH_ENTRY* d = DISPATCH_GS_LOOKUP(code);
   e->loader = loader;
-  e->ddf_id = id;
-  e->block_length = block_length;
+  e->ddf_id = id >= 0 || !d ? id : d->ddf_entity;
+  e->block_length = block_length >= 0 || !d ? block_length : d->block_length;
   e->handler = loader ? reinterpret_cast<void*>(loader) : nullptr;
   return -1;
 }
@@ -228,8 +157,8 @@ int16_t GS_REGISTER_E(int16_t code, DDF_RECORD_LOADER loader, int32_t id, int16_
 void GS_REGISTER_TEST(int16_t code, GS_HANDLER_B fn, int8_t logon) {
   GS_ENTRY* e = entry_of(code);
   if (!e) {
-    if (code < GS_CODE_FIRST || code > GS_CODE_LAST) return;
-    e = &g_test_entries[code - GS_CODE_FIRST];
+    e = slot_of(code);
+    if (!e) return;
     e->code = code;
     e->name = "TEST";
   }

@@ -4,7 +4,7 @@
 // away (type 12).
 //
 // Handlers are registered by request code (203 to 406) in the table of
-// this process; a code of the table that has no handler yet is answered
+// this process, which the dispatch table makes (name, form, logon check); a code of the table that has no handler yet is answered
 // with error 70 "KAVO feature disabled". The return code of a handler
 // decides what happens to the block it wrote:
 //   1 final block         2 block, the client asks again   3 block, context finished
@@ -17,11 +17,11 @@
 
 #include "core/core_context.h"
 #include "core/core_ddf.h"
+#include "wire/wire_dispatch.h"
 
 struct LOGON_BLOCK;
 
-// Argument forms.
-enum : int8_t { GS_FORM_NONE = 0, GS_FORM_A = 1, GS_FORM_B = 2, GS_FORM_C = 3, GS_FORM_D = 4, GS_FORM_E = 5 };
+// Argument forms: GS_FORM_* of the dispatch table.
 using GS_HANDLER_A = int16_t (*)(CONTEXT_CONTROL* context, const char* request, char* block, int16_t* block_length);
 using GS_HANDLER_B = int16_t (*)(CONTEXT_CONTROL* context, const char* request, char* block, int16_t* block_length,
                                  int16_t* room);
@@ -56,8 +56,9 @@ int16_t GS_REGISTER_B(int16_t code, GS_HANDLER_B fn);
 int16_t GS_REGISTER_C(int16_t code, GS_HANDLER_C fn);
 int16_t GS_REGISTER_D(int16_t code, GS_HANDLER_D fn);
 // Form E: the request reads distribution id `id` through DDF_COMMON_CMD
-// with this loader and block length (resend length 240).
-int16_t GS_REGISTER_E(int16_t code, DDF_RECORD_LOADER loader, int32_t id, int16_t block_length);
+// with this loader and block length (resend length 240); left out, both are
+// the dispatch table's entity and block length of the code.
+int16_t GS_REGISTER_E(int16_t code, DDF_RECORD_LOADER loader, int32_t id = -1, int16_t block_length = -1);
 // Tests: a handler of form B for any code 203..406, with or without the
 // logon check, made an entry when the table has none.
 void GS_REGISTER_TEST(int16_t code, GS_HANDLER_B fn, int8_t logon = 0);

@@ -16,9 +16,9 @@
 #include "core/core_collect.h"
 #include "core/core_general.h"
 #include "core/core_tasks.h"
-#include "core/wire/wire_dispatch.h"
-#include "core/wire/wire_header.h"
-#include "core/wire/wire_pctrl.h"
+#include "wire/wire_dispatch.h"
+#include "wire/wire_header.h"
+#include "wire/wire_pctrl.h"
 #include "history/hs_batch.h"
 #include "history/hs_db.h"
 #include "platform/io/fileio.h"
@@ -88,12 +88,16 @@ void CORE_HANDLERS_MAIN_INIT() {
   if (COLLECT_REGISTER_HANDLERS() != -1) LB_LOGMSG(1, "Entity request handlers not all registered");
 }
 
-void CORE_HANDLERS_GENERAL_INIT() {
-  CORE_COLLECT_SERVICES_INIT();
-  CORE_HISTORY_WRITER_INIT();
+void CORE_HANDLERS_GENERAL_BIND() {
   GS_REGISTER_D(240, logon_cmd);
   GS_REGISTER_B(242, hist_req_enm_cmd);
   GS_REGISTER_B(265, process_alter_cmd);
+}
+
+void CORE_HANDLERS_GENERAL_INIT() {
+  CORE_COLLECT_SERVICES_INIT();
+  CORE_HISTORY_WRITER_INIT();
+  CORE_HANDLERS_GENERAL_BIND();
 }
 
 // ---- The TMF task of the main process ----------------------------------------

@@ -6,8 +6,8 @@
 
 #include "core/core_ams.h"
 #include "core/core_context.h"
-#include "core/wire/wire_errmsg.h"
-#include "core/wire/wire_header.h"
+#include "wire/wire_errmsg.h"
+#include "wire/wire_header.h"
 #include "platform/io/fileio.h"
 #include "platform/proc/proc.h"
 #include "runtime/lb_logmsg.h"

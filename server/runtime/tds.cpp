@@ -1,17 +1,13 @@
 // The task runtime: tasks, the dispatcher, the completion wait, fatal rules.
 #include "runtime/tds.h"
 
-#include <signal.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/base/clock.h"
 #include "platform/io/fileio.h"
+#include "platform/task/task.h"
 #include "platform/time/time.h"
 #include "runtime/lb_base.h"
 #include "runtime/lb_logmsg.h"
@@ -48,45 +44,18 @@ const char* const RULE_TEXTS[] = {
 // than the requested sizes assume; untouched pages cost nothing.
 constexpr size_t STACK_EXTRA = 256 * 1024;
 
-size_t page_size() {
-  static size_t p = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  return p;
-}
+size_t page_size() { return PLAT_PAGE_SIZE(); }
 
-// A fault in a task's guard page is a stack overflow: the rule's text goes
-// to the home terminal (or standard error) from the alternate signal stack.
-void segv_handler(int sig, siginfo_t* info, void*) {
-  char* addr = static_cast<char*>(info->si_addr);
-  bool guard = false;
+// A fault in a task's guard page is a stack overflow: the platform writes the
+// rule's text to the home terminal (or standard error) and ends the process.
+bool in_guard_page(const char* addr) {
   for (TCB* t : tds_g.tasks)
-    if (t != nullptr && t->stack.block != nullptr && addr >= t->stack.block &&
-        addr < t->stack.block + page_size())
-      guard = true;
-  if (guard) {
-    static const char text[] = "*TDS* TASK STACK OVERFLOW\n";
-    int fd = 2;
-    if (const char* p = std::getenv("KAVO_HOMETERM"); p != nullptr && *p != 0)
-      fd = open(p, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) fd = 2;
-    ssize_t r = write(fd, text, sizeof(text) - 1);
-    (void)r;
-    _exit(134);
-  }
-  signal(sig, SIG_DFL);  // any other fault: the default action when it repeats
+    if (t != nullptr && t->stack.block != nullptr && addr >= t->stack.block && addr < t->stack.block + page_size())
+      return true;
+  return false;
 }
 
-void install_segv_handler() {
-  static char alt[64 * 1024];
-  stack_t ss{};
-  ss.ss_sp = alt;
-  ss.ss_size = sizeof(alt);
-  sigaltstack(&ss, nullptr);
-  struct sigaction sa{};
-  sa.sa_sigaction = segv_handler;
-  sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGSEGV, &sa, nullptr);
-}
+void install_segv_handler() { PLAT_TASK_GUARD_INSTALL(in_guard_page, "*TDS* TASK STACK OVERFLOW\n"); }
 
 MEMFRAME* frame_finder() {
   static MEMFRAME outside;
@@ -150,17 +119,16 @@ void TDS_TASK_ON_READY(int32_t task) {
 }
 
 void TDS_UT_GET_STATIC_SPACE(int32_t size, TDS_STACK& s) {
-  size_t ps = page_size();
   int32_t usable = ((size + 256) + 7) / 8 * 8;
-  size_t bytes = (static_cast<size_t>(usable) + STACK_EXTRA + ps - 1) / ps * ps + ps;
-  void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (m == MAP_FAILED) TDS_LOG_FATAL_MSG(TDS_RULE_INTERNAL);
-  mprotect(m, ps, PROT_NONE);
-  s.block = static_cast<char*>(m);
+  char* block = nullptr;
+  size_t bytes = 0;
+  if (PLAT_TASK_STACK_ALLOCATE(static_cast<size_t>(usable) + STACK_EXTRA, &block, &bytes) != -1)
+    TDS_LOG_FATAL_MSG(TDS_RULE_INTERNAL);
+  s.block = block;
   s.total = static_cast<int32_t>(bytes);
   s.usable = usable;
   s.peak = 0;
-  s.start = s.block + ps;
+  s.start = s.block + page_size();
   s.top = s.block + bytes;
   std::memcpy(s.start, &tds_g.start_time, 8);
   std::memcpy(s.top - 8, &tds_g.start_time, 8);
@@ -187,11 +155,9 @@ int32_t TDS_TASK_START2(TDS_TASK_PROC proc, int32_t parent, int32_t group_leader
   LB_MEMFRAME_INIT(t->frame);
   t->stack_kind = stack_kind == 0 ? 0 : 1;
   TDS_UT_GET_STATIC_SPACE(stack_size <= 0 ? 65535 : stack_size, t->stack);
-  if (getcontext(&t->ctx) != 0) TDS_LOG_FATAL_MSG(TDS_RULE_INTERNAL);
-  t->ctx.uc_stack.ss_sp = t->stack.start + 8;
-  t->ctx.uc_stack.ss_size = static_cast<size_t>(t->stack.top - 8 - (t->stack.start + 8));
-  t->ctx.uc_link = nullptr;
-  makecontext(&t->ctx, task_entry, 0);
+  if (PLAT_TASK_CONTEXT_MAKE(&t->ctx, t->stack.start + 8, static_cast<size_t>(t->stack.top - 8 - (t->stack.start + 8)),
+                             task_entry) != -1)
+    TDS_LOG_FATAL_MSG(TDS_RULE_INTERNAL);
   if (queue != nullptr) TDS_ITASK_INIT2(t, queue, depth, flags);
   tds_ready(t);
   return t->number;
@@ -281,8 +247,8 @@ void TDS_OPERATING_MAIN() {
   if (next == prev) return;
   char here = 0;
   if (prev != nullptr) check_stack(prev, &here);
-  ucontext_t* save = prev != nullptr ? &prev->ctx : &tds_g.dispatcher_ctx;
-  if (swapcontext(save, &next->ctx) != 0) TDS_LOG_FATAL_MSG(TDS_RULE_INTERNAL);
+  PLAT_TASK_CONTEXT* save = prev != nullptr ? &prev->ctx : &tds_g.dispatcher_ctx;
+  if (PLAT_TASK_SWITCH(save, &next->ctx) != -1) TDS_LOG_FATAL_MSG(TDS_RULE_INTERNAL);
 }
 
 void tds_record_error(FCB* f, int16_t error) {
@@ -352,7 +318,7 @@ void TDS_INITIALIZE() {
   install_segv_handler();
   TDS_SET_MEMFRAME_FINDER(frame_finder);
   LB_SET_FATAL_HOOK(fatal_hook);
-  if (getcontext(&tds_g.dispatcher_ctx) != 0) TDS_LOG_FATAL_MSG(TDS_RULE_INIT);
+  if (PLAT_TASK_CONTEXT_SAVE(&tds_g.dispatcher_ctx) != -1) TDS_LOG_FATAL_MSG(TDS_RULE_INIT);
   TDS_TASK_START2(TDS_USER_MAIN, -1, -1, 0);
   TDS_OPERATING_MAIN();
   TDS_LOG_FATAL_MSG(TDS_RULE_INTERNAL);

@@ -8,7 +8,6 @@
 // runtime ends the process with its "*TDS* " text (TDS_LOG_FATAL_MSG).
 #pragma once
 
-#include <ucontext.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/task/task.h"
 #include "runtime/lb_memframe.h"
 
 struct TCB;
@@ -113,7 +113,7 @@ struct TCB {
   int32_t next_startup;        // from 1
   std::vector<struct TDS_STARTUP_MSG*>* startup_queue;
   int16_t instance;            // 0 first or alone, -1 a further instance
-  ucontext_t ctx;
+  PLAT_TASK_CONTEXT ctx;
   int16_t stack_kind;          // 0 static, 1 swapped (shown only: every task has its own stack)
   TDS_STACK stack;
   ICB current;                 // the completion received last

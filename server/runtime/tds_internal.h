@@ -25,7 +25,7 @@ struct TDS_GLOBALS {
   std::vector<FCB*> files;
   std::vector<ITASK*> queues;
   std::vector<TDS_RESOURCE*> resources;
-  ucontext_t dispatcher_ctx;
+  PLAT_TASK_CONTEXT dispatcher_ctx;
   int64_t switches = 0;
   // $RECEIVE settings
   int32_t recv_buffer = 0;

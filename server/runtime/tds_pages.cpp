@@ -150,7 +150,8 @@ void TDS_UT_VADARU_TASK_STATUS(int16_t* line, int32_t task, char* l1, char* l2) 
     char probe = 0;
     now_used = t->stack.top - &probe;
   } else {
-    now_used = t->stack.top - static_cast<const char*>(reinterpret_cast<const void*>(t->ctx.uc_mcontext.gregs[15]));
+    const char* sp = PLAT_TASK_CONTEXT_SP(t->ctx);
+    now_used = sp != nullptr ? t->stack.top - sp : 0;
   }
   if (now_used < 0 || now_used > t->stack.top - t->stack.start) now_used = 0;
   put_s(l2, 38, right(grouped(std::min<int64_t>(now_used, 99999)), 7), 7);

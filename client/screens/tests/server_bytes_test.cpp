@@ -1,7 +1,9 @@
 // The server's own reply writers (the entity request handlers of the main
 // process, on CPU records and process records with known contents) against
-// the client's decoders: every field the client reads of 202, 204, 381 and
-// 207 decodes to the value put into the server's records.
+// the client's decoders: every field the client reads of each reply code
+// decodes to the value put into the server's records. Both sides go through
+// the named reply layouts; the layouts themselves are checked against the
+// dispatch table.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,17 +17,22 @@
 #include "collect/col_intake.h"
 #include "collect/col_process.h"
 #include "collect/req_handlers.h"
+#include "collect/req_logon.h"
 #include "collect/req_register.h"
 #include "collect/req_sources.h"
-#include "core/core_config.h"
-#include "core/wire/wire_dispatch.h"
+#include "util/ut_server_config.h"
+#include "wire/layouts/wire_layouts.h"
+#include "wire/wire_dispatch.h"
 #include "history/hs_batch.h"
 #include "platform/base/bigendian.h"
 #include "platform/time/time.h"
+#include "platform/auth/auth.h"
 #include "runtime/lb_queue.h"
+#include "util/ut_logon.h"
 #include "testing/node_fixture.h"
 
 #include "client/net/kavo_session.h"
+#include "client/net/kavo_transport.h"
 #include "client/net/kavo_wire.h"
 #include "client/screens/kavo_replies.h"
 #include "client/screens/tests/kavo_expect.h"
@@ -383,6 +390,212 @@ TEST_F(ServerBytes, ProbeDecodesInTheSessionToTheCpuRecordsAndLists) {
   EXPECT_EQ(s.SystemDyn().TmfRateText, "n/a");
   EXPECT_DOUBLE_EQ(s.SystemDyn().TmfRate, 0);
   EXPECT_EQ(s.SystemDyn().TmfStateText, "n/a");
+}
+
+// ---- Every reply code through its named layout ----------------------------------
+
+// A field of a block as the client reads it.
+QByteArray At(const QByteArray& r, const WIRE_FIELD& f, int i = 0) { return kavo::Field(r, f.at(i), f.width); }
+long long NumberAt(const QByteArray& r, const WIRE_FIELD& f, int i = 0) { return KavoInt(r, f.at(i), f.width); }
+
+TEST(ReplyLayouts, EveryLayoutAgreesWithTheDispatchTableAndNoFieldsOverlap) {
+  for (const WIRE_LAYOUT* l : WIRE_REPLY_LAYOUTS) {
+    SCOPED_TRACE(l->name);
+    const DISPATCH_ENTRY* e = DISPATCH_LOOKUP(l->code);
+    ASSERT_NE(e, nullptr);
+    EXPECT_NE(e->run, DISPATCH_NOT_SERVED);
+    EXPECT_EQ(l->length, e->block_length);
+    EXPECT_EQ(l->resend, e->resend_length);
+  }
+  std::vector<const WIRE_LAYOUT*> all(std::begin(WIRE_REPLY_LAYOUTS), std::end(WIRE_REPLY_LAYOUTS));
+  all.insert(all.end(), std::begin(WIRE_ROW_LAYOUTS), std::end(WIRE_ROW_LAYOUTS));
+  for (const WIRE_LAYOUT* l : all) {
+    SCOPED_TRACE(l->name);
+    // A standard reply's body starts after the header; the logon and the
+    // process actions answer in the header itself.
+    const bool in_header = l->code == 240 || l->code == 265;
+    const int32_t first = l->code == 0 || l->resend < 0 || in_header ? 0 : 200;
+    std::vector<std::pair<int32_t, int32_t>> spans;  // every byte range, each repetition
+    for (int32_t k = 0; k < l->field_count; ++k) {
+      const WIRE_FIELD& f = l->fields[k];
+      SCOPED_TRACE(f.name);
+      EXPECT_GT(f.width, 0);
+      EXPECT_GE(f.count, 1);
+      EXPECT_GE(f.offset, first);
+      EXPECT_LE(f.end(), l->length - (l->code == 0 ? 0 : 1)) << "the last byte is the end mark";
+      if (f.count > 1) {
+        EXPECT_GE(f.stride, f.width);
+      }
+      if (f.format == 'R') {
+        bool known = false;
+        for (const WIRE_LAYOUT* row : WIRE_ROW_LAYOUTS) known = known || row->length == f.width;
+        EXPECT_TRUE(known) << "a row field has a row layout of its width";
+      }
+      for (int32_t i = 0; i < f.count; ++i) spans.push_back({f.at(i), f.at(i) + f.width});
+    }
+    // Fields may nest (a run of flags and its first flag) but never cross.
+    for (size_t a = 0; a < spans.size(); ++a)
+      for (size_t b = a + 1; b < spans.size(); ++b) {
+        auto [a0, a1] = spans[a];
+        auto [b0, b1] = spans[b];
+        bool apart = a1 <= b0 || b1 <= a0;
+        bool nested = (a0 <= b0 && b1 <= a1) || (b0 <= a0 && a1 <= b1);
+        EXPECT_TRUE(apart || nested) << a0 << ".." << a1 << " crosses " << b0 << ".." << b1;
+      }
+  }
+}
+
+TEST_F(ServerBytes, SystemInfoDecodesInTheSession) {
+  const char serial[] = "S1234";
+  be_put_i16(config.data(), SC_SERIAL_LEN, 5);
+  memcpy(config.data() + SC_SERIAL, serial, 5);
+  PutText(config.data(), SC_SYSTEM_DESCRIPTION, "Test node one");
+  QByteArray r = Serve(201, Request(201, 241));
+  ASSERT_EQ(r.size(), L201::LENGTH);
+  TKavoSession s;
+  s.Process_System_Info(r);
+  const TKavoSystemInfo& i = s.SystemInfo();
+  EXPECT_EQ(i.SysName, "TEST1");
+  EXPECT_EQ(i.BufferVersion, "19.72");
+  EXPECT_EQ(i.ServerVersion, "1.00");
+  EXPECT_EQ(i.SerialNumber, "S1234");
+  EXPECT_EQ(i.Description, "Test node one");
+  EXPECT_EQ(i.ExpandNumber, "7");
+  EXPECT_EQ(i.MaxCpu, 3);
+  EXPECT_TRUE(i.ThreadsFree);  // 2 connections of 7
+  EXPECT_FALSE(i.TraceFlag);
+  EXPECT_EQ(i.Gmt.Sign, "+");  // the test runs in UTC
+  EXPECT_EQ(i.Gmt.Hours, 0);
+  EXPECT_FALSE(i.SystemTime.isEmpty());
+  EXPECT_TRUE(s.Handshaken());
+}
+
+TEST_F(ServerBytes, OldFormatInformationAndProbesReadThroughTheirLayouts) {
+  PutText(config.data(), SC_SYSTEM_DESCRIPTION, "Probe node");
+  for (int code : {1, 2, 9}) {
+    SCOPED_TRACE(code);
+    QByteArray r = Serve(int16_t(code), Request(code, 200));
+    ASSERT_EQ(r.size(), L2::LENGTH);
+    EXPECT_EQ(At(r, L2::NODE_NAME).trimmed(), "TEST1");
+    EXPECT_EQ(At(r, L2::LAYOUT_VERSION), "19.72");
+    EXPECT_EQ(At(r, L2::SERVER_VERSION), " 1.00");
+    EXPECT_EQ(At(r, L2::DESCRIPTION).trimmed(), "Probe node");
+    EXPECT_EQ(At(r, L2::GMT_SIGN), "+");
+    EXPECT_EQ(NumberAt(r, L2::EXPAND_NUMBER), 7);
+  }
+  // Busy over the four CPUs: 10, 20, 30 and 40 %.
+  QByteArray p17 = Serve(17, Request(17, 200));
+  ASSERT_EQ(p17.size(), L17::LENGTH);
+  EXPECT_EQ(At(p17, L17::NODE_NAME).trimmed(), "TEST1");
+  EXPECT_EQ(At(p17, L17::SERVER_VERSION), " 1.00");
+  EXPECT_EQ(At(p17, L17::BUSY), "025.0");
+  QByteArray p215 = Serve(215, Request(215, 241));
+  ASSERT_EQ(p215.size(), L215::LENGTH);
+  EXPECT_EQ(At(p215, L215::NODE_NAME).trimmed(), "TEST1");
+  EXPECT_EQ(At(p215, L215::LAYOUT_VERSION), "19.72");
+  EXPECT_EQ(At(p215, L215::DESCRIPTION).trimmed(), "Probe node");
+  EXPECT_DOUBLE_EQ(KavoFloat(p215, L215::BUSY.offset, L215::BUSY.width), 25.0);
+  EXPECT_EQ(At(p215, L215::THREADS_FREE), "T");
+}
+
+TEST_F(ServerBytes, PriorityBusyAndTmfDecodeToTheCpuRecordsFigures) {
+  uint8_t* c = Counters(1);
+  uint8_t* t = c + CC_PRIORITY_TOTAL;
+  be_put_i16(t, 0, 12);
+  be_put_i16(t, 16, 3);
+  be_put_i16(t, 18, 1);
+  PutCounter(c, CC_BUSY, 4567000, kInterval);  // 45.67 %
+  COL_INTV64_PUT(store.cpus[1]->rec, IC_ELAPSED, INTV64{kInterval, 1, kInterval, 1});
+  uint8_t* p150 = c + CC_PRIORITY + PRIORITY_INFO_LEN * 150;
+  be_put_i16(p150, 0, 4);
+  be_put_i64(p150, 8, 1234000);  // 12.34 % of the interval
+  be_put_i16(p150, 16, 2);
+  be_put_i16(p150, 18, 1);
+  TKavoPriorityBusy b = KavoDecode213(Serve(213, Request(213, 243, "01")));
+  EXPECT_EQ(b.Error, '0');
+  EXPECT_EQ(b.Cpu, 1);
+  EXPECT_EQ(b.Count, 12);
+  EXPECT_EQ(b.Busy, 4567);
+  EXPECT_EQ(b.Ready, 3);
+  EXPECT_EQ(b.Faults, 1);
+  EXPECT_EQ(b.Rows[150].Count, 4);
+  EXPECT_EQ(b.Rows[150].Busy, 1234);
+  EXPECT_EQ(b.Rows[150].Ready, 2);
+  EXPECT_EQ(b.Rows[150].Faults, 1);
+  EXPECT_EQ(b.Rows[149].Count, 0);
+
+  // TMF: 25 home transactions in the 10 s (2.50 a second), 5 s in them.
+  PutCounter(c, CC_TMF, 25, kInterval);
+  PutCounter(c, CC_TMF + 32, 5000000, kInterval);
+  TKavoTmfCpu tc = KavoDecode209(Serve(209, Request(209, 243, "01")));
+  EXPECT_EQ(tc.Cpu, 1);
+  EXPECT_DOUBLE_EQ(tc.Begin, 2.5);
+  EXPECT_DOUBLE_EQ(tc.Active, 0.5);
+  QByteArray sys = Serve(208, Request(208, 241));
+  ASSERT_EQ(sys.size(), L208::LENGTH);
+  EXPECT_DOUBLE_EQ(KavoFloat(sys, L208::HOME_RATE.offset, L208::HOME_RATE.width), 2.5);
+  EXPECT_DOUBLE_EQ(KavoFloat(sys, L208::HOME_TIME.offset, L208::HOME_TIME.width), 0.2);
+  EXPECT_DOUBLE_EQ(KavoFloat(sys, L208::ACTIVE.offset, L208::ACTIVE.width), 0.5);
+  EXPECT_DOUBLE_EQ(KavoFloat(sys, L208::ABORT_RATE.offset, L208::ABORT_RATE.width), 0);
+}
+
+TEST_F(ServerBytes, StartStopAndOssRepliesKeepTheirLayouts) {
+  TKavoStartStop ss = KavoDecode205(Serve(205, Request(205, 241)));
+  EXPECT_TRUE(ss.Started.isEmpty());
+  EXPECT_TRUE(ss.Stopped.isEmpty());
+  // A CPU without OSS figures answers blank figures; the CPU is echoed.
+  QByteArray oss = Serve(330, Request(330, 243, "02"));
+  ASSERT_EQ(oss.size(), L330::LENGTH);
+  EXPECT_EQ(oss[kavo::kHdrErrorIndicator], '0');
+  EXPECT_EQ(NumberAt(oss, L330::CPU), 2);
+  EXPECT_EQ(At(oss, L330::COUNTER_RATED, 0).trimmed(), "");
+  QByteArray ns = Serve(328, Request(328, 251));
+  ASSERT_EQ(ns.size(), L328::LENGTH);
+  EXPECT_EQ(At(ns, L328::SERVER_NAME).trimmed(), "");
+}
+
+TEST(ServerBytesLogon, TheLogonReplyDecodesToTheUserInTheSession) {
+  TestNode node{"USER OPS.GUEST 100,2 nobody\n"};
+  UT_TRANSPORT_TABLE_RELOAD();
+  const char pw[] = "Right-1";
+  ASSERT_EQ(0, AUTH_SET_PASSWORD("OPS.GUEST", pw, std::strlen(pw)));
+  auto logon = [](const char* user, const char* password) {
+    QByteArray q = Request(240, 561);
+    std::string u = LB_Encrypt(user, int(std::strlen(user)));
+    std::string p = LB_Encrypt(password, int(std::strlen(password)));
+    memcpy(q.data() + 200, u.data(), u.size());
+    memcpy(q.data() + 360, p.data(), p.size());
+    std::vector<char> out(30000, ' ');
+    int16_t length = 0, accepted = 0;
+    KAVO_LOGON_CMD_CHECKED(q.constData(), int32_t(q.size()), out.data(), &length, &accepted);
+    return QByteArray(out.data(), length);
+  };
+  QByteArray ok = logon("ops.guest", pw);
+  ASSERT_EQ(ok.size(), L240::LENGTH);
+  TKavoSession s;
+  s.Logon("ops.guest", QByteArray(pw));
+  s.Process_Logon(ok);
+  EXPECT_TRUE(s.LogonActive());
+  EXPECT_EQ(s.LogonGroup(), 100);
+  EXPECT_EQ(s.LogonMember(), 2);
+  QByteArray refused = logon("ops.guest", "wrong");
+  ASSERT_EQ(refused.size(), L240::LENGTH);
+  QString text;
+  QObject::connect(&s, &TKavoSession::LogonDone, [&](bool, const QString& t) { text = t; });
+  s.Process_Logon(refused);
+  EXPECT_FALSE(s.LogonActive());
+  EXPECT_EQ(s.LogonGroup(), -1);
+  EXPECT_FALSE(text.isEmpty());
+  EXPECT_EQ(At(refused, L240::GROUP_ID).trimmed(), "");
+
+  // Process actions without a logged-on user: the header alone, refused.
+  QByteArray alter = Request(265, 561);
+  std::vector<char> out(30000, ' ');
+  int16_t length = 0;
+  KAVO_PROCESS_ALTER_CMD(nullptr, alter.constData(), int32_t(alter.size()), out.data(), &length);
+  QByteArray a(out.data(), length);
+  ASSERT_EQ(a.size(), L265::LENGTH);
+  EXPECT_EQ(At(a, L265::ERROR_INDICATOR), "2");
 }
 
 }  // namespace

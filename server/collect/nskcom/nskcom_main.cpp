@@ -7,13 +7,11 @@
 //       Allocated pages: A    Reserved pages: R
 //       Reserved peak pages: P
 //
-// Figures are the host's swap space (/proc/meminfo SwapTotal and SwapFree,
-// the devices from /proc/swaps), in memory pages; Linux has one swap space
+// Figures are the host's swap space (the platform's host figures: total and
+// free swap, the swap devices), in memory pages; Linux has one swap space
 // for all cores, so every CPU shows the host's. The peak is the highest
 // reserved figure this utility has seen since it started. A host without
 // swap shows zero pages.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -27,6 +25,7 @@
 
 #include "platform/io/fileio.h"
 #include "platform/names/names.h"
+#include "platform/proc/host.h"
 #include "platform/proc/procinfo.h"
 #include "platform/proc/proc.h"
 
@@ -34,37 +33,12 @@ namespace {
 
 int64_t g_peak = 0;
 
-struct SWAP {
-  int64_t total_kb = 0, free_kb = 0;
-  int devices = 0;
-};
-
-SWAP read_swap() {
-  SWAP s;
-  std::ifstream m("/proc/meminfo");
-  std::string key;
-  int64_t v;
-  std::string unit;
-  while (m >> key >> v) {
-    std::getline(m, unit);
-    if (key == "SwapTotal:") s.total_kb = v;
-    if (key == "SwapFree:") s.free_kb = v;
-  }
-  std::ifstream sw("/proc/swaps");
-  std::string line;
-  std::getline(sw, line);  // heading
-  while (std::getline(sw, line))
-    if (!line.empty()) ++s.devices;
-  return s;
-}
-
 int cpu_count() {
   if (std::getenv("KAVO_NODE") != nullptr) {
     int n = PI_CPU_COUNT();
     if (n > 0) return n;
   }
-  long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return static_cast<int>(std::clamp<long>(n, 1, 16));
+  return std::clamp<int>(PLAT_HOST_ONLINE_CORES(), 1, 16);
 }
 
 std::string lower_trimmed(std::string s) {
@@ -85,9 +59,8 @@ bool answer(const std::string& command, const std::function<void(const std::stri
   if (c.empty()) return true;
   if (c == "exit") return false;
   if (c == "status swapfile *" || c == "status swapfile") {
-    SWAP s = read_swap();
-    long page = sysconf(_SC_PAGESIZE);
-    if (page <= 0) page = 4096;
+    PLAT_HOST_SWAP s = PLAT_HOST_SWAP_READ();
+    long page = static_cast<long>(PLAT_HOST_PAGE_SIZE());
     int64_t total = s.total_kb * 1024 / page;
     int64_t used = (s.total_kb - s.free_kb) * 1024 / page;
     if (used < 0) used = 0;

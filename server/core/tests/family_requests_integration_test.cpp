@@ -7,7 +7,7 @@
 
 #include "collect/tests/req_block_table.h"
 #include "core/tests/family_fixture.h"
-#include "core/wire/wire_header.h"
+#include "wire/wire_header.h"
 
 using namespace familytest;
 

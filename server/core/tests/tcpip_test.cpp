@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/core_tcpip.h"
-#include "core/wire/wire_pctrl.h"
+#include "wire/wire_pctrl.h"
 #include "platform/base/bigendian.h"
 #include "util/ut_logon.h"
 

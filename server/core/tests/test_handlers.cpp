@@ -27,7 +27,7 @@
 #include "core/core_cnf.h"
 #include "core/core_context.h"
 #include "core/core_general.h"
-#include "core/wire/wire_header.h"
+#include "wire/wire_header.h"
 #include "runtime/tds.h"
 #include "util/ut_logon.h"
 

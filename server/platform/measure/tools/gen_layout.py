@@ -2,15 +2,20 @@
 """Writes meas_layout.h, meas_fields.cpp and layouts/*.md from the field
 tables below (the one source of the counter-record layouts).
 
-Run from this folder's parent: python3 tools/gen_layout.py
+Run from this folder's parent: python3 tools/gen_layout.py [OUT]
+(OUT: the folder to write into, default this area's own; the layout ctest
+writes into a temporary folder and compares.)
 Kinds: C counter (differenced over a window), G gauge (a level, copied),
 I identity (copied), T text bytes (copied), H head (times).
 Sources: R real, A the same quantity measured a little differently on Linux,
 S simulated."""
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 AREA = os.path.dirname(HERE)
+OUT = sys.argv[1] if len(sys.argv) > 1 else AREA
+os.makedirs(os.path.join(OUT, 'layouts'), exist_ok=True)
 
 ENT = []  # (key, type, table index, length, title, fields)
 
@@ -424,7 +429,7 @@ h += ['// One field of a record layout.',
       'const MEAS_LAYOUT* MEAS_LAYOUTS(int* count);',
       '// A field by name ("BUSY_TIME") in a layout, nullptr when there is none.',
       'const MEAS_FIELD* MEAS_FIELD_NAMED(const MEAS_LAYOUT* layout, const char* name);', '']
-open(os.path.join(AREA, 'meas_layout.h'), 'w').write('\n'.join(h))
+open(os.path.join(OUT, 'meas_layout.h'), 'w').write('\n'.join(h))
 
 
 def cstr(t):
@@ -455,7 +460,7 @@ c += ['};', '}  // namespace', '',
       '  for (int i = 0; i < layout->field_count; ++i)',
       '    if (std::strcmp(layout->fields[i].name, name) == 0) return &layout->fields[i];',
       '  return nullptr;', '}', '']
-open(os.path.join(AREA, 'meas_fields.cpp'), 'w').write('\n'.join(c))
+open(os.path.join(OUT, 'meas_fields.cpp'), 'w').write('\n'.join(c))
 
 WN = {2: 'int16', 4: 'int32', 8: 'int64'}
 for key, typ, idx, length, title, fields in ENT:
@@ -473,5 +478,5 @@ for key, typ, idx, length, title, fields in ENT:
     for off, w, k, s, n, d, lx in fields:
         wt = WN.get(w, f'{w} bytes') if k in 'CGIH' else f'{w} bytes'
         m.append(f'| {off} | {wt} | {KINDS[k]} | `{n}` | {d} | {SRCS[s]} | {lx} |')
-    open(os.path.join(AREA, 'layouts', key.lower() + '.md'), 'w').write('\n'.join(m) + '\n')
+    open(os.path.join(OUT, 'layouts', key.lower() + '.md'), 'w').write('\n'.join(m) + '\n')
 print('ok', len(ENT))

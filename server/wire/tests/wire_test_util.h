@@ -1,7 +1,7 @@
 // Requests and frames for the wire tests.
 #pragma once
 
-#include "core/wire/wire_header.h"
+#include "wire/wire_header.h"
 
 #include <cstdio>
 #include <string>

@@ -7,7 +7,16 @@
 // Output: one "key value" line per field; a frame starts with
 // "frame <n> length <L>", each block inside it with "block <n>"; "closed"
 // when the server ends the connection, "timeout" when it stops answering.
-#include "core/wire/wire_header.h"
+//
+// --logon USER logs on as a node user on the same connection first (request
+// 240, user and password in the client's transport form). The password comes
+// from the environment variable KAVO_PASSWORD, or with --password-stdin from
+// the first line of standard input; never from the command line. No output
+// line shows it: the 240 request is not printed and its reply's data is left
+// out. A refused logon prints the server's error text and exits with 4.
+#include "wire/wire_header.h"
+// The logon fields in the client's own transport form.
+#include "client/net/kavo_transport.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -18,12 +27,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -45,6 +57,12 @@ const char kUsage[] =
     "  --repeat N          send the request N times, one after the other's reply\n"
     "  --continue N        re-send the first resend_length bytes of a block that asks\n"
     "                      for it (flag_aio 1, 2, 3), at most N times\n"
+    "  --resend N          after each reply, re-send the last block's first resend_length\n"
+    "                      bytes (its context reference with them) as a screen does, N times\n"
+    "  --pause MS          the pause before each --resend (default 1000)\n"
+    "  --logon USER        log on as USER (request 240) before the request; the password\n"
+    "                      from KAVO_PASSWORD, or the first line of standard input with\n"
+    "  --password-stdin    (never from the command line)\n"
     "  --frames N          stop after N frames (default: one per request sent)\n"
     "  --wait MS           stop when nothing arrives for MS milliseconds (default 3000)\n"
     "  --data-hex          print block data as hex instead of text\n";
@@ -65,6 +83,10 @@ struct OPTIONS {
   bool have_raw = false;
   int repeat = 1;
   int continues = 0;
+  int resends = 0;
+  int pause_ms = 1000;
+  std::string logon_user;
+  bool password_stdin = false;
   int frames = -1;
   int wait_ms = 3000;
   bool data_hex = false;
@@ -284,6 +306,37 @@ READ read_frame(int fd, std::string* pending, std::string* body, int wait_ms) {
   }
 }
 
+void wipe(std::string& s) {
+  volatile char* p = s.data();
+  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  s.clear();
+}
+
+// Request 240 as the client writes it: 561 bytes, the user at 200 and the
+// password at 360, each 80 bytes in the client's transport form (empty when
+// a text does not fit: more than 39 characters).
+bool logon_request(const OPTIONS& o, std::string& password, std::string* request) {
+  std::string user = o.logon_user.size() > 39 ? std::string() : LB_Encrypt(o.logon_user.data(), int(o.logon_user.size()));
+  std::string pass = password.size() > 39 ? std::string() : LB_Encrypt(password.data(), int(password.size()));
+  wipe(password);
+  if (user.empty() || pass.empty()) return false;
+  std::string h(200, ' ');
+  h.replace(HS_MSG_NBR, 6, digits(44, 6));
+  h.replace(HS_SUB_MSG_NBR, 6, digits(240, 6));
+  h.replace(HS_HEADER_LENGTH, 6, digits(200, 6));
+  h[HS_FLAG_SINGLE_RESPONSE] = 'F';
+  h.replace(HS_REQUEST_CONTEXT, 20, padded("KAVO-LOGON", 20));
+  std::string r = h + std::string(361, ' ');
+  r.replace(200, user.size(), user);
+  r.replace(360, pass.size(), pass);
+  r[560] = '<';
+  r.replace(0, 6, digits(static_cast<long>(r.size()), 6));
+  wipe(user);
+  wipe(pass);
+  *request = std::move(r);
+  return true;
+}
+
 int to_int(const char* s, bool* ok) {
   char* end = nullptr;
   long v = std::strtol(s, &end, 10);
@@ -326,6 +379,10 @@ int main(int argc, char** argv) {
       ok = ok && from_hex(next(), &o.raw);
     } else if (a == "--repeat") o.repeat = to_int(next(), &ok);
     else if (a == "--continue") o.continues = to_int(next(), &ok);
+    else if (a == "--resend") o.resends = to_int(next(), &ok);
+    else if (a == "--pause") o.pause_ms = to_int(next(), &ok);
+    else if (a == "--logon") o.logon_user = next();
+    else if (a == "--password-stdin") o.password_stdin = true;
     else if (a == "--frames") o.frames = to_int(next(), &ok);
     else if (a == "--wait") o.wait_ms = to_int(next(), &ok);
     else if (a == "--data-hex") o.data_hex = true;
@@ -335,20 +392,59 @@ int main(int argc, char** argv) {
     } else ok = false;
   }
   if (!ok || o.port <= 0 || o.port > 65535 || (o.code < 0 && !o.have_raw) || o.header_length < 0 ||
-      o.header_length > 30000 || o.repeat < 1) {
+      o.header_length > 30000 || o.repeat < 1 || o.resends < 0 || o.pause_ms < 0 ||
+      (o.password_stdin && o.logon_user.empty())) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  std::string logon;
+  if (!o.logon_user.empty()) {
+    std::string password;
+    if (o.password_stdin) {
+      std::getline(std::cin, password);
+      if (!password.empty() && password.back() == '\r') password.pop_back();
+    } else if (const char* p = std::getenv("KAVO_PASSWORD")) {
+      password = p;
+    }
+    if (!logon_request(o, password, &logon)) {
+      std::fprintf(stderr, "kavo-request: user or password not usable (more than 39 characters)\n");
+      return 4;
+    }
+  }
   int fd = connect_to(o);
   if (fd < 0) {
+    wipe(logon);
     std::fprintf(stderr, "kavo-request: cannot connect to %s port %d\n", o.host.c_str(), o.port);
     return 1;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (!logon.empty()) {
+    bool sent_logon = send_all(fd, frame(logon));
+    wipe(logon);
+    std::string pending_logon, body;
+    READ r = sent_logon ? read_frame(fd, &pending_logon, &body, o.wait_ms) : READ::CLOSED;
+    std::vector<std::string> blocks;
+    if (r != READ::FRAME || !cut_blocks(body, &blocks) || blocks.empty() || !pending_logon.empty()) {
+      std::printf("logon: no answer\n");
+      close(fd);
+      return 4;
+    }
+    const std::string& b = blocks.back();
+    if (b.size() < 200 || b[HS_ERROR_INDICATOR] == '1' || b[HS_ERROR_INDICATOR] == '2') {
+      std::string t = b.size() >= HS_ERROR_TEXT + HS_ERROR_TEXT_LENGTH ? b.substr(HS_ERROR_TEXT, HS_ERROR_TEXT_LENGTH)
+                                                                        : std::string();
+      while (!t.empty() && t.back() == ' ') t.pop_back();
+      std::printf("logon refused: %s\n", printable(t).c_str());
+      close(fd);
+      return 4;
+    }
+    std::printf("logon: %s (user id %s,%s)\n", printable(o.logon_user).c_str(), printable(b.substr(66, 5)).c_str(),
+                printable(b.substr(71, 5)).c_str());
+  }
 
   std::string request = o.have_raw ? o.raw : build_request(o);
   std::string wire = o.have_raw ? o.raw : frame(request);
-  int sent = 0, frames = 0, blocks_seen = 0, continues = 0;
+  int sent = 0, frames = 0, blocks_seen = 0, continues = 0, resends = 0;
   std::string pending;
   int result = 0;
   auto send_one = [&](const std::string& bytes) {
@@ -385,14 +481,15 @@ int main(int argc, char** argv) {
     std::printf("frame %d length %zu\n", frames, body.size() + 6);
     std::vector<std::string> blocks;
     if (!cut_blocks(body, &blocks)) std::printf("broken block\n");
-    std::string resend;
+    std::string resend, again;
     for (const std::string& b : blocks) {
       print_block(b, ++blocks_seen, o);
       int32_t n = 0;
       char aio = b.size() > HS_FLAG_AIO ? b[HS_FLAG_AIO] : '0';
-      if (b.size() >= 200 && (aio == '1' || aio == '2' || aio == '3') && HEADER_STD_RESEND_LENGTH(b.data(), &n) &&
-          n >= 200 && static_cast<size_t>(n) <= b.size())
-        resend = b.substr(0, static_cast<size_t>(n));
+      bool has_n = b.size() >= 200 && !is_old_header(b) && HEADER_STD_RESEND_LENGTH(b.data(), &n) && n >= 200 &&
+                   static_cast<size_t>(n) <= b.size();
+      if (has_n && (aio == '1' || aio == '2' || aio == '3')) resend = b.substr(0, static_cast<size_t>(n));
+      if (has_n) again = b.substr(0, static_cast<size_t>(n));
     }
     bool more = false;
     if (!resend.empty() && continues < o.continues) {
@@ -401,6 +498,19 @@ int main(int argc, char** argv) {
       ++continues;
       more = true;
       if (!send_one(frame(resend))) {
+        std::printf("closed\n");
+        break;
+      }
+    }
+    if (!more && !again.empty() && resends < o.resends && frames >= sent) {
+      // A standing request continued as a screen does: after the pause, the
+      // last block's first N bytes with its context reference.
+      std::this_thread::sleep_for(std::chrono::milliseconds(o.pause_ms));
+      again.replace(0, 6, digits(static_cast<long>(again.size()), 6));
+      ++resends;
+      more = true;
+      std::printf("resend %d length %zu\n", resends, again.size());
+      if (!send_one(frame(again))) {
         std::printf("closed\n");
         break;
       }

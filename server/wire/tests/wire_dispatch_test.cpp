@@ -1,9 +1,9 @@
-#include "core/wire/wire_dispatch.h"
+#include "wire/wire_dispatch.h"
 
-#include "core/wire/tests/wire_test_util.h"
-#include "core/wire/wire_errmsg.h"
-#include "core/wire/wire_header.h"
-#include "core/wire/wire_pctrl.h"
+#include "wire/tests/wire_test_util.h"
+#include "wire/wire_errmsg.h"
+#include "wire/wire_header.h"
+#include "wire/wire_pctrl.h"
 #include "platform/base/bigendian.h"
 #include "util/ut_logon.h"
 

@@ -1,10 +1,11 @@
 // kavo-request against a small loopback server built on the deblocker and
 // dispatch table, and against the fake monitor server when it is built.
-#include "core/wire/tests/wire_test_util.h"
-#include "core/wire/wire_dispatch.h"
-#include "core/wire/wire_errmsg.h"
-#include "core/wire/wire_header.h"
-#include "core/wire/wire_pctrl.h"
+#include "wire/tests/wire_test_util.h"
+#include "wire/wire_dispatch.h"
+#include "wire/wire_errmsg.h"
+#include "wire/wire_header.h"
+#include "wire/wire_pctrl.h"
+#include "client/net/kavo_transport.h"
 
 #include <gtest/gtest.h>
 
@@ -65,9 +66,18 @@ void handler_202(void*, const char* request, int32_t length, char* reply, int16_
   *reply_length = static_cast<int16_t>(300 + packed.size());
 }
 
+// A queued request (the logon) is kept and refused, as a server without
+// process control refuses it.
+int16_t keep_queued(WIRE_ROUTE*, const DISPATCH_ENTRY*, const char* request, int32_t length) {
+  std::lock_guard<std::mutex> l(g_seen_mutex);
+  g_seen.emplace_back(request, length);
+  return 0;
+}
+
 struct LoopServer {
   int listen_fd = -1;
   int port = 0;
+  bool keep_queued_requests = false;
   std::thread thread;
   std::atomic<bool> stop{false};
 
@@ -112,7 +122,7 @@ struct LoopServer {
     WIRE_ROUTE route{};
     route.client_id = 42;
     route.reply = reply;
-    route.queue = nullptr;  // nothing queued here: queued codes get their error reply
+    route.queue = keep_queued_requests ? keep_queued : nullptr;  // else queued codes get their error reply
     route.user = reinterpret_cast<void*>(static_cast<intptr_t>(fd));
     std::vector<char> buffer(WIRE_FRAME_MAX);
     int32_t buffered = 0;
@@ -131,8 +141,8 @@ struct LoopServer {
   }
 };
 
-std::string run_tool(const std::string& args, int* status = nullptr) {
-  std::string cmd = std::string(KAVO_REQUEST_PATH) + " " + args + " 2>&1";
+std::string run_tool(const std::string& args, int* status = nullptr, const std::string& env = "") {
+  std::string cmd = env + std::string(KAVO_REQUEST_PATH) + " " + args + " 2>&1";
   FILE* f = popen(cmd.c_str(), "r");
   std::string out;
   char buf[4096];
@@ -242,12 +252,76 @@ TEST_F(RequestTool, ErrorRepliesAndBrokenFrames) {
   EXPECT_NE(out.find("sub_msg_nbr 000202\n"), std::string::npos) << out;
 }
 
+TEST_F(RequestTool, ResendsTheStandingRequestAfterThePauseWithItsContext) {
+  int status = -1;
+  std::string out = run_tool("--code 201 --resend 2 --pause 50" + port, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(count_of(out, "frame "), 3) << out;
+  EXPECT_EQ(count_of(out, "resend "), 2) << out;
+  std::lock_guard<std::mutex> l(g_seen_mutex);
+  ASSERT_EQ(g_seen.size(), 3u);
+  for (size_t k = 1; k < 3; ++k) {
+    EXPECT_EQ(g_seen[k].size(), 240u);
+    EXPECT_EQ(g_seen[k].substr(0, 6), "000240");
+    EXPECT_EQ(g_seen[k].substr(66, 5), "I0001");  // the context reference the reply carried
+  }
+}
+
+TEST_F(RequestTool, ARefusedLogonGivesTheServersTextAndStatusFourWithoutThePassword) {
+  // No process control here: the logon is answered with the server's error.
+  int status = -1;
+  std::string out = run_tool("--code 201 --logon ops.guest" + port, &status);
+  EXPECT_EQ(status, 4) << out;
+  EXPECT_NE(out.find("logon refused: KAVO tried to start a general server failed\n"), std::string::npos) << out;
+  EXPECT_EQ(count_of(out, "frame "), 0) << "the request is not sent after a refused logon";
+  std::string file = ::testing::TempDir() + "kavo-request-password-" + std::to_string(getpid());
+  FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("Secret-Word-9\n", f);
+  std::fclose(f);
+  out = run_tool("--code 201 --logon ops.guest --password-stdin" + port + " < " + file, &status);
+  std::remove(file.c_str());
+  EXPECT_EQ(status, 4) << out;
+  EXPECT_EQ(out.find("Secret-Word-9"), std::string::npos) << out;
+  std::lock_guard<std::mutex> l(g_seen_mutex);
+  EXPECT_TRUE(g_seen.empty());
+}
+
+TEST(RequestToolLogon, TheLogonRequestIsTheClientsWithUserAndPasswordInTransportForm) {
+  g_seen.clear();
+  LoopServer server;
+  server.keep_queued_requests = true;
+  server.start();
+  int status = -1;
+  std::string out = run_tool("--code 201 --logon ops.guest --port " + std::to_string(server.port) + " --wait 5000",
+                             &status, "KAVO_PASSWORD=Right-Pass-1 ");
+  EXPECT_EQ(status, 4) << out;  // refused here
+  EXPECT_EQ(out.find("Right-Pass-1"), std::string::npos) << out;
+  std::lock_guard<std::mutex> l(g_seen_mutex);
+  ASSERT_EQ(g_seen.size(), 1u);
+  const std::string& q = g_seen[0];
+  ASSERT_EQ(q.size(), 561u);
+  EXPECT_EQ(q.substr(0, 24), "000561000044000240000200");
+  EXPECT_EQ(q[560], '<');
+  std::string user, password;
+  ASSERT_TRUE(LB_Decrypt(q.data() + 200, 80, &user));
+  ASSERT_TRUE(LB_Decrypt(q.data() + 360, 80, &password));
+  EXPECT_EQ(user, "ops.guest");
+  EXPECT_EQ(password, "Right-Pass-1");
+  EXPECT_EQ(q.substr(280, 80), std::string(80, ' '));
+}
+
 TEST(RequestToolUsage, BadOptionsAreRefused) {
   int status = 0;
   std::string out = run_tool("--code 201", &status);
   EXPECT_EQ(status, 2);
   EXPECT_NE(out.find("usage"), std::string::npos);
   out = run_tool("--port 1 --hex 0g --code 1", &status);
+  EXPECT_EQ(status, 2);
+  // The password never comes from the command line: there is no option for it.
+  out = run_tool("--port 1 --code 201 --logon u --password secret", &status);
+  EXPECT_EQ(status, 2);
+  out = run_tool("--port 1 --code 201 --password-stdin", &status);
   EXPECT_EQ(status, 2);
 }
 

@@ -1,6 +1,6 @@
-#include "core/wire/wire_errmsg.h"
+#include "wire/wire_errmsg.h"
 
-#include "core/wire/wire_header.h"
+#include "wire/wire_header.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "core/wire/wire_dispatch.h"
+#include "wire/wire_dispatch.h"
 
-#include "core/wire/wire_errmsg.h"
-#include "core/wire/wire_header.h"
-#include "core/wire/wire_pctrl.h"
+#include "wire/wire_errmsg.h"
+#include "wire/wire_header.h"
+#include "wire/wire_pctrl.h"
 #include "platform/base/bigendian.h"
 #include "runtime/lb_xmem.h"
 

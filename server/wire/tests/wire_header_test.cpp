@@ -1,6 +1,6 @@
-#include "core/wire/wire_header.h"
+#include "wire/wire_header.h"
 
-#include "core/wire/tests/wire_test_util.h"
+#include "wire/tests/wire_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/wire/wire_pctrl.h"
+#include "wire/wire_pctrl.h"
 
-#include "core/wire/wire_header.h"
+#include "wire/wire_header.h"
 #include "platform/base/bigendian.h"
 #include "runtime/lb_xmem.h"
 

@@ -4,9 +4,9 @@
 //
 // The first input byte sets the size of the chunks in which the rest
 // arrives (as a socket may deliver it); the rest is the byte stream.
-#include "core/wire/wire_dispatch.h"
-#include "core/wire/wire_header.h"
-#include "core/wire/wire_pctrl.h"
+#include "wire/wire_dispatch.h"
+#include "wire/wire_header.h"
+#include "wire/wire_pctrl.h"
 
 #include <cstdint>
 #include <cstdlib>

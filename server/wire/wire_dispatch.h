@@ -33,6 +33,14 @@ enum : int8_t {
   DISPATCH_LOGON_USER_ONLY = 2,  // the logon block travels, no check (the handler uses the user)
 };
 
+// The argument form of a general-server handler (queued codes).
+//   A (context, request, block, block length)
+//   B (context, request, block, block length, room)
+//   C (context, logon block, request, block, block length, room)
+//   D (request, block, block length)
+//   E the Expand distribution form (the table's entity, block length, N 240)
+enum : int8_t { GS_FORM_NONE = 0, GS_FORM_A = 1, GS_FORM_B = 2, GS_FORM_C = 3, GS_FORM_D = 4, GS_FORM_E = 5 };
+
 struct DISPATCH_ENTRY {
   int16_t code;
   const char* name;          // the protocol's name of the code ("cpu_entity"); nullptr: none
@@ -45,6 +53,7 @@ struct DISPATCH_ENTRY {
   int16_t block_length;      // reply block length; 0 when not served
   int16_t resend_length;     // N; -1 for the old-header codes and when not served
   int16_t ddf_entity;        // data-distribution entity of the Expand codes, else 0
+  int8_t gs_form;            // GS_FORM_* of a code a general server answers; GS_FORM_NONE else
 };
 
 // The entry of a code 0 to 383 (not served codes have run DISPATCH_NOT_SERVED);
@@ -52,6 +61,13 @@ struct DISPATCH_ENTRY {
 const DISPATCH_ENTRY* DISPATCH_LOOKUP(int32_t code);
 // -1 when the code is served (direct or queued).
 int16_t DISPATCH_SERVED(int32_t code);
+// The entry of a code that a general server's table holds (203 to 406):
+// the queued codes of the table above and the general-server codes 400,
+// 402, 404 and 406 that the dispatcher never routes (it answers every code
+// of 384 and above with an error). nullptr for every other code.
+constexpr int16_t DISPATCH_GS_FIRST = 203;
+constexpr int16_t DISPATCH_GS_LAST = 406;
+const DISPATCH_ENTRY* DISPATCH_GS_LOOKUP(int32_t code);
 
 // --- Direct handlers ----------------------------------------------------------------
 // A direct handler writes one complete reply block (or an error reply) into

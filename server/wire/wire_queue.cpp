@@ -1,9 +1,9 @@
 // The connection task's side of dispatch on the task runtime: replies by
 // pointer to its own queue, queued requests to process control, client ids.
-#include "core/wire/wire_dispatch.h"
-#include "core/wire/wire_errmsg.h"
-#include "core/wire/wire_header.h"
-#include "core/wire/wire_pctrl.h"
+#include "wire/wire_dispatch.h"
+#include "wire/wire_errmsg.h"
+#include "wire/wire_header.h"
+#include "wire/wire_pctrl.h"
 
 #include "platform/base/bigendian.h"
 #include "platform/time/time.h"

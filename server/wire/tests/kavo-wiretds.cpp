@@ -1,10 +1,10 @@
 // Test program: the deblocker on the task runtime with its own route.
 // Replies come back on the task's own queue, queued requests reach a
 // process-control task's queue; prints "key value" lines.
-#include "core/wire/tests/wire_test_util.h"
-#include "core/wire/wire_dispatch.h"
-#include "core/wire/wire_header.h"
-#include "core/wire/wire_pctrl.h"
+#include "wire/tests/wire_test_util.h"
+#include "wire/wire_dispatch.h"
+#include "wire/wire_header.h"
+#include "wire/wire_pctrl.h"
 #include "platform/base/bigendian.h"
 #include "runtime/tds.h"
 #include "util/ut_logon.h"

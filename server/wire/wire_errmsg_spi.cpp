@@ -1,6 +1,6 @@
 // The error texts that read an SPI buffer.
-#include "core/wire/wire_errmsg.h"
-#include "core/wire/wire_header.h"
+#include "wire/wire_errmsg.h"
+#include "wire/wire_header.h"
 
 #include "platform/base/bigendian.h"
 #include "platform/spi/spi.h"

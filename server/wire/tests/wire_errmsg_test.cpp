@@ -1,7 +1,7 @@
-#include "core/wire/wire_errmsg.h"
+#include "wire/wire_errmsg.h"
 
-#include "core/wire/tests/wire_test_util.h"
-#include "core/wire/wire_header.h"
+#include "wire/tests/wire_test_util.h"
+#include "wire/wire_header.h"
 #include "platform/base/bigendian.h"
 #include "platform/spi/spi.h"
 

@@ -1,0 +1,378 @@
+// The named reply layouts: for every reply block the server builds, the
+// offset, width and format of each field, defined once here. The server's
+// request handlers write and the client's decoders read through these names;
+// this header has no code of either side (the client includes it as
+// "server/wire/layouts/wire_layouts.h", the server as
+// "wire/layouts/wire_layouts.h"). Offsets count from the block's first byte
+// (the 200-byte header included; the old-format replies 1, 2, 9 and 17 from
+// their own short header).
+//
+// Formats: N digits, zero-padded (a negative value as 0); D a decimal number
+// with its point, zero-padded; T text, blank-padded; S a local date-time of
+// 20 digits (YYYYMMDDHHMMSSmmmuuu), blank when unknown; M the date-time
+// MMDDYYYYHHMMSS form of the old replies; E an elapsed-time text; F a flag
+// ('T' or 'F'); C characters of their own (a state, a sign, a constant);
+// R a row of width bytes, repeated count times (its fields are a row layout).
+// A field repeated count times lies at offset + stride * i (at(i)).
+//
+// Adding a reply: a KAVO_LAYOUT_<code> list of its fields and a KAVO_LAYOUT
+// line below; the layout test checks every layout against the dispatch table
+// and for overlaps.
+#pragma once
+
+#include <cstdint>
+
+struct WIRE_FIELD {
+  const char* name;
+  int32_t offset;
+  int32_t width;
+  char format;
+  int32_t count;   // repetitions (1: a single field)
+  int32_t stride;  // bytes from one repetition to the next
+  constexpr int32_t at(int32_t i = 0) const { return offset + stride * i; }
+  constexpr int32_t end() const { return offset + stride * (count - 1) + width; }
+};
+
+struct WIRE_LAYOUT {
+  const char* name;
+  int16_t code;       // request code; 0 for a row layout
+  int32_t length;     // block (or row) length
+  int32_t resend;     // resend length N; -1 for old-format replies and rows
+  const WIRE_FIELD* fields;
+  int32_t field_count;
+};
+
+#define KAVO_WIRE_FIELD_DEF(n, o, w, f, c, s) inline constexpr WIRE_FIELD n{#n, o, w, f, c, s};
+#define KAVO_WIRE_FIELD_ROW(n, o, w, f, c, s) n,
+#define KAVO_LAYOUT(ns, code_, length_, resend_, LIST)                                                \
+  namespace ns {                                                                                       \
+  inline constexpr int16_t CODE = code_;                                                               \
+  inline constexpr int32_t LENGTH = length_;                                                           \
+  inline constexpr int32_t RESEND = resend_;                                                           \
+  LIST(KAVO_WIRE_FIELD_DEF)                                                                            \
+  inline constexpr WIRE_FIELD FIELDS[] = {LIST(KAVO_WIRE_FIELD_ROW)};                                  \
+  inline constexpr WIRE_LAYOUT LAYOUT{#ns, code_, length_, resend_, FIELDS,                           \
+                                      static_cast<int32_t>(sizeof FIELDS / sizeof FIELDS[0])};        \
+  }
+
+// ---- Rows ---------------------------------------------------------------------------
+// Bytes 0 to 36 of both top-process rows (268 and 548 bytes).
+#define KAVO_ROW_HEAD(F)              \
+  F(PAIR, 0, 1, 'C', 1, 0)            \
+  F(CPU, 1, 2, 'N', 1, 0)             \
+  F(PIN, 3, 5, 'N', 1, 0)             \
+  F(NAME, 8, 8, 'T', 1, 0)            \
+  F(CLASS, 16, 2, 'C', 1, 0)          \
+  F(PRIORITY, 18, 5, 'N', 1, 0)       \
+  F(INITIAL_PRIORITY, 23, 5, 'N', 1, 0) \
+  F(PRIVILEGED, 28, 1, 'F', 1, 0)     \
+  F(READY, 29, 1, 'F', 1, 0)          \
+  F(FAULTING, 30, 1, 'F', 1, 0)       \
+  F(INSPECT, 31, 1, 'F', 1, 0)        \
+  F(SUSPENDED, 32, 1, 'F', 1, 0)      \
+  F(PROCESS_TYPE, 33, 1, 'C', 1, 0)   \
+  F(WAIT_STATE, 34, 3, 'C', 1, 0)
+
+// The top-process row (268 bytes: 204 and the start/stop lists of 205).
+#define KAVO_LAYOUT_ROW268(F)          \
+  KAVO_ROW_HEAD(F)                     \
+  F(BUSY, 37, 5, 'D', 1, 0)            \
+  F(PROCESS_TIME, 42, 20, 'D', 1, 0)   \
+  F(MEMORY, 62, 7, 'D', 1, 0)          \
+  F(USER_ID, 69, 7, 'T', 1, 0)         \
+  F(SHORT_OBJECT, 76, 8, 'T', 1, 0)    \
+  F(OBJECT, 84, 47, 'T', 1, 0)         \
+  F(HOME_TERMINAL, 131, 47, 'T', 1, 0) \
+  F(CREATED, 178, 20, 'S', 1, 0)       \
+  F(LAST_ACTIVE, 198, 20, 'S', 1, 0)   \
+  F(STOPPED, 218, 20, 'S', 1, 0)       \
+  F(ANCESTOR, 238, 18, 'T', 1, 0)
+KAVO_LAYOUT(ROW268, 0, 268, -1, KAVO_LAYOUT_ROW268)
+
+// The extended top-process row (548 bytes: 381).
+#define KAVO_LAYOUT_ROW548(F)          \
+  KAVO_ROW_HEAD(F)                     \
+  F(BUSY, 37, 6, 'D', 1, 0)            \
+  F(PROCESS_TIME, 43, 20, 'D', 1, 0)   \
+  F(MEMORY, 63, 11, 'D', 1, 0)         \
+  F(USER_ID, 74, 12, 'T', 1, 0)        \
+  F(LOGIN, 86, 32, 'T', 1, 0)          \
+  F(SHORT_OBJECT, 118, 8, 'T', 1, 0)   \
+  F(OBJECT, 126, 47, 'T', 1, 0)        \
+  F(OSS_PATH, 173, 47, 'T', 1, 0)      \
+  F(HOME_TERMINAL, 220, 47, 'T', 1, 0) \
+  F(CREATED, 267, 20, 'S', 1, 0)       \
+  F(LAST_ACTIVE, 287, 20, 'S', 1, 0)   \
+  F(STOPPED, 307, 20, 'S', 1, 0)       \
+  F(ANCESTOR, 327, 18, 'T', 1, 0)
+KAVO_LAYOUT(ROW548, 0, 548, -1, KAVO_LAYOUT_ROW548)
+
+// The short top-process row (33 bytes: the busiest processes of 207).
+#define KAVO_LAYOUT_ROW33(F)         \
+  F(CPU, 0, 2, 'N', 1, 0)            \
+  F(PIN, 2, 5, 'N', 1, 0)            \
+  F(NAME, 7, 8, 'T', 1, 0)           \
+  F(BUSY, 15, 5, 'D', 1, 0)          \
+  F(SHORT_OBJECT, 20, 8, 'T', 1, 0)  \
+  F(PRIORITY, 28, 5, 'N', 1, 0)
+KAVO_LAYOUT(ROW33, 0, 33, -1, KAVO_LAYOUT_ROW33)
+
+// ---- System information -----------------------------------------------------------
+#define KAVO_LAYOUT_201(F)                 \
+  F(NODE_NAME, 241, 8, 'T', 1, 0)          \
+  F(LAYOUT_VERSION, 249, 5, 'T', 1, 0)     \
+  F(OS_VERSION, 254, 6, 'T', 1, 0)         \
+  F(SERVER_VERSION, 260, 5, 'T', 1, 0)     \
+  F(SERIAL_NUMBER, 265, 8, 'T', 1, 0)      \
+  F(DESCRIPTION, 357, 30, 'T', 1, 0)       \
+  F(FLAGS, 391, 38, 'F', 1, 0)             \
+  F(TRACE_FLAG, 391, 1, 'F', 1, 0)         \
+  F(ALARMS_FLAG, 392, 1, 'F', 1, 0)        \
+  F(GMT_SIGN_OLD, 429, 1, 'C', 1, 0)       \
+  F(GMT_HOURS_OLD, 430, 2, 'N', 1, 0)      \
+  F(COLD_LOAD, 432, 20, 'S', 1, 0)         \
+  F(SYSGEN, 452, 20, 'S', 1, 0)            \
+  F(EXPAND_NUMBER, 472, 10, 'N', 1, 0)     \
+  F(HIGHEST_CPU, 482, 5, 'N', 1, 0)        \
+  F(SYSTEM_TIME, 487, 20, 'S', 1, 0)       \
+  F(SYSTEM_TIME_MS, 501, 3, 'N', 1, 0)     \
+  F(THREADS_FREE, 507, 1, 'F', 1, 0)       \
+  F(ITEM_COUNT, 508, 5, 'N', 1, 0)         \
+  F(ITEM1_TEXT, 513, 40, 'T', 1, 0)        \
+  F(ITEM1_NUMBER, 553, 2, 'N', 1, 0)       \
+  F(ITEM2_ID, 555, 5, 'N', 1, 0)           \
+  F(ITEM2_TEXT, 560, 40, 'T', 1, 0)        \
+  F(ITEM2_NUMBER, 600, 2, 'N', 1, 0)       \
+  F(GMT_SIGN, 602, 1, 'C', 1, 0)           \
+  F(GMT_HOURS, 603, 2, 'N', 1, 0)          \
+  F(GMT_MINUTES, 605, 2, 'N', 1, 0)
+KAVO_LAYOUT(L201, 201, 786, 240, KAVO_LAYOUT_201)
+
+// The old-format system information (1, 2, 9): a 25-byte header.
+#define KAVO_LAYOUT_V16(F)                 \
+  F(NODE_NAME, 25, 8, 'T', 1, 0)           \
+  F(LAYOUT_VERSION, 33, 5, 'T', 1, 0)      \
+  F(OS_VERSION, 38, 6, 'T', 1, 0)          \
+  F(SERVER_VERSION, 44, 5, 'T', 1, 0)      \
+  F(SERIAL_NUMBER, 49, 8, 'T', 1, 0)       \
+  F(DESCRIPTION, 141, 30, 'T', 1, 0)       \
+  F(GMT_SIGN, 194, 1, 'C', 1, 0)           \
+  F(GMT_HOURS, 195, 2, 'N', 1, 0)          \
+  F(COLD_LOAD, 197, 19, 'M', 1, 0)         \
+  F(SYSGEN, 216, 19, 'M', 1, 0)            \
+  F(EXPAND_NUMBER, 235, 10, 'N', 1, 0)
+KAVO_LAYOUT(L2, 2, 424, -1, KAVO_LAYOUT_V16)
+
+// The old-format probe (17): a 45-byte header.
+#define KAVO_LAYOUT_17(F)                  \
+  F(NODE_NAME, 45, 8, 'T', 1, 0)           \
+  F(LAYOUT_VERSION, 53, 5, 'T', 1, 0)      \
+  F(SERVER_VERSION, 58, 5, 'T', 1, 0)      \
+  F(DESCRIPTION, 65, 30, 'T', 1, 0)        \
+  F(BUSY, 95, 5, 'D', 1, 0)
+KAVO_LAYOUT(L17, 17, 200, -1, KAVO_LAYOUT_17)
+
+// The probe (215).
+#define KAVO_LAYOUT_215(F)                 \
+  F(NODE_NAME, 241, 8, 'T', 1, 0)          \
+  F(LAYOUT_VERSION, 249, 5, 'T', 1, 0)     \
+  F(SERVER_VERSION, 254, 5, 'T', 1, 0)     \
+  F(DESCRIPTION, 261, 30, 'T', 1, 0)       \
+  F(BUSY, 291, 5, 'D', 1, 0)               \
+  F(THREADS_FREE, 298, 1, 'F', 1, 0)
+KAVO_LAYOUT(L215, 215, 396, 240, KAVO_LAYOUT_215)
+
+// The dynamic system information (207): per CPU 0 to 15 its state and busy
+// percent, and its six busiest processes (short rows).
+#define KAVO_LAYOUT_207(F)                      \
+  F(CPU_COUNT, 241, 2, 'N', 1, 0)               \
+  F(TMF_STATE, 243, 2, 'C', 1, 0)               \
+  F(TMF_RATE, 245, 11, 'D', 1, 0)               \
+  F(TMF_STATE_TEXT, 256, 30, 'T', 1, 0)         \
+  F(SYSTEM_TIME, 286, 20, 'S', 1, 0)            \
+  F(BUSY_AVERAGE, 306, 3, 'N', 1, 0)            \
+  F(CPU_STATE, 309, 1, 'C', 16, 24)             \
+  F(CPU_BUSY, 310, 3, 'N', 16, 24)              \
+  F(CONNECTIONS_NOW, 693, 5, 'N', 1, 0)         \
+  F(CONNECTIONS_HIGHEST, 698, 5, 'N', 1, 0)     \
+  F(CONNECTIONS_CONFIGURED, 703, 5, 'N', 1, 0)  \
+  F(BUSIEST_ROW_COUNT, 710, 2, 'N', 16, 218)        \
+  F(BUSIEST_ROWS, 712, 33, 'R', 6, 36)          \
+  F(HIGHEST_CPU, 4280, 5, 'N', 1, 0)            \
+  F(DYN_FLAG, 4285, 1, 'F', 1, 0)               \
+  F(TMF_FILL_PERCENT, 4286, 5, 'N', 1, 0)
+KAVO_LAYOUT(L207, 207, 4362, 240, KAVO_LAYOUT_207)
+namespace L207 {
+// The busiest rows of CPU c lie BUSIEST_CPU_STRIDE * c after BUSIEST_ROWS.
+inline constexpr int32_t BUSIEST_CPU_STRIDE = 218;
+}
+
+// ---- CPU entity and priority busy ---------------------------------------------------
+#define KAVO_LAYOUT_202(F)                       \
+  F(CPU, 200, 2, 'N', 1, 0)                      \
+  F(STATE, 243, 1, 'C', 1, 0)                    \
+  F(CPU_TYPE, 244, 8, 'T', 1, 0)                 \
+  F(BUSY, 252, 3, 'N', 1, 0)                     \
+  F(INTERRUPT, 255, 3, 'N', 1, 0)                \
+  F(IDLE, 258, 3, 'N', 1, 0)                     \
+  F(SEND, 261, 3, 'N', 1, 0)                     \
+  F(OVERHEAD, 264, 3, 'N', 1, 0)                 \
+  F(QUEUE, 267, 3, 'N', 1, 0)                    \
+  F(SPARE, 270, 3, 'N', 1, 0)                    \
+  F(DISK_IO, 273, 19, 'N', 1, 0)                 \
+  F(CACHE_HITS, 292, 19, 'N', 1, 0)              \
+  F(PAGE_SIZE, 311, 10, 'N', 1, 0)               \
+  F(MEMORY, 321, 10, 'N', 6, 10)                 \
+  F(PAGE_FAULTS, 381, 10, 'N', 1, 0)             \
+  F(PEEK_391, 391, 6, 'N', 1, 0)                 \
+  F(PEEK_397, 397, 6, 'N', 1, 0)                 \
+  F(MEMORY_PRESSURE, 403, 5, 'N', 1, 0)          \
+  F(MEMORY_QUEUE, 408, 5, 'N', 1, 0)             \
+  F(CPU_QUEUE, 413, 5, 'N', 1, 0)                \
+  F(LOW_PCB, 418, 5, 'N', 4, 5)                  \
+  F(HIGH_PCB, 438, 5, 'N', 4, 5)                 \
+  F(TLE, 458, 5, 'N', 4, 5)                      \
+  F(PEEK_478, 478, 10, 'N', 1, 0)                \
+  F(PEEK_488, 488, 10, 'N', 1, 0)                \
+  F(PEEK_498, 498, 19, 'N', 1, 0)                \
+  F(SNET_SENT, 517, 10, 'N', 16, 58)             \
+  F(SNET_RECEIVED, 527, 10, 'N', 16, 58)         \
+  F(SNET_BYTES_SENT, 537, 19, 'N', 16, 58)       \
+  F(SNET_BYTES_RECEIVED, 556, 19, 'N', 16, 58)   \
+  F(CORRECTABLE_ERRORS, 1445, 10, 'N', 1, 0)     \
+  F(CREATED, 1455, 10, 'N', 1, 0)                \
+  F(DELETED, 1465, 10, 'N', 1, 0)                \
+  F(FREE_CIDS, 1475, 10, 'N', 1, 0)              \
+  F(UP_TIME, 1485, 13, 'E', 1, 0)                \
+  F(BUSY_TIME, 1498, 13, 'E', 1, 0)              \
+  F(IDLE_TIME, 1511, 13, 'E', 1, 0)              \
+  F(INTERRUPT_TIME, 1524, 13, 'E', 1, 0)         \
+  F(BREAKPOINTS, 1537, 10, 'N', 1, 0)            \
+  F(CLOCK_RESOLUTION, 1547, 14, 'D', 1, 0)       \
+  F(CLOCK_ADJUSTMENT, 1561, 14, 'D', 1, 0)       \
+  F(CLOCK_DRIFT, 1575, 14, 'D', 1, 0)            \
+  F(CLOCK_SETS, 1589, 10, 'N', 1, 0)             \
+  F(LOADS, 1599, 10, 'N', 1, 0)                  \
+  F(LOAD_TIME, 1609, 20, 'S', 1, 0)              \
+  F(CPU_NAME, 1629, 12, 'T', 1, 0)               \
+  F(LEGAL_NAME, 1641, 60, 'T', 1, 0)             \
+  F(DISPATCHES, 1701, 10, 'N', 1, 0)             \
+  F(TYPE_NUMBER, 1711, 5, 'N', 1, 0)             \
+  F(MODEL_NUMBER, 1716, 5, 'N', 1, 0)            \
+  F(UNCORRECTABLE_ERRORS, 1721, 10, 'N', 1, 0)   \
+  F(READLINK, 1731, 19, 'N', 7, 19)              \
+  F(UNSPONSORED, 1864, 11, 'D', 1, 0)            \
+  F(VIRTUAL_MEMORY, 1875, 11, 'N', 4, 11)        \
+  F(COMPILER_TRAPS, 1919, 11, 'N', 1, 0)         \
+  F(CPU_QUEUE_AVERAGE, 1930, 6, 'D', 1, 0)       \
+  F(MEMORY_QUEUE_AVERAGE, 1936, 6, 'D', 1, 0)    \
+  F(SAMPLE_TIME, 1942, 20, 'S', 1, 0)
+KAVO_LAYOUT(L202, 202, 1986, 242, KAVO_LAYOUT_202)
+
+// Priority busy (213): the CPU's totals and a row per priority 0 to 255.
+#define KAVO_LAYOUT_213(F)                       \
+  F(CPU, 200, 2, 'N', 1, 0)                      \
+  F(PROCESSES, 243, 5, 'N', 1, 0)                \
+  F(BUSY, 248, 5, 'D', 1, 0)                     \
+  F(READY, 253, 5, 'N', 1, 0)                    \
+  F(FAULTING, 258, 5, 'N', 1, 0)                 \
+  F(TOTAL_20, 263, 5, 'N', 1, 0)                 \
+  F(TOTAL_22, 268, 5, 'N', 1, 0)                 \
+  F(ROW_PROCESSES, 309, 5, 'N', 256, 66)         \
+  F(ROW_BUSY, 314, 5, 'D', 256, 66)              \
+  F(ROW_READY, 319, 5, 'N', 256, 66)             \
+  F(ROW_FAULTING, 324, 5, 'N', 256, 66)          \
+  F(ROW_20, 329, 5, 'N', 256, 66)                \
+  F(ROW_22, 334, 5, 'N', 256, 66)
+KAVO_LAYOUT(L213, 213, 17226, 242, KAVO_LAYOUT_213)
+
+// ---- Busiest processes and start/stop lists -------------------------------------------
+#define KAVO_LAYOUT_204(F)                       \
+  F(CPU_SELECTION, 200, 2, 'C', 1, 0)            \
+  F(TYPE_SELECTION, 202, 2, 'N', 1, 0)           \
+  F(SORT_SELECTION, 204, 2, 'N', 1, 0)           \
+  F(ROW_COUNT, 247, 2, 'N', 1, 0)                \
+  F(ROWS, 249, 268, 'R', 30, 268)
+KAVO_LAYOUT(L204, 204, 8290, 246, KAVO_LAYOUT_204)
+
+#define KAVO_LAYOUT_381(F)                       \
+  F(CPU_SELECTION, 200, 2, 'C', 1, 0)            \
+  F(TYPE_SELECTION, 202, 2, 'N', 1, 0)           \
+  F(SORT_SELECTION, 204, 2, 'N', 1, 0)           \
+  F(ROW_COUNT, 248, 2, 'N', 1, 0)                \
+  F(ROWS, 250, 548, 'R', 30, 548)
+KAVO_LAYOUT(L381, 381, 22214, 247, KAVO_LAYOUT_381)
+
+#define KAVO_LAYOUT_205(F)                       \
+  F(STARTED_COUNT, 261, 2, 'N', 1, 0)            \
+  F(STARTED_ROWS, 263, 268, 'R', 40, 268)        \
+  F(STOPPED_COUNT, 10983, 2, 'N', 1, 0)          \
+  F(STOPPED_ROWS, 10985, 268, 'R', 40, 268)
+KAVO_LAYOUT(L205, 205, 21706, 240, KAVO_LAYOUT_205)
+
+// ---- TMF ------------------------------------------------------------------------------
+#define KAVO_LAYOUT_208(F)                       \
+  F(REMOTE_RATE, 241, 11, 'D', 1, 0)             \
+  F(REMOTE_TIME, 252, 20, 'D', 1, 0)             \
+  F(NETWORK_RATE, 272, 11, 'D', 1, 0)            \
+  F(NETWORK_TIME, 283, 20, 'D', 1, 0)            \
+  F(ABORT_RATE, 303, 11, 'D', 1, 0)              \
+  F(ABORT_TIME, 314, 20, 'D', 1, 0)              \
+  F(HOME_RATE, 334, 11, 'D', 1, 0)               \
+  F(HOME_TIME, 345, 20, 'D', 1, 0)               \
+  F(ACTIVE, 365, 11, 'D', 1, 0)
+KAVO_LAYOUT(L208, 208, 416, 240, KAVO_LAYOUT_208)
+
+#define KAVO_LAYOUT_209(F)                       \
+  F(CPU, 200, 2, 'N', 1, 0)                      \
+  F(BEGIN_RATE, 243, 11, 'D', 1, 0)              \
+  F(TIME_PER_TRANSACTION, 254, 11, 'D', 1, 0)    \
+  F(ACTIVE, 265, 11, 'D', 1, 0)
+KAVO_LAYOUT(L209, 209, 316, 242, KAVO_LAYOUT_209)
+
+// ---- OSS ------------------------------------------------------------------------------
+// Counter pairs: the rated value, then the window's raw value (20 + 20).
+#define KAVO_LAYOUT_330(F)                       \
+  F(CPU, 200, 2, 'N', 1, 0)                      \
+  F(SAMPLE_CPU, 283, 2, 'N', 1, 0)               \
+  F(ELAPSED, 285, 20, 'D', 1, 0)                 \
+  F(COUNTER_RATED, 307, 20, 'D', 40, 40)         \
+  F(COUNTER_RAW, 327, 20, 'D', 40, 40)           \
+  F(GROUP_RATED, 1908, 20, 'D', 17, 442)         \
+  F(GROUP_RAW, 1928, 20, 'D', 17, 442)
+KAVO_LAYOUT(L330, 330, 9426, 242, KAVO_LAYOUT_330)
+namespace L330 {
+// Counter k (0 to 6) of group i lies GROUP_COUNTER_STRIDE * k after the group's.
+inline constexpr int32_t GROUP_COUNTER_STRIDE = 40;
+inline constexpr int32_t GROUP_COUNTERS = 7;
+}
+
+#define KAVO_LAYOUT_328(F)                       \
+  F(ELAPSED, 291, 20, 'D', 1, 0)                 \
+  F(SERVER_CPU, 311, 2, 'N', 1, 0)               \
+  F(SERVER_PIN, 313, 5, 'N', 1, 0)               \
+  F(SERVER_NAME, 318, 8, 'T', 1, 0)              \
+  F(COUNTER_RATED, 326, 20, 'D', 31, 40)         \
+  F(COUNTER_RAW, 346, 20, 'D', 31, 40)
+KAVO_LAYOUT(L328, 328, 1610, 250, KAVO_LAYOUT_328)
+
+// ---- Logon and process actions ----------------------------------------------------------
+// The accepted logon carries the user id in the header's black box.
+#define KAVO_LAYOUT_240(F)                       \
+  F(GROUP_ID, 66, 5, 'N', 1, 0)                  \
+  F(USER_ID, 71, 5, 'N', 1, 0)
+KAVO_LAYOUT(L240, 240, 582, 560, KAVO_LAYOUT_240)
+
+// Process actions answer with the header alone (its error fields).
+#define KAVO_LAYOUT_265(F)                       \
+  F(ERROR_INDICATOR, 44, 1, 'C', 1, 0)
+KAVO_LAYOUT(L265, 265, 562, 560, KAVO_LAYOUT_265)
+
+// Every reply layout (request codes; 1 and 9 share 2's).
+inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
+    &L2::LAYOUT,   &L17::LAYOUT,  &L201::LAYOUT, &L202::LAYOUT, &L204::LAYOUT, &L205::LAYOUT,
+    &L207::LAYOUT, &L208::LAYOUT, &L209::LAYOUT, &L213::LAYOUT, &L215::LAYOUT, &L240::LAYOUT,
+    &L265::LAYOUT, &L328::LAYOUT, &L330::LAYOUT, &L381::LAYOUT,
+};
+// The row layouts.
+inline constexpr const WIRE_LAYOUT* WIRE_ROW_LAYOUTS[] = {&ROW268::LAYOUT, &ROW548::LAYOUT, &ROW33::LAYOUT};
