@@ -13,6 +13,7 @@
 #include "collect/req_sources.h"
 #include "collect/req_tmf.h"
 #include "core/core.h"
+#include "history/req/hs_req.h"
 #include "core/core_collect.h"
 #include "core/core_general.h"
 #include "core/core_tasks.h"
@@ -48,7 +49,7 @@ int16_t logon_cmd(const char* request, char* block, int16_t* block_length) {
 }
 
 int16_t hist_req_enm_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length, int16_t*) {
-  return KAVO_HIST_REQ_ENM_CMD(nullptr, request, gs->request_length, block, block_length);
+  return KAVO_HIST_REQ_ENM_CMD(gs, request, gs->request_length, block, block_length);
 }
 
 // The logon block of the message in work: the saved state is at offset 20 of

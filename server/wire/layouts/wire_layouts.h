@@ -368,6 +368,29 @@ KAVO_LAYOUT(L240, 240, 582, 560, KAVO_LAYOUT_240)
   F(ERROR_INDICATOR, 44, 1, 'C', 1, 0)
 KAVO_LAYOUT(L265, 265, 562, 560, KAVO_LAYOUT_265)
 
+// ---- History enumeration --------------------------------------------------------------
+// 241: one database per block; the enumeration's position travels in the
+// black box ('I' at 65, the index at 66).
+#define KAVO_LAYOUT_241(F)                       \
+  F(ENUM_MARK, 65, 1, 'C', 1, 0)                 \
+  F(ENUM_INDEX, 66, 5, 'N', 1, 0)                \
+  F(DB_NBR, 241, 1, 'N', 1, 0)                   \
+  F(DB_INTERVAL_TEXT, 242, 40, 'T', 1, 0)        \
+  F(DB_INTERVAL_SECS, 282, 10, 'N', 1, 0)
+KAVO_LAYOUT(L241, 241, 314, 240, KAVO_LAYOUT_241)
+
+// 242: one counter of the history counter catalogue per block.
+#define KAVO_LAYOUT_242(F)                       \
+  F(COUNTER_NBR, 241, 5, 'N', 1, 0)              \
+  F(UNITS_NBR, 246, 2, 'N', 1, 0)                \
+  F(UNITS_TEXT, 248, 16, 'T', 1, 0)              \
+  F(COUNTER_NAME, 264, 40, 'T', 1, 0)            \
+  F(GROUP_NBR, 304, 2, 'N', 1, 0)                \
+  F(GROUP_TEXT, 306, 16, 'T', 1, 0)              \
+  F(KEY_NEEDED, 322, 1, 'C', 1, 0)               \
+  F(KEY_KIND, 323, 2, 'N', 1, 0)
+KAVO_LAYOUT(L242, 242, 346, 240, KAVO_LAYOUT_242)
+
 // Every reply layout (request codes; 1 and 9 share 2's).
 inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L2::LAYOUT,   &L17::LAYOUT,  &L201::LAYOUT, &L202::LAYOUT, &L204::LAYOUT, &L205::LAYOUT,
