@@ -29,7 +29,8 @@ class TestProcNode : public TestNode {
   // launcher run_path, with a configuration file $DATA.KAVO.CONF that listens
   // on port with 5-second intervals (and the conf lines after), the node
   // clock four times as fast (an interval every 1.25 s) and its home terminal
-  // written to home. True once that says "Started - " (within 20 s).
+  // written to home. True once that says "Started - " (within 20 s). A node
+  // with the program $SYSTEM.SYSTEM.ZNET gets its $ZNET started first.
   bool start_kavo(const std::string& run_path, uint16_t port, const std::string& home,
                   const std::string& conf = "") const;
 };
