@@ -28,11 +28,13 @@ class TestProcNode : public TestNode {
   // Starts the monitor server's main process $KAVO of this node through the
   // launcher run_path, with a configuration file $DATA.KAVO.CONF that listens
   // on port with 5-second intervals (and the conf lines after), the node
-  // clock four times as fast (an interval every 1.25 s) and its home terminal
-  // written to home. True once that says "Started - " (within 20 s). A node
-  // with the program $SYSTEM.SYSTEM.ZNET gets its $ZNET started first.
+  // clock four times as fast (an interval every 1.25 s; clock_scale another
+  // speed) and its home terminal written to home; options go to the
+  // launcher (e.g. "--param 'BACKUPCPU=1'"). True once that says "Started - "
+  // (within 20 s). A node with the program $SYSTEM.SYSTEM.ZNET gets its $ZNET
+  // started first.
   bool start_kavo(const std::string& run_path, uint16_t port, const std::string& home,
-                  const std::string& conf = "") const;
+                  const std::string& conf = "", double clock_scale = 4, const std::string& options = "") const;
 };
 
 // The live processes (zombies left out) started with this node in their

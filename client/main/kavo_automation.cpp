@@ -7,7 +7,7 @@
 KavoAutomation::KavoAutomation(TForm_KAVO* form, QObject* parent) : KavoAutomationHook(form, parent), form_(form) {}
 
 QObject* KavoAutomation::Find(const QString& name) const {
-  if (QObject* o = form_->Control(name)) return o;
+  if (QObject* o = form_->FindControl(name)) return o;
   return KavoAutomationHook::Find(name);
 }
 

@@ -77,9 +77,9 @@ bool TakesOne(const QString& code) {
 }  // namespace
 
 void TForm_KAVO::Clear_Screen(const QString& code, const QStringList& args) {
-  Stub("Clear_Screen_" + code, args);
   // "MP_All" is the process-detail screen with its statistics.
   const QString screen = code == "MP_All" ? QString("MP") : code;
+  ScreenFor(screen).Clear(code, args);
   Ctrl_def& c = CtrlOf(screen);
   session_->MsgCtrl().UT_MsgCtrl_Delete(c.Id);
   c.Id.clear();
@@ -141,7 +141,6 @@ void TForm_KAVO::Main_RzComboBox_SystemChange(int index) {
   session_->SetSystem(name, addr, port);  // the old system's logon stays behind
   s.SetisChanging(true);
   if (auto* l = C<QLabel>("Main_Panel_System")) l->setText(name);
-  Stub("UT_Set_SystemName_Size");
   int page = G_History_Pages[size_t(G_History_Current)];
   if (page >= 0) G_Current_Page = page;
   G_Running = 1;
@@ -152,9 +151,7 @@ void TForm_KAVO::Main_RzComboBox_SystemChange(int index) {
 void TForm_KAVO::Clear_Change_Systems() {
   TKavoSocket& s = session_->Socket();
   TKavoMsgCtrl& mc = session_->MsgCtrl();
-  // 1. Alarms, clock difference, CPU count, request slots; the socket closed.
-  Stub("UT_Init_Alarm_Database");
-  Stub("UT_Set_Alarm_State", {"0"});
+  // 1. Clock difference, CPU count, request slots; the socket closed.
   session_->Reset_System_Figures();
   mc.UT_MsgCtrl_Init();
   session_->SetChangeRunning(true);
@@ -164,56 +161,35 @@ void TForm_KAVO::Clear_Change_Systems() {
   G_Date_Format = "yyyy/mm/dd";
   G_Date_Separator = "/";
   G_Time_Format = "hh:nn:ss";
-  // 3. The data tables.
-  for (const char* n : {"Init_G_Rec_Hist_Page", "Init_G_CpuPriBusy", "Init_G_CpuData", "Init_G_ProcData_SO",
-                        "Init_G_SNet_Data", "Init_G_TMF_Trans"})
-    Stub(n);
+  // 3. Every screen's data tables (the alarm database and state, the CPU
+  // and process tables, EMS times, history data and charts, the Expand grids).
+  for (TKavoScreen* screen : Screens()) screen->SystemChanged();
   // 4. What the user loses, to the actions log.
   if (auto* ap = C<QCheckBox>("AP_CheckBox_AutoUpdate"); ap && ap->isChecked())
     Add_Actions_Trace("All-Process: Changing Systems Changed AutoUpdate OFF - Clear Screen to follow");
   if (const QStringList& files = CtrlOf("DF").Items; !files.isEmpty())
     Add_Actions_Trace("DiskFile-Entity: " + files.join(" ") + " Changing Systems - Clear Screen to follow");
-  // 5. Every screen.
-  Stub("Clear_No_Cpu");
+  // 5. Every screen (the overview with the CPUs the new system lacks).
   Clear_Screen("C");
   Clear_Screen("SO");
-  Stub("Clear_Panel_AC");
   for (const char* code : kClearOrder)
     Clear_Screen(code, TakesOne(code) ? QStringList{"1"} : QStringList{});
-  Stub("Clear_Grid", {"SO_TopProcess"});
-  // 6. Re-open at once; EMS, history lists and charts.
+  // 6. Re-open at once.
   s.SetTag(0);
   G_EMS_Collector = "$0";
-  Stub("Clear_Grid_EM");
-  Stub("UT_Reset_EMS_Times");
-  Stub("Clear_History_Screens");
-  Stub("Clear_Chart_Data");
-  // 7. Logon, delayed start, calendar, file locator, systems grid, gauges,
-  // alarm and log-file panels, EMS and spooler controls.
-  Stub("Security_Panel_Hide");
+  // 7. Logon, file locator, systems grid, gauges, EMS controls.
   session_->Drop_Logon();
-  Stub("Enable_DelayStartControls", {"false"});
-  Stub("Calendar_Year", {QString::number(QDateTime::fromMSecsSinceEpoch(clock_()).date().year())});
-  Stub("FL_Tree_Clear");
   if (QWidget* fl = C("FL_RzPanel_LocateFile")) fl->hide();
   if (QWidget* g = C("C_StringAlignGrid_Collectors")) g->setEnabled(true);
   for (const char* n : {"CPB_Gauge_CpuPri", "CS_Gauge"})
     if (auto* g = C<QProgressBar>(n)) g->setValue(0);
-  Stub("Hide_Alarm_Config_Panels");
-  Stub("Reset_EMS_Controls");
   if (auto* ef = C<QComboBox>("EM_RzComboBox_Filter"); ef && ef->count() > 0) ef->setCurrentIndex(0);
   if (auto* sb = C<QScrollBar>("EM_ScrollBar_Vertical")) sb->setValue(sb->minimum());
-  Stub("SS_AllUsers_Reset");
   // 8. The telnet window lets go of the old system when the option says so.
   if (auto* vt = C<QCheckBox>("C_CheckBox_VT100"); vt && vt->isChecked()) {
     auto* d = C<QPushButton>("TN_Button_Disconnect");
-    if (d && d->isEnabled())
-      d->click();
-    else
-      Stub("TN_Button_DisconnectClick");
+    if (d && d->isEnabled()) d->click();
   }
-  // 9. The Expand diagram.
-  Stub("Clear_Grid_Expand");
   // 10. The new system's row of the configured-systems grid.
   if (auto* grid = C<QTableWidget>("C_StringAlignGrid_Collectors")) {
     const QString ap = s.HostAddr() + ":" + QString::number(s.HostPort());
@@ -223,10 +199,6 @@ void TForm_KAVO::Clear_Change_Systems() {
         break;
       }
   }
-  // 11. History data and the busy charts.
-  Stub("Init_Hist_Data");
-  Stub("Init_SO_BusyHist_Chart");
-  Stub("Init_CPB_ProcPri_Chart");
   // 12. Connect to the selected system.
   ++G_Change_Count;
   session_->SetChangeRunning(false);
@@ -238,7 +210,8 @@ void TForm_KAVO::UT_CheckForAutoUpdates() {
   const bool again = restart && restart->isChecked();
   for (const AutoUpdateDef& d : kAutoUpdates) {
     const QString code = d.Code;
-    auto* box = C<QCheckBox>(code + "_CheckBox_AutoUpdate");
+    // The AutoUpdate box of a screen that is not built yet is not there.
+    auto* box = d.ByAutoUpdateBox ? qobject_cast<QCheckBox*>(FindControl(code + "_CheckBox_AutoUpdate")) : nullptr;
     bool holds = d.ByAutoUpdateBox ? (box && box->isChecked()) : CtrlOf(code).State == 1;
     if (!holds) continue;
     if (again) {

@@ -2,6 +2,7 @@
 // "Save Configuration", the screen font and its size step, hints, the screen
 // saver switch, and the start-with-the-desktop entries.
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDir>
@@ -22,6 +23,7 @@
 
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_lib.h"
+#include "client/platform/kavo_desktop.h"
 #include "client/platform/kavo_registry.h"
 #include "client/platform/kavo_screensaver.h"
 
@@ -153,7 +155,6 @@ void TForm_KAVO::WireConfigHandlers() {
   onCheck("C_CheckBox_Hints", [this](bool on) { SetHintsShown(!on); });
   onCheck("C_CheckBox_AutoLogon", [this](bool on) { Settings.AutoLogon = on; });
   onCheck("C_CheckBox_DisableConfirm", [this](bool on) { Settings.ConfirmWanted = !on; });
-  onCheck("C_CheckBox_PageHelp", [this](bool) { Stub("UT_Set_PageHelp_Button"); });
   onCheck("C_CheckBox_NonRated", [this](bool on) {
     Settings.NonRated = on;
     for (const char* n : {"DE_CheckBox_Rated", "DF_CheckBox_Rated", "DO_CheckBox_Rated", "FE_CheckBox_Rated",
@@ -162,6 +163,20 @@ void TForm_KAVO::WireConfigHandlers() {
                           "ON_CheckBox_Rated"})
       if (auto* b = C<QAbstractButton>(n)) b->setChecked(!on);
   });
+  // The settings' radio groups are exclusive within themselves only (they
+  // share one page): tab style, date selection, help type.
+  for (const std::vector<const char*>& group :
+       {std::vector<const char*>{"C_RadioButton_Buttons", "C_RadioButton_Tabs", "C_RadioButton_FlatTab"},
+        std::vector<const char*>{"C_RadioButton_Calendar", "C_RadioButton_DateRoll"},
+        std::vector<const char*>{"C_RzRadioButton_HTML", "C_RzRadioButton_Flash", "C_RzRadioButton_WinHelp",
+                                 "C_RzRadioButton_User"}}) {
+    auto* g = new QButtonGroup(this);
+    for (const char* n : group)
+      if (auto* r = C<QRadioButton>(n)) {
+        r->setAutoExclusive(false);
+        g->addButton(r);
+      }
+  }
   for (const char* n : {"C_RadioButton_Buttons", "C_RadioButton_Tabs", "C_RadioButton_FlatTab"})
     if (auto* r = C<QRadioButton>(n))
       connect(r, &QRadioButton::toggled, this, [this](bool on) {
@@ -207,8 +222,8 @@ void TForm_KAVO::WireConfigHandlers() {
     if (chart) chart->setVisible(on && !(G_Current_Page == 6 && busy && busy->isChecked()));
   });
   onCheck("C_CheckBox_LPSplit", [this](bool on) {
+    // The Last Start/Stop screen follows the box itself.
     CtrlOf("LP").Flag = on;
-    Stub(on ? "Set_LP_Split_Horizontal" : "Set_LP_Split_Vertical");
   });
   onCheck("C_CheckBox_SimpleView", copyTo({"MP_RzCheckBox_Simple"}));
   onCheck("C_CheckBox_AllRecs", copyTo({"MP_RzCheckBox_AllRecs"}));
@@ -223,7 +238,6 @@ void TForm_KAVO::WireConfigHandlers() {
   });
   onCheck("C_CheckBox_HSSplit", [this](bool on) {
     Settings.HsSplit = on;
-    Stub(on ? "Set_HS_Split_Horizontal" : "Set_HS_Split_Vertical");
   });
   onCheck("C_CheckBox_Systems", [this](bool on) { Settings.ProbeSimultaneous = on; });
   onCheck("C_CheckBox_OSS", [this](bool on) {
@@ -335,9 +349,9 @@ bool TForm_KAVO::C_Button_SaveClick() {
   ini.WriteInteger(kUS, "Connection Timeout", spin("C_RzSpinEdit_SocketTimer", Settings.ConnectionTimeoutMs / 1000));
   ini.WriteInteger(kUS, "DropDown Count", spin("C_RzSpinEdit_DropDown", Settings.DropDownCount));
   const std::pair<const char*, const char*> thresholds[] = {
-      {"CPU Yellow", "C_RzSpinEdit_CPUYellow"},        {"CPU Red", "C_RzSpinEdit_CPURed"},
-      {"CPU Queue", "C_RzSpinEdit_CPUQueue"},          {"Mem Queue", "C_RzSpinEdit_MemQueue"},
-      {"Disk Queue", "C_RzSpinEdit_DiskQueue"},        {"Volume Full Red", "C_RzSpinEdit_VolFullRED"},
+      {"CPU Yellow", "C_RzSpinEdit_Cpu_Yellow"},       {"CPU Red", "C_RzSpinEdit_Cpu_Red"},
+      {"CPU Queue", "C_RzSpinEdit_CpuQ"},              {"Mem Queue", "C_RzSpinEdit_MemQ"},
+      {"Disk Queue", "C_RzSpinEdit_DiskQ"},        {"Volume Full Red", "C_RzSpinEdit_VolFullRED"},
       {"Volume Full Yellow", "C_RzSpinEdit_VolFullYellow"}, {"File Full Red", "C_RzSpinEdit_FileFullRED"},
       {"File Full Yellow", "C_RzSpinEdit_FileFullYellow"}, {"TMF Yellow", "C_RzSpinEdit_TMF_Yellow"},
       {"TMF Red", "C_RzSpinEdit_TMF_Red"},             {"VirtualMem Red", "C_RzSpinEdit_VMemRed"},
@@ -477,4 +491,35 @@ void TForm_KAVO::Read_AutoStart() {
   };
   set("C_CheckBox_Start_User", "C_Edit_Start_User", "C_RzPanel_RegUser", u);
   set("C_CheckBox_Start_All", "C_Edit_Start_All", "C_RzPanel_RegAll", a);
+}
+
+// ---- The configuration pages as a screen of the page registry ----------------
+
+namespace {
+
+class TKavoConfigScreen final : public TKavoScreen {
+ public:
+  explicit TKavoConfigScreen(TForm_KAVO& f) : f_(f) {}
+  void Enter(int) override {
+    // The Save button belongs to the settings tab, not to its actions tab;
+    // entering the actions tab empties its export panels.
+    auto* t = f_.C<QTabWidget>("Config_PageControl_Settings");
+    bool actions = t && t->currentIndex() == 1;
+    if (QWidget* b = f_.C("C_Button_Save")) b->setVisible(!actions);
+    if (actions)
+      for (const char* n : {"C_Panel_ExportStatus1", "C_Panel_ExportStatus2"})
+        if (auto* p = f_.C<QLabel>(n)) p->clear();
+    // The trace log lists by time.
+    if (auto* g = f_.C<QTableWidget>("C_StringAlignGrid_Log")) g->sortItems(0);
+  }
+
+ private:
+  TForm_KAVO& f_;
+};
+
+}  // namespace
+
+void TForm_KAVO::Install_Config_Screen() {
+  config_screen_ = std::make_unique<TKavoConfigScreen>(*this);
+  InstallScreen("Configuration", config_screen_.get());
 }

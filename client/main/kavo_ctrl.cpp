@@ -302,10 +302,11 @@ void TForm_KAVO::Request_Screen(const QString& code) {
   Ctrl_def& c = CtrlOf(code);
   TKavoMsgCtrl& mc = session_->MsgCtrl();
   mc.UT_MsgCtrl_Delete(c.Id);
-  c.Id = mc.UT_MsgCtrl_Add(C(code + "_RzPanel_Connect"), nullptr, code == "EM", 0, false,
-                           [this, code](const QByteArray&) { Stub("Process_" + code); });
+  // The slot's replies go to the screen, which reads them through its own
+  // request routine's slots; a placeholder screen sends nothing.
+  c.Id = mc.UT_MsgCtrl_Add(C(code + "_RzPanel_Connect"), nullptr, code == "EM", 0, false, [](const QByteArray&) {});
   if (code == "EM") mc.SetEmsScreenId(c.Id);
-  Stub("Request_" + code);
+  ScreenFor(code).Request(code);
   Connect_Button_State(code, 1);
 }
 

@@ -97,7 +97,7 @@ QString TextOf(QWidget* w) {
 // request slot is cancelled and its Request button idle; the screen empties
 // its own grid and panels.
 static void ClearScreen(TForm_KAVO* f, const QString& code, const QStringList& args = {}) {
-  f->Stub("Clear_Screen_" + code, args);
+  f->ScreenFor(code).Clear(code, args);
   Ctrl_def& c = f->CtrlOf(code);
   f->Session().MsgCtrl().UT_MsgCtrl_Delete(c.Id);
   f->Connect_Button_State(code, 0);
@@ -112,10 +112,7 @@ bool TForm_KAVO::Switch_Page(const QString& member, const QString& a, const QStr
   if (d->ClearFirst) ClearScreen(this, code);
   Change_Page(d->Page, 1);
   QStringList grids = QString(d->Grids).split(' ', Qt::SkipEmptyParts);
-  if (!grids.isEmpty() && !KavoGrid(grids[0])) {
-    if (*d->GroupCreate) Stub(d->GroupCreate);
-    EnsureGrids(grids);
-  }
+  if (!grids.isEmpty() && !KavoGrid(grids[0])) EnsureGrids(grids);
   if (!d->ClearFirst) ClearScreen(this, code);
   QString a1 = d->TwoArgs ? a : a.trimmed(), a2 = b;
   if (d->TwoArgs) {
@@ -149,7 +146,9 @@ bool TForm_KAVO::Switch_Page(const QString& member, const QString& a, const QStr
   Ctrl_def& c = CtrlOf(code);
   if (c.Items.isEmpty()) c.Items << QString();
   c.Items[0] = TextOf(C(first_box)).trimmed();
-  if (d->ChangeHandler) Stub(first_box + "Change");
+  // The screen takes its fields from here (its name box's change handler
+  // runs where the drill-down says so).
+  ScreenFor(code).DrillDown(member, {a1, a2});
   if (d->NoRequest) {
     if (QWidget* p = C("SV_RzPanel_Config")) {
       p->show();
@@ -191,13 +190,13 @@ void TForm_KAVO::Switch_Page_to_AP(int code, const QString& text) {
 void TForm_KAVO::Switch_Page_to_EPD(const QString& name) {
   Change_Page(61, 1);
   if (auto* b = C<QComboBox>("EPD_RzComboBox_PathName")) b->setCurrentIndex(b->findText(name));
-  Stub("EPD_RzComboBox_PathNameChange");
+  ScreenFor("EPD").DrillDown("Switch_Page_to_EPD", {name});
 }
 
 void TForm_KAVO::Switch_Page_to_ELD(const QString& name) {
   Change_Page(65, 1);
   if (auto* b = C<QComboBox>("ELD_RzComboBox_LineName")) b->setCurrentIndex(b->findText(name));
-  Stub("ELD_RzComboBox_LineNameChange");
+  ScreenFor("ELD").DrillDown("Switch_Page_to_ELD", {name});
 }
 
 void TForm_KAVO::Switch_Page_To_History(const QString& code) {

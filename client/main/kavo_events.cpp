@@ -73,8 +73,6 @@ void TForm_KAVO::Config_TabControl_ConvFamiliesChange() {
         item->setData(Qt::UserRole, id * 1000 + u);
       }
   if (from->count() > 0) from->setCurrentRow(0);
-  // The results of the converter belong to the tools screen.
-  Stub("UT_Conv_Results");
 }
 
 // ---- Forced minimise and the system menu ----------------------------------

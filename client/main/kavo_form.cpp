@@ -1,4 +1,5 @@
 #include "client/main/kavo_form.h"
+#include "client/platform/kavo_desktop.h"
 #include "client/net/kavo_lib.h"
 
 #include <QApplication>
@@ -45,9 +46,13 @@ TForm_KAVO::~TForm_KAVO() {
 void TForm_KAVO::Register(QObject* o) { controls_.insert(o->objectName(), o); }
 
 void TForm_KAVO::FormCreate() {
+  KavoDesktop_Install();  // the request slots' panels show their state
   setObjectName("Form_KAVO");
   resize(800, 572);
-  setMinimumSize(800, 567);
+  // The design minimum, but never more than the screen has (a scale factor
+  // of 2 makes 567 points taller than a 1000-pixel screen).
+  QSize avail = screen() ? screen()->availableGeometry().size() : QSize(800, 567);
+  setMinimumSize(std::min(800, avail.width()), std::min(567, avail.height()));
   setWindowOpacity(0);  // invisible until the settings give the bounds
   QPalette tip = QToolTip::palette();
   tip.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xB7));
@@ -82,7 +87,8 @@ void TForm_KAVO::FormCreate() {
     if (n == "SE_RzComboBox_Address" || n == "Main_RzComboBox_Location" || n == "OV_RzComboBox_Host" ||
         n == "C_RzComboBox_ExportChar" || n == "C_RzComboBox_UserHelp")
       continue;
-    if (auto* box = C<QComboBox>(n)) S_SetComboBox(box);
+    // The history elements' list is no combo box.
+    if (auto* box = qobject_cast<QComboBox*>(Control(n))) S_SetComboBox(box);
   }
   for (int i = 0; i < 16; ++i)
     if (auto* box = C<QComboBox>(QString("H1_RzComboBox_IDData%1").arg(i, 2, 10, QChar('0')))) S_SetComboBox(box);
@@ -101,6 +107,7 @@ void TForm_KAVO::FormCreate() {
   Create_Dynamic_Controls();
   WireButtons();
   WireConfigHandlers();
+  Install_Config_Screen();
   // Hints stay 10 seconds.
   for (QWidget* w : findChildren<QWidget*>()) w->setToolTipDuration(10000);
   setToolTipDuration(10000);
@@ -325,8 +332,6 @@ bool TForm_KAVO::Initialize() {
                    0x800000, 0x800080, 0x808000, 0x008000, 0x000080, 0x808080, 0x000000, 0x1FFFFFFF};
   for (const char* n : {"HD_RzSpinEdit_CPU", "HE_RzSpinEdit_ExportCPU", "HE_RzSpinEdit_CPUNbr"})
     if (auto* s = C<QSpinBox>(n)) s->setValue(0);
-  // Long hints are another part's work; the call keeps its place.
-  Stub("Load_Hints");
   // The probes of the configured systems: 49 probe sockets, every row reset.
   Prober->Init_G_Probe_Info_Array();
   Prober->Paused = session_->MsgCtrl().PauseFlag();
@@ -373,7 +378,6 @@ bool TForm_KAVO::Initialize() {
     splash_->close();
     splash_ = nullptr;
   }
-  Stub("UT_Set_Tabsheet_Size");
   if (!MainName.isEmpty())
     if (auto* p = C<QLabel>("C_Panel_Default")) {
       // Size 12, one point smaller while the bold text is wider than the panel less 2.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "client/main/kavo_cmdline.h"
+#include "client/main/kavo_screen.h"
 #include "client/main/kavo_timer.h"
 #include "client/net/kavo_probe.h"
 #include "client/net/kavo_session.h"
@@ -42,23 +43,33 @@ struct Ctrl_def {
   int State = 0;       // 0 idle, 1 running, 2 paused or stopped
 };
 
-// A call into a screen of another part of the client, recorded until that
-// screen exists; a test or a later screen can put its own routine in.
-struct KavoStubCall {
-  QString Name;
-  QStringList Args;
-};
+// What a faulty control lookup does (TForm_KAVO::C): by default a warning on
+// stderr; the test programs set a handler that fails the running test.
+void KavoSetControlFaultHandler(std::function<void(const QString& message)> handler);
+void KavoControlFault(const QString& message);
 
 // Colour texts of the settings file (0x00BBGGRR values).
 int KavoColorFromText(const QString& text, int def);
 QString KavoColorToText(int value);
 
-// One page of the tab tree.
+// One row of the page registry (client/main/kavo_page_registry.cpp).
 struct KavoPage {
   int Nbr;
-  std::vector<int> Path;  // tab index per level, main tab first
-  QString Code;           // screen code, may be empty
+  std::vector<int> Path;    // tab index per level, main tab first
+  QString Code;             // screen code, may be empty
+  const char* Screen;       // the screen family that owns the page, "" none yet
+  const char* FirstUse;     // grids built the first time the page shows
+  const char* Focus;        // control that takes the focus ("" Help, "-" none)
+  const char* LeaveHide;    // panels hidden when the page is left
+  const char* LeaveGrids;   // grids whose sort/filter and tool panels close on leave
+  const char* LeaveClear;   // labels emptied on leave
+  const char* LeaveEnable;  // controls enabled again on leave
+  const char* EnterShow;    // controls shown on entry
+  const char* CpuSpins;     // spin boxes whose maximum is the highest CPU
+  bool HistoryRequest;      // a return through the page history asks the screen again
 };
+const KavoPage* KavoPageOf(int page);
+extern const char* const kKavoExpandGrids;
 
 // A family of the unit converter: its identifier, name and units (a unit's
 // identifier is family id * 1000 + its index).
@@ -242,14 +253,20 @@ class TForm_KAVO : public QMainWindow {
   QStringList EMS_Include_Item, EMS_Include_All, EMS_Exclude, LF_Include_Item, LF_Include_All, LF_Exclude,
       Expand_Hidden;
 
-  // Calls into screens that other parts of the client build.
-  QList<KavoStubCall> StubCalls;
-  QHash<QString, std::function<void(const QStringList&)>> StubRoutines;
-  void Stub(const QString& name, const QStringList& args = {});
-  int StubCount(const QString& name) const;
+  // The screens behind the page registry. InstallScreen makes a screen the
+  // owner of every page whose row names its family; SetScreen makes it the
+  // screen of one screen code (a test puts its own screen in). A code without
+  // a screen answers the placeholder screen. The window does not own them.
+  void InstallScreen(const QString& family, TKavoScreen* screen);
+  void SetScreen(const QString& code, TKavoScreen* screen);
+  TKavoScreen& ScreenFor(const QString& code) const;
+  TKavoScreen& ScreenOfPage(int page) const;
+  // Every installed screen once, in the order they were installed.
+  QList<TKavoScreen*> Screens() const { return screen_list_; }
 
   // Configuration screen: settings, fonts, hints, screen saver, auto-start.
   void WireConfigHandlers();
+  void Install_Config_Screen();  // the configuration pages' screen in the page registry
   bool C_Button_SaveClick();
   void C_RzComboBox_ExportCharChange(const QString& text);
   void UT_Set_TabSheet_Type();
@@ -363,13 +380,20 @@ class TForm_KAVO : public QMainWindow {
   void FormResize();
   void FormResizerPostResize(QWidget* control, double H, double W);
 
-  // Every named control by its name.
+  // Every named control by its name. A name that no control has, or a
+  // control of another kind than asked, is a fault of the caller: it goes to
+  // the control fault handler (the test programs fail the running test) and
+  // the lookup answers null. FindControl is for a control that may be absent.
   template <class T = QWidget>
   T* C(const QString& name) const {
-    QObject* o = controls_.value(name);
-    return qobject_cast<T*>(o);
+    QObject* o = Control(name);
+    T* t = qobject_cast<T*>(o);
+    if (o && !t) KavoControlFault("control " + name + " is a " + o->metaObject()->className() + ", not a " +
+                                  T::staticMetaObject.className());
+    return t;
   }
-  QObject* Control(const QString& name) const { return controls_.value(name); }
+  QObject* Control(const QString& name) const;
+  QObject* FindControl(const QString& name) const { return controls_.value(name); }
   QStringList ControlNames() const { return controls_.keys(); }
   // A screen built elsewhere puts its named control in place of the placeholder.
   void RegisterControl(QObject* o) { Register(o); }
@@ -402,13 +426,17 @@ class TForm_KAVO : public QMainWindow {
   void FocusOrHelp(const QString& name);
   void HideGrids(const QStringList& codes);
   void EnsureGrids(const QStringList& codes);
-  void DeleteRequest(const QString& key);
-  void SetSpinMaxFromCpu(const char* name);
+  void SetSpinMaxFromCpu(const QString& name);
   void OnSubTabChanged();
   void Load_Frames();
   QTabWidget* TabsAt(const std::vector<int>& prefix) const;
 
   QHash<QString, QObject*> controls_;
+  QHash<QString, TKavoScreen*> screens_;  // by screen code
+  QHash<int, TKavoScreen*> page_screens_;  // by page, for the pages without a code
+  QList<TKavoScreen*> screen_list_;
+  mutable TKavoPlaceholderScreen placeholder_;
+  std::unique_ptr<TKavoScreen> config_screen_;
   QHash<QString, QTabWidget*> tabs_by_path_;  // "1", "5/0", ...
   QHash<QString, QWidget*> sheets_by_path_;
   std::unique_ptr<TKavoIni> ini_;

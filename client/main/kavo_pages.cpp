@@ -367,32 +367,7 @@ QWidget* MakeControl(CK k, const QString& name, QWidget* parent, bool* wants_cap
 
 }  // namespace
 
-const std::vector<KavoPage> kKavoPages = [] {
-  std::vector<KavoPage> p;
-  auto add = [&](int n, std::vector<int> path, const char* code) { p.push_back({n, std::move(path), code}); };
-  add(1, {1, 0}, "AS"); add(2, {1, 1}, "AS"); add(3, {1, 2}, "FTP"); add(4, {1, 3}, "");
-  add(6, {2}, "SO"); add(7, {3, 0}, "CS"); add(8, {3, 1}, "MD"); add(9, {3, 2}, "PT"); add(10, {3, 3}, "CI");
-  add(11, {3, 4, 0}, "CPB"); add(12, {3, 4, 1}, "CPB");
-  for (int i = 0; i <= 6; ++i) add(13 + i, {4, i}, (const char*[]){"TP", "LP", "AP", "MP", "MH", "PE", "PG"}[i]);
-  for (int i = 0; i <= 6; ++i) add(20 + i, {5, 0, i}, (const char*[]){"FV", "FS", "FF", "FO", "FD", "FVF", "FC"}[i]);
-  for (int i = 0; i <= 9; ++i)
-    add(27 + i, {5, 1, i}, (const char*[]){"SQC", "SQB", "SQT", "SQF", "SQP", "SQI", "SQTD", "SQPG", "SQU", "SQS"}[i]);
-  for (int i = 0; i <= 3; ++i) add(37 + i, {5, 2 + i}, (const char*[]){"DE", "DF", "DO", "FE"}[i]);
-  add(41, {6, 0}, "EM");
-  for (int i = 0; i <= 6; ++i) add(42 + i, {6, 1, i}, (const char*[]){"SS", "SC", "SD", "SJ", "SL", "SP", "SV"}[i]);
-  for (int i = 0; i <= 3; ++i) add(49 + i, {6, 2, i}, (const char*[]){"TPI", "TPS", "TSI", "TR"}[i]);
-  add(53, {6, 3, 0}, "OC"); add(54, {6, 3, 2}, "ON"); add(55, {6, 3, 1}, "OCH"); add(56, {6, 3, 3}, "OCN");
-  add(57, {6, 3, 4}, "VT");
-  add(58, {6, 4, 0}, "ED"); add(59, {6, 4, 1}, ""); add(60, {6, 4, 2}, "");
-  add(61, {6, 4, 3, 0}, ""); add(62, {6, 4, 3, 1}, "EPI"); add(63, {6, 4, 3, 2}, "EPS"); add(64, {6, 4, 3, 3}, "EPT");
-  add(65, {6, 4, 4, 0}, ""); add(66, {6, 4, 4, 1}, "ELI"); add(67, {6, 4, 4, 2}, "ELS"); add(68, {6, 4, 4, 3}, "ELT");
-  add(69, {6, 4, 5}, ""); add(70, {6, 4, 6}, "");
-  for (int i = 0; i <= 7; ++i) add(71 + i, {7, i}, (const char*[]){"H1", "HD", "HC", "HP", "HOC", "HON", "HS", "HE"}[i]);
-  add(79, {8, 0}, "AA"); add(80, {8, 1}, "AL"); add(81, {8, 2}, "LF");
-  add(82, {9, 0}, ""); add(84, {9, 1}, ""); add(83, {9, 2}, ""); add(85, {9, 3}, ""); add(86, {9, 4}, "");
-  add(87, {9, 5}, "CER");
-  return p;
-}();
+
 
 static QString PathKey(const std::vector<int>& p, size_t n) {
   QStringList s;
@@ -445,7 +420,6 @@ void TForm_KAVO::BuildTabTree() {
       fill_with(host, sub);
       Register(sub);
       tabs_by_path_.insert(path, sub);
-      connect(sub, &QTabWidget::currentChanged, this, [this] { OnSubTabChanged(); });
     } else {
       auto* page = new PlaceholderPage(nullptr);
       page->setObjectName(QString(t.Sheet) + "_Page");
@@ -453,6 +427,11 @@ void TForm_KAVO::BuildTabTree() {
       pages.insert(path, page);
     }
   }
+
+  // The sub-tabs follow the user once every tab exists (adding a tab
+  // changes the current one, which is no page change).
+  for (QTabWidget* sub : std::as_const(tabs_by_path_))
+    connect(sub, &QTabWidget::currentChanged, this, [this] { OnSubTabChanged(); });
 
   // The named controls on the pages their prefixes name.
   QWidget* popups = new QWidget(centralWidget());

@@ -346,6 +346,10 @@ bool TForm_KAVO::Ini_Read() {
   bool calendar = Settings.DateSelection == "CALENDAR";
   radio(calendar ? "C_RadioButton_Calendar" : "C_RadioButton_DateRoll");
   for (QDateTimeEdit* d : findChildren<QDateTimeEdit*>()) d->setCalendarPopup(calendar);
+  // A settings file that has never held the window's place (first use):
+  // the design size, centred on the screen.
+  const bool first_window = !ini_->KeyExists(kUS, "WindowState") && !ini_->KeyExists(kUS, "WindowWidth") &&
+                            !ini_->KeyExists(kUS, "WindowLeft");
   s = str(kUS, "WindowState", s);
   int left = num("WindowLeft", 0);
   bool maximized = s.toUpper() == "MAXIMIZED";
@@ -355,6 +359,12 @@ bool TForm_KAVO::Ini_Read() {
   if (!(left >= desk.left() - 10 && top >= desk.top() - 10 && left + width <= desk.right() + 1 + 10 &&
         top + height <= desk.bottom() + 1 + 10)) {
     left = top = 0, height = 568, width = 796, maximized = false;
+  }
+  if (first_window) {
+    const QRect avail = screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 572);
+    width = 800, height = 572, maximized = false;
+    left = avail.left() + std::max(0, (avail.width() - width) / 2);
+    top = avail.top() + std::max(0, (avail.height() - height) / 2);
   }
   move(left, top);
   resize(width, height);
@@ -371,7 +381,6 @@ bool TForm_KAVO::Ini_Read() {
   if (!port_ok) MainPort = 2000;
   MainName = ini.ReadString("Collector_Default", "Name", "");
   if (auto* p = C<QLabel>("Main_Panel_System")) p->setText(MainName);
-  Stub("UT_Set_SystemName_Size");
   CurrentSystem = MainAddr.isEmpty() ? QString() : MainAddr + ":" + QString::number(MainPort);
   CollectorCount = std::max(0, num("Collector Count", 0));
   for (const char* n : {"AS_RzButton_Connect", "AS_RzPanel_Connect"})
@@ -500,6 +509,8 @@ bool TForm_KAVO::Ini_Read() {
   }
   // 16: no default system yet.
   if (MainAddr.isEmpty()) {
+    G_Running = 2;  // the Pause button shows the paused state
+    Connect_Button_State_SO();
     if (auto* p = C<QLabel>("Main_Panel_Status")) p->setText(" No system defined yet - Add new system on Configure screen");
     Change_Page(83, 1);
   }

@@ -299,7 +299,6 @@ void TForm_KAVO::AS_SpeedButton_SystemClick(int frame) {
   else
     Clear_Change_Systems();
   if (auto* l = C<QLabel>("Main_Panel_System")) l->setText(p.SysName);
-  Stub("UT_Set_SystemName_Size");
   Change_Page(6, 1);
 }
 
@@ -323,13 +322,8 @@ void TForm_KAVO::AS_SpeedButton_SystemMouseMove(int frame) {
 
 void TForm_KAVO::Wire_Probes() {
   Prober->ExpandProbing = [this] { return G_Expand_Loaded && G_Expand_Ready; };
-  // The Expand diagram's display routines are the Expand screens' (a call
-  // with the row and the reply's kind is recorded until they exist).
-  Prober->Display_Expand = [this](int code, int row) {
-    const QByteArray& rec = Prober->ExpandRecord(code);
-    Stub(TKavoProber::ExpandDisplayName(code),
-         {QString::number(row), rec.size() > 241 ? QString(QChar(rec[241])) : QString()});
-  };
+  // The Expand diagram's display routines (Prober->Display_Expand) are set
+  // by the Expand screens when they are installed.
   connect(session_.get(), &TKavoSession::SystemInfoReceived, this, [this] {
     if (!session_->Handshaken()) return;
     // The logon kept for this system, unless the session is already logging

@@ -30,12 +30,7 @@ void TForm_KAVO::Create_Dynamic_Controls() {
   // The main socket lives in the session; its events go to the session.
   G_Test_Socket = new TKavoSocket(this);
   G_Test_Socket->setObjectName("G_Test_Socket");
-  connect(G_Test_Socket, &TKavoSocket::OnConnect, this, [this] { Stub("KavoSocket_TestConnect"); });
-  connect(G_Test_Socket, &TKavoSocket::OnError, this,
-          [this](TKavoSocket*, int code, const QString& t) { Stub("KavoSocket_TestError", {QString::number(code), t}); });
-  connect(G_Test_Socket, &TKavoSocket::OnMsgRecv, this, [this](TKavoSocket*, const QByteArray&) {
-    Stub("KavoSocket_TestMsgRecv");
-  });
+  // The test socket's events belong to the screen that tests a connection.
   auto make = [this](const char* name, int ms, void (TForm_KAVO::*fn)(TVclTimer*)) {
     auto* t = new TVclTimer(name, ms, this);
     t->OnTimer = [this, fn](TVclTimer* s) { (this->*fn)(s); };
@@ -49,9 +44,10 @@ void TForm_KAVO::Create_Dynamic_Controls() {
   Main_Timer_LF = make("Main_Timer_LF", 1, &TForm_KAVO::Main_Timer_LFTimer);
   Main_Timer_Socket = make("Main_Timer_Socket", 0, &TForm_KAVO::Main_Timer_SocketTimer);
   Main_Timer_Icons = new TVclTimer("Main_Timer_Icons", 200, this);
-  Main_Timer_Icons->OnTimer = [this](TVclTimer*) { Stub("Main_Timer_IconsTimer"); };
+  // The alarm indicator's blink (the active alarms' screen) and the overview's smoothing.
+  Main_Timer_Icons->OnTimer = [this](TVclTimer* t) { ScreenFor("AA").TimerTick(t->objectName()); };
   Main_Timer_SO = new TVclTimer("Main_Timer_SO", 200, this);
-  Main_Timer_SO->OnTimer = [this](TVclTimer*) { Stub("Main_Timer_SOTimer"); };
+  Main_Timer_SO->OnTimer = [this](TVclTimer* t) { ScreenFor("SO").TimerTick(t->objectName()); };
   // The request layer sets the intervals of its two timers.
   session_->MsgCtrl().SetTimerHook([this](bool ems, int ms) {
     (ems ? Main_Timer_MsgCtrl_EMS : Main_Timer_MsgCtrl)->SetInterval(ms);
@@ -145,7 +141,9 @@ void TForm_KAVO::Main_Timer_1_secondTimer(TVclTimer* sender) {
   Update_Tabs();
   Main_Timer_Socket->SetInterval(session_->WatchdogInterval() > 0 ? 1000 : 0);
   guard.Release();
-  if (G_Current_Page == 58 && !G_Expand_Editing) Stub("UT_Expand_Display_Diagram");
+  // The page shown gets the second too (the Expand diagram redraws on it),
+  // except while the diagram is being edited.
+  if (!G_Expand_Editing) ScreenOfPage(G_Current_Page).TimerTick(sender->objectName());
   if (QWidget* d = C("Debug_RzPanel"); d && d->isVisible()) {
     TKavoMsgCtrl& mc = session_->MsgCtrl();
     TKavoSocket& so = session_->Socket();
@@ -164,7 +162,7 @@ void TForm_KAVO::Main_Timer_1_secondTimer(TVclTimer* sender) {
 void TForm_KAVO::Main_Timer_5_secondTimer(TVclTimer* sender) {
   TTagGuard guard(sender);
   if (!guard.Held()) return;
-  Stub("UT_Set_Alarm_Durations");
+  ScreenFor("AA").TimerTick(sender->objectName());  // the alarms' durations
   if (G_Paused || CtrlOf("AS").ProbePaused) return;
   auto* sim = C<QCheckBox>("C_CheckBox_Systems");
   Prober->Simultaneous = sim && sim->isChecked();
@@ -191,7 +189,7 @@ void TForm_KAVO::Main_Timer_MsgCtrl_H1Timer(TVclTimer* sender) {
   if (!guard.Held()) return;
   int iv = sender->Interval();
   sender->SetInterval(0);
-  if (CtrlOf("H1").State == 1) Stub("Process_H1_Timer");
+  if (CtrlOf("H1").State == 1) ScreenFor("H1").TimerTick(sender->objectName());
   if (sender->Interval() == 0) sender->SetInterval(iv);
 }
 
@@ -201,7 +199,7 @@ void TForm_KAVO::Main_Timer_LFTimer(TVclTimer* sender) {
   if (!guard.Held()) return;
   int iv = sender->Interval();
   sender->SetInterval(0);
-  Stub("Process_LF_Timer");
+  ScreenFor("LF").TimerTick(sender->objectName());
   if (sender->Interval() == 0 && CtrlOf("LF").State != 2) sender->SetInterval(iv);
 }
 
@@ -224,17 +222,15 @@ bool TForm_KAVO::FormKeyDown(QObject* focus, int key, Qt::KeyboardModifiers mods
                       : key == Qt::Key_PageDown ? "PG_BitBtn_PageDown"
                       : key == Qt::Key_Up       ? "PG_BitBtn_LineUp"
                                                 : "PG_BitBtn_LineDown";
-      if (QWidget* b = C(n); b && b->isEnabled()) Stub("PG_BitBtn_ScrollClick", {n});
+      if (auto* b = C<QAbstractButton>(n); b && b->isEnabled()) b->click();
       return true;
     }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F14) {
       int f = key - Qt::Key_F1 + 1;
       QString n = (mods == Qt::ShiftModifier ? "PG_SpeedButton_SF" : "PG_SpeedButton_F") + QString::number(f);
-      if (auto* b = C<QAbstractButton>(n)) {
+      if (auto* b = qobject_cast<QAbstractButton*>(FindControl(n))) {
         b->setDown(true);
         b->click();
-      } else {
-        Stub(n + "Click");
       }
       return true;
     }

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   KavoApplication app(argc, argv);
   KavoCrash::InstallHandlers();
   app.setApplicationName("KAVO");
-  app.setApplicationDisplayName(QString("KAVO ") + KAVO_PRODUCT_LONG_NAME);
+  // No display name: the desktop would add it to the window's own title.
   auto* splash = new TForm_Splash;
   splash->setAttribute(Qt::WA_DeleteOnClose);
   splash->show();

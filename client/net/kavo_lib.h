@@ -1,9 +1,7 @@
 // General routines of the client library: the 20-digit date-time text
 // (YYYYMMDDHHMMSSmmmuuu) of the wire messages, zero-padded number fields,
 // message buffer fills, small text operations, bit tests and a queue of byte
-// blocks (pure functions, kavo_lib.cpp); text metrics, system queries and the
-// warning panel (kavo_lib_gui.cpp, the only state: the panel's owner window
-// and the display font).
+// blocks (pure functions).
 #pragma once
 
 #include <QByteArray>
@@ -13,8 +11,6 @@
 #include <cstdint>
 #include <deque>
 
-class QFrame;
-class QWidget;
 
 QString LB_BBDateTimeToDateDisplay(const QByteArray& f);
 QString LB_BBDateTimeToTimeDisplay(const QByteArray& f);
@@ -129,36 +125,4 @@ void LB_Queue_Push(LB_Queue_def* q, const void* bytes, int length);
 bool LB_Queue_Peek(const LB_Queue_def* q, void* buffer, int size);
 bool LB_Queue_Pull(LB_Queue_def* q, void* buffer, int size);
 
-// ---- Queries of the desktop system (need a QGuiApplication) ----
-
-// Width and height in pixels of the text in the font's face at that point
-// size; 0 for sizes below 5 and without a GUI application.
-int LB_TextWidth(const QString& font, int size, bool bold, const QString& text);
-int LB_TextHeight(const QString& font, int size, bool bold, const QString& text);
-// The screen's colour depth as a text ("24-bit True Color (16 million+
-// colors)"); empty without a screen.
-QString LB_GetWindowsColors();
-QString LB_ColorDepthText(int bits);
-// The operating system's name and version and the kernel's:
-// "<distribution> - <kernel> <version>"; empty when the system tells nothing.
-QString LB_GetWindowsVersion();
-// Shell folder ids of the desktop folder, documents and application data.
-constexpr int CSIDL_PERSONAL = 0x0005;
-constexpr int CSIDL_DESKTOPDIRECTORY = 0x0010;
-constexpr int CSIDL_APPDATA = 0x001A;
-constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
-constexpr int CSIDL_COMMON_APPDATA = 0x0023;
-// The folder's path on this desktop (XDG folders); empty for an id without
-// one.
-QString LB_GetSpecialFolderPath(int csidl);
-
-// The warning panel. The owner is the main window (set once by it); the
-// display font is the main window's setting ("Verdana" until set).
-void LB_SetMessageOwner(QWidget* owner);
-void LB_SetDisplayFont(const QString& face);
-QString LB_DisplayFont();
-// Shows the non-modal "WARNING" panel with the non-empty lines and an OK
-// button over the owner (or the given parent) and returns it; nothing (null)
-// when line 1 measures 0 or there is no owner. Texts are shown as plain text.
-QFrame* LB_ShowMessage(const QString& line1, const QString& line2 = QString(), const QString& line3 = QString(),
-                       const QString& line4 = QString(), QWidget* parent = nullptr);
+// The desktop queries and the warning panel: client/platform/kavo_desktop.h.

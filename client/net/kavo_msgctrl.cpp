@@ -1,8 +1,5 @@
 #include "client/net/kavo_msgctrl.h"
 
-#include <QLabel>
-#include <QWidget>
-
 #include "client/net/kavo_trace.h"
 #include "client/net/kavo_wire.h"
 
@@ -10,21 +7,20 @@ using namespace kavo;
 
 namespace {
 
-const QString kStatusHint = "This section will display detail about any error that occurs on this page";
-
-void Colour(QWidget* w, const QColor& c) {
-  if (!w) return;
-  QPalette p = w->palette();
-  p.setColor(QPalette::Window, c);
-  w->setAutoFillBackground(true);
-  w->setPalette(p);
+TKavoPanelView& PanelView() {
+  static TKavoPanelView v;
+  return v;
 }
 
-QColor ButtonFace() { return QPalette().color(QPalette::Button); }
+void ShowOut(QObject* panel, bool sending) {
+  if (panel && PanelView().ShowOut) PanelView().ShowOut(panel, sending);
+}
 
 QString IdOf(const QByteArray& m) { return QString::fromLatin1(Field(m, kHdrRequestContext, 20)); }
 
 }  // namespace
+
+void KavoSetPanelView(TKavoPanelView view) { PanelView() = std::move(view); }
 
 QByteArray UT_Init_Msg(int length, int code) {
   QByteArray m(length, ' ');
@@ -102,7 +98,7 @@ void TKavoMsgCtrl::UT_MsgCtrl_Init() {
   SetEmsTimer(0);
 }
 
-QString TKavoMsgCtrl::UT_MsgCtrl_Add(QWidget* out_panel, QLabel* status_panel, bool ems, int interval_ms,
+QString TKavoMsgCtrl::UT_MsgCtrl_Add(QObject* out_panel, QObject* status_panel, bool ems, int interval_ms,
                                      bool resend_on_error, TKavoReply callback) {
   ++id_counter_;
   QString id = QString::number(id_counter_).leftJustified(20, ' ', true);
@@ -147,14 +143,14 @@ void TKavoMsgCtrl::UT_MsgCtrl_Delete(QString& id) {
   if (i < 0) return;
   --now_count_;
   now_[i].Id.clear();
-  Colour(now_[i].OutPanel, ButtonFace());
+  ShowOut(now_[i].OutPanel, false);
 }
 
 void TKavoMsgCtrl::UT_MsgCtrl_Send_Msg(const QByteArray& request) {
   if (pause_) return;
   int i = SlotIndex(IdOf(request));
   if (i < 0) return;
-  Colour(now_[i].OutPanel, QColor(0, 210, 0));
+  ShowOut(now_[i].OutPanel, true);
   if (trace_) trace_->Add_Trace_with_buffer("Send> ", request);
   emit Sent();
   if (sender_) sender_(request);
@@ -210,7 +206,7 @@ void TKavoMsgCtrl::UT_MsgCtrl_Send_Recompute() {
 void TKavoMsgCtrl::UT_MsgCtrl_Check(const QByteArray& m) {
   int i = SlotIndex(IdOf(m));
   if (i < 0) return;
-  Colour(now_[i].OutPanel, ButtonFace());
+  ShowOut(now_[i].OutPanel, false);
   if (now_[i].Suspended) return;
   long long n;
   if (!NumField(m, kHdrResendLength, 6, &n)) return;
@@ -300,24 +296,17 @@ void TKavoMsgCtrl::UT_MsgCtrl_Display_Delayed() {
 }
 
 void TKavoMsgCtrl::UT_MsgCtrl_Update_Status(const MsgCtrl_def& slot, const QByteArray& reply) {
-  QLabel* p = slot.StatusPanel;
-  if (!p) return;
+  QObject* p = slot.StatusPanel;
+  if (!p || !PanelView().ShowStatus) return;
   char ei = reply.size() > kHdrErrorIndicator ? reply[kHdrErrorIndicator] : ' ';
-  QPalette pal = p->palette();
+  QString text;
   if (ei == '2' || ei == '3') {
     QByteArray t = Field(reply, kHdrErrorText, 80);
     int z = t.indexOf('\0');
     if (z >= 0) t.truncate(z);
-    pal.setColor(QPalette::WindowText, ei == '2' ? QColor(Qt::red) : QPalette().color(QPalette::WindowText));
-    p->setPalette(pal);
-    p->setTextFormat(Qt::PlainText);
-    p->setText(" " + QString::fromLatin1(t));
-    p->setToolTip(kStatusHint + "\n\n" + p->text().trimmed());
-  } else {
-    pal.setColor(QPalette::WindowText, QPalette().color(QPalette::WindowText));
-    p->setPalette(pal);
-    p->setToolTip(kStatusHint);
+    text = QString::fromLatin1(t);
   }
+  PanelView().ShowStatus(p, ei, text);
 }
 
 void TKavoMsgCtrl::UT_MsgCtrl_State_Global(bool resume) {

@@ -15,8 +15,16 @@
 
 #include "client/net/kavo_clock.h"
 
-class QLabel;
-class QWidget;
+
+// How a slot's panels show on the desktop: the out panel lit while a request
+// is out, the status panel with the reply's error text (error indicator '2'
+// an error, '3' information, other: none). The desktop layer sets it
+// (KavoDesktop_Install, client/platform); without it nothing shows.
+struct TKavoPanelView {
+  std::function<void(QObject* out_panel, bool sending)> ShowOut;
+  std::function<void(QObject* status_panel, char error_indicator, const QString& text)> ShowStatus;
+};
+void KavoSetPanelView(TKavoPanelView view);
 class TKavoTrace;
 
 using TKavoReply = std::function<void(const QByteArray& reply)>;
@@ -29,8 +37,8 @@ struct MsgCtrl_def {
   bool EMS = false;
   qint64 DueTime = 0;  // queue entries: ms since 1970
   QByteArray Echo;     // slots: echoes held; queue entries: the request
-  QPointer<QWidget> OutPanel;
-  QPointer<QLabel> StatusPanel;
+  QPointer<QObject> OutPanel;
+  QPointer<QObject> StatusPanel;
   TKavoReply Callback;
   int EchoLength = 0;  // EMS queue entries
   bool Throttled = false;
@@ -65,7 +73,7 @@ class TKavoMsgCtrl : public QObject {
   const bool* PauseFlag() const { return &pause_; }
 
   void UT_MsgCtrl_Init();
-  QString UT_MsgCtrl_Add(QWidget* out_panel, QLabel* status_panel, bool ems, int interval_ms, bool resend_on_error,
+  QString UT_MsgCtrl_Add(QObject* out_panel, QObject* status_panel, bool ems, int interval_ms, bool resend_on_error,
                          TKavoReply callback);
   void UT_MsgCtrl_Delete(QString& id);
   void UT_MsgCtrl_Send_Msg(const QByteArray& request);

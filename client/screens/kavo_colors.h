@@ -56,6 +56,7 @@ class TKavoBarSeries {
   int Count() const { return int(y_.size()); }
   const QString& Name() const { return name_; }
   QCPBars* Bars(int i) const { return bars_[size_t(i)]; }
+  QCustomPlot* Plot() const { return plot_; }
   // Whether the series has its entry in the chart's legend.
   void SetInLegend(bool on);
 

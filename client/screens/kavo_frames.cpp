@@ -94,7 +94,13 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
     // design size the chart is left about 130 pixels.
     SO_Chart_CPU_Busy->setMinimumHeight(80);
     CpuAxis(SO_Chart_CPU_Busy);
-    SO_Chart_CPU_Busy->yAxis->setRange(0, 100);
+    // Room above 100 so that a whole busy bar stays inside the frame; a
+    // label every 20 up to 100.
+    SO_Chart_CPU_Busy->yAxis->setRange(0, 106);
+    QSharedPointer<QCPAxisTickerFixed> busy_ticks(new QCPAxisTickerFixed);
+    busy_ticks->setTickStep(20);
+    busy_ticks->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+    SO_Chart_CPU_Busy->yAxis->setTicker(busy_ticks);
     Series_CPU = std::make_unique<TKavoBarSeries>(SO_Chart_CPU_Busy, "Series_CPU", 16);
     // The chart spans the row titles too: its left axis stands above them,
     // and its plot area above the sixteen CPU columns (AlignCpuChart).
@@ -333,16 +339,37 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
       });
     g->addWidget(SO_RadioButton_TMFHome, 1, 0);
     g->addWidget(SO_RadioButton_TMFActive, 1, 1);
+    // The system's transaction figures, one captioned row each: count and
+    // queue time (the active transactions have no queue time).
+    auto caption = [this](const QString& t) {
+      auto* l = new QLabel(t, SO_GroupBox_TMF);
+      l->setTextFormat(Qt::PlainText);
+      return l;
+    };
+    g->addWidget(caption("Count"), 2, 1);
+    g->addWidget(caption("Queue time"), 2, 2);
+    struct Row {
+      QLabel** count;
+      const char* count_name;
+      QLabel** qtime;
+      const char* qtime_name;
+      const char* caption;
+    } rows[] = {{&SO_RzLabel_TMFHome, "SO_RzLabel_TMFHome", &SO_RzLabel_TMFHomeQTime, "SO_RzLabel_TMFHomeQTime", "Home"},
+                {&SO_RzLabel_TMFAbort, "SO_RzLabel_TMFAbort", &SO_RzLabel_TMFAbortQTime, "SO_RzLabel_TMFAbortQTime",
+                 "Aborted"},
+                {&SO_RzLabel_TMFRemote, "SO_RzLabel_TMFRemote", &SO_RzLabel_TMFRemoteQTime, "SO_RzLabel_TMFRemoteQTime",
+                 "Remote"},
+                {&SO_RzLabel_TMFNet, "SO_RzLabel_TMFNet", &SO_RzLabel_TMFNetQTime, "SO_RzLabel_TMFNetQTime", "Network"},
+                {&SO_RzLabel_TMFActive, "SO_RzLabel_TMFActive", nullptr, nullptr, "Active"}};
     int i = 0;
-    for (auto [ptr, n] : {std::pair{&SO_RzLabel_TMFHome, "SO_RzLabel_TMFHome"},
-                          {&SO_RzLabel_TMFHomeQTime, "SO_RzLabel_TMFHomeQTime"},
-                          {&SO_RzLabel_TMFActive, "SO_RzLabel_TMFActive"}, {&SO_RzLabel_TMFAbort, "SO_RzLabel_TMFAbort"},
-                          {&SO_RzLabel_TMFAbortQTime, "SO_RzLabel_TMFAbortQTime"},
-                          {&SO_RzLabel_TMFRemote, "SO_RzLabel_TMFRemote"},
-                          {&SO_RzLabel_TMFRemoteQTime, "SO_RzLabel_TMFRemoteQTime"},
-                          {&SO_RzLabel_TMFNet, "SO_RzLabel_TMFNet"}, {&SO_RzLabel_TMFNetQTime, "SO_RzLabel_TMFNetQTime"}}) {
-      *ptr = Lbl(n, SO_GroupBox_TMF);
-      g->addWidget(*ptr, 2 + i / 3, i % 3);
+    for (const Row& r : rows) {
+      g->addWidget(caption(r.caption), 3 + i, 0);
+      *r.count = Lbl(r.count_name, SO_GroupBox_TMF);
+      g->addWidget(*r.count, 3 + i, 1);
+      if (r.qtime) {
+        *r.qtime = Lbl(r.qtime_name, SO_GroupBox_TMF);
+        g->addWidget(*r.qtime, 3 + i, 2);
+      }
       ++i;
     }
   }

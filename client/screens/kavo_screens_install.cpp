@@ -55,16 +55,25 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
 
   auto* s = new TKavoScreens(f.Session().MsgCtrl(), so, cpus, procs, &f);
   s->setObjectName("KavoScreens");
-  s->RequestIds = &f.RequestIds;
-  s->HighestCpu = [&f] { return f.Session().MaxCpu(); };
-  s->ClientPaused = [&f] { return f.G_Paused || f.Session().MsgCtrl().Paused(); };
-  s->MainCall = [&f](const QString& routine, const QStringList& a) {
+  TKavoStdRequests& std_req = s->Std;
+  TKavoOverviewScreen& so_screen = s->Overview;
+  std_req.RequestIds = &f.RequestIds;
+  std_req.HighestCpu = [&f] { return f.Session().MaxCpu(); };
+  std_req.ClientPaused = [&f] { return f.G_Paused || f.Session().MsgCtrl().Paused(); };
+  std_req.ReadSettings = [&std_req, &f] {
+    std_req.RefreshMs = f.Settings.RefreshMs;
+    std_req.Chart_Smoothing = f.Settings.Smoothing;
+  };
+  std_req.MainCall = [&f](const QString& routine, const QStringList& a) {
     if (routine == "Change_Page") {
       f.Change_Page(a.value(0).toInt(), 0);
     } else if (routine == "History_Save_Page") {
       f.History_Save_Page(a.value(0) != "0");
-    } else if (!f.Switch_Page(routine, a.value(0), a.value(1))) {
-      f.Stub(routine, a);
+    } else if (routine == "SortDescending") {
+      // The sort of the screen just drilled into (code, column).
+      f.ScreenFor(a.value(0)).DrillDown(routine, a);
+    } else {
+      f.Switch_Page(routine, a.value(0), a.value(1));
     }
   };
 
@@ -79,31 +88,15 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   top->axisRect()->setAutoMargins(QCP::msNone);
   top->axisRect()->setMargins(QMargins(1, 1, 1, 1));
   if (old_top) {
-    top->setGeometry(old_top->geometry().isValid() ? old_top->geometry() : QRect(600, 4, 160, 48));
+    top->setGeometry(old_top->geometry());
     old_top->hide();
   }
   static std::unique_ptr<TKavoBarSeries> keep;  // lives with the one main window
   keep = std::make_unique<TKavoBarSeries>(top, "Series_CpuTop", 16);
-  s->Series_CpuTop = keep.get();
-  if (top->parentWidget()) {
-    // Beside the clock panels at the right of the title box.
-    struct Placer : QObject {
-      QCustomPlot* chart;
-      bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Resize) {
-          auto* w = static_cast<QWidget*>(o);
-          chart->setGeometry(w->width() - 340, 4, 164, 48);
-        }
-        return false;
-      }
-    };
-    auto* p = new Placer;
-    p->chart = top;
-    p->setParent(top);
-    top->parentWidget()->installEventFilter(p);
-    top->setGeometry(top->parentWidget()->width() - 340, 4, 164, 48);
-    top->hide();
-  }
+  so_screen.Series_CpuTop = keep.get();
+  // Where the window's layout puts it (LayoutTop, the placeholder's place),
+  // shown by the "Small Chart" setting.
+  top->hide();
 
   RegisterAll(f, so);
   RegisterAll(f, cpus->Cpus_TabSheet_CS);
@@ -113,68 +106,54 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   RegisterAll(f, procs->LP_Page);
   f.RegisterControl(top);
 
-  for (int c = 0; c < 16; ++c) s->UT_Set_ChartColor(c, f.G_Color_Table[size_t(c)]);
+  for (int c = 0; c < 16; ++c) so_screen.UT_Set_ChartColor(c, f.G_Color_Table[size_t(c)]);
   // The title box chart: its bars lead to Top Processes; its background to
   // the chart pop-up like every chart of the overview.
-  s->WireChart(top);
-  QObject::connect(top, &QCustomPlot::plottableClick, s, [s](QCPAbstractPlottable* p, int, QMouseEvent* e) {
+  so_screen.WireChart(top);
+  QObject::connect(top, &QCustomPlot::plottableClick, s, [&so_screen](QCPAbstractPlottable* p, int, QMouseEvent* e) {
     for (int c = 0; c < 16; ++c)
-      if (s->Series_CpuTop->Bars(c) == p) s->Main_Chart_TopClickSeries(c, e->button());
+      if (so_screen.Series_CpuTop->Bars(c) == p) so_screen.Main_Chart_TopClickSeries(c, e->button());
   });
-  s->TandemNow = [&f] { return f.Session().UT_TandemTime(); };
-  s->Lunch_Panel_Lunch = f.C("Lunch_Panel_Lunch");
+  so_screen.TandemNow = [&f] { return f.Session().UT_TandemTime(); };
+  so_screen.Lunch_Panel_Lunch = qobject_cast<QWidget*>(f.FindControl("Lunch_Panel_Lunch"));
   // A press on the logo or its "ALARMS" panel.
   struct LogoPress : QObject {
-    TKavoScreens* screens;
+    TKavoOverviewScreen* screen;
     bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::MouseButtonPress) screens->Main_Image_GreymarshMouseDown(static_cast<QMouseEvent*>(e)->button());
+      if (e->type() == QEvent::MouseButtonPress) screen->Main_Image_GreymarshMouseDown(static_cast<QMouseEvent*>(e)->button());
       return false;
     }
   };
   auto* logo = new LogoPress;
-  logo->screens = s;
+  logo->screen = &so_screen;
   logo->setParent(s);
   for (const char* n : {"Main_Image_Greymarsh", "Main_Panel_Picture"})
     if (QWidget* w = f.C(n)) w->installEventFilter(logo);
-  procs->OnLpResize = [s, &f] { s->Set_LP_Split(LpSplit(f)); };
+  TKavoLastStartStopScreen& lp = s->Last;
+  lp.SplitHorizontal = [&f] { return LpSplit(f); };
+  procs->OnLpResize = [&lp] { lp.Set_LP_Split(lp.SplitHorizontal()); };
+  if (auto* box = f.C<QCheckBox>("C_CheckBox_LPSplit"))
+    QObject::connect(box, &QCheckBox::toggled, s, [&lp](bool on) { lp.Set_LP_Split(on); });
 
-  // The routines these screens own, in place of the recorded calls.
-  f.StubRoutines["Request_Std_Request"] = [s, &f](const QStringList&) {
-    s->RefreshMs = f.Settings.RefreshMs;
-    s->Chart_Smoothing = f.Settings.Smoothing;
-    s->Request_Std_Request();
-  };
-  f.StubRoutines["Request_TP"] = [s, &f](const QStringList&) {
-    s->RefreshMs = f.Settings.RefreshMs;
-    s->Request_TP();
-  };
-  f.StubRoutines["Clear_No_Cpu"] = [s](const QStringList&) { s->Clear_No_Cpu(); };
-  f.StubRoutines["Request_LP"] = [s, &f](const QStringList&) {
-    s->RefreshMs = f.Settings.RefreshMs;
-    s->Request_LP();
-  };
-  f.StubRoutines["LP_Set_Split"] = [s, &f](const QStringList&) { s->Set_LP_Split(LpSplit(f)); };
-  f.StubRoutines["Main_Timer_SOTimer"] = [s, &f](const QStringList&) {
-    s->Chart_Smoothing = f.Settings.Smoothing;
-    s->Main_Timer_SOTimer();
-  };
-  f.StubRoutines["Clear_Screen_TP"] = [s](const QStringList&) { s->Clear_Screen_TP(); };
-  f.StubRoutines["Clear_Screen_LP"] = [s](const QStringList&) { s->Clear_Screen_LP(); };
-  f.StubRoutines["Clear_Screen_SO"] = [s](const QStringList&) { s->Clear_Screen_SO(); };
+  // The screens behind the pages their registry rows give them.
+  f.InstallScreen("StdRequests", &s->Std);
+  f.InstallScreen("Overview", &s->Overview);
+  f.InstallScreen("CpuPages", &s->Cpus);
+  f.InstallScreen("TopProcesses", &s->Top);
+  f.InstallScreen("LastStartStop", &s->Last);
 
   TKavoSession* session = &f.Session();
-  QObject::connect(session, &TKavoSession::SystemInfoReceived, s, [s, session, &f] {
+  QObject::connect(session, &TKavoSession::SystemInfoReceived, s, [&so_screen, &std_req, session, &f] {
     // The chart colours are read with the settings after the install.
-    for (int c = 0; c < 16; ++c) s->UT_Set_ChartColor(c, f.G_Color_Table[size_t(c)]);
-    s->Process_System_Info(session->SystemInfo());
+    for (int c = 0; c < 16; ++c) so_screen.UT_Set_ChartColor(c, f.G_Color_Table[size_t(c)]);
+    so_screen.Process_System_Info(session->SystemInfo());
     if (session->Handshaken()) {
-      s->RefreshMs = f.Settings.RefreshMs;
-      s->Chart_Smoothing = f.Settings.Smoothing;
-      s->Request_Std_Request();
+      std_req.Refresh_Settings();
+      std_req.Request_Std_Request();
     }
   });
-  QObject::connect(session, &TKavoSession::SystemInfoDynReceived, s, [s, session] {
-    s->Process_System_Info_Dyn(session->SystemDyn(), session->History(), session->UT_TandemTime());
+  QObject::connect(session, &TKavoSession::SystemInfoDynReceived, s, [&so_screen, session] {
+    so_screen.Process_System_Info_Dyn(session->SystemDyn(), session->History(), session->UT_TandemTime());
   });
   return s;
 }

@@ -1,6 +1,6 @@
 // Puts the overview, CPU and top-process screens into the main window: their
-// frames onto its pages, their controls into its registry, their routines in
-// place of the recorded calls, and the session's handshake and probe replies
+// frames onto its pages, their controls into its registry, the screens into the
+// page registry, and the session's handshake and probe replies
 // to them.
 #pragma once
 

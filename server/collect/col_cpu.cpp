@@ -102,6 +102,10 @@ int16_t read_entity(COLLECTOR_CPU& c, int16_t type, int16_t measurement_id, uint
   return e;
 }
 
+// A read error that says the master measurement is no more (its Measure
+// collector ended and took it along), not that this CPU has no figures.
+bool measurement_gone(int16_t e) { return e == MEAS_E_BADID || e == MEAS_E_STOPPED; }
+
 int32_t diff32(int32_t prev, int32_t now) { return prev <= 0 || now < prev ? 0 : now - prev; }
 int64_t diff64(int64_t prev, int64_t now) { return prev <= 0 || now < prev ? 0 : now - prev; }
 
@@ -320,9 +324,11 @@ int16_t COLLECTOR_CPU_INTERVAL(COLLECTOR_CPU& c, bool first_pass, int16_t measur
   int64_t clock = NODE_BACKEND_REAL("process") ? PLAT_REAL_MONO_US() : JULIANTIMESTAMP(3);
   bool history_due = c.hooks.history_due ? c.hooks.history_due() : false;
   UT_PEEK_CPU(c.peek_cur);
+  c.measure_failed = false;
   int16_t e = read_entity(c, 1, measurement_id, c.meas_cpu, sizeof c.meas_cpu, true);
   if (e != 0) {
     c.last_error = e;
+    c.measure_failed = measurement_gone(e);
     return e;
   }
   int16_t not_described = 0;
@@ -334,6 +340,7 @@ int16_t COLLECTOR_CPU_INTERVAL(COLLECTOR_CPU& c, bool first_pass, int16_t measur
   c.tmf_read = e == 0;
   if (e != 0 && e != MEAS_E_BADPARAM) {
     c.last_error = e;
+    c.measure_failed = measurement_gone(e);
     return e;
   }
   UT_COLLECTOR_PROCESSINFO_GET(c.process, c.buffers);
@@ -378,12 +385,26 @@ void TASK_COLLECTOR_CPU_RUN(COLLECTOR_CPU& c) {
     if (COLLECTOR_CPU_STATUS_SAMPLE(c) != 0) return;
     wait_cs(c, 6000);
   }
-  set_state(c, CPU_STATE_COLLECTING);
-  COLLECTOR_CPU_LOOP_START(c);
-  bool first = true;
-  while (true) {
-    master(&id);  // the topic is read afresh at each use
-    if (COLLECTOR_CPU_INTERVAL(c, first, id) != 0) return;
-    first = false;
+  for (;;) {
+    set_state(c, CPU_STATE_COLLECTING);
+    COLLECTOR_CPU_LOOP_START(c);
+    bool first = true;
+    for (;;) {
+      master(&id);  // the topic is read afresh at each use
+      if (COLLECTOR_CPU_INTERVAL(c, first, id) != 0) break;
+      first = false;
+    }
+    if (!c.measure_failed) return;
+    // The master measurement has gone (its Measure collector ended; process
+    // control starts a new one, which starts a new master measurement). The
+    // counters begin again with the new one.
+    std::memset(counters(c) + CC_BUSY, 0, static_cast<size_t>(CC_OSSCPU_VALID - CC_BUSY));
+    std::memset(c.osscpu_interval, 0, sizeof c.osscpu_interval);
+    std::memset(c.peek_prev, 0, sizeof c.peek_prev);
+    for (;;) {
+      if (COLLECTOR_CPU_STATUS_SAMPLE(c) != 0) return;
+      wait_cs(c, UT_DTIME_UNTIL_INTERVAL(c.interval_cs, 300));
+      if (master(&id) && read_entity(c, 1, id, c.meas_cpu, sizeof c.meas_cpu, true) == 0) break;
+    }
   }
 }

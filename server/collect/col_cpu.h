@@ -71,6 +71,7 @@ struct COLLECTOR_CPU {
   bool osscpu_read = false;
   bool tmf_read = false;
   int16_t last_error = 0;          // the error that ended the interval loop
+  bool measure_failed = false;     // that error said the master measurement is no more
 };
 
 // Set-up: the CPU number and the configuration are the caller's (cpu,
@@ -84,8 +85,12 @@ void COLLECTOR_CPU_LOOP_START(COLLECTOR_CPU& c);
 // (the caller has waited). 0 success; otherwise the error that ends the
 // interval loop (a Measure read of the CPU record, or the send).
 int16_t COLLECTOR_CPU_INTERVAL(COLLECTOR_CPU& c, bool first_pass, int16_t measurement_id, bool with_wait = true);
-// The main loop: waits for the master measurement, then runs intervals
-// until one fails; returns then (the process stops with UT_STOP_PROGRAM).
+// The main loop: waits for the master measurement, then runs intervals.
+// When a Measure read fails (the master measurement ended with its Measure
+// collector) the collector goes on: a status-only sample each interval until
+// the master measurement of the topic reads again, then intervals from a
+// fresh start. Returns when a send fails (the process stops with
+// UT_STOP_PROGRAM).
 void TASK_COLLECTOR_CPU_RUN(COLLECTOR_CPU& c);
 
 // Busiest lists and priority counts of one process record.

@@ -10,6 +10,7 @@
 #include "core/core_psf.h"
 #include "core/core_receive.h"
 #include "core/core_tasks.h"
+#include "history/hs_db.h"
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
 #include "platform/base/errors.h"
@@ -45,6 +46,7 @@ namespace {
 
 char g_startup[600];
 int16_t g_startup_len = 0;
+bool g_took_over = false;  // this process is a backup that took over
 
 std::string trimmed(const char* p, size_t n) {
   std::string s(p, n);
@@ -408,9 +410,15 @@ void s_operation_kavo() {
     for (int k = 0; k < 3; ++k)
       TCPIP_TASK_START(CORE_START_STOP_BLOCK, SERVER_CONFIG + o, GSTATS.listener_counters[i], pctrl, accept);
   }
-  TDS_DELAY(6000);
-  int64_t due = 0;
-  while (HISTORY_DUMP(&due) == 0) TDS_DELAY(100);
+  if (g_took_over) {
+    // The primary had started history: it goes on at once, so that the
+    // intervals of the takeover are written too.
+    HISTORY_STARTED = -1;
+  } else {
+    TDS_DELAY(6000);
+    int64_t due = 0;
+    while (HISTORY_DUMP(&due) == 0) TDS_DELAY(100);
+  }
   CORE_HISTORY_STARTED = -1;
   PCTRL_QUEUE_DATA(pctrl, 9, -1);
 }
@@ -458,6 +466,10 @@ void s_operation_test() {
 
 void CORE_USER_MAIN() {
   std::memset(CORE_MEASURE_CONTROL, 0xff, sizeof CORE_MEASURE_CONTROL);
+  // Every process the family starts (its children, the utilities they run)
+  // ends with its creator: none is left behind by a main process that ends
+  // by a signal or a takeover. The backup of the pair is not bound.
+  PLAT_PROC_SET_CHILDREN_END_WITH_ME(true);
   CORE_STOP_WITH_ANCESTOR = -1;
   CORE_HISTORY_STARTED = 0;
   INITIALIZE_GSTATS_SYSTEM();
@@ -469,6 +481,7 @@ void CORE_USER_MAIN() {
   } else {
     takeover_startup();
     INITIALIZE_GSTATS_SYSTEM();
+    g_took_over = true;
   }
   TDS_TASK_SETNAME_HERE();
   LB_OTABLE_CPU_LIMIT(SC_GET16(SC_CPU_LIMIT));

@@ -10,6 +10,7 @@
 #include "core/core_pctrl.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -321,6 +322,18 @@ void PCTRL_STORE_DATA(PCTRL_CONTROL& c, char* m) {
 void PCTRL_PUSH_ON_QUEUE(PCTRL_CONTROL& c, PCTRL_ENTRY& e, char* m) {
   if (e.queue.count >= PCTRL_CHILD_QUEUE_MAX) {
     ++PCTRL_STATS.dropped;
+    // Logged at a bounded rate: a child that stays down overflows again and
+    // again (history records wait here while no writer runs).
+    static LB_LOG_BOUND bound{};
+    int64_t held = 0;
+    if (LB_LOG_BOUND_EVENT(bound, now_us(), 60000000, &held)) {
+      char text[120];
+      std::snprintf(text, sizeof text,
+                    "Messages for a child process dropped - its queue is full (%s, %lld dropped in all)",
+                    PCTRL_RUN_TEXT(e.kind, e.role) != nullptr ? PCTRL_RUN_TEXT(e.kind, e.role) : "?",
+                    static_cast<long long>(PCTRL_STATS.dropped));
+      LB_LOGMSG(1, text);
+    }
     reply_error(c, m, ERRMSG_MAX_ENTITIES);
   } else {
     LB_MQUEUE_PUSH(e.queue, m);
@@ -350,7 +363,11 @@ void PCTRL_WRITE_COMPLETE(PCTRL_CONTROL& c, int16_t file, int32_t count, int16_t
   PCTRL_ENTRY* e = PCTRL_ENTRY_AT(c, tag);
   if (e == nullptr || e->file != file || e->write_outstanding == 0) return;
   e->write_outstanding = 0;
-  e->last_use = now_us();
+  // A notice that some client has gone is no use of the child: otherwise
+  // every prober's connection would keep every idle server alive.
+  void* head = nullptr;
+  LB_MQUEUE_PEEK(e->queue, head, 1);
+  if (head == nullptr || get16(static_cast<char*>(head), PM_TYPE) != PCTRL_TYPE_DISCONNECT) e->last_use = now_us();
   if (error != 0 && path_error(error)) {
     // The head message stays queued and goes again to the restarted child.
     e->last_error = error;
@@ -384,14 +401,16 @@ void PCTRL_WRITE_COMPLETE(PCTRL_CONTROL& c, int16_t file, int32_t count, int16_t
   PCTRL_WRITE_ISSUE(c, *e);
 }
 
-void PCTRL_MARK_DOWN(PCTRL_CONTROL& c, PCTRL_ENTRY& e) {
+void PCTRL_MARK_DOWN(PCTRL_CONTROL& c, PCTRL_ENTRY& e, bool abnormal) {
   close_child(e);
   e.down = -1;
   e.down_time = now_us();
   if (e.kind == PCTRL_KIND_CPU) RESET_CPU_COUNTERS(e.cpu, '5');
   if (e.kind == PCTRL_KIND_GENERAL && e.role == PCTRL_ROLE_EXPAND) {
     if (c.start_stop != nullptr) be_put_i64(c.start_stop, 0, JULIANTIMESTAMP(JT_PROCESSOR));
-    LB_LOGMSG(1, "Expand Server failed - will autorestart - clients disconnected");
+    // A stop of the family stops the Expand server too, maybe before this
+    // process: that is no failure.
+    if (abnormal) LB_LOGMSG(1, "Expand Server failed - will autorestart - clients disconnected");
   }
   // A request in work when the child died goes to the restarted child.
   if (e.queue.count > 0) arm_retry(e);
@@ -442,7 +461,7 @@ int16_t PCTRL_SYSTEM_MESSAGE(PCTRL_CONTROL& c, const char* m) {
       if (!same_name && !same_handle) continue;
       // A transient child with requests waiting is started again for them
       // (and released by the idle check later); without, it goes.
-      if (e->lifetime == PCTRL_PERSISTENT || e->queue.count > 0) PCTRL_MARK_DOWN(c, *e);
+      if (e->lifetime == PCTRL_PERSISTENT || e->queue.count > 0) PCTRL_MARK_DOWN(c, *e, be_get_i16(d, 22) != 0);
       else PCTRL_RELEASE(c, *e);
       return -1;
     }

@@ -79,7 +79,9 @@ void PCTRL_PUSH_ON_QUEUE(PCTRL_CONTROL& control, PCTRL_ENTRY& entry, char* messa
 // for its timer and the other entries go on being served.
 void PCTRL_WRITE_ISSUE(PCTRL_CONTROL& control, PCTRL_ENTRY& entry);
 void PCTRL_WRITE_COMPLETE(PCTRL_CONTROL& control, int16_t file, int32_t count, int16_t error, int32_t tag);
-void PCTRL_MARK_DOWN(PCTRL_CONTROL& control, PCTRL_ENTRY& entry);
+// abnormal: the child's end was not a stop asked for (SIGTERM or exit 0); only
+// such an end of the Expand server is logged as its failure.
+void PCTRL_MARK_DOWN(PCTRL_CONTROL& control, PCTRL_ENTRY& entry, bool abnormal = true);
 void PCTRL_RELEASE(PCTRL_CONTROL& control, PCTRL_ENTRY& entry);
 int16_t PCTRL_STOP_COLLECTOR(PCTRL_CONTROL& control, const char* message);
 int16_t PCTRL_SYSTEM_MESSAGE(PCTRL_CONTROL& control, const char* message);

@@ -12,6 +12,7 @@
 #include "core/core_psf.h"
 #include "core/core_tasks.h"
 #include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"
 #include "platform/proc/proc.h"
@@ -124,12 +125,27 @@ int16_t CORE_FAMILY_MEMBER(const int16_t* info) {
 
 namespace {
 
+// Refusals are logged at a bounded rate: any local process may send them.
+constexpr int64_t REFUSAL_LOG_WINDOW_US = 60000000;
+LB_LOG_BOUND g_refusals{};
+
+void log_refusals_held(int64_t held) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%lld more internal messages refused: sender outside the server",
+                static_cast<long long>(held));
+  LB_LOGMSG(1, text);
+}
+
 void refuse(CORE_MSG& m) {
   ++GSTATS.refused_messages;
   int16_t code = m.count >= 4 ? be_get_i16(m.buffer, 2) : 0;
-  char text[80];
-  std::snprintf(text, sizeof text, "Internal message %d refused: sender outside the server", code);
-  LB_LOGMSG(1, text);
+  int64_t held = 0;
+  if (LB_LOG_BOUND_EVENT(g_refusals, PLAT_MONO_US(), REFUSAL_LOG_WINDOW_US, &held)) {
+    if (held > 0) log_refusals_held(held);
+    char text[80];
+    std::snprintf(text, sizeof text, "Internal message %d refused: sender outside the server", code);
+    LB_LOGMSG(1, text);
+  }
   UT_REPLYX(nullptr, 0, nullptr, &m.info[2], FE_SECURITY);
 }
 
@@ -143,7 +159,14 @@ using PROCESS_FN = void (*)(CORE_MSG&);
     TDS_ITASK_READ_PTR();
     int16_t q = TDS_CURRENT_TCB()->own_queue;
     CORE_MSG m{};
-    TDS_AWAITIOX(&q, &m.buffer, &m.count);
+    // Refusals held back get their line when their window ends.
+    int32_t due = LB_LOG_BOUND_DUE_CS(g_refusals, PLAT_MONO_US(), REFUSAL_LOG_WINDOW_US);
+    int16_t cc = TDS_AWAITIOX(&q, &m.buffer, &m.count, nullptr, due < 0 ? -1 : std::max(due, 1));
+    if (cc != 0 && TDS_CURRENT_TCB()->current.error == FETIMEDOUT && m.buffer == nullptr) {
+      if (LB_LOG_BOUND_DUE_CS(g_refusals, PLAT_MONO_US(), REFUSAL_LOG_WINDOW_US) == 0)
+        log_refusals_held(LB_LOG_BOUND_TAKE(g_refusals, PLAT_MONO_US()));
+      continue;
+    }
     m.error = TDS_CURRENT_TCB()->current.error;
     TDS_FILE_GETRECEIVEINFO(m.info);
     CORE_MSG_CLASSIFY(m);

@@ -16,6 +16,7 @@
 #include "wire/wire_pctrl.h"
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
+#include "platform/base/errors.h"
 #include "platform/net/socket.h"
 #include "platform/time/time.h"
 #include "runtime/lb_logmsg.h"
@@ -26,6 +27,7 @@
 #include "util/ut_service.h"
 
 int64_t TCPIP_QUEUE_FULL_ENDS = 0;
+int64_t TCPIP_STALL_ENDS = 0;
 
 namespace {
 
@@ -112,6 +114,7 @@ struct CONN {
   bool send_busy = false;
   char* send_message = nullptr;
   int64_t client_id = 0;
+  int64_t frame_since = 0;  // node clock when the frame now buffered began; 0 none
   LOGON_BLOCK* logon = nullptr;
   WIRE_ROUTE route{};
 };
@@ -233,8 +236,13 @@ bool completion_read(CONN& c, int32_t count) {
   if (count <= 0) return false;
   if (c.client_id < expand_failure_time(c)) return false;
   UT_DEBUG_BUFFER_CHECK(c.buffer + c.buffered, static_cast<uint16_t>(count));
+  int32_t before = c.buffered + count;
   c.buffered += count;
   if (TCPIP_RECEIVED_BYTES(&c.route, c.buffer, &c.buffered) < 0) return false;
+  // What is left begins a frame: now when a frame was cut off before it or
+  // nothing was buffered, else the frame goes on from its first bytes.
+  if (c.buffered == 0) c.frame_since = 0;
+  else if (c.frame_since == 0 || c.buffered < before) c.frame_since = PLAT_MONO_US();
   return post_receive(c);
 }
 
@@ -330,7 +338,16 @@ bool process_turn(CONN& c) {
   // While a send is outstanding the queue is not read: look at its depth
   // now and then, so a client that stops reading ends its connection
   // before its replies pile up.
-  int16_t cc = TDS_AWAITIOX(&f, &buffer, &count, &tag, c.send_busy ? 10 : -1);
+  // A frame begun is waited for only as long as the frame time limit.
+  int32_t frame_cs = TCPIP_FRAME_WAIT_CS(c.frame_since, SC_GET32(SC_TCPIP_FRAME_TIMEOUT), PLAT_MONO_US());
+  if (frame_cs == 0) {
+    ++TCPIP_STALL_ENDS;
+    GSTATS.tcpip_last_error = FETIMEDOUT;
+    return false;
+  }
+  int32_t limit = c.send_busy ? 10 : -1;
+  if (frame_cs > 0 && (limit < 0 || frame_cs < limit)) limit = frame_cs;
+  int16_t cc = TDS_AWAITIOX(&f, &buffer, &count, &tag, limit);
   if (f == -1) {
     if (!queue_full(c)) return true;
     ++TCPIP_QUEUE_FULL_ENDS;
@@ -606,6 +623,13 @@ void TCPIP_WRITE_WINDOW_ADD(int64_t* window_bytes, int64_t* window_start, int64_
   *window_bytes += count;
 }
 
+int32_t TCPIP_FRAME_WAIT_CS(int64_t since_us, int32_t limit_s, int64_t now_us) {
+  if (since_us == 0 || limit_s <= 0) return -1;
+  int64_t left = since_us + int64_t{limit_s} * 1000000 - now_us;
+  if (left <= 0) return 0;
+  return static_cast<int32_t>(std::min<int64_t>((left + 9999) / 10000, INT32_MAX));
+}
+
 void TCPIP_TASK_START(char* start_stop_block, const uint8_t* tcpip_info, int16_t* counters, int16_t pctrl_queue,
                       int16_t accept_queue) {
   ++GSTATS.tcpip_started;
@@ -651,6 +675,7 @@ void TASK_TCPIP() {
     count_connected(&c.counters[TC_CONNECTED], &c.counters[TC_CONNECTED_HW], 1);
     TCPIP_TASK_START_CHECK(c.start_stop, c.info, c.counters, c.pctrl_queue, c.accept_queue);
     c.client_id = CLIENT_ID_NEXT();
+    c.frame_since = 0;
     WIRE_ROUTE_INIT(&c.route, c.start_stop, c.client_id, c.own_queue, c.pctrl_queue, c.logon);
     if (post_receive(c))
       while (process_turn(c)) {

@@ -74,3 +74,11 @@ void TCPIP_WRITE_WINDOW_ADD(int64_t* window_bytes, int64_t* window_start, int64_
 
 // Connections ended because 498 replies were waiting for them.
 extern int64_t TCPIP_QUEUE_FULL_ENDS;
+// Connections ended because a frame begun was not complete within the
+// frame time limit (configuration "tcpip-frame-timeout", seconds of the node
+// clock; 0 no limit). A connection with no frame begun is never cut.
+extern int64_t TCPIP_STALL_ENDS;
+// The centiseconds a connection task may still wait for the rest of a frame
+// begun at since_us (node clock, 0 none begun) with a limit of limit_s
+// seconds: -1 no limit applies, 0 the limit has passed.
+int32_t TCPIP_FRAME_WAIT_CS(int64_t since_us, int32_t limit_s, int64_t now_us);

@@ -1,7 +1,10 @@
 #include "history/hs_db.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -321,6 +324,61 @@ int16_t HSTXXDB_NEXT_ENTITY(const uint8_t* rec, int32_t& position, const uint8_t
 
 // --- The HST01DB writer role --------------------------------------------------
 
+// What the file holds of one kind and interval.
+struct HST01DB_INTERVAL {
+  std::set<std::string> entities;
+  std::set<int16_t> sequences;
+};
+// By the 16 bytes of kind and interval start; the latest intervals only.
+struct HST01DB_SEEN {
+  std::map<std::string, HST01DB_INTERVAL> intervals;
+};
+
+namespace {
+
+constexpr size_t kSeenIntervals = 64;
+
+// Reads what the file holds of the record's kind and interval. False when
+// the file could not be read (the caller writes the record as it is).
+bool read_interval(int16_t file, const uint8_t* rec, HST01DB_INTERVAL& out) {
+  static uint8_t buf[HX_RECORD_MAX];
+  int16_t kind = be_get_i16(rec, HX_KIND);
+  if (FILE_SETKEY_(file, reinterpret_cast<const char*>(rec), HX_SEQUENCE, 0, 1, 0, HX_SEQUENCE) != 0) return false;
+  for (;;) {
+    int32_t got = 0;
+    int16_t err = do_read(file, buf, HX_RECORD_MAX, &got);
+    if (err == FEEOF) return true;
+    if (err != 0 || got < HX_DATA) return false;
+    out.sequences.insert(be_get_i16(buf, HX_SEQUENCE));
+    int32_t at = 0;
+    const uint8_t* e = nullptr;
+    int16_t el = 0;
+    char key[64];
+    while (HSTXXDB_NEXT_ENTITY(buf, at, e, &el, got) == -1)
+      out.entities.insert(std::string(key, static_cast<size_t>(HST01DB_ENTITY_KEY(kind, e, el, key, sizeof key))));
+  }
+}
+
+}  // namespace
+
+int16_t HST01DB_ENTITY_KEY(int16_t kind, const uint8_t* entity, int16_t length, char* key, int16_t key_max) {
+  uint8_t r[HR_MAX_LENGTH];
+  KAVO_REC_HIST_DTM(entity, r, HR_MAX_LENGTH, nullptr, -1, length);
+  int16_t n = 0;
+  auto add = [&](int from, int count) {
+    for (int i = 0; i < count && n < key_max; ++i) key[n++] = static_cast<char>(r[from + i]);
+  };
+  switch (kind) {
+    case HK_SYSTEM: break;
+    case HK_CPU: add(HC_CPU, 2); break;
+    case HK_OSSCPU: add(HO_CPU, 2); break;
+    case HK_PROCESS: add(HP_NAME, HP_FLAGS - HP_NAME), add(HP_CREATION_TIME, 8); break;
+    case HK_OSSNS: add(HN_NAME, HN_SAMPLE_COUNT - HN_NAME); break;
+    default: add(0, std::min<int>(length, HR_MAX_LENGTH)); break;  // only the very same record
+  }
+  return n;
+}
+
 void HST01DB_WRITER_INIT(HST01DB_WRITER& w) { std::memset(&w, 0, sizeof w), w.file = -1; }
 
 int16_t HST01DB_WRITER_MESSAGE(HST01DB_WRITER& w, const void* data, int32_t length) {
@@ -336,7 +394,56 @@ int16_t HST01DB_WRITER_MESSAGE(HST01DB_WRITER& w, const void* data, int32_t leng
   std::memcpy(rec, d, static_cast<size_t>(HX_DATA + dl));
   const HISTORY_DB_ENTRY& e = HISTORY_CONFIG_BLOCK().level[0];
   int16_t outcome = HX_WRITTEN;
+  if (HISTORY_CONFIG_BLOCK().history_flag != -1) return HX_HISTORY_OFF;
+  // What the file holds of this interval: read once per interval.
+  if (w.seen == nullptr) w.seen = new HST01DB_SEEN;
+  std::string which(reinterpret_cast<const char*>(rec), HX_SEQUENCE);
+  auto it = w.seen->intervals.find(which);
+  if (it == w.seen->intervals.end()) {
+    while (w.file <= 0 && HSTXXDB_OPEN(e.name, e.name_length, w.file, g_open_cs) != 0) {
+    }
+    HST01DB_INTERVAL held;
+    if (!read_interval(w.file, rec, held)) held = HST01DB_INTERVAL{};
+    while (w.seen->intervals.size() >= kSeenIntervals) w.seen->intervals.erase(w.seen->intervals.begin());
+    it = w.seen->intervals.emplace(which, std::move(held)).first;
+  }
+  HST01DB_INTERVAL& in = it->second;
+  // The entity records the interval does not hold yet, in their order.
+  int16_t kind = be_get_i16(rec, HX_KIND);
+  std::vector<std::string> keys;
+  std::vector<uint8_t> kept;
+  bool left_out = false;
+  int32_t at = 0;
+  const uint8_t* ent = nullptr;
+  int16_t el = 0;
+  char key[64];
+  while (HSTXXDB_NEXT_ENTITY(rec, at, ent, &el, HX_DATA + dl) == -1) {
+    std::string k(key, static_cast<size_t>(HST01DB_ENTITY_KEY(kind, ent, el, key, sizeof key)));
+    if (in.entities.count(k) != 0) {
+      left_out = true;
+      continue;
+    }
+    keys.push_back(k);
+    kept.insert(kept.end(), ent, ent + el);
+  }
+  if (keys.empty() && dl > 0 && left_out) {
+    w.duplicates++;
+    return HX_DUPLICATE;
+  }
+  if (left_out) {
+    std::memcpy(rec + HX_DATA, kept.data(), kept.size());
+    be_put_i16(rec, HX_DATA_LENGTH, static_cast<int16_t>(kept.size()));
+  }
+  int16_t seq = be_get_i16(rec, HX_SEQUENCE);
+  if (in.sequences.count(seq) != 0) {
+    seq = static_cast<int16_t>(*in.sequences.rbegin() + 1);
+    be_put_i16(rec, HX_SEQUENCE, seq);
+  }
   HSTXXDB_WRITE(e.name, e.name_length, w.file, rec, &outcome);
+  if (outcome == HX_WRITTEN || outcome == HX_DUPLICATE) {
+    in.sequences.insert(seq);
+    in.entities.insert(keys.begin(), keys.end());
+  }
   if (outcome == HX_WRITTEN) w.written++;
   if (outcome == HX_DUPLICATE) w.duplicates++;
   if (outcome == HX_DROPPED) w.dropped++;

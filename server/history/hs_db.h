@@ -94,16 +94,32 @@ int16_t HSTXXDB_NEXT_ENTITY(const uint8_t* record, int32_t& position, const uint
                             int16_t* length = nullptr, int32_t available = HX_RECORD_MAX);
 
 // --- The HST01DB writer role ("DB-HST01DB") of a general server. ---------
+struct HST01DB_SEEN;
 struct HST01DB_WRITER {
   int16_t file;            // -1 while not open
   int64_t written, duplicates, dropped, refused;
+  HST01DB_SEEN* seen;      // what the file holds of the latest intervals
 };
 void HST01DB_WRITER_INIT(HST01DB_WRITER& writer);
 // One history-write message (process-control type 7): data is the
 // HSTXXDB_RECORD, length the bytes received. A message that is not a sound
 // record is refused (logged, counted) and nothing is written. Returns the
 // outcome (HX_WRITTEN, HX_DUPLICATE, HX_DROPPED, HX_HISTORY_OFF) or -1 refused.
+//
+// The write is idempotent: an interval holds each entity record once. The
+// writer knows what the file holds of each kind and interval it writes (read
+// from the file at its first record of that interval): entity records that
+// an earlier record of the interval holds already (the same CPU; the same
+// process by name, CPU, PIN and creation time; the interval's one system
+// record) are left out, and a record whose sequence number the file holds
+// already takes the next free one. So a record sent again after a writer
+// died is written once, and a main process that took over, whose sequence
+// numbers begin again at 1, adds only what is new.
 int16_t HST01DB_WRITER_MESSAGE(HST01DB_WRITER& writer, const void* data, int32_t length);
+// The identity of an entity record within its kind and interval, as bytes
+// (empty for the system record, of which an interval has one). Returns its
+// length.
+int16_t HST01DB_ENTITY_KEY(int16_t kind, const uint8_t* entity, int16_t length, char* key, int16_t key_max);
 void HST01DB_WRITER_CLOSE(HST01DB_WRITER& writer);
 
 // The 14-digit GMT text of a timestamp and back (0 when not a valid time).

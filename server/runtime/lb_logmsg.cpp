@@ -134,6 +134,30 @@ void LB_LOGMSG(int16_t options, const char* text, int16_t file, const char* file
   }
 }
 
+int16_t LB_LOG_BOUND_EVENT(LB_LOG_BOUND& b, int64_t now_us, int64_t window_us, int64_t* held_out) {
+  if (b.window_start != 0 && now_us - b.window_start < window_us) {
+    ++b.held;
+    return 0;
+  }
+  if (held_out != nullptr) *held_out = b.held;
+  b.held = 0;
+  b.window_start = now_us != 0 ? now_us : 1;
+  return -1;
+}
+
+int32_t LB_LOG_BOUND_DUE_CS(const LB_LOG_BOUND& b, int64_t now_us, int64_t window_us) {
+  if (b.held <= 0) return -1;
+  int64_t left = b.window_start + window_us - now_us;
+  return left <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>((left + 9999) / 10000, INT32_MAX));
+}
+
+int64_t LB_LOG_BOUND_TAKE(LB_LOG_BOUND& b, int64_t now_us) {
+  int64_t n = b.held;
+  b.held = 0;
+  b.window_start = now_us != 0 ? now_us : 1;
+  return n;
+}
+
 namespace {
 
 struct COUNTER {

@@ -16,6 +16,23 @@ void LB_LOGMSG_TEXTS(const char* text, int16_t file, const char* file_name, int1
                      int16_t error, int16_t action, char* event_text, int16_t event_max, char* line,
                      int16_t line_max, bool file_part);
 
+// Events that outside input can repeat at will (a refused message): the
+// first is logged, then at most one line per window (node clock), which
+// counts the ones held back since the line before.
+struct LB_LOG_BOUND {
+  int64_t window_start;  // node clock of the last line; 0 none yet
+  int64_t held;          // events since that line not logged
+};
+// One event at now_us: -1 when a line is to be written now (*held_out: the
+// events held back before it, which it reports), 0 when it is held back.
+int16_t LB_LOG_BOUND_EVENT(LB_LOG_BOUND& bound, int64_t now_us, int64_t window_us, int64_t* held_out);
+// The centiseconds until the held-back events are due for their line (0
+// now), -1 when none are held back.
+int32_t LB_LOG_BOUND_DUE_CS(const LB_LOG_BOUND& bound, int64_t now_us, int64_t window_us);
+// Takes the count of the held-back events for their line (the window starts
+// again now).
+int64_t LB_LOG_BOUND_TAKE(LB_LOG_BOUND& bound, int64_t now_us);
+
 void LB_MEAS_BUMP_USER_COUNTER(int16_t kind);
 void LB_MEAS_CNAME(const char* name, int16_t name_len);
 // Tests: replaces MEASCOUNTERBUMPINIT for the counters' initialisation

@@ -4,6 +4,8 @@
 // handlers read the few fields they show through these offsets.
 #pragma once
 
+#include <cstdint>
+
 constexpr int SERVER_CONFIG_LEN = 4396;
 constexpr int CONFIG_MSG_1004_LEN = 4 + SERVER_CONFIG_LEN;
 
@@ -51,6 +53,7 @@ enum : int {
   SC_EXPAND_IO_DELAY = 2964,  // int32 cs
   SC_EXPAND_UPDATE = 2968,    // int32 cs
   SC_EXPAND_UPDATE_ERR = 2972,  // int32 cs
+  SC_TCPIP_FRAME_TIMEOUT = 2976,  // int32 seconds, 0 no limit
   SC_TCPIP_WRITE_LIMIT = 2980,  // int64 bytes per second
   SC_HISTORY_ENABLED = 2988,
   SC_HISTORY_LEVELS = 2996,   // 4 x 72
@@ -67,3 +70,7 @@ constexpr int HL_ENABLED = 0, HL_NAME = 2, HL_DUMP_US = 56, HL_DELETE_US = 64, H
 constexpr int TI_PROCESS = 0, TI_ADDRESS = 50, TI_PORT = 72, TI_LARGE_IOS = 94, TI_LEN = 96, TI_MAX = 20;
 // A program list (502 bytes): int16 count, 10 x {int16 length, 48 bytes}.
 constexpr int PROGRAM_LIST_MAX = 10;
+
+// The frame time limit of a client connection by default: the client's own
+// connection time-out.
+constexpr int32_t TCPIP_FRAME_TIMEOUT_DEFAULT_S = 30;

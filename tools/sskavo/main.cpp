@@ -31,13 +31,19 @@ int main(int argc, char** argv) {
   const int ms = qEnvironmentVariableIntValue("SSKAVO_TIMER_MS", &ok);
   if (ok && ms > 0) form.SetInterval(ms);
 #endif
-  if (action.FullScreen)
-    form.showFullScreen();
-  else {
-    // Without a window manager a maximised window keeps its own size.
-    if (QScreen* sc = QGuiApplication::primaryScreen()) form.setGeometry(sc->availableGeometry());
-    form.showMaximized();
-  }
+  // The display shows once the folder dialog (if any) is done. Without a
+  // window manager a full-screen or maximised window keeps its own size, so
+  // the screen's geometry is set first.
+  form.ShowDisplay = [&form, full = action.FullScreen] {
+    QScreen* sc = QGuiApplication::primaryScreen();
+    if (full) {
+      if (sc) form.setGeometry(sc->geometry());
+      form.showFullScreen();
+    } else {
+      if (sc) form.setGeometry(sc->availableGeometry());
+      form.showMaximized();
+    }
+  };
   form.FormCreate();
   return app.exec();
 }

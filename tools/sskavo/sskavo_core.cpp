@@ -56,8 +56,10 @@ StartAction ParseCommandLine(const QStringList& args) {
 
 Settings ReadSettings(const TKavoIni& ini) {
   Settings s;
-  s.CpuYellow = ini.ReadInteger("User Settings", "CPU Yellow", 0);
-  s.CpuRed = ini.ReadInteger("User Settings", "CPU Red", 0);
+  // A file without the thresholds takes the client's first-use values (a
+  // threshold of 0 would paint every busy CPU red).
+  s.CpuYellow = ini.ReadInteger("User Settings", "CPU Yellow", 80);
+  s.CpuRed = ini.ReadInteger("User Settings", "CPU Red", 90);
   s.Default.Addr = ini.ReadString("Collector_Default", "Addr");
   s.Default.Port = ini.ReadString("Collector_Default", "Port");
   s.Default.Name = ini.ReadString("Collector_Default", "Name");

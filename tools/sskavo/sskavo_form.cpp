@@ -217,6 +217,7 @@ void TMain_Form::FormCreate() {
 }
 
 void TMain_Form::StartDisplay() {
+  if (ShowDisplay) ShowDisplay();
   if (action_.StayOpen) {
     Button_Exit->setToolTip("Close the program");
     Button_Exit->show();

@@ -3,6 +3,8 @@
 // the client's settings file.
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QColor>
 #include <QList>
@@ -37,6 +39,9 @@ class TMain_Form : public QWidget {
 
   // Runs the start: the folder dialog when asked for, then the display.
   void FormCreate();
+  // Shows the window; called when the display starts (after the folder
+  // dialog, when there is one). Without it the window shows as it is.
+  std::function<void()> ShowDisplay;
   void SetInterval(int ms);
 
   int BarCount() const { return bar_span_; }

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include "client/main/tests/kavo_env.h"
+#include "client/main/tests/kavo_recording_screen.h"
 #include "client/net/kavo_wire.h"
 #include "testing/fakeserver/kavo_fake_server.h"
 
@@ -53,6 +54,7 @@ class ChangeSystems : public ::testing::Test {
                         .arg(second.Port())
                         .toUtf8());
     f = StartKavo();
+    rec.Install(*f);
     ASSERT_TRUE(f->Started());
     box = f->C<QComboBox>("Main_RzComboBox_System");
     ASSERT_NE(box, nullptr);
@@ -80,6 +82,7 @@ class ChangeSystems : public ::testing::Test {
   }
   KavoHome home;
   TKavoFakeServer first, second;
+  TRecordingScreen rec;  // before the window, which it outlives
   std::unique_ptr<TForm_KAVO> f;
   QComboBox* box = nullptr;
   int resets = 0;
@@ -98,7 +101,7 @@ TEST_F(ChangeSystems, TheSystemListResetsTheScreensAndConnectsToTheNewSystem) {
   f->Main_SpeedButton_ConnectClick();
   ASSERT_EQ(f->G_Running, 2);
   int cpu_at_reset = 99;
-  f->StubRoutines["Init_G_CpuData"] = [&](const QStringList&) { cpu_at_reset = s.MaxCpu(); };
+  rec.OnSystemChanged = [&] { cpu_at_reset = s.MaxCpu(); };
 
   // The system already monitored changes nothing.
   Choose(0);
@@ -126,8 +129,8 @@ TEST_F(ChangeSystems, TheSystemListResetsTheScreensAndConnectsToTheNewSystem) {
   EXPECT_EQ(cpu_at_reset, -1);
   ASSERT_TRUE(WaitFor([&] { return s.MaxCpu() == 7 && s.SystemDyn().MaxCpu == 7; }));
   EXPECT_EQ(f->CtrlOf("PE").State, 0);
-  EXPECT_GE(f->StubCount("Clear_Screen_PE"), 1);
-  EXPECT_GE(f->StubCount("Clear_Screen_HD"), 1);
+  EXPECT_GE(rec.Count("Clear_Screen_PE"), 1);
+  EXPECT_GE(rec.Count("Clear_Screen_HD"), 1);
   auto* grid = f->C<QTableWidget>("C_StringAlignGrid_Collectors");
   EXPECT_EQ(grid->currentRow(), 2);
 

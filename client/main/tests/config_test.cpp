@@ -149,3 +149,118 @@ TEST(ConfigScreen, StartWithTheDesktopWritesTheEntryOnceAndReportsTheMachineFail
 }
 
 }  // namespace
+
+namespace {
+
+// Every value the configuration screen's Save writes, from its control: set
+// the control, Save, read KAVO.ini back.
+TEST(ConfigScreen, SaveWritesEveryValueOfItsControls) {
+  KavoHome home;
+  auto f = StartKavo();
+  const char* us = "User Settings";
+  struct SpinRow {
+    const char* key;
+    const char* spin;
+    int value;
+  } spins[] = {{"Refresh Rate", "C_RzSpinEdit_Rate", 7},
+               {"AutoUpdate Rate", "C_RzSpinEdit_AutoUpdate", 12},
+               {"Connection Timeout", "C_RzSpinEdit_SocketTimer", 40},
+               {"DropDown Count", "C_RzSpinEdit_DropDown", 9},
+               {"CPU Yellow", "C_RzSpinEdit_Cpu_Yellow", 61},
+               {"CPU Red", "C_RzSpinEdit_Cpu_Red", 87},
+               {"CPU Queue", "C_RzSpinEdit_CpuQ", 4},
+               {"Mem Queue", "C_RzSpinEdit_MemQ", 2},
+               {"Disk Queue", "C_RzSpinEdit_DiskQ", 55},
+               {"Volume Full Red", "C_RzSpinEdit_VolFullRED", 93},
+               {"Volume Full Yellow", "C_RzSpinEdit_VolFullYellow", 71},
+               {"File Full Red", "C_RzSpinEdit_FileFullRED", 94},
+               {"File Full Yellow", "C_RzSpinEdit_FileFullYellow", 72},
+               {"TMF Yellow", "C_RzSpinEdit_TMF_Yellow", 65},
+               {"TMF Red", "C_RzSpinEdit_TMF_Red", 85},
+               {"VirtualMem Red", "C_RzSpinEdit_VMemRed", 92},
+               {"VirtualMem Yellow", "C_RzSpinEdit_VMemYellow", 78},
+               {"EMS count", "C_RzSpinEdit_EMSCount", 600}};
+  for (const SpinRow& r : spins) {
+    auto* s = f->C<QSpinBox>(r.spin);
+    ASSERT_NE(s, nullptr) << r.spin;
+    QSignalBlocker block(s);
+    s->setValue(r.value);
+    ASSERT_EQ(s->value(), r.value) << r.spin << " takes the value";
+  }
+  struct BoxRow {
+    const char* section;
+    const char* key;
+    const char* box;
+  } boxes[] = {{us, "EMS-Auto", "C_CheckBox_AutoEMS"},
+               {us, "ScreenSaver", "C_CheckBox_ScreenSaver"},
+               {us, "AutoLogon", "C_CheckBox_AutoLogon"},
+               {us, "Disable Confirm", "C_CheckBox_DisableConfirm"},
+               {us, "Chart Smoothing", "C_CheckBox_Smooth"},
+               {us, "Click Page Help", "C_CheckBox_PageHelp"},
+               {us, "NonRated", "C_CheckBox_NonRated"},
+               {us, "AutoUpdate Reconnect", "C_CheckBox_AutoUpdate"},
+               {us, "Small Chart", "C_CheckBox_SmallChart"},
+               {us, "Disable hints", "C_CheckBox_Hints"},
+               {us, "Reverse Scroll", "C_CheckBox_HistoryScroll"},
+               {us, "Process Detail Hint", "C_CheckBox_ProcessHint"},
+               {us, "LP Split Horizontal", "C_CheckBox_LPSplit"},
+               {us, "HS Split Horizontal", "C_CheckBox_HSSplit"},
+               {us, "Probe Simultaneous", "C_CheckBox_Systems"},
+               {us, "Simple Process Detail", "C_CheckBox_SimpleView"},
+               {us, "Process Detail AllRecs", "C_CheckBox_AllRecs"},
+               {us, "Process Detail Continue", "C_CheckBox_ContinueErrs"},
+               {us, "VT100 Disconnect", "C_CheckBox_VT100"},
+               {us, "Expand Connected Only", "C_CheckBox_ConnectedOnly"},
+               {us, "Force Minimize", "C_CheckBox_Minimize"},
+               {us, "Display MultiByte", "C_CheckBox_FileViewMulti"},
+               {"Optional Screens", "VadAru", "C_CheckBox_VadAru"},
+               {"Optional Screens", "OSS", "C_CheckBox_OSS"}};
+  // Each box the other way round from its first-use state.
+  QHash<QString, bool> want;
+  for (const BoxRow& r : boxes) {
+    auto* b = f->C<QCheckBox>(r.box);
+    ASSERT_NE(b, nullptr) << r.box;
+    QSignalBlocker block(b);
+    b->setChecked(!b->isChecked());
+    want.insert(r.box, b->isChecked());
+  }
+  struct RadioRow {
+    const char* key;
+    const char* radio;
+    const char* text;
+  } radios[] = {{"Tab Style", "C_RadioButton_FlatTab", "FLAT"},
+                {"Date Selection", "C_RadioButton_DateRoll", "UPDOWN"},
+                {"Help Type", "C_RzRadioButton_Flash", "FLASH"}};
+  for (const RadioRow& r : radios) {
+    auto* b = f->C<QRadioButton>(r.radio);
+    ASSERT_NE(b, nullptr) << r.radio;
+    QSignalBlocker block(b);
+    b->setChecked(true);
+  }
+  f->C<QComboBox>("C_RzComboBox_AlarmAction")->setCurrentIndex(1);
+  f->C<QCheckBox>("C_CheckBox_EMSColors")->setChecked(!f->Settings.EmsColors);
+  f->C<QCheckBox>("C_CheckBox_EMSSingle")->setChecked(!f->Settings.EmsSingle);
+  const bool ems_colors = f->Settings.EmsColors, ems_single = f->Settings.EmsSingle;
+
+  ASSERT_TRUE(f->C_Button_SaveClick());
+  TKavoIni ini(f->IniPath());
+  for (const SpinRow& r : spins) EXPECT_EQ(ini.ReadString(us, r.key), QString::number(r.value)) << r.key;
+  for (const BoxRow& r : boxes)
+    EXPECT_EQ(ini.ReadString(r.section, r.key), want.value(r.box) ? "TRUE" : "FALSE") << r.key;
+  for (const RadioRow& r : radios) EXPECT_EQ(ini.ReadString(us, r.key), r.text) << r.key;
+  EXPECT_EQ(ini.ReadString(us, "Alarm Action"), "1");
+  EXPECT_EQ(ini.ReadString(us, "EMS Colors"), ems_colors ? "TRUE" : "FALSE");
+  EXPECT_EQ(ini.ReadString(us, "EMS single line"), ems_single ? "TRUE" : "FALSE");
+
+  // A second start reads the thresholds back into the client's settings.
+  f.reset();
+  auto g = StartKavo();
+  EXPECT_EQ(g->Settings.CpuYellow, 61);
+  EXPECT_EQ(g->Settings.CpuRed, 87);
+  EXPECT_EQ(g->Settings.CpuQueue, 4);
+  EXPECT_EQ(g->Settings.MemQueue, 2);
+  EXPECT_EQ(g->Settings.DiskQueue, 55);
+  EXPECT_EQ(g->C<QSpinBox>("C_RzSpinEdit_Cpu_Red")->value(), 87);
+}
+
+}  // namespace

@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -92,3 +93,14 @@ TEST(Form, SettingsFolderFromTheCommandLine) {
 }
 
 }  // namespace
+
+TEST(Form, ALookupOfANameThatNoControlHasFailsTheTest) {
+  KavoHome home;
+  TForm_KAVO f({});
+  static TForm_KAVO* form = nullptr;
+  form = &f;
+  EXPECT_NONFATAL_FAILURE(form->C("C_RzSpinEdit_CPUYellow"), "no control named C_RzSpinEdit_CPUYellow");
+  EXPECT_NONFATAL_FAILURE(form->C<QSpinBox>("C_Button_Save"), "control C_Button_Save is a");
+  EXPECT_EQ(form->FindControl("C_RzSpinEdit_CPUYellow"), nullptr);  // the lookup that may miss
+  EXPECT_NE(form->C<QSpinBox>("C_RzSpinEdit_Cpu_Yellow"), nullptr);
+}

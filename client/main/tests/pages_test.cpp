@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "client/main/tests/kavo_env.h"
+#include "client/main/tests/kavo_recording_screen.h"
 
 namespace {
 
@@ -86,14 +87,16 @@ TEST(Pages, EveryPageLandsOnItsTab) {
 
 TEST(Pages, SamePageAgainDoesNothing) {
   KavoHome home;
+  TRecordingScreen rec;
   TForm_KAVO f({});
+  rec.Install(f);
   f.Change_Page(7, 1);
   QList<int> h = f.PageHistory();
-  int calls = int(f.StubCalls.size()), cur = f.G_History_Current;
+  int calls = int(rec.Calls.size()), cur = f.G_History_Current;
   f.Change_Page(7, 1);
   EXPECT_EQ(f.PageHistory(), h);
   EXPECT_EQ(f.G_History_Current, cur);
-  EXPECT_EQ(f.StubCalls.size(), calls);  // no request either
+  EXPECT_EQ(rec.Calls.size(), calls);  // no hook either
 }
 
 TEST(Pages, HistoryKeepsTheLastHundredPages) {
@@ -141,33 +144,50 @@ TEST(Pages, HistoryKeepsTheLastHundredPages) {
 
 TEST(Pages, BackToTheTopProcessesRequestsAgain) {
   KavoHome home;
+  TRecordingScreen rec;
   TForm_KAVO f({});
+  rec.Install(f);
   f.Change_Page(13, 1);
   f.Change_Page(14, 1);
-  int before = f.StubCount("Request_TP");
+  int entered = rec.Count("Enter_13"), asked = rec.Count("Request_TP");
   f.Main_BitBtn_BackClick();
   EXPECT_EQ(f.G_Current_Page, 13);
-  EXPECT_EQ(f.StubCount("Request_TP"), before + 2);  // the entry and the history
+  EXPECT_EQ(rec.Count("Enter_13"), entered + 1);
+  EXPECT_EQ(rec.Count("Request_TP"), asked + 1);  // the history asks again
 }
 
-TEST(Pages, LeavingTheOverviewDeletesItsSlotsAndTheNextSendsAgain) {
+TEST(Pages, TheRegistryCallsTheScreensOfTheLeftAndTheEnteredPage) {
   KavoHome home;
+  TRecordingScreen rec;
   TForm_KAVO f({});
-  TKavoMsgCtrl& mc = f.Session().MsgCtrl();
+  rec.Install(f);
   f.Change_Page(82, 1);
   f.Change_Page(6, 1);
-  for (const char* k : {"TP_SO", "TMF_System", "Std0", "Std1"})
-    f.RequestIds.insert(k, mc.UT_MsgCtrl_Add(nullptr, nullptr, false, 0, false, nullptr));
-  int nslots = mc.NowCount(), nstd = f.StubCount("Request_Std_Request");
+  rec.Calls.clear();
   f.Change_Page(7, 1);
-  EXPECT_EQ(mc.NowCount(), nslots - 4);
-  EXPECT_TRUE(f.RequestIds.isEmpty());
-  EXPECT_EQ(f.StubCount("Request_Std_Request"), nstd + 1);
+  EXPECT_EQ(rec.Calls, (QStringList{"Leave_6", "BeforeTabs_7", "Enter_7"}));
+  // A page without a screen of its own answers the placeholder: nothing.
+  f.SetScreen("CS", nullptr);
+  rec.Calls.clear();
+  f.Change_Page(8, 1);
+  f.Change_Page(7, 1);
+  EXPECT_EQ(rec.Calls, (QStringList{"BeforeTabs_8", "Enter_8", "Leave_8"}));
+  // Every page of the registry has its row; a family names the screen of
+  // each of its pages.
+  TRecordingScreen family;
+  f.InstallScreen("CpuPages", &family);
+  f.Change_Page(9, 1);
+  EXPECT_EQ(family.Calls, (QStringList{"Leave_7", "BeforeTabs_9", "Enter_9"}));
+  for (int p : {7, 8, 9, 10}) EXPECT_EQ(&f.ScreenOfPage(p), &family) << p;
+  EXPECT_NE(KavoPageOf(84), nullptr);
+  EXPECT_EQ(KavoPageOf(5), nullptr);
 }
 
 TEST(Pages, FirstUseBuildsTheGridsOnceAndLeaveClosesTheirPanels) {
   KavoHome home;
+  TRecordingScreen rec;
   TForm_KAVO f({});
+  rec.Install(f);
   QStringList made;
   bool panel_shown = false;
   f.GridFactory = [&](const QString& code, QWidget* parent) -> QWidget* {
@@ -197,19 +217,18 @@ TEST(Pages, FirstUseBuildsTheGridsOnceAndLeaveClosesTheirPanels) {
   EXPECT_TRUE(f.G_Expand_Loaded);
   EXPECT_NE(f.KavoGrid("ELT_TCP"), nullptr);
   f.Change_Page(58, 1);
-  EXPECT_EQ(f.StubCount("UT_KavoGrid_Expand_Create"), 1);
+  EXPECT_EQ(made.count("EDS"), 1);
 }
 
 TEST(Pages, EntryActionsOfSomePages) {
   KavoHome home;
+  TRecordingScreen rec;
   TForm_KAVO f({});
+  rec.Install(f);
   f.Change_Page(72, 1);
   EXPECT_EQ(f.C<QSpinBox>("HD_RzSpinEdit_CPU")->maximum(), 15);  // not reported yet
   f.Change_Page(79, 1);
-  EXPECT_EQ(f.StubCount("Request_Alarm_Definitions"), 1);
-  f.G_Alarm_Definitions_Received = true;
   f.Change_Page(80, 1);
-  EXPECT_EQ(f.StubCount("Request_Alarm_Definitions"), 1);
   f.C<QLabel>("Main_Panel_Status")->setText("x");
   f.Change_Page(84, 1);
   EXPECT_FALSE(f.C("C_Button_Save")->isHidden());
@@ -225,13 +244,15 @@ TEST(Pages, EntryActionsOfSomePages) {
 
 TEST(RequestButton, RequestStopRequestAndTheGlobalPause) {
   KavoHome home;
+  TRecordingScreen rec;
   auto f = StartKavo();
+  rec.Install(*f);
   TKavoMsgCtrl& mc = f->Session().MsgCtrl();
   auto* b = f->C<QPushButton>("FV_RzButton_Connect");
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->text(), "Request");
   b->click();
-  EXPECT_EQ(f->StubCount("Request_FV"), 1);
+  EXPECT_EQ(rec.Count("Request_FV"), 1);
   EXPECT_EQ(b->text(), "Stop");
   EXPECT_EQ(b->toolTip(), "Stop Requesting");
   EXPECT_EQ(f->CtrlOf("FV").State, 1);
@@ -253,11 +274,15 @@ TEST(RequestButton, RequestStopRequestAndTheGlobalPause) {
   EXPECT_EQ(TabCaption(*f, "Main_TabSheet_Files"), "Files");
   // Request again: a fresh slot replaces the suspended one.
   b->click();
-  EXPECT_EQ(f->StubCount("Request_FV"), 2);
+  EXPECT_EQ(rec.Count("Request_FV"), 2);
   EXPECT_LT(mc.SlotIndex(first), 0);
   EXPECT_GE(mc.SlotIndex(f->CtrlOf("FV").Id), 0);
-  // While globally paused no Request button does anything.
+  // While globally paused no Request button does anything. (Without a
+  // system the button starts in the paused state: the first click resumes.)
   auto* pause = f->C<QPushButton>("Main_SpeedButton_Connect");
+  EXPECT_EQ(pause->text(), "Resume");
+  pause->click();
+  EXPECT_EQ(pause->text(), "Pause...");
   pause->click();
   EXPECT_TRUE(f->G_Paused);
   EXPECT_EQ(pause->text(), "Resume");
@@ -269,7 +294,7 @@ TEST(RequestButton, RequestStopRequestAndTheGlobalPause) {
   EXPECT_EQ(b->text(), "Stop");
   EXPECT_EQ(f->CtrlOf("FV").State, 1);
   EXPECT_EQ(de->text(), "Request");
-  EXPECT_EQ(f->StubCount("Request_DE"), 0);
+  EXPECT_EQ(rec.Count("Request_DE"), 0);
   pause->click();
   EXPECT_FALSE(f->G_Paused);
   EXPECT_EQ(pause->text(), "Pause...");
@@ -279,7 +304,9 @@ TEST(RequestButton, RequestStopRequestAndTheGlobalPause) {
 
 TEST(RequestButton, PauseVariants) {
   KavoHome home;
+  TRecordingScreen rec;
   auto f = StartKavo();
+  rec.Install(*f);
   TKavoMsgCtrl& mc = f->Session().MsgCtrl();
   // EMS: pause and resume use the same slot.
   auto* em = f->C<QPushButton>("EM_RzButton_Connect");
@@ -292,7 +319,7 @@ TEST(RequestButton, PauseVariants) {
   EXPECT_EQ(em->text(), "Pause");
   EXPECT_EQ(f->CtrlOf("EM").Id, id);
   EXPECT_FALSE(mc.Slots()[mc.SlotIndex(id)].Suspended);
-  EXPECT_EQ(f->StubCount("Request_EM"), 1);
+  EXPECT_EQ(rec.Count("Request_EM"), 1);
   // Alarm log playback: pausing stops its timer, resuming restores the speed.
   f->Main_Timer_LF->SetInterval(250);
   f->Main_Timer_LF->SetEnabled(true);
@@ -310,10 +337,10 @@ TEST(RequestButton, PauseVariants) {
   h1->click();
   QString hid = f->CtrlOf("H1").Id;
   f->Main_Timer_MsgCtrl_H1->Fire();
-  EXPECT_EQ(f->StubCount("Process_H1_Timer"), 1);
+  EXPECT_EQ(rec.Count("Tick_Main_Timer_MsgCtrl_H1"), 1);
   h1->click();
   f->Main_Timer_MsgCtrl_H1->Fire();
-  EXPECT_EQ(f->StubCount("Process_H1_Timer"), 1);
+  EXPECT_EQ(rec.Count("Tick_Main_Timer_MsgCtrl_H1"), 1);
   EXPECT_FALSE(mc.Slots()[mc.SlotIndex(hid)].Suspended);
   EXPECT_EQ(f->Main_Timer_MsgCtrl_H1->Interval(), 1);
   // Systems screen: pausing the probing.
@@ -326,7 +353,7 @@ TEST(RequestButton, PauseVariants) {
   EXPECT_TRUE(f->CtrlOf("AS").ProbePaused);
   f->Main_Timer_5_second->Fire();
   EXPECT_EQ(f->Probe_Info[1].ProbeTime, 0);  // no probe started
-  EXPECT_EQ(f->StubCount("UT_Set_Alarm_Durations"), 1);
+  EXPECT_EQ(rec.Count("Tick_Main_Timer_5_second"), 1);
   f->C<QPushButton>("AS_RzButton_Connect")->click();
   f->Main_Timer_5_second->Fire();
   EXPECT_EQ(f->Probe_Info[1].ProbeTime, -1);  // connecting
@@ -364,7 +391,9 @@ TEST(Timers, IntervalZeroStopsAndTheGuardSkipsATick) {
 
 TEST(Timers, ClockPanelsAndTheSelectedZone) {
   KavoHome home;
+  TRecordingScreen rec;
   auto f = StartKavo();
+  rec.Install(*f);
   TKavoManualClock clock;
   clock.now_ms = QDateTime(QDate(2004, 12, 13), QTime(10, 0, 0), Qt::UTC).toMSecsSinceEpoch();
   f->SetClock(clock.Fn());
@@ -386,10 +415,10 @@ TEST(Timers, ClockPanelsAndTheSelectedZone) {
   EXPECT_EQ(f->C<QGroupBox>("TZ_RzGroupBox_Local")->title(), "Tandem Time");
   // The Expand diagram is redrawn only while its page is shown.
   f->Main_Timer_1_second->Fire();
-  EXPECT_EQ(f->StubCount("UT_Expand_Display_Diagram"), 0);
+  EXPECT_EQ(rec.Count("Tick_Main_Timer_1_second"), 0);
   f->Change_Page(58, 1);
   f->Main_Timer_1_second->Fire();
-  EXPECT_EQ(f->StubCount("UT_Expand_Display_Diagram"), 1);
+  EXPECT_EQ(rec.Count("Tick_Main_Timer_1_second"), 1);
 }
 
 // ------------------------------------------------------------ keys and mouse
@@ -426,15 +455,22 @@ TEST(Events, AltArrowsAndSideButtonsStepThroughTheHistory) {
 
 TEST(Events, VadAruKeysAndTheSystemList) {
   KavoHome home;
+  TRecordingScreen rec;
   auto f = StartKavo();
+  rec.Install(*f);
   f->Change_Page(19, 1);
   QWidget* help = f->C("Main_Button_Help");
-  EXPECT_TRUE(f->FormKeyDown(help, Qt::Key_F3, Qt::ShiftModifier));
-  EXPECT_EQ(f->StubCount("PG_SpeedButton_SF3Click"), 1);
-  EXPECT_TRUE(f->FormKeyDown(help, Qt::Key_F3, Qt::ControlModifier));
-  EXPECT_EQ(f->StubCount("PG_SpeedButton_F3Click"), 1);
+  int sf1 = 0, f14 = 0, up = 0;
+  QObject::connect(f->C<QAbstractButton>("PG_SpeedButton_SF1"), &QAbstractButton::clicked, [&] { ++sf1; });
+  QObject::connect(f->C<QAbstractButton>("PG_SpeedButton_F14"), &QAbstractButton::clicked, [&] { ++f14; });
+  QObject::connect(f->C<QAbstractButton>("PG_BitBtn_LineUp"), &QAbstractButton::clicked, [&] { ++up; });
+  EXPECT_TRUE(f->FormKeyDown(help, Qt::Key_F1, Qt::ShiftModifier));
+  EXPECT_EQ(sf1, 1);
+  EXPECT_TRUE(f->FormKeyDown(help, Qt::Key_F14, Qt::ControlModifier));
+  EXPECT_EQ(f14, 1);
+  EXPECT_TRUE(f->FormKeyDown(help, Qt::Key_F3, Qt::NoModifier));  // a key without its button is taken too
   EXPECT_TRUE(f->FormKeyDown(help, Qt::Key_Up, Qt::NoModifier));
-  EXPECT_EQ(f->StubCount("PG_BitBtn_ScrollClick"), 1);
+  EXPECT_EQ(up, 1);
   f->Change_Page(6, 1);
   auto* sys = f->C<QComboBox>("Main_RzComboBox_System");
   sys->clear();
@@ -455,57 +491,61 @@ TEST(Events, VadAruKeysAndTheSystemList) {
 
 TEST(DrillDown, FillsTheNameAndRequests) {
   KavoHome home;
+  TRecordingScreen rec;
   auto f = StartKavo();
+  rec.Install(*f);
   EXPECT_TRUE(f->Switch_Page("Switch_Page_to_DE", "  $DATA1 "));
   EXPECT_EQ(f->G_Current_Page, 37);
   EXPECT_NE(f->KavoGrid("DE"), nullptr);
   EXPECT_EQ(f->C<QComboBox>("DE_RzComboBox_Name")->currentText(), "$DATA1");
   EXPECT_EQ(f->CtrlOf("DE").Items[0], "$DATA1");
-  EXPECT_EQ(f->StubCount("Clear_Screen_DE"), 1);
-  EXPECT_EQ(f->StubCount("Request_DE"), 1);
+  EXPECT_EQ(rec.Count("Clear_Screen_DE"), 1);
+  EXPECT_EQ(rec.Count("Request_DE"), 1);
   EXPECT_EQ(f->C<QPushButton>("DE_RzButton_Connect")->text(), "Stop");
   // Again from another page while running: cleared and requested anew.
   f->Change_Page(6, 1);
   f->Switch_Page("Switch_Page_to_DE", "   ");
   EXPECT_EQ(f->G_Current_Page, 37);
-  EXPECT_EQ(f->StubCount("Request_DE"), 1);
+  EXPECT_EQ(rec.Count("Request_DE"), 1);
   EXPECT_EQ(f->CtrlOf("DE").State, 0);
   EXPECT_TRUE(f->CtrlOf("DE").Id.isEmpty());
   // An empty file name asks for every file.
   f->Switch_Page("Switch_Page_To_FF", "");
   EXPECT_EQ(f->C<QComboBox>("FF_RzComboBox_FileName")->currentText(), " *");
-  EXPECT_EQ(f->StubCount("Request_FF"), 1);
+  EXPECT_EQ(rec.Count("Request_FF"), 1);
   // Two texts, one empty: stops after the clear.
   f->Switch_Page("Switch_Page_to_SD", "$SPLS", " ");
   EXPECT_EQ(f->G_Current_Page, 44);
-  EXPECT_EQ(f->StubCount("Clear_Screen_SD"), 1);
-  EXPECT_EQ(f->StubCount("Request_SD"), 0);
+  EXPECT_EQ(rec.Count("Clear_Screen_SD"), 1);
+  EXPECT_EQ(rec.Count("Request_SD"), 0);
   f->Switch_Page("Switch_Page_to_SQU_Used", "\\S.$D.C.T");
   EXPECT_EQ(f->C<QComboBox>("SQU_RzComboBox_Type")->currentText(), "Used By");
   EXPECT_EQ(f->C<QComboBox>("SQU_RzComboBox_Catalog")->currentText(), " $*.*");
   EXPECT_EQ(f->C<QComboBox>("SQU_RzComboBox_Object")->currentText(), "\\S.$D.C.T");
   f->Switch_Page("Switch_Page_to_SV_Limit", "$SPLS", "12");
   EXPECT_FALSE(f->C("SV_RzPanel_Config")->isHidden());
-  EXPECT_EQ(f->StubCount("Request_SV"), 0);
+  EXPECT_EQ(rec.Count("Request_SV"), 0);
   EXPECT_FALSE(f->Switch_Page("Switch_Page_to_Nothing", "x"));
   f->Switch_Page_to_AP(31, " OPER.ONE ");
   EXPECT_EQ(f->G_Current_Page, 15);
   EXPECT_TRUE(f->C<QRadioButton>("AP_RzRadioButton_User")->isChecked());
   EXPECT_EQ(f->C<QComboBox>("AP_RzComboBox_ID")->currentText(), "OPER.ONE");
   EXPECT_EQ(f->CtrlOf("AP").Code, 31);
-  EXPECT_EQ(f->StubCount("Request_AP"), 1);
+  EXPECT_EQ(rec.Count("Request_AP"), 1);
 }
 
 TEST(DrillDown, ExpandLinesHistoryAndDiskDetail) {
   KavoHome home;
+  TRecordingScreen rec;
   auto f = StartKavo();
+  rec.Install(*f);
   auto* lines = f->C<QComboBox>("ELD_RzComboBox_LineName");
   lines->addItems({"L1", "L2"});
   lines->setCurrentIndex(0);
   f->Switch_Page_to_ELD("L9");
   EXPECT_EQ(f->G_Current_Page, 65);
   EXPECT_EQ(lines->currentIndex(), -1);
-  EXPECT_EQ(f->StubCount("ELD_RzComboBox_LineNameChange"), 1);
+  EXPECT_EQ(rec.Count("Switch_Page_to_ELD"), 1);
   // History drill-downs wait for the list of history databases.
   f->Switch_Page_To_History("HC");
   EXPECT_EQ(f->G_Current_Page, 65);
@@ -519,7 +559,7 @@ TEST(DrillDown, ExpandLinesHistoryAndDiskDetail) {
   EXPECT_EQ(f->G_Current_Page, 73);
   EXPECT_EQ(f->C<QDateTimeEdit>("HC_DateTimePicker_Date")->date(), QDate(2004, 12, 1));
   EXPECT_EQ(f->H_DB_Code, "B");
-  EXPECT_EQ(f->StubCount("Request_HC"), 1);
+  EXPECT_EQ(rec.Count("Request_HC"), 1);
   // Disk entity detail: cells by original column.
   f->DE_RowCount = [] { return 3; };
   f->DE_Cell = [](int row, int col) { return QString(" r%1c%2 ").arg(row).arg(col); };

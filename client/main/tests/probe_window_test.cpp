@@ -16,6 +16,7 @@
 
 #include "client/main/kavo_fras2.h"
 #include "client/main/tests/kavo_env.h"
+#include "client/main/tests/kavo_recording_screen.h"
 #include "client/net/kavo_wire.h"
 #include "testing/fakeserver/kavo_fake_server.h"
 
@@ -91,6 +92,7 @@ class ProbeWindow : public ::testing::Test {
                         .arg(down_port)
                         .toUtf8());
     f = StartKavo();
+    rec.Install(*f);
     ASSERT_TRUE(f->Started());
     grid = f->C<QTableWidget>("AS_StringAlignGrid");
     ASSERT_NE(grid, nullptr);
@@ -98,6 +100,7 @@ class ProbeWindow : public ::testing::Test {
   KavoHome home;
   TKavoFakeServer server;
   int down_port = 0;
+  TRecordingScreen rec;  // before the window, which it outlives
   std::unique_ptr<TForm_KAVO> f;
   QTableWidget* grid = nullptr;
 };
@@ -180,9 +183,14 @@ TEST_F(ProbeWindow, PausedProbingOrAGlobalPauseStartsNoProbe) {
   f->Main_Timer_5_second->Fire();
   Settle();
   EXPECT_EQ(server.Connections(), 0);
-  EXPECT_EQ(f->StubCount("UT_Set_Alarm_Durations"), 1);  // the tick itself ran
+  EXPECT_EQ(rec.Count("Tick_Main_Timer_5_second"), 1);  // the tick itself ran
   f->AS_RzButton_ConnectClick();
   EXPECT_EQ(f->CtrlOf("AS").State, 1);
+  // No default system: the Pause button starts in its paused state, and
+  // its first press only shows the running state.
+  ASSERT_EQ(f->G_Running, 2);
+  f->Main_SpeedButton_ConnectClick();
+  ASSERT_FALSE(f->G_Paused);
   f->Main_SpeedButton_ConnectClick();  // global pause
   f->Main_Timer_5_second->Fire();
   Settle();
@@ -262,12 +270,14 @@ TEST_F(ProbeWindow, TheMonitoredSystemsRowCarriesTheExpandProbesToTheDiagram) {
   ASSERT_TRUE(WaitFor([&] { return server.CountOf(17) == 1 && !f->Prober->G_Probe_InFlight; }));
   EXPECT_EQ(f->Prober->G_Probe_Pos, 3);
   EXPECT_EQ(server.CountOf(346), 0);
-  auto row3 = [&](const char* name) {
-    int n = 0;
-    for (const KavoStubCall& c : f->StubCalls)
-      if (c.Name == name && c.Args == QStringList{"3", "0"}) ++n;
-    return n;
+  // What the Expand screens' display routines get: routine, row, kind.
+  QList<QStringList> shown;
+  f->Prober->Display_Expand = [&](int code, int row) {
+    const QByteArray& rec = f->Prober->ExpandRecord(code);
+    shown.push_back({TKavoProber::ExpandDisplayName(code), QString::number(row),
+                     rec.size() > 241 ? QString(QChar(rec[241])) : QString()});
   };
+  auto row3 = [&](const char* name) { return int(shown.count(QStringList{name, "3", "0"})); };
   for (int tick = 0; tick < 6 && row3("Display_EDMC_KavoGrid") == 0; ++tick) {
     f->Main_Timer_5_second->Fire();
     WaitFor([&] { return !f->Prober->G_Probe_InFlight; }, 2000);

@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "client/main/tests/kavo_env.h"
+#include "client/main/tests/kavo_recording_screen.h"
 
 namespace {
 
@@ -18,7 +19,9 @@ TEST(Reconnect, SelfUpdatingScreensRestartOrAreCleared) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.restart);
     KavoHome home;
+    TRecordingScreen rec;
     auto f = StartKavo({"log"});
+    rec.Install(*f);
     ASSERT_TRUE(f->Started());
     f->C<QCheckBox>("C_CheckBox_AutoUpdate")->setChecked(c.restart);
     auto* ap = f->C<QCheckBox>("AP_CheckBox_AutoUpdate");
@@ -31,24 +34,24 @@ TEST(Reconnect, SelfUpdatingScreensRestartOrAreCleared) {
     f->Screen_RzButton_ConnectClick("DE");
     f->Screen_RzButton_ConnectClick("DE");  // stopped again: left alone
     ASSERT_NE(f->CtrlOf("DE").State, 1);
-    const int pe_requests = f->StubCount("Request_PE"), de_requests = f->StubCount("Request_DE");
+    const int pe_requests = rec.Count("Request_PE"), de_requests = rec.Count("Request_DE");
 
     f->UT_CheckForAutoUpdates();
 
-    EXPECT_EQ(f->StubCount("Clear_Screen_H1"), 1);
-    EXPECT_EQ(f->StubCount("Request_DE"), de_requests);
-    EXPECT_EQ(f->StubCount("Clear_Screen_DE"), 0);
+    EXPECT_EQ(rec.Count("Clear_Screen_H1"), 1);
+    EXPECT_EQ(rec.Count("Request_DE"), de_requests);
+    EXPECT_EQ(rec.Count("Clear_Screen_DE"), 0);
     if (c.restart) {
       EXPECT_EQ(toggles, 2);  // off and on again
       EXPECT_TRUE(ap->isChecked());
-      EXPECT_EQ(f->StubCount("Request_PE"), pe_requests + 1);
+      EXPECT_EQ(rec.Count("Request_PE"), pe_requests + 1);
       EXPECT_EQ(f->CtrlOf("PE").State, 1);
-      EXPECT_EQ(f->StubCount("Clear_Screen_PE"), 0);
+      EXPECT_EQ(rec.Count("Clear_Screen_PE"), 0);
     } else {
       EXPECT_EQ(toggles, 0);
-      EXPECT_EQ(f->StubCount("Request_PE"), pe_requests);
-      EXPECT_EQ(f->StubCount("Clear_Screen_PE"), 1);
-      EXPECT_EQ(f->StubCount("Clear_Screen_AP"), 1);
+      EXPECT_EQ(rec.Count("Request_PE"), pe_requests);
+      EXPECT_EQ(rec.Count("Clear_Screen_PE"), 1);
+      EXPECT_EQ(rec.Count("Clear_Screen_AP"), 1);
       EXPECT_EQ(f->CtrlOf("PE").State, 0);
     }
     f->close();

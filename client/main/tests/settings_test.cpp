@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
+#include <QScreen>
+
 #include <QCheckBox>
 #include <QSpinBox>
 #include <QSlider>
@@ -34,7 +38,13 @@ TEST(Settings, FirstStartWritesTheDefaultsAndASecondStartReadsThemBack) {
   EXPECT_EQ(f->C<QSpinBox>("C_RzSpinEdit_Cpu_Red")->minimum(), 81);
   EXPECT_EQ(f->C<QSpinBox>("C_RzSpinEdit_Cpu_Yellow")->maximum(), 89);
   EXPECT_TRUE(f->C<QCheckBox>("C_CheckBox_SmallChart")->isChecked());  // follows AutoUpdate Reconnect
-  EXPECT_EQ(f->pos(), QPoint(0, 0));
+  // First use: the design size, centred on the screen.
+  const QRect avail = f->screen()->availableGeometry();
+  EXPECT_EQ(f->size(), QSize(800, 572));
+  EXPECT_EQ(f->pos(), QPoint(avail.left() + std::max(0, (avail.width() - 800) / 2),
+                             avail.top() + std::max(0, (avail.height() - 572) / 2)));
+  // No system defined yet: the Pause button shows the paused state.
+  EXPECT_EQ(f->C<QPushButton>("Main_SpeedButton_Connect")->text(), "Resume");
   f.reset();  // no close: nothing more is written
 
   auto g = StartKavo();

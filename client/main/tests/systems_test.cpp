@@ -12,6 +12,7 @@
 
 #include "client/main/kavo_fras2.h"
 #include "client/main/tests/kavo_env.h"
+#include "client/main/tests/kavo_recording_screen.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_wire.h"
 
@@ -31,12 +32,14 @@ class SystemsScreen : public ::testing::Test {
                  .arg(probe[i]);
     KavoHome::Write(home.Windows() + "KAVO.ini", ini.toUtf8());
     f = StartKavo();
+    rec.Install(*f);
     ASSERT_TRUE(f->Started());
     UT_CurrentThresholds().cpu_yellow = 80;
     UT_CurrentThresholds().cpu_red = 90;
   }
   TFrAS2* Frame(int i) { return f->G_SysFrames.value(i); }
   KavoHome home;
+  TRecordingScreen rec;  // before the window, which it outlives
   std::unique_ptr<TForm_KAVO> f;
 };
 
@@ -240,7 +243,7 @@ TEST_F(SystemsScreen, ALeftClickOnACpuBarShowsItsTopProcessesUntilTheButtonIsRel
 TEST_F(SystemsScreen, TheSystemButtonSwitchesToItsSystemWhenItsServerIsRecentEnough) {
   TKavoSession& s = f->Session();
   s.SetSystem("\\PROD", "10.0.0.1", 2001);
-  const int resets = f->G_Change_Count, so_cleared = f->StubCount("Clear_Screen_SO");
+  const int resets = f->G_Change_Count, so_cleared = rec.Count("Clear_Screen_SO");
   // The system already monitored: only the overview page.
   f->Change_Page(1, 1);
   f->AS_SpeedButton_SystemClick(0);
@@ -269,7 +272,7 @@ TEST_F(SystemsScreen, TheSystemButtonSwitchesToItsSystemWhenItsServerIsRecentEno
   // Not connected: the change starts at once.
   EXPECT_EQ(s.Socket().HostPort(), 2003);
   EXPECT_EQ(f->G_Change_Count, resets + 1);
-  EXPECT_EQ(f->StubCount("Clear_Screen_SO"), so_cleared + 1);
+  EXPECT_EQ(rec.Count("Clear_Screen_SO"), so_cleared + 1);
   EXPECT_EQ(f->C<QLabel>("Main_Panel_System")->text(), "\\DEV");
 }
 

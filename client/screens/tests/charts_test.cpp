@@ -38,12 +38,12 @@ struct Rig {
       sent << m;
       return true;
     });
-    s.HighestCpu = [] { return 3; };
-    s.MainCall = [this](const QString& r, const QStringList& a) { calls << (r + "(" + a.join(",") + ")"); };
+    s.Std.HighestCpu = [] { return 3; };
+    s.Std.MainCall = [this](const QString& r, const QStringList& a) { calls << (r + "(" + a.join(",") + ")"); };
     so.resize(1000, 700);
   }
   void Cpu(const kavo_fake::CpuEntity& e) {
-    s.Process_Cpu_Entity(kavo_fake::Reply202(Req(202, 243, QByteArray::number(e.cpu).rightJustified(2, '0')), e));
+    s.Std.Process_Cpu_Entity(kavo_fake::Reply202(Req(202, 243, QByteArray::number(e.cpu).rightJustified(2, '0')), e));
   }
   static kavo_fake::CpuEntity Figures(int cpu) {
     kavo_fake::CpuEntity e;
@@ -69,7 +69,7 @@ struct Rig {
   }
   void Ci(int b) {
     so.SO_SpeedButton_CI[size_t(b)]->setChecked(true);
-    s.SO_SpeedButton_CIClick();
+    s.Overview.SO_SpeedButton_CIClick();
   }
 };
 
@@ -116,7 +116,7 @@ TEST(CpuInfoChart, EachButtonDrawsItsFieldWithTitleCursorAndAxis) {
     EXPECT_DOUBLE_EQ(r.so.Series_CpuInfo->Y(3), 0) << c.title;
   }
   r.Ci(0);
-  EXPECT_EQ(r.s.SO_Chart_CpuInfo_HintToolGetText(2),
+  EXPECT_EQ(r.s.Overview.SO_Chart_CpuInfo_HintToolGetText(2),
             "Dispatch Rate for this cpu = 5,002\r\n\r\nLeft-click to jump to detail (if available)\r\n"
             "Right-click on background to send to Clipboard");
   // Both cache counts 0: the hit percentage is 0, not a division error.
@@ -148,16 +148,16 @@ TEST(CpuInfoChart, DrillDownsFollowTheButtonDown) {
   for (const Case& c : cases) {
     r.calls.clear();
     r.Ci(c.button);
-    r.s.SO_Chart_CpuInfoClickSeries(2, Qt::LeftButton);
+    r.s.Overview.SO_Chart_CpuInfoClickSeries(2, Qt::LeftButton);
     EXPECT_EQ(r.calls, c.calls) << c.button;
   }
   // Dispatch rate: Top Processes of that CPU by the ready list.
   r.calls.clear();
   r.sent.clear();
   r.Ci(0);
-  r.s.SO_Chart_CpuInfoClickSeries(2, Qt::RightButton);
+  r.s.Overview.SO_Chart_CpuInfoClickSeries(2, Qt::RightButton);
   EXPECT_TRUE(r.calls.isEmpty());
-  r.s.SO_Chart_CpuInfoClickSeries(2, Qt::LeftButton);
+  r.s.Overview.SO_Chart_CpuInfoClickSeries(2, Qt::LeftButton);
   EXPECT_EQ(r.calls, QStringList{"Change_Page(13)"});
   EXPECT_TRUE(r.procs.TP_RadioButton[2]->isChecked());
   EXPECT_EQ(r.procs.TP_StringAlignGrid->property("kavoHighlighted").toInt(), 9);
@@ -165,7 +165,7 @@ TEST(CpuInfoChart, DrillDownsFollowTheButtonDown) {
   EXPECT_EQ(r.sent.last().mid(200, 6), "020103");
   // The TMF bars lead to the Process Entity screen of the CPU.
   r.calls.clear();
-  r.s.SO_Chart_TMFClickSeries(3);
+  r.s.Overview.SO_Chart_TMFClickSeries(3);
   EXPECT_EQ(r.calls, (QStringList{"Switch_Page_to_PE($* (3))", "SortDescending(PE,35)"}));
 }
 
@@ -181,35 +181,35 @@ TEST(MemoryChart, FourViewsNullPointsAndTheMemButtonAlarm) {
   EXPECT_EQ(so.SO_Chart_Memory->property("kavoSeries_Mem1").toString().section(',', 0, 1), "150,null");
   EXPECT_EQ(so.SO_Chart_Memory->property("kavoMem1Kind").toString(), "points");
   EXPECT_EQ(so.SO_Chart_Memory->property("kavoTitleSeries_Mem4").toString(), "Allocated (Configured)");
-  EXPECT_EQ(r.s.SO_ChartTool_MemGetText(4, 0),
+  EXPECT_EQ(r.s.Overview.SO_ChartTool_MemGetText(4, 0),
             "CPU 0 MBs Allocated (Configured) = 1,000\r\n\r\nRight-click on background to send to Clipboard");
-  EXPECT_EQ(r.s.SO_ChartTool_MemGetText(1, 0).section("\r\n", 0, 0), "CPU 0 MBs Available (Free) =150");
+  EXPECT_EQ(r.s.Overview.SO_ChartTool_MemGetText(1, 0).section("\r\n", 0, 0), "CPU 0 MBs Available (Free) =150");
   // 85 % of the allocated memory in use: orange.
   EXPECT_EQ(so.SO_SpeedButton_Mem->property("kavoFore").toString(), "#ff8000");
   kavo_fake::CpuEntity full = Rig::Figures(1);
   full.vm = {1000, 950, 900, 100};
   r.Cpu(full);
   EXPECT_EQ(so.SO_SpeedButton_Mem->property("kavoFore").toString(), "#ff0000");
-  r.s.Request_Std_Request();
+  r.s.Std.Request_Std_Request();
   EXPECT_EQ(so.SO_SpeedButton_Mem->property("kavoFore").toString(), UT_ColorName(clWindowText));
 
   so.SO_SpeedButton_Mem_Physical->setChecked(true);
-  r.s.SO_SpeedButton_MemClick();
+  r.s.Overview.SO_SpeedButton_MemClick();
   EXPECT_EQ(so.SO_Chart_Memory->property("kavoTitle").toString(), "Physical Memory");
   EXPECT_DOUBLE_EQ(so.Series_Mem4->Y(0), 32000);
   EXPECT_DOUBLE_EQ(so.Series_Mem3->Y(0), 30000);
   EXPECT_DOUBLE_EQ(so.Series_Mem2->Y(0), 1200);
   EXPECT_EQ(so.SO_Chart_Memory->property("kavoMem1Kind").toString(), "null");
-  EXPECT_TRUE(r.s.SO_ChartTool_MemGetText(1, 0).isEmpty());
+  EXPECT_TRUE(r.s.Overview.SO_ChartTool_MemGetText(1, 0).isEmpty());
 
   so.SO_SpeedButton_Mem_Locked->setChecked(true);
-  r.s.SO_SpeedButton_MemClick();
+  r.s.Overview.SO_SpeedButton_MemClick();
   EXPECT_DOUBLE_EQ(so.Series_Mem4->Y(0), 800);
   EXPECT_DOUBLE_EQ(so.Series_Mem3->Y(0), 20);
   EXPECT_DOUBLE_EQ(so.Series_Mem2->Y(0), 10);
 
   so.SO_SpeedButton_Mem_Misc->setChecked(true);
-  r.s.SO_SpeedButton_MemClick();
+  r.s.Overview.SO_SpeedButton_MemClick();
   EXPECT_EQ(so.SO_Chart_Memory->property("kavoTitle").toString(), "Miscellaneous Memory");
   EXPECT_DOUBLE_EQ(so.Series_Mem4->Y(0), 5);
   EXPECT_DOUBLE_EQ(so.Series_Mem3->Y(0), 2);
@@ -217,7 +217,7 @@ TEST(MemoryChart, FourViewsNullPointsAndTheMemButtonAlarm) {
   EXPECT_DOUBLE_EQ(so.Series_Mem1Bars->Y(0), 77);
   EXPECT_EQ(so.Series_Mem1Bars->Color(0), QColor(128, 128, 255));
   EXPECT_EQ(so.SO_Chart_Memory->property("kavoMem1Kind").toString(), "bars");
-  EXPECT_EQ(r.s.SO_ChartTool_MemGetText(1, 0).section("\r\n", 0, 0), "CPU 0 Page Faults = 77");
+  EXPECT_EQ(r.s.Overview.SO_ChartTool_MemGetText(1, 0).section("\r\n", 0, 0), "CPU 0 Page Faults = 77");
 
   // A CPU that goes down: null points in every series.
   kavo_fake::CpuEntity down = Rig::Figures(0);
@@ -225,12 +225,12 @@ TEST(MemoryChart, FourViewsNullPointsAndTheMemButtonAlarm) {
   r.Cpu(down);
   EXPECT_FALSE(so.Series_Mem4->Color(0).isValid());
   EXPECT_FALSE(so.Series_Mem1Bars->Color(0).isValid());
-  EXPECT_TRUE(r.s.SO_ChartTool_MemGetText(4, 0).isEmpty());
+  EXPECT_TRUE(r.s.Overview.SO_ChartTool_MemGetText(4, 0).isEmpty());
 }
 
 TEST(ServerNetChart, QuantitiesColoursAndThePointDetail) {
   Rig r;
-  r.s.UT_Set_ChartColor(1, 0x00FF00);
+  r.s.Overview.UT_Set_ChartColor(1, 0x00FF00);
   r.Cpu(Rig::Figures(1));
   auto& so = r.so;
   TKavoBarSeries& s1 = *so.Series_SNet[1];
@@ -246,7 +246,7 @@ TEST(ServerNetChart, QuantitiesColoursAndThePointDetail) {
   for (Case c : {Case{so.SO_SpeedButton_SNetWriteReq, 2003, true}, Case{so.SO_SpeedButton_SNetReadBytes, 300003, true},
                  Case{so.SO_SpeedButton_SNetWriteBytes, 0, false}, Case{so.SO_SpeedButton_SNetReadReq, 1003, true}}) {
     c.button->setChecked(true);
-    r.s.SO_SpeedButton_SNetClick();
+    r.s.Overview.SO_SpeedButton_SNetClick();
     EXPECT_DOUBLE_EQ(s1.Y(3), c.value) << c.button->objectName().toStdString();
     EXPECT_EQ(s1.Color(3).isValid(), c.coloured);
     EXPECT_TRUE(so.SO_Chart_SNet->toolTip().endsWith(
@@ -255,13 +255,13 @@ TEST(ServerNetChart, QuantitiesColoursAndThePointDetail) {
   // A CPU that is not running draws nothing.
   EXPECT_DOUBLE_EQ(so.Series_SNet[2]->Y(3), 0);
   // The detail shows while the button is held.
-  r.s.SO_Chart_SNetMouseDown(Qt::LeftButton);
-  r.s.SO_Chart_SNetClickSeries(1, 3, Qt::LeftButton);
+  r.s.Overview.SO_Chart_SNetMouseDown(Qt::LeftButton);
+  r.s.Overview.SO_Chart_SNetClickSeries(1, 3, Qt::LeftButton);
   EXPECT_FALSE(so.SO_Panel_Hist2->isHidden());
   EXPECT_EQ(so.SO_Panel_Hist2_Info->text(), " From CPU 03 To CPU 01 reported : 1,003");
   EXPECT_EQ(so.SO_Panel_Hist2->property("kavoBack").toString(), "#00ff00");
   EXPECT_TRUE(so.SO_Chart_SNet->toolTip().isEmpty());
-  r.s.SO_Chart_SNetMouseUp();
+  r.s.Overview.SO_Chart_SNetMouseUp();
   EXPECT_TRUE(so.SO_Panel_Hist2->isHidden());
   EXPECT_EQ(so.SO_Panel_Hist2_Info->text(), "Missed");
   EXPECT_FALSE(so.SO_Chart_SNet->toolTip().isEmpty());
@@ -301,12 +301,12 @@ TEST(HistoryDetail, CpuPointNamesItsSixProcessesAndTheTmfLineItsRate) {
   kavo_fake::TopRow q;
   q.cpu = 1, q.pin = 7, q.busy = 1.0, q.short_object = "TACL", q.cur_pri = 150;
   h.Top[1][0][1] = kavo_fake::Short33(q);
-  r.s.Process_System_Info_Dyn(d, h, t);
+  r.s.Overview.Process_System_Info_Dyn(d, h, t);
   auto& so = r.so;
 
-  r.s.SO_Chart_BusyHistMouseDown(Qt::LeftButton);
+  r.s.Overview.SO_Chart_BusyHistMouseDown(Qt::LeftButton);
   EXPECT_FALSE(so.SO_Panel_Hist2->isHidden());
-  r.s.SO_Chart_BusyHistClickSeries(1, 0, Qt::LeftButton);
+  r.s.Overview.SO_Chart_BusyHistClickSeries(1, 0, Qt::LeftButton);
   EXPECT_FALSE(so.SO_Panel_Hist->isHidden());
   EXPECT_TRUE(so.SO_Panel_Hist2->isHidden());
   EXPECT_EQ(so.SO_Panel_Hist_Info->text(), " CPU 01 at 07:08:09 reported 55% busy ");
@@ -320,16 +320,16 @@ TEST(HistoryDetail, CpuPointNamesItsSixProcessesAndTheTmfLineItsRate) {
   EXPECT_EQ(row[1][3]->text(), "1.0");
   EXPECT_EQ(row[2][0]->text(), "");  // no process in the slot
   EXPECT_EQ(row[2][4]->text(), "");
-  r.s.SO_Chart_BusyHistMouseUp();
+  r.s.Overview.SO_Chart_BusyHistMouseUp();
   EXPECT_TRUE(so.SO_Panel_Hist->isHidden());
 
   // A point of value 0 gives no detail.
-  r.s.SO_Chart_BusyHistMouseDown(Qt::LeftButton);
-  r.s.SO_Chart_BusyHistClickSeries(1, 1, Qt::LeftButton);
+  r.s.Overview.SO_Chart_BusyHistMouseDown(Qt::LeftButton);
+  r.s.Overview.SO_Chart_BusyHistClickSeries(1, 1, Qt::LeftButton);
   EXPECT_TRUE(so.SO_Panel_Hist->isHidden());
   EXPECT_TRUE(so.SO_Panel_Hist2->isHidden());
   EXPECT_EQ(so.SO_Panel_Hist2_Info->text(), "Missed");
-  r.s.SO_Chart_BusyHistMouseUp();
+  r.s.Overview.SO_Chart_BusyHistMouseUp();
 
   struct Case {
     int point;
@@ -337,12 +337,12 @@ TEST(HistoryDetail, CpuPointNamesItsSixProcessesAndTheTmfLineItsRate) {
   };
   for (Case c : {Case{0, " TMF at 07:08:09 reported 12.5 TPS "}, Case{1, " TMF at 07:08:04 reported 0 TPS "},
                  Case{2, "Not yet measured"}}) {
-    r.s.SO_Chart_BusyHistMouseDown(Qt::LeftButton);
-    r.s.SO_Chart_BusyHistClickSeries(16, c.point, Qt::LeftButton);
+    r.s.Overview.SO_Chart_BusyHistMouseDown(Qt::LeftButton);
+    r.s.Overview.SO_Chart_BusyHistClickSeries(16, c.point, Qt::LeftButton);
     EXPECT_EQ(so.SO_Panel_Hist2_Info->text(), c.text);
     EXPECT_FALSE(so.SO_Panel_Hist2->isHidden());
     EXPECT_EQ(so.SO_Panel_Hist2->property("kavoBack").toString(), "#000000");
-    r.s.SO_Chart_BusyHistMouseUp();
+    r.s.Overview.SO_Chart_BusyHistMouseUp();
     EXPECT_TRUE(so.SO_Panel_Hist2->isHidden());
     EXPECT_EQ(so.SO_Panel_Hist2_Info->text(), "Missed");
   }
@@ -357,21 +357,21 @@ TEST(StateLabels, BlackLabelsOfAStoppedCpuBlinkEveryTick) {
   QString word;
   for (QLabel* x : l) word += x->text();
   EXPECT_EQ(word, "HUNG");
-  QTimer* t = r.s.findChild<QTimer*>("SO_Timer_Blink");
+  QTimer* t = r.s.Overview.findChild<QTimer*>("SO_Timer_Blink");
   ASSERT_TRUE(t);
   EXPECT_TRUE(t->isActive());
   EXPECT_EQ(t->interval(), 200);
   QString first = l[0]->property("kavoFore").toString();
-  r.s.SO_BlinkTimer();
+  r.s.Overview.SO_BlinkTimer();
   QString second = l[0]->property("kavoFore").toString();
   EXPECT_NE(first, second);
-  r.s.SO_BlinkTimer();
+  r.s.Overview.SO_BlinkTimer();
   EXPECT_NE(l[0]->property("kavoFore").toString(), second);
   for (QLabel* x : l) EXPECT_EQ(x->property("kavoBack").toString(), "#000000");
   // A running CPU's labels do not blink.
   r.Cpu(Rig::Figures(2));
   QString fore = l[0]->property("kavoFore").toString();
-  r.s.SO_BlinkTimer();
+  r.s.Overview.SO_BlinkTimer();
   EXPECT_EQ(l[0]->property("kavoFore").toString(), fore);
   EXPECT_FALSE(l[0]->property("kavoBlink").toBool());
 }
@@ -379,26 +379,26 @@ TEST(StateLabels, BlackLabelsOfAStoppedCpuBlinkEveryTick) {
 TEST(ChartPopup, BackgroundRightClickOffersTheFourItems) {
   Rig r;
   qint64 t = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)).toMSecsSinceEpoch();
-  r.s.TandemNow = [t] { return t; };
-  QMenu* m = r.s.Main_PopupMenu_Chart;
+  r.s.Overview.TandemNow = [t] { return t; };
+  QMenu* m = r.s.Overview.Main_PopupMenu_Chart;
   ASSERT_TRUE(m);
   EXPECT_EQ(m->objectName(), "Main_PopupMenu_Chart");
   QStringList items;
   for (QAction* a : m->actions()) items << a->text();
   EXPECT_EQ(items, (QStringList{"Copy Chart to Clipboard", "Goto History CPU Detail", "Goto History CPU",
                                 "Goto History Process"}));
-  r.s.ChartClickBackground(r.so.SO_Chart_TMF, Qt::LeftButton, QPoint(5, 5));
-  EXPECT_EQ(r.s.Chart_Remembered, nullptr);
-  r.s.ChartMouseDown(r.so.SO_Chart_TMF);
-  r.s.ChartClickBackground(r.so.SO_Chart_TMF, Qt::RightButton, QPoint(5, 5));
-  EXPECT_EQ(r.s.Chart_Remembered, r.so.SO_Chart_TMF);
+  r.s.Overview.ChartClickBackground(r.so.SO_Chart_TMF, Qt::LeftButton, QPoint(5, 5));
+  EXPECT_EQ(r.s.Overview.Chart_Remembered, nullptr);
+  r.s.Overview.ChartMouseDown(r.so.SO_Chart_TMF);
+  r.s.Overview.ChartClickBackground(r.so.SO_Chart_TMF, Qt::RightButton, QPoint(5, 5));
+  EXPECT_EQ(r.s.Overview.Chart_Remembered, r.so.SO_Chart_TMF);
   m->hide();
-  r.s.Main_PopupItem_Click(1);
-  r.s.Main_PopupItem_Click(2);
-  r.s.Main_PopupItem_Click(3);
+  r.s.Overview.Main_PopupItem_Click(1);
+  r.s.Overview.Main_PopupItem_Click(2);
+  r.s.Overview.Main_PopupItem_Click(3);
   EXPECT_EQ(r.calls, (QStringList{"Switch_Page_To_HD(2024/05/06 07:08:09)", "Switch_Page_To_HC(2024/05/06 07:08:09)",
                                   "Switch_Page_To_HP(2024/05/06 07:08:09)"}));
-  r.s.Main_PopupItem_Click(0);
+  r.s.Overview.Main_PopupItem_Click(0);
   EXPECT_TRUE(r.so.SO_Chart_TMF->property("kavoCopied").toBool());
   EXPECT_FALSE(QGuiApplication::clipboard()->pixmap().isNull());
 }
@@ -410,20 +410,20 @@ TEST(Logo, PressTogglesTheLunchPanelOrOpensTheActiveAlarms) {
   where->setObjectName("Lunch_Panel_Where");
   lunch.resize(100, 80);
   lunch.hide();
-  r.s.Lunch_Panel_Lunch = &lunch;
-  r.s.ScaleFactor = 1.25;
-  r.s.Main_Image_GreymarshMouseDown(Qt::RightButton);
+  r.s.Overview.Lunch_Panel_Lunch = &lunch;
+  r.s.Overview.ScaleFactor = 1.25;
+  r.s.Overview.Main_Image_GreymarshMouseDown(Qt::RightButton);
   EXPECT_FALSE(lunch.isHidden());
   EXPECT_EQ(lunch.width(), 388);  // 310 x 1.25, rounded
   EXPECT_TRUE(where->text().isEmpty());
-  r.s.Main_Image_GreymarshMouseDown(Qt::LeftButton);
+  r.s.Overview.Main_Image_GreymarshMouseDown(Qt::LeftButton);
   EXPECT_TRUE(lunch.isHidden());
   int alarms = 1;
-  r.s.AlarmState = [&] { return alarms; };
-  r.s.Main_Image_GreymarshMouseDown(Qt::LeftButton);
+  r.s.Overview.AlarmState = [&] { return alarms; };
+  r.s.Overview.Main_Image_GreymarshMouseDown(Qt::LeftButton);
   EXPECT_EQ(r.calls, QStringList{"Change_Page(79)"});
   EXPECT_TRUE(lunch.isHidden());
-  r.s.Main_Image_GreymarshMouseDown(Qt::RightButton);
+  r.s.Overview.Main_Image_GreymarshMouseDown(Qt::RightButton);
   EXPECT_FALSE(lunch.isHidden());
 }
 

@@ -3,6 +3,9 @@
 // request the screens send).
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
+#include <QToolButton>
+
 #include <QApplication>
 #include <qcustomplot.h>
 
@@ -28,7 +31,7 @@ struct Rig {
       sent << m;
       return true;
     });
-    s.HighestCpu = [this] { return highest; };
+    s.Std.HighestCpu = [this] { return highest; };
     so.resize(1000, 700);
   }
   static int Code(const QByteArray& m) { return int(kavo::NumFieldOr(m, kavo::kHdrSubMsgNbr, 6, -1)); }
@@ -44,10 +47,10 @@ struct Rig {
 TEST(StdRequests, NothingBeforeTheHandshakeThenEveryCpuWithOneSlotPerKind) {
   Rig r;
   r.highest = -1;
-  r.s.Request_Std_Request();
+  r.s.Std.Request_Std_Request();
   EXPECT_TRUE(r.sent.isEmpty());
   r.highest = 3;
-  r.s.Request_Std_Request();
+  r.s.Std.Request_Std_Request();
   QMap<int, QSet<QByteArray>> ids;
   QMap<int, int> count;
   for (const QByteArray& m : r.sent) {
@@ -83,7 +86,7 @@ TEST(Overview, CpuBarsAndLabelsFollowTheRepliesAndTheThresholds) {
   r.server.cpus[3].busy = 5;
   r.server.cpus[3].cpu_queue_avg = 4.5;  // above the queue threshold 3
   r.server.cpus[3].mem_pressure = 2;
-  r.s.Request_Std_Request();
+  r.s.Std.Request_Std_Request();
   r.Answer();
   EXPECT_EQ(r.so.Series_CPU->Y(0), 20);
   EXPECT_EQ(r.so.Series_CPU->Color(0), QColor(0, 255, 0));
@@ -102,7 +105,19 @@ TEST(Overview, CpuBarsAndLabelsFollowTheRepliesAndTheThresholds) {
   EXPECT_FALSE(r.L("Busy", 3)->isHidden());
   // The CPU pages' labels of the same CPU.
   EXPECT_EQ(r.cpus.findChild<QLabel*>("CS_RzLabel_Idle01")->text(), "85");
-  EXPECT_EQ(r.s.G_CpuData[1].Controls[43], r.L("Busy", 1));
+  EXPECT_EQ(r.s.Std.G_CpuData[1].Controls[43], r.L("Busy", 1));
+  // The system busy gauge: the running CPUs' average (20, 85, 95, 5) in its
+  // busy colour; a whole bar of 100 stays below the chart's top.
+  EXPECT_EQ(r.so.SO_Gauge_SystemBusy->value(), 51);
+  EXPECT_EQ(r.so.SO_Gauge_SystemBusy->property("kavoColor").toString(), "#00ff00");
+  EXPECT_GT(r.so.SO_Chart_CPU_Busy->yAxis->range().upper, 100);
+  r.server.cpus[0].busy = 85;
+  r.server.cpus[3].busy = 80;
+  r.s.Std.Request_Std_Request();
+  r.Answer();
+  EXPECT_EQ(r.so.SO_Gauge_SystemBusy->value(), 86);
+  EXPECT_EQ(r.so.SO_Gauge_SystemBusy->property("kavoColor").toString(), "#ffff00");
+  EXPECT_EQ(r.so.SO_SpeedButton_CpuBusy->palette().color(QPalette::ButtonText), QColor(255, 128, 0));
 }
 
 TEST(Overview, EachCpusBarStandsOverItsOwnLabels) {
@@ -122,7 +137,7 @@ TEST(Overview, EachCpusBarStandsOverItsOwnLabels) {
       }
       r.so.resize(width, 490);
       r.so.show();
-      r.s.Request_Std_Request();
+      r.s.Std.Request_Std_Request();
       r.Answer();
       QApplication::processEvents();
       QCustomPlot* chart = r.so.SO_Chart_CPU_Busy;
@@ -142,27 +157,27 @@ TEST(Overview, EachCpusBarStandsOverItsOwnLabels) {
 
 TEST(Overview, SmoothingGlidesFromThePreviousValue) {
   Rig r;
-  r.s.Chart_Smoothing = true;
-  r.s.RefreshMs = 5000;
+  r.s.Std.Chart_Smoothing = true;
+  r.s.Std.RefreshMs = 5000;
   r.server.cpus[0].busy = 20;
-  r.s.Request_Std_Request();
+  r.s.Std.Request_Std_Request();
   r.Answer();
   r.server.cpus[0].busy = 40;
-  r.s.Request_Std_Request();
+  r.s.Std.Request_Std_Request();
   r.Answer();
-  CpuData_def& d = r.s.G_CpuData[0];
+  CpuData_def& d = r.s.Std.G_CpuData[0];
   EXPECT_EQ(d.Busy_Prev, 20);
   EXPECT_DOUBLE_EQ(d.Busy_Step, 0.8);
-  r.s.Main_Timer_SOTimer();
+  r.s.Overview.Main_Timer_SOTimer();
   EXPECT_DOUBLE_EQ(d.Busy_Shown, 20.8);
-  for (int i = 0; i < 30; ++i) r.s.Main_Timer_SOTimer();
+  for (int i = 0; i < 30; ++i) r.s.Overview.Main_Timer_SOTimer();
   EXPECT_DOUBLE_EQ(d.Busy_Shown, 40);
   EXPECT_EQ(r.L("Busy", 0)->text(), "40");
 }
 
 TEST(Overview, ACpuWhoseCollectorIsNotAvailableIsNeverDrawnAsBusy) {
   Rig r;
-  r.s.Request_Std_Request();
+  r.s.Std.Request_Std_Request();
   r.Answer();
   // The probe: CPU 2 collector stopped (195), CPU 1 without Measure (193).
   TKavoSystemDyn d;
@@ -171,15 +186,15 @@ TEST(Overview, ACpuWhoseCollectorIsNotAvailableIsNeverDrawnAsBusy) {
   d.CpuShown = {10, 193, 195, 25};
   h.Busy[1][0] = 192;
   h.Busy[3][0] = 25;
-  r.s.Process_System_Info_Dyn(d, h, 0);
+  r.s.Overview.Process_System_Info_Dyn(d, h, 0);
   TKavoBarSeries top(new QCustomPlot, "Series_CpuTop", 16);
-  r.s.Series_CpuTop = &top;
-  for (int c = 0; c < 16; ++c) r.s.Display_Main_Cpu(c);
+  r.s.Overview.Series_CpuTop = &top;
+  for (int c = 0; c < 16; ++c) r.s.Overview.Display_Main_Cpu(c);
   EXPECT_EQ(top.Y(2), 100);
   EXPECT_EQ(top.Color(2), QColor(Qt::black));
   EXPECT_EQ(top.Y(3), 25);
   EXPECT_FALSE(top.Color(5).isValid());  // no CPU: no colour
-  r.s.Display_SO_Cpu(2);
+  r.s.Overview.Display_SO_Cpu(2);
   EXPECT_EQ(r.so.Series_CPU->Y(2), 0);
   EXPECT_EQ(r.so.Series_CPU->Color(2), UT_ColorToQColor(clBtnFace));
   const char* stop = "STOP";
@@ -189,14 +204,14 @@ TEST(Overview, ACpuWhoseCollectorIsNotAvailableIsNeverDrawnAsBusy) {
     EXPECT_EQ(r.L(kinds[k], 2)->property("kavoBack").toString(), "#000000");
   }
   // A not-available code is never a history value.
-  EXPECT_EQ(r.s.Hist_Shown[1][0], 0);
-  EXPECT_EQ(r.s.Hist_Shown[3][0], 25);
+  EXPECT_EQ(r.s.Overview.Hist_Shown[1][0], 0);
+  EXPECT_EQ(r.s.Overview.Hist_Shown[3][0], 25);
   // The next CPU entity reply glides from 0, not from the code.
   r.server.cpus[2].busy = 30;
-  r.s.Request_CPU_Entity(2);
+  r.s.Std.Request_CPU_Entity(2);
   r.Answer();
-  EXPECT_EQ(r.s.G_CpuData[2].Busy_Prev, 0);
-  EXPECT_EQ(r.s.G_CpuData[2].Busy, 30);
+  EXPECT_EQ(r.s.Std.G_CpuData[2].Busy_Prev, 0);
+  EXPECT_EQ(r.s.Std.G_CpuData[2].Busy, 30);
   EXPECT_EQ(r.so.Series_CPU->Y(2), 30);
   EXPECT_EQ(UT_GetBusyColorNA(192), clBtnFace);
   EXPECT_EQ(UT_GetBusyColorNA(90), clRed);
@@ -204,9 +219,9 @@ TEST(Overview, ACpuWhoseCollectorIsNotAvailableIsNeverDrawnAsBusy) {
 
 TEST(Overview, CpuNumbersAboveTheTablesAreDropped) {
   Rig r;
-  r.s.Request_Std_Request();
+  r.s.Std.Request_Std_Request();
   r.Answer();
-  auto before = r.s.G_CpuData[15].Entity;
+  auto before = r.s.Std.G_CpuData[15].Entity;
   for (const char* cpu : {"16", "99", "AB", "-1"}) {
     QByteArray req = UT_Init_Msg(243, 202);
     memcpy(req.data() + 200, cpu, 2);
@@ -214,19 +229,19 @@ TEST(Overview, CpuNumbersAboveTheTablesAreDropped) {
     e.busy = 77;
     QByteArray rep = kavo_fake::Reply202(req, e);
     memcpy(rep.data() + 200, cpu, 2);
-    r.s.Process_Cpu_Entity(rep);
+    r.s.Std.Process_Cpu_Entity(rep);
     QByteArray t = kavo_fake::Reply209(req, 5, 1, 2);
     memcpy(t.data() + 200, cpu, 2);
-    r.s.Process_TMF_Cpu(t);
-    r.s.Process_OSSCpu_Entity(t);
+    r.s.Std.Process_TMF_Cpu(t);
+    r.s.Std.Process_OSSCpu_Entity(t);
   }
-  EXPECT_EQ(r.s.G_CpuData[15].Entity, before);
-  for (const CpuData_def& d : r.s.G_CpuData) EXPECT_NE(d.Busy, 77);
+  EXPECT_EQ(r.s.Std.G_CpuData[15].Entity, before);
+  for (const CpuData_def& d : r.s.Std.G_CpuData) EXPECT_NE(d.Busy, 77);
 }
 
 TEST(Overview, ProcessListShowsTheSystemWideReplyOnly) {
   Rig r;
-  r.s.Request_Std_Request();
+  r.s.Std.Request_Std_Request();
   r.Answer();
   auto* name0 = r.so.findChild<QLabel*>("SO_RzLabel_Name00");
   auto* cpupin0 = r.so.findChild<QLabel*>("SO_RzLabel_CpuPin00");
@@ -242,10 +257,10 @@ TEST(Overview, ProcessListShowsTheSystemWideReplyOnly) {
   memcpy(req.data() + 200, "050100", 6);
   kavo_fake::TopRow other;
   other.name = "$OTHER";
-  r.s.Process_TP_SO(kavo_fake::Reply381(req, {other}));
+  r.s.Std.Process_TP_SO(kavo_fake::Reply381(req, {other}));
   EXPECT_EQ(name0->text(), "$KAVO");
   // Hover detail of row 0.
-  r.s.SO_RzLabel_CpuPinMouseEnter(0);
+  r.s.Overview.SO_RzLabel_CpuPinMouseEnter(0);
   EXPECT_EQ(r.so.Detail["SO_RzLabel_cpupin"]->text(), "01,00300");
   EXPECT_EQ(r.so.Detail["SO_RzLabel_Memory"]->text(), "12.5 MB");
   EXPECT_EQ(r.so.Detail["SO_RzLabel_File"]->text(), "$SYSTEM.SYSTEM.JQKAVO");

@@ -301,6 +301,53 @@ TEST(CollectorSim, CpuWithoutTmfFiguresGoesOn) {
   EXPECT_EQ(COLLECTOR_CPU_INTERVAL(*c, true, id, false), MEAS_E_BADPARAM);
 }
 
+// The master measurement ends (its Measure collector was killed) and a new
+// one starts: the collector goes on, status-only samples while there is
+// none, and samples again from the new one.
+TEST(CollectorSim, CollectorOutlivesItsMasterMeasurement) {
+  TestNode node("");
+  node.write_file("measure/rates", "CPU CPU=0 BUSY_TIME=250000 rate=0\n");
+  node.write_file("sim/processes", "");
+  MEAS_SIM_RELOAD();
+  struct STOPPER {
+    ~STOPPER() { UT_STOP_REGISTERED_MEASUREMENTS(); }
+  } stopper;
+  uint8_t topic[4] = {};
+  int16_t id = -1;
+  ASSERT_EQ(MEASUREMENT_START_MST(id), 0);
+  be_put_i16(topic, 0, 0);
+  be_put_i16(topic, 2, id);
+  auto c = std::make_unique<COLLECTOR_CPU>();
+  c->cpu = 0;
+  c->interval_cs = 100;
+  // What each batch said: '1' a collecting sample, '3' waiting.
+  std::string states;
+  c->hooks.send = [&](const uint8_t* b, int32_t len) {
+    BATCH blocks = decode({std::vector<uint8_t>(b, b + len)});
+    auto it = blocks.entries.find(1000);
+    if (it != blocks.entries.end())
+      states += static_cast<char>(be_get_i16(it->second.data(), CS_COUNTERS + CC_STATE));
+    // Two samples, the measurement ends; three waiting samples, a new one.
+    if (states == "11") {
+      UT_STOP_REGISTERED_MEASUREMENTS();
+    } else if (states == "11333") {
+      int16_t again = -1;
+      EXPECT_EQ(MEASUREMENT_START_MST(again), 0);
+      be_put_i16(topic, 2, again);
+    }
+    return static_cast<int16_t>(states.size() >= 9 ? 1 : 0);
+  };
+  c->hooks.topic = [&](int16_t t) -> const uint8_t* { return t == 1 ? topic : nullptr; };
+  c->hooks.wait = [](int32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+  c->hooks.item_update = [](const uint8_t*) {};
+  COLLECTOR_CPU_INIT(*c);
+  TASK_COLLECTOR_CPU_RUN(*c);
+  EXPECT_EQ(states, "113331111");
+  EXPECT_EQ(c->last_error, 1) << "the run ended by the send";
+  // Collecting again, with figures of the new measurement.
+  EXPECT_EQ(be_get_i16(c->sample, CS_COUNTERS + CC_STATE), '1');
+}
+
 // The configured name servers and their (CPU, PIN).
 int16_t lookup(const char* name, int16_t length, int16_t* cpu, int16_t* pin) {
   std::string n(name, static_cast<size_t>(length));

@@ -143,6 +143,62 @@ TEST_F(CoreRun, MainProcessStartsWithItsConfigurationAndChildrenCopyIt) {
   EXPECT_TRUE(gone);
 }
 
+// Any local process may send internal messages by the thousand: each is
+// refused, but the event log gets the first and then one line a minute that
+// counts the rest.
+TEST_F(CoreRun, AFloodOfRefusedMessagesAddsABoundedNumberOfEventLines) {
+  // The node clock fifty times as fast: a minute is 1.2 seconds.
+  ASSERT_EQ(launch("--name '$KAVO' '$SYSTEM.SYSTEM.JQKAVO'", "KAVO", "KAVO_CLOCK_SCALE=50"), 0);
+  ASSERT_TRUE(wait_for(home, "Started - "));
+  const std::string log = node.root() + "/ems/collector.log";
+  int16_t f = open("$KAVO.#KAVO");
+  ASSERT_GE(f, 0);
+  constexpr int kFlood = 10000;
+  auto t0 = std::chrono::steady_clock::now();
+  int refused = 0;
+  for (int i = 0; i < kFlood; ++i) {
+    char b[64] = {};
+    be_put_i16(b, 0, 44);
+    be_put_i16(b, 2, 1004);
+    int32_t n = -1;
+    WRITEREADX(f, b, 4, sizeof b, &n);
+    int16_t err = 0;
+    FILE_GETINFO_(f, &err);
+    refused += err == 48;
+  }
+  double flood_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  FILE_CLOSE_(f);
+  EXPECT_EQ(refused, kFlood);
+  // Every refusal is accounted for once its last minute has ended: single
+  // lines count one, the count lines what they say.
+  auto tally = [&](int* lines) {
+    std::istringstream in(slurp(log));
+    std::string l;
+    long total = 0;
+    *lines = 0;
+    while (std::getline(in, l)) {
+      if (l.find("refused: sender outside the server") == std::string::npos) continue;
+      ++*lines;
+      size_t more = l.find(" more internal messages refused");
+      if (more == std::string::npos) {
+        ++total;
+        continue;
+      }
+      size_t start = l.rfind(' ', more - 1);
+      total += std::atol(l.substr(start + 1, more - start - 1).c_str());
+    }
+    return total;
+  };
+  int lines = 0;
+  long total = 0;
+  for (int i = 0; i < 400 && (total = tally(&lines)) < kFlood; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(total, kFlood);
+  // The first, one line per node minute of the flood, and the last count.
+  EXPECT_LE(lines, 3 + static_cast<int>(flood_s * 50 / 60)) << "the flood took " << flood_s << " s";
+  EXPECT_EQ(page("$KAVO", 7).substr(68, 13), "General stats");
+}
+
 // The consolidation server the main process asks for after its first minute
 // runs with its own CPU limit and the configured priority of its kind.
 TEST_F(CoreRun, TheConsolidationServerHasItsCpuLimitAndPriority) {

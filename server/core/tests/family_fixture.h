@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -23,6 +24,8 @@
 #include <vector>
 
 #include "client/net/kavo_transport.h"
+#include "history/hs_db.h"
+#include "history/hs_records.h"
 #include "core/tests/tcpip_test_client.h"
 #include "platform/auth/auth.h"
 #include "platform/base/bigendian.h"
@@ -85,10 +88,15 @@ struct FamilyRun : ::testing::Test {
   void TearDown() override {
     if (sock >= 0) close(sock);
   }
-  // Starts $KAVO (5-second intervals, the node clock four times as fast).
-  void start(const std::string& conf = "") {
-    ASSERT_TRUE(node.start_kavo(KAVO_RUN_PATH, port, home, conf)) << slurp(home);
+  // Starts $KAVO (5-second intervals, the node clock four times as fast, or
+  // scale times; launcher options, e.g. a backup CPU).
+  double scale = 4;
+  void start(const std::string& conf = "", double clock_scale = 4, const std::string& options = "") {
+    scale = clock_scale;
+    ASSERT_TRUE(node.start_kavo(KAVO_RUN_PATH, port, home, conf, clock_scale, options)) << slurp(home);
   }
+  // Real seconds of a span of the node clock.
+  double real_s(double node_s) const { return node_s / scale; }
   // One request on the test's connection; the reply's first block.
   std::string ask(const std::string& req) {
     std::string body;
@@ -175,6 +183,31 @@ struct FamilyRun : ::testing::Test {
     FILE_CLOSE_(f);
     return std::string(buf, static_cast<size_t>(n));
   }
+  // The task names of a process, from its task page (41).
+  std::set<std::string> tasks_of(const std::string& process) {
+    std::set<std::string> out;
+    for (int16_t first = 0; first < 120; first = static_cast<int16_t>(first + 6)) {
+      std::string p = page(process, 41, first);
+      if (p.size() < 1504) break;
+      bool any = false;
+      for (int k = 5; k < 18; ++k) {
+        std::string l = page_line(p, k);
+        size_t at = l.find("TASK_");
+        if (at == std::string::npos) continue;
+        size_t end = l.find(' ', at);
+        out.insert(l.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        any = true;
+      }
+      if (!any) break;
+    }
+    return out;
+  }
+  // The family process that runs a task of that name; -1 none.
+  pid_t with_task(const std::string& task) {
+    for (auto& [pid, name] : family())
+      if (tasks_of(name).count(task) != 0) return pid;
+    return -1;
+  }
   static std::string page_line(const std::string& p, int k) {
     return p.size() < 1504 ? "" : p.substr(134 + 76 * static_cast<size_t>(k - 1), 76);
   }
@@ -241,6 +274,37 @@ inline std::map<std::string, int> cpu_records(const TestProcNode& node) {
   std::map<std::string, int> m;
   for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB"))
     if (kind_of(r) == 2) ++m[interval_of(r)];
+  return m;
+}
+
+// The unpacked entity records of one HST01DB record.
+inline std::vector<std::vector<uint8_t>> entities_of(const KS_RECORD& r) {
+  std::vector<std::vector<uint8_t>> out;
+  if (r.data.size() < static_cast<size_t>(HX_DATA)) return out;
+  std::vector<uint8_t> rec(HX_RECORD_MAX, 0);
+  std::copy(r.data.begin(), r.data.begin() + std::min<size_t>(r.data.size(), HX_RECORD_MAX), rec.begin());
+  int32_t at = 0;
+  const uint8_t* entity = nullptr;
+  int16_t length = 0;
+  while (HSTXXDB_NEXT_ENTITY(rec.data(), at, entity, &length, static_cast<int32_t>(r.data.size())) == -1) {
+    std::vector<uint8_t> u(HR_MAX_LENGTH, 0);
+    int16_t got = 0;
+    if (KAVO_REC_HIST_DTM(entity, u.data(), HR_MAX_LENGTH, &got, -1, length) == -1) {
+      u.resize(static_cast<size_t>(got));
+      out.push_back(u);
+    }
+  }
+  return out;
+}
+
+// HST01DB's CPU entity records: by interval start, how many of each CPU
+// (however many database records of the interval hold them).
+inline std::map<std::string, std::map<int, int>> cpu_entities(const TestProcNode& node) {
+  std::map<std::string, std::map<int, int>> m;
+  for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB"))
+    if (kind_of(r) == HK_CPU)
+      for (const std::vector<uint8_t>& e : entities_of(r))
+        if (e.size() >= static_cast<size_t>(HC_CPU + 2)) ++m[interval_of(r)][be_get_i16(e.data(), HC_CPU)];
   return m;
 }
 

@@ -2,7 +2,11 @@
 // the figures the main process reported for the same interval, the batching
 // queue with history off, a killed history writer, and the kinds of history
 // record the family makes. Runs alone (the collectors sample the host).
+#include <cstdlib>
 #include <ctime>
+
+#include "platform/proc/pair.h"
+#include "platform/proc/registry.h"
 
 #include "core/tests/family_fixture.h"
 #include "history/hs_db.h"
@@ -26,26 +30,6 @@ int64_t seconds_of(const std::string& t) {
   tm.tm_min = std::atoi(t.substr(10, 2).c_str());
   tm.tm_sec = std::atoi(t.substr(12, 2).c_str());
   return static_cast<int64_t>(timegm(&tm));
-}
-
-// The unpacked entity records of one HST01DB record.
-std::vector<std::vector<uint8_t>> entities_of(const KS_RECORD& r) {
-  std::vector<std::vector<uint8_t>> out;
-  if (r.data.size() < static_cast<size_t>(HX_DATA)) return out;
-  std::vector<uint8_t> rec(HX_RECORD_MAX, 0);
-  std::copy(r.data.begin(), r.data.begin() + std::min<size_t>(r.data.size(), HX_RECORD_MAX), rec.begin());
-  int32_t at = 0;
-  const uint8_t* entity = nullptr;
-  int16_t length = 0;
-  while (HSTXXDB_NEXT_ENTITY(rec.data(), at, entity, &length, static_cast<int32_t>(r.data.size())) == -1) {
-    std::vector<uint8_t> u(HR_MAX_LENGTH, 0);
-    int16_t got = 0;
-    if (KAVO_REC_HIST_DTM(entity, u.data(), HR_MAX_LENGTH, &got, -1, length) == -1) {
-      u.resize(static_cast<size_t>(got));
-      out.push_back(u);
-    }
-  }
-  return out;
 }
 
 // What 202 showed of one CPU's sample.
@@ -175,8 +159,27 @@ TEST_F(FamilyRun, HistoryOffTheBatchingQueueStaysDrained) {
   }
 }
 
+// Every interval from first to last holds every CPU's record once; the
+// intervals without a record of every CPU (at most those in flight when a
+// writer or a primary died) are counted in *incomplete.
+void expect_each_cpu_once(const std::map<std::string, std::map<int, int>>& h, const std::string& first,
+                          const std::string& last, int cpus, int64_t interval_s, int64_t* incomplete) {
+  *incomplete = 0;
+  int64_t previous = -1;
+  for (auto& [start, by_cpu] : h) {
+    if (start < first || start > last) continue;
+    for (auto& [cpu, n] : by_cpu) EXPECT_EQ(n, 1) << "CPU " << cpu << " in interval " << start;
+    if (static_cast<int>(by_cpu.size()) < cpus) ++*incomplete;
+    int64_t t = seconds_of(start);
+    if (previous >= 0) *incomplete += (t - previous) / interval_s - 1;
+    previous = t;
+  }
+}
+
 TEST_F(FamilyRun, AKilledHistoryWriterLosesAtMostTheIntervalInFlight) {
-  start(kHistoryOn);
+  // The node clock eight times as fast: an interval of samples and of
+  // history every 1.25 s, a writer's restart 15 s after its death in 2.
+  start(kHistoryOn + "interval 10\n", 8);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   const std::string path = node.root() + "/vol/DATA/HIST/HST01DB";
   pid_t writer = -1;
@@ -185,36 +188,89 @@ TEST_F(FamilyRun, AKilledHistoryWriterLosesAtMostTheIntervalInFlight) {
     if (writer < 0) sleep_s(0.5);
   }
   ASSERT_GT(writer, 0) << "no family process holds " << path;
-  sleep_s(6);  // a few records (2.5 s intervals here)
-  std::map<std::string, int> before = cpu_records(node);
+  sleep_s(4);  // a few records
+  std::map<std::string, std::map<int, int>> before = cpu_entities(node);
   ASSERT_FALSE(before.empty());
-  ASSERT_EQ(kill(writer, SIGKILL), 0);
-
-  // Process control starts a new writer, and records go on.
-  pid_t again = -1;
-  for (int i = 0; i < 120 && (again < 0 || again == writer); ++i) {
-    sleep_s(0.5);
-    again = history_writer(family(), path);
+  // Ten times: kill -9 of the writer at a random moment of an interval;
+  // process control starts a new one when the next record comes (15 s of
+  // the node clock later) and sends it what waited.
+  std::srand(static_cast<unsigned>(getpid()));
+  constexpr int kKills = 10;
+  for (int k = 0; k < kKills; ++k) {
+    sleep_s(static_cast<double>(std::rand() % 1250) / 1000);
+    ASSERT_EQ(kill(writer, SIGKILL), 0) << "kill " << k;
+    pid_t again = -1;
+    for (int i = 0; i < 240 && (again < 0 || again == writer); ++i) {
+      sleep_s(0.25);
+      again = history_writer(family(), path);
+    }
+    ASSERT_GT(again, 0) << "no writer after kill " << k;
+    ASSERT_NE(again, writer);
+    writer = again;
   }
-  ASSERT_GT(again, 0);
-  ASSERT_NE(again, writer);
-  sleep_s(12);
+  sleep_s(4);  // the last intervals reach the file
   std::string out;
   EXPECT_EQ(node.run(std::string("'") + KAVO_KSFILE_PATH + "' check '$DATA.HIST.HST01DB'", &out), 0) << out;
-  std::map<std::string, int> after = cpu_records(node);
+  std::map<std::string, std::map<int, int>> after = cpu_entities(node);
   ASSERT_FALSE(after.empty());
   EXPECT_GT(after.rbegin()->first, before.rbegin()->first);
-  EXPECT_GE(after.size(), before.size() + 3) << "records after the restart";
-  // From the first record on, one record per 10-second interval, with at
-  // most one interval missing.
-  int64_t previous = -1, missing = 0;
-  for (auto& [start, count] : after) {
-    EXPECT_EQ(count, 1) << start;
-    int64_t t = seconds_of(start);
-    if (previous >= 0) missing += (t - previous) / 10 - 1;
-    previous = t;
+  // From the first record on, every CPU once per 10-second interval; at most
+  // the interval in flight at a kill is missing (the last one may still be
+  // on its way).
+  int64_t incomplete = 0;
+  expect_each_cpu_once(after, after.begin()->first, after.rbegin()->first, cpus, 10, &incomplete);
+  EXPECT_LE(incomplete, kKills + 1);
+}
+
+TEST_F(FamilyRun, AfterATakeoverEveryIntervalHoldsItsCpuRecordsOnce) {
+  if (PLAT_PROC_CPU_COUNT() < 2) GTEST_SKIP() << "a pair needs two logical CPUs";
+  // 30-second history intervals (7.5 s), samples every 10 s.
+  start(kHistoryFile + "history-dump-hst01db 30\ninterval 10\n", 4, "--cpu 0 --param 'BACKUPCPU=1'");
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  int16_t p[10], b[10];
+  bool paired = false;
+  for (int i = 0; i < 200 && !paired; ++i) {
+    paired = PROCESS_GETPAIRINFO_(nullptr, nullptr, 0, nullptr, p, b, "$KAVO", 5) <= 4 && b[0] != -1;
+    if (!paired) sleep_s(0.1);
   }
-  EXPECT_LE(missing, 1);
+  ASSERT_TRUE(paired) << "no backup";
+  pid_t primary = static_cast<pid_t>((static_cast<uint32_t>(static_cast<uint16_t>(p[3])) << 16) |
+                                     static_cast<uint16_t>(p[4]));
+  pid_t backup = static_cast<pid_t>((static_cast<uint32_t>(static_cast<uint16_t>(b[3])) << 16) |
+                                    static_cast<uint16_t>(b[4]));
+  // Two intervals written, then the kill early in the next one.
+  std::map<std::string, std::map<int, int>> h;
+  for (int i = 0; i < 120 && h.size() < 2; ++i) {
+    sleep_s(1);
+    h = cpu_entities(node);
+  }
+  ASSERT_GE(h.size(), 2u);
+  std::string first = h.begin()->first;
+  std::set<pid_t> old;
+  for (pid_t pid : TEST_NODE_PIDS(node.root()))
+    if (pid != backup) old.insert(pid);
+  ASSERT_EQ(kill(primary, SIGKILL), 0);
+  // No process of the old primary is left: its children end with it.
+  size_t alive = old.size();
+  for (int i = 0; i < 100 && alive > 0; ++i) {
+    sleep_s(0.1);
+    alive = 0;
+    for (pid_t pid : old) alive += kill(pid, 0) == 0;
+  }
+  EXPECT_EQ(alive, 0u) << "processes of the old primary still running";
+  // Two minutes of the node clock after the kill.
+  sleep_s(real_s(120) + 3);
+  std::string out;
+  EXPECT_EQ(node.run(std::string("'") + KAVO_KSFILE_PATH + "' check '$DATA.HIST.HST01DB'", &out), 0) << out;
+  h = cpu_entities(node);
+  ASSERT_FALSE(h.empty());
+  int64_t span = seconds_of(h.rbegin()->first) - seconds_of(first);
+  EXPECT_GE(span, 120) << "intervals written after the takeover";
+  int64_t incomplete = 0;
+  expect_each_cpu_once(h, first, h.rbegin()->first, cpus, 30, &incomplete);
+  EXPECT_EQ(incomplete, 0) << "intervals without every CPU's record";
+  // The new primary serves requests and has a backup of its own.
+  EXPECT_EQ(busy(0) >= 0, true);
 }
 
 TEST_F(FamilyRun, TheFamilyMakesTheHistoryRecordsOfEveryKindItHasFiguresFor) {

@@ -1,8 +1,10 @@
 // The monitor server's whole family on this host, in a test node, answering
 // on a loopback port: a CPU collector per logical CPU pinned to that CPU's
 // cores, the main process's CPU records, the entity requests on them, a
-// burned core, a killed collector, the logon, the history road. The CPU and
-// process figures are the host's own. Runs alone (a test burns a core).
+// burned core, a killed collector, the logon, the history road, a killed
+// Measure collector, idle general servers and a stop of the whole family.
+// The CPU and process figures are the host's own. Runs alone (a test burns a
+// core).
 #include "core/tests/family_fixture.h"
 
 using namespace familytest;
@@ -141,15 +143,18 @@ TEST_F(FamilyRun, HistoryOnWritesARecordPerIntervalOffDrainsTheQueue) {
   // The file is read once the writer has had time for several intervals
   // (a reader polling it every second holds the writer up).
   // The file is read every few seconds only until the records are there.
-  std::map<std::string, int> recs;
+  std::map<std::string, std::map<int, int>> recs;
   for (int i = 0; i < 12 && recs.size() < 5; ++i) {
     sleep_s(i == 0 ? 20 : 5);
-    recs = cpu_records(node);
+    recs = cpu_entities(node);
   }
   std::string dump;
   node.run(std::string("'") + KAVO_KSFILE_PATH + "' dump '$DATA.HIST.HST01DB' | grep ^record", &dump);
-  // One record of CPU figures per interval, keyed by its GMT start.
-  for (auto& [start, count] : recs) EXPECT_EQ(count, 1) << start;
+  // Each CPU's figures once per interval, keyed by its GMT start (a
+  // collector late by more than the batching's 2 seconds puts its record
+  // into a second database record of the interval).
+  for (auto& [start, by_cpu] : recs)
+    for (auto& [cpu, count] : by_cpu) EXPECT_EQ(count, 1) << start << " CPU " << cpu;
   EXPECT_GE(recs.size(), 5u) << "intervals with a CPU record\n" << dump << slurp(node.root() + "/ems/collector.log");
 }
 
@@ -159,6 +164,124 @@ TEST_F(FamilyRun, HistoryOffTheServerRunsManyIntervals) {
   // Twenty intervals (1.25 s each) with history off: still answering.
   sleep_s(25);
   for (int c = 0; c < cpus; ++c) EXPECT_EQ(cpu_row(c)[243], '1');
+}
+
+// The sample time of a CPU's record (14 digits, local civil time), "" when
+// the CPU is not collecting.
+std::string sample_time(FamilyRun& f, int cpu) {
+  std::string r = f.cpu_row(cpu);
+  return r.size() == 1986 && r[243] == '1' ? r.substr(1942, 14) : "";
+}
+
+TEST_F(FamilyRun, AKilledMeasureCollectorIdleServersAndAStopOfTheWholeFamily) {
+  // The node clock eight times as fast, 10-second intervals (1.25 s), history
+  // on with the same interval.
+  start("interval 10\nhst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\n", 8);
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  const double interval = 10;
+
+  // kill -9 of the Measure collector: the CPU collectors live on, the same
+  // processes, and a new Measure collector comes within the two minutes of
+  // a persistent child's restart.
+  pid_t mst = with_task("TASK_COLLECTOR_MST");
+  ASSERT_GT(mst, 0);
+  // The CPU collectors: pinned to one CPU's cores, and not the Measure
+  // collector (which runs in the main process's CPU).
+  std::map<int, pid_t> before;
+  for (auto& [pid, name] : family())
+    for (int k = 0; k < cpus; ++k)
+      if (pid != mst && affinity_of(pid) == cores_of(k) && tasks_of(name).count("TASK_COLLECTOR_CPU") != 0)
+        before[k] = pid;
+  ASSERT_EQ(static_cast<int>(before.size()), cpus);
+  ASSERT_EQ(kill(mst, SIGKILL), 0);
+  pid_t again = -1;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(real_s(120) * 1500) + 20000);
+  while (std::chrono::steady_clock::now() < until && (again <= 0 || again == mst)) {
+    sleep_s(0.5);
+    again = with_task("TASK_COLLECTOR_MST");
+  }
+  ASSERT_GT(again, 0) << "no new Measure collector";
+  ASSERT_NE(again, mst);
+  for (auto& [cpu, pid] : before) EXPECT_EQ(kill(pid, 0), 0) << "the collector of CPU " << cpu << " ended";
+  // Figures again within two intervals of the new master measurement (ready
+  // 10 s after its collector's start): every CPU's sample goes on.
+  std::map<int, std::string> last;
+  for (int c = 0; c < cpus; ++c) last[c] = sample_time(*this, c);
+  std::map<std::string, std::map<int, int>> hist_before = cpu_entities(node);
+  int fresh = 0;
+  until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(real_s(10 + 2 * interval) * 1500) + 10000);
+  while (std::chrono::steady_clock::now() < until && fresh < cpus) {
+    sleep_s(0.25);
+    fresh = 0;
+    for (int c = 0; c < cpus; ++c) {
+      std::string t = sample_time(*this, c);
+      fresh += !t.empty() && t != last[c];
+    }
+  }
+  EXPECT_EQ(fresh, cpus) << "CPUs with a new sample after the Measure collector came back";
+  for (auto& [cpu, pid] : before) EXPECT_EQ(kill(pid, 0), 0) << "the collector of CPU " << cpu << " ended";
+  // History goes on: a later interval with every CPU's record, once each.
+  bool history = false;
+  until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(real_s(4 * interval) * 1000) + 10000);
+  while (std::chrono::steady_clock::now() < until && !history) {
+    sleep_s(1);
+    std::map<std::string, std::map<int, int>> now = cpu_entities(node);
+    for (auto& [start, by_cpu] : now)
+      if ((hist_before.empty() || start > hist_before.rbegin()->first) && static_cast<int>(by_cpu.size()) == cpus)
+        history = true;
+  }
+  EXPECT_TRUE(history) << "no interval with every CPU's record after the restart";
+
+  // A burst of queued requests, each with its own request context, starts
+  // transient general servers; a prober connects and leaves every second
+  // meanwhile. None of them is left 180 s after the last request.
+  std::set<pid_t> known;
+  for (auto& [pid, name] : family()) known.insert(pid);
+  for (int i = 0; i < 5; ++i) ask(request(203, "", "BURST" + std::to_string(i)));
+  std::set<pid_t> transient;
+  for (auto& [pid, name] : family()) {
+    if (known.count(pid) != 0) continue;
+    std::set<std::string> t = tasks_of(name);
+    if (t.count("TASK_KAVO_GENERAL_SERVER_BODY") != 0 && t.count("TASK_EXPAND") == 0 &&
+        t.count("TASK_DB_HSTXXDB_CONSOLIDATE") == 0)
+      transient.insert(pid);
+  }
+  EXPECT_GE(transient.size(), 5u) << "general servers the burst started";
+  auto last_request = std::chrono::steady_clock::now();
+  // The release comes at the first minute check after 180 s idle.
+  until = last_request + std::chrono::milliseconds(static_cast<int>(real_s(180 + 60) * 1000 * 1.5) + 10000);
+  size_t left = transient.size();
+  while (std::chrono::steady_clock::now() < until && left > 0) {
+    std::string body;
+    int probe = serve_once(port, frame(request(384)), &body, 20);
+    if (probe >= 0) close(probe);
+    sleep_s(1);
+    left = 0;
+    for (pid_t pid : transient) left += kill(pid, 0) == 0;
+  }
+  double idle = std::chrono::duration<double>(std::chrono::steady_clock::now() - last_request).count() * scale;
+  EXPECT_EQ(left, 0u) << "transient general servers still running " << idle << " node seconds after the burst";
+  EXPECT_GE(idle, 170) << "released before they were idle 180 s";
+
+  // kill -TERM of every process of the family at once, as a stop does:
+  // nothing is left, and the event log tells of no failure.
+  if (sock >= 0) close(sock);
+  sock = -1;
+  const std::string log = node.root() + "/ems/collector.log";
+  size_t logged = slurp(log).size();
+  std::vector<pid_t> all = TEST_NODE_PIDS(node.root());
+  ASSERT_FALSE(all.empty());
+  for (pid_t pid : all) kill(pid, SIGTERM);
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    sleep_s(0.1);
+    gone = TEST_NODE_PIDS(node.root()).empty();
+  }
+  EXPECT_TRUE(gone) << TEST_NODE_PIDS(node.root()).size() << " processes left";
+  sleep_s(0.5);
+  std::string after = slurp(log).substr(std::min(logged, slurp(log).size()));
+  for (const char* word : {"failed", "FAILED", "ABEND", "ended"})
+    EXPECT_EQ(after.find(word), std::string::npos) << "logged at the stop:\n" << after;
 }
 
 }  // namespace

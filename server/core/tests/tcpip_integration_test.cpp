@@ -1,12 +1,17 @@
 // The monitor server's listener and connection tasks as a real process of a
 // test node on a loopback port: frame lengths, requests cut from frames, the
 // error replies a client gets, joined replies, the connection-task limit, a
-// client that stops reading, and the send-rate limit.
+// client that stops reading, clients that stop in the middle of a frame, and
+// the send-rate limit.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <atomic>
+#include <map>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -123,6 +128,21 @@ struct TcpipRun : ::testing::Test {
       } else break;
     }
     return digits.empty() ? -1 : std::atol(digits.c_str());
+  }
+  // The numbers of a line of the "General stats" page, left to right.
+  std::vector<long> numbers(int k) {
+    std::string p = page(7);
+    std::vector<long> out;
+    if (p.size() < 1504) return out;
+    std::string line = p.substr(134 + 76 * static_cast<size_t>(k - 1), 76), d;
+    for (char ch : line + " ") {
+      if (std::isdigit(static_cast<unsigned char>(ch))) d += ch;
+      else if (ch != ',' && !d.empty()) {
+        out.push_back(std::atol(d.c_str()));
+        d.clear();
+      }
+    }
+    return out;
   }
 };
 
@@ -272,6 +292,147 @@ TEST_F(TcpipRun, AHundredClientsAtOnceAreAllServed) {
   }
   for (int s : sockets)
     if (s >= 0) close(s);
+}
+
+// Clients that connect, send the first half of a frame and wait: 100 of
+// them against the default 100 connection tasks, connected again while they
+// are not held by a task.
+struct STALLERS {
+  uint16_t port;
+  double scale;  // node seconds per real second
+  struct ONE {
+    int s = -1;
+    std::chrono::steady_clock::time_point since;
+  };
+  std::vector<ONE> all;
+  long cut = 0;          // closed by the server after they sent their half frame
+  double longest = 0;    // node seconds the longest such connection lasted
+  bool reconnect = true;  // connect again when a connection is gone
+
+  STALLERS(uint16_t p, double sc, int n) : port(p), scale(sc), all(static_cast<size_t>(n)) {}
+  ~STALLERS() {
+    for (ONE& o : all)
+      if (o.s >= 0) close(o.s);
+  }
+  // One pass: connects the ones without a connection, sends the half frame,
+  // and notes the connections the server has closed.
+  void turn() {
+    auto now = std::chrono::steady_clock::now();
+    for (ONE& o : all) {
+      if (o.s < 0) {
+        if (!reconnect) continue;
+        o.s = connect_once(port);
+        if (o.s < 0) continue;
+        // A frame of 300 bytes of which 100 come.
+        if (!send_all(o.s, "000300" + std::string(94, 'h'))) {
+          close(o.s);
+          o.s = -1;
+          continue;
+        }
+        fcntl(o.s, F_SETFL, O_NONBLOCK);
+        o.since = now;
+        continue;
+      }
+      char b[64];
+      ssize_t n = recv(o.s, b, sizeof b, 0);
+      if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) continue;
+      double lasted = std::chrono::duration<double>(now - o.since).count() * scale;
+      // A task that ends a connection closes it (the end of the stream); a
+      // connection no task took (the listener closed with it still waiting)
+      // is reset.
+      if (n == 0) {
+        ++cut;
+        longest = std::max(longest, lasted);
+      }
+      close(o.s);
+      o.s = -1;
+    }
+  }
+  // Node seconds the oldest connection still open has lasted.
+  double oldest_open() const {
+    double most = 0;
+    auto now = std::chrono::steady_clock::now();
+    for (const ONE& o : all)
+      if (o.s >= 0) most = std::max(most, std::chrono::duration<double>(now - o.since).count() * scale);
+    return most;
+  }
+};
+
+TEST_F(TcpipRun, ClientsThatStopInTheMiddleOfAFrameAreCutAndANormalClientIsServedAgain) {
+  // Time runs 20 times as fast: the tasks' pause before they take a client
+  // is a quarter of a second, the frame time limit of 400 s twenty seconds,
+  // longer than the start of all 100 tasks takes (about 165 s of the node
+  // clock, 3 tasks every pause).
+  constexpr double kScale = 20;
+  constexpr double kLimit = 400, kPause = 5;
+  start("tcpip-write-bytes-sec 0\ntcpip-frame-timeout 400\n", "KAVO_CLOCK_SCALE=20");
+  auto real_s = [&](double node_s) { return node_s / kScale; };
+  // A client that stays connected, idle between its requests.
+  int idle = connected();
+  ASSERT_GE(idle, 0);
+  auto idle_since = std::chrono::steady_clock::now();
+  STALLERS stallers(port, kScale, 100);
+  auto poll_for = [&](double seconds, const std::function<bool()>& done) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (std::chrono::steady_clock::now() < until) {
+      stallers.turn();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  // Every task is started and holds a connection: the idle client and 99
+  // stallers. Without a frame time limit nobody else would get in again.
+  std::vector<long> ports;
+  ASSERT_TRUE(poll_for(real_s(kLimit) * 0.9, [&] {
+    ports = numbers(4);
+    return ports.size() >= 3 && ports[0] == 100 && ports[1] == 100;
+  })) << "started, connected: " << (ports.size() >= 2 ? std::to_string(ports[0]) + ", " + std::to_string(ports[1]) : "?");
+  EXPECT_EQ(stallers.cut, 0) << "a staller was cut before the limit";
+  // From now on the stallers stay away once cut (clients that come back at
+  // once would race the normal client for every freed task).
+  stallers.reconnect = false;
+
+  // A normal client now: served once a task has cut its staller and made
+  // its pause, within the limit and the pause (generously, for a busy host).
+  auto t0 = std::chrono::steady_clock::now();
+  int normal = -1;
+  std::string body;
+  ASSERT_TRUE(poll_for(real_s(kLimit + kPause) * 1.5 + 10, [&] {
+    int s = connect_once(port);
+    if (s < 0) return false;
+    READER r{s, {}};
+    if (send_all(s, frame(request(384, "", "NORMAL"))) && r.next(&body, 2000) == GOT) {
+      normal = s;
+      return true;
+    }
+    close(s);
+    return false;
+  }));
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * kScale;
+  EXPECT_LE(waited, (kLimit + kPause) * 1.5) << "node seconds until the normal client was served";
+  ASSERT_FALSE(blocks_of(body).empty());
+  EXPECT_EQ(outcome(blocks_of(body)[0]), "full:384:" + kUnknown);
+  close(normal);
+
+  // Every staller that a task held is cut after the limit, not much later;
+  // none stays connected for ever.
+  ASSERT_TRUE(poll_for(real_s(kLimit) * 2, [&] { return stallers.cut >= 99; })) << "cut " << stallers.cut;
+  EXPECT_GE(stallers.longest, kLimit * 0.95);
+  EXPECT_LE(stallers.longest, kLimit * 1.5) << "node seconds a staller stayed connected";
+  EXPECT_LE(stallers.oldest_open(), kLimit * 1.5);
+
+  // The idle client, connected all along without a frame begun, is served.
+  double idle_for = std::chrono::duration<double>(std::chrono::steady_clock::now() - idle_since).count() * kScale;
+  EXPECT_GT(idle_for, kLimit);
+  READER r{idle, {}};
+  ASSERT_TRUE(send_all(idle, frame(request(355))));
+  ASSERT_EQ(r.next(&body, 20000), GOT);
+  EXPECT_EQ(outcome(blocks_of(body).at(0)), "full:355:" + kUnknown);
+  close(idle);
+  std::vector<long> after = numbers(4);
+  ASSERT_GE(after.size(), 4u);
+  EXPECT_EQ(after[3], 40) << "last connection error: the time-out";
 }
 
 TEST_F(TcpipRun, AClientThatStopsReadingHoldsUpNobodyAndIsCutOff) {

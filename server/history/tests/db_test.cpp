@@ -9,6 +9,7 @@
 #include "history/hs_batch.h"
 #include "history/hs_db.h"
 #include "history/hs_msg.h"
+#include "history/hs_records.h"
 #include "platform/base/bigendian.h"
 #include "platform/files/kskind.h"
 #include "platform/io/fileio.h"
@@ -174,6 +175,82 @@ TEST_F(HistoryDb, DuplicatesHistoryOffAndRefusedMessages) {
   EXPECT_EQ(-1, HST01DB_WRITER_MESSAGE(w, c.data(), 10));
   EXPECT_EQ(2, w.refused);
   EXPECT_EQ(1u, read_kind(kName, HK_CPU).size());
+}
+
+// A record of raw CPU entities for the given CPUs.
+std::vector<uint8_t> cpu_record(const char* start, int16_t seq, const std::vector<int16_t>& cpus) {
+  std::vector<uint8_t> r = stored(HK_CPU, start, seq, static_cast<int>(cpus.size()), HR_CPU_LENGTH);
+  for (size_t i = 0; i < cpus.size(); ++i) be_put_i16(r.data() + 24 + i * HR_CPU_LENGTH, HC_CPU, cpus[i]);
+  return r;
+}
+
+// The CPUs of the stored records of one interval, record by record.
+std::vector<std::vector<int16_t>> cpus_of(const char* name, const char* start) {
+  std::vector<std::vector<int16_t>> out;
+  for (const std::vector<uint8_t>& r : read_kind(name, HK_CPU)) {
+    if (std::memcmp(r.data() + HX_INTERVAL_START, start, 14) != 0) continue;
+    std::vector<int16_t> cpus;
+    int32_t pos = 0;
+    const uint8_t* e = nullptr;
+    while (HSTXXDB_NEXT_ENTITY(r.data(), pos, e, nullptr, static_cast<int32_t>(r.size()))) cpus.push_back(be_get_i16(e, HC_CPU));
+    out.push_back(cpus);
+  }
+  return out;
+}
+
+TEST_F(HistoryDb, ARecordSentAgainOrRenumberedIsWrittenOnce) {
+  const char* t = "20240501100000";
+  std::vector<uint8_t> a = cpu_record(t, 1, {0, 1});
+  EXPECT_EQ(HX_WRITTEN, HST01DB_WRITER_MESSAGE(w, a.data(), static_cast<int32_t>(a.size())));
+  // Sent again (its writer died before it answered): nothing new.
+  EXPECT_EQ(HX_DUPLICATE, HST01DB_WRITER_MESSAGE(w, a.data(), static_cast<int32_t>(a.size())));
+  // The same interval's next record, with a CPU the first holds already.
+  std::vector<uint8_t> b = cpu_record(t, 2, {1, 2});
+  EXPECT_EQ(HX_WRITTEN, HST01DB_WRITER_MESSAGE(w, b.data(), static_cast<int32_t>(b.size())));
+  // A new writer (the old one was killed) and a main process that took over
+  // numbering the interval from 1 again: only CPU 3 is new, under sequence 3.
+  HST01DB_WRITER_CLOSE(w);
+  HST01DB_WRITER fresh;
+  HST01DB_WRITER_INIT(fresh);
+  std::vector<uint8_t> c = cpu_record(t, 1, {0, 3});
+  EXPECT_EQ(HX_WRITTEN, HST01DB_WRITER_MESSAGE(fresh, c.data(), static_cast<int32_t>(c.size())));
+  EXPECT_EQ(HX_DUPLICATE, HST01DB_WRITER_MESSAGE(fresh, b.data(), static_cast<int32_t>(b.size())));
+  HST01DB_WRITER_CLOSE(fresh);
+  std::vector<std::vector<int16_t>> want = {{0, 1}, {2}, {3}};
+  EXPECT_EQ(want, cpus_of(kName, t));
+  std::vector<std::vector<uint8_t>> recs = read_kind(kName, HK_CPU);
+  ASSERT_EQ(3u, recs.size());
+  for (int16_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(i + 1, be_get_i16(recs[static_cast<size_t>(i)].data(), HX_SEQUENCE));
+    EXPECT_EQ(be_get_i16(recs[static_cast<size_t>(i)].data(), HX_DATA_LENGTH) + 24,
+              be_get_i16(recs[static_cast<size_t>(i)].data(), HX_RECORD_LENGTH));
+  }
+  // Another interval is its own.
+  std::vector<uint8_t> d = cpu_record("20240501100200", 1, {0, 1});
+  EXPECT_EQ(HX_WRITTEN, HST01DB_WRITER_MESSAGE(w, d.data(), static_cast<int32_t>(d.size())));
+  EXPECT_NE(std::string::npos, ksfile("check", kName).find(": ok"));
+}
+
+TEST(HistoryEntityKey, WhatMakesAnEntityRecordTheSame) {
+  uint8_t a[HR_PROCESS_LENGTH] = {}, b[HR_PROCESS_LENGTH] = {};
+  be_put_i16(a, HR_REC_LENGTH, HR_PROCESS_LENGTH);
+  std::memcpy(a + HP_NAME, "$ZZZ    ", 8);
+  be_put_i16(a, HP_CPU, 2);
+  be_put_i16(a, HP_PIN, 300);
+  be_put_i64(a, HP_CREATION_TIME, 1000);
+  std::memcpy(b, a, sizeof a);
+  be_put_i16(b, HP_FLAGS, 0x4000);  // flags and figures differ: the same process
+  be_put_i64(b, HP_BUSY, 77);
+  char ka[64], kb[64];
+  int16_t la = HST01DB_ENTITY_KEY(HK_PROCESS, a, HR_PROCESS_LENGTH, ka, sizeof ka);
+  int16_t lb = HST01DB_ENTITY_KEY(HK_PROCESS, b, HR_PROCESS_LENGTH, kb, sizeof kb);
+  EXPECT_EQ(std::string(ka, la), std::string(kb, lb));
+  be_put_i64(b, HP_CREATION_TIME, 2000);  // the PIN used again by a new process
+  lb = HST01DB_ENTITY_KEY(HK_PROCESS, b, HR_PROCESS_LENGTH, kb, sizeof kb);
+  EXPECT_NE(std::string(ka, la), std::string(kb, lb));
+  uint8_t s[HR_SYSTEM_LENGTH] = {};
+  be_put_i16(s, HR_REC_LENGTH, HR_SYSTEM_LENGTH);
+  EXPECT_EQ(0, HST01DB_ENTITY_KEY(HK_SYSTEM, s, HR_SYSTEM_LENGTH, ka, sizeof ka));
 }
 
 TEST_F(HistoryDb, DeleteOnFullTakesTheKindThatReachesBackFurthest) {

@@ -239,7 +239,11 @@ int nice_for(int16_t priority) {
   return std::min(19, std::max(now, want));
 }
 
+bool g_children_end_with_me = false;
+
 }  // namespace
+
+void PLAT_PROC_SET_CHILDREN_END_WITH_ME(bool on) { g_children_end_with_me = on; }
 
 int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const char*, int16_t, const char*, int16_t,
                         const char*, int16_t, int16_t priority, int16_t processor, int16_t* handle,
@@ -344,6 +348,7 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
   env.push_back("KAVO_PROC_PROGRAM=" + upper(program));
   if (!pname.empty()) env.push_back("KAVO_PROC_NAME=" + pname);
   if (name_option == 3) env.push_back("KAVO_PROC_PAIR=2");
+  else if (g_children_end_with_me) env.push_back("KAVO_PROC_ENDS_WITH_MOM=1");
   if (processor >= 0) env.push_back("KAVO_PROC_CPU=" + std::to_string(processor));
   if (hometerm != nullptr && hometerm_len > 0)
     env.push_back("KAVO_HOMETERM=" + std::string(hometerm, static_cast<size_t>(hometerm_len)));

@@ -75,6 +75,13 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
                         char* descriptor = nullptr, int16_t descriptor_max = 0,
                         int16_t* descriptor_len = nullptr, int32_t nowait_tag = PLAT_CREATE_WAITED,
                         const char* hometerm = nullptr, int16_t hometerm_len = 0);
+// From a call with true on, every process this process creates ends when
+// this process ends, however it ends (the child gets SIGTERM from the kernel
+// when its creator dies, and does not start when the creator is already
+// gone); the backup of its pair (name option 3) is never bound so, since it
+// is to outlive its primary. Off by default (a launcher's process outlives
+// the launcher).
+void PLAT_PROC_SET_CHILDREN_END_WITH_ME(bool on);
 
 struct PROCESS_REQUESTER;  // actions.h
 

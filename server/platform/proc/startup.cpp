@@ -1,12 +1,14 @@
 // The startup sequence: what a new process takes from its creator before
 // main, and the SMU procedures that serve it later.
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +107,12 @@ void plat_proc_premain() {
   const char* ready = std::getenv("KAVO_PROC_READY_FD");
   const char* mom_pid = std::getenv("KAVO_PROC_MOM_PID");
   if (ready == nullptr || mom_pid == nullptr || std::strtol(mom_pid, nullptr, 10) != getppid()) return;
+  // A process bound to its creator: the kernel ends it with its creator;
+  // one whose creator has already gone does not start.
+  if (const char* bond = std::getenv("KAVO_PROC_ENDS_WITH_MOM"); bond != nullptr && std::atoi(bond) == 1) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (std::strtol(mom_pid, nullptr, 10) != getppid()) _exit(1);
+  }
   int fd = std::atoi(ready);
   const PLAT_PROC_REC& me = PLAT_PROC_ME();  // takes the identity from the environment
   if (const char* c = std::getenv("KAVO_PROC_CPU")) set_affinity(std::atoi(c));
@@ -118,7 +126,7 @@ void plat_proc_premain() {
   // Programs this process starts itself must not take this identity.
   for (const char* v : {"KAVO_PROC_READY_FD", "KAVO_PROC_MOM_PID", "KAVO_PROC_MOM", "KAVO_PROC_CPU",
                         "KAVO_PROC_NAME", "KAVO_PROC_PRIORITY", "KAVO_PROC_NICE", "KAVO_PROC_PROGRAM",
-                        "KAVO_PROC_STARTUP", "KAVO_PROC_PAIR"})
+                        "KAVO_PROC_STARTUP", "KAVO_PROC_PAIR", "KAVO_PROC_ENDS_WITH_MOM"})
     unsetenv(v);
   PLAT_STARTUP_HOOK& hook = plat_startup_hook();
   hook.active = take_startup;

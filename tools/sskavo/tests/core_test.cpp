@@ -80,8 +80,8 @@ TEST_F(SsKavoFiles, SettingsKeysDefaultsAndInheritance) {
 
   TKavoIni empty(dir_.path() + "/none.ini");
   Settings e = ReadSettings(empty);
-  EXPECT_EQ(e.CpuYellow, 0);
-  EXPECT_EQ(e.CpuRed, 0);
+  EXPECT_EQ(e.CpuYellow, 80);  // the client's first-use thresholds
+  EXPECT_EQ(e.CpuRed, 90);
   EXPECT_TRUE(e.Systems.isEmpty());
   EXPECT_TRUE(e.Default.Addr.isEmpty());
 }

@@ -9,13 +9,13 @@
 #include <QScreen>
 #include <QPointer>
 
-#include "client/net/kavo_lib.h"
+#include "client/platform/kavo_desktop.h"
 
 namespace {
 
 QApplication* App() {
   static int argc = 1;
-  static char name[] = "kavo_lib_gui_test";
+  static char name[] = "kavo_desktop_gui_test";
   static char* argv[] = {name, nullptr};
   if (!qApp) new QApplication(argc, argv);
   return qobject_cast<QApplication*>(qApp);

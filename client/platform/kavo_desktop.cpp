@@ -1,6 +1,3 @@
-// The client library's routines that ask the desktop: text metrics, the
-// screen's colour depth, the system's version, the user's folders, and the
-// warning panel raised over the main window.
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
@@ -14,7 +11,9 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
-#include "client/net/kavo_lib.h"
+#include "client/platform/kavo_desktop.h"
+
+#include "client/net/kavo_msgctrl.h"
 
 namespace {
 
@@ -187,4 +186,41 @@ QFrame* LB_ShowMessage(const QString& line1, const QString& line2, const QString
   panel->show();
   panel->raise();
   return panel;
+}
+
+// ---- The request layer's panels ----
+
+namespace {
+
+const QString kStatusHint = "This section will display detail about any error that occurs on this page";
+
+}  // namespace
+
+void KavoDesktop_Install() {
+  TKavoPanelView v;
+  v.ShowOut = [](QObject* panel, bool sending) {
+    auto* w = qobject_cast<QWidget*>(panel);
+    if (!w) return;
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, sending ? QColor(0, 210, 0) : QPalette().color(QPalette::Button));
+    w->setAutoFillBackground(true);
+    w->setPalette(p);
+  };
+  v.ShowStatus = [](QObject* panel, char ei, const QString& text) {
+    auto* p = qobject_cast<QLabel*>(panel);
+    if (!p) return;
+    QPalette pal = p->palette();
+    if (ei == '2' || ei == '3') {
+      pal.setColor(QPalette::WindowText, ei == '2' ? QColor(Qt::red) : QPalette().color(QPalette::WindowText));
+      p->setPalette(pal);
+      p->setTextFormat(Qt::PlainText);
+      p->setText(" " + text);
+      p->setToolTip(kStatusHint + "\n\n" + p->text().trimmed());
+    } else {
+      pal.setColor(QPalette::WindowText, QPalette().color(QPalette::WindowText));
+      p->setPalette(pal);
+      p->setToolTip(kStatusHint);
+    }
+  };
+  KavoSetPanelView(std::move(v));
 }

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "client/net/kavo_msgctrl.h"
+#include "client/platform/kavo_desktop.h"
 #include "client/net/kavo_wire.h"
 
 using namespace kavo;
@@ -17,6 +18,7 @@ TEST(StatusPanel, ErrorAndInformationTexts) {
   QApplication app(argc, argv);
   QLabel status;
   QWidget out;
+  KavoDesktop_Install();
   TKavoMsgCtrl mc;
   QList<QByteArray> sent;
   mc.SetSender([&](const QByteArray& r) {

@@ -1,0 +1,116 @@
+// The system overview (page 6): the CPU busy chart and its labels, the CPU
+// information, TMF, memory and ServerNet charts, the busy history, the
+// process list with its hover panel and pop-up, the blink of the state
+// labels, the chart pop-up, the logo and the title box's chart.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <array>
+#include <functional>
+
+#include "client/main/kavo_screen.h"
+#include "client/screens/kavo_std_requests.h"
+
+class QMenu;
+
+struct Selected_Process_def {
+  QString Process_Name, Cpu, Home_Term, User_Id, Object_Name, Ancestor_Name;
+  int Current_Pri = 0;
+};
+
+class TKavoOverviewScreen : public QObject, public TKavoScreen {
+  Q_OBJECT
+ public:
+  explicit TKavoOverviewScreen(TKavoStdRequests& std_requests, QObject* parent = nullptr);
+
+  // Screen hooks: entering starts the standard requests, leaving frees their
+  // slots; the clear empties the overview and the CPUs the system lacks; the
+  // smoothing timer steps the bars.
+  void Enter(int page) override;
+  void Leave(int page) override;
+  void Clear(const QString& code, const QStringList& args) override;
+  void TimerTick(const QString& timer) override;
+
+  TKavoBarSeries* Series_CpuTop = nullptr;  // the title box's chart
+  bool ProcessDetailHint = true;
+
+  // The probe (207): states, busy values, title box and history.
+  void Process_System_Info_Dyn(const TKavoSystemDyn& d, const TKavoDynHistory& h, qint64 tandem_ms);
+  void Process_System_Info(const TKavoSystemInfo& i);
+
+  void Display_SO_Cpu(int cpu);
+  void Display_Main_Cpu(int cpu);
+  void Display_SO_CpuInfo(int cpu);
+  void Display_SO_TMF(int cpu);
+  void Display_SO_Mem(int cpu);
+  void Display_SO_SNet(int cpu);  // the series of the measured CPU
+  void SO_SpeedButton_CIClick();
+  void SO_SpeedButton_MemClick();
+  void SO_SpeedButton_SNetClick();
+  void SO_RadioButton_TMFClick();
+  QString SO_Chart_CpuInfo_HintToolGetText(int cpu) const;
+  QString SO_ChartTool_MemGetText(int series, int cpu) const;  // series 4 to 1
+  void SO_Chart_CpuInfoClickSeries(int cpu, Qt::MouseButton b);
+  void SO_Chart_TMFClickSeries(int cpu);
+  void SO_Chart_SNetClickSeries(int series_cpu, int x, Qt::MouseButton b);
+  void SO_Chart_SNetMouseDown(Qt::MouseButton b);
+  void SO_Chart_SNetMouseUp();
+  // History point detail (series 16 is the TMF line).
+  void SO_Chart_BusyHistMouseDown(Qt::MouseButton b);
+  void SO_Chart_BusyHistClickSeries(int series, int point, Qt::MouseButton b);
+  void SO_Chart_BusyHistMouseUp();
+  // The 200-millisecond blink of the state labels.
+  void SO_BlinkTimer();
+  bool Blink_On = false;
+  // The main window's chart pop-up and the logo.
+  void ChartClickBackground(QCustomPlot* chart, Qt::MouseButton b, const QPoint& global);
+  void ChartMouseDown(QCustomPlot* chart);
+  void Main_PopupItem_Click(int item);  // 0 copy, 1 CPU detail, 2 CPU, 3 process
+  void Main_Image_GreymarshMouseDown(Qt::MouseButton b);
+  // A left click on a bar of the title box's chart.
+  void Main_Chart_TopClickSeries(int cpu, Qt::MouseButton b);
+  void WireChart(QCustomPlot* chart);  // background click and press of one chart
+  void WireOverviewCharts();           // clicks, presses and hints of the overview's charts
+  QMenu* Main_PopupMenu_Chart = nullptr;
+  QCustomPlot* Chart_Remembered = nullptr;
+  qint64 Chart_Time_Ms = 0;  // the monitored system's time of the last chart press
+  std::function<qint64()> TandemNow = [] { return qint64(0); };
+  std::function<int()> AlarmState = [] { return 0; };
+  QWidget* Lunch_Panel_Lunch = nullptr;  // the main window's, with its Lunch_Panel_Where
+  double ScaleFactor = 1.0;
+  void Main_Timer_SOTimer();
+  void Display_SO_BusyHist();
+  void Display_SO_Process();
+  void SO_RzLabel_CpuPinMouseEnter(int row);
+  void SO_RzLabel_CpuPinMouseLeave(int row);
+  void SO_RzLabel_NameMouseDown(int row, Qt::MouseButton b, const QPoint& global);
+  void SO_CpuPress(int cpu, int kind);
+  void Clear_Screen_SO();
+  void UT_Set_ChartColor(int cpu, TColor c);
+  Selected_Process_def Selected_Process;
+
+  // The memory chart's point labels (series 4, 3, 2, 1) and the values of
+  // its point series (NaN: a null point).
+  std::array<std::array<QString, 16>, 4> Mem_Labels;
+  std::array<double, 16> Mem1_Values{};
+  // History as the busy-history chart was last drawn.
+  std::array<std::array<double, 201>, 17> Hist_Shown{};
+
+  TKavoStdRequests& Std;
+  TFrOverview* const SO;
+  TFrProcesses* const PR;
+
+ private:
+  const TKavoDynHistory* hist_ = nullptr;
+  qint64 hist_now_ = 0;
+  int blink_ = 0;
+  QTimer* blink_timer_ = nullptr;
+  double ci_fixed_ = -1;  // the CPU information axis maximum, -1 automatic
+  int Mem_View() const;        // 0 virtual, 1 physical, 2 locked, 3 miscellaneous
+  int SNet_Quantity() const;   // 0 read requests, 1 write requests, 2 read bytes, 3 write bytes
+  void Mem1_SetPoint(int cpu, double v, bool null);
+  void Reset_Hist2();
+  void hint_off(QCustomPlot* c);
+  void hint_on(QCustomPlot* c);
+};
