@@ -92,9 +92,10 @@ TEST(Pins, LivePinsNeverRepeatAndAreReusedOnlyAfterTheirProcessEnded) {
         continue;
       }
       auto h = holder.find(pin);
-      if (h != holder.end())
+      if (h != holder.end()) {
         ASSERT_FALSE(sim.alive(h->second.first, h->second.second))
             << "PIN " << pin << " taken again while its process lives";
+      }
       holder[pin] = {pid, start};
       pin_of[{pid, start}] = pin;
     }
