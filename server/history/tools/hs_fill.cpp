@@ -85,8 +85,8 @@ int32_t HS_FILL(const char* name, int64_t start, int64_t interval, int32_t count
     w.begin(HK_PROCESS, s);
     for (int16_t p = 0; p < shape.processes; ++p) {
       if (p == shape.processes - 1 && i % 3 == 0) continue;
-      char n[9];
-      std::snprintf(n, sizeof n, "$P%03d   ", p);
+      char n[16];
+      std::snprintf(n, sizeof n, "$P%03d   ", p % 1000);
       INIT_KAVO_REC_HIST_PROCESS(r, n, 8, static_cast<int16_t>(p % shape.cpus), static_cast<int16_t>(100 + p));
       uint16_t flags = HPF_PRIMARY | (i == p ? HPF_STARTED : 0);
       be_put_u16(r, HP_FLAGS, flags);
