@@ -78,7 +78,7 @@ TEST_F(HistoryRequests, DatabaseListEndsAtTheFirstDisabledLevel) {
       ASSERT_EQ(static_cast<size_t>(L241::LENGTH), b.size());
       EXPECT_EQ('<', b[L241::LENGTH - 1]);
       EXPECT_EQ("I", field(b, L241::ENUM_MARK));
-      char idx[6];
+      char idx[24];
       snprintf(idx, sizeof idx, "%05zu", i);
       EXPECT_EQ(idx, field(b, L241::ENUM_INDEX));
       EXPECT_EQ(i == 0 ? 'T' : 'F', b[HS_FLAG_FIRST_RESPONSE]);
