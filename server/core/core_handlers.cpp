@@ -74,8 +74,11 @@ int16_t process_alter_cmd(CONTEXT_CONTROL* gs, const char* request, char* block,
 // The TCP/IP status requests (235 to 238) on the request contexts and the
 // item lists of the main process.
 template <int16_t (*HANDLER)(CONTEXT_CONTROL*, const char*, int32_t, char*, int16_t*)>
-int16_t tcpip_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length, int16_t*) {
-  return HANDLER(gs, request, gs->request_length, block, block_length);
+int16_t tcpip_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length, int16_t* room) {
+  int16_t rc = HANDLER(gs, request, gs->request_length, block, block_length);
+  // Blocks of one size: the general server packs while another one fits.
+  if (room != nullptr && *block_length > 0) *room = *block_length;
+  return rc;
 }
 
 void tcpip_hooks() {
