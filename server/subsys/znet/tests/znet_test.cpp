@@ -190,7 +190,9 @@ TEST_F(Znet, UnknownProcessesAndManagersEndWithoutRecords) {
                                   manager, static_cast<int16_t>(std::strlen(manager)), "$DATA", 5, &error, spi_error,
                                   name, &nl);
     EXPECT_EQ(0, ok);
-    if (subsystem == SPI_SUBSYS_EXPAND) EXPECT_EQ(ZNET_ERR_NO_MANAGER, be_get_i16(spi_error, 12));
+    if (subsystem == SPI_SUBSYS_EXPAND) {
+      EXPECT_EQ(ZNET_ERR_NO_MANAGER, be_get_i16(spi_error, 12));
+    }
   }
 }
 
