@@ -356,11 +356,17 @@ TEST(Overview, NoFiguresBeforeTheServersFirstIntervalReadNotAvailable) {
   EXPECT_EQ(static_cast<QProgressBar*>(r.s.Std.G_CpuData[1].Controls[9])->text(), "");
   EXPECT_EQ(r.cpus.findChild<QLabel*>("CS_RzLabel_Idle01")->text(), "n/a");
 
-  // The first interval: CPU 0 idle (a real 0), CPU 1 at 40 %; CPU 2's
-  // collection time is still missing; CPU 3 shows up first in the probe.
+  // The first interval: CPU 0 idle (a real 0), CPU 1 at 40 %; CPU 2 has had
+  // its first collection only; CPU 3 shows up first in the probe.
   r.server.cpus[0].sample_time = r.server.cpus[1].sample_time = "20240101000010";
   r.server.cpus[0].busy = 0;
+  r.server.cpus[0].idle = 100;
   r.server.cpus[1].busy = d.busy[1] = 40;
+  r.server.cpus[1].idle = 60;
+  // CPU 2's first collection: a time, but no interval behind it yet.
+  r.server.cpus[2].sample_time = "20240101000005";
+  r.server.cpus[2].idle = 0;
+  r.server.cpus[2].busy = 0;
   d.busy[3] = 7;
   r.s.Std.Request_Std_Request();
   r.Answer();
