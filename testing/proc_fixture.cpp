@@ -144,6 +144,11 @@ uint16_t TEST_FREE_PORT() {
 bool TestProcNode::start_kavo(const std::string& run_path, uint16_t port, const std::string& home,
                               const std::string& conf, double clock_scale, const std::string& options) const {
   write_file("vol/DATA/KAVO/CONF", "tcpip-info $ZTC0 " + std::to_string(port) + "\ninterval 5\n" + conf);
+  // The node's SPI control point runs before the server when the node has it.
+  std::error_code ec;
+  if (fs::exists(fs::path(root()) / "vol/SYSTEM/SYSTEM/ZNET", ec) &&
+      run("'" + run_path + "' --name '$ZNET' '$SYSTEM.SYSTEM.ZNET' > /dev/null 2>>'" + root() + "/stderr.txt'") != 0)
+    return false;
   std::ostringstream scale;
   scale << clock_scale;
   std::string cmd = "KAVO_CLOCK_SCALE=" + scale.str() + " KAVO_HOMETERM='" + home + "' '" + run_path +

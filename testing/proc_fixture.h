@@ -31,7 +31,8 @@ class TestProcNode : public TestNode {
   // clock four times as fast (an interval every 1.25 s; clock_scale another
   // speed) and its home terminal written to home; options go to the
   // launcher (e.g. "--param 'BACKUPCPU=1'"). True once that says "Started - "
-  // (within 20 s).
+  // (within 20 s). A node with the program $SYSTEM.SYSTEM.ZNET gets its $ZNET
+  // started first.
   bool start_kavo(const std::string& run_path, uint16_t port, const std::string& home,
                   const std::string& conf = "", double clock_scale = 4, const std::string& options = "") const;
 };

@@ -241,7 +241,7 @@ void COLLECTOR_CPU_LOAD_PROCESS(COLLECTOR_CPU& c, const uint8_t* rec) {
   else
     item_update_default(rec);
   uint16_t f = be_get_u16(rec, PR_FLAGS);
-  if (f & PRF_ENDED) return;
+  if (f & (PRF_ENDED | PRF_AWAY)) return;
   int16_t cpu = be_get_i16(rec, PR_CPU), pin = be_get_i16(rec, PR_PIN);
   uint8_t* lists = c.sample + CS_BUSIEST;
   auto list = [&](int j) { return lists + BUSIEST_LIST_LEN * j; };

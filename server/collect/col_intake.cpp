@@ -64,6 +64,10 @@ void unload(INFO_CPU_STORE& s, INFO_CPU& info, int16_t cpu, const std::vector<ui
         if (be_get_i16(data, PR_CPU) != cpu) { damaged(s, cpu, type, length, "CPU number"); break; }
         auto& rec = info.processes[pin];
         rec.assign(data, data + PROCESS_RECORD_LEN);
+        // A PIN is one process of the node: one that came here from another
+        // CPU is no longer that CPU's.
+        for (auto& other : s.cpus)
+          if (other && other.get() != &info) other->processes.erase(pin);
         break;
       }
       case ENTRY_OSSNS: {
@@ -218,7 +222,17 @@ void RESET_CPU_COUNTERS(INFO_CPU_STORE& s, int16_t cpu, int16_t state) {
 const uint8_t* UT_INFO_PROCESS(INFO_CPU_STORE& s, int16_t cpu, int32_t pin) {
   INFO_CPU* info = INFO_CPU_GET(s, cpu);
   if (info == nullptr) return nullptr;
+  const std::vector<uint8_t>* rec = nullptr;
   auto it = info->processes.find(pin);
-  if (it == info->processes.end() || (be_get_u16(it->second.data(), PR_FLAGS) & 0x1000)) return nullptr;
-  return it->second.data();
+  if (it != info->processes.end()) rec = &it->second;
+  // The PIN is the node's: a process that moved to another CPU is found
+  // there.
+  for (size_t c = 0; rec == nullptr && c < INFO_CPU_MAX; ++c) {
+    INFO_CPU* other = s.cpus[c].get();
+    if (other == nullptr || other == info) continue;
+    auto o = other->processes.find(pin);
+    if (o != other->processes.end()) rec = &o->second;
+  }
+  if (rec == nullptr || (be_get_u16(rec->data(), PR_FLAGS) & 0x1000)) return nullptr;
+  return rec->data();
 }

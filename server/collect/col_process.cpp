@@ -67,14 +67,33 @@ void end_record(const COL_PROCESS_CONFIG& cfg, COL_PROCESS& p, int64_t sample_ti
   history_ap(cfg, p, 0, t0, sample, block);
 }
 
-// Ends (or, when already ended, deletes) the records of PINs from..to.
+// Whether the process of a record runs on, in another CPU now.
+bool runs_elsewhere(const COL_PROCESS_CONFIG& cfg, const COL_PROCESS& p) {
+  int16_t first = cfg.cpu;
+  bool moved = false;
+  return PI_PIN_ORIGIN(cfg.cpu, be_get_u16(p.rec, PR_PIN), be_get_i64(p.rec, PR_ENTRY + GE_CREATED), &first, &moved);
+}
+
+// Ends (or, when already ended, deletes) the records of PINs from..to. A
+// process no longer listed here that runs in another CPU now has not ended:
+// its record is marked away (when may_have_moved).
 void process_unused(const COL_PROCESS_CONFIG& cfg, COL_PROCESS_LIST& records, int32_t from, int32_t to,
-                    int64_t sample_time, int64_t t0, uint8_t* sample, MSG_BLOCK& block) {
+                    int64_t sample_time, int64_t t0, uint8_t* sample, MSG_BLOCK& block, bool may_have_moved = true) {
   if (from > to) return;
   auto it = records.lower_bound(from);
   while (it != records.end() && it->first <= to) {
-    if (flags_of(it->second.rec) & PRF_ENDED) {
+    uint16_t f = flags_of(it->second.rec);
+    if (f & PRF_AWAY) {
+      ++it;
+      continue;
+    }
+    if (f & PRF_ENDED) {
       it = records.erase(it);
+      continue;
+    }
+    if (may_have_moved && runs_elsewhere(cfg, it->second)) {
+      set_flags(it->second.rec, static_cast<uint16_t>((f | PRF_AWAY) & ~(PRF_NEW | PRF_SEND)));
+      ++it;
       continue;
     }
     end_record(cfg, it->second, sample_time, t0, sample, block);
@@ -228,8 +247,12 @@ void place_info(const COL_PROCESS_CONFIG& cfg, COL_PROCESS_LIST& records, const 
     COL_PROCESS& old = it->second;
     if (!(flags_of(old.rec) & PRF_ENDED) &&
         be_get_i64(old.rec, PR_ENTRY + GE_CREATED) == be_get_i64(e, GE_CREATED)) {
-      is_new = false;
-      set_flags(old.rec, flags_of(old.rec) & ~PRF_NEW);
+      is_new = false;  // the same process (back from another CPU, when away)
+      set_flags(old.rec, flags_of(old.rec) & ~(PRF_NEW | PRF_AWAY));
+    } else if (flags_of(old.rec) & PRF_AWAY) {
+      // The process that went to another CPU hands its history on; its PIN
+      // is another process's now.
+      if (cfg.history.ap) cfg.history.ap(old.rec, old.hist, 0, block);
     } else if (!(flags_of(old.rec) & PRF_ENDED)) {
       end_record(cfg, old, sample_time, t0, sample, block);  // the PIN was reused
     }
@@ -237,6 +260,17 @@ void place_info(const COL_PROCESS_CONFIG& cfg, COL_PROCESS_LIST& records, const 
     it = records.emplace(pin, COL_PROCESS{}).first;
   }
   COL_PROCESS& p = it->second;
+  // A process first seen in another CPU came here: it is not new, and its
+  // history keeps the CPU it was first seen in.
+  int16_t history_cpu = cfg.cpu;
+  bool moved_in = false;
+  if (is_new) {
+    bool moved = false;
+    if (PI_PIN_ORIGIN(cfg.cpu, pin, be_get_i64(e, GE_CREATED), &history_cpu, &moved))
+      moved_in = !first_pass && (history_cpu != cfg.cpu || moved);
+    else
+      history_cpu = cfg.cpu;
+  }
   if (is_new) {
     std::memset(p.rec, 0, sizeof p.rec);
     std::memset(p.hist, 0, sizeof p.hist);
@@ -246,16 +280,19 @@ void place_info(const COL_PROCESS_CONFIG& cfg, COL_PROCESS_LIST& records, const 
     be_put_i64(p.rec, PR_LAST_ACTIVE, sample_time);
     set_flags(p.rec, PRF_NEW);
   }
-  place_info2(cfg, p, e, is_new, sample_time, clock, interval);
+  // The process time of a process that came from another CPU was counted
+  // there up to its last reading: its first interval here counts none.
+  place_info2(cfg, p, e, is_new, sample_time, clock, moved_in ? 0 : interval);
   if (is_new) {
     new_record_details(cfg, p);
     if (cfg.history.init)
-      cfg.history.init(p.hist, reinterpret_cast<const char*>(p.rec + PR_NAME), be_get_i16(p.rec, PR_NAME_LEN), cfg.cpu,
-                       static_cast<int16_t>(pin));
-    if (!first_pass && cfg.delay) cfg.delay(2);
+      cfg.history.init(p.hist, reinterpret_cast<const char*>(p.rec + PR_NAME), be_get_i16(p.rec, PR_NAME_LEN),
+                       history_cpu, static_cast<int16_t>(pin));
+    if (!first_pass && cfg.delay && !moved_in) cfg.delay(2);
+    if (moved_in) set_flags(p.rec, flags_of(p.rec) & ~PRF_NEW);
   }
   consol(cfg, p);
-  if (is_new)
+  if (is_new && !moved_in)
     history_ap(cfg, p, -1, t0, sample, block);
   else if (history_due)
     history_ap(cfg, p, 0, t0, sample, block);
@@ -343,11 +380,22 @@ void UT_COLLECTOR_PROCESSINFO(const COL_PROCESS_CONFIG& cfg, bool first_pass, in
       process_unused(cfg, records, last + 1, pin - 1, sample_time, t0, sample, block);
       last = pin;
       if ((be_get_u16(e, GE_STATE) & 0x1F) == 1) {
-        process_unused(cfg, records, pin, pin, sample_time, t0, sample, block);
+        process_unused(cfg, records, pin, pin, sample_time, t0, sample, block, false);
         continue;
       }
       place_info(cfg, records, e, first_pass, sample_time, clock, interval, t0, history_due, sample, block);
     }
   }
   process_unused(cfg, records, last + 1, 0x7FFFFFFF, sample_time, t0, sample, block);
+  // Records of processes that went to another CPU hand their history on at
+  // the dump and go.
+  if (!history_due) return;
+  for (auto it = records.begin(); it != records.end();) {
+    if (!(flags_of(it->second.rec) & PRF_AWAY)) {
+      ++it;
+      continue;
+    }
+    if (cfg.history.ap) cfg.history.ap(it->second.rec, it->second.hist, 0, block);
+    it = records.erase(it);
+  }
 }

@@ -84,6 +84,10 @@ constexpr uint16_t PRF_READY = 0x0100;
 constexpr uint16_t PRF_DEBUG = 0x0080;
 constexpr uint16_t PRF_SUSPENDED = 0x0040;
 constexpr uint16_t PRF_UNCHANGED = 0x0030;  // the unchanged-entry count, 0 or 1
+// The process runs in another CPU now (the collector's own mark, never
+// sent): its record waits, out of the lists, until it comes back or the
+// next history dump hands its history on.
+constexpr uint16_t PRF_AWAY = 0x0008;
 
 // The record of one process and its history record.
 struct COL_PROCESS {

@@ -59,10 +59,8 @@ void KAVO_OSSNS_CMD(void* startstop, const char* request, int32_t request_length
 void KAVO_OSSCPU_LOAD(const uint8_t* summary, char* reply);
 void KAVO_OSSNS_LOAD(const uint8_t* record, char* reply);
 
-// Requests whose subsystem is not here: the full error reply 37 "Feature
-// not available - history" (241, 242) or 70 "KAVO feature disabled" (326).
-void KAVO_HIST_DB_ENM_CMD(void* startstop, const char* request, int32_t request_length, char* reply,
-                          int16_t* reply_length);
+// 241 is the history store's (history/req/hs_req.h). Requests whose
+// subsystem is not here: the full error reply 70 "KAVO feature disabled" (326).
 void KAVO_LIST_NAMES_CMD(void* startstop, const char* request, int32_t request_length, char* reply,
                          int16_t* reply_length);
 
@@ -73,6 +71,9 @@ int16_t KAVO_LOGON_CMD(const LOGON_BLOCK* logon, const char* request, int32_t re
                        int16_t* reply_length);
 int16_t KAVO_PROCESS_ALTER_CMD(const LOGON_BLOCK* logon, const char* request, int32_t request_length, char* reply,
                                int16_t* reply_length);
+// 242 without a general server's request contexts: "Feature not available -
+// history" when history is off, else the context error of the history
+// store's handler (history/req/hs_req.h), which the general server runs.
 int16_t KAVO_HIST_REQ_ENM_CMD(const LOGON_BLOCK* logon, const char* request, int32_t request_length, char* reply,
                               int16_t* reply_length);
 

@@ -1,5 +1,8 @@
 #include "collect/req_register.h"
 
+#include "history/hs_db.h"
+#include "history/req/hs_req.h"
+
 #include "wire/wire_dispatch.h"
 #include "wire/wire_errmsg.h"
 #include "wire/wire_header.h"
@@ -46,11 +49,6 @@ const COLLECT_QUEUED_ENTRY* COLLECT_QUEUED_TABLE(int16_t* count) {
   return kQueued;
 }
 
-void KAVO_HIST_DB_ENM_CMD(void*, const char* request, int32_t request_length, char* reply, int16_t* reply_length) {
-  ERRMSG_CREATE_FIXED(reply, reply_length, request, request_length, Const_kavo_ei_nonfatal,
-                      REQ_E_HISTORY_NOT_AVAILABLE);
-}
-
 void KAVO_LIST_NAMES_CMD(void*, const char* request, int32_t request_length, char* reply, int16_t* reply_length) {
   ERRMSG_CREATE_FIXED(reply, reply_length, request, request_length, Const_kavo_ei_nonfatal,
                       ERRMSG_FEATURE_DISABLED);
@@ -58,7 +56,10 @@ void KAVO_LIST_NAMES_CMD(void*, const char* request, int32_t request_length, cha
 
 int16_t KAVO_HIST_REQ_ENM_CMD(const LOGON_BLOCK*, const char* request, int32_t request_length, char* reply,
                               int16_t* reply_length) {
-  ERRMSG_CREATE_FIXED(reply, reply_length, request, request_length, Const_kavo_ei_nonfatal,
-                      REQ_E_HISTORY_NOT_AVAILABLE);
-  return 3;
+  if (HISTORY_CONFIG_BLOCK().history_flag != -1) {
+    ERRMSG_CREATE_FIXED(reply, reply_length, request, request_length, Const_kavo_ei_nonfatal,
+                        REQ_E_HISTORY_NOT_AVAILABLE);
+    return 3;
+  }
+  return KAVO_HIST_REQ_ENM_CMD(static_cast<CONTEXT_CONTROL*>(nullptr), request, request_length, reply, reply_length);
 }

@@ -6,7 +6,9 @@
 #include "core/core_collect.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "collect/col_cpu.h"
@@ -60,13 +62,29 @@ bool CORE_OWN_COLLECTOR(int32_t pid) {
   if (pid <= 0) return false;
   const PCTRL_CONTROL* c = PCTRL_TASK_CONTROL();
   if (c == nullptr) return false;
+  // What the registry said of each collector's handle is kept until the
+  // registry changes (a record written or removed changes its folder): a
+  // batch of every collector each interval then costs one stat.
+  static std::map<std::array<int16_t, 10>, int32_t> verified;  // handle -> its live pid, 0 none
+  static int64_t seen = 0;
+  int64_t stamp = PLAT_PROC_REGISTRY_STAMP();
+  if (stamp != seen || stamp == 0) {
+    verified.clear();
+    seen = stamp;
+  }
   int32_t i = -1;
   void* p = nullptr;
   while (LB_AMS_GET_NEXT_ELEMENT(c->entries, i, p)) {
     const auto* e = static_cast<const PCTRL_ENTRY*>(p);
     if (e->kind != PCTRL_KIND_CPU || e->starts <= 0 || e->down != 0) continue;
-    PLAT_PROC_REC r;
-    if (PLAT_PROC_OF_HANDLE(e->handle, &r) && r.pid == pid) return true;
+    std::array<int16_t, 10> key;
+    std::copy(e->handle, e->handle + 10, key.begin());
+    auto it = verified.find(key);
+    if (it == verified.end()) {
+      PLAT_PROC_REC r;
+      it = verified.emplace(key, PLAT_PROC_OF_HANDLE(e->handle, &r) ? r.pid : 0).first;
+    }
+    if (it->second == pid) return true;
   }
   return false;
 }

@@ -11,10 +11,13 @@
 #include "collect/req_logon.h"
 #include "collect/req_register.h"
 #include "collect/req_sources.h"
+#include "collect/req_tcpip.h"
 #include "collect/req_tmf.h"
 #include "core/core.h"
+#include "history/req/hs_req.h"
 #include "core/core_collect.h"
 #include "core/core_general.h"
+#include "core/core_item.h"
 #include "core/core_tasks.h"
 #include "wire/wire_dispatch.h"
 #include "wire/wire_header.h"
@@ -48,7 +51,7 @@ int16_t logon_cmd(const char* request, char* block, int16_t* block_length) {
 }
 
 int16_t hist_req_enm_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length, int16_t*) {
-  return KAVO_HIST_REQ_ENM_CMD(nullptr, request, gs->request_length, block, block_length);
+  return KAVO_HIST_REQ_ENM_CMD(gs, request, gs->request_length, block, block_length);
 }
 
 // The logon block of the message in work: the saved state is at offset 20 of
@@ -66,6 +69,23 @@ int16_t process_alter_cmd(CONTEXT_CONTROL* gs, const char* request, char* block,
                                       block_length);
   UT_LOGON_BLOCK_CLEAR(logon);
   return rc;
+}
+
+// The TCP/IP status requests (235 to 238) on the request contexts and the
+// item lists of the main process.
+template <int16_t (*HANDLER)(CONTEXT_CONTROL*, const char*, int32_t, char*, int16_t*)>
+int16_t tcpip_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length, int16_t*) {
+  return HANDLER(gs, request, gs->request_length, block, block_length);
+}
+
+void tcpip_hooks() {
+  REQ_TCPIP_HOOKS h;
+  h.open = [](CONTEXT_CONTROL* c, char* block, const char* name, int16_t length, int16_t* file) -> int16_t {
+    return CONTEXT_CONTROL_FILE_OPEN_STD(c, block, 1, name, length, file);
+  };
+  h.close = [](CONTEXT_CONTROL* c, const char* block, int16_t* file) { CONTEXT_CONTROL_FILE_CLOSE_STD(c, block, file); };
+  h.item_name = SERVER_REQUEST_ITEM_NAME;
+  REQ_TCPIP_SET_HOOKS(h);
 }
 
 }  // namespace
@@ -92,6 +112,11 @@ void CORE_HANDLERS_GENERAL_BIND() {
   GS_REGISTER_D(240, logon_cmd);
   GS_REGISTER_B(242, hist_req_enm_cmd);
   GS_REGISTER_B(265, process_alter_cmd);
+  tcpip_hooks();
+  GS_REGISTER_B(235, tcpip_cmd<KAVO_TCPIP_INFO_PROCESS_CMD>);
+  GS_REGISTER_B(236, tcpip_cmd<KAVO_TCPIP_INFO_SUBNET_CMD>);
+  GS_REGISTER_B(237, tcpip_cmd<KAVO_TCPIP_INFO_ROUTE_CMD>);
+  GS_REGISTER_B(238, tcpip_cmd<KAVO_TCPIP_STATUS_PROCESS_CMD>);
 }
 
 void CORE_HANDLERS_GENERAL_INIT() {

@@ -3,6 +3,7 @@
 #include "core/core_receive.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <set>
@@ -118,9 +119,31 @@ int16_t CORE_FAMILY_MEMBER(const int16_t* info) {
   // declared must name that very process. No credentials: not ours.
   int32_t uid = -1, pid = -1;
   if (PLAT_RECEIVE_PEER_OF_TAG(info[2], &uid, &pid) != PLAT_CCE || pid < 0) return 0;
+  // What the registry said of a sender is kept until the registry changes
+  // (a record written or removed changes its folder); the sender must still
+  // be the process of its handle (its start time).
+  static std::map<std::pair<int32_t, std::array<int16_t, 10>>, int16_t> known;
+  static int64_t seen = 0;
+  int64_t stamp = PLAT_PROC_REGISTRY_STAMP();
+  if (stamp != seen || stamp == 0) {
+    known.clear();
+    seen = stamp;
+  }
+  std::array<int16_t, 10> h;
+  std::copy(info + 6, info + 16, h.begin());
+  auto key = std::make_pair(pid, h);
+  auto it = known.find(key);
+  if (it != known.end()) {
+    uint64_t start = 0;
+    for (int i = 0; i < 4; ++i) start = (start << 16) | static_cast<uint16_t>(h[5 + i]);
+    if (PLAT_PROC_ALIVE(pid, start)) return it->second;
+    known.erase(it);
+    return 0;
+  }
   PLAT_PROC_REC claimed;
-  if (!PLAT_PROC_OF_HANDLE(info + 6, &claimed) || claimed.pid != pid) return 0;
-  return CORE_FAMILY_MEMBER_PID(pid);
+  int16_t member = PLAT_PROC_OF_HANDLE(info + 6, &claimed) && claimed.pid == pid ? CORE_FAMILY_MEMBER_PID(pid) : 0;
+  if (member != 0) known[key] = member;  // only members: others are asked again
+  return member;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // Shared file opens of a general server.
 #include "core/core_shared_open.h"
+#include "util/ut_spi.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -102,14 +103,4 @@ int16_t CCS_SHARED_FILE_CLOSE(CONTEXT_CONTROL* control, int16_t* file) {
   return -1;
 }
 
-void ICE_UT_REMOVE_PNAME(int16_t* length, char* text) {
-  if (*length <= 0 || text[0] != '$') return;
-  const void* dot = std::memchr(text, '.', static_cast<size_t>(*length));
-  if (!dot) {
-    *length = 0;
-    return;
-  }
-  int16_t cut = static_cast<int16_t>(static_cast<const char*>(dot) - text + 1);
-  std::memmove(text, text + cut, static_cast<size_t>(*length - cut));
-  *length = static_cast<int16_t>(*length - cut);
-}
+void ICE_UT_REMOVE_PNAME(int16_t* length, char* text) { SPI_UT_REMOVE_PNAME(length, text); }

@@ -4,11 +4,13 @@
 // without one stay suspended.
 #include "core/core_tasks.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/core.h"
 #include "core/core_collect.h"
 #include "core/core_general.h"
+#include "history/hs_consol.h"
 #include "runtime/lb_logmsg.h"
 #include "runtime/lb_xmem.h"
 
@@ -39,6 +41,12 @@ namespace {
 
 void TASK_DB_HSTXXDB_CONSOLIDATE() {
   TDS_TASK_SETNAME_HERE();
+  CORE_HISTORY_CONFIG_FROM_SERVER(false);
+  HISTORY_CONSOL_HOOKS h;
+  h.delay = [](int32_t cs) { TDS_DELAY(cs); };
+  h.measurement_interval_cs = std::max<int32_t>(SC_GET32(SC_INTERVAL_CS), 100);
+  HISTORY_CONSOL_TASK_RUN(h);
+  LB_LOGMSG(2, "History consolidation - nothing to do");
   idle("CONSOLIDATE");
 }
 

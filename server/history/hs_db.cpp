@@ -131,6 +131,8 @@ void HISTORY_DB_SET_DELAYS(int32_t open_cs, int32_t retry_cs) {
   g_retry_cs = retry_cs;
 }
 
+int32_t HISTORY_DB_OPEN_DELAY() { return g_open_cs; }
+
 void HISTORY_INTERVAL_TEXT(int64_t timestamp, char* text14) { UT_YYYYMMDDHHMMSSMMMUUU(timestamp, text14, 14); }
 
 int64_t HISTORY_INTERVAL_TIME(const char* text14) {

@@ -52,6 +52,7 @@ extern int16_t HISTORY_STARTED;
 // Delays of the open and of the retry after a write error, in centiseconds
 // (1000 each, that is every open waits 10 seconds first).
 void HISTORY_DB_SET_DELAYS(int32_t open_cs, int32_t retry_cs);
+int32_t HISTORY_DB_OPEN_DELAY();
 
 // Opens the database when file is not positive: waits delay_cs first, opens
 // it, SETMODE 91 with 3. 0 or the file-system error (logged "UNABLE TO OPEN

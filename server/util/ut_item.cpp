@@ -1,5 +1,11 @@
 #include "util/ut_item.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/files/fileinfo.h"
+
 #include "platform/base/bigendian.h"
 #include "platform/names/names.h"
 #include "platform/node/node.h"
@@ -104,8 +110,19 @@ void UT_ITEM_CPU_DOWN() {
   }
 }
 
+namespace {
+bool list_empty(AMS* list) {
+  if (list == nullptr) return true;
+  int32_t index = -1;
+  void* e = nullptr;
+  return !LB_AMS_GET_NEXT_ELEMENT(*list, index, e);
+}
+}  // namespace
+
 int32_t UT_ITEM_COUNT(int16_t kind, int16_t subtype) {
   AMS* list = list_of(kind, false);
+  if (kind == UT_ITEM_KIND_TCPIP && list_empty(list))
+    return subtype == 0 ? static_cast<int32_t>(PLAT_TCPIP_PROCESS_NAMES().size()) : 0;
   if (!list) return 0;
   int32_t n = 0, index = -1;
   void* e = nullptr;
@@ -118,6 +135,23 @@ int32_t UT_ITEM_COUNT(int16_t kind, int16_t subtype) {
 void UT_ITEM_GET_NEXT(int32_t kind, int32_t& position, char* name, int16_t buffer_length, int16_t& name_length,
                       int16_t& subtype, int16_t& end_flag) {
   end_flag = -1;
+  if (kind == UT_ITEM_KIND_TCPIP && list_empty(list_of(kind, false))) {
+    // The host's processes are no TCP/IP devices: while no process record
+    // enters the list, it is the node's TCP/IP process names (position: the
+    // index of the last one given).
+    std::vector<std::string> names = PLAT_TCPIP_PROCESS_NAMES();
+    int32_t next = position < 0 ? 0 : position + 1;
+    if (next >= static_cast<int32_t>(names.size())) return;
+    const std::string& it = names[static_cast<size_t>(next)];
+    int16_t n = static_cast<int16_t>(std::min<size_t>(it.size(), 47));
+    if (n > buffer_length) n = buffer_length < 0 ? 0 : buffer_length;
+    std::memcpy(name, it.data(), static_cast<size_t>(n));
+    name_length = n;
+    subtype = 0;
+    position = next;
+    end_flag = 0;
+    return;
+  }
   AMS* list = list_of(kind, false);
   if (!list) return;
   void* e = nullptr;

@@ -4,11 +4,15 @@
 //
 // Kinds: 1 spooler supervisors (subtype 1 from the fname-spooler- patterns,
 // 2 from fname-spooler-plus-), 2 processes of device subtype 31, 3 TCP/IP
-// processes, 4 OSS name servers; 0: in no list.
+// processes, 4 OSS name servers; 0: in no list. Linux processes are no
+// TCP/IP devices: while no process record enters kind 3, it is the node's
+// TCP/IP process names (subtype 0).
 #pragma once
 #include <cstdint>
 
 // The fields of a process record that the lists read.
+constexpr int16_t UT_ITEM_KIND_TCPIP = 3;
+
 struct UT_ITEM_PROCESS {
   uint16_t flags;        // 0x8000 first seen in this interval, 0x1000 stopped
   int16_t name_length;

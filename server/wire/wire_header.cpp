@@ -177,7 +177,8 @@ int16_t INIT_HEADER_RESPONSE_V16_FOR(int16_t request_code, char* reply, const ch
 void INIT_CONTEXT_TCPIP(CONTEXT_TCPIP* c) {
   c->item_index = -1;
   c->count = 0;
-  std::memset(c->reserved, 0, sizeof c->reserved);
+  c->data_list = 0;
+  c->occurrence = 0;
   c->buffer_length = CONTEXT_TCPIP_BUFFER_LENGTH;
   std::memset(c->spi_context, 0, sizeof c->spi_context);
 }

@@ -178,10 +178,11 @@ int16_t INIT_HEADER_RESPONSE_V16_FOR(int16_t request_code, char* reply, const ch
 // SPI buffer follows it in the same context data (5012 bytes in all).
 struct CONTEXT_TCPIP {
   int32_t item_index;     // -1: start
-  int16_t count;
-  char reserved[4];
+  int16_t count;          // -1 while a reply is held and read record by record
+  int16_t data_list;      // the data list being read (from 1)
+  int16_t occurrence;     // the map occurrence last read in it
   int16_t buffer_length;  // 4994
-  char spi_context[6];    // first int16 0
+  char spi_context[6];    // the SPI buffer's start (5000 bytes); first int16 0
 };
 constexpr int16_t CONTEXT_TCPIP_DATA_SIZE = 5012;
 constexpr int16_t CONTEXT_TCPIP_BUFFER_LENGTH = 4994;

@@ -44,14 +44,17 @@ inline const std::vector<REQ_OLD_CASE>& REQ_OLD_CASES() {
   return cases;
 }
 
-// Answered with the full error reply until their own subsystem is there.
+// Answered with an error: the history enumerations with history off (in a
+// block of their own length), and with the full error reply (200 bytes) a
+// request whose subsystem is not there yet.
 struct REQ_ERROR_CASE {
   int16_t code;
   const char* error;
+  int block, n;
 };
 inline const std::vector<REQ_ERROR_CASE>& REQ_ERROR_CASES() {
-  static const std::vector<REQ_ERROR_CASE> cases = {{241, "Feature not available - history"},
-                                                    {242, "Feature not available - history"},
-                                                    {326, "KAVO feature disabled"}};
+  static const std::vector<REQ_ERROR_CASE> cases = {{241, "Feature not available - history", 314, 240},
+                                                    {242, "Feature not available - history", 346, 240},
+                                                    {326, "KAVO feature disabled", 200, 200}};
   return cases;
 }

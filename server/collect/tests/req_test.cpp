@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "client/net/kavo_transport.h"
@@ -201,15 +202,16 @@ TEST_F(Requests, EveryReplyBlockHasItsLengthResendLengthAndFlags) {
     EXPECT_EQ(r[length - 1], '<');
     EXPECT_EQ(r.at(code == 17 ? 45 : 25, 5), "TEST1");
   }
-  // Until their own subsystem is there: the full error reply.
-  for (auto [code, error] : {std::pair<int16_t, const char*>{241, "Feature not available - history"},
-                             {326, "KAVO feature disabled"}}) {
+  // History off, a subsystem that is not there yet: the error in the block.
+  for (auto [code, error, length, n] : {std::tuple<int16_t, const char*, int, const char*>{
+                                            241, "Feature not available - history", 314, "000240"},
+                                        {326, "KAVO feature disabled", 200, "000200"}}) {
     SCOPED_TRACE(code);
     Reply r = call(code, request(code, 241));
-    EXPECT_EQ(r.length, 200);
+    EXPECT_EQ(r.length, length);
     EXPECT_EQ(r[HS_ERROR_INDICATOR], '2');
     EXPECT_EQ(r.at(HS_ERROR_TEXT, static_cast<int>(std::strlen(error))), error);
-    EXPECT_EQ(r.at(HS_RESEND_LENGTH, 6), "000200");
+    EXPECT_EQ(r.at(HS_RESEND_LENGTH, 6), n);
   }
   std::string q = request(242, 241);
   Reply r;

@@ -194,8 +194,12 @@ TEST_F(CoreRun, AFloodOfRefusedMessagesAddsABoundedNumberOfEventLines) {
   for (int i = 0; i < 400 && (total = tally(&lines)) < kFlood; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(total, kFlood);
-  // The first, one line per node minute of the flood, and the last count.
-  EXPECT_LE(lines, 3 + static_cast<int>(flood_s * 50 / 60)) << "the flood took " << flood_s << " s";
+  // The first, then at most one count line per node minute from the first
+  // refusal until the last count was read (on a busy host the flood and the
+  // wait for its last minute take longer, and so have more minutes).
+  double window_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LE(lines, 3 + static_cast<int>(window_s * 50 / 60))
+      << "the flood took " << flood_s << " s, the window " << window_s << " s";
   EXPECT_EQ(page("$KAVO", 7).substr(68, 13), "General stats");
 }
 

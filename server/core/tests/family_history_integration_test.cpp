@@ -11,6 +11,7 @@
 #include "core/tests/family_fixture.h"
 #include "history/hs_db.h"
 #include "history/hs_records.h"
+#include "wire/wire_header.h"
 
 using namespace familytest;
 
@@ -332,3 +333,77 @@ TEST_F(FamilyRun, TheFamilyMakesTheHistoryRecordsOfEveryKindItHasFiguresFor) {
 }
 
 }  // namespace
+
+// Levels 1 and 2 at 10 and 30 seconds: the consolidation server sums the
+// writer's HST01DB records into HST02DB, and the enumerations list the
+// levels and the counters. Disabled: in the family the general servers
+// other than the HST01DB writer (the Expand server, the consolidation server)
+// still find history off ("Feature not available - history" to 242, no
+// HST02DB records); how they take the levels is to be mended first.
+TEST_F(FamilyRun, DISABLED_ConsolidationFollowsTheWriterAndTheEnumerationsListLevelsAndCounters) {
+  start(kHistoryOn + "hst02db $DATA.HIST.HST02DB\nhistory-dump-hst02db 30\n");
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  // 241: the two databases, then the bare header that ends the list.
+  std::string q = request(241, std::string(40, ' '));
+  std::vector<std::string> dbs;
+  for (int i = 0; i < 6; ++i) {
+    std::string b = ask(q);
+    ASSERT_EQ(b.size(), 314u) << b.substr(0, 200);
+    EXPECT_EQ(b[HS_ERROR_INDICATOR], '0') << b.substr(HS_ERROR_TEXT, 80);
+    EXPECT_EQ(b.substr(HS_RESEND_LENGTH, 6), "000240");
+    if (b[HS_FLAG_AIO] != '2') break;
+    dbs.push_back(b.substr(241, 1) + " " + b.substr(282, 10));
+    q = b.substr(0, 240);  // the first resend_length bytes go back, with their length
+    q.replace(0, 6, "000240");
+  }
+  EXPECT_EQ(dbs, (std::vector<std::string>{"1 0000000010", "2 0000000030"}));
+  // 242: the counters in order, 346 bytes each, from counter 1 on.
+  std::vector<std::string> counters = ask_blocks(request(242, std::string(40, ' ')));
+  ASSERT_FALSE(counters.empty());
+  for (size_t i = 0; i < counters.size(); ++i) {
+    ASSERT_EQ(counters[i].size(), 346u);
+    EXPECT_EQ(counters[i].substr(HS_RESEND_LENGTH, 6), "000240");
+    EXPECT_EQ(counters[i].back(), '<');
+    std::string n = counters[i].substr(241, 5);
+    if (n == "     ") break;  // the end block
+    EXPECT_EQ(std::atoi(n.c_str()), static_cast<int>(i + 1));
+  }
+  EXPECT_EQ(counters[0].substr(264, 40), "TMF transaction rate" + std::string(20, ' '))
+      << counters[0].substr(0, 200);
+  // Wait for some consolidated intervals (30 s at four times the speed, the
+  // round 15 s after each boundary).
+  std::map<std::string, std::map<int, int64_t>> level2;  // interval -> CPU -> samples
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (std::chrono::steady_clock::now() < until) {
+    level2.clear();
+    for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST02DB"))
+      if (kind_of(r) == HK_CPU)
+        for (const std::vector<uint8_t>& e : entities_of(r))
+          level2[interval_of(r)][be_get_i16(e.data(), HC_CPU)] += be_get_i32(e.data(), HC_SAMPLE_COUNT);
+    if (level2.size() >= 3) break;
+    sleep_s(2);
+  }
+  ASSERT_GE(level2.size(), 3u) << slurp(home);
+  // Each level-2 interval holds the sums of the level-1 records of its window.
+  std::map<std::string, std::map<int, int64_t>> level1;
+  std::map<std::string, int64_t> busy1, busy2;
+  for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB")) {
+    if (kind_of(r) != HK_CPU) continue;
+    int64_t t = seconds_of(interval_of(r));
+    char start[16];
+    std::time_t w = static_cast<std::time_t>(t - t % 30);
+    std::strftime(start, sizeof start, "%Y%m%d%H%M%S", std::gmtime(&w));
+    for (const std::vector<uint8_t>& e : entities_of(r)) {
+      level1[start][be_get_i16(e.data(), HC_CPU)] += be_get_i32(e.data(), HC_SAMPLE_COUNT);
+      busy1[start] += be_get_i64(e.data(), HC_BUSY);
+    }
+  }
+  for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST02DB"))
+    if (kind_of(r) == HK_CPU)
+      for (const std::vector<uint8_t>& e : entities_of(r)) busy2[interval_of(r)] += be_get_i64(e.data(), HC_BUSY);
+  for (auto& [start, per_cpu] : level2) {
+    SCOPED_TRACE(start);
+    EXPECT_EQ(per_cpu, level1[start]);
+    EXPECT_EQ(busy2[start], busy1[start]);
+  }
+}

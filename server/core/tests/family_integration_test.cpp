@@ -114,6 +114,131 @@ TEST_F(FamilyRun, ABurnedCoreShowsInItsCpuAndHeadsTheBusiestProcesses) {
   EXPECT_EQ(top2.substr(251, 7), two(bcpu) + digits(pin, 5));
 }
 
+// The top-process row of (cpu, pin) in a 204 (rows from 249) or 381 (rows
+// from 250) reply: its slot, -1 when it is not there.
+int row_of(const std::string& reply, size_t rows_at, size_t row_length, int cpu, int pin) {
+  if (reply.size() < rows_at) return -1;
+  int n = std::atoi(reply.substr(rows_at - 2, 2).c_str());
+  for (int i = 0; i < n; ++i)
+    if (reply.substr(rows_at + row_length * static_cast<size_t>(i) + 1, 7) == two(cpu) + digits(pin, 5)) return i;
+  return -1;
+}
+
+// A 265 naming a process by CPU and PIN: stop it (a user who may not gets 48).
+std::string stop_by_cpu_pin(int cpu, int pin) {
+  std::string data(99, ' ');
+  std::string who = std::to_string(cpu) + "," + std::to_string(pin);
+  data.replace(0, who.size(), who);
+  data[8] = 'F';
+  data.replace(49, 5, "TFFFF");
+  data.replace(54, 5, "00100");
+  return request(265, data);
+}
+
+// A process pinned to one core is listed under that core's logical CPU and
+// follows it to another core with the same PIN; the (CPU, PIN) it had still
+// names it. The lists are checked against what the host says of the
+// burner's CPU time in the same intervals.
+TEST_F(FamilyRun, APinnedProcessIsListedUnderItsCpuAndFollowsItsMove) {
+  // Two cores of the test's own (a busy host may give it only two) in
+  // different logical CPUs.
+  cpu_set_t own;
+  ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+  int core_a = -1, core_b = -1;
+  for (int c = 0; c < CPU_SETSIZE && core_b < 0; ++c) {
+    if (!CPU_ISSET(c, &own) || c % 16 >= cpus) continue;
+    if (core_a < 0)
+      core_a = c;
+    else if (c % 16 != core_a % 16)
+      core_b = c;
+  }
+  if (core_b < 0) GTEST_SKIP() << "the test may run on one logical CPU only";
+  const int a = core_a % 16, b = core_b % 16;
+  UT_TRANSPORT_TABLE_RELOAD();
+  const char pw[] = "Guest-33";
+  ASSERT_EQ(0, AUTH_SET_PASSWORD("OPS.GUEST", pw, std::strlen(pw)));
+  start();
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+
+  TEST_BURNER burn({a, b});
+  ASSERT_GT(burn.pid, 0);
+  auto pin_to = [&](int core) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    return sched_setaffinity(burn.pid, sizeof set, &set) == 0;
+  };
+  ASSERT_TRUE(pin_to(core_a));
+  const int pin = PI_PIN_OF_PID(burn.pid);
+  ASSERT_GT(pin, 0);
+  ASSERT_LT(pin, 65535);
+  // The burner's own CPU time as the host counts it.
+  auto burned_us = [&] {
+    std::string st = slurp("/proc/" + std::to_string(burn.pid) + "/stat");
+    std::istringstream in(st.substr(st.rfind(')') + 2));
+    std::string f;
+    long long t = 0;
+    for (int i = 3; i <= 15 && in >> f; ++i)
+      if (i >= 14) t += std::atoll(f.c_str());
+    return t * 1000000 / sysconf(_SC_CLK_TCK);
+  };
+
+  // It heads its CPU's busy list (204 and 381 for that CPU) within a few
+  // intervals (1.25 s each), while the host says it burned.
+  auto heads = [&](int cpu, std::string* why) {
+    std::string t204 = ask(request(204, two(cpu) + "0100"));
+    std::string t381 = ask(request(381, two(cpu) + "0100"));
+    *why = t204.substr(240, 40) + " | " + t381.substr(240, 40);
+    return row_of(t204, 249, 268, cpu, pin) == 0 && row_of(t381, 250, 548, cpu, pin) == 0;
+  };
+  std::string why;
+  bool there = false;
+  long long before = burned_us();
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20 && !there; ++i) {
+    sleep_s(1.3);
+    there = heads(a, &why);
+  }
+  double share = static_cast<double>(burned_us() - before) /
+                 std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+  ASSERT_TRUE(there) << "CPU " << a << ": " << why << " (the host gave the burner " << share * 100 << " % of a core)";
+  EXPECT_GT(share, 0.0);
+  // Not listed under the other CPU meanwhile.
+  EXPECT_EQ(row_of(ask(request(204, two(b) + "0100")), 249, 268, b, pin), -1);
+
+  // Moved to a core of the other CPU: under that CPU with the same PIN.
+  ASSERT_TRUE(pin_to(core_b));
+  there = false;
+  for (int i = 0; i < 20 && !there; ++i) {
+    sleep_s(1.3);
+    there = heads(b, &why);
+  }
+  ASSERT_TRUE(there) << "CPU " << b << ": " << why;
+  EXPECT_EQ(PI_PIN_OF_PID(burn.pid), pin);
+  bool left = false;
+  for (int i = 0; i < 10 && !left; ++i) {
+    left = row_of(ask(request(204, two(a) + "0100")), 249, 268, a, pin) == -1;
+    if (!left) sleep_s(1.3);
+  }
+  EXPECT_TRUE(left) << "still listed under CPU " << a;
+
+  // A 265 naming the old (CPU, PIN) finds the process: the guest (nobody)
+  // is refused its stop (48), not told that no such process runs (14).
+  std::string ok = ask(logon_request("ops.guest", pw));
+  ASSERT_EQ(ok.size(), 582u);
+  ASSERT_EQ(ok[44], '0') << ok.substr(113, 80);
+  std::string r = ask(stop_by_cpu_pin(a, pin));
+  ASSERT_EQ(r.size(), 562u) << r.substr(0, 200);
+  EXPECT_NE(r.substr(113, 80).find("48"), std::string::npos) << r.substr(113, 80);
+  EXPECT_EQ(waitpid(burn.pid, nullptr, WNOHANG), 0) << "the burner was stopped";
+  // Once it has ended, its (CPU, PIN) names no process.
+  burn.end();
+  r = ask(stop_by_cpu_pin(b, pin));
+  ASSERT_EQ(r.size(), 562u);
+  EXPECT_EQ(r[44], '2');
+  EXPECT_NE(r.substr(113, 80).find("14"), std::string::npos) << r.substr(113, 80);
+}
+
 TEST_F(FamilyRun, LogonAndTheQueuedRequestsAnswerFromGeneralServers) {
   UT_TRANSPORT_TABLE_RELOAD();
   const char pw[] = "Right-1";

@@ -132,12 +132,12 @@ TEST_F(FamilyRun, EveryRequestCodeAnswersWithItsBlockLengthResendLengthAndFlags)
     EXPECT_EQ(b.substr(0, 24), digits(c.length, 6) + "000044" + c.reply_code + "0000Q ");
     EXPECT_EQ(b.back(), '<');
   }
-  // The full error reply of the requests whose subsystem is not there.
+  // The error replies: history off, a subsystem that is not there.
   for (const REQ_ERROR_CASE& c : REQ_ERROR_CASES()) {
     SCOPED_TRACE(c.code);
     std::vector<std::string> blocks = ask_blocks(request(c.code, std::string(40, ' ')));
     ASSERT_EQ(blocks.size(), 1u);
-    check_block(blocks[0], c.code, 200, 200);
+    check_block(blocks[0], c.code, c.block, c.n);
     EXPECT_EQ(blocks[0][HS_ERROR_INDICATOR], '2');
     EXPECT_EQ(blocks[0].substr(HS_ERROR_TEXT, std::strlen(c.error)), c.error);
   }

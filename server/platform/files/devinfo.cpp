@@ -7,6 +7,7 @@
 // only while a process of the node holds it.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/files/fileinfo.h"
@@ -28,6 +29,19 @@ bool tcpip_name(const std::string& proc) {
   if (proc == "$ZTC0") return true;
   return NODE_CURRENT().settings.count("NET-ADDRESS-" + proc.substr(1)) != 0;
 }
+
+}  // namespace
+
+std::vector<std::string> PLAT_TCPIP_PROCESS_NAMES() {
+  std::vector<std::string> names{"$ZTC0"};
+  const std::string key = "NET-ADDRESS-";
+  for (const auto& [k, v] : NODE_CURRENT().settings)
+    if (k.rfind(key, 0) == 0 && k.size() > key.size() && "$" + k.substr(key.size()) != names[0])
+      names.push_back("$" + k.substr(key.size()));
+  return names;
+}
+
+namespace {
 
 int16_t classify(const char* name, int16_t length, DEVICE& d) {
   if (name == nullptr || length <= 0 || length > 47 || std::memchr(name, 0, static_cast<size_t>(length)))

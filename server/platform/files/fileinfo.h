@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/files/openers.h"
 
@@ -82,6 +83,9 @@ int16_t FILE_GETOPENINFO_(const char* name, int16_t name_length, int16_t* tag, i
 // $RECEIVE, 3 a volume or a disk file, 6 the home terminal, 48 a TCP/IP
 // process ($ZTC0, or a name with a `SET NET-ADDRESS-<name>` line). 0, 11
 // no such disk file, 13 a bad name, 14 no such volume or process.
+// The node's TCP/IP process names: $ZTC0, then every name of a `SET
+// NET-ADDRESS-<name>` line (in name order). Every one reaches the host's stack.
+std::vector<std::string> PLAT_TCPIP_PROCESS_NAMES();
 int16_t DEVICE_GETINFOBYNAME_(const char* name, int16_t length, int16_t* devinfo, int16_t devinfo_words = 8,
                               int16_t* physical_record_length = nullptr, int16_t options = 0, int32_t timeout = -1);
 // FILE_GETINFOBYNAME_: the five type words (device type, subtype, object

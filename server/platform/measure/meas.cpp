@@ -318,7 +318,10 @@ void sleep_node_until(int64_t node_target, int64_t max_real_us) {
       ++k;
       continue;
     }
-    sleep_node_until(target, 20000);
+    // A measurement without windows only waits for its stop: it looks for
+    // one four times a second (one with windows every 20 ms, for the
+    // window's sample on time).
+    sleep_node_until(target, c.window > 0 ? 20000 : 250000);
   }
   fsync(fd);
   close(fd);

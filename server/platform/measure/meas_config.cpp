@@ -126,7 +126,14 @@ bool spec_matches(const MEAS_SPEC& s, const MEAS_LAYOUT* l, const uint8_t* rec) 
   switch (l->entity_type) {
     case 1: case 14: case 21:
       return int_matches(s, 4, l, rec, "CPU");
-    case 2: case 15: case 16:
+    case 2: {
+      // The PIN of a host process is the node's own: a process named by it is
+      // found in the CPU it runs in now (simulated PINs are per CPU).
+      bool by_pin = MEAS_LAYOUT_REAL(l) && s.rec.size() >= 8 && be_get_i16(s.rec.data(), 6) != -1;
+      return (by_pin || int_matches(s, 4, l, rec, "CPU")) && int_matches(s, 6, l, rec, "PIN") &&
+             text_matches(s, 8, 1, l, rec, "PROCESS_NAME");
+    }
+    case 15: case 16:
       return int_matches(s, 4, l, rec, "CPU") && int_matches(s, 6, l, rec, "PIN") &&
              text_matches(s, 8, 1, l, rec, "PROCESS_NAME");
     case 22:
@@ -183,7 +190,10 @@ bool MEAS_SELECTED(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* l, co
 
 int16_t MEAS_WANTED_CPU(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* l) {
   switch (l->entity_type) {
-    case 1: case 14: case 21: case 2: case 15: case 16: case 22: case 3: case 7: break;
+    // A host process (2) is found by its PIN wherever it runs now: no CPU
+    // narrows it.
+    case 2: if (MEAS_LAYOUT_REAL(l)) return -1; break;
+    case 1: case 14: case 21: case 15: case 16: case 22: case 3: case 7: break;
     default: return -1;
   }
   int16_t cpu = -1;

@@ -299,10 +299,10 @@ bool process_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& ou
   std::memset(node_text, ' ', sizeof node_text);
   const std::string& nn = NODE_CURRENT().node_name;
   std::memcpy(node_text, nn.data(), std::min<size_t>(8, nn.size()));
+  std::map<int32_t, std::pair<int16_t, int32_t>> ancestors;
   while (dirent* e = readdir(d)) {
     if (!std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
     int pid = std::atoi(e->d_name);
-    if (only_cpu >= 0 && PI_CPU_OF_PID(pid) != only_cpu) continue;
     std::string base = std::string("/proc/") + e->d_name;
     std::string st = slurp(base + "/stat");
     auto rp = st.rfind(')');
@@ -313,11 +313,14 @@ bool process_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& ou
     while (ts >> w) t.push_back(w);
     if (t.size() < 40) continue;
     auto fld = [&](int n1) { return std::atoll(t[n1 - 3].c_str()); };
+    // The identity from this reading: the CPU of the core it ran on, the PIN.
+    int16_t cpu = PI_CPU_OF_CORE(pid, static_cast<int32_t>(fld(39)));
+    if (only_cpu >= 0 && cpu != only_cpu) continue;
     std::vector<uint8_t> rec(l->length, 0);
     uint8_t* r = rec.data();
     blank_texts(r, l);
-    put(r, l, "CPU", PI_CPU_OF_PID(pid));
-    put(r, l, "PIN", PI_PIN_OF_PID(pid));
+    put(r, l, "CPU", cpu);
+    put(r, l, "PIN", PI_PIN_OF(pid, static_cast<uint64_t>(fld(22)), cpu));
     put(r, l, "OSS_PID", pid);
     put(r, l, "CPU_BUSY_TIME", ticks_to_us(fld(14) + fld(15)));
     put(r, l, "NATIVE_BUSY_TIME", ticks_to_us(fld(14) + fld(15)));
@@ -343,8 +346,12 @@ bool process_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& ou
       put_bytes(r, l, "HOMETERM_NODE", node_text, 8);
     }
     int ppid = static_cast<int>(fld(4));
-    put(r, l, "ANCESTOR_CPU", ppid > 0 ? PI_CPU_OF_PID(ppid) : -1);
-    put(r, l, "ANCESTOR_PIN", ppid > 0 ? PI_PIN_OF_PID(ppid) : -1);
+    // Parents are few: each is read once per reading.
+    auto anc = ppid > 0 ? ancestors.find(ppid) : ancestors.end();
+    if (ppid > 0 && anc == ancestors.end())
+      anc = ancestors.emplace(ppid, std::make_pair(PI_CPU_OF_PID(ppid), PI_PIN_OF_PID(ppid))).first;
+    put(r, l, "ANCESTOR_CPU", ppid > 0 ? anc->second.first : -1);
+    put(r, l, "ANCESTOR_PIN", ppid > 0 ? anc->second.second : -1);
     std::istringstream ss(slurp(base + "/schedstat"));
     int64_t run = 0, wait = 0, slices = 0;
     if (ss >> run >> wait >> slices) {
@@ -499,6 +506,7 @@ bool file_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) 
   std::map<int32_t, PLAT_PROC_REC> regs = registered_by_pid();
   std::map<uint64_t, SOCKET_INFO> sockets = host_sockets();
   const std::string& nn = NODE_CURRENT().node_name;
+  std::map<int32_t, std::pair<int16_t, int32_t>> ancestors;
   while (dirent* e = readdir(d)) {
     if (!std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
     int pid = std::atoi(e->d_name);

@@ -5,6 +5,7 @@
 #include "platform/net/socket.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -660,6 +661,19 @@ int shutdown_nw(int socket, int how, int32_t tag) {
   c.code = OP_SHUTDOWN;
   c.how = how;
   return issue(socket, c, tag);
+}
+
+const NW_SERVENT* GRD_getservbyname_(const char* name, const char* proto) {
+  static std::string s_name, s_proto;
+  static NW_SERVENT entry;
+  if (name == nullptr || proto == nullptr || *name == 0) return nullptr;
+  servent se{}, *found = nullptr;
+  char buf[1024];
+  if (getservbyname_r(name, proto, &se, buf, sizeof buf, &found) != 0 || found == nullptr) return nullptr;
+  s_name = found->s_name;
+  s_proto = found->s_proto;
+  entry = NW_SERVENT{s_name.c_str(), ntohs(static_cast<uint16_t>(found->s_port)), s_proto.c_str()};
+  return &entry;
 }
 
 uint32_t socket_inet_addr(const char* text) {

@@ -144,6 +144,16 @@ int shutdown_nw(int socket, int how, int32_t tag = 0);
 // the socket address holds it), 0xFFFFFFFF when the text is not one.
 uint32_t socket_inet_addr(const char* text);
 
+// The service table of the host (/etc/services): the entry of a service
+// name for a protocol ("echo", "tcp"), or nullptr when there is none. The
+// port is in host order. The record stays valid until the next call.
+struct NW_SERVENT {
+  const char* s_name;
+  uint16_t s_port;
+  const char* s_proto;
+};
+const NW_SERVENT* GRD_getservbyname_(const char* name, const char* proto);
+
 // Hands the parked connection of that peer address to another process:
 // named ("$NAME" or a descriptor "\NODE.$:cpu:pin:seq"), or reached through
 // an open process file. The descriptor travels over the process's socket

@@ -9,6 +9,7 @@
 #include "platform/base/errors.h"
 #include "platform/node/node.h"
 #include "platform/proc/proc.h"
+#include "platform/proc/procinfo.h"
 #include "platform/proc/registry.h"
 #include "platform/time/time.h"
 
@@ -56,12 +57,10 @@ int16_t PROCESSHANDLE_NULLIT_(int16_t* handle) {
 int16_t PROCESSHANDLE_DECOMPOSE_(const int16_t* h, int16_t* cpu, int32_t* pin, int32_t* node_number, char* name,
                                  int16_t name_max, int16_t* name_len, int64_t* sequence) {
   if (h == nullptr || is_null(h) || (h[0] != 1 && h[0] != 2)) return FEBADPARMVALUE;
-  int32_t pid = static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(h[3])) << 16) |
-                                     static_cast<uint16_t>(h[4]));
   uint64_t seq = 0;
   for (int i = 0; i < 4; ++i) seq = (seq << 16) | static_cast<uint16_t>(h[5 + i]);
   if (cpu) *cpu = h[1];
-  if (pin) *pin = pid;
+  if (pin) *pin = static_cast<uint16_t>(h[2]);
   if (node_number) *node_number = h[9];
   if (sequence) *sequence = static_cast<int64_t>(seq);
   if (name != nullptr || name_len != nullptr) {
@@ -75,9 +74,10 @@ int16_t PROCESSHANDLE_DECOMPOSE_(const int16_t* h, int16_t* cpu, int32_t* pin, i
 
 int16_t PROCESSHANDLE_COMPARE_(const int16_t* a, const int16_t* b) {
   if (a == nullptr || b == nullptr) return 0;
-  // Type aside (a name may come or go), the same CPU, pid, sequence and node.
+  // Type aside (a name may come or go), the same pid, sequence and node; the
+  // CPU and PIN words are where the process ran when the handle was made.
   bool same = true;
-  for (int i = 1; i < 10; ++i)
+  for (int i = 3; i < 10; ++i)
     if (a[i] != b[i]) same = false;
   if (same) return is_null(a) ? 0 : 2;
   if (is_null(a) || is_null(b) || a[0] != 2 || b[0] != 2) return 0;
@@ -85,7 +85,7 @@ int16_t PROCESSHANDLE_COMPARE_(const int16_t* a, const int16_t* b) {
   auto names_other = [](const int16_t* x, const int16_t* y) {
     PLAT_PROC_REC r;
     if (!PLAT_PROC_OF_HANDLE(x, &r) || r.pair_role == 0) return false;
-    for (int i = 1; i < 10; ++i)
+    for (int i = 3; i < 10; ++i)
       if (r.pair_other[i] != y[i]) return false;
     return true;
   };
@@ -120,9 +120,11 @@ int16_t FILENAME_TO_PROCESSHANDLE_(const char* name, int16_t name_len, int16_t* 
     unsigned long long seq = 0;
     char tail = 0;
     if (std::sscanf(n.c_str(), "$:%d:%ld:%llu%c", &cpu, &pin, &seq, &tail) != 3) return FEBADNAME;
-    if (pin == getpid() && seq == PLAT_PROC_ME().start) {
+    // The descriptor names the PIN; the process is found by it.
+    int32_t pid = PI_PID_OF_PIN(static_cast<int32_t>(pin));
+    if (pid == getpid() && seq == PLAT_PROC_ME().start) {
       r = PLAT_PROC_ME();
-    } else if (!PLAT_PROC_FIND_PID(static_cast<int32_t>(pin), &r) || r.cpu != cpu || r.start != seq) {
+    } else if (pid <= 0 || !PLAT_PROC_FIND_PID(pid, &r) || r.start != seq) {
       return FENOSUCHDEV;
     }
   } else {

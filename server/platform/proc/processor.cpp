@@ -460,20 +460,6 @@ int16_t PI_CPU_COUNT() {
   return count;
 }
 
-int16_t PI_CPU_OF_PID(int32_t pid) {
-  // A platform process placed in a CPU at creation keeps that CPU.
-  int16_t placed = PLAT_PROC_REGISTERED_CPU(pid);
-  return placed >= 0 ? placed : static_cast<int16_t>(pid % PI_CPU_COUNT());
-}
-void PI_CPU_OF_PIDS(const int32_t* pids, size_t count, int16_t* cpus) {
-  PLAT_PROC_REGISTERED_CPUS(pids, count, cpus);
-  int16_t n = PI_CPU_COUNT();
-  for (size_t i = 0; i < count; ++i)
-    if (cpus[i] < 0) cpus[i] = static_cast<int16_t>(pids[i] % n);
-}
-int32_t PI_PIN_OF_PID(int32_t pid) { return pid >= 0 && pid < 65535 ? pid : 65535; }
-int16_t PI_MYCPU() { return PI_CPU_OF_PID(static_cast<int32_t>(getpid())); }
-
 int32_t PROCESSORSTATUS() {
   int16_t n = PI_CPU_COUNT();
   std::set<int> down = sim_down();

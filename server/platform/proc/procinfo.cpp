@@ -3,10 +3,13 @@
 // <node>/sim/processes, and their attributes by number.
 #include "platform/proc/procinfo.h"
 #include "platform/proc/pair.h"
+#include "platform/proc/pins.h"
 #include "platform/proc/registry.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <pwd.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -41,6 +44,7 @@ struct PI_PROC {
   int32_t pid = 0;
   int16_t cpu = 0;
   int32_t pin = 0;
+  int32_t core = -1;  // the core it last ran on (field 39 of stat)
   uint64_t seq = 0;  // start time in clock ticks after the host's start (fixture: its creation time)
   char state = 'S';
   int32_t ppid = 0, sid = 0, tty = 0;
@@ -71,6 +75,8 @@ struct PI_PROC {
   int32_t parent_pin = -1, sid_pin = -1;
 };
 
+bool real_process(int32_t pid, PI_PROC* p);
+
 // ---- small readers ----
 
 int64_t boot_real_us() {
@@ -95,7 +101,9 @@ long clk_tck() {
 // again (a collector reads its CPU's processes every interval) stay open and
 // are read with pread. A kept file of a process that has ended reads as an
 // error (the pid may be someone else's by now), so it is opened afresh.
-// Up to kKeptMax files are kept; beyond that they are opened for each read.
+// As many files are kept as the process's file limit leaves room for (the
+// soft limit is raised to the hard one at the first use); beyond that they
+// are opened for each read.
 
 struct KEPT_PROC {
   int stat_fd = -1;
@@ -114,7 +122,22 @@ struct KEPT_PROC {
   int16_t umask = 0;
   int64_t vm_data = 0, vm_stk = 0;
 };
-constexpr size_t kKeptMax = 384;
+// Descriptors left for everything else the process opens.
+constexpr long kKeptReserve = 256;
+size_t kept_max() {
+  static size_t max = [] {
+    rlimit l{};
+    if (getrlimit(RLIMIT_NOFILE, &l) != 0) return size_t{384};
+    if (l.rlim_cur < l.rlim_max) {
+      rlimit raised = l;
+      raised.rlim_cur = l.rlim_max;
+      if (setrlimit(RLIMIT_NOFILE, &raised) == 0) l = raised;
+    }
+    long room = l.rlim_cur == RLIM_INFINITY ? 1L << 20 : static_cast<long>(l.rlim_cur) - kKeptReserve;
+    return static_cast<size_t>(std::clamp(room, 64L, 1L << 20));
+  }();
+  return max;
+}
 constexpr int64_t kStatusMaxAgeUs = 10000000;
 
 struct KEPT_TABLE {
@@ -168,7 +191,7 @@ int read_proc_file(int32_t pid, const char* what, int& fd, char* buf, size_t max
     if (n > 0) {
       buf[n] = '\0';
       if (!kept_fd) {
-        if (kept().files < kKeptMax) {
+        if (kept().files < kept_max()) {
           fd = f;
           ++kept().files;
         } else {
@@ -227,6 +250,7 @@ bool read_stat(int32_t pid, PI_PROC* p) {
   p->startstack = f[28];
   p->rt_prio = static_cast<uint32_t>(f[40]);
   p->policy = static_cast<uint32_t>(f[41]);
+  p->core = static_cast<int32_t>(f[39]);
   p->start_data = f[45];
   p->end_data = f[46];
   p->start_brk = f[47];
@@ -506,7 +530,13 @@ void related_handle(OUT& o, PI_PROC& p, bool session, CTX& ctx) {
   if (pid <= 0 || s == 0)
     o.null_handle();
   else
-    o.handle(false, PI_CPU_OF_PID(pid), PI_PIN_OF_PID(pid), pid, s);
+  {
+    PI_PROC q;
+    if (real_process(pid, &q) && q.seq == s)
+      o.handle(false, q.cpu, q.pin, pid, s);
+    else
+      o.null_handle();
+  }
 }
 
 // What a platform process's record says: the pair words (47 is 0 for the
@@ -793,6 +823,38 @@ std::vector<PI_PROC> sim_processes() {
 
 // ---- candidates ----
 
+// ---- identity: the CPU a process runs on, its PIN ----
+
+// The logical CPU of a core: k for the cores k, k+16, ... (folded into the
+// node's CPUs when the node has fewer).
+int16_t logical_of_core(int32_t core) {
+  int16_t n = PI_CPU_COUNT();
+  if (core < 0) core = 0;
+  int k = core % 16;
+  return static_cast<int16_t>(k < n ? k : k % n);
+}
+
+bool pid_live(int32_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+
+// The PIN of a process read at this moment on cpu; its slot learns the CPU.
+int32_t identity_of(int32_t pid, uint64_t seq, int16_t cpu) {
+  PIN_MAP* m = PI_PINS();
+  if (m == nullptr) return pid < PIN_COUNT ? pid : PIN_NONE;
+  int32_t pin = PIN_FIND(*m, pid, seq);
+  if (pin < 0) pin = PIN_ASSIGN(*m, pid, seq, cpu, pid_live);
+  if (pin < 0) return PIN_NONE;
+  PIN_SLOT* s = PIN_SLOT_OF(*m, pin);
+  if (s->cpu.load(std::memory_order_relaxed) != cpu) {
+    s->cpu.store(cpu, std::memory_order_relaxed);
+    s->flags.fetch_or(PIN_MOVED, std::memory_order_relaxed);
+  }
+  return pin;
+}
+
+struct LISTED;
+void identify(std::vector<LISTED>& pids);
+void release_unlisted(const std::vector<LISTED>& pids, int64_t now_us);
+
 // ---- the listing of /proc shared by a node's processes ----
 //
 // <node>/proc/listing holds the last listing one of the node's processes
@@ -806,12 +868,20 @@ std::vector<PI_PROC> sim_processes() {
 constexpr int64_t kListingFreshUs = 20000;
 constexpr uint32_t kSharedPidsMax = 65536;
 
+// One process of a listing: its pid, PIN and the logical CPU it ran on at
+// its last reading (the CPU it is listed under until the next listing).
+struct LISTED {
+  int32_t pid;
+  int16_t cpu;
+  uint16_t pin;
+};
+
 struct SHARED_LISTING {
   std::atomic<uint64_t> state;
   std::atomic<int64_t> listed_us;
   std::atomic<uint32_t> count;
   uint32_t pad;
-  int32_t pids[kSharedPidsMax];
+  LISTED pids[kSharedPidsMax];
 };
 
 bool share_listing = false;
@@ -840,7 +910,7 @@ SHARED_LISTING* shared_listing() {
 
 // Takes the node's last listing into pids when the rule allows it (and, for
 // a first call, marks the CPU served).
-bool take_shared(SHARED_LISTING* sh, uint32_t bit, bool first_call, int64_t now_us, std::vector<int32_t>& pids) {
+bool take_shared(SHARED_LISTING* sh, uint32_t bit, bool first_call, int64_t now_us, std::vector<LISTED>& pids) {
   uint64_t st = sh->state.load(std::memory_order_acquire);
   for (;;) {
     uint32_t seq = static_cast<uint32_t>(st >> 32);
@@ -854,7 +924,7 @@ bool take_shared(SHARED_LISTING* sh, uint32_t bit, bool first_call, int64_t now_
     uint64_t again = sh->state.load(std::memory_order_relaxed);
     if (static_cast<uint32_t>(again >> 32) != seq) return false;  // written meanwhile
     for (size_t i = 1; i < pids.size(); ++i)
-      if (pids[i] <= pids[i - 1]) return false;  // not a whole listing
+      if (pids[i].pid <= pids[i - 1].pid) return false;  // not a whole listing
     if (!first_call) return true;
     if (sh->state.compare_exchange_weak(again, again | bit, std::memory_order_acq_rel)) return true;
     st = again;  // another CPU was marked meanwhile: check again
@@ -881,11 +951,11 @@ bool claim_shared(SHARED_LISTING* sh, int64_t now_us, uint32_t* writing) {
 
 // Writes the claimed listing for the others (too many pids: none).
 void publish_shared(SHARED_LISTING* sh, uint32_t writing, uint32_t served, int64_t listed_us,
-                    const std::vector<int32_t>& pids) {
+                    const std::vector<LISTED>& pids) {
   uint32_t n = pids.size() > kSharedPidsMax ? 0 : static_cast<uint32_t>(pids.size());
   sh->listed_us.store(pids.size() > kSharedPidsMax ? 0 : listed_us, std::memory_order_relaxed);
   sh->count.store(n, std::memory_order_relaxed);
-  std::memcpy(sh->pids, pids.data(), n * sizeof(int32_t));
+  std::memcpy(sh->pids, pids.data(), n * sizeof(LISTED));
   uint32_t next = writing + 1 == 0 ? 2 : writing + 1;
   sh->state.store((static_cast<uint64_t>(next) << 32) | served, std::memory_order_release);
 }
@@ -903,11 +973,11 @@ int64_t now_mono_us() {
 }
 
 // The kept files of processes a listing no longer names are closed.
-void forget_unlisted(const std::vector<int32_t>& pids) {
+void forget_unlisted(const std::vector<LISTED>& pids) {
   KEPT_TABLE& t = kept();
   uint64_t listing = ++t.listing;
-  for (int32_t pid : pids) {
-    auto it = t.procs.find(pid);
+  for (const LISTED& l : pids) {
+    auto it = t.procs.find(l.pid);
     if (it != t.procs.end()) it->second.listing = listing;
   }
   std::vector<int32_t> gone;
@@ -916,13 +986,44 @@ void forget_unlisted(const std::vector<int32_t>& pids) {
   for (int32_t pid : gone) kept_forget(pid);
 }
 
-// The host's pids, ascending. A listing serves the next 20 ms: the first
-// call of each CPU and the calls that go on from a PIN, so that one pass over
-// every CPU reads /proc once. A second first call for a CPU lists again.
-// A process that shares listings takes them from the node's other processes
-// under the same rule.
-const std::vector<int32_t>& host_pids(int16_t cpu, bool first_call) {
-  static std::vector<int32_t> pids;
+// The PIN and CPU of every listed pid: those of its slot (the CPU of its
+// last reading); a pid the table does not know yet is read now.
+void identify(std::vector<LISTED>& pids) {
+  PIN_MAP* m = PI_PINS();
+  for (LISTED& l : pids) {
+    int32_t pin = m != nullptr ? PIN_FIND_PID(*m, l.pid) : -1;
+    if (pin >= 0) {
+      l.pin = static_cast<uint16_t>(pin);
+      l.cpu = PIN_SLOT_OF(*m, pin)->cpu.load(std::memory_order_relaxed);
+      continue;
+    }
+    PI_PROC q;
+    if (!real_process(l.pid, &q)) continue;  // gone meanwhile: cpu -1
+    l.pin = static_cast<uint16_t>(q.pin);
+    l.cpu = q.cpu;
+  }
+}
+
+// The PINs of processes a whole listing no longer names are released (at
+// most once a second).
+void release_unlisted(const std::vector<LISTED>& pids, int64_t now_us) {
+  static int64_t last = 0;
+  PIN_MAP* m = PI_PINS();
+  if (m == nullptr || (last != 0 && now_us - last < 1000000)) return;
+  last = now_us;
+  PIN_RELEASE_ENDED(*m, [&](int32_t pid, uint64_t) {
+    return std::binary_search(pids.begin(), pids.end(), LISTED{pid, 0, 0},
+                              [](const LISTED& a, const LISTED& b) { return a.pid < b.pid; });
+  });
+}
+
+// The host's pids, ascending, each with its PIN and CPU. A listing serves
+// the next 20 ms: the first call of each CPU and the calls that go on from a
+// PIN, so that one pass over every CPU reads /proc once. A second first call
+// for a CPU lists again. A process that shares listings takes them from the
+// node's other processes under the same rule.
+const std::vector<LISTED>& host_pids(int16_t cpu, bool first_call) {
+  static std::vector<LISTED> pids;
   static int64_t listed_us = 0;
   static bool listed = false;
   static uint32_t served = 0;  // CPUs whose first call this listing served
@@ -963,11 +1064,13 @@ const std::vector<int32_t>& host_pids(int16_t cpu, bool first_call) {
       char* end = nullptr;
       long pid = std::strtol(s, &end, 10);
       if (*end != '\0') continue;
-      pids.push_back(static_cast<int32_t>(pid));
+      pids.push_back(LISTED{static_cast<int32_t>(pid), -1, 0});
     }
     closedir(d);
-    std::sort(pids.begin(), pids.end());
+    std::sort(pids.begin(), pids.end(), [](const LISTED& a, const LISTED& b) { return a.pid < b.pid; });
     forget_unlisted(pids);
+    release_unlisted(pids, now_us);
+    identify(pids);
   }
   if (claimed) {
     if (d == nullptr) pids.clear();
@@ -976,22 +1079,26 @@ const std::vector<int32_t>& host_pids(int16_t cpu, bool first_call) {
   return pids;
 }
 
-// The pids of the CPU with a PIN at or above from, ascending.
+// The pids of the CPU with a PIN at or above from, in PIN order.
 std::vector<int32_t> real_candidates(int16_t cpu, int32_t from) {
-  const std::vector<int32_t>& all = host_pids(cpu, from == 0);
-  static std::vector<int16_t> cpus;
-  cpus.resize(all.size());
-  PI_CPU_OF_PIDS(all.data(), all.size(), cpus.data());
+  const std::vector<LISTED>& all = host_pids(cpu, from == 0);
+  std::vector<LISTED> mine;
+  for (const LISTED& l : all)
+    if (l.cpu == cpu && l.pin >= from && l.pin < PIN_NONE) mine.push_back(l);
+  std::sort(mine.begin(), mine.end(), [](const LISTED& a, const LISTED& b) { return a.pin < b.pin; });
   std::vector<int32_t> pids;
-  for (size_t i = 0; i < all.size(); ++i)
-    if (cpus[i] == cpu && PI_PIN_OF_PID(all[i]) >= from) pids.push_back(all[i]);
+  pids.reserve(mine.size());
+  for (const LISTED& l : mine) pids.push_back(l.pid);
   return pids;
 }
 
+// A process read from /proc: its CPU the one it ran on, its PIN the node's.
 bool real_process(int32_t pid, PI_PROC* p) {
   if (!read_stat(pid, p)) return false;
-  p->cpu = PI_CPU_OF_PID(pid);
-  p->pin = PI_PIN_OF_PID(pid);
+  // A process created in a CPU runs on that CPU's cores (whatever number of
+  // CPUs a simulated node has).
+  p->cpu = PI_CPU_OF_CORE(pid, p->core);
+  p->pin = identity_of(pid, p->seq, p->cpu);
   p->type = 1;
   return true;
 }
@@ -1022,7 +1129,7 @@ int16_t find_one(int16_t cpu, const int16_t* pin, const int16_t* handle, PI_PROC
     want_pin = static_cast<uint16_t>(*pin);
   } else {
     want_pid = static_cast<int32_t>(getpid());
-    want_cpu = PI_CPU_OF_PID(want_pid);
+    want_cpu = -1;
   }
   if (process_sim()) {
     for (PI_PROC& p : sim_processes()) {
@@ -1036,9 +1143,11 @@ int16_t find_one(int16_t cpu, const int16_t* pin, const int16_t* handle, PI_PROC
     // found by handle or as the caller even with the simulated backend.
     if (want_pid < 0 || (want_pid != getpid() && PLAT_PROC_REGISTERED_CPU(want_pid) < 0)) return PI_NOPROCESS;
   }
-  if (want_pid < 0) want_pid = want_pin;  // the PIN is the pid
+  // A process is found by its PIN (or its handle) in whatever CPU it runs
+  // now; a PIN that names no live process finds nothing.
+  if (want_pid < 0) want_pid = PI_PID_OF_PIN(want_pin);
   if (want_pid <= 0 || !real_process(want_pid, out)) return PI_NOPROCESS;
-  if (want_cpu >= 0 && out->cpu != want_cpu) return PI_NOPROCESS;
+  if (handle == nullptr && pin != nullptr && out->pin != want_pin) return PI_NOPROCESS;
   if (handle != nullptr && want_seq != 0 && out->seq != want_seq) return PI_NOPROCESS;
   return PI_OK;
 }
@@ -1121,6 +1230,8 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
       p = sims[i];
     } else if (!real_process(pids[i], &p)) {
       continue;  // gone meanwhile
+    } else {
+      p.cpu = cpu;  // listed under the CPU of its last reading until the next listing
     }
     if (!matches(p, criteria)) continue;
     if (srch_option == PI_SEARCH_ONE && returned == 1) {
@@ -1204,4 +1315,63 @@ int16_t PROCESS_SETINFO_(int16_t cpu, int16_t pin, const char* nodename, int16_t
     return 48;
   }
   return PI_OK;
+}
+
+int16_t PI_CPU_OF_PID(int32_t pid) {
+  PI_PROC p;
+  if (!real_process(pid, &p)) return static_cast<int16_t>(pid > 0 ? pid % PI_CPU_COUNT() : 0);
+  return p.cpu;
+}
+
+void PI_CPU_OF_PIDS(const int32_t* pids, size_t count, int16_t* cpus) {
+  PIN_MAP* m = PI_PINS();
+  for (size_t i = 0; i < count; ++i) {
+    int32_t pin = m != nullptr ? PIN_FIND_PID(*m, pids[i]) : -1;
+    cpus[i] = pin >= 0 ? PIN_SLOT_OF(*m, pin)->cpu.load(std::memory_order_relaxed) : PI_CPU_OF_PID(pids[i]);
+  }
+}
+
+int32_t PI_PIN_OF_PID(int32_t pid) {
+  PI_PROC p;
+  if (pid > 0 && real_process(pid, &p)) return p.pin;
+  return pid >= 0 && pid < PIN_COUNT ? pid : PIN_NONE;
+}
+
+int32_t PI_PIN_OF(int32_t pid, uint64_t start, int16_t cpu) { return identity_of(pid, start, cpu); }
+
+int32_t PI_PID_OF_PIN(int32_t pin) {
+  if (pin < 0 || pin >= PIN_COUNT) return -1;
+  PIN_MAP* m = PI_PINS();
+  int32_t pid = 0;
+  if (m != nullptr && PIN_PID(*m, pin, &pid, nullptr)) return pid;
+  return pin;  // a free PIN is the pid's own
+}
+
+int16_t PI_MYCPU() {
+  const PLAT_PROC_REC& me = PLAT_PROC_ME();
+  if (me.placed) return me.cpu;
+  int core = sched_getcpu();
+  return logical_of_core(core);
+}
+
+bool PI_PIN_ORIGIN(int16_t cpu, int32_t pin, int64_t created, int16_t* first_cpu, bool* moved) {
+  *first_cpu = cpu;
+  *moved = false;
+  if (process_sim()) return false;
+  PIN_MAP* m = PI_PINS();
+  PIN_SLOT* s = m != nullptr ? PIN_SLOT_OF(*m, pin) : nullptr;
+  int32_t pid = 0;
+  if (s == nullptr || !PIN_PID(*m, pin, &pid, nullptr)) return false;
+  PI_PROC p;
+  if (!real_process(pid, &p) || p.pin != pin || (created != 0 && p.created != created)) return false;
+  *first_cpu = s->first_cpu.load(std::memory_order_relaxed);
+  *moved = (s->flags.load(std::memory_order_relaxed) & PIN_MOVED) != 0;
+  return true;
+}
+
+int16_t PI_CPU_OF_CORE(int32_t pid, int32_t core) {
+  // A process created in a CPU runs on that CPU's cores (whatever number of
+  // CPUs a simulated node has).
+  int16_t placed = PLAT_PROC_REGISTERED_CPU(pid);
+  return placed >= 0 && core >= 0 && core % 16 == placed ? placed : logical_of_core(core);
 }

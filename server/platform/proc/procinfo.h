@@ -149,15 +149,33 @@ int16_t PROCESSOR_GETINFOLIST_(const char* nodename, int16_t nodename_len, int16
 int32_t PROCESSORSTATUS();
 
 // The number of logical CPUs of the node, min(online cores, 16) (sim: the
-// fixture's CPUS line), and the CPU the caller runs in.
+// fixture's CPUS line), and the CPU the caller runs in (the one it was
+// created in, else the one of the core it runs on now).
 int16_t PI_CPU_COUNT();
 int16_t PI_MYCPU();
-// The CPU and PIN of a Linux pid by the identity rule: PIN = pid (65535 when
-// it does not fit), CPU = pid mod the number of logical CPUs.
+// The identity of a Linux pid (see pins.h for the PIN): its CPU is the
+// logical CPU of the core it ran on last (a process created in CPU k runs
+// on k's cores only), read now; a pid that cannot be read gets pid mod the
+// number of CPUs. Its PIN is the node's (65535 when it has none).
 int16_t PI_CPU_OF_PID(int32_t pid);
-// PI_CPU_OF_PID of count pids at once (cpus[i] for pids[i]).
+// The CPUs of count pids at once (cpus[i] for pids[i]): the CPU of each
+// one's last reading where the node's table has it, else read now.
 void PI_CPU_OF_PIDS(const int32_t* pids, size_t count, int16_t* cpus);
 int32_t PI_PIN_OF_PID(int32_t pid);
+// The PIN of a process whose start time is known (taken when it has none;
+// cpu is where it runs now).
+int32_t PI_PIN_OF(int32_t pid, uint64_t start, int16_t cpu);
+// The CPU of a pid that ran last on that core (as PI_CPU_OF_PID, from a
+// reading of its stat the caller made).
+int16_t PI_CPU_OF_CORE(int32_t pid, int32_t core);
+// The pid a PIN names (the PIN itself when the table has no process for it,
+// whose own pid it then is), -1 outside 0..65534.
+int32_t PI_PID_OF_PIN(int32_t pin);
+// Whether the process of a PIN (created at that Julian time; 0: any) still
+// runs: then first_cpu is the CPU it was first seen in and moved tells
+// whether it has run in another CPU since. False (first_cpu := cpu) when it
+// has ended, and always with the simulated backend, whose processes stay.
+bool PI_PIN_ORIGIN(int16_t cpu, int32_t pin, int64_t created, int16_t* first_cpu, bool* moved);
 
 // Simulated CPU events: marks a logical CPU down or up again (kept in
 // <node>/sim/cpus). 0, or -1 for a CPU the node does not have.

@@ -24,6 +24,7 @@
 #include "platform/base/errors.h"
 #include "platform/ipc/ipc.h"
 #include "platform/node/node.h"
+#include "platform/proc/procinfo.h"
 
 namespace {
 
@@ -186,8 +187,8 @@ void PLAT_PROC_REGISTERED_CPUS(const int32_t* pids, size_t count, int16_t* cpus)
     cpus[i] = me_known && pids[i] == s.rec.pid ? s.rec.cpu : registered_cpu_in(entries, pids[i]);
 }
 
-int16_t PLAT_PROC_PIN16(int32_t pid) {
-  return static_cast<int16_t>(pid >= 0 && pid < 65535 ? pid : 65535);
+int16_t PLAT_PROC_PIN16(int32_t pid, uint64_t start, int16_t cpu) {
+  return static_cast<int16_t>(static_cast<uint16_t>(PI_PIN_OF(pid, start, cpu)));
 }
 
 uint64_t PLAT_PROC_START_TIME(pid_t pid) {
@@ -236,7 +237,10 @@ const PLAT_PROC_REC& PLAT_PROC_ME() {
   if (mom_pid != nullptr && std::strtol(mom_pid, nullptr, 10) == getppid()) {
     if (const char* v = std::getenv("KAVO_PROC_CPU")) {
       long c = std::strtol(v, nullptr, 10);
-      if (c >= 0 && c < PLAT_PROC_CPU_COUNT()) r.cpu = static_cast<int16_t>(c);
+      if (c >= 0 && c < PLAT_PROC_CPU_COUNT()) {
+        r.cpu = static_cast<int16_t>(c);
+        r.placed = true;
+      }
     }
     if (const char* v = std::getenv("KAVO_PROC_NAME")) r.name = PLAT_PROC_CHECK_NAME(v);
     if (const char* v = std::getenv("KAVO_PROC_PRIORITY")) r.priority = static_cast<int16_t>(std::atoi(v));
@@ -398,6 +402,12 @@ int PLAT_PROC_WRITE(const PLAT_PROC_REC& r) {
   return 0;
 }
 
+int64_t PLAT_PROC_REGISTRY_STAMP() {
+  struct stat st {};
+  if (stat((PLAT_PROC_DIR() + "/reg").c_str(), &st) != 0) return 0;
+  return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 std::vector<PLAT_PROC_REC> PLAT_PROC_LIST() {
   std::vector<PLAT_PROC_REC> live, stale;
   std::string dir = PLAT_PROC_DIR() + "/reg";
@@ -440,7 +450,7 @@ bool PLAT_PROC_FIND_PID(int32_t pid, PLAT_PROC_REC* out) {
 void PLAT_PROC_HANDLE_OF(const PLAT_PROC_REC& r, int16_t* h) {
   h[0] = r.name.empty() ? 1 : 2;
   h[1] = r.cpu;
-  h[2] = PLAT_PROC_PIN16(r.pin);
+  h[2] = PLAT_PROC_PIN16(r.pid, r.start, r.cpu);
   h[3] = static_cast<int16_t>(static_cast<uint32_t>(r.pid) >> 16);
   h[4] = static_cast<int16_t>(static_cast<uint32_t>(r.pid) & 0xffff);
   for (int i = 0; i < 4; ++i) h[5 + i] = static_cast<int16_t>((r.start >> (48 - 16 * i)) & 0xffff);
@@ -458,9 +468,15 @@ bool PLAT_PROC_OF_HANDLE(const int16_t* h, PLAT_PROC_REC* out) {
     if (out) *out = PLAT_PROC_ME();
     return true;
   }
+  // The handle's CPU is where the process ran when the handle was made; its
+  // record is filed under the CPU of its registration.
   PLAT_PROC_REC r;
-  if (!PLAT_PROC_READ(rec_path(h[1], pid), &r) || r.start != start || !PLAT_PROC_ALIVE(r.pid, r.start))
-    return false;
+  bool read = PLAT_PROC_READ(rec_path(h[1], pid), &r);
+  if (!read) {
+    int16_t cpu = PLAT_PROC_REGISTERED_CPU(pid);
+    read = cpu >= 0 && cpu != h[1] && PLAT_PROC_READ(rec_path(cpu, pid), &r);
+  }
+  if (!read || r.start != start || !PLAT_PROC_ALIVE(r.pid, r.start)) return false;
   if (out) *out = r;
   return true;
 }
@@ -468,7 +484,8 @@ bool PLAT_PROC_OF_HANDLE(const int16_t* h, PLAT_PROC_REC* out) {
 std::string PLAT_PROC_DESCRIPTOR(const PLAT_PROC_REC& r) {
   std::string node = NODE_CURRENT().node_name;
   if (!r.name.empty() && r.pair_role != 2) return node + "." + r.name;
-  return node + ".$:" + std::to_string(r.cpu) + ":" + std::to_string(r.pin) + ":" + std::to_string(r.start);
+  return node + ".$:" + std::to_string(r.cpu) + ":" +
+         std::to_string(static_cast<uint16_t>(PLAT_PROC_PIN16(r.pid, r.start, r.cpu))) + ":" + std::to_string(r.start);
 }
 
 std::string PLAT_PROC_CHECK_NAME(const std::string& name) {

@@ -39,6 +39,8 @@ struct PLAT_PROC_REC {
   // Stop mode (SETSTOP): 0 anyone, 1 normal, 2 unstoppable. Reported only:
   // who may stop the process is the kernel's rule for its Linux account.
   int16_t stop_mode = 1;
+  // Created in its CPU (its cores only); not kept in the record file.
+  bool placed = false;
 };
 
 // The node's process folder, <node>/proc.
@@ -53,8 +55,8 @@ int16_t PLAT_PROC_DEFAULT_CPU(int32_t pid);
 int16_t PLAT_PROC_REGISTERED_CPU(int32_t pid);
 // The same for count pids at once (cpus[i] for pids[i]).
 void PLAT_PROC_REGISTERED_CPUS(const int32_t* pids, size_t count, int16_t* cpus);
-// The 16-bit PIN field of a pid.
-int16_t PLAT_PROC_PIN16(int32_t pid);
+// The 16-bit PIN field of a process (the node's PIN of pid and start).
+int16_t PLAT_PROC_PIN16(int32_t pid, uint64_t start, int16_t cpu);
 // The start time of a live pid (field 22 of /proc/<pid>/stat), 0 when none.
 uint64_t PLAT_PROC_START_TIME(pid_t pid);
 bool PLAT_PROC_ALIVE(int32_t pid, uint64_t start);
@@ -82,6 +84,10 @@ int16_t PLAT_PROC_TAKE_NAME();
 // Removes this process's record and socket files (also done at exit).
 void PLAT_PROC_LEAVE();
 
+// A stamp of the registry that changes whenever a record is written or
+// removed (the folder's change time), for callers that keep what they read
+// of it; 0 when the folder cannot be read (then nothing should be kept).
+int64_t PLAT_PROC_REGISTRY_STAMP();
 // Live records; stale ones found on the way are removed.
 std::vector<PLAT_PROC_REC> PLAT_PROC_LIST();
 bool PLAT_PROC_FIND_NAME(const std::string& name, PLAT_PROC_REC* out);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
@@ -32,6 +33,34 @@ bool same_ssid(const SSID& a, const SSID& b) {
 }
 
 bool formatted(const char* b) { return b != nullptr && be_get_i16(b, 0) == kMarker; }
+
+bool is_list(uint32_t code) { return (code >> 16) == SPI_LIST_TYPE && code != TKN_END_LIST; }
+
+// The index-th token of that code among the tokens of the list the reads are
+// in, lists nested in it included (index 0: the next one from the read
+// position); *after is the offset behind it. The list ends at its end-list
+// token; a list never ended runs to the end of the buffer.
+bool find_token(const char* b, uint32_t code, int16_t index, const SSID* ssid, SPI_TOKEN& t, int32_t* after) {
+  int32_t used = be_get_i32(b, 8);
+  int32_t scope = be_get_i32(b, 52);
+  int32_t off = index == 0 ? be_get_i32(b, 12) : (scope >= SPI_HEADER_LENGTH ? scope : SPI_HEADER_LENGTH);
+  int16_t seen = 0;
+  int level = 0;
+  while (SPI_NEXT_TOKEN(b, used, &off, t)) {
+    if (t.code == TKN_END_LIST) {
+      if (level == 0) return false;  // the end of the list the reads are in
+      --level;
+      continue;
+    }
+    if (t.code == code && (ssid == nullptr || same_ssid(*ssid, t.ssid)) &&
+        (index == 0 || ++seen == index)) {
+      *after = off;
+      return true;
+    }
+    if (is_list(t.code)) ++level;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -102,6 +131,14 @@ int16_t SSPUTTKN(char* b, uint32_t code, const void* value, int16_t count, const
   if (!formatted(b)) return SPI_BAD_BUFFER;
   if (code == TKN_RESET_BUFFER) {
     be_put_i32(b, 12, SPI_HEADER_LENGTH);
+    be_put_i32(b, 52, 0);
+    return SPI_OK;
+  }
+  if (code == TKN_BUFFER_LENGTH) {
+    if (value == nullptr) return SPI_MISSING_PARAM;
+    int32_t room = be_get_u16(value, 0);
+    if (room < be_get_i32(b, 8) || room < SPI_HEADER_LENGTH) return SPI_BAD_PARAM;
+    be_put_i32(b, 4, room);
     return SPI_OK;
   }
   int len = value_length_of(code);
@@ -145,22 +182,20 @@ int16_t SSGETTKN(char* b, uint32_t code, void* value, int16_t max_length, int16_
     if (count) *count = 2;
     return SPI_OK;
   }
-  int32_t used = be_get_i32(b, 8);
-  int32_t off = index == 0 ? be_get_i32(b, 12) : SPI_HEADER_LENGTH;
-  int16_t seen = 0;
   SPI_TOKEN t;
-  while (SPI_NEXT_TOKEN(b, used, &off, t)) {
-    if (t.code != code || (ssid && !same_ssid(*ssid, t.ssid))) continue;
-    if (index != 0 && ++seen < index) continue;
-    int16_t n = std::min(t.length, max_length);
-    if (value && n > 0) std::memcpy(value, t.value, static_cast<size_t>(n));
-    if (count) *count = t.length;
-    // Index 0 moves the read position on (the position is the caller's
-    // buffer state, as with the reset token).
-    if (index == 0) be_put_i32(b, 12, off);
-    return SPI_OK;
+  int32_t after = 0;
+  if (!find_token(b, code, index, ssid, t, &after)) return SPI_TOKEN_NOT_FOUND;
+  int16_t n = std::min(t.length, max_length);
+  if (value && n > 0) std::memcpy(value, t.value, static_cast<size_t>(n));
+  if (count) *count = t.length;
+  // Index 0 moves the read position on (the position is the caller's
+  // buffer state, as with the reset token); a list token enters the list.
+  if (index == 0) be_put_i32(b, 12, after);
+  if (is_list(code)) {
+    be_put_i32(b, 12, after);
+    be_put_i32(b, 52, after);
   }
-  return SPI_TOKEN_NOT_FOUND;
+  return SPI_OK;
 }
 
 int16_t SSGETTKN_INT(char* b, uint32_t code, int64_t* value, int16_t index, const SSID* ssid) {
@@ -177,5 +212,45 @@ int16_t SSGETTKN_INT(char* b, uint32_t code, int64_t* value, int16_t index, cons
     default: return SPI_BAD_PARAM;
   }
   if (value) *value = out;
+  return SPI_OK;
+}
+
+int16_t SSNULL(const SPI_MAP& map, void* structure) {
+  if (structure == nullptr) return SPI_MISSING_PARAM;
+  if (map.length < 0) return SPI_BAD_PARAM;
+  auto* p = static_cast<uint8_t*>(structure);
+  std::memset(p, 0, static_cast<size_t>(map.length));
+  for (int16_t i = 0; i < map.field_count; ++i) {
+    const SPI_MAP_FIELD& f = map.fields[i];
+    if (f.offset < 0 || f.length < 0 || f.offset + f.length > map.length) return SPI_BAD_PARAM;
+    std::memset(p + f.offset, f.null_byte, static_cast<size_t>(f.length));
+  }
+  return SPI_OK;
+}
+
+int16_t SSPUT(char* b, const SPI_MAP& map, const void* structure, const SSID* ssid) {
+  if (!formatted(b)) return SPI_BAD_BUFFER;
+  if (structure == nullptr) return SPI_MISSING_PARAM;
+  if ((map.token >> 16) != SPI_MAP_TYPE || map.length < 0 || map.length > 0x7FFF - 2) return SPI_BAD_PARAM;
+  std::vector<char> v(static_cast<size_t>(map.length) + 2);
+  be_put_i16(v.data(), 0, map.version);
+  std::memcpy(v.data() + 2, structure, static_cast<size_t>(map.length));
+  return SSPUTTKN(b, map.token, v.data(), static_cast<int16_t>(v.size()), ssid);
+}
+
+int16_t SSGET(char* b, const SPI_MAP& map, void* structure, int16_t index, int16_t* version, const SSID* ssid) {
+  if (!formatted(b)) return SPI_BAD_BUFFER;
+  if (structure == nullptr) return SPI_MISSING_PARAM;
+  if (index < 0 || (map.token >> 16) != SPI_MAP_TYPE) return SPI_BAD_PARAM;
+  SPI_TOKEN t;
+  int32_t after = 0;
+  if (!find_token(b, map.token, index, ssid, t, &after)) return SPI_TOKEN_NOT_FOUND;
+  if (t.length < 2) return SPI_BAD_BUFFER;
+  int16_t e = SSNULL(map, structure);
+  if (e != SPI_OK) return e;
+  int16_t n = std::min<int16_t>(static_cast<int16_t>(t.length - 2), map.length);
+  std::memcpy(structure, t.value + 2, static_cast<size_t>(n));
+  if (version) *version = be_get_i16(t.value, 0);
+  if (index == 0) be_put_i32(b, 12, after);
   return SPI_OK;
 }

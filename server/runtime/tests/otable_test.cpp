@@ -38,7 +38,9 @@ struct Otable : ::testing::Test {
     i[3] = file;
     i[4] = static_cast<int16_t>(sync_id >> 16);
     i[5] = static_cast<int16_t>(sync_id & 0xffff);
-    int16_t h[10] = {1, cpu, 0, static_cast<int16_t>(pid >> 16), static_cast<int16_t>(pid & 0xffff), 0, 0, 0, 7, 3};
+    // A handle as the platform makes it: the PIN (the pid, which fits) in word 2.
+    int16_t h[10] = {1, cpu, static_cast<int16_t>(pid), static_cast<int16_t>(pid >> 16),
+                     static_cast<int16_t>(pid & 0xffff), 0, 0, 0, 7, 3};
     std::memcpy(&i[6], h, sizeof h);
     return i;
   }
@@ -250,7 +252,7 @@ TEST_F(Otable, CpuFailureClosesOneHalfPerCallThenPassesTheMessageOn) {
   be_put_i16(m, 0, -103);
   be_put_i16(m, 6, 1);
   be_put_i16(m, 14, 1);
-  int16_t ph[10] = {1, 2, 0, 0, 5001, 0, 0, 0, 7, 3};
+  int16_t ph[10] = {1, 2, 5001, 0, 5001, 0, 0, 0, 7, 3};
   for (int k = 0; k < 10; ++k) be_put_i16(m, static_cast<size_t>(16 + 2 * k), ph[k]);
   be_put_i16(m, 42, 1);
   auto bi = info(0, 1, 0, 5002, 1);

@@ -44,7 +44,20 @@ TEST_F(ItemTest, UpdateAddsAndRemoves) {
   UT_ITEM_UPDATE(proc("$NONE", 0, 0, UT_ITEM_FIRST_SEEN));
   EXPECT_EQ(UT_ITEM_COUNT(1, 1), 1);
   EXPECT_EQ(UT_ITEM_COUNT(1, 2), 1);
-  EXPECT_EQ(UT_ITEM_COUNT(3, 0), 0);
+  {
+    // No TCP/IP process record yet: the list is the node's TCP/IP names.
+    TestNode node("SET NET-ADDRESS-ZTC9 127.0.0.1\n");
+    EXPECT_EQ(UT_ITEM_COUNT(3, 0), 2);
+    int32_t pos = -1;
+    char name[47];
+    int16_t nl = 0, st = 0, end = 0;
+    UT_ITEM_GET_NEXT(3, pos, name, 47, nl, st, end);
+    EXPECT_EQ("$ZTC0", std::string(name, static_cast<size_t>(nl)));
+    UT_ITEM_GET_NEXT(3, pos, name, 47, nl, st, end);
+    EXPECT_EQ("$ZTC9", std::string(name, static_cast<size_t>(nl)));
+    UT_ITEM_GET_NEXT(3, pos, name, 47, nl, st, end);
+    EXPECT_EQ(-1, end);
+  }
 
   g_running.insert("$SPLS");  // a new process runs under the name
   UT_ITEM_UPDATE(proc("$SPLS", 1, 1, UT_ITEM_STOPPED));

@@ -368,11 +368,141 @@ KAVO_LAYOUT(L240, 240, 582, 560, KAVO_LAYOUT_240)
   F(ERROR_INDICATOR, 44, 1, 'C', 1, 0)
 KAVO_LAYOUT(L265, 265, 562, 560, KAVO_LAYOUT_265)
 
+// ---- History enumeration --------------------------------------------------------------
+// 241: one database per block; the enumeration's position travels in the
+// black box ('I' at 65, the index at 66).
+#define KAVO_LAYOUT_241(F)                       \
+  F(ENUM_MARK, 65, 1, 'C', 1, 0)                 \
+  F(ENUM_INDEX, 66, 5, 'N', 1, 0)                \
+  F(DB_NBR, 241, 1, 'N', 1, 0)                   \
+  F(DB_INTERVAL_TEXT, 242, 40, 'T', 1, 0)        \
+  F(DB_INTERVAL_SECS, 282, 10, 'N', 1, 0)
+KAVO_LAYOUT(L241, 241, 314, 240, KAVO_LAYOUT_241)
+
+// 242: one counter of the history counter catalogue per block.
+#define KAVO_LAYOUT_242(F)                       \
+  F(COUNTER_NBR, 241, 5, 'N', 1, 0)              \
+  F(UNITS_NBR, 246, 2, 'N', 1, 0)                \
+  F(UNITS_TEXT, 248, 16, 'T', 1, 0)              \
+  F(COUNTER_NAME, 264, 40, 'T', 1, 0)            \
+  F(GROUP_NBR, 304, 2, 'N', 1, 0)                \
+  F(GROUP_TEXT, 306, 16, 'T', 1, 0)              \
+  F(KEY_NEEDED, 322, 1, 'C', 1, 0)               \
+  F(KEY_KIND, 323, 2, 'N', 1, 0)
+KAVO_LAYOUT(L242, 242, 346, 240, KAVO_LAYOUT_242)
+
+// ---- TCP/IP status (the process name at the head of each block) --------------------------
+// 235: process information.
+#define KAVO_LAYOUT_235(F)                       \
+  F(PROCESS, 249, 8, 'T', 1, 0)                  \
+  F(TCP_SEND_BUFFER, 257, 10, 'N', 1, 0)         \
+  F(TCP_RECEIVE_BUFFER, 267, 10, 'N', 1, 0)      \
+  F(UDP_SEND_BUFFER, 277, 10, 'N', 1, 0)         \
+  F(UDP_RECEIVE_BUFFER, 287, 10, 'N', 1, 0)      \
+  F(DELAY_ACKS, 297, 1, 'F', 1, 0)               \
+  F(ACK_DELAY, 298, 10, 'N', 1, 0)               \
+  F(HOST_ADDRESS, 308, 15, 'T', 1, 0)            \
+  F(HOST_NAME, 323, 50, 'T', 1, 0)               \
+  F(VALUE_78, 373, 2, 'N', 1, 0)                 \
+  F(VALUE_80, 375, 5, 'N', 1, 0)                 \
+  F(QIO_PERCENT, 380, 3, 'N', 1, 0)              \
+  F(KEEPALIVE_IDLE, 383, 5, 'N', 1, 0)           \
+  F(KEEPALIVE_INTERVAL, 388, 5, 'N', 1, 0)       \
+  F(KEEPALIVE_COUNT, 393, 5, 'N', 1, 0)          \
+  F(PROGRAM_FILE, 398, 47, 'T', 1, 0)            \
+  F(DEBUG, 445, 1, 'F', 1, 0)                    \
+  F(FULL_DUMP, 446, 1, 'F', 1, 0)                \
+  F(MSS_1460, 447, 1, 'F', 1, 0)                 \
+  F(BSD_42, 448, 1, 'F', 1, 0)                   \
+  F(EXPAND_SECURITY, 449, 1, 'F', 1, 0)          \
+  F(CONNECT_WAIT, 450, 5, 'N', 1, 0)             \
+  F(PATH_MTU, 455, 1, 'F', 1, 0)                 \
+  F(TRACE, 456, 1, 'F', 1, 0)                    \
+  F(TRACE_FILE, 457, 47, 'T', 1, 0)              \
+  F(ARP_RESTART, 504, 1, 'F', 1, 0)              \
+  F(LARGE_WINDOW, 505, 1, 'F', 1, 0)             \
+  F(QIO_MD_LIMIT, 506, 10, 'N', 1, 0)            \
+  F(MIN_RETRANSMIT, 516, 10, 'N', 1, 0)          \
+  F(INITIAL_RETRANSMIT, 526, 10, 'N', 1, 0)      \
+  F(TTL, 536, 5, 'N', 1, 0)                      \
+  F(MIN_LISTEN_QUEUE, 541, 5, 'N', 1, 0)         \
+  F(MAX_LISTEN_QUEUE, 546, 5, 'N', 1, 0)
+KAVO_LAYOUT(L235, 235, 572, 248, KAVO_LAYOUT_235)
+
+// 236: subnets; multicast groups as 30-byte entries (code, state, address, blank).
+#define KAVO_LAYOUT_236(F)                       \
+  F(PROCESS, 257, 8, 'T', 1, 0)                  \
+  F(SUBNET, 265, 8, 'T', 1, 0)                   \
+  F(ADDRESS, 273, 15, 'T', 1, 0)                 \
+  F(MASK_HEX, 288, 10, 'T', 1, 0)                \
+  F(MASK, 298, 15, 'T', 1, 0)                    \
+  F(DEVICE, 313, 47, 'T', 1, 0)                  \
+  F(TYPE, 360, 16, 'T', 1, 0)                    \
+  F(SUBDEVICE, 376, 8, 'T', 1, 0)                \
+  F(QIO_FORCED, 384, 1, 'F', 1, 0)               \
+  F(ROUTER_DISCOVERY, 385, 1, 'F', 1, 0)         \
+  F(ATM_ADDRESS, 386, 24, 'T', 1, 0)             \
+  F(ARP_SERVER, 410, 1, 'F', 1, 0)               \
+  F(ATM_SELECTOR, 411, 5, 'N', 1, 0)             \
+  F(MTU, 416, 5, 'N', 1, 0)                      \
+  F(TRACE, 421, 1, 'F', 1, 0)                    \
+  F(TRACE_FILE, 422, 47, 'T', 1, 0)              \
+  F(GROUP_STATE_CODE, 469, 2, 'C', 60, 30)       \
+  F(GROUP_STATE, 471, 12, 'T', 60, 30)           \
+  F(GROUP_ADDRESS, 483, 15, 'T', 60, 30)         \
+  F(GATEWAY, 2269, 1, 'F', 1, 0)                 \
+  F(X25_IDLE, 2270, 5, 'N', 1, 0)                \
+  F(PREFIX, 2275, 3, 'T', 1, 0)                  \
+  F(STATE_CODE, 2278, 2, 'C', 1, 0)              \
+  F(STATE, 2280, 12, 'T', 1, 0)
+KAVO_LAYOUT(L236, 236, 2314, 256, KAVO_LAYOUT_236)
+
+// 237: routes.
+#define KAVO_LAYOUT_237(F)                       \
+  F(PROCESS, 257, 8, 'T', 1, 0)                  \
+  F(ROUTE, 265, 8, 'T', 1, 0)                    \
+  F(DESTINATION, 273, 15, 'T', 1, 0)             \
+  F(GATEWAY_ADDRESS, 288, 15, 'T', 1, 0)         \
+  F(HOST_ROUTE, 303, 1, 'F', 1, 0)               \
+  F(GATEWAY, 304, 1, 'F', 1, 0)                  \
+  F(SUBNET, 305, 8, 'T', 1, 0)                   \
+  F(IRDP, 313, 1, 'F', 1, 0)                     \
+  F(STATE_CODE, 314, 2, 'C', 1, 0)               \
+  F(STATE, 316, 12, 'T', 1, 0)                   \
+  F(USERS, 328, 10, 'N', 1, 0)                   \
+  F(PREFIX, 338, 3, 'T', 1, 0)                   \
+  F(MASK_HEX, 341, 10, 'T', 1, 0)                \
+  F(MASK, 351, 15, 'T', 1, 0)                    \
+  F(METRIC, 366, 5, 'N', 1, 0)
+KAVO_LAYOUT(L237, 237, 392, 256, KAVO_LAYOUT_237)
+
+// 238: process status, one block per socket.
+#define KAVO_LAYOUT_238(F)                       \
+  F(PROCESS, 249, 8, 'T', 1, 0)                  \
+  F(LOCAL_ADDRESS, 257, 15, 'T', 1, 0)           \
+  F(FOREIGN_ADDRESS, 272, 15, 'T', 1, 0)         \
+  F(LOCAL_PORT, 287, 5, 'N', 1, 0)               \
+  F(FOREIGN_PORT, 292, 5, 'N', 1, 0)             \
+  F(PROTOCOL, 297, 3, 'T', 1, 0)                 \
+  F(TCP_STATE_CODE, 300, 2, 'C', 1, 0)           \
+  F(TCP_STATE, 302, 12, 'T', 1, 0)               \
+  F(SEND_QUEUE, 314, 10, 'N', 1, 0)              \
+  F(RECEIVE_QUEUE, 324, 10, 'N', 1, 0)           \
+  F(SOCKET_QUEUE, 334, 10, 'N', 1, 0)            \
+  F(SOCKET_QUEUE_LENGTH, 344, 10, 'N', 1, 0)     \
+  F(PCB_QUEUE, 354, 10, 'N', 1, 0)               \
+  F(PCB_QUEUE_LENGTH, 364, 10, 'N', 1, 0)        \
+  F(GROUP_STATE_CODE, 374, 2, 'C', 20, 30)       \
+  F(GROUP_STATE, 376, 12, 'T', 20, 30)           \
+  F(GROUP_ADDRESS, 388, 15, 'T', 20, 30)
+KAVO_LAYOUT(L238, 238, 996, 248, KAVO_LAYOUT_238)
+
 // Every reply layout (request codes; 1 and 9 share 2's).
 inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L2::LAYOUT,   &L17::LAYOUT,  &L201::LAYOUT, &L202::LAYOUT, &L204::LAYOUT, &L205::LAYOUT,
     &L207::LAYOUT, &L208::LAYOUT, &L209::LAYOUT, &L213::LAYOUT, &L215::LAYOUT, &L240::LAYOUT,
-    &L265::LAYOUT, &L328::LAYOUT, &L330::LAYOUT, &L381::LAYOUT,
+    &L265::LAYOUT, &L328::LAYOUT, &L330::LAYOUT, &L381::LAYOUT, &L235::LAYOUT, &L236::LAYOUT,
+    &L237::LAYOUT, &L238::LAYOUT,
 };
 // The row layouts.
 inline constexpr const WIRE_LAYOUT* WIRE_ROW_LAYOUTS[] = {&ROW268::LAYOUT, &ROW548::LAYOUT, &ROW33::LAYOUT};

@@ -172,5 +172,6 @@ TEST(WireContextTcpip, InitialValues) {
   EXPECT_EQ(c.count, 0);
   EXPECT_EQ(c.buffer_length, 4994);
   for (char b : c.spi_context) EXPECT_EQ(b, 0);
-  for (char b : c.reserved) EXPECT_EQ(b, 0);
+  EXPECT_EQ(c.data_list, 0);
+  EXPECT_EQ(c.occurrence, 0);
 }

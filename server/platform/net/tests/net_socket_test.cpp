@@ -317,6 +317,16 @@ TEST_F(NetTest, ErrorNumbers) {
   EXPECT_EQ(socket_inet_addr("127.0.0"), 0xFFFFFFFFu);
 }
 
+// Service names come from the host's service table, per protocol.
+TEST(NetServices, ServiceNamesAreLookedUpPerProtocol) {
+  const NW_SERVENT* e = GRD_getservbyname_("echo", "tcp");
+  ASSERT_NE(e, nullptr) << "no echo/tcp entry in the service table";
+  EXPECT_EQ(e->s_port, 7);
+  EXPECT_STREQ(e->s_proto, "tcp");
+  EXPECT_EQ(GRD_getservbyname_("no-such-service-here", "tcp"), nullptr);
+  EXPECT_EQ(GRD_getservbyname_("", "tcp"), nullptr);
+}
+
 // Writing to a peer that has gone is an error, never a signal.
 TEST_F(NetTest, SendToAGonePeerIsAnError) {
   uint16_t port = 0;

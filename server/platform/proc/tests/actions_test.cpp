@@ -327,7 +327,7 @@ TEST_F(ProcessActions, ReusedPidIsNotHit) {
   std::copy(old_handle, old_handle + 10, h);
   h[3] = static_cast<int16_t>(static_cast<uint32_t>(b.pid) >> 16);
   h[4] = static_cast<int16_t>(static_cast<uint32_t>(b.pid) & 0xffff);
-  if (b.pid != old_pid) h[2] = PLAT_PROC_PIN16(b.pid);
+  if (b.pid != old_pid) h[2] = static_cast<int16_t>(PI_PIN_OF_PID(b.pid));
   RecordProperty("pid_really_reused", b.pid == old_pid ? "yes" : "no");
   const PROCESS_REQUESTER* requesters[] = {&self, nullptr};
   for (const PROCESS_REQUESTER* who : requesters) {

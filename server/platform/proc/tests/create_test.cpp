@@ -62,7 +62,7 @@ TEST(ProcessCreate, NowaitCreationStartupSequenceAndDeletion) {
   std::string desc(m.data() + 40, static_cast<size_t>(be_get_i16(m.data(), 30)));
   EXPECT_EQ(desc.rfind("\\TEST1.$:" + std::to_string(cpu) + ":", 0), 0u) << desc;
   int32_t child_pid = 0;
-  PROCESSHANDLE_DECOMPOSE_(child, nullptr, &child_pid);
+  child_pid = static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(child[3])) << 16) | static_cast<uint16_t>(child[4]));
   EXPECT_EQ(PI_CPU_OF_PID(child_pid), cpu) << "the process information keeps the CPU it was placed in";
 
   // The creator writes the startup sequence: startup text, an ASSIGN, PARAMs.

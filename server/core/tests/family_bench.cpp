@@ -1,0 +1,152 @@
+// The whole server family's CPU time per collection interval beside
+// `top -b -n 1`'s, at about 200, 1,200 and 3,000 processes on the host (the
+// benchmark starts sleeping processes to get there and ends them).
+//
+// For each size: the family of a node of the host's real figures is started
+// with 5-second intervals on the real clock, left three intervals to take
+// in the host's processes, then measured over ten intervals: the CPU time of
+// every process of the family (the main process, the collectors, the
+// general servers, the utilities) from /proc/<pid>/schedstat, per interval.
+// Beside it top runs once each interval, its CPU time from wait4 (the same
+// run time of the scheduler that schedstat gives). Prints one line per size
+// and the cost per extra process between the sizes.
+//
+// Usage: family_bench [sizes...]   (default 200 1200 3000)
+#include <dirent.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/proc/tests/bench_support.h"
+#include "testing/proc_fixture.h"
+
+namespace {
+
+// Run time on a CPU of a process so far, ns (0 when it has gone).
+long long run_ns(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = 0;
+  in >> ns;
+  return ns;
+}
+
+// Sleeping processes that end with the benchmark.
+struct SLEEPERS {
+  std::vector<pid_t> pids;
+  void grow_to(int host_total) {
+    for (int have = BENCH_HOST_PROCESSES(); have < host_total; ++have) {
+      pid_t parent = getpid();
+      pid_t p = fork();
+      if (p == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(0);
+        for (;;) pause();
+      }
+      if (p < 0) break;
+      pids.push_back(p);
+    }
+  }
+  ~SLEEPERS() {
+    for (pid_t p : pids) kill(p, SIGKILL);
+    for (pid_t p : pids) waitpid(p, nullptr, 0);
+  }
+};
+
+struct FIGURES {
+  int processes = 0;
+  int family = 0;
+  double family_ms = -1, top_ms = -1;
+};
+
+void sleep_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+FIGURES measure() {
+  constexpr int kIntervals = 10;
+  constexpr double kInterval = 5.0;
+  FIGURES f;
+  TestProcNode node("BACKEND cpu real\nBACKEND process real\n");
+  node.add_program("$SYSTEM.SYSTEM.JQKAVO", KAVO_JQKAVO_PATH);
+  node.add_program("$SYSTEM.SYSTEM.NSKCOM", KAVO_NSKCOM_PATH);
+  node.add_program("$SYSTEM.SYSTEM.TMFSERVE", KAVO_TMFSERVE_PATH);
+  std::string home = node.root() + "/home.txt";
+  if (!node.start_kavo(KAVO_RUN_PATH, TEST_FREE_PORT(), home, "", 1)) return f;
+  // Its first intervals: every process of the host new to the collectors.
+  sleep_s(3 * kInterval);
+  std::vector<pid_t> family = TEST_NODE_PIDS(node.root());
+  std::map<pid_t, long long> before;
+  for (pid_t p : family) before[p] = run_ns(p);
+  double top = 0;
+  int tops = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kIntervals; ++i) {
+    double t = BENCH_TOP_CPU();
+    if (t >= 0) {
+      top += t;
+      ++tops;
+    }
+    auto due = start + std::chrono::duration<double>(kInterval * (i + 1));
+    std::this_thread::sleep_until(due);
+  }
+  long long used = 0;
+  // Processes that started meanwhile (a general server) count from 0.
+  for (pid_t p : TEST_NODE_PIDS(node.root())) {
+    long long now = run_ns(p);
+    auto it = before.find(p);
+    used += now - (it == before.end() ? 0 : std::min(it->second, now));
+  }
+  f.processes = BENCH_HOST_PROCESSES();
+  f.family = static_cast<int>(family.size());
+  f.family_ms = static_cast<double>(used) / 1e6 / kIntervals;
+  f.top_ms = tops > 0 ? top * 1000 / tops : -1;
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {200, 1200, 3000};
+  // The sleepers and the family's kept files need descriptors.
+  rlimit l{};
+  if (getrlimit(RLIMIT_NOFILE, &l) == 0 && l.rlim_cur < l.rlim_max) {
+    l.rlim_cur = l.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &l);
+  }
+  SLEEPERS sleepers;
+  std::vector<FIGURES> all;
+  std::printf("%10s %8s %18s %10s %7s\n", "processes", "family", "family ms/interval", "top ms", "ratio");
+  std::fflush(stdout);  // before any child is forked
+  for (int size : sizes) {
+    sleepers.grow_to(size);
+    FIGURES f = measure();
+    if (f.family_ms < 0 || f.top_ms <= 0) {
+      std::printf("%10d  the family or top did not run\n", size);
+      return 1;
+    }
+    std::printf("%10d %8d %18.2f %10.2f %7.3f\n", f.processes, f.family, f.family_ms, f.top_ms,
+                f.family_ms / f.top_ms);
+    std::fflush(stdout);
+    all.push_back(f);
+  }
+  // The cost of one more process between two sizes, the family's and top's.
+  for (size_t i = 1; i < all.size(); ++i) {
+    double dp = all[i].processes - all[i - 1].processes;
+    if (dp <= 0) continue;
+    std::printf("per extra process from %d to %d: family %.2f us, top %.2f us\n", all[i - 1].processes,
+                all[i].processes, (all[i].family_ms - all[i - 1].family_ms) * 1000 / dp,
+                (all[i].top_ms - all[i - 1].top_ms) * 1000 / dp);
+  }
+  return 0;
+}

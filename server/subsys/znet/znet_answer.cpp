@@ -1,0 +1,214 @@
+// The control point's answer to one command: routing, the conversations of
+// continued replies, and the packing of records into the reply buffer.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <cstddef>
+#include <deque>
+
+#include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
+#include "platform/files/fileinfo.h"
+#include "subsys/znet/znet.h"
+#include "util/ut_service.h"
+#include "util/ut_spi.h"
+
+ZNET_HOST_READER ZNET_UT_HOST_READER();
+
+namespace {
+
+const std::vector<std::string>* g_names = nullptr;
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trim(const char* p, size_t n) {
+  std::string s(p, n);
+  while (!s.empty() && (s.back() == ' ' || s.back() == 0)) s.pop_back();
+  return s;
+}
+
+// A conversation whose records did not fit one reply: the records as its
+// first reply saw them, kept for its continuations.
+struct CONVERSATION {
+  int32_t id;
+  int64_t last_use;
+  std::vector<ZNET_RECORD> records;
+};
+std::deque<CONVERSATION> g_conversations;
+int32_t g_next_id = 1;
+constexpr size_t kMaxConversations = 16;
+constexpr int64_t kIdleUs = 60LL * 1000000;
+
+int32_t token_size(int32_t value_length) { return 18 + value_length + (value_length & 1); }
+
+int16_t error_reply(char* b, int32_t room, const SSID& ssid, int16_t command, int16_t object_type, int16_t err) {
+  // The return code says the buffer was understood; the error is the
+  // error list's (the requester hands it to its caller).
+  SSINIT(b, room, ssid, 1, command, object_type);
+  SSPUTTKN_INT(b, TKN_RETCODE, 0);
+  SSPUTTKN(b, TKN_DATA_LIST);
+  SSPUTTKN(b, TKN_ERROR_LIST);
+  char e[14];
+  std::memcpy(e, ssid.owner, 8);
+  be_put_i16(e, 8, ssid.number);
+  be_put_i16(e, 10, ssid.version);
+  be_put_i16(e, 12, err);
+  SSPUTTKN(b, TKN_ERROR, e, 14);
+  SSPUTTKN(b, TKN_END_LIST);
+  SSPUTTKN(b, TKN_END_LIST);
+  return err;
+}
+
+int32_t used_of(const char* b) { return be_get_i32(b, 8); }
+
+// Packs records from `first` on; a context token {id, last key} when some
+// are left.
+void pack(char* b, int32_t room, const std::vector<ZNET_RECORD>& records, size_t first, const SPI_MAP& map,
+          int16_t version, int32_t conversation) {
+  size_t i = first;
+  int32_t longest_key = 0;
+  for (const ZNET_RECORD& r : records) longest_key = std::max<int32_t>(longest_key, static_cast<int32_t>(r.key.size()));
+  const int32_t limit = room - token_size(4 + longest_key);
+  SPI_MAP m = map;
+  m.version = version;
+  while (i < records.size()) {
+    const std::string& name = records[i].name;
+    auto map_size = [&](size_t k) { return token_size(2 + static_cast<int32_t>(records[k].data.size())); };
+    int32_t head = 18 + token_size(static_cast<int32_t>(name.size())) + 18;
+    if (used_of(b) + head + map_size(i) > limit) break;
+    SSPUTTKN(b, TKN_DATA_LIST);
+    SSPUTTKN(b, TKN_OBJECT_NAME, name.data(), static_cast<int16_t>(name.size()));
+    while (i < records.size() && records[i].name == name && used_of(b) + map_size(i) + 18 <= limit) {
+      m.length = static_cast<int16_t>(records[i].data.size());
+      SSPUT(b, m, records[i].data.data());
+      ++i;
+    }
+    SSPUTTKN(b, TKN_END_LIST);
+  }
+  if (records.empty()) {
+    // A reply always holds a data list; without records it names no object.
+    SSPUTTKN(b, TKN_DATA_LIST);
+    SSPUTTKN(b, TKN_END_LIST);
+  }
+  if (i < records.size() && i > first) {
+    std::string c(4, '\0');
+    be_put_i32(c.data(), 0, conversation);
+    c += records[i - 1].key;
+    be_put_i32(b, 4, room);
+    SSPUTTKN(b, TKN_CONTEXT, c.data(), static_cast<int16_t>(c.size()));
+  }
+}
+
+int parts_of(int16_t command, int16_t object_type) {
+  if (object_type == SPI_OBJ_PROCESS) return command == SPI_CMD_STATUS ? ZNET_READ_SOCKETS : ZNET_READ_INFO;
+  if (object_type == SPI_OBJ_ROUTE) return ZNET_READ_ROUTES;
+  return ZNET_READ_SUBNETS;
+}
+
+int16_t answer_tcpip(char* b, int32_t room, const SSID& ssid, int16_t command, int16_t object_type,
+                     int16_t max_field_version, const std::string& name, const std::string& context) {
+  size_t dot = name.find('.');
+  std::string process = upper(name.substr(0, dot));
+  std::string object = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  std::vector<std::string> own;
+  if (g_names == nullptr) own = PLAT_TCPIP_PROCESS_NAMES();
+  const std::vector<std::string>& names = g_names ? *g_names : own;
+  if (std::find(names.begin(), names.end(), process) == names.end())
+    return error_reply(b, room, ssid, command, object_type, ZNET_ERR_NO_OBJECT);
+  const SPI_MAP* map = SPI_UT_MAP(SPI_SUBSYS_TCPIP, command, object_type);
+  if (map == nullptr) return error_reply(b, room, ssid, command, object_type, ZNET_ERR_BAD_COMMAND);
+  bool older = command == SPI_CMD_INFO && object_type == SPI_OBJ_PROCESS && max_field_version != 0 &&
+               max_field_version < map->version;
+  const int64_t now = PLAT_MONO_US();
+  g_conversations.erase(std::remove_if(g_conversations.begin(), g_conversations.end(),
+                                       [&](const CONVERSATION& c) { return now - c.last_use > kIdleUs; }),
+                        g_conversations.end());
+  // A continuation goes on after the last key its previous reply sent, in
+  // the records of its first reply when they are still kept.
+  int32_t id = 0;
+  std::string after;
+  bool continued = context.size() >= 4;
+  if (continued) {
+    id = be_get_i32(context.data(), 0);
+    after = context.substr(4);
+  }
+  CONVERSATION* conv = nullptr;
+  size_t conv_at = 0;
+  for (size_t k = 0; k < g_conversations.size(); ++k)
+    if (continued && g_conversations[k].id == id) {
+      conv = &g_conversations[k];
+      conv_at = k;
+    }
+  std::vector<ZNET_RECORD> fresh;
+  if (conv == nullptr) {
+    ZNET_HOST host;
+    ZNET_UT_HOST_READER()(host, parts_of(command, object_type));
+    int16_t err = ZNET_TCPIP_RECORDS(host, command, object_type, process, object, older, fresh);
+    if (err != 0) return error_reply(b, room, ssid, command, object_type, err);
+  }
+  const std::vector<ZNET_RECORD>& records = conv ? conv->records : fresh;
+  size_t first = 0;
+  if (continued)
+    first = static_cast<size_t>(std::upper_bound(records.begin(), records.end(), after,
+                                                 [](const std::string& k, const ZNET_RECORD& r) { return k < r.key; }) -
+                                records.begin());
+  SSINIT(b, room, ssid, 1, command, object_type);
+  SSPUTTKN_INT(b, TKN_RETCODE, 0);
+  if (conv == nullptr) id = g_next_id++;
+  int16_t version = older ? static_cast<int16_t>(map->version - 0x0100) : map->version;
+  pack(b, room, records, first, *map, version, id);
+  bool more = UT_SPI_CONTEXT_PRESENT(b) != 0;
+  if (conv) {
+    conv->last_use = now;
+    if (!more) g_conversations.erase(g_conversations.begin() + static_cast<std::ptrdiff_t>(conv_at));
+  } else if (more) {
+    if (g_conversations.size() >= kMaxConversations) g_conversations.pop_front();
+    g_conversations.push_back({id, now, std::move(fresh)});
+  }
+  return 0;
+}
+
+}  // namespace
+
+void ZNET_SET_PROCESS_NAMES(const std::vector<std::string>* names) { g_names = names; }
+
+int32_t ZNET_ANSWER(char* b, int32_t length, int32_t read_max) {
+  if (!SPI_BUFFER_VALID(b, length)) return 0;
+  SSID ssid = SSID_MAKE("", 0, 0);
+  std::memcpy(ssid.owner, b + 16, 8);
+  ssid.number = be_get_i16(b, 24);
+  ssid.version = be_get_i16(b, 26);
+  int16_t command = be_get_i16(b, 30), object_type = be_get_i16(b, 32), max_field_version = be_get_i16(b, 34);
+  int32_t room = std::min(be_get_i32(b, 4), read_max);
+  if (room < 512) room = std::min<int32_t>(read_max, 512);
+  SSPUTTKN(b, TKN_RESET_BUFFER);
+  char name[64] = {};
+  int16_t nl = 0;
+  if (SSGETTKN(b, TKN_OBJECT_NAME, name, sizeof name, 1, &nl) != SPI_OK) nl = 0;
+  std::string object(name, static_cast<size_t>(std::min<int16_t>(nl, sizeof name)));
+  char manager[32];
+  std::string manager_name;
+  if (SSGETTKN(b, TKN_MANAGER, manager, sizeof manager, 1) == SPI_OK) manager_name = upper(trim(manager + 8, 24));
+  std::string context;
+  {
+    char c[300];
+    int16_t cl = 0;
+    if (SSGETTKN(b, TKN_CONTEXT, c, sizeof c, 1, &cl) == SPI_OK && cl <= static_cast<int16_t>(sizeof c))
+      context.assign(c, static_cast<size_t>(cl));
+  }
+  if (ssid.number == SPI_SUBSYS_TCPIP) {
+    answer_tcpip(b, room, ssid, command, object_type, max_field_version, object, context);
+  } else if (ssid.number == 31 && manager_name == "$ZZSTO") {
+    // The storage manager: its figures come with the listings; no record yet.
+    SSINIT(b, room, ssid, 1, command, object_type);
+    SSPUTTKN_INT(b, TKN_RETCODE, 0);
+    SSPUTTKN(b, TKN_DATA_LIST);
+    SSPUTTKN(b, TKN_END_LIST);
+  } else {
+    error_reply(b, room, ssid, command, object_type, ZNET_ERR_NO_MANAGER);
+  }
+  return used_of(b);
+}
