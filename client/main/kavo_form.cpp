@@ -1,4 +1,5 @@
 #include "client/main/kavo_form.h"
+#include "client/main/kavo_first_use.h"
 #include "client/platform/kavo_desktop.h"
 #include "client/net/kavo_lib.h"
 
@@ -96,7 +97,7 @@ void TForm_KAVO::FormCreate() {
     eml->addItems({"$0 - EMS log", "$ZLOG - Hardware EMS log", "$ZPHI - DSM/SCM log"});
   }
   if (auto* emf = C<QComboBox>("EM_RzComboBox_TandemFilter")) emf->addItem("none");
-  if (auto* uh = C<QComboBox>("C_RzComboBox_UserHelp")) uh->setEditText("https://help.greymarsh.example/kavo/");
+  if (auto* uh = C<QComboBox>("C_RzComboBox_UserHelp")) uh->setEditText(kKavoDefaultUserHelp);
   for (const char* n : {"AC_RzComboBox_Name", "AMT_RzComboBox_Name", "AAC_RzComboBox_Name", "AEL_RzComboBox_Name"})
     if (auto* b = C<QComboBox>(n)) b->lineEdit()->setMaxLength(32);
   if (auto* ah = C<QComboBox>("C_RzComboBox_AlarmAction"))

@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
+#include "client/main/kavo_first_use.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_lib.h"
 #include "client/main/kavo_version.h"
@@ -83,45 +84,6 @@ const char* const kUS = "User Settings";
 bool IsTrue(const QString& s) { return s.toUpper() == "TRUE"; }
 QString BoolText(bool b) { return b ? "TRUE" : "FALSE"; }
 
-// The first-use [User Settings], in the order they are written.
-const std::pair<const char*, const char*> kFirstUse[] = {
-    {"Exist", "TRUE"},
-    {"Refresh Rate", "5"},
-    {"AutoUpdate Rate", "10"},
-    {"Connection Timeout", "30"},
-    {"DropDown Count", "8"},
-    {"CPU Yellow", "80"},
-    {"CPU Red", "90"},
-    {"CPU Queue", "3"},
-    {"Mem Queue", "1"},
-    {"Disk Queue", "100"},
-    {"Volume Full Red", "90"},
-    {"Volume Full Yellow", "80"},
-    {"File Full Red", "90"},
-    {"File Full Yellow", "80"},
-    {"TMF Yellow", "70"},
-    {"TMF Red", "90"},
-    {"VirtualMem Red", "90"},
-    {"VirtualMem Yellow", "80"},
-    {"Collector Count", "0"},
-    {"EMS Colors", "TRUE"},
-    {"Font", "Verdana"},
-    {"FontSize", "Default"},
-    {"EMS single line", "TRUE"},
-    {"EMS refresh", "1"},
-    {"EMS count", "500"},
-    {"EMS-Auto", "TRUE"},
-    {"ScreenSaver", "TRUE"},
-    {"AutoLogon", "FALSE"},
-    {"Disable Confirm", "FALSE"},
-    {"Chart Smoothing", "FALSE"},
-    {"Disable Hints", "FALSE"},
-    {"LP Split Horizontal", "FALSE"},
-    {"HS Split Horizontal", "FALSE"},
-    {"Tab Style", "BUTTONS"},
-    {"VadAru Back", "-2147483633"},
-    {"VadAru Text", "-2147483640"},
-};
 
 // A history box is a combo box or, for the history elements, a list box.
 QStringList Items(QObject* o) {
@@ -155,14 +117,8 @@ void SetIndex(QObject* o, int i) {
 bool TForm_KAVO::LB_Not_Wildcards(const QString& text) { return ::LB_Not_Wildcards(text); }
 
 bool TForm_KAVO::Ini_Write_Defaults() {
-  TKavoIni::Batch batch(*ini_);
-  bool ok = true;
-  for (const auto& [k, v] : kFirstUse) ok = ini_->WriteString(kUS, k, v) && ok;
-  ok = ini_->WriteString("Optional Screens", "VadAru", "FALSE") && ok;
-  ok = ini_->WriteString("Optional Screens", "OSS", "TRUE") && ok;
   auto* uh = C<QComboBox>("C_RzComboBox_UserHelp");
-  ok = ini_->WriteString("DropDown-UserHelp", "item-0", uh ? uh->currentText().trimmed() : QString()) && ok;
-  return batch.Commit() && ok;
+  return KavoIni_Write_Defaults(*ini_, uh ? uh->currentText().trimmed() : QString());
 }
 
 bool TForm_KAVO::Ini_Read() {

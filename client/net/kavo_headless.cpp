@@ -67,7 +67,9 @@ int KavoHeadlessRun(TKavoHeadlessOptions& o, QTextStream& out) {
         << " (" << d.TmfStateNumber << "), audit " << d.TmfPercent << "%; connections " << d.ConnectionsNow << "/"
         << d.ConnectionsHighest << "/" << d.ConnectionsConfigured << "\n";
     for (int c = 0; c <= d.MaxCpu; ++c) {
-      out << "  cpu " << c << " state " << d.CpuState[c] << " busy " << d.CpuBusy[c] << "%";
+      out << "  cpu " << c << " state " << d.CpuState[c] << " busy ";
+      if (d.CpuState[c] != 1 || d.HasFigures[c]) out << d.CpuBusy[c] << "%";
+      else out << "n/a (no whole interval yet)";
       for (int k = 0; k < 6; ++k) {
         const TKavoTopProcess& t = d.Top[c][k];
         if (t.Raw.trimmed().isEmpty()) continue;

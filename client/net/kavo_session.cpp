@@ -358,8 +358,17 @@ void TKavoSession::Process_System_Info_Dyn(const QByteArray& reply) {
   }
   h.TmfRate100[0] = std::llround(d.TmfRate * 100);
   h.TimeMs[0] = UT_TandemTime();
+  // Before its first whole interval the server sends a running CPU with a
+  // busy of 0 and no busiest process: a busy above 0, a busiest process or
+  // a CPU entity reply with a collection time tells that figures have come.
+  for (int c = 0; c < 16; ++c)
+    if (LNum(r, CPU_BUSY, 0, c) > 0 || LNum(r, BUSIEST_ROW_COUNT, 0, c) > 0) d.HasFigures[c] = true;
+  auto busy_of = [&](int c) {
+    bool waiting = LNum(r, CPU_STATE, 0, c) == 1 && !d.HasFigures[c];
+    return waiting ? 191 : int(LNum(r, CPU_BUSY, 0, c));
+  };
   for (int c = 0; c <= d.MaxCpu; ++c) {
-    int busy = int(LNum(r, CPU_BUSY, 0, c));
+    int busy = busy_of(c);
     d.CpuBusy[c] = busy;
     h.Busy[c][0] = busy;
     for (int k = 0; k < 6; ++k) {
@@ -377,7 +386,7 @@ void TKavoSession::Process_System_Info_Dyn(const QByteArray& reply) {
       case 3: d.CpuShown[c] = 193; break;
       case 4: d.CpuShown[c] = 194; break;
       case 5: d.CpuShown[c] = 195; break;
-      default: d.CpuShown[c] = int(LNum(r, CPU_BUSY, 0, c)); break;
+      default: d.CpuShown[c] = busy_of(c); break;
     }
   }
   emit SystemInfoDynReceived();

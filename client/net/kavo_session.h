@@ -52,6 +52,9 @@ struct TKavoSystemDyn {
   std::array<int, 16> CpuState{};  // state digit
   std::array<int, 16> CpuBusy{};
   std::array<int, 16> CpuShown{};  // the value drawn in the CPU bar chart
+  // A CPU has figures once the server has had a whole interval of it: until
+  // then a running CPU's busy reads 191 (not available), not 0.
+  std::array<bool, 16> HasFigures{};
   // Client connections: connected now, most at once, configured maximum.
   QString ConnectionsNow, ConnectionsHighest, ConnectionsConfigured;
   int MaxCpu = -1;
@@ -135,6 +138,10 @@ class TKavoSession : public QObject {
 
   const TKavoSystemInfo& SystemInfo() const { return sysinfo_; }
   const TKavoSystemDyn& SystemDyn() const { return dyn_; }
+  // A CPU entity reply with a collection time: the CPU has figures now.
+  void NoteCpuFigures(int cpu) {
+    if (cpu >= 0 && cpu < 16) dyn_.HasFigures[size_t(cpu)] = true;
+  }
   const TKavoDynHistory& History() const { return *history_; }
   int MaxCpu() const { return max_cpu_; }
   const QString& MainPanelStatus() const { return main_status_; }

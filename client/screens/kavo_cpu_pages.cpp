@@ -37,12 +37,15 @@ void TKavoCpuPagesScreen::Display_CPU_Pages(int cpu) {
     w->setVisible(d.State != 0);
     if (d.State == 0) continue;
     if (s == 9) {
-      static_cast<QProgressBar*>(w)->setValue(d.State == 1 ? std::clamp(d.Busy, 0, 100) : 0);
+      auto* g = static_cast<QProgressBar*>(w);
+      if (NoFiguresYet(d)) g->reset();  // no value, not 0 %
+      else g->setValue(d.State == 1 ? std::clamp(d.Busy, 0, 100) : 0);
       continue;
     }
     QString t;
     long long io = KavoInt(r, 273, 19), cache = KavoInt(r, 292, 19);
     if (s == 0 || s == 17 || s == 29) t = QString::number(cpu);
+    else if (NoFiguresYet(d)) t = "n/a";
     else if (d.State >= 2 && d.State <= 5 && (s == 1 || s == 18 || s == 30)) t = kStateLetters[d.State];
     else if (s == 12) t = QString::number(io + cache);
     else if (s == 15) t = QString::number(io + cache > 0 ? cache * 100 / (io + cache) : 0);
@@ -58,15 +61,19 @@ void TKavoCpuPagesScreen::Display_CPU_Pages(int cpu) {
 void TKavoCpuPagesScreen::Display_CS_Totals() {
   TFrOverview* so = Std.SO;
   if (!so) return;
-  int n = 0, sum = 0;
+  int n = 0, sum = 0, waiting = 0;
   for (const CpuData_def& d : Std.G_CpuData)
-    if (d.State == 1 && !UT_BusyNotAvailable(d.Busy)) {
+    if (NoFiguresYet(d)) {
+      ++waiting;
+    } else if (d.State == 1 && !UT_BusyNotAvailable(d.Busy)) {
       ++n;
       sum += d.Busy;
     }
   QProgressBar* g = so->SO_Gauge_SystemBusy;
   QColor font = Q(clWindowText);
-  if (n == 0) {
+  if (n == 0 && waiting > 0) {
+    g->reset();  // running CPUs without figures yet: no value, not 0 %
+  } else if (n == 0) {
     g->setValue(0);
   } else {
     const int avg = int(std::lround(double(sum) / n));

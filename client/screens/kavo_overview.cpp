@@ -162,10 +162,14 @@ void TKavoOverviewScreen::Display_SO_Cpu(int cpu) {
     return;
   }
   for (QLabel* x : l) x->show();
-  l[0]->setText(smooth ? QString::number(shown) : Zero(d.Entity, 252, 3));
-  l[1]->setText(QString::number(int(d.Cpu_Que)));
-  l[2]->setText(Zero(d.Entity, 403, 5));
-  l[3]->setText(Zero(d.Entity, 273, 19));
+  if (NoFiguresYet(d)) {
+    for (QLabel* x : l) x->setText("n/a");
+  } else {
+    l[0]->setText(smooth ? QString::number(shown) : Zero(d.Entity, 252, 3));
+    l[1]->setText(QString::number(int(d.Cpu_Que)));
+    l[2]->setText(Zero(d.Entity, 403, 5));
+    l[3]->setText(Zero(d.Entity, 273, 19));
+  }
   // The queue and disk texts shrink until they fit (not below 6 points).
   for (QLabel* x : {l[1], l[3]}) {
     QFont f = x->font();

@@ -143,6 +143,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   f.InstallScreen("LastStartStop", &s->Last);
 
   TKavoSession* session = &f.Session();
+  std_req.CpuHasFigures = [session](int cpu) { session->NoteCpuFigures(cpu); };
   QObject::connect(session, &TKavoSession::SystemInfoReceived, s, [&so_screen, &std_req, session, &f] {
     // The chart colours are read with the settings after the install.
     for (int c = 0; c < 16; ++c) so_screen.UT_Set_ChartColor(c, f.G_Color_Table[size_t(c)]);

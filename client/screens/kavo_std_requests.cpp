@@ -141,6 +141,21 @@ void TKavoStdRequests::Process_Cpu_Entity(const QByteArray& reply) {
   d.Low_Pcb = e.LowPcb[1];  // the current counts
   d.High_Pcb = e.HighPcb[1];
   d.Tle = int(e.Tle[1]);
+  // No collection time yet, or the first collection (the baseline of the
+  // intervals to come: busy, idle and interrupt all 0, where a whole
+  // interval's add up to about 100): the server has had no whole interval
+  // of this CPU and its zeros are no figures.
+  const bool whole = !e.SampleTime.isEmpty() && e.Busy + e.Idle + e.Irupt > 0;
+  if (d.State == 1 && !whole) {
+    d.Busy = d.Spare = d.Mem_Pressure = 191;
+    d.Cpu_Que = 191;
+    d.Disk_IO = 191;
+    d.Busy_Prev = 0;
+    d.Busy_Step = 0;
+    d.Busy_Shown = 0;
+  } else if (d.State == 1 && CpuHasFigures) {
+    CpuHasFigures(cpu);
+  }
   Overview->Display_SO_Cpu(cpu);
   Overview->Display_SO_CpuInfo(cpu);
   Cpus->Display_CPU_Pages(cpu);

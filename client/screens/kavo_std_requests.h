@@ -39,6 +39,10 @@ struct CpuData_def {
   std::array<QWidget*, 47> Controls{};  // the control registry's slots
 };
 
+// A running CPU whose server has had no whole interval of it yet: its busy,
+// queue, memory and disk read 191 (not available) until the first figures.
+inline bool NoFiguresYet(const CpuData_def& d) { return d.State == 1 && d.Busy >= 191 && d.Busy <= 195; }
+
 struct SNet_def {
   long long Read_Req = 0, Write_Req = 0, Read_Bytes = 0, Write_Bytes = 0;
 };
@@ -73,6 +77,8 @@ class TKavoStdRequests : public QObject, public TKavoScreen {
   std::array<TColor, 17> Cpu_Colors{};
   // Page switches and drill-downs of the main window (routine, arguments).
   std::function<void(const QString& routine, const QStringList& args)> MainCall;
+  // Told of each CPU whose entity reply carries a collection time.
+  std::function<void(int cpu)> CpuHasFigures;
 
   // The screens that show the tables (all set by TKavoScreens).
   TKavoOverviewScreen* Overview = nullptr;

@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QTableWidget>
 
+#include "client/main/kavo_first_use.h"
 #include "client/main/tests/kavo_env.h"
 
 namespace {
@@ -53,6 +54,37 @@ TEST(Settings, FirstStartWritesTheDefaultsAndASecondStartReadsThemBack) {
   EXPECT_EQ(g->C<QSpinBox>("C_RzSpinEdit_Rate")->value(), 5);
   EXPECT_EQ(g->C<QSpinBox>("C_RzSpinEdit_Cpu_Yellow")->value(), 80);
   EXPECT_EQ(g->C<QSpinBox>("C_RzSpinEdit_EMSCount")->value(), 500);
+}
+
+// make run's settings folder: the first start's settings, byte for byte,
+// then the default system; a later run moves only the system and keeps what
+// the user changed. The client then starts on it connected and not paused.
+TEST(Settings, PreparedFolderHoldsTheFirstUseSettingsThenTheDefaultSystem) {
+  KavoHome home;
+  const QString folder = home.Path("run/client");
+  ASSERT_EQ(KavoPrepareSettings(folder, "host1", "127.0.0.1", 7001), QString());
+  const QString ini = folder + "/KAVO.ini";
+  EXPECT_EQ(KavoHome::Read(ini).toStdString(),
+            std::string(kFirstUse) + "\n[Collector_Default]\nAddr=127.0.0.1\nPort=7001\nName=host1\n");
+  {
+    TKavoIni user(ini);
+    ASSERT_TRUE(user.WriteString("User Settings", "CPU Yellow", "60"));
+  }
+  ASSERT_EQ(KavoPrepareSettings(folder, "host1", "127.0.0.1", 7002), QString());
+  TKavoIni check(ini);
+  EXPECT_EQ(check.ReadString("User Settings", "CPU Yellow"), "60");
+  EXPECT_EQ(check.ReadString("User Settings", "CPU Red"), "90");
+  EXPECT_EQ(check.ReadString("Collector_Default", "Port"), "7002");
+  // A file without "Exist" (an older make run's) gets the first-use settings.
+  KavoHome::Write(ini, "[User Settings]\r\n[Collector_Default]\r\nAddr=127.0.0.1\r\n");
+  ASSERT_EQ(KavoPrepareSettings(folder, "host1", "127.0.0.1", 7003), QString());
+  EXPECT_EQ(TKavoIni(ini).ReadString("User Settings", "TMF Yellow"), "70");
+
+  auto f = StartKavo({folder});
+  ASSERT_TRUE(f->Started()) << f->LastFatalMessage.toStdString();
+  EXPECT_EQ(f->CurrentSystem, "127.0.0.1:7003");
+  EXPECT_EQ(f->Settings.CpuYellow, 80);
+  EXPECT_NE(f->C<QPushButton>("Main_SpeedButton_Connect")->text(), "Resume");  // not paused
 }
 
 TEST(Settings, ReadsValuesAndTheirQuirks) {

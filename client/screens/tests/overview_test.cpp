@@ -312,3 +312,79 @@ TEST(Overview, SystemFiguresOfTheProbeDecodeInTheSession) {
 }
 
 }  // namespace
+
+namespace {
+
+// Before the server's first whole interval a running CPU comes with zeros and
+// no collection time: every busy figure reads "not available", never 0 %.
+TEST(Overview, NoFiguresBeforeTheServersFirstIntervalReadNotAvailable) {
+  Rig r;
+  TKavoSession session;
+  r.s.Std.CpuHasFigures = [&session](int cpu) { session.NoteCpuFigures(cpu); };
+  TKavoBarSeries top(new QCustomPlot, "Series_CpuTop", 16);
+  r.s.Overview.Series_CpuTop = &top;
+  for (auto& c : r.server.cpus) c.sample_time.clear();
+  kavo_fake::SystemDyn d;
+  d.cpus = 4;
+  d.highest_cpu = 3;
+  for (int c = 0; c < 4; ++c) d.state[size_t(c)] = '1';
+  QByteArray req = UT_Init_Msg(241, 207);
+  req[240] = '<';
+  auto probe = [&] {
+    session.Process_System_Info_Dyn(kavo_fake::Reply207(req, d));
+    r.s.Overview.Process_System_Info_Dyn(session.SystemDyn(), session.History(), 0);
+  };
+  const QString face = UT_ColorToQColor(clBtnFace).name();
+  r.s.Std.Request_Std_Request();
+  r.Answer();
+  probe();
+  const char* kinds[] = {"Busy", "Que", "Mem", "Disk"};
+  for (int c = 0; c < 4; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(session.SystemDyn().CpuShown[size_t(c)], 191);
+    EXPECT_EQ(session.History().Busy[size_t(c)][0], 191);
+    for (const char* k : kinds) {
+      EXPECT_EQ(r.L(k, c)->text(), "n/a");
+      EXPECT_EQ(r.L(k, c)->property("kavoBack").toString(), face);
+    }
+    EXPECT_EQ(r.so.Series_CPU->Color(c), UT_ColorToQColor(clBtnFace));
+    EXPECT_EQ(top.Color(c), UT_ColorToQColor(clBtnFace));
+    EXPECT_EQ(r.s.Overview.Hist_Shown[size_t(c)][0], 0);
+  }
+  // The gauges hold no value (no "0%"), the CPU pages read "n/a".
+  EXPECT_EQ(r.so.SO_Gauge_SystemBusy->text(), "");
+  EXPECT_EQ(static_cast<QProgressBar*>(r.s.Std.G_CpuData[1].Controls[9])->text(), "");
+  EXPECT_EQ(r.cpus.findChild<QLabel*>("CS_RzLabel_Idle01")->text(), "n/a");
+
+  // The first interval: CPU 0 idle (a real 0), CPU 1 at 40 %; CPU 2 has had
+  // its first collection only; CPU 3 shows up first in the probe.
+  r.server.cpus[0].sample_time = r.server.cpus[1].sample_time = "20240101000010";
+  r.server.cpus[0].busy = 0;
+  r.server.cpus[0].idle = 100;
+  r.server.cpus[1].busy = d.busy[1] = 40;
+  r.server.cpus[1].idle = 60;
+  // CPU 2's first collection: a time, but no interval behind it yet.
+  r.server.cpus[2].sample_time = "20240101000005";
+  r.server.cpus[2].idle = 0;
+  r.server.cpus[2].busy = 0;
+  d.busy[3] = 7;
+  r.s.Std.Request_Std_Request();
+  r.Answer();
+  probe();
+  EXPECT_EQ(r.L("Busy", 0)->text(), "0");
+  EXPECT_EQ(r.L("Busy", 0)->property("kavoBack").toString(), "#00ff00");
+  EXPECT_EQ(r.L("Busy", 1)->text(), "40");
+  EXPECT_EQ(r.L("Busy", 2)->text(), "n/a");
+  EXPECT_EQ(session.SystemDyn().CpuShown[0], 0);
+  EXPECT_EQ(session.SystemDyn().CpuShown[2], 191);
+  EXPECT_EQ(session.SystemDyn().CpuShown[3], 7);
+  EXPECT_EQ(top.Color(0), QColor(0, 255, 0));
+  EXPECT_EQ(top.Color(2), UT_ColorToQColor(clBtnFace));
+  EXPECT_EQ(r.so.SO_Gauge_SystemBusy->value(), 16);  // (0 + 40 + 7) / 3, CPU 2 left out
+  // A change of system forgets what has come.
+  session.Reset_System_Figures();
+  probe();
+  EXPECT_EQ(session.SystemDyn().CpuShown[0], 191);
+}
+
+}  // namespace

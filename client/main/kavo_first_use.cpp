@@ -1,0 +1,75 @@
+#include "client/main/kavo_first_use.h"
+
+#include <QDir>
+#include <utility>
+
+#include "client/platform/kavo_ini.h"
+
+namespace {
+
+const char* const kUS = "User Settings";
+
+// The first-use [User Settings], in the order they are written.
+const std::pair<const char*, const char*> kFirstUse[] = {
+    {"Exist", "TRUE"},
+    {"Refresh Rate", "5"},
+    {"AutoUpdate Rate", "10"},
+    {"Connection Timeout", "30"},
+    {"DropDown Count", "8"},
+    {"CPU Yellow", "80"},
+    {"CPU Red", "90"},
+    {"CPU Queue", "3"},
+    {"Mem Queue", "1"},
+    {"Disk Queue", "100"},
+    {"Volume Full Red", "90"},
+    {"Volume Full Yellow", "80"},
+    {"File Full Red", "90"},
+    {"File Full Yellow", "80"},
+    {"TMF Yellow", "70"},
+    {"TMF Red", "90"},
+    {"VirtualMem Red", "90"},
+    {"VirtualMem Yellow", "80"},
+    {"Collector Count", "0"},
+    {"EMS Colors", "TRUE"},
+    {"Font", "Verdana"},
+    {"FontSize", "Default"},
+    {"EMS single line", "TRUE"},
+    {"EMS refresh", "1"},
+    {"EMS count", "500"},
+    {"EMS-Auto", "TRUE"},
+    {"ScreenSaver", "TRUE"},
+    {"AutoLogon", "FALSE"},
+    {"Disable Confirm", "FALSE"},
+    {"Chart Smoothing", "FALSE"},
+    {"Disable Hints", "FALSE"},
+    {"LP Split Horizontal", "FALSE"},
+    {"HS Split Horizontal", "FALSE"},
+    {"Tab Style", "BUTTONS"},
+    {"VadAru Back", "-2147483633"},
+    {"VadAru Text", "-2147483640"},
+};
+
+}  // namespace
+
+bool KavoIni_Write_Defaults(TKavoIni& ini, const QString& user_help) {
+  TKavoIni::Batch batch(ini);
+  bool ok = true;
+  for (const auto& [k, v] : kFirstUse) ok = ini.WriteString(kUS, k, v) && ok;
+  ok = ini.WriteString("Optional Screens", "VadAru", "FALSE") && ok;
+  ok = ini.WriteString("Optional Screens", "OSS", "TRUE") && ok;
+  ok = ini.WriteString("DropDown-UserHelp", "item-0", user_help) && ok;
+  return batch.Commit() && ok;
+}
+
+QString KavoPrepareSettings(const QString& folder, const QString& name, const QString& addr, int port) {
+  if (!QDir().mkpath(folder)) return "cannot make the folder " + folder;
+  TKavoIni ini(QDir(folder).filePath("KAVO.ini"));
+  if (ini.ReadString(kUS, "Exist").isEmpty() && !KavoIni_Write_Defaults(ini, kKavoDefaultUserHelp))
+    return "cannot write the first-use settings to " + ini.FileName();
+  TKavoIni::Batch batch(ini);
+  bool ok = ini.WriteString("Collector_Default", "Addr", addr);
+  ok = ini.WriteString("Collector_Default", "Port", QString::number(port)) && ok;
+  ok = ini.WriteString("Collector_Default", "Name", name) && ok;
+  if (!(batch.Commit() && ok)) return "cannot write the default system to " + ini.FileName();
+  return QString();
+}
