@@ -154,7 +154,7 @@ TEST_F(HistoryRequests, CounterCatalogueOneBlockPerCounterThenAnEndBlock) {
     const std::string& b = blocks[n - 1];
     const HIST_COUNTER_DEF* d = HIST_COUNTER(static_cast<int16_t>(n));
     EXPECT_EQ('<', b[L242::LENGTH - 1]);
-    char num[6];
+    char num[16];
     snprintf(num, sizeof num, "%05d", n);
     EXPECT_EQ(num, field(b, L242::COUNTER_NBR));
     EXPECT_EQ(std::string(d->counter_name).substr(0, 40), trimmed(field(b, L242::COUNTER_NAME)));

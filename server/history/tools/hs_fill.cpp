@@ -108,7 +108,7 @@ int32_t HS_FILL(const char* name, int64_t start, int64_t interval, int32_t count
     w.flush(true);
     w.begin(HK_OSSNS, s);
     for (int16_t c = 0; c < shape.cpus; ++c) {
-      char n[9];
+      char n[16];
       std::snprintf(n, sizeof n, "$ZPN%d   ", c);
       INIT_KAVO_REC_HIST_OSSNS(r, n, 8, c, static_cast<int16_t>(200 + c));
       be_put_i32(r, HN_SAMPLE_COUNT, shape.samples);
