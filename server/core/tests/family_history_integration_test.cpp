@@ -2,6 +2,7 @@
 // the figures the main process reported for the same interval, the batching
 // queue with history off, a killed history writer, and the kinds of history
 // record the family makes. Runs alone (the collectors sample the host).
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
@@ -199,7 +200,8 @@ TEST_F(FamilyRun, AKilledHistoryWriterLosesAtMostTheIntervalInFlight) {
   constexpr int kKills = 10;
   for (int k = 0; k < kKills; ++k) {
     sleep_s(static_cast<double>(std::rand() % 1250) / 1000);
-    ASSERT_EQ(kill(writer, SIGKILL), 0) << "kill " << k;
+    // A writer that process control already replaced has ended: look for its successor as after a kill.
+    if (kill(writer, SIGKILL) != 0) ASSERT_EQ(errno, ESRCH) << "kill " << k;
     pid_t again = -1;
     for (int i = 0; i < 240 && (again < 0 || again == writer); ++i) {
       sleep_s(0.25);
