@@ -201,7 +201,9 @@ TEST_F(FamilyRun, AKilledHistoryWriterLosesAtMostTheIntervalInFlight) {
   for (int k = 0; k < kKills; ++k) {
     sleep_s(static_cast<double>(std::rand() % 1250) / 1000);
     // A writer that process control already replaced has ended: look for its successor as after a kill.
-    if (kill(writer, SIGKILL) != 0) ASSERT_EQ(errno, ESRCH) << "kill " << k;
+    if (kill(writer, SIGKILL) != 0) {
+      ASSERT_EQ(errno, ESRCH) << "kill " << k;
+    }
     pid_t again = -1;
     for (int i = 0; i < 240 && (again < 0 || again == writer); ++i) {
       sleep_s(0.25);
