@@ -6,8 +6,10 @@
 // depth's slots, numbered from 0 (its message tag), until REPLYX answers it;
 // while every slot is held, further READUPDATEX reads wait.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"
@@ -193,4 +195,32 @@ int16_t PLAT_RECEIVE_PEER_OF_TAG(int16_t tag, int32_t* uid, int32_t* pid) {
   if (uid) *uid = m->sender_uid;
   if (pid) *pid = m->sender_pid;
   return m->sender_pid >= 0 ? PLAT_CCE : PLAT_CCG;
+}
+
+int PLAT_RECEIVE_SERVE(const char* program, int32_t buffer_size,
+                       int32_t (*answer)(char* buffer, int32_t length, int32_t reply_max)) {
+  int16_t rcv = -1;
+  if (FILE_OPEN_("$RECEIVE", 8, &rcv, 0, 0, 0, 8) != FEOK) {
+    std::fprintf(stderr, "%s: cannot open $RECEIVE\n", program);
+    return 1;
+  }
+  std::vector<char> buf(static_cast<size_t>(buffer_size));
+  for (;;) {
+    int32_t n = 0;
+    int16_t cc = READUPDATEX(rcv, buf.data(), buffer_size, &n);
+    int16_t err = 0;
+    FILE_GETINFO_(rcv, &err);
+    int16_t info[17];
+    FILE_GETRECEIVEINFO_(info);
+    int16_t tag = info[2];
+    if (cc != PLAT_CCE && err != FESYSMESS) continue;
+    if (err == FESYSMESS) {
+      REPLYX(nullptr, 0, nullptr, tag);
+      continue;
+    }
+    int32_t reply_max = info[1] > 0 ? info[1] : 0;
+    if (reply_max > buffer_size) reply_max = buffer_size;
+    int32_t length = answer(buf.data(), n, reply_max);
+    REPLYX(buf.data(), length, nullptr, tag);
+  }
 }
