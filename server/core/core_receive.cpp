@@ -164,10 +164,15 @@ void refuse(CORE_MSG& m) {
   int16_t code = m.count >= 4 ? be_get_i16(m.buffer, 2) : 0;
   int64_t held = 0;
   if (LB_LOG_BOUND_EVENT(g_refusals, PLAT_MONO_US(), REFUSAL_LOG_WINDOW_US, &held)) {
-    if (held > 0) log_refusals_held(held);
-    char text[80];
-    std::snprintf(text, sizeof text, "Internal message %d refused: sender outside the server", code);
-    LB_LOGMSG(1, text);
+    // One line a window: during a flood the window's line counts this
+    // refusal with the ones held back before it.
+    if (held > 0) {
+      log_refusals_held(held + 1);
+    } else {
+      char text[80];
+      std::snprintf(text, sizeof text, "Internal message %d refused: sender outside the server", code);
+      LB_LOGMSG(1, text);
+    }
   }
   UT_REPLYX(nullptr, 0, nullptr, &m.info[2], FE_SECURITY);
 }
