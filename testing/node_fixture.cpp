@@ -1,5 +1,6 @@
 #include "testing/node_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,4 +50,14 @@ void TestNode::write_file(const std::string& rel, const std::string& text) const
   fs::path p = fs::path(root_) / rel;
   fs::create_directories(p.parent_path());
   std::ofstream(p) << text;
+}
+
+std::string TEST_COMMAND_OUTPUT(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[512];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  return out;
 }

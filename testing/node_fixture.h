@@ -23,3 +23,7 @@ class TestNode {
   std::string saved_env_;
   bool had_env_ = false;
 };
+
+// Runs a shell command of the test and gives what it printed on standard
+// output (empty when it cannot be started).
+std::string TEST_COMMAND_OUTPUT(const std::string& command);

@@ -24,14 +24,7 @@ constexpr int64_t kSec = 1000000;
 
 int64_t at(const char* text14) { return HISTORY_INTERVAL_TIME(text14); }
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[512];
-  while (p && fgets(buf, sizeof buf, p)) out += buf;
-  if (p) pclose(p);
-  return out;
-}
+std::string run(const std::string& cmd) { return TEST_COMMAND_OUTPUT(cmd); }
 
 // Deletes every record of the kind and interval start whose sequence is at
 // least from (an interrupted write of that interval).

@@ -21,14 +21,7 @@ namespace {
 
 const char* kName = "$DATA.HIST.HST01DB";
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[512];
-  while (p && fgets(buf, sizeof buf, p)) out += buf;
-  if (p) pclose(p);
-  return out;
-}
+std::string run(const std::string& cmd) { return TEST_COMMAND_OUTPUT(cmd); }
 
 int64_t at(const char* text14) {
   int64_t t = 0;

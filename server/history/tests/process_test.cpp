@@ -23,14 +23,7 @@
 
 namespace {
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[512];
-  while (p && fgets(buf, sizeof buf, p)) out += buf;
-  if (p) pclose(p);
-  return out;
-}
+std::string run(const std::string& cmd) { return TEST_COMMAND_OUTPUT(cmd); }
 
 std::vector<std::vector<uint8_t>> read_kind(const char* name, int16_t kind) {
   std::vector<std::vector<uint8_t>> out;
