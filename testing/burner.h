@@ -11,8 +11,8 @@
 struct TEST_BURNER {
   pid_t pid = -1;
   int cpu = -1;  // the logical CPU it burns
-  // wanted: the logical CPUs it may burn (empty: the one it starts in); a
-  // child that starts in another is ended and the next one tried.
+  // wanted: the logical CPUs it may burn, the first one this process may
+  // run on taken (empty: the one it starts in); pid stays -1 when none.
   explicit TEST_BURNER(const std::vector<int>& wanted = {}, unsigned seconds = 120);
   ~TEST_BURNER();
   TEST_BURNER(const TEST_BURNER&) = delete;

@@ -232,6 +232,10 @@ class KavoNetRealServer : public ::testing::Test {
     return r;
   }
 
+  // One kavo-net run. The server listens only while one of its connection
+  // tasks waits for a client, and a task pauses five seconds after each
+  // connection: a run right after another may be refused, and is tried
+  // again, as clients do, for up to 30 s.
   RunResult Net(const char* password, const std::string& trace = "", int replies = 1) {
     std::vector<std::string> a = {KAVO_NET_PATH, "--port", std::to_string(port), "--user", "ops.guest",
                                   "--replies", std::to_string(replies)};
@@ -239,7 +243,13 @@ class KavoNetRealServer : public ::testing::Test {
       a.push_back("--trace");
       a.push_back(trace);
     }
-    return run_program(a, password);
+    auto until = Clock::now() + std::chrono::seconds(30);
+    RunResult r = run_program(a, password);
+    while (r.status == 2 && r.out.find("Connection refused") != std::string::npos && Clock::now() < until) {
+      sleep_ms(500);
+      r = run_program(a, password);
+    }
+    return r;
   }
 };
 

@@ -135,8 +135,9 @@ struct FamilyRun : ::testing::Test {
     std::string r = cpu_row(cpu);
     return r.size() == 1986 ? std::atoi(r.substr(252, 3).c_str()) : -1;
   }
-  // The node's JQKAVO processes by pid (from the launcher's process list).
-  std::map<pid_t, std::string> family() {
+  // The node's JQKAVO processes by pid (from the launcher's process list);
+  // with a priority, only those that run at it.
+  std::map<pid_t, std::string> family(long priority = -1) {
     std::string out;
     node.run(std::string("'") + KAVO_PS_PATH + "'", &out);
     std::map<pid_t, std::string> m;
@@ -147,7 +148,8 @@ struct FamilyRun : ::testing::Test {
       std::string cp, name, prog;
       long pid = 0, pri = 0;
       if (!(w >> cp >> name >> pid >> pri >> prog)) continue;
-      if (prog == "$SYSTEM.SYSTEM.JQKAVO" && name != "$KAVO") m[static_cast<pid_t>(pid)] = name;
+      if (prog == "$SYSTEM.SYSTEM.JQKAVO" && name != "$KAVO" && (priority < 0 || pri == priority))
+        m[static_cast<pid_t>(pid)] = name;
     }
     return m;
   }

@@ -2,7 +2,6 @@
 // the figures the main process reported for the same interval, the batching
 // queue with history off, a killed history writer, and the kinds of history
 // record the family makes. Runs alone (the collectors sample the host).
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
@@ -181,12 +180,15 @@ void expect_each_cpu_once(const std::map<std::string, std::map<int, int>>& h, co
 TEST_F(FamilyRun, AKilledHistoryWriterLosesAtMostTheIntervalInFlight) {
   // The node clock eight times as fast: an interval of samples and of
   // history every 1.25 s, a writer's restart 15 s after its death in 2.
-  start(kHistoryOn + "interval 10\n", 8);
+  // The writer runs at a priority of its own: the delete and consolidation
+  // servers open the same file and are released when idle.
+  constexpr long kWriterPriority = 98;
+  start(kHistoryOn + "interval 10\npriority-db-hst01db 98\npriority-db-hst01db-del 60\npriority-db-hstxxdb-con 60\n", 8);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   const std::string path = node.root() + "/vol/DATA/HIST/HST01DB";
   pid_t writer = -1;
   for (int i = 0; i < 120 && writer < 0; ++i) {
-    writer = history_writer(family(), path);
+    writer = history_writer(family(kWriterPriority), path);
     if (writer < 0) sleep_s(0.5);
   }
   ASSERT_GT(writer, 0) << "no family process holds " << path;
@@ -200,14 +202,11 @@ TEST_F(FamilyRun, AKilledHistoryWriterLosesAtMostTheIntervalInFlight) {
   constexpr int kKills = 10;
   for (int k = 0; k < kKills; ++k) {
     sleep_s(static_cast<double>(std::rand() % 1250) / 1000);
-    // A writer that process control already replaced has ended: look for its successor as after a kill.
-    if (kill(writer, SIGKILL) != 0) {
-      ASSERT_EQ(errno, ESRCH) << "kill " << k;
-    }
+    ASSERT_EQ(kill(writer, SIGKILL), 0) << "kill " << k;
     pid_t again = -1;
     for (int i = 0; i < 240 && (again < 0 || again == writer); ++i) {
       sleep_s(0.25);
-      again = history_writer(family(), path);
+      again = history_writer(family(kWriterPriority), path);
     }
     ASSERT_GT(again, 0) << "no writer after kill " << k;
     ASSERT_NE(again, writer);
