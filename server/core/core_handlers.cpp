@@ -11,6 +11,7 @@
 #include "collect/req_logon.h"
 #include "collect/req_register.h"
 #include "collect/req_sources.h"
+#include "collect/req_ems.h"
 #include "collect/req_tcpip.h"
 #include "collect/req_tmf.h"
 #include "core/core.h"
@@ -81,6 +82,15 @@ int16_t tcpip_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t
   return rc;
 }
 
+// EMS event retrieval (206, 380): blocks of variable length; the general
+// server packs while one more of the largest fits.
+template <int16_t (*HANDLER)(CONTEXT_CONTROL*, const char*, int32_t, char*, int16_t*), int16_t LARGEST>
+int16_t ems_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length, int16_t* room) {
+  int16_t rc = HANDLER(gs, request, gs->request_length, block, block_length);
+  if (room != nullptr) *room = LARGEST;
+  return rc;
+}
+
 void tcpip_hooks() {
   REQ_TCPIP_HOOKS h;
   h.open = [](CONTEXT_CONTROL* c, char* block, const char* name, int16_t length, int16_t* file) -> int16_t {
@@ -120,6 +130,9 @@ void CORE_HANDLERS_GENERAL_BIND() {
   GS_REGISTER_B(236, tcpip_cmd<KAVO_TCPIP_INFO_SUBNET_CMD>);
   GS_REGISTER_B(237, tcpip_cmd<KAVO_TCPIP_INFO_ROUTE_CMD>);
   GS_REGISTER_B(238, tcpip_cmd<KAVO_TCPIP_STATUS_PROCESS_CMD>);
+  CORE_EMS_HOOKS_INSTALL();
+  GS_REGISTER_B(206, ems_cmd<KAVO_EMS_CMD, 1004>);
+  GS_REGISTER_B(380, ems_cmd<KAVO_EMS2_CMD, 960>);
 }
 
 void CORE_HANDLERS_GENERAL_INIT() {

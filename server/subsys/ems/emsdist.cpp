@@ -64,7 +64,7 @@ bool matches(const EMSDIST_RULE& r, const std::string& event) {
 // A filter file of the node's volumes, read through the platform's disk files.
 int16_t read_filter(const std::string& name, std::string& text) {
   std::string path;
-  if (PLAT_NAME_TO_PATH(name, path) != 0) return EMSDIST_BAD_NAME;
+  if (PLAT_NAME_TO_PATH(name, path) != 0) return EMSDIST_BAD_FILE;
   int16_t f = -1;
   if (FILE_OPEN_(name.data(), static_cast<int16_t>(name.size()), &f, 1) != FEOK) return EMSDIST_BAD_FILTER;
   char buf[4096];
@@ -234,7 +234,7 @@ int32_t EMSDIST_ANSWER(EMSDIST_STATE& s, char* buffer, int32_t length, int32_t r
   if (command == EMSDIST_CMD_ADD && object == EMSDIST_OBJ_FILTER) {
     std::string text, error;
     std::vector<EMSDIST_RULE> rules;
-    if (!object_name()) return reply(buffer, reply_max, command, object, EMSDIST_BAD_NAME);
+    if (!object_name()) return reply(buffer, reply_max, command, object, EMSDIST_BAD_FILE);
     int16_t rc = read_filter(upper(name), text);
     if (rc == 0 && !EMSDIST_FILTER_PARSE(text, rules, &error)) rc = EMSDIST_BAD_FILTER;
     if (rc != 0) return reply(buffer, reply_max, command, object, rc);

@@ -36,8 +36,9 @@ const SPI_MAP& EMSDIST_START_MAP();
 
 // Return codes.
 constexpr int16_t EMSDIST_NO_EVENT = 501;       // no event (within the wait)
-constexpr int16_t EMSDIST_BAD_NAME = 502;       // not a collector or log of the node's volumes
-constexpr int16_t EMSDIST_BAD_FILTER = 503;     // a filter that cannot be read or has a bad rule
+constexpr int16_t EMSDIST_BAD_NAME = 1018;      // not a collector or log of the node's volumes
+constexpr int16_t EMSDIST_BAD_FILTER = 1020;    // a filter that cannot be read or has a bad rule
+constexpr int16_t EMSDIST_BAD_FILE = 1045;      // a filter name that is no disk file of the node
 constexpr int16_t EMSDIST_BAD_COMMAND = 504;    // a command or object the distributor has not
 constexpr int16_t EMSDIST_NO_COLLECTOR = 505;   // get event before a collector was added
 

@@ -497,12 +497,41 @@ KAVO_LAYOUT(L237, 237, 392, 256, KAVO_LAYOUT_237)
   F(GROUP_ADDRESS, 388, 15, 'T', 20, 30)
 KAVO_LAYOUT(L238, 238, 996, 248, KAVO_LAYOUT_238)
 
+// 206: one event per block, of variable length (msg_length = 363 + the
+// text's length; no "<").
+#define KAVO_LAYOUT_206(F)                       \
+  F(DATE, 302, 10, 'T', 1, 0)                    \
+  F(TIME, 312, 8, 'T', 1, 0)                     \
+  F(SYSTEM, 320, 8, 'T', 1, 0)                   \
+  F(PROCESS, 328, 8, 'T', 1, 0)                  \
+  F(SUBSYSTEM, 336, 20, 'T', 1, 0)               \
+  F(EVENT_NUMBER, 356, 6, 'T', 1, 0)             \
+  F(KIND, 362, 1, 'C', 1, 0)                     \
+  F(TEXT, 363, 640, 'T', 1, 0)
+KAVO_LAYOUT(L206, 206, 1004, 301, KAVO_LAYOUT_206)
+
+// 380: one event per block, of variable length (msg_length = 316 + the
+// text's length, made even; no "<").
+#define KAVO_LAYOUT_380(F)                       \
+  F(DATE, 201, 10, 'T', 1, 0)                    \
+  F(TIME, 211, 8, 'T', 1, 0)                     \
+  F(SYSTEM, 219, 8, 'T', 1, 0)                   \
+  F(PROCESS, 227, 8, 'T', 1, 0)                  \
+  F(SUBSYSTEM, 235, 26, 'T', 1, 0)               \
+  F(EVENT_NUMBER, 261, 6, 'T', 1, 0)             \
+  F(KIND, 267, 1, 'C', 1, 0)                     \
+  F(ACTION_STATE, 268, 1, 'C', 1, 0)             \
+  F(ACTION_ID, 269, 6, 'N', 1, 0)                \
+  F(TEXT, 316, 640, 'T', 1, 0)
+KAVO_LAYOUT(L380, 380, 960, 200, KAVO_LAYOUT_380)
+
 // Every reply layout (request codes; 1 and 9 share 2's).
 inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L2::LAYOUT,   &L17::LAYOUT,  &L201::LAYOUT, &L202::LAYOUT, &L204::LAYOUT, &L205::LAYOUT,
     &L207::LAYOUT, &L208::LAYOUT, &L209::LAYOUT, &L213::LAYOUT, &L215::LAYOUT, &L240::LAYOUT,
     &L265::LAYOUT, &L328::LAYOUT, &L330::LAYOUT, &L381::LAYOUT, &L235::LAYOUT, &L236::LAYOUT,
     &L237::LAYOUT, &L238::LAYOUT,
+    &L206::LAYOUT, &L380::LAYOUT,
 };
 // The row layouts.
 inline constexpr const WIRE_LAYOUT* WIRE_ROW_LAYOUTS[] = {&ROW268::LAYOUT, &ROW548::LAYOUT, &ROW33::LAYOUT};
