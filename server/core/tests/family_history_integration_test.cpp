@@ -339,11 +339,11 @@ TEST_F(FamilyRun, TheFamilyMakesTheHistoryRecordsOfEveryKindItHasFiguresFor) {
 
 // Levels 1 and 2 at 10 and 30 seconds: the consolidation server sums the
 // writer's HST01DB records into HST02DB, and the enumerations list the
-// levels and the counters. Disabled: in the family the general servers
-// other than the HST01DB writer (the Expand server, the consolidation server)
-// still find history off ("Feature not available - history" to 242, no
-// HST02DB records); how they take the levels is to be mended first.
-TEST_F(FamilyRun, DISABLED_ConsolidationFollowsTheWriterAndTheEnumerationsListLevelsAndCounters) {
+// levels and the counters: every general server, not only the writer,
+// takes the levels from the main process (242 runs in the Expand server),
+// and the consolidation server, whose CPU limit arms a CPU-time timer, lives
+// through its rounds.
+TEST_F(FamilyRun, ConsolidationFollowsTheWriterAndTheEnumerationsListLevelsAndCounters) {
   start(kHistoryOn + "hst02db $DATA.HIST.HST02DB\nhistory-dump-hst02db 30\n");
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   // 241: the two databases, then the bare header that ends the list.
