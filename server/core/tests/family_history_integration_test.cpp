@@ -409,4 +409,22 @@ TEST_F(FamilyRun, ConsolidationFollowsTheWriterAndTheEnumerationsListLevelsAndCo
     EXPECT_EQ(per_cpu, level1[start]);
     EXPECT_EQ(busy2[start], busy1[start]);
   }
+  // Of every kind, each interval's records run 1, 2, ... and only the last
+  // carries the last-record flag; none starts in the newest level-1 window,
+  // which is still incomplete.
+  std::string newest1;
+  for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB"))
+    if (kind_of(r) > 0) newest1 = std::max(newest1, interval_of(r));
+  std::map<std::pair<int, std::string>, std::vector<uint16_t>> flags;  // (kind, interval) -> flags by sequence
+  for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST02DB")) {
+    if (kind_of(r) <= 0 || r.data.size() < static_cast<size_t>(HX_DATA)) continue;
+    std::vector<uint16_t>& f = flags[{kind_of(r), interval_of(r)}];
+    EXPECT_EQ(be_get_i16(r.data.data(), HX_SEQUENCE), static_cast<int16_t>(f.size() + 1));
+    f.push_back(be_get_u16(r.data.data(), HX_RECORD_FLAGS));
+    EXPECT_LE(seconds_of(interval_of(r)) + 30, seconds_of(newest1)) << interval_of(r);
+  }
+  for (auto& [at, f] : flags) {
+    SCOPED_TRACE("kind " + std::to_string(at.first) + " interval " + at.second);
+    for (size_t i = 0; i < f.size(); ++i) EXPECT_EQ(f[i] & HX_FLAG_LAST, i + 1 == f.size() ? HX_FLAG_LAST : 0);
+  }
 }
