@@ -23,6 +23,7 @@
 
 #include "client/main/kavo_crash.h"
 #include "client/grid/kavo_resizer.h"
+#include "client/views/kavo_views.h"
 #include "client/grid/kavo_frame.h"
 #include <QTabBar>
 #include "client/platform/kavo_screensaver.h"
@@ -352,7 +353,7 @@ bool TForm_KAVO::Initialize() {
   {
     QSize keep = centralWidget()->size();
     centralWidget()->resize(800, 572);  // the design size
-    FormResizer->InitializeForm();
+    Init_Grids();  // the design-time grids, then the design sizes of every control
     centralWidget()->resize(keep);
   }
   if (!Ini_Read()) return false;

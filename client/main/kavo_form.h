@@ -27,6 +27,7 @@
 #include "client/platform/kavo_ini.h"
 
 class TForm_Splash;
+class TKavoViews;
 class QTableWidget;
 class QPushButton;
 
@@ -142,12 +143,16 @@ class TForm_KAVO : public QMainWindow {
   // named one could not take the focus).
   QString LastFocusTarget;
 
-  // Grid frames of the pages by screen code ("FV", "MPDE", ...): created the
-  // first time their page is shown through GridFactory.
+  // Grid frames of the pages by screen code ("FV", "MPDE", ...): made the
+  // first time their page is shown by the grid-kind engine (Views); a kind
+  // that has no row yet leaves a notice on its page instead.
   QWidget* KavoGrid(const QString& code) const { return grids_.value(code); }
   QWidget* UT_KavoGrid_Create(const QString& code);
-  std::function<QWidget*(const QString& code, QWidget* parent)> GridFactory;
-  std::function<void(QWidget* grid)> GridHideSortFilter, GridHideTools;
+  TKavoViews& Views();
+  // The kinds placed at start-up (CI, and the others once they have rows).
+  void Init_Grids();
+  // The page host (a tab sheet's contents) that the kind's grid lies on.
+  QWidget* GridHost(const QString& sheet) const;
   bool G_Expand_Loaded = false;
   bool G_Alarm_Definitions_Received = false;
   bool G_History_DBs_Received = false;
@@ -445,6 +450,7 @@ class TForm_KAVO : public QMainWindow {
   TForm_Splash* splash_ = nullptr;
   QString crash_log_;
   QHash<QString, QPointer<QWidget>> grids_;
+  std::unique_ptr<TKavoViews> views_;
   QHash<QString, Ctrl_def> ctrl_;
   std::unique_ptr<TKavoSession> session_;
   TKavoClock clock_ = KavoPcClock();
