@@ -21,6 +21,7 @@
 #include <QToolTip>
 #include <QTreeWidget>
 
+#include "client/main/kavo_errors.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_lib.h"
 #include "client/platform/kavo_desktop.h"
@@ -522,4 +523,6 @@ class TKavoConfigScreen final : public TKavoScreen {
 void TForm_KAVO::Install_Config_Screen() {
   config_screen_ = std::make_unique<TKavoConfigScreen>(*this);
   InstallScreen("Configuration", config_screen_.get());
+  ErrorLookup = new TKavoErrorLookup(*this);
+  GridCreated.insert("CER", [this](TFrKavoGrid* f) { ErrorLookup->CER_Created(f); });
 }

@@ -149,6 +149,9 @@ class TForm_KAVO : public QMainWindow {
   QWidget* KavoGrid(const QString& code) const { return grids_.value(code); }
   QWidget* UT_KavoGrid_Create(const QString& code);
   TKavoViews& Views();
+  // What a page adds once its kind's frame exists (the error lookup's load).
+  QHash<QString, std::function<void(class TFrKavoGrid*)>> GridCreated;
+  class TKavoErrorLookup* ErrorLookup = nullptr;
   // The kinds placed at start-up (CI, and the others once they have rows).
   void Init_Grids();
   // The page host (a tab sheet's contents) that the kind's grid lies on.

@@ -154,8 +154,12 @@ void TForm_KAVO::Init_Grids() {
 
 QWidget* TForm_KAVO::UT_KavoGrid_Create(const QString& code) {
   if (QWidget* g = grids_.value(code)) return g;
-  QWidget* g = Views().UT_KavoGrid_Create(code);
-  if (!g) {
+  TFrKavoGrid* frame = Views().UT_KavoGrid_Create(code);
+  QWidget* g = frame;
+  if (frame) {
+    grids_.insert(code, g);
+    if (auto hook = GridCreated.value(code)) hook(frame);
+  } else {
     // A kind that has no row yet: its page says so.
     const QString sheet = SheetOfKind(code, sheets_by_path_);
     QWidget* host = sheet.isEmpty() ? nullptr : GridHost(sheet);
