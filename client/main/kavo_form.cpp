@@ -203,6 +203,8 @@ void TForm_KAVO::FormResize() {
   FormResizer->ResizeAll(Settings.FontSizeStep);
   G_Resizer_Height_Ratio = ResizeHeightRatio;
   G_Resizer_Width_Ratio = ResizeWidthRatio;
+  UT_Set_SystemName_Size();
+  UT_Set_Tabsheet_Size();
   if (!G_Initializing) {
     setUpdatesEnabled(true);
     update();
@@ -353,6 +355,7 @@ bool TForm_KAVO::Initialize() {
   {
     QSize keep = centralWidget()->size();
     centralWidget()->resize(800, 572);  // the design size
+    UT_Set_TagBits();
     Init_Grids();  // the design-time grids, then the design sizes of every control
     centralWidget()->resize(keep);
   }
@@ -394,6 +397,8 @@ bool TForm_KAVO::Initialize() {
       }
       p->setFont(f);
     }
+  UT_Set_SystemName_Size();
+  UT_Set_Tabsheet_Size();
   return true;
 }
 

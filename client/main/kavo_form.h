@@ -278,6 +278,13 @@ class TForm_KAVO : public QMainWindow {
   bool C_Button_SaveClick();
   void C_RzComboBox_ExportCharChange(const QString& text);
   void UT_Set_TabSheet_Type();
+  // Tag bits 16 (keep font), 17 (keep column widths), 18 (not resized) and
+  // 19 (keep font size on resize) of the controls that carry them.
+  void UT_Set_TagBits();
+  static QStringList TagBitControls();
+  void UT_Set_SystemName_Size();
+  void UT_Set_Tabsheet_Size();
+  QColor UT_Set_PopupColor() const;
   void Change_Font();
   void Change_FontSize(int position);
   void SetHintsShown(bool shown);
@@ -464,6 +471,7 @@ class TForm_KAVO : public QMainWindow {
   bool state_guard_ = false;
   int font_size_prev_ = 0;
   QList<QWidget*> FontTargets() const;
+  void ChangeGridFrameFonts(const std::function<void(QFont&)>& change);
   bool shown_once_ = false;
   QMenu* clear_menu_ = nullptr;
   QWidget* top_ = nullptr;
