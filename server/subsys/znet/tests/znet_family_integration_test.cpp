@@ -240,6 +240,22 @@ std::multiset<std::pair<std::string, std::string>> ip_routes(const TestProcNode&
   return r;
 }
 
+// `ip -4 -o addr` as "address/prefix" per address.
+std::multiset<std::string> ip_addresses(const TestProcNode& node) {
+  std::string out;
+  node.run("ip -4 -o addr show 2>/dev/null", &out);
+  std::multiset<std::string> r;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream w(line);
+    std::string word;
+    while (w >> word)
+      if (word == "inet" && w >> word) r.insert(word);
+  }
+  return r;
+}
+
 struct HOST_ADDRESS {
   std::string label;
   uint32_t address, mask;
@@ -434,6 +450,13 @@ TEST_F(ZnetFamily, RoutesSubnetsAndProcessInformationAreThisHosts) {
     }
   }
   EXPECT_TRUE(loopback_seen);
+  // What `ip -4 addr` prints (when the host has ip).
+  std::multiset<std::string> ip_addr = ip_addresses(*node), shown_addr;
+  for (size_t i = 0; i < addresses.size(); ++i)
+    shown_addr.insert(field(d[i], L236::ADDRESS) + field(d[i], L236::PREFIX));
+  if (!ip_addr.empty()) {
+    EXPECT_EQ(shown_addr, ip_addr);
+  }
 
   // 235: one block per process with this host's keep-alive and buffer
   // figures as /proc/sys gives them.
