@@ -71,6 +71,19 @@ void groups(char* block, const WIRE_FIELD& code, const WIRE_FIELD& state, const 
   }
 }
 
+// Opens the control point through the request context (kept there and
+// reused). It has the exchange's time limit to take the open: a control
+// point that does not (a stopped one) is a silent one, skipped like one
+// that does not answer a command, without an error reply. Any other
+// failure leaves its error in the header.
+int16_t open_control_point(CONTEXT_CONTROL* control, char* block, int16_t* file) {
+  char header[HEADER_STD_LENGTH];
+  std::memcpy(header, block, sizeof header);
+  int16_t error = g_hooks.open(control, block, kControlPoint, sizeof kControlPoint - 1, file, SPI_UT_TIME_LIMIT_CS);
+  if (error == FETIMEDOUT) std::memcpy(block, header, sizeof header);
+  return error;
+}
+
 // One call of the walk: 3 a record, 0 no process left, 2 go on with the
 // next process.
 int16_t cmd_process2(CONTEXT_CONTROL* control, char* block, CONTEXT_TCPIP* context, int16_t subsystem,
@@ -94,7 +107,7 @@ int16_t cmd_process2(CONTEXT_CONTROL* control, char* block, CONTEXT_TCPIP* conte
     std::memcpy(item, manager, static_cast<size_t>(*item_length));
   }
   int16_t file = -1;
-  if (!g_hooks.open || g_hooks.open(control, block, kControlPoint, sizeof kControlPoint - 1, &file) != 0) {
+  if (!g_hooks.open || open_control_point(control, block, &file) != 0) {
     // The open wrote its error into the header; the next process is tried.
     context->count = 0;
     context->item_index = position;
@@ -121,7 +134,7 @@ int16_t object_status(CONTEXT_CONTROL* control, char* block, int16_t object_type
   int16_t file = -1;
   std::memset(status, ' ', 4);
   *error = 0;
-  if (!g_hooks.open || g_hooks.open(control, block, kControlPoint, sizeof kControlPoint - 1, &file) != 0) return 0;
+  if (!g_hooks.open || open_control_point(control, block, &file) != 0) return 0;
   char rname[48];
   int16_t rl = 0;
   int16_t got = SPI_TCPIP(file, SPI_SUBSYS_TCPIP, SPI_CMD_STATUS, object_type, nullptr, nullptr, c, item, item_length,
@@ -312,7 +325,10 @@ void KAVO_TCPIP_INFO_SUBNET_LOAD(char* block, const char* item, int16_t item_len
     REQ_NUM(block, L236::ATM_SELECTOR, be_get_i16(rec, 80));
   }
   *REQ_AT(block, L236::ARP_SERVER) = flag(rec, 78);
-  REQ_NUM(block, L236::MTU, be_get_u16(rec, 82));
+  // The 16-bit MTU holds no more than 65535 (a loop-back interface has
+  // 65536): the control point gives the whole figure at 110 as well.
+  uint32_t mtu = be_get_u32(rec, 110);
+  REQ_NUM(block, L236::MTU, mtu != 0 ? mtu : be_get_u16(rec, 82));
   *REQ_AT(block, L236::TRACE) = flag(rec, 84);
   std::string trace = internal_name(rec + 86, 24);
   REQ_TEXT(block, L236::TRACE_FILE, trace.data(), static_cast<int32_t>(trace.size()));

@@ -12,9 +12,12 @@
 
 // What the handlers take from the server core.
 struct REQ_TCPIP_HOOKS {
-  // CONTEXT_CONTROL_FILE_OPEN_STD for the request context of the block: 0,
-  // or the error (the error reply is in the block then).
-  int16_t (*open)(CONTEXT_CONTROL* control, char* block, const char* name, int16_t length, int16_t* file) = nullptr;
+  // CONTEXT_CONTROL_FILE_OPEN_STD for the request context of the block,
+  // through the task runtime, the open taken within limit hundredths of a
+  // second: 0, or the file-system error (the error reply is in the block
+  // then; 40 when the process did not take the open in time).
+  int16_t (*open)(CONTEXT_CONTROL* control, char* block, const char* name, int16_t length, int16_t* file,
+                  int32_t limit) = nullptr;
   // CONTEXT_CONTROL_FILE_CLOSE_STD.
   void (*close)(CONTEXT_CONTROL* control, const char* block, int16_t* file) = nullptr;
   // SERVER_REQUEST_ITEM_NAME.

@@ -215,8 +215,10 @@ int16_t CONTEXT_CONTROL_IRESTORE_STD(CONTEXT_CONTROL* control, char* buffer, int
 
 int16_t CONTEXT_CONTROL_FILE_OPEN_STD(CONTEXT_CONTROL* control, char* block, int16_t kind, const char* name,
                                       int16_t name_length, int16_t* file, int16_t mark, int16_t access,
-                                      int16_t buffer_length, int16_t options, int32_t elections) {
+                                      int16_t buffer_length, int16_t options, int32_t elections,
+                                      int32_t open_limit, int16_t* fs_error) {
   (void)buffer_length;
+  if (fs_error) *fs_error = 0;
   (void)elections;  // the platform's open has no elections parameter
   CONTEXT_ELEMENT* c = must_find(control, block);
   if (name_length < 0) name_length = 0;
@@ -234,9 +236,10 @@ int16_t CONTEXT_CONTROL_FILE_OPEN_STD(CONTEXT_CONTROL* control, char* block, int
   *file = -1;
   int16_t error = 0;
   if (kind == 0) error = FILE_OPEN_(name, name_length, file, access, 0, 0, 0, options);
-  else if (kind == 1) error = TDS_FILE_OPEN(name, name_length, file, access, 0, 1, 0, options);
+  else if (kind == 1) error = TDS_FILE_OPEN_NOWAIT(open_limit, name, name_length, file, access, 0, 1, 0, options);
   else unexpected();
   if (error != 0) {
+    if (fs_error) *fs_error = error;
     close_file(kind, file);
     *file = -1;
     ERRMSG_CREATE(block, Const_kavo_ei_nonfatal, ERRMSG_FS, error);

@@ -101,9 +101,14 @@ void CONTEXT_CONTROL_ISAVE_STD(CONTEXT_CONTROL* control, const char* data, int16
 int16_t CONTEXT_CONTROL_IRESTORE_STD(CONTEXT_CONTROL* control, char* buffer, int16_t maximum,
                                      int16_t* length = nullptr);
 // 0 opened or found, 2 failed (an error block '2', code 2 is in the block).
+// open_limit: for an open through the task runtime (kind 1), the longest
+// wait for the opened process to take the open, in hundredths of a second
+// (-1 no limit; a process that does not take it fails with error 40).
+// fs_error: the file-system error of a failed open (0 otherwise).
 int16_t CONTEXT_CONTROL_FILE_OPEN_STD(CONTEXT_CONTROL* control, char* block, int16_t kind, const char* name,
                                       int16_t name_length, int16_t* file, int16_t mark = 0, int16_t access = 0,
-                                      int16_t buffer_length = 0, int16_t options = 0, int32_t elections = -1);
+                                      int16_t buffer_length = 0, int16_t options = 0, int32_t elections = -1,
+                                      int32_t open_limit = -1, int16_t* fs_error = nullptr);
 void CONTEXT_CONTROL_FILE_CLOSE_STD(CONTEXT_CONTROL* control, const char* block, int16_t* file);
 void CONTEXT_CONTROL_MEMORY_GET_STD(CONTEXT_CONTROL* control, const char* block, int32_t length, void** pointer);
 void CONTEXT_CONTROL_FARRAY_INIT_STD(CONTEXT_CONTROL* control, const char* block, FARRAY* array,

@@ -93,8 +93,11 @@ int16_t ems_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* 
 
 void tcpip_hooks() {
   REQ_TCPIP_HOOKS h;
-  h.open = [](CONTEXT_CONTROL* c, char* block, const char* name, int16_t length, int16_t* file) -> int16_t {
-    return CONTEXT_CONTROL_FILE_OPEN_STD(c, block, 1, name, length, file);
+  h.open = [](CONTEXT_CONTROL* c, char* block, const char* name, int16_t length, int16_t* file,
+              int32_t limit) -> int16_t {
+    int16_t error = 0;
+    CONTEXT_CONTROL_FILE_OPEN_STD(c, block, 1, name, length, file, 0, 0, 0, 0, -1, limit, &error);
+    return error;
   };
   h.close = [](CONTEXT_CONTROL* c, const char* block, int16_t* file) { CONTEXT_CONTROL_FILE_CLOSE_STD(c, block, file); };
   h.item_name = SERVER_REQUEST_ITEM_NAME;

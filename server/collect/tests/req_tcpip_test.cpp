@@ -13,6 +13,7 @@
 #include "platform/base/errors.h"
 #include "subsys/znet/znet.h"
 #include "wire/layouts/wire_layouts.h"
+#include "wire/wire_errmsg.h"
 #include "wire/wire_header.h"
 
 namespace {
@@ -21,6 +22,8 @@ ZNET_HOST g_host;
 std::vector<std::string> g_processes{"$ZTC0", "$ZTC1"};
 int g_closes = 0, g_item_asks = 0;
 int16_t g_fail = 0;  // the exchange's file-system error
+int16_t g_open_error = 0;  // the open's
+int g_opens = 0;
 int g_exchanges = 0;
 
 void reader(ZNET_HOST& host, int) { host = g_host; }
@@ -71,13 +74,24 @@ class TcpipRequests : public ::testing::Test {
     g_processes = {"$ZTC0", "$ZTC1"};
     g_closes = g_item_asks = g_exchanges = 0;
     g_fail = 0;
+    g_open_error = 0;
+    g_opens = 0;
     ZNET_SET_HOST_READER(reader);
     ZNET_SET_PROCESS_NAMES(&g_processes);
     SPI_UT_SET_EXCHANGE(exchange);
     INIT_HEADER_SET_CONTEXT_HOOK(context_hook);
     REQ_TCPIP_HOOKS h;
-    h.open = [](CONTEXT_CONTROL*, char*, const char* name, int16_t length, int16_t* file) -> int16_t {
+    h.open = [](CONTEXT_CONTROL*, char* block, const char* name, int16_t length, int16_t* file,
+                int32_t limit) -> int16_t {
       EXPECT_EQ("$ZNET.#ZSPI", std::string(name, static_cast<size_t>(length)));
+      EXPECT_EQ(500, limit);  // the exchange's limit
+      ++g_opens;
+      if (g_open_error != 0) {
+        // As the request context's open: the error into the header.
+        ERRMSG_CREATE(block, Const_kavo_ei_nonfatal, ERRMSG_FS, g_open_error);
+        *file = -1;
+        return g_open_error;
+      }
       *file = 7;
       return 0;
     };
@@ -135,7 +149,7 @@ class TcpipRequests : public ::testing::Test {
     lo.address = 0x7F000001;
     lo.mask = 0xFF000000;
     lo.type = 2;
-    lo.mtu = 16384;
+    lo.mtu = 65536;  // more than the record's 16-bit field holds
     lo.state = 3;
     lo.groups = {0xE0000001, 0xE00000FB};
     ZNET_SUBNET eth = lo;
@@ -238,7 +252,7 @@ TEST_F(TcpipRequests, SubnetsWithGroupsTypesAndState) {
   EXPECT_EQ("%hFF000000", field(lo, L236::MASK_HEX));
   EXPECT_EQ("255.0.0.0", field(lo, L236::MASK));
   EXPECT_EQ("LOOP-BACK", field(lo, L236::TYPE));
-  EXPECT_EQ("16384", field(lo, L236::MTU));
+  EXPECT_EQ("65536", field(lo, L236::MTU));
   EXPECT_EQ("", field(lo, L236::ATM_ADDRESS));
   EXPECT_EQ("", field(lo, L236::ATM_SELECTOR));
   EXPECT_EQ("04", field(lo, L236::GROUP_STATE_CODE, 0));
@@ -364,6 +378,28 @@ TEST_F(TcpipRequests, ASilentControlPointEndsEachProcessesWalk) {
   EXPECT_EQ('0', blocks[0][44]);  // no error reply
   EXPECT_EQ(2, g_exchanges);      // one try per process
   EXPECT_EQ(2, g_closes);         // the open closed after each error
+}
+
+// A control point that does not take the open in time (a stopped one) is
+// skipped as a silent one, without an error reply; one that cannot be
+// opened at all leaves the open's error in the reply.
+TEST_F(TcpipRequests, AnOpenNotTakenInTimeSkipsTheProcessWithoutAnErrorReply) {
+  g_host.routes.resize(2);
+  struct {
+    int16_t error;
+    bool error_reply;
+  } cases[] = {{FETIMEDOUT, false}, {FENOSUCHDEV, true}};
+  for (auto c : cases) {
+    g_open_error = c.error;
+    g_opens = 0;
+    int16_t last = 0;
+    auto blocks = run(KAVO_TCPIP_INFO_ROUTE_CMD, 237, "*", "*", &last);
+    ASSERT_EQ(1u, blocks.size()) << c.error;
+    EXPECT_EQ(3, last);
+    EXPECT_EQ(c.error_reply, blocks[0][44] != '0') << c.error;
+    EXPECT_EQ(2, g_opens) << c.error;  // each process tried
+    EXPECT_EQ(0, g_exchanges);
+  }
 }
 
 TEST_F(TcpipRequests, ANameThatCannotBeSentGetsTheErrorReply) {

@@ -37,7 +37,7 @@ struct ZNET_SUBNET {
   std::string ifname;
   uint32_t address = 0, mask = 0;  // host order
   int16_t type = 0;       // 1 ethernet, 2 loop-back, 0 other
-  int16_t mtu = 0;
+  uint32_t mtu = 0;
   int16_t state = 8;      // object state (3 started, 5 stopped, ...)
   std::vector<uint32_t> groups;  // multicast groups of the interface
 };
@@ -62,7 +62,8 @@ struct ZNET_PROCESS_INFO {
   uint32_t host_address = 0;
   std::string host_name;
   int16_t keepalive_idle = 0, keepalive_interval = 0, keepalive_count = 0;
-  int16_t path_mtu = 0, large_window = 0, ttl = 0, max_listen = 0;
+  int16_t path_mtu = 0, large_window = 0, ttl = 0;
+  uint16_t max_listen = 0;
 };
 struct ZNET_HOST {
   ZNET_PROCESS_INFO info;

@@ -156,7 +156,7 @@ void read_subnets(ZNET_HOST& host) {
     if (a->ifa_netmask) s.mask = ntohl(reinterpret_cast<sockaddr_in*>(a->ifa_netmask)->sin_addr.s_addr);
     int type = static_cast<int>(sysctl_num(("/sys/class/net/" + dev + "/type").c_str()));
     s.type = (a->ifa_flags & IFF_LOOPBACK) || type == 772 ? 2 : type == 1 ? 1 : 0;
-    s.mtu = clamp16(sysctl_num(("/sys/class/net/" + dev + "/mtu").c_str()));
+    s.mtu = static_cast<uint32_t>(std::clamp<int64_t>(sysctl_num(("/sys/class/net/" + dev + "/mtu").c_str()), 0, 0x7FFFFFFF));
     s.state = object_state(dev, a->ifa_flags);
     s.ifname = dev;
     auto g = groups.find(dev);
@@ -219,7 +219,7 @@ void read_info(ZNET_HOST& host) {
   i.path_mtu = sysctl_num("/proc/sys/net/ipv4/ip_no_pmtu_disc") == 0 ? 1 : 0;
   i.large_window = sysctl_num("/proc/sys/net/ipv4/tcp_window_scaling") != 0 ? 1 : 0;
   i.ttl = clamp16(sysctl_num("/proc/sys/net/ipv4/ip_default_ttl"));
-  i.max_listen = clamp16(sysctl_num("/proc/sys/net/core/somaxconn"));
+  i.max_listen = static_cast<uint16_t>(std::clamp<int64_t>(sysctl_num("/proc/sys/net/core/somaxconn"), 0, 0xFFFF));
   char hn[256] = {};
   if (gethostname(hn, sizeof hn - 1) == 0) i.host_name = hn;
   // The primary address: the first IPv4 address that is not a loop-back one.
@@ -259,7 +259,7 @@ std::vector<char> process_info(const ZNET_PROCESS_INFO& i, bool older) {
   be_put_i16(d.data(), 134, i.path_mtu);
   be_put_i16(d.data(), 172, i.large_window);
   be_put_i16(d.data(), 184, i.ttl);
-  be_put_i16(d.data(), 188, i.max_listen);
+  be_put_u16(d.data(), 188, i.max_listen);
   if (!older) return d;
   // The older form: four 16-bit sizes, then the 174 bytes from 16 on.
   std::vector<char> o(182, 0);
@@ -276,7 +276,9 @@ std::vector<char> subnet_info(const ZNET_SUBNET& s) {
   be_put_u32(d.data(), 4, s.mask);
   be_put_i16(d.data(), 40, s.type);
   put_text(d, 42, 8, s.ifname);
-  be_put_i16(d.data(), 82, s.mtu);
+  // The 16-bit MTU field, and the whole figure in the spare bytes at 110.
+  be_put_u16(d.data(), 82, static_cast<uint16_t>(std::min<uint32_t>(s.mtu, 0xFFFF)));
+  be_put_u32(d.data(), 110, s.mtu);
   for (size_t g = 0; g < s.groups.size() && g < 60; ++g) {
     be_put_u32(d.data(), 118 + 4 * g, s.groups[g]);
     be_put_i16(d.data(), 358 + 2 * g, 3);
