@@ -276,21 +276,22 @@ TEST(EventConsumers, ClaimsAreCappedPerOwnerAndGroupAndEndWithTheirProcess) {
   ASSERT_EQ(0, EMS_CONSUMER_CLAIM("\\N.$KAVO", "client-1", 2, 3, &b));
   EXPECT_EQ(1, EMS_CONSUMER_CLAIM("\\N.$KAVO", "client-1", 2, 3, &c));
   EXPECT_EQ(-1, c);
-  // Another process's claim counts for as long as that process lives.
-  int pipefd[2];
-  ASSERT_EQ(0, pipe(pipefd));
+  // Another process's claim counts for as long as that process lives (a
+  // pipe tells the claim's result; the child then waits to be killed).
+  int told[2];
+  ASSERT_EQ(0, pipe(told));
   pid_t pid = fork();
   if (pid == 0) {
+    close(told[0]);
     int mine = -1;
-    int16_t rc = EMS_CONSUMER_CLAIM("\\N.$KAVO", "client-2", 2, 3, &mine);
-    char x = static_cast<char>(rc);
-    (void)!write(pipefd[1], &x, 1);
-    char y;
-    (void)!read(pipefd[0], &y, 1);
-    _exit(0);
+    char r = static_cast<char>(EMS_CONSUMER_CLAIM("\\N.$KAVO", "client-2", 2, 3, &mine));
+    (void)!write(told[1], &r, 1);
+    for (;;) pause();
   }
+  close(told[1]);
   char x = 1;
-  ASSERT_EQ(1, read(pipefd[0], &x, 1));
+  ASSERT_EQ(1, read(told[0], &x, 1));
+  close(told[0]);
   EXPECT_EQ(0, x);
   EXPECT_EQ(3, EMS_CONSUMER_COUNT("\\N.$KAVO"));
   EXPECT_EQ(2, EMS_CONSUMER_CLAIM("\\N.$KAVO", "client-3", 2, 3, &c));
@@ -304,8 +305,6 @@ TEST(EventConsumers, ClaimsAreCappedPerOwnerAndGroupAndEndWithTheirProcess) {
   EXPECT_EQ(0, EMS_CONSUMER_CLAIM("\\N.$KAVO", "client-3", 2, 3, &c));
   EMS_CONSUMER_RELEASE(&b);
   EMS_CONSUMER_RELEASE(&c);
-  close(pipefd[0]);
-  close(pipefd[1]);
 }
 
 }  // namespace
