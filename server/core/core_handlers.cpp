@@ -9,6 +9,7 @@
 #include "collect/col_history.h"
 #include "collect/req_handlers.h"
 #include "collect/req_logon.h"
+#include "collect/req_process.h"
 #include "collect/req_register.h"
 #include "collect/req_sources.h"
 #include "collect/req_tcpip.h"
@@ -120,6 +121,7 @@ void CORE_HANDLERS_GENERAL_BIND() {
   GS_REGISTER_B(236, tcpip_cmd<KAVO_TCPIP_INFO_SUBNET_CMD>);
   GS_REGISTER_B(237, tcpip_cmd<KAVO_TCPIP_INFO_ROUTE_CMD>);
   GS_REGISTER_B(238, tcpip_cmd<KAVO_TCPIP_STATUS_PROCESS_CMD>);
+  GS_REGISTER_B(217, tcpip_cmd<KAVO_PSTATUS_CMD>);  // blocks of one size, as theirs
 }
 
 void CORE_HANDLERS_GENERAL_INIT() {

@@ -497,12 +497,94 @@ KAVO_LAYOUT(L237, 237, 392, 256, KAVO_LAYOUT_237)
   F(GROUP_ADDRESS, 388, 15, 'T', 20, 30)
 KAVO_LAYOUT(L238, 238, 996, 248, KAVO_LAYOUT_238)
 
+// ---- Process requests ------------------------------------------------------------------
+// 249: the top-process row of one process.
+#define KAVO_LAYOUT_249(F)                       \
+  F(ROW, 249, 268, 'R', 1, 0)
+KAVO_LAYOUT(L249, 249, 518, 248, KAVO_LAYOUT_249)
+
+// 217: the status of one process per block (the request's filters first).
+// Linux processes are OSS processes: the OSS process id is the pid, the
+// OSS path the program file.
+#define KAVO_LAYOUT_217(F)                       \
+  F(FILTERS, 200, 209, 'C', 1, 0)                \
+  F(CPU, 410, 2, 'N', 1, 0)                      \
+  F(PIN, 412, 5, 'N', 1, 0)                      \
+  F(NAME, 417, 8, 'T', 1, 0)                     \
+  F(CLASS, 425, 2, 'C', 1, 0)                    \
+  F(PRIORITY, 427, 5, 'N', 1, 0)                 \
+  F(INITIAL_PRIORITY, 432, 5, 'N', 1, 0)         \
+  F(PRIVILEGED, 437, 1, 'F', 1, 0)               \
+  F(READY, 438, 1, 'F', 1, 0)                    \
+  F(FAULTING, 439, 1, 'F', 1, 0)                 \
+  F(INSPECT, 440, 1, 'F', 1, 0)                  \
+  F(SUSPENDED, 441, 1, 'F', 1, 0)                \
+  F(BACKUP, 442, 1, 'F', 1, 0)                   \
+  F(LICENSED, 443, 1, 'F', 1, 0)                 \
+  F(DEFINES, 444, 1, 'F', 1, 0)                  \
+  F(REMOTE_CREATOR, 445, 1, 'F', 1, 0)           \
+  F(QUALIFIER_INFO, 446, 1, 'F', 1, 0)           \
+  F(NATIVE, 447, 1, 'F', 1, 0)                   \
+  F(SAFEGUARD_LOGON, 448, 1, 'F', 1, 0)          \
+  F(SYSTEM_PROCESS, 449, 1, 'F', 1, 0)           \
+  F(TEMPORARY_SYSTEM, 450, 1, 'F', 1, 0)         \
+  F(NO_MESSAGES, 451, 1, 'F', 1, 0)              \
+  F(MEMORY_MB, 452, 7, 'D', 1, 0)                \
+  F(ACCESS_ID, 459, 12, 'T', 1, 0)               \
+  F(SHORT_OBJECT, 471, 8, 'T', 1, 0)             \
+  F(OBJECT, 479, 47, 'T', 1, 0)                  \
+  F(CREATED, 526, 20, 'S', 1, 0)                 \
+  F(ANCESTOR, 546, 18, 'T', 1, 0)                \
+  F(PARENT, 564, 47, 'T', 1, 0)                  \
+  F(JOB_ANCESTOR, 611, 47, 'T', 1, 0)            \
+  F(STOP_MODE, 658, 12, 'T', 1, 0)               \
+  F(DEVICE_TYPE, 670, 5, 'N', 1, 0)              \
+  F(DEVICE_SUBTYPE, 675, 5, 'N', 1, 0)           \
+  F(DEVICE_TEXT, 680, 40, 'T', 1, 0)             \
+  F(DEVICE_TYPE_NOW, 720, 5, 'N', 1, 0)          \
+  F(DEVICE_SUBTYPE_NOW, 725, 5, 'N', 1, 0)       \
+  F(DEVICE_TEXT_NOW, 730, 40, 'T', 1, 0)         \
+  F(STOP_QUEUE, 770, 1, 'N', 1, 0)               \
+  F(WAIT_STATE, 771, 3, 'C', 1, 0)               \
+  F(FORCED_LOW, 774, 1, 'F', 1, 0)               \
+  F(LOGGED_ON, 775, 1, 'F', 1, 0)                \
+  F(FILE_SECURITY, 776, 4, 'C', 1, 0)            \
+  F(STATE_TEXT, 780, 34, 'T', 1, 0)              \
+  F(JOB_ID, 814, 5, 'N', 1, 0)                   \
+  F(HOME_TERMINAL, 819, 47, 'T', 1, 0)           \
+  F(PROCESS_TYPE, 866, 1, 'C', 1, 0)             \
+  F(SWAP_GUARANTEED, 867, 10, 'N', 1, 0)         \
+  F(LOGIN, 877, 32, 'T', 1, 0)                   \
+  F(PFS_CURRENT, 909, 10, 'N', 1, 0)             \
+  F(PFS_HIGH, 919, 10, 'N', 1, 0)                \
+  F(PFS_CONFIGURED, 929, 10, 'N', 1, 0)          \
+  F(PROCESS_TIME, 939, 20, 'D', 1, 0)            \
+  F(SPACES, 959, 10, 'N', 11, 10)                \
+  F(STATE_CODE, 1069, 2, 'N', 1, 0)              \
+  F(HANDLE_CPU, 1071, 2, 'N', 1, 0)              \
+  F(HANDLE_PIN, 1073, 5, 'N', 1, 0)              \
+  F(MEMORY_BYTES, 1078, 19, 'N', 1, 0)           \
+  F(RECEIVE_QUEUE, 1097, 5, 'N', 1, 0)           \
+  F(OSS_PID, 1102, 10, 'N', 1, 0)                \
+  F(OSS_PARENT_PID, 1112, 10, 'N', 1, 0)         \
+  F(OSS_PATH, 1122, 1024, 'T', 1, 0)             \
+  F(TREE_NAME, 2146, 47, 'T', 1, 0)              \
+  F(TREE_ANCESTOR, 2193, 47, 'T', 1, 0)          \
+  F(MEMORY_BREAKPOINT, 2240, 1, 'F', 1, 0)       \
+  F(PENDING, 2241, 1, 'F', 1, 0)                 \
+  F(CREATOR_ID, 2242, 12, 'T', 1, 0)             \
+  F(PAGE_FAULTS, 2254, 10, 'N', 1, 0)            \
+  F(NAME17, 2264, 17, 'T', 1, 0)                 \
+  F(DEVICE_ERROR, 2281, 5, 'N', 1, 0)
+KAVO_LAYOUT(L217, 217, 2310, 409, KAVO_LAYOUT_217)
+
 // Every reply layout (request codes; 1 and 9 share 2's).
 inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L2::LAYOUT,   &L17::LAYOUT,  &L201::LAYOUT, &L202::LAYOUT, &L204::LAYOUT, &L205::LAYOUT,
     &L207::LAYOUT, &L208::LAYOUT, &L209::LAYOUT, &L213::LAYOUT, &L215::LAYOUT, &L240::LAYOUT,
     &L265::LAYOUT, &L328::LAYOUT, &L330::LAYOUT, &L381::LAYOUT, &L235::LAYOUT, &L236::LAYOUT,
     &L237::LAYOUT, &L238::LAYOUT,
+    &L249::LAYOUT, &L217::LAYOUT,
 };
 // The row layouts.
 inline constexpr const WIRE_LAYOUT* WIRE_ROW_LAYOUTS[] = {&ROW268::LAYOUT, &ROW548::LAYOUT, &ROW33::LAYOUT};

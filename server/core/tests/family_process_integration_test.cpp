@@ -1,0 +1,258 @@
+// The process requests of the real family over TCP on the host's own
+// processes: 217's listing beside ps, a process the test started, the
+// single-process, user and ancestor filters and the filter errors; 249's row
+// beside the same process's row in 381. Runs alone (the family's collectors
+// sample the whole host, and a test burns a core).
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+#include <ctime>
+
+#include "collect/tests/req_block_table.h"
+#include "core/tests/family_fixture.h"
+#include "wire/layouts/wire_layouts.h"
+#include "wire/wire_header.h"
+
+using namespace familytest;
+
+namespace {
+
+std::string trim(std::string t) {
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+std::string field(const std::string& b, const WIRE_FIELD& f, int i = 0) {
+  return b.size() < static_cast<size_t>(f.end()) ? "" : trim(b.substr(static_cast<size_t>(f.at(i)), size_t(f.width)));
+}
+std::string error_text(const std::string& b) {
+  return b.size() < 193 ? "" : trim(b.substr(HS_ERROR_TEXT, HS_ERROR_TEXT_LENGTH));
+}
+
+// A process of the test that lives until it is killed (two minutes at
+// most), at a nice value, as a user.
+pid_t idle_child(int nice_value = 0, uid_t uid = 0) {
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(0);
+  if (nice_value != 0 && setpriority(PRIO_PROCESS, 0, nice_value) != 0) _exit(3);
+  if (uid != 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(3);
+  alarm(120);
+  for (;;) pause();
+}
+
+struct REAPER {
+  pid_t pid;
+  ~REAPER() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+std::string cpupin(pid_t pid) { return std::to_string(PI_CPU_OF_PID(pid)) + "," + std::to_string(PI_PIN_OF_PID(pid)); }
+
+// The 217 filters (209 bytes); blank filters are off.
+std::string filters(const std::string& cpu = "", const std::string& user = "", const std::string& single = "",
+                    const std::string& type = "", const std::string& ancestor = "", const std::string& program = "") {
+  std::string f(209, ' ');
+  if (!cpu.empty()) f.replace(0, 6, "T" + cpu);
+  if (!user.empty()) f.replace(54, 1 + user.size(), "T" + user);
+  if (!program.empty()) f.replace(102, 1 + program.size(), "T" + program);
+  if (!ancestor.empty()) f.replace(150, 1 + ancestor.size(), "T" + ancestor);
+  if (!single.empty()) f.replace(169, 1 + single.size(), "T" + single);
+  if (!type.empty()) f.replace(187, 2, "T" + type);
+  return f;
+}
+
+int ps_count() {
+  FILE* p = popen("ps -e --no-headers | wc -l", "r");
+  if (!p) return -1;
+  int n = -1;
+  if (std::fscanf(p, "%d", &n) != 1) n = -1;
+  pclose(p);
+  return n;
+}
+
+// Seconds between a 20-digit local date-time and now.
+long seconds_from_now(const std::string& stamp) {
+  if (stamp.size() < 14) return 1L << 30;
+  std::tm t{};
+  t.tm_year = std::atoi(stamp.substr(0, 4).c_str()) - 1900;
+  t.tm_mon = std::atoi(stamp.substr(4, 2).c_str()) - 1;
+  t.tm_mday = std::atoi(stamp.substr(6, 2).c_str());
+  t.tm_hour = std::atoi(stamp.substr(8, 2).c_str());
+  t.tm_min = std::atoi(stamp.substr(10, 2).c_str());
+  t.tm_sec = std::atoi(stamp.substr(12, 2).c_str());
+  t.tm_isdst = -1;
+  return std::labs(static_cast<long>(std::difftime(std::time(nullptr), std::mktime(&t))));
+}
+
+}  // namespace
+
+struct ProcessRun : FamilyRun {
+  // Every block of a walk. A block that says "request again" goes back (its
+  // first n bytes); the general server may send continuations ahead of the
+  // client, each a frame of its own, until the ending block.
+  std::vector<std::string> walk(const std::string& first_request, int n) {
+    std::vector<std::string> all;
+    std::vector<std::string> blocks = ask_blocks(first_request);
+    for (int frames = 0; frames < 5000 && !blocks.empty(); ++frames) {
+      all.insert(all.end(), blocks.begin(), blocks.end());
+      std::string again;
+      for (const std::string& b : blocks) {
+        if (b.size() <= static_cast<size_t>(HS_ERROR_INDICATOR)) return all;
+        if (b[HS_FLAG_STREAM] == Const_kavo_stream_eof) return all;
+        if (b[HS_FLAG_AIO] == Const_kavo_aio_request_again) again = b.substr(0, static_cast<size_t>(n)) + "<";
+      }
+      if (!again.empty()) {
+        again.replace(0, 6, digits(static_cast<long>(again.size()), 6));
+        if (!send_all(sock, frame(again))) break;
+      }
+      std::string body;
+      if (reader.next(&body, 20000) != GOT) break;
+      blocks = blocks_of(body);
+    }
+    ADD_FAILURE() << "the walk did not end";
+    return all;
+  }
+  std::vector<std::string> pstatus(const std::string& f) { return walk(request(217, f), 409); }
+  static void check_block(const std::string& b, int16_t code, int length, int n) {
+    ASSERT_EQ(static_cast<int>(b.size()), length) << b.substr(0, 200);
+    EXPECT_EQ(b.substr(HS_MSG_LENGTH, 6), digits(length, 6));
+    EXPECT_EQ(b.substr(HS_SUB_MSG_NBR, 6), digits(code, 6));
+    EXPECT_EQ(b.substr(HS_RESEND_LENGTH, 6), digits(n, 6));
+    EXPECT_EQ(b.back(), '<');
+  }
+};
+
+TEST_F(ProcessRun, ProcessStatusListsTheHostsProcessesAndLevelOneInformationTheirRows) {
+  start();
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  pid_t nice_child = idle_child(5);
+  REAPER r1{nice_child};
+  pid_t guest_child = idle_child(0, 65534);  // OPS.GUEST is the account nobody
+  REAPER r2{guest_child};
+  TEST_BURNER burn;
+  ASSERT_GT(burn.pid, 0);
+  sleep_s(1);
+
+  // All processes: one block per live process, then the ending block.
+  int before = ps_count();
+  std::vector<std::string> all = pstatus(filters());
+  int after = ps_count();
+  ASSERT_GE(all.size(), 2u);
+  for (const std::string& b : all) {
+    check_block(b, 217, 2310, 409);
+    EXPECT_EQ(b[HS_ERROR_INDICATOR], '0') << error_text(b);
+  }
+  int listed = static_cast<int>(all.size()) - 1;
+  int low = std::min(before, after), high = std::max(before, after);
+  int slack = std::max(15, high / 10);
+  EXPECT_GE(listed, low - slack);
+  EXPECT_LE(listed, high + slack);
+  EXPECT_EQ(field(all.back(), L217::PIN), "");
+  std::set<std::string> pins;
+  for (size_t i = 0; i + 1 < all.size(); ++i) pins.insert(field(all[i], L217::PIN));
+  EXPECT_EQ(pins.count(digits(PI_PIN_OF_PID(nice_child), 5)), 1u);
+  EXPECT_EQ(pins.count(digits(PI_PIN_OF_PID(1), 5)), 1u);
+
+  // One process by cpu,pin: exactly one block, then the end.
+  std::vector<std::string> one = pstatus(filters("", "", cpupin(nice_child)));
+  ASSERT_EQ(one.size(), 2u);
+  const std::string& b = one[0];
+  EXPECT_EQ(b[HS_ERROR_INDICATOR], '0') << error_text(b);
+  EXPECT_EQ(field(b, L217::PIN), digits(PI_PIN_OF_PID(nice_child), 5));
+  EXPECT_EQ(field(b, L217::PRIORITY), "00125");  // 150 - 5 x nice 5
+  char exe[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  EXPECT_EQ(field(b, L217::OBJECT), std::string(exe).substr(0, 47));
+  EXPECT_EQ(field(b, L217::OSS_PID), digits(nice_child, 10));
+  EXPECT_EQ(field(b, L217::OSS_PARENT_PID), digits(getpid(), 10));
+  EXPECT_LE(seconds_from_now(field(b, L217::CREATED)), 120) << field(b, L217::CREATED);
+  EXPECT_EQ(field(one[1], L217::PIN), "");
+  EXPECT_EQ(one[1][HS_ERROR_INDICATOR], '0');
+  // The burner's process time grows.
+  sleep_s(1);
+  std::vector<std::string> hot = pstatus(filters("", "", cpupin(burn.pid)));
+  ASSERT_EQ(hot.size(), 2u);
+  EXPECT_GT(std::atof(field(hot[0], L217::PROCESS_TIME).c_str()), 0.5) << field(hot[0], L217::PROCESS_TIME);
+
+  // The user filter: only the processes of the node user's account.
+  std::vector<std::string> guest = pstatus(filters("", "OPS.GUEST"));
+  ASSERT_GE(guest.size(), 2u);
+  bool child_seen = false;
+  for (size_t i = 0; i + 1 < guest.size(); ++i) {
+    EXPECT_EQ(field(guest[i], L217::ACCESS_ID), "100,2");
+    child_seen = child_seen || field(guest[i], L217::PIN) == digits(PI_PIN_OF_PID(guest_child), 5);
+  }
+  EXPECT_TRUE(child_seen);
+  // The ancestor filter: the children of the main process.
+  std::vector<std::string> kids = pstatus(filters("", "", "", "", "$KAVO"));
+  ASSERT_GE(kids.size(), 2u);
+  for (size_t i = 0; i + 1 < kids.size(); ++i) EXPECT_EQ(field(kids[i], L217::ANCESTOR), "$KAVO");
+
+  // The filter errors, each in a block of its own length.
+  struct CASE {
+    std::string filters, error;
+  } errors[] = {{filters("00016"), "A bad cpu number was specified"},
+                {filters("", "NO.BODY"), "A bad User ID was specified"},
+                {filters("", "", "", "7"), "Bad process type specified"},
+                {filters("", "", "", "", "", "/no/such/program"), "Item not found or has stopped"}};
+  for (const CASE& c : errors) {
+    SCOPED_TRACE(c.error);
+    std::vector<std::string> e = pstatus(c.filters);
+    ASSERT_EQ(e.size(), 1u);
+    check_block(e[0], 217, 2310, 409);
+    EXPECT_EQ(e[0][HS_ERROR_INDICATOR], '2');
+    EXPECT_EQ(error_text(e[0]), c.error);
+  }
+  // A PIN that names no live process.
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  std::vector<std::string> e = pstatus(filters("", "", "0," + std::to_string(PI_PIN_OF_PID(gone))));
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(error_text(e[0]).substr(0, 22), "File System error (11)");
+  std::string g = ask(request(249, ("0," + std::to_string(PI_PIN_OF_PID(gone))) + std::string(40, ' ')));
+  check_block(g, 249, 518, 248);
+  EXPECT_EQ(error_text(g).substr(0, 22), "File System error (11)");
+
+  // 249: the burner's row is its row in 381 (the same record).
+  std::string row381;
+  for (int i = 0; i < 60 && row381.empty(); ++i, sleep_s(0.5)) {
+    std::string x = ask(request(381, "FF0100" + std::string(41, ' ')));
+    if (x.size() != 22214u) continue;
+    int n = std::atoi(x.substr(248, 2).c_str());
+    for (int k = 0; k < n; ++k) {
+      std::string row = x.substr(250 + 548 * static_cast<size_t>(k), 548);
+      if (row.substr(3, 5) == digits(PI_PIN_OF_PID(burn.pid), 5)) row381 = row;
+    }
+  }
+  ASSERT_FALSE(row381.empty()) << "the burner is not among the busiest";
+  std::string text = cpupin(burn.pid);
+  std::string l1 = ask(request(249, text + std::string(48 - text.size(), ' ')));
+  check_block(l1, 249, 518, 248);
+  ASSERT_EQ(l1[HS_ERROR_INDICATOR], '0') << error_text(l1);
+  std::string row = l1.substr(249, 268);
+  EXPECT_EQ(row.substr(0, 37), row381.substr(0, 37));  // identity, priorities, flags
+  for (auto [a, b2] : {std::pair{ROW268::OBJECT, ROW548::OBJECT}, std::pair{ROW268::SHORT_OBJECT, ROW548::SHORT_OBJECT},
+                       std::pair{ROW268::CREATED, ROW548::CREATED}, std::pair{ROW268::ANCESTOR, ROW548::ANCESTOR}})
+    EXPECT_EQ(field(row, a), field(row381, b2)) << a.name;
+  // A live process the collector tables do not hold yet: 53 naming it as
+  // the request did (a child asked for at once, before the next interval).
+  bool refused = false;
+  for (int attempt = 0; attempt < 5 && !refused; ++attempt) {
+    pid_t fresh = idle_child();
+    REAPER rf{fresh};
+    std::string t = cpupin(fresh);
+    std::string f = ask(request(249, t + std::string(48 - t.size(), ' ')));
+    if (f.size() == 518u && f[HS_ERROR_INDICATOR] == '2') {
+      EXPECT_EQ(error_text(f), "Process " + t + " is not running");
+      refused = true;
+    }
+  }
+  EXPECT_TRUE(refused);
+}
