@@ -29,3 +29,21 @@ int16_t KAVO_PSTATUS_CMD(CONTEXT_CONTROL* control, const char* request, int32_t 
                          int16_t* block_length);
 // One 328-byte status record (UT_PROCESSINFO_TYPE_3) into a block.
 void KAVO_PSTATUS_LOAD_ITEM(const uint8_t* record, char* block);
+
+// 203: the request context (owned by the request context of the general
+// server; created zeroed). The samples live in the work area, which the
+// clean-up frees with the measurement.
+struct PROCESS_DETAIL_WORK;
+struct PROCESS_DETAIL_CONTEXT {
+  int16_t state;  // 0 no measurement, 1 measuring
+  int16_t measurement_id, meas_filenum;
+  uint8_t data_file[24];
+  int16_t cpu, pin, backup_cpu, backup_pin;
+  PROCESS_DETAIL_WORK* work;
+};
+// Always 1 (the final block; the client asks again with the block).
+int16_t KAVO_PROCESS_DETAIL_CMD(CONTEXT_CONTROL* control, const char* request, int32_t request_length, char* reply,
+                                int16_t* reply_length);
+// The request context's clean-up: stops the measurement, purges its data
+// file and frees the samples.
+void KAVO_PROCESS_DETAIL_CLEANUP(void* context_data);

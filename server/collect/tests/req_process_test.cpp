@@ -3,6 +3,11 @@
 // lengths of every block against the shared table.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,13 +19,21 @@
 #include "collect/req_rows.h"
 #include "collect/req_sources.h"
 #include "collect/tests/req_block_table.h"
+#include "collect/tests/req_test_util.h"
 #include "platform/base/bigendian.h"
+#include "platform/io/fileio.h"
+#include "platform/measure/meas.h"
+#include "platform/names/names.h"
+#include "platform/proc/procinfo.h"
+#include "util/ut_measure.h"
 #include "testing/node_fixture.h"
 #include "util/ut_filename.h"
 #include "util/ut_server.h"
 #include "wire/layouts/wire_layouts.h"
 #include "wire/wire_dispatch.h"
 #include "wire/wire_header.h"
+
+using namespace reqtest;
 
 namespace {
 
@@ -32,47 +45,9 @@ const char kProcesses[] =
     "cpu=2 pin=5 program=/usr/bin/osssrv priority=170 created=212000000003000000 user=100,8 state=S type=1 "
     "parent=1,44\n";
 
-std::string request(int code, int length, const std::string& params = "") {
-  std::string r(static_cast<size_t>(length), ' ');
-  auto num = [&](int at, int w, long v) {
-    std::string d = std::to_string(v);
-    r.replace(static_cast<size_t>(at), static_cast<size_t>(w), std::string(static_cast<size_t>(w) - d.size(), '0') + d);
-  };
-  num(0, 6, length);
-  num(6, 6, 44);
-  num(12, 6, code);
-  num(18, 6, 200);
-  r[29] = 'F';
-  r.replace(45, 20, "CTX-0000000000000001");
-  r.replace(200, params.size(), params);
-  r[static_cast<size_t>(length) - 1] = '<';
-  return r;
-}
-
-std::string field(const std::string& b, const WIRE_FIELD& f, int i = 0) {
-  std::string s = b.substr(static_cast<size_t>(f.at(i)), static_cast<size_t>(f.width));
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-std::string error_text(const std::string& b) { return field(b, WIRE_FIELD{"E", HS_ERROR_TEXT, 80, 'T', 1, 0}); }
-
-// One request context as the general server keeps it.
-std::vector<char> g_context;
-bool g_new = true;
-CONTEXT_CLEANUP_FN g_cleanup = nullptr;
-int16_t context_hook(CONTEXT_CONTROL*, void** data, int16_t size, CONTEXT_CLEANUP_FN cleanup, int16_t* new_context,
-                     char*, const char*, void*) {
-  if (g_new) g_context.assign(static_cast<size_t>(size), 0);
-  *data = g_context.data();
-  *new_context = g_new ? -1 : 0;
-  g_new = false;
-  g_cleanup = cleanup;
-  return -1;
-}
-
 class ProcessRequests : public ::testing::Test {
  protected:
-  TestNode node{"USER OPS.MANAGER 100,7 root\nUSER OPS.OTHER 100,8 daemon\nBACKEND process sim\nBACKEND cpu sim\n"};
+  TestNode node{"USER OPS.MANAGER 100,7 root\nUSER OPS.OTHER 100,8 daemon\nBACKEND process sim\nBACKEND cpu sim\nBACKEND file sim\n"};
   INFO_CPU_STORE store;
   REQ_SOURCES sources;
 
@@ -288,3 +263,4 @@ TEST_F(ProcessRequests, StatusFiltersAndTheirErrors) {
 }
 
 }  // namespace
+

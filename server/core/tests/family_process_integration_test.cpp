@@ -6,10 +6,14 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
+#include <fcntl.h>
+
 #include <ctime>
 
 #include "collect/tests/req_block_table.h"
 #include "core/tests/family_fixture.h"
+#include "platform/measure/meas.h"
+#include "platform/names/names.h"
 #include "wire/layouts/wire_layouts.h"
 #include "wire/wire_header.h"
 
@@ -65,6 +69,13 @@ std::string filters(const std::string& cpu = "", const std::string& user = "", c
   if (!single.empty()) f.replace(169, 1 + single.size(), "T" + single);
   if (!type.empty()) f.replace(187, 2, "T" + type);
   return f;
+}
+
+// A block sent back as the next request: its first n bytes and "<".
+std::string again(const std::string& block, int n) {
+  std::string q = block.substr(0, static_cast<size_t>(n)) + "<";
+  q.replace(0, 6, digits(static_cast<long>(q.size()), 6));
+  return q;
 }
 
 int ps_count() {
@@ -255,4 +266,159 @@ TEST_F(ProcessRun, ProcessStatusListsTheHostsProcessesAndLevelOneInformationThei
     }
   }
   EXPECT_TRUE(refused);
+}
+
+namespace {
+
+// user + system time of a process, microseconds.
+int64_t cpu_time_us(pid_t pid) {
+  std::string s = slurp("/proc/" + std::to_string(pid) + "/stat");
+  size_t close_paren = s.rfind(')');
+  if (close_paren == std::string::npos) return -1;
+  std::istringstream in(s.substr(close_paren + 2));
+  std::string f;
+  long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && in >> f; ++i) {
+    if (i == 14) utime = std::atoll(f.c_str());
+    if (i == 15) stime = std::atoll(f.c_str());
+  }
+  return (utime + stime) * 1000000LL / sysconf(_SC_CLK_TCK);
+}
+
+// The data files of the node's running measurements.
+std::set<std::string> running_measurements() {
+  std::set<std::string> out;
+  int16_t count = 0;
+  static uint8_t names[64][24];
+  if (MEASMONSTATUS(&count, names, 64) != 0) return out;
+  for (int i = 0; i < count && i < 64; ++i) {
+    std::string n(reinterpret_cast<const char*>(names[i]), 24);
+    if (n != std::string(24, ' ')) out.insert(n);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(ProcessRun, ProcessDetailMeasuresATestChildAndItsFiles) {
+  start();
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  // The child holds 22 files of the node open and burns a core.
+  std::vector<std::string> paths;
+  for (int f = 0; f < 22; ++f) {
+    std::string rel = "vol/DATA/APP/F" + std::to_string(f);
+    node.write_file(rel, "data");
+    paths.push_back(node.root() + "/" + rel);
+  }
+  int ready[2];
+  ASSERT_EQ(0, pipe(ready));
+  pid_t parent = getpid();
+  pid_t child = fork();
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(0);
+    for (int fd = 3; fd < 1024; ++fd)
+      if (fd != ready[1]) close(fd);
+    for (const std::string& p : paths)
+      if (open(p.c_str(), O_RDONLY) < 0) _exit(3);
+    close(ready[1]);
+    alarm(120);
+    volatile uint64_t spin = 0;
+    for (;;) spin = spin + 1;
+  }
+  REAPER rc{child};
+  close(ready[1]);
+  char c;
+  ASSERT_EQ(0, read(ready[0], &c, 1));
+  close(ready[0]);
+  int32_t pin = PI_PIN_OF_PID(child);
+  // Busy times for the child's files (file 0 the least busy), in the rate file.
+  std::string rates;
+  for (int f = 0; f < 28; ++f)
+    rates += "FILE OPENER_PIN=" + std::to_string(pin) + " FILE_NUMBER=" + std::to_string(f) +
+             " BUSY_TIME=" + std::to_string(1000 * (f + 1)) + " READS=10\n";
+  node.write_file("measure/rates", rates);
+  std::set<std::string> before = running_measurements();
+
+  std::string who = cpupin(child);
+  std::string q = request(203, who + std::string(57 - who.size(), ' '));
+  int64_t t0 = cpu_time_us(child);
+  auto w0 = std::chrono::steady_clock::now();
+  std::string first = ask(q);
+  check_block(first, 203, 8976, 258);
+  ASSERT_EQ(first[HS_ERROR_INDICATOR], '0') << error_text(first);
+  for (const WIRE_FIELD* span : {&L203::INTERVAL, &L203::SINCE_START})
+    EXPECT_EQ(field(first.substr(static_cast<size_t>(span->offset), 421), ROW421::ELAPSED), "000000000001");
+  EXPECT_EQ(field(first, L203::PIN), digits(pin, 5));
+  std::set<std::string> during = running_measurements();
+  EXPECT_EQ(during.size(), before.size() + 1);
+
+  sleep_s(3);
+  std::string second = ask(again(first, 258));
+  int64_t t1 = cpu_time_us(child);
+  auto w1 = std::chrono::steady_clock::now();
+  check_block(second, 203, 8976, 258);
+  ASSERT_EQ(second[HS_ERROR_INDICATOR], '0') << error_text(second);
+  std::string interval = second.substr(static_cast<size_t>(L203::INTERVAL.offset), 421);
+  std::string since = second.substr(static_cast<size_t>(L203::SINCE_START.offset), 421);
+  // The interval's busy percent against the child's own CPU time over about
+  // the same span (the reads bound it a little inside the test's two looks).
+  double proc_percent = 100.0 * static_cast<double>(t1 - t0) /
+                        static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(w1 - w0).count());
+  double busy = std::atof(field(interval, ROW421::BUSY).c_str());
+  EXPECT_NEAR(busy, proc_percent, 15.0) << field(interval, ROW421::BUSY);
+  int64_t e = std::atoll(field(interval, ROW421::ELAPSED).c_str());
+  EXPECT_GT(e, 2500000);
+  // At most 20 files, the busiest first.
+  EXPECT_EQ(field(second, L203::INTERVAL_FILE_COUNT), "20");
+  int previous = 1 << 20;
+  for (int i = 0; i < std::atoi(field(second, L203::INTERVAL_FILE_COUNT).c_str()); ++i) {
+    int fd = std::atoi(field(second.substr(static_cast<size_t>(L203::INTERVAL_FILES.at(i)), 180), ROW180::FILE_NUMBER).c_str());
+    if (fd == 0) {
+      EXPECT_EQ(i, 0) << "file 0 leads when it is busy";
+    } else {
+      EXPECT_LT(fd, previous);
+      previous = fd;
+    }
+  }
+  // The since-start block only grows.
+  sleep_s(1);
+  std::string third = ask(again(second, 258));
+  ASSERT_EQ(third[HS_ERROR_INDICATOR], '0') << error_text(third);
+  std::string since3 = third.substr(static_cast<size_t>(L203::SINCE_START.offset), 421);
+  EXPECT_GT(std::atoll(field(since3, ROW421::ELAPSED).c_str()), std::atoll(field(since, ROW421::ELAPSED).c_str()));
+  EXPECT_GE(std::atoll(field(since3, ROW421::BUSY).c_str()), 0);
+
+  // Processes that cannot be measured: the error of the measurement's start.
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  std::string g = "0," + std::to_string(PI_PIN_OF_PID(gone));
+  std::string refused = ask(request(203, g + std::string(57 - g.size(), ' ')));
+  check_block(refused, 203, 8976, 258);
+  EXPECT_EQ(error_text(refused).substr(0, 22), "File System error (11)");
+
+  // The context idles out (240 s of the node clock): its measurement stops
+  // and its data file goes when the next context is made. (The client keeps
+  // its general server busy meanwhile with another context, as a screen
+  // that goes on asking would.)
+  std::set<std::string> ours;
+  for (const std::string& n : during)
+    if (before.count(n) == 0) ours.insert(n);
+  ASSERT_EQ(ours.size(), 1u);
+  sleep_s(real_s(150));
+  std::string other = ask(q);
+  EXPECT_EQ(other[HS_ERROR_INDICATOR], '0') << error_text(other);
+  EXPECT_EQ(running_measurements().count(*ours.begin()), 1u) << "released before it idled out";
+  sleep_s(real_s(100));
+  std::string next = ask(q);
+  EXPECT_EQ(next[HS_ERROR_INDICATOR], '0') << error_text(next);
+  std::set<std::string> after = running_measurements();
+  EXPECT_EQ(after.count(*ours.begin()), 0u) << "the idle context's measurement still runs";
+  char name[64];
+  int16_t n = 0;
+  ASSERT_EQ(0, OLDFILENAME_TO_FILENAME_(reinterpret_cast<const uint8_t*>(ours.begin()->data()), name, 47, &n));
+  int16_t f = -1;
+  EXPECT_NE(0, FILE_OPEN_(name, n, &f)) << "its data file is purged";
+  if (f >= 0) FILE_CLOSE_(f);
 }

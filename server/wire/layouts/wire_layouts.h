@@ -117,6 +117,61 @@ KAVO_LAYOUT(ROW548, 0, 548, -1, KAVO_LAYOUT_ROW548)
   F(PRIORITY, 28, 5, 'N', 1, 0)
 KAVO_LAYOUT(ROW33, 0, 33, -1, KAVO_LAYOUT_ROW33)
 
+// The process figures of 203 over a span (421 bytes): E, then percents and
+// averages of E with two decimals, counts and maxima.
+#define KAVO_LAYOUT_ROW421(F)          \
+  F(ELAPSED, 0, 12, 'N', 1, 0)         \
+  F(ELAPSED_TEXT, 12, 9, 'E', 1, 0)    \
+  F(BUSY, 21, 10, 'D', 1, 0)           \
+  F(MEMQ, 31, 10, 'D', 1, 0)           \
+  F(READY, 41, 10, 'D', 1, 0)          \
+  F(NATIVE_BUSY, 51, 10, 'D', 1, 0)    \
+  F(TNS_BUSY, 61, 10, 'D', 1, 0)       \
+  F(PAGE_FAULTS, 71, 10, 'N', 1, 0)    \
+  F(ACCEL_BUSY, 81, 10, 'D', 1, 0)     \
+  F(DISPATCHES, 91, 10, 'N', 1, 0)     \
+  F(PRESENT_QTIME, 101, 10, 'D', 1, 0) \
+  F(PRESENT_MAX, 111, 10, 'N', 1, 0)   \
+  F(EXTSEG_QTIME, 121, 10, 'D', 1, 0)  \
+  F(EXTSEG_MAX, 131, 10, 'N', 1, 0)    \
+  F(VSEM_WAITS, 141, 10, 'N', 1, 0)    \
+  F(RECEIVE_QTIME, 151, 10, 'D', 1, 0) \
+  F(RECEIVE_QMAX, 161, 10, 'N', 1, 0)  \
+  F(MESSAGES_SENT, 171, 19, 'N', 1, 0) \
+  F(BYTES_SENT, 190, 19, 'N', 1, 0)    \
+  F(BYTES_RETURNED, 209, 19, 'N', 1, 0) \
+  F(MESSAGES_RECEIVED, 228, 19, 'N', 1, 0) \
+  F(BYTES_RECEIVED, 247, 19, 'N', 1, 0) \
+  F(REPLY_BYTES, 266, 19, 'N', 1, 0)   \
+  F(MQC_ALLOCATED, 285, 19, 'N', 1, 0) \
+  F(MQC_FAILED, 304, 10, 'N', 1, 0)    \
+  F(MQC_INUSE_QTIME, 314, 10, 'D', 1, 0) \
+  F(MQC_INUSE_MAX, 324, 10, 'N', 1, 0) \
+  F(CHECKPOINTS, 334, 10, 'N', 1, 0)   \
+  F(FILE_OPENS, 344, 10, 'N', 1, 0)    \
+  F(FILE_INFOS, 354, 10, 'N', 1, 0)    \
+  F(TX_BEGUN, 364, 19, 'N', 1, 0)      \
+  F(TX_ABORTED, 383, 19, 'N', 1, 0)    \
+  F(COMPILER_TRAPS, 402, 19, 'N', 1, 0)
+KAVO_LAYOUT(ROW421, 0, 421, -1, KAVO_LAYOUT_ROW421)
+
+// One open file of 203 (180 bytes); file 0's name carries its average
+// response time.
+#define KAVO_LAYOUT_ROW180(F)          \
+  F(FILE_NUMBER, 0, 5, 'N', 1, 0)      \
+  F(FILE_NAME, 5, 47, 'T', 1, 0)       \
+  F(BUSY, 52, 7, 'D', 1, 0)            \
+  F(MESSAGES, 59, 10, 'N', 1, 0)       \
+  F(READS, 69, 10, 'N', 1, 0)          \
+  F(WRITES, 79, 10, 'N', 1, 0)         \
+  F(UPDATES, 89, 10, 'N', 1, 0)        \
+  F(DELETES, 99, 10, 'N', 1, 0)        \
+  F(INFO_CALLS, 109, 10, 'N', 1, 0)    \
+  F(RECORDS_USED, 119, 10, 'N', 1, 0)  \
+  F(RECORDS_ACCESSED, 129, 10, 'N', 1, 0) \
+  F(DISK_READS, 139, 10, 'N', 1, 0)
+KAVO_LAYOUT(ROW180, 0, 180, -1, KAVO_LAYOUT_ROW180)
+
 // ---- System information -----------------------------------------------------------
 #define KAVO_LAYOUT_201(F)                 \
   F(NODE_NAME, 241, 8, 'T', 1, 0)          \
@@ -578,13 +633,48 @@ KAVO_LAYOUT(L249, 249, 518, 248, KAVO_LAYOUT_249)
   F(DEVICE_ERROR, 2281, 5, 'N', 1, 0)
 KAVO_LAYOUT(L217, 217, 2310, 409, KAVO_LAYOUT_217)
 
+// 203: one process and its 20 busiest open files, over the interval since
+// the last request and since the first.
+#define KAVO_LAYOUT_203(F)                       \
+  F(NAME, 259, 17, 'T', 1, 0)                    \
+  F(PROGRAM, 276, 47, 'T', 1, 0)                 \
+  F(CPU, 323, 2, 'N', 1, 0)                      \
+  F(PIN, 325, 5, 'N', 1, 0)                      \
+  F(BACKUP_CPU, 330, 2, 'C', 1, 0)               \
+  F(BACKUP_PIN, 332, 5, 'C', 1, 0)               \
+  F(PRIORITY, 337, 5, 'N', 1, 0)                 \
+  F(INITIAL_PRIORITY, 342, 5, 'N', 1, 0)         \
+  F(USER_ID, 356, 12, 'T', 1, 0)                 \
+  F(CODE_TYPE, 368, 1, 'C', 1, 0)                \
+  F(CODE_TYPE_TEXT, 369, 20, 'T', 1, 0)          \
+  F(MEMORY, 389, 10, 'N', 1, 0)                  \
+  F(PFS_CURRENT, 399, 10, 'N', 1, 0)             \
+  F(PFS_HIGH, 409, 10, 'N', 1, 0)                \
+  F(PFS_CONFIGURED, 419, 10, 'N', 1, 0)          \
+  F(WAIT_STATE, 429, 3, 'C', 1, 0)               \
+  F(PRIVILEGED, 432, 1, 'F', 1, 0)               \
+  F(READY, 433, 1, 'F', 1, 0)                    \
+  F(FAULTING, 434, 1, 'F', 1, 0)                 \
+  F(STATE_TEXT, 435, 32, 'T', 1, 0)              \
+  F(STATE_CODE, 467, 2, 'N', 1, 0)               \
+  F(INTERVAL, 470, 421, 'R', 1, 0)               \
+  F(INTERVAL_FILE_COUNT, 1092, 2, 'N', 1, 0)     \
+  F(INTERVAL_FILES, 1094, 180, 'R', 20, 180)     \
+  F(SINCE_START, 4695, 421, 'R', 1, 0)           \
+  F(SINCE_START_FILE_COUNT, 5317, 2, 'N', 1, 0)  \
+  F(SINCE_START_FILES, 5319, 180, 'R', 20, 180)  \
+  F(CREATED, 8922, 20, 'S', 1, 0)                \
+  F(STOP_MODE, 8942, 12, 'T', 1, 0)
+KAVO_LAYOUT(L203, 203, 8976, 258, KAVO_LAYOUT_203)
+
 // Every reply layout (request codes; 1 and 9 share 2's).
 inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L2::LAYOUT,   &L17::LAYOUT,  &L201::LAYOUT, &L202::LAYOUT, &L204::LAYOUT, &L205::LAYOUT,
     &L207::LAYOUT, &L208::LAYOUT, &L209::LAYOUT, &L213::LAYOUT, &L215::LAYOUT, &L240::LAYOUT,
     &L265::LAYOUT, &L328::LAYOUT, &L330::LAYOUT, &L381::LAYOUT, &L235::LAYOUT, &L236::LAYOUT,
     &L237::LAYOUT, &L238::LAYOUT,
-    &L249::LAYOUT, &L217::LAYOUT,
+    &L249::LAYOUT, &L217::LAYOUT, &L203::LAYOUT,
 };
 // The row layouts.
-inline constexpr const WIRE_LAYOUT* WIRE_ROW_LAYOUTS[] = {&ROW268::LAYOUT, &ROW548::LAYOUT, &ROW33::LAYOUT};
+inline constexpr const WIRE_LAYOUT* WIRE_ROW_LAYOUTS[] = {&ROW268::LAYOUT, &ROW548::LAYOUT, &ROW33::LAYOUT,
+                                                           &ROW421::LAYOUT, &ROW180::LAYOUT};
