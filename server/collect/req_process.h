@@ -47,3 +47,22 @@ int16_t KAVO_PROCESS_DETAIL_CMD(CONTEXT_CONTROL* control, const char* request, i
 // The request context's clean-up: stops the measurement, purges its data
 // file and frees the samples.
 void KAVO_PROCESS_DETAIL_CLEANUP(void* context_data);
+
+// 212: the request context (created zeroed); the profile lives in the work
+// area, which the clean-up frees with the measurement.
+struct PROCESSH_WORK;
+struct PROCESSH_CONTEXT {
+  int16_t measurement_id, meas_filenum;
+  uint8_t data_file[24];
+  int16_t cpu, pin;
+  int64_t window_start, window_end;  // local civil time, microseconds
+  int64_t window_length, window_increment, window_maximum;
+  int64_t last_read, profile_start;  // GMT
+  int64_t total_samples, listed_samples;
+  int16_t record_length;
+  PROCESSH_WORK* work;
+};
+// 1 (a block; the context stays), 3 (no record length: the context ends).
+int16_t KAVO_PROCESSH_CMD(CONTEXT_CONTROL* control, const char* request, int32_t request_length, char* reply,
+                          int16_t* reply_length);
+void KAVO_PROCESSH_CLEANUP(void* context_data);

@@ -19,6 +19,8 @@
 #include "platform/measure/meas.h"
 #include "platform/names/names.h"
 #include "platform/proc/procinfo.h"
+#include "platform/time/time.h"
+#include "collect/col_measure.h"
 #include "testing/node_fixture.h"
 #include "util/ut_filename.h"
 #include "util/ut_measure.h"
@@ -190,4 +192,92 @@ TEST_F(DetailRequests, ProcessesThatCannotBeMeasured) {
   }
 }
 
+
+// 212 on the same child: the PROCESSH records come from the rate file.
+struct ProfileRequests : DetailRequests {
+  void SetUp() override {
+    DetailRequests::SetUp();
+    MEASURE_VERSION_INFO_INIT("DVERS", [](int32_t cs) { usleep(static_cast<useconds_t>(cs) * 10000); });
+    std::string cpu = std::to_string(PI_CPU_OF_PID(child)), pin = std::to_string(PI_PIN_OF_PID(child));
+    std::string rates;
+    struct {
+      const char* name;
+      int range, samples;
+    } procs[] = {{"ALPHA", 0, 1000}, {"BETA", 16384, 3000}, {"GAMMA", 32768, 2000}};
+    for (const auto& p : procs)
+      rates += "PROCESSH CPU=" + cpu + " PIN=" + pin + " PROCEDURE_NAME=" + p.name + " CODE_RANGE=" +
+               std::to_string(p.range) + " SAMPLES=" + std::to_string(p.samples) + " WINDOW_SAMPLES=10000\n";
+    node.write_file("measure/rates", rates);
+  }
+  PROCESSH_CONTEXT* context() { return reinterpret_cast<PROCESSH_CONTEXT*>(g_context.data()); }
+  std::string profile(const std::string& in, bool fresh) {
+    if (fresh) g_new = true;
+    std::string out;
+    EXPECT_EQ(1, run_general(KAVO_PROCESSH_CMD, in, out));
+    return out;
+  }
+};
+
+TEST_F(ProfileRequests, WindowsAddTheirSamplesToTheProfile) {
+  using namespace L212;
+  std::string params = who + std::string(17 - who.size(), ' ') + "0";
+  std::string first = profile(request(212, 259, params), true);
+  ASSERT_EQ(first.size(), 4306u);
+  ASSERT_EQ(first[HS_ERROR_INDICATOR], '0') << error_text(first);
+  EXPECT_EQ(first.substr(HS_RESEND_LENGTH, 6), "000258");
+  EXPECT_EQ(first.back(), '<');
+  // The process figures and a window status, no rows yet.
+  EXPECT_EQ(std::atoi(field(first, PIN).c_str()), PI_PIN_OF_PID(child));
+  EXPECT_EQ(field(first, ROW_COUNT), "00000");
+  EXPECT_EQ(field(first, WINDOW_STATUS).substr(0, 18), "  Time until data ");
+  EXPECT_EQ(field(first, TOTAL_SAMPLES), "");
+  // Windows of 60, 90, ... 300, 300 seconds; each finished one adds its
+  // samples, the rows by samples, the most first.
+  std::string last = first;
+  int64_t expected = 60000000;
+  for (int window = 0; window < 10; ++window) {
+    SCOPED_TRACE(window);
+    EXPECT_EQ(context()->window_end - context()->window_start, expected);
+    expected = std::min<int64_t>(expected + 30000000, 300000000);
+    usleep(200000);
+    context()->window_end = CONVERTTIMESTAMP(JULIANTIMESTAMP(), CT_GMT_TO_LCT) - 1;  // the window is over
+    last = profile(last.substr(0, 258) + "<", false);
+    ASSERT_EQ(last[HS_ERROR_INDICATOR], '0') << error_text(last);
+  }
+  EXPECT_EQ(field(last, ROW_COUNT), "00003");
+  std::vector<std::string> names;
+  int64_t sum = 0, previous = INT64_MAX;
+  for (int i = 0; i < 3; ++i) {
+    std::string row = last.substr(static_cast<size_t>(ROWS.at(i)), 56);
+    names.push_back(field(row, ROW56::CLASS) + field(row, ROW56::PROCEDURE));
+    int64_t samples = std::atoll(field(row, ROW56::SAMPLES).c_str());
+    EXPECT_LE(samples, previous);
+    previous = samples;
+    sum += samples;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"ULBETA", "SCGAMMA", "UCALPHA"}));
+  EXPECT_EQ(std::atoll(field(last, LISTED_SAMPLES).c_str()), sum);
+  EXPECT_GT(std::atoll(field(last, TOTAL_SAMPLES).c_str()), 0);
+  std::string beta = last.substr(static_cast<size_t>(ROWS.at(0)), 56);
+  EXPECT_NEAR(std::atof(field(beta, ROW56::LISTED_PERCENT).c_str()), 50.0, 1.5);
+  EXPECT_EQ(field(last, WINDOW_STATUS).substr(0, 12), "  Data Time ");
+
+  // Releasing the context stops the window's measurement.
+  ASSERT_NE(g_cleanup, nullptr);
+  g_cleanup(g_context.data());
+  g_cleanup = nullptr;
+  EXPECT_FALSE(measurement_running());
+}
+
+TEST_F(ProfileRequests, ABadSelectorIsRefused) {
+  std::string params = who + std::string(17 - who.size(), ' ') + "3";
+  std::string b = profile(request(212, 259, params), true);
+  ASSERT_EQ(b.size(), 4306u);
+  EXPECT_EQ(b[HS_ERROR_INDICATOR], '2');
+  EXPECT_EQ(error_text(b), "An invalid selection was made");
+  EXPECT_FALSE(measurement_running());
+  // The context stays; its later calls answer with an error, not a profile.
+  std::string again = profile(b.substr(0, 258) + "<", false);
+  EXPECT_EQ(again[HS_ERROR_INDICATOR], '2');
+}
 }  // namespace

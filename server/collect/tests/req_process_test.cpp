@@ -262,5 +262,30 @@ TEST_F(ProcessRequests, StatusFiltersAndTheirErrors) {
   }
 }
 
+TEST_F(ProcessRequests, EveryProcessRequestHasItsBlockAndResendLength) {
+  const WIRE_LAYOUT* layouts[] = {&L249::LAYOUT, &L217::LAYOUT, &L203::LAYOUT, &L212::LAYOUT};
+  for (const REQ_BLOCK_CASE& c : REQ_PROCESS_BLOCK_CASES()) {
+    SCOPED_TRACE(c.code);
+    const DISPATCH_ENTRY* e = DISPATCH_LOOKUP(c.code);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->block_length, c.block);
+    EXPECT_EQ(e->resend_length, c.n);
+    EXPECT_EQ(e->run, c.code == 249 ? DISPATCH_DIRECT : DISPATCH_QUEUED);
+    bool laid_out = false;
+    for (const WIRE_LAYOUT* l : layouts) laid_out = laid_out || (l->code == c.code && l->length == c.block && l->resend == c.n);
+    EXPECT_TRUE(laid_out);
+  }
+  // Answered blocks: flags and the closing byte (an error travels in a block
+  // of the request's own length).
+  std::string b = direct(249, request(249, 249, "2,5"));
+  EXPECT_EQ(b.substr(HS_FLAG_AIO, 5), "02 TF");
+  EXPECT_EQ(b.back(), '<');
+  std::vector<std::string> s = pstatus(filters("", "", "1,44"));
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].substr(HS_FLAG_AIO, 1), "0");
+  EXPECT_EQ(s[0].back(), '<');
+  EXPECT_EQ(s[1][HS_FLAG_STREAM], '2');
+}
+
 }  // namespace
 

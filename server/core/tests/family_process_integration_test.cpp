@@ -422,3 +422,48 @@ TEST_F(ProcessRun, ProcessDetailMeasuresATestChildAndItsFiles) {
   EXPECT_NE(0, FILE_OPEN_(name, n, &f)) << "its data file is purged";
   if (f >= 0) FILE_CLOSE_(f);
 }
+
+TEST_F(ProcessRun, CodeProfileOfAProcessWithSimulatedSamples) {
+  start("", 8);  // windows of 60 s of the node clock last 7.5 s here
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  pid_t child = idle_child();
+  REAPER rc{child};
+  sleep_s(0.5);
+  std::string cpu = std::to_string(PI_CPU_OF_PID(child)), pin = std::to_string(PI_PIN_OF_PID(child));
+  node.write_file("measure/rates",
+                  "PROCESSH CPU=" + cpu + " PIN=" + pin + " PROCEDURE_NAME=ALPHA CODE_RANGE=0 SAMPLES=10 "
+                  "WINDOW_SAMPLES=100\nPROCESSH CPU=" + cpu + " PIN=" + pin +
+                  " PROCEDURE_NAME=BETA CODE_RANGE=16384 SAMPLES=30 WINDOW_SAMPLES=100\n");
+  std::string who = cpupin(child);
+  std::string params = who + std::string(17 - who.size(), ' ') + "0" + std::string(40, ' ');
+  std::string first = ask(request(212, params));
+  check_block(first, 212, 4306, 258);
+  ASSERT_EQ(first[HS_ERROR_INDICATOR], '0') << error_text(first);
+  EXPECT_EQ(field(first, L212::PIN), digits(PI_PIN_OF_PID(child), 5));
+  EXPECT_EQ(field(first, L212::ROW_COUNT), "00000");
+  EXPECT_EQ(field(first, L212::WINDOW_STATUS).substr(0, 18), "  Time until data ");
+  // Before the window ends: the same empty profile, fresh figures.
+  std::string early = ask(again(first, 258));
+  EXPECT_EQ(field(early, L212::ROW_COUNT), "00000");
+  // After it: the window's samples, the most first; the next window is 90 s.
+  sleep_s(real_s(62));
+  std::string done = ask(again(early, 258));
+  ASSERT_EQ(done[HS_ERROR_INDICATOR], '0') << error_text(done);
+  EXPECT_EQ(field(done, L212::ROW_COUNT), "00002");
+  std::string row0 = done.substr(static_cast<size_t>(L212::ROWS.at(0)), 56);
+  std::string row1 = done.substr(static_cast<size_t>(L212::ROWS.at(1)), 56);
+  EXPECT_EQ(field(row0, ROW56::CLASS) + field(row0, ROW56::PROCEDURE), "ULBETA");
+  EXPECT_EQ(field(row1, ROW56::CLASS) + field(row1, ROW56::PROCEDURE), "UCALPHA");
+  EXPECT_NEAR(std::atof(field(row0, ROW56::LISTED_PERCENT).c_str()), 75.0, 2.0);
+  std::string status = field(done, L212::WINDOW_STATUS);
+  ASSERT_GE(status.size(), 33u) << status;
+  EXPECT_EQ(status.substr(0, 12), "  Data Time ");
+  int next_s = std::atoi(status.substr(28, 2).c_str()) * 60 + std::atoi(status.substr(31, 2).c_str());
+  EXPECT_GT(next_s, 60) << status;  // a 90-second window just started
+  EXPECT_LE(next_s, 90) << status;
+  // A selector other than 0, 1 or 2.
+  std::string bad = who + std::string(17 - who.size(), ' ') + "7" + std::string(40, ' ');
+  std::string refused = ask(request(212, bad));
+  check_block(refused, 212, 4306, 258);
+  EXPECT_EQ(error_text(refused), "An invalid selection was made");
+}

@@ -172,6 +172,16 @@ KAVO_LAYOUT(ROW421, 0, 421, -1, KAVO_LAYOUT_ROW421)
   F(DISK_READS, 139, 10, 'N', 1, 0)
 KAVO_LAYOUT(ROW180, 0, 180, -1, KAVO_LAYOUT_ROW180)
 
+// One procedure of the 212 code profile (56 bytes); its shares of the listed
+// and of all samples are percents with one decimal.
+#define KAVO_LAYOUT_ROW56(F)           \
+  F(CLASS, 0, 4, 'T', 1, 0)            \
+  F(PROCEDURE, 4, 32, 'T', 1, 0)       \
+  F(LISTED_PERCENT, 36, 5, 'D', 1, 0) \
+  F(TOTAL_PERCENT, 41, 5, 'D', 1, 0)  \
+  F(SAMPLES, 46, 10, 'N', 1, 0)
+KAVO_LAYOUT(ROW56, 0, 56, -1, KAVO_LAYOUT_ROW56)
+
 // ---- System information -----------------------------------------------------------
 #define KAVO_LAYOUT_201(F)                 \
   F(NODE_NAME, 241, 8, 'T', 1, 0)          \
@@ -667,14 +677,38 @@ KAVO_LAYOUT(L217, 217, 2310, 409, KAVO_LAYOUT_217)
   F(STOP_MODE, 8942, 12, 'T', 1, 0)
 KAVO_LAYOUT(L203, 203, 8976, 258, KAVO_LAYOUT_203)
 
+// 212: the code profile of one process over its windows so far.
+#define KAVO_LAYOUT_212(F)                       \
+  F(PROGRAM, 259, 47, 'T', 1, 0)                 \
+  F(CPU, 306, 2, 'N', 1, 0)                      \
+  F(PIN, 308, 5, 'N', 1, 0)                      \
+  F(PRIORITY, 313, 5, 'N', 1, 0)                 \
+  F(CODE_TYPE, 318, 21, 'T', 1, 0)               \
+  F(ACCESS_ID, 339, 12, 'T', 1, 0)               \
+  F(MEMORY, 351, 10, 'N', 1, 0)                  \
+  F(PFS_IN_USE, 361, 10, 'N', 1, 0)              \
+  F(PFS_MAXIMUM, 371, 10, 'N', 1, 0)             \
+  F(PFS_CONFIGURED, 381, 10, 'N', 1, 0)          \
+  F(PROFILE_TIME, 391, 9, 'E', 1, 0)             \
+  F(BUSY, 400, 5, 'D', 1, 0)                     \
+  F(TOTAL_SAMPLES, 405, 10, 'N', 1, 0)           \
+  F(LISTED_SAMPLES, 415, 10, 'N', 1, 0)          \
+  F(LISTED_PERCENT, 425, 5, 'D', 1, 0)          \
+  F(PROCESS_TYPE, 430, 1, 'C', 1, 0)             \
+  F(WINDOW_STATUS, 435, 40, 'T', 1, 0)           \
+  F(ROW_COUNT, 475, 5, 'N', 1, 0)                \
+  F(ROWS, 480, 56, 'R', 50, 56)                  \
+  F(OSS_PATH, 3280, 1024, 'T', 1, 0)
+KAVO_LAYOUT(L212, 212, 4306, 258, KAVO_LAYOUT_212)
+
 // Every reply layout (request codes; 1 and 9 share 2's).
 inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L2::LAYOUT,   &L17::LAYOUT,  &L201::LAYOUT, &L202::LAYOUT, &L204::LAYOUT, &L205::LAYOUT,
     &L207::LAYOUT, &L208::LAYOUT, &L209::LAYOUT, &L213::LAYOUT, &L215::LAYOUT, &L240::LAYOUT,
     &L265::LAYOUT, &L328::LAYOUT, &L330::LAYOUT, &L381::LAYOUT, &L235::LAYOUT, &L236::LAYOUT,
     &L237::LAYOUT, &L238::LAYOUT,
-    &L249::LAYOUT, &L217::LAYOUT, &L203::LAYOUT,
+    &L249::LAYOUT, &L217::LAYOUT, &L203::LAYOUT, &L212::LAYOUT,
 };
 // The row layouts.
 inline constexpr const WIRE_LAYOUT* WIRE_ROW_LAYOUTS[] = {&ROW268::LAYOUT, &ROW548::LAYOUT, &ROW33::LAYOUT,
-                                                           &ROW421::LAYOUT, &ROW180::LAYOUT};
+                                                           &ROW421::LAYOUT, &ROW180::LAYOUT, &ROW56::LAYOUT};
