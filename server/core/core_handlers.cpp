@@ -9,6 +9,7 @@
 #include "collect/col_history.h"
 #include "collect/req_handlers.h"
 #include "collect/req_logon.h"
+#include "collect/req_process.h"
 #include "collect/req_register.h"
 #include "collect/req_sources.h"
 #include "collect/req_tcpip.h"
@@ -81,6 +82,12 @@ int16_t tcpip_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t
   return rc;
 }
 
+// The process requests whose handler answers one final block per call.
+template <int16_t (*HANDLER)(CONTEXT_CONTROL*, const char*, int32_t, char*, int16_t*)>
+int16_t process_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length) {
+  return HANDLER(gs, request, gs->request_length, block, block_length);
+}
+
 void tcpip_hooks() {
   REQ_TCPIP_HOOKS h;
   h.open = [](CONTEXT_CONTROL* c, char* block, const char* name, int16_t length, int16_t* file,
@@ -123,6 +130,9 @@ void CORE_HANDLERS_GENERAL_BIND() {
   GS_REGISTER_B(236, tcpip_cmd<KAVO_TCPIP_INFO_SUBNET_CMD>);
   GS_REGISTER_B(237, tcpip_cmd<KAVO_TCPIP_INFO_ROUTE_CMD>);
   GS_REGISTER_B(238, tcpip_cmd<KAVO_TCPIP_STATUS_PROCESS_CMD>);
+  GS_REGISTER_B(217, tcpip_cmd<KAVO_PSTATUS_CMD>);  // blocks of one size, as theirs
+  GS_REGISTER_A(203, process_cmd<KAVO_PROCESS_DETAIL_CMD>);
+  GS_REGISTER_A(212, process_cmd<KAVO_PROCESSH_CMD>);
 }
 
 void CORE_HANDLERS_GENERAL_INIT() {
