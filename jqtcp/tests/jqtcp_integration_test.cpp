@@ -338,45 +338,65 @@ TEST_F(JqtcpRun, AHundredSessionsEchoAThousandMessagesEach) {
   EXPECT_EQ(files.find("$ZTC0"), std::string::npos) << files;
 }
 
-// Disabled: in about two runs of five under the test both members are gone
-// after the primary is killed (the same steps from a shell take over every
-// time); the cause is not found yet.
-TEST_F(JqtcpRun, DISABLED_TheBackupTakesOverUnderTheSameName) {
+// The primary is started without a CPU, so its CPU comes from its pid; in
+// a node with fewer simulated CPUs than the host has cores that CPU used to
+// lie outside the node, and the backup took it for a failed CPU and ended
+// the primary at once. After a takeover the new primary makes a backup of
+// its own (in the old primary's CPU), which takes over in turn.
+TEST_F(JqtcpRun, TheBackupTakesOverUnderTheSameName) {
   ASSERT_TRUE(start("--param BACKUPCPU=1"));
-  // The backup is ready once the primary has taken its creation (the
-  // primary's record names it) and has sent it the startup messages and the
-  // checkpoint, which follow at once.
   std::vector<PLAT_PROC_REC> m;
-  auto ready = [&] {
-    m = members();
-    if (m.size() != 2) return false;
-    for (const PLAT_PROC_REC& r : m)
-      if (r.pair_role == 1 && r.pair_other[0] != -1) return true;
+  // The pair is complete once the primary has taken its backup's creation
+  // (its record names the backup).
+  auto pair_of = [&](int32_t* primary, int32_t* backup) {
+    *primary = *backup = 0;
+    for (int i = 0; i < 400; ++i) {
+      m = members();
+      for (const PLAT_PROC_REC& r : m) {
+        if (r.pair_role == 1 && r.pair_other[0] != -1) *primary = r.pid;
+        if (r.pair_role == 2) *backup = r.pid;
+      }
+      if (m.size() == 2 && *primary > 0 && *backup > 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     return false;
   };
-  for (int i = 0; i < 200 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(m.size(), 2u) << "a backup exists";
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  int32_t primary = 0;
-  for (const PLAT_PROC_REC& r : m)
-    if (r.pair_role == 1) primary = r.pid;
-  ASSERT_GT(primary, 0);
+  auto listing = [&] {
+    std::string ps;
+    for (const PLAT_PROC_REC& r : members())
+      ps += r.name + " pid " + std::to_string(r.pid) + " cpu " + std::to_string(r.cpu) + " role " +
+            std::to_string(r.pair_role) + "\n";
+    return ps + slurp(node.root() + "/stderr.txt") + events();
+  };
   TestTcpEcho echo;
-  std::string out = session(tcp(echo.port()) + " --reads 1 --send before");
-  EXPECT_NE(out.find("read 0 10 0010before"), std::string::npos) << out;
-  kill(primary, SIGKILL);
-  // The backup takes over within seconds (generous on a busy host).
-  bool served = false;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!served && std::chrono::steady_clock::now() < deadline) {
-    out = session(tcp(echo.port()) + " --reads 1 --send after --timeout 5");
-    served = out.find("read 0 9 0009after") != std::string::npos;
-    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int32_t first = 0, backup = 0;
+  ASSERT_TRUE(pair_of(&first, &backup)) << "a backup exists\n" << listing();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("takeover " + std::to_string(round + 1));
+    int32_t primary = 0;
+    ASSERT_TRUE(pair_of(&primary, &backup)) << listing();
+    // The startup messages and the checkpoints follow the creation at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::string out = session(tcp(echo.port()) + " --reads 1 --send before");
+    EXPECT_NE(out.find("read 0 10 0010before"), std::string::npos) << out;
+    int32_t still = 0, same_backup = 0;
+    ASSERT_TRUE(pair_of(&still, &same_backup));
+    ASSERT_EQ(still, primary) << "the primary stays until it is killed\n" << listing();
+    ASSERT_EQ(same_backup, backup) << listing();
+    kill(primary, SIGKILL);
+    // The backup takes over within seconds (generous on a busy host).
+    bool served = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!served && std::chrono::steady_clock::now() < deadline) {
+      out = session(tcp(echo.port()) + " --reads 1 --send after --timeout 5");
+      served = out.find("read 0 9 0009after") != std::string::npos;
+      if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(served) << out << listing();
+    int32_t now_primary = 0, now_backup = 0;
+    ASSERT_TRUE(pair_of(&now_primary, &now_backup)) << "the new primary makes a backup\n" << listing();
+    EXPECT_EQ(now_primary, backup) << "the backup is the primary now\n" << listing();
   }
-  std::string ps;
-  for (const PLAT_PROC_REC& r : members())
-    ps += r.name + " pid " + std::to_string(r.pid) + " role " + std::to_string(r.pair_role) + "\n";
-  EXPECT_TRUE(served) << out << ps << slurp(node.root() + "/stderr.txt") << events();
 }
 
 }  // namespace
