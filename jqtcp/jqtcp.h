@@ -206,5 +206,3 @@ int16_t UT_SOCKET_OPEN(const char* name, int16_t* socket);
 void JQ_DROP_PARKED(const char* tcpip_name, const char* peer);
 // A node setting (SET key value in node.conf) that says ON.
 bool JQ_NODE_SETTING_ON(const char* key);
-// The listener's entries now (for the checks).
-int32_t JQ_LISTEN_ENTRIES();

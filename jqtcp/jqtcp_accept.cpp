@@ -378,12 +378,6 @@ void S_ENTRY_COMPLETION(int16_t file, int32_t tag) {
 
 }  // namespace
 
-int32_t JQ_LISTEN_ENTRIES() {
-  int32_t n = 0;
-  LB_AMS_INFO(LISTEN_IDS, &n);
-  return n;
-}
-
 void TASK_TCPIP_ACCEPT() {
   TDS_TASK_SETNAME("TASK_TCPIP_ACCEPT", 17);
   OWN_QUEUE = TDS_INFO_ITASK_NBR();

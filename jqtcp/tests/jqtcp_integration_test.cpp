@@ -404,22 +404,25 @@ TEST_F(JqtcpRun, TheBackupTakesOverUnderTheSameName) {
 
 // ---- accept mode, the listener, the status pages ----
 
-// Listening TCP sockets on the port (IPv4), from the kernel's table.
-int listeners_on(uint16_t port) {
+// The local addresses ("0100007F:1F90") of the listening TCP sockets on the
+// port (IPv4), from the kernel's table.
+std::vector<std::string> listening_on(uint16_t port) {
   std::ifstream in("/proc/net/tcp");
   std::string l;
   std::getline(in, l);
-  int n = 0;
+  std::vector<std::string> out;
   char want[8];
   std::snprintf(want, sizeof want, ":%04X", port);
   while (std::getline(in, l)) {
     std::istringstream f(l);
     std::string slot, local, remote, state;
     f >> slot >> local >> remote >> state;
-    if (state == "0A" && local.size() >= 5 && local.substr(local.size() - 5) == want) ++n;
+    if (state == "0A" && local.size() >= 5 && local.substr(local.size() - 5) == want) out.push_back(local);
   }
-  return n;
+  return out;
 }
+
+int listeners_on(uint16_t port) { return static_cast<int>(listening_on(port).size()); }
 
 // A client of the listener: connects (false when refused), sends, reads.
 struct Client {
@@ -566,6 +569,24 @@ TEST_F(JqtcpAccept, SeparateKeysHaveTheirOwnListenersAndAPortInUseFailsEveryWait
   close(busy);
   // Ports below 1024 are not bound unless the node allows them.
   EXPECT_NE(session("--mode A --service 80 --timeout 10").find("define 4013\n"), std::string::npos);
+}
+
+// The listener binds every address; the node may ask for the definition's
+// host instead.
+TEST_F(JqtcpAccept, TheListenerBindsTheHostOnlyWhenTheNodeAsks) {
+  std::ofstream(node.root() + "/node.conf", std::ios::app) << "SET JQTCP-ACCEPT-BIND-HOST ON\n";
+  ASSERT_TRUE(start());
+  uint16_t port = TEST_FREE_PORT();
+  background("--mode A --host 127.0.0.3 --service " + std::to_string(port) + " --timeout 30",
+             node.root() + "/a.txt");
+  ASSERT_TRUE(waiting(1)) << user_page(2);
+  ASSERT_TRUE(until([&] { return listeners_on(port) == 1; }));
+  char want[16];
+  std::snprintf(want, sizeof want, "0300007F:%04X", port);
+  EXPECT_EQ(listening_on(port).at(0), want);
+  Client c;
+  EXPECT_TRUE(c.connect_to(port, 0x7F000003));
+  EXPECT_TRUE(until([&] { return slurp(node.root() + "/a.txt").find("define 0") != std::string::npos; }));
 }
 
 TEST_F(JqtcpAccept, ASessionThatClosesWhileWaitingCancelsItsRequest) {
