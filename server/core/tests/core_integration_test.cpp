@@ -223,7 +223,12 @@ TEST_F(CoreRun, TheConsolidationServerHasItsCpuLimitAndPriority) {
       }
     if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_TRUE(found) << "no child with the consolidation CPU limit";
+  if (!found) {
+    std::string seen;
+    for (const PLAT_PROC_REC& k : children("$KAVO"))
+      seen += k.name + " pid " + std::to_string(k.pid) + ": " + line(page(k.name, 2), 15) + "\n";
+    FAIL() << "no child with the consolidation CPU limit; children:\n" << seen << slurp(home);
+  }
   EXPECT_EQ(consol.priority, 100);
   // The limit is the consolidation server's alone.
   for (const PLAT_PROC_REC& k : children("$KAVO")) {
