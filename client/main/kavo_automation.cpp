@@ -1,21 +1,118 @@
 #include "client/main/kavo_automation.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QTableWidget>
 #include <QWidget>
 
+#include "client/grid/kavo_frame.h"
 #include "client/main/kavo_form.h"
+#include "client/net/kavo_util.h"
 
 KavoAutomation::KavoAutomation(TForm_KAVO* form, QObject* parent) : KavoAutomationHook(form, parent), form_(form) {}
 
 QObject* KavoAutomation::Find(const QString& name) const {
   if (QObject* o = form_->FindControl(name)) return o;
+  if (QWidget* g = form_->KavoGrid(QString(name).remove("_KavoGrid"))) return g;
   return KavoAutomationHook::Find(name);
 }
 
 QStringList KavoAutomation::Names() const { return form_->ControlNames(); }
 
-bool KavoAutomation::HandleOwn(const QString& cmd, const QString&, QString* answer) {
-  if (cmd != "page") return false;
-  *answer = "ok " + QString::number(form_->G_Current_Page);
+namespace {
+// The grid of a name: a grid frame's grid, a data grid, or a plain grid.
+TKavoGrid* DataGrid(QObject* o) {
+  if (auto* f = dynamic_cast<TFrKavoGrid*>(o)) return f->Grid;
+  return dynamic_cast<TKavoGrid*>(o);
+}
+QString Hex(const QColor& c) { return c.name(); }
+}  // namespace
+
+bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString* answer) {
+  const QStringList a = line.split(' ', Qt::SkipEmptyParts);
+  if (cmd == "page") {
+    *answer = "ok " + QString::number(form_->G_Current_Page);
+    return true;
+  }
+  if (cmd == "resize" && a.size() == 3) {
+    form_->resize(a[1].toInt(), a[2].toInt());
+    QApplication::processEvents();
+    *answer = "ok";
+    return true;
+  }
+  if (cmd == "key" && a.size() >= 3) {
+    auto* w = qobject_cast<QWidget*>(Find(a[1]));
+    const QKeySequence k = QKeySequence::fromString(a[2]);
+    if (!w || k.isEmpty()) {
+      *answer = "error no such object or key";
+      return true;
+    }
+    const QKeyCombination c = k[0];
+    QKeyEvent press(QEvent::KeyPress, c.key(), c.keyboardModifiers(), a.size() > 3 ? a[3] : QString());
+    QKeyEvent release(QEvent::KeyRelease, c.key(), c.keyboardModifiers());
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+    *answer = "ok";
+    return true;
+  }
+  const bool cellCmd = cmd == "cell" || cmd == "cellcolor" || cmd == "cellhint" || cmd == "rightclick";
+  if (cmd == "rows" && a.size() == 2) {
+    QObject* o = Find(a[1]);
+    if (TKavoGrid* g = DataGrid(o))
+      *answer = "ok " + QString::number(g->RowCount());
+    else if (auto* t = qobject_cast<QTableWidget*>(o))
+      *answer = "ok " + QString::number(t->rowCount());
+    else
+      *answer = "error no grid " + a[1];
+    return true;
+  }
+  if (!cellCmd) return false;
+  if (a.size() != 4) {
+    *answer = "error usage: " + cmd + " <grid> <col> <row>";
+    return true;
+  }
+  QObject* o = Find(a[1]);
+  const int col = a[2].toInt(), row = a[3].toInt();
+  if (TKavoGrid* g = DataGrid(o)) {
+    if (col < 0 || col >= g->ColCount() || row < 0 || row >= g->RowCount()) {
+      *answer = "error no such cell";
+    } else if (cmd == "cell") {
+      *answer = "ok " + g->Cells(col, row);
+    } else if (cmd == "cellcolor") {
+      *answer = "ok " + Hex(UT_ColorToQColor(g->GetBrushCellComplete(col, row).color)) + " " +
+                Hex(UT_ColorToQColor(g->GetFontCellComplete(col, row).color));
+    } else if (cmd == "cellhint") {
+      *answer = "ok " + g->GetHintCell(col, row);
+    } else {
+      const QRect r = row == 0 ? QRect(g->horizontalHeader()->sectionViewportPosition(col), 0,
+                                       g->horizontalHeader()->sectionSize(col), g->horizontalHeader()->height())
+                               : g->visualRect(g->model()->index(row - 1, col));
+      QWidget* target = row == 0 ? static_cast<QWidget*>(g->horizontalHeader()) : g->viewport();
+      QMouseEvent press(QEvent::MouseButtonPress, QPointF(r.center()), target->mapToGlobal(QPointF(r.center())),
+                        Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+      QMouseEvent rel(QEvent::MouseButtonRelease, QPointF(r.center()), target->mapToGlobal(QPointF(r.center())),
+                      Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &press);
+      QApplication::sendEvent(target, &rel);
+      *answer = "ok";
+    }
+    return true;
+  }
+  if (auto* t = qobject_cast<QTableWidget*>(o)) {
+    QTableWidgetItem* it = t->item(row, col);
+    if (cmd == "cell")
+      *answer = "ok " + (it ? it->text() : QString());
+    else if (cmd == "cellcolor")
+      *answer = "ok " + (it ? Hex(it->background().color()) + " " + Hex(it->foreground().color()) : QString());
+    else if (cmd == "cellhint")
+      *answer = "ok " + (it ? it->toolTip() : QString());
+    else
+      *answer = "error right click on a plain grid";
+    return true;
+  }
+  *answer = "error no grid " + a[1];
   return true;
 }
 

@@ -2,6 +2,13 @@
 // controls found by their table names, and
 //   click <tab sheet>             -> "ok" (the sheet is selected as by the user)
 //   page                          -> "ok <current page>"
+//   rows <grid>                   -> "ok <row count>" (a grid frame, data grid or plain grid)
+//   cell <grid> <col> <row>       -> "ok <text>"
+//   cellcolor <grid> <col> <row>  -> "ok <background> <font colour>" (#rrggbb)
+//   cellhint <grid> <col> <row>   -> "ok <hint>"
+//   rightclick <grid> <col> <row> -> "ok" (a right press and release on the cell)
+//   key <object> <key> [text]     -> "ok" (a key press and release, e.g. "Return")
+//   resize <width> <height>       -> "ok" (the window)
 #pragma once
 
 #include "client/platform/kavo_automation_hook.h"

@@ -141,6 +141,7 @@ void TForm_KAVO::Main_RzComboBox_SystemChange(int index) {
   session_->SetSystem(name, addr, port);  // the old system's logon stays behind
   s.SetisChanging(true);
   if (auto* l = C<QLabel>("Main_Panel_System")) l->setText(name);
+  UT_Set_SystemName_Size();
   int page = G_History_Pages[size_t(G_History_Current)];
   if (page >= 0) G_Current_Page = page;
   G_Running = 1;

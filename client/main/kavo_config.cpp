@@ -21,6 +21,8 @@
 #include <QToolTip>
 #include <QTreeWidget>
 
+#include "client/grid/kavo_frame.h"
+#include "client/main/kavo_errors.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_lib.h"
 #include "client/platform/kavo_desktop.h"
@@ -72,6 +74,29 @@ QList<QWidget*> TForm_KAVO::FontTargets() const {
   return out;
 }
 
+// The grid frames of the pages (the kind engine's), as the font routines reach them.
+void TForm_KAVO::ChangeGridFrameFonts(const std::function<void(QFont&)>& change) {
+  for (QObject* o : grids_)
+    if (auto* fr = dynamic_cast<TFrKavoGrid*>(o)) {
+      if (TagBit(fr, 16)) continue;
+      TKavoGrid* g = fr->Grid;
+      change(g->GridFont().font);
+      change(g->FixedFont().font);
+      g->setFont(g->GridFont().font);
+      for (QWidget* w : fr->OwnedControls())
+        if (w != g && !TagBit(w, 16) &&
+            (qobject_cast<QAbstractButton*>(w) || qobject_cast<QListWidget*>(w) || qobject_cast<QLineEdit*>(w) ||
+             qobject_cast<QGroupBox*>(w) || qobject_cast<QLabel*>(w) || qobject_cast<QTabWidget*>(w))) {
+          QFont f = w->font();
+          change(f);
+          w->setFont(f);
+        }
+      if (!TagBit(g, 17)) g->AdjustColWidths();
+      g->AdjustRowHeights();
+      g->viewport()->update();
+    }
+}
+
 void TForm_KAVO::Change_Font() {
   if (auto* c = C<QComboBox>("C_dxfFontNameComboBox")) {
     QSignalBlocker b(c);
@@ -107,11 +132,15 @@ void TForm_KAVO::Change_Font() {
       f.setFamily("Verdana");
       b->setFont(f);
     }
+  ChangeGridFrameFonts([this](QFont& f) { f.setFamily(Settings.Font); });
   LayoutTop();
+  UT_Set_Tabsheet_Size();
+  UT_Set_SystemName_Size();
 }
 
 void TForm_KAVO::Change_FontSize(int position) {
-  int step = font_size_prev_ == -1 ? 1 : font_size_prev_ == 1 ? -1 : position;
+  // A jump straight from Small to Large (or back) applies the whole difference.
+  int step = position - font_size_prev_;
   font_size_prev_ = position;
   if (step == 0) return;
   QList<QWidget*> targets = FontTargets();
@@ -136,7 +165,12 @@ void TForm_KAVO::Change_FontSize(int position) {
       if (!TagBit(g, 17)) g->resizeColumnsToContents();
     }
   }
+  ChangeGridFrameFonts([step](QFont& f) {
+    if (f.pointSize() > 0) f.setPointSize(std::max(1, f.pointSize() + step));
+  });
   LayoutTop();
+  UT_Set_Tabsheet_Size();
+  UT_Set_SystemName_Size();
 }
 
 // ---- Immediate effects of the settings controls -----------------------------
@@ -322,13 +356,6 @@ void TForm_KAVO::C_RzComboBox_ExportCharChange(const QString& text) {
     c->setCurrentIndex(2);
   }
   Settings.ExportChar = text;
-}
-
-void TForm_KAVO::UT_Set_TabSheet_Type() {
-  auto* b = C<QRadioButton>("C_RadioButton_Buttons");
-  auto* fl = C<QRadioButton>("C_RadioButton_FlatTab");
-  Settings.TabStyle = b && b->isChecked() ? "BUTTONS" : fl && fl->isChecked() ? "FLAT" : "TABS";
-  for (QTabWidget* t : findChildren<QTabWidget*>()) t->setDocumentMode(Settings.TabStyle != "TABS");
 }
 
 bool TForm_KAVO::C_Button_SaveClick() {
@@ -522,4 +549,6 @@ class TKavoConfigScreen final : public TKavoScreen {
 void TForm_KAVO::Install_Config_Screen() {
   config_screen_ = std::make_unique<TKavoConfigScreen>(*this);
   InstallScreen("Configuration", config_screen_.get());
+  ErrorLookup = new TKavoErrorLookup(*this);
+  GridCreated.insert("CER", [this](TFrKavoGrid* f) { ErrorLookup->CER_Created(f); });
 }

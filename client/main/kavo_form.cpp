@@ -23,6 +23,7 @@
 
 #include "client/main/kavo_crash.h"
 #include "client/grid/kavo_resizer.h"
+#include "client/views/kavo_views.h"
 #include "client/grid/kavo_frame.h"
 #include <QTabBar>
 #include "client/platform/kavo_screensaver.h"
@@ -202,6 +203,8 @@ void TForm_KAVO::FormResize() {
   FormResizer->ResizeAll(Settings.FontSizeStep);
   G_Resizer_Height_Ratio = ResizeHeightRatio;
   G_Resizer_Width_Ratio = ResizeWidthRatio;
+  UT_Set_SystemName_Size();
+  UT_Set_Tabsheet_Size();
   if (!G_Initializing) {
     setUpdatesEnabled(true);
     update();
@@ -352,7 +355,8 @@ bool TForm_KAVO::Initialize() {
   {
     QSize keep = centralWidget()->size();
     centralWidget()->resize(800, 572);  // the design size
-    FormResizer->InitializeForm();
+    UT_Set_TagBits();
+    Init_Grids();  // the design-time grids, then the design sizes of every control
     centralWidget()->resize(keep);
   }
   if (!Ini_Read()) return false;
@@ -393,6 +397,8 @@ bool TForm_KAVO::Initialize() {
       }
       p->setFont(f);
     }
+  UT_Set_SystemName_Size();
+  UT_Set_Tabsheet_Size();
   return true;
 }
 

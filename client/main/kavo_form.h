@@ -27,6 +27,7 @@
 #include "client/platform/kavo_ini.h"
 
 class TForm_Splash;
+class TKavoViews;
 class QTableWidget;
 class QPushButton;
 
@@ -142,12 +143,19 @@ class TForm_KAVO : public QMainWindow {
   // named one could not take the focus).
   QString LastFocusTarget;
 
-  // Grid frames of the pages by screen code ("FV", "MPDE", ...): created the
-  // first time their page is shown through GridFactory.
+  // Grid frames of the pages by screen code ("FV", "MPDE", ...): made the
+  // first time their page is shown by the grid-kind engine (Views); a kind
+  // that has no row yet leaves a notice on its page instead.
   QWidget* KavoGrid(const QString& code) const { return grids_.value(code); }
   QWidget* UT_KavoGrid_Create(const QString& code);
-  std::function<QWidget*(const QString& code, QWidget* parent)> GridFactory;
-  std::function<void(QWidget* grid)> GridHideSortFilter, GridHideTools;
+  TKavoViews& Views();
+  // What a page adds once its kind's frame exists (the error lookup's load).
+  QHash<QString, std::function<void(class TFrKavoGrid*)>> GridCreated;
+  class TKavoErrorLookup* ErrorLookup = nullptr;
+  // The kinds placed at start-up (CI, and the others once they have rows).
+  void Init_Grids();
+  // The page host (a tab sheet's contents) that the kind's grid lies on.
+  QWidget* GridHost(const QString& sheet) const;
   bool G_Expand_Loaded = false;
   bool G_Alarm_Definitions_Received = false;
   bool G_History_DBs_Received = false;
@@ -270,6 +278,13 @@ class TForm_KAVO : public QMainWindow {
   bool C_Button_SaveClick();
   void C_RzComboBox_ExportCharChange(const QString& text);
   void UT_Set_TabSheet_Type();
+  // Tag bits 16 (keep font), 17 (keep column widths), 18 (not resized) and
+  // 19 (keep font size on resize) of the controls that carry them.
+  void UT_Set_TagBits();
+  static QStringList TagBitControls();
+  void UT_Set_SystemName_Size();
+  void UT_Set_Tabsheet_Size();
+  QColor UT_Set_PopupColor() const;
   void Change_Font();
   void Change_FontSize(int position);
   void SetHintsShown(bool shown);
@@ -445,6 +460,7 @@ class TForm_KAVO : public QMainWindow {
   TForm_Splash* splash_ = nullptr;
   QString crash_log_;
   QHash<QString, QPointer<QWidget>> grids_;
+  std::unique_ptr<TKavoViews> views_;
   QHash<QString, Ctrl_def> ctrl_;
   std::unique_ptr<TKavoSession> session_;
   TKavoClock clock_ = KavoPcClock();
@@ -455,6 +471,7 @@ class TForm_KAVO : public QMainWindow {
   bool state_guard_ = false;
   int font_size_prev_ = 0;
   QList<QWidget*> FontTargets() const;
+  void ChangeGridFrameFonts(const std::function<void(QFont&)>& change);
   bool shown_once_ = false;
   QMenu* clear_menu_ = nullptr;
   QWidget* top_ = nullptr;

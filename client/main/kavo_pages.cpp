@@ -151,7 +151,7 @@ const TabDef kTabs[] = {
     {"9/4", "Tools", "Config_TabSheet_Tools", nullptr},
     {"9/5", "Reference", "Config_TabSheet_Reference", "Config_PageControl_Reference"},
     {"9/5/0", "Conversions", "Config_TabSheet_Ref_Conversions", nullptr},
-    {"9/5/1", "Error Codes", "Config_TabSheet_Ref_Errors", nullptr},
+    {"9/5/1", "Error Lookup", "Config_TabSheet_Ref_Errors", nullptr},
 };
 
 // Frames of the main tabs 1..9 and the panel each sits on.

@@ -6,14 +6,18 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
+#include <QLabel>
+
 #include "client/main/kavo_form.h"
+#include "client/grid/kavo_resizer.h"
+#include "client/views/kavo_views.h"
 
 namespace {
 
 QStringList Words(const char* s) { return QString(s).split(' ', Qt::SkipEmptyParts); }
 
 // Grids that the page frames hold from the start.
-const char* kDesignGrids[] = {"AL", "LF", "OC", "ON"};
+const char* kDesignGrids[] = {"AL", "CI", "LF", "OC", "ON"};
 
 }  // namespace
 
@@ -77,19 +81,100 @@ TKavoScreen& TForm_KAVO::ScreenOfPage(int page) const {
 
 // ------------------------------------------------------------ grids
 
+QWidget* TForm_KAVO::GridHost(const QString& sheet) const {
+  QObject* o = FindControl(sheet);
+  auto* w = qobject_cast<QWidget*>(o);
+  if (!w) return nullptr;
+  // The sheet's page (its placeholder contents) holds the grid beside the
+  // page's own controls.
+  if (auto* page = w->findChild<QWidget*>(sheet + "_Page")) return page;
+  return w;
+}
+
+namespace {
+const char kNotAvailable[] = "This screen is not available in this build.";
+
+// The tab sheet of a page whose first-use grids name the kind.
+QString SheetOfKind(const QString& code, const QHash<QString, QWidget*>& sheets_by_path) {
+  for (const KavoPage& p : kKavoPages) {
+    if (!Words(p.FirstUse).contains(code) && p.Code != code) continue;
+    QStringList parts;
+    for (int i : p.Path) parts << QString::number(i);
+    if (QWidget* host = sheets_by_path.value(parts.join('/')))
+      for (QWidget* c : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c->objectName().endsWith("_Page")) return c->objectName().chopped(5);
+    return QString();
+  }
+  return QString();
+}
+}  // namespace
+
+TKavoViews& TForm_KAVO::Views() {
+  if (!views_) {
+    KavoViewEnv env;
+    env.Owner = this;
+    env.Sheet = [this](const QString& sheet) -> QWidget* {
+      QWidget* host = GridHost(sheet);
+      // A grid of its own on the page: its placeholder notice goes.
+      if (host)
+        for (QLabel* l : host->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+          if (l->text() == kNotAvailable) l->hide();
+      return host;
+    };
+    env.ShowFirstUsePanel = [this](int top, int height) {
+      auto* p = C<QLabel>("Main_Panel_ChangePage");
+      if (!p) return;
+      p->setGeometry(p->x(), int(top * G_Resizer_Height_Ratio), p->width(), int(height * G_Resizer_Height_Ratio));
+      p->setText("Initializing Screen for First Time use");
+      p->show();
+      p->raise();
+      p->repaint();
+    };
+    env.RegisterResizer = [this](QWidget* f) {
+      if (FormResizer && FormResizer->FormInitialized) FormResizer->InitializeControl(f);
+    };
+    env.SystemName = [this] { return MainName; };
+    env.ExportPath = [this] { return G_Export_Path; };
+    env.ExportChar = [this] {
+      return KavoGridGetExportTDFChar(qobject_cast<QComboBox*>(FindControl("C_RzComboBox_ExportChar")));
+    };
+    env.ClearScreen = [this](const QString& kind) { ScreenFor(kind).Clear(kind, {}); };
+    env.isChanging = G_Main_Socket().isChangingPtr();
+    views_ = std::make_unique<TKavoViews>(env);
+  }
+  views_->Env.Ini = ini_.get();
+  return *views_;
+}
+
+void TForm_KAVO::Init_Grids() {
+  for (const KavoKindRow& k : KavoKindRows())
+    if (k.DesignTime && !grids_.value(k.Code)) UT_KavoGrid_Create(k.Code);
+  if (FormResizer && !FormResizer->FormInitialized) FormResizer->InitializeForm();
+}
+
 QWidget* TForm_KAVO::UT_KavoGrid_Create(const QString& code) {
   if (QWidget* g = grids_.value(code)) return g;
-  QWidget* g = nullptr;
-  if (GridFactory) g = GridFactory(code, this);
-  if (!g) {
-    // Until the grid frame exists, an empty stand-in that keeps the state of
-    // its two panels.
-    g = new QWidget(this);
-    g->setObjectName(code + "_KavoGrid");
-    g->setProperty("kavoGridPlaceholder", true);
-    g->setProperty("sortFilterVisible", false);
-    g->setProperty("toolsVisible", false);
-    g->hide();
+  TFrKavoGrid* frame = Views().UT_KavoGrid_Create(code);
+  QWidget* g = frame;
+  if (frame) {
+    grids_.insert(code, g);
+    if (auto hook = GridCreated.value(code)) hook(frame);
+  } else {
+    // A kind that has no row yet: its page says so.
+    const QString sheet = SheetOfKind(code, sheets_by_path_);
+    QWidget* host = sheet.isEmpty() ? nullptr : GridHost(sheet);
+    auto* l = new QLabel(kNotAvailable, host ? host : static_cast<QWidget*>(this));
+    l->setObjectName(code + "_KavoGrid");
+    l->setProperty("kavoGridPlaceholder", true);
+    l->setGeometry(8, 8, 400, 20);
+    l->setAutoFillBackground(true);
+    if (host) {
+      l->show();
+      l->raise();
+    } else {
+      l->hide();
+    }
+    g = l;
   }
   grids_.insert(code, g);
   return g;
@@ -100,18 +185,11 @@ void TForm_KAVO::EnsureGrids(const QStringList& codes) {
 }
 
 void TForm_KAVO::HideGrids(const QStringList& codes) {
-  for (const QString& c : codes) {
-    QWidget* g = grids_.value(c);
-    if (!g) continue;
-    if (GridHideSortFilter)
-      GridHideSortFilter(g);
-    else
-      g->setProperty("sortFilterVisible", false);
-    if (GridHideTools)
-      GridHideTools(g);
-    else
-      g->setProperty("toolsVisible", false);
-  }
+  for (const QString& c : codes)
+    if (auto* f = dynamic_cast<TFrKavoGrid*>(grids_.value(c).data())) {
+      f->HideSortFilter();
+      f->HideTools();
+    }
 }
 
 void TForm_KAVO::UT_HideSortFilter() {

@@ -337,6 +337,7 @@ bool TForm_KAVO::Ini_Read() {
   if (!port_ok) MainPort = 2000;
   MainName = ini.ReadString("Collector_Default", "Name", "");
   if (auto* p = C<QLabel>("Main_Panel_System")) p->setText(MainName);
+  UT_Set_SystemName_Size();
   CurrentSystem = MainAddr.isEmpty() ? QString() : MainAddr + ":" + QString::number(MainPort);
   CollectorCount = std::max(0, num("Collector Count", 0));
   for (const char* n : {"AS_RzButton_Connect", "AS_RzPanel_Connect"})

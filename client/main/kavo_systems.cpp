@@ -299,6 +299,7 @@ void TForm_KAVO::AS_SpeedButton_SystemClick(int frame) {
   else
     Clear_Change_Systems();
   if (auto* l = C<QLabel>("Main_Panel_System")) l->setText(p.SysName);
+  UT_Set_SystemName_Size();
   Change_Page(6, 1);
 }
 

@@ -69,6 +69,7 @@ class TKavoSocket : public QObject {
 
   void SetisChangingPtr(bool* p) { is_changing_ = p ? p : &own_changing_; }
   bool GetisChanging() const { return *is_changing_; }
+  bool* isChangingPtr() const { return is_changing_; }
   void SetisChanging(bool v) { *is_changing_ = v; }
 
   static QString Get_ErrorText(int code);

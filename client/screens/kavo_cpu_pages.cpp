@@ -7,6 +7,7 @@
 
 #include "client/screens/kavo_colors.h"
 #include "client/screens/kavo_screen_fields.h"
+#include "client/views/kavo_views.h"
 
 using namespace kavo_screens;
 
@@ -56,6 +57,18 @@ void TKavoCpuPagesScreen::Display_CPU_Pages(int cpu) {
     static_cast<QLabel*>(w)->setText(t);
   }
   Display_CS_Totals();
+}
+
+void TKavoCpuPagesScreen::Display_CI_KavoGrid(int cpu) {
+  TFrKavoGrid* f = Views ? Views->Frame("CI") : nullptr;
+  if (!f || cpu < 0 || cpu > 15) return;
+  TKavoGrid* g = f->Grid;
+  const int cpus = std::clamp(std::max(Std.HighestCpu(), cpu) + 1, 1, 16);
+  if (g->RowCount() != cpus + 1) g->SetRowCount(cpus + 1);
+  for (int c = 0; c < cpus; ++c) g->SetCellSetOne(0, c + 1, QString::number(c));
+  const CpuData_def& d = Std.G_CpuData[size_t(cpu)];
+  // A CPU that is down, hung, stopped or without Measure keeps its last row.
+  if (d.State == 1) Views->KavoGrid_LoadRow("CI", cpu + 1, d.Entity, int(d.Entity.size()));
 }
 
 void TKavoCpuPagesScreen::Display_CS_Totals() {

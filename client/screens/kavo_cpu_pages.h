@@ -8,6 +8,8 @@
 #include "client/main/kavo_screen.h"
 #include "client/screens/kavo_std_requests.h"
 
+class TKavoViews;
+
 class TKavoCpuPagesScreen : public QObject, public TKavoScreen {
   Q_OBJECT
  public:
@@ -22,6 +24,12 @@ class TKavoCpuPagesScreen : public QObject, public TKavoScreen {
   // their average busy and its busy colour; the overview's "CPU" button
   // turns orange or red with it.
   void Display_CS_Totals();
+
+  // The CPU Info grid: CPU numbers in column 0 of one row per CPU of the
+  // system (row n + 1 for CPU n), and a running CPU's row decoded from its
+  // stored CPU entity reply.
+  void Display_CI_KavoGrid(int cpu);
+  TKavoViews* Views = nullptr;  // the grid-kind engine of the main window
 
   TKavoStdRequests& Std;
   TFrCpus* const CPUs;

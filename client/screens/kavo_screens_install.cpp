@@ -9,6 +9,7 @@
 
 #include "client/main/kavo_form.h"
 #include "client/screens/kavo_screens.h"
+#include "client/views/kavo_views.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   f.InstallScreen("StdRequests", &s->Std);
   f.InstallScreen("Overview", &s->Overview);
   f.InstallScreen("CpuPages", &s->Cpus);
+  s->Cpus.Views = &f.Views();
   f.InstallScreen("TopProcesses", &s->Top);
   f.InstallScreen("LastStartStop", &s->Last);
 

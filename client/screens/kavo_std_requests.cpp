@@ -159,6 +159,7 @@ void TKavoStdRequests::Process_Cpu_Entity(const QByteArray& reply) {
   Overview->Display_SO_Cpu(cpu);
   Overview->Display_SO_CpuInfo(cpu);
   Cpus->Display_CPU_Pages(cpu);
+  Cpus->Display_CI_KavoGrid(cpu);
   Overview->Display_SO_Mem(cpu);
   for (int k = 0; k < 16; ++k) {
     const auto& n = e.SNet[size_t(k)];

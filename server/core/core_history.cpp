@@ -66,7 +66,6 @@ int16_t HISTORY_DUMP(int64_t* due) {
 
 void CORE_HISTORY_WRITER_INIT() {
   if (SETTINGS.role_history_writer != -1) return;
-  CORE_HISTORY_CONFIG_FROM_SERVER(false);
   HST01DB_WRITER_INIT(g_writer);
   GS_SET_HISTORY_WRITER(write_history);
 }

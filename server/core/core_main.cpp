@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/core.h"
+#include "core/core_collect.h"
 #include "core/core_psf.h"
 #include "core/core_receive.h"
 #include "core/core_tasks.h"
@@ -437,6 +438,10 @@ void s_operation_collector_mst() {
 }
 
 void s_operation_general_server() {
+  // Every general server takes the history levels as the main process found
+  // them, once, before its tasks: the writer, the consolidation, and the
+  // request handlers (242 answers from them in whichever server runs it).
+  CORE_HISTORY_CONFIG_FROM_SERVER(false);
   char* ddf = static_cast<char*>(LB_XMEM_GET_FIXED(32));
   std::memset(ddf, 0, 32);
   if (SETTINGS.role_consolidation == -1) {

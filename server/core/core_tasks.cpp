@@ -41,7 +41,6 @@ namespace {
 
 void TASK_DB_HSTXXDB_CONSOLIDATE() {
   TDS_TASK_SETNAME_HERE();
-  CORE_HISTORY_CONFIG_FROM_SERVER(false);
   HISTORY_CONSOL_HOOKS h;
   h.delay = [](int32_t cs) { TDS_DELAY(cs); };
   h.measurement_interval_cs = std::max<int32_t>(SC_GET32(SC_INTERVAL_CS), 100);

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "client/grid/kavo_frame.h"
 #include "client/main/tests/kavo_env.h"
 #include "client/main/tests/kavo_recording_screen.h"
 
@@ -188,36 +189,54 @@ TEST(Pages, FirstUseBuildsTheGridsOnceAndLeaveClosesTheirPanels) {
   TRecordingScreen rec;
   TForm_KAVO f({});
   rec.Install(f);
-  QStringList made;
-  bool panel_shown = false;
-  f.GridFactory = [&](const QString& code, QWidget* parent) -> QWidget* {
-    made << code;
-    panel_shown = !f.C("Main_Panel_ChangePage")->isHidden();
-    auto* w = new QWidget(parent);
-    w->setObjectName(code + "_KavoGrid");
-    w->setProperty("sortFilterVisible", false);
-    return w;
-  };
   f.Change_Page(22, 1);
-  EXPECT_EQ(made, QStringList{"FF"});
-  EXPECT_TRUE(panel_shown);
+  // A kind without a row yet: its page says so.
+  QWidget* ff = f.KavoGrid("FF");
+  ASSERT_NE(ff, nullptr);
+  EXPECT_EQ(ff->objectName(), "FF_KavoGrid");
+  auto* notice = qobject_cast<QLabel*>(ff);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text(), "This screen is not available in this build.");
+  EXPECT_EQ(ff->parentWidget()->objectName(), "VSF_TabSheet_Files_Page");
   EXPECT_EQ(f.C<QLabel>("Main_Panel_ChangePage")->text(), "Initializing Screen for First Time use");
   EXPECT_TRUE(f.C("Main_Panel_ChangePage")->isHidden());
   EXPECT_EQ(f.LastFocusTarget, "Main_Button_Help");  // the name box cannot take the focus unshown
-  f.KavoGrid("FF")->setProperty("sortFilterVisible", true);
   f.C("FF_RzPanel_Config")->show();
   f.Change_Page(24, 1);
-  EXPECT_FALSE(f.KavoGrid("FF")->property("sortFilterVisible").toBool());
   EXPECT_TRUE(f.C("FF_RzPanel_Config")->isHidden());
-  EXPECT_EQ(made, (QStringList{"FF", "FDF", "FDA", "FDAF", "FDP"}));
+  for (const char* g : {"FDF", "FDA", "FDAF", "FDP"}) EXPECT_NE(f.KavoGrid(g), nullptr) << g;
   f.Change_Page(22, 1);
-  EXPECT_EQ(made.size(), 5);  // the second visit builds nothing
+  EXPECT_EQ(f.KavoGrid("FF"), ff);  // the second visit builds nothing
   // Any Expand page builds every Expand grid once.
   f.Change_Page(66, 1);
   EXPECT_TRUE(f.G_Expand_Loaded);
-  EXPECT_NE(f.KavoGrid("ELT_TCP"), nullptr);
+  QWidget* elt = f.KavoGrid("ELT_TCP");
+  EXPECT_NE(elt, nullptr);
   f.Change_Page(58, 1);
-  EXPECT_EQ(made.count("EDS"), 1);
+  EXPECT_EQ(f.KavoGrid("ELT_TCP"), elt);
+}
+
+TEST(Pages, DesignTimeAndFirstUseKindsAreEngineFrames) {
+  KavoHome home;
+  TRecordingScreen rec;
+  TForm_KAVO f({});
+  rec.Install(f);
+  ASSERT_TRUE(f.Initialize());
+  // CPU Info is placed at start-up on its tab sheet; its notice is gone.
+  auto* ci = dynamic_cast<TFrKavoGrid*>(f.KavoGrid("CI"));
+  ASSERT_NE(ci, nullptr);
+  EXPECT_EQ(ci->objectName(), "CI_KavoGrid");
+  EXPECT_EQ(ci->Grid->ColCount(), 18);
+  EXPECT_EQ(ci->Grid->parentWidget()->objectName(), "Cpus_TabSheet_CI_Page");
+  for (QLabel* l : ci->Grid->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    if (!l->isHidden()) {
+      EXPECT_NE(l->text(), "This screen is not available in this build.");
+    }
+  // A kind's sort/filter panel closes when its page is left.
+  f.Change_Page(10, 1);
+  ci->SortFilter_Panel->show();
+  f.Change_Page(7, 1);
+  EXPECT_TRUE(ci->SortFilter_Panel->isHidden());
 }
 
 TEST(Pages, EntryActionsOfSomePages) {

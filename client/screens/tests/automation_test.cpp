@@ -85,6 +85,15 @@ TEST(Program, OverviewAndTopProcessesReadThroughTheHook) {
   QString rows = AskUntil(sock, "get TP_StringAlignGrid kavoRows",
                           [](const QString& a) { return a.startsWith("ok 03,04242;$BURN;"); });
   EXPECT_TRUE(rows.startsWith("ok 03,04242;$BURN;")) << rows.toStdString();
+  // CPU Info: one row per CPU of the system, read through the hook's grid commands.
+  EXPECT_EQ(Ask(sock, "click Cpus_TabSheet_CI"), "ok");
+  EXPECT_EQ(AskUntil(sock, "rows CI_KavoGrid", is("ok 5")), "ok 5");
+  for (int cpu = 0; cpu < 4; ++cpu)
+    EXPECT_EQ(Ask(sock, QString("cell CI_KavoGrid 0 %1").arg(cpu + 1)), "ok " + QString::number(cpu));
+  EXPECT_EQ(AskUntil(sock, "cell CI_KavoGrid 17 1", is("ok Logical CPU")), "ok Logical CPU");
+  EXPECT_EQ(Ask(sock, "cell CI_KavoGrid 16 0"), "ok Time CPU last loaded");
+  EXPECT_TRUE(Ask(sock, "cellcolor CI_KavoGrid 1 1").startsWith("ok #"));
+  EXPECT_EQ(Ask(sock, "rightclick CI_KavoGrid 1 1"), "ok");
   EXPECT_EQ(Ask(sock, "close"), "ok");
   QDeadlineTimer until(20000);
   while (p.state() != QProcess::NotRunning && !until.hasExpired()) {

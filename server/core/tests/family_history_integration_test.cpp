@@ -339,11 +339,11 @@ TEST_F(FamilyRun, TheFamilyMakesTheHistoryRecordsOfEveryKindItHasFiguresFor) {
 
 // Levels 1 and 2 at 10 and 30 seconds: the consolidation server sums the
 // writer's HST01DB records into HST02DB, and the enumerations list the
-// levels and the counters. Disabled: in the family the general servers
-// other than the HST01DB writer (the Expand server, the consolidation server)
-// still find history off ("Feature not available - history" to 242, no
-// HST02DB records); how they take the levels is to be mended first.
-TEST_F(FamilyRun, DISABLED_ConsolidationFollowsTheWriterAndTheEnumerationsListLevelsAndCounters) {
+// levels and the counters: every general server, not only the writer,
+// takes the levels from the main process (242 runs in the Expand server),
+// and the consolidation server, whose CPU limit arms a CPU-time timer, lives
+// through its rounds.
+TEST_F(FamilyRun, ConsolidationFollowsTheWriterAndTheEnumerationsListLevelsAndCounters) {
   start(kHistoryOn + "hst02db $DATA.HIST.HST02DB\nhistory-dump-hst02db 30\n");
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   // 241: the two databases, then the bare header that ends the list.
@@ -408,5 +408,23 @@ TEST_F(FamilyRun, DISABLED_ConsolidationFollowsTheWriterAndTheEnumerationsListLe
     SCOPED_TRACE(start);
     EXPECT_EQ(per_cpu, level1[start]);
     EXPECT_EQ(busy2[start], busy1[start]);
+  }
+  // Of every kind, each interval's records run 1, 2, ... and only the last
+  // carries the last-record flag; none starts in the newest level-1 window,
+  // which is still incomplete.
+  std::string newest1;
+  for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB"))
+    if (kind_of(r) > 0) newest1 = std::max(newest1, interval_of(r));
+  std::map<std::pair<int, std::string>, std::vector<uint16_t>> flags;  // (kind, interval) -> flags by sequence
+  for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST02DB")) {
+    if (kind_of(r) <= 0 || r.data.size() < static_cast<size_t>(HX_DATA)) continue;
+    std::vector<uint16_t>& f = flags[{kind_of(r), interval_of(r)}];
+    EXPECT_EQ(be_get_i16(r.data.data(), HX_SEQUENCE), static_cast<int16_t>(f.size() + 1));
+    f.push_back(be_get_u16(r.data.data(), HX_RECORD_FLAGS));
+    EXPECT_LE(seconds_of(interval_of(r)) + 30, seconds_of(newest1)) << interval_of(r);
+  }
+  for (auto& [at, f] : flags) {
+    SCOPED_TRACE("kind " + std::to_string(at.first) + " interval " + at.second);
+    for (size_t i = 0; i < f.size(); ++i) EXPECT_EQ(f[i] & HX_FLAG_LAST, i + 1 == f.size() ? HX_FLAG_LAST : 0);
   }
 }

@@ -61,6 +61,10 @@ int16_t PLAT_TASK_CONTEXT_MAKE(PLAT_TASK_CONTEXT* context, char* low, size_t siz
 }
 
 int16_t PLAT_TASK_SWITCH(PLAT_TASK_CONTEXT* save, PLAT_TASK_CONTEXT* to) {
+  // The signal mask is the thread's, not a task's: swapcontext would restore
+  // the mask the resumed context was saved or made with, and unblock a
+  // signal blocked since (the CPU-time timer's, which then ends the process).
+  if (pthread_sigmask(SIG_SETMASK, nullptr, &to->uc.uc_sigmask) != 0) return 0;
   return swapcontext(&save->uc, &to->uc) == 0 ? -1 : 0;
 }
 

@@ -31,7 +31,9 @@ int16_t PLAT_TASK_CONTEXT_SAVE(PLAT_TASK_CONTEXT* context);
 // A context that starts entry() on the stack [low, low + size): -1 done.
 int16_t PLAT_TASK_CONTEXT_MAKE(PLAT_TASK_CONTEXT* context, char* low, size_t size, void (*entry)());
 // Saves the running context into `save` and resumes `to`: -1 when the
-// switch happened (it returns when something switches back to `save`).
+// switch happened (it returns when something switches back to `save`). The
+// thread's signal mask stays as it is: a task resumes with the mask of the
+// task that switched to it.
 int16_t PLAT_TASK_SWITCH(PLAT_TASK_CONTEXT* save, PLAT_TASK_CONTEXT* to);
 // The stack pointer a saved context resumes with.
 const char* PLAT_TASK_CONTEXT_SP(const PLAT_TASK_CONTEXT& context);

@@ -3,6 +3,8 @@
 // overflow text.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstring>
 
 #include "platform/task/task.h"
@@ -41,6 +43,47 @@ TEST(PlatformTask, ATaskRunsOnItsOwnStackAndSwitchesBack) {
   }
   ASSERT_EQ(-1, PLAT_TASK_SWITCH(&g_main, &g_task));
   EXPECT_EQ(g_steps, 2);
+}
+
+// A signal blocked after a task was made stays blocked while that task runs,
+// and what a task blocks stays blocked when it switches back: the mask is the
+// thread's. (A task resumed with the mask it was made with would take the
+// CPU-time timer's signal unblocked, whose default action ends the process.)
+PLAT_TASK_CONTEXT g_mask_main, g_mask_task;
+bool g_blocked_in_task = false;
+
+bool blocked(int sig) {
+  sigset_t now;
+  pthread_sigmask(SIG_SETMASK, nullptr, &now);
+  return sigismember(&now, sig) == 1;
+}
+
+void mask_task_body() {
+  g_blocked_in_task = blocked(SIGRTMIN + 6);
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, SIGRTMIN + 7);
+  pthread_sigmask(SIG_BLOCK, &s, nullptr);
+  PLAT_TASK_SWITCH(&g_mask_task, &g_mask_main);
+}
+
+TEST(PlatformTask, ASwitchKeepsTheThreadsSignalMask) {
+  char* block = nullptr;
+  size_t total = 0;
+  ASSERT_EQ(-1, PLAT_TASK_STACK_ALLOCATE(100000, &block, &total));
+  size_t ps = PLAT_PAGE_SIZE();
+  sigset_t before;
+  pthread_sigmask(SIG_SETMASK, nullptr, &before);
+  ASSERT_EQ(-1, PLAT_TASK_CONTEXT_MAKE(&g_mask_task, block + ps, total - ps, mask_task_body));
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, SIGRTMIN + 6);
+  pthread_sigmask(SIG_BLOCK, &s, nullptr);
+  ASSERT_EQ(-1, PLAT_TASK_SWITCH(&g_mask_main, &g_mask_task));
+  EXPECT_TRUE(g_blocked_in_task) << "the task ran with the mask it was made with";
+  EXPECT_TRUE(blocked(SIGRTMIN + 6));
+  EXPECT_TRUE(blocked(SIGRTMIN + 7)) << "the mask the task set was lost on the way back";
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool guard_of_block(const char* a) { return g_block != nullptr && a >= g_block && a < g_block + PLAT_PAGE_SIZE(); }

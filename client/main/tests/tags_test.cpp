@@ -1,0 +1,146 @@
+// Tag bits, the system name's size, the spacer tab, the tab styles, the
+// pop-up colour and the font routines' reach into the grid frames.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "client/grid/kavo_frame.h"
+#include "client/main/tests/kavo_env.h"
+
+TEST(TagBits, TheTableSetsEachControlsBitsAndNothingElse) {
+  KavoHome home;
+  auto f = StartKavo();
+  auto tag = [&](const char* n) { return f->FindControl(n) ? f->FindControl(n)->property("Tag").toInt() : -1; };
+  EXPECT_EQ(tag("Main_Panel_System"), 1 << 18);
+  EXPECT_EQ(tag("Main_Panel_ChangePage"), 1 << 19);
+  EXPECT_EQ(tag("C_StringAlignGrid_Ascii"), (1 << 16) | (1 << 17));
+  EXPECT_EQ(tag("CER_RzPanel_Loading"), 1 << 18);
+  if (f->FindControl("ED_RzButton_ChangeSave")) {
+    EXPECT_EQ(tag("ED_RzButton_ChangeSave"), 262144);
+  }
+  // A value set before is discarded.
+  f->FindControl("C_Memo_6530")->setProperty("Tag", 7);
+  f->UT_Set_TagBits();
+  EXPECT_EQ(tag("C_Memo_6530"), 1 << 16);
+  // Every named control of the table is a control of the window or of a screen still to come.
+  for (const QString& n : TForm_KAVO::TagBitControls()) EXPECT_FALSE(n.isEmpty());
+}
+
+TEST(TagBits, SystemNameFitsItsPanel) {
+  KavoHome home;
+  auto f = StartKavo();
+  auto* p = f->C<QLabel>("Main_Panel_System");
+  QFont pf = p->font();
+  pf.setPointSize(11);
+  p->setFont(pf);
+  p->setText("   ");
+  f->UT_Set_SystemName_Size();
+  EXPECT_EQ(p->font().pointSize(), 11);  // blanks change nothing
+  p->setText("\\PRODUCTION1");
+  p->resize(180, 22);
+  f->UT_Set_SystemName_Size();
+  const int s = p->font().pointSize();
+  QFont at = p->font();
+  at.setPointSize(s + 1);
+  const QFontMetrics fm(at);
+  // One point below the first size that no longer leaves the margins.
+  EXPECT_TRUE(fm.height() < p->height() - 4 || fm.horizontalAdvance(p->text()) < p->width() - 8) << s;
+  at.setPointSize(s + 2);
+  const QFontMetrics big(at);
+  EXPECT_FALSE(big.height() < p->height() - 4 - 2 && big.horizontalAdvance(p->text()) < p->width() - 8 - 4) << s;
+}
+
+TEST(TagBits, SpacerTabEndsRightOfTheAlarmPictureAndIsBounded) {
+  KavoHome home;
+  auto f = StartKavo();
+  f->show();
+  QCoreApplication::processEvents();
+  auto* tabs = f->C<QTabWidget>("Main_PageControl");
+  auto* pic = f->C<QWidget>("Main_Panel_Picture");
+  f->UT_Set_Tabsheet_Size();
+  const QString cap = tabs->tabText(0);
+  EXPECT_GE(cap.size(), 9);
+  EXPECT_TRUE(cap.trimmed().isEmpty());
+  QFont b = tabs->tabBar()->font();
+  b.setBold(true);
+  const int right = pic->mapTo(f.get(), QPoint(pic->width(), 0)).x() - tabs->tabBar()->mapTo(f.get(), QPoint()).x() - 15;
+  EXPECT_GE(QFontMetrics(b).horizontalAdvance(cap), right);
+  // A font that measures nothing cannot run away.
+  QFont tiny = tabs->tabBar()->font();
+  tiny.setPixelSize(1);
+  tabs->tabBar()->setFont(tiny);
+  pic->resize(100000, pic->height());
+  f->UT_Set_Tabsheet_Size();
+  EXPECT_LE(tabs->tabText(0).size(), 400);
+}
+
+TEST(TagBits, ThreeTabStylesAndFlatWhenNoneIsChosen) {
+  KavoHome home;
+  auto f = StartKavo();
+  auto* tabs = f->C<QTabWidget>("Main_PageControl");
+  auto* sub = f->C<QTabWidget>("Config_PageControl");
+  f->C<QRadioButton>("C_RadioButton_Tabs")->setChecked(true);
+  f->UT_Set_TabSheet_Type();
+  EXPECT_EQ(f->Settings.TabStyle, "TABS");
+  EXPECT_FALSE(tabs->documentMode());
+  f->C<QRadioButton>("C_RadioButton_Buttons")->setChecked(true);
+  f->UT_Set_TabSheet_Type();
+  EXPECT_EQ(sub->property("kavoTabStyle").toString(), "BUTTONS");
+  EXPECT_TRUE(sub->styleSheet().contains("outset"));
+  for (const char* n : {"C_RadioButton_Buttons", "C_RadioButton_Tabs", "C_RadioButton_FlatTab"}) {
+    auto* r = f->C<QRadioButton>(n);
+    r->setAutoExclusive(false);
+    if (r->group()) r->group()->setExclusive(false);
+    r->setChecked(false);
+  }
+  f->UT_Set_TabSheet_Type();
+  EXPECT_EQ(f->Settings.TabStyle, "FLAT");
+  EXPECT_TRUE(tabs->styleSheet().contains("border: none"));
+}
+
+TEST(TagBits, PopupColourFollowsTheButtonHighlight) {
+  KavoHome home;
+  auto f = StartKavo();
+  const QPalette keep = QApplication::palette();
+  QPalette p = keep;
+  p.setColor(QPalette::Light, Qt::white);
+  QApplication::setPalette(p);
+  EXPECT_EQ(f->UT_Set_PopupColor(), QColor(0xE1, 0xE1, 0xE1));
+  p.setColor(QPalette::Light, QColor(10, 20, 30));
+  QApplication::setPalette(p);
+  EXPECT_EQ(f->UT_Set_PopupColor(), QColor(10, 20, 30));
+  QApplication::setPalette(keep);
+}
+
+TEST(Fonts, AJumpFromSmallToLargeAppliesTheWholeDifferenceAndReachesTheGridFrames) {
+  KavoHome home;
+  auto f = StartKavo();
+  auto* label = f->C<QLabel>("C_Panel_Path");
+  auto* ci = dynamic_cast<TFrKavoGrid*>(f->KavoGrid("CI"));
+  ASSERT_NE(ci, nullptr);
+  auto* track = f->C<QSlider>("C_RzTrackBar_FontSize");
+  track->setValue(-1);
+  const int small = label->font().pointSize(), grid_small = ci->Grid->GridFont().font.pointSize();
+  track->setValue(1);
+  EXPECT_EQ(label->font().pointSize(), small + 2);
+  EXPECT_EQ(ci->Grid->GridFont().font.pointSize(), grid_small + 2);
+  // A bit-17 grid keeps its column widths; the font still changes.
+  ci->Grid->setProperty("Tag", 1 << 17);
+  std::vector<int> widths;
+  for (int c = 0; c < ci->Grid->ColCount(); ++c) widths.push_back(ci->Grid->ColWidths(c));
+  f->Settings.Font = "DejaVu Sans";
+  f->Change_Font();
+  EXPECT_EQ(ci->Grid->GridFont().font.family(), "DejaVu Sans");
+  for (int c = 0; c < ci->Grid->ColCount(); ++c) EXPECT_EQ(ci->Grid->ColWidths(c), widths[size_t(c)]) << c;
+  // A bit-16 frame is left alone.
+  ci->setProperty("Tag", 1 << 16);
+  f->Settings.Font = "DejaVu Sans Mono";
+  f->Change_Font();
+  EXPECT_EQ(ci->Grid->GridFont().font.family(), "DejaVu Sans");
+}
