@@ -40,6 +40,8 @@ void CORE_HANDLERS_MAIN_INIT();
 void CORE_HANDLERS_GENERAL_INIT();
 // Binds the general server's handlers of 240, 242 and 265 (a part of the above).
 void CORE_HANDLERS_GENERAL_BIND();
+// The EMS requests' distributor start, context marks and consumer claims (core_ems.cpp).
+void CORE_EMS_HOOKS_INSTALL();
 
 // Counters of the glue (status pages and tests).
 struct CORE_COLLECT_COUNTERS {

@@ -12,6 +12,7 @@
 #include "collect/req_process.h"
 #include "collect/req_register.h"
 #include "collect/req_sources.h"
+#include "collect/req_ems.h"
 #include "collect/req_tcpip.h"
 #include "collect/req_tmf.h"
 #include "core/core.h"
@@ -88,6 +89,15 @@ int16_t process_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16
   return HANDLER(gs, request, gs->request_length, block, block_length);
 }
 
+// EMS event retrieval (206, 380): blocks of variable length; the general
+// server packs while one more of the largest fits.
+template <int16_t (*HANDLER)(CONTEXT_CONTROL*, const char*, int32_t, char*, int16_t*), int16_t LARGEST>
+int16_t ems_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length, int16_t* room) {
+  int16_t rc = HANDLER(gs, request, gs->request_length, block, block_length);
+  if (room != nullptr) *room = LARGEST;
+  return rc;
+}
+
 void tcpip_hooks() {
   REQ_TCPIP_HOOKS h;
   h.open = [](CONTEXT_CONTROL* c, char* block, const char* name, int16_t length, int16_t* file,
@@ -133,6 +143,9 @@ void CORE_HANDLERS_GENERAL_BIND() {
   GS_REGISTER_B(217, tcpip_cmd<KAVO_PSTATUS_CMD>);  // blocks of one size, as theirs
   GS_REGISTER_A(203, process_cmd<KAVO_PROCESS_DETAIL_CMD>);
   GS_REGISTER_A(212, process_cmd<KAVO_PROCESSH_CMD>);
+  CORE_EMS_HOOKS_INSTALL();
+  GS_REGISTER_B(206, ems_cmd<KAVO_EMS_CMD, 1004>);
+  GS_REGISTER_B(380, ems_cmd<KAVO_EMS2_CMD, 960>);
 }
 
 void CORE_HANDLERS_GENERAL_INIT() {

@@ -39,7 +39,7 @@ const DISPATCH_ENTRY kRows[] = {
     {203, "process_detail", "KAVO_PROCESS_DETAIL_CMD", Q, K1, L0, 0, 4, 8976, 258, 0, FA},
     {204, "top_process_info", "KAVO_TOP_PROCESS_INFO_CMD", D, K0, L0, 0, 0, 8290, 246, 0, F0},
     {205, "process_startstop", "KAVO_PROCESS_STARTSTOP_CMD", D, K0, L0, 0, 0, 21706, 240, 0, F0},
-    {206, "ems", "KAVO_EMS_CMD", Q, K1, L0, 0, 4, 1004, 301, 0, FB},
+    {206, "ems", "KAVO_EMS_CMD", Q, K1, L0, V, 4, 1004, 301, 0, FB},
     {207, "system_info_dyn", "KAVO_SYSTEM_INFO_DYN_CMD", D, K0, L0, 0, 0, 4362, 240, 0, F0},
     {208, "tmf_system", "KAVO_TMF_SYSTEM_CMD", D, K0, L0, 0, 0, 416, 240, 0, F0},
     {209, "tmf_cpu", "KAVO_TMF_CPU_CMD", D, K0, L0, 0, 0, 316, 242, 0, F0},

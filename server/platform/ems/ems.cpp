@@ -14,8 +14,41 @@
 #include "platform/base/clock.h"
 #include "platform/base/errors.h"
 #include "platform/node/node.h"
+#include "platform/proc/proc.h"
+#include "platform/time/time.h"
 
 namespace {
+
+// The descriptor of this process, as the collector writes it into every
+// event: "\\NODE.$NAME", or "\\NODE.$:cpu:pin:seq" for an unnamed process.
+std::string own_descriptor() {
+  int16_t h[PLAT_PHANDLE_WORDS];
+  PROCESSHANDLE_GETMINE_(h);
+  char name[64];
+  int16_t n = 0;
+  if (PROCESSHANDLE_TO_FILENAME_(h, name, sizeof name, &n) == 0 && n > 0) return std::string(name, static_cast<size_t>(n));
+  int16_t cpu = 0;
+  int32_t pin = 0;
+  int64_t seq = 0;
+  char pname[48];
+  int16_t pl = 0;
+  PROCESSHANDLE_DECOMPOSE_(h, &cpu, &pin, nullptr, pname, sizeof pname, &pl, &seq);
+  if (pl > 0) return NODE_CURRENT().node_name + "." + std::string(pname, static_cast<size_t>(pl));
+  return NODE_CURRENT().node_name + ".$:" + std::to_string(cpu) + ":" + std::to_string(pin) + ":" +
+         std::to_string(seq);
+}
+
+bool has_token(char* b, uint32_t code) {
+  int16_t count = 0;
+  char v[8];
+  return SSGETTKN(b, code, v, 0, 1, &count) == SPI_OK;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 std::string ssid_text(const SSID& s) {
   std::string owner(s.owner, 8);
@@ -108,16 +141,41 @@ bool EMS_DECODE(const char* b, int32_t length, std::string& text) {
 std::string EMS_LOG_PATH() { return NODE_CURRENT().root + "/ems/collector.log"; }
 
 int16_t EMS_COLLECTOR_SEND(const char* buffer, int32_t length) {
-  std::string text;
-  if (!EMS_DECODE(buffer, length, text)) return FEBADPARMVALUE;
+  if (!SPI_BUFFER_VALID(buffer, length)) return FEBADPARMVALUE;
+  // The event as logged: the writer's tokens and the collector's own.
+  int32_t used = be_get_i32(buffer, 8);
+  std::string ev(static_cast<size_t>(used) + 256, '\0');
+  std::memcpy(ev.data(), buffer, static_cast<size_t>(used));
+  char* b = ev.data();
+  SSPUTTKN_INT(b, TKN_BUFFER_LENGTH, static_cast<int64_t>(ev.size()));
+  if (has_token(b, EMS_TKN_GENTIME) || has_token(b, EMS_TKN_EVENT_NUMBER) || has_token(b, EMS_TKN_REPORTER))
+    return FEBADPARMVALUE;
   int64_t now = PLAT_NOW_US();
+  SSID zems = SSID_MAKE("TANDEM", 12, 0x4706);
+  std::string who = own_descriptor();
+  if (who.size() > 47) who.resize(47);
+  if (SSPUTTKN_INT(b, EMS_TKN_GENTIME, now + JULIAN_1970_US, &zems) != SPI_OK ||
+      SSPUTTKN_INT(b, EMS_TKN_EVENT_NUMBER, be_get_i16(b, 42), &zems) != SPI_OK ||
+      SSPUTTKN(b, EMS_TKN_REPORTER, who.data(), static_cast<int16_t>(who.size()), &zems) != SPI_OK)
+    return FEBADPARMVALUE;
+  used = be_get_i32(b, 8);
+  std::string text;
+  if (!EMS_DECODE(b, used, text)) return FEBADPARMVALUE;
   std::time_t secs = static_cast<std::time_t>(now / 1000000);
   std::tm lt{};
   localtime_r(&secs, &lt);
   char stamp[64];
   size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &lt);
   std::snprintf(stamp + n, sizeof stamp - n, ".%06lld ", static_cast<long long>(now % 1000000));
-  std::string line = stamp + text + "\n";
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string line = stamp + text + " buffer ";
+  line.reserve(line.size() + 2 * static_cast<size_t>(used) + 1);
+  for (int32_t i = 0; i < used; ++i) {
+    unsigned char c = static_cast<unsigned char>(b[i]);
+    line += kHex[c >> 4];
+    line += kHex[c & 15];
+  }
+  line += "\n";
   std::string dir = NODE_CURRENT().root + "/ems";
   ::mkdir(dir.c_str(), 0750);
   int fd = ::open(EMS_LOG_PATH().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0640);
@@ -129,4 +187,20 @@ int16_t EMS_COLLECTOR_SEND(const char* buffer, int32_t length) {
   ::close(fd);
   if (w != static_cast<ssize_t>(line.size())) return err == ENOSPC || w >= 0 ? int16_t{FENOSPACE} : int16_t{FEINVALOP};
   return FEOK;
+}
+
+bool EMS_LOG_LINE_EVENT(const std::string& line, std::string& event) {
+  size_t end = line.size();
+  while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
+  size_t sp = line.rfind(' ', end == 0 ? 0 : end - 1);
+  if (sp == std::string::npos || sp < 7 || line.compare(sp - 7, 7, " buffer") != 0) return false;
+  size_t hex = end - sp - 1;
+  if (hex < 2 * SPI_HEADER_LENGTH || hex % 2 != 0 || hex > 2 * 0x7FFF) return false;
+  event.assign(hex / 2, '\0');
+  for (size_t i = 0; i < hex / 2; ++i) {
+    int hi = hex_value(line[sp + 1 + 2 * i]), lo = hex_value(line[sp + 2 + 2 * i]);
+    if (hi < 0 || lo < 0) return false;
+    event[i] = static_cast<char>(hi << 4 | lo);
+  }
+  return SPI_BUFFER_VALID(event.data(), static_cast<int32_t>(event.size()));
 }

@@ -1,6 +1,7 @@
 // kavo-probe event: gives an event to the collector $0 of the node and shows
 // the line the event log got.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -11,19 +12,40 @@
 namespace {
 
 int cmd_event(const std::vector<std::string>& args) {
-  if (args.empty()) {
-    std::fprintf(stderr, "usage: kavo-probe event TEXT...\n");
+  bool emphasis = false, action = false;
+  std::string owner = "JQS";
+  int number = 0;
+  size_t i = 0;
+  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+    if (args[i] == "--emphasis") {
+      emphasis = true;
+    } else if (args[i] == "--action") {
+      action = true;
+    } else if (args[i] == "--ssid" && i + 1 < args.size()) {
+      std::string v = args[++i];
+      size_t dot = v.find('.');
+      owner = v.substr(0, dot);
+      number = dot == std::string::npos ? 0 : std::atoi(v.c_str() + dot + 1);
+    } else {
+      break;
+    }
+  }
+  if (i >= args.size()) {
+    std::fprintf(stderr, "usage: kavo-probe event [--emphasis] [--action] [--ssid OWNER.NUMBER] TEXT...\n");
     return 2;
   }
   std::string text;
-  for (const auto& a : args) text += (text.empty() ? "" : " ") + a;
+  for (; i < args.size(); ++i) text += (text.empty() ? "" : " ") + args[i];
   if (text.size() > 1024) text.resize(1024);
   char buf[4024];
-  SSID jqs = SSID_MAKE("JQS", 0, 0);
+  SSID own = SSID_MAKE(owner.c_str(), static_cast<int16_t>(number), 0);
   SSID tandem = SSID_MAKE("TANDEM", 12, 0x4706);
   const char minus_one[2] = {'\xFF', '\xFF'};
-  if (EMSINIT(buf, sizeof buf, jqs, 0, TKN_TEXT, nullptr, 0) != SPI_OK ||
-      EMSADDTOKENS(buf, tandem, 0x0A020066, minus_one, 2) != SPI_OK ||
+  const char one[2] = {0, 1};
+  if (EMSINIT(buf, sizeof buf, own, 0, TKN_TEXT, nullptr, 0) != SPI_OK ||
+      (emphasis && EMSADDTOKENS(buf, tandem, EMS_TKN_EMPHASIS, minus_one, 2) != SPI_OK) ||
+      (action && (EMSADDTOKENS(buf, tandem, EMS_TKN_ACTION_NEEDED, minus_one, 2) != SPI_OK ||
+                  EMSADDTOKENS(buf, tandem, EMS_TKN_ACTION_ID, one, 2) != SPI_OK)) ||
       EMSADDTOKENS(buf, tandem, TKN_TEXT, text.data(), static_cast<int16_t>(text.size())) != SPI_OK) {
     std::fprintf(stderr, "kavo-probe: cannot build the event\n");
     return 1;
@@ -42,6 +64,7 @@ int cmd_event(const std::vector<std::string>& args) {
   return 0;
 }
 
-PROBE_COMMAND reg("event", "TEXT...           log an event through the collector $0", cmd_event);
+PROBE_COMMAND reg("event", "[--emphasis] [--action] [--ssid OWNER.NUMBER] TEXT...   log an event through the collector $0",
+                  cmd_event);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/node/node.h"
+#include "platform/proc/proc.h"
 #include "platform/probe/probe.h"
 
 namespace {
@@ -51,6 +52,21 @@ bool probe_load_node(const std::string& node_option) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // Run as a process of the node (kavo-run PROGRAM TEXT...), the command
+  // comes in the startup text, blank-separated.
+  if (args.empty()) {
+    char text[600];
+    int16_t n = SMU_STARTUP_GETTEXT_("STRING", 6, text, sizeof text);
+    std::string word;
+    for (int16_t i = 0; i <= n; ++i) {
+      if (i == n || text[i] == ' ') {
+        if (!word.empty()) args.push_back(word);
+        word.clear();
+      } else {
+        word += text[i];
+      }
+    }
+  }
   std::string node;
   if (args.size() >= 2 && args[0] == "--node") {
     node = args[1];

@@ -700,6 +700,33 @@ KAVO_LAYOUT(L203, 203, 8976, 258, KAVO_LAYOUT_203)
   F(ROWS, 480, 56, 'R', 50, 56)                  \
   F(OSS_PATH, 3280, 1024, 'T', 1, 0)
 KAVO_LAYOUT(L212, 212, 4306, 258, KAVO_LAYOUT_212)
+// 206: one event per block, of variable length (msg_length = 363 + the
+// text's length; no "<").
+#define KAVO_LAYOUT_206(F)                       \
+  F(DATE, 302, 10, 'T', 1, 0)                    \
+  F(TIME, 312, 8, 'T', 1, 0)                     \
+  F(SYSTEM, 320, 8, 'T', 1, 0)                   \
+  F(PROCESS, 328, 8, 'T', 1, 0)                  \
+  F(SUBSYSTEM, 336, 20, 'T', 1, 0)               \
+  F(EVENT_NUMBER, 356, 6, 'T', 1, 0)             \
+  F(KIND, 362, 1, 'C', 1, 0)                     \
+  F(TEXT, 363, 640, 'T', 1, 0)
+KAVO_LAYOUT(L206, 206, 1004, 301, KAVO_LAYOUT_206)
+
+// 380: one event per block, of variable length (msg_length = 316 + the
+// text's length, made even; no "<").
+#define KAVO_LAYOUT_380(F)                       \
+  F(DATE, 201, 10, 'T', 1, 0)                    \
+  F(TIME, 211, 8, 'T', 1, 0)                     \
+  F(SYSTEM, 219, 8, 'T', 1, 0)                   \
+  F(PROCESS, 227, 8, 'T', 1, 0)                  \
+  F(SUBSYSTEM, 235, 26, 'T', 1, 0)               \
+  F(EVENT_NUMBER, 261, 6, 'T', 1, 0)             \
+  F(KIND, 267, 1, 'C', 1, 0)                     \
+  F(ACTION_STATE, 268, 1, 'C', 1, 0)             \
+  F(ACTION_ID, 269, 6, 'N', 1, 0)                \
+  F(TEXT, 316, 640, 'T', 1, 0)
+KAVO_LAYOUT(L380, 380, 960, 200, KAVO_LAYOUT_380)
 
 // Every reply layout (request codes; 1 and 9 share 2's).
 inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
@@ -708,6 +735,7 @@ inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L265::LAYOUT, &L328::LAYOUT, &L330::LAYOUT, &L381::LAYOUT, &L235::LAYOUT, &L236::LAYOUT,
     &L237::LAYOUT, &L238::LAYOUT,
     &L249::LAYOUT, &L217::LAYOUT, &L203::LAYOUT, &L212::LAYOUT,
+    &L206::LAYOUT, &L380::LAYOUT,
 };
 // The row layouts.
 inline constexpr const WIRE_LAYOUT* WIRE_ROW_LAYOUTS[] = {&ROW268::LAYOUT, &ROW548::LAYOUT, &ROW33::LAYOUT,
