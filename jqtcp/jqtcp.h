@@ -34,6 +34,47 @@ constexpr int32_t JQ_RECV_MAX = 30040;
 constexpr int32_t JQ_FIELD = 20;            // name, host and service fields of the definition
 constexpr int32_t JQ_DEFINITION_LEN = 130;
 constexpr int16_t JQ_SEND_RETRIES = 5;      // re-posts of a send that failed with 4005
+constexpr int32_t JQ_TOKEN_LEN = 16;        // ACCEPT_TOKEN: JULIANTIMESTAMP(3), reference, 0
+constexpr int32_t JQ_NAME_KEY_LEN = 50;     // int16 name length and 48 characters
+
+// The messages between session tasks and the listener (native records: they
+// stay inside the process).
+struct JQ_MSG_HEAD {
+  int16_t tag35;
+  int16_t code;
+};
+// 1001, session to listener, 80 bytes both ways; the answer carries the
+// request's token (and an error where the listener could not register it).
+struct JQ_REGISTER_MSG {
+  int16_t tag35;
+  int16_t code;
+  int16_t name_len;
+  char name[48];
+  int16_t error;
+  uint32_t bind_address;
+  uint16_t port;
+  int16_t spare;
+  char token[JQ_TOKEN_LEN];
+};
+static_assert(sizeof(JQ_REGISTER_MSG) == 80);
+// 1002, listener to session (a copy of 40 bytes): connected, or the error.
+struct JQ_CONNECTED_MSG {
+  int16_t tag35;
+  int16_t code;
+  int16_t error;
+  int16_t spare;
+  char token[JQ_TOKEN_LEN];
+  char peer[16];
+};
+static_assert(sizeof(JQ_CONNECTED_MSG) == 40);
+// 1003, session to listener, 24 bytes both ways: cancel the request.
+struct JQ_CANCEL_MSG {
+  int16_t tag35;
+  int16_t code;
+  char zero[4];
+  char token[JQ_TOKEN_LEN];
+};
+static_assert(sizeof(JQ_CANCEL_MSG) == 24);
 
 // The process-wide parameters (checkpointed whole to the backup).
 struct PARAM_BLOCK {
@@ -114,11 +155,12 @@ struct SESSION_CURRENT {
   char* recv_buffer;
   int32_t short_reads;       // READs answered with a message longer than their read count
   int16_t send_retries;      // re-posts of the oldest WRITE after 4005
+  int peer_len;              // of the accepted connection's getpeername_nw
   // kept over the resets: the task's own
   MQUEUE reads;
   MQUEUE writes;
-  char listener_request_msg[80];
-  char cancel_msg[24];
+  JQ_REGISTER_MSG listener_request_msg;  // its token is the request's while one is registered
+  JQ_CANCEL_MSG cancel_msg;
   int16_t itask;
 };
 
@@ -159,3 +201,8 @@ bool JQ_PUT_LENGTH_FIELD(char* msg, int16_t offset, int16_t width, int16_t base,
 // Opens a session or listener socket on the TCP/IP process (jqtcp_session.cpp):
 // 0 or a socket error number.
 int16_t UT_SOCKET_OPEN(const char* name, int16_t* socket);
+// Takes the parked connection of that peer onto a socket of its own and
+// closes it (a connection accepted for a session that has gone).
+void JQ_DROP_PARKED(const char* tcpip_name, const char* peer);
+// A node setting (SET key value in node.conf) that says ON.
+bool JQ_NODE_SETTING_ON(const char* key);

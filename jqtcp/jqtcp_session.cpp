@@ -11,6 +11,7 @@
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"
 #include "platform/net/socket.h"
+#include "platform/node/node.h"
 #include "platform/proc/proc.h"
 #include "runtime/lb_logmsg.h"
 #include "runtime/lb_otable.h"
@@ -21,7 +22,7 @@ namespace {
 
 // Tags of the socket calls.
 enum : int32_t { TAG_OPTION = 0, TAG_SHUTDOWN = 1, TAG_ACCEPT = 4, TAG_PEER = 5, TAG_CONNECT = 6, TAG_RECV = 7,
-                 TAG_SEND = 8 };
+                 TAG_SEND = 8, TAG_KEEPALIVE = 9 };
 
 struct TASK_VARS {
   int16_t own_queue;
@@ -73,6 +74,9 @@ void S_RESET_CURRENT(SESSION_CURRENT& s) {
   s.recv_offset = s.recv_count = 0;
   s.short_reads = 0;
   s.send_retries = 0;
+  std::memset(&s.listener_request_msg, 0, sizeof s.listener_request_msg);
+  std::memset(&s.cancel_msg, 0, sizeof s.cancel_msg);
+  s.peer_len = 0;
 }
 
 // The definition failed after it was taken: the opener gets the error on
@@ -108,10 +112,92 @@ void S_OPEN_CONNECT(SESSION_CURRENT& s) {
     S_REPLY_ERROR_CLEANUP(s, static_cast<int16_t>(get_errno()));
 }
 
+// ---- accept mode: the listener accepts, the session takes the connection ----
+
+// Registers with the listener (waits for its answer, which holds the
+// request's token).
+void S_SOCKET_LOCK(TASK_VARS& t) {
+  SESSION_CURRENT& s = *t.s;
+  JQ_REGISTER_MSG& m = s.listener_request_msg;
+  std::memset(&m, 0, sizeof m);
+  m.tag35 = JQ_MSG_TAG;
+  m.code = JQ_CODE_REGISTER;
+  m.name_len = s.definition.name_len;
+  std::memcpy(m.name, s.definition.name, static_cast<size_t>(s.definition.name_len));
+  // The listener binds every address, unless the node asks for the host.
+  m.bind_address = JQ_NODE_SETTING_ON("JQTCP-ACCEPT-BIND-HOST") ? s.definition.address : 0;
+  m.port = s.definition.port;
+  s.read_state = ST_WAIT_LOCK;
+  TDS_ITASK_WRITEREAD(t.listener_queue, reinterpret_cast<char*>(&m), sizeof m, sizeof m);
+  if (m.error != 0) return S_REPLY_ERROR_CLEANUP(s, m.error);
+  s.listener_request = -1;
+}
+
+// Cancels the registered request (waits for the listener's answer).
+void S_SOCKET_UNLOCK(TASK_VARS& t) {
+  SESSION_CURRENT& s = *t.s;
+  if (s.listener_request == 0) return;
+  JQ_CANCEL_MSG& c = s.cancel_msg;
+  std::memset(&c, 0, sizeof c);
+  c.tag35 = JQ_MSG_TAG;
+  c.code = JQ_CODE_CANCEL;
+  std::memcpy(c.token, s.listener_request_msg.token, JQ_TOKEN_LEN);
+  TDS_ITASK_WRITEREAD(t.listener_queue, reinterpret_cast<char*>(&c), sizeof c, sizeof c);
+  s.listener_request = 0;
+  std::memset(s.listener_request_msg.token, 0, JQ_TOKEN_LEN);
+}
+
+// The listener's notice (1002): take the connection, or fail with its error.
+// A notice for a request that has gone (the opener closed meanwhile) leaves
+// no parked connection behind.
+void S_CONNECTED(TASK_VARS& t, const JQ_CONNECTED_MSG& m) {
+  SESSION_CURRENT& s = *t.s;
+  if (s.listener_request == 0 || s.pending_definition == nullptr ||
+      std::memcmp(m.token, s.listener_request_msg.token, JQ_TOKEN_LEN) != 0) {
+    if (m.error == 0) JQ_DROP_PARKED(s.definition.name, m.peer);
+    return;
+  }
+  if (m.error != 0) return S_REPLY_ERROR_CLEANUP(s, m.error);
+  std::memcpy(s.peer_address, m.peer, sizeof s.peer_address);
+  s.read_state = ST_OPEN_WORK;
+  if (int16_t error = S_OPEN_SOCKET(s); error != 0) {
+    JQ_DROP_PARKED(s.definition.name, m.peer);
+    return S_REPLY_ERROR_CLEANUP(s, error);
+  }
+  s.read_state = ST_ACCEPT2;
+  if (accept_nw2(s.socket, s.peer_address, TAG_ACCEPT) < 0) {
+    int16_t error = static_cast<int16_t>(get_errno());
+    JQ_DROP_PARKED(s.definition.name, m.peer);
+    S_REPLY_ERROR_CLEANUP(s, error);
+  }
+}
+
+// The connection is the session's: keep-alive on it (the socket it was
+// taken onto had it), then its peer's address.
+void S_ACCEPT_DONE(TASK_VARS& t, int32_t tag, int16_t error) {
+  SESSION_CURRENT& s = *t.s;
+  if (s.pending_definition == nullptr) return;
+  if (error != 0) return S_REPLY_ERROR_CLEANUP(s, error);
+  if (tag == TAG_ACCEPT) {
+    int32_t one = 1;
+    if (setsockopt_nw(s.socket, NW_SOL_SOCKET, NW_SO_KEEPALIVE, reinterpret_cast<const char*>(&one), 4,
+                      TAG_KEEPALIVE) < 0)
+      S_REPLY_ERROR_CLEANUP(s, static_cast<int16_t>(get_errno()));
+    return;
+  }
+  if (tag == TAG_KEEPALIVE) {
+    s.peer_len = PLAT_SOCKADDR_LEN;
+    if (getpeername_nw(s.socket, s.connect_address, &s.peer_len, TAG_PEER) < 0)
+      S_REPLY_ERROR_CLEANUP(s, static_cast<int16_t>(get_errno()));
+    return;
+  }
+  S_SOCKET_UNLOCK(t);
+  S_OPEN_COMPLETE(s);
+}
+
 void S_DEFINE_SESSION_1(TASK_VARS& t, SESSION_MSG* m) {
   SESSION_CURRENT& s = *t.s;
   int16_t error = S_DEFINE_PARSE(m->buffer, m->count, PARAM_BLOCK_REC, s.definition);
-  if (error == 0 && s.definition.mode == 'A') error = JQ_ERR_SEQUENCE;  // no listener yet
   if (error != 0) {
     s.last_error = error;
     answer(m, error);
@@ -120,6 +206,7 @@ void S_DEFINE_SESSION_1(TASK_VARS& t, SESSION_MSG* m) {
   s.pending_definition = m;
   PLAT_SOCKADDR_MAKE(s.built_address, s.definition.port, s.definition.address);
   std::memcpy(s.connect_address, s.built_address, sizeof s.connect_address);
+  if (s.definition.mode == 'A') return S_SOCKET_LOCK(t);
   S_OPEN_CONNECT(s);
 }
 
@@ -284,6 +371,7 @@ void S_OTABLE_ENTRY_DELETE(TASK_VARS& t, SESSION_MSG* m) {
   }
   S_SHUTDOWN(s);
   while (SESSION_MSG* w = pull(s.writes)) free_msg(w);
+  S_SOCKET_UNLOCK(t);
   answer(m, 0);
   if (s.pending_definition != nullptr) answer(s.pending_definition, JQ_ERR_CLOSED);
   s.pending_definition = nullptr;
@@ -294,7 +382,16 @@ void S_OTABLE_ENTRY_DELETE(TASK_VARS& t, SESSION_MSG* m) {
   t.opened = 0;
 }
 
-void S_COMPLETION_ITASK(TASK_VARS& t, char* block) {
+void S_COMPLETION_ITASK(TASK_VARS& t, char* block, int32_t count) {
+  auto* head = reinterpret_cast<const JQ_MSG_HEAD*>(block);
+  if (head != nullptr && count == static_cast<int32_t>(sizeof(JQ_CONNECTED_MSG)) && head->tag35 == JQ_MSG_TAG &&
+      head->code == JQ_CODE_CONNECTED) {
+    // The listener's notice comes as a copy, which this read now owns.
+    JQ_CONNECTED_MSG n;
+    std::memcpy(&n, block, sizeof n);
+    LB_XMEM_PUT(block);
+    return S_CONNECTED(t, n);
+  }
   auto* m = reinterpret_cast<SESSION_MSG*>(block);
   if (m == nullptr || m->tag35 != JQ_MSG_TAG || m->code != JQ_CODE_SESSION)
     LB_LOGMSG(1, "UNEXPECTED OTHERWISE EXECUTED", -1, nullptr, 0, LB_OMIT, 1);
@@ -306,8 +403,12 @@ void S_COMPLETION_ITASK(TASK_VARS& t, char* block) {
   }
 }
 
-void S_SOCKET_COMPLETION(SESSION_CURRENT& s, int32_t tag, int16_t error, int32_t count) {
+void S_SOCKET_COMPLETION(TASK_VARS& t, int32_t tag, int16_t error, int32_t count) {
+  SESSION_CURRENT& s = *t.s;
   switch (tag) {
+    case TAG_ACCEPT:
+    case TAG_KEEPALIVE:
+    case TAG_PEER: return S_ACCEPT_DONE(t, tag, error);
     case TAG_CONNECT:
       if (s.pending_definition == nullptr) return;
       if (error != 0) return S_REPLY_ERROR_CLEANUP(s, error);
@@ -340,6 +441,22 @@ int16_t UT_SOCKET_OPEN(const char* name, int16_t* socket) {
   return error;
 }
 
+void JQ_DROP_PARKED(const char* tcpip_name, const char* peer) {
+  int16_t sock = -1;
+  const char* name = tcpip_name != nullptr && tcpip_name[0] == '$' ? tcpip_name : "$ZTC0";
+  if (UT_SOCKET_OPEN(name, &sock) == 0 && accept_nw2(sock, peer, TAG_ACCEPT) >= 0) {
+    int16_t f = sock;
+    TDS_AWAITIOX(&f);
+  }
+  if (sock >= 0) TDS_FILE_CLOSE(&sock);
+}
+
+bool JQ_NODE_SETTING_ON(const char* key) {
+  const auto& set = NODE_CURRENT().settings;
+  auto it = set.find(key);
+  return it != set.end() && (it->second == "ON" || it->second == "on" || it->second == "1");
+}
+
 void TASK_TCPIP() {
   TDS_TASK_SETNAME("TASK_TCPIP", 10);
   TASK_VARS t{};
@@ -363,12 +480,12 @@ void TASK_TCPIP() {
     int32_t count = 0, tag = 0;
     TDS_AWAITIOX(&f, &buffer, &count, &tag);
     if (f == t.own_queue) {
-      S_COMPLETION_ITASK(t, buffer);
+      S_COMPLETION_ITASK(t, buffer, count);
       TDS_ITASK_READ_PTR();
     } else if (f == t.s->socket) {
       int16_t error = 0;
       TDS_FILE_GETINFO(f, &error);
-      S_SOCKET_COMPLETION(*t.s, tag, error, count);
+      S_SOCKET_COMPLETION(t, tag, error, count);
     }
   }
 }

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -227,7 +230,7 @@ TEST_F(JqtcpRun, DefinitionErrorsComeOnTheDefiningWrite) {
       {"--service no-such-service", "define 179"},
       {"--service echo", "define 4127"},  // resolved to port 7, where nobody listens
       {"", "define 4127"},                // refused
-      {"--mode A", "define 2"},           // no listener yet
+      {"--mode X", "define 179"},         // neither accept nor connect
       {"--width 0", "define 179"},
   };
   for (const CASE& c : cases) {
@@ -338,45 +341,349 @@ TEST_F(JqtcpRun, AHundredSessionsEchoAThousandMessagesEach) {
   EXPECT_EQ(files.find("$ZTC0"), std::string::npos) << files;
 }
 
-// Disabled: in about two runs of five under the test both members are gone
-// after the primary is killed (the same steps from a shell take over every
-// time); the cause is not found yet.
-TEST_F(JqtcpRun, DISABLED_TheBackupTakesOverUnderTheSameName) {
+// The primary is started without a CPU, so its CPU comes from its pid; in
+// a node with fewer simulated CPUs than the host has cores that CPU used to
+// lie outside the node, and the backup took it for a failed CPU and ended
+// the primary at once. After a takeover the new primary makes a backup of
+// its own (in the old primary's CPU), which takes over in turn.
+TEST_F(JqtcpRun, TheBackupTakesOverUnderTheSameName) {
   ASSERT_TRUE(start("--param BACKUPCPU=1"));
-  // The backup is ready once the primary has taken its creation (the
-  // primary's record names it) and has sent it the startup messages and the
-  // checkpoint, which follow at once.
   std::vector<PLAT_PROC_REC> m;
-  auto ready = [&] {
-    m = members();
-    if (m.size() != 2) return false;
-    for (const PLAT_PROC_REC& r : m)
-      if (r.pair_role == 1 && r.pair_other[0] != -1) return true;
+  // The pair is complete once the primary has taken its backup's creation
+  // (its record names the backup).
+  auto pair_of = [&](int32_t* primary, int32_t* backup) {
+    *primary = *backup = 0;
+    for (int i = 0; i < 400; ++i) {
+      m = members();
+      for (const PLAT_PROC_REC& r : m) {
+        if (r.pair_role == 1 && r.pair_other[0] != -1) *primary = r.pid;
+        if (r.pair_role == 2) *backup = r.pid;
+      }
+      if (m.size() == 2 && *primary > 0 && *backup > 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     return false;
   };
-  for (int i = 0; i < 200 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(m.size(), 2u) << "a backup exists";
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  int32_t primary = 0;
-  for (const PLAT_PROC_REC& r : m)
-    if (r.pair_role == 1) primary = r.pid;
-  ASSERT_GT(primary, 0);
+  auto listing = [&] {
+    std::string ps;
+    for (const PLAT_PROC_REC& r : members())
+      ps += r.name + " pid " + std::to_string(r.pid) + " cpu " + std::to_string(r.cpu) + " role " +
+            std::to_string(r.pair_role) + "\n";
+    return ps + slurp(node.root() + "/stderr.txt") + events();
+  };
   TestTcpEcho echo;
-  std::string out = session(tcp(echo.port()) + " --reads 1 --send before");
-  EXPECT_NE(out.find("read 0 10 0010before"), std::string::npos) << out;
-  kill(primary, SIGKILL);
-  // The backup takes over within seconds (generous on a busy host).
-  bool served = false;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!served && std::chrono::steady_clock::now() < deadline) {
-    out = session(tcp(echo.port()) + " --reads 1 --send after --timeout 5");
-    served = out.find("read 0 9 0009after") != std::string::npos;
-    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int32_t first = 0, backup = 0;
+  ASSERT_TRUE(pair_of(&first, &backup)) << "a backup exists\n" << listing();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("takeover " + std::to_string(round + 1));
+    int32_t primary = 0;
+    ASSERT_TRUE(pair_of(&primary, &backup)) << listing();
+    // The startup messages and the checkpoints follow the creation at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::string out = session(tcp(echo.port()) + " --reads 1 --send before");
+    EXPECT_NE(out.find("read 0 10 0010before"), std::string::npos) << out;
+    int32_t still = 0, same_backup = 0;
+    ASSERT_TRUE(pair_of(&still, &same_backup));
+    ASSERT_EQ(still, primary) << "the primary stays until it is killed\n" << listing();
+    ASSERT_EQ(same_backup, backup) << listing();
+    kill(primary, SIGKILL);
+    // The backup takes over within seconds (generous on a busy host).
+    bool served = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!served && std::chrono::steady_clock::now() < deadline) {
+      out = session(tcp(echo.port()) + " --reads 1 --send after --timeout 5");
+      served = out.find("read 0 9 0009after") != std::string::npos;
+      if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(served) << out << listing();
+    int32_t now_primary = 0, now_backup = 0;
+    ASSERT_TRUE(pair_of(&now_primary, &now_backup)) << "the new primary makes a backup\n" << listing();
+    EXPECT_EQ(now_primary, backup) << "the backup is the primary now\n" << listing();
   }
-  std::string ps;
-  for (const PLAT_PROC_REC& r : members())
-    ps += r.name + " pid " + std::to_string(r.pid) + " role " + std::to_string(r.pair_role) + "\n";
-  EXPECT_TRUE(served) << out << ps << slurp(node.root() + "/stderr.txt") << events();
+}
+
+// ---- accept mode, the listener, the status pages ----
+
+// The local addresses ("0100007F:1F90") of the listening TCP sockets on the
+// port (IPv4), from the kernel's table.
+std::vector<std::string> listening_on(uint16_t port) {
+  std::ifstream in("/proc/net/tcp");
+  std::string l;
+  std::getline(in, l);
+  std::vector<std::string> out;
+  char want[8];
+  std::snprintf(want, sizeof want, ":%04X", port);
+  while (std::getline(in, l)) {
+    std::istringstream f(l);
+    std::string slot, local, remote, state;
+    f >> slot >> local >> remote >> state;
+    if (state == "0A" && local.size() >= 5 && local.substr(local.size() - 5) == want) out.push_back(local);
+  }
+  return out;
+}
+
+int listeners_on(uint16_t port) { return static_cast<int>(listening_on(port).size()); }
+
+// A client of the listener: connects (false when refused), sends, reads.
+struct Client {
+  int fd = -1;
+  bool connect_to(uint16_t port, uint32_t address = INADDR_LOOPBACK) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(address);
+    return connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~Client() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+struct JqtcpAccept : JqtcpRun {
+  // Starts an accept session in the background; its output goes to file.
+  void background(const std::string& args, const std::string& file) {
+    sh("true; (" + std::string(KAVO_SESSION_PATH) + " " + args + " > '" + file + "' 2>&1 &)");
+  }
+  // Page n of the program pages (1 the menu) with the index and scroll words.
+  std::string user_page(int n, int index = 1, int scroll = 1) {
+    return session("--page " + std::to_string(n + 5) + " --index " + std::to_string(index) + " --scroll " +
+                   std::to_string(scroll));
+  }
+  // Waits until page 2 lists n sessions in the read state.
+  bool waiting(int n, const std::string& state = "WAIT_LOCK") {
+    for (int i = 0; i < 200; ++i) {
+      if (count_of(user_page(2), state) >= n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  bool until(const std::function<bool()>& ok, int ms = 20000) {
+    for (int i = 0; i < ms / 50; ++i) {
+      if (ok()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return ok();
+  }
+  int pid_of_jqt() {
+    std::vector<PLAT_PROC_REC> m = members();
+    return m.empty() ? 0 : m[0].pid;
+  }
+  // TCP sockets the process holds (parked connections included).
+  int tcp_sockets(int pid) {
+    std::set<std::string> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+      std::ifstream in(table);
+      std::string l;
+      std::getline(in, l);
+      while (std::getline(in, l)) {
+        std::istringstream f(l);
+        std::string x;
+        for (int k = 0; k < 10 && f >> x; ++k) {
+        }
+        inodes.insert(x);
+      }
+    }
+    int n = 0;
+    std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      std::error_code ec;
+      std::string t = std::filesystem::read_symlink(e.path(), ec).string();
+      if (t.rfind("socket:[", 0) == 0 && inodes.count(t.substr(8, t.size() - 9))) ++n;
+    }
+    return n;
+  }
+};
+
+TEST_F(JqtcpAccept, OneListenerPerKeyServesTheSessionsInTheirOrder) {
+  ASSERT_TRUE(start());
+  uint16_t port = TEST_FREE_PORT();
+  std::string a = node.root() + "/a.txt", b = node.root() + "/b.txt";
+  std::string args = "--mode A --service " + std::to_string(port) + " --reads 1 --send back --timeout 30";
+  background(args, a);
+  ASSERT_TRUE(waiting(1)) << user_page(2);
+  background(args, b);
+  ASSERT_TRUE(waiting(2)) << user_page(2);
+  EXPECT_EQ(listeners_on(port), 1) << "one listening socket for both";
+  Client one, two;
+  ASSERT_TRUE(one.connect_to(port));
+  ASSERT_TRUE(TEST_TCP_SEND_ALL(one.fd, "0007one"));
+  EXPECT_EQ(TEST_TCP_RECV(one.fd, 8), "0008back") << slurp(a);
+  ASSERT_TRUE(until([&] { return count_of(slurp(a), "close") == 1; })) << slurp(a);
+  EXPECT_NE(slurp(a).find("define 0\nread 0 7 0007one\n"), std::string::npos) << "the first registered\n" << slurp(a);
+  ASSERT_TRUE(two.connect_to(port));
+  ASSERT_TRUE(TEST_TCP_SEND_ALL(two.fd, "0007two"));
+  EXPECT_EQ(TEST_TCP_RECV(two.fd, 8), "0008back") << slurp(b);
+  ASSERT_TRUE(until([&] { return count_of(slurp(b), "close") == 1; })) << slurp(b);
+  EXPECT_NE(slurp(b).find("read 0 7 0007two\n"), std::string::npos) << slurp(b);
+  EXPECT_TRUE(until([&] { return listeners_on(port) == 0; })) << "no listener after both closed";
+}
+
+TEST_F(JqtcpAccept, SeparateKeysHaveTheirOwnListenersAndAPortInUseFailsEveryWaitingSession) {
+  std::ofstream(node.root() + "/node.conf", std::ios::app)
+      << "SET NET-ADDRESS-ZTC0 127.0.0.1\nSET NET-ADDRESS-ZTC1 127.0.0.2\n";
+  ASSERT_TRUE(start());
+  uint16_t port = TEST_FREE_PORT();
+  std::string a = node.root() + "/a.txt", b = node.root() + "/b.txt";
+  std::string args = "--mode A --service " + std::to_string(port) + " --timeout 30 --reads 1";
+  background(args + " --tcpip '$ZTC0'", a);
+  background(args + " --tcpip '$ZTC1'", b);
+  ASSERT_TRUE(waiting(2)) << user_page(2);
+  EXPECT_EQ(listeners_on(port), 2) << "one listener per TCP/IP process";
+  Client c1, c2;
+  ASSERT_TRUE(c2.connect_to(port, 0x7F000002));
+  ASSERT_TRUE(TEST_TCP_SEND_ALL(c2.fd, "0005b"));
+  ASSERT_TRUE(until([&] { return slurp(b).find("read 0 5 0005b") != std::string::npos; })) << slurp(b);
+  EXPECT_EQ(slurp(a).find("define"), std::string::npos) << "the other key still waits\n" << slurp(a);
+  ASSERT_TRUE(c1.connect_to(port, 0x7F000001));
+  ASSERT_TRUE(TEST_TCP_SEND_ALL(c1.fd, "0005a"));
+  ASSERT_TRUE(until([&] { return slurp(a).find("read 0 5 0005a") != std::string::npos; })) << slurp(a);
+
+  // A port in use: every session that waits for it gets the bind's error;
+  // the listener does not try again on its own.
+  int busy = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_ANY);
+  socklen_t n = sizeof sa;
+  ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  ASSERT_EQ(listen(busy, 1), 0);
+  ASSERT_EQ(getsockname(busy, reinterpret_cast<sockaddr*>(&sa), &n), 0);
+  std::string in_use = "--mode A --service " + std::to_string(ntohs(sa.sin_port)) + " --timeout 10";
+  background(in_use, a);
+  background(in_use, b);
+  ASSERT_TRUE(until([&] { return count_of(slurp(a) + slurp(b), "define 4114") == 2; })) << slurp(a) << slurp(b);
+  int pid = pid_of_jqt();
+  auto cpu = [&] {
+    std::istringstream f(slurp("/proc/" + std::to_string(pid) + "/stat").substr(
+        slurp("/proc/" + std::to_string(pid) + "/stat").rfind(')') + 2));
+    std::string x;
+    long t = 0;
+    for (int k = 0; k < 13 && f >> x; ++k)
+      if (k >= 11) t += std::atol(x.c_str());
+    return t;
+  };
+  long before = cpu();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_LT(cpu() - before, sysconf(_SC_CLK_TCK) / 5) << "no reopening after the failure";
+  close(busy);
+  // Ports below 1024 are not bound unless the node allows them.
+  EXPECT_NE(session("--mode A --service 80 --timeout 10").find("define 4013\n"), std::string::npos);
+}
+
+// The listener binds every address; the node may ask for the definition's
+// host instead.
+TEST_F(JqtcpAccept, TheListenerBindsTheHostOnlyWhenTheNodeAsks) {
+  std::ofstream(node.root() + "/node.conf", std::ios::app) << "SET JQTCP-ACCEPT-BIND-HOST ON\n";
+  ASSERT_TRUE(start());
+  uint16_t port = TEST_FREE_PORT();
+  background("--mode A --host 127.0.0.3 --service " + std::to_string(port) + " --timeout 30",
+             node.root() + "/a.txt");
+  ASSERT_TRUE(waiting(1)) << user_page(2);
+  ASSERT_TRUE(until([&] { return listeners_on(port) == 1; }));
+  char want[16];
+  std::snprintf(want, sizeof want, "0300007F:%04X", port);
+  EXPECT_EQ(listening_on(port).at(0), want);
+  Client c;
+  EXPECT_TRUE(c.connect_to(port, 0x7F000003));
+  EXPECT_TRUE(until([&] { return slurp(node.root() + "/a.txt").find("define 0") != std::string::npos; }));
+}
+
+TEST_F(JqtcpAccept, ASessionThatClosesWhileWaitingCancelsItsRequest) {
+  ASSERT_TRUE(start());
+  uint16_t port = TEST_FREE_PORT();
+  std::string out = session("--mode A --service " + std::to_string(port) + " --timeout 2");
+  EXPECT_NE(out.find("timeout\n"), std::string::npos) << out;
+  EXPECT_TRUE(until([&] { return listeners_on(port) == 0; })) << "the only request was cancelled";
+  Client late;
+  EXPECT_FALSE(late.connect_to(port)) << "refused";
+  // The freed entry's place serves a new request (a new generation).
+  std::string c = node.root() + "/c.txt";
+  background("--mode A --service " + std::to_string(port) + " --reads 1 --timeout 30", c);
+  ASSERT_TRUE(waiting(1)) << user_page(2);
+  Client now;
+  ASSERT_TRUE(now.connect_to(port));
+  ASSERT_TRUE(TEST_TCP_SEND_ALL(now.fd, "0007new"));
+  EXPECT_TRUE(until([&] { return slurp(c).find("read 0 7 0007new") != std::string::npos; })) << slurp(c);
+}
+
+TEST_F(JqtcpAccept, StatusPagesShowTheMenuTheSessionsAndTheParameters) {
+  // Each opener of kavo-session has a nowait depth of 15: a receive depth of
+  // 200 admits the nine.
+  ASSERT_TRUE(start("--param RECEIVE-DEPTH=200 --param TCPIP-PROCESS-NAME='$ZTC0'"));
+  std::vector<std::string> l = lines_of(user_page(1));
+  ASSERT_GE(l.size(), 8u);
+  EXPECT_EQ(l[0].substr(0, 18), "SF1-User page menu");
+  EXPECT_EQ(l[4].substr(0, 24), "    SF2  - Socket status");
+  EXPECT_EQ(l[7].substr(0, 15), "    SF16 - Exit");
+  l = lines_of(user_page(2));
+  EXPECT_EQ(l.at(0).substr(0, 17), "SF2-Socket status");
+  EXPECT_EQ(l.at(3).substr(0, 10), "NBR OPENER");
+  EXPECT_EQ(count_of(user_page(2), "\n00"), 0) << "no session task yet";
+
+  // Nine sessions waiting: a page shows seven, the next page the rest.
+  uint16_t port = TEST_FREE_PORT();
+  std::string w = node.root() + "/w.txt";
+  background("--mode A --service " + std::to_string(port) + " --width 5 --sessions 9 --messages 1 --echo 1 --timeout 30", w);
+  ASSERT_TRUE(waiting(7)) << user_page(2);
+  ASSERT_TRUE(until([&] { return count_of(user_page(2, 7), "WAIT_LOCK") == 3; })) << user_page(2, 7);
+  std::string first = user_page(2);
+  EXPECT_EQ(count_of(first, "WAIT_LOCK"), 7) << first;
+  EXPECT_NE(first.find("\n001 "), std::string::npos) << first;
+  EXPECT_NE(first.find("\n007 "), std::string::npos) << first;
+  EXPECT_NE(first.find("127.0.0.1       " + std::to_string(port)), std::string::npos) << first;
+  std::string on = user_page(2, 1, 3);  // a page on
+  EXPECT_NE(on.find("index 7\n"), std::string::npos) << on;
+  EXPECT_NE(on.find("\n009 "), std::string::npos) << on;
+  EXPECT_EQ(on.find("\n006 "), std::string::npos) << on;
+  EXPECT_NE(user_page(2, 7, 5).find("index 1\n"), std::string::npos) << "a page back";
+  EXPECT_NE(user_page(2, 7, 4).find("index 6\n"), std::string::npos) << "one back";
+  // The index stays inside the session table.
+  EXPECT_NE(user_page(2, -50).find("index 1\n"), std::string::npos);
+  std::string far = user_page(2, 30000, 2);
+  int highest = std::atoi(lines_of(far).at(1).substr(6).c_str());
+  EXPECT_GE(highest, 200) << "the highest index the table holds: at least the receive depth\n" << far;
+  EXPECT_EQ(count_of(far, "WAIT_LOCK"), 0) << far;
+
+  // The clients come; the session tasks are free again and show blank fields.
+  EXPECT_EQ(std::system((std::string(JQTCP_DIRECT_PATH) + " " + std::to_string(port) + " 9 1 > /dev/null").c_str()),
+            0);
+  ASSERT_TRUE(until([&] { return slurp(w).find("echoed 9 errors 0") != std::string::npos; })) << slurp(w);
+  ASSERT_TRUE(until([&] { return count_of(user_page(2), "WAIT_LOCK") == 0; }));
+  l = lines_of(user_page(2));
+  ASSERT_GE(l.size(), 7u);
+  EXPECT_EQ(l[6], "001" + std::string(73, ' ')) << "a free session task";
+
+  l = lines_of(user_page(3));
+  ASSERT_GE(l.size(), 12u);
+  EXPECT_EQ(l[0].substr(0, 19), "SF3-Run time params");
+  EXPECT_EQ(l[8], "BACKUPCPU         NONE  Cpu to be used for backup if running nonstop        ");
+  EXPECT_EQ(l[9].substr(0, 24), "RECEIVE-DEPTH      200  ");
+  EXPECT_EQ(l[11].substr(0, 25), "TCPIP-PROCESS-NAME  $ZTC0");
+  EXPECT_EQ(lines_of(user_page(4)).at(0).substr(0, 13), "SF4-UNDEFINED") << "the library's page";
+}
+
+TEST_F(JqtcpAccept, AHundredAcceptSessionsEchoAThousandMessagesEach) {
+  ASSERT_TRUE(start());
+  int pid = pid_of_jqt();
+  ASSERT_GT(pid, 0);
+  int sockets_before = tcp_sockets(pid);
+  uint16_t port = TEST_FREE_PORT();
+  std::string w = node.root() + "/w.txt";
+  background("--mode A --service " + std::to_string(port) +
+                 " --width 5 --sessions 100 --messages 1000 --echo 1 --timeout 60",
+             w);
+  std::string out;
+  int st = node.run(std::string(JQTCP_DIRECT_PATH) + " " + std::to_string(port) + " 100 1000", &out);
+  EXPECT_EQ(st, 0) << out;
+  EXPECT_NE(out.find("received 100000 bad 0"), std::string::npos) << out;
+  ASSERT_TRUE(until([&] { return slurp(w).find("echoed 100000 errors 0") != std::string::npos; }, 60000))
+      << slurp(w);
+  EXPECT_TRUE(until([&] { return listeners_on(port) == 0; }));
+  EXPECT_TRUE(until([&] { return tcp_sockets(pid) == sockets_before; }))
+      << "no socket or parked connection is left: " << tcp_sockets(pid) << " against " << sockets_before;
+  EXPECT_LE(count_of(page(41), "TASK_TCPIP "), 100);
+  EXPECT_EQ(page(43).find("$ZTC0"), std::string::npos) << page(43);
 }
 
 }  // namespace

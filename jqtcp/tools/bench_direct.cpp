@@ -1,7 +1,8 @@
 // jqtcp-direct: the yardstick of the session server's benchmark. The same
 // load as kavo-session --sessions N --messages M (window W, mixed lengths,
 // the same framing), sent straight to a TCP echo peer on 127.0.0.1 by a
-// plain client: one thread per session, blocking sockets.
+// plain client: one thread per session, blocking sockets. It is also the
+// clients of the accept-mode load (kavo-session --mode A --echo).
 //   jqtcp-direct PORT SESSIONS MESSAGES [WINDOW] [MIN-LEN] [MAX-LEN] [WIDTH]
 // Prints: sessions N messages M received R bad B seconds T rate X
 #include <arpa/inet.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,10 @@ std::string message(int i, int k) {
   int len = std::max(g_width + 12, g_min + static_cast<int>(h % static_cast<uint32_t>(span)));
   std::string m(static_cast<size_t>(len), 'x');
   JQ_PUT_LENGTH_FIELD(m.data(), 0, static_cast<int16_t>(g_width), 10, len);
+  // The session and the message, so that one in the wrong place shows.
+  std::string id = std::to_string(i) + ":" + std::to_string(k) + ":";
+  m.replace(static_cast<size_t>(g_width), std::min(id.size(), m.size() - static_cast<size_t>(g_width)), id, 0,
+            std::min(id.size(), m.size() - static_cast<size_t>(g_width)));
   return m;
 }
 
@@ -72,16 +78,26 @@ int main(int argc, char** argv) {
   std::vector<std::thread> threads;
   for (int i = 0; i < sessions; ++i)
     threads.emplace_back([&, i] {
-      int fd = socket(AF_INET, SOCK_STREAM, 0);
       sockaddr_in a{};
       a.sin_family = AF_INET;
       a.sin_port = htons(static_cast<uint16_t>(port));
       a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      int one = 1;
-      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ++bad;
+      int fd = -1;
+      // A listener that is still being set up refuses for a moment: try
+      // again for up to 20 s.
+      for (int tries = 0; fd < 0 && tries < 200; ++tries) {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) break;
+        bool refused = errno == ECONNREFUSED;
         close(fd);
+        fd = -1;
+        if (!refused) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (fd < 0) {
+        ++bad;
         return;
       }
       int sent = 0;

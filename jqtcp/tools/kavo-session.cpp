@@ -7,6 +7,8 @@
 //                [--reads K] [--read-count N] [--send TEXT]... [--raw TEXT]...
 //                [--pending K] [--hold MS] [--timeout S] [--nowait D] [--early TEXT]
 //   kavo-session ... --sessions N --messages M [--window W] [--min-len A] [--max-len B]
+//   kavo-session ... --mode A --sessions N --messages M --echo 1
+//   kavo-session [--node DIR] [--process $JQT] --page N [--index I] [--scroll K]
 //
 // One session: opens the process with the qualifier (FILE_OPEN_, nowait),
 // writes the 130-byte definition built from the arguments, posts K READX
@@ -23,7 +25,14 @@
 // READs outstanding, and checking that every session gets its own messages
 // back whole and in order. Prints one line:
 //   sessions N messages M received R bad B errors E seconds T rate X
-// and exits 0 only when every message came back as sent.
+// and exits 0 only when every message came back as sent. With --echo 1 each
+// session (accept mode: each waits for its own client) writes back every
+// message it reads, M of them, and prints
+//   sessions N messages M echoed R errors E seconds T
+//
+// --page N reads page N of the process's status pages (the page request's
+// index word I, scroll word K: 2 one on, 3 a page on, 4 one back, 5 a page
+// back) and prints its title, its index word after the scroll and its lines.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +60,8 @@ struct OPTIONS {
   int sessions = 0, messages = 0, window = 4, min_len = 8, max_len = 2000;
   int nowait = 15;
   std::string early;  // a WRITE sent while the definition is still being carried out
+  bool echo = false;
+  int page = 0, index = 1, scroll = 1;
 };
 
 int usage() {
@@ -208,6 +219,112 @@ struct LOAD_SESSION {
   std::vector<int> wfree, rfree;
 };
 
+// ---- accept-mode echo sessions ----
+
+int echo_sessions(const OPTIONS& o) {
+  std::string name = o.process + "." + o.qualifier;
+  const int w = std::max(1, std::min(o.window, 7));
+  struct ECHO {
+    int16_t file = -1;
+    int phase = 0;  // 0 opening, 1 defining, 2 running, 3 done
+    int echoed = 0, reads_posted = 0;
+    std::vector<std::vector<char>> buf;
+  };
+  std::vector<ECHO> ss(static_cast<size_t>(o.sessions));
+  std::vector<int> by_file;
+  std::vector<char> def = definition(o);
+  long echoed = 0, errors = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < o.sessions; ++i) {
+    ECHO& s = ss[static_cast<size_t>(i)];
+    s.buf.assign(static_cast<size_t>(w), std::vector<char>(static_cast<size_t>(o.read_count)));
+    int16_t e = FILE_OPEN_(name.data(), static_cast<int16_t>(name.size()), &s.file, 0, 0, 15, 0, PLAT_OPEN_NOWAIT);
+    if (e != 0) {
+      std::fprintf(stderr, "kavo-session: open of session %d: error %d\n", i, e);
+      return 1;
+    }
+    if (static_cast<int>(by_file.size()) <= s.file) by_file.resize(static_cast<size_t>(s.file) + 1, -1);
+    by_file[static_cast<size_t>(s.file)] = i;
+  }
+  auto post_read = [&](ECHO& s, int slot) {
+    if (s.reads_posted >= o.messages) return;
+    ++s.reads_posted;
+    READX(s.file, s.buf[static_cast<size_t>(slot)].data(), o.read_count, nullptr, 100 + slot);
+  };
+  int done = 0;
+  while (done < o.sessions) {
+    int16_t f = -1;
+    int32_t count = 0, tag = 0;
+    int16_t c = AWAITIOX(&f, nullptr, &count, &tag, o.timeout_s * 100);
+    if (f < 0 || f >= static_cast<int16_t>(by_file.size()) || by_file[static_cast<size_t>(f)] < 0) {
+      std::fprintf(stderr, "kavo-session: no completion within %d s\n", o.timeout_s);
+      break;
+    }
+    int i = by_file[static_cast<size_t>(f)];
+    ECHO& s = ss[static_cast<size_t>(i)];
+    int16_t err = c == PLAT_CCE ? int16_t{0} : error_of(f);
+    if (err != 0 && errors++ < 5) std::fprintf(stderr, "kavo-session: session %d tag %d: error %d\n", i, tag, err);
+    if (err != 0 && s.phase != 3) {
+      s.phase = 3;
+      ++done;
+      continue;
+    }
+    if (s.phase == 0) {
+      s.phase = 1;
+      WRITEX(s.file, def.data(), static_cast<int32_t>(def.size()), nullptr, 1);
+    } else if (s.phase == 1) {
+      s.phase = 2;
+      for (int k = 0; k < w; ++k) post_read(s, k);
+    } else if (tag >= 100) {
+      // Written back from the same buffer; its slot reads again once sent.
+      int slot = tag - 100;
+      WRITEX(s.file, s.buf[static_cast<size_t>(slot)].data(), count, nullptr, 10 + slot);
+    } else if (tag >= 10) {
+      ++s.echoed;
+      ++echoed;
+      if (s.echoed >= o.messages) {
+        s.phase = 3;
+        ++done;
+      } else {
+        post_read(s, tag - 10);
+      }
+    }
+  }
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  for (ECHO& s : ss) FILE_CLOSE_(s.file);
+  std::printf("sessions %d messages %d echoed %ld errors %ld seconds %.3f\n", o.sessions, o.messages, echoed, errors,
+              secs);
+  return echoed == static_cast<long>(o.sessions) * o.messages && errors == 0 ? 0 : 1;
+}
+
+// ---- a status page ----
+
+int show_page(const OPTIONS& o) {
+  std::string name = o.process + ".#VADARU";
+  int16_t f = -1;
+  int16_t err = FILE_OPEN_(name.data(), static_cast<int16_t>(name.size()), &f);
+  if (err != 0) {
+    std::fprintf(stderr, "kavo-session: open %s: error %d\n", name.c_str(), err);
+    return 1;
+  }
+  char buf[1600] = {};
+  be_put_i16(buf, 0, 9);
+  be_put_i16(buf, 2, static_cast<int16_t>(o.page));
+  be_put_i16(buf, 4, static_cast<int16_t>(o.index));
+  be_put_i16(buf, 6, static_cast<int16_t>(o.scroll));
+  int32_t n = 0;
+  WRITEREADX(f, buf, 68, 1504, &n);
+  FILE_GETINFO_(f, &err);
+  FILE_CLOSE_(f);
+  if (err != 0 || n < 1504) {
+    std::fprintf(stderr, "kavo-session: page error %d, %d bytes\n", err, n);
+    return 1;
+  }
+  std::printf("%.30s\nindex %d\n", buf + 68, be_get_i16(buf, 4));
+  for (int k = 0; k < 18; ++k) std::printf("%.76s\n", buf + 134 + 76 * k);
+  return 0;
+}
+
 int many_sessions(const OPTIONS& o) {
   std::string name = o.process + "." + o.qualifier;
   const int w = std::max(1, std::min(o.window, 7));
@@ -351,11 +468,16 @@ int main(int argc, char** argv) {
     else if (k == "--max-len") o.max_len = num();
     else if (k == "--nowait") o.nowait = num();
     else if (k == "--early") o.early = v;
+    else if (k == "--echo") o.echo = num() != 0;
+    else if (k == "--page") o.page = num();
+    else if (k == "--index") o.index = num();
+    else if (k == "--scroll") o.scroll = num();
     else return usage();
   }
   if (o.def_len < 0 || o.def_len > 4000 || o.reads < 0 || o.pending < 0 || o.reads + o.pending > 13 || o.nowait < 1 || o.nowait > 15)
     return usage();
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  if (o.sessions > 0) return many_sessions(o);
+  if (o.page > 0) return show_page(o);
+  if (o.sessions > 0) return o.echo ? echo_sessions(o) : many_sessions(o);
   return one_session(o);
 }

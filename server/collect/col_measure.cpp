@@ -209,8 +209,9 @@ int16_t build(START_ERROR& err, int16_t kind, const char* text, int16_t length, 
       d.cpu = &cpu;
       d.pin = &pin;
       describe(2, d);
+      // Its files by the opener's PIN alone: a process keeps its PIN when it
+      // moves to another CPU.
       UT_MEAS_DESCRIBE f;
-      f.opener_cpu = &cpu;
       f.opener_pin = &pin;
       describe(5, f);
     } else {

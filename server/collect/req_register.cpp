@@ -1,5 +1,7 @@
 #include "collect/req_register.h"
 
+#include "collect/req_process.h"
+
 #include "history/hs_db.h"
 #include "history/req/hs_req.h"
 
@@ -22,6 +24,7 @@ const COLLECT_DIRECT_ENTRY kDirect[] = {
     {208, KAVO_TMF_SYSTEM_CMD},         {209, KAVO_TMF_CPU_CMD},         {213, KAVO_CPU_RELATIVE_1_CMD},
     {215, KAVO_PROBE_CMD},              {241, KAVO_HIST_DB_ENM_CMD},     {326, KAVO_LIST_NAMES_CMD},
     {328, KAVO_OSSNS_CMD},              {330, KAVO_OSSCPU_CMD},          {381, KAVO_TOP_PROCESS_INFO2_CMD},
+    {249, KAVO_PROCESS_INFO_L1_CMD},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "collect/col_history.h"
 #include "collect/req_handlers.h"
 #include "collect/req_logon.h"
+#include "collect/req_process.h"
 #include "collect/req_register.h"
 #include "collect/req_sources.h"
 #include "collect/req_ems.h"
@@ -82,6 +83,12 @@ int16_t tcpip_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t
   return rc;
 }
 
+// The process requests whose handler answers one final block per call.
+template <int16_t (*HANDLER)(CONTEXT_CONTROL*, const char*, int32_t, char*, int16_t*)>
+int16_t process_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length) {
+  return HANDLER(gs, request, gs->request_length, block, block_length);
+}
+
 // EMS event retrieval (206, 380): blocks of variable length; the general
 // server packs while one more of the largest fits.
 template <int16_t (*HANDLER)(CONTEXT_CONTROL*, const char*, int32_t, char*, int16_t*), int16_t LARGEST>
@@ -133,6 +140,9 @@ void CORE_HANDLERS_GENERAL_BIND() {
   GS_REGISTER_B(236, tcpip_cmd<KAVO_TCPIP_INFO_SUBNET_CMD>);
   GS_REGISTER_B(237, tcpip_cmd<KAVO_TCPIP_INFO_ROUTE_CMD>);
   GS_REGISTER_B(238, tcpip_cmd<KAVO_TCPIP_STATUS_PROCESS_CMD>);
+  GS_REGISTER_B(217, tcpip_cmd<KAVO_PSTATUS_CMD>);  // blocks of one size, as theirs
+  GS_REGISTER_A(203, process_cmd<KAVO_PROCESS_DETAIL_CMD>);
+  GS_REGISTER_A(212, process_cmd<KAVO_PROCESSH_CMD>);
   CORE_EMS_HOOKS_INSTALL();
   GS_REGISTER_B(206, ems_cmd<KAVO_EMS_CMD, 1004>);
   GS_REGISTER_B(380, ems_cmd<KAVO_EMS2_CMD, 960>);

@@ -524,8 +524,19 @@ int16_t UT_PROCESSINFO_TYPE_2A(const int16_t* handle, const UT_TYPE2A_OUT& out) 
     int16_t e = PROCESS_GETINFO_(handle, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
                                  nullptr, nullptr, nullptr, buf, 47, &n);
     *out.program_length = 0;
+    std::string s;
     if (e == FEOK) {
-      std::string s = make_local(std::string(buf, static_cast<size_t>(n)));
+      s.assign(buf, static_cast<size_t>(n));
+    } else if (e == FENOTFOUND) {
+      // A process the platform did not create (any process of the host):
+      // its program file from its attributes.
+      std::vector<int16_t> values(514);
+      int16_t words = 0;
+      e = UT_PROCESS_GETINFOLIST_ITEM(nullptr, nullptr, nullptr, 0, handle, nullptr, 0, 4, values.data(), 514, &words);
+      if (e == FEOK) s = text_at(reinterpret_cast<const char*>(values.data()), 0, nullptr);
+    }
+    if (e == FEOK) {
+      s = make_local(s);
       *out.program_length = copy_text(out.program, out.program_max, s.data(), static_cast<int>(s.size()));
     }
     note(e);

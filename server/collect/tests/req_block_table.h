@@ -26,6 +26,14 @@ inline const std::vector<REQ_BLOCK_CASE>& REQ_BLOCK_CASES() {
   return cases;
 }
 
+// The process requests: 249 in the main process, 217, 203 and 212 in a
+// general server (their parameters name a process: none here).
+inline const std::vector<REQ_BLOCK_CASE>& REQ_PROCESS_BLOCK_CASES() {
+  static const std::vector<REQ_BLOCK_CASE> cases = {
+      {249, 249, "", 518, 248}, {217, 410, "", 2310, 409}, {203, 259, "", 8976, 258}, {212, 259, "", 4306, 258}};
+  return cases;
+}
+
 // The requests that run in a general server for a logged-on user.
 inline const std::vector<REQ_BLOCK_CASE>& REQ_LOGON_BLOCK_CASES() {
   static const std::vector<REQ_BLOCK_CASE> cases = {{240, 561, "", 582, 560}, {265, 300, "", 562, 560}};

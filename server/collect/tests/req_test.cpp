@@ -20,6 +20,7 @@
 #include "collect/req_rows.h"
 #include "collect/req_sources.h"
 #include "collect/tests/req_block_table.h"
+#include "collect/tests/req_test_util.h"
 #include "util/ut_server_config.h"
 #include "wire/wire_dispatch.h"
 #include "wire/wire_header.h"
@@ -38,23 +39,7 @@ namespace {
 
 std::string S(const char* p, int n) { return std::string(p, static_cast<size_t>(n)); }
 
-// A request as the client frames it: header, parameters from 200, '<' last.
-std::string request(int code, int length, const std::string& params = "") {
-  std::string r(static_cast<size_t>(length), ' ');
-  auto num = [&](int at, int w, long v) {
-    std::string d = std::to_string(v);
-    r.replace(static_cast<size_t>(at), static_cast<size_t>(w), std::string(static_cast<size_t>(w) - d.size(), '0') + d);
-  };
-  num(0, 6, length);
-  num(6, 6, 44);
-  num(12, 6, code);
-  num(18, 6, 200);
-  r[29] = 'F';
-  r.replace(45, 20, "CTX-0000000000000001");
-  r.replace(200, params.size(), params);
-  r[static_cast<size_t>(length) - 1] = '<';
-  return r;
-}
+using reqtest::request;
 
 struct Reply {
   std::vector<char> bytes = std::vector<char>(PCTRL_ROOM_TEST, ' ');

@@ -5,8 +5,8 @@
 // is its Linux pid; the CPU is the logical CPU it was created in, or, for a
 // process nobody placed (started from the shell, or not a platform process),
 // pid mod the node's number of logical CPUs. The node has
-// N = min(online cores, 16) logical CPUs; logical CPU k is the cores k, k+16,
-// ... . The sequence number is the process's start time (clock ticks after
+// N = min(online cores, 16) logical CPUs (a node with simulated CPUs as many
+// as it simulates, if fewer); logical CPU k is the cores k, k+16, ... . The sequence number is the process's start time (clock ticks after
 // the host's start), so a reused pid never matches an old handle.
 //
 // A process handle is ten 16-bit words (native inside a process, big-endian

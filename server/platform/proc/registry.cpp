@@ -132,7 +132,15 @@ int16_t PLAT_PROC_CPU_COUNT() {
   return static_cast<int16_t>(std::min<long>(n, 16));
 }
 
-int16_t PLAT_PROC_DEFAULT_CPU(int32_t pid) { return static_cast<int16_t>(pid % PLAT_PROC_CPU_COUNT()); }
+// One of the node's CPUs: a node with fewer (simulated) CPUs than the host
+// has cores must not see a process in a CPU it lacks (its process
+// information would say that CPU is down, and a backup would take its
+// primary's CPU for a failed one and end the primary).
+int16_t PLAT_PROC_DEFAULT_CPU(int32_t pid) {
+  int16_t n = PLAT_PROC_CPU_COUNT(), node = PI_CPU_COUNT();
+  if (node >= 1 && node < n) n = node;
+  return static_cast<int16_t>(pid % n);
+}
 
 namespace {
 

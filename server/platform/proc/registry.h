@@ -47,7 +47,8 @@ struct PLAT_PROC_REC {
 std::string PLAT_PROC_DIR();
 // Number of logical CPUs of the host: min(online cores, 16).
 int16_t PLAT_PROC_CPU_COUNT();
-// The CPU of a process nobody placed.
+// The CPU of a process nobody placed: pid modulo the CPUs of both the host
+// and the node.
 int16_t PLAT_PROC_DEFAULT_CPU(int32_t pid);
 // The CPU of a pid registered in the node (a platform process placed in a
 // CPU at creation), -1 when it is not registered. The registry folder's

@@ -117,6 +117,71 @@ KAVO_LAYOUT(ROW548, 0, 548, -1, KAVO_LAYOUT_ROW548)
   F(PRIORITY, 28, 5, 'N', 1, 0)
 KAVO_LAYOUT(ROW33, 0, 33, -1, KAVO_LAYOUT_ROW33)
 
+// The process figures of 203 over a span (421 bytes): E, then percents and
+// averages of E with two decimals, counts and maxima.
+#define KAVO_LAYOUT_ROW421(F)          \
+  F(ELAPSED, 0, 12, 'N', 1, 0)         \
+  F(ELAPSED_TEXT, 12, 9, 'E', 1, 0)    \
+  F(BUSY, 21, 10, 'D', 1, 0)           \
+  F(MEMQ, 31, 10, 'D', 1, 0)           \
+  F(READY, 41, 10, 'D', 1, 0)          \
+  F(NATIVE_BUSY, 51, 10, 'D', 1, 0)    \
+  F(TNS_BUSY, 61, 10, 'D', 1, 0)       \
+  F(PAGE_FAULTS, 71, 10, 'N', 1, 0)    \
+  F(ACCEL_BUSY, 81, 10, 'D', 1, 0)     \
+  F(DISPATCHES, 91, 10, 'N', 1, 0)     \
+  F(PRESENT_QTIME, 101, 10, 'D', 1, 0) \
+  F(PRESENT_MAX, 111, 10, 'N', 1, 0)   \
+  F(EXTSEG_QTIME, 121, 10, 'D', 1, 0)  \
+  F(EXTSEG_MAX, 131, 10, 'N', 1, 0)    \
+  F(VSEM_WAITS, 141, 10, 'N', 1, 0)    \
+  F(RECEIVE_QTIME, 151, 10, 'D', 1, 0) \
+  F(RECEIVE_QMAX, 161, 10, 'N', 1, 0)  \
+  F(MESSAGES_SENT, 171, 19, 'N', 1, 0) \
+  F(BYTES_SENT, 190, 19, 'N', 1, 0)    \
+  F(BYTES_RETURNED, 209, 19, 'N', 1, 0) \
+  F(MESSAGES_RECEIVED, 228, 19, 'N', 1, 0) \
+  F(BYTES_RECEIVED, 247, 19, 'N', 1, 0) \
+  F(REPLY_BYTES, 266, 19, 'N', 1, 0)   \
+  F(MQC_ALLOCATED, 285, 19, 'N', 1, 0) \
+  F(MQC_FAILED, 304, 10, 'N', 1, 0)    \
+  F(MQC_INUSE_QTIME, 314, 10, 'D', 1, 0) \
+  F(MQC_INUSE_MAX, 324, 10, 'N', 1, 0) \
+  F(CHECKPOINTS, 334, 10, 'N', 1, 0)   \
+  F(FILE_OPENS, 344, 10, 'N', 1, 0)    \
+  F(FILE_INFOS, 354, 10, 'N', 1, 0)    \
+  F(TX_BEGUN, 364, 19, 'N', 1, 0)      \
+  F(TX_ABORTED, 383, 19, 'N', 1, 0)    \
+  F(COMPILER_TRAPS, 402, 19, 'N', 1, 0)
+KAVO_LAYOUT(ROW421, 0, 421, -1, KAVO_LAYOUT_ROW421)
+
+// One open file of 203 (180 bytes); file 0's name carries its average
+// response time.
+#define KAVO_LAYOUT_ROW180(F)          \
+  F(FILE_NUMBER, 0, 5, 'N', 1, 0)      \
+  F(FILE_NAME, 5, 47, 'T', 1, 0)       \
+  F(BUSY, 52, 7, 'D', 1, 0)            \
+  F(MESSAGES, 59, 10, 'N', 1, 0)       \
+  F(READS, 69, 10, 'N', 1, 0)          \
+  F(WRITES, 79, 10, 'N', 1, 0)         \
+  F(UPDATES, 89, 10, 'N', 1, 0)        \
+  F(DELETES, 99, 10, 'N', 1, 0)        \
+  F(INFO_CALLS, 109, 10, 'N', 1, 0)    \
+  F(RECORDS_USED, 119, 10, 'N', 1, 0)  \
+  F(RECORDS_ACCESSED, 129, 10, 'N', 1, 0) \
+  F(DISK_READS, 139, 10, 'N', 1, 0)
+KAVO_LAYOUT(ROW180, 0, 180, -1, KAVO_LAYOUT_ROW180)
+
+// One procedure of the 212 code profile (56 bytes); its shares of the listed
+// and of all samples are percents with one decimal.
+#define KAVO_LAYOUT_ROW56(F)           \
+  F(CLASS, 0, 4, 'T', 1, 0)            \
+  F(PROCEDURE, 4, 32, 'T', 1, 0)       \
+  F(LISTED_PERCENT, 36, 5, 'D', 1, 0) \
+  F(TOTAL_PERCENT, 41, 5, 'D', 1, 0)  \
+  F(SAMPLES, 46, 10, 'N', 1, 0)
+KAVO_LAYOUT(ROW56, 0, 56, -1, KAVO_LAYOUT_ROW56)
+
 // ---- System information -----------------------------------------------------------
 #define KAVO_LAYOUT_201(F)                 \
   F(NODE_NAME, 241, 8, 'T', 1, 0)          \
@@ -497,6 +562,144 @@ KAVO_LAYOUT(L237, 237, 392, 256, KAVO_LAYOUT_237)
   F(GROUP_ADDRESS, 388, 15, 'T', 20, 30)
 KAVO_LAYOUT(L238, 238, 996, 248, KAVO_LAYOUT_238)
 
+// ---- Process requests ------------------------------------------------------------------
+// 249: the top-process row of one process.
+#define KAVO_LAYOUT_249(F)                       \
+  F(ROW, 249, 268, 'R', 1, 0)
+KAVO_LAYOUT(L249, 249, 518, 248, KAVO_LAYOUT_249)
+
+// 217: the status of one process per block (the request's filters first).
+// Linux processes are OSS processes: the OSS process id is the pid, the
+// OSS path the program file.
+#define KAVO_LAYOUT_217(F)                       \
+  F(FILTERS, 200, 209, 'C', 1, 0)                \
+  F(CPU, 410, 2, 'N', 1, 0)                      \
+  F(PIN, 412, 5, 'N', 1, 0)                      \
+  F(NAME, 417, 8, 'T', 1, 0)                     \
+  F(CLASS, 425, 2, 'C', 1, 0)                    \
+  F(PRIORITY, 427, 5, 'N', 1, 0)                 \
+  F(INITIAL_PRIORITY, 432, 5, 'N', 1, 0)         \
+  F(PRIVILEGED, 437, 1, 'F', 1, 0)               \
+  F(READY, 438, 1, 'F', 1, 0)                    \
+  F(FAULTING, 439, 1, 'F', 1, 0)                 \
+  F(INSPECT, 440, 1, 'F', 1, 0)                  \
+  F(SUSPENDED, 441, 1, 'F', 1, 0)                \
+  F(BACKUP, 442, 1, 'F', 1, 0)                   \
+  F(LICENSED, 443, 1, 'F', 1, 0)                 \
+  F(DEFINES, 444, 1, 'F', 1, 0)                  \
+  F(REMOTE_CREATOR, 445, 1, 'F', 1, 0)           \
+  F(QUALIFIER_INFO, 446, 1, 'F', 1, 0)           \
+  F(NATIVE, 447, 1, 'F', 1, 0)                   \
+  F(SAFEGUARD_LOGON, 448, 1, 'F', 1, 0)          \
+  F(SYSTEM_PROCESS, 449, 1, 'F', 1, 0)           \
+  F(TEMPORARY_SYSTEM, 450, 1, 'F', 1, 0)         \
+  F(NO_MESSAGES, 451, 1, 'F', 1, 0)              \
+  F(MEMORY_MB, 452, 7, 'D', 1, 0)                \
+  F(ACCESS_ID, 459, 12, 'T', 1, 0)               \
+  F(SHORT_OBJECT, 471, 8, 'T', 1, 0)             \
+  F(OBJECT, 479, 47, 'T', 1, 0)                  \
+  F(CREATED, 526, 20, 'S', 1, 0)                 \
+  F(ANCESTOR, 546, 18, 'T', 1, 0)                \
+  F(PARENT, 564, 47, 'T', 1, 0)                  \
+  F(JOB_ANCESTOR, 611, 47, 'T', 1, 0)            \
+  F(STOP_MODE, 658, 12, 'T', 1, 0)               \
+  F(DEVICE_TYPE, 670, 5, 'N', 1, 0)              \
+  F(DEVICE_SUBTYPE, 675, 5, 'N', 1, 0)           \
+  F(DEVICE_TEXT, 680, 40, 'T', 1, 0)             \
+  F(DEVICE_TYPE_NOW, 720, 5, 'N', 1, 0)          \
+  F(DEVICE_SUBTYPE_NOW, 725, 5, 'N', 1, 0)       \
+  F(DEVICE_TEXT_NOW, 730, 40, 'T', 1, 0)         \
+  F(STOP_QUEUE, 770, 1, 'N', 1, 0)               \
+  F(WAIT_STATE, 771, 3, 'C', 1, 0)               \
+  F(FORCED_LOW, 774, 1, 'F', 1, 0)               \
+  F(LOGGED_ON, 775, 1, 'F', 1, 0)                \
+  F(FILE_SECURITY, 776, 4, 'C', 1, 0)            \
+  F(STATE_TEXT, 780, 34, 'T', 1, 0)              \
+  F(JOB_ID, 814, 5, 'N', 1, 0)                   \
+  F(HOME_TERMINAL, 819, 47, 'T', 1, 0)           \
+  F(PROCESS_TYPE, 866, 1, 'C', 1, 0)             \
+  F(SWAP_GUARANTEED, 867, 10, 'N', 1, 0)         \
+  F(LOGIN, 877, 32, 'T', 1, 0)                   \
+  F(PFS_CURRENT, 909, 10, 'N', 1, 0)             \
+  F(PFS_HIGH, 919, 10, 'N', 1, 0)                \
+  F(PFS_CONFIGURED, 929, 10, 'N', 1, 0)          \
+  F(PROCESS_TIME, 939, 20, 'D', 1, 0)            \
+  F(SPACES, 959, 10, 'N', 11, 10)                \
+  F(STATE_CODE, 1069, 2, 'N', 1, 0)              \
+  F(HANDLE_CPU, 1071, 2, 'N', 1, 0)              \
+  F(HANDLE_PIN, 1073, 5, 'N', 1, 0)              \
+  F(MEMORY_BYTES, 1078, 19, 'N', 1, 0)           \
+  F(RECEIVE_QUEUE, 1097, 5, 'N', 1, 0)           \
+  F(OSS_PID, 1102, 10, 'N', 1, 0)                \
+  F(OSS_PARENT_PID, 1112, 10, 'N', 1, 0)         \
+  F(OSS_PATH, 1122, 1024, 'T', 1, 0)             \
+  F(TREE_NAME, 2146, 47, 'T', 1, 0)              \
+  F(TREE_ANCESTOR, 2193, 47, 'T', 1, 0)          \
+  F(MEMORY_BREAKPOINT, 2240, 1, 'F', 1, 0)       \
+  F(PENDING, 2241, 1, 'F', 1, 0)                 \
+  F(CREATOR_ID, 2242, 12, 'T', 1, 0)             \
+  F(PAGE_FAULTS, 2254, 10, 'N', 1, 0)            \
+  F(NAME17, 2264, 17, 'T', 1, 0)                 \
+  F(DEVICE_ERROR, 2281, 5, 'N', 1, 0)
+KAVO_LAYOUT(L217, 217, 2310, 409, KAVO_LAYOUT_217)
+
+// 203: one process and its 20 busiest open files, over the interval since
+// the last request and since the first.
+#define KAVO_LAYOUT_203(F)                       \
+  F(NAME, 259, 17, 'T', 1, 0)                    \
+  F(PROGRAM, 276, 47, 'T', 1, 0)                 \
+  F(CPU, 323, 2, 'N', 1, 0)                      \
+  F(PIN, 325, 5, 'N', 1, 0)                      \
+  F(BACKUP_CPU, 330, 2, 'C', 1, 0)               \
+  F(BACKUP_PIN, 332, 5, 'C', 1, 0)               \
+  F(PRIORITY, 337, 5, 'N', 1, 0)                 \
+  F(INITIAL_PRIORITY, 342, 5, 'N', 1, 0)         \
+  F(USER_ID, 356, 12, 'T', 1, 0)                 \
+  F(CODE_TYPE, 368, 1, 'C', 1, 0)                \
+  F(CODE_TYPE_TEXT, 369, 20, 'T', 1, 0)          \
+  F(MEMORY, 389, 10, 'N', 1, 0)                  \
+  F(PFS_CURRENT, 399, 10, 'N', 1, 0)             \
+  F(PFS_HIGH, 409, 10, 'N', 1, 0)                \
+  F(PFS_CONFIGURED, 419, 10, 'N', 1, 0)          \
+  F(WAIT_STATE, 429, 3, 'C', 1, 0)               \
+  F(PRIVILEGED, 432, 1, 'F', 1, 0)               \
+  F(READY, 433, 1, 'F', 1, 0)                    \
+  F(FAULTING, 434, 1, 'F', 1, 0)                 \
+  F(STATE_TEXT, 435, 32, 'T', 1, 0)              \
+  F(STATE_CODE, 467, 2, 'N', 1, 0)               \
+  F(INTERVAL, 470, 421, 'R', 1, 0)               \
+  F(INTERVAL_FILE_COUNT, 1092, 2, 'N', 1, 0)     \
+  F(INTERVAL_FILES, 1094, 180, 'R', 20, 180)     \
+  F(SINCE_START, 4695, 421, 'R', 1, 0)           \
+  F(SINCE_START_FILE_COUNT, 5317, 2, 'N', 1, 0)  \
+  F(SINCE_START_FILES, 5319, 180, 'R', 20, 180)  \
+  F(CREATED, 8922, 20, 'S', 1, 0)                \
+  F(STOP_MODE, 8942, 12, 'T', 1, 0)
+KAVO_LAYOUT(L203, 203, 8976, 258, KAVO_LAYOUT_203)
+
+// 212: the code profile of one process over its windows so far.
+#define KAVO_LAYOUT_212(F)                       \
+  F(PROGRAM, 259, 47, 'T', 1, 0)                 \
+  F(CPU, 306, 2, 'N', 1, 0)                      \
+  F(PIN, 308, 5, 'N', 1, 0)                      \
+  F(PRIORITY, 313, 5, 'N', 1, 0)                 \
+  F(CODE_TYPE, 318, 21, 'T', 1, 0)               \
+  F(ACCESS_ID, 339, 12, 'T', 1, 0)               \
+  F(MEMORY, 351, 10, 'N', 1, 0)                  \
+  F(PFS_IN_USE, 361, 10, 'N', 1, 0)              \
+  F(PFS_MAXIMUM, 371, 10, 'N', 1, 0)             \
+  F(PFS_CONFIGURED, 381, 10, 'N', 1, 0)          \
+  F(PROFILE_TIME, 391, 9, 'E', 1, 0)             \
+  F(BUSY, 400, 5, 'D', 1, 0)                     \
+  F(TOTAL_SAMPLES, 405, 10, 'N', 1, 0)           \
+  F(LISTED_SAMPLES, 415, 10, 'N', 1, 0)          \
+  F(LISTED_PERCENT, 425, 5, 'D', 1, 0)          \
+  F(PROCESS_TYPE, 430, 1, 'C', 1, 0)             \
+  F(WINDOW_STATUS, 435, 40, 'T', 1, 0)           \
+  F(ROW_COUNT, 475, 5, 'N', 1, 0)                \
+  F(ROWS, 480, 56, 'R', 50, 56)                  \
+  F(OSS_PATH, 3280, 1024, 'T', 1, 0)
+KAVO_LAYOUT(L212, 212, 4306, 258, KAVO_LAYOUT_212)
 // 206: one event per block, of variable length (msg_length = 363 + the
 // text's length; no "<").
 #define KAVO_LAYOUT_206(F)                       \
@@ -531,7 +734,9 @@ inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L207::LAYOUT, &L208::LAYOUT, &L209::LAYOUT, &L213::LAYOUT, &L215::LAYOUT, &L240::LAYOUT,
     &L265::LAYOUT, &L328::LAYOUT, &L330::LAYOUT, &L381::LAYOUT, &L235::LAYOUT, &L236::LAYOUT,
     &L237::LAYOUT, &L238::LAYOUT,
+    &L249::LAYOUT, &L217::LAYOUT, &L203::LAYOUT, &L212::LAYOUT,
     &L206::LAYOUT, &L380::LAYOUT,
 };
 // The row layouts.
-inline constexpr const WIRE_LAYOUT* WIRE_ROW_LAYOUTS[] = {&ROW268::LAYOUT, &ROW548::LAYOUT, &ROW33::LAYOUT};
+inline constexpr const WIRE_LAYOUT* WIRE_ROW_LAYOUTS[] = {&ROW268::LAYOUT, &ROW548::LAYOUT, &ROW33::LAYOUT,
+                                                           &ROW421::LAYOUT, &ROW180::LAYOUT, &ROW56::LAYOUT};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -174,7 +175,7 @@ TEST(ProcessCreate, NamedChildEndingByItselfAndAbnormally) {
     int16_t nl = 0;
     ASSERT_EQ(PROCESSHANDLE_DECOMPOSE_(h, &cpu, &pin, nullptr, nm, sizeof nm, &nl), FEOK);
     EXPECT_EQ(std::string(nm, static_cast<size_t>(nl)), c.name);
-    EXPECT_EQ(cpu, pin % PLAT_PROC_CPU_COUNT());
+    EXPECT_EQ(cpu, pin % std::min(PLAT_PROC_CPU_COUNT(), PI_CPU_COUNT()));
     int16_t fn = -1;
     ASSERT_EQ(FILE_OPEN_(c.name, static_cast<int16_t>(std::strlen(c.name)), &fn), FEOK);
     if (c.kill9) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/base/bigendian.h"
 #include "platform/base/errors.h"
 #include "platform/proc/proc.h"
+#include "platform/proc/procinfo.h"
 #include "platform/proc/registry.h"
 #include "testing/node_fixture.h"
 
@@ -24,7 +26,8 @@ TEST(ProcIdentity, PinIsPidAndCpuFollowsThePid) {
   int64_t seq = 0;
   ASSERT_EQ(PROCESSHANDLE_DECOMPOSE_(h, &cpu, &pin, &nodeno, nullptr, 0, nullptr, &seq), FEOK);
   EXPECT_EQ(pin, getpid());
-  EXPECT_EQ(cpu, getpid() % PLAT_PROC_CPU_COUNT());
+  // The node's CPUs: the host's, or the simulated ones where they are fewer.
+  EXPECT_EQ(cpu, getpid() % std::min(PLAT_PROC_CPU_COUNT(), PI_CPU_COUNT()));
   EXPECT_EQ(nodeno, 7);
   EXPECT_EQ(static_cast<uint64_t>(seq), PLAT_PROC_START_TIME(getpid()));
   EXPECT_GT(PLAT_PROC_CPU_COUNT(), 0);
