@@ -9,7 +9,7 @@
 #include "platform/io/fileio.h"
 
 int main() {
-  return PLAT_RECEIVE_SERVE("TMFSERVE", TMF_SPI_BUFFER_LEN, [](char* buffer, int32_t length, int32_t) {
+  return PLAT_RECEIVE_SERVE("TMFSERVE", TMF_SPI_BUFFER_LEN, [](void*, char* buffer, int32_t length, int32_t) {
     TMF_SIM_STATE state;
     TMF_SIM_LOAD(state);
     return TMF_SERVE_ANSWER(state, buffer, length, TMF_SPI_BUFFER_LEN);

@@ -135,13 +135,15 @@ int16_t PLAT_RECEIVE_PEER(int32_t* uid, int32_t* pid);
 // -1 for both) when no message holds that tag.
 int16_t PLAT_RECEIVE_PEER_OF_TAG(int16_t message_tag, int32_t* uid, int32_t* pid);
 // The loop of a server that answers its openers one message at a time:
-// reads $RECEIVE for ever, answers a system message with an empty reply and
-// every other message with the `answer` the routine writes back into the
-// buffer (given the message, its length and the most the sender takes, at
-// most the buffer's size). Returns 1, after a line naming `program` on
-// standard error, only when $RECEIVE cannot be opened.
+// reads $RECEIVE, answers a system message with an empty reply and every
+// other message with the `answer` the routine writes back into the buffer
+// (given ctx, the message, its length and the most the sender takes, at
+// most the buffer's size). It runs for ever, or with until_last_close until
+// the close of its last opener (0 then). Returns 1, after a line naming
+// `program` on standard error, when $RECEIVE cannot be opened.
 int PLAT_RECEIVE_SERVE(const char* program, int32_t buffer_size,
-                       int32_t (*answer)(char* buffer, int32_t length, int32_t reply_max));
+                       int32_t (*answer)(void* ctx, char* buffer, int32_t length, int32_t reply_max),
+                       void* ctx = nullptr, bool until_last_close = false);
 
 // Timers. The expiry arrives as a system message on $RECEIVE (the process must
 // have a read posted on $RECEIVE to see it):

@@ -11,9 +11,11 @@
 #include <deque>
 #include <vector>
 
+#include "platform/base/bigendian.h"
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"
 #include "platform/io/filetable.h"
+#include "platform/proc/proc.h"
 
 namespace {
 
@@ -198,13 +200,15 @@ int16_t PLAT_RECEIVE_PEER_OF_TAG(int16_t tag, int32_t* uid, int32_t* pid) {
 }
 
 int PLAT_RECEIVE_SERVE(const char* program, int32_t buffer_size,
-                       int32_t (*answer)(char* buffer, int32_t length, int32_t reply_max)) {
+                       int32_t (*answer)(void* ctx, char* buffer, int32_t length, int32_t reply_max), void* ctx,
+                       bool until_last_close) {
   int16_t rcv = -1;
   if (FILE_OPEN_("$RECEIVE", 8, &rcv, 0, 0, 0, 8) != FEOK) {
     std::fprintf(stderr, "%s: cannot open $RECEIVE\n", program);
     return 1;
   }
   std::vector<char> buf(static_cast<size_t>(buffer_size));
+  int32_t opens = 0;
   for (;;) {
     int32_t n = 0;
     int16_t cc = READUPDATEX(rcv, buf.data(), buffer_size, &n);
@@ -215,12 +219,15 @@ int PLAT_RECEIVE_SERVE(const char* program, int32_t buffer_size,
     int16_t tag = info[2];
     if (cc != PLAT_CCE && err != FESYSMESS) continue;
     if (err == FESYSMESS) {
+      int16_t kind = n >= 2 ? be_get_i16(buf.data(), 0) : 0;
       REPLYX(nullptr, 0, nullptr, tag);
+      if (kind == PLAT_MSG_OPEN) ++opens;
+      if (until_last_close && kind == PLAT_MSG_CLOSE && --opens <= 0) return 0;
       continue;
     }
     int32_t reply_max = info[1] > 0 ? info[1] : 0;
     if (reply_max > buffer_size) reply_max = buffer_size;
-    int32_t length = answer(buf.data(), n, reply_max);
+    int32_t length = answer(ctx, buf.data(), n, reply_max);
     REPLYX(buf.data(), length, nullptr, tag);
   }
 }

@@ -6,7 +6,7 @@
 #include "subsys/znet/znet.h"
 
 int main() {
-  return PLAT_RECEIVE_SERVE("ZNET", 32768, [](char* buffer, int32_t length, int32_t reply_max) {
+  return PLAT_RECEIVE_SERVE("ZNET", 32768, [](void*, char* buffer, int32_t length, int32_t reply_max) {
     return ZNET_ANSWER(buffer, length, reply_max);
   });
 }
