@@ -27,6 +27,7 @@
 
 #include "client/net/kavo_transport.h"
 #include "platform/auth/auth.h"
+#include "testing/kavo_server.h"
 #include "testing/proc_fixture.h"
 
 extern char** environ;
@@ -139,7 +140,7 @@ class KavoNetRealServer : public ::testing::Test {
   TestProcNode node{"AUTH FILE\nUSER OPS.GUEST 100,2 nobody\nBACKEND cpu real\nBACKEND process real\n",
                     "\\NETT1"};
   uint16_t port = 0;
-  pid_t server = -1;  // kavo-server, leader of its own process group
+  TEST_KAVO_SERVER server;  // kavo-server, leader of its own process group
   std::string log, home;
 
   void SetUp() override {
@@ -155,36 +156,14 @@ class KavoNetRealServer : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (server > 0) StopServer();
+    if (server.pid > 0) StopServer();
   }
 
   void StartServer() {
-    server = fork();
-    if (server == 0) {
-      setpgid(0, 0);
-      int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      int null = ::open("/dev/null", O_RDONLY);
-      dup2(null, 0);
-      // Five-second intervals so that the records collect soon.
-      execl("/bin/bash", "bash", KAVO_SERVER_SCRIPT, "--node", node.root().c_str(), "--port",
-            std::to_string(port).c_str(), "--build", KAVO_BUILD_DIR, "--conf", "interval 5",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_GT(server, 0);
-    setpgid(server, server);  // either side may get there first
-    auto until = Clock::now() + std::chrono::seconds(60);
-    while (Clock::now() < until && slurp(home).find("Started - ") == std::string::npos) {
-      int st = 0;
-      if (waitpid(server, &st, WNOHANG) == server) {
-        server = -1;  // gone already: nothing to stop
-        FAIL() << "kavo-server ended:\n" << slurp(log);
-      }
-      sleep_ms(100);
-    }
-    ASSERT_NE(slurp(home).find("Started - "), std::string::npos) << slurp(log);
+    ASSERT_EQ(server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node.root(), port, log, home,
+                           // Five-second intervals so that the records collect soon.
+                           {"--conf", "interval 5"}),
+              "");
     // The search the stop relies on sees the family.
     ASSERT_FALSE(node_processes(node.root()).empty());
   }
@@ -192,17 +171,7 @@ class KavoNetRealServer : public ::testing::Test {
   // SIGTERM to the server's process group; then the script ends and no
   // process of the node is left, in the group or out of it.
   void StopServer() {
-    ASSERT_EQ(kill(-server, SIGTERM), 0);
-    int st = 0;
-    pid_t got = 0;
-    auto until = Clock::now() + std::chrono::seconds(30);
-    while ((got = waitpid(server, &st, WNOHANG)) == 0 && Clock::now() < until) sleep_ms(50);
-    EXPECT_EQ(got, server) << "kavo-server did not end on SIGTERM\n" << slurp(log);
-    if (got != server) {
-      kill(-server, SIGKILL);
-      waitpid(server, &st, 0);
-    }
-    server = -1;
+    EXPECT_TRUE(server.stop()) << "kavo-server did not end on SIGTERM\n" << slurp(log);
     std::set<pid_t> left = node_processes(node.root());
     for (int i = 0; i < 100 && !left.empty(); ++i) {
       sleep_ms(100);

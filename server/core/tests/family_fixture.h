@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +49,31 @@ inline std::string slurp(const std::string& path) {
 }
 
 inline void sleep_s(double s) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(s * 1000))); }
+
+// A process of the test that lives until it is killed (two minutes at
+// most), at a nice value, as a user.
+inline pid_t idle_child(int nice_value = 0, uid_t uid = 0) {
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(0);
+  if (nice_value != 0 && setpriority(PRIO_PROCESS, 0, nice_value) != 0) _exit(3);
+  if (uid != 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(3);
+  alarm(120);
+  for (;;) pause();
+}
+
+// Kills and reaps a child of the test when it goes out of scope.
+struct REAPER {
+  pid_t pid;
+  ~REAPER() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
 
 // The cores of logical CPU k.
 inline std::set<int> cores_of(int k) {

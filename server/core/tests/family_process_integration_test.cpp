@@ -32,30 +32,6 @@ std::string error_text(const std::string& b) {
   return b.size() < 193 ? "" : trim(b.substr(HS_ERROR_TEXT, HS_ERROR_TEXT_LENGTH));
 }
 
-// A process of the test that lives until it is killed (two minutes at
-// most), at a nice value, as a user.
-pid_t idle_child(int nice_value = 0, uid_t uid = 0) {
-  pid_t parent = getpid();
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) _exit(0);
-  if (nice_value != 0 && setpriority(PRIO_PROCESS, 0, nice_value) != 0) _exit(3);
-  if (uid != 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(3);
-  alarm(120);
-  for (;;) pause();
-}
-
-struct REAPER {
-  pid_t pid;
-  ~REAPER() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
 std::string cpupin(pid_t pid) { return std::to_string(PI_CPU_OF_PID(pid)) + "," + std::to_string(PI_PIN_OF_PID(pid)); }
 
 // The 217 filters (209 bytes); blank filters are off.

@@ -52,28 +52,6 @@ std::string row_of(const std::vector<std::string>& rows, const std::string& iden
   return "";
 }
 
-// A process of the test that lives until it is killed (two minutes at most).
-pid_t idle_child(uid_t uid = 0) {
-  pid_t parent = getpid();
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) _exit(0);
-  if (uid != 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(3);
-  alarm(120);
-  for (;;) pause();
-}
-
-struct REAPER {
-  pid_t pid;
-  ~REAPER() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
 TEST_F(FamilyRun, EveryRequestCodeAnswersWithItsBlockLengthResendLengthAndFlags) {
   UT_TRANSPORT_TABLE_RELOAD();
   const char pw[] = "Table-1";
@@ -260,7 +238,7 @@ TEST_F(FamilyRun, AnOrdinaryUserCannotStopAnotherUsersProcess) {
   ASSERT_EQ(0, AUTH_SET_PASSWORD("OPS.OTHER", pw, std::strlen(pw)));
   ASSERT_EQ(0, AUTH_SET_PASSWORD("OPS.GUEST", pw2, std::strlen(pw2)));
   start();
-  pid_t victim = idle_child(65534);  // nobody
+  pid_t victim = idle_child(0, 65534);  // nobody
   ASSERT_GT(victim, 0);
   REAPER reaper{victim};
   sleep_s(0.2);

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "subsys/znet/tests/znet_walk_client.h"
+#include "testing/kavo_server.h"
 #include "testing/proc_fixture.h"
 #include "wire/layouts/wire_layouts.h"
 #include "wire/wire_dispatch.h"
@@ -78,13 +79,13 @@ int prefix_of(uint32_t mask) {
 class ZnetFamily : public ::testing::Test {
  protected:
   std::unique_ptr<TestProcNode> node;
-  pid_t server = -1;
+  TEST_KAVO_SERVER server;
   std::string log, home;
   CLIENT client;
 
   void TearDown() override {
     client.drop();
-    if (server > 0) Stop();
+    if (server.pid > 0) Stop();
   }
 
   // The node with conf lines of its own; true once the main process has
@@ -95,35 +96,13 @@ class ZnetFamily : public ::testing::Test {
     ASSERT_NE(client.port, 0);
     log = node->root() + "/kavo-server.log";
     home = node->root() + "/log/home.txt";
-    server = fork();
-    if (server == 0) {
-      setpgid(0, 0);
-      int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      int null = ::open("/dev/null", O_RDONLY);
-      dup2(null, 0);
-      execl("/bin/bash", "bash", KAVO_SERVER_SCRIPT, "--node", node->root().c_str(), "--port",
-            std::to_string(client.port).c_str(), "--build", KAVO_BUILD_DIR, "--conf", "interval 5",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_GT(server, 0);
-    setpgid(server, server);
-    auto until = Clock::now() + std::chrono::seconds(60);
-    while (Clock::now() < until && slurp(home).find("Started - ") == std::string::npos) {
-      int st = 0;
-      if (waitpid(server, &st, WNOHANG) == server) {
-        server = -1;
-        FAIL() << "kavo-server ended:\n" << slurp(log);
-      }
-      sleep_ms(100);
-    }
-    ASSERT_NE(slurp(home).find("Started - "), std::string::npos) << slurp(log);
+    ASSERT_EQ(server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node->root(), client.port, log, home,
+                           {"--conf", "interval 5"}),
+              "");
     ASSERT_GT(znet_pid(), 0) << "no $ZNET in the node\n" << slurp(log);
     // The general servers start after the main process: until one answers,
     // a queued request may get an error reply.
-    until = Clock::now() + std::chrono::seconds(90);
+    auto until = Clock::now() + std::chrono::seconds(90);
     WALK w;
     do {
       w = client.walk(tcpip_request(235, "$ZTC0"));
@@ -134,20 +113,7 @@ class ZnetFamily : public ::testing::Test {
            << slurp(home);
   }
 
-  void Stop() {
-    kill(-server, SIGCONT);  // a stopped $ZNET ends too
-    ASSERT_EQ(kill(-server, SIGTERM), 0);
-    int st = 0;
-    pid_t got = 0;
-    auto until = Clock::now() + std::chrono::seconds(30);
-    while ((got = waitpid(server, &st, WNOHANG)) == 0 && Clock::now() < until) sleep_ms(50);
-    EXPECT_EQ(got, server) << "kavo-server did not end on SIGTERM\n" << slurp(log);
-    if (got != server) {
-      kill(-server, SIGKILL);
-      waitpid(server, &st, 0);
-    }
-    server = -1;
-  }
+  void Stop() { EXPECT_TRUE(server.stop()) << "kavo-server did not end on SIGTERM\n" << slurp(log); }
 
   // $ZNET of this node (its launcher's process list); -1 none.
   pid_t znet_pid() {
