@@ -35,7 +35,7 @@ QString Value(const QString& answer) { return answer.startsWith("ok") ? answer.m
 
 // The reply record (header included) of kavo-request's first data block,
 // its escapes undone; empty when the server did not answer.
-QByteArray Fetch202(int port, int cpu) {
+QByteArray Fetch202Once(int port, int cpu) {
   QProcess p;
   p.start(KAVO_REQUEST_PATH, {"--port", QString::number(port), "--code", "202", "--ascii",
                               QString("%1").arg(cpu, 2, 10, QChar('0')).leftJustified(42, ' ')});
@@ -58,6 +58,20 @@ QByteArray Fetch202(int port, int cpu) {
     if (d.size() > 1000) return QByteArray(200, ' ') + d;
   }
   return {};
+}
+
+// The server listens only while one of its connection tasks waits for a
+// client, and a task pauses after each connection: a request right after
+// another may find no listener, and is tried again, as clients do, for up
+// to 30 s.
+QByteArray Fetch202(int port, int cpu) {
+  QDeadlineTimer until(30000);
+  QByteArray r = Fetch202Once(port, cpu);
+  while (r.isEmpty() && !until.hasExpired()) {
+    QThread::msleep(500);
+    r = Fetch202Once(port, cpu);
+  }
+  return r;
 }
 
 class CpuInfoAgainstTheServer : public ::testing::Test {
@@ -88,7 +102,9 @@ class CpuInfoAgainstTheServer : public ::testing::Test {
       if (!client.waitForFinished(20000)) client.kill();
       client.waitForFinished(5000);
     }
-    if (server.pid > 0) EXPECT_TRUE(server.stop()) << Slurp(log);
+    if (server.pid > 0) {
+      EXPECT_TRUE(server.stop()) << Slurp(log);
+    }
   }
   QString Cell(int col, int row) { return Value(KavoAsk(sock, QString("cell CI_KavoGrid %1 %2").arg(col).arg(row))); }
 };
