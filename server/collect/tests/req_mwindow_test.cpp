@@ -254,6 +254,7 @@ TEST(MWindowSort, CodesChooseTheirFieldAndOthersDoNotSort) {
 // ---- The window cycle on the simulated Measure ----------------------------
 
 std::vector<std::unique_ptr<uint8_t[]>> g_memory;
+
 int g_waits = 0;
 
 struct MWindowCycle : ::testing::Test {
