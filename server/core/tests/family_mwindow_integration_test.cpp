@@ -299,6 +299,16 @@ TEST_F(MWindowRun, DiskOpenAndFileRowsAndRefusedNames) {
       << field(busy_row, ROW328::BUSY);
   EXPECT_GT(std::atoi(field(busy_row, ROW328::READS).c_str()), 0);
 
+  // Every code's block and resend length as the shared table has them.
+  for (const REQ_BLOCK_CASE& t : REQ_MWINDOW_BLOCK_CASES()) {
+    SCOPED_TRACE(t.code);
+    std::string q = request(t.code, body("$DATA.APP.F0*", "34"));
+    ASSERT_EQ(static_cast<int>(q.size()), t.request_length);
+    std::string r = ask(q);
+    check_block(r, t.code, t.block, t.n);
+    EXPECT_EQ(r[HS_ERROR_INDICATOR], '0') << error_text(r);
+  }
+
   // A name list MEASUREMENT_START refuses: a class-2 error reply; the next
   // request starts over.
   std::string refused = ask(request(216, body("$*", "34")));
