@@ -24,15 +24,17 @@
 #include "subsys/znet/tests/znet_walk_client.h"
 #include "testing/kavo_server.h"
 #include "testing/proc_fixture.h"
-#include "wire/layouts/wire_layouts.h"
+#include "server/wire/layouts/wire_layouts.h"
 #include "wire/wire_header.h"
 
 #include "client/net/kavo_status_replies.h"
+#include "client/net/tests/status_columns.h"
 
 namespace {
 
 using namespace tcpiptest;
 using namespace znettest;
+using namespace statuscheck;
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -46,159 +48,6 @@ long long proc_num(const std::string& path, int index = 0) {
   long long v = -1;
   for (int i = 0; i <= index; ++i) in >> v;
   return v;
-}
-
-std::string rtrim(std::string t) {
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  return t;
-}
-
-std::string trim(const std::string& t) {
-  size_t a = t.find_first_not_of(' ');
-  return a == std::string::npos ? "" : rtrim(t.substr(a));
-}
-
-QByteArray qb(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
-std::string s(const QString& t) { return t.toStdString(); }
-
-// A field's bytes as the layout places them, read the way the test expects
-// the decoded value: N digits as the number (-1 when not all digits), F as
-// "T" or "F", anything else trimmed.
-std::string raw(const std::string& b, const WIRE_FIELD& f, int i = 0) {
-  std::string t = b.size() > static_cast<size_t>(f.at(i)) ? b.substr(static_cast<size_t>(f.at(i)), static_cast<size_t>(f.width)) : "";
-  if (f.format == 'N') {
-    if (t.size() != static_cast<size_t>(f.width) || t.find_first_not_of("0123456789") != std::string::npos) return "-1";
-    return std::to_string(std::stoll(t));
-  }
-  if (f.format == 'F') return t == "T" ? "T" : "F";
-  return trim(t);
-}
-
-std::string num(long long v) { return std::to_string(v); }
-std::string flag(bool v) { return v ? "T" : "F"; }
-
-// One decoded member per field of a layout (the repeated ones by entry).
-template <class R>
-using GET = std::function<std::string(const R&, int)>;
-template <class R>
-struct COLUMN {
-  const WIRE_FIELD& field;
-  GET<R> get;
-};
-
-// Every field of the layout has a column, and every column's decoded value
-// equals the field's bytes in the block; a repeated field's entries past the
-// decoded list are blank.
-template <class R>
-void expect_field_by_field(const std::string& block, const R& rec, const WIRE_LAYOUT& layout,
-                           const std::vector<COLUMN<R>>& columns, const std::function<int(const R&)>& entries = nullptr) {
-  for (int k = 0; k < layout.field_count; ++k) {
-    const WIRE_FIELD& f = layout.fields[k];
-    bool have = false;
-    for (const COLUMN<R>& c : columns) have = have || &c.field == &f || std::string(c.field.name) == f.name;
-    EXPECT_TRUE(have) << layout.name << " has no decoded member for " << f.name;
-  }
-  for (const COLUMN<R>& c : columns) {
-    int n = c.field.count == 1 ? 1 : entries(rec);
-    for (int i = 0; i < n; ++i)
-      EXPECT_EQ(c.get(rec, i), raw(block, c.field, i)) << layout.name << "." << c.field.name << "[" << i << "]";
-    for (int i = n; i < c.field.count; ++i)
-      EXPECT_EQ(raw(block, c.field, i), c.field.format == 'N' ? "-1" : "") << layout.name << "." << c.field.name << "[" << i << "]";
-  }
-}
-
-#define TXT(R, F, M) COLUMN<R>{F, [](const R& r, int) { return s(r.M); }}
-#define NUM(R, F, M) COLUMN<R>{F, [](const R& r, int) { return num(r.M); }}
-#define FLAG(R, F, M) COLUMN<R>{F, [](const R& r, int) { return flag(r.M); }}
-#define GROUP(R, F, M) COLUMN<R>{F, [](const R& r, int i) { return s(r.Groups[i].M); }}
-
-const std::vector<COLUMN<TKavoTcpipProcessInfo>>& columns_235() {
-  using R = TKavoTcpipProcessInfo;
-  using namespace L235;
-  static const std::vector<COLUMN<R>> c = {
-      TXT(R, PROCESS, Process),        NUM(R, TCP_SEND_BUFFER, TcpSendBuffer),
-      NUM(R, TCP_RECEIVE_BUFFER, TcpReceiveBuffer), NUM(R, UDP_SEND_BUFFER, UdpSendBuffer),
-      NUM(R, UDP_RECEIVE_BUFFER, UdpReceiveBuffer), FLAG(R, DELAY_ACKS, DelayAcks),
-      NUM(R, ACK_DELAY, AckDelay),     TXT(R, HOST_ADDRESS, HostAddress),
-      TXT(R, HOST_NAME, HostName),     NUM(R, VALUE_78, Value78),
-      NUM(R, VALUE_80, Value80),       NUM(R, QIO_PERCENT, QioPercent),
-      NUM(R, KEEPALIVE_IDLE, KeepAliveIdle), NUM(R, KEEPALIVE_INTERVAL, KeepAliveInterval),
-      NUM(R, KEEPALIVE_COUNT, KeepAliveCount), TXT(R, PROGRAM_FILE, ProgramFile),
-      FLAG(R, DEBUG, Debug),           FLAG(R, FULL_DUMP, FullDump),
-      FLAG(R, MSS_1460, Mss1460),      FLAG(R, BSD_42, Bsd42),
-      FLAG(R, EXPAND_SECURITY, ExpandSecurity), NUM(R, CONNECT_WAIT, ConnectWait),
-      FLAG(R, PATH_MTU, PathMtu),      FLAG(R, TRACE, Trace),
-      TXT(R, TRACE_FILE, TraceFile),   FLAG(R, ARP_RESTART, ArpRestart),
-      FLAG(R, LARGE_WINDOW, LargeWindow), NUM(R, QIO_MD_LIMIT, QioMdLimit),
-      NUM(R, MIN_RETRANSMIT, MinRetransmit), NUM(R, INITIAL_RETRANSMIT, InitialRetransmit),
-      NUM(R, TTL, Ttl),                NUM(R, MIN_LISTEN_QUEUE, MinListenQueue),
-      NUM(R, MAX_LISTEN_QUEUE, MaxListenQueue)};
-  return c;
-}
-
-const std::vector<COLUMN<TKavoTcpipSubnet>>& columns_236() {
-  using R = TKavoTcpipSubnet;
-  using namespace L236;
-  static const std::vector<COLUMN<R>> c = {
-      TXT(R, PROCESS, Process),    TXT(R, SUBNET, Subnet),       TXT(R, ADDRESS, Address),
-      TXT(R, MASK_HEX, MaskHex),   TXT(R, MASK, Mask),           TXT(R, DEVICE, Device),
-      TXT(R, TYPE, Type),          TXT(R, SUBDEVICE, Subdevice), FLAG(R, QIO_FORCED, QioForced),
-      FLAG(R, ROUTER_DISCOVERY, RouterDiscovery), TXT(R, ATM_ADDRESS, AtmAddress),
-      FLAG(R, ARP_SERVER, ArpServer), NUM(R, ATM_SELECTOR, AtmSelector), NUM(R, MTU, Mtu),
-      FLAG(R, TRACE, Trace),       TXT(R, TRACE_FILE, TraceFile),
-      GROUP(R, GROUP_STATE_CODE, StateCode), GROUP(R, GROUP_STATE, State), GROUP(R, GROUP_ADDRESS, Address),
-      FLAG(R, GATEWAY, Gateway),   NUM(R, X25_IDLE, X25Idle),    TXT(R, PREFIX, Prefix),
-      TXT(R, STATE_CODE, StateCode), TXT(R, STATE, State)};
-  return c;
-}
-
-const std::vector<COLUMN<TKavoTcpipRoute>>& columns_237() {
-  using R = TKavoTcpipRoute;
-  using namespace L237;
-  static const std::vector<COLUMN<R>> c = {
-      TXT(R, PROCESS, Process),     TXT(R, ROUTE, Route),       TXT(R, DESTINATION, Destination),
-      TXT(R, GATEWAY_ADDRESS, GatewayAddress), FLAG(R, HOST_ROUTE, HostRoute), FLAG(R, GATEWAY, Gateway),
-      TXT(R, SUBNET, Subnet),       FLAG(R, IRDP, Irdp),        TXT(R, STATE_CODE, StateCode),
-      TXT(R, STATE, State),         NUM(R, USERS, Users),       TXT(R, PREFIX, Prefix),
-      TXT(R, MASK_HEX, MaskHex),    TXT(R, MASK, Mask),         NUM(R, METRIC, Metric)};
-  return c;
-}
-
-const std::vector<COLUMN<TKavoTcpipSocket>>& columns_238() {
-  using R = TKavoTcpipSocket;
-  using namespace L238;
-  static const std::vector<COLUMN<R>> c = {
-      TXT(R, PROCESS, Process),       TXT(R, LOCAL_ADDRESS, LocalAddress), TXT(R, FOREIGN_ADDRESS, ForeignAddress),
-      NUM(R, LOCAL_PORT, LocalPort),  NUM(R, FOREIGN_PORT, ForeignPort),   TXT(R, PROTOCOL, Protocol),
-      TXT(R, TCP_STATE_CODE, TcpStateCode), TXT(R, TCP_STATE, TcpState),   NUM(R, SEND_QUEUE, SendQueue),
-      NUM(R, RECEIVE_QUEUE, ReceiveQueue), NUM(R, SOCKET_QUEUE, SocketQueue),
-      NUM(R, SOCKET_QUEUE_LENGTH, SocketQueueLength), NUM(R, PCB_QUEUE, PcbQueue),
-      NUM(R, PCB_QUEUE_LENGTH, PcbQueueLength),
-      GROUP(R, GROUP_STATE_CODE, StateCode), GROUP(R, GROUP_STATE, State), GROUP(R, GROUP_ADDRESS, Address)};
-  return c;
-}
-
-// The event fields; the text runs from its offset to msg_length.
-std::vector<COLUMN<TKavoEmsEvent>> columns_event(const WIRE_LAYOUT& layout) {
-  using R = TKavoEmsEvent;
-  std::vector<COLUMN<R>> c;
-  for (int k = 0; k < layout.field_count; ++k) {
-    const WIRE_FIELD& f = layout.fields[k];
-    std::string n = f.name;
-    GET<R> get = n == "DATE"           ? GET<R>([](const R& r, int) { return s(r.Date); })
-                 : n == "TIME"         ? GET<R>([](const R& r, int) { return s(r.Time); })
-                 : n == "SYSTEM"       ? GET<R>([](const R& r, int) { return s(r.System); })
-                 : n == "PROCESS"      ? GET<R>([](const R& r, int) { return s(r.Process); })
-                 : n == "SUBSYSTEM"    ? GET<R>([](const R& r, int) { return s(r.Subsystem); })
-                 : n == "EVENT_NUMBER" ? GET<R>([](const R& r, int) { return s(r.EventNumber); })
-                 : n == "KIND"         ? GET<R>([](const R& r, int) { return s(QString(r.Kind)); })
-                 : n == "ACTION_STATE" ? GET<R>([](const R& r, int) { return s(QString(r.ActionState)); })
-                 : n == "ACTION_ID"    ? GET<R>([](const R& r, int) { return num(r.ActionId); })
-                 : n == "TEXT"         ? GET<R>([](const R& r, int) { return s(r.Text); })
-                                       : GET<R>();
-    if (get) c.push_back({f, get});
-  }
-  return c;
 }
 
 // The test's own sockets on loopback: a listener, a connection to it with
@@ -258,7 +107,9 @@ class StatusRepliesFamily : public ::testing::Test {
 
   void TearDown() override {
     client.drop();
-    if (server.pid > 0) EXPECT_TRUE(server.stop()) << "kavo-server did not end on SIGTERM\n" << slurp(log);
+    if (server.pid > 0) {
+      EXPECT_TRUE(server.stop()) << "kavo-server did not end on SIGTERM\n" << slurp(log);
+    }
   }
 
   void Start() {
@@ -298,7 +149,7 @@ TEST_F(StatusRepliesFamily, TcpipBlocksDecodeFieldByFieldAsThisHostHasThem) {
   // 235: one process, this host's sysctl figures and name.
   WALK w = Walk(235, "$ZTC0");
   ASSERT_EQ(w.data().size(), 1u);
-  const std::string& b235 = w.data()[0];
+  const std::string b235 = w.data()[0];
   TKavoTcpipProcessInfo p = KavoDecode235(qb(b235));
   EXPECT_FALSE(p.Ending);
   EXPECT_TRUE(KavoDecode235(qb(w.blocks.back())).Ending);
@@ -348,9 +199,10 @@ TEST_F(StatusRepliesFamily, TcpipBlocksDecodeFieldByFieldAsThisHostHasThem) {
     while (std::getline(in, line))
       if (!trim(line).empty()) routes.push_back(line);
   }
-  ASSERT_EQ(w.data().size(), routes.size());
+  const std::vector<std::string> d237 = w.data();
+  ASSERT_EQ(d237.size(), routes.size());
   for (size_t i = 0; i < routes.size(); ++i) {
-    const std::string& b = w.data()[i];
+    const std::string& b = d237[i];
     TKavoTcpipRoute r = KavoDecode237(qb(b));
     expect_field_by_field(b, r, L237::LAYOUT, columns_237());
     char iface[64];

@@ -3,11 +3,81 @@
 // block, short blocks, and event blocks that end at their msg_length.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "client/net/kavo_status_replies.h"
 #include "client/net/kavo_wire.h"
+#include "client/net/tests/status_columns.h"
 #include "server/wire/layouts/wire_layouts.h"
 
 namespace {
+
+using namespace statuscheck;
+
+// A block of the layout with every field (and entry) holding a value of its
+// own: numbers and texts all differ, and the flags follow bit `pattern` of
+// their order, so over four patterns any two of the first 16 flags differ.
+// An event layout's text runs to the block's end.
+std::string Distinct(const WIRE_LAYOUT& l, int pattern) {
+  static const char digits62[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  const bool event = l.code == 206 || l.code == 380;
+  std::string b(static_cast<size_t>(l.length), ' ');
+  int counter = 1, flags = 0;
+  for (int k = 0; k < l.field_count; ++k) {
+    const WIRE_FIELD& f = l.fields[k];
+    if (event && std::string(f.name) == "TEXT") {
+      b.resize(static_cast<size_t>(f.offset));
+      b += "event text " + std::to_string(pattern);
+      continue;
+    }
+    for (int i = 0; i < f.count; ++i, ++counter) {
+      std::string v;
+      if (f.format == 'N') {
+        long long m = 1;
+        for (int w = 0; w < f.width && m < 1000000000000LL; ++w) m *= 10;
+        v = std::to_string((61LL * counter + pattern) % m);
+        v.insert(0, static_cast<size_t>(f.width) - std::min<size_t>(v.size(), static_cast<size_t>(f.width)), '0');
+      } else if (f.format == 'F') {
+        v = ((flags++ >> pattern) & 1) ? "T" : "F";
+      } else {
+        for (int c = counter + 62 * pattern; c > 0 && static_cast<int>(v.size()) < f.width; c /= 62) v += digits62[c % 62];
+      }
+      b.replace(static_cast<size_t>(f.at(i)), std::min(v.size(), static_cast<size_t>(f.width)), v);
+    }
+  }
+  if (!event) b.back() = '<';
+  b.replace(0, 6, std::to_string(1000000 + b.size()).substr(1));
+  return b;
+}
+
+TEST(StatusReplies, EveryFieldDecodesFromItsOwnPlace) {
+  for (int pattern = 0; pattern < 4; ++pattern) {
+    SCOPED_TRACE("pattern " + std::to_string(pattern));
+    std::string b = Distinct(L235::LAYOUT, pattern);
+    TKavoTcpipProcessInfo p = KavoDecode235(qb(b));
+    EXPECT_FALSE(p.Ending);
+    expect_field_by_field(b, p, L235::LAYOUT, columns_235());
+    b = Distinct(L236::LAYOUT, pattern);
+    TKavoTcpipSubnet n = KavoDecode236(qb(b));
+    EXPECT_EQ(n.Groups.size(), L236::GROUP_ADDRESS.count);
+    expect_field_by_field<TKavoTcpipSubnet>(b, n, L236::LAYOUT, columns_236(),
+                                            [](const TKavoTcpipSubnet& r) { return int(r.Groups.size()); });
+    b = Distinct(L237::LAYOUT, pattern);
+    expect_field_by_field(b, KavoDecode237(qb(b)), L237::LAYOUT, columns_237());
+    b = Distinct(L238::LAYOUT, pattern);
+    TKavoTcpipSocket k = KavoDecode238(qb(b));
+    EXPECT_EQ(k.Groups.size(), L238::GROUP_ADDRESS.count);
+    expect_field_by_field<TKavoTcpipSocket>(b, k, L238::LAYOUT, columns_238(),
+                                            [](const TKavoTcpipSocket& r) { return int(r.Groups.size()); });
+    for (const WIRE_LAYOUT* l : {&L206::LAYOUT, &L380::LAYOUT}) {
+      b = Distinct(*l, pattern);
+      TKavoEmsEvent e = l->code == 206 ? KavoDecode206(qb(b)) : KavoDecode380(qb(b));
+      EXPECT_TRUE(e.HasEvent);
+      EXPECT_EQ(s(e.Text), "event text " + std::to_string(pattern));
+      expect_field_by_field(b, e, *l, columns_event(*l));
+    }
+  }
+}
 
 // A blank block of a layout with its header's length and code and '<' last.
 QByteArray Block(const WIRE_LAYOUT& l) {
