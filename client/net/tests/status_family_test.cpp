@@ -269,6 +269,9 @@ std::string local_digits(int seconds_ago) {
   return buf;
 }
 
+// YYYY-MM-DD of local date-time digits.
+std::string day(const std::string& digits) { return digits.substr(0, 4) + "-" + digits.substr(4, 2) + "-" + digits.substr(6, 2); }
+
 std::string pad(std::string t, size_t n) {
   t.resize(n, ' ');
   return t;
@@ -340,7 +343,8 @@ TEST_F(EventRepliesFamily, EventBlocksDecodeFieldByFieldAsTheyWereLogged) {
     EXPECT_EQ(k.ErrorIndicator, QChar('3'));
     EXPECT_EQ(s(k.Info), "Reading record at " + s(k.Date) + " " + s(k.Time));
     EXPECT_EQ(s(k.System), "\\STAT2");
-    EXPECT_EQ(s(k.Date), since.substr(0, 4) + "-" + since.substr(4, 2) + "-" + since.substr(6, 2));
+    // Logged after `since` and before now (a run across midnight has both days).
+    EXPECT_TRUE(s(k.Date) == day(since) || s(k.Date) == day(local_digits(0))) << s(k.Date);
     e.push_back(k);
   }
   EXPECT_EQ(s(e[0].Text), "unnamed probe event");
