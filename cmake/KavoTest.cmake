@@ -1,6 +1,12 @@
 # kavo_gtest(<target> LABEL unit|integration|gui SOURCES ... [LIBS ...] [ENV VAR=value ...] [SERIAL])
 # One GoogleTest executable; each test case becomes a ctest test with the label.
 # gui tests run with the offscreen Qt platform.
+#
+# The ENV settings reach every test case of the target through a ctest
+# include file of its own, read after the discovered tests: it sets their
+# ENVIRONMENT to the whole list. (Passed among the discovery's PROPERTIES,
+# the list would split into property arguments and only its first setting
+# would be kept.)
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -16,13 +22,24 @@ function(kavo_gtest target)
     list(APPEND env QT_QPA_PLATFORM=offscreen)
   endif()
   set(props LABELS ${KT_LABEL})
-  if(env)
-    list(APPEND props ENVIRONMENT "${env}")
-  endif()
   if(KT_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${target}
+    TEST_LIST ${target}_TESTS
     PROPERTIES ${props}
     DISCOVERY_TIMEOUT 60)
+  if(env)
+    foreach(setting IN LISTS env)
+      if(NOT setting MATCHES "^[A-Za-z_][A-Za-z0-9_]*=" OR setting MATCHES "\\]==\\]")
+        message(FATAL_ERROR "kavo_gtest(${target}): ENV takes NAME=value settings, not \"${setting}\"")
+      endif()
+    endforeach()
+    set(env_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_env.cmake")
+    file(WRITE "${env_file}"
+      "if(${target}_TESTS)\n"
+      "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_file}")
+  endif()
 endfunction()
