@@ -837,8 +837,7 @@ KAVO_LAYOUT(L380, 380, 960, 200, KAVO_LAYOUT_380)
   F(DEFERRAL_QMAX, 3828, 10, 'N', 1, 0)          \
   F(DEFERRED_QTIME_DEPTH, 3838, 11, 'D', 1, 0)   \
   F(DEFERRED_QTIME, 3849, 20, 'D', 1, 0)         \
-  F(DEFERRED_QMAX, 3869, 10, 'N', 1, 0)          \
-  F(END, 3923, 1, 'C', 1, 0)
+  F(DEFERRED_QMAX, 3869, 10, 'N', 1, 0)
 KAVO_LAYOUT(L320, 320, 3924, 200, KAVO_LAYOUT_320)
 
 // Every reply layout (request codes; 1 and 9 share 2's).
