@@ -10,6 +10,7 @@
 #include "collect/req_handlers.h"
 #include "collect/req_logon.h"
 #include "collect/req_mwindow.h"
+#include "collect/req_mentity_cmd.h"
 #include "collect/req_process.h"
 #include "collect/req_register.h"
 #include "collect/req_sources.h"
@@ -162,6 +163,7 @@ void CORE_HANDLERS_GENERAL_BIND() {
   CORE_EMS_HOOKS_INSTALL();
   GS_REGISTER_B(206, ems_cmd<KAVO_EMS_CMD, 1004>);
   GS_REGISTER_B(380, ems_cmd<KAVO_EMS2_CMD, 960>);
+  GS_REGISTER_B(320, tcpip_cmd<KAVO_MDISK_CMD>);  // Measure entity rows: blocks of one size
 }
 
 void CORE_HANDLERS_GENERAL_INIT() {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/base/bigendian.h"
+#include "platform/base/errors.h"
 #include "platform/measure/meas.h"
 #include "platform/names/names.h"
 #include "platform/proc/proc.h"
@@ -246,7 +247,12 @@ int16_t UT_CMEAS_RESTART(UT_CMEAS& c, ERRMSG_INFO& info) {
     set_error(info, 3, error);
     return 0;
   }
-  if (!master_source(c) && has_file(c.previous)) UT_OPENERS_CLOSED_DELAY_OLD(c.previous.file, 1);
+  // The wait is bounded: a data file that stays open is an error, and the
+  // measurement stays the previous one until it is deleted.
+  if (!master_source(c) && has_file(c.previous) && !UT_OPENERS_CLOSED_DELAY_OLD(c.previous.file, 1)) {
+    set_error(info, 2, FEINUSE);
+    return 0;
+  }
   c.previous_length = c.last_restart - kept_start;
   return -1;
 }

@@ -85,6 +85,14 @@ TEST_F(FamilyRun, EveryRequestCodeAnswersWithItsBlockLengthResendLengthAndFlags)
       EXPECT_EQ(b[HS_ERROR_INDICATOR], '0') << b.substr(HS_ERROR_TEXT, 80);
     }
   }
+  for (const REQ_BLOCK_CASE& c : REQ_MEASURE_BLOCK_CASES()) {
+    SCOPED_TRACE(c.code);
+    std::vector<std::string> blocks = ask_blocks(table_request(c));
+    ASSERT_EQ(blocks.size(), 1u);
+    check_block(blocks[0], c.code, c.block, c.n);
+    EXPECT_EQ(blocks[0][HS_ERROR_INDICATOR], '0') << blocks[0].substr(HS_ERROR_TEXT, 80);
+    EXPECT_EQ(blocks[0][281], 'F');
+  }
   // The logon and a process action of the logged-on user (on a process that
   // does not exist: the error travels in the block).
   std::vector<std::string> logon = ask_blocks(logon_request("ops.guest", pw));

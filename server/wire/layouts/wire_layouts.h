@@ -828,6 +828,117 @@ KAVO_LAYOUT(ROW328, 0, 328, -1, KAVO_LAYOUT_ROW328)
 KAVO_LAYOUT(L216, 216, 20636, 442, KAVO_LAYOUT_216)
 KAVO_LAYOUT(L214, 214, 16486, 442, KAVO_LAYOUT_214)
 KAVO_LAYOUT(L210, 210, 16886, 442, KAVO_LAYOUT_210)
+// The Measure disk row (320): one block per disk record or volume; the cache
+// section of block size i (512, 1024, 2048, 4096) at 729 + 560 i.
+#define KAVO_LAYOUT_320(F) \
+  F(STATUS, 201, 80, 'T', 1, 0)                  \
+  F(ROW_FLAG, 281, 1, 'F', 1, 0)                 \
+  F(WINDOW_SIZE, 282, 20, 'D', 1, 0)             \
+  F(DISK_NAME, 302, 8, 'T', 1, 0)                \
+  F(DP_CPU, 349, 2, 'N', 1, 0)                   \
+  F(DP_PIN, 351, 5, 'N', 1, 0)                   \
+  F(LDEV, 356, 5, 'N', 1, 0)                     \
+  F(CONTROLLER, 361, 5, 'N', 1, 0)               \
+  F(UNIT, 366, 5, 'N', 1, 0)                     \
+  F(DEVICE_TYPE, 371, 5, 'N', 1, 0)              \
+  F(DEVICE_SUBTYPE, 376, 5, 'N', 1, 0)           \
+  F(DEVICE_TEXT, 381, 40, 'T', 1, 0)             \
+  F(DP_TYPE, 421, 5, 'N', 1, 0)                  \
+  F(REQUEST_QTIME_DEPTH, 426, 11, 'D', 1, 0)     \
+  F(REQUEST_QTIME, 437, 20, 'D', 1, 0)           \
+  F(REQUEST_QMAX, 457, 5, 'N', 1, 0)             \
+  F(REQUESTS_RATE, 462, 11, 'N', 1, 0)           \
+  F(REQUESTS, 473, 20, 'N', 1, 0)                \
+  F(READ_BUSY_PCT, 493, 11, 'D', 1, 0)           \
+  F(READ_BUSY, 504, 20, 'D', 1, 0)               \
+  F(WRITE_BUSY_PCT, 524, 11, 'D', 1, 0)          \
+  F(WRITE_BUSY, 535, 20, 'D', 1, 0)              \
+  F(READS_RATE, 555, 11, 'D', 1, 0)              \
+  F(READS, 566, 20, 'N', 1, 0)                   \
+  F(WRITES_RATE, 586, 11, 'D', 1, 0)             \
+  F(WRITES, 597, 20, 'N', 1, 0)                  \
+  F(READ_BYTES_RATE, 617, 11, 'N', 1, 0)         \
+  F(READ_BYTES, 628, 20, 'N', 1, 0)              \
+  F(WRITE_BYTES_RATE, 648, 11, 'N', 1, 0)        \
+  F(WRITE_BYTES, 659, 20, 'N', 1, 0)             \
+  F(SWAPS_RATE, 679, 11, 'D', 1, 0)              \
+  F(SWAPS, 690, 20, 'N', 1, 0)                   \
+  F(CACHE_KB, 710, 19, 'N', 1, 0)                \
+  F(CACHE_BLOCK_SIZE, 729, 10, 'N', 4, 560)      \
+  F(CACHE_ALLOCATED, 739, 19, 'N', 4, 560)       \
+  F(CACHE_IN_USE, 758, 19, 'N', 4, 560)          \
+  F(CACHE_DIRTY_PCT, 777, 11, 'N', 4, 560)       \
+  F(CACHE_DIRTY_AVG, 788, 20, 'N', 4, 560)       \
+  F(CACHE_CALLS_RATE, 808, 11, 'N', 4, 560)      \
+  F(CACHE_CALLS, 819, 20, 'N', 4, 560)           \
+  F(CACHE_HITS_PCT, 839, 11, 'N', 4, 560)        \
+  F(CACHE_HITS, 850, 20, 'N', 4, 560)            \
+  F(CACHE_MISSES_PCT, 870, 11, 'N', 4, 560)      \
+  F(CACHE_MISSES, 881, 20, 'N', 4, 560)          \
+  F(WRITE_DIRTY_PCT, 901, 11, 'N', 4, 560)       \
+  F(WRITE_DIRTY, 912, 20, 'N', 4, 560)           \
+  F(WRITE_CLEAN_PCT, 932, 11, 'N', 4, 560)       \
+  F(WRITE_CLEAN, 943, 20, 'N', 4, 560)           \
+  F(WRITE_MISSES_PCT, 963, 11, 'N', 4, 560)      \
+  F(WRITE_MISSES, 974, 20, 'N', 4, 560)          \
+  F(CACHE_FAULTS_RATE, 994, 11, 'N', 4, 560)     \
+  F(CACHE_FAULTS, 1005, 20, 'N', 4, 560)         \
+  F(AUDIT_FORCES_RATE, 1025, 11, 'N', 4, 560)    \
+  F(AUDIT_FORCES, 1036, 20, 'N', 4, 560)         \
+  F(BLOCK_SPLITS_RATE, 1056, 11, 'N', 4, 560)    \
+  F(BLOCK_SPLITS, 1067, 20, 'N', 4, 560)         \
+  F(CONTROL_POINTS_RATE, 2969, 11, 'D', 1, 0)    \
+  F(CONTROL_POINTS, 2980, 20, 'N', 1, 0)         \
+  F(CONTROL_WRITES_RATE, 3000, 11, 'D', 1, 0)    \
+  F(CONTROL_WRITES, 3011, 20, 'N', 1, 0)         \
+  F(FREESPACE_IOS_RATE, 3031, 11, 'D', 1, 0)     \
+  F(FREESPACE_IOS, 3042, 20, 'N', 1, 0)          \
+  F(REQUESTS_BLOCKED_RATE, 3062, 11, 'D', 1, 0)  \
+  F(REQUESTS_BLOCKED, 3073, 20, 'N', 1, 0)       \
+  F(CHANNEL, 3093, 5, 'N', 1, 0)                 \
+  F(ACCESS_PATH, 3098, 5, 'N', 1, 0)             \
+  F(SN_PATH, 3103, 1, 'C', 1, 0)                 \
+  F(CAPACITY, 3104, 19, 'N', 1, 0)               \
+  F(SPACE_288, 3123, 19, 'N', 1, 0)              \
+  F(FREE_BYTES, 3142, 19, 'N', 1, 0)             \
+  F(SPACE_304, 3161, 19, 'N', 1, 0)              \
+  F(FREE_ENTRIES, 3180, 19, 'N', 1, 0)           \
+  F(VSEM_QTIME_DEPTH, 3199, 11, 'D', 1, 0)       \
+  F(VSEM_QTIME, 3210, 20, 'D', 1, 0)             \
+  F(VSEM_QMAX, 3230, 10, 'N', 1, 0)              \
+  F(STORAGE_POOL, 3240, 8, 'T', 1, 0)            \
+  F(LOGICAL_CONFIG, 3248, 64, 'T', 1, 0)         \
+  F(LOGICAL_ADAPTER, 3312, 64, 'T', 1, 0)        \
+  F(LOGICAL_SAC, 3376, 64, 'T', 1, 0)            \
+  F(SN_GROUP, 3440, 10, 'N', 1, 0)               \
+  F(SN_MODULE, 3450, 10, 'N', 1, 0)              \
+  F(SN_SLOT, 3460, 10, 'N', 1, 0)                \
+  F(READQ_BUSY_PCT, 3510, 11, 'D', 1, 0)         \
+  F(READQ_BUSY, 3521, 20, 'D', 1, 0)             \
+  F(READQ_TIME_DEPTH, 3541, 11, 'D', 1, 0)       \
+  F(READQ_TIME, 3552, 20, 'D', 1, 0)             \
+  F(READQ_MAX, 3572, 10, 'N', 1, 0)              \
+  F(WRITEQ_BUSY_PCT, 3582, 11, 'D', 1, 0)        \
+  F(WRITEQ_BUSY, 3593, 20, 'D', 1, 0)            \
+  F(WRITEQ_TIME_DEPTH, 3613, 11, 'D', 1, 0)      \
+  F(WRITEQ_TIME, 3624, 20, 'D', 1, 0)            \
+  F(WRITEQ_MAX, 3644, 10, 'N', 1, 0)             \
+  F(DISK_BUSY_PCT, 3654, 11, 'D', 1, 0)          \
+  F(DISK_BUSY, 3665, 20, 'D', 1, 0)              \
+  F(SCSI_PORT, 3685, 19, 'N', 1, 0)              \
+  F(DBIO_READS_RATE, 3704, 11, 'D', 1, 0)        \
+  F(DBIO_READS, 3715, 20, 'N', 1, 0)             \
+  F(DBIO_WRITES_RATE, 3735, 11, 'D', 1, 0)       \
+  F(DBIO_WRITES, 3746, 20, 'N', 1, 0)            \
+  F(DEFERRALS_RATE, 3766, 11, 'D', 1, 0)         \
+  F(DEFERRALS, 3777, 20, 'N', 1, 0)              \
+  F(DEFERRAL_QTIME_DEPTH, 3797, 11, 'D', 1, 0)   \
+  F(DEFERRAL_QTIME, 3808, 20, 'D', 1, 0)         \
+  F(DEFERRAL_QMAX, 3828, 10, 'N', 1, 0)          \
+  F(DEFERRED_QTIME_DEPTH, 3838, 11, 'D', 1, 0)   \
+  F(DEFERRED_QTIME, 3849, 20, 'D', 1, 0)         \
+  F(DEFERRED_QMAX, 3869, 10, 'N', 1, 0)
+KAVO_LAYOUT(L320, 320, 3924, 200, KAVO_LAYOUT_320)
 
 // Every reply layout (request codes; 1 and 9 share 2's).
 inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
@@ -838,6 +949,7 @@ inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L249::LAYOUT, &L217::LAYOUT, &L203::LAYOUT, &L212::LAYOUT,
     &L206::LAYOUT, &L380::LAYOUT,
     &L216::LAYOUT, &L214::LAYOUT, &L210::LAYOUT,
+    &L320::LAYOUT,
 };
 // The row layouts.
 inline constexpr const WIRE_LAYOUT* WIRE_ROW_LAYOUTS[] = {&ROW268::LAYOUT, &ROW548::LAYOUT, &ROW33::LAYOUT,
