@@ -106,7 +106,8 @@ bool type_values(char* m, TYPE_VALUES* v) {
         if (get16(m, PM_REROUTE) != 0 || directed) {
           put16(m, PM_KEY_LENGTH, 0);
           if (off >= 0 && off + 37 <= PCTRL_MSG_DATA_LENGTH(m)) PCTRL_MSG_DATA(m)[off + 36] = '1';
-          *v = {PCTRL_KIND_GENERAL, PCTRL_ROLE_HISTORY, PCTRL_PERSISTENT, 0, priority_of(SC_PRIORITY_HST_WRITE)};
+          // The writer's process parks followers: it hears of their clients' disconnects.
+          *v = {PCTRL_KIND_GENERAL, PCTRL_ROLE_HISTORY, PCTRL_PERSISTENT, -1, priority_of(SC_PRIORITY_HST_WRITE)};
           return true;
         }
         *v = {PCTRL_KIND_GENERAL, PCTRL_ROLE_NONE, PCTRL_TRANSIENT, 0, priority_of(SC_PRIORITY_HST_READ)};
