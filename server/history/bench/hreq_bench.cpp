@@ -24,6 +24,7 @@
 #include "history/hs_db.h"
 #include "history/hs_records.h"
 #include "platform/base/bigendian.h"
+#include "platform/time/time.h"
 #include "runtime/lb_xmem.h"
 #include "testing/node_fixture.h"
 #include "util/ut_time.h"

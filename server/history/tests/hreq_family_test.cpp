@@ -4,6 +4,7 @@
 // Runs alone (the collectors sample the host).
 #include <ctime>
 
+#include "collect/tests/req_block_table.h"
 #include "core/tests/family_fixture.h"
 #include "history/hs_db.h"
 #include "history/hs_records.h"
@@ -134,6 +135,20 @@ TEST_F(FamilyRun, CounterHistoryReadsWhatTheWriterStoredAndFollowsNewIntervals) 
   EXPECT_EQ(backward.front().gmt, forward.back().gmt);
   EXPECT_EQ(backward.back().gmt, db.begin()->first);
   for (size_t i = 1; i < backward.size(); ++i) EXPECT_LT(backward[i].gmt, backward[i - 1].gmt);
+
+  // Every history code's first block, as the family answers it.
+  for (const REQ_BLOCK_CASE& c : REQ_HISTORY_BLOCK_CASES()) {
+    SCOPED_TRACE(c.code);
+    std::string rq = request(c.code, c.params);
+    ASSERT_EQ(rq.size(), static_cast<size_t>(c.request_length));
+    auto b = ask_blocks(rq);
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(b[0].size(), static_cast<size_t>(c.block));
+    EXPECT_EQ(std::atoi(b[0].substr(107, 6).c_str()), c.n);
+    EXPECT_EQ(b[0].back(), '<');
+    EXPECT_EQ(b[0][HS_ERROR_INDICATOR], Const_kavo_ei_none) << b[0].substr(HS_ERROR_TEXT, 80);
+    EXPECT_EQ(b[0][HS_FLAG_FIRST_RESPONSE], 'T');
+  }
 
   // Follow: from the newest interval on, each new interval once, as the
   // writer stores it.

@@ -19,6 +19,7 @@
 #include "platform/base/bigendian.h"
 #include "platform/time/time.h"
 #include "runtime/lb_xmem.h"
+#include "collect/tests/req_block_table.h"
 #include "testing/node_fixture.h"
 #include "util/ut_time.h"
 #include "wire/layouts/wire_layouts.h"
@@ -573,4 +574,25 @@ TEST_F(HistoryRead, DamagedEntityLengthsEndThatRecordAndTheReadGoesOn) {
   auto v = walk(r243(local20(start), '2', ' ', '1', "00002", "0"));
   ASSERT_EQ(3u, v.size());
   EXPECT_EQ(busy_text(2000000, kStep), at(v[1], L243::VALUE));
+}
+
+TEST_F(HistoryRead, EveryCodesFirstBlockHasItsLengthResendLengthFlagsAndLastByte) {
+  fill(2);
+  for (const REQ_BLOCK_CASE& c : REQ_HISTORY_BLOCK_CASES()) {
+    SCOPED_TRACE(c.code);
+    std::string rq = request(c.code, c.request_length, {{200, c.params}});
+    ASSERT_EQ(static_cast<size_t>(c.request_length), rq.size());
+    auto b = run(rq);
+    ASSERT_FALSE(b.empty());
+    const std::string& x = b[0];
+    ASSERT_EQ(static_cast<size_t>(c.block), x.size());
+    int32_t n = 0;
+    ASSERT_TRUE(HEADER_STD_RESEND_LENGTH(x.data(), &n));
+    EXPECT_EQ(c.n, n);
+    EXPECT_EQ('<', x.back());
+    EXPECT_EQ(Const_kavo_ei_none, x[HS_ERROR_INDICATOR]) << error_text(x);
+    EXPECT_EQ('T', x[HS_FLAG_FIRST_RESPONSE]);
+    // More follows: later blocks in the same reply, or the client asks again.
+    EXPECT_EQ(Const_kavo_stream_more, x[HS_FLAG_STREAM]);
+  }
 }
