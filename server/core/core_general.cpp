@@ -13,6 +13,7 @@
 #include "wire/wire_header.h"
 #include "wire/wire_pctrl.h"
 #include "platform/base/bigendian.h"
+#include "platform/time/time.h"
 #include "runtime/lb_ams.h"
 #include "runtime/lb_logmsg.h"
 #include "runtime/lb_queue.h"
@@ -84,6 +85,11 @@ int16_t g_timed_run = -1;
 // The wait keys (record kinds) written since the parked requests last ran:
 // bit k for park queue k; queue 0 and keys past 31 always run.
 uint32_t g_woken = ~0u;
+// When the first write not yet followed by a run of the parked requests came
+// (node clock, microseconds; 0 none). A writer that is never idle for the
+// 4 s of the timed run still runs them once that long has passed.
+int64_t g_woken_since = 0;
+constexpr int64_t kParkedRunUs = 4000000;
 
 bool woken(uint32_t mask, int32_t queue) { return queue <= 0 || queue > 31 || (mask & (1u << queue)) != 0; }
 
@@ -423,6 +429,7 @@ void S_PROCESS_QUEUED(CONTEXT_CONTROL* gs) {
   void* a = nullptr;
   const uint32_t run = g_woken;
   g_woken = 0;
+  g_woken_since = 0;
   while (LB_AMS_GET_NEXT_ELEMENT(g_parked, i, a)) {
     auto* q = static_cast<XQUEUE*>(a);
     if (!woken(run, i)) continue;
@@ -498,6 +505,7 @@ void S_PROCESS(CONTEXT_CONTROL* gs, char* message) {
       if (n >= 2) {
         int16_t kind = be_get_i16(PCTRL_MSG_DATA(message), 0);
         g_woken |= kind > 0 && kind <= 31 ? (1u << kind) : ~0u;
+        if (g_woken_since == 0) g_woken_since = JULIANTIMESTAMP();
       }
       PCTRL_MSG_SET_DATA_LENGTH(message, 0);
       g_reply(message, PCTRL_HEADER_LENGTH, tag);
@@ -539,5 +547,6 @@ void TASK_KAVO_GENERAL_SERVER_BODY() {
     }
     S_PROCESS(&gs, block);
     FREE_PCTRL_MSG(block);
+    if (g_woken_since != 0 && JULIANTIMESTAMP() - g_woken_since >= kParkedRunUs) S_PROCESS_QUEUED(&gs);
   }
 }
