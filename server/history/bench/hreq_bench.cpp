@@ -27,6 +27,7 @@
 #include "platform/time/time.h"
 #include "runtime/lb_xmem.h"
 #include "testing/node_fixture.h"
+#include "util/ut_fileinfo.h"
 #include "util/ut_time.h"
 #include "wire/layouts/wire_layouts.h"
 #include "wire/wire_header.h"
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
   CONFIG_SET_DEFAULTS();
   HISTORY_CONFIG_DEFAULTS();
   HISTORY_CONFIG_SET_NAME(1, name, static_cast<int16_t>(std::strlen(name)));
+  // A file with room for the week (the default extents hold about a day of
+  // this many processes; delete-on-full would take the oldest intervals).
+  UT_CHECK_FILE(0, name, 64, static_cast<int16_t>(std::strlen(name)), 0, HX_KEY_LENGTH, HX_RECORD_MAX, 50000, 50000,
+                16);
   HISTORY_CHECK_LEVELS();
   HISTORY_DB_SET_DELAYS(0, 0);
   int64_t base = HISTORY_INTERVAL_TIME("20240501000000");
@@ -175,7 +180,11 @@ int main(int argc, char** argv) {
       last = d + p;
       p += len;
     }
-    if (last == nullptr || last[HS_FLAG_AIO] != Const_kavo_aio_request_again) break;
+    if (last == nullptr || last[HS_FLAG_AIO] != Const_kavo_aio_request_again) {
+      if (last != nullptr && last[HS_ERROR_INDICATOR] != Const_kavo_ei_none)
+        std::printf("hreq ended with error %.80s\n", last + HS_ERROR_TEXT);
+      break;
+    }
     rq.assign(last, 300);
   }
   double w1 = now_s(CLOCK_MONOTONIC), c1 = now_s(CLOCK_PROCESS_CPUTIME_ID);
