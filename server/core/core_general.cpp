@@ -13,6 +13,7 @@
 #include "wire/wire_header.h"
 #include "wire/wire_pctrl.h"
 #include "platform/base/bigendian.h"
+#include "platform/time/time.h"
 #include "runtime/lb_ams.h"
 #include "runtime/lb_logmsg.h"
 #include "runtime/lb_queue.h"
@@ -81,6 +82,16 @@ GS_INIT_HOOK_FN g_init_hook = nullptr;
 AMS g_parked;
 bool g_parked_ready = false;
 int16_t g_timed_run = -1;
+// The wait keys (record kinds) written since the parked requests last ran:
+// bit k for park queue k; queue 0 and keys past 31 always run.
+uint32_t g_woken = ~0u;
+// When the first write not yet followed by a run of the parked requests came
+// (node clock, microseconds; 0 none). A writer that is never idle for the
+// 4 s of the timed run still runs them once that long has passed.
+int64_t g_woken_since = 0;
+constexpr int64_t kParkedRunUs = 4000000;
+
+bool woken(uint32_t mask, int32_t queue) { return queue <= 0 || queue > 31 || (mask & (1u << queue)) != 0; }
 
 void parked_init() {
   if (g_parked_ready) return;
@@ -288,6 +299,8 @@ int32_t S_BRANCH(CONTEXT_CONTROL* gs, char* message, char* request, int32_t requ
           return L;
         }
         if (rc == 6 && SETTINGS.role_history_writer == -1) {
+          // The parked copy keeps what the handler saved (its follow key).
+          std::memcpy(reply + PM_SAVED_LENGTH, message + PM_SAVED_LENGTH, PM_CPU - PM_SAVED_LENGTH);
           PCTRL_MSG_SET_DATA_LENGTH(reply, blen);
           S_QUEUE_REQUEST(reply, gs->park_queue);
           return 0;
@@ -414,8 +427,12 @@ void S_PROCESS_QUEUED(CONTEXT_CONTROL* gs) {
   auto* scratch = static_cast<char*>(LB_XMEM_GET_TRANSIENT(GS_REPLY_SIZE));
   int32_t i = -1;
   void* a = nullptr;
+  const uint32_t run = g_woken;
+  g_woken = 0;
+  g_woken_since = 0;
   while (LB_AMS_GET_NEXT_ELEMENT(g_parked, i, a)) {
     auto* q = static_cast<XQUEUE*>(a);
+    if (!woken(run, i)) continue;
     int32_t n = q->count;
     for (int32_t k = 0; k < n; ++k) {
       int32_t len = 0;
@@ -456,6 +473,7 @@ void S_INIT(CONTEXT_CONTROL* gs, DDF_ROOT* ddf) {
   WIRE_INSTALL_ERROR_WRITERS();
   CONTEXT_CONTROL_INIT(gs, ddf);
   g_timed_run = -1;
+  g_woken = ~0u;
   if (g_init_hook) g_init_hook();
 }
 
@@ -484,6 +502,11 @@ void S_PROCESS(CONTEXT_CONTROL* gs, char* message) {
       int32_t n = PCTRL_MSG_DATA_LENGTH(message);
       if (n > PCTRL_DATA_MAX) n = PCTRL_DATA_MAX;
       if (g_history) g_history(PCTRL_MSG_DATA(message), n);
+      if (n >= 2) {
+        int16_t kind = be_get_i16(PCTRL_MSG_DATA(message), 0);
+        g_woken |= kind > 0 && kind <= 31 ? (1u << kind) : ~0u;
+        if (g_woken_since == 0) g_woken_since = JULIANTIMESTAMP();
+      }
       PCTRL_MSG_SET_DATA_LENGTH(message, 0);
       g_reply(message, PCTRL_HEADER_LENGTH, tag);
       g_timed_run = -1;
@@ -524,5 +547,6 @@ void TASK_KAVO_GENERAL_SERVER_BODY() {
     }
     S_PROCESS(&gs, block);
     FREE_PCTRL_MSG(block);
+    if (g_woken_since != 0 && JULIANTIMESTAMP() - g_woken_since >= kParkedRunUs) S_PROCESS_QUEUED(&gs);
   }
 }

@@ -19,6 +19,8 @@
 #include "collect/req_tmf.h"
 #include "core/core.h"
 #include "history/req/hs_req.h"
+#include "history/req/hs_hreq.h"
+#include "core/core_context.h"
 #include "core/core_collect.h"
 #include "core/core_general.h"
 #include "core/core_item.h"
@@ -100,6 +102,28 @@ int16_t ems_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* 
   return rc;
 }
 
+// The history requests (243 to 246, 327, 329): blocks of one size per code,
+// read without a logon as the dispatch table says.
+template <int16_t (*HANDLER)(CONTEXT_CONTROL*, const char*, int32_t, char*, int16_t*), int16_t BLOCK>
+int16_t hist_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length, int16_t* room) {
+  int16_t rc = HANDLER(gs, request, gs->request_length, block, block_length);
+  if (room != nullptr) *room = BLOCK;
+  return rc;
+}
+
+void hist_hooks() {
+  HIST_REQ_HOOKS h;
+  h.isave = CONTEXT_CONTROL_ISAVE_STD;
+  h.irestore = CONTEXT_CONTROL_IRESTORE_STD;
+  h.wait_key = [](CONTEXT_CONTROL* c, int16_t kind) { c->park_queue = kind; };
+  h.waiting = [](CONTEXT_CONTROL* c, const char* block, int16_t waiting) {
+    CONTEXT_CONTROL_IO_MARK_STD(c, block, waiting == -1 ? CONTEXT_STATE_WAITING : CONTEXT_STATE_IN_USE);
+  };
+  h.ossns_load = KAVO_OSSNS_LOAD;
+  h.osscpu_load = KAVO_OSSCPU_LOAD;
+  HIST_REQ_SET_HOOKS(h);
+}
+
 void tcpip_hooks() {
   REQ_TCPIP_HOOKS h;
   h.open = [](CONTEXT_CONTROL* c, char* block, const char* name, int16_t length, int16_t* file,
@@ -164,6 +188,13 @@ void CORE_HANDLERS_GENERAL_BIND() {
   GS_REGISTER_B(206, ems_cmd<KAVO_EMS_CMD, 1004>);
   GS_REGISTER_B(380, ems_cmd<KAVO_EMS2_CMD, 960>);
   GS_REGISTER_B(320, tcpip_cmd<KAVO_MDISK_CMD>);  // Measure entity rows: blocks of one size
+  hist_hooks();
+  GS_REGISTER_B(243, hist_cmd<KAVO_HIST_REQ_CMD, 422>);
+  GS_REGISTER_B(244, hist_cmd<KAVO_HIST_SYSTEM_CMD, 366>);
+  GS_REGISTER_B(245, hist_cmd<KAVO_HIST_CPU_CMD, 696>);
+  GS_REGISTER_B(246, hist_cmd<KAVO_HIST_PROCESS_CMD, 820>);
+  GS_REGISTER_B(327, hist_cmd<KAVO_HIST_OSSNS_CMD, 1610>);
+  GS_REGISTER_B(329, hist_cmd<KAVO_HIST_OSSCPU_CMD, 9426>);
 }
 
 void CORE_HANDLERS_GENERAL_INIT() {

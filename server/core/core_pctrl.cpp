@@ -104,9 +104,12 @@ bool type_values(char* m, TYPE_VALUES* v) {
         int32_t off = PCTRL_MSG_REQUEST_OFFSET(m);
         bool directed = off >= 0 && off + 37 <= PCTRL_MSG_DATA_LENGTH(m) && PCTRL_MSG_DATA(m)[off + 36] == '1';
         if (get16(m, PM_REROUTE) != 0 || directed) {
+          // The writer's own entry: no key and no CPU, as the history writes come.
           put16(m, PM_KEY_LENGTH, 0);
+          put16(m, PM_CPU, -1);
           if (off >= 0 && off + 37 <= PCTRL_MSG_DATA_LENGTH(m)) PCTRL_MSG_DATA(m)[off + 36] = '1';
-          *v = {PCTRL_KIND_GENERAL, PCTRL_ROLE_HISTORY, PCTRL_PERSISTENT, 0, priority_of(SC_PRIORITY_HST_WRITE)};
+          // The writer's process parks followers: it hears of their clients' disconnects.
+          *v = {PCTRL_KIND_GENERAL, PCTRL_ROLE_HISTORY, PCTRL_PERSISTENT, -1, priority_of(SC_PRIORITY_HST_WRITE)};
           return true;
         }
         *v = {PCTRL_KIND_GENERAL, PCTRL_ROLE_NONE, PCTRL_TRANSIENT, 0, priority_of(SC_PRIORITY_HST_READ)};

@@ -48,6 +48,22 @@ inline const std::vector<REQ_BLOCK_CASE>& REQ_LOGON_BLOCK_CASES() {
   return cases;
 }
 
+// The history requests that read a database (queued, no logon): the first
+// reply block of a read from the oldest data of HST01DB, forward, every CPU
+// or CPU 0. The params are the fields from offset 200 up to the '<'.
+inline const std::vector<REQ_BLOCK_CASE>& REQ_HISTORY_BLOCK_CASES() {
+  static const std::string oldest = "20000000000000000000";
+  static const std::vector<REQ_BLOCK_CASE> cases = {
+      {243, 300, oldest + "2 100002" + "0" + std::string(70, ' '), 422, 300},
+      {244, 262, oldest + "21" + std::string(39, ' '), 366, 262},
+      {245, 264, oldest + "21* " + std::string(39, ' '), 696, 264},
+      {246, 287, oldest + "F21" + std::string(20, ' ') + "* FF" + std::string(39, ' '), 820, 287},
+      {327, 274, "* " + std::string(49, ' ') + oldest + "21", 1610, 250},
+      {329, 266, "* " + std::string(41, ' ') + oldest + "21", 9426, 242},
+  };
+  return cases;
+}
+
 // The old header: reply length and reply code of requests 1, 2, 9 and 17.
 struct REQ_OLD_CASE {
   int16_t code;

@@ -456,6 +456,149 @@ KAVO_LAYOUT(L241, 241, 314, 240, KAVO_LAYOUT_241)
   F(KEY_KIND, 323, 2, 'N', 1, 0)
 KAVO_LAYOUT(L242, 242, 346, 240, KAVO_LAYOUT_242)
 
+// ---- History requests -----------------------------------------------------------------
+// 243: one value of one counter per block.
+#define KAVO_LAYOUT_243(F)                       \
+  F(START_TIME, 200, 20, 'T', 1, 0)              \
+  F(DIRECTION, 220, 1, 'C', 1, 0)                \
+  F(FOLLOW, 221, 1, 'C', 1, 0)                   \
+  F(DB_INDICATOR, 222, 1, 'C', 1, 0)             \
+  F(COUNTER_NBR, 223, 5, 'N', 1, 0)              \
+  F(ENTITY_KEY, 228, 20, 'T', 1, 0)              \
+  F(INTERVAL_TIME, 311, 20, 'S', 1, 0)           \
+  F(UNITS_NBR, 343, 2, 'N', 1, 0)                \
+  F(UNITS_TEXT, 345, 16, 'T', 1, 0)              \
+  F(VALUE, 361, 20, 'D', 1, 0)
+KAVO_LAYOUT(L243, 243, 422, 300, KAVO_LAYOUT_243)
+
+// 244: the system record of one interval per block.
+#define KAVO_LAYOUT_244(F)                       \
+  F(START_TIME, 200, 20, 'T', 1, 0)              \
+  F(DIRECTION, 220, 1, 'C', 1, 0)                \
+  F(DB_INDICATOR, 221, 1, 'C', 1, 0)             \
+  F(INTERVAL_TIME, 263, 20, 'S', 1, 0)           \
+  F(INTERVAL_GMT, 283, 14, 'T', 1, 0)            \
+  F(TMF_RATE, 323, 11, 'D', 1, 0)
+KAVO_LAYOUT(L244, 244, 366, 262, KAVO_LAYOUT_244)
+
+// 245: one CPU of one interval per block; times in seconds (6 decimals),
+// gauges averaged over the samples.
+#define KAVO_LAYOUT_245(F)                       \
+  F(START_TIME, 200, 20, 'T', 1, 0)              \
+  F(DIRECTION, 220, 1, 'C', 1, 0)                \
+  F(DB_INDICATOR, 221, 1, 'C', 1, 0)             \
+  F(CPU_SELECTION, 222, 2, 'C', 1, 0)            \
+  F(INTERVAL_TIME, 265, 20, 'S', 1, 0)           \
+  F(INTERVAL_GMT, 285, 14, 'T', 1, 0)            \
+  F(CPU, 305, 2, 'N', 1, 0)                      \
+  F(ELAPSED, 307, 20, 'D', 1, 0)                 \
+  F(BUSY, 327, 20, 'D', 1, 0)                    \
+  F(INTERRUPT, 347, 20, 'D', 1, 0)               \
+  F(IDLE, 367, 20, 'D', 1, 0)                    \
+  F(MEMORY_FREE, 387, 20, 'N', 1, 0)             \
+  F(MEMORY_LOCKED, 407, 20, 'N', 1, 0)           \
+  F(PAGE_FAULTS, 427, 20, 'N', 1, 0)             \
+  F(MEMORY_PRESSURE, 447, 5, 'N', 1, 0)          \
+  F(PROCESSES_CREATED, 452, 19, 'N', 1, 0)       \
+  F(PROCESSES_DELETED, 471, 19, 'N', 1, 0)       \
+  F(DISK_IOS, 490, 20, 'N', 1, 0)                \
+  F(DISK_CACHE_HITS, 510, 20, 'N', 1, 0)         \
+  F(DISPATCHES, 530, 20, 'N', 1, 0)              \
+  F(QUEUE_LENGTH, 550, 20, 'D', 1, 0)            \
+  F(PCB, 570, 5, 'N', 8, 5)                      \
+  F(UNSPONSORED_MEMORY, 610, 11, 'D', 1, 0)      \
+  F(VM_ALLOCATED, 621, 11, 'N', 1, 0)            \
+  F(VM_RESERVED_HW, 632, 11, 'N', 1, 0)          \
+  F(VM_RESERVED, 643, 11, 'N', 1, 0)             \
+  F(VM_AVAILABLE, 654, 11, 'N', 1, 0)
+KAVO_LAYOUT(L245, 245, 696, 264, KAVO_LAYOUT_245)
+
+// 246: one process of one interval per block.
+#define KAVO_LAYOUT_246(F)                       \
+  F(START_TIME, 200, 20, 'T', 1, 0)              \
+  F(SINGLE_INTERVAL, 220, 1, 'F', 1, 0)          \
+  F(DIRECTION, 221, 1, 'C', 1, 0)                \
+  F(DB_INDICATOR, 222, 1, 'C', 1, 0)             \
+  F(PROCESS_SELECTION, 223, 20, 'T', 1, 0)       \
+  F(CPU_SELECTION, 243, 2, 'C', 1, 0)            \
+  F(STARTED_ONLY, 245, 1, 'F', 1, 0)             \
+  F(STOPPED_ONLY, 246, 1, 'F', 1, 0)             \
+  F(INTERVAL_TIME, 288, 20, 'S', 1, 0)           \
+  F(INTERVAL_GMT, 308, 14, 'T', 1, 0)            \
+  F(PROCESS_NAME, 328, 8, 'T', 1, 0)             \
+  F(CPU, 348, 2, 'N', 1, 0)                      \
+  F(PIN, 350, 5, 'N', 1, 0)                      \
+  F(ELAPSED, 355, 20, 'D', 1, 0)                 \
+  F(BUSY, 375, 20, 'D', 1, 0)                    \
+  F(NEW, 395, 1, 'F', 1, 0)                      \
+  F(GONE, 396, 1, 'F', 1, 0)                     \
+  F(PAGE_FAULTING, 397, 1, 'F', 1, 0)            \
+  F(PRIVILEGED, 398, 1, 'F', 1, 0)               \
+  F(READY_LIST, 399, 1, 'F', 1, 0)               \
+  F(IN_INSPECT, 400, 1, 'F', 1, 0)               \
+  F(STATE_3, 401, 1, 'F', 1, 0)                  \
+  F(BACKUP, 402, 1, 'F', 1, 0)                   \
+  F(MEMORY_USED, 403, 20, 'D', 1, 0)             \
+  F(PRIORITY_CURRENT, 423, 5, 'N', 1, 0)         \
+  F(PRIORITY_INITIAL, 428, 5, 'N', 1, 0)         \
+  F(USER_ID, 433, 7, 'T', 1, 0)                  \
+  F(PROGRAM_FILE_ID, 440, 8, 'T', 1, 0)          \
+  F(PROGRAM_FILE, 448, 47, 'T', 1, 0)            \
+  F(HOME_TERMINAL, 495, 47, 'T', 1, 0)           \
+  F(ANCESTOR, 542, 18, 'T', 1, 0)                \
+  F(PROCESS_TYPE, 560, 1, 'N', 1, 0)             \
+  F(CREATION_TIME, 561, 20, 'S', 1, 0)           \
+  F(STOP_TIME, 581, 20, 'S', 1, 0)               \
+  F(STARTED_DEVICE_TYPE, 601, 5, 'N', 1, 0)      \
+  F(STARTED_DEVICE_SUBTYPE, 606, 5, 'N', 1, 0)   \
+  F(STARTED_DEVICE_TEXT, 611, 40, 'T', 1, 0)     \
+  F(DEVICE_TYPE, 651, 5, 'N', 1, 0)              \
+  F(DEVICE_SUBTYPE, 656, 5, 'N', 1, 0)           \
+  F(DEVICE_TEXT, 661, 40, 'T', 1, 0)             \
+  F(MESSAGES_SENT, 701, 20, 'N', 1, 0)           \
+  F(MESSAGES_RECEIVED, 721, 20, 'N', 1, 0)       \
+  F(RECEIVE_QUEUE, 741, 20, 'N', 1, 0)           \
+  F(LOGIN_NAME, 761, 32, 'T', 1, 0)              \
+  F(JOB_ID, 793, 5, 'N', 1, 0)
+KAVO_LAYOUT(L246, 246, 820, 287, KAVO_LAYOUT_246)
+
+// 327: one OSS name server of one interval per block; from 291 on the
+// fields of the live reply (328).
+#define KAVO_LAYOUT_327(F)                       \
+  F(CPU_SELECTION, 200, 2, 'C', 1, 0)            \
+  F(NAME_SELECTION, 202, 8, 'T', 1, 0)           \
+  F(INTERVAL_TIME, 251, 20, 'S', 1, 0)           \
+  F(INTERVAL_GMT, 271, 14, 'T', 1, 0)            \
+  F(ELAPSED, 291, 20, 'D', 1, 0)                 \
+  F(SERVER_CPU, 311, 2, 'N', 1, 0)               \
+  F(SERVER_PIN, 313, 5, 'N', 1, 0)               \
+  F(SERVER_NAME, 318, 8, 'T', 1, 0)              \
+  F(COUNTER_RATED, 326, 20, 'D', 31, 40)         \
+  F(COUNTER_RAW, 346, 20, 'D', 31, 40)
+KAVO_LAYOUT(L327, 327, 1610, 250, KAVO_LAYOUT_327)
+namespace L327 {
+// The request's start time, direction and database (the reply's time fields
+// lie over them).
+inline constexpr int32_t START_TIME_AT = 251, DIRECTION_AT = 271, DB_INDICATOR_AT = 272;
+}
+
+// 329: one OSS CPU of one interval per block; from 283 on the fields of the
+// live reply (330).
+#define KAVO_LAYOUT_329(F)                       \
+  F(CPU_SELECTION, 200, 2, 'C', 1, 0)            \
+  F(INTERVAL_TIME, 243, 20, 'S', 1, 0)           \
+  F(INTERVAL_GMT, 263, 14, 'T', 1, 0)            \
+  F(SAMPLE_CPU, 283, 2, 'N', 1, 0)               \
+  F(ELAPSED, 285, 20, 'D', 1, 0)                 \
+  F(COUNTER_RATED, 307, 20, 'D', 40, 40)         \
+  F(COUNTER_RAW, 327, 20, 'D', 40, 40)           \
+  F(GROUP_RATED, 1908, 20, 'D', 17, 442)         \
+  F(GROUP_RAW, 1928, 20, 'D', 17, 442)
+KAVO_LAYOUT(L329, 329, 9426, 242, KAVO_LAYOUT_329)
+namespace L329 {
+inline constexpr int32_t START_TIME_AT = 243, DIRECTION_AT = 263, DB_INDICATOR_AT = 264;
+}
+
 // ---- TCP/IP status (the process name at the head of each block) --------------------------
 // 235: process information.
 #define KAVO_LAYOUT_235(F)                       \
@@ -950,6 +1093,7 @@ inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L206::LAYOUT, &L380::LAYOUT,
     &L216::LAYOUT, &L214::LAYOUT, &L210::LAYOUT,
     &L320::LAYOUT,
+    &L243::LAYOUT, &L244::LAYOUT, &L245::LAYOUT, &L246::LAYOUT, &L327::LAYOUT, &L329::LAYOUT,
 };
 // The row layouts.
 inline constexpr const WIRE_LAYOUT* WIRE_ROW_LAYOUTS[] = {&ROW268::LAYOUT, &ROW548::LAYOUT, &ROW33::LAYOUT,

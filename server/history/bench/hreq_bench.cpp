@@ -1,0 +1,197 @@
+// Request 243 over a week of level-1 data: HST01DB filled with 10-second
+// intervals as the writer packs them (16 CPUs, a few hundred processes),
+// then CPU 0's busy percent over the whole week through the general
+// server's handler loop with its block packing, every value produced, the
+// client's echo included. Prints elapsed and CPU time; bench/hreq_bench.sh
+// runs it beside `rrdtool fetch` over the same figures.
+// Usage: history_hreq_bench [INTERVALS [PROCESSES [VALUES_FILE]]]
+//   VALUES_FILE: the CPU 0 busy percent of each interval, "time:value" lines
+//   for `rrdtool update` (written when given).
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "core/core_collect.h"
+#include "core/core_config.h"
+#include "core/core_context.h"
+#include "core/core_general.h"
+#include "history/hs_db.h"
+#include "history/hs_records.h"
+#include "platform/base/bigendian.h"
+#include "platform/time/time.h"
+#include "runtime/lb_xmem.h"
+#include "testing/node_fixture.h"
+#include "util/ut_fileinfo.h"
+#include "util/ut_time.h"
+#include "wire/layouts/wire_layouts.h"
+#include "wire/wire_header.h"
+#include "wire/wire_pctrl.h"
+
+namespace {
+
+double now_s(clockid_t id) {
+  timespec t{};
+  clock_gettime(id, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+int64_t g_values = 0;
+void count_main(char*, int32_t) {}
+void count_reply(char*, int32_t, int16_t) {}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int32_t intervals = argc > 1 ? std::atoi(argv[1]) : 60480;
+  const int32_t processes = argc > 2 ? std::atoi(argv[2]) : 300;
+  const char* values_file = argc > 3 ? argv[3] : nullptr;
+  TestNode node;
+  const char* name = "$DATA.HIST.HST01DB";
+  CONFIG_SET_DEFAULTS();
+  HISTORY_CONFIG_DEFAULTS();
+  HISTORY_CONFIG_SET_NAME(1, name, static_cast<int16_t>(std::strlen(name)));
+  // A file with room for the week (the default extents hold about a day of
+  // this many processes; delete-on-full would take the oldest intervals).
+  UT_CHECK_FILE(0, name, 64, static_cast<int16_t>(std::strlen(name)), 0, HX_KEY_LENGTH, HX_RECORD_MAX, 50000, 50000,
+                16);
+  HISTORY_CHECK_LEVELS();
+  HISTORY_DB_SET_DELAYS(0, 0);
+  int64_t base = HISTORY_INTERVAL_TIME("20240501000000");
+  const int64_t step = 10000000;
+
+  // The fill: per interval one CPU record (16 CPUs) and the process records.
+  std::FILE* vf = values_file ? std::fopen(values_file, "w") : nullptr;
+  std::mt19937 rng(1);
+  int16_t file = -1;
+  uint8_t rec[HX_RECORD_MAX];
+  uint8_t entity[HR_MAX_LENGTH], packed[HR_MAX_LENGTH + 64];
+  double f0 = now_s(CLOCK_MONOTONIC);
+  int64_t records = 0;
+  for (int32_t i = 0; i < intervals; ++i) {
+    char start[14];
+    HISTORY_INTERVAL_TEXT(base + i * step, start);
+    int16_t sequence = 0, dl = 0;
+    auto open = [&](int16_t kind) {
+      std::memset(rec, 0, HX_DATA);
+      be_put_i16(rec, HX_KIND, kind);
+      std::memcpy(rec + HX_INTERVAL_START, start, 14);
+      be_put_i16(rec, HX_SEQUENCE, ++sequence);
+      dl = 0;
+    };
+    auto flush = [&](bool last) {
+      if (last) be_put_u16(rec, HX_RECORD_FLAGS, HX_FLAG_LAST);
+      be_put_i16(rec, HX_DATA_LENGTH, dl);
+      HSTXXDB_WRITE(name, static_cast<int16_t>(std::strlen(name)), file, rec);
+      ++records;
+    };
+    auto add = [&](int16_t kind) {
+      KAVO_REC_HIST_MTD(kind, entity, packed);
+      int16_t pl = be_get_i16(packed, HR_REC_LENGTH);
+      if (dl + pl > HX_DATA_MAX) {
+        flush(false);
+        open(kind);
+      }
+      std::memcpy(rec + HX_DATA + dl, packed, static_cast<size_t>(pl));
+      dl = static_cast<int16_t>(dl + pl);
+    };
+    open(HK_CPU);
+    for (int16_t c = 0; c < 16; ++c) {
+      INIT_KAVO_REC_HIST_CPU(entity, c);
+      int64_t busy = static_cast<int64_t>(rng() % step);
+      be_put_i32(entity, HC_SAMPLE_COUNT, 2);
+      be_put_i64(entity, HC_ELAPSED, step);
+      be_put_i64(entity, HC_BUSY, busy);
+      be_put_i64(entity, HC_IDLE, step - busy);
+      be_put_i64(entity, HC_MEMORY_FREE, static_cast<int64_t>(rng() % 100000));
+      if (c == 0 && vf) std::fprintf(vf, "%lld:%.6f\n", static_cast<long long>(1714521600 + 10LL * i),
+                                     static_cast<double>(busy) * 100.0 / static_cast<double>(step));
+      add(HK_CPU);
+    }
+    flush(true);
+    sequence = 0;
+    open(HK_PROCESS);
+    for (int32_t p = 0; p < processes; ++p) {
+      char n[16];
+      std::snprintf(n, sizeof n, "$P%04d  ", p);
+      INIT_KAVO_REC_HIST_PROCESS(entity, n, 8, static_cast<int16_t>(p % 16), static_cast<int16_t>(100 + p));
+      be_put_u16(entity, HP_FLAGS, HPF_PRIMARY);
+      be_put_i32(entity, HP_SAMPLE_COUNT, 2);
+      be_put_i64(entity, HP_ELAPSED, step);
+      be_put_i64(entity, HP_BUSY, static_cast<int64_t>(rng() % 100000));
+      add(HK_PROCESS);
+    }
+    flush(true);
+  }
+  HSTXXDB_CLOSE(file);
+  if (vf) std::fclose(vf);
+  double f1 = now_s(CLOCK_MONOTONIC);
+  std::printf("fill intervals %d processes %d records %lld seconds %.1f\n", intervals, processes,
+              static_cast<long long>(records), f1 - f0);
+
+  // 243 over the whole week through the handler loop.
+  static CONTEXT_CONTROL gs;
+  SC_PUT16(SC_CLIENT_REP, 0);
+  S_INIT(&gs, nullptr);
+  CORE_HANDLERS_GENERAL_BIND();
+  GS_SET_OUTPUT(count_reply, count_main);
+  char local[21];
+  UT_YYYYMMDDHHMMSSMMMUUU(CONVERTTIMESTAMP(base, CT_GMT_TO_LCT), local, 20);
+  for (int turn = 0; turn < 3; ++turn) {
+  g_values = 0;
+  std::string rq(300, ' ');
+  WIRE_NUM_OUT(rq.data() + HS_MSG_LENGTH, 6, 300);
+  WIRE_NUM_OUT(rq.data() + HS_MSG_NBR, 6, 44);
+  WIRE_NUM_OUT(rq.data() + HS_SUB_MSG_NBR, 6, 243);
+  WIRE_NUM_OUT(rq.data() + HS_HEADER_LENGTH, 6, 200);
+  WIRE_NUM_OUT(rq.data() + HS_RESEND_LENGTH, 6, 300);
+  rq[HS_FLAG_SINGLE_RESPONSE] = 'F';
+  rq.replace(200, 20, local, 20);
+  rq.replace(220, 8, "2 100002");
+  rq[228] = '0';
+  rq[299] = '<';
+  char* m = ALLOCATE_PCTRL_MSG();
+  auto* reply = static_cast<char*>(LB_XMEM_GET_TRANSIENT(GS_REPLY_SIZE));
+  double w0 = now_s(CLOCK_MONOTONIC), c0 = now_s(CLOCK_PROCESS_CPUTIME_ID);
+  int64_t trips = 0;
+  double checksum = 0;
+  for (;;) {
+    PCTRL_MSG_SET_I16(m, PM_TYPE, PCTRL_TYPE_GENERAL);
+    PCTRL_MSG_SET_CLIENT_ID(m, 1);
+    PCTRL_MSG_SET_DATA(m, rq.data(), static_cast<int32_t>(rq.size()));
+    S_PROCESS_GS_CLIENT(&gs, m, reply);
+    ++trips;
+    const char* d = PCTRL_MSG_DATA(reply);
+    int32_t n = PCTRL_MSG_DATA_LENGTH(reply);
+    const char* last = nullptr;
+    for (int32_t p = 0; p + 6 <= n;) {
+      int32_t len = 0;
+      if (!HEADER_STD_MSG_LENGTH(d + p, &len) || len <= 0) break;
+      // Each value, as the client reads it.
+      if (d[p + L243::INTERVAL_TIME.offset] != ' ') {
+        ++g_values;
+        checksum += std::atof(std::string(d + p + L243::VALUE.offset, 20).c_str());
+      }
+      last = d + p;
+      p += len;
+    }
+    if (last == nullptr || last[HS_FLAG_AIO] != Const_kavo_aio_request_again) {
+      if (last != nullptr && last[HS_ERROR_INDICATOR] != Const_kavo_ei_none)
+        std::printf("hreq ended with error %.80s\n", last + HS_ERROR_TEXT);
+      break;
+    }
+    rq.assign(last, 300);
+  }
+  double w1 = now_s(CLOCK_MONOTONIC), c1 = now_s(CLOCK_PROCESS_CPUTIME_ID);
+  std::printf("hreq values %lld round_trips %lld elapsed_s %.4f cpu_s %.4f checksum %.2f\n",
+              static_cast<long long>(g_values), static_cast<long long>(trips), w1 - w0, c1 - c0, checksum);
+  FREE_PCTRL_MSG(m);
+  LB_XMEM_PUT(reply);
+  }
+  return 0;
+}
