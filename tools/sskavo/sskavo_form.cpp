@@ -332,6 +332,7 @@ void TMain_Form::KavoSocketMsgRecv(const QByteArray& message) {
         process_cells_[i][k]->setVisible(l.Shown);
       }
     }
+    ++process_fills_;
   } else if (h.Code == 207) {
     cpu_ = DecodeCpus(message);
     int highest = -1;

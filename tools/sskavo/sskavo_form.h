@@ -30,6 +30,7 @@ class TMain_Form : public QWidget {
   Q_PROPERTY(QString BarColors READ BarColors)
   Q_PROPERTY(int Ticks READ Ticks)
   Q_PROPERTY(int ProcessRows READ ProcessRows)
+  Q_PROPERTY(int ProcessFills READ ProcessFills)
   Q_PROPERTY(QString SettingsPath READ SettingsPath)
   Q_PROPERTY(bool StayOpen READ StayOpen)
 
@@ -51,6 +52,7 @@ class TMain_Form : public QWidget {
   QString BarColors() const;
   int Ticks() const { return ticks_; }
   int ProcessRows() const;
+  int ProcessFills() const { return process_fills_; }
   QString SettingsPath() const { return settings_path_; }
   bool StayOpen() const { return action_.StayOpen; }
   const sskavo::Settings& CurrentSettings() const { return settings_; }
@@ -108,4 +110,5 @@ class TMain_Form : public QWidget {
   QList<QList<QLabel*>> process_cells_;  // [line][column]
   QString port_problem_;
   int ticks_ = 0;
+  int process_fills_ = 0;  // process tables shown so far
 };

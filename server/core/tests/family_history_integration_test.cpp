@@ -2,7 +2,12 @@
 // the figures the main process reported for the same interval, the batching
 // queue with history off, a killed history writer, and the kinds of history
 // record the family makes. Runs alone (the collectors sample the host).
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <ctime>
 
 #include "platform/proc/pair.h"
@@ -287,8 +292,25 @@ TEST_F(FamilyRun, TheFamilyMakesTheHistoryRecordsOfEveryKindItHasFiguresFor) {
   TEST_BURNER burn;
   ASSERT_GT(burn.pid, 0);
   const pid_t burner = burn.pid;
+  // The burner's own share of a core over the same span: on a busy host it
+  // gets less than a whole core, and so do its records.
+  auto burned_s = [&] {
+    std::ifstream in("/proc/" + std::to_string(burner) + "/stat");
+    std::string l;
+    std::getline(in, l);
+    std::istringstream f(l.substr(l.rfind(')') + 2));
+    std::string x;
+    int64_t ticks = 0;
+    for (int field = 3; field <= 15 && f >> x; ++field)
+      if (field >= 14) ticks += std::stoll(x);
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  };
+  const double burned0 = burned_s();
+  const auto wall0 = std::chrono::steady_clock::now();
   // The TMF task's first reading comes after its first minute (15 s here).
   sleep_s(25);
+  const double share =
+      (burned_s() - burned0) / std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
   std::map<int, int> kinds;
   bool burner_seen = false;
   int64_t system_elapsed = 0;
@@ -317,10 +339,13 @@ TEST_F(FamilyRun, TheFamilyMakesTheHistoryRecordsOfEveryKindItHasFiguresFor) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.data()) + HP_PROGRAM_FILE + 2,
                               static_cast<size_t>(std::clamp<int16_t>(pl, 0, HP_PROGRAM_FILE_MAX))),
                   exe);
-        // A whole interval of burning is most of its elapsed time.
+        // A whole interval of burning: busy for about the share of a core
+        // the burner had over the span (a third of it at the least).
         int64_t elapsed = be_get_i64(e.data(), HP_ELAPSED);
         if (elapsed > 0 && be_get_i32(e.data(), HP_SAMPLE_COUNT) > 1) {
-          EXPECT_GT(be_get_i64(e.data(), HP_BUSY) * 100 / elapsed, 50);
+          const double busy = static_cast<double>(be_get_i64(e.data(), HP_BUSY)) / static_cast<double>(elapsed);
+          EXPECT_GT(busy, share / 3) << "its share of a core over the span: " << share;
+          EXPECT_LE(busy, 1.05);
         }
       }
     }

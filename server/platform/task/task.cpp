@@ -49,6 +49,102 @@ int16_t PLAT_TASK_STACK_ALLOCATE(size_t bytes, char** block, size_t* total) {
   return -1;
 }
 
+#if defined(__x86_64__)
+
+// The switch saves what the calling convention says a call keeps (rbx, rbp,
+// r12-r15, the x87 control word and MXCSR) on the running stack, stores the
+// stack pointer in *save and takes up `to`'s. It touches neither the signal
+// mask nor anything else of the kernel's: a switch is a few dozen
+// instructions, no system call.
+extern "C" void kavo_task_swap(void** save_sp, void* to_sp);
+extern "C" void kavo_task_start();
+asm(R"(
+  .text
+  .globl kavo_task_swap
+  .type kavo_task_swap, @function
+  .p2align 4
+kavo_task_swap:
+  .cfi_startproc
+  pushq %rbp
+  pushq %rbx
+  pushq %r12
+  pushq %r13
+  pushq %r14
+  pushq %r15
+  subq $16, %rsp
+  stmxcsr 8(%rsp)
+  fnstcw (%rsp)
+  movq %rsp, (%rdi)
+  movq %rsi, %rsp
+  ldmxcsr 8(%rsp)
+  fldcw (%rsp)
+  addq $16, %rsp
+  popq %r15
+  popq %r14
+  popq %r13
+  popq %r12
+  popq %rbx
+  popq %rbp
+  ret
+  .cfi_endproc
+  .size kavo_task_swap, .-kavo_task_swap
+
+  .globl kavo_task_start
+  .type kavo_task_start, @function
+  .p2align 4
+kavo_task_start:
+  .cfi_startproc
+  .cfi_undefined rip
+  xorl %ebp, %ebp
+  callq *%r12
+  ud2
+  .cfi_endproc
+  .size kavo_task_start, .-kavo_task_start
+)");
+
+int16_t PLAT_TASK_CONTEXT_SAVE(PLAT_TASK_CONTEXT* context) {
+  // The caller's registers are taken when it first switches away.
+  context->sp = nullptr;
+  return -1;
+}
+
+int16_t PLAT_TASK_CONTEXT_MAKE(PLAT_TASK_CONTEXT* context, char* low, size_t size, void (*entry)()) {
+  if (low == nullptr || entry == nullptr || size < 1024) return 0;
+  uintptr_t top = (reinterpret_cast<uintptr_t>(low) + size) & ~uintptr_t{15};
+  // The frame kavo_task_swap pops: control words, r15..r12, rbx, rbp, and
+  // the return into kavo_task_start, which calls entry (kept in r12) on a
+  // 16-byte aligned stack.
+  auto* slot = reinterpret_cast<uint64_t*>(top);
+  *--slot = reinterpret_cast<uint64_t>(&kavo_task_start);
+  *--slot = 0;                                      // rbp
+  *--slot = 0;                                      // rbx
+  *--slot = reinterpret_cast<uint64_t>(entry);      // r12
+  *--slot = 0;                                      // r13
+  *--slot = 0;                                      // r14
+  *--slot = 0;                                      // r15
+  uint32_t mxcsr = 0;
+  uint16_t fpucw = 0;
+  asm volatile("stmxcsr %0" : "=m"(mxcsr));
+  asm volatile("fnstcw %0" : "=m"(fpucw));
+  *--slot = mxcsr;
+  *--slot = fpucw;
+  context->sp = slot;
+  return -1;
+}
+
+int16_t PLAT_TASK_SWITCH(PLAT_TASK_CONTEXT* save, PLAT_TASK_CONTEXT* to) {
+  if (to->sp == nullptr) return 0;  // never made nor switched away from
+  void* target = to->sp;
+  kavo_task_swap(&save->sp, target);
+  return -1;
+}
+
+const char* PLAT_TASK_CONTEXT_SP(const PLAT_TASK_CONTEXT& context) {
+  return static_cast<const char*>(context.sp);
+}
+
+#else  // other machines: the C library's contexts
+
 int16_t PLAT_TASK_CONTEXT_SAVE(PLAT_TASK_CONTEXT* context) { return getcontext(&context->uc) == 0 ? -1 : 0; }
 
 int16_t PLAT_TASK_CONTEXT_MAKE(PLAT_TASK_CONTEXT* context, char* low, size_t size, void (*entry)()) {
@@ -69,14 +165,15 @@ int16_t PLAT_TASK_SWITCH(PLAT_TASK_CONTEXT* save, PLAT_TASK_CONTEXT* to) {
 }
 
 const char* PLAT_TASK_CONTEXT_SP(const PLAT_TASK_CONTEXT& context) {
-#if defined(__x86_64__)
-  return reinterpret_cast<const char*>(context.uc.uc_mcontext.gregs[REG_RSP]);
-#elif defined(__aarch64__)
+#if defined(__aarch64__)
   return reinterpret_cast<const char*>(context.uc.uc_mcontext.sp);
 #else
+  (void)context;
   return nullptr;
 #endif
 }
+
+#endif
 
 void PLAT_TASK_GUARD_INSTALL(bool (*is_guard)(const char* address), const char* text) {
   static bool installed = false;

@@ -3,8 +3,9 @@
 // guard page below it); a context holds a task's registers between switches;
 // a fault in a guard page ends the process with a stack-overflow text.
 //
-// On Linux: mmap/mprotect for the stacks, getcontext/makecontext/swapcontext
-// for the contexts, an alternate signal stack and a SIGSEGV handler for the
+// On Linux: mmap/mprotect for the stacks; on x86-64 a switch of our own that
+// saves the callee-saved registers on the task's stack and makes no system
+// call (elsewhere getcontext/makecontext/swapcontext); an alternate signal stack and a SIGSEGV handler for the
 // guard pages.
 #pragma once
 
@@ -15,7 +16,11 @@
 
 // A task's saved registers (opaque above this area).
 struct PLAT_TASK_CONTEXT {
+#if defined(__x86_64__)
+  void* sp = nullptr;  // the saved registers are on the task's own stack, here
+#else
   ucontext_t uc;
+#endif
 };
 
 // The machine's memory page size.
@@ -26,7 +31,9 @@ size_t PLAT_PAGE_SIZE();
 // whole pages), or 0 when the memory is not there.
 int16_t PLAT_TASK_STACK_ALLOCATE(size_t bytes, char** block, size_t* total);
 
-// The context of the caller as it is now (the dispatcher's own): -1 done.
+// Readies a context for the caller (the dispatcher's own), to be filled by
+// its first switch away: -1 done. A context neither made nor switched away
+// from cannot be resumed (the switch to it returns 0).
 int16_t PLAT_TASK_CONTEXT_SAVE(PLAT_TASK_CONTEXT* context);
 // A context that starts entry() on the stack [low, low + size): -1 done.
 int16_t PLAT_TASK_CONTEXT_MAKE(PLAT_TASK_CONTEXT* context, char* low, size_t size, void (*entry)());

@@ -92,6 +92,22 @@ class SsKavoRealServer : public ::testing::Test {
   QString Cell(const char* column, int line) {
     return run_.Ask(QString("get Proc_%1%2 text").arg(column).arg(line)).mid(3);
   }
+  struct Row {
+    QString cpupin, busy, pri, object;
+  };
+  // The process table as one refresh left it: the hook reads a cell at a
+  // time, so a read that a refresh overtook is taken again.
+  std::vector<Row> Table() {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      const int before = run_.AskNumber("get Main_Form ProcessFills");
+      std::vector<Row> rows;
+      const int n = run_.AskNumber("get Main_Form ProcessRows");
+      for (int k = 1; k <= n; ++k) rows.push_back({Cell("CpuPin", k), Cell("Busy", k), Cell("Pri", k), Cell("Object", k)});
+      if (run_.AskNumber("get Main_Form ProcessFills") == before) return rows;
+    }
+    ADD_FAILURE() << "the table changed during every one of 20 reads";
+    return {};
+  }
 
   static TestProcNode* node_;
   static uint16_t port_;
@@ -122,20 +138,21 @@ TEST_F(SsKavoRealServer, OneBarPerLogicalCpuAndTheBusiestProcesses) {
   }
   // The table: CPU,PIN of this host's CPUs, a program, the priority, the
   // busy % with one decimal, busiest first (the hook's answers are trimmed).
-  const int rows = run_.AskNumber("get Main_Form ProcessRows");
-  ASSERT_GE(rows, 1);
-  EXPECT_LE(rows, 18);
+  const std::vector<Row> table = Table();
+  ASSERT_GE(table.size(), 1u);
+  EXPECT_LE(table.size(), 18u);
   const QRegularExpression cpupin("^(\\d\\d),(\\d{5})$"), busy("^\\d{1,3}\\.\\d$"), pri("^\\d{1,3}$");
   double previous = 1000;
-  for (int n = 1; n <= rows; ++n) {
-    SCOPED_TRACE(n);
-    const auto m = cpupin.match(Cell("CpuPin", n));
-    ASSERT_TRUE(m.hasMatch()) << Cell("CpuPin", n).toStdString();
+  for (size_t n = 0; n < table.size(); ++n) {
+    SCOPED_TRACE(n + 1);
+    const Row& r = table[n];
+    const auto m = cpupin.match(r.cpupin);
+    ASSERT_TRUE(m.hasMatch()) << r.cpupin.toStdString();
     EXPECT_LT(m.captured(1).toInt(), cpus_);
-    EXPECT_TRUE(busy.match(Cell("Busy", n)).hasMatch()) << Cell("Busy", n).toStdString();
-    EXPECT_TRUE(pri.match(Cell("Pri", n)).hasMatch()) << Cell("Pri", n).toStdString();
-    EXPECT_FALSE(Cell("Object", n).isEmpty());
-    const double b = Cell("Busy", n).toDouble();
+    EXPECT_TRUE(busy.match(r.busy).hasMatch()) << r.busy.toStdString();
+    EXPECT_TRUE(pri.match(r.pri).hasMatch()) << r.pri.toStdString();
+    EXPECT_FALSE(r.object.isEmpty());
+    const double b = r.busy.toDouble();
     EXPECT_LE(b, previous);
     previous = b;
   }

@@ -86,6 +86,69 @@ TEST(PlatformTask, ASwitchKeepsTheThreadsSignalMask) {
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
+// Two tasks that hand over to each other many times keep their locals, in
+// registers or on their stacks, and their floating-point state.
+PLAT_TASK_CONTEXT g_ping_main, g_ping[2];
+uint64_t g_ping_sum[2] = {0, 0};
+double g_ping_real[2] = {0, 0};
+
+template <int N>
+void ping_body() {
+  uint64_t a = N + 1, b = 3 * (N + 1), c = 7, d = 11, e = 13, f = 17;
+  double x = 0.5 * (N + 1);
+  for (int i = 0; i < 20000; ++i) {
+    a += b ^ c;
+    b = b * 3 + d;
+    c += e;
+    d ^= f + static_cast<uint64_t>(i);
+    x = x * 1.000001 + 0.25;
+    PLAT_TASK_SWITCH(&g_ping[N], &g_ping[1 - N]);
+  }
+  g_ping_sum[N] = a + b + c + d + e + f;
+  g_ping_real[N] = x;
+  PLAT_TASK_SWITCH(&g_ping[N], &g_ping_main);
+}
+
+uint64_t expected_sum(int n, double* real) {
+  uint64_t a = n + 1, b = 3 * (n + 1), c = 7, d = 11, e = 13, f = 17;
+  double x = 0.5 * (n + 1);
+  for (int i = 0; i < 20000; ++i) {
+    a += b ^ c;
+    b = b * 3 + d;
+    c += e;
+    d ^= f + static_cast<uint64_t>(i);
+    x = x * 1.000001 + 0.25;
+  }
+  *real = x;
+  return a + b + c + d + e + f;
+}
+
+TEST(PlatformTask, TasksHandingOverToEachOtherKeepTheirState) {
+  size_t ps = PLAT_PAGE_SIZE();
+  char* blocks[2] = {nullptr, nullptr};
+  size_t totals[2] = {0, 0};
+  for (int n = 0; n < 2; ++n) ASSERT_EQ(-1, PLAT_TASK_STACK_ALLOCATE(65536, &blocks[n], &totals[n]));
+  ASSERT_EQ(-1, PLAT_TASK_CONTEXT_MAKE(&g_ping[0], blocks[0] + ps, totals[0] - ps, ping_body<0>));
+  ASSERT_EQ(-1, PLAT_TASK_CONTEXT_MAKE(&g_ping[1], blocks[1] + ps, totals[1] - ps, ping_body<1>));
+  ASSERT_EQ(-1, PLAT_TASK_CONTEXT_SAVE(&g_ping_main));
+  // Task 0 ends first and comes back here; task 1 still waits for its last turn.
+  ASSERT_EQ(-1, PLAT_TASK_SWITCH(&g_ping_main, &g_ping[0]));
+  ASSERT_EQ(-1, PLAT_TASK_SWITCH(&g_ping_main, &g_ping[1]));
+  for (int n = 0; n < 2; ++n) {
+    double real = 0;
+    EXPECT_EQ(g_ping_sum[n], expected_sum(n, &real)) << "task " << n;
+    EXPECT_EQ(g_ping_real[n], real) << "task " << n;
+  }
+}
+
+TEST(PlatformTask, AContextNeitherMadeNorLeftCannotBeResumed) {
+  PLAT_TASK_CONTEXT fresh{}, here{};
+  ASSERT_EQ(-1, PLAT_TASK_CONTEXT_SAVE(&fresh));
+#if defined(__x86_64__)
+  EXPECT_EQ(0, PLAT_TASK_SWITCH(&here, &fresh));
+#endif
+}
+
 bool guard_of_block(const char* a) { return g_block != nullptr && a >= g_block && a < g_block + PLAT_PAGE_SIZE(); }
 
 TEST(PlatformTaskDeathTest, AWriteIntoTheGuardPageEndsTheProcessWithTheText) {
