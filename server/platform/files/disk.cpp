@@ -62,10 +62,9 @@ int16_t FS_DISK_OPEN(const char* name, int16_t length, FS_DISK** out, int16_t ac
     else
       f->fd = fd;
   }
-  if (e != FEOK) {
-  } else if (f->type == 3) {
+  if (e == FEOK && f->type == 3) {
     e = KS_OPEN(n.path, access == 1, &f->ks);
-  } else if (f->fd < 0) {
+  } else if (e == FEOK && f->fd < 0) {
     f->fd = ::open(n.path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
     if (f->fd < 0) e = FS_ERRNO_TO_ERROR(errno);
   }
