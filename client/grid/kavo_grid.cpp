@@ -766,7 +766,10 @@ void TKavoGrid::DrawCell(QPainter* p, int col, int row, const QRect& rect, bool 
   if (!t.startsWith("GAUGE ")) return;
   bool ok = false;
   int pct = t.mid(6, 3).toInt(&ok);
+  // A figure above 100 % (a busy figure over a whole interval) fills the
+  // cell and no more.
   if (!ok) pct = 0;
+  pct = std::clamp(pct, 0, 100);
   int color = t.mid(9, 10).trimmed().toInt(&ok);
   if (!ok) color = 65280;
   int right = L + int(std::nearbyint(double(pct) * double(R - L) / 100.0));

@@ -12,6 +12,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QComboBox>
+#include <QFrame>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -52,6 +57,54 @@ void TForm_KAVO::SetHintsShown(bool shown) {
 
 // ---- Fonts ----------------------------------------------------------------
 
+namespace {
+
+template <class T>
+bool Is(const QWidget* w) {
+  return qobject_cast<const T*>(w) != nullptr;
+}
+bool IsTabSheet(const QWidget* w) {
+  const QWidget* stack = w->parentWidget();
+  return stack && qobject_cast<const QStackedWidget*>(stack) && Is<QTabWidget>(stack->parentWidget());
+}
+bool IsPanel(const QWidget* w) { return w->metaObject() == &QFrame::staticMetaObject; }
+
+// The classes the font routines reach, tested in this order (the first that
+// matches decides), each with the Qt widget that stands for it.
+struct FontClass {
+  const char* Class;
+  bool (*Matches)(const QWidget*);
+};
+const FontClass kFontClasses[] = {
+    {"TBitBtn TRzBitBtn TButton TRzButton", Is<QPushButton>},
+    {"TCheckBox TRzCheckBox", Is<QCheckBox>},
+    {"TComboBox TRzComboBox", Is<QComboBox>},
+    {"TDateTimePicker", Is<QDateTimeEdit>},
+    {"TEdit TRzEdit TRzNumericEdit", Is<QLineEdit>},
+    {"TGroupBox TRzGroupBox", Is<QGroupBox>},
+    {"TGauge", Is<QProgressBar>},
+    {"TLabel TRzLabel", Is<QLabel>},
+    {"TRzCheckList TListBox TRzListBox", Is<QListWidget>},
+    {"TMemo", Is<QPlainTextEdit>},
+    {"TPageControl TdxPageControl", Is<QTabWidget>},
+    {"TPanel TRzPanel", IsPanel},
+    {"TRadioButton TRzRadioButton", Is<QRadioButton>},
+    {"TSpeedButton", Is<QToolButton>},
+    {"TRzSpinEdit", Is<QSpinBox>},
+    {"TTabControl", Is<QTabBar>},
+    {"TTabSheet", IsTabSheet},
+    {"TRzTreeView", Is<QTreeWidget>},
+    {"TStringAlignGrid", Is<QTableWidget>},
+};
+
+}  // namespace
+
+QString TForm_KAVO::FontClassOf(const QWidget* w) {
+  for (const FontClass& c : kFontClasses)
+    if (c.Matches(w)) return QString(c.Class).section(' ', 0, 0);
+  return QString();
+}
+
 QList<QWidget*> TForm_KAVO::FontTargets() const {
   // Every control of the main window and of its page frames, in creation order.
   QList<QWidget*> out;
@@ -64,12 +117,10 @@ QList<QWidget*> TForm_KAVO::FontTargets() const {
       w->setFont(f);
       continue;
     }
-    if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QDateTimeEdit*>(w) ||
-        qobject_cast<QLineEdit*>(w) || qobject_cast<QGroupBox*>(w) || qobject_cast<QLabel*>(w) ||
-        qobject_cast<QListWidget*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTabWidget*>(w) ||
-        qobject_cast<QTabBar*>(w) || qobject_cast<QSpinBox*>(w) || qobject_cast<QTreeWidget*>(w) ||
-        qobject_cast<QTableWidget*>(w))
-      out << w;
+    // The grid frames are reached through their own routine.
+    bool inFrame = false;
+    for (QWidget* p = w->parentWidget(); p && !inFrame; p = p->parentWidget()) inFrame = dynamic_cast<TFrKavoGrid*>(p);
+    if (!inFrame && !dynamic_cast<TFrKavoGrid*>(w) && !FontClassOf(w).isEmpty()) out << w;
   }
   return out;
 }

@@ -211,28 +211,6 @@ void TForm_KAVO::FormResize() {
   }
 }
 
-void TForm_KAVO::FormResizerPostResize(QWidget* control, double H, double W) {
-  if (QWidget* p = C("EDD_RzPanel_Detail")) p->hide();
-  const int S = Settings.FontSizeStep;
-  auto trunc = [](double v) { return int(v); };
-  if (auto* t = qobject_cast<QTabWidget*>(control)) {
-    if (t->property("Tag").toInt() != 9999) {
-      int h = t->objectName() == "History_PageControl_Chart" ? KavoRound(H * 16) : KavoRound(H * 20);
-      t->tabBar()->setStyleSheet(QString("QTabBar::tab { height: %1px; }").arg(h));
-    }
-  } else if (auto* d = qobject_cast<QDateTimeEdit*>(control)) {
-    QFont f = d->font();
-    f.setPointSize(std::max(1, trunc((S + (G_Small_Fonts ? 8 : 6)) * H)));
-    d->setFont(f);
-  } else if (auto* tb = qobject_cast<QTabBar*>(control)) {
-    QFont f = tb->font();
-    f.setBold(true);
-    f.setPointSize(std::max(1, trunc((S + 8) * H)));
-    tb->setFont(f);
-  }
-  (void)W;
-}
-
 void TForm_KAVO::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (!shown_once_) {
@@ -356,9 +334,17 @@ bool TForm_KAVO::Initialize() {
     QSize keep = centralWidget()->size();
     centralWidget()->resize(800, 572);  // the design size
     UT_Set_TagBits();
+    PlaceResizeRuleControls();
     Init_Grids();  // the design-time grids, then the design sizes of every control
     centralWidget()->resize(keep);
   }
+#ifdef KAVO_TEST_HOOKS
+  // Test builds refuse a layout rule that names a control the window does not have.
+  if (const QStringList unknown = ResizeRuleFaults(); !unknown.isEmpty()) {
+    Fatal("Layout rules name unknown controls (" + unknown.join(", ") + ")\n\n");
+    return false;
+  }
+#endif
   if (!Ini_Read()) return false;
   // Crash log.
   QString base = G_Export_Path.isEmpty() ? Folders.Desktop : KavoWithSlash(G_Export_Path);

@@ -90,6 +90,21 @@ struct KavoDropDown {
 extern const std::vector<KavoDropDown> kKavoDropDowns;
 extern const std::vector<KavoPage> kKavoPages;
 
+// One layout rule of the resize (kavo_resize.cpp): the control it is keyed by
+// (a name, names, "*" for every control, or a class label when Is tests the
+// class), the other controls it changes, and what it does.
+struct KavoRz;
+struct KavoResizeRule {
+  const char* Control;
+  const char* Changes;
+  void (*Do)(const KavoRz&);
+  bool (*Is)(QWidget*) = nullptr;
+};
+extern const std::vector<KavoResizeRule> kKavoResizeRules;
+// The names of rules that no control answers to (known: whether the window has a control of that name).
+QStringList KavoResizeRuleFaults(const std::vector<KavoResizeRule>& rules,
+                                 const std::function<bool(const QString&)>& known);
+
 // Client-wide settings as the client uses them (ms where the file has s).
 struct KavoUserSettings {
   int RefreshMs = 5000, AutoUpdateMs = 10000, ConnectionTimeoutMs = 30000;
@@ -394,6 +409,10 @@ class TForm_KAVO : public QMainWindow {
   class TFormResizer_KAVO* FormResizer = nullptr;
   void FormResize();
   void FormResizerPostResize(QWidget* control, double H, double W);
+  // The controls of the layout rules that name a control the window does not have.
+  QStringList ResizeRuleFaults() const;
+  // The design places of the controls the layout rules place (the rules at ratio 1).
+  void PlaceResizeRuleControls();
 
   // Every named control by its name. A name that no control has, or a
   // control of another kind than asked, is a fault of the caller: it goes to
@@ -471,6 +490,10 @@ class TForm_KAVO : public QMainWindow {
   bool state_guard_ = false;
   int font_size_prev_ = 0;
   QList<QWidget*> FontTargets() const;
+ public:
+  // The class of the font routines' list a control counts as ("TLabel", "TStringAlignGrid" ...); empty when none.
+  static QString FontClassOf(const QWidget* w);
+ private:
   void ChangeGridFrameFonts(const std::function<void(QFont&)>& change);
   bool shown_once_ = false;
   QMenu* clear_menu_ = nullptr;

@@ -31,6 +31,9 @@ class TKavoScreen {
   virtual void SystemChanged() {}
   // A drill-down from another screen has filled this screen's fields (member: the switch routine).
   virtual void DrillDown(const QString& member, const QStringList& args) {}
+  // The window has been resized: the screen runs its layout routine of that
+  // name ("Set_LP_Split", "MP_RzCheckBox_SimpleClick", "EM_Load_Labels" ...).
+  virtual void Resized(const QString& routine) {}
 };
 
 // The owner of every page whose screen is not built yet: it shows the page's

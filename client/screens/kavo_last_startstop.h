@@ -18,6 +18,10 @@ class TKavoLastStartStopScreen : public QObject, public TKavoScreen {
   void BeforeTabs(int page) override;
   void Enter(int page) override;
   void Clear(const QString& code, const QStringList& args) override;
+  // After a resize of the window the split follows the setting again.
+  void Resized(const QString& routine) override {
+    if (routine == "Set_LP_Split") Set_LP_Split(SplitHorizontal());
+  }
 
   // The "LP Split Horizontal" setting (the configuration's check box).
   std::function<bool()> SplitHorizontal = [] { return false; };

@@ -9,6 +9,7 @@
 #include "collect/col_history.h"
 #include "collect/req_handlers.h"
 #include "collect/req_logon.h"
+#include "collect/req_mwindow.h"
 #include "collect/req_process.h"
 #include "collect/req_register.h"
 #include "collect/req_sources.h"
@@ -148,6 +149,17 @@ void tcpip_hooks() {
   REQ_TCPIP_SET_HOOKS(h);
 }
 
+// The measurement-window requests (216, 214, 210): their buffers are
+// memory of the request context; a forced window waits as a task.
+void mwindow_hooks() {
+  REQ_MWINDOW_HOOKS h;
+  h.memory = [](CONTEXT_CONTROL* c, const char* block, int32_t length, void** pointer) {
+    CONTEXT_CONTROL_MEMORY_GET_STD(c, block, length, pointer);
+  };
+  h.wait = [](int32_t cs) { TDS_DELAY(cs); };
+  REQ_MWINDOW_SET_HOOKS(h);
+}
+
 }  // namespace
 
 void CORE_HANDLERS_MAIN_INIT() {
@@ -180,6 +192,10 @@ void CORE_HANDLERS_GENERAL_BIND() {
   GS_REGISTER_B(217, tcpip_cmd<KAVO_PSTATUS_CMD>);  // blocks of one size, as theirs
   GS_REGISTER_A(203, process_cmd<KAVO_PROCESS_DETAIL_CMD>);
   GS_REGISTER_A(212, process_cmd<KAVO_PROCESSH_CMD>);
+  mwindow_hooks();
+  GS_REGISTER_A(216, process_cmd<KAVO_DISK_FILE_CMD>);
+  GS_REGISTER_A(214, process_cmd<KAVO_DISK_OPEN_CMD>);
+  GS_REGISTER_A(210, process_cmd<KAVO_FILE_CMD>);
   CORE_EMS_HOOKS_INSTALL();
   GS_REGISTER_B(206, ems_cmd<KAVO_EMS_CMD, 1004>);
   GS_REGISTER_B(380, ems_cmd<KAVO_EMS2_CMD, 960>);

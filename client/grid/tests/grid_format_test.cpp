@@ -76,13 +76,23 @@ struct Pix {
   QColor at(int x, int y) const { return img.pixelColor(x, y); }
 };
 
-Pix Draw(TKavoGrid& g, int col, int row) {
+Pix Draw(TKavoGrid& g, int col, int row, int width = 200) {
   Pix p;
   p.img.fill(Qt::black);
   QPainter painter(&p.img);
   g.OptHorzLine = false;
-  g.DrawCell(&painter, col, row, QRect(0, 0, 200, 20), false, false);
+  g.DrawCell(&painter, col, row, QRect(0, 0, width, 20), false, false);
   return p;
+}
+
+TEST(GridDrawing, GaugeAboveAHundredPercentStaysInItsCell) {
+  auto g = MakeGrid({{"Busy", -1, 2}});
+  for (const char* text : {"GAUGE 150 255", "GAUGE 999 255"}) {
+    g->SetCells(0, 1, text);
+    Pix p = Draw(*g, 0, 1, 100);  // a 100-pixel cell in a 200-pixel picture
+    EXPECT_EQ(p.at(99, 10), QColor(255, 0, 0)) << text;  // the cell is full
+    for (int x : {100, 101, 149, 199}) EXPECT_EQ(p.at(x, 10), QColor(Qt::black)) << text << " at " << x;
+  }
 }
 
 TEST(GridDrawing, GaugeCells) {

@@ -25,6 +25,7 @@ struct TRecordingScreen : TKavoScreen {
     if (OnSystemChanged) OnSystemChanged();
   }
   void DrillDown(const QString& member, const QStringList&) override { Calls << member; }
+  void Resized(const QString& routine) override { Calls << "Resized_" + routine; }
 
   // Behind every screen code of the page registry, of the Request buttons
   // and of the screens a change of system clears.

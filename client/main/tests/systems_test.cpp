@@ -83,6 +83,26 @@ TEST_F(SystemsScreen, OneFramePerSystemTheMarkedOnesTwoPerLine) {
   EXPECT_EQ(Frame(3)->pos(), QPoint(half, 96));
 }
 
+TEST_F(SystemsScreen, AfterAResizeTheMarkedFramesArePackedTwoPerLineAtTheNewWidth) {
+  // Width ratio 1.5: the movable panel 753 * 1.5 = 1129.5, halves to even: 1130.
+  f->FormResizerPostResize(f->C<QWidget>("AS_RzPanel_Systems"), 1.5, 1.5);
+  QWidget* movable = f->C("AS_Panel_Movable");
+  EXPECT_EQ(movable->width(), 1130);
+  const int half = 565;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(Frame(i)->size(), QSize(half - 4, 96)) << i;
+    EXPECT_EQ(Frame(i)->RzPanel->width(), half - 8) << i;
+    EXPECT_EQ(Frame(i)->Chart->width(), half - 125) << i;
+    EXPECT_EQ(Frame(i)->SpeedButton_System->width(), 100) << i;
+  }
+  // Rows 1, 3 and 4 are marked: two lines; the unmarked frame takes no place.
+  EXPECT_TRUE(Frame(1)->isHidden());
+  EXPECT_EQ(Frame(0)->pos(), QPoint(0, 0));
+  EXPECT_EQ(Frame(2)->pos(), QPoint(half, 0));
+  EXPECT_EQ(Frame(3)->pos(), QPoint(0, 96));
+  EXPECT_EQ(movable->height(), 192);
+}
+
 // A 207 reply on a probe socket: CPU i's state at 309 + 24i, its busy at 310 + 24i.
 QByteArray Reply207(const std::vector<std::pair<int, int>>& cpus) {
   QByteArray r = UT_Init_Msg(4362, 207);

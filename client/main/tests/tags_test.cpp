@@ -9,6 +9,8 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <map>
 
 #include "client/grid/kavo_frame.h"
 #include "client/main/tests/kavo_env.h"
@@ -143,4 +145,67 @@ TEST(Fonts, AJumpFromSmallToLargeAppliesTheWholeDifferenceAndReachesTheGridFrame
   f->Settings.Font = "DejaVu Sans Mono";
   f->Change_Font();
   EXPECT_EQ(ci->Grid->GridFont().font.family(), "DejaVu Sans");
+}
+
+TEST(Fonts, TheFontAndEachSizeStepReachEveryListedClassButNotTag16OrOtherClasses) {
+  KavoHome home;
+  auto f = StartKavo();
+  // One control of each class of the list, by the class it counts as.
+  struct Reach {
+    const char* Name;
+    const char* Class;  // empty: a class outside the list
+  } reach[] = {
+      {"C_Button_FontSize", "TBitBtn"},         {"C_CheckBox_ScreenSaver", "TCheckBox"},
+      {"C_RzComboBox_ExportChar", "TComboBox"}, {"EM_DateTimePicker_Date", "TDateTimePicker"},
+      {"H1_Edit_Title", "TEdit"},               {"C_RzGroupBox_Font", "TGroupBox"},
+      {"CS_Gauge", "TGauge"},                   {"C_Panel_Path", "TLabel"},
+      {"C_ListBox_ConvTypes", "TRzCheckList"},  {"FTP_RzMemo_Errors", "TMemo"},
+      {"Process_PageControl", "TPageControl"},  {"C_RadioButton_Tabs", "TRadioButton"},
+      {"HD_RzSpinEdit_CPU", "TRzSpinEdit"},     {"MP_dxPageControl_Files", "TTabControl"},
+      {"Process_TabSheet_TP", "TTabSheet"},     {"TP_StringAlignGrid", "TStringAlignGrid"},
+      {"C_RzTrackBar_FontSize", ""},            {"AS_ScrollBar", ""},
+  };
+  auto* grid = f->C<QTableWidget>("TP_StringAlignGrid");
+  grid->setItem(0, 0, new QTableWidgetItem("cell"));
+  std::map<QString, QFont> start;
+  for (const Reach& r : reach) {
+    QWidget* w = f->C<QWidget>(r.Name);
+    ASSERT_NE(w, nullptr) << r.Name;
+    EXPECT_EQ(TForm_KAVO::FontClassOf(w), r.Class) << r.Name;
+    QFont fixed = w->font();
+    fixed.setFamily("DejaVu Serif");
+    fixed.setPointSize(9);
+    w->setFont(fixed);  // a known start, apart from its parent's
+    start[r.Name] = fixed;
+  }
+  QFont cellStart = grid->item(0, 0)->font();
+  cellStart.setPointSize(9);
+  grid->item(0, 0)->setFont(cellStart);
+  // Tag 16 keeps the font (a memo and a tree view of the table).
+  auto* memo = f->C<QWidget>("C_Memo_6530");
+  auto* tree = f->C<QWidget>("AP_RzTreeView_Descendant");
+  const QFont memoFont = memo->font(), treeFont = tree->font();
+
+  f->Settings.Font = "DejaVu Sans";
+  f->Change_Font();
+  auto* track = f->C<QSlider>("C_RzTrackBar_FontSize");
+  for (int step : {1, 0, -1}) {
+    SCOPED_TRACE(step);
+    track->setValue(step);
+    for (const Reach& r : reach) {
+      const QFont now = f->C<QWidget>(r.Name)->font();
+      if (*r.Class) {
+        EXPECT_EQ(now.family(), "DejaVu Sans") << r.Name;
+        EXPECT_EQ(now.pointSize(), 9 + step) << r.Name;
+      } else {
+        EXPECT_EQ(now.family(), "DejaVu Serif") << r.Name;
+        EXPECT_EQ(now.pointSize(), 9) << r.Name;
+      }
+    }
+    EXPECT_EQ(grid->item(0, 0)->font().family(), "DejaVu Sans");
+    EXPECT_EQ(grid->item(0, 0)->font().pointSize(), 9 + step);
+    EXPECT_EQ(memo->font().family(), memoFont.family());
+    EXPECT_EQ(memo->font().pointSize(), memoFont.pointSize());
+    EXPECT_EQ(tree->font().family(), treeFont.family());
+  }
 }

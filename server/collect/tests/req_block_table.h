@@ -34,6 +34,14 @@ inline const std::vector<REQ_BLOCK_CASE>& REQ_PROCESS_BLOCK_CASES() {
   return cases;
 }
 
+// The measurement-window requests (general server): the name list at 200,
+// the sort code at 400, 40 bytes echoed.
+inline const std::vector<REQ_BLOCK_CASE>& REQ_MWINDOW_BLOCK_CASES() {
+  static const std::vector<REQ_BLOCK_CASE> cases = {
+      {216, 443, "", 20636, 442}, {214, 443, "", 16486, 442}, {210, 443, "", 16886, 442}};
+  return cases;
+}
+
 // The requests that run in a general server for a logged-on user.
 inline const std::vector<REQ_BLOCK_CASE>& REQ_LOGON_BLOCK_CASES() {
   static const std::vector<REQ_BLOCK_CASE> cases = {{240, 561, "", 582, 560}, {265, 300, "", 562, 560}};

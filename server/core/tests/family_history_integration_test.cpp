@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <ctime>
@@ -36,6 +38,70 @@ int64_t seconds_of(const std::string& t) {
   tm.tm_min = std::atoi(t.substr(10, 2).c_str());
   tm.tm_sec = std::atoi(t.substr(12, 2).c_str());
   return static_cast<int64_t>(timegm(&tm));
+}
+
+// The 14-digit GMT start of the window of window_s seconds that holds t.
+std::string window_start(int64_t t, int64_t window_s) {
+  char start[16];
+  std::time_t w = static_cast<std::time_t>(t - t % window_s);
+  std::strftime(start, sizeof start, "%Y%m%d%H%M%S", std::gmtime(&w));
+  return start;
+}
+
+// Samples per CPU and the busy time of a level's CPU records, by interval
+// (or, with window_s, by the window of window_s seconds they fall in).
+struct CPU_SUMS {
+  std::map<std::string, std::map<int, int64_t>> samples;
+  std::map<std::string, int64_t> busy;
+};
+CPU_SUMS cpu_sums(const TestProcNode& node, const std::string& file, int64_t window_s = 0) {
+  CPU_SUMS out;
+  for (const KS_RECORD& r : ks_records(node, file)) {
+    if (kind_of(r) != HK_CPU) continue;
+    std::string at = window_s > 0 ? window_start(seconds_of(interval_of(r)), window_s) : interval_of(r);
+    for (const std::vector<uint8_t>& e : entities_of(r)) {
+      out.samples[at][be_get_i16(e.data(), HC_CPU)] += be_get_i32(e.data(), HC_SAMPLE_COUNT);
+      out.busy[at] += be_get_i64(e.data(), HC_BUSY);
+    }
+  }
+  return out;
+}
+
+// Each consolidated interval holds the sums of the source records of its
+// window, CPU by CPU.
+void expect_sums_of_their_windows(const CPU_SUMS& consolidated, const CPU_SUMS& source) {
+  for (auto& [start, per_cpu] : consolidated.samples) {
+    SCOPED_TRACE(start);
+    auto s = source.samples.find(start);
+    ASSERT_NE(s, source.samples.end());
+    EXPECT_EQ(per_cpu, s->second);
+    EXPECT_EQ(consolidated.busy.at(start), source.busy.at(start));
+  }
+}
+
+// Of every kind, each interval's records run 1, 2, ... and only the last
+// carries the last-record flag: every interval is there once and whole.
+// The newest interval of a kind may be the one a round is writing now: it
+// is not checked. Returns the interval starts by kind, the newest included.
+std::map<int, std::set<std::string>> expect_whole_intervals(const TestProcNode& node, const std::string& file) {
+  std::map<std::pair<int, std::string>, std::vector<uint16_t>> flags;  // (kind, interval) -> flags by sequence
+  std::map<int, std::string> newest;
+  for (const KS_RECORD& r : ks_records(node, file)) {
+    if (kind_of(r) <= 0 || r.data.size() < static_cast<size_t>(HX_DATA)) continue;
+    std::vector<uint16_t>& f = flags[{kind_of(r), interval_of(r)}];
+    EXPECT_EQ(be_get_i16(r.data.data(), HX_SEQUENCE), static_cast<int16_t>(f.size() + 1))
+        << "kind " << kind_of(r) << " interval " << interval_of(r);
+    f.push_back(be_get_u16(r.data.data(), HX_RECORD_FLAGS));
+    newest[kind_of(r)] = std::max(newest[kind_of(r)], interval_of(r));
+  }
+  std::map<int, std::set<std::string>> out;
+  for (auto& [at, f] : flags) {
+    out[at.first].insert(at.second);
+    if (at.second == newest[at.first]) continue;
+    SCOPED_TRACE("kind " + std::to_string(at.first) + " interval " + at.second);
+    for (size_t i = 0; i < f.size(); ++i) EXPECT_EQ(f[i] & HX_FLAG_LAST, i + 1 == f.size() ? HX_FLAG_LAST : 0);
+  }
+  return out;
 }
 
 // What 202 showed of one CPU's sample.
@@ -169,15 +235,22 @@ TEST_F(FamilyRun, HistoryOffTheBatchingQueueStaysDrained) {
 // intervals without a record of every CPU (at most those in flight when a
 // writer or a primary died) are counted in *incomplete.
 void expect_each_cpu_once(const std::map<std::string, std::map<int, int>>& h, const std::string& first,
-                          const std::string& last, int cpus, int64_t interval_s, int64_t* incomplete) {
+                          const std::string& last, int cpus, int64_t interval_s, int64_t* incomplete,
+                          std::string* which = nullptr) {
   *incomplete = 0;
   int64_t previous = -1;
   for (auto& [start, by_cpu] : h) {
     if (start < first || start > last) continue;
     for (auto& [cpu, n] : by_cpu) EXPECT_EQ(n, 1) << "CPU " << cpu << " in interval " << start;
-    if (static_cast<int>(by_cpu.size()) < cpus) ++*incomplete;
+    if (static_cast<int>(by_cpu.size()) < cpus) {
+      ++*incomplete;
+      if (which != nullptr) *which += " " + start + " (" + std::to_string(by_cpu.size()) + " CPUs)";
+    }
     int64_t t = seconds_of(start);
-    if (previous >= 0) *incomplete += (t - previous) / interval_s - 1;
+    if (previous >= 0 && (t - previous) / interval_s > 1) {
+      *incomplete += (t - previous) / interval_s - 1;
+      if (which != nullptr) *which += " gap before " + start;
+    }
     previous = t;
   }
 }
@@ -360,6 +433,120 @@ TEST_F(FamilyRun, TheFamilyMakesTheHistoryRecordsOfEveryKindItHasFiguresFor) {
   EXPECT_GT(system_elapsed, 0);
 }
 
+// Killed with SIGKILL while it consolidates two days of level-1 records
+// into an empty level 2, again and again, the consolidation server is
+// started again by process control and its next rounds finish the work:
+// every file sound, every level-2 interval there once, whole and with the
+// sums of its window, and the writer lost nothing meanwhile.
+TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWhole) {
+  constexpr long kConsolidationPriority = 61;
+  constexpr int64_t kLevel2 = 60;
+  // Two days of 10-second records of every kind (2 CPUs, 4 processes),
+  // ending two level-2 windows before now.
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  const int64_t fill_end = now - now % kLevel2 - 2 * kLevel2, fill_count = 2 * 86400 / 10;
+  const int64_t fill_start = fill_end - fill_count * 10;
+  std::string out;
+  ASSERT_EQ(node.run(std::string("'") + KAVO_HSTTOOL_PATH + "' fill '$DATA.HIST.HST01DB' " +
+                         window_start(fill_start, 1) + " 10 " + std::to_string(fill_count) + " 2 4",
+                     &out),
+            0)
+      << out;
+  start(kHistoryOn + "hst02db $DATA.HIST.HST02DB\nhistory-dump-hst02db 60\nhst03db $DATA.HIST.HST03DB\n"
+                     "history-dump-hst03db 600\nhst04db $DATA.HIST.HST04DB\nhistory-dump-hst04db 86400\n"
+                     "priority-db-hstxxdb-con " +
+            std::to_string(kConsolidationPriority) + "\n",
+        8);
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  const std::string level2 = node.root() + "/vol/DATA/HIST/HST02DB";
+  auto consolidation_server = [&] {
+    std::map<pid_t, std::string> f = family(kConsolidationPriority);
+    return f.empty() ? pid_t{-1} : f.begin()->first;
+  };
+  auto level2_bytes = [&] {
+    std::error_code ec;
+    uintmax_t n = 0;
+    for (const char* part : {"", "-wal"}) {
+      uintmax_t b = std::filesystem::file_size(level2 + part, ec);
+      if (!ec) n += b;
+    }
+    return n;
+  };
+  // Three kills, each once level 2 has grown since the start or the last
+  // restart, at a different moment of the round.
+  std::srand(static_cast<unsigned>(getpid()));
+  int kills = 0, mid_round = 0;
+  for (int k = 0; k < 3; ++k) {
+    const uintmax_t before = level2_bytes();
+    pid_t server = -1;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < until && (server < 0 || level2_bytes() == before)) {
+      sleep_s(0.02);
+      server = consolidation_server();
+    }
+    ASSERT_GT(server, 0) << "no consolidation server before kill " << k << "\n" << slurp(home);
+    ASSERT_GT(level2_bytes(), before) << "level 2 did not grow before kill " << k;
+    sleep_s(0.05 * k + static_cast<double>(std::rand() % 100) / 1000);
+    ASSERT_EQ(kill(server, SIGKILL), 0) << "kill " << k;
+    ++kills;
+    pid_t again = -1;
+    for (int i = 0; i < 600 && (again < 0 || again == server); ++i) {
+      sleep_s(0.1);
+      again = consolidation_server();
+    }
+    ASSERT_GT(again, 0) << "no consolidation server after kill " << k << "\n" << slurp(home);
+    // Whether the kill came before the round had the filled days.
+    std::set<std::string> done;
+    for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST02DB"))
+      if (kind_of(r) == HK_PROCESS) done.insert(interval_of(r));
+    if (static_cast<int64_t>(done.size()) < (fill_end - fill_start) / kLevel2) ++mid_round;
+  }
+  // Its next rounds finish the two days and follow the writer: wait until
+  // level 2 has the window before the newest level-1 one.
+  CPU_SUMS consolidated;
+  std::string newest1;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+  bool caught_up = false;
+  while (!caught_up && std::chrono::steady_clock::now() < until) {
+    sleep_s(3);
+    newest1.clear();
+    for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB"))
+      if (kind_of(r) == HK_CPU) newest1 = std::max(newest1, interval_of(r));
+    consolidated = cpu_sums(node, "$DATA.HIST.HST02DB");
+    caught_up = !newest1.empty() && !consolidated.samples.empty() &&
+                seconds_of(consolidated.samples.rbegin()->first) + 2 * kLevel2 >= seconds_of(newest1) &&
+                seconds_of(consolidated.samples.rbegin()->first) > fill_end;
+  }
+  EXPECT_GT(mid_round, 0) << "every kill came after the filled days were consolidated";
+  ASSERT_TRUE(caught_up) << "level 2 ends at "
+                         << (consolidated.samples.empty() ? "nothing" : consolidated.samples.rbegin()->first)
+                         << ", level 1 at " << newest1;
+  for (const char* f : {"$DATA.HIST.HST01DB", "$DATA.HIST.HST02DB", "$DATA.HIST.HST03DB", "$DATA.HIST.HST04DB"}) {
+    out.clear();
+    EXPECT_EQ(node.run(std::string("'") + KAVO_KSFILE_PATH + "' check '" + f + "'", &out), 0) << f << ": " << out;
+  }
+  // Every window of the two days once, whole, with the sums of its window.
+  std::map<int, std::set<std::string>> intervals = expect_whole_intervals(node, "$DATA.HIST.HST02DB");
+  for (int kind : {HK_SYSTEM, HK_CPU, HK_PROCESS}) {
+    int missing = 0;
+    for (int64_t t = fill_start; t < fill_end; t += kLevel2) missing += intervals[kind].count(window_start(t, kLevel2)) == 0;
+    EXPECT_EQ(missing, 0) << "kind " << kind << ": level-2 windows of the filled days missing";
+  }
+  consolidated = cpu_sums(node, "$DATA.HIST.HST02DB");
+  expect_sums_of_their_windows(consolidated, cpu_sums(node, "$DATA.HIST.HST01DB", kLevel2));
+  // The writer's own records since the start: every CPU once an interval.
+  std::map<std::string, std::map<int, int>> live = cpu_entities(node);
+  std::string first_live = live.upper_bound(window_start(fill_end, 1)) == live.end()
+                               ? std::string()
+                               : live.upper_bound(window_start(fill_end, 1))->first;
+  ASSERT_FALSE(first_live.empty()) << "no record of the writer's";
+  int64_t incomplete = 0;
+  std::string which;
+  expect_each_cpu_once(live, first_live, live.rbegin()->first, cpus, 10, &incomplete, &which);
+  EXPECT_EQ(incomplete, 0) << "intervals of the writer's lost while the consolidation server was killed " << kills
+                           << " times:" << which;
+}
+
 }  // namespace
 
 // Levels 1 and 2 at 10 and 30 seconds: the consolidation server sums the
@@ -400,56 +587,21 @@ TEST_F(FamilyRun, ConsolidationFollowsTheWriterAndTheEnumerationsListLevelsAndCo
       << counters[0].substr(0, 200);
   // Wait for some consolidated intervals (30 s at four times the speed, the
   // round 15 s after each boundary).
-  std::map<std::string, std::map<int, int64_t>> level2;  // interval -> CPU -> samples
+  size_t level2 = 0;
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (std::chrono::steady_clock::now() < until) {
-    level2.clear();
-    for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST02DB"))
-      if (kind_of(r) == HK_CPU)
-        for (const std::vector<uint8_t>& e : entities_of(r))
-          level2[interval_of(r)][be_get_i16(e.data(), HC_CPU)] += be_get_i32(e.data(), HC_SAMPLE_COUNT);
-    if (level2.size() >= 3) break;
+    level2 = cpu_sums(node, "$DATA.HIST.HST02DB").samples.size();
+    if (level2 >= 3) break;
     sleep_s(2);
   }
-  ASSERT_GE(level2.size(), 3u) << slurp(home);
+  ASSERT_GE(level2, 3u) << slurp(home);
   // Each level-2 interval holds the sums of the level-1 records of its window.
-  std::map<std::string, std::map<int, int64_t>> level1;
-  std::map<std::string, int64_t> busy1, busy2;
-  for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB")) {
-    if (kind_of(r) != HK_CPU) continue;
-    int64_t t = seconds_of(interval_of(r));
-    char start[16];
-    std::time_t w = static_cast<std::time_t>(t - t % 30);
-    std::strftime(start, sizeof start, "%Y%m%d%H%M%S", std::gmtime(&w));
-    for (const std::vector<uint8_t>& e : entities_of(r)) {
-      level1[start][be_get_i16(e.data(), HC_CPU)] += be_get_i32(e.data(), HC_SAMPLE_COUNT);
-      busy1[start] += be_get_i64(e.data(), HC_BUSY);
-    }
-  }
-  for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST02DB"))
-    if (kind_of(r) == HK_CPU)
-      for (const std::vector<uint8_t>& e : entities_of(r)) busy2[interval_of(r)] += be_get_i64(e.data(), HC_BUSY);
-  for (auto& [start, per_cpu] : level2) {
-    SCOPED_TRACE(start);
-    EXPECT_EQ(per_cpu, level1[start]);
-    EXPECT_EQ(busy2[start], busy1[start]);
-  }
-  // Of every kind, each interval's records run 1, 2, ... and only the last
-  // carries the last-record flag; none starts in the newest level-1 window,
-  // which is still incomplete.
+  expect_sums_of_their_windows(cpu_sums(node, "$DATA.HIST.HST02DB"), cpu_sums(node, "$DATA.HIST.HST01DB", 30));
+  // Of every kind, every interval once and whole; none starts in the newest
+  // level-1 window, which is still incomplete.
   std::string newest1;
   for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB"))
     if (kind_of(r) > 0) newest1 = std::max(newest1, interval_of(r));
-  std::map<std::pair<int, std::string>, std::vector<uint16_t>> flags;  // (kind, interval) -> flags by sequence
-  for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST02DB")) {
-    if (kind_of(r) <= 0 || r.data.size() < static_cast<size_t>(HX_DATA)) continue;
-    std::vector<uint16_t>& f = flags[{kind_of(r), interval_of(r)}];
-    EXPECT_EQ(be_get_i16(r.data.data(), HX_SEQUENCE), static_cast<int16_t>(f.size() + 1));
-    f.push_back(be_get_u16(r.data.data(), HX_RECORD_FLAGS));
-    EXPECT_LE(seconds_of(interval_of(r)) + 30, seconds_of(newest1)) << interval_of(r);
-  }
-  for (auto& [at, f] : flags) {
-    SCOPED_TRACE("kind " + std::to_string(at.first) + " interval " + at.second);
-    for (size_t i = 0; i < f.size(); ++i) EXPECT_EQ(f[i] & HX_FLAG_LAST, i + 1 == f.size() ? HX_FLAG_LAST : 0);
-  }
+  for (auto& [kind, starts] : expect_whole_intervals(node, "$DATA.HIST.HST02DB"))
+    for (const std::string& start : starts) EXPECT_LE(seconds_of(start) + 30, seconds_of(newest1)) << start;
 }

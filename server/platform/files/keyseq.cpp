@@ -92,6 +92,17 @@ struct TXN {
   }
 };
 
+// A read transaction: every statement inside it sees the file as one
+// moment left it, however other openers write meanwhile.
+struct SNAPSHOT {
+  sqlite3* db;
+  bool open;
+  explicit SNAPSHOT(sqlite3* d) : db(d), open(exec(db, "BEGIN") == SQLITE_OK) {}
+  ~SNAPSHOT() {
+    if (open) exec(db, "COMMIT");
+  }
+};
+
 struct USAGE {
   int64_t used = 0, max = 0;
 };
@@ -571,6 +582,9 @@ int16_t KS_CHECK(KS_FILE* f, std::string* problem) {
     if (problem) *problem = why;
     return FEBADFILE;
   };
+  // The counts and the records of one moment, also while the file is written.
+  SNAPSHOT snap(f->db);
+  if (!snap.open) return map_sqlite(f->db, sqlite3_errcode(f->db));
   {
     STMT q(f->db, "PRAGMA integrity_check");
     if (q.rc != SQLITE_OK) return map_sqlite(f->db, q.rc);

@@ -763,6 +763,106 @@ KAVO_LAYOUT(L247, 247, 1768, 343, KAVO_LAYOUT_247)
   F(ERROR_INDICATOR, 44, 1, 'C', 1, 0)           \
   F(ERROR_TEXT, 113, 80, 'T', 1, 0)
 KAVO_LAYOUT(L382, 382, 246, 200, KAVO_LAYOUT_382)
+// ---- Measurement windows: 216 disk files, 214 disk opens, 210 files ------------
+// The row of 216 (one disk file).
+#define KAVO_LAYOUT_ROW403(F)               \
+  F(MEAS_CPU, 0, 2, 'N', 1, 0)              \
+  F(FCB, 2, 10, 'N', 1, 0)                  \
+  F(FILE_NAME, 12, 47, 'T', 1, 0)           \
+  F(FILE_TYPE, 59, 20, 'T', 1, 0)           \
+  F(FILE_CODE, 79, 5, 'N', 1, 0)            \
+  F(SIZE_76, 84, 19, 'N', 1, 0)             \
+  F(FILE_SIZE, 103, 19, 'N', 1, 0)          \
+  F(TX_OPENS, 122, 10, 'N', 1, 0)           \
+  F(OPEN_QTIME, 132, 10, 'N', 1, 0)         \
+  F(DRIVER_INPUTS, 142, 10, 'N', 1, 0)      \
+  F(DRIVER_OUTPUTS, 152, 10, 'N', 1, 0)     \
+  F(CACHE_READ_HITS, 162, 10, 'N', 1, 0)    \
+  F(CACHE_WRITE_HITS, 172, 10, 'N', 1, 0)   \
+  F(CACHE_WRITE_CLEANS, 182, 10, 'N', 1, 0) \
+  F(REQUESTS, 192, 10, 'N', 1, 0)           \
+  F(REQUESTS_BLOCKED, 202, 10, 'N', 1, 0)   \
+  F(LOCK_WAIT_TIME, 212, 20, 'D', 1, 0)     \
+  F(LOCK_WAIT_MAX, 232, 20, 'D', 1, 0)      \
+  F(LOCK_TIMEOUTS, 252, 10, 'N', 1, 0)      \
+  F(LOCK_BOUNCES, 262, 10, 'N', 1, 0)       \
+  F(BLOCK_SPLITS, 272, 10, 'N', 1, 0)       \
+  F(EXTENTS, 282, 10, 'N', 1, 0)            \
+  F(TEXT_166, 292, 8, 'T', 1, 0)            \
+  F(STORAGE_POOL, 300, 8, 'T', 1, 0)        \
+  F(DBIO_READS, 308, 10, 'N', 1, 0)         \
+  F(DBIO_WRITES, 318, 10, 'N', 1, 0)        \
+  F(INT_190, 328, 10, 'N', 1, 0)            \
+  F(INT_194, 338, 10, 'N', 1, 0)            \
+  F(INT_198, 348, 10, 'N', 1, 0)            \
+  F(SQL_ROWS, 358, 19, 'N', 1, 0)           \
+  F(FILE_FORMAT, 377, 5, 'N', 1, 0)
+KAVO_LAYOUT(ROW403, 0, 403, -1, KAVO_LAYOUT_ROW403)
+// The row of 214 (one opener of a disk file).
+#define KAVO_LAYOUT_ROW320(F)               \
+  F(OPENER_CPU, 0, 2, 'N', 1, 0)            \
+  F(OPENER_PIN, 2, 5, 'N', 1, 0)            \
+  F(OCB, 7, 5, 'N', 1, 0)                   \
+  F(OPENER_SYSTEM, 12, 8, 'T', 1, 0)        \
+  F(OPENER_NAME, 20, 17, 'T', 1, 0)         \
+  F(FILE_NAME, 37, 47, 'T', 1, 0)           \
+  F(FILE_TYPE, 84, 20, 'T', 1, 0)           \
+  F(DRIVER_INPUTS, 104, 10, 'N', 1, 0)      \
+  F(DRIVER_OUTPUTS, 114, 10, 'N', 1, 0)     \
+  F(CACHE_READ_HITS, 124, 10, 'N', 1, 0)    \
+  F(CACHE_WRITE_HITS, 134, 10, 'N', 1, 0)   \
+  F(BLOCK_SPLITS, 144, 10, 'N', 1, 0)       \
+  F(REQUESTS_BLOCKED, 154, 10, 'N', 1, 0)   \
+  F(REQUESTS, 164, 10, 'N', 1, 0)           \
+  F(LOCK_WAIT_TIME, 174, 20, 'D', 1, 0)     \
+  F(LOCK_WAIT_MAX, 194, 20, 'D', 1, 0)      \
+  F(LOCK_TIMEOUTS, 214, 10, 'N', 1, 0)      \
+  F(LOCK_BOUNCES, 224, 10, 'N', 1, 0)       \
+  F(CACHE_WRITE_CLEANS, 234, 10, 'N', 1, 0) \
+  F(DEVICE_NAME, 244, 8, 'T', 1, 0)         \
+  F(STORAGE_POOL, 252, 8, 'T', 1, 0)        \
+  F(DBIO_READS, 260, 10, 'N', 1, 0)         \
+  F(DBIO_WRITES, 270, 10, 'N', 1, 0)        \
+  F(SQL_OP_TIME, 280, 20, 'D', 1, 0)
+KAVO_LAYOUT(ROW320, 0, 320, -1, KAVO_LAYOUT_ROW320)
+// The row of 210 (one open file and its opener).
+#define KAVO_LAYOUT_ROW328(F)               \
+  F(FILE_NUMBER, 0, 5, 'N', 1, 0)           \
+  F(FILE_NAME, 5, 47, 'T', 1, 0)            \
+  F(BUSY, 52, 7, 'D', 1, 0)                 \
+  F(READS, 59, 10, 'N', 1, 0)               \
+  F(WRITES, 69, 10, 'N', 1, 0)              \
+  F(UPDATES, 79, 10, 'N', 1, 0)             \
+  F(DELETES, 89, 10, 'N', 1, 0)             \
+  F(INFO_CALLS, 99, 10, 'N', 1, 0)          \
+  F(RECORDS_USED, 109, 10, 'N', 1, 0)       \
+  F(RECORDS_ACCESSED, 119, 10, 'N', 1, 0)   \
+  F(DISK_READS, 129, 10, 'N', 1, 0)         \
+  F(MESSAGES, 139, 10, 'N', 1, 0)           \
+  F(MESSAGE_BYTES, 149, 19, 'N', 1, 0)      \
+  F(LOCK_WAITS, 168, 10, 'N', 1, 0)         \
+  F(TIMEOUTS, 178, 10, 'N', 1, 0)           \
+  F(ESCALATIONS, 188, 10, 'N', 1, 0)        \
+  F(OPENER, 198, 8, 'T', 1, 0)              \
+  F(OPENER_PROGRAM, 206, 47, 'T', 1, 0)     \
+  F(DEVICE_NAME, 253, 8, 'T', 1, 0)         \
+  F(OPENER_DEVICE, 261, 8, 'T', 1, 0)       \
+  F(DBIO_READS, 269, 10, 'N', 1, 0)         \
+  F(DBIO_WRITES, 279, 10, 'N', 1, 0)        \
+  F(DBIO_READ_BYTES, 289, 19, 'N', 1, 0)    \
+  F(DBIO_WRITE_BYTES, 308, 19, 'N', 1, 0)
+KAVO_LAYOUT(ROW328, 0, 328, -1, KAVO_LAYOUT_ROW328)
+// The replies: the window status, the row count and up to 50 rows.
+#define KAVO_LAYOUT_MWINDOW(ROW_LENGTH, F) \
+  F(WINDOW_STATUS, 443, 40, 'T', 1, 0)     \
+  F(ROW_COUNT, 483, 2, 'N', 1, 0)          \
+  F(ROWS, 485, ROW_LENGTH, 'R', 50, ROW_LENGTH)
+#define KAVO_LAYOUT_216(F) KAVO_LAYOUT_MWINDOW(403, F)
+#define KAVO_LAYOUT_214(F) KAVO_LAYOUT_MWINDOW(320, F)
+#define KAVO_LAYOUT_210(F) KAVO_LAYOUT_MWINDOW(328, F)
+KAVO_LAYOUT(L216, 216, 20636, 442, KAVO_LAYOUT_216)
+KAVO_LAYOUT(L214, 214, 16486, 442, KAVO_LAYOUT_214)
+KAVO_LAYOUT(L210, 210, 16886, 442, KAVO_LAYOUT_210)
 
 // Every reply layout (request codes; 1 and 9 share 2's).
 inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
@@ -773,7 +873,9 @@ inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L249::LAYOUT, &L217::LAYOUT, &L203::LAYOUT, &L212::LAYOUT,
     &L206::LAYOUT, &L380::LAYOUT,
     &L306::LAYOUT, &L307::LAYOUT, &L247::LAYOUT, &L382::LAYOUT,
+    &L216::LAYOUT, &L214::LAYOUT, &L210::LAYOUT,
 };
 // The row layouts.
 inline constexpr const WIRE_LAYOUT* WIRE_ROW_LAYOUTS[] = {&ROW268::LAYOUT, &ROW548::LAYOUT, &ROW33::LAYOUT,
-                                                           &ROW421::LAYOUT, &ROW180::LAYOUT, &ROW56::LAYOUT};
+                                                           &ROW421::LAYOUT, &ROW180::LAYOUT, &ROW56::LAYOUT,
+                                                           &ROW403::LAYOUT, &ROW320::LAYOUT, &ROW328::LAYOUT};

@@ -17,6 +17,8 @@
 #include "platform/base/errors.h"
 #include "platform/files/disk.h"
 #include "platform/files/fileinfo.h"
+#include "platform/files/fsname.h"
+#include "platform/files/keyseq.h"
 #include "platform/io/fileio.h"
 #include "platform/io/filetable.h"
 #include "testing/node_fixture.h"
@@ -185,6 +187,50 @@ TEST(KeySeqProcesses, KilledWriterLeavesEveryCommittedRecord) {
   EXPECT_EQ(getpid(), opener);
   EXPECT_EQ(FEEOF, FILE_GETOPENINFO_(kName, static_cast<int16_t>(strlen(kName)), &tag, &opener));
   FS_DISK_CLOSE(f);
+}
+
+// A check of a file that another process writes meanwhile reads its
+// counts and its records as one moment left them: it never reports a sound
+// file as bad.
+TEST(KeySeqProcesses, ACheckWhileAnotherProcessWritesFindsTheFileSound) {
+  TestNode node;
+  create();
+  pid_t pid = fork();
+  if (pid == 0) {
+    FS_DISK* g = nullptr;
+    if (FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &g) != FEOK) _exit(1);
+    for (int i = 0;; ++i) {
+      std::string r = rec(i % 3000);
+      if (i >= 3000) {
+        int32_t n = 0;
+        char buf[400];
+        // Records replaced as well as added: the counts move both ways.
+        if (FS_DISK_SETKEY(g, r.data(), 8) != FEOK || FS_DISK_READUPDATE(g, buf, sizeof buf, &n) != FEOK ||
+            FS_DISK_WRITEUPDATE(g, r.data(), 8 + static_cast<int32_t>(i % 200)) != FEOK)
+          _exit(2);
+      } else if (FS_DISK_WRITE(g, r.data(), static_cast<int32_t>(r.size())) != FEOK) {
+        _exit(2);
+      }
+    }
+  }
+  ASSERT_GT(pid, 0);
+  FS_NAME n;
+  ASSERT_EQ(FEOK, FS_NAME_RESOLVE(kName, n));
+  int checks = 0;
+  std::string problem;
+  for (; checks < 60 && problem.empty(); ++checks) {
+    KS_FILE* k = nullptr;
+    ASSERT_EQ(FEOK, KS_OPEN(n.path, true, &k));
+    int16_t e = KS_CHECK(k, &problem);
+    KS_CLOSE(k);
+    if (e != FEOK && problem.empty()) problem = "error " + std::to_string(e);
+    usleep(5000);
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own: " << WEXITSTATUS(status);
+  EXPECT_EQ(problem, "") << "check " << checks;
 }
 
 // A writer that looks at its own file again (a second open, its file

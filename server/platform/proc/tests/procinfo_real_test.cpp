@@ -123,7 +123,13 @@ class ProcInfoReal : public ::testing::Test {
     child = fork();
     if (child == 0) {
       setpriority(PRIO_PROCESS, 0, 6);
-      execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+      // It stays on the core it starts on, so that it is listed under one
+      // CPU however busy the host is (and outlives the longest test).
+      cpu_set_t here;
+      CPU_ZERO(&here);
+      CPU_SET(sched_getcpu(), &here);
+      sched_setaffinity(0, sizeof here, &here);
+      execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
       _exit(127);
     }
     ASSERT_GT(child, 0);
