@@ -1,5 +1,6 @@
 #include "collect/req_register.h"
 
+#include "collect/req_file.h"
 #include "collect/req_process.h"
 
 #include "history/hs_db.h"
@@ -25,6 +26,7 @@ const COLLECT_DIRECT_ENTRY kDirect[] = {
     {215, KAVO_PROBE_CMD},              {241, KAVO_HIST_DB_ENM_CMD},     {326, KAVO_LIST_NAMES_CMD},
     {328, KAVO_OSSNS_CMD},              {330, KAVO_OSSCPU_CMD},          {381, KAVO_TOP_PROCESS_INFO2_CMD},
     {249, KAVO_PROCESS_INFO_L1_CMD},
+    {382, KAVO_TEST_FATAL_ERROR_CMD},
 };
 
 }  // namespace

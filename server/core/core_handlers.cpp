@@ -15,6 +15,7 @@
 #include "collect/req_register.h"
 #include "collect/req_sources.h"
 #include "collect/req_ems.h"
+#include "collect/req_file.h"
 #include "collect/req_tcpip.h"
 #include "collect/req_tmf.h"
 #include "core/core.h"
@@ -23,8 +24,10 @@
 #include "core/core_context.h"
 #include "core/core_collect.h"
 #include "core/core_general.h"
+#include "core/core_shared_open.h"
 #include "core/core_item.h"
 #include "core/core_tasks.h"
+#include "wire/layouts/wire_layouts.h"
 #include "wire/wire_dispatch.h"
 #include "wire/wire_header.h"
 #include "wire/wire_pctrl.h"
@@ -124,6 +127,40 @@ void hist_hooks() {
   HIST_REQ_SET_HOOKS(h);
 }
 
+// File view and alter (306, 307) with the logon block of the message in
+// work (the general server's logon check has run before).
+template <int16_t (*HANDLER)(CONTEXT_CONTROL*, const LOGON_BLOCK*, const char*, int32_t, char*, int16_t*, int16_t*)>
+int16_t file_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length, int16_t* room) {
+  LOGON_BLOCK logon{};
+  if (gs->saved_state != nullptr) {
+    std::memcpy(logon.bytes, gs->saved_state - PM_SAVED_LENGTH + PM_LOGON_BLOCK, PM_LOGON_LENGTH);
+    logon.valid = -1;
+  }
+  int16_t rc = HANDLER(gs, logon.valid == -1 ? &logon : nullptr, request, gs->request_length, block, block_length, room);
+  UT_LOGON_BLOCK_CLEAR(logon);
+  return rc;
+}
+
+int16_t vadaru_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length, int16_t* room) {
+  if (room != nullptr) *room = static_cast<int16_t>(L247::LENGTH);
+  return KAVO_VADARU_CMD(gs, request, gs->request_length, block, block_length);
+}
+
+void file_hooks() {
+  REQ_FILE_HOOKS h;
+  h.context_open = [](CONTEXT_CONTROL* c, char* block, const char* name, int16_t length, int16_t* file,
+                      int16_t options) -> int16_t {
+    return CONTEXT_CONTROL_FILE_OPEN_STD(c, block, 0, name, length, file, 0, 0, 0, options);
+  };
+  h.shared_open = [](CONTEXT_CONTROL* c, char* block, const char* name, int16_t length, int16_t* file,
+                     int32_t limit) -> int16_t {
+    return CCS_SHARED_FILE_OPEN(c, block, 1, name, length, file, 0, 0, 0, -1, limit);
+  };
+  h.shared_release = CCS_SHARED_FILE_RELEASE;
+  h.shared_close = CCS_SHARED_FILE_CLOSE;
+  REQ_FILE_SET_HOOKS(h);
+}
+
 void tcpip_hooks() {
   REQ_TCPIP_HOOKS h;
   h.open = [](CONTEXT_CONTROL* c, char* block, const char* name, int16_t length, int16_t* file,
@@ -195,6 +232,10 @@ void CORE_HANDLERS_GENERAL_BIND() {
   GS_REGISTER_B(246, hist_cmd<KAVO_HIST_PROCESS_CMD, 820>);
   GS_REGISTER_B(327, hist_cmd<KAVO_HIST_OSSNS_CMD, 1610>);
   GS_REGISTER_B(329, hist_cmd<KAVO_HIST_OSSCPU_CMD, 9426>);
+  file_hooks();
+  GS_REGISTER_B(306, file_cmd<KAVO_FILE_VIEW_CMD>);
+  GS_REGISTER_B(307, file_cmd<KAVO_FILE_ALTER_CMD>);
+  GS_REGISTER_B(247, vadaru_cmd);
 }
 
 void CORE_HANDLERS_GENERAL_INIT() {

@@ -37,7 +37,7 @@ void CCS_SET_ACCESS_ID(CCS_ACCESS_ID_FN fn) { g_access = fn ? fn : platform_acce
 
 int16_t CCS_SHARED_FILE_OPEN(CONTEXT_CONTROL* control, char* block, int16_t kind, const char* name,
                              int16_t name_length, int16_t* file, int16_t access, int16_t buffer_length,
-                             int16_t options, int32_t elections) {
+                             int16_t options, int32_t elections, int32_t open_limit) {
   if (name_length < 0) name_length = 0;
   if (name_length > 48) name_length = 48;
   int16_t access_id = g_access();
@@ -59,7 +59,7 @@ int16_t CCS_SHARED_FILE_OPEN(CONTEXT_CONTROL* control, char* block, int16_t kind
   // The platform's open has no buffer-length or elections parameter; they
   // still tell opens apart.
   if (kind == 0) error = FILE_OPEN_(name, name_length, file, access, 0, 0, 0, options);
-  else if (kind == 1) error = TDS_FILE_OPEN(name, name_length, file, access, 0, 1, 0, options);
+  else if (kind == 1) error = TDS_FILE_OPEN_NOWAIT(open_limit, name, name_length, file, access, 0, 1, 0, options);
   else {
     LB_LOGMSG(1, "UNEXPECTED OTHERWISE EXECUTED", -1, nullptr, 0, LB_OMIT, 1);
     std::abort();

@@ -25,9 +25,12 @@ struct CCS_SHARED_FILE {
 
 // -1 open (*file its number), 0 the open failed (error block '2', code 2
 // with the file-system error in block). elections -1: not given.
+// open_limit: for a new open through the task runtime (kind 1), the longest
+// wait for the process to take it, in hundredths of a second (-1 no limit;
+// error 40 when it runs out).
 int16_t CCS_SHARED_FILE_OPEN(CONTEXT_CONTROL* control, char* block, int16_t kind, const char* name,
                              int16_t name_length, int16_t* file, int16_t access = 0, int16_t buffer_length = 0,
-                             int16_t options = 0, int32_t elections = -1);
+                             int16_t options = 0, int32_t elections = -1, int32_t open_limit = -1);
 // -1 released (*file := -1; the file stays open), 0 no such shared open.
 int16_t CCS_SHARED_FILE_RELEASE(CONTEXT_CONTROL* control, int16_t* file);
 // -1 closed (*file := -1), 0 no such shared open.

@@ -411,9 +411,10 @@ TEST(ReplyLayouts, EveryLayoutAgreesWithTheDispatchTableAndNoFieldsOverlap) {
   all.insert(all.end(), std::begin(WIRE_ROW_LAYOUTS), std::end(WIRE_ROW_LAYOUTS));
   for (const WIRE_LAYOUT* l : all) {
     SCOPED_TRACE(l->name);
-    // A standard reply's body starts after the header; the logon and the
-    // process actions answer in the header itself.
-    const bool in_header = l->code == 240 || l->code == 265;
+    // A standard reply's body starts after the header; the logon, the
+    // process actions, the file alter and the test reply answer in the
+    // header itself.
+    const bool in_header = l->code == 240 || l->code == 265 || l->code == 307 || l->code == 382;
     const int32_t first = l->code == 0 || l->resend < 0 || in_header ? 0 : 200;
     std::vector<std::pair<int32_t, int32_t>> spans;  // every byte range, each repetition
     for (int32_t k = 0; k < l->field_count; ++k) {
@@ -422,7 +423,8 @@ TEST(ReplyLayouts, EveryLayoutAgreesWithTheDispatchTableAndNoFieldsOverlap) {
       EXPECT_GT(f.width, 0);
       EXPECT_GE(f.count, 1);
       EXPECT_GE(f.offset, first);
-      EXPECT_LE(f.end(), l->length - (l->code == 0 ? 0 : 1)) << "the last byte is the end mark";
+      // 306's data follows its fields and ends the block (no end mark).
+      EXPECT_LE(f.end(), l->length - (l->code == 0 || l->code == 306 ? 0 : 1)) << "the last byte is the end mark";
       if (f.count > 1) {
         EXPECT_GE(f.stride, f.width);
       }

@@ -64,6 +64,15 @@ inline const std::vector<REQ_BLOCK_CASE>& REQ_HISTORY_BLOCK_CASES() {
   return cases;
 }
 
+// File view (306) and alter (307) for a logged-on user, the status page
+// (247) and the test request (382). 306's block is 259 + n bytes raised to
+// even, with no '<' after its data: the length here is its bare last block.
+inline const std::vector<REQ_BLOCK_CASE>& REQ_FILE_PAGE_BLOCK_CASES() {
+  static const std::vector<REQ_BLOCK_CASE> cases = {
+      {306, 248, "", 259, 200}, {307, 723, "", 724, 722}, {247, 344, "$KAVO", 1768, 343}, {382, 201, "", 246, 200}};
+  return cases;
+}
+
 // The old header: reply length and reply code of requests 1, 2, 9 and 17.
 struct REQ_OLD_CASE {
   int16_t code;

@@ -14,6 +14,7 @@
 #include "platform/files/fsname.h"
 #include "platform/files/keyseq.h"
 #include "platform/files/openers.h"
+#include "platform/files/requester.h"
 
 struct FS_DISK {
   FS_NAME name;
@@ -50,10 +51,20 @@ int16_t FS_DISK_OPEN(const char* name, int16_t length, FS_DISK** out, int16_t ac
   f->access = access;
   f->type = KS_IS_KEYSEQ_FILE(n.path) ? 3 : 0;
   int16_t e = FEOK;
-  if (f->type == 3) {
+  int flags = access == 1 ? O_RDONLY : access == 2 ? O_WRONLY : O_RDWR;
+  if (FS_REQUESTER() != nullptr) {
+    // The requester's own open: the kernel decides, and the server reads
+    // and writes through the descriptor the requester got.
+    int fd = -1;
+    e = FS_REQUESTER_OPEN(n.path, flags, &fd);
+    if (e == FEOK && f->type == 3)
+      ::close(fd);  // the database is opened by its name: the same file, checked
+    else
+      f->fd = fd;
+  }
+  if (e == FEOK && f->type == 3) {
     e = KS_OPEN(n.path, access == 1, &f->ks);
-  } else {
-    int flags = access == 1 ? O_RDONLY : access == 2 ? O_WRONLY : O_RDWR;
+  } else if (e == FEOK && f->fd < 0) {
     f->fd = ::open(n.path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
     if (f->fd < 0) e = FS_ERRNO_TO_ERROR(errno);
   }
@@ -314,6 +325,9 @@ int16_t FS_DISK_KEYPOSITION(FS_DISK* f, const char* key, int16_t key_specifier, 
 }
 
 int16_t FS_DISK_SETMODE(FS_DISK* f, int16_t function, int16_t p1, int16_t /*p2*/, int16_t* last_p1) {
+  // For a requester every attribute is the file owner's to change.
+  if (function != 4 && FS_REQUESTER() != nullptr)
+    if (int16_t e = FS_REQUESTER_OWNS(f->name.path)) return e;
   FS_ATTRS a;
   FS_ATTRS_LOAD(f->name, a);
   int16_t* flag = nullptr;
@@ -359,7 +373,7 @@ int16_t FS_DISK_SETMODE(FS_DISK* f, int16_t function, int16_t p1, int16_t /*p2*/
   // The on/off attributes kept in the sidecar (no effect on Linux).
   struct stat st;
   if (::lstat(f->name.path.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
-  if (geteuid() != 0 && geteuid() != st.st_uid) return FESECVIOL;
+  if (int16_t e = FS_MAY_ALTER(f->name.path, st.st_uid)) return e;
   if (last_p1) *last_p1 = *flag;
   *flag = p1 != 0 ? 1 : 0;
   return FS_ATTRS_STORE(f->name, a);
@@ -409,7 +423,7 @@ int16_t FS_DISK_RENAME(FS_DISK* f, const char* new_name, int16_t length) {
   if (to.path == f->name.path) return FEOK;
   struct stat st;
   if (::lstat(f->name.path.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
-  if (geteuid() != 0 && geteuid() != st.st_uid) return FESECVIOL;
+  if (int16_t e = FS_MAY_ALTER(f->name.path, st.st_uid)) return e;
   if (FS_OPENS_LIST(f->name.path).size() > 1) return FEINUSE;
   if (::mkdir(to.dir.c_str(), 0750) != 0 && errno != EEXIST) return FS_ERRNO_TO_ERROR(errno);
   // Never over another file.

@@ -18,6 +18,7 @@
 #include "platform/files/attrs.h"
 #include "platform/files/fsname.h"
 #include "platform/files/keyseq.h"
+#include "platform/files/requester.h"
 #include "platform/names/names.h"
 #include "platform/node/node.h"
 
@@ -200,7 +201,6 @@ bool put_item(OUT& o, int16_t item, const INFO& i, bool* na) {
   return true;
 }
 
-bool may_alter(const struct stat& st) { return geteuid() == 0 || geteuid() == st.st_uid; }
 
 }  // namespace
 
@@ -384,6 +384,8 @@ int16_t FILE_PURGE_(const char* name, int16_t name_length) {
   struct stat st;
   if (::lstat(n.path.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
   if (!S_ISREG(st.st_mode)) return FENOTFOUND;
+  if (FS_REQUESTER() != nullptr)
+    if (int16_t e = FS_REQUESTER_OWNS(n.path)) return e;
   if (!FS_OPENS_LIST(n.path).empty()) return FEINUSE;
   FS_ATTRS a;
   FS_ATTRS_LOAD(n, a);
@@ -411,7 +413,7 @@ int16_t FILE_PURGE_(const char* name, int16_t name_length) {
 int16_t FS_SET_SECURITY(const FS_NAME& n, int16_t security) {
   struct stat st;
   if (::lstat(n.path.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
-  if (!may_alter(st)) return FESECVIOL;
+  if (int16_t e = FS_MAY_ALTER(n.path, st.st_uid)) return e;
   FS_ATTRS a;
   if (!FS_ATTRS_LOAD(n, a)) a.owner = static_cast<int16_t>(AUTH_USER_ID_OF_UID(st.st_uid));
   a.security = static_cast<int16_t>(security & 0x0FFF);
@@ -422,10 +424,14 @@ int16_t FS_SET_SECURITY(const FS_NAME& n, int16_t security) {
 int16_t FS_SET_OWNER(const FS_NAME& n, int16_t user_id) {
   struct stat st;
   if (::lstat(n.path.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
-  if (!may_alter(st)) return FESECVIOL;
+  if (int16_t e = FS_MAY_ALTER(n.path, st.st_uid)) return e;
   uid_t uid = 0;
   gid_t gid = 0;
   if (!AUTH_UID_OF_USER_ID(static_cast<uint16_t>(user_id), uid, gid)) return FESECVIOL;
+  // A requester's change is the requester's to make: the kernel decides
+  // whom the file may be given to.
+  if (FS_REQUESTER() != nullptr)
+    if (int16_t e = FS_REQUESTER_CHOWN(n.path, uid, gid)) return e;
   if (::lchown(n.path.c_str(), uid, gid) != 0) return errno == EPERM ? int16_t{FESECVIOL} : FS_ERRNO_TO_ERROR(errno);
   FS_ATTRS a;
   FS_ATTRS_LOAD(n, a);
@@ -457,7 +463,7 @@ int16_t FILE_ALTERLIST_(const char* name, int16_t name_length, const int16_t* it
   struct stat st;
   if (::lstat(n.path.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
   if (!S_ISREG(st.st_mode)) return FENOTFOUND;
-  if (!may_alter(st)) return FESECVIOL;
+  if (int16_t e = FS_MAY_ALTER(n.path, st.st_uid)) return e;
   // Every value is an int16; all are checked before anything changes.
   if (values_length < count * 2) return FEBADCOUNT;
   for (int16_t k = 0; k < count; ++k) {

@@ -220,6 +220,8 @@ int16_t PROCESS_REQUESTER_OF_USER(uint16_t user_id, PROCESS_REQUESTER* requester
   return FEOK;
 }
 
+bool PROCESS_REQUESTER_BECOME(const PROCESS_REQUESTER& who) { return become(who); }
+
 int16_t PROCESS_SUSPEND_(const int16_t* handle, int16_t specifier, const PROCESS_REQUESTER* requester) {
   return perform(handle, specifier, ACT_SUSPEND, 0, requester);
 }

@@ -35,6 +35,11 @@ struct PROCESS_REQUESTER {
 // Linux account.
 int16_t PROCESS_REQUESTER_OF_USER(uint16_t user_id, PROCESS_REQUESTER* requester);
 
+// In a child process made for the purpose: leaves the session and takes the
+// requester's identity for good (its uid and gid, no other groups, no
+// capabilities). false when any step fails; the child must then not act.
+bool PROCESS_REQUESTER_BECOME(const PROCESS_REQUESTER& who);
+
 // Suspends (SIGSTOP) / activates (SIGCONT) the process of a handle. 0; 11 no
 // live process has the handle; 48 not the requester's to act on; 590 a null
 // or bad handle; 2 the action could not be carried out.

@@ -313,6 +313,32 @@ void sleeper() {
   TDS_TASK_SUSPEND("NAPPING", 7);
 }
 
+// A server of status pages whose other task burns its CPU in slices of 20
+// ms of process time, so that the pages are answered between them.
+void burning() {
+  TDS_TASK_SETNAME("BURNING", 7);
+  volatile uint64_t x = 0;
+  for (;;) {
+    int64_t b = MYPROCESSTIME();
+    while (MYPROCESSTIME() - b < 20000) x = x + 1;
+    TDS_DELAY(1);
+  }
+}
+
+void page_burner() {
+  TDS_TASK_SETNAME("SERVER", 6);
+  TDS_ITASK_INIT_RECEIVE(2000, 5);
+  TDS_TASK_START(burning);
+  static char buf[2000];
+  for (;;) {
+    TDS_ITASK_READ(buf, sizeof buf);
+    int16_t q = TDS_CURRENT_TCB()->own_queue;
+    TDS_AWAITIOX(&q);
+    int16_t tag = TDS_FILE_GETRECEIVEINFO_TAG();
+    LB_OTABLE_REPLY(nullptr, 0, nullptr, &tag);
+  }
+}
+
 void opener_server() {
   TDS_TASK_SETNAME("SERVER", 6);
   TDS_ITASK_INIT_RECEIVE(2000, 5);
@@ -449,6 +475,7 @@ void TDS_USER_MAIN() {
   // from its environment.
   if (s.empty() && std::getenv("KAVO_TDSTEST_SCENARIO") != nullptr) s = std::getenv("KAVO_TDSTEST_SCENARIO");
   if (s == "server") opener_server();
+  if (s == "pageburn") page_burner();
   if (s == "pair") pair_server();
   if (s == "order") order();
   if (s == "instances") instances();

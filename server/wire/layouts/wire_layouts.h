@@ -871,6 +871,41 @@ KAVO_LAYOUT(L206, 206, 1004, 301, KAVO_LAYOUT_206)
   F(TEXT, 316, 640, 'T', 1, 0)
 KAVO_LAYOUT(L380, 380, 960, 200, KAVO_LAYOUT_380)
 
+// ---- File view and alter, status pages, the test reply --------------------------------
+// 306: one block per line of an EDIT file or per piece of another file; the
+// data bytes (COUNT of them, a zero byte as "~") follow at DATA and end the
+// block: msg_length = 259 + COUNT, made even, no "<" after the data.
+#define KAVO_LAYOUT_306(F)                       \
+  F(EDIT_FLAG, 242, 1, 'F', 1, 0)                \
+  F(LINE_NUMBER, 243, 11, 'D', 1, 0)             \
+  F(COUNT, 254, 5, 'N', 1, 0)
+KAVO_LAYOUT(L306, 306, 259, 200, KAVO_LAYOUT_306)
+namespace L306 {
+inline constexpr int32_t DATA = 259;
+inline constexpr int32_t READ_MAX = 4096;
+inline constexpr int32_t MAXIMUM = 4356;  // the longest block: 259 + 4096, made even
+}  // namespace L306
+// 307 answers with the header alone (its error fields).
+#define KAVO_LAYOUT_307(F)                       \
+  F(ERROR_INDICATOR, 44, 1, 'C', 1, 0)
+KAVO_LAYOUT(L307, 307, 724, 722, KAVO_LAYOUT_307)
+// 247: a status page of a process: the request's fields (the position words
+// as the next request continues), the title, four flags, the CPU use since
+// the previous request and 18 lines.
+#define KAVO_LAYOUT_247(F)                       \
+  F(REQUEST, 200, 143, 'T', 1, 0)                \
+  F(POSITION_1, 252, 5, 'N', 1, 0)               \
+  F(POSITION_2, 257, 5, 'N', 1, 0)               \
+  F(TITLE, 344, 30, 'T', 1, 0)                   \
+  F(FLAG, 374, 1, 'F', 4, 1)                     \
+  F(CPU_USE, 378, 6, 'D', 1, 0)                  \
+  F(LINE, 399, 76, 'T', 18, 76)
+KAVO_LAYOUT(L247, 247, 1768, 343, KAVO_LAYOUT_247)
+// 382: the fatal error reply (the header's error fields alone).
+#define KAVO_LAYOUT_382(F)                       \
+  F(ERROR_INDICATOR, 44, 1, 'C', 1, 0)           \
+  F(ERROR_TEXT, 113, 80, 'T', 1, 0)
+KAVO_LAYOUT(L382, 382, 246, 200, KAVO_LAYOUT_382)
 // ---- Measurement windows: 216 disk files, 214 disk opens, 210 files ------------
 // The row of 216 (one disk file).
 #define KAVO_LAYOUT_ROW403(F)               \
@@ -1091,6 +1126,7 @@ inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L237::LAYOUT, &L238::LAYOUT,
     &L249::LAYOUT, &L217::LAYOUT, &L203::LAYOUT, &L212::LAYOUT,
     &L206::LAYOUT, &L380::LAYOUT,
+    &L306::LAYOUT, &L307::LAYOUT, &L247::LAYOUT, &L382::LAYOUT,
     &L216::LAYOUT, &L214::LAYOUT, &L210::LAYOUT,
     &L320::LAYOUT,
     &L243::LAYOUT, &L244::LAYOUT, &L245::LAYOUT, &L246::LAYOUT, &L327::LAYOUT, &L329::LAYOUT,

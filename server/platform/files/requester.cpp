@@ -1,0 +1,167 @@
+// Disk-file checks and opens made by a child with the requester's identity.
+#include "platform/files/requester.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/base/errors.h"
+#include "platform/files/attrs.h"
+#include "platform/proc/actions.h"
+
+namespace {
+
+const PROCESS_REQUESTER* g_requester = nullptr;
+
+enum class ASK { OPEN, OWNS, CHOWN };
+
+struct QUESTION {
+  ASK ask;
+  int flags = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+int16_t refusal(int e) {
+  return e == EACCES || e == EPERM || e == ELOOP ? int16_t{FESECVIOL} : FS_ERRNO_TO_ERROR(e);
+}
+
+// In the child, as the requester: the answer and the descriptor it opened
+// (-1 none).
+int16_t answer(const std::string& path, const QUESTION& q, int* fd) {
+  *fd = -1;
+  if (q.ask == ASK::OPEN) {
+    *fd = ::open(path.c_str(), q.flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    return *fd < 0 ? refusal(errno) : int16_t{FEOK};
+  }
+  *fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (*fd < 0) return refusal(errno);
+  struct stat st;
+  if (::fstat(*fd, &st) != 0) return refusal(errno);
+  if (!S_ISREG(st.st_mode)) return FENOTFOUND;
+  if (q.ask == ASK::CHOWN)
+    return ::fchownat(*fd, "", q.uid, q.gid, AT_EMPTY_PATH) == 0 ? int16_t{FEOK} : refusal(errno);
+  // Only the owner may set a file's mode, even to the mode it has.
+  char self[40];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", *fd);
+  return ::chmod(self, st.st_mode & 07777) == 0 ? int16_t{FEOK} : refusal(errno);
+}
+
+void send_answer(int sock, int16_t result, int fd) {
+  msghdr m{};
+  iovec v{&result, sizeof result};
+  m.msg_iov = &v;
+  m.msg_iovlen = 1;
+  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+  if (fd >= 0 && result == FEOK) {
+    m.msg_control = space;
+    m.msg_controllen = sizeof space;
+    cmsghdr* c = CMSG_FIRSTHDR(&m);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+  }
+  ssize_t n;
+  do { n = ::sendmsg(sock, &m, MSG_NOSIGNAL); } while (n < 0 && errno == EINTR);
+}
+
+int16_t receive_answer(int sock, int* fd) {
+  *fd = -1;
+  int16_t result = 2;
+  msghdr m{};
+  iovec v{&result, sizeof result};
+  m.msg_iov = &v;
+  m.msg_iovlen = 1;
+  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+  m.msg_control = space;
+  m.msg_controllen = sizeof space;
+  ssize_t n;
+  do { n = ::recvmsg(sock, &m, MSG_CMSG_CLOEXEC); } while (n < 0 && errno == EINTR);
+  if (n != static_cast<ssize_t>(sizeof result)) return 2;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c != nullptr; c = CMSG_NXTHDR(&m, c))
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
+      std::memcpy(fd, CMSG_DATA(c), sizeof *fd);
+  if (result == FEOK && *fd < 0) return 2;
+  return result;
+}
+
+// Asks the kernel as the requester; the descriptor of a positive answer is
+// checked against what the name stands for now.
+int16_t ask_as(const std::string& path, const QUESTION& q, int* fd_out) {
+  *fd_out = -1;
+  const PROCESS_REQUESTER* who = g_requester;
+  if (who == nullptr) return 2;
+  // Only root can take another identity; the server's own is never lent.
+  if (geteuid() != 0 && who->uid != geteuid()) return FESECVIOL;
+  int sv[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return 2;
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(sv[0]);
+    int fd = -1;
+    int16_t r = PROCESS_REQUESTER_BECOME(*who) ? answer(path, q, &fd) : int16_t{FESECVIOL};
+    send_answer(sv[1], r, fd);
+    ::_exit(0);
+  }
+  ::close(sv[1]);
+  if (child < 0) {
+    ::close(sv[0]);
+    return 2;
+  }
+  int fd = -1;
+  int16_t r = receive_answer(sv[0], &fd);
+  ::close(sv[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+  if (r != FEOK) {
+    if (fd >= 0) ::close(fd);
+    return r;
+  }
+  struct stat got, now;
+  if (::fstat(fd, &got) != 0 || ::lstat(path.c_str(), &now) != 0 || got.st_dev != now.st_dev ||
+      got.st_ino != now.st_ino) {
+    ::close(fd);
+    return FESECVIOL;
+  }
+  *fd_out = fd;
+  return FEOK;
+}
+
+int16_t ask_and_close(const std::string& path, const QUESTION& q) {
+  int fd = -1;
+  int16_t r = ask_as(path, q, &fd);
+  if (fd >= 0) ::close(fd);
+  return r;
+}
+
+}  // namespace
+
+void FS_SET_REQUESTER(const PROCESS_REQUESTER* who) { g_requester = who; }
+const PROCESS_REQUESTER* FS_REQUESTER() { return g_requester; }
+
+int16_t FS_REQUESTER_OPEN(const std::string& path, int flags, int* fd) {
+  QUESTION q{ASK::OPEN};
+  q.flags = flags;
+  return ask_as(path, q, fd);
+}
+
+int16_t FS_REQUESTER_OWNS(const std::string& path) { return ask_and_close(path, QUESTION{ASK::OWNS}); }
+
+int16_t FS_REQUESTER_CHOWN(const std::string& path, uid_t uid, gid_t gid) {
+  QUESTION q{ASK::CHOWN};
+  q.uid = uid;
+  q.gid = gid;
+  return ask_and_close(path, q);
+}
+
+int16_t FS_MAY_ALTER(const std::string& path, uid_t file_uid) {
+  if (g_requester != nullptr) return FS_REQUESTER_OWNS(path);
+  return geteuid() == 0 || geteuid() == file_uid ? int16_t{FEOK} : int16_t{FESECVIOL};
+}
