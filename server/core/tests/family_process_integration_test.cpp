@@ -318,9 +318,11 @@ TEST_F(ProcessRun, ProcessDetailMeasuresATestChildAndItsFiles) {
 
   std::string who = cpupin(child);
   std::string q = request(203, who + std::string(57 - who.size(), ' '));
+  // The child's CPU time before and after each request: the server's
+  // interval starts inside the first and ends inside the second.
   int64_t t0 = cpu_time_us(child);
-  auto w0 = std::chrono::steady_clock::now();
   std::string first = ask(q);
+  int64_t ta = cpu_time_us(child);
   check_block(first, 203, 8976, 258);
   ASSERT_EQ(first[HS_ERROR_INDICATOR], '0') << error_text(first);
   for (const WIRE_FIELD* span : {&L203::INTERVAL, &L203::SINCE_START})
@@ -330,21 +332,23 @@ TEST_F(ProcessRun, ProcessDetailMeasuresATestChildAndItsFiles) {
   EXPECT_EQ(during.size(), before.size() + 1);
 
   sleep_s(3);
+  int64_t tb = cpu_time_us(child);
   std::string second = ask(again(first, 258));
   int64_t t1 = cpu_time_us(child);
-  auto w1 = std::chrono::steady_clock::now();
   check_block(second, 203, 8976, 258);
   ASSERT_EQ(second[HS_ERROR_INDICATOR], '0') << error_text(second);
   std::string interval = second.substr(static_cast<size_t>(L203::INTERVAL.offset), 421);
   std::string since = second.substr(static_cast<size_t>(L203::SINCE_START.offset), 421);
-  // The interval's busy percent against the child's own CPU time over about
-  // the same span (the reads bound it a little inside the test's two looks).
-  double proc_percent = 100.0 * static_cast<double>(t1 - t0) /
-                        static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(w1 - w0).count());
+  // The interval's busy time lies between the child's own CPU time from the
+  // first reply to the second request and from before the first request to
+  // after the second reply, whatever share of a core the host gives it (a
+  // tick and the percentage's rounding of slack).
   double busy = std::atof(field(interval, ROW421::BUSY).c_str());
-  EXPECT_NEAR(busy, proc_percent, 15.0) << field(interval, ROW421::BUSY);
   int64_t e = std::atoll(field(interval, ROW421::ELAPSED).c_str());
   EXPECT_GT(e, 2500000);
+  const double busy_us = busy / 100.0 * static_cast<double>(e), slack = 20000 + 0.01 * static_cast<double>(e);
+  EXPECT_GE(busy_us, static_cast<double>(tb - ta) - slack) << field(interval, ROW421::BUSY) << " of " << e << " us";
+  EXPECT_LE(busy_us, static_cast<double>(t1 - t0) + slack) << field(interval, ROW421::BUSY) << " of " << e << " us";
   // At most 20 files, the busiest first.
   EXPECT_EQ(field(second, L203::INTERVAL_FILE_COUNT), "20");
   int previous = 1 << 20;
