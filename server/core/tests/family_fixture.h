@@ -5,6 +5,8 @@
 // pages and the history database as the key-sequenced file tool shows it.
 #pragma once
 
+#include <poll.h>
+
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -51,16 +53,35 @@ inline std::string slurp(const std::string& path) {
 inline void sleep_s(double s) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(s * 1000))); }
 
 // A process of the test that lives until it is killed (two minutes at
-// most), at a nice value, as a user.
+// most), at a nice value, as a user. It stays on the core it starts on and
+// is returned once it runs there, so that the CPU it is listed under holds
+// still however busy the host is (a child that has not run yet reports its
+// parent's CPU).
 inline pid_t idle_child(int nice_value = 0, uid_t uid = 0) {
   pid_t parent = getpid();
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
   pid_t pid = fork();
-  if (pid != 0) return pid;
+  if (pid != 0) {
+    close(ready[1]);
+    char c = 0;
+    pollfd p{ready[0], POLLIN, 0};
+    if (pid > 0 && poll(&p, 1, 10000) == 1) (void)!read(ready[0], &c, 1);
+    close(ready[0]);
+    return pid;
+  }
+  close(ready[0]);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(0);
+  cpu_set_t here;
+  CPU_ZERO(&here);
+  CPU_SET(sched_getcpu(), &here);
+  sched_setaffinity(0, sizeof here, &here);
   if (nice_value != 0 && setpriority(PRIO_PROCESS, 0, nice_value) != 0) _exit(3);
   if (uid != 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(3);
   alarm(120);
+  (void)!write(ready[1], "r", 1);
+  close(ready[1]);
   for (;;) pause();
 }
 
