@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -482,11 +483,27 @@ TEST_F(Requests, ProcessActionsTakeTheUsersIdentity) {
   EXPECT_EQ(r[HS_ERROR_INDICATOR], '2');
 }
 
+// A child that idles on the core it starts on, returned once it runs
+// there: the CPU its handle names holds still (a child that has not run yet
+// reports its parent's CPU, and an unpinned one may move).
 pid_t idle_child() {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
+    close(ready[0]);
+    cpu_set_t here;
+    CPU_ZERO(&here);
+    CPU_SET(sched_getcpu(), &here);
+    sched_setaffinity(0, sizeof here, &here);
+    (void)!write(ready[1], "r", 1);
+    close(ready[1]);
     for (;;) pause();
   }
+  close(ready[1]);
+  char c = 0;
+  if (pid > 0) (void)!read(ready[0], &c, 1);
+  close(ready[0]);
   return pid;
 }
 
