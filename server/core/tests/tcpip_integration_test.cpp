@@ -307,6 +307,7 @@ struct STALLERS {
   std::vector<ONE> all;
   long cut = 0;          // closed by the server after they sent their half frame
   double longest = 0;    // node seconds the longest such connection lasted
+  double shortest = 1e18;  // and the shortest, counted from the connect
   bool reconnect = true;  // connect again when a connection is gone
 
   STALLERS(uint16_t p, double sc, int n) : port(p), scale(sc), all(static_cast<size_t>(n)) {}
@@ -343,6 +344,7 @@ struct STALLERS {
       if (n == 0) {
         ++cut;
         longest = std::max(longest, lasted);
+        shortest = std::min(shortest, lasted);
       }
       close(o.s);
       o.s = -1;
@@ -388,7 +390,13 @@ TEST_F(TcpipRun, ClientsThatStopInTheMiddleOfAFrameAreCutAndANormalClientIsServe
     ports = numbers(4);
     return ports.size() >= 3 && ports[0] == 100 && ports[1] == 100;
   })) << "started, connected: " << (ports.size() >= 2 ? std::to_string(ports[0]) + ", " + std::to_string(ports[1]) : "?");
-  EXPECT_EQ(stallers.cut, 0) << "a staller was cut before the limit";
+  // On a busy host starting every task can take longer than the limit, and
+  // the first stallers are then cut on time before the last task starts:
+  // none may be cut before it was held for the limit (counted from its
+  // connect, which is earlier than the task took it).
+  if (stallers.cut > 0) {
+    EXPECT_GE(stallers.shortest, kLimit * 0.95) << "a staller was cut before the limit";
+  }
   // From now on the stallers stay away once cut (clients that come back at
   // once would race the normal client for every freed task).
   stallers.reconnect = false;
