@@ -225,6 +225,11 @@ void CORE_HANDLERS_GENERAL_BIND() {
   GS_REGISTER_B(206, ems_cmd<KAVO_EMS_CMD, 1004>);
   GS_REGISTER_B(380, ems_cmd<KAVO_EMS2_CMD, 960>);
   GS_REGISTER_B(320, tcpip_cmd<KAVO_MDISK_CMD>);  // Measure entity rows: blocks of one size
+  GS_REGISTER_B(321, tcpip_cmd<KAVO_MDISK_FILE_CMD>);
+  GS_REGISTER_B(322, tcpip_cmd<KAVO_MDISK_OPEN_CMD>);
+  GS_REGISTER_B(323, tcpip_cmd<KAVO_MFILE_CMD>);
+  GS_REGISTER_B(324, tcpip_cmd<KAVO_MSQLSTMT_CMD>);
+  GS_REGISTER_B(325, tcpip_cmd<KAVO_MPROCESS_CMD>);
   hist_hooks();
   GS_REGISTER_B(243, hist_cmd<KAVO_HIST_REQ_CMD, 422>);
   GS_REGISTER_B(244, hist_cmd<KAVO_HIST_SYSTEM_CMD, 366>);

@@ -96,19 +96,23 @@ struct REQ_ERROR_CASE {
 inline const std::vector<REQ_ERROR_CASE>& REQ_ERROR_CASES() {
   static const std::vector<REQ_ERROR_CASE> cases = {{241, "Feature not available - history", 314, 240},
                                                     {242, "Feature not available - history", 346, 240},
-                                                    {326, "KAVO feature disabled", 200, 200},
-                                                    {321, "KAVO feature disabled", 200, 200},
-                                                    {322, "KAVO feature disabled", 200, 200},
-                                                    {323, "KAVO feature disabled", 200, 200},
-                                                    {324, "KAVO feature disabled", 200, 200},
-                                                    {325, "KAVO feature disabled", 200, 200}};
+                                                    {326, "KAVO feature disabled", 200, 200}};
   return cases;
 }
 
 // The Measure entity requests of a general server: their first reply is a
 // status-only block (row flag "F" at 281) of the code's length. The
-// parameters: window class "3", all records "F", the selection "$*".
+// parameters: window class "3", all records "F", then the selection: the
+// disks "$*", the files of $DATA.APP for 321 to 323, the server process
+// $KAVO's statements for 324; 325 has no "*primary " (202), all records
+// "F" (203) and its selection "$*" at 223 (its own measurement).
 inline const std::vector<REQ_BLOCK_CASE>& REQ_MEASURE_BLOCK_CASES() {
-  static const std::vector<REQ_BLOCK_CASE> cases = {{320, 646, " 3F$*", 3924, 200}};
+  static const std::vector<REQ_BLOCK_CASE> cases = {
+      {320, 646, " 3F$*", 3924, 200},
+      {321, 646, " 3F$DATA.APP.*", 2274, 200},
+      {322, 646, " 3F$DATA.APP.*", 1984, 200},
+      {323, 646, " 3F$DATA.APP.*", 3542, 200},
+      {324, 646, " 3F$KAVO", 2162, 200},
+      {325, 666, " 3FF" + std::string(19, ' ') + "$*", 3784, 200}};
   return cases;
 }
