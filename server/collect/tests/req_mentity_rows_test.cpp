@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "collect/req_mentity.h"
+#include "collect/tests/req_block_table.h"
 #include "platform/base/bigendian.h"
 #include "platform/measure/meas_layout.h"
 #include "runtime/lb_ams.h"
 #include "testing/node_fixture.h"
 #include "util/ut_filename.h"
 #include "wire/layouts/wire_layouts.h"
+#include "wire/wire_dispatch.h"
 
 namespace {
 
@@ -479,6 +481,27 @@ TEST_F(MentityRows, SqlStatementBusyOverTheWindowRatesOverItsInterval) {
   expect(c, {{R::OSS_PROCESS_ID, "0000000077"},
              {R::OSS_PATH_NAME, "/G/data/app/sqlprog"},
              {R::TIME_PER_CALL, "0000000000000.000000"}});
+}
+
+// ---- lengths --------------------------------------------------------------
+
+TEST(MentityLengths, EveryMemberHasTheBlockOfTheTableItsLayoutAndARowWriter) {
+  for (const REQ_BLOCK_CASE& c : REQ_MEASURE_BLOCK_CASES()) {
+    SCOPED_TRACE(c.code);
+    const DISPATCH_ENTRY* e = DISPATCH_LOOKUP(c.code);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->block_length, c.block);
+    EXPECT_EQ(e->resend_length, c.n);
+    EXPECT_EQ(e->run, DISPATCH_QUEUED);
+    const MENTITY_MEMBER* m = MENTITY_MEMBER_OF(c.code);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->block_length, c.block);
+    EXPECT_NE(m->row, nullptr);
+    bool laid_out = false;
+    for (const WIRE_LAYOUT* l : WIRE_REPLY_LAYOUTS)
+      laid_out = laid_out || (l->code == c.code && l->length == c.block && l->resend == c.n);
+    EXPECT_TRUE(laid_out);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
