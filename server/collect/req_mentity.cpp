@@ -185,8 +185,10 @@ int16_t KAVO_MENTITY_CMD(const MENTITY_MEMBER& m, CONTEXT_CONTROL* control, cons
     return 3;
   }
 
+  // A window ends when its end has come: a master-source context's first
+  // window ends when it is made, which the clock may give as this same time.
   int64_t now = JULIANTIMESTAMP();
-  if (now > shared->due) {
+  if (now >= shared->due) {
     if (!UT_CMEAS_RESTART(*shared, info) || !read_window(m, *shared, s, info)) {
       MENTITY_LOAD_INFO(info, block);
       return 3;
