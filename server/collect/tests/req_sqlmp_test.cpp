@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,19 +88,6 @@ int16_t lister(const char* name, int16_t length, const int16_t*, int16_t, char* 
   }
   if (rl) *rl = 22;
   return 0;
-}
-
-std::string local_time(const std::string& gmt) {
-  int16_t f[8] = {};
-  f[0] = int16_t(std::stoi(gmt.substr(0, 4)));
-  f[1] = int16_t(std::stoi(gmt.substr(5, 2)));
-  f[2] = int16_t(std::stoi(gmt.substr(8, 2)));
-  f[3] = int16_t(std::stoi(gmt.substr(11, 2)));
-  f[4] = int16_t(std::stoi(gmt.substr(14, 2)));
-  char out[21] = {};
-  int16_t error = 0;
-  UT_KAVO_DATETIME_SET(CONVERTTIMESTAMP(COMPUTETIMESTAMP(f), 0, -1, &error), out);
-  return std::string(out, 20);
 }
 
 std::string user_text(int group, int user) {
@@ -449,6 +438,31 @@ TEST_F(Sqlmp, TheResultListsGoWithTheContextAlsoInTheMiddleOfAList) {
   EXPECT_EQ(context()->result, nullptr);
   EXPECT_EQ(context()->current_row, nullptr);
   g_cleanup = nullptr;
+}
+
+TEST_F(Sqlmp, TheDefaultNodesSampleCatalogsAreReadWhole) {
+  std::ifstream in(std::string(KAVO_DEFAULT_NODE) + "/sql/catalog.data");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string data = text.str();
+  ASSERT_FALSE(data.empty());
+  // Its node's name is this node's.
+  for (size_t at = data.find("\\KAVO1."); at != std::string::npos; at = data.find("\\KAVO1.", at))
+    data.replace(at, 7, "\\TEST1.");
+  node.write_file("sql/catalog.data", data);
+  SQL_CATALOG_RELOAD();
+  RUN r = list(KAVO_LIST_SQLMP_CATALOG_CMD, 308, "");
+  ASSERT_EQ(r.result, 3) << error_text(r.last);
+  ASSERT_EQ(r.blocks.size(), 3u);
+  EXPECT_EQ(field(r.blocks[1], L308::VERSIONS_ERROR), "");
+  EXPECT_EQ(field(r.blocks[2], L308::VERSIONS_ERROR).rfind("Error SQL/MP (-4060)", 0), 0u);
+  const std::pair<HANDLER, int> codes[] = {
+      {KAVO_LIST_SQLMP_TABLES_CMD, 309}, {KAVO_LIST_SQLMP_FILES_CMD, 311}, {KAVO_LIST_SQLMP_PROGRAMS_CMD, 315}};
+  for (const auto& [h, code] : codes) {
+    r = list(h, code, patterns("$DATA.SALESCAT", "$DATA.SALES.*"));
+    EXPECT_EQ(r.result, 3) << error_text(r.last);
+    EXPECT_FALSE(r.blocks.empty()) << code;
+  }
 }
 
 }  // namespace

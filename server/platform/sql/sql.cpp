@@ -1,6 +1,7 @@
 #include "platform/sql/sql.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
@@ -105,6 +106,7 @@ bool catalog_key(const std::string& name, std::string& key) {
 struct DB {
   sqlite3* db = nullptr;
   bool loaded = false;
+  std::string signature;  // of the data file as it was loaded
   bool has_system = false;
   std::string system_catalog;
   bool has_version = false;
@@ -212,8 +214,22 @@ bool load_line(const std::string& line) {
   return insert_row(*t, key, rest);
 }
 
+// What tells one version of the data file from another: its inode, size
+// and modification time ("none" when it is not there).
+std::string file_signature(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "none";
+  return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
+         "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+// Loads the data file when it is not loaded or has changed since, so that
+// the node's catalogs are always those of its file.
 void load() {
-  if (g_db.loaded) return;
+  const std::string path = NODE_CURRENT().root + "/sql/catalog.data";
+  std::string signature = file_signature(path);
+  if (g_db.loaded && signature == g_db.signature) return;
+  g_db.signature = signature;
   if (g_db.db) sqlite3_close(g_db.db);
   g_db.db = nullptr;
   g_db.has_system = false;
@@ -231,7 +247,7 @@ void load() {
     for (const auto& c : t.cols) s += ", " + quoted(c.name) + (numeric(c.type) ? " INTEGER" : " TEXT");
     exec(s + ")");
   }
-  std::ifstream in(NODE_CURRENT().root + "/sql/catalog.data");
+  std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

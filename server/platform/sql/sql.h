@@ -84,5 +84,7 @@ int32_t SQL_FETCH_LAYOUT(const SQL_STMT& st, std::vector<int32_t>& offsets);
 // 0 with the next row (and its null bytes when asked), or SQL_NO_ROW.
 int16_t SQL_FETCH(SQL_STMT& st, std::string& row, std::string* nulls = nullptr);
 
-// Loads the node's data file again (after the node changed).
+// The data file is loaded on first use and again whenever it has changed
+// (another inode, size or modification time). This loads it again at the
+// next statement in any case (after the current node changed).
 void SQL_CATALOG_RELOAD();

@@ -220,6 +220,10 @@ TEST_F(Catalog, ADataFileTheStandInCannotTakeIsRefusedWhole) {
     EXPECT_EQ(SQL_ERR_CATALOG_DATA, run("select * from $DATA.CAT2.tables"));
     EXPECT_EQ(SQL_ERR_CATALOG_DATA, run("get version of system"));
   }
+  // The file mended: read again at the next statement, without a reload.
+  node.write_file("sql/catalog.data", kData);
+  EXPECT_EQ(0, run("select * from $DATA.CAT2.tables"));
+  EXPECT_EQ(1, rows());
 }
 
 }  // namespace
