@@ -119,7 +119,8 @@ void expect_blocks(const std::vector<BLOCK>& blocks, const REQ_BLOCK_CASE& c) {
     EXPECT_EQ(b.f.at("sub_msg_nbr"), "000" + std::to_string(c.code));
     EXPECT_EQ(b.f.at("resend_length"), "000" + std::to_string(c.n));
     EXPECT_EQ(b.f.at("flag_aio"), "0");
-    EXPECT_EQ(b.f.at("flag_stream"), "2");
+    // More follows after every row; the final block ends the stream.
+    EXPECT_EQ(b.f.at("flag_stream"), i + 1 == blocks.size() ? "2" : "0");
     EXPECT_EQ(b.f.at("flag_repetition_used"), "F");
     EXPECT_EQ(b.f.at("error_indicator"), "0") << b.f.at("error_text");
     EXPECT_EQ(b.bytes.size(), static_cast<size_t>(c.block));
