@@ -58,6 +58,16 @@ const char* kCatalogs =
     "ROW $DATA.CATA USAGES \\TEST1.$DATA.APP.ORDERS|TA|PU|\\TEST1.$DATA.APP.PROG|PG|\\TEST1.$DATA.CATA|"
     "\\TEST1.$DATA.CATA\n";
 
+// Twelve partitions of one file in CATB, written in reverse: more blocks
+// of 312 than one reply holds.
+std::string catalogs() {
+  std::string text = kCatalogs;
+  for (int i = 11; i >= 0; --i)
+    text += "ROW $DATA.CATB PARTNS \\TEST1.$DATA.BIG.F|N|\\TEST1.$DATA.BIG.P" + std::to_string(i) +
+            "|\\TEST1.$DATA.CATB|K" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "\n";
+  return text;
+}
+
 std::string patterns(const std::string& catalog, const std::string& object) {
   return padded(catalog, 47) + padded(object, 47);
 }
@@ -72,7 +82,7 @@ class SqlmpServer : public ::testing::Test {
   std::string log, home;
 
   void SetUp() override {
-    node.write_file("sql/catalog.data", kCatalogs);
+    node.write_file("sql/catalog.data", catalogs());
     // A real file of the node for the file-label fields of 311.
     node.write_file("vol/DATA/APP/ORDERS", std::string(5000, 'r'));
     port = TEST_FREE_PORT();
@@ -118,7 +128,8 @@ void expect_blocks(const std::vector<BLOCK>& blocks, const REQ_BLOCK_CASE& c) {
     EXPECT_EQ(b.f.at("msg_length"), std::string(6 - length.size(), '0') + length);
     EXPECT_EQ(b.f.at("sub_msg_nbr"), "000" + std::to_string(c.code));
     EXPECT_EQ(b.f.at("resend_length"), "000" + std::to_string(c.n));
-    EXPECT_EQ(b.f.at("flag_aio"), "0");
+    // '2': the reply is full, the client sends the request again.
+    EXPECT_TRUE(b.f.at("flag_aio") == "0" || b.f.at("flag_aio") == "2") << b.f.at("flag_aio");
     // More follows after every row; the final block ends the stream.
     EXPECT_EQ(b.f.at("flag_stream"), i + 1 == blocks.size() ? "2" : "0");
     EXPECT_EQ(b.f.at("flag_repetition_used"), "F");
@@ -213,6 +224,16 @@ TEST_F(SqlmpServer, EveryCodeAnswersItsFixtureRowsInBlocksOfItsLength) {
       EXPECT_EQ(field(b.back(), L309::CATALOG), "");
     }
   }
+  // Partitions past what one reply holds: the client sends again, the
+  // order stays by first key.
+  std::vector<BLOCK> p = ask(312, patterns("$DATA.CATB", "$DATA.BIG.F"));
+  ASSERT_EQ(p.size(), 13u);
+  expect_blocks(p, case_of(312));
+  for (int i = 0; i < 12; ++i)
+    EXPECT_EQ(field(p[size_t(i)], L312::FIRST_KEY), std::string(i < 10 ? "K0" : "K") + std::to_string(i));
+  int asked_again = 0;
+  for (const BLOCK& b : p) asked_again += b.f.at("flag_aio") == "2";
+  EXPECT_GE(asked_again, 1);
   // 314: the node's version; 311: the real file's label, a missing file's
   // fields blank.
   std::vector<BLOCK> v = ask(314, "");
@@ -258,7 +279,7 @@ TEST_F(SqlmpServer, ErrorsOfTheCatalogsTheRequestAndTheDataFile) {
     }
   }
   // A data file the stand-in refuses: read again by the running server.
-  node.write_file("sql/catalog.data", std::string(kCatalogs) + "ROW $DATA.CATA NOSUCH x\n");
+  node.write_file("sql/catalog.data", catalogs() + "ROW $DATA.CATA NOSUCH x\n");
   for (int code : {308, 309, 314}) {
     SCOPED_TRACE(code);
     std::vector<BLOCK> r = ask(code, code == 309 ? patterns("$DATA.*", "*") : "");
