@@ -11,6 +11,7 @@
 namespace {
 
 int32_t g_user = -1;
+PLAT_SPOOL_EXCHANGE_FN g_exchange = nullptr;
 
 struct MSG {
   char b[SPOOL_MSG_MAX];
@@ -37,7 +38,7 @@ struct MSG {
   // data follows at 2.
   int16_t send(int16_t file, int32_t* got = nullptr) {
     int32_t n = 0;
-    int16_t e = WRITEREADX(file, b, length, SPOOL_MSG_MAX, &n);
+    int16_t e = g_exchange ? g_exchange(file, b, length, SPOOL_MSG_MAX, &n) : WRITEREADX(file, b, length, SPOOL_MSG_MAX, &n);
     if (got) *got = n;
     if (e != 0) return e;
     if (n < SPOOL_REPLY_HDR) return PLAT_SPOOL_E_PROTOCOL;
@@ -49,6 +50,8 @@ struct MSG {
 bool level3_ok(const char* l3) { return l3 != nullptr && std::memcmp(l3, "SPL3", 4) == 0; }
 
 }  // namespace
+
+void PLAT_SPOOL_SET_EXCHANGE(PLAT_SPOOL_EXCHANGE_FN fn) { g_exchange = fn; }
 
 void PLAT_SPOOL_SET_USER(int32_t user_id) { g_user = user_id < 0 || user_id > 0xFFFF ? -1 : user_id; }
 
@@ -166,9 +169,7 @@ int16_t SPOOLSETMODE(char* level3, int16_t function, int16_t parameter1, int16_t
 int16_t SPOOLEND(char* level3) {
   if (!level3_ok(level3)) return PLAT_SPOOL_BADBLOCK;
   MSG m(SPOOL_OP_END, 0, 0, 0, be_get_i32(level3, 8));
-  int16_t e = m.send(be_get_i16(level3, 4));
-  if (e == 0) std::memset(level3, 0, 4);
-  return e;
+  return m.send(be_get_i16(level3, 4));  // the job is closed: the spooler takes no more records for it
 }
 
 // The reads of a job opened by PRINTSTART2: one record a message to the

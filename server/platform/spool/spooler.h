@@ -19,13 +19,13 @@
 
 #include "platform/spool/spool.h"
 
-// Spooler errors (the stand-in's numbers; 6150, 6151 and 6158 as the scans
-// of the status requests expect them).
-constexpr int16_t PLAT_SPOOL_E_NOT_ALLOWED = 6100;  // the user may not do this
+// Spooler errors (6150, 6151 and 6158 as the scans of the status requests
+// expect them; the others as the server's error texts know them).
+constexpr int16_t PLAT_SPOOL_E_NOT_ALLOWED = 6156;  // "Security Violation": the user may not do this
 constexpr int16_t PLAT_SPOOL_E_BAD_COMMAND = 6101;  // unknown command or object kind
-constexpr int16_t PLAT_SPOOL_E_BAD_PARAM = 6102;    // a value out of range, a bad name
-constexpr int16_t PLAT_SPOOL_E_JOB_STATE = 6103;    // the job is not in a state for this (not held, open)
-constexpr int16_t PLAT_SPOOL_E_NOT_LINKED = 6104;   // the job is not linked to that batch
+constexpr int16_t PLAT_SPOOL_E_BAD_PARAM = 6149;    // "Parameter error": a value out of range, a bad name
+constexpr int16_t PLAT_SPOOL_E_JOB_STATE = 6154;    // the job is not in a state for this (not held, open)
+constexpr int16_t PLAT_SPOOL_E_NOT_LINKED = 6163;   // the job is not linked to that batch
 constexpr int16_t PLAT_SPOOL_E_NO_MORE = 6150;      // a scan has no object after the one given
 constexpr int16_t PLAT_SPOOL_E_NOT_FOUND = 6151;    // no such object
 constexpr int16_t PLAT_SPOOL_E_BUSY = 6158;         // the object is busy now; ask again
@@ -72,6 +72,11 @@ constexpr int16_t PLAT_SPOOL_SF_HOLD = 0x0040;
 // the high byte), -1 for none (the process's own account's user). Only a
 // process of the spooler's account is believed.
 void PLAT_SPOOL_SET_USER(int32_t user_id);
+
+// Tests: the write-read of every message (nullptr: WRITEREADX).
+using PLAT_SPOOL_EXCHANGE_FN = int16_t (*)(int16_t file, char* buffer, int32_t write_count, int32_t read_count,
+                                           int32_t* count_read);
+void PLAT_SPOOL_SET_EXCHANGE(PLAT_SPOOL_EXCHANGE_FN fn);
 
 // The state of objects: command, scan flags (1: the object after the one
 // the buffer names; 0: the object the buffer names), the 512-byte buffer
