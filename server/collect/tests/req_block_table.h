@@ -48,6 +48,19 @@ inline const std::vector<REQ_BLOCK_CASE>& REQ_LOGON_BLOCK_CASES() {
   return cases;
 }
 
+// The spooler requests (general server): the status requests with "*" for
+// supervisor and object (their first block), and the commands for a
+// logged-on user (their one block). The params are the fields from 200.
+inline const std::vector<REQ_BLOCK_CASE>& REQ_SPOOL_BLOCK_CASES() {
+  static const std::vector<REQ_BLOCK_CASE> cases = {
+      {224, 209, "*", 352, 248},          {225, 217, "*       *", 454, 256}, {226, 256, "*       *", 492, 295},
+      {227, 223, "*       *", 636, 302},  {228, 226, "*       *", 376, 265}, {229, 217, "*       *", 374, 256},
+      {231, 677, "$SPLS   00001", 678, 676}, {232, 559, "$SPLS   $LP1", 560, 557},
+      {233, 519, "$SPLS   $SPRT", 520, 518}, {234, 519, "$SPLS   $S", 520, 518},
+  };
+  return cases;
+}
+
 // The history requests that read a database (queued, no logon): the first
 // reply block of a read from the oldest data of HST01DB, forward, every CPU
 // or CPU 0. The params are the fields from offset 200 up to the '<'.

@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "collect/req_spool.h"
+#include "collect/tests/req_block_table.h"
 #include "platform/base/bigendian.h"
 #include "platform/spool/spool_state.h"
 #include "platform/spool/spooler.h"
 #include "testing/node_fixture.h"
 #include "util/ut_logon.h"
 #include "wire/layouts/wire_layouts.h"
+#include "wire/wire_dispatch.h"
 #include "wire/wire_errmsg.h"
 #include "wire/wire_header.h"
 
@@ -377,6 +379,36 @@ TEST_F(SpoolRequests, DevicesAndCollectorsAreDrainedAndStartedByOperatorsOnly) {
   EXPECT_EQ(b[0][44], '2');
   b = run(KAVO_SPOOL_ALTER_PRINT_CMD, 233, 519, {{200, "$../X"}, {208, "$SPRT"}, {216, "T"}}, &super);
   EXPECT_EQ(b[0][44], '2') << "a supervisor name that is no process name";
+}
+
+TEST_F(SpoolRequests, BlockLengthsAndResendLengthsAgreeWithTheTableAndTheLayouts) {
+  const std::map<int, HANDLER> handlers = {
+      {224, KAVO_SPOOL_STATUS_CMD},      {225, KAVO_SPOOL_STATUS_COLLECT_CMD}, {226, KAVO_SPOOL_STATUS_DEVICE_CMD},
+      {227, KAVO_SPOOL_STATUS_JOB_CMD},  {228, KAVO_SPOOL_STATUS_LOC_CMD},     {229, KAVO_SPOOL_STATUS_PRINT_CMD},
+      {231, KAVO_SPOOL_ALTER_JOB_CMD},   {232, KAVO_SPOOL_ALTER_DEVICE_CMD},   {233, KAVO_SPOOL_ALTER_PRINT_CMD},
+      {234, KAVO_SPOOL_ALTER_COLLECT_CMD}};
+  submit(20, kAlice, 1);
+  LOGON_BLOCK super = logon_of(kSuper);
+  for (const REQ_BLOCK_CASE& c : REQ_SPOOL_BLOCK_CASES()) {
+    SCOPED_TRACE(c.code);
+    const DISPATCH_ENTRY* e = DISPATCH_LOOKUP(c.code);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->block_length, c.block);
+    EXPECT_EQ(e->resend_length, c.n);
+    EXPECT_EQ(e->run, DISPATCH_QUEUED);
+    auto blocks = run(handlers.at(c.code), c.code, c.request_length, {{200, c.params}}, &super);
+    ASSERT_FALSE(blocks.empty());
+    const std::string& b = blocks[0];
+    EXPECT_EQ(b.size(), static_cast<size_t>(c.block));
+    EXPECT_EQ(b[44], '0') << b.substr(113, 80);
+    EXPECT_EQ(b.substr(HS_RESEND_LENGTH, 6), std::to_string(1000000 + c.n).substr(1));
+    EXPECT_EQ(b.back(), '<');
+    EXPECT_EQ(b.substr(0, 6), std::to_string(1000000 + c.block).substr(1)) << "msg_length";
+    bool laid_out = c.code >= 231;  // the commands answer with blank data
+    for (const WIRE_LAYOUT* l : WIRE_REPLY_LAYOUTS)
+      laid_out = laid_out || (l->code == c.code && l->length == c.block && l->resend == c.n);
+    EXPECT_TRUE(laid_out);
+  }
 }
 
 TEST(SpoolTextTables, CodesTextsAndDefaults) {
