@@ -23,6 +23,10 @@ struct REQ_SPOOL_HOOKS {
   // SERVER_REQUEST_ITEM_NAME.
   int16_t (*item_name)(int16_t kind, const char* pattern, int16_t pattern_length, int32_t* position, char* name,
                        int16_t name_max, int16_t* name_length, int16_t* subtype, int16_t* end_flag) = nullptr;
+  // The copy's destination collector, opened waited and closed again
+  // (nullptr: FILE_OPEN_ / FILE_CLOSE_).
+  int16_t (*destination_open)(const char* name, int16_t length, int16_t* file) = nullptr;
+  void (*destination_close)(int16_t file) = nullptr;
 };
 void REQ_SPOOL_SET_HOOKS(const REQ_SPOOL_HOOKS& hooks);
 const REQ_SPOOL_HOOKS& REQ_SPOOL_GET_HOOKS();
@@ -54,7 +58,8 @@ static_assert(sizeof(SPOOL_CONTEXT) == 1984);
 static_assert(offsetof(SPOOL_CONTEXT, page_count) == 324 && offsetof(SPOOL_CONTEXT, status) == 352 &&
               offsetof(SPOOL_CONTEXT, print_control) == 864);
 
-// The handlers (general-server form C): 1 no header, 5 a block and more to
+// The handlers (general-server form C; 230 also answers 5 with one line of
+// the job, its block 301 + L bytes raised to even, no '<'): 1 no header, 5 a block and more to
 // come, 3 the ending block or an error reply (the context is released).
 int16_t KAVO_SPOOL_STATUS_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, const char* request,
                               int32_t request_length, char* block, int16_t* block_length);
@@ -68,6 +73,11 @@ int16_t KAVO_SPOOL_STATUS_LOC_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* l
                                   int32_t request_length, char* block, int16_t* block_length);
 int16_t KAVO_SPOOL_STATUS_PRINT_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, const char* request,
                                     int32_t request_length, char* block, int16_t* block_length);
+int16_t KAVO_SPOOL_DISP_JOB_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, const char* request,
+                                int32_t request_length, char* block, int16_t* block_length);
+int16_t KAVO_SPOOL_COPY_JOB_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, const char* request,
+                                int32_t request_length, char* block, int16_t* block_length);
+constexpr int16_t REQ_SPOOL_DISP_LARGEST = 1202;  // 301 + 900 + 1
 int16_t KAVO_SPOOL_ALTER_JOB_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, const char* request,
                                  int32_t request_length, char* block, int16_t* block_length);
 int16_t KAVO_SPOOL_ALTER_DEVICE_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, const char* request,
@@ -76,6 +86,14 @@ int16_t KAVO_SPOOL_ALTER_PRINT_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* 
                                    int32_t request_length, char* block, int16_t* block_length);
 int16_t KAVO_SPOOL_ALTER_COLLECT_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, const char* request,
                                      int32_t request_length, char* block, int16_t* block_length);
+
+// The state (word 1 of the "plus" record) and page count of one job of a
+// supervisor named by its name: true, or false when the supervisor is not
+// configured or the call fails.
+bool KAVO_SPOOL_UT_STATUS_JOB(CONTEXT_CONTROL* control, char* block, const char* supervisor, int16_t length,
+                              int16_t file, int32_t job, int16_t* state = nullptr, int32_t* pages = nullptr);
+// The user of the connection's logon (group << 8 | user), -1 for none.
+int32_t REQ_SPOOL_LOGON_USER(const LOGON_BLOCK* logon);
 
 // One status record: the next matching supervisor's next object. 3 a record
 // (item name, its subtype, the object name and the status area filled), 0

@@ -7,6 +7,7 @@
 
 #include "collect/req_fields.h"
 #include "collect/req_spool.h"
+#include "collect/req_spool_common.h"
 #include "platform/base/bigendian.h"
 #include "platform/base/errors.h"
 #include "platform/names/names.h"
@@ -20,8 +21,9 @@ namespace {
 
 constexpr int32_t kOpenLimitCs = 1000;
 
-// The user of the connection's logon: its id, or -1 when there is none.
-int32_t logon_user(const LOGON_BLOCK* logon) {
+}  // namespace
+
+int32_t REQ_SPOOL_LOGON_USER(const LOGON_BLOCK* logon) {
   if (logon == nullptr || logon->valid != -1) return -1;
   int32_t g = 0, u = 0;
   for (int i = 0; i < 5; ++i) {
@@ -33,13 +35,7 @@ int32_t logon_user(const LOGON_BLOCK* logon) {
   return g > 255 || u > 255 ? -1 : (g << 8 | u);
 }
 
-// The spooler calls of one request name its user, and only those.
-struct AS_USER {
-  explicit AS_USER(int32_t user) { PLAT_SPOOL_SET_USER(user); }
-  ~AS_USER() { PLAT_SPOOL_SET_USER(-1); }
-  AS_USER(const AS_USER&) = delete;
-  AS_USER& operator=(const AS_USER&) = delete;
-};
+namespace spool_req {
 
 std::string field(const char* request, int32_t request_length, int32_t offset, int32_t width) {
   char b[128];
@@ -75,6 +71,23 @@ int16_t spooler_error(char* block, int16_t e) {
   return 3;
 }
 
+bool digits5(const std::string& s, int32_t* value) {
+  if (s.empty() || s.size() > 5) return false;
+  int32_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  *value = v;
+  return true;
+}
+
+}  // namespace spool_req
+
+namespace {
+
+using namespace spool_req;
+
 // 232, 233, 234: drain first, then start.
 int16_t alter_object(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, const char* request, int32_t request_length,
                      char* block, int16_t* block_length, int16_t length, int16_t resend, int16_t kind,
@@ -99,7 +112,7 @@ int16_t alter_object(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, const c
     std::memcpy(object, name.data(), std::min<size_t>(name.size(), 8));
     object_length = 8;
   }
-  AS_USER as(logon_user(logon));
+  AS_USER as(REQ_SPOOL_LOGON_USER(logon));
   if (drain_at > 0 && flagged(request, request_length, drain_at)) {
     int16_t e = SPOOLERCOMMAND(file, kind, object, object_length, PLAT_SPOOL_C_DRAIN);
     if (e != 0) return spooler_error(block, e);
@@ -109,17 +122,6 @@ int16_t alter_object(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, const c
     if (e != 0) return spooler_error(block, e);
   }
   return 3;
-}
-
-bool digits5(const std::string& s, int32_t* value) {
-  if (s.empty() || s.size() > 5) return false;
-  int32_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  *value = v;
-  return true;
 }
 
 // A text field of the request, up to its last non-blank, blank-padded to 16.
@@ -157,7 +159,7 @@ int16_t KAVO_SPOOL_ALTER_JOB_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* lo
     ERRMSG_CREATE(block, '2', 19);
     return 3;
   }
-  AS_USER as(logon_user(logon));
+  AS_USER as(REQ_SPOOL_LOGON_USER(logon));
   auto cmd = [&](int16_t command, int32_t parameter = 0, const std::string& text = std::string()) {
     return SPOOLERCOMMAND(file, PLAT_SPOOL_K_JOB, job_text.data(), static_cast<int16_t>(job_text.size()), command,
                           parameter, text.data(), static_cast<int16_t>(text.size()));

@@ -185,6 +185,15 @@ int16_t spool_cmd(CONTEXT_CONTROL* gs, const LOGON_BLOCK* logon, const char* req
   return rc;
 }
 
+// 230: one line a block, of variable length; packed while one more of the
+// largest fits.
+int16_t spool_disp_cmd(CONTEXT_CONTROL* gs, const LOGON_BLOCK* logon, const char* request, char* block,
+                       int16_t* block_length, int16_t* room) {
+  int16_t rc = KAVO_SPOOL_DISP_JOB_CMD(gs, logon, request, gs->request_length, block, block_length);
+  if (room != nullptr) *room = REQ_SPOOL_DISP_LARGEST;
+  return rc;
+}
+
 void spool_hooks() {
   REQ_SPOOL_HOOKS h;
   h.open = [](CONTEXT_CONTROL* c, char* block, const char* name, int16_t length, int16_t* file,
@@ -246,6 +255,8 @@ void CORE_HANDLERS_GENERAL_BIND() {
   GS_REGISTER_C(227, spool_cmd<KAVO_SPOOL_STATUS_JOB_CMD>);
   GS_REGISTER_C(228, spool_cmd<KAVO_SPOOL_STATUS_LOC_CMD>);
   GS_REGISTER_C(229, spool_cmd<KAVO_SPOOL_STATUS_PRINT_CMD>);
+  GS_REGISTER_C(230, spool_disp_cmd);
+  GS_REGISTER_C(239, spool_cmd<KAVO_SPOOL_COPY_JOB_CMD>);
   GS_REGISTER_C(231, spool_cmd<KAVO_SPOOL_ALTER_JOB_CMD>);
   GS_REGISTER_C(232, spool_cmd<KAVO_SPOOL_ALTER_DEVICE_CMD>);
   GS_REGISTER_C(233, spool_cmd<KAVO_SPOOL_ALTER_PRINT_CMD>);

@@ -50,13 +50,16 @@ inline const std::vector<REQ_BLOCK_CASE>& REQ_LOGON_BLOCK_CASES() {
 
 // The spooler requests (general server): the status requests with "*" for
 // supervisor and object (their first block), and the commands for a
-// logged-on user (their one block). The params are the fields from 200.
+// logged-on user (their one block). The params are the fields from 200; a
+// request is N + 1 bytes, its '<' last. 230's block is variable (its
+// closing block 301 bytes, REQ_SPOOL_DISP_LARGEST at most).
 inline const std::vector<REQ_BLOCK_CASE>& REQ_SPOOL_BLOCK_CASES() {
   static const std::vector<REQ_BLOCK_CASE> cases = {
-      {224, 209, "*", 352, 248},          {225, 217, "*       *", 454, 256}, {226, 256, "*       *", 492, 295},
-      {227, 223, "*       *", 636, 302},  {228, 226, "*       *", 376, 265}, {229, 217, "*       *", 374, 256},
-      {231, 677, "$SPLS   00001", 678, 676}, {232, 559, "$SPLS   $LP1", 560, 557},
+      {224, 249, "*", 352, 248},          {225, 257, "*       *", 454, 256}, {226, 296, "*       *", 492, 295},
+      {227, 303, "*       *", 636, 302},  {228, 266, "*       *", 376, 265}, {229, 257, "*       *", 374, 256},
+      {231, 677, "$SPLS   00001", 678, 676}, {232, 558, "$SPLS   $LP1", 560, 557},
       {233, 519, "$SPLS   $SPRT", 520, 518}, {234, 519, "$SPLS   $S", 520, 518},
+      {239, 644, "$SPLS   00001 SUPER.SUPER", 754, 643},
   };
   return cases;
 }

@@ -119,14 +119,28 @@ class SpoolRequests : public ::testing::Test {
         return 14;
       }
       for (const auto& [f, s] : kFiles)
-        if (s == n) *file = f;
-      return 0;
+        if (s == n) {
+          *file = f;
+          return 0;
+        }
+      ERRMSG_CREATE(block, Const_kavo_ei_nonfatal, ERRMSG_FS, 14);
+      return 14;
     };
     h.close = [](CONTEXT_CONTROL*, const char*, int16_t* file) {
       ++g_closes;
       *file = -1;
     };
     h.item_name = item_name;
+    h.destination_open = [](const char* name, int16_t length, int16_t* file) -> int16_t {
+      std::string n(name, static_cast<size_t>(length));
+      for (const auto& [f, s] : kFiles)
+        if (s == n) {
+          *file = f;
+          return 0;
+        }
+      return 14;
+    };
+    h.destination_close = [](int16_t) {};
     REQ_SPOOL_SET_HOOKS(h);
   }
   void TearDown() override {
@@ -164,6 +178,48 @@ class SpoolRequests : public ::testing::Test {
     return blocks;
   }
 
+  // A job of pages: each page's lines, a form feed after every page but the last.
+  int32_t submit_pages(uint16_t owner, const std::vector<std::vector<std::string>>& pages) {
+    PLAT_SPOOL_SET_USER(owner);
+    char l3[PLAT_SPOOL_LEVEL3_LENGTH];
+    EXPECT_EQ(SPOOLSTART(20, l3, "#DEFAULT        ", "FORM1           ", "REP             ", 60, 1, 0, owner), 0);
+    for (size_t p = 0; p < pages.size(); ++p) {
+      for (const auto& l : pages[p]) {
+        int16_t e = l == "<SETMODE>" ? SPOOLSETMODE(l3, 6, 1, 2)
+                                     : SPOOLWRITE(l3, l.data(), static_cast<int16_t>(l.size()));
+        EXPECT_EQ(e, 0);
+      }
+      if (p + 1 < pages.size()) {
+        EXPECT_EQ(SPOOLCONTROL(l3, 1, 0), 0);
+      }
+    }
+    EXPECT_EQ(SPOOLEND(l3), 0);
+    int32_t job = 0;
+    SPOOLJOBNUM(l3, &job);
+    PLAT_SPOOL_SET_USER(-1);
+    return job;
+  }
+
+  // The lines of a 230 display: "page:kind:text" each; the closing block's page count.
+  std::vector<std::string> display(int32_t job, const std::string& start, const std::string& end,
+                                   const LOGON_BLOCK* logon, std::string* last = nullptr, int16_t* rc = nullptr) {
+    std::string number = std::to_string(job);
+    number.insert(0, 5 - number.size(), '0');
+    auto blocks = run(KAVO_SPOOL_DISP_JOB_CMD, 230, 254, {{200, "$SPLS"}, {208, number}, {213, start}, {224, end}},
+                      logon, rc);
+    std::vector<std::string> lines;
+    for (size_t i = 0; i + 1 < blocks.size(); ++i) {
+      const std::string& b = blocks[i];
+      int32_t n = std::stoi(b.substr(L230::LINE_LENGTH.offset, 5));
+      EXPECT_EQ(b.size(), static_cast<size_t>((301 + n + 1) / 2 * 2)) << "301 + L, raised to even";
+      EXPECT_EQ(b.substr(0, 6), std::to_string(1000000 + b.size()).substr(1));
+      lines.push_back(std::to_string(std::stoi(field(b, L230::PAGE))) + ":" + b[L230::KIND.offset] + ":" +
+                      b.substr(301, static_cast<size_t>(n)));
+    }
+    if (last) *last = blocks.back();
+    return lines;
+  }
+
   int32_t submit(int16_t collector_file, uint16_t owner, int lines, bool hold = false) {
     PLAT_SPOOL_SET_USER(owner);
     char l3[PLAT_SPOOL_LEVEL3_LENGTH];
@@ -193,7 +249,7 @@ class SpoolRequests : public ::testing::Test {
 };
 
 TEST_F(SpoolRequests, SupervisorsWithStateAndType) {
-  auto blocks = run(KAVO_SPOOL_STATUS_CMD, 224, 209, {{200, "*"}});
+  auto blocks = run(KAVO_SPOOL_STATUS_CMD, 224, 249, {{200, "*"}});
   ASSERT_EQ(blocks.size(), 3u);
   for (size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(blocks[i].size(), static_cast<size_t>(L224::LENGTH));
@@ -213,7 +269,7 @@ TEST_F(SpoolRequests, SupervisorsWithStateAndType) {
 
 TEST_F(SpoolRequests, CollectorsOfBothSupervisorsWithDormantBlanksAndAZeroTotal) {
   submit(20, kAlice, 3);
-  auto blocks = run(KAVO_SPOOL_STATUS_COLLECT_CMD, 225, 217, {{200, "*"}, {208, "*"}});
+  auto blocks = run(KAVO_SPOOL_STATUS_COLLECT_CMD, 225, 257, {{200, "*"}, {208, "*"}});
   ASSERT_EQ(blocks.size(), 4u);
   std::vector<std::string> seen;
   for (size_t i = 0; i < 3; ++i) seen.push_back(field(blocks[i], L225::SUPERVISOR) + " " + field(blocks[i], L225::COLLECTOR));
@@ -230,24 +286,24 @@ TEST_F(SpoolRequests, CollectorsOfBothSupervisorsWithDormantBlanksAndAZeroTotal)
   EXPECT_EQ(field(blocks[1], L225::PERCENT_FULL), "");
   EXPECT_EQ(field(blocks[2], L225::PERCENT_FULL), "0000.0") << "a total of 0";
   // A named collector: one block from the supervisor that has it.
-  blocks = run(KAVO_SPOOL_STATUS_COLLECT_CMD, 225, 217, {{200, "*"}, {208, "$SP"}});
+  blocks = run(KAVO_SPOOL_STATUS_COLLECT_CMD, 225, 257, {{200, "*"}, {208, "$SP"}});
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(field(blocks[0], L225::SUPERVISOR), "$SPLP");
 }
 
 TEST_F(SpoolRequests, DevicesLocationsAndPrintProcesses) {
-  auto devices = run(KAVO_SPOOL_STATUS_DEVICE_CMD, 226, 256, {{200, "*"}, {208, "*"}});
+  auto devices = run(KAVO_SPOOL_STATUS_DEVICE_CMD, 226, 296, {{200, "*"}, {208, "*"}});
   ASSERT_EQ(devices.size(), 3u);
   EXPECT_EQ(field(devices[0], L226::DEVICE), "$LP1");
   EXPECT_EQ(field(devices[0], L226::STATE), "WAITING");
   EXPECT_EQ(field(devices[0], L226::PRINT_PROCESS), "$SPRT");
   EXPECT_EQ(field(devices[0], L226::CHARMAP), "No Translation");
   EXPECT_EQ(field(devices[1], L226::DEVICE), "$LP9");
-  auto locations = run(KAVO_SPOOL_STATUS_LOC_CMD, 228, 226, {{200, "*"}, {208, "*"}});
+  auto locations = run(KAVO_SPOOL_STATUS_LOC_CMD, 228, 266, {{200, "*"}, {208, "*"}});
   ASSERT_EQ(locations.size(), 2u);
   EXPECT_EQ(field(locations[0], L228::LOCATION), "#DEFAULT.LP1");
   EXPECT_EQ(field(locations[0], L228::DEVICE), "$LP1");
-  auto prints = run(KAVO_SPOOL_STATUS_PRINT_CMD, 229, 217, {{200, "*"}, {208, "*"}});
+  auto prints = run(KAVO_SPOOL_STATUS_PRINT_CMD, 229, 257, {{200, "*"}, {208, "*"}});
   ASSERT_EQ(prints.size(), 3u);
   EXPECT_EQ(field(prints[0], L229::PRINT_PROCESS), "$SPRT");
   EXPECT_EQ(field(prints[1], L229::PRINT_PROCESS), "$PPRT");
@@ -258,7 +314,7 @@ TEST_F(SpoolRequests, JobsOfBothKindsInOneLayoutAndTheOwnJobsFilter) {
   int32_t a = submit(20, kAlice, 70);
   int32_t c = submit(20, kCarol, 1, true);
   int32_t p = submit(21, kAlice, 2);
-  auto blocks = run(KAVO_SPOOL_STATUS_JOB_CMD, 227, 223, {{200, "*"}, {208, "*"}});
+  auto blocks = run(KAVO_SPOOL_STATUS_JOB_CMD, 227, 303, {{200, "*"}, {208, "*"}});
   ASSERT_EQ(blocks.size(), 4u);
   EXPECT_EQ(field(blocks[0], L227::JOB), std::to_string(a));
   EXPECT_EQ(field(blocks[0], L227::SUPERVISOR), "$SPLS");
@@ -281,21 +337,21 @@ TEST_F(SpoolRequests, JobsOfBothKindsInOneLayoutAndTheOwnJobsFilter) {
   EXPECT_EQ(field(blocks[2], L227::OWNER), "100,1");
   // Only the logged-on user's jobs; none without a logon.
   LOGON_BLOCK alice = logon_of(kAlice);
-  blocks = run(KAVO_SPOOL_STATUS_JOB_CMD, 227, 223, {{200, "*"}, {208, "*"}, {213, "1"}}, &alice);
+  blocks = run(KAVO_SPOOL_STATUS_JOB_CMD, 227, 303, {{200, "*"}, {208, "*"}, {213, "1"}}, &alice);
   ASSERT_EQ(blocks.size(), 3u);
   EXPECT_EQ(field(blocks[0], L227::JOB), std::to_string(a));
   EXPECT_EQ(field(blocks[1], L227::JOB), std::to_string(p));
-  blocks = run(KAVO_SPOOL_STATUS_JOB_CMD, 227, 223, {{200, "*"}, {208, "*"}, {213, "1"}});
+  blocks = run(KAVO_SPOOL_STATUS_JOB_CMD, 227, 303, {{200, "*"}, {208, "*"}, {213, "1"}});
   EXPECT_EQ(blocks.size(), 1u) << "the ending block only";
   // The collector filter.
-  blocks = run(KAVO_SPOOL_STATUS_JOB_CMD, 227, 223, {{200, "*"}, {208, "*"}, {214, "$SP"}});
+  blocks = run(KAVO_SPOOL_STATUS_JOB_CMD, 227, 303, {{200, "*"}, {208, "*"}, {214, "$SP"}});
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(field(blocks[0], L227::JOB), std::to_string(p));
 }
 
 TEST_F(SpoolRequests, ASupervisorThatCannotBeOpenedIsSkippedWithItsError) {
   g_refuse_open = "$SPLS";
-  auto blocks = run(KAVO_SPOOL_STATUS_CMD, 224, 209, {{200, "*"}});
+  auto blocks = run(KAVO_SPOOL_STATUS_CMD, 224, 249, {{200, "*"}});
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(field(blocks[0], L224::SUPERVISOR), "$SPLP");
   EXPECT_EQ(blocks[0][44], '2') << "the open's error in the header";
@@ -367,12 +423,12 @@ TEST_F(SpoolRequests, DevicesAndCollectorsAreDrainedAndStartedByOperatorsOnly) {
   run(KAVO_SPOOL_ALTER_COLLECT_CMD, 234, 519, {{200, "$SPLS"}, {208, "$S"}, {216, "T"}}, &super);
   SPOOL_OBJECT_STATES("$SPLS", states);
   EXPECT_EQ(states["COLLECTOR $S"], 1) << "started";
-  b = run(KAVO_SPOOL_ALTER_DEVICE_CMD, 232, 559, {{200, "$SPLS"}, {208, "$LP1"}, {256, "T"}}, &super);
+  b = run(KAVO_SPOOL_ALTER_DEVICE_CMD, 232, 558, {{200, "$SPLS"}, {208, "$LP1"}, {256, "T"}}, &super);
   EXPECT_EQ(b[0].size(), 560u);
   EXPECT_EQ(b[0][44], '0');
   SPOOL_OBJECT_STATES("$SPLS", states);
   EXPECT_EQ(states["DEVICE $LP1"], 5) << "drained: offline";
-  b = run(KAVO_SPOOL_ALTER_DEVICE_CMD, 232, 559, {{200, "$SPLS"}, {208, "$LP1"}, {255, "T"}, {256, "T"}}, &super);
+  b = run(KAVO_SPOOL_ALTER_DEVICE_CMD, 232, 558, {{200, "$SPLS"}, {208, "$LP1"}, {255, "T"}, {256, "T"}}, &super);
   SPOOL_OBJECT_STATES("$SPLS", states);
   EXPECT_EQ(states["DEVICE $LP1"], 1) << "drained, then started";
   b = run(KAVO_SPOOL_ALTER_PRINT_CMD, 233, 519, {{200, "$SPLS"}, {208, "$SPRT"}, {216, "T"}}, &alice);
@@ -386,7 +442,7 @@ TEST_F(SpoolRequests, BlockLengthsAndResendLengthsAgreeWithTheTableAndTheLayouts
       {224, KAVO_SPOOL_STATUS_CMD},      {225, KAVO_SPOOL_STATUS_COLLECT_CMD}, {226, KAVO_SPOOL_STATUS_DEVICE_CMD},
       {227, KAVO_SPOOL_STATUS_JOB_CMD},  {228, KAVO_SPOOL_STATUS_LOC_CMD},     {229, KAVO_SPOOL_STATUS_PRINT_CMD},
       {231, KAVO_SPOOL_ALTER_JOB_CMD},   {232, KAVO_SPOOL_ALTER_DEVICE_CMD},   {233, KAVO_SPOOL_ALTER_PRINT_CMD},
-      {234, KAVO_SPOOL_ALTER_COLLECT_CMD}};
+      {234, KAVO_SPOOL_ALTER_COLLECT_CMD}, {239, KAVO_SPOOL_COPY_JOB_CMD}};
   submit(20, kAlice, 1);
   LOGON_BLOCK super = logon_of(kSuper);
   for (const REQ_BLOCK_CASE& c : REQ_SPOOL_BLOCK_CASES()) {
@@ -396,7 +452,9 @@ TEST_F(SpoolRequests, BlockLengthsAndResendLengthsAgreeWithTheTableAndTheLayouts
     EXPECT_EQ(e->block_length, c.block);
     EXPECT_EQ(e->resend_length, c.n);
     EXPECT_EQ(e->run, DISPATCH_QUEUED);
-    auto blocks = run(handlers.at(c.code), c.code, c.request_length, {{200, c.params}}, &super);
+    std::map<int, std::string> fields = {{200, c.params}};
+    if (c.code == 239) fields[295] = "$SP";  // the copy's destination
+    auto blocks = run(handlers.at(c.code), c.code, c.request_length, fields, &super);
     ASSERT_FALSE(blocks.empty());
     const std::string& b = blocks[0];
     EXPECT_EQ(b.size(), static_cast<size_t>(c.block));
@@ -404,11 +462,96 @@ TEST_F(SpoolRequests, BlockLengthsAndResendLengthsAgreeWithTheTableAndTheLayouts
     EXPECT_EQ(b.substr(HS_RESEND_LENGTH, 6), std::to_string(1000000 + c.n).substr(1));
     EXPECT_EQ(b.back(), '<');
     EXPECT_EQ(b.substr(0, 6), std::to_string(1000000 + c.block).substr(1)) << "msg_length";
-    bool laid_out = c.code >= 231;  // the commands answer with blank data
+    bool laid_out = c.code >= 231 && c.code <= 234;  // the commands answer with blank data
     for (const WIRE_LAYOUT* l : WIRE_REPLY_LAYOUTS)
       laid_out = laid_out || (l->code == c.code && l->length == c.block && l->resend == c.n);
     EXPECT_TRUE(laid_out);
   }
+}
+
+TEST_F(SpoolRequests, DisplayPageByPageWithControlAndSetmodeTexts) {
+  int32_t job = submit_pages(kAlice, {{"a1", "a2"}, {"b1", "<SETMODE>"}, {"c1"}});
+  LOGON_BLOCK alice = logon_of(kAlice), carol = logon_of(kCarol);
+  std::string last;
+  int16_t rc = 0;
+  auto lines = display(job, "", "", &alice, &last, &rc);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "1:2:a1", "1:2:a2", "1:3:>*Control*  Operation 1  Param 0< (form feed)", "2:2:b1",
+                       "2:4:>*Setmode*  Function     6  Param1     1  Param2     2<",
+                       "2:3:>*Control*  Operation 1  Param 0< (form feed)", "3:2:c1"}));
+  EXPECT_EQ(rc, 3);
+  EXPECT_EQ(last.size(), 301u) << "the closing block";
+  EXPECT_EQ(field(last, L230::PAGE_COUNT), "0000000003");
+  EXPECT_EQ(field(last, L230::KIND), "");
+  // Page limits.
+  EXPECT_EQ(display(job, "l", "", &alice), (std::vector<std::string>{"3:2:c1"}));
+  EXPECT_EQ(display(job, "f+1", "2", &alice).front(), "2:2:b1");
+  EXPECT_EQ(display(job, "f+1", "2", &alice).size(), 3u);
+  EXPECT_TRUE(display(job, "3", "2", &alice).empty()) << "an end page below the start page";
+  display(job, "4", "", &alice, &last);
+  EXPECT_NE(last.find("Bad starting page number"), std::string::npos);
+  display(job, "0", "", &alice, &last);
+  EXPECT_NE(last.find("Bad starting page number"), std::string::npos);
+  display(job, "", "9", &alice, &last);
+  EXPECT_NE(last.find("Bad ending page number"), std::string::npos);
+  // Refusals.
+  EXPECT_TRUE(display(job, "", "", &carol, &last).empty());
+  EXPECT_NE(last.find("Security Violation"), std::string::npos) << last.substr(113, 80);
+  display(99, "", "", &alice, &last);
+  EXPECT_NE(last.find("A bad job number"), std::string::npos);
+  auto star = run(KAVO_SPOOL_DISP_JOB_CMD, 230, 254, {{200, "*"}, {208, "00001"}}, &alice);
+  ASSERT_EQ(star.size(), 1u);
+  EXPECT_NE(star[0].find("Can't use an *"), std::string::npos);
+}
+
+TEST_F(SpoolRequests, CopyMakesANewJobOfThePagesAskedForTheLoggedOnUser) {
+  int32_t job = submit_pages(kAlice, {{"a1"}, {"b1", "b2"}, {"c1"}});
+  LOGON_BLOCK alice = logon_of(kAlice), carol = logon_of(kCarol), super = logon_of(kSuper);
+  std::string number = std::to_string(job);
+  number.insert(0, 5 - number.size(), '0');
+  auto copy = [&](const LOGON_BLOCK* who, const std::string& owner, const std::string& dest, const std::string& start,
+                  const std::string& end) {
+    auto b = run(KAVO_SPOOL_COPY_JOB_CMD, 239, 644,
+                 {{200, "$SPLS"}, {208, number}, {214, owner}, {295, dest}, {342, start}, {353, end}}, who);
+    EXPECT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].size(), 754u);
+    return b[0];
+  };
+  std::string b = copy(&alice, "100,1", "$SP", "2", "2");
+  ASSERT_EQ(b[44], '0') << b.substr(113, 80);
+  int32_t copied = std::stoi(field(b, L239::NEW_JOB));
+  EXPECT_GT(copied, 0);
+  SPOOL_JOB j = job_of("$SPLP", copied);
+  EXPECT_EQ(j.owner, kAlice);
+  EXPECT_EQ(j.collector, "$SP");
+  EXPECT_EQ(j.state, SPOOL_JOB_READY);
+  EXPECT_EQ(j.lines, 2) << "page 2 only";
+  EXPECT_EQ(j.pages, 1);
+  // A copy for another owner: only an operator makes it.
+  b = copy(&alice, "101,1", "$SP", "", "");
+  EXPECT_NE(b.find("Security Violation"), std::string::npos) << b.substr(113, 80);
+  b = copy(&super, "101,1", "$SP", "", "");
+  ASSERT_EQ(b[44], '0') << b.substr(113, 80);
+  EXPECT_EQ(job_of("$SPLP", std::stoi(field(b, L239::NEW_JOB))).owner, kCarol);
+  // Refusals and bad fields.
+  b = copy(&carol, "101,1", "$SP", "", "");
+  EXPECT_NE(b.find("Security Violation"), std::string::npos) << "Carol reads no job of Alice";
+  b = copy(&alice, "nobody.x", "$SP", "", "");
+  EXPECT_NE(b.find("A bad User ID"), std::string::npos);
+  b = copy(&alice, "100,1", "$NONE", "", "");
+  EXPECT_NE(b.find("Bad collector name"), std::string::npos) << b.substr(113, 80);
+  b = copy(&alice, "100,1", "../x", "", "");
+  EXPECT_NE(b.find("Bad collector name"), std::string::npos) << b.substr(113, 80);
+  b = copy(&alice, "100,1", "$SP", "9", "");
+  EXPECT_NE(b.find("Bad starting page number"), std::string::npos);
+  // A held job's copy is held.
+  run(KAVO_SPOOL_ALTER_JOB_CMD, 231, 677, {{200, "$SPLS"}, {208, number}, {232, "T"}}, &alice);
+  b = copy(&alice, "100,1", "$S", "", "");
+  ASSERT_EQ(b[44], '0') << b.substr(113, 80);
+  j = job_of("$SPLS", std::stoi(field(b, L239::NEW_JOB)));
+  EXPECT_EQ(j.state, SPOOL_JOB_HOLD);
+  EXPECT_EQ(j.pages, 3);
+  EXPECT_EQ(j.lines, 4);
 }
 
 TEST(SpoolTextTables, CodesTextsAndDefaults) {

@@ -1228,6 +1228,21 @@ KAVO_LAYOUT(L228, 228, 376, 265, KAVO_LAYOUT_228)
   F(PARAMETER, 348, 5, 'N', 1, 0)
 KAVO_LAYOUT(L229, 229, 374, 256, KAVO_LAYOUT_229)
 
+// 230: one line of a job; its bytes follow at 301 (LINE_LENGTH of them, a
+// blank after them, the block raised to even, no '<'). The block that ends
+// the display is the 301 bytes alone with the two page fields.
+#define KAVO_LAYOUT_230(F)                 \
+  F(PAGE_COUNT, 274, 10, 'N', 1, 0)        \
+  F(PAGE, 284, 10, 'N', 1, 0)              \
+  F(KIND, 294, 1, 'C', 1, 0)               \
+  F(FORM_FEED, 295, 1, 'F', 1, 0)          \
+  F(LINE_LENGTH, 296, 5, 'N', 1, 0)
+KAVO_LAYOUT(L230, 230, 301, 253, KAVO_LAYOUT_230)
+
+// 239: the number of the job the copy made.
+#define KAVO_LAYOUT_239(F) F(NEW_JOB, 644, 5, 'N', 1, 0)
+KAVO_LAYOUT(L239, 239, 754, 643, KAVO_LAYOUT_239)
+
 // Every reply layout (request codes; 1 and 9 share 2's).
 inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L2::LAYOUT,   &L17::LAYOUT,  &L201::LAYOUT, &L202::LAYOUT, &L204::LAYOUT, &L205::LAYOUT,
@@ -1241,6 +1256,7 @@ inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L320::LAYOUT,
     &L243::LAYOUT, &L244::LAYOUT, &L245::LAYOUT, &L246::LAYOUT, &L327::LAYOUT, &L329::LAYOUT,
     &L224::LAYOUT, &L225::LAYOUT, &L226::LAYOUT, &L227::LAYOUT, &L228::LAYOUT, &L229::LAYOUT,
+    &L230::LAYOUT, &L239::LAYOUT,
 };
 // The row layouts.
 inline constexpr const WIRE_LAYOUT* WIRE_ROW_LAYOUTS[] = {&ROW268::LAYOUT, &ROW548::LAYOUT, &ROW33::LAYOUT,
