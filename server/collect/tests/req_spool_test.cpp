@@ -278,7 +278,7 @@ TEST_F(SpoolRequests, CollectorsOfBothSupervisorsWithDormantBlanksAndAZeroTotal)
   EXPECT_EQ(field(blocks[0], L225::UNITS_TOTAL), "0000001000");
   EXPECT_EQ(field(blocks[0], L225::UNITS_ALLOCATED), "0000000001");
   EXPECT_EQ(field(blocks[0], L225::PERCENT_FULL), "0000.1");
-  EXPECT_EQ(field(blocks[0], L225::PROGRAM_FILE), "$SYSTEM.SYSTEM.SPOOLER");
+  EXPECT_EQ(field(blocks[0], L225::PROGRAM_FILE), "$SYSTEM.SYSTEM.SPOOLCOL");
   EXPECT_EQ(field(blocks[1], L225::STATE), "DORMANT");
   EXPECT_EQ(field(blocks[1], L225::STATE_CODE), "05");
   EXPECT_EQ(field(blocks[1], L225::UNITS_ALLOCATED), "");

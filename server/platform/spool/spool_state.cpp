@@ -397,7 +397,7 @@ int16_t status_object(const SPOOL_CONF& conf, const STATE& st, const std::string
     case PLAT_SPOOL_ST_COLLECTOR: {
       put_text(b, 6, found->name, 0);
       be_put_i16(b, 6, state_of("COLLECTOR"));
-      put_internal24(b + 12, "$SYSTEM.SYSTEM.SPOOLER");
+      put_internal24(b + 12, "$SYSTEM.SYSTEM.SPOOLCOL");
       be_put_i16(b, 64, 1);
       int32_t allocated = 0;
       for (int32_t n : job_numbers(sup)) {

@@ -1,5 +1,6 @@
 // SPOOLER: the node's spooler processes (installed in a node as
-// $SYSTEM.SYSTEM.SPOOLER). Run under a supervisor's name (such as $SPLS)
+// $SYSTEM.SYSTEM.SPOOLER for standard supervisors, $SYSTEM.SYSTEM.SPOOLPLS
+// for "plus" ones and $SYSTEM.SYSTEM.SPOOLCOL for collectors). Run under a supervisor's name (such as $SPLS)
 // it starts the collectors the node's spooler configuration gives it, as
 // named children of the same program that end with it, and answers its
 // openers; run under a collector's name it answers the jobs written to
@@ -24,7 +25,9 @@ int32_t answer(void*, char* buffer, int32_t length, int32_t reply_max) {
 
 // Starts one collector as a named child; false when it did not start.
 bool start_collector(const std::string& name) {
-  const std::string program = "$SYSTEM.SYSTEM.SPOOLER";
+  // The collectors' own program file (the same program), so that the
+  // server's spooler patterns find only the supervisors.
+  const std::string program = "$SYSTEM.SYSTEM.SPOOLCOL";
   int16_t handle[10], detail = 0, dlen = 0;
   char desc[64];
   int16_t err = PROCESS_CREATE_(program.data(), static_cast<int16_t>(program.size()), nullptr, 0, nullptr, 0, nullptr,
