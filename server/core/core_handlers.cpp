@@ -28,6 +28,9 @@
 #include "core/core_shared_open.h"
 #include "core/core_item.h"
 #include "core/core_tasks.h"
+#include "platform/base/errors.h"
+#include "platform/io/fileio.h"
+#include "platform/spool/spooler.h"
 #include "wire/layouts/wire_layouts.h"
 #include "wire/wire_dispatch.h"
 #include "wire/wire_header.h"
@@ -194,7 +197,32 @@ int16_t spool_disp_cmd(CONTEXT_CONTROL* gs, const LOGON_BLOCK* logon, const char
   return rc;
 }
 
+// A spooler message over a file of the request context (opened nowait
+// through the task runtime): the task waits for the reply, at most the
+// file system's limit; a process that does not answer in time is one that
+// has failed (40). A waited open (the copy's destination) answers at once.
+int16_t spool_exchange(int16_t file, char* buffer, int32_t write_count, int32_t read_count, int32_t* count_read) {
+  *count_read = 0;
+  const int16_t item = 25;  // nowait depth
+  int16_t depth = 0;
+  if (FILE_GETINFOLIST_(file, &item, 1, &depth, sizeof depth) != 0) return FENOTOPEN;
+  if (depth == 0) return WRITEREADX(file, buffer, write_count, read_count, count_read);
+  int16_t error = 0;
+  if (WRITEREADX(file, buffer, write_count, read_count) != PLAT_CCE) {
+    FILE_GETINFO_(file, &error);
+    if (error != 0) return error;
+  }
+  int16_t f = file;
+  int32_t count = 0;
+  TDS_AWAITIOX(&f, nullptr, &count, nullptr, SPI_UT_TIME_LIMIT_CS);
+  TDS_FILE_GETINFO(f, &error);
+  if (error == FETIMEDOUT) CANCEL(file);
+  if (error == 0) *count_read = count;
+  return error;
+}
+
 void spool_hooks() {
+  PLAT_SPOOL_SET_EXCHANGE(spool_exchange);
   REQ_SPOOL_HOOKS h;
   h.open = [](CONTEXT_CONTROL* c, char* block, const char* name, int16_t length, int16_t* file,
               int32_t limit) -> int16_t {

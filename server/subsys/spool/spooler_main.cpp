@@ -53,13 +53,18 @@ bool start_collector(const std::string& name) {
 int main() {
   char name[64];
   int16_t nl = 0;
-  if (PROCESS_GETINFO_(nullptr, name, sizeof name, &nl) != 0 || nl <= 0 || name[0] != '$') {
+  if (PROCESS_GETINFO_(nullptr, name, sizeof name, &nl) == 0 && nl > 0) g_self.assign(name, static_cast<size_t>(nl));
+  // "\NODE.$NAME", "$NAME:seq": the process name alone.
+  if (!g_self.empty() && g_self[0] == '\\') {
+    size_t dot = g_self.find('.');
+    g_self = dot == std::string::npos ? std::string() : g_self.substr(dot + 1);
+  }
+  size_t end = g_self.find_first_of(":.");
+  if (end != std::string::npos) g_self.erase(end);
+  if (g_self.size() < 2 || g_self[0] != '$') {
     std::fprintf(stderr, "SPOOLER: must run as a named process\n");
     return 1;
   }
-  g_self.assign(name, static_cast<size_t>(nl));
-  size_t colon = g_self.find_first_of(":.");
-  if (colon != std::string::npos) g_self.erase(colon);
   SPOOL_CONF conf;
   std::string error;
   if (SPOOL_CONF_LOAD(conf, &error) != 0) {
