@@ -66,6 +66,16 @@ int16_t open_supervisor(CONTEXT_CONTROL* control, char* block, const char* reque
   return 0;
 }
 
+bool open_request(CONTEXT_CONTROL* control, char* block, int16_t* block_length, const char* request,
+                  int32_t request_length, int16_t length, int16_t resend) {
+  // The request context holds the opens of the request (released with its
+  // ending block).
+  void* data = nullptr;
+  int16_t new_context = 0;
+  return INIT_HEADER_RESPONSE_STD(control, &data, sizeof(SPOOL_CONTEXT), nullptr, &new_context, block, block_length,
+                                  request, request_length, length, resend, block + length - 1) != 0;
+}
+
 int16_t spooler_error(char* block, int16_t e) {
   ERRMSG_CREATE(block, '2', 6, e);
   return 3;
@@ -92,8 +102,7 @@ using namespace spool_req;
 int16_t alter_object(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, const char* request, int32_t request_length,
                      char* block, int16_t* block_length, int16_t length, int16_t resend, int16_t kind,
                      int32_t name_width, int32_t start_at, int32_t drain_at) {
-  if (!INIT_HEADER_RESPONSE_STD(block, block_length, request, request_length, length, resend, block + length - 1))
-    return 1;
+  if (!open_request(control, block, block_length, request, request_length, length, resend)) return 1;
   int16_t file = -1;
   if (open_supervisor(control, block, request, request_length, &file) != 0) return 3;
   std::string name = field(request, request_length, 208, name_width);
@@ -150,7 +159,7 @@ int16_t KAVO_SPOOL_ALTER_PRINT_CMD(CONTEXT_CONTROL* c, const LOGON_BLOCK* l, con
 
 int16_t KAVO_SPOOL_ALTER_JOB_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, const char* request,
                                  int32_t request_length, char* block, int16_t* block_length) {
-  if (!INIT_HEADER_RESPONSE_STD(block, block_length, request, request_length, 678, 676, block + 677)) return 1;
+  if (!open_request(control, block, block_length, request, request_length, 678, 676)) return 1;
   int16_t file = -1;
   if (open_supervisor(control, block, request, request_length, &file) != 0) return 3;
   int32_t job = 0;

@@ -25,6 +25,9 @@ bool flagged(const char* request, int32_t request_length, int32_t offset);
 // opened through the request context: 0, or -1 when the block has its error.
 int16_t open_supervisor(CONTEXT_CONTROL* control, char* block, const char* request, int32_t request_length,
                         int16_t* file);
+// The header of a command's one block, with the spooler request context.
+bool open_request(CONTEXT_CONTROL* control, char* block, int16_t* block_length, const char* request,
+                  int32_t request_length, int16_t length, int16_t resend);
 // Error code 6 with the spooler error; 3.
 int16_t spooler_error(char* block, int16_t e);
 // Up to five digits.

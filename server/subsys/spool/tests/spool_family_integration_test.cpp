@@ -88,16 +88,31 @@ class SpoolFamily : public ::testing::Test {
     auto until = Clock::now() + std::chrono::seconds(120);
     WALK w;
     do {
-      w = anyone.walk(spool_request(224, 248, {{200, "*"}}));
+      w = plain(spool_request(224, 248, {{200, "*"}}));
       if (w.ended && !w.error() && w.data().size() == 2) break;
       sleep_ms(1000);
     } while (Clock::now() < until);
     ASSERT_EQ(w.data().size(), 2u) << "224 did not list both supervisors\n" << slurp(log) << slurp(home);
-    for (auto [c, user] : {std::pair{&alice, "alice.a"}, {&carol, "carol.c"}, {&super, "super.super"}}) {
-      WALK l = c->walk(logon_request(user, pw));
-      ASSERT_FALSE(l.blocks.empty());
-      ASSERT_EQ(l.blocks[0][HS_ERROR_INDICATOR], '0') << user << ": " << l.blocks[0].substr(HS_ERROR_TEXT, 80);
+  }
+
+  // A request without a logon, on a connection of its own.
+  WALK plain(const std::string& req) {
+    anyone.drop();
+    return anyone.walk(req);
+  }
+
+  // A request of a logged-on user: the logon (request 240) and the request
+  // on one connection of its own.
+  WALK as(CLIENT& c, const std::string& req, int frame_timeout_ms = 30000) {
+    const char* user = &c == &alice ? "alice.a" : &c == &carol ? "carol.c" : "super.super";
+    c.drop();
+    WALK l = c.walk(logon_request(user, pw));
+    EXPECT_FALSE(l.blocks.empty());
+    if (l.blocks.empty() || l.blocks[0][HS_ERROR_INDICATOR] != '0') {
+      ADD_FAILURE() << user << ": " << (l.blocks.empty() ? "no logon reply" : l.blocks[0].substr(HS_ERROR_TEXT, 80));
+      return l;
     }
+    return c.walk(req, frame_timeout_ms);
   }
 
   // kavo-spool of the node: its output.
@@ -144,14 +159,14 @@ TEST_F(SpoolFamily, StatusCommandsDisplayAndCopyForTheLoggedOnUser) {
   EXPECT_NE(job_line("$SPLS", ja).find("READY owner 100,1"), std::string::npos) << job_line("$SPLS", ja);
 
   // Status: supervisors, collectors, jobs; blocks as the table and layouts say.
-  WALK w = anyone.walk(spool_request(224, 248, {{200, "*"}}));
+  WALK w = plain(spool_request(224, 248, {{200, "*"}}));
   ASSERT_EQ(w.data().size(), 2u);
   EXPECT_EQ(at(w.data()[0], L224::SUPERVISOR) + at(w.data()[0], L224::TYPE), "$SPLSSTANDARD");
   EXPECT_EQ(at(w.data()[1], L224::SUPERVISOR) + at(w.data()[1], L224::TYPE), "$SPLPPLUS");
   for (const REQ_BLOCK_CASE& c : REQ_SPOOL_BLOCK_CASES()) {
     if (c.code > 229) continue;
     SCOPED_TRACE(c.code);
-    WALK s = anyone.walk(spool_request(c.code, c.n, {{200, c.params}}));
+    WALK s = plain(spool_request(c.code, c.n, {{200, c.params}}));
     ASSERT_TRUE(s.ended);
     ASSERT_FALSE(s.error()) << error_text(s);
     for (const std::string& b : s.blocks) {
@@ -160,27 +175,27 @@ TEST_F(SpoolFamily, StatusCommandsDisplayAndCopyForTheLoggedOnUser) {
       EXPECT_EQ(b.back(), '<');
     }
   }
-  w = anyone.walk(spool_request(225, 256, {{200, "*"}, {208, "*"}}));
+  w = plain(spool_request(225, 256, {{200, "*"}, {208, "*"}}));
   ASSERT_EQ(w.data().size(), 3u);
   EXPECT_EQ(at(w.data()[1], L225::COLLECTOR) + at(w.data()[1], L225::STATE), "$ZDORMANT");
   EXPECT_EQ(at(w.data()[1], L225::PERCENT_FULL), "");
   EXPECT_EQ(at(w.data()[2], L225::COLLECTOR) + at(w.data()[2], L225::PERCENT_FULL), "$SP0000.0");
-  w = anyone.walk(spool_request(227, 302, {{200, "*"}, {208, "*"}}));
+  w = plain(spool_request(227, 302, {{200, "*"}, {208, "*"}}));
   ASSERT_EQ(w.data().size(), 3u);
   EXPECT_EQ(at(w.data()[0], L227::JOB), std::to_string(ja));
   EXPECT_EQ(at(w.data()[0], L227::PAGES), "0000000003");
   EXPECT_EQ(at(w.data()[0], L227::OWNER), "100,1");
   EXPECT_EQ(at(w.data()[2], L227::SUPERVISOR) + " " + at(w.data()[2], L227::JOB), "$SPLP " + std::to_string(jp));
-  w = alice.walk(spool_request(227, 302, {{200, "*"}, {208, "*"}, {213, "1"}}));
+  w = as(alice, spool_request(227, 302, {{200, "*"}, {208, "*"}, {213, "1"}}));
   ASSERT_EQ(w.data().size(), 2u) << "only Alice's jobs";
-  w = anyone.walk(spool_request(227, 302, {{200, "*"}, {208, "*"}, {213, "1"}}));
+  w = plain(spool_request(227, 302, {{200, "*"}, {208, "*"}, {213, "1"}}));
   EXPECT_TRUE(w.data().empty()) << "no logon, no own jobs";
 
   // Commands: refused for Carol, done for Alice, READY again after a failed change.
   auto job_cmd = [&](CLIENT& c, std::vector<std::pair<int, std::string>> f) {
     f.push_back({200, "$SPLS"});
     f.push_back({208, five(ja)});
-    return c.walk(spool_request(231, 676, f));
+    return as(c, spool_request(231, 676, f));
   };
   w = job_cmd(carol, {{232, "T"}});
   EXPECT_NE(error_text(w).find("Security Violation"), std::string::npos) << error_text(w);
@@ -198,8 +213,10 @@ TEST_F(SpoolFamily, StatusCommandsDisplayAndCopyForTheLoggedOnUser) {
   EXPECT_NE(job_line("$SPLS", ja).find("READY owner 100,1 copies 3"), std::string::npos) << job_line("$SPLS", ja);
 
   // Display page by page, and a copy of page 2 to the plus supervisor's collector.
-  w = alice.walk(spool_request(230, 253, {{200, "$SPLS"}, {208, five(ja)}}));
-  ASSERT_TRUE(w.ended);
+  // The display's closing block (301 bytes) ends it: the walk stops when no
+  // more frames come.
+  w = as(alice, spool_request(230, 253, {{200, "$SPLS"}, {208, five(ja)}}), 3000);
+  ASSERT_FALSE(w.blocks.empty());
   ASSERT_FALSE(w.error()) << error_text(w);
   std::vector<std::string> lines;
   for (const std::string& b : w.blocks) {
@@ -211,13 +228,13 @@ TEST_F(SpoolFamily, StatusCommandsDisplayAndCopyForTheLoggedOnUser) {
   EXPECT_EQ(lines, (std::vector<std::string>{"1:p1 a", "1:p1 b", "1:>*Control*  Operation 1  Param 0< (form feed)",
                                              "2:p2 a", "2:>*Control*  Operation 1  Param 0< (form feed)", "3:p3 a"}));
   EXPECT_EQ(w.blocks.back().size(), 301u);
-  w = carol.walk(spool_request(230, 253, {{200, "$SPLS"}, {208, five(ja)}}));
+  w = as(carol, spool_request(230, 253, {{200, "$SPLS"}, {208, five(ja)}}));
   EXPECT_TRUE(w.error());
-  w = alice.walk(spool_request(230, 253, {{200, "*"}, {208, five(ja)}}));
+  w = as(alice, spool_request(230, 253, {{200, "*"}, {208, five(ja)}}));
   EXPECT_NE(error_text(w).find("Can't use an *"), std::string::npos);
-  w = alice.walk(spool_request(230, 253, {{200, "$SPLS"}, {208, five(ja)}, {213, "4"}}));
+  w = as(alice, spool_request(230, 253, {{200, "$SPLS"}, {208, five(ja)}, {213, "4"}}));
   EXPECT_NE(error_text(w).find("Bad starting page number"), std::string::npos);
-  w = alice.walk(spool_request(239, 643, {{200, "$SPLS"}, {208, five(ja)}, {214, "alice.a"}, {295, "$SP"},
+  w = as(alice, spool_request(239, 643, {{200, "$SPLS"}, {208, five(ja)}, {214, "alice.a"}, {295, "$SP"},
                                           {342, "2"}, {353, "2"}}));
   ASSERT_FALSE(w.error()) << error_text(w);
   ASSERT_EQ(w.blocks.size(), 1u);
@@ -232,7 +249,7 @@ TEST_F(SpoolFamily, StatusCommandsDisplayAndCopyForTheLoggedOnUser) {
     std::vector<std::pair<int, std::string>> f = {{200, "$SPLS"}, {208, name}};
     if (s) f.push_back({start, "T"});
     if (d) f.push_back({drain, "T"});
-    return c.walk(spool_request(code, n, f));
+    return as(c, spool_request(code, n, f));
   };
   w = object_cmd(alice, 234, 518, "$S", 216, 217, false, true);
   EXPECT_TRUE(w.error());
@@ -250,7 +267,7 @@ TEST_F(SpoolFamily, StatusCommandsDisplayAndCopyForTheLoggedOnUser) {
   // A supervisor that has been stopped is skipped; the scan goes on.
   std::string out;
   node->run(std::string("'") + KAVO_PS_PATH + "' stop '$SPLS' 2>&1", &out);
-  w = anyone.walk(spool_request(224, 248, {{200, "*"}}));
+  w = plain(spool_request(224, 248, {{200, "*"}}));
   ASSERT_TRUE(w.ended);
   std::vector<std::string> names;
   for (const std::string& b : w.blocks)
