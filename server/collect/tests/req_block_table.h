@@ -48,6 +48,22 @@ inline const std::vector<REQ_BLOCK_CASE>& REQ_LOGON_BLOCK_CASES() {
   return cases;
 }
 
+// The spooler requests (general server): the status requests with "*" for
+// supervisor and object (their first block), and the commands for a
+// logged-on user (their one block). The params are the fields from 200; a
+// request is N + 1 bytes, its '<' last. 230's block is variable (its
+// closing block 301 bytes, REQ_SPOOL_DISP_LARGEST at most).
+inline const std::vector<REQ_BLOCK_CASE>& REQ_SPOOL_BLOCK_CASES() {
+  static const std::vector<REQ_BLOCK_CASE> cases = {
+      {224, 249, "*", 352, 248},          {225, 257, "*       *", 454, 256}, {226, 296, "*       *", 492, 295},
+      {227, 303, "*       *", 636, 302},  {228, 266, "*       *", 376, 265}, {229, 257, "*       *", 374, 256},
+      {231, 677, "$SPLS   00001", 678, 676}, {232, 558, "$SPLS   $LP1", 560, 557},
+      {233, 519, "$SPLS   $SPRT", 520, 518}, {234, 519, "$SPLS   $S", 520, 518},
+      {239, 644, "$SPLS   00001 SUPER.SUPER", 754, 643},
+  };
+  return cases;
+}
+
 // The history requests that read a database (queued, no logon): the first
 // reply block of a read from the oldest data of HST01DB, forward, every CPU
 // or CPU 0. The params are the fields from offset 200 up to the '<'.

@@ -1519,6 +1519,130 @@ KAVO_LAYOUT(L324, 324, 2162, 200, KAVO_LAYOUT_324)
   F(SQL_OPEN_AVERAGE_TIME, 3720, 20, 'D', 1, 0)         
 KAVO_LAYOUT(L325, 325, 3784, 200, KAVO_LAYOUT_325)
 
+// ---- The spooler (the supervisor name at the head of each block) ------------------------
+// 224: supervisors.
+#define KAVO_LAYOUT_224(F)                 \
+  F(SUPERVISOR, 249, 8, 'T', 1, 0)         \
+  F(STATE_CODE, 257, 2, 'C', 1, 0)         \
+  F(STATE, 259, 8, 'T', 1, 0)              \
+  F(LOG_FILE, 267, 47, 'T', 1, 0)          \
+  F(LAST_ERROR, 314, 5, 'N', 1, 0)         \
+  F(TYPE_CODE, 319, 1, 'C', 1, 0)          \
+  F(TYPE, 320, 10, 'T', 1, 0)
+KAVO_LAYOUT(L224, 224, 352, 248, KAVO_LAYOUT_224)
+
+// 225: collectors (the unit figures blank for a DORMANT one).
+#define KAVO_LAYOUT_225(F)                 \
+  F(SUPERVISOR, 257, 8, 'T', 1, 0)         \
+  F(COLLECTOR, 265, 8, 'T', 1, 0)          \
+  F(STATE_CODE, 273, 2, 'C', 1, 0)         \
+  F(STATE, 275, 8, 'T', 1, 0)              \
+  F(LAST_ERROR, 283, 5, 'N', 1, 0)         \
+  F(PROGRAM_FILE, 288, 47, 'T', 1, 0)      \
+  F(PRIMARY_CPU, 335, 2, 'N', 1, 0)        \
+  F(BACKUP_CPU, 337, 2, 'N', 1, 0)         \
+  F(PRIORITY, 339, 5, 'N', 1, 0)           \
+  F(DATA_FILE, 344, 47, 'T', 1, 0)         \
+  F(UNITS_PER_JOB, 391, 10, 'N', 1, 0)     \
+  F(UNITS_ALLOCATED, 401, 10, 'N', 1, 0)   \
+  F(UNITS_TOTAL, 411, 10, 'N', 1, 0)       \
+  F(PAGE_SIZE, 421, 5, 'N', 1, 0)          \
+  F(PERCENT_FULL, 426, 6, 'D', 1, 0)
+KAVO_LAYOUT(L225, 225, 454, 256, KAVO_LAYOUT_225)
+
+// 226: devices; the eight flags in a row from 370.
+#define KAVO_LAYOUT_226(F)                 \
+  F(SUPERVISOR, 296, 8, 'T', 1, 0)         \
+  F(DEVICE, 304, 47, 'T', 1, 0)            \
+  F(STATE_CODE, 351, 2, 'C', 1, 0)         \
+  F(STATE, 353, 12, 'T', 1, 0)             \
+  F(LAST_ERROR, 365, 5, 'N', 1, 0)         \
+  F(FLAGS, 370, 1, 'F', 8, 1)              \
+  F(FORM, 378, 16, 'T', 1, 0)              \
+  F(RETRY_INTERVAL, 394, 5, 'N', 1, 0)     \
+  F(TIMEOUT_ATTEMPTS, 399, 5, 'N', 1, 0)   \
+  F(SPEED, 404, 5, 'N', 1, 0)              \
+  F(PRINT_PROCESS, 409, 6, 'T', 1, 0)      \
+  F(JOB, 417, 5, 'N', 1, 0)                \
+  F(PARAMETER, 422, 5, 'N', 1, 0)          \
+  F(WIDTH, 427, 5, 'N', 1, 0)              \
+  F(RETRIES, 432, 5, 'N', 1, 0)            \
+  F(SECONDS_LEFT, 437, 10, 'N', 1, 0)      \
+  F(RESTART_INTERVAL, 447, 5, 'N', 1, 0)   \
+  F(CHARMAP_CODE, 452, 1, 'C', 1, 0)       \
+  F(CHARMAP, 453, 16, 'T', 1, 0)           \
+  F(PRETRANSLATE, 469, 1, 'F', 1, 0)
+KAVO_LAYOUT(L226, 226, 492, 295, KAVO_LAYOUT_226)
+
+// 227: jobs, in one layout for both kinds of supervisor.
+#define KAVO_LAYOUT_227(F)                 \
+  F(SUPERVISOR, 303, 8, 'T', 1, 0)         \
+  F(JOB, 311, 5, 'T', 1, 0)                \
+  F(STATE_CODE, 316, 2, 'C', 1, 0)         \
+  F(STATE, 318, 10, 'T', 1, 0)             \
+  F(LOCATION, 328, 17, 'T', 1, 0)          \
+  F(FORM, 345, 16, 'T', 1, 0)              \
+  F(REPORT, 361, 16, 'T', 1, 0)            \
+  F(ABNORMAL, 377, 1, 'F', 1, 0)           \
+  F(HOLD, 378, 1, 'F', 1, 0)               \
+  F(HOLD_AFTER, 379, 1, 'F', 1, 0)         \
+  F(PRIORITY, 380, 5, 'N', 1, 0)           \
+  F(PAGE_SIZE, 385, 5, 'N', 1, 0)          \
+  F(OWNER, 390, 12, 'T', 1, 0)             \
+  F(COPIES, 402, 5, 'N', 1, 0)             \
+  F(PAGES, 407, 10, 'N', 1, 0)             \
+  F(LINES, 417, 10, 'N', 1, 0)             \
+  F(OPENED, 427, 20, 'S', 1, 0)            \
+  F(CLOSED, 447, 20, 'S', 1, 0)            \
+  F(DURATION, 467, 13, 'E', 1, 0)          \
+  F(DATA_FILE, 480, 47, 'T', 1, 0)         \
+  F(COLLECTOR, 527, 6, 'T', 1, 0)          \
+  F(UNITS, 535, 10, 'N', 1, 0)             \
+  F(JOB_ID, 545, 5, 'N', 1, 0)             \
+  F(MAX_LINES, 550, 10, 'N', 1, 0)         \
+  F(MAX_PAGES, 560, 10, 'N', 1, 0)         \
+  F(BATCH_NAME, 570, 32, 'T', 1, 0)        \
+  F(BATCH_ID, 602, 5, 'N', 1, 0)
+KAVO_LAYOUT(L227, 227, 636, 302, KAVO_LAYOUT_227)
+
+// 228: locations.
+#define KAVO_LAYOUT_228(F)                 \
+  F(SUPERVISOR, 266, 8, 'T', 1, 0)         \
+  F(LOCATION, 274, 17, 'T', 1, 0)          \
+  F(BROADCAST, 291, 1, 'F', 1, 0)          \
+  F(DEVICE, 292, 47, 'T', 1, 0)            \
+  F(FONT, 339, 16, 'T', 1, 0)
+KAVO_LAYOUT(L228, 228, 376, 265, KAVO_LAYOUT_228)
+
+// 229: print processes (287-291 blank).
+#define KAVO_LAYOUT_229(F)                 \
+  F(SUPERVISOR, 257, 8, 'T', 1, 0)         \
+  F(PRINT_PROCESS, 265, 8, 'T', 1, 0)      \
+  F(STATE_CODE, 273, 2, 'C', 1, 0)         \
+  F(STATE, 275, 10, 'T', 1, 0)             \
+  F(ASSOCIATE, 285, 1, 'F', 1, 0)          \
+  F(DEBUG, 286, 1, 'F', 1, 0)              \
+  F(PROGRAM_FILE, 292, 47, 'T', 1, 0)      \
+  F(PRIMARY_CPU, 339, 2, 'N', 1, 0)        \
+  F(BACKUP_CPU, 341, 2, 'N', 1, 0)         \
+  F(PRIORITY, 343, 5, 'N', 1, 0)           \
+  F(PARAMETER, 348, 5, 'N', 1, 0)
+KAVO_LAYOUT(L229, 229, 374, 256, KAVO_LAYOUT_229)
+
+// 230: one line of a job; its bytes follow at 301 (LINE_LENGTH of them, a
+// blank after them, the block raised to even, no '<'). The block that ends
+// the display is the 301 bytes alone with the two page fields.
+#define KAVO_LAYOUT_230(F)                 \
+  F(PAGE_COUNT, 274, 10, 'N', 1, 0)        \
+  F(PAGE, 284, 10, 'N', 1, 0)              \
+  F(KIND, 294, 1, 'C', 1, 0)               \
+  F(FORM_FEED, 295, 1, 'F', 1, 0)          \
+  F(LINE_LENGTH, 296, 5, 'N', 1, 0)
+KAVO_LAYOUT(L230, 230, 301, 253, KAVO_LAYOUT_230)
+
+// 239: the number of the job the copy made.
+#define KAVO_LAYOUT_239(F) F(NEW_JOB, 644, 5, 'N', 1, 0)
+KAVO_LAYOUT(L239, 239, 754, 643, KAVO_LAYOUT_239)
 // ---- SQL/MP catalog browsing: one catalog row per block ----------------------------
 // Every block but 314's carries the catalog's name (local form) at 201. 'C'
 // one-character flags are copied only when the column begins with 'Y'.
@@ -1670,6 +1794,8 @@ inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L308::LAYOUT, &L309::LAYOUT, &L310::LAYOUT, &L311::LAYOUT, &L312::LAYOUT, &L313::LAYOUT, &L314::LAYOUT,
     &L315::LAYOUT, &L316::LAYOUT,
     &L243::LAYOUT, &L244::LAYOUT, &L245::LAYOUT, &L246::LAYOUT, &L327::LAYOUT, &L329::LAYOUT,
+    &L224::LAYOUT, &L225::LAYOUT, &L226::LAYOUT, &L227::LAYOUT, &L228::LAYOUT, &L229::LAYOUT,
+    &L230::LAYOUT, &L239::LAYOUT,
 };
 // The row layouts.
 inline constexpr const WIRE_LAYOUT* WIRE_ROW_LAYOUTS[] = {&ROW268::LAYOUT, &ROW548::LAYOUT, &ROW33::LAYOUT,
