@@ -73,6 +73,14 @@ inline const std::vector<REQ_BLOCK_CASE>& REQ_FILE_PAGE_BLOCK_CASES() {
   return cases;
 }
 
+// The Expand summary replies (queued, standing requests of the data
+// distribution): a bare 240-byte header, blocks with no end mark.
+inline const std::vector<REQ_BLOCK_CASE>& REQ_EXPAND_BLOCK_CASES() {
+  static const std::vector<REQ_BLOCK_CASE> cases = {
+      {340, 240, "", 314, 240}, {341, 240, "", 370, 240}, {346, 240, "", 456, 240}, {348, 240, "", 344, 240}};
+  return cases;
+}
+
 // The old header: reply length and reply code of requests 1, 2, 9 and 17.
 struct REQ_OLD_CASE {
   int16_t code;

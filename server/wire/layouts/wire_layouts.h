@@ -1118,6 +1118,64 @@ KAVO_LAYOUT(L210, 210, 16886, 442, KAVO_LAYOUT_210)
   F(DEFERRED_QMAX, 3869, 10, 'N', 1, 0)
 KAVO_LAYOUT(L320, 320, 3924, 200, KAVO_LAYOUT_320)
 
+// ---- The Expand information replies --------------------------------------------
+// Every block carries one item: [241] the action ('0' data, '1' removed,
+// '2' reset), [242-251] the item number (4294967295 for a single record),
+// the data from [252] for action '0'; the last byte is blank (no end mark).
+#define KAVO_EXPAND_FRAME(F)                     \
+  F(ACTION, 241, 1, 'C', 1, 0)                   \
+  F(ITEM, 242, 10, 'N', 1, 0)
+
+// 340: the nodes of the network.
+#define KAVO_LAYOUT_340(F)                       \
+  KAVO_EXPAND_FRAME(F)                           \
+  F(SYSTEM_NUMBER, 252, 10, 'N', 1, 0)           \
+  F(SYSTEM_NAME, 262, 8, 'T', 1, 0)              \
+  F(SYSTEM_TYPE_CODE, 278, 1, 'C', 1, 0)         \
+  F(SYSTEM_TYPE, 279, 30, 'T', 1, 0)             \
+  F(TYPE_READ, 309, 1, 'F', 1, 0)
+KAVO_LAYOUT(L340, 340, 314, 240, KAVO_LAYOUT_340)
+
+// 341: the path summary.
+#define KAVO_LAYOUT_341(F)                       \
+  KAVO_EXPAND_FRAME(F)                           \
+  F(PATH_NAME, 252, 8, 'T', 1, 0)                \
+  F(NEXT_SYSTEM, 260, 10, 'N', 1, 0)             \
+  F(LOCAL_SYSTEM, 270, 10, 'N', 1, 0)            \
+  F(STATE_CODE, 280, 1, 'C', 1, 0)               \
+  F(STATE, 281, 30, 'T', 1, 0)                   \
+  F(LINES, 311, 5, 'N', 1, 0)                    \
+  F(LINES_DOWN, 316, 5, 'N', 1, 0)               \
+  F(LINES_CONNECTING, 321, 5, 'N', 1, 0)
+KAVO_LAYOUT(L341, 341, 370, 240, KAVO_LAYOUT_341)
+
+// 346: the overview.
+#define KAVO_LAYOUT_346(F)                       \
+  KAVO_EXPAND_FRAME(F)                           \
+  F(PASS_OK, 252, 1, 'F', 1, 0)                  \
+  F(ZEXP_RUNNING, 253, 1, 'F', 1, 0)             \
+  F(NCP_RUNNING, 254, 1, 'F', 1, 0)              \
+  F(LOCAL_SYSTEM, 275, 10, 'N', 1, 0)            \
+  F(LOCAL_NAME, 285, 8, 'T', 1, 0)               \
+  F(PATHS, 293, 5, 'N', 1, 0)                    \
+  F(PATHS_DOWN, 298, 5, 'N', 1, 0)               \
+  F(PATHS_DEGRADED, 303, 5, 'N', 1, 0)           \
+  F(LINES, 308, 5, 'N', 1, 0)                    \
+  F(LINES_DOWN, 313, 5, 'N', 1, 0)               \
+  F(LINES_DEGRADED, 318, 5, 'N', 1, 0)           \
+  F(NETWORK_NAME, 323, 8, 'T', 1, 0)             \
+  F(ERROR_TEXT, 331, 80, 'T', 1, 0)
+KAVO_LAYOUT(L346, 346, 456, 240, KAVO_LAYOUT_346)
+
+// 348: the line summary.
+#define KAVO_LAYOUT_348(F)                       \
+  KAVO_EXPAND_FRAME(F)                           \
+  F(LINE_NAME, 252, 8, 'T', 1, 0)                \
+  F(PATH_NAME, 260, 8, 'T', 1, 0)                \
+  F(STATE_CODE, 268, 1, 'C', 1, 0)               \
+  F(STATE, 269, 30, 'T', 1, 0)
+KAVO_LAYOUT(L348, 348, 344, 240, KAVO_LAYOUT_348)
+
 // Every reply layout (request codes; 1 and 9 share 2's).
 inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L2::LAYOUT,   &L17::LAYOUT,  &L201::LAYOUT, &L202::LAYOUT, &L204::LAYOUT, &L205::LAYOUT,
@@ -1130,6 +1188,7 @@ inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L216::LAYOUT, &L214::LAYOUT, &L210::LAYOUT,
     &L320::LAYOUT,
     &L243::LAYOUT, &L244::LAYOUT, &L245::LAYOUT, &L246::LAYOUT, &L327::LAYOUT, &L329::LAYOUT,
+    &L340::LAYOUT, &L341::LAYOUT, &L346::LAYOUT, &L348::LAYOUT,
 };
 // The row layouts.
 inline constexpr const WIRE_LAYOUT* WIRE_ROW_LAYOUTS[] = {&ROW268::LAYOUT, &ROW548::LAYOUT, &ROW33::LAYOUT,

@@ -1,0 +1,178 @@
+// TASK_EXPAND: the Expand provider of the general server with the EXPAND
+// role. Its records, its pass and the reply formatters are in
+// collect/req_expand*; here it is bound to the server's services: the SPI
+// request layer to $ZEXP by way of $ZNET.#ZSPI, the node's names, the data
+// distribution of the process, and its waits and system messages.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "collect/req_expand.h"
+#include "core/core_config.h"
+#include "core/core_ddf.h"
+#include "core/core_tasks.h"
+#include "platform/base/bigendian.h"
+#include "platform/names/names.h"
+#include "platform/node/node.h"
+#include "platform/spi/spi.h"
+#include "runtime/lb_xmem.h"
+#include "runtime/tds.h"
+#include "util/ut_cpuinfo.h"
+#include "util/ut_procinfo.h"
+#include "util/ut_server_config.h"
+#include "util/ut_spi.h"
+#include "util/ut_time.h"
+#include "wire/wire_header.h"
+
+namespace {
+
+const char kControlPoint[] = "$ZNET.#ZSPI";
+
+struct TASK_STATE {
+  DDF_ROOT* root;
+  int16_t file;  // the control point, -1 until opened
+  CONTEXT_TCPIP* spi[2];
+};
+TASK_STATE g_task{nullptr, -1, {nullptr, nullptr}};
+
+int16_t process_running(const char* name, int16_t length, int64_t* sequence) {
+  return UT_PROCESS_RUNNING(name, length, sequence);
+}
+
+int16_t node_name(int32_t node, char* name, int16_t room, int16_t* length) {
+  return NODENUMBER_TO_NODENAME_(node, name, room, length);
+}
+
+int16_t processor_type(int32_t node, int16_t cpu, int16_t* type) {
+  char name[48];
+  int16_t nl = 0;
+  if (NODENUMBER_TO_NODENAME_(node, name, sizeof name, &nl) != 0) return 0;
+  int16_t values[4] = {};
+  if (UT_PROCESSOR_GETINFOLIST_ITEM(name, nl, &cpu, 2, values, 4) != 0) return 0;
+  *type = values[0];
+  return -1;
+}
+
+// The node declares no Expand devices yet: every logical device number is
+// unknown, so no path or line is read.
+int16_t ldev_name(int16_t, char*, int16_t, int16_t* length) {
+  *length = 0;
+  return 2;
+}
+
+bool open_control_point() {
+  if (g_task.file >= 0) return true;
+  int16_t f = -1;
+  if (TDS_FILE_OPEN(kControlPoint, static_cast<int16_t>(sizeof kControlPoint - 1), &f) != 0) return false;
+  g_task.file = f;
+  return true;
+}
+
+// The first map of the list the reply holds, extracted into the record.
+bool first_map(CONTEXT_TCPIP* c, const int16_t* maps, int16_t count, int16_t* map, int16_t* length, char* record,
+               int16_t room) {
+  for (int16_t i = 0; i < count; ++i) {
+    int16_t n = 0;
+    std::memset(record, 0, static_cast<size_t>(room));
+    if (SSGETTKN(SPI_CONTEXT_BUFFER(c), SPI_MAP_TOKEN(maps[i]), record, room, 1, &n) == 0 && n > 0) {
+      *map = maps[i];
+      *length = std::min(n, room);
+      return true;
+    }
+  }
+  return false;
+}
+
+int16_t spi(void*, int16_t context, int16_t command, int16_t object_type, const char* object, int16_t object_length,
+            bool linesets, int32_t local_node, const int16_t* maps, int16_t map_count, int16_t* map, int16_t* length,
+            char* record, int16_t room, int16_t* error) {
+  *error = 0;
+  if (!open_control_point()) {
+    *error = 14;
+    return 0;
+  }
+  CONTEXT_TCPIP* c = g_task.spi[context == 0 ? 0 : 1];
+  INIT_CONTEXT_TCPIP(c);
+  const char manager[] = "$ZEXP";
+  char name[48];
+  int16_t nl = 0;
+  if (maps) {
+    char spi_error[14];
+    if (!SPI_TCPIP_DIRECT(g_task.file, SPI_SUBSYS_EXPAND, command, object_type, nullptr, nullptr, nullptr, nullptr, c,
+                          manager, 5, object, object_length, error, spi_error, name, &nl))
+      return 0;
+    return first_map(c, maps, map_count, map, length, record, room) ? -1 : 0;
+  }
+  SPI_TOKEN_PAIR sets{0x0B020015u, 1};
+  SPI_TOKEN_PAIR node{0x02020016u, local_node};
+  const SPI_TOKEN_PAIR* t1 = linesets ? &sets : nullptr;
+  const SPI_TOKEN_PAIR* t2 = linesets ? &node : nullptr;
+  if (!SPI_UT_MAP(SPI_SUBSYS_EXPAND, command, object_type, t1)) return 0;
+  *length = room;
+  return SPI_TCPIP(g_task.file, SPI_SUBSYS_EXPAND, command, object_type, t1, t2, c, manager, 5, object, object_length,
+                   error, name, &nl, record, room);
+}
+
+void delay(int32_t cs) { TDS_DELAY(cs); }
+
+void register_data(void*, int32_t entity, int16_t kind, void* data) {
+  DDF_PROVIDER_REGISTER_DATA(g_task.root, entity, kind, data);
+}
+
+void push(void*, int32_t entity, int16_t code, int32_t item, int32_t value) {
+  DDF_PROVIDER_COMMAND_PUSH(g_task.root, entity, code, item, value);
+}
+
+// The wait before the next timed pass (centiseconds).
+int32_t next_wait(const EXPAND_CONTEXT* ctx) {
+  if (EXPAND_WAIT_IS_ERROR(ctx)) return std::max<int32_t>(SC_GET32(SC_EXPAND_UPDATE_ERR), 1);
+  return UT_DTIME_UNTIL_INTERVAL(std::max<int32_t>(SC_GET32(SC_EXPAND_UPDATE), 1), 300);
+}
+
+}  // namespace
+
+void TASK_EXPAND() {
+  TDS_TASK_SETNAME_HERE();
+  int32_t block = 0;
+  TDS_STARTUP_MSG_READ32({&block});
+  g_task.root = DDF_PROCESS_ROOT();
+  for (auto*& c : g_task.spi) c = static_cast<CONTEXT_TCPIP*>(LB_XMEM_GET_FIXED(sizeof(CONTEXT_TCPIP)));
+  auto* ctx = static_cast<EXPAND_CONTEXT*>(LB_XMEM_GET_FIXED(sizeof(EXPAND_CONTEXT)));
+  EXPAND_SOURCE source{};
+  source.process_running = process_running;
+  source.node_name = node_name;
+  source.processor_type = processor_type;
+  source.ldev_name = ldev_name;
+  source.spi = spi;
+  source.delay = delay;
+  source.register_data = register_data;
+  source.push = push;
+  const NODE_DESC& node = NODE_CURRENT();
+  EXPAND_CONTEXT_INIT(ctx, source, node.node_number, node.node_name.c_str(), SC_GET_TEXT(SC_EXPAND_NETWORK).c_str());
+  ctx->g0612 = SC_GET16(SC_G0612_OR_LATER) == -1 ? -1 : 0;
+  EXPAND_REGISTER_ENTITIES(ctx);
+  open_control_point();
+  int16_t own = TDS_CURRENT_TCB()->own_queue;
+  TDS_ITASK_READ_PTR();
+  TDS_DELAY(1000);
+  EXPAND_LOAD_AMS_NODES(ctx);
+  for (;;) {
+    int16_t q = -1;
+    char* message = nullptr;
+    int32_t n = 0;
+    TDS_AWAITIOX(&q, &message, &n, nullptr, next_wait(ctx));
+    if (q == own) {
+      // A system message, or the EMS monitor's empty wake-up: a pass with
+      // no delay, then a short rest.
+      if (message != nullptr) {
+        if (n > 0) EXPAND_SYSMSG(ctx, message, n);
+        LB_XMEM_PUT(message);
+      }
+      TDS_ITASK_READ_PTR();
+      EXPAND_OBTAININFO(ctx, 0);
+      TDS_DELAY(300);
+      continue;
+    }
+    EXPAND_OBTAININFO(ctx, std::max<int32_t>(SC_GET32(SC_EXPAND_IO_DELAY), 0));
+  }
+}
