@@ -19,6 +19,8 @@
 
 #include "runtime/lb_ams.h"
 
+struct CONTEXT_TCPIP;
+
 // ---- Records -----------------------------------------------------------------
 
 constexpr int32_t EXPAND_MGR_STATS_LENGTH = 544;   // map 37
@@ -198,6 +200,20 @@ EXPAND_DETAIL_PATH* EXPAND_UT_DETAIL_PATH_SEARCH(EXPAND_CONTEXT* ctx, const char
 EXPAND_DETAIL_LINE* EXPAND_UT_DETAIL_LINE_SEARCH(EXPAND_CONTEXT* ctx, const char* name, int16_t length);
 bool EXPAND_UT_DETAIL_PATH_PUT(EXPAND_CONTEXT* ctx, const char* name, int16_t length, int32_t* item);
 bool EXPAND_UT_DETAIL_LINE_PUT(EXPAND_CONTEXT* ctx, const char* name, int16_t length, int32_t* item);
+
+// The length of a line's INFO or STATS structure by its map number (0 for a
+// map that is none of the line kinds').
+int16_t EXPAND_LINE_MAP_LENGTH(int16_t map);
+
+// One command to the manager $ZEXP through the SPI request layer on the
+// open control point (file), in the context c (reset first): the spi hook
+// of EXPAND_SOURCE on the server's services. Records of a known map are
+// extracted by SPI_TCPIP; the line INFO and STATS (maps given) are sent once
+// and the first of the maps the reply holds is taken.
+int16_t EXPAND_SPI_EXCHANGE(int16_t file, CONTEXT_TCPIP* c, int16_t command, int16_t object_type, const char* object,
+                            int16_t object_length, bool linesets, int32_t local_node, const int16_t* maps,
+                            int16_t map_count, int16_t* map, int16_t* length, char* record, int16_t room,
+                            int16_t* error);
 
 // The line STATUS normalisation with the path INFO words at 20 and 22.
 void EXPAND_OBTAININFO_ASL(char* status, int16_t a, int16_t b);

@@ -9,6 +9,7 @@
 #include "collect/req_expand.h"
 #include "platform/base/bigendian.h"
 #include "util/ut_spi.h"
+#include "wire/wire_header.h"
 
 namespace {
 
@@ -340,6 +341,57 @@ bool EXPAND_UT_DETAIL_LINE_PUT(EXPAND_CONTEXT* ctx, const char* name, int16_t le
 }
 
 // ---- Records -------------------------------------------------------------------
+
+int16_t EXPAND_LINE_MAP_LENGTH(int16_t map) {
+  switch (map) {
+    case 6: case 8: return 122;
+    case 7: return 198;
+    case 28: return 684;
+    case 34: return 206;
+    case 10: return 192;
+    case 11: return 170;
+    case 29: case 35: return 102;
+    case 36: return 204;
+    default: return 0;
+  }
+}
+
+int16_t EXPAND_SPI_EXCHANGE(int16_t file, CONTEXT_TCPIP* c, int16_t command, int16_t object_type, const char* object,
+                            int16_t object_length, bool linesets, int32_t local_node, const int16_t* maps,
+                            int16_t map_count, int16_t* map, int16_t* length, char* record, int16_t room,
+                            int16_t* error) {
+  *error = 0;
+  INIT_CONTEXT_TCPIP(c);
+  const char manager[] = "$ZEXP";
+  char name[48];
+  int16_t nl = 0;
+  if (maps) {
+    char spi_error[14];
+    if (!SPI_TCPIP_DIRECT(file, SPI_SUBSYS_EXPAND, command, object_type, nullptr, nullptr, nullptr, nullptr, c,
+                          manager, 5, object, object_length, error, spi_error, name, &nl))
+      return 0;
+    for (int16_t i = 0; i < map_count; ++i) {
+      int16_t n = std::min(EXPAND_LINE_MAP_LENGTH(maps[i]), room);
+      if (n <= 0) continue;
+      SPI_MAP m{SPI_MAP_TOKEN(maps[i]), n, 0, nullptr, 0};
+      std::memset(record, 0, static_cast<size_t>(room));
+      if (SSGET(SPI_CONTEXT_BUFFER(c), m, record, 1) == SPI_OK) {
+        *map = maps[i];
+        *length = n;
+        return -1;
+      }
+    }
+    return 0;
+  }
+  SPI_TOKEN_PAIR sets{0x0B020015u, 1};
+  SPI_TOKEN_PAIR node{0x02020016u, local_node};
+  const SPI_TOKEN_PAIR* t1 = linesets ? &sets : nullptr;
+  const SPI_TOKEN_PAIR* t2 = linesets ? &node : nullptr;
+  if (!SPI_UT_MAP(SPI_SUBSYS_EXPAND, command, object_type, t1)) return 0;
+  *length = room;
+  return SPI_TCPIP(file, SPI_SUBSYS_EXPAND, command, object_type, t1, t2, c, manager, 5, object, object_length, error,
+                   name, &nl, record, room);
+}
 
 void EXPAND_OBTAININFO_ASL(char* st, int16_t a, int16_t b) {
   if (a == 63 && b == 0) be_put_i16(st, 68, 0);

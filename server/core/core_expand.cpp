@@ -14,7 +14,6 @@
 #include "platform/base/bigendian.h"
 #include "platform/names/names.h"
 #include "platform/node/node.h"
-#include "platform/spi/spi.h"
 #include "runtime/lb_xmem.h"
 #include "runtime/tds.h"
 #include "util/ut_cpuinfo.h"
@@ -68,49 +67,15 @@ bool open_control_point() {
   return true;
 }
 
-// The first map of the list the reply holds, extracted into the record.
-bool first_map(CONTEXT_TCPIP* c, const int16_t* maps, int16_t count, int16_t* map, int16_t* length, char* record,
-               int16_t room) {
-  for (int16_t i = 0; i < count; ++i) {
-    int16_t n = 0;
-    std::memset(record, 0, static_cast<size_t>(room));
-    if (SSGETTKN(SPI_CONTEXT_BUFFER(c), SPI_MAP_TOKEN(maps[i]), record, room, 1, &n) == 0 && n > 0) {
-      *map = maps[i];
-      *length = std::min(n, room);
-      return true;
-    }
-  }
-  return false;
-}
-
 int16_t spi(void*, int16_t context, int16_t command, int16_t object_type, const char* object, int16_t object_length,
             bool linesets, int32_t local_node, const int16_t* maps, int16_t map_count, int16_t* map, int16_t* length,
             char* record, int16_t room, int16_t* error) {
-  *error = 0;
   if (!open_control_point()) {
     *error = 14;
     return 0;
   }
-  CONTEXT_TCPIP* c = g_task.spi[context == 0 ? 0 : 1];
-  INIT_CONTEXT_TCPIP(c);
-  const char manager[] = "$ZEXP";
-  char name[48];
-  int16_t nl = 0;
-  if (maps) {
-    char spi_error[14];
-    if (!SPI_TCPIP_DIRECT(g_task.file, SPI_SUBSYS_EXPAND, command, object_type, nullptr, nullptr, nullptr, nullptr, c,
-                          manager, 5, object, object_length, error, spi_error, name, &nl))
-      return 0;
-    return first_map(c, maps, map_count, map, length, record, room) ? -1 : 0;
-  }
-  SPI_TOKEN_PAIR sets{0x0B020015u, 1};
-  SPI_TOKEN_PAIR node{0x02020016u, local_node};
-  const SPI_TOKEN_PAIR* t1 = linesets ? &sets : nullptr;
-  const SPI_TOKEN_PAIR* t2 = linesets ? &node : nullptr;
-  if (!SPI_UT_MAP(SPI_SUBSYS_EXPAND, command, object_type, t1)) return 0;
-  *length = room;
-  return SPI_TCPIP(g_task.file, SPI_SUBSYS_EXPAND, command, object_type, t1, t2, c, manager, 5, object, object_length,
-                   error, name, &nl, record, room);
+  return EXPAND_SPI_EXCHANGE(g_task.file, g_task.spi[context == 0 ? 0 : 1], command, object_type, object,
+                             object_length, linesets, local_node, maps, map_count, map, length, record, room, error);
 }
 
 void delay(int32_t cs) { TDS_DELAY(cs); }
@@ -136,7 +101,7 @@ void TASK_EXPAND() {
   int32_t block = 0;
   TDS_STARTUP_MSG_READ32({&block});
   g_task.root = DDF_PROCESS_ROOT();
-  for (auto*& c : g_task.spi) c = static_cast<CONTEXT_TCPIP*>(LB_XMEM_GET_FIXED(sizeof(CONTEXT_TCPIP)));
+  for (auto*& c : g_task.spi) c = static_cast<CONTEXT_TCPIP*>(LB_XMEM_GET_FIXED(CONTEXT_TCPIP_DATA_SIZE));
   auto* ctx = static_cast<EXPAND_CONTEXT*>(LB_XMEM_GET_FIXED(sizeof(EXPAND_CONTEXT)));
   EXPAND_SOURCE source{};
   source.process_running = process_running;

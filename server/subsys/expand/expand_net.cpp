@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <sstream>
 
 #include "platform/base/bigendian.h"
 #include "platform/proc/registry.h"
+#include "platform/spi/spi.h"
+#include "util/ut_spi.h"
 
 namespace {
 
@@ -246,4 +249,75 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
     }
     default: return kBadCommand;
   }
+}
+
+namespace {
+
+void error_list(char* b, int32_t room, const SSID& ssid, int16_t command, int16_t object_type, int16_t err) {
+  SSINIT(b, room, ssid, 1, command, object_type);
+  SSPUTTKN_INT(b, TKN_RETCODE, 0);
+  SSPUTTKN(b, TKN_DATA_LIST);
+  SSPUTTKN(b, TKN_ERROR_LIST);
+  char e[14];
+  std::memcpy(e, ssid.owner, 8);
+  be_put_i16(e, 8, ssid.number);
+  be_put_i16(e, 10, ssid.version);
+  be_put_i16(e, 12, err);
+  SSPUTTKN(b, TKN_ERROR, e, 14);
+  SSPUTTKN(b, TKN_END_LIST);
+  SSPUTTKN(b, TKN_END_LIST);
+}
+
+std::string trimmed(const char* p, size_t n) {
+  std::string s(p, n);
+  while (!s.empty() && (s.back() == ' ' || s.back() == 0)) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+int32_t EXPAND_NET_ANSWER(const EXPAND_NET& net, int32_t local_node, int64_t now, char* b, int32_t length,
+                          int32_t read_max) {
+  if (!SPI_BUFFER_VALID(b, length)) return 0;
+  SSID ssid = SSID_MAKE("", 0, 0);
+  std::memcpy(ssid.owner, b + 16, 8);
+  ssid.number = be_get_i16(b, 24);
+  ssid.version = be_get_i16(b, 26);
+  int16_t command = be_get_i16(b, 30), object_type = be_get_i16(b, 32);
+  int32_t room = std::min(be_get_i32(b, 4), read_max);
+  if (room < 512) room = std::min<int32_t>(read_max, 512);
+  SSPUTTKN(b, TKN_RESET_BUFFER);
+  char name[64] = {};
+  int16_t nl = 0;
+  if (SSGETTKN(b, TKN_OBJECT_NAME, name, sizeof name, 1, &nl) != SPI_OK) nl = 0;
+  std::string object = upper(trimmed(name, static_cast<size_t>(std::clamp<int16_t>(nl, 0, sizeof name))));
+  int64_t sets = 0;
+  bool linesets = SSGETTKN_INT(b, 0x0B020015u, &sets) == SPI_OK && sets == 1;
+  std::vector<char> record;
+  int16_t map = 0;
+  int16_t err = ssid.number == 30 ? EXPAND_NET_RECORD(net, local_node, now, command, object_type, object, linesets,
+                                                      &record, &map)
+                                  : kBadCommand;
+  if (err != 0) {
+    error_list(b, room, ssid, command, object_type, err);
+    return be_get_i32(b, 8);
+  }
+  SPI_MAP m{};
+  if (map == 0) {
+    SPI_TOKEN_PAIR extra{0x0B020015u, 1};
+    const SPI_MAP* known = SPI_UT_MAP(30, command, object_type, linesets ? &extra : nullptr);
+    if (known) m = *known;
+  } else {
+    m.token = SPI_MAP_TOKEN(map);
+  }
+  m.length = static_cast<int16_t>(record.size());
+  m.fields = nullptr;
+  m.field_count = 0;
+  SSINIT(b, room, ssid, 1, command, object_type);
+  SSPUTTKN_INT(b, TKN_RETCODE, 0);
+  SSPUTTKN(b, TKN_DATA_LIST);
+  SSPUTTKN(b, TKN_OBJECT_NAME, object.data(), static_cast<int16_t>(object.size()));
+  SSPUT(b, m, record.data());
+  SSPUTTKN(b, TKN_END_LIST);
+  return be_get_i32(b, 8);
 }

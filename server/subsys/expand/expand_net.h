@@ -68,3 +68,12 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
 // A line's counter from its rate: packets since the reset, as the unsigned
 // 32-bit counter holds them.
 uint32_t EXPAND_NET_COUNTER(uint32_t rate, int64_t reset_time, int64_t now);
+
+// The manager's answer to one SPI command of the Expand subsystem, in place:
+// the reply's length (at most read_max). The object name is the path, line
+// or "$NCP"; a command with the line-sets token (0x0B020015 = 1) reads
+// $NCP's line sets. A record goes out as one data list; an object the
+// network has not, or a command it does not answer, gets its SPI error in
+// the error list (return code 0).
+int32_t EXPAND_NET_ANSWER(const EXPAND_NET& net, int32_t local_node, int64_t now, char* buffer, int32_t length,
+                          int32_t read_max);

@@ -10,6 +10,8 @@
 #include "platform/base/bigendian.h"
 #include "subsys/expand/expand_net.h"
 #include "util/ut_spi.h"
+#include "testing/node_fixture.h"
+#include "wire/wire_header.h"
 
 namespace {
 
@@ -118,27 +120,27 @@ int16_t ldev_name(int16_t ldev, char* name, int16_t, int16_t* length) {
   std::memcpy(name, n.data(), n.size());
   return 0;
 }
-int16_t spi(void*, int16_t, int16_t command, int16_t object_type, const char* object, int16_t object_length,
-            bool linesets, int32_t local, const int16_t*, int16_t, int16_t* map, int16_t* length, char* record,
-            int16_t room, int16_t* error) {
-  std::vector<char> r;
-  if (EXPAND_NET_RECORD(w->net, local, w->now, command, object_type, std::string(object, object_length), linesets, &r,
-                        map) != 0) {
-    *error = 0;
-    return 0;
-  }
-  std::memset(record, 0, static_cast<size_t>(room));
-  std::memcpy(record, r.data(), std::min<size_t>(r.size(), static_cast<size_t>(room)));
-  *length = static_cast<int16_t>(r.size());
-  return -1;
+// The manager's answer in this process, behind the real SPI request layer.
+int16_t exchange(int16_t, char* buffer, int32_t write_count, int32_t read_count, int32_t* count_read) {
+  *count_read = EXPAND_NET_ANSWER(w->net, 1, w->now, buffer, write_count, read_count);
+  return 0;
+}
+alignas(8) char g_contexts[2][CONTEXT_TCPIP_DATA_SIZE];
+int16_t spi(void*, int16_t context, int16_t command, int16_t object_type, const char* object, int16_t object_length,
+            bool linesets, int32_t local, const int16_t* maps, int16_t map_count, int16_t* map, int16_t* length,
+            char* record, int16_t room, int16_t* error) {
+  return EXPAND_SPI_EXCHANGE(3, reinterpret_cast<CONTEXT_TCPIP*>(g_contexts[context]), command, object_type, object, object_length, linesets, local,
+                             maps, map_count, map, length, record, room, error);
 }
 void no_delay(int32_t) {}
 void register_data(void*, int32_t, int16_t, void*) {}
 void push(void*, int32_t entity, int16_t code, int32_t item, int32_t) { w->notices.emplace_back(entity, code, item); }
 
 TEST(ExpandNetwork, TheProviderReadsTheNetworkAndItsRatesAcrossAWrap) {
+  TestNode node("", "\\HOME");
   WORLD world;
   w = &world;
+  SPI_UT_SET_EXCHANGE(exchange);
   std::string error;
   ASSERT_TRUE(EXPAND_NET_PARSE(kNetwork, kNodes, &world.net, &error)) << error;
   // 1,000,000 packets a second: the counter passes 2^32 after 4295 s.
@@ -184,8 +186,14 @@ TEST(ExpandNetwork, TheProviderReadsTheNetworkAndItsRatesAcrossAWrap) {
   EXPECT_EQ(far->state, EXPAND_DEGRADED) << "a started path whose only line is down";
   EXPECT_EQ(ctx->overview.lines_down, 1);
   EXPECT_EQ(ctx->overview.lines_degraded, 1);
+  // An object the network has not: the error list, and the pass keeps the
+  // path's last records.
+  std::vector<char> r;
+  int16_t map = 0;
+  EXPECT_EQ(EXPAND_NET_RECORD(world.net, 1, world.now, 3, 16, "$NOPE", false, &r, &map), -13);
   EXPAND_CONTEXT_RELEASE(ctx);
   delete ctx;
+  SPI_UT_SET_EXCHANGE(nullptr);
   w = nullptr;
 }
 
