@@ -170,7 +170,8 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
                           int16_t* map) {
   auto sized = [&](size_t n) { r->assign(n, 0); };
   if (object_type == 17) {
-    if (upper(object) != "$NCP" || command != 3) return upper(object) == "$NCP" ? kBadCommand : kNoObject;
+    if (upper(object) != "$NCP" || !net.ncp_running) return kNoObject;
+    if (command != 3) return kBadCommand;
     if (!linesets) {
       sized(74);
       be_put_i16(r->data(), 0, static_cast<int16_t>(local_node));

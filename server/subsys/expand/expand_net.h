@@ -40,6 +40,7 @@ struct EXPAND_NET_PATH {
 };
 
 struct EXPAND_NET {
+  bool ncp_running = true;  // $NCP runs (its information is answered)
   std::vector<EXPAND_NET_PATH> paths;
   std::vector<EXPAND_NET_LINE> lines;
   const EXPAND_NET_PATH* path(const std::string& name) const;

@@ -183,7 +183,7 @@ namespace {
 // or does not answer in time.
 int32_t forward_default(const char* manager, char* b, int32_t length, int32_t read_max) {
   int16_t f = -1;
-  if (FILE_OPEN_(manager, static_cast<int16_t>(std::strlen(manager)), &f, 0, 0, 1) != 0) return -1;
+  if (FILE_OPEN_(manager, static_cast<int16_t>(std::strlen(manager)), &f, 0, 0, 1, 0, PLAT_OPEN_NOWAIT) != 0) return -1;
   int16_t w = f;
   if (AWAITIOX(&w, nullptr, nullptr, nullptr, SPI_UT_TIME_LIMIT_CS) != 0 ||
       WRITEREADX(f, b, length, read_max, nullptr, 0) != 0) {

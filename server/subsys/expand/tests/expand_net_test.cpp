@@ -191,6 +191,14 @@ TEST(ExpandNetwork, TheProviderReadsTheNetworkAndItsRatesAcrossAWrap) {
   std::vector<char> r;
   int16_t map = 0;
   EXPECT_EQ(EXPAND_NET_RECORD(world.net, 1, world.now, 3, 16, "$NOPE", false, &r, &map), -13);
+  // $NCP stopped: its information cannot be read and the pass fails.
+  world.net.ncp_running = false;
+  EXPAND_OBTAININFO(ctx, 0);
+  EXPECT_EQ(ctx->overview.pass_state, 0);
+  EXPECT_STREQ(ctx->overview.error_text, "Error obtaining info from $NCP - Error -    0");
+  world.net.ncp_running = true;
+  EXPAND_OBTAININFO(ctx, 0);
+  EXPECT_EQ(ctx->overview.pass_state, -1);
   EXPAND_CONTEXT_RELEASE(ctx);
   delete ctx;
   SPI_UT_SET_EXCHANGE(nullptr);
