@@ -29,7 +29,17 @@ struct MANAGER {
   // The sequence number each line handler ran with (0: not running), so
   // that a restarted handler starts its counters again.
   std::vector<int64_t> handlers;
+  std::string events;  // <node>/sim/expand
+  std::string state;   // <node>/expand/state
+  std::string state_text;
 };
+
+std::string read_all(const std::string& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  if (in) text << in.rdbuf();
+  return text.str();
+}
 
 std::string own_name() {
   int16_t h[10] = {};
@@ -61,16 +71,29 @@ void refresh(MANAGER* m, int64_t now) {
   for (size_t i = 0; i < m->net.lines.size(); ++i) {
     EXPAND_NET_LINE& l = m->net.lines[i];
     int64_t seq = 0;
-    l.up = UT_PROCESS_RUNNING(l.name.data(), static_cast<int16_t>(l.name.size()), &seq) == -1;
-    if (l.up && seq != m->handlers[i]) l.reset_time = now;
-    m->handlers[i] = l.up ? seq : 0;
+    bool running = UT_PROCESS_RUNNING(l.name.data(), static_cast<int16_t>(l.name.size()), &seq) == -1;
+    if (running && seq != m->handlers[i]) l.reset_time = now;
+    m->handlers[i] = running ? seq : 0;
+    l.up = running && !l.sim_down;
   }
+}
+
+// The simulated events as they stand, then the state file when it changed.
+void follow(MANAGER* m, int64_t now) {
+  EXPAND_NET_APPLY_EVENTS(&m->net, read_all(m->events));
+  refresh(m, now);
+  std::string text = EXPAND_NET_STATE_TEXT(m->net);
+  if (text == m->state_text) return;
+  std::ofstream out(m->state + ".new", std::ios::trunc);
+  out << text;
+  out.close();
+  if (out && std::rename((m->state + ".new").c_str(), m->state.c_str()) == 0) m->state_text = text;
 }
 
 int32_t answer(void* ctx, char* buffer, int32_t length, int32_t reply_max) {
   auto* m = static_cast<MANAGER*>(ctx);
   int64_t now = PLAT_NOW_US();
-  refresh(m, now);
+  follow(m, now);
   return EXPAND_NET_ANSWER(m->net, m->local_node, now, buffer, length, reply_max);
 }
 
@@ -95,6 +118,8 @@ int run_manager() {
     return 1;
   }
   m.local_node = node.node_number;
+  m.events = node.root + "/sim/expand";
+  m.state = node.root + "/expand/state";
   m.handlers.assign(m.net.lines.size(), 0);
   PLAT_PROC_SET_CHILDREN_END_WITH_ME(true);
   std::vector<std::string> names{"$NCP"};
@@ -102,6 +127,7 @@ int run_manager() {
   for (const auto& l : m.net.lines) names.push_back(l.name);
   for (const std::string& n : names)
     if (int16_t err = start(n); err != 0) std::fprintf(stderr, "EXPAND: %s did not start (%d)\n", n.c_str(), err);
+  follow(&m, PLAT_NOW_US());
   return PLAT_RECEIVE_SERVE("EXPAND", 32768, answer, &m);
 }
 

@@ -322,3 +322,40 @@ int32_t EXPAND_NET_ANSWER(const EXPAND_NET& net, int32_t local_node, int64_t now
   SSPUTTKN(b, TKN_END_LIST);
   return be_get_i32(b, 8);
 }
+
+void EXPAND_NET_APPLY_EVENTS(EXPAND_NET* net, const std::string& text, std::vector<int>* skipped) {
+  for (EXPAND_NET_LINE& l : net->lines) {
+    l.sim_down = false;
+    l.failing = false;
+  }
+  std::istringstream in(text);
+  std::string raw;
+  int n = 0;
+  while (std::getline(in, raw)) {
+    ++n;
+    std::istringstream ws(raw.substr(0, raw.find('#')));
+    std::vector<std::string> w;
+    for (std::string x; ws >> x;) w.push_back(upper(x));
+    if (w.empty()) continue;
+    EXPAND_NET_LINE* l = w.size() == 3 && w[0] == "LINE" ? net->line(w[1]) : nullptr;
+    if (l && w[2] == "DOWN") {
+      l->sim_down = true;
+      l->failing = false;
+    } else if (l && w[2] == "UP") {
+      l->sim_down = false;
+      l->failing = false;
+    } else if (l && w[2] == "FAILING") {
+      l->sim_down = false;
+      l->failing = true;
+    } else if (skipped) {
+      skipped->push_back(n);
+    }
+  }
+}
+
+std::string EXPAND_NET_STATE_TEXT(const EXPAND_NET& net) {
+  std::string out;
+  for (const EXPAND_NET_LINE& l : net.lines)
+    out += "LINE " + l.name + (!l.up ? " DOWN" : l.failing ? " FAILING" : " UP") + "\n";
+  return out;
+}

@@ -25,7 +25,10 @@ struct EXPAND_NET_LINE {
   int16_t ldev = 0;
   const EXPAND_NET_KIND* kind = nullptr;
   uint32_t sent_rate = 0, received_rate = 0;  // packets per second
-  // The running state.
+  // The running state: the simulated event last applied (sim_down,
+  // failing), and whether its handler runs (up: handler running and not
+  // simulated down).
+  bool sim_down = false;
   bool up = true;
   bool failing = false;
   int64_t reset_time = 0;  // Julian microseconds: the counters start here
@@ -78,3 +81,13 @@ uint32_t EXPAND_NET_COUNTER(uint32_t rate, int64_t reset_time, int64_t now);
 // the error list (return code 0).
 int32_t EXPAND_NET_ANSWER(const EXPAND_NET& net, int32_t local_node, int64_t now, char* buffer, int32_t length,
                           int32_t read_max);
+
+// The simulated events of <node>/sim/expand, applied in order from the
+// start of the text: "LINE $NAME DOWN", "LINE $NAME UP", "LINE $NAME
+// FAILING" (comments after '#'). Lines that name no line of the network or
+// no event are skipped; their numbers go to *skipped when given.
+void EXPAND_NET_APPLY_EVENTS(EXPAND_NET* net, const std::string& text, std::vector<int>* skipped = nullptr);
+
+// The running state as <node>/expand/state holds it: one "LINE $NAME
+// UP|DOWN|FAILING" line per line of the network, in the file's order.
+std::string EXPAND_NET_STATE_TEXT(const EXPAND_NET& net);

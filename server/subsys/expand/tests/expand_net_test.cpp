@@ -80,6 +80,35 @@ TEST(ExpandNetwork, ABadFileIsRefusedWithItsLineNumberAndNothingTaken) {
   EXPECT_EQ(error, "line 9: more than 7 lines on $P");
 }
 
+TEST(ExpandNetwork, SimulatedEventsSetTheLinesStateInOrder) {
+  EXPAND_NET net;
+  std::string error;
+  ASSERT_TRUE(EXPAND_NET_PARSE(kNetwork, kNodes, &net, &error)) << error;
+  std::vector<int> skipped;
+  EXPAND_NET_APPLY_EVENTS(&net,
+                          "LINE $LN1 DOWN\n"
+                          "LINE $LN2 FAILING   # a bad line\n"
+                          "LINE $NOPE DOWN\n"
+                          "LINE $LF1 SIDEWAYS\n"
+                          "line $ln1 up\n"
+                          "LINE $LF1 DOWN\n",
+                          &skipped);
+  EXPECT_EQ(skipped, (std::vector<int>{3, 4}));
+  EXPECT_FALSE(net.line("$LN1")->sim_down);
+  EXPECT_TRUE(net.line("$LN2")->failing);
+  EXPECT_TRUE(net.line("$LF1")->sim_down);
+  net.line("$LF1")->up = false;
+  EXPECT_EQ(EXPAND_NET_STATE_TEXT(net), "LINE $LN1 UP\nLINE $LN2 FAILING\nLINE $LF1 DOWN\n");
+  // The records: failing is started but degraded, down is not started.
+  std::vector<char> r;
+  int16_t map = 0;
+  ASSERT_EQ(EXPAND_NET_RECORD(net, 1, 0, 8, 13, "$LN2", false, &r, &map), 0);
+  EXPECT_EQ(be_get_i16(r.data(), 0), 3);
+  EXPECT_EQ(be_get_i16(r.data(), 64), 9);
+  ASSERT_EQ(EXPAND_NET_RECORD(net, 1, 0, 8, 13, "$LF1", false, &r, &map), 0);
+  EXPECT_EQ(be_get_i16(r.data(), 0), 5);
+}
+
 TEST(ExpandNetwork, CountersRunFromTheirRatesAndWrapAt32Bits) {
   EXPECT_EQ(EXPAND_NET_COUNTER(1000, 0, 2'500'000), 2500u);
   EXPECT_EQ(EXPAND_NET_COUNTER(1000, 5, 0), 0u);
