@@ -92,7 +92,11 @@ int16_t ldev_name(int16_t ldev, char* name, int16_t room, int16_t* length) {
 bool open_control_point() {
   if (g_task.file >= 0) return true;
   int16_t f = -1;
-  if (TDS_FILE_OPEN(kControlPoint, static_cast<int16_t>(sizeof kControlPoint - 1), &f) != 0) return false;
+  // A control point that does not take the open within the exchange's limit
+  // (a stopped $ZNET) fails this pass; the next one tries again.
+  if (TDS_FILE_OPEN_NOWAIT(SPI_UT_TIME_LIMIT_CS, kControlPoint, static_cast<int16_t>(sizeof kControlPoint - 1), &f) !=
+      0)
+    return false;
   g_task.file = f;
   return true;
 }
@@ -104,8 +108,13 @@ int16_t spi(void*, int16_t context, int16_t command, int16_t object_type, const 
     *error = 14;
     return 0;
   }
-  return EXPAND_SPI_EXCHANGE(g_task.file, g_task.spi[context == 0 ? 0 : 1], command, object_type, object,
-                             object_length, linesets, local_node, maps, map_count, map, length, record, room, error);
+  int16_t r = EXPAND_SPI_EXCHANGE(g_task.file, g_task.spi[context == 0 ? 0 : 1], command, object_type, object,
+                                  object_length, linesets, local_node, maps, map_count, map, length, record, room,
+                                  error);
+  // A file-system error leaves the open in doubt: the next exchange opens
+  // the control point again.
+  if (!r && *error != 0 && g_task.file >= 0) TDS_FILE_CLOSE(&g_task.file);
+  return r;
 }
 
 void delay(int32_t cs) { TDS_DELAY(cs); }
@@ -146,7 +155,6 @@ void TASK_EXPAND() {
   EXPAND_CONTEXT_INIT(ctx, source, node.node_number, node.node_name.c_str(), SC_GET_TEXT(SC_EXPAND_NETWORK).c_str());
   ctx->g0612 = SC_GET16(SC_G0612_OR_LATER) == -1 ? -1 : 0;
   EXPAND_REGISTER_ENTITIES(ctx);
-  open_control_point();
   int16_t own = TDS_CURRENT_TCB()->own_queue;
   TDS_ITASK_READ_PTR();
   TDS_DELAY(1000);
