@@ -7,6 +7,7 @@
 #include <string>
 
 #include "collect/col_history.h"
+#include "collect/req_expand.h"
 #include "collect/req_handlers.h"
 #include "collect/req_logon.h"
 #include "collect/req_mwindow.h"
@@ -316,6 +317,11 @@ void CORE_HANDLERS_GENERAL_BIND() {
   GS_REGISTER_B(306, file_cmd<KAVO_FILE_VIEW_CMD>);
   GS_REGISTER_B(307, file_cmd<KAVO_FILE_ALTER_CMD>);
   GS_REGISTER_B(247, vadaru_cmd);
+  // The Expand requests: the distribution's standing requests, one
+  // formatter per code (entity and block length from the request table).
+  int16_t n = 0;
+  const EXPAND_FORMATTER_ENTRY* expand = EXPAND_FORMATTERS(&n);
+  for (int16_t i = 0; i < n; ++i) GS_REGISTER_E(expand[i].code, expand[i].formatter);
   // SQL/MP catalog browsing: blocks of one size per code.
   GS_REGISTER_B(308, tcpip_cmd<KAVO_LIST_SQLMP_CATALOG_CMD>);
   GS_REGISTER_B(309, tcpip_cmd<KAVO_LIST_SQLMP_TABLES_CMD>);

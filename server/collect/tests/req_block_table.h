@@ -89,6 +89,14 @@ inline const std::vector<REQ_BLOCK_CASE>& REQ_FILE_PAGE_BLOCK_CASES() {
   return cases;
 }
 
+// The Expand summary replies (queued, standing requests of the data
+// distribution): a bare 240-byte header, blocks with no end mark.
+inline const std::vector<REQ_BLOCK_CASE>& REQ_EXPAND_BLOCK_CASES() {
+  static const std::vector<REQ_BLOCK_CASE> cases = {
+      {340, 240, "", 314, 240}, {341, 240, "", 370, 240}, {346, 240, "", 456, 240}, {348, 240, "", 344, 240}};
+  return cases;
+}
+
 // SQL/MP catalog browsing (general server): the catalog pattern at 200, the
 // object pattern at 247 (316: the selector at 247, the pattern at 248); 308
 // and 314 have no parameters. Every block of a reply has the code's length.

@@ -21,7 +21,7 @@ namespace {
 const std::set<int> kNotBuiltYet = {
     // general server
     301, 302, 303, 304, 305,
-    317, 318, 340, 341, 342, 343, 344, 345, 346, 347, 348, 349, 350, 351,
+    317, 318, 342, 343, 344, 345, 347, 349, 350, 351,
     352, 353, 354, 356, 357, 358, 359, 360, 361, 370, 371, 372, 383};
 
 int16_t form_b(CONTEXT_CONTROL*, const char*, char*, int16_t*, int16_t*) { return 1; }

@@ -1643,6 +1643,63 @@ KAVO_LAYOUT(L230, 230, 301, 253, KAVO_LAYOUT_230)
 // 239: the number of the job the copy made.
 #define KAVO_LAYOUT_239(F) F(NEW_JOB, 644, 5, 'N', 1, 0)
 KAVO_LAYOUT(L239, 239, 754, 643, KAVO_LAYOUT_239)
+// ---- The Expand information replies --------------------------------------------
+// Every block carries one item: [241] the action ('0' data, '1' removed,
+// '2' reset), [242-251] the item number (4294967295 for a single record),
+// the data from [252] for action '0'; the last byte is blank (no end mark).
+#define KAVO_EXPAND_FRAME(F)                     \
+  F(ACTION, 241, 1, 'C', 1, 0)                   \
+  F(ITEM, 242, 10, 'N', 1, 0)
+
+// 340: the nodes of the network.
+#define KAVO_LAYOUT_340(F)                       \
+  KAVO_EXPAND_FRAME(F)                           \
+  F(SYSTEM_NUMBER, 252, 10, 'N', 1, 0)           \
+  F(SYSTEM_NAME, 262, 8, 'T', 1, 0)              \
+  F(SYSTEM_TYPE_CODE, 278, 1, 'C', 1, 0)         \
+  F(SYSTEM_TYPE, 279, 30, 'T', 1, 0)             \
+  F(TYPE_READ, 309, 1, 'F', 1, 0)
+KAVO_LAYOUT(L340, 340, 314, 240, KAVO_LAYOUT_340)
+
+// 341: the path summary.
+#define KAVO_LAYOUT_341(F)                       \
+  KAVO_EXPAND_FRAME(F)                           \
+  F(PATH_NAME, 252, 8, 'T', 1, 0)                \
+  F(NEXT_SYSTEM, 260, 10, 'N', 1, 0)             \
+  F(LOCAL_SYSTEM, 270, 10, 'N', 1, 0)            \
+  F(STATE_CODE, 280, 1, 'C', 1, 0)               \
+  F(STATE, 281, 30, 'T', 1, 0)                   \
+  F(LINES, 311, 5, 'N', 1, 0)                    \
+  F(LINES_DOWN, 316, 5, 'N', 1, 0)               \
+  F(LINES_CONNECTING, 321, 5, 'N', 1, 0)
+KAVO_LAYOUT(L341, 341, 370, 240, KAVO_LAYOUT_341)
+
+// 346: the overview.
+#define KAVO_LAYOUT_346(F)                       \
+  KAVO_EXPAND_FRAME(F)                           \
+  F(PASS_OK, 252, 1, 'F', 1, 0)                  \
+  F(ZEXP_RUNNING, 253, 1, 'F', 1, 0)             \
+  F(NCP_RUNNING, 254, 1, 'F', 1, 0)              \
+  F(LOCAL_SYSTEM, 275, 10, 'N', 1, 0)            \
+  F(LOCAL_NAME, 285, 8, 'T', 1, 0)               \
+  F(PATHS, 293, 5, 'N', 1, 0)                    \
+  F(PATHS_DOWN, 298, 5, 'N', 1, 0)               \
+  F(PATHS_DEGRADED, 303, 5, 'N', 1, 0)           \
+  F(LINES, 308, 5, 'N', 1, 0)                    \
+  F(LINES_DOWN, 313, 5, 'N', 1, 0)               \
+  F(LINES_DEGRADED, 318, 5, 'N', 1, 0)           \
+  F(NETWORK_NAME, 323, 8, 'T', 1, 0)             \
+  F(ERROR_TEXT, 331, 80, 'T', 1, 0)
+KAVO_LAYOUT(L346, 346, 456, 240, KAVO_LAYOUT_346)
+
+// 348: the line summary.
+#define KAVO_LAYOUT_348(F)                       \
+  KAVO_EXPAND_FRAME(F)                           \
+  F(LINE_NAME, 252, 8, 'T', 1, 0)                \
+  F(PATH_NAME, 260, 8, 'T', 1, 0)                \
+  F(STATE_CODE, 268, 1, 'C', 1, 0)               \
+  F(STATE, 269, 30, 'T', 1, 0)
+KAVO_LAYOUT(L348, 348, 344, 240, KAVO_LAYOUT_348)
 // ---- SQL/MP catalog browsing: one catalog row per block ----------------------------
 // Every block but 314's carries the catalog's name (local form) at 201. 'C'
 // one-character flags are copied only when the column begins with 'Y'.
@@ -1796,6 +1853,7 @@ inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L243::LAYOUT, &L244::LAYOUT, &L245::LAYOUT, &L246::LAYOUT, &L327::LAYOUT, &L329::LAYOUT,
     &L224::LAYOUT, &L225::LAYOUT, &L226::LAYOUT, &L227::LAYOUT, &L228::LAYOUT, &L229::LAYOUT,
     &L230::LAYOUT, &L239::LAYOUT,
+    &L340::LAYOUT, &L341::LAYOUT, &L346::LAYOUT, &L348::LAYOUT,
 };
 // The row layouts.
 inline constexpr const WIRE_LAYOUT* WIRE_ROW_LAYOUTS[] = {&ROW268::LAYOUT, &ROW548::LAYOUT, &ROW33::LAYOUT,
