@@ -188,9 +188,10 @@ void TForm_KAVO::LayoutTop() {
   place("Main_Button_Help", 528, 4, 60, 22);
   place("Main_Panel_Date", w - 170, 4, 80, 22);
   place("Main_Panel_Time", w - 86, 4, 80, 22);
-  place("Main_Panel_Status", 252, 30, w - 258, 22);
-  if (auto* sec = qobject_cast<QWidget*>(FindControl("Main_Button_Security"))) sec->setGeometry(592, 4, 100, 22);
-  place("Main_Chart_Top", 696, 4, std::max(20, w - 174 - 696), 22);  // the small CPU busy chart
+  auto* security = qobject_cast<QWidget*>(FindControl("Main_Button_Security"));
+  place("Main_Panel_Status", 252, 30, w - 258 - (security ? 104 : 0), 22);
+  if (security) security->setGeometry(w - 106, 30, 100, 22);
+  place("Main_Chart_Top", 592, 4, std::max(20, w - 174 - 592), 22);  // the small CPU busy chart
   main_tabs_->setGeometry(0, 58, w, h - 58);
 }
 

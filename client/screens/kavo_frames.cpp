@@ -581,12 +581,14 @@ const std::vector<int> kCpuColumns[3] = {{0, 1, 2, 3, 4, 5, 9, 10, 11, 16, 13, 1
                                          {17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28},
                                          {29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42}};
 const char* const kCpuHeads[43] = {
-    "CPU",       "Type",       "Idle %",     "Intr %",    "Send %",   "Ovhd %",     "Created",  "Deleted",
-    "Free CIDs", "Busy",       "CQ",         "MQ",        "Total I/O", "Phys I/O",  "Cache I/O", "Cache %",
-    "CQL",       "CPU",        "Physical",   "Swappable", "Free",     "Locked",     "Max Lock", "Lockable",
-    "Pg Faults", "Corr Err",   "Uncorr Err", "Mem Press", "Mem Q",    "CPU",        "Total",    "Low Cur",
-    "Low High",  "Low Free",   "Low Fail",   "High Cur",  "High High", "High Free", "High Fail", "TLE Cur",
-    "TLE High",  "TLE Config", "TLE Fail"};
+    "CPU",          "Type",          "Idle\n%",       "Intr\n%",       "Send\n%",      "Ovhd\n%",
+    "Created",      "Deleted",       "Free\nCIDs",    "Busy",          "CQ",           "MQ",
+    "Total\nI/O",   "Phys\nI/O",     "Cache\nI/O",    "Cache\n%",      "CQL",          "CPU",
+    "Physical",     "Swap-\nable",   "Free",          "Locked",        "Max\nLocked",  "Lock-\nable",
+    "Page\nFaults", "Corr\nErrors",  "Uncorr\nErrors", "Mem\nPressure", "Mem\nQueue",   "CPU",
+    "Total\nPCBs",  "Low\nCurrent",  "Low\nHighest",  "Low\nFree",     "Low\nFailed",  "High\nCurrent",
+    "High\nHighest", "High\nFree",   "High\nFailed",  "TLE\nCurrent",  "TLE\nHighest", "TLE\nConfig",
+    "TLE\nFailed"};
 
 QLabel* ValueLabel(QWidget* parent, const QString& name) {
   auto* l = new QLabel(parent);

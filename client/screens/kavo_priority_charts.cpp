@@ -166,6 +166,7 @@ TFrCpb::TFrCpb(QObject* parent) : QObject(parent) {
   for (int x = 0; x < 255; ++x)
     for (int y = 0; y < 16; ++y) CPB_Series_All->data()->setAlpha(x, y, 0);
   CPB_Series_All->setDataRange(QCPRange(0, 100));
+  CPB_Series_All->setInterpolate(false);  // one cell per CPU and priority
   {
     QCPColorGradient g(QCPColorGradient::gpJet);
     CPB_Series_All->setGradient(g);
@@ -178,6 +179,11 @@ TFrCpb::TFrCpb(QObject* parent) : QObject(parent) {
   }
   CPB_Chart_All->xAxis->setRange(0.5, 255.5);
   CPB_Chart_All->yAxis->setRange(-0.5, 15.5);
+  {
+    QSharedPointer<QCPAxisTickerFixed> t(new QCPAxisTickerFixed);
+    t->setTickStep(1);
+    CPB_Chart_All->yAxis->setTicker(t);
+  }
   charts->addWidget(CPB_Chart_All, 1);
   CPB_Chart_All_2D = new QCustomPlot(CPB_TabSheet_Charts2);
   CPB_Chart_All_2D->setObjectName("CPB_Chart_All_2D");

@@ -222,6 +222,7 @@ TKavoProcessActions::TKavoProcessActions(TKavoMsgCtrl& msgctrl, Selected_Process
   PA_Panel_Status->setToolTip("This section will display detail about any error that occurs");
   v->addWidget(PA_Panel_Status);
   PA_RzPanel_Action->hide();
+  PA_RzPanel_Action->setProperty("kavoRequests", 0);
 
   connect(PA_RzButton_Doit, &QPushButton::clicked, this, [this] { PA_RzButton_DoitClick(); });
   connect(PA_RzButton_Cancel, &QPushButton::clicked, this, [this] { PA_RzButton_ExitClick(); });
@@ -316,6 +317,7 @@ void TKavoProcessActions::Request_PA() {
   QByteArray m = Build_265(Name, Action_Code, Option, New_Pri);
   PutText(m, kavo::kHdrRequestContext, 20, Req_Id.toLatin1());
   ++RequestsSent;
+  PA_RzPanel_Action->setProperty("kavoRequests", RequestsSent);
   mc_.UT_MsgCtrl_Send_Msg(m);
 }
 
