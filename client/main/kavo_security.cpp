@@ -127,6 +127,8 @@ TKavoSecurity::TKavoSecurity(TForm_KAVO& form) : QObject(&form), f_(form) {
     TKavoSession& ss = f_.Session();
     if (!ss.Handshaken()) return;
     Main_Button_Security->setEnabled(true);
+    // A change of system drops the logon without a reply.
+    if (!ss.LogonActive() && ss.LogonUser().isEmpty()) Set_NotLoggedOn();
     // The session logs on again by itself with the user it kept.
     if (!ss.LogonActive() && !ss.LogonUser().isEmpty()) {
       Security_Edit_UserId->setText(ss.LogonUser());

@@ -221,6 +221,8 @@ TFrCpb::TFrCpb(QObject* parent) : QObject(parent) {
   }
   v2->addLayout(boxes);
   CPB_RzPanel_Hint2 = HintPanel(CPB_TabSheet_Charts2, "CPB_RzPanel_Hint2");
+  page1_ = CPB_TabSheet_Charts1;
+  page2_ = CPB_TabSheet_Charts2;
 }
 
 TFrCpb::~TFrCpb() {
@@ -228,8 +230,8 @@ TFrCpb::~TFrCpb() {
   CPB_Series_Hi.reset();
   CPB_Series_Lo.reset();
   CPB_Series_ProcPri.reset();
-  if (!CPB_TabSheet_Charts1->parent()) delete CPB_TabSheet_Charts1;
-  if (!CPB_TabSheet_Charts2->parent()) delete CPB_TabSheet_Charts2;
+  for (QWidget* page : {page1_.data(), page2_.data()})
+    if (page && !page->parent()) delete page;
 }
 
 TKavoPriorityChartsScreen::TKavoPriorityChartsScreen(TKavoStdRequests& std_requests, TFrCpb* frame, QObject* parent)

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QObject>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -51,6 +52,10 @@ class TFrCpb : public QObject {
   QCheckBox* CPB_CheckBox_All;
   std::array<QLabel*, 16> CPB_Label{};
   QLabel *CPB_RzPanel_Hint, *CPB_RzPanel_Hint2;  // the held-button texts of Charts 1 and Charts 2
+
+ private:
+  // The two pages while they exist (a page put on the window goes with it).
+  QPointer<QWidget> page1_, page2_;
 };
 
 class TKavoPriorityChartsScreen : public QObject, public TKavoScreen {
