@@ -16,6 +16,7 @@
 #include "collect/req_sources.h"
 #include "collect/req_ems.h"
 #include "collect/req_file.h"
+#include "collect/req_sqlmp.h"
 #include "collect/req_tcpip.h"
 #include "collect/req_tmf.h"
 #include "core/core.h"
@@ -236,6 +237,16 @@ void CORE_HANDLERS_GENERAL_BIND() {
   GS_REGISTER_B(306, file_cmd<KAVO_FILE_VIEW_CMD>);
   GS_REGISTER_B(307, file_cmd<KAVO_FILE_ALTER_CMD>);
   GS_REGISTER_B(247, vadaru_cmd);
+  // SQL/MP catalog browsing: blocks of one size per code.
+  GS_REGISTER_B(308, tcpip_cmd<KAVO_LIST_SQLMP_CATALOG_CMD>);
+  GS_REGISTER_B(309, tcpip_cmd<KAVO_LIST_SQLMP_TABLES_CMD>);
+  GS_REGISTER_B(310, tcpip_cmd<KAVO_LIST_SQLMP_BASETABS_CMD>);
+  GS_REGISTER_B(311, tcpip_cmd<KAVO_LIST_SQLMP_FILES_CMD>);
+  GS_REGISTER_B(312, tcpip_cmd<KAVO_LIST_SQLMP_PARTNS_CMD>);
+  GS_REGISTER_B(313, tcpip_cmd<KAVO_LIST_SQLMP_INDEXES_CMD>);
+  GS_REGISTER_B(314, tcpip_cmd<KAVO_SQLMP_INFO_CMD>);
+  GS_REGISTER_B(315, tcpip_cmd<KAVO_LIST_SQLMP_PROGRAMS_CMD>);
+  GS_REGISTER_B(316, tcpip_cmd<KAVO_LIST_SQLMP_USAGES_CMD>);
 }
 
 void CORE_HANDLERS_GENERAL_INIT() {

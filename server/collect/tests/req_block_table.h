@@ -73,6 +73,20 @@ inline const std::vector<REQ_BLOCK_CASE>& REQ_FILE_PAGE_BLOCK_CASES() {
   return cases;
 }
 
+// SQL/MP catalog browsing (general server): the catalog pattern at 200, the
+// object pattern at 247 (316: the selector at 247, the pattern at 248); 308
+// and 314 have no parameters. Every block of a reply has the code's length.
+inline const std::vector<REQ_BLOCK_CASE>& REQ_SQLMP_BLOCK_CASES() {
+  static const std::string all = std::string("$*.*") + std::string(43, ' ') + "$*.*.*";
+  static const std::vector<REQ_BLOCK_CASE> cases = {
+      {308, 201, "", 402, 200},      {309, 295, all, 406, 200},     {310, 295, all, 388, 200},
+      {311, 295, all, 518, 200},     {312, 295, all, 3362, 200},    {313, 295, all, 432, 200},
+      {314, 201, "", 248, 200},      {315, 295, all, 436, 200},
+      {316, 296, std::string("$*.*") + std::string(43, ' ') + "0$*.*.*", 394, 200},
+  };
+  return cases;
+}
+
 // The old header: reply length and reply code of requests 1, 2, 9 and 17.
 struct REQ_OLD_CASE {
   int16_t code;

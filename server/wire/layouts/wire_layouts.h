@@ -1118,6 +1118,143 @@ KAVO_LAYOUT(L210, 210, 16886, 442, KAVO_LAYOUT_210)
   F(DEFERRED_QMAX, 3869, 10, 'N', 1, 0)
 KAVO_LAYOUT(L320, 320, 3924, 200, KAVO_LAYOUT_320)
 
+// ---- SQL/MP catalog browsing: one catalog row per block ----------------------------
+// Every block but 314's carries the catalog's name (local form) at 201. 'C'
+// one-character flags are copied only when the column begins with 'Y'.
+// 308: a catalog, and the SQL/MP error met reading its VERSIONS table.
+#define KAVO_LAYOUT_308(F)                       \
+  F(CATALOG, 201, 25, 'T', 1, 0)                 \
+  F(SUBSYSTEM, 226, 30, 'T', 1, 0)               \
+  F(VERSION, 256, 4, 'N', 1, 0)                  \
+  F(UPGRADE_TIME, 260, 20, 'S', 1, 0)            \
+  F(CATALOG_CLASS, 280, 1, 'C', 1, 0)            \
+  F(VERSIONS_ERROR, 281, 80, 'T', 1, 0)
+KAVO_LAYOUT(L308, 308, 402, 200, KAVO_LAYOUT_308)
+// 309: tables.
+#define KAVO_LAYOUT_309(F)                       \
+  F(CATALOG, 201, 25, 'T', 1, 0)                 \
+  F(TABLE_NAME, 226, 34, 'T', 1, 0)              \
+  F(TABLE_TYPE, 260, 2, 'T', 1, 0)               \
+  F(TABLE_CODE, 262, 5, 'N', 1, 0)               \
+  F(COLUMN_COUNT, 267, 5, 'N', 1, 0)             \
+  F(OWNER, 272, 12, 'T', 1, 0)                   \
+  F(CREATE_TIME, 284, 20, 'S', 1, 0)             \
+  F(REDEF_TIME, 304, 20, 'S', 1, 0)              \
+  F(SECURITY_VECTOR, 324, 4, 'T', 1, 0)          \
+  F(SECURITY_MODE, 328, 1, 'C', 1, 0)            \
+  F(OBJECT_VERSION, 329, 5, 'N', 1, 0)           \
+  F(SIMILARITY_CHECK, 334, 30, 'T', 1, 0)
+KAVO_LAYOUT(L309, 309, 406, 200, KAVO_LAYOUT_309)
+// 310: base tables.
+#define KAVO_LAYOUT_310(F)                       \
+  F(CATALOG, 201, 25, 'T', 1, 0)                 \
+  F(TABLE_NAME, 226, 34, 'T', 1, 0)              \
+  F(CONSTRAINTS, 260, 1, 'C', 1, 0)              \
+  F(ALL_INDEXES_HERE, 261, 1, 'C', 1, 0)         \
+  F(FILE_NAME, 262, 34, 'T', 1, 0)               \
+  F(STATISTICS_TIME, 296, 20, 'S', 1, 0)         \
+  F(ROW_COUNT, 316, 19, 'N', 1, 0)               \
+  F(ROW_SIZE, 335, 10, 'N', 1, 0)                \
+  F(VALID_DEF, 345, 1, 'C', 1, 0)                \
+  F(VALID_DATA, 346, 1, 'C', 1, 0)
+KAVO_LAYOUT(L310, 310, 388, 200, KAVO_LAYOUT_310)
+// 311: files; the fields marked NOW come from the file's label, blank when
+// the node has no such file. FLAGS: partitioned, audited, data compressed,
+// index compressed, clear on purge, serial writes, verified writes, buffered.
+#define KAVO_LAYOUT_311(F)                       \
+  F(CATALOG, 201, 25, 'T', 1, 0)                 \
+  F(FILE_NAME, 226, 34, 'T', 1, 0)               \
+  F(FILE_TYPE, 260, 1, 'C', 1, 0)                \
+  F(BLOCK_SIZE, 261, 5, 'N', 1, 0)               \
+  F(PRIMARY_EXTENT, 266, 5, 'N', 1, 0)           \
+  F(SECONDARY_EXTENT, 271, 5, 'N', 1, 0)         \
+  F(MAX_EXTENTS, 276, 5, 'N', 1, 0)              \
+  F(LOCK_LENGTH, 281, 5, 'N', 1, 0)              \
+  F(FLAGS, 286, 1, 'C', 8, 1)                    \
+  F(NO_PURGE_UNTIL, 294, 20, 'S', 1, 0)          \
+  F(CATALOG_EOF, 314, 10, 'N', 1, 0)                     \
+  F(NONEMPTY_BLOCKS, 324, 19, 'N', 1, 0)         \
+  F(RECORD_SIZE, 343, 5, 'N', 1, 0)              \
+  F(AUDIT_COMPRESS, 348, 1, 'C', 1, 0)           \
+  F(PARTITION_ARRAY, 349, 30, 'T', 1, 0)         \
+  F(DCOMPRESS_TYPE, 379, 1, 'C', 1, 0)           \
+  F(PRIMARY_EXTENT_32, 380, 10, 'N', 1, 0)       \
+  F(SECONDARY_EXTENT_32, 390, 10, 'N', 1, 0)     \
+  F(EOF_64, 400, 19, 'N', 1, 0)                  \
+  F(FILE_FORMAT, 419, 1, 'N', 1, 0)              \
+  F(EXTENTS_NOW, 420, 10, 'N', 1, 0)             \
+  F(EOF_NOW, 430, 19, 'N', 1, 0)                 \
+  F(PERCENT_FULL_NOW, 449, 3, 'N', 1, 0)         \
+  F(MAX_SIZE_NOW, 452, 19, 'N', 1, 0)            \
+  F(INDEX_LEVELS_NOW, 471, 5, 'N', 1, 0)
+KAVO_LAYOUT(L311, 311, 518, 200, KAVO_LAYOUT_311)
+// 312: partitions, by file name and first key.
+#define KAVO_LAYOUT_312(F)                       \
+  F(CATALOG, 201, 25, 'T', 1, 0)                 \
+  F(FILE_NAME, 226, 34, 'T', 1, 0)               \
+  F(PRIMARY_PARTITION, 260, 1, 'C', 1, 0)        \
+  F(PARTITION_NAME, 261, 34, 'T', 1, 0)          \
+  F(PARTITION_CATALOG, 295, 25, 'T', 1, 0)       \
+  F(FIRST_KEY, 320, 3000, 'T', 1, 0)
+KAVO_LAYOUT(L312, 312, 3362, 200, KAVO_LAYOUT_312)
+// 313: indexes; INDEX_LEVELS_NOW from the index's file label.
+#define KAVO_LAYOUT_313(F)                       \
+  F(CATALOG, 201, 25, 'T', 1, 0)                 \
+  F(TABLE_NAME, 226, 34, 'T', 1, 0)              \
+  F(INDEX_NAME, 260, 34, 'T', 1, 0)              \
+  F(TABLE_CODE, 294, 5, 'N', 1, 0)               \
+  F(COLUMN_COUNT, 299, 5, 'N', 1, 0)             \
+  F(CREATE_TIME, 304, 20, 'S', 1, 0)             \
+  F(KEY_TAG, 324, 5, 'N', 1, 0)                  \
+  F(UNIQUE_VALUE, 329, 1, 'C', 1, 0)             \
+  F(VALID_DEF, 330, 1, 'C', 1, 0)                \
+  F(VALID_DATA, 331, 1, 'C', 1, 0)               \
+  F(INDEX_LEVELS, 332, 5, 'N', 1, 0)             \
+  F(ROW_SIZE, 337, 5, 'N', 1, 0)                 \
+  F(FILE_NAME, 342, 34, 'T', 1, 0)               \
+  F(SECURITY_VECTOR, 376, 4, 'T', 1, 0)          \
+  F(SECURITY_MODE, 380, 1, 'C', 1, 0)            \
+  F(OBJECT_VERSION, 381, 5, 'N', 1, 0)           \
+  F(INDEX_LEVELS_NOW, 386, 5, 'N', 1, 0)
+KAVO_LAYOUT(L313, 313, 432, 200, KAVO_LAYOUT_313)
+// 314: the node's SQL/MP version.
+#define KAVO_LAYOUT_314(F)                       \
+  F(VERSION, 201, 5, 'N', 1, 0)
+KAVO_LAYOUT(L314, 314, 248, 200, KAVO_LAYOUT_314)
+// 315: programs.
+#define KAVO_LAYOUT_315(F)                       \
+  F(CATALOG, 201, 25, 'T', 1, 0)                 \
+  F(PROGRAM_NAME, 226, 34, 'T', 1, 0)            \
+  F(OWNER, 260, 12, 'T', 1, 0)                   \
+  F(CREATE_TIME, 272, 20, 'S', 1, 0)             \
+  F(SECURITY_VECTOR, 292, 4, 'T', 1, 0)          \
+  F(RECOMPILE_TIME, 296, 20, 'S', 1, 0)          \
+  F(AUTO_COMPILE, 316, 1, 'C', 1, 0)             \
+  F(VALID, 317, 1, 'C', 1, 0)                    \
+  F(PROGID, 318, 1, 'C', 1, 0)                   \
+  F(CLEAR_ON_PURGE, 319, 1, 'C', 1, 0)           \
+  F(SECURITY_MODE, 320, 1, 'C', 1, 0)            \
+  F(FORMAT_VERSION, 321, 5, 'N', 1, 0)           \
+  F(CATALOG_VERSION, 326, 5, 'N', 1, 0)          \
+  F(FORCE, 331, 1, 'C', 1, 0)                    \
+  F(SIMILARITY_INFO, 332, 1, 'C', 1, 0)          \
+  F(RECOMPILE_MODE, 333, 30, 'T', 1, 0)          \
+  F(CHECK_MODE, 363, 30, 'T', 1, 0)              \
+  F(REGISTER_ONLY, 393, 1, 'C', 1, 0)            \
+  F(OSS_FILE, 394, 1, 'C', 1, 0)
+KAVO_LAYOUT(L315, 315, 436, 200, KAVO_LAYOUT_315)
+// 316: usages.
+#define KAVO_LAYOUT_316(F)                       \
+  F(CATALOG, 201, 25, 'T', 1, 0)                 \
+  F(USED_NAME, 226, 34, 'T', 1, 0)               \
+  F(USED_TYPE, 260, 2, 'T', 1, 0)                \
+  F(RELATIONSHIP, 262, 2, 'T', 1, 0)             \
+  F(USING_NAME, 264, 34, 'T', 1, 0)              \
+  F(USING_TYPE, 298, 2, 'T', 1, 0)               \
+  F(USED_CATALOG, 300, 25, 'T', 1, 0)            \
+  F(USING_CATALOG, 325, 25, 'T', 1, 0)
+KAVO_LAYOUT(L316, 316, 394, 200, KAVO_LAYOUT_316)
+
 // Every reply layout (request codes; 1 and 9 share 2's).
 inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L2::LAYOUT,   &L17::LAYOUT,  &L201::LAYOUT, &L202::LAYOUT, &L204::LAYOUT, &L205::LAYOUT,
@@ -1129,6 +1266,8 @@ inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L306::LAYOUT, &L307::LAYOUT, &L247::LAYOUT, &L382::LAYOUT,
     &L216::LAYOUT, &L214::LAYOUT, &L210::LAYOUT,
     &L320::LAYOUT,
+    &L308::LAYOUT, &L309::LAYOUT, &L310::LAYOUT, &L311::LAYOUT, &L312::LAYOUT, &L313::LAYOUT, &L314::LAYOUT,
+    &L315::LAYOUT, &L316::LAYOUT,
     &L243::LAYOUT, &L244::LAYOUT, &L245::LAYOUT, &L246::LAYOUT, &L327::LAYOUT, &L329::LAYOUT,
 };
 // The row layouts.
