@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QAction>
 #include <QKeySequence>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTableWidget>
 #include <QWidget>
@@ -52,6 +54,22 @@ bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString*
     const QKeyCombination c = k[0];
     QKeyEvent press(QEvent::KeyPress, c.key(), c.keyboardModifiers(), a.size() > 3 ? a[3] : QString());
     QKeyEvent release(QEvent::KeyRelease, c.key(), c.keyboardModifiers());
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+    *answer = "ok";
+    return true;
+  }
+  // A mouse press and release of a button on a control (a label's pop-up).
+  if (cmd == "press" && a.size() >= 2) {
+    auto* w = qobject_cast<QWidget*>(Find(a[1]));
+    if (!w) {
+      *answer = "error no object " + a[1];
+      return true;
+    }
+    const Qt::MouseButton b = a.size() > 2 && a[2] == "right" ? Qt::RightButton : Qt::LeftButton;
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), b, b, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), b, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
     QApplication::sendEvent(w, &release);
     *answer = "ok";
@@ -117,6 +135,14 @@ bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString*
 }
 
 bool KavoAutomation::ClickOther(QObject* o) {
+  // A menu item: its menu closes and the item runs, as a user's choice does.
+  if (auto* act = qobject_cast<QAction*>(o)) {
+    if (!act->isEnabled()) return false;
+    for (QWidget* m : QApplication::topLevelWidgets())
+      if (auto* menu = qobject_cast<QMenu*>(m); menu && menu->isVisible()) menu->close();
+    act->trigger();
+    return true;
+  }
   auto* w = qobject_cast<QWidget*>(o);
   return w && form_->SelectSheetByUser(w);
 }

@@ -9,6 +9,8 @@
 //   rightclick <grid> <col> <row> -> "ok" (a right press and release on the cell)
 //   key <object> <key> [text]     -> "ok" (a key press and release, e.g. "Return")
 //   resize <width> <height>       -> "ok" (the window)
+//   press <object> [left|right]   -> "ok" (a mouse press and release on the control)
+// A click on a menu item closes the open menus and triggers it.
 #pragma once
 
 #include "client/platform/kavo_automation_hook.h"

@@ -1,4 +1,5 @@
 #include "client/main/kavo_form.h"
+#include "client/main/kavo_security.h"
 #include "client/main/kavo_first_use.h"
 #include "client/platform/kavo_desktop.h"
 #include "client/net/kavo_lib.h"
@@ -110,6 +111,8 @@ void TForm_KAVO::FormCreate() {
   WireButtons();
   WireConfigHandlers();
   Install_Config_Screen();
+  KavoSecurity_Install(*this);
+  LayoutTop();
   // Hints stay 10 seconds.
   for (QWidget* w : findChildren<QWidget*>()) w->setToolTipDuration(10000);
   setToolTipDuration(10000);
@@ -185,7 +188,9 @@ void TForm_KAVO::LayoutTop() {
   place("Main_Button_Help", 528, 4, 60, 22);
   place("Main_Panel_Date", w - 170, 4, 80, 22);
   place("Main_Panel_Time", w - 86, 4, 80, 22);
-  place("Main_Panel_Status", 252, 30, w - 258, 22);
+  auto* security = qobject_cast<QWidget*>(FindControl("Main_Button_Security"));
+  place("Main_Panel_Status", 252, 30, w - 258 - (security ? 104 : 0), 22);
+  if (security) security->setGeometry(w - 106, 30, 100, 22);
   place("Main_Chart_Top", 592, 4, std::max(20, w - 174 - 592), 22);  // the small CPU busy chart
   main_tabs_->setGeometry(0, 58, w, h - 58);
 }

@@ -3,6 +3,8 @@
 #include <QProgressBar>
 #include <QToolButton>
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <cmath>
 
 #include "client/screens/kavo_colors.h"
@@ -21,42 +23,112 @@ void TKavoCpuPagesScreen::Enter(int) {
 
 void TKavoCpuPagesScreen::Leave(int) { Std.Stop_Std_Request(); }
 
+namespace {
+
+// The reply field of each label slot (offset, width), and how it is shown:
+// 'z' LB_TrimZero, 'c' LB_TrimZeroComma, 't' trimmed text, 0 computed.
+struct SlotField {
+  int Off, Width;
+  char How;
+};
+const SlotField kField[43] = {
+    {0, 0, 0},     {244, 8, 't'},  {258, 3, 'z'},   {255, 3, 'z'},   {261, 3, 'z'},   {264, 3, 'z'},
+    {1455, 10, 'z'}, {1465, 10, 'c'}, {1475, 10, 'c'}, {0, 0, 0},     {1930, 6, 'z'},  {1936, 6, 'z'},
+    {0, 0, 0},     {273, 19, 'c'}, {292, 19, 'c'},  {0, 0, 0},       {413, 5, 'z'},   {0, 0, 0},
+    {321, 10, 'c'}, {331, 10, 'c'}, {341, 10, 'c'}, {351, 10, 'c'},  {371, 10, 'c'},  {361, 10, 'c'},
+    {381, 10, 'c'}, {1445, 10, 'c'}, {1721, 10, 'c'}, {403, 5, 'z'}, {408, 5, 'z'},   {0, 0, 0},
+    {0, 0, 0},     {423, 5, 'z'},  {418, 5, 'z'},   {428, 5, 'z'},   {433, 5, 'z'},   {443, 5, 'z'},
+    {438, 5, 'z'}, {448, 5, 'z'},  {453, 5, 'z'},   {463, 5, 'c'},   {458, 5, 'c'},   {468, 5, 'c'},
+    {473, 5, 'c'}};
+
+bool IsCpuSlot(int s) { return s == 0 || s == 17 || s == 29; }
+// The state label of each page: Type, Physical, Total PCBs.
+bool IsStateSlot(int s) { return s == 1 || s == 18 || s == 30; }
+const char* NormalHint(int s) {
+  return s == 1 ? "CPU type" : s == 18 ? "Current Physical Memory" : "Current number of Total PCBs";
+}
+
+QString Grouped(long long v) {
+  QString t = QString::number(v);
+  for (int i = int(t.size()) - 3; i > (v < 0 ? 1 : 0); i -= 3) t.insert(i, ',');
+  return t;
+}
+
+}  // namespace
+
 void TKavoCpuPagesScreen::Display_CPU_Pages(int cpu) {
   if (!CPUs || cpu < 0 || cpu > 15) return;
   const CpuData_def& d = Std.G_CpuData[size_t(cpu)];
   const QByteArray& r = d.Entity;
-  static const int kOff[43][2] = {{200, 2},   {244, 8},   {258, 3},   {255, 3},   {261, 3},   {264, 3},  {1455, 10},
-                                  {1465, 10}, {1475, 10}, {252, 3},   {1930, 6},  {1936, 6},  {0, 0},    {273, 19},
-                                  {292, 19},  {0, 0},     {413, 5},   {200, 2},   {321, 10},  {331, 10}, {341, 10},
-                                  {351, 10},  {371, 10},  {361, 10},  {381, 10},  {1445, 10}, {1721, 10}, {403, 5},
-                                  {408, 5},   {200, 2},   {0, 0},     {423, 5},   {418, 5},   {428, 5},  {433, 5},
-                                  {443, 5},   {438, 5},   {448, 5},   {453, 5},   {463, 5},   {458, 5},  {0, 0},
-                                  {473, 5}};
+  const bool stopped = d.State >= 2 && d.State <= 5;
+  const bool waiting = NoFiguresYet(d);
+  const long long io = KavoInt(r, 273, 19), cache = KavoInt(r, 292, 19);
   for (int s = 0; s < 43; ++s) {
     QWidget* w = d.Controls[size_t(s)];
     if (!w) continue;
-    w->setVisible(d.State != 0);
-    if (d.State == 0) continue;
+    // Not present: the whole row goes; not running: the CPU and its state word stay.
+    const bool shown = d.State != 0 && (!stopped || IsCpuSlot(s) || IsStateSlot(s));
+    w->setVisible(shown);
+    if (!shown) continue;
     if (s == 9) {
       auto* g = static_cast<QProgressBar*>(w);
-      if (NoFiguresYet(d)) g->reset();  // no value, not 0 %
-      else g->setValue(d.State == 1 ? std::clamp(d.Busy, 0, 100) : 0);
+      if (waiting) {
+        g->reset();  // no value, not 0 %
+      } else {
+        const int busy = std::clamp(d.Busy, 0, 100);
+        g->setValue(busy);
+        const QColor c = Q(UT_GetBusyColor(busy));
+        QPalette p = g->palette();
+        p.setColor(QPalette::Highlight, c);
+        g->setPalette(p);
+        g->setProperty("kavoColor", c.name());
+      }
       continue;
     }
+    auto* l = static_cast<QLabel*>(w);
+    if (IsCpuSlot(s)) {
+      l->setText(QString::number(cpu));
+      continue;
+    }
+    if (IsStateSlot(s)) l->setToolTip(NormalHint(s));
+    if (stopped) {
+      // Only the state label is left: the state's word, yellow on black.
+      l->setText(d.State == 3 && s == 18 ? "MEASURE" : kStateLetters[d.State]);
+      l->setToolTip(kStateHints[d.State]);
+      UT_SetWidgetColors(l, clBlack, clYellow);
+      continue;
+    }
+    TColor back = clBtnFace, fore = clWindowText;
     QString t;
-    long long io = KavoInt(r, 273, 19), cache = KavoInt(r, 292, 19);
-    if (s == 0 || s == 17 || s == 29) t = QString::number(cpu);
-    else if (NoFiguresYet(d)) t = "n/a";
-    else if (d.State >= 2 && d.State <= 5 && (s == 1 || s == 18 || s == 30)) t = kStateLetters[d.State];
-    else if (s == 12) t = QString::number(io + cache);
-    else if (s == 15) t = QString::number(io + cache > 0 ? cache * 100 / (io + cache) : 0);
-    else if (s == 30) t = QString::number(KavoInt(r, 423, 5) + KavoInt(r, 443, 5));
-    else if (s == 41) t = QString::number(std::max(0LL, KavoInt(r, 468, 5) - KavoInt(r, 463, 5)));
-    else if (s == 1) t = Trim(r, 244, 8);
-    else t = Zero(r, kOff[s][0], kOff[s][1]);
-    static_cast<QLabel*>(w)->setText(t);
+    if (waiting && s != 1) {
+      t = "n/a";
+    } else if (s == 12) {
+      t = Grouped(io + cache);
+    } else if (s == 15) {
+      t = QString::number(cache * 100 / std::max(1LL, io + cache));
+    } else if (s == 30) {
+      t = LB_TrimZero(QByteArray::number(KavoInt(r, 423, 5) + KavoInt(r, 443, 5)).rightJustified(5, '0'), 5);
+    } else {
+      const SlotField& f = kField[s];
+      t = f.How == 't' ? Trim(r, f.Off, f.Width)
+          : f.How == 'c' ? LB_TrimZeroComma(KavoField(r, f.Off, f.Width), f.Width)
+                         : Zero(r, f.Off, f.Width);
+    }
+    if (!waiting) {
+      if (s == 10) fore = UT_GetQueColor(int(d.Cpu_Que));
+      else if (s == 13) fore = UT_GetDiskColor(int(std::min<long long>(d.Disk_IO, 1 << 30)));
+      else if (s == 27) fore = UT_GetMemColor(d.Mem_Pressure);
+      else if (s == 25 && t.trimmed() != "0") back = clYellow;
+      else if (s == 26 && t.trimmed() != "0" && !t.trimmed().isEmpty()) back = clRed;
+      else if ((s == 34 || s == 38 || s == 42) && KavoInt(r, kField[s].Off, kField[s].Width) > 0) back = clRed;
+      // A colour that would not show on the label's face is drawn as text on black.
+      if (fore == clBtnFace) fore = clWindowText;
+    }
+    UT_SetWidgetColors(l, back, fore);
+    l->setText(t);
   }
   Display_CS_Totals();
+  Display_PT_Totals();
 }
 
 void TKavoCpuPagesScreen::Display_CI_KavoGrid(int cpu) {
@@ -72,34 +144,95 @@ void TKavoCpuPagesScreen::Display_CI_KavoGrid(int cpu) {
 }
 
 void TKavoCpuPagesScreen::Display_CS_Totals() {
-  TFrOverview* so = Std.SO;
-  if (!so) return;
-  int n = 0, sum = 0, waiting = 0;
-  for (const CpuData_def& d : Std.G_CpuData)
+  // Over the running CPUs: the rounded averages of idle, interrupt, send and
+  // overhead and the sums of created and deleted processes; a CPU whose
+  // server has no whole interval yet has no figures to count.
+  int n = 0, n_busy = 0, waiting = 0;
+  long long sum_busy = 0, created = 0, deleted = 0;
+  std::array<long long, 4> pct{};
+  for (const CpuData_def& d : Std.G_CpuData) {
+    if (d.State != 1) continue;
     if (NoFiguresYet(d)) {
       ++waiting;
-    } else if (d.State == 1 && !UT_BusyNotAvailable(d.Busy)) {
-      ++n;
-      sum += d.Busy;
+      continue;
     }
-  QProgressBar* g = so->SO_Gauge_SystemBusy;
-  QColor font = Q(clWindowText);
-  if (n == 0 && waiting > 0) {
-    g->reset();  // running CPUs without figures yet: no value, not 0 %
-  } else if (n == 0) {
-    g->setValue(0);
-  } else {
-    const int avg = int(std::lround(double(sum) / n));
-    const TColor c = UT_GetBusyColor(avg);
-    g->setValue(std::clamp(avg, 0, 100));
-    QPalette p = g->palette();
-    p.setColor(QPalette::Highlight, Q(c));
-    g->setPalette(p);
-    g->setProperty("kavoColor", Q(c).name());
-    if (c == clYellow) font = QColor(255, 128, 0);
-    else if (c == clRed) font = Qt::red;
+    ++n;
+    const QByteArray& r = d.Entity;
+    pct[0] += KavoInt(r, 258, 3);
+    pct[1] += KavoInt(r, 255, 3);
+    pct[2] += KavoInt(r, 261, 3);
+    pct[3] += KavoInt(r, 264, 3);
+    created += KavoInt(r, 1455, 10);
+    deleted += KavoInt(r, 1465, 10);
+    if (!UT_BusyNotAvailable(d.Busy)) {
+      ++n_busy;
+      sum_busy += d.Busy;
+    }
   }
-  QPalette bp = so->SO_SpeedButton_CpuBusy->palette();
-  bp.setColor(QPalette::ButtonText, font);
-  so->SO_SpeedButton_CpuBusy->setPalette(bp);
+  if (CPUs) {
+    const char* names[4] = {"CS_RzLabel_Idle16", "CS_RzLabel_Intr16", "CS_RzLabel_Send16", "CS_RzLabel_Ovhd16"};
+    for (int k = 0; k < 4; ++k)
+      if (QLabel* l = CPUs->Totals.value(names[k]))
+        l->setText(n ? QString::number(std::nearbyint(double(pct[size_t(k)]) / n), 'f', 0) : QString());
+    if (QLabel* l = CPUs->Totals.value("CS_RzLabel_PCreate16")) l->setText(n ? QString::number(created) : QString());
+    if (QLabel* l = CPUs->Totals.value("CS_RzLabel_PDelete16")) l->setText(n ? Grouped(deleted) : QString());
+  }
+  std::vector<QProgressBar*> gauges;
+  if (CPUs) gauges.push_back(CPUs->CS_Gauge16);
+  if (Std.SO) gauges.push_back(Std.SO->SO_Gauge_SystemBusy);
+  QColor font = Q(clWindowText);
+  for (QProgressBar* g : gauges) {
+    if (n_busy == 0 && waiting > 0) {
+      g->reset();  // running CPUs without figures yet: no value, not 0 %
+    } else if (n_busy == 0) {
+      g->setValue(0);
+    } else {
+      const int avg = int(std::nearbyint(double(sum_busy) / n_busy));
+      const TColor c = UT_GetBusyColor(avg);
+      g->setValue(std::clamp(avg, 0, 100));
+      QPalette p = g->palette();
+      p.setColor(QPalette::Highlight, Q(c));
+      g->setPalette(p);
+      g->setProperty("kavoColor", Q(c).name());
+      if (c == clYellow) font = QColor(255, 128, 0);
+      else if (c == clRed) font = Qt::red;
+    }
+  }
+  if (Std.SO) {
+    QPalette bp = Std.SO->SO_SpeedButton_CpuBusy->palette();
+    bp.setColor(QPalette::ButtonText, font);
+    Std.SO->SO_SpeedButton_CpuBusy->setPalette(bp);
+  }
+}
+
+void TKavoCpuPagesScreen::Display_PT_Totals() {
+  if (!CPUs) return;
+  long long lo = 0, hi = 0, tle = 0;
+  for (const CpuData_def& d : Std.G_CpuData)
+    if (d.State == 1) {
+      lo += d.Low_Pcb;
+      hi += d.High_Pcb;
+      tle += d.Tle;
+    }
+  auto put = [this](const char* name, long long v) {
+    if (QLabel* l = CPUs->Totals.value(name))
+      l->setText(LB_TrimZeroComma(QByteArray::number(v).rightJustified(5, '0'), 5) + " ");
+  };
+  put("PT_RzLabel_LoPCB", lo);
+  put("PT_RzLabel_HiPCB", hi);
+  put("PT_RzLabel_PCB", lo + hi);
+  put("PT_RzLabel_TLE", tle);
+}
+
+void TKavoCpuPagesScreen::Clear(const QString& code, const QStringList&) {
+  if (!CPUs) return;
+  if (code == "CS") {
+    CPUs->CS_Gauge16->setValue(0);
+    for (const char* n : {"CS_RzLabel_Idle16", "CS_RzLabel_Intr16", "CS_RzLabel_Send16", "CS_RzLabel_Ovhd16",
+                          "CS_RzLabel_PCreate16", "CS_RzLabel_PDelete16"})
+      if (QLabel* l = CPUs->Totals.value(n)) l->clear();
+  } else if (code == "PT") {
+    for (const char* n : {"PT_RzLabel_PCB", "PT_RzLabel_LoPCB", "PT_RzLabel_HiPCB", "PT_RzLabel_TLE"})
+      if (QLabel* l = CPUs->Totals.value(n)) l->clear();
+  }
 }

@@ -24,6 +24,10 @@ class TKavoCpuPagesScreen : public QObject, public TKavoScreen {
   // their average busy and its busy colour; the overview's "CPU" button
   // turns orange or red with it.
   void Display_CS_Totals();
+  // The PCBs/TLEs totals over the running CPUs.
+  void Display_PT_Totals();
+  // The clear of a change of system: the "All" row ("CS") or the totals ("PT").
+  void Clear(const QString& code, const QStringList& args) override;
 
   // The CPU Info grid: CPU numbers in column 0 of one row per CPU of the
   // system (row n + 1 for CPU n), and a running CPU's row decoded from its

@@ -115,6 +115,16 @@ class TFrCpus : public QWidget {
   std::array<std::array<QWidget*, 43>, 16> Slots{};
   static const char* SlotName(int slot);
   QWidget *Cpus_TabSheet_CS, *Cpus_TabSheet_MD, *Cpus_TabSheet_PT;
+  // The "All" row of the CPU Summary (CS_RzLabel_CpuAll, CS_RzLabel_Idle16,
+  // _Intr16, _Send16, _Ovhd16, _PCreate16, _PDelete16) and the PCBs/TLEs
+  // totals (PT_RzLabel_PCB, _LoPCB, _HiPCB, _TLE), by name.
+  QHash<QString, QLabel*> Totals;
+  QProgressBar* CS_Gauge16;
+  // A press on an I/O label of the CPU Summary (its CPU's two digits).
+  std::function<void(const QString& cpu)> OnIoClick;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
 };
 
 class TFrProcesses : public QWidget {

@@ -17,7 +17,8 @@
 using namespace kavo_screens;
 
 TKavoOverviewScreen::TKavoOverviewScreen(TKavoStdRequests& std_requests, QObject* parent)
-    : QObject(parent), Std(std_requests), SO(std_requests.SO), PR(std_requests.PR) {
+    : QObject(parent), Selected_Process(std_requests.Selected_Process), Std(std_requests), SO(std_requests.SO),
+      PR(std_requests.PR) {
   if (SO) {
     SO->OnCpuPinEnter = [this](int r) { SO_RzLabel_CpuPinMouseEnter(r); };
     SO->OnCpuPinLeave = [this](int r) { SO_RzLabel_CpuPinMouseLeave(r); };
@@ -968,33 +969,31 @@ void TKavoOverviewScreen::SO_RzLabel_NameMouseDown(int row, Qt::MouseButton b, c
     Std.Call(disk ? "Switch_Page_to_DF" : "Switch_Page_to_MP", {name});
     return;
   }
-  QMenu* m = SO->SO_PopupMenu;
-  m->clear();
-  struct Item {
-    const char* Caption;
-    const char* Routine;
-    bool Disk, Other;
-  };
-  const Item items[] = {{" - View Process Detail", "Switch_Page_to_MP", true, true},
-                        {" - View ProcessH Entity", "Switch_Page_to_MH", false, true},
-                        {" - View VadAru Screen", "Switch_Page_to_PG", false, true},
-                        {" - View Disk Entity", "Switch_Page_to_DE", true, false},
-                        {" - View DiskFile Entity", "Switch_Page_to_DF", true, false},
-                        {" - View File Entity", "Switch_Page_to_FE", true, true},
-                        {" - View SQL Statement", "Switch_Page_to_SQS", false, true},
-                        {" - View Process History", "Switch_Page_to_H1", true, true}};
-  for (const Item& it : items) {
-    QAction* a = m->addAction(name + it.Caption);
-    a->setVisible(disk ? it.Disk : it.Other);
-    QString routine = it.Routine;
-    connect(a, &QAction::triggered, this, [this, routine] { Std.Call(routine, {Selected_Process.Process_Name}); });
-    if ((disk && QString(it.Routine) == "Switch_Page_to_DF") || (!disk && QString(it.Routine) == "Switch_Page_to_MP")) {
-      QFont f = a->font();
-      f.setBold(true);
-      a->setFont(f);
-    }
+  const auto items = KavoPrepareProcessPopup(
+      SO->SO_PopupMenu, name, disk ? TKavoPopupRow::DiskTop : TKavoPopupRow::Process, Std.VadAru(), true,
+      [this](const QString& routine) { Popup_Go(routine); },
+      [this](int action) {
+        if (Std.Actions) Std.Actions->Open_Action(action);
+      });
+  if (Std.RegisterControl)
+    for (QAction* a : items) Std.RegisterControl(a);
+  SO->SO_PopupMenu->popup(global);
+}
+
+void TKavoOverviewScreen::Popup_Go(const QString& routine) {
+  const Selected_Process_def& p = Selected_Process;
+  if (routine.startsWith("Switch_Page_to_AP:")) {
+    const int sel = routine.section(':', 1).toInt();
+    const QString text = sel == 29   ? p.Cpu
+                         : sel == 30 ? p.Home_Term
+                         : sel == 31 ? p.User_Id
+                         : sel == 32 ? p.Object_Name
+                         : sel == 33 ? p.Ancestor_Name
+                                     : p.Process_Name;
+    Std.Call("Switch_Page_to_AP", {QString::number(sel), text});
+    return;
   }
-  m->popup(global);
+  Std.Call(routine, {p.Process_Name});
 }
 
 void TKavoOverviewScreen::SO_CpuPress(int cpu, int kind) {

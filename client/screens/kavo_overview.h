@@ -14,11 +14,6 @@
 
 class QMenu;
 
-struct Selected_Process_def {
-  QString Process_Name, Cpu, Home_Term, User_Id, Object_Name, Ancestor_Name;
-  int Current_Pri = 0;
-};
-
 class TKavoOverviewScreen : public QObject, public TKavoScreen {
   Q_OBJECT
  public:
@@ -85,10 +80,12 @@ class TKavoOverviewScreen : public QObject, public TKavoScreen {
   void SO_RzLabel_CpuPinMouseEnter(int row);
   void SO_RzLabel_CpuPinMouseLeave(int row);
   void SO_RzLabel_NameMouseDown(int row, Qt::MouseButton b, const QPoint& global);
+  // A pop-up item's routine with the selected process's field it takes.
+  void Popup_Go(const QString& routine);
   void SO_CpuPress(int cpu, int kind);
   void Clear_Screen_SO();
   void UT_Set_ChartColor(int cpu, TColor c);
-  Selected_Process_def Selected_Process;
+  Selected_Process_def& Selected_Process;  // the family's (Std.Selected_Process)
 
   // The memory chart's point labels (series 4, 3, 2, 1) and the values of
   // its point series (NaN: a null point).

@@ -2,7 +2,8 @@
 
 TKavoScreens::TKavoScreens(TKavoMsgCtrl& msgctrl, TFrOverview* so, TFrCpus* cpus, TFrProcesses* procs,
                            QObject* parent)
-    : QObject(parent), Std(msgctrl, so, cpus, procs), Overview(Std), Cpus(Std), Top(Std), Last(Std) {
+    : QObject(parent), Std(msgctrl, so, cpus, procs), Overview(Std), Cpus(Std), Top(Std), Last(Std),
+      CpbFrame(cpus ? new TFrCpb(this) : nullptr), Priority(Std, CpbFrame) {
   Std.Overview = &Overview;
   Std.Cpus = &Cpus;
   Std.Top = &Top;

@@ -8,6 +8,7 @@
 #include "client/screens/kavo_cpu_pages.h"
 #include "client/screens/kavo_last_startstop.h"
 #include "client/screens/kavo_overview.h"
+#include "client/screens/kavo_priority_charts.h"
 #include "client/screens/kavo_std_requests.h"
 #include "client/screens/kavo_top_processes.h"
 
@@ -22,4 +23,7 @@ class TKavoScreens : public QObject {
   TKavoCpuPagesScreen Cpus;
   TKavoTopProcessesScreen Top;
   TKavoLastStartStopScreen Last;
+  // The priority charts' pages, made with the CPU pages' frame.
+  TFrCpb* const CpbFrame;
+  TKavoPriorityChartsScreen Priority;
 };

@@ -8,6 +8,7 @@
 #include <qcustomplot.h>
 
 #include "client/main/kavo_form.h"
+#include "client/main/kavo_security.h"
 #include "client/screens/kavo_screens.h"
 #include "client/views/kavo_views.h"
 
@@ -70,6 +71,8 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
       f.Change_Page(a.value(0).toInt(), 0);
     } else if (routine == "History_Save_Page") {
       f.History_Save_Page(a.value(0) != "0");
+    } else if (routine == "Switch_Page_to_AP") {
+      f.Switch_Page_to_AP(a.value(0).toInt(), a.value(1));
     } else if (routine == "SortDescending") {
       // The sort of the screen just drilled into (code, column).
       f.ScreenFor(a.value(0)).DrillDown(routine, a);
@@ -143,6 +146,30 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   s->Cpus.Views = &f.Views();
   f.InstallScreen("TopProcesses", &s->Top);
   f.InstallScreen("LastStartStop", &s->Last);
+
+  // The priority charts on the two pages of their sub-tab.
+  Host(f.C("CPB_TabSheet_Charts1"), s->CpbFrame->CPB_TabSheet_Charts1);
+  Host(f.C("CPB_TabSheet_Charts2"), s->CpbFrame->CPB_TabSheet_Charts2);
+  RegisterAll(f, s->CpbFrame->CPB_TabSheet_Charts1);
+  RegisterAll(f, s->CpbFrame->CPB_TabSheet_Charts2);
+  f.InstallScreen("PriorityCharts", &s->Priority);
+  cpus->OnIoClick = [&std_req](const QString& cpu) { std_req.Call("Switch_Page_to_DE", {"$* (" + cpu + ")"}); };
+
+  // Process actions: the Perform Action panel, which needs a logged-on user
+  // (the Security panel opens instead while there is none).
+  TKavoSecurity* security = KavoSecurity_Install(f);
+  auto* pa = new TKavoProcessActions(f.Session().MsgCtrl(), std_req.Selected_Process,
+                                     f.centralWidget() ? f.centralWidget() : &f, s);
+  RegisterAll(f, pa->PA_RzPanel_Action);
+  f.RegisterControl(pa->PA_RzPanel_Action);
+  std_req.Actions = pa;
+  std_req.RegisterControl = [&f](QObject* o) { f.RegisterControl(o); };
+  pa->LoggedOn = [security] { return security->LoggedOn(); };
+  pa->OpenSecurity = [security](const QString& why) { security->Security_Panel_Show(why); };
+  std_req.VadAru = [&f] {
+    auto* b = qobject_cast<QCheckBox*>(f.FindControl("C_CheckBox_VadAru"));
+    return b && b->isChecked();
+  };
 
   TKavoSession* session = &f.Session();
   std_req.CpuHasFigures = [session](int cpu) { session->NoteCpuFigures(cpu); };

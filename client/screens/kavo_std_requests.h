@@ -16,6 +16,7 @@
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_session.h"
 #include "client/screens/kavo_frames.h"
+#include "client/screens/kavo_process_actions.h"
 #include "client/screens/kavo_replies.h"
 
 class TKavoOverviewScreen;
@@ -77,6 +78,14 @@ class TKavoStdRequests : public QObject, public TKavoScreen {
   std::array<TColor, 17> Cpu_Colors{};
   // Page switches and drill-downs of the main window (routine, arguments).
   std::function<void(const QString& routine, const QStringList& args)> MainCall;
+  // The process that a process row or node was last pressed on, the
+  // configuration's VadAru option, and the Perform Action panel (set by the
+  // install; null in a test of one screen).
+  Selected_Process_def Selected_Process;
+  std::function<bool()> VadAru = [] { return false; };
+  TKavoProcessActions* Actions = nullptr;
+  // The window's registry of named controls (a pop-up's items join it).
+  std::function<void(QObject*)> RegisterControl;
   // Told of each CPU whose entity reply carries a collection time.
   std::function<void(int cpu)> CpuHasFigures;
 

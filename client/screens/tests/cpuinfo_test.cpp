@@ -88,3 +88,71 @@ TEST(CpuInfo, ADownCpuKeepsItsNumberAndNoNewFigures) {
   EXPECT_EQ(g->Cells(1, 2), "");
   EXPECT_EQ(g->Cells(1, 1), "CPU-0");
 }
+
+// The CPU Summary's "All" row, the state words of a CPU that is not
+// running, the memory error colours and the PCBs/TLEs totals.
+TEST(CpuPages, AllRowTotalsStateWordsAndColours) {
+  CiRig r;
+  auto entity = [&](int cpu, char state, int idle, int busy) {
+    QByteArray req = UT_Init_Msg(243, 202);
+    memcpy(req.data() + 200, QByteArray::number(cpu).rightJustified(2, '0').constData(), 2);
+    kavo_fake::CpuEntity e;
+    e.cpu = cpu;
+    e.state = state;
+    e.idle = idle;
+    e.busy = busy;
+    e.irupt = 1;
+    e.created = 10 + cpu;
+    e.deleted = 1000 * (cpu + 1);
+    e.corr_errors = cpu == 0 ? 3 : 0;
+    e.uncorr_errors = cpu == 1 ? 2 : 0;
+    e.low_pcb = {50, 20 + cpu, 30, cpu == 1 ? 4 : 0};
+    e.high_pcb = {60, 5, 40, 0};
+    e.tle = {900, 100 + cpu, 2000, 0};
+    return kavo_fake::Reply202(req, e);
+  };
+  // Idle 40 and 45 average to 42 (a half rounds to the even neighbour);
+  // CPU 2 has no Measure and is left out.
+  r.s.Std.Process_Cpu_Entity(entity(0, '1', 40, 60));
+  r.s.Std.Process_Cpu_Entity(entity(1, '1', 45, 55));
+  r.s.Std.Process_Cpu_Entity(entity(2, '3', 0, 0));
+  ASSERT_EQ(r.s.Std.G_CpuData[2].State, 3);
+  auto& t = r.cpus.Totals;
+  EXPECT_EQ(t["CS_RzLabel_CpuAll"]->text(), "All");
+  EXPECT_EQ(t["CS_RzLabel_Idle16"]->text(), "42");
+  EXPECT_EQ(t["CS_RzLabel_PCreate16"]->text(), "21");
+  EXPECT_EQ(t["CS_RzLabel_PDelete16"]->text(), "3,000");
+  EXPECT_EQ(r.cpus.CS_Gauge16->value(), 58);  // 57.5 to the even 58
+  EXPECT_EQ(r.so.SO_Gauge_SystemBusy->value(), 58);
+  EXPECT_EQ(r.cpus.CS_Gauge16->property("kavoColor").toString(),
+            UT_ColorToQColor(UT_GetBusyColor(58)).name());
+  // CPU 2: its type and physical-memory labels tell the state, the rest hidden.
+  auto slot = [&](int cpu, int s) { return r.s.Std.G_CpuData[size_t(cpu)].Controls[size_t(s)]; };
+  EXPECT_EQ(static_cast<QLabel*>(slot(2, 1))->text(), "MEAS");
+  EXPECT_EQ(static_cast<QLabel*>(slot(2, 18))->text(), "MEASURE");
+  EXPECT_EQ(slot(2, 1)->property("kavoBack").toString(), "#000000");
+  EXPECT_TRUE(slot(2, 1)->toolTip().startsWith("Measure Subsystem Not Available"));
+  EXPECT_TRUE(slot(2, 2)->isHidden());
+  EXPECT_TRUE(slot(2, 9)->isHidden());
+  EXPECT_FALSE(slot(2, 0)->isHidden());
+  // Memory errors: correctable on yellow, uncorrectable on red; failed PCBs on red.
+  EXPECT_EQ(static_cast<QLabel*>(slot(0, 25))->text(), "3");
+  EXPECT_EQ(slot(0, 25)->property("kavoBack").toString(), UT_ColorToQColor(clYellow).name());
+  EXPECT_EQ(slot(1, 25)->property("kavoBack").toString(), UT_ColorToQColor(clBtnFace).name());
+  EXPECT_EQ(slot(1, 26)->property("kavoBack").toString(), UT_ColorToQColor(clRed).name());
+  EXPECT_EQ(slot(1, 34)->property("kavoBack").toString(), UT_ColorToQColor(clRed).name());
+  EXPECT_EQ(slot(0, 34)->property("kavoBack").toString(), UT_ColorToQColor(clBtnFace).name());
+  // PCBs/TLEs totals over the running CPUs: low 20 + 21, high 5 + 5, TLEs 100 + 101.
+  EXPECT_EQ(static_cast<QLabel*>(slot(1, 30))->text(), "26");
+  EXPECT_EQ(t["PT_RzLabel_LoPCB"]->text(), "41 ");
+  EXPECT_EQ(t["PT_RzLabel_HiPCB"]->text(), "10 ");
+  EXPECT_EQ(t["PT_RzLabel_PCB"]->text(), "51 ");
+  EXPECT_EQ(t["PT_RzLabel_TLE"]->text(), "201 ");
+  // Cache and physical I/Os of 0: total 0, cache percent 0.
+  EXPECT_EQ(static_cast<QLabel*>(slot(0, 12))->text(), "0");
+  EXPECT_EQ(static_cast<QLabel*>(slot(0, 15))->text(), "0");
+  // The clear of a change of system empties the "All" row.
+  r.s.Cpus.Clear("CS", {});
+  EXPECT_TRUE(t["CS_RzLabel_Idle16"]->text().isEmpty());
+  EXPECT_EQ(r.cpus.CS_Gauge16->value(), 0);
+}

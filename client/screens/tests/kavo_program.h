@@ -71,7 +71,8 @@ inline bool KavoStart(QProcess& p, const QString& dir, int port, const QString& 
   e.insert("XDG_DATA_HOME", dir + "/data");
   e.insert("XDG_RUNTIME_DIR", dir);
   e.insert("KAVO_WINDOWS_DIR", dir + "/windows");
-  e.insert("QT_QPA_PLATFORM", "offscreen");
+  // A person looking at screenshots runs the tests under xvfb-run with KAVO_TEST_QPA=xcb.
+  e.insert("QT_QPA_PLATFORM", qEnvironmentVariable("KAVO_TEST_QPA", "offscreen"));
   e.insert("TZ", "UTC");
   e.insert("KAVO_DIALOG_AUTOCLOSE_MS", "50");
   e.insert("KAVO_AUTOMATION", *sock);
