@@ -292,13 +292,19 @@ void TForm_KAVO::AS_SpeedButton_SystemClick(int frame) {
     return;
   }
   if (int(VersionNumber(p.ServerVersion)) <= 2) return;  // a server too old to be monitored
-  Add_Actions_Trace("User Changed from " + current + " to " + target);
-  session_->SetSystem(p.SysName, p.Addr, p.Port);
+  Switch_AS_System(p.SysName, p.Addr, p.Port);
+}
+
+void TForm_KAVO::Switch_AS_System(const QString& name, const QString& addr, int port) {
+  TKavoSocket& s = session_->Socket();
+  const QString current = s.HostAddr() + ":" + QString::number(s.HostPort());
+  session_->SetSystem(name, addr, port);
+  Add_Actions_Trace("User Changed from " + current + " to " + addr + ":" + QString::number(port));
   if (s.IsOpen())
     s.SetisChanging(true);  // the next received batch resets the screens and reconnects
   else
     Clear_Change_Systems();
-  if (auto* l = C<QLabel>("Main_Panel_System")) l->setText(p.SysName);
+  if (auto* l = C<QLabel>("Main_Panel_System")) l->setText(s.SysName());
   UT_Set_SystemName_Size();
   Change_Page(6, 1);
 }
@@ -430,6 +436,10 @@ void TForm_KAVO::Update_AS_Screen() {
     p.ProbeTime = 0;
   }
   for (KeptLogon& k : logons) LB_SecureZero(k.Password.data(), size_t(k.Password.size()));
+  // A system no longer configured keeps no probe connection.
+  for (int r = n + 1; r <= std::min(Prober->Count, TKavoProber::kRows - 1); ++r)
+    if (Probe_Info[r].Socket && (Probe_Info[r].Socket->IsOpen() || Probe_Info[r].Socket->IsOpening()))
+      Prober->KavoSocket_Probe_Close(r);
   Prober->Count = n;
   Systems_Detail_Build();
   Display_AS_Screen();

@@ -138,6 +138,26 @@ void TKavoProber::SetSystem(int row, const QString& name, const QString& addr, i
   }
 }
 
+void TKavoProber::UT_Delete_G_Probe_Info_Item(int row) {
+  if (row < 1 || row >= kRows) return;
+  Clear_Logon(row);  // the deleted system's kept password is cleared, not copied over
+  for (int r = row; r < kRows; ++r)
+    if (TKavoSocket* s = G_Probe_Info[size_t(r)].Socket; s && (s->IsOpen() || s->IsOpening())) KavoSocket_Probe_Close(r);
+  for (int r = row; r < kRows - 1; ++r) {
+    TKavoSocket* own = G_Probe_Info[size_t(r)].Socket;
+    G_Probe_Info[size_t(r)] = G_Probe_Info[size_t(r) + 1];
+    Probe_Info_def& p = G_Probe_Info[size_t(r)];
+    p.Socket = own;
+    p.Waiting = false;
+    p.WaitCycles = 0;
+    if (p.ProbeTime == -1) p.ProbeTime = 0;  // its connect was ended above
+    if (own) {
+      own->SetHostAddr(p.Addr);
+      own->SetHostPort(p.Port);
+    }
+  }
+}
+
 int TKavoProber::KavoSocket_Probe_Get_Index(const TKavoSocket* s) const {
   for (int r = std::min(Count, kRows - 1); r >= 1; --r)
     if (G_Probe_Info[size_t(r)].Socket == s) return r;
