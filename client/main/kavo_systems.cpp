@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <qcustomplot.h>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableWidget>
 
@@ -136,6 +137,15 @@ void TForm_KAVO::Display_AS_Screen() {
     Cell(g, r, 1)->setToolTip("Remote Systems\r\n\r\nLeft-click to switch to the selected system");
   }
   g->clearSelection();
+  // The columns fit their texts (never narrower than designed); column 6 takes the rest.
+  const QFontMetrics fm(grid_font);
+  for (int c = 1; c < kAsColumns; ++c) {  // column 0 holds the mark picture
+    if (c == 6) continue;
+    int w = kAsWidths[c];
+    for (int r = 0; r <= n; ++r)
+      if (QTableWidgetItem* it = g->item(r, c)) w = std::max(w, fm.horizontalAdvance(it->text()) + 8);
+    g->setColumnWidth(c, w);
+  }
   Set_Width_AS();
   g->viewport()->update();
   Display_AS_Frames(n);

@@ -74,13 +74,12 @@ QByteArray TKavoProber::Probe_Request_215() {
   return m;
 }
 
+// Request 17 in the standard request header, as the server reads every
+// request (a shorter message is refused as of invalid length); the server
+// answers it in the old 200-byte form.
 QByteArray TKavoProber::Probe_Request_17() {
-  QByteArray m(45, ' ');
-  PutNum(m, 0, 6, 45);
-  PutNum(m, 6, 6, 44);
-  PutNum(m, 12, 6, 17);
-  PutNum(m, 18, 4, 0);
-  m[44] = '<';
+  QByteArray m = UT_Init_Msg(201, 17);
+  m[200] = '<';
   return m;
 }
 

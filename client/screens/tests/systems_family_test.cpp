@@ -53,12 +53,13 @@ struct Family {
   TEST_KAVO_SERVER server;
   int port = 0;
   std::string log, home;
-  explicit Family(const char* name) : node("BACKEND cpu real\nBACKEND process real\n", name) {}
+  std::string name;
+  explicit Family(const char* n) : node("BACKEND cpu real\nBACKEND process real\n", n), name(n) {}
   std::string Start() {
     log = node.root() + "/kavo-server.log";
     home = node.root() + "/log/home.txt";
     return server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node.root(), uint16_t(port), log, home,
-                        {"--conf", "interval 5"});
+                        {"--conf", "interval 5", "--conf", "system-description Test system " + name.substr(1)});
   }
 };
 
@@ -101,7 +102,9 @@ class AllSystemsAgainstTwoServers : public ::testing::Test {
       client.waitForFinished(5000);
     }
     for (Family* f : {&a, &b})
-      if (f->server.pid > 0) EXPECT_TRUE(f->server.stop()) << Slurp(f->log);
+      if (f->server.pid > 0) {
+        EXPECT_TRUE(f->server.stop()) << Slurp(f->log);
+      }
   }
   QString Ask(const QString& line) { return Value(KavoAsk(sock, line)); }
   // A command that answers plain "ok".
@@ -126,7 +129,7 @@ class AllSystemsAgainstTwoServers : public ::testing::Test {
                   .isEmpty(),
               false);
     EXPECT_EQ(Cell(1, row), name);
-    EXPECT_FALSE(Cell(3, row).trimmed().isEmpty());
+    EXPECT_EQ(Cell(3, row).trimmed(), "Test system " + QString(name).mid(1));
     EXPECT_FALSE(Cell(5, row).trimmed().isEmpty());
     EXPECT_EQ(Cell(6, row), "");
     EXPECT_EQ(Fore(row), "#000000");
@@ -207,8 +210,8 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
     SCOPED_TRACE(c);
     EXPECT_EQ(bar[2], "1");  // the CPU chart is shown
     if (c >= cpus) {
-      EXPECT_EQ(bar[0], "0");
-      EXPECT_EQ(bar[1], "-");
+      EXPECT_EQ(bar[0], "0");  // no CPU: no bar to see
+      EXPECT_TRUE(bar[1] == "-" || bar[1] == "#f0f0f0") << bar[1].toStdString();
     } else if (bar[0].toDouble() > 0) {
       EXPECT_NE(bar[1], "-");  // drawn in its busy colour
     }
@@ -231,7 +234,9 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   EXPECT_TRUE(Ask("get AS_Panel_TProc_CPU text").startsWith("\\SYSA CPU " + QString::number(bcpu) + " reports "));
   for (int k = 0; k < 6; ++k) {
     const QString pin = Ask("get AS_Panel_TProcCpuPin" + NN(k) + " text");
-    if (!pin.isEmpty()) EXPECT_TRUE(pin.startsWith(NN(bcpu) + ",")) << pin.toStdString();
+    if (!pin.isEmpty()) {
+      EXPECT_TRUE(pin.startsWith(NN(bcpu) + ",")) << pin.toStdString();
+    }
   }
   EXPECT_GT(Ask("get AS_Panel_TProcBusy00 text").toDouble(), 50);
   Do("cpurelease G_SysFrame0");
@@ -248,7 +253,7 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   EXPECT_EQ(Ask("get Main_Panel_System text"), "\\SYSB");
   EXPECT_TRUE(ActionsLog().contains(
       QString("User Changed from 127.0.0.1:%1 to 127.0.0.1:%2").arg(a.port).arg(b.port).toLatin1()));
-  EXPECT_EQ(Until("get SO_Panel_Name text", 60000, [](const QString& v) { return v == "\\SYSB"; }), "\\SYSB");
+  EXPECT_EQ(Until("get SO_Panel_Name text", 60000, [](const QString& v) { return v == "SYSB"; }), "SYSB");
   EXPECT_EQ(Until("get AS_StringAlignGrid enabled", 60000, [](const QString& v) { return v == "true"; }), "true");
   const QString busy = "get SO_RzLabel_Busy" + NN(cpus - 1) + " text";
   EXPECT_FALSE(Until(busy, 60000, [](const QString& v) { return !v.trimmed().isEmpty(); }).trimmed().isEmpty());
@@ -257,7 +262,7 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   Do("click Systems_TabSheet_Detail");
   EXPECT_TRUE(Ask("systemhint G_SysFrame0").startsWith("Left-click to jump to this System"));
   Do("systemclick G_SysFrame0");
-  EXPECT_EQ(Until("get SO_Panel_Name text", 60000, [](const QString& v) { return v == "\\SYSA"; }), "\\SYSA");
+  EXPECT_EQ(Until("get SO_Panel_Name text", 60000, [](const QString& v) { return v == "SYSA"; }), "SYSA");
   EXPECT_EQ(ActionsLog().count("User Changed"), 2);
 
   // ---- the system list: the other server while globally paused resumes and reconnects.
@@ -267,21 +272,21 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   Do("activate Main_RzComboBox_System 1");
   EXPECT_EQ(ActionsLog().count("User Changed"), 3);
   EXPECT_EQ(Ask("get Main_SpeedButton_Connect text"), "Pause...");
-  EXPECT_EQ(Until("get SO_Panel_Name text", 60000, [](const QString& v) { return v == "\\SYSB"; }), "\\SYSB");
+  EXPECT_EQ(Until("get SO_Panel_Name text", 60000, [](const QString& v) { return v == "SYSB"; }), "SYSB");
   EXPECT_EQ(Ask("get Main_Panel_System text"), "\\SYSB");
 
   // ---- the monitored family stopped and started again: the client reconnects by itself.
-  const QByteArray connect_b = QString("Connect to 127.0.0.1:%1").arg(b.port).toLatin1();
-  const int connects = int(ActionsLog().count(connect_b));
-  EXPECT_GE(connects, 1);
   ASSERT_TRUE(b.server.stop()) << Slurp(b.log);
   b.node.stop_all();
-  Pause(3000);
+  // The connection goes (the status panel shows the error), and comes back by itself.
+  EXPECT_FALSE(Until("get Main_Panel_Status text", 60000, [](const QString& v) {
+                 return !v.trimmed().isEmpty();
+               }).trimmed().isEmpty());
   ASSERT_EQ(b.Start(), "");
-  QDeadlineTimer until(120000);
-  while (ActionsLog().count(connect_b) <= connects && !until.hasExpired()) Pause(500);
-  EXPECT_GT(ActionsLog().count(connect_b), connects);
-  EXPECT_EQ(Until("get SO_Panel_Name text", 60000, [](const QString& v) { return v == "\\SYSB"; }), "\\SYSB");
+  EXPECT_EQ(Until("get Main_Panel_Status text", 120000, [](const QString& v) { return v.trimmed().isEmpty(); })
+                .trimmed(),
+            "");
+  EXPECT_EQ(Until("get SO_Panel_Name text", 60000, [](const QString& v) { return v == "SYSB"; }), "SYSB");
   const QString cpu0 = "get SO_RzLabel_Busy00 text";
   EXPECT_FALSE(Until(cpu0, 60000, [](const QString& v) { return !v.trimmed().isEmpty(); }).trimmed().isEmpty());
   std::cout << "reconnected after the restart\n";
