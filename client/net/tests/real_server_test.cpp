@@ -103,16 +103,25 @@ RunResult run_program(const std::vector<std::string>& argv, const char* password
 }
 
 // The CPU rows of the last figures block kavo-net printed: CPU number to
-// its state digit.
-std::map<int, int> last_cpu_rows(const std::string& out) {
-  std::map<int, int> rows;
+// its state digit and whether a busy figure came with it. An idle CPU on
+// which no process used any time in the interval has a busy of 0 and no
+// busiest process, which a client cannot tell from a CPU without a whole
+// interval: kavo-net prints "n/a" for both.
+struct CpuRow {
+  int state = 0;
+  bool figures = false;
+};
+
+std::map<int, CpuRow> last_cpu_rows(const std::string& out) {
+  std::map<int, CpuRow> rows;
   std::istringstream in(out);
   std::string line;
-  static const std::regex cpu_line("^  cpu ([0-9]+) state ([0-9]) busy ([0-9]+)%.*");
+  static const std::regex cpu_line("^  cpu ([0-9]+) state ([0-9]) busy ([0-9]+%|n/a \\(no whole interval yet\\)).*");
   std::smatch m;
   while (std::getline(in, line)) {
     if (line.rfind("figures #", 0) == 0) rows.clear();
-    if (std::regex_match(line, m, cpu_line)) rows[std::stoi(m[1])] = std::stoi(m[2]);
+    if (std::regex_match(line, m, cpu_line))
+      rows[std::stoi(m[1])] = {std::stoi(m[2]), m[3].str().back() == '%'};
   }
   return rows;
 }
@@ -192,10 +201,14 @@ class KavoNetRealServer : public ::testing::Test {
     auto until = Clock::now() + std::chrono::seconds(180);
     do {
       r = Net(kPassword);
-      std::map<int, int> rows = last_cpu_rows(r.out);
+      std::map<int, CpuRow> rows = last_cpu_rows(r.out);
       bool all = static_cast<int>(rows.size()) == cpus;
-      for (auto& [c, s] : rows) all = all && s == 1;
-      if (r.status == 0 && all) break;
+      bool figures = false;
+      for (auto& [c, row] : rows) {
+        all = all && row.state == 1;
+        figures = figures || row.figures;
+      }
+      if (r.status == 0 && all && figures) break;
       sleep_ms(1000);
     } while (Clock::now() < until);
     return r;
@@ -225,7 +238,7 @@ class KavoNetRealServer : public ::testing::Test {
 TEST_F(KavoNetRealServer, LogsOnAndPrintsTheFiguresOfEveryCpu) {
   const int cpus = host_cpus();
   RunResult r = WaitUntilCollecting();
-  std::map<int, int> rows = last_cpu_rows(r.out);
+  std::map<int, CpuRow> rows = last_cpu_rows(r.out);
   ASSERT_EQ(r.status, 0) << r.out << slurp(log);
 
   // Handshake: the node's name, the server's layout version and its CPUs.
@@ -236,12 +249,16 @@ TEST_F(KavoNetRealServer, LogsOnAndPrintsTheFiguresOfEveryCpu) {
   // Logon accepted for the user of the password file, with the group and
   // user numbers of its USER line.
   EXPECT_NE(r.out.find("logon: Currently Logged on as: ops.guest (user id 100,2)"), std::string::npos) << r.out;
-  // One row per logical CPU, each collecting.
+  // One row per logical CPU, each collecting, and figures of the busy ones
+  // (this very program runs on one of them).
   ASSERT_EQ(static_cast<int>(rows.size()), cpus) << r.out;
+  int with_figures = 0;
   for (int c = 0; c < cpus; ++c) {
     ASSERT_EQ(rows.count(c), 1u) << "no row of CPU " << c << "\n" << r.out;
-    EXPECT_EQ(rows[c], 1) << "CPU " << c << "\n" << r.out;
+    EXPECT_EQ(rows[c].state, 1) << "CPU " << c << "\n" << r.out;
+    with_figures += rows[c].figures ? 1 : 0;
   }
+  EXPECT_GT(with_figures, 0) << r.out;
 
   // Two replies more, traced: the password is in neither the plain nor the
   // transport form, while the logon request itself is in the trace.

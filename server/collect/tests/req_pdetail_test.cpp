@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,15 +137,26 @@ TEST_F(DetailRequests, IntervalAndSinceStartBlocksWithTheBusiestFiles) {
   std::string row0 = second.substr(static_cast<size_t>(INTERVAL_FILES.at(0)), 180);
   EXPECT_EQ(field(row0, ROW180::FILE_NUMBER), "00000");
   EXPECT_NE(field(row0, ROW180::FILE_NAME).find(" (Avg Resp="), std::string::npos) << field(row0, ROW180::FILE_NAME);
-  // Then the others by busy time: the child's last files first.
-  std::string row1 = second.substr(static_cast<size_t>(INTERVAL_FILES.at(1)), 180);
-  EXPECT_EQ(field(row1, ROW180::FILE_NAME), "$DATA.APP.F23");
-  int fd1 = std::atoi(field(row1, ROW180::FILE_NUMBER).c_str());
-  EXPECT_NEAR(std::atof(field(row1, ROW180::BUSY).c_str()), (fd1 + 1) / 10.0, 0.05);
-  for (int i = 2; i < 20; ++i)
-    EXPECT_LT(std::atoi(field(second.substr(static_cast<size_t>(INTERVAL_FILES.at(i)), 180), ROW180::FILE_NUMBER).c_str()),
-              std::atoi(field(second.substr(static_cast<size_t>(INTERVAL_FILES.at(i - 1)), 180), ROW180::FILE_NUMBER).c_str()) +
-                  (i == 1 ? 1000 : 0));
+  // Then the others by busy time: the child's last files first. Each file's
+  // busy time is of its own interval between the two reads, which the host
+  // may stretch for one file and not its neighbour: files whose rates differ
+  // by a few percent may trade places, no file moves further.
+  std::vector<int> numbers;
+  std::set<int> distinct;
+  int top = -1;
+  std::string top_name;
+  for (int i = 1; i < 20; ++i) {
+    std::string row = second.substr(static_cast<size_t>(INTERVAL_FILES.at(i)), 180);
+    int fd = std::atoi(field(row, ROW180::FILE_NUMBER).c_str());
+    EXPECT_NEAR(std::atof(field(row, ROW180::BUSY).c_str()), (fd + 1) / 10.0, 0.05) << "file " << fd;
+    numbers.push_back(fd);
+    distinct.insert(fd);
+    if (fd > top) top = fd, top_name = field(row, ROW180::FILE_NAME);
+  }
+  EXPECT_EQ(top_name, "$DATA.APP.F23");
+  EXPECT_EQ(distinct.size(), numbers.size());
+  for (size_t i = 0; i < numbers.size(); ++i)
+    EXPECT_LE(std::abs(numbers[i] - (top - static_cast<int>(i))), 1) << "place " << i + 1 << " has file " << numbers[i];
   // The since-start span only grows; the interval is the time since the last read.
   usleep(300000);
   std::string third = ask(second.substr(0, 258) + "<", false);

@@ -46,7 +46,7 @@ TEST_F(PctrlRun, RequestsGoToTheirChildInOrderAndTheOthersAreNotHeldUp) {
   ASSERT_EQ(kv["done"], "1") << status << "\n" << output;
   // K1's child holds its first request; K2's child answers first; K1's
   // second request is sent only after the first one's reply.
-  EXPECT_EQ(kv["order"], "ECHO c|HOLD 700|ECHO b");
+  EXPECT_EQ(kv["order"], "ECHO c|GATE k1|ECHO b");
   EXPECT_EQ(kv["same_child"], "yes");
   EXPECT_EQ(kv["other_child"], "yes");
   // A child killed with a request in work: the others go on while it waits

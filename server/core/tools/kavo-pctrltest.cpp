@@ -9,7 +9,8 @@
 //                   answers each request; the request's data after its
 //                   200-byte header is a command:
 //                     ECHO text   answered "PID <pid> ECHO text"
-//                     HOLD ms     blocks the process ms milliseconds, then answers
+//                     GATE name   blocks the process until the file <node>/gate.name
+//                                 exists (a minute at most), then answers
 //                     DIE name    the first time (no file <node>/die.name): ends
 //                                 the process before answering
 //                     FWD q text  first sends the main process a reply of its
@@ -71,7 +72,10 @@ void standin_general() {
     std::string cmd;
     if (len > off + HEADER_STD_LENGTH)
       cmd.assign(PCTRL_MSG_DATA(m) + off + HEADER_STD_LENGTH, static_cast<size_t>(len - off - HEADER_STD_LENGTH));
-    if (cmd.rfind("HOLD ", 0) == 0) usleep(static_cast<useconds_t>(std::atoi(cmd.c_str() + 5)) * 1000);
+    if (cmd.rfind("GATE ", 0) == 0) {
+      std::string gate = NODE_CURRENT().root + "/gate." + cmd.substr(5);
+      for (int i = 0; i < 6000 && access(gate.c_str(), F_OK) != 0; ++i) usleep(10000);
+    }
     if (cmd.rfind("DIE ", 0) == 0) {
       std::string marker = NODE_CURRENT().root + "/die." + cmd.substr(4);
       if (access(marker.c_str(), F_OK) != 0) {
@@ -218,13 +222,18 @@ bool wait_until(const std::function<bool()>& done, int real_ms = 30000) {
   return true;
 }
 
+// Lets a child blocked on "GATE name" go on.
+void open_gate(const std::string& name) { std::ofstream(NODE_CURRENT().root + "/gate." + name) << "open"; }
+
 void scenario_order() {
-  // K1's child holds the first request; K2's child answers meanwhile; K1's
+  // K1's child holds the first request until K2's child has answered; K1's
   // second request goes only after the first one's reply.
-  request(PCTRL_TYPE_GENERAL, "K1", "HOLD 700", 1);
+  request(PCTRL_TYPE_GENERAL, "K1", "GATE k1", 1);
   request(PCTRL_TYPE_GENERAL, "K1", "ECHO b", 1);
   request(PCTRL_TYPE_GENERAL, "K2", "ECHO c", 2);
-  std::string r1 = reply(), r2 = reply(), r3 = reply();
+  std::string r1 = reply();
+  open_gate("k1");
+  std::string r2 = reply(), r3 = reply();
   out("order", cmd_of(r1) + "|" + cmd_of(r2) + "|" + cmd_of(r3));
   out("same_child", pid_of(r2) == pid_of(r3) && !pid_of(r2).empty() ? "yes" : "no");
   out("other_child", pid_of(r1) != pid_of(r2) && !pid_of(r1).empty() ? "yes" : "no");
@@ -257,8 +266,10 @@ void scenario_start_failure() {
 }
 
 void scenario_overflow() {
-  request(PCTRL_TYPE_GENERAL, "K5", "HOLD 2500", 5);
+  // The child holds its first request until all the others are queued.
+  request(PCTRL_TYPE_GENERAL, "K5", "GATE k5", 5);
   for (int i = 1; i <= PCTRL_CHILD_QUEUE_MAX; ++i) request(PCTRL_TYPE_GENERAL, "K5", "ECHO " + std::to_string(i), 5);
+  open_gate("k5");
   int ok = 0, err = 0;
   std::string err_text, last;
   for (int i = 0; i <= PCTRL_CHILD_QUEUE_MAX; ++i) {

@@ -99,10 +99,13 @@ void write_control(int id, const CONTROL& c) {
   std::rename(tmp.c_str(), control_path(id).c_str());
 }
 
-// A measurement whose processes are gone is forgotten.
+// A measurement whose processes are gone is forgotten. A running one lives
+// with its sampler; until the starting process has written the sampler's
+// pid (it is 0 from the start request until the sampler has taken its
+// first sample) it lives with its owner.
 bool control_live(int id, CONTROL& c) {
   if (!read_control(id, c)) return false;
-  bool live = c.state == "running" ? alive(c.sampler) : alive(c.owner);
+  bool live = c.state == "running" && c.sampler > 0 ? alive(c.sampler) : alive(c.owner);
   if (!live) unlink(control_path(id).c_str());
   return live;
 }

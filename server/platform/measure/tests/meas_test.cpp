@@ -400,6 +400,35 @@ TEST_F(MeasSim, SamplerIsTheOwnersChildAndIsReaped) {
   EXPECT_FALSE(proc_state(pid, &st, &ppid)) << "state " << st << " parent " << ppid;
 }
 
+// A measurement being started is running with no sampler pid yet; a
+// measurement configured meanwhile in another process must neither forget
+// it nor take its number. Once its owner is gone it is forgotten.
+TEST_F(MeasSim, AMeasurementWhoseSamplerIsStartingKeepsItsNumber) {
+  TestNode node(kSim);
+  node.write_file("measure/rates", rates());
+  pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  for (const auto& [owner, kept] : {std::pair<pid_t, bool>{getpid(), true}, {gone, false}}) {
+    node.write_file("measure/m1", "path " + node.root() + "/x\nname $DATA.MEAS.X\nstate running\nstart 1\n"
+                    "start-real 0\nstop 0\nwindow 0\nowner " + std::to_string(owner) + "\nsampler 0\n");
+    Ctl ctl;
+    int16_t fn = -1, id = -1;
+    ASSERT_EQ(MEASOPEN("$DATA.MEAS.D06TEST", 18, &fn), 0);
+    auto buf = config({wildcard(1)});
+    ASSERT_EQ(MEASCONFIGURE(ctl.area, fn, &id, reinterpret_cast<const char*>(buf.data())), 0);
+    EXPECT_EQ(id != 1, kept) << "owner " << owner;
+    std::ifstream m1(node.root() + "/measure/m1");
+    std::string text((std::istreambuf_iterator<char>(m1)), std::istreambuf_iterator<char>());
+    if (kept) {
+      EXPECT_NE(text.find("sampler 0"), std::string::npos) << text;
+    }
+    EXPECT_EQ(MEASCONTROL(ctl.area, id, -1, 0), 0);
+    EXPECT_EQ(MEASCLOSE(fn), 0);
+  }
+}
+
 // Simulated counters count from the measurement's start: a 4-byte counter
 // with a high rate reads as rate x time since the start, growing between
 // reads, not as a wrapped product of the time since 1970.
