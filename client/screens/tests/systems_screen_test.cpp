@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <cmath>
 
 #include "client/main/kavo_fras2.h"
@@ -248,6 +249,25 @@ TEST_F(SystemsScreenTest, TheHandOverTheMarkAndNameColumnsAndTheScrollBarMovesTh
   EXPECT_EQ(screen->AS_Panel_Movable->y(), -40);
   screen->AS_ScrollBar->setValue(0);
   EXPECT_EQ(screen->AS_Panel_Movable->y(), 0);
+}
+
+TEST_F(SystemsScreenTest, AFrameOfAServerOfVersionTwoOrLessCannotBeJumpedToAndItsHintSaysSo) {
+  TKavoSocket& s = f->G_Main_Socket();
+  Answered(1, "10");
+  struct {
+    const char* version;
+    bool jumps;
+  } const cases[] = {{"2.10", false}, {"x", false}, {"3.72", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    f->Probe_Info[1].ServerVersion = c.version;
+    f->AS_SpeedButton_SystemMouseMove(0);
+    const QString hint = f->G_SysFrames.value(0)->SpeedButton_System->toolTip();
+    EXPECT_EQ(hint.startsWith("Left-click to jump to this System"), c.jumps) << hint.toStdString();
+    EXPECT_EQ(hint.startsWith("Unable to jump to this System because Server version is incompatible"), !c.jumps);
+    f->AS_SpeedButton_SystemClick(0);
+    EXPECT_EQ(s.HostPort(), c.jumps ? 1 : 2000);
+  }
 }
 
 }  // namespace
