@@ -1,16 +1,21 @@
 #include "client/main/kavo_automation.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTabWidget>
 #include <QKeyEvent>
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QWidget>
+#include <qcustomplot.h>
 
 #include "client/grid/kavo_frame.h"
 #include "client/main/kavo_form.h"
+#include "client/main/kavo_fras2.h"
 #include "client/net/kavo_util.h"
 
 KavoAutomation::KavoAutomation(TForm_KAVO* form, QObject* parent) : KavoAutomationHook(form, parent), form_(form) {}
@@ -74,6 +79,91 @@ bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString*
     QApplication::sendEvent(w, &release);
     *answer = "ok";
     return true;
+  }
+  if (cmd == "tabtext" && a.size() == 2) {
+    // The caption of a tab sheet in its tab row.
+    auto* w = qobject_cast<QWidget*>(Find(a[1]));
+    QWidget* p = w ? w->parentWidget() : nullptr;
+    auto* t = p ? qobject_cast<QTabWidget*>(p->parentWidget()) : nullptr;
+    *answer = t && t->indexOf(w) >= 0 ? "ok " + t->tabText(t->indexOf(w)) : "error no tab sheet " + a[1];
+    return true;
+  }
+  if (cmd == "activate" && a.size() == 3) {
+    // The user chooses entry n of a drop-down list.
+    auto* c = qobject_cast<QComboBox*>(Find(a[1]));
+    const int i = a[2].toInt();
+    if (!c || i < 0 || i >= c->count()) {
+      *answer = "error no such entry";
+      return true;
+    }
+    c->setCurrentIndex(i);
+    emit c->activated(i);
+    *answer = "ok";
+    return true;
+  }
+  if (cmd == "leftclick" && a.size() == 4) {
+    // A left press and release on a cell of a plain grid, as a user clicks it.
+    auto* t = qobject_cast<QTableWidget*>(Find(a[1]));
+    QTableWidgetItem* it = t ? t->item(a[3].toInt(), a[2].toInt()) : nullptr;
+    if (!it) {
+      *answer = "error no such cell";
+      return true;
+    }
+    const QPointF at = t->visualItemRect(it).center();
+    QWidget* target = t->viewport();
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent rel(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &rel);
+    *answer = "ok";
+    return true;
+  }
+  if (auto* fr = a.size() >= 2 ? qobject_cast<TFrAS2*>(Find(a[1])) : nullptr) {
+    // A system frame of the all-systems Detail page: a press on (or the
+    // release of) CPU n's bar, the system button's click, its hint.
+    if (cmd == "cpupress" && a.size() == 4) {
+      const int cpu = a[2].toInt();
+      fr->Chart->replot();
+      const double top = std::max(1.0, fr->BarValue(cpu) / 2);
+      const QPointF at(fr->Chart->xAxis->coordToPixel(cpu), fr->Chart->yAxis->coordToPixel(top));
+      const Qt::MouseButton b = a[3] == "right" ? Qt::RightButton : Qt::LeftButton;
+      QMouseEvent press(QEvent::MouseButtonPress, at, fr->Chart->mapToGlobal(at), b, b, Qt::NoModifier);
+      QApplication::sendEvent(fr->Chart, &press);
+      *answer = "ok";
+      return true;
+    }
+    if (cmd == "cpurelease") {
+      const QPointF at(1, 1);
+      QMouseEvent rel(QEvent::MouseButtonRelease, at, fr->Chart->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+      QApplication::sendEvent(fr->Chart, &rel);
+      *answer = "ok";
+      return true;
+    }
+    if (cmd == "systemclick") {
+      fr->SpeedButton_System->click();
+      *answer = "ok";
+      return true;
+    }
+    if (cmd == "systemhint") {
+      QEvent enter(QEvent::Enter);
+      QApplication::sendEvent(fr->SpeedButton_System, &enter);
+      *answer = "ok " + fr->SpeedButton_System->toolTip().replace("\r\n", "|");
+      return true;
+    }
+    if (cmd == "frame") {
+      QStringList bars;
+      for (int c = 0; c < TFrAS2::kCpus; ++c)
+        bars << QString("%1:%2:%3")
+                    .arg(fr->BarValue(c))
+                    .arg(fr->BarColoured(c) ? UT_ColorToQColor(fr->BarColor(c)).name() : QString("-"))
+                    .arg(fr->Chart->isHidden() ? 0 : 1);
+      *answer = "ok " + QString::number(fr->isHidden() ? 0 : 1) + " " + QString::number(fr->x()) + "," +
+                QString::number(fr->y()) + " " + bars.join(' ');
+      return true;
+    }
   }
   const bool cellCmd = cmd == "cell" || cmd == "cellcolor" || cmd == "cellhint" || cmd == "rightclick";
   if (cmd == "rows" && a.size() == 2) {

@@ -101,6 +101,8 @@ void TForm_KAVO::Wire_Change_Systems() {
   connect(session_.get(), &TKavoSession::SystemInfoReceived, this, [this] {
     if (session_->Handshaken()) UT_CheckForAutoUpdates();
   });
+  // The held controls act again once the new system's figures are in.
+  connect(session_.get(), &TKavoSession::SystemInfoDynReceived, this, [this] { Enable_DelayStartControls(true); });
 }
 
 void TForm_KAVO::Main_RzComboBox_SystemDropDown() {
@@ -180,6 +182,7 @@ void TForm_KAVO::Clear_Change_Systems() {
   G_EMS_Collector = "$0";
   // 7. Logon, file locator, systems grid, gauges, EMS controls.
   session_->Drop_Logon();
+  Enable_DelayStartControls(false);
   if (QWidget* fl = C("FL_RzPanel_LocateFile")) fl->hide();
   if (QWidget* g = C("C_StringAlignGrid_Collectors")) g->setEnabled(true);
   for (const char* n : {"CPB_Gauge_CpuPri", "CS_Gauge"})

@@ -375,6 +375,14 @@ class TForm_KAVO : public QMainWindow {
   void AS_ChartClickSeries(int frame, int cpu, Qt::MouseButton button);
   void AS_ChartMouseUp();
   void AS_SpeedButton_SystemClick(int frame);
+  // The monitored system becomes name at addr:port (the grid's and the
+  // frames' switch): logged, the screens reset now or after the next read
+  // batch, the system panel shows the name, then the Overview page.
+  void Switch_AS_System(const QString& name, const QString& addr, int port);
+  // The controls held from a change of system until the new system's first
+  // dynamic figures (207): enabled or disabled together; their names.
+  void Enable_DelayStartControls(bool enabled);
+  static QStringList DelayStartControls();
 
   // Change of system: the system list's events (entry i is row i + 1 of the
   // configured-systems grid), the full reset and reconnect, and the restart

@@ -29,8 +29,8 @@ const char* const kKavoExpandGrids = "EDS EDP EDL EDMC EPI EPS EPT ELI_ATM ELI_C
 // clang-format off
 const std::vector<KavoPage> kKavoPages = {
 //   page  tab path  code  family  first use  focus  leave: hide  grids  clear  enable  enter: show  CPU spins  history
-    {1, {1, 0}, "AS", "", "", "", "", "", "", "", "AS_RzButton_Connect AS_RzPanel_Connect", "", false},
-    {2, {1, 1}, "AS", "", "", "", "", "", "", "", "AS_RzButton_Connect AS_RzPanel_Connect", "", false},
+    {1, {1, 0}, "AS", "Systems", "", "", "", "", "", "", "AS_RzButton_Connect AS_RzPanel_Connect", "", false},
+    {2, {1, 1}, "AS", "Systems", "", "", "", "", "", "", "AS_RzButton_Connect AS_RzPanel_Connect", "", false},
     {3, {1, 2}, "FTP", "", "FTPPC FTPNS FTPOS", "", "", "FTPPC FTPNS FTPOS", "", "", "", "", false},
     {4, {1, 3}, "", "", "", "", "", "", "", "", "", "", false},
     {6, {2}, "SO", "Overview", "", "", "", "", "", "", "", "", false},

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <qcustomplot.h>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableWidget>
 
@@ -136,6 +137,15 @@ void TForm_KAVO::Display_AS_Screen() {
     Cell(g, r, 1)->setToolTip("Remote Systems\r\n\r\nLeft-click to switch to the selected system");
   }
   g->clearSelection();
+  // The columns fit their texts (never narrower than designed); column 6 takes the rest.
+  const QFontMetrics fm(grid_font);
+  for (int c = 1; c < kAsColumns; ++c) {  // column 0 holds the mark picture
+    if (c == 6) continue;
+    int w = kAsWidths[c];
+    for (int r = 0; r <= n; ++r)
+      if (QTableWidgetItem* it = g->item(r, c)) w = std::max(w, fm.horizontalAdvance(it->text()) + 8);
+    g->setColumnWidth(c, w);
+  }
   Set_Width_AS();
   g->viewport()->update();
   Display_AS_Frames(n);
@@ -292,13 +302,19 @@ void TForm_KAVO::AS_SpeedButton_SystemClick(int frame) {
     return;
   }
   if (int(VersionNumber(p.ServerVersion)) <= 2) return;  // a server too old to be monitored
-  Add_Actions_Trace("User Changed from " + current + " to " + target);
-  session_->SetSystem(p.SysName, p.Addr, p.Port);
+  Switch_AS_System(p.SysName, p.Addr, p.Port);
+}
+
+void TForm_KAVO::Switch_AS_System(const QString& name, const QString& addr, int port) {
+  TKavoSocket& s = session_->Socket();
+  const QString current = s.HostAddr() + ":" + QString::number(s.HostPort());
+  session_->SetSystem(name, addr, port);
+  Add_Actions_Trace("User Changed from " + current + " to " + addr + ":" + QString::number(port));
   if (s.IsOpen())
     s.SetisChanging(true);  // the next received batch resets the screens and reconnects
   else
     Clear_Change_Systems();
-  if (auto* l = C<QLabel>("Main_Panel_System")) l->setText(p.SysName);
+  if (auto* l = C<QLabel>("Main_Panel_System")) l->setText(s.SysName());
   UT_Set_SystemName_Size();
   Change_Page(6, 1);
 }
@@ -430,6 +446,10 @@ void TForm_KAVO::Update_AS_Screen() {
     p.ProbeTime = 0;
   }
   for (KeptLogon& k : logons) LB_SecureZero(k.Password.data(), size_t(k.Password.size()));
+  // A system no longer configured keeps no probe connection.
+  for (int r = n + 1; r <= std::min(Prober->Count, TKavoProber::kRows - 1); ++r)
+    if (Probe_Info[r].Socket && (Probe_Info[r].Socket->IsOpen() || Probe_Info[r].Socket->IsOpening()))
+      Prober->KavoSocket_Probe_Close(r);
   Prober->Count = n;
   Systems_Detail_Build();
   Display_AS_Screen();

@@ -74,13 +74,12 @@ QByteArray TKavoProber::Probe_Request_215() {
   return m;
 }
 
+// Request 17 in the standard request header, as the server reads every
+// request (a shorter message is refused as of invalid length); the server
+// answers it in the old 200-byte form.
 QByteArray TKavoProber::Probe_Request_17() {
-  QByteArray m(45, ' ');
-  PutNum(m, 0, 6, 45);
-  PutNum(m, 6, 6, 44);
-  PutNum(m, 12, 6, 17);
-  PutNum(m, 18, 4, 0);
-  m[44] = '<';
+  QByteArray m = UT_Init_Msg(201, 17);
+  m[200] = '<';
   return m;
 }
 
@@ -135,6 +134,26 @@ void TKavoProber::SetSystem(int row, const QString& name, const QString& addr, i
   if (p.Socket) {
     p.Socket->SetHostAddr(addr);
     p.Socket->SetHostPort(port);
+  }
+}
+
+void TKavoProber::UT_Delete_G_Probe_Info_Item(int row) {
+  if (row < 1 || row >= kRows) return;
+  Clear_Logon(row);  // the deleted system's kept password is cleared, not copied over
+  for (int r = row; r < kRows; ++r)
+    if (TKavoSocket* s = G_Probe_Info[size_t(r)].Socket; s && (s->IsOpen() || s->IsOpening())) KavoSocket_Probe_Close(r);
+  for (int r = row; r < kRows - 1; ++r) {
+    TKavoSocket* own = G_Probe_Info[size_t(r)].Socket;
+    G_Probe_Info[size_t(r)] = G_Probe_Info[size_t(r) + 1];
+    Probe_Info_def& p = G_Probe_Info[size_t(r)];
+    p.Socket = own;
+    p.Waiting = false;
+    p.WaitCycles = 0;
+    if (p.ProbeTime == -1) p.ProbeTime = 0;  // its connect was ended above
+    if (own) {
+      own->SetHostAddr(p.Addr);
+      own->SetHostPort(p.Port);
+    }
   }
 }
 

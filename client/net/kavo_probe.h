@@ -77,6 +77,11 @@ class TKavoProber : public QObject {
   bool Init_G_Probe_Info(int row);
   // Sets row r (1..49) to a configured system.
   void SetSystem(int row, const QString& name, const QString& addr, int port);
+  // A deleted system: rows r..48 take the records of rows r + 1..49 and the
+  // last row keeps its own. Every row keeps its own probe socket: a moved
+  // row's connection (to the system the row held before) is closed first and
+  // its socket points at the row's new system, so no two rows share one.
+  void UT_Delete_G_Probe_Info_Item(int row);
 
   void KavoSocket_Probe_Select();
   void KavoSocket_Probe_Open_Check(int row);

@@ -37,7 +37,7 @@
 #include "util/ut_service.h"
 
 GSTATS_REC GSTATS;
-const char CORE_VERSION_LINE[] = "Version 1.00 Build 2026-11-01    ";
+const char CORE_VERSION_LINE[] = "Version 3.72 Build 2026-11-01    ";
 int16_t CORE_STOP_WITH_ANCESTOR = -1;
 int16_t CORE_HISTORY_STARTED = 0;
 uint8_t CORE_MEASURE_CONTROL[200];

@@ -2,6 +2,7 @@
 // accepts and never answers, one that answers the probe.
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -426,6 +427,42 @@ TEST_F(ProbeTest, AKeptLogonBelongsToItsSystemAndIsDroppedWithTheRow) {
   prober.Init_G_Probe_Info_Array();
   EXPECT_TRUE(prober.G_Probe_Info[1].LogonUser.isEmpty());
   EXPECT_TRUE(prober.G_Probe_Info[1].LogonPassword.isEmpty());
+}
+
+TEST_F(ProbeTest, DeletingASystemMovesTheRowsUpAndEveryRowKeepsItsOwnSocket) {
+  Listener a, b, c;
+  prober.Count = 3;
+  prober.SetSystem(1, "\\A", "127.0.0.1", a.Port());
+  prober.SetSystem(2, "\\B", "127.0.0.1", b.Port());
+  prober.SetSystem(3, "\\C", "127.0.0.1", c.Port());
+  for (int r = 1; r <= 3; ++r) prober.G_Probe_Info[size_t(r)].Probe = true;
+  prober.Simultaneous = true;
+  prober.KavoSocket_Probe_Select();  // every row connects
+  ASSERT_TRUE(WaitFor([&] { return a.peers.size() == 1 && b.peers.size() == 1 && c.peers.size() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return prober.G_Probe_Info[3].Socket->IsOpen(); }));
+  prober.Keep_Logon(1, "GONE.USER", "pw");
+  std::array<TKavoSocket*, TKavoProber::kRows> before{};
+  for (int r = 1; r < TKavoProber::kRows; ++r) before[size_t(r)] = prober.G_Probe_Info[size_t(r)].Socket;
+
+  prober.UT_Delete_G_Probe_Info_Item(1);
+  prober.Count = 2;
+  EXPECT_EQ(prober.G_Probe_Info[1].Name, "\\B");
+  EXPECT_EQ(prober.G_Probe_Info[2].Name, "\\C");
+  EXPECT_TRUE(prober.G_Probe_Info[1].LogonUser.isEmpty());
+  QSet<TKavoSocket*> seen;
+  for (int r = 1; r < TKavoProber::kRows; ++r) {
+    TKavoSocket* s = prober.G_Probe_Info[size_t(r)].Socket;
+    EXPECT_EQ(s, before[size_t(r)]) << r;
+    EXPECT_FALSE(seen.contains(s)) << r;
+    seen.insert(s);
+  }
+  // The moved rows' old connections are gone; the next probe of row 1 goes to B.
+  EXPECT_FALSE(prober.G_Probe_Info[1].Socket->IsOpen());
+  EXPECT_EQ(prober.G_Probe_Info[1].Socket->HostPort(), b.Port());
+  const int b_before = int(b.peers.size());
+  prober.KavoSocket_Probe_Open_Check(1);
+  EXPECT_TRUE(WaitFor([&] { return int(b.peers.size()) == b_before + 1; }));
+  EXPECT_EQ(prober.KavoSocket_Probe_Get_Index(prober.G_Probe_Info[1].Socket), 1);
 }
 
 }  // namespace

@@ -51,18 +51,16 @@ inline QString KavoAskUntil(const QString& sock, const QString& line, int ms,
   return a;
 }
 
-// Starts the program with dir as its home and settings folder, its default
-// system at 127.0.0.1:port; the hook's socket is dir/kavo.sock. False when
-// the settings cannot be written or the program does not start.
-inline bool KavoStart(QProcess& p, const QString& dir, int port, const QString& system, QString* sock) {
+// Starts the program with dir as its home and settings folder, KAVO.ini
+// holding ini, with the program's arguments args; the hook's socket is
+// dir/kavo.sock. False when the settings cannot be written or the program
+// does not start.
+inline bool KavoStartWith(QProcess& p, const QString& dir, const QByteArray& ini_text, const QStringList& args,
+                          QString* sock) {
   QDir().mkpath(dir + "/windows");
   QFile ini(dir + "/windows/KAVO.ini");
   if (!ini.open(QIODevice::WriteOnly)) return false;
-  ini.write(QString("[User Settings]\r\nExist=TRUE\r\nRefresh Rate=1\r\n[Collector_Default]\r\nAddr=127.0.0.1\r\n"
-                    "Port=%1\r\nName=%2\r\n")
-                .arg(port)
-                .arg(system)
-                .toLatin1());
+  ini.write(ini_text);
   ini.close();
   *sock = dir + "/kavo.sock";
   QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -78,6 +76,19 @@ inline bool KavoStart(QProcess& p, const QString& dir, int port, const QString& 
   e.insert("KAVO_AUTOMATION", *sock);
   e.remove("KAVO_NODE");  // the client is no process of a test's node
   p.setProcessEnvironment(e);
-  p.start(QString(KAVO_BIN), {});
+  p.start(QString(KAVO_BIN), args);
   return p.waitForStarted(10000);
+}
+
+// Starts the program with dir as its home and settings folder, its default
+// system at 127.0.0.1:port; the hook's socket is dir/kavo.sock. False when
+// the settings cannot be written or the program does not start.
+inline bool KavoStart(QProcess& p, const QString& dir, int port, const QString& system, QString* sock) {
+  return KavoStartWith(p, dir,
+                       QString("[User Settings]\r\nExist=TRUE\r\nRefresh Rate=1\r\n[Collector_Default]\r\n"
+                               "Addr=127.0.0.1\r\nPort=%1\r\nName=%2\r\n")
+                           .arg(port)
+                           .arg(system)
+                           .toLatin1(),
+                       {}, sock);
 }

@@ -26,7 +26,7 @@ TEST_F(FamilyRun, OneCollectorPerCpuFeedsTheRecordsTheRequestsRead) {
   ASSERT_EQ(sys.size(), 786u);
   EXPECT_EQ(sys.substr(0, 18), "000786000044000201");
   EXPECT_NE(sys.find("TEST1"), std::string::npos);
-  EXPECT_NE(sys.find("1.00"), std::string::npos);
+  EXPECT_NE(sys.find("3.72"), std::string::npos);
 
   // 207: one CPU row per logical CPU of this host; 202 for each, none past.
   std::string dyn = ask(request(207));
