@@ -9,6 +9,7 @@
 
 #include "client/main/kavo_form.h"
 #include "client/screens/kavo_screens.h"
+#include "client/terminal/kavo_vt100_screen.h"
 #include "client/views/kavo_views.h"
 
 namespace {
@@ -143,6 +144,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   s->Cpus.Views = &f.Views();
   f.InstallScreen("TopProcesses", &s->Top);
   f.InstallScreen("LastStartStop", &s->Last);
+  KavoTerminals_Install(f);
 
   TKavoSession* session = &f.Session();
   std_req.CpuHasFigures = [session](int cpu) { session->NoteCpuFigures(cpu); };
