@@ -62,7 +62,7 @@ TEST(Vt100Page, ConnectsToThePeerFollowsItsEchoAndStoresTheHostOnce) {
   EXPECT_TRUE(p.vt->OV_Button_RequestLocalEchoOn->isEnabled());
   EXPECT_FALSE(p.vt->OV_Button_Connect->isEnabled());
   EXPECT_TRUE(QTest::qWaitFor([&] { return p.vt->OV_TnEmulVT->ScreenText().contains("login:"); }, kWaitMs));
-  EXPECT_EQ(peer.TerminalType(), "VT100");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return peer.TerminalType() == "VT100"; }, kWaitMs));
   // Local echo on request: the status follows the host's answer.
   p.vt->OV_Button_RequestLocalEchoOn->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return p.Status() == " Remote will not echo"; }, kWaitMs));
@@ -100,6 +100,19 @@ TEST(Vt100Page, AFailedStartReturnsToDisconnectedWithTheReason) {
   EXPECT_TRUE(p.Status().startsWith(" Disconnected")) << p.Status().toStdString();
   EXPECT_TRUE(p.Status().contains("no-such-service-kavo")) << p.Status().toStdString();
   EXPECT_FALSE(p.vt->OV_Button_Disconnect->isEnabled());
+}
+
+TEST(Vt100Page, ASystemChangeClosesTheSessionWhenTheSettingSaysSo) {
+  TestTelnetPeer peer;
+  for (bool close : {false, true}) {
+    Vt100Page p;
+    p.f->C<QCheckBox>("C_CheckBox_VT100")->setChecked(close);
+    p.ConnectTo("127.0.0.1", QString::number(peer.port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.vt->OV_Button_Disconnect->isEnabled(); }, kWaitMs));
+    p.f->Clear_Change_Systems();
+    EXPECT_EQ(p.vt->OV_TnEmulVT->Connected(), !close) << close;
+    EXPECT_EQ(p.Status() == " Disconnected", close) << p.Status().toStdString();
+  }
 }
 
 TEST(Vt100Page, TheOptionsAreKeptInTheSettingsFile) {
