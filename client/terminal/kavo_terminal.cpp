@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -153,8 +154,13 @@ void TKavoTerminal::SetScrollbackRows(int n) {
 void TKavoTerminal::SetCellSize(int line_height, int char_width) {
   line_height_ = std::clamp(line_height, 4, 64);
   char_width_ = std::clamp(char_width, 3, 40);
+  // The largest font whose characters fit the cell.
   QFont f = font();
-  f.setPixelSize(std::max(4, line_height_ - 3));
+  for (int px = line_height_; px >= 4; --px) {
+    f.setPixelSize(px);
+    const QFontMetrics m(f);
+    if (m.height() <= line_height_ && m.horizontalAdvance('M') <= char_width_) break;
+  }
   setFont(f);
   updateGeometry();
   update();

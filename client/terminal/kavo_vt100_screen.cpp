@@ -50,7 +50,8 @@ void TKavoVt100Screen::Create(QWidget* sheet) {
   }
   OV_Edit_Port->setParent(page);
   OV_Edit_Port->setToolTip("Host Port number or 'telnet'");
-  OV_Edit_Port->setMaximumWidth(90);
+  OV_Edit_Port->setMinimumWidth(70);
+  OV_Edit_Port->setMaximumWidth(120);
   if (OV_Edit_Port->text().isEmpty()) OV_Edit_Port->setText("telnet");
   OV_Button_Connect = Button(page, "OV_Button_Connect", "Connect", "Connect to designated host", true);
   OV_Button_Disconnect = Button(page, "OV_Button_Disconnect", "Disconnect", nullptr, false);
@@ -70,17 +71,22 @@ void TKavoVt100Screen::Create(QWidget* sheet) {
   OV_TnEmulVT->setObjectName("OV_TnEmulVT");
   OV_TnEmulVT->Terminal()->setObjectName("OV_TnEmulVT_Screen");
 
+  // Two rows: where to connect, then the session's echo and state.
   auto* top = new QHBoxLayout;
-  top->addWidget(OV_RzComboBox_Host);
-  top->addWidget(OV_Edit_Port);
-  for (QWidget* w : std::initializer_list<QWidget*>{OV_Button_Connect, OV_Button_Disconnect, OV_Button_Options,
-                                                    OV_Button_RequestLocalEchoOn, OV_Button_RequestLocalEchoOff,
-                                                    OV_CheckBox_LocalEcho})
+  top->addWidget(OV_RzComboBox_Host, 2);
+  top->addWidget(OV_Edit_Port, 1);
+  for (QWidget* w : std::initializer_list<QWidget*>{OV_Button_Connect, OV_Button_Disconnect, OV_Button_Options})
     top->addWidget(w);
-  top->addWidget(OV_Panel_Status, 1);
+  top->addStretch(1);
+  auto* second = new QHBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{OV_Button_RequestLocalEchoOn, OV_Button_RequestLocalEchoOff,
+                                                    OV_CheckBox_LocalEcho})
+    second->addWidget(w);
+  second->addWidget(OV_Panel_Status, 1);
   auto* l = new QVBoxLayout(page);
   l->setContentsMargins(4, 4, 4, 4);
   l->addLayout(top);
+  l->addLayout(second);
   l->addWidget(OV_TnEmulVT, 1, Qt::AlignLeft | Qt::AlignTop);
   for (QObject* o : std::initializer_list<QObject*>{page, OV_Button_Connect, OV_Button_Disconnect, OV_Button_Options,
                                                     OV_Button_RequestLocalEchoOn, OV_Button_RequestLocalEchoOff,
