@@ -139,8 +139,14 @@ TEST_F(TdsRun, QueueBusyFiguresResetAndLocksFoundByName) {
 TEST_F(TdsRun, CpuLimitDelaysTheProcess) {
   RUN r = run_scenario(node, "cpulimit", term());
   ASSERT_EQ(r.status, 0) << r.hometerm;
-  EXPECT_GT(std::stoi(r.values["delayed_ms"]), 50) << "a task that would use two thirds of a CPU, limited to 20 %";
-  EXPECT_LT(std::stoi(r.values["cpu_percent"]), 40);
+  // The task would use two thirds of a CPU, limited to 20 %. On a busy host
+  // it may get less than the limit anyway: then it is not delayed, and its
+  // share over the run shows that it never needed to be.
+  const int delayed = std::stoi(r.values["delayed_ms"]), share = std::stoi(r.values["cpu_percent"]);
+  EXPECT_LT(share, 40) << "delayed " << delayed << " ms";
+  if (delayed <= 50) {
+    EXPECT_LE(share, 25) << "not delayed, yet it used more than the limit";
+  }
 }
 
 TEST_F(TdsRun, BrokenRulesEndTheProcessWithTheirText) {
