@@ -675,7 +675,7 @@ TEST_F(JqtcpAccept, AHundredAcceptSessionsEchoAThousandMessagesEach) {
                  " --width 5 --sessions 100 --messages 1000 --echo 1 --timeout 60",
              w);
   std::string out;
-  int st = node.run(std::string(JQTCP_DIRECT_PATH) + " " + std::to_string(port) + " 100 1000", &out);
+  int st = node.run(std::string(JQTCP_DIRECT_PATH) + " " + std::to_string(port) + " 100 1000 2>&1", &out);
   EXPECT_EQ(st, 0) << out;
   EXPECT_NE(out.find("received 100000 bad 0"), std::string::npos) << out;
   ASSERT_TRUE(until([&] { return slurp(w).find("echoed 100000 errors 0") != std::string::npos; }, 60000))

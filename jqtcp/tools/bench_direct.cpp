@@ -82,41 +82,51 @@ int main(int argc, char** argv) {
       a.sin_family = AF_INET;
       a.sin_port = htons(static_cast<uint16_t>(port));
       a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      int fd = -1;
-      // A listener that is still being set up refuses for a moment: try
-      // again for up to 20 s.
-      for (int tries = 0; fd < 0 && tries < 200; ++tries) {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
+      // A listener that is still being set up refuses for a moment, and an
+      // accept-mode listener that nobody waits on closes, resetting the
+      // connections still in its backlog: either way no message of this
+      // client was taken, and it connects again, for up to 20 s.
+      auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      for (;;) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) break;
-        bool refused = errno == ECONNREFUSED;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+          bool refused = errno == ECONNREFUSED;
+          close(fd);
+          if (!refused || std::chrono::steady_clock::now() > give_up) {
+            ++bad;
+            return;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          continue;
+        }
+        int sent = 0;
+        for (; sent < std::min(window, messages); ++sent) send_all(fd, message(i, sent));
+        std::vector<char> buf(40000);
+        bool reset_unserved = false;
+        for (int k = 0; k < messages; ++k) {
+          errno = 0;
+          if (!recv_all(fd, buf.data(), static_cast<size_t>(g_width))) {
+            reset_unserved = k == 0 && errno == ECONNRESET;
+            if (!reset_unserved) std::fprintf(stderr, "session %d: ended after %d messages (errno %d)\n", i, k, errno);
+            break;
+          }
+          int32_t len = 0;
+          if (S_LENGTH_FIELD(buf.data(), g_width, 0, static_cast<int16_t>(g_width), 10, &len) != 0 ||
+              !recv_all(fd, buf.data() + g_width, static_cast<size_t>(len - g_width))) {
+            ++bad;
+            break;
+          }
+          std::string want = message(i, k);
+          if (std::memcmp(buf.data(), want.data(), want.size()) != 0) ++bad;
+          ++received;
+          if (sent < messages) send_all(fd, message(i, sent++));
+        }
         close(fd);
-        fd = -1;
-        if (!refused) break;
+        if (!reset_unserved || std::chrono::steady_clock::now() > give_up) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
-      if (fd < 0) {
-        ++bad;
-        return;
-      }
-      int sent = 0;
-      for (; sent < std::min(window, messages); ++sent) send_all(fd, message(i, sent));
-      std::vector<char> buf(40000);
-      for (int k = 0; k < messages; ++k) {
-        if (!recv_all(fd, buf.data(), static_cast<size_t>(g_width))) break;
-        int32_t len = 0;
-        if (S_LENGTH_FIELD(buf.data(), g_width, 0, static_cast<int16_t>(g_width), 10, &len) != 0 ||
-            !recv_all(fd, buf.data() + g_width, static_cast<size_t>(len - g_width))) {
-          ++bad;
-          break;
-        }
-        std::string want = message(i, k);
-        if (std::memcmp(buf.data(), want.data(), want.size()) != 0) ++bad;
-        ++received;
-        if (sent < messages) send_all(fd, message(i, sent++));
-      }
-      close(fd);
     });
   for (std::thread& t : threads) t.join();
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -76,10 +76,10 @@ int16_t sql_execute_select(const char* statement, int16_t length, const char* se
   for (int k : sel) row_size += kEntry + (k < 0 ? 0 : even(sql_data_length_maximum(st.columns[size_t(k)].type,
                                                                                    st.columns[size_t(k)].length)));
   row_size = even(row_size);
-  std::string row;
+  std::string row, nulls;
   UT_SQL_ENTRY* last = nullptr;
   int16_t status;
-  while ((status = SQL_FETCH(st, row)) == SQL_OK) {
+  while ((status = SQL_FETCH(st, row, &nulls)) == SQL_OK) {
     char* block = static_cast<char*>(std::calloc(1, static_cast<size_t>(row_size ? row_size : kEntry)));
     if (!block) return SQL_ERR_NO_CATALOG;
     char* at = block;
@@ -90,7 +90,7 @@ int16_t sql_execute_select(const char* statement, int16_t length, const char* se
         const SQL_COLUMN& c = st.columns[size_t(k)];
         const char* src = row.data() + offs[size_t(k)];
         int16_t prefix = 0;
-        en->found = -1;
+        en->found = nulls.size() > size_t(k) && nulls[size_t(k)] == '1' ? 0 : -1;  // a null is absent
         en->type = c.type;
         en->length = sql_data_length_actual(c.type, c.length, src, &prefix);
         en->scale = c.scale;

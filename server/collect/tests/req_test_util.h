@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/time/time.h"
+#include "util/ut_time.h"
 #include "wire/layouts/wire_layouts.h"
 #include "wire/wire_header.h"
 
@@ -35,6 +37,20 @@ inline std::string field(const std::string& b, const WIRE_FIELD& f, int i = 0) {
   return s;
 }
 inline std::string error_text(const std::string& b) { return field(b, WIRE_FIELD{"E", HS_ERROR_TEXT, 80, 'T', 1, 0}); }
+
+// The 20-digit local date-time text of a GMT "YYYY-MM-DD HH:MM".
+inline std::string local_time(const std::string& gmt) {
+  int16_t f[8] = {};
+  f[0] = static_cast<int16_t>(std::stoi(gmt.substr(0, 4)));
+  f[1] = static_cast<int16_t>(std::stoi(gmt.substr(5, 2)));
+  f[2] = static_cast<int16_t>(std::stoi(gmt.substr(8, 2)));
+  f[3] = static_cast<int16_t>(std::stoi(gmt.substr(11, 2)));
+  f[4] = static_cast<int16_t>(std::stoi(gmt.substr(14, 2)));
+  char out[21] = {};
+  int16_t error = 0;
+  UT_KAVO_DATETIME_SET(CONVERTTIMESTAMP(COMPUTETIMESTAMP(f), 0, -1, &error), out);
+  return std::string(out, 20);
+}
 
 // One request context as the general server keeps it.
 inline std::vector<char> g_context;

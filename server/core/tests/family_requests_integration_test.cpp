@@ -93,6 +93,14 @@ TEST_F(FamilyRun, EveryRequestCodeAnswersWithItsBlockLengthResendLengthAndFlags)
     EXPECT_EQ(blocks[0][HS_ERROR_INDICATOR], '0') << blocks[0].substr(HS_ERROR_TEXT, 80);
     EXPECT_EQ(blocks[0][281], 'F');
   }
+  // The SQL/MP requests on a node without catalogs: the final block alone.
+  for (const REQ_BLOCK_CASE& c : REQ_SQLMP_BLOCK_CASES()) {
+    SCOPED_TRACE(c.code);
+    std::vector<std::string> blocks = ask_blocks(table_request(c));
+    ASSERT_EQ(blocks.size(), 1u);
+    check_block(blocks[0], c.code, c.block, c.n);
+    EXPECT_EQ(blocks[0][HS_ERROR_INDICATOR], '0') << blocks[0].substr(HS_ERROR_TEXT, 80);
+  }
   // The logon and a process action of the logged-on user (on a process that
   // does not exist: the error travels in the block).
   std::vector<std::string> logon = ask_blocks(logon_request("ops.guest", pw));

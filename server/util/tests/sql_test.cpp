@@ -14,10 +14,10 @@ std::string S(const char* p, int n) { return std::string(p, static_cast<size_t>(
 const char* kData =
     "# the simulated catalogs\n"
     "SYSTEM-CATALOG $SYSTEM.SQL\n"
-    "ROW $SYSTEM.SQL CATALOGS $DATA.CAT1|1|0\n"
-    "ROW $SYSTEM.SQL CATALOGS \\TEST1.$DATA.CAT2|1|0\n"
-    "ROW $DATA.CAT1 TABLES $DATA.APP.ORDERS|TA|211024440000000000|100|1\n"
-    "ROW $DATA.CAT1 TABLES $DATA.APP.O'BRIEN|TA|0|-5|2\n"
+    "ROW $SYSTEM.SQL CATALOGS $DATA.CAT1|SQL|350\n"
+    "ROW $SYSTEM.SQL CATALOGS \\TEST1.$DATA.CAT2|SQL|350\n"
+    "ROW $DATA.CAT1 TABLES $DATA.APP.ORDERS|TA|0|3|100|1|211024440000000000\n"
+    "ROW $DATA.CAT1 TABLES $DATA.APP.O'BRIEN|TA|0|1|-5|2|0\n"
     "ROW $DATA.CAT1 TABLES $DATA.APP.X; DROP TABLE TABLES|TA|0|1|2\n"
     "ROW $DATA.CAT2 TABLES $DATA.OTHER.T1|VI|0|1|1\n";
 
@@ -71,8 +71,8 @@ TEST_F(Catalog, SelectionsAndOutput) {
     ++n;
     EXPECT_EQ(e->found, -1);
   }
-  ASSERT_EQ(0, run("select * from $DATA.CAT1.tables", "TABLES.TABLENAME,TABLES.NOSUCH,TABLES.OWNERGROUP,"
-                                                        "TABLES.OWNERUSER,TABLES.CREATETIME"));
+  ASSERT_EQ(0, run("select * from $DATA.CAT1.tables", "TABLES.TABLENAME,TABLES.NOSUCH,TABLES.GROUPID,"
+                                                        "TABLES.USERID,TABLES.CREATETIME"));
   char f[60];
   std::memset(f, ' ', sizeof f);
   UT_SQL_ENTRY* c = head;
@@ -149,6 +149,81 @@ TEST_F(Catalog, ClientTextIsNeverRunAsSql) {
   EXPECT_EQ(0, UT_SQL_APPEND_LITERAL(text, &len, big.data(), 30));
   EXPECT_EQ(len, 1000);
   EXPECT_EQ(SQL_ERR_SYNTAX, run(std::string(1025, ' ')));
+}
+
+TEST_F(Catalog, TablesVersionOrderAndNulls) {
+  node.write_file("sql/catalog.data",
+                  "SYSTEM-CATALOG $SYSTEM.SQL\n"
+                  "SYSTEM-VERSION 350\n"
+                  "TABLE $SYSTEM.SQL CATALOGS\n"
+                  "TABLE $DATA.CAT1 PARTNS\n"
+                  "ROW $DATA.CAT2 PARTNS $DATA.A.F2|Y|$DATA.P.F2|$DATA.CAT2|20\n"
+                  "ROW $DATA.CAT2 PARTNS $DATA.A.F1|N|$DATA.P.F1B|$DATA.CAT2|50\n"
+                  "ROW $DATA.CAT2 PARTNS $DATA.A.F1|Y|$DATA.P.F1A|$DATA.CAT2|10\n"
+                  "ROW $DATA.CAT2 TABLES $DATA.A.T|TA||7|||2024-01-01 00:00:00\n");
+  SQL_CATALOG_RELOAD();
+  int16_t status = 0;
+  // The system catalog has its CATALOGS table without rows: no catalogs.
+  EXPECT_EQ(-1, UT_SQLMP_LIST_OF_CATALOGS(&head, &status));
+  EXPECT_EQ(head, nullptr);
+  EXPECT_EQ(0, run("get version of system"));
+  ASSERT_EQ(1, rows());
+  EXPECT_EQ(head->type, 130);
+  char f[8];
+  UT_SQL_ENTRY* c = head;
+  UT_SQL_OUTPUT_STD(&c, f, 5);
+  EXPECT_EQ(S(f, 5), "00350");
+  // A table the catalog has without rows, and one it has not got.
+  EXPECT_EQ(SQL_NO_ROW, run("select * from $DATA.CAT1.partns for browse access"));
+  EXPECT_EQ(SQL_ERR_NO_TABLE, run("select * from $DATA.CAT1.tables for browse access"));
+  EXPECT_EQ(SQL_ERR_NO_TABLE, run("select * from $DATA.NONE.partns"));
+  // Ordered by file name, then first key.
+  ASSERT_EQ(0, run("select * from $DATA.CAT2.partns order by partns.filename, firstkey for browse access",
+                   "PARTNS.PARTITIONNAME"));
+  std::string order;
+  for (UT_SQL_ENTRY* r = head; r; r = r->next_row) order += S(r->data, 11) + " ";
+  EXPECT_EQ(order, "$DATA.P.F1A $DATA.P.F1B $DATA.P.F2  ");
+  EXPECT_EQ(SQL_ERR_SYNTAX, run("select * from $DATA.CAT2.partns order by nosuch"));
+  EXPECT_EQ(SQL_ERR_SYNTAX, run("select * from $DATA.CAT2.partns order by filename; drop"));
+  // Empty and missing values are nulls: absent, their fields stay blank.
+  ASSERT_EQ(0, run("select * from $DATA.CAT2.tables",
+                   "TABLES.TABLECODE,TABLES.COLCOUNT,TABLES.GROUPID,TABLES.CREATETIME,TABLES.SIMILARITYCHECK"));
+  c = head;
+  std::string out;
+  for (int w : {5, 5, 5, 20, 30}) {
+    std::string field(static_cast<size_t>(w), ' ');
+    UT_SQL_OUTPUT_STD(&c, field.data(), int16_t(w));
+    out += field + "|";
+  }
+  EXPECT_EQ(out.substr(0, 18), "     |00007|     |");
+  EXPECT_EQ(out.substr(18, 8), "20240101") << "a GMT date in a timestamp column, shown in local time: " << out;
+  EXPECT_EQ(out.substr(39), std::string(30, ' ') + "|");
+}
+
+TEST_F(Catalog, ADataFileTheStandInCannotTakeIsRefusedWhole) {
+  const char* bad[] = {
+      "ROW $DATA.CAT1 TABLES a|b|1|2|3|4|5|6|7|8|9|10|11\n",  // too many values
+      "ROW $DATA.CAT1 NOSUCH a\n",
+      "ROW $DATA.C'1 TABLES a\n",
+      "ROW $DATA.CAT1 TABLES a|TA|x\n",  // not a number
+      "ROW $DATA.CAT1 TABLES a|TAB\n",   // longer than its column
+      "DROP TABLE TABLES\n",
+      "SYSTEM-VERSION 35x\n",
+  };
+  for (const char* line : bad) {
+    SCOPED_TRACE(line);
+    node.write_file("sql/catalog.data", std::string(kData) + line);
+    SQL_CATALOG_RELOAD();
+    int16_t status = 0;
+    EXPECT_EQ(0, UT_SQLMP_LIST_OF_CATALOGS(&head, &status));
+    EXPECT_EQ(status, SQL_ERR_CATALOG_DATA);
+    EXPECT_EQ(SQL_ERR_CATALOG_DATA, run("select * from $DATA.CAT2.tables"));
+    EXPECT_EQ(SQL_ERR_CATALOG_DATA, run("get version of system"));
+  }
+  // The file mended: read again at the next statement, without a reload.
+  node.write_file("sql/catalog.data", kData);
+  EXPECT_EQ(0, run("select * from $DATA.CAT2.tables"));
+  EXPECT_EQ(1, rows());
 }
 
 }  // namespace
