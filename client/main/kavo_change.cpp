@@ -191,7 +191,7 @@ void TForm_KAVO::Clear_Change_Systems() {
   if (auto* sb = C<QScrollBar>("EM_ScrollBar_Vertical")) sb->setValue(sb->minimum());
   // 8. The telnet window lets go of the old system when the option says so.
   if (auto* vt = C<QCheckBox>("C_CheckBox_VT100"); vt && vt->isChecked()) {
-    auto* d = C<QPushButton>("TN_Button_Disconnect");
+    auto* d = C<QPushButton>("OV_Button_Disconnect");
     if (d && d->isEnabled()) d->click();
   }
   // 10. The new system's row of the configured-systems grid.

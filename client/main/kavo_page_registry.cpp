@@ -84,7 +84,7 @@ const std::vector<KavoPage> kKavoPages = {
     {54, {6, 3, 2}, "ON", "", "", "", "", "ON", "", "", "", "", false},
     {55, {6, 3, 1}, "OCH", "StdRequests", "", "", "", "", "", "", "", "", false},
     {56, {6, 3, 3}, "OCN", "StdRequests", "", "", "", "", "", "", "", "", false},
-    {57, {6, 3, 4}, "VT", "", "", "", "", "", "", "", "", "", false},
+    {57, {6, 3, 4}, "VT", "Vt100", "", "", "", "", "", "", "", "", false},
     {58, {6, 4, 0}, "ED", "", kExpandGrids, "", "ED_RzPanel_ChangeSys ED_RzPanel_Config EDD_RzPanel_Detail", "", "", "ED_Button_PrintConfig ED_RzButton_Save ED_SpeedButton_State ED_SpeedButton_Bytes ED_SpeedButton_Frames ED_SpeedButton_None", "", "", false},
     {59, {6, 4, 1}, "", "", kExpandGrids, "", "", "EDS EDP EDL EDMC", "", "", "", "", false},
     {60, {6, 4, 2}, "", "", kExpandGrids, "", "", "", "", "", "", "", false},

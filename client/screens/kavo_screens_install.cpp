@@ -11,6 +11,7 @@
 #include "client/main/kavo_security.h"
 #include "client/screens/kavo_screens.h"
 #include "client/screens/kavo_systems_screen.h"
+#include "client/terminal/kavo_vt100_screen.h"
 #include "client/views/kavo_views.h"
 
 namespace {
@@ -172,6 +173,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
     auto* b = qobject_cast<QCheckBox*>(f.FindControl("C_CheckBox_VadAru"));
     return b && b->isChecked();
   };
+  KavoTerminals_Install(f);
 
   TKavoSession* session = &f.Session();
   std_req.CpuHasFigures = [session](int cpu) { session->NoteCpuFigures(cpu); };
