@@ -18,7 +18,7 @@ constexpr int16_t kPrimaryLength = 9;
 constexpr int32_t kRecordInterval = 18;  // int64 microseconds, every counter record
 
 // 320: the disk rows, and the volume view after each read.
-void mdisk_row(const uint8_t* record, const MENTITY_STATE& state, int64_t, char* block) {
+void mdisk_row(const uint8_t* record, UT_CMEAS&, const MENTITY_STATE& state, int64_t, char* block) {
   KAVO_MDISK_LOAD_ITEM(record, state.volume_view, block);
 }
 
@@ -27,16 +27,42 @@ int16_t mdisk_post_read(const MENTITY_MEMBER&, UT_CMEAS& shared, MENTITY_STATE&,
   return -1;
 }
 
-// The members of the table. Codes 321 to 325 have no row writer yet; the
-// request fields are the client's, the block lengths the dispatch table's.
+// 325: the process rows with the window's SQL process records.
+void mprocess_row(const uint8_t* record, UT_CMEAS& shared, const MENTITY_STATE&, int64_t window_length,
+                  char* block) {
+  const uint8_t* sql = KAVO_MPROCESS_SQL_RECORD(shared, record);
+  KAVO_MPROCESS_LOAD_ITEM(record, sql != nullptr ? -1 : 0, sql, window_length, block);
+}
+
+int16_t mprocess_post_read(const MENTITY_MEMBER&, UT_CMEAS& shared, MENTITY_STATE&, ERRMSG_INFO&) {
+  KAVO_MPROCESS_BUILD_XREF(shared);
+  return -1;
+}
+
+void mfile_row(const uint8_t* record, UT_CMEAS&, const MENTITY_STATE&, int64_t, char* block) {
+  KAVO_MFILE_LOAD_ITEM(record, block);
+}
+void mdisk_file_row(const uint8_t* record, UT_CMEAS&, const MENTITY_STATE&, int64_t, char* block) {
+  KAVO_MDISK_FILE_LOAD_ITEM(record, block);
+}
+void mdisk_open_row(const uint8_t* record, UT_CMEAS&, const MENTITY_STATE&, int64_t, char* block) {
+  KAVO_MDISK_OPEN_LOAD_ITEM(record, block);
+}
+void msqlstmt_row(const uint8_t* record, UT_CMEAS&, const MENTITY_STATE&, int64_t window_length, char* block) {
+  KAVO_MSQLSTMT_LOAD_ITEM(record, window_length, block);
+}
+
+// The members of the table: the request fields are the client's, the block
+// lengths the dispatch table's. 325's sorted array is the SQL process
+// cross-reference: 4-byte key (CPU and PIN) at 44, copies of the records.
 const MENTITY_MEMBER g_members[] = {
     // code kind read 2nd  block  all  sel  width vol  prim src  opt  sorted array  row post
     {320, 7, 7, 0, 3924, 202, 203, 400, 603, 0, 0, 0, -8, 48, 746, mdisk_row, mdisk_post_read},
-    {321, 20, 20, 0, 2274, 202, 203, 400, 0, 0, 0, 1, 0, 0, 0, nullptr, nullptr},
-    {322, 6, 6, 0, 1984, 202, 203, 400, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr},
-    {323, 5, 5, 0, 3542, 202, 203, 400, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr},
-    {324, 16, 16, 0, 2162, 202, 203, 400, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr},
-    {325, 101, 2, 15, 3784, 203, 223, 400, 0, 202, 623, 0, 0, 0, 0, nullptr, nullptr},
+    {321, 20, 20, 0, 2274, 202, 203, 400, 0, 0, 0, 1, 0, 0, 0, mdisk_file_row, nullptr},
+    {322, 6, 6, 0, 1984, 202, 203, 400, 0, 0, 0, 0, 0, 0, 0, mdisk_open_row, nullptr},
+    {323, 5, 5, 0, 3542, 202, 203, 400, 0, 0, 0, 0, 0, 0, 0, mfile_row, nullptr},
+    {324, 16, 16, 0, 2162, 202, 203, 400, 0, 0, 0, 0, 0, 0, 0, msqlstmt_row, nullptr},
+    {325, 101, 2, 15, 3784, 203, 223, 400, 0, 202, 623, 0, -4, 44, 212, mprocess_row, mprocess_post_read},
 };
 
 const MENTITY_MEMBER* member_slot(int16_t code) {
@@ -73,7 +99,6 @@ void fill_state(const MENTITY_MEMBER& m, CONTEXT_CONTROL* control, const char* r
   s.sending = 0;
   s.position = -1;
   s.anchor = &control->counter_contexts;
-  s.sqlproc = nullptr;
 }
 
 // The finished window's counter records into the shared context's arrays,
@@ -160,8 +185,10 @@ int16_t KAVO_MENTITY_CMD(const MENTITY_MEMBER& m, CONTEXT_CONTROL* control, cons
     return 3;
   }
 
+  // A window ends when its end has come: a master-source context's first
+  // window ends when it is made, which the clock may give as this same time.
   int64_t now = JULIANTIMESTAMP();
-  if (now > shared->due) {
+  if (now >= shared->due) {
     if (!UT_CMEAS_RESTART(*shared, info) || !read_window(m, *shared, s, info)) {
       MENTITY_LOAD_INFO(info, block);
       return 3;
@@ -180,7 +207,7 @@ int16_t KAVO_MENTITY_CMD(const MENTITY_MEMBER& m, CONTEXT_CONTROL* control, cons
     if (record != nullptr) {
       window_status(*shared, now, block);
       UT_FORMAT_OUTPUT_DECIMAL(be_get_i64(record, kRecordInterval), block + MENTITY_WINDOW_SIZE, 20, 6);
-      m.row(record, s, shared->previous_length, block);
+      m.row(record, *shared, s, shared->previous_length, block);
       return 5;
     }
     s.last_sent = shared->last_restart;

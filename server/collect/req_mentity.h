@@ -8,8 +8,11 @@
 // per row of the finished window (row flag "T", return 5) and a final
 // block (return 1).
 //
-// A member without a row writer is not registered: its code keeps the
-// answer of a table entry without a handler.
+// The 325 rows look each process up in the SQL process cross-reference of
+// the window: the shared context's sorted array, rebuilt from the window's
+// SQL process records (copied, first record of a CPU and PIN kept) each
+// time a window is read, so that every request context that walks a
+// window's rows finds that same window's SQL records.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +41,6 @@ struct MENTITY_STATE {
   int16_t sending;       // -1 while a window's rows are being sent
   int32_t position;      // the last row sent in the array walked; -1 before the first
   AMS* anchor;           // the general server's list of shared contexts
-  FARRAY* sqlproc;       // 325: the SQL process cross-reference (nullptr: none)
 };
 constexpr int16_t MENTITY_STATE_LENGTH = 1088;
 static_assert(sizeof(MENTITY_STATE) <= MENTITY_STATE_LENGTH);
@@ -46,9 +48,10 @@ static_assert(sizeof(MENTITY_STATE) <= MENTITY_STATE_LENGTH);
 struct MENTITY_MEMBER;
 
 // Writes one row of a record into the reply block (the fields from 302 on).
-// window_length: the finished window's length (microseconds).
-using MENTITY_ROW_WRITER = void (*)(const uint8_t* record, const MENTITY_STATE& state, int64_t window_length,
-                                    char* block);
+// window_length: the finished window's length (microseconds); shared: the
+// window's arrays (325 looks its SQL process records up there).
+using MENTITY_ROW_WRITER = void (*)(const uint8_t* record, UT_CMEAS& shared, const MENTITY_STATE& state,
+                                    int64_t window_length, char* block);
 // Runs once per window after the read: builds what the rows are walked
 // from (320: the volume view). 0 with the error information set on failure.
 using MENTITY_POST_READ = int16_t (*)(const MENTITY_MEMBER& member, UT_CMEAS& shared, MENTITY_STATE& state,
@@ -101,3 +104,19 @@ void KAVO_MDISK_MERGE(uint8_t* merged, const uint8_t* record);
 // volume_view other than 0 leaves the fields that do not apply to a
 // merged record blank.
 void KAVO_MDISK_LOAD_ITEM(const uint8_t* record, int16_t volume_view, char* block);
+
+// The other members' row writers.
+// 325: rebuilds the shared context's SQL process cross-reference from its
+// second array; looks a process record's SQL process record up there
+// (nullptr: none); writes one row (found -1: sql is the process's SQL
+// process record).
+void KAVO_MPROCESS_BUILD_XREF(UT_CMEAS& shared);
+const uint8_t* KAVO_MPROCESS_SQL_RECORD(UT_CMEAS& shared, const uint8_t* process);
+void KAVO_MPROCESS_LOAD_ITEM(const uint8_t* record, int16_t found, const uint8_t* sql, int64_t window_length,
+                             char* block);
+// 323, 321, 322: each row from the record alone.
+void KAVO_MFILE_LOAD_ITEM(const uint8_t* record, char* block);
+void KAVO_MDISK_FILE_LOAD_ITEM(const uint8_t* record, char* block);
+void KAVO_MDISK_OPEN_LOAD_ITEM(const uint8_t* record, char* block);
+// 324: the busy percentage over the window length.
+void KAVO_MSQLSTMT_LOAD_ITEM(const uint8_t* record, int64_t window_length, char* block);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "collect/col_history.h"
+#include "collect/req_expand.h"
 #include "collect/req_handlers.h"
 #include "collect/req_logon.h"
 #include "collect/req_mwindow.h"
@@ -16,6 +17,7 @@
 #include "collect/req_sources.h"
 #include "collect/req_ems.h"
 #include "collect/req_file.h"
+#include "collect/req_spool.h"
 #include "collect/req_sqlmp.h"
 #include "collect/req_tcpip.h"
 #include "collect/req_tmf.h"
@@ -28,6 +30,9 @@
 #include "core/core_shared_open.h"
 #include "core/core_item.h"
 #include "core/core_tasks.h"
+#include "platform/base/errors.h"
+#include "platform/io/fileio.h"
+#include "platform/spool/spooler.h"
 #include "wire/layouts/wire_layouts.h"
 #include "wire/wire_dispatch.h"
 #include "wire/wire_header.h"
@@ -175,6 +180,63 @@ void tcpip_hooks() {
   REQ_TCPIP_SET_HOOKS(h);
 }
 
+// The spooler requests (224 to 229, 231 to 234): blocks of one size per
+// code, the logged-on user's block passed on.
+template <int16_t (*HANDLER)(CONTEXT_CONTROL*, const LOGON_BLOCK*, const char*, int32_t, char*, int16_t*)>
+int16_t spool_cmd(CONTEXT_CONTROL* gs, const LOGON_BLOCK* logon, const char* request, char* block,
+                  int16_t* block_length, int16_t* room) {
+  int16_t rc = HANDLER(gs, logon, request, gs->request_length, block, block_length);
+  if (room != nullptr && *block_length > 0) *room = *block_length;
+  return rc;
+}
+
+// 230: one line a block, of variable length; packed while one more of the
+// largest fits.
+int16_t spool_disp_cmd(CONTEXT_CONTROL* gs, const LOGON_BLOCK* logon, const char* request, char* block,
+                       int16_t* block_length, int16_t* room) {
+  int16_t rc = KAVO_SPOOL_DISP_JOB_CMD(gs, logon, request, gs->request_length, block, block_length);
+  if (room != nullptr) *room = REQ_SPOOL_DISP_LARGEST;
+  return rc;
+}
+
+// A spooler message over a file of the request context (opened nowait
+// through the task runtime): the task waits for the reply, at most the
+// file system's limit; a process that does not answer in time is one that
+// has failed (40). A waited open (the copy's destination) answers at once.
+int16_t spool_exchange(int16_t file, char* buffer, int32_t write_count, int32_t read_count, int32_t* count_read) {
+  *count_read = 0;
+  const int16_t item = 25;  // nowait depth
+  int16_t depth = 0;
+  if (FILE_GETINFOLIST_(file, &item, 1, &depth, sizeof depth) != 0) return FENOTOPEN;
+  if (depth == 0) return WRITEREADX(file, buffer, write_count, read_count, count_read);
+  int16_t error = 0;
+  if (WRITEREADX(file, buffer, write_count, read_count) != PLAT_CCE) {
+    FILE_GETINFO_(file, &error);
+    if (error != 0) return error;
+  }
+  int16_t f = file;
+  int32_t count = 0;
+  TDS_AWAITIOX(&f, nullptr, &count, nullptr, SPI_UT_TIME_LIMIT_CS);
+  TDS_FILE_GETINFO(f, &error);
+  if (error == FETIMEDOUT) CANCEL(file);
+  if (error == 0) *count_read = count;
+  return error;
+}
+
+void spool_hooks() {
+  PLAT_SPOOL_SET_EXCHANGE(spool_exchange);
+  REQ_SPOOL_HOOKS h;
+  h.open = [](CONTEXT_CONTROL* c, char* block, const char* name, int16_t length, int16_t* file,
+              int32_t limit) -> int16_t {
+    int16_t error = 0;
+    CONTEXT_CONTROL_FILE_OPEN_STD(c, block, 1, name, length, file, 0, 0, 0, 0, -1, limit, &error);
+    return error;
+  };
+  h.close = [](CONTEXT_CONTROL* c, const char* block, int16_t* file) { CONTEXT_CONTROL_FILE_CLOSE_STD(c, block, file); };
+  h.item_name = SERVER_REQUEST_ITEM_NAME;
+  REQ_SPOOL_SET_HOOKS(h);
+}
+
 // The measurement-window requests (216, 214, 210): their buffers are
 // memory of the request context; a forced window waits as a task.
 void mwindow_hooks() {
@@ -215,7 +277,20 @@ void CORE_HANDLERS_GENERAL_BIND() {
   GS_REGISTER_B(236, tcpip_cmd<KAVO_TCPIP_INFO_SUBNET_CMD>);
   GS_REGISTER_B(237, tcpip_cmd<KAVO_TCPIP_INFO_ROUTE_CMD>);
   GS_REGISTER_B(238, tcpip_cmd<KAVO_TCPIP_STATUS_PROCESS_CMD>);
-  GS_REGISTER_B(217, tcpip_cmd<KAVO_PSTATUS_CMD>);  // blocks of one size, as theirs
+  GS_REGISTER_B(217, tcpip_cmd<KAVO_PSTATUS_CMD>);
+  spool_hooks();
+  GS_REGISTER_C(224, spool_cmd<KAVO_SPOOL_STATUS_CMD>);
+  GS_REGISTER_C(225, spool_cmd<KAVO_SPOOL_STATUS_COLLECT_CMD>);
+  GS_REGISTER_C(226, spool_cmd<KAVO_SPOOL_STATUS_DEVICE_CMD>);
+  GS_REGISTER_C(227, spool_cmd<KAVO_SPOOL_STATUS_JOB_CMD>);
+  GS_REGISTER_C(228, spool_cmd<KAVO_SPOOL_STATUS_LOC_CMD>);
+  GS_REGISTER_C(229, spool_cmd<KAVO_SPOOL_STATUS_PRINT_CMD>);
+  GS_REGISTER_C(230, spool_disp_cmd);
+  GS_REGISTER_C(239, spool_cmd<KAVO_SPOOL_COPY_JOB_CMD>);
+  GS_REGISTER_C(231, spool_cmd<KAVO_SPOOL_ALTER_JOB_CMD>);
+  GS_REGISTER_C(232, spool_cmd<KAVO_SPOOL_ALTER_DEVICE_CMD>);
+  GS_REGISTER_C(233, spool_cmd<KAVO_SPOOL_ALTER_PRINT_CMD>);
+  GS_REGISTER_C(234, spool_cmd<KAVO_SPOOL_ALTER_COLLECT_CMD>);  // blocks of one size, as theirs
   GS_REGISTER_A(203, process_cmd<KAVO_PROCESS_DETAIL_CMD>);
   GS_REGISTER_A(212, process_cmd<KAVO_PROCESSH_CMD>);
   mwindow_hooks();
@@ -226,6 +301,11 @@ void CORE_HANDLERS_GENERAL_BIND() {
   GS_REGISTER_B(206, ems_cmd<KAVO_EMS_CMD, 1004>);
   GS_REGISTER_B(380, ems_cmd<KAVO_EMS2_CMD, 960>);
   GS_REGISTER_B(320, tcpip_cmd<KAVO_MDISK_CMD>);  // Measure entity rows: blocks of one size
+  GS_REGISTER_B(321, tcpip_cmd<KAVO_MDISK_FILE_CMD>);
+  GS_REGISTER_B(322, tcpip_cmd<KAVO_MDISK_OPEN_CMD>);
+  GS_REGISTER_B(323, tcpip_cmd<KAVO_MFILE_CMD>);
+  GS_REGISTER_B(324, tcpip_cmd<KAVO_MSQLSTMT_CMD>);
+  GS_REGISTER_B(325, tcpip_cmd<KAVO_MPROCESS_CMD>);
   hist_hooks();
   GS_REGISTER_B(243, hist_cmd<KAVO_HIST_REQ_CMD, 422>);
   GS_REGISTER_B(244, hist_cmd<KAVO_HIST_SYSTEM_CMD, 366>);
@@ -237,6 +317,11 @@ void CORE_HANDLERS_GENERAL_BIND() {
   GS_REGISTER_B(306, file_cmd<KAVO_FILE_VIEW_CMD>);
   GS_REGISTER_B(307, file_cmd<KAVO_FILE_ALTER_CMD>);
   GS_REGISTER_B(247, vadaru_cmd);
+  // The Expand requests: the distribution's standing requests, one
+  // formatter per code (entity and block length from the request table).
+  int16_t n = 0;
+  const EXPAND_FORMATTER_ENTRY* expand = EXPAND_FORMATTERS(&n);
+  for (int16_t i = 0; i < n; ++i) GS_REGISTER_E(expand[i].code, expand[i].formatter);
   // SQL/MP catalog browsing: blocks of one size per code.
   GS_REGISTER_B(308, tcpip_cmd<KAVO_LIST_SQLMP_CATALOG_CMD>);
   GS_REGISTER_B(309, tcpip_cmd<KAVO_LIST_SQLMP_TABLES_CMD>);

@@ -16,26 +16,13 @@
 
 namespace {
 
-// Takes every message of the task's own queue and frees it (blocks passed by
-// pointer belong to the reader).
-[[noreturn]] void drain_queue() {
-  for (;;) {
-    TDS_ITASK_READ_PTR();
-    int16_t q = TDS_CURRENT_TCB()->own_queue;
-    char* block = nullptr;
-    int32_t n = 0;
-    TDS_AWAITIOX(&q, &block, &n);
-    if (block != nullptr) LB_XMEM_PUT(block);
-  }
-}
-
 [[noreturn]] void idle(const char* text) {
   for (;;) TDS_TASK_SUSPEND(text, static_cast<int16_t>(std::strlen(text)));
 }
 
 }  // namespace
 
-// TASK_PCTRL: core_pctrl.cpp. TASK_COLLECTOR_HISTORY: core_history.cpp.
+// TASK_EXPAND: core_expand.cpp. TASK_PCTRL: core_pctrl.cpp. TASK_COLLECTOR_HISTORY: core_history.cpp.
 // TASK_TMF: core_handlers.cpp. TASK_NSKCOM, TASK_COLLECTOR_CPU,
 // TASK_COLLECTOR_MST: core_collect.cpp.
 
@@ -52,13 +39,6 @@ void TASK_DB_HSTXXDB_CONSOLIDATE() {
 void TASK_KAVO_GENERAL_SERVER() {
   CORE_HANDLERS_GENERAL_INIT();
   TASK_KAVO_GENERAL_SERVER_BODY();
-}
-
-void TASK_EXPAND() {
-  TDS_TASK_SETNAME_HERE();
-  int32_t block = 0;
-  TDS_STARTUP_MSG_READ32({&block});
-  drain_queue();
 }
 
 const CORE_TASK_ENTRY* CORE_TASK_TABLE(int* count) {

@@ -1,5 +1,6 @@
 #include "util/ut_item.h"
 
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/base/bigendian.h"
 #include "platform/names/names.h"
 #include "platform/node/node.h"
+#include "platform/spool/spool_state.h"
 #include "runtime/lb_ams.h"
 
 #include <cctype>
@@ -117,12 +119,33 @@ bool list_empty(AMS* list) {
   void* e = nullptr;
   return !LB_AMS_GET_NEXT_ELEMENT(*list, index, e);
 }
+// The stand-in lists of kinds that no process record has entered yet: the
+// node's TCP/IP process names (kind 3, subtype 0), and the node's spooler
+// supervisors (kind 1, subtype 1 standard or 2 plus), from its spooler
+// configuration (one that does not run is one that cannot be opened).
+// Empty for any other kind.
+std::vector<std::pair<std::string, int16_t>> stand_in_items(int32_t kind) {
+  std::vector<std::pair<std::string, int16_t>> out;
+  if (kind == UT_ITEM_KIND_TCPIP) {
+    for (const std::string& n : PLAT_TCPIP_PROCESS_NAMES()) out.emplace_back(n, int16_t{0});
+  } else if (kind == UT_ITEM_KIND_SPOOLER) {
+    SPOOL_CONF conf;
+    if (SPOOL_CONF_LOAD(conf) == 0)
+      for (const SPOOL_CONF_SUP& sup : conf.supervisors) out.emplace_back(sup.name, sup.type);
+  }
+  return out;
+}
+
+bool has_stand_in(int32_t kind) { return kind == UT_ITEM_KIND_TCPIP || kind == UT_ITEM_KIND_SPOOLER; }
 }  // namespace
 
 int32_t UT_ITEM_COUNT(int16_t kind, int16_t subtype) {
   AMS* list = list_of(kind, false);
-  if (kind == UT_ITEM_KIND_TCPIP && list_empty(list))
-    return subtype == 0 ? static_cast<int32_t>(PLAT_TCPIP_PROCESS_NAMES().size()) : 0;
+  if (has_stand_in(kind) && list_empty(list)) {
+    int32_t n = 0;
+    for (const auto& item : stand_in_items(kind)) n += item.second == subtype ? 1 : 0;
+    return n;
+  }
   if (!list) return 0;
   int32_t n = 0, index = -1;
   void* e = nullptr;
@@ -135,19 +158,20 @@ int32_t UT_ITEM_COUNT(int16_t kind, int16_t subtype) {
 void UT_ITEM_GET_NEXT(int32_t kind, int32_t& position, char* name, int16_t buffer_length, int16_t& name_length,
                       int16_t& subtype, int16_t& end_flag) {
   end_flag = -1;
-  if (kind == UT_ITEM_KIND_TCPIP && list_empty(list_of(kind, false))) {
-    // The host's processes are no TCP/IP devices: while no process record
-    // enters the list, it is the node's TCP/IP process names (position: the
-    // index of the last one given).
-    std::vector<std::string> names = PLAT_TCPIP_PROCESS_NAMES();
+  if (has_stand_in(kind) && list_empty(list_of(kind, false))) {
+    // The host's processes are no TCP/IP devices, and the records of the
+    // node's named processes may not say their kind: while no process record
+    // enters the list, it is the stand-in list (position: the index of the
+    // last one given).
+    std::vector<std::pair<std::string, int16_t>> items = stand_in_items(kind);
     int32_t next = position < 0 ? 0 : position + 1;
-    if (next >= static_cast<int32_t>(names.size())) return;
-    const std::string& it = names[static_cast<size_t>(next)];
+    if (next >= static_cast<int32_t>(items.size())) return;
+    const std::string& it = items[static_cast<size_t>(next)].first;
     int16_t n = static_cast<int16_t>(std::min<size_t>(it.size(), 47));
     if (n > buffer_length) n = buffer_length < 0 ? 0 : buffer_length;
     std::memcpy(name, it.data(), static_cast<size_t>(n));
     name_length = n;
-    subtype = 0;
+    subtype = items[static_cast<size_t>(next)].second;
     position = next;
     end_flag = 0;
     return;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 // The fields of a process record that the lists read.
+constexpr int16_t UT_ITEM_KIND_SPOOLER = 1;
 constexpr int16_t UT_ITEM_KIND_TCPIP = 3;
 
 struct UT_ITEM_PROCESS {

@@ -423,8 +423,9 @@ TEST(ReplyLayouts, EveryLayoutAgreesWithTheDispatchTableAndNoFieldsOverlap) {
       EXPECT_GT(f.width, 0);
       EXPECT_GE(f.count, 1);
       EXPECT_GE(f.offset, first);
-      // 306's data follows its fields and ends the block (no end mark).
-      EXPECT_LE(f.end(), l->length - (l->code == 0 || l->code == 306 ? 0 : 1)) << "the last byte is the end mark";
+      // 306's and 230's data follows their fields and ends the block (no end mark).
+      const bool no_mark = l->code == 0 || l->code == 306 || l->code == 230;
+      EXPECT_LE(f.end(), l->length - (no_mark ? 0 : 1)) << "the last byte is the end mark";
       if (f.count > 1) {
         EXPECT_GE(f.stride, f.width);
       }

@@ -48,6 +48,22 @@ inline const std::vector<REQ_BLOCK_CASE>& REQ_LOGON_BLOCK_CASES() {
   return cases;
 }
 
+// The spooler requests (general server): the status requests with "*" for
+// supervisor and object (their first block), and the commands for a
+// logged-on user (their one block). The params are the fields from 200; a
+// request is N + 1 bytes, its '<' last. 230's block is variable (its
+// closing block 301 bytes, REQ_SPOOL_DISP_LARGEST at most).
+inline const std::vector<REQ_BLOCK_CASE>& REQ_SPOOL_BLOCK_CASES() {
+  static const std::vector<REQ_BLOCK_CASE> cases = {
+      {224, 249, "*", 352, 248},          {225, 257, "*       *", 454, 256}, {226, 296, "*       *", 492, 295},
+      {227, 303, "*       *", 636, 302},  {228, 266, "*       *", 376, 265}, {229, 257, "*       *", 374, 256},
+      {231, 677, "$SPLS   00001", 678, 676}, {232, 558, "$SPLS   $LP1", 560, 557},
+      {233, 519, "$SPLS   $SPRT", 520, 518}, {234, 519, "$SPLS   $S", 520, 518},
+      {239, 644, "$SPLS   00001 SUPER.SUPER", 754, 643},
+  };
+  return cases;
+}
+
 // The history requests that read a database (queued, no logon): the first
 // reply block of a read from the oldest data of HST01DB, forward, every CPU
 // or CPU 0. The params are the fields from offset 200 up to the '<'.
@@ -70,6 +86,14 @@ inline const std::vector<REQ_BLOCK_CASE>& REQ_HISTORY_BLOCK_CASES() {
 inline const std::vector<REQ_BLOCK_CASE>& REQ_FILE_PAGE_BLOCK_CASES() {
   static const std::vector<REQ_BLOCK_CASE> cases = {
       {306, 248, "", 259, 200}, {307, 723, "", 724, 722}, {247, 344, "$KAVO", 1768, 343}, {382, 201, "", 246, 200}};
+  return cases;
+}
+
+// The Expand summary replies (queued, standing requests of the data
+// distribution): a bare 240-byte header, blocks with no end mark.
+inline const std::vector<REQ_BLOCK_CASE>& REQ_EXPAND_BLOCK_CASES() {
+  static const std::vector<REQ_BLOCK_CASE> cases = {
+      {340, 240, "", 314, 240}, {341, 240, "", 370, 240}, {346, 240, "", 456, 240}, {348, 240, "", 344, 240}};
   return cases;
 }
 
@@ -110,19 +134,23 @@ struct REQ_ERROR_CASE {
 inline const std::vector<REQ_ERROR_CASE>& REQ_ERROR_CASES() {
   static const std::vector<REQ_ERROR_CASE> cases = {{241, "Feature not available - history", 314, 240},
                                                     {242, "Feature not available - history", 346, 240},
-                                                    {326, "KAVO feature disabled", 200, 200},
-                                                    {321, "KAVO feature disabled", 200, 200},
-                                                    {322, "KAVO feature disabled", 200, 200},
-                                                    {323, "KAVO feature disabled", 200, 200},
-                                                    {324, "KAVO feature disabled", 200, 200},
-                                                    {325, "KAVO feature disabled", 200, 200}};
+                                                    {326, "KAVO feature disabled", 200, 200}};
   return cases;
 }
 
 // The Measure entity requests of a general server: their first reply is a
 // status-only block (row flag "F" at 281) of the code's length. The
-// parameters: window class "3", all records "F", the selection "$*".
+// parameters: window class "3", all records "F", then the selection: the
+// disks "$*", the files of $DATA.APP for 321 to 323, the server process
+// $KAVO's statements for 324; 325 has no "*primary " (202), all records
+// "F" (203) and its selection "$*" at 223 (its own measurement).
 inline const std::vector<REQ_BLOCK_CASE>& REQ_MEASURE_BLOCK_CASES() {
-  static const std::vector<REQ_BLOCK_CASE> cases = {{320, 646, " 3F$*", 3924, 200}};
+  static const std::vector<REQ_BLOCK_CASE> cases = {
+      {320, 646, " 3F$*", 3924, 200},
+      {321, 646, " 3F$DATA.APP.*", 2274, 200},
+      {322, 646, " 3F$DATA.APP.*", 1984, 200},
+      {323, 646, " 3F$DATA.APP.*", 3542, 200},
+      {324, 646, " 3F$KAVO", 2162, 200},
+      {325, 666, " 3FF" + std::string(19, ' ') + "$*", 3784, 200}};
   return cases;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "collect/col_measure.h"
+#include "collect/req_expand.h"
 #include "core/core.h"
 #include "core/core_cnf.h"
 #include "core/core_collect.h"
@@ -540,6 +541,84 @@ TEST_F(General, DistributionRequestSendsAllThenWaitsForAPush) {
   FREE_PCTRL_MSG(m);
   DDF_SET_REQUEUE(nullptr);
   GS_REGISTER_E(342, nullptr, 0, 0);
+}
+
+// ---- The Expand summary replies on the provider's records ----------------
+
+DDF_ROOT* g_expand_root = nullptr;
+void expand_register(void*, int32_t entity, int16_t kind, void* data) {
+  DDF_PROVIDER_REGISTER_DATA(g_expand_root, entity, kind, data);
+}
+void expand_push(void*, int32_t entity, int16_t code, int32_t item, int32_t value) {
+  DDF_PROVIDER_COMMAND_PUSH(g_expand_root, entity, code, item, value);
+}
+
+TEST_F(General, ExpandPathSummaryWalksOnceThenWaitsForChangesPerClient) {
+  g_expand_root = &root;
+  EXPAND_SOURCE s{};
+  s.register_data = expand_register;
+  s.push = expand_push;
+  auto* ctx = new EXPAND_CONTEXT;
+  EXPAND_CONTEXT_INIT(ctx, s, 5, "\\HOME", "NET");
+  EXPAND_REGISTER_ENTITIES(ctx);
+  for (const char* name : {"$PA", "$PB", "$PC"}) {
+    EXPAND_DETAIL_PATH* p = EXPAND_UT_DETAIL_PATH_GET(ctx, name, 3);
+    ASSERT_NE(p, nullptr);
+    p->state = EXPAND_UP;
+  }
+  // The provider's first pass publishes them.
+  for (int32_t i = 0; i < 3; ++i) DDF_PROVIDER_COMMAND_PUSH(&root, EXPAND_E_PATH_SUMMARY, DDF_CHANGED, i);
+  ASSERT_TRUE(GS_REGISTER_E(341, KAVO_EXP_ENM_PATHS_LOAD));
+  g_requeued.clear();
+  DDF_SET_REQUEUE(capture_requeue);
+  // Each client: every path, then the end of the pass, then the request waits.
+  std::vector<BLOCK> tail[2];
+  for (int64_t client : {77, 78}) {
+    SCOPED_TRACE(client);
+    std::vector<BLOCK> b = run(request(341), client);
+    ASSERT_EQ(b.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(b[i].bytes.size(), 370u);
+      EXPECT_EQ(b[i].bytes.substr(240, 12), " 0000000000" + std::to_string(i));
+      EXPECT_EQ(b[i].bytes.substr(252, 3), std::string("$P") + char('A' + i));
+      EXPECT_EQ(b[i].bytes.substr(270, 10), "0000000005");
+      EXPECT_EQ(b[i].bytes.substr(280, 3), "0UP");
+      EXPECT_EQ(b[i].stream(), '0');
+      EXPECT_EQ(b[i].bytes.back(), ' ') << "no end mark";
+    }
+    EXPECT_EQ(b[3].stream(), '1');
+    EXPECT_EQ(run(resend(b[3]), client).size(), 0u) << "held until a change";
+    tail[client - 77] = {b[3]};
+  }
+  // A change wakes both held requests; each client gets it once.
+  EXPAND_UT_DETAIL_PATH_SEARCH(ctx, "$PB", 3)->state = EXPAND_DEGRADED;
+  DDF_PROVIDER_COMMAND_PUSH(&root, EXPAND_E_PATH_SUMMARY, DDF_CHANGED, 1);
+  ASSERT_EQ(g_requeued.size(), 2u);
+  for (const std::string& q : g_requeued) {
+    char* m = ALLOCATE_PCTRL_MSG();
+    std::memcpy(m, q.data(), q.size());
+    auto* reply = static_cast<char*>(LB_XMEM_GET_TRANSIENT(GS_REPLY_SIZE));
+    S_PROCESS_GS_CLIENT(&gs, m, reply);
+    std::vector<BLOCK> b = blocks_of(reply);
+    ASSERT_GE(b.size(), 1u);
+    EXPECT_EQ(b[0].bytes.substr(240, 12), " 00000000001");
+    EXPECT_EQ(b[0].bytes.substr(280, 9), "2DEGRADED");
+    LB_XMEM_PUT(reply);
+    FREE_PCTRL_MSG(m);
+  }
+  g_requeued.clear();
+  // A removed path: one removal block with the frame alone.
+  int32_t item = -1;
+  ASSERT_TRUE(EXPAND_UT_DETAIL_PATH_PUT(ctx, "$PC", 3, &item));
+  DDF_PROVIDER_COMMAND_PUSH(&root, EXPAND_E_PATH_SUMMARY, DDF_REMOVED, item);
+  std::vector<BLOCK> b = run(resend(tail[0][0]), 77);
+  ASSERT_GE(b.size(), 1u);
+  EXPECT_EQ(b[0].bytes.substr(240, 12), " 10000000002");
+  EXPECT_EQ(b[0].bytes.substr(252, 10), std::string(10, ' '));
+  DDF_SET_REQUEUE(nullptr);
+  GS_REGISTER_E(341, nullptr, 0, 0);
+  EXPAND_CONTEXT_RELEASE(ctx);
+  delete ctx;
 }
 
 int32_t fake_count(int16_t kind, int16_t subtype) { return kind * 10 + subtype; }

@@ -206,11 +206,14 @@ int16_t MEAS_WANTED_CPU(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* 
   return including == 1 && cpu >= 0 ? cpu : int16_t{-1};
 }
 
+// The ancestor's CPU and PIN describe another process (whose CPU is the one
+// it last ran on): they are no part of the entity's identity, so a record
+// whose parent moved between two samples is still differenced.
 std::string MEAS_ENTITY_KEY(const MEAS_LAYOUT* l, const uint8_t* rec) {
   std::string k;
   for (int i = 0; i < l->field_count; ++i) {
     const MEAS_FIELD& f = l->fields[i];
-    bool key = (f.kind == 'I' && f.offset != 0 && f.offset != 34) ||
+    bool key = (f.kind == 'I' && f.offset != 0 && f.offset != 34 && std::strncmp(f.name, "ANCESTOR_", 9) != 0) ||
                (f.kind == 'T' && (std::strcmp(f.name, "VOLUME") == 0 || std::strcmp(f.name, "FILE_NAME") == 0 ||
                                   std::strcmp(f.name, "PROCEDURE_NAME") == 0));
     if (key) k.append(reinterpret_cast<const char*>(rec + f.offset), f.width);

@@ -10,13 +10,15 @@
 #include "platform/base/bigendian.h"
 #include "platform/base/errors.h"
 #include "platform/node/node.h"
+#include "platform/spool/spooler.h"
 
 namespace {
 
 // The control block: "SPCB", job (int32), offset of the next record (int64),
 // page of the next record (int32), data lines on that page so far (int32),
-// page of the record read last (int32). Big-endian.
-enum { CB_JOB = 4, CB_OFFSET = 8, CB_PAGE = 16, CB_LINES = 20, CB_LAST = 24 };
+// page of the record read last (int32), the collector file the records
+// come from (int16; -1: the job file is read here). Big-endian.
+enum { CB_JOB = 4, CB_OFFSET = 8, CB_PAGE = 16, CB_LINES = 20, CB_LAST = 24, CB_FILE = 28 };
 
 uint8_t* U(char* p) { return reinterpret_cast<uint8_t*>(p); }
 const uint8_t* U(const char* p) { return reinterpret_cast<const uint8_t*>(p); }
@@ -25,10 +27,21 @@ bool valid(const char* cb) { return cb != nullptr && std::memcmp(cb, "SPCB", 4) 
 
 std::string job_path(int32_t job) { return NODE_CURRENT().root + "/spool/jobs/" + std::to_string(job); }
 
-// One record of the job at the offset: false at the end of the job.
-bool read_record(int32_t job, int64_t offset, std::string& line, int64_t& next) {
+// One record of the job at the offset: 0, 5120 at the end of the job, or
+// the error of the collector that reads it.
+int16_t read_file_record(int32_t job, int64_t offset, std::string& line, int64_t& next);
+int16_t read_record(const char* cb, int64_t offset, std::string& line, int64_t& next) {
+  int32_t job = be_get_i32(U(cb), CB_JOB);
+  int16_t file = be_get_i16(U(cb), CB_FILE);
+  if (file < 0) return read_file_record(job, offset, line, next);
+  int16_t e = PLAT_SPOOL_READ_REMOTE(file, job, offset, line, next);
+  if (e == 0 && next == offset) return PLAT_SPOOL_END;
+  return e;
+}
+
+int16_t read_file_record(int32_t job, int64_t offset, std::string& line, int64_t& next) {
   int fd = ::open(job_path(job).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
+  if (fd < 0) return PLAT_SPOOL_END;
   line.clear();
   char buf[512];
   int64_t at = offset;
@@ -43,14 +56,14 @@ bool read_record(int32_t job, int64_t offset, std::string& line, int64_t& next) 
       at += (nl - buf) + 1;
       ::close(fd);
       next = at;
-      return true;
+      return 0;
     }
     line.append(buf, static_cast<size_t>(n));
     at += n;
   }
   ::close(fd);
   next = at;
-  return any;  // a last line without its line end
+  return any ? 0 : PLAT_SPOOL_END;  // a last line without its line end
 }
 
 struct RECORD {
@@ -60,8 +73,12 @@ struct RECORD {
   bool ends_page = false;
 };
 
-RECORD classify(const std::string& line) {
+RECORD classify(std::string& line) {
   RECORD r;
+  if (line.size() >= 2 && line[0] == '\x1b' && line[1] == 'D') {
+    line.erase(0, 2);  // a data line that begins with ESC
+    return r;
+  }
   if (line.size() >= 2 && line[0] == '\x1b' && (line[1] == 'C' || line[1] == 'S')) {
     r.status = line[1] == 'C' ? PLAT_SPOOL_CONTROL : PLAT_SPOOL_SETMODE;
     r.nwords = line[1] == 'C' ? 2 : 3;
@@ -96,7 +113,6 @@ int16_t read_one(char* cb, char* buffer, int16_t read_count, int16_t* count_read
   if (count_read) *count_read = 0;
   if (!valid(cb)) return PLAT_SPOOL_BADBLOCK;
   if (read_count < 0 || (buffer == nullptr && read_count > 0)) return FEBOUNDSERR;
-  int32_t job = be_get_i32(U(cb), CB_JOB);
   std::string line;
   int64_t next = 0;
   if (start_page > 0) {
@@ -107,15 +123,17 @@ int16_t read_one(char* cb, char* buffer, int16_t read_count, int16_t* count_read
     be_put_i32(U(cb), CB_PAGE, 1);
     be_put_i32(U(cb), CB_LINES, 0);
     while (be_get_i32(U(cb), CB_PAGE) < start_page) {
-      if (!read_record(job, be_get_i64(U(cb), CB_OFFSET), line, next)) {
+      int16_t e = read_record(cb, be_get_i64(U(cb), CB_OFFSET), line, next);
+      if (e != 0) {
         be_put_i32(U(cb), CB_LAST, last);
-        return PLAT_SPOOL_END;
+        return e;
       }
       advance(cb, classify(line), next);
     }
     be_put_i32(U(cb), CB_LAST, last);
   }
-  if (!read_record(job, be_get_i64(U(cb), CB_OFFSET), line, next)) return PLAT_SPOOL_END;
+  int16_t e = read_record(cb, be_get_i64(U(cb), CB_OFFSET), line, next);
+  if (e != 0) return e;
   RECORD r = classify(line);
   advance(cb, r, next);
   int16_t n = 0;
@@ -139,6 +157,24 @@ int16_t PLAT_SPOOL_PRINTSTART(char* cb, int32_t job) {
   std::memcpy(cb, "SPCB", 4);
   be_put_i32(U(cb), CB_JOB, job);
   be_put_i32(U(cb), CB_PAGE, 1);
+  be_put_i16(U(cb), CB_FILE, -1);
+  return FEOK;
+}
+
+int16_t PRINTSTART2(char* cb, const char* request_buffer, int16_t collector_file) {
+  if (cb == nullptr || request_buffer == nullptr) return FEMISSPARM;
+  if (std::memcmp(request_buffer, "SPRQ", 4) != 0) return PLAT_SPOOL_BADBLOCK;
+  int32_t job = be_get_i32(U(request_buffer), 4);
+  // The first record, read once: a job the user may not read is refused here.
+  std::string line;
+  int64_t next = 0;
+  int16_t e = PLAT_SPOOL_READ_REMOTE(collector_file, job, 0, line, next);
+  if (e != 0 && e != PLAT_SPOOL_END) return e;
+  std::memset(cb, 0, PLAT_PRINT_CONTROL_LENGTH);
+  std::memcpy(cb, "SPCB", 4);
+  be_put_i32(U(cb), CB_JOB, job);
+  be_put_i32(U(cb), CB_PAGE, 1);
+  be_put_i16(U(cb), CB_FILE, collector_file);
   return FEOK;
 }
 

@@ -6,7 +6,8 @@
 //                  a reply goes on in the picture its first reply was cut
 //                  from)
 //   storage (31)   manager $ZZSTO: answered with no record for now
-//   Expand (30)    "no such manager"
+//   Expand (30)    forwarded to the manager $ZEXP as it came; "no such
+//                  manager" when $ZEXP is not there or does not answer
 // Records that do not fit one reply go on through the context token; a reply
 // holds as many as fit.
 #pragma once
@@ -98,6 +99,13 @@ void ZNET_SET_PROCESS_NAMES(const std::vector<std::string>* names);
 // Answers one command in place: the reply's length (at most read_max), 0
 // for a message that is no SPI buffer (answered empty).
 int32_t ZNET_ANSWER(char* buffer, int32_t length, int32_t read_max);
+
+// Where an Expand command goes (the manager's name, the buffer, its length
+// and the reply's room): the reply's length, or -1 when the manager is not
+// there or does not answer in time. Tests put their own; nullptr restores the
+// write-read to the named process.
+using ZNET_FORWARD_FN = int32_t (*)(const char* manager, char* buffer, int32_t length, int32_t read_max);
+void ZNET_SET_FORWARD(ZNET_FORWARD_FN fn);
 
 // Case-blind match of '*' and '?' patterns.
 bool ZNET_MATCH(const std::string& name, const std::string& pattern);

@@ -9,6 +9,7 @@
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
 #include "platform/files/fileinfo.h"
+#include "platform/io/fileio.h"
 #include "subsys/znet/znet.h"
 #include "util/ut_service.h"
 #include "util/ut_spi.h"
@@ -175,6 +176,32 @@ int16_t answer_tcpip(char* b, int32_t room, const SSID& ssid, int16_t command, i
 
 void ZNET_SET_PROCESS_NAMES(const std::vector<std::string>* names) { g_names = names; }
 
+namespace {
+
+// The Expand manager's answer: the command written to $ZEXP and its reply
+// read back, each within the exchange's limit. -1 when $ZEXP is not there
+// or does not answer in time.
+int32_t forward_default(const char* manager, char* b, int32_t length, int32_t read_max) {
+  int16_t f = -1;
+  if (FILE_OPEN_(manager, static_cast<int16_t>(std::strlen(manager)), &f, 0, 0, 1, 0, PLAT_OPEN_NOWAIT) != 0) return -1;
+  int16_t w = f;
+  if (AWAITIOX(&w, nullptr, nullptr, nullptr, SPI_UT_TIME_LIMIT_CS) != 0 ||
+      WRITEREADX(f, b, length, read_max, nullptr, 0) != 0) {
+    FILE_CLOSE_(f);
+    return -1;
+  }
+  int32_t count = 0;
+  w = f;
+  int16_t cc = AWAITIOX(&w, nullptr, &count, nullptr, SPI_UT_TIME_LIMIT_CS);
+  FILE_CLOSE_(f);
+  return cc == 0 ? count : -1;
+}
+ZNET_FORWARD_FN g_forward = forward_default;
+
+}  // namespace
+
+void ZNET_SET_FORWARD(ZNET_FORWARD_FN fn) { g_forward = fn ? fn : forward_default; }
+
 int32_t ZNET_ANSWER(char* b, int32_t length, int32_t read_max) {
   if (!SPI_BUFFER_VALID(b, length)) return 0;
   SSID ssid = SSID_MAKE("", 0, 0);
@@ -207,6 +234,13 @@ int32_t ZNET_ANSWER(char* b, int32_t length, int32_t read_max) {
     SSPUTTKN_INT(b, TKN_RETCODE, 0);
     SSPUTTKN(b, TKN_DATA_LIST);
     SSPUTTKN(b, TKN_END_LIST);
+  } else if (ssid.number == SPI_SUBSYS_EXPAND && (manager_name.empty() || manager_name == "$ZEXP")) {
+    // The Expand manager answers its own commands; the buffer goes to it
+    // as it came.
+    SSPUTTKN(b, TKN_RESET_BUFFER);
+    int32_t n = g_forward("$ZEXP", b, length, read_max);
+    if (n > 0) return n;
+    error_reply(b, room, ssid, command, object_type, ZNET_ERR_NO_MANAGER);
   } else {
     error_reply(b, room, ssid, command, object_type, ZNET_ERR_NO_MANAGER);
   }

@@ -1118,6 +1118,588 @@ KAVO_LAYOUT(L210, 210, 16886, 442, KAVO_LAYOUT_210)
   F(DEFERRED_QMAX, 3869, 10, 'N', 1, 0)
 KAVO_LAYOUT(L320, 320, 3924, 200, KAVO_LAYOUT_320)
 
+// The other Measure entity rows: disk files (321), disk opens (322), files
+// (323), SQL statements (324) and processes (325); status, row flag and
+// window size as in 320's block.
+#define KAVO_LAYOUT_321(F) \
+  F(STATUS, 201, 80, 'T', 1, 0)                          \
+  F(ROW_FLAG, 281, 1, 'F', 1, 0)                         \
+  F(WINDOW_SIZE, 282, 20, 'D', 1, 0)                     \
+  F(FILE_NAME, 302, 47, 'T', 1, 0)                       \
+  F(MEASURED_CPU, 349, 2, 'N', 1, 0)                     \
+  F(FILE_CONTROL_BLOCK, 351, 10, 'N', 1, 0)              \
+  F(FILE_TYPE, 361, 5, 'N', 1, 0)                        \
+  F(FILE_TYPE_DESCRIPTION, 366, 20, 'T', 1, 0)           \
+  F(FILE_CODE, 386, 5, 'N', 1, 0)                        \
+  F(SIZE_COUNTER, 391, 19, 'N', 1, 0)                    \
+  F(FILE_SIZE, 410, 19, 'N', 1, 0)                       \
+  F(TRANSACTION_OPENS_RATE, 432, 11, 'D', 1, 0)          \
+  F(TRANSACTION_OPENS, 443, 20, 'N', 1, 0)               \
+  F(OPEN_QUEUE_TIME_DEPTH, 463, 11, 'D', 1, 0)           \
+  F(OPEN_QUEUE_TIME, 474, 20, 'D', 1, 0)                 \
+  F(DRIVER_INPUT_CALLS_RATE, 494, 11, 'D', 1, 0)         \
+  F(DRIVER_INPUT_CALLS, 505, 20, 'N', 1, 0)              \
+  F(DRIVER_OUTPUT_CALLS_RATE, 525, 11, 'D', 1, 0)        \
+  F(DRIVER_OUTPUT_CALLS, 536, 20, 'N', 1, 0)             \
+  F(CACHE_READ_HITS_RATE, 556, 11, 'D', 1, 0)            \
+  F(CACHE_READ_HITS, 567, 20, 'N', 1, 0)                 \
+  F(CACHE_WRITE_HITS_RATE, 587, 11, 'D', 1, 0)           \
+  F(CACHE_WRITE_HITS, 598, 20, 'N', 1, 0)                \
+  F(CACHE_WRITE_CLEANS_RATE, 618, 11, 'D', 1, 0)         \
+  F(CACHE_WRITE_CLEANS, 629, 20, 'N', 1, 0)              \
+  F(REQUESTS_RATE, 649, 11, 'D', 1, 0)                   \
+  F(REQUESTS, 660, 20, 'N', 1, 0)                        \
+  F(REQUESTS_BLOCKED_RATE, 680, 11, 'D', 1, 0)           \
+  F(REQUESTS_BLOCKED, 691, 20, 'N', 1, 0)                \
+  F(LOCK_WAIT_TIME_AVG, 711, 11, 'D', 1, 0)              \
+  F(LOCK_WAIT_TIME, 722, 20, 'D', 1, 0)                  \
+  F(LONGEST_LOCK_WAIT, 742, 20, 'D', 1, 0)               \
+  F(LOCK_TIMEOUTS_RATE, 762, 11, 'D', 1, 0)              \
+  F(LOCK_TIMEOUTS, 773, 20, 'N', 1, 0)                   \
+  F(LOCK_BOUNCES_RATE, 793, 11, 'D', 1, 0)               \
+  F(LOCK_BOUNCES, 804, 20, 'N', 1, 0)                    \
+  F(BLOCK_SPLITS_RATE, 824, 11, 'D', 1, 0)               \
+  F(BLOCK_SPLITS, 835, 20, 'N', 1, 0)                    \
+  F(EXTENTS_ALLOCATED_RATE, 855, 11, 'D', 1, 0)          \
+  F(EXTENTS_ALLOCATED, 866, 20, 'N', 1, 0)               \
+  F(PHYSICAL_DEVICE_NAME, 886, 8, 'T', 1, 0)             \
+  F(STORAGE_POOL, 894, 8, 'T', 1, 0)                     \
+  F(DBIO_READS_RATE, 902, 11, 'D', 1, 0)                 \
+  F(DBIO_READS, 913, 20, 'N', 1, 0)                      \
+  F(DBIO_WRITES_RATE, 933, 11, 'D', 1, 0)                \
+  F(DBIO_WRITES, 944, 20, 'N', 1, 0)                     \
+  F(SQL_INSERTS_RATE, 964, 11, 'D', 1, 0)                \
+  F(SQL_INSERTS, 975, 20, 'N', 1, 0)                     \
+  F(SQL_UPDATES_RATE, 995, 11, 'D', 1, 0)                \
+  F(SQL_UPDATES, 1006, 20, 'N', 1, 0)                    \
+  F(SQL_DELETES_RATE, 1026, 11, 'D', 1, 0)               \
+  F(SQL_DELETES, 1037, 20, 'N', 1, 0)                    \
+  F(SQL_ROWS, 1057, 19, 'N', 1, 0)                       \
+  F(FILE_FORMAT, 1076, 5, 'N', 1, 0)                     \
+  F(OSS_PATH_NAME, 1081, 1024, 'T', 1, 0)                \
+  F(OSS_BLOCK_WRITES_RATE, 2105, 11, 'D', 1, 0)          \
+  F(OSS_BLOCK_WRITES, 2116, 20, 'N', 1, 0)               \
+  F(OSS_WRITE_BYTES_RATE, 2136, 11, 'D', 1, 0)           \
+  F(OSS_WRITE_BYTES, 2147, 20, 'N', 1, 0)                \
+  F(OSS_CACHE_CALLBACKS_RATE, 2167, 11, 'D', 1, 0)       \
+  F(OSS_CACHE_CALLBACKS, 2178, 20, 'N', 1, 0)            \
+  F(OSS_CALLBACK_WRITES_RATE, 2198, 11, 'D', 1, 0)       \
+  F(OSS_CALLBACK_WRITES, 2209, 20, 'N', 1, 0)           
+KAVO_LAYOUT(L321, 321, 2274, 200, KAVO_LAYOUT_321)
+
+#define KAVO_LAYOUT_322(F) \
+  F(STATUS, 201, 80, 'T', 1, 0)                          \
+  F(ROW_FLAG, 281, 1, 'F', 1, 0)                         \
+  F(WINDOW_SIZE, 282, 20, 'D', 1, 0)                     \
+  F(FILE_NAME, 302, 47, 'T', 1, 0)                       \
+  F(MEASURED_CPU, 349, 2, 'N', 1, 0)                     \
+  F(OPENER_PROCESS_NAME, 351, 17, 'T', 1, 0)             \
+  F(OPENER_CPU, 368, 2, 'N', 1, 0)                       \
+  F(OPENER_PIN, 370, 5, 'N', 1, 0)                       \
+  F(OPEN_CONTROL_BLOCK, 375, 10, 'N', 1, 0)              \
+  F(FILE_TYPE, 385, 5, 'N', 1, 0)                        \
+  F(FILE_TYPE_DESCRIPTION, 390, 20, 'T', 1, 0)           \
+  F(DRIVER_TOTAL_CALLS_RATE, 410, 11, 'D', 1, 0)         \
+  F(DRIVER_TOTAL_CALLS, 421, 20, 'N', 1, 0)              \
+  F(DRIVER_INPUT_CALLS_RATE, 441, 11, 'D', 1, 0)         \
+  F(DRIVER_INPUT_CALLS, 452, 20, 'N', 1, 0)              \
+  F(DRIVER_OUTPUT_CALLS_RATE, 472, 11, 'D', 1, 0)        \
+  F(DRIVER_OUTPUT_CALLS, 483, 20, 'N', 1, 0)             \
+  F(CACHE_READ_HITS_RATE, 503, 11, 'D', 1, 0)            \
+  F(CACHE_READ_HITS, 514, 20, 'N', 1, 0)                 \
+  F(CACHE_WRITE_HITS_RATE, 534, 11, 'D', 1, 0)           \
+  F(CACHE_WRITE_HITS, 545, 20, 'N', 1, 0)                \
+  F(BLOCK_SPLITS_RATE, 565, 11, 'D', 1, 0)               \
+  F(BLOCK_SPLITS, 576, 20, 'N', 1, 0)                    \
+  F(REQUESTS_BLOCKED_RATE, 596, 11, 'D', 1, 0)           \
+  F(REQUESTS_BLOCKED, 607, 20, 'N', 1, 0)                \
+  F(RECORD_TYPE, 627, 5, 'N', 1, 0)                      \
+  F(REQUESTS_RATE, 632, 11, 'D', 1, 0)                   \
+  F(REQUESTS, 643, 20, 'N', 1, 0)                        \
+  F(LOCK_WAIT_TIME_AVG, 663, 11, 'D', 1, 0)              \
+  F(LOCK_WAIT_TIME, 674, 20, 'D', 1, 0)                  \
+  F(LONGEST_LOCK_WAIT, 694, 20, 'D', 1, 0)               \
+  F(LOCK_TIMEOUTS_RATE, 714, 11, 'D', 1, 0)              \
+  F(LOCK_TIMEOUTS, 725, 20, 'N', 1, 0)                   \
+  F(LOCK_BOUNCES_RATE, 745, 11, 'D', 1, 0)               \
+  F(LOCK_BOUNCES, 756, 20, 'N', 1, 0)                    \
+  F(CACHE_WRITE_CLEANS_RATE, 776, 11, 'D', 1, 0)         \
+  F(CACHE_WRITE_CLEANS, 787, 20, 'N', 1, 0)              \
+  F(PHYSICAL_DEVICE_NAME, 807, 8, 'T', 1, 0)             \
+  F(STORAGE_POOL, 815, 8, 'T', 1, 0)                     \
+  F(DBIO_READS_RATE, 823, 11, 'D', 1, 0)                 \
+  F(DBIO_READS, 834, 20, 'N', 1, 0)                      \
+  F(DBIO_WRITES_RATE, 854, 11, 'D', 1, 0)                \
+  F(DBIO_WRITES, 865, 20, 'N', 1, 0)                     \
+  F(SQL_OPERATION_TIME_PCT, 885, 11, 'D', 1, 0)          \
+  F(SQL_OPERATION_TIME, 896, 20, 'D', 1, 0)              \
+  F(OSS_PATH_NAME, 916, 1024, 'T', 1, 0)                
+KAVO_LAYOUT(L322, 322, 1984, 200, KAVO_LAYOUT_322)
+
+#define KAVO_LAYOUT_323(F) \
+  F(STATUS, 201, 80, 'T', 1, 0)                          \
+  F(ROW_FLAG, 281, 1, 'F', 1, 0)                         \
+  F(WINDOW_SIZE, 282, 20, 'D', 1, 0)                     \
+  F(FILE_NAME, 302, 47, 'T', 1, 0)                       \
+  F(OPENER_CPU, 349, 2, 'N', 1, 0)                       \
+  F(OPENER_PIN, 351, 5, 'N', 1, 0)                       \
+  F(OPENER_FILE_NUMBER, 356, 5, 'N', 1, 0)               \
+  F(FILE_TYPE, 361, 5, 'N', 1, 0)                        \
+  F(FILE_TYPE_DESCRIPTION, 366, 20, 'T', 1, 0)           \
+  F(DEVICE_TYPE, 386, 5, 'N', 1, 0)                      \
+  F(FILE_BUSY_TIME_PCT, 391, 11, 'D', 1, 0)              \
+  F(FILE_BUSY_TIME, 402, 20, 'D', 1, 0)                  \
+  F(AVERAGE_OPERATION_TIME, 422, 20, 'D', 1, 0)          \
+  F(READS_RATE, 442, 11, 'D', 1, 0)                      \
+  F(READS, 453, 20, 'N', 1, 0)                           \
+  F(WRITES_RATE, 473, 11, 'D', 1, 0)                     \
+  F(WRITES, 484, 20, 'N', 1, 0)                          \
+  F(UPDATES_OR_REPLIES_RATE, 504, 11, 'D', 1, 0)         \
+  F(UPDATES_OR_REPLIES, 515, 20, 'N', 1, 0)              \
+  F(DELETES_OR_WRITE_READS_RATE, 535, 11, 'D', 1, 0)     \
+  F(DELETES_OR_WRITE_READS, 546, 20, 'N', 1, 0)          \
+  F(INFORMATION_CALLS_RATE, 566, 11, 'D', 1, 0)          \
+  F(INFORMATION_CALLS, 577, 20, 'N', 1, 0)               \
+  F(RECORDS_USED_RATE, 597, 11, 'D', 1, 0)               \
+  F(RECORDS_USED, 608, 20, 'N', 1, 0)                    \
+  F(RECORDS_ACCESSED_RATE, 628, 11, 'D', 1, 0)           \
+  F(RECORDS_ACCESSED, 639, 20, 'N', 1, 0)                \
+  F(PHYSICAL_DISK_READS_RATE, 659, 11, 'D', 1, 0)        \
+  F(PHYSICAL_DISK_READS, 670, 20, 'N', 1, 0)             \
+  F(MESSAGES_RATE, 690, 11, 'D', 1, 0)                   \
+  F(MESSAGES, 701, 20, 'N', 1, 0)                        \
+  F(MESSAGE_BYTES_RATE, 721, 11, 'D', 1, 0)              \
+  F(MESSAGE_BYTES, 732, 20, 'N', 1, 0)                   \
+  F(LOCK_WAITS_RATE, 752, 11, 'D', 1, 0)                 \
+  F(LOCK_WAITS, 763, 20, 'N', 1, 0)                      \
+  F(TIMEOUTS_OR_CANCELS_RATE, 783, 11, 'D', 1, 0)        \
+  F(TIMEOUTS_OR_CANCELS, 794, 20, 'N', 1, 0)             \
+  F(ESCALATIONS_RATE, 814, 11, 'D', 1, 0)                \
+  F(ESCALATIONS, 825, 20, 'N', 1, 0)                     \
+  F(OPENER_PROCESS_NAME, 845, 17, 'T', 1, 0)             \
+  F(OPENER_PROGRAM_NAME, 862, 47, 'T', 1, 0)             \
+  F(DEVICE_NAME, 909, 8, 'T', 1, 0)                      \
+  F(OPENER_DEVICE_NAME, 917, 8, 'T', 1, 0)               \
+  F(DBIO_READS_RATE, 925, 11, 'D', 1, 0)                 \
+  F(DBIO_READS, 936, 20, 'N', 1, 0)                      \
+  F(DBIO_WRITES_RATE, 956, 11, 'D', 1, 0)                \
+  F(DBIO_WRITES, 967, 20, 'N', 1, 0)                     \
+  F(DBIO_READ_BYTES_RATE, 987, 11, 'D', 1, 0)            \
+  F(DBIO_READ_BYTES, 998, 20, 'N', 1, 0)                 \
+  F(DBIO_WRITE_BYTES_RATE, 1018, 11, 'D', 1, 0)          \
+  F(DBIO_WRITE_BYTES, 1029, 20, 'N', 1, 0)               \
+  F(OSS_PATH_NAME, 1049, 1024, 'T', 1, 0)                \
+  F(OSS_PROCESS_ID, 2073, 10, 'N', 1, 0)                 \
+  F(OSS_OPENER_PATH_NAME, 2083, 1024, 'T', 1, 0)         \
+  F(FILE_OPEN_TYPE, 3107, 5, 'N', 1, 0)                  \
+  F(FILE_OPEN_TYPE_DESCRIPTION, 3112, 50, 'T', 1, 0)     \
+  F(TCP_FAMILY, 3162, 5, 'N', 1, 0)                      \
+  F(TCP_PORT, 3167, 5, 'N', 1, 0)                        \
+  F(TCP_ADDRESS, 3172, 16, 'T', 1, 0)                    \
+  F(READ_BYTES_RATE, 3188, 11, 'D', 1, 0)                \
+  F(READ_BYTES, 3199, 20, 'N', 1, 0)                     \
+  F(WRITE_BYTES_RATE, 3219, 11, 'D', 1, 0)               \
+  F(WRITE_BYTES, 3230, 20, 'N', 1, 0)                    \
+  F(OSS_CACHE_READS_RATE, 3250, 11, 'D', 1, 0)           \
+  F(OSS_CACHE_READS, 3261, 20, 'N', 1, 0)                \
+  F(OSS_CACHE_WRITES_RATE, 3281, 11, 'D', 1, 0)          \
+  F(OSS_CACHE_WRITES, 3292, 20, 'N', 1, 0)               \
+  F(OSS_CACHE_BYTES_READ_RATE, 3312, 11, 'D', 1, 0)      \
+  F(OSS_CACHE_BYTES_READ, 3323, 20, 'N', 1, 0)           \
+  F(OSS_CACHE_BYTES_WRITTEN_RATE, 3343, 11, 'D', 1, 0)   \
+  F(OSS_CACHE_BYTES_WRITTEN, 3354, 20, 'N', 1, 0)        \
+  F(OSS_BLOCK_READS_RATE, 3374, 11, 'D', 1, 0)           \
+  F(OSS_BLOCK_READS, 3385, 20, 'N', 1, 0)                \
+  F(OSS_BLOCK_BYTES_READ_RATE, 3405, 11, 'D', 1, 0)      \
+  F(OSS_BLOCK_BYTES_READ, 3416, 20, 'N', 1, 0)           \
+  F(OSS_FLOW_CONTROLS_RATE, 3436, 11, 'D', 1, 0)         \
+  F(OSS_FLOW_CONTROLS, 3447, 20, 'N', 1, 0)              \
+  F(OTHER_CALLS_RATE, 3467, 11, 'D', 1, 0)               \
+  F(OTHER_CALLS, 3478, 20, 'N', 1, 0)                   
+KAVO_LAYOUT(L323, 323, 3542, 200, KAVO_LAYOUT_323)
+
+#define KAVO_LAYOUT_324(F) \
+  F(STATUS, 201, 80, 'T', 1, 0)                          \
+  F(ROW_FLAG, 281, 1, 'F', 1, 0)                         \
+  F(WINDOW_SIZE, 282, 20, 'D', 1, 0)                     \
+  F(CPU, 302, 2, 'N', 1, 0)                              \
+  F(PIN, 304, 5, 'N', 1, 0)                              \
+  F(PROCESS_NAME, 309, 8, 'T', 1, 0)                     \
+  F(PROGRAM_FILE_NAME, 317, 47, 'T', 1, 0)               \
+  F(INITIAL_PRIORITY, 364, 5, 'N', 1, 0)                 \
+  F(USER_ID, 369, 12, 'T', 1, 0)                         \
+  F(RUN_UNIT, 381, 128, 'T', 1, 0)                       \
+  F(STATEMENT_INDEX, 509, 5, 'N', 1, 0)                  \
+  F(CALLS_RATE, 514, 20, 'D', 1, 0)                      \
+  F(CALLS, 534, 20, 'N', 1, 0)                           \
+  F(BUSY_TIME_PCT, 554, 11, 'D', 1, 0)                   \
+  F(BUSY_TIME, 565, 20, 'D', 1, 0)                       \
+  F(RECORDS_USED_RATE, 585, 20, 'D', 1, 0)               \
+  F(RECORDS_USED, 605, 20, 'N', 1, 0)                    \
+  F(RECORDS_ACCESSED_RATE, 625, 20, 'D', 1, 0)           \
+  F(RECORDS_ACCESSED, 645, 20, 'N', 1, 0)                \
+  F(DISK_READS_RATE, 665, 20, 'D', 1, 0)                 \
+  F(DISK_READS, 685, 20, 'N', 1, 0)                      \
+  F(MESSAGES_RATE, 705, 20, 'D', 1, 0)                   \
+  F(MESSAGES, 725, 20, 'N', 1, 0)                        \
+  F(MESSAGE_BYTES_RATE, 745, 20, 'D', 1, 0)              \
+  F(MESSAGE_BYTES, 765, 20, 'N', 1, 0)                   \
+  F(SORTS_RATE, 785, 11, 'D', 1, 0)                      \
+  F(SORTS, 796, 20, 'N', 1, 0)                           \
+  F(SORT_TIME_AVG, 816, 20, 'D', 1, 0)                   \
+  F(SORT_TIME, 836, 20, 'D', 1, 0)                       \
+  F(RECOMPILATIONS_RATE, 856, 11, 'D', 1, 0)             \
+  F(RECOMPILATIONS, 867, 20, 'N', 1, 0)                  \
+  F(RECOMPILATION_TIME_AVG, 887, 20, 'D', 1, 0)          \
+  F(RECOMPILATION_TIME, 907, 20, 'D', 1, 0)              \
+  F(LOCK_WAITS_RATE, 927, 11, 'D', 1, 0)                 \
+  F(LOCK_WAITS, 938, 20, 'N', 1, 0)                      \
+  F(TIMEOUTS_RATE, 958, 11, 'D', 1, 0)                   \
+  F(TIMEOUTS, 969, 20, 'N', 1, 0)                        \
+  F(ESCALATIONS_RATE, 989, 11, 'D', 1, 0)                \
+  F(ESCALATIONS, 1000, 20, 'N', 1, 0)                    \
+  F(CREATOR_USER_ID, 1020, 12, 'T', 1, 0)                \
+  F(ANCESTOR_CPU, 1032, 2, 'N', 1, 0)                    \
+  F(ANCESTOR_PIN, 1034, 5, 'N', 1, 0)                    \
+  F(ANCESTOR_PROCESS_NAME, 1039, 17, 'T', 1, 0)          \
+  F(DEVICE_NAME, 1056, 8, 'T', 1, 0)                     \
+  F(OSS_PROCESS_ID, 1064, 10, 'N', 1, 0)                 \
+  F(OSS_PATH_NAME, 1074, 1024, 'T', 1, 0)                \
+  F(TIME_PER_CALL, 2098, 20, 'D', 1, 0)                 
+KAVO_LAYOUT(L324, 324, 2162, 200, KAVO_LAYOUT_324)
+
+#define KAVO_LAYOUT_325(F) \
+  F(STATUS, 201, 80, 'T', 1, 0)                          \
+  F(ROW_FLAG, 281, 1, 'F', 1, 0)                         \
+  F(WINDOW_SIZE, 282, 20, 'D', 1, 0)                     \
+  F(CPU, 302, 2, 'N', 1, 0)                              \
+  F(PIN, 304, 5, 'N', 1, 0)                              \
+  F(PROCESS_NAME, 309, 8, 'T', 1, 0)                     \
+  F(PROGRAM_FILE_NAME, 317, 47, 'T', 1, 0)               \
+  F(DEVICE_CLASS, 364, 2, 'C', 1, 0)                     \
+  F(PROGRAM_CODE_TYPE, 366, 1, 'C', 1, 0)                \
+  F(PROGRAM_CODE_TYPE_TEXT, 367, 20, 'T', 1, 0)          \
+  F(INITIAL_PRIORITY, 387, 5, 'N', 1, 0)                 \
+  F(CPU_BUSY_TIME_PCT, 392, 11, 'D', 1, 0)               \
+  F(CPU_BUSY_TIME, 403, 20, 'D', 1, 0)                   \
+  F(READY_TIME_PCT, 423, 11, 'D', 1, 0)                  \
+  F(READY_TIME, 434, 20, 'D', 1, 0)                      \
+  F(MEMORY_QUEUE_TIME_PCT, 454, 11, 'D', 1, 0)           \
+  F(MEMORY_QUEUE_TIME, 465, 20, 'D', 1, 0)               \
+  F(DISPATCHES_RATE, 485, 20, 'D', 1, 0)                 \
+  F(DISPATCHES, 505, 20, 'N', 1, 0)                      \
+  F(PAGE_FAULTS_RATE, 525, 11, 'D', 1, 0)                \
+  F(PAGE_FAULTS, 536, 20, 'N', 1, 0)                     \
+  F(PRESENT_PAGES_QUEUE_TIME_DEPTH, 556, 20, 'D', 1, 0)  \
+  F(PRESENT_PAGES_QUEUE_TIME, 576, 20, 'D', 1, 0)        \
+  F(PRESENT_PAGES_MAXIMUM, 596, 19, 'N', 1, 0)           \
+  F(EXTENDED_SEGMENTS_QUEUE_TIME_DEPTH, 615, 20, 'D', 1, 0) \
+  F(EXTENDED_SEGMENTS_QUEUE_TIME, 635, 20, 'D', 1, 0)    \
+  F(EXTENDED_SEGMENTS_MAXIMUM, 655, 10, 'N', 1, 0)       \
+  F(VSEMS_RATE, 665, 11, 'D', 1, 0)                      \
+  F(VSEMS, 676, 20, 'N', 1, 0)                           \
+  F(RECEIVE_QUEUE_TIME_DEPTH, 696, 20, 'D', 1, 0)        \
+  F(RECEIVE_QUEUE_TIME, 716, 20, 'D', 1, 0)              \
+  F(RECEIVE_QUEUE_LENGTH_MAXIMUM, 736, 10, 'N', 1, 0)    \
+  F(MESSAGES_SENT_RATE, 746, 20, 'D', 1, 0)              \
+  F(MESSAGES_SENT, 766, 20, 'N', 1, 0)                   \
+  F(SENT_BYTES_RATE, 786, 20, 'D', 1, 0)                 \
+  F(SENT_BYTES, 806, 20, 'N', 1, 0)                      \
+  F(RETURNED_BYTES_RATE, 826, 20, 'D', 1, 0)             \
+  F(RETURNED_BYTES, 846, 20, 'N', 1, 0)                  \
+  F(MESSAGES_RECEIVED_RATE, 866, 20, 'D', 1, 0)          \
+  F(MESSAGES_RECEIVED, 886, 20, 'N', 1, 0)               \
+  F(RECEIVED_BYTES_RATE, 906, 20, 'D', 1, 0)             \
+  F(RECEIVED_BYTES, 926, 20, 'N', 1, 0)                  \
+  F(REPLY_BYTES_RATE, 946, 20, 'D', 1, 0)                \
+  F(REPLY_BYTES, 966, 20, 'N', 1, 0)                     \
+  F(MCB_ALLOCATED_RATE, 986, 20, 'D', 1, 0)              \
+  F(MCB_ALLOCATED, 1006, 20, 'N', 1, 0)                  \
+  F(ALLOCATIONS_FAILED_RATE, 1026, 20, 'D', 1, 0)        \
+  F(ALLOCATIONS_FAILED, 1046, 20, 'N', 1, 0)             \
+  F(MCB_IN_USE_QUEUE_TIME_DEPTH, 1066, 20, 'D', 1, 0)    \
+  F(MCB_IN_USE_QUEUE_TIME, 1086, 20, 'D', 1, 0)          \
+  F(MCB_IN_USE_MAXIMUM, 1106, 10, 'N', 1, 0)             \
+  F(CHECKPOINTS_RATE, 1116, 20, 'D', 1, 0)               \
+  F(CHECKPOINTS, 1136, 20, 'N', 1, 0)                    \
+  F(USER_ID, 1156, 12, 'T', 1, 0)                        \
+  F(CREATOR_USER_ID, 1168, 12, 'T', 1, 0)                \
+  F(ACCELERATED_BUSY_TIME_PCT, 1180, 11, 'D', 1, 0)      \
+  F(ACCELERATED_BUSY_TIME, 1191, 20, 'D', 1, 0)          \
+  F(TNS_BUSY_TIME_PCT, 1211, 11, 'D', 1, 0)              \
+  F(TNS_BUSY_TIME, 1222, 20, 'D', 1, 0)                  \
+  F(COMPATIBILITY_TRAPS_RATE, 1242, 11, 'D', 1, 0)       \
+  F(COMPATIBILITY_TRAPS, 1253, 20, 'N', 1, 0)            \
+  F(ACCELERATED, 1273, 1, 'F', 1, 0)                     \
+  F(ANCESTOR_CPU, 1274, 2, 'N', 1, 0)                    \
+  F(ANCESTOR_PIN, 1276, 5, 'N', 1, 0)                    \
+  F(ANCESTOR_PROCESS_NAME, 1281, 17, 'T', 1, 0)          \
+  F(TNSR_BUSY_TIME_PCT, 1298, 11, 'D', 1, 0)             \
+  F(TNSR_BUSY_TIME, 1309, 20, 'D', 1, 0)                 \
+  F(NATIVE, 1329, 1, 'F', 1, 0)                          \
+  F(HOME_TERMINAL, 1330, 17, 'T', 1, 0)                  \
+  F(PAGE_SIZE_IN_BYTES, 1347, 10, 'N', 1, 0)             \
+  F(SEGMENT_ALLOCATION_CALLS_RATE, 1357, 11, 'D', 1, 0)  \
+  F(SEGMENT_ALLOCATION_CALLS, 1368, 20, 'N', 1, 0)       \
+  F(FILE_OPEN_CALLS_RATE, 1388, 11, 'D', 1, 0)           \
+  F(FILE_OPEN_CALLS, 1399, 20, 'N', 1, 0)                \
+  F(FILE_INFORMATION_CALLS_RATE, 1419, 11, 'D', 1, 0)    \
+  F(FILE_INFORMATION_CALLS, 1430, 20, 'N', 1, 0)         \
+  F(TRANSACTIONS_BEGUN_RATE, 1450, 11, 'D', 1, 0)        \
+  F(TRANSACTIONS_BEGUN, 1461, 20, 'N', 1, 0)             \
+  F(TRANSACTIONS_ABORTED_RATE, 1481, 11, 'D', 1, 0)      \
+  F(TRANSACTIONS_ABORTED, 1492, 20, 'N', 1, 0)           \
+  F(DEVICE_NAME, 1512, 8, 'T', 1, 0)                     \
+  F(UNNAMED_374, 1520, 10, 'N', 1, 0)                    \
+  F(UNNAMED_378, 1530, 10, 'N', 1, 0)                    \
+  F(ABSOLUTE_SEGMENTS_QUEUE_TIME_DEPTH, 1540, 20, 'D', 1, 0) \
+  F(ABSOLUTE_SEGMENTS_QUEUE_TIME, 1560, 20, 'D', 1, 0)   \
+  F(ABSOLUTE_SEGMENTS_MAXIMUM, 1580, 10, 'N', 1, 0)      \
+  F(UNNAMED_392, 1590, 10, 'N', 1, 0)                    \
+  F(UNNAMED_396, 1600, 10, 'N', 1, 0)                    \
+  F(MESSAGES_SENT_QUEUE_TIME_DEPTH, 1610, 20, 'D', 1, 0) \
+  F(MESSAGES_SENT_QUEUE_TIME, 1630, 20, 'D', 1, 0)       \
+  F(MESSAGES_SENT_QUEUE_MAXIMUM, 1650, 10, 'N', 1, 0)    \
+  F(CONTROL_BYTES_SENT_RATE, 1660, 20, 'D', 1, 0)        \
+  F(CONTROL_BYTES_SENT, 1680, 20, 'N', 1, 0)             \
+  F(CONTROL_BYTES_RETURNED_RATE, 1700, 20, 'D', 1, 0)    \
+  F(CONTROL_BYTES_RETURNED, 1720, 20, 'N', 1, 0)         \
+  F(CONTROL_BYTES_RECEIVED_RATE, 1740, 20, 'D', 1, 0)    \
+  F(CONTROL_BYTES_RECEIVED, 1760, 20, 'N', 1, 0)         \
+  F(CONTROL_BYTES_REPLIED_RATE, 1780, 20, 'D', 1, 0)     \
+  F(CONTROL_BYTES_REPLIED, 1800, 20, 'N', 1, 0)          \
+  F(OSS_PROCESS_ID, 1820, 10, 'N', 1, 0)                 \
+  F(OSS_PATH_NAME, 1830, 1024, 'T', 1, 0)                \
+  F(OSS_TERMINAL_WRITES_RATE, 2854, 20, 'D', 1, 0)       \
+  F(OSS_TERMINAL_WRITES, 2874, 20, 'N', 1, 0)            \
+  F(OSS_TERMINAL_READS_RATE, 2894, 20, 'D', 1, 0)        \
+  F(OSS_TERMINAL_READS, 2914, 20, 'N', 1, 0)             \
+  F(OSS_TERMINAL_BYTES_WRITTEN_RATE, 2934, 20, 'D', 1, 0) \
+  F(OSS_TERMINAL_BYTES_WRITTEN, 2954, 20, 'N', 1, 0)     \
+  F(OSS_TERMINAL_BYTES_READ_RATE, 2974, 20, 'D', 1, 0)   \
+  F(OSS_TERMINAL_BYTES_READ, 2994, 20, 'N', 1, 0)        \
+  F(OSS_TERMINAL_WAIT_TIME_PCT, 3014, 20, 'D', 1, 0)     \
+  F(OSS_TERMINAL_WAIT_TIME, 3034, 20, 'D', 1, 0)         \
+  F(OSS_NULL_OPERATIONS_RATE, 3054, 20, 'D', 1, 0)       \
+  F(OSS_NULL_OPERATIONS, 3074, 20, 'N', 1, 0)            \
+  F(OSS_NAME_SERVER_CALLS_RATE, 3094, 11, 'D', 1, 0)     \
+  F(OSS_NAME_SERVER_CALLS, 3105, 20, 'N', 1, 0)          \
+  F(OSS_NAME_SERVER_REQUESTS_RATE, 3125, 11, 'D', 1, 0)  \
+  F(OSS_NAME_SERVER_REQUESTS, 3136, 20, 'N', 1, 0)       \
+  F(OSS_NAME_SERVER_MESSAGE_BYTES_RATE, 3156, 20, 'D', 1, 0) \
+  F(OSS_NAME_SERVER_MESSAGE_BYTES, 3176, 20, 'N', 1, 0)  \
+  F(OSS_NAME_SERVER_REDIRECTIONS_RATE, 3196, 11, 'D', 1, 0) \
+  F(OSS_NAME_SERVER_REDIRECTIONS, 3207, 20, 'N', 1, 0)   \
+  F(OSS_NAME_SERVER_WAIT_TIME_PCT, 3227, 20, 'D', 1, 0)  \
+  F(OSS_NAME_SERVER_WAIT_TIME, 3247, 20, 'D', 1, 0)      \
+  F(LAUNCHES_RATE, 3267, 11, 'D', 1, 0)                  \
+  F(LAUNCHES, 3278, 20, 'N', 1, 0)                       \
+  F(LAUNCH_WAIT_TIME_PCT, 3298, 20, 'D', 1, 0)           \
+  F(LAUNCH_WAIT_TIME, 3318, 20, 'D', 1, 0)               \
+  F(LAUNCH_AVERAGE_TIME, 3338, 20, 'D', 1, 0)            \
+  F(OPEN_AND_CLOSE_WAIT_TIME_PCT, 3358, 20, 'D', 1, 0)   \
+  F(OPEN_AND_CLOSE_WAIT_TIME, 3378, 20, 'D', 1, 0)       \
+  F(SQL_OBJECT_RECOMPILATIONS_RATE, 3398, 20, 'D', 1, 0) \
+  F(SQL_OBJECT_RECOMPILATIONS, 3418, 20, 'N', 1, 0)      \
+  F(SQL_OBJECT_RECOMPILATION_TIME_AVG, 3438, 20, 'D', 1, 0) \
+  F(SQL_OBJECT_RECOMPILATION_TIME, 3458, 20, 'D', 1, 0)  \
+  F(SQL_STATEMENT_RECOMPILATIONS_RATE, 3478, 20, 'D', 1, 0) \
+  F(SQL_STATEMENT_RECOMPILATIONS, 3498, 20, 'N', 1, 0)   \
+  F(SQL_STATEMENT_RECOMPILATION_TIME_AVG, 3518, 20, 'D', 1, 0) \
+  F(SQL_STATEMENT_RECOMPILATION_TIME, 3538, 20, 'D', 1, 0) \
+  F(SQL_EXECUTOR_PROCESS_CREATIONS_RATE, 3558, 11, 'D', 1, 0) \
+  F(SQL_EXECUTOR_PROCESS_CREATIONS, 3569, 20, 'N', 1, 0) \
+  F(SQL_EXECUTOR_PROCESS_CREATION_TIME_PCT, 3589, 20, 'D', 1, 0) \
+  F(SQL_EXECUTOR_PROCESS_CREATION_TIME, 3609, 20, 'D', 1, 0) \
+  F(SQL_EXECUTOR_PROCESS_CREATION_AVERAGE, 3629, 20, 'D', 1, 0) \
+  F(SQL_OPENS_RATE, 3649, 11, 'D', 1, 0)                 \
+  F(SQL_OPENS, 3660, 20, 'N', 1, 0)                      \
+  F(SQL_OPEN_TIME_PCT, 3680, 20, 'D', 1, 0)              \
+  F(SQL_OPEN_TIME, 3700, 20, 'D', 1, 0)                  \
+  F(SQL_OPEN_AVERAGE_TIME, 3720, 20, 'D', 1, 0)         
+KAVO_LAYOUT(L325, 325, 3784, 200, KAVO_LAYOUT_325)
+
+// ---- The spooler (the supervisor name at the head of each block) ------------------------
+// 224: supervisors.
+#define KAVO_LAYOUT_224(F)                 \
+  F(SUPERVISOR, 249, 8, 'T', 1, 0)         \
+  F(STATE_CODE, 257, 2, 'C', 1, 0)         \
+  F(STATE, 259, 8, 'T', 1, 0)              \
+  F(LOG_FILE, 267, 47, 'T', 1, 0)          \
+  F(LAST_ERROR, 314, 5, 'N', 1, 0)         \
+  F(TYPE_CODE, 319, 1, 'C', 1, 0)          \
+  F(TYPE, 320, 10, 'T', 1, 0)
+KAVO_LAYOUT(L224, 224, 352, 248, KAVO_LAYOUT_224)
+
+// 225: collectors (the unit figures blank for a DORMANT one).
+#define KAVO_LAYOUT_225(F)                 \
+  F(SUPERVISOR, 257, 8, 'T', 1, 0)         \
+  F(COLLECTOR, 265, 8, 'T', 1, 0)          \
+  F(STATE_CODE, 273, 2, 'C', 1, 0)         \
+  F(STATE, 275, 8, 'T', 1, 0)              \
+  F(LAST_ERROR, 283, 5, 'N', 1, 0)         \
+  F(PROGRAM_FILE, 288, 47, 'T', 1, 0)      \
+  F(PRIMARY_CPU, 335, 2, 'N', 1, 0)        \
+  F(BACKUP_CPU, 337, 2, 'N', 1, 0)         \
+  F(PRIORITY, 339, 5, 'N', 1, 0)           \
+  F(DATA_FILE, 344, 47, 'T', 1, 0)         \
+  F(UNITS_PER_JOB, 391, 10, 'N', 1, 0)     \
+  F(UNITS_ALLOCATED, 401, 10, 'N', 1, 0)   \
+  F(UNITS_TOTAL, 411, 10, 'N', 1, 0)       \
+  F(PAGE_SIZE, 421, 5, 'N', 1, 0)          \
+  F(PERCENT_FULL, 426, 6, 'D', 1, 0)
+KAVO_LAYOUT(L225, 225, 454, 256, KAVO_LAYOUT_225)
+
+// 226: devices; the eight flags in a row from 370.
+#define KAVO_LAYOUT_226(F)                 \
+  F(SUPERVISOR, 296, 8, 'T', 1, 0)         \
+  F(DEVICE, 304, 47, 'T', 1, 0)            \
+  F(STATE_CODE, 351, 2, 'C', 1, 0)         \
+  F(STATE, 353, 12, 'T', 1, 0)             \
+  F(LAST_ERROR, 365, 5, 'N', 1, 0)         \
+  F(FLAGS, 370, 1, 'F', 8, 1)              \
+  F(FORM, 378, 16, 'T', 1, 0)              \
+  F(RETRY_INTERVAL, 394, 5, 'N', 1, 0)     \
+  F(TIMEOUT_ATTEMPTS, 399, 5, 'N', 1, 0)   \
+  F(SPEED, 404, 5, 'N', 1, 0)              \
+  F(PRINT_PROCESS, 409, 6, 'T', 1, 0)      \
+  F(JOB, 417, 5, 'N', 1, 0)                \
+  F(PARAMETER, 422, 5, 'N', 1, 0)          \
+  F(WIDTH, 427, 5, 'N', 1, 0)              \
+  F(RETRIES, 432, 5, 'N', 1, 0)            \
+  F(SECONDS_LEFT, 437, 10, 'N', 1, 0)      \
+  F(RESTART_INTERVAL, 447, 5, 'N', 1, 0)   \
+  F(CHARMAP_CODE, 452, 1, 'C', 1, 0)       \
+  F(CHARMAP, 453, 16, 'T', 1, 0)           \
+  F(PRETRANSLATE, 469, 1, 'F', 1, 0)
+KAVO_LAYOUT(L226, 226, 492, 295, KAVO_LAYOUT_226)
+
+// 227: jobs, in one layout for both kinds of supervisor.
+#define KAVO_LAYOUT_227(F)                 \
+  F(SUPERVISOR, 303, 8, 'T', 1, 0)         \
+  F(JOB, 311, 5, 'T', 1, 0)                \
+  F(STATE_CODE, 316, 2, 'C', 1, 0)         \
+  F(STATE, 318, 10, 'T', 1, 0)             \
+  F(LOCATION, 328, 17, 'T', 1, 0)          \
+  F(FORM, 345, 16, 'T', 1, 0)              \
+  F(REPORT, 361, 16, 'T', 1, 0)            \
+  F(ABNORMAL, 377, 1, 'F', 1, 0)           \
+  F(HOLD, 378, 1, 'F', 1, 0)               \
+  F(HOLD_AFTER, 379, 1, 'F', 1, 0)         \
+  F(PRIORITY, 380, 5, 'N', 1, 0)           \
+  F(PAGE_SIZE, 385, 5, 'N', 1, 0)          \
+  F(OWNER, 390, 12, 'T', 1, 0)             \
+  F(COPIES, 402, 5, 'N', 1, 0)             \
+  F(PAGES, 407, 10, 'N', 1, 0)             \
+  F(LINES, 417, 10, 'N', 1, 0)             \
+  F(OPENED, 427, 20, 'S', 1, 0)            \
+  F(CLOSED, 447, 20, 'S', 1, 0)            \
+  F(DURATION, 467, 13, 'E', 1, 0)          \
+  F(DATA_FILE, 480, 47, 'T', 1, 0)         \
+  F(COLLECTOR, 527, 6, 'T', 1, 0)          \
+  F(UNITS, 535, 10, 'N', 1, 0)             \
+  F(JOB_ID, 545, 5, 'N', 1, 0)             \
+  F(MAX_LINES, 550, 10, 'N', 1, 0)         \
+  F(MAX_PAGES, 560, 10, 'N', 1, 0)         \
+  F(BATCH_NAME, 570, 32, 'T', 1, 0)        \
+  F(BATCH_ID, 602, 5, 'N', 1, 0)
+KAVO_LAYOUT(L227, 227, 636, 302, KAVO_LAYOUT_227)
+
+// 228: locations.
+#define KAVO_LAYOUT_228(F)                 \
+  F(SUPERVISOR, 266, 8, 'T', 1, 0)         \
+  F(LOCATION, 274, 17, 'T', 1, 0)          \
+  F(BROADCAST, 291, 1, 'F', 1, 0)          \
+  F(DEVICE, 292, 47, 'T', 1, 0)            \
+  F(FONT, 339, 16, 'T', 1, 0)
+KAVO_LAYOUT(L228, 228, 376, 265, KAVO_LAYOUT_228)
+
+// 229: print processes (287-291 blank).
+#define KAVO_LAYOUT_229(F)                 \
+  F(SUPERVISOR, 257, 8, 'T', 1, 0)         \
+  F(PRINT_PROCESS, 265, 8, 'T', 1, 0)      \
+  F(STATE_CODE, 273, 2, 'C', 1, 0)         \
+  F(STATE, 275, 10, 'T', 1, 0)             \
+  F(ASSOCIATE, 285, 1, 'F', 1, 0)          \
+  F(DEBUG, 286, 1, 'F', 1, 0)              \
+  F(PROGRAM_FILE, 292, 47, 'T', 1, 0)      \
+  F(PRIMARY_CPU, 339, 2, 'N', 1, 0)        \
+  F(BACKUP_CPU, 341, 2, 'N', 1, 0)         \
+  F(PRIORITY, 343, 5, 'N', 1, 0)           \
+  F(PARAMETER, 348, 5, 'N', 1, 0)
+KAVO_LAYOUT(L229, 229, 374, 256, KAVO_LAYOUT_229)
+
+// 230: one line of a job; its bytes follow at 301 (LINE_LENGTH of them, a
+// blank after them, the block raised to even, no '<'). The block that ends
+// the display is the 301 bytes alone with the two page fields.
+#define KAVO_LAYOUT_230(F)                 \
+  F(PAGE_COUNT, 274, 10, 'N', 1, 0)        \
+  F(PAGE, 284, 10, 'N', 1, 0)              \
+  F(KIND, 294, 1, 'C', 1, 0)               \
+  F(FORM_FEED, 295, 1, 'F', 1, 0)          \
+  F(LINE_LENGTH, 296, 5, 'N', 1, 0)
+KAVO_LAYOUT(L230, 230, 301, 253, KAVO_LAYOUT_230)
+
+// 239: the number of the job the copy made.
+#define KAVO_LAYOUT_239(F) F(NEW_JOB, 644, 5, 'N', 1, 0)
+KAVO_LAYOUT(L239, 239, 754, 643, KAVO_LAYOUT_239)
+// ---- The Expand information replies --------------------------------------------
+// Every block carries one item: [241] the action ('0' data, '1' removed,
+// '2' reset), [242-251] the item number (4294967295 for a single record),
+// the data from [252] for action '0'; the last byte is blank (no end mark).
+#define KAVO_EXPAND_FRAME(F)                     \
+  F(ACTION, 241, 1, 'C', 1, 0)                   \
+  F(ITEM, 242, 10, 'N', 1, 0)
+
+// 340: the nodes of the network.
+#define KAVO_LAYOUT_340(F)                       \
+  KAVO_EXPAND_FRAME(F)                           \
+  F(SYSTEM_NUMBER, 252, 10, 'N', 1, 0)           \
+  F(SYSTEM_NAME, 262, 8, 'T', 1, 0)              \
+  F(SYSTEM_TYPE_CODE, 278, 1, 'C', 1, 0)         \
+  F(SYSTEM_TYPE, 279, 30, 'T', 1, 0)             \
+  F(TYPE_READ, 309, 1, 'F', 1, 0)
+KAVO_LAYOUT(L340, 340, 314, 240, KAVO_LAYOUT_340)
+
+// 341: the path summary.
+#define KAVO_LAYOUT_341(F)                       \
+  KAVO_EXPAND_FRAME(F)                           \
+  F(PATH_NAME, 252, 8, 'T', 1, 0)                \
+  F(NEXT_SYSTEM, 260, 10, 'N', 1, 0)             \
+  F(LOCAL_SYSTEM, 270, 10, 'N', 1, 0)            \
+  F(STATE_CODE, 280, 1, 'C', 1, 0)               \
+  F(STATE, 281, 30, 'T', 1, 0)                   \
+  F(LINES, 311, 5, 'N', 1, 0)                    \
+  F(LINES_DOWN, 316, 5, 'N', 1, 0)               \
+  F(LINES_CONNECTING, 321, 5, 'N', 1, 0)
+KAVO_LAYOUT(L341, 341, 370, 240, KAVO_LAYOUT_341)
+
+// 346: the overview.
+#define KAVO_LAYOUT_346(F)                       \
+  KAVO_EXPAND_FRAME(F)                           \
+  F(PASS_OK, 252, 1, 'F', 1, 0)                  \
+  F(ZEXP_RUNNING, 253, 1, 'F', 1, 0)             \
+  F(NCP_RUNNING, 254, 1, 'F', 1, 0)              \
+  F(LOCAL_SYSTEM, 275, 10, 'N', 1, 0)            \
+  F(LOCAL_NAME, 285, 8, 'T', 1, 0)               \
+  F(PATHS, 293, 5, 'N', 1, 0)                    \
+  F(PATHS_DOWN, 298, 5, 'N', 1, 0)               \
+  F(PATHS_DEGRADED, 303, 5, 'N', 1, 0)           \
+  F(LINES, 308, 5, 'N', 1, 0)                    \
+  F(LINES_DOWN, 313, 5, 'N', 1, 0)               \
+  F(LINES_DEGRADED, 318, 5, 'N', 1, 0)           \
+  F(NETWORK_NAME, 323, 8, 'T', 1, 0)             \
+  F(ERROR_TEXT, 331, 80, 'T', 1, 0)
+KAVO_LAYOUT(L346, 346, 456, 240, KAVO_LAYOUT_346)
+
+// 348: the line summary.
+#define KAVO_LAYOUT_348(F)                       \
+  KAVO_EXPAND_FRAME(F)                           \
+  F(LINE_NAME, 252, 8, 'T', 1, 0)                \
+  F(PATH_NAME, 260, 8, 'T', 1, 0)                \
+  F(STATE_CODE, 268, 1, 'C', 1, 0)               \
+  F(STATE, 269, 30, 'T', 1, 0)
+KAVO_LAYOUT(L348, 348, 344, 240, KAVO_LAYOUT_348)
 // ---- SQL/MP catalog browsing: one catalog row per block ----------------------------
 // Every block but 314's carries the catalog's name (local form) at 201. 'C'
 // one-character flags are copied only when the column begins with 'Y'.
@@ -1265,10 +1847,13 @@ inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L206::LAYOUT, &L380::LAYOUT,
     &L306::LAYOUT, &L307::LAYOUT, &L247::LAYOUT, &L382::LAYOUT,
     &L216::LAYOUT, &L214::LAYOUT, &L210::LAYOUT,
-    &L320::LAYOUT,
+    &L320::LAYOUT, &L321::LAYOUT, &L322::LAYOUT, &L323::LAYOUT, &L324::LAYOUT, &L325::LAYOUT,
     &L308::LAYOUT, &L309::LAYOUT, &L310::LAYOUT, &L311::LAYOUT, &L312::LAYOUT, &L313::LAYOUT, &L314::LAYOUT,
     &L315::LAYOUT, &L316::LAYOUT,
     &L243::LAYOUT, &L244::LAYOUT, &L245::LAYOUT, &L246::LAYOUT, &L327::LAYOUT, &L329::LAYOUT,
+    &L224::LAYOUT, &L225::LAYOUT, &L226::LAYOUT, &L227::LAYOUT, &L228::LAYOUT, &L229::LAYOUT,
+    &L230::LAYOUT, &L239::LAYOUT,
+    &L340::LAYOUT, &L341::LAYOUT, &L346::LAYOUT, &L348::LAYOUT,
 };
 // The row layouts.
 inline constexpr const WIRE_LAYOUT* WIRE_ROW_LAYOUTS[] = {&ROW268::LAYOUT, &ROW548::LAYOUT, &ROW33::LAYOUT,

@@ -1,6 +1,8 @@
 // The real backend: a busy process over a two-second window.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <grp.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -176,6 +178,42 @@ TEST(MeasReal, ProcessNamesUsersAndOpenFilesAreTheHosts) {
   EXPECT_TRUE(saw_socket);
   close(fd);
   close(sock);
+}
+
+// A server that runs as an ordinary account lists the opens of its own
+// account's processes and none of the processes it may not read.
+TEST(MeasReal, OpensOfProcessesTheServerMayNotReadAreAbsent) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to start a process of another account";
+  TestProcNode node("VOLUME $DATA\nBACKEND process real\nBACKEND file real\n");
+  node.write_file("vol/DATA/SUB/F2", "x");
+  int held = open((node.root() + "/vol/DATA/SUB/F2").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const pid_t root_pid = getpid();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // nobody, and readable by itself again (a change of ids makes /proc/self root's).
+    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+      _exit(10);
+    prctl(PR_SET_DUMPABLE, 1);
+    int own = open("/dev/null", O_RDONLY);
+    std::vector<std::vector<uint8_t>> files;
+    const MEAS_LAYOUT* fl = MEAS_LAYOUT_OF(5);
+    if (own < 0 || !MEAS_REAL_ENTITIES(fl, files)) _exit(11);
+    bool mine = false, root = false;
+    for (const auto& r : files) {
+      mine = mine || field(fl, r, "OSS_PID") == getpid();
+      root = root || field(fl, r, "OSS_PID") == root_pid;
+    }
+    _exit(root ? 12 : mine ? 0 : 13);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(held);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 12) << "the opens of a root process were listed";
+  EXPECT_NE(WEXITSTATUS(status), 13) << "its own opens were missing";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/base/clock.h"
 #include "platform/files/openers.h"
 #include "platform/measure/meas.h"
+#include "platform/measure/meas_internal.h"
 #include "platform/measure/meas_layout.h"
 #include "platform/names/names.h"
 #include "platform/time/time.h"
@@ -501,6 +502,24 @@ TEST(MeasLayout, RecordsHoldEveryFieldWithinTheirLength) {
   EXPECT_EQ(MEAS_TMF_ABORT_TIME, 92);
   EXPECT_EQ(MEAS_DISK_BYTES_WRITTEN, 650);
   EXPECT_EQ(MEAS_LAYOUT_OF(104), MEAS_LAYOUT_OF(3));
+}
+
+// A process's record is the same entity when its parent moved to another
+// CPU between two samples (its difference is taken, not its whole count);
+// another PIN is another entity.
+TEST(MeasLayout, TheAncestorIsNoPartOfAProcesssIdentity) {
+  const MEAS_LAYOUT* l = MEAS_LAYOUT_OF(2);
+  ASSERT_NE(l, nullptr);
+  std::vector<uint8_t> a(MEAS_LEN_PROCESS, 0), b;
+  be_put_i16(a.data(), MEAS_PROCESS_CPU, 1);
+  be_put_i16(a.data(), MEAS_PROCESS_PIN, 4321);
+  be_put_i16(a.data(), MEAS_PROCESS_ANCESTOR_CPU, 0);
+  be_put_i16(a.data(), MEAS_PROCESS_ANCESTOR_PIN, 100);
+  b = a;
+  be_put_i16(b.data(), MEAS_PROCESS_ANCESTOR_CPU, 3);
+  EXPECT_EQ(MEAS_ENTITY_KEY(l, a.data()), MEAS_ENTITY_KEY(l, b.data()));
+  be_put_i16(b.data(), MEAS_PROCESS_PIN, 4322);
+  EXPECT_NE(MEAS_ENTITY_KEY(l, a.data()), MEAS_ENTITY_KEY(l, b.data()));
 }
 
 }  // namespace

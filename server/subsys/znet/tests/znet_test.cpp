@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/base/bigendian.h"
+#include "subsys/expand/expand_net.h"
 #include "subsys/znet/znet.h"
 #include "testing/node_fixture.h"
 #include "util/ut_spi.h"
@@ -194,6 +195,37 @@ TEST_F(Znet, UnknownProcessesAndManagersEndWithoutRecords) {
       EXPECT_EQ(ZNET_ERR_NO_MANAGER, be_get_i16(spi_error, 12));
     }
   }
+}
+
+EXPAND_NET* g_net = nullptr;
+int32_t expand_manager(const char* manager, char* b, int32_t length, int32_t read_max) {
+  if (!g_net || std::strcmp(manager, "$ZEXP") != 0) return -1;
+  return EXPAND_NET_ANSWER(*g_net, 1, 5'000'000, b, length, read_max);
+}
+
+TEST_F(Znet, ExpandCommandsGoToTheManagerAndFailAsAMissingOneWithout) {
+  TestNode node;
+  EXPAND_NET net;
+  std::string error_text;
+  ASSERT_TRUE(EXPAND_NET_PARSE("PATH $P1 LDEV 10 NODE \\NEAR\n", {{"\\NEAR", 2}}, &net, &error_text));
+  ZNET_SET_FORWARD(expand_manager);
+  std::vector<char> mem(CONTEXT_TCPIP_DATA_SIZE);
+  auto* c = reinterpret_cast<CONTEXT_TCPIP*>(mem.data());
+  char name[48], rec[74];
+  int16_t nl = 0, error = 0;
+  for (EXPAND_NET* n : {&net, static_cast<EXPAND_NET*>(nullptr)}) {
+    g_net = n;
+    INIT_CONTEXT_TCPIP(c);
+    int16_t ok = SPI_TCPIP(1, SPI_SUBSYS_EXPAND, SPI_CMD_INFO, SPI_OBJ_PATH, nullptr, nullptr, c, "$ZEXP", 5, "$P1", 3,
+                           &error, name, &nl, rec, sizeof rec);
+    EXPECT_EQ(ok != 0, n != nullptr);
+    EXPECT_EQ(error, 0);
+    if (ok) {
+      EXPECT_EQ(be_get_i16(rec, 2), 2) << "the next system";
+    }
+  }
+  ZNET_SET_FORWARD(nullptr);
+  g_net = nullptr;
 }
 
 TEST_F(Znet, OlderProcessInformationFormOnRequest) {

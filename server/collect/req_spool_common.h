@@ -1,0 +1,36 @@
+// What the spooler command, display and copy handlers share (inside this
+// folder).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/spool/spooler.h"
+#include "wire/wire_header.h"
+
+namespace spool_req {
+
+// The spooler calls of one request name its user, and only those.
+struct AS_USER {
+  explicit AS_USER(int32_t user) { PLAT_SPOOL_SET_USER(user); }
+  ~AS_USER() { PLAT_SPOOL_SET_USER(-1); }
+  AS_USER(const AS_USER&) = delete;
+  AS_USER& operator=(const AS_USER&) = delete;
+};
+
+// A request field up to its last non-blank byte (blanks where the request is shorter).
+std::string field(const char* request, int32_t request_length, int32_t offset, int32_t width);
+bool flagged(const char* request, int32_t request_length, int32_t offset);
+// The supervisor of the request (200-207), checked by the name scan and
+// opened through the request context: 0, or -1 when the block has its error.
+int16_t open_supervisor(CONTEXT_CONTROL* control, char* block, const char* request, int32_t request_length,
+                        int16_t* file);
+// The header of a command's one block, with the spooler request context.
+bool open_request(CONTEXT_CONTROL* control, char* block, int16_t* block_length, const char* request,
+                  int32_t request_length, int16_t length, int16_t resend);
+// Error code 6 with the spooler error; 3.
+int16_t spooler_error(char* block, int16_t e);
+// Up to five digits.
+bool digits5(const std::string& s, int32_t* value);
+
+}  // namespace spool_req

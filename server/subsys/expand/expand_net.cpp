@@ -1,0 +1,361 @@
+#include "subsys/expand/expand_net.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+#include "platform/base/bigendian.h"
+#include "platform/proc/registry.h"
+#include "platform/spi/spi.h"
+#include "util/ut_spi.h"
+
+namespace {
+
+const EXPAND_NET_KIND kKinds[] = {
+    {"CSM", 7, 198, 10, 192}, {"NCSM", 6, 122, 11, 170}, {"NAM", 8, 122, 36, 204},
+    {"UIP", 28, 684, 29, 102}, {"ATM", 34, 206, 35, 102},
+};
+
+constexpr int32_t kMaxLinesPerPath = 7;  // the room of a line set
+constexpr int32_t kMaxPaths = 69;
+constexpr int16_t kNoObject = -13, kBadCommand = -14;
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool number(const std::string& s, int64_t lo, int64_t hi, int64_t* out) {
+  if (s.empty() || s.size() > 10) return false;
+  for (char c : s)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  int64_t v = std::stoll(s);
+  if (v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+// KEY value pairs after the name; false when one is missing or repeated.
+bool pairs(const std::vector<std::string>& w, std::map<std::string, std::vector<std::string>>* out,
+           const std::map<std::string, int>& arity) {
+  for (size_t i = 2; i < w.size();) {
+    std::string key = upper(w[i]);
+    auto a = arity.find(key);
+    if (a == arity.end() || out->count(key)) return false;
+    const size_t k = static_cast<size_t>(a->second);
+    if (i + k >= w.size()) return false;
+    (*out)[key] = std::vector<std::string>(w.begin() + static_cast<long>(i + 1), w.begin() + static_cast<long>(i + 1 + k));
+    i += 1 + k;
+  }
+  for (const auto& [k, n] : arity)
+    if (!out->count(k)) return false;
+  return true;
+}
+
+}  // namespace
+
+const EXPAND_NET_KIND* EXPAND_NET_KIND_OF(const std::string& name) {
+  for (const EXPAND_NET_KIND& k : kKinds)
+    if (upper(name) == k.name) return &k;
+  return nullptr;
+}
+
+const EXPAND_NET_PATH* EXPAND_NET::path(const std::string& name) const {
+  for (const auto& p : paths)
+    if (p.name == name) return &p;
+  return nullptr;
+}
+const EXPAND_NET_LINE* EXPAND_NET::line(const std::string& name) const {
+  for (const auto& l : lines)
+    if (l.name == name) return &l;
+  return nullptr;
+}
+EXPAND_NET_LINE* EXPAND_NET::line(const std::string& name) {
+  for (auto& l : lines)
+    if (l.name == name) return &l;
+  return nullptr;
+}
+std::vector<const EXPAND_NET_LINE*> EXPAND_NET::lines_of(const std::string& path) const {
+  std::vector<const EXPAND_NET_LINE*> out;
+  for (const auto& l : lines)
+    if (l.path == path) out.push_back(&l);
+  return out;
+}
+std::string EXPAND_NET::name_of_ldev(int16_t ldev) const {
+  for (const auto& p : paths)
+    if (p.ldev == ldev) return p.name;
+  for (const auto& l : lines)
+    if (l.ldev == ldev) return l.name;
+  return {};
+}
+
+bool EXPAND_NET_PARSE(const std::string& text, const std::vector<std::pair<std::string, int32_t>>& nodes,
+                      EXPAND_NET* out, std::string* error) {
+  EXPAND_NET net;
+  std::set<std::string> names;
+  std::set<int64_t> ldevs;
+  std::istringstream in(text);
+  std::string raw;
+  int n = 0;
+  auto fail = [&](const std::string& why) {
+    *error = "line " + std::to_string(n) + ": " + why;
+    return false;
+  };
+  while (std::getline(in, raw)) {
+    ++n;
+    std::string s = raw.substr(0, raw.find('#'));
+    std::istringstream ws(s);
+    std::vector<std::string> w;
+    for (std::string x; ws >> x;) w.push_back(x);
+    if (w.empty()) continue;
+    std::string what = upper(w[0]);
+    if (what != "PATH" && what != "LINE") return fail("expected PATH or LINE, not \"" + w[0] + "\"");
+    if (w.size() < 2) return fail("no name");
+    std::string name = PLAT_PROC_CHECK_NAME(w[1]);
+    if (name.empty()) return fail("\"" + w[1] + "\" is not a process name");
+    if (name == "$NCP" || name == "$ZEXP" || !names.insert(name).second) return fail(name + " is named twice");
+    std::map<std::string, std::vector<std::string>> kv;
+    int64_t ldev = 0;
+    if (what == "PATH") {
+      if (!pairs(w, &kv, {{"LDEV", 1}, {"NODE", 1}})) return fail("expected PATH $NAME LDEV n NODE \\NODE");
+      if (!number(kv["LDEV"][0], 1, 32767, &ldev) || !ldevs.insert(ldev).second)
+        return fail("a bad or repeated logical device \"" + kv["LDEV"][0] + "\"");
+      if (static_cast<int32_t>(net.paths.size()) >= kMaxPaths) return fail("more paths than a line-sets record holds");
+      EXPAND_NET_PATH p;
+      p.name = name;
+      p.ldev = static_cast<int16_t>(ldev);
+      p.remote = upper(kv["NODE"][0]);
+      auto it = std::find_if(nodes.begin(), nodes.end(), [&](const auto& x) { return upper(x.first) == p.remote; });
+      if (it == nodes.end()) return fail(p.remote + " is no REMOTE-NODE of the node");
+      p.remote_number = it->second;
+      net.paths.push_back(p);
+    } else {
+      if (!pairs(w, &kv, {{"PATH", 1}, {"LDEV", 1}, {"KIND", 1}, {"RATE", 2}}))
+        return fail("expected LINE $NAME PATH $PATH LDEV n KIND k RATE sent received");
+      EXPAND_NET_LINE l;
+      l.name = name;
+      l.path = PLAT_PROC_CHECK_NAME(kv["PATH"][0]);
+      if (l.path.empty() || !net.path(l.path)) return fail("no PATH " + kv["PATH"][0] + " above this line");
+      if (static_cast<int32_t>(net.lines_of(l.path).size()) >= kMaxLinesPerPath)
+        return fail("more than 7 lines on " + l.path);
+      if (!number(kv["LDEV"][0], 1, 32767, &ldev) || !ldevs.insert(ldev).second)
+        return fail("a bad or repeated logical device \"" + kv["LDEV"][0] + "\"");
+      l.ldev = static_cast<int16_t>(ldev);
+      l.kind = EXPAND_NET_KIND_OF(kv["KIND"][0]);
+      if (!l.kind) return fail("unknown line kind \"" + kv["KIND"][0] + "\" (CSM, NCSM, NAM, UIP or ATM)");
+      int64_t a = 0, b = 0;
+      if (!number(kv["RATE"][0], 0, 0xFFFFFFFF, &a) || !number(kv["RATE"][1], 0, 0xFFFFFFFF, &b))
+        return fail("bad rates");
+      l.sent_rate = static_cast<uint32_t>(a);
+      l.received_rate = static_cast<uint32_t>(b);
+      net.lines.push_back(l);
+    }
+  }
+  *out = std::move(net);
+  error->clear();
+  return true;
+}
+
+uint32_t EXPAND_NET_COUNTER(uint32_t rate, int64_t reset_time, int64_t now) {
+  if (now <= reset_time) return 0;
+  // rate x seconds, kept exact in 128 bits before it is cut to 32.
+  unsigned __int128 v = static_cast<unsigned __int128>(rate) * static_cast<uint64_t>(now - reset_time) / 1000000u;
+  return static_cast<uint32_t>(v);
+}
+
+int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now, int16_t command,
+                          int16_t object_type, const std::string& object, bool linesets, std::vector<char>* r,
+                          int16_t* map) {
+  auto sized = [&](size_t n) { r->assign(n, 0); };
+  if (object_type == 17) {
+    if (upper(object) != "$NCP" || !net.ncp_running) return kNoObject;
+    if (command != 3) return kBadCommand;
+    if (!linesets) {
+      sized(74);
+      be_put_i16(r->data(), 0, static_cast<int16_t>(local_node));
+      return 0;
+    }
+    sized(4296);
+    be_put_i16(r->data(), 2, static_cast<int16_t>(net.paths.size()));
+    for (size_t i = 0; i < net.paths.size(); ++i) {
+      char* set = r->data() + 62 * i;
+      be_put_i16(set, 10, net.paths[i].ldev);
+      auto lines = net.lines_of(net.paths[i].name);
+      be_put_i16(set, 16, static_cast<int16_t>(lines.size()));
+      for (size_t j = 0; j < lines.size(); ++j) be_put_i16(set, 18 + 6 * j, lines[j]->ldev);
+    }
+    return 0;
+  }
+  if (object_type == 16) {
+    const EXPAND_NET_PATH* p = net.path(upper(object));
+    if (!p) return kNoObject;
+    auto lines = net.lines_of(p->name);
+    switch (command) {
+      case 3:
+        sized(74);
+        be_put_i16(r->data(), 2, static_cast<int16_t>(p->remote_number));
+        return 0;
+      case 8:
+        sized(60);
+        be_put_i16(r->data(), 0, p->started ? 3 : 5);
+        be_put_i16(r->data(), 6, static_cast<int16_t>(lines.size()));
+        for (size_t i = 0; i < lines.size(); ++i) be_put_i16(r->data(), 8 + 2 * i, lines[i]->ldev);
+        return 0;
+      case 7:
+        sized(404);
+        be_put_i64(r->data(), 8, now);
+        be_put_i32(r->data(), 208, 64);  // bytes per packet sent and received
+        be_put_i32(r->data(), 216, 64);
+        return 0;
+      default: return kBadCommand;
+    }
+  }
+  if (object_type != 13) return kBadCommand;
+  const EXPAND_NET_LINE* l = net.line(upper(object));
+  if (!l) return kNoObject;
+  const EXPAND_NET_PATH* p = net.path(l->path);
+  switch (command) {
+    case 8:
+      sized(120);
+      if (!l->up || !p || !p->started) {
+        be_put_i16(r->data(), 0, 5);
+      } else if (l->failing) {
+        be_put_i16(r->data(), 0, 3);
+        be_put_i16(r->data(), 62, 1);
+        be_put_i16(r->data(), 64, 9);  // DOWN WAIT
+      } else {
+        be_put_i16(r->data(), 0, 3);
+        be_put_i16(r->data(), 62, 2);
+      }
+      be_put_i16(r->data(), 12, p ? p->ldev : 0);
+      return 0;
+    case 3:
+      sized(static_cast<size_t>(l->kind->info_length));
+      *map = l->kind->info_map;
+      be_put_i16(r->data(), 0, l->ldev);
+      return 0;
+    case 7: {
+      sized(static_cast<size_t>(l->kind->stats_length));
+      *map = l->kind->stats_map;
+      be_put_i64(r->data(), 0, l->reset_time);
+      be_put_i64(r->data(), 8, now);
+      size_t sent = 16, received = 20;
+      if (*map == 36) sent = 56, received = 84;
+      if (*map == 29 || *map == 35) sent = 40, received = 44;
+      be_put_u32(r->data(), sent, EXPAND_NET_COUNTER(l->sent_rate, l->reset_time, now));
+      be_put_u32(r->data(), received, EXPAND_NET_COUNTER(l->received_rate, l->reset_time, now));
+      return 0;
+    }
+    default: return kBadCommand;
+  }
+}
+
+namespace {
+
+void error_list(char* b, int32_t room, const SSID& ssid, int16_t command, int16_t object_type, int16_t err) {
+  SSINIT(b, room, ssid, 1, command, object_type);
+  SSPUTTKN_INT(b, TKN_RETCODE, 0);
+  SSPUTTKN(b, TKN_DATA_LIST);
+  SSPUTTKN(b, TKN_ERROR_LIST);
+  char e[14];
+  std::memcpy(e, ssid.owner, 8);
+  be_put_i16(e, 8, ssid.number);
+  be_put_i16(e, 10, ssid.version);
+  be_put_i16(e, 12, err);
+  SSPUTTKN(b, TKN_ERROR, e, 14);
+  SSPUTTKN(b, TKN_END_LIST);
+  SSPUTTKN(b, TKN_END_LIST);
+}
+
+std::string trimmed(const char* p, size_t n) {
+  std::string s(p, n);
+  while (!s.empty() && (s.back() == ' ' || s.back() == 0)) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+int32_t EXPAND_NET_ANSWER(const EXPAND_NET& net, int32_t local_node, int64_t now, char* b, int32_t length,
+                          int32_t read_max) {
+  if (!SPI_BUFFER_VALID(b, length)) return 0;
+  SSID ssid = SSID_MAKE("", 0, 0);
+  std::memcpy(ssid.owner, b + 16, 8);
+  ssid.number = be_get_i16(b, 24);
+  ssid.version = be_get_i16(b, 26);
+  int16_t command = be_get_i16(b, 30), object_type = be_get_i16(b, 32);
+  int32_t room = std::min(be_get_i32(b, 4), read_max);
+  if (room < 512) room = std::min<int32_t>(read_max, 512);
+  SSPUTTKN(b, TKN_RESET_BUFFER);
+  char name[64] = {};
+  int16_t nl = 0;
+  if (SSGETTKN(b, TKN_OBJECT_NAME, name, sizeof name, 1, &nl) != SPI_OK) nl = 0;
+  std::string object = upper(trimmed(name, static_cast<size_t>(std::clamp<int16_t>(nl, 0, sizeof name))));
+  int64_t sets = 0;
+  bool linesets = SSGETTKN_INT(b, 0x0B020015u, &sets) == SPI_OK && sets == 1;
+  std::vector<char> record;
+  int16_t map = 0;
+  int16_t err = ssid.number == 30 ? EXPAND_NET_RECORD(net, local_node, now, command, object_type, object, linesets,
+                                                      &record, &map)
+                                  : kBadCommand;
+  if (err != 0) {
+    error_list(b, room, ssid, command, object_type, err);
+    return be_get_i32(b, 8);
+  }
+  SPI_MAP m{};
+  if (map == 0) {
+    SPI_TOKEN_PAIR extra{0x0B020015u, 1};
+    const SPI_MAP* known = SPI_UT_MAP(30, command, object_type, linesets ? &extra : nullptr);
+    if (known) m = *known;
+  } else {
+    m.token = SPI_MAP_TOKEN(map);
+  }
+  m.length = static_cast<int16_t>(record.size());
+  m.fields = nullptr;
+  m.field_count = 0;
+  SSINIT(b, room, ssid, 1, command, object_type);
+  SSPUTTKN_INT(b, TKN_RETCODE, 0);
+  SSPUTTKN(b, TKN_DATA_LIST);
+  SSPUTTKN(b, TKN_OBJECT_NAME, object.data(), static_cast<int16_t>(object.size()));
+  SSPUT(b, m, record.data());
+  SSPUTTKN(b, TKN_END_LIST);
+  return be_get_i32(b, 8);
+}
+
+void EXPAND_NET_APPLY_EVENTS(EXPAND_NET* net, const std::string& text, std::vector<int>* skipped) {
+  for (EXPAND_NET_LINE& l : net->lines) {
+    l.sim_down = false;
+    l.failing = false;
+  }
+  std::istringstream in(text);
+  std::string raw;
+  int n = 0;
+  while (std::getline(in, raw)) {
+    ++n;
+    std::istringstream ws(raw.substr(0, raw.find('#')));
+    std::vector<std::string> w;
+    for (std::string x; ws >> x;) w.push_back(upper(x));
+    if (w.empty()) continue;
+    EXPAND_NET_LINE* l = w.size() == 3 && w[0] == "LINE" ? net->line(w[1]) : nullptr;
+    if (l && w[2] == "DOWN") {
+      l->sim_down = true;
+      l->failing = false;
+    } else if (l && w[2] == "UP") {
+      l->sim_down = false;
+      l->failing = false;
+    } else if (l && w[2] == "FAILING") {
+      l->sim_down = false;
+      l->failing = true;
+    } else if (skipped) {
+      skipped->push_back(n);
+    }
+  }
+}
+
+std::string EXPAND_NET_STATE_TEXT(const EXPAND_NET& net) {
+  std::string out;
+  for (const EXPAND_NET_LINE& l : net.lines)
+    out += "LINE " + l.name + (!l.up ? " DOWN" : l.failing ? " FAILING" : " UP") + "\n";
+  return out;
+}

@@ -1,0 +1,93 @@
+// The node's simulated Expand network: its description (<node>/expand/network)
+// and the subsystem's records built from it, as the manager $ZEXP answers
+// them: $NCP's information and line sets, and each path's and line's INFO,
+// STATUS and STATS. Counters run from the configured rates on the node clock
+// as unsigned 32-bit values, so they wrap as real ones do.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+// A line kind: its INFO and STATS map numbers.
+struct EXPAND_NET_KIND {
+  const char* name;
+  int16_t info_map, info_length;
+  int16_t stats_map, stats_length;
+};
+// CSM, NCSM, NAM, UIP, ATM; nullptr for a name that is none of them.
+const EXPAND_NET_KIND* EXPAND_NET_KIND_OF(const std::string& name);
+
+struct EXPAND_NET_LINE {
+  std::string name;   // "$LA1"
+  std::string path;
+  int16_t ldev = 0;
+  const EXPAND_NET_KIND* kind = nullptr;
+  uint32_t sent_rate = 0, received_rate = 0;  // packets per second
+  // The running state: the simulated event last applied (sim_down,
+  // failing), and whether its handler runs (up: handler running and not
+  // simulated down).
+  bool sim_down = false;
+  bool up = true;
+  bool failing = false;
+  int64_t reset_time = 0;  // Julian microseconds: the counters start here
+};
+
+struct EXPAND_NET_PATH {
+  std::string name;
+  int16_t ldev = 0;
+  std::string remote;       // the REMOTE-NODE it reaches
+  int32_t remote_number = 0;
+  bool started = true;
+};
+
+struct EXPAND_NET {
+  bool ncp_running = true;  // $NCP runs (its information is answered)
+  std::vector<EXPAND_NET_PATH> paths;
+  std::vector<EXPAND_NET_LINE> lines;
+  const EXPAND_NET_PATH* path(const std::string& name) const;
+  const EXPAND_NET_LINE* line(const std::string& name) const;
+  EXPAND_NET_LINE* line(const std::string& name);
+  std::vector<const EXPAND_NET_LINE*> lines_of(const std::string& path) const;
+  // The name of a logical device number, empty when none.
+  std::string name_of_ldev(int16_t ldev) const;
+};
+
+// Parses the network file. nodes: the REMOTE-NODE names of node.conf with
+// their numbers. false with "line N: ..." in *error for the first bad line;
+// nothing is taken from a bad file.
+bool EXPAND_NET_PARSE(const std::string& text, const std::vector<std::pair<std::string, int32_t>>& nodes,
+                      EXPAND_NET* net, std::string* error);
+
+// The record of one command, built for the time now (Julian microseconds):
+// 0 and the bytes (the map's length; map out for lines), or an SPI error
+// (-13 no such object, -14 a command or object type the subsystem has not).
+// Object types 17 ($NCP information, or its line sets when linesets),
+// 16 (paths), 13 (lines); commands 3 INFO, 7 STATS, 8 STATUS.
+int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now, int16_t command,
+                          int16_t object_type, const std::string& object, bool linesets, std::vector<char>* record,
+                          int16_t* map);
+
+// A line's counter from its rate: packets since the reset, as the unsigned
+// 32-bit counter holds them.
+uint32_t EXPAND_NET_COUNTER(uint32_t rate, int64_t reset_time, int64_t now);
+
+// The manager's answer to one SPI command of the Expand subsystem, in place:
+// the reply's length (at most read_max). The object name is the path, line
+// or "$NCP"; a command with the line-sets token (0x0B020015 = 1) reads
+// $NCP's line sets. A record goes out as one data list; an object the
+// network has not, or a command it does not answer, gets its SPI error in
+// the error list (return code 0).
+int32_t EXPAND_NET_ANSWER(const EXPAND_NET& net, int32_t local_node, int64_t now, char* buffer, int32_t length,
+                          int32_t read_max);
+
+// The simulated events of <node>/sim/expand, applied in order from the
+// start of the text: "LINE $NAME DOWN", "LINE $NAME UP", "LINE $NAME
+// FAILING" (comments after '#'). Lines that name no line of the network or
+// no event are skipped; their numbers go to *skipped when given.
+void EXPAND_NET_APPLY_EVENTS(EXPAND_NET* net, const std::string& text, std::vector<int>* skipped = nullptr);
+
+// The running state as <node>/expand/state holds it: one "LINE $NAME
+// UP|DOWN|FAILING" line per line of the network, in the file's order.
+std::string EXPAND_NET_STATE_TEXT(const EXPAND_NET& net);
