@@ -2,28 +2,13 @@
 
 #include <algorithm>
 
-#include "client/net/kavo_msgctrl.h"
+#include "client/net/kavo_reply_fields.h"
 #include "client/net/kavo_wire.h"
 #include "server/wire/layouts/wire_layouts.h"
 
 namespace {
 
-// Readers of a named field (repetition i) of a record.
-QString Txt(const QByteArray& r, const WIRE_FIELD& f, int i = 0) {
-  return QString::fromLatin1(kavo::Field(r, f.at(i), f.width)).trimmed();
-}
-long long Num(const QByteArray& r, const WIRE_FIELD& f) { return kavo::NumFieldOr(r, f.offset, f.width, -1); }
-bool Flag(const QByteArray& r, const WIRE_FIELD& f) { return f.offset < r.size() && r[f.offset] == 'T'; }
-QChar Char(const QByteArray& r, const WIRE_FIELD& f) { return f.offset < r.size() ? QChar(r[f.offset]) : QChar(' '); }
-
-// The reply taken into a blank record of the layout's length; *ending when
-// its data (after the resend length, its last byte left out) is blank.
-QByteArray Record(const QByteArray& reply, const WIRE_LAYOUT& l, bool* ending) {
-  QByteArray r = UT_LoadLocalBuffer(reply, l.length);
-  const QByteArray data = r.mid(l.resend, l.length - 1 - l.resend);
-  *ending = std::all_of(data.begin(), data.end(), [](char c) { return c == ' '; });
-  return r;
-}
+using namespace kavo::reply;
 
 // The multicast entries up to the first blank one.
 QList<TKavoMulticastGroup> Groups(const QByteArray& r, const WIRE_FIELD& code, const WIRE_FIELD& state,

@@ -14,42 +14,6 @@ namespace {
 
 using namespace statuscheck;
 
-// A block of the layout with every field (and entry) holding a value of its
-// own: numbers and texts all differ, and the flags follow bit `pattern` of
-// their order, so over four patterns any two of the first 16 flags differ.
-// An event layout's text runs to the block's end.
-std::string Distinct(const WIRE_LAYOUT& l, int pattern) {
-  static const char digits62[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  const bool event = l.code == 206 || l.code == 380;
-  std::string b(static_cast<size_t>(l.length), ' ');
-  int counter = 1, flags = 0;
-  for (int k = 0; k < l.field_count; ++k) {
-    const WIRE_FIELD& f = l.fields[k];
-    if (event && std::string(f.name) == "TEXT") {
-      b.resize(static_cast<size_t>(f.offset));
-      b += "event text " + std::to_string(pattern);
-      continue;
-    }
-    for (int i = 0; i < f.count; ++i, ++counter) {
-      std::string v;
-      if (f.format == 'N') {
-        long long m = 1;
-        for (int w = 0; w < f.width && m < 1000000000000LL; ++w) m *= 10;
-        v = std::to_string((61LL * counter + pattern) % m);
-        v.insert(0, static_cast<size_t>(f.width) - std::min<size_t>(v.size(), static_cast<size_t>(f.width)), '0');
-      } else if (f.format == 'F') {
-        v = ((flags++ >> pattern) & 1) ? "T" : "F";
-      } else {
-        for (int c = counter + 62 * pattern; c > 0 && static_cast<int>(v.size()) < f.width; c /= 62) v += digits62[c % 62];
-      }
-      b.replace(static_cast<size_t>(f.at(i)), std::min(v.size(), static_cast<size_t>(f.width)), v);
-    }
-  }
-  if (!event) b.back() = '<';
-  b.replace(0, 6, std::to_string(1000000 + b.size()).substr(1));
-  return b;
-}
-
 TEST(StatusReplies, EveryFieldDecodesFromItsOwnPlace) {
   for (int pattern = 0; pattern < 4; ++pattern) {
     SCOPED_TRACE("pattern " + std::to_string(pattern));
