@@ -167,15 +167,23 @@ void file_hooks() {
   REQ_FILE_SET_HOOKS(h);
 }
 
+// A nowait open of a process under the request context, within a time
+// limit, and its close: how the TCP/IP and spooler requests reach their
+// processes.
+int16_t context_file_open(CONTEXT_CONTROL* c, char* block, const char* name, int16_t length, int16_t* file,
+                          int32_t limit) {
+  int16_t error = 0;
+  CONTEXT_CONTROL_FILE_OPEN_STD(c, block, 1, name, length, file, 0, 0, 0, 0, -1, limit, &error);
+  return error;
+}
+void context_file_close(CONTEXT_CONTROL* c, const char* block, int16_t* file) {
+  CONTEXT_CONTROL_FILE_CLOSE_STD(c, block, file);
+}
+
 void tcpip_hooks() {
   REQ_TCPIP_HOOKS h;
-  h.open = [](CONTEXT_CONTROL* c, char* block, const char* name, int16_t length, int16_t* file,
-              int32_t limit) -> int16_t {
-    int16_t error = 0;
-    CONTEXT_CONTROL_FILE_OPEN_STD(c, block, 1, name, length, file, 0, 0, 0, 0, -1, limit, &error);
-    return error;
-  };
-  h.close = [](CONTEXT_CONTROL* c, const char* block, int16_t* file) { CONTEXT_CONTROL_FILE_CLOSE_STD(c, block, file); };
+  h.open = context_file_open;
+  h.close = context_file_close;
   h.item_name = SERVER_REQUEST_ITEM_NAME;
   REQ_TCPIP_SET_HOOKS(h);
 }
@@ -226,13 +234,8 @@ int16_t spool_exchange(int16_t file, char* buffer, int32_t write_count, int32_t 
 void spool_hooks() {
   PLAT_SPOOL_SET_EXCHANGE(spool_exchange);
   REQ_SPOOL_HOOKS h;
-  h.open = [](CONTEXT_CONTROL* c, char* block, const char* name, int16_t length, int16_t* file,
-              int32_t limit) -> int16_t {
-    int16_t error = 0;
-    CONTEXT_CONTROL_FILE_OPEN_STD(c, block, 1, name, length, file, 0, 0, 0, 0, -1, limit, &error);
-    return error;
-  };
-  h.close = [](CONTEXT_CONTROL* c, const char* block, int16_t* file) { CONTEXT_CONTROL_FILE_CLOSE_STD(c, block, file); };
+  h.open = context_file_open;
+  h.close = context_file_close;
   h.item_name = SERVER_REQUEST_ITEM_NAME;
   REQ_SPOOL_SET_HOOKS(h);
 }
