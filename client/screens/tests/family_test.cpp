@@ -405,6 +405,18 @@ TEST_F(FamilyScreens, CpuPagesAndPriorityChartsFollowABurner) {
   auto split_holds = [&](int pri) {
     SCOPED_TRACE(pri);
     QThread::msleep(3500);  // replies of the burner at this priority
+    // On a busy host the replies after a pause can be late, and the first
+    // one of a CPU after a resume may not have the burner yet: wait until
+    // the burner's priority shows before pausing.
+    QElapsedTimer ready;
+    ready.start();
+    for (;;) {
+      EXPECT_EQ(Ask(sock, "set CPB_RzSpinEdit_Pri value " + QString::number(pri)), "ok");
+      const double at = bar("Hi");
+      EXPECT_EQ(Ask(sock, "set CPB_RzSpinEdit_Pri value " + QString::number(pri + 1)), "ok");
+      if (at > bar("Hi") || ready.elapsed() > 60000) break;
+      QThread::msleep(500);
+    }
     EXPECT_EQ(Ask(sock, "click Main_SpeedButton_Connect"), "ok");
     QThread::msleep(2500);
     EXPECT_EQ(Ask(sock, "set CPB_RzSpinEdit_Pri value " + QString::number(pri)), "ok");
