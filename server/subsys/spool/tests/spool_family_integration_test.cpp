@@ -130,7 +130,7 @@ class SpoolFamily : public ::testing::Test {
 
   // A request of a logged-on user: the logon (request 240) and the request
   // on one connection of its own.
-  WALK as(CLIENT& c, const std::string& req, int frame_timeout_ms = 30000) {
+  WALK as(CLIENT& c, const std::string& req, const std::function<bool(const std::string&)>& ends = nullptr) {
     const char* user = &c == &alice ? "alice.a" : &c == &carol ? "carol.c" : "super.super";
     c.drop();
     WALK l = c.walk(logon_request(user, pw));
@@ -139,7 +139,7 @@ class SpoolFamily : public ::testing::Test {
       ADD_FAILURE() << user << ": " << (l.blocks.empty() ? "no logon reply" : l.blocks[0].substr(HS_ERROR_TEXT, 80));
       return l;
     }
-    return c.walk(req, frame_timeout_ms);
+    return c.walk(req, 30000, nullptr, ends);
   }
 
   // kavo-spool of the node: its output.
@@ -269,9 +269,9 @@ TEST_F(SpoolFamily, StatusCommandsDisplayAndCopyForTheLoggedOnUser) {
   EXPECT_NE(job_line("$SPLS", ja).find("READY owner 100,1 copies 3"), std::string::npos) << job_line("$SPLS", ja);
 
   // Display page by page, and a copy of page 2 to the plus supervisor's collector.
-  // The display's closing block (301 bytes) ends it: the walk stops when no
-  // more frames come.
-  w = as(alice, spool_request(230, 253, {{200, "$SPLS"}, {208, five(ja)}}), 3000);
+  // The display's closing block (301 bytes, its page fields set) ends it.
+  auto closing = [](const std::string& b) { return b.size() == 301; };
+  w = as(alice, spool_request(230, 253, {{200, "$SPLS"}, {208, five(ja)}}), closing);
   ASSERT_FALSE(w.blocks.empty()) << slurp(log) << slurp(home);
   ASSERT_FALSE(w.error()) << error_text(w);
   std::vector<std::string> lines;
