@@ -202,7 +202,7 @@ void TKavoFTPClient::CloseControl() {
 // ------------------------------------------------------------ control connection
 
 void TKavoFTPClient::OnCtlReadyRead() {
-  if (!ctl_) return;
+  if (!ctl_ || !ctl_->isOpen()) return;
   rx_ += ctl_->readAll();
   if (busy_) StartWait();
   if (auto k = std::move(onCtlChange_)) {
@@ -212,7 +212,7 @@ void TKavoFTPClient::OnCtlReadyRead() {
 }
 
 void TKavoFTPClient::OnCtlDisconnected() {
-  if (ctl_) rx_ += ctl_->readAll();
+  if (ctl_ && ctl_->isOpen()) rx_ += ctl_->readAll();
   if (!ourClose_) {
     closed_ = true;
     emit OnConnectionClosed();
@@ -288,7 +288,7 @@ void TKavoFTPClient::SendCommand(const QString& text, KB k) {
 }
 
 void TKavoFTPClient::Drain() {
-  if (ctl_) rx_ += ctl_->readAll();
+  if (ctl_ && ctl_->isOpen()) ctl_->readAll();
   rx_.clear();
 }
 
