@@ -93,7 +93,8 @@ TEST(FtpKinds, GuardianListingsFillTheFtpnsRows) {
   EXPECT_EQ(f->CountVal, 3);
   TKavoGrid* g = e.Show("FTPNS");
   const QStringList w = QString::fromStdString(line).split(' ', Qt::SkipEmptyParts);
-  EXPECT_EQ(Row(g, 1), (QStringList{"", "ABC", "101", "1234", w[3], w[4], "", "100,2", "NUNU"}));
+  // The size with thousands separators (format 4).
+  EXPECT_EQ(Row(g, 1), (QStringList{"", "ABC", "101", "1,234", w[3], w[4], "", "100,2", "NUNU"}));
   EXPECT_EQ(Row(g, 2), (QStringList{"", "LONGNAME", "0", "0", "1Jan24", "10:00", "", "255, 8", "OOOO"}));
   // The empty last line of the listing: an entry of empty fields.
   EXPECT_EQ(Row(g, 3), QStringList(9, ""));
@@ -135,7 +136,8 @@ TEST(FtpKinds, PcFilesAndLongOrOddStrings) {
   UT_KavoGrid_FTPPC_SaveRecord(*e.views, f, {{odd, "0", ""}});
   UT_KavoGrid_FTPPC_SaveRecord(*e.views, f, {{longName, "1", "20000101000000"}});
   TKavoGrid* g = e.Show("FTPPC");
-  EXPECT_EQ(Row(g, 1), (QStringList{"", "report.txt", "1234567", "20240131235959"}));
+  // Format 8 shows the 14 digits as date and time, format 4 the size with separators.
+  EXPECT_EQ(Row(g, 1), (QStringList{"", "report.txt", "1,234,567", "2024/01/31 23:59:59"}));
   EXPECT_EQ(Row(g, 2), (QStringList{"", "a b c", "0", ""}));
   // Cut to fit, on a character boundary; the later fields are lost with it.
   EXPECT_TRUE(longName.startsWith(g->Cells(1, 3)));
