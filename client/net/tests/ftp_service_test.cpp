@@ -74,7 +74,7 @@ bool WaitPort(uint16_t port, int ms = 60000) {
   return false;
 }
 
-struct Run {
+struct FtpRun {
   int status = -1;
   std::string out;
   std::vector<std::string> lines;
@@ -103,13 +103,13 @@ struct Run {
 
 // Runs kavo-ftp with the password on standard input; its output in a file
 // of the node folder (so that the password search sees it too).
-Run KavoFtp(const std::string& root, uint16_t port, const std::string& password, const std::vector<std::string>& cmds) {
+FtpRun KavoFtp(const std::string& root, uint16_t port, const std::string& password, const std::vector<std::string>& cmds) {
   std::string cmd = std::string(KAVO_FTP_PATH) + " --host 127.0.0.1 --port " + std::to_string(port) +
                     " --user " + kUser + " --limit 30";
   for (const std::string& c : cmds) cmd += " '" + c + "'";
   const std::string out = root + "/kavo-ftp.out";
   cmd += " > " + out + " 2>&1";
-  Run r;
+  FtpRun r;
   FILE* p = popen(cmd.c_str(), "w");
   if (!p) return r;
   std::fprintf(p, "%s\n", password.c_str());
@@ -181,7 +181,7 @@ TEST_F(FtpService, KavoServerStartsItAndKavoFtpLogsOnListsAndTransfers) {
   ASSERT_TRUE(WaitPort(ftp_port)) << Slurp(log);
 
   // Logon and the listing of $DATA.KAVO.
-  Run r = KavoFtp(node.root(), ftp_port, kPassword, {"ls $DATA.KAVO"});
+  FtpRun r = KavoFtp(node.root(), ftp_port, kPassword, {"ls $DATA.KAVO"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(r.has(">PASS " + std::string(std::strlen(kPassword), '*'))) << r.out;
   std::vector<std::string> e = r.entry("NSK", "EDITF");
@@ -198,7 +198,7 @@ TEST_F(FtpService, KavoServerStartsItAndKavoFtpLogsOnListsAndTransfers) {
   EXPECT_EQ(e[7], "AAAA");
 
   // A wrong password: the service's 530, then not connected.
-  Run bad = KavoFtp(node.root(), ftp_port, "wrong-pass", {"ls"});
+  FtpRun bad = KavoFtp(node.root(), ftp_port, "wrong-pass", {"ls"});
   EXPECT_NE(bad.status, 0);
   EXPECT_TRUE(bad.starts("--->530 ")) << bad.out;
   EXPECT_TRUE(bad.has("--NOT CONNECTED-- ")) << bad.out;
@@ -250,7 +250,8 @@ TEST_F(FtpService, KavoServerStartsItAndKavoFtpLogsOnListsAndTransfers) {
 
   // Refusals: no such subvolume, a path out of the volumes, a missing
   // file, a rename onto an existing name.
-  for (const std::string& dir : {"$DATA.NOSUCH", "$DATA.A/../.."}) {
+  for (const char* d : {"$DATA.NOSUCH", "$DATA.A/../.."}) {
+    const std::string dir = d;
     r = KavoFtp(node.root(), ftp_port, kPassword, {"cd " + dir});
     EXPECT_TRUE(r.starts("--->550 ")) << r.out;
     EXPECT_TRUE(r.has("=> cd " + dir + " false")) << r.out;
