@@ -137,8 +137,8 @@ TEST(FtpPeer, AWaitPastItsLimitClosesTheConnectionAndCancelEndsAWait) {
   ScriptedPeer peer;
   peer.answers["CWD"] = {};  // never answered
   Client c;
-  c.ftp.WaitLimitMs = 500;
   ASSERT_TRUE(c.Run([&] { c.ftp.OPEN("127.0.0.1", "G.U", peer.port(), "pw"); })) << c.Log();
+  c.ftp.WaitLimitMs = 500;
   EXPECT_FALSE(c.Run([&] { c.ftp.CWD("SUB"); }));
   EXPECT_TRUE(c.log.contains("~>Error no answer within 0.5 secs : connection closed")) << c.Log();
   EXPECT_FALSE(c.ftp.Connected());
@@ -165,6 +165,16 @@ TEST(FtpPeer, ADataConnectionFromAnotherAddressIsRefused) {
   EXPECT_TRUE(c.log.contains("~>Error a data connection from 127.0.0.2 refused")) << c.Log();
   ASSERT_EQ(c.ftp.ListFilesNSK.size(), 1u);
   EXPECT_EQ(c.ftp.ListFilesNSK[0].FileName, "ONLY");
+}
+
+TEST(FtpPeer, AListingPieceKeepsOnlyItsTextBeforeANul) {
+  ScriptedPeer peer;
+  peer.listing = QString("heading\r\nKEPT 1 2 d t 1,2 \"AAAA\"\r\n") + QChar(0) + "LOST 1 2 d t 1,2 \"AAAA\"\r\n";
+  Client c;
+  ASSERT_TRUE(c.Run([&] { c.ftp.OPEN("127.0.0.1", "G.U", peer.port(), "pw"); })) << c.Log();
+  ASSERT_EQ(c.ftp.ListFilesNSK.size(), 1u);
+  EXPECT_EQ(c.ftp.ListFilesNSK[0].FileName, "KEPT");
+  EXPECT_FALSE(c.ftp.ListText.contains("LOST"));
 }
 
 }  // namespace

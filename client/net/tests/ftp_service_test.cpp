@@ -41,7 +41,10 @@ std::string OwnAccount() {
   return pw ? pw->pw_name : "root";
 }
 
-std::string NodeConf() { return "AUTH FILE\nUSER OPS.FTPU 100,2 " + OwnAccount() + "\n"; }
+// OPS.NOACCT has a password but no Linux account the service could take.
+std::string NodeConf() {
+  return "AUTH FILE\nUSER OPS.FTPU 100,2 " + OwnAccount() + "\nUSER OPS.NOACCT 100,3 kavo-no-such-account\n";
+}
 
 std::string Slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -158,6 +161,7 @@ class FtpService : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_EQ(0, AUTH_SET_PASSWORD(kUser, kPassword, std::strlen(kPassword)));
+    ASSERT_EQ(0, AUTH_SET_PASSWORD("OPS.NOACCT", kPassword, std::strlen(kPassword)));
     kavo_dir = node.root() + "/vol/DATA/KAVO";
     node.write_file("vol/DATA/KAVO/EDITF", "line one\nline two\n");
     node.write_file("vol/DATA/KAVO/OBJF", std::string("\x00\x01\x02\xff\r\n", 6));
@@ -299,6 +303,11 @@ TEST_F(FtpService, TheClosedEventComesAndANewOpenLogsOnAfterARestart) {
     EXPECT_TRUE(WaitFor([&] { return done > before; }, 60000)) << log.join('\n').toStdString();
     return result;
   };
+  // A user whose account the service cannot take: 530 with the reason.
+  EXPECT_FALSE(run([&] { ftp.OPEN("127.0.0.1", "OPS.NOACCT", port, kPassword); }));
+  EXPECT_TRUE(log.contains("--->530 User OPS.NOACCT has no Linux account")) << log.join('\n').toStdString();
+  EXPECT_EQ(log.last(), "--NOT CONNECTED-- ");
+  errors = 0;
   ASSERT_TRUE(run([&] { ftp.OPEN("127.0.0.1", kUser, port, kPassword); })) << log.join('\n').toStdString();
   EXPECT_EQ(ftp.CurrentDir, "$SYSTEM.SYSTEM");
   // A name with a line break never reaches the service.
