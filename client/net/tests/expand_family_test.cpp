@@ -300,13 +300,9 @@ TEST_F(ExpandFamily, FullWalkThenAnEventWakesThePassWithinSeconds) {
   EXPECT_EQ(KavoDecode346(qb(ob[0])).PathsDegraded, 1);
 }
 
-// The re-sent standing request of a client that has had its walk is never
-// answered after a change on the real family: the change reaches a new
-// request at once, but not the waiting one (the held request goes back to
-// the general server's queue; its reply never reaches the client). Kept
-// here, disabled, until the delivery of held data-distribution requests is
-// mended.
-TEST_F(ExpandFamily, DISABLED_AWaitingRequestGetsTheChangeOncePerClient) {
+// Two clients' waiting 341s: each gets the change once (only what changed),
+// within seconds of the event, and then waits again.
+TEST_F(ExpandFamily, AWaitingRequestGetsTheChangeOncePerClient) {
   STANDING overview;
   overview.c.port = port;
   ASSERT_TRUE(first_overview(&overview).PassOk);
@@ -316,9 +312,13 @@ TEST_F(ExpandFamily, DISABLED_AWaitingRequestGetsTheChangeOncePerClient) {
     ASSERT_GE(p.start(341).size(), 3u);
     ASSERT_TRUE(p.resend());
   }
+  auto t0 = Clock::now();
   sim("LINE $LEX21 DOWN");
   for (STANDING& p : paths) {
-    auto m = by_name(p.next(40000), L341::PATH_NAME);
+    std::vector<std::string> b = p.next(40000);
+    EXPECT_LT(seconds_since(t0), 30.0) << "woken by the event, not by a timed pass";
+    expect_blocks(b, 341);
+    auto m = by_name(b, L341::PATH_NAME);
     ASSERT_EQ(m.count("$PEX2"), 1u) << "no change within 40 s";
     EXPECT_EQ(m.count("$PEX3"), 0u) << "only what changed";
     EXPECT_EQ(KavoDecode341(qb(m["$PEX2"])).State, "DEGRADED");
