@@ -193,6 +193,10 @@ void new_record_details(const COL_PROCESS_CONFIG& cfg, COL_PROCESS& p) {
   } else if (cfg.spooler != nullptr && pl > 0 && UT_ITEM_FOUND(*cfg.spooler, pn, pl) == -1) {
     be_put_i16(rec, PR_ITEM_KIND, 1);
     be_put_i16(rec, PR_ITEM_SUBKIND, 1);
+  } else if (nl > 0 && UT_ITEM_OSS_NAME_SERVER(reinterpret_cast<const char*>(rec + PR_NAME), nl)) {
+    // The node's OSS name servers by their process names.
+    be_put_i16(rec, PR_ITEM_KIND, UT_ITEM_KIND_OSSNS);
+    be_put_i16(rec, PR_ITEM_SUBKIND, 0);
   }
 }
 
