@@ -283,6 +283,7 @@ void TKavoStdRequests::Clear_No_Cpu() {
       Overview->Display_SO_Mem(i);
       Cpus->Display_CPU_Pages(i);
       if (Oss) {
+        Oss->Display_OC_KavoGrid(i);  // its state word in the grid
         Oss->Display_OC_OSS2D(i);
         Oss->Display_OC_OSS3D(i);
         Oss->Display_OC_Misc(i);
