@@ -179,7 +179,7 @@ struct OssFamily : ::testing::Test {
   }
 };
 
-TEST_F(OssFamily, CpuInfoChartsAndNameServersFollowTheServersFigures) {
+TEST_F(OssFamily, CpuInfoAndChartsFollowTheServersFigures) {
   ASSERT_GE(cpus, 1);
   ASSERT_LE(cpus, 16);
   StartNameServersAndRates();
