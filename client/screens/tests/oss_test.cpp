@@ -472,6 +472,14 @@ TEST(OssNameServerCharts, EachButtonDrawsTheGridsColumnsInTheGridsOrder) {
     }
   }
   EXPECT_NE(r.oss->OCN_MarksTipToolGetText("$NSA 30").indexOf("Name Server $NSA = 30"), -1);
+  // A picture of the chart for people (KAVO_SCREENSHOT_DIR).
+  if (const QString d = qEnvironmentVariable("KAVO_SCREENSHOT_DIR"); !d.isEmpty()) {
+    r.OcnButton("OCN_SpeedButton_CPUBusy")->click();
+    r.oss->OCN_Page->resize(900, 560);
+    r.oss->OCN_Page->show();
+    r.oss->OCN_Chart_Misc->replot(QCustomPlot::rpImmediateRefresh);
+    EXPECT_TRUE(r.oss->OCN_Page->grab().save(d + "/oss-name-server-charts.png"));
+  }
 }
 
 TEST(OssClear, AChangeOfSystemResetsCpuInfoAndEmptiesTheNameServers) {
