@@ -5,6 +5,7 @@
 
 #include "client/grid/kavo_frame.h"
 #include "client/net/kavo_util.h"
+#include "client/views/kavo_ftp_kinds.h"
 #include "server/wire/layouts/wire_layouts.h"
 
 namespace {
@@ -354,6 +355,7 @@ KavoKindRow OssNameServerKind() {
 std::vector<KavoKindRow>& Rows() {
   static std::vector<KavoKindRow> rows = [] {
     std::vector<KavoKindRow> r{CpuInfoKind(), ErrorKind(), OssCpuKind(), OssNameServerKind()};
+    for (KavoKindRow& k : KavoFtpKindRows()) r.push_back(std::move(k));
 #ifdef KAVO_TEST_HOOKS
     // Test builds refuse an unsound kind row at start-up.
     for (const KavoKindRow& k : r)
