@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+#include <QTextDocument>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -1298,7 +1299,9 @@ bool TKavoGrid::viewportEvent(QEvent* e) {
     if (OnShowHintCell) OnShowHintCell(this, col, row, text, canShow);
     QRect r = visualRect(i);
     if (canShow && !text.isEmpty())
-      QToolTip::showText(viewport()->mapToGlobal(QPoint(r.left(), r.bottom() + 1 + 6)), text, viewport());
+      // Hints carry texts of the monitored system: always plain text.
+      QToolTip::showText(viewport()->mapToGlobal(QPoint(r.left(), r.bottom() + 1 + 6)),
+                         Qt::convertFromPlainText(text, Qt::WhiteSpacePre), viewport());
     else
       QToolTip::hideText();
     return true;

@@ -101,6 +101,46 @@ bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString*
     *answer = "ok";
     return true;
   }
+  if (cmd == "leftclick" && a.size() == 4 && DataGrid(Find(a[1]))) {
+    // A left press and release on a data cell of a grid frame's grid.
+    TKavoGrid* g = DataGrid(Find(a[1]));
+    const int col = a[2].toInt(), row = a[3].toInt();
+    if (col < 0 || col >= g->ColCount() || row < 1 || row >= g->RowCount()) {
+      *answer = "error no such cell";
+      return true;
+    }
+    const QPointF at = QRectF(g->visualRect(g->model()->index(row - 1, col))).center();
+    QWidget* target = g->viewport();
+    QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent rel(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &rel);
+    *answer = "ok";
+    return true;
+  }
+  if ((cmd == "chartpress" && a.size() == 4) || (cmd == "chartrelease" && a.size() == 2)) {
+    // A left press at a point of a chart given in its axes' coordinates
+    // (key, value), or the release of the button.
+    auto* c = qobject_cast<QCustomPlot*>(Find(a[1]));
+    if (!c) {
+      *answer = "error no chart " + a[1];
+      return true;
+    }
+    c->replot(QCustomPlot::rpImmediateRefresh);
+    const QPointF at = cmd == "chartpress"
+                           ? QPointF(c->xAxis->coordToPixel(a[2].toDouble()), c->yAxis->coordToPixel(a[3].toDouble()))
+                           : QPointF(c->rect().center());
+    QMouseEvent e(cmd == "chartpress" ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, at,
+                  c->mapToGlobal(at), Qt::LeftButton, cmd == "chartpress" ? Qt::LeftButton : Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(c, &e);
+    *answer = "ok";
+    return true;
+  }
   if (cmd == "leftclick" && a.size() == 4) {
     // A left press and release on a cell of a plain grid, as a user clicks it.
     auto* t = qobject_cast<QTableWidget*>(Find(a[1]));

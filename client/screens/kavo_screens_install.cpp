@@ -9,6 +9,7 @@
 
 #include "client/main/kavo_form.h"
 #include "client/main/kavo_security.h"
+#include "client/screens/kavo_oss.h"
 #include "client/screens/kavo_screens.h"
 #include "client/screens/kavo_systems_screen.h"
 #include "client/terminal/kavo_vt100_screen.h"
@@ -38,6 +39,49 @@ void RegisterAll(TForm_KAVO& f, QWidget* root) {
 bool LpSplit(TForm_KAVO& f) {
   auto* b = f.C<QCheckBox>("C_CheckBox_LPSplit");
   return b && b->isChecked();
+}
+
+// The OSS screens: their chart pages on the CPU Charts and Name Server
+// Charts sheets, the grids on CPU Info and Name Servers below the window's
+// "Rated Values" boxes.
+void KavoOss_Install(TForm_KAVO& f, TKavoStdRequests& std_req) {
+  auto* oss = new TKavoOssScreen(std_req, &f);
+  oss->setObjectName("KavoOssScreen");
+  oss->Views = &f.Views();
+  oss->NonRatedDefault = [&f] { return f.Settings.NonRated; };
+  oss->UseRatedBoxes(f.C<QCheckBox>("OC_CheckBox_Rated"), f.C<QCheckBox>("ON_CheckBox_Rated"));
+  oss->CurrentPage = [&f] { return f.G_Current_Page; };
+  oss->TimersReady = [&f] { return f.Started(); };
+  oss->ChartColor = [&f](int cpu) { return cpu >= 0 && cpu < 17 ? TColor(f.G_Color_Table[size_t(cpu)]) : clBtnFace; };
+  oss->HidePopups = [&f] { f.UT_HidePopups(); };
+  Host(f.C("OSS_TabSheet_OCH"), oss->OCH_Page);
+  Host(f.C("OSS_TabSheet_OCN"), oss->OCN_Page);
+  RegisterAll(f, oss->OCH_Page);
+  RegisterAll(f, oss->OCN_Page);
+  f.InstallScreen("Oss", oss);
+  // The designed grids when Init_Grids makes them: below their Rated box, in
+  // the registry in place of the page's placeholder frame.
+  for (const char* kind : {"OC", "ON"}) {
+    f.GridCreated.insert(kind, [&f, oss, kind](TFrKavoGrid* frame) {
+      const QString name = QString(kind) + "_KavoGrid";
+      if (auto* old = qobject_cast<QWidget*>(f.FindControl(name)); old && old != frame) old->hide();
+      frame->move(0, 28);
+      f.RegisterControl(frame);
+      if (QString(kind) == "ON") {
+        frame->OnMouseDown = [oss](TFrKavoGrid* g, Qt::MouseButton b, Qt::MouseButtons, int x, int y) {
+          oss->ON_KavoGridGridMouseDown(g, b, x, y);
+        };
+        frame->OnMouseMove = [oss](TFrKavoGrid* g, Qt::MouseButtons, int x, int y) {
+          oss->ON_KavoGridGridMouseMove(g, x, y);
+        };
+      }
+    });
+  }
+  // The name servers are asked after each handshake.
+  TKavoSession* session = &f.Session();
+  QObject::connect(session, &TKavoSession::SystemInfoReceived, oss, [oss, session] {
+    if (session->Handshaken()) oss->Request_ON();
+  });
 }
 
 }  // namespace
@@ -174,6 +218,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
     return b && b->isChecked();
   };
   KavoTerminals_Install(f);
+  KavoOss_Install(f, std_req);
 
   TKavoSession* session = &f.Session();
   std_req.CpuHasFigures = [session](int cpu) { session->NoteCpuFigures(cpu); };

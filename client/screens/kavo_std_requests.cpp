@@ -4,6 +4,7 @@
 
 #include "client/screens/kavo_colors.h"
 #include "client/screens/kavo_cpu_pages.h"
+#include "client/screens/kavo_oss.h"
 #include "client/screens/kavo_overview.h"
 #include "client/screens/kavo_screen_fields.h"
 
@@ -198,9 +199,23 @@ void TKavoStdRequests::Process_TMF_Cpu(const QByteArray& reply) {
 
 void TKavoStdRequests::Process_OSSCpu_Entity(const QByteArray& reply) {
   QByteArray r = UT_LoadLocalBuffer(reply, kRec330);
-  int cpu = CpuOf(r);
-  if (cpu < 0) return;
+  if (r[44] == '2') return;
+  // The reporting CPU: a number from 0 to 15, else the reply is dropped.
+  const QByteArray c = F(r, 283, 2);
+  if (!isdigit(uchar(c[0])) || !isdigit(uchar(c[1])) || c.toInt() > 15) return;
+  const int cpu = c.toInt();
   G_CpuData[size_t(cpu)].Oss_Cpu = r;
+  if (!Oss) return;
+  // Entry i of the 16 from 1908: the traffic between this CPU and CPU i, the
+  // rated halves of its seven figures.
+  for (int i = 0; i < 16; ++i)
+    for (int k = 0; k < kOssPipeFigures; ++k)
+      Oss->G_OSS_Pipe[size_t(cpu)][size_t(i)][size_t(k)] =
+          LB_StrToInt(QString::fromLatin1(F(r, 1908 + 442 * i + 40 * k, 20)));
+  Oss->Display_OC_KavoGrid(cpu);
+  Oss->Display_OC_OSS2D(cpu);
+  Oss->Display_OC_OSS3D(cpu);
+  Oss->Display_OC_Misc(cpu);
 }
 
 void TKavoStdRequests::Process_TP_SO(const QByteArray& reply) {
@@ -267,6 +282,12 @@ void TKavoStdRequests::Clear_No_Cpu() {
       Overview->Display_SO_TMF(i);
       Overview->Display_SO_Mem(i);
       Cpus->Display_CPU_Pages(i);
+      if (Oss) {
+        Oss->Display_OC_KavoGrid(i);  // its state word in the grid
+        Oss->Display_OC_OSS2D(i);
+        Oss->Display_OC_OSS3D(i);
+        Oss->Display_OC_Misc(i);
+      }
     }
     if (PR) PR->TP_RadioButton[size_t(i)]->setEnabled(!off);
     if (SO) {

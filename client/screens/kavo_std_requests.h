@@ -23,6 +23,7 @@ class TKavoOverviewScreen;
 class TKavoCpuPagesScreen;
 class TKavoTopProcessesScreen;
 class TKavoLastStartStopScreen;
+class TKavoOssScreen;
 
 struct CpuData_def {
   int State = 0;
@@ -94,6 +95,7 @@ class TKavoStdRequests : public QObject, public TKavoScreen {
   TKavoCpuPagesScreen* Cpus = nullptr;
   TKavoTopProcessesScreen* Top = nullptr;
   TKavoLastStartStopScreen* Last = nullptr;
+  TKavoOssScreen* Oss = nullptr;  // the OSS screens of the SubSystems tab (when made)
 
   // Part of the control registry these screens own.
   void UT_Load_Controls();

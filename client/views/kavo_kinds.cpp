@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "client/grid/kavo_frame.h"
+#include "client/net/kavo_util.h"
 #include "client/views/kavo_ftp_kinds.h"
 #include "server/wire/layouts/wire_layouts.h"
 
@@ -115,9 +117,244 @@ KavoKindRow ErrorKind() {
   return k;
 }
 
+
+// ------------------------------------------------------------ OSS kinds
+
+// A column of the OSS kinds: primary field p (width w), secondary field at
+// s of the same width (-1 none); an OSS figure is a 20-character text.
+KavoColumnRow OssCol(int col, const char* header, unsigned char sf, int align, int format, bool two, int p, int w,
+                     int s, const char* hint) {
+  KavoColumnRow c;
+  c.Col = col;
+  c.Header = header;
+  c.SortFilter = sf;
+  c.Align = T_Align(align);
+  c.Format = format;
+  c.TwoValued = two;
+  c.Hint = hint;
+  if (p >= 0) {
+    c.Offset = p;
+    c.Width = w;
+    c.Shown = KavoShown::Raw;
+  }
+  if (two && s >= 0) {
+    c.SecOffset = s;
+    c.SecWidth = w;
+  }
+  return c;
+}
+
+// clang-format off
+const std::vector<KavoColumnRow> kOcColumns = {
+    OssCol(0, "\nCPU\nNbr", 6, 2, 3, false, 283, 2, -1, "CPU Number"),
+    OssCol(1, "Cache\nBlock\nSize", 6, 0, 4, true, 347, 20, 367, "Cache Block Size\n Maximum number of blocks configured for the OSS file system cache\n  Rated = Average\n  Non-Rated = Raw Value"),
+    OssCol(2, "Cache\nBlocks\nAllowed", 6, 0, 4, true, 387, 20, 407, "Cache Block Allowed\n Maximum number of blocks configured for the OSS file system cache\n  Rated = Average\n  Non-Rated = Raw Value"),
+    OssCol(3, "FileSys\nDirect\nReads", 6, 0, 4, true, 587, 20, 607, "FileSys Direct Reads\n Number of OSS file system noncached disk read requests to DP2\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(4, "FileSys\nDirect\nRBytes", 6, 0, 4, true, 627, 20, 647, "FileSys Direct Read Bytes\n Number of OSS file system noncached disk read bytes\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(5, "FileSys\nDirect\nWrites", 6, 0, 4, true, 667, 20, 687, "FileSys Direct Writes\n Number of OSS file system noncached disk write requests to DP2\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(6, "FileSys\nDirect\nWBytes", 6, 0, 4, true, 707, 20, 727, "FileSys Direct Write Bytes\n Number of OSS file system noncached disk write bytes\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(7, "FileSys\nCache\nReads", 6, 0, 4, true, 747, 20, 767, "FileSys Cache Reads\n Number of OSS file system cached disk read requests to DP2\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(8, "FileSys\nCache\nRBytes", 6, 0, 4, true, 787, 20, 807, "FileSys Cache Read Bytes\n Number of OSS file system cached disk read bytes\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(9, "FileSys\nCache\nWrites", 6, 0, 4, true, 827, 20, 847, "FileSys Cache Writes\n Number of OSS file system cached disk write requests to DP2\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(10, "FileSys\nCache\nWBytes", 6, 0, 4, true, 867, 20, 887, "FileSys Cache Write Bytes\n Number of OSS file system cached disk write bytes\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(11, "FileSys\nCache\nVQTime", 6, 0, 3, true, 907, 20, 927, "FileSys Cache VQTime\n Amount of time OSS file system cache blocks are Valid\n  (note that cache blocks stolen by the memory manager are not reflected in this value)\n  Rated = Count\n  Non-Rated = Time"),
+    OssCol(12, "FileSys\nCache\nVMax", 6, 0, 4, false, 947, 20, 967, "FileSys Cache VMax\n Maximum number of cache blocks Valid"),
+    OssCol(13, "FileSys\nCache\nAQTime", 6, 0, 4, true, 987, 20, 1007, "FileSys Cache Active Queue Time\n Amount of time OSS file system cache blocks were present (ACTIVE) for an open file\n  Rated = Count\n  Non-Rated = Time"),
+    OssCol(14, "FileSys\nCache\nAMax", 6, 0, 4, false, 1027, 20, 1047, "FileSys Cache Active Max\n Maximum number of cache blocks Active"),
+    OssCol(15, "FileSys\nCache\nDQTime", 6, 0, 3, true, 1067, 20, 1087, "FileSys Cache Dirty Queue Time\n Amount of time OSS file system cache blocks were Dirty for an open file\n  Rated = Count\n  Non-Rated = Time"),
+    OssCol(16, "FileSys\nCache\nDMax", 6, 0, 4, false, 1107, 20, 1127, "FileSys Cache Dirty Max\n Maximum number of cache blocks Dirty"),
+    OssCol(17, "FileSys\nCache\nRReqs", 6, 0, 4, true, 1147, 20, 1167, "FileSys Cache Read Reqs\n Number of block read requests to DP2 from the\n  OSS file system cache to satisfy an application READ API call\n   (a block read logical operation can return multiple blocks)\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(18, "FileSys\nCache\nRWReqs", 6, 0, 4, true, 1187, 20, 1207, "FileSys Cache Write Reqs\n Number of block read requests to DP2 from the\n  OSS file system cache to satisfy an application WRITE API call\n   (a block read logical operation can return multiple blocks)\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(19, "FileSys\nCache\nRBlock", 6, 0, 4, true, 1227, 20, 1247, "FileSys Cache Read Blocks\n Number of blocks read from DP2 to the OSS file system cache\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(20, "FileSys\nCache\nWReqs", 6, 0, 4, true, 1267, 20, 1287, "FileSys Cache Write Reqs\n Number of block writes to DP2 from the OSS file system cache\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(21, "FileSys\nCache\nWBlock", 6, 0, 4, true, 1307, 20, 1327, "FileSys Cache Write Blocks\n Number of blocks written to DP2 due to Cache Write Requests from the OSS file system cache\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(22, "FileSys\nPreFetch\nBlocks", 6, 0, 4, true, 1347, 20, 1367, "FileSys PreFetch Blocks\n Number of blocks prefetched by the OSS file system cache\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(23, "FileSys\nPreFetch\nUsed", 6, 0, 4, true, 1387, 20, 1407, "FileSys PreFetch Blocks Used\n Number of prefetched blocks actually used by the application\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(24, "FileSys\nReRead\nStolen", 6, 0, 4, true, 1427, 20, 1447, "FileSys ReRead Stolen\n Number of data blocks that had to be reread into the OSS file system cache\n  because the memory manager took the memory pages on which those cache data blocks were located\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(25, "FileSys\nMap\nFail", 6, 0, 4, true, 1467, 20, 1487, "FileSys Map Fails\n Number of times the OSS file system cache failed to obtain a map buffer for prefetching cache blocks\n  (a map failure can be a symptom of performance degradation)\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(26, "FileMan\nCache\nInfo", 6, 0, 4, true, 1507, 20, 1527, "FileMan Cache Info\n Number of OSS File Manager cache info requests received from DP2\n  (the OSS File Manager acts as an agent for DP2 and memory manager cache management requests)\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(27, "FileMan\nCallBack", 6, 0, 4, true, 1547, 20, 1567, "FileMan CallBack\n Number of cache callback requests received by the OSS File Manager from DP2\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(28, "FileMan\nCallBack\nWReqs", 6, 0, 4, true, 1587, 20, 1607, "FileMan CallBack Write Reqs\n Number of cache write requests issued by the OSS File Manager because of DP2 cache callbacks\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(29, "FileMan\nCallBack\nWBlocks", 6, 0, 4, true, 1627, 20, 1647, "FileMan CallBack Write Blocks\n Number of blocks written back to the File Manager\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(30, "FileMan\nStolen\nBReqs", 6, 0, 4, true, 1667, 20, 1687, "FileMan Stolen Block Reqs\n Number of times OSS cache block writes were performed to\n  clean dirty memory pages so those pages could be stolen by the memory manager\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(31, "PipePool\nBlock\nSize", 6, 0, 4, false, 427, 20, 447, "PipePool Block Size\n Size of an OSS pipe pool block (Bytes)"),
+    OssCol(32, "PipePool\nBlocks\nAllowed", 6, 0, 4, false, 467, 20, 487, "PipePool Blocks Allowed\n Maximum number of blocks allowed for the OSS pipe pool"),
+    OssCol(33, "PipePool\nBlock\nInUse QT", 6, 0, 3, true, 1707, 20, 1727, "PipePool Blocks InUse Queue Time\n Amount of time the OSS pipe pool blocks were in use\n  Rated = Average\n  Non-Rated = Raw value"),
+    OssCol(34, "PipePool\nBlock\nInUse Max", 6, 0, 4, false, 1747, 20, 1767, "PipePool Blocks InUse Max\n Maximum number of blocks in use by the OSS pipe pool"),
+    OssCol(35, "PipePool\nAlloc\nFail", 6, 0, 4, true, 1787, 20, 1807, "PipePool Alloc Failures\n Number of times as OSS pipe could not be resized or allocated\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(36, "PipeServ\nGetTime\nReqs", 6, 0, 4, true, 1827, 20, 1847, "PipePool GetTime Reqs\n Number of GetTime requests received by an OSS pipe server process from an OSS name server\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(37, "PipeServ\nSetTime\nReqs", 6, 0, 4, true, 1867, 20, 1887, "PipePool SetTime Reqs\n Number of SetTime requests received by an OSS pipe server process from an OSS name server\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(38, "POSIX\nExtSeg\nMaxBytes", 6, 0, 4, false, 307, 20, 327, "POSIX ExtSeg MaxBytes\n Maximum number of bytes allowed for the POSIX extended segment (PXS)"),
+    OssCol(39, "POSIX\nCurrent\nSize", 6, 0, 4, false, 507, 20, 527, "POSIX Current Size\n Current number of bytes within the POSIX extended segment (PXS)"),
+    OssCol(40, "POSIX\nAlloc\nFailures", 6, 0, 4, true, 547, 20, 567, "POSIX Alloc Failures\n Number of allocation failures for the POSIX extended segment (PXS)\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(41, "Measure\nWindow\nSize", 6, 0, 4, false, 285, 20, -1, "Measure Window Size in seconds"),
+};
+const std::vector<KavoColumnRow> kOnColumns = {
+    OssCol(0, "\nProcess\nName", 1, 1, 1, false, 318, 8, -1, "Process name"),
+    OssCol(1, "\nCPU,Pin", 1, 1, 5, false, -1, 0, -1, "Process cpu,pin"),
+    OssCol(2, "CPU\nBusy\nPct", 2, 0, 3, true, 326, 20, 346, "Process CPU Busy Percent\n  Rated = Percent Busy\n  Non-Rated = Time"),
+    OssCol(3, "Name\nResReqs\nProcessed", 2, 0, 4, true, 446, 20, 466, "Name Resolutions Requests processed\n Number of name resolution requests processed\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(4, "Name\nResReqs\nReDirect", 2, 0, 4, true, 486, 20, 506, "Name Resolutions Requests Redirected\n Number of name resolution requests redirected\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(5, "Name RR\nReDirect\nProcessed", 2, 0, 4, true, 526, 20, 546, "Name Resolutions Redirected Requests processed\n Number of redirected name resolution requests processed\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(6, "INode\nCache\nAvail", 2, 0, 4, false, 366, 20, 386, "INode Cache Available\n Configured number of Inode cache records available"),
+    OssCol(7, "INode\nCache\nQTime/Q", 2, 0, 4, true, 686, 20, 706, "INode Cache QueueTime/Queued\n Amount of time Inode cache entries were dirty\n  Rated = Count\n  Non-Rated = Time"),
+    OssCol(8, "INode\nCache\nLookups", 2, 0, 4, true, 566, 20, 586, "INode Cache Lookups\n Number of Inode cache lookups performed\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(9, "INode\nCache\nHits", 2, 0, 4, true, 606, 20, 626, "INode Cache Hits\n Number of Inode cache hits encountered\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(10, "INode\nCache\nMisses", 2, 0, 4, true, 646, 20, 666, "INode Cache Misses\n Number of Inode cache misses encountered\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(11, "Link\nCache\nAvail", 2, 0, 4, false, 406, 20, 426, "Link Cache Available\n Configured number of link cache records available"),
+    OssCol(12, "Link\nCache\nQTime/Q", 2, 0, 4, true, 846, 20, 866, "Link Cache QueueTime/Queued\n Amount of time link cache entries were in use\n Link cache expands beyond the configured number of\n entries if needed. If expanded, the Name Server\n process eventually scales link cache resources back\n to the configured size when demand lessens\n  Rated = Count\n  Non-Rated = Time"),
+    OssCol(13, "Link\nCache\nLookups", 2, 0, 4, true, 726, 20, 746, "Link Cache Lookups\n Number of Link cache lookups performed\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(14, "Link\nCache\nHits", 2, 0, 4, true, 766, 20, 786, "Link Cache Hits\n Number of Link cache hits encountered\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(15, "Link\nCache\nMisses", 2, 0, 4, true, 806, 20, 826, "Link Cache Misses\n Number of Link cache misses encountered\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(16, "Sema\nWaits", 2, 0, 4, true, 966, 20, 986, "Semaphore Waits\n Number of semaphore wait encounters in the processing threads\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(17, "Sema\nWait\nQTime/Q", 2, 0, 4, true, 1006, 20, 1026, "Semaphore Waits QueueTime/Queued\n Amount of time spent in a semaphore wait condition\n by processing threads. A Name Server is a multithreaded process\n A semaphore wait is specific to a thread processing a name resolution request\n  Rated = Count\n  Non-Rated = Time"),
+    OssCol(18, "Sema\nWait\nMax", 2, 0, 4, false, 1046, 20, 1066, "Semaphore Waits Queued Max\n Max number of resolution request\n semaphore waits since program began execution"),
+    OssCol(19, "DP2\nDD\nReqs", 2, 0, 4, true, 1086, 20, 1106, "DP2 Data Definition Requests\n Number of data definition requests sent to DP2 by the OSS Name Server\n Data definition operations are initiated by these procedures:\n     creat open link unlink mkdir rmdir chmod chown utime rename bind\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(20, "DP2\nMsgs", 2, 0, 4, true, 1126, 20, 1146, "DP2 Messages\n Number of messages sent to DP2\n The total includes Data Definition calls, which modify the file\n label, as well as other calls which do not alter the disk entry\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(21, "DP2\nMsgs\nQTime/Q", 2, 0, 4, true, 1166, 20, 1186, "DP2 Messages QueueTime/Queued\n Accumulated service time spent in a thread\n waiting while DP2 messages were outstanding\n  Rated = Count\n  Non-Rated = Time"),
+    OssCol(22, "DP2\nMsgs\nMax", 2, 0, 4, false, 1206, 20, 1226, "DP2 Messages Queued Max\n Max number of DP2 messages outstanding since program began execution"),
+    OssCol(23, "PS\nMsgs", 2, 0, 4, true, 1246, 20, 1266, "Pipe Server Messages\n Number of messages sent to pipe server processes\n The pipe server runs in each CPU ($ZPPnn, wherenn = CPU number) and\n provides pipe services for applications using OSS pipes and FIFOs\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(24, "PS\nMsgs\nQTime/Q", 2, 0, 4, true, 1286, 20, 1306, "Pipe Server Messages QueueTime/Queued\n Amount of time pipe server messages were outstanding\n  Rated = Count\n  Non-Rated = Time"),
+    OssCol(25, "PS\nMsgs\nMax", 2, 0, 4, false, 1326, 20, 1346, "Pipe Server Messages Queued Max\n Max number of concurrent pipe server messages outstanding\n since program began execution"),
+    OssCol(26, "LS\nMsgs", 2, 0, 4, true, 1366, 20, 1386, "Local Server Messages\n Number of messages sent to the Local Server process\n The OSS Local Server ($ZPLS) is the transport provider for AF_UNIX sockets\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(27, "LS\nMsgs\nQTime/Q", 2, 0, 4, true, 1406, 20, 1426, "Local Server Messages QueueTime/Queued\n Amount of time spent waiting on completion of Local Server messages\n  Rated = Count\n  Non-Rated = Time"),
+    OssCol(28, "LS\nMsgs\nMax", 2, 0, 4, false, 1446, 20, 1466, "Local Server Messages Queued Max\n Max number of concurrent Local Server messages outstanding\n since program began execution"),
+    OssCol(29, "Get\nTime\nReqs", 2, 0, 4, true, 1486, 20, 1506, "GetTime Requests\n Number of gettime requests sent to a pipe server or Local Server\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(30, "Set\nTime\nReqs", 2, 0, 4, true, 1526, 20, 1546, "SetTime Requests\n Number of settime requests sent to a pipe server or Local Server\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(31, "Check\nPoint\nReqs", 2, 0, 4, true, 886, 20, 906, "CheckPoint Requests\n Number of logical checkpoint requests sent\n Checkpoint requests are assembled into blocks in\n the primary so that multiple requests are sent\n to the backup in each message\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(32, "Check\nPoint\nBlocks", 2, 0, 4, true, 926, 20, 946, "CheckPoint Blocks\n Number of checkpoint blocks sent to the backup\n  Rated = Count per Second\n  Non-Rated = Count"),
+    OssCol(33, "Measure\nWindow\nSize", 2, 0, 4, false, 291, 20, -1, "Measure Window Size in seconds"),
+};
+// clang-format on
+
+// The texts of column 1 of a CPU that is not in its normal state (states 0,
+// 2, 3, 4, 5); empty for the normal state.
+struct OcStateText {
+  int State;
+  const char* Text;
+  const char* Hint;
+};
+const OcStateText kOcStates[] = {
+    {0, "", ""},
+    {2, "DOWN", "CPU is down"},
+    {3, "MEASURE", "Measure Subsystem Not Available\n (KAVO will automatically retry once a minute)"},
+    {4, "HUNG", "KAVO Collector is not reporting\n (Check CPU for looping High-Priority process)"},
+    {5, "STOP",
+     "KAVO Collector has been stopped or abended\n (KAVO will automatically attempt to restart a collector once a "
+     "minute)"},
+};
+
+// OSS CPU (CPU Info of the OSS tab, and the history variant HOC): one row per
+// CPU from its stored 330 reply; the CPU's state word picks what the row shows.
+KavoKindRow OssCpuKind() {
+  KavoKindRow k;
+  k.Code = "OC";
+  k.Frames = "OC_KavoGrid HOC_KavoGrid";
+  k.VariantSheets = "History_TabSheet_HOC";
+  k.Page = 53;
+  k.TabSheet = "OSS_TabSheet_OC";
+  k.PanelTop = k.PanelHeight = 0;
+  k.ColCount = 42;
+  k.FixedCols = 1;
+  k.DisplayCounts = false;
+  k.Title = "OSS:CPU";
+  k.CellSet = 1;
+  k.RecordSize = 9426;
+  k.ReplyCode = 330;
+  k.GrowStep = 16;
+  k.DesignTime = true;
+  k.RowCounts = false;
+  k.Columns = kOcColumns;
+  k.Columns[41].Internal = true;
+  k.AfterInit = [](TFrKavoGrid* f) {
+    TKavoGrid* g = f->Grid;
+    // The history variant shows its counts; every variant has 16 CPU rows.
+    g->DisplayCounts = f->objectName() == "HOC_KavoGrid";
+    g->SetRowCount(17);
+    for (int r = 1; r < 17; ++r) {
+      g->SetCellSetPri(0, r, QString::number(r - 1));
+      g->SetCellSetSec(0, r, QString::number(r - 1));
+      g->SetCellSetAll(0, r, QString::number(r - 1));
+    }
+    g->AdjustColWidths();
+    g->AdjustRowHeights();
+  };
+  k.Before = [](TFrKavoGrid* f, int row, const QByteArray& rec) {
+    TKavoGrid* g = f->Grid;
+    const QByteArray cpuText = rec.mid(283, 2);
+    g->IdRowSet(row, QString::fromLatin1(cpuText));
+    bool ok = false;
+    const int cpu = cpuText.trimmed().toInt(&ok);
+    if (!ok || cpuText.trimmed().size() != cpuText.size() || cpu < 0 || cpu > 15) return false;
+    const int state = KavoCpuStateSource() ? KavoCpuStateSource()(cpu) : 0;
+    for (const OcStateText& s : kOcStates) {
+      if (s.State != state) continue;
+      for (int c = 1; c < 42; ++c) g->SetCellSetAll(c, row, QString());
+      // The state word as it stands, not through the column's number format.
+      const auto format = g->OnFormatCell;
+      g->OnFormatCell = nullptr;
+      g->SetCellSetAll(1, row, s.Text);
+      g->OnFormatCell = format;
+      g->SetHintCellOrig(1, row, s.Hint);
+      g->GetFontCellOrig(1, row).SetColor(state == 0 ? clWindowText : clYellow);
+      g->SetColorCellOrig(1, row, state == 0 ? clBtnFace : clBlack);
+      if (f->objectName() == "OC_KavoGrid") g->SetCurrentCell(0, 1);
+      return false;
+    }
+    return true;
+  };
+  k.Hook = [](TFrKavoGrid* f, int row, const QByteArray& rec) {
+    TKavoGrid* g = f->Grid;
+    g->SetHintCellOrig(1, row, QString());
+    g->GetFontCellOrig(1, row).SetColor(clWindowText);
+    g->SetColorCellOrig(1, row, clBtnFace);
+    // The failure counts: red while their rate and count are both not zero.
+    for (int c : {25, 35, 40}) {
+      const KavoColumnRow& col = kOcColumns[size_t(c)];
+      const QByteArray p = rec.mid(col.Offset, col.Width).trimmed(), s = rec.mid(col.SecOffset, col.SecWidth).trimmed();
+      // A rate of 0.00 or a count of 0 (leading zeros aside) is no failure.
+      const auto zero = [](QByteArray t, const char* z) {
+        while (t.size() > 1 && t[0] == '0' && t[1] != '.') t.remove(0, 1);
+        return t == z;
+      };
+      const bool red = !zero(p, "0.00") && !zero(s, "0");
+      g->GetFontCellOrig(c, row).SetColor(red ? clRed : clWindowText);
+    }
+  };
+  return k;
+}
+
+// OSS name servers (and the history variant HON): one row per name server
+// from its 328 record, kept in the kind's record list.
+KavoKindRow OssNameServerKind() {
+  KavoKindRow k;
+  k.Code = "ON";
+  k.Frames = "ON_KavoGrid HON_KavoGrid";
+  k.VariantSheets = "History_TabSheet_HON";
+  k.Page = 54;
+  k.TabSheet = "OSS_TabSheet_ON";
+  k.PanelTop = k.PanelHeight = 0;
+  k.ColCount = 34;
+  k.FixedCols = 1;
+  k.Title = "OSS:Name Servers";
+  k.CellSet = 1;
+  k.RecordSize = 1610;
+  k.ReplyCode = 328;
+  k.GrowStep = 16;
+  k.DesignTime = true;
+  k.Columns = kOnColumns;
+  k.Columns[33].Internal = true;
+  k.Hook = [](TFrKavoGrid* f, int row, const QByteArray& rec) {
+    const QString cpuPin = QString::fromLatin1(rec.mid(311, 2)).trimmed() + "," +
+                           QString::fromLatin1(rec.mid(313, 5)).trimmed();
+    f->Grid->SetCellSetAll(1, row, cpuPin);
+  };
+  return k;
+}
+
 std::vector<KavoKindRow>& Rows() {
   static std::vector<KavoKindRow> rows = [] {
-    std::vector<KavoKindRow> r{CpuInfoKind(), ErrorKind()};
+    std::vector<KavoKindRow> r{CpuInfoKind(), ErrorKind(), OssCpuKind(), OssNameServerKind()};
     for (KavoKindRow& k : KavoFtpKindRows()) r.push_back(std::move(k));
 #ifdef KAVO_TEST_HOOKS
     // Test builds refuse an unsound kind row at start-up.
@@ -133,6 +370,11 @@ std::vector<KavoKindRow>& Rows() {
 }  // namespace
 
 const std::vector<KavoKindRow>& KavoKindRows() { return Rows(); }
+
+std::function<int(int cpu)>& KavoCpuStateSource() {
+  static std::function<int(int cpu)> source;
+  return source;
+}
 
 const KavoKindRow* KavoKindOf(const QString& code) {
   for (const KavoKindRow& k : Rows())

@@ -43,6 +43,11 @@ struct KavoColumnRow {
 // What a kind's hook may add to a decoded row: colours and computed cells.
 // rec is the record as stored (grid mode) or empty (dataset mode).
 using KavoKindHook = std::function<void(TFrKavoGrid* frame, int row, const QByteArray& rec)>;
+// Runs before a grid-mode row is filled from its record; false: the row
+// fill ends there (the kind has written what the row shows).
+using KavoKindBefore = std::function<bool(TFrKavoGrid* frame, int row, const QByteArray& rec)>;
+// Runs at the end of the kind's _Init (rows a kind has from the start).
+using KavoKindAfterInit = std::function<void(TFrKavoGrid* frame)>;
 
 struct KavoKindRow {
   const char* Code = "";        // the kind ("CI", "CER", ...)
@@ -67,7 +72,14 @@ struct KavoKindRow {
   bool RowCounts = true;        // grid-mode rows refresh the frame's shown-row count
   std::vector<KavoColumnRow> Columns;
   KavoKindHook Hook;
+  KavoKindBefore Before;
+  KavoKindAfterInit AfterInit;
+  const char* VariantSheets = "";  // the tab sheets of Frames' variants after the first ("" the row's)
 };
+
+// The client's state word of a CPU (the per-CPU table of the screens), for
+// the kinds whose rows show it; 0 (no data) until the screens set it.
+std::function<int(int cpu)>& KavoCpuStateSource();
 
 // The built-in kinds, then the rows added at run time (tests add fixture kinds).
 const std::vector<KavoKindRow>& KavoKindRows();

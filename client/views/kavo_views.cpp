@@ -28,6 +28,14 @@ QString FrameNameOf(const KavoKindRow& k, const QString& kind) {
   if (names.contains(mine) || names.isEmpty()) return mine;
   return names[0];
 }
+// The tab sheet of a variant's frame: its entry of VariantSheets (the
+// variants after the first), else the row's own sheet.
+QString SheetOfFrame(const KavoKindRow& k, const QString& frame) {
+  const QStringList names = QString(k.Frames).split(' ', Qt::SkipEmptyParts);
+  const QStringList sheets = QString(k.VariantSheets).split(' ', Qt::SkipEmptyParts);
+  const int i = int(names.indexOf(frame));
+  return i >= 1 && i - 1 < sheets.size() ? sheets[i - 1] : QString(k.TabSheet);
+}
 QString KindOfFrame(const QString& frame) {
   return frame.endsWith("_KavoGrid") ? frame.chopped(9) : frame;
 }
@@ -40,8 +48,9 @@ TFrKavoGrid* TKavoViews::UT_KavoGrid_Create(const QString& kind) {
   // 1. The first-use panel while the grid is built.
   if (!k->DesignTime && k->PanelHeight > 0 && Env.ShowFirstUsePanel) Env.ShowFirstUsePanel(k->PanelTop, k->PanelHeight);
   // 2. The frame on its tab sheet.
-  QWidget* sheet = Env.Sheet ? Env.Sheet(k->TabSheet) : nullptr;
-  auto* f = new TFrKavoGrid(sheet ? sheet : Env.Owner, FrameNameOf(*k, kind));
+  const QString frameName = FrameNameOf(*k, kind);
+  QWidget* sheet = Env.Sheet ? Env.Sheet(SheetOfFrame(*k, frameName)) : nullptr;
+  auto* f = new TFrKavoGrid(sheet ? sheet : Env.Owner, frameName);
   frames_.insert(kind, f);
   // 3. The grid at the kind's design size.
   f->move(0, 0);
@@ -119,6 +128,7 @@ void TKavoViews::UT_KavoGrid_Init(TFrKavoGrid* frame, const KavoKindRow& k) {
     r.Size = k.RecordSize;
     r.Step = std::max(1, k.GrowStep);
   }
+  if (k.AfterInit) k.AfterInit(frame);
 }
 
 // ------------------------------------------------------------ records
@@ -210,6 +220,7 @@ bool TKavoViews::UT_KavoGrid_LoadRow_Grid(const KavoKindRow& k, TFrKavoGrid* fra
   // 1.
   if (row < g->FixedRows()) return true;
   if (row >= g->RowCount()) return false;
+  if (k.Before && !k.Before(frame, row, rec)) return true;
   // 2.
   for (const KavoColumnRow& c : k.Columns) {
     if (c.Shown == KavoShown::None || c.Col >= g->ColCount()) continue;

@@ -208,6 +208,10 @@ void new_record_details(const COL_PROCESS_CONFIG& cfg, COL_PROCESS& p) {
   } else if (dev_type == 0 && dev_subtype == 31) {
     be_put_i16(rec, PR_ITEM_KIND, 2);
     be_put_i16(rec, PR_ITEM_SUBKIND, 0);
+  } else if (nl > 0 && UT_ITEM_OSS_NAME_SERVER(reinterpret_cast<const char*>(rec + PR_NAME), nl)) {
+    // The node's OSS name servers by their process names.
+    be_put_i16(rec, PR_ITEM_KIND, UT_ITEM_KIND_OSSNS);
+    be_put_i16(rec, PR_ITEM_SUBKIND, 0);
   }
 }
 

@@ -50,6 +50,26 @@ bool running(const UT_ITEM& it, int16_t* cpu = nullptr, int16_t* pin = nullptr) 
 
 }  // namespace
 
+bool UT_ITEM_OSS_NAME_SERVER(const char* name, int16_t length) {
+  if (name == nullptr || length <= 0 || length > 8) return false;
+  const auto& settings = NODE_CURRENT().settings;
+  auto it = settings.find("OSS-NAME-SERVERS");
+  if (it == settings.end()) return false;
+  std::string want(name, static_cast<size_t>(length));
+  for (char& c : want) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  size_t at = 0;
+  const std::string& v = it->second;
+  while (at < v.size()) {
+    size_t end = v.find(' ', at);
+    if (end == std::string::npos) end = v.size();
+    std::string one = v.substr(at, end - at);
+    for (char& c : one) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!one.empty() && one == want) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 UT_ITEM_PROCESS_LOOKUP UT_ITEM_SET_PROCESS_LOOKUP(UT_ITEM_PROCESS_LOOKUP fn) {
   UT_ITEM_PROCESS_LOOKUP old = g_lookup;
   g_lookup = fn ? fn : UT_PROCESS_LOOKUP;

@@ -13,6 +13,12 @@
 // The fields of a process record that the lists read.
 constexpr int16_t UT_ITEM_KIND_SPOOLER = 1;
 constexpr int16_t UT_ITEM_KIND_TCPIP = 3;
+constexpr int16_t UT_ITEM_KIND_OSSNS = 4;
+
+// Whether a process name is one of the node's OSS name servers (node.conf
+// `SET OSS-NAME-SERVERS $NAME ...`); a running process of such a name goes
+// into list 4.
+bool UT_ITEM_OSS_NAME_SERVER(const char* name, int16_t length);
 
 struct UT_ITEM_PROCESS {
   uint16_t flags;        // 0x8000 first seen in this interval, 0x1000 stopped

@@ -139,4 +139,38 @@ TEST_F(ItemTest, Patterns) {
   EXPECT_EQ(list.count, 10);
 }
 
+
+// The node's OSS name servers by name: a running primary process of such a
+// name enters list 4 (classified by the process records) and is walked with
+// its CPU and PIN; a name not in the description is none.
+TEST_F(ItemTest, OssNameServersOfTheNode) {
+  TestNode node("SET OSS-NAME-SERVERS $ZPNS $zpns1\n");
+  EXPECT_TRUE(UT_ITEM_OSS_NAME_SERVER("$ZPNS", 5));
+  EXPECT_TRUE(UT_ITEM_OSS_NAME_SERVER("$ZPNS1", 6));
+  EXPECT_FALSE(UT_ITEM_OSS_NAME_SERVER("$ZPN", 4));
+  EXPECT_FALSE(UT_ITEM_OSS_NAME_SERVER("$ZPNS12", 7));
+  EXPECT_FALSE(UT_ITEM_OSS_NAME_SERVER("", 0));
+  g_running = {"$ZPNS", "$ZPNS1"};
+  UT_ITEM_UPDATE(proc("$ZPNS", UT_ITEM_KIND_OSSNS, 0, UT_ITEM_FIRST_SEEN));
+  UT_ITEM_UPDATE(proc("$ZPNS1", UT_ITEM_KIND_OSSNS, 0, UT_ITEM_FIRST_SEEN));
+  EXPECT_EQ(UT_ITEM_COUNT(UT_ITEM_KIND_OSSNS, 0), 2);
+  int32_t position = -1;
+  char name[48];
+  int16_t nl = 0, subtype = 0, cpu = 0, pin = 0;
+  std::set<std::string> seen;
+  while (UT_ITEM_GET_NEXT_CPUPIN(UT_ITEM_KIND_OSSNS, position, name, sizeof name, nl, subtype, cpu, pin) == -1) {
+    seen.insert(std::string(name, static_cast<size_t>(nl)));
+    EXPECT_EQ(cpu, 2);
+    EXPECT_EQ(pin, nl * 10);
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"$ZPNS", "$ZPNS1"}));
+  // A name server that stops is no longer walked.
+  g_running.erase("$ZPNS1");
+  position = -1;
+  seen.clear();
+  while (UT_ITEM_GET_NEXT_CPUPIN(UT_ITEM_KIND_OSSNS, position, name, sizeof name, nl, subtype, cpu, pin) == -1)
+    seen.insert(std::string(name, static_cast<size_t>(nl)));
+  EXPECT_EQ(seen, (std::set<std::string>{"$ZPNS"}));
+}
+
 }  // namespace
