@@ -117,6 +117,7 @@ KavoKindRow ErrorKind() {
 std::vector<KavoKindRow>& Rows() {
   static std::vector<KavoKindRow> rows = [] {
     std::vector<KavoKindRow> r{CpuInfoKind(), ErrorKind()};
+    for (KavoKindRow& k : KavoFilesKindRows()) r.push_back(std::move(k));
 #ifdef KAVO_TEST_HOOKS
     // Test builds refuse an unsound kind row at start-up.
     for (const KavoKindRow& k : r)
