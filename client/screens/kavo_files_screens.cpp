@@ -611,8 +611,11 @@ TKavoFilesScreens* KavoFilesScreens_Install(TForm_KAVO& f) {
     out.write((lines.join('\n') + '\n').toUtf8());
     *answer = "ok " + QString::number(lines.size() - 1);
   });
+  // The automation hook reads a screen's displays so far ("get DE_Screen kavoDisplays").
   for (const char* code : {"DE", "DF", "DO", "FE"})
-    if (TKavoListScreen* x = s->Screen(code))
+    if (TKavoListScreen* x = s->Screen(code)) {
+      x->setProperty("kavoDisplays", 0);
       QObject::connect(x, &TKavoListScreen::DisplayDone, x, [x] { x->setProperty("kavoDisplays", x->Displays); });
+    }
   return s;
 }

@@ -125,6 +125,7 @@ void TKavoListScreen::Create() {
   place(RzButton_Close, "RzButton_Close", 220, 66, 70, 24);
   RzPanel_Config->hide();
 
+  F.RegisterControl(this);  // "<code>_Screen": its counts for the automation hook
   PopupMenu = new QMenu(Page);
   PopupMenu->setObjectName(x + "_PopupMenu");
   F.RegisterControl(PopupMenu);
