@@ -8,6 +8,7 @@
 #include "platform/base/bigendian.h"
 #include "platform/proc/procinfo.h"
 #include "platform/names/names.h"
+#include "util/ut_fileinfo.h"
 #include "util/ut_procinfo.h"
 
 namespace {
@@ -154,11 +155,22 @@ void new_record_details(const COL_PROCESS_CONFIG& cfg, COL_PROCESS& p) {
     bool sysnn = COL_IN_SYSNN(prog, o.program_length) || (o.program_length == 0 && (state & 0x1000));
     if (sysnn) set_flags(rec, flags_of(rec) | PRF_SYSNN);
   }
-  // Linux processes are no devices: device type 0, subtype 0, class "02".
-  be_put_i16(rec, PR_DEVTYPE, 0);
-  be_put_i16(rec, PR_DEVSUBTYPE, 0);
-  be_put_i16(rec, PR_DEVTYPE2, 0);
-  be_put_i16(rec, PR_DEVSUBTYPE2, 0);
+  // Linux processes are no devices: device type 0, subtype 0, class "02",
+  // unless a named process of the node declared its type (a spooler
+  // collector: 0, 31).
+  int16_t dev_type = 0, dev_subtype = 0;
+  int16_t named_length = be_get_i16(rec, PR_NAME_LEN);
+  if (named_length > 0) {
+    int16_t t = -1, st = 0;
+    if (UT_DEVICE_INFO(reinterpret_cast<const char*>(rec + PR_NAME), named_length, &t, &st, nullptr) == 0 && t == 0) {
+      dev_type = t;
+      dev_subtype = st;
+    }
+  }
+  be_put_i16(rec, PR_DEVTYPE, dev_type);
+  be_put_i16(rec, PR_DEVSUBTYPE, dev_subtype);
+  be_put_i16(rec, PR_DEVTYPE2, dev_type);
+  be_put_i16(rec, PR_DEVSUBTYPE2, dev_subtype);
   rec[PR_CLASS] = '0';
   rec[PR_CLASS + 1] = '2';
   // Ancestor: the creator of an unnamed process, the ancestor of a named one.
@@ -193,6 +205,9 @@ void new_record_details(const COL_PROCESS_CONFIG& cfg, COL_PROCESS& p) {
   } else if (cfg.spooler != nullptr && pl > 0 && UT_ITEM_FOUND(*cfg.spooler, pn, pl) == -1) {
     be_put_i16(rec, PR_ITEM_KIND, 1);
     be_put_i16(rec, PR_ITEM_SUBKIND, 1);
+  } else if (dev_type == 0 && dev_subtype == 31) {
+    be_put_i16(rec, PR_ITEM_KIND, 2);
+    be_put_i16(rec, PR_ITEM_SUBKIND, 0);
   }
 }
 

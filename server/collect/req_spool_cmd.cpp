@@ -1,6 +1,7 @@
-// The spooler commands 231 to 234 for the logged-on user. The spooler is
-// told the user (PLAT_SPOOL_SET_USER) and decides itself what that user may
-// do: a refusal comes back as a spooler error (error code 6).
+// The spooler commands 231 to 234 for the logged-on user. The spooler's
+// processes are opened with the user's Linux account and decide themselves
+// what that user may do: a refusal comes back as a spooler error (error
+// code 6).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -37,6 +38,21 @@ int32_t REQ_SPOOL_LOGON_USER(const LOGON_BLOCK* logon) {
 
 namespace spool_req {
 
+namespace {
+bool g_refused = false, g_as_user = false;
+PROCESS_REQUESTER g_requester;
+}  // namespace
+
+AS_USER::AS_USER(int32_t user) {
+  g_refused = g_as_user = false;
+  if (user < 0) return;
+  if (PROCESS_REQUESTER_OF_USER(static_cast<uint16_t>(user), &g_requester) != 0) g_refused = true;
+  else g_as_user = true;
+}
+AS_USER::~AS_USER() { g_refused = g_as_user = false; }
+bool AS_USER::refused() { return g_refused; }
+const PROCESS_REQUESTER* AS_USER::opens_as() { return g_as_user ? &g_requester : nullptr; }
+
 std::string field(const char* request, int32_t request_length, int32_t offset, int32_t width) {
   char b[128];
   REQ_REQUEST_BYTES(request, request_length, offset, width, b);
@@ -61,7 +77,12 @@ int16_t open_supervisor(CONTEXT_CONTROL* control, char* block, const char* reque
     ERRMSG_CREATE(block, '2', 2, e);
     return -1;
   }
+  if (AS_USER::refused()) {
+    ERRMSG_CREATE(block, '2', 2, FESECVIOL);
+    return -1;
+  }
   const REQ_SPOOL_HOOKS& h = REQ_SPOOL_GET_HOOKS();
+  PROCESS_OPENS_AS as_user(AS_USER::opens_as());
   if (!h.open || h.open(control, block, fn.name, fn.length, file, kOpenLimitCs) != 0) return -1;
   return 0;
 }
@@ -103,6 +124,7 @@ int16_t alter_object(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, const c
                      char* block, int16_t* block_length, int16_t length, int16_t resend, int16_t kind,
                      int32_t name_width, int32_t start_at, int32_t drain_at) {
   if (!open_request(control, block, block_length, request, request_length, length, resend)) return 1;
+  AS_USER as(REQ_SPOOL_LOGON_USER(logon));
   int16_t file = -1;
   if (open_supervisor(control, block, request, request_length, &file) != 0) return 3;
   std::string name = field(request, request_length, 208, name_width);
@@ -121,7 +143,6 @@ int16_t alter_object(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, const c
     std::memcpy(object, name.data(), std::min<size_t>(name.size(), 8));
     object_length = 8;
   }
-  AS_USER as(REQ_SPOOL_LOGON_USER(logon));
   if (drain_at > 0 && flagged(request, request_length, drain_at)) {
     int16_t e = SPOOLERCOMMAND(file, kind, object, object_length, PLAT_SPOOL_C_DRAIN);
     if (e != 0) return spooler_error(block, e);
@@ -160,6 +181,7 @@ int16_t KAVO_SPOOL_ALTER_PRINT_CMD(CONTEXT_CONTROL* c, const LOGON_BLOCK* l, con
 int16_t KAVO_SPOOL_ALTER_JOB_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, const char* request,
                                  int32_t request_length, char* block, int16_t* block_length) {
   if (!open_request(control, block, block_length, request, request_length, 678, 676)) return 1;
+  AS_USER as(REQ_SPOOL_LOGON_USER(logon));
   int16_t file = -1;
   if (open_supervisor(control, block, request, request_length, &file) != 0) return 3;
   int32_t job = 0;
@@ -168,7 +190,6 @@ int16_t KAVO_SPOOL_ALTER_JOB_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* lo
     ERRMSG_CREATE(block, '2', 19);
     return 3;
   }
-  AS_USER as(REQ_SPOOL_LOGON_USER(logon));
   auto cmd = [&](int16_t command, int32_t parameter = 0, const std::string& text = std::string()) {
     return SPOOLERCOMMAND(file, PLAT_SPOOL_K_JOB, job_text.data(), static_cast<int16_t>(job_text.size()), command,
                           parameter, text.data(), static_cast<int16_t>(text.size()));

@@ -5,17 +5,28 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/proc/actions.h"
+
 #include "platform/spool/spooler.h"
 #include "wire/wire_header.h"
 
 namespace spool_req {
 
-// The spooler calls of one request name its user, and only those.
-struct AS_USER {
-  explicit AS_USER(int32_t user) { PLAT_SPOOL_SET_USER(user); }
-  ~AS_USER() { PLAT_SPOOL_SET_USER(-1); }
+// The spooler calls of one request act as its user, and only those: the
+// opens of the spooler's processes are made with the user's Linux account
+// (opens_as() in a PROCESS_OPENS_AS scope around each), so the supervisor
+// reads the user's uid in the connection's credentials and authorises by it
+// (the messages name nobody). Other opens of the request (the main process
+// for the item lists) stay the server's own. A user without a Linux account
+// has no opens at all (refused()).
+class AS_USER {
+ public:
+  explicit AS_USER(int32_t user);
+  ~AS_USER();
   AS_USER(const AS_USER&) = delete;
   AS_USER& operator=(const AS_USER&) = delete;
+  static bool refused();
+  static const PROCESS_REQUESTER* opens_as();
 };
 
 // A request field up to its last non-blank byte (blanks where the request is shorter).

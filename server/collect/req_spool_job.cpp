@@ -62,6 +62,7 @@ int16_t open_job(CONTEXT_CONTROL* control, char* block, int16_t supervisor, int3
   if (e != 0) return e;
   int16_t file = -1;
   const REQ_SPOOL_HOOKS& h = REQ_SPOOL_GET_HOOKS();
+  PROCESS_OPENS_AS as_user(AS_USER::opens_as());
   if (!h.open || h.open(control, block, collector, cl, &file, kOpenLimitCs) != 0) return -1;
   return PRINTSTART2(control_block, rq, file);
 }
@@ -235,7 +236,11 @@ int16_t KAVO_SPOOL_COPY_JOB_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* log
   if (fe == 0 && (dest.length < 2 || dest.name[0] != '$')) fe = FEBADNAME;
   const REQ_SPOOL_HOOKS& h = REQ_SPOOL_GET_HOOKS();
   int16_t out = -1;
-  if (fe == 0) fe = h.destination_open ? h.destination_open(dest.name, dest.length, &out) : FILE_OPEN_(dest.name, dest.length, &out);
+  if (fe == 0) {
+    PROCESS_OPENS_AS as_user(AS_USER::opens_as());
+    fe = h.destination_open ? h.destination_open(dest.name, dest.length, &out)
+                            : FILE_OPEN_(dest.name, dest.length, &out);
+  }
   if (fe != 0) {
     ERRMSG_CREATE(block, '2', 23, fe);
     return 3;

@@ -15,6 +15,7 @@
 #include "collect/req_spool.h"
 #include "collect/tests/req_block_table.h"
 #include "platform/base/bigendian.h"
+#include "platform/proc/actions.h"
 #include "platform/spool/spool_state.h"
 #include "platform/spool/spooler.h"
 #include "testing/node_fixture.h"
@@ -46,12 +47,22 @@ constexpr uint16_t kCarol = (101 << 8) | 1;
 const std::map<int16_t, std::string> kFiles = {{10, "$SPLS"}, {11, "$SPLP"}, {20, "$S"}, {21, "$SP"}};
 std::vector<std::pair<std::string, int16_t>> g_supervisors = {{"$SPLS", 1}, {"$SPLP", 2}};
 std::string g_refuse_open;  // a supervisor whose open fails
+// The account each open was made with: the logged-on user's while a request
+// opens for one (as the connection's credentials carry it), else the test's.
+std::map<int16_t, int32_t> g_open_uid;
+void note_open(int16_t file) {
+  const PROCESS_REQUESTER* who = PROCESS_OPEN_REQUESTER();
+  g_open_uid[file] = static_cast<int32_t>(who != nullptr ? who->uid : ::geteuid());
+}
 int g_closes = 0;
 
 int16_t exchange(int16_t file, char* buf, int32_t write_count, int32_t read_count, int32_t* count_read) {
   auto it = kFiles.find(file);
   if (it == kFiles.end()) return 16;
-  *count_read = SPOOL_ANSWER(it->second, static_cast<int32_t>(::geteuid()), buf, write_count, read_count);
+  // The sender is the account the file was opened with.
+  auto uid = g_open_uid.find(file);
+  int32_t sender = uid != g_open_uid.end() ? uid->second : static_cast<int32_t>(::geteuid());
+  *count_read = SPOOL_ANSWER(it->second, sender, buf, write_count, read_count);
   return 0;
 }
 
@@ -102,11 +113,14 @@ std::string field(const std::string& b, const WIRE_FIELD& f, int i = 0) {
 
 class SpoolRequests : public ::testing::Test {
  protected:
-  SpoolRequests() : node_("USER ALICE.A 100,1 root\nUSER CAROL.C 101,1 root\n") {
+  // Each user its own Linux account: the spooler tells them apart by it.
+  SpoolRequests()
+      : node_("USER ALICE.A 100,1 daemon\nUSER CAROL.C 101,1 nobody\nUSER DAVE.D 102,1 kavo-no-such-account\n") {
     node_.write_file("spool/spooler.conf", kConf);
   }
   void SetUp() override {
     g_refuse_open.clear();
+    g_open_uid.clear();
     g_closes = 0;
     PLAT_SPOOL_SET_EXCHANGE(exchange);
     INIT_HEADER_SET_CONTEXT_HOOK(context_hook);
@@ -121,6 +135,7 @@ class SpoolRequests : public ::testing::Test {
       for (const auto& [f, s] : kFiles)
         if (s == n) {
           *file = f;
+          note_open(f);
           return 0;
         }
       ERRMSG_CREATE(block, Const_kavo_ei_nonfatal, ERRMSG_FS, 14);
@@ -136,6 +151,7 @@ class SpoolRequests : public ::testing::Test {
       for (const auto& [f, s] : kFiles)
         if (s == n) {
           *file = f;
+          note_open(f);
           return 0;
         }
       return 14;
@@ -175,6 +191,7 @@ class SpoolRequests : public ::testing::Test {
         break;
       }
     }
+    g_open_uid.clear();  // the request's opens end with it
     return blocks;
   }
 
@@ -379,6 +396,13 @@ TEST_F(SpoolRequests, JobCommandsForTheOwnerOnlyAndAFailedChangeReleasesTheJob) 
     EXPECT_EQ(job_of("$SPLS", job).state, SPOOL_JOB_READY) << c.what;
     EXPECT_EQ(job_of("$SPLS", job).copies, 1) << c.what;
   }
+  // A user whose Linux account the host has not got opens no spooler process.
+  LOGON_BLOCK dave = logon_of((102 << 8) | 1);
+  auto refused = run(KAVO_SPOOL_ALTER_JOB_CMD, 231, 677, {{200, "$SPLS"}, {208, number}, {232, "T"}}, &dave);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0][44], '2');
+  EXPECT_NE(refused[0].find("48"), std::string::npos) << refused[0].substr(100, 100);
+  EXPECT_EQ(job_of("$SPLS", job).state, SPOOL_JOB_READY);
   // The owner changes the copies of a READY job: held, changed, released.
   auto b = run(KAVO_SPOOL_ALTER_JOB_CMD, 231, 677, {{200, "$SPLS"}, {208, number}, {363, "T"}, {364, "00003"}}, &alice);
   EXPECT_EQ(b[0][44], '0');

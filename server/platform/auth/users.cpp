@@ -63,6 +63,15 @@ uint16_t AUTH_USER_ID_OF_UID(uid_t uid) {
   return static_cast<uint16_t>(((uid / 256) & 0xFF) << 8 | (uid % 256));
 }
 
+bool AUTH_UID_IS_NODE_USER(uid_t uid) {
+  for (const NODE_USER& u : NODE_CURRENT().users) {
+    uid_t a = 0;
+    gid_t g = 0;
+    if (account_ids(u.linux_user, a, g) && a == uid) return true;
+  }
+  return false;
+}
+
 uint16_t AUTH_PROCESS_ACCESS_ID() { return AUTH_USER_ID_OF_UID(geteuid()); }
 
 bool AUTH_UID_OF_USER_ID(uint16_t user_id, uid_t& uid, gid_t& gid) {

@@ -25,6 +25,8 @@ int16_t USER_GETINFO_(const char* name, int16_t name_length, uint16_t* user_id,
 // The user id of a Linux uid: the node user whose account has that uid, else
 // group = uid / 256, user = uid % 256 (both cut to 8 bits).
 uint16_t AUTH_USER_ID_OF_UID(uid_t uid);
+// Whether a uid is the account of one of the node's USER lines.
+bool AUTH_UID_IS_NODE_USER(uid_t uid);
 // The access id of this process (its effective uid mapped as above).
 uint16_t AUTH_PROCESS_ACCESS_ID();
 // The Linux uid and gid of a user id's account; false when it has none.

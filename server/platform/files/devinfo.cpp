@@ -17,6 +17,7 @@
 #include "platform/names/names.h"
 #include "platform/node/node.h"
 #include "platform/proc/proc.h"
+#include "platform/proc/registry.h"
 
 namespace {
 
@@ -106,6 +107,12 @@ int16_t classify(const char* name, int16_t length, DEVICE& d) {
   int16_t handle[10];
   if (FILENAME_TO_PROCESSHANDLE_(proc.data(), static_cast<int16_t>(proc.size()), handle) != FEOK) return FENOSUCHDEV;
   d.type = PLAT_DEV_PROCESS;
+  // A process that declared its device type (a spooler collector: 0, 31).
+  PLAT_PROC_REC rec;
+  if (PLAT_PROC_OF_HANDLE(handle, &rec)) {
+    d.type = rec.device_type;
+    d.subtype = rec.device_subtype;
+  }
   return FEOK;
 }
 

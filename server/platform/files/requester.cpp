@@ -53,77 +53,24 @@ int16_t answer(const std::string& path, const QUESTION& q, int* fd) {
   return ::chmod(self, st.st_mode & 07777) == 0 ? int16_t{FEOK} : refusal(errno);
 }
 
-void send_answer(int sock, int16_t result, int fd) {
-  msghdr m{};
-  iovec v{&result, sizeof result};
-  m.msg_iov = &v;
-  m.msg_iovlen = 1;
-  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-  if (fd >= 0 && result == FEOK) {
-    m.msg_control = space;
-    m.msg_controllen = sizeof space;
-    cmsghdr* c = CMSG_FIRSTHDR(&m);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-  }
-  ssize_t n;
-  do { n = ::sendmsg(sock, &m, MSG_NOSIGNAL); } while (n < 0 && errno == EINTR);
-}
-
-int16_t receive_answer(int sock, int* fd) {
-  *fd = -1;
-  int16_t result = 2;
-  msghdr m{};
-  iovec v{&result, sizeof result};
-  m.msg_iov = &v;
-  m.msg_iovlen = 1;
-  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-  m.msg_control = space;
-  m.msg_controllen = sizeof space;
-  ssize_t n;
-  do { n = ::recvmsg(sock, &m, MSG_CMSG_CLOEXEC); } while (n < 0 && errno == EINTR);
-  if (n != static_cast<ssize_t>(sizeof result)) return 2;
-  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c != nullptr; c = CMSG_NXTHDR(&m, c))
-    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
-      std::memcpy(fd, CMSG_DATA(c), sizeof *fd);
-  if (result == FEOK && *fd < 0) return 2;
-  return result;
-}
-
 // Asks the kernel as the requester; the descriptor of a positive answer is
 // checked against what the name stands for now.
 int16_t ask_as(const std::string& path, const QUESTION& q, int* fd_out) {
   *fd_out = -1;
   const PROCESS_REQUESTER* who = g_requester;
   if (who == nullptr) return 2;
-  // Only root can take another identity; the server's own is never lent.
-  if (geteuid() != 0 && who->uid != geteuid()) return FESECVIOL;
-  int sv[2];
-  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return 2;
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::close(sv[0]);
-    int fd = -1;
-    int16_t r = PROCESS_REQUESTER_BECOME(*who) ? answer(path, q, &fd) : int16_t{FESECVIOL};
-    send_answer(sv[1], r, fd);
-    ::_exit(0);
-  }
-  ::close(sv[1]);
-  if (child < 0) {
-    ::close(sv[0]);
-    return 2;
-  }
+  struct ARG {
+    const std::string* path;
+    const QUESTION* q;
+  } arg{&path, &q};
   int fd = -1;
-  int16_t r = receive_answer(sv[0], &fd);
-  ::close(sv[0]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-  if (r != FEOK) {
-    if (fd >= 0) ::close(fd);
-    return r;
-  }
+  int16_t r = PROCESS_REQUESTER_DESCRIPTOR(
+      *who, [](void* p, int* out) -> int16_t {
+        auto* x = static_cast<ARG*>(p);
+        return answer(*x->path, *x->q, out);
+      },
+      &arg, &fd);
+  if (r != FEOK) return r;
   struct stat got, now;
   if (::fstat(fd, &got) != 0 || ::lstat(path.c_str(), &now) != 0 || got.st_dev != now.st_dev ||
       got.st_ino != now.st_ino) {

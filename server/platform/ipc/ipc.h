@@ -22,7 +22,8 @@
 //              parked in the target for accept_nw2 under that peer address.
 //              It may come on an open's connection or on one of its own.
 // Each connection's peer credentials are taken (SO_PEERCRED); a peer whose
-// uid is neither ours nor root is refused at accept.
+// uid is neither ours nor root is refused at accept (unless the process
+// admits the node's users: PLAT_PROC_ADMIT_NODE_USERS).
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,10 @@ int plat_ipc_listen(const std::string& path);
 void plat_ipc_unlisten(int fd);
 // Whether a peer with this uid may talk to us: our own uid or root.
 bool plat_ipc_peer_allowed(int32_t uid);
+// Whether an opener with this uid is accepted: a peer as above, or, once
+// PLAT_PROC_ADMIT_NODE_USERS is on, the account of a USER line of the node.
+bool plat_ipc_opener_allowed(int32_t uid);
+void plat_ipc_admit_node_users(bool on);
 // Registers the opener of process files with the file table (idempotent).
 void plat_ipc_init();
 // Sends the descriptor fd (a connected TCP socket) with its peer address

@@ -22,6 +22,8 @@
 #include "platform/ipc/ipc.h"
 #include "platform/net/socket.h"
 #include "platform/node/node.h"
+#include "platform/auth/users.h"
+#include "platform/proc/actions.h"
 #include "platform/proc/proc.h"
 #include "platform/proc/registry.h"
 
@@ -310,7 +312,7 @@ void listener_ready(void*, int lfd, uint32_t) {
       return;
     }
     int32_t uid = -1, pid = -1;
-    if (!peer_cred(fd, &uid, &pid) || !plat_ipc_peer_allowed(uid)) {
+    if (!peer_cred(fd, &uid, &pid) || !plat_ipc_opener_allowed(uid)) {
       close(fd);  // a stranger: refused without a message
       continue;
     }
@@ -346,6 +348,26 @@ int connect_to(const std::string& path) {
   return fd;
 }
 
+// Connects as the requester: the connection is made by a child with the
+// requester's identity, so its credentials are the requester's. -1 with
+// errno EACCES when the kernel or the identity refused it.
+int connect_as(const std::string& path, const PROCESS_REQUESTER* who) {
+  if (who == nullptr) return connect_to(path);
+  int fd = -1;
+  int16_t r = PROCESS_REQUESTER_DESCRIPTOR(
+      *who, [](void* p, int* out) -> int16_t {
+        *out = connect_to(*static_cast<const std::string*>(p));
+        if (*out >= 0) return FEOK;
+        return errno == EACCES || errno == EPERM ? int16_t{FESECVIOL} : int16_t{FENOSUCHDEV};
+      },
+      const_cast<std::string*>(&path), &fd);
+  if (r != FEOK) {
+    errno = r == FENOSUCHDEV ? ECONNREFUSED : EACCES;
+    return -1;
+  }
+  return fd;
+}
+
 // ---- process files: the opening side ----
 
 struct PROC_FILE {
@@ -362,6 +384,9 @@ struct PROC_FILE {
   std::string sock;
   bool by_name = false, reconnected = false;
   std::vector<char> open_frame;
+  // The account the open was made with (PROCESS_SET_OPEN_REQUESTER).
+  bool as_requester = false;
+  PROCESS_REQUESTER requester;
 };
 
 void pf_ready(void* ctx, int fd, uint32_t events);
@@ -376,7 +401,7 @@ bool pf_reconnect(PROC_FILE* p) {
   int64_t until = PLAT_REAL_MONO_US() + 2000000;
   int fd = -1;
   for (;;) {
-    fd = connect_to(p->sock);
+    fd = connect_as(p->sock, p->as_requester ? &p->requester : nullptr);
     if (fd >= 0 || PLAT_REAL_MONO_US() >= until) break;
     usleep(50000);
   }
@@ -573,7 +598,8 @@ int16_t open_process(const PLAT_OPEN_ARGS& a, PLAT_FILE** out) {
   int16_t err = resolve(a.name, &sock, &qual, &pname);
   if (err != FEOK) return err;
   PLAT_PROC_JOIN();  // our handle must name a reachable process
-  int fd = connect_to(sock);
+  const PROCESS_REQUESTER* who = PROCESS_OPEN_REQUESTER();
+  int fd = connect_as(sock, who);
   if (fd < 0) return errno == EACCES ? int16_t{FESECVIOL} : int16_t{FENOSUCHDEV};
   int32_t uid = -1, pid = -1;
   if (!peer_cred(fd, &uid, &pid) || !plat_ipc_peer_allowed(uid)) {
@@ -609,6 +635,10 @@ int16_t open_process(const PLAT_OPEN_ARGS& a, PLAT_FILE** out) {
   p->sock = sock;
   p->by_name = pname[0] == '$' && (pname.size() < 2 || pname[1] != ':');
   p->open_frame = b;
+  if (who != nullptr) {
+    p->as_requester = true;
+    p->requester = *who;
+  }
   auto* f = new PLAT_FILE;
   f->ops = &PROC_OPS;
   f->priv = p;
@@ -673,6 +703,17 @@ int16_t plat_ipc_send_handover(const std::string& target, int16_t filenum, const
 
 bool plat_ipc_peer_allowed(int32_t uid) {
   return uid == 0 || uid == static_cast<int32_t>(geteuid()) || uid == static_cast<int32_t>(getuid());
+}
+
+namespace {
+bool g_admit_node_users = false;
+}  // namespace
+
+void plat_ipc_admit_node_users(bool on) { g_admit_node_users = on; }
+
+bool plat_ipc_opener_allowed(int32_t uid) {
+  if (plat_ipc_peer_allowed(uid)) return true;
+  return g_admit_node_users && uid > 0 && AUTH_UID_IS_NODE_USER(static_cast<uid_t>(uid));
 }
 
 int plat_ipc_listen(const std::string& path) {

@@ -7,11 +7,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/auth/users.h"
@@ -209,6 +211,53 @@ int16_t perform(const int16_t* handle, int16_t specifier, ACTION action, int16_t
   return result;
 }
 
+// The child's answer and descriptor (SCM_RIGHTS) over a socket pair.
+void send_answer(int sock, int16_t result, int fd) {
+  msghdr m{};
+  iovec v{&result, sizeof result};
+  m.msg_iov = &v;
+  m.msg_iovlen = 1;
+  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+  if (fd >= 0 && result == FEOK) {
+    m.msg_control = space;
+    m.msg_controllen = sizeof space;
+    cmsghdr* c = CMSG_FIRSTHDR(&m);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+  }
+  ssize_t n;
+  do { n = sendmsg(sock, &m, MSG_NOSIGNAL); } while (n < 0 && errno == EINTR);
+}
+
+int16_t receive_answer(int sock, int* fd) {
+  *fd = -1;
+  int16_t result = 2;
+  msghdr m{};
+  iovec v{&result, sizeof result};
+  m.msg_iov = &v;
+  m.msg_iovlen = 1;
+  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+  m.msg_control = space;
+  m.msg_controllen = sizeof space;
+  ssize_t n;
+  do { n = recvmsg(sock, &m, MSG_CMSG_CLOEXEC); } while (n < 0 && errno == EINTR);
+  if (n != static_cast<ssize_t>(sizeof result)) return 2;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c != nullptr; c = CMSG_NXTHDR(&m, c))
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
+      std::memcpy(fd, CMSG_DATA(c), sizeof *fd);
+  if (result == FEOK && *fd < 0) return 2;
+  if (result != FEOK && *fd >= 0) {
+    close(*fd);
+    *fd = -1;
+  }
+  return result;
+}
+
+bool g_open_as = false;
+PROCESS_REQUESTER g_open_requester;
+
 }  // namespace
 
 int16_t PROCESS_REQUESTER_OF_USER(uint16_t user_id, PROCESS_REQUESTER* requester) {
@@ -221,6 +270,53 @@ int16_t PROCESS_REQUESTER_OF_USER(uint16_t user_id, PROCESS_REQUESTER* requester
 }
 
 bool PROCESS_REQUESTER_BECOME(const PROCESS_REQUESTER& who) { return become(who); }
+
+int16_t PROCESS_REQUESTER_DESCRIPTOR(const PROCESS_REQUESTER& who, PROCESS_REQUESTER_MAKE_FD make, void* arg,
+                                     int* fd_out) {
+  *fd_out = -1;
+  // Only root can take another identity; the server's own is never lent.
+  if (geteuid() != 0 && who.uid != geteuid()) return FESECVIOL;
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return 2;
+  pid_t child = fork();
+  if (child == 0) {
+    close(sv[0]);
+    int fd = -1;
+    int16_t r = become(who) ? make(arg, &fd) : int16_t{FESECVIOL};
+    send_answer(sv[1], r, fd);
+    _exit(0);
+  }
+  close(sv[1]);
+  if (child < 0) {
+    close(sv[0]);
+    return 2;
+  }
+  int16_t r = receive_answer(sv[0], fd_out);
+  close(sv[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+  return r;
+}
+
+void PROCESS_SET_OPEN_REQUESTER(const PROCESS_REQUESTER* who) {
+  g_open_as = who != nullptr;
+  if (who != nullptr) g_open_requester = *who;
+}
+const PROCESS_REQUESTER* PROCESS_OPEN_REQUESTER() { return g_open_as ? &g_open_requester : nullptr; }
+
+PROCESS_OPENS_AS::PROCESS_OPENS_AS(const PROCESS_REQUESTER* who) {
+  const PROCESS_REQUESTER* before = PROCESS_OPEN_REQUESTER();
+  had_ = before != nullptr;
+  if (had_) {
+    uid_ = before->uid;
+    gid_ = before->gid;
+  }
+  PROCESS_SET_OPEN_REQUESTER(who);
+}
+PROCESS_OPENS_AS::~PROCESS_OPENS_AS() {
+  PROCESS_REQUESTER before{uid_, gid_};
+  PROCESS_SET_OPEN_REQUESTER(had_ ? &before : nullptr);
+}
 
 int16_t PROCESS_SUSPEND_(const int16_t* handle, int16_t specifier, const PROCESS_REQUESTER* requester) {
   return perform(handle, specifier, ACT_SUSPEND, 0, requester);

@@ -40,6 +40,41 @@ int16_t PROCESS_REQUESTER_OF_USER(uint16_t user_id, PROCESS_REQUESTER* requester
 // capabilities). false when any step fails; the child must then not act.
 bool PROCESS_REQUESTER_BECOME(const PROCESS_REQUESTER& who);
 
+// Runs make(arg, &fd) in a short-lived child that has taken the requester's
+// identity and gives back the descriptor it made, which then refers to what
+// the kernel let that account open (its credentials stay the requester's:
+// a connected socket's peer sees the requester's uid). 0 and *fd, or make's
+// error (no descriptor), 48 when the identity could not be taken, 2 when no
+// child could run. A server that is not root can do this only for its own
+// account: 48 for any other without a child.
+using PROCESS_REQUESTER_MAKE_FD = int16_t (*)(void* arg, int* fd);
+int16_t PROCESS_REQUESTER_DESCRIPTOR(const PROCESS_REQUESTER& who, PROCESS_REQUESTER_MAKE_FD make, void* arg,
+                                     int* fd);
+
+// The requester whose account makes this process's opens of other processes
+// (FILE_OPEN_ of a process name): the connection to the process is made by a
+// child with the requester's identity (PROCESS_REQUESTER_DESCRIPTOR), so the
+// opened process reads the requester's uid in the connection's credentials
+// and decides itself what that user may do. An open the kernel or the target
+// refuses is 48. nullptr (the default): the process's own account. The
+// requester is copied.
+void PROCESS_SET_OPEN_REQUESTER(const PROCESS_REQUESTER* who);
+const PROCESS_REQUESTER* PROCESS_OPEN_REQUESTER();
+
+// Sets the open requester for as long as it lives, then restores the one before.
+class PROCESS_OPENS_AS {
+ public:
+  explicit PROCESS_OPENS_AS(const PROCESS_REQUESTER* who);
+  ~PROCESS_OPENS_AS();
+  PROCESS_OPENS_AS(const PROCESS_OPENS_AS&) = delete;
+  PROCESS_OPENS_AS& operator=(const PROCESS_OPENS_AS&) = delete;
+
+ private:
+  bool had_ = false;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+};
+
 // Suspends (SIGSTOP) / activates (SIGCONT) the process of a handle. 0; 11 no
 // live process has the handle; 48 not the requester's to act on; 590 a null
 // or bad handle; 2 the action could not be carried out.

@@ -83,6 +83,19 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
 // the launcher).
 void PLAT_PROC_SET_CHILDREN_END_WITH_ME(bool on);
 
+// Admits as openers, besides this process's own account and root, the Linux
+// accounts of the node's USER lines (any other account is still refused at
+// the connection), and makes its sockets connectable by other accounts for
+// that. For a process that decides per message by the sender's uid
+// (PLAT_RECEIVE_PEER). The node folder must let those accounts reach the
+// sockets (search permission on its folders). 0, or an error of the join.
+int16_t PLAT_PROC_ADMIT_NODE_USERS();
+
+// This process's device type and subtype, as DEVICE_GETINFOBYNAME_ and the
+// process records report them for its name (0 and 0 unless declared; a
+// spooler collector declares 0 and 31). Rewrites its record. 0 or -1.
+int PLAT_PROC_SET_DEVICE_TYPE(int16_t type, int16_t subtype);
+
 struct PROCESS_REQUESTER;  // actions.h
 
 // Stops a process: null handle, this process (options 1: an abnormal end).

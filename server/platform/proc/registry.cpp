@@ -24,6 +24,7 @@
 #include "platform/base/errors.h"
 #include "platform/ipc/ipc.h"
 #include "platform/node/node.h"
+#include "platform/proc/proc.h"
 #include "platform/proc/procinfo.h"
 
 namespace {
@@ -332,6 +333,26 @@ int16_t SETSTOP(int16_t mode) {
   return old;
 }
 
+int PLAT_PROC_SET_DEVICE_TYPE(int16_t type, int16_t subtype) {
+  PLAT_PROC_ME();
+  SELF& s = self();
+  s.rec.device_type = type;
+  s.rec.device_subtype = subtype;
+  return s.joined ? PLAT_PROC_WRITE(s.rec) : 0;
+}
+
+int16_t PLAT_PROC_ADMIT_NODE_USERS() {
+  int16_t e = PLAT_PROC_JOIN();
+  if (e != FEOK) return e;
+  plat_ipc_admit_node_users(true);
+  SELF& s = self();
+  // Connecting needs write permission on the socket file; who may talk is
+  // decided at the connection, by its credentials.
+  for (const char* path : {s.pid_sock, s.name_sock})
+    if (path[0] != 0) chmod(path, 0666);
+  return FEOK;
+}
+
 int16_t PLAT_PROC_TAKE_NAME() {
   PLAT_PROC_ME();
   SELF& s = self();
@@ -381,6 +402,8 @@ bool PLAT_PROC_READ(const std::string& path, PLAT_PROC_REC* out) {
     else if (k == "PAIR") r.pair_role = static_cast<int16_t>(std::atoi(v.c_str()));
     else if (k == "OTHER") hex_words(v, r.pair_other);
     else if (k == "STOPMODE") r.stop_mode = static_cast<int16_t>(std::atoi(v.c_str()));
+    else if (k == "DEVTYPE") r.device_type = static_cast<int16_t>(std::atoi(v.c_str()));
+    else if (k == "DEVSUBTYPE") r.device_subtype = static_cast<int16_t>(std::atoi(v.c_str()));
   }
   if (!have_pid) return false;
   *out = r;
@@ -396,7 +419,7 @@ int PLAT_PROC_WRITE(const PLAT_PROC_REC& r) {
     out << "NAME " << r.name << "\nCPU " << r.cpu << "\nPIN " << r.pin << "\nPID " << r.pid << "\nSTART "
         << r.start << "\nPRIORITY " << r.priority << "\nUID " << r.uid << "\nPROGRAM " << r.program
         << "\nHOMETERM " << r.hometerm << "\nMOM " << words_hex(r.mom) << "\nCREATED " << r.created_us << "\nPAIR " << r.pair_role
-        << "\nOTHER " << words_hex(r.pair_other) << "\nSTOPMODE " << r.stop_mode << "\n";
+        << "\nOTHER " << words_hex(r.pair_other) << "\nSTOPMODE " << r.stop_mode << "\nDEVTYPE " << r.device_type << "\nDEVSUBTYPE " << r.device_subtype << "\n";
     out.flush();
     if (!out) {
       unlink(tmp.c_str());

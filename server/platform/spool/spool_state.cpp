@@ -428,7 +428,7 @@ int16_t status_object(const SPOOL_CONF& conf, const STATE& st, const std::string
     default:  // print process
       put_text(b, 6, found->name, 0);
       be_put_i16(b, 6, state_of("PRINT"));
-      put_internal24(b + 12, "$SYSTEM.SYSTEM.SPOOLER");
+      put_internal24(b + 12, "$SYSTEM.SYSTEM.SPOOLPRT");
       break;
   }
   return 0;
@@ -619,6 +619,33 @@ const SPOOL_CONF_SUP* supervisor_of(const SPOOL_CONF& conf, const std::string& s
         if (s.name == c.supervisor) return &s;
     }
   return nullptr;
+}
+
+// A job's text as a device prints it: its data lines, a form feed for a
+// CONTROL form feed; SETMODE records change nothing on a file.
+bool print_job(const std::string& sup, const SPOOL_JOB& j, int out) {
+  std::ifstream in(job_base(sup, j.number), std::ios::binary);
+  if (!in) return false;
+  std::string text, line;
+  while (std::getline(in, line)) {
+    if (line.size() >= 2 && line[0] == '\x1b' && line[1] == 'C') {
+      if (std::strtol(line.c_str() + 2, nullptr, 10) == 1) text += '\f';
+    } else if (line.size() >= 2 && line[0] == '\x1b' && line[1] == 'S') {
+      continue;
+    } else {
+      if (line.size() >= 2 && line[0] == '\x1b' && line[1] == 'D') line.erase(0, 2);
+      text += line + "\n";
+    }
+  }
+  for (int16_t c = 0; c < std::max<int16_t>(j.copies, 1); ++c) {
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t w = ::write(out, text.data() + done, text.size() - done);
+      if (w <= 0) return false;
+      done += static_cast<size_t>(w);
+    }
+  }
+  return true;
 }
 
 int32_t reply_error(char* buffer, int16_t error) {
@@ -862,6 +889,56 @@ int32_t SPOOL_ANSWER(const std::string& self, int32_t sender_uid, char* buffer, 
     default:
       return reply_error(buffer, PLAT_SPOOL_E_PROTOCOL);
   }
+}
+
+int32_t SPOOL_PRINT_READY(const std::string& print_process) {
+  SPOOL_CONF conf;
+  if (SPOOL_CONF_LOAD(conf) != 0) return -1;
+  const std::string me = upper(print_process);
+  const SPOOL_CONF_OBJ* self = nullptr;
+  for (const auto& p : conf.prints)
+    if (p.name == me) self = &p;
+  if (self == nullptr) return -1;
+  const std::string sup = self->supervisor;
+  LOCK lock(sup);
+  if (!lock.ok()) return -1;
+  STATE st = load_state(conf, sup);
+  auto state_of = [&](const std::string& key) {
+    auto it = st.objects.find(key);
+    return it == st.objects.end() ? int16_t{0} : it->second;
+  };
+  if (state_of("PRINT " + me) != 1) return 0;
+  const std::string devices = spool_root() + "/devices";
+  ::mkdir(devices.c_str(), 0770);
+  int32_t printed = 0;
+  for (int32_t n : job_numbers(sup)) {
+    SPOOL_JOB j;
+    if (!load_job(sup, n, j) || j.state != SPOOL_JOB_READY) continue;
+    // The job's location names its device; this print process drives it.
+    const std::string where = location_key(j.location_group, j.location_dest);
+    const SPOOL_CONF_OBJ* device = nullptr;
+    for (const auto& l : conf.locations)
+      if (l.supervisor == sup && l.name == where)
+        for (const auto& d : conf.devices)
+          if (d.supervisor == sup && d.name == l.extra && d.extra == me) device = &d;
+    if (device == nullptr || state_of("DEVICE " + device->name) != 1) continue;
+    // The device name passed the name check: "$LP1" is the file LP1.out.
+    int fd = ::open((devices + "/" + device->name.substr(1) + ".out").c_str(),
+                    O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
+    if (fd < 0) continue;
+    bool ok = print_job(sup, j, fd);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) continue;  // kept READY: printed again when the device can take it
+    if (j.hold_after) {
+      j.state = SPOOL_JOB_HOLD;
+      save_job(sup, j);
+    } else {
+      ::unlink(job_base(sup, n).c_str());
+      ::unlink((job_base(sup, n) + ".meta").c_str());
+    }
+    ++printed;
+  }
+  return printed;
 }
 
 int16_t SPOOL_LIST_JOBS(const std::string& supervisor, std::vector<SPOOL_JOB>& jobs) {

@@ -66,6 +66,14 @@ struct SPOOL_JOB {
 // sender_uid. The reply is written into buffer; returns its length.
 int32_t SPOOL_ANSWER(const std::string& self, int32_t sender_uid, char* buffer, int32_t length, int32_t reply_max);
 
+// The work of print process `print_process` (a PRINT line's name): every
+// READY job whose location's device it drives, while both are started
+// (state 1), is written to the device, <node>/spool/devices/<device>.out
+// (its data lines, a form feed for each CONTROL form feed, as many times as
+// the job's copies), then deleted, or held when it has hold-after. The
+// number of jobs printed; -1 when there is no such print process.
+int32_t SPOOL_PRINT_READY(const std::string& print_process);
+
 // For the tool and tests: the jobs of a supervisor (by number), its state
 // lines. 0, or a spooler error.
 int16_t SPOOL_LIST_JOBS(const std::string& supervisor, std::vector<SPOOL_JOB>& jobs);

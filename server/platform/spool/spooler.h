@@ -9,10 +9,13 @@
 // only through these operations.
 //
 // Who asks: the process takes the sender's Linux uid (the connection's
-// credentials). A sender of the spooler's own account (or root) is the
-// node's server acting for a user it checked, and may name that user in
-// the message (PLAT_SPOOL_SET_USER); any other sender is the node user of
-// its own uid, whatever the message says.
+// credentials); the spooler's processes admit the accounts of the node's
+// USER lines as openers. The node's server opens them for a logged-on user
+// with that user's account (PROCESS_OPENS_AS), so the sender is the user's
+// account. A sender of the spooler's own account (or root) may name a node
+// user in the message (PLAT_SPOOL_SET_USER), believed since that account
+// can act as anyone; any other sender is the node user of its own uid,
+// whatever the message says.
 #pragma once
 
 #include <cstdint>

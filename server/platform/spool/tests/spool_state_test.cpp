@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/base/bigendian.h"
+#include "platform/names/names.h"
 #include "platform/spool/spool_proto.h"
 #include "platform/spool/spooler.h"
 #include "testing/node_fixture.h"
@@ -86,6 +89,15 @@ class SpoolState : public ::testing::Test {
   int16_t job_cmd(uint16_t user, int32_t job, int16_t command, int32_t param = 0) {
     return ask("$SPLS", user, SPOOL_OP_COMMAND, PLAT_SPOOL_K_JOB, command, param, job,
                std::string(32 + 80, ' '));
+  }
+
+  // A location command's text: group and destination, 8 bytes each.
+  static std::string ask_location(const std::string& group, const std::string& dest) {
+    std::string t = group;
+    t.resize(8, ' ');
+    t += dest;
+    t.resize(80, ' ');
+    return t;
   }
 
   SPOOL_JOB job_of(int32_t number) {
@@ -236,6 +248,52 @@ TEST_F(SpoolState, ASenderOfAnotherAccountIsTheUserOfItsOwnUid) {
   SPOOL_ANSWER("$SPLS", other, buf, SPOOL_MSG_HDR + 112, SPOOL_MSG_MAX);
   EXPECT_EQ(be_get_i16(buf, 0), PLAT_SPOOL_E_NOT_ALLOWED);
   EXPECT_EQ(job_of(job).number, job);
+}
+
+}  // namespace
+
+namespace {
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream t;
+  t << in.rdbuf();
+  return t.str();
+}
+
+TEST_F(SpoolState, APrintProcessPrintsTheReadyJobsOfItsStartedDevices) {
+  const std::string out = node_.root() + "/spool/devices/LP1.out";
+  std::string lp1 = "$LP1" + std::string(28, ' ') + std::string(80, ' ');
+  uint8_t internal[32];
+  ASSERT_NE(FNAME32EXPAND("$LP1", 4, internal), 0);
+  std::memcpy(lp1.data(), internal, 32);
+  // A job at the device's location; one elsewhere; one held.
+  auto at_lp1 = [&](const std::vector<std::string>& lines) {
+    int32_t job = submit(kAlice, lines);
+    EXPECT_EQ(job_cmd(kAlice, job, PLAT_SPOOL_C_HOLD), 0);
+    std::string text = ask_location("#DEFAULT", "LP1");
+    EXPECT_EQ(ask("$SPLS", kAlice, SPOOL_OP_COMMAND, PLAT_SPOOL_K_JOB, PLAT_SPOOL_C_LOCATION, 0, job,
+                  std::string(32, ' ') + text),
+              0);
+    return job;
+  };
+  int32_t printed = at_lp1({"one", "<FF>", "two"});
+  int32_t held = at_lp1({"held"});
+  int32_t elsewhere = submit(kAlice, {"not here"});
+  ASSERT_EQ(job_cmd(kAlice, printed, PLAT_SPOOL_C_START), 0);
+  // A drained device prints nothing; started, the job goes to its file
+  // (both copies) and is gone.
+  ASSERT_EQ(ask("$SPLS", kSuper, SPOOL_OP_COMMAND, PLAT_SPOOL_K_DEVICE, PLAT_SPOOL_C_DRAIN, 0, 0, lp1), 0);
+  EXPECT_EQ(SPOOL_PRINT_READY("$SPRT"), 0);
+  EXPECT_EQ(job_of(printed).number, printed);
+  ASSERT_EQ(ask("$SPLS", kSuper, SPOOL_OP_COMMAND, PLAT_SPOOL_K_DEVICE, PLAT_SPOOL_C_START, 0, 0, lp1), 0);
+  EXPECT_EQ(SPOOL_PRINT_READY("$SPRT"), 1);
+  EXPECT_EQ(read_all(out), "one\n\ftwo\none\n\ftwo\n");
+  EXPECT_EQ(job_of(printed).number, 0) << "a printed job is deleted";
+  EXPECT_EQ(job_of(held).state, SPOOL_JOB_HOLD);
+  EXPECT_EQ(job_of(elsewhere).state, SPOOL_JOB_READY);
+  EXPECT_EQ(SPOOL_PRINT_READY("$SPRT"), 0);
+  EXPECT_EQ(SPOOL_PRINT_READY("$NOPRT"), -1);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // on by request 240. The supervisor's state printed by kavo-spool shows
 // each change. Runs alone (the family's collectors sample the whole host).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -19,9 +21,27 @@
 #include "wire/layouts/wire_layouts.h"
 #include "wire/wire_dispatch.h"
 
+// The client's decoders after the server's headers.
+#include "client/net/tests/spool_columns.h"
+
 namespace {
 
 using namespace znettest;
+using namespace statuscheck;
+
+// A status block decoded in the client's decoder of its code and held field
+// by field against its bytes.
+void expect_decodes(int code, const std::string& b) {
+  switch (code) {
+    case 224: expect_decoded(b, KavoDecode224, L224::LAYOUT, columns_224()); break;
+    case 225: expect_decoded(b, KavoDecode225, L225::LAYOUT, columns_225()); break;
+    case 226: expect_decoded(b, KavoDecode226, L226::LAYOUT, columns_226(), flags_226); break;
+    case 227: expect_decoded(b, KavoDecode227, L227::LAYOUT, columns_227()); break;
+    case 228: expect_decoded(b, KavoDecode228, L228::LAYOUT, columns_228()); break;
+    case 229: expect_decoded(b, KavoDecode229, L229::LAYOUT, columns_229()); break;
+    default: ADD_FAILURE() << "no decoder for " << code;
+  }
+}
 using familytest::logon_request;
 using familytest::slurp;
 
@@ -72,8 +92,15 @@ class SpoolFamily : public ::testing::Test {
   }
 
   void Start() {
+    // The server opens the spooler's processes with each user's Linux
+    // account, and the supervisor decides by the connection's uid: Alice is
+    // the account daemon, Carol nobody, SUPER.SUPER (the operator) root.
+    if (::geteuid() != 0) GTEST_SKIP() << "the users' Linux accounts are other accounts, which needs root";
     node = std::make_unique<TestProcNode>(
-        "BACKEND cpu real\nBACKEND process real\nUSER ALICE.A 100,1 root\nUSER CAROL.C 101,1 root\n", "\\SPOOL1");
+        "BACKEND cpu real\nBACKEND process real\nUSER ALICE.A 100,1 daemon\nUSER CAROL.C 101,1 nobody\n",
+        "\\SPOOL1");
+    // Those accounts reach the spooler's sockets in the node folder.
+    ASSERT_EQ(::chmod(node->root().c_str(), 0711), 0);
     node->write_file("spool/spooler.conf", kSpoolConf);
     for (const char* u : {"ALICE.A", "CAROL.C", "SUPER.SUPER"})
       ASSERT_EQ(0, AUTH_SET_PASSWORD(u, pw.data(), pw.size()));
@@ -103,7 +130,7 @@ class SpoolFamily : public ::testing::Test {
 
   // A request of a logged-on user: the logon (request 240) and the request
   // on one connection of its own.
-  WALK as(CLIENT& c, const std::string& req, int frame_timeout_ms = 30000) {
+  WALK as(CLIENT& c, const std::string& req, const std::function<bool(const std::string&)>& ends = nullptr) {
     const char* user = &c == &alice ? "alice.a" : &c == &carol ? "carol.c" : "super.super";
     c.drop();
     WALK l = c.walk(logon_request(user, pw));
@@ -112,7 +139,7 @@ class SpoolFamily : public ::testing::Test {
       ADD_FAILURE() << user << ": " << (l.blocks.empty() ? "no logon reply" : l.blocks[0].substr(HS_ERROR_TEXT, 80));
       return l;
     }
-    return c.walk(req, frame_timeout_ms);
+    return c.walk(req, 30000, nullptr, ends);
   }
 
   // kavo-spool of the node: its output.
@@ -148,7 +175,7 @@ class SpoolFamily : public ::testing::Test {
 
 TEST_F(SpoolFamily, StatusCommandsDisplayAndCopyForTheLoggedOnUser) {
   Start();
-  if (HasFatalFailure()) return;
+  if (HasFatalFailure() || IsSkipped()) return;
   std::string pages = "p1 a\np1 b\n\fp2 a\n\fp3 a\n";
   int32_t ja = submit("100,1", "$S", pages);
   int32_t jc = submit("101,1", "$S", "carol\n");
@@ -173,8 +200,28 @@ TEST_F(SpoolFamily, StatusCommandsDisplayAndCopyForTheLoggedOnUser) {
       EXPECT_EQ(b.size(), static_cast<size_t>(c.block));
       EXPECT_EQ(b.substr(HS_RESEND_LENGTH, 6), digits(c.n, 6));
       EXPECT_EQ(b.back(), '<');
+      expect_decodes(c.code, b);
     }
   }
+  // The decoded values of every object of both supervisors, supervisor after supervisor.
+  TKavoSpoolSupervisor plus = KavoDecode224(qb(w.data()[1]));
+  EXPECT_EQ(s(plus.Supervisor) + " " + s(plus.Type), "$SPLP PLUS");
+  auto decoded_names = [&](int code, int n, const std::vector<std::pair<int, std::string>>& f) {
+    std::vector<std::string> out;
+    for (const std::string& b : plain(spool_request(code, n, f)).data()) {
+      expect_decodes(code, b);
+      if (code == 226) out.push_back(s(KavoDecode226(qb(b)).Supervisor) + " " + s(KavoDecode226(qb(b)).Device) + " " +
+                                     s(KavoDecode226(qb(b)).PrintProcess));
+      if (code == 228) out.push_back(s(KavoDecode228(qb(b)).Location) + " " + s(KavoDecode228(qb(b)).Device));
+      if (code == 229) out.push_back(s(KavoDecode229(qb(b)).Supervisor) + " " + s(KavoDecode229(qb(b)).PrintProcess));
+    }
+    return out;
+  };
+  EXPECT_EQ(decoded_names(226, 295, {{200, "*"}, {208, "*"}}),
+            (std::vector<std::string>{"$SPLS $LP1 $SPRT", "$SPLP $LP9 $PPRT"}));
+  EXPECT_EQ(decoded_names(228, 265, {{200, "*"}, {208, "*"}}), (std::vector<std::string>{"#DEFAULT.LP1 $LP1"}));
+  EXPECT_EQ(decoded_names(229, 256, {{200, "*"}, {208, "*"}}),
+            (std::vector<std::string>{"$SPLS $SPRT", "$SPLP $PPRT"}));
   w = plain(spool_request(225, 256, {{200, "*"}, {208, "*"}}));
   ASSERT_EQ(w.data().size(), 3u);
   EXPECT_EQ(at(w.data()[1], L225::COLLECTOR) + at(w.data()[1], L225::STATE), "$ZDORMANT");
@@ -186,6 +233,15 @@ TEST_F(SpoolFamily, StatusCommandsDisplayAndCopyForTheLoggedOnUser) {
   EXPECT_EQ(at(w.data()[0], L227::PAGES), "0000000003");
   EXPECT_EQ(at(w.data()[0], L227::OWNER), "100,1");
   EXPECT_EQ(at(w.data()[2], L227::SUPERVISOR) + " " + at(w.data()[2], L227::JOB), "$SPLP " + std::to_string(jp));
+  {
+    TKavoSpoolJob a = KavoDecode227(qb(w.data()[0])), p = KavoDecode227(qb(w.data()[2]));
+    EXPECT_EQ(s(a.Owner) + " " + num(a.Pages) + " " + num(a.Lines) + " " + s(a.Collector), "100,1 3 4 $S");
+    EXPECT_EQ(s(p.Owner) + " " + num(p.Pages) + " " + s(p.Collector), "100,1 1 $SP");
+    EXPECT_FALSE(a.Opened.isEmpty());
+    EXPECT_FALSE(a.Closed.isEmpty());
+    TKavoSpoolCollector dormant = KavoDecode225(qb(plain(spool_request(225, 256, {{200, "*"}, {208, "*"}})).data()[1]));
+    EXPECT_EQ(s(dormant.Collector) + " " + s(dormant.State) + " " + num(dormant.UnitsTotal), "$Z DORMANT -1");
+  }
   w = as(alice, spool_request(227, 302, {{200, "*"}, {208, "*"}, {213, "1"}}));
   ASSERT_EQ(w.data().size(), 2u) << "only Alice's jobs";
   w = plain(spool_request(227, 302, {{200, "*"}, {208, "*"}, {213, "1"}}));
@@ -213,10 +269,10 @@ TEST_F(SpoolFamily, StatusCommandsDisplayAndCopyForTheLoggedOnUser) {
   EXPECT_NE(job_line("$SPLS", ja).find("READY owner 100,1 copies 3"), std::string::npos) << job_line("$SPLS", ja);
 
   // Display page by page, and a copy of page 2 to the plus supervisor's collector.
-  // The display's closing block (301 bytes) ends it: the walk stops when no
-  // more frames come.
-  w = as(alice, spool_request(230, 253, {{200, "$SPLS"}, {208, five(ja)}}), 3000);
-  ASSERT_FALSE(w.blocks.empty());
+  // The display's closing block (301 bytes, its page fields set) ends it.
+  auto closing = [](const std::string& b) { return b.size() == 301; };
+  w = as(alice, spool_request(230, 253, {{200, "$SPLS"}, {208, five(ja)}}), closing);
+  ASSERT_FALSE(w.blocks.empty()) << slurp(log) << slurp(home);
   ASSERT_FALSE(w.error()) << error_text(w);
   std::vector<std::string> lines;
   for (const std::string& b : w.blocks) {
@@ -224,6 +280,14 @@ TEST_F(SpoolFamily, StatusCommandsDisplayAndCopyForTheLoggedOnUser) {
     if (b.size() == 301) continue;  // the closing block
     EXPECT_EQ(b.size(), static_cast<size_t>((301 + n + 1) / 2 * 2));
     lines.push_back(std::to_string(std::atoi(at(b, L230::PAGE).c_str())) + ":" + b.substr(301, static_cast<size_t>(n)));
+    TKavoSpoolJobLine d = expect_decoded(b, KavoDecode230, L230::LAYOUT, columns_230());
+    EXPECT_EQ(d.Text.toStdString(), b.substr(301, static_cast<size_t>(n)));
+    EXPECT_EQ(d.PageCount, 3);
+  }
+  {
+    TKavoSpoolJobLine end = KavoDecode230(qb(w.blocks.back()));
+    EXPECT_TRUE(end.Ending);
+    EXPECT_EQ(end.PageCount, 3);
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"1:p1 a", "1:p1 b", "1:>*Control*  Operation 1  Param 0< (form feed)",
                                              "2:p2 a", "2:>*Control*  Operation 1  Param 0< (form feed)", "3:p3 a"}));
@@ -240,6 +304,7 @@ TEST_F(SpoolFamily, StatusCommandsDisplayAndCopyForTheLoggedOnUser) {
   ASSERT_EQ(w.blocks.size(), 1u);
   EXPECT_EQ(w.blocks[0].size(), 754u);
   int32_t copied = std::atoi(at(w.blocks[0], L239::NEW_JOB).c_str());
+  EXPECT_EQ(KavoDecode239(qb(w.blocks[0])).NewJob, copied);
   EXPECT_NE(job_line("$SPLP", copied).find("READY owner 100,1 copies 1 priority 4 pages 1 lines 1 collector $SP"),
             std::string::npos)
       << job_line("$SPLP", copied);
@@ -263,6 +328,29 @@ TEST_F(SpoolFamily, StatusCommandsDisplayAndCopyForTheLoggedOnUser) {
   EXPECT_EQ(state_of("$SPLS", "DEVICE $LP1"), "5");
   object_cmd(super, 232, 557, "$LP1", 255, 256, true, false);
   EXPECT_EQ(state_of("$SPLS", "DEVICE $LP1"), "1");
+
+  // Collectors are devices of type 0, subtype 31; the print processes run,
+  // and a ready job at a location of a started device is printed to the
+  // device's file and leaves the spooler.
+  std::string probe;
+  node->run(std::string("'") + KAVO_PROBE_PATH + "' device '$S'", &probe);
+  EXPECT_NE(probe.find("error 0 type 0 subtype 31"), std::string::npos) << probe;
+  node->run(std::string("'") + KAVO_PROBE_PATH + "' device '$SPLS'", &probe);
+  EXPECT_NE(probe.find("error 0 type 0 subtype 0"), std::string::npos) << probe;
+  std::string ps;
+  node->run(std::string("'") + KAVO_PS_PATH + "' list", &ps);
+  EXPECT_NE(ps.find("$SPRT"), std::string::npos) << ps;
+  EXPECT_NE(ps.find("$PPRT"), std::string::npos) << ps;
+  std::string file = node->root() + "/printed.txt";
+  std::ofstream(file) << "to the printer\n\fpage two\n";
+  int32_t jl = std::atoi(spool("--user 100,1 submit '$S' '" + file + "' --location '#DEFAULT.LP1'").c_str());
+  ASSERT_GT(jl, 0);
+  const std::string device_file = node->root() + "/spool/devices/LP1.out";
+  auto until = Clock::now() + std::chrono::seconds(30);
+  while (Clock::now() < until && (slurp(device_file).empty() || !job_line("$SPLS", jl).empty())) sleep_ms(200);
+  EXPECT_EQ(slurp(device_file), "to the printer\n\fpage two\n");
+  EXPECT_EQ(job_line("$SPLS", jl), "") << "a printed job is deleted";
+  EXPECT_NE(job_line("$SPLS", ja), "") << "a job at no device's location stays";
 
   // A supervisor that has been stopped is skipped; the scan goes on.
   std::string out;

@@ -84,9 +84,12 @@ struct CLIENT {
     if (sock >= 0) close(sock);
     sock = -1;
   }
-  // after_frame: called with the number of frames come so far.
+  // after_frame: called with the number of frames come so far. ends: a
+  // block of the request's own ending (such as a closing block that is not
+  // blank) ends the walk as well.
   WALK walk(const std::string& req, int frame_timeout_ms = 30000,
-            const std::function<void(int)>& after_frame = nullptr) {
+            const std::function<void(int)>& after_frame = nullptr,
+            const std::function<bool(const std::string&)>& ends = nullptr) {
     WALK w;
     if (!connect_now()) return w;
     auto t0 = Clock::now();
@@ -105,7 +108,7 @@ struct CLIENT {
       for (const std::string& b : blocks_of(body)) {
         w.blocks.push_back(b);
         if (b.size() < 200) continue;
-        if (b[HS_ERROR_INDICATOR] != '0' || blank_data(b)) w.ended = true;
+        if (b[HS_ERROR_INDICATOR] != '0' || blank_data(b) || (ends && ends(b))) w.ended = true;
         int32_t n = 0;
         char aio = b[HS_FLAG_AIO];
         if ((aio == '1' || aio == '2' || aio == '3') && WIRE_NUM_IN(b.data() + HS_RESEND_LENGTH, 6, &n) &&
