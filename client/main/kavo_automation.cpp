@@ -1,6 +1,7 @@
 #include "client/main/kavo_automation.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QComboBox>
 #include <QTabWidget>
 #include <QKeyEvent>
@@ -37,8 +38,21 @@ TKavoGrid* DataGrid(QObject* o) {
 QString Hex(const QColor& c) { return c.name(); }
 }  // namespace
 
+namespace {
+QHash<QString, KavoAutomation::Command>& Commands() {
+  static QHash<QString, KavoAutomation::Command> c;
+  return c;
+}
+}  // namespace
+
+void KavoAutomation::AddCommand(const QString& cmd, Command command) { Commands().insert(cmd, std::move(command)); }
+
 bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString* answer) {
   const QStringList a = line.split(' ', Qt::SkipEmptyParts);
+  if (auto it = Commands().constFind(cmd); it != Commands().cend()) {
+    (*it)(a, answer);
+    return true;
+  }
   if (cmd == "page") {
     *answer = "ok " + QString::number(form_->G_Current_Page);
     return true;

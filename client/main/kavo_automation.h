@@ -10,8 +10,11 @@
 //   key <object> <key> [text]     -> "ok" (a key press and release, e.g. "Return")
 //   resize <width> <height>       -> "ok" (the window)
 //   press <object> [left|right]   -> "ok" (a mouse press and release on the control)
+//   griddump <grid> <file>        -> "ok <records>" (a grid frame's whole store into the file; screens add it)
 // A click on a menu item closes the open menus and triggers it.
 #pragma once
+
+#include <functional>
 
 #include "client/platform/kavo_automation_hook.h"
 
@@ -20,6 +23,11 @@ class TForm_KAVO;
 class KavoAutomation : public KavoAutomationHook {
  public:
   explicit KavoAutomation(TForm_KAVO* form, QObject* parent = nullptr);
+
+  // A command that a screen family adds (args: the line's words, the
+  // command first).
+  using Command = std::function<void(const QStringList& args, QString* answer)>;
+  static void AddCommand(const QString& cmd, Command command);
 
  protected:
   QObject* Find(const QString& name) const override;

@@ -355,6 +355,7 @@ KavoKindRow OssNameServerKind() {
 std::vector<KavoKindRow>& Rows() {
   static std::vector<KavoKindRow> rows = [] {
     std::vector<KavoKindRow> r{CpuInfoKind(), ErrorKind(), OssCpuKind(), OssNameServerKind()};
+    for (KavoKindRow& k : KavoFilesKindRows()) r.push_back(std::move(k));
     for (KavoKindRow& k : KavoFtpKindRows()) r.push_back(std::move(k));
 #ifdef KAVO_TEST_HOOKS
     // Test builds refuse an unsound kind row at start-up.

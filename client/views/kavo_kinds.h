@@ -22,6 +22,7 @@ enum class KavoShown {
   DateTime20,  // a 20-character stamp as its 14 date-time digits; empty when it begins with a blank
   TimeExact20, // a 20-character stamp as hhmmssmmmuuu; empty when it begins with a blank
   Number,      // the field, or the record number, as a decimal number (dataset text)
+  Computed,    // the column row's Compute of the whole record
 };
 
 struct KavoColumnRow {
@@ -38,6 +39,8 @@ struct KavoColumnRow {
   const char* Hint = "";
   bool Internal = false;   // internal use: never shown
   bool NonExport = false;  // left out of exports
+  // Computed columns: the text from the whole record (primary value).
+  QString (*Compute)(const QByteArray& rec) = nullptr;
 };
 
 // What a kind's hook may add to a decoded row: colours and computed cells.
@@ -83,6 +86,9 @@ std::function<int(int cpu)>& KavoCpuStateSource();
 
 // The built-in kinds, then the rows added at run time (tests add fixture kinds).
 const std::vector<KavoKindRow>& KavoKindRows();
+// The Files page's disk, disk-file, disk-open and file entity kinds with
+// their process-detail variants (kavo_kinds_files.cpp).
+std::vector<KavoKindRow> KavoFilesKindRows();
 const KavoKindRow* KavoKindOf(const QString& code);
 // The kind whose variant frame is this name ("HD_KavoGrid" -> the HD row).
 const KavoKindRow* KavoKindOfFrame(const QString& frame);

@@ -149,6 +149,7 @@ void TKavoViews::Rec_Clear(const QString& kind) {
 }
 
 QString TKavoViews::FieldText(const KavoColumnRow& c, const QByteArray& rec, bool secondary) {
+  if (c.Shown == KavoShown::Computed) return !secondary && c.Compute ? c.Compute(rec) : QString();
   const int off = secondary ? c.SecOffset : c.Offset, w = secondary ? c.SecWidth : c.Width;
   if (off < 0 || w <= 0) return QString();
   // A short record reads as blanks; nothing past the record is read.
@@ -161,6 +162,7 @@ QString TKavoViews::FieldText(const KavoColumnRow& c, const QByteArray& rec, boo
     case KavoShown::DateTime20: return LB_BBDateTimeToDateTimeString(f);
     case KavoShown::TimeExact20: return LB_BBDateTimeToTimeStringExact(f);
     case KavoShown::Number: return QString::number(f.trimmed().toLongLong());
+    case KavoShown::Computed: break;
   }
   return QString();
 }

@@ -518,7 +518,8 @@ TEST(DrillDown, FillsTheNameAndRequests) {
   EXPECT_NE(f->KavoGrid("DE"), nullptr);
   EXPECT_EQ(f->C<QComboBox>("DE_RzComboBox_Name")->currentText(), "$DATA1");
   EXPECT_EQ(f->CtrlOf("DE").Items[0], "$DATA1");
-  EXPECT_EQ(rec.Count("Clear_Screen_DE"), 1);
+  // The grid's first creation clears the screen, then the drill-down does.
+  EXPECT_EQ(rec.Count("Clear_Screen_DE"), 2);
   EXPECT_EQ(rec.Count("Request_DE"), 1);
   EXPECT_EQ(f->C<QPushButton>("DE_RzButton_Connect")->text(), "Stop");
   // Again from another page while running: cleared and requested anew.

@@ -1,0 +1,146 @@
+// The list screen: the pattern that every list screen of the Files,
+// Processes, SQL/MP and alarm pages follows. The user names what to look at
+// in a combo with a history, presses Request, and the screen sends one
+// request, stores the reply records through its grid kind and redraws the
+// grid at the end of each answer; measuring screens are asked again every
+// refresh interval until they are stopped. A screen is one row of
+// KavoListScreenDef plus what it does differently (its hooks).
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QWidget;
+class TForm_KAVO;
+class TFrKavoGrid;
+struct Ctrl_def;
+
+// The facts of one list screen.
+struct KavoListScreenDef {
+  const char* Code;           // "DE"
+  const char* Title;          // tab caption ("Disk Entity")
+  int Page;                   // 37
+  int RequestCode;            // 320
+  int RequestLength;          // 646 (terminator included)
+  const char* NameDefault;    // " $*" or ""
+  bool Wild;                  // history with "$*" first (UT_Save_Item_Wild), else UT_Save_Item_NoWild
+  int RecordSize;             // 3924
+  const char* NameButton;     // "Disk Name"
+  const char* ComboHint;
+  const char* ConfigCaption;  // "Disk Entity Config"
+  const char* EditorCaption;  // the name editor's caption for this screen
+  const char* TabSheet;       // "File_TabSheet_DE"
+  const char* TabHint;        // "" none
+  bool Option;                // has the one extra option box (Volume View)
+  bool Refresh = true;        // asked again every refresh interval (false: answered once)
+};
+
+// One cell action of a mouse-press or hint table.
+struct KavoCellRule {
+  int Col;  // column id, -1 any other column
+  const char* Cursor;  // "HANDPOINTLR", "HANDPOINTL", "HANDPOINTR" or "" default
+  // Hint lines ("\n" between them) with %N (name, column 0) and %O (opener, column 1).
+  const char* Hint;
+};
+
+class TKavoListScreen : public QObject {
+  Q_OBJECT
+ public:
+  TKavoListScreen(const KavoListScreenDef& def, TForm_KAVO& form, QObject* parent = nullptr);
+
+  const KavoListScreenDef& Def;
+  TForm_KAVO& F;
+  Ctrl_def& Ctrl() const;
+
+  // The controls (object names "<code>_...").
+  QWidget* Page = nullptr;  // the tab sheet's page: the grid frame at its top left, the controls below
+  QComboBox* RzComboBox_Name = nullptr;
+  QPushButton* RzButton_Name = nullptr;
+  QPushButton* RzButton_Connect = nullptr;
+  QLabel* RzPanel_Connect = nullptr;
+  QLabel* Panel_Out = nullptr;
+  QLabel* Panel_Status = nullptr;
+  QPushButton* Button_Clear = nullptr;
+  QCheckBox* CheckBox_Rated = nullptr;
+  QPushButton* Button_Config = nullptr;
+  QFrame* RzPanel_Config = nullptr;
+  QCheckBox* RzCheckBox_AllRecs = nullptr;
+  QPushButton* RzButton_Exit = nullptr;
+  QPushButton* RzButton_Close = nullptr;
+  QCheckBox* CheckBox_Option = nullptr;  // Volume View ("<code>_CheckBox_VolumeView") when the screen has it
+  QMenu* PopupMenu = nullptr;
+  // The grid frame, once made.
+  TFrKavoGrid* Grid() const;
+
+  // Creates the controls on the tab sheet's page and registers them.
+  void Create();
+
+  // The request's options as of the last Request.
+  QString Name;
+  bool All_Recs = false, Option = false;
+  int Row = 0;        // the grid row of the last press on a data row
+  static int Popup_Row;  // the row the last pop-up menu was opened for (all screens)
+
+  // Routines (Part names with the screen code left out).
+  void RzButton_ConnectClick();
+  // Steps 1 to 6 of the Request button (also before a drill-down's request).
+  void PrepareRequest();
+  void Request();
+  QByteArray BuildRequest(const QString& id) const;
+  void Process(const QByteArray& block);
+  void Display_KavoGrid();
+  void Clear_Screen();
+  void Connect_Button_State(int state);
+  void Button_ClearClick();
+  void Button_ConfigClick();
+  void RzButton_ExitClick();
+  void CheckBox_RatedClick();
+  void RzButton_NameClick();
+  void KavoGridGridMouseDown(Qt::MouseButton button, int x, int y);
+  void KavoGridGridMouseMove(int x, int y);
+  // The cell of a row by column id, trimmed ("" outside the grid).
+  QString CellText(int row, int id) const;
+  // The trimmed combo text with the sign rule: every "+ " then every "- "
+  // replaced, each over the whole text twice.
+  static QString NormaliseName(const QString& text);
+
+  // What a screen does differently.
+  std::function<void(QByteArray& request)> BodyOptions;        // bytes after the name
+  std::vector<KavoCellRule> HintRules;
+  // A press on a data cell: (button, column id, row); true when handled.
+  std::function<bool(Qt::MouseButton, int col, int row)> OnCellPress;
+  std::function<void()> BeforeConnect;   // before the controller (actions log lines)
+  std::function<void()> AfterRated;      // after the Rated box has changed the grid
+  std::function<void()> AfterClear;
+  std::function<void()> BeforeClearButton;  // the Clear button, before the clear
+  std::function<void()> OnClearStart;       // the clear routine, before it resets anything
+  // The name editor of the window (set by the family).
+  std::function<void(TKavoListScreen&)> OpenNameEditor;
+  std::function<void()> HideNameEditor;
+
+  // Counts (tests): requests sent, answers displayed.
+  int Requests = 0, Displays = 0;
+
+ signals:
+  // Emitted at the end of every display of the screen's grid.
+  void DisplayDone();
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  void Text(QLabel* panel, const QString& text, bool error);
+  void WireGrid(TFrKavoGrid* frame);
+  bool wired_ = false;
+};

@@ -1,0 +1,195 @@
+// The built KAVO program's Disk Entity screen against the real server
+// family in a test node with the real disk backend: one row per whole disk
+// of this host (from /proc/diskstats, named as the server names them), new
+// answers every interval while it runs, a file written past the page cache
+// on the disk of the node folder raises that disk's write count, Volume View
+// hides the per-path columns, and a name that is no disk gets the server's
+// text and leaves the button idle. Read through the automation hook.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <iostream>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "client/screens/tests/kavo_program.h"
+#include "testing/proc_fixture.h"
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+QString Value(const QString& answer) { return answer.startsWith("ok") ? answer.mid(3) : QString(); }
+
+// The whole disks of /proc/diskstats as the server names their volumes.
+std::set<QString> HostVolumes() {
+  std::set<QString> out;
+  std::istringstream in(Slurp("/proc/diskstats"));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream w(line);
+    long major = 0, minor = 0;
+    std::string name;
+    w >> major >> minor >> name;
+    if (access(("/sys/block/" + name).c_str(), F_OK) != 0) continue;
+    if (name.rfind("loop", 0) == 0 || name.rfind("ram", 0) == 0) continue;
+    QString v = "$";
+    for (char c : name)
+      if (std::isalnum(static_cast<unsigned char>(c))) v += QChar(c).toUpper();
+    out.insert(v.left(8));
+  }
+  return out;
+}
+// The whole disk a path lies on, as a volume name ("" on no block device).
+QString VolumeOf(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || major(st.st_dev) == 0) return "";
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::canonical(
+      "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev)), ec);
+  if (ec) return "";
+  if (std::filesystem::exists(p / "partition")) p = p.parent_path();
+  QString v = "$";
+  for (char c : p.filename().string())
+    if (std::isalnum(static_cast<unsigned char>(c))) v += QChar(c).toUpper();
+  return v.left(8);
+}
+
+struct FilesFamily : ::testing::Test {
+  TestProcNode node{"BACKEND disk real\n"};
+  QTemporaryDir dir;
+  QString sock;
+  QProcess client;
+  std::string home;
+  int port = 0;
+
+  void SetUp() override {
+    node.add_program("$SYSTEM.SYSTEM.JQKAVO", KAVO_JQKAVO_PATH);
+    node.add_program("$SYSTEM.SYSTEM.NSKCOM", KAVO_NSKCOM_PATH);
+    node.add_program("$SYSTEM.SYSTEM.TMFSERVE", KAVO_TMFSERVE_PATH);
+    home = node.root() + "/home.txt";
+    port = TEST_FREE_PORT();
+    ASSERT_NE(port, 0);
+    // The screens' window class lasts 30 s of the node clock: 1 s here.
+    ASSERT_TRUE(node.start_kavo(KAVO_RUN_PATH, static_cast<uint16_t>(port), home, "", 30)) << Slurp(home);
+    ASSERT_TRUE(dir.isValid());
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ASSERT_TRUE(KavoStart(client, dir.path(), port, "TEST1", &sock));
+  }
+  void TearDown() override {
+    if (client.state() != QProcess::NotRunning) {
+      KavoAsk(sock, "close");
+      if (!client.waitForFinished(20000)) client.kill();
+      client.waitForFinished(5000);
+    }
+    node.stop_all();
+  }
+  // The Disk Entity store: the header, then one row of cells per record.
+  std::vector<QStringList> Dump() {
+    const QString file = dir.path() + "/de.dump";
+    if (!KavoAsk(sock, "griddump DE_KavoGrid " + file).startsWith("ok")) return {};
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    std::vector<QStringList> rows;
+    for (const QByteArray& l : f.readAll().split('\n'))
+      if (!l.isEmpty()) rows.push_back(QString::fromUtf8(l).split('\t'));
+    return rows;
+  }
+  int Displays() { return Value(KavoAsk(sock, "get DE_Screen kavoDisplays")).toInt(); }
+  // Waits until ok() holds of the dump (ms at most).
+  std::vector<QStringList> DumpUntil(int ms, const std::function<bool(const std::vector<QStringList>&)>& ok) {
+    std::vector<QStringList> d;
+    KavoAskUntil(sock, "page", ms, [&](const QString&) {
+      d = Dump();
+      return ok(d);
+    });
+    return d;
+  }
+};
+
+TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
+  // The client is connected once the overview has figures.
+  KavoAskUntil(sock, "get SO_RzLabel_Busy00 text", 120000, [](const QString& a) {
+    bool ok = false;
+    Value(a).toInt(&ok);
+    return ok;
+  });
+  ASSERT_EQ(KavoAsk(sock, "click File_TabSheet_DE"), "ok");
+  ASSERT_EQ(KavoAsk(sock, "page"), "ok 37");
+  ASSERT_EQ(KavoAsk(sock, "set DE_RzComboBox_Name currentText  $*"), "ok");
+  ASSERT_EQ(KavoAsk(sock, "click DE_RzCheckBox_AllRecs"), "ok");  // idle disks too
+  ASSERT_EQ(KavoAsk(sock, "click DE_RzButton_Connect"), "ok");
+  EXPECT_EQ(KavoAsk(sock, "get DE_RzButton_Connect text"), "ok Stop");
+
+  const std::set<QString> want = HostVolumes();
+  ASSERT_FALSE(want.empty());
+  std::vector<QStringList> d = DumpUntil(120000, [](const std::vector<QStringList>& x) { return x.size() > 1; });
+  ASSERT_GT(d.size(), 1u) << Slurp(home);
+  std::set<QString> got;
+  for (size_t i = 1; i < d.size(); ++i) got.insert(d[i].value(0));
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(d.size() - 1, want.size());
+  EXPECT_EQ(d[0].value(0), "0:Disk Name:0");
+
+  // It repeats every interval while it runs.
+  const int before = Displays();
+  KavoAskUntil(sock, "get DE_Screen kavoDisplays", 60000, [&](const QString& a) { return Value(a).toInt() >= before + 2; });
+  EXPECT_GE(Displays(), before + 2);
+
+  // A file written past the page cache on the disk of the node folder.
+  const QString vol = VolumeOf(node.root());
+  if (vol.isEmpty() || !want.count(vol)) {
+    std::cout << "the node folder is on no listed disk: the write is not followed\n";
+  } else {
+    ASSERT_EQ(KavoAsk(sock, "click DE_CheckBox_Rated"), "ok");  // the counts of the period
+    std::string out;
+    ASSERT_EQ(0, node.run("dd if=/dev/zero of='" + node.root() + "/direct.dat' bs=65536 count=64 oflag=direct conv=fsync 2>&1",
+                          &out))
+        << out;
+    d = DumpUntil(60000, [&](const std::vector<QStringList>& x) {
+      for (size_t i = 1; i < x.size(); ++i)
+        if (x[i].value(0) == vol && x[i].value(6).remove(',').toLongLong() >= 64) return true;
+      return false;
+    });
+    long long writes = -1;
+    for (size_t i = 1; i < d.size(); ++i)
+      if (d[i].value(0) == vol) writes = d[i].value(6).remove(',').toLongLong();
+    EXPECT_GE(writes, 64) << vol.toStdString();
+  }
+
+  // Volume View hides the nine per-path columns and the screen runs on.
+  ASSERT_EQ(KavoAsk(sock, "click DE_CheckBox_VolumeView"), "ok");
+  d = DumpUntil(30000, [](const std::vector<QStringList>& x) { return x.size() > 1; });
+  ASSERT_FALSE(d.empty());
+  for (int id : {25, 26, 27, 37, 38, 43, 44, 45, 46}) EXPECT_TRUE(d[0].value(id).endsWith(":1")) << id;
+  EXPECT_TRUE(d[0].value(24).endsWith(":0"));
+  EXPECT_EQ(KavoAsk(sock, "get DE_RzButton_Connect text"), "ok Stop");
+
+  // A name that is no disk: the server's text, the button idle, no repeat.
+  ASSERT_EQ(KavoAsk(sock, "click DE_RzButton_Connect"), "ok");  // stop
+  ASSERT_EQ(KavoAsk(sock, "set DE_RzComboBox_Name currentText $NODISK"), "ok");
+  ASSERT_EQ(KavoAsk(sock, "click DE_RzButton_Connect"), "ok");
+  const QString status = Value(KavoAskUntil(sock, "get DE_Panel_Status text", 30000, [](const QString& a) {
+    return Value(a).contains("not running");
+  }));
+  EXPECT_TRUE(status.contains("$NODISK is not running")) << status.toStdString();
+  EXPECT_EQ(KavoAsk(sock, "get DE_RzButton_Connect text"), "ok Request");
+  const int after = Displays();
+  QThread::msleep(3000);
+  EXPECT_EQ(Displays(), after);
+}
+
+}  // namespace
