@@ -3,10 +3,7 @@
 #include <QWidget>
 #include <qcustomplot.h>
 
-UT_ScreenThresholdsDef& UT_ScreenThresholds() {
-  static UT_ScreenThresholdsDef t;
-  return t;
-}
+UT_ScreenThresholdsDef& UT_ScreenThresholds() { return UT_CurrentThresholds(); }
 
 TColor UT_GetBusyColorNA(int busy) { return UT_BusyNotAvailable(busy) ? clBtnFace : UT_GetBusyColor(busy); }
 

@@ -14,11 +14,9 @@ class QCPBars;
 class QCPAxis;
 class QWidget;
 
-// The thresholds the busy rule does not hold (set by the configuration).
-struct UT_ScreenThresholdsDef {
-  int cpu_queue = 3, mem_queue = 1, disk_queue = 100, tmf_yellow = 70, tmf_red = 90;
-  int vm_yellow = 80, vm_red = 90;  // "VirtualMem Yellow" / "VirtualMem Red"
-};
+// The thresholds of the screens' colour rules: the one table the
+// configuration screen sets (UT_CurrentThresholds).
+using UT_ScreenThresholdsDef = UT_Thresholds;
 UT_ScreenThresholdsDef& UT_ScreenThresholds();
 
 // 191 to 195 in a busy field mean "not available" (no CPU, down, no Measure,
