@@ -324,6 +324,7 @@ void TForm_KAVO::WireConfigHandlers() {
   });
   onCheck("C_CheckBox_HSSplit", [this](bool on) {
     Settings.HsSplit = on;
+    ScreenFor("HS").Resized("Set_HS_Split");
   });
   onCheck("C_CheckBox_Systems", [this](bool on) { Settings.ProbeSimultaneous = on; });
   onCheck("C_CheckBox_OSS", [this](bool on) {

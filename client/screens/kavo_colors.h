@@ -38,8 +38,9 @@ void UT_SetWidgetColors(QWidget* w, TColor back, TColor fore);
 void UT_Set_PopupColor(QWidget* w);
 
 // A bar series of a fixed number of indexes: each index has its own value and
-// colour, or no colour (nothing drawn). The values are also kept in the
-// chart's "kavoValues" property ("v,v,...") for the automation hook.
+// colour, or no colour (nothing drawn). The values and colours are also kept
+// in the chart's properties "kavo<name>" ("v,v,...") and "kavo<name>Colors"
+// ("#rrggbb,...", "-" for none) for the automation hook.
 class TKavoBarSeries {
  public:
   TKavoBarSeries(QCustomPlot* plot, const QString& name, int points, QCPAxis* key = nullptr, QCPAxis* value = nullptr);
