@@ -35,8 +35,7 @@ class TRequestRelay {
   ~TRequestRelay() {
     stop_ = true;
     if (accepter_.joinable()) accepter_.join();
-    for (std::thread& t : pumps_)
-      if (t.joinable()) t.join();
+    EndConnections();
     if (listener_ >= 0) close(listener_);
   }
   int Port() const { return port_; }
@@ -58,6 +57,21 @@ class TRequestRelay {
     if (s >= 0) close(s);
     return -1;
   }
+  static void Reset(int s) {
+    linger l{1, 0};
+    setsockopt(s, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    close(s);
+  }
+  void EndConnections() {
+    std::vector<std::thread> ending;
+    {
+      std::lock_guard<std::mutex> g(m_);
+      ending.swap(pumps_);
+      ++generation_;
+    }
+    for (std::thread& t : ending)
+      if (t.joinable()) t.join();
+  }
   void AcceptLoop() {
     while (!stop_) {
       pollfd p{listener_, POLLIN, 0};
@@ -66,11 +80,17 @@ class TRequestRelay {
       if (c < 0) continue;
       int s = ConnectTo(server_port_);
       if (s < 0) {
-        close(c);
+        Reset(c);
         continue;
       }
-      pumps_.emplace_back([this, c, s] { Pump(c, s); });
+      std::lock_guard<std::mutex> g(m_);
+      const long gen = generation_;
+      pumps_.emplace_back([this, c, s, gen] { Pump(c, s, gen); });
     }
+  }
+  bool Ended(long gen) {
+    std::lock_guard<std::mutex> g(m_);
+    return stop_ || gen != generation_;
   }
   // Frames of the client's stream: 6 digits of length (with themselves),
   // then blocks, each with its 6-digit length and its code at 12.
@@ -98,10 +118,10 @@ class TRequestRelay {
       }
     }
   }
-  void Pump(int client, int server) {
+  void Pump(int client, int server, long gen) {
     std::string pending;
     char buf[65536];
-    while (!stop_) {
+    while (!Ended(gen)) {
       pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
       if (poll(p, 2, 100) <= 0) continue;
       bool done = false;
@@ -136,6 +156,7 @@ class TRequestRelay {
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  long generation_ = 0;
   std::thread accepter_;
   std::vector<std::thread> pumps_;
   std::mutex m_;
