@@ -172,6 +172,12 @@ void TKavoConfigSettingsScreen::Create(QWidget*) {
     Config_PageControl_Settings->setCornerWidget(C_Button_Save, Qt::TopRightCorner);
     C_Button_Save->show();
   }
+  connect(Config_PageControl_Settings, &QTabWidget::currentChanged, this, [this] {
+    if (C_Button_Save)
+      C_Button_Save->setVisible(Config_PageControl_Settings->currentWidget() &&
+                                Config_PageControl_Settings->currentWidget()->objectName() !=
+                                    "Config_TabSheet_Settings_Actions");
+  });
   WireThresholds();
   connect(&f_.Session(), &TKavoSession::SystemInfoReceived, this, [this] { Show_AlarmAction(); });
   Show_AlarmAction();

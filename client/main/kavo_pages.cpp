@@ -221,7 +221,11 @@ QString ConfigTab(const QString& n) {
     if (n.startsWith(p)) return "9/3";
   for (auto* p : tools)
     if (n.startsWith(p)) return "9/4";
-  if (n.startsWith("C_RzButton_User")) return "9/1/3";
+  // Those of the Actions tab and of the server status.
+  if (n.startsWith("C_RzButton_User") || n == "C_CheckBox_Minimize") return "9/1/3";
+  for (const char* p : {"C_RzGroupBox_History", "C_RzGroupBox_Spooler", "C_RzGroupBox_TCPIP",
+                        "C_StringAlignGrid_History", "C_StringAlignGrid_Spooler", "C_StringAlignGrid_TCPIP"})
+    if (n.startsWith(p)) return "9/0";
   return "9/1/0";
 }
 

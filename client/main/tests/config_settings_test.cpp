@@ -106,22 +106,31 @@ TEST(ConfigSettings, EverySettingGoesRoundTheFileAndNothingElseChanges) {
       saved.insert(QString(row.Section) + "/" + row.Key, f->SettingText(row));
       EXPECT_NE(f->SettingText(row), before) << row.Key;
     }
-    f->UT_Set_ChartColor(3, 0x123456);
+    for (int i = 0; i < 16; ++i) f->UT_Set_ChartColor(i, 0x123400 + i);
     ASSERT_TRUE(f->C_Button_SaveClick());
     TKavoIni ini(ini_path);
     for (const KavoSettingRow& row : kKavoSettings)
       EXPECT_EQ(ini.ReadString(row.Section, row.Key), saved.value(QString(row.Section) + "/" + row.Key)) << row.Key;
-    EXPECT_EQ(ini.ReadString("CPU Chart Color", "3"), "$00123456");
+    for (int i = 0; i < 16; ++i)
+      EXPECT_EQ(ini.ReadString("CPU Chart Color", QString::number(i)), "$001234" + QString("%1").arg(i, 2, 16, QChar('0')).toUpper());
     EXPECT_FALSE(ini.SectionExists("Display Screens"));
     EXPECT_EQ(ini.ReadString("Kept Section", "Key"), "Value");
+    f->C<QSpinBox>("CPB_RzSpinEdit_Pri")->setValue(123);
     f->close();
+    // The keys written at the close, beside the saved ones.
+    TKavoIni closed(ini_path);
+    EXPECT_EQ(closed.ReadString(kUS, "Priority Cutoff"), "123");
+    EXPECT_TRUE(closed.KeyExists(kUS, "WindowWidth"));
+    EXPECT_FALSE(closed.ReadString(kUS, "Client Version").isEmpty());
+    for (const KavoSettingRow& row : kKavoSettings)
+      EXPECT_EQ(closed.ReadString(row.Section, row.Key), saved.value(QString(row.Section) + "/" + row.Key)) << row.Key;
   }
   // The next start shows every value again.
   auto g = StartKavo();
   for (const KavoSettingRow& row : kKavoSettings)
     EXPECT_EQ(g->SettingText(row), saved.value(QString(row.Section) + "/" + row.Key)) << row.Key;
-  EXPECT_EQ(g->G_Color_Table[3], 0x123456);
-  EXPECT_EQ(g->C("C_RzPanel_Color03")->property("kavoColor").toString(), "#563412");
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(g->G_Color_Table[size_t(i)], 0x123400 + i) << i;
+  EXPECT_EQ(g->C("C_RzPanel_Color03")->property("kavoColor").toString(), "#033412");
   EXPECT_EQ(g->G_Export_Path, folder);
 }
 
