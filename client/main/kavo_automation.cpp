@@ -36,6 +36,16 @@ TKavoGrid* DataGrid(QObject* o) {
   return dynamic_cast<TKavoGrid*>(o);
 }
 QString Hex(const QColor& c) { return c.name(); }
+// A press and release of button on a cell of a plain grid, as a user clicks it.
+void ClickCell(QTableWidget* t, QTableWidgetItem* it, Qt::MouseButton button) {
+  const QPointF at = t->visualItemRect(it).center();
+  QWidget* target = t->viewport();
+  QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), button, button, Qt::NoModifier);
+  QMouseEvent rel(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), button, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QApplication::sendEvent(target, &rel);
+}
+
 }  // namespace
 
 namespace {
@@ -163,14 +173,7 @@ bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString*
       *answer = "error no such cell";
       return true;
     }
-    const QPointF at = t->visualItemRect(it).center();
-    QWidget* target = t->viewport();
-    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent rel(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                    Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QApplication::sendEvent(target, &rel);
+    ClickCell(t, it, Qt::LeftButton);
     *answer = "ok";
     return true;
   }
@@ -270,8 +273,12 @@ bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString*
       *answer = "ok " + (it ? Hex(it->background().color()) + " " + Hex(it->foreground().color()) : QString());
     else if (cmd == "cellhint")
       *answer = "ok " + (it ? it->toolTip() : QString());
-    else
-      *answer = "error right click on a plain grid";
+    else if (!it) {
+      *answer = "error no such cell";
+    } else {
+      ClickCell(t, it, Qt::RightButton);
+      *answer = "ok";
+    }
     return true;
   }
   *answer = "error no grid " + a[1];

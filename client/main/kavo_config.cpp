@@ -27,17 +27,18 @@
 #include <QTreeWidget>
 
 #include "client/grid/kavo_frame.h"
+#include "client/main/kavo_config_screens.h"
+#include "client/main/kavo_crash.h"
 #include "client/main/kavo_errors.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_lib.h"
+#include "client/net/kavo_util.h"
 #include "client/platform/kavo_desktop.h"
 #include "client/platform/kavo_registry.h"
 #include "client/platform/kavo_screensaver.h"
 
 namespace {
 bool TagBit(const QObject* o, int bit) { return (o->property("Tag").toInt() >> bit) & 1; }
-const char* kUS = "User Settings";
-QString Bool(bool b) { return b ? "TRUE" : "FALSE"; }
 }  // namespace
 
 // ---- Screen saver ---------------------------------------------------------
@@ -323,6 +324,7 @@ void TForm_KAVO::WireConfigHandlers() {
   });
   onCheck("C_CheckBox_HSSplit", [this](bool on) {
     Settings.HsSplit = on;
+    ScreenFor("HS").Resized("Set_HS_Split");
   });
   onCheck("C_CheckBox_Systems", [this](bool on) { Settings.ProbeSimultaneous = on; });
   onCheck("C_CheckBox_OSS", [this](bool on) {
@@ -357,13 +359,6 @@ void TForm_KAVO::WireConfigHandlers() {
   if (auto* b = C<QPushButton>("C_Button_FontSize"))
     connect(b, &QPushButton::clicked, this, [this] {
       if (auto* t = C<QSlider>("C_RzTrackBar_FontSize")) t->setValue(0);
-    });
-  if (auto* b = C<QPushButton>("C_Button_DeleteLog"))
-    connect(b, &QPushButton::clicked, this, [this] {
-      auto* p = C<QLabel>("C_Panel_Log");
-      QString name = p ? p->text().trimmed() : QString();
-      if (name == "DeskTop") name = crash_log_;
-      if (!name.isEmpty() && QFile::exists(name)) QFile::remove(name);
     });
   auto helpRadio = [this] {
     auto* u = C<QRadioButton>("C_RzRadioButton_User");
@@ -411,76 +406,21 @@ void TForm_KAVO::C_RzComboBox_ExportCharChange(const QString& text) {
 
 bool TForm_KAVO::C_Button_SaveClick() {
   if (!ini_) return false;
-  auto checked = [this](const char* n) {
-    auto* b = C<QAbstractButton>(n);
-    return b && b->isChecked();
-  };
-  auto spin = [this](const char* n, int def) {
-    auto* s = C<QSpinBox>(n);
-    return s ? s->value() : def;
-  };
+  // One replace of the file: a write that fails leaves it as it was.
   TKavoIni::Batch batch(*ini_);
   TKavoIni& ini = *ini_;
   ini.EraseSection("Display Screens");
-  ini.WriteInteger(kUS, "Refresh Rate", spin("C_RzSpinEdit_Rate", Settings.RefreshMs / 1000));
-  ini.WriteInteger(kUS, "AutoUpdate Rate", spin("C_RzSpinEdit_AutoUpdate", Settings.AutoUpdateMs / 1000));
-  ini.WriteInteger(kUS, "Connection Timeout", spin("C_RzSpinEdit_SocketTimer", Settings.ConnectionTimeoutMs / 1000));
-  ini.WriteInteger(kUS, "DropDown Count", spin("C_RzSpinEdit_DropDown", Settings.DropDownCount));
-  const std::pair<const char*, const char*> thresholds[] = {
-      {"CPU Yellow", "C_RzSpinEdit_Cpu_Yellow"},       {"CPU Red", "C_RzSpinEdit_Cpu_Red"},
-      {"CPU Queue", "C_RzSpinEdit_CpuQ"},              {"Mem Queue", "C_RzSpinEdit_MemQ"},
-      {"Disk Queue", "C_RzSpinEdit_DiskQ"},        {"Volume Full Red", "C_RzSpinEdit_VolFullRED"},
-      {"Volume Full Yellow", "C_RzSpinEdit_VolFullYellow"}, {"File Full Red", "C_RzSpinEdit_FileFullRED"},
-      {"File Full Yellow", "C_RzSpinEdit_FileFullYellow"}, {"TMF Yellow", "C_RzSpinEdit_TMF_Yellow"},
-      {"TMF Red", "C_RzSpinEdit_TMF_Red"},             {"VirtualMem Red", "C_RzSpinEdit_VMemRed"},
-      {"VirtualMem Yellow", "C_RzSpinEdit_VMemYellow"}};
-  for (const auto& t : thresholds)
-    if (C<QSpinBox>(t.second)) ini.WriteInteger(kUS, t.first, spin(t.second, 0));
-  ini.WriteInteger(kUS, "Alarm Action", Settings.AlarmAction);
-  ini.WriteString(kUS, "Font", Settings.Font);
-  ini.WriteString(kUS, "Font Printer", Settings.FontPrinter);
-  int step = Settings.FontSizeStep;
-  ini.WriteString(kUS, "FontSize", step == -1 ? "Small" : step == 1 ? "Large" : "Default");
-  ini.WriteString(kUS, "EMS Colors", Bool(Settings.EmsColors));
-  ini.WriteString(kUS, "EMS single line", Bool(Settings.EmsSingle));
-  ini.WriteInteger(kUS, "EMS count", spin("C_RzSpinEdit_EMSCount", Settings.EmsCount));
-  const std::pair<const char*, const char*> boxes[] = {
-      {"EMS-Auto", "C_CheckBox_AutoEMS"},
-      {"ScreenSaver", "C_CheckBox_ScreenSaver"},
-      {"AutoLogon", "C_CheckBox_AutoLogon"},
-      {"Disable Confirm", "C_CheckBox_DisableConfirm"},
-      {"Chart Smoothing", "C_CheckBox_Smooth"},
-      {"Click Page Help", "C_CheckBox_PageHelp"},
-      {"NonRated", "C_CheckBox_NonRated"},
-      {"AutoUpdate Reconnect", "C_CheckBox_AutoUpdate"},
-      {"Small Chart", "C_CheckBox_SmallChart"},
-      {"Disable hints", "C_CheckBox_Hints"},
-      {"Reverse Scroll", "C_CheckBox_HistoryScroll"},
-      {"Process Detail Hint", "C_CheckBox_ProcessHint"},
-      {"LP Split Horizontal", "C_CheckBox_LPSplit"},
-      {"HS Split Horizontal", "C_CheckBox_HSSplit"},
-      {"Probe Simultaneous", "C_CheckBox_Systems"},
-      {"Simple Process Detail", "C_CheckBox_SimpleView"},
-      {"Process Detail AllRecs", "C_CheckBox_AllRecs"},
-      {"Process Detail Continue", "C_CheckBox_ContinueErrs"}};
-  for (const auto& b : boxes) ini.WriteString(kUS, b.first, Bool(checked(b.second)));
-  ini.WriteString(kUS, "Tab Style", checked("C_RadioButton_Buttons") ? "BUTTONS"
-                                    : checked("C_RadioButton_FlatTab") ? "FLAT"
-                                                                       : "TABS");
-  ini.WriteString(kUS, "Date Selection", checked("C_RadioButton_Calendar") ? "CALENDAR" : "UPDOWN");
-  if (!G_Export_Path.isEmpty()) ini.WriteString(kUS, "Export Path", G_Export_Path);
-  ini.WriteString(kUS, "VT100 Disconnect", Bool(checked("C_CheckBox_VT100")));
-  ini.WriteString(kUS, "Expand Connected Only", Bool(checked("C_CheckBox_ConnectedOnly")));
-  ini.WriteString(kUS, "Force Minimize", Bool(checked("C_CheckBox_Minimize")));
-  ini.WriteString(kUS, "Display MultiByte", Bool(checked("C_CheckBox_FileViewMulti")));
-  ini.WriteString(kUS, "Help Type", checked("C_RzRadioButton_HTML")      ? QString("HTML")
-                                    : checked("C_RzRadioButton_Flash")   ? QString("FLASH")
-                                    : checked("C_RzRadioButton_WinHelp") ? QString("CHM")
-                                                                         : Folders.Exe + "USER");
-  ini.WriteString("Optional Screens", "VadAru", Bool(checked("C_CheckBox_VadAru")));
-  ini.WriteString("Optional Screens", "OSS", Bool(checked("C_CheckBox_OSS")));
+  for (const KavoSettingRow& row : kKavoSettings) {
+    const QString text = SettingText(row);
+    if (row.Kind == KavoSettingKind::ExportPath && text.isEmpty()) continue;
+    ini.WriteString(row.Section, row.Key, text);
+  }
   for (int i = 0; i < 16; ++i) ini.WriteString("CPU Chart Color", QString::number(i), KavoColorToText(G_Color_Table[i]));
-  return batch.Commit();
+  const bool ok = batch.Commit();
+  if (!ok) {
+    if (auto* p = C<QLabel>("Main_Panel_Status")) p->setText(" Unable to save the configuration to " + ini.FileName());
+  }
+  return ok;
 }
 
 // ---- Start with the desktop ---------------------------------------------------
@@ -571,7 +511,58 @@ void TForm_KAVO::Read_AutoStart() {
   set("C_CheckBox_Start_All", "C_Edit_Start_All", "C_RzPanel_RegAll", a);
 }
 
-// ---- The configuration pages as a screen of the page registry ----------------
+// ---- Export folder, chart colours, default panel ------------------------------
+
+void TForm_KAVO::Set_Export_Path(const QString& folder) {
+  G_Export_Path = folder;
+  crash_log_ = (folder.isEmpty() ? Folders.Desktop : KavoWithSlash(folder)) + "KAVO.LOG";
+  KavoCrash::SetLogFile(crash_log_);
+  if (auto* p = C<QLabel>("C_Panel_Export")) p->setText(folder.isEmpty() ? " DeskTop" : " " + folder);
+  if (auto* p = C<QLabel>("C_Panel_Log")) p->setText(folder.isEmpty() ? " DeskTop" : " " + crash_log_);
+}
+
+const std::array<int, 16>& TForm_KAVO::DefaultChartColors() {
+  // red, blue, yellow, lime, fuchsia, aqua, pink, orange, olive, navy,
+  // purple, teal, green, maroon, gray, black (0x00BBGGRR).
+  static const std::array<int, 16> d = {0x0000FF, 0xFF0000, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFFFF00,
+                                        0xFF80FF, 0x0080FF, 0x008080, 0x800000, 0x800080, 0x808000,
+                                        0x008000, 0x000080, 0x808080, 0x000000};
+  return d;
+}
+
+void TForm_KAVO::UT_Set_ChartColor(int cpu, int colour) {
+  if (cpu < 0 || cpu > 15) return;
+  G_Color_Table[size_t(cpu)] = colour;
+  const QString name = QString("C_RzPanel_Color%1").arg(cpu, 2, 10, QChar('0'));
+  if (auto* w = qobject_cast<QWidget*>(FindControl(name))) {
+    QPalette p = w->palette();
+    const QColor c = UT_ColorToQColor(TColor(colour));
+    p.setColor(QPalette::Button, c);
+    p.setColor(QPalette::Window, c);
+    p.setColor(QPalette::ButtonText, c.lightness() < 128 ? Qt::white : Qt::black);
+    w->setPalette(p);
+    w->setProperty("kavoColor", c.name());
+    w->update();
+  }
+  if (ChartColorChanged) ChartColorChanged(cpu, colour);
+}
+
+void TForm_KAVO::Show_Default_Panel() {
+  auto* p = C<QLabel>("C_Panel_Default");
+  if (!p || MainName.isEmpty()) return;
+  p->setText(MainName + " - " + MainAddr + ":" + QString::number(MainPort));
+  QFont f = p->font();
+  f.setPointSize(12);
+  for (;;) {
+    QFont b = f;
+    b.setBold(true);
+    if (f.pointSize() <= 4 || QFontMetrics(b).horizontalAdvance(p->text()) <= p->width() - 2) break;
+    f.setPointSize(f.pointSize() - 1);
+  }
+  p->setFont(f);
+}
+
+// ---- The configuration pages as screens of the page registry ----------------
 
 namespace {
 
@@ -579,14 +570,6 @@ class TKavoConfigScreen final : public TKavoScreen {
  public:
   explicit TKavoConfigScreen(TForm_KAVO& f) : f_(f) {}
   void Enter(int) override {
-    // The Save button belongs to the settings tab, not to its actions tab;
-    // entering the actions tab empties its export panels.
-    auto* t = f_.C<QTabWidget>("Config_PageControl_Settings");
-    bool actions = t && t->currentIndex() == 1;
-    if (QWidget* b = f_.C("C_Button_Save")) b->setVisible(!actions);
-    if (actions)
-      for (const char* n : {"C_Panel_ExportStatus1", "C_Panel_ExportStatus2"})
-        if (auto* p = f_.C<QLabel>(n)) p->clear();
     // The trace log lists by time.
     if (auto* g = f_.C<QTableWidget>("C_StringAlignGrid_Log")) g->sortItems(0);
   }
@@ -600,6 +583,14 @@ class TKavoConfigScreen final : public TKavoScreen {
 void TForm_KAVO::Install_Config_Screen() {
   config_screen_ = std::make_unique<TKavoConfigScreen>(*this);
   InstallScreen("Configuration", config_screen_.get());
+  auto settings = std::make_unique<TKavoConfigSettingsScreen>(*this);
+  settings->Create(nullptr);
+  InstallScreen("ConfigSettings", settings.get());
+  config_settings_ = std::move(settings);
+  auto systems = std::make_unique<TKavoConfigSystemsScreen>(*this);
+  systems->Create(nullptr);
+  InstallScreen("ConfigSystems", systems.get());
+  config_systems_ = std::move(systems);
   ErrorLookup = new TKavoErrorLookup(*this);
   GridCreated.insert("CER", [this](TFrKavoGrid* f) { ErrorLookup->CER_Created(f); });
 }

@@ -102,8 +102,6 @@ void TForm_KAVO::FormCreate() {
   if (auto* uh = C<QComboBox>("C_RzComboBox_UserHelp")) uh->setEditText(kKavoDefaultUserHelp);
   for (const char* n : {"AC_RzComboBox_Name", "AMT_RzComboBox_Name", "AAC_RzComboBox_Name", "AEL_RzComboBox_Name"})
     if (auto* b = C<QComboBox>(n)) b->lineEdit()->setMaxLength(32);
-  if (auto* ah = C<QComboBox>("C_RzComboBox_AlarmAction"))
-    ah->addItems({"None", "Beep", "Popup", "Beep and Popup"});
   if (auto* fs = C<QSlider>("C_RzTrackBar_FontSize")) fs->setRange(-1, 1);
   G_History_Pages.fill(-1);
   G_History_Pages[0] = G_Current_Page;

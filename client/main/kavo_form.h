@@ -105,6 +105,35 @@ extern const std::vector<KavoResizeRule> kKavoResizeRules;
 QStringList KavoResizeRuleFaults(const std::vector<KavoResizeRule>& rules,
                                  const std::function<bool(const QString&)>& known);
 
+// The settings of the configuration screen's Settings page: one row per
+// settings-file key, the control that shows it and how the value is kept.
+// "Save Configuration" writes them and Ini_Read reads them back through
+// this one table (kavo_settings_table.cpp).
+enum class KavoSettingKind {
+  Int,         // a spin edit's value
+  Bool,        // a check box, "TRUE" / "FALSE"
+  Font,        // a font-name combo's text
+  FontSize,    // the size step: "Small", "Default", "Large"
+  Index,       // a list's item index
+  Radio,       // the first checked of "control=VALUE ..." (the last one when none is; "*" the user help location)
+  ExportPath,  // the export folder, written only when there is one
+};
+struct KavoSettingRow {
+  const char* Section;
+  const char* Key;
+  KavoSettingKind Kind;
+  const char* Control;
+  const char* Default;  // when the key is missing; nullptr: the text value read just before it
+};
+extern const std::vector<KavoSettingRow> kKavoSettings;
+// The five yellow/red threshold pairs, kept so that yellow is below red.
+struct KavoThresholdPair {
+  const char* Yellow;
+  const char* Red;
+};
+extern const std::vector<KavoThresholdPair> kKavoThresholdPairs;
+const KavoThresholdPair* KavoThresholdPairOf(const QString& spin);
+
 // Client-wide settings as the client uses them (ms where the file has s).
 struct KavoUserSettings {
   int RefreshMs = 5000, AutoUpdateMs = 10000, ConnectionTimeoutMs = 30000;
@@ -291,6 +320,36 @@ class TForm_KAVO : public QMainWindow {
   void WireConfigHandlers();
   void Install_Config_Screen();  // the configuration pages' screen in the page registry
   bool C_Button_SaveClick();
+  // The text of a setting as its control shows it (the value Save writes).
+  QString SettingText(const KavoSettingRow& row);
+  // Reads the table's keys of one section into their controls; chain is the
+  // text read last before them, the result the text read last.
+  QString Ini_Read_Settings(const QString& section, QString chain);
+  // The client-wide settings and the colour rules' thresholds from the
+  // Settings page's controls.
+  void Settings_FromControls();
+  void UT_Apply_Thresholds();
+  // Each pair's bounds from its values: red above yellow, yellow below red.
+  void Couple_Thresholds();
+  // The export folder (empty: the desktop): its panels and the crash log's place.
+  void Set_Export_Path(const QString& folder);
+  // CPU colour c of the charts: the table, its colour panel and, through
+  // ChartColorChanged, the overview's series.
+  void UT_Set_ChartColor(int cpu, int colour);
+  static const std::array<int, 16>& DefaultChartColors();
+  // The default panel C_Panel_Default: name, " - ", address and port, the
+  // font lowered until the bold text fits (never below 4 points).
+  void Show_Default_Panel();
+  // Hooks the screens built elsewhere set: the overview's chart colour, the
+  // all-systems grid's mark-column click, and the folder dialog (returns the
+  // chosen folder, empty when cancelled; QFileDialog when not set).
+  std::function<void(int cpu, int colour)> ChartColorChanged;
+  std::function<void(int row)> AS_MarkColumnClick;
+  std::function<QString(const QString& title, const QString& start)> ChooseFolder;
+  // The test connection of a new system and its adding (Define Systems).
+  void KavoSocket_Test_Open();
+  void KavoSocket_Test_Close();
+  void UT_New_System_Add(const QString& name);
   void C_RzComboBox_ExportCharChange(const QString& text);
   void UT_Set_TabSheet_Type();
   // Tag bits 16 (keep font), 17 (keep column widths), 18 (not resized) and
@@ -479,6 +538,7 @@ class TForm_KAVO : public QMainWindow {
   QList<TKavoScreen*> screen_list_;
   mutable TKavoPlaceholderScreen placeholder_;
   std::unique_ptr<TKavoScreen> config_screen_;
+  std::unique_ptr<TKavoScreen> config_settings_, config_systems_;
   QHash<QString, QTabWidget*> tabs_by_path_;  // "1", "5/0", ...
   QHash<QString, QWidget*> sheets_by_path_;
   std::unique_ptr<TKavoIni> ini_;

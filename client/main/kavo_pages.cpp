@@ -145,7 +145,9 @@ const TabDef kTabs[] = {
     {"9/0", "Status", "Config_TabSheet_Status", nullptr},
     {"9/1", "Settings", "Config_TabSheet_Setting", "Config_PageControl_Settings"},
     {"9/1/0", "System Wide", "Config_TabSheet_Settings_System", nullptr},
-    {"9/1/1", "Actions", "Config_TabSheet_Settings_Actions", nullptr},
+    {"9/1/1", "Single Screen", "Config_TabSheet_Settings_Single", nullptr},
+    {"9/1/2", "Misc. Settings", "Config_TabSheet_Settings_Misc", nullptr},
+    {"9/1/3", "Actions", "Config_TabSheet_Settings_Actions", nullptr},
     {"9/2", "Define Systems", "Config_TabSheet_Systems", nullptr},
     {"9/3", "Trace Log", "Config_TabSheet_TraceLog", nullptr},
     {"9/4", "Tools", "Config_TabSheet_Tools", nullptr},
@@ -219,8 +221,11 @@ QString ConfigTab(const QString& n) {
     if (n.startsWith(p)) return "9/3";
   for (auto* p : tools)
     if (n.startsWith(p)) return "9/4";
-  if (n.startsWith("C_RzButton_User") || n.startsWith("C_RzComboBox_UserHelp") || n.startsWith("C_RzRadioButton"))
-    return "9/1/1";
+  // Those of the Actions tab and of the server status.
+  if (n.startsWith("C_RzButton_User") || n == "C_CheckBox_Minimize") return "9/1/3";
+  for (const char* p : {"C_RzGroupBox_History", "C_RzGroupBox_Spooler", "C_RzGroupBox_TCPIP",
+                        "C_StringAlignGrid_History", "C_StringAlignGrid_Spooler", "C_StringAlignGrid_TCPIP"})
+    if (n.startsWith(p)) return "9/0";
   return "9/1/0";
 }
 

@@ -131,9 +131,6 @@ bool TForm_KAVO::Ini_Read() {
   auto check = [&](const char* name, bool v) {
     if (auto* c = C<QCheckBox>(name)) c->setChecked(v);
   };
-  auto radio = [&](const char* name) {
-    if (auto* r = C<QRadioButton>(name)) r->setChecked(true);
-  };
   // 1-3: the file, "Exist", the help location.
   if (!QFile::exists(ini.FileName())) {
     if (!Ini_Write_Defaults()) {
@@ -150,123 +147,19 @@ bool TForm_KAVO::Ini_Read() {
     Fatal("Kavo is unable to Write to: ");
     return false;
   }
-  // 4: [User Settings] in their order.
-  int v = num("Refresh Rate", 5);
-  spin("C_RzSpinEdit_Rate", v);
-  Settings.RefreshMs = v * 1000;
-  v = num("AutoUpdate Rate", 10);
-  spin("C_RzSpinEdit_AutoUpdate", v);
-  Settings.AutoUpdateMs = v * 1000;
-  v = num("Connection Timeout", 30);
-  spin("C_RzSpinEdit_SocketTimer", v);
-  Settings.ConnectionTimeoutMs = v * 1000;
-  Settings.DropDownCount = num("DropDown Count", 8);
-  spin("C_RzSpinEdit_DropDown", Settings.DropDownCount);
-  Settings.CpuYellow = num("CPU Yellow", 0);
-  spin("C_RzSpinEdit_Cpu_Yellow", Settings.CpuYellow);
-  if (auto* s = C<QSpinBox>("C_RzSpinEdit_Cpu_Red")) s->setMinimum(Settings.CpuYellow + 1);
-  Settings.CpuRed = num("CPU Red", 0);
-  spin("C_RzSpinEdit_Cpu_Red", Settings.CpuRed);
-  if (auto* s = C<QSpinBox>("C_RzSpinEdit_Cpu_Yellow")) s->setMaximum(Settings.CpuRed - 1);
-  Settings.CpuQueue = num("CPU Queue", 0);
-  spin("C_RzSpinEdit_CpuQ", Settings.CpuQueue);
-  Settings.MemQueue = num("Mem Queue", 0);
-  spin("C_RzSpinEdit_MemQ", Settings.MemQueue);
-  Settings.DiskQueue = num("Disk Queue", 0);
-  spin("C_RzSpinEdit_DiskQ", Settings.DiskQueue);
-  Settings.VolFullRed = num("Volume Full Red", 90);
-  spin("C_RzSpinEdit_VolFullRED", Settings.VolFullRed);
-  Settings.VolFullYellow = num("Volume Full Yellow", 80);
-  spin("C_RzSpinEdit_VolFullYellow", Settings.VolFullYellow);
-  Settings.FileFullRed = num("File Full Red", 90);
-  spin("C_RzSpinEdit_FileFullRED", Settings.FileFullRed);
-  Settings.FileFullYellow = num("File Full Yellow", 80);
-  spin("C_RzSpinEdit_FileFullYellow", Settings.FileFullYellow);
-  Settings.TmfYellow = num("TMF Yellow", 70);
-  spin("C_RzSpinEdit_TMF_Yellow", Settings.TmfYellow);
-  if (auto* s = C<QSpinBox>("C_RzSpinEdit_TMF_Red")) s->setMinimum(Settings.TmfYellow + 1);
-  Settings.TmfRed = num("TMF Red", 90);
-  spin("C_RzSpinEdit_TMF_Red", Settings.TmfRed);
-  if (auto* s = C<QSpinBox>("C_RzSpinEdit_TMF_Yellow")) s->setMaximum(Settings.TmfRed - 1);
-  Settings.VMemRed = num("VirtualMem Red", 90);
-  spin("C_RzSpinEdit_VMemRed", Settings.VMemRed);
-  Settings.VMemYellow = num("VirtualMem Yellow", 80);
-  spin("C_RzSpinEdit_VMemYellow", Settings.VMemYellow);
-  Settings.AlarmAction = num("Alarm Action", 2);
-  if (auto* c = C<QComboBox>("C_RzComboBox_AlarmAction")) c->setCurrentIndex(Settings.AlarmAction);
-  QString s = str(kUS, "Font", "Verdana");
-  if (!QFontDatabase::families().contains(s, Qt::CaseInsensitive)) s = "Verdana";
-  Settings.Font = s;
-  if (auto* c = C<QComboBox>("C_dxfFontNameComboBox")) c->setEditText(s);
-  s = str(kUS, "Font Printer", "Courier New");
-  Settings.FontPrinter = s;
-  if (auto* c = C<QComboBox>("C_dxfFontNameComboBox_Printer")) c->setEditText(s);
-  s = str(kUS, "FontSize", "Default");
-  if (auto* t = C<QSlider>("C_RzTrackBar_FontSize")) t->setValue(s == "Small" ? -1 : s == "Large" ? 1 : 0);
+  // 4: [User Settings]: the Settings page's keys (one table with Save), the
+  // chart colours, and what the page's values set beyond their controls.
+  QString s = Ini_Read_Settings(kUS, QString());
+  Couple_Thresholds();
   // [CPU Chart Color], slot colours as decimal numbers by default.
   for (int i = 0; i < 16; ++i) {
     QString c = ini.ReadString("CPU Chart Color", QString::number(i), QString::number(G_Color_Table[i]));
-    G_Color_Table[i] = KavoColorFromText(c, G_Color_Table[i]);
+    UT_Set_ChartColor(i, KavoColorFromText(c, G_Color_Table[i]));
   }
-  s = str(kUS, "EMS Colors", s);
-  check("EM_CheckBox_Colors", IsTrue(s));
-  check("C_CheckBox_EMSColors", IsTrue(s));
-  Settings.EmsColors = IsTrue(s);
-  s = str(kUS, "EMS single line", s);
-  check("EM_CheckBox_Single", IsTrue(s));
-  check("C_CheckBox_EMSSingle", IsTrue(s));
-  v = num("EMS count", 500);
-  spin("C_RzSpinEdit_EMSCount", v);
-  spin("EM_RzSpinEdit_EMSCount", v);
   if (auto* b = C("EM_RzButton_Request")) b->setEnabled(false);
-  s = str(kUS, "EMS-Auto", s);
-  check("C_CheckBox_AutoEMS", IsTrue(s));
-  s = str(kUS, "ScreenSaver", s);
-  check("C_CheckBox_ScreenSaver", IsTrue(s));
-  s = str(kUS, "AutoLogon", "FALSE");
-  check("C_CheckBox_AutoLogon", IsTrue(s));
-  s = str(kUS, "Disable Confirm", "FALSE");
-  check("C_CheckBox_DisableConfirm", IsTrue(s));
-  Settings.ConfirmWanted = !IsTrue(s);
-  s = str(kUS, "Chart Smoothing", s);
-  check("C_CheckBox_Smooth", IsTrue(s));
-  Settings.Smoothing = IsTrue(s);
-  s = str(kUS, "Click Page Help", "FALSE");
-  check("C_CheckBox_PageHelp", IsTrue(s));
-  s = str(kUS, "NonRated", "FALSE");
-  check("C_CheckBox_NonRated", IsTrue(s));
-  Settings.NonRated = IsTrue(s);
-  s = str(kUS, "AutoUpdate Reconnect", "TRUE");
-  check("C_CheckBox_AutoUpdate", IsTrue(s));
-  Settings.RestartAutoUpdate = IsTrue(s);
-  s = str(kUS, "Small Chart", s);
-  check("C_CheckBox_SmallChart", IsTrue(s));
-  s = str(kUS, "Disable Hints", s);
-  check("C_CheckBox_Hints", IsTrue(s));
-  Settings.HintsShown = !IsTrue(s);
-  struct B {
-    const char* Key;
-    const char* Def;
-    std::vector<const char*> Boxes;
-  };
-  const B plain[] = {
-      {"Reverse Scroll", "FALSE", {"C_CheckBox_HistoryScroll"}},
-      {"Process Detail Hint", "TRUE", {"C_CheckBox_ProcessHint"}},
-      {"LP Split Horizontal", "FALSE", {"C_CheckBox_LPSplit"}},
-      {"HS Split Horizontal", "FALSE", {"C_CheckBox_HSSplit"}},
-      {"Probe Simultaneous", "FALSE", {"C_CheckBox_Systems"}},
-      {"Simple Process Detail", "FALSE", {"C_CheckBox_SimpleView", "MP_RzCheckBox_Simple"}},
-      {"Process Detail AllRecs", "FALSE", {"C_CheckBox_AllRecs", "MP_RzCheckBox_AllRecs"}},
-      {"Process Detail Continue", "FALSE", {"C_CheckBox_ContinueErrs", "MP_RzCheckBox_Continue"}},
-      {"VT100 Disconnect", "FALSE", {"C_CheckBox_VT100"}},
-      {"Expand Connected Only", "FALSE", {"C_CheckBox_ConnectedOnly"}},
-      {"Force Minimize", "FALSE", {"C_CheckBox_Minimize"}},
-      {"Display MultiByte", "FALSE", {"C_CheckBox_FileViewMulti"}},
-  };
-  for (const B& b : plain) {
-    s = str(kUS, b.Key, b.Def);
-    for (const char* box : b.Boxes) check(box, IsTrue(s));
-  }
+  Settings_FromControls();
+  SetHintsShown(Settings.HintsShown);
+  Session().SetConnectionTimeout(Settings.ConnectionTimeoutMs / 1000);
   auto edit = [&](const char* name, const QString& t) {
     if (auto* e = C<QLineEdit>(name)) e->setText(t);
   };
@@ -277,9 +170,7 @@ bool TForm_KAVO::Ini_Read() {
   check("FTP_RzCheckBox_NoConfirmRename", IsTrue(str(kUS, "FTP NoConfirm Rename", "FALSE")));
   check("FTP_RzCheckBox_NoConfirmDelete", IsTrue(str(kUS, "FTP NoConfirm Delete", "FALSE")));
   check("FTP_RzCheckBox_NoExt", IsTrue(str(kUS, "FTP No Extention is ASCII", "FALSE")));
-  s = str(kUS, "Help Type", "HTML").toUpper();
-  Settings.HelpType = s;
-  radio(s == "FLASH" ? "C_RzRadioButton_Flash" : s == "CHM" ? "C_RzRadioButton_WinHelp" : s == "HTML" ? "C_RzRadioButton_HTML" : "C_RzRadioButton_User");
+  Settings.HelpType = str(kUS, "Help Type", "HTML").toUpper();
   // 5: the Expand diagram's zoom; the start-with-the-desktop boxes.
   if (auto* t = C<QSlider>("ED_TrackBar")) t->setValue(ini.ReadInteger("ExpSys", "Ratio", 10));
   check("C_CheckBox_Start_User", false);
@@ -288,19 +179,11 @@ bool TForm_KAVO::Ini_Read() {
   edit("C_Edit_Start_All", "  " + G_Data_Dir);
   Read_AutoStart();
   // 6-7: export path, VadAru colours, tab style, priority cut-off, dates, window.
-  G_Export_Path = str(kUS, "Export Path", "");
-  if (auto* p = C<QLabel>("C_Panel_Export")) p->setText(G_Export_Path.isEmpty() ? " DeskTop" : " " + G_Export_Path);
   Settings.VadAruBack = num("VadAru Back", -2147483633);
   Settings.VadAruText = num("VadAru Text", -2147483640);
-  s = str(kUS, "Tab Style", "BUTTONS");
-  Settings.TabStyle = s.toUpper();
-  radio(Settings.TabStyle == "BUTTONS" ? "C_RadioButton_Buttons" : Settings.TabStyle == "FLAT" ? "C_RadioButton_FlatTab" : "C_RadioButton_Tabs");
   Settings.PriorityCutoff = num("Priority Cutoff", 150);
   spin("CPB_RzSpinEdit_Pri", Settings.PriorityCutoff);
-  s = str(kUS, "Date Selection", "CALENDAR");
-  Settings.DateSelection = s.toUpper();
-  bool calendar = Settings.DateSelection == "CALENDAR";
-  radio(calendar ? "C_RadioButton_Calendar" : "C_RadioButton_DateRoll");
+  const bool calendar = Settings.DateSelection == "CALENDAR";
   for (QDateTimeEdit* d : findChildren<QDateTimeEdit*>()) d->setCalendarPopup(calendar);
   // A settings file that has never held the window's place (first use):
   // the design size, centred on the screen.
@@ -327,10 +210,16 @@ bool TForm_KAVO::Ini_Read() {
   if (maximized) setWindowState(windowState() | Qt::WindowMaximized);
   setWindowOpacity(1);
   // 8: optional screens, the default system, the collector count, the trace log.
-  s = str("Optional Screens", "VadAru", s);
-  check("C_CheckBox_VadAru", IsTrue(s));
-  if (auto* t = tabs_by_path_.value("4")) t->setTabVisible(6, IsTrue(s));
-  check("C_CheckBox_OSS", IsTrue(str("Optional Screens", "OSS", "TRUE")));
+  s = Ini_Read_Settings("Optional Screens", s);
+  auto* vadaru = C<QCheckBox>("C_CheckBox_VadAru");
+  auto* oss_box = C<QCheckBox>("C_CheckBox_OSS");
+  if (auto* t = tabs_by_path_.value("4")) t->setTabVisible(6, vadaru && vadaru->isChecked());
+  const bool oss = oss_box && oss_box->isChecked();
+  if (auto* t = tabs_by_path_.value("6")) t->setTabVisible(3, oss);
+  if (auto* t = tabs_by_path_.value("7")) {
+    t->setTabVisible(4, oss);
+    t->setTabVisible(5, oss);
+  }
   MainAddr = ini.ReadString("Collector_Default", "Addr", "");
   bool port_ok = false;
   MainPort = ini.ReadString("Collector_Default", "Port", "").trimmed().toInt(&port_ok);
@@ -487,13 +376,36 @@ bool TForm_KAVO::Ini_Add_Collector(const QString& addr, const QString& port, con
 }
 
 bool TForm_KAVO::Ini_Rewrite_Collectors(const QList<Collector>& systems) {
+  // Nothing to do when the file holds these systems in this order already.
+  const int count = ini_->ReadInteger(kUS, "Collector Count", 0);
+  bool same = count == systems.size();
+  for (int i = 0; same && i < count; ++i) {
+    const QString sec = "Collector_" + QString::number(i + 1);
+    same = ini_->ReadString(sec, "Addr") == systems[i].Addr && ini_->ReadString(sec, "Port") == systems[i].Port &&
+           ini_->ReadString(sec, "Name") == systems[i].Name;
+  }
+  if (same) {
+    CollectorCount = count;
+    return true;
+  }
   TKavoIni::Batch batch(*ini_);
   bool ok = true;
   static const QRegularExpression numbered("^Collector_[0-9]+$", QRegularExpression::CaseInsensitiveOption);
+  // A system's probe mark goes with the system to its new number.
+  QHash<QString, QString> probes;
+  for (const QString& sec : ini_->Sections())
+    if (numbered.match(sec).hasMatch() && ini_->KeyExists(sec, "Probe"))
+      probes.insert(ini_->ReadString(sec, "Addr") + ":" + ini_->ReadString(sec, "Port") + ":" +
+                        ini_->ReadString(sec, "Name"),
+                    ini_->ReadString(sec, "Probe"));
   for (const QString& sec : ini_->Sections())
     if (numbered.match(sec).hasMatch()) ok = ini_->EraseSection(sec) && ok;
   ok = ini_->WriteInteger(kUS, "Collector Count", 0) && ok;
-  for (const Collector& c : systems) ok = Ini_Add_Collector(c.Addr, c.Port, c.Name) && ok;
+  for (const Collector& c : systems) {
+    ok = Ini_Add_Collector(c.Addr, c.Port, c.Name) && ok;
+    if (auto it = probes.find(c.Addr + ":" + c.Port + ":" + c.Name); it != probes.end())
+      ok = ini_->WriteString("Collector_" + QString::number(CollectorCount), "Probe", *it) && ok;
+  }
   ok = batch.Commit() && ok;
   CollectorCount = ini_->ReadInteger(kUS, "Collector Count", 0);
   Prober->Count = std::min(CollectorCount, 49);

@@ -459,3 +459,92 @@ void TForm_KAVO::Set_Probe_CurrentSystem() {
   TKavoSocket& s = session_->Socket();
   Prober->Set_Probe_CurrentSystem(s.HostAddr() + ":" + QString::number(s.HostPort()));
 }
+
+// ------------------------------------------------------------ the test socket and new systems
+
+void TForm_KAVO::KavoSocket_Test_Open() {
+  if (!G_Test_Socket || G_Test_Socket->IsOpen() || G_Test_Socket->IsOpening()) return;
+  session_->TraceLog().Add_Trace("Info> Test Socket Open: " + G_Test_Socket->HostAddr() + ":" +
+                                 QString::number(G_Test_Socket->HostPort()));
+  G_Test_Socket->Connect();
+}
+
+void TForm_KAVO::KavoSocket_Test_Close() {
+  if (!G_Test_Socket) return;
+  if (G_Test_Socket->IsOpen()) {
+    session_->TraceLog().Add_Trace("Info> Test Socket Closed: " + G_Test_Socket->HostAddr() + ":" +
+                                   QString::number(G_Test_Socket->HostPort()));
+    G_Test_Socket->DisConnect();
+  } else if (G_Test_Socket->IsOpening()) {
+    G_Test_Socket->DisConnect();  // a connect still under way ends too
+  }
+}
+
+void TForm_KAVO::UT_New_System_Add(const QString& name) {
+  if (!G_Test_Socket || !ini_) return;
+  const QString addr = G_Test_Socket->HostAddr().trimmed();
+  const int port = G_Test_Socket->HostPort();
+  const QString port_text = QString::number(port);
+  auto* status = C<QLabel>("Main_Panel_Status");
+  // 1. The next collector section.
+  if (!Ini_Add_Collector(addr, port_text, name)) {
+    if (status) status->setText(" Unable to save the configuration to " + ini_->FileName());
+    return;
+  }
+  const int n = CollectorCount;
+  // 2. The emulator and FTP address lists.
+  for (const char* box : {"SE_RzComboBox_Address", "FTP_RzComboBox_HostName"})
+    if (auto* c = qobject_cast<QComboBox*>(FindControl(box));
+        c && c->findText(addr, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+      c->addItem(addr);
+  // 3. The grid's row n and the system list.
+  if (auto* g = C<QTableWidget>("C_StringAlignGrid_Collectors")) {
+    if (g->rowCount() < n + 1) g->setRowCount(n + 1);
+    g->setItem(n, 0, new QTableWidgetItem(addr + ":" + port_text));
+    g->setItem(n, 1, new QTableWidgetItem(name));
+  }
+  auto* list = C<QComboBox>("Main_RzComboBox_System");
+  if (list) list->addItem(name);
+  // 4. Row n of the monitored systems, with its own probe socket.
+  if (n < TKavoProber::kRows) {
+    Probe_Info_def& p = Probe_Info[n];
+    TKavoSocket* sock = p.Socket;
+    Prober->Clear_Logon(n);
+    p = Probe_Info_def();
+    p.Socket = sock;
+    Prober->Init_G_Probe_Info(n);
+    Prober->SetSystem(n, name, addr, port);
+    p.AddrPort = addr + ":" + port_text;
+    p.State = -1;
+    p.Waiting = p.Current = false;
+  }
+  // 5. The first system: the default, connected at once.
+  if (list && list->count() == 1) {
+    {
+      TKavoIni::Batch batch(*ini_);
+      ini_->WriteString("Collector_Default", "Addr", addr);
+      ini_->WriteString("Collector_Default", "Port", port_text);
+      ini_->WriteString("Collector_Default", "Name", name);
+      if (!batch.Commit() && status) status->setText(" Unable to save the configuration to " + ini_->FileName());
+    }
+    MainAddr = addr;
+    MainPort = port;
+    MainName = name;
+    CurrentSystem = addr + ":" + port_text;
+    if (n < TKavoProber::kRows) Probe_Info[n].Current = true;
+    Show_Default_Panel();
+    session_->SetSystem(name, addr, port);
+    session_->Socket().SetTag(0);
+    if (auto* p = C<QLabel>("Main_Panel_System")) p->setText(name);
+    UT_Set_SystemName_Size();
+    G_Running = 1;
+    G_Paused = false;
+    session_->SetMainState(1);
+    Connect_Button_State_SO();
+    if (status) status->clear();
+    session_->KavoSocket_Main_Open();
+    Change_Page(6, 1);
+  }
+  // 6. The all-systems screen from the grid.
+  Update_AS_Screen();
+}

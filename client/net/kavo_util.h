@@ -32,11 +32,15 @@ constexpr TColor clSilver = 0xC0C0C0;
 std::uint32_t UT_ColorToRGB(TColor c);
 QColor UT_ColorToQColor(TColor c);
 
-// Thresholds of the threshold colours (set by the configuration screen).
+// Thresholds of the threshold colours: the thirteen values of the
+// configuration screen's colour triggers, set at start-up from the settings
+// file and on every change of their spin edits.
 struct UT_Thresholds {
   int cpu_yellow = 80, cpu_red = 90;
   int volume_full_yellow = 80, volume_full_red = 90;
   int file_full_yellow = 80, file_full_red = 90;
+  int cpu_queue = 3, mem_queue = 1, disk_queue = 100, tmf_yellow = 70, tmf_red = 90;
+  int vm_yellow = 80, vm_red = 90;  // "VirtualMem Yellow" / "VirtualMem Red"
 };
 UT_Thresholds& UT_CurrentThresholds();
 

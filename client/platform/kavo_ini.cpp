@@ -67,7 +67,9 @@ bool TKavoIni::Save(const QList<Line>& lines) const {
   }
   QSaveFile f(file_name_);
   if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(out) != out.size()) {
+  // Every byte must be in the new file before it takes the old one's place:
+  // a short write (a full disk, a file-size limit) leaves the old file.
+  if (f.write(out) != out.size() || !f.flush() || f.size() != out.size()) {
     f.cancelWriting();
     return false;
   }

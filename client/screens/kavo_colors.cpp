@@ -3,10 +3,7 @@
 #include <QWidget>
 #include <qcustomplot.h>
 
-UT_ScreenThresholdsDef& UT_ScreenThresholds() {
-  static UT_ScreenThresholdsDef t;
-  return t;
-}
+UT_ScreenThresholdsDef& UT_ScreenThresholds() { return UT_CurrentThresholds(); }
 
 TColor UT_GetBusyColorNA(int busy) { return UT_BusyNotAvailable(busy) ? clBtnFace : UT_GetBusyColor(busy); }
 
@@ -99,7 +96,11 @@ void TKavoBarSeries::SetTitle(const QString& t) {
 }
 
 void TKavoBarSeries::Publish() {
-  QStringList v;
-  for (size_t i = 0; i < y_.size(); ++i) v << QString::number(y_[i]);
+  QStringList v, c;
+  for (size_t i = 0; i < y_.size(); ++i) {
+    v << QString::number(y_[i]);
+    c << (c_[i].isValid() ? c_[i].name() : QString("-"));
+  }
   plot_->setProperty(("kavo" + name_).toLatin1(), v.join(','));
+  plot_->setProperty(("kavo" + name_ + "Colors").toLatin1(), c.join(','));
 }

@@ -14,11 +14,9 @@ class QCPBars;
 class QCPAxis;
 class QWidget;
 
-// The thresholds the busy rule does not hold (set by the configuration).
-struct UT_ScreenThresholdsDef {
-  int cpu_queue = 3, mem_queue = 1, disk_queue = 100, tmf_yellow = 70, tmf_red = 90;
-  int vm_yellow = 80, vm_red = 90;  // "VirtualMem Yellow" / "VirtualMem Red"
-};
+// The thresholds of the screens' colour rules: the one table the
+// configuration screen sets (UT_CurrentThresholds).
+using UT_ScreenThresholdsDef = UT_Thresholds;
 UT_ScreenThresholdsDef& UT_ScreenThresholds();
 
 // 191 to 195 in a busy field mean "not available" (no CPU, down, no Measure,
@@ -40,8 +38,9 @@ void UT_SetWidgetColors(QWidget* w, TColor back, TColor fore);
 void UT_Set_PopupColor(QWidget* w);
 
 // A bar series of a fixed number of indexes: each index has its own value and
-// colour, or no colour (nothing drawn). The values are also kept in the
-// chart's "kavoValues" property ("v,v,...") for the automation hook.
+// colour, or no colour (nothing drawn). The values and colours are also kept
+// in the chart's properties "kavo<name>" ("v,v,...") and "kavo<name>Colors"
+// ("#rrggbb,...", "-" for none) for the automation hook.
 class TKavoBarSeries {
  public:
   TKavoBarSeries(QCustomPlot* plot, const QString& name, int points, QCPAxis* key = nullptr, QCPAxis* value = nullptr);

@@ -158,6 +158,11 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   f.RegisterControl(top);
 
   for (int c = 0; c < 16; ++c) so_screen.UT_Set_ChartColor(c, f.G_Color_Table[size_t(c)]);
+  // A colour chosen on the configuration screen repaints CPU c's series.
+  f.ChartColorChanged = [&so_screen](int c, int colour) {
+    so_screen.UT_Set_ChartColor(c, TColor(colour));
+    so_screen.Display_SO_BusyHist();
+  };
   // The title box chart: its bars lead to Top Processes; its background to
   // the chart pop-up like every chart of the overview.
   so_screen.WireChart(top);

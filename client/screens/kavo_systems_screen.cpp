@@ -300,5 +300,7 @@ TKavoSystemsScreen* KavoSystemsScreen_Install(TForm_KAVO& form) {
   auto* s = new TKavoSystemsScreen(form, &form);
   s->Create(nullptr);
   form.InstallScreen("Systems", s);
+  // A renamed system leaves the all-systems display through the mark column.
+  form.AS_MarkColumnClick = [s](int row) { s->AS_StringAlignGridFixedRowClick(row); };
   return s;
 }

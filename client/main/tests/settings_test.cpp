@@ -103,7 +103,7 @@ TEST(Settings, ReadsValuesAndTheirQuirks) {
   EXPECT_EQ(f->C<QSpinBox>("C_RzSpinEdit_VolFullRED")->value(), 85);
   EXPECT_EQ(f->C<QSlider>("C_RzTrackBar_FontSize")->value(), 0);  // compared exactly
   EXPECT_EQ(f->Settings.TabStyle, "FLAT");
-  EXPECT_EQ(f->Settings.CpuQueue, 0);  // not a number: the missing value
+  EXPECT_EQ(f->Settings.CpuQueue, 1);  // not a number: the missing value 0, held by its spin edit at its lowest
   EXPECT_EQ(f->pos(), QPoint(0, 0));   // off the desktop: put back
   EXPECT_EQ(f->MainPort, 2000);
   EXPECT_EQ(f->CurrentSystem, "10.0.0.1:2000");

@@ -58,10 +58,12 @@ inline QString KavoAskUntil(const QString& sock, const QString& line, int ms,
 inline bool KavoStartWith(QProcess& p, const QString& dir, const QByteArray& ini_text, const QStringList& args,
                           QString* sock) {
   QDir().mkpath(dir + "/windows");
-  QFile ini(dir + "/windows/KAVO.ini");
-  if (!ini.open(QIODevice::WriteOnly)) return false;
-  ini.write(ini_text);
-  ini.close();
+  if (!ini_text.isNull()) {  // a null text: no settings file, the client's first start
+    QFile ini(dir + "/windows/KAVO.ini");
+    if (!ini.open(QIODevice::WriteOnly)) return false;
+    ini.write(ini_text);
+    ini.close();
+  }
   *sock = dir + "/kavo.sock";
   QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
   e.insert("HOME", dir);
