@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -14,6 +15,9 @@
 
 #include "collect/req_handlers.h"
 #include "collect/req_list.h"
+#include "collect/req_tcpip.h"
+#include "subsys/znet/znet.h"
+#include "util/ut_spi.h"
 #include "collect/tests/req_test_util.h"
 #include "platform/base/errors.h"
 #include "platform/files/fileinfo.h"
@@ -499,5 +503,79 @@ TEST(ListNames, ABadSelectorEndsAtOnceAndABadPositionIsRefused) {
   EXPECT_EQ(b[HS_FLAG_AIO], '0');
 }
 
+
+// ---- 318 with the control point answering in this process ----------------------------
+
+int16_t znet_exchange(int16_t, char* buf, int32_t write_count, int32_t read_count, int32_t* count_read) {
+  *count_read = ZNET_ANSWER(buf, write_count, read_count);
+  return 0;
+}
+
+TEST_F(Listings, StatisticsShowTheStateFilesCacheAndTheHostsBootAndAVolumeWithoutALineStaysBlank) {
+  std::string line = "$DATA 4096 150";
+  for (int g = 0; g < 4; ++g)
+    for (int i = 0; i < 14; ++i) line += " " + std::to_string(100 * (g + 1) + i);
+  node.write_file("storage/cache", line + "\n");
+  SPI_UT_SET_EXCHANGE(znet_exchange);
+  REQ_TCPIP_HOOKS h;
+  h.open = [](CONTEXT_CONTROL*, char*, const char*, int16_t, int16_t* file, int32_t) -> int16_t {
+    *file = 7;
+    return 0;
+  };
+  h.close = [](CONTEXT_CONTROL*, const char*, int16_t* file) { *file = -1; };
+  REQ_TCPIP_SET_HOOKS(h);
+  RUN r = list(KAVO_STATS_VOLUME_CMD, 318, 250, put(201, "$*", put(200, "1")));
+  SPI_UT_SET_EXCHANGE(nullptr);
+  REQ_TCPIP_SET_HOOKS(REQ_TCPIP_HOOKS{});
+  ASSERT_EQ(r.blocks.size(), 3u);
+  const std::string& data = r.blocks[0];
+  EXPECT_EQ(field(data, L318::VOLUME_NAME), "$DATA");
+  EXPECT_EQ(field(data, L318::TOTAL_CACHE_KB), "0000000000000004096");
+  EXPECT_EQ(field(data, L318::WRITES_PER_CP), "00000000000000001.50");
+  EXPECT_EQ(field(data, L318::BLOCK_SIZE, 0), "0000000512");
+  EXPECT_EQ(field(data, L318::BLOCKS_REQUESTED, 1), "0000000000000000200");
+  EXPECT_EQ(field(data, L318::PCT_HITS, 2), "00305");
+  EXPECT_EQ(field(data, L318::AUDIT_FORCES, 3), "0000000000000000413");
+  // The reset time is the host's start (btime), written as it is.
+  long long btime = 0;
+  {
+    std::string t = TEST_COMMAND_OUTPUT("awk '/^btime/ {print $2}' /proc/stat");
+    btime = std::stoll(t);
+  }
+  char want[21] = {};
+  UT_KAVO_DATETIME_SET(btime * 1000000 + FS_JULIAN_EPOCH_US, want);
+  EXPECT_EQ(field(data, L318::RESET_TIME), std::string(want, 20));
+  EXPECT_FALSE(field(data, L318::STATS_TIME).empty());
+  EXPECT_FALSE(field(data, L318::ELAPSED).empty());
+  // $SYSTEM has no line: blank, not $DATA's figures.
+  const std::string& blank = r.blocks[1];
+  EXPECT_EQ(field(blank, L318::VOLUME_NAME), "$SYSTEM");
+  EXPECT_EQ(field(blank, L318::TOTAL_CACHE_KB), "");
+  EXPECT_EQ(field(blank, L318::BLOCK_SIZE, 0), "");
+  EXPECT_EQ(field(blank, L318::RESET_TIME), "");
+  EXPECT_EQ(blank[HS_ERROR_INDICATOR], '0');
+}
+
+// ---- 317: host processes ---------------------------------------------------------------
+
+TEST_F(Listings, AShellThatHoldsAVolumeFileOpenIsAnOpener) {
+  std::string path;
+  ASSERT_EQ(0, PLAT_NAME_TO_PATH("$DATA.PLAIN.BETA", path));
+  const std::string ready = node.root() + "/ready";
+  std::string cmd = "sh -c 'exec 3<" + path + "; touch " + ready + "; exec sleep 30' >/dev/null 2>&1 & echo $!";
+  const int pid = std::stoi(TEST_COMMAND_OUTPUT(cmd));
+  for (int i = 0; i < 500 && ::access(ready.c_str(), F_OK) != 0; ++i) ::usleep(10000);
+  RUN r = list(KAVO_LIST_OPENINFO_CMD, 317, 250, put(201, "$DATA.PLAIN.BETA", put(200, "1")));
+  ::kill(pid, SIGKILL);
+  ASSERT_EQ(r.blocks.size(), 1u);
+  const std::string& b = r.blocks[0];
+  EXPECT_EQ(field(b, L317::NAME), "$DATA.PLAIN.BETA");
+  EXPECT_EQ(std::stoi(field(b, L317::PRIMARY_PIN)), pid % 100000);
+  EXPECT_EQ(field(b, L317::ACCESS), "read only");
+  EXPECT_EQ(field(b, L317::EXCLUSION), "shared");
+  EXPECT_EQ(field(b, L317::SYNC_DEPTH), "00000");
+  EXPECT_EQ(field(b, L317::ACCESS_ID), "");
+  EXPECT_NE(field(b, L317::PROGRAM).find("sleep"), std::string::npos) << field(b, L317::PROGRAM);
+}
 
 }  // namespace
