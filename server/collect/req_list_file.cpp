@@ -639,6 +639,13 @@ int16_t KAVO_LIST_OPENINFO_CMD(CONTEXT_CONTROL* control, const char* request, in
       UT_FILENAME_LOCALIFPOSSIBLE(terminal, FILENAME_MAXLEN, &tl);
       REQ_TEXT(block, PROGRAM, program, gl);
       REQ_TEXT(block, HOME_TERMINAL, terminal, tl);
+    } else {
+      // A host process: its executable and terminal.
+      std::string prog, term;
+      if (PLAT_PROC_HOST_INFO(primary, prog, term) == 0) {
+        REQ_TEXT(block, PROGRAM, prog.data(), static_cast<int32_t>(prog.size()));
+        REQ_TEXT(block, HOME_TERMINAL, term.data(), static_cast<int32_t>(term.size()));
+      }
     }
   }
   if (mask & 0x2000) access_text(access, REQ_AT(block, ACCESS), ACCESS.width);

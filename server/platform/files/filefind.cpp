@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/files/attrs.h"
 #include "platform/files/fileinfo.h"
+#include "platform/files/fsname.h"
+#include "platform/files/keyseq.h"
 #include "platform/names/name_parts.h"
 #include "platform/names/names.h"
 #include "platform/node/node.h"
@@ -109,6 +112,9 @@ std::string at_level(const std::string& full, int16_t level) {
   return n;
 }
 
+// The entry information: a volume's subtype from its figures, a file's
+// type and code from its content and sidecar attributes (no open, no
+// opener scan: a search step stays one folder entry's work).
 void entity(int16_t* info, const std::string& full, bool file) {
   if (info == nullptr) return;
   info[0] = 3;
@@ -116,14 +122,17 @@ void entity(int16_t* info, const std::string& full, bool file) {
   info[2] = 0;
   info[3] = 0;
   info[4] = 0;
-  int16_t words[5] = {};
-  if (FILE_GETINFOBYNAME_(full.data(), static_cast<int16_t>(full.size()), words) == FEOK) {
-    info[1] = words[1];
-    if (file) {
-      info[3] = words[3];
-      info[4] = words[4];
-    }
+  if (file) {
+    FS_NAME n;
+    if (FS_NAME_RESOLVE(full, n) != FEOK) return;
+    FS_ATTRS a;
+    if (FS_ATTRS_LOAD(n, a)) info[4] = a.file_code;
+    info[3] = KS_IS_KEYSEQ_FILE(n.path) ? 3 : 0;
+    return;
   }
+  if (full.find('.', full.find('$')) != std::string::npos) return;  // a subvolume
+  int16_t words[5] = {};
+  if (FILE_GETINFOBYNAME_(full.data(), static_cast<int16_t>(full.size()), words) == FEOK) info[1] = words[1];
 }
 
 // The next entry of the walk: its full name, and whether it is a file.

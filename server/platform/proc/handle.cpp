@@ -187,7 +187,7 @@ int16_t PROCESS_GETINFO_(const int16_t* handle, char* proc_fname, int16_t proc_f
   bool own = handle == nullptr || is_null(handle);
   if (own) {
     r = PLAT_PROC_ME();
-  } else if (!PLAT_PROC_OF_HANDLE(handle, &r) && !host_process(handle, &r)) {
+  } else if (!PLAT_PROC_OF_HANDLE(handle, &r)) {
     return FENOTFOUND;
   }
   int16_t err = put_text(PLAT_PROC_DESCRIPTOR(r), proc_fname, proc_fname_max, proc_fname_len);
@@ -204,6 +204,14 @@ int16_t PROCESS_GETINFO_(const int16_t* handle, char* proc_fname, int16_t proc_f
   if (err == FEOK) err = e2;
   if (err == FEOK) err = e3;
   return err;
+}
+
+int16_t PLAT_PROC_HOST_INFO(const int16_t* handle, std::string& program, std::string& terminal) {
+  PLAT_PROC_REC r;
+  if (!host_process(handle, &r)) return FENOTFOUND;
+  program = r.program;
+  terminal = r.hometerm;
+  return FEOK;
 }
 
 int16_t PROCESS_STOP_(const int16_t* handle, int16_t specifier, int16_t options,
