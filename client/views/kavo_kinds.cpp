@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "client/views/kavo_ftp_kinds.h"
 #include "server/wire/layouts/wire_layouts.h"
 
 namespace {
@@ -117,6 +118,7 @@ KavoKindRow ErrorKind() {
 std::vector<KavoKindRow>& Rows() {
   static std::vector<KavoKindRow> rows = [] {
     std::vector<KavoKindRow> r{CpuInfoKind(), ErrorKind()};
+    for (KavoKindRow& k : KavoFtpKindRows()) r.push_back(std::move(k));
 #ifdef KAVO_TEST_HOOKS
     // Test builds refuse an unsound kind row at start-up.
     for (const KavoKindRow& k : r)

@@ -1,9 +1,10 @@
 // TASK_EXPAND: the Expand provider of the general server with the EXPAND
-// role. Its records, its pass and the reply formatters are in
+// role, and TASK_EMS_MONITOR, its wake-up on the Expand subsystem's events. Its records, its pass and the reply formatters are in
 // collect/req_expand*; here it is bound to the server's services: the SPI
 // request layer to $ZEXP by way of $ZNET.#ZSPI, the node's names, the data
 // distribution of the process, and its waits and system messages.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "collect/req_ems.h"
 #include "collect/req_expand.h"
 #include "core/core_config.h"
 #include "core/core_ddf.h"
@@ -18,10 +20,15 @@
 #include "platform/base/bigendian.h"
 #include "platform/names/names.h"
 #include "platform/node/node.h"
+#include "platform/time/time.h"
+#include "runtime/lb_logmsg.h"
+#include "runtime/lb_time.h"
 #include "runtime/lb_xmem.h"
+#include "subsys/ems/emsdist_protocol.h"
 #include "subsys/expand/expand_net.h"
 #include "runtime/tds.h"
 #include "util/ut_cpuinfo.h"
+#include "util/ut_filename.h"
 #include "util/ut_procinfo.h"
 #include "util/ut_server_config.h"
 #include "util/ut_spi.h"
@@ -133,7 +140,54 @@ int32_t next_wait(const EXPAND_CONTEXT* ctx) {
   return UT_DTIME_UNTIL_INTERVAL(std::max<int32_t>(SC_GET32(SC_EXPAND_UPDATE), 1), 300);
 }
 
+constexpr int16_t kDistributorError = 1;  // the error code of a distributor's own answer
+
+// The monitor's end: why in the log; the distributor stopped with it.
+[[noreturn]] void monitor_stop(KAVO_EMS_CONTEXT* c, const char* step) {
+  char text[160];
+  std::snprintf(text, sizeof text, "Expand EMS monitor stopped: %s failed (error %d, %d)", step, c->error.code,
+                c->error.num1);
+  LB_LOGMSG(2, text);
+  KAVO_EMS_CLEANUP(c);
+  TDS_TASK_STOP();
+}
+
 }  // namespace
+
+// Reads the node's events through a distributor with the filter emsexpo and
+// wakes the provider with an empty message on its queue when one passes
+// (none when a message already waits there). The wait for an event is the
+// distributor's bounded one: a quiet log only makes the monitor ask again.
+// A distributor failure ends the monitor; the provider's timed passes go on.
+void TASK_EMS_MONITOR() {
+  TDS_TASK_SETNAME_HERE();
+  int16_t provider = -1;
+  TDS_STARTUP_MSG_READ({&provider});
+  auto* c = static_cast<KAVO_EMS_CONTEXT*>(LB_XMEM_GET_FIXED(sizeof(KAVO_EMS_CONTEXT)));
+  KAVO_EMS_CONTEXT_EMS_INIT(c);
+  TDS_DELAY(3000);
+  char filter[48] = "EMSEXPO";
+  int16_t filter_length = 7;
+  if (UT_QUALIFY_TO_KAVO_SUBVOL(filter, sizeof filter, &filter_length) != 0) filter_length = 7;
+  char start[21];
+  LB_YYYYMMDDHHMMSSMMMUUU(CONVERTTIMESTAMP(JULIANTIMESTAMP(), CT_GMT_TO_LCT), start);
+  if (!KAVO_EMS_START_EMSDIST(c)) monitor_stop(c, "the distributor's start");
+  if (!KAVO_EMS_ADDCOLLECTOR(c, "$0", 2)) monitor_stop(c, "the collector $0");
+  if (!KAVO_EMS_COLLECTORSETTIME(c, start, 20)) monitor_stop(c, "the start time");
+  if (!KAVO_EMS_ADDFILTER(c, filter, filter_length)) monitor_stop(c, "the filter");
+  for (;;) {
+    if (!KAVO_EMS_GETEVENTBUF(c, -1)) {
+      if (c->error.code == kDistributorError && c->error.num1 == EMSDIST_NO_EVENT) continue;
+      monitor_stop(c, "the event wait");
+    }
+    int32_t queued = 0;
+    TDS_INFO_ITASK(provider, &queued);
+    if (queued == 0) {
+      char none = 0;
+      TDS_ITASK_WRITE(&provider, &none, 0);
+    }
+  }
+}
 
 void TASK_EXPAND() {
   TDS_TASK_SETNAME_HERE();
@@ -156,6 +210,8 @@ void TASK_EXPAND() {
   ctx->g0612 = SC_GET16(SC_G0612_OR_LATER) == -1 ? -1 : 0;
   EXPAND_REGISTER_ENTITIES(ctx);
   int16_t own = TDS_CURRENT_TCB()->own_queue;
+  TDS_TASK_START(TASK_EMS_MONITOR, nullptr, 0);
+  TDS_STARTUP_MSG_WRITE({own});
   TDS_ITASK_READ_PTR();
   TDS_DELAY(1000);
   EXPAND_LOAD_AMS_NODES(ctx);

@@ -410,7 +410,9 @@ void PCTRL_MARK_DOWN(PCTRL_CONTROL& c, PCTRL_ENTRY& e, bool abnormal) {
   e.down_time = now_us();
   if (e.kind == PCTRL_KIND_CPU) RESET_CPU_COUNTERS(e.cpu, '5');
   if (e.kind == PCTRL_KIND_GENERAL && e.role == PCTRL_ROLE_EXPAND) {
-    if (c.start_stop != nullptr) be_put_i64(c.start_stop, 0, JULIANTIMESTAMP(JT_PROCESSOR));
+    // Clients whose id (the time they connected) is earlier are cut off at
+    // their next request: the same clock as the ids.
+    if (c.start_stop != nullptr) be_put_i64(c.start_stop, 0, JULIANTIMESTAMP());
     // A stop of the family stops the Expand server too, maybe before this
     // process: that is no failure.
     if (abnormal) LB_LOGMSG(1, "Expand Server failed - will autorestart - clients disconnected");

@@ -19,6 +19,7 @@
 //   TASK_DB_HSTXXDB_CONSOLIDATE  none
 //   TASK_KAVO_GENERAL_SERVER W32(data-distribution block)
 //   TASK_EXPAND              W32(data-distribution block)
+//   TASK_EMS_MONITOR         W(the provider's queue), by TASK_EXPAND
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,7 @@ void TASK_COLLECTOR_MST();
 void TASK_DB_HSTXXDB_CONSOLIDATE();
 void TASK_KAVO_GENERAL_SERVER();
 void TASK_EXPAND();
+void TASK_EMS_MONITOR();
 
 // The table of the entries above, for the status pages and tests.
 const CORE_TASK_ENTRY* CORE_TASK_TABLE(int* count);

@@ -225,9 +225,7 @@ bool post_receive(CONN& c) {
 }
 
 int64_t expand_failure_time(const CONN& c) {
-  int64_t t = 0;
-  if (c.start_stop != nullptr) std::memcpy(&t, c.start_stop, sizeof t);
-  return t;
+  return c.start_stop != nullptr ? be_get_i64(c.start_stop, 0) : 0;
 }
 
 // S_COMPLETION_READ: false when the connection ends.

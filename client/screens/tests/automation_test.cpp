@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <algorithm>
+#include <array>
 #include <QTemporaryDir>
 
+#include "client/net/kavo_wire.h"
 #include "client/screens/tests/kavo_program.h"
 #include "testing/fakeserver/kavo_fake_server.h"
 
@@ -94,6 +97,49 @@ TEST(Program, OverviewAndTopProcessesReadThroughTheHook) {
   EXPECT_EQ(Ask(sock, "cell CI_KavoGrid 16 0"), "ok Time CPU last loaded");
   EXPECT_TRUE(Ask(sock, "cellcolor CI_KavoGrid 1 1").startsWith("ok #"));
   EXPECT_EQ(Ask(sock, "rightclick CI_KavoGrid 1 1"), "ok");
+  EXPECT_EQ(Ask(sock, "close"), "ok");
+  QDeadlineTimer until(20000);
+  while (p.state() != QProcess::NotRunning && !until.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    p.waitForFinished(20);
+  }
+  if (p.state() != QProcess::NotRunning) p.kill();
+  p.waitForFinished(5000);
+}
+
+// Pages 11 and 12: an error block in one CPU's 213 stream leaves that CPU's
+// bars as they were while the other CPUs' bars go on with their answers.
+TEST(Program, AnErrorBlockInOneCpusPriorityStreamLeavesItsBarsWhileTheOthersUpdate) {
+  TKavoFakeServer server;
+  ASSERT_TRUE(server.Listen());
+  server.model_207 = true;
+  server.max_cpu = 2;
+  std::array<int, 16> answered{};
+  server.SetAnswer(213, [&](const QByteArray& req) {
+    const int cpu = req.mid(200, 2).toInt();
+    kavo_fake::PriorityBusy b;
+    b.cpu = cpu;
+    const int n = cpu >= 0 && cpu < 16 ? ++answered[size_t(cpu)] : 1;
+    b.rows[200].busy = std::min(90, 10 * n);  // 10 %, 20 %, ... at priority 200
+    QByteArray r = kavo_fake::Reply213(req, b);
+    if (cpu == 1 && n > 1) r[kavo::kHdrErrorIndicator] = '2';
+    return QList<QByteArray>{TKavoFakeServer::Frame(r)};
+  });
+  QTemporaryDir d;
+  QString sock;
+  QProcess p;
+  ASSERT_TRUE(KavoStart(p, d.path(), server.Port(), "FAKE1", &sock));
+  ASSERT_EQ(AskUntil(sock, "get SO_RzLabel_Busy00 text", [](const QString& a) { return a == "ok 10"; }), "ok 10");
+  ASSERT_EQ(Ask(sock, "click Cpus_TabSheet_CS"), "ok");
+  ASSERT_EQ(Ask(sock, "click CPB_TabSheet_Charts1"), "ok");
+  auto bars = [&] { return Ask(sock, "get CPB_Chart_HiLo kavoCPB_Series_Hi").mid(3).split(','); };
+  AskUntil(sock, "get CPB_Chart_HiLo kavoCPB_Series_Hi",
+           [](const QString& a) { return a.mid(3).split(',').value(2).toDouble() >= 40; });
+  const QStringList b = bars();
+  EXPECT_GE(b.value(0).toDouble(), 40) << b.join(',').toStdString();
+  EXPECT_GE(b.value(2).toDouble(), 40) << b.join(',').toStdString();
+  EXPECT_EQ(b.value(1).toDouble(), 10) << b.join(',').toStdString();
+  EXPECT_GE(answered[1], 3);  // the failed CPU's request is sent again
   EXPECT_EQ(Ask(sock, "close"), "ok");
   QDeadlineTimer until(20000);
   while (p.state() != QProcess::NotRunning && !until.hasExpired()) {

@@ -31,6 +31,7 @@
 #include <string>
 
 #include "client/screens/tests/kavo_program.h"
+#include "client/screens/tests/request_relay.h"
 #include "platform/auth/auth.h"
 #include "platform/proc/procinfo.h"
 #include "testing/burner.h"
@@ -341,6 +342,10 @@ TEST_F(FamilyScreens, ProcessActionsNeedALogonAndActWithTheUsersIdentity) {
 TEST_F(FamilyScreens, CpuPagesAndPriorityChartsFollowABurner) {
   const int cpus = PI_CPU_COUNT();
   StartServer();
+  // The client talks to the server through a relay that counts its requests.
+  TRequestRelay relay(port);
+  ASSERT_NE(relay.Port(), 0);
+  port = relay.Port();
   StartClient();
   auto gauge = [&](int cpu) {
     QString v = Value(Ask(sock, "get CS_Gauge" + NN(cpu) + " value"));
@@ -359,6 +364,24 @@ TEST_F(FamilyScreens, CpuPagesAndPriorityChartsFollowABurner) {
   for (int c = cpus; c < 16; ++c) EXPECT_EQ(Ask(sock, "get CS_RzLabel_Cpu" + NN(c) + " visible"), "ok false") << c;
   EXPECT_EQ(Ask(sock, "get CS_RzLabel_CpuAll text"), "ok All");
   EXPECT_FALSE(Value(Ask(sock, "get PT_RzLabel_TLE text")).trimmed().isEmpty());
+
+  // Pages 11 and 12 keep a 213 stream per CPU; leaving them ends every
+  // stream: the server is asked no more.
+  auto asked_213_beyond = [&](long n) {
+    QElapsedTimer t;
+    t.start();
+    while (relay.Count(213) <= n && t.elapsed() < 30000) QThread::msleep(100);
+    return relay.Count(213) > n;
+  };
+  ASSERT_EQ(Ask(sock, "click CPB_TabSheet_Charts1"), "ok");
+  EXPECT_TRUE(asked_213_beyond(2 * cpus));
+  ASSERT_EQ(Ask(sock, "click CPB_TabSheet_Charts2"), "ok");
+  EXPECT_TRUE(asked_213_beyond(relay.Count(213)));
+  ASSERT_EQ(Ask(sock, "click Cpus_TabSheet_CS"), "ok");
+  QThread::msleep(2000);  // a request already on its way
+  const long after_leaving = relay.Count(213);
+  QThread::msleep(5000);  // five refresh intervals
+  EXPECT_EQ(relay.Count(213), after_leaving);
 
   // The burner takes the quietest CPU; only a CPU that is quiet otherwise
   // can show the burner's priority alone (screenshots are taken anyway).
@@ -405,6 +428,18 @@ TEST_F(FamilyScreens, CpuPagesAndPriorityChartsFollowABurner) {
   auto split_holds = [&](int pri) {
     SCOPED_TRACE(pri);
     QThread::msleep(3500);  // replies of the burner at this priority
+    // On a busy host the replies after a pause can be late, and the first
+    // one of a CPU after a resume may not have the burner yet: wait until
+    // the burner's priority shows before pausing.
+    QElapsedTimer ready;
+    ready.start();
+    for (;;) {
+      EXPECT_EQ(Ask(sock, "set CPB_RzSpinEdit_Pri value " + QString::number(pri)), "ok");
+      const double at = bar("Hi");
+      EXPECT_EQ(Ask(sock, "set CPB_RzSpinEdit_Pri value " + QString::number(pri + 1)), "ok");
+      if (at > bar("Hi") || ready.elapsed() > 60000) break;
+      QThread::msleep(500);
+    }
     EXPECT_EQ(Ask(sock, "click Main_SpeedButton_Connect"), "ok");
     QThread::msleep(2500);
     EXPECT_EQ(Ask(sock, "set CPB_RzSpinEdit_Pri value " + QString::number(pri)), "ok");

@@ -14,11 +14,13 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTime>
 #include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "client/screens/tests/kavo_program.h"
 #include "platform/proc/procinfo.h"
@@ -187,6 +189,27 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   Do("click AS_RzButton_Connect");
   EXPECT_EQ(Ask("get AS_RzButton_Connect text"), "Pause");
   Do("click Main_SpeedButton_Connect");
+
+  // ---- "Simultaneous update requests": every marked row is probed in each
+  // 5-second cycle, so the second server's last update moves on by about 5
+  // seconds at a time (one after the other, by 10: every other cycle). The
+  // median step allows for a cycle missed on a busy host.
+  Do("set C_CheckBox_Systems checked true");
+  QStringList updates{Cell(4, 2)};
+  for (QDeadlineTimer window(31000); !window.hasExpired();) {
+    Pause(250);
+    const QString t = Cell(4, 2);
+    if (!t.isEmpty() && t != updates.last()) updates << t;
+  }
+  Do("set C_CheckBox_Systems checked false");
+  std::vector<int> steps;  // "MM/DD hh:mm:ss"
+  for (int i = 2; i < updates.size(); ++i) {
+    auto secs = [](const QString& t) { return QTime::fromString(t.section(' ', 1, 1), "hh:mm:ss").msecsSinceStartOfDay() / 1000; };
+    steps.push_back((secs(updates[i]) - secs(updates[i - 1]) + 86400) % 86400);
+  }
+  ASSERT_GE(steps.size(), 3u) << updates.join(' ').toStdString();
+  std::sort(steps.begin(), steps.end());
+  EXPECT_LE(steps[steps.size() / 2], 7) << updates.join(' ').toStdString();
 
   // ---- Detail: one frame per marked system, two per line; one bar per host CPU.
   Do("click Systems_TabSheet_Detail");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 
 #include <atomic>
 #include <map>
@@ -19,7 +20,10 @@
 
 #include "core/tests/tcpip_test_client.h"
 #include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
 #include "platform/io/fileio.h"
+#include "platform/proc/proc.h"
+#include "platform/proc/registry.h"
 #include "testing/proc_fixture.h"
 
 using namespace tcpiptest;
@@ -395,7 +399,8 @@ TEST_F(TcpipRun, ClientsThatStopInTheMiddleOfAFrameAreCutAndANormalClientIsServe
   // none may be cut before it was held for the limit (counted from its
   // connect, which is earlier than the task took it).
   if (stallers.cut > 0) {
-    EXPECT_GE(stallers.shortest, kLimit * 0.95) << "a staller was cut before the limit";
+    EXPECT_GE(stallers.shortest, kLimit * 0.95)
+        << "a staller was cut before the limit; events:\n" << slurp(node.root() + "/ems/collector.log");
   }
   // From now on the stallers stay away once cut (clients that come back at
   // once would race the normal client for every freed task).
@@ -441,6 +446,54 @@ TEST_F(TcpipRun, ClientsThatStopInTheMiddleOfAFrameAreCutAndANormalClientIsServe
   std::vector<long> after = numbers(4);
   ASSERT_GE(after.size(), 4u);
   EXPECT_EQ(after[3], 40) << "last connection error: the time-out";
+}
+
+// When the Expand server fails, the clients connected before it are cut off
+// at their next request; a client connecting after it is served.
+TEST_F(TcpipRun, AnExpandServerFailureCutsOffTheClientsConnectedBeforeIt) {
+  start("tcpip-write-bytes-sec 0\n");
+  int before = connected();
+  ASSERT_GE(before, 0);
+  // The Expand server is one of the first children of the main process
+  // (with the Measure collector): the event log names the one killed.
+  PLAT_PROC_REC main;
+  ASSERT_TRUE(PLAT_PROC_FIND_NAME("$KAVO", &main));
+  int16_t h[10];
+  PLAT_PROC_HANDLE_OF(main, h);
+  std::vector<PLAT_PROC_REC> kids;
+  for (int i = 0; i < 200 && kids.size() < 2; ++i) {
+    kids.clear();
+    for (const PLAT_PROC_REC& r : PLAT_PROC_LIST())
+      if (PROCESSHANDLE_COMPARE_(r.mom, h) == 2) kids.push_back(r);
+    if (kids.size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_GE(kids.size(), 2u);
+  std::sort(kids.begin(), kids.end(), [](const PLAT_PROC_REC& a, const PLAT_PROC_REC& b) { return a.pid < b.pid; });
+  const std::string events = node.root() + "/ems/collector.log";
+  bool logged = false;
+  for (size_t k = 0; k < kids.size() && !logged; ++k) {
+    ASSERT_EQ(kill(kids[k].pid, SIGKILL), 0);
+    for (int i = 0; i < 100 && !logged; ++i) {
+      logged = slurp(events).find("Expand Server failed - will autorestart - clients disconnected") != std::string::npos;
+      if (!logged) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ASSERT_TRUE(logged) << slurp(events);
+  // The earlier client's next request ends its connection.
+  READER r{before, {}};
+  std::string body;
+  ASSERT_TRUE(send_all(before, frame(request(384))));
+  EXPECT_EQ(r.next(&body, 15000), CLOSED);
+  close(before);
+  // A new client is served.
+  int after = connected();
+  EXPECT_GE(after, 0);
+  if (after >= 0) {
+    READER a{after, {}};
+    ASSERT_TRUE(send_all(after, frame(request(384))));
+    EXPECT_EQ(a.next(&body, 15000), GOT);
+    close(after);
+  }
 }
 
 TEST_F(TcpipRun, AClientThatStopsReadingHoldsUpNobodyAndIsCutOff) {

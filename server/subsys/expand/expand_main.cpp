@@ -5,6 +5,7 @@
 // (this program in its other role), and answers the Expand subsystem's SPI
 // commands that $ZNET forwards to it. Under any other name it is such a
 // process: it holds its name until it is stopped.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
+#include "platform/base/errors.h"
+#include "platform/ems/ems.h"
 #include "platform/io/fileio.h"
 #include "platform/node/node.h"
 #include "platform/proc/proc.h"
@@ -32,7 +36,12 @@ struct MANAGER {
   std::string events;  // <node>/sim/expand
   std::string state;   // <node>/expand/state
   std::string state_text;
+  std::vector<std::string> states;  // EXPAND_NET_STATES as last logged
 };
+
+// How often the manager looks at the simulated events and its processes
+// when nobody asks (centiseconds of the node clock).
+constexpr int32_t kFollowCs = 50;
 
 std::string read_all(const std::string& file) {
   std::ifstream in(file);
@@ -65,23 +74,49 @@ int16_t start(const std::string& name) {
 }
 
 // The running state of the paths and lines from their processes.
-void refresh(MANAGER* m, int64_t now) {
+void refresh(MANAGER* m, int64_t now, std::vector<std::string>* restarted) {
   m->net.ncp_running = UT_PROCESS_RUNNING("$NCP", 4) == -1;
   for (EXPAND_NET_PATH& p : m->net.paths) p.started = UT_PROCESS_RUNNING(p.name.data(), static_cast<int16_t>(p.name.size())) == -1;
   for (size_t i = 0; i < m->net.lines.size(); ++i) {
     EXPAND_NET_LINE& l = m->net.lines[i];
     int64_t seq = 0;
     bool running = UT_PROCESS_RUNNING(l.name.data(), static_cast<int16_t>(l.name.size()), &seq) == -1;
-    if (running && seq != m->handlers[i]) l.reset_time = now;
+    if (running && seq != m->handlers[i]) {
+      l.reset_time = now;
+      if (m->handlers[i] != 0) restarted->push_back("LINE " + l.name + " RESTARTED");
+    }
     m->handlers[i] = running ? seq : 0;
     l.up = running && !l.sim_down;
   }
 }
 
-// The simulated events as they stand, then the state file when it changed.
+uint32_t g_events = 0;  // events logged
+
+// One event of the Expand subsystem to the node's collector $0.
+void log_event(int16_t number, const std::string& text) {
+  char buf[2048];
+  SSID expand = SSID_MAKE("TANDEM", 30, static_cast<int16_t>('G' << 8 | 11));
+  if (EMSINIT(buf, sizeof buf, expand, number, TKN_TEXT, text.data(), static_cast<int16_t>(text.size())) != SPI_OK)
+    return;
+  char used[2];
+  EMSGETTKN(buf, TKN_USED_LENGTH, used, 2);
+  int16_t e = EMS_COLLECTOR_SEND(buf, be_get_u16(used, 0));
+  if (e == 0) ++g_events;
+  else
+    std::fprintf(stderr, "EXPAND: the event \"%s\" was not logged (%d)\n", text.c_str(), e);
+}
+
+// The simulated events as they stand; every change of state logged as an
+// event, then the state file when it changed.
 void follow(MANAGER* m, int64_t now) {
   EXPAND_NET_APPLY_EVENTS(&m->net, read_all(m->events));
-  refresh(m, now);
+  std::vector<std::string> restarted;
+  refresh(m, now, &restarted);
+  std::vector<std::string> states = EXPAND_NET_STATES(m->net);
+  for (const std::string& text : EXPAND_NET_CHANGES(m->states, states)) log_event(EXPAND_NET_EVENT_STATE, text);
+  for (const std::string& text : restarted) log_event(EXPAND_NET_EVENT_RESTART, text);
+  m->states = std::move(states);
+  m->net.manager.events = g_events;
   std::string text = EXPAND_NET_STATE_TEXT(m->net);
   if (text == m->state_text) return;
   std::ofstream out(m->state + ".new", std::ios::trunc);
@@ -94,10 +129,48 @@ int32_t answer(void* ctx, char* buffer, int32_t length, int32_t reply_max) {
   auto* m = static_cast<MANAGER*>(ctx);
   int64_t now = PLAT_NOW_US();
   follow(m, now);
-  return EXPAND_NET_ANSWER(m->net, m->local_node, now, buffer, length, reply_max);
+  int16_t err = 0;
+  int32_t n = EXPAND_NET_ANSWER(m->net, m->local_node, now, buffer, length, reply_max, &err);
+  ++m->net.manager.commands;
+  if (err != 0) ++m->net.manager.errors;
+  return n;
 }
 
 int32_t hold(void*, char*, int32_t, int32_t) { return 0; }
+
+// The manager's loop: answers its openers one message at a time and, on a
+// timer of its own, follows the simulated events and its processes, so a
+// change is logged when it happens and not only when someone asks.
+int serve(MANAGER* m) {
+  int16_t rcv = -1;
+  if (FILE_OPEN_("$RECEIVE", 8, &rcv, 0, 0, 0, 8) != FEOK) {
+    std::fprintf(stderr, "EXPAND: cannot open $RECEIVE\n");
+    return 1;
+  }
+  std::vector<char> buf(32768);
+  SIGNALTIMEOUT(kFollowCs);
+  for (;;) {
+    int32_t n = 0;
+    int16_t cc = READUPDATEX(rcv, buf.data(), static_cast<int32_t>(buf.size()), &n);
+    int16_t err = 0;
+    FILE_GETINFO_(rcv, &err);
+    int16_t info[17];
+    FILE_GETRECEIVEINFO_(info);
+    int16_t tag = info[2];
+    if (cc != PLAT_CCE && err != FESYSMESS) continue;
+    if (err == FESYSMESS) {
+      int16_t kind = n >= 2 ? be_get_i16(buf.data(), 0) : 0;
+      REPLYX(nullptr, 0, nullptr, tag);
+      if (kind == PLAT_MSG_TIMEOUT) {
+        follow(m, PLAT_NOW_US());
+        SIGNALTIMEOUT(kFollowCs);
+      }
+      continue;
+    }
+    int32_t reply_max = std::clamp<int32_t>(info[1], 0, static_cast<int32_t>(buf.size()));
+    REPLYX(buf.data(), answer(m, buf.data(), n, reply_max), nullptr, tag);
+  }
+}
 
 int run_manager() {
   const NODE_DESC& node = NODE_CURRENT();
@@ -118,6 +191,13 @@ int run_manager() {
     return 1;
   }
   m.local_node = node.node_number;
+  m.net.manager.start_time = PLAT_NOW_US();
+  int16_t mine[10] = {}, cpu = 0;
+  int32_t pin = 0;
+  if (PROCESSHANDLE_GETMINE_(mine) == 0 && PROCESSHANDLE_DECOMPOSE_(mine, &cpu, &pin) == 0) {
+    m.net.manager.cpu = cpu;
+    m.net.manager.pin = static_cast<int16_t>(pin);
+  }
   m.events = node.root + "/sim/expand";
   m.state = node.root + "/expand/state";
   m.handlers.assign(m.net.lines.size(), 0);
@@ -128,7 +208,7 @@ int run_manager() {
   for (const std::string& n : names)
     if (int16_t err = start(n); err != 0) std::fprintf(stderr, "EXPAND: %s did not start (%d)\n", n.c_str(), err);
   follow(&m, PLAT_NOW_US());
-  return PLAT_RECEIVE_SERVE("EXPAND", 32768, answer, &m);
+  return serve(&m);
 }
 
 }  // namespace

@@ -169,6 +169,20 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
                           int16_t object_type, const std::string& object, bool linesets, std::vector<char>* r,
                           int16_t* map) {
   auto sized = [&](size_t n) { r->assign(n, 0); };
+  if (object_type == 17 && upper(object) == "$ZEXP") {
+    if (command != 7) return kBadCommand;
+    sized(544);
+    be_put_i64(r->data(), 0, net.manager.start_time);
+    be_put_i64(r->data(), 8, now);
+    be_put_i16(r->data(), 16, net.manager.cpu);
+    be_put_i16(r->data(), 18, net.manager.pin);
+    be_put_i16(r->data(), 20, -1);
+    be_put_i16(r->data(), 22, -1);
+    be_put_u32(r->data(), 24, net.manager.commands);
+    be_put_u32(r->data(), 28, net.manager.errors);
+    be_put_u32(r->data(), 32, net.manager.events);
+    return 0;
+  }
   if (object_type == 17) {
     if (upper(object) != "$NCP" || !net.ncp_running) return kNoObject;
     if (command != 3) return kBadCommand;
@@ -278,7 +292,8 @@ std::string trimmed(const char* p, size_t n) {
 }  // namespace
 
 int32_t EXPAND_NET_ANSWER(const EXPAND_NET& net, int32_t local_node, int64_t now, char* b, int32_t length,
-                          int32_t read_max) {
+                          int32_t read_max, int16_t* spi_error) {
+  if (spi_error) *spi_error = SPI_BAD_BUFFER;
   if (!SPI_BUFFER_VALID(b, length)) return 0;
   SSID ssid = SSID_MAKE("", 0, 0);
   std::memcpy(ssid.owner, b + 16, 8);
@@ -299,6 +314,7 @@ int32_t EXPAND_NET_ANSWER(const EXPAND_NET& net, int32_t local_node, int64_t now
   int16_t err = ssid.number == 30 ? EXPAND_NET_RECORD(net, local_node, now, command, object_type, object, linesets,
                                                       &record, &map)
                                   : kBadCommand;
+  if (spi_error) *spi_error = err;
   if (err != 0) {
     error_list(b, room, ssid, command, object_type, err);
     return be_get_i32(b, 8);
@@ -357,5 +373,23 @@ std::string EXPAND_NET_STATE_TEXT(const EXPAND_NET& net) {
   std::string out;
   for (const EXPAND_NET_LINE& l : net.lines)
     out += "LINE " + l.name + (!l.up ? " DOWN" : l.failing ? " FAILING" : " UP") + "\n";
+  return out;
+}
+
+std::vector<std::string> EXPAND_NET_STATES(const EXPAND_NET& net) {
+  std::vector<std::string> out;
+  out.push_back(std::string("$NCP ") + (net.ncp_running ? "RUNNING" : "STOPPED"));
+  for (const EXPAND_NET_PATH& p : net.paths) out.push_back("PATH " + p.name + (p.started ? " STARTED" : " STOPPED"));
+  for (const EXPAND_NET_LINE& l : net.lines)
+    out.push_back("LINE " + l.name + (!l.up ? " DOWN" : l.failing ? " FAILING" : " UP"));
+  return out;
+}
+
+std::vector<std::string> EXPAND_NET_CHANGES(const std::vector<std::string>& before,
+                                            const std::vector<std::string>& after) {
+  std::vector<std::string> out;
+  if (before.empty()) return out;
+  for (size_t i = 0; i < after.size(); ++i)
+    if (i >= before.size() || before[i] != after[i]) out.push_back(after[i]);
   return out;
 }

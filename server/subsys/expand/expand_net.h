@@ -42,8 +42,18 @@ struct EXPAND_NET_PATH {
   bool started = true;
 };
 
+// The manager's own figures (its STATS record, map 37).
+struct EXPAND_NET_MANAGER {
+  int64_t start_time = 0;  // Julian microseconds
+  int16_t cpu = 0, pin = 0;
+  uint32_t commands = 0;   // commands answered
+  uint32_t errors = 0;     // of them answered with an SPI error
+  uint32_t events = 0;     // events logged
+};
+
 struct EXPAND_NET {
   bool ncp_running = true;  // $NCP runs (its information is answered)
+  EXPAND_NET_MANAGER manager;
   std::vector<EXPAND_NET_PATH> paths;
   std::vector<EXPAND_NET_LINE> lines;
   const EXPAND_NET_PATH* path(const std::string& name) const;
@@ -63,7 +73,11 @@ bool EXPAND_NET_PARSE(const std::string& text, const std::vector<std::pair<std::
 // The record of one command, built for the time now (Julian microseconds):
 // 0 and the bytes (the map's length; map out for lines), or an SPI error
 // (-13 no such object, -14 a command or object type the subsystem has not).
-// Object types 17 ($NCP information, or its line sets when linesets),
+// Object types 17 ($NCP information, or its line sets when linesets; the
+// manager's statistics for STATS of "$ZEXP": its start time at 0, the
+// sample time at 8, its CPU and PIN at 16 and 18 (no backup: -1 at 20 and
+// 22), the commands answered at 24, the SPI errors among them at 28 and the
+// events logged at 32),
 // 16 (paths), 13 (lines); commands 3 INFO, 7 STATS, 8 STATUS.
 int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now, int16_t command,
                           int16_t object_type, const std::string& object, bool linesets, std::vector<char>* record,
@@ -79,8 +93,9 @@ uint32_t EXPAND_NET_COUNTER(uint32_t rate, int64_t reset_time, int64_t now);
 // $NCP's line sets. A record goes out as one data list; an object the
 // network has not, or a command it does not answer, gets its SPI error in
 // the error list (return code 0).
+// *spi_error (when given): the SPI error answered, 0 for a record.
 int32_t EXPAND_NET_ANSWER(const EXPAND_NET& net, int32_t local_node, int64_t now, char* buffer, int32_t length,
-                          int32_t read_max);
+                          int32_t read_max, int16_t* spi_error = nullptr);
 
 // The simulated events of <node>/sim/expand, applied in order from the
 // start of the text: "LINE $NAME DOWN", "LINE $NAME UP", "LINE $NAME
@@ -91,3 +106,18 @@ void EXPAND_NET_APPLY_EVENTS(EXPAND_NET* net, const std::string& text, std::vect
 // The running state as <node>/expand/state holds it: one "LINE $NAME
 // UP|DOWN|FAILING" line per line of the network, in the file's order.
 std::string EXPAND_NET_STATE_TEXT(const EXPAND_NET& net);
+
+// The state of every object of the network, one entry each in a fixed order:
+// "$NCP RUNNING|STOPPED", then "PATH $NAME STARTED|STOPPED" per path, then
+// "LINE $NAME UP|DOWN|FAILING" per line.
+std::vector<std::string> EXPAND_NET_STATES(const EXPAND_NET& net);
+// The entries of after that differ from before at the same place: the texts
+// of the events of a change of state (none when before is empty: the first
+// look at the network is no change).
+std::vector<std::string> EXPAND_NET_CHANGES(const std::vector<std::string>& before,
+                                            const std::vector<std::string>& after);
+
+// The manager's events, logged to the collector $0 under the Expand
+// subsystem's SSID (TANDEM.30) with the text as their one text token.
+constexpr int16_t EXPAND_NET_EVENT_STATE = 1;    // an object's state changed
+constexpr int16_t EXPAND_NET_EVENT_RESTART = 2;  // a line handler runs again ("LINE $NAME RESTARTED")

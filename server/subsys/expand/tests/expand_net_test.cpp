@@ -37,6 +37,21 @@ TEST(ExpandNetwork, AGoodFileGivesItsPathsAndLines) {
   EXPECT_EQ(net.lines[1].kind->stats_map, 29);
   EXPECT_EQ(net.name_of_ldev(201), "$LF1");
   EXPECT_EQ(net.name_of_ldev(7), "");
+  // The manager's statistics: its own figures and the sample time.
+  net.manager = {1000, 2, 37, 12, 3, 4};
+  std::vector<char> r;
+  int16_t map = 0;
+  ASSERT_EQ(EXPAND_NET_RECORD(net, 1, 5000, 7, 17, "$ZEXP", false, &r, &map), 0);
+  ASSERT_EQ(r.size(), 544u);
+  EXPECT_EQ(be_get_i64(r.data(), 0), 1000);
+  EXPECT_EQ(be_get_i64(r.data(), 8), 5000);
+  EXPECT_EQ(be_get_i16(r.data(), 16), 2);
+  EXPECT_EQ(be_get_i16(r.data(), 18), 37);
+  EXPECT_EQ(be_get_i16(r.data(), 20), -1);
+  EXPECT_EQ(be_get_u32(r.data(), 24), 12u);
+  EXPECT_EQ(be_get_u32(r.data(), 28), 3u);
+  EXPECT_EQ(be_get_u32(r.data(), 32), 4u);
+  EXPECT_EQ(EXPAND_NET_RECORD(net, 1, 5000, 3, 17, "$ZEXP", false, &r, &map), -14);
 }
 
 TEST(ExpandNetwork, ABadFileIsRefusedWithItsLineNumberAndNothingTaken) {
@@ -99,6 +114,19 @@ TEST(ExpandNetwork, SimulatedEventsSetTheLinesStateInOrder) {
   EXPECT_TRUE(net.line("$LF1")->sim_down);
   net.line("$LF1")->up = false;
   EXPECT_EQ(EXPAND_NET_STATE_TEXT(net), "LINE $LN1 UP\nLINE $LN2 FAILING\nLINE $LF1 DOWN\n");
+  // The events of a change: each object whose state moved, and nothing on
+  // the first look.
+  std::vector<std::string> before = EXPAND_NET_STATES(net);
+  EXPECT_EQ(before, (std::vector<std::string>{"$NCP RUNNING", "PATH $PNEAR STARTED", "PATH $PFAR STARTED",
+                                              "LINE $LN1 UP", "LINE $LN2 FAILING", "LINE $LF1 DOWN"}));
+  EXPECT_TRUE(EXPAND_NET_CHANGES({}, before).empty());
+  EXPECT_TRUE(EXPAND_NET_CHANGES(before, before).empty());
+  EXPAND_NET changed = net;
+  changed.ncp_running = false;
+  changed.paths[1].started = false;
+  changed.line("$LN2")->failing = false;
+  EXPECT_EQ(EXPAND_NET_CHANGES(before, EXPAND_NET_STATES(changed)),
+            (std::vector<std::string>{"$NCP STOPPED", "PATH $PFAR STOPPED", "LINE $LN2 UP"}));
   // The records: failing is started but degraded, down is not started.
   std::vector<char> r;
   int16_t map = 0;

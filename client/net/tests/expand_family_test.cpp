@@ -1,0 +1,400 @@
+// The Expand summary replies on the real family: a test node with a
+// three-node network file started by kavo-server (which starts $ZNET and the
+// manager $ZEXP), the node clock four times as fast, the standing requests
+// 340, 341, 346 and 348 sent over TCP on loopback and re-sent after every
+// reply as a client re-sends them. The timed passes are made rare (an
+// interval of 600 s, an error interval of 300 s), so what arrives within a
+// few seconds of a change came by the EMS monitor's wake-up. Every block is
+// held against its length in the request table and decoded by the client's
+// decoders field by field. Runs alone (it starts the family).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/net/kavo_expand_replies.h"
+#include "client/net/tests/expand_columns.h"
+#include "subsys/znet/tests/znet_walk_client.h"
+#include "testing/kavo_server.h"
+#include "testing/proc_fixture.h"
+#include "wire/layouts/wire_layouts.h"
+#include "wire/wire_dispatch.h"
+#include "wire/wire_header.h"
+
+namespace {
+
+using namespace znettest;
+
+const char kNetwork[] =
+    "PATH $PEX2 LDEV 100 NODE \\EXP2\n"
+    "LINE $LEX21 PATH $PEX2 LDEV 101 KIND CSM RATE 120 100\n"
+    "LINE $LEX22 PATH $PEX2 LDEV 102 KIND CSM RATE 80 75\n"
+    "PATH $PEX3 LDEV 200 NODE \\EXP3\n"
+    "LINE $LEX31 PATH $PEX3 LDEV 201 KIND NAM RATE 40 40\n";
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+QByteArray qb(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The request as the client sends it: the 200-byte header alone.
+std::string expand_request(int code) {
+  std::string r = request(code, "", "EXPAND-TEST");
+  r.pop_back();
+  r.replace(0, 6, digits(static_cast<long>(r.size()), 6));
+  return r;
+}
+
+// One client's standing request: sent once, then re-sent after each reply
+// with the reply's last block's first resend_length bytes.
+struct STANDING {
+  CLIENT c;
+  int code = 0;
+  std::string last;  // the last block of the last reply
+
+  // The next reply's blocks (empty when none came within the time).
+  std::vector<std::string> next(int timeout_ms) {
+    std::string body;
+    if (c.reader.next(&body, timeout_ms) != GOT) return {};
+    std::vector<std::string> b = blocks_of(body);
+    if (!b.empty()) last = b.back();
+    return b;
+  }
+  std::vector<std::string> start(int c_code, int timeout_ms = 30000) {
+    code = c_code;
+    if (!c.connect_now() || !send_all(c.sock, frame(expand_request(code)))) return {};
+    return next(timeout_ms);
+  }
+  bool resend() {
+    int32_t n = 0;
+    if (last.size() < 200 || !WIRE_NUM_IN(last.data() + HS_RESEND_LENGTH, 6, &n) || n < 200) return false;
+    std::string again = last.substr(0, static_cast<size_t>(n));
+    again.replace(0, 6, digits(static_cast<long>(again.size()), 6));
+    return send_all(c.sock, frame(again));
+  }
+  // Re-sends and collects the replies' data blocks until want says enough
+  // or the time is out.
+  std::vector<std::string> until(const std::function<bool(const std::vector<std::string>&)>& want, int seconds) {
+    std::vector<std::string> got;
+    auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+      if (!resend()) break;
+      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+      for (const std::string& b : next(std::max(left, 1)))
+        if (b.size() > 241 && b[HS_FLAG_STREAM] != '1') got.push_back(b);
+      if (want(got)) break;
+    }
+    return got;
+  }
+};
+
+char stream(const std::string& b) { return b.size() > HS_FLAG_STREAM ? b[HS_FLAG_STREAM] : '?'; }
+
+// Every block has its code's length in the request table, its code, the
+// standard header, no error and a blank last byte; the data blocks decode
+// in the client's decoders field by field.
+void expect_blocks(const std::vector<std::string>& blocks, int code) {
+  using namespace expandcheck;
+  const DISPATCH_ENTRY* e = DISPATCH_LOOKUP(code);
+  ASSERT_NE(e, nullptr);
+  for (const std::string& b : blocks) {
+    SCOPED_TRACE("request " + std::to_string(code));
+    ASSERT_EQ(b.size(), static_cast<size_t>(e->block_length));
+    EXPECT_EQ(b.substr(HS_SUB_MSG_NBR, 6), digits(code, 6));
+    EXPECT_EQ(b.substr(HS_RESEND_LENGTH, 6), digits(e->resend_length, 6));
+    EXPECT_EQ(b[HS_ERROR_INDICATOR], '0');
+    EXPECT_EQ(b.back(), ' ');
+    if (stream(b) == '1' || b[241] != '0') continue;
+    switch (code) {
+      case 340: expect_field_by_field(b, KavoDecode340(qb(b)), L340::LAYOUT, columns_340()); break;
+      case 341: expect_field_by_field(b, KavoDecode341(qb(b)), L341::LAYOUT, columns_341()); break;
+      case 346: expect_field_by_field(b, KavoDecode346(qb(b)), L346::LAYOUT, columns_346()); break;
+      case 348: expect_field_by_field(b, KavoDecode348(qb(b)), L348::LAYOUT, columns_348()); break;
+    }
+  }
+}
+
+class ExpandFamily : public ::testing::Test {
+ protected:
+  std::unique_ptr<TestProcNode> node;
+  TEST_KAVO_SERVER server;
+  std::string log, home;
+  uint16_t port = 0;
+
+  void SetUp() override {
+    setenv("KAVO_CLOCK_SCALE", "4", 1);
+    node = std::make_unique<TestProcNode>(
+        "BACKEND cpu real\nBACKEND process real\nREMOTE-NODE 2 \\EXP2\nREMOTE-NODE 3 \\EXP3\n", "\\EXP1");
+    node->write_file("expand/network", kNetwork);
+    node->write_file("sim/expand", "");
+    port = TEST_FREE_PORT();
+    ASSERT_NE(port, 0);
+    log = node->root() + "/kavo-server.log";
+    home = node->root() + "/log/home.txt";
+    ASSERT_EQ(server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node->root(), port, log, home,
+                           {"--conf", "interval 5", "--conf", "expand-update-interval 600", "--conf",
+                            "expand-update-interval-err 300", "--conf", "expand-io-delay 0"}),
+              "");
+  }
+
+  void TearDown() override {
+    if (server.pid > 0) {
+      EXPECT_TRUE(server.stop()) << "kavo-server did not end on SIGTERM\n" << slurp(log);
+    }
+    unsetenv("KAVO_CLOCK_SCALE");
+  }
+
+  // An event of the Expand subsystem from outside, as any would wake the
+  // provider (its first pass would otherwise wait for the 600-second mark).
+  void nudge() {
+    node->run(std::string("'") + KAVO_PROBE_PATH + "' event --ssid TANDEM.30 test nudge > /dev/null 2>&1");
+  }
+
+  void sim(const std::string& line) {
+    std::ofstream out(node->root() + "/sim/expand", std::ios::app);
+    out << line << "\n";
+  }
+
+  // The overview once the provider has run a pass: asked again (on a new
+  // connection) and nudged until it has. Until the EXPAND general server
+  // runs, a request may get an error reply; before the first pass the
+  // overview waits.
+  TKavoExpandOverview first_overview(STANDING* s) {
+    auto end = Clock::now() + std::chrono::seconds(120);
+    while (Clock::now() < end) {
+      s->c.drop();
+      s->c.port = port;
+      s->last.clear();
+      nudge();
+      for (const std::string& x : s->start(346, 3000))
+        if (x.size() > 241 && x[HS_ERROR_INDICATOR] == '0' && x[241] == '0') {
+          TKavoExpandOverview o = KavoDecode346(qb(x));
+          if (o.PassOk) return o;
+        }
+      sleep_ms(1000);
+    }
+    ADD_FAILURE() << "no pass within 120 s\n" << slurp(home);
+    return {};
+  }
+
+  int ps(const std::string& args) { return node->run(std::string("'") + KAVO_PS_PATH + "' " + args + " > /dev/null 2>&1"); }
+  int run_named(const std::string& name) {
+    return node->run(std::string("'") + KAVO_RUN_PATH + "' --name '" + name + "' '$SYSTEM.SYSTEM.EXPAND' > /dev/null 2>&1");
+  }
+};
+
+// The data blocks of a walk by the name in their first text field.
+std::map<std::string, std::string> by_name(const std::vector<std::string>& blocks, const WIRE_FIELD& name) {
+  std::map<std::string, std::string> out;
+  for (const std::string& b : blocks)
+    if (b.size() > 241 && b[241] == '0' && stream(b) != '1') out[statuscheck::trim(b.substr(name.offset, name.width))] = b;
+  return out;
+}
+
+// A new request's whole walk, asked again every second until want says
+// enough or the time is out: the last walk.
+std::vector<std::string> walk_until(uint16_t port, int code,
+                                    const std::function<bool(const std::vector<std::string>&)>& want, int seconds) {
+  std::vector<std::string> b;
+  auto end = Clock::now() + std::chrono::seconds(seconds);
+  while (Clock::now() < end) {
+    STANDING s;
+    s.c.port = port;
+    b = s.start(code, 10000);
+    if (want(b)) break;
+    sleep_ms(1000);
+  }
+  return b;
+}
+
+TEST_F(ExpandFamily, FullWalkThenAnEventWakesThePassWithinSeconds) {
+  STANDING overview;
+  overview.c.port = port;
+  TKavoExpandOverview o = first_overview(&overview);
+  ASSERT_TRUE(o.PassOk);
+  EXPECT_TRUE(o.ZexpRunning);
+  EXPECT_TRUE(o.NcpRunning);
+  EXPECT_EQ(o.Paths, 2);
+  EXPECT_EQ(o.Lines, 3);
+  EXPECT_EQ(o.LinesDown, 0);
+  EXPECT_EQ(o.LocalName, "\\EXP1");
+
+  // 340: the network's nodes.
+  STANDING nodes;
+  nodes.c.port = port;
+  std::vector<std::string> nb = nodes.start(340);
+  expect_blocks(nb, 340);
+  std::map<long long, QString> names;
+  for (const std::string& b : nb)
+    if (b[241] == '0' && stream(b) != '1') names[KavoDecode340(qb(b)).SystemNumber] = KavoDecode340(qb(b)).SystemName;
+  EXPECT_EQ(names, (std::map<long long, QString>{{o.LocalSystem, "\\EXP1"}, {2, "\\EXP2"}, {3, "\\EXP3"}}));
+
+  // 341 for two clients: each gets every path, then the end of the phase,
+  // and its re-send waits.
+  STANDING paths[2];
+  long long item = -1;
+  for (STANDING& p : paths) {
+    p.c.port = port;
+    std::vector<std::string> b = p.start(341);
+    ASSERT_GE(b.size(), 3u) << slurp(home);
+    expect_blocks(b, 341);
+    EXPECT_EQ(stream(b.back()), '1');
+    auto m = by_name(b, L341::PATH_NAME);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(KavoDecode341(qb(m["$PEX2"])).Lines, 2);
+    EXPECT_EQ(KavoDecode341(qb(m["$PEX2"])).NextSystem, 2);
+    EXPECT_EQ(KavoDecode341(qb(m["$PEX3"])).State, "UP");
+    item = KavoDecode341(qb(m["$PEX2"])).Item;
+    ASSERT_TRUE(p.resend());
+  }
+  for (STANDING& p : paths) EXPECT_TRUE(p.next(3000).empty()) << "the re-send waits for a change";
+
+  // A line down: the path is DEGRADED within seconds (the EMS monitor's
+  // wake-up: the timed pass is 150 s away, the error interval 75 s).
+  auto t0 = Clock::now();
+  sim("LINE $LEX21 DOWN");
+  std::vector<std::string> b = walk_until(
+      port, 341,
+      [](const std::vector<std::string>& w) {
+        auto m = by_name(w, L341::PATH_NAME);
+        return m.count("$PEX2") && KavoDecode341(qb(m["$PEX2"])).State == "DEGRADED";
+      },
+      60);
+  double waited = seconds_since(t0);
+  expect_blocks(b, 341);
+  auto m = by_name(b, L341::PATH_NAME);
+  ASSERT_EQ(m.count("$PEX2"), 1u);
+  TKavoExpandPathSummary s = KavoDecode341(qb(m["$PEX2"]));
+  EXPECT_EQ(s.State, "DEGRADED");
+  EXPECT_EQ(s.LinesDown, 1);
+  EXPECT_EQ(s.Item, item);
+  EXPECT_LT(waited, 30.0) << "woken by the event, not by a timed pass";
+
+  // 348 and 346 count the down line.
+  STANDING lines;
+  lines.c.port = port;
+  std::vector<std::string> lb = lines.start(348);
+  expect_blocks(lb, 348);
+  auto lm = by_name(lb, L348::LINE_NAME);
+  ASSERT_EQ(lm.size(), 3u);
+  EXPECT_EQ(KavoDecode348(qb(lm["$LEX21"])).State, "DOWN");
+  EXPECT_EQ(KavoDecode348(qb(lm["$LEX22"])).State, "UP");
+  EXPECT_EQ(KavoDecode348(qb(lm["$LEX31"])).PathName, "$PEX3");
+  STANDING o2;
+  o2.c.port = port;
+  std::vector<std::string> ob = o2.start(346);
+  expect_blocks(ob, 346);
+  ASSERT_FALSE(ob.empty());
+  EXPECT_EQ(KavoDecode346(qb(ob[0])).LinesDown, 1);
+  EXPECT_EQ(KavoDecode346(qb(ob[0])).PathsDegraded, 1);
+}
+
+// Two clients' waiting 341s: each gets the change once (only what changed),
+// within seconds of the event, and then waits again.
+TEST_F(ExpandFamily, AWaitingRequestGetsTheChangeOncePerClient) {
+  STANDING overview;
+  overview.c.port = port;
+  ASSERT_TRUE(first_overview(&overview).PassOk);
+  STANDING paths[2];
+  for (STANDING& p : paths) {
+    p.c.port = port;
+    ASSERT_GE(p.start(341).size(), 3u);
+    ASSERT_TRUE(p.resend());
+  }
+  auto t0 = Clock::now();
+  sim("LINE $LEX21 DOWN");
+  for (STANDING& p : paths) {
+    std::vector<std::string> b = p.next(40000);
+    EXPECT_LT(seconds_since(t0), 30.0) << "woken by the event, not by a timed pass";
+    expect_blocks(b, 341);
+    auto m = by_name(b, L341::PATH_NAME);
+    ASSERT_EQ(m.count("$PEX2"), 1u) << "no change within 40 s";
+    EXPECT_EQ(m.count("$PEX3"), 0u) << "only what changed";
+    EXPECT_EQ(KavoDecode341(qb(m["$PEX2"])).State, "DEGRADED");
+    ASSERT_TRUE(p.resend());
+    EXPECT_TRUE(p.next(3000).empty()) << "each change once";
+  }
+}
+
+TEST_F(ExpandFamily, ARestartedHandlerIsANewLineAndAStoppedNcpFailsThePass) {
+  STANDING overview;
+  overview.c.port = port;
+  ASSERT_TRUE(first_overview(&overview).PassOk);
+  STANDING lines;
+  lines.c.port = port;
+  auto lm = by_name(lines.start(348), L348::LINE_NAME);
+  ASSERT_EQ(lm.size(), 3u);
+  const long long old_item = KavoDecode348(qb(lm["$LEX22"])).Item;
+
+  // Stopping the handler removes its line; starting it again makes a new
+  // line with a new item number.
+  ASSERT_EQ(ps("stop '$LEX22'"), 0);
+  auto gone = by_name(walk_until(
+                          port, 348,
+                          [](const std::vector<std::string>& w) {
+                            auto m = by_name(w, L348::LINE_NAME);
+                            return m.size() == 2 && !m.count("$LEX22");
+                          },
+                          40),
+                      L348::LINE_NAME);
+  EXPECT_EQ(gone.size(), 2u);
+  ASSERT_EQ(gone.count("$LEX22"), 0u) << "the stopped handler's line is still listed";
+  ASSERT_EQ(run_named("$LEX22"), 0);
+  auto back = by_name(walk_until(
+                          port, 348,
+                          [](const std::vector<std::string>& w) { return by_name(w, L348::LINE_NAME).count("$LEX22") > 0; },
+                          40),
+                      L348::LINE_NAME);
+  ASSERT_EQ(back.count("$LEX22"), 1u) << "the line did not come back within 40 s";
+  EXPECT_NE(KavoDecode348(qb(back["$LEX22"])).Item, old_item);
+  EXPECT_EQ(KavoDecode348(qb(back["$LEX22"])).State, "UP");
+
+  // A stopped $NCP fails the pass with the error text and its flag off;
+  // started again, the overview comes back.
+  auto overview_is = [](bool ok) {
+    return [ok](const std::vector<std::string>& w) {
+      return !w.empty() && w[0].size() > 241 && w[0][241] == '0' && KavoDecode346(qb(w[0])).PassOk == ok;
+    };
+  };
+  // The first failed pass still counts both processes as running (the last
+  // pass was good); the next one looks at them again.
+  ASSERT_EQ(ps("stop '$NCP'"), 0);
+  QString error_text;
+  std::vector<std::string> got = walk_until(
+      port, 346,
+      [&](const std::vector<std::string>& w) {
+        if (!overview_is(false)(w)) return false;
+        TKavoExpandOverview x = KavoDecode346(qb(w[0]));
+        if (!x.ErrorText.isEmpty()) error_text = x.ErrorText;
+        if (x.NcpRunning) nudge();  // the next pass, sooner than the error interval
+        return !x.NcpRunning;
+      },
+      60);
+  ASSERT_FALSE(got.empty());
+  expect_blocks(got, 346);
+  TKavoExpandOverview f = KavoDecode346(qb(got[0]));
+  EXPECT_FALSE(f.PassOk) << "no failed pass within 60 s";
+  EXPECT_FALSE(f.NcpRunning);
+  EXPECT_TRUE(f.ZexpRunning);
+  EXPECT_TRUE(error_text.startsWith("Error obtaining info from $NCP")) << error_text.toStdString();
+  ASSERT_EQ(run_named("$NCP"), 0);
+  got = walk_until(port, 346, overview_is(true), 40);
+  ASSERT_FALSE(got.empty());
+  TKavoExpandOverview b = KavoDecode346(qb(got[0]));
+  EXPECT_TRUE(b.PassOk) << "the overview did not come back within 40 s";
+  EXPECT_TRUE(b.NcpRunning);
+  EXPECT_EQ(b.Lines, 3);
+}
+
+}  // namespace

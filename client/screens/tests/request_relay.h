@@ -1,0 +1,164 @@
+// A loopback relay between the client and a server that counts the request
+// blocks the client sends, by request code: what the server is asked, seen
+// on the wire. Each accepted connection is joined to a new connection to the
+// server; bytes pass unchanged both ways.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TRequestRelay {
+ public:
+  explicit TRequestRelay(int server_port) : server_port_(server_port) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    accepter_ = std::thread([this] { AcceptLoop(); });
+  }
+  ~TRequestRelay() {
+    stop_ = true;
+    if (accepter_.joinable()) accepter_.join();
+    EndConnections();
+    if (listener_ >= 0) close(listener_);
+  }
+  int Port() const { return port_; }
+  // Request blocks of this code sent so far.
+  long Count(int code) {
+    std::lock_guard<std::mutex> g(m_);
+    auto it = counts_.find(code);
+    return it == counts_.end() ? 0 : it->second;
+  }
+
+ private:
+  static int ConnectTo(int port) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (s >= 0 && connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
+    if (s >= 0) close(s);
+    return -1;
+  }
+  static void Reset(int s) {
+    linger l{1, 0};
+    setsockopt(s, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    close(s);
+  }
+  void EndConnections() {
+    std::vector<std::thread> ending;
+    {
+      std::lock_guard<std::mutex> g(m_);
+      ending.swap(pumps_);
+      ++generation_;
+    }
+    for (std::thread& t : ending)
+      if (t.joinable()) t.join();
+  }
+  void AcceptLoop() {
+    while (!stop_) {
+      pollfd p{listener_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      int c = accept(listener_, nullptr, nullptr);
+      if (c < 0) continue;
+      int s = ConnectTo(server_port_);
+      if (s < 0) {
+        Reset(c);
+        continue;
+      }
+      std::lock_guard<std::mutex> g(m_);
+      const long gen = generation_;
+      pumps_.emplace_back([this, c, s, gen] { Pump(c, s, gen); });
+    }
+  }
+  bool Ended(long gen) {
+    std::lock_guard<std::mutex> g(m_);
+    return stop_ || gen != generation_;
+  }
+  // Frames of the client's stream: 6 digits of length (with themselves),
+  // then blocks, each with its 6-digit length and its code at 12.
+  void Count(std::string& pending) {
+    for (;;) {
+      if (pending.size() < 6) return;
+      long len = std::strtol(pending.substr(0, 6).c_str(), nullptr, 10);
+      if (len < 6) {
+        pending.clear();  // not a frame: nothing more to learn from this stream
+        return;
+      }
+      if (pending.size() < static_cast<size_t>(len)) return;
+      std::string body = pending.substr(6, static_cast<size_t>(len) - 6);
+      pending.erase(0, static_cast<size_t>(len));
+      size_t at = 0;
+      while (at + 18 <= body.size()) {
+        long blen = std::strtol(body.substr(at, 6).c_str(), nullptr, 10);
+        int code = std::atoi(body.substr(at + 12, 6).c_str());
+        {
+          std::lock_guard<std::mutex> g(m_);
+          ++counts_[code];
+        }
+        if (blen < 18) break;
+        at += static_cast<size_t>(blen);
+      }
+    }
+  }
+  void Pump(int client, int server, long gen) {
+    std::string pending;
+    char buf[65536];
+    while (!Ended(gen)) {
+      pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+      if (poll(p, 2, 100) <= 0) continue;
+      bool done = false;
+      for (int i = 0; i < 2 && !done; ++i) {
+        if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        ssize_t n = recv(p[i].fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+          done = true;
+          break;
+        }
+        int to = i == 0 ? server : client;
+        for (ssize_t sent = 0; sent < n;) {
+          ssize_t k = send(to, buf + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
+          if (k <= 0) {
+            done = true;
+            break;
+          }
+          sent += k;
+        }
+        if (i == 0) {
+          pending.append(buf, static_cast<size_t>(n));
+          Count(pending);
+        }
+      }
+      if (done) break;
+    }
+    close(client);
+    close(server);
+  }
+
+  int server_port_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  long generation_ = 0;
+  std::thread accepter_;
+  std::vector<std::thread> pumps_;
+  std::mutex m_;
+  std::map<int, long> counts_;
+};
