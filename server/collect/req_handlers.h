@@ -59,8 +59,8 @@ void KAVO_OSSNS_CMD(void* startstop, const char* request, int32_t request_length
 void KAVO_OSSCPU_LOAD(const uint8_t* summary, char* reply);
 void KAVO_OSSNS_LOAD(const uint8_t* record, char* reply);
 
-// 241 is the history store's (history/req/hs_req.h). Requests whose
-// subsystem is not here: the full error reply 70 "KAVO feature disabled" (326).
+// 241 is the history store's (history/req/hs_req.h). 326: the names of an
+// item list of the main process (req_list_names.cpp).
 void KAVO_LIST_NAMES_CMD(void* startstop, const char* request, int32_t request_length, char* reply,
                          int16_t* reply_length);
 

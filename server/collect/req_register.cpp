@@ -54,11 +54,6 @@ const COLLECT_QUEUED_ENTRY* COLLECT_QUEUED_TABLE(int16_t* count) {
   return kQueued;
 }
 
-void KAVO_LIST_NAMES_CMD(void*, const char* request, int32_t request_length, char* reply, int16_t* reply_length) {
-  ERRMSG_CREATE_FIXED(reply, reply_length, request, request_length, Const_kavo_ei_nonfatal,
-                      ERRMSG_FEATURE_DISABLED);
-}
-
 int16_t KAVO_HIST_REQ_ENM_CMD(const LOGON_BLOCK*, const char* request, int32_t request_length, char* reply,
                               int16_t* reply_length) {
   if (HISTORY_CONFIG_BLOCK().history_flag != -1) {

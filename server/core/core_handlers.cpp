@@ -17,6 +17,7 @@
 #include "collect/req_sources.h"
 #include "collect/req_ems.h"
 #include "collect/req_file.h"
+#include "collect/req_list.h"
 #include "collect/req_spool.h"
 #include "collect/req_sqlmp.h"
 #include "collect/req_tcpip.h"
@@ -335,6 +336,15 @@ void CORE_HANDLERS_GENERAL_BIND() {
   GS_REGISTER_B(314, tcpip_cmd<KAVO_SQLMP_INFO_CMD>);
   GS_REGISTER_B(315, tcpip_cmd<KAVO_LIST_SQLMP_PROGRAMS_CMD>);
   GS_REGISTER_B(316, tcpip_cmd<KAVO_LIST_SQLMP_USAGES_CMD>);
+  // The listings: one item per block; 301 and 302 blocks of their form's size.
+  GS_REGISTER_B(301, tcpip_cmd<KAVO_LIST_FILENAME_CMD>);
+  GS_REGISTER_B(302, tcpip_cmd<KAVO_LIST_VOLUMENAME_CMD>);
+  GS_REGISTER_B(303, tcpip_cmd<KAVO_LIST_PARTNAME_CMD>);
+  GS_REGISTER_B(304, tcpip_cmd<KAVO_LIST_ALTKEYNAME_CMD>);
+  GS_REGISTER_B(305, tcpip_cmd<KAVO_LIST_ALTKEY_CMD>);
+  GS_REGISTER_B(317, tcpip_cmd<KAVO_LIST_OPENINFO_CMD>);
+  GS_REGISTER_B(318, tcpip_cmd<KAVO_STATS_VOLUME_CMD>);
+  GS_REGISTER_B(383, tcpip_cmd<KAVO_LIST_SUBVOL_CMD>);
 }
 
 void CORE_HANDLERS_GENERAL_INIT() {

@@ -22,6 +22,7 @@ inline const std::vector<REQ_BLOCK_CASE>& REQ_BLOCK_CASES() {
       {205, 241, "", 21706, 240},   {207, 241, "", 4362, 240},     {208, 241, "", 416, 240},
       {209, 243, "02", 316, 242},   {213, 243, "00", 17226, 242},  {215, 241, "", 396, 240},
       {328, 314, "", 1610, 250},    {330, 306, "03", 9426, 242},   {381, 248, "FF0100", 22214, 247},
+      {326, 294, "9", 294, 201},  // a selector that names no list: the ending reply
   };
   return cases;
 }
@@ -124,8 +125,7 @@ inline const std::vector<REQ_OLD_CASE>& REQ_OLD_CASES() {
 }
 
 // Answered with an error: the history enumerations with history off (in a
-// block of their own length), and with the full error reply (200 bytes) a
-// request whose subsystem is not there yet.
+// block of their own length).
 struct REQ_ERROR_CASE {
   int16_t code;
   const char* error;
@@ -133,8 +133,7 @@ struct REQ_ERROR_CASE {
 };
 inline const std::vector<REQ_ERROR_CASE>& REQ_ERROR_CASES() {
   static const std::vector<REQ_ERROR_CASE> cases = {{241, "Feature not available - history", 314, 240},
-                                                    {242, "Feature not available - history", 346, 240},
-                                                    {326, "KAVO feature disabled", 200, 200}};
+                                                    {242, "Feature not available - history", 346, 240}};
   return cases;
 }
 

@@ -188,10 +188,9 @@ TEST_F(Requests, EveryReplyBlockHasItsLengthResendLengthAndFlags) {
     EXPECT_EQ(r[length - 1], '<');
     EXPECT_EQ(r.at(code == 17 ? 45 : 25, 5), "TEST1");
   }
-  // History off, a subsystem that is not there yet: the error in the block.
+  // History off: the error in the block.
   for (auto [code, error, length, n] : {std::tuple<int16_t, const char*, int, const char*>{
-                                            241, "Feature not available - history", 314, "000240"},
-                                        {326, "KAVO feature disabled", 200, "000200"}}) {
+                                            241, "Feature not available - history", 314, "000240"}}) {
     SCOPED_TRACE(code);
     Reply r = call(code, request(code, 241));
     EXPECT_EQ(r.length, length);

@@ -131,7 +131,8 @@ bool put_item(OUT& o, int16_t item, const INFO& i, bool* na) {
   switch (item) {
     case 1: o.i16(static_cast<int64_t>(i.external.size())); break;
     case 2: o.text(i.external); break;
-    case 30: case 40: o.i16(3); break;  // device type: disk
+    case 30: o.i16(3); break;  // device type: disk
+    case 40: o.i16(0); break;  // object type: not an SQL object
     case 31: o.i16(0); break;           // device subtype
     case 41: o.i16(i.ks ? 3 : 0); break;
     case 42: o.i16(a.file_code); break;
@@ -520,8 +521,18 @@ int16_t next_opener(const char* name, int16_t name_length, int64_t tag, FS_OPENE
   struct stat st;
   if (::lstat(n.path.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
   auto list = FS_OPENS_LIST(n.path);
-  if (tag < 0 || static_cast<uint64_t>(tag) >= list.size()) return FEEOF;
-  o = list[static_cast<size_t>(tag)];
+  if (tag < 0) return FEEOF;
+  if (static_cast<uint64_t>(tag) < list.size()) {
+    o = list[static_cast<size_t>(tag)];
+    return FEOK;
+  }
+  // After the node's own opens, the host processes that hold it open.
+  std::vector<int32_t> own;
+  for (const FS_OPENER& x : list) own.push_back(x.pid);
+  auto host = FS_HOST_OPENERS(n.path, n.external, own);
+  const uint64_t at = static_cast<uint64_t>(tag) - list.size();
+  if (at >= host.size()) return FEEOF;
+  o = host[static_cast<size_t>(at)];
   return FEOK;
 }
 
@@ -549,7 +560,7 @@ int16_t FILE_GETOPENINFO_(const char* name, int16_t name_length, int64_t* prev_t
   if (exclusion) *exclusion = o.exclusion;
   if (sync_depth) *sync_depth = o.sync_depth;
   if (access_id) *access_id = static_cast<int16_t>(o.access_id);
-  if (valid_mask) *valid_mask = static_cast<int16_t>(0x8000 | 0x2000 | 0x1000 | 0x0800 | 0x0200);
+  if (valid_mask) *valid_mask = static_cast<int16_t>(0x8000 | 0x2000 | 0x1000 | 0x0800 | (o.host ? 0 : 0x0200));
   return FEOK;
 }
 

@@ -16,13 +16,23 @@ int16_t FS_NAME_RESOLVE(const std::string& name, FS_NAME& out) {
   err = FILENAME_RESOLVE_(name.data(), static_cast<int16_t>(name.size()), full, sizeof full, &full_len);
   if (err != FEOK) return err;
   std::string ext(full, static_cast<size_t>(full_len));
-  // \NODE.$VOL.SUBVOL.FILE: exactly four parts, or it is a subvolume or volume.
+  // \NODE.$VOL.SUBVOL.FILE: exactly four parts, or it is a subvolume or
+  // volume; \NODE.$VOL.#nnnn, a temporary file, lies in the volume folder.
   size_t d1 = ext.find('.');
   size_t d2 = d1 == std::string::npos ? d1 : ext.find('.', d1 + 1);
   size_t d3 = d2 == std::string::npos ? d2 : ext.find('.', d2 + 1);
-  if (d3 == std::string::npos || ext.find('.', d3 + 1) != std::string::npos) return FEBADNAME;
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return FEBADNAME;
+  if (d2 != std::string::npos && d3 == std::string::npos && ext.size() > d2 + 1 && ext[d2 + 1] == '#') {
+    out.volume = ext.substr(d1 + 1, d2 - d1 - 1);
+    out.subvol.clear();
+    out.file = ext.substr(d2 + 1);
+    out.path = path;
+    out.dir = path.substr(0, slash);
+    out.external = ext;
+    return FEOK;
+  }
+  if (d3 == std::string::npos || ext.find('.', d3 + 1) != std::string::npos) return FEBADNAME;
   out.volume = ext.substr(d1 + 1, d2 - d1 - 1);
   out.subvol = ext.substr(d2 + 1, d3 - d2 - 1);
   out.file = ext.substr(d3 + 1);

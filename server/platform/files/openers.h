@@ -21,6 +21,7 @@ struct FS_OPENER {
   uint16_t access_id = 0;  // the opener's process access id (group << 8 | user)
   int16_t handle[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};  // the opener's process handle
   std::string name;        // the file's name as the opener gave it, resolved
+  bool host = false;       // a host process (FS_HOST_OPENERS): no access id
 };
 
 struct FS_OPEN_ENTRY {
@@ -39,3 +40,9 @@ void FS_OPENS_UNREGISTER(FS_OPEN_ENTRY& e);
 // The live openers of the file at path, oldest first.
 // (An emptied entry folder stays until the file is purged.)
 std::vector<FS_OPENER> FS_OPENS_LIST(const std::string& file_path);
+
+// The host processes (readable in /proc) that hold the file at path open,
+// one entry per descriptor, in pid order, leaving out skip_pids (the node's
+// own openers). name: the file's resolved name.
+std::vector<FS_OPENER> FS_HOST_OPENERS(const std::string& file_path, const std::string& name,
+                                       const std::vector<int32_t>& skip_pids);

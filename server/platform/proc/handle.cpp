@@ -1,5 +1,6 @@
 // Process handles, PROCESS_GETINFO_ and PROCESS_STOP_.
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -140,6 +141,43 @@ int16_t FILENAME_TO_PROCESSHANDLE_(const char* name, int16_t name_len, int16_t* 
   return FEOK;
 }
 
+namespace {
+
+// A host process (not of the node's registry) that a handle names, as far
+// as this process may read it in /proc: the executable's path as its
+// program file and its controlling terminal as its home terminal.
+bool host_process(const int16_t* h, PLAT_PROC_REC* out) {
+  if (h == nullptr || (h[0] != 1 && h[0] != 2)) return false;
+  const int32_t pid = static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(h[3])) << 16) |
+                                           static_cast<uint16_t>(h[4]));
+  uint64_t start = 0;
+  for (int i = 0; i < 4; ++i) start = (start << 16) | static_cast<uint16_t>(h[5 + i]);
+  if (pid <= 0 || start == 0 || PLAT_PROC_START_TIME(pid) != start) return false;
+  PLAT_PROC_REC r;
+  r.pid = pid;
+  r.pin = pid;
+  r.start = start;
+  r.cpu = h[1];
+  const std::string base = "/proc/" + std::to_string(pid);
+  char link[4096];
+  ssize_t n = ::readlink((base + "/exe").c_str(), link, sizeof link - 1);
+  if (n > 0) r.program.assign(link, static_cast<size_t>(n));
+  for (int fd : {0, 1, 2}) {
+    n = ::readlink((base + "/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+    if (n > 5 && std::strncmp(link, "/dev/", 5) == 0 &&
+        (std::strncmp(link, "/dev/pts/", 9) == 0 || std::strncmp(link, "/dev/tty", 8) == 0)) {
+      r.hometerm.assign(link, static_cast<size_t>(n));
+      break;
+    }
+  }
+  struct stat st {};
+  if (::stat(base.c_str(), &st) == 0) r.uid = static_cast<int32_t>(st.st_uid);
+  *out = r;
+  return true;
+}
+
+}  // namespace
+
 int16_t PROCESS_GETINFO_(const int16_t* handle, char* proc_fname, int16_t proc_fname_max, int16_t* proc_fname_len,
                          int16_t* priority, int16_t* mom, char* hometerm, int16_t hometerm_max,
                          int16_t* hometerm_len, int64_t* process_time, int16_t* creator_access_id,
@@ -166,6 +204,14 @@ int16_t PROCESS_GETINFO_(const int16_t* handle, char* proc_fname, int16_t proc_f
   if (err == FEOK) err = e2;
   if (err == FEOK) err = e3;
   return err;
+}
+
+int16_t PLAT_PROC_HOST_INFO(const int16_t* handle, std::string& program, std::string& terminal) {
+  PLAT_PROC_REC r;
+  if (!host_process(handle, &r)) return FENOTFOUND;
+  program = r.program;
+  terminal = r.hometerm;
+  return FEOK;
 }
 
 int16_t PROCESS_STOP_(const int16_t* handle, int16_t specifier, int16_t options,

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int PLAT_PHANDLE_WORDS = 10;
 
@@ -125,6 +126,11 @@ int16_t PROCESS_GETINFO_(const int16_t* handle = nullptr, char* proc_fname = nul
                          int64_t* process_time = nullptr, int16_t* creator_access_id = nullptr,
                          int16_t* process_access_id = nullptr, int16_t* gmom = nullptr, int32_t* jobid = nullptr,
                          char* program_file = nullptr, int16_t program_max = 0, int16_t* program_len = nullptr);
+// A host process that is no process of the node (a shell, a program of the
+// host) named by a handle: its executable's path and the terminal of its
+// standard descriptors, as far as this process may read them in /proc. 0,
+// or 11 when the handle names no such live process.
+int16_t PLAT_PROC_HOST_INFO(const int16_t* handle, std::string& program, std::string& terminal);
 
 // The startup sequence. A process's creator (the launcher, or a process that
 // created it) opens the new process and writes, in this order, a startup

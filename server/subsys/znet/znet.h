@@ -5,7 +5,7 @@
 //                  conversation reads one picture of it: the continuation of
 //                  a reply goes on in the picture its first reply was cut
 //                  from)
-//   storage (31)   manager $ZZSTO: answered with no record for now
+//   storage (31)   manager $ZZSTO: volume statistics (znet_storage.cpp)
 //   Expand (30)    forwarded to the manager $ZEXP as it came; "no such
 //                  manager" when $ZEXP is not there or does not answer
 // Records that do not fit one reply go on through the context token; a reply
@@ -106,6 +106,12 @@ int32_t ZNET_ANSWER(char* buffer, int32_t length, int32_t read_max);
 // write-read to the named process.
 using ZNET_FORWARD_FN = int32_t (*)(const char* manager, char* buffer, int32_t length, int32_t read_max);
 void ZNET_SET_FORWARD(ZNET_FORWARD_FN fn);
+
+// The storage manager's records: STATS of a disk (object type 88), one
+// statistics record of the volume, none for a volume without a cache line
+// in <node>/storage/cache. An SPI error, 0 with the records.
+int16_t ZNET_STORAGE_RECORDS(int16_t command, int16_t object_type, const std::string& object,
+                             std::vector<ZNET_RECORD>& records);
 
 // Case-blind match of '*' and '?' patterns.
 bool ZNET_MATCH(const std::string& name, const std::string& pattern);

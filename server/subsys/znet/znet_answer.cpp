@@ -229,11 +229,17 @@ int32_t ZNET_ANSWER(char* b, int32_t length, int32_t read_max) {
   if (ssid.number == SPI_SUBSYS_TCPIP) {
     answer_tcpip(b, room, ssid, command, object_type, max_field_version, object, context);
   } else if (ssid.number == 31 && manager_name == "$ZZSTO") {
-    // The storage manager: its figures come with the listings; no record yet.
-    SSINIT(b, room, ssid, 1, command, object_type);
-    SSPUTTKN_INT(b, TKN_RETCODE, 0);
-    SSPUTTKN(b, TKN_DATA_LIST);
-    SSPUTTKN(b, TKN_END_LIST);
+    // The storage manager: the volume statistics (znet_storage.cpp).
+    std::vector<ZNET_RECORD> records;
+    const SPI_MAP* map = SPI_UT_MAP(SPI_SUBSYS_STORAGE, command, object_type);
+    int16_t err = map ? ZNET_STORAGE_RECORDS(command, object_type, object, records) : ZNET_ERR_BAD_COMMAND;
+    if (err != 0) {
+      error_reply(b, room, ssid, command, object_type, err);
+    } else {
+      SSINIT(b, room, ssid, 1, command, object_type);
+      SSPUTTKN_INT(b, TKN_RETCODE, 0);
+      pack(b, room, records, 0, *map, map->version, 0);
+    }
   } else if (ssid.number == SPI_SUBSYS_EXPAND && (manager_name.empty() || manager_name == "$ZEXP")) {
     // The Expand manager answers its own commands; the buffer goes to it
     // as it came.

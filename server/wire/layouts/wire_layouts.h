@@ -1837,6 +1837,196 @@ KAVO_LAYOUT(L315, 315, 436, 200, KAVO_LAYOUT_315)
   F(USING_CATALOG, 325, 25, 'T', 1, 0)
 KAVO_LAYOUT(L316, 316, 394, 200, KAVO_LAYOUT_316)
 
+// ---- Listings: files, volumes, subvolumes, openers, names, volume statistics ----------
+// The name found at 201 and its pieces (FILENAME_DECOMPOSE_, 8 characters
+// each); volume and partition listings stop after the volume piece.
+#define KAVO_NAME_PIECES_VOL(F)                  \
+  F(NAME, 201, 47, 'T', 1, 0)                    \
+  F(NODE, 248, 8, 'T', 1, 0)                     \
+  F(VOLUME, 256, 8, 'T', 1, 0)
+#define KAVO_NAME_PIECES(F)                      \
+  KAVO_NAME_PIECES_VOL(F)                        \
+  F(SUBVOL, 264, 8, 'T', 1, 0)                   \
+  F(FILE, 272, 8, 'T', 1, 0)
+// 301, full form: the file's information; fields not delivered stay blank.
+#define KAVO_LAYOUT_301(F)                       \
+  KAVO_NAME_PIECES(F)                            \
+  F(OPEN, 281, 1, 'F', 1, 0)                     \
+  F(END_OF_FILE, 282, 19, 'N', 1, 0)             \
+  F(SQL_TYPE_TEXT, 343, 30, 'T', 1, 0)           \
+  F(FILE_TYPE_TEXT, 373, 20, 'T', 1, 0)          \
+  F(FILE_CODE, 393, 5, 'N', 1, 0)                \
+  F(RECORD_LENGTH, 398, 10, 'N', 1, 0)           \
+  F(BLOCK_LENGTH, 408, 10, 'N', 1, 0)            \
+  F(KEY_OFFSET, 418, 10, 'N', 1, 0)              \
+  F(KEY_LENGTH, 428, 10, 'N', 1, 0)              \
+  F(LOCK_KEY_LENGTH, 438, 10, 'N', 1, 0)         \
+  F(QUEUE_FILE, 448, 1, 'F', 1, 0)               \
+  F(PRIMARY_EXTENT, 449, 10, 'N', 1, 0)          \
+  F(SECONDARY_EXTENT, 459, 10, 'N', 1, 0)        \
+  F(MAX_EXTENTS, 469, 10, 'N', 1, 0)             \
+  F(EXTENTS_ALLOCATED, 479, 10, 'N', 1, 0)       \
+  F(CREATION_TIME, 489, 20, 'S', 1, 0)           \
+  F(LAST_OPEN_TIME, 509, 20, 'S', 1, 0)          \
+  F(EXPIRATION_TIME, 529, 20, 'S', 1, 0)         \
+  F(OWNER, 549, 12, 'T', 1, 0)                   \
+  F(SAFEGUARD, 561, 1, 'F', 1, 0)                \
+  F(PROGID, 562, 1, 'F', 1, 0)                   \
+  F(CLEAR_ON_PURGE, 563, 1, 'F', 1, 0)           \
+  F(SECURITY, 564, 4, 'C', 1, 0)                 \
+  F(LICENSED, 568, 1, 'F', 1, 0)                 \
+  F(ODD_UNSTRUCTURED, 569, 1, 'F', 1, 0)         \
+  F(AUDITED, 570, 1, 'F', 1, 0)                  \
+  F(AUDIT_COMPRESS, 571, 1, 'F', 1, 0)           \
+  F(DATA_COMPRESS, 572, 1, 'F', 1, 0)            \
+  F(INDEX_COMPRESS, 573, 1, 'F', 1, 0)           \
+  F(REFRESH_EOF, 574, 1, 'F', 1, 0)              \
+  F(VERIFY_WRITES, 575, 1, 'F', 1, 0)            \
+  F(SERIAL_WRITES, 576, 1, 'F', 1, 0)            \
+  F(CRASH_OPEN, 577, 1, 'F', 1, 0)               \
+  F(ROLLFORWARD_NEEDED, 578, 1, 'F', 1, 0)       \
+  F(BROKEN, 579, 1, 'F', 1, 0)                   \
+  F(CORRUPT, 580, 1, 'F', 1, 0)                  \
+  F(SECONDARY_PARTITION, 581, 1, 'F', 1, 0)      \
+  F(INDEX_LEVELS, 582, 5, 'N', 1, 0)             \
+  F(SQL_PROGRAM, 587, 1, 'F', 1, 0)              \
+  F(SQL_VALID, 588, 1, 'F', 1, 0)                \
+  F(MODIFICATION_TIME, 589, 20, 'S', 1, 0)       \
+  F(FILE_FORMAT, 609, 5, 'N', 1, 0)              \
+  F(BUFFERED, 614, 1, 'F', 1, 0)                 \
+  F(PERCENT_FULL, 615, 3, 'N', 1, 0)             \
+  F(MAX_FILE_SIZE, 618, 19, 'N', 1, 0)           \
+  F(PARTITIONS, 637, 5, 'N', 1, 0)               \
+  F(PARTITION_KEY_LENGTH, 642, 10, 'N', 1, 0)    \
+  F(ALTERNATE_KEYS, 652, 5, 'N', 1, 0)           \
+  F(SQL_UNRECLAIMED, 657, 1, 'F', 1, 0)          \
+  F(SQL_INCOMPLETE_DDL, 658, 1, 'F', 1, 0)       \
+  F(OSS_FILE, 659, 1, 'F', 1, 0)                 \
+  F(SQL_CATALOG, 660, 47, 'T', 1, 0)             \
+  F(OSS_GROUP, 707, 10, 'N', 1, 0)               \
+  F(OSS_PERMISSIONS, 717, 10, 'C', 1, 0)         \
+  F(OSS_LINKS, 728, 10, 'N', 1, 0)               \
+  F(SECURITY_OSS, 738, 1, 'F', 1, 0)             \
+  F(SECURITY_SAFEGUARD, 739, 1, 'F', 1, 0)       \
+  F(SECURITY_GUARDIAN, 740, 1, 'F', 1, 0)        \
+  F(FILE_CODE_TEXT, 741, 80, 'T', 1, 0)          \
+  F(OSS_PATH, 821, 1024, 'T', 1, 0)              \
+  F(PHYSICAL_FILE, 1845, 1024, 'T', 1, 0)        \
+  F(PAGES_ALLOCATED, 2869, 19, 'N', 1, 0)        \
+  F(EXTENTS_RELEASABLE, 2888, 19, 'N', 1, 0)     \
+  F(SQL_TYPE, 2907, 2, 'N', 1, 0)
+KAVO_LAYOUT(L301, 301, 2954, 200, KAVO_LAYOUT_301)
+// 301, names only: the block ends after the file piece (no end mark).
+#define KAVO_LAYOUT_301_NAMES(F) KAVO_NAME_PIECES(F)
+KAVO_LAYOUT(L301N, 301, 280, 200, KAVO_LAYOUT_301_NAMES)
+// 301, end of file only (no end mark).
+#define KAVO_LAYOUT_301_EOF(F)                   \
+  KAVO_NAME_PIECES(F)                            \
+  F(OPEN, 281, 1, 'F', 1, 0)                     \
+  F(END_OF_FILE, 282, 19, 'N', 1, 0)
+KAVO_LAYOUT(L301E, 301, 342, 200, KAVO_LAYOUT_301_EOF)
+// 302 with information (megabytes: pages x 2048 / 1048576). DISK_TYPE '1'
+// magnetic, '2' virtual, '3' optical.
+#define KAVO_LAYOUT_302(F)                       \
+  KAVO_NAME_PIECES_VOL(F)                        \
+  F(DEMOUNTABLE, 265, 1, 'F', 1, 0)              \
+  F(AUDITED, 266, 1, 'F', 1, 0)                  \
+  F(CAPACITY_MB, 267, 19, 'N', 1, 0)             \
+  F(FREE_MB, 286, 19, 'N', 1, 0)                 \
+  F(PERCENT_FULL, 305, 3, 'N', 1, 0)             \
+  F(FRAGMENTS, 308, 19, 'N', 1, 0)               \
+  F(LARGEST_FRAGMENT_MB, 327, 19, 'N', 1, 0)     \
+  F(PRIMARY_PRODUCT, 346, 8, 'T', 1, 0)          \
+  F(MIRROR_PRODUCT, 354, 8, 'T', 1, 0)           \
+  F(PRIMARY_CAPACITY_MB, 362, 19, 'N', 1, 0)     \
+  F(MIRROR_CAPACITY_MB, 381, 19, 'N', 1, 0)      \
+  F(LDEV, 400, 10, 'N', 1, 0)                    \
+  F(DISK_TYPE, 410, 1, 'C', 1, 0)                \
+  F(DISK_TYPE_TEXT, 411, 8, 'T', 1, 0)           \
+  F(ACTUAL_CAPACITY_MB, 431, 19, 'N', 1, 0)
+KAVO_LAYOUT(L302, 302, 494, 200, KAVO_LAYOUT_302)
+// 302 without information: name and pieces (no end mark).
+#define KAVO_LAYOUT_302_NAMES(F) KAVO_NAME_PIECES_VOL(F)
+KAVO_LAYOUT(L302N, 302, 264, 200, KAVO_LAYOUT_302_NAMES)
+// 303: a partition of a file.
+#define KAVO_LAYOUT_303(F)                       \
+  KAVO_NAME_PIECES_VOL(F)                        \
+  F(PARTITION, 264, 5, 'N', 1, 0)                \
+  F(PARTIAL_KEY, 269, 255, 'C', 1, 0)
+KAVO_LAYOUT(L303, 303, 566, 200, KAVO_LAYOUT_303)
+// 304: an alternate-key file of a file.
+#define KAVO_LAYOUT_304(F)                       \
+  KAVO_NAME_PIECES(F)                            \
+  F(ENTRY, 280, 5, 'N', 1, 0)
+KAVO_LAYOUT(L304, 304, 326, 200, KAVO_LAYOUT_304)
+// 305: an alternate key of a file.
+#define KAVO_LAYOUT_305(F)                       \
+  F(KEY_SPECIFIER, 201, 5, 'N', 1, 0)            \
+  F(KEY_LENGTH, 206, 5, 'N', 1, 0)               \
+  F(KEY_OFFSET, 211, 10, 'N', 1, 0)              \
+  F(KEY_FILE, 221, 5, 'N', 1, 0)                 \
+  F(NULL_VALUE, 226, 5, 'N', 1, 0)               \
+  F(NULL_DEFINED, 231, 1, 'F', 1, 0)             \
+  F(UNIQUE, 232, 1, 'F', 1, 0)                   \
+  F(NO_AUTO_UPDATE, 233, 1, 'F', 1, 0)           \
+  F(INSERTION_ORDER, 234, 1, 'F', 1, 0)
+KAVO_LAYOUT(L305, 305, 276, 200, KAVO_LAYOUT_305)
+// 317: one opener of a file.
+#define KAVO_LAYOUT_317(F)                       \
+  KAVO_NAME_PIECES(F)                            \
+  F(PRIMARY_PROCESS, 280, 17, 'T', 1, 0)         \
+  F(PRIMARY_CPU, 297, 2, 'N', 1, 0)              \
+  F(PRIMARY_PIN, 299, 5, 'N', 1, 0)              \
+  F(BACKUP_PROCESS, 304, 17, 'T', 1, 0)          \
+  F(BACKUP_CPU, 321, 2, 'N', 1, 0)               \
+  F(BACKUP_PIN, 323, 5, 'N', 1, 0)               \
+  F(ACCESS, 328, 10, 'T', 1, 0)                  \
+  F(EXCLUSION, 340, 17, 'T', 1, 0)               \
+  F(SYNC_DEPTH, 360, 5, 'N', 1, 0)               \
+  F(ACCESS_ID, 365, 12, 'T', 1, 0)               \
+  F(PROGRAM, 377, 47, 'T', 1, 0)                 \
+  F(HOME_TERMINAL, 424, 47, 'T', 1, 0)
+KAVO_LAYOUT(L317, 317, 516, 200, KAVO_LAYOUT_317)
+// 318: the disk-cache statistics of a volume; four sections of 206 bytes
+// (512-, 1024-, 2048- and 4096-byte blocks).
+#define KAVO_LAYOUT_318(F)                       \
+  F(VOLUME_NAME, 201, 47, 'T', 1, 0)             \
+  F(STATS_TIME, 248, 20, 'S', 1, 0)              \
+  F(RESET_TIME, 268, 20, 'S', 1, 0)              \
+  F(ELAPSED, 288, 13, 'E', 1, 0)                 \
+  F(TOTAL_CACHE_KB, 301, 19, 'N', 1, 0)          \
+  F(WRITES_PER_CP, 320, 20, 'D', 1, 0)           \
+  F(BLOCK_SIZE, 340, 10, 'N', 4, 206)            \
+  F(BLOCKS_REQUESTED, 350, 19, 'N', 4, 206)      \
+  F(BLOCKS_ALLOCATED, 369, 19, 'N', 4, 206)      \
+  F(BLOCKS_IN_USE, 388, 19, 'N', 4, 206)         \
+  F(PCT_DIRTY, 407, 5, 'N', 4, 206)              \
+  F(PCT_READS, 412, 5, 'N', 4, 206)              \
+  F(PCT_HITS, 417, 5, 'N', 4, 206)               \
+  F(PCT_MISSES, 422, 5, 'N', 4, 206)             \
+  F(PCT_WRITES, 427, 5, 'N', 4, 206)             \
+  F(PCT_WRITE_DIRTY, 432, 5, 'N', 4, 206)        \
+  F(PCT_WRITE_CLEAN, 437, 5, 'N', 4, 206)        \
+  F(PCT_WRITE_MISSES, 442, 5, 'N', 4, 206)       \
+  F(CACHE_CALLS, 447, 19, 'N', 4, 206)           \
+  F(CACHE_FAULTS, 466, 19, 'N', 4, 206)          \
+  F(AUDIT_FORCES, 485, 19, 'N', 4, 206)
+KAVO_LAYOUT(L318, 318, 1208, 200, KAVO_LAYOUT_318)
+// 326: one name of an item list of the main process; 200 echoes the selector.
+#define KAVO_LAYOUT_326(F)                       \
+  F(SELECTOR, 200, 1, 'C', 1, 0)                 \
+  F(PROCESS_NAME, 202, 47, 'T', 1, 0)
+KAVO_LAYOUT(L326, 326, 294, 201, KAVO_LAYOUT_326)
+// 383: one subvolume with its sums.
+#define KAVO_LAYOUT_383(F)                       \
+  KAVO_NAME_PIECES_VOL(F)                        \
+  F(SUBVOL, 264, 8, 'T', 1, 0)                   \
+  F(TOTAL_EOF, 272, 19, 'N', 1, 0)               \
+  F(FILE_COUNT, 291, 19, 'N', 1, 0)              \
+  F(ANY_OPEN, 310, 1, 'F', 1, 0)                 \
+  F(OPEN_COUNT, 311, 19, 'N', 1, 0)
+KAVO_LAYOUT(L383, 383, 374, 200, KAVO_LAYOUT_383)
+
 // Every reply layout (request codes; 1 and 9 share 2's).
 inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L2::LAYOUT,   &L17::LAYOUT,  &L201::LAYOUT, &L202::LAYOUT, &L204::LAYOUT, &L205::LAYOUT,
@@ -1854,7 +2044,12 @@ inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L224::LAYOUT, &L225::LAYOUT, &L226::LAYOUT, &L227::LAYOUT, &L228::LAYOUT, &L229::LAYOUT,
     &L230::LAYOUT, &L239::LAYOUT,
     &L340::LAYOUT, &L341::LAYOUT, &L346::LAYOUT, &L348::LAYOUT,
+    &L301::LAYOUT, &L302::LAYOUT, &L303::LAYOUT, &L304::LAYOUT, &L305::LAYOUT, &L317::LAYOUT,
+    &L318::LAYOUT, &L326::LAYOUT, &L383::LAYOUT,
 };
+// The shorter forms of variable-length replies (their code's block cut
+// after its last field; no end mark).
+inline constexpr const WIRE_LAYOUT* WIRE_SHORT_FORM_LAYOUTS[] = {&L301N::LAYOUT, &L301E::LAYOUT, &L302N::LAYOUT};
 // The row layouts.
 inline constexpr const WIRE_LAYOUT* WIRE_ROW_LAYOUTS[] = {&ROW268::LAYOUT, &ROW548::LAYOUT, &ROW33::LAYOUT,
                                                            &ROW421::LAYOUT, &ROW180::LAYOUT, &ROW56::LAYOUT,
