@@ -7,7 +7,9 @@
 // request slot ("ON").
 #pragma once
 
+#include <QCheckBox>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <memory>
@@ -56,10 +58,11 @@ class TKavoOssScreen : public QObject, public TKavoScreen {
 
   // The pages' own controls (the grids are the engine's frames "OC_KavoGrid"
   // and "ON_KavoGrid"). The Rated boxes are the window's when it has them.
-  QWidget* OCH_Page = nullptr;  // CPU Charts
-  QWidget* OCN_Page = nullptr;  // Name Server Charts
-  QCheckBox* OC_CheckBox_Rated = nullptr;
-  QCheckBox* ON_CheckBox_Rated = nullptr;
+  // Placed on the window's pages, which may go first at the window's end.
+  QPointer<QWidget> OCH_Page;  // CPU Charts
+  QPointer<QWidget> OCN_Page;  // Name Server Charts
+  QPointer<QCheckBox> OC_CheckBox_Rated;
+  QPointer<QCheckBox> ON_CheckBox_Rated;
   QCustomPlot* OC_Chart_OSS3D = nullptr;
   QCPColorMap* OC_Map_OSS3D = nullptr;
   QCustomPlot* OC_Chart_OSS2D = nullptr;
