@@ -84,7 +84,7 @@ class ProbeWindow : public ::testing::Test {
     server.SetAnswer(215, Answer215);
     down_port = ClosedPort();
     KavoHome::Write(home.Windows() + "KAVO.ini",
-                    QString("[User Settings]\nExist=TRUE\nCollector Count=3\n"
+                    QString("[User Settings]\nExist=TRUE\nCPU Yellow=80\nCPU Red=90\nCollector Count=3\n"
                             "[Collector_1]\nAddr=127.0.0.1\nPort=%1\nName=\\PROD\nProbe=TRUE\n"
                             "[Collector_2]\nAddr=127.0.0.1\nPort=%2\nName=\\DOWN\nProbe=TRUE\n"
                             "[Collector_3]\nAddr=127.0.0.1\nPort=%1\nName=\\QUIET\nProbe=FALSE\n")

@@ -87,7 +87,7 @@ inline bool KavoStartWith(QProcess& p, const QString& dir, const QByteArray& ini
 // the settings cannot be written or the program does not start.
 inline bool KavoStart(QProcess& p, const QString& dir, int port, const QString& system, QString* sock) {
   return KavoStartWith(p, dir,
-                       QString("[User Settings]\r\nExist=TRUE\r\nRefresh Rate=1\r\n[Collector_Default]\r\n"
+                       QString("[User Settings]\r\nExist=TRUE\r\nRefresh Rate=1\r\nCPU Yellow=80\r\nCPU Red=90\r\n[Collector_Default]\r\n"
                                "Addr=127.0.0.1\r\nPort=%1\r\nName=%2\r\n")
                            .arg(port)
                            .arg(system)
