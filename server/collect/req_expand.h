@@ -239,11 +239,25 @@ void EXPAND_BLOCK_FRAME(char action, int32_t item, char* block);
 // The context whose local system the path and line blocks show
 // (EXPAND_CONTEXT_INIT sets it).
 void EXPAND_FORMATTER_SET_CONTEXT(const EXPAND_CONTEXT* ctx);
+const EXPAND_CONTEXT* EXPAND_FORMATTER_CONTEXT();
 
 void KAVO_EXP_ENM_SYSTEMS_LOAD(char action, int32_t item, int32_t value, const void* record, char* block);
 void KAVO_EXP_ENM_PATHS_LOAD(char action, int32_t item, int32_t value, const void* record, char* block);
 void KAVO_EXP_OVERVIEW_LOAD(char action, int32_t item, int32_t value, const void* record, char* block);
 void KAVO_EXP_ENM_LINES_LOAD(char action, int32_t item, int32_t value, const void* record, char* block);
+// The detail replies (req_expand_detail.cpp).
+void KAVO_EXP_INFO_PATHS_LOAD(char action, int32_t item, int32_t value, const void* record, char* block);
+void KAVO_EXP_STATUS_PATHS_LOAD(char action, int32_t item, int32_t value, const void* record, char* block);
+void KAVO_EXP_STATS_PATHS_LOAD(char action, int32_t item, int32_t value, const void* record, char* block);
+void KAVO_EXP_INFO_NCP_LOAD(char action, int32_t item, int32_t value, const void* record, char* block);
+void KAVO_EXP_STATUS_LINES_LOAD(char action, int32_t item, int32_t value, const void* record, char* block);
+void KAVO_EXP_STATS_EXP_MGR_LOAD(char action, int32_t item, int32_t value, const void* record, char* block);
+// The line information replies: the member of the line's kind (the
+// notice's map number when it is not -1, else the entry's) writes the
+// kind's reply code into [12-17] and its fields; INFO kind 6 has no member.
+void KAVO_EXP_INFO_LINES_LOAD(char action, int32_t item, int32_t value, const void* record, char* block);
+void KAVO_EXP_STATS_LINES_LOAD(char action, int32_t item, int32_t value, const void* record, char* block);
+void KAVO_EXP_STATS_LINES_MC1_LOAD(char action, int32_t item, int32_t value, const void* record, char* block);
 
 // The code-to-formatter binding of the Expand requests (the entity and the
 // block length are the request-code table's).

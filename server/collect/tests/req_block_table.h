@@ -90,11 +90,16 @@ inline const std::vector<REQ_BLOCK_CASE>& REQ_FILE_PAGE_BLOCK_CASES() {
   return cases;
 }
 
-// The Expand summary replies (queued, standing requests of the data
+// The Expand information replies (queued, standing requests of the data
 // distribution): a bare 240-byte header, blocks with no end mark.
 inline const std::vector<REQ_BLOCK_CASE>& REQ_EXPAND_BLOCK_CASES() {
   static const std::vector<REQ_BLOCK_CASE> cases = {
-      {340, 240, "", 314, 240}, {341, 240, "", 370, 240}, {346, 240, "", 456, 240}, {348, 240, "", 344, 240}};
+      {340, 240, "", 314, 240},  {341, 240, "", 370, 240},  {342, 240, "", 532, 240},  {343, 240, "", 518, 240},
+      {344, 240, "", 1298, 240}, {345, 240, "", 514, 240},  {346, 240, "", 456, 240},  {347, 240, "", 802, 240},
+      {348, 240, "", 344, 240},  {349, 240, "", 2258, 240}, {350, 240, "", 1472, 240}, {351, 240, "", 1472, 240},
+      {352, 240, "", 1472, 240}, {353, 240, "", 1472, 240}, {354, 240, "", 1472, 240}, {356, 240, "", 1472, 240},
+      {357, 240, "", 1472, 240}, {358, 240, "", 1472, 240}, {359, 240, "", 1472, 240}, {360, 240, "", 1472, 240},
+      {361, 240, "", 454, 240}};
   return cases;
 }
 

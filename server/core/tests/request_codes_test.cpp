@@ -20,8 +20,7 @@ namespace {
 // this list.
 const std::set<int> kNotBuiltYet = {
     // general server
-    342, 343, 344, 345, 347, 349, 350, 351,
-    352, 353, 354, 356, 357, 358, 359, 360, 361, 370, 371, 372};
+    370, 371, 372};
 
 int16_t form_b(CONTEXT_CONTROL*, const char*, char*, int16_t*, int16_t*) { return 1; }
 

@@ -1700,6 +1700,430 @@ KAVO_LAYOUT(L346, 346, 456, 240, KAVO_LAYOUT_346)
   F(STATE_CODE, 268, 1, 'C', 1, 0)               \
   F(STATE, 269, 30, 'T', 1, 0)
 KAVO_LAYOUT(L348, 348, 344, 240, KAVO_LAYOUT_348)
+
+// The detail replies. Timer pairs: one int32 of the record written as dd
+// (D) and as hh:mm:ss.cc (E).
+// 342: a path's INFO.
+#define KAVO_LAYOUT_342(F)                       \
+  KAVO_EXPAND_FRAME(F)                           \
+  F(PATH_NAME, 252, 8, 'T', 1, 0)                \
+  F(LOCAL_SYSTEM, 260, 10, 'N', 1, 0)            \
+  F(COMPRESSED, 270, 1, 'F', 1, 0)               \
+  F(NEXT_SYSTEM, 271, 10, 'N', 1, 0)             \
+  F(OOS_SPACE, 281, 10, 'N', 1, 0)               \
+  F(OOS_TIMEOUT_DD, 291, 10, 'D', 1, 0)          \
+  F(OOS_TIMEOUT, 301, 11, 'E', 1, 0)             \
+  F(RETRIES, 312, 5, 'N', 1, 0)                  \
+  F(TIME_FACTOR, 317, 10, 'N', 1, 0)             \
+  F(TIMEOUT_DD, 327, 10, 'D', 1, 0)              \
+  F(TIMEOUT, 337, 11, 'E', 1, 0)                 \
+  F(PATH_TYPE, 348, 5, 'N', 1, 0)                \
+  F(PATH_SUBTYPE, 353, 5, 'N', 1, 0)             \
+  F(PATH_TYPE_TEXT, 358, 40, 'T', 1, 0)          \
+  F(MAX_POOL_AREA, 398, 5, 'N', 1, 0)            \
+  F(POOL_PAGES, 403, 5, 'N', 1, 0)               \
+  F(PATH_BLOCKB, 408, 5, 'N', 1, 0)              \
+  F(DISCARD, 413, 1, 'F', 1, 0)                  \
+  F(L4_SEND_WINDOW, 414, 5, 'N', 1, 0)           \
+  F(EXTENDED_PACKETS, 419, 1, 'F', 1, 0)         \
+  F(CONGESTION_CONTROL, 420, 1, 'F', 1, 0)       \
+  F(BLOCK_BYTES, 421, 5, 'N', 5, 5)              \
+  F(PACKET_BYTES, 446, 5, 'N', 5, 5)             \
+  F(SUPERPATH, 471, 1, 'F', 1, 0)                \
+  F(FTF, 472, 5, 'N', 1, 0)                      \
+  F(RESP_VERS, 477, 5, 'N', 1, 0)                \
+  F(PATH_TIMEFACTOR, 482, 5, 'N', 1, 0)
+KAVO_LAYOUT(L342, 342, 532, 240, KAVO_LAYOUT_342)
+
+// 343: a path's STATUS with its lines' logical devices (at most 8).
+#define KAVO_LAYOUT_343(F)                       \
+  KAVO_EXPAND_FRAME(F)                           \
+  F(PATH_NAME, 252, 8, 'T', 1, 0)                \
+  F(STATE_CODE, 260, 1, 'C', 1, 0)               \
+  F(STATE, 261, 30, 'T', 1, 0)                   \
+  F(LAST_ERROR, 291, 5, 'N', 1, 0)               \
+  F(CLIP, 296, 5, 'N', 1, 0)                     \
+  F(TOTAL_LINES, 301, 5, 'N', 1, 0)              \
+  F(LDEV, 306, 5, 'N', 8, 5)                     \
+  F(LDEV_NAME, 346, 8, 'T', 8, 8)                \
+  F(PRIMARY_CPU, 410, 2, 'N', 1, 0)              \
+  F(PRIMARY_PIN, 412, 5, 'N', 1, 0)              \
+  F(BACKUP_CPU, 417, 2, 'N', 1, 0)               \
+  F(BACKUP_PIN, 419, 5, 'N', 1, 0)               \
+  F(TRACE, 424, 1, 'F', 1, 0)                    \
+  F(TRACE_FILE, 425, 47, 'T', 1, 0)              \
+  F(MULTI_CPU, 472, 1, 'F', 1, 0)
+KAVO_LAYOUT(L343, 343, 518, 240, KAVO_LAYOUT_343)
+
+// 344: a path's STATS; counters of 10 digits in runs.
+#define KAVO_LAYOUT_344(F)                       \
+  KAVO_EXPAND_FRAME(F)                           \
+  F(PATH_NAME, 252, 8, 'T', 1, 0)                \
+  F(LAST_RESET, 260, 20, 'S', 1, 0)              \
+  F(LAST_UPDATED, 280, 20, 'S', 1, 0)            \
+  F(L4_COUNTERS, 300, 10, 'N', 34, 10)           \
+  F(LARGE_FRAMES, 640, 10, 'N', 2, 10)           \
+  F(POOL_COUNTERS, 660, 10, 'N', 9, 10)          \
+  F(PRIMARY_CPU, 750, 2, 'N', 1, 0)              \
+  F(PRIMARY_PIN, 752, 5, 'N', 1, 0)              \
+  F(BACKUP_CPU, 757, 2, 'N', 1, 0)               \
+  F(BACKUP_PIN, 759, 5, 'N', 1, 0)               \
+  F(PACKETS_DISCARDED, 764, 10, 'N', 1, 0)       \
+  F(PBS_PACKETS, 774, 10, 'D', 1, 0)             \
+  F(PBS_BYTES, 784, 10, 'N', 1, 0)               \
+  F(PBR_PACKETS, 794, 10, 'D', 1, 0)             \
+  F(PBR_COUNTERS, 804, 10, 'N', 6, 10)           \
+  F(MDS_COUNTERS, 864, 10, 'N', 6, 10)           \
+  F(SHARED_MEMORY, 924, 10, 'N', 4, 10)          \
+  F(L4_MEMORY, 964, 10, 'N', 12, 10)             \
+  F(L3_COUNTERS, 1084, 10, 'N', 17, 10)
+KAVO_LAYOUT(L344, 344, 1298, 240, KAVO_LAYOUT_344)
+
+// 345: $NCP's information.
+#define KAVO_LAYOUT_345(F)                       \
+  KAVO_EXPAND_FRAME(F)                           \
+  F(NCP_NAME, 252, 8, 'T', 1, 0)                 \
+  F(LOCAL_SYSTEM, 260, 10, 'N', 1, 0)            \
+  F(NCP_SYSTEM, 270, 10, 'N', 1, 0)              \
+  F(ROUTING_METHOD, 280, 5, 'N', 1, 0)           \
+  F(ROUTING_TEXT, 285, 30, 'T', 1, 0)            \
+  F(FLAG4, 315, 1, 'F', 1, 0)                    \
+  F(TIMER6_DD, 316, 10, 'D', 1, 0)               \
+  F(TIMER6, 326, 11, 'E', 1, 0)                  \
+  F(WORDS10, 337, 5, 'N', 4, 5)                  \
+  F(TIMER18_DD, 357, 10, 'D', 1, 0)              \
+  F(TIMER18, 367, 11, 'E', 1, 0)                 \
+  F(FLAGS22, 378, 1, 'F', 7, 1)                  \
+  F(WORD36, 385, 10, 'N', 1, 0)                  \
+  F(FLAG38, 395, 1, 'F', 1, 0)                   \
+  F(ELAPSED40, 396, 13, 'E', 1, 0)               \
+  F(ELAPSED44, 409, 13, 'E', 1, 0)               \
+  F(FLAG48, 422, 1, 'F', 1, 0)                   \
+  F(FILE_NAME, 423, 47, 'T', 1, 0)
+KAVO_LAYOUT(L345, 345, 514, 240, KAVO_LAYOUT_345)
+
+// 347: a line's STATUS.
+#define KAVO_LAYOUT_347(F)                       \
+  KAVO_EXPAND_FRAME(F)                           \
+  F(LINE_NAME, 252, 8, 'T', 1, 0)                \
+  F(STATE_CODE, 260, 1, 'C', 1, 0)               \
+  F(STATE, 261, 30, 'T', 1, 0)                   \
+  F(LAST_ERROR, 291, 5, 'N', 1, 0)               \
+  F(ACCESS_PATH, 296, 1, 'C', 1, 0)              \
+  F(PRIMARY_SUBCHANNEL, 297, 5, 'N', 1, 0)       \
+  F(BACKUP_SUBCHANNEL, 302, 5, 'N', 1, 0)        \
+  F(CM_LDEV, 307, 10, 'N', 1, 0)                 \
+  F(CM_LDEV_NAME, 317, 8, 'T', 1, 0)             \
+  F(PATH_LDEV, 325, 10, 'N', 1, 0)               \
+  F(PATH_LDEV_NAME, 335, 8, 'T', 1, 0)           \
+  F(PRIMARY_CPU, 343, 2, 'N', 1, 0)              \
+  F(PRIMARY_PIN, 345, 5, 'N', 1, 0)              \
+  F(BACKUP_CPU, 350, 2, 'N', 1, 0)               \
+  F(BACKUP_PIN, 352, 5, 'N', 1, 0)               \
+  F(IO_ADDRESSES, 357, 5, 'N', 18, 5)            \
+  F(CLIP_LOADED, 447, 1, 'F', 1, 0)              \
+  F(HANDLER_TYPE, 448, 5, 'N', 1, 0)             \
+  F(DSTATE_CODE, 453, 1, 'C', 1, 0)              \
+  F(DSTATE, 454, 30, 'T', 1, 0)                  \
+  F(CLIP_NUMBER, 484, 5, 'N', 1, 0)              \
+  F(LINE_NUMBER, 489, 5, 'N', 1, 0)              \
+  F(IP_ADDRESS, 494, 15, 'T', 1, 0)              \
+  F(TRACK_ID, 509, 6, 'T', 1, 0)                 \
+  F(ERROR_TYPE, 515, 5, 'N', 1, 0)               \
+  F(ERROR_CODE, 520, 5, 'N', 1, 0)               \
+  F(ERROR_INFO, 525, 10, 'N', 1, 0)              \
+  F(ERROR_LOCATION, 535, 5, 'N', 1, 0)           \
+  F(PRIORITY, 540, 5, 'N', 1, 0)                 \
+  F(NOT_READY_ERROR, 545, 5, 'N', 1, 0)          \
+  F(TRACE, 550, 1, 'F', 1, 0)                    \
+  F(TRACE_FILE, 551, 47, 'T', 1, 0)              \
+  F(DETAIL_TEXT, 598, 80, 'T', 1, 0)             \
+  F(DETAIL_ERROR, 678, 80, 'T', 1, 0)
+KAVO_LAYOUT(L347, 347, 802, 240, KAVO_LAYOUT_347)
+
+// 349: the manager's statistics. Its record comes in runs of two shapes:
+// A (five int32, two int16, one int32) and B (six int32, three int16, one
+// int32, four int16, one int32, one int16, two int32), every value 10 digits.
+#define KAVO_349_A(F, n, r)                      \
+  F(A##n##_COUNTERS, r, 10, 'N', 5, 10)          \
+  F(A##n##_WORDS, r + 50, 10, 'N', 2, 10)        \
+  F(A##n##_LAST, r + 70, 10, 'N', 1, 0)
+#define KAVO_349_B(F, n, r)                      \
+  F(B##n##_COUNTERS, r, 10, 'N', 6, 10)          \
+  F(B##n##_WORDS, r + 60, 10, 'N', 3, 10)        \
+  F(B##n##_VALUE, r + 90, 10, 'N', 1, 0)         \
+  F(B##n##_WORDS2, r + 100, 10, 'N', 4, 10)      \
+  F(B##n##_VALUE2, r + 140, 10, 'N', 1, 0)       \
+  F(B##n##_WORD3, r + 150, 10, 'N', 1, 0)        \
+  F(B##n##_LAST, r + 160, 10, 'N', 2, 10)
+#define KAVO_LAYOUT_349(F)                       \
+  KAVO_EXPAND_FRAME(F)                           \
+  F(MANAGER_NAME, 252, 8, 'T', 1, 0)             \
+  F(STARTED, 260, 20, 'S', 1, 0)                 \
+  F(SAMPLED, 280, 20, 'S', 1, 0)                 \
+  F(PRIMARY_CPU, 300, 2, 'N', 1, 0)              \
+  F(PRIMARY_PIN, 302, 5, 'N', 1, 0)              \
+  F(BACKUP_CPU, 307, 2, 'N', 1, 0)               \
+  F(BACKUP_PIN, 309, 5, 'N', 1, 0)               \
+  KAVO_349_A(F, 1, 314)                          \
+  KAVO_349_A(F, 2, 418)                          \
+  KAVO_349_A(F, 3, 522)                          \
+  KAVO_349_A(F, 4, 626)                          \
+  KAVO_349_B(F, 1, 730)                          \
+  KAVO_349_A(F, 5, 934)                          \
+  KAVO_349_B(F, 2, 1038)                         \
+  KAVO_349_A(F, 6, 1242)                         \
+  KAVO_349_B(F, 3, 1346)                         \
+  KAVO_349_A(F, 7, 1550)                         \
+  KAVO_349_A(F, 8, 1654)                         \
+  KAVO_349_A(F, 9, 1758)                         \
+  KAVO_349_A(F, 10, 1862)                        \
+  KAVO_349_A(F, 11, 1966)                        \
+  KAVO_349_A(F, 12, 2070)                        \
+  F(TAIL_COUNTERS, 2174, 10, 'N', 2, 10)         \
+  F(TAIL_TIME, 2194, 20, 'S', 1, 0)
+KAVO_LAYOUT(L349, 349, 2258, 240, KAVO_LAYOUT_349)
+
+// ---- The line information replies ----------------------------------------------
+// One layout per line kind and record; the kind's reply code stands in
+// [12-17] whatever code asked. Every member begins with the line's and its
+// path's names; the DFT members (350, 356) have nothing more.
+#define KAVO_EXPAND_LINE_HEAD(F)                 \
+  KAVO_EXPAND_FRAME(F)                           \
+  F(LINE_NAME, 252, 8, 'T', 1, 0)                \
+  F(PATH_NAME, 260, 8, 'T', 1, 0)
+#define KAVO_LAYOUT_350(F) KAVO_EXPAND_LINE_HEAD(F)
+KAVO_LAYOUT(L350, 350, 1472, 240, KAVO_LAYOUT_350)
+
+// 268-407, the same in the ATM (354) and TCP/IP (351) members.
+#define KAVO_EXPAND_ATM_HEAD(F)                  \
+  KAVO_EXPAND_LINE_HEAD(F)                       \
+  F(ASSOCIATED_DEVICE, 268, 8, 'T', 1, 0)        \
+  F(ASSOCIATED_SUBDEVICE, 276, 8, 'T', 1, 0)     \
+  F(DELAY_DD, 284, 10, 'D', 1, 0)                \
+  F(DELAY, 294, 11, 'E', 1, 0)                   \
+  F(FRAME_SIZE, 305, 5, 'N', 1, 0)               \
+  F(MAX_RECONNECTS, 310, 5, 'N', 1, 0)           \
+  F(RETRY_PROBE, 315, 5, 'N', 1, 0)              \
+  F(SPEED, 320, 10, 'N', 1, 0)                   \
+  F(INACTIVITY_DD, 330, 10, 'D', 1, 0)           \
+  F(INACTIVITY, 340, 11, 'E', 1, 0)              \
+  F(PROBE_DD, 351, 10, 'D', 1, 0)                \
+  F(PROBE, 361, 11, 'E', 1, 0)                   \
+  F(RECONNECT_DD, 372, 10, 'D', 1, 0)            \
+  F(RECONNECT, 382, 11, 'E', 1, 0)               \
+  F(TRANSMIT_WINDOW, 393, 5, 'N', 1, 0)          \
+  F(DEVICE_TYPE, 398, 5, 'N', 1, 0)              \
+  F(DEVICE_SUBTYPE, 403, 5, 'N', 1, 0)           \
+  F(LINE_TYPE, 408, 40, 'T', 1, 0)
+// Quality threshold to line priority, a run shared by several members.
+#define KAVO_EXPAND_QUALITY(F, o)                \
+  F(QUALITY_THRESHOLD, o, 5, 'N', 1, 0)          \
+  F(QUALITY_ABORT, o + 5, 1, 'F', 1, 0)          \
+  F(LOW_QUALITY_DD, o + 6, 10, 'D', 1, 0)        \
+  F(LOW_QUALITY, o + 16, 11, 'E', 1, 0)          \
+  F(LINE_PRIORITY, o + 27, 5, 'N', 1, 0)
+
+// 354: an ATM line's INFO (map 34).
+#define KAVO_LAYOUT_354(F)                       \
+  KAVO_EXPAND_ATM_HEAD(F)                        \
+  F(STATE_AFTER_RETRIES, 448, 20, 'T', 1, 0)     \
+  F(L2_PROCESS, 468, 34, 'T', 1, 0)              \
+  F(RSIZE, 502, 5, 'N', 1, 0)                    \
+  F(STARTED_AT_LOAD, 507, 1, 'F', 1, 0)          \
+  F(CONNECTION_END_POINT, 508, 8, 'C', 1, 0)     \
+  F(LISTEN_END_POINT, 516, 8, 'C', 1, 0)         \
+  F(CALL_TYPE, 524, 8, 'T', 1, 0)                \
+  F(VPI, 532, 5, 'N', 1, 0)                      \
+  F(VCI, 537, 5, 'N', 1, 0)                      \
+  F(SELECTOR, 542, 2, 'C', 1, 0)                 \
+  F(DESTINATION_ADDRESS, 544, 22, 'T', 1, 0)     \
+  F(PVC_NAME, 566, 34, 'T', 1, 0)                \
+  F(FTF, 600, 5, 'N', 1, 0)                      \
+  F(SPEEDK, 605, 10, 'T', 1, 0)                  \
+  KAVO_EXPAND_QUALITY(F, 615)                    \
+  F(LDEV, 647, 5, 'N', 1, 0)                     \
+  F(LIF_NAME, 652, 8, 'T', 1, 0)
+KAVO_LAYOUT(L354, 354, 1472, 240, KAVO_LAYOUT_354)
+
+// 351: a TCP/IP line's INFO (map 28).
+#define KAVO_LAYOUT_351(F)                       \
+  KAVO_EXPAND_ATM_HEAD(F)                        \
+  F(STATE_AFTER_RETRIES, 468, 20, 'T', 1, 0)     \
+  F(L2_PROCESS, 488, 34, 'T', 1, 0)              \
+  F(RSIZE, 522, 5, 'N', 1, 0)                    \
+  F(ENABLED_AFTER_LOAD, 527, 1, 'F', 1, 0)       \
+  F(DESTINATION_NAME, 528, 256, 'T', 1, 0)       \
+  F(DESTINATION_IPV4, 784, 15, 'T', 1, 0)        \
+  F(DESTINATION_PORT, 799, 5, 'N', 1, 0)         \
+  F(SOURCE_NAME, 804, 256, 'T', 1, 0)            \
+  F(SOURCE_IPV4, 1060, 15, 'T', 1, 0)            \
+  F(SOURCE_PORT, 1075, 5, 'N', 1, 0)             \
+  F(FTF, 1080, 5, 'N', 1, 0)                     \
+  F(SPEEDK, 1085, 10, 'T', 1, 0)                 \
+  KAVO_EXPAND_QUALITY(F, 1095)                   \
+  F(LDEV, 1127, 5, 'N', 1, 0)                    \
+  F(RESPONSE_VERSION, 1132, 5, 'N', 1, 0)        \
+  F(LINE_TF, 1137, 5, 'N', 1, 0)                 \
+  F(IP_VERSION, 1142, 4, 'T', 1, 0)              \
+  F(SOURCE_IPV6, 1146, 39, 'T', 1, 0)            \
+  F(DESTINATION_IPV6, 1185, 39, 'T', 1, 0)
+KAVO_LAYOUT(L351, 351, 1472, 240, KAVO_LAYOUT_351)
+
+// 352: a CSM line's INFO (map 7).
+#define KAVO_LAYOUT_352(F)                       \
+  KAVO_EXPAND_LINE_HEAD(F)                       \
+  F(PRIMARY_ADDRESS, 268, 5, 'N', 1, 0)          \
+  F(SECONDARY_ADDRESS, 273, 5, 'N', 1, 0)        \
+  F(AUTOLOAD, 278, 1, 'F', 1, 0)                 \
+  F(DELAY_DD, 279, 10, 'D', 1, 0)                \
+  F(DELAY, 289, 11, 'E', 1, 0)                   \
+  F(DSR_TIMEOUT_DD, 300, 10, 'D', 1, 0)          \
+  F(DSR_TIMEOUT, 310, 11, 'E', 1, 0)             \
+  F(FRAME_SIZE, 321, 5, 'N', 1, 0)               \
+  F(IDLE_TIMEOUT_DD, 326, 10, 'D', 1, 0)         \
+  F(IDLE_TIMEOUT, 336, 11, 'E', 1, 0)            \
+  F(ELECTRICAL_INTERFACE, 347, 6, 'T', 1, 0)     \
+  F(PROGRAM, 353, 47, 'T', 1, 0)                 \
+  F(PROTOCOL_ID, 400, 5, 'N', 1, 0)              \
+  F(READ_BUFFERS, 405, 5, 'N', 1, 0)             \
+  F(L2_RETRIES, 410, 5, 'N', 1, 0)               \
+  F(SPEED, 415, 10, 'N', 1, 0)                   \
+  F(TEST_INTERVAL_DD, 425, 10, 'D', 1, 0)        \
+  F(TEST_INTERVAL, 435, 11, 'E', 1, 0)           \
+  F(THRESHOLD, 446, 5, 'N', 1, 0)                \
+  F(L2_TIMEOUT_DD, 451, 10, 'D', 1, 0)           \
+  F(L2_TIMEOUT, 461, 11, 'E', 1, 0)              \
+  F(DEVICE_TYPE, 472, 5, 'N', 1, 0)              \
+  F(DEVICE_SUBTYPE, 477, 5, 'N', 1, 0)           \
+  F(LINE_TYPE, 482, 40, 'T', 1, 0)               \
+  F(FLAG_FILL, 522, 1, 'F', 1, 0)                \
+  F(CLOCK_MODE, 523, 3, 'T', 1, 0)               \
+  F(CLOCK_SPEED, 526, 10, 'N', 1, 0)             \
+  F(L2_PROCESS, 536, 34, 'T', 1, 0)              \
+  F(LINE_BUFFER_SIZE, 570, 5, 'N', 1, 0)         \
+  F(RSIZE, 575, 5, 'N', 1, 0)                    \
+  F(STARTED_AT_LOAD, 580, 1, 'F', 1, 0)          \
+  F(DOWNLOAD_RETRIES, 581, 5, 'N', 1, 0)         \
+  F(DOWNLOAD_TIMER_DD, 586, 10, 'D', 1, 0)       \
+  F(DOWNLOAD_TIMER, 596, 11, 'E', 1, 0)          \
+  F(DR_TIMEOUT_DD, 607, 10, 'D', 1, 0)           \
+  F(DR_TIMEOUT, 617, 11, 'E', 1, 0)              \
+  F(TRANSMIT_WINDOW, 628, 5, 'N', 1, 0)          \
+  F(FTF, 633, 5, 'N', 1, 0)                      \
+  F(SPEEDK, 638, 10, 'T', 1, 0)                  \
+  KAVO_EXPAND_QUALITY(F, 648)                    \
+  F(LDEV, 680, 5, 'N', 1, 0)                     \
+  F(RESPONSE_VERSION, 685, 5, 'N', 1, 0)         \
+  F(LINE_TF, 690, 5, 'N', 1, 0)
+KAVO_LAYOUT(L352, 352, 1472, 240, KAVO_LAYOUT_352)
+
+// 353: a NAM line's INFO (map 8).
+#define KAVO_LAYOUT_353(F)                       \
+  KAVO_EXPAND_LINE_HEAD(F)                       \
+  F(ASSOCIATED_DEVICE, 268, 8, 'T', 1, 0)        \
+  F(ASSOCIATED_SUBDEVICE, 276, 8, 'T', 1, 0)     \
+  F(DELAY_DD, 284, 10, 'D', 1, 0)                \
+  F(DELAY, 294, 11, 'E', 1, 0)                   \
+  F(FRAME_SIZE, 305, 5, 'N', 1, 0)               \
+  F(MAX_RECONNECTS, 310, 5, 'N', 1, 0)           \
+  F(RETRY_PROBE, 315, 5, 'N', 1, 0)              \
+  F(RECEIVE_WINDOW, 320, 5, 'N', 1, 0)           \
+  F(SPEED, 325, 10, 'N', 1, 0)                   \
+  F(TIMERS_DD, 335, 10, 'D', 5, 21)              \
+  F(TIMERS, 345, 11, 'E', 5, 21)                 \
+  F(TRANSMIT_WINDOW, 440, 5, 'N', 1, 0)          \
+  F(DEVICE_TYPE, 445, 5, 'N', 1, 0)              \
+  F(DEVICE_SUBTYPE, 450, 5, 'N', 1, 0)           \
+  F(LINE_TYPE, 455, 40, 'T', 1, 0)               \
+  F(CONNECT_TYPE, 495, 20, 'T', 1, 0)            \
+  F(STATE_AFTER_RETRIES, 515, 20, 'T', 1, 0)     \
+  F(L2_PROCESS, 535, 34, 'T', 1, 0)              \
+  F(LINE_BUFFER_SIZE, 569, 5, 'N', 1, 0)         \
+  F(RSIZE, 574, 5, 'N', 1, 0)                    \
+  F(STARTED_AT_LOAD, 579, 1, 'F', 1, 0)          \
+  F(FTF, 580, 5, 'N', 1, 0)                      \
+  F(SPEEDK, 585, 10, 'T', 1, 0)                  \
+  F(LINE_PRIORITY, 595, 5, 'N', 1, 0)            \
+  F(LDEV, 600, 5, 'N', 1, 0)                     \
+  F(RESPONSE_VERSION, 605, 5, 'N', 1, 0)         \
+  F(LINE_TF, 610, 5, 'N', 1, 0)
+KAVO_LAYOUT(L353, 353, 1472, 240, KAVO_LAYOUT_353)
+
+// The statistics members: the reset and sample times and the line
+// handler's processors, then the kind's counters (10 digits).
+#define KAVO_EXPAND_STATS_HEAD(F)                \
+  KAVO_EXPAND_LINE_HEAD(F)                       \
+  F(LAST_RESET, 268, 20, 'S', 1, 0)              \
+  F(LAST_UPDATED, 288, 20, 'S', 1, 0)            \
+  F(PRIMARY_CPU, 308, 2, 'N', 1, 0)              \
+  F(PRIMARY_PIN, 310, 5, 'N', 1, 0)              \
+  F(BACKUP_CPU, 315, 2, 'N', 1, 0)               \
+  F(BACKUP_PIN, 317, 5, 'N', 1, 0)
+#define KAVO_LAYOUT_356(F) KAVO_EXPAND_LINE_HEAD(F)
+KAVO_LAYOUT(L356, 356, 1472, 240, KAVO_LAYOUT_356)
+
+// 357 (TCP/IP) and 359 (ATM): connect commands sent .. transmit window
+// available (17 counters), then the line quality.
+#define KAVO_LAYOUT_357(F)                       \
+  KAVO_EXPAND_STATS_HEAD(F)                      \
+  F(COUNTERS, 322, 10, 'N', 17, 10)              \
+  F(LINE_QUALITY, 492, 5, 'N', 1, 0)
+KAVO_LAYOUT(L357, 357, 1472, 240, KAVO_LAYOUT_357)
+KAVO_LAYOUT(L359, 359, 1472, 240, KAVO_LAYOUT_357)
+
+// 358 (CSM): frame counters, the line quality, frames total and errors, the
+// layer 2 counters, then CTS, DCD and DSR.
+#define KAVO_EXPAND_CSM_COUNTERS(F)              \
+  F(COUNTERS, 322, 10, 'N', 8, 10)               \
+  F(LINE_QUALITY, 402, 5, 'N', 1, 0)             \
+  F(FRAMES, 407, 10, 'N', 2, 10)                 \
+  F(L2_COUNTERS, 427, 10, 'N', 24, 10)
+#define KAVO_LAYOUT_358(F)                       \
+  KAVO_EXPAND_STATS_HEAD(F)                      \
+  KAVO_EXPAND_CSM_COUNTERS(F)                    \
+  F(L2_MORE, 667, 10, 'N', 6, 10)                \
+  F(CTS, 727, 1, 'F', 1, 0)                      \
+  F(DCD, 728, 1, 'F', 1, 0)                      \
+  F(DSR, 729, 1, 'F', 1, 0)
+KAVO_LAYOUT(L358, 358, 1472, 240, KAVO_LAYOUT_358)
+
+// 362 (NCSM; answers 356 to 360): as CSM up to [657], a flag and the layer
+// 2 discards.
+#define KAVO_LAYOUT_362(F)                       \
+  KAVO_EXPAND_STATS_HEAD(F)                      \
+  KAVO_EXPAND_CSM_COUNTERS(F)                    \
+  F(FLAG164, 667, 1, 'F', 1, 0)                  \
+  F(L2_DISCARDS, 668, 10, 'N', 1, 0)
+KAVO_LAYOUT(L362, 356, 1472, 240, KAVO_LAYOUT_362)
+
+// 360 (NAM): per message type (bind, active connect, passive connect,
+// query, disconnect, unbind, data) sent, responses received, timeouts,
+// errors received and the last error; then the notify and notification
+// data messages.
+#define KAVO_LAYOUT_360(F)                       \
+  KAVO_EXPAND_STATS_HEAD(F)                      \
+  F(LOOKUP_ERRORS, 322, 10, 'N', 1, 0)           \
+  F(INACTIVITY_TIMEOUTS, 332, 10, 'N', 1, 0)     \
+  F(MSG_SENT, 342, 10, 'N', 7, 74)               \
+  F(MSG_RESPONSES, 352, 10, 'N', 7, 74)          \
+  F(MSG_TIMEOUTS, 362, 10, 'N', 7, 74)           \
+  F(MSG_ERRORS, 372, 10, 'N', 7, 74)             \
+  F(MSG_LAST_ERROR, 382, 10, 'N', 7, 74)         \
+  F(NOTIFY, 860, 10, 'N', 4, 10)                 \
+  F(NOTIFY_DATA, 924, 10, 'N', 4, 10)
+KAVO_LAYOUT(L360, 360, 1472, 240, KAVO_LAYOUT_360)
+
+// 361: a line's rates.
+#define KAVO_LAYOUT_361(F)                       \
+  KAVO_EXPAND_LINE_HEAD(F)                       \
+  F(SAMPLE_TIME, 268, 20, 'S', 1, 0)             \
+  F(FRAMES_SENT, 288, 19, 'N', 1, 0)             \
+  F(FRAMES_RECEIVED, 307, 19, 'N', 1, 0)         \
+  F(BYTES_SENT, 326, 19, 'N', 1, 0)              \
+  F(BYTES_RECEIVED, 345, 19, 'N', 1, 0)          \
+  F(LINE_QUALITY, 364, 5, 'N', 1, 0)
+KAVO_LAYOUT(L361, 361, 454, 240, KAVO_LAYOUT_361)
 // ---- SQL/MP catalog browsing: one catalog row per block ----------------------------
 // Every block but 314's carries the catalog's name (local form) at 201. 'C'
 // one-character flags are copied only when the column begins with 'Y'.
@@ -2044,6 +2468,9 @@ inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L224::LAYOUT, &L225::LAYOUT, &L226::LAYOUT, &L227::LAYOUT, &L228::LAYOUT, &L229::LAYOUT,
     &L230::LAYOUT, &L239::LAYOUT,
     &L340::LAYOUT, &L341::LAYOUT, &L346::LAYOUT, &L348::LAYOUT,
+    &L342::LAYOUT, &L343::LAYOUT, &L344::LAYOUT, &L345::LAYOUT, &L347::LAYOUT, &L349::LAYOUT,
+    &L350::LAYOUT, &L351::LAYOUT, &L352::LAYOUT, &L353::LAYOUT, &L354::LAYOUT,
+    &L356::LAYOUT, &L357::LAYOUT, &L358::LAYOUT, &L359::LAYOUT, &L360::LAYOUT, &L362::LAYOUT, &L361::LAYOUT,
     &L301::LAYOUT, &L302::LAYOUT, &L303::LAYOUT, &L304::LAYOUT, &L305::LAYOUT, &L317::LAYOUT,
     &L318::LAYOUT, &L326::LAYOUT, &L383::LAYOUT,
 };
