@@ -20,6 +20,9 @@
 #include "runtime/lb_ams.h"
 
 struct CONTEXT_TCPIP;
+struct CONTEXT_CONTROL;
+struct LOGON_BLOCK;
+struct SPI_MAP;
 
 // ---- Records -----------------------------------------------------------------
 
@@ -266,3 +269,37 @@ struct EXPAND_FORMATTER_ENTRY {
   EXPAND_FORMATTER formatter;
 };
 const EXPAND_FORMATTER_ENTRY* EXPAND_FORMATTERS(int16_t* count);
+
+// ---- Alters ------------------------------------------------------------------
+
+// The manager's commands.
+constexpr int16_t EXPAND_CMD_ABORT = 5001;
+constexpr int16_t EXPAND_CMD_ALTER = 5005;
+constexpr int16_t EXPAND_CMD_START = 5014;
+constexpr int16_t EXPAND_CMD_STOP = 5015;
+// $NCP's alter structure (map 18, version C20): every field an int16, null
+// 0x8080 (not a value a switch takes); the switches of the event messages 43, 46, 48 and 49 at 22 to 29.
+constexpr int16_t EXPAND_NCP_ALTER_LENGTH = 40;
+constexpr int16_t EXPAND_NCP_SWITCH_OFFSET = 22;
+const SPI_MAP& EXPAND_NCP_ALTER_MAP();
+
+// The general server's shared opens (nowait kind) of the control point: -1
+// and the file, or 0 with the error written into the block; release keeps
+// the open for the next request of the same user, close ends it.
+struct EXPAND_ALTER_HOOKS {
+  int16_t (*open)(CONTEXT_CONTROL* control, char* block, const char* name, int16_t length, int16_t* file,
+                  int32_t open_limit) = nullptr;
+  void (*release)(CONTEXT_CONTROL* control, int16_t* file) = nullptr;
+  void (*close)(CONTEXT_CONTROL* control, int16_t* file) = nullptr;
+};
+void EXPAND_ALTER_SET_HOOKS(const EXPAND_ALTER_HOOKS& hooks);
+
+// 370, 371, 372 (after the connection's logon check): 1 when the reply
+// header could not be set up, 3 otherwise (one block; its error indicator
+// '2' and text on a failure). They act with the logged-on user's account.
+int16_t KAVO_EXP_ALTER_PATH_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, const char* request,
+                                int32_t request_length, char* reply, int16_t* reply_length);
+int16_t KAVO_EXP_ALTER_LINE_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, const char* request,
+                                int32_t request_length, char* reply, int16_t* reply_length);
+int16_t KAVO_EXP_ALTER_NCP_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, const char* request,
+                               int32_t request_length, char* reply, int16_t* reply_length);

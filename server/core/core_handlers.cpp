@@ -72,7 +72,7 @@ int16_t hist_req_enm_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, 
 
 // The logon block of the message in work: the saved state is at offset 20 of
 // the message, the logon block at 840.
-int16_t process_alter_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length, int16_t*) {
+LOGON_BLOCK logon_of_message(const CONTEXT_CONTROL* gs) {
   LOGON_BLOCK logon{};
   if (gs->saved_state != nullptr) {
     const char* message = gs->saved_state - PM_SAVED_LENGTH;
@@ -81,8 +81,22 @@ int16_t process_alter_cmd(CONTEXT_CONTROL* gs, const char* request, char* block,
     for (int32_t i = 0; i < PM_LOGON_LENGTH && blank; ++i) blank = logon.bytes[i] == ' ' || logon.bytes[i] == 0;
     logon.valid = blank ? 0 : -1;
   }
+  return logon;
+}
+
+int16_t process_alter_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length, int16_t*) {
+  LOGON_BLOCK logon = logon_of_message(gs);
   int16_t rc = KAVO_PROCESS_ALTER_CMD(logon.valid == -1 ? &logon : nullptr, request, gs->request_length, block,
                                       block_length);
+  UT_LOGON_BLOCK_CLEAR(logon);
+  return rc;
+}
+
+// The Expand alters (370 to 372) with the logged-on user of the message.
+template <int16_t (*HANDLER)(CONTEXT_CONTROL*, const LOGON_BLOCK*, const char*, int32_t, char*, int16_t*)>
+int16_t expand_alter_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length, int16_t*) {
+  LOGON_BLOCK logon = logon_of_message(gs);
+  int16_t rc = HANDLER(gs, logon.valid == -1 ? &logon : nullptr, request, gs->request_length, block, block_length);
   UT_LOGON_BLOCK_CLEAR(logon);
   return rc;
 }
@@ -326,6 +340,16 @@ void CORE_HANDLERS_GENERAL_BIND() {
   int16_t n = 0;
   const EXPAND_FORMATTER_ENTRY* expand = EXPAND_FORMATTERS(&n);
   for (int16_t i = 0; i < n; ++i) GS_REGISTER_E(expand[i].code, expand[i].formatter);
+  EXPAND_ALTER_HOOKS alter;
+  alter.open = [](CONTEXT_CONTROL* c, char* block, const char* name, int16_t length, int16_t* file, int32_t limit) {
+    return CCS_SHARED_FILE_OPEN(c, block, 1, name, length, file, 0, 0, 0, -1, limit);
+  };
+  alter.release = [](CONTEXT_CONTROL* c, int16_t* file) { CCS_SHARED_FILE_RELEASE(c, file); };
+  alter.close = [](CONTEXT_CONTROL* c, int16_t* file) { CCS_SHARED_FILE_CLOSE(c, file); };
+  EXPAND_ALTER_SET_HOOKS(alter);
+  GS_REGISTER_B(370, expand_alter_cmd<KAVO_EXP_ALTER_PATH_CMD>);
+  GS_REGISTER_B(371, expand_alter_cmd<KAVO_EXP_ALTER_LINE_CMD>);
+  GS_REGISTER_B(372, expand_alter_cmd<KAVO_EXP_ALTER_NCP_CMD>);
   // SQL/MP catalog browsing: blocks of one size per code.
   GS_REGISTER_B(308, tcpip_cmd<KAVO_LIST_SQLMP_CATALOG_CMD>);
   GS_REGISTER_B(309, tcpip_cmd<KAVO_LIST_SQLMP_TABLES_CMD>);

@@ -10,6 +10,8 @@
 #include "wire/wire_errmsg.h"
 #include "wire/wire_header.h"
 #include "platform/io/fileio.h"
+#include "platform/auth/users.h"
+#include "platform/proc/actions.h"
 #include "platform/proc/proc.h"
 #include "runtime/lb_logmsg.h"
 #include "runtime/tds.h"
@@ -40,7 +42,10 @@ int16_t CCS_SHARED_FILE_OPEN(CONTEXT_CONTROL* control, char* block, int16_t kind
                              int16_t options, int32_t elections, int32_t open_limit) {
   if (name_length < 0) name_length = 0;
   if (name_length > 48) name_length = 48;
-  int16_t access_id = g_access();
+  // An open made with a requester's account (PROCESS_OPENS_AS) is that
+  // user's: it is handed only to the next open of the same user.
+  const PROCESS_REQUESTER* who = PROCESS_OPEN_REQUESTER();
+  int16_t access_id = who ? static_cast<int16_t>(AUTH_USER_ID_OF_UID(who->uid)) : g_access();
   int32_t i = -1;
   void* a = nullptr;
   while (LB_AMS_GET_NEXT_ELEMENT(control->shared_opens, i, a)) {

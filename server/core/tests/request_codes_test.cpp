@@ -18,9 +18,7 @@ namespace {
 // Served codes whose handlers a later change brings; until then they are
 // answered with error 70 "KAVO feature disabled". Building one takes it off
 // this list.
-const std::set<int> kNotBuiltYet = {
-    // general server
-    370, 371, 372};
+const std::set<int> kNotBuiltYet = {};
 
 int16_t form_b(CONTEXT_CONTROL*, const char*, char*, int16_t*, int16_t*) { return 1; }
 

@@ -7,6 +7,7 @@
 // process: it holds its name until it is stopped.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -37,6 +38,7 @@ struct MANAGER {
   std::string state;   // <node>/expand/state
   std::string state_text;
   std::vector<std::string> states;  // EXPAND_NET_STATES as last logged
+  int16_t operator_group = 255;     // SET EXPAND-OPERATOR-GROUP of node.conf
 };
 
 // How often the manager looks at the simulated events and its processes
@@ -76,7 +78,9 @@ int16_t start(const std::string& name) {
 // The running state of the paths and lines from their processes.
 void refresh(MANAGER* m, int64_t now, std::vector<std::string>* restarted) {
   m->net.ncp_running = UT_PROCESS_RUNNING("$NCP", 4) == -1;
-  for (EXPAND_NET_PATH& p : m->net.paths) p.started = UT_PROCESS_RUNNING(p.name.data(), static_cast<int16_t>(p.name.size())) == -1;
+  for (EXPAND_NET_PATH& p : m->net.paths)
+    p.started = !p.stopped && UT_PROCESS_RUNNING(p.name.data(), static_cast<int16_t>(p.name.size())) == -1;
+  EXPAND_NET_FOLLOW(&m->net, now);
   for (size_t i = 0; i < m->net.lines.size(); ++i) {
     EXPAND_NET_LINE& l = m->net.lines[i];
     int64_t seq = 0;
@@ -86,7 +90,7 @@ void refresh(MANAGER* m, int64_t now, std::vector<std::string>* restarted) {
       if (m->handlers[i] != 0) restarted->push_back("LINE " + l.name + " RESTARTED");
     }
     m->handlers[i] = running ? seq : 0;
-    l.up = running && !l.sim_down;
+    l.up = running && !l.sim_down && !l.stopped;
   }
 }
 
@@ -130,7 +134,12 @@ int32_t answer(void* ctx, char* buffer, int32_t length, int32_t reply_max) {
   int64_t now = PLAT_NOW_US();
   follow(m, now);
   int16_t err = 0;
-  int32_t n = EXPAND_NET_ANSWER(m->net, m->local_node, now, buffer, length, reply_max, &err);
+  // An alter acts for the account $ZNET names, when it is an operator's;
+  // the change is logged at once.
+  const bool is_operator = EXPAND_NET_SENDER_IS_OPERATOR(buffer, length, m->operator_group);
+  int32_t n = EXPAND_NET_ALTER_ANSWER(&m->net, now, is_operator, buffer, length, reply_max, &err);
+  if (n >= 0) follow(m, now);
+  else n = EXPAND_NET_ANSWER(m->net, m->local_node, now, buffer, length, reply_max, &err);
   ++m->net.manager.commands;
   if (err != 0) ++m->net.manager.errors;
   return n;
@@ -191,6 +200,15 @@ int run_manager() {
     return 1;
   }
   m.local_node = node.node_number;
+  if (auto it = node.settings.find("EXPAND-OPERATOR-GROUP"); it != node.settings.end()) {
+    char* end = nullptr;
+    long g = std::strtol(it->second.c_str(), &end, 10);
+    if (end == it->second.c_str() || *end != 0 || g < 0 || g > 255) {
+      std::fprintf(stderr, "EXPAND: EXPAND-OPERATOR-GROUP \"%s\" is no group number (0-255)\n", it->second.c_str());
+      return 1;
+    }
+    m.operator_group = static_cast<int16_t>(g);
+  }
   m.net.manager.start_time = PLAT_NOW_US();
   int16_t mine[10] = {}, cpu = 0;
   int32_t pin = 0;

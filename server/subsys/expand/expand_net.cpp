@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/auth/users.h"
 #include "platform/base/bigendian.h"
 #include "platform/proc/registry.h"
 #include "platform/spi/spi.h"
@@ -189,6 +190,8 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
     if (!linesets) {
       sized(74);
       be_put_i16(r->data(), 0, static_cast<int16_t>(local_node));
+      for (int k = 0; k < EXPAND_NET_SWITCHES; ++k)
+        be_put_i16(r->data(), static_cast<size_t>(EXPAND_NET_SWITCH_OFFSET + 2 * k), net.ncp_switches[k]);
       return 0;
     }
     sized(4296);
@@ -235,6 +238,10 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
       sized(120);
       if (!l->up || !p || !p->started) {
         be_put_i16(r->data(), 0, 5);
+      } else if (l->connecting) {
+        be_put_i16(r->data(), 0, 3);
+        be_put_i16(r->data(), 62, 2);
+        be_put_i16(r->data(), 94, 1);  // not ready yet: CONNECTING
       } else if (l->failing) {
         be_put_i16(r->data(), 0, 3);
         be_put_i16(r->data(), 62, 1);
@@ -255,6 +262,7 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
       *map = l->kind->stats_map;
       be_put_i64(r->data(), 0, l->reset_time);
       be_put_i64(r->data(), 8, now);
+      if (l->stopped) now = std::max(l->reset_time, l->stopped_at);  // a stopped line counts no more
       size_t sent = 16, received = 20;
       if (*map == 36) sent = 56, received = 84;
       if (*map == 29 || *map == 35) sent = 40, received = 44;
@@ -381,7 +389,10 @@ std::vector<std::string> EXPAND_NET_STATES(const EXPAND_NET& net) {
   out.push_back(std::string("$NCP ") + (net.ncp_running ? "RUNNING" : "STOPPED"));
   for (const EXPAND_NET_PATH& p : net.paths) out.push_back("PATH " + p.name + (p.started ? " STARTED" : " STOPPED"));
   for (const EXPAND_NET_LINE& l : net.lines)
-    out.push_back("LINE " + l.name + (!l.up ? " DOWN" : l.failing ? " FAILING" : " UP"));
+    out.push_back("LINE " + l.name + (!l.up ? " DOWN" : l.connecting ? " CONNECTING" : l.failing ? " FAILING" : " UP"));
+  for (int k = 0; k < EXPAND_NET_SWITCHES; ++k)
+    out.push_back("$NCP MESSAGE " + std::to_string(EXPAND_NET_SWITCH_MESSAGES[k]) +
+                  (net.ncp_switches[k] != 0 ? " ON" : " OFF"));
   return out;
 }
 
@@ -392,4 +403,112 @@ std::vector<std::string> EXPAND_NET_CHANGES(const std::vector<std::string>& befo
   for (size_t i = 0; i < after.size(); ++i)
     if (i >= before.size() || before[i] != after[i]) out.push_back(after[i]);
   return out;
+}
+
+namespace {
+
+int32_t alter_reply(char* b, int32_t room, const SSID& ssid, int16_t command, int16_t object_type,
+                    const std::string& object) {
+  SSINIT(b, room, ssid, 1, command, object_type);
+  SSPUTTKN_INT(b, TKN_RETCODE, 0);
+  SSPUTTKN(b, TKN_DATA_LIST);
+  SSPUTTKN(b, TKN_OBJECT_NAME, object.data(), static_cast<int16_t>(object.size()));
+  SSPUTTKN(b, TKN_END_LIST);
+  return be_get_i32(b, 8);
+}
+
+int16_t alter_line(EXPAND_NET_LINE* l, int16_t command, int64_t now) {
+  if (command == 5014) {
+    if (!l->stopped) return EXPAND_NET_ALREADY;
+    l->stopped = false;
+    l->reset_time = now;  // its counters start again
+    l->connecting = true;
+    l->connecting_until = now + EXPAND_NET_CONNECT_US;
+  } else {
+    if (l->stopped) return EXPAND_NET_ALREADY;
+    l->stopped = true;
+    l->stopped_at = now;
+    l->connecting = false;
+  }
+  // The manager's next look at the handler's process settles it.
+  l->up = !l->stopped && !l->sim_down;
+  return 0;
+}
+
+int16_t alter_path(EXPAND_NET_PATH* p, int16_t command) {
+  const bool stop = command != 5014;
+  if (p->stopped == stop) return EXPAND_NET_ALREADY;
+  p->stopped = stop;
+  if (stop) p->started = false;
+  return 0;
+}
+
+}  // namespace
+
+int32_t EXPAND_NET_ALTER_ANSWER(EXPAND_NET* net, int64_t now, bool is_operator, char* b, int32_t length,
+                                int32_t read_max, int16_t* spi_error) {
+  if (!SPI_BUFFER_VALID(b, length)) return -1;
+  const int16_t command = be_get_i16(b, 30), object_type = be_get_i16(b, 32);
+  if (command != 5001 && command != 5005 && command != 5014 && command != 5015) return -1;
+  SSID ssid = SSID_MAKE("", 0, 0);
+  std::memcpy(ssid.owner, b + 16, 8);
+  ssid.number = be_get_i16(b, 24);
+  ssid.version = be_get_i16(b, 26);
+  int32_t room = std::min(be_get_i32(b, 4), read_max);
+  if (room < 512) room = std::min<int32_t>(read_max, 512);
+  SSPUTTKN(b, TKN_RESET_BUFFER);
+  char name[64] = {};
+  int16_t nl = 0;
+  if (SSGETTKN(b, TKN_OBJECT_NAME, name, sizeof name, 1, &nl) != SPI_OK) nl = 0;
+  std::string object = upper(trimmed(name, static_cast<size_t>(std::clamp<int16_t>(nl, 0, sizeof name))));
+  // The alter structure: int16 fields, null 0x8080.
+  char structure[40];
+  std::memset(structure, 0x80, sizeof structure);
+  if (command == 5005) {
+    SPI_MAP m{SPI_MAP_TOKEN(18), 40, 0, nullptr, 0};
+    SSPUTTKN(b, TKN_RESET_BUFFER);
+    if (SSGET(b, m, structure) != SPI_OK) std::memset(structure, 0x80, sizeof structure);
+  }
+  int16_t err = 0;
+  if (ssid.number != 30) {
+    err = kBadCommand;
+  } else if (!is_operator) {
+    err = EXPAND_NET_NOT_AUTHORIZED;
+  } else if (command == 5005) {
+    if (object_type != 17 || object != "$NCP") err = object_type == 17 ? kNoObject : kBadCommand;
+    else if (!net->ncp_running) err = kNoObject;
+    else
+      for (int k = 0; k < EXPAND_NET_SWITCHES; ++k) {
+        const int16_t v = be_get_i16(structure, static_cast<size_t>(EXPAND_NET_SWITCH_OFFSET + 2 * k));
+        if (static_cast<uint16_t>(v) != 0x8080) net->ncp_switches[k] = v != 0 ? int16_t{-1} : int16_t{0};
+      }
+  } else if (object_type == 13) {
+    EXPAND_NET_LINE* l = net->line(object);
+    err = l ? alter_line(l, command, now) : kNoObject;
+  } else if (object_type == 16) {
+    auto it = std::find_if(net->paths.begin(), net->paths.end(), [&](const EXPAND_NET_PATH& p) { return p.name == object; });
+    err = it != net->paths.end() ? alter_path(&*it, command) : kNoObject;
+  } else {
+    err = kBadCommand;
+  }
+  if (spi_error) *spi_error = err;
+  if (err != 0) {
+    error_list(b, room, ssid, command, object_type, err);
+    return be_get_i32(b, 8);
+  }
+  return alter_reply(b, room, ssid, command, object_type, object);
+}
+
+bool EXPAND_NET_SENDER_IS_OPERATOR(char* b, int32_t length, int16_t group) {
+  if (!SPI_BUFFER_VALID(b, length)) return false;
+  SSPUTTKN(b, TKN_RESET_BUFFER);
+  int64_t uid = -1;
+  if (SSGETTKN_INT(b, EXPAND_NET_TKN_SENDER_UID, &uid) != SPI_OK || uid < 0) return false;
+  const auto u = static_cast<uid_t>(uid);
+  return AUTH_UID_IS_NODE_USER(u) && (AUTH_USER_ID_OF_UID(u) >> 8) == static_cast<uint16_t>(group);
+}
+
+void EXPAND_NET_FOLLOW(EXPAND_NET* net, int64_t now) {
+  for (EXPAND_NET_LINE& l : net->lines)
+    if (l.connecting && now >= l.connecting_until) l.connecting = false;
 }

@@ -32,6 +32,12 @@ struct EXPAND_NET_LINE {
   bool up = true;
   bool failing = false;
   int64_t reset_time = 0;  // Julian microseconds: the counters start here
+  // Alters: stopped (or aborted) by a command until a start, its counters
+  // held at stopped_at; a start connects until connecting_until.
+  bool stopped = false;
+  int64_t stopped_at = 0;
+  bool connecting = false;
+  int64_t connecting_until = 0;
 };
 
 struct EXPAND_NET_PATH {
@@ -40,6 +46,7 @@ struct EXPAND_NET_PATH {
   std::string remote;       // the REMOTE-NODE it reaches
   int32_t remote_number = 0;
   bool started = true;
+  bool stopped = false;  // by a command, until a start
 };
 
 // The manager's own figures (its STATS record, map 37).
@@ -51,8 +58,17 @@ struct EXPAND_NET_MANAGER {
   uint32_t events = 0;     // events logged
 };
 
+// $NCP's event messages that an alter switches (43, 46, 48, 49), in the
+// alter structure at 22, 24, 26, 28 and in $NCP's INFO at the same offsets.
+constexpr int EXPAND_NET_SWITCHES = 4;
+constexpr int16_t EXPAND_NET_SWITCH_MESSAGES[EXPAND_NET_SWITCHES] = {43, 46, 48, 49};
+constexpr int16_t EXPAND_NET_SWITCH_OFFSET = 22;
+// How long a started line connects (microseconds of the node clock).
+constexpr int64_t EXPAND_NET_CONNECT_US = 2'000'000;
+
 struct EXPAND_NET {
   bool ncp_running = true;  // $NCP runs (its information is answered)
+  int16_t ncp_switches[EXPAND_NET_SWITCHES] = {-1, -1, -1, -1};  // -1 on, 0 off
   EXPAND_NET_MANAGER manager;
   std::vector<EXPAND_NET_PATH> paths;
   std::vector<EXPAND_NET_LINE> lines;
@@ -116,6 +132,29 @@ std::vector<std::string> EXPAND_NET_STATES(const EXPAND_NET& net);
 // look at the network is no change).
 std::vector<std::string> EXPAND_NET_CHANGES(const std::vector<std::string>& before,
                                             const std::vector<std::string>& after);
+
+// The token in which $ZNET hands the manager the Linux uid of the account
+// that sent a command (the connection's credentials, never a value the
+// sender wrote: $ZNET refuses a command that carries it).
+constexpr uint32_t EXPAND_NET_TKN_SENDER_UID = 0x0B04FF30;
+// The SPI error of an alter from an account outside the operator group.
+constexpr int16_t EXPAND_NET_NOT_AUTHORIZED = -22;
+// The SPI error of a stop of a stopped object or a start of a started one.
+constexpr int16_t EXPAND_NET_ALREADY = -16;
+
+// The alter commands (5001 abort, 5015 stop, 5014 start on a path 16 or a
+// line 13; 5005 alter of $NCP, object type 17, with the alter structure of
+// map 18), carried out on the network at time now when the sender is an
+// operator. A reply (its length) for an alter command; -1 for any other
+// command, which EXPAND_NET_ANSWER answers. *spi_error: 0 or the error sent.
+int32_t EXPAND_NET_ALTER_ANSWER(EXPAND_NET* net, int64_t now, bool is_operator, char* buffer, int32_t length,
+                                int32_t read_max, int16_t* spi_error = nullptr);
+// Whether a command's sender (the uid $ZNET put in the buffer) is one of
+// the operators: a node user's account whose user is in the group (its
+// number). A command without the token has no operator behind it.
+bool EXPAND_NET_SENDER_IS_OPERATOR(char* buffer, int32_t length, int16_t group);
+// Ends a start's connecting time when it has passed.
+void EXPAND_NET_FOLLOW(EXPAND_NET* net, int64_t now);
 
 // The manager's events, logged to the collector $0 under the Expand
 // subsystem's SSID (TANDEM.30) with the text as their one text token.

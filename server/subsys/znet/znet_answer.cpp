@@ -11,6 +11,7 @@
 #include "platform/files/fileinfo.h"
 #include "platform/io/fileio.h"
 #include "subsys/znet/znet.h"
+#include "subsys/expand/expand_net.h"
 #include "util/ut_service.h"
 #include "util/ut_spi.h"
 
@@ -242,9 +243,20 @@ int32_t ZNET_ANSWER(char* b, int32_t length, int32_t read_max) {
     }
   } else if (ssid.number == SPI_SUBSYS_EXPAND && (manager_name.empty() || manager_name == "$ZEXP")) {
     // The Expand manager answers its own commands; the buffer goes to it
-    // as it came.
+    // as it came, with the sender's account as the connection's
+    // credentials give it (the manager lets only its operators alter). A
+    // buffer that names a sender itself is refused.
     SSPUTTKN(b, TKN_RESET_BUFFER);
-    int32_t n = g_forward("$ZEXP", b, length, read_max);
+    int64_t named = 0;
+    if (SSGETTKN_INT(b, EXPAND_NET_TKN_SENDER_UID, &named) == SPI_OK) {
+      error_reply(b, room, ssid, command, object_type, EXPAND_NET_NOT_AUTHORIZED);
+      return used_of(b);
+    }
+    int32_t uid = -1, pid = -1;
+    if (PLAT_RECEIVE_PEER(&uid, &pid) != PLAT_CCE) uid = -1;
+    SSPUTTKN_INT(b, EXPAND_NET_TKN_SENDER_UID, uid);
+    SSPUTTKN(b, TKN_RESET_BUFFER);
+    int32_t n = g_forward("$ZEXP", b, used_of(b), read_max);
     if (n > 0) return n;
     error_reply(b, room, ssid, command, object_type, ZNET_ERR_NO_MANAGER);
   } else {

@@ -2124,6 +2124,22 @@ KAVO_LAYOUT(L360, 360, 1472, 240, KAVO_LAYOUT_360)
   F(BYTES_RECEIVED, 345, 19, 'N', 1, 0)          \
   F(LINE_QUALITY, 364, 5, 'N', 1, 0)
 KAVO_LAYOUT(L361, 361, 454, 240, KAVO_LAYOUT_361)
+
+// ---- The Expand alter requests: one block without data --------------------------
+// The request's bytes up to the resend length come back; the outcome is the
+// header's error indicator and text.
+#define KAVO_LAYOUT_370(F)                       \
+  F(OBJECT_NAME, 200, 47, 'T', 1, 0)             \
+  F(STOP, 287, 1, 'F', 1, 0)                     \
+  F(ABORT, 288, 1, 'F', 1, 0)                    \
+  F(START, 289, 1, 'F', 1, 0)
+KAVO_LAYOUT(L370, 370, 596, 591, KAVO_LAYOUT_370)
+KAVO_LAYOUT(L371, 371, 596, 591, KAVO_LAYOUT_370)
+// 372: four switch pairs (changed, enabled) for $NCP's messages 43, 46, 48 and 49.
+#define KAVO_LAYOUT_372(F)                       \
+  F(CHANGE, 240, 1, 'F', 4, 2)                   \
+  F(ENABLE, 241, 1, 'F', 4, 2)
+KAVO_LAYOUT(L372, 372, 554, 549, KAVO_LAYOUT_372)
 // ---- SQL/MP catalog browsing: one catalog row per block ----------------------------
 // Every block but 314's carries the catalog's name (local form) at 201. 'C'
 // one-character flags are copied only when the column begins with 'Y'.
@@ -2471,6 +2487,7 @@ inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L342::LAYOUT, &L343::LAYOUT, &L344::LAYOUT, &L345::LAYOUT, &L347::LAYOUT, &L349::LAYOUT,
     &L350::LAYOUT, &L351::LAYOUT, &L352::LAYOUT, &L353::LAYOUT, &L354::LAYOUT,
     &L356::LAYOUT, &L357::LAYOUT, &L358::LAYOUT, &L359::LAYOUT, &L360::LAYOUT, &L362::LAYOUT, &L361::LAYOUT,
+    &L370::LAYOUT, &L371::LAYOUT, &L372::LAYOUT,
     &L301::LAYOUT, &L302::LAYOUT, &L303::LAYOUT, &L304::LAYOUT, &L305::LAYOUT, &L317::LAYOUT,
     &L318::LAYOUT, &L326::LAYOUT, &L383::LAYOUT,
 };

@@ -2,6 +2,7 @@
 // the provider's pass on those records (in this process).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "collect/req_expand.h"
 #include "platform/base/bigendian.h"
 #include "subsys/expand/expand_net.h"
+#include "util/ut_logon.h"
 #include "util/ut_spi.h"
 #include "testing/node_fixture.h"
 #include "wire/wire_header.h"
@@ -118,7 +120,9 @@ TEST(ExpandNetwork, SimulatedEventsSetTheLinesStateInOrder) {
   // the first look.
   std::vector<std::string> before = EXPAND_NET_STATES(net);
   EXPECT_EQ(before, (std::vector<std::string>{"$NCP RUNNING", "PATH $PNEAR STARTED", "PATH $PFAR STARTED",
-                                              "LINE $LN1 UP", "LINE $LN2 FAILING", "LINE $LF1 DOWN"}));
+                                              "LINE $LN1 UP", "LINE $LN2 FAILING", "LINE $LF1 DOWN",
+                                              "$NCP MESSAGE 43 ON", "$NCP MESSAGE 46 ON", "$NCP MESSAGE 48 ON",
+                                              "$NCP MESSAGE 49 ON"}));
   EXPECT_TRUE(EXPAND_NET_CHANGES({}, before).empty());
   EXPECT_TRUE(EXPAND_NET_CHANGES(before, before).empty());
   EXPAND_NET changed = net;
@@ -263,3 +267,184 @@ TEST(ExpandNetwork, TheProviderReadsTheNetworkAndItsRatesAcrossAWrap) {
 }
 
 }  // namespace
+
+// ---- The alter requests on the simulated network -------------------------------------
+
+namespace {
+
+// The control point and the manager in this process: the exchange puts the
+// sender's uid as $ZNET does, fails the command numbered fail_at with a
+// file-system error, and counts the commands.
+struct ALTERS {
+  EXPAND_NET net;
+  int64_t now = 1'000'000'000;
+  int64_t sender = 0;
+  int commands = 0, fail_at = 0, released = 0, closed = 0;
+};
+ALTERS* a = nullptr;
+
+int16_t alter_exchange(int16_t, char* buffer, int32_t write_count, int32_t read_count, int32_t* count_read) {
+  if (++a->commands == a->fail_at) return 201;
+  SSPUTTKN(buffer, TKN_RESET_BUFFER);
+  SSPUTTKN_INT(buffer, EXPAND_NET_TKN_SENDER_UID, a->sender);
+  const bool op = EXPAND_NET_SENDER_IS_OPERATOR(buffer, be_get_i32(buffer, 8), 255);
+  int32_t n = EXPAND_NET_ALTER_ANSWER(&a->net, a->now, op, buffer, be_get_i32(buffer, 8), read_count);
+  *count_read = n >= 0 ? n : EXPAND_NET_ANSWER(a->net, 1, a->now, buffer, write_count, read_count);
+  return 0;
+}
+
+class ExpandAlters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    a = &alters;
+    std::string error;
+    ASSERT_TRUE(EXPAND_NET_PARSE(kNetwork, kNodes, &alters.net, &error)) << error;
+    SPI_UT_SET_EXCHANGE(alter_exchange);
+    EXPAND_ALTER_HOOKS h;
+    h.open = [](CONTEXT_CONTROL*, char*, const char* name, int16_t length, int16_t* file, int32_t) {
+      EXPECT_EQ(std::string(name, static_cast<size_t>(length)), "$ZNET.#ZSPI");
+      *file = 3;
+      return int16_t{-1};
+    };
+    h.release = [](CONTEXT_CONTROL*, int16_t* file) { ++a->released, *file = -1; };
+    h.close = [](CONTEXT_CONTROL*, int16_t* file) { ++a->closed, *file = -1; };
+    EXPAND_ALTER_SET_HOOKS(h);
+    std::memset(logon.bytes, ' ', sizeof logon.bytes);
+    std::memcpy(logon.bytes, "000582", 6);
+    std::memcpy(logon.bytes + UT_LOGON_GROUP_OFFSET, "0025500255", 10);
+    logon.valid = -1;
+  }
+  void TearDown() override {
+    SPI_UT_SET_EXCHANGE(nullptr);
+    EXPAND_ALTER_SET_HOOKS({});
+    a = nullptr;
+  }
+  // A 370 or 371 request for a name with the action bytes [287-289].
+  std::string object_request(int16_t code, const std::string& name, const char* flags) {
+    std::string r(592, ' ');
+    std::memcpy(r.data(), "000592", 6);
+    std::memcpy(r.data() + 12, code == 370 ? "000370" : "000371", 6);
+    std::memcpy(r.data() + 200, name.data(), std::min<size_t>(name.size(), 47));
+    std::memcpy(r.data() + 287, flags, 3);
+    return r;
+  }
+  std::string reply_of(int16_t code, const std::string& request, const LOGON_BLOCK* who) {
+    std::string b(600, '\0');
+    int16_t n = 0;
+    int16_t rc = code == 370   ? KAVO_EXP_ALTER_PATH_CMD(nullptr, who, request.data(), 592, b.data(), &n)
+                 : code == 371 ? KAVO_EXP_ALTER_LINE_CMD(nullptr, who, request.data(), 592, b.data(), &n)
+                               : KAVO_EXP_ALTER_NCP_CMD(nullptr, who, request.data(), 550, b.data(), &n);
+    EXPECT_EQ(rc, 3);
+    b.resize(static_cast<size_t>(n));
+    return b;
+  }
+  static char indicator(const std::string& b) { return b[HS_ERROR_INDICATOR]; }
+  static std::string error_text(const std::string& b) { return b.substr(HS_ERROR_TEXT, 80); }
+
+  TestNode node{"USER OPS.ONE 1,1 nobody\n", "\\HOME"};
+  ALTERS alters;
+  LOGON_BLOCK logon{};
+};
+
+}  // namespace
+
+TEST_F(ExpandAlters, AnOperatorStopsALineAndStartsItThroughConnecting) {
+  // Both stop and start asked: the first 'T' decides.
+  std::string b = reply_of(371, object_request(371, "$LN1", "T T"), &logon);
+  ASSERT_EQ(indicator(b), '0') << error_text(b);
+  EXPECT_EQ(b.size(), 596u);
+  EXPECT_EQ(b.back(), '<');
+  EXPECT_EQ(alters.commands, 1);
+  EXPECT_EQ(alters.released, 1);
+  const EXPAND_NET_LINE* l = alters.net.line("$LN1");
+  EXPECT_TRUE(l->stopped);
+  EXPECT_FALSE(l->up);
+  // A stopped line counts no more.
+  std::vector<char> r1, r2;
+  int16_t map = 0;
+  ASSERT_EQ(EXPAND_NET_RECORD(alters.net, 1, alters.now + 5'000'000, 7, 13, "$LN1", false, &r1, &map), 0);
+  ASSERT_EQ(EXPAND_NET_RECORD(alters.net, 1, alters.now + 9'000'000, 7, 13, "$LN1", false, &r2, &map), 0);
+  EXPECT_EQ(be_get_i32(r1.data(), 16), be_get_i32(r2.data(), 16));
+  EXPECT_EQ(EXPAND_NET_STATES(alters.net)[3], "LINE $LN1 DOWN");
+
+  b = reply_of(371, object_request(371, "$LN1", "  T"), &logon);
+  ASSERT_EQ(indicator(b), '0') << error_text(b);
+  EXPECT_TRUE(l->connecting);
+  ASSERT_EQ(EXPAND_NET_RECORD(alters.net, 1, alters.now, 8, 13, "$LN1", false, &r1, &map), 0);
+  EXPECT_EQ(be_get_i16(r1.data(), 94), 1) << "not ready while it connects";
+  EXPECT_EQ(EXPAND_NET_STATES(alters.net)[3], "LINE $LN1 CONNECTING");
+  EXPAND_NET_FOLLOW(&alters.net, alters.now + EXPAND_NET_CONNECT_US);
+  EXPECT_FALSE(l->connecting);
+
+  // A start of a started line is the subsystem's error.
+  b = reply_of(371, object_request(371, "$LN1", "  T"), &logon);
+  EXPECT_EQ(indicator(b), '2');
+  EXPECT_NE(error_text(b).find("Already in the requested state"), std::string::npos) << error_text(b);
+  EXPECT_EQ(alters.closed, 1) << "a failed exchange closes the open";
+}
+
+TEST_F(ExpandAlters, APathStopAndNoActionAtAll) {
+  std::string b = reply_of(370, object_request(370, "$PFAR", " T "), &logon);
+  ASSERT_EQ(indicator(b), '0') << error_text(b);
+  EXPECT_TRUE(alters.net.path("$PFAR")->stopped);
+  EXPECT_FALSE(alters.net.path("$PNEAR")->stopped);
+  b = reply_of(370, object_request(370, "$PNEAR", "FFF"), &logon);
+  EXPECT_EQ(indicator(b), '0');
+  EXPECT_EQ(alters.commands, 1) << "no 'T': nothing sent";
+  EXPECT_EQ(alters.released, 2);
+}
+
+TEST_F(ExpandAlters, RefusedAltersChangeNothingAndSendNothingWhereTheyCannot) {
+  // Not logged on.
+  std::string b = reply_of(371, object_request(371, "$LN1", "T  "), nullptr);
+  EXPECT_EQ(indicator(b), '2');
+  EXPECT_NE(error_text(b), std::string(80, ' '));
+  EXPECT_EQ(alters.commands, 0);
+  // A name SPI_TCPIP_DIRECT would cut: refused before anything is sent.
+  b = reply_of(371, object_request(371, "$LN1.#ABCDEFGHIJKLMNOPQRSTUVWX", "T  "), &logon);
+  EXPECT_EQ(indicator(b), '2');
+  EXPECT_EQ(alters.commands, 0);
+  // A logged-on user outside the operator group: the manager refuses.
+  alters.sender = 65534;
+  b = reply_of(371, object_request(371, "$LN1", "T  "), &logon);
+  EXPECT_EQ(indicator(b), '2');
+  EXPECT_NE(error_text(b).find("User not authorized"), std::string::npos) << error_text(b);
+  EXPECT_TRUE(alters.net.line("$LN1")->up);
+  EXPECT_FALSE(alters.net.line("$LN1")->stopped);
+  // So is an account that is no node user's, whatever group its uid reads as.
+  alters.sender = 255 * 256 + 1;
+  b = reply_of(371, object_request(371, "$LN1", "T  "), &logon);
+  EXPECT_EQ(indicator(b), '2');
+  EXPECT_FALSE(alters.net.line("$LN1")->stopped);
+}
+
+TEST_F(ExpandAlters, NcpSwitchesInOrderAndAFailureStopsTheRest) {
+  std::string r(550, ' ');
+  std::memcpy(r.data(), "000550", 6);
+  std::memcpy(r.data() + 12, "000372", 6);
+  std::memcpy(r.data() + 244, "TF", 2);  // message 48 off
+  std::string b = reply_of(372, r, &logon);
+  ASSERT_EQ(indicator(b), '0') << error_text(b);
+  EXPECT_EQ(b.size(), 554u);
+  EXPECT_EQ(alters.commands, 1);
+  EXPECT_EQ(alters.net.ncp_switches[0], -1);
+  EXPECT_EQ(alters.net.ncp_switches[1], -1);
+  EXPECT_EQ(alters.net.ncp_switches[2], 0);
+  EXPECT_EQ(alters.net.ncp_switches[3], -1);
+  std::vector<char> info;
+  int16_t map = 0;
+  ASSERT_EQ(EXPAND_NET_RECORD(alters.net, 1, alters.now, 3, 17, "$NCP", false, &info, &map), 0);
+  EXPECT_EQ(be_get_i16(info.data(), 26), 0) << "the switch in $NCP's information";
+
+  // All four, the third fails: 43 and 46 changed, 49 not sent.
+  alters.commands = 0;
+  alters.fail_at = 3;
+  std::memcpy(r.data() + 240, "TFTFTTTF", 8);
+  b = reply_of(372, r, &logon);
+  EXPECT_EQ(indicator(b), '2');
+  EXPECT_EQ(alters.commands, 3);
+  EXPECT_EQ(alters.net.ncp_switches[0], 0);
+  EXPECT_EQ(alters.net.ncp_switches[1], 0);
+  EXPECT_EQ(alters.net.ncp_switches[2], 0) << "the failed one unchanged";
+  EXPECT_EQ(alters.net.ncp_switches[3], -1) << "the fourth not sent";
+}
