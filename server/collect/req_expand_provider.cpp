@@ -63,10 +63,18 @@ bool running(EXPAND_CONTEXT* ctx, const char* name, int16_t length, int64_t* seq
 int16_t spi(EXPAND_CONTEXT* ctx, int16_t context, int16_t command, int16_t object_type, const char* object,
             int16_t object_length, char* record, int16_t room, int16_t* error, bool linesets = false,
             const int16_t* maps = nullptr, int16_t map_count = 0, int16_t* map = nullptr, int16_t* length = nullptr) {
+  // The answer lands in the record only when the read worked: a record
+  // that cannot be read keeps what it held (the last one read), and no
+  // other object's bytes ever reach it.
+  static char scratch[EXPAND_LINE_RECORD_ROOM > EXPAND_LINESETS_LENGTH ? EXPAND_LINE_RECORD_ROOM
+                                                                         : EXPAND_LINESETS_LENGTH];
+  room = std::min<int16_t>(room, static_cast<int16_t>(sizeof scratch));
   int16_t m = 0, l = room;
   *error = 0;
   int16_t r = ctx->source.spi(ctx->source.user, context, command, object_type, object, object_length, linesets,
-                              ctx->local_node, maps, map_count, &m, &l, record, room, error);
+                              ctx->local_node, maps, map_count, &m, &l, scratch, room, error);
+  if (r == 0) return 0;
+  std::memcpy(record, scratch, static_cast<size_t>(room));
   if (map) *map = m;
   if (length) *length = l;
   return r;

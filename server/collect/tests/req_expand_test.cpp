@@ -34,6 +34,7 @@ struct LINE {
   int16_t stats_map = 10;
   int64_t reset = 1000;
   uint32_t sent = 0, received = 0;  // the counter at 16 and at 20
+  bool unreadable = false;          // its records cannot be read (the process runs)
 };
 
 struct PATH {
@@ -165,6 +166,11 @@ int16_t spi(void*, int16_t, int16_t command, int16_t object_type, const char* ob
     return -1;
   }
   LINE* l = g->line(n);
+  if (l && l->unreadable) {
+    std::memset(record, 0x55, static_cast<size_t>(room));  // what a failed read may leave
+    *error = 40;
+    return 0;
+  }
   if (!l || !l->running) {
     *error = 14;
     return 0;
@@ -832,4 +838,22 @@ TEST(ExpandLines, RatesAreNeverNegativeInTheirDigits) {
   EXPECT_EQ(at(b, L361::BYTES_SENT), "0000000000000064000");
   EXPECT_EQ(at(b, L361::LINE_QUALITY), "00077");
   EXPECT_EQ(b.back(), ' ');
+}
+
+// A line whose records cannot be read keeps the ones last read; nothing of
+// the failed read reaches them.
+TEST_F(ExpandProvider, AnUnreadableLineKeepsItsLastRecords) {
+  pass();
+  const EXPAND_DETAIL_LINE* l = line("$LA1");
+  ASSERT_NE(l, nullptr);
+  const std::string status(l->status[0], EXPAND_LINE_STATUS_LENGTH);
+  const std::string info(l->info[0], 198);
+  net.line("$LA1")->unreadable = true;
+  auto n = pass();
+  EXPECT_EQ(std::string(l->status[0], EXPAND_LINE_STATUS_LENGTH), status);
+  EXPECT_EQ(std::string(l->info[0], 198), info);
+  for (const N& x : n) EXPECT_FALSE(std::get<2>(x) == l->item && std::get<0>(x) == EXPAND_E_LINE_STATUS);
+  const std::string b = block_of(KAVO_EXP_STATUS_LINES_LOAD, '0', l->item, l, L347::LENGTH);
+  EXPECT_EQ(at(b, L347::LINE_NAME), "$LA1    ");
+  EXPECT_EQ(at(b, L347::STATE_CODE), "3");
 }
