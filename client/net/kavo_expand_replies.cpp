@@ -80,3 +80,45 @@ TKavoExpandLineSummary KavoDecode348(const QByteArray& reply) {
   l.State = Txt(r, STATE);
   return l;
 }
+
+const WIRE_LAYOUT* KavoExpandDetailLayout(int reply_code) {
+  static const WIRE_LAYOUT* const layouts[] = {
+      &L342::LAYOUT, &L343::LAYOUT, &L344::LAYOUT, &L345::LAYOUT, &L347::LAYOUT, &L349::LAYOUT,
+      &L350::LAYOUT, &L351::LAYOUT, &L352::LAYOUT, &L353::LAYOUT, &L354::LAYOUT, &L356::LAYOUT,
+      &L357::LAYOUT, &L358::LAYOUT, &L359::LAYOUT, &L360::LAYOUT, &L361::LAYOUT};
+  if (reply_code == 362) return &L362::LAYOUT;  // answers 356 to 360
+  for (const WIRE_LAYOUT* l : layouts)
+    if (l->code == reply_code) return l;
+  return nullptr;
+}
+
+TKavoExpandDetail KavoDecodeExpandDetail(const QByteArray& reply) {
+  TKavoExpandDetail d;
+  d.ReplyCode = static_cast<int>(kavo::NumFieldOr(reply, 12, 6, 0));
+  d.Layout = KavoExpandDetailLayout(d.ReplyCode);
+  if (!d.Layout) {
+    d.Action = reply.size() > L340::ACTION.offset ? QChar(reply[L340::ACTION.offset]) : QChar(' ');
+    d.Item = kavo::NumFieldOr(reply, L340::ITEM.offset, L340::ITEM.width, -1);
+    return d;
+  }
+  const QByteArray r = Frame(reply, *d.Layout, L340::ACTION, L340::ITEM, &d);
+  for (int32_t k = 0; k < d.Layout->field_count; ++k) {
+    const WIRE_FIELD& f = d.Layout->fields[k];
+    QStringList values;
+    for (int32_t i = 0; i < f.count; ++i) values << Txt(r, f, i);
+    d.Fields.insert(QString::fromLatin1(f.name), values);
+  }
+  return d;
+}
+
+QString TKavoExpandDetail::Text(const char* name, int i) const {
+  const QStringList v = Fields.value(QString::fromLatin1(name));
+  return i >= 0 && i < v.size() ? v[i] : QString();
+}
+
+long long TKavoExpandDetail::Number(const char* name, int i) const {
+  const QString t = Text(name, i);
+  bool ok = false;
+  const long long v = t.toLongLong(&ok);
+  return ok && !t.isEmpty() && (t[0].isDigit() || t[0] == QChar('-')) ? v : -1;
+}

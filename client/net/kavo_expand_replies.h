@@ -10,7 +10,11 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QHash>
 #include <QString>
+#include <QStringList>
+
+struct WIRE_LAYOUT;
 
 // The frame every Expand block has.
 struct TKavoExpandItem {
@@ -58,3 +62,23 @@ struct TKavoExpandLineSummary : TKavoExpandItem {
   QString State;
 };
 TKavoExpandLineSummary KavoDecode348(const QByteArray& reply);
+
+// The detail and line information replies (342 to 345, 347, 349, 350 to
+// 362): the block is read through the layout of the reply code in [12-17]
+// (a line block carries its line kind's code whatever code asked; 362 is
+// the NCSM statistics), every field of that layout by its name, each
+// repetition in turn. A block whose code names no layout (a line of INFO
+// kind 6) has no Layout and no fields.
+struct TKavoExpandDetail : TKavoExpandItem {
+  int ReplyCode = 0;
+  const WIRE_LAYOUT* Layout = nullptr;
+  // Field name -> its repetitions, trimmed texts (blank for a block without data).
+  QHash<QString, QStringList> Fields;
+  QString Text(const char* name, int i = 0) const;
+  // A number field: -1 when blank or not a number; a leading '-' is its sign.
+  long long Number(const char* name, int i = 0) const;
+  bool Flag(const char* name, int i = 0) const { return Text(name, i) == QLatin1String("T"); }
+};
+// The layout of a detail reply code, nullptr when none.
+const WIRE_LAYOUT* KavoExpandDetailLayout(int reply_code);
+TKavoExpandDetail KavoDecodeExpandDetail(const QByteArray& reply);

@@ -64,3 +64,58 @@ TEST(ExpandReplies, ARemovalOrResetBlockCarriesOnlyItsItem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every detail layout: each field (each repetition) reads the bytes of its
+// own place, by the reply code the block carries.
+TEST(ExpandDetailReplies, EveryFieldOfEveryDetailLayoutDecodesFromItsOwnPlace) {
+  const int codes[] = {342, 343, 344, 345, 347, 349, 350, 351, 352, 353, 354, 356, 357, 358, 359, 360, 361, 362};
+  for (int code : codes) {
+    const WIRE_LAYOUT* l = KavoExpandDetailLayout(code);
+    ASSERT_NE(l, nullptr) << code;
+    SCOPED_TRACE(l->name);
+    for (int pattern = 0; pattern < 2; ++pattern) {
+      std::string b = DataBlock(*l, pattern);
+      const std::string c = std::to_string(code);
+      b.replace(12, 6, std::string(6 - c.size(), '0') + c);
+      TKavoExpandDetail d = KavoDecodeExpandDetail(qb(b));
+      ASSERT_EQ(d.Layout, l);
+      EXPECT_TRUE(d.HasData());
+      for (int32_t k = 0; k < l->field_count; ++k) {
+        const WIRE_FIELD& f = l->fields[k];
+        for (int32_t i = 0; i < f.count; ++i) {
+          const QString want = QString::fromLatin1(b.substr(static_cast<size_t>(f.at(i)), static_cast<size_t>(f.width)).c_str()).trimmed();
+          EXPECT_EQ(d.Text(f.name, i), want) << f.name << "[" << i << "]";
+        }
+      }
+    }
+  }
+}
+
+TEST(ExpandDetailReplies, KindCodesRemovalsAndBlocksWithoutALayout) {
+  // A removal of a NAM line: its code, the item, no data.
+  std::string b = DataBlock(L353::LAYOUT, 1);
+  b.replace(12, 6, "000353");
+  b[241] = '1';
+  b.replace(242, 10, "0000000007");
+  TKavoExpandDetail d = KavoDecodeExpandDetail(qb(b));
+  EXPECT_EQ(d.ReplyCode, 353);
+  EXPECT_TRUE(d.Removed());
+  EXPECT_EQ(d.Item, 7);
+  EXPECT_TRUE(d.Text("LINE_NAME").isEmpty());
+  EXPECT_EQ(d.Number("LDEV"), -1);
+  // A signed number and a block whose code has no layout (INFO kind 6).
+  b = DataBlock(L343::LAYOUT, 0);
+  b.replace(12, 6, "000343");
+  b.replace(static_cast<size_t>(L343::PRIMARY_CPU.offset), 2, "-1");
+  EXPECT_EQ(KavoDecodeExpandDetail(qb(b)).Number("PRIMARY_CPU"), -1);
+  b.replace(static_cast<size_t>(L343::LAST_ERROR.offset), 5, "-0012");
+  EXPECT_EQ(KavoDecodeExpandDetail(qb(b)).Number("LAST_ERROR"), -12);
+  b.replace(12, 6, "000355");
+  d = KavoDecodeExpandDetail(qb(b));
+  EXPECT_EQ(d.Layout, nullptr);
+  EXPECT_TRUE(d.Fields.isEmpty());
+}
+
+}  // namespace
