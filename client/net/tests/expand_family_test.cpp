@@ -9,9 +9,11 @@
 // decoders field by field. Runs alone (it starts the family).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -20,7 +22,9 @@
 #include <vector>
 
 #include "client/net/kavo_expand_replies.h"
+#include "client/net/kavo_transport.h"
 #include "client/net/tests/expand_columns.h"
+#include "platform/auth/auth.h"
 #include "subsys/znet/tests/znet_walk_client.h"
 #include "testing/kavo_server.h"
 #include "testing/proc_fixture.h"
@@ -32,12 +36,17 @@ namespace {
 
 using namespace znettest;
 
+const char kPassword[] = "Expand-1";
+
 const char kNetwork[] =
     "PATH $PEX2 LDEV 100 NODE \\EXP2\n"
     "LINE $LEX21 PATH $PEX2 LDEV 101 KIND CSM RATE 120 100\n"
     "LINE $LEX22 PATH $PEX2 LDEV 102 KIND CSM RATE 80 75\n"
+    "LINE $LEX23 PATH $PEX2 LDEV 103 KIND NCSM RATE 20 20\n"
     "PATH $PEX3 LDEV 200 NODE \\EXP3\n"
-    "LINE $LEX31 PATH $PEX3 LDEV 201 KIND NAM RATE 40 40\n";
+    "LINE $LEX31 PATH $PEX3 LDEV 201 KIND NAM RATE 40 40\n"
+    "LINE $LEX32 PATH $PEX3 LDEV 202 KIND UIP RATE 30 30\n"
+    "LINE $LEX33 PATH $PEX3 LDEV 203 KIND ATM RATE 50 50\n";
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -125,6 +134,47 @@ void expect_blocks(const std::vector<std::string>& blocks, int code) {
   }
 }
 
+// The detail and line information blocks: the length, resend length and
+// blank last byte of the code asked with; each data block decodes through
+// the layout of the code it carries, field by field.
+void expect_detail_blocks(const std::vector<std::string>& blocks, int asked) {
+  const DISPATCH_ENTRY* e = DISPATCH_LOOKUP(asked);
+  ASSERT_NE(e, nullptr);
+  for (const std::string& b : blocks) {
+    SCOPED_TRACE("request " + std::to_string(asked));
+    ASSERT_EQ(b.size(), static_cast<size_t>(e->block_length));
+    EXPECT_EQ(b.substr(HS_RESEND_LENGTH, 6), digits(e->resend_length, 6));
+    EXPECT_EQ(b[HS_ERROR_INDICATOR], '0');
+    EXPECT_EQ(b.back(), ' ');
+    if (stream(b) == '1' || b[241] != '0') continue;
+    TKavoExpandDetail d = KavoDecodeExpandDetail(qb(b));
+    ASSERT_NE(d.Layout, nullptr) << b.substr(12, 6);
+    for (int32_t k = 0; k < d.Layout->field_count; ++k) {
+      const WIRE_FIELD& f = d.Layout->fields[k];
+      for (int32_t i = 0; i < f.count; ++i)
+        EXPECT_EQ(d.Text(f.name, i).toStdString(), statuscheck::trim(b.substr(f.at(i), f.width))) << f.name;
+    }
+  }
+}
+
+// The reply code a line block carries.
+int code_of(const std::string& b) { return std::stoi(b.substr(12, 6)); }
+
+// A 370 or 371 request (a path or line name, the stop, abort and start
+// bytes), or a 372 of four switch pairs.
+std::string alter_request(int code, const std::string& name, const std::string& flags) {
+  std::string data(code == 372 ? 549 - 200 : 591 - 200, ' ');
+  if (code == 372) {
+    data.replace(40, flags.size(), flags);
+  } else {
+    data.replace(0, name.size(), name);
+    data.replace(87, flags.size(), flags);
+  }
+  return request(code, data);
+}
+std::string error_of(const WALK& w) { return w.blocks.empty() ? "no reply" : statuscheck::trim(w.blocks[0].substr(HS_ERROR_TEXT, 80)); }
+bool ok(const WALK& w) { return !w.blocks.empty() && w.blocks[0][HS_ERROR_INDICATOR] == '0'; }
+
 class ExpandFamily : public ::testing::Test {
  protected:
   std::unique_ptr<TestProcNode> node;
@@ -134,8 +184,14 @@ class ExpandFamily : public ::testing::Test {
 
   void SetUp() override {
     setenv("KAVO_CLOCK_SCALE", "4", 1);
+    // CAROL.C (the account nobody) is no operator; SUPER.SUPER (root) is.
     node = std::make_unique<TestProcNode>(
-        "BACKEND cpu real\nBACKEND process real\nREMOTE-NODE 2 \\EXP2\nREMOTE-NODE 3 \\EXP3\n", "\\EXP1");
+        "BACKEND cpu real\nBACKEND process real\nREMOTE-NODE 2 \\EXP2\nREMOTE-NODE 3 \\EXP3\n"
+        "USER CAROL.C 101,1 nobody\n",
+        "\\EXP1");
+    // Carol's account reaches the control point's socket in the node folder.
+    ASSERT_EQ(::chmod(node->root().c_str(), 0711), 0);
+    for (const char* u : {"CAROL.C", "SUPER.SUPER"}) ASSERT_EQ(0, AUTH_SET_PASSWORD(u, kPassword, std::strlen(kPassword)));
     node->write_file("expand/network", kNetwork);
     node->write_file("sim/expand", "");
     port = TEST_FREE_PORT();
@@ -188,6 +244,29 @@ class ExpandFamily : public ::testing::Test {
     return {};
   }
 
+  // A request after a logon (request 240) on a connection of its own; a
+  // request with no user at all when user is empty.
+  WALK as(const std::string& user, const std::string& req) {
+    CLIENT c;
+    c.port = port;
+    if (!user.empty()) {
+      WALK l = c.walk(logon_request(user), 30000, nullptr, [](const std::string&) { return true; });
+      if (!ok(l)) {
+        ADD_FAILURE() << user << ": " << error_of(l);
+        return l;
+      }
+    }
+    return c.walk(req, 30000, nullptr, [](const std::string&) { return true; });
+  }
+  static std::string logon_request(const std::string& user) {
+    std::string q = request(240, std::string(360, ' '));
+    std::string u = LB_Encrypt(user.data(), int(user.size()));
+    std::string p = LB_Encrypt(kPassword, int(std::strlen(kPassword)));
+    q.replace(200, u.size(), u);
+    q.replace(360, p.size(), p);
+    return q;
+  }
+
   int ps(const std::string& args) { return node->run(std::string("'") + KAVO_PS_PATH + "' " + args + " > /dev/null 2>&1"); }
   int run_named(const std::string& name) {
     return node->run(std::string("'") + KAVO_RUN_PATH + "' --name '" + name + "' '$SYSTEM.SYSTEM.EXPAND' > /dev/null 2>&1");
@@ -226,7 +305,7 @@ TEST_F(ExpandFamily, FullWalkThenAnEventWakesThePassWithinSeconds) {
   EXPECT_TRUE(o.ZexpRunning);
   EXPECT_TRUE(o.NcpRunning);
   EXPECT_EQ(o.Paths, 2);
-  EXPECT_EQ(o.Lines, 3);
+  EXPECT_EQ(o.Lines, 6);
   EXPECT_EQ(o.LinesDown, 0);
   EXPECT_EQ(o.LocalName, "\\EXP1");
 
@@ -240,6 +319,88 @@ TEST_F(ExpandFamily, FullWalkThenAnEventWakesThePassWithinSeconds) {
     if (b[241] == '0' && stream(b) != '1') names[KavoDecode340(qb(b)).SystemNumber] = KavoDecode340(qb(b)).SystemName;
   EXPECT_EQ(names, (std::map<long long, QString>{{o.LocalSystem, "\\EXP1"}, {2, "\\EXP2"}, {3, "\\EXP3"}}));
 
+  // The detail replies from the network file.
+  auto walk_of = [&](int code) {
+    STANDING d;
+    d.c.port = port;
+    std::vector<std::string> b = d.start(code);
+    expect_detail_blocks(b, code);
+    return b;
+  };
+  auto pi = by_name(walk_of(342), L342::PATH_NAME);
+  ASSERT_EQ(pi.size(), 2u);
+  EXPECT_EQ(KavoDecodeExpandDetail(qb(pi["$PEX2"])).Number("NEXT_SYSTEM"), 2);
+  EXPECT_EQ(KavoDecodeExpandDetail(qb(pi["$PEX3"])).Number("NEXT_SYSTEM"), 3);
+  EXPECT_EQ(KavoDecodeExpandDetail(qb(pi["$PEX3"])).Number("LOCAL_SYSTEM"), o.LocalSystem);
+  // A path of three lines lists exactly those three devices.
+  auto ps3 = by_name(walk_of(343), L343::PATH_NAME);
+  ASSERT_EQ(ps3.count("$PEX3"), 1u);
+  TKavoExpandDetail st = KavoDecodeExpandDetail(qb(ps3["$PEX3"]));
+  EXPECT_EQ(st.Text("STATE"), "STARTED");
+  EXPECT_EQ(st.Number("TOTAL_LINES"), 3);
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(st.Number("LDEV", i), i < 3 ? 201 + i : -1);
+    EXPECT_EQ(st.Text("LDEV_NAME", i), i < 3 ? QString("$LEX3%1").arg(i + 1) : QString());
+  }
+  EXPECT_EQ(by_name(walk_of(344), L344::PATH_NAME).size(), 2u);
+  std::vector<std::string> ncp = walk_of(345);
+  ASSERT_FALSE(ncp.empty());
+  TKavoExpandDetail n = KavoDecodeExpandDetail(qb(ncp[0]));
+  EXPECT_EQ(n.Text("NCP_NAME"), "$NCP");
+  EXPECT_EQ(n.Number("NCP_SYSTEM"), o.LocalSystem);
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(n.Flag("FLAGS22", k)) << "message switch " << k << " on";
+  std::vector<std::string> mgr = walk_of(349);
+  ASSERT_FALSE(mgr.empty());
+  EXPECT_EQ(KavoDecodeExpandDetail(qb(mgr[0])).Text("MANAGER_NAME"), "$ZEXP");
+  auto ls = by_name(walk_of(347), L347::LINE_NAME);
+  ASSERT_EQ(ls.size(), 6u);
+  TKavoExpandDetail l21 = KavoDecodeExpandDetail(qb(ls["$LEX21"]));
+  EXPECT_EQ(l21.Text("STATE"), "STARTED");
+  EXPECT_EQ(l21.Number("PATH_LDEV"), 100);
+  EXPECT_EQ(l21.Text("PATH_LDEV_NAME"), "$PEX2");
+  // One standing 350 and one 356 serve every line kind, each block with its
+  // kind's code; NCSM has no configuration member (its block has no item).
+  auto li = by_name(walk_of(350), L350::LINE_NAME);
+  const std::map<std::string, int> info_codes = {
+      {"$LEX21", 352}, {"$LEX22", 352}, {"$LEX31", 353}, {"$LEX32", 351}, {"$LEX33", 354}};
+  EXPECT_EQ(li.size(), info_codes.size());
+  for (const auto& [name, code] : info_codes) {
+    ASSERT_EQ(li.count(name), 1u) << name;
+    EXPECT_EQ(code_of(li[name]), code) << name;
+  }
+  EXPECT_EQ(KavoDecodeExpandDetail(qb(li["$LEX32"])).Number("LDEV"), 202);
+  EXPECT_EQ(KavoDecodeExpandDetail(qb(li["$LEX31"])).Number("LDEV"), 201);
+  EXPECT_EQ(KavoDecodeExpandDetail(qb(li["$LEX21"])).Text("PATH_NAME"), "$PEX2");
+  auto lt = by_name(walk_of(356), L356::LINE_NAME);
+  const std::map<std::string, int> stats_codes = {
+      {"$LEX21", 358}, {"$LEX22", 358}, {"$LEX23", 362}, {"$LEX31", 360}, {"$LEX32", 357}, {"$LEX33", 359}};
+  ASSERT_EQ(lt.size(), stats_codes.size());
+  for (const auto& [name, code] : stats_codes) EXPECT_EQ(code_of(lt[name]), code) << name;
+  // 361 after two passes: the configured rates.
+  nudge();
+  std::vector<std::string> rb = walk_until(
+      port, 361,
+      [&](const std::vector<std::string>& w) {
+        auto m = by_name(w, L361::LINE_NAME);
+        if (!m.count("$LEX21") || KavoDecodeExpandDetail(qb(m["$LEX21"])).Number("FRAMES_SENT") <= 0) {
+          nudge();
+          return false;
+        }
+        return true;
+      },
+      60);
+  expect_detail_blocks(rb, 361);
+  auto rates = by_name(rb, L361::LINE_NAME);
+  ASSERT_EQ(rates.count("$LEX21"), 1u) << "no rates within 60 s";
+  TKavoExpandDetail r21 = KavoDecodeExpandDetail(qb(rates["$LEX21"]));
+  // The rate divides by the interval's whole seconds, so it may stand a
+  // little above the configured one (by 1/s); both rates by the same s.
+  const long long sent = r21.Number("FRAMES_SENT"), received = r21.Number("FRAMES_RECEIVED");
+  EXPECT_GE(sent, 118);
+  EXPECT_LE(sent, 240);
+  EXPECT_NEAR(static_cast<double>(sent) / static_cast<double>(received), 1.2, 0.05) << sent << "/" << received;
+
   // 341 for two clients: each gets every path, then the end of the phase,
   // and its re-send waits.
   STANDING paths[2];
@@ -252,7 +413,7 @@ TEST_F(ExpandFamily, FullWalkThenAnEventWakesThePassWithinSeconds) {
     EXPECT_EQ(stream(b.back()), '1');
     auto m = by_name(b, L341::PATH_NAME);
     ASSERT_EQ(m.size(), 2u);
-    EXPECT_EQ(KavoDecode341(qb(m["$PEX2"])).Lines, 2);
+    EXPECT_EQ(KavoDecode341(qb(m["$PEX2"])).Lines, 3);
     EXPECT_EQ(KavoDecode341(qb(m["$PEX2"])).NextSystem, 2);
     EXPECT_EQ(KavoDecode341(qb(m["$PEX3"])).State, "UP");
     item = KavoDecode341(qb(m["$PEX2"])).Item;
@@ -287,7 +448,7 @@ TEST_F(ExpandFamily, FullWalkThenAnEventWakesThePassWithinSeconds) {
   std::vector<std::string> lb = lines.start(348);
   expect_blocks(lb, 348);
   auto lm = by_name(lb, L348::LINE_NAME);
-  ASSERT_EQ(lm.size(), 3u);
+  ASSERT_EQ(lm.size(), 6u);
   EXPECT_EQ(KavoDecode348(qb(lm["$LEX21"])).State, "DOWN");
   EXPECT_EQ(KavoDecode348(qb(lm["$LEX22"])).State, "UP");
   EXPECT_EQ(KavoDecode348(qb(lm["$LEX31"])).PathName, "$PEX3");
@@ -325,6 +486,82 @@ TEST_F(ExpandFamily, AWaitingRequestGetsTheChangeOncePerClient) {
     ASSERT_TRUE(p.resend());
     EXPECT_TRUE(p.next(3000).empty()) << "each change once";
   }
+
+  // Alters. Without a logon: the logon check's error reply.
+  auto line_state = [&](const std::string& name) {
+    auto m = by_name(walk_until(port, 348, [](const std::vector<std::string>&) { return true; }, 20), L348::LINE_NAME);
+    return m.count(name) ? KavoDecode348(qb(m[name])).State.toStdString() : std::string("none");
+  };
+  WALK w = as("", alter_request(371, "$LEX22", "T  "));
+  EXPECT_FALSE(ok(w)) << "no logon, no alter";
+  // A logged-on user outside the operator group: the error reply, the line stays up.
+  w = as("carol.c", alter_request(371, "$LEX22", "T  "));
+  EXPECT_FALSE(ok(w));
+  EXPECT_NE(error_of(w).find("not authorized"), std::string::npos) << error_of(w);
+  // A name the command would cut: its error.
+  w = as("super.super", alter_request(371, "$LEX22.#ABCDEFGHIJKLMNOPQRSTUVWX", "T  "));
+  EXPECT_FALSE(ok(w));
+  EXPECT_EQ(line_state("$LEX22"), "UP");
+
+  // The operator stops the line: 348 and 347 show it down, 346 counts it;
+  // a start brings it back up.
+  w = as("super.super", alter_request(371, "$LEX22", "T T"));
+  ASSERT_TRUE(ok(w)) << error_of(w);
+  auto down = by_name(walk_until(
+                          port, 348,
+                          [](const std::vector<std::string>& x) {
+                            auto m = by_name(x, L348::LINE_NAME);
+                            return m.count("$LEX22") && KavoDecode348(qb(m["$LEX22"])).State == "DOWN";
+                          },
+                          40),
+                      L348::LINE_NAME);
+  ASSERT_EQ(KavoDecode348(qb(down["$LEX22"])).State, "DOWN") << "not down within 40 s";
+  auto st = by_name(walk_until(port, 347, [](const std::vector<std::string>&) { return true; }, 20), L347::LINE_NAME);
+  EXPECT_EQ(KavoDecodeExpandDetail(qb(st["$LEX22"])).Text("STATE"), "STOPPED");
+  std::vector<std::string> ov = walk_until(port, 346, [](const std::vector<std::string>&) { return true; }, 20);
+  ASSERT_FALSE(ov.empty());
+  EXPECT_EQ(KavoDecode346(qb(ov[0])).LinesDown, 2) << "the stopped line and the simulated one";
+  w = as("super.super", alter_request(371, "$LEX22", "  T"));
+  ASSERT_TRUE(ok(w)) << error_of(w);
+  auto up = by_name(walk_until(
+                        port, 348,
+                        [](const std::vector<std::string>& x) {
+                          auto m = by_name(x, L348::LINE_NAME);
+                          return m.count("$LEX22") && KavoDecode348(qb(m["$LEX22"])).State == "UP";
+                        },
+                        40),
+                    L348::LINE_NAME);
+  EXPECT_EQ(KavoDecode348(qb(up["$LEX22"])).State, "UP") << "not up again within 40 s";
+
+  // A path stopped: its summary is down.
+  w = as("super.super", alter_request(370, "$PEX3", "T  "));
+  ASSERT_TRUE(ok(w)) << error_of(w);
+  auto pd = by_name(walk_until(
+                        port, 341,
+                        [](const std::vector<std::string>& x) {
+                          auto m = by_name(x, L341::PATH_NAME);
+                          return m.count("$PEX3") && KavoDecode341(qb(m["$PEX3"])).State == "DOWN";
+                        },
+                        40),
+                    L341::PATH_NAME);
+  EXPECT_EQ(KavoDecode341(qb(pd["$PEX3"])).State, "DOWN");
+  EXPECT_EQ(KavoDecode341(qb(pd["$PEX2"])).State, "DEGRADED") << "the other path as it was";
+
+  // Two of $NCP's messages switched off (46 and 49): exactly those, in 345.
+  w = as("super.super", alter_request(372, "", "FFTFFFTF"));
+  ASSERT_TRUE(ok(w)) << error_of(w);
+  std::vector<std::string> nb = walk_until(
+      port, 345,
+      [](const std::vector<std::string>& x) {
+        return !x.empty() && x[0][241] == '0' && !KavoDecodeExpandDetail(qb(x[0])).Flag("FLAGS22", 3);
+      },
+      40);
+  ASSERT_FALSE(nb.empty());
+  TKavoExpandDetail n = KavoDecodeExpandDetail(qb(nb[0]));
+  EXPECT_TRUE(n.Flag("FLAGS22", 0));
+  EXPECT_FALSE(n.Flag("FLAGS22", 1));
+  EXPECT_TRUE(n.Flag("FLAGS22", 2));
+  EXPECT_FALSE(n.Flag("FLAGS22", 3));
 }
 
 TEST_F(ExpandFamily, ARestartedHandlerIsANewLineAndAStoppedNcpFailsThePass) {
@@ -334,7 +571,7 @@ TEST_F(ExpandFamily, ARestartedHandlerIsANewLineAndAStoppedNcpFailsThePass) {
   STANDING lines;
   lines.c.port = port;
   auto lm = by_name(lines.start(348), L348::LINE_NAME);
-  ASSERT_EQ(lm.size(), 3u);
+  ASSERT_EQ(lm.size(), 6u);
   const long long old_item = KavoDecode348(qb(lm["$LEX22"])).Item;
 
   // Stopping the handler removes its line; starting it again makes a new
@@ -344,11 +581,11 @@ TEST_F(ExpandFamily, ARestartedHandlerIsANewLineAndAStoppedNcpFailsThePass) {
                           port, 348,
                           [](const std::vector<std::string>& w) {
                             auto m = by_name(w, L348::LINE_NAME);
-                            return m.size() == 2 && !m.count("$LEX22");
+                            return m.size() == 5 && !m.count("$LEX22");
                           },
                           40),
                       L348::LINE_NAME);
-  EXPECT_EQ(gone.size(), 2u);
+  EXPECT_EQ(gone.size(), 5u);
   ASSERT_EQ(gone.count("$LEX22"), 0u) << "the stopped handler's line is still listed";
   ASSERT_EQ(run_named("$LEX22"), 0);
   auto back = by_name(walk_until(
@@ -394,7 +631,7 @@ TEST_F(ExpandFamily, ARestartedHandlerIsANewLineAndAStoppedNcpFailsThePass) {
   TKavoExpandOverview b = KavoDecode346(qb(got[0]));
   EXPECT_TRUE(b.PassOk) << "the overview did not come back within 40 s";
   EXPECT_TRUE(b.NcpRunning);
-  EXPECT_EQ(b.Lines, 3);
+  EXPECT_EQ(b.Lines, 6);
 }
 
 }  // namespace

@@ -255,7 +255,9 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
     case 3:
       sized(static_cast<size_t>(l->kind->info_length));
       *map = l->kind->info_map;
-      be_put_i16(r->data(), 0, l->ldev);
+      // The line's logical device where its kind's structure keeps it (the
+      // NCSM structure, map 6, is no reply's: at 0).
+      be_put_i16(r->data(), *map == 7 || *map == 34 ? 192 : *map == 8 ? 116 : *map == 28 ? 644 : 0, l->ldev);
       return 0;
     case 7: {
       sized(static_cast<size_t>(l->kind->stats_length));
