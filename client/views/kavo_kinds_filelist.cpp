@@ -220,10 +220,12 @@ void Computed(std::vector<KavoColumnRow>& cols, int col, QString (*fn)(const QBy
 
 // FF and FDF rows: the record number in column 1, "%" after a percent full.
 void FfRow(TFrKavoGrid* frame, int row, const QByteArray&) {
+  // Written as they are shown: the columns' formats would drop the "%" and
+  // blank the number.
   TKavoGrid* g = frame->Grid;
-  g->SetCellSetOne(1, row, QString::number(g->mData()->RecNo()));
+  g->SetCells(g->OrigCol(1), row, QString::number(g->mData()->RecNo()));
   const QString full = g->Cells(g->OrigCol(6), row).trimmed();
-  g->SetCellSetOne(6, row, full.isEmpty() ? QString() : full + "%");
+  g->SetCells(g->OrigCol(6), row, full.isEmpty() ? QString() : full + "%");
 }
 
 KavoKindRow Kind(const char* code, const char* frames, int page, const char* sheet, const char* title, int cols,
