@@ -89,6 +89,9 @@ const std::vector<KavoKindRow>& KavoKindRows();
 // The Files page's disk, disk-file, disk-open and file entity kinds with
 // their process-detail variants (kavo_kinds_files.cpp).
 std::vector<KavoKindRow> KavoFilesKindRows();
+// The Enscribe listing and File Detail kinds: FV, FS, FF, FO, FDF, FDP, FDA,
+// FDAF (kavo_kinds_filelist.cpp).
+std::vector<KavoKindRow> KavoFileListKindRows();
 const KavoKindRow* KavoKindOf(const QString& code);
 // The kind whose variant frame is this name ("HD_KavoGrid" -> the HD row).
 const KavoKindRow* KavoKindOfFrame(const QString& frame);

@@ -189,24 +189,24 @@ TEST(Pages, FirstUseBuildsTheGridsOnceAndLeaveClosesTheirPanels) {
   TRecordingScreen rec;
   TForm_KAVO f({});
   rec.Install(f);
-  f.Change_Page(22, 1);
+  f.Change_Page(26, 1);
   // A kind without a row yet: its page says so.
-  QWidget* ff = f.KavoGrid("FF");
-  ASSERT_NE(ff, nullptr);
-  EXPECT_EQ(ff->objectName(), "FF_KavoGrid");
-  auto* notice = qobject_cast<QLabel*>(ff);
+  QWidget* fc = f.KavoGrid("FC");
+  ASSERT_NE(fc, nullptr);
+  EXPECT_EQ(fc->objectName(), "FC_KavoGrid");
+  auto* notice = qobject_cast<QLabel*>(fc);
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->text(), "This screen is not available in this build.");
-  EXPECT_EQ(ff->parentWidget()->objectName(), "VSF_TabSheet_Files_Page");
+  EXPECT_EQ(fc->parentWidget()->objectName(), "VSF_TabSheet_Cache_Page");
   EXPECT_EQ(f.C<QLabel>("Main_Panel_ChangePage")->text(), "Initializing Screen for First Time use");
   EXPECT_TRUE(f.C("Main_Panel_ChangePage")->isHidden());
   EXPECT_EQ(f.LastFocusTarget, "Main_Button_Help");  // the name box cannot take the focus unshown
-  f.C("FF_RzPanel_Config")->show();
+  f.C("FC_RzPanel_Cache")->show();
   f.Change_Page(24, 1);
-  EXPECT_TRUE(f.C("FF_RzPanel_Config")->isHidden());
+  EXPECT_TRUE(f.C("FC_RzPanel_Cache")->isHidden());
   for (const char* g : {"FDF", "FDA", "FDAF", "FDP"}) EXPECT_NE(f.KavoGrid(g), nullptr) << g;
-  f.Change_Page(22, 1);
-  EXPECT_EQ(f.KavoGrid("FF"), ff);  // the second visit builds nothing
+  f.Change_Page(26, 1);
+  EXPECT_EQ(f.KavoGrid("FC"), fc);  // the second visit builds nothing
   // Any Expand page builds every Expand grid once.
   f.Change_Page(66, 1);
   EXPECT_TRUE(f.G_Expand_Loaded);
