@@ -11,6 +11,7 @@
 #include "client/main/kavo_security.h"
 #include "client/screens/kavo_oss.h"
 #include "client/screens/kavo_files_screens.h"
+#include "client/screens/kavo_process_screens.h"
 #include "client/screens/kavo_screens.h"
 #include "client/screens/kavo_systems_screen.h"
 #include "client/terminal/kavo_vt100_screen.h"
@@ -226,6 +227,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   };
   KavoTerminals_Install(f);
   KavoOss_Install(f, std_req);
+  KavoProcessScreens_Install(f, std_req);
 
   TKavoSession* session = &f.Session();
   std_req.CpuHasFigures = [session](int cpu) { session->NoteCpuFigures(cpu); };

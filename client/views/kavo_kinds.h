@@ -89,6 +89,8 @@ const std::vector<KavoKindRow>& KavoKindRows();
 // The Files page's disk, disk-file, disk-open and file entity kinds with
 // their process-detail variants (kavo_kinds_files.cpp).
 std::vector<KavoKindRow> KavoFilesKindRows();
+// The All Processes (AP) and Process Entity (PE) kinds (kavo_kinds_process.cpp).
+std::vector<KavoKindRow> KavoProcessKindRows();
 const KavoKindRow* KavoKindOf(const QString& code);
 // The kind whose variant frame is this name ("HD_KavoGrid" -> the HD row).
 const KavoKindRow* KavoKindOfFrame(const QString& frame);
