@@ -1,7 +1,7 @@
 // The built KAVO program's process screens against the real server family in
 // a test node, read through the automation hook: All Processes lists the
-// test's own child with its real program file, a descendants request and a
-// user selection narrow the list as the host's process table does, the
+// test's own child with its real program file, a process, a CPU and a user
+// selection narrow the list as the host's process table does, the
 // descendants tree hangs the grandchild under the child, and VadAru shows
 // the server's own status page and the server's error for a plain process.
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ std::set<qint64> ChildrenOf(qint64 pid) {
 }
 
 struct ProcessFamily : ::testing::Test {
-  TestProcNode node;
+  TestProcNode node{"BACKEND cpu real\nBACKEND process real\n"};
   QTemporaryDir dir;
   QString sock;
   QProcess client, child;
@@ -113,11 +113,10 @@ struct ProcessFamily : ::testing::Test {
 };
 
 TEST_F(ProcessFamily, AllProcessesTreesAndVadAruOnTheHostsProcesses) {
-  KavoAskUntil(sock, "get SO_RzLabel_Busy00 text", 120000, [](const QString& a) {
-    bool ok = false;
-    Value(a).toInt(&ok);
-    return ok;
-  });
+  // Connected once the overview shows CPU 0 (a figure, or the state letter
+  // of a node without CPU measurements).
+  KavoAskUntil(sock, "get SO_RzLabel_Busy00 text", 120000,
+               [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
   // The test's child, with a child of its own.
   child.start("/bin/sh", {"-c", "sleep 300 & wait"});
   ASSERT_TRUE(child.waitForStarted());
@@ -133,22 +132,28 @@ TEST_F(ProcessFamily, AllProcessesTreesAndVadAruOnTheHostsProcesses) {
   // Every process: the child with its program file and its cpu,pin.
   std::vector<QStringList> d = Ask("28", "", sh);
   const QStringList* r = Row(d, sh);
-  ASSERT_NE(r, nullptr) << "rows: " << d.size();
+  ASSERT_NE(r, nullptr) << "rows: " << d.size() << " status: "
+                        << KavoAsk(sock, "get AP_Panel_Status text").toStdString() << " displays: "
+                        << KavoAsk(sock, "get AP_Screen kavoDisplays").toStdString() << " dump: "
+                        << KavoAsk(sock, "griddump AP_KavoGrid " + dir.path() + "/x").toStdString() << Slurp(home);
   EXPECT_EQ(r->value(70).trimmed(), QFileInfo("/proc/" + QString::number(sh) + "/exe").canonicalFilePath());
-  const QString cpupin = r->value(0).trimmed();
+  const QString cpupin = r->value(0).trimmed(), user = r->value(34).trimmed();
   EXPECT_TRUE(cpupin.contains(',')) << cpupin.toStdString();
   ASSERT_NE(Row(d, sleeper), nullptr);
   EXPECT_GT(d.size(), 3u);
 
-  // The descendants of the child: its one child, as the process table says.
-  const QString name = r->value(1).trimmed().isEmpty() ? cpupin : r->value(1).trimmed();
-  d = Ask("35", name, sleeper);
-  std::set<qint64> got;
-  for (size_t i = 1; i < d.size(); ++i) got.insert(d[i].value(67).trimmed().toLongLong());
-  EXPECT_EQ(got, ChildrenOf(sh));
+  // One process by its cpu,pin: that process alone.
+  d = Ask("34", cpupin, sh);
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_NE(Row(d, sh), nullptr);
+
+  // One CPU: every row runs there.
+  const QString cpu = cpupin.section(',', 0, 0);
+  d = Ask("29", QString::number(cpu.toInt()), -1);
+  ASSERT_GT(d.size(), 1u);
+  for (size_t i = 1; i < d.size(); ++i) EXPECT_EQ(d[i].value(0).section(',', 0, 0).toInt(), cpu.toInt());
 
   // One user: every row is that user's, the test's processes among them.
-  const QString user = r->value(34).trimmed();
   d = Ask("31", user, sh);
   ASSERT_GT(d.size(), 1u);
   for (size_t i = 1; i < d.size(); ++i) EXPECT_EQ(d[i].value(34).trimmed(), user);
@@ -159,12 +164,14 @@ TEST_F(ProcessFamily, AllProcessesTreesAndVadAruOnTheHostsProcesses) {
   ASSERT_EQ(KavoAsk(sock, "click AP_Button_Tree"), "ok");
   ASSERT_EQ(KavoAsk(sock, "click AP_RzButton_Tree_Request"), "ok");
   const QStringList tree = Value(KavoAsk(sock, "treedump AP_RzTreeView_Descendant")).split('|');
-  const QString sleeper_name = Row(d, sleeper)->value(72).trimmed();
+  ASSERT_NE(Row(d, sh), nullptr);
+  ASSERT_NE(Row(d, sleeper), nullptr);
+  const QString sh_name = Row(d, sh)->value(72).trimmed(), sleeper_name = Row(d, sleeper)->value(72).trimmed();
   int at = -1, depth = -1;
   for (int i = 0; i < tree.size(); ++i) {
     const QString t = tree[i];
     const int dep = int(t.size() - QString(t).remove(QRegularExpression("^\\t+")).size());
-    if (at < 0 && t.trimmed().startsWith(name + " ")) {
+    if (at < 0 && t.trimmed().startsWith(sh_name + " ")) {
       at = i;
       depth = dep;
     } else if (at >= 0 && dep <= depth) {
