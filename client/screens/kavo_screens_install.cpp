@@ -13,6 +13,7 @@
 #include "client/screens/kavo_file_detail.h"
 #include "client/screens/kavo_file_lists.h"
 #include "client/screens/kavo_files_screens.h"
+#include "client/screens/kavo_process_screens.h"
 #include "client/screens/kavo_screens.h"
 #include "client/screens/kavo_systems_screen.h"
 #include "client/terminal/kavo_vt100_screen.h"
@@ -229,6 +230,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   };
   KavoTerminals_Install(f);
   KavoOss_Install(f, std_req);
+  KavoProcessScreens_Install(f, std_req);
 
   TKavoSession* session = &f.Session();
   std_req.CpuHasFigures = [session](int cpu) { session->NoteCpuFigures(cpu); };

@@ -92,6 +92,8 @@ std::vector<KavoKindRow> KavoFilesKindRows();
 // The Enscribe listing and File Detail kinds: FV, FS, FF, FO, FDF, FDP, FDA,
 // FDAF (kavo_kinds_filelist.cpp).
 std::vector<KavoKindRow> KavoFileListKindRows();
+// The All Processes (AP) and Process Entity (PE) kinds (kavo_kinds_process.cpp).
+std::vector<KavoKindRow> KavoProcessKindRows();
 const KavoKindRow* KavoKindOf(const QString& code);
 // The kind whose variant frame is this name ("HD_KavoGrid" -> the HD row).
 const KavoKindRow* KavoKindOfFrame(const QString& frame);
