@@ -1,6 +1,22 @@
 // The history kinds HC, HD, HP, HOC and HON decode the blocks that the
 // server's own history handlers (245, 246, 329, 327) write from databases
 // the history tool fills: every column of a row, both values.
+// The server's headers come before Qt's (whose "slots" keyword they use as a name).
+#include "core/core.h"
+#include "core/core_collect.h"
+#include "core/core_config.h"
+#include "core/core_context.h"
+#include "core/core_general.h"
+#include "history/hs_db.h"
+#include "history/tools/hs_fill.h"
+#include "platform/time/time.h"
+#include "runtime/lb_xmem.h"
+#include "testing/node_fixture.h"
+#include "util/ut_time.h"
+#include "wire/layouts/wire_layouts.h"
+#include "wire/wire_header.h"
+#include "wire/wire_pctrl.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,18 +28,6 @@
 
 #include "client/grid/kavo_format.h"
 #include "client/views/kavo_views.h"
-#include "core/core.h"
-#include "core/core_config.h"
-#include "core/core_context.h"
-#include "core/core_general.h"
-#include "history/hs_db.h"
-#include "history/tools/hs_fill.h"
-#include "runtime/lb_xmem.h"
-#include "testing/node_fixture.h"
-#include "util/ut_time.h"
-#include "wire/layouts/wire_layouts.h"
-#include "wire/wire_header.h"
-#include "wire/wire_pctrl.h"
 
 namespace {
 
