@@ -683,8 +683,12 @@ TKavoHistoryScreens* KavoHistory_Install(TForm_KAVO& f) {
   auto* h = new TKavoHistoryScreens(f, &f);
   h->CreateControls();
   f.RegisterControl(h->Frame);
-  f.RegisterControl(h->Frame->H1_RzListBox_CPU);
-  f.RegisterControl(h->Frame->H1_RzListBox_Names);
+  for (QWidget* store : {h->Frame->H1_RzListBox_CPU, h->Frame->H1_RzListBox_Names}) {
+    if (auto* old = qobject_cast<QWidget*>(f.FindControl(store->objectName())); old && old != store) old->hide();
+    store->setParent(&f);
+    store->hide();
+    f.RegisterControl(store);
+  }
   TKavoHistLists* lists = h->Lists;
   f.RegisterControl(lists);
   lists->Control = [&f](const QString& n) { return qobject_cast<QWidget*>(f.FindControl(n)); };
@@ -709,6 +713,11 @@ TKavoHistoryScreens* KavoHistory_Install(TForm_KAVO& f) {
   TKavoSession* session = &f.Session();
   QObject::connect(session, &TKavoSession::SystemInfoReceived, h, [h, session] {
     if (!session->Handshaken()) return;
+    // The CPU numbers of the connected system.
+    if (auto* cpus = qobject_cast<QListWidget*>(h->Frame->H1_RzListBox_CPU)) {
+      cpus->clear();
+      for (int c = 0; c <= std::min(session->MaxCpu(), 15); ++c) cpus->addItem(QString::number(c));
+    }
     h->Lists->G_Hist_Types.clear();
     h->Lists->Request_Hist_Item_Names();
   });
