@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -27,6 +28,22 @@ QString Text(const QByteArray& r, const WIRE_FIELD& f) { return QString::fromLat
 void Enable(QWidget* w, bool on) {
   if (w) w->setEnabled(on);
 }
+
+// A press on a panel runs a handler (the Request indicator beside its button).
+class PressFilter : public QObject {
+ public:
+  PressFilter(std::function<void()> on_press, QObject* parent) : QObject(parent), on_press_(std::move(on_press)) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonPress && static_cast<QWidget*>(o)->isEnabled()) {
+      on_press_();
+      return true;
+    }
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  std::function<void()> on_press_;
+};
 
 }  // namespace
 
@@ -350,6 +367,7 @@ void TKavoHistoryScreens::CreateControls() {
     // Handlers (by index: the members never move).
     auto M = [this, i]() -> KavoHistGrid& { return Grids[i]; };
     connect(m.RzButton_Connect, &QPushButton::clicked, this, [this, M] { RzButton_ConnectClick(M()); });
+    m.RzPanel_Connect->installEventFilter(new PressFilter([this, M] { RzButton_ConnectClick(M()); }, m.RzPanel_Connect));
     connect(m.RzButton_Request, &QPushButton::clicked, this, [this, M] {
       if (M().RzButton_Connect->isEnabled()) RzButton_ConnectClick(M());
     });

@@ -11,6 +11,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include "client/grid/kavo_format.h"
 #include "client/grid/kavo_frame.h"
@@ -334,6 +335,24 @@ TEST_F(History, OssCpuAndNameServerPagesDecodeWithTheOssKinds) {
   ns.BitBtn_Forward->click();
   Reply(Block(sent.last(), L327::LAYOUT, '2', true));
   EXPECT_EQ(ns.Panel_Window->text(), " No Records found with Before/After given DateTime");
+}
+
+TEST_F(History, ThePanelBesideTheRequestButtonPausesAndRequestsAsTheButtonDoes) {
+  Load();
+  f->Change_Page(73, 1);
+  QApplication::processEvents();
+  KavoHistGrid& m = *h->Member("HC");
+  sent.clear();
+  QTest::mousePress(m.RzPanel_Connect, Qt::LeftButton);
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(f->CtrlOf("HC").State, 1);
+  QTest::mousePress(m.RzPanel_Connect, Qt::LeftButton);
+  EXPECT_EQ(f->CtrlOf("HC").State, 2);
+  EXPECT_EQ(sent.size(), 1);
+  // Request on a paused screen asks anew from Hist_Start.
+  m.RzButton_Connect->click();
+  EXPECT_EQ(sent.size(), 2);
+  EXPECT_EQ(f->CtrlOf("HC").State, 1);
 }
 
 TEST_F(History, TheDrillDownFromTheChartAsksTheCpuPageOfThatTime) {
