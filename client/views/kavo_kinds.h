@@ -94,6 +94,15 @@ std::vector<KavoKindRow> KavoFilesKindRows();
 std::vector<KavoKindRow> KavoFileListKindRows();
 // The All Processes (AP) and Process Entity (PE) kinds (kavo_kinds_process.cpp).
 std::vector<KavoKindRow> KavoProcessKindRows();
+// The history kinds HC and HP (with HD) (kavo_kinds_hist.cpp).
+std::vector<KavoKindRow> KavoHistoryKindRows();
+// A number in a float-format picture ("##0.00", "#,###,###,##0": digit
+// places "#" and "0", "," thousands grouping, "." the decimal point).
+QString KavoFormatFloat(double v, const char* picture);
+// A history record's field as a number (false and 0 when it is none).
+bool KavoHistNumber(const QByteArray& field, double* v);
+// A record's measurement window in seconds: 1 when the field is no number or 0.
+double KavoHistWindow(const QByteArray& field);
 const KavoKindRow* KavoKindOf(const QString& code);
 // The kind whose variant frame is this name ("HD_KavoGrid" -> the HD row).
 const KavoKindRow* KavoKindOfFrame(const QString& frame);
