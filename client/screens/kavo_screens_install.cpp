@@ -11,6 +11,7 @@
 #include "client/main/kavo_security.h"
 #include "client/screens/kavo_oss.h"
 #include "client/screens/kavo_files_screens.h"
+#include "client/screens/kavo_ftp_screen.h"
 #include "client/screens/kavo_screens.h"
 #include "client/screens/kavo_systems_screen.h"
 #include "client/terminal/kavo_vt100_screen.h"
@@ -200,6 +201,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   f.InstallScreen("LastStartStop", &s->Last);
   KavoSystemsScreen_Install(f);
   KavoFilesScreens_Install(f);
+  KavoFtpScreen_Install(f);
 
   // The priority charts on the two pages of their sub-tab.
   Host(f.C("CPB_TabSheet_Charts1"), s->CpbFrame->CPB_TabSheet_Charts1);
