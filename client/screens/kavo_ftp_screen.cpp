@@ -172,7 +172,11 @@ TKavoFtpScreen::TKavoFtpScreen(TForm_KAVO& form, QObject* parent) : QObject(pare
   };
 }
 
-TKavoFtpScreen::~TKavoFtpScreen() = default;
+TKavoFtpScreen::~TKavoFtpScreen() {
+  // The component's last events (its connection closing) find no screen.
+  FTP_KavoFTPClient->disconnect(this);
+  pending_ = nullptr;
+}
 
 // ------------------------------------------------------------ building
 
@@ -597,6 +601,7 @@ void TKavoFtpScreen::GridCreated(TFrKavoGrid* frame) {
   const QString kind = frame->objectName().section('_', 0, 0);
   QWidget* host = kind == "FTPNS" ? FTP_RzPanel_NSK : kind == "FTPOS" ? FTP_RzPanel_OSS : FTP_RzPanel_PC;
   if (host && host->layout()) host->layout()->addWidget(frame);
+  frame->show();
   f_.RegisterControl(frame);
   if (kind == "FTPNS") {
     frame->OnMouseDown = [this](TFrKavoGrid* g, Qt::MouseButton b, Qt::MouseButtons, int x, int y) {
@@ -649,6 +654,12 @@ void TKavoFtpScreen::Clear(const QString& code, const QStringList&) {
 // ------------------------------------------------------------ helpers
 
 void TKavoFtpScreen::Run(const std::function<void()>& start, Done done) {
+  if (FTP_KavoFTPClient->Busy()) {
+    // Another command of the page is running (a second click while it
+    // waits): this one fails without touching the running one.
+    Later([done] { done(false, QString()); });
+    return;
+  }
   pending_ = std::move(done);
   start();
 }
@@ -689,8 +700,7 @@ void TKavoFtpScreen::SetToTandem() { FTP_RzBmpButton_ToTandem->setEnabled(FTPCon
 
 void TKavoFtpScreen::ShowWorking(TFrKavoGrid* over) {
   if (!over) return;
-  FTP_Panel_Working->setParent(over->Grid);
-  FTP_Panel_Working->move(0, over->Grid->DefaultRowHeight());
+  FTP_Panel_Working->move(over->Grid->mapTo(Page, QPoint(0, over->Grid->DefaultRowHeight())));
   FTP_Panel_Working->adjustSize();
   FTP_Panel_Working->show();
   FTP_Panel_Working->raise();
@@ -709,6 +719,7 @@ void TKavoFtpScreen::FTP_RzButton_ConnectClick() {
   QString password = FTP_RzEdit_Password->text().trimmed();
   const int port = FTP_RzNumericEdit_Port->value();
   const QString remote = RemoteBoxText();
+  if (FTP_KavoFTPClient->Busy()) return;
   if (host.isEmpty()) {
     FTP_RzComboBox_HostName->setFocus();
     return;

@@ -276,7 +276,19 @@ TEST_F(FtpScreen, UploadsCreateCodesAndExtentsAndAFailedReplaceKeepsTheOld) {
   EXPECT_TRUE(w.All().contains(">STOR $DATA.KAVO.NOTES,101,49,,")) << w.All().toStdString();
   EXPECT_GT(w.Row("FTPNS", "NOTES"), 0);
 
-  // Over an existing name: replaced, with confirmations off.
+  // A PC name without letters or digits proposes no Guardian name: refused.
+  KavoHome::Write(w.pc + "/__.txt", "x\n");
+  w.Display_PC();
+  KavoSoundsPlayed().clear();
+  w.Mark("FTPPC", "__.txt");
+  ASSERT_TRUE(w.Act([&] { w.s->FTP_RzBmpButton_ToTandemClick(); }));
+  EXPECT_TRUE(w.Errors().contains("~>>> " + w.pc + "/__.txt transfer Failed (no valid name on the Tandem")) << w.Errors().toStdString();
+  EXPECT_TRUE(KavoSoundsPlayed().contains("BEEP"));
+  EXPECT_FALSE(w.All().contains(">STOR $DATA.KAVO.,"));
+  QFile::remove(w.pc + "/__.txt");
+  w.Display_PC();
+
+
   w.Mark("FTPPC", "EDITF");
   ASSERT_TRUE(w.Act([&] { w.s->FTP_RzBmpButton_ToTandemClick(); }));
   EXPECT_EQ(Slurp(kavo + "/EDITF"), QByteArray("new text\n"));
