@@ -16,6 +16,7 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -144,6 +145,19 @@ class FtpWindow {
     ASSERT_GT(r, 0) << name.toStdString();
     Grid(kind)->SetCells(0, r, "X");
   }
+  // A left press and release on a cell, as a user clicks it.
+  void Click(const char* kind, int col, int row) {
+    TKavoGrid* g = Grid(kind);
+    ASSERT_TRUE(g);
+    const QPointF at = QRectF(g->visualRect(g->model()->index(row - 1, col))).center();
+    QWidget* target = g->viewport();
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent rel(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &rel);
+  }
   // Runs an action of the screen and waits for its end.
   bool Act(const std::function<void()>& action, int ms = 60000) {
     QSignalSpy done(s, &TKavoFtpScreen::BatchDone);
@@ -234,7 +248,9 @@ TEST_F(FtpScreen, DownloadsTextAndBinaryAndRefusesAsciiOfOtherCodes) {
   FtpWindow w;
   ASSERT_TRUE(w.Connect(port));
   w.s->FTP_RzCheckBox_NoConfirmRename->setChecked(true);
-  w.Mark("FTPNS", "EDITF");
+  w.Click("FTPNS", 0, w.Row("FTPNS", "EDITF"));
+  EXPECT_EQ(w.Grid("FTPNS")->Cells(0, w.Row("FTPNS", "EDITF")).trimmed(), "X");
+  EXPECT_TRUE(w.s->FTP_RzBmpButton_ToPc->isEnabled());
   w.Mark("FTPNS", "OBJF");
   ASSERT_TRUE(w.Act([&] { w.s->FTP_RzBmpButton_ToPcClick(); })) << w.All().toStdString();
   EXPECT_EQ(Slurp(w.pc + "/EDITF.txt"), QByteArray("line one\r\nline two\r\n"));
