@@ -31,7 +31,7 @@ const std::vector<KavoPage> kKavoPages = {
 //   page  tab path  code  family  first use  focus  leave: hide  grids  clear  enable  enter: show  CPU spins  history
     {1, {1, 0}, "AS", "Systems", "", "", "", "", "", "", "AS_RzButton_Connect AS_RzPanel_Connect", "", false},
     {2, {1, 1}, "AS", "Systems", "", "", "", "", "", "", "AS_RzButton_Connect AS_RzPanel_Connect", "", false},
-    {3, {1, 2}, "FTP", "", "FTPPC FTPNS FTPOS", "", "", "FTPPC FTPNS FTPOS", "", "", "", "", false},
+    {3, {1, 2}, "FTP", "Ftp", "FTPPC FTPNS FTPOS", "", "", "FTPPC FTPNS FTPOS", "", "", "", "", false},
     {4, {1, 3}, "", "", "", "", "", "", "", "", "", "", false},
     {6, {2}, "SO", "Overview", "", "", "", "", "", "", "", "", false},
     {7, {3, 0}, "CS", "CpuPages", "", "", "", "", "", "", "", "", false},

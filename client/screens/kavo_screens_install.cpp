@@ -15,6 +15,7 @@
 #include "client/screens/kavo_files_screens.h"
 #include "client/screens/kavo_process_screens.h"
 #include "client/screens/kavo_history.h"
+#include "client/screens/kavo_ftp_screen.h"
 #include "client/screens/kavo_screens.h"
 #include "client/screens/kavo_systems_screen.h"
 #include "client/terminal/kavo_vt100_screen.h"
@@ -207,6 +208,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   KavoSystemsScreen_Install(f);
   KavoFilesScreens_Install(f);
   KavoFileDetailScreen_Install(f, *KavoFileListScreens_Install(f));
+  KavoFtpScreen_Install(f);
 
   // The priority charts on the two pages of their sub-tab.
   Host(f.C("CPB_TabSheet_Charts1"), s->CpbFrame->CPB_TabSheet_Charts1);
