@@ -330,7 +330,8 @@ TEST_F(KavoFtpInstall, APutThatFailsInTheMiddleChangesNothingAndIsRetriedAlone) 
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(Vol("INST2"), ec)) {
       const std::string f = e.path().filename().string();
-      if (f.rfind(".stor.", 0) == 0 && f.find("ZZKFTTMP") != std::string::npos) {
+      // The large file's (the small one goes under the same name first).
+      if (f.rfind(".stor.", 0) == 0 && f.find("ZZKFTTMP") != std::string::npos && fs::file_size(e.path(), ec) > (1 << 20)) {
         session = std::atoi(f.c_str() + 6);
         return session > 0;
       }
@@ -393,7 +394,7 @@ TEST_F(KavoFtpInstall, RefusedLinesAWrongPasswordAndAMissingListFile) {
   EXPECT_EQ(w.Get("RzButton_Next", "enabled"), "ok false");
   EXPECT_EQ(w.Count(">PASS " + QString(int(std::strlen("wrong-password")), '*')), 1);
   EXPECT_EQ(w.Count("--->530 "), 1);
-  EXPECT_EQ(w.Count("--NOT CONNECTED-- "), 1);
+  EXPECT_EQ(w.Count("--NOT CONNECTED--"), 1) << w.Log().join('\n').toStdString();
   EXPECT_EQ(w.Get("RzEdit_Password", "text").rfind("error", 0), 0u);
 
   ASSERT_TRUE(w.Connect(kPassword, "$DATA.INST3"));
