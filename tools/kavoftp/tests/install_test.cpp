@@ -411,6 +411,49 @@ TEST_F(KavoFtpInstall, RefusedLinesAWrongPasswordAndAMissingListFile) {
     if (e.path().filename().string()[0] != '.') files.push_back(e.path().filename().string());
   EXPECT_EQ(files, std::vector<std::string>{"GOOD"});
 
+  // Marking: column 0 only; a row, then the header.
+  EXPECT_EQ(w.Ask("mouse 0 3 left"), "ok");
+  EXPECT_EQ(w.File(0, 3), "ok X");
+  EXPECT_EQ(w.Ask("mouse 2 3 right"), "ok");
+  EXPECT_EQ(w.File(0, 3), "ok X");
+  EXPECT_EQ(w.Ask("mouse 0 3 right"), "ok");
+  EXPECT_EQ(w.File(0, 3), "ok");
+  EXPECT_EQ(w.Ask("mouse 0 0 left"), "ok");
+  for (int r = 1; r <= 3; ++r) EXPECT_EQ(w.File(0, r), "ok X") << r;
+  EXPECT_EQ(w.Ask("mouse 0 0 right"), "ok");
+  for (int r = 1; r <= 3; ++r) EXPECT_EQ(w.File(0, r), "ok") << r;
+
+  // Changes of location: Enter to a subvolume that does not exist, the
+  // mouse leaving the edit with another text, a text that is no subvolume.
+  w.Click("RzButton_Back");
+  ASSERT_TRUE(w.Idle());
+  EXPECT_EQ(w.Get("RzLabel_FileCount", "text"), "ok 1");
+  w.Set("RzEdit_TandemLoc", "$DATA.NOSUCH");
+  EXPECT_EQ(w.Ask("enter RzEdit_TandemLoc"), "ok");
+  ASSERT_TRUE(w.Idle());
+  EXPECT_EQ(w.Ask("focus"), "ok RzEdit_TandemLoc");
+  EXPECT_EQ(w.Get("RzButton_Put", "enabled"), "ok false");
+  Spit(Vol("OTHER") + "/FIRST", "1");
+  Spit(Vol("OTHER") + "/SECOND", "2");
+  EXPECT_EQ(w.Ask("hover RzEdit_TandemLoc $DATA.OTHER"), "ok");
+  ASSERT_TRUE(w.Idle());
+  EXPECT_EQ(w.Get("RzButton_Put", "enabled"), "ok true");
+  EXPECT_EQ(w.Get("RzLabel_FileCount", "text"), "ok 2");
+  EXPECT_EQ(w.Cell("StringAlignGrid_TANFiles", 0, 1), "ok  FIRST");
+  EXPECT_EQ(w.Get("RzGroupBox_Put", "title"), "ok 4th Put Files on Tandem at  $DATA.OTHER.*");
+  w.Set("RzEdit_TandemLoc", "$DATA.INST3/../..");
+  w.Click("RzButton_ChangeLoc");
+  EXPECT_EQ(w.Count("Refused: $DATA.INST3/../.. is not a $Vol.SubVol name"), 1);
+  EXPECT_EQ(w.Get("RzButton_Put", "enabled"), "ok false");
+  // Back on page 1: Enter moves from host to user id; a blank user id
+  // disables Connect.
+  w.Click("RzButton_Back");
+  EXPECT_EQ(w.Ask("enter RzEdit_Host"), "ok");
+  EXPECT_EQ(w.Ask("focus"), "ok RzEdit_UserID");
+  w.Set("RzEdit_UserID", " ");
+  EXPECT_EQ(w.Get("RzButton_Connect", "enabled"), "ok false");
+  EXPECT_EQ(w.Get("RzButton_Next", "enabled"), "ok false");
+
   // No PCFiles: the red block, page 1 disabled.
   const std::string none = Folder("nolist");
   Spit(none + "/TanFiles", "GOOD,GOOD,A,101\n");
