@@ -38,12 +38,12 @@ const QStringList kPcHints{"X=Send this file",
                            "Transfer Status",
                            "New FileName if name changes to protect user modified Config file. Note that original "
                            "file was not changed"};
-const QVector<int> kPcWidths{24, 110, 110, 40, 64, 52, 250, 120};
+const QVector<int> kPcWidths{24, 110, 110, 40, 64, 52, 220, 120};
 const QStringList kTanTitles{" FileName ", " Code ", " EOF ", " Last ", " Modified ", " Owner ", " RWEP "};
 const QStringList kTanHints{"FileName",           "FileCode",   "File EOF",
                             "Last Modified Date", "Last Modified Time", "File Owner",
                             "File Security (Read/Write/Execute/Purge)"};
-const QVector<int> kTanWidths{90, 50, 80, 90, 70, 60, 60};
+const QVector<int> kTanWidths{130, 60, 100, 110, 90, 90, 70};
 
 QTableWidget* MakeGrid(QWidget* parent, const QString& name, const QStringList& titles, const QStringList& hints) {
   auto* g = new QTableWidget(2, int(titles.size()), parent);

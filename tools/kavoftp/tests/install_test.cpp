@@ -247,6 +247,9 @@ TEST_F(KavoFtpInstall, ANewInstallationThenTwoUpdatesKeepTheConfigAndRotateTheRe
     EXPECT_EQ(w.File(6, i + 1), "ok Completed");
     EXPECT_EQ(w.File(0, i + 1), "ok");
   }
+  // The programs can run on the node; the configuration file is plain.
+  EXPECT_EQ(fs::status(Vol("INST1") + "/JQKAVO").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+  EXPECT_EQ(fs::status(Vol("INST1") + "/KAVOCONF").permissions() & fs::perms::owner_exec, fs::perms::none);
   EXPECT_EQ(Slurp(Vol("INST1") + "/KAVOCONF"), Slurp(pc + "/Tandem/KAVOCONF"));
   EXPECT_EQ(CodeOf(*node, "$DATA.INST1.KAVOCONF"), 101);
   EXPECT_FALSE(fs::exists(Vol("INST1") + "/ZZKFTTMP"));
