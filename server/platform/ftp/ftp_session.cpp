@@ -369,6 +369,13 @@ void do_stor(SESSION& s, const std::string& arg) {
   const std::string tmp = dir + "/.stor." + std::to_string(getpid()) + "." + path.substr(path.rfind('/') + 1);
   int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (out < 0) return reply(s, 553, "Cannot create " + spec.name + ": " + err_text(errno));
+  // A file of a program's code (100, 700, 800) is one the node can run.
+  if (s.guardian && (attrs.file_code == 100 || attrs.file_code == 700 || attrs.file_code == 800) &&
+      fchmod(out, 0755) != 0) {
+    close(out);
+    unlink(tmp.c_str());
+    return reply(s, 553, "Cannot create " + spec.name + ": " + err_text(errno));
+  }
   if (!s.have_port && s.pasv_fd < 0) {
     close(out);
     unlink(tmp.c_str());
