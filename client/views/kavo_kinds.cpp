@@ -357,6 +357,7 @@ std::vector<KavoKindRow>& Rows() {
     std::vector<KavoKindRow> r{CpuInfoKind(), ErrorKind(), OssCpuKind(), OssNameServerKind()};
     for (KavoKindRow& k : KavoFilesKindRows()) r.push_back(std::move(k));
     for (KavoKindRow& k : KavoFtpKindRows()) r.push_back(std::move(k));
+    for (KavoKindRow& k : KavoAlarmKindRows()) r.push_back(std::move(k));
 #ifdef KAVO_TEST_HOOKS
     // Test builds refuse an unsound kind row at start-up.
     for (const KavoKindRow& k : r)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -89,6 +90,17 @@ const std::vector<KavoKindRow>& KavoKindRows();
 // The Files page's disk, disk-file, disk-open and file entity kinds with
 // their process-detail variants (kavo_kinds_files.cpp).
 std::vector<KavoKindRow> KavoFilesKindRows();
+// The Alarms page's kinds AA, AL and LF (kavo_kinds_alarms.cpp).
+std::vector<KavoKindRow> KavoAlarmKindRows();
+// The alarm entity types (314-byte blocks of request 410) and sub-types
+// (432-byte blocks of 411) as the alarm screens received them; the AA and AL
+// rows name their codes from them.
+struct KavoAlarmCatalogue {
+  QList<QByteArray> Types, SubTypes;
+};
+KavoAlarmCatalogue& KavoAlarmCatalogueOf();
+// Run after each AA row is filled (the alarm screen's UT_Set_Alarm_Durations).
+std::function<void()>& KavoAlarmDurationsHook();
 const KavoKindRow* KavoKindOf(const QString& code);
 // The kind whose variant frame is this name ("HD_KavoGrid" -> the HD row).
 const KavoKindRow* KavoKindOfFrame(const QString& frame);
