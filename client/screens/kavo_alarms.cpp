@@ -142,6 +142,7 @@ TKavoAlarmsScreen::TKavoAlarmsScreen(TKavoMsgCtrl& mc, TKavoViews* views, QObjec
   AEmail_dxMemData = dataset("AEL", "objname_email");
   AMT_dxMemData = dataset("AMT", nullptr);
   BuildControls();
+  if (TFrKavoGrid* al = AL_KavoGrid()) WireGrid(al);
   // Each filled AA row refreshes the durations.
   KavoAlarmDurationsHook() = [this] { UT_Set_Alarm_Durations(); };
 }
@@ -384,7 +385,7 @@ void TKavoAlarmsScreen::Send(Ctrl& c, int code, const QByteArray& body, QObject*
                                 [this, reply](const QByteArray& b) { (this->*reply)(b); });
   QByteArray msg = body;
   LB_StrPCopy(c.Req_Id.toLatin1(), msg, 45, 20);
-  Q_UNUSED(code);
+  SentCodes << code;
   mc_.UT_MsgCtrl_Send_Msg(msg);
 }
 
@@ -661,12 +662,18 @@ TFrKavoGrid* TKavoAlarmsScreen::UT_KavoGrid_AA_Create() {
   if (!views_) return nullptr;
   TFrKavoGrid* f = views_->UT_KavoGrid_Create("AA");
   if (!f) return nullptr;
-  f->OnMouseDown = [this](TFrKavoGrid* g, Qt::MouseButton b, Qt::MouseButtons, int x, int y) {
-    const QPoint cell = g->CellAt(x, y);
-    AA_KavoGridGridMouseDown(b, cell.x(), cell.y());
-  };
+  WireGrid(f);
   Clear_Screen_AA();
   return f;
+}
+
+void TKavoAlarmsScreen::WireGrid(TFrKavoGrid* frame) {
+  const bool aa = frame->objectName() == "AA_KavoGrid";
+  frame->OnMouseDown = [this, aa](TFrKavoGrid* g, Qt::MouseButton b, Qt::MouseButtons, int x, int y) {
+    const QPoint cell = g->CellAt(x, y);
+    if (aa) AA_KavoGridGridMouseDown(b, cell.x(), cell.y());
+    else AL_KavoGridGridMouseDown(b, cell.x(), cell.y());
+  };
 }
 
 void TKavoAlarmsScreen::Request_Alarm_Active() {

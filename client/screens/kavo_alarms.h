@@ -168,6 +168,8 @@ class TKavoAlarmsScreen : public QObject, public TKavoScreen {
   QColor CaptionColor() const;
   // The AA grid's frame is created on its first use (page 79 or a jump).
   TFrKavoGrid* UT_KavoGrid_AA_Create();
+  // The screen's mouse and hint handlers on a grid frame of its own (AA, AL).
+  void WireGrid(TFrKavoGrid* frame);
 
   // Mouse on the grids (cell under the press) and the pop-ups.
   int Popup_Row = -1;
@@ -206,6 +208,9 @@ class TKavoAlarmsScreen : public QObject, public TKavoScreen {
   void ATO_RzButton_ExitClick();
   void Request_AA_Alter();
   void Process_Alarm_Active_Alter(const QByteArray& block);
+
+  // The request codes the screen has sent, in order.
+  QList<int> SentCodes;
 
   // The tab sheets the screen's controls lie on (the window's, or its own).
   QPointer<QWidget> Alarm_TabSheet_Active, Alarm_TabSheet_List;

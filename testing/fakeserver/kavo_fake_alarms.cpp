@@ -124,6 +124,28 @@ QByteArray TKavoFakeAlarms::Unknown(const QByteArray& key) {
   return open_408.isEmpty() ? QByteArray() : AlarmBlock(a, '7');
 }
 
+QByteArray TKavoFakeAlarms::Counts() const {
+  if (open_412.isEmpty()) return QByteArray();
+  QByteArray b = Block(open_412, 316, '2');
+  qint64 red = 0, yellow = 0, screen = 0, off = 0;
+  for (const Alarm& a : alarms) {
+    if (!a.off_until.isNull() && a.off_until > QDateTime::currentDateTime()) {
+      ++off;
+      continue;
+    }
+    if (a.severity == '3') ++red;
+    else if (a.severity == '2') ++yellow;
+    else ++screen;
+  }
+  PutNum(b, 212, 10, red);
+  PutNum(b, 222, 10, yellow);
+  PutNum(b, 232, 10, screen);
+  PutNum(b, 242, 10, off);
+  PutNum(b, 252, 10, 0);
+  PutNum(b, 262, 10, 0);
+  return b;
+}
+
 QList<QByteArray> TKavoFakeAlarms::Answer(const QByteArray& request) {
   const int code = int(NumFieldOr(request, kHdrSubMsgNbr, 6, -1));
   QList<QByteArray> out;
@@ -184,24 +206,8 @@ QList<QByteArray> TKavoFakeAlarms::Answer(const QByteArray& request) {
     return out;
   }
   if (code == 412) {
-    QByteArray b = Block(request, 316, '2');
-    qint64 red = 0, yellow = 0, screen = 0, off = 0;
-    for (const Alarm& a : alarms) {
-      if (!a.off_until.isNull() && a.off_until > QDateTime::currentDateTime()) {
-        ++off;
-        continue;
-      }
-      if (a.severity == '3') ++red;
-      else if (a.severity == '2') ++yellow;
-      else ++screen;
-    }
-    PutNum(b, 212, 10, red);
-    PutNum(b, 222, 10, yellow);
-    PutNum(b, 232, 10, screen);
-    PutNum(b, 242, 10, off);
-    PutNum(b, 252, 10, 0);
-    PutNum(b, 262, 10, 0);
-    return {b};
+    open_412 = request.left(200);
+    return {Counts()};
   }
   if (code == 413) {
     const QByteArray key = q.mid(200, 10);

@@ -51,8 +51,10 @@ class TKavoFakeAlarms {
   // A block with an operation the client does not know.
   QByteArray Unknown(const QByteArray& key);
   const Alarm* Find(const QByteArray& key) const;
-  // The last open request 408 (empty when none).
-  QByteArray open_408;
+  // The last open requests 408 and 412 (empty when none).
+  QByteArray open_408, open_412;
+  // The counts of the model as a 412 block on the open 412 (empty when none).
+  QByteArray Counts() const;
   int next_key = 1;
 
   static QByteArray Stamp(const QDateTime& t);  // 20 digits, blank when null

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 
 #include "client/grid/kavo_frame.h"
 #include "client/grid/kavo_memdata.h"
@@ -427,4 +428,26 @@ TEST(AlarmList, DefinitionsWithRuleTextsAndThePopUpOpensThePressedRow) {
   r.AnswerAll();
   EXPECT_EQ(g->IdRowGetRow("0000000011"), -1);
   EXPECT_EQ(r.s->AC_dxMemData->RecordCount(), 1);
+}
+
+TEST(ActiveAlarms, ARightPressOnTheNameOpensThePopUpForThatRow) {
+  AlarmRig r;
+  QStringList opened;
+  r.s->PopupAtMouse = [&](QMenu* m) { opened << m->objectName(); };
+  r.Enable();
+  r.current = 79;
+  r.s->Enter(79);
+  r.model.alarms = {AlarmRig::A("K1", '3', 0, "RED-ONE")};
+  r.AnswerAll();
+  r.page.resize(900, 600);
+  r.page.show();
+  TKavoGrid* g = r.AA();
+  const int row = g->IdRowGetRow("K1        ");
+  ASSERT_GE(row, 1);
+  const QPointF at = QRectF(g->visualRect(g->model()->index(row - 1, 2))).center();
+  QMouseEvent press(QEvent::MouseButtonPress, at, g->viewport()->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(g->viewport(), &press);
+  EXPECT_EQ(opened, QStringList{"AA_PopupMenu"});
+  EXPECT_EQ(r.s->Popup_Row, row);
 }
