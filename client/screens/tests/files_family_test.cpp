@@ -2,7 +2,7 @@
 // family in a test node with the real disk backend: one row per whole disk
 // of this host (from /proc/diskstats, named as the server names them), new
 // answers every interval while it runs, a file written past the page cache
-// on the disk of the node folder raises that disk's write count, Volume View
+// on the disk of the node folder shows in that disk's write counts, Volume View
 // hides the per-path columns, and a name that is no disk gets the server's
 // text and leaves the button idle. Read through the automation hook.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -53,8 +54,8 @@ std::set<QString> HostVolumes() {
   }
   return out;
 }
-// The whole disk a path lies on, as a volume name ("" on no block device).
-QString VolumeOf(const std::string& path) {
+// The whole disk a path lies on, as its /sys/block name ("" on no block device).
+std::string DiskOf(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || major(st.st_dev) == 0) return "";
   std::error_code ec;
@@ -62,10 +63,22 @@ QString VolumeOf(const std::string& path) {
       "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev)), ec);
   if (ec) return "";
   if (std::filesystem::exists(p / "partition")) p = p.parent_path();
+  return p.filename().string();
+}
+// A disk's volume name as the server gives it.
+QString VolumeName(const std::string& disk) {
+  if (disk.empty()) return "";
   QString v = "$";
-  for (char c : p.filename().string())
+  for (char c : disk)
     if (std::isalnum(static_cast<unsigned char>(c))) v += QChar(c).toUpper();
   return v.left(8);
+}
+// The writes the kernel has completed on a whole disk since boot (-1 unread).
+long long DiskWrites(const std::string& disk) {
+  std::istringstream in(Slurp("/sys/block/" + disk + "/stat"));
+  long long f[5] = {-1, -1, -1, -1, -1};
+  for (long long& x : f) in >> x;
+  return in ? f[4] : -1;
 }
 
 struct FilesFamily : ::testing::Test {
@@ -121,12 +134,10 @@ struct FilesFamily : ::testing::Test {
 };
 
 TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
-  // The client is connected once the overview has figures.
-  KavoAskUntil(sock, "get SO_RzLabel_Busy00 text", 120000, [](const QString& a) {
-    bool ok = false;
-    Value(a).toInt(&ok);
-    return ok;
-  });
+  // The client is connected once the overview shows CPU 0: this node has
+  // no CPU measurements, so its labels read the state letter "M".
+  KavoAskUntil(sock, "get SO_RzLabel_Busy00 text", 120000,
+               [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
   ASSERT_EQ(KavoAsk(sock, "click File_TabSheet_DE"), "ok");
   ASSERT_EQ(KavoAsk(sock, "page"), "ok 37");
   ASSERT_EQ(KavoAsk(sock, "set DE_RzComboBox_Name currentText  $*"), "ok");
@@ -149,25 +160,44 @@ TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
   KavoAskUntil(sock, "get DE_Screen kavoDisplays", 60000, [&](const QString& a) { return Value(a).toInt() >= before + 2; });
   EXPECT_GE(Displays(), before + 2);
 
-  // A file written past the page cache on the disk of the node folder.
-  const QString vol = VolumeOf(node.root());
-  if (vol.isEmpty() || !want.count(vol)) {
+  // Direct writes, past the page cache, on the disk of the node folder, kept
+  // up while the screen is watched. A period's count is the disk's writes
+  // between two of the server's reads, about one refresh apart; the host's
+  // own count over the same time gives the rate the periods must show. A
+  // short burst would not do: on a busy host it may straddle two periods.
+  const std::string disk = DiskOf(node.root());
+  const QString vol = VolumeName(disk);
+  if (vol.isEmpty() || !want.count(vol) || DiskWrites(disk) < 0) {
     std::cout << "the node folder is on no listed disk: the write is not followed\n";
   } else {
     ASSERT_EQ(KavoAsk(sock, "click DE_CheckBox_Rated"), "ok");  // the counts of the period
-    std::string out;
-    ASSERT_EQ(0, node.run("dd if=/dev/zero of='" + node.root() + "/direct.dat' bs=65536 count=64 oflag=direct conv=fsync 2>&1",
-                          &out))
-        << out;
-    d = DumpUntil(60000, [&](const std::vector<QStringList>& x) {
+    const std::string stop = node.root() + "/direct.stop";
+    QProcess writer;
+    writer.setWorkingDirectory(QString::fromStdString(node.root()));
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start("/bin/sh", {"-c", "end=$(( $(date +%s) + 90 )); while [ ! -e direct.stop ] && [ $(date +%s) -lt $end ]; do "
+                                   "dd if=/dev/zero of=direct.dat bs=65536 count=16 oflag=direct conv=fsync status=none "
+                                   "|| exit 1; done"});
+    ASSERT_TRUE(writer.waitForStarted(10000));
+    const long long w0 = DiskWrites(disk);
+    QElapsedTimer t;
+    t.start();
+    long long best = -1;
+    double rate = 0;
+    long long written = 0;
+    DumpUntil(60000, [&](const std::vector<QStringList>& x) {
       for (size_t i = 1; i < x.size(); ++i)
-        if (x[i].value(0) == vol && x[i].value(6).remove(',').toLongLong() >= 64) return true;
-      return false;
+        if (x[i].value(0) == vol) best = std::max(best, x[i].value(6).remove(',').toLongLong());
+      if (t.elapsed() < 3000) return false;  // a few whole periods of writing first
+      written = DiskWrites(disk) - w0;
+      rate = written * 1000.0 / t.elapsed();
+      return written >= 32 && best >= std::max(1.0, rate / 2);
     });
-    long long writes = -1;
-    for (size_t i = 1; i < d.size(); ++i)
-      if (d[i].value(0) == vol) writes = d[i].value(6).remove(',').toLongLong();
-    EXPECT_GE(writes, 64) << vol.toStdString();
+    std::ofstream(stop).put('\n');
+    writer.waitForFinished(30000);
+    EXPECT_EQ(writer.exitCode(), 0) << "the writer failed";
+    EXPECT_GE(written, 32) << "the host completed " << written << " writes on " << disk;
+    EXPECT_GE(best, std::max(1.0, rate / 2)) << vol.toStdString() << ": the host completed " << rate << " writes a second";
   }
 
   // Volume View hides the nine per-path columns and the screen runs on.

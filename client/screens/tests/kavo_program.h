@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QString>
 #include <QThread>
+#include <cstdio>
 #include <functional>
 
 // One request to the hook; the event loop of the test keeps running (an
@@ -48,6 +49,8 @@ inline QString KavoAskUntil(const QString& sock, const QString& line, int ms,
       QThread::msleep(5);
     }
   }
+  // Said on stderr: a wait that runs out is a failure, or a slow host, to read back.
+  fprintf(stderr, "wait ran out after %d ms: %s -> %s\n", ms, qPrintable(line), qPrintable(a.left(200)));
   return a;
 }
 
