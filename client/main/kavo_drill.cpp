@@ -182,7 +182,9 @@ void TForm_KAVO::Switch_Page_to_AP(int code, const QString& text) {
   } else {
     if (auto* all = C<QRadioButton>("AP_RzRadioButton_ALL")) all->setChecked(true);
     if (box) box->setEditText(QString());
-    c.Items[0].clear();
+    // A process name (34) or the process whose descendants are wanted (35)
+    // is asked for without a box of its own.
+    c.Items[0] = code == 34 || code == 35 ? text.trimmed() : QString();
   }
   Request_Screen("AP");
 }

@@ -333,8 +333,8 @@ const std::vector<KavoResizeRule> kKavoResizeRules = {
      }
      x.Control->setProperty("kavoTrackWidth", x.R(x.H * 8));
    }},
-  // The Process Start/Stop history page (its tab sheet is History_TabSheet_HS here).
-  {"History_TabSheet_HS", "", [](const Rz& x) { ScreenRoutine(x, "HS", "Set_HS_Split"); }},
+  // The Process Start/Stop history page (its tab sheet is History_TabSheet_StartStop here).
+  {"History_TabSheet_StartStop", "", [](const Rz& x) { ScreenRoutine(x, "HS", "Set_HS_Split"); }},
   {"H1_Panel_Title", "H1_Edit_Title", [](const Rz& x) {
      auto* p = qobject_cast<QLabel*>(x.Control);
      auto* e = Ctl<QLineEdit>(x, "H1_Edit_Title");

@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
+#include "client/platform/kavo_launcher.h"
 #include "client/main/kavo_first_use.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_lib.h"
@@ -163,7 +164,7 @@ bool TForm_KAVO::Ini_Read() {
   auto edit = [&](const char* name, const QString& t) {
     if (auto* e = C<QLineEdit>(name)) e->setText(t);
   };
-  edit("FTP_RzEdit_Editor", str(kUS, "FTP Editor", "NOTEPAD.EXE"));
+  edit("FTP_RzEdit_Editor", str(kUS, "FTP Editor", KavoFtpDefaultEditor()));
   edit("FTP_RzEdit_Sound_Download", str(kUS, "FTP Sound-Download", ""));
   edit("FTP_RzEdit_Sound_Upload", str(kUS, "FTP Sound-Upload", ""));
   edit("FTP_RzEdit_Sound_Error", str(kUS, "FTP Sound-Error", ""));

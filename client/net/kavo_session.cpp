@@ -126,6 +126,7 @@ void TKavoSession::KavoSocket_Main_Close() {
   trace_.Add_Trace("Info> Socket Closed: " + socket_.SysAddrPort());
   handshaken_ = false;
   socket_.DisConnect();
+  emit MainClosed();
 }
 
 void TKavoSession::KavoSocket_Main_Reset() {

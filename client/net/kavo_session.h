@@ -151,6 +151,8 @@ class TKavoSession : public QObject {
  signals:
   void Connected();
   void Disconnected();
+  // The client closed its main connection (a change of system, a reset).
+  void MainClosed();
   void StatusChanged(const QString& text);
   void SystemInfoReceived();
   void SystemInfoDynReceived();

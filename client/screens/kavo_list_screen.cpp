@@ -188,6 +188,7 @@ void TKavoListScreen::PrepareRequest() {
   else
     F.UT_Save_Item_NoWild(RzComboBox_Name, true);
   RzComboBox_Name->setEditText(typed);
+  if (AfterPrepare) AfterPrepare();
 }
 
 void TKavoListScreen::RzButton_ConnectClick() {
@@ -235,20 +236,26 @@ void TKavoListScreen::Process(const QByteArray& block) {
     return;
   }
   // 3. A text-only block: its message, the grid as it is.
-  if (rec[281] == 'F') {
+  if (Def.TextOnly && rec[281] == 'F') {
     Text(Panel_Status, " " + QString::fromLatin1(rec.mid(201, 80)).trimmed(), false);
     return;
   }
   // 4.
+  const bool dataset = g->Grid->DatasetMode;
   if (rec[37] == 'T') {
     g->CountsCollecting();
-    g->ClearmData();
+    if (dataset)
+      g->ClearmData();
+    else
+      F.Views().Rec_Clear(Def.Code);
   }
   // 5.
   if (rec[35] == '2') {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(F.Session().UT_TandemTime());
     Text(Panel_Status, " data collected " + now.toString("yyyy/MM/dd hh:mm:ss"), false);
-    if (g->Grid->mData()->RecordCount() <= 0 && g->RecordsAvailable <= 0) g->CountsNoneFound();
+    const bool none = dataset ? g->Grid->mData()->RecordCount() <= 0 && g->RecordsAvailable <= 0
+                              : F.Views().Rec_Count(Def.Code) <= 0;
+    if (none) g->CountsNoneFound();
     Display_KavoGrid();
     if (!Def.Refresh) Connect_Button_State(0);
     return;
@@ -264,6 +271,10 @@ void TKavoListScreen::Display_KavoGrid() {
     RzButton_Connect->setEnabled(on);
     RzPanel_Connect->setEnabled(on);
   };
+  if (frame && !frame->Grid->DatasetMode) {
+    Display_KavoGrid_Records(enable);
+    return;
+  }
   if (!frame || frame->RecordsAvailable <= 0) {
     enable(true);
     ++Displays;
@@ -301,13 +312,46 @@ void TKavoListScreen::Display_KavoGrid() {
   emit DisplayDone();
 }
 
+void TKavoListScreen::Display_KavoGrid_Records(const std::function<void(bool)>& enable) {
+  TFrKavoGrid* frame = Grid();
+  TKavoGrid* g = frame->Grid;
+  const int count = F.Views().Rec_Count(Def.Code);
+  if (count <= 0) {
+    enable(true);
+    ++Displays;
+    emit DisplayDone();
+    return;
+  }
+  enable(false);
+  const bool sortShown = frame->SortFilter_Panel->isVisible(), toolsShown = frame->Tool_Panel->isVisible();
+  frame->HideSortFilter();
+  frame->HideTools();
+  g->setUpdatesEnabled(false);
+  frame->Grid_ClearData();
+  g->SetRowCount(g->FixedRows() + count);
+  for (int i = 0; i < count; ++i) g->OnLoadRow(g, g->FixedRows() + i, F.Views().Rec(Def.Code, i), Def.RecordSize);
+  g->AdjustColumnWides();
+  g->AdjustRowHeights();
+  g->UpdateSortFilter();
+  g->setUpdatesEnabled(true);
+  g->viewport()->update();
+  enable(true);
+  if (sortShown) frame->SortFilter_Panel->show();
+  if (toolsShown) frame->Tool_Panel->show();
+  ++Displays;
+  emit DisplayDone();
+}
+
 void TKavoListScreen::Clear_Screen() {
   TFrKavoGrid* g = Grid();
   if (!g) return;
   if (OnClearStart) OnClearStart();
   F.Session().MsgCtrl().UT_MsgCtrl_Delete(Ctrl().Id);
   g->Grid_Reset();
-  g->ClearmData();
+  if (g->Grid->DatasetMode)
+    g->ClearmData();
+  else
+    F.Views().Rec_Clear(Def.Code);
   CheckBox_Rated->setChecked(!F.Settings.NonRated);
   RzCheckBox_AllRecs->setChecked(false);
   Panel_Out->setAutoFillBackground(false);
@@ -368,7 +412,7 @@ void TKavoListScreen::KavoGridGridMouseMove(int x, int y) {
   const QPoint cell = f->CellAt(x, y);
   if (cell.y() < g->FixedRows() || cell.x() < 0) return;
   const int row = cell.y(), id = IdAt(g, cell.x());
-  const QString name = CellText(row, 0);
+  const QString name = CellText(row, HintNameCol);
   if (name.isEmpty()) return;
   const KavoCellRule* rule = nullptr;
   for (const KavoCellRule& r : HintRules)

@@ -44,6 +44,7 @@ struct KavoListScreenDef {
   const char* TabHint;        // "" none
   bool Option;                // has the one extra option box (Volume View)
   bool Refresh = true;        // asked again every refresh interval (false: answered once)
+  bool TextOnly = true;       // a block with 'F' at [281] is a text-only block
 };
 
 // One cell action of a mouse-press or hint table.
@@ -100,6 +101,8 @@ class TKavoListScreen : public QObject {
   QByteArray BuildRequest(const QString& id) const;
   void Process(const QByteArray& block);
   void Display_KavoGrid();
+  // The grid-mode display: every stored record of the kind, in list order.
+  void Display_KavoGrid_Records(const std::function<void(bool)>& enable);
   void Clear_Screen();
   void Connect_Button_State(int state);
   void Button_ClearClick();
@@ -118,9 +121,11 @@ class TKavoListScreen : public QObject {
   // What a screen does differently.
   std::function<void(QByteArray& request)> BodyOptions;        // bytes after the name
   std::vector<KavoCellRule> HintRules;
+  int HintNameCol = 0;  // the column whose text is the row's name (%N)
   // A press on a data cell: (button, column id, row); true when handled.
   std::function<bool(Qt::MouseButton, int col, int row)> OnCellPress;
   std::function<void()> BeforeConnect;   // before the controller (actions log lines)
+  std::function<void()> AfterPrepare;    // the end of PrepareRequest (the screen's own name rules)
   std::function<void()> AfterRated;      // after the Rated box has changed the grid
   std::function<void()> AfterClear;
   std::function<void()> BeforeClearButton;  // the Clear button, before the clear

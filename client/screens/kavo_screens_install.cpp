@@ -12,7 +12,12 @@
 #include "client/main/kavo_security.h"
 #include "client/screens/kavo_alarms.h"
 #include "client/screens/kavo_oss.h"
+#include "client/screens/kavo_file_detail.h"
+#include "client/screens/kavo_file_lists.h"
 #include "client/screens/kavo_files_screens.h"
+#include "client/screens/kavo_process_screens.h"
+#include "client/screens/kavo_history.h"
+#include "client/screens/kavo_ftp_screen.h"
 #include "client/screens/kavo_screens.h"
 #include "client/screens/kavo_systems_screen.h"
 #include "client/terminal/kavo_vt100_screen.h"
@@ -230,6 +235,8 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
       f.History_Save_Page(a.value(0) != "0");
     } else if (routine == "Switch_Page_to_AP") {
       f.Switch_Page_to_AP(a.value(0).toInt(), a.value(1));
+    } else if (routine == "Switch_Page_To_HC") {
+      f.ScreenFor("HC").DrillDown(routine, a);
     } else if (routine == "SortDescending") {
       // The sort of the screen just drilled into (code, column).
       f.ScreenFor(a.value(0)).DrillDown(routine, a);
@@ -310,6 +317,8 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   f.InstallScreen("LastStartStop", &s->Last);
   KavoSystemsScreen_Install(f);
   KavoFilesScreens_Install(f);
+  KavoFileDetailScreen_Install(f, *KavoFileListScreens_Install(f));
+  KavoFtpScreen_Install(f);
   TKavoAlarmsScreen* alarms = KavoAlarms_Install(f);
   so_screen.AlarmState = [alarms] { return alarms->Alarm_State; };
 
@@ -338,6 +347,8 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   };
   KavoTerminals_Install(f);
   KavoOss_Install(f, std_req);
+  KavoProcessScreens_Install(f, std_req);
+  KavoHistory_Install(f);
 
   TKavoSession* session = &f.Session();
   std_req.CpuHasFigures = [session](int cpu) { session->NoteCpuFigures(cpu); };

@@ -250,7 +250,7 @@ KavoKindRow OssCpuKind() {
   KavoKindRow k;
   k.Code = "OC";
   k.Frames = "OC_KavoGrid HOC_KavoGrid";
-  k.VariantSheets = "History_TabSheet_HOC";
+  k.VariantSheets = "History_TabSheet_OssCpu";
   k.Page = 53;
   k.TabSheet = "OSS_TabSheet_OC";
   k.PanelTop = k.PanelHeight = 0;
@@ -330,7 +330,7 @@ KavoKindRow OssNameServerKind() {
   KavoKindRow k;
   k.Code = "ON";
   k.Frames = "ON_KavoGrid HON_KavoGrid";
-  k.VariantSheets = "History_TabSheet_HON";
+  k.VariantSheets = "History_TabSheet_OSSNS";
   k.Page = 54;
   k.TabSheet = "OSS_TabSheet_ON";
   k.PanelTop = k.PanelHeight = 0;
@@ -356,7 +356,10 @@ std::vector<KavoKindRow>& Rows() {
   static std::vector<KavoKindRow> rows = [] {
     std::vector<KavoKindRow> r{CpuInfoKind(), ErrorKind(), OssCpuKind(), OssNameServerKind()};
     for (KavoKindRow& k : KavoFilesKindRows()) r.push_back(std::move(k));
+    for (KavoKindRow& k : KavoHistoryKindRows()) r.push_back(std::move(k));
     for (KavoKindRow& k : KavoFtpKindRows()) r.push_back(std::move(k));
+    for (KavoKindRow& k : KavoFileListKindRows()) r.push_back(std::move(k));
+    for (KavoKindRow& k : KavoProcessKindRows()) r.push_back(std::move(k));
     for (KavoKindRow& k : KavoAlarmKindRows()) r.push_back(std::move(k));
 #ifdef KAVO_TEST_HOOKS
     // Test builds refuse an unsound kind row at start-up.

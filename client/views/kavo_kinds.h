@@ -90,6 +90,20 @@ const std::vector<KavoKindRow>& KavoKindRows();
 // The Files page's disk, disk-file, disk-open and file entity kinds with
 // their process-detail variants (kavo_kinds_files.cpp).
 std::vector<KavoKindRow> KavoFilesKindRows();
+// The Enscribe listing and File Detail kinds: FV, FS, FF, FO, FDF, FDP, FDA,
+// FDAF (kavo_kinds_filelist.cpp).
+std::vector<KavoKindRow> KavoFileListKindRows();
+// The All Processes (AP) and Process Entity (PE) kinds (kavo_kinds_process.cpp).
+std::vector<KavoKindRow> KavoProcessKindRows();
+// The history kinds HC and HP (with HD) (kavo_kinds_hist.cpp).
+std::vector<KavoKindRow> KavoHistoryKindRows();
+// A number in a float-format picture ("##0.00", "#,###,###,##0": digit
+// places "#" and "0", "," thousands grouping, "." the decimal point).
+QString KavoFormatFloat(double v, const char* picture);
+// A history record's field as a number (false and 0 when it is none).
+bool KavoHistNumber(const QByteArray& field, double* v);
+// A record's measurement window in seconds: 1 when the field is no number or 0.
+double KavoHistWindow(const QByteArray& field);
 // The Alarms page's kinds AA, AL and LF (kavo_kinds_alarms.cpp).
 std::vector<KavoKindRow> KavoAlarmKindRows();
 // The alarm entity types (314-byte blocks of request 410) and sub-types

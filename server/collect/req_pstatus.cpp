@@ -290,7 +290,9 @@ int16_t read_filters(PSTATUS_CONTEXT* c, const char* request, int32_t request_le
   c->cpu_flag = 0;
   if (buf[0] == 'T') {
     int32_t cpu = 0;
-    if (WIRE_NUM_IN(buf + 1, 5, &cpu) != -1 || cpu > 15) {
+    // The CPU number as the client writes it: its digits, then blanks.
+    const int16_t n = REQ_TRIMMED_LENGTH(buf + 1, 5);
+    if (n == 0 || WIRE_NUM_IN(buf + 1, n, &cpu) != -1 || cpu > 15) {
       ERRMSG_CREATE(block, Const_kavo_ei_nonfatal, kBadCpu);
       return -1;
     }

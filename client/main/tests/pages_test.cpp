@@ -41,9 +41,9 @@ const std::pair<int, const char*> kPageSheets[] = {
     {62, "ExpPath_TabSheet_EPI"},        {63, "ExpPath_TabSheet_EPS"},        {64, "ExpPath_TabSheet_EPT"},
     {65, "ExpLine_TabSheet_Detail"},     {66, "ExpLine_TabSheet_ELI"},        {67, "ExpLine_TabSheet_ELS"},
     {68, "ExpLine_TabSheet_ELT"},        {69, "Expand_TabSheet_NCP"},         {70, "Expand_TabSheet_ZEXP"},
-    {71, "History_TabSheet_H1"},         {72, "History_TabSheet_HD"},         {73, "History_TabSheet_HC"},
-    {74, "History_TabSheet_HP"},         {75, "History_TabSheet_HOC"},        {76, "History_TabSheet_HON"},
-    {77, "History_TabSheet_HS"},         {78, "History_TabSheet_HE"},         {79, "Alarm_TabSheet_Active"},
+    {71, "History_TabSheet_H1"},         {72, "History_TabSheet_Detail"},         {73, "History_TabSheet_CPU"},
+    {74, "History_TabSheet_Process"},         {75, "History_TabSheet_OssCpu"},        {76, "History_TabSheet_OSSNS"},
+    {77, "History_TabSheet_StartStop"},         {78, "History_TabSheet_Export"},         {79, "Alarm_TabSheet_Active"},
     {80, "Alarm_TabSheet_List"},         {81, "Alarm_TabSheet_LogFile"},      {82, "Config_TabSheet_Status"},
     {83, "Config_TabSheet_Systems"},     {84, "Config_TabSheet_Setting"},     {85, "Config_TabSheet_TraceLog"},
     {86, "Config_TabSheet_Tools"},       {87, "Config_TabSheet_Reference"},
@@ -189,24 +189,24 @@ TEST(Pages, FirstUseBuildsTheGridsOnceAndLeaveClosesTheirPanels) {
   TRecordingScreen rec;
   TForm_KAVO f({});
   rec.Install(f);
-  f.Change_Page(22, 1);
+  f.Change_Page(26, 1);
   // A kind without a row yet: its page says so.
-  QWidget* ff = f.KavoGrid("FF");
-  ASSERT_NE(ff, nullptr);
-  EXPECT_EQ(ff->objectName(), "FF_KavoGrid");
-  auto* notice = qobject_cast<QLabel*>(ff);
+  QWidget* fc = f.KavoGrid("FC");
+  ASSERT_NE(fc, nullptr);
+  EXPECT_EQ(fc->objectName(), "FC_KavoGrid");
+  auto* notice = qobject_cast<QLabel*>(fc);
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->text(), "This screen is not available in this build.");
-  EXPECT_EQ(ff->parentWidget()->objectName(), "VSF_TabSheet_Files_Page");
+  EXPECT_EQ(fc->parentWidget()->objectName(), "VSF_TabSheet_Cache_Page");
   EXPECT_EQ(f.C<QLabel>("Main_Panel_ChangePage")->text(), "Initializing Screen for First Time use");
   EXPECT_TRUE(f.C("Main_Panel_ChangePage")->isHidden());
   EXPECT_EQ(f.LastFocusTarget, "Main_Button_Help");  // the name box cannot take the focus unshown
-  f.C("FF_RzPanel_Config")->show();
+  f.C("FC_RzPanel_Cache")->show();
   f.Change_Page(24, 1);
-  EXPECT_TRUE(f.C("FF_RzPanel_Config")->isHidden());
+  EXPECT_TRUE(f.C("FC_RzPanel_Cache")->isHidden());
   for (const char* g : {"FDF", "FDA", "FDAF", "FDP"}) EXPECT_NE(f.KavoGrid(g), nullptr) << g;
-  f.Change_Page(22, 1);
-  EXPECT_EQ(f.KavoGrid("FF"), ff);  // the second visit builds nothing
+  f.Change_Page(26, 1);
+  EXPECT_EQ(f.KavoGrid("FC"), fc);  // the second visit builds nothing
   // Any Expand page builds every Expand grid once.
   f.Change_Page(66, 1);
   EXPECT_TRUE(f.G_Expand_Loaded);

@@ -19,6 +19,7 @@
 #include <iostream>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -220,6 +221,31 @@ TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
   const int after = Displays();
   QThread::msleep(3000);
   EXPECT_EQ(Displays(), after);
+
+  // The Files screen with a volume.subvolume.* pattern lists exactly the
+  // files made in that subvolume, with their real sizes, answered once.
+  ASSERT_EQ(KavoAsk(sock, "click DE_RzButton_Connect"), "ok");  // the Disk Entity screen stops
+  const std::string sub = node.root() + "/vol/DATA/SCRATCH";
+  std::filesystem::create_directories(sub);
+  std::ofstream(sub + "/ALPHA") << std::string(10, 'a');
+  std::ofstream(sub + "/BETA") << std::string(2000, 'b');
+  ASSERT_EQ(KavoAsk(sock, "click VSF_TabSheet_Files"), "ok");
+  ASSERT_EQ(KavoAsk(sock, "page"), "ok 22");
+  ASSERT_EQ(KavoAsk(sock, "set FF_RzComboBox_FileName currentText $DATA.SCRATCH.*"), "ok");
+  ASSERT_EQ(KavoAsk(sock, "click FF_RzButton_Connect"), "ok");
+  KavoAskUntil(sock, "get FF_RzButton_Connect text", 60000, [](const QString& a) { return a == "ok Request"; });
+  const QString file = dir.path() + "/ff.dump";
+  ASSERT_TRUE(KavoAsk(sock, "griddump FF_KavoGrid " + file).startsWith("ok"));
+  QFile ff(file);
+  ASSERT_TRUE(ff.open(QIODevice::ReadOnly));
+  std::map<QString, QString> sizes;
+  for (const QByteArray& l : ff.readAll().split('\n').mid(1))
+    if (!l.isEmpty()) {
+      const QStringList cells = QString::fromUtf8(l).split('\t');
+      sizes[cells.value(2).trimmed()] = cells.value(5).remove(',').trimmed();
+      EXPECT_FALSE(cells.value(9).trimmed().isEmpty()) << "owner of " << cells.value(2).toStdString();
+    }
+  EXPECT_EQ(sizes, (std::map<QString, QString>{{"$DATA.SCRATCH.ALPHA", "10"}, {"$DATA.SCRATCH.BETA", "2000"}}));
 }
 
 }  // namespace

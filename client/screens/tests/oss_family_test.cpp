@@ -2,12 +2,13 @@
 // test node whose rate file gives every CPU pair its own pipe-server figures
 // and whose description names two OSS name servers (idle processes of the
 // node): CPU Info against 330 as kavo-request fetches it, the CPU charts and
-// the map's detail panel. Read
+// the map's detail panel, the name servers, and a CPU taken down and up. Read
 // through the automation hook; KAVO_SCREENSHOT_DIR (with KAVO_TEST_QPA=xcb
 // under xvfb-run) saves pictures of the charts.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -308,13 +309,62 @@ TEST_F(OssFamily, CpuInfoAndChartsFollowTheServersFigures) {
     if (QString(x.button) == "FSDirectWR" && QString(x.series) == "Series_OSSMisc4") Shot("oss-cpu-charts-misc");
   }
 
-  // (A CPU taken down by the node's simulated down event is not checked
-  // here: the family goes on reporting that CPU's figures and state 1, so
-  // no client can show it down; the screens' tests check the client's side.)
+  // ---- Name Servers: the node's two name servers, with the figures of
+  // their rate lines.
+  Show("OSS_TabSheet_ON");
+  EXPECT_EQ(Until("rows ON_KavoGrid", 120000, [](const QString& v) { return v.toInt() >= 3; }), "3") << Slurp(home);
+  std::map<std::string, std::string> listed;  // name -> CPU,PIN
+  double resolutions[2] = {0, 0};
+  for (int r = 1; r <= 2; ++r) {
+    const std::string name = Ask(QString("cell ON_KavoGrid 0 %1").arg(r)).trimmed().toStdString();
+    listed[name] = Ask(QString("cell ON_KavoGrid 1 %1").arg(r)).trimmed().toStdString();
+    auto it = servers.find(name);
+    ASSERT_NE(it, servers.end()) << name;
+    const int n = name == "$ZPNS" ? 0 : 1;
+    EXPECT_EQ(Num(Until(QString("cell ON_KavoGrid 6 %1").arg(r), 30000, [&](const QString& v) { return Num(v) == 7 + n; })),
+              7 + n)
+        << name << ": INode cache available is the rate line's gauge";
+    resolutions[n] = Num(Ask(QString("cell ON_KavoGrid 3 %1").arg(r)));
+  }
+  // Name resolutions are counted per interval: the two servers' counts stand
+  // as their rates do (10 and 30 a second).
+  EXPECT_GT(resolutions[0], 0);
+  EXPECT_NEAR(resolutions[1], 3 * resolutions[0], 0.05 * resolutions[1]);
+  for (const auto& [name, cp] : servers) {
+    const QStringList l = QString::fromStdString(listed[name]).split(',');
+    EXPECT_TRUE(l.size() == 2 && l[0].toInt() == cp.first && l[1].toInt() == cp.second) << name << " " << listed[name];
+  }
 
-  // (The name servers are not checked against the family yet: with the
-  // node's two name servers running, 328 answers no record of them so far.
-  // The screens' tests check Name Servers and their charts on 328 blocks.)
+  // ---- A CPU taken down (the node's simulated event ends the processes
+  // created in it, its collector among them): its row shows the state text
+  // and the three charts show 0 for it; up again, its figures come back.
+  if (cpus >= 2) {
+    Show("OSS_TabSheet_OCH");
+    EXPECT_EQ(KavoAsk(sock, "click OC_SpeedButton_ProxyRead"), "ok");
+    const int d = cpus - 1;
+    std::string out;
+    ASSERT_EQ(node.run(std::string("'") + KAVO_PROBE_PATH + "' cpu-down " + std::to_string(d) + " 2>&1", &out), 0) << out;
+    EXPECT_EQ(Until(QString("cell OC_KavoGrid 1 %1").arg(d + 1), 60000, [](const QString& v) { return v == "DOWN"; }),
+              "DOWN");
+    auto zero = [&](const QString& chart, const QString& series, bool whole) {
+      const QStringList v = Ask("get " + chart + " kavo" + series).split(',');
+      if (whole) return v.size() == 16 && std::all_of(v.begin(), v.end(), [](const QString& x) { return x.toDouble() == 0; });
+      return v.value(d).toDouble() == 0;
+    };
+    EXPECT_TRUE(zero("OC_Chart_OSS3D", "Series_OSS" + NN(d), true));
+    EXPECT_TRUE(zero("OC_Chart_OSS2D", "Series_OSSCpuInfo", false));
+    for (int m = 1; m <= 4; ++m) EXPECT_TRUE(zero("OC_Chart_Misc", QString("Series_OSSMisc%1").arg(m), false)) << m;
+    ASSERT_EQ(node.run(std::string("'") + KAVO_PROBE_PATH + "' cpu-up " + std::to_string(d) + " 2>&1", &out), 0) << out;
+    // The minute check starts its collector again.
+    EXPECT_FALSE(std::isnan(Num(Until(QString("cell OC_KavoGrid 1 %1").arg(d + 1), 180000,
+                                      [](const QString& v) { return !std::isnan(Num(v)); }))))
+        << Slurp(home);
+    auto some = [](const QString& v) {
+      const QStringList l = v.split(',');
+      return std::any_of(l.begin(), l.end(), [](const QString& x) { return x.toDouble() > 0; });
+    };
+    EXPECT_TRUE(some(Until("get OC_Chart_OSS3D kavoSeries_OSS" + NN(d), 60000, some))) << "CPU " << d << "'s figures";
+  }
 }
 
 }  // namespace

@@ -89,15 +89,20 @@ KavoKindRow FixtureKind(const char* code, bool dataset) {
   return k;
 }
 
+// Stands in for the built-in FS and FF rows while it lives, and puts them back.
 struct FixtureKinds {
   FixtureKinds() {
+    for (const char* code : {"FS", "FF"})
+      if (const KavoKindRow* k = KavoKindOf(code)) saved.push_back(*k);
     KavoAddKindRow(FixtureKind("FS", false));
     KavoAddKindRow(FixtureKind("FF", true));
   }
   ~FixtureKinds() {
     KavoRemoveKindRow("FS");
     KavoRemoveKindRow("FF");
+    for (KavoKindRow& k : saved) KavoAddKindRow(std::move(k));
   }
+  std::vector<KavoKindRow> saved;
 };
 
 QStringList RowTexts(TKavoGrid* g, int row) {

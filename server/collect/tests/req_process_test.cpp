@@ -220,6 +220,7 @@ TEST_F(ProcessRequests, StatusFiltersAndTheirErrors) {
     std::string error;
   } cases[] = {
       {"cpu 1", filters("00001"), {"01,00044", "01,00052"}, ""},
+      {"cpu 1 as the client types it", filters("1    "), {"01,00044", "01,00052"}, ""},
       {"user", filters("", "100,8"), {"02,00005"}, ""},
       {"user by name", filters("", "OPS.OTHER"), {"02,00005"}, ""},
       {"Guardian only", filters("", "", "", "1"), {"00,00007", "01,00044", "01,00052"}, ""},

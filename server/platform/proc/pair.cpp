@@ -128,6 +128,7 @@ bool cpu_is_up(int16_t cpu) {
 struct EVENTS {
   int ifd = -1;
   uint16_t cpu_mask = 0;
+  int16_t own_cpu = -1;  // the CPU this process was created in, when it fails with it
   bool net = false;
   int32_t last_status = 0;
   long net_offset = 0;
@@ -157,6 +158,11 @@ void post_system(const std::vector<char>& d) {
 void check_events() {
   EVENTS& e = events();
   int32_t st = PROCESSORSTATUS();
+  // A process created in a CPU ends with it, as it would on a CPU failure;
+  // the members of a pair are left to the pair's own takeover.
+  if (e.own_cpu >= 0 && e.own_cpu < 16 && e.own_cpu < (st >> 16) && (st & (0x8000 >> e.own_cpu)) == 0 &&
+      PLAT_PROC_ME().pair_role == 0)
+    raise(SIGKILL);
   if (e.cpu_mask != 0 && st != e.last_status) {
     int n = st >> 16;
     for (int k = 0; k < n && k < 16; ++k) {
@@ -385,6 +391,12 @@ int16_t PROCESS_GETPAIRINFO_(const int16_t* processhandle, char* pairname, int16
   if (!have_backup) return 4;
   if (backup) PLAT_PROC_HANDLE_OF(back, backup);
   return 0;
+}
+
+void PLAT_PROC_FAIL_WITH_CPU(int16_t cpu) {
+  watch_events();
+  events().own_cpu = cpu;
+  check_events();
 }
 
 void MONITORCPUS(uint16_t cpu_mask) {

@@ -70,6 +70,10 @@ enum : int16_t { PLAT_MSG_CPU_DOWN = -2, PLAT_MSG_CPU_UP = -3, PLAT_MSG_REMOTE_C
 // 0 stops). Events are the simulated ones (<node>/sim/cpus, kavo-probe
 // cpu-down / cpu-up) and any change of the CPUs' up state.
 void MONITORCPUS(uint16_t cpu_mask);
+// A process created in a CPU (PROCESS_CREATE_ with a processor) ends when
+// that CPU is marked down (kavo-probe cpu-down), as the processes of a
+// failed CPU do; a pair member is left to its pair. Called at joining.
+void PLAT_PROC_FAIL_WITH_CPU(int16_t cpu);
 // 1 asks for -100 and -110 (simulated events of other nodes), 0 stops.
 void MONITORNET(int16_t enable);
 // Simulated network events, appended to <node>/sim/net: kind -100 (node,

@@ -542,6 +542,8 @@ void related_handle(OUT& o, PI_PROC& p, bool session, CTX& ctx) {
 // What a platform process's record says: the pair words (47 is 0 for the
 // backup of a pair, else 1; 62 is 1 for a member of a pair, primary or
 // backup, else 0) and its stop mode (63).
+std::string upper(std::string s);
+
 void read_registered(PI_PROC* p, const CTX& ctx) {
   if (p->registered_read) return;
   p->registered_read = true;
@@ -560,6 +562,8 @@ void read_registered(PI_PROC* p, const CTX& ctx) {
             r.pid == p->pid && r.start == p->seq;
   }
   if (!found) return;
+  // A named process (and the backup of a named pair) goes by its name.
+  if (!r.name.empty()) p->name = upper(r.name);
   if (r.stop_mode >= 0 && r.stop_mode <= 2) p->stop_mode = r.stop_mode;
   if (r.pair_role == 2 && !(p->pid == ctx.me && !PLAT_PAIR_IS_BACKUP())) {
     p->pair = 0;
@@ -602,7 +606,7 @@ bool encode(OUT& o, PI_PROC& p, int16_t code, CTX& ctx, int16_t initial, bool fa
     case 57: o.w16(p.c57); return true;
     case 37: o.w16(p.cpu); return true;
     case 38: o.w16(static_cast<int16_t>(static_cast<uint16_t>(p.pin))); return true;
-    case 39: o.text(descriptor_of(p)); return true;
+    case 39: read_registered(&p, ctx); o.text(descriptor_of(p)); return true;
     case 41:
       read_status(&p);
       o.w16(p.umask);
@@ -611,7 +615,7 @@ bool encode(OUT& o, PI_PROC& p, int16_t code, CTX& ctx, int16_t initial, bool fa
     case 43: o.w16(initial); return true;
     case 47: read_registered(&p, ctx); o.w16(p.pair); return true;
     case 62: read_registered(&p, ctx); o.w16(p.pair_member); return true;
-    case 48: o.handle(!p.name.empty(), p.cpu, p.pin, p.pid, p.seq); return true;
+    case 48: read_registered(&p, ctx); o.handle(!p.name.empty(), p.cpu, p.pin, p.pid, p.seq); return true;
     case 53: o.w64(p.created); return true;
     case 54: o.w16(std::clamp<int64_t>(p.rss, 0, 32767)); return true;
     case 55: o.w32(p.c55); return true;
@@ -695,7 +699,7 @@ int16_t parse_criteria(const int16_t* list, int16_t count, const int16_t* values
   return PI_OK;
 }
 
-bool matches(PI_PROC& p, const std::vector<CRITERION>& cs) {
+bool matches(PI_PROC& p, const std::vector<CRITERION>& cs, const CTX& ctx) {
   for (const CRITERION& c : cs) {
     switch (c.code) {
       case 1:
@@ -723,6 +727,7 @@ bool matches(PI_PROC& p, const std::vector<CRITERION>& cs) {
         if (upper(hometerm_of(p)) != c.text) return false;
         break;
       case 39:
+        read_registered(&p, ctx);
         if (upper(descriptor_of(p)) != c.text && upper(p.name) != c.text) return false;
         break;
       case 82: {
@@ -1233,7 +1238,7 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
     } else {
       p.cpu = cpu;  // listed under the CPU of its last reading until the next listing
     }
-    if (!matches(p, criteria)) continue;
+    if (!matches(p, criteria, ctx)) continue;
     if (srch_option == PI_SEARCH_ONE && returned == 1) {
       next_pin = p.pin;
       break;

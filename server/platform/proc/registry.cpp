@@ -1,6 +1,8 @@
 // The node's process registry and this process's identity.
 #include "platform/proc/registry.h"
 
+#include "platform/proc/pair.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -299,6 +301,7 @@ int16_t PLAT_PROC_JOIN() {
     return FENOSPACE;
   }
   s.joined = true;
+  if (me.placed) PLAT_PROC_FAIL_WITH_CPU(me.cpu);
   static bool hooked = false;
   if (!hooked) {
     hooked = true;

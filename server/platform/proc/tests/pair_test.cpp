@@ -1,10 +1,12 @@
 // Process pairs with real processes: a counter held by a pair survives the
 // primary's end (and its CPU's failure), the name moves to the backup, the
-// backup is replaced; CPU and node events reach a process that asked for them.
+// backup is replaced; CPU and node events reach a process that asked for them;
+// a process created in a CPU ends when that CPU goes down.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -150,6 +152,50 @@ TEST(ProcessPair, CounterSurvivesThePrimarysAbendAndANewBackupIsMade) {
   ASSERT_EQ(FILE_OPEN_("$PCTR", 5, &fn), FEOK);
   EXPECT_EQ(ask(fn, "GET", &e), "5 1 2 " + std::to_string(m3.backup_pid));
   FILE_CLOSE_(fn);
+}
+
+// Ended, or a zombie waiting for its creator.
+bool ended(int32_t pid) {
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (f == nullptr) return true;
+  char line[512] = {};
+  size_t n = std::fread(line, 1, sizeof line - 1, f);
+  std::fclose(f);
+  const char* close = std::strrchr(line, ')');
+  return n == 0 || close == nullptr || close[1] == '\0' || close[2] == 'Z';
+}
+
+TEST(ProcessPair, AProcessCreatedInACpuEndsWhenTheCpuGoesDown) {
+  TestProcNode node;
+  if (PI_CPU_COUNT() < 2) GTEST_SKIP() << "needs two logical CPUs";
+  node.add_program("$SYSTEM.SYSTEM.ECHO", KAVO_ECHO_PATH);
+  const int16_t down = static_cast<int16_t>(PI_CPU_COUNT() - 1), other = 0;
+  int32_t pid[2] = {-1, -1};
+  const int16_t cpus[2] = {down, other};
+  const char* names[2] = {"$ECHD", "$ECHO"};
+  for (int i = 0; i < 2; ++i) {
+    int16_t h[10], detail = 0, dlen = 0;
+    char desc[64];
+    ASSERT_EQ(PROCESS_CREATE_("$SYSTEM.SYSTEM.ECHO", 19, nullptr, 0, nullptr, 0, nullptr, 0, -1, cpus[i], h, &detail, 1,
+                              names[i], 5, desc, sizeof desc, &dlen),
+              FEOK)
+        << detail;
+    pid[i] = pid_of(h);
+    // Joined once its name answers an open.
+    int16_t fn = -1;
+    for (int t = 0; t < 250 && FILE_OPEN_(names[i], 5, &fn) != FEOK; ++t) usleep(20000);
+    ASSERT_GE(fn, 0) << names[i];
+    FILE_CLOSE_(fn);
+  }
+  ASSERT_EQ(PI_CPU_SET_DOWN(down, true), 0);
+  int64_t until = PLAT_REAL_MONO_US() + 10000000;
+  while (!ended(pid[0]) && PLAT_REAL_MONO_US() < until) usleep(20000);
+  const bool down_ended = ended(pid[0]), other_ended = ended(pid[1]);
+  PI_CPU_SET_DOWN(down, false);
+  EXPECT_TRUE(down_ended) << "the process of the CPU that went down";
+  EXPECT_FALSE(other_ended) << "a process of another CPU";
+  kill(pid[1], SIGKILL);
+  if (!down_ended) kill(pid[0], SIGKILL);
 }
 
 TEST(ProcessPair, CheckpointsAndPairInfoOfASingleProcess) {
