@@ -68,3 +68,37 @@ void TKavoMemData::ApplySort() {
     std::stable_sort(records_.begin(), records_.end(),
                      [f](const QStringList& a, const QStringList& b) { return a[f] < b[f]; });
 }
+
+void TKavoMemData::Post() {
+  if (!KeyOrder || rec_no_ < 1 || rec_no_ > RecordCount() || FieldIndex(sorted_field_) < 0) return;
+  // The posted record moves to its place in key order; the others keep theirs.
+  const int f = FieldIndex(sorted_field_);
+  QStringList r = records_[size_t(rec_no_ - 1)];
+  records_.erase(records_.begin() + (rec_no_ - 1));
+  auto at = descending_ ? std::upper_bound(records_.begin(), records_.end(), r,
+                                           [f](const QStringList& a, const QStringList& b) { return b[f] < a[f]; })
+                        : std::upper_bound(records_.begin(), records_.end(), r,
+                                           [f](const QStringList& a, const QStringList& b) { return a[f] < b[f]; });
+  rec_no_ = int(at - records_.begin()) + 1;
+  records_.insert(at, std::move(r));
+}
+
+int TKavoMemData::GetRecNoByFieldValue(const QString& field_name, const QString& value) const {
+  const int f = FieldIndex(field_name);
+  if (f < 0) return 0;
+  for (size_t i = 0; i < records_.size(); ++i)
+    if (records_[i][f] == value) return int(i) + 1;
+  return 0;
+}
+
+bool TKavoMemData::Delete() {
+  if (rec_no_ < 1 || rec_no_ > RecordCount()) return false;
+  records_.erase(records_.begin() + (rec_no_ - 1));
+  if (rec_no_ > RecordCount()) rec_no_ = RecordCount();
+  return true;
+}
+
+void TKavoMemData::DeleteAll() {
+  records_.clear();
+  rec_no_ = 0;
+}

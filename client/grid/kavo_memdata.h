@@ -29,7 +29,18 @@ class TKavoMemData : public QObject {
   // Append a record (fields empty) and make it current; set its fields; post.
   void Append();
   bool SetField(const QString& field_name, const QString& value);  // current record
-  void Post() {}
+  // With KeyOrder set, Post moves the posted record to its place in the
+  // order of the sorted field (it stays current); otherwise records stay
+  // where they were appended until the next sort.
+  bool KeyOrder = false;
+  void Post();
+  // Edit the current record (its fields are set, then posted).
+  void Edit() {}
+  // The number of the first record whose field equals value exactly; 0 when none.
+  int GetRecNoByFieldValue(const QString& field_name, const QString& value) const;
+  // Deletes the current record (the next one becomes current); all records.
+  bool Delete();
+  void DeleteAll();
   int RecordCount() const { return int(records_.size()); }
   int RecNo() const { return rec_no_; }
   bool SetRecNo(int n);  // false outside 1..RecordCount

@@ -7,8 +7,10 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
+#include "client/main/kavo_automation.h"
 #include "client/main/kavo_form.h"
 #include "client/main/kavo_security.h"
+#include "client/screens/kavo_alarms.h"
 #include "client/screens/kavo_oss.h"
 #include "client/screens/kavo_file_detail.h"
 #include "client/screens/kavo_file_lists.h"
@@ -88,6 +90,114 @@ void KavoOss_Install(TForm_KAVO& f, TKavoStdRequests& std_req) {
   QObject::connect(session, &TKavoSession::SystemInfoReceived, oss, [oss, session] {
     if (session->Handshaken()) oss->Request_ON();
   });
+}
+
+// The Alarms page: its screen on pages 79 and 80, its controls on the
+// window's tab sheets, the indicator's controls and timer, and the
+// handshake's alarm flag.
+TKavoAlarmsScreen* KavoAlarms_Install(TForm_KAVO& f) {
+  auto* a = new TKavoAlarmsScreen(f.Session().MsgCtrl(), &f.Views(), &f);
+  a->setObjectName("KavoAlarmsScreen");
+  a->CurrentPage = [&f] { return f.G_Current_Page; };
+  a->ChangePage = [&f](int page) { f.Change_Page(page, 1); };
+  a->AlarmAction = [&f] { return f.Settings.AlarmAction; };
+  a->TandemTime = [&f] { return f.Session().UT_TandemTime(); };
+  a->IconsTimer = [&f](bool on) {
+    if (f.Main_Timer_Icons) f.Main_Timer_Icons->SetEnabled(on);
+  };
+  a->SetWindowIcon = [&f](const QIcon& icon) { f.setWindowIcon(icon); };
+  a->StatusLog = [&f](const QString& text) {
+    if (auto* l = qobject_cast<QLabel*>(f.FindControl("Main_Panel_Status"))) l->setText(text);
+  };
+  a->ShowPanel = [&f](const QString& name) {
+    if (auto* w = qobject_cast<QWidget*>(f.FindControl(name))) {
+      w->show();
+      w->raise();
+    }
+  };
+  a->HidePanels = [&f](const QString& names) {
+    for (const QString& n : names.split(' ', Qt::SkipEmptyParts))
+      if (auto* w = qobject_cast<QWidget*>(f.FindControl(n))) w->hide();
+  };
+  a->Main_Panel_Picture = qobject_cast<QLabel*>(f.FindControl("Main_Panel_Picture"));
+  a->Main_Image_Greymarsh = qobject_cast<QLabel*>(f.FindControl("Main_Image_Greymarsh"));
+  a->ShowAlarmTab = [&f](bool shown) {
+    if (auto* t = qobject_cast<QTabWidget*>(f.FindControl("Main_PageControl"))) t->setTabVisible(8, shown);
+  };
+  a->Alarm_TabSheet_Active = qobject_cast<QWidget*>(f.FindControl("Alarm_TabSheet_Active"));
+  a->Alarm_TabSheet_List = qobject_cast<QWidget*>(f.FindControl("Alarm_TabSheet_List"));
+  // The filter buttons above the active alarms, the Define buttons above the list.
+  int x = 4;
+  for (QPushButton* b : {a->AA_SpeedButton_Display, a->AA_SpeedButton_All, a->AA_SpeedButton_TempOff}) {
+    if (a->Alarm_TabSheet_Active) b->setParent(a->Alarm_TabSheet_Active);
+    b->setGeometry(x, 2, 110, 22);
+    b->show();
+    x += 114;
+  }
+  x = 4;
+  for (QPushButton* b : {a->AL_RzButton_DefAlarm, a->AL_RzButton_DefMonitorTimes, a->AL_RzButton_DefAlarmAction,
+                         a->AL_RzButton_DefEmailLocations, a->AL_RzButton_DefEmailGroups}) {
+    if (a->Alarm_TabSheet_List) b->setParent(a->Alarm_TabSheet_List);
+    b->setGeometry(x, 2, 150, 22);
+    b->show();
+    x += 154;
+  }
+  if (a->Alarm_TabSheet_Active) a->ATO_RzPanel_AlarmOff->setParent(a->Alarm_TabSheet_Active);
+  a->ATO_RzPanel_AlarmOff->hide();
+  RegisterAll(f, a->Lists);
+  RegisterAll(f, a->ATO_RzPanel_AlarmOff);
+  f.RegisterControl(a->ATO_RzPanel_AlarmOff);
+  for (QPushButton* b : {a->AA_SpeedButton_Display, a->AA_SpeedButton_All, a->AA_SpeedButton_TempOff,
+                         a->AL_RzButton_DefAlarm, a->AL_RzButton_DefMonitorTimes, a->AL_RzButton_DefAlarmAction,
+                         a->AL_RzButton_DefEmailLocations, a->AL_RzButton_DefEmailGroups})
+    f.RegisterControl(b);
+  a->PopupAtMouse = [](QMenu* m) { m->popup(QCursor::pos()); };
+  for (const char* kind : {"AA", "AL"}) {
+    f.GridCreated.insert(kind, [&f, a, kind](TFrKavoGrid* frame) {
+      const QString name = QString(kind) + "_KavoGrid";
+      if (auto* old = qobject_cast<QWidget*>(f.FindControl(name)); old && old != frame) old->hide();
+      frame->move(0, 28);
+      frame->show();  // made after its sheet was shown
+      f.RegisterControl(frame);
+      a->WireGrid(frame);
+    });
+  }
+  if (TFrKavoGrid* al = f.Views().Frame("AL")) {
+    al->move(0, 28);
+    f.RegisterControl(al);
+    a->WireGrid(al);
+  }
+  f.InstallScreen("Alarms", a);
+  // The hook reads the indicator's state, not its pixels: "alarms" answers
+  // the tab's visibility, Alarm_State, the icon shown, the blink timer, the
+  // caption colour, the alarm requests sent and the active-alarm rows (column 0 and name, shown rows only).
+  // "alarmhint": the caption panel's hint, its lines joined by "|".
+  KavoAutomation::AddCommand("alarmhint", [a](const QStringList&, QString* answer) {
+    *answer = "ok " + (a->Main_Panel_Picture ? a->Main_Panel_Picture->toolTip().replace("\r\n", "|") : QString());
+  });
+  KavoAutomation::AddCommand("alarms", [&f, a](const QStringList&, QString* answer) {
+    auto* tabs = qobject_cast<QTabWidget*>(f.FindControl("Main_PageControl"));
+    QStringList rows;
+    if (TFrKavoGrid* g = a->AA_KavoGrid())
+      for (int r = 1; r < g->Grid->RowCount(); ++r)
+        if (!g->Grid->Cells(0, r).isEmpty() && g->Grid->RowHeights(r) > 0)
+          rows << g->Grid->Cells(0, r) + "|" + g->Grid->Cells(2, r).trimmed() + "|" + g->Grid->Cells(5, r);
+    QStringList sent;
+    for (int c : a->SentCodes) sent << QString::number(c);
+    *answer = QString("ok tab=%1 state=%2 icon=%3 blink=%4 caption=%5 sent=%6 rows=%7")
+                  .arg(tabs && tabs->isTabVisible(8) ? 1 : 0)
+                  .arg(a->Alarm_State)
+                  .arg(a->ShownIcon)
+                  .arg(f.Main_Timer_Icons && f.Main_Timer_Icons->Enabled() ? 1 : 0)
+                  .arg(a->CaptionColor().name())
+                  .arg(sent.join(','))
+                  .arg(rows.join(';'));
+  });
+  TKavoSession* session = &f.Session();
+  QObject::connect(session, &TKavoSession::SystemInfoReceived, a, [a, session, &f] {
+    if (session->Handshaken()) a->SystemInfo(session->SystemInfo().AlarmsFlag, f.G_ZAlarms);
+  });
+  return a;
 }
 
 }  // namespace
@@ -209,6 +319,8 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   KavoFilesScreens_Install(f);
   KavoFileDetailScreen_Install(f, *KavoFileListScreens_Install(f));
   KavoFtpScreen_Install(f);
+  TKavoAlarmsScreen* alarms = KavoAlarms_Install(f);
+  so_screen.AlarmState = [alarms] { return alarms->Alarm_State; };
 
   // The priority charts on the two pages of their sub-tab.
   Host(f.C("CPB_TabSheet_Charts1"), s->CpbFrame->CPB_TabSheet_Charts1);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -103,6 +104,17 @@ QString KavoFormatFloat(double v, const char* picture);
 bool KavoHistNumber(const QByteArray& field, double* v);
 // A record's measurement window in seconds: 1 when the field is no number or 0.
 double KavoHistWindow(const QByteArray& field);
+// The Alarms page's kinds AA, AL and LF (kavo_kinds_alarms.cpp).
+std::vector<KavoKindRow> KavoAlarmKindRows();
+// The alarm entity types (314-byte blocks of request 410) and sub-types
+// (432-byte blocks of 411) as the alarm screens received them; the AA and AL
+// rows name their codes from them.
+struct KavoAlarmCatalogue {
+  QList<QByteArray> Types, SubTypes;
+};
+KavoAlarmCatalogue& KavoAlarmCatalogueOf();
+// Run after each AA row is filled (the alarm screen's UT_Set_Alarm_Durations).
+std::function<void()>& KavoAlarmDurationsHook();
 const KavoKindRow* KavoKindOf(const QString& code);
 // The kind whose variant frame is this name ("HD_KavoGrid" -> the HD row).
 const KavoKindRow* KavoKindOfFrame(const QString& frame);

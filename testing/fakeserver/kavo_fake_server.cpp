@@ -115,6 +115,11 @@ void TKavoFakeServer::OnRead(QTcpSocket* s) {
   }
 }
 
+void TKavoFakeServer::Push(const QByteArray& block) {
+  if (block.isEmpty()) return;
+  for (QTcpSocket* s : clients_) s->write(Frame(block));
+}
+
 QByteArray TKavoFakeServer::Frame(const QByteArray& body) {
   QByteArray f(6, '0');
   PutNum(f, 0, 6, body.size() + 6);
@@ -336,6 +341,8 @@ void TKavoFakeServer::Answer1(QTcpSocket* s, const QByteArray& req) {
     frames << Frame(ReplyModel(code, req));
   } else if (code == 240) {
     frames << Frame(Reply240(req));
+  } else if (code >= 400 && code <= 413) {
+    for (const QByteArray& b : alarms.Answer(req)) frames << Frame(b);
   } else {
     QByteArray e = req.left(200).leftJustified(200, ' ');
     PutNum(e, kHdrMsgLength, 6, 200);

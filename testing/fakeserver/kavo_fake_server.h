@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 
+#include "testing/fakeserver/kavo_fake_alarms.h"
 #include "testing/fakeserver/kavo_fake_replies.h"
 
 class QTcpServer;
@@ -59,6 +60,10 @@ class TKavoFakeServer : public QObject {
   QList<kavo_fake::TopRow> processes, started, stopped;
   kavo_fake::TmfSystem tmf;
   bool model_207 = false;
+  // The alarm model answering 400 to 413 (the handshake's alarm flag is
+  // separate); Push writes a block of it to every client.
+  TKavoFakeAlarms alarms;
+  void Push(const QByteArray& block);
   // The rows request 381 or 204 would answer for a selection ("FF", "01", "00").
   QList<kavo_fake::TopRow> TopRows(const QByteArray& cpu, const QByteArray& type, const QByteArray& column,
                                    bool* bad_cpu, bool* nothing) const;
