@@ -592,5 +592,5 @@ void TForm_KAVO::Install_Config_Screen() {
   InstallScreen("ConfigSystems", systems.get());
   config_systems_ = std::move(systems);
   ErrorLookup = new TKavoErrorLookup(*this);
-  GridCreated.insert("CER", [this](TFrKavoGrid* f) { ErrorLookup->CER_Created(f); });
+  OnGridCreated("CER", [this](TFrKavoGrid* f) { ErrorLookup->CER_Created(f); });
 }

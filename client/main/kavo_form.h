@@ -195,6 +195,10 @@ class TForm_KAVO : public QMainWindow {
   TKavoViews& Views();
   // What a page adds once its kind's frame exists (the error lookup's load).
   QHash<QString, std::function<void(class TFrKavoGrid*)>> GridCreated;
+  // Sets the hook of a kind, and runs it at once on the kind's frame when
+  // the frame was made before the hook (the design-time grids are made with
+  // the window, before the screens install their hooks).
+  void OnGridCreated(const QString& code, std::function<void(class TFrKavoGrid*)> hook);
   class TKavoErrorLookup* ErrorLookup = nullptr;
   // The kinds placed at start-up (CI, and the others once they have rows).
   void Init_Grids();

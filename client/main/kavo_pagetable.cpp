@@ -180,6 +180,11 @@ QWidget* TForm_KAVO::UT_KavoGrid_Create(const QString& code) {
   return g;
 }
 
+void TForm_KAVO::OnGridCreated(const QString& code, std::function<void(TFrKavoGrid*)> hook) {
+  GridCreated.insert(code, hook);
+  if (auto* frame = dynamic_cast<TFrKavoGrid*>(grids_.value(code).data())) hook(frame);
+}
+
 void TForm_KAVO::EnsureGrids(const QStringList& codes) {
   for (const QString& c : codes) UT_KavoGrid_Create(c);
 }

@@ -100,7 +100,7 @@ TKavoFileDetailScreen::TKavoFileDetailScreen(TForm_KAVO& form, TKavoFileListScre
   FD_Panel_Status->setToolTip(kStatusHint);
   connect(FD_RzButton_Connect, &QPushButton::clicked, this, [this] { FD_RzButton_ConnectClick(); });
   connect(FD_Button_Clear, &QPushButton::clicked, this, [this] { Clear_Screen_FD(); });
-  F.GridCreated.insert("FDF", [this](TFrKavoGrid* frame) { WireFDF(frame); });
+  F.OnGridCreated("FDF", [this](TFrKavoGrid* frame) { WireFDF(frame); });
   if (TFrKavoGrid* g = F.Views().Frame("FDF")) WireFDF(g);
   // File alters chosen on this page answer here.
   Files.FD_Out = FD_Panel_Out;

@@ -2027,7 +2027,7 @@ TKavoFtpScreen* KavoFtpScreen_Install(TForm_KAVO& f) {
   f.InstallScreen("Ftp", s);
   for (const char* k : {"FTPNS", "FTPOS", "FTPPC"}) {
     f.SetScreen(k, s);
-    f.GridCreated.insert(k, [s](TFrKavoGrid* frame) { s->GridCreated(frame); });
+    f.OnGridCreated(k, [s](TFrKavoGrid* frame) { s->GridCreated(frame); });
   }
   s->MainHost = [&f] { return f.MainAddr; };
   s->MainUp = [&f] { return f.Session().Handshaken(); };

@@ -384,7 +384,7 @@ void TKavoHistoryScreens::CreateControls() {
     connect(m.RzButton_Exit, &QPushButton::clicked, this, [M] { M().RzPanel_Config->hide(); });
     // The grid frame when the engine makes it: a full clear. Its mouse
     // events stay the frame's own (GridMouseDown, GridMouseMove).
-    F.GridCreated.insert(x, [this, M](TFrKavoGrid* frame) {
+    F.OnGridCreated(x, [this, M](TFrKavoGrid* frame) {
       if (auto* old = qobject_cast<QWidget*>(F.FindControl(frame->objectName())); old && old != frame) old->hide();
       F.RegisterControl(frame);
       Clear_Screen(M(), true);

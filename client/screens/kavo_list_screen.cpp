@@ -139,7 +139,7 @@ void TKavoListScreen::Create() {
   connect(RzButton_Exit, &QPushButton::clicked, this, [this] { RzButton_ExitClick(); });
   connect(RzButton_Close, &QPushButton::clicked, this, [this] { RzButton_ExitClick(); });
   connect(RzButton_Name, &QPushButton::clicked, this, [this] { RzButton_NameClick(); });
-  F.GridCreated.insert(x, [this](TFrKavoGrid* frame) { WireGrid(frame); });
+  F.OnGridCreated(x, [this](TFrKavoGrid* frame) { WireGrid(frame); });
   if (TFrKavoGrid* g = Grid()) WireGrid(g);
   Connect_Button_State(0);
 }

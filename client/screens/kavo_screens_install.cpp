@@ -70,7 +70,7 @@ void KavoOss_Install(TForm_KAVO& f, TKavoStdRequests& std_req) {
   // The designed grids when Init_Grids makes them: below their Rated box, in
   // the registry in place of the page's placeholder frame.
   for (const char* kind : {"OC", "ON"}) {
-    f.GridCreated.insert(kind, [&f, oss, kind](TFrKavoGrid* frame) {
+    f.OnGridCreated(kind, [&f, oss, kind](TFrKavoGrid* frame) {
       const QString name = QString(kind) + "_KavoGrid";
       if (auto* old = qobject_cast<QWidget*>(f.FindControl(name)); old && old != frame) old->hide();
       frame->move(0, 28);
@@ -153,7 +153,7 @@ TKavoAlarmsScreen* KavoAlarms_Install(TForm_KAVO& f) {
     f.RegisterControl(b);
   a->PopupAtMouse = [](QMenu* m) { m->popup(QCursor::pos()); };
   for (const char* kind : {"AA", "AL"}) {
-    f.GridCreated.insert(kind, [&f, a, kind](TFrKavoGrid* frame) {
+    f.OnGridCreated(kind, [&f, a, kind](TFrKavoGrid* frame) {
       const QString name = QString(kind) + "_KavoGrid";
       if (auto* old = qobject_cast<QWidget*>(f.FindControl(name)); old && old != frame) old->hide();
       frame->move(0, 28);
