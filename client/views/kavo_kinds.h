@@ -115,6 +115,9 @@ struct KavoAlarmCatalogue {
 KavoAlarmCatalogue& KavoAlarmCatalogueOf();
 // Run after each AA row is filled (the alarm screen's UT_Set_Alarm_Durations).
 std::function<void()>& KavoAlarmDurationsHook();
+// One column row of a kind's table, its fields in the table's order.
+KavoColumnRow KavoColumn(int col, const char* header, unsigned char sf, T_Align align, int format, bool two, int size,
+                         int off, int w, int soff, int sw, KavoShown shown, const char* hint);
 const KavoKindRow* KavoKindOf(const QString& code);
 // The kind whose variant frame is this name ("HD_KavoGrid" -> the HD row).
 const KavoKindRow* KavoKindOfFrame(const QString& frame);

@@ -13,24 +13,7 @@
 
 namespace {
 
-KavoColumnRow C(int col, const char* header, unsigned char sf, T_Align align, int format, bool two, int size, int off,
-                int w, int soff, int sw, KavoShown shown, const char* hint) {
-  KavoColumnRow c;
-  c.Col = col;
-  c.Header = header;
-  c.SortFilter = sf;
-  c.Align = align;
-  c.Format = format;
-  c.TwoValued = two;
-  c.FieldSize = size;
-  c.Offset = off;
-  c.Width = w;
-  c.SecOffset = soff;
-  c.SecWidth = sw;
-  c.Shown = shown;
-  c.Hint = hint;
-  return c;
-}
+constexpr auto* C = &KavoColumn;
 
 QString Field(const QByteArray& rec, int off, int w) {
   QByteArray f = rec.mid(off, w);
