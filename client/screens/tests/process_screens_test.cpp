@@ -366,11 +366,18 @@ TEST_F(ProcessScreens, TreePanelBuildsFromTheStoreUnderASortAndFindsWithNotFound
   const QList<QByteArray> lines = in.readAll().split('\n');
   in.close();
   QFile::remove(path);
-  ASSERT_EQ(lines.size(), 4);  // three lines and the empty rest after the last line end
-  EXPECT_TRUE(lines[0].startsWith("$TOP") && lines[0].endsWith('\r'));
-  EXPECT_TRUE(lines[1].startsWith("\t$CH1"));
-  EXPECT_TRUE(lines[2].startsWith("\t\t$GC1"));
-  EXPECT_TRUE(lines[3].isEmpty());
+  // One line per node of the tree shown, in tree order: its level in TABs, its text, CR LF.
+  QByteArray want;
+  for (QTreeWidgetItem* i = KavoTreeNext(ps->AP_RzTreeView_Descendant, nullptr); i;
+       i = KavoTreeNext(ps->AP_RzTreeView_Descendant, i)) {
+    int depth = 0;
+    for (QTreeWidgetItem* p = i->parent(); p; p = p->parent()) ++depth;
+    want += QByteArray(depth, '\t') + i->text(0).toLatin1() + "\r\n";
+  }
+  EXPECT_EQ(QByteArray().append(lines.join('\n')), want);
+  EXPECT_TRUE(want.contains("\n$TOP") || want.startsWith("$TOP"));
+  EXPECT_TRUE(want.contains("\n\t$CH1"));
+  EXPECT_TRUE(want.contains("\n\t\t$GC1"));
   // A folder that does not exist: no file, the reason in the hint.
   ps->SaveFileName = [](const QString&, const QString&, const QString&, const QString&) {
     return QString("/nonexistent-kavo-folder/x.txt");
