@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <algorithm>
@@ -425,6 +426,25 @@ void TKavoHistoryExport::Progress(const QByteArray& stamp) {
   HE_Label_Rows->setText(QString("Rows written: %1").arg(G_Export_File.Rows));
 }
 
+QString TKavoHistoryExport::DefaultSuffixOf(const QString& filter) {
+  // "HTML files (*.html)" -> "html": the first pattern's extension.
+  const int open = filter.indexOf("(*.");
+  if (open < 0) return "txt";
+  QString ext = filter.mid(open + 3);
+  const int end = ext.indexOf(QRegularExpression("[ );]"));
+  if (end >= 0) ext = ext.left(end);
+  return ext.isEmpty() || ext.contains('*') ? QString("txt") : ext;
+}
+
+void TKavoHistoryExport::PrepareSaveDialog(QFileDialog& d, const QString& filter) {
+  d.setAcceptMode(QFileDialog::AcceptSave);
+  d.setNameFilter(filter);
+  d.setDefaultSuffix(DefaultSuffixOf(filter));
+  QFileDialog* dialog = &d;
+  QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+                   [dialog](const QString& chosen) { dialog->setDefaultSuffix(DefaultSuffixOf(chosen)); });
+}
+
 // ------------------------------------------------------------ the tab
 
 void TKavoHistoryExport::HE_RzCheckBox_SetLimitsClick() {
@@ -550,8 +570,7 @@ void TKavoHistoryExport::UT_Export_HE(KavoHeKind kind) {
     path = SaveFileName(title, suggested, filter, ExportFolder());
   } else {
     QFileDialog d(&F, title, ExportFolder(), filter);
-    d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setDefaultSuffix("txt");
+    PrepareSaveDialog(d, filter);
     d.selectFile(suggested);
     if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()) path = d.selectedFiles().first();
   }
@@ -1133,7 +1152,7 @@ void TKavoHistoryExport::Run_Script(const QString& name) {
   }
   if (!HE_RzComboBox_ScriptNameChange()) {
     script_started_ = true;
-    CommandLineFailure("Script " + name + ": " + Script_Error, 2);
+    CommandLineFailure(Script_Error, 2);  // the loader's text names the script
     return;
   }
   const QString system = HE_RzPanel_System->text().trimmed();
@@ -1157,6 +1176,24 @@ void TKavoHistoryExport::Run_Script(const QString& name) {
 // ------------------------------------------------------------ hooks
 
 void TKavoHistoryExport::Enter(int) {}
+
+void TKavoHistoryExport::SystemChanged() {
+  // A command-line script's export cut off by a change of system: the
+  // export is abandoned (the screens' clear that follows removes nothing
+  // more) and the client ends with the reason, instead of waiting for ever.
+  if (!script_export_ || F.G_Script_Name.isEmpty() || !Running()) return;
+  const QString name = G_Export_File.FileName;
+  F.Session().MsgCtrl().UT_MsgCtrl_Delete(Ctrl_HE.Req_Id);
+  Ctrl_HE.Req_Id.clear();
+  F.CtrlOf("HE").Id.clear();
+  G_Export_File.Abandon();
+  HE_RzPanel_Info->setText("Export Failed");
+  SetInfo("Export Failed");
+  script_export_ = false;
+  CommandLineFailure("Script " + F.G_Script_Name + ": the monitored system changed during the export; " +
+                         (name.isEmpty() ? QString("the export") : name) + " was not written",
+                     5);
+}
 
 void TKavoHistoryExport::Clear(const QString& code, const QStringList&) {
   if (code == "HE") Clear_Screen_HE();

@@ -18,6 +18,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
+class QFileDialog;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -116,6 +117,7 @@ class TKavoHistoryExport : public QObject, public TKavoScreen {
   void Enter(int page) override;
   void Clear(const QString& code, const QStringList& args) override;
   void DrillDown(const QString& member, const QStringList& args) override;
+  void SystemChanged() override;
 
   // The tab.
   void Clear_Screen_HE();
@@ -129,6 +131,10 @@ class TKavoHistoryExport : public QObject, public TKavoScreen {
   void HE_DateTimePicker_LimitChange();
   void HE_CheckBox_AllProcessClick();
   void HE_RzComboBox_ExportdbChange();
+  // The save dialog's default suffix of a filter ("HTML files (*.html)": "html").
+  static QString DefaultSuffixOf(const QString& filter);
+  // A save dialog whose default suffix follows the filter chosen in it.
+  static void PrepareSaveDialog(QFileDialog& d, const QString& filter);
   // The starters (file, header, window, request).
   void UT_Export_HE(KavoHeKind kind);
   // Requests and replies (script: the script's panels and end).

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -48,7 +49,7 @@ QByteArray ReadAll(const QString& path) {
 class HistoryExport : public ::testing::Test {
  protected:
   void SetUp() override {
-    f = StartKavo();
+    f = StartKavo({"log"});
     ASSERT_TRUE(f->Started());
     h = KavoHistory_Install(*f);
     e = KavoHistoryExport_Install(*f, h->Lists);
@@ -103,6 +104,7 @@ class HistoryExport : public ::testing::Test {
     return sent.isEmpty() ? QByteArray() : sent.last();
   }
 
+  KavoHome home;  // the actions log on its desktop
   QTemporaryDir dir;
   QString target;
   std::unique_ptr<TForm_KAVO> f;
@@ -269,6 +271,53 @@ TEST_F(HistoryExport, CommandLineScriptsWithBadValuesOrAnotherSystemEndWithAFail
   EXPECT_EQ(exits, (QList<int>{2, 3}));
   EXPECT_TRUE(e2->Script_Error.contains("not configured"));
   EXPECT_FALSE(QFile::exists(dir.filePath("x.txt")));
+}
+
+TEST_F(HistoryExport, ASystemChangeInACommandLineScriptsExportEndsTheClientWithAFailure) {
+  {
+    QFile old(dir.filePath("cpu.txt"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("earlier export\r\n");
+  }
+  KavoHeScript s;
+  s.System = e->HE_RzPanel_System->text();
+  s.Date = KavoHeDateRule::Today;
+  s.Type = KavoHeScriptType::CPU;
+  s.TypeValue = "ALL";
+  s.Db = 0;
+  s.File = dir.filePath("cpu.txt");
+  ASSERT_TRUE(KavoHeSaveScript(*f->Ini(), "DAILY", s));
+  e->HE_RzComboBox_ScriptName->addItem("DAILY");
+  f->G_Script_Name = "DAILY";
+  sent.clear();
+  e->DrillDown("Run_Script", {"DAILY"});
+  ASSERT_EQ(sent.size(), 1);
+  const QString today = QDate::currentDate().toString("yyyyMMdd");
+  Reply(Cpu(sent.last(), (today + "010000000000").toLatin1().constData(), "00"));
+  ASSERT_TRUE(exits.isEmpty());
+  f->Clear_Change_Systems();
+  ASSERT_EQ(exits.size(), 1);
+  EXPECT_NE(exits[0], 0);
+  EXPECT_TRUE(e->Script_Error.contains("system changed")) << e->Script_Error.toStdString();
+  EXPECT_EQ(ReadAll(dir.filePath("cpu.txt")), "earlier export\r\n");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"cpu.txt"});
+  EXPECT_TRUE(KavoHome::Read(home.Desktop() + "KAVO-Actions.Log")
+                  .contains("Script DAILY: the monitored system changed during the export"));
+  // The screens' clear after it reports no second end.
+  EXPECT_EQ(exits.size(), 1);
+}
+
+TEST(HistoryExportDialog, TheDefaultSuffixFollowsTheChosenFilter) {
+  QFileDialog d;
+  d.setOption(QFileDialog::DontUseNativeDialog);
+  TKavoHistoryExport::PrepareSaveDialog(d, "HTML files (*.html)");
+  EXPECT_EQ(d.defaultSuffix(), "html");
+  emit d.filterSelected("Text files (*.txt)");
+  EXPECT_EQ(d.defaultSuffix(), "txt");
+  emit d.filterSelected("HTML files (*.html)");
+  EXPECT_EQ(d.defaultSuffix(), "html");
+  EXPECT_EQ(TKavoHistoryExport::DefaultSuffixOf("Text files (*.txt)"), "txt");
+  EXPECT_EQ(TKavoHistoryExport::DefaultSuffixOf("All files (*)"), "txt");
 }
 
 }  // namespace
