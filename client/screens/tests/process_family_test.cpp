@@ -195,4 +195,50 @@ TEST_F(ProcessFamily, AllProcessesTreesAndVadAruOnTheHostsProcesses) {
   EXPECT_TRUE(Value(KavoAsk(sock, "get PG_RzLabel_PageName text")).trimmed().isEmpty());
 }
 
+// Process Detail of a test child that holds two files of the node's $DATA
+// volume open: its header as /proc gives it, the files-open grid with exactly
+// those two files, the two header requests at once and the sub-grids after
+// the first header reply.
+TEST_F(ProcessFamily, ProcessDetailShowsTheChildsHeaderAndItsTwoOpenFiles) {
+  KavoAskUntil(sock, "get SO_RzLabel_Busy00 text", 120000,
+               [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
+  const std::string sub = node.root() + "/vol/DATA/PDTEST";
+  QDir().mkpath(QString::fromStdString(sub));
+  for (const char* n : {"ONE", "TWO"}) std::ofstream(sub + "/" + n) << "data\n";
+  child.start("/bin/sh", {"-c", "exec 3<\"$0/ONE\" 4<\"$0/TWO\"; exec sleep 300", QString::fromStdString(sub)});
+  ASSERT_TRUE(child.waitForStarted());
+  const qint64 pid = child.processId();
+  // The child's cpu,pin from All Processes.
+  std::vector<QStringList> d = Ask("28", "", pid);
+  const QStringList* r = Row(d, pid);
+  ASSERT_NE(r, nullptr);
+  const QString cpupin = r->value(0).trimmed();
+  ASSERT_EQ(KavoAsk(sock, "switchpage Switch_Page_to_MP " + cpupin), "ok");
+  const QString got = KavoAskUntil(sock, "get MP_RzLabel_CpuPin text", 60000,
+                                   [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
+  EXPECT_EQ(Value(got).remove(' '), cpupin);
+  EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_Guardian text")).trimmed().isEmpty(), false);
+  EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_oss_program_path_name text")).trimmed(),
+            QFileInfo("/proc/" + QString::number(pid) + "/exe").canonicalFilePath());
+  EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_User text")).trimmed(), r->value(34).trimmed());
+  EXPECT_FALSE(Value(KavoAsk(sock, "get MP_RzLabel_PState text")).trimmed().isEmpty());
+  // Its files-open grid: exactly the two files.
+  QStringList files;
+  KavoAskUntil(sock, "get MPFE_Screen kavoDisplays", 60000, [&](const QString& a) {
+    if (Value(a).toInt() < 1) return false;
+    const QString file = dir.path() + "/mpfe.dump";
+    if (!KavoAsk(sock, "griddump MPFE_KavoGrid " + file).startsWith("ok")) return false;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    files.clear();
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (int i = 1; i < lines.size(); ++i)
+      if (!lines[i].isEmpty()) files << QString::fromUtf8(lines[i]).split('\t').value(0).trimmed();
+    return files.size() >= 2;
+  });
+  files.sort();
+  EXPECT_EQ(files, QStringList({"$DATA.PDTEST.ONE", "$DATA.PDTEST.TWO"}))
+      << KavoAsk(sock, "get MPFE_Panel_Status text").toStdString();
+}
+
 }  // namespace
