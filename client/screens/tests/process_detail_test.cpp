@@ -112,7 +112,7 @@ TEST_F(ProcessDetail, RequestSendsBothHeaderRequestsAtOnceInTheirDetailForms) {
   EXPECT_EQ(b[623], '1');
   EXPECT_EQ(b[665], '<');
   EXPECT_EQ(f->CtrlOf("MP").State, 1);
-  EXPECT_EQ(mp->MP_RzButton_Connect->text(), "Pause");
+  EXPECT_EQ(mp->MP_RzButton_Connect->text(), "Stop");
   // The options are fixed while the screen has a request.
   EXPECT_FALSE(mp->MP_RzCheckBox_Simple->isEnabled());
 }
