@@ -53,9 +53,9 @@ struct HistoryExportFamily : FamilyRun {
   // Runs KAVO script=name log <settings folder> to its end; its exit status
   // (-1 when it did not end within the time).
   int RunScript(const QString& name, const QString& ini) {
-    const QString home = dir.filePath(name);
+    const QString folder = dir.filePath(name);
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (!KavoStartWith(client, home, ini.toLatin1(), {"script=" + name, "log", home + "/windows"}, &sock)) return -1;
+    if (!KavoStartWith(client, folder, ini.toLatin1(), {"script=" + name, "log", folder + "/windows"}, &sock)) return -1;
     if (!client.waitForFinished(90000)) return -1;
     return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
   }
@@ -112,7 +112,9 @@ TEST_F(HistoryExportFamily, ScriptsRunFromTheCommandLineWriteTheStoredRecordsOrF
   // Every record stored up to the last one written is in the file (later
   // ones came after the export's end of data).
   for (const auto& [key, faults] : stored)
-    if (key.first <= last) EXPECT_TRUE(written.count(key)) << key.first << " CPU " << key.second;
+    if (key.first <= last) {
+      EXPECT_TRUE(written.count(key)) << key.first << " CPU " << key.second;
+    }
   EXPECT_GE(written.size(), 3u);
 
   // A bad CPU value: no file, a failure status, the reason in the actions log.
