@@ -4,6 +4,8 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QSignalBlocker>
+#include <optional>
 #include <QVBoxLayout>
 
 #include "client/grid/kavo_frame.h"
@@ -274,6 +276,7 @@ void TKavoExpandScreens::Create_Pages(QWidget* overview, QWidget* ncp, QWidget* 
         sheet->layout()->addWidget(tabs);
       }
     }
+    const QSignalBlocker quiet(tabs);
     for (const KavoExpandListDef& d : kKavoExpandLists) {
       if (!*d.Tab || !QString(d.Kind).startsWith(kind_prefix)) continue;
       auto* page = new QWidget(tabs);
@@ -494,6 +497,9 @@ void TKavoExpandScreens::Display_Expand_List(const QString& kind) {
                      : kind.startsWith("ELT") ? SubSys_dxPageControl_ELT
                                               : nullptr;
   QWidget* tab = TypeTabs.value(d->Tab);
+  // The tab switches are no page changes of the window.
+  std::optional<QSignalBlocker> quiet;
+  if (tabs) quiet.emplace(tabs);
   if (tabs && tab) {
     const int i = tabs->indexOf(tab);
     tabs->setTabVisible(i, true);
@@ -583,7 +589,10 @@ void TKavoExpandScreens::Clear_Kinds(const QStringList& kinds) {
     const KavoExpandListDef* d = ListDef(k);
     QWidget* tab = d ? TypeTabs.value(d->Tab) : nullptr;
     QTabWidget* tabs = k.startsWith("ELI") ? SubSys_dxPageControl_ELI : SubSys_dxPageControl_ELT;
-    if (tab && tabs) tabs->setTabVisible(tabs->indexOf(tab), false);
+    if (tab && tabs) {
+      const QSignalBlocker quiet(tabs);
+      tabs->setTabVisible(tabs->indexOf(tab), false);
+    }
   }
 }
 

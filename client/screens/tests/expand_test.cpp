@@ -14,20 +14,17 @@
 #include "client/views/kavo_expand_kinds.h"
 #include "client/views/kavo_views.h"
 #include "server/wire/layouts/wire_layouts.h"
+#include "testing/fakeserver/kavo_fake_expand.h"
 
 namespace {
 
 void Put(QByteArray& r, int at, const QByteArray& v) { memcpy(r.data() + at, v.constData(), size_t(v.size())); }
 
 // One item notice of reply code as the provider writes it (the frame of
-// every Expand block: action, item number, then the name).
+// every Expand block: action, item number, then the name), at least size bytes.
 QByteArray Notice(int code, int size, char action, int item, const QByteArray& name = "") {
-  QByteArray r(size, ' ');
-  Put(r, 6, "000044");
-  Put(r, 12, QByteArray::number(code).rightJustified(6, '0'));
-  r[L343::ACTION.offset] = action;
-  Put(r, L343::ITEM.offset, QByteArray::number(item).rightJustified(L343::ITEM.width, '0'));
-  Put(r, L343::PATH_NAME.offset, name.leftJustified(8, ' '));
+  QByteArray r = kavo_fake::ExpandNotice(code, action, item, name);
+  if (r.size() < size) r = r.leftJustified(size, ' ');
   return r;
 }
 
@@ -134,10 +131,8 @@ TEST(ExpandLines, NoticesByTypeShowTabsKeepTheDropDownAndIgnoreOtherCodes) {
   EXPECT_EQ(g->RowCount(), 2);
   EXPECT_EQ(r.lineBox.count(), 2);
   // Codes of another request, error and end-of-phase blocks, unknown actions change nothing.
-  QByteArray err = Notice(351, 1268, '2', 0);
-  err[kavo::kHdrErrorIndicator] = '2';
-  QByteArray eof = Notice(351, 1268, '2', 0);
-  eof[kavo::kHdrFlagStream] = '1';
+  const QByteArray err = kavo_fake::ExpandError(351, "Line not found");
+  const QByteArray eof = kavo_fake::ExpandEndOfPhase(351);
   for (const QByteArray& b : {Notice(361, 1268, '2', 0), Notice(355, 1268, '2', 0), err, eof,
                               Notice(351, 1268, '7', 1, "$LTCP")})
     r.ex->Process_ELI(b);
@@ -150,7 +145,8 @@ TEST(ExpandLines, NoticesByTypeShowTabsKeepTheDropDownAndIgnoreOtherCodes) {
   EXPECT_TRUE(g->RowIsEmpty(1));
   EXPECT_FALSE(r.TabShown(r.ex->SubSys_dxPageControl_ELI, "ExpandLine_dxTabSheet_ELI_TCP"));
   EXPECT_TRUE(r.TabShown(r.ex->SubSys_dxPageControl_ELI, "ExpandLine_dxTabSheet_ELI_CSM"));
-  EXPECT_EQ(r.lineBox.findText("$LTCP"), -1);
+  // A removal carries no name: the drop-down is the status grid's to mend.
+  EXPECT_EQ(r.lineBox.findText("$LTCP"), 0);
   // Statistics: 357 and 359 have one layout and are told apart by their codes.
   r.ex->Process_ELT(Notice(359, 542, '0', 5, "$LATM"));
   EXPECT_EQ(r.Grid("ELT_ATM")->IdRowGetRow("0000000005"), 1);
