@@ -22,8 +22,8 @@ const char* const kAlarmPanels = "AC_RzPanel_Alarm AMT_RzPanel_MonitorTimes AAC_
 }  // namespace
 
 // The Expand group's grids, built together the first time any Expand page shows.
-const char* const kKavoExpandGrids = "EDS EDP EDL EDMC EPI EPS EPT ELI_ATM ELI_CSM ELI_NAM ELI_TCP ELS ELT_ATM "
-                                     "ELT_CSM ELT_NAM ELT_NCSM ELT_TCP";
+const char* const kKavoExpandGrids = "EDS EDP EDP2 EDL EDL2 EDMC EPI EPS EPT ELI_TCP ELI_CSM ELI_NAM ELI_ATM ELS "
+                                     "ELT_TCP ELT_CSM ELT_NCSM ELT_NAM ELT_ATM";
 
 #define kExpandGrids kKavoExpandGrids
 // clang-format off
@@ -87,17 +87,17 @@ const std::vector<KavoPage> kKavoPages = {
     {57, {6, 3, 4}, "VT", "Vt100", "", "", "", "", "", "", "", "", false},
     {58, {6, 4, 0}, "ED", "", kExpandGrids, "", "ED_RzPanel_ChangeSys ED_RzPanel_Config EDD_RzPanel_Detail", "", "", "ED_Button_PrintConfig ED_RzButton_Save ED_SpeedButton_State ED_SpeedButton_Bytes ED_SpeedButton_Frames ED_SpeedButton_None", "", "", false},
     {59, {6, 4, 1}, "", "", kExpandGrids, "", "", "EDS EDP EDL EDMC", "", "", "", "", false},
-    {60, {6, 4, 2}, "", "", kExpandGrids, "", "", "", "", "", "", "", false},
+    {60, {6, 4, 2}, "EO", "Expand", kExpandGrids, "", "", "", "", "", "", "", false},
     {61, {6, 4, 3, 0}, "EPD", "", kExpandGrids, "", "", "", "", "", "", "", false},
-    {62, {6, 4, 3, 1}, "EPI", "", kExpandGrids, "", "", "EPI", "", "", "", "", false},
-    {63, {6, 4, 3, 2}, "EPS", "", kExpandGrids, "", "", "EPS", "", "", "", "", false},
-    {64, {6, 4, 3, 3}, "EPT", "", kExpandGrids, "", "", "EPT", "", "", "", "", false},
+    {62, {6, 4, 3, 1}, "EPI", "Expand", kExpandGrids, "", "", "EPI", "", "", "", "", false},
+    {63, {6, 4, 3, 2}, "EPS", "Expand", kExpandGrids, "", "", "EPS", "", "", "", "", false},
+    {64, {6, 4, 3, 3}, "EPT", "Expand", kExpandGrids, "", "", "EPT", "", "", "", "", false},
     {65, {6, 4, 4, 0}, "ELD", "", kExpandGrids, "", "", "", "", "", "", "", false},
-    {66, {6, 4, 4, 1}, "ELI", "", kExpandGrids, "", "", "ELI_ATM ELI_CSM ELI_NAM ELI_TCP", "", "", "", "", false},
-    {67, {6, 4, 4, 2}, "ELS", "", kExpandGrids, "", "", "ELS", "", "", "", "", false},
-    {68, {6, 4, 4, 3}, "ELT", "", kExpandGrids, "", "", "ELT_ATM ELT_CSM ELT_NAM ELT_NCSM ELT_TCP", "", "", "", "", false},
-    {69, {6, 4, 5}, "", "", kExpandGrids, "", "", "", "", "", "", "", false},
-    {70, {6, 4, 6}, "", "", kExpandGrids, "", "", "", "", "", "", "", false},
+    {66, {6, 4, 4, 1}, "ELI", "Expand", kExpandGrids, "", "", "ELI_ATM ELI_CSM ELI_NAM ELI_TCP", "", "", "", "", false},
+    {67, {6, 4, 4, 2}, "ELS", "Expand", kExpandGrids, "", "", "ELS", "", "", "", "", false},
+    {68, {6, 4, 4, 3}, "ELT", "Expand", kExpandGrids, "", "", "ELT_ATM ELT_CSM ELT_NAM ELT_NCSM ELT_TCP", "", "", "", "", false},
+    {69, {6, 4, 5}, "EN", "Expand", kExpandGrids, "", "", "", "", "", "", "", false},
+    {70, {6, 4, 6}, "EZ", "Expand", kExpandGrids, "", "", "", "", "", "", "", false},
     {71, {7, 0}, "H1", "", "", "", "H1_RzPanel_Config", "", "", "", "", "", false},
     {72, {7, 1}, "HD", "", "HD", "", "HD_RzPanel_Config", "HD", "", "", "", "HD_RzSpinEdit_CPU", false},
     {73, {7, 2}, "HC", "History", "HC", "", "HC_RzPanel_Config", "HC", "", "", "", "", false},
