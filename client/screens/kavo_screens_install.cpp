@@ -19,6 +19,7 @@
 #include "client/screens/kavo_history.h"
 #include "client/screens/kavo_ftp_screen.h"
 #include "client/screens/kavo_screens.h"
+#include "client/screens/kavo_subsys_lists.h"
 #include "client/screens/kavo_systems_screen.h"
 #include "client/terminal/kavo_vt100_screen.h"
 #include "client/views/kavo_views.h"
@@ -349,6 +350,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   KavoOss_Install(f, std_req);
   KavoProcessScreens_Install(f, std_req);
   KavoHistory_Install(f);
+  KavoSubsysLists_Install(f);
 
   TKavoSession* session = &f.Session();
   std_req.CpuHasFigures = [session](int cpu) { session->NoteCpuFigures(cpu); };
