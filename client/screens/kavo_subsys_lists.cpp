@@ -522,6 +522,7 @@ void TKavoSubsysLists::Display_KavoGrid(TKavoSubsysList& s) {
     g->SetRowCount(g->FixedRows() + count);
     const int size = s.Def->RecordSize;
     for (int i = 0; i < count; ++i) g->OnLoadRow(g, g->FixedRows() + i, F.Views().Rec(s.Def->Code, i), size);
+    frame->Grid_Display_NoCount();
     g->AdjustColumnWides();
     g->AdjustRowHeights();
     g->UpdateSortFilter();

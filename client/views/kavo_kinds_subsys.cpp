@@ -430,6 +430,9 @@ std::vector<KavoKindRow> KavoSubsysKindRows() {
     KavoKindRow k = Kind(d.Code, d.Page, d.Sheet, d.Title, d.Fixed, d.Size, d.Reply, d.Dataset, d.Columns());
     k.Frames = d.Frame;
     k.Hook = d.Hook;
+    // The screens' display counts the shown rows once after the last row,
+    // not once per row.
+    k.RowCounts = false;
     if (QString(d.Code) == "SJ") {
       k.HasXColumn = true;
       k.Columns[1].Internal = true;

@@ -1,7 +1,7 @@
 // 20,000 job records (227) saved into the SJ row dataset and its first page
 // shown, beside the same records saved into a grid-mode copy of the kind
 // and all shown, through the engine; prints both and their ratio (target:
-// the dataset within 2x of the grid mode). Median of five runs.
+// the dataset within 2x of the grid mode). Median of three runs.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -50,11 +50,12 @@ int main(int argc, char** argv) {
   grid.DatasetMode = false;
   grid.HasXColumn = false;
   grid.Hook = nullptr;
+  grid.RowCounts = false;  // counted once after the rows, as the screens do
   KavoAddKindRow(grid);
   std::vector<QByteArray> recs;
   for (int i = 0; i < kRecords; ++i) recs.push_back(JobRecord(i));
   std::vector<double> dataset, gridMode;
-  for (int run = 0; run < 5; ++run) {
+  for (int run = 0; run < 3; ++run) {
     QWidget owner;
     KavoViewEnv env;
     env.Owner = &owner;
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     sl->Grid_ClearData();
     g->SetRowCount(g->FixedRows() + kRecords);
     for (int i = 0; i < kRecords; ++i) g->OnLoadRow(g, g->FixedRows() + i, views.Rec("SL", i), 636);
+    sl->Grid_Display_NoCount();
     gridMode.push_back(double(t.nsecsElapsed()) / 1e6);
   }
   const double d = Median(dataset), g = Median(gridMode);

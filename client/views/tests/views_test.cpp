@@ -248,6 +248,7 @@ TEST(KindEngine, EveryHandlerRowReachesItsOwnDecoderAndFrame) {
     frames[KavoDecoderKind(h)] << QString(KavoKindInName(h.Handler)).replace("TCPIP", "TCP") + "_KavoGrid";
   std::deque<QByteArray> keep;
   QStringList added;
+  std::vector<KavoKindRow> replaced;
   for (auto it = frames.begin(); it != frames.end(); ++it) {
     if (KavoKindOf(it.key()) && it.key() == "CI") continue;  // a real row
     keep.push_back(it.value().join(' ').toLatin1());
@@ -260,6 +261,8 @@ TEST(KindEngine, EveryHandlerRowReachesItsOwnDecoderAndFrame) {
     k.Columns = {FCol(0, "Name", 1, 200, 8, KavoShown::Raw, 8)};
     for (const KavoLoadRowHandler& h : handlers)
       if (KavoDecoderKind(h) == it.key()) k.DatasetMode = h.RecordNumber;
+    // A real row the fixture stands in for comes back at the end.
+    if (const KavoKindRow* real = KavoKindOf(it.key()); real && QString(real->Code) == it.key()) replaced.push_back(*real);
     KavoAddKindRow(k);
     added << it.key();
   }
@@ -277,6 +280,7 @@ TEST(KindEngine, EveryHandlerRowReachesItsOwnDecoderAndFrame) {
     EXPECT_EQ(calls[0].second, own + "_KavoGrid") << h.Handler;
   }
   for (const QString& k : added) KavoRemoveKindRow(k);
+  for (KavoKindRow& k : replaced) KavoAddKindRow(std::move(k));
 }
 
 TEST(KindEngine, ExportCharacterFromTheConfigurationBox) {
