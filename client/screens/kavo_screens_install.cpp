@@ -22,6 +22,7 @@
 #include "client/screens/kavo_history_export.h"
 #include "client/screens/kavo_ftp_screen.h"
 #include "client/screens/kavo_screens.h"
+#include "client/screens/kavo_subsys_lists.h"
 #include "client/screens/kavo_systems_screen.h"
 #include "client/terminal/kavo_vt100_screen.h"
 #include "client/views/kavo_views.h"
@@ -431,6 +432,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   KavoProcessDetail_Install(f, std_req);
   TKavoHistoryScreens* history = KavoHistory_Install(f);
   KavoHistoryExport_Install(f, history->Lists);
+  KavoSubsysLists_Install(f);
 
   TKavoSession* session = &f.Session();
   std_req.CpuHasFigures = [session](int cpu) { session->NoteCpuFigures(cpu); };

@@ -536,7 +536,8 @@ TEST(DrillDown, FillsTheNameAndRequests) {
   // Two texts, one empty: stops after the clear.
   f->Switch_Page("Switch_Page_to_SD", "$SPLS", " ");
   EXPECT_EQ(f->G_Current_Page, 44);
-  EXPECT_EQ(rec.Count("Clear_Screen_SD"), 1);
+  // As for DE: the grid's first creation clears, then the drill-down.
+  EXPECT_EQ(rec.Count("Clear_Screen_SD"), 2);
   EXPECT_EQ(rec.Count("Request_SD"), 0);
   f->Switch_Page("Switch_Page_to_SQU_Used", "\\S.$D.C.T");
   EXPECT_EQ(f->C<QComboBox>("SQU_RzComboBox_Type")->currentText(), "Used By");
