@@ -235,8 +235,8 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
       f.History_Save_Page(a.value(0) != "0");
     } else if (routine == "Switch_Page_to_AP") {
       f.Switch_Page_to_AP(a.value(0).toInt(), a.value(1));
-    } else if (routine == "Switch_Page_To_HC") {
-      f.ScreenFor("HC").DrillDown(routine, a);
+    } else if (routine == "Switch_Page_To_HC" || routine == "Switch_Page_To_HD" || routine == "Switch_Page_To_HP") {
+      f.ScreenFor(routine.right(2)).DrillDown(routine, a);
     } else if (routine == "SortDescending") {
       // The sort of the screen just drilled into (code, column).
       f.ScreenFor(a.value(0)).DrillDown(routine, a);
