@@ -160,13 +160,19 @@ void TKavoHistoryStartStopScreen::CreateControls() {
   connect(M.DateTimePicker_Date, &QDateTimeEdit::dateTimeChanged, this, [this] { M.RzButton_Request->setEnabled(true); });
   connect(M.DateTimePicker_Time, &QDateTimeEdit::dateTimeChanged, this, [this] { M.RzButton_Request->setEnabled(true); });
   connect(M.RzComboBox_DB, &QComboBox::currentIndexChanged, this, [this] { HS_RzComboBox_dbChange(); });
-  if (auto* he = qobject_cast<QComboBox*>(F.FindControl("HE_RzComboBox_DB")))
-    connect(he, &QComboBox::currentIndexChanged, this, [this] { HS_RzComboBox_dbChange(); });
+  BindExportDbBox();
   connect(HS_BitBtn_Switch, &QPushButton::clicked, this, [this] { HS_BitBtn_SwitchClick(); });
   connect(M.RzButton_Close, &QPushButton::clicked, this, [this] { M.RzPanel_Config->hide(); });
   connect(M.RzButton_Exit, &QPushButton::clicked, this, [this] { M.RzPanel_Config->hide(); });
   Set_HS_Split();
   Clear_Screen_HS(true);
+}
+
+void TKavoHistoryStartStopScreen::BindExportDbBox() {
+  auto* he = qobject_cast<QComboBox*>(H.F.FindControl("HE_RzComboBox_DB"));
+  if (!he || he == bound_export_box_) return;
+  bound_export_box_ = he;
+  connect(he, &QComboBox::currentIndexChanged, this, [this] { HS_RzComboBox_dbChange(); });
 }
 
 void TKavoHistoryStartStopScreen::HS_RzButton_ConnectClick() {

@@ -65,6 +65,8 @@ class TKavoHistoryStartStopScreen : public QObject, public TKavoScreen {
   void Set_HS_Split_Horizontal();
   void Set_HS_Split_Vertical();
   void Set_HS_Split();
+  // The export screen's database box changes this screen's database too (once it exists).
+  void BindExportDbBox();
 
   void BeforeTabs(int page) override;
   void Leave(int page) override;
@@ -73,6 +75,7 @@ class TKavoHistoryStartStopScreen : public QObject, public TKavoScreen {
   void Resized(const QString& routine) override;
 
  private:
+  QObject* bound_export_box_ = nullptr;
   void Grid_Create(QTableWidget* g);
   void FillList(QTableWidget* g, QLabel* none, const std::array<QByteArray, kListEntries>& list, int count,
                 bool started);
