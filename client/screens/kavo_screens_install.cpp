@@ -19,6 +19,7 @@
 #include "client/screens/kavo_process_detail.h"
 #include "client/screens/kavo_process_screens.h"
 #include "client/screens/kavo_history.h"
+#include "client/screens/kavo_history_startstop.h"
 #include "client/screens/kavo_history_export.h"
 #include "client/screens/kavo_ftp_screen.h"
 #include "client/screens/kavo_screens.h"
@@ -315,8 +316,8 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
       f.History_Save_Page(a.value(0) != "0");
     } else if (routine == "Switch_Page_to_AP") {
       f.Switch_Page_to_AP(a.value(0).toInt(), a.value(1));
-    } else if (routine == "Switch_Page_To_HC") {
-      f.ScreenFor("HC").DrillDown(routine, a);
+    } else if (routine == "Switch_Page_To_HC" || routine == "Switch_Page_To_HD" || routine == "Switch_Page_To_HP") {
+      f.ScreenFor(routine.right(2)).DrillDown(routine, a);
     } else if (routine == "SortDescending") {
       // The sort of the screen just drilled into (code, column).
       f.ScreenFor(a.value(0)).DrillDown(routine, a);
@@ -433,6 +434,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   TKavoHistoryScreens* history = KavoHistory_Install(f);
   KavoHistoryExport_Install(f, history->Lists);
   KavoSubsysLists_Install(f);
+  if (auto* hs = history->findChild<TKavoHistoryStartStopScreen*>()) hs->BindExportDbBox();
 
   TKavoSession* session = &f.Session();
   std_req.CpuHasFigures = [session](int cpu) { session->NoteCpuFigures(cpu); };
