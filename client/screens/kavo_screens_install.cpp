@@ -17,6 +17,7 @@
 #include "client/screens/kavo_files_screens.h"
 #include "client/screens/kavo_process_screens.h"
 #include "client/screens/kavo_history.h"
+#include "client/screens/kavo_history_chart.h"
 #include "client/screens/kavo_ftp_screen.h"
 #include "client/screens/kavo_screens.h"
 #include "client/screens/kavo_systems_screen.h"
@@ -237,6 +238,9 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
       f.Switch_Page_to_AP(a.value(0).toInt(), a.value(1));
     } else if (routine == "Switch_Page_To_HC") {
       f.ScreenFor("HC").DrillDown(routine, a);
+    } else if (routine == "Switch_Page_to_H1") {
+      // The live process screens' "View Process History": backward from now, first database.
+      f.ScreenFor("H1").DrillDown(routine, {a.value(0), "<", "0", QString()});
     } else if (routine == "SortDescending") {
       // The sort of the screen just drilled into (code, column).
       f.ScreenFor(a.value(0)).DrillDown(routine, a);
@@ -348,7 +352,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   KavoTerminals_Install(f);
   KavoOss_Install(f, std_req);
   KavoProcessScreens_Install(f, std_req);
-  KavoHistory_Install(f);
+  KavoHistoryChart_Install(f, *KavoHistory_Install(f));
 
   TKavoSession* session = &f.Session();
   std_req.CpuHasFigures = [session](int cpu) { session->NoteCpuFigures(cpu); };
