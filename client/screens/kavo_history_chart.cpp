@@ -650,14 +650,30 @@ void TKavoHistoryChartScreen::Display_H1_Chart(const H1_Queue_Entry_def& e, int 
         this,
         [this] {
           queued_replot_ = false;
-          H1_Chart->rescaleAxes(true);
+          H1_Chart->xAxis->rescale(true);
           H1_RzSpinEdit_ChartMaxChange();
           H1_Chart->replot();
+          Readout();
         },
         Qt::QueuedConnection);
   }
   // 6, 7.
   EndPanels(n);
+}
+
+void TKavoHistoryChartScreen::Readout() {
+  // What the automation hook reads of each series: its point count, its first
+  // and last stamps and the values of its newest 200 points.
+  for (int n = 0; n < 16; ++n) {
+    const TKavoH1Series* s = G_H1_Elements[size_t(n)].Series;
+    const QString x = Nn(n);
+    QStringList v;
+    for (int i = std::max(0, s->Count() - 200); i < s->Count(); ++i) v << QString::number(s->Value(i));
+    H1_Chart->setProperty(("kavoCount" + x).toLatin1(), s->Count());
+    H1_Chart->setProperty(("kavoFirst" + x).toLatin1(), s->Label(0).replace('\r', ' '));
+    H1_Chart->setProperty(("kavoLast" + x).toLatin1(), s->Label(s->Count() - 1).replace('\r', ' '));
+    H1_Chart->setProperty(("kavoSeries_H1_DE" + x).toLatin1(), v.join(','));
+  }
 }
 
 void TKavoHistoryChartScreen::EndPanels(int n) {

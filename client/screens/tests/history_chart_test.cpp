@@ -34,7 +34,7 @@ QByteArray Block(const QByteArray& req, const WIRE_LAYOUT& l, char stream, bool 
 QByteArray Num(long long v, int w) { return QByteArray::number(v).rightJustified(w, '0'); }
 QByteArray Txt(const char* t, int w) { return QByteArray(t).leftJustified(w, ' ', true); }
 
-class Chart : public ::testing::Test {
+class HistoryChart : public ::testing::Test {
  protected:
   void SetUp() override {
     f = StartKavo();
@@ -135,7 +135,7 @@ class Chart : public ::testing::Test {
   QList<QByteArray> sent;
 };
 
-TEST_F(Chart, AllCpusForCpuBusyFillsOneElementPerCpuAndStartsACentredChart) {
+TEST_F(HistoryChart, AllCpusForCpuBusyFillsOneElementPerCpuAndStartsACentredChart) {
   Load();
   c->H1_Button_AllCpuClick();
   // Two requests per CPU 0..3: forward then backward, 100 intervals each.
@@ -177,7 +177,7 @@ TEST_F(Chart, AllCpusForCpuBusyFillsOneElementPerCpuAndStartsACentredChart) {
   EXPECT_TRUE(c->H1_RzTrackBar_Speed->isEnabled());
 }
 
-TEST_F(Chart, EachTickDrawsOneStampInEverySeriesWithZeroWhereAnElementHasNone) {
+TEST_F(HistoryChart, EachTickDrawsOneStampInEverySeriesWithZeroWhereAnElementHasNone) {
   Load();
   Element(0, 0);
   Element(1, 1);
@@ -210,7 +210,7 @@ TEST_F(Chart, EachTickDrawsOneStampInEverySeriesWithZeroWhereAnElementHasNone) {
   EXPECT_FALSE(c->H1_Panel_Status->property("kavoRed").toBool());
 }
 
-TEST_F(Chart, AStopTimeChartDrawsUpToAndIncludingTheStopAndThenEndsTheElement) {
+TEST_F(HistoryChart, AStopTimeChartDrawsUpToAndIncludingTheStopAndThenEndsTheElement) {
   Load();
   Element(0, 2);
   c->H1_CheckBox_Stop->setChecked(true);
@@ -227,7 +227,7 @@ TEST_F(Chart, AStopTimeChartDrawsUpToAndIncludingTheStopAndThenEndsTheElement) {
   EXPECT_EQ(c->H1_Panel_Status->text(), " Last Record reached");
 }
 
-TEST_F(Chart, AQueuePast200ThrottlesItsRequestUntilThePlaybackCatchesUp) {
+TEST_F(HistoryChart, AQueuePast200ThrottlesItsRequestUntilThePlaybackCatchesUp) {
   Load();
   Element(0, 0);
   c->H1_CheckBox_Stop->setChecked(true);
@@ -245,7 +245,7 @@ TEST_F(Chart, AQueuePast200ThrottlesItsRequestUntilThePlaybackCatchesUp) {
   EXPECT_FALSE(mc.Slots()[mc.SlotIndex(id)].Throttled);
 }
 
-TEST_F(Chart, TheSpeedBarRestartsTheStreamOnlyWhenItCrossesToTheOtherSide) {
+TEST_F(HistoryChart, TheSpeedBarRestartsTheStreamOnlyWhenItCrossesToTheOtherSide) {
   Load();
   Element(0, 0);
   c->H1_RzButton_ConnectClick();
@@ -283,7 +283,7 @@ TEST_F(Chart, TheSpeedBarRestartsTheStreamOnlyWhenItCrossesToTheOtherSide) {
   EXPECT_EQ(c->Ctrl().Direction, ' ');
 }
 
-TEST_F(Chart, BadBlocksAreDroppedOrReadAsZero) {
+TEST_F(HistoryChart, BadBlocksAreDroppedOrReadAsZero) {
   Load();
   Element(0, 0);
   c->H1_CheckBox_Stop->setChecked(true);
@@ -307,7 +307,7 @@ TEST_F(Chart, BadBlocksAreDroppedOrReadAsZero) {
   EXPECT_EQ(f->CtrlOf("H1").State, 0);
 }
 
-TEST_F(Chart, SeriesTrimAtTheEndTheEntryDirectionNamesAndKeepLabelsInStep) {
+TEST_F(HistoryChart, SeriesTrimAtTheEndTheEntryDirectionNamesAndKeepLabelsInStep) {
   Load();
   TKavoH1Series* s = c->G_H1_Elements[0].Series;
   c->Ctrl().Page_Size = 2;
@@ -328,7 +328,7 @@ TEST_F(Chart, SeriesTrimAtTheEndTheEntryDirectionNamesAndKeepLabelsInStep) {
   EXPECT_EQ(s->Label(0), "2004/09/25\r09:59:00");
 }
 
-TEST_F(Chart, SwitchPageToH1WaitsForTheListsThenChartsTheProcessBusyCounter) {
+TEST_F(HistoryChart, SwitchPageToH1WaitsForTheListsThenChartsTheProcessBusyCounter) {
   c->DrillDown("Switch_Page_to_H1", {"$ZSERV", "B", "0", "2004/09/25 10:00:00"});
   EXPECT_TRUE(Sent243().isEmpty());
   EXPECT_NE(f->UT_GetPageNbr(), 71);
@@ -351,7 +351,7 @@ TEST_F(Chart, SwitchPageToH1WaitsForTheListsThenChartsTheProcessBusyCounter) {
   EXPECT_EQ(Sent243()[0].mid(30, 4), "0200");
 }
 
-TEST_F(Chart, TheValuePanelStaysInsideTheHistoryPage) {
+TEST_F(HistoryChart, TheValuePanelStaysInsideTheHistoryPage) {
   Load();
   Element(0, 1);
   H1_Queue_Entry_def e;
