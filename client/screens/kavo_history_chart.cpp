@@ -190,7 +190,7 @@ void TKavoHistoryChartScreen::CreateControls() {
   ticker->setTimeZone(QTimeZone::utc());  // keys are the stamps' wall clock
   H1_Chart->xAxis->setTicker(ticker);
   H1_Chart->legend->setVisible(true);
-  H1_Chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignHCenter);
+  H1_Chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignRight);
   H1_Chart->setInteractions(QCP::iSelectLegend);
   H1_Chart->setNoAntialiasingOnDrag(true);
   for (int n = 0; n < 16; ++n) {
@@ -430,6 +430,14 @@ void TKavoHistoryChartScreen::CreateControls() {
   connect(H1_Button_AllCpu, &QPushButton::clicked, this, [this] { H1_Button_AllCpuClick(); });
   connect(H1_Button_AllCpuBySubT, &QPushButton::clicked, this, [this] { H1_Button_AllCpuBySubTClick(); });
   connect(H1_RzTrackBar_Speed, &QSlider::valueChanged, this, [this] { H1_RzTrackBar_SpeedChange(); });
+  // The page's placeholder contents give way to the chart page.
+  const QList<QWidget*> mine = {H1_Chart, H1_Panel_DB, H1_Panel_Title, H1_Panel_FirstRec, H1_Panel_LastRec,
+                                H1_Panel_Scroll, H1_RzTrackBar_Speed, H1_Panel_Center, H1_RzButton_Connect,
+                                H1_RzPanel_Connect, H1_Panel_Out, H1_Button_Clear, H1_Button_Config,
+                                H1_Panel_Status, H1_RzPanel_Config};
+  if (Page != &F)
+    for (QWidget* w : Page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (!mine.contains(w)) w->hide();
   Clear_Screen_H1();
 }
 
@@ -467,6 +475,21 @@ void TKavoHistoryChartScreen::SetTitle(const QString& title) {
   H1_Edit_Title->setMaxLength(32767);
   H1_Edit_Title->setText(title);
   H1_Edit_Title->setMaxLength(std::max<int>(30, int(title.size())));
+}
+
+void TKavoHistoryChartScreen::SetColors(int n) {
+  // The colour box offers the 16 chart colours of the settings; element n takes colour n.
+  H1_Element_def& e = G_H1_Elements[size_t(n)];
+  {
+    QSignalBlocker block(e.Color);
+    e.Color->clear();
+    for (int k = 0; k < 16; ++k) {
+      const QColor col = UT_ColorToQColor(F.G_Color_Table[size_t(k)]);
+      e.Color->addItem(col.name(), col);
+    }
+    e.Color->setCurrentIndex(n);
+  }
+  H1_RzColorComboBox_ElementDataChange(n);
 }
 
 void TKavoHistoryChartScreen::FitTitle() {
@@ -776,8 +799,7 @@ void TKavoHistoryChartScreen::Clear_Screen_H1() {
       e.IDData->clearEditText();
     }
     e.IDData->hide();
-    e.Color->setCurrentIndex(n);
-    H1_RzColorComboBox_ElementDataChange(n);
+    SetColors(n);
     e.Bold->setChecked(false);
     e.AsIs->setChecked(true);
     e.Multiplier->setCurrentIndex(4);
@@ -1468,6 +1490,8 @@ void TKavoHistoryChartScreen::DrillDown(const QString& member, const QStringList
 
 void TKavoHistoryChartScreen::HandshakeReceived() {
   Clear_Chart_H1();
+  // The settings are read by now: the series take the chart colours.
+  for (int n = 0; n < 16; ++n) SetColors(n);
   H1_RzButton_Connect->setText("Request");
   H1_RzButton_Connect->setToolTip("Start Requesting Chart info");
   for (H1_Element_def& e : G_H1_Elements) {

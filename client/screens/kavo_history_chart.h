@@ -223,6 +223,7 @@ class TKavoHistoryChartScreen : public QObject, public TKavoScreen {
   void StatusText(const QString& text, bool red);
   void FreeSlots(int n);
   void FitTitle();
+  void SetColors(int n);
   void Readout();
   void SetTitle(const QString& title);
   double MultiplierOf(int n) const;
