@@ -15,6 +15,7 @@
 #include "client/screens/kavo_file_detail.h"
 #include "client/screens/kavo_file_lists.h"
 #include "client/screens/kavo_files_screens.h"
+#include "client/screens/kavo_process_detail.h"
 #include "client/screens/kavo_process_screens.h"
 #include "client/screens/kavo_history.h"
 #include "client/screens/kavo_history_chart.h"
@@ -353,6 +354,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   KavoTerminals_Install(f);
   KavoOss_Install(f, std_req);
   KavoProcessScreens_Install(f, std_req);
+  KavoProcessDetail_Install(f, std_req);
   TKavoHistoryScreens* history = KavoHistory_Install(f);
   KavoHistoryChart_Install(f, *history);
   KavoHistoryExport_Install(f, history->Lists);
