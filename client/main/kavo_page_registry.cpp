@@ -98,7 +98,7 @@ const std::vector<KavoPage> kKavoPages = {
     {68, {6, 4, 4, 3}, "ELT", "Expand", kExpandGrids, "", "", "ELT_ATM ELT_CSM ELT_NAM ELT_NCSM ELT_TCP", "", "", "", "", false},
     {69, {6, 4, 5}, "EN", "Expand", kExpandGrids, "", "", "", "", "", "", "", false},
     {70, {6, 4, 6}, "EZ", "Expand", kExpandGrids, "", "", "", "", "", "", "", false},
-    {71, {7, 0}, "H1", "", "", "", "H1_RzPanel_Config", "", "", "", "", "", false},
+    {71, {7, 0}, "H1", "HistoryChart", "", "", "H1_RzPanel_Config", "", "", "", "", "", false},
     {72, {7, 1}, "HD", "HistoryDetail", "HD", "", "HD_RzPanel_Config", "HD", "", "", "", "HD_RzSpinEdit_CPU", false},
     {73, {7, 2}, "HC", "History", "HC", "", "HC_RzPanel_Config", "HC", "", "", "", "", false},
     {74, {7, 3}, "HP", "HistoryProcess", "HP", "", "HP_RzPanel_Config", "HP", "", "", "", "", false},

@@ -20,6 +20,7 @@
 #include "client/screens/kavo_process_screens.h"
 #include "client/screens/kavo_history.h"
 #include "client/screens/kavo_history_startstop.h"
+#include "client/screens/kavo_history_chart.h"
 #include "client/screens/kavo_history_export.h"
 #include "client/screens/kavo_ftp_screen.h"
 #include "client/screens/kavo_screens.h"
@@ -318,6 +319,9 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
       f.Switch_Page_to_AP(a.value(0).toInt(), a.value(1));
     } else if (routine == "Switch_Page_To_HC" || routine == "Switch_Page_To_HD" || routine == "Switch_Page_To_HP") {
       f.ScreenFor(routine.right(2)).DrillDown(routine, a);
+    } else if (routine == "Switch_Page_to_H1") {
+      // The live process screens' "View Process History": backward from now, first database.
+      f.ScreenFor("H1").DrillDown(routine, {a.value(0), "<", "0", QString()});
     } else if (routine == "SortDescending") {
       // The sort of the screen just drilled into (code, column).
       f.ScreenFor(a.value(0)).DrillDown(routine, a);
@@ -432,6 +436,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   KavoProcessScreens_Install(f, std_req);
   KavoProcessDetail_Install(f, std_req);
   TKavoHistoryScreens* history = KavoHistory_Install(f);
+  KavoHistoryChart_Install(f, *history);
   KavoHistoryExport_Install(f, history->Lists);
   KavoSubsysLists_Install(f);
   if (auto* hs = history->findChild<TKavoHistoryStartStopScreen*>()) hs->BindExportDbBox();
