@@ -37,6 +37,7 @@
 
 #include "client/grid/kavo_frame.h"
 #include "client/grid/kavo_grid.h"
+#include "client/main/kavo_change_panels.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_session.h"
 #include "client/net/kavo_util.h"
@@ -282,7 +283,7 @@ void TKavoFtpScreen::Create(QWidget* page_frame) {
   BuildLocator(Page);
   BuildRenamePanels(Page);
   BuildConfig(Page);
-  BuildChangeItem(Page);
+  BuildChangeItem();
   BuildPopups();
   FTP_Panel_Working = Named(new QLabel("Working...", Page), "FTP_Panel_Working");
   FTP_Panel_Working->setFrameShape(QFrame::Box);
@@ -555,21 +556,12 @@ void TKavoFtpScreen::BuildConfig(QWidget* page) {
   connect(FTP_RzButton_Remove, &QPushButton::clicked, this, [this] { FTP_RzButton_RemoveClick(); });
 }
 
-void TKavoFtpScreen::BuildChangeItem(QWidget* page) {
-  FTP_RzPanel_ChangeItem = Panel(page, "FTP_RzPanel_ChangeItem", "Rename File");
-  auto* l = new QGridLayout(FTP_RzPanel_ChangeItem);
-  FTP_RzLabel_ChangeItem = Named(new QLabel("FileName", FTP_RzPanel_ChangeItem), "FTP_RzLabel_ChangeItem");
-  FTP_RzEdit_ChangeItem = Edit(FTP_RzPanel_ChangeItem, "FTP_RzEdit_ChangeItem");
-  FTP_RzButton_ChangeItemOK = Button(FTP_RzPanel_ChangeItem, "FTP_RzButton_ChangeItemOK", "OK");
-  FTP_RzButton_ChangeItemCancel = Button(FTP_RzPanel_ChangeItem, "FTP_RzButton_ChangeItemCancel", "Cancel");
-  l->addWidget(new QLabel("Rename File", FTP_RzPanel_ChangeItem), 0, 0, 1, 2);
-  l->addWidget(FTP_RzLabel_ChangeItem, 1, 0);
-  l->addWidget(FTP_RzEdit_ChangeItem, 1, 1);
-  l->addWidget(FTP_RzButton_ChangeItemOK, 2, 0);
-  l->addWidget(FTP_RzButton_ChangeItemCancel, 2, 1);
-  connect(FTP_RzButton_ChangeItemOK, &QPushButton::clicked, this, [this] { ChangeItemOK(); });
-  connect(FTP_RzEdit_ChangeItem, &QLineEdit::returnPressed, this, [this] { ChangeItemOK(); });
-  connect(FTP_RzButton_ChangeItemCancel, &QPushButton::clicked, this, [this] { FTP_RzPanel_ChangeItem->hide(); });
+void TKavoFtpScreen::BuildChangeItem() {
+  // Renames go through the window's shared "Change Single Item" panel: its
+  // Change button and Enter in its text both rename (kinds 80 PC, 81
+  // Guardian, 82 OSS).
+  TKavoChangePanels& panels = KavoChangePanels(f_);
+  panels.AddHandler({80, 82, [this] { ChangeItemOK(); }, [this] { ChangeItemOK(); }, nullptr, nullptr});
 }
 
 void TKavoFtpScreen::BuildPopups() {
@@ -600,8 +592,23 @@ TFrKavoGrid* TKavoFtpScreen::Frame(const QString& kind) const { return f_.Views(
 void TKavoFtpScreen::GridCreated(TFrKavoGrid* frame) {
   const QString kind = frame->objectName().section('_', 0, 0);
   QWidget* host = kind == "FTPNS" ? FTP_RzPanel_NSK : kind == "FTPOS" ? FTP_RzPanel_OSS : FTP_RzPanel_PC;
-  if (host && host->layout()) host->layout()->addWidget(frame);
-  frame->show();
+  // The page is laid out by layouts: the grid and its count row go into the
+  // list's box (the frame itself stays the engine's hidden holder).
+  if (auto* into = host ? qobject_cast<QBoxLayout*>(host->layout()) : nullptr) {
+    into->addWidget(frame->Grid, 1);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    // The row's controls keep their design sizes.
+    for (QWidget* w : {static_cast<QWidget*>(frame->KavoGrid_RzBitBtn_Tools), static_cast<QWidget*>(frame->RzPanel_Totals),
+                       static_cast<QWidget*>(frame->RzPanel_Counts)})
+      w->setFixedSize(w->size());
+    row->addWidget(frame->KavoGrid_RzBitBtn_Tools);
+    row->addStretch(1);
+    row->addWidget(frame->RzPanel_Totals);
+    row->addWidget(frame->RzPanel_Counts);
+    into->addLayout(row);
+  }
   f_.RegisterControl(frame);
   if (kind == "FTPNS") {
     frame->OnMouseDown = [this](TFrKavoGrid* g, Qt::MouseButton b, Qt::MouseButtons, int x, int y) {
@@ -1726,22 +1733,28 @@ void TKavoFtpScreen::FTP_PopupItem_RenameFileClick(int list) {
 }
 
 void TKavoFtpScreen::ChangeSingleItem(TFrKavoGrid* over, int kind, const QString& old) {
-  change_kind_ = kind;
+  TKavoChangePanels& panels = KavoChangePanels(f_);
+  panels.Pending_Change = kind;
   change_old_ = old.trimmed();
-  FTP_RzEdit_ChangeItem->setText(kind == 80 ? QFileInfo(old).fileName() : old);
-  FTP_RzLabel_ChangeItem->setText("FileName");
-  if (over) FTP_RzPanel_ChangeItem->move(over->mapTo(Page, QPoint(0, over->height() / 2)));
-  FTP_RzPanel_ChangeItem->adjustSize();
-  FTP_RzPanel_ChangeItem->show();
-  FTP_RzPanel_ChangeItem->raise();
-  FTP_RzEdit_ChangeItem->setFocus();
+  panels.Main_RzPanel_ChangeOne->SetCaption("Rename File");
+  panels.Main_Label_ActionOne->setText("FileName");
+  panels.Main_Edit_ChangeOne->setText(kind == 80 ? QFileInfo(old).fileName() : old);
+  // On the list's grid: its left edge, half way down.
+  QWidget* panel = panels.Main_RzPanel_ChangeOne;
+  if (over && panel->parentWidget())
+    panel->move(over->Grid->mapTo(panel->parentWidget(), QPoint(0, over->Grid->height() / 2)));
+  panel->show();
+  panel->raise();
+  panels.Main_Edit_ChangeOne->setFocus();
 }
 
 void TKavoFtpScreen::ChangeItemOK() {
-  const QString now = FTP_RzEdit_ChangeItem->text().trimmed();
-  FTP_RzPanel_ChangeItem->hide();
+  TKavoChangePanels& panels = KavoChangePanels(f_);
+  const QString now = panels.Main_Edit_ChangeOne->text().trimmed();
+  const int kind = panels.Pending_Change;
+  panels.Main_RzPanel_ChangeOne->hide();
   if (now.isEmpty() || now == change_old_) return;
-  if (change_kind_ == 80) {
+  if (kind == 80) {
     const QString pc = QFileInfo(change_old_).absolutePath();
     const QString target = KavoFtpJoinInside(pc, now, true);
     if (target.isEmpty() || !QFile::rename(change_old_, target)) Message({"Rename Failed"});
