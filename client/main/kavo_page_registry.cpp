@@ -105,7 +105,7 @@ const std::vector<KavoPage> kKavoPages = {
     {75, {7, 4}, "HOC", "History", "HOC", "", "HOC_RzPanel_Config", "HOC", "", "", "", "", false},
     {76, {7, 5}, "HON", "History", "HON", "", "HON_RzPanel_Config", "HON", "", "", "", "", false},
     {77, {7, 6}, "HS", "", "", "", "HS_RzPanel_Config", "", "", "", "", "", false},
-    {78, {7, 7}, "HE", "", "", "", "HE_RzPanel_Script", "", "", "", "", "HE_RzSpinEdit_ExportCPU HE_RzSpinEdit_CPUNbr", false},
+    {78, {7, 7}, "HE", "HistoryExport", "", "", "HE_RzPanel_Script", "", "", "", "", "HE_RzSpinEdit_ExportCPU HE_RzSpinEdit_CPUNbr", false},
     {79, {8, 0}, "AA", "Alarms", "AA", "", kAlarmPanels, "AA", "", "", "", "", false},
     {80, {8, 1}, "AL", "Alarms", "", "", kAlarmPanels, "AL", "", "", "", "", false},
     {81, {8, 2}, "LF", "", "", "", kAlarmPanels, "LF", "", "", "", "", false},

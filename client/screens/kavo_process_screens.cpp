@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFileDialog>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -650,10 +651,8 @@ void TKavoProcessScreens::CreateTrees() {
                                       742, 2, 24, 18);
   AP_RzButton_Descendant_Find->setEnabled(false);
   AP_RzButton_Descendant_Next->setEnabled(false);
-  // The export of the descendants tree to a text file belongs to the history
-  // export's file routines, which are not in this build.
   AP_Button_Descendants_Export->setToolTip("Export the Descendant Tree to a text file");
-  AP_Button_Descendants_Export->setEnabled(false);
+  connect(AP_Button_Descendants_Export, &QPushButton::clicked, this, [this] { AP_Button_Descendants_ExportClick(); });
   AP_RzLabel_DescendantNotFound = Named(F, PlainLabel(AP_RzPanel_Descendant), "AP_RzLabel_DescendantNotFound", 274,
                                         322, 54, 22);
   AP_RzLabel_DescendantNotFound->setText("Not Found");
@@ -1590,4 +1589,37 @@ TKavoProcessScreens* KavoProcessScreens_Install(TForm_KAVO& f, TKavoStdRequests&
     *answer = f.Switch_Page(a.value(1), text) ? "ok" : "error no such switch";
   });
   return s;
+}
+
+// ------------------------------------------------------------ descendants export
+
+void TKavoProcessScreens::AP_Button_Descendants_ExportClick() {
+  UT_Export_Descendants(AP_RzPanel_Descendant_Caption ? AP_RzPanel_Descendant_Caption->text() : QString());
+}
+
+void TKavoProcessScreens::UT_Export_Descendants(const QString& title) {
+  const QString folder = F.G_Export_Path.isEmpty() ? F.Folders.Desktop : F.G_Export_Path;
+  const QString name = LB_ValidFileName(title);
+  const QString filter = "Text files (*.txt)";
+  const QString caption = "Save to what Text FileName?";
+  QString path;
+  if (SaveFileName) {
+    path = SaveFileName(caption, name, filter, folder);
+  } else {
+    QFileDialog d(&F, caption, folder, filter);
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setDefaultSuffix("txt");
+    d.selectFile(name);
+    if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()) path = d.selectedFiles().first();
+  }
+  if (path.isEmpty()) return;
+  QString why;
+  Descendants_Export_Error.clear();
+  if (!KavoSaveTreeText(AP_RzTreeView_Descendant, path, &why)) {
+    Descendants_Export_Error = "Export Failed: " + path + ": " + why;
+    AP_Button_Descendants_Export->setToolTip(Descendants_Export_Error);
+    F.Add_Actions_Trace(Descendants_Export_Error);
+  } else {
+    AP_Button_Descendants_Export->setToolTip("Export the Descendant Tree to a text file");
+  }
 }

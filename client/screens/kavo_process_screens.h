@@ -129,6 +129,15 @@ class TKavoProcessScreens : public QObject, public TKavoScreen {
   // The printer: false = none installed or the dialog cancelled (tests set a
   // PDF printer here).
   std::function<bool(QPrinter& printer)> AskPrinter;
+  // The descendants tree panel's Export: the tree shown saved to a text
+  // file the user chooses (SaveFileName: title, suggested name, filter and
+  // start folder in, the chosen path out, empty when cancelled; a file
+  // dialog when not set). The last failure's text stays in the panel's hint.
+  void AP_Button_Descendants_ExportClick();
+  void UT_Export_Descendants(const QString& title);
+  std::function<QString(const QString& title, const QString& name, const QString& filter, const QString& folder)>
+      SaveFileName;
+  QString Descendants_Export_Error;
 
   // ---------------------------------------------------------------- VadAru
   QComboBox* PG_RzComboBox_Name = nullptr;

@@ -1,5 +1,9 @@
 #include "client/screens/kavo_process_trees.h"
 
+#include <functional>
+
+#include "client/net/kavo_hist_export.h"
+
 #include <QHash>
 #include <QTreeWidget>
 #include <algorithm>
@@ -231,4 +235,15 @@ QString KavoTreePickedName(const QString& node_text) {
   const qsizetype blank = t.indexOf(' ');
   if (blank < 0) return QString();
   return t.left(blank).trimmed();
+}
+
+bool KavoSaveTreeText(const QTreeWidget* tree, const QString& path, QString* error) {
+  KavoTreeLines lines;
+  std::function<void(const QTreeWidgetItem*, int)> walk = [&](const QTreeWidgetItem* it, int level) {
+    lines.emplace_back(level, it->text(0));
+    for (int i = 0; i < it->childCount(); ++i) walk(it->child(i), level + 1);
+  };
+  if (tree)
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i), 0);
+  return KavoWriteTreeFile(path, lines, error);
 }

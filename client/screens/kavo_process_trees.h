@@ -61,3 +61,8 @@ QTreeWidgetItem* KavoTreeNext(QTreeWidget* tree, QTreeWidgetItem* item);
 // The name a right press on a node picks: the text without leading blanks,
 // cut at its first blank, trimmed; "" when the text holds no blank.
 QString KavoTreePickedName(const QString& node_text);
+
+// Saves the tree shown in the view to path: one line per node in tree order,
+// one TAB per level before its text, CR LF; the file is written whole or not
+// at all. False with the reason when it could not be written.
+bool KavoSaveTreeText(const QTreeWidget* tree, const QString& path, QString* error);

@@ -17,6 +17,7 @@
 #include "client/screens/kavo_files_screens.h"
 #include "client/screens/kavo_process_screens.h"
 #include "client/screens/kavo_history.h"
+#include "client/screens/kavo_history_export.h"
 #include "client/screens/kavo_ftp_screen.h"
 #include "client/screens/kavo_screens.h"
 #include "client/screens/kavo_systems_screen.h"
@@ -348,7 +349,8 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   KavoTerminals_Install(f);
   KavoOss_Install(f, std_req);
   KavoProcessScreens_Install(f, std_req);
-  KavoHistory_Install(f);
+  TKavoHistoryScreens* history = KavoHistory_Install(f);
+  KavoHistoryExport_Install(f, history->Lists);
 
   TKavoSession* session = &f.Session();
   std_req.CpuHasFigures = [session](int cpu) { session->NoteCpuFigures(cpu); };

@@ -78,3 +78,10 @@ void REQ_REQUEST_BYTES(const char* request, int32_t request_length, int32_t offs
   if (request_length <= offset) return;
   std::memcpy(out, request + offset, static_cast<size_t>(std::min(n, request_length - offset)));
 }
+
+std::string REQ_REQUEST_TEXT(const char* request, int32_t request_length, int32_t offset, int32_t n) {
+  std::string s(static_cast<size_t>(std::max(n, 0)), ' ');
+  if (n > 0) REQ_REQUEST_BYTES(request, request_length, offset, n, s.data());
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "util/ut_time.h"
 #include "wire/layouts/wire_layouts.h"
@@ -41,3 +42,9 @@ INTV64 REQ_COUNTER(const INFO_CPU& info, int32_t counter_offset);
 
 // The request's bytes at an offset, or blanks where the request is shorter.
 void REQ_REQUEST_BYTES(const char* request, int32_t request_length, int32_t offset, int32_t n, char* out);
+// The same as text without its trailing blanks and NULs.
+std::string REQ_REQUEST_TEXT(const char* request, int32_t request_length, int32_t offset, int32_t n);
+// One byte of the request, a blank where the request is shorter.
+inline char REQ_REQUEST_BYTE(const char* request, int32_t request_length, int32_t offset) {
+  return request_length > offset ? request[offset] : ' ';
+}

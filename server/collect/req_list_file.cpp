@@ -37,17 +37,6 @@ const uint8_t* U(const char* p) { return reinterpret_cast<const uint8_t*>(p); }
 int16_t W(const char* r, size_t at) { return be_get_i16(U(r), at); }
 char TF(bool b) { return b ? 'T' : 'F'; }
 
-// The request's bytes at [at, at + width) without trailing blanks.
-std::string text_at(const char* request, int32_t request_length, int32_t at, int32_t width) {
-  char buf[1000];
-  REQ_REQUEST_BYTES(request, request_length, at, width, buf);
-  std::string s(buf, static_cast<size_t>(width));
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
-char byte_at(const char* request, int32_t request_length, int32_t at) {
-  return request_length > at ? request[at] : ' ';
-}
 
 // A decimal field of the request: -1 and the value, 0 when not numeric.
 bool number_at(const char* request, int32_t request_length, int32_t at, int32_t width, int16_t* value) {
@@ -93,9 +82,9 @@ bool volume_of_node(const char* name, int16_t length) {
 // handler's result (the error reply is in the block).
 int16_t filename_first_call(CONTEXT_LIST_FILENAME* c, const char* request, int32_t request_length, char* block) {
   UT_IO_INIT(&c->search.io_counter);
-  std::string list = text_at(request, request_length, 201, 47);
-  if (byte_at(request, request_length, 201) == ' ') list = text_at(request, request_length, 265, 1000);
-  const bool expand = byte_at(request, request_length, 250) == 'T';
+  std::string list = REQ_REQUEST_TEXT(request, request_length, 201, 47);
+  if (REQ_REQUEST_BYTE(request, request_length, 201) == ' ') list = REQ_REQUEST_TEXT(request, request_length, 265, 1000);
+  const bool expand = REQ_REQUEST_BYTE(request, request_length, 250) == 'T';
   int16_t position = 0;
   for (;;) {
     UT_ENTITY_SPEC refused{};
@@ -136,25 +125,25 @@ int16_t filename_first_call(CONTEXT_LIST_FILENAME* c, const char* request, int32
     ++count;
   }
   c->search.next_pattern = -1;
-  c->resolve_level = REQ_LIST_RESOLVE_LEVEL(byte_at(request, request_length, 200));
+  c->resolve_level = REQ_LIST_RESOLVE_LEVEL(REQ_REQUEST_BYTE(request, request_length, 200));
   if (c->resolve_level == -2) {
     ERRMSG_CREATE(block, '2', E_BAD_RESOLVE);
     return 3;
   }
-  c->want_info = byte_at(request, request_length, 248) == 'T' ? -1 : 0;
-  c->want_eof = byte_at(request, request_length, 249) == 'T' ? -1 : 0;
-  if (byte_at(request, request_length, 251) == 'T') {
+  c->want_info = REQ_REQUEST_BYTE(request, request_length, 248) == 'T' ? -1 : 0;
+  c->want_eof = REQ_REQUEST_BYTE(request, request_length, 249) == 'T' ? -1 : 0;
+  if (REQ_REQUEST_BYTE(request, request_length, 251) == 'T') {
     c->code_filter = -1;
     if (!number_at(request, request_length, 252, 5, &c->file_code)) {
       ERRMSG_CREATE(block, '2', E_BAD_DATA_TYPE);
       return 3;
     }
   }
-  c->crash_open = byte_at(request, request_length, 257) == 'T' ? -1 : 0;
-  c->rollforward = byte_at(request, request_length, 258) == 'T' ? -1 : 0;
-  c->broken = byte_at(request, request_length, 259) == 'T' ? -1 : 0;
-  c->corrupt = byte_at(request, request_length, 260) == 'T' ? -1 : 0;
-  c->full_operator = byte_at(request, request_length, 261);
+  c->crash_open = REQ_REQUEST_BYTE(request, request_length, 257) == 'T' ? -1 : 0;
+  c->rollforward = REQ_REQUEST_BYTE(request, request_length, 258) == 'T' ? -1 : 0;
+  c->broken = REQ_REQUEST_BYTE(request, request_length, 259) == 'T' ? -1 : 0;
+  c->corrupt = REQ_REQUEST_BYTE(request, request_length, 260) == 'T' ? -1 : 0;
+  c->full_operator = REQ_REQUEST_BYTE(request, request_length, 261);
   if (c->full_operator != ' ' && !number_at(request, request_length, 262, 3, &c->full_threshold)) {
     ERRMSG_CREATE(block, '2', E_BAD_PERCENT);
     return 3;
@@ -390,7 +379,7 @@ bool one_file_header(CONTEXT_CONTROL* control, const char* request, int32_t requ
   if (!INIT_HEADER_RESPONSE_STD(control, &f.data, size, nullptr, &f.fresh, block, block_length, request,
                                 request_length, static_cast<int16_t>(length), 200, block + length - 1))
     return false;
-  f.name = text_at(request, request_length, 200, 47);
+  f.name = REQ_REQUEST_TEXT(request, request_length, 200, 47);
   return true;
 }
 
@@ -576,16 +565,16 @@ int16_t KAVO_LIST_OPENINFO_CMD(CONTEXT_CONTROL* control, const char* request, in
   auto* c = static_cast<CONTEXT_LIST_OPENINFO*>(data);
   if (fresh == -1) {
     UT_IO_INIT(&c->io_counter);
-    const int16_t level = REQ_LIST_RESOLVE_LEVEL(byte_at(request, request_length, 200));
+    const int16_t level = REQ_LIST_RESOLVE_LEVEL(REQ_REQUEST_BYTE(request, request_length, 200));
     if (level == -2) {
       ERRMSG_CREATE(block, '2', E_BAD_RESOLVE);
       return 3;
     }
-    std::string pattern = text_at(request, request_length, 201, 47);
+    std::string pattern = REQ_REQUEST_TEXT(request, request_length, 201, 47);
     c->name_length = static_cast<int16_t>(pattern.size());
     std::memcpy(c->name, pattern.data(), pattern.size());
     KAVO_LIST_OPENINFO_MODFNAME(c);
-    c->device_type = byte_at(request, request_length, 248) == 'T' ? 3 : -1;
+    c->device_type = REQ_REQUEST_BYTE(request, request_length, 248) == 'T' ? 3 : -1;
     int16_t e = FILENAME_FINDSTART_(&c->search_id, c->name, c->name_length, level, c->device_type, -1,
                                     FILENAME_FIND_OPEN_FILES | FILENAME_FIND_TEMPORARY);
     if (e != 0) {

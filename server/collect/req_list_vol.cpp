@@ -30,16 +30,6 @@ constexpr int16_t kSubtypeOptical = 56;
 const uint8_t* U(const char* p) { return reinterpret_cast<const uint8_t*>(p); }
 char TF(bool b) { return b ? 'T' : 'F'; }
 
-std::string text_at(const char* request, int32_t request_length, int32_t at, int32_t width) {
-  char buf[64];
-  REQ_REQUEST_BYTES(request, request_length, at, width, buf);
-  std::string s(buf, static_cast<size_t>(width));
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
-char byte_at(const char* request, int32_t request_length, int32_t at) {
-  return request_length > at ? request[at] : ' ';
-}
 
 void set_length(char* block, int16_t* block_length, int16_t length) {
   *block_length = length;
@@ -51,12 +41,12 @@ int64_t megabytes(int64_t pages) { return pages * 2048 / 1048576; }
 // The volume search of 302 and 318 on a new context: 0 to go on, else the
 // handler's result.
 int16_t volume_search_start(CONTEXT_LIST_VOLUME* c, const char* request, int32_t request_length, char* block) {
-  const int16_t level = REQ_LIST_RESOLVE_LEVEL(byte_at(request, request_length, 200));
+  const int16_t level = REQ_LIST_RESOLVE_LEVEL(REQ_REQUEST_BYTE(request, request_length, 200));
   if (level == -2) {
     ERRMSG_CREATE(block, '2', E_BAD_RESOLVE);
     return 3;
   }
-  std::string pattern = text_at(request, request_length, 201, 47);
+  std::string pattern = REQ_REQUEST_TEXT(request, request_length, 201, 47);
   int16_t e = FILENAME_FINDSTART_(&c->search_id, pattern.data(), static_cast<int16_t>(pattern.size()), level, 3);
   if (e != 0) {
     ERRMSG_CREATE(block, '2', E_FS, e);
@@ -106,7 +96,7 @@ int16_t KAVO_LIST_VOLUMENAME_CMD(CONTEXT_CONTROL* control, const char* request, 
   auto* c = static_cast<CONTEXT_LIST_VOLUME*>(data);
   if (fresh == -1) {
     if (int16_t r = volume_search_start(c, request, request_length, block)) return r;
-    c->want_info = byte_at(request, request_length, 248) == 'T' ? -1 : 0;
+    c->want_info = REQ_REQUEST_BYTE(request, request_length, 248) == 'T' ? -1 : 0;
   }
   char name[FILENAME_MAXLEN + 1];
   int16_t length = 0, info[5] = {};
@@ -223,13 +213,13 @@ int16_t KAVO_LIST_SUBVOL_CMD(CONTEXT_CONTROL* control, const char* request, int3
   auto* c = static_cast<CONTEXT_LIST_SUBVOL*>(data);
   if (fresh == -1) {
     UT_IO_INIT(&c->search.io_counter);
-    c->want_sizes = byte_at(request, request_length, 247) == 'T' ? -1 : 0;
-    std::string p = text_at(request, request_length, 200, 47);
+    c->want_sizes = REQ_REQUEST_BYTE(request, request_length, 247) == 'T' ? -1 : 0;
+    std::string p = REQ_REQUEST_TEXT(request, request_length, 200, 47);
     char pattern[FILENAME_MAXLEN + 1];
     std::memset(pattern, ' ', sizeof pattern);
     std::memcpy(pattern, p.data(), p.size());
     int16_t pl = static_cast<int16_t>(p.size());
-    if (byte_at(request, request_length, 248) == 'T') {
+    if (REQ_REQUEST_BYTE(request, request_length, 248) == 'T') {
       UT_FILENAME_PATTERN_TO_FULL(pattern, FILENAME_MAXLEN, &pl);
       if (!c->want_sizes && pl > 2) pl = static_cast<int16_t>(pl - 2);
     }

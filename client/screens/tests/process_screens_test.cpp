@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -348,7 +349,41 @@ TEST_F(ProcessScreens, TreePanelBuildsFromTheStoreUnderASortAndFindsWithNotFound
   EXPECT_FALSE(ps->AP_RzButton_Descendant_Next->isEnabled());
   ps->AP_RzEdit_Descendant_Find->setText("zz");
   EXPECT_TRUE(ps->AP_RzLabel_DescendantNotFound->isHidden());
-  EXPECT_FALSE(ps->AP_Button_Descendants_Export->isEnabled());
+  // Export: the tree of three levels, one line per node, one TAB per level
+  // and nothing else; the suggested name has "_" for "$" and ":".
+  ASSERT_TRUE(ps->AP_Button_Descendants_Export->isEnabled());
+  const QString path = QDir::temp().filePath(QString("kavo_desc_%1.txt").arg(QCoreApplication::applicationPid()));
+  QString suggested;
+  ps->SaveFileName = [&](const QString&, const QString& name, const QString&, const QString&) {
+    suggested = name;
+    return path;
+  };
+  ps->AP_RzPanel_Descendant_Caption->setText("Process Descendants Tree for \\N:$X");
+  ps->AP_Button_Descendants_Export->click();
+  EXPECT_EQ(suggested, "Process Descendants Tree for _N__X");
+  QFile in(path);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = in.readAll().split('\n');
+  in.close();
+  QFile::remove(path);
+  // One line per node of the tree shown, in tree order: its level in TABs, its text, CR LF.
+  QByteArray want;
+  for (QTreeWidgetItem* i = KavoTreeNext(ps->AP_RzTreeView_Descendant, nullptr); i;
+       i = KavoTreeNext(ps->AP_RzTreeView_Descendant, i)) {
+    int depth = 0;
+    for (QTreeWidgetItem* p = i->parent(); p; p = p->parent()) ++depth;
+    want += QByteArray(depth, '\t') + i->text(0).toLatin1() + "\r\n";
+  }
+  EXPECT_EQ(QByteArray().append(lines.join('\n')), want);
+  EXPECT_TRUE(want.contains("\n$TOP") || want.startsWith("$TOP"));
+  EXPECT_TRUE(want.contains("\n\t$CH1"));
+  EXPECT_TRUE(want.contains("\n\t\t$GC1"));
+  // A folder that does not exist: no file, the reason in the hint.
+  ps->SaveFileName = [](const QString&, const QString&, const QString&, const QString&) {
+    return QString("/nonexistent-kavo-folder/x.txt");
+  };
+  ps->AP_Button_Descendants_Export->click();
+  EXPECT_FALSE(ps->Descendants_Export_Error.isEmpty());
 }
 
 // ------------------------------------------------------------ Process Entity

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -30,6 +31,17 @@ struct KS_FILE {
   bool have_current = false;
   std::string current;
   std::map<int, sqlite3_stmt*> reads;  // read statements by shape
+  // Read-ahead: the records that follow the last key read, fetched by the
+  // query that found it, kept only while nothing has been committed to the
+  // file since (its data version) and this handle has neither positioned
+  // nor written. The batch starts at one record after a positioning and
+  // doubles with each refill, so a keyed lookup costs no more than before.
+  std::vector<std::pair<std::string, std::string>> ahead;
+  size_t ahead_next = 0;
+  int ahead_limit = 1;
+  bool ahead_fresh = true;  // no read since the last positioning or write
+  int64_t ahead_version = -1;
+  sqlite3_stmt* version = nullptr;
   // The database file's identity while this handle has it open.
   bool counted = false;
   std::pair<dev_t, ino_t> id{};
@@ -136,7 +148,29 @@ int record_length_of(sqlite3* db, const std::string& k, int64_t& len) {
   return rc;
 }
 
+void drop_read_ahead(KS_FILE* f) {
+  f->ahead.clear();
+  f->ahead_next = 0;
+  f->ahead_limit = 1;
+  f->ahead_fresh = true;
+}
+
+// The file's data version: it changes whenever another connection commits.
+int64_t data_version(KS_FILE* f) {
+  if (f->version == nullptr &&
+      sqlite3_prepare_v3(f->db, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &f->version, nullptr) !=
+          SQLITE_OK) {
+    sqlite3_finalize(f->version);
+    f->version = nullptr;
+    return -1;
+  }
+  int64_t v = sqlite3_step(f->version) == SQLITE_ROW ? sqlite3_column_int64(f->version, 0) : -1;
+  sqlite3_reset(f->version);
+  return v;
+}
+
 void reset_position(KS_FILE* f) {
+  drop_read_ahead(f);
   f->reverse = false;
   f->lo_set = f->hi_set = false;
   f->lo_incl = f->hi_incl = true;
@@ -308,6 +342,7 @@ void KS_CLOSE(KS_FILE* f) {
   if (f == nullptr) return;
   count_close(f);
   for (auto& [shape, s] : f->reads) sqlite3_finalize(s);
+  sqlite3_finalize(f->version);
   sqlite3_close(f->db);
   delete f;
 }
@@ -386,9 +421,41 @@ int16_t KS_SETKEY(KS_FILE* f, const char* key, int16_t key_length, int16_t mode,
   return FEOK;
 }
 
+namespace {
+
+void take_record(KS_FILE* f, const char* kp, int kn, const char* rp, int rn, char* buffer, int32_t count,
+                 int32_t* count_read) {
+  int32_t n = rn < count ? rn : count;
+  if (n > 0 && buffer) std::memcpy(buffer, rp, static_cast<size_t>(n));
+  if (count_read) *count_read = n;
+  f->last.assign(kp ? kp : "", static_cast<size_t>(kn));
+  f->have_last = true;
+  f->current = f->last;
+  f->have_current = true;
+}
+
+}  // namespace
+
 int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
   if (count_read) *count_read = 0;
   if (count < 0) return FEBADCOUNT;
+  if (f->ahead_next < f->ahead.size()) {
+    int64_t v = data_version(f);
+    if (v >= 0 && v == f->ahead_version) {
+      const auto& [k, r] = f->ahead[f->ahead_next++];
+      take_record(f, k.data(), static_cast<int>(k.size()), r.data(), static_cast<int>(r.size()), buffer, count,
+                  count_read);
+      return FEOK;
+    }
+  }
+  const int limit = f->ahead_fresh ? 1 : std::min(f->ahead_limit * 2, 64);
+  f->ahead.clear();
+  f->ahead_next = 0;
+  f->ahead_limit = limit;
+  f->ahead_fresh = false;
+  // Taken before the query: a commit between the two only makes the next
+  // read query again.
+  f->ahead_version = limit > 1 ? data_version(f) : -1;
   // The range for this read: the positioned bounds, with the side we read
   // from moved past the last key read.
   bool lo_set = f->lo_set, lo_incl = f->lo_incl, hi_set = f->hi_set, hi_incl = f->hi_incl;
@@ -411,7 +478,7 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
     std::string sql = "SELECT k, r FROM ks_rec WHERE 1";
     if (lo_set) sql += lo_incl ? " AND k >= ?1" : " AND k > ?1";
     if (hi_set) sql += hi_incl ? " AND k <= ?2" : " AND k < ?2";
-    sql += f->reverse ? " ORDER BY k DESC LIMIT 1" : " ORDER BY k ASC LIMIT 1";
+    sql += f->reverse ? " ORDER BY k DESC LIMIT ?3" : " ORDER BY k ASC LIMIT ?3";
     int rc = sqlite3_prepare_v3(f->db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
     if (rc != SQLITE_OK) {
       sqlite3_finalize(s);
@@ -421,6 +488,7 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
   }
   if (lo_set) sqlite3_bind_blob(s, 1, lo->data(), static_cast<int>(lo->size()), SQLITE_TRANSIENT);
   if (hi_set) sqlite3_bind_blob(s, 2, hi->data(), static_cast<int>(hi->size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int(s, 3, limit);
   int rc = sqlite3_step(s);
   int16_t err = FEOK;
   if (rc == SQLITE_ROW) {
@@ -428,13 +496,19 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
     int kn = sqlite3_column_bytes(s, 0);
     const char* rp = static_cast<const char*>(sqlite3_column_blob(s, 1));
     int rn = sqlite3_column_bytes(s, 1);
-    int32_t n = rn < count ? rn : count;
-    if (n > 0 && buffer) std::memcpy(buffer, rp, static_cast<size_t>(n));
-    if (count_read) *count_read = n;
-    f->last.assign(kp ? kp : "", static_cast<size_t>(kn));
-    f->have_last = true;
-    f->current = f->last;
-    f->have_current = true;
+    take_record(f, kp, kn, rp, rn, buffer, count, count_read);
+    if (f->ahead_version >= 0) {
+      while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        kp = static_cast<const char*>(sqlite3_column_blob(s, 0));
+        kn = sqlite3_column_bytes(s, 0);
+        rp = static_cast<const char*>(sqlite3_column_blob(s, 1));
+        rn = sqlite3_column_bytes(s, 1);
+        f->ahead.emplace_back(std::string(kp ? kp : "", static_cast<size_t>(kn)),
+                              std::string(rp ? rp : "", static_cast<size_t>(rn)));
+      }
+      // A failed step only loses the records ahead: the next read queries.
+      if (rc != SQLITE_DONE) f->ahead.clear();
+    }
   } else if (rc == SQLITE_DONE) {
     err = FEEOF;
     f->have_current = false;
@@ -480,6 +554,7 @@ void KS_SAVE_POSITION(KS_FILE* f, KS_POSITION& p) {
 }
 
 void KS_RESTORE_POSITION(KS_FILE* f, const KS_POSITION& p) {
+  drop_read_ahead(f);
   f->have_last = p.have_last;
   f->have_current = p.have_current;
   f->last = p.last;
@@ -500,6 +575,7 @@ int16_t check_record(KS_FILE* f, const char* record, int32_t length) {
 }  // namespace
 
 int16_t KS_INSERT(KS_FILE* f, const char* record, int32_t length) {
+  drop_read_ahead(f);
   if (int16_t e = check_record(f, record, length)) return e;
   TXN t(f->db);
   if (!t.open) return map_sqlite(f->db, t.rc);
@@ -521,6 +597,7 @@ int16_t KS_INSERT(KS_FILE* f, const char* record, int32_t length) {
 }
 
 int16_t KS_UPDATE_CURRENT(KS_FILE* f, const char* record, int32_t length) {
+  drop_read_ahead(f);
   if (int16_t e = check_record(f, record, length)) return e;
   if (!f->have_current) return FENOTFOUND;
   if (std::memcmp(record + f->key_offset, f->current.data(), f->current.size()) != 0) return FEINVALOP;
@@ -544,6 +621,7 @@ int16_t KS_UPDATE_CURRENT(KS_FILE* f, const char* record, int32_t length) {
 }
 
 int16_t KS_DELETE_CURRENT(KS_FILE* f) {
+  drop_read_ahead(f);
   if (f->read_only) return FESECVIOL;
   if (!f->have_current) return FENOTFOUND;
   TXN t(f->db);

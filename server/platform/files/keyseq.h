@@ -10,7 +10,9 @@
 // past max_bytes (the maximum size the extents give, 0 = no limit) is
 // refused with error 45, so deleting records always makes room again.
 // Every read positions again from the last key read, so a reader sees
-// records other processes add and no read transaction stays open.
+// records other processes add and no read transaction stays open; a
+// sequential reader is served from records read ahead while the file's data
+// version says nobody has committed since.
 // All statements take bound parameters.
 #pragma once
 

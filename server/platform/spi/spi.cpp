@@ -254,3 +254,20 @@ int16_t SSGET(char* b, const SPI_MAP& map, void* structure, int16_t index, int16
   if (index == 0) be_put_i32(b, 12, after);
   return SPI_OK;
 }
+
+int16_t SSPUT_ERROR_REPLY(char* buffer, int32_t buffer_length, const SSID& ssid, int16_t command,
+                          int16_t object_type, int16_t err) {
+  SSINIT(buffer, buffer_length, ssid, 1, command, object_type);
+  SSPUTTKN_INT(buffer, TKN_RETCODE, 0);
+  SSPUTTKN(buffer, TKN_DATA_LIST);
+  SSPUTTKN(buffer, TKN_ERROR_LIST);
+  char e[14];
+  std::memcpy(e, ssid.owner, 8);
+  be_put_i16(e, 8, ssid.number);
+  be_put_i16(e, 10, ssid.version);
+  be_put_i16(e, 12, err);
+  SSPUTTKN(buffer, TKN_ERROR, e, 14);
+  SSPUTTKN(buffer, TKN_END_LIST);
+  SSPUTTKN(buffer, TKN_END_LIST);
+  return err;
+}

@@ -78,6 +78,11 @@ int16_t SSPUTTKN(char* buffer, uint32_t token_code, const void* value = nullptr,
 // An integer token of the type's length (1, 2, 4 or 8).
 int16_t SSPUTTKN_INT(char* buffer, uint32_t token_code, int64_t value, const SSID* ssid = nullptr);
 
+// A whole reply that understood the buffer (return code 0) and reports one
+// error in its error list: the error's SSID and number. Answers err.
+int16_t SSPUT_ERROR_REPLY(char* buffer, int32_t buffer_length, const SSID& ssid, int16_t command,
+                          int16_t object_type, int16_t err);
+
 // Finds a token: index n >= 1 the n-th with that code (and SSID, when given)
 // from the start of the list the reads are in (the whole buffer after a
 // reset); index 0 the next one from the read position, which then moves

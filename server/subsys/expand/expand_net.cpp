@@ -278,21 +278,6 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
 
 namespace {
 
-void error_list(char* b, int32_t room, const SSID& ssid, int16_t command, int16_t object_type, int16_t err) {
-  SSINIT(b, room, ssid, 1, command, object_type);
-  SSPUTTKN_INT(b, TKN_RETCODE, 0);
-  SSPUTTKN(b, TKN_DATA_LIST);
-  SSPUTTKN(b, TKN_ERROR_LIST);
-  char e[14];
-  std::memcpy(e, ssid.owner, 8);
-  be_put_i16(e, 8, ssid.number);
-  be_put_i16(e, 10, ssid.version);
-  be_put_i16(e, 12, err);
-  SSPUTTKN(b, TKN_ERROR, e, 14);
-  SSPUTTKN(b, TKN_END_LIST);
-  SSPUTTKN(b, TKN_END_LIST);
-}
-
 std::string trimmed(const char* p, size_t n) {
   std::string s(p, n);
   while (!s.empty() && (s.back() == ' ' || s.back() == 0)) s.pop_back();
@@ -326,7 +311,7 @@ int32_t EXPAND_NET_ANSWER(const EXPAND_NET& net, int32_t local_node, int64_t now
                                   : kBadCommand;
   if (spi_error) *spi_error = err;
   if (err != 0) {
-    error_list(b, room, ssid, command, object_type, err);
+    SSPUT_ERROR_REPLY(b, room, ssid, command, object_type, err);
     return be_get_i32(b, 8);
   }
   SPI_MAP m{};
@@ -495,7 +480,7 @@ int32_t EXPAND_NET_ALTER_ANSWER(EXPAND_NET* net, int64_t now, bool is_operator, 
   }
   if (spi_error) *spi_error = err;
   if (err != 0) {
-    error_list(b, room, ssid, command, object_type, err);
+    SSPUT_ERROR_REPLY(b, room, ssid, command, object_type, err);
     return be_get_i32(b, 8);
   }
   return alter_reply(b, room, ssid, command, object_type, object);

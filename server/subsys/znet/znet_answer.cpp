@@ -46,22 +46,10 @@ constexpr int64_t kIdleUs = 60LL * 1000000;
 
 int32_t token_size(int32_t value_length) { return 18 + value_length + (value_length & 1); }
 
+// The return code says the buffer was understood; the error is the error
+// list's (the requester hands it to its caller).
 int16_t error_reply(char* b, int32_t room, const SSID& ssid, int16_t command, int16_t object_type, int16_t err) {
-  // The return code says the buffer was understood; the error is the
-  // error list's (the requester hands it to its caller).
-  SSINIT(b, room, ssid, 1, command, object_type);
-  SSPUTTKN_INT(b, TKN_RETCODE, 0);
-  SSPUTTKN(b, TKN_DATA_LIST);
-  SSPUTTKN(b, TKN_ERROR_LIST);
-  char e[14];
-  std::memcpy(e, ssid.owner, 8);
-  be_put_i16(e, 8, ssid.number);
-  be_put_i16(e, 10, ssid.version);
-  be_put_i16(e, 12, err);
-  SSPUTTKN(b, TKN_ERROR, e, 14);
-  SSPUTTKN(b, TKN_END_LIST);
-  SSPUTTKN(b, TKN_END_LIST);
-  return err;
+  return SSPUT_ERROR_REPLY(b, room, ssid, command, object_type, err);
 }
 
 int32_t used_of(const char* b) { return be_get_i32(b, 8); }

@@ -2,6 +2,8 @@
 // current record, the size limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -134,6 +136,79 @@ TEST_F(KeySeq, ReaderSeesRecordsAddedThroughAnotherOpen) {
   r = rec("A000");  // before the position: not seen again
   ASSERT_EQ(FEOK, FS_DISK_WRITE(other, r.data(), static_cast<int32_t>(r.size())));
   EXPECT_EQ(std::vector<std::string>{"A002"}, read_all());
+  FS_DISK_CLOSE(other);
+}
+
+// A reader in the middle of a long scan (its next records already read
+// ahead) sees every change that another open or it itself makes to the
+// records still ahead of it, forward and backward.
+TEST_F(KeySeq, AScanSeesChangesToTheRecordsAheadOfIt) {
+  make(100, 100, 16, 64);
+  auto key = [](int i) {
+    char k[5];
+    std::snprintf(k, sizeof k, "K%03d", i);
+    return std::string(k);
+  };
+  for (int i = 0; i < 40; i += 2) ASSERT_EQ(FEOK, put(rec(key(i), "old")));
+  FS_DISK* other = nullptr;
+  ASSERT_EQ(FEOK, FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &other));
+  for (bool reverse : {false, true}) {
+    SCOPED_TRACE(reverse ? "backward" : "forward");
+    if (reverse)
+      ASSERT_EQ(FEOK, FS_DISK_SETKEY(f, "\xFF\xFF\xFF\xFF", 4, 0, FS_POS_APPROX, FS_POSOPT_REVERSE));
+    else
+      ASSERT_EQ(FEOK, FS_DISK_SETKEY(f, "", 0));
+    char buf[64];
+    int32_t n = 0;
+    std::vector<std::string> seen;
+    auto read_one = [&] {
+      ASSERT_EQ(FEOK, FS_DISK_READ(f, buf, sizeof buf, &n));
+      seen.push_back(std::string(buf + 2, static_cast<size_t>(n - 2)));
+    };
+    for (int i = 0; i < 8; ++i) read_one();  // K000..K014 (or K038..K024): the batches grow past them
+    const int ins = reverse ? 21 : 17, del = reverse ? 18 : 20, upd = reverse ? 16 : 22;
+    std::string r = rec(key(ins), "inserted");
+    ASSERT_EQ(FEOK, FS_DISK_WRITE(other, r.data(), static_cast<int32_t>(r.size())));
+    ASSERT_EQ(FEOK, FS_DISK_SETKEY(other, key(del).data(), 4, 0, FS_POS_EXACT));
+    ASSERT_EQ(FEOK, FS_DISK_READ(other, buf, sizeof buf, &n));
+    ASSERT_EQ(FEOK, FS_DISK_WRITEUPDATE(other, nullptr, 0));
+    ASSERT_EQ(FEOK, FS_DISK_SETKEY(other, key(upd).data(), 4, 0, FS_POS_EXACT));
+    ASSERT_EQ(FEOK, FS_DISK_READ(other, buf, sizeof buf, &n));
+    r = rec(key(upd), "changed");
+    ASSERT_EQ(FEOK, FS_DISK_WRITEUPDATE(other, r.data(), static_cast<int32_t>(r.size())));
+    // Two more from what was read ahead, then a record ahead added through
+    // this open itself.
+    read_one();
+    read_one();
+    const int own = reverse ? 13 : 27;
+    r = rec(key(own), "mine");
+    ASSERT_EQ(FEOK, put(r));
+    int16_t e;
+    while ((e = FS_DISK_READ(f, buf, sizeof buf, &n)) == FEOK) seen.push_back(std::string(buf + 2, static_cast<size_t>(n - 2)));
+    EXPECT_EQ(FEEOF, e);
+    std::vector<std::string> expect;
+    for (int i = 0; i < 40; ++i) {
+      if ((i % 2 != 0 && i != ins && i != own) || i == del) continue;
+      std::string what = i == ins ? "inserted" : i == upd ? "changed" : i == own ? "mine" : "old";
+      expect.push_back(key(i) + what);
+    }
+    if (reverse) std::reverse(expect.begin(), expect.end());
+    EXPECT_EQ(expect, seen);
+    // Put the file back for the other direction.
+    for (int i : {ins, own}) {
+      ASSERT_EQ(FEOK, FS_DISK_SETKEY(other, key(i).data(), 4, 0, FS_POS_EXACT));
+      ASSERT_EQ(FEOK, FS_DISK_READ(other, buf, sizeof buf, &n));
+      ASSERT_EQ(FEOK, FS_DISK_WRITEUPDATE(other, nullptr, 0));
+    }
+    for (int i : {del, upd}) {
+      r = rec(key(i), "old");
+      ASSERT_EQ(FEOK, FS_DISK_SETKEY(other, key(i).data(), 4, 0, FS_POS_EXACT));
+      if (FS_DISK_READ(other, buf, sizeof buf, &n) == FEOK && key_of(std::string(buf, static_cast<size_t>(n))) == key(i))
+        ASSERT_EQ(FEOK, FS_DISK_WRITEUPDATE(other, r.data(), static_cast<int32_t>(r.size())));
+      else
+        ASSERT_EQ(FEOK, FS_DISK_WRITE(other, r.data(), static_cast<int32_t>(r.size())));
+    }
+  }
   FS_DISK_CLOSE(other);
 }
 

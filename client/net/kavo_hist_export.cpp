@@ -1,0 +1,792 @@
+#include "client/net/kavo_hist_export.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <functional>
+
+#include "client/net/kavo_lib.h"
+#include "client/net/kavo_msgctrl.h"
+#include "client/net/kavo_wire.h"
+#include "client/platform/kavo_ini.h"
+
+std::vector<HE_Items_Array_def> G_Items_HE_CPU, G_Items_HE_OssCPU, G_Items_HE_OssNs, G_Items_HE_Process,
+    G_Items_HE_System;
+Export_File_def G_Export_File;
+
+namespace {
+
+using Table = std::vector<HE_Items_Array_def>;
+
+void Head(Table& t, const char* align3) {
+  t = {{"System(rated/sec)", "System(non-rated)", "left", true},
+       {"Date", "Date", "left", true},
+       {"Time", "Time", "left", true},
+       {"LCT/GMT", "LCT/GMT", align3, true}};
+}
+void Same(Table& t, const char* caption, const char* align = "right") { t.push_back({caption, caption, align, true}); }
+void RatedR(Table& t, const char* raw, const char* rated) { t.push_back({rated, raw, "right", true}); }
+void PlusR(Table& t, const char* raw) { t.push_back({QString(raw) + "(r)", raw, "right", true}); }
+
+}  // namespace
+
+void UT_Init_G_Items_HE() {
+  Table& c = G_Items_HE_CPU;
+  Head(c, "center");
+  Same(c, "CPU");
+  RatedR(c, "Busy Time", "Busy Time%(r)");
+  RatedR(c, "Interrupt Time", "Interrupt Time%(r)");
+  RatedR(c, "Idle Time", "Idle Time%(r)");
+  Same(c, "Free Memory(MB)");
+  Same(c, "Locked Memory(MB)");
+  for (const char* n : {"Page Faults", "Disk I/Os", "Cache Hits", "Dispatches", "Processes Created",
+                        "Processes Deleted"})
+    PlusR(c, n);
+  Same(c, "Memory Pressure(0-7)", "center");
+  for (const char* n : {"Low PCB Max", "Low PCB InUse", "Low PCB Free", "Low PCB Failure", "High PCB Max",
+                        "High PCB InUse", "High PCB Free", "High PCB Failure", "Unsponsored Mem", "VM Allocated",
+                        "VM Max Reached", "VM Reservered", "VM Available", "Window"})
+    Same(c, n);
+  RatedR(c, "CPU QTime", "CPU QLen(r)");
+
+  Table& p = G_Items_HE_Process;
+  Head(p, "center");
+  Same(p, "CPU");
+  Same(p, "Pin");
+  Same(p, "Process", "left");
+  RatedR(p, "Busy Time", "Busy Time%(r)");
+  for (const char* n : {"Backup", "IPri", "CPri", "Privileged", "Page Fault", "Ready List", "In Inspect",
+                        "Process Type"})
+    Same(p, n, "center");
+  Same(p, "Memory");
+  Same(p, "UserId", "left");
+  Same(p, "LoginName", "left");
+  Same(p, "Object", "left");
+  PlusR(p, "MsgSent");
+  PlusR(p, "MsgRecv");
+  Same(p, "RcvQLen");
+  Same(p, "Device Type");
+  Same(p, "Device Subtype");
+  Same(p, "Device Description", "left");
+  Same(p, "Started Device Type");
+  Same(p, "Started Device Subtype");
+  Same(p, "Started Device Description", "left");
+  for (const char* n : {"Creation Time", "Ancestor", "JobID", "HomeTerm"}) Same(p, n, "left");
+  Same(p, "Window");
+
+  Table& n = G_Items_HE_OssNs;
+  Head(n, "center");
+  Same(n, "process name", "left");
+  Same(n, "CPU");
+  Same(n, "Pin");
+  for (const char* x :
+       {"cpu busy", "rr processed", "rr redir sent", "rr redir processed", "ic entries", "ic lookups", "ic hits",
+        "ic misses", "ic dirty qtime", "lc entries", "lc lookups", "lc hits", "lc misses", "lc inuse qtime",
+        "sem waits", "sem wait qtime", "sem wait qlen max", "dp2 dd reqs", "dp2 messages", "dp2 msg qtime",
+        "dp2 msg qlen max", "ps messages", "ps msg qtime", "ps msg qlen max", "ls messages", "ls msg qtime",
+        "ls msg qlen max", "gettime reqs", "settime reqs", "checkpoint reqs", "checkpoint blks"})
+    PlusR(n, x);
+  Same(n, "Window");
+
+  Table& o = G_Items_HE_OssCPU;
+  Head(o, "center");
+  Same(o, "CPU");
+  for (const char* x :
+       {"cache block size", "cache blocks allowed", "FS direct reads", "FS direct read bytes", "FS direct writes",
+        "FS direct write bytes", "FS cache reads", "FS cache read bytes", "FS cache writes", "FS cache write bytes",
+        "FS cache valid qtime", "FS cache valid qmax", "FS cache active qtime", "FS cache active qmax",
+        "FS cache dirty qtime", "FS cache dirty qmax", "FS cache RD read reqs", "FS cache WT read reqs",
+        "FS cache read blocks", "FS cache write reqs", "FS cache write blocks", "FS prefetch blocks",
+        "FS prefetch used", "FS reread stolen blks", "FS map failures", "FM cache infos", "FM callbacks",
+        "FM callback WT reqs", "FM callback WT blocks", "FM stolen blk WT reqs", "PP block size",
+        "PP blocks allowed", "PP block inuse qtime", "PP block inuse qmax", "PP alloc failures", "PS gettime reqs",
+        "PS settime reqs", "PXS bytes allowed", "PXS ending bytes", "PXS failures"})
+    PlusR(o, x);
+  Same(o, "Window");
+
+  Table& s = G_Items_HE_System;
+  Head(s, "left");
+  Same(s, "TMF Rate");
+}
+
+std::vector<HE_Items_Array_def>& KavoHeTable(KavoHeKind kind) {
+  switch (kind) {
+    case KavoHeKind::CPU: return G_Items_HE_CPU;
+    case KavoHeKind::OssCPU: return G_Items_HE_OssCPU;
+    case KavoHeKind::Process: return G_Items_HE_Process;
+    case KavoHeKind::OssNs: return G_Items_HE_OssNs;
+    case KavoHeKind::System: break;
+  }
+  return G_Items_HE_System;
+}
+
+const KavoHeKindDef& KavoHeKindOf(KavoHeKind kind) {
+  static const KavoHeKindDef d[] = {
+      {KavoHeKind::CPU, 245, 265, 696, 265, 285, "KAVO CPU History", "Select CPU Items to Export"},
+      {KavoHeKind::OssCPU, 329, 306, 9426, 243, 263, "KAVO OSS CPU History", "Select OSS CPU Items to Export"},
+      {KavoHeKind::Process, 246, 288, 820, 288, 308, "KAVO Process History", "Select PROCESS Items to Export"},
+      {KavoHeKind::OssNs, 327, 314, 1610, 251, 271, "KAVO OSS Name Server History",
+       "Select OSS Name Server Items to Export"},
+      {KavoHeKind::System, 244, 263, 366, 263, 283, "KAVO System History", "Select SYSTEM Items to Export"},
+  };
+  return d[int(kind)];
+}
+
+// ------------------------------------------------------------ the file
+
+bool Export_File_def::Create(const QString& name) {
+  Abandon();
+  FileName = name;
+  Rows = 0;
+  LastError.clear();
+  file_ = std::make_unique<QSaveFile>(name);
+  if (!file_->open(QIODevice::WriteOnly)) {
+    LastError = file_->errorString();
+    file_.reset();
+    return false;
+  }
+  Open = true;
+  return true;
+}
+
+bool Export_File_def::WriteLine(const QString& text) {
+  if (!Open || !file_) return false;
+  const QByteArray b = KavoHeBytes(text) + "\r\n";
+  if (file_->write(b) != b.size()) {
+    LastError = file_->errorString();
+    Abandon();
+    return false;
+  }
+  return true;
+}
+
+bool Export_File_def::Finish() {
+  if (!Open || !file_) return false;
+  if (Html && !WriteLine(" </table>\r\n")) return false;
+  const bool ok = file_->commit();
+  if (!ok) LastError = file_->errorString();
+  file_.reset();
+  Open = false;
+  return ok;
+}
+
+void Export_File_def::Abandon() {
+  if (file_) file_->cancelWriting();
+  file_.reset();  // the temporary file goes with it
+  Open = false;
+}
+
+QByteArray KavoHeBytes(const QString& text) {
+  QByteArray b;
+  b.reserve(text.size());
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u < 256)
+      b.append(char(u));
+    else
+      b.append(c.isSpace() ? char(0xA0) : '?');
+  }
+  return b;
+}
+
+QString KavoHeHtmlEscape(const QString& text) {
+  QString r;
+  r.reserve(text.size());
+  for (QChar c : text) {
+    if (c == '&')
+      r += "&amp;";
+    else if (c == '<')
+      r += "&lt;";
+    else if (c == '>')
+      r += "&gt;";
+    else if (c == '"')
+      r += "&quot;";
+    else
+      r += c;
+  }
+  return r;
+}
+
+// ------------------------------------------------------------ headers
+
+QString UT_Export_HE_Header(KavoHeKind kind, bool html, bool rated) {
+  const Table& t = KavoHeTable(kind);
+  QString h;
+  if (html) h = "<table border=1>\r\n <tr>\r\n";
+  for (const HE_Items_Array_def& c : t) {
+    if (!c.Export) continue;
+    const QString cap = rated ? c.Rated : c.Raw;
+    if (html)
+      h += "  <th align=" + c.Align + "> " + KavoHeHtmlEscape(cap) + " </th>\r\n";
+    else
+      h += cap + "\t";
+  }
+  if (html) h += " </tr>\r\n";
+  return h;
+}
+QString UT_Export_HE_CPU_Header(const Export_File_def& f) { return UT_Export_HE_Header(KavoHeKind::CPU, f.Html, f.Rated); }
+QString UT_Export_HE_OssCPU_Header(const Export_File_def& f) {
+  return UT_Export_HE_Header(KavoHeKind::OssCPU, f.Html, f.Rated);
+}
+QString UT_Export_HE_OssNs_Header(const Export_File_def& f) {
+  return UT_Export_HE_Header(KavoHeKind::OssNs, f.Html, f.Rated);
+}
+QString UT_Export_HE_Process_Header(const Export_File_def& f) {
+  return UT_Export_HE_Header(KavoHeKind::Process, f.Html, f.Rated);
+}
+QString UT_Export_HE_System_Header(const Export_File_def& f) {
+  return UT_Export_HE_Header(KavoHeKind::System, f.Html, f.Rated);
+}
+
+// ------------------------------------------------------------ rows
+
+namespace {
+
+// How a column's cell is made.
+enum class Cv {
+  System,    // the system name, text(8)
+  Date,      // of the interval field
+  Time,
+  Zone,      // "GMT" / "LCT"
+  Zt,
+  Zc,
+  Text,
+  ZtHtmlRawTab,  // HTML zt, tab-delimited raw
+  ProcName,      // text(20) of a "$" name, else the blank mark
+  Flag,          // Letter when 'T', else the blank mark
+  PType,
+  Mem,      // "##,###,##0.0"
+  UserId,   // 0xA0 and text(7)
+  DateTime,
+};
+// The rated computation of a column.
+enum class Rt { None, Pct2, Pct4, Ps2, Ps2b, Pair };
+
+struct Col {
+  Cv Conv;
+  int At = 0, Width = 0;
+  bool EmptyMark = false;
+  Rt Rate = Rt::None;
+  char Letter = 0;
+  int RatedAt = 0;  // Pair: the rated field of the counter pair
+};
+
+using Cols = std::vector<Col>;
+
+Cols HeadCols() {
+  return {{Cv::System, 0, 8, true}, {Cv::Date}, {Cv::Time}, {Cv::Zone}};
+}
+
+const Cols& CpuCols() {
+  static const Cols c = [] {
+    Cols v = HeadCols();
+    v.push_back({Cv::Zt, 305, 2});
+    for (int at : {327, 347, 367}) v.push_back({Cv::Zc, at, 20, false, Rt::Pct2});
+    for (int at : {387, 407}) v.push_back({Cv::Zc, at, 20});
+    for (int at : {427, 490, 510, 530}) v.push_back({Cv::Zc, at, 20, false, Rt::Ps2});
+    for (int at : {452, 471}) v.push_back({Cv::Zc, at, 19, false, Rt::Ps2});
+    v.push_back({Cv::Zt, 447, 5});
+    for (int k = 0; k < 8; ++k) v.push_back({Cv::Zc, 570 + 5 * k, 5});
+    for (int k = 0; k < 5; ++k) v.push_back({Cv::Zc, 610 + 11 * k, 11});
+    v.push_back({Cv::Zt, 307, 20, true});
+    v.push_back({Cv::Zc, 550, 20, false, Rt::Ps2});
+    return v;
+  }();
+  return c;
+}
+
+const Cols& ProcessCols() {
+  static const Cols c = [] {
+    Cols v = HeadCols();
+    v.push_back({Cv::ZtHtmlRawTab, 348, 2});
+    v.push_back({Cv::ZtHtmlRawTab, 350, 5});
+    v.push_back({Cv::ProcName, 328, 20});
+    v.push_back({Cv::Text, 375, 20, false, Rt::Pct4});
+    v.push_back({Cv::Flag, 402, 1, false, Rt::None, 'B'});
+    v.push_back({Cv::Zt, 428, 5});
+    v.push_back({Cv::Zt, 423, 5});
+    v.push_back({Cv::Flag, 398, 1, false, Rt::None, 'P'});
+    v.push_back({Cv::Flag, 397, 1, false, Rt::None, 'F'});
+    v.push_back({Cv::Flag, 399, 1, false, Rt::None, 'R'});
+    v.push_back({Cv::Flag, 400, 1, false, Rt::None, 'I'});
+    v.push_back({Cv::PType, 560, 1});
+    v.push_back({Cv::Mem, 403, 20});
+    v.push_back({Cv::UserId, 433, 7});
+    v.push_back({Cv::Text, 761, 32});
+    v.push_back({Cv::Text, 448, 47});
+    v.push_back({Cv::Zc, 701, 20, false, Rt::Ps2b});
+    v.push_back({Cv::Zc, 721, 20, false, Rt::Ps2b});
+    v.push_back({Cv::Zc, 741, 20});
+    v.push_back({Cv::Zt, 651, 5});
+    v.push_back({Cv::Zt, 656, 5});
+    v.push_back({Cv::Text, 661, 40, true});
+    v.push_back({Cv::Zt, 601, 5});
+    v.push_back({Cv::Zt, 606, 5});
+    v.push_back({Cv::Text, 611, 40, true});
+    v.push_back({Cv::DateTime, 561, 20});
+    v.push_back({Cv::Text, 542, 18, true});
+    v.push_back({Cv::Zt, 793, 5});
+    v.push_back({Cv::Text, 495, 47, true});
+    v.push_back({Cv::Zt, 355, 20, true});
+    return v;
+  }();
+  return c;
+}
+
+Col Pair(int raw_base, int rated_base, int p) {
+  Col c{Cv::Zc, raw_base + 40 * p, 20, false, Rt::Pair};
+  c.RatedAt = rated_base + 40 * p;
+  return c;
+}
+
+const Cols& OssCpuCols() {
+  static const Cols c = [] {
+    Cols v = HeadCols();
+    v.push_back({Cv::Zt, 283, 2});
+    std::vector<int> pairs = {1, 2};
+    for (int p = 7; p <= 34; ++p) pairs.push_back(p);
+    for (int p : {3, 4, 35, 36, 37, 38, 39, 0, 5, 6}) pairs.push_back(p);
+    for (int p : pairs) v.push_back(Pair(327, 307, p));
+    v.push_back({Cv::Zt, 285, 20, true});
+    return v;
+  }();
+  return c;
+}
+
+const Cols& OssNsCols() {
+  static const Cols c = [] {
+    Cols v = HeadCols();
+    v.push_back({Cv::Text, 318, 8, true});
+    v.push_back({Cv::Zt, 311, 2});
+    v.push_back({Cv::Zt, 313, 5});
+    std::vector<int> pairs = {0, 3, 4, 5, 1, 6, 7, 8, 9, 2, 10, 11, 12, 13};
+    for (int p = 16; p <= 30; ++p) pairs.push_back(p);
+    pairs.push_back(14);
+    pairs.push_back(15);
+    for (int p : pairs) v.push_back(Pair(346, 326, p));
+    v.push_back({Cv::Zt, 291, 20, true});
+    return v;
+  }();
+  return c;
+}
+
+const Cols& SystemCols() {
+  static const Cols c = [] {
+    Cols v = HeadCols();
+    v.push_back({Cv::Zt, 323, 11});
+    return v;
+  }();
+  return c;
+}
+
+const Cols& ColsOf(KavoHeKind k) {
+  switch (k) {
+    case KavoHeKind::CPU: return CpuCols();
+    case KavoHeKind::OssCPU: return OssCpuCols();
+    case KavoHeKind::Process: return ProcessCols();
+    case KavoHeKind::OssNs: return OssNsCols();
+    case KavoHeKind::System: break;
+  }
+  return SystemCols();
+}
+
+// The field read as a number (C digits, "." decimals); ok false when it is not one.
+double Number(const QByteArray& f, bool* ok) {
+  const QByteArray t = f.trimmed();
+  if (t.isEmpty()) {
+    *ok = false;
+    return 0;
+  }
+  return t.toDouble(ok);
+}
+
+QString Fixed(double v, int decimals, bool grouped) {
+  QLocale loc;
+  loc.setNumberOptions(grouped ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
+  return loc.toString(v, 'f', decimals);
+}
+
+QString Cell(const Col& c, const QByteArray& b, bool gmt, bool rated, bool html, const QString& system,
+             int interval_at, int gmt_at, double divisor) {
+  const QByteArray f = b.mid(c.At, c.Width);
+  const QString blank = html ? QString(QChar(0xA0)) : QString(" ");
+  if (rated && c.Rate != Rt::None) {
+    if (c.Rate == Rt::Pair) return LB_TrimZeroComma(b.mid(c.RatedAt, 20), 20);
+    bool ok = false;
+    const double v = Number(f, &ok);
+    if (!ok) return "0";
+    switch (c.Rate) {
+      case Rt::Pct2: return Fixed(v * 100 / divisor, 2, false);
+      case Rt::Pct4: return Fixed(v * 100 / divisor, 4, false);
+      case Rt::Ps2:
+      case Rt::Ps2b: return Fixed(v / divisor, 2, true);
+      default: break;
+    }
+  }
+  const QByteArray interval = gmt ? b.mid(gmt_at, 14) : b.mid(interval_at, 20);
+  switch (c.Conv) {
+    case Cv::System: return system.trimmed().left(8).trimmed();
+    case Cv::Date: return LB_BBDateTimeToDateDisplay(interval);
+    case Cv::Time: return LB_BBDateTimeToTimeDisplay(interval);
+    case Cv::Zone: return gmt ? "GMT" : "LCT";
+    case Cv::Zt: return LB_TrimZero(f, c.Width);
+    case Cv::Zc: return LB_TrimZeroComma(f, c.Width);
+    case Cv::Text: return QString::fromLatin1(f).trimmed();
+    case Cv::ZtHtmlRawTab: return html ? LB_TrimZero(f, c.Width) : QString::fromLatin1(f);
+    case Cv::ProcName: return f.startsWith('$') ? QString::fromLatin1(f).trimmed() : blank;
+    case Cv::Flag: return f == "T" ? QString(QChar(c.Letter)) : blank;
+    case Cv::PType: return f == "1" ? "Guardian" : f == "2" ? "OSS" : html ? "Unknown" : "unknown";
+    case Cv::Mem: {
+      bool ok = false;
+      const double v = Number(f, &ok);
+      return Fixed(ok ? v : 0, 1, true);
+    }
+    case Cv::UserId: return QString(QChar(0xA0)) + QString::fromLatin1(f).trimmed();
+    case Cv::DateTime: return LB_BBDateTimeToDateTimeDisplay(f);
+  }
+  return QString();
+}
+
+}  // namespace
+
+QString UT_Export_HE_Row(KavoHeKind kind, const QByteArray& buffer, bool gmt, bool rated, bool html,
+                         const QString& system) {
+  const KavoHeKindDef& d = KavoHeKindOf(kind);
+  const QByteArray b = UT_LoadLocalBuffer(buffer, d.ReplyLength);
+  const Cols& cols = ColsOf(kind);
+  const Table& t = KavoHeTable(kind);
+  double divisor = 1;
+  if (rated && (kind == KavoHeKind::CPU || kind == KavoHeKind::Process)) {
+    bool ok = false;
+    const double e = Number(b.mid(kind == KavoHeKind::CPU ? 307 : 355, 20), &ok);
+    if (ok && e != 0) divisor = e;
+  }
+  QString row = html ? " <tr>\r\n" : QString();
+  const size_t n = std::min(cols.size(), t.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (!t[i].Export) continue;
+    QString cell = Cell(cols[i], b, gmt, rated, html, system, d.IntervalAt, d.GmtAt, divisor);
+    if (html) {
+      if (cell.isEmpty() && cols[i].EmptyMark) cell = QChar(0xA0);
+      row += "   <td align=" + t[i].Align + "> " + KavoHeHtmlEscape(cell) + " </td>\r\n";
+    } else {
+      row += cell;
+      if (i + 1 != t.size()) row += "\t";
+    }
+  }
+  if (html) row += " </tr>\r\n";
+  return row;
+}
+
+void UT_Export_HE_Write(KavoHeKind kind, const QByteArray& buffer, bool gmt, bool rated) {
+  Export_File_def& f = G_Export_File;
+  if (!f.Open) return;
+  if (kind == KavoHeKind::System) rated = false;
+  if (f.WriteLine(UT_Export_HE_Row(kind, buffer, gmt, rated, f.Html, f.System))) ++f.Rows;
+}
+
+void UT_Export_HE_CPU_NotRated(const QByteArray& b, bool gmt) { UT_Export_HE_Write(KavoHeKind::CPU, b, gmt, false); }
+void UT_Export_HE_CPU_Rated(const QByteArray& b, bool gmt) { UT_Export_HE_Write(KavoHeKind::CPU, b, gmt, true); }
+void UT_Export_HE_OssCPU_NotRated(const QByteArray& b, bool gmt) {
+  UT_Export_HE_Write(KavoHeKind::OssCPU, b, gmt, false);
+}
+void UT_Export_HE_OssCPU_Rated(const QByteArray& b, bool gmt) { UT_Export_HE_Write(KavoHeKind::OssCPU, b, gmt, true); }
+void UT_Export_HE_OssNs_NotRated(const QByteArray& b, bool gmt) {
+  UT_Export_HE_Write(KavoHeKind::OssNs, b, gmt, false);
+}
+void UT_Export_HE_OssNs_Rated(const QByteArray& b, bool gmt) { UT_Export_HE_Write(KavoHeKind::OssNs, b, gmt, true); }
+void UT_Export_HE_Process_NotRated(const QByteArray& b, bool gmt) {
+  UT_Export_HE_Write(KavoHeKind::Process, b, gmt, false);
+}
+void UT_Export_HE_Process_Rated(const QByteArray& b, bool gmt) {
+  UT_Export_HE_Write(KavoHeKind::Process, b, gmt, true);
+}
+void UT_Export_HE_System_NotRated(const QByteArray& b, bool gmt) {
+  UT_Export_HE_Write(KavoHeKind::System, b, gmt, false);
+}
+
+// ------------------------------------------------------------ filters and end
+
+namespace {
+
+// The stamp's parts; false when one is not a number.
+bool Split(const QByteArray& s, int v[8]) {
+  const int len[8] = {4, 2, 2, 2, 2, 2, 3, 3};
+  int at = 0;
+  for (int i = 0; i < 8; ++i) {
+    const QByteArray p = s.mid(at, len[i]);
+    at += len[i];
+    if (p.size() != len[i]) return false;
+    for (char ch : p)
+      if (ch < '0' || ch > '9') return false;
+    v[i] = p.toInt();
+  }
+  return true;
+}
+
+QTime TimeOfDay(const QTime& t) { return QTime(t.hour(), t.minute(), t.second()); }
+
+}  // namespace
+
+bool KavoHeAccept(const QByteArray& stamp, const KavoHeLimits& l) {
+  if (l.AllDays && l.AllTimes) return true;
+  int v[8];
+  if (!Split(stamp, v)) return false;
+  if (!l.AllDays) {
+    const QDate d(v[0], v[1], v[2]);
+    if (!d.isValid() || !l.Days[size_t(d.dayOfWeek() % 7)]) return false;
+  }
+  if (l.AllTimes) return true;
+  const QTime t(v[3], v[4], v[5], v[6]);
+  if (!t.isValid()) return false;
+  const QTime from = TimeOfDay(l.From), until = TimeOfDay(l.Until);
+  if (t < from) return false;
+  if (until != QTime(0, 0) && !(t < until)) return false;
+  return true;
+}
+
+bool KavoHeEnds(const QByteArray& b, int interval_at, const QDateTime& stop) {
+  if (b.size() <= kavo::kHdrErrorIndicator || b[kavo::kHdrErrorIndicator] == '2') return true;
+  QDateTime at;
+  if (!LB_BBDateTimeToTDateTime(b.mid(interval_at, 20), &at)) return true;
+  if (b[kavo::kHdrFlagStream] == '2') return true;
+  return at >= stop;
+}
+
+QByteArray KavoHeRequest(KavoHeKind kind, const QString& id, const QDateTime& start, QChar db, int cpu_nbr,
+                         const QString& proc_name) {
+  const KavoHeKindDef& d = KavoHeKindOf(kind);
+  QByteArray r = UT_Init_Msg(d.RequestLength, d.Code);
+  kavo::PutText(r, kavo::kHdrRequestContext, 20, id.toLatin1().left(20));
+  r[kavo::kHdrSingleResponse] = 'F';
+  QByteArray st(20, ' ');
+  LB_DateTimeToBBDateTime(st, start);
+  const QByteArray cpu = cpu_nbr == 16 ? QByteArray("*") : QByteArray::number(cpu_nbr);
+  const QByteArray name = proc_name.trimmed().toLatin1();
+  const char dbc = char(db.toLatin1());
+  auto put = [&r](int at, int w, const QByteArray& t) { kavo::PutText(r, at, w, t.left(w)); };
+  switch (kind) {
+    case KavoHeKind::System:
+      put(200, 20, st);
+      r[220] = '2';
+      r[221] = dbc;
+      break;
+    case KavoHeKind::CPU:
+      put(200, 20, st);
+      r[220] = '2';
+      r[221] = dbc;
+      put(222, 2, cpu);
+      break;
+    case KavoHeKind::Process:
+      put(200, 20, st);
+      r[220] = 'F';
+      r[221] = '2';
+      r[222] = dbc;
+      put(223, 20, name);
+      if (name.isEmpty()) put(243, 2, cpu);
+      r[245] = 'F';
+      r[246] = 'F';
+      break;
+    case KavoHeKind::OssNs:
+      if (name.isEmpty()) put(200, 2, cpu);
+      put(202, 8, name);
+      put(251, 20, st);
+      r[271] = '2';
+      r[272] = dbc;
+      break;
+    case KavoHeKind::OssCPU:
+      put(200, 2, cpu);
+      put(243, 20, st);
+      r[263] = '2';
+      r[264] = dbc;
+      break;
+  }
+  r[d.RequestLength - 1] = '<';
+  return r;
+}
+
+// ------------------------------------------------------------ tree file
+
+bool KavoWriteTreeFile(const QString& path, const KavoTreeLines& lines, QString* error) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) {
+    if (error) *error = f.errorString();
+    return false;
+  }
+  for (const auto& [level, text] : lines) {
+    const QByteArray b = QByteArray(std::max(0, level), '\t') + KavoHeBytes(text) + "\r\n";
+    if (f.write(b) != b.size()) {
+      if (error) *error = f.errorString();
+      f.cancelWriting();
+      return false;
+    }
+  }
+  if (!f.commit()) {
+    if (error) *error = f.errorString();
+    return false;
+  }
+  return true;
+}
+
+// ------------------------------------------------------------ scripts
+
+const char* KavoHeDateRuleText(KavoHeDateRule r) {
+  switch (r) {
+    case KavoHeDateRule::Today: return "Today";
+    case KavoHeDateRule::Yesterday: return "Yesterday";
+    case KavoHeDateRule::ThisWeek: return "ThisWeek";
+    case KavoHeDateRule::LastWeek: return "LastWeek";
+    case KavoHeDateRule::ThisMonth: return "ThisMonth";
+    case KavoHeDateRule::LastMonth: return "LastMonth";
+  }
+  return "Yesterday";
+}
+
+std::pair<QDate, QDate> KavoHeScriptDates(KavoHeDateRule r, const QDate& today) {
+  auto week = [](const QDate& d) {
+    const QDate mon = d.addDays(1 - d.dayOfWeek());
+    return std::make_pair(mon, mon.addDays(6));
+  };
+  auto month = [](const QDate& d) {
+    const QDate first(d.year(), d.month(), 1);
+    return std::make_pair(first, first.addDays(first.daysInMonth() - 1));
+  };
+  switch (r) {
+    case KavoHeDateRule::Today: return {today, today};
+    case KavoHeDateRule::ThisWeek: return week(today);
+    case KavoHeDateRule::LastWeek: return week(today.addDays(-7));
+    case KavoHeDateRule::ThisMonth: return month(today);
+    case KavoHeDateRule::LastMonth: return month(QDate(today.year(), today.month(), 1).addDays(-1));
+    case KavoHeDateRule::Yesterday: break;
+  }
+  return {today.addDays(-1), today.addDays(-1)};
+}
+
+const char* KavoHeScriptTypeKey(KavoHeScriptType t) {
+  switch (t) {
+    case KavoHeScriptType::CPU: return "CPU";
+    case KavoHeScriptType::OssCPU: return "OSS CPU";
+    case KavoHeScriptType::OssNs: return "OSS Name Server";
+    case KavoHeScriptType::Process: return "Process";
+    case KavoHeScriptType::System: return "System";
+    case KavoHeScriptType::None: break;
+  }
+  return "";
+}
+
+KavoHeKind KavoHeScriptKind(KavoHeScriptType t) {
+  switch (t) {
+    case KavoHeScriptType::CPU: return KavoHeKind::CPU;
+    case KavoHeScriptType::OssCPU: return KavoHeKind::OssCPU;
+    case KavoHeScriptType::OssNs: return KavoHeKind::OssNs;
+    case KavoHeScriptType::Process: return KavoHeKind::Process;
+    default: break;
+  }
+  return KavoHeKind::System;
+}
+
+QString KavoHeScriptName(const QString& typed, QString* error) {
+  QString n = typed.trimmed().toUpper();
+  n.replace(' ', '_');
+  QString why;
+  if (n.isEmpty())
+    why = "A script needs a name";
+  else
+    for (QChar c : n)
+      if (c == '[' || c == ']' || c == '=' || c == '\r' || c == '\n') {
+        why = "A script name may not hold [, ], = or a line end";
+        break;
+      }
+  if (error) *error = why;
+  return why.isEmpty() ? n : QString();
+}
+
+QString KavoHeScriptSection(const QString& name) { return "Script-" + name; }
+
+namespace {
+const char* const kDayKeys[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const KavoHeScriptType kLoadOrder[5] = {KavoHeScriptType::CPU, KavoHeScriptType::OssCPU, KavoHeScriptType::Process,
+                                        KavoHeScriptType::OssNs, KavoHeScriptType::System};
+}  // namespace
+
+bool KavoHeLoadScript(const TKavoIni& ini, const QString& name, KavoHeScript* s, QString* error) {
+  auto fail = [error](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  const QString sec = KavoHeScriptSection(name);
+  if (!ini.SectionExists(sec)) return fail("Script " + name + " is not in the settings file");
+  KavoHeScript r;
+  r.System = ini.ReadString(sec, "ExportSystem").trimmed();
+  const QString date = ini.ReadString(sec, "Date");
+  for (KavoHeDateRule d : {KavoHeDateRule::Today, KavoHeDateRule::Yesterday, KavoHeDateRule::ThisWeek,
+                           KavoHeDateRule::LastWeek, KavoHeDateRule::ThisMonth, KavoHeDateRule::LastMonth})
+    if (date == KavoHeDateRuleText(d)) r.Date = d;
+  for (int i = 0; i < 7; ++i) r.Days[size_t(i)] = ini.ReadString(sec, kDayKeys[i]) != "FALSE";
+  for (auto [key, out] : {std::pair<const char*, QTime*>{"Start", &r.Start}, {"Stop", &r.Stop}}) {
+    const QString v = ini.ReadString(sec, key).trimmed();
+    const QTime t = QTime::fromString(v, "hh:mm:ss");
+    if (!t.isValid()) return fail(QString("Script ") + name + ": " + key + " \"" + v + "\" is not a time");
+    *out = t;
+  }
+  r.Gmt = ini.ReadString(sec, "GMT") == "TRUE";
+  r.Rated = ini.ReadString(sec, "Rated") == "TRUE";
+  r.Html = ini.ReadString(sec, "Output") == "HTML";
+  const QString db = ini.ReadString(sec, "DB", "-1").trimmed();
+  bool ok = false;
+  r.Db = db.toInt(&ok);
+  if (!ok) return fail("Script " + name + ": DB \"" + db + "\" is not a number");
+  for (KavoHeScriptType t : kLoadOrder) {
+    const QString v = ini.ReadString(sec, KavoHeScriptTypeKey(t));
+    if (v.isEmpty()) continue;
+    if (t == KavoHeScriptType::CPU || t == KavoHeScriptType::OssCPU) {
+      const int cpu = v.toInt(&ok);
+      if (v != "ALL" && (!ok || cpu < 0 || cpu > 15))
+        return fail("Script " + name + ": CPU \"" + v + "\" is neither ALL nor a CPU number");
+    }
+    r.Type = t;
+    r.TypeValue = v;
+  }
+  r.Limit = ini.ReadString(sec, "ExportLimit", "FALSE") == "TRUE";
+  r.Items = ini.ReadString(sec, "ExportItems", QString(150, 'E'));
+  r.File = ini.ReadString(sec, "ExportFile").trimmed();
+  *s = r;
+  if (error) error->clear();
+  return true;
+}
+
+bool KavoHeSaveScript(TKavoIni& ini, const QString& name, const KavoHeScript& s) {
+  const QString sec = KavoHeScriptSection(name);
+  TKavoIni::Batch batch(ini);
+  ini.EraseSection(sec);
+  auto tf = [](bool b) { return QString(b ? "TRUE" : "FALSE"); };
+  ini.WriteString(sec, "ExportSystem", s.System.trimmed());
+  ini.WriteString(sec, "Date", KavoHeDateRuleText(s.Date));
+  for (int i = 0; i < 7; ++i) ini.WriteString(sec, kDayKeys[i], tf(s.Days[size_t(i)]));
+  ini.WriteString(sec, "Start", s.Start.toString("hh:mm:ss"));
+  ini.WriteString(sec, "Stop", s.Stop.toString("hh:mm:ss"));
+  ini.WriteString(sec, "GMT", tf(s.Gmt));
+  ini.WriteString(sec, "Rated", tf(s.Rated));
+  ini.WriteString(sec, "Output", s.Html ? "HTML" : "TAB");
+  ini.WriteInteger(sec, "DB", s.Db);
+  if (s.Type != KavoHeScriptType::None) {
+    QString v = s.TypeValue.trimmed().toUpper();
+    if (v.isEmpty()) v = "ALL";
+    ini.WriteString(sec, KavoHeScriptTypeKey(s.Type), v);
+  }
+  ini.WriteString(sec, "ExportLimit", tf(s.Limit));
+  ini.WriteString(sec, "ExportItems", s.Items);
+  ini.WriteString(sec, "ExportFile", s.File.trimmed());
+  return batch.Commit();
+}
+
+bool KavoHeItemChecked(const QString& items, int i) { return i >= items.size() || items[i] == 'E'; }
+
+QString KavoHeScriptFileName(const QString& output, const QDate& start) {
+  QString n = output.trimmed();
+  n.replace(QRegularExpression("<date>", QRegularExpression::CaseInsensitiveOption), start.toString("yyyyMMdd"));
+  const qsizetype cut = n.lastIndexOf('/');
+  const QString folder = n.left(cut + 1);
+  return folder + LB_ValidFileName(n.mid(cut + 1));
+}
