@@ -592,23 +592,8 @@ TFrKavoGrid* TKavoFtpScreen::Frame(const QString& kind) const { return f_.Views(
 void TKavoFtpScreen::GridCreated(TFrKavoGrid* frame) {
   const QString kind = frame->objectName().section('_', 0, 0);
   QWidget* host = kind == "FTPNS" ? FTP_RzPanel_NSK : kind == "FTPOS" ? FTP_RzPanel_OSS : FTP_RzPanel_PC;
-  // The page is laid out by layouts: the grid and its count row go into the
-  // list's box (the frame itself stays the engine's hidden holder).
-  if (auto* into = host ? qobject_cast<QBoxLayout*>(host->layout()) : nullptr) {
-    into->addWidget(frame->Grid, 1);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    // The row's controls keep their design sizes.
-    for (QWidget* w : {static_cast<QWidget*>(frame->KavoGrid_RzBitBtn_Tools), static_cast<QWidget*>(frame->RzPanel_Totals),
-                       static_cast<QWidget*>(frame->RzPanel_Counts)})
-      w->setFixedSize(w->size());
-    row->addWidget(frame->KavoGrid_RzBitBtn_Tools);
-    row->addStretch(1);
-    row->addWidget(frame->RzPanel_Totals);
-    row->addWidget(frame->RzPanel_Counts);
-    into->addLayout(row);
-  }
+  if (host && host->layout()) host->layout()->addWidget(frame);
+  frame->show();
   f_.RegisterControl(frame);
   if (kind == "FTPNS") {
     frame->OnMouseDown = [this](TFrKavoGrid* g, Qt::MouseButton b, Qt::MouseButtons, int x, int y) {
