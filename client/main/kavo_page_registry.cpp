@@ -43,7 +43,7 @@ const std::vector<KavoPage> kKavoPages = {
     {13, {4, 0}, "TP", "TopProcesses", "", "TP_RadioButton_All", "", "", "", "", "", "", true},
     {14, {4, 1}, "LP", "LastStartStop", "", "", "", "", "", "", "", "", false},
     {15, {4, 2}, "AP", "Processes", "AP", "", "AP_RzPanel_Config AP_RzPanel_Tree", "AP", "", "", "", "", false},
-    {16, {4, 3}, "MP", "", "MPDE MPDO MPFE MPFE2 MPSFE MPSQS", "MP_RzComboBox_Name", "MP_RzPanel_Config", "MPFE MPFE2 MPDO MPDE MPSQS MPSFE", "", "", "", "", false},
+    {16, {4, 3}, "MP", "ProcessDetail", "MPDE MPDO MPFE MPFE2 MPSFE MPSQS", "MP_RzComboBox_Name", "MP_RzPanel_Config", "MPFE MPFE2 MPDO MPDE MPSQS MPSFE", "", "", "", "", false},
     {17, {4, 4}, "MH", "Processes", "", "MH_RzComboBox_Name", "", "", "", "", "", "", false},
     {18, {4, 5}, "PE", "Processes", "PE", "PE_RzComboBox_Name", "PE_RzPanel_Config", "PE", "", "", "", "", false},
     {19, {4, 6}, "PG", "Processes", "", "PG_RzComboBox_Name", "PG_RzPanel_Config", "", "", "", "", "", false},

@@ -15,6 +15,7 @@
 #include "client/screens/kavo_file_detail.h"
 #include "client/screens/kavo_file_lists.h"
 #include "client/screens/kavo_files_screens.h"
+#include "client/screens/kavo_process_detail.h"
 #include "client/screens/kavo_process_screens.h"
 #include "client/screens/kavo_history.h"
 #include "client/screens/kavo_history_export.h"
@@ -349,6 +350,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   KavoTerminals_Install(f);
   KavoOss_Install(f, std_req);
   KavoProcessScreens_Install(f, std_req);
+  KavoProcessDetail_Install(f, std_req);
   TKavoHistoryScreens* history = KavoHistory_Install(f);
   KavoHistoryExport_Install(f, history->Lists);
 

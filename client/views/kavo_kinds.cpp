@@ -361,6 +361,7 @@ std::vector<KavoKindRow>& Rows() {
     for (KavoKindRow& k : KavoFileListKindRows()) r.push_back(std::move(k));
     for (KavoKindRow& k : KavoProcessKindRows()) r.push_back(std::move(k));
     for (KavoKindRow& k : KavoAlarmKindRows()) r.push_back(std::move(k));
+    for (KavoKindRow& k : KavoSqsKindRows()) r.push_back(std::move(k));
 #ifdef KAVO_TEST_HOOKS
     // Test builds refuse an unsound kind row at start-up.
     for (const KavoKindRow& k : r)

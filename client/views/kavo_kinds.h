@@ -104,6 +104,9 @@ QString KavoFormatFloat(double v, const char* picture);
 bool KavoHistNumber(const QByteArray& field, double* v);
 // A record's measurement window in seconds: 1 when the field is no number or 0.
 double KavoHistWindow(const QByteArray& field);
+// The measured SQL statements: SQS (the Statement screen) and SQS2 (the
+// Process Detail grid MPSQS_KavoGrid) (kavo_kinds_sqs.cpp).
+std::vector<KavoKindRow> KavoSqsKindRows();
 // The Alarms page's kinds AA, AL and LF (kavo_kinds_alarms.cpp).
 std::vector<KavoKindRow> KavoAlarmKindRows();
 // The alarm entity types (314-byte blocks of request 410) and sub-types

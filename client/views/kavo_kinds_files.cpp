@@ -386,6 +386,7 @@ std::vector<KavoKindRow> KavoFilesKindRows() {
   r.push_back(k);
   k = Kind("FE2", "MPFE_KavoGrid MPFE2_KavoGrid MPSFE_KavoGrid", 16, "MP_dxTabSheet_FE", "Enscribe:File Entity", 50,
            L323::LENGTH, 323, false);
+  k.VariantSheets = "MP_dxTabSheet_FE2 MP_RzPanel_Simple";
   k.Columns = NoFieldSize(Internal(fe, {48, 49}));
   k.Hook = FePercentSign;
   r.push_back(k);

@@ -195,4 +195,38 @@ TEST_F(ProcessFamily, AllProcessesTreesAndVadAruOnTheHostsProcesses) {
   EXPECT_TRUE(Value(KavoAsk(sock, "get PG_RzLabel_PageName text")).trimmed().isEmpty());
 }
 
+// Process Detail of a test child that holds two files of the node's $DATA
+// volume open: its header as /proc gives it, and the sub-grid requests that
+// the first header reply sends (their answer, or the server's error, shows in
+// the files-open sub-grid's status).
+TEST_F(ProcessFamily, ProcessDetailShowsTheChildsHeaderFromTheHostsProcessTable) {
+  KavoAskUntil(sock, "get SO_RzLabel_Busy00 text", 120000,
+               [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
+  const std::string sub = node.root() + "/vol/DATA/PDTEST";
+  QDir().mkpath(QString::fromStdString(sub));
+  for (const char* n : {"ONE", "TWO"}) std::ofstream(sub + "/" + n) << "data\n";
+  child.start("/bin/sh", {"-c", "exec 3<\"$0/ONE\" 4<\"$0/TWO\"; exec sleep 300", QString::fromStdString(sub)});
+  ASSERT_TRUE(child.waitForStarted());
+  const qint64 pid = child.processId();
+  // The child's cpu,pin from All Processes.
+  std::vector<QStringList> d = Ask("28", "", pid);
+  const QStringList* r = Row(d, pid);
+  ASSERT_NE(r, nullptr);
+  const QString cpupin = r->value(0).trimmed();
+  ASSERT_EQ(KavoAsk(sock, "switchpage Switch_Page_to_MP " + cpupin), "ok");
+  const QString got = KavoAskUntil(sock, "get MP_RzLabel_CpuPin text", 60000,
+                                   [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
+  EXPECT_EQ(Value(got).remove(' '), cpupin);
+  EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_Guardian text")).trimmed().isEmpty(), false);
+  EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_ProcType text")).trimmed(), "O");
+  EXPECT_FALSE(Value(KavoAsk(sock, "get MP_RzLabel_Pri text")).trimmed().isEmpty());
+  EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_User text")).trimmed(), r->value(34).trimmed());
+  EXPECT_FALSE(Value(KavoAsk(sock, "get MP_RzLabel_PState text")).trimmed().isEmpty());
+  // The entity request went out with the header request, and the first
+  // header reply requested the sub-grids.
+  KavoAskUntil(sock, "get MPFE_Panel_Status text", 60000,
+               [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
+  EXPECT_FALSE(Value(KavoAsk(sock, "get MPFE_Panel_Status text")).trimmed().isEmpty());
+}
+
 }  // namespace
