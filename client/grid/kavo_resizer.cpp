@@ -11,6 +11,16 @@ int ResizeFontDelta = 0;
 
 namespace {
 bool BitSet(int v, int b) { return (v >> b) & 1; }
+// Whether a layout (or one nested in it) manages the widget.
+bool LaysOut(const QLayout* l, const QWidget* w) {
+  if (!l) return false;
+  for (int i = 0; i < l->count(); ++i) {
+    QLayoutItem* it = l->itemAt(i);
+    if (it->widget() == w) return true;
+    if (LaysOut(it->layout(), w)) return true;
+  }
+  return false;
+}
 }  // namespace
 
 TSingleResizer::TSingleResizer(QWidget* control, QWidget* ref, bool resizeFonts, int minFont, int maxFont)
@@ -32,7 +42,7 @@ void TSingleResizer::Resize(double H, double W, double hr, double wr) {
   QWidget* c = Control.data();
   if (!c) return;
   // A control laid out by its parent's layout is left to it.
-  if (c->parentWidget() && c->parentWidget()->layout() && c->parentWidget()->layout()->indexOf(c) >= 0) return;
+  if (c->parentWidget() && LaysOut(c->parentWidget()->layout(), c)) return;
   bool keepFont = BitSet(KavoTag(c), kTagKeepFont);
   if (KavoRound(H) == RefHeight && KavoRound(W) == RefWidth) {
     c->setGeometry(OrigLeft, OrigTop, OrigWidth, OrigHeight);

@@ -222,6 +222,26 @@ bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString*
       return true;
     }
   }
+  if (cmd == "place" && a.size() == 2) {
+    // Where a control is drawn: its rectangle in the window's coordinates
+    // (a grid frame's: its grid's), whether it is shown, and its parent.
+    QObject* o = Find(a[1]);
+    QWidget* w = DataGrid(o);
+    if (!w) w = qobject_cast<QWidget*>(o);
+    if (!w) {
+      *answer = "error no object " + a[1];
+      return true;
+    }
+    const QPoint at = w->mapTo(form_, QPoint(0, 0));
+    *answer = QString("ok %1 %2 %3 %4 %5 %6")
+                  .arg(at.x())
+                  .arg(at.y())
+                  .arg(w->width())
+                  .arg(w->height())
+                  .arg(w->isVisible() ? 1 : 0)
+                  .arg(w->parentWidget() ? w->parentWidget()->objectName() : QString());
+    return true;
+  }
   const bool cellCmd = cmd == "cell" || cmd == "cellcolor" || cmd == "cellhint" || cmd == "rightclick";
   if (cmd == "rows" && a.size() == 2) {
     QObject* o = Find(a[1]);

@@ -341,6 +341,11 @@ bool TForm_KAVO::Initialize() {
     Init_Grids();  // the design-time grids, then the design sizes of every control
     centralWidget()->resize(keep);
   }
+  // The first pass of the resizer, at the window's size now, even when that
+  // is the design size: the frames and controls that the screens make later
+  // are placed with its ratios (no ratios until a pass, and a window shown
+  // at its design size gets no resize event).
+  FormResize();
 #ifdef KAVO_TEST_HOOKS
   // Test builds refuse a layout rule that names a control the window does not have.
   if (const QStringList unknown = ResizeRuleFaults(); !unknown.isEmpty()) {

@@ -316,6 +316,9 @@ class TForm_KAVO : public QMainWindow {
   void InstallScreen(const QString& family, TKavoScreen* screen);
   void SetScreen(const QString& code, TKavoScreen* screen);
   TKavoScreen& ScreenFor(const QString& code) const;
+  // The Expand grid group's creator (set by the Expand screens): run in
+  // place of the page's first-use grids the first time an Expand page shows.
+  std::function<void()> ExpandGroupCreate;
   TKavoScreen& ScreenOfPage(int page) const;
   // Every installed screen once, in the order they were installed.
   QList<TKavoScreen*> Screens() const { return screen_list_; }

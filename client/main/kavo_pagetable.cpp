@@ -269,7 +269,8 @@ void TForm_KAVO::PageEnter(int page, bool first_use_panel) {
         p->show();
         p->raise();
       }
-    EnsureGrids(first);
+    if (expand && ExpandGroupCreate) ExpandGroupCreate();
+    else EnsureGrids(first);
     if (expand) G_Expand_Loaded = true;
   }
   if (main_tabs_->currentWidget()) main_tabs_->currentWidget()->update();

@@ -235,6 +235,7 @@ void TKavoSession::Request_System_Info() {
 void TKavoSession::Process_System_Info(const QByteArray& reply) {
   using namespace L201;
   QByteArray r = UT_LoadLocalBuffer(reply, LENGTH);
+  sysinfo_.Raw = r;
   // 1. Clock difference from the system's current time.
   QDateTime sys;
   if (LB_BBDateTimeToTDateTime(LField(r, SYSTEM_TIME), &sys)) {

@@ -29,6 +29,7 @@ struct TKavoSystemInfo {
   QString ColdLoad, SysGen, ExpandNumber, SystemTime;  // display texts
   int MaxCpu = -1;
   GMT_Offset_def Gmt;
+  QByteArray Raw;  // the whole reply (786 bytes): the history counters it names
 };
 
 // One top-process entry of 207 (33 significant bytes).

@@ -37,6 +37,7 @@
 
 #include "client/grid/kavo_frame.h"
 #include "client/grid/kavo_grid.h"
+#include "client/main/kavo_change_panels.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_session.h"
 #include "client/net/kavo_util.h"
@@ -282,7 +283,7 @@ void TKavoFtpScreen::Create(QWidget* page_frame) {
   BuildLocator(Page);
   BuildRenamePanels(Page);
   BuildConfig(Page);
-  BuildChangeItem(Page);
+  BuildChangeItem();
   BuildPopups();
   FTP_Panel_Working = Named(new QLabel("Working...", Page), "FTP_Panel_Working");
   FTP_Panel_Working->setFrameShape(QFrame::Box);
@@ -555,21 +556,12 @@ void TKavoFtpScreen::BuildConfig(QWidget* page) {
   connect(FTP_RzButton_Remove, &QPushButton::clicked, this, [this] { FTP_RzButton_RemoveClick(); });
 }
 
-void TKavoFtpScreen::BuildChangeItem(QWidget* page) {
-  FTP_RzPanel_ChangeItem = Panel(page, "FTP_RzPanel_ChangeItem", "Rename File");
-  auto* l = new QGridLayout(FTP_RzPanel_ChangeItem);
-  FTP_RzLabel_ChangeItem = Named(new QLabel("FileName", FTP_RzPanel_ChangeItem), "FTP_RzLabel_ChangeItem");
-  FTP_RzEdit_ChangeItem = Edit(FTP_RzPanel_ChangeItem, "FTP_RzEdit_ChangeItem");
-  FTP_RzButton_ChangeItemOK = Button(FTP_RzPanel_ChangeItem, "FTP_RzButton_ChangeItemOK", "OK");
-  FTP_RzButton_ChangeItemCancel = Button(FTP_RzPanel_ChangeItem, "FTP_RzButton_ChangeItemCancel", "Cancel");
-  l->addWidget(new QLabel("Rename File", FTP_RzPanel_ChangeItem), 0, 0, 1, 2);
-  l->addWidget(FTP_RzLabel_ChangeItem, 1, 0);
-  l->addWidget(FTP_RzEdit_ChangeItem, 1, 1);
-  l->addWidget(FTP_RzButton_ChangeItemOK, 2, 0);
-  l->addWidget(FTP_RzButton_ChangeItemCancel, 2, 1);
-  connect(FTP_RzButton_ChangeItemOK, &QPushButton::clicked, this, [this] { ChangeItemOK(); });
-  connect(FTP_RzEdit_ChangeItem, &QLineEdit::returnPressed, this, [this] { ChangeItemOK(); });
-  connect(FTP_RzButton_ChangeItemCancel, &QPushButton::clicked, this, [this] { FTP_RzPanel_ChangeItem->hide(); });
+void TKavoFtpScreen::BuildChangeItem() {
+  // Renames go through the window's shared "Change Single Item" panel: its
+  // Change button and Enter in its text both rename (kinds 80 PC, 81
+  // Guardian, 82 OSS).
+  TKavoChangePanels& panels = KavoChangePanels(f_);
+  panels.AddHandler({80, 82, [this] { ChangeItemOK(); }, [this] { ChangeItemOK(); }, nullptr, nullptr});
 }
 
 void TKavoFtpScreen::BuildPopups() {
@@ -1726,22 +1718,28 @@ void TKavoFtpScreen::FTP_PopupItem_RenameFileClick(int list) {
 }
 
 void TKavoFtpScreen::ChangeSingleItem(TFrKavoGrid* over, int kind, const QString& old) {
-  change_kind_ = kind;
+  TKavoChangePanels& panels = KavoChangePanels(f_);
+  panels.Pending_Change = kind;
   change_old_ = old.trimmed();
-  FTP_RzEdit_ChangeItem->setText(kind == 80 ? QFileInfo(old).fileName() : old);
-  FTP_RzLabel_ChangeItem->setText("FileName");
-  if (over) FTP_RzPanel_ChangeItem->move(over->mapTo(Page, QPoint(0, over->height() / 2)));
-  FTP_RzPanel_ChangeItem->adjustSize();
-  FTP_RzPanel_ChangeItem->show();
-  FTP_RzPanel_ChangeItem->raise();
-  FTP_RzEdit_ChangeItem->setFocus();
+  panels.Main_RzPanel_ChangeOne->SetCaption("Rename File");
+  panels.Main_Label_ActionOne->setText("FileName");
+  panels.Main_Edit_ChangeOne->setText(kind == 80 ? QFileInfo(old).fileName() : old);
+  // On the list's grid: its left edge, half way down.
+  QWidget* panel = panels.Main_RzPanel_ChangeOne;
+  if (over && panel->parentWidget())
+    panel->move(over->Grid->mapTo(panel->parentWidget(), QPoint(0, over->Grid->height() / 2)));
+  panel->show();
+  panel->raise();
+  panels.Main_Edit_ChangeOne->setFocus();
 }
 
 void TKavoFtpScreen::ChangeItemOK() {
-  const QString now = FTP_RzEdit_ChangeItem->text().trimmed();
-  FTP_RzPanel_ChangeItem->hide();
+  TKavoChangePanels& panels = KavoChangePanels(f_);
+  const QString now = panels.Main_Edit_ChangeOne->text().trimmed();
+  const int kind = panels.Pending_Change;
+  panels.Main_RzPanel_ChangeOne->hide();
   if (now.isEmpty() || now == change_old_) return;
-  if (change_kind_ == 80) {
+  if (kind == 80) {
     const QString pc = QFileInfo(change_old_).absolutePath();
     const QString target = KavoFtpJoinInside(pc, now, true);
     if (target.isEmpty() || !QFile::rename(change_old_, target)) Message({"Rename Failed"});

@@ -105,12 +105,7 @@ class TKavoFtpScreen : public QObject, public TKavoScreen {
   QListWidget* FTP_RzListBox_Extentions = nullptr;
   QPushButton *FTP_RzButton_Save = nullptr, *FTP_RzButton_ConfigExit = nullptr, *FTP_RzButton_ConfigCancel = nullptr,
               *FTP_RzButton_Add = nullptr, *FTP_RzButton_Remove = nullptr;
-  // The rename panel of one item (in place of the main window's shared
-  // panel while that is not there) and the "Working..." notice.
-  QFrame* FTP_RzPanel_ChangeItem = nullptr;
-  QLabel* FTP_RzLabel_ChangeItem = nullptr;
-  QLineEdit* FTP_RzEdit_ChangeItem = nullptr;
-  QPushButton *FTP_RzButton_ChangeItemOK = nullptr, *FTP_RzButton_ChangeItemCancel = nullptr;
+  // The "Working..." notice over a list during a transfer.
   QLabel* FTP_Panel_Working = nullptr;
   // Pop-up menus: Send, Edit, Delete, Rename.
   QMenu *FTP_PopupMenu_NSK = nullptr, *FTP_PopupMenu_OSS = nullptr, *FTP_PopupMenu_PC = nullptr;
@@ -260,7 +255,7 @@ class TKavoFtpScreen : public QObject, public TKavoScreen {
   void BuildConfig(QWidget* page);
   void BuildRenamePanels(QWidget* page);
   void BuildLocator(QWidget* page);
-  void BuildChangeItem(QWidget* page);
+  void BuildChangeItem();
   void BuildPopups();
   void Later(std::function<void()> step);
   QString RemoteBoxText() const;
@@ -290,7 +285,6 @@ class TKavoFtpScreen : public QObject, public TKavoScreen {
   TForm_KAVO& f_;
   Done pending_;
   bool in_run_ = false;
-  int change_kind_ = 0;
   QString change_old_;
   bool extent_unfolded_ = false;
   bool first_visit_ = true;

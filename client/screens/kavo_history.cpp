@@ -16,6 +16,8 @@
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_wire.h"
+#include "client/screens/kavo_history_detail.h"
+#include "client/screens/kavo_history_startstop.h"
 #include "client/views/kavo_views.h"
 #include "server/wire/layouts/wire_layouts.h"
 
@@ -294,9 +296,12 @@ KavoHistGrid* TKavoHistoryScreens::Member(const QString& code) {
 
 TFrKavoGrid* TKavoHistoryScreens::GridFrame(const KavoHistGrid& m) const { return F.Views().Frame(m.Def->Code); }
 
-void TKavoHistoryScreens::CreateControls() {
-  for (size_t i = 0; i < Grids.size(); ++i) {
-    KavoHistGrid& m = Grids[i];
+void KavoHistOnPress(QWidget* w, std::function<void()> on_press) {
+  w->installEventFilter(new PressFilter(std::move(on_press), w));
+}
+
+void TKavoHistoryScreens::CreateMemberControls(KavoHistGrid& m, const QString& db_name, bool rated) {
+  {
     const QString x = m.Def->Code;
     QWidget* page = F.GridHost(m.Def->TabSheet);
     if (!page) page = &F;
@@ -321,9 +326,11 @@ void TKavoHistoryScreens::CreateControls() {
     m.Button_Config = new QPushButton("Config", page);
     place(m.Button_Config, "Button_Config", 170, top, 60, 22);
     m.Button_Config->setEnabled(Lists->G_Hist_Lists_Loaded);
-    m.CheckBox_Rated = new QCheckBox("Rated Values", page);
-    m.CheckBox_Rated->setChecked(true);
-    place(m.CheckBox_Rated, "CheckBox_Rated", 234, top, 100, 22);
+    if (rated) {
+      m.CheckBox_Rated = new QCheckBox("Rated Values", page);
+      m.CheckBox_Rated->setChecked(true);
+      place(m.CheckBox_Rated, "CheckBox_Rated", 234, top, 100, 22);
+    }
     m.BitBtn_Back = new QPushButton("Backward", page);
     place(m.BitBtn_Back, "BitBtn_Back", 338, top, 70, 22);
     m.BitBtn_Forward = new QPushButton("Forward", page);
@@ -355,7 +362,7 @@ void TKavoHistoryScreens::CreateControls() {
     m.Button_Now = new QPushButton("Now", m.RzPanel_Config);
     place(m.Button_Now, "Button_Now", 218, 30, 50, 22);
     m.RzComboBox_DB = new QComboBox(m.RzPanel_Config);
-    place(m.RzComboBox_DB, "RzComboBox_DB", 10, 60, 300, 22);
+    place(m.RzComboBox_DB, db_name, 10, 60, 300, 22);
     m.RzButton_Request = new QPushButton("Request", m.RzPanel_Config);
     place(m.RzButton_Request, "RzButton_Request", 10, 94, 80, 24);
     m.RzButton_Close = new QPushButton("X", m.RzPanel_Config);
@@ -363,11 +370,18 @@ void TKavoHistoryScreens::CreateControls() {
     m.RzButton_Exit = new QPushButton("Close", m.RzPanel_Config);
     place(m.RzButton_Exit, "RzButton_Exit", 230, 94, 80, 24);
     m.RzPanel_Config->hide();
+  }
+}
 
+void TKavoHistoryScreens::CreateControls() {
+  for (size_t i = 0; i < Grids.size(); ++i) {
+    KavoHistGrid& m = Grids[i];
+    const QString x = m.Def->Code;
+    CreateMemberControls(m);
     // Handlers (by index: the members never move).
     auto M = [this, i]() -> KavoHistGrid& { return Grids[i]; };
     connect(m.RzButton_Connect, &QPushButton::clicked, this, [this, M] { RzButton_ConnectClick(M()); });
-    m.RzPanel_Connect->installEventFilter(new PressFilter([this, M] { RzButton_ConnectClick(M()); }, m.RzPanel_Connect));
+    KavoHistOnPress(m.RzPanel_Connect, [this, M] { RzButton_ConnectClick(M()); });
     connect(m.RzButton_Request, &QPushButton::clicked, this, [this, M] {
       if (M().RzButton_Connect->isEnabled()) RzButton_ConnectClick(M());
     });
@@ -444,7 +458,7 @@ QByteArray TKavoHistoryScreens::BuildRequest(const KavoHistGrid& m, const QStrin
   r.replace(d.StartAt, 20, start);
   r[d.DirectionAt] = char(m.Direction.toLatin1());
   r[d.DbAt] = char(m.Hist_DB.toLatin1());
-  r.replace(d.CpuAt, 2, "* ");
+  if (d.CpuAt >= 0) r.replace(d.CpuAt, 2, "* ");
   if (d.NameAt >= 0) r.replace(d.NameAt, 8, "*       ");
   r[d.RequestLength - 1] = '<';
   return r;
@@ -539,6 +553,15 @@ void TKavoHistoryScreens::Display_Grid(KavoHistGrid& m) {
                            : QString();
   m.Window_Text = name + " at " + LB_BBDateTimeToDayOfWeek(first) + " " + LB_BBDateTimeToDateTimeDisplay(first);
   WindowPanel(m);
+  Fill_Grid(m);
+}
+
+void TKavoHistoryScreens::Fill_Grid(KavoHistGrid& m) {
+  const QString code = m.Def->Code;
+  TFrKavoGrid* frame = GridFrame(m);
+  TKavoViews& v = F.Views();
+  const int n = v.Rec_Count(code);
+  if (!frame || n <= 0) return;
   // 2. The grid fills in one pass: no window messages are let through.
   TKavoGrid* g = frame->Grid;
   g->viewport()->setCursor(Qt::WaitCursor);
@@ -727,6 +750,16 @@ TKavoHistoryScreens* KavoHistory_Install(TForm_KAVO& f) {
   };
   lists->LoadedChanged = [&f](bool on) { f.G_History_DBs_Received = on; };
   f.InstallScreen("History", h);
+  // The CPU Detail, Process and Process Start/Stop screens of the family.
+  auto* hd = new TKavoHistoryDetailScreen(*h, h);
+  hd->CreateControls();
+  f.InstallScreen("HistoryDetail", hd);
+  auto* hp = new TKavoHistoryProcessScreen(*h, h);
+  hp->CreateControls();
+  f.InstallScreen("HistoryProcess", hp);
+  auto* hs = new TKavoHistoryStartStopScreen(*h, h);
+  hs->CreateControls();
+  f.InstallScreen("HistoryStartStop", hs);
   // The chain starts at every handshake reply.
   TKavoSession* session = &f.Session();
   QObject::connect(session, &TKavoSession::SystemInfoReceived, h, [h, session] {

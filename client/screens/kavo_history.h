@@ -112,7 +112,7 @@ struct KavoHistGridDef {
   const char* TabSheet;     // "History_TabSheet_CPU"
   int RequestCode, RequestLength, ReplyLength;
   int IntervalAt;           // interval_time of a reply (20 characters)
-  int StartAt, DirectionAt, DbAt, CpuAt, NameAt;  // request fields (-1 none)
+  int StartAt, DirectionAt, DbAt, CpuAt, NameAt;  // request fields (-1 none: left blank)
   int ListLength;           // record list made at least this long at a first reply
   const char* RatedPrefix;
   const char* RawPrefix;
@@ -174,6 +174,9 @@ class TKavoHistoryScreens : public QObject, public TKavoScreen {
 
   // Creates the members' controls on their sheets and registers them.
   void CreateControls();
+  // One member's controls (no handlers): the database box under its name
+  // (HD and HS spell it "RzComboBox_db"), the Rated box when it has one.
+  void CreateMemberControls(KavoHistGrid& m, const QString& db_name = "RzComboBox_DB", bool rated = true);
 
   // Screen hooks.
   void Enter(int page) override;
@@ -189,6 +192,8 @@ class TKavoHistoryScreens : public QObject, public TKavoScreen {
   QByteArray BuildRequest(const KavoHistGrid& m, const QString& id) const;
   void Process_Grid(KavoHistGrid& m, const QByteArray& reply);
   void Display_Grid(KavoHistGrid& m);
+  // The grid fill of the display (the member's stored records into its grid, in one pass).
+  void Fill_Grid(KavoHistGrid& m);
   void Clear_Screen(KavoHistGrid& m, bool full);
   void BitBtn_DirectionClick(KavoHistGrid& m, bool back);
   void CheckBox_RatedClick(KavoHistGrid& m);
@@ -199,13 +204,16 @@ class TKavoHistoryScreens : public QObject, public TKavoScreen {
   void Switch_Page_To_HC(const QString& at);
   // The start time of the pickers (to whole seconds); now when they hold none.
   QDateTime PickerStart(const KavoHistGrid& m) const;
-
- private:
   void StatusText(KavoHistGrid& m, const QString& text, bool red);
   void SetIdle(KavoHistGrid& m);
   void EnableDirections(KavoHistGrid& m, bool on);
+
+ private:
   void WindowPanel(KavoHistGrid& m);
 };
+
+// A press on a panel runs on_press (the Request indicator beside its button).
+void KavoHistOnPress(QWidget* w, std::function<void()> on_press);
 
 // Puts the history family into the window: its controls, the page registry
 // rows of pages 73, 75 and 76, the handshake's start of the list chain.

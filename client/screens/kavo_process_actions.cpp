@@ -276,7 +276,11 @@ void TKavoProcessActions::Open_Action(int action) {
 }
 
 void TKavoProcessActions::PA_RzButton_DoitClick() {
-  if (Action_Code < 20 || Action_Code > 24) return;  // the Expand alterations are their screens' own
+  if (Action_Code < 20 || Action_Code > 24) {
+    // The Expand alterations are their screens' own.
+    if (OtherDoit) OtherDoit(Action_Code);
+    return;
+  }
   if (!LoggedOn()) {
     if (OpenSecurity) OpenSecurity(" Logon required for this secure function: nothing was sent");
     return;
@@ -291,6 +295,24 @@ void TKavoProcessActions::PA_RzButton_DoitClick() {
   Option = PA_RadioButton_Only->isChecked();
   New_Pri = PA_RzSpinEdit_NewPri->value();
   Request_PA();
+}
+
+void TKavoProcessActions::Open_Other(int code, const QString& caption, const QString& info) {
+  Status("", false);
+  Action_Code = code;
+  PA_Label_Caption->setText(caption);
+  PA_Panel_AlterInfo->setText(info);
+  PA_Panel_AlterPri->hide();
+  PA_Panel_AlterState->hide();
+  PA_Panel_AlterInfo->show();
+  QWidget* host = PA_RzPanel_Action->parentWidget();
+  PA_RzPanel_Action->adjustSize();
+  if (host)
+    PA_RzPanel_Action->move(std::max(0, (host->width() - PA_RzPanel_Action->width()) / 2),
+                            std::max(0, (host->height() - PA_RzPanel_Action->height()) / 2));
+  PA_RzPanel_Action->raise();
+  PA_RzPanel_Action->show();
+  PA_RzButton_Doit->setFocus();
 }
 
 void TKavoProcessActions::PA_RzButton_ExitClick() { PA_RzPanel_Action->hide(); }

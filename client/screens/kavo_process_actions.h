@@ -65,6 +65,12 @@ class TKavoProcessActions : public QObject {
   // Not logged on, the Security panel opens instead.
   void Open_Action(int action);
   void PA_RzButton_DoitClick();
+  // The panel for an action another screen owns (the Expand alters 66 to
+  // 71): its caption and information text; OK then calls OtherDoit.
+  void Open_Other(int code, const QString& caption, const QString& info);
+  std::function<bool(int code)> OtherDoit;
+  // The status line: plain text, red for an error.
+  void ShowStatus(const QString& text, bool error) { Status(text, error); }
   void PA_RzButton_ExitClick();
   void Request_PA();
   void Process_PA(const QByteArray& reply);

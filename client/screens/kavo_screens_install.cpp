@@ -11,6 +11,7 @@
 #include "client/main/kavo_form.h"
 #include "client/main/kavo_security.h"
 #include "client/screens/kavo_alarms.h"
+#include "client/screens/kavo_expand_screens.h"
 #include "client/screens/kavo_oss.h"
 #include "client/screens/kavo_file_detail.h"
 #include "client/screens/kavo_file_lists.h"
@@ -18,9 +19,12 @@
 #include "client/screens/kavo_process_detail.h"
 #include "client/screens/kavo_process_screens.h"
 #include "client/screens/kavo_history.h"
+#include "client/screens/kavo_history_startstop.h"
+#include "client/screens/kavo_history_chart.h"
 #include "client/screens/kavo_history_export.h"
 #include "client/screens/kavo_ftp_screen.h"
 #include "client/screens/kavo_screens.h"
+#include "client/screens/kavo_subsys_lists.h"
 #include "client/screens/kavo_systems_screen.h"
 #include "client/terminal/kavo_vt100_screen.h"
 #include "client/views/kavo_views.h"
@@ -44,6 +48,82 @@ void RegisterAll(TForm_KAVO& f, QWidget* root) {
     if (n.isEmpty() || n.startsWith("qt_")) continue;
     f.RegisterControl(o);
   }
+}
+
+// The Expand screens: the overview, $NCP and $ZEXP pages, the line types'
+// tabs, the detail pages' name boxes when their screens have not made them,
+// the group creator on the first visit of any Expand page, the standing
+// requests after every handshake, and the Expand rows of the Perform Action
+// panel.
+void KavoExpand_Install(TForm_KAVO& f, TKavoProcessActions* pa, TKavoSecurity* security) {
+  auto* ex = new TKavoExpandScreens(f.Session().MsgCtrl(), &f);
+  ex->setObjectName("KavoExpandScreens");
+  ex->Views = &f.Views();
+  ex->Control = [&f](const QString& n) { return f.FindControl(n); };
+  ex->DynamicReady = [&f] { return f.Started(); };
+  ex->ChangePage = [&f](int page) { f.Change_Page(page, 1); };
+  ex->ActionsLog = [&f](const QString& line) { f.Add_Actions_Trace(line); };
+  ex->HidePopups = [&f] { f.UT_HidePopups(); };
+  ex->CreateGrid = [&f](const QString& kind) { f.UT_KavoGrid_Create(kind); };
+  ex->ClearOther = [&f](const QString& code) { f.ScreenFor(code).Clear(code, {}); };
+  ex->DetailScreen = [&f](const QString& routine) {
+    const QString code = routine.contains("ELD") ? "ELD" : "EPD";
+    if (routine.startsWith("Clear_")) f.ScreenFor(code).Clear(code, {});
+    else f.ScreenFor(code).DrillDown(routine, {});
+  };
+  auto host = [&f](const char* sheet) -> QWidget* {
+    QWidget* h = f.GridHost(sheet);
+    if (h)
+      for (QLabel* l : h->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) l->hide();
+    return h;
+  };
+  ex->Create_Pages(host("Expand_TabSheet_Overview"), host("Expand_TabSheet_NCP"), host("Expand_TabSheet_ZEXP"),
+                   f.GridHost("ExpandLine_TabSheet_Info"), f.GridHost("ExpandLine_TabSheet_Stats"));
+  for (QWidget* w : {ex->EO_Page, ex->EN_Page, ex->EZ_Page, static_cast<QWidget*>(ex->SubSys_dxPageControl_ELI),
+                     static_cast<QWidget*>(ex->SubSys_dxPageControl_ELT)})
+    if (w) {
+      RegisterAll(f, w);
+      f.RegisterControl(w);
+    }
+  for (QMenu* m : ex->EN_PopupMenu) RegisterAll(f, m);
+  for (QMenu* m : {ex->EL_PopupMenu, ex->EP_PopupMenu}) {
+    f.RegisterControl(m);
+    for (QAction* a : m->actions()) f.RegisterControl(a);
+  }
+  // The detail pages' name boxes (their screens fill the pages).
+  struct Box {
+    const char* Name;
+    const char* Sheet;
+    QPointer<QComboBox>* Field;
+  };
+  for (const Box& b : {Box{"ELD_RzComboBox_LineName", "ExpandLine_TabSheet_Detail", &ex->ELD_RzComboBox_LineName},
+                       Box{"EPD_RzComboBox_PathName", "ExpandPath_TabSheet_Detail", &ex->EPD_RzComboBox_PathName}}) {
+    auto* box = f.C<QComboBox>(b.Name);
+    if (!box) {
+      QWidget* h = f.GridHost(b.Sheet);
+      box = new QComboBox(h ? h : static_cast<QWidget*>(&f));
+      box->setObjectName(b.Name);
+      box->setGeometry(8, 32, 200, 22);
+      if (!h) box->hide();
+      f.RegisterControl(box);
+    }
+    *b.Field = box;
+  }
+  f.ExpandGroupCreate = [ex] { ex->UT_KavoGrid_Expand_Create(); };
+  f.InstallScreen("Expand", ex);
+  // The Perform Action panel's Expand rows and the logon they need.
+  ex->LoggedOn = [security] { return security->LoggedOn(); };
+  ex->OpenSecurity = [security](const QString& why) { security->Security_Panel_Show(why); };
+  ex->OpenAction = [pa](int code, const QString& caption, const QString& info) { pa->Open_Other(code, caption, info); };
+  ex->ActionStatus = [pa](const QString& text, bool error) { pa->ShowStatus(text, error); };
+  ex->ActionDone = [pa] { pa->PA_RzPanel_Action->hide(); };
+  ex->PA_Panel_Out = pa->PA_Panel_Out;
+  ex->PA_Panel_Status = pa->PA_Panel_Status;
+  pa->OtherDoit = [ex](int code) { return ex->PA_Doit(code); };
+  TKavoSession* session = &f.Session();
+  QObject::connect(session, &TKavoSession::SystemInfoReceived, ex, [ex, session] {
+    if (session->Handshaken()) ex->Request_Expand();
+  });
 }
 
 bool LpSplit(TForm_KAVO& f) {
@@ -237,8 +317,11 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
       f.History_Save_Page(a.value(0) != "0");
     } else if (routine == "Switch_Page_to_AP") {
       f.Switch_Page_to_AP(a.value(0).toInt(), a.value(1));
-    } else if (routine == "Switch_Page_To_HC") {
-      f.ScreenFor("HC").DrillDown(routine, a);
+    } else if (routine == "Switch_Page_To_HC" || routine == "Switch_Page_To_HD" || routine == "Switch_Page_To_HP") {
+      f.ScreenFor(routine.right(2)).DrillDown(routine, a);
+    } else if (routine == "Switch_Page_to_H1") {
+      // The live process screens' "View Process History": backward from now, first database.
+      f.ScreenFor("H1").DrillDown(routine, {a.value(0), "<", "0", QString()});
     } else if (routine == "SortDescending") {
       // The sort of the screen just drilled into (code, column).
       f.ScreenFor(a.value(0)).DrillDown(routine, a);
@@ -347,12 +430,16 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
     auto* b = qobject_cast<QCheckBox*>(f.FindControl("C_CheckBox_VadAru"));
     return b && b->isChecked();
   };
+  KavoExpand_Install(f, pa, security);
   KavoTerminals_Install(f);
   KavoOss_Install(f, std_req);
   KavoProcessScreens_Install(f, std_req);
   KavoProcessDetail_Install(f, std_req);
   TKavoHistoryScreens* history = KavoHistory_Install(f);
+  KavoHistoryChart_Install(f, *history);
   KavoHistoryExport_Install(f, history->Lists);
+  KavoSubsysLists_Install(f);
+  if (auto* hs = history->findChild<TKavoHistoryStartStopScreen*>()) hs->BindExportDbBox();
 
   TKavoSession* session = &f.Session();
   std_req.CpuHasFigures = [session](int cpu) { session->NoteCpuFigures(cpu); };

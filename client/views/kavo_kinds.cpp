@@ -5,6 +5,7 @@
 
 #include "client/grid/kavo_frame.h"
 #include "client/net/kavo_util.h"
+#include "client/views/kavo_expand_kinds.h"
 #include "client/views/kavo_ftp_kinds.h"
 #include "server/wire/layouts/wire_layouts.h"
 
@@ -362,6 +363,8 @@ std::vector<KavoKindRow>& Rows() {
     for (KavoKindRow& k : KavoProcessKindRows()) r.push_back(std::move(k));
     for (KavoKindRow& k : KavoAlarmKindRows()) r.push_back(std::move(k));
     for (KavoKindRow& k : KavoSqsKindRows()) r.push_back(std::move(k));
+    for (KavoKindRow& k : KavoExpandKindRows()) r.push_back(std::move(k));
+    for (KavoKindRow& k : KavoSubsysKindRows()) r.push_back(std::move(k));
 #ifdef KAVO_TEST_HOOKS
     // Test builds refuse an unsound kind row at start-up.
     for (const KavoKindRow& k : r)
@@ -386,8 +389,11 @@ const KavoKindRow* KavoKindOf(const QString& code) {
   for (const KavoKindRow& k : Rows())
     if (code == k.Code) return &k;
   const QString frame = code + "_KavoGrid";
-  for (const KavoKindRow& k : Rows())
-    if (QString(k.Frames).split(' ', Qt::SkipEmptyParts).contains(frame)) return &k;
+  for (const KavoKindRow& k : Rows()) {
+    const QStringList frames = QString(k.Frames).split(' ', Qt::SkipEmptyParts);
+    // A frame named otherwise ("ELI_KavoGrid_TCP") is found by its whole name.
+    if (frames.contains(frame) || frames.contains(code)) return &k;
+  }
   return nullptr;
 }
 

@@ -97,6 +97,12 @@ std::vector<KavoKindRow> KavoFileListKindRows();
 std::vector<KavoKindRow> KavoProcessKindRows();
 // The history kinds HC and HP (with HD) (kavo_kinds_hist.cpp).
 std::vector<KavoKindRow> KavoHistoryKindRows();
+// The spooler kinds SS, SC, SD, SJ, SL, SP and the TCP/IP kinds TPI, TPS,
+// TSI, TR (kavo_kinds_subsys.cpp).
+std::vector<KavoKindRow> KavoSubsysKindRows();
+// The font colour of a spooler kind's state code ("SS", "SC", "SD", "SJ",
+// "SP"; a code the kind's table lacks, or no number, is red).
+TColor KavoSpoolStateColour(const QString& kind, const QString& code);
 // A number in a float-format picture ("##0.00", "#,###,###,##0": digit
 // places "#" and "0", "," thousands grouping, "." the decimal point).
 QString KavoFormatFloat(double v, const char* picture);

@@ -37,7 +37,10 @@ QString SheetOfFrame(const KavoKindRow& k, const QString& frame) {
   return i >= 1 && i - 1 < sheets.size() ? sheets[i - 1] : QString(k.TabSheet);
 }
 QString KindOfFrame(const QString& frame) {
-  return frame.endsWith("_KavoGrid") ? frame.chopped(9) : frame;
+  if (frame.endsWith("_KavoGrid")) return frame.chopped(9);
+  // A frame whose name does not end in "_KavoGrid" is its kind's own frame.
+  const KavoKindRow* k = KavoKindOf(frame);
+  return k ? QString(k->Code) : frame;
 }
 }  // namespace
 

@@ -37,10 +37,10 @@ const std::pair<int, const char*> kPageSheets[] = {
     {50, "TCPIP_TabSheet_TPS"},          {51, "TCPIP_TabSheet_TSI"},          {52, "TCPIP_TabSheet_TR"},
     {53, "OSS_TabSheet_OC"},             {54, "OSS_TabSheet_ON"},             {55, "OSS_TabSheet_OCH"},
     {56, "OSS_TabSheet_OCN"},            {57, "OSS_TabSheet_VT"},             {58, "Expand_TabSheet_Diagram"},
-    {59, "Expand_TabSheet_Connections"}, {60, "Expand_TabSheet_Overview"},    {61, "ExpPath_TabSheet_Detail"},
-    {62, "ExpPath_TabSheet_EPI"},        {63, "ExpPath_TabSheet_EPS"},        {64, "ExpPath_TabSheet_EPT"},
-    {65, "ExpLine_TabSheet_Detail"},     {66, "ExpLine_TabSheet_ELI"},        {67, "ExpLine_TabSheet_ELS"},
-    {68, "ExpLine_TabSheet_ELT"},        {69, "Expand_TabSheet_NCP"},         {70, "Expand_TabSheet_ZEXP"},
+    {59, "Expand_TabSheet_Connections"}, {60, "Expand_TabSheet_Overview"},    {61, "ExpandPath_TabSheet_Detail"},
+    {62, "ExpandPath_TabSheet_Info"},        {63, "ExpandPath_TabSheet_Status"},        {64, "ExpandPath_TabSheet_Stats"},
+    {65, "ExpandLine_TabSheet_Detail"},     {66, "ExpandLine_TabSheet_Info"},        {67, "ExpandLine_TabSheet_Status"},
+    {68, "ExpandLine_TabSheet_Stats"},        {69, "Expand_TabSheet_NCP"},         {70, "Expand_TabSheet_ZEXP"},
     {71, "History_TabSheet_H1"},         {72, "History_TabSheet_Detail"},         {73, "History_TabSheet_CPU"},
     {74, "History_TabSheet_Process"},         {75, "History_TabSheet_OssCpu"},        {76, "History_TabSheet_OSSNS"},
     {77, "History_TabSheet_StartStop"},         {78, "History_TabSheet_Export"},         {79, "Alarm_TabSheet_Active"},
@@ -536,7 +536,8 @@ TEST(DrillDown, FillsTheNameAndRequests) {
   // Two texts, one empty: stops after the clear.
   f->Switch_Page("Switch_Page_to_SD", "$SPLS", " ");
   EXPECT_EQ(f->G_Current_Page, 44);
-  EXPECT_EQ(rec.Count("Clear_Screen_SD"), 1);
+  // As for DE: the grid's first creation clears, then the drill-down.
+  EXPECT_EQ(rec.Count("Clear_Screen_SD"), 2);
   EXPECT_EQ(rec.Count("Request_SD"), 0);
   f->Switch_Page("Switch_Page_to_SQU_Used", "\\S.$D.C.T");
   EXPECT_EQ(f->C<QComboBox>("SQU_RzComboBox_Type")->currentText(), "Used By");

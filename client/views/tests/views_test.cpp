@@ -248,8 +248,11 @@ TEST(KindEngine, EveryHandlerRowReachesItsOwnDecoderAndFrame) {
     frames[KavoDecoderKind(h)] << QString(KavoKindInName(h.Handler)).replace("TCPIP", "TCP") + "_KavoGrid";
   std::deque<QByteArray> keep;
   QStringList added;
+  std::vector<KavoKindRow> real;  // the built-in rows the fixtures stand in for, back at the end
   for (auto it = frames.begin(); it != frames.end(); ++it) {
     if (KavoKindOf(it.key()) && it.key() == "CI") continue;  // a real row
+    for (const KavoKindRow& r : KavoKindRows())
+      if (it.key() == r.Code) real.push_back(r);
     keep.push_back(it.value().join(' ').toLatin1());
     KavoKindRow k;
     keep.push_back(it.key().toLatin1());
@@ -277,6 +280,7 @@ TEST(KindEngine, EveryHandlerRowReachesItsOwnDecoderAndFrame) {
     EXPECT_EQ(calls[0].second, own + "_KavoGrid") << h.Handler;
   }
   for (const QString& k : added) KavoRemoveKindRow(k);
+  for (KavoKindRow& r : real) KavoAddKindRow(std::move(r));
 }
 
 TEST(KindEngine, ExportCharacterFromTheConfigurationBox) {

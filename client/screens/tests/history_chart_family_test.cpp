@@ -1,0 +1,135 @@
+// The built KAVO's history chart against the real server family in a test
+// node with history on (10-second history intervals on a node clock four
+// times as fast): "Chart All CPUs for CPU Busy" fills one element per logical
+// CPU of this host with its stored busy values, and a forward stream follows
+// the database while a core of one CPU burns. Read through the automation
+// hook. Runs alone (it burns a core).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <fstream>
+#include <sstream>
+
+#include "client/screens/tests/kavo_program.h"
+#include "testing/burner.h"
+#include "testing/proc_fixture.h"
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+QString Value(const QString& answer) { return answer.startsWith("ok") ? answer.mid(3) : QString(); }
+QString NN(int n) { return QString("%1").arg(n, 2, 10, QChar('0')); }
+
+struct HistoryChartFamily : ::testing::Test {
+  TestProcNode node{"BACKEND cpu real\nBACKEND process real\n"};
+  QTemporaryDir dir;
+  QString sock;
+  QProcess client;
+  std::string home;
+  int port = 0;
+
+  void SetUp() override {
+    node.add_program("$SYSTEM.SYSTEM.JQKAVO", KAVO_JQKAVO_PATH);
+    node.add_program("$SYSTEM.SYSTEM.NSKCOM", KAVO_NSKCOM_PATH);
+    node.add_program("$SYSTEM.SYSTEM.TMFSERVE", KAVO_TMFSERVE_PATH);
+    home = node.root() + "/home.txt";
+  }
+  void TearDown() override {
+    if (client.state() != QProcess::NotRunning) {
+      KavoAsk(sock, "close");
+      if (!client.waitForFinished(20000)) client.kill();
+      client.waitForFinished(5000);
+    }
+    node.stop_all();
+  }
+  QString Get(const QString& what) { return Value(KavoAsk(sock, "get " + what)); }
+  QString Until(const QString& what, int ms, const std::function<bool(const QString&)>& ok) {
+    return Value(KavoAskUntil(sock, "get " + what, ms, [&](const QString& a) { return ok(Value(a)); }));
+  }
+  QStringList Series(int n) { return Get("H1_Chart kavoSeries_H1_DE" + NN(n)).split(',', Qt::SkipEmptyParts); }
+};
+
+TEST_F(HistoryChartFamily, AllCpusChartShowsTheStoredBusyAndAForwardStreamFollowsABurnedCore) {
+  port = TEST_FREE_PORT();
+  ASSERT_NE(port, 0);
+  ASSERT_TRUE(node.start_kavo(KAVO_RUN_PATH, static_cast<uint16_t>(port), home,
+                              "hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\n"))
+      << Slurp(home);
+  ASSERT_TRUE(dir.isValid());
+  client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  ASSERT_TRUE(KavoStart(client, dir.path(), port, "TEST1", &sock));
+  ASSERT_EQ(Until("H1_Button_Config enabled", 90000, [](const QString& v) { return v == "true"; }), "true");
+  const int cpus = std::min<int>(int(sysconf(_SC_NPROCESSORS_ONLN)), 16);
+  ASSERT_GE(cpus, 1);
+  EXPECT_EQ(KavoAsk(sock, "click Main_TabSheet_History"), "ok");
+  EXPECT_EQ(KavoAsk(sock, "click History_TabSheet_H1"), "ok");
+
+  // Charted again until each CPU has three stored intervals on the chart.
+  int count = 0;
+  for (int tries = 0; tries < 30 && count < 3; ++tries) {
+    KavoAsk(sock, "click H1_Button_Clear");
+    ASSERT_EQ(KavoAsk(sock, "click H1_Button_AllCpu"), "ok");
+    Until("H1_Panel_Status text", 20000, [](const QString& v) { return v.contains("Record reached"); });
+    count = Get("H1_Chart kavoCount00").toInt();
+    if (count < 3) QThread::msleep(1000);
+  }
+  ASSERT_GE(count, 3) << "no three history intervals stored in time";
+  for (int c = 0; c < 16; ++c) {
+    const QStringList v = Series(c);
+    if (c >= cpus) {
+      EXPECT_TRUE(v.isEmpty()) << c;
+      continue;
+    }
+    EXPECT_GE(v.size(), 2) << c;
+    for (const QString& x : v) {
+      bool ok = false;
+      const double b = x.toDouble(&ok);
+      EXPECT_TRUE(ok && b >= 0 && b <= 100.5) << c << " " << x.toStdString();
+    }
+  }
+  EXPECT_EQ(Get("H1_Panel_FirstRec text"), "First= " + Get("H1_Chart kavoFirst" + NN(cpus - 1)));
+  EXPECT_EQ(Get("H1_Panel_LastRec text"), "Last= " + Get("H1_Chart kavoLast" + NN(cpus - 1)));
+  const QString shots = qEnvironmentVariable("KAVO_SCREENSHOT_DIR");
+  if (!shots.isEmpty()) {
+    EXPECT_EQ(KavoAsk(sock, "grab " + shots + "/history_chart.png"), "ok");
+  }
+
+  // The quietest CPU of the chart burns while the chart streams forward.
+  int quiet = 0;
+  double least = 1000;
+  for (int c = 0; c < cpus; ++c) {
+    const QStringList v = Series(c);
+    if (!v.isEmpty() && v.last().toDouble() < least) least = v.last().toDouble(), quiet = c;
+  }
+  TEST_BURNER burn({quiet}, 120);
+  ASSERT_GT(burn.pid, 0);
+  const QString last = Get("H1_Chart kavoLast" + NN(quiet));
+  ASSERT_EQ(KavoAsk(sock, "set H1_RzTrackBar_Speed value 10"), "ok");
+  // The forward stream from the chart's last point keeps delivering the
+  // intervals the writer stores, without a new Request.
+  const QString later = Until("H1_Chart kavoLast" + NN(quiet), 60000, [&](const QString& v) { return v > last; });
+  EXPECT_GT(later, last);
+  EXPECT_EQ(Get("H1_RzButton_Connect text"), "Pause");
+  if (!shots.isEmpty()) {
+    EXPECT_EQ(KavoAsk(sock, "grab " + shots + "/history_chart_follow.png"), "ok");
+  }
+  if (least > 50) GTEST_SKIP() << "the host is busy (every CPU above 50 %): no CPU can climb";
+  const QString climbed = Until("H1_Chart kavoSeries_H1_DE" + NN(quiet), 90000, [&](const QString& v) {
+    const QStringList l = v.split(',', Qt::SkipEmptyParts);
+    return l.size() > 0 && l.last().toDouble() > std::max(80.0, least + 30);
+  });
+  const QStringList l = climbed.split(',', Qt::SkipEmptyParts);
+  ASSERT_FALSE(l.isEmpty());
+  EXPECT_GT(l.last().toDouble(), std::max(80.0, least + 30)) << climbed.toStdString();
+}
+
+}  // namespace

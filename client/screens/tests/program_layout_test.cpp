@@ -1,0 +1,75 @@
+// The built KAVO program at its design size: the grids that a screen makes
+// after start-up (the FTP page's lists) lie in their boxes with a size, and
+// the hook's clicks on them act (a mark, the pop-up, a rename through the
+// window's shared "Change Single Item" panel). No server is needed.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QTemporaryDir>
+
+#include "client/screens/tests/kavo_program.h"
+
+namespace {
+
+QString Value(const QString& answer) { return answer.startsWith("ok") ? answer.mid(3) : QString(); }
+
+// "place" answers: left top width height shown parent.
+QRect RectOf(const QString& v) {
+  const QStringList p = v.split(' ');
+  return p.size() < 4 ? QRect() : QRect(p[0].toInt(), p[1].toInt(), p[2].toInt(), p[3].toInt());
+}
+
+TEST(ProgramLayout, FtpListsLieInTheirBoxesAndAnswerClicks) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/Desktop"));
+  for (const char* n : {"a.txt", "b.txt"}) {
+    QFile f(dir.path() + "/Desktop/" + n);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("text\n");
+  }
+  QProcess client;
+  client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  QString sock;
+  // A port nobody answers: the window runs without a server.
+  ASSERT_TRUE(KavoStart(client, dir.path(), 1, "\\LAYOUT", &sock));
+  auto ask = [&](const QString& line) { return Value(KavoAsk(sock, line)); };
+  auto doit = [&](const QString& line) { EXPECT_EQ(KavoAsk(sock, line), "ok") << line.toStdString(); };
+  EXPECT_EQ(Value(KavoAskUntil(sock, "page", 30000, [](const QString& a) { return a.startsWith("ok"); })), "6");
+  doit("click Systems_TabSheet_FTP");
+  const QString rows =
+      Value(KavoAskUntil(sock, "rows FTPPC_KavoGrid", 30000, [](const QString& a) { return a == "ok 3"; }));
+  ASSERT_EQ(rows, "3");
+  for (const char* list : {"FTPPC", "FTPNS"}) {
+    const QString grid = ask(QString("place %1_KavoGrid").arg(list));
+    const QString box = ask(QString(list) == "FTPPC" ? "place FTP_RzPanel_PC" : "place FTP_RzPanel_NSK");
+    const QRect g = RectOf(grid), b = RectOf(box);
+    EXPECT_GT(g.width(), 100) << list << " " << grid.toStdString();
+    EXPECT_GT(g.height(), 60) << list << " " << grid.toStdString();
+    EXPECT_TRUE(b.contains(g.topLeft())) << list << " grid " << grid.toStdString() << " box " << box.toStdString();
+    EXPECT_TRUE(grid.section(' ', 4, 4) == "1") << grid.toStdString();
+  }
+  // A left click on the mark column marks the row; a right click on a name opens the pop-up.
+  int a_row = ask("cell FTPPC_KavoGrid 1 1").trimmed() == "a.txt" ? 1 : 2;
+  doit(QString("leftclick FTPPC_KavoGrid 0 %1").arg(a_row));
+  EXPECT_EQ(ask(QString("cell FTPPC_KavoGrid 0 %1").arg(a_row)).trimmed(), "X");
+  doit(QString("rightclick FTPPC_KavoGrid 1 %1").arg(a_row));
+  EXPECT_EQ(ask("get FTP_PopupMenu_PC visible"), "true");
+  // Rename through the shared panel (the page has no panel of its own).
+  doit("click FTP_PopupItem_PC_RenameFile");
+  EXPECT_EQ(ask("get Main_RzPanel_ChangeOne visible"), "true");
+  EXPECT_EQ(ask("get Main_Edit_ChangeOne text"), "a.txt");
+  EXPECT_TRUE(KavoAsk(sock, "get FTP_RzPanel_ChangeItem visible").startsWith("error"));
+  doit("set Main_Edit_ChangeOne text c.txt");
+  doit("click Main_RzButton_ChangeOne");
+  EXPECT_TRUE(QFile::exists(dir.path() + "/Desktop/c.txt"));
+  EXPECT_FALSE(QFile::exists(dir.path() + "/Desktop/a.txt"));
+  EXPECT_EQ(ask("get Main_RzPanel_ChangeOne visible"), "false");
+  KavoAsk(sock, "close");
+  if (!client.waitForFinished(20000)) client.kill();
+  client.waitForFinished(5000);
+}
+
+}  // namespace
