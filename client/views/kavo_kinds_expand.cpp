@@ -404,7 +404,9 @@ std::vector<KavoColumnRow> ELTTCPColumns() {
     KavoColumn(25, "Line\nQuality", 2, al_Right, 4, false, 0, 492, 5, -1, 0, KavoShown::Raw, "Line Quality\n Line_quality value computed every 500 frames\n with the following formula: \n 100 * (( TOTAL FRAMES - ERROR FRAMES )\n        / TOTAL FRAMES)\n Low line quality generally indicates\n a Layer 2 problem"),
   };
 }
-std::vector<KavoColumnRow> ELTCSMColumns() {
+// The columns the CSM and NCSM line statistics share (their layouts agree
+// up to the modem errors).
+std::vector<KavoColumnRow> ELTCsmSharedColumns() {
   return {
     KavoColumn(0, "Line\nName", 1, al_Left, 1, false, 0, 252, 8, -1, 0, KavoShown::Raw, "Line Name"),
     KavoColumn(1, "Path\nName", 1, al_Left, 1, false, 0, 260, 8, -1, 0, KavoShown::Raw, "Path Name Line is under"),
@@ -449,64 +451,25 @@ std::vector<KavoColumnRow> ELTCSMColumns() {
     KavoColumn(40, "L2\nSREJ Frames\nRecv", 2, al_Right, 4, false, 0, 657, 10, -1, 0, KavoShown::Raw, "Layer 2 Selective_Reject Frames Sent\n through the IOP (Satellite_Connect only)"),
     KavoColumn(41, "L2\nRecv\nOverrun", 2, al_Right, 4, false, 0, 627, 10, -1, 0, KavoShown::Raw, "Layer 2 Receive Overruns\n Number of frames received that were longer than the maximum frame size expected (This problem is caused by the loss of modem synchronization)"),
     KavoColumn(42, "L2\nModem\nErrs", 2, al_Right, 4, false, 0, 637, 10, -1, 0, KavoShown::Raw, "Layer 2 Modem Errors\n Number of times the Carrier Detect (CD) or Data Set Ready (DSR) signal was lost by the communications hardware device"),
-    KavoColumn(43, "L2\nFCS\nErrs", 2, al_Right, 4, false, 0, 667, 10, -1, 0, KavoShown::Raw, "Layer 2 Frame_Check_Sum Errors\n Number of Frame Checksum (FCS) errors detected in frames received from the modem"),
-    KavoColumn(44, "L2\nTimeout", 2, al_Right, 4, false, 0, 677, 10, -1, 0, KavoShown::Raw, "Layer 2 Timeouts\n Number of times a frame went unacknowledged for a user_specified amount of time (Layer 2 T1 timer)"),
-    KavoColumn(45, "L2\nAddr\nErrs", 2, al_Right, 4, false, 0, 687, 10, -1, 0, KavoShown::Raw, "Layer 2 Address Errors\n Number of frames received with the wrong address field detected by the Layer 2 protocol running in the CLIP"),
-    KavoColumn(46, "L2\nLen\nErrs", 2, al_Right, 4, false, 0, 697, 10, -1, 0, KavoShown::Raw, "Layer 2 Length Errors\n Number of U_frames and S_frames received that were longer than the expected frame size"),
-    KavoColumn(47, "L2\nRecv\nAbort", 2, al_Right, 4, false, 0, 707, 10, -1, 0, KavoShown::Raw, "Layer 2 Receive Aborts\n Number of frames that ended in the abort sequence"),
-    KavoColumn(48, "L2\nRecv\nBuff", 2, al_Right, 4, false, 0, 717, 10, -1, 0, KavoShown::Raw, "Layer 2 Receive_Buffers_Full\n Number of frames that arrived while all CLIP buffers were full and before the IOP could process them (the IOP disables READ until space is available)"),
-    KavoColumn(49, "CTS", 3, al_Center, 6, false, 0, 727, 1, -1, 0, KavoShown::Raw, "Layer 2 CTS State\n Flag to indicate if Clear_To_Send (CTS) is active"),
-    KavoColumn(50, "DCD", 3, al_Center, 6, false, 0, 728, 1, -1, 0, KavoShown::Raw, "Layer 2 DCD State\n Flag to indicate if Data_Carrier_Detect (DCD) is active"),
-    KavoColumn(51, "DSR", 3, al_Center, 6, false, 0, 729, 1, -1, 0, KavoShown::Raw, "Layer 2 DSR State\n Flag to indicate if Data_Set_Ready (DSR) is active"),
   };
 }
+std::vector<KavoColumnRow> ELTCSMColumns() {
+  std::vector<KavoColumnRow> c = ELTCsmSharedColumns();
+  c.push_back(KavoColumn(43, "L2\nFCS\nErrs", 2, al_Right, 4, false, 0, 667, 10, -1, 0, KavoShown::Raw, "Layer 2 Frame_Check_Sum Errors\n Number of Frame Checksum (FCS) errors detected in frames received from the modem"));
+  c.push_back(KavoColumn(44, "L2\nTimeout", 2, al_Right, 4, false, 0, 677, 10, -1, 0, KavoShown::Raw, "Layer 2 Timeouts\n Number of times a frame went unacknowledged for a user_specified amount of time (Layer 2 T1 timer)"));
+  c.push_back(KavoColumn(45, "L2\nAddr\nErrs", 2, al_Right, 4, false, 0, 687, 10, -1, 0, KavoShown::Raw, "Layer 2 Address Errors\n Number of frames received with the wrong address field detected by the Layer 2 protocol running in the CLIP"));
+  c.push_back(KavoColumn(46, "L2\nLen\nErrs", 2, al_Right, 4, false, 0, 697, 10, -1, 0, KavoShown::Raw, "Layer 2 Length Errors\n Number of U_frames and S_frames received that were longer than the expected frame size"));
+  c.push_back(KavoColumn(47, "L2\nRecv\nAbort", 2, al_Right, 4, false, 0, 707, 10, -1, 0, KavoShown::Raw, "Layer 2 Receive Aborts\n Number of frames that ended in the abort sequence"));
+  c.push_back(KavoColumn(48, "L2\nRecv\nBuff", 2, al_Right, 4, false, 0, 717, 10, -1, 0, KavoShown::Raw, "Layer 2 Receive_Buffers_Full\n Number of frames that arrived while all CLIP buffers were full and before the IOP could process them (the IOP disables READ until space is available)"));
+  c.push_back(KavoColumn(49, "CTS", 3, al_Center, 6, false, 0, 727, 1, -1, 0, KavoShown::Raw, "Layer 2 CTS State\n Flag to indicate if Clear_To_Send (CTS) is active"));
+  c.push_back(KavoColumn(50, "DCD", 3, al_Center, 6, false, 0, 728, 1, -1, 0, KavoShown::Raw, "Layer 2 DCD State\n Flag to indicate if Data_Carrier_Detect (DCD) is active"));
+  c.push_back(KavoColumn(51, "DSR", 3, al_Center, 6, false, 0, 729, 1, -1, 0, KavoShown::Raw, "Layer 2 DSR State\n Flag to indicate if Data_Set_Ready (DSR) is active"));
+  return c;
+}
 std::vector<KavoColumnRow> ELTNCSMColumns() {
-  return {
-    KavoColumn(0, "Line\nName", 1, al_Left, 1, false, 0, 252, 8, -1, 0, KavoShown::Raw, "Line Name"),
-    KavoColumn(1, "Path\nName", 1, al_Left, 1, false, 0, 260, 8, -1, 0, KavoShown::Raw, "Path Name Line is under"),
-    KavoColumn(2, "Stats\nLast Reset", 4, al_Left, 8, false, 0, 268, 20, -1, 0, KavoShown::DateTime20, "Time Stats last reset"),
-    KavoColumn(3, "Stats\nLast Updated", 4, al_Left, 8, false, 0, 288, 20, -1, 0, KavoShown::DateTime20, "Time Stats last updated"),
-    KavoColumn(4, "Pri\nCpu", 2, al_Right, 3, false, 0, 308, 2, -1, 0, KavoShown::Raw, "Primary CPU"),
-    KavoColumn(5, "Pri\nPin", 2, al_Right, 3, false, 0, 310, 5, -1, 0, KavoShown::Raw, "Primary Pin"),
-    KavoColumn(6, "Bak\nCpu", 2, al_Right, 3, false, 0, 315, 2, -1, 0, KavoShown::Raw, "Backup CPU"),
-    KavoColumn(7, "Bak\nPin", 2, al_Right, 3, false, 0, 317, 5, -1, 0, KavoShown::Raw, "Backup Pin"),
-    KavoColumn(8, "IFrames\nSent", 2, al_Right, 4, false, 0, 322, 10, -1, 0, KavoShown::Raw, "Information Frames Sent\n Total of the Information Frames (I_FRM) and Information Frame with Poll Bit (I_FRM(P))"),
-    KavoColumn(9, "IFrames\nRecv", 2, al_Right, 4, false, 0, 332, 10, -1, 0, KavoShown::Raw, "Information Frames Received\n Total of the Information Frames (I_FRM) and Information Frame with Poll Bit (I_FRM(P))"),
-    KavoColumn(10, "SFrames\nSent", 2, al_Right, 4, false, 0, 342, 10, -1, 0, KavoShown::Raw, "Supervisory Frames Sent\n Total number of supervisory frames of Receive Ready (RR), Receive Not Ready (RNR), Reject (REJ), and Selective Reject (SREJ)"),
-    KavoColumn(11, "SFrames\nRecv", 2, al_Right, 4, false, 0, 352, 10, -1, 0, KavoShown::Raw, "Supervisory Frames Received\n Total number of supervisory frames of Receive Ready (RR), Receive Not Ready (RNR), Reject (REJ), and Selective Reject (SREJ)"),
-    KavoColumn(12, "UFrames\nSent", 2, al_Right, 4, false, 0, 362, 10, -1, 0, KavoShown::Raw, "Unnumbered Frames Sent\n Total number of unnumbered (nonsequenced) frames of Set Asynchronous Balanced Mode (SABM), Disconnect (DISC), Unnumbered Acknowledgment (UA)"),
-    KavoColumn(13, "UFrames\nRecv", 2, al_Right, 4, false, 0, 372, 10, -1, 0, KavoShown::Raw, "Unnumbered Frames Received\n Total number of unnumbered (nonsequenced) frames of Set Asynchronous Balanced Mode (SABM), Disconnect (DISC), Unnumbered Acknowledgment (UA)"),
-    KavoColumn(14, "BCC\nErrs", 2, al_Right, 4, false, 0, 382, 10, -1, 0, KavoShown::Raw, "BCC Errors\n Number of invalid frames received since the THRESHOLD number of frames was last transmitted"),
-    KavoColumn(15, "Alloc\nErrs", 2, al_Right, 4, false, 0, 392, 10, -1, 0, KavoShown::Raw, "Allocation Errors\n Number of times read buffer space for the driver could not be obtained in order to read a frame"),
-    KavoColumn(16, "Line\nQual", 2, al_Right, 4, false, 0, 402, 5, -1, 0, KavoShown::Raw, "Line Quality\n Line_quality value computed every 500 frames\n with the following formula: \n 100 * (( TOTAL FRAMES - ERROR FRAMES )\n        / TOTAL FRAMES)\n Low line quality generally indicates\n a Layer 2 problem"),
-    KavoColumn(17, "Frames\nTotal", 2, al_Right, 4, false, 0, 407, 10, -1, 0, KavoShown::Raw, "Frames Total\n Total number of frames that have been transmitted and received between the CAP and the CLIP since THRESHOLD number of frames was last transmitted"),
-    KavoColumn(18, "Frame\nErrs", 2, al_Right, 4, false, 0, 417, 10, -1, 0, KavoShown::Raw, "Frame Errors\n Number of times the Layer 2 timer expired when the line was up and not idle, plus the number of frames received with BCC errors since the THRESHOLD number of frames was last transmitted"),
-    KavoColumn(19, "L2\nI Frames\nSent", 2, al_Right, 4, false, 0, 427, 10, -1, 0, KavoShown::Raw, "Layer 2 Information Frames Sent\n through the IOP"),
-    KavoColumn(20, "L2\nI Frames\nRecv", 2, al_Right, 4, false, 0, 437, 10, -1, 0, KavoShown::Raw, "Layer 2 Information Frames Received\n through the IOP"),
-    KavoColumn(21, "L2\nI Frames\nSent P", 2, al_Right, 4, false, 0, 447, 10, -1, 0, KavoShown::Raw, "Layer 2 Information Frames Sent (Poll Bit)\n through the IOP"),
-    KavoColumn(22, "L2\nI Frames\nRecv P", 2, al_Right, 4, false, 0, 457, 10, -1, 0, KavoShown::Raw, "Layer 2 Information Frames Received (Poll Bit)\n through the IOP"),
-    KavoColumn(23, "L2\nRR Frames\nSent", 2, al_Right, 4, false, 0, 467, 10, -1, 0, KavoShown::Raw, "Layer 2 Receive_Ready Frames Sent\n through the IOP"),
-    KavoColumn(24, "L2\nRR Frames\nRecv", 2, al_Right, 4, false, 0, 477, 10, -1, 0, KavoShown::Raw, "Layer 2 Receive_Ready Frames Received\n through the IOP"),
-    KavoColumn(25, "L2\nRNR Frames\nSent", 2, al_Right, 4, false, 0, 487, 10, -1, 0, KavoShown::Raw, "Layer 2 Receive_Not_Ready Frames Sent\n through the IOP"),
-    KavoColumn(26, "L2\nRNR Frames\nRecv", 2, al_Right, 4, false, 0, 497, 10, -1, 0, KavoShown::Raw, "Layer 2 Receive_Not_Ready Frames Received\n through the IOP"),
-    KavoColumn(27, "L2\nREJ Frames\nSent", 2, al_Right, 4, false, 0, 507, 10, -1, 0, KavoShown::Raw, "Layer 2 Reject Frames Sent\n through the IOP"),
-    KavoColumn(28, "L2\nREJ Frames\nRecv", 2, al_Right, 4, false, 0, 517, 10, -1, 0, KavoShown::Raw, "Layer 2 Reject Frames Received\n through the IOP"),
-    KavoColumn(29, "L2\nSABM Frames\nSent", 2, al_Right, 4, false, 0, 527, 10, -1, 0, KavoShown::Raw, "Layer 2 Set_Asynchronous_Balanced_Mode Frames Sent\n through the IOP"),
-    KavoColumn(30, "L2\nSABM Frames\nRecv", 2, al_Right, 4, false, 0, 537, 10, -1, 0, KavoShown::Raw, "Layer 2 Set_Asynchronous_Balanced_Mode Frames Received\n through the IOP"),
-    KavoColumn(31, "L2\nDISC Frames\nSent", 2, al_Right, 4, false, 0, 547, 10, -1, 0, KavoShown::Raw, "Layer 2 Disconnect Frames Sent\n through the IOP"),
-    KavoColumn(32, "L2\nDISC Frames\nRecv", 2, al_Right, 4, false, 0, 557, 10, -1, 0, KavoShown::Raw, "Layer 2 Disconnect Frames Received\n through the IOP"),
-    KavoColumn(33, "L2\nCMDR Frames\nSent", 2, al_Right, 4, false, 0, 567, 10, -1, 0, KavoShown::Raw, "Layer 2 Command_Reject Frames Sent\n through the IOP"),
-    KavoColumn(34, "L2\nCMDR Frames\nRecv", 2, al_Right, 4, false, 0, 577, 10, -1, 0, KavoShown::Raw, "Layer 2 Command_Reject Frames Received\n through the IOP"),
-    KavoColumn(35, "L2\nUA Frames\nSent", 2, al_Right, 4, false, 0, 587, 10, -1, 0, KavoShown::Raw, "Layer 2 Unnumbered_Acknowledgment Frames Sent\n through the IOP"),
-    KavoColumn(36, "L2\nUA Frames\nRecv", 2, al_Right, 4, false, 0, 597, 10, -1, 0, KavoShown::Raw, "Layer 2 Unnumbered_Acknowledgment Frames Received\n through the IOP"),
-    KavoColumn(37, "L2\nDM Frames\nSent", 2, al_Right, 4, false, 0, 607, 10, -1, 0, KavoShown::Raw, "Layer 2 Disconnect_Mode Frames Sent\n through the IOP"),
-    KavoColumn(38, "L2\nDM Frames\nRecv", 2, al_Right, 4, false, 0, 617, 10, -1, 0, KavoShown::Raw, "Layer 2 Disconnect_Mode Frames Received\n through the IOP"),
-    KavoColumn(39, "L2\nSREJ Frames\nSent", 2, al_Right, 4, false, 0, 647, 10, -1, 0, KavoShown::Raw, "Layer 2 Selective_Reject Frames Sent\n through the IOP (Satellite_Connect only)"),
-    KavoColumn(40, "L2\nSREJ Frames\nRecv", 2, al_Right, 4, false, 0, 657, 10, -1, 0, KavoShown::Raw, "Layer 2 Selective_Reject Frames Sent\n through the IOP (Satellite_Connect only)"),
-    KavoColumn(41, "L2\nRecv\nOverrun", 2, al_Right, 4, false, 0, 627, 10, -1, 0, KavoShown::Raw, "Layer 2 Receive Overruns\n Number of frames received that were longer than the maximum frame size expected (This problem is caused by the loss of modem synchronization)"),
-    KavoColumn(42, "L2\nModem\nErrs", 2, al_Right, 4, false, 0, 637, 10, -1, 0, KavoShown::Raw, "Layer 2 Modem Errors\n Number of times the Carrier Detect (CD) or Data Set Ready (DSR) signal was lost by the communications hardware device"),
-    KavoColumn(43, "L2\nDiscard", 2, al_Right, 4, false, 0, 668, 10, -1, 0, KavoShown::Raw, "Layer 2 Discards\n Number of Frames Discarded"),
-  };
+  std::vector<KavoColumnRow> c = ELTCsmSharedColumns();
+  c.push_back(KavoColumn(43, "L2\nDiscard", 2, al_Right, 4, false, 0, 668, 10, -1, 0, KavoShown::Raw, "Layer 2 Discards\n Number of Frames Discarded"));
+  return c;
 }
 std::vector<KavoColumnRow> ELTNAMColumns() {
   return {
