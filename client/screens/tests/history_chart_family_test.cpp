@@ -5,6 +5,10 @@
 // the database while a core of one CPU burns. Read through the automation
 // hook. Runs alone (it burns a core).
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -103,15 +107,22 @@ TEST_F(HistoryChartFamily, AllCpusChartShowsTheStoredBusyAndAForwardStreamFollow
     EXPECT_EQ(KavoAsk(sock, "grab " + shots + "/history_chart.png"), "ok");
   }
 
-  // The quietest CPU of the chart burns while the chart streams forward.
-  int quiet = 0;
-  double least = 1000;
+  // The quietest CPU of the chart that this test may run on burns while
+  // the chart streams forward.
+  std::vector<std::pair<double, int>> by_busy;
   for (int c = 0; c < cpus; ++c) {
     const QStringList v = Series(c);
-    if (!v.isEmpty() && v.last().toDouble() < least) least = v.last().toDouble(), quiet = c;
+    by_busy.emplace_back(v.isEmpty() ? 1000.0 : v.last().toDouble(), c);
   }
-  TEST_BURNER burn({quiet}, 120);
+  std::sort(by_busy.begin(), by_busy.end());
+  std::vector<int> wanted;
+  for (const auto& [busy, c] : by_busy) wanted.push_back(c);
+  TEST_BURNER burn(wanted, 120);
   ASSERT_GT(burn.pid, 0);
+  const int quiet = burn.cpu;
+  double least = 1000;
+  for (const auto& [busy, c] : by_busy)
+    if (c == quiet) least = busy;
   const QString last = Get("H1_Chart kavoLast" + NN(quiet));
   ASSERT_EQ(KavoAsk(sock, "set H1_RzTrackBar_Speed value 10"), "ok");
   // The forward stream from the chart's last point keeps delivering the
