@@ -22,6 +22,7 @@
 
 #include "client/grid/kavo_frame.h"
 #include "client/main/kavo_form.h"
+#include "client/screens/kavo_screen_controls.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/screens/kavo_files_screens.h"
@@ -63,19 +64,9 @@ bool IsNumber(const QString& t) {
   return !t.isEmpty() && t.contains(QRegularExpression("[0-9]")) && re.match(t).hasMatch();
 }
 
-void Put(QByteArray& m, int off, int width, const QString& text) {
-  const QByteArray t = text.toLatin1().left(width);
-  m.replace(off, t.size(), t);
-}
+using kavo_screens::Put;
 
-template <class W>
-W* Named(TForm_KAVO& f, W* w, const QString& name, int l, int t, int wd, int h) {
-  w->setObjectName(name);
-  w->setGeometry(l, t, wd, h);
-  if (auto* old = qobject_cast<QWidget*>(f.FindControl(name)); old && old != w) old->hide();
-  f.RegisterControl(w);
-  return w;
-}
+using kavo_screens::Named;
 
 void SetTextColour(QLabel* l, const QColor& c) {
   QPalette p = l->palette();

@@ -31,6 +31,7 @@
 #include "client/grid/kavo_frame.h"
 #include "client/main/kavo_automation.h"
 #include "client/main/kavo_form.h"
+#include "client/screens/kavo_screen_controls.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_util.h"
@@ -57,22 +58,9 @@ QString Plain(QString s) {
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = ' ';
   return s;
 }
-// Puts text into the message at off, cut to width (the message is blank-filled).
-void Put(QByteArray& m, int off, int width, const QString& text) {
-  const QByteArray t = text.toLatin1().left(width);
-  m.replace(off, t.size(), t);
-}
+using kavo_screens::Put;
 
-// A control of the screen in the window's registry under its name; the
-// window's placeholder of that name is hidden.
-template <class W>
-W* Named(TForm_KAVO& f, W* w, const QString& name, int l, int t, int wd, int h) {
-  w->setObjectName(name);
-  w->setGeometry(l, t, wd, h);
-  if (auto* old = qobject_cast<QWidget*>(f.FindControl(name)); old && old != w) old->hide();
-  f.RegisterControl(w);
-  return w;
-}
+using kavo_screens::Named;
 
 QLabel* PlainLabel(QWidget* parent) {
   auto* l = new QLabel(parent);
