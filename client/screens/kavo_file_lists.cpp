@@ -800,6 +800,7 @@ void TKavoFileListScreens::Request_FFA() {
                                       false, 0, false, [this](const QByteArray& b) { Process_FF_Alter(b); });
   altering_ = Ctrl_FFA.Name.trimmed();
   ++AlterRequests;
+  FF->setProperty("kavoAlterRequests", AlterRequests);
   mc.UT_MsgCtrl_Send_Msg(KavoBuildFileAlter(Ctrl_FFA, Ctrl_FFA.Req_Id, nullptr));
   if (detail)
     FD_State(1);

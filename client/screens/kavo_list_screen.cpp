@@ -25,6 +25,9 @@ int TKavoListScreen::Popup_Row = 0;
 
 namespace {
 
+// The grid's horizontal scroll when a first block emptied the row dataset,
+// until the display puts it back.
+const char kLeftBeforeClear[] = "kavoLeftBeforeClear";
 const char kStatusHint[] = "This section will display detail about any error that occurs on this page";
 
 QCursor HandCursor(const QString& name) {
@@ -244,8 +247,12 @@ void TKavoListScreen::Process(const QByteArray& block) {
   const bool dataset = g->Grid->DatasetMode;
   if (rec[37] == 'T') {
     g->CountsCollecting();
-    if (dataset)
+    if (dataset) {
+      // Emptying the row dataset narrows the columns and loses the left
+      // column: the display puts back the one shown now.
+      setProperty(kLeftBeforeClear, g->Grid->horizontalScrollBar()->value());
       g->ClearmData();
+    }
     else
       F.Views().Rec_Clear(Def.Code);
   }
@@ -263,6 +270,53 @@ void TKavoListScreen::Process(const QByteArray& block) {
   // 6.
   F.Views().UT_KavoGrid_SaveRecord(g, rec);
 }
+
+namespace {
+
+// What a display changes on the grid while it loads rows, to be set back.
+struct DisplayState {
+  QCursor Cursor;
+  bool Sort = false, Tools = false;
+  int Left = 0;
+};
+
+// The grid shows the hourglass, the frame's sort/filter and tools panels
+// are hidden and the grid draws nothing until DisplayEnd.
+DisplayState DisplayBegin(TFrKavoGrid* frame) {
+  TKavoGrid* g = frame->Grid;
+  DisplayState st;
+  st.Cursor = g->viewport()->cursor();
+  g->viewport()->setCursor(Qt::WaitCursor);
+  st.Sort = frame->SortFilter_Panel->isVisible();
+  st.Tools = frame->Tool_Panel->isVisible();
+  frame->HideSortFilter();
+  frame->HideTools();
+  g->setUpdatesEnabled(false);
+  return st;
+}
+
+// Widths and heights fitted, the left column as it was, the selected-cell
+// colour (highlight while the first column filters), no cell selected, the
+// cursor back and the grid drawn again.
+void DisplayEnd(TFrKavoGrid* frame, const DisplayState& st) {
+  TKavoGrid* g = frame->Grid;
+  // The scroll range follows the fitted widths now, not at the next pass of
+  // the event loop, so the left column can be put back.
+  g->doItemsLayout();
+  g->horizontalScrollBar()->setValue(st.Left);
+  g->SetSelectedCellColor(g->GetFilterInUse(0) ? clBtnHighlight : clBtnFace);
+  g->clearSelection();
+  g->viewport()->setCursor(st.Cursor);
+  g->setUpdatesEnabled(true);
+  g->viewport()->update();
+}
+
+void ShowPanelsAgain(TFrKavoGrid* frame, const DisplayState& st) {
+  if (st.Sort) frame->SortFilter_Panel->show();
+  if (st.Tools) frame->Tool_Panel->show();
+}
+
+}  // namespace
 
 void TKavoListScreen::Display_KavoGrid() {
   TFrKavoGrid* frame = Grid();
@@ -285,29 +339,28 @@ void TKavoListScreen::Display_KavoGrid() {
   // 2. Nothing of the screen can restart or clear it meanwhile; no window
   // messages are let through here.
   enable(false);
-  const bool sortShown = frame->SortFilter_Panel->isVisible(), toolsShown = frame->Tool_Panel->isVisible();
-  frame->HideSortFilter();
-  frame->HideTools();
-  g->setUpdatesEnabled(false);
+  DisplayState st = DisplayBegin(frame);
   // 3.
   if (frame->ScrollBar) {
     QSignalBlocker block(frame->ScrollBar);
     frame->ScrollBar->setValue(frame->ScrollBar->minimum());
   }
   g->UpdateSortFilter();
+  const QVariant kept = property(kLeftBeforeClear);
+  st.Left = kept.isValid() ? kept.toInt() : g->horizontalScrollBar()->value();
+  setProperty(kLeftBeforeClear, QVariant());
   frame->Grid_ClearData();
+  g->setUpdatesEnabled(false);  // the sort and the clear draw again when they end
   // 4. One page of records; the scroll bar pages through the rest.
   if (g->PageRows < g->FixedRows() + 1) g->PageRows = std::max(g->FixedRows() + 1, g->height() / 18);
   frame->RefillPage(1);
   // 5.
   g->AdjustColumnWides();
   g->AdjustRowHeights();
-  g->setUpdatesEnabled(true);
-  g->viewport()->update();
+  DisplayEnd(frame, st);
   // 6.
   enable(true);
-  if (sortShown) frame->SortFilter_Panel->show();
-  if (toolsShown) frame->Tool_Panel->show();
+  ShowPanelsAgain(frame, st);
   ++Displays;
   emit DisplayDone();
 }
@@ -323,21 +376,20 @@ void TKavoListScreen::Display_KavoGrid_Records(const std::function<void(bool)>& 
     return;
   }
   enable(false);
-  const bool sortShown = frame->SortFilter_Panel->isVisible(), toolsShown = frame->Tool_Panel->isVisible();
-  frame->HideSortFilter();
-  frame->HideTools();
-  g->setUpdatesEnabled(false);
+  DisplayState st = DisplayBegin(frame);
+  st.Left = g->horizontalScrollBar()->value();
   frame->Grid_ClearData();
+  g->setUpdatesEnabled(false);  // the clear draws again when it ends
   g->SetRowCount(g->FixedRows() + count);
   for (int i = 0; i < count; ++i) g->OnLoadRow(g, g->FixedRows() + i, F.Views().Rec(Def.Code, i), Def.RecordSize);
   g->AdjustColumnWides();
   g->AdjustRowHeights();
   g->UpdateSortFilter();
-  g->setUpdatesEnabled(true);
-  g->viewport()->update();
+  // A list shorter than before: back to the first data row.
+  if (g->rowAt(0) + 1 > count) g->verticalScrollBar()->setValue(0);
+  DisplayEnd(frame, st);
   enable(true);
-  if (sortShown) frame->SortFilter_Panel->show();
-  if (toolsShown) frame->Tool_Panel->show();
+  ShowPanelsAgain(frame, st);
   ++Displays;
   emit DisplayDone();
 }

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr auto* C = &KavoColumn;
+constexpr TColor kGrayText = UT_SysColor(17);
 
 std::vector<KavoColumnRow> FvColumns() {
   return {
@@ -242,6 +243,11 @@ std::vector<KavoKindRow> KavoFileListKindRows() {
   k.TotalColO = 3;
   k.TotalColumnText = "Total Volume Capacity(MB)";
   k.GrowStep = 200;
+  // A volume whose state is not "1" (up) shows its name and type greyed.
+  k.Hook = [](TFrKavoGrid* f, int row, const QByteArray& rec) {
+    const TColor c = rec.size() > 410 && rec[410] == '1' ? clWindowText : kGrayText;
+    for (int id : {0, 2}) f->Grid->GetFontCellOrig(id, row).SetColor(c);
+  };
   r.push_back(k);
 
   k = Kind("FS", "FS_KavoGrid", 21, "VSF_TabSheet_SubVolume", "Enscribe:SubVolume", 5, 1, 374, 383, false, 305, 765);

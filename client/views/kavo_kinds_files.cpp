@@ -389,6 +389,14 @@ std::vector<KavoKindRow> KavoFilesKindRows() {
   k.VariantSheets = "MP_dxTabSheet_FE2 MP_RzPanel_Simple";
   k.Columns = NoFieldSize(Internal(fe, {48, 49}));
   k.Hook = FePercentSign;
+  // Per frame: only MPFE2 shows the opener columns 1-3, only MPSFE its counts.
+  k.AfterInit = [](TFrKavoGrid* f) {
+    const QString n = f->objectName();
+    if (n != "MPFE2_KavoGrid")
+      for (int id : {1, 2, 3}) f->Grid->SetInvisibleColO(id);
+    f->Grid->DisplayCounts = n == "MPSFE_KavoGrid";
+    f->RzPanel_Counts->setVisible(f->Grid->DisplayCounts);
+  };
   r.push_back(k);
   return r;
 }

@@ -94,6 +94,17 @@ TEST(AlarmsProgram, TheFakeServersAlarmsThroughTheWholePage) {
                        "2-2004/09/25 13:07:07|YELLOW-ONE|";
   a = until([&](const QString& x) { return Part(x, "rows") == want; });
   EXPECT_EQ(Part(a, "rows"), want) << a.toStdString();
+  // The grid lies on its page with a size, and a right press on an alarm's
+  // name opens the pop-up for that row.
+  const QStringList place = KavoAsk(sock, "place AA_KavoGrid").split(' ');
+  ASSERT_GE(place.size(), 6) << place.join(' ').toStdString();
+  EXPECT_GT(place[3].toInt(), 100) << place.join(' ').toStdString();
+  EXPECT_GT(place[4].toInt(), 40) << place.join(' ').toStdString();
+  EXPECT_EQ(place[5], "1");
+  ASSERT_EQ(KavoAsk(sock, "rightclick AA_KavoGrid 2 1"), "ok");
+  EXPECT_EQ(KavoAsk(sock, "get AA_PopupMenu visible"), "ok true");
+  EXPECT_EQ(KavoAsk(sock, "get AA_PopupItem_TemporaryTurnOFFAlarm text"), "ok RED-ONE - Temporary Turn OFF Alarm");
+  ASSERT_EQ(KavoAsk(sock, "key AA_PopupMenu Escape"), "ok");
 
   // The counts: red 2, yellow 1; the icons blink, the hint counts them.
   server.Push(m.Counts());

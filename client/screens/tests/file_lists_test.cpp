@@ -229,11 +229,20 @@ TEST_F(FileLists, ListsAreAnsweredOnceAndShowTheirRecords) {
   const QByteArray v = Press(fl->FV);
   EXPECT_EQ(fl->FV->RzButton_Connect->text(), "Stop");
   Answer(v, 494, {{{201, QByteArray("$SYSTEM").leftJustified(47, ' ')}, {410, "1"}},
-                  {{201, QByteArray("$DATA").leftJustified(47, ' ')}, {410, "1"}}});
+                  {{201, QByteArray("$DATA").leftJustified(47, ' ')}, {410, "1"}},
+                  {{201, QByteArray("$DOWN").leftJustified(47, ' ')}, {410, "3"}}});
   EXPECT_EQ(fl->FV->RzButton_Connect->text(), "Request");
   // The grid keeps its sort on the name.
   EXPECT_EQ(fl->FV->CellText(1, 0), "$DATA");
-  EXPECT_EQ(fl->FV->CellText(2, 0), "$SYSTEM");
+  EXPECT_EQ(fl->FV->CellText(2, 0), "$DOWN");
+  EXPECT_EQ(fl->FV->CellText(3, 0), "$SYSTEM");
+  // A volume that is not up: its name and type greyed, the other columns not.
+  TKavoGrid* vg = fl->FV->Grid()->Grid;
+  for (int id : {0, 2}) {
+    EXPECT_EQ(vg->GetFontCellOrig(id, 1).color, clWindowText) << id;
+    EXPECT_EQ(vg->GetFontCellOrig(id, 2).color, UT_SysColor(17)) << id;
+  }
+  EXPECT_EQ(vg->GetFontCellOrig(3, 2).color, vg->GetFontCellOrig(3, 1).color);
   EXPECT_TRUE(Mc().SlotIndex(fl->FV->Ctrl().Id) == -1 || sent.size() == 1);
 
   Go(21);

@@ -10,6 +10,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <sstream>
 
 #include "client/screens/tests/kavo_program.h"
+#include "platform/auth/auth.h"
 #include "testing/proc_fixture.h"
 
 namespace {
@@ -82,13 +85,17 @@ long long DiskWrites(const std::string& disk) {
   return in ? f[4] : -1;
 }
 
-struct FilesFamily : ::testing::Test {
-  TestProcNode node{"BACKEND disk real\n"};
+// The built client against a node of the real server family: the node's
+// settings, the client's arguments.
+struct FamilyClient : ::testing::Test {
+  explicit FamilyClient(const std::string& conf, QStringList args = {}) : node(conf), args_(std::move(args)) {}
+  TestProcNode node;
   QTemporaryDir dir;
   QString sock;
   QProcess client;
   std::string home;
   int port = 0;
+  QStringList args_;
 
   void SetUp() override {
     node.add_program("$SYSTEM.SYSTEM.JQKAVO", KAVO_JQKAVO_PATH);
@@ -101,7 +108,7 @@ struct FilesFamily : ::testing::Test {
     ASSERT_TRUE(node.start_kavo(KAVO_RUN_PATH, static_cast<uint16_t>(port), home, "", 30)) << Slurp(home);
     ASSERT_TRUE(dir.isValid());
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ASSERT_TRUE(KavoStart(client, dir.path(), port, "TEST1", &sock));
+    ASSERT_TRUE(KavoStart(client, dir.path(), port, "TEST1", &sock, args_));
   }
   void TearDown() override {
     if (client.state() != QProcess::NotRunning) {
@@ -111,6 +118,16 @@ struct FilesFamily : ::testing::Test {
     }
     node.stop_all();
   }
+  // Waits until the client is connected: the overview shows CPU 0 (a node
+  // without CPU measurements shows its state letter "M").
+  void Connected() {
+    KavoAskUntil(sock, "get SO_RzLabel_Busy00 text", 120000,
+                 [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
+  }
+};
+
+struct FilesFamily : FamilyClient {
+  FilesFamily() : FamilyClient("BACKEND disk real\n") {}
   // The Disk Entity store: the header, then one row of cells per record.
   std::vector<QStringList> Dump() {
     const QString file = dir.path() + "/de.dump";
@@ -135,10 +152,7 @@ struct FilesFamily : ::testing::Test {
 };
 
 TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
-  // The client is connected once the overview shows CPU 0: this node has
-  // no CPU measurements, so its labels read the state letter "M".
-  KavoAskUntil(sock, "get SO_RzLabel_Busy00 text", 120000,
-               [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
+  Connected();
   ASSERT_EQ(KavoAsk(sock, "click File_TabSheet_DE"), "ok");
   ASSERT_EQ(KavoAsk(sock, "page"), "ok 37");
   ASSERT_EQ(KavoAsk(sock, "set DE_RzComboBox_Name currentText  $*"), "ok");
@@ -246,6 +260,177 @@ TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
       EXPECT_FALSE(cells.value(9).trimmed().isEmpty()) << "owner of " << cells.value(2).toStdString();
     }
   EXPECT_EQ(sizes, (std::map<QString, QString>{{"$DATA.SCRATCH.ALPHA", "10"}, {"$DATA.SCRATCH.BETA", "2000"}}));
+}
+
+// The file alters of the Files list against the real server, as a user
+// logged on through the Security panel whose Linux account is nobody: the
+// server acts with that account, so a file of root's is refused.
+struct FileAlters : FamilyClient {
+  static constexpr uid_t kNobody = 65534;
+  static constexpr const char* kPassword = "Guest-pw-4711";
+  FileAlters() : FamilyClient("AUTH FILE\nUSER OPS.GUEST 100,2 nobody\nBACKEND cpu real\nBACKEND process real\n") {}
+  std::string sub;
+
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the test's files to the node user's account";
+    ASSERT_EQ(0, AUTH_SET_PASSWORD("OPS.GUEST", kPassword, std::strlen(kPassword)));
+    // nobody must reach the volume tree; the subvolume is nobody's.
+    std::filesystem::permissions(node.root(), std::filesystem::perms(0755));
+    sub = node.root() + "/vol/DATA/ALTERS";
+    std::filesystem::create_directories(sub);
+    ASSERT_EQ(0, chown(sub.c_str(), kNobody, kNobody));
+    for (const char* f : {"P1", "P2", "R1", "S1", "ROOTF"}) {
+      const std::string path = sub + "/" + f;
+      std::ofstream(path) << f;
+      ASSERT_EQ(0, chmod(path.c_str(), 0644));
+      if (std::string(f) != "ROOTF") {
+        ASSERT_EQ(0, chown(path.c_str(), kNobody, kNobody));
+      }
+    }
+    FamilyClient::SetUp();
+  }
+  QString Ask(const QString& line) { return Value(KavoAsk(sock, line)); }
+  void Do(const QString& line) { ASSERT_EQ(KavoAsk(sock, line), "ok") << line.toStdString(); }
+  bool Exists(const char* f) { return std::filesystem::exists(sub + "/" + f); }
+  unsigned Mode(const char* f) {
+    struct stat st {};
+    return stat((sub + "/" + f).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  }
+  int Alters() { return Ask("get FF_Screen kavoAlterRequests").toInt(); }
+  int Displays() { return Ask("get FF_Screen kavoDisplays").toInt(); }
+  // The grid row of a file (-1 when it is not listed).
+  int RowOf(const QString& name) {
+    const int rows = Ask("rows FF_KavoGrid").toInt();
+    for (int r = 1; r < rows; ++r)
+      if (Ask(QString("cell FF_KavoGrid 2 %1").arg(r)).trimmed() == "$DATA.ALTERS." + name) return r;
+    return -1;
+  }
+  // Waits until the list is shown again after an alter, idle.
+  void Relisted(int displays) {
+    KavoAskUntil(sock, "get FF_Screen kavoDisplays", 60000, [&](const QString& a) { return Value(a).toInt() > displays; });
+    KavoAskUntil(sock, "get FF_RzButton_Connect text", 60000, [](const QString& a) { return a == "ok Request"; });
+  }
+  // The pop-up of a file's row, then one of its items.
+  void Popup(const QString& file, const QString& item) {
+    const int row = RowOf(file);
+    ASSERT_GE(row, 1) << file.toStdString() << " is not listed";
+    Do(QString("rightclick FF_KavoGrid 2 %1").arg(row));
+    ASSERT_EQ(Ask("get FF_PopupMenu visible"), "true");
+    Do("click " + item);
+  }
+  // A text dialog's value, Change, then the confirmation's button.
+  void Dialog(const QString& text, const QString& button = "Main_RzButton_ChangeSingle") {
+    ASSERT_EQ(Ask("get Main_RzPanel_ChangeOne visible"), "true");
+    Do("set Main_Edit_ChangeOne text " + text);
+    Do("click Main_RzButton_ChangeOne");
+    ASSERT_EQ(Ask("get Main_RzPanel_Confirm visible"), "true");
+    Do("click " + button);
+  }
+  // The status panel's text once it holds want.
+  QString StatusWith(const QString& want) {
+    return Value(KavoAskUntil(sock, "get FF_Panel_Status text", 30000, [&](const QString& a) { return a.contains(want); }));
+  }
+};
+
+TEST_F(FileAlters, PurgeRenameAndSecurityAsTheLoggedOnUserAndTheRefusals) {
+  Connected();
+  Do("click VSF_TabSheet_Files");
+  ASSERT_EQ(Ask("page"), "22");
+  Do("set FF_RzComboBox_FileName currentText $DATA.ALTERS.*");
+  Do("click FF_RzButton_Connect");
+  KavoAskUntil(sock, "get FF_RzButton_Connect text", 60000, [](const QString& a) { return a == "ok Request"; });
+  for (const char* f : {"P1", "P2", "R1", "S1", "ROOTF"}) ASSERT_GE(RowOf(f), 1) << f;
+
+  // Not logged on: the server refuses, the file stays.
+  Popup("P1", "FF_PopupItem_PurgeFile");
+  ASSERT_EQ(Ask("get Main_RzPanel_Confirm visible"), "true");
+  Do("click Main_RzButton_ChangeSingle");
+  EXPECT_TRUE(StatusWith("User not logged on").contains("User not logged on"));
+  EXPECT_EQ(Alters(), 1);
+  EXPECT_TRUE(Exists("P1"));
+
+  // The logon through the Security panel.
+  Do("click Main_Button_Security");
+  ASSERT_EQ(Ask("get Security_Panel visible"), "true");
+  Do("set Security_Edit_UserId text OPS.GUEST");
+  Do(QString("set Security_Edit_Password text ") + kPassword);
+  Do("click Security_Button_Logon");
+  ASSERT_EQ(Value(KavoAskUntil(sock, "get Main_Button_Security text", 30000,
+                               [](const QString& a) { return a == "ok OPS.GUEST"; })),
+            "OPS.GUEST");
+
+  // Two marked files purged with "Change ALL", one request each, then listed again.
+  for (const char* f : {"P1", "P2"}) {
+    Do(QString("leftclick FF_KavoGrid 0 %1").arg(RowOf(f)));
+    EXPECT_EQ(Ask(QString("cell FF_KavoGrid 0 %1").arg(RowOf(f))).trimmed(), "X") << f;
+  }
+  int shown = Displays();
+  Popup("P1", "FF_PopupItem_PurgeFile");
+  ASSERT_EQ(Ask("get Main_RzButton_ChangeAll enabled"), "true");
+  Do("click Main_RzButton_ChangeAll");
+  Relisted(shown);
+  EXPECT_FALSE(Exists("P1"));
+  EXPECT_FALSE(Exists("P2"));
+  EXPECT_EQ(Alters(), 3);
+  EXPECT_EQ(RowOf("P1"), -1);
+  EXPECT_EQ(RowOf("P2"), -1);
+  EXPECT_GE(RowOf("R1"), 1);
+
+  // A new name longer than its field: refused before anything is sent.
+  Popup("R1", "FF_PopupItem_RenameFile");
+  EXPECT_EQ(Ask("get Main_Edit_ChangeOne text"), "$DATA.ALTERS.R1");
+  Dialog("$DATA.ALTERS." + QString(35, 'N'));
+  EXPECT_TRUE(StatusWith("longer than 47").contains("nothing sent"));
+  EXPECT_EQ(Alters(), 3);
+  EXPECT_TRUE(Exists("R1"));
+
+  // Rename and security change show in the volume tree and in stat().
+  shown = Displays();
+  Popup("R1", "FF_PopupItem_RenameFile");
+  Dialog("$DATA.ALTERS.R2");
+  Relisted(shown);
+  EXPECT_FALSE(Exists("R1"));
+  EXPECT_TRUE(Exists("R2"));
+  EXPECT_GE(RowOf("R2"), 1);
+  shown = Displays();
+  Popup("S1", "FF_PopupItem_SetFileSecurity");
+  Dialog("NUNU");
+  Relisted(shown);
+  EXPECT_EQ(Mode("S1"), 0755u);
+  EXPECT_EQ(Ask(QString("cell FF_KavoGrid 10 %1").arg(RowOf("S1"))).trimmed(), "NUNU");
+
+  // A file of another account: the server's error, the file unchanged.
+  Popup("ROOTF", "FF_PopupItem_SetFileSecurity");
+  Dialog("NUNU");
+  const QString why = StatusWith("48");
+  EXPECT_TRUE(why.contains("48")) << why.toStdString();
+  EXPECT_EQ(Mode("ROOTF"), 0644u);
+  EXPECT_EQ(Alters(), 6);
+}
+
+// The Alarms page against the real server, started with "zalarms": its
+// handshake sets no alarm flag, so the tab stays hidden and no alarm request
+// is sent; the server answers that range with its "not recognized" error (a
+// server that builds alarms changes this check on purpose).
+struct AlarmsOnTheRealServer : FamilyClient {
+  AlarmsOnTheRealServer() : FamilyClient("", {"zalarms"}) {}
+};
+
+TEST_F(AlarmsOnTheRealServer, TheTabStaysHiddenNothingIsSentAndTheServerRefusesTheRange) {
+  Connected();
+  QThread::msleep(3000);  // a few refreshes after the handshake
+  const QString a = Value(KavoAsk(sock, "alarms"));
+  EXPECT_TRUE(a.contains("tab=0")) << a.toStdString();
+  EXPECT_EQ(a.section(" sent=", 1).section(' ', 0, 0), "") << a.toStdString();
+  for (int code : {400, 408, 412, 413}) {
+    SCOPED_TRACE(code);
+    std::string out;
+    node.run(std::string("'") + KAVO_REQUEST_PATH + "' --port " + std::to_string(port) + " --code " +
+                 std::to_string(code) + " --wait 10000 2>&1",
+             &out);
+    EXPECT_NE(out.find("error_indicator 2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("error_text The server did not recognize the request (submsgnbr)\n"), std::string::npos) << out;
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -211,6 +212,66 @@ TEST_F(FilesScreens, AnAnswerFillsTheGridAndRatedSwitchesTheShownValuesWithoutAR
   EXPECT_TRUE(sent.isEmpty());
   s->CheckBox_Rated->setChecked(true);
   EXPECT_EQ(Cell(s, 1, 6), "5.00");
+}
+
+TEST_F(FilesScreens, ADisplayShowsTheHourglassThenKeepsTheLeftColumnAndTheCursorAndSelectsNothing) {
+  Go(37);
+  TKavoListScreen* s = fs->DE;
+  std::vector<std::vector<EntityValue>> rows;
+  for (int i = 0; i < 30; ++i) rows.push_back(Disk("$V" + QByteArray::number(i).rightJustified(3, '0')));
+  const QByteArray req = Press(s);
+  Answer(req, rows);
+  TKavoGrid* g = s->Grid()->Grid;
+  g->setCurrentIndex(g->model()->index(2, 3));
+  ASSERT_FALSE(g->selectionModel()->selectedIndexes().isEmpty());
+  QScrollBar* h = g->horizontalScrollBar();
+  ASSERT_GT(h->maximum(), 0);
+  h->setValue(h->maximum() / 2);
+  const int left = h->value();
+  g->viewport()->setCursor(Qt::PointingHandCursor);
+  // While the display loads its page (the last rows loaded): the
+  // hourglass and no drawing.
+  Qt::CursorShape shape = Qt::ArrowCursor;
+  bool drawn = true;
+  const TLoadRowProc load = g->OnLoadRow;
+  g->OnLoadRow = [&](TKavoGrid* x, int row, const QByteArray& rec, int n) {
+    shape = x->viewport()->cursor().shape();
+    drawn = x->updatesEnabled();
+    return load(x, row, rec, n);
+  };
+  Answer(req, rows);  // the next interval's answer
+  EXPECT_EQ(shape, Qt::WaitCursor);
+  EXPECT_FALSE(drawn);
+  // Afterwards: the cursor it had, the same left column, nothing selected.
+  EXPECT_EQ(g->viewport()->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_TRUE(g->updatesEnabled());
+  EXPECT_EQ(h->value(), left);
+  EXPECT_TRUE(g->selectionModel()->selectedIndexes().isEmpty());
+  EXPECT_EQ(g->SelectedCellColor(), clBtnFace);
+  // A filter on the first column: the selected cell in the highlight colour.
+  g->SetFilterInUse(0, true);
+  g->SetFilterInclude(0, true);
+  g->SetFilterString(0, "$V");
+  Answer(req, rows);
+  EXPECT_EQ(g->SelectedCellColor(), clBtnHighlight);
+  g->OnLoadRow = load;
+}
+
+TEST_F(FilesScreens, TheProcessDetailFileFramesHideOpenerColumnsAndCountsByFrame) {
+  struct Case {
+    const char* kind;
+    bool openers, counts;
+  } cases[] = {{"MPFE", false, false}, {"MPFE2", true, false}, {"MPSFE", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TFrKavoGrid* fr = f->Views().UT_KavoGrid_Create(c.kind);
+    ASSERT_NE(fr, nullptr);
+    ASSERT_EQ(fr->objectName(), QString(c.kind) + "_KavoGrid");
+    for (int id : {1, 2, 3}) EXPECT_EQ(fr->Grid->GetInvisibleCol(id), !c.openers) << id;
+    for (int id : {0, 4, 48, 49}) EXPECT_EQ(fr->Grid->GetInvisibleCol(id), id >= 48) << id;
+    EXPECT_EQ(fr->Grid->DisplayCounts, c.counts);
+    EXPECT_EQ(fr->RzPanel_Counts->isHidden(), !c.counts);
+  }
 }
 
 TEST_F(FilesScreens, DiskFullPercentHoldsForAFullVolumeAndBadFields) {

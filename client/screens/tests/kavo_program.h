@@ -86,14 +86,16 @@ inline bool KavoStartWith(QProcess& p, const QString& dir, const QByteArray& ini
 }
 
 // Starts the program with dir as its home and settings folder, its default
-// system at 127.0.0.1:port; the hook's socket is dir/kavo.sock. False when
-// the settings cannot be written or the program does not start.
-inline bool KavoStart(QProcess& p, const QString& dir, int port, const QString& system, QString* sock) {
+// system at 127.0.0.1:port, with the program's arguments args; the hook's
+// socket is dir/kavo.sock. False when the settings cannot be written or the
+// program does not start.
+inline bool KavoStart(QProcess& p, const QString& dir, int port, const QString& system, QString* sock,
+                      const QStringList& args = {}) {
   return KavoStartWith(p, dir,
                        QString("[User Settings]\r\nExist=TRUE\r\nRefresh Rate=1\r\nCPU Yellow=80\r\nCPU Red=90\r\n[Collector_Default]\r\n"
                                "Addr=127.0.0.1\r\nPort=%1\r\nName=%2\r\n")
                            .arg(port)
                            .arg(system)
                            .toLatin1(),
-                       {}, sock);
+                       args, sock);
 }
