@@ -232,7 +232,11 @@ bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString*
       *answer = "error no object " + a[1];
       return true;
     }
-    const QPoint at = w->mapTo(form_, QPoint(0, 0));
+    // A control outside the window's tree (a panel made without a parent, a
+    // top-level pop-up) has no path to the window: its place comes from the
+    // screen positions of both.
+    const QPoint at = w == form_ || form_->isAncestorOf(w) ? w->mapTo(form_, QPoint(0, 0))
+                                                           : w->mapToGlobal(QPoint(0, 0)) - form_->mapToGlobal(QPoint(0, 0));
     *answer = QString("ok %1 %2 %3 %4 %5 %6")
                   .arg(at.x())
                   .arg(at.y())

@@ -11,6 +11,8 @@
 //   resize <width> <height>       -> "ok" (the window)
 //   press <object> [left|right]   -> "ok" (a mouse press and release on the control)
 //   griddump <grid> <file>        -> "ok <records>" (a grid frame's whole store into the file; screens add it)
+//   place <object>                -> "ok <x> <y> <width> <height> <shown 0|1> <parent>" (in the window's
+//                                    coordinates, also for a control outside the window's tree)
 // A click on a menu item closes the open menus and triggers it.
 #pragma once
 

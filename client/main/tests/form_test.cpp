@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QWidget>
 
 #include "client/main/kavo_automation.h"
 #include "client/main/tests/kavo_env.h"
@@ -51,6 +52,7 @@ TEST(Form, PagesAndTabsMapBothWays) {
 
 TEST(Form, AutomationReadsAndDrivesByName) {
   KavoHome home;
+  QWidget loose;  // outlives the window, which registers it below
   auto f = StartKavo();
   KavoAutomation a(f.get());
   EXPECT_EQ(a.Handle("get C_RzSpinEdit_Rate value"), "ok 5");
@@ -63,6 +65,23 @@ TEST(Form, AutomationReadsAndDrivesByName) {
   EXPECT_FALSE(f->C<QCheckBox>("C_CheckBox_Smooth")->isChecked());
   EXPECT_TRUE(a.Handle("get NoSuchThing text").startsWith("error"));
   EXPECT_TRUE(a.Handle("names C_RzSpinEdit_Cpu").contains("C_RzSpinEdit_Cpu_Red"));
+  // "place" of a control whose parent chain does not reach the window (it
+  // crashed the client): its rectangle relative to the window.
+  loose.setObjectName("Test_Panel_Loose");
+  loose.setGeometry(40, 30, 120, 50);
+  f->RegisterControl(&loose);
+  QStringList p = a.Handle("place Test_Panel_Loose").split(' ');
+  ASSERT_GE(p.size(), 6) << p.join(' ').toStdString();
+  EXPECT_EQ(p[0], "ok");
+  const QPoint rel = loose.mapToGlobal(QPoint(0, 0)) - f->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(p[1].toInt(), rel.x());
+  EXPECT_EQ(p[2].toInt(), rel.y());
+  EXPECT_EQ(p[3], "120");
+  EXPECT_EQ(p[4], "50");
+  QStringList q = a.Handle("place Main_Panel_Status").split(' ');
+  ASSERT_EQ(q.size(), 7) << q.join(' ').toStdString();
+  EXPECT_EQ(q[0], "ok");
+  EXPECT_EQ(q[6], "Main_Panel_Top");
   QString png = home.Path("w.png");
   EXPECT_EQ(a.Handle("grab " + png), "ok");
   EXPECT_TRUE(QFile::exists(png));
