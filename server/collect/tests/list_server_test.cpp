@@ -55,7 +55,7 @@ const char kSpoolConf[] =
     "OPERATORS 255\n";
 
 class ListServer : public ::testing::Test {
- protected:
+ public:
   static inline std::unique_ptr<TestProcNode> node;
   static inline TEST_KAVO_SERVER server;
   static inline uint16_t port = 0;
@@ -185,12 +185,13 @@ std::string owner_of(const std::string& name) {
 
 // ---- 301 ----------------------------------------------------------------------------
 
-TEST_F(ListServer, FilesOfTwoSubvolumesByIncludesAndAnOmitWithTheirFullAndEndOfFileForms) {
+void files_of_two_subvolumes_by_includes_and_an_omit() {
+  using S = ListServer;
   // Names only: the includes' files in their order, the omit left out,
   // each with its name pieces.
-  std::vector<BLOCK> b = ask(301, 1266, put(265, "+$DATA.PLAIN.* $DATA.KS.* -$DATA.PLAIN.BETA", put(200, "0")));
+  std::vector<BLOCK> b = S::ask(301, 1266, put(265, "+$DATA.PLAIN.* $DATA.KS.* -$DATA.PLAIN.BETA", put(200, "0")));
   expect_blocks(b, L301::LAYOUT, L301N::LAYOUT);
-  EXPECT_EQ(names(b, L301N::NAME), (std::vector<std::string>{"$DATA.PLAIN.ALPHA", "$DATA.PLAIN.GAMMA", "$DATA.KS.ORDERS"}));
+  EXPECT_EQ(S::names(b, L301N::NAME), (std::vector<std::string>{"$DATA.PLAIN.ALPHA", "$DATA.PLAIN.GAMMA", "$DATA.KS.ORDERS"}));
   ASSERT_EQ(b.size(), 4u);
   EXPECT_EQ(field(b[0], L301N::NODE), "\\TEST1");
   EXPECT_EQ(field(b[0], L301N::VOLUME), "$DATA");
@@ -200,7 +201,7 @@ TEST_F(ListServer, FilesOfTwoSubvolumesByIncludesAndAnOmitWithTheirFullAndEndOfF
   EXPECT_EQ(field(b.back(), L301::NAME), "");
 
   // The full form: the size on disk, the owner and security of the file.
-  std::vector<BLOCK> full = ask(301, 1266, put(248, "T", put(201, "$DATA.PLAIN.ALPHA", put(200, "1"))));
+  std::vector<BLOCK> full = S::ask(301, 1266, put(248, "T", put(201, "$DATA.PLAIN.ALPHA", put(200, "1"))));
   expect_blocks(full, L301::LAYOUT);
   ASSERT_EQ(full.size(), 2u);
   std::string path;
@@ -211,7 +212,7 @@ TEST_F(ListServer, FilesOfTwoSubvolumesByIncludesAndAnOmitWithTheirFullAndEndOfF
   EXPECT_EQ(field(full[0], L301::SECURITY).size(), 4u);
   EXPECT_EQ(field(full[0], L301::SECURITY_GUARDIAN), "T");
   EXPECT_EQ(field(full[0], L301::OPEN), "F");
-  std::vector<BLOCK> ks = ask(301, 1266, put(248, "T", put(201, "$DATA.KS.ORDERS", put(200, "1"))));
+  std::vector<BLOCK> ks = S::ask(301, 1266, put(248, "T", put(201, "$DATA.KS.ORDERS", put(200, "1"))));
   ASSERT_EQ(ks.size(), 2u);
   EXPECT_EQ(field(ks[0], L301::FILE_TYPE_TEXT), "key-sequenced");
   EXPECT_EQ(field(ks[0], L301::FILE_CODE), "00700");
@@ -221,18 +222,19 @@ TEST_F(ListServer, FilesOfTwoSubvolumesByIncludesAndAnOmitWithTheirFullAndEndOfF
   // The end-of-file form while this test holds BETA open.
   int16_t f = -1;
   ASSERT_EQ(0, FILE_OPEN_("$DATA.PLAIN.BETA", 16, &f));
-  std::vector<BLOCK> eof = ask(301, 1266, put(248, "TT", put(201, "$DATA.PLAIN.*", put(200, "1"))));
+  std::vector<BLOCK> eof = S::ask(301, 1266, put(248, "TT", put(201, "$DATA.PLAIN.*", put(200, "1"))));
   FILE_CLOSE_(f);
   expect_blocks(eof, L301::LAYOUT, L301E::LAYOUT);
   ASSERT_EQ(eof.size(), 4u);
-  EXPECT_EQ(names(eof, L301E::NAME), (std::vector<std::string>{"$DATA.PLAIN.ALPHA", "$DATA.PLAIN.BETA", "$DATA.PLAIN.GAMMA"}));
+  EXPECT_EQ(S::names(eof, L301E::NAME), (std::vector<std::string>{"$DATA.PLAIN.ALPHA", "$DATA.PLAIN.BETA", "$DATA.PLAIN.GAMMA"}));
   EXPECT_EQ(field(eof[0], L301E::OPEN), "F");
   EXPECT_EQ(field(eof[1], L301E::OPEN), "T");
   EXPECT_EQ(field(eof[1], L301E::END_OF_FILE), "0000000000000000123");
 }
 
-TEST_F(ListServer, AFileCodeNoFileHasGivesSearchingRepliesThenTheEnd) {
-  std::vector<BLOCK> b = ask(301, 1266, put(251, "T09999", put(201, "$WORK.MANY.*", put(200, "0"))));
+void a_file_code_no_file_has() {
+  using S = ListServer;
+  std::vector<BLOCK> b = S::ask(301, 1266, put(251, "T09999", put(201, "$WORK.MANY.*", put(200, "0"))));
   expect_blocks(b, L301::LAYOUT);
   ASSERT_EQ(b.size(), 3000u / 501 + 1);
   for (size_t i = 0; i + 1 < b.size(); ++i) {
@@ -243,7 +245,8 @@ TEST_F(ListServer, AFileCodeNoFileHasGivesSearchingRepliesThenTheEnd) {
   EXPECT_EQ(field(b.back(), L301::NAME), "");
 }
 
-TEST_F(ListServer, BadInputGetsItsErrorAndNothingOutsideTheVolumesIsListed) {
+void bad_input() {
+  using S = ListServer;
   std::string many;
   for (int i = 0; i < 41; ++i) many += "$DATA.PLAIN.F" + std::to_string(i) + " ";
   struct CASE {
@@ -266,7 +269,7 @@ TEST_F(ListServer, BadInputGetsItsErrorAndNothingOutsideTheVolumesIsListed) {
   const WIRE_LAYOUT* whole[] = {&L301::LAYOUT, &L317::LAYOUT, &L318::LAYOUT, &L303::LAYOUT};
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<BLOCK> b = ask(c.code, c.length, c.params);
+    std::vector<BLOCK> b = S::ask(c.code, c.length, c.params);
     ASSERT_EQ(b.size(), 1u);
     for (const WIRE_LAYOUT* l : whole)
       if (l->code == c.code) expect_blocks(b, *l);
@@ -274,9 +277,9 @@ TEST_F(ListServer, BadInputGetsItsErrorAndNothingOutsideTheVolumesIsListed) {
     EXPECT_EQ(b[0].f.at("error_text").rfind(c.text, 0), 0u) << b[0].f.at("error_text");
   }
   // Every name of every volume: none from the links out of the volume.
-  std::vector<BLOCK> all = ask(301, 1266, put(201, "$DATA.*.*", put(200, "0")));
+  std::vector<BLOCK> all = S::ask(301, 1266, put(201, "$DATA.*.*", put(200, "0")));
   expect_blocks(all, L301::LAYOUT, L301N::LAYOUT);
-  std::vector<std::string> n = names(all, L301N::NAME);
+  std::vector<std::string> n = S::names(all, L301N::NAME);
   EXPECT_NE(std::find(n.begin(), n.end(), "$DATA.PLAIN.ALPHA"), n.end());
   for (const std::string& name : n) {
     EXPECT_EQ(name.find("PASSWD"), std::string::npos) << name;
@@ -288,11 +291,12 @@ TEST_F(ListServer, BadInputGetsItsErrorAndNothingOutsideTheVolumesIsListed) {
 
 // ---- 303, 304, 305 -------------------------------------------------------------------
 
-TEST_F(ListServer, AFileWithoutPartitionsOrAlternateKeysEndsAtOnce) {
+void a_file_without_partitions_or_alternate_keys() {
+  using S = ListServer;
   const std::pair<int, const WIRE_LAYOUT*> codes[] = {{303, &L303::LAYOUT}, {304, &L304::LAYOUT}, {305, &L305::LAYOUT}};
   for (const auto& [code, l] : codes) {
     SCOPED_TRACE(code);
-    std::vector<BLOCK> b = ask(code, 248, put(200, "$DATA.KS.ORDERS"));
+    std::vector<BLOCK> b = S::ask(code, 248, put(200, "$DATA.KS.ORDERS"));
     ASSERT_EQ(b.size(), 1u);
     expect_blocks(b, *l);
     EXPECT_EQ(b[0].f.at("error_indicator"), "0") << b[0].f.at("error_text");
@@ -301,31 +305,32 @@ TEST_F(ListServer, AFileWithoutPartitionsOrAlternateKeysEndsAtOnce) {
 
 // ---- 317 ----------------------------------------------------------------------------
 
-TEST_F(ListServer, AShellAndANodeProgramThatHoldTheFileOpenAreItsOpeners) {
+void a_shell_and_a_node_program_as_openers() {
+  using S = ListServer;
   std::string path;
   ASSERT_EQ(0, PLAT_NAME_TO_PATH("$DATA.OPEN.SHARED", path));
-  const std::string ready = node->root() + "/shell.ready";
+  const std::string ready = S::node->root() + "/shell.ready";
   const int shell = std::stoi(TEST_COMMAND_OUTPUT("sh -c 'exec 3<" + path + "; touch " + ready +
                                                   "; exec sleep 60' >/dev/null 2>&1 & echo $!"));
   std::string out;
-  ASSERT_EQ(0, node->run(std::string("'") + KAVO_RUN_PATH + "' --name '$WOPN' '$SYSTEM.SYSTEM.LISTOPEN' '$DATA.OPEN.SHARED'",
+  ASSERT_EQ(0, S::node->run(std::string("'") + KAVO_RUN_PATH + "' --name '$WOPN' '$SYSTEM.SYSTEM.LISTOPEN' '$DATA.OPEN.SHARED'",
                          &out))
       << out;
   for (int i = 0; i < 500 && ::access(ready.c_str(), F_OK) != 0; ++i) ::usleep(10000);
   // The writer is listed once its open is registered.
   std::vector<BLOCK> b;
   for (int i = 0; i < 20; ++i) {
-    b = ask(317, 250, put(201, "$DATA.OPEN.SHARED", put(200, "1")));
+    b = S::ask(317, 250, put(201, "$DATA.OPEN.SHARED", put(200, "1")));
     if (b.size() >= 3) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
   std::string ps;
-  node->run(std::string("'") + KAVO_PS_PATH + "' list", &ps);
+  S::node->run(std::string("'") + KAVO_PS_PATH + "' list", &ps);
   ::kill(shell, SIGKILL);
-  node->run(std::string("'") + KAVO_PS_PATH + "' stop '$WOPN'");
+  S::node->run(std::string("'") + KAVO_PS_PATH + "' stop '$WOPN'");
   expect_blocks(b, L317::LAYOUT);
   ASSERT_EQ(b.size(), 3u) << ps;
-  EXPECT_EQ(names(b, L317::NAME), (std::vector<std::string>{"$DATA.OPEN.SHARED", "$DATA.OPEN.SHARED"}));
+  EXPECT_EQ(S::names(b, L317::NAME), (std::vector<std::string>{"$DATA.OPEN.SHARED", "$DATA.OPEN.SHARED"}));
   // First the node's own open: the program's process name, CPU and PIN as
   // the node lists them, write only, its program file.
   const BLOCK& w = b[0];
@@ -362,17 +367,24 @@ std::pair<long long, long long> df_mb(const std::string& folder) {
   return {size, avail};
 }
 
-TEST_F(ListServer, VolumesShowCapacityAndFreeSpaceAsDfAndSubvolumesTheirSums) {
-  const std::string folder = node->root() + "/vol/DATA";
-  const auto before = df_mb(folder);
-  std::vector<BLOCK> b = ask(302, 250, put(248, "T", put(201, "$*", put(200, "1"))));
-  const auto after = df_mb(folder);
-  expect_blocks(b, L302::LAYOUT);
-  EXPECT_EQ(names(b, L302::NAME), (std::vector<std::string>{"$DATA", "$SYSTEM", "$WORK"}));
-  ASSERT_EQ(b.size(), 4u);
+void volumes_and_subvolumes() {
+  using S = ListServer;
+  const std::string folder = S::node->root() + "/vol/DATA";
   // df rounds its sizes up, the server's megabytes are whole ones: within
-  // one MB. The free space moves with the host's other writers: within one
-  // MB of what df said before or after.
+  // one MB. The free space moves with the host's other writers: asked again
+  // (a few times at most) until df says the same before and after, then
+  // within one MB of it.
+  std::vector<BLOCK> b;
+  std::pair<long long, long long> before, after;
+  for (int i = 0; i < 10; ++i) {
+    before = df_mb(folder);
+    b = S::ask(302, 250, put(248, "T", put(201, "$*", put(200, "1"))));
+    after = df_mb(folder);
+    if (std::abs(before.second - after.second) <= 1) break;
+  }
+  expect_blocks(b, L302::LAYOUT);
+  EXPECT_EQ(S::names(b, L302::NAME), (std::vector<std::string>{"$DATA", "$SYSTEM", "$WORK"}));
+  ASSERT_EQ(b.size(), 4u);
   const long long capacity = std::stoll(field(b[0], L302::CAPACITY_MB));
   EXPECT_LE(std::abs(capacity - before.first), 1);
   const long long free_mb = std::stoll(field(b[0], L302::FREE_MB));
@@ -390,18 +402,18 @@ TEST_F(ListServer, VolumesShowCapacityAndFreeSpaceAsDfAndSubvolumesTheirSums) {
   model = reqtest::field(padded(model, 8), WIRE_FIELD{"M", 0, 8, 'T', 1, 0});
   EXPECT_EQ(field(b[0], L302::PRIMARY_PRODUCT), model);
   // Names only: the shorter form.
-  std::vector<BLOCK> n = ask(302, 250, put(201, "$*", put(200, "0")));
+  std::vector<BLOCK> n = S::ask(302, 250, put(201, "$*", put(200, "0")));
   expect_blocks(n, L302::LAYOUT, L302N::LAYOUT);
-  EXPECT_EQ(names(n, L302N::NAME), (std::vector<std::string>{"$DATA", "$SYSTEM", "$WORK"}));
+  EXPECT_EQ(S::names(n, L302N::NAME), (std::vector<std::string>{"$DATA", "$SYSTEM", "$WORK"}));
 
   // 383 with sizes while this test holds ALPHA open: each subvolume's
   // bytes, files and open files, the temporary files under the volume.
   int16_t f = -1;
   ASSERT_EQ(0, FILE_OPEN_("$DATA.PLAIN.ALPHA", 17, &f));
-  std::vector<BLOCK> s = ask(383, 250, put(247, "TT", put(200, "$DATA")));
+  std::vector<BLOCK> s = S::ask(383, 250, put(247, "TT", put(200, "$DATA")));
   FILE_CLOSE_(f);
   expect_blocks(s, L383::LAYOUT);
-  EXPECT_EQ(names(s, L383::NAME),
+  EXPECT_EQ(S::names(s, L383::NAME),
             (std::vector<std::string>{"$DATA.#*", "$DATA.KAVO", "$DATA.KS", "$DATA.OPEN", "$DATA.PLAIN"}));
   ASSERT_EQ(s.size(), 6u);
   EXPECT_EQ(field(s[0], L383::TOTAL_EOF), "0000000000000000077");
@@ -419,10 +431,11 @@ TEST_F(ListServer, VolumesShowCapacityAndFreeSpaceAsDfAndSubvolumesTheirSums) {
 
 // ---- 318 ----------------------------------------------------------------------------
 
-TEST_F(ListServer, StatisticsOfAVolumeWithACacheLineAndOfOneWithout) {
-  std::vector<BLOCK> b = ask(318, 250, put(201, "$*", put(200, "1")));
+void statistics_with_and_without_a_cache_line() {
+  using S = ListServer;
+  std::vector<BLOCK> b = S::ask(318, 250, put(201, "$*", put(200, "1")));
   expect_blocks(b, L318::LAYOUT);
-  EXPECT_EQ(names(b, L318::VOLUME_NAME), (std::vector<std::string>{"$DATA", "$SYSTEM", "$WORK"}));
+  EXPECT_EQ(S::names(b, L318::VOLUME_NAME), (std::vector<std::string>{"$DATA", "$SYSTEM", "$WORK"}));
   ASSERT_EQ(b.size(), 4u);
   const BLOCK& data = b[0];
   EXPECT_EQ(field(data, L318::TOTAL_CACHE_KB), "0000000000000004096");
@@ -456,7 +469,8 @@ TEST_F(ListServer, StatisticsOfAVolumeWithACacheLineAndOfOneWithout) {
 
 // ---- 326 ----------------------------------------------------------------------------
 
-TEST_F(ListServer, NameListsAreWalkedNameByNameAndABadSelectorEndsAtOnce) {
+void name_lists() {
+  using S = ListServer;
   struct CASE {
     char selector;
     std::vector<std::string> names;
@@ -467,7 +481,7 @@ TEST_F(ListServer, NameListsAreWalkedNameByNameAndABadSelectorEndsAtOnce) {
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.selector);
-    std::vector<BLOCK> b = ask(326, 294, std::string(1, c.selector));
+    std::vector<BLOCK> b = S::ask(326, 294, std::string(1, c.selector));
     ASSERT_EQ(b.size(), c.names.size() + 1);
     for (size_t i = 0; i < b.size(); ++i) {
       SCOPED_TRACE(i);
@@ -484,10 +498,39 @@ TEST_F(ListServer, NameListsAreWalkedNameByNameAndABadSelectorEndsAtOnce) {
     }
   }
   // A position that is no number is refused.
-  std::vector<BLOCK> bad = ask(326, 294, "0", "--black-box I00A12");
+  std::vector<BLOCK> bad = S::ask(326, 294, "0", "--black-box I00A12");
   ASSERT_EQ(bad.size(), 1u);
   EXPECT_EQ(bad[0].f.at("error_indicator"), "2");
   EXPECT_EQ(bad[0].f.at("error_text"), "Resources have been released (Reissue request)");
+}
+
+// One family serves every case; ctest runs each case of the program as a
+// test of its own, so the cases are two: the file listings, and the rest.
+struct PART {
+  const char* what;
+  void (*run)();
+};
+
+TEST_F(ListServer, FilesByPatternsTheirFormsAFilterBadInputAndOneFilesLists) {
+  const PART parts[] = {{"files", files_of_two_subvolumes_by_includes_and_an_omit},
+                        {"filter", a_file_code_no_file_has},
+                        {"bad input", bad_input},
+                        {"303 to 305", a_file_without_partitions_or_alternate_keys}};
+  for (const PART& p : parts) {
+    SCOPED_TRACE(p.what);
+    p.run();
+  }
+}
+
+TEST_F(ListServer, OpenersVolumesSubvolumesStatisticsAndNameLists) {
+  const PART parts[] = {{"openers", a_shell_and_a_node_program_as_openers},
+                        {"volumes", volumes_and_subvolumes},
+                        {"statistics", statistics_with_and_without_a_cache_line},
+                        {"name lists", name_lists}};
+  for (const PART& p : parts) {
+    SCOPED_TRACE(p.what);
+    p.run();
+  }
 }
 
 }  // namespace
