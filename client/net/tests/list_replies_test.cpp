@@ -12,6 +12,7 @@
 #include "collect/req_handlers.h"
 #include "collect/req_list.h"
 #include "collect/req_tcpip.h"
+#include "collect/tests/req_list_cache.h"
 #include "collect/tests/req_test_util.h"
 #include "platform/files/fileinfo.h"
 #include "platform/io/fileio.h"
@@ -27,6 +28,7 @@
 namespace {
 
 using namespace statuscheck;
+using reqtest::put;
 namespace fs = std::filesystem;
 
 const WIRE_LAYOUT* const kLayouts[] = {&L301::LAYOUT,  &L301N::LAYOUT, &L301E::LAYOUT, &L302::LAYOUT, &L302N::LAYOUT,
@@ -60,17 +62,6 @@ TEST(ListReplies, TheFinalBlockReadsBlankAndEnds) {
 
 using HANDLER = int16_t (*)(CONTEXT_CONTROL*, const char*, int32_t, char*, int16_t*);
 
-std::string put(int at, const std::string& text, std::string params = "") {
-  if (params.size() < static_cast<size_t>(at - 200) + text.size()) params.resize(static_cast<size_t>(at - 200) + text.size(), ' ');
-  params.replace(static_cast<size_t>(at - 200), text.size(), text);
-  return params;
-}
-
-int16_t znet_exchange(int16_t, char* buf, int32_t write_count, int32_t read_count, int32_t* count_read) {
-  *count_read = ZNET_ANSWER(buf, write_count, read_count);
-  return 0;
-}
-
 class ListHandlerBlocks : public ::testing::Test {
  protected:
   TestNode node{"VOLUME $WORK\nSET NET-ADDRESS-ZTC1 127.0.0.1\n"};
@@ -85,9 +76,7 @@ class ListHandlerBlocks : public ::testing::Test {
     ASSERT_EQ(0, PLAT_NAME_TO_PATH("$DATA.PLAIN.ALPHA", path));
     node.write_file(path.substr(node.root().size() + 1), std::string(5000, 'd'));
     node.write_file("vol/DATA/#1234", std::string(77, 'x'));
-    std::string line = "$DATA 4096 150";
-    for (int i = 0; i < 56; ++i) line += " " + std::to_string(100 + i);
-    node.write_file("storage/cache", line + "\n");
+    node.write_file("storage/cache", reqtest::STORAGE_CACHE_LINE());
   }
   void TearDown() override {
     release();
@@ -116,14 +105,7 @@ class ListHandlerBlocks : public ::testing::Test {
 };
 
 TEST_F(ListHandlerBlocks, EveryBlockOfEveryCodeDecodesFieldByField) {
-  SPI_UT_SET_EXCHANGE(znet_exchange);
-  REQ_TCPIP_HOOKS hooks;
-  hooks.open = [](CONTEXT_CONTROL*, char*, const char*, int16_t, int16_t* file, int32_t) -> int16_t {
-    *file = 7;
-    return 0;
-  };
-  hooks.close = [](CONTEXT_CONTROL*, const char*, int16_t* file) { *file = -1; };
-  REQ_TCPIP_SET_HOOKS(hooks);
+  reqtest::STORAGE_ANSWER_IN_PROCESS answers;
   int16_t f = -1;
   ASSERT_EQ(0, FILE_OPEN_("$DATA.PLAIN.ALPHA", 17, &f, 1));
   struct CASE {
@@ -147,8 +129,6 @@ TEST_F(ListHandlerBlocks, EveryBlockOfEveryCodeDecodesFieldByField) {
   std::vector<std::vector<std::string>> got;
   for (const CASE& c : cases) got.push_back(blocks(c.handler, c.code, c.length, c.params));
   FILE_CLOSE_(f);
-  SPI_UT_SET_EXCHANGE(nullptr);
-  REQ_TCPIP_SET_HOOKS(REQ_TCPIP_HOOKS{});
   for (size_t k = 0; k < std::size(cases); ++k) {
     const CASE& c = cases[k];
     SCOPED_TRACE(std::to_string(c.code) + " case " + std::to_string(k));
@@ -175,7 +155,7 @@ TEST_F(ListHandlerBlocks, EveryBlockOfEveryCodeDecodesFieldByField) {
   EXPECT_EQ(s(stats.VolumeName), "$DATA");
   EXPECT_EQ(stats.TotalCacheKb, 4096);
   EXPECT_EQ(s(stats.WritesPerCp), "00000000000000001.50");
-  EXPECT_EQ(stats.Sections[1].BlocksRequested, 114);
+  EXPECT_EQ(stats.Sections[1].BlocksRequested, 200);
   const TKavoListVolumeStats blank = KavoDecode318(qb(got[9][1]));
   EXPECT_EQ(s(blank.VolumeName), "$SYSTEM");
   EXPECT_EQ(blank.Sections[0].BlockSize, -1);

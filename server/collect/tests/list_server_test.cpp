@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "collect/tests/req_list_cache.h"
 #include "collect/tests/req_test_util.h"
 #include "collect/tests/req_tool_blocks.h"
 #include "platform/files/fileinfo.h"
@@ -37,12 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace reqtool;
-
-std::string put(int at, const std::string& text, std::string params = "") {
-  if (params.size() < static_cast<size_t>(at - 200) + text.size()) params.resize(static_cast<size_t>(at - 200) + text.size(), ' ');
-  params.replace(static_cast<size_t>(at - 200), text.size(), text);
-  return params;
-}
+using reqtest::put;
 
 std::string field(const BLOCK& b, const WIRE_FIELD& f, int i = 0) { return reqtest::field(b.bytes, f, i); }
 
@@ -89,10 +85,7 @@ class ListServer : public ::testing::Test {
     fs::create_directories(node->root() + "/vol/WORK/MANY");
     for (int i = 0; i < 3000; ++i) std::ofstream(node->root() + "/vol/WORK/MANY/F" + std::to_string(i));
     // $DATA has a line in the storage state file, $WORK none.
-    std::string line = "$DATA 4096 150";
-    for (int g = 0; g < 4; ++g)
-      for (int i = 0; i < 14; ++i) line += " " + std::to_string(100 * (g + 1) + i);
-    node->write_file("storage/cache", line + "\n");
+    node->write_file("storage/cache", reqtest::STORAGE_CACHE_LINE());
     node->write_file("spool/spooler.conf", kSpoolConf);
     node->add_program("$SYSTEM.SYSTEM.LISTOPEN", KAVO_LISTOPENER_PATH);
     port = TEST_FREE_PORT();
@@ -438,12 +431,8 @@ void statistics_with_and_without_a_cache_line() {
   EXPECT_EQ(S::names(b, L318::VOLUME_NAME), (std::vector<std::string>{"$DATA", "$SYSTEM", "$WORK"}));
   ASSERT_EQ(b.size(), 4u);
   const BLOCK& data = b[0];
-  EXPECT_EQ(field(data, L318::TOTAL_CACHE_KB), "0000000000000004096");
-  EXPECT_EQ(field(data, L318::WRITES_PER_CP), "00000000000000001.50");
-  EXPECT_EQ(field(data, L318::BLOCK_SIZE, 0), "0000000512");
-  EXPECT_EQ(field(data, L318::BLOCKS_REQUESTED, 1), "0000000000000000200");
-  EXPECT_EQ(field(data, L318::PCT_HITS, 2), "00305");
-  EXPECT_EQ(field(data, L318::AUDIT_FORCES, 3), "0000000000000000413");
+  for (const reqtest::CACHE_FIGURE& f : reqtest::CACHE_FIGURES())
+    EXPECT_EQ(field(data, f.field, f.section), f.value) << f.field.name;
   // The reset time is this host's start (btime of /proc/stat), in the
   // node's local time as the server writes its times.
   const long long btime = std::stoll(TEST_COMMAND_OUTPUT("awk '/^btime/ {print $2}' /proc/stat"));
