@@ -18,6 +18,7 @@
 #include "collect/req_tcpip.h"
 #include "subsys/znet/znet.h"
 #include "util/ut_spi.h"
+#include "collect/tests/req_list_cache.h"
 #include "collect/tests/req_test_util.h"
 #include "platform/base/errors.h"
 #include "platform/files/fileinfo.h"
@@ -36,12 +37,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using HANDLER = int16_t (*)(CONTEXT_CONTROL*, const char*, int32_t, char*, int16_t*);
-
-std::string put(int at, const std::string& text, std::string params = "") {
-  if (params.size() < static_cast<size_t>(at - 200) + text.size()) params.resize(static_cast<size_t>(at - 200) + text.size(), ' ');
-  params.replace(static_cast<size_t>(at - 200), text.size(), text);
-  return params;
-}
 
 class Listings : public ::testing::Test {
  protected:
@@ -506,36 +501,17 @@ TEST(ListNames, ABadSelectorEndsAtOnceAndABadPositionIsRefused) {
 
 // ---- 318 with the control point answering in this process ----------------------------
 
-int16_t znet_exchange(int16_t, char* buf, int32_t write_count, int32_t read_count, int32_t* count_read) {
-  *count_read = ZNET_ANSWER(buf, write_count, read_count);
-  return 0;
-}
-
 TEST_F(Listings, StatisticsShowTheStateFilesCacheAndTheHostsBootAndAVolumeWithoutALineStaysBlank) {
-  std::string line = "$DATA 4096 150";
-  for (int g = 0; g < 4; ++g)
-    for (int i = 0; i < 14; ++i) line += " " + std::to_string(100 * (g + 1) + i);
-  node.write_file("storage/cache", line + "\n");
-  SPI_UT_SET_EXCHANGE(znet_exchange);
-  REQ_TCPIP_HOOKS h;
-  h.open = [](CONTEXT_CONTROL*, char*, const char*, int16_t, int16_t* file, int32_t) -> int16_t {
-    *file = 7;
-    return 0;
-  };
-  h.close = [](CONTEXT_CONTROL*, const char*, int16_t* file) { *file = -1; };
-  REQ_TCPIP_SET_HOOKS(h);
-  RUN r = list(KAVO_STATS_VOLUME_CMD, 318, 250, put(201, "$*", put(200, "1")));
-  SPI_UT_SET_EXCHANGE(nullptr);
-  REQ_TCPIP_SET_HOOKS(REQ_TCPIP_HOOKS{});
+  node.write_file("storage/cache", STORAGE_CACHE_LINE());
+  RUN r;
+  {
+    STORAGE_ANSWER_IN_PROCESS answers;
+    r = list(KAVO_STATS_VOLUME_CMD, 318, 250, put(201, "$*", put(200, "1")));
+  }
   ASSERT_EQ(r.blocks.size(), 3u);
   const std::string& data = r.blocks[0];
   EXPECT_EQ(field(data, L318::VOLUME_NAME), "$DATA");
-  EXPECT_EQ(field(data, L318::TOTAL_CACHE_KB), "0000000000000004096");
-  EXPECT_EQ(field(data, L318::WRITES_PER_CP), "00000000000000001.50");
-  EXPECT_EQ(field(data, L318::BLOCK_SIZE, 0), "0000000512");
-  EXPECT_EQ(field(data, L318::BLOCKS_REQUESTED, 1), "0000000000000000200");
-  EXPECT_EQ(field(data, L318::PCT_HITS, 2), "00305");
-  EXPECT_EQ(field(data, L318::AUDIT_FORCES, 3), "0000000000000000413");
+  for (const CACHE_FIGURE& f : CACHE_FIGURES()) EXPECT_EQ(field(data, f.field, f.section), f.value) << f.field.name;
   // The reset time is the host's start (btime), written as it is.
   long long btime = 0;
   {

@@ -14,6 +14,15 @@
 namespace reqtest {
 
 // A request as the client frames it: header, parameters from 200, '<' last.
+// Request parameters (from offset 200) with text placed at offset `at`,
+// blanks between.
+inline std::string put(int at, const std::string& text, std::string params = "") {
+  if (params.size() < static_cast<size_t>(at - 200) + text.size())
+    params.resize(static_cast<size_t>(at - 200) + text.size(), ' ');
+  params.replace(static_cast<size_t>(at - 200), text.size(), text);
+  return params;
+}
+
 inline std::string request(int code, int length, const std::string& params = "") {
   std::string r(static_cast<size_t>(length), ' ');
   auto num = [&](int at, int w, long v) {

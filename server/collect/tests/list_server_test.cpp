@@ -1,0 +1,525 @@
+// The listings (301 to 305, 317, 302, 383, 318, 326) on the real server
+// family (kavo-server) in a test node, asked with kavo-request on loopback,
+// its re-send option taking the blocks that follow. One family serves every
+// test of the program: the tests only read the node, except for the files
+// and processes each makes for itself under names no other test lists.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "collect/tests/req_list_cache.h"
+#include "collect/tests/req_test_util.h"
+#include "collect/tests/req_tool_blocks.h"
+#include "platform/files/fileinfo.h"
+#include "platform/io/fileio.h"
+#include "platform/names/names.h"
+#include "testing/kavo_server.h"
+#include "testing/proc_fixture.h"
+#include "wire/layouts/wire_layouts.h"
+#include "wire/wire_header.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace reqtool;
+using reqtest::put;
+
+std::string field(const BLOCK& b, const WIRE_FIELD& f, int i = 0) { return reqtest::field(b.bytes, f, i); }
+
+const char kSpoolConf[] =
+    "SUPERVISOR $SPLS STANDARD\n"
+    "COLLECTOR $SPLS $S 1000\n"
+    "PRINT $SPLS $SPRT\n"
+    "DEVICE $SPLS $LP1 $SPRT\n"
+    "LOCATION $SPLS #DEFAULT.LP1 $LP1\n"
+    "OPERATORS 255\n";
+
+class ListServer : public ::testing::Test {
+ public:
+  static inline std::unique_ptr<TestProcNode> node;
+  static inline TEST_KAVO_SERVER server;
+  static inline uint16_t port = 0;
+  static inline std::string log, home;
+  static inline std::string start_error = "the family was not started";
+
+  static void create(const std::string& name, size_t bytes) {
+    ASSERT_EQ(0, FILE_CREATE_(name.data(), static_cast<int16_t>(name.size())));
+    std::string path;
+    ASSERT_EQ(0, PLAT_NAME_TO_PATH(name, path));
+    std::ofstream(path, std::ios::binary) << std::string(bytes, 'd');
+  }
+
+  static void SetUpTestSuite() {
+    node = std::make_unique<TestProcNode>("BACKEND cpu real\nBACKEND process real\nVOLUME $WORK\n");
+    fs::create_directories(node->root() + "/vol/WORK");
+    // $DATA.KS: a key-sequenced file with its sidecar attributes (file
+    // code 700); $DATA.PLAIN: unstructured files of known sizes.
+    ASSERT_EQ(0, FILE_CREATE_("$DATA.KS.ORDERS", 15, 700, 10, 10, 16, 3, 0, 100, 4096, 8, 0));
+    create("$DATA.PLAIN.ALPHA", 5000);
+    create("$DATA.PLAIN.BETA", 123);
+    create("$DATA.PLAIN.GAMMA", 0);
+    create("$DATA.OPEN.SHARED", 30);
+    // Never listed: a dot file, a lower-case name, a link out of the volume.
+    node->write_file("vol/DATA/PLAIN/.hidden", "x");
+    node->write_file("vol/DATA/PLAIN/lower", "x");
+    ::symlink("/etc/passwd", (node->root() + "/vol/DATA/PLAIN/PASSWD").c_str());
+    ::symlink("/etc", (node->root() + "/vol/DATA/ETC").c_str());
+    node->write_file("vol/DATA/#1234", std::string(77, 'x'));
+    // A subvolume of many files that a filter searches through.
+    fs::create_directories(node->root() + "/vol/WORK/MANY");
+    for (int i = 0; i < 3000; ++i) std::ofstream(node->root() + "/vol/WORK/MANY/F" + std::to_string(i));
+    // $DATA has a line in the storage state file, $WORK none.
+    node->write_file("storage/cache", reqtest::STORAGE_CACHE_LINE());
+    node->write_file("spool/spooler.conf", kSpoolConf);
+    node->add_program("$SYSTEM.SYSTEM.LISTOPEN", KAVO_LISTOPENER_PATH);
+    port = TEST_FREE_PORT();
+    ASSERT_NE(port, 0);
+    log = node->root() + "/kavo-server.log";
+    home = node->root() + "/log/home.txt";
+    start_error = server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node->root(), port, log, home, {"--conf", "interval 5"});
+    // The first request waits until process control has a general server.
+    for (int i = 0; i < 60 && start_error.empty() && ask(302, 250, put(201, "$DATA", put(200, "0"))).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  static void TearDownTestSuite() {
+    if (server.pid > 0 && !server.stop()) std::cerr << "kavo-server did not stop\n" << slurp(log);
+    node.reset();
+  }
+  void SetUp() override { ASSERT_EQ(start_error, ""); }
+  void TearDown() override {
+    if (HasFailure()) std::cerr << "--- kavo-server log\n" << slurp(log) << "--- home\n" << slurp(home);
+  }
+
+  // One request of `length` bytes ('<' last) with its parameters from 200,
+  // through to its final block.
+  static std::vector<BLOCK> ask(int code, int length, std::string params, const std::string& extra = "") {
+    params.resize(static_cast<size_t>(length - 201), ' ');
+    std::string pfile = node->root() + "/params.txt";
+    std::ofstream(pfile, std::ios::binary) << params;
+    std::string cmd = std::string("'") + KAVO_REQUEST_PATH + "' --port " + std::to_string(port) + " --code " +
+                      std::to_string(code) + " --file '" + pfile + "' --wait 15000 --continue 100 " + extra + " 2>&1";
+    // The listener is open only while a connection task waits: a quick
+    // series of connections may find it closed for a moment.
+    std::string out;
+    for (int i = 0; i < 100; ++i) {
+      out = TEST_COMMAND_OUTPUT(cmd);
+      if (out.find("cannot connect") == std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return blocks_of(out);
+  }
+  static std::vector<std::string> names(const std::vector<BLOCK>& b, const WIRE_FIELD& f) {
+    std::vector<std::string> v;
+    for (size_t i = 0; i + 1 < b.size(); ++i) v.push_back(field(b[i], f));
+    return v;
+  }
+};
+
+// Every block of a listing: its form's length, the code, N, the flags and
+// the last byte. Rows say more follows ('0'), the final block ends the
+// stream ('2') and is the code's whole block with its '<'; a full form's
+// row ends with '<' too, a short form's row ends after its last field.
+// "Searching at" replies (error 3) ask the client to send again ('1').
+void expect_blocks(const std::vector<BLOCK>& blocks, const WIRE_LAYOUT& whole, const WIRE_LAYOUT& row) {
+  ASSERT_FALSE(blocks.empty());
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    SCOPED_TRACE(i);
+    const BLOCK& b = blocks[i];
+    const bool last = i + 1 == blocks.size();
+    const bool progress = b.f.at("error_indicator") == "3";
+    const WIRE_LAYOUT& l = last || progress ? whole : row;
+    const std::string length = std::to_string(l.length);
+    EXPECT_EQ(b.f.at("msg_length"), std::string(6 - length.size(), '0') + length);
+    EXPECT_EQ(b.f.at("sub_msg_nbr"), "000" + std::to_string(whole.code));
+    EXPECT_EQ(b.f.at("resend_length"), "000" + std::to_string(whole.resend));
+    EXPECT_EQ(b.f.at("flag_repetition_used"), "F");
+    EXPECT_EQ(b.bytes.size(), static_cast<size_t>(l.length));
+    if (progress) {
+      EXPECT_EQ(b.f.at("flag_aio"), "1");
+      continue;
+    }
+    EXPECT_EQ(b.f.at("flag_stream"), last ? "2" : "0");
+    if (!last) {
+      EXPECT_EQ(b.f.at("error_indicator"), "0") << b.f.at("error_text");
+    }
+    if (&l == &whole) {
+      EXPECT_EQ(b.bytes.back(), '<');
+    }
+  }
+}
+void expect_blocks(const std::vector<BLOCK>& blocks, const WIRE_LAYOUT& whole) { expect_blocks(blocks, whole, whole); }
+
+// The owner "group,user" and the security of a file as the platform reads them.
+std::string owner_of(const std::string& name) {
+  const int16_t items[] = {58};
+  char res[4] = {};
+  int16_t rl = 0;
+  if (FILE_GETINFOLISTBYNAME_(name.data(), static_cast<int16_t>(name.size()), items, 1, res, sizeof res, &rl) > 2)
+    return "?";
+  const int id = (static_cast<uint8_t>(res[0]) << 8) | static_cast<uint8_t>(res[1]);
+  return std::to_string((id >> 8) & 0xff) + "," + std::to_string(id & 0xff);
+}
+
+// ---- 301 ----------------------------------------------------------------------------
+
+void files_of_two_subvolumes_by_includes_and_an_omit() {
+  using S = ListServer;
+  // Names only: the includes' files in their order, the omit left out,
+  // each with its name pieces.
+  std::vector<BLOCK> b = S::ask(301, 1266, put(265, "+$DATA.PLAIN.* $DATA.KS.* -$DATA.PLAIN.BETA", put(200, "0")));
+  expect_blocks(b, L301::LAYOUT, L301N::LAYOUT);
+  EXPECT_EQ(S::names(b, L301N::NAME), (std::vector<std::string>{"$DATA.PLAIN.ALPHA", "$DATA.PLAIN.GAMMA", "$DATA.KS.ORDERS"}));
+  ASSERT_EQ(b.size(), 4u);
+  EXPECT_EQ(field(b[0], L301N::NODE), "\\TEST1");
+  EXPECT_EQ(field(b[0], L301N::VOLUME), "$DATA");
+  EXPECT_EQ(field(b[0], L301N::SUBVOL), "PLAIN");
+  EXPECT_EQ(field(b[0], L301N::FILE), "ALPHA");
+  EXPECT_EQ(field(b[2], L301N::SUBVOL), "KS");
+  EXPECT_EQ(field(b.back(), L301::NAME), "");
+
+  // The full form: the size on disk, the owner and security of the file.
+  std::vector<BLOCK> full = S::ask(301, 1266, put(248, "T", put(201, "$DATA.PLAIN.ALPHA", put(200, "1"))));
+  expect_blocks(full, L301::LAYOUT);
+  ASSERT_EQ(full.size(), 2u);
+  std::string path;
+  ASSERT_EQ(0, PLAT_NAME_TO_PATH("$DATA.PLAIN.ALPHA", path));
+  EXPECT_EQ(std::stoll(field(full[0], L301::END_OF_FILE)), static_cast<long long>(fs::file_size(path)));
+  EXPECT_EQ(field(full[0], L301::FILE_TYPE_TEXT), "unstructured");
+  EXPECT_EQ(field(full[0], L301::OWNER), owner_of("$DATA.PLAIN.ALPHA"));
+  EXPECT_EQ(field(full[0], L301::SECURITY).size(), 4u);
+  EXPECT_EQ(field(full[0], L301::SECURITY_GUARDIAN), "T");
+  EXPECT_EQ(field(full[0], L301::OPEN), "F");
+  std::vector<BLOCK> ks = S::ask(301, 1266, put(248, "T", put(201, "$DATA.KS.ORDERS", put(200, "1"))));
+  ASSERT_EQ(ks.size(), 2u);
+  EXPECT_EQ(field(ks[0], L301::FILE_TYPE_TEXT), "key-sequenced");
+  EXPECT_EQ(field(ks[0], L301::FILE_CODE), "00700");
+  EXPECT_EQ(field(ks[0], L301::RECORD_LENGTH), "0000000100");
+  EXPECT_EQ(field(ks[0], L301::KEY_LENGTH), "0000000008");
+
+  // The end-of-file form while this test holds BETA open.
+  int16_t f = -1;
+  ASSERT_EQ(0, FILE_OPEN_("$DATA.PLAIN.BETA", 16, &f));
+  std::vector<BLOCK> eof = S::ask(301, 1266, put(248, "TT", put(201, "$DATA.PLAIN.*", put(200, "1"))));
+  FILE_CLOSE_(f);
+  expect_blocks(eof, L301::LAYOUT, L301E::LAYOUT);
+  ASSERT_EQ(eof.size(), 4u);
+  EXPECT_EQ(S::names(eof, L301E::NAME), (std::vector<std::string>{"$DATA.PLAIN.ALPHA", "$DATA.PLAIN.BETA", "$DATA.PLAIN.GAMMA"}));
+  EXPECT_EQ(field(eof[0], L301E::OPEN), "F");
+  EXPECT_EQ(field(eof[1], L301E::OPEN), "T");
+  EXPECT_EQ(field(eof[1], L301E::END_OF_FILE), "0000000000000000123");
+}
+
+void a_file_code_no_file_has() {
+  using S = ListServer;
+  std::vector<BLOCK> b = S::ask(301, 1266, put(251, "T09999", put(201, "$WORK.MANY.*", put(200, "0"))));
+  expect_blocks(b, L301::LAYOUT);
+  ASSERT_EQ(b.size(), 3000u / 501 + 1);
+  for (size_t i = 0; i + 1 < b.size(); ++i) {
+    EXPECT_EQ(b[i].f.at("error_indicator"), "3");
+    EXPECT_EQ(b[i].f.at("error_text").rfind("Searching at file : $WORK.MANY.F", 0), 0u) << b[i].f.at("error_text");
+  }
+  EXPECT_EQ(b.back().f.at("error_indicator"), "0");
+  EXPECT_EQ(field(b.back(), L301::NAME), "");
+}
+
+void bad_input() {
+  using S = ListServer;
+  std::string many;
+  for (int i = 0; i < 41; ++i) many += "$DATA.PLAIN.F" + std::to_string(i) + " ";
+  struct CASE {
+    const char* what;
+    int code, length;
+    std::string params;
+    const char* text;  // the start of error_text
+  } cases[] = {
+      {"resolve level", 301, 1266, put(201, "$DATA.*.*", put(200, "9")), "Invalid file name resolve level specified"},
+      {"41 includes", 301, 1266, put(265, many, put(200, "0")), "Maximum entities allowed has been exceeded"},
+      {"file code", 301, 1266, put(251, "T12X45", put(201, "$DATA.*.*", put(200, "0"))),
+       "Internal error - Bad Data-type-code"},
+      {"threshold", 301, 1266, put(261, "1A0", put(201, "$DATA.*.*", put(200, "0"))), "Bad percentage value specified"},
+      {"slash", 301, 1266, put(201, "$DATA.PLAIN/../../etc", put(200, "0")), "File System error (13)"},
+      {"dot dot", 301, 1266, put(201, "$DATA...PLAIN", put(200, "0")), "File System error (13)"},
+      {"317 resolve level", 317, 250, put(201, "$DATA.*.*", put(200, "X")), "Invalid file name resolve level specified"},
+      {"318 resolve level", 318, 250, put(201, "$*", put(200, "4")), "Invalid file name resolve level specified"},
+      {"303 slash", 303, 248, put(200, "$DATA.PLAIN/../x"), "File System error (13)"},
+  };
+  const WIRE_LAYOUT* whole[] = {&L301::LAYOUT, &L317::LAYOUT, &L318::LAYOUT, &L303::LAYOUT};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BLOCK> b = S::ask(c.code, c.length, c.params);
+    ASSERT_EQ(b.size(), 1u);
+    for (const WIRE_LAYOUT* l : whole)
+      if (l->code == c.code) expect_blocks(b, *l);
+    EXPECT_EQ(b[0].f.at("error_indicator"), "2");
+    EXPECT_EQ(b[0].f.at("error_text").rfind(c.text, 0), 0u) << b[0].f.at("error_text");
+  }
+  // Every name of every volume: none from the links out of the volume.
+  std::vector<BLOCK> all = S::ask(301, 1266, put(201, "$DATA.*.*", put(200, "0")));
+  expect_blocks(all, L301::LAYOUT, L301N::LAYOUT);
+  std::vector<std::string> n = S::names(all, L301N::NAME);
+  EXPECT_NE(std::find(n.begin(), n.end(), "$DATA.PLAIN.ALPHA"), n.end());
+  for (const std::string& name : n) {
+    EXPECT_EQ(name.find("PASSWD"), std::string::npos) << name;
+    EXPECT_EQ(name.find("ETC"), std::string::npos) << name;
+    EXPECT_EQ(name.find("hidden"), std::string::npos) << name;
+    EXPECT_EQ(name.find("lower"), std::string::npos) << name;
+  }
+}
+
+// ---- 303, 304, 305 -------------------------------------------------------------------
+
+void a_file_without_partitions_or_alternate_keys() {
+  using S = ListServer;
+  const std::pair<int, const WIRE_LAYOUT*> codes[] = {{303, &L303::LAYOUT}, {304, &L304::LAYOUT}, {305, &L305::LAYOUT}};
+  for (const auto& [code, l] : codes) {
+    SCOPED_TRACE(code);
+    std::vector<BLOCK> b = S::ask(code, 248, put(200, "$DATA.KS.ORDERS"));
+    ASSERT_EQ(b.size(), 1u);
+    expect_blocks(b, *l);
+    EXPECT_EQ(b[0].f.at("error_indicator"), "0") << b[0].f.at("error_text");
+  }
+}
+
+// ---- 317 ----------------------------------------------------------------------------
+
+void a_shell_and_a_node_program_as_openers() {
+  using S = ListServer;
+  std::string path;
+  ASSERT_EQ(0, PLAT_NAME_TO_PATH("$DATA.OPEN.SHARED", path));
+  const std::string ready = S::node->root() + "/shell.ready";
+  const int shell = std::stoi(TEST_COMMAND_OUTPUT("sh -c 'exec 3<" + path + "; touch " + ready +
+                                                  "; exec sleep 60' >/dev/null 2>&1 & echo $!"));
+  std::string out;
+  ASSERT_EQ(0, S::node->run(std::string("'") + KAVO_RUN_PATH + "' --name '$WOPN' '$SYSTEM.SYSTEM.LISTOPEN' '$DATA.OPEN.SHARED'",
+                         &out))
+      << out;
+  for (int i = 0; i < 500 && ::access(ready.c_str(), F_OK) != 0; ++i) ::usleep(10000);
+  // The writer is listed once its open is registered.
+  std::vector<BLOCK> b;
+  for (int i = 0; i < 20; ++i) {
+    b = S::ask(317, 250, put(201, "$DATA.OPEN.SHARED", put(200, "1")));
+    if (b.size() >= 3) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  std::string ps;
+  S::node->run(std::string("'") + KAVO_PS_PATH + "' list", &ps);
+  ::kill(shell, SIGKILL);
+  S::node->run(std::string("'") + KAVO_PS_PATH + "' stop '$WOPN'");
+  expect_blocks(b, L317::LAYOUT);
+  ASSERT_EQ(b.size(), 3u) << ps;
+  EXPECT_EQ(S::names(b, L317::NAME), (std::vector<std::string>{"$DATA.OPEN.SHARED", "$DATA.OPEN.SHARED"}));
+  // First the node's own open: the program's process name, CPU and PIN as
+  // the node lists them, write only, its program file.
+  const BLOCK& w = b[0];
+  EXPECT_EQ(field(w, L317::ACCESS), "write only");
+  EXPECT_EQ(field(w, L317::EXCLUSION), "shared");
+  EXPECT_EQ(field(w, L317::PRIMARY_PROCESS).rfind("$WOPN", 0), 0u) << field(w, L317::PRIMARY_PROCESS);
+  const std::string cpu_pin = std::to_string(std::stoi(field(w, L317::PRIMARY_CPU))) + "," +
+                              std::to_string(std::stoi(field(w, L317::PRIMARY_PIN)));
+  std::string wopn_line;
+  std::istringstream lines(ps);
+  for (std::string l; std::getline(lines, l);)
+    if (l.find("$WOPN") != std::string::npos) wopn_line = l;
+  EXPECT_EQ(wopn_line.rfind(cpu_pin + " ", 0), 0u) << cpu_pin << " in\n" << ps;
+  EXPECT_EQ(field(w, L317::PROGRAM), "$SYSTEM.SYSTEM.LISTOPEN");
+  // Then the shell, a host process: its PIN its pid, read only, no backup,
+  // its program the executable it runs.
+  const BLOCK& sh = b[1];
+  EXPECT_EQ(std::stoi(field(sh, L317::PRIMARY_PIN)), shell % 100000);
+  EXPECT_EQ(field(sh, L317::PRIMARY_PROCESS), "");
+  EXPECT_EQ(field(sh, L317::ACCESS), "read only");
+  EXPECT_EQ(field(sh, L317::EXCLUSION), "shared");
+  EXPECT_EQ(field(sh, L317::SYNC_DEPTH), "00000");
+  EXPECT_EQ(field(sh, L317::BACKUP_PROCESS), "");
+  EXPECT_NE(field(sh, L317::PROGRAM).find("sleep"), std::string::npos) << field(sh, L317::PROGRAM);
+}
+
+// ---- 302, 383 ------------------------------------------------------------------------
+
+// df's size and available space of a folder in MB (1048576 bytes).
+std::pair<long long, long long> df_mb(const std::string& folder) {
+  std::istringstream in(TEST_COMMAND_OUTPUT("df -B1M --output=size,avail '" + folder + "' | tail -1"));
+  long long size = -1, avail = -1;
+  in >> size >> avail;
+  return {size, avail};
+}
+
+void volumes_and_subvolumes() {
+  using S = ListServer;
+  const std::string folder = S::node->root() + "/vol/DATA";
+  // df rounds its sizes up, the server's megabytes are whole ones: within
+  // one MB. The free space moves with the host's other writers: asked again
+  // (a few times at most) until df says the same before and after, then
+  // within one MB of it.
+  std::vector<BLOCK> b;
+  std::pair<long long, long long> before, after;
+  for (int i = 0; i < 10; ++i) {
+    before = df_mb(folder);
+    b = S::ask(302, 250, put(248, "T", put(201, "$*", put(200, "1"))));
+    after = df_mb(folder);
+    if (std::abs(before.second - after.second) <= 1) break;
+  }
+  expect_blocks(b, L302::LAYOUT);
+  EXPECT_EQ(S::names(b, L302::NAME), (std::vector<std::string>{"$DATA", "$SYSTEM", "$WORK"}));
+  ASSERT_EQ(b.size(), 4u);
+  const long long capacity = std::stoll(field(b[0], L302::CAPACITY_MB));
+  EXPECT_LE(std::abs(capacity - before.first), 1);
+  const long long free_mb = std::stoll(field(b[0], L302::FREE_MB));
+  EXPECT_GE(free_mb, std::min(before.second, after.second) - 1);
+  EXPECT_LE(free_mb, std::max(before.second, after.second) + 1);
+  EXPECT_EQ(field(b[0], L302::DISK_TYPE_TEXT), "Magnetic");
+  // The product is the model of the block device holding the folder.
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(folder.c_str(), &st));
+  std::string model;
+  for (const char* at : {"/device/model", "/../device/model"}) {
+    std::ifstream m("/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev)) + at);
+    if (m && std::getline(m, model)) break;
+  }
+  model = reqtest::field(padded(model, 8), WIRE_FIELD{"M", 0, 8, 'T', 1, 0});
+  EXPECT_EQ(field(b[0], L302::PRIMARY_PRODUCT), model);
+  // Names only: the shorter form.
+  std::vector<BLOCK> n = S::ask(302, 250, put(201, "$*", put(200, "0")));
+  expect_blocks(n, L302::LAYOUT, L302N::LAYOUT);
+  EXPECT_EQ(S::names(n, L302N::NAME), (std::vector<std::string>{"$DATA", "$SYSTEM", "$WORK"}));
+
+  // 383 with sizes while this test holds ALPHA open: each subvolume's
+  // bytes, files and open files, the temporary files under the volume.
+  int16_t f = -1;
+  ASSERT_EQ(0, FILE_OPEN_("$DATA.PLAIN.ALPHA", 17, &f));
+  std::vector<BLOCK> s = S::ask(383, 250, put(247, "TT", put(200, "$DATA")));
+  FILE_CLOSE_(f);
+  expect_blocks(s, L383::LAYOUT);
+  EXPECT_EQ(S::names(s, L383::NAME),
+            (std::vector<std::string>{"$DATA.#*", "$DATA.KAVO", "$DATA.KS", "$DATA.OPEN", "$DATA.PLAIN"}));
+  ASSERT_EQ(s.size(), 6u);
+  EXPECT_EQ(field(s[0], L383::TOTAL_EOF), "0000000000000000077");
+  EXPECT_EQ(field(s[0], L383::SUBVOL), "");
+  const BLOCK& plain = s[4];
+  EXPECT_EQ(field(plain, L383::SUBVOL), "PLAIN");
+  EXPECT_EQ(field(plain, L383::TOTAL_EOF), "0000000000000005123");
+  EXPECT_EQ(field(plain, L383::FILE_COUNT), "0000000000000000003");
+  EXPECT_EQ(field(plain, L383::ANY_OPEN), "T");
+  EXPECT_EQ(field(plain, L383::OPEN_COUNT), "0000000000000000001");
+  EXPECT_EQ(field(s[2], L383::ANY_OPEN), "F");
+  EXPECT_EQ(field(s[3], L383::TOTAL_EOF), "0000000000000000030");
+  EXPECT_EQ(field(s[3], L383::FILE_COUNT), "0000000000000000001");
+}
+
+// ---- 318 ----------------------------------------------------------------------------
+
+void statistics_with_and_without_a_cache_line() {
+  using S = ListServer;
+  std::vector<BLOCK> b = S::ask(318, 250, put(201, "$*", put(200, "1")));
+  expect_blocks(b, L318::LAYOUT);
+  EXPECT_EQ(S::names(b, L318::VOLUME_NAME), (std::vector<std::string>{"$DATA", "$SYSTEM", "$WORK"}));
+  ASSERT_EQ(b.size(), 4u);
+  const BLOCK& data = b[0];
+  for (const reqtest::CACHE_FIGURE& f : reqtest::CACHE_FIGURES())
+    EXPECT_EQ(field(data, f.field, f.section), f.value) << f.field.name;
+  // The reset time is this host's start (btime of /proc/stat), in the
+  // node's local time as the server writes its times.
+  const long long btime = std::stoll(TEST_COMMAND_OUTPUT("awk '/^btime/ {print $2}' /proc/stat"));
+  char want[32] = {};
+  const time_t t = static_cast<time_t>(btime);
+  struct tm tm {};
+  ::localtime_r(&t, &tm);
+  std::strftime(want, sizeof want, "%Y%m%d%H%M%S", &tm);
+  EXPECT_EQ(field(data, L318::RESET_TIME).substr(0, 14), want);
+  EXPECT_FALSE(field(data, L318::STATS_TIME).empty());
+  EXPECT_FALSE(field(data, L318::ELAPSED).empty());
+  // $WORK has no line: its cache groups blank, not $DATA's figures.
+  const BLOCK& work = b[2];
+  EXPECT_EQ(field(work, L318::VOLUME_NAME), "$WORK");
+  EXPECT_EQ(work.f.at("error_indicator"), "0");
+  EXPECT_EQ(field(work, L318::TOTAL_CACHE_KB), "");
+  for (int s = 0; s < 4; ++s) {
+    EXPECT_EQ(field(work, L318::BLOCK_SIZE, s), "");
+    EXPECT_EQ(field(work, L318::CACHE_CALLS, s), "");
+    EXPECT_EQ(field(work, L318::AUDIT_FORCES, s), "");
+  }
+}
+
+// ---- 326 ----------------------------------------------------------------------------
+
+void name_lists() {
+  using S = ListServer;
+  struct CASE {
+    char selector;
+    std::vector<std::string> names;
+  } cases[] = {
+      {'0', {"$SPLS"}},  // list 1: the spooler supervisors
+      {'2', {"$ZTC0"}},  // list 3: the node's TCP/IP processes
+      {'9', {}},         // no list
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.selector);
+    std::vector<BLOCK> b = S::ask(326, 294, std::string(1, c.selector));
+    ASSERT_EQ(b.size(), c.names.size() + 1);
+    for (size_t i = 0; i < b.size(); ++i) {
+      SCOPED_TRACE(i);
+      const bool last = i + 1 == b.size();
+      EXPECT_EQ(b[i].f.at("msg_length"), "000294");
+      EXPECT_EQ(b[i].f.at("resend_length"), "000201");
+      EXPECT_EQ(b[i].f.at("flag_aio"), last ? "0" : "2");
+      EXPECT_EQ(b[i].f.at("flag_stream"), last ? "2" : "0");
+      EXPECT_EQ(b[i].f.at("error_indicator"), "0");
+      EXPECT_EQ(b[i].bytes.size(), 294u);
+      EXPECT_EQ(b[i].bytes.back(), '<');
+      EXPECT_EQ(field(b[i], L326::SELECTOR), std::string(1, c.selector));
+      EXPECT_EQ(field(b[i], L326::PROCESS_NAME), last ? "" : c.names[i]);
+    }
+  }
+  // A position that is no number is refused.
+  std::vector<BLOCK> bad = S::ask(326, 294, "0", "--black-box I00A12");
+  ASSERT_EQ(bad.size(), 1u);
+  EXPECT_EQ(bad[0].f.at("error_indicator"), "2");
+  EXPECT_EQ(bad[0].f.at("error_text"), "Resources have been released (Reissue request)");
+}
+
+// One family serves every case; ctest runs each case of the program as a
+// test of its own, so the cases are two: the file listings, and the rest.
+struct PART {
+  const char* what;
+  void (*run)();
+};
+
+TEST_F(ListServer, FilesByPatternsTheirFormsAFilterBadInputAndOneFilesLists) {
+  const PART parts[] = {{"files", files_of_two_subvolumes_by_includes_and_an_omit},
+                        {"filter", a_file_code_no_file_has},
+                        {"bad input", bad_input},
+                        {"303 to 305", a_file_without_partitions_or_alternate_keys}};
+  for (const PART& p : parts) {
+    SCOPED_TRACE(p.what);
+    p.run();
+  }
+}
+
+TEST_F(ListServer, OpenersVolumesSubvolumesStatisticsAndNameLists) {
+  const PART parts[] = {{"openers", a_shell_and_a_node_program_as_openers},
+                        {"volumes", volumes_and_subvolumes},
+                        {"statistics", statistics_with_and_without_a_cache_line},
+                        {"name lists", name_lists}};
+  for (const PART& p : parts) {
+    SCOPED_TRACE(p.what);
+    p.run();
+  }
+}
+
+}  // namespace
