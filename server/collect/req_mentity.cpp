@@ -6,6 +6,7 @@
 #include "collect/req_mentity_errmsg.h"
 #include "core/core_context.h"
 #include "platform/base/bigendian.h"
+#include "platform/measure/meas.h"
 #include "platform/time/time.h"
 #include "util/ut_field.h"
 #include "util/ut_measure.h"
@@ -115,8 +116,13 @@ int16_t read_window(const MENTITY_MEMBER& m, UT_CMEAS& shared, MENTITY_STATE& s,
                           nullptr, -1, pass_on))
     return 0;
   if (m.second_kind > 0 &&
-      !UT_CMEAS_READ_DATA(shared, shared.readings_b, master ? &shared.previous_b : nullptr, m.second_kind, info))
-    return 0;
+      !UT_CMEAS_READ_DATA(shared, shared.readings_b, master ? &shared.previous_b : nullptr, m.second_kind, info)) {
+    // The master measurement has a SQL process record only for a process
+    // that uses SQL: the process just read has none, and its row shows no
+    // SQL figures (as a window of its own would).
+    if (!master || info.code != 3 || info.num1 != MEAS_E_PROCSTOPPED) return 0;
+    info = ERRMSG_INFO{};
+  }
   UT_CMEAS_DELETE_PREV(shared);
   return m.post_read ? m.post_read(m, shared, s, info) : -1;
 }
