@@ -227,6 +227,12 @@ TEST_F(ProcessFamily, ProcessDetailShowsTheChildsHeaderFromTheHostsProcessTable)
   KavoAskUntil(sock, "get MPFE_Panel_Status text", 60000,
                [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
   EXPECT_FALSE(Value(KavoAsk(sock, "get MPFE_Panel_Status text")).trimmed().isEmpty());
+  for (int i = 0; i < 10; ++i) {
+    sleep(1);
+    for (const char* c : {"MPFE_Panel_Status", "MPFE2_Panel_Status", "MPDO_Panel_Status", "MP_RzButton_Connect", "MP_Panel_Status", "MP_RzLabel_cpu_busy_time", "MP_RzLabel_dispatches"})
+      std::cout << c << ": " << KavoAsk(sock, QString("get ") + c + " text").toStdString() << "\n";
+  }
+  std::cout << Slurp(home);
 }
 
 }  // namespace
