@@ -6,6 +6,9 @@
 #include "collect/req_mentity_errmsg.h"
 #include "core/core_context.h"
 #include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
+#include "platform/measure/meas.h"
+#include "platform/node/node.h"
 #include "platform/time/time.h"
 #include "util/ut_field.h"
 #include "util/ut_measure.h"
@@ -27,9 +30,12 @@ int16_t mdisk_post_read(const MENTITY_MEMBER&, UT_CMEAS& shared, MENTITY_STATE&,
   return -1;
 }
 
-// 325: the process rows with the window's SQL process records.
+// 325: the process rows with the window's SQL process records. The
+// window's length is node time; figures of the host's real processes divide
+// by the real time it lasted (they differ under a test clock scale).
 void mprocess_row(const uint8_t* record, UT_CMEAS& shared, const MENTITY_STATE&, int64_t window_length,
                   char* block) {
+  if (NODE_BACKEND_REAL("process")) window_length = PLAT_NODE_TO_REAL_US(window_length);
   const uint8_t* sql = KAVO_MPROCESS_SQL_RECORD(shared, record);
   KAVO_MPROCESS_LOAD_ITEM(record, sql != nullptr ? -1 : 0, sql, window_length, block);
 }
@@ -115,8 +121,13 @@ int16_t read_window(const MENTITY_MEMBER& m, UT_CMEAS& shared, MENTITY_STATE& s,
                           nullptr, -1, pass_on))
     return 0;
   if (m.second_kind > 0 &&
-      !UT_CMEAS_READ_DATA(shared, shared.readings_b, master ? &shared.previous_b : nullptr, m.second_kind, info))
-    return 0;
+      !UT_CMEAS_READ_DATA(shared, shared.readings_b, master ? &shared.previous_b : nullptr, m.second_kind, info)) {
+    // The master measurement has a SQL process record only for a process
+    // that uses SQL: the process just read has none, and its row shows no
+    // SQL figures (as a window of its own would).
+    if (!master || info.code != 3 || info.num1 != MEAS_E_PROCSTOPPED) return 0;
+    info = ERRMSG_INFO{};
+  }
   UT_CMEAS_DELETE_PREV(shared);
   return m.post_read ? m.post_read(m, shared, s, info) : -1;
 }

@@ -3,8 +3,11 @@
 // test's own child with its real program file, a process, a CPU and a user
 // selection narrow the list as the host's process table does, the
 // descendants tree hangs the grandchild under the child, and VadAru shows
-// the server's own status page and the server's error for a plain process.
+// the server's own status page and the server's error for a plain process;
+// Process Detail of a child holding two files, idle and then burning its
+// core (pinned; the tests run alone).
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -196,21 +199,33 @@ TEST_F(ProcessFamily, AllProcessesTreesAndVadAruOnTheHostsProcesses) {
 }
 
 // Process Detail of a test child that holds two files of the node's $DATA
-// volume open: its header as /proc gives it, and the sub-grid requests that
-// the first header reply sends (their answer, or the server's error, shows in
-// the files-open sub-grid's status).
-TEST_F(ProcessFamily, ProcessDetailShowsTheChildsHeaderFromTheHostsProcessTable) {
+// volume open: its header as /proc gives it, the sub-grid requests its first
+// header reply sends, and once the child burns its core, the process
+// counters moving with it (busy and dispatches up from the idle child's),
+// rated or raw at the Rated box with no new request.
+TEST_F(ProcessFamily, ProcessDetailShowsTheChildsHeaderAndCounters) {
   KavoAskUntil(sock, "get SO_RzLabel_Busy00 text", 120000,
                [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
   const std::string sub = node.root() + "/vol/DATA/PDTEST";
   QDir().mkpath(QString::fromStdString(sub));
   for (const char* n : {"ONE", "TWO"}) std::ofstream(sub + "/" + n) << "data\n";
-  child.start("/bin/sh", {"-c", "exec 3<\"$0/ONE\" 4<\"$0/TWO\"; exec sleep 300", QString::fromStdString(sub)});
+  // Pinned to one CPU of this test's own; it burns once it reads a line.
+  cpu_set_t mine;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  int core = 0;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &mine)) core = c;
+  child.start("taskset", {"-c", QString::number(core), "/bin/sh", "-c",
+                          "exec 3<\"$0/ONE\" 4<\"$0/TWO\"; read go; while :; do :; done", QString::fromStdString(sub)});
   ASSERT_TRUE(child.waitForStarted());
   const qint64 pid = child.processId();
-  // The child's cpu,pin from All Processes.
-  std::vector<QStringList> d = Ask("28", "", pid);
-  const QStringList* r = Row(d, pid);
+  // The child's cpu,pin from All Processes, once it runs the shell.
+  std::vector<QStringList> d;
+  const QStringList* r = nullptr;
+  for (int i = 0; i < 20 && (r == nullptr || !r->value(70).contains("sh")); ++i) {
+    d = Ask("28", "", pid);
+    r = Row(d, pid);
+  }
   ASSERT_NE(r, nullptr);
   const QString cpupin = r->value(0).trimmed();
   ASSERT_EQ(KavoAsk(sock, "switchpage Switch_Page_to_MP " + cpupin), "ok");
@@ -222,11 +237,47 @@ TEST_F(ProcessFamily, ProcessDetailShowsTheChildsHeaderFromTheHostsProcessTable)
   EXPECT_FALSE(Value(KavoAsk(sock, "get MP_RzLabel_Pri text")).trimmed().isEmpty());
   EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_User text")).trimmed(), r->value(34).trimmed());
   EXPECT_FALSE(Value(KavoAsk(sock, "get MP_RzLabel_PState text")).trimmed().isEmpty());
-  // The entity request went out with the header request, and the first
-  // header reply requested the sub-grids.
+
+  // The files-open sub-grid was requested by the first header reply.
   KavoAskUntil(sock, "get MPFE_Panel_Status text", 60000,
                [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
   EXPECT_FALSE(Value(KavoAsk(sock, "get MPFE_Panel_Status text")).trimmed().isEmpty());
+
+  // Idle, then burning: busy and dispatches rise while the host counts
+  // the child's CPU time and its dispatches rising too.
+  auto label = [&](const char* n) { return Value(KavoAsk(sock, QString("get ") + n + " text")).trimmed(); };
+  auto number = [](QString t) { return t.remove('%').remove(',').toDouble(); };
+  KavoAskUntil(sock, "get MP_RzLabel_cpu_busy_time text", 60000,
+               [](const QString& a) { return Value(a).trimmed().endsWith('%'); });
+  const double idle = number(label("MP_RzLabel_cpu_busy_time"));
+  const std::string stat = "/proc/" + std::to_string(pid) + "/schedstat";
+  long long run0 = 0, wait0 = 0, slices0 = 0;
+  std::istringstream(Slurp(stat)) >> run0 >> wait0 >> slices0;
+  child.write("go\n");
+  double busy = 0, dispatches = 0;
+  KavoAskUntil(sock, "page", 60000, [&](const QString&) {
+    busy = number(label("MP_RzLabel_cpu_busy_time"));
+    dispatches = std::max(dispatches, number(label("MP_RzLabel_dispatches")));
+    return busy > idle && busy >= 10 && dispatches > 0;
+  });
+  long long run1 = 0, wait1 = 0, slices1 = 0;
+  std::istringstream(Slurp(stat)) >> run1 >> wait1 >> slices1;
+  ASSERT_GT(run1 - run0, 100000000) << "the host gave the child under 0.1 s of CPU";
+  EXPECT_GT(busy, idle);
+  EXPECT_GE(busy, 10.0);
+  EXPECT_LE(busy, 101.0);
+  if (slices1 > slices0) {
+    EXPECT_GT(dispatches, 0) << "the host counted " << slices1 - slices0;
+  }
+
+  // Rated off: the same record shows its raw counts (seconds of busy time,
+  // no percent sign) at once; on again, the rates.
+  ASSERT_EQ(KavoAsk(sock, "click MP_RzCheckBox_Rated"), "ok");
+  const QString raw = label("MP_RzLabel_cpu_busy_time");
+  EXPECT_FALSE(raw.endsWith('%')) << raw.toStdString();
+  EXPECT_FALSE(raw.isEmpty());
+  ASSERT_EQ(KavoAsk(sock, "click MP_RzCheckBox_Rated"), "ok");
+  EXPECT_TRUE(label("MP_RzLabel_cpu_busy_time").endsWith('%'));
 }
 
 }  // namespace

@@ -38,7 +38,13 @@ constexpr int64_t MIN_WINDOW_US = 1000000;
 constexpr int64_t MAX_WINDOW_US = 31LL * 86400 * 1000000;
 
 // ---- control files: <node>/measure/m<id>, "key value" lines
+//
+// A number is reused as soon as its control file goes, possibly by another
+// process at once. So a control file is made whole (written aside and linked
+// into place), and it is changed or removed only under the node's measure
+// lock and only while it still holds the same measurement (its serial).
 struct CONTROL {
+  std::string serial;     // this measurement's own, unique on the node
   std::string path;       // data file path
   std::string name;       // data file name, external form
   std::string state;      // configured | running
@@ -72,7 +78,8 @@ bool read_control(int id, CONTROL& c) {
       *sp = '\0';
       std::string_view k(line);
       const char* v = sp + 1;
-      if (k == "path") c.path = v;
+      if (k == "serial") c.serial = v;
+      else if (k == "path") c.path = v;
       else if (k == "name") c.name = v;
       else if (k == "state") c.state = v;
       else if (k == "start") c.start = std::atoll(v);
@@ -87,16 +94,99 @@ bool read_control(int id, CONTROL& c) {
   return !c.path.empty();
 }
 
-void write_control(int id, const CONTROL& c) {
+// The control file's text, written beside it; "" when it cannot be written.
+std::string write_aside(int id, const CONTROL& c) {
   std::string tmp = control_path(id) + ".tmp" + std::to_string(getpid());
   {
     std::ofstream out(tmp, std::ios::trunc);
-    out << "path " << c.path << "\nname " << c.name << "\nstate " << c.state << "\nstart " << c.start
-        << "\nstart-real " << c.start_real << "\nstop " << c.stop << "\nwindow " << c.window << "\nowner "
-        << c.owner << "\nsampler " << c.sampler << "\n";
+    out << "serial " << c.serial << "\npath " << c.path << "\nname " << c.name << "\nstate " << c.state
+        << "\nstart " << c.start << "\nstart-real " << c.start_real << "\nstop " << c.stop << "\nwindow "
+        << c.window << "\nowner " << c.owner << "\nsampler " << c.sampler << "\n";
+    if (!out.flush()) {
+      unlink(tmp.c_str());
+      return "";
+    }
   }
   chmod(tmp.c_str(), 0600);
-  std::rename(tmp.c_str(), control_path(id).c_str());
+  return tmp;
+}
+
+// The node's measure lock (an flock on <node>/measure/lock), held by this
+// process while any of its threads holds a guard; guards nest.
+class MEASURE_LOCK {
+ public:
+  MEASURE_LOCK() {
+    state().mutex.lock();
+    if (state().depth++ == 0) {
+      state().fd = open((measure_dir() + "/lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+      if (state().fd >= 0)
+        while (flock(state().fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+  }
+  ~MEASURE_LOCK() {
+    if (--state().depth == 0 && state().fd >= 0) {
+      close(state().fd);
+      state().fd = -1;
+    }
+    state().mutex.unlock();
+  }
+  MEASURE_LOCK(const MEASURE_LOCK&) = delete;
+  MEASURE_LOCK& operator=(const MEASURE_LOCK&) = delete;
+
+ private:
+  struct STATE {
+    std::recursive_mutex mutex;
+    int depth = 0;
+    int fd = -1;
+  };
+  static STATE& state() {
+    static STATE* s = new STATE;  // lives until the process ends (the exit handler uses it)
+    return *s;
+  }
+};
+
+// Makes the control file of a free number: false when the number is taken.
+bool create_control(int id, const CONTROL& c) {
+  MEASURE_LOCK lock;
+  std::string tmp = write_aside(id, c);
+  if (tmp.empty()) return false;
+  bool made = link(tmp.c_str(), control_path(id).c_str()) == 0;
+  unlink(tmp.c_str());
+  return made;
+}
+
+// Replaces the control file while it still holds the measurement of serial.
+bool replace_control(int id, const std::string& serial, CONTROL c) {
+  MEASURE_LOCK lock;
+  CONTROL cur;
+  if (!read_control(id, cur) || cur.serial != serial) return false;
+  c.serial = serial;
+  std::string tmp = write_aside(id, c);
+  return !tmp.empty() && std::rename(tmp.c_str(), control_path(id).c_str()) == 0;
+}
+
+// Removes the control file while it still holds the measurement of serial.
+void remove_control(int id, const std::string& serial) {
+  MEASURE_LOCK lock;
+  CONTROL cur;
+  if (read_control(id, cur) && cur.serial == serial) unlink(control_path(id).c_str());
+}
+
+// True while the number's control file holds the measurement of serial.
+bool control_still(int id, const std::string& serial, CONTROL* now = nullptr) {
+  CONTROL cur;
+  if (!read_control(id, cur) || cur.serial != serial) return false;
+  if (now != nullptr) *now = cur;
+  return true;
+}
+
+std::string new_serial() {
+  static uint64_t count = 0;
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return std::to_string(getpid()) + "." + std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec) + "." +
+         std::to_string(++count);
 }
 
 // A measurement whose processes are gone is forgotten. A running one lives
@@ -106,7 +196,7 @@ void write_control(int id, const CONTROL& c) {
 bool control_live(int id, CONTROL& c) {
   if (!read_control(id, c)) return false;
   bool live = c.state == "running" && c.sampler > 0 ? alive(c.sampler) : alive(c.owner);
-  if (!live) unlink(control_path(id).c_str());
+  if (!live) remove_control(id, c.serial);
   return live;
 }
 
@@ -293,10 +383,10 @@ void sleep_node_until(int64_t node_target, int64_t max_real_us) {
   while (PLAT_NOW_US() < start) {
     sleep_node_until(start, 50000);
     CONTROL now_c;
-    if (!read_control(id, now_c) || (now_c.stop != 0 && now_c.stop <= start) || !alive(c.owner)) {
+    if (!control_still(id, c.serial, &now_c) || (now_c.stop != 0 && now_c.stop <= start) || !alive(c.owner)) {
       FS_OPENS_UNREGISTER(entry);
       close(fd);
-      unlink(control_path(id).c_str());
+      remove_control(id, c.serial);
       _exit(0);
     }
   }
@@ -306,7 +396,7 @@ void sleep_node_until(int64_t node_target, int64_t max_real_us) {
   close(pipe_fd);
   for (int64_t k = 1;; ) {
     CONTROL now_c;
-    bool have = read_control(id, now_c);
+    bool have = control_still(id, c.serial, &now_c);
     int64_t now = PLAT_NOW_US();
     int64_t stop = have ? now_c.stop : now;
     if (!alive(c.owner) && (stop == 0 || stop > now)) stop = now;
@@ -329,7 +419,7 @@ void sleep_node_until(int64_t node_target, int64_t max_real_us) {
   fsync(fd);
   close(fd);
   FS_OPENS_UNREGISTER(entry);
-  unlink(control_path(id).c_str());
+  remove_control(id, c.serial);
   _exit(0);
 }
 
@@ -365,7 +455,7 @@ void samplers_at_exit() {
     CONTROL c;
     if (read_control(s.id, c) && c.sampler == s.pid && (c.stop == 0 || c.stop > now)) {
       c.stop = std::max(now, c.start);
-      write_control(s.id, c);
+      replace_control(s.id, c.serial, c);
     }
   }
   // Each ends within a sampling; the reaper threads (or this wait) reap it.
@@ -508,32 +598,30 @@ int16_t MEASCONFIGURE(const char* ctl_area, int16_t meas_filenum, int16_t* measu
   int16_t e = MEAS_PARSE_CONFIG(reinterpret_cast<const uint8_t*>(buffer), std::max<int32_t>(total, 0), specs);
   if (e != 0) return e;
   if (path_in_use(it->second.path)) return MEAS_E_FILEOPEN;
-  int id = 0;
-  for (int i = 1; i <= MEAS_MAX_MEASUREMENTS && id == 0; ++i) {
-    CONTROL old;
-    control_live(i, old);
-    int fd = open(control_path(i).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      close(fd);
-      id = i;
-    }
-  }
-  if (id == 0) return MEAS_E_TABLEFULL;
   std::string data;
   put_block(data, BLOCK_CONFIG, std::string(buffer, total));
   int fd = open(it->second.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0 || !write_all(fd, data)) {
     if (fd >= 0) close(fd);
-    unlink(control_path(id).c_str());
     return MEAS_E_BADPARAM;
   }
   close(fd);
   CONTROL c;
+  c.serial = new_serial();
   c.path = it->second.path;
   c.name = it->second.name;
   c.state = "configured";
   c.owner = getpid();
-  write_control(id, c);
+  // The lowest free number, its control file made whole in one step.
+  int id = 0;
+  {
+    MEASURE_LOCK lock;
+    for (int i = 1; i <= MEAS_MAX_MEASUREMENTS && id == 0; ++i) {
+      CONTROL old;
+      if (!control_live(i, old) && create_control(i, c)) id = i;
+    }
+  }
+  if (id == 0) return MEAS_E_TABLEFULL;
   it->second.id = id;
   *measurement_id = static_cast<int16_t>(id);
   return 0;
@@ -554,9 +642,12 @@ int16_t MEASCONTROL(const char* ctl_area, int16_t measurement_id, int64_t start_
     c.window = window_us > 0 ? window_us : 0;
     c.stop = stop_lct > 0 ? std::max(start, lct_to_node(stop_lct)) : 0;
     c.state = "running";
-    write_control(measurement_id, c);
+    if (!replace_control(measurement_id, c.serial, c)) return MEAS_E_BADID;
     int p[2];
-    if (pipe2(p, O_CLOEXEC) != 0) return MEAS_E_STOPPED;
+    if (pipe2(p, O_CLOEXEC) != 0) {
+      remove_control(measurement_id, c.serial);
+      return MEAS_E_STOPPED;
+    }
     // The sampler is this process's child, and this process reaps it: an
     // orphan would be left to the host's first process, which may never
     // reap it.
@@ -564,6 +655,7 @@ int16_t MEASCONTROL(const char* ctl_area, int16_t measurement_id, int64_t start_
     if (child < 0) {
       close(p[0]);
       close(p[1]);
+      remove_control(measurement_id, c.serial);
       return MEAS_E_STOPPED;
     }
     if (child == 0) {
@@ -575,7 +667,7 @@ int16_t MEASCONTROL(const char* ctl_area, int16_t measurement_id, int64_t start_
     int32_t pid = 0;
     if (read(p[0], &pid, sizeof pid) != static_cast<ssize_t>(sizeof pid)) {
       close(p[0]);
-      unlink(control_path(measurement_id).c_str());
+      remove_control(measurement_id, c.serial);
       return MEAS_E_STOPPED;
     }
     c.sampler = pid;
@@ -585,30 +677,30 @@ int16_t MEASCONTROL(const char* ctl_area, int16_t measurement_id, int64_t start_
     }
     close(p[0]);
     CONTROL cur;
-    if (read_control(measurement_id, cur)) {
+    if (control_still(measurement_id, c.serial, &cur)) {
       cur.sampler = pid;
       cur.start_real = c.start_real;
-      write_control(measurement_id, cur);
+      replace_control(measurement_id, c.serial, cur);
     }
     return 0;
   }
   if (stop_lct == -1) return MEAS_E_BADPARAM;
   int64_t stop = stop_lct > 0 ? lct_to_node(stop_lct) : now;
   if (c.state != "running") {
-    unlink(control_path(measurement_id).c_str());
+    remove_control(measurement_id, c.serial);
     return 0;
   }
   stop = std::max(stop, c.start);
   bool at_once = stop <= now;
   c.stop = stop;
-  write_control(measurement_id, c);
+  if (!replace_control(measurement_id, c.serial, c)) return 0;  // it has just ended
   if (!at_once) return 0;
   // Stopped now: return once the sampler has written the stop sample and
-  // closed the data file.
+  // closed the data file. The number may be another measurement's by then.
   int64_t until = PLAT_REAL_MONO_US() + 10000000;
-  while (access(control_path(measurement_id).c_str(), F_OK) == 0 && PLAT_REAL_MONO_US() < until) {
+  while (control_still(measurement_id, c.serial) && PLAT_REAL_MONO_US() < until) {
     if (!alive(c.sampler)) {
-      unlink(control_path(measurement_id).c_str());
+      remove_control(measurement_id, c.serial);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

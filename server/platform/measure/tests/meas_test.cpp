@@ -430,6 +430,56 @@ TEST_F(MeasSim, AMeasurementWhoseSamplerIsStartingKeepsItsNumber) {
   }
 }
 
+// Several processes start and stop measurements of their own at once, as the
+// general servers do when many windows end together: a number freed by one
+// stop and taken at once by another process's measurement belongs to the
+// new one. The stopping process's wait for its sampler must not remove it,
+// nor a configuration being written look free to a third process; every
+// start, read and stop of every process succeeds.
+TEST_F(MeasSim, NumbersReusedAtOnceByOtherProcessesStayTheirs) {
+  TestNode node(kSim);
+  node.write_file("measure/rates", "CPU CPU=1 rate=10 gauge=7\n");
+  constexpr int kProcesses = 6, kCycles = 15;
+  std::vector<pid_t> kids;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t k = fork();
+    ASSERT_GE(k, 0);
+    if (k == 0) {
+      // Each child ends at its first failure with 10 + the step as its status.
+      Ctl ctl;
+      std::string name = "$DATA.MEAS.D" + std::to_string(10 + p) + "RACE";
+      auto buf = config({wildcard(1)});
+      auto desc = wildcard(1);
+      be_put_i16(desc.data(), 4, 1);
+      for (int c = 0; c < kCycles; ++c) {
+        int16_t fn = -1, id = -1;
+        if (MEASOPEN(name.c_str(), static_cast<int16_t>(name.size()), &fn) != 0) _exit(11);
+        if (MEASCONFIGURE(ctl.area, fn, &id, reinterpret_cast<const char*>(buf.data())) != 0) _exit(12);
+        // Windowed: the sampler looks for its stop every 20 ms, so numbers
+        // come free and are taken again quickly.
+        if (int16_t e = MEASCONTROL(ctl.area, id, 0, -1, 1000000); e != 0) {
+          std::fprintf(stderr, "start: Measure error %d\n", e);
+          _exit(13);
+        }
+        char rec[2048];
+        int32_t len = 0;
+        if (MEASREADACTIVE(ctl.area, id, reinterpret_cast<const char*>(desc.data()), rec, sizeof rec, &len) != 0)
+          _exit(14);
+        if (MEASCONTROL(ctl.area, id, -1, 0) != 0) _exit(15);
+        if (MEASCLOSE(fn) != 0) _exit(16);
+      }
+      _exit(0);
+    }
+    kids.push_back(k);
+  }
+  for (pid_t k : kids) {
+    int status = -1;
+    ASSERT_EQ(waitpid(k, &status, 0), k);
+    EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status) - 10 << " failed";
+  }
+}
+
 // Simulated counters count from the measurement's start: a 4-byte counter
 // with a high rate reads as rate x time since the start, growing between
 // reads, not as a wrapped product of the time since 1970.
