@@ -5,6 +5,8 @@
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QFrame>
+#include <QHash>
+#include <QPixmap>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -295,6 +297,17 @@ KavoHistGrid* TKavoHistoryScreens::Member(const QString& code) {
 }
 
 TFrKavoGrid* TKavoHistoryScreens::GridFrame(const KavoHistGrid& m) const { return F.Views().Frame(m.Def->Code); }
+
+QCursor KavoHistHandCursor(const QString& name) {
+  static QHash<QString, QCursor> cache;
+  if (name.isEmpty()) return QCursor(Qt::ArrowCursor);
+  auto it = cache.find(name);
+  if (it == cache.end()) {
+    const QPixmap pm(":/cursors/" + name + ".png");
+    it = cache.insert(name, pm.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(pm, 9, 1));
+  }
+  return *it;
+}
 
 void KavoHistOnPress(QWidget* w, std::function<void()> on_press) {
   w->installEventFilter(new PressFilter(std::move(on_press), w));

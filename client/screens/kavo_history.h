@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCursor>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -214,6 +215,9 @@ class TKavoHistoryScreens : public QObject, public TKavoScreen {
 
 // A press on a panel runs on_press (the Request indicator beside its button).
 void KavoHistOnPress(QWidget* w, std::function<void()> on_press);
+// The hand cursors of the history screens by name ("HANDPOINTL" a hand
+// pointing left, "HANDPOINTLR" left and right); the arrow for an empty name.
+QCursor KavoHistHandCursor(const QString& name);
 
 // Puts the history family into the window: its controls, the page registry
 // rows of pages 73, 75 and 76, the handshake's start of the list chain.

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <qcustomplot.h>
 
+#include "client/grid/kavo_resizer.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
@@ -219,6 +220,9 @@ void TKavoHistoryChartScreen::CreateControls() {
       ShowMenu(false, e->globalPosition().toPoint());
   });
   connect(H1_Chart, &QCustomPlot::mouseRelease, this, [this](QMouseEvent*) { H1_ChartMouseUp(); });
+  // Over a series: its hand cursor.
+  H1_Chart->setMouseTracking(true);
+  connect(H1_Chart, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) { H1_ChartMouseMove(e->position()); });
 
   // The menu of the chart: the main window's chart items.
   H1_PopupMenu_Chart = new QMenu(&F);
@@ -652,6 +656,7 @@ void TKavoHistoryChartScreen::Display_H1_Chart(const H1_Queue_Entry_def& e, int 
   TKavoH1Series* s = G_H1_Elements[k].Series;
   // 2.
   s->Tag = e.Units;
+  s->Cursor = Ctrl_H1.Key_Kinds[k] == 1 ? "HANDPOINTLR" : "HANDPOINTL";
   // 3, 4.
   bool ok = false;
   const double key = TKavoH1Series::KeyOf(e.Stamp, &ok);
@@ -1340,7 +1345,10 @@ void TKavoHistoryChartScreen::H1_ChartClickSeries(int n, int i, Qt::MouseButton 
   pal.setColor(QPalette::Window, s->Graph->pen().color());
   outer->setPalette(pal);
   const QPoint in_page = H1_Chart->mapTo(Page, at);
-  const int w = 390, h = 108;
+  // Its design sizes, scaled as the window is.
+  const auto sw = [](int v) { return int(v * ResizeWidthRatio); };
+  const auto sh = [](int v) { return int(v * ResizeHeightRatio); };
+  const int w = sw(390), h = sh(108);
   int left = at.x() > H1_Chart->width() / 2 ? in_page.x() - H1_Chart->width() / 2 - 8 : in_page.x() + 15;
   int top = in_page.y();
   // Kept inside the history page.
@@ -1365,7 +1373,7 @@ void TKavoHistoryChartScreen::H1_ChartClickSeries(int n, int i, Qt::MouseButton 
     QPalette pp = p->palette();
     pp.setColor(QPalette::Window, F.UT_Set_PopupColor());
     p->setPalette(pp);
-    p->setGeometry(8, tops[k], 374, heights[k]);
+    p->setGeometry(sw(8), sh(tops[k]), sw(374), sh(heights[k]));
   }
   outer->show();
   outer->raise();
@@ -1373,6 +1381,19 @@ void TKavoHistoryChartScreen::H1_ChartClickSeries(int n, int i, Qt::MouseButton 
 }
 
 void TKavoHistoryChartScreen::H1_ChartMouseUp() { delete ValuePanel; }
+
+void TKavoHistoryChartScreen::H1_ChartMouseMove(const QPointF& at) {
+  QString cursor;
+  if (QCPAbstractPlottable* p = H1_Chart->plottableAt(at, true))
+    for (const H1_Element_def& e : G_H1_Elements)
+      if (e.Series->Graph == p && e.Series->Count() > 0) cursor = e.Series->Cursor;
+  if (cursor == H1_Chart->property("kavoCursor").toString()) return;
+  if (cursor.isEmpty())
+    H1_Chart->unsetCursor();
+  else
+    H1_Chart->setCursor(KavoHistHandCursor(cursor));
+  H1_Chart->setProperty("kavoCursor", cursor);
+}
 
 void TKavoHistoryChartScreen::ShowMenu(bool goto_items, const QPoint& global) {
   Main_PopupItem_GotoCPUDetail->setVisible(goto_items);

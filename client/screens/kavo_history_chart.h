@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <array>
@@ -50,6 +51,9 @@ class TKavoH1Series {
   explicit TKavoH1Series(QCPGraph* graph) : Graph(graph) {}
   QCPGraph* Graph;
   int Tag = 0;  // the last units_nbr drawn
+  // The mouse cursor over the series: "HANDPOINTLR" for a CPU element (a
+  // right click opens the drill-down menu), else "HANDPOINTL".
+  QString Cursor;
 
   // stamp: 14 characters "yyyymmddhhnnss".
   void Add(double key, double value, const QByteArray& stamp);
@@ -205,6 +209,7 @@ class TKavoHistoryChartScreen : public QObject, public TKavoScreen {
   // A click on point i of element n's series at (x, y) of the chart.
   void H1_ChartClickSeries(int n, int i, Qt::MouseButton button, QPoint at);
   void H1_ChartMouseUp();
+  void H1_ChartMouseMove(const QPointF& at);
   void Switch_Page_to_H1(const QString& name, QChar state, int db_index, const QDateTime& start);
   // The unit text of a series' Tag.
   static QString UnitText(int tag);

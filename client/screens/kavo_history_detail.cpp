@@ -42,14 +42,6 @@ QString PlainTip(const QString& text) {
   return "<p style='white-space:pre'>" + text.toHtmlEscaped().replace("\n", "<br>") + "</p>";
 }
 
-QCursor LeftClickCursor() {
-  static const QCursor c = [] {
-    QPixmap pm(":/cursors/HANDPOINTL.png");
-    return pm.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(pm, 9, 1);
-  }();
-  return c;
-}
-
 // The column id shown in visual column col.
 int IdAt(TKavoGrid* g, int col) {
   for (int id = 0; id < g->ColCount(); ++id)
@@ -131,7 +123,7 @@ void KavoHistWireProcessGrid(TKavoHistoryScreens& h, TFrKavoGrid* frame, std::fu
     const QPoint cell = fr->CellAt(x, y);
     const QString name = g->Cells(g->OrigCol(0), cell.y()).trimmed();
     g->SetHintCell(cell.x(), cell.y(), "Process " + name + "\n\n" + kChartHint);
-    g->viewport()->setCursor(LeftClickCursor());
+    g->viewport()->setCursor(KavoHistHandCursor("HANDPOINTL"));
     g->setProperty("kavoCursor", "HANDPOINTL");
   };
   // Hints of data rows hold server texts: shown as plain text.

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "client/main/kavo_automation.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
@@ -583,7 +584,7 @@ void TKavoHistoryExport::UT_Export_HE(KavoHeKind kind) {
     return;
   }
   // 4. A script's export under way is abandoned.
-  script_export_ = false;
+  if (script_export_) ScriptExportCutOff(G_Export_File.FileName, "an export started from the page took its place");
   file_failed_ = false;
   G_Export_File.System = F.Session().SystemInfo().SysName;
   if (!G_Export_File.Create(path) || !G_Export_File.WriteLine(UT_Export_HE_Header(kind, G_Export_File.Html,
@@ -719,6 +720,7 @@ void TKavoHistoryExport::StopExport(bool report) {
   F.Session().MsgCtrl().UT_MsgCtrl_Delete(Ctrl_HE.Req_Id);
   F.CtrlOf("HE").Id.clear();
   const bool was_open = G_Export_File.Open;
+  const QString name = G_Export_File.FileName;
   G_Export_File.Abandon();
   if (was_open || report) {
     G_Export_File.FileName.clear();
@@ -728,11 +730,7 @@ void TKavoHistoryExport::StopExport(bool report) {
   F.CtrlOf("HE").State = 2;
   HE_RzButton_Export->setEnabled(true);
   HE_Button_Cancel->hide();
-  if (script_export_) {
-    HE_RzPanel_Info->setText("Export Failed");
-    SetInfo("Export Failed");
-    script_export_ = false;
-  }
+  if (script_export_) ScriptExportCutOff(name, "the export was cancelled");
 }
 
 void TKavoHistoryExport::HE_Button_ClearClick() {
@@ -797,17 +795,14 @@ void TKavoHistoryExport::Clear_Screen_HE() {
   Ctrl_HE.Proc_Name = "*";
   Ctrl_HE.Hist_Start = Ctrl_HE.Hist_Stop = now;
   // 6. The export under way goes; its temporary file with it.
+  const QString name = G_Export_File.FileName;
   if (G_Export_File.Open) {
     G_Export_File.Abandon();
     G_Export_File.FileName.clear();
     G_Export_File.Html = G_Export_File.Rated = false;
     Status(kStopped, true);
-    if (script_export_) {
-      HE_RzPanel_Info->setText("Export Failed");
-      SetInfo("Export Failed");
-      script_export_ = false;
-    }
   }
+  if (script_export_) ScriptExportCutOff(name, "the export was cleared");
 }
 
 // ------------------------------------------------------------ scripts
@@ -1187,12 +1182,19 @@ void TKavoHistoryExport::SystemChanged() {
   Ctrl_HE.Req_Id.clear();
   F.CtrlOf("HE").Id.clear();
   G_Export_File.Abandon();
+  ScriptExportCutOff(name, "the monitored system changed during the export", 5);
+}
+
+void TKavoHistoryExport::ScriptExportCutOff(const QString& name, const QString& why, int status) {
   HE_RzPanel_Info->setText("Export Failed");
   SetInfo("Export Failed");
   script_export_ = false;
-  CommandLineFailure("Script " + F.G_Script_Name + ": the monitored system changed during the export; " +
+  // A command-line script's export that cannot end any more ends the
+  // client with the reason, instead of leaving it open for ever.
+  if (F.G_Script_Name.isEmpty()) return;
+  CommandLineFailure("Script " + F.G_Script_Name + ": " + why + "; " +
                          (name.isEmpty() ? QString("the export") : name) + " was not written",
-                     5);
+                     status);
 }
 
 void TKavoHistoryExport::Clear(const QString& code, const QStringList&) {
@@ -1208,6 +1210,13 @@ TKavoHistoryExport* KavoHistoryExport_Install(TForm_KAVO& f, TKavoHistLists* lis
   e->CreateControls();
   f.RegisterControl(e);
   f.InstallScreen("HistoryExport", e);
+  // The hook: "exportfile <path>" answers the page's next save dialogs with
+  // path (a test drives the page's exports without the dialog).
+  KavoAutomation::AddCommand("exportfile", [e](const QStringList& a, QString* answer) {
+    const QString path = a.mid(1).join(' ');
+    e->SaveFileName = [path](const QString&, const QString&, const QString&, const QString&) { return path; };
+    *answer = "ok";
+  });
   if (lists) {
     // The history lists enable the first three steps and fill both database
     // boxes; a change of system disables the steps again.

@@ -170,6 +170,10 @@ class TKavoHistoryExport : public QObject, public TKavoScreen {
   void FillItems(QListWidget* list, KavoHeKind kind);
   void SetFlagsFrom(QListWidget* list, KavoHeKind kind);
   void CommandLineFailure(const QString& why, int status);
+  // A script's export under way stopped before its end (the file name it
+  // was writing, why): "Export Failed", and for a command-line script the
+  // client's end with status (5 a change of system, 6 stopped from the page).
+  void ScriptExportCutOff(const QString& name, const QString& why, int status = 6);
   QString MonitoredSystem() const;
   QString ExportFolder() const;
   QDateTime PickerTime(QDateTimeEdit* date, QDateTimeEdit* time) const;

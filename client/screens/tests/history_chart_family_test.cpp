@@ -12,13 +12,11 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <fstream>
 #include <sstream>
 
-#include "client/screens/tests/kavo_program.h"
+#include "client/screens/tests/kavo_family_client.h"
 #include "testing/burner.h"
 #include "testing/proc_fixture.h"
 
@@ -30,14 +28,11 @@ std::string Slurp(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
-QString Value(const QString& answer) { return answer.startsWith("ok") ? answer.mid(3) : QString(); }
 QString NN(int n) { return QString("%1").arg(n, 2, 10, QChar('0')); }
 
 struct HistoryChartFamily : ::testing::Test {
   TestProcNode node{"BACKEND cpu real\nBACKEND process real\n"};
-  QTemporaryDir dir;
-  QString sock;
-  QProcess client;
+  KavoFamilyClient kavo;
   std::string home;
   int port = 0;
 
@@ -48,16 +43,12 @@ struct HistoryChartFamily : ::testing::Test {
     home = node.root() + "/home.txt";
   }
   void TearDown() override {
-    if (client.state() != QProcess::NotRunning) {
-      KavoAsk(sock, "close");
-      if (!client.waitForFinished(20000)) client.kill();
-      client.waitForFinished(5000);
-    }
+    kavo.Close();
     node.stop_all();
   }
-  QString Get(const QString& what) { return Value(KavoAsk(sock, "get " + what)); }
+  QString Get(const QString& what) { return kavo.Get(what); }
   QString Until(const QString& what, int ms, const std::function<bool(const QString&)>& ok) {
-    return Value(KavoAskUntil(sock, "get " + what, ms, [&](const QString& a) { return ok(Value(a)); }));
+    return kavo.Until(what, ms, ok);
   }
   QStringList Series(int n) { return Get("H1_Chart kavoSeries_H1_DE" + NN(n)).split(',', Qt::SkipEmptyParts); }
 };
@@ -68,20 +59,18 @@ TEST_F(HistoryChartFamily, AllCpusChartShowsTheStoredBusyAndAForwardStreamFollow
   ASSERT_TRUE(node.start_kavo(KAVO_RUN_PATH, static_cast<uint16_t>(port), home,
                               "hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\n"))
       << Slurp(home);
-  ASSERT_TRUE(dir.isValid());
-  client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  ASSERT_TRUE(KavoStart(client, dir.path(), port, "TEST1", &sock));
-  ASSERT_EQ(Until("H1_Button_Config enabled", 90000, [](const QString& v) { return v == "true"; }), "true");
+  ASSERT_TRUE(kavo.Start(port));
+  ASSERT_TRUE(kavo.HistoryListsLoaded());
   const int cpus = std::min<int>(int(sysconf(_SC_NPROCESSORS_ONLN)), 16);
   ASSERT_GE(cpus, 1);
-  EXPECT_EQ(KavoAsk(sock, "click Main_TabSheet_History"), "ok");
-  EXPECT_EQ(KavoAsk(sock, "click History_TabSheet_H1"), "ok");
+  EXPECT_EQ(kavo.Ask("click Main_TabSheet_History"), "ok");
+  EXPECT_EQ(kavo.Ask("click History_TabSheet_H1"), "ok");
 
   // Charted again until each CPU has three stored intervals on the chart.
   int count = 0;
   for (int tries = 0; tries < 30 && count < 3; ++tries) {
-    KavoAsk(sock, "click H1_Button_Clear");
-    ASSERT_EQ(KavoAsk(sock, "click H1_Button_AllCpu"), "ok");
+    kavo.Ask("click H1_Button_Clear");
+    ASSERT_EQ(kavo.Ask("click H1_Button_AllCpu"), "ok");
     Until("H1_Panel_Status text", 20000, [](const QString& v) { return v.contains("Record reached"); });
     count = Get("H1_Chart kavoCount00").toInt();
     if (count < 3) QThread::msleep(1000);
@@ -104,7 +93,7 @@ TEST_F(HistoryChartFamily, AllCpusChartShowsTheStoredBusyAndAForwardStreamFollow
   EXPECT_EQ(Get("H1_Panel_LastRec text"), "Last= " + Get("H1_Chart kavoLast" + NN(cpus - 1)));
   const QString shots = qEnvironmentVariable("KAVO_SCREENSHOT_DIR");
   if (!shots.isEmpty()) {
-    EXPECT_EQ(KavoAsk(sock, "grab " + shots + "/history_chart.png"), "ok");
+    EXPECT_EQ(kavo.Ask("grab " + shots + "/history_chart.png"), "ok");
   }
 
   // The quietest CPU of the chart that this test may run on burns while
@@ -124,14 +113,14 @@ TEST_F(HistoryChartFamily, AllCpusChartShowsTheStoredBusyAndAForwardStreamFollow
   for (const auto& [busy, c] : by_busy)
     if (c == quiet) least = busy;
   const QString last = Get("H1_Chart kavoLast" + NN(quiet));
-  ASSERT_EQ(KavoAsk(sock, "set H1_RzTrackBar_Speed value 10"), "ok");
+  ASSERT_EQ(kavo.Ask("set H1_RzTrackBar_Speed value 10"), "ok");
   // The forward stream from the chart's last point keeps delivering the
   // intervals the writer stores, without a new Request.
   const QString later = Until("H1_Chart kavoLast" + NN(quiet), 60000, [&](const QString& v) { return v > last; });
   EXPECT_GT(later, last);
   EXPECT_EQ(Get("H1_RzButton_Connect text"), "Pause");
   if (!shots.isEmpty()) {
-    EXPECT_EQ(KavoAsk(sock, "grab " + shots + "/history_chart_follow.png"), "ok");
+    EXPECT_EQ(kavo.Ask("grab " + shots + "/history_chart_follow.png"), "ok");
   }
   if (least > 50) GTEST_SKIP() << "the host is busy (every CPU above 50 %): no CPU can climb";
   const QString climbed = Until("H1_Chart kavoSeries_H1_DE" + NN(quiet), 90000, [&](const QString& v) {

@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <qcustomplot.h>
 
+#include "client/grid/kavo_resizer.h"
 #include "client/main/tests/kavo_env.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/screens/kavo_history.h"
@@ -375,6 +376,60 @@ TEST_F(HistoryChart, TheValuePanelStaysInsideTheHistoryPage) {
   EXPECT_TRUE(c->Main_PopupItem_GotoCPU->isVisible());
   EXPECT_FALSE(c->Main_PopupItem_CopyCharttoClipboard->isVisible());
   c->H1_PopupMenu_Chart->hide();
+}
+
+TEST_F(HistoryChart, TheValuePanelFollowsTheWindowsScaleAndSeriesShowTheirHandCursors) {
+  Load();
+  Element(0, 1);
+  Element(1, 2);
+  c->Ctrl_H1.Key_Kinds[1] = 2;  // a process element
+  H1_Queue_Entry_def e;
+  e.Data = 1;
+  e.Stamp = "20040925100000";
+  e.Units = 3;
+  e.Value = 80;
+  c->Display_H1_Chart(e, 0);
+  e.Value = 20;
+  c->Display_H1_Chart(e, 1);
+  e.Stamp = "20040925100010";
+  e.Value = 80;
+  c->Display_H1_Chart(e, 0);
+  e.Value = 20;
+  c->Display_H1_Chart(e, 1);
+  // The panel's design sizes scaled by the window's ratios.
+  const double w0 = ResizeWidthRatio, h0 = ResizeHeightRatio;
+  ResizeWidthRatio = 1.5;
+  ResizeHeightRatio = 0.5;
+  c->H1_ChartClickSeries(0, 0, Qt::LeftButton, QPoint(2, 2));
+  ResizeWidthRatio = w0;
+  ResizeHeightRatio = h0;
+  ASSERT_TRUE(c->ValuePanel);
+  EXPECT_EQ(c->ValuePanel->size(), QSize(585, 54));
+  auto* line = c->ValuePanel->findChild<QLabel*>("H1_Panel_Value2");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->geometry(), QRect(12, 18, 561, 14));
+  c->H1_ChartMouseUp();
+  // Over a CPU series the hand points both ways (a right click drills down),
+  // over a process series left only, elsewhere the chart's own cursor.
+  QCPGraph* g = c->G_H1_Elements[0].Series->Graph;
+  ASSERT_EQ(g->valueAxis(), c->G_H1_Elements[1].Series->Graph->valueAxis());
+  g->keyAxis()->setRange(TKavoH1Series::KeyOf("20040925095959"), TKavoH1Series::KeyOf("20040925100011"));
+  g->valueAxis()->setRange(0, 100);
+  f->Change_Page(71, 1);
+  c->H1_Chart->resize(700, 400);
+  c->H1_Chart->replot();
+  ASSERT_GT(g->valueAxis()->axisRect()->height(), 100) << "the chart has room for the three heights";
+  const double mid = TKavoH1Series::KeyOf("20040925100005");
+  const struct {
+    double value;
+    const char* cursor;
+  } cases[] = {{80, "HANDPOINTLR"}, {20, "HANDPOINTL"}, {50, ""}, {80, "HANDPOINTLR"}};
+  for (const auto& k : cases) {
+    const QPointF at(g->keyAxis()->coordToPixel(mid), g->valueAxis()->coordToPixel(k.value));
+    c->H1_ChartMouseMove(at);
+    EXPECT_EQ(c->H1_Chart->property("kavoCursor").toString(), k.cursor) << k.value;
+    EXPECT_EQ(c->H1_Chart->testAttribute(Qt::WA_SetCursor), *k.cursor != 0) << k.value;
+  }
 }
 
 }  // namespace

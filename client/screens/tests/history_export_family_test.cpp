@@ -15,7 +15,7 @@
 #include <map>
 #include <set>
 
-#include "client/screens/tests/kavo_program.h"
+#include "client/screens/tests/kavo_family_client.h"
 
 using namespace familytest;
 
@@ -38,26 +38,20 @@ QByteArray ReadAll(const QString& path) {
 }
 
 struct HistoryExportFamily : FamilyRun {
-  QTemporaryDir dir;
-  QString sock;
-  QProcess client;
+  KavoFamilyClient kavo;
 
   void TearDown() override {
-    if (client.state() != QProcess::NotRunning) {
-      client.kill();
-      client.waitForFinished(5000);
-    }
+    kavo.Kill();
     node.stop_all();
     FamilyRun::TearDown();
   }
   // Runs KAVO script=name log <settings folder> to its end; its exit status
   // (-1 when it did not end within the time).
   int RunScript(const QString& name, const QString& ini) {
-    const QString folder = dir.filePath(name);
-    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (!KavoStartWith(client, folder, ini.toLatin1(), {"script=" + name, "log", folder + "/windows"}, &sock)) return -1;
-    if (!client.waitForFinished(90000)) return -1;
-    return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+    const QString folder = kavo.dir.filePath(name);
+    if (!kavo.StartWith(name, ini.toLatin1(), {"script=" + name, "log", folder + "/windows"})) return -1;
+    if (!kavo.client.waitForFinished(90000)) return -1;
+    return kavo.client.exitStatus() == QProcess::NormalExit ? kavo.client.exitCode() : -1;
   }
   QString Settings(const QString& scripts) const {
     return QString("[User Settings]\r\nExist=TRUE\r\nRefresh Rate=1\r\n[Collector_Default]\r\nAddr=127.0.0.1\r\nPort=%1\r\n"
@@ -72,7 +66,7 @@ TEST_F(HistoryExportFamily, ScriptsRunFromTheCommandLineWriteTheStoredRecordsOrF
   for (int i = 0; i < 240 && cpu_records(node).size() < 3; ++i) sleep_s(0.5);
   ASSERT_GE(cpu_records(node).size(), 3u) << slurp(home);
 
-  const QString out = dir.filePath("out");
+  const QString out = kavo.dir.filePath("out");
   ASSERT_TRUE(QDir().mkpath(out));
   EXPECT_EQ(RunScript("DAILY", Settings(Script("DAILY", "ALL", out + "/CPU<date>.txt"))), 0);
   const QStringList files = QDir(out).entryList({"CPU*.txt"}, QDir::Files);
@@ -122,7 +116,7 @@ TEST_F(HistoryExportFamily, ScriptsRunFromTheCommandLineWriteTheStoredRecordsOrF
   const int status = RunScript("BADCPU", Settings(Script("BADCPU", "seven", bad)));
   EXPECT_GT(status, 0);
   EXPECT_FALSE(QFile::exists(bad));
-  const QByteArray log = ReadAll(dir.filePath("BADCPU/Desktop/KAVO-Actions.Log"));
+  const QByteArray log = ReadAll(kavo.dir.filePath("BADCPU/Desktop/KAVO-Actions.Log"));
   EXPECT_TRUE(log.contains("BADCPU: CPU \"seven\" is neither ALL nor a CPU number")) << log.toStdString();
 }
 

@@ -6,6 +6,8 @@
 // status, bad values and an unknown system).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -273,7 +275,21 @@ TEST_F(HistoryExport, CommandLineScriptsWithBadValuesOrAnotherSystemEndWithAFail
   EXPECT_FALSE(QFile::exists(dir.filePath("x.txt")));
 }
 
-TEST_F(HistoryExport, ASystemChangeInACommandLineScriptsExportEndsTheClientWithAFailure) {
+TEST_F(HistoryExport, ACommandLineScriptsExportCutOffEndsTheClientWithAFailure) {
+  // The ways a script's export can be stopped before its end, with the
+  // status and reason the client ends with.
+  struct Way {
+    const char* name;
+    std::function<void()> cut;
+    int status;
+    const char* why;
+  } ways[] = {
+      {"Clear", [this] { e->HE_Button_Clear->click(); }, 6, "the export was cleared"},
+      {"Cancel", [this] { e->HE_Button_Cancel->click(); }, 6, "the export was cancelled"},
+      {"an export of the page", [this] { StartCpuExport(false); }, 6, "an export started from the page took its place"},
+      // Last: the change of system empties the history lists.
+      {"a change of system", [this] { f->Clear_Change_Systems(); }, 5, "the monitored system changed during the export"},
+  };
   {
     QFile old(dir.filePath("cpu.txt"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -288,23 +304,32 @@ TEST_F(HistoryExport, ASystemChangeInACommandLineScriptsExportEndsTheClientWithA
   s.File = dir.filePath("cpu.txt");
   ASSERT_TRUE(KavoHeSaveScript(*f->Ini(), "DAILY", s));
   e->HE_RzComboBox_ScriptName->addItem("DAILY");
-  f->G_Script_Name = "DAILY";
-  sent.clear();
-  e->DrillDown("Run_Script", {"DAILY"});
-  ASSERT_EQ(sent.size(), 1);
+  e->HE_RzComboBox_ScriptName->setCurrentIndex(e->HE_RzComboBox_ScriptName->findText("DAILY"));
+  target = dir.filePath("page.txt");
   const QString today = QDate::currentDate().toString("yyyyMMdd");
-  Reply(Cpu(sent.last(), (today + "010000000000").toLatin1().constData(), "00"));
-  ASSERT_TRUE(exits.isEmpty());
-  f->Clear_Change_Systems();
-  ASSERT_EQ(exits.size(), 1);
-  EXPECT_NE(exits[0], 0);
-  EXPECT_TRUE(e->Script_Error.contains("system changed")) << e->Script_Error.toStdString();
-  EXPECT_EQ(ReadAll(dir.filePath("cpu.txt")), "earlier export\r\n");
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"cpu.txt"});
-  EXPECT_TRUE(KavoHome::Read(home.Desktop() + "KAVO-Actions.Log")
-                  .contains("Script DAILY: the monitored system changed during the export"));
-  // The screens' clear after it reports no second end.
-  EXPECT_EQ(exits.size(), 1);
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    ASSERT_TRUE(e->HE_RzComboBox_ScriptNameChange()) << e->Script_Error.toStdString();
+    exits.clear();
+    sent.clear();
+    f->G_Script_Name = "DAILY";
+    e->HE_RzButton_ExecuteClick();
+    ASSERT_EQ(sent.size(), 1);
+    Reply(Cpu(sent.last(), (today + "010000000000").toLatin1().constData(), "00"));
+    ASSERT_TRUE(exits.isEmpty());
+    w.cut();
+    ASSERT_EQ(exits, QList<int>{w.status});
+    const QString reason = QString("Script DAILY: ") + w.why + "; " + dir.filePath("cpu.txt") + " was not written";
+    EXPECT_EQ(e->Script_Error, reason);
+    EXPECT_TRUE(KavoHome::Read(home.Desktop() + "KAVO-Actions.Log").contains(reason.toUtf8()));
+    EXPECT_EQ(e->HE_RzPanel_Info->text(), "Export Failed");
+    EXPECT_EQ(ReadAll(dir.filePath("cpu.txt")), "earlier export\r\n");
+    // What follows (the screens' clear, the page's own export) ends nothing more.
+    e->HE_Button_Clear->click();
+    EXPECT_EQ(exits.size(), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"cpu.txt"});
+    f->G_Script_Name.clear();
+  }
 }
 
 TEST(HistoryExportDialog, TheDefaultSuffixFollowsTheChosenFilter) {

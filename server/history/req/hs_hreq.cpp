@@ -159,8 +159,14 @@ bool parse_cpu(const char* field, bool blank_allowed, int16_t& cpu) {
     cpu = -1;
     return true;
   }
-  if (!std::isdigit(static_cast<unsigned char>(field[0])) || !std::isdigit(static_cast<unsigned char>(field[1])))
-    return false;
+  if (!std::isdigit(static_cast<unsigned char>(field[0]))) return false;
+  // A one-digit number is written left-aligned and blank-padded ("3 "), as
+  // the client's CPU Detail and export requests write it.
+  if (field[1] == ' ') {
+    cpu = static_cast<int16_t>(field[0] - '0');
+    return true;
+  }
+  if (!std::isdigit(static_cast<unsigned char>(field[1]))) return false;
   cpu = static_cast<int16_t>((field[0] - '0') * 10 + (field[1] - '0'));
   return true;
 }

@@ -449,7 +449,11 @@ TEST_F(HistoryRead, CpuHistoryGivesEveryCpuOfEveryIntervalWithItsFigures) {
   auto one = walk(request(245, 264, {{200, local20(start)}, {220, "2"}, {221, "1"}, {222, "02"}}));
   ASSERT_EQ(4u, one.size());
   EXPECT_EQ("02", at(one[2], L245::CPU));
-  for (const char* bad : {"  ", "x1", "1 "}) {
+  // The same CPU left-aligned and blank-padded, as the client writes it.
+  auto padded = walk(request(245, 264, {{200, local20(start)}, {220, "2"}, {221, "1"}, {222, "2 "}}));
+  ASSERT_EQ(4u, padded.size());
+  EXPECT_EQ("02", at(padded[2], L245::CPU));
+  for (const char* bad : {"  ", "x1", " 1", "1x"}) {
     auto e = walk(request(245, 264, {{200, local20(start)}, {220, "2"}, {221, "1"}, {222, bad}}));
     ASSERT_EQ(1u, e.size());
     EXPECT_EQ("A bad cpu number was specified", error_text(e[0])) << bad;
