@@ -38,13 +38,8 @@ const char kPassword[] = "Expand-op-7";
 const std::vector<int> kNine = {346, 342, 343, 344, 347, 350, 356, 345, 349};
 const std::set<std::string> kLines = {"$LEX21", "$LEX22", "$LEX23", "$LEX31", "$LEX32", "$LEX33"};
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-QString Value(const QString& answer) { return answer.startsWith("ok") ? answer.mid(3) : QString(); }
+std::string Slurp(const std::string& path) { return KavoSlurp(path); }
+QString Value(const QString& answer) { return KavoValue(answer); }
 std::string Trim(const std::string& s) {
   const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
