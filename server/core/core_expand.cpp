@@ -18,6 +18,7 @@
 #include "core/core_ddf.h"
 #include "core/core_tasks.h"
 #include "platform/base/bigendian.h"
+#include "platform/files/fileinfo.h"
 #include "platform/names/names.h"
 #include "platform/node/node.h"
 #include "platform/time/time.h"
@@ -64,36 +65,12 @@ int16_t processor_type(int32_t node, int16_t cpu, int16_t* type) {
   return -1;
 }
 
-// The logical devices of the node's Expand network: its paths and line
-// handlers as the network file declares them (read again when it changes),
-// each a device while its process runs (a stopped one has no device, as
+// The name of a logical device of the node: the path or line handler
+// process that declared it, while it runs (a stopped one has no device, as
 // its declaration ended with it).
 int16_t ldev_name(int16_t ldev, char* name, int16_t room, int16_t* length) {
-  static EXPAND_NET net;
-  static std::filesystem::file_time_type read_at{};
-  *length = 0;
-  const NODE_DESC& node = NODE_CURRENT();
-  const std::string file = node.root + "/expand/network";
-  std::error_code ec;
-  auto t = std::filesystem::last_write_time(file, ec);
-  if (ec) return 2;
-  if (t != read_at) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<std::pair<std::string, int32_t>> nodes;
-    for (const NODE_REMOTE& r : node.remote_nodes) nodes.emplace_back(r.name, r.number);
-    std::string error;
-    EXPAND_NET fresh;
-    if (!EXPAND_NET_PARSE(text.str(), nodes, &fresh, &error)) return 2;
-    net = std::move(fresh);
-    read_at = t;
-  }
-  std::string n = net.name_of_ldev(ldev);
-  if (n.empty() || UT_PROCESS_RUNNING(n.data(), static_cast<int16_t>(n.size())) != -1) return 2;
-  *length = static_cast<int16_t>(std::min<size_t>(n.size(), static_cast<size_t>(room)));
-  std::memcpy(name, n.data(), static_cast<size_t>(*length));
-  return 0;
+  int16_t devinfo[8];
+  return DEVICE_GETINFOBYLDEV_(ldev, name, room, length, devinfo, 8) == 0 ? 0 : 2;
 }
 
 bool open_control_point() {

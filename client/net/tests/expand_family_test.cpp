@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -24,7 +25,9 @@
 #include "client/net/kavo_expand_replies.h"
 #include "client/net/kavo_transport.h"
 #include "client/net/tests/expand_columns.h"
+#include "client/net/tests/expand_network.h"
 #include "platform/auth/auth.h"
+#include "platform/files/fileinfo.h"
 #include "subsys/znet/tests/znet_walk_client.h"
 #include "testing/kavo_server.h"
 #include "testing/proc_fixture.h"
@@ -37,16 +40,6 @@ namespace {
 using namespace znettest;
 
 const char kPassword[] = "Expand-1";
-
-const char kNetwork[] =
-    "PATH $PEX2 LDEV 100 NODE \\EXP2\n"
-    "LINE $LEX21 PATH $PEX2 LDEV 101 KIND CSM RATE 120 100\n"
-    "LINE $LEX22 PATH $PEX2 LDEV 102 KIND CSM RATE 80 75\n"
-    "LINE $LEX23 PATH $PEX2 LDEV 103 KIND NCSM RATE 20 20\n"
-    "PATH $PEX3 LDEV 200 NODE \\EXP3\n"
-    "LINE $LEX31 PATH $PEX3 LDEV 201 KIND NAM RATE 40 40\n"
-    "LINE $LEX32 PATH $PEX3 LDEV 202 KIND UIP RATE 30 30\n"
-    "LINE $LEX33 PATH $PEX3 LDEV 203 KIND ATM RATE 50 50\n";
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -157,6 +150,25 @@ void expect_detail_blocks(const std::vector<std::string>& blocks, int asked) {
   }
 }
 
+// Whether 345 shows $NCP's event message (43 to 49) enabled.
+bool message_on(const TKavoExpandDetail& n, int message) { return n.Flag("FLAGS22", message - 43); }
+
+// The name and the device words of a logical device of the node (the
+// name empty and the error when none).
+struct LDEV_DEVICE {
+  int16_t error = 0;
+  std::string name;
+  int16_t words[8] = {};
+};
+LDEV_DEVICE device_of(int32_t ldev) {
+  LDEV_DEVICE d;
+  char name[16];
+  int16_t nl = 0;
+  d.error = DEVICE_GETINFOBYLDEV_(ldev, name, static_cast<int16_t>(sizeof name), &nl, d.words);
+  if (d.error == 0) d.name.assign(name, static_cast<size_t>(nl));
+  return d;
+}
+
 // The reply code a line block carries.
 int code_of(const std::string& b) { return std::stoi(b.substr(12, 6)); }
 
@@ -186,13 +198,12 @@ class ExpandFamily : public ::testing::Test {
     setenv("KAVO_CLOCK_SCALE", "4", 1);
     // CAROL.C (the account nobody) is no operator; SUPER.SUPER (root) is.
     node = std::make_unique<TestProcNode>(
-        "BACKEND cpu real\nBACKEND process real\nREMOTE-NODE 2 \\EXP2\nREMOTE-NODE 3 \\EXP3\n"
-        "USER CAROL.C 101,1 nobody\n",
+        std::string("BACKEND cpu real\nBACKEND process real\n") + kExpandTestNodes + "USER CAROL.C 101,1 nobody\n",
         "\\EXP1");
     // Carol's account reaches the control point's socket in the node folder.
     ASSERT_EQ(::chmod(node->root().c_str(), 0711), 0);
     for (const char* u : {"CAROL.C", "SUPER.SUPER"}) ASSERT_EQ(0, AUTH_SET_PASSWORD(u, kPassword, std::strlen(kPassword)));
-    node->write_file("expand/network", kNetwork);
+    node->write_file("expand/network", kExpandTestNetwork);
     node->write_file("sim/expand", "");
     port = TEST_FREE_PORT();
     ASSERT_NE(port, 0);
@@ -309,6 +320,26 @@ TEST_F(ExpandFamily, FullWalkThenAnEventWakesThePassWithinSeconds) {
   EXPECT_EQ(o.LinesDown, 0);
   EXPECT_EQ(o.LocalName, "\\EXP1");
 
+  // Every process of the network declared its device in its registry
+  // record, each path and line handler with its logical device.
+  struct Dev {
+    int32_t ldev;
+    const char* name;
+    int16_t type, subtype;
+  };
+  for (const Dev& d : {Dev{100, "$PEX2", 63, 1}, Dev{203, "$LEX33", 63, 0}, Dev{101, "$LEX21", 63, 0}}) {
+    LDEV_DEVICE got = device_of(d.ldev);
+    ASSERT_EQ(got.error, 0) << d.name;
+    EXPECT_EQ(got.name, d.name);
+    EXPECT_EQ(got.words[1], d.ldev) << d.name;
+    EXPECT_EQ(got.words[6], d.type) << d.name;
+    EXPECT_EQ(got.words[7], d.subtype) << d.name;
+  }
+  EXPECT_EQ(device_of(999).error, 14) << "no such device";
+  int16_t ncp_device[8] = {};
+  ASSERT_EQ(DEVICE_GETINFOBYNAME_("$NCP", 4, ncp_device), 0);
+  EXPECT_EQ(ncp_device[6], 62);
+
   // 340: the network's nodes.
   STANDING nodes;
   nodes.c.port = port;
@@ -349,7 +380,7 @@ TEST_F(ExpandFamily, FullWalkThenAnEventWakesThePassWithinSeconds) {
   TKavoExpandDetail n = KavoDecodeExpandDetail(qb(ncp[0]));
   EXPECT_EQ(n.Text("NCP_NAME"), "$NCP");
   EXPECT_EQ(n.Number("NCP_SYSTEM"), o.LocalSystem);
-  for (int k = 0; k < 4; ++k) EXPECT_TRUE(n.Flag("FLAGS22", k)) << "message switch " << k << " on";
+  for (int m = 43; m <= 49; ++m) EXPECT_TRUE(message_on(n, m)) << "message " << m << " on";
   std::vector<std::string> mgr = walk_of(349);
   ASSERT_FALSE(mgr.empty());
   EXPECT_EQ(KavoDecodeExpandDetail(qb(mgr[0])).Text("MANAGER_NAME"), "$ZEXP");
@@ -553,15 +584,32 @@ TEST_F(ExpandFamily, AWaitingRequestGetsTheChangeOncePerClient) {
   std::vector<std::string> nb = walk_until(
       port, 345,
       [](const std::vector<std::string>& x) {
-        return !x.empty() && x[0][241] == '0' && !KavoDecodeExpandDetail(qb(x[0])).Flag("FLAGS22", 3);
+        return !x.empty() && x[0][241] == '0' && !message_on(KavoDecodeExpandDetail(qb(x[0])), 49);
       },
       40);
   ASSERT_FALSE(nb.empty());
   TKavoExpandDetail n = KavoDecodeExpandDetail(qb(nb[0]));
-  EXPECT_TRUE(n.Flag("FLAGS22", 0));
-  EXPECT_FALSE(n.Flag("FLAGS22", 1));
-  EXPECT_TRUE(n.Flag("FLAGS22", 2));
-  EXPECT_FALSE(n.Flag("FLAGS22", 3));
+  for (int m = 43; m <= 49; ++m) EXPECT_EQ(message_on(n, m), m != 46 && m != 49) << "message " << m;
+
+  // A 372 of all four whose third switch fails ($NCP does not take message
+  // 48, simulated): the error reply, 43 and 46 changed, 48 as it was, and
+  // no fourth command (49 would have gone on).
+  sim("NCP MESSAGE 48 FAILING");
+  w = as("super.super", alter_request(372, "", "TFTTTFTT"));
+  EXPECT_FALSE(ok(w)) << "a failed switch is the request's error";
+  nb = walk_until(
+      port, 345,
+      [](const std::vector<std::string>& x) {
+        return !x.empty() && x[0][241] == '0' && !message_on(KavoDecodeExpandDetail(qb(x[0])), 43);
+      },
+      40);
+  ASSERT_FALSE(nb.empty());
+  n = KavoDecodeExpandDetail(qb(nb[0]));
+  EXPECT_FALSE(message_on(n, 43)) << "43 switched off";
+  EXPECT_TRUE(message_on(n, 46)) << "46 switched on";
+  EXPECT_TRUE(message_on(n, 48)) << "48, the failed one, unchanged";
+  EXPECT_FALSE(message_on(n, 49)) << "49 never sent";
+  sim("NCP MESSAGE 48 UP");
 }
 
 TEST_F(ExpandFamily, ARestartedHandlerIsANewLineAndAStoppedNcpFailsThePass) {
@@ -574,9 +622,28 @@ TEST_F(ExpandFamily, ARestartedHandlerIsANewLineAndAStoppedNcpFailsThePass) {
   ASSERT_EQ(lm.size(), 6u);
   const long long old_item = KavoDecode348(qb(lm["$LEX22"])).Item;
 
+  // A standing 350 waits over the stop.
+  STANDING info;
+  info.c.port = port;
+  auto ib = by_name(info.start(350), L350::LINE_NAME);
+  ASSERT_EQ(ib.count("$LEX22"), 1u);
+  const std::string info_item = ib["$LEX22"].substr(L350::ITEM.offset, L350::ITEM.width);
+
   // Stopping the handler removes its line; starting it again makes a new
   // line with a new item number.
   ASSERT_EQ(ps("stop '$LEX22'"), 0);
+  // The waiting 350 gets the line's removal block: its kind's reply code,
+  // '1' and the item number, nothing of any line's figures.
+  auto removal = [](const std::string& b) { return b[L350::ACTION.offset] == '1'; };
+  std::vector<std::string> rb = info.until(
+      [&](const std::vector<std::string>& w) { return std::any_of(w.begin(), w.end(), removal); }, 40);
+  auto r = std::find_if(rb.begin(), rb.end(), removal);
+  ASSERT_NE(r, rb.end()) << "no removal block within 40 s";
+  expect_detail_blocks({*r}, 350);
+  EXPECT_EQ(code_of(*r), 352) << "the CSM information code";
+  EXPECT_EQ(r->substr(L350::ITEM.offset, L350::ITEM.width), info_item);
+  EXPECT_EQ(r->find_first_not_of(' ', L350::ITEM.offset + L350::ITEM.width), std::string::npos)
+      << "the removal block carries nothing after the item number";
   auto gone = by_name(walk_until(
                           port, 348,
                           [](const std::vector<std::string>& w) {
@@ -587,6 +654,7 @@ TEST_F(ExpandFamily, ARestartedHandlerIsANewLineAndAStoppedNcpFailsThePass) {
                       L348::LINE_NAME);
   EXPECT_EQ(gone.size(), 5u);
   ASSERT_EQ(gone.count("$LEX22"), 0u) << "the stopped handler's line is still listed";
+  EXPECT_EQ(device_of(102).error, 14) << "the stopped handler's device ended with it";
   ASSERT_EQ(run_named("$LEX22"), 0);
   auto back = by_name(walk_until(
                           port, 348,
@@ -595,6 +663,7 @@ TEST_F(ExpandFamily, ARestartedHandlerIsANewLineAndAStoppedNcpFailsThePass) {
                       L348::LINE_NAME);
   ASSERT_EQ(back.count("$LEX22"), 1u) << "the line did not come back within 40 s";
   EXPECT_NE(KavoDecode348(qb(back["$LEX22"])).Item, old_item);
+  EXPECT_EQ(device_of(102).name, "$LEX22") << "declared again by the new handler";
   EXPECT_EQ(KavoDecode348(qb(back["$LEX22"])).State, "UP");
 
   // A stopped $NCP fails the pass with the error text and its flag off;

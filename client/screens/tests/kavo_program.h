@@ -12,7 +12,10 @@
 #include <QString>
 #include <QThread>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
 
 // One request to the hook; the event loop of the test keeps running (an
 // in-process fake server is served meanwhile). "error no hook" when the hook
@@ -33,6 +36,17 @@ inline QString KavoAsk(const QString& sock, const QString& line) {
     QCoreApplication::processEvents();
   }
   return QString::fromUtf8(s.readLine()).trimmed();
+}
+
+// The value of a hook answer ("ok <value>"), a null string for an error.
+inline QString KavoValue(const QString& answer) { return answer.startsWith("ok") ? answer.mid(3) : QString(); }
+
+// A whole file (a server's log or home terminal), empty when unreadable.
+inline std::string KavoSlurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 // Asks until ok() holds of the answer or ms have passed; the last answer.

@@ -45,6 +45,14 @@ class TRequestRelay {
     auto it = counts_.find(code);
     return it == counts_.end() ? 0 : it->second;
   }
+  // The request codes of every block sent so far, in the order sent.
+  std::vector<int> Codes() {
+    std::lock_guard<std::mutex> g(m_);
+    return order_;
+  }
+  // Ends every relayed connection (the client sees its server go) and
+  // relays the next ones.
+  void Cut() { EndConnections(); }
 
  private:
   static int ConnectTo(int port) {
@@ -112,6 +120,7 @@ class TRequestRelay {
         {
           std::lock_guard<std::mutex> g(m_);
           ++counts_[code];
+          order_.push_back(code);
         }
         if (blen < 18) break;
         at += static_cast<size_t>(blen);
@@ -161,4 +170,5 @@ class TRequestRelay {
   std::vector<std::thread> pumps_;
   std::mutex m_;
   std::map<int, long> counts_;
+  std::vector<int> order_;
 };

@@ -5,6 +5,7 @@
 // (the kernel's TCP/IP stack, reached under the name $ZTC0 or any name that
 // has a `SET NET-ADDRESS-<name>` line in node.conf). A process name answers
 // only while a process of the node holds it.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -112,6 +113,7 @@ int16_t classify(const char* name, int16_t length, DEVICE& d) {
   if (PLAT_PROC_OF_HANDLE(handle, &rec)) {
     d.type = rec.device_type;
     d.subtype = rec.device_subtype;
+    d.ldev = rec.device_ldev;
   }
   return FEOK;
 }
@@ -130,6 +132,25 @@ int16_t DEVICE_GETINFOBYNAME_(const char* name, int16_t length, int16_t* devinfo
   }
   if (physical_record_length) *physical_record_length = d.record_length;
   return FEOK;
+}
+
+int16_t DEVICE_GETINFOBYLDEV_(int32_t ldev, char* name, int16_t name_max, int16_t* name_length, int16_t* devinfo,
+                              int16_t devinfo_words) {
+  if (name_length) *name_length = 0;
+  if (devinfo_words < 0) return FEBOUNDSERR;
+  if (ldev <= 0) return FENOSUCHDEV;
+  // The primary of a named pair holds the name and the device.
+  for (const PLAT_PROC_REC& r : PLAT_PROC_LIST()) {
+    if (r.device_ldev != ldev || r.name.empty() || r.pair_role == 2) continue;
+    if (static_cast<size_t>(std::max<int16_t>(name_max, 0)) < r.name.size()) return FEBUFTOOSMALL;
+    if (name) std::memcpy(name, r.name.data(), r.name.size());
+    if (name_length) *name_length = static_cast<int16_t>(r.name.size());
+    const int16_t words[8] = {static_cast<int16_t>(ldev >> 16), static_cast<int16_t>(ldev & 0xFFFF), 0, 0, 0, 0,
+                              r.device_type, r.device_subtype};
+    if (devinfo) std::memcpy(devinfo, words, sizeof(int16_t) * static_cast<size_t>(std::min<int16_t>(devinfo_words, 8)));
+    return FEOK;
+  }
+  return FENOSUCHDEV;
 }
 
 int16_t FILE_GETINFOBYNAME_(const char* name, int16_t length, int16_t* type_info, int16_t* physical_record_length,

@@ -88,6 +88,14 @@ int16_t FILE_GETOPENINFO_(const char* name, int16_t name_length, int16_t* tag, i
 std::vector<std::string> PLAT_TCPIP_PROCESS_NAMES();
 int16_t DEVICE_GETINFOBYNAME_(const char* name, int16_t length, int16_t* devinfo, int16_t devinfo_words = 8,
                               int16_t* physical_record_length = nullptr, int16_t options = 0, int32_t timeout = -1);
+// DEVICE_GETINFOBYLDEV_: the device of a logical device number of this node:
+// its name ($NAME, into name, at most name_max bytes, its length in
+// *name_length) and the same eight words as DEVICE_GETINFOBYNAME_. The
+// logical devices looked up are those a running process of the node
+// declared (PLAT_PROC_SET_DEVICE_TYPE), each ending with its process. 0, 14
+// no such device, 563 a name longer than name_max.
+int16_t DEVICE_GETINFOBYLDEV_(int32_t ldev, char* name, int16_t name_max, int16_t* name_length,
+                              int16_t* devinfo = nullptr, int16_t devinfo_words = 8);
 // FILE_GETINFOBYNAME_: the five type words (device type, subtype, object
 // type 0, file type, file code) of the same names. Option 2 (ask the process
 // itself) gives the same answer: a process of this platform declares no

@@ -94,8 +94,10 @@ int16_t PLAT_PROC_ADMIT_NODE_USERS();
 
 // This process's device type and subtype, as DEVICE_GETINFOBYNAME_ and the
 // process records report them for its name (0 and 0 unless declared; a
-// spooler collector declares 0 and 31). Rewrites its record. 0 or -1.
-int PLAT_PROC_SET_DEVICE_TYPE(int16_t type, int16_t subtype);
+// spooler collector declares 0 and 31), and its logical device number
+// (1-32767; 0 none), by which DEVICE_GETINFOBYLDEV_ finds it while it runs.
+// Rewrites its record. 0 or -1.
+int PLAT_PROC_SET_DEVICE_TYPE(int16_t type, int16_t subtype, int32_t ldev = 0);
 
 struct PROCESS_REQUESTER;  // actions.h
 

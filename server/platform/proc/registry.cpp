@@ -336,11 +336,12 @@ int16_t SETSTOP(int16_t mode) {
   return old;
 }
 
-int PLAT_PROC_SET_DEVICE_TYPE(int16_t type, int16_t subtype) {
+int PLAT_PROC_SET_DEVICE_TYPE(int16_t type, int16_t subtype, int32_t ldev) {
   PLAT_PROC_ME();
   SELF& s = self();
   s.rec.device_type = type;
   s.rec.device_subtype = subtype;
+  s.rec.device_ldev = ldev > 0 && ldev <= 32767 ? ldev : 0;
   return s.joined ? PLAT_PROC_WRITE(s.rec) : 0;
 }
 
@@ -407,6 +408,7 @@ bool PLAT_PROC_READ(const std::string& path, PLAT_PROC_REC* out) {
     else if (k == "STOPMODE") r.stop_mode = static_cast<int16_t>(std::atoi(v.c_str()));
     else if (k == "DEVTYPE") r.device_type = static_cast<int16_t>(std::atoi(v.c_str()));
     else if (k == "DEVSUBTYPE") r.device_subtype = static_cast<int16_t>(std::atoi(v.c_str()));
+    else if (k == "DEVLDEV") r.device_ldev = std::atoi(v.c_str());
   }
   if (!have_pid) return false;
   *out = r;
@@ -422,7 +424,7 @@ int PLAT_PROC_WRITE(const PLAT_PROC_REC& r) {
     out << "NAME " << r.name << "\nCPU " << r.cpu << "\nPIN " << r.pin << "\nPID " << r.pid << "\nSTART "
         << r.start << "\nPRIORITY " << r.priority << "\nUID " << r.uid << "\nPROGRAM " << r.program
         << "\nHOMETERM " << r.hometerm << "\nMOM " << words_hex(r.mom) << "\nCREATED " << r.created_us << "\nPAIR " << r.pair_role
-        << "\nOTHER " << words_hex(r.pair_other) << "\nSTOPMODE " << r.stop_mode << "\nDEVTYPE " << r.device_type << "\nDEVSUBTYPE " << r.device_subtype << "\n";
+        << "\nOTHER " << words_hex(r.pair_other) << "\nSTOPMODE " << r.stop_mode << "\nDEVTYPE " << r.device_type << "\nDEVSUBTYPE " << r.device_subtype << "\nDEVLDEV " << r.device_ldev << "\n";
     out.flush();
     if (!out) {
       unlink(tmp.c_str());

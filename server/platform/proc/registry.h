@@ -39,8 +39,10 @@ struct PLAT_PROC_REC {
   // Stop mode (SETSTOP): 0 anyone, 1 normal, 2 unstoppable. Reported only:
   // who may stop the process is the kernel's rule for its Linux account.
   int16_t stop_mode = 1;
-  // The device type and subtype the process declared (PLAT_PROC_SET_DEVICE_TYPE).
+  // The device type, subtype and logical device number the process
+  // declared (PLAT_PROC_SET_DEVICE_TYPE; 0: no logical device).
   int16_t device_type = 0, device_subtype = 0;
+  int32_t device_ldev = 0;
   // Created in its CPU (its cores only); not kept in the record file.
   bool placed = false;
 };

@@ -63,6 +63,23 @@ std::string own_name() {
   return n;
 }
 
+// The device this process is, in its registry record: the manager
+// (63, 30), $NCP (62, 0), a path (63, 1) or a line handler (63, 0) with
+// the logical device of the network file.
+void declare_device(const std::string& me, const EXPAND_NET* net) {
+  if (me == "$ZEXP") {
+    PLAT_PROC_SET_DEVICE_TYPE(63, 30);
+    return;
+  }
+  if (me == "$NCP") {
+    PLAT_PROC_SET_DEVICE_TYPE(62, 0);
+    return;
+  }
+  if (!net) return;
+  if (const EXPAND_NET_PATH* p = net->path(me)) PLAT_PROC_SET_DEVICE_TYPE(63, 1, p->ldev);
+  else if (const EXPAND_NET_LINE* l = net->line(me)) PLAT_PROC_SET_DEVICE_TYPE(63, 0, l->ldev);
+}
+
 int16_t start(const std::string& name) {
   int16_t h[10] = {}, detail = 0, dl = 0;
   char desc[64];
@@ -147,6 +164,18 @@ int32_t answer(void* ctx, char* buffer, int32_t length, int32_t reply_max) {
 
 int32_t hold(void*, char*, int32_t, int32_t) { return 0; }
 
+// A process of the network other than the manager: its device, from the
+// network file, then its name held until it is stopped.
+int run_member(const std::string& me) {
+  const NODE_DESC& node = NODE_CURRENT();
+  std::vector<std::pair<std::string, int32_t>> nodes;
+  for (const NODE_REMOTE& r : node.remote_nodes) nodes.emplace_back(r.name, r.number);
+  EXPAND_NET net;
+  std::string error;
+  declare_device(me, EXPAND_NET_PARSE(read_all(node.root + "/expand/network"), nodes, &net, &error) ? &net : nullptr);
+  return PLAT_RECEIVE_SERVE("EXPAND", 4096, hold);
+}
+
 // The manager's loop: answers its openers one message at a time and, on a
 // timer of its own, follows the simulated events and its processes, so a
 // change is logged when it happens and not only when someone asks.
@@ -209,6 +238,7 @@ int run_manager() {
     }
     m.operator_group = static_cast<int16_t>(g);
   }
+  declare_device("$ZEXP", nullptr);
   m.net.manager.start_time = PLAT_NOW_US();
   int16_t mine[10] = {}, cpu = 0;
   int32_t pin = 0;
@@ -232,6 +262,7 @@ int run_manager() {
 }  // namespace
 
 int main() {
-  if (own_name() == "$ZEXP") return run_manager();
-  return PLAT_RECEIVE_SERVE("EXPAND", 4096, hold);
+  const std::string me = own_name();
+  if (me == "$ZEXP") return run_manager();
+  return run_member(me);
 }

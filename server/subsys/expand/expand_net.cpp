@@ -190,8 +190,11 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
     if (!linesets) {
       sized(74);
       be_put_i16(r->data(), 0, static_cast<int16_t>(local_node));
+      // The event messages 43 to 49, one int16 each from 22: the four that
+      // an alter switches as they stand, the others always enabled.
+      for (int16_t m = 43; m <= 49; ++m) be_put_i16(r->data(), EXPAND_NET_INFO_MESSAGE_OFFSET(m), -1);
       for (int k = 0; k < EXPAND_NET_SWITCHES; ++k)
-        be_put_i16(r->data(), static_cast<size_t>(EXPAND_NET_SWITCH_OFFSET + 2 * k), net.ncp_switches[k]);
+        be_put_i16(r->data(), EXPAND_NET_INFO_MESSAGE_OFFSET(EXPAND_NET_SWITCH_MESSAGES[k]), net.ncp_switches[k]);
       return 0;
     }
     sized(4296);
@@ -334,11 +337,22 @@ int32_t EXPAND_NET_ANSWER(const EXPAND_NET& net, int32_t local_node, int64_t now
   return be_get_i32(b, 8);
 }
 
+namespace {
+// The switch an "NCP MESSAGE n <event>" names, -1 for any other line.
+int ncp_switch_of(const std::vector<std::string>& w) {
+  if (w.size() != 4 || w[0] != "NCP" || w[1] != "MESSAGE") return -1;
+  for (int k = 0; k < EXPAND_NET_SWITCHES; ++k)
+    if (w[2] == std::to_string(EXPAND_NET_SWITCH_MESSAGES[k])) return k;
+  return -1;
+}
+}  // namespace
+
 void EXPAND_NET_APPLY_EVENTS(EXPAND_NET* net, const std::string& text, std::vector<int>* skipped) {
   for (EXPAND_NET_LINE& l : net->lines) {
     l.sim_down = false;
     l.failing = false;
   }
+  for (bool& f : net->ncp_switch_failing) f = false;
   std::istringstream in(text);
   std::string raw;
   int n = 0;
@@ -358,6 +372,8 @@ void EXPAND_NET_APPLY_EVENTS(EXPAND_NET* net, const std::string& text, std::vect
     } else if (l && w[2] == "FAILING") {
       l->sim_down = false;
       l->failing = true;
+    } else if (int k = ncp_switch_of(w); k >= 0 && (w[3] == "FAILING" || w[3] == "UP")) {
+      net->ncp_switch_failing[k] = w[3] == "FAILING";
     } else if (skipped) {
       skipped->push_back(n);
     }
@@ -467,7 +483,12 @@ int32_t EXPAND_NET_ALTER_ANSWER(EXPAND_NET* net, int64_t now, bool is_operator, 
     else
       for (int k = 0; k < EXPAND_NET_SWITCHES; ++k) {
         const int16_t v = be_get_i16(structure, static_cast<size_t>(EXPAND_NET_SWITCH_OFFSET + 2 * k));
-        if (static_cast<uint16_t>(v) != 0x8080) net->ncp_switches[k] = v != 0 ? int16_t{-1} : int16_t{0};
+        if (static_cast<uint16_t>(v) == 0x8080) continue;
+        if (net->ncp_switch_failing[k]) {
+          err = kNoObject;
+          break;
+        }
+        net->ncp_switches[k] = v != 0 ? int16_t{-1} : int16_t{0};
       }
   } else if (object_type == 13) {
     EXPAND_NET_LINE* l = net->line(object);

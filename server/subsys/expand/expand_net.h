@@ -5,6 +5,8 @@
 // as unsigned 32-bit values, so they wrap as real ones do.
 #pragma once
 
+#include <cstddef>
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -59,16 +61,21 @@ struct EXPAND_NET_MANAGER {
 };
 
 // $NCP's event messages that an alter switches (43, 46, 48, 49), in the
-// alter structure at 22, 24, 26, 28 and in $NCP's INFO at the same offsets.
+// alter structure at 22, 24, 26, 28. $NCP's INFO holds every event message
+// from 43 to 49, one int16 each from 22 (43 at 22, 46 at 28, 48 at 32, 49
+// at 34).
 constexpr int EXPAND_NET_SWITCHES = 4;
 constexpr int16_t EXPAND_NET_SWITCH_MESSAGES[EXPAND_NET_SWITCHES] = {43, 46, 48, 49};
 constexpr int16_t EXPAND_NET_SWITCH_OFFSET = 22;
+constexpr size_t EXPAND_NET_INFO_MESSAGE_OFFSET(int16_t message) { return static_cast<size_t>(22 + 2 * (message - 43)); }
 // How long a started line connects (microseconds of the node clock).
 constexpr int64_t EXPAND_NET_CONNECT_US = 2'000'000;
 
 struct EXPAND_NET {
   bool ncp_running = true;  // $NCP runs (its information is answered)
   int16_t ncp_switches[EXPAND_NET_SWITCHES] = {-1, -1, -1, -1};  // -1 on, 0 off
+  // A simulated fault: $NCP does not take an alter of this switch.
+  bool ncp_switch_failing[EXPAND_NET_SWITCHES] = {};
   EXPAND_NET_MANAGER manager;
   std::vector<EXPAND_NET_PATH> paths;
   std::vector<EXPAND_NET_LINE> lines;
@@ -115,8 +122,11 @@ int32_t EXPAND_NET_ANSWER(const EXPAND_NET& net, int32_t local_node, int64_t now
 
 // The simulated events of <node>/sim/expand, applied in order from the
 // start of the text: "LINE $NAME DOWN", "LINE $NAME UP", "LINE $NAME
-// FAILING" (comments after '#'). Lines that name no line of the network or
-// no event are skipped; their numbers go to *skipped when given.
+// FAILING", and "NCP MESSAGE n FAILING" / "NCP MESSAGE n UP" (n one of the
+// switched messages: while failing, an alter of that switch fails as one
+// to a $NCP that does not answer) (comments after '#'). Lines that name no
+// line of the network or no event are skipped; their numbers go to
+// *skipped when given.
 void EXPAND_NET_APPLY_EVENTS(EXPAND_NET* net, const std::string& text, std::vector<int>* skipped = nullptr);
 
 // The running state as <node>/expand/state holds it: one "LINE $NAME

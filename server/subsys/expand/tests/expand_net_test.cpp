@@ -434,7 +434,9 @@ TEST_F(ExpandAlters, NcpSwitchesInOrderAndAFailureStopsTheRest) {
   std::vector<char> info;
   int16_t map = 0;
   ASSERT_EQ(EXPAND_NET_RECORD(alters.net, 1, alters.now, 3, 17, "$NCP", false, &info, &map), 0);
-  EXPECT_EQ(be_get_i16(info.data(), 26), 0) << "the switch in $NCP's information";
+  EXPECT_EQ(be_get_i16(info.data(), EXPAND_NET_INFO_MESSAGE_OFFSET(48)), 0) << "message 48 in $NCP's information";
+  EXPECT_EQ(be_get_i16(info.data(), EXPAND_NET_INFO_MESSAGE_OFFSET(46)), -1);
+  EXPECT_EQ(be_get_i16(info.data(), EXPAND_NET_INFO_MESSAGE_OFFSET(44)), -1) << "a message no alter switches";
 
   // All four, the third fails: 43 and 46 changed, 49 not sent.
   alters.commands = 0;
@@ -447,4 +449,31 @@ TEST_F(ExpandAlters, NcpSwitchesInOrderAndAFailureStopsTheRest) {
   EXPECT_EQ(alters.net.ncp_switches[1], 0);
   EXPECT_EQ(alters.net.ncp_switches[2], 0) << "the failed one unchanged";
   EXPECT_EQ(alters.net.ncp_switches[3], -1) << "the fourth not sent";
+}
+
+// A switch the simulator marks failing: the manager refuses its alter as a
+// $NCP that does not answer, so a 372 of all four changes the first two and
+// sends no fourth; "UP" (or the event gone) takes the fault away.
+TEST_F(ExpandAlters, ASimulatedFailingSwitchStopsA372AtThatSwitch) {
+  std::string r(550, ' ');
+  std::memcpy(r.data(), "000550", 6);
+  std::memcpy(r.data() + 12, "000372", 6);
+  std::memcpy(r.data() + 240, "TFTFTFTF", 8);
+  std::vector<int> skipped;
+  EXPAND_NET_APPLY_EVENTS(&alters.net, "NCP MESSAGE 48 FAILING\nNCP MESSAGE 47 FAILING\n", &skipped);
+  EXPECT_EQ(skipped, std::vector<int>{2}) << "47 is no switched message";
+  std::string b = reply_of(372, r, &logon);
+  EXPECT_EQ(indicator(b), '2');
+  EXPECT_EQ(alters.commands, 3);
+  EXPECT_EQ(alters.net.ncp_switches[0], 0);
+  EXPECT_EQ(alters.net.ncp_switches[1], 0);
+  EXPECT_EQ(alters.net.ncp_switches[2], -1) << "the failing one unchanged";
+  EXPECT_EQ(alters.net.ncp_switches[3], -1) << "the fourth not sent";
+
+  EXPAND_NET_APPLY_EVENTS(&alters.net, "NCP MESSAGE 48 FAILING\nNCP MESSAGE 48 UP\n");
+  alters.commands = 0;
+  b = reply_of(372, r, &logon);
+  ASSERT_EQ(indicator(b), '0') << error_text(b);
+  EXPECT_EQ(alters.commands, 4);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(alters.net.ncp_switches[k], 0) << k;
 }
