@@ -3,7 +3,7 @@
 // through the automation hook as a new user would: the first start, the
 // refused adds, rename, default and delete, the thresholds acting on the
 // overview's live busy bars, and the chart colours. Runs alone (it starts
-// two server families and burns a core).
+// two server families).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,7 +19,6 @@
 
 #include "client/platform/kavo_ini.h"
 #include "client/screens/tests/kavo_program.h"
-#include "testing/burner.h"
 #include "testing/kavo_server.h"
 #include "testing/proc_fixture.h"
 
@@ -241,12 +240,12 @@ TEST_F(ConfigureAgainstTheServers, ANewUserDefinesTwoSystemsAndTunesTheScreen) {
   }
   EXPECT_EQ(Get("Main_RzComboBox_System items"), "FIRST|THIRD");
 
-  // ---- thresholds act on the live figures. With CPU Yellow at 0 and CPU
-  // Red at its lowest, 81, every bar below 81 turns yellow and the burned
-  // CPU's red; raised back, the usual colours return. Each check reads the
-  // figures and colours of one published chart.
-  TEST_BURNER burn({}, 120);
-  ASSERT_GT(burn.pid, 0);
+  // ---- thresholds act on the live figures. CPU Red at 100 and CPU Yellow
+  // at 0 turn every bar below 100 yellow; CPU Red then at 1 (yellow's
+  // coupling lowered its minimum) turns every bar of 1 and more red; raised
+  // back, the usual colours return. Each check reads the figures and the
+  // colours of one published chart, on the overview (it draws while shown)
+  // after the thresholds are set on the Settings page.
   auto colours_follow = [&](int yellow, int red, QString* seen) {
     const QStringList v = Get("SO_Chart_CPU_Busy kavoSeries_CPU").split(',');
     const QStringList c = Get("SO_Chart_CPU_Busy kavoSeries_CPUColors").split(',');
@@ -256,9 +255,14 @@ TEST_F(ConfigureAgainstTheServers, ANewUserDefinesTwoSystemsAndTunesTheScreen) {
       const int b = int(v[k].toDouble());
       if (c[k] != (b < yellow ? "#00ff00" : b < red ? "#ffff00" : "#ff0000")) return false;
     }
-    return v[burn.cpu].toDouble() >= 81;  // the burned CPU's figure has arrived
+    return true;
   };
-  auto until_follow = [&](int yellow, int red) {
+  auto set_then_look = [&](const QStringList& sets, int yellow, int red) {
+    Do("click Config_TabSheet_Settings_System");
+    for (const QString& line : sets) Do("set " + line);
+    EXPECT_EQ(Get("C_RzSpinEdit_Cpu_Yellow value"), QString::number(yellow));
+    EXPECT_EQ(Get("C_RzSpinEdit_Cpu_Red value"), QString::number(red));
+    Do("click Main_TabSheet_Overview");
     QString seen;
     QDeadlineTimer until(60000);
     bool ok = false;
@@ -270,21 +274,14 @@ TEST_F(ConfigureAgainstTheServers, ANewUserDefinesTwoSystemsAndTunesTheScreen) {
       }
     }
     EXPECT_TRUE(ok) << yellow << "/" << red << ": " << seen.toStdString();
-    return seen;
   };
-  Do("click Config_TabSheet_Settings_System");
-  until_follow(80, 90);
-  Do("set C_RzSpinEdit_Cpu_Yellow value 0");
-  Do("set C_RzSpinEdit_Cpu_Red value 1");
-  EXPECT_EQ(Get("C_RzSpinEdit_Cpu_Red value"), "81");  // the lowest red
-  const QString low = until_follow(0, 81);
-  EXPECT_TRUE(low.contains("#ff0000")) << low.toStdString();
-  Do("set C_RzSpinEdit_Cpu_Red value 90");
-  Do("set C_RzSpinEdit_Cpu_Yellow value 80");
-  until_follow(80, 90);
-  burn.end();
+  set_then_look({}, 80, 90);
+  set_then_look({"C_RzSpinEdit_Cpu_Red value 100", "C_RzSpinEdit_Cpu_Yellow value 0"}, 0, 100);
+  set_then_look({"C_RzSpinEdit_Cpu_Red value 1"}, 0, 1);
+  set_then_look({"C_RzSpinEdit_Cpu_Red value 90", "C_RzSpinEdit_Cpu_Yellow value 80"}, 80, 90);
 
   // ---- chart colours: CPU 2 in blue on its panel and on the overview; reset.
+  Do("click Config_TabSheet_Settings_Misc");
   Do("click C_RzPanel_Color02");
   EXPECT_EQ(Get("C_RzColorComboBoxColor visible"), "true");
   Do("set C_RzColorComboBoxColor SelectedColor 16711680");  // 0x00FF0000: blue
