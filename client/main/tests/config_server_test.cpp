@@ -79,11 +79,7 @@ class ConfigureAgainstTheServers : public ::testing::Test {
     ASSERT_TRUE(KavoStartWith(client, dir.path(), QByteArray(), {}, &sock));
   }
   void TearDown() override {
-    if (client.state() != QProcess::NotRunning) {
-      KavoAsk(sock, "close");
-      if (!client.waitForFinished(20000)) client.kill();
-      client.waitForFinished(5000);
-    }
+    KavoClose(client, sock);
     for (Family* f : {&one, &two})
       if (f->server.pid > 0) {
         EXPECT_TRUE(f->server.stop()) << Slurp(f->log);

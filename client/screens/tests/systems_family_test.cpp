@@ -82,7 +82,7 @@ struct Server207 {
         }
         if (!lists.contains(l)) lists << l;
       }
-      QTimer::singleShot(200, &run, [this, port] {
+      QTimer::singleShot(100, &run, [this, port] {
         if (!stopping) Start(port);
       });
     });
@@ -147,11 +147,7 @@ class AllSystemsAgainstTwoServers : public ::testing::Test {
     ASSERT_TRUE(KavoStartWith(client, dir.path(), ini.toLatin1(), {"log"}, &sock));
   }
   void TearDown() override {
-    if (client.state() != QProcess::NotRunning) {
-      KavoAsk(sock, "close");
-      if (!client.waitForFinished(20000)) client.kill();
-      client.waitForFinished(5000);
-    }
+    KavoClose(client, sock);
     for (Family* f : {&a, &b})
       if (f->server.pid > 0) {
         EXPECT_TRUE(f->server.stop()) << Slurp(f->log);
@@ -316,14 +312,17 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   // next, so kavo-request asks 207 again and again while the client probes;
   // the list the client shows is that of one of those replies. Every marked
   // row is probed in each cycle meanwhile; after two probes of the first
-  // server since the asking began, the list shown comes from one of them.
+  // server since the first answer to kavo-request, the list shown comes from
+  // one of them.
   {
     Server207 server(a.port, bcpu);
     Do("set C_CheckBox_Systems checked true");
+    for (QDeadlineTimer until(60000); server.lists.isEmpty() && !until.hasExpired();) Pause(100);
     for (int probe = 0; probe < 2; ++probe) {
       const QString t = Cell(4, 1);
       Until("cell AS_StringAlignGrid 4 1", 60000, [&](const QString& v) { return v != t && !v.isEmpty(); });
     }
+    Pause(1500);  // the probe's 207 follows its 215 (the last update)
     Do(QString("cpupress G_SysFrame0 %1 left").arg(bcpu));
     // Figures compared as numbers.
     QString shown = Number(Ask("get AS_Panel_TProc_CPU text").section(" reports ", 1).section('%', 0, 0).toLatin1());
