@@ -26,12 +26,10 @@ REQ_SOURCES& sources() {
 
 int16_t config16(const REQ_SOURCES& s, int offset) { return s.config ? be_get_i16(s.config, offset) : 0; }
 
-// The node name without its "\" (at most 8 characters).
+// The local node name as recorded at start-up, with its leading "\", cut
+// to the field (at most 8 characters).
 void node_name(char* reply, const WIRE_FIELD& f, const REQ_SOURCES& s) {
-  const char* n = s.node_name;
-  int len = s.node_name_length;
-  if (n != nullptr && len > 0 && n[0] == '\\') { ++n; --len; }
-  REQ_TEXT(reply, f, n, len);
+  REQ_TEXT(reply, f, s.node_name, s.node_name != nullptr ? s.node_name_length : 0);
 }
 
 void description(char* reply, const WIRE_FIELD& f, const REQ_SOURCES& s) {

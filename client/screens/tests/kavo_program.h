@@ -113,3 +113,12 @@ inline bool KavoStart(QProcess& p, const QString& dir, int port, const QString& 
                            .toLatin1(),
                        args, sock);
 }
+
+// Ends a program the test started: "close" through the hook, killed when it
+// has not ended within 20 seconds.
+inline void KavoClose(QProcess& p, const QString& sock) {
+  if (p.state() == QProcess::NotRunning) return;
+  KavoAsk(sock, "close");
+  if (!p.waitForFinished(20000)) p.kill();
+  p.waitForFinished(5000);
+}

@@ -458,7 +458,7 @@ TEST_F(ServerBytes, SystemInfoDecodesInTheSession) {
   TKavoSession s;
   s.Process_System_Info(r);
   const TKavoSystemInfo& i = s.SystemInfo();
-  EXPECT_EQ(i.SysName, "TEST1");
+  EXPECT_EQ(i.SysName, "\\TEST1");
   EXPECT_EQ(i.BufferVersion, "19.72");
   EXPECT_EQ(i.ServerVersion, "1.00");
   EXPECT_EQ(i.SerialNumber, "S1234");
@@ -479,7 +479,7 @@ TEST_F(ServerBytes, OldFormatInformationAndProbesReadThroughTheirLayouts) {
     SCOPED_TRACE(code);
     QByteArray r = Serve(int16_t(code), Request(code, 200));
     ASSERT_EQ(r.size(), L2::LENGTH);
-    EXPECT_EQ(At(r, L2::NODE_NAME).trimmed(), "TEST1");
+    EXPECT_EQ(At(r, L2::NODE_NAME).trimmed(), "\\TEST1");
     EXPECT_EQ(At(r, L2::LAYOUT_VERSION), "19.72");
     EXPECT_EQ(At(r, L2::SERVER_VERSION), " 1.00");
     EXPECT_EQ(At(r, L2::DESCRIPTION).trimmed(), "Probe node");
@@ -489,12 +489,12 @@ TEST_F(ServerBytes, OldFormatInformationAndProbesReadThroughTheirLayouts) {
   // Busy over the four CPUs: 10, 20, 30 and 40 %.
   QByteArray p17 = Serve(17, Request(17, 200));
   ASSERT_EQ(p17.size(), L17::LENGTH);
-  EXPECT_EQ(At(p17, L17::NODE_NAME).trimmed(), "TEST1");
+  EXPECT_EQ(At(p17, L17::NODE_NAME).trimmed(), "\\TEST1");
   EXPECT_EQ(At(p17, L17::SERVER_VERSION), " 1.00");
   EXPECT_EQ(At(p17, L17::BUSY), "025.0");
   QByteArray p215 = Serve(215, Request(215, 241));
   ASSERT_EQ(p215.size(), L215::LENGTH);
-  EXPECT_EQ(At(p215, L215::NODE_NAME).trimmed(), "TEST1");
+  EXPECT_EQ(At(p215, L215::NODE_NAME).trimmed(), "\\TEST1");
   EXPECT_EQ(At(p215, L215::LAYOUT_VERSION), "19.72");
   EXPECT_EQ(At(p215, L215::DESCRIPTION).trimmed(), "Probe node");
   EXPECT_DOUBLE_EQ(KavoFloat(p215, L215::BUSY.offset, L215::BUSY.width), 25.0);

@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QTime>
 #include <algorithm>
 #include <fstream>
@@ -49,6 +50,54 @@ void Pause(int ms) {
     QThread::msleep(5);
   }
 }
+
+// Numbers as the client shows them: leading zeros and a trailing ".0" gone.
+QString Number(const QByteArray& t) {
+  bool ok = false;
+  const double v = t.trimmed().toDouble(&ok);
+  return ok ? QString::number(v) : QString();
+}
+
+// Asks a server for 207 with kavo-request, one run after the other, until
+// stopped; keeps from each reply one CPU's busy figure and its six busiest
+// processes in the form the client's top-process panel shows them:
+// "busy|cpu,pin|name|object|priority|busy|..." (a blank entry stays blank).
+struct Server207 {
+  QProcess run;
+  QStringList lists;
+  bool stopping = false;
+  Server207(int port, int cpu) {
+    QObject::connect(&run, &QProcess::finished, [this, port, cpu] {
+      for (const QByteArray& line : run.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith("data ")) continue;
+        const QByteArray r = QByteArray(200, ' ') + QByteArray::fromHex(line.mid(5));
+        if (r.size() < 4362) continue;
+        QString l = Number(r.mid(310 + 24 * cpu, 3));
+        for (int k = 0; k < 6; ++k) {
+          const QByteArray e = r.mid(712 + 218 * cpu + 36 * k, 33);
+          const bool blank = e.left(2).trimmed().isEmpty();
+          l += "|" + (blank ? QString() : QString::fromLatin1(e.left(2) + "," + e.mid(2, 5)));
+          l += "|" + QString::fromLatin1(e.mid(7, 8)).trimmed() + "|" + QString::fromLatin1(e.mid(20, 8)).trimmed();
+          l += "|" + (blank ? QString() : Number(e.mid(28, 5))) + "|" + Number(e.mid(15, 5));
+        }
+        if (!lists.contains(l)) lists << l;
+      }
+      QTimer::singleShot(100, &run, [this, port] {
+        if (!stopping) Start(port);
+      });
+    });
+    Start(port);
+  }
+  void Start(int port) {
+    run.start(KAVO_REQUEST_PATH, {"--port", QString::number(port), "--code", "207", "--ascii", QString(40, ' '),
+                                  "--wait", "5000", "--data-hex"});
+  }
+  // The run under way ends by itself (its output comes at its end).
+  void Stop() {
+    stopping = true;
+    if (run.state() != QProcess::NotRunning && !run.waitForFinished(30000)) run.kill();
+  }
+};
 
 struct Family {
   TestProcNode node;
@@ -98,11 +147,7 @@ class AllSystemsAgainstTwoServers : public ::testing::Test {
     ASSERT_TRUE(KavoStartWith(client, dir.path(), ini.toLatin1(), {"log"}, &sock));
   }
   void TearDown() override {
-    if (client.state() != QProcess::NotRunning) {
-      KavoAsk(sock, "close");
-      if (!client.waitForFinished(20000)) client.kill();
-      client.waitForFinished(5000);
-    }
+    KavoClose(client, sock);
     for (Family* f : {&a, &b})
       if (f->server.pid > 0) {
         EXPECT_TRUE(f->server.stop()) << Slurp(f->log);
@@ -254,13 +299,45 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   });
   EXPECT_EQ(head, cpupin);
   EXPECT_EQ(Ask("get AS_Panel_TProc visible"), "true");
-  EXPECT_TRUE(Ask("get AS_Panel_TProc_CPU text").startsWith("SYSA CPU " + QString::number(bcpu) + " reports "));
+  EXPECT_TRUE(Ask("get AS_Panel_TProc_CPU text").startsWith("\\SYSA CPU " + QString::number(bcpu) + " reports "));
   // The burner heads its CPU's list with its name and program file.
   EXPECT_FALSE(Ask("get AS_Panel_TProcObject00 text").isEmpty());
   EXPECT_FALSE(Ask("get AS_Panel_TProcPri00 text").isEmpty());
   EXPECT_GT(Ask("get AS_Panel_TProcBusy00 text").toDouble(), 0);
   Do("cpurelease G_SysFrame0");
   EXPECT_EQ(Ask("get AS_Panel_TProc visible"), "false");
+
+  // ---- the pressed bar's list is the server's own for that CPU, entry by
+  // entry. The server's lists change from one collection interval to the
+  // next, so kavo-request asks 207 again and again while the client probes;
+  // the list the client shows is that of one of those replies. Every marked
+  // row is probed in each cycle meanwhile; after two probes of the first
+  // server since the first answer to kavo-request, the list shown comes from
+  // one of them.
+  {
+    Server207 server(a.port, bcpu);
+    Do("set C_CheckBox_Systems checked true");
+    for (QDeadlineTimer until(60000); server.lists.isEmpty() && !until.hasExpired();) Pause(100);
+    for (int probe = 0; probe < 2; ++probe) {
+      const QString t = Cell(4, 1);
+      Until("cell AS_StringAlignGrid 4 1", 60000, [&](const QString& v) { return v != t && !v.isEmpty(); });
+    }
+    Pause(1500);  // the probe's 207 follows its 215 (the last update)
+    Do(QString("cpupress G_SysFrame0 %1 left").arg(bcpu));
+    // Figures compared as numbers.
+    QString shown = Number(Ask("get AS_Panel_TProc_CPU text").section(" reports ", 1).section('%', 0, 0).toLatin1());
+    for (int k = 0; k < 6; ++k)
+      for (const QString c : {"CpuPin", "Process", "Object", "Pri", "Busy"}) {
+        const QString v = Ask(QString("get AS_Panel_TProc%1%2 text").arg(c).arg(NN(k)));
+        shown += "|" + (c == "Pri" || c == "Busy" ? Number(v.toLatin1()) : v);
+      }
+    Do("cpurelease G_SysFrame0");
+    server.Stop();
+    Do("set C_CheckBox_Systems checked false");
+    ASSERT_FALSE(server.lists.isEmpty());
+    EXPECT_TRUE(server.lists.contains(shown)) << "shown:  " << shown.toStdString() << "\nserver: "
+                                               << server.lists.join("\n        ").toStdString();
+  }
   burn.end();
 
   // ---- a click on the other server's name switches to it.
@@ -273,7 +350,7 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   EXPECT_EQ(Ask("get Main_Panel_System text"), "\\SYSB");
   EXPECT_TRUE(ActionsLog().contains(
       QString("User Changed from 127.0.0.1:%1 to 127.0.0.1:%2").arg(a.port).arg(b.port).toLatin1()));
-  EXPECT_EQ(Until("get SO_Panel_Name text", 60000, [](const QString& v) { return v == "SYSB"; }), "SYSB");
+  EXPECT_EQ(Until("get SO_Panel_Name text", 60000, [](const QString& v) { return v == "\\SYSB"; }), "\\SYSB");
   EXPECT_EQ(Until("get AS_StringAlignGrid enabled", 60000, [](const QString& v) { return v == "true"; }), "true");
   const QString busy = "get SO_RzLabel_Busy" + NN(cpus - 1) + " text";
   EXPECT_FALSE(Until(busy, 60000, [](const QString& v) { return !v.trimmed().isEmpty(); }).trimmed().isEmpty());
@@ -282,7 +359,7 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   Do("click Systems_TabSheet_Detail");
   EXPECT_TRUE(Ask("systemhint G_SysFrame0").startsWith("Left-click to jump to this System"));
   Do("systemclick G_SysFrame0");
-  EXPECT_EQ(Until("get SO_Panel_Name text", 60000, [](const QString& v) { return v == "SYSA"; }), "SYSA");
+  EXPECT_EQ(Until("get SO_Panel_Name text", 60000, [](const QString& v) { return v == "\\SYSA"; }), "\\SYSA");
   EXPECT_EQ(ActionsLog().count("User Changed"), 2);
 
   // ---- the system list: the other server while globally paused resumes and reconnects.
@@ -292,7 +369,7 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   Do("activate Main_RzComboBox_System 1");
   EXPECT_EQ(ActionsLog().count("User Changed"), 3);
   EXPECT_EQ(Ask("get Main_SpeedButton_Connect text"), "Pause...");
-  EXPECT_EQ(Until("get SO_Panel_Name text", 60000, [](const QString& v) { return v == "SYSB"; }), "SYSB");
+  EXPECT_EQ(Until("get SO_Panel_Name text", 60000, [](const QString& v) { return v == "\\SYSB"; }), "\\SYSB");
   EXPECT_EQ(Ask("get Main_Panel_System text"), "\\SYSB");
 
   // ---- the monitored family stopped and started again: the client reconnects by itself.
@@ -306,7 +383,7 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   EXPECT_EQ(Until("get Main_Panel_Status text", 120000, [](const QString& v) { return v.trimmed().isEmpty(); })
                 .trimmed(),
             "");
-  EXPECT_EQ(Until("get SO_Panel_Name text", 60000, [](const QString& v) { return v == "SYSB"; }), "SYSB");
+  EXPECT_EQ(Until("get SO_Panel_Name text", 60000, [](const QString& v) { return v == "\\SYSB"; }), "\\SYSB");
   const QString cpu0 = "get SO_RzLabel_Busy00 text";
   EXPECT_FALSE(Until(cpu0, 60000, [](const QString& v) { return !v.trimmed().isEmpty(); }).trimmed().isEmpty());
   std::cout << "reconnected after the restart\n";

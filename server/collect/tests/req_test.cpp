@@ -186,7 +186,7 @@ TEST_F(Requests, EveryReplyBlockHasItsLengthResendLengthAndFlags) {
     EXPECT_EQ(r.length, length);
     EXPECT_EQ(r.at(0, 24), "000" + std::to_string(length) + "000044" + c.reply_code + "0000Q ");
     EXPECT_EQ(r[length - 1], '<');
-    EXPECT_EQ(r.at(code == 17 ? 45 : 25, 5), "TEST1");
+    EXPECT_EQ(r.at(code == 17 ? 45 : 25, 8), "\\TEST1  ");
   }
   // History off: the error in the block.
   for (auto [code, error, length, n] : {std::tuple<int16_t, const char*, int, const char*>{
@@ -213,7 +213,7 @@ TEST_F(Requests, SystemInformationCarriesNodeVersionAndOffsets) {
   q.replace(200, 10, "ECHO-BYTES");
   Reply r = call(201, q);
   EXPECT_EQ(r.at(200, 10), "ECHO-BYTES");
-  EXPECT_EQ(r.at(241, 8), "TEST1   ");
+  EXPECT_EQ(r.at(241, 8), "\\TEST1  ");  // the node name with its "\\"
   EXPECT_EQ(r.at(249, 5), "19.72");
   EXPECT_EQ(r.at(254, 6), "L25.01");
   EXPECT_EQ(r.at(260, 5), " 1.00");
@@ -344,12 +344,12 @@ TEST_F(Requests, StartStopListsNewestFirst) {
 
 TEST_F(Requests, ProbesAnswerNodeVersionDescriptionAndBusy) {
   Reply r = call(215, request(215, 241));
-  EXPECT_EQ(r.at(241, 18), "TEST1   19.72 1.00");
+  EXPECT_EQ(r.at(241, 18), "\\TEST1  19.72 1.00");
   EXPECT_EQ(r.at(261, 30), "Test system for the entity req");
   EXPECT_EQ(r.at(291, 5), "025.0");
   EXPECT_EQ(r[298], 'T');
   Reply v = call(17, request(17, 200));
-  EXPECT_EQ(v.at(45, 18), "TEST1   19.72 1.00");
+  EXPECT_EQ(v.at(45, 18), "\\TEST1  19.72 1.00");
   EXPECT_EQ(v.at(95, 5), "025.0");
   // No CPU reporting: 000.0.
   for (int16_t c = 0; c < kCpus; ++c) be_put_i16(store.cpus[c]->rec, IC_COUNTERS + CC_STATE, CPU_STATE_WAITING);

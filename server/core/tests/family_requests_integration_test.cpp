@@ -149,7 +149,7 @@ TEST_F(FamilyRun, ProbesAndTheOldHeaderRequestsAnswerTheNodeAndServer) {
   std::string probe = ask(request(215, std::string(40, ' ')));
   ASSERT_EQ(probe.size(), 396u);
   EXPECT_EQ(probe[HS_ERROR_INDICATOR], '0');
-  EXPECT_EQ(probe.substr(241, 8), "TEST1   ");
+  EXPECT_EQ(probe.substr(241, 8), "\\TEST1  ");
   EXPECT_EQ(probe.substr(249, 5), "19.72");
   EXPECT_EQ(probe.substr(254, 5), version);
   std::string busy = probe.substr(291, 5);
@@ -163,7 +163,7 @@ TEST_F(FamilyRun, ProbesAndTheOldHeaderRequestsAnswerTheNodeAndServer) {
   std::string v16 = ask(q);
   ASSERT_EQ(v16.size(), 200u);
   EXPECT_EQ(v16.substr(0, 23), "000200000044000017" "0000Q");
-  EXPECT_EQ(v16.substr(45, 8), "TEST1   ");
+  EXPECT_EQ(v16.substr(45, 8), "\\TEST1  ");
   EXPECT_EQ(v16.substr(53, 5), "19.72");
   EXPECT_EQ(v16.substr(58, 5), version);
   EXPECT_EQ(v16.substr(95, 5).find('.'), 3u) << v16.substr(95, 5);
@@ -175,7 +175,7 @@ TEST_F(FamilyRun, ProbesAndTheOldHeaderRequestsAnswerTheNodeAndServer) {
     std::string r = ask(request(code));
     ASSERT_EQ(r.size(), 424u);
     EXPECT_EQ(r.substr(0, 22), "000424000044000002" "0000");
-    EXPECT_EQ(r.substr(25, 8), "TEST1   ");
+    EXPECT_EQ(r.substr(25, 8), "\\TEST1  ");
     EXPECT_EQ(r.substr(33, 5), "19.72");
     EXPECT_EQ(r.substr(38, 6), os_version);
     EXPECT_EQ(r.substr(44, 5), version);
