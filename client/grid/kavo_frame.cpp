@@ -642,6 +642,8 @@ void TFrKavoGrid::FollowBox() {
   // The floating panels stay on the page and open over the frame.
   Grid->installEventFilter(this);
   show();
+  // Laid out now, so that each later resize of the frame places the grid at once.
+  column->activate();
   PageRowsFor(Grid->height());
 }
 

@@ -594,7 +594,10 @@ void TKavoFtpScreen::GridCreated(TFrKavoGrid* frame) {
   QWidget* host = kind == "FTPNS" ? FTP_RzPanel_NSK : kind == "FTPOS" ? FTP_RzPanel_OSS : FTP_RzPanel_PC;
   // The page is built with layouts: the list fills its box.
   frame->FollowBox();
-  if (host && host->layout()) host->layout()->addWidget(frame);
+  if (host && host->layout()) {
+    host->layout()->addWidget(frame);
+    host->layout()->activate();  // the list has its place before the first reply fills it
+  }
   f_.RegisterControl(frame);
   if (kind == "FTPNS") {
     frame->OnMouseDown = [this](TFrKavoGrid* g, Qt::MouseButton b, Qt::MouseButtons, int x, int y) {
