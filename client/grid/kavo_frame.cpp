@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -255,6 +257,9 @@ void TFrKavoGrid::Grid_Initialize() {
   DesignHeight = Grid->height();
   DesignFontSize = Grid->GridFont().font.pointSize();
   SavedRowHeight = Grid->DefaultRowHeight();
+  design_row_[0] = KavoGrid_RzBitBtn_Tools->size();
+  design_row_[1] = RzPanel_Totals->size();
+  design_row_[2] = RzPanel_Counts->size();
   // 4. The resizer leaves the controls alone unless the grid may be resized.
   for (QWidget* c : OwnedControls())
     SetKavoTag(c, Grid->AllowResizeGrid ? UT_Bit_Off(KavoTag(c), kTagNoResize) : UT_Bit_On(KavoTag(c), kTagNoResize));
@@ -543,19 +548,34 @@ void TFrKavoGrid::HideTools() { Tool_Panel->hide(); }
 
 // ----------------------------------------------------------------- resizing
 
-void TFrKavoGrid::FrameCanResize(QObject*, int, int newHeight, bool& resize) {
-  resize = true;
-  HideSortFilter();
-  HideTools();
+// The rows a page of the grid holds at a height (at least one below the
+// fixed rows); the dataset scroll bar steps by them.
+int TFrKavoGrid::PageRowsAt(int height) const {
   int h = 0;
   for (int r = 0; r < Grid->FixedRows(); ++r) h += std::max(0, Grid->RowHeights(r));
-  int drh = std::max(1, Grid->DefaultRowHeight());
-  Grid->PageRows = std::max((newHeight - h) / drh, Grid->FixedRows() + 1);
+  const int drh = std::max(1, Grid->DefaultRowHeight());
+  return std::max((height - h) / drh, Grid->FixedRows() + 1);
+}
+
+void TFrKavoGrid::PageRowsFor(int height) {
+  Grid->PageRows = PageRowsAt(height);
   if (ScrollBar) {
     ScrollBar->setPageStep(Grid->PageRows - 1);
     ScrollBar->setSingleStep(1);
     ScrollBar->setValue(1);
   }
+}
+
+void TFrKavoGrid::FrameCanResize(QObject*, int newWidth, int newHeight, bool& resize) {
+  resize = true;
+  HideSortFilter();
+  HideTools();
+  // A frame that follows its box pages by the height its grid has; the row
+  // below the grid keeps its design size scaled by the window's ratios.
+  if (follows_box_ && DesignWidth > 0 && DesignHeight > 0)
+    SizeBottomRow(double(newWidth) / DesignWidth, double(newHeight) / DesignHeight);
+  PageRowsFor(follows_box_ ? Grid->height() : newHeight);
+  const int drh = std::max(1, Grid->DefaultRowHeight());
   if (!Grid->AllowResizeFont || DesignHeight <= 0) return;  // no design height: nothing to scale by
   double r = double(newHeight) / double(DesignHeight);
   SavedRowHeight = std::max(drh, KavoRound(drh * r));
@@ -579,11 +599,66 @@ void TFrKavoGrid::FrameCanResize(QObject*, int, int newHeight, bool& resize) {
     if (old != 0) Grid->SetOldRowHeight(row, KavoRound(old * q));
   }
   Grid->Repaint();
+  // The header's height follows the font: a frame that follows its box pages by it.
+  if (follows_box_) PageRowsFor(Grid->height());
 }
 
 // --------------------------------------------------------------- grid events
 
+void TFrKavoGrid::FollowBox() {
+  if (follows_box_) return;
+  follows_box_ = true;
+  // Each control keeps whether it was shown (a new parent hides it) and, for
+  // those of the bottom row, its size.
+  auto take = [this](QWidget* w, bool fixed) {
+    const bool shown = !w->isHidden();
+    w->setParent(this);
+    if (fixed) w->setFixedSize(w->size());  // as the resizer has scaled it so far
+    w->setVisible(shown);
+    return w;
+  };
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* top = new QHBoxLayout;
+  top->setSpacing(0);
+  top->addWidget(take(Grid, false), 1);
+  if (ScrollBar) {
+    ScrollBar->setFixedWidth(ScrollBar->width());
+    top->addWidget(take(ScrollBar, false));
+  }
+  column->addLayout(top, 1);
+  auto* bottom = new QHBoxLayout;
+  bottom->setSpacing(0);
+  bottom->addWidget(take(KavoGrid_RzBitBtn_Tools, true), 0, Qt::AlignTop);
+  bottom->addStretch(1);
+  auto* counts = new QVBoxLayout;
+  counts->setSpacing(0);
+  counts->addWidget(take(RzPanel_Totals, true));
+  counts->addWidget(take(RzPanel_Counts, true));
+  bottom->addLayout(counts);
+  column->addLayout(bottom);
+  setFrameStyle(QFrame::NoFrame);
+  // The floating panels stay on the page and open over the frame.
+  Grid->installEventFilter(this);
+  show();
+  // Laid out now, so that each later resize of the frame places the grid at once.
+  column->activate();
+  PageRowsFor(Grid->height());
+}
+
+void TFrKavoGrid::SizeBottomRow(double wr, double hr) {
+  QWidget* row[] = {KavoGrid_RzBitBtn_Tools, RzPanel_Totals, RzPanel_Counts};
+  for (int i = 0; i < 3; ++i)
+    row[i]->setFixedSize(std::max(1, KavoRound(design_row_[i].width() * wr)),
+                         std::max(1, KavoRound(design_row_[i].height() * hr)));
+}
+
 bool TFrKavoGrid::eventFilter(QObject* o, QEvent* e) {
+  if (follows_box_ && o == Grid && e->type() == QEvent::Resize) {
+    if (PageRowsAt(Grid->height()) != Grid->PageRows) PageRowsFor(Grid->height());
+    return QFrame::eventFilter(o, e);
+  }
   bool header = o == Grid->horizontalHeader()->viewport();
   if (o != Grid->viewport() && !header) return QFrame::eventFilter(o, e);
   auto toGrid = [&](QPointF p) { return static_cast<QWidget*>(o)->mapTo(Grid, p.toPoint()); };

@@ -227,6 +227,15 @@ class TFrKavoGrid : public QFrame {
   void HideSortFilter();
   void HideTools();
   void FrameCanResize(QObject* sender, int newWidth, int newHeight, bool& resize);
+  // For a frame laid out in a box of its page (a page built with layouts):
+  // called after Grid_Initialize, it takes the grid, its scroll bar and the
+  // rows below it (tools button, totals, counts) back into the frame and
+  // shows the frame, which then fills what the box's layout gives it: the
+  // grid above, the counts row under it, the pages following the grid's
+  // height. The window's resizer leaves these controls to the frame; it
+  // still scales the grid's font by the window's height ratio.
+  void FollowBox();
+  bool FollowsBox() const { return follows_box_; }
   // Every control the frame owns (the grid included), wherever it lies.
   std::vector<QWidget*> OwnedControls() const;
 
@@ -332,6 +341,8 @@ class TFrKavoGrid : public QFrame {
   void ShowNotice(QLabel* notice);
   void HideNotice(QLabel* notice);
   void ShowNoneFound();
+  int PageRowsAt(int height) const;
+  void PageRowsFor(int height);
   void WheelStep(int delta, bool& handled);
   void KeepSelectionVisible();
   void ExportProgressBegin(int total);
@@ -350,4 +361,9 @@ class TFrKavoGrid : public QFrame {
   QLabel* sort_notice_ = nullptr;
   QLabel* filter_notice_ = nullptr;
   bool initialized_ = false;
+  bool follows_box_ = false;
+  // The design sizes of the row below the grid (tools button, totals,
+  // counts), which a frame that follows its box scales by the window's ratios.
+  QSize design_row_[3];
+  void SizeBottomRow(double wr, double hr);
 };

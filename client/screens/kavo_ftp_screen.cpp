@@ -592,8 +592,12 @@ TFrKavoGrid* TKavoFtpScreen::Frame(const QString& kind) const { return f_.Views(
 void TKavoFtpScreen::GridCreated(TFrKavoGrid* frame) {
   const QString kind = frame->objectName().section('_', 0, 0);
   QWidget* host = kind == "FTPNS" ? FTP_RzPanel_NSK : kind == "FTPOS" ? FTP_RzPanel_OSS : FTP_RzPanel_PC;
-  if (host && host->layout()) host->layout()->addWidget(frame);
-  frame->show();
+  // The page is built with layouts: the list fills its box.
+  frame->FollowBox();
+  if (host && host->layout()) {
+    host->layout()->addWidget(frame);
+    host->layout()->activate();  // the list has its place before the first reply fills it
+  }
   f_.RegisterControl(frame);
   if (kind == "FTPNS") {
     frame->OnMouseDown = [this](TFrKavoGrid* g, Qt::MouseButton b, Qt::MouseButtons, int x, int y) {

@@ -499,6 +499,8 @@ void TKavoSubsysLists::Display_KavoGrid(TKavoSubsysList& s) {
   // No window messages are let through here: a later reply is handled after
   // this display, and nothing of the screen can restart or clear it meanwhile.
   enable(false);
+  const QCursor cursor = g->viewport()->cursor();
+  g->viewport()->setCursor(Qt::WaitCursor);
   const bool sortShown = frame->SortFilter_Panel->isVisible(), toolsShown = frame->Tool_Panel->isVisible();
   frame->HideSortFilter();
   frame->HideTools();
@@ -530,6 +532,10 @@ void TKavoSubsysLists::Display_KavoGrid(TKavoSubsysList& s) {
     // The top row stays when the list still reaches it.
     g->verticalScrollBar()->setValue(top <= g->verticalScrollBar()->maximum() ? top : 0);
   }
+  // A filter on the first column shows in the selection colour; nothing stays selected.
+  g->SetSelectedCellColor(g->GetFilterInUse(0) ? clBtnHighlight : clBtnFace);
+  g->clearSelection();
+  g->viewport()->setCursor(cursor);
   g->setUpdatesEnabled(true);
   g->viewport()->update();
   enable(true);

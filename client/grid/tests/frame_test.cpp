@@ -6,6 +6,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 
 #include "client/grid/kavo_resizer.h"
 #include "client/grid/tests/frame_env.h"
@@ -480,6 +481,67 @@ TEST(FormResizer, FramesCreatedLaterTakeTheCurrentRatios) {
   form.resize(1000, 750);
   rs.ResizeAll(0);
   EXPECT_EQ(f->Grid->geometry(), QRect(25, 50, KavoRound(757 * 1.25), KavoRound(170 * 1.25)));
+}
+
+// A frame laid out in a box of a layout-built page: whatever the window's
+// ratios, the grid and its counts row lie inside the box, and a page holds
+// the rows the grid's height has room for; the resizer's pass over the
+// window does not put the grid back at its scaled design size.
+TEST(FormResizer, AFrameThatFollowsItsBoxStaysInsideItThroughResizes) {
+  EnsureGuiApp();
+  Form form;
+  form.resize(800, 600);
+  auto* box = new QWidget(&form);
+  box->setObjectName("Box");
+  box->setGeometry(10, 10, 400, 300);
+  TFormResizer_KAVO rs(&form);
+  rs.InitializeForm();
+  form.resize(1200, 900);
+  rs.ResizeAll(0);
+  ASSERT_EQ(box->geometry(), QRect(15, 15, 600, 450));
+  auto* l = new QVBoxLayout(box);
+  l->setContentsMargins(0, 0, 0, 0);
+  auto* f = MakeFrame(box, "Box_KavoGrid", {{"Name", 1, 1}, {"Busy", 1, 2}});
+  f->Grid->AllowResizeGrid = true;
+  f->Grid->AllowResizeFont = true;
+  f->Grid->DisplayTools = true;
+  f->Grid_Initialize();
+  rs.InitializeControl(f);
+  ASSERT_GT(f->Grid->width(), box->width());  // the design size scaled by 1.5 overruns the box
+  f->FollowBox();
+  l->addWidget(f);
+  form.show();
+  auto inside = [&](const char* when) {
+    l->activate();
+    QApplication::processEvents();
+    const QRect inBox(QPoint(0, 0), box->size());
+    const QRect grid(f->Grid->mapTo(box, QPoint(0, 0)), f->Grid->size());
+    const QRect counts(f->RzPanel_Counts->mapTo(box, QPoint(0, 0)), f->RzPanel_Counts->size());
+    const QRect tools(f->KavoGrid_RzBitBtn_Tools->mapTo(box, QPoint(0, 0)), f->KavoGrid_RzBitBtn_Tools->size());
+    EXPECT_TRUE(inBox.contains(grid)) << when << " grid " << grid.x() << "," << grid.y() << " " << grid.width() << "x"
+                                      << grid.height() << " box " << box->width() << "x" << box->height();
+    EXPECT_TRUE(inBox.contains(counts)) << when;
+    EXPECT_TRUE(inBox.contains(tools)) << when;
+    EXPECT_TRUE(f->RzPanel_Counts->isVisible() && f->Grid->isVisible() && f->KavoGrid_RzBitBtn_Tools->isVisible())
+        << when;
+    EXPECT_GE(counts.top(), grid.bottom()) << when;
+    EXPECT_GE(grid.width(), box->width() - 2) << when;  // the grid takes the box's width
+    EXPECT_EQ(f->Grid->PageRows, std::max((grid.height() - f->Grid->RowHeights(0)) / f->Grid->DefaultRowHeight(), 2))
+        << when;
+  };
+  inside("at 1.5");
+  form.resize(800, 600);
+  rs.ResizeAll(0);
+  ASSERT_EQ(box->geometry(), QRect(10, 10, 400, 300));
+  inside("back at the design size");
+  form.resize(640, 300);
+  rs.ResizeAll(0);
+  inside("at 0.8 by 0.5");
+  // The grid's font still follows the window's height ratio.
+  form.resize(1600, 1200);
+  rs.ResizeAll(0);
+  inside("at 2");
+  EXPECT_EQ(f->Grid->GridFont().font.pointSize(), std::min(15, KavoRound(f->DesignFontSize * 2.0)));
 }
 
 TEST(FormResizer, OwnerChecks) {

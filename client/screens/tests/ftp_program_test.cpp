@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -96,69 +97,184 @@ void Sidecar(const std::string& name, int code) {
 
 QString Value(const QString& answer) { return answer.startsWith("ok") ? answer.mid(3) : QString(); }
 
-TEST(FtpProgram, LogsOnAndListsThroughTheHookAndKeepsNoPassword) {
-  TestProcNode node("AUTH FILE\nUSER OPS.FTPU 100,2 " + OwnAccount() + "\n", "\\FTPP1");
-  ASSERT_EQ(0, AUTH_SET_PASSWORD(kUser, kPassword, std::strlen(kPassword)));
-  node.write_file("vol/DATA/KAVO/EDITF", "line one\nline two\n");
-  node.write_file("vol/DATA/KAVO/OBJF", std::string("\x00\x01\x02\xff\r\n", 6));
-  Sidecar("$DATA.KAVO.EDITF", 101);
-  Sidecar("$DATA.KAVO.OBJF", 100);
-  const uint16_t port = TEST_FREE_PORT();
-  uint16_t ftp_port = TEST_FREE_PORT();
-  while (ftp_port == port) ftp_port = TEST_FREE_PORT();
-  TEST_KAVO_SERVER server;
-  const std::string log = node.root() + "/kavo-server.log", home = node.root() + "/log/home.txt";
-  ASSERT_EQ(server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node.root(), port, log, home,
-                         {"--ftp-port", std::to_string(ftp_port)}),
-            "");
-  ASSERT_TRUE(Eventually([&] { return PortAnswers(ftp_port); }, 60000)) << Slurp(log);
+bool Attrs(const std::string& name, FS_ATTRS& a) {
+  FS_NAME n;
+  return FS_NAME_RESOLVE(name, n) == 0 && FS_ATTRS_LOAD(n, a);
+}
 
+// A node with the test's own account as its FTP user, two files of
+// $DATA.KAVO (a code-101 text and a code-100 binary) and an OSS tree; its
+// FTP service started by kavo-server; the built client with dir as its home
+// (its PC folder dir/Desktop) on the FTP page.
+class FtpProgram : public ::testing::Test {
+ protected:
+  TestProcNode node{"AUTH FILE\nUSER OPS.FTPU 100,2 " + OwnAccount() + "\n", "\\FTPP1"};
+  TEST_KAVO_SERVER server;
   QTemporaryDir dir;
   QProcess client;
-  client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  QString sock;
-  ASSERT_TRUE(KavoStart(client, dir.path(), port, "\\FTPP1", &sock));
-  auto ask = [&](const QString& line) { return Value(KavoAsk(sock, line)); };
-  auto doit = [&](const QString& line) { EXPECT_EQ(KavoAsk(sock, line), "ok") << line.toStdString(); };
-  auto until = [&](const QString& line, int ms, const std::function<bool(const QString&)>& ok) {
-    return Value(KavoAskUntil(sock, line, ms, [&](const QString& v) { return ok(Value(v)); }));
-  };
-  doit("click Systems_TabSheet_FTP");
-  EXPECT_EQ(until("get FTP_RzPanel_State text", 30000, [](const QString& v) { return v == "NOT Connected"; }),
-            "NOT Connected");
-  doit("set FTP_RzComboBox_HostName currentText 127.0.0.1");
-  doit("set FTP_RzNumericEdit_Port value " + QString::number(ftp_port));
-  doit("set FTP_RzEdit_User text " + QString(kUser));
-  doit("set FTP_RzEdit_Password text " + QString(kPassword));
-  doit("set FTP_RzComboBox_NSK currentText $DATA.KAVO");
-  doit("click FTP_RzButton_Connect");
-  EXPECT_EQ(until("get FTP_RzPanel_State text", 60000, [](const QString& v) { return v == "Connected"; }),
-            "Connected");
-  // The Guardian list: both files with their codes.
-  int editf = -1, objf = -1;
-  ASSERT_TRUE(Eventually(
-      [&] {
-        const int rows = ask("rows FTPNS_KavoGrid").toInt();
-        for (int r = 1; r < rows; ++r) {
-          const QString n = ask(QString("cell FTPNS_KavoGrid 1 %1").arg(r)).trimmed();
-          if (n == "EDITF") editf = r;
-          if (n == "OBJF") objf = r;
-        }
-        return editf > 0 && objf > 0;
-      },
-      60000));
-  EXPECT_EQ(ask(QString("cell FTPNS_KavoGrid 2 %1").arg(editf)).trimmed(), "101");
-  EXPECT_EQ(ask(QString("cell FTPNS_KavoGrid 2 %1").arg(objf)).trimmed(), "100");
+  QString sock, desktop, kavo;
+  std::string log;
+  uint16_t ftp_port = 0;
 
-  doit("click FTP_RzButton_Quit");
-  EXPECT_EQ(until("get FTP_RzPanel_State text", 30000, [](const QString& v) { return v == "NOT Connected"; }),
-            "NOT Connected");
-  KavoAsk(sock, "close");
-  if (!client.waitForFinished(20000)) client.kill();
-  client.waitForFinished(5000);
-  EXPECT_TRUE(server.stop()) << Slurp(log);
+  void SetUp() override {
+    ASSERT_EQ(0, AUTH_SET_PASSWORD(kUser, kPassword, std::strlen(kPassword)));
+    node.write_file("vol/DATA/KAVO/EDITF", "line one\nline two\n");
+    node.write_file("vol/DATA/KAVO/OBJF", std::string("\x00\x01\x02\xff\r\n", 6));
+    Sidecar("$DATA.KAVO.EDITF", 101);
+    Sidecar("$DATA.KAVO.OBJF", 100);
+    node.write_file("oss/home/proj/readme.txt", "hello oss\n");
+    node.write_file("oss/home/notes.txt", "12345");
+    kavo = QString::fromStdString(node.root()) + "/vol/DATA/KAVO";
+    const uint16_t port = TEST_FREE_PORT();
+    ftp_port = TEST_FREE_PORT();
+    while (ftp_port == port) ftp_port = TEST_FREE_PORT();
+    log = node.root() + "/kavo-server.log";
+    const std::string home = node.root() + "/log/home.txt";
+    ASSERT_EQ(server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node.root(), port, log, home,
+                           {"--ftp-port", std::to_string(ftp_port)}),
+              "");
+    ASSERT_TRUE(Eventually([&] { return PortAnswers(ftp_port); }, 60000)) << Slurp(log);
+    desktop = dir.path() + "/Desktop";
+    ASSERT_TRUE(QDir().mkpath(desktop));
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ASSERT_TRUE(KavoStart(client, dir.path(), port, "\\FTPP1", &sock));
+    Do("click Systems_TabSheet_FTP");
+    EXPECT_EQ(Until("get FTP_RzPanel_State text", 30000, [](const QString& v) { return v == "NOT Connected"; }),
+              "NOT Connected");
+  }
+  void TearDown() override { Finish(); }
+  // Closes the client and stops the node's server (once).
+  void Finish() {
+    if (client.state() != QProcess::NotRunning) {
+      KavoAsk(sock, "close");
+      if (!client.waitForFinished(20000)) client.kill();
+      client.waitForFinished(5000);
+    }
+    if (server.pid > 0) {
+      EXPECT_TRUE(server.stop()) << Slurp(log);
+    }
+  }
+  QString Ask(const QString& line) { return Value(KavoAsk(sock, line)); }
+  void Do(const QString& line) { EXPECT_EQ(KavoAsk(sock, line), "ok") << line.toStdString(); }
+  QString Until(const QString& line, int ms, const std::function<bool(const QString&)>& ok) {
+    return Value(KavoAskUntil(sock, line, ms, [&](const QString& v) { return ok(Value(v)); }));
+  }
+  // The grid row whose cell in col reads name (-1 when none does).
+  int Row(const char* grid, int col, const QString& name) {
+    const int rows = Ask(QString("rows %1").arg(grid)).toInt();
+    for (int r = 1; r < rows; ++r)
+      if (Ask(QString("cell %1 %2 %3").arg(grid).arg(col).arg(r)).trimmed() == name) return r;
+    return -1;
+  }
+  int RowUntil(const char* grid, int col, const QString& name, int ms = 30000) {
+    int r = -1;
+    Eventually([&] { return (r = Row(grid, col, name)) > 0; }, ms);
+    return r;
+  }
+  bool Connect(const QString& remoteBox, const QString& remote) {
+    Do("set FTP_RzComboBox_HostName currentText 127.0.0.1");
+    Do("set FTP_RzNumericEdit_Port value " + QString::number(ftp_port));
+    Do("set FTP_RzEdit_User text " + QString(kUser));
+    Do("set FTP_RzEdit_Password text " + QString(kPassword));
+    Do(QString("set %1 currentText %2").arg(remoteBox, remote));
+    Do("click FTP_RzButton_Connect");
+    return Until("get FTP_RzPanel_State text", 60000, [](const QString& v) { return v == "Connected"; }) ==
+           "Connected";
+  }
+  bool Quit() {
+    Do("click FTP_RzButton_Quit");
+    return Until("get FTP_RzPanel_State text", 30000, [](const QString& v) { return v == "NOT Connected"; }) ==
+           "NOT Connected";
+  }
+};
+
+TEST_F(FtpProgram, LogsOnAndListsThroughTheHookAndKeepsNoPassword) {
+  ASSERT_TRUE(Connect("FTP_RzComboBox_NSK", "$DATA.KAVO")) << Slurp(log);
+  // The Guardian list: both files with their codes.
+  const int editf = RowUntil("FTPNS_KavoGrid", 1, "EDITF", 60000), objf = RowUntil("FTPNS_KavoGrid", 1, "OBJF");
+  ASSERT_GT(editf, 0);
+  ASSERT_GT(objf, 0);
+  EXPECT_EQ(Ask(QString("cell FTPNS_KavoGrid 2 %1").arg(editf)).trimmed(), "101");
+  EXPECT_EQ(Ask(QString("cell FTPNS_KavoGrid 2 %1").arg(objf)).trimmed(), "100");
+  EXPECT_TRUE(Quit());
+  Finish();
   EXPECT_TRUE(FilesHolding(dir.path(), kPassword).isEmpty()) << FilesHolding(dir.path(), kPassword).join(' ').toStdString();
   EXPECT_TRUE(FilesHolding(QString::fromStdString(node.root()), kPassword).isEmpty());
+}
+
+// What a user does with the page's clicks: marks and To PC, a mark on the
+// PC side and To Tandem, a rename and a delete through the Guardian list's
+// pop-up, and the OSS folder clicks down and back up.
+TEST_F(FtpProgram, TransfersRenameDeleteAndOssFoldersByTheUsersClicks) {
+  {
+    QFile up(desktop + "/upload.txt");
+    ASSERT_TRUE(up.open(QIODevice::WriteOnly));
+    up.write("up one\r\nup two\r\n");
+  }
+  ASSERT_TRUE(Connect("FTP_RzComboBox_NSK", "$DATA.KAVO")) << Slurp(log);
+  Do("set FTP_RzCheckBox_NoConfirmRename checked true");
+  Do("set FTP_RzCheckBox_NoConfirmDelete checked true");
+  const int editf = RowUntil("FTPNS_KavoGrid", 1, "EDITF", 60000), objf = RowUntil("FTPNS_KavoGrid", 1, "OBJF");
+  ASSERT_GT(editf, 0);
+  ASSERT_GT(objf, 0);
+
+  // Download: the text with CR LF lines and "txt", an identical binary with "100"; the marks clear.
+  Do(QString("leftclick FTPNS_KavoGrid 0 %1").arg(editf));
+  Do(QString("leftclick FTPNS_KavoGrid 0 %1").arg(objf));
+  EXPECT_EQ(Ask(QString("cell FTPNS_KavoGrid 0 %1").arg(editf)).trimmed(), "X");
+  Do("click FTP_RzBmpButton_ToPc");
+  EXPECT_TRUE(Eventually([&] { return Read(desktop + "/OBJF.100").size() == 6; }, 60000));
+  EXPECT_EQ(Read(desktop + "/EDITF.txt"), QByteArray("line one\r\nline two\r\n"));
+  EXPECT_EQ(Read(desktop + "/OBJF.100"), QByteArray("\x00\x01\x02\xff\r\n", 6));
+  EXPECT_GT(RowUntil("FTPPC_KavoGrid", 1, "OBJF.100"), 0);
+  EXPECT_EQ(Ask(QString("cell FTPNS_KavoGrid 0 %1").arg(Row("FTPNS_KavoGrid", 1, "EDITF"))).trimmed(), "");
+  EXPECT_EQ(Ask(QString("cell FTPNS_KavoGrid 0 %1").arg(Row("FTPNS_KavoGrid", 1, "OBJF"))).trimmed(), "");
+
+  // Upload in Auto mode: a Guardian text file of code 101 with LF lines.
+  const int up = RowUntil("FTPPC_KavoGrid", 1, "upload.txt");
+  ASSERT_GT(up, 0);
+  Do(QString("leftclick FTPPC_KavoGrid 0 %1").arg(up));
+  Do("click FTP_RzBmpButton_ToTandem");
+  ASSERT_GT(RowUntil("FTPNS_KavoGrid", 1, "UPLOAD", 60000), 0);
+  EXPECT_EQ(Read(kavo + "/UPLOAD"), QByteArray("up one\nup two\n"));
+  FS_ATTRS a;
+  ASSERT_TRUE(Attrs("$DATA.KAVO.UPLOAD", a));
+  EXPECT_EQ(a.file_code, 101);
+  EXPECT_EQ(Ask(QString("cell FTPNS_KavoGrid 2 %1").arg(Row("FTPNS_KavoGrid", 1, "UPLOAD"))).trimmed(), "101");
+
+  // Rename through the window's shared panel, then delete, from the pop-up.
+  Do(QString("rightclick FTPNS_KavoGrid 1 %1").arg(Row("FTPNS_KavoGrid", 1, "UPLOAD")));
+  EXPECT_EQ(Ask("get FTP_PopupMenu_NSK visible"), "true");
+  Do("click FTP_PopupItem_NSK_RenameFile");
+  EXPECT_EQ(Ask("get Main_RzPanel_ChangeOne visible"), "true");
+  EXPECT_EQ(Ask("get Main_Edit_ChangeOne text"), "UPLOAD");
+  Do("set Main_Edit_ChangeOne text MOVED");
+  Do("click Main_RzButton_ChangeOne");
+  ASSERT_GT(RowUntil("FTPNS_KavoGrid", 1, "MOVED", 60000), 0);
+  EXPECT_EQ(Read(kavo + "/MOVED"), QByteArray("up one\nup two\n"));
+  EXPECT_FALSE(QFile::exists(kavo + "/UPLOAD"));
+  EXPECT_EQ(Row("FTPNS_KavoGrid", 1, "UPLOAD"), -1);
+  Do(QString("rightclick FTPNS_KavoGrid 1 %1").arg(Row("FTPNS_KavoGrid", 1, "MOVED")));
+  Do("click FTP_PopupItem_NSK_DeleteFile");
+  EXPECT_TRUE(Eventually([&] { return !QFile::exists(kavo + "/MOVED"); }, 60000));
+  EXPECT_TRUE(Eventually([&] { return Row("FTPNS_KavoGrid", 1, "MOVED") == -1; }, 30000));
+  EXPECT_GT(Row("FTPNS_KavoGrid", 1, "EDITF"), 0);
+
+  // OSS: a folder click moves down, "Move UP one Folder" back.
+  ASSERT_TRUE(Quit());
+  Do("click FTP_RzRadioButton_OSS");
+  ASSERT_TRUE(Connect("FTP_RzComboBox_OSS", "/home")) << Slurp(log);
+  const int proj = RowUntil("FTPOS_KavoGrid", 2, "proj", 60000);
+  ASSERT_GT(proj, 0);
+  EXPECT_EQ(Ask(QString("cell FTPOS_KavoGrid 1 %1").arg(proj)).trimmed(), "dir");
+  Do(QString("leftclick FTPOS_KavoGrid 2 %1").arg(proj));
+  EXPECT_EQ(Until("get FTP_RzComboBox_OSS currentText", 30000, [](const QString& v) { return v == "/home/proj"; }),
+            "/home/proj");
+  EXPECT_GT(RowUntil("FTPOS_KavoGrid", 2, "readme.txt"), 0);
+  Do("click FTP_RzBmpButton_OSSUp");
+  EXPECT_EQ(Until("get FTP_RzComboBox_OSS currentText", 30000, [](const QString& v) { return v == "/home"; }), "/home");
+  EXPECT_GT(RowUntil("FTPOS_KavoGrid", 2, "notes.txt"), 0);
+  EXPECT_TRUE(Quit());
 }
 
 }  // namespace

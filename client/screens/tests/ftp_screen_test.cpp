@@ -118,6 +118,11 @@ class FtpWindow {
     f->resize(1000, 700);
     f->show();
     f->Change_Page(3, 1);
+    // In this window (only the FTP screen installed) the tabs holding the page
+    // come up without a height: they get one as in the program, so that the
+    // lists, which follow their boxes, have room.
+    for (QWidget* w = s->Page; w && w != f.get(); w = w->parentWidget())
+      if (w->height() == 0) w->resize(std::max(w->width(), 1000), 640);
     QApplication::processEvents();
     KavoSetAskProvider([this](const QString&, const QString& text) {
       asked << text;

@@ -1,7 +1,8 @@
 // The built KAVO program at its design size: the grids that a screen makes
-// after start-up (the FTP page's lists) lie in their boxes with a size, and
-// the hook's clicks on them act (a mark, the pop-up, a rename through the
-// window's shared "Change Single Item" panel). No server is needed.
+// after start-up (the FTP page's lists) fill their boxes with their counts
+// row inside, and the hook's clicks on them act (a mark, the pop-up, a rename
+// through the window's shared "Change Single Item" panel). No server is
+// needed.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -48,7 +49,10 @@ TEST(ProgramLayout, FtpListsLieInTheirBoxesAndAnswerClicks) {
     const QRect g = RectOf(grid), b = RectOf(box);
     EXPECT_GT(g.width(), 100) << list << " " << grid.toStdString();
     EXPECT_GT(g.height(), 60) << list << " " << grid.toStdString();
-    EXPECT_TRUE(b.contains(g.topLeft())) << list << " grid " << grid.toStdString() << " box " << box.toStdString();
+    // The whole grid lies in its box, with the counts row below it.
+    EXPECT_TRUE(b.contains(g)) << list << " grid " << grid.toStdString() << " box " << box.toStdString();
+    EXPECT_GE(b.bottom() - g.bottom(), 18) << list << " grid " << grid.toStdString() << " box " << box.toStdString();
+    EXPECT_GE(g.width(), b.width() - 2) << list << " grid " << grid.toStdString() << " box " << box.toStdString();
     EXPECT_TRUE(grid.section(' ', 4, 4) == "1") << grid.toStdString();
   }
   // A left click on the mark column marks the row; a right click on a name opens the pop-up.

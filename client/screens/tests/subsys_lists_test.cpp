@@ -190,6 +190,28 @@ TEST_F(SubsysLists, CollectorRecordsShowTheirFieldsStateColoursPercentsAndGauges
   EXPECT_TRUE(X("SC").Panel_Status->text().startsWith(" data collected "));
 }
 
+// After each display nothing is selected, and the selection colour tells
+// whether the first column is filtered.
+TEST_F(SubsysLists, TheDisplayClearsTheSelectionAndItsColourFollowsTheFirstColumnsFilter) {
+  Go(43);
+  const std::vector<Fields> rows = {Collector("$SPLS", "$S", "01", "ACTIVE", " 045.5"),
+                                    Collector("$SPLP", "$SP", "01", "ACTIVE", " 010.0")};
+  Answer(Press("SC"), L225::LENGTH, rows);
+  EXPECT_EQ(G("SC")->SelectedCellColor(), clBtnFace);
+  G("SC")->setCurrentIndex(G("SC")->model()->index(0, 1));
+  G("SC")->selectionModel()->select(G("SC")->model()->index(0, 1), QItemSelectionModel::Select);
+  G("SC")->SetFilterInUse(0, true);
+  G("SC")->SetFilterString(0, "$SPL");
+  G("SC")->SetFilterInclude(0, true);
+  Answer(Press("SC"), L225::LENGTH, rows);
+  EXPECT_EQ(G("SC")->SelectedCellColor(), clBtnHighlight);
+  EXPECT_TRUE(G("SC")->selectionModel()->selectedIndexes().isEmpty());
+  EXPECT_EQ(G("SC")->viewport()->cursor().shape(), Qt::ArrowCursor);
+  G("SC")->SetFilterInUse(0, false);
+  Answer(Press("SC"), L225::LENGTH, rows);
+  EXPECT_EQ(G("SC")->SelectedCellColor(), clBtnFace);
+}
+
 TEST_F(SubsysLists, StateColourTablesOfTheKinds) {
   struct Case {
     const char* Kind;
