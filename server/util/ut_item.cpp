@@ -141,8 +141,9 @@ bool list_empty(AMS* list) {
 }
 // The stand-in lists of kinds that no process record has entered yet: the
 // node's TCP/IP process names (kind 3, subtype 0), and the node's spooler
-// supervisors (kind 1, subtype 1 standard or 2 plus), from its spooler
-// configuration (one that does not run is one that cannot be opened).
+// supervisors (kind 1, subtype 1 standard or 2 plus) and collectors (kind 2,
+// subtype 31, each name once), from its spooler configuration (one that
+// does not run is one that cannot be opened).
 // Empty for any other kind.
 std::vector<std::pair<std::string, int16_t>> stand_in_items(int32_t kind) {
   std::vector<std::pair<std::string, int16_t>> out;
@@ -152,11 +153,21 @@ std::vector<std::pair<std::string, int16_t>> stand_in_items(int32_t kind) {
     SPOOL_CONF conf;
     if (SPOOL_CONF_LOAD(conf) == 0)
       for (const SPOOL_CONF_SUP& sup : conf.supervisors) out.emplace_back(sup.name, sup.type);
+  } else if (kind == UT_ITEM_KIND_COLLECTOR) {
+    SPOOL_CONF conf;
+    if (SPOOL_CONF_LOAD(conf) == 0)
+      for (const SPOOL_CONF_OBJ& col : conf.collectors) {
+        bool seen = false;
+        for (const auto& o : out) seen = seen || o.first == col.name;
+        if (!seen) out.emplace_back(col.name, int16_t{31});
+      }
   }
   return out;
 }
 
-bool has_stand_in(int32_t kind) { return kind == UT_ITEM_KIND_TCPIP || kind == UT_ITEM_KIND_SPOOLER; }
+bool has_stand_in(int32_t kind) {
+  return kind == UT_ITEM_KIND_TCPIP || kind == UT_ITEM_KIND_SPOOLER || kind == UT_ITEM_KIND_COLLECTOR;
+}
 }  // namespace
 
 int32_t UT_ITEM_COUNT(int16_t kind, int16_t subtype) {

@@ -6,12 +6,14 @@
 // 2 from fname-spooler-plus-), 2 processes of device subtype 31, 3 TCP/IP
 // processes, 4 OSS name servers; 0: in no list. Linux processes are no
 // TCP/IP devices: while no process record enters kind 3, it is the node's
-// TCP/IP process names (subtype 0).
+// TCP/IP process names (subtype 0); likewise kinds 1 and 2 are the spooler
+// configuration's supervisors and collectors while no record enters them.
 #pragma once
 #include <cstdint>
 
 // The fields of a process record that the lists read.
 constexpr int16_t UT_ITEM_KIND_SPOOLER = 1;
+constexpr int16_t UT_ITEM_KIND_COLLECTOR = 2;
 constexpr int16_t UT_ITEM_KIND_TCPIP = 3;
 constexpr int16_t UT_ITEM_KIND_OSSNS = 4;
 

@@ -465,6 +465,7 @@ void name_lists() {
     std::vector<std::string> names;
   } cases[] = {
       {'0', {"$SPLS"}},  // list 1: the spooler supervisors
+      {'1', {"$S"}},     // list 2: the collectors
       {'2', {"$ZTC0"}},  // list 3: the node's TCP/IP processes
       {'9', {}},         // no list
   };
