@@ -425,9 +425,16 @@ TEST_F(AlarmsOnTheRealServer, TheTabStaysHiddenNothingIsSentAndTheServerRefusesT
   for (int code : {400, 408, 412, 413}) {
     SCOPED_TRACE(code);
     std::string out;
-    node.run(std::string("'") + KAVO_REQUEST_PATH + "' --port " + std::to_string(port) + " --code " +
-                 std::to_string(code) + " --wait 10000 2>&1",
-             &out);
+    // The listener is open only while a connection task waits: a quick
+    // series of connections may find it closed for a moment.
+    for (int tries = 0; tries < 40; ++tries) {
+      out.clear();
+      node.run(std::string("'") + KAVO_REQUEST_PATH + "' --port " + std::to_string(port) + " --code " +
+                   std::to_string(code) + " --wait 10000 2>&1",
+               &out);
+      if (out.find("cannot connect") == std::string::npos) break;
+      QThread::msleep(250);
+    }
     EXPECT_NE(out.find("error_indicator 2\n"), std::string::npos) << out;
     EXPECT_NE(out.find("error_text The server did not recognize the request (submsgnbr)\n"), std::string::npos) << out;
   }
