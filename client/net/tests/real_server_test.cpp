@@ -243,7 +243,7 @@ TEST_F(KavoNetRealServer, LogsOnAndPrintsTheFiguresOfEveryCpu) {
 
   // Handshake: the node's name, the server's layout version and its CPUs.
   EXPECT_NE(r.out.find("connected 127.0.0.1:" + std::to_string(port)), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("system NETT1 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("system \\NETT1 "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("buffer version 19.72"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("highest CPU " + std::to_string(cpus - 1) + ","), std::string::npos) << r.out;
   // Logon accepted for the user of the password file, with the group and
@@ -283,7 +283,7 @@ TEST_F(KavoNetRealServer, AWrongPasswordShowsTheServersText) {
   RunResult r = Net(wrong, trace);
   EXPECT_EQ(r.status, 4) << r.out;  // the logon was refused
   EXPECT_NE(r.out.find("connected 127.0.0.1:"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("system NETT1 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("system \\NETT1 "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Currently Logged on"), std::string::npos) << r.out;
   // The refusal shows the text of the server's reply, as the trace has it.
   static const std::regex refused("logon refused: ([^\n]*[A-Za-z][^\n]*)\n");
