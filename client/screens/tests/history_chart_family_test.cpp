@@ -130,6 +130,9 @@ TEST_F(HistoryChartFamily, AllCpusChartShowsTheStoredBusyAndAForwardStreamFollow
   const QStringList l = climbed.split(',', Qt::SkipEmptyParts);
   ASSERT_FALSE(l.isEmpty());
   EXPECT_GT(l.last().toDouble(), std::max(80.0, least + 30)) << climbed.toStdString();
+  if (!shots.isEmpty()) {
+    EXPECT_EQ(kavo.Ask("grab " + shots + "/history_chart_burned.png"), "ok");
+  }
 }
 
 }  // namespace
