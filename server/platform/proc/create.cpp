@@ -2,6 +2,7 @@
 // and the deletion message -101 when a child ends.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
@@ -373,8 +374,16 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
   // and it holds no pipe its creator's caller may be reading to its end.
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&fa, 2, 1);
+  // A process created in a CPU starts on that CPU's cores: the spawning
+  // thread takes their mask for the spawn (the child inherits it), so no
+  // listing sees the new process on another core before its start-up binds
+  // it.
+  cpu_set_t was, cores;
+  bool moved = processor >= 0 && PLAT_PROC_CPU_CORES(processor, &cores) &&
+               sched_getaffinity(0, sizeof was, &was) == 0 && sched_setaffinity(0, sizeof cores, &cores) == 0;
   pid_t pid = -1;
   int rc = posix_spawn(&pid, path.c_str(), &fa, nullptr, argv, envp.data());
+  if (moved) sched_setaffinity(0, sizeof was, &was);
   posix_spawn_file_actions_destroy(&fa);
   close(wfd);
   if (pair_child >= 0) close(pair_child);

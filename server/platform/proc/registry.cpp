@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -143,6 +144,14 @@ int16_t PLAT_PROC_DEFAULT_CPU(int32_t pid) {
   int16_t n = PLAT_PROC_CPU_COUNT(), node = PI_CPU_COUNT();
   if (node >= 1 && node < n) n = node;
   return static_cast<int16_t>(pid % n);
+}
+
+bool PLAT_PROC_CPU_CORES(int cpu, void* out) {
+  auto* set = static_cast<cpu_set_t*>(out);
+  CPU_ZERO(set);
+  long conf = sysconf(_SC_NPROCESSORS_CONF);
+  for (long c = cpu; cpu >= 0 && c < conf && c < CPU_SETSIZE; c += 16) CPU_SET(static_cast<int>(c), set);
+  return CPU_COUNT(set) > 0;
 }
 
 namespace {

@@ -54,6 +54,9 @@ int16_t PLAT_PROC_CPU_COUNT();
 // The CPU of a process nobody placed: pid modulo the CPUs of both the host
 // and the node.
 int16_t PLAT_PROC_DEFAULT_CPU(int32_t pid);
+// The host cores of logical CPU cpu (cpu, cpu+16, ...) into *set (a
+// cpu_set_t); false when the host has none of them.
+bool PLAT_PROC_CPU_CORES(int cpu, void* set);
 // The CPU of a pid registered in the node (a platform process placed in a
 // CPU at creation), -1 when it is not registered. The registry folder's
 // listing is read at most every half second.

@@ -65,10 +65,7 @@ void put_field(char* out, size_t off, size_t width, const char* s) {
 // Binds the process to the cores of its logical CPU: k, k+16, ...
 void set_affinity(int cpu) {
   cpu_set_t set;
-  CPU_ZERO(&set);
-  long conf = sysconf(_SC_NPROCESSORS_CONF);
-  for (long c = cpu; c < conf && c < CPU_SETSIZE; c += 16) CPU_SET(static_cast<int>(c), &set);
-  if (CPU_COUNT(&set) > 0) sched_setaffinity(0, sizeof set, &set);
+  if (PLAT_PROC_CPU_CORES(cpu, &set)) sched_setaffinity(0, sizeof set, &set);
 }
 
 }  // namespace

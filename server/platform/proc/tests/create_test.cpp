@@ -1,7 +1,12 @@
 // Creating processes: the creation-done message, the startup sequence read
 // back by the child, the deletion message, and errors at once.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <algorithm>
 #include <cstring>
@@ -192,3 +197,49 @@ TEST(ProcessCreate, NamedChildEndingByItselfAndAbnormally) {
 }
 
 }  // namespace
+
+// A process created in a CPU runs on that CPU's cores from its first
+// instruction, not only once its start-up binds it: a listing in between
+// would list it under another CPU. The program here is a plain script that
+// never binds itself, so the cores it has are the ones it was spawned with;
+// the creator's own cores are as before.
+TEST(ProcessCreate, AProcessPlacedInACpuStartsOnThatCpusCores) {
+  if (PLAT_PROC_CPU_COUNT() < 2) GTEST_SKIP() << "one core: every CPU has the same cores";
+  TestProcNode node;
+  const std::string pidfile = node.root() + "/script.pid";
+  const std::string script = node.root() + "/hold.sh";
+  {
+    FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "#!/bin/sh\necho $$ > '%s.tmp' && mv '%s.tmp' '%s'\nexec sleep 60\n", pidfile.c_str(),
+                 pidfile.c_str(), pidfile.c_str());
+    std::fclose(f);
+    ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+  }
+  node.add_program("$SYSTEM.SYSTEM.HOLD", script);
+  cpu_set_t mine;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  // A CPU other than the one this thread runs on now.
+  const int16_t cpu = static_cast<int16_t>((sched_getcpu() % 16 + 1) % PLAT_PROC_CPU_COUNT());
+  int16_t detail = -1;
+  ASSERT_EQ(PROCESS_CREATE_("$SYSTEM.SYSTEM.HOLD", 19, nullptr, 0, nullptr, 0, nullptr, 0, -1, cpu, nullptr, &detail,
+                            0, nullptr, 0, nullptr, 0, nullptr, -7),
+            FEOK);
+  cpu_set_t after;
+  ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+  EXPECT_TRUE(CPU_EQUAL(&mine, &after)) << "the creator's cores are its own again";
+  pid_t pid = 0;
+  for (int i = 0; i < 200 && pid == 0; ++i) {
+    if (FILE* f = std::fopen(pidfile.c_str(), "r")) {
+      if (std::fscanf(f, "%d", &pid) != 1) pid = 0;
+      std::fclose(f);
+    }
+    if (pid == 0) usleep(50000);
+  }
+  ASSERT_GT(pid, 0) << "the script did not start";
+  cpu_set_t has, want;
+  ASSERT_EQ(sched_getaffinity(pid, sizeof has, &has), 0);
+  ASSERT_TRUE(PLAT_PROC_CPU_CORES(cpu, &want));
+  EXPECT_TRUE(CPU_EQUAL(&has, &want)) << "CPU " << cpu << ": the script runs on " << CPU_COUNT(&has) << " cores";
+  kill(pid, SIGKILL);
+}
