@@ -1,5 +1,6 @@
 # kavo_gtest(<target> LABEL unit|integration|gui SOURCES ... [LIBS ...] [ENV VAR=value ...] [SERIAL])
 # One GoogleTest executable; each test case becomes a ctest test with the label.
+# SERIAL: the cases hold one lock shared by every such program (see below).
 # gui tests run with the offscreen Qt platform.
 #
 # The ENV settings reach every test case of the target through a ctest
@@ -22,8 +23,13 @@ function(kavo_gtest target)
     list(APPEND env QT_QPA_PLATFORM=offscreen)
   endif()
   set(props LABELS ${KT_LABEL})
+  # SERIAL tests start the server family (or burn a core): no two of them
+  # run at once, but a short unit or gui test may run beside one, as on
+  # any busy machine. Their cost puts them first where ctest has no timings
+  # of its own yet (a fresh clone), so that the other tests fill the other
+  # cores while these run one after another.
   if(KT_SERIAL)
-    list(APPEND props RUN_SERIAL TRUE)
+    list(APPEND props RESOURCE_LOCK kavo_family COST 1000)
   endif()
   gtest_discover_tests(${target}
     TEST_LIST ${target}_TESTS

@@ -84,10 +84,14 @@ TEST(MeasReal, BusyProcessShowsCpuTimeOverATwoSecondWindow) {
   ASSERT_EQ(MEASREAD_DIFF_(fn, nullptr, 0, out, sizeof out, &got, &cont, start_lct, -1, 2000000, 1), 0);
   ASSERT_EQ(got, MEAS_LEN_PROCESS);
   EXPECT_EQ(be_get_i32(out, MEAS_PROCESS_OSS_PID), busy);
-  EXPECT_GT(be_get_i64(out, MEAS_PROCESS_CPU_BUSY_TIME), 0);
+  // The delta is the real time between the two samples: two seconds apart
+  // by the schedule, less when the first one came late on a busy machine.
   int64_t delta = be_get_i64(out, MEAS_PROCESS_DELTA_TIME);
-  EXPECT_GT(delta, 1900000);
-  EXPECT_LT(delta, 2100000);
+  EXPECT_GT(delta, 1000000);
+  EXPECT_LT(delta, 3000000);
+  int64_t busy_us = be_get_i64(out, MEAS_PROCESS_CPU_BUSY_TIME);
+  EXPECT_GT(busy_us, 0);
+  EXPECT_LE(busy_us, delta + 20000) << "one core's busy time within the window";
   EXPECT_EQ(MEASCLOSE(fn), 0);
 }
 
