@@ -268,9 +268,13 @@ bool TKavoExpandDetail::eventFilter(QObject* o, QEvent* e) {
 
 // ------------------------------------------------------------ hooks
 
-void TKavoExpandDetail::Clear(const QString& code, const QStringList&) {
-  if (code == "ELD") Clear_Screen_ELD();
-  else if (code == "EPD") Clear_Screen_EPD();
+void TKavoExpandDetail::Clear(const QString& code, const QStringList& args) {
+  // From the line and path lists (the shown one removed, or all reset)
+  // the drop-down already holds the names the grids still have: those
+  // stay choosable. A change of system empties it.
+  const bool fromLists = args.contains("Clear_Screen_" + code);
+  if (code == "ELD") ClearSide(Line, !fromLists);
+  else if (code == "EPD") ClearSide(Path, !fromLists);
 }
 
 void TKavoExpandDetail::DrillDown(const QString& member, const QStringList&) {
@@ -361,7 +365,7 @@ void TKavoExpandDetail::Display_EPD_Screen() {
   }
 }
 
-void TKavoExpandDetail::ClearSide(Side& s) {
+void TKavoExpandDetail::ClearSide(Side& s, bool names) {
   for (const KavoDetailBox& b : KavoExpandDetailBoxes()) {
     if (!QString(b.Box).startsWith(s.Prefix)) continue;
     // The design captions without their types ("Stats NCSM" stays).
@@ -370,12 +374,13 @@ void TKavoExpandDetail::ClearSide(Side& s) {
     Captions(s, {b.Box}, caption);
     FillBox(b.Box, nullptr, -1);
   }
-  s.Combo->clear();
   s.Shown.clear();
+  if (names) s.Combo->clear();
+  else s.Combo->setCurrentIndex(-1);
 }
 
-void TKavoExpandDetail::Clear_Screen_ELD() { ClearSide(Line); }
-void TKavoExpandDetail::Clear_Screen_EPD() { ClearSide(Path); }
+void TKavoExpandDetail::Clear_Screen_ELD() { ClearSide(Line, true); }
+void TKavoExpandDetail::Clear_Screen_EPD() { ClearSide(Path, true); }
 
 // ------------------------------------------------------------ scrolling
 

@@ -139,7 +139,8 @@ class TKavoExpandDetail : public QObject, public TKavoScreen {
   // Fills the labels of box from the row of its grid (-1: none, emptied).
   void FillBox(const QString& box, TKavoGrid* g, int row);
   void Captions(Side& s, const QStringList& boxes, const QString& caption);
-  void ClearSide(Side& s);
+  // Empties the boxes and the captions; names: the drop-down's items too.
+  void ClearSide(Side& s, bool names);
   void ScrollBarChange(Side& s, int pos);
   void ScrollBarScroll(Side& s);
   void PrintClick(Side& s);

@@ -69,7 +69,7 @@ void KavoExpand_Install(TForm_KAVO& f, TKavoProcessActions* pa, TKavoSecurity* s
   ex->ClearOther = [&f](const QString& code) { f.ScreenFor(code).Clear(code, {}); };
   ex->DetailScreen = [&f](const QString& routine) {
     const QString code = routine.contains("ELD") ? "ELD" : "EPD";
-    if (routine.startsWith("Clear_")) f.ScreenFor(code).Clear(code, {});
+    if (routine.startsWith("Clear_")) f.ScreenFor(code).Clear(code, {routine});
     else f.ScreenFor(code).DrillDown(routine, {});
   };
   auto host = [&f](const char* sheet) -> QWidget* {

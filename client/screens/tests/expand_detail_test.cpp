@@ -80,7 +80,7 @@ struct DetailRig {
     ex->ChangePage = [this](int p) { pages << p; };
     ex->DetailScreen = [this](const QString& r) {
       const QString code = r.contains("ELD") ? "ELD" : "EPD";
-      if (r.startsWith("Clear_")) d.Clear(code, {});
+      if (r.startsWith("Clear_")) d.Clear(code, {r});
       else d.DrillDown(r, {});
     };
     ex->Create_Pages(&eo, &en, &ez, &eli, &elt);
@@ -295,10 +295,13 @@ TEST(ExpandDetail, TheShownLineFollowsItsStatusNoticesAndItsRemovalClearsTheScre
   r.ex->Process_ELS(Record("ELS", 347, 802, 2, "$LCSM", 8));
   EXPECT_EQ(r.Text("ELD_RzLabel_DetState"), status);
   (void)before;
-  // The shown line removed: every label empty, the design captions, the drop-down empty.
+  // The shown line removed: every label empty, the design captions, and
+  // the drop-down without its name, the other lines still to be chosen.
   QByteArray gone = kavo_fake::ExpandNotice(347, '1', 1);
   r.ex->Process_ELS(gone.leftJustified(802, ' '));
-  EXPECT_EQ(r.d.Line.Combo->count(), 0);
+  EXPECT_EQ(r.d.Line.Combo->count(), 5);
+  EXPECT_EQ(r.d.Line.Combo->findText("$LTCP"), -1);
+  EXPECT_EQ(r.d.Line.Combo->currentIndex(), -1);
   for (const KavoDetailLabel& l : KavoExpandDetailLabels())
     if (QString(l.Box).startsWith("ELD")) {
       EXPECT_EQ(r.Text(l.Label), "") << l.Label;
@@ -311,6 +314,18 @@ TEST(ExpandDetail, TheShownLineFollowsItsStatusNoticesAndItsRemovalClearsTheScre
   FeedLines(r);
   EXPECT_EQ(r.d.Line.Combo->currentIndex(), -1);
   EXPECT_EQ(r.Text("ELD_RzLabel_T_LDEV"), "");
+  r.Choose(r.d.Line.Combo, "$LNAM");
+  EXPECT_EQ(r.d.Line.Boxes.value("ELD_RzGroupBox_InfoNAM")->title(), "Info Line $LNAM");
+  // A change of system (no argument) empties the drop-down too.
+  r.d.Clear("ELD", {});
+  EXPECT_EQ(r.d.Line.Combo->count(), 0);
+  EXPECT_EQ(r.Text("ELD_RzLabel_N_ldev"), "");
+  // All lines reset by the server: the boxes and the drop-down empty.
+  FeedLines(r);
+  r.Choose(r.d.Line.Combo, "$LATM");
+  r.ex->Process_ELS(kavo_fake::ExpandNotice(347, '2', 0).leftJustified(802, ' '));
+  EXPECT_EQ(r.d.Line.Combo->count(), 0);
+  EXPECT_EQ(r.Text("ELD_RzLabel_A_ldev"), "");
 }
 
 TEST(ExpandDetail, PathsFillTheirBoxesWithTheStateInItsCellsColourAndEmptyBoxesForMissingRows) {
