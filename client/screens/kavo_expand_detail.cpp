@@ -39,7 +39,7 @@ const std::vector<KavoDetailBox>& KavoExpandDetailBoxes() {
       {"ELD_RzGroupBox_StatsNAM", "ELT_NAM", 3, 560, 720, 425, "Stats NAM", "Line Stats", ""},
       {"ELD_RzGroupBox_StatsATM", "ELT_ATM", 3, 560, 720, 425, "Stats ATM", "Line Stats", ""},
       {"EPD_RzGroupBox_Info", "EPI", 7, 0, 720, 149, "Info", "Path Info", ""},
-      {"EPD_RzGroupBox_Status", "EPS", 7, 150, 720, 97, "Status", "Path Status", ""},
+      {"EPD_RzGroupBox_Status", "EPS", 7, 150, 720, 97, "Status", "Path Status", "", 4},
       {"EPD_RzGroupBox_Stats", "EPT", 7, 247, 720, 629, "Stats", "Path Stats",
        " Level 4 Message Histogram | Level 4 Detail| Level 3 Detail|Queue Depths| Level 4 Congestion Control "},
   };
@@ -96,10 +96,10 @@ void SetFore(QLabel* l, const QColor& c) {
   l->setProperty("kavoFore", c.name());
 }
 
-// Caption and value pairs, two to a row.
-void PutPair(QGridLayout* grid, int i, QLabel* caption, QLabel* value) {
-  grid->addWidget(caption, i / 2, (i % 2) * 2);
-  grid->addWidget(value, i / 2, (i % 2) * 2 + 1);
+// Caption and value pairs, pairs to a row.
+void PutPair(QGridLayout* grid, int i, int pairs, QLabel* caption, QLabel* value) {
+  grid->addWidget(caption, i / pairs, (i % pairs) * 2);
+  grid->addWidget(value, i / pairs, (i % pairs) * 2 + 1);
 }
 
 QGridLayout* TightGrid(QWidget* w) {
@@ -175,8 +175,8 @@ void TKavoExpandDetail::Create_Pages(QWidget* line_sheet, QWidget* path_sheet) {
       auto* value = new QLabel(parent);
       value->setObjectName(l.Label);
       value->setTextFormat(Qt::PlainText);  // grid cells are shown as plain text
-      value->setMinimumWidth(60);
-      PutPair(grid, count[l.Inner]++, caption, value);
+      value->setMinimumWidth(b.Pairs > 2 ? 40 : 60);
+      PutPair(grid, count[l.Inner]++, b.Pairs, caption, value);
       Labels.insert(l.Label, value);
     }
   }

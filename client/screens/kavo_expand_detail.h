@@ -55,7 +55,7 @@ struct KavoDetailLabel {
 const std::vector<KavoDetailLabel>& KavoExpandDetailLabels();
 
 // One group box of a detail screen: its grid kind, place, design caption,
-// hint and inner boxes ('|' between them).
+// hint, inner boxes ('|' between them) and caption and value pairs to a row.
 struct KavoDetailBox {
   const char* Box;
   const char* Kind;
@@ -63,6 +63,7 @@ struct KavoDetailBox {
   const char* Caption;
   const char* Hint;
   const char* Inner;
+  int Pairs = 2;
 };
 const std::vector<KavoDetailBox>& KavoExpandDetailBoxes();
 
