@@ -285,7 +285,6 @@ TEST(ExpandDetail, TheShownLineFollowsItsStatusNoticesAndItsRemovalClearsTheScre
   DetailRig r;
   FeedLines(r);
   r.Choose(r.d.Line.Combo, "$LTCP");
-  const QString before = r.Text("ELD_RzLabel_LineState");
   // A status notice of the shown line changes its labels without a choice.
   r.ex->Process_ELS(Record("ELS", 347, 802, 1, "$LTCP", 7, {{5, "140"}}));
   EXPECT_EQ(r.Text("ELD_RzLabel_Status"), "Error 140");
@@ -294,7 +293,6 @@ TEST(ExpandDetail, TheShownLineFollowsItsStatusNoticesAndItsRemovalClearsTheScre
   const QString status = r.Text("ELD_RzLabel_DetState");
   r.ex->Process_ELS(Record("ELS", 347, 802, 2, "$LCSM", 8));
   EXPECT_EQ(r.Text("ELD_RzLabel_DetState"), status);
-  (void)before;
   // The shown line removed: every label empty, the design captions, and
   // the drop-down without its name, the other lines still to be chosen.
   QByteArray gone = kavo_fake::ExpandNotice(347, '1', 1);
@@ -394,6 +392,16 @@ bool WaitPrinted(TKavoExpandDetail& d) {
   while (d.Printing() && t.elapsed() < 20000) QApplication::processEvents();
   return !d.Printing();
 }
+// The injected printer: a PDF file, its dialog accepted (counted in asked).
+std::function<bool(QPrinter&)> PdfPrinter(const QString& path, int* asked = nullptr) {
+  return [path, asked](QPrinter& p) {
+    if (asked) ++*asked;
+    EXPECT_EQ(p.pageLayout().orientation(), QPageLayout::Portrait);
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(path);
+    return true;
+  };
+}
 QString PdfText(const QString& pdf) {
   QProcess p;
   p.start("pdftotext", {"-layout", pdf, "-"});
@@ -408,12 +416,7 @@ TEST(ExpandDetail, PrintPutsTheWholePanelOnOnePageAndLeavesTheScreenAsItWas) {
   r.Choose(r.d.Line.Combo, "$LATM");
   QTemporaryDir dir;
   const QString pdf = dir.filePath("eld.pdf");
-  r.d.AskPrinter = [pdf](QPrinter& p) {
-    EXPECT_EQ(p.pageLayout().orientation(), QPageLayout::Portrait);
-    p.setOutputFormat(QPrinter::PdfFormat);
-    p.setOutputFileName(pdf);
-    return true;
-  };
+  r.d.AskPrinter = PdfPrinter(pdf);
   QWidget* scroll = r.d.Line.Scroll;
   QWidget* parent = scroll->parentWidget();
   const QRect place = scroll->geometry();
@@ -440,11 +443,7 @@ TEST(ExpandDetail, PrintPutsTheWholePanelOnOnePageAndLeavesTheScreenAsItWas) {
   const QString ppdf = dir.filePath("epd.pdf");
   r.ex->Process_EPS(Record("EPS", 343, 518, 1, "$PONE", 2));
   r.Choose(r.d.Path.Combo, "$PONE");
-  r.d.AskPrinter = [ppdf](QPrinter& p) {
-    p.setOutputFormat(QPrinter::PdfFormat);
-    p.setOutputFileName(ppdf);
-    return true;
-  };
+  r.d.AskPrinter = PdfPrinter(ppdf);
   r.d.EPD_Button_PrintClick();
   ASSERT_TRUE(WaitPrinted(r.d));
   if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
@@ -459,18 +458,10 @@ TEST(ExpandDetail, NoPrinterACancelledDialogACancelAndAFailedStart) {
   QTemporaryDir dir;
   const QString pdf = dir.filePath("eld.pdf");
   int asked = 0;
-  auto pdfPrinter = [&asked](const QString& path) {
-    return [&asked, path](QPrinter& p) {
-      ++asked;
-      p.setOutputFormat(QPrinter::PdfFormat);
-      p.setOutputFileName(path);
-      return true;
-    };
-  };
   const QRect place = r.d.Line.Scroll->geometry();
   // No printer installed: no dialog, nothing printed.
   r.d.PrinterInstalled = [] { return false; };
-  r.d.AskPrinter = pdfPrinter(pdf);
+  r.d.AskPrinter = PdfPrinter(pdf, &asked);
   r.d.ELD_Button_PrintClick();
   EXPECT_EQ(asked, 0);
   EXPECT_FALSE(r.d.Printing());
@@ -484,7 +475,7 @@ TEST(ExpandDetail, NoPrinterACancelledDialogACancelAndAFailedStart) {
   EXPECT_EQ(asked, 1);
   EXPECT_FALSE(r.d.Printing());
   // Cancelled in the progress dialog: "Printing Aborted!", no file, the screen as before.
-  r.d.AskPrinter = pdfPrinter(pdf);
+  r.d.AskPrinter = PdfPrinter(pdf, &asked);
   r.d.ELD_Button_PrintClick();
   ASSERT_TRUE(r.d.Progress);
   EXPECT_EQ(r.d.Progress->labelText(), "Printing Page");
@@ -497,7 +488,7 @@ TEST(ExpandDetail, NoPrinterACancelledDialogACancelAndAFailedStart) {
   EXPECT_TRUE(r.d.Line.Page->isEnabled());
   // A job that cannot start: the screen restored silently.
   r.messages.clear();
-  r.d.AskPrinter = pdfPrinter(dir.filePath("no/such/folder/eld.pdf"));
+  r.d.AskPrinter = PdfPrinter(dir.filePath("no/such/folder/eld.pdf"), &asked);
   r.d.ELD_Button_PrintClick();
   EXPECT_FALSE(r.d.Printing());
   EXPECT_TRUE(r.messages.isEmpty());
