@@ -11,6 +11,7 @@
 #include "client/main/kavo_form.h"
 #include "client/main/kavo_security.h"
 #include "client/screens/kavo_alarms.h"
+#include "client/screens/kavo_expand_detail.h"
 #include "client/screens/kavo_expand_screens.h"
 #include "client/screens/kavo_oss.h"
 #include "client/screens/kavo_file_detail.h"
@@ -68,7 +69,7 @@ void KavoExpand_Install(TForm_KAVO& f, TKavoProcessActions* pa, TKavoSecurity* s
   ex->ClearOther = [&f](const QString& code) { f.ScreenFor(code).Clear(code, {}); };
   ex->DetailScreen = [&f](const QString& routine) {
     const QString code = routine.contains("ELD") ? "ELD" : "EPD";
-    if (routine.startsWith("Clear_")) f.ScreenFor(code).Clear(code, {});
+    if (routine.startsWith("Clear_")) f.ScreenFor(code).Clear(code, {routine});
     else f.ScreenFor(code).DrillDown(routine, {});
   };
   auto host = [&f](const char* sheet) -> QWidget* {
@@ -430,6 +431,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
     auto* b = qobject_cast<QCheckBox*>(f.FindControl("C_CheckBox_VadAru"));
     return b && b->isChecked();
   };
+  KavoExpandDetail_Install(f);  // before the Expand screens, which take its drop-downs
   KavoExpand_Install(f, pa, security);
   KavoTerminals_Install(f);
   KavoOss_Install(f, std_req);
