@@ -235,8 +235,17 @@ void TKavoConfigStatusScreen::Create(QWidget*) {
     p->show();
     panels_.push_back(p);
   };
-  for (const KavoCnfField& fd : kKavoCnfFields) addPanel(fd.Panel, fd.Caption, fd.Group);
-  for (const InfoPanel& ip : kInfoPanels) addPanel(ip.Panel, ip.Caption, ip.Group);
+  // The System group in its own order; the other groups as their tables list them.
+  static const QStringList systemOrder = {"C_Panel_SysName",   "C_Panel_SysSerial",      "C_Panel_SysVersion",
+                                          "C_Panel_StartTime", "C_Panel_SysDescription", "C_Panel_Interval",
+                                          "C_Panel_IPLimit"};
+  std::vector<InfoPanel> all;
+  for (const KavoCnfField& fd : kKavoCnfFields) all.push_back({fd.Panel, fd.Caption, fd.Group});
+  for (const InfoPanel& ip : kInfoPanels) all.push_back(ip);
+  std::stable_sort(all.begin(), all.end(), [](const InfoPanel& a, const InfoPanel& b) {
+    return systemOrder.indexOf(a.Panel) < systemOrder.indexOf(b.Panel);
+  });
+  for (const InfoPanel& ip : all) addPanel(ip.Panel, ip.Caption, ip.Group);
   // Server Info 2: the listeners, the spooler supervisors, the history databases.
   auto* tcp = f_.C<QGroupBox>("C_RzGroupBox_TCPIP");
   auto* spool = f_.C<QGroupBox>("C_RzGroupBox_Spooler");
