@@ -31,6 +31,10 @@
 #include "client/main/kavo_crash.h"
 #include "client/main/kavo_errors.h"
 #include "client/main/kavo_form.h"
+#include "client/main/kavo_trace_page.h"
+#include "client/main/kavo_config_status.h"
+#include "client/main/kavo_config_actions.h"
+#include "client/main/kavo_debug_panel.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_util.h"
 #include "client/platform/kavo_desktop.h"
@@ -564,25 +568,19 @@ void TForm_KAVO::Show_Default_Panel() {
 
 // ---- The configuration pages as screens of the page registry ----------------
 
-namespace {
-
-class TKavoConfigScreen final : public TKavoScreen {
- public:
-  explicit TKavoConfigScreen(TForm_KAVO& f) : f_(f) {}
-  void Enter(int) override {
-    // The trace log lists by time.
-    if (auto* g = f_.C<QTableWidget>("C_StringAlignGrid_Log")) g->sortItems(0);
-  }
-
- private:
-  TForm_KAVO& f_;
-};
-
-}  // namespace
-
 void TForm_KAVO::Install_Config_Screen() {
-  config_screen_ = std::make_unique<TKavoConfigScreen>(*this);
+  config_screen_ = std::make_unique<TKavoPlaceholderScreen>();
   InstallScreen("Configuration", config_screen_.get());
+  auto trace = std::make_unique<TKavoConfigTraceScreen>(*this, Session().TraceLog());
+  trace->Create(nullptr);
+  InstallScreen("ConfigTrace", trace.get());
+  config_trace_ = std::move(trace);
+  auto status = std::make_unique<TKavoConfigStatusScreen>(*this);
+  status->Create(nullptr);
+  InstallScreen("ConfigStatus", status.get());
+  config_status_ = std::move(status);
+  new TKavoConfigActions(*this);
+  new TKavoDebugPanel(*this);
   auto settings = std::make_unique<TKavoConfigSettingsScreen>(*this);
   settings->Create(nullptr);
   InstallScreen("ConfigSettings", settings.get());

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "client/main/kavo_config_actions.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
@@ -34,10 +35,7 @@
 
 using namespace kavo;
 
-namespace {
-
-// The page of a tab sheet, in place of its placeholder list.
-QWidget* OwnPage(QWidget* sheet, const QString& name) {
+QWidget* KavoConfigOwnPage(QWidget* sheet, const QString& name) {
   for (QWidget* w : sheet->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->hide();
   auto* p = new QWidget(sheet);
   p->setObjectName(name);
@@ -48,6 +46,8 @@ QWidget* OwnPage(QWidget* sheet, const QString& name) {
   p->show();
   return p;
 }
+
+namespace {
 
 // A named control of the window placed on parent at a design place.
 template <class T>
@@ -162,9 +162,9 @@ void TKavoConfigSettingsScreen::Create(QWidget*) {
   if (!Config_PageControl_Settings || !Config_TabSheet_Settings_System || !Config_TabSheet_Settings_Single ||
       !Config_TabSheet_Settings_Misc)
     return;
-  BuildSystemWide(OwnPage(Config_TabSheet_Settings_System, "C_Page_SystemWide"));
-  BuildSingleScreen(OwnPage(Config_TabSheet_Settings_Single, "C_Page_SingleScreen"));
-  BuildMisc(OwnPage(Config_TabSheet_Settings_Misc, "C_Page_Misc"));
+  BuildSystemWide(KavoConfigOwnPage(Config_TabSheet_Settings_System, "C_Page_SystemWide"));
+  BuildSingleScreen(KavoConfigOwnPage(Config_TabSheet_Settings_Single, "C_Page_SingleScreen"));
+  BuildMisc(KavoConfigOwnPage(Config_TabSheet_Settings_Misc, "C_Page_Misc"));
   // "Save Configuration" beside the inner tabs, for the three settings tabs.
   C_Button_Save = f_.C<QPushButton>("C_Button_Save");
   if (C_Button_Save) {
@@ -429,6 +429,7 @@ void TKavoConfigSettingsScreen::Show_AlarmAction() {
 }
 
 void TKavoConfigSettingsScreen::Enter(int) {
+  if (TKavoConfigActions* a = TKavoConfigActions::Of(f_)) a->UT_CheckForHelp();
   // The Save button belongs to the settings tabs, not to the actions tab;
   // entering the actions tab empties its export panels.
   QTabWidget* t = Config_PageControl_Settings;
@@ -493,7 +494,7 @@ void TKavoConfigSystemsScreen::Create(QWidget*) {
   QWidget* sheet = f_.C("Config_TabSheet_Systems");
   test_ = f_.G_Test_Socket;
   if (!sheet || !test_) return;
-  QWidget* page = OwnPage(sheet, "C_Page_Systems");
+  QWidget* page = KavoConfigOwnPage(sheet, "C_Page_Systems");
   const QString addr_hint = "TCP/IP address:Port";
   Caption(page, "TCP/IP Address", 96, 0, 120, 14);
   C_Edit_Collector_Addr = Place<QLineEdit>(f_, "C_Edit_Collector_Addr", page, 96, 12, 200, 22, QString(), addr_hint);

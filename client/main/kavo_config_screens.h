@@ -24,6 +24,10 @@ class QTimer;
 class TForm_KAVO;
 class TKavoSocket;
 
+// A page of its own on a tab sheet of the configuration screen, in place of
+// the sheet's placeholder list.
+QWidget* KavoConfigOwnPage(QWidget* sheet, const QString& name);
+
 // The colour picker: a list of the standard colours and one custom entry.
 // Colours are 0x00BBGGRR values. A choice by the user (or through the
 // property SelectedColor) emits ColorPicked; SetColor only shows a colour.

@@ -1,4 +1,6 @@
 #include "client/main/kavo_form.h"
+
+#include "client/main/kavo_config_actions.h"
 #include "client/main/kavo_security.h"
 #include "client/main/kavo_first_use.h"
 #include "client/platform/kavo_desktop.h"
@@ -354,6 +356,7 @@ bool TForm_KAVO::Initialize() {
   }
 #endif
   if (!Ini_Read()) return false;
+  if (TKavoConfigActions* a = TKavoConfigActions::Of(*this)) a->UT_CheckForHelp();
   // Crash log.
   QString base = G_Export_Path.isEmpty() ? Folders.Desktop : KavoWithSlash(G_Export_Path);
   crash_log_ = base + "KAVO.LOG";

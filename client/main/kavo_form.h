@@ -545,7 +545,7 @@ class TForm_KAVO : public QMainWindow {
   QList<TKavoScreen*> screen_list_;
   mutable TKavoPlaceholderScreen placeholder_;
   std::unique_ptr<TKavoScreen> config_screen_;
-  std::unique_ptr<TKavoScreen> config_settings_, config_systems_;
+  std::unique_ptr<TKavoScreen> config_settings_, config_systems_, config_trace_, config_status_;
   QHash<QString, QTabWidget*> tabs_by_path_;  // "1", "5/0", ...
   QHash<QString, QWidget*> sheets_by_path_;
   std::unique_ptr<TKavoIni> ini_;

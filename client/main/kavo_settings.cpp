@@ -19,6 +19,7 @@
 #include <QTableWidget>
 
 #include "client/platform/kavo_launcher.h"
+#include "client/main/kavo_trace_page.h"
 #include "client/main/kavo_first_use.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_lib.h"
@@ -236,6 +237,8 @@ bool TForm_KAVO::Ini_Read() {
   if (auto* t = C<QSpinBox>("C_RzSpinEdit_ExportTraceLogSubMsg")) t->setValue(ini.ReadInteger("TraceLog", "SubMsg", 0));
   if (ini.ReadString("TraceLog", "Startup", "FALSE") == "TRUE") {
     if (QWidget* w = C("C_RzPanel_ExportTraceLog")) w->show();
+    // The trace is exported once, as by the panel's "Export Trace Log now".
+    if (auto* t = dynamic_cast<TKavoConfigTraceScreen*>(config_trace_.get())) t->C_RzButton_ExportTraceLogClick();
     ini.WriteString("TraceLog", "Startup", "FALSE");
   }
   auto* grid = C<QTableWidget>("C_StringAlignGrid_Collectors");

@@ -1,0 +1,91 @@
+// The configuration screen's "Status" page (page 82): the connected
+// server's configuration and state from request 300 on its inner tabs
+// "Server Info 1" and "Server Info 2", the history fill bar, and the change
+// of a history database's maximum extents (request 307).
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <vector>
+
+#include "client/main/kavo_screen.h"
+
+class QLabel;
+class QAction;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QGroupBox;
+class TForm_KAVO;
+
+// How a field of the 300 reply is shown.
+enum class KavoCnfFormat { Trim, TrimZero, TrimZeroComma, Char, DateTime };
+
+// A field of the 300 reply at its offset (from the message's start).
+struct KavoCnfField {
+  const char* Panel;  // the value panel's name
+  const char* Caption;
+  const char* Group;  // "Priorities", "Flags", "System", "Versions / Info"
+  int Offset;
+  int Width;
+  KavoCnfFormat Format;
+};
+extern const std::vector<KavoCnfField> kKavoCnfFields;
+
+// A field's text as its panel shows it (TrimZero and TrimZeroComma values
+// with one blank after them); fields past the reply's end are empty.
+QString KavoCnfText(const QByteArray& reply, int offset, int width, KavoCnfFormat format);
+
+// The history grid's fill: the per cent of current of max size (both with
+// blanks and commas dropped); -1 when either is empty or max is not above 0.
+int KavoHistoryFullPercent(const QString& current, const QString& max);
+
+// Request 307: set the maximum extents of a history database file. The name
+// is trimmed and loses a final "."; the number is held to 16 to 978.
+QByteArray KavoRequest307(const QString& id, const QString& file, int extents);
+
+class TKavoConfigStatusScreen final : public QObject, public TKavoScreen {
+  Q_OBJECT
+ public:
+  static constexpr int kReplyLength = 6344;
+  explicit TKavoConfigStatusScreen(TForm_KAVO& f);
+  void Create(QWidget* page_frame) override;
+  void Clear(const QString& code, const QStringList& args) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+  void Request_SC1();
+  void Process_SC1(const QByteArray& reply);
+  void Display_SC1_Screen();
+  void Clear_Screen_C();
+  void Request_FFAH();
+  void Process_FFAH(const QByteArray& reply);
+  // The history grid's handlers.
+  void C_StringAlignGrid_HistoryMouseMove(int row, int col);
+  void C_StringAlignGrid_HistoryMouseDown(int row, int col, const QPoint& global);
+  void C_PopupItem_SetMaxExtentsClick();
+
+  const QByteArray& Record() const { return record_; }
+  const QString& AlterFile() const { return alter_file_; }
+
+  QTabWidget* C_PageControl_ServerInfo = nullptr;
+  QPushButton *C_RzButton_Update = nullptr, *C_Button_ExportInfo = nullptr;
+  QLabel *C_RzPanel_Connect = nullptr, *C_Panel_ServerInfoOut = nullptr, *C_Panel_ServerStatus = nullptr;
+  QLabel* C_Panel_JQTCPName = nullptr;
+  QTableWidget *C_StringAlignGrid_TCPIP = nullptr, *C_StringAlignGrid_Spooler = nullptr,
+               *C_StringAlignGrid_SpoolerPlus = nullptr, *C_StringAlignGrid_History = nullptr;
+  QGroupBox* C_RzGroupBox_History = nullptr;
+  QMenu* C_PopupMenu = nullptr;
+  QAction* C_PopupItem_SetMaxExtents = nullptr;
+
+ private:
+  QLabel* Panel(const QString& name) const;
+  void ShowLogonTabs(bool logons_allowed);
+  TForm_KAVO& f_;
+  QByteArray record_;
+  QString id_sc1_, id_ffah_;
+  QString alter_file_;
+  int alter_row_ = 0;
+  std::vector<QLabel*> panels_;
+};
