@@ -29,6 +29,8 @@ const char kInvalid[] = " Invalid Spooler Name or Job Number";
 const char kFormFeed[] = ">*FormFeed*<";
 const char kServerFormFeed[] = ">*Control*  Operation 1  Param 0< (form feed)";
 constexpr int kBuffer = 1202, kText = 301, kTextWidth = 900;
+// The controls lie below the text grid (765 x 317 at the page's top left).
+constexpr int kRow1 = 322;
 
 bool IsControl(const QString& t) {
   return t.startsWith(">*Control*") || t.startsWith(">*Setmode*") || t.startsWith(">*Controlbuf*");
@@ -111,43 +113,44 @@ void TKavoViewJob::Create() {
     b->setToolTip(hint);
     return b;
   };
-  SV_RzComboBox_Spooler = place(new QComboBox(page), "SV_RzComboBox_Spooler", 4, 4, 100, 22);
+  SV_RzComboBox_Spooler = place(new QComboBox(page), "SV_RzComboBox_Spooler", 4, kRow1, 100, 22);
   SV_RzComboBox_Spooler->setEditable(true);
   SV_RzComboBox_Spooler->setInsertPolicy(QComboBox::NoInsert);
   SV_RzComboBox_Spooler->setToolTip("Select Spooler");
-  SV_Edit_Job = place(new QLineEdit(page), "SV_Edit_Job", 108, 4, 60, 22);
+  SV_Edit_Job = place(new QLineEdit(page), "SV_Edit_Job", 108, kRow1, 60, 22);
   SV_Edit_Job->setToolTip("Select Spooler Job");
-  SV_RzButton_Connect = button(page, "SV_RzButton_Connect", "Request", "Start Requesting", 172, 4, 70, 22);
-  SV_RzPanel_Connect = place(new QLabel(page), "SV_RzPanel_Connect", 244, 4, 14, 22);
+  SV_RzButton_Connect = button(page, "SV_RzButton_Connect", "Request", "Start Requesting", 172, kRow1, 70, 22);
+  SV_RzPanel_Connect = place(new QLabel(page), "SV_RzPanel_Connect", 244, kRow1, 14, 22);
   SV_RzPanel_Connect->setAutoFillBackground(true);
   SV_RzPanel_Connect->installEventFilter(this);
-  SV_Panel_Out = label(page, "SV_Panel_Out", 262, 4, 14, 22);
+  SV_Panel_Out = label(page, "SV_Panel_Out", 262, kRow1, 14, 22);
   SV_Panel_Out->setToolTip("This will display green if any I/O are outstanding");
-  SV_Button_Clear = button(page, "SV_Button_Clear", "Clear", "Clear the screen", 280, 4, 54, 22);
-  SV_Button_Config = button(page, "SV_Button_Config", "Config", "Display the Config panel", 338, 4, 54, 22);
+  SV_Button_Clear = button(page, "SV_Button_Clear", "Clear", "Clear the screen", 280, kRow1, 54, 22);
+  SV_Button_Config = button(page, "SV_Button_Config", "Config", "Display the Config panel", 338, kRow1, 54, 22);
   SV_Button_ExportTools =
-      button(page, "SV_Button_ExportTools", "Export Tools", "Print, export or mail the job", 396, 4, 90, 22);
+      button(page, "SV_Button_ExportTools", "Export Tools", "Print, export or mail the job", 396, kRow1, 90, 22);
   auto* lines = new QLabel("Lines", page);
-  lines->setGeometry(490, 4, 34, 22);
-  SV_Panel_Count = label(page, "SV_Panel_Count", 526, 4, 70, 22);
+  lines->setGeometry(490, kRow1, 34, 22);
+  SV_Panel_Count = label(page, "SV_Panel_Count", 526, kRow1, 70, 22);
   SV_Panel_Count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-  auto* search = place(new QGroupBox("Search", page), "SV_GroupBox_Search", 600, 0, 380, 48);
-  SV_Edit_Search = place(new QLineEdit(search), "SV_Edit_Search", 6, 18, 130, 22);
-  SV_Button_Search = button(search, "SV_Button_Search", "Search", "Search the job's lines", 140, 18, 56, 22);
-  SV_BitBtn_Forward = button(search, "SV_BitBtn_Forward", ">", "Display Next", 198, 18, 26, 22);
-  SV_BitBtn_Previous = button(search, "SV_BitBtn_Previous", "<", "Display Previous", 226, 18, 26, 22);
-  SV_BitBtn_SearchClear = button(search, "SV_BitBtn_SearchClear", "X", "Clear Search", 254, 18, 26, 22);
-  auto* found = new QLabel("Found", search);
-  found->setGeometry(284, 18, 36, 22);
-  SV_Panel_Found = label(search, "SV_Panel_Found", 320, 18, 54, 22);
+  auto* search = place(new QFrame(page), "SV_GroupBox_Search", 4, kRow1 + 24, 380, 26);
+  (new QLabel("Search", search))->setGeometry(4, 2, 44, 22);
+  SV_Edit_Search = place(new QLineEdit(search), "SV_Edit_Search", 50, 2, 130, 22);
+  SV_Button_Search = button(search, "SV_Button_Search", "Search", "Search the job's lines", 184, 2, 56, 22);
+  SV_BitBtn_Forward = button(search, "SV_BitBtn_Forward", ">", "Display Next", 242, 2, 26, 22);
+  SV_BitBtn_Previous = button(search, "SV_BitBtn_Previous", "<", "Display Previous", 270, 2, 26, 22);
+  SV_BitBtn_SearchClear = button(search, "SV_BitBtn_SearchClear", "X", "Clear Search", 298, 2, 26, 22);
+  auto* found = new QLabel("Found", page);
+  found->setGeometry(390, kRow1 + 26, 36, 22);
+  SV_Panel_Found = label(page, "SV_Panel_Found", 426, kRow1 + 26, 54, 22);
 
-  SV_Panel_Status = label(page, "SV_Panel_Status", 4, 52, 757, 20);
+  SV_Panel_Status = label(page, "SV_Panel_Status", 4, kRow1 + 52, 757, 20);
   SV_Panel_Status->setToolTip(kStatusHint);
-  SV_ProgressBar = place(new QProgressBar(page), "SV_ProgressBar", 4, 76, 757, 14);
+  SV_ProgressBar = place(new QProgressBar(page), "SV_ProgressBar", 490, kRow1 + 28, 271, 18);
   SV_ProgressBar->setToolTip("Percent complete");
 
-  SV_Panel_Download = place(new QLabel("Job Downloading", page), "SV_Panel_Download", 4, 94, 757, 300);
+  SV_Panel_Download = place(new QLabel("Job Downloading", page), "SV_Panel_Download", 0, 0, 765, 317);
   SV_Panel_Download->setAlignment(Qt::AlignCenter);
   SV_Panel_Download->setToolTip("Job is currently being downloaded");
   QFont big = SV_Panel_Download->font();
@@ -155,7 +158,7 @@ void TKavoViewJob::Create() {
   big.setBold(true);
   SV_Panel_Download->setFont(big);
   SV_StringAlignGrid = new TKavoTextGrid(page, "SV_StringAlignGrid");
-  place(SV_StringAlignGrid, "SV_StringAlignGrid", 4, 94, 757, 300);
+  place(SV_StringAlignGrid, "SV_StringAlignGrid", 0, 0, 765, 317);
   SV_StringAlignGrid->OnMouseDown = [this](QMouseEvent* e) {
     SV_PopupMenu->popup(SV_StringAlignGrid->viewport()->mapToGlobal(e->position().toPoint()));
   };
