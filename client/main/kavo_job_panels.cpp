@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "client/grid/kavo_frame.h"
+#include "client/main/kavo_change_panels.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
@@ -27,14 +28,7 @@ const char kDeleteHint[] = "Delete the original job once the copy has been made"
 const char kDeleteLimitedHint[] =
     "Not with Limit Pages: a copy of some pages only never deletes the original job";
 
-QPushButton* Button(QWidget* parent, const QString& name, const QString& text, const QString& hint, int l, int t,
-                    int w, int h) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  b->setToolTip(hint);
-  b->setGeometry(l, t, w, h);
-  return b;
-}
+constexpr auto* Button = &KavoPanelButton;
 
 template <class W>
 W* Named(W* w, const QString& name, int l, int t, int wd, int h) {
@@ -123,11 +117,8 @@ TKavoJobPanels::TKavoJobPanels(TForm_KAVO& form) : QObject(&form), F(form) {
   Main_RzEdit_StartPage->setGeometry(86, 38, 50, 22);
   Main_Label_StopPage = Named(new QLabel("Ending Page", group), "Main_Label_StopPage", 140, 40, 60, 20);
   Main_RzEdit_StopPage = Named(new QLineEdit(group), "Main_RzEdit_StopPage", 196, 38, 50, 22);
-  const QString pages =
-      "A page number, or F for the first page or L for the last page,\neach with an optional + or - modifier "
-      "(L-10: the last page minus 10 pages, F+10: the first page plus 10)";
-  Main_RzEdit_StartPage->setToolTip(pages);
-  Main_RzEdit_StopPage->setToolTip(pages);
+  Main_RzEdit_StartPage->setToolTip(KavoPageLimitHint());
+  Main_RzEdit_StopPage->setToolTip(KavoPageLimitHint());
   Main_RzButton_CopyJob =
       Button(Main_RzPanel_CopyJob, "Main_RzButton_CopyJob", "Make Copy", "Make the copy of the job", 8, 218, 90, 26);
   Main_RzButton_CopyJobCancel =
@@ -147,17 +138,7 @@ TKavoJobPanels::TKavoJobPanels(TForm_KAVO& form) : QObject(&form), F(form) {
   SCC_StringAlignGrid->setMouseTracking(true);
   SCC_StringAlignGrid->viewport()->installEventFilter(this);
 
-  for (TKavoPanel* p : {Main_RzPanel_Location, Main_RzPanel_CopyJob}) {
-    p->OnMouseDown = [](TKavoPanel* x) { x->raise(); };
-    if (auto* old = qobject_cast<QWidget*>(F.FindControl(p->objectName())); old && old != p) old->hide();
-    F.RegisterControl(p);
-    for (QObject* c : p->findChildren<QObject*>())
-      if (!c->objectName().isEmpty() && !c->objectName().startsWith("qt_")) {
-        if (auto* old = qobject_cast<QWidget*>(F.FindControl(c->objectName())); old && old != c) old->hide();
-        F.RegisterControl(c);
-      }
-    p->hide();
-  }
+  for (TKavoPanel* p : {Main_RzPanel_Location, Main_RzPanel_CopyJob}) KavoRegisterPanel(F, p);
   for (QPushButton* b : {Main_RzButton_LocationCancel, Main_RzButton_LocationExit})
     connect(b, &QPushButton::clicked, Main_RzPanel_Location, &QWidget::hide);
   for (QPushButton* b : {Main_RzButton_CopyJobCancel, Main_RzButton_CopyJobExit})
@@ -311,6 +292,11 @@ bool TKavoJobPanels::eventFilter(QObject* o, QEvent* e) {
     }
   }
   return QObject::eventFilter(o, e);
+}
+
+QString KavoPageLimitHint() {
+  return "A page number, or F for the first page or L for the last page,\neach with an optional + or - modifier "
+         "(L-10: the last page minus 10 pages, F+10: the first page plus 10)";
 }
 
 TKavoJobPanels& KavoJobPanels(TForm_KAVO& form) {

@@ -73,3 +73,6 @@ class TKavoJobPanels : public QObject {
 };
 
 TKavoJobPanels& KavoJobPanels(TForm_KAVO& form);
+
+// The hint of the page limit edits (the copy panel's and View Job's).
+QString KavoPageLimitHint();

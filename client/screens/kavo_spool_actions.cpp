@@ -332,18 +332,7 @@ void TKavoSpoolActions::SJ_PopupItem_JobAlterClick(int action) {
   Panels.Main_RzButton_ChangeAll->setText(t->All);
   Panels.Pending_Change = action;
   Ctrl_SJA.Action = action;
-  Panels.Main_RzButton_ChangeAll->setEnabled(false);
-  if (MarkedCount() > 0) {
-    Panels.Main_RzButton_ChangeAll->setEnabled(true);
-    if (!Confirm()) {
-      Panels.Main_Button_ChangeAllClick();
-      return;
-    }
-  }
-  if (Confirm())
-    ShowConfirm();
-  else
-    Panels.Main_Button_ChangeSingleClick();
+  ScanThenConfirm();
 }
 
 void TKavoSpoolActions::SJ_PopupItem_SubItemClick(int action) {

@@ -18,6 +18,7 @@
 
 #include "client/grid/kavo_frame.h"
 #include "client/main/kavo_form.h"
+#include "client/main/kavo_job_panels.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
 #include "server/wire/layouts/wire_layouts.h"
@@ -187,11 +188,8 @@ void TKavoViewJob::Create() {
   SV_RzEdit_StartPage = place(new QLineEdit(limit), "SV_RzEdit_StartPage", 92, 44, 86, 22);
   SV_Label_StopPage = place(new QLabel("Ending Page", limit), "SV_Label_StopPage", 8, 70, 80, 22);
   SV_RzEdit_StopPage = place(new QLineEdit(limit), "SV_RzEdit_StopPage", 92, 70, 86, 22);
-  const QString pages =
-      "A page number, or F for the first page or L for the last page,\neach with an optional + or - modifier "
-      "(L-10: the last page minus 10 pages, F+10: the first page plus 10)";
-  SV_RzEdit_StartPage->setToolTip(pages);
-  SV_RzEdit_StopPage->setToolTip(pages);
+  SV_RzEdit_StartPage->setToolTip(KavoPageLimitHint());
+  SV_RzEdit_StopPage->setToolTip(KavoPageLimitHint());
   SV_RzButton_Request = button(SV_RzPanel_Config, "SV_RzButton_Request", "Request", "Request the job", 8, 166, 70, 24);
   auto* close = button(SV_RzPanel_Config, "SV_RzButton_Close", "Close", "Close the panel", 250, 166, 70, 24);
   auto* x = button(SV_RzPanel_Config, "SV_RzButton_ConfigExit", "X", "Close the panel", 302, 2, 24, 20);
