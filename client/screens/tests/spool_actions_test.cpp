@@ -456,6 +456,33 @@ TEST_F(SpoolActions, CopyPanelRulesAndDeleteOnlyAfterAGoodCopy) {
   EXPECT_EQ(Sent(231)[0].mid(208, 6), "00012T");
   Reply(Ok(Sent(231)[0]));
   EXPECT_GE(Sent(227).size(), 1);
+
+  // Marked jobs copied with delete: the reply of a delete does not ask for
+  // the list while the walk goes on (a new list would drop the marks).
+  Jobs({Job("00012"), Job("00013")});
+  Mark(1);
+  Mark(2);
+  Menu(1);
+  Item("SJ_PopupItem_CopyJob")->trigger();
+  j.Main_RzComboBox_CopyJobCollector->setEditText("$S3");
+  j.Main_RzCheckBox_CopyJobDelete->setChecked(true);
+  j.Main_RzButton_CopyJob->click();
+  P().Main_RzButton_ChangeAll->click();
+  ASSERT_EQ(Sent(239).size(), 1);
+  EXPECT_EQ(Sent(239)[0].mid(208, 5), "00012");
+  Reply(Ok(Sent(239)[0]));
+  ASSERT_EQ(Sent(231).size(), 1);  // the delete of job 12
+  ASSERT_EQ(Sent(239).size(), 2);  // and the copy of job 13
+  EXPECT_EQ(Sent(239)[1].mid(208, 5), "00013");
+  Reply(Ok(Sent(231)[0]));
+  EXPECT_TRUE(Sent(227).isEmpty());
+  EXPECT_EQ(a->MarkedCount(), 1);
+  Reply(Ok(Sent(239)[1]));
+  ASSERT_EQ(Sent(231).size(), 2);
+  EXPECT_EQ(Sent(231)[1].mid(208, 6), "00013T");
+  Reply(Ok(Sent(231)[1]));
+  EXPECT_EQ(Sent(227).size(), 1);
+  EXPECT_EQ(a->MarkedCount(), 0);
 }
 
 TEST_F(SpoolActions, CollectorDeviceAndPrintAltersAskForTheirListAgain) {
