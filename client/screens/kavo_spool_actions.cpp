@@ -170,29 +170,21 @@ QByteArray KavoBuildJobCopy(const KavoJobCopy& c, const QString& id) {
 }
 
 QByteArray KavoBuildSpoolAlter(const KavoSpoolAlter& a, const QString& id) {
-  QByteArray m;
-  switch (a.Action) {
-    case 15:
-    case 16:
-      m = Start(519, 234, id);
-      Put(m, 208, 8, a.Name.trimmed());
-      m[a.Action == 15 ? 216 : 217] = 'T';
-      break;
-    case 17:
-    case 18:
-      m = Start(558, 232, id);
-      Put(m, 208, 47, a.Name.trimmed());
-      m[a.Action == 17 ? 255 : 256] = 'T';
-      break;
-    case 19:
-      m = Start(519, 233, id);
-      Put(m, 208, 8, a.Name.trimmed());
-      m[216] = 'T';
-      break;
-    default: return {};
+  // Per action: the request, its length, the width of the object's name and the action's flag.
+  struct Row {
+    int Action, Code, Length, NameWidth, Flag;
+  };
+  static const Row kRows[] = {{15, 234, 519, 8, 216}, {16, 234, 519, 8, 217}, {17, 232, 558, 47, 255},
+                              {18, 232, 558, 47, 256}, {19, 233, 519, 8, 216}};
+  for (const Row& r : kRows) {
+    if (r.Action != a.Action) continue;
+    QByteArray m = Start(r.Length, r.Code, id);
+    Put(m, 200, 8, a.Spooler.trimmed());
+    Put(m, 208, r.NameWidth, a.Name.trimmed());
+    m[r.Flag] = 'T';
+    return m;
   }
-  Put(m, 200, 8, a.Spooler.trimmed());
-  return m;
+  return {};
 }
 
 // ------------------------------------------------------------ the actions
