@@ -9,10 +9,8 @@
 #include "client/grid/kavo_frame.h"
 #include "client/main/kavo_form.h"
 
-namespace {
-
-QPushButton* Button(QWidget* parent, const QString& name, const QString& text, const QString& hint, int l, int t,
-                    int w, int h) {
+QPushButton* KavoPanelButton(QWidget* parent, const QString& name, const QString& text, const QString& hint, int l,
+                             int t, int w, int h) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(name);
   b->setToolTip(hint);
@@ -20,6 +18,21 @@ QPushButton* Button(QWidget* parent, const QString& name, const QString& text, c
   return b;
 }
 
+void KavoRegisterPanel(TForm_KAVO& f, TKavoPanel* p) {
+  p->OnMouseDown = [](TKavoPanel* x) { x->raise(); };
+  auto take = [&f](QObject* o) {
+    // The window's placeholder of the name goes; this control takes its place.
+    if (auto* old = qobject_cast<QWidget*>(f.FindControl(o->objectName())); old && old != o) old->hide();
+    f.RegisterControl(o);
+  };
+  take(p);
+  for (QObject* c : p->findChildren<QObject*>())
+    if (!c->objectName().isEmpty() && !c->objectName().startsWith("qt_")) take(c);
+  p->hide();
+}
+
+namespace {
+constexpr auto* Button = &KavoPanelButton;
 }  // namespace
 
 TKavoChangePanels::TKavoChangePanels(TForm_KAVO& form) : QObject(&form), F(form) {
@@ -74,15 +87,8 @@ TKavoChangePanels::TKavoChangePanels(TForm_KAVO& form) : QObject(&form), F(form)
   Main_RzPanel_Working->setToolTip("Working on requested action");
   Main_RzPanel_Working->setGeometry(0, 0, 180, 40);
 
-  for (TKavoPanel* p : {Main_RzPanel_ChangeOne, Main_RzPanel_ChangeNbr, Main_RzPanel_Confirm, Main_RzPanel_Working}) {
-    p->OnMouseDown = [](TKavoPanel* x) { x->raise(); };
-    // The window's placeholder of the name goes; this panel takes its place.
-    if (auto* old = qobject_cast<QWidget*>(F.FindControl(p->objectName())); old && old != p) old->hide();
-    F.RegisterControl(p);
-    for (QObject* c : p->findChildren<QObject*>())
-      if (!c->objectName().isEmpty()) F.RegisterControl(c);
-    p->hide();
-  }
+  for (TKavoPanel* p : {Main_RzPanel_ChangeOne, Main_RzPanel_ChangeNbr, Main_RzPanel_Confirm, Main_RzPanel_Working})
+    KavoRegisterPanel(F, p);
 
   connect(Main_RzButton_ChangeOne, &QPushButton::clicked, this, [this] { Main_Button_ChangeOneClick(); });
   connect(Main_RzButton_ChangeNbr, &QPushButton::clicked, this, [this] { Main_Button_ChangeOneClick(); });

@@ -80,3 +80,10 @@ class TKavoChangePanels : public QObject {
 
 // The window's panels, made the first time they are asked for.
 TKavoChangePanels& KavoChangePanels(TForm_KAVO& form);
+
+// A button of a panel, named, with its hint and place.
+QPushButton* KavoPanelButton(QWidget* parent, const QString& name, const QString& text, const QString& hint, int l,
+                             int t, int w, int h);
+// A panel of the window in place of the window's placeholders of its name
+// and its children's: registered, brought to the front when pressed, hidden.
+void KavoRegisterPanel(TForm_KAVO& form, TKavoPanel* panel);

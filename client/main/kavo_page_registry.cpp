@@ -75,7 +75,7 @@ const std::vector<KavoPage> kKavoPages = {
     {45, {6, 1, 3}, "SJ", "SubSysLists", "SJ", "SJ_Button_Clear", "", "SJ", "", "", "", "", false},
     {46, {6, 1, 4}, "SL", "SubSysLists", "SL", "SL_Button_Clear", "", "SL", "", "", "", "", false},
     {47, {6, 1, 5}, "SP", "SubSysLists", "SP", "SP_Button_Clear", "", "SP", "", "", "", "", false},
-    {48, {6, 1, 6}, "SV", "", "", "SV_Button_Clear", "", "", "", "", "", "", false},
+    {48, {6, 1, 6}, "SV", "SpoolJobs", "", "SV_Button_Clear", "", "", "", "", "", "", false},
     {49, {6, 2, 0}, "TPI", "SubSysLists", "TPI", "TPI_RzComboBox_Process", "", "TPI", "", "", "", "", false},
     {50, {6, 2, 1}, "TPS", "SubSysLists", "TPS", "TPS_RzComboBox_Process", "", "TPS", "", "", "", "", false},
     {51, {6, 2, 2}, "TSI", "SubSysLists", "TSI", "TSI_Button_Clear", "", "TSI", "", "", "", "", false},

@@ -207,7 +207,7 @@ void TForm_KAVO::UT_HideSortFilter() {
 
 void TForm_KAVO::UT_HidePopups() {
   for (const char* n : {"Main_RzPanel_ChangeNbr", "Main_RzPanel_ChangeOne", "Main_RzPanel_Confirm",
-                        "Main_RzPanel_CopyJob", "PA_RzPanel_Action"})
+                        "Main_RzPanel_CopyJob", "Main_RzPanel_Location", "PA_RzPanel_Action"})
     if (QWidget* w = C(n)) w->hide();
 }
 

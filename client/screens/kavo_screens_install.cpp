@@ -25,6 +25,7 @@
 #include "client/screens/kavo_history_export.h"
 #include "client/screens/kavo_ftp_screen.h"
 #include "client/screens/kavo_screens.h"
+#include "client/screens/kavo_spool_actions.h"
 #include "client/screens/kavo_subsys_lists.h"
 #include "client/screens/kavo_systems_screen.h"
 #include "client/terminal/kavo_vt100_screen.h"
@@ -440,7 +441,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   TKavoHistoryScreens* history = KavoHistory_Install(f);
   KavoHistoryChart_Install(f, *history);
   KavoHistoryExport_Install(f, history->Lists);
-  KavoSubsysLists_Install(f);
+  KavoSpoolJobs_Install(f, *KavoSubsysLists_Install(f));
   if (auto* hs = history->findChild<TKavoHistoryStartStopScreen*>()) hs->BindExportDbBox();
 
   TKavoSession* session = &f.Session();
