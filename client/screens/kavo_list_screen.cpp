@@ -472,10 +472,13 @@ void TKavoListScreen::KavoGridGridMouseMove(int x, int y) {
   if (!rule)
     for (const KavoCellRule& r : HintRules)
       if (r.Col == -1) rule = &r;
+  // A rule that names its own cell (%C) holds only over a cell with text.
+  const QString own = CellText(row, id);
+  if (rule && own.isEmpty() && QString(rule->Hint).contains("%C")) rule = nullptr;
   g->viewport()->setCursor(HandCursor(rule ? rule->Cursor : ""));
   g->setProperty("kavoCursor", rule ? rule->Cursor : "");
   if (!rule) return;
-  QString hint = QString(rule->Hint).replace("%N", name).replace("%O", CellText(row, 1));
+  QString hint = QString(rule->Hint).replace("%N", name).replace("%O", CellText(row, 1)).replace("%C", own);
   g->SetHintCell(cell.x(), row, hint);
 }
 

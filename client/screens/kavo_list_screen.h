@@ -51,7 +51,8 @@ struct KavoListScreenDef {
 struct KavoCellRule {
   int Col;  // column id, -1 any other column
   const char* Cursor;  // "HANDPOINTLR", "HANDPOINTL", "HANDPOINTR" or "" default
-  // Hint lines ("\n" between them) with %N (name, column 0) and %O (opener, column 1).
+  // Hint lines ("\n" between them) with %N (name, column 0), %O (opener, column 1)
+  // and %C (the cell's own text; the rule holds only over a cell with text).
   const char* Hint;
 };
 
