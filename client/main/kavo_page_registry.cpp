@@ -52,7 +52,7 @@ const std::vector<KavoPage> kKavoPages = {
     {22, {5, 0, 2}, "FF", "FileLists", "FF", "FF_RzComboBox_FileName", "FF_RzPanel_Config", "FF", "", "", "", "", false},
     {23, {5, 0, 3}, "FO", "FileOpeners", "FO", "FO_RzComboBox_FileName", "", "FO", "", "", "", "", false},
     {24, {5, 0, 4}, "FD", "FileDetail", "FDF FDA FDAF FDP", "FD_RzComboBox_FileName", "", "", "", "", "", "", false},
-    {25, {5, 0, 5}, "FVF", "", "", "FVF_RzComboBox_FileName", "", "", "", "", "", "", false},
+    {25, {5, 0, 5}, "FVF", "FileView", "", "FVF_RzComboBox_FileName", "", "", "", "", "", "", false},
     {26, {5, 0, 6}, "FC", "FileOpeners", "FC", "FC_RzComboBox_Volume", "FC_RzPanel_Cache", "FC", "", "", "", "", false},
     {27, {5, 1, 0}, "SQC", "", "SQCS SQCU", "SQC_Button_Clear", "", "SQCU", "", "", "", "", false},
     {28, {5, 1, 1}, "SQB", "", "SQB", "SQB_RzComboBox_Catalog", "", "SQB", "", "", "", "", false},
