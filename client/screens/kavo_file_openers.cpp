@@ -39,7 +39,7 @@ void Put(QByteArray& m, int off, const QString& text, int width) {
 // starts with "$" or "\".
 void PatternName(TKavoListScreen& s, const QString& shown_all) {
   QString t = s.RzComboBox_Name->currentText().trimmed();
-  if (t.isEmpty() || t == "*") {
+  if (t.isEmpty() || t == "*" || t == "$*") {
     s.RzComboBox_Name->setEditText(shown_all);
     t = "$*";
   }
@@ -267,8 +267,8 @@ void TKavoFileOpenerScreens::WireFC() {
   s.AfterClear = [this, &s] {
     if (TFrKavoGrid* g = s.Grid()) {
       const QScreen* scr = s.Page->screen() ? s.Page->screen() : QGuiApplication::primaryScreen();
-      g->Grid->SetRowHeights(0, KavoCacheHeaderHeight(scr ? scr->logicalDotsPerInch() : 96.0));
       g->SortAscending(0);
+      g->Grid->SetRowHeights(0, KavoCacheHeaderHeight(scr ? scr->logicalDotsPerInch() : 96.0));
     }
     FC_RzPanel_Cache->hide();
   };

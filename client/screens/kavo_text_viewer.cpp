@@ -80,6 +80,7 @@ TKavoTextViewer::TKavoTextViewer(TForm_KAVO& form, QWidget* page, const KavoText
   StringAlignGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   StringAlignGrid->setShowGrid(false);
   StringAlignGrid->setWordWrap(false);
+  StringAlignGrid->verticalHeader()->setMinimumSectionSize(4);
   StringAlignGrid->verticalHeader()->setDefaultSectionSize(17);
   StringAlignGrid->viewport()->installEventFilter(this);
 
