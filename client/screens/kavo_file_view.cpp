@@ -6,9 +6,11 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "client/main/kavo_automation.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/screens/kavo_file_locator.h"
@@ -236,5 +238,24 @@ bool TKavoFileViewScreen::eventFilter(QObject* o, QEvent* e) {
 TKavoFileViewScreen* KavoFileViewScreen_Install(TForm_KAVO& f) {
   auto* s = new TKavoFileViewScreen(f, &f);
   f.InstallScreen("FileView", s);
+  // The hook: "fvfexport <path>" answers the next save dialogs of the
+  // viewer's export with path; "fvfprintpdf <path>" sends its prints to a
+  // PDF file there instead of a printer.
+  KavoAutomation::AddCommand("fvfexport", [s](const QStringList& a, QString* answer) {
+    const QString path = a.mid(1).join(' ');
+    s->Viewer->AskSaveFileName = [path](const QString&, const QString&, const QString&, const QString&) {
+      return path;
+    };
+    *answer = "ok";
+  });
+  KavoAutomation::AddCommand("fvfprintpdf", [s](const QStringList& a, QString* answer) {
+    const QString path = a.mid(1).join(' ');
+    s->Viewer->AskPrinter = [path](QPrinter& p) {
+      p.setOutputFormat(QPrinter::PdfFormat);
+      p.setOutputFileName(path);
+      return true;
+    };
+    *answer = "ok";
+  });
   return s;
 }

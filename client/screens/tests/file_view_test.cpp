@@ -143,6 +143,8 @@ TEST_F(FileView, OtherFilesShowEveryUnprintableByteAsATildeUnlessMultiByteIsAllo
       {QByteArray("\t\r\n\x7f~ ok", 8), false, false, "~~~~~ ok"},
       {QByteArray("AB\0C", 4), false, true, QString::fromLatin1("AB\0C", 4)},
       {QByteArray("<i>x</i>\xC8", 9), true, false, QString::fromLatin1("<i>x</i>\xC8")},
+      // An 'F' where list replies mark a text-only block is a line's byte here.
+      {QByteArray(22, 'a') + "F rest", false, false, QString(22, 'a') + "F rest"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Shown.toStdString());
