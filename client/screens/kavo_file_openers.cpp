@@ -284,10 +284,9 @@ void TKavoFileOpenerScreens::MakeCachePanel() {
   F.RegisterControl(FC_RzPanel_Cache);
   FC_RzPanel_Cache->setFrameShape(QFrame::Panel);
   FC_RzPanel_Cache->setAutoFillBackground(true);
-  FC_RzPanel_Cache->setGeometry(78, 0, 580, 430);
+  FC_RzPanel_Cache->setGeometry(78, 0, 685, 352);
   QFrame* p = FC_RzPanel_Cache;
-  Label(F, p, "", "Disk Volume Cache Detail", {8, 4, 300, 18});
-  FCD_RzPanel_Volume = Label(F, p, "FCD_RzPanel_Volume", "", {8, 24, 300, 30});
+  FCD_RzPanel_Volume = Label(F, p, "FCD_RzPanel_Volume", "", {4, 4, 420, 26});
   FCD_RzPanel_Volume->setToolTip("Volume Name");
   FCD_RzPanel_Volume->setFrameShape(QFrame::Panel);
   struct Pair {
@@ -306,13 +305,14 @@ void TKavoFileOpenerScreens::MakeCachePanel() {
       {"Writes/Control Point", "FCD_RzPanel_ControlPoint", "Average number of Writes per Control POint",
        &FCD_RzPanel_ControlPoint},
   };
-  int y = 58;
+  // Each value under its caption, left of the table.
+  int y = 34;
   for (const Pair& x : pairs) {
-    Label(F, p, "", x.Caption, {8, y, 130, 18});
-    *x.Out = Label(F, p, x.Name, "", {140, y, 180, 18});
+    Label(F, p, "", x.Caption, {4, y, 138, 16});
+    *x.Out = Label(F, p, x.Name, "", {4, y + 16, 138, 20});
     (*x.Out)->setFrameShape(QFrame::Panel);
     (*x.Out)->setToolTip(x.Hint);
-    y += 20;
+    y += 44;
   }
   FCD_StringAlignGrid = new QTableWidget(18, 5, p);
   FCD_StringAlignGrid->setObjectName("FCD_StringAlignGrid");
@@ -325,7 +325,7 @@ void TKavoFileOpenerScreens::MakeCachePanel() {
   FCD_StringAlignGrid->setColumnWidth(0, 120);
   for (int c = 1; c < 5; ++c) FCD_StringAlignGrid->setColumnWidth(c, 98);
   for (int r = 0; r < 18; ++r) FCD_StringAlignGrid->setRowHeight(r, r == 5 || r == 9 || r == 14 ? 4 : 18);
-  FCD_StringAlignGrid->setGeometry(8, y + 4, 120 + 4 * 98 + 4, 18 * 15 + 3 * 4 + 4);
+  FCD_StringAlignGrid->setGeometry(145, 32, 532, 312);
   auto set = [this](int r, int c, const QString& t) {
     auto* it = new QTableWidgetItem(t);
     if (c > 0) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -428,10 +428,16 @@ void TKavoFileOpenerScreens::FCD_StringAlignGridMouseDown(int col) {
   frame->Filter_RzEdit_Nbr_Max->setText(size);
   frame->Filter_RzBitBtn_Nbr_Filter->click();
   frame->HideSortFilter();
-  // The block length as the grid's left column.
-  QHeaderView* h = g->horizontalHeader();
-  const int first = h->sectionPosition(h->logicalIndex(g->FixedCols()));
-  g->horizontalScrollBar()->setValue(std::max(0, h->sectionPosition(c) - first));
+  // The block length as the grid's left column, now and again when the
+  // answer's display has fitted the column widths.
+  auto left = [g, c] {
+    QHeaderView* h = g->horizontalHeader();
+    const int first = h->sectionPosition(h->logicalIndex(g->FixedCols()));
+    g->horizontalScrollBar()->setValue(std::max(0, h->sectionPosition(c) - first));
+  };
+  left();
+  if (auto* ff = qobject_cast<TKavoListScreen*>(F.FindControl("FF_Screen")))
+    connect(ff, &TKavoListScreen::DisplayDone, g, left, Qt::SingleShotConnection);
 }
 
 bool TKavoFileOpenerScreens::eventFilter(QObject* o, QEvent* e) {

@@ -70,7 +70,7 @@ TKavoTextViewer::TKavoTextViewer(TForm_KAVO& form, QWidget* page, const KavoText
     return l;
   };
   StringAlignGrid = new QTableWidget(1, 1, page);
-  place(StringAlignGrid, "StringAlignGrid", 0, 0, 765, 296);
+  place(StringAlignGrid, "StringAlignGrid", 0, 0, 765, 321);
   StringAlignGrid->setToolTip(T.GridHint);
   StringAlignGrid->horizontalHeader()->hide();
   StringAlignGrid->verticalHeader()->hide();
@@ -84,38 +84,39 @@ TKavoTextViewer::TKavoTextViewer(TForm_KAVO& form, QWidget* page, const KavoText
   StringAlignGrid->verticalHeader()->setDefaultSectionSize(17);
   StringAlignGrid->viewport()->installEventFilter(this);
 
-  const int y = 300;
-  Label_Count = label(page, "Label_Count", "Lines", {4, y + 4, 40, 18});
-  Panel_Count = label(page, "Panel_Count", "", {46, y + 4, 90, 18});
+  // One row under the grid, above the name row.
+  const int y = 323;
+  Label_Count = label(page, "Label_Count", "Lines", {4, y + 8, 34, 18});
+  Panel_Count = label(page, "Panel_Count", "", {38, y + 8, 80, 18});
   Panel_Count->setFrameShape(QFrame::Panel);
   Panel_Count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   for (QLabel* l : {Label_Count, Panel_Count}) l->setToolTip(T.CountHint);
 
   auto* search = new QGroupBox("Search", page);
-  place(search, "GroupBox_Search", 140, y, 390, 52);
+  place(search, "GroupBox_Search", 124, y, 420, 34);
   search->setToolTip(T.SearchHint);
   Edit_Search = new QLineEdit(search);
-  place(Edit_Search, "Edit_Search", 6, 20, 120, 22);
+  place(Edit_Search, "Edit_Search", 50, 8, 120, 22);
   Edit_Search->setToolTip("Enter text to search for");
-  Button_Search = button(search, "Button_Search", "Search", T.SearchHint, {130, 20, 56, 22});
-  BitBtn_Forward = button(search, "BitBtn_Forward", ">", "Display Next", {190, 20, 26, 22});
-  BitBtn_Previous = button(search, "BitBtn_Previous", "<", "Display Previous", {218, 20, 26, 22});
-  BitBtn_SearchClear = button(search, "BitBtn_SearchClear", "Clear", "Clear Search", {248, 20, 46, 22});
+  Button_Search = button(search, "Button_Search", "Search", T.SearchHint, {174, 8, 56, 22});
+  BitBtn_Forward = button(search, "BitBtn_Forward", ">", "Display Next", {234, 8, 26, 22});
+  BitBtn_Previous = button(search, "BitBtn_Previous", "<", "Display Previous", {262, 8, 26, 22});
+  BitBtn_SearchClear = button(search, "BitBtn_SearchClear", "Clear", "Clear Search", {292, 8, 46, 22});
   for (QPushButton* b : {Button_Search, BitBtn_Forward, BitBtn_Previous, BitBtn_SearchClear}) b->setEnabled(false);
-  Label_Found = label(search, "Label_Found", "Found", {298, 22, 34, 18});
-  Panel_Found = label(search, "Panel_Found", "", {334, 22, 50, 18});
+  Label_Found = label(search, "Label_Found", "Found", {342, 10, 34, 18});
+  Panel_Found = label(search, "Panel_Found", "", {376, 10, 40, 18});
   Panel_Found->setFrameShape(QFrame::Panel);
   Panel_Found->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   for (QLabel* l : {Label_Found, Panel_Found})
     l->setToolTip("This section will display the number of lines matching the search criteria");
 
   auto* font = new QGroupBox("Font", page);
-  place(font, "GroupBox_Font", 534, y, 70, 52);
-  Button_Bigger = button(font, "Button_Bigger", "+", "Make Display Font larger", {6, 20, 26, 22});
-  Button_Smaller = button(font, "Button_Smaller", "-", "Make Display Font smaller", {36, 20, 26, 22});
-  Button_Export = button(page, "Button_Export", "Export", T.ExportHint, {610, y + 20, 70, 24});
+  place(font, "GroupBox_Font", 548, y, 92, 34);
+  Button_Bigger = button(font, "Button_Bigger", "+", "Make Display Font larger", {36, 8, 26, 22});
+  Button_Smaller = button(font, "Button_Smaller", "-", "Make Display Font smaller", {64, 8, 26, 22});
+  Button_Export = button(page, "Button_Export", "Export", T.ExportHint, {644, y + 8, 58, 24});
   Button_Export->setEnabled(false);
-  Button_Config = button(page, "Button_Config", "Config", T.ConfigHint, {684, y + 20, 70, 24});
+  Button_Config = button(page, "Button_Config", "Config", T.ConfigHint, {704, y + 8, 58, 24});
 
   // The export panel.
   RzPanel_ExportTools = new QFrame(page);
@@ -329,31 +330,22 @@ void TKavoTextViewer::BitBtn_SearchClearClick() {
   for (QPushButton* b : {Button_Search, BitBtn_Forward, BitBtn_Previous, BitBtn_SearchClear}) b->setEnabled(false);
 }
 
-void TKavoTextViewer::Button_BiggerClick() {
+void TKavoTextViewer::StepFont(int delta) {
   const int size = FontSize();
-  if (size >= kMaxFont) return;
-  font_size_ = size + 1;
+  if ((delta > 0 && size >= kMaxFont) || (delta < 0 && size <= kMinFont)) return;
+  font_size_ = size + delta;
   QFont f = StringAlignGrid->font();
   f.setPointSize(font_size_);
   StringAlignGrid->setFont(f);
   for (int r = 0; r < StringAlignGrid->rowCount(); ++r) SetRowFont(r, Marked(r));
   QHeaderView* v = StringAlignGrid->verticalHeader();
-  v->setDefaultSectionSize(v->defaultSectionSize() + 1);
+  v->setDefaultSectionSize(v->defaultSectionSize() + delta);
   StringAlignGrid->resizeColumnToContents(0);
 }
 
-void TKavoTextViewer::Button_SmallerClick() {
-  const int size = FontSize();
-  if (size <= kMinFont) return;
-  font_size_ = size - 1;
-  QFont f = StringAlignGrid->font();
-  f.setPointSize(font_size_);
-  StringAlignGrid->setFont(f);
-  for (int r = 0; r < StringAlignGrid->rowCount(); ++r) SetRowFont(r, Marked(r));
-  QHeaderView* v = StringAlignGrid->verticalHeader();
-  v->setDefaultSectionSize(v->defaultSectionSize() - 1);
-  StringAlignGrid->resizeColumnToContents(0);
-}
+void TKavoTextViewer::Button_BiggerClick() { StepFont(1); }
+
+void TKavoTextViewer::Button_SmallerClick() { StepFont(-1); }
 
 void TKavoTextViewer::Button_ExportClick() {
   RzPanel_ExportTools->raise();

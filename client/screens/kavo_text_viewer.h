@@ -116,6 +116,8 @@ class TKavoTextViewer : public QObject {
 
  private:
   void SetRowFont(int row, bool mark);
+  // One point larger (1) or smaller (-1), within 8 to 16.
+  void StepFont(int delta);
   void FitWidth(const QString& text);
   void EnableAfterLoad(bool on);
   TForm_KAVO& F;
