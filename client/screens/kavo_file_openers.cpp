@@ -34,29 +34,6 @@ void Put(QByteArray& m, int off, const QString& text, int width) {
   m.replace(off, t.size(), t);
 }
 
-// Step 1 of both Request buttons: an empty name or "*" asks for every
-// volume, shown as the screen shows it; "$" in front unless the name
-// starts with "$" or "\".
-void PatternName(TKavoListScreen& s, const QString& shown_all) {
-  QString t = s.RzComboBox_Name->currentText().trimmed();
-  if (t.isEmpty() || t == "*" || t == "$*") {
-    s.RzComboBox_Name->setEditText(shown_all);
-    t = "$*";
-  }
-  if (!t.startsWith('$') && !t.startsWith('\\')) {
-    t = "$" + t;
-    s.RzComboBox_Name->setEditText(t);
-  }
-  s.Name = t;
-}
-
-QAction* Item(TForm_KAVO& f, QMenu* menu, const QString& name, const QString& caption) {
-  QAction* a = menu->addAction(caption);
-  a->setObjectName(name);
-  f.RegisterControl(a);
-  return a;
-}
-
 QLabel* Label(TForm_KAVO& f, QWidget* parent, const QString& name, const QString& text, const QRect& r) {
   auto* l = new QLabel(text, parent);
   l->setTextFormat(Qt::PlainText);
@@ -175,7 +152,7 @@ void TKavoFileOpenerScreens::WireFO() {
   FO_CheckBox_DiskOnly->setChecked(true);
   F.RegisterControl(FO_CheckBox_DiskOnly);
   s.AfterPrepare = [this, &s] {
-    PatternName(s, "$*");
+    s.PatternName("$*");
     s.Option = FO_CheckBox_DiskOnly->isChecked();
   };
   s.BodyOptions = [&s](QByteArray& m) {
@@ -185,7 +162,8 @@ void TKavoFileOpenerScreens::WireFO() {
     m[248] = s.Option ? 'T' : 'F';
   };
   s.HintRules = {
-      {0, "HANDPOINTLR", "File %N\n\nLeft-click to display File Detail for this File\nRight-click to display Actions Menu"},
+      {0, "HANDPOINTLR",
+       "File %N\n\nLeft-click to display File Detail for this File\nRight-click to display Actions Menu"},
       {1, "HANDPOINTL", "Process %C\n\nLeft-click to display Process Detail for this Process Name"},
       {2, "HANDPOINTL", "Program %C\n\nLeft-click to display All Processes for this Program Name"},
       {7, "HANDPOINTL", "UserId %C\n\nLeft-click to display All Processes for this User ID"},
@@ -196,21 +174,24 @@ void TKavoFileOpenerScreens::WireFO() {
     s.RzComboBox_Name->setEditText(" $*");
     if (TFrKavoGrid* g = s.Grid()) g->SortAscending(0);
   };
-  FO_PopupItem_FileDetailScreen = Item(F, s.PopupMenu, "FO_PopupItem_FileDetailScreen", "View File Detail");
-  FO_PopupItem_ProcessEntityScreen = Item(F, s.PopupMenu, "FO_PopupItem_ProcessEntityScreen", "View Process Entity");
+  QMenu* m = s.PopupMenu;
+  FO_PopupItem_FileDetailScreen = KavoMenuItem(F, m, "FO_PopupItem_FileDetailScreen", "View File Detail");
+  FO_PopupItem_ProcessEntityScreen = KavoMenuItem(F, m, "FO_PopupItem_ProcessEntityScreen", "View Process Entity");
   FO_PopupItem_DisplayAll = s.PopupMenu->addMenu("Display all processes with the same");
   FO_PopupItem_DisplayAll->setObjectName("FO_PopupItem_DisplayAll");
   F.RegisterControl(FO_PopupItem_DisplayAll);
-  FO_PopupItem_SubItem_Objectname = Item(F, FO_PopupItem_DisplayAll, "FO_PopupItem_SubItem_Objectname", "Object name");
-  FO_PopupItem_SubItem_UserId = Item(F, FO_PopupItem_DisplayAll, "FO_PopupItem_SubItem_UserId", "UserId");
-  FO_PopupItem_SubItem_HomeTerm = Item(F, FO_PopupItem_DisplayAll, "FO_PopupItem_SubItem_HomeTerm", "HomeTerm");
+  QMenu* all = FO_PopupItem_DisplayAll;
+  FO_PopupItem_SubItem_Objectname = KavoMenuItem(F, all, "FO_PopupItem_SubItem_Objectname", "Object name");
+  FO_PopupItem_SubItem_UserId = KavoMenuItem(F, all, "FO_PopupItem_SubItem_UserId", "UserId");
+  FO_PopupItem_SubItem_HomeTerm = KavoMenuItem(F, all, "FO_PopupItem_SubItem_HomeTerm", "HomeTerm");
   auto cell = [&s](int id) { return s.CellText(TKavoListScreen::Popup_Row, id); };
   auto process = [cell] { return cell(1).isEmpty() ? cell(3) : cell(1); };
   connect(FO_PopupItem_FileDetailScreen, &QAction::triggered, this,
           [this, cell] { F.Switch_Page("Switch_Page_to_FD", cell(0)); });
   connect(FO_PopupItem_ProcessEntityScreen, &QAction::triggered, this,
           [this, process] { F.Switch_Page("Switch_Page_to_MP", process()); });
-  connect(FO_PopupItem_SubItem_Objectname, &QAction::triggered, this, [this, cell] { F.Switch_Page_to_AP(32, cell(2)); });
+  connect(FO_PopupItem_SubItem_Objectname, &QAction::triggered, this,
+          [this, cell] { F.Switch_Page_to_AP(32, cell(2)); });
   connect(FO_PopupItem_SubItem_UserId, &QAction::triggered, this, [this, cell] { F.Switch_Page_to_AP(31, cell(7)); });
   connect(FO_PopupItem_SubItem_HomeTerm, &QAction::triggered, this, [this, cell] { F.Switch_Page_to_AP(30, cell(9)); });
   s.OnCellPress = [this, &s](Qt::MouseButton b, int col, int row) {
@@ -251,7 +232,7 @@ void TKavoFileOpenerScreens::WireFC() {
   auto* label = Label(F, s.Page, "FC_Label_Volumes", "Volume", {4, 340, 100, 16});
   label->setToolTip("Select Volumes");
   s.AfterPrepare = [this, &s] {
-    PatternName(s, " $*");
+    s.PatternName(" $*");
     FC_RzPanel_Cache->hide();
   };
   s.BodyOptions = [&s](QByteArray& m) {
@@ -401,17 +382,7 @@ void TKavoFileOpenerScreens::FC_RzButton_ExitClick() {
   if (FC_RzPanel_Cache) FC_RzPanel_Cache->hide();
 }
 
-void TKavoFileOpenerScreens::FCD_RzButton_ClipBoardClick() {
-  QWidget* p = FC_RzPanel_Cache;
-  // The window under the panel, then the panel painted over it, 24 bits.
-  QWidget* win = p->window();
-  QPixmap pm = win->grab(QRect(p->mapTo(win, QPoint(0, 0)), p->size()));
-  {
-    QPainter painter(&pm);
-    p->render(&painter);
-  }
-  QApplication::clipboard()->setImage(pm.toImage().convertToFormat(QImage::Format_RGB888));
-}
+void TKavoFileOpenerScreens::FCD_RzButton_ClipBoardClick() { KavoCopyPanelToClipboard(FC_RzPanel_Cache); }
 
 void TKavoFileOpenerScreens::FCD_StringAlignGridMouseDown(int col) {
   if (col < 1 || col > 4) return;
