@@ -253,24 +253,6 @@ void TKavoFileListScreens::Status(const QString& text) {
 
 namespace {
 
-// The volume or subvolume rule of the name: "$" in front unless it starts with "$" or "\".
-void VolumeName(TKavoListScreen& s) {
-  QString t = s.RzComboBox_Name->currentText().trimmed();
-  if (t.isEmpty() || t == "*") t = "$*";
-  if (!t.startsWith('$') && !t.startsWith('\\')) {
-    t = "$" + t;
-    s.RzComboBox_Name->setEditText(t);
-  }
-  s.Name = t;
-}
-
-QAction* Item(TForm_KAVO& f, QMenu* menu, const QString& name, const QString& caption) {
-  QAction* a = menu->addAction(caption);
-  a->setObjectName(name);
-  f.RegisterControl(a);
-  return a;
-}
-
 void ShowPopup(QMenu* menu, QAction* def) {
   menu->setDefaultAction(def);
   menu->popup(QCursor::pos());
@@ -280,7 +262,7 @@ void ShowPopup(QMenu* menu, QAction* def) {
 
 void TKavoFileListScreens::WireFV() {
   TKavoListScreen& s = *FV;
-  s.AfterPrepare = [&s] { VolumeName(s); };
+  s.AfterPrepare = [&s] { s.PatternName(" $*"); };
   s.BodyOptions = [&s](QByteArray& m) {
     m.replace(200, 89, QByteArray(89, ' '));
     m[200] = '0';
@@ -293,9 +275,9 @@ void TKavoFileListScreens::WireFV() {
       {-1, "HANDPOINTR", "Volume %N\n\nRight-click to display Actions menu"},
   };
   auto name = [&s] { return s.CellText(TKavoListScreen::Popup_Row, 0); };
-  QAction* subs = Item(F, s.PopupMenu, "FV_PopupItem_ViewSubVolumes", "View SubVolumes for this Volume");
-  QAction* files = Item(F, s.PopupMenu, "FV_PopupItem_ViewFiles", "View Files for this Volume");
-  QAction* openers = Item(F, s.PopupMenu, "FV_PopupItem_ViewOpeners", "View Openers for this Volume");
+  QAction* subs = KavoMenuItem(F, s.PopupMenu, "FV_PopupItem_ViewSubVolumes", "View SubVolumes for this Volume");
+  QAction* files = KavoMenuItem(F, s.PopupMenu, "FV_PopupItem_ViewFiles", "View Files for this Volume");
+  QAction* openers = KavoMenuItem(F, s.PopupMenu, "FV_PopupItem_ViewOpeners", "View Openers for this Volume");
   connect(subs, &QAction::triggered, this, [this, name] { F.Switch_Page("Switch_Page_to_FS", name()); });
   connect(files, &QAction::triggered, this, [this, name] { F.Switch_Page("Switch_Page_To_FF", name() + ".*"); });
   connect(openers, &QAction::triggered, this, [this, name] { F.Switch_Page("Switch_Page_to_FO", name() + ".*.*"); });
@@ -325,7 +307,7 @@ void TKavoFileListScreens::WireFS() {
   FS_CheckBox_NoDetail->setGeometry(s.CheckBox_Rated->geometry());
   F.RegisterControl(FS_CheckBox_NoDetail);
   s.AfterPrepare = [this, &s] {
-    VolumeName(s);
+    s.PatternName(" $*");
     s.Option = FS_CheckBox_NoDetail->isChecked();
   };
   s.BodyOptions = [&s](QByteArray& m) {
@@ -337,8 +319,8 @@ void TKavoFileListScreens::WireFS() {
   s.HintRules = {{0, "HANDPOINTLR",
                   "SubVol %N\n\nLeft-click to display Files for this SubVolumes\nRight-click to display Action Menu"}};
   auto name = [&s] { return s.CellText(TKavoListScreen::Popup_Row, 0); };
-  QAction* files = Item(F, s.PopupMenu, "FS_PopupItem_ViewFiles", "View Files for this SubVol");
-  QAction* openers = Item(F, s.PopupMenu, "FS_PopupItem_ViewOpeners", "View Openers for this SubVol");
+  QAction* files = KavoMenuItem(F, s.PopupMenu, "FS_PopupItem_ViewFiles", "View Files for this SubVol");
+  QAction* openers = KavoMenuItem(F, s.PopupMenu, "FS_PopupItem_ViewOpeners", "View Openers for this SubVol");
   connect(files, &QAction::triggered, this, [this, name] { F.Switch_Page("Switch_Page_To_FF", name()); });
   connect(openers, &QAction::triggered, this, [this, name] { F.Switch_Page("Switch_Page_to_FO", name() + ".*"); });
   s.OnCellPress = [this, &s, files, openers](Qt::MouseButton b, int col, int row) {
@@ -589,7 +571,7 @@ void TKavoFileListScreens::MakeFFMenu() {
       a = menu->addMenu(sub);
       for (int code : {t.Sub1, t.Sub2}) {
         const KavoFileAlter* x = KavoFileAlterOf(code);
-        QAction* si = Item(F, sub, x->Item, x->Caption);
+        QAction* si = KavoMenuItem(F, sub, x->Item, x->Caption);
         connect(si, &QAction::triggered, this, [this, name = QString(x->Item)] { FF_PopupItem_FileAlterClick(name); });
       }
     } else {

@@ -413,18 +413,7 @@ void TKavoFilesScreens::Switch_Page_to_DED_From_DE(int row) {
   }
 }
 
-void TKavoFilesScreens::DED_RzButton_ClipboardClick() {
-  QWidget* p = F.C("DED_RzPanel_Detail");
-  if (!p) return;
-  // The window area under the panel, then the panel itself over it.
-  QWidget* win = p->window();
-  QPixmap pm = win->grab(QRect(p->mapTo(win, QPoint(0, 0)), p->size()));
-  {
-    QPainter painter(&pm);
-    p->render(&painter);
-  }
-  QApplication::clipboard()->setImage(pm.toImage().convertToFormat(QImage::Format_RGB888));
-}
+void TKavoFilesScreens::DED_RzButton_ClipboardClick() { KavoCopyPanelToClipboard(F.C("DED_RzPanel_Detail")); }
 
 bool TKavoFilesScreens::eventFilter(QObject* o, QEvent* e) {
   // The detail panel follows the mouse while it is dragged by its background.

@@ -1,6 +1,8 @@
 #include "client/screens/kavo_list_screen.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -22,6 +25,24 @@
 #include "client/views/kavo_views.h"
 
 int TKavoListScreen::Popup_Row = 0;
+
+QAction* KavoMenuItem(TForm_KAVO& form, QMenu* menu, const QString& name, const QString& caption) {
+  QAction* a = menu->addAction(caption);
+  a->setObjectName(name);
+  form.RegisterControl(a);
+  return a;
+}
+
+void KavoCopyPanelToClipboard(QWidget* panel) {
+  if (!panel) return;
+  QWidget* win = panel->window();
+  QPixmap pm = win->grab(QRect(panel->mapTo(win, QPoint(0, 0)), panel->size()));
+  {
+    QPainter painter(&pm);
+    panel->render(&painter);
+  }
+  QApplication::clipboard()->setImage(pm.toImage().convertToFormat(QImage::Format_RGB888));
+}
 
 namespace {
 
@@ -192,6 +213,19 @@ void TKavoListScreen::PrepareRequest() {
     F.UT_Save_Item_NoWild(RzComboBox_Name, true);
   RzComboBox_Name->setEditText(typed);
   if (AfterPrepare) AfterPrepare();
+}
+
+void TKavoListScreen::PatternName(const QString& shown_all) {
+  QString t = RzComboBox_Name->currentText().trimmed();
+  if (t.isEmpty() || t == "*" || t == "$*") {
+    RzComboBox_Name->setEditText(shown_all);
+    t = "$*";
+  }
+  if (!t.startsWith('$') && !t.startsWith('\\')) {
+    t = "$" + t;
+    RzComboBox_Name->setEditText(t);
+  }
+  Name = t;
 }
 
 void TKavoListScreen::RzButton_ConnectClick() {
@@ -472,10 +506,13 @@ void TKavoListScreen::KavoGridGridMouseMove(int x, int y) {
   if (!rule)
     for (const KavoCellRule& r : HintRules)
       if (r.Col == -1) rule = &r;
+  // A rule that names its own cell (%C) holds only over a cell with text.
+  const QString own = CellText(row, id);
+  if (rule && own.isEmpty() && QString(rule->Hint).contains("%C")) rule = nullptr;
   g->viewport()->setCursor(HandCursor(rule ? rule->Cursor : ""));
   g->setProperty("kavoCursor", rule ? rule->Cursor : "");
   if (!rule) return;
-  QString hint = QString(rule->Hint).replace("%N", name).replace("%O", CellText(row, 1));
+  QString hint = QString(rule->Hint).replace("%N", name).replace("%O", CellText(row, 1)).replace("%C", own);
   g->SetHintCell(cell.x(), row, hint);
 }
 

@@ -26,6 +26,12 @@ class TForm_KAVO;
 class TFrKavoGrid;
 struct Ctrl_def;
 
+// A menu item under its component name, registered with the window.
+QAction* KavoMenuItem(TForm_KAVO& form, QMenu* menu, const QString& name, const QString& caption);
+// The window under a panel with the panel painted over it, as a 24-bit
+// bitmap on the clipboard.
+void KavoCopyPanelToClipboard(QWidget* panel);
+
 // The facts of one list screen.
 struct KavoListScreenDef {
   const char* Code;           // "DE"
@@ -51,7 +57,8 @@ struct KavoListScreenDef {
 struct KavoCellRule {
   int Col;  // column id, -1 any other column
   const char* Cursor;  // "HANDPOINTLR", "HANDPOINTL", "HANDPOINTR" or "" default
-  // Hint lines ("\n" between them) with %N (name, column 0) and %O (opener, column 1).
+  // Hint lines ("\n" between them) with %N (name, column 0), %O (opener, column 1)
+  // and %C (the cell's own text; the rule holds only over a cell with text).
   const char* Hint;
 };
 
@@ -117,6 +124,10 @@ class TKavoListScreen : public QObject {
   // The trimmed combo text with the sign rule: every "+ " then every "- "
   // replaced, each over the whole text twice.
   static QString NormaliseName(const QString& text);
+  // A volume or file pattern in the name combo: empty, "*" or "$*" asks for
+  // every one ("$*"), the combo then showing shown_all; "$" in front unless
+  // the name starts with "$" or "\".
+  void PatternName(const QString& shown_all);
 
   // What a screen does differently.
   std::function<void(QByteArray& request)> BodyOptions;        // bytes after the name

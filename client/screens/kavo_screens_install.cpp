@@ -16,6 +16,8 @@
 #include "client/screens/kavo_oss.h"
 #include "client/screens/kavo_file_detail.h"
 #include "client/screens/kavo_file_lists.h"
+#include "client/screens/kavo_file_openers.h"
+#include "client/screens/kavo_file_view.h"
 #include "client/screens/kavo_files_screens.h"
 #include "client/screens/kavo_process_detail.h"
 #include "client/screens/kavo_process_screens.h"
@@ -405,6 +407,8 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   KavoSystemsScreen_Install(f);
   KavoFilesScreens_Install(f);
   KavoFileDetailScreen_Install(f, *KavoFileListScreens_Install(f));
+  KavoFileOpenerScreens_Install(f);
+  KavoFileViewScreen_Install(f);
   KavoFtpScreen_Install(f);
   TKavoAlarmsScreen* alarms = KavoAlarms_Install(f);
   so_screen.AlarmState = [alarms] { return alarms->Alarm_State; };

@@ -1,94 +1,127 @@
-// The text grid of the viewer screens (View Job, View File): one column of
-// plain-text lines, the last row always empty (the next line's place), a
-// font of its own between 8 and 16 points, search with next and previous
-// (matches blue and bold), copy to the clipboard, save to a text file,
-// printing on a QPrinter and the lines for a mail. The screens give it their
-// own texts and rules for which lines are page ejects or left out.
+// The text viewer of the screens that show a file or a job as lines (View
+// File; the spooler's View Job reuses it with its own texts): a one-column
+// text grid filled one line at a time with its count panel, search with the
+// matches in blue and bold and steps between them, a larger and smaller
+// font, copy of lines to the clipboard, print, export to a PC text file and
+// mail, with the export and config panels. The screen that owns it sends
+// its requests and hands it the lines.
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QFont>
+#include <QObject>
+#include <QString>
 #include <QStringList>
-#include <QTableView>
 #include <functional>
-#include <vector>
 
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
 class QPrinter;
+class QPushButton;
+class QTableWidget;
+class QWidget;
+class TForm_KAVO;
+class TKavoSendMessage;
 
-class TKavoTextModel : public QAbstractTableModel {
- public:
-  using QAbstractTableModel::QAbstractTableModel;
-  int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : int(lines_.size()) + 1; }
-  int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : 1; }
-  QVariant data(const QModelIndex& i, int role) const override;
-
-  void Reset();
-  void Append(const QString& line);
-  const QString& Line(int row) const;
-  int Lines() const { return int(lines_.size()); }
-  std::vector<char> Match;  // per line: a search match
-  QFont Font;
-
- private:
-  QStringList lines_;
-  QFont bold_;
-  friend class TKavoTextGrid;
+// The texts a screen gives its viewer (object names are Prefix + "_" + the
+// control's part name).
+struct KavoTextViewerTexts {
+  const char* Prefix;              // "FVF"
+  const char* CountHint;           // the count panel's hint
+  const char* GridHint;            // "File Contents"
+  const char* SearchHint;          // the search group's and button's hint
+  const char* ExportHint;          // the Export button's hint
+  const char* ExportPanel;         // " File View Export Options"
+  const char* PrintCaption;        // "Print File to PC Printer"
+  const char* ExportFileCaption;   // "Export File to PC Text File"
+  const char* EMailCaption;        // "EMail File"
+  const char* EMailHint;           // "Send File in EMail"
+  const char* ConfigHint;          // the Config button's hint
+  const char* ConfigPanel;         // " File View Config Options"
+  const char* ProposedFile;        // "KAVO File "
 };
 
-class TKavoTextGrid : public QTableView {
+// The main window's mail component (one per program).
+TKavoSendMessage& KavoMainSendMessage();
+
+class TKavoTextViewer : public QObject {
+  Q_OBJECT
  public:
-  TKavoTextGrid(QWidget* parent, const QString& name);
+  TKavoTextViewer(TForm_KAVO& form, QWidget* page, const KavoTextViewerTexts& texts, QObject* parent = nullptr);
 
-  // The rows: the lines and one empty row.
-  void Clear();
-  void AppendLine(const QString& text);
-  int RowCount() const { return model_.rowCount(); }
-  QString Cell(int row) const { return model_.Line(row); }
-  QStringList Lines() const;
-  int ColWidth() const { return col_width_; }
+  const KavoTextViewerTexts& T;
+  QTableWidget* StringAlignGrid = nullptr;
+  QLabel *Label_Count = nullptr, *Panel_Count = nullptr, *Label_Found = nullptr, *Panel_Found = nullptr;
+  QLineEdit* Edit_Search = nullptr;
+  QPushButton *Button_Search = nullptr, *BitBtn_Forward = nullptr, *BitBtn_Previous = nullptr,
+              *BitBtn_SearchClear = nullptr, *Button_Bigger = nullptr, *Button_Smaller = nullptr,
+              *Button_Export = nullptr, *Button_Config = nullptr, *Button_Print = nullptr,
+              *Button_ExportFile = nullptr, *Button_EMail = nullptr;
+  QFrame *RzPanel_ExportTools = nullptr, *RzPanel_Config = nullptr;
+  QCheckBox* RzCheckBox_Multi = nullptr;
+  QMenu* PopupMenu = nullptr;
 
-  // Font size of every row (the cells, the grid and the row height together).
-  int FontSize() const { return model_.Font.pointSize(); }
-  bool Bigger();   // false at 16
-  bool Smaller();  // false at 8
-  void SetFontFace(const QString& face);
-
-  // Search: the number of rows holding the text (no case), the top row the
-  // first of them (0 when none).
-  int Search(const QString& text);
-  bool IsMatch(int row) const { return row >= 0 && row < int(model_.Match.size()) && model_.Match[size_t(row)]; }
-  bool Next();      // the first match below the top row becomes the top row
-  bool Previous();  // the first match above it
-  void ClearSearch();
-  int TopRow() const;
+  // Loading: a fresh grid of one empty row; the first line's start (grid
+  // hidden, Export and Config off); each line into the last row, which then
+  // gets a new empty row after it; the end (count, grid shown).
+  void Clear_Grid();
+  void BeginLines();
+  void AddLine(const QString& text);
+  void EndLines();
+  // While lines load (between BeginLines and EndLines).
+  bool Loading() const { return loading_; }
+  // Every row's text, the last empty row included.
+  QStringList Rows() const;
+  // False when the grid holds only its one empty row.
+  bool HasLines() const;
+  int TopRow() const { return top_; }
   void SetTopRow(int row);
+  bool Marked(int row) const;
+  int FontSize() const;
+  // The line count as the count panel shows it ("1,234 ").
+  static QString CountText(int n);
 
-  // The selected rows (every line when none), each followed by CR LF.
-  QString ClipboardText() const;
-  void CopyToClipboard();
-  // Every line, each followed by CR LF; false with the reason when the file
-  // cannot be written (the rows stay).
-  bool SaveToFile(const QString& path, QString* why) const;
+  void Button_SearchClick();
+  void Edit_SearchChange();
+  void BitBtn_ForwardClick();
+  void BitBtn_PreviousClick();
+  void BitBtn_SearchClearClick();
+  void Button_BiggerClick();
+  void Button_SmallerClick();
+  void Button_ExportClick();
+  void Button_ConfigClick();
+  void Button_PrintClick();
+  void Button_ExportFileClick();
+  void Button_EMailClick();
+  void PopupItem_CopytoClipboardClick();
+  // Prints the rows on a printer set up by the caller: a line of one blank,
+  // then every row without its trailing blanks.
+  bool PrintRows(QPrinter& printer) const;
 
-  // What printing and mail leave out, and where a new page starts.
-  struct PrintRules {
-    std::function<bool(const QString&)> PageEject, LeftOut;
-  };
-  // The lines on the printer: first a line holding one blank, each page
-  // eject a new page, the left-out lines not at all. The printer's font
-  // face and size 8.
-  void Print(QPrinter& printer, const QString& face, const PrintRules& rules) const;
-  // The lines of a mail: trailing blanks cut, the left-out lines not there.
-  QStringList MailLines(const PrintRules& rules) const;
-
-  std::function<void(QMouseEvent*)> OnMouseDown;
+  // What tests and the owning screen set: the printer's dialog (false:
+  // cancelled; unset: none when no printer is installed, else the print
+  // preview), the save dialog (empty: cancelled), the combo's text for the
+  // proposed file name, and the lines a mail carries (unset: every row).
+  std::function<bool(QPrinter& printer)> AskPrinter;
+  std::function<QString(const QString& title, const QString& proposed, const QString& filter, const QString& folder)>
+      AskSaveFileName;
+  std::function<QString()> ProposedName;
+  std::function<QStringList(const QStringList& rows)> MailLines;
+  // The configuration screen's box of the same option (disabled while loading).
+  QCheckBox* ConfigMulti = nullptr;
 
  protected:
-  void mousePressEvent(QMouseEvent* e) override;
-  void wheelEvent(QWheelEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
-  void ApplyFont();
-  TKavoTextModel model_;
-  int col_width_ = 80;
+  void SetRowFont(int row, bool mark);
+  // One point larger (1) or smaller (-1), within 8 to 16.
+  void StepFont(int delta);
+  void FitWidth(const QString& text);
+  void EnableAfterLoad(bool on);
+  TForm_KAVO& F;
+  int top_ = 0;
+  bool loading_ = false;
+  int font_size_ = 9;
 };

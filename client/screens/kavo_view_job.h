@@ -10,7 +10,7 @@
 
 #include "client/main/kavo_screen.h"
 #include "client/platform/kavo_mail.h"
-#include "client/screens/kavo_text_viewer.h"
+#include "client/screens/kavo_text_grid.h"
 
 class QCheckBox;
 class QComboBox;

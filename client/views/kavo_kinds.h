@@ -90,7 +90,7 @@ const std::vector<KavoKindRow>& KavoKindRows();
 // The Files page's disk, disk-file, disk-open and file entity kinds with
 // their process-detail variants (kavo_kinds_files.cpp).
 std::vector<KavoKindRow> KavoFilesKindRows();
-// The Enscribe listing and File Detail kinds: FV, FS, FF, FO, FDF, FDP, FDA,
+// The Enscribe listing, cache and File Detail kinds: FV, FS, FF, FO, FC, FDF, FDP, FDA,
 // FDAF (kavo_kinds_filelist.cpp).
 std::vector<KavoKindRow> KavoFileListKindRows();
 // The All Processes (AP) and Process Entity (PE) kinds (kavo_kinds_process.cpp).

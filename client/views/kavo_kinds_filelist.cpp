@@ -1,9 +1,11 @@
 // The Enscribe listing kinds of the Files page: volumes (FV, reply 302) and
 // subvolumes (FS, 383) in grid mode, files (FF, 301) and file openers (FO,
-// 317) in the row dataset, and the File Detail grids: the file's row (FDF,
+// 317) in the row dataset, the disk cache statistics (FC, 318) in grid mode,
+// and the File Detail grids: the file's row (FDF,
 // the FF columns), its partitions (FDP, 303), alternate keys (FDA, 305) and
 // alternate-key files (FDAF, 304), in grid mode.
 #include <QColor>
+#include <string>
 
 #include "client/grid/kavo_frame.h"
 #include "client/views/kavo_kinds.h"
@@ -202,6 +204,81 @@ void Computed(std::vector<KavoColumnRow>& cols, int col, QString (*fn)(const QBy
   cols[size_t(col)].Compute = fn;
 }
 
+// The cache kind's columns: the volume, the times, the size and the writes
+// per control point, then fourteen figures for each of the four cache block
+// sizes (block b at 350 + 206 * b: three fields of 19, eight of 5, three of 19).
+std::vector<KavoColumnRow> FcColumns() {
+  struct Figure {
+    const char *Header, *Name, *Hint;
+  };
+  static const Figure kFigures[14] = {
+      {"Blocks\nRequested", "Blocks Requested", "Number of Cache Blocks Requested"},
+      {"Blocks\nAllocated", "Blocks Allocated", "Number of Cache Blocks Allocated"},
+      {"Blocks\nIn Use", "Blocks In Use", "Number of Cache Blocks In Use"},
+      {"Blocks\nDirty", "Blocks Dirty", "Percentage of cache blocks that contain data\n that must be written to disk"},
+      {"Cache\nReads", "Cache Reads", "Percentage of cache calls for user read requests"},
+      {"Cache\nHits", "Cache Hits", "Percentage of cache reads that found\n the needed data in cache memory"},
+      {"Cache\nMisses", "Cache Misses", "Percentage of cache reads when the\n needed data was not in cache memory"},
+      {"Cache\nWrites", "Cache Writes",
+       "Percentage of cache calls made for user\n write requests that resulted in cache writes"},
+      {"Cache\nWrite Dirty", "Cache Write Dirty",
+       "Percentage of cache writes where new data was\n inserted into a block and the block was\n already in cache "
+       "memory and already had changed data"},
+      {"Cache\nWrite Clean", "Cache Write Clean",
+       "Percentage of cache writes where new data was\n inserted into a block and the block was\n already in cache "
+       "memory but had no changes"},
+      {"Cache\nWrite Misses", "Cache Write Misses",
+       "Percentage of cache writes where new data\n was inserted into a block and the block\n was not in cache memory"},
+      {"Cache\nCalls", "Cache Calls", "Total number of cache reads and cache writes"},
+      {"Cache\nFaults", "Cache Faults", "Number of times a cache block was removed\n due to limited cpu memory space"},
+      {"Audit\nForces", "Audit Forces",
+       "Number of times an audited dirty block required an\n audit trail write to disk to make room for a new\n block "
+       "to be read from disk"},
+  };
+  static const int kOffsets[14] = {0, 19, 38, 57, 62, 67, 72, 77, 82, 87, 92, 97, 116, 135};
+  // The texts live as long as the table.
+  static std::vector<std::string> texts = [] {
+    std::vector<std::string> t;
+    const char* sizes[4][2] = {{"512 bytes", "512 byte"}, {"1 Kbytes", "1 Kbytes"}, {"2 Kbytes", "2 Kbytes"},
+                               {"4 Kbytes", "4 Kbytes"}};
+    for (int b = 0; b < 4; ++b)
+      for (int i = 0; i < 14; ++i) {
+        const std::string hs = sizes[b][1];
+        std::string name = kFigures[i].Name, hint = kFigures[i].Hint;
+        // The in-use hint of the larger blocks speaks of dirty blocks; two
+        // 4 Kbytes names are spelt their own way.
+        if (i == 2 && b > 0) hint = kFigures[3].Hint;
+        if (b == 3 && i == 8) name = "Cache Write Diry";
+        if (b == 3 && i == 9) name = "Cache Write Cleans";
+        t.push_back(std::string(sizes[b][0]) + "\n" + kFigures[i].Header);
+        t.push_back(hs + " " + name + "\n " + hs + " block cache\n " + hint);
+      }
+    return t;
+  }();
+  std::vector<KavoColumnRow> c = {
+      C(0, "Volume", 1, T_Align(1), 1, false, 0, 201, 47, -1, 0, KavoShown::Raw, "Volume Name"),
+      C(1, "Current\nStats\nTime", 4, T_Align(1), 8, false, 0, 248, 20, -1, 0, KavoShown::DateTime20,
+        "Time Stats were obtained"),
+      C(2, "Reset\nStats\nTime", 4, T_Align(1), 8, false, 0, 268, 20, -1, 0, KavoShown::DateTime20,
+        "Reset Stats Time\n Time System was loaded or when the Counters were reset"),
+      C(3, "Elapsed\nStats\nTime", 1, T_Align(1), 1, false, 0, 288, 13, -1, 0, KavoShown::Raw,
+        "Elapsed Stats Time\n Total elapsed time since stats counters were reset,\n the disk was started or the system "
+        "was loaded\n (days hh:mm:ss)"),
+      C(4, "Total\nCache\nKBytes", 2, T_Align(0), 4, false, 0, 301, 19, -1, 0, KavoShown::Raw,
+        "Total Kbytes allocated to cache"),
+      C(5, "Writes\nper\nControlPoint", 2, T_Align(0), 3, false, 0, 320, 20, -1, 0, KavoShown::Raw,
+        "Writes per ControlPoint\n Average number of buffers written to\n disk at each control point"),
+  };
+  for (int b = 0; b < 4; ++b)
+    for (int i = 0; i < 14; ++i) {
+      const size_t n = size_t(b * 14 + i) * 2;
+      const bool percent = i >= 3 && i <= 10;
+      c.push_back(C(6 + 14 * b + i, texts[n].c_str(), 2, T_Align(0), percent ? 3 : 4, false, 0,
+                    350 + 206 * b + kOffsets[i], percent ? 5 : 19, -1, 0, KavoShown::Raw, texts[n + 1].c_str()));
+    }
+  return c;
+}
+
 // FF and FDF rows: the record number in column 1, "%" after a percent full.
 void FfRow(TFrKavoGrid* frame, int row, const QByteArray&) {
   // Written as they are shown: the columns' formats would drop the "%" and
@@ -285,6 +362,15 @@ std::vector<KavoKindRow> KavoFileListKindRows() {
   Computed(fo, 8, CpuPin<321, 323>);
   k = Kind("FO", "FO_KavoGrid", 23, "VSF_TabSheet_FileOpener", "Enscribe:File Opener", 10, 1, 516, 317, true, 325, 765);
   k.Columns = fo;
+  r.push_back(k);
+
+  k = Kind("FC", "FC_KavoGrid", 26, "VSF_TabSheet_Cache", "Enscribe:File Cache", 62, 1, 1208, 318, false, 325, 765);
+  k.Columns = FcColumns();
+  // A 512-byte in-use count that the format leaves as a lone "," shows empty.
+  k.Hook = [](TFrKavoGrid* f, int row, const QByteArray&) {
+    TKavoGrid* g = f->Grid;
+    if (g->Cells(g->OrigCol(8), row).trimmed() == ",") g->SetCells(g->OrigCol(8), row, QString());
+  };
   r.push_back(k);
 
   struct Detail {

@@ -190,13 +190,10 @@ TEST(Pages, FirstUseBuildsTheGridsOnceAndLeaveClosesTheirPanels) {
   TForm_KAVO f({});
   rec.Install(f);
   f.Change_Page(26, 1);
-  // A kind without a row yet: its page says so.
   QWidget* fc = f.KavoGrid("FC");
   ASSERT_NE(fc, nullptr);
   EXPECT_EQ(fc->objectName(), "FC_KavoGrid");
-  auto* notice = qobject_cast<QLabel*>(fc);
-  ASSERT_NE(notice, nullptr);
-  EXPECT_EQ(notice->text(), "This screen is not available in this build.");
+  EXPECT_EQ(qobject_cast<QLabel*>(fc), nullptr);  // a grid frame of the kind's row
   EXPECT_EQ(fc->parentWidget()->objectName(), "VSF_TabSheet_Cache_Page");
   EXPECT_EQ(f.C<QLabel>("Main_Panel_ChangePage")->text(), "Initializing Screen for First Time use");
   EXPECT_TRUE(f.C("Main_Panel_ChangePage")->isHidden());
