@@ -123,10 +123,30 @@ void TKavoNameEditor::Open(TKavoListScreen& s) {
   const int left = int(w->width() / 2.0 - p->width() / 2.0) - 20, top = int(w->height() / 2.0 - p->height() / 2.0);
   p->move(left, std::max(0, top));
   Opener = &s;
+  OpenerEdit = nullptr;
   SetKavoTag(p, s.Def.Page);
   UT_FN_BreakDown(s.RzComboBox_Name->currentText());
   FN_RzPanel_Select->SetCaption(s.Def.EditorCaption);
   s.RzButton_Connect->setEnabled(false);
+  p->show();
+  p->raise();
+  FN_RzEdit_Name[0]->setFocus();
+}
+
+void TKavoNameEditor::OpenFor(QLineEdit* edit, int tag, const QString& caption) {
+  QWidget* p = FN_RzPanel_Select;
+  if (p->isVisible()) {
+    p->hide();
+    return;
+  }
+  QWidget* w = p->parentWidget();
+  const int left = int(w->width() / 2.0 - p->width() / 2.0) - 20, top = int(w->height() / 2.0 - p->height() / 2.0);
+  p->move(left, std::max(0, top));
+  Opener = nullptr;
+  OpenerEdit = edit;
+  SetKavoTag(p, tag);
+  UT_FN_BreakDown(edit->text());
+  FN_RzPanel_Select->SetCaption(caption);
   p->show();
   p->raise();
   FN_RzEdit_Name[0]->setFocus();
@@ -208,6 +228,8 @@ void TKavoNameEditor::FN_RzButton_OKClick() {
   if (Opener) {
     Opener->RzComboBox_Name->setEditText(t);
     Opener->RzButton_Connect->setEnabled(true);
+  } else if (OpenerEdit) {
+    OpenerEdit->setText(t);
   }
   FN_RzPanel_Select->hide();
 }
@@ -217,6 +239,7 @@ void TKavoNameEditor::FN_RzButton_CancelClick() {
   FN_RzPanel_Select->hide();
   SetKavoTag(FN_RzPanel_Select, 0);
   Opener = nullptr;
+  OpenerEdit = nullptr;
 }
 
 void TKavoNameEditor::Hide() { FN_RzPanel_Select->hide(); }
