@@ -103,6 +103,40 @@ void Status(QLabel* l, const QString& text) {
   l->setText(text);
 }
 
+// The trimmed name of a panel's name box; empty after " No Name entered"
+// in the status line, with the focus on the box.
+QString NameOr(QComboBox* box, QLabel* status) {
+  const QString name = box->currentText().trimmed();
+  if (name.isEmpty()) {
+    Status(status, " No Name entered");
+    box->setFocus();
+  }
+  return name;
+}
+// A Display's record: its number, or 0 after " Record Not Found"; the
+// description, the Disable box and the "Last Update" label filled from it.
+int ShowRecord(const TKavoMemData* m, const char* field, const QString& name, QLabel* status, QLineEdit* description,
+               QCheckBox* disable, QLabel* stamp) {
+  status->clear();
+  const int n = Find(m, field, name);
+  if (n == 0) {
+    Status(status, " Record Not Found");
+    return 0;
+  }
+  description->setText(Val(m, n, "description"));
+  disable->setChecked(Val(m, n, "flag_active") == "F");
+  stamp->setText(LB_BBDateTimeStringToDateTimeDisplay(Val(m, n, "last_update_datetime")));
+  return n;
+}
+// The end of every Clear: the name box, the status line, the description and the date.
+void ClearNamed(QComboBox* box, QLabel* status, QLineEdit* description, QLabel* stamp) {
+  box->setCurrentIndex(-1);
+  box->setEditText(QString());
+  status->clear();
+  description->clear();
+  stamp->clear();
+}
+
 // The week grid's cells: each filled with its colour, its text centred.
 class TimeCellDelegate : public QStyledItemDelegate {
  public:
@@ -251,6 +285,12 @@ void TKavoAlarmPanels::BuildAC() {
   A.AC_RzListBox_EntityType->setSortingEnabled(true);
   Take(A.AC_RzListBox_EntitySubType, AC_GroupBox_Entity, 132, 20, 220, 120)->setToolTip("Entity SubType");
   A.AC_RzListBox_EntitySubType->setSortingEnabled(true);
+  // The codes after the 80 blanks stay out of sight.
+  for (QListWidget* l : {A.AC_RzListBox_EntityType, A.AC_RzListBox_EntitySubType})
+  {
+    l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    l->setTextElideMode(Qt::ElideNone);
+  }
   AC_Panel_Numbers = StatusLabel(AC_GroupBox_Entity, "AC_Panel_Numbers", 8, 146, 160);
   AC_Panel_Numbers->setToolTip("Type - SubType - Rule");
   AC_Button_Locate = Button(AC_GroupBox_Entity, "AC_Button_Locate", "Entity Name", 8, 172, 100);
@@ -484,23 +524,13 @@ void TKavoAlarmPanels::AC_RzListBox_EntitySubTypeClick() {
 }
 
 void TKavoAlarmPanels::AC_RzButton_DisplayClick() {
-  const QString name = A.AC_RzComboBox_Name->currentText().trimmed();
-  if (name.isEmpty()) {
-    Status(AC_Panel_Status, " No Name entered");
-    A.AC_RzComboBox_Name->setFocus();
-    return;
-  }
-  AC_Panel_Status->clear();
+  const QString name = NameOr(A.AC_RzComboBox_Name, AC_Panel_Status);
+  if (name.isEmpty()) return;
   const TKavoMemData* m = A.AC_dxMemData;
-  const int n = Find(m, "objname_alarm", name);
-  if (n == 0) {
-    Status(AC_Panel_Status, " Record Not Found");
-    return;
-  }
+  const int n = ShowRecord(m, "objname_alarm", name,
+                             AC_Panel_Status, AC_RzEdit_Description, AC_CheckBox_Disable, A.AC_RzLabel_DateTime);
+  if (n == 0) return;
   const auto f = [&](const char* field) { return Val(m, n, field); };
-  AC_RzEdit_Description->setText(f("description"));
-  AC_CheckBox_Disable->setChecked(f("flag_active") == "F");
-  A.AC_RzLabel_DateTime->setText(LB_BBDateTimeStringToDateTimeDisplay(f("last_update_datetime")));
   // The type, then the sub-type, each as a user's choice.
   QListWidget* types = A.AC_RzListBox_EntityType;
   int row = -1;
@@ -619,12 +649,8 @@ void TKavoAlarmPanels::AC_RzButton_SaveClick(QPushButton* sender) {
 }
 
 void TKavoAlarmPanels::AC_RzButton_DeleteClick() {
-  const QString name = A.AC_RzComboBox_Name->currentText().trimmed();
-  if (name.isEmpty()) {
-    Status(AC_Panel_Status, " No Name entered");
-    A.AC_RzComboBox_Name->setFocus();
-    return;
-  }
+  const QString name = NameOr(A.AC_RzComboBox_Name, AC_Panel_Status);
+  if (name.isEmpty()) return;
   AC_Panel_Status->clear();
   A.AC_Alter_Buffer.fill(' ');
   Put(A.AC_Alter_Buffer, 614, 32, name);
@@ -680,8 +706,8 @@ void TKavoAlarmPanels::BuildAAC() {
   AAC_RzEdit_Description = Make<QLineEdit>(p, "AAC_RzEdit_Description", 100, 52, 440, 22);
   AAC_RzEdit_Description->setToolTip("Description of Alarm Action");
   AAC_RzEdit_Description->setMaxLength(80);
-  Label(p, "Last Update", 360, 6, 80);
-  Take(A.AAC_RzLabel_DateTime, p, 380, 26, 160, 20);
+  Label(p, "Last Update", 360, 26, 76);
+  Take(A.AAC_RzLabel_DateTime, p, 436, 26, 118, 20);
   AAC_CheckBox_Disable = Make<QCheckBox>(p, "AAC_CheckBox_Disable", 100, 78, 200, 22);
   AAC_CheckBox_Disable->setText("Disable this Action");
   auto* g = Make<QGroupBox>(p, "AAC_GroupBox_Action", 8, 104, 544, 180);
@@ -759,11 +785,7 @@ void TKavoAlarmPanels::Clear_Panel_AAC() {
                                      kCrLf + "NOTE: a name starting with '*GRP-' is a email group");
   A.AAC_RzComboBox_Email->hide();
   AAC_RzButton_ViewEmail->hide();
-  A.AAC_RzComboBox_Name->setCurrentIndex(-1);
-  A.AAC_RzComboBox_Name->setEditText(QString());
-  AAC_Panel_Status->clear();
-  AAC_RzEdit_Description->clear();
-  A.AAC_RzLabel_DateTime->clear();
+  ClearNamed(A.AAC_RzComboBox_Name, AAC_Panel_Status, AAC_RzEdit_Description, A.AAC_RzLabel_DateTime);
 }
 
 void TKavoAlarmPanels::AAC_CheckBox_SendToScreenLogClick() {
@@ -789,33 +811,23 @@ void TKavoAlarmPanels::AAC_CheckBox_SendEmailClick() {
 }
 
 void TKavoAlarmPanels::AAC_RzComboBox_SeveritySelect() {
-  const bool inc = AAC_RzComboBox_Severity->currentIndex() == 3 && AAC_RzComboBox_Severity->isVisibleTo(AAC_RzPanel_AlarmAction);
+  const bool inc = AAC_RzComboBox_Severity->currentIndex() == 3;
   AAC_RzLabel_SevInterval->setVisible(inc);
   AAC_RzSpinEdit_SevInterval->setVisible(inc);
 }
 
 void TKavoAlarmPanels::AAC_RzButton_DisplayClick() {
-  const QString name = A.AAC_RzComboBox_Name->currentText().trimmed();
-  if (name.isEmpty()) {
-    Status(AAC_Panel_Status, " No Name entered");
-    A.AAC_RzComboBox_Name->setFocus();
-    return;
-  }
-  AAC_Panel_Status->clear();
+  const QString name = NameOr(A.AAC_RzComboBox_Name, AAC_Panel_Status);
+  if (name.isEmpty()) return;
   const TKavoMemData* m = A.AAC_dxMemData;
-  const int n = Find(m, "objname_alarm_action", name);
-  if (n == 0) {
-    Status(AAC_Panel_Status, " Record Not Found");
-    return;
-  }
+  const int n = ShowRecord(m, "objname_alarm_action", name,
+                             AAC_Panel_Status, AAC_RzEdit_Description, AAC_CheckBox_Disable, A.AAC_RzLabel_DateTime);
+  if (n == 0) return;
   const auto f = [&](const char* field) { return Val(m, n, field); };
   for (QWidget* w : std::initializer_list<QWidget*>{AAC_RzComboBox_EMS, AAC_RzComboBox_Severity, AAC_RzLabel_SevInterval,
                                                     AAC_RzSpinEdit_SevInterval, A.AAC_RzComboBox_Email,
                                                     AAC_RzButton_ViewEmail})
     w->hide();
-  AAC_RzEdit_Description->setText(f("description"));
-  AAC_CheckBox_Disable->setChecked(f("flag_active") == "F");
-  A.AAC_RzLabel_DateTime->setText(LB_BBDateTimeStringToDateTimeDisplay(f("last_update_datetime")));
   AAC_CheckBox_SendToScreen->setChecked(f("flag_on_screen") == "T");
   AAC_CheckBox_SendToLog->setChecked(f("flag_log_msg") == "T");
   if (AAC_CheckBox_SendToScreen->isChecked() || AAC_CheckBox_SendToLog->isChecked()) {
@@ -843,12 +855,8 @@ void TKavoAlarmPanels::AAC_RzButton_DisplayClick() {
 }
 
 void TKavoAlarmPanels::AAC_RzButton_SaveClick(QPushButton* sender) {
-  const QString name = A.AAC_RzComboBox_Name->currentText().trimmed();
-  if (name.isEmpty()) {
-    Status(AAC_Panel_Status, " No Name entered");
-    A.AAC_RzComboBox_Name->setFocus();
-    return;
-  }
+  const QString name = NameOr(A.AAC_RzComboBox_Name, AAC_Panel_Status);
+  if (name.isEmpty()) return;
   if (AAC_CheckBox_SendEmail->isChecked() && A.AAC_RzComboBox_Email->currentText().trimmed() == kNone) {
     Status(AAC_Panel_Status, " No Email entered");
     A.AAC_RzComboBox_Email->setFocus();
@@ -881,12 +889,8 @@ void TKavoAlarmPanels::AAC_RzButton_SaveClick(QPushButton* sender) {
 }
 
 void TKavoAlarmPanels::AAC_RzButton_DeleteClick() {
-  const QString name = A.AAC_RzComboBox_Name->currentText().trimmed();
-  if (name.isEmpty()) {
-    Status(AAC_Panel_Status, " No Name entered");
-    A.AAC_RzComboBox_Name->setFocus();
-    return;
-  }
+  const QString name = NameOr(A.AAC_RzComboBox_Name, AAC_Panel_Status);
+  if (name.isEmpty()) return;
   AAC_Panel_Status->clear();
   A.AAC_Alter_Buffer.fill(' ');
   Put(A.AAC_Alter_Buffer, 614, 32, name);
@@ -928,8 +932,8 @@ void TKavoAlarmPanels::BuildAEL() {
   AEL_RzButton_ViewTimes->setToolTip("View Monitor Times");
   AEL_CheckBox_Disable = Make<QCheckBox>(p, "AEL_CheckBox_Disable", 100, 130, 220, 22);
   AEL_CheckBox_Disable->setText("Disable this Email Location");
-  Label(p, "Last Update", 360, 6, 80);
-  Take(A.AEL_RzLabel_DateTime, p, 380, 26, 160, 20);
+  Label(p, "Last Update", 360, 26, 76);
+  Take(A.AEL_RzLabel_DateTime, p, 436, 26, 118, 20);
   int bx = 8;
   for (auto [b, name, text] : {std::tuple{&AEL_RzButton_Save, "AEL_RzButton_Save", "Save New"},
                                {&AEL_RzButton_Change, "AEL_RzButton_Change", "Change"},
@@ -964,30 +968,16 @@ void TKavoAlarmPanels::Clear_Panel_AEL() {
   Select(A.AEL_RzComboBox_MonitorTimes, kNone);
   A.AEL_RzComboBox_MonitorTimes->setToolTip("Name of Monitor Times settings" + kCrLf +
                                             "NOTE: if not set ('<NONE>') default is send email at all times");
-  A.AEL_RzComboBox_Name->setCurrentIndex(-1);
-  A.AEL_RzComboBox_Name->setEditText(QString());
-  AEL_Panel_Status->clear();
-  AEL_RzEdit_Description->clear();
-  A.AEL_RzLabel_DateTime->clear();
+  ClearNamed(A.AEL_RzComboBox_Name, AEL_Panel_Status, AEL_RzEdit_Description, A.AEL_RzLabel_DateTime);
 }
 
 void TKavoAlarmPanels::AEL_RzButton_DisplayClick() {
-  const QString name = A.AEL_RzComboBox_Name->currentText().trimmed();
-  if (name.isEmpty()) {
-    Status(AEL_Panel_Status, " No Name entered");
-    A.AEL_RzComboBox_Name->setFocus();
-    return;
-  }
-  AEL_Panel_Status->clear();
+  const QString name = NameOr(A.AEL_RzComboBox_Name, AEL_Panel_Status);
+  if (name.isEmpty()) return;
   const TKavoMemData* m = A.AEmail_dxMemData;
-  const int n = Find(m, "objname_email", name);
-  if (n == 0) {
-    Status(AEL_Panel_Status, " Record Not Found");
-    return;
-  }
-  AEL_RzEdit_Description->setText(Val(m, n, "description"));
-  AEL_CheckBox_Disable->setChecked(Val(m, n, "flag_active") == "F");
-  A.AEL_RzLabel_DateTime->setText(LB_BBDateTimeStringToDateTimeDisplay(Val(m, n, "last_update_datetime")));
+  const int n = ShowRecord(m, "objname_email", name,
+                             AEL_Panel_Status, AEL_RzEdit_Description, AEL_CheckBox_Disable, A.AEL_RzLabel_DateTime);
+  if (n == 0) return;
   AEL_RzEdit_Address->setText(Val(m, n, "address"));
   const QString times = Val(m, n, "objname_monitor_times");
   Select(A.AEL_RzComboBox_MonitorTimes, times.isEmpty() ? kNone : times);
@@ -1036,12 +1026,8 @@ void TKavoAlarmPanels::AEL_RzButton_SaveClick(QPushButton* sender) {
 }
 
 void TKavoAlarmPanels::AEL_RzButton_DeleteClick() {
-  const QString name = A.AEL_RzComboBox_Name->currentText().trimmed();
-  if (name.isEmpty()) {
-    Status(AEL_Panel_Status, " No Name entered");
-    A.AEL_RzComboBox_Name->setFocus();
-    return;
-  }
+  const QString name = NameOr(A.AEL_RzComboBox_Name, AEL_Panel_Status);
+  if (name.isEmpty()) return;
   AEL_Panel_Status->clear();
   QByteArray& b = A.AEmail_Alter_Buffer;
   b.fill(' ');
@@ -1083,8 +1069,8 @@ void TKavoAlarmPanels::BuildAEG() {
   AEG_RzEdit_Description->setMaxLength(80);
   AEG_CheckBox_Disable = Make<QCheckBox>(p, "AEG_CheckBox_Disable", 100, 78, 220, 22);
   AEG_CheckBox_Disable->setText("Disable this Email Group");
-  Label(p, "Last Update", 360, 6, 80);
-  AEG_RzLabel_DateTime = StatusLabel(p, "AEG_RzLabel_DateTime", 380, 26, 160);
+  Label(p, "Last Update", 360, 26, 76);
+  AEG_RzLabel_DateTime = StatusLabel(p, "AEG_RzLabel_DateTime", 436, 26, 160);
   AEG_RzLabel_DateTime->setFrameShape(QFrame::NoFrame);
   AEG_RzGroupBox = Make<QGroupBox>(p, "AEG_RzGroupBox", 8, 104, 714, 240);
   AEG_RzGroupBox->setTitle("User Emails included in this Group");
@@ -1234,12 +1220,8 @@ void TKavoAlarmPanels::AEG_ShowStored(const QString& group) {
 }
 
 void TKavoAlarmPanels::AEG_RzButton_DisplayClick() {
-  const QString name = A.AEG_RzComboBox_Name->currentText().trimmed();
-  if (name.isEmpty()) {
-    Status(AEG_Panel_Status, " No Name entered");
-    A.AEG_RzComboBox_Name->setFocus();
-    return;
-  }
+  const QString name = NameOr(A.AEG_RzComboBox_Name, AEG_Panel_Status);
+  if (name.isEmpty()) return;
   AEG_Panel_Status->clear();
   const TKavoMemData* m = A.AEmail_dxMemData;
   int n = 0;
@@ -1270,6 +1252,9 @@ void TKavoAlarmPanels::AEG_RzButton_UserAddClick() {
     return;
   }
   AEG_Addit(n, false);
+  // The added location leaves the list, and its text with it.
+  AEG_RzComboBox_Emails->setCurrentIndex(-1);
+  AEG_RzComboBox_Emails->setEditText(QString());
   if (AEG_RzComboBox_Emails->currentText().trimmed().isEmpty()) AEG_RzButton_UserAdd->setEnabled(false);
 }
 
@@ -1445,6 +1430,11 @@ void TKavoAlarmPanels::BuildAMT() {
   g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   g->setMouseTracking(true);
+  g->horizontalHeader()->setMinimumSectionSize(4);
+  g->verticalHeader()->setMinimumSectionSize(4);
+  QFont small = g->font();
+  small.setPointSize(7);
+  g->setFont(small);
   static const char* const days[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
   for (int r = 0; r < 9; ++r)
     for (int c = 0; c < 49; ++c) {
@@ -1477,8 +1467,9 @@ void TKavoAlarmPanels::BuildAMT() {
                                {&AMT_RzButton_SelectAll, "AMT_RzButton_SelectAll", "Select All Times"},
                                {&AMT_RzButton_ClearAll, "AMT_RzButton_ClearAll", "Clear All Times"},
                                {&AMT_RzButton_Close, "AMT_RzButton_Close", "Close"}}) {
-    *b = Button(p, name, text, bx, 346, 86);
-    bx += 90;
+    const int w = QString(text).size() > 12 ? 110 : 72;
+    *b = Button(p, name, text, bx, 346, w);
+    bx += w + 4;
   }
   AMT_RzButton_Exit = Button(p, "AMT_RzButton_Exit", "X", 712, 2, 24);
   AMT_Panel_Out = StatusLabel(p, "AMT_Panel_Out", 16, 318, 16);
@@ -1523,30 +1514,16 @@ void TKavoAlarmPanels::Clear_Panel_AMT() {
   Front(AMT_RzPanel_MonitorTimes);
   AMT_CheckBox_Disable->setChecked(false);
   AMT_SetAll(false);
-  A.AMT_RzComboBox_Name->setCurrentIndex(-1);
-  A.AMT_RzComboBox_Name->setEditText(QString());
-  AMT_Panel_Status->clear();
-  AMT_RzEdit_Description->clear();
-  A.AMT_RzLabel_DateTime->clear();
+  ClearNamed(A.AMT_RzComboBox_Name, AMT_Panel_Status, AMT_RzEdit_Description, A.AMT_RzLabel_DateTime);
 }
 
 void TKavoAlarmPanels::AMT_RzButton_DisplayClick() {
-  const QString name = A.AMT_RzComboBox_Name->currentText().trimmed();
-  if (name.isEmpty()) {
-    Status(AMT_Panel_Status, " No Name entered");
-    A.AMT_RzComboBox_Name->setFocus();
-    return;
-  }
-  AMT_Panel_Status->clear();
+  const QString name = NameOr(A.AMT_RzComboBox_Name, AMT_Panel_Status);
+  if (name.isEmpty()) return;
   const TKavoMemData* m = A.AMT_dxMemData;
-  const int n = Find(m, "objname_monitor_times", name);
-  if (n == 0) {
-    Status(AMT_Panel_Status, " Record Not Found");
-    return;
-  }
-  AMT_RzEdit_Description->setText(Val(m, n, "description"));
-  AMT_CheckBox_Disable->setChecked(Val(m, n, "flag_active") == "F");
-  A.AMT_RzLabel_DateTime->setText(LB_BBDateTimeStringToDateTimeDisplay(Val(m, n, "last_update_datetime")));
+  const int n = ShowRecord(m, "objname_monitor_times", name,
+                             AMT_Panel_Status, AMT_RzEdit_Description, AMT_CheckBox_Disable, A.AMT_RzLabel_DateTime);
+  if (n == 0) return;
   static const char* const days[] = {"array_mon", "array_tue", "array_wed", "array_thu",
                                      "array_fri", "array_sat", "array_sun"};
   for (int d = 0; d < 7; ++d) {  // S_Display_Day
@@ -1556,12 +1533,8 @@ void TKavoAlarmPanels::AMT_RzButton_DisplayClick() {
 }
 
 void TKavoAlarmPanels::AMT_RzButton_SaveClick(QPushButton* sender) {
-  const QString name = A.AMT_RzComboBox_Name->currentText().trimmed();
-  if (name.isEmpty()) {
-    Status(AMT_Panel_Status, " No Name entered");
-    A.AMT_RzComboBox_Name->setFocus();
-    return;
-  }
+  const QString name = NameOr(A.AMT_RzComboBox_Name, AMT_Panel_Status);
+  if (name.isEmpty()) return;
   if (sender != AMT_RzButton_Save && sender != AMT_RzButton_Change) return;
   AMT_Panel_Status->clear();
   QByteArray& b = A.AMT_Alter_Buffer;
@@ -1576,12 +1549,8 @@ void TKavoAlarmPanels::AMT_RzButton_SaveClick(QPushButton* sender) {
 }
 
 void TKavoAlarmPanels::AMT_RzButton_DeleteClick() {
-  const QString name = A.AMT_RzComboBox_Name->currentText().trimmed();
-  if (name.isEmpty()) {
-    Status(AMT_Panel_Status, " No Name entered");
-    A.AMT_RzComboBox_Name->setFocus();
-    return;
-  }
+  const QString name = NameOr(A.AMT_RzComboBox_Name, AMT_Panel_Status);
+  if (name.isEmpty()) return;
   AMT_Panel_Status->clear();
   A.AMT_Alter_Buffer.fill(' ');
   Put(A.AMT_Alter_Buffer, 614, 32, name);

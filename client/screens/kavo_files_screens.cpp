@@ -114,42 +114,35 @@ TKavoNameEditor::TKavoNameEditor(TForm_KAVO& form, QWidget* parent) : QObject(pa
 }
 
 void TKavoNameEditor::Open(TKavoListScreen& s) {
-  QWidget* p = FN_RzPanel_Select;
-  if (p->isVisible()) {
-    p->hide();
-    return;
-  }
-  QWidget* w = p->parentWidget();
-  const int left = int(w->width() / 2.0 - p->width() / 2.0) - 20, top = int(w->height() / 2.0 - p->height() / 2.0);
-  p->move(left, std::max(0, top));
+  if (!Place(s.Def.Page, s.RzComboBox_Name->currentText(), s.Def.EditorCaption)) return;
   Opener = &s;
-  OpenerEdit = nullptr;
-  SetKavoTag(p, s.Def.Page);
-  UT_FN_BreakDown(s.RzComboBox_Name->currentText());
-  FN_RzPanel_Select->SetCaption(s.Def.EditorCaption);
   s.RzButton_Connect->setEnabled(false);
-  p->show();
-  p->raise();
-  FN_RzEdit_Name[0]->setFocus();
 }
 
 void TKavoNameEditor::OpenFor(QLineEdit* edit, int tag, const QString& caption) {
+  if (!Place(tag, edit->text(), caption)) return;
+  Opener = nullptr;
+  OpenerEdit = edit;
+}
+
+bool TKavoNameEditor::Place(int tag, const QString& text, const QString& caption) {
   QWidget* p = FN_RzPanel_Select;
   if (p->isVisible()) {
     p->hide();
-    return;
+    return false;
   }
   QWidget* w = p->parentWidget();
   const int left = int(w->width() / 2.0 - p->width() / 2.0) - 20, top = int(w->height() / 2.0 - p->height() / 2.0);
   p->move(left, std::max(0, top));
   Opener = nullptr;
-  OpenerEdit = edit;
+  OpenerEdit = nullptr;
   SetKavoTag(p, tag);
-  UT_FN_BreakDown(edit->text());
+  UT_FN_BreakDown(text);
   FN_RzPanel_Select->SetCaption(caption);
   p->show();
   p->raise();
   FN_RzEdit_Name[0]->setFocus();
+  return true;
 }
 
 bool TKavoNameEditor::UT_FN_Get_Next_Field(const QString& text, int& P, int& sign, QString& item) {

@@ -57,6 +57,8 @@ class TKavoNameEditor : public QObject {
   void Hide();
 
  private:
+  // Shows the editor for tag with text broken into its rows; false when it was shown and is now hidden.
+  bool Place(int tag, const QString& text, const QString& caption);
   TForm_KAVO& F;
 };
 

@@ -187,7 +187,8 @@ QList<QByteArray> TKavoFakeAlarms::Answer(const QByteArray& request) {
     const char func = q[200];
     if (Log)
       Log(QString("%1 func=%2 name=%3%4").arg(code).arg(func).arg(QString::fromLatin1(q.mid(k->name, 32)).trimmed(),
-                                                                email ? " member=" + QString::fromLatin1(q.mid(647, 32)).trimmed() : QString()));
+                                                                email ? " member=" + QString::fromLatin1(q.mid(647, 32)).trimmed() : QString()) +
+          (code == 404 ? " days=" + QString::fromLatin1(q.mid(747, 336)) : QString()));
     QByteArray b;
     if ((func == '1' || (email && func == '6')) && at < 0) {
       Definition d{QByteArray::number(next_key++).rightJustified(10, '0'), QByteArray(k->size - 614, ' ')};
