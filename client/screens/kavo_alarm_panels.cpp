@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QCursor>
 #include <algorithm>
 #include <cmath>
@@ -137,6 +138,9 @@ void ClearNamed(QComboBox* box, QLabel* status, QLineEdit* description, QLabel* 
   stamp->clear();
 }
 
+// A hint that holds server text: shown as that text, never as markup.
+QString PlainTip(const QString& text) { return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal); }
+
 // The week grid's cells: each filled with its colour, its text centred.
 class TimeCellDelegate : public QStyledItemDelegate {
  public:
@@ -197,7 +201,7 @@ TKavoAlarmPanels::TKavoAlarmPanels(TKavoAlarmsScreen& store, QWidget* sheet, QOb
                      {"AEG_Delete", {AEG_Panel_Out, AEG_Panel_Status}}, {"AMT_Alter", {AMT_Panel_Out, AMT_Panel_Status}}};
   A.AEG_AddNextRec = [this] { AEG_AddNextRec(); };
   A.AEG_DeleteNextRec = [this] { AEG_DeleteNextRec(); };
-  A.AEG_ChainError = [this] { AEG_ShowStored(A.AEG_RzComboBox_Name->currentText().trimmed()); };
+  A.AEG_ChainError = [this] { AEG_ShowStored(aeg_group_); };
   A.Clear_Panel_AC = [this] { Clear_Panel_AC(); };
   // The lists' pop-up items and left presses run a panel's Display.
   A.ClickButton = [this](const QString& name) {
@@ -449,9 +453,9 @@ void TKavoAlarmPanels::AC_RzListBox_EntityTypeClick() {
   const QString code = it->text().mid(80).trimmed();
   for (const QByteArray& t : A.Entity_Type_Recs())
     if (QString::fromLatin1(t.mid(241, 2)) == code) {
-      A.AC_RzListBox_EntityType->setToolTip("Entity Type" + kCrLf + kCrLf + " Current selection: " +
+      A.AC_RzListBox_EntityType->setToolTip(PlainTip("Entity Type" + kCrLf + kCrLf + " Current selection: " +
                                             it->text().left(80).trimmed() + kCrLf + " (" +
-                                            QString::fromLatin1(t.mid(253, 40)).trimmed() + ")");
+                                            QString::fromLatin1(t.mid(253, 40)).trimmed() + ")"));
       break;
     }
   bool ok = false;
@@ -479,16 +483,16 @@ void TKavoAlarmPanels::AC_RzListBox_EntitySubTypeClick() {
   for (const QByteArray& s : A.Entity_SubType_Recs())
     if (QString::fromLatin1(s.mid(241, 2)) == type && QString::fromLatin1(s.mid(243, 2)) == sub) rec = &s;
   if (rec)
-    A.AC_RzListBox_EntitySubType->setToolTip("Entity SubType" + kCrLf + kCrLf + " Current selection: " +
+    A.AC_RzListBox_EntitySubType->setToolTip(PlainTip("Entity SubType" + kCrLf + kCrLf + " Current selection: " +
                                              text.left(80).trimmed() + kCrLf + " (" +
-                                             QString::fromLatin1(rec->mid(285, 80)).trimmed() + ")");
+                                             QString::fromLatin1(rec->mid(285, 80)).trimmed() + ")"));
   AC_Button_Locate->setVisible(flag != "F");
   AC_RzEdit_Name->setVisible(flag != "F");
   AC_SubTypeTag = NumOr(sub, -1);
   AC_RuleTag = NumOr(rule, -1);
   AC_Decimals = std::clamp(NumOr(decimals, 0), 0, 5);
   AC_Panel_Numbers->setText(type + " ~ " + sub + " ~ " + rule);
-  AC_GroupBox_Entity->setToolTip("Type ~ SubType ~ Rule" + kCrLf + AC_Panel_Numbers->text());
+  AC_GroupBox_Entity->setToolTip(PlainTip("Type ~ SubType ~ Rule" + kCrLf + AC_Panel_Numbers->text()));
   for (QGroupBox* g : {AC_GroupBox_Event_StateUpDown, AC_GroupBox_Event_percentage, AC_GroupBox_Event_Value32,
                        AC_GroupBox_Event_exceeds_percent, AC_GroupBox_Interval, AC_GroupBox_Delay}) {
     g->hide();
@@ -661,15 +665,15 @@ void TKavoAlarmPanels::AC_RzButton_DeleteClick() {
 void TKavoAlarmPanels::AC_RzComboBox_ActionChange() {
   QComboBox* c = A.AC_RzComboBox_Action;
   const int n = Find(A.AAC_dxMemData, "objname_alarm_action", c->currentText().trimmed());
-  c->setToolTip("Name of alarm action type" +
-                (n ? kCrLf + kCrLf + Val(A.AAC_dxMemData, n, "description") : QString()));
+  c->setToolTip(PlainTip("Name of alarm action type" +
+                (n ? kCrLf + kCrLf + Val(A.AAC_dxMemData, n, "description") : QString())));
 }
 
 void TKavoAlarmPanels::AC_RzComboBox_MonitorTimesChange() {
   QComboBox* c = A.AC_RzComboBox_MonitorTimes;
   const int n = Find(A.AMT_dxMemData, "objname_monitor_times", c->currentText().trimmed());
-  c->setToolTip("Monitor Times record name" +
-                (n ? kCrLf + kCrLf + Val(A.AMT_dxMemData, n, "description") : QString()));
+  c->setToolTip(PlainTip("Monitor Times record name" +
+                (n ? kCrLf + kCrLf + Val(A.AMT_dxMemData, n, "description") : QString())));
 }
 
 void TKavoAlarmPanels::AC_RzButton_ViewActionClick() {
@@ -1040,8 +1044,8 @@ void TKavoAlarmPanels::AEL_RzButton_DeleteClick() {
 void TKavoAlarmPanels::AEL_RzComboBox_MonitorTimesChange() {
   QComboBox* c = A.AEL_RzComboBox_MonitorTimes;
   const int n = Find(A.AMT_dxMemData, "objname_monitor_times", c->currentText().trimmed());
-  c->setToolTip(n ? c->currentText().trimmed() + kCrLf + kCrLf + Val(A.AMT_dxMemData, n, "description")
-                  : QString("Monitor Times record name"));
+  c->setToolTip(PlainTip(n ? c->currentText().trimmed() + kCrLf + kCrLf + Val(A.AMT_dxMemData, n, "description")
+                  : QString("Monitor Times record name")));
 }
 
 void TKavoAlarmPanels::AEL_RzButton_ViewTimesClick() {
@@ -1305,6 +1309,7 @@ void TKavoAlarmPanels::AEG_RzButton_SaveClick(QPushButton* sender) {
   Put(b, 679, 80, AEG_RzEdit_Description->text().trimmed());
   b[614] = '2';
   A.Ctrl_AEG_Add.Alter_Func = sender == AEG_RzButton_Save ? '1' : '2';
+  aeg_group_ = name;
   QTableWidget* g = AEG_StringAlignGrid_Users;
   for (int r = 0; r < g->rowCount(); ++r) g->item(r, 5)->setText(QString());
   A.Request_AEG_Add();
@@ -1317,7 +1322,7 @@ void TKavoAlarmPanels::AEG_AddNextRec() {
     QByteArray& b = A.AEmail_Alter_Buffer;
     b.fill(' ');
     b[759] = 'T';
-    Put(b, 615, 32, A.AEG_RzComboBox_Name->currentText().trimmed());
+    Put(b, 615, 32, aeg_group_);
     Put(b, 647, 32, g->item(r, 1)->text().trimmed());
     b[614] = '3';
     A.Ctrl_AEG_Add.Alter_Func = '6';
@@ -1334,6 +1339,7 @@ void TKavoAlarmPanels::AEG_RzButton_DeleteClick() {
     return;
   }
   AEG_Panel_Status->clear();
+  aeg_group_ = A.AEG_RzComboBox_Name->currentText().trimmed();
   QTableWidget* g = AEG_StringAlignGrid_Users;
   for (int r = 0; r < g->rowCount(); ++r) g->item(r, 5)->setText(QString());
   AEG_DeleteNextRec();
@@ -1341,7 +1347,7 @@ void TKavoAlarmPanels::AEG_RzButton_DeleteClick() {
 
 void TKavoAlarmPanels::AEG_DeleteNextRec() {
   QTableWidget* g = AEG_StringAlignGrid_Users;
-  const QString group = A.AEG_RzComboBox_Name->currentText().trimmed();
+  const QString group = aeg_group_;
   QByteArray& b = A.AEmail_Alter_Buffer;
   for (int r = 1; r < g->rowCount(); ++r) {
     if (g->item(r, 1)->text().isEmpty() || !g->item(r, 5)->text().isEmpty()) continue;
@@ -1373,6 +1379,7 @@ void TKavoAlarmPanels::AEG_DeleteNextRec() {
 void TKavoAlarmPanels::AEG_PopupItem_DeleteThisEmailfromGroupClick() {
   QTableWidget* g = AEG_StringAlignGrid_Users;
   if (Popup_Row < 1 || Popup_Row >= g->rowCount()) return;
+  aeg_group_ = A.AEG_RzComboBox_Name->currentText().trimmed();
   for (int r = 0; r < g->rowCount(); ++r) g->item(r, 5)->setText("S");
   g->item(Popup_Row, 5)->setText(QString());
   AEG_DeleteNextRec();
@@ -1385,7 +1392,7 @@ void TKavoAlarmPanels::AEG_PopupItem_DeleteThisEmailfromGroupClick() {
   QByteArray& b = A.AEmail_Alter_Buffer;
   b.fill(' ');
   b[759] = AEG_CheckBox_Disable->isChecked() ? 'F' : 'T';
-  Put(b, 615, 32, A.AEG_RzComboBox_Name->currentText().trimmed());
+  Put(b, 615, 32, aeg_group_);
   Put(b, 679, 80, AEG_RzEdit_Description->text().trimmed());
   b[614] = '2';
   A.Ctrl_AEL_Alter.Alter_Func = '2';
@@ -1598,8 +1605,8 @@ bool TKavoAlarmPanels::eventFilter(QObject* o, QEvent* e) {
     } else if (row >= 1 && g->item(row, 1) && !g->item(row, 1)->text().trimmed().isEmpty()) {
       g->viewport()->setCursor(col == 1 ? Qt::PointingHandCursor : Qt::ArrowCursor);
       if (col == 1)
-        g->item(row, 1)->setToolTip("Alarm " + g->item(row, 1)->text().trimmed() + kCrLf + kCrLf +
-                                    "Right-click to display Action Menu");
+        g->item(row, 1)->setToolTip(PlainTip("Alarm " + g->item(row, 1)->text().trimmed() + kCrLf + kCrLf +
+                                    "Right-click to display Action Menu"));
     }
   }
   return QObject::eventFilter(o, e);

@@ -183,4 +183,7 @@ class TKavoAlarmPanels : public QObject {
 
   TKavoAlarmsScreen& A;
   QWidget* sheet_;
+  // The group a chain works on, fixed when it starts: a delete answer moves
+  // the name box to another group.
+  QString aeg_group_;
 };

@@ -126,7 +126,7 @@ TEST(AlarmPanels, ADefinitionIsOne406StoredShownBackChangedAndDeleted) {
   p.AC_RzEdit_Name->setText("$system");
   PanelRig::Choose(r.s->AC_RzComboBox_MonitorTimes, "NIGHTS");
   PanelRig::Choose(r.s->AC_RzComboBox_Action, "PAGE-OPS");
-  EXPECT_TRUE(r.s->AC_RzComboBox_Action->toolTip().endsWith("Page the operators"));
+  EXPECT_TRUE(r.s->AC_RzComboBox_Action->toolTip().contains("Page the operators"));
   p.AC_RzButton_Save->click();
   ASSERT_EQ(r.Codes(), QList<int>{406});
   const QByteArray q = r.sent[0];
@@ -230,6 +230,24 @@ TEST(AlarmPanels, TheRuleFourValueTravelsAsScaledDigitsOneWayForSendAndDisplay) 
   PanelRig::Choose(r.s->AC_RzComboBox_Name, "QUEUE");
   p.AC_RzButton_DisplayClick();
   EXPECT_EQ(p.AC_RzNumericEdit_Value->text(), "1.50");
+
+  // Fields that are no numbers show the defaults; server texts stay text in the hints.
+  r.model.AddDefinition("AAC", "0000000008", {{614, "ODD-ACTION"}, {646, "<b>not bold</b>"}});
+  r.model.AddDefinition("AC", "0000000009",
+                        {{614, "ODD"}, {747, "01"}, {749, "01"}, {751, "03"}, {800, "01"}, {802, "x"}, {812, "y"},
+                         {822, "ab"}, {825, "2"}, {826, "z"}, {868, "ODD-ACTION"}});
+  r.s->Request_AAC_Recs();
+  r.s->Request_AC_Recs();
+  r.AnswerAll();
+  p.Clear_Panel_AC();
+  PanelRig::Choose(r.s->AC_RzComboBox_Name, "ODD");
+  p.AC_RzButton_DisplayClick();
+  EXPECT_EQ(p.AC_RzSpinEdit_Percent->value(), 100);
+  EXPECT_EQ(p.AC_RzSpinEdit_CheckInterval->value(), 60);
+  EXPECT_EQ(p.AC_RzSpinEdit_AlarmInterval->value(), 60);
+  EXPECT_EQ(p.AC_RzSpinEdit_DelayInterval->value(), 60);
+  EXPECT_TRUE(r.s->AC_RzComboBox_Action->toolTip().contains("&lt;b&gt;not bold&lt;/b&gt;"))
+      << r.s->AC_RzComboBox_Action->toolTip().toStdString();
 }
 
 TEST(AlarmPanels, AnActionMailsAGroupWithEscalationAndDisplaysBack) {
@@ -340,6 +358,22 @@ TEST(AlarmPanels, AGroupSendsOneMemberAfterTheOtherShowsOnlyItsOwnAndStopsAtAnEr
     if (d.fields.left(1) == "3" && d.fields.mid(1, 32).trimmed() == "*GRP-NIGHT")
       members << QString::fromLatin1(d.fields.mid(33, 32)).trimmed();
   EXPECT_EQ(members, (QStringList{"ANN", "CID"}));
+  // Deleting the group: each member, then the group itself; its name leaves the list.
+  PanelRig::Choose(r.s->AEG_RzComboBox_Name, "*GRP-NIGHT");
+  p.AEG_RzButton_DisplayClick();
+  p.AEG_RzButton_Delete->click();
+  steps.clear();
+  while (!r.sent.isEmpty()) {
+    ASSERT_EQ(r.sent.size(), 1);
+    steps << QString("%1%2%3").arg(r.sent[0][200]).arg(r.sent[0][614]).arg(QString::fromLatin1(r.sent[0].mid(647, 32)).trimmed());
+    r.AnswerOne();
+  }
+  EXPECT_EQ(steps, (QStringList{"33ANN", "33CID", "32"}));
+  EXPECT_EQ(r.s->AEG_RzComboBox_Name->findText("*GRP-NIGHT"), -1);
+  EXPECT_EQ(r.s->AEG_RzComboBox_Name->currentText(), "*GRP-NIGHT");
+  int left = 0;
+  for (const auto& d : r.model.definitions["AEL"]) left += d.fields.mid(1, 32).trimmed() == "*GRP-NIGHT";
+  EXPECT_EQ(left, 0);
 
   // A location's address with a line break is refused and nothing is sent.
   p.Clear_Panel_AEL();
