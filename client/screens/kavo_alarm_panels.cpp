@@ -138,6 +138,33 @@ void ClearNamed(QComboBox* box, QLabel* status, QLineEdit* description, QLabel* 
   stamp->clear();
 }
 
+// A panel's row of buttons "Save New", "Change", "Display", "Delete",
+// "Clear Screen" and "Close" (named <code>_RzButton_Save ...), from x along y,
+// each w wide; Close hides the panel, Save New and Change go to save with
+// their button as the sender.
+struct PanelButtons {
+  QPushButton *Save, *Change, *Display, *Delete, *Clear, *Close;
+};
+PanelButtons ButtonRow(QObject* ctx, QWidget* panel, const QString& code, int x, int y, int w,
+                       const std::function<void()>& display, const std::function<void(QPushButton*)>& save,
+                       const std::function<void()>& del, const std::function<void()>& clear) {
+  PanelButtons b{};
+  QPushButton** at[] = {&b.Save, &b.Change, &b.Display, &b.Delete, &b.Clear, &b.Close};
+  const char* const names[] = {"Save", "Change", "Display", "Delete", "Clear", "Close"};
+  const char* const texts[] = {"Save New", "Change", "Display", "Delete", "Clear Screen", "Close"};
+  for (int i = 0; i < 6; ++i) {
+    const QByteArray name = (code + "_RzButton_" + names[i]).toLatin1();
+    *at[i] = Button(panel, name.constData(), texts[i], x + i * (w + 4), y, w);
+  }
+  QObject::connect(b.Display, &QPushButton::clicked, ctx, display);
+  QObject::connect(b.Save, &QPushButton::clicked, ctx, [save, s = b.Save] { save(s); });
+  QObject::connect(b.Change, &QPushButton::clicked, ctx, [save, c = b.Change] { save(c); });
+  QObject::connect(b.Delete, &QPushButton::clicked, ctx, del);
+  QObject::connect(b.Clear, &QPushButton::clicked, ctx, clear);
+  QObject::connect(b.Close, &QPushButton::clicked, panel, &QWidget::hide);
+  return b;
+}
+
 // A hint that holds server text: shown as that text, never as markup.
 QString PlainTip(const QString& text) { return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal); }
 
@@ -350,16 +377,16 @@ void TKavoAlarmPanels::BuildAC() {
   Take(A.AC_RzComboBox_Action, AC_GroupBox_Action, 300, 22, 220);
   AC_RzButton_ViewAction = Button(AC_GroupBox_Action, "AC_RzButton_ViewAction", "View", 524, 21, 50);
 
-  int bx = 8;
-  for (auto [b, name, text] : {std::tuple{&AC_RzButton_Save, "AC_RzButton_Save", "Save New"},
-                               {&AC_RzButton_Change, "AC_RzButton_Change", "Change"},
-                               {&AC_RzButton_Display, "AC_RzButton_Display", "Display"},
-                               {&AC_RzButton_Delete, "AC_RzButton_Delete", "Delete"},
-                               {&AC_RzButton_Clear, "AC_RzButton_Clear", "Clear Screen"},
-                               {&AC_RzButton_Close, "AC_RzButton_Close", "Close"}}) {
-    *b = Button(p, name, text, bx, 390);
-    bx += 88;
-  }
+  const PanelButtons row = ButtonRow(
+      this, p, "AC", 8, 390, 84, [this] { AC_RzButton_DisplayClick(); },
+      [this](QPushButton* b) { AC_RzButton_SaveClick(b); }, [this] { AC_RzButton_DeleteClick(); },
+      [this] { Clear_Panel_AC(); });
+  AC_RzButton_Save = row.Save;
+  AC_RzButton_Change = row.Change;
+  AC_RzButton_Display = row.Display;
+  AC_RzButton_Delete = row.Delete;
+  AC_RzButton_Clear = row.Clear;
+  AC_RzButton_Close = row.Close;
   AC_RzButton_Exit2 = Button(p, "AC_RzButton_Exit2", "X", 740, 2, 24);
   AC_Panel_Out = StatusLabel(p, "AC_Panel_Out", 540, 392, 16);
   AC_Panel_Status = StatusLabel(p, "AC_Panel_Status", 560, 392, 200);
@@ -385,13 +412,7 @@ void TKavoAlarmPanels::BuildAC() {
           [this] { AC_RzComboBox_MonitorTimesChange(); });
   connect(A.AC_RzComboBox_Action, &QComboBox::currentTextChanged, this, [this] { AC_RzComboBox_ActionChange(); });
   connect(A.AC_RzComboBox_Name, &QComboBox::activated, this, [this] { AC_RzButton_DisplayClick(); });
-  connect(AC_RzButton_Display, &QPushButton::clicked, this, [this] { AC_RzButton_DisplayClick(); });
-  connect(AC_RzButton_Save, &QPushButton::clicked, this, [this] { AC_RzButton_SaveClick(AC_RzButton_Save); });
-  connect(AC_RzButton_Change, &QPushButton::clicked, this, [this] { AC_RzButton_SaveClick(AC_RzButton_Change); });
-  connect(AC_RzButton_Delete, &QPushButton::clicked, this, [this] { AC_RzButton_DeleteClick(); });
-  connect(AC_RzButton_Clear, &QPushButton::clicked, this, [this] { Clear_Panel_AC(); });
-  for (QPushButton* b : {AC_RzButton_Close, AC_RzButton_Exit2})
-    connect(b, &QPushButton::clicked, AC_RzPanel_Alarm, &QWidget::hide);
+  connect(AC_RzButton_Exit2, &QPushButton::clicked, AC_RzPanel_Alarm, &QWidget::hide);
   connect(AC_RzButton_ViewAction, &QPushButton::clicked, this, [this] { AC_RzButton_ViewActionClick(); });
   connect(AC_RzButton_ViewTimes, &QPushButton::clicked, this, [this] { AC_RzButton_ViewTimesClick(); });
   connect(AC_Button_Locate, &QPushButton::clicked, this, [this] {
@@ -740,16 +761,16 @@ void TKavoAlarmPanels::BuildAAC() {
   Take(A.AAC_RzComboBox_Email, g, 160, 120, 220);
   AAC_RzButton_ViewEmail = Button(g, "AAC_RzButton_ViewEmail", "View", 386, 119, 50);
   AAC_RzButton_ViewEmail->setToolTip("View Email Locations");
-  int bx = 8;
-  for (auto [b, name, text] : {std::tuple{&AAC_RzButton_Save, "AAC_RzButton_Save", "Save New"},
-                               {&AAC_RzButton_Change, "AAC_RzButton_Change", "Change"},
-                               {&AAC_RzButton_Display, "AAC_RzButton_Display", "Display"},
-                               {&AAC_RzButton_Delete, "AAC_RzButton_Delete", "Delete"},
-                               {&AAC_RzButton_Clear, "AAC_RzButton_Clear", "Clear Screen"},
-                               {&AAC_RzButton_Close, "AAC_RzButton_Close", "Close"}}) {
-    *b = Button(p, name, text, bx, 290, 82);
-    bx += 86;
-  }
+  const PanelButtons row = ButtonRow(
+      this, p, "AAC", 8, 290, 82, [this] { AAC_RzButton_DisplayClick(); },
+      [this](QPushButton* b) { AAC_RzButton_SaveClick(b); }, [this] { AAC_RzButton_DeleteClick(); },
+      [this] { Clear_Panel_AAC(); });
+  AAC_RzButton_Save = row.Save;
+  AAC_RzButton_Change = row.Change;
+  AAC_RzButton_Display = row.Display;
+  AAC_RzButton_Delete = row.Delete;
+  AAC_RzButton_Clear = row.Clear;
+  AAC_RzButton_Close = row.Close;
   AAC_RzButton_Exit = Button(p, "AAC_RzButton_Exit", "X", 532, 2, 24);
   AAC_Panel_Out = StatusLabel(p, "AAC_Panel_Out", 8, 78, 16);
   AAC_Panel_Status = StatusLabel(p, "AAC_Panel_Status", 300, 78, 250);
@@ -760,13 +781,7 @@ void TKavoAlarmPanels::BuildAAC() {
   connect(AAC_CheckBox_SendEmail, &QCheckBox::clicked, this, [this] { AAC_CheckBox_SendEmailClick(); });
   connect(AAC_RzComboBox_Severity, &QComboBox::currentIndexChanged, this, [this] { AAC_RzComboBox_SeveritySelect(); });
   connect(A.AAC_RzComboBox_Name, &QComboBox::activated, this, [this] { AAC_RzButton_DisplayClick(); });
-  connect(AAC_RzButton_Display, &QPushButton::clicked, this, [this] { AAC_RzButton_DisplayClick(); });
-  connect(AAC_RzButton_Save, &QPushButton::clicked, this, [this] { AAC_RzButton_SaveClick(AAC_RzButton_Save); });
-  connect(AAC_RzButton_Change, &QPushButton::clicked, this, [this] { AAC_RzButton_SaveClick(AAC_RzButton_Change); });
-  connect(AAC_RzButton_Delete, &QPushButton::clicked, this, [this] { AAC_RzButton_DeleteClick(); });
-  connect(AAC_RzButton_Clear, &QPushButton::clicked, this, [this] { Clear_Panel_AAC(); });
-  for (QPushButton* b : {AAC_RzButton_Close, AAC_RzButton_Exit})
-    connect(b, &QPushButton::clicked, AAC_RzPanel_AlarmAction, &QWidget::hide);
+  connect(AAC_RzButton_Exit, &QPushButton::clicked, AAC_RzPanel_AlarmAction, &QWidget::hide);
   connect(AAC_RzButton_ViewEmail, &QPushButton::clicked, this, [this] { AAC_RzButton_ViewEmailClick(); });
 }
 
@@ -938,28 +953,22 @@ void TKavoAlarmPanels::BuildAEL() {
   AEL_CheckBox_Disable->setText("Disable this Email Location");
   Label(p, "Last Update", 360, 26, 76);
   Take(A.AEL_RzLabel_DateTime, p, 436, 26, 118, 20);
-  int bx = 8;
-  for (auto [b, name, text] : {std::tuple{&AEL_RzButton_Save, "AEL_RzButton_Save", "Save New"},
-                               {&AEL_RzButton_Change, "AEL_RzButton_Change", "Change"},
-                               {&AEL_RzButton_Display, "AEL_RzButton_Display", "Display"},
-                               {&AEL_RzButton_Delete, "AEL_RzButton_Delete", "Delete"},
-                               {&AEL_RzButton_Clear, "AEL_RzButton_Clear", "Clear Screen"},
-                               {&AEL_RzButton_Close, "AEL_RzButton_Close", "Close"}}) {
-    *b = Button(p, name, text, bx, 186, 82);
-    bx += 86;
-  }
+  const PanelButtons row = ButtonRow(
+      this, p, "AEL", 8, 186, 82, [this] { AEL_RzButton_DisplayClick(); },
+      [this](QPushButton* b) { AEL_RzButton_SaveClick(b); }, [this] { AEL_RzButton_DeleteClick(); },
+      [this] { Clear_Panel_AEL(); });
+  AEL_RzButton_Save = row.Save;
+  AEL_RzButton_Change = row.Change;
+  AEL_RzButton_Display = row.Display;
+  AEL_RzButton_Delete = row.Delete;
+  AEL_RzButton_Clear = row.Clear;
+  AEL_RzButton_Close = row.Close;
   AEL_RzButton_Exit = Button(p, "AEL_RzButton_Exit", "X", 532, 2, 24);
   AEL_Panel_Out = StatusLabel(p, "AEL_Panel_Out", 8, 158, 16);
   AEL_Panel_Status = StatusLabel(p, "AEL_Panel_Status", 28, 158, 520);
 
   connect(A.AEL_RzComboBox_Name, &QComboBox::activated, this, [this] { AEL_RzButton_DisplayClick(); });
-  connect(AEL_RzButton_Display, &QPushButton::clicked, this, [this] { AEL_RzButton_DisplayClick(); });
-  connect(AEL_RzButton_Save, &QPushButton::clicked, this, [this] { AEL_RzButton_SaveClick(AEL_RzButton_Save); });
-  connect(AEL_RzButton_Change, &QPushButton::clicked, this, [this] { AEL_RzButton_SaveClick(AEL_RzButton_Change); });
-  connect(AEL_RzButton_Delete, &QPushButton::clicked, this, [this] { AEL_RzButton_DeleteClick(); });
-  connect(AEL_RzButton_Clear, &QPushButton::clicked, this, [this] { Clear_Panel_AEL(); });
-  for (QPushButton* b : {AEL_RzButton_Close, AEL_RzButton_Exit})
-    connect(b, &QPushButton::clicked, AEL_RzPanel_EmailLoc, &QWidget::hide);
+  connect(AEL_RzButton_Exit, &QPushButton::clicked, AEL_RzPanel_EmailLoc, &QWidget::hide);
   connect(AEL_RzButton_ViewTimes, &QPushButton::clicked, this, [this] { AEL_RzButton_ViewTimesClick(); });
   connect(A.AEL_RzComboBox_MonitorTimes, &QComboBox::currentTextChanged, this,
           [this] { AEL_RzComboBox_MonitorTimesChange(); });
@@ -1107,28 +1116,22 @@ void TKavoAlarmPanels::BuildAEG() {
   AEG_PopupMenu->setObjectName("AEG_PopupMenu");
   AEG_PopupItem_DeleteThisEmailfromGroup = AEG_PopupMenu->addAction("Delete This Email from Group");
   AEG_PopupItem_DeleteThisEmailfromGroup->setObjectName("AEG_PopupItem_DeleteThisEmailfromGroup");
-  int bx = 8;
-  for (auto [b, name, text] : {std::tuple{&AEG_RzButton_Save, "AEG_RzButton_Save", "Save New"},
-                               {&AEG_RzButton_Change, "AEG_RzButton_Change", "Change"},
-                               {&AEG_RzButton_Display, "AEG_RzButton_Display", "Display"},
-                               {&AEG_RzButton_Delete, "AEG_RzButton_Delete", "Delete"},
-                               {&AEG_RzButton_Clear, "AEG_RzButton_Clear", "Clear Screen"},
-                               {&AEG_RzButton_Close, "AEG_RzButton_Close", "Close"}}) {
-    *b = Button(p, name, text, bx, 376, 82);
-    bx += 86;
-  }
+  const PanelButtons row = ButtonRow(
+      this, p, "AEG", 8, 376, 82, [this] { AEG_RzButton_DisplayClick(); },
+      [this](QPushButton* b) { AEG_RzButton_SaveClick(b); }, [this] { AEG_RzButton_DeleteClick(); },
+      [this] { Clear_Panel_AEG(); });
+  AEG_RzButton_Save = row.Save;
+  AEG_RzButton_Change = row.Change;
+  AEG_RzButton_Display = row.Display;
+  AEG_RzButton_Delete = row.Delete;
+  AEG_RzButton_Clear = row.Clear;
+  AEG_RzButton_Close = row.Close;
   AEG_RzButton_Exit = Button(p, "AEG_RzButton_Exit", "X", 702, 2, 24);
   AEG_Panel_Out = StatusLabel(p, "AEG_Panel_Out", 8, 350, 16);
   AEG_Panel_Status = StatusLabel(p, "AEG_Panel_Status", 28, 350, 690);
 
   connect(A.AEG_RzComboBox_Name, &QComboBox::activated, this, [this] { AEG_RzButton_DisplayClick(); });
-  connect(AEG_RzButton_Display, &QPushButton::clicked, this, [this] { AEG_RzButton_DisplayClick(); });
-  connect(AEG_RzButton_Save, &QPushButton::clicked, this, [this] { AEG_RzButton_SaveClick(AEG_RzButton_Save); });
-  connect(AEG_RzButton_Change, &QPushButton::clicked, this, [this] { AEG_RzButton_SaveClick(AEG_RzButton_Change); });
-  connect(AEG_RzButton_Delete, &QPushButton::clicked, this, [this] { AEG_RzButton_DeleteClick(); });
-  connect(AEG_RzButton_Clear, &QPushButton::clicked, this, [this] { Clear_Panel_AEG(); });
-  for (QPushButton* b : {AEG_RzButton_Close, AEG_RzButton_Exit})
-    connect(b, &QPushButton::clicked, AEG_RzPanel_EmailGroup, &QWidget::hide);
+  connect(AEG_RzButton_Exit, &QPushButton::clicked, AEG_RzPanel_EmailGroup, &QWidget::hide);
   connect(AEG_RzButton_UserAdd, &QPushButton::clicked, this, [this] { AEG_RzButton_UserAddClick(); });
   connect(AEG_RzButton_View, &QPushButton::clicked, this, [this] { AEG_RzButton_ViewClick(); });
   connect(AEG_RzComboBox_Emails, &QComboBox::currentTextChanged, this, [this] { AEG_RzComboBox_EmailsChange(); });
@@ -1465,33 +1468,28 @@ void TKavoAlarmPanels::BuildAMT() {
   g->setColumnWidth(0, 70);
   for (int c = 1; c < 49; ++c) g->setColumnWidth(c, c == 5 ? 13 : 12);
   for (int r = 0; r < 9; ++r) g->setRowHeight(r, r < 2 ? 20 : 23);
-  int bx = 16;
-  for (auto [b, name, text] : {std::tuple{&AMT_RzButton_Save, "AMT_RzButton_Save", "Save New"},
-                               {&AMT_RzButton_Change, "AMT_RzButton_Change", "Change"},
-                               {&AMT_RzButton_Display, "AMT_RzButton_Display", "Display"},
-                               {&AMT_RzButton_Delete, "AMT_RzButton_Delete", "Delete"},
-                               {&AMT_RzButton_Clear, "AMT_RzButton_Clear", "Clear Screen"},
-                               {&AMT_RzButton_SelectAll, "AMT_RzButton_SelectAll", "Select All Times"},
-                               {&AMT_RzButton_ClearAll, "AMT_RzButton_ClearAll", "Clear All Times"},
-                               {&AMT_RzButton_Close, "AMT_RzButton_Close", "Close"}}) {
-    const int w = QString(text).size() > 12 ? 110 : 72;
-    *b = Button(p, name, text, bx, 346, w);
-    bx += w + 4;
-  }
+  const PanelButtons row = ButtonRow(
+      this, p, "AMT", 16, 346, 72, [this] { AMT_RzButton_DisplayClick(); },
+      [this](QPushButton* b) { AMT_RzButton_SaveClick(b); }, [this] { AMT_RzButton_DeleteClick(); },
+      [this] { Clear_Panel_AMT(); });
+  AMT_RzButton_Save = row.Save;
+  AMT_RzButton_Change = row.Change;
+  AMT_RzButton_Display = row.Display;
+  AMT_RzButton_Delete = row.Delete;
+  AMT_RzButton_Clear = row.Clear;
+  AMT_RzButton_Close = row.Close;
+  // "Select All Times" and "Clear All Times" before "Close".
+  AMT_RzButton_SelectAll = Button(p, "AMT_RzButton_SelectAll", "Select All Times", 396, 346, 110);
+  AMT_RzButton_ClearAll = Button(p, "AMT_RzButton_ClearAll", "Clear All Times", 510, 346, 110);
+  AMT_RzButton_Close->move(624, 346);
   AMT_RzButton_Exit = Button(p, "AMT_RzButton_Exit", "X", 712, 2, 24);
   AMT_Panel_Out = StatusLabel(p, "AMT_Panel_Out", 16, 318, 16);
   AMT_Panel_Status = StatusLabel(p, "AMT_Panel_Status", 36, 318, 680);
 
   connect(A.AMT_RzComboBox_Name, &QComboBox::activated, this, [this] { AMT_RzButton_DisplayClick(); });
-  connect(AMT_RzButton_Display, &QPushButton::clicked, this, [this] { AMT_RzButton_DisplayClick(); });
-  connect(AMT_RzButton_Save, &QPushButton::clicked, this, [this] { AMT_RzButton_SaveClick(AMT_RzButton_Save); });
-  connect(AMT_RzButton_Change, &QPushButton::clicked, this, [this] { AMT_RzButton_SaveClick(AMT_RzButton_Change); });
-  connect(AMT_RzButton_Delete, &QPushButton::clicked, this, [this] { AMT_RzButton_DeleteClick(); });
-  connect(AMT_RzButton_Clear, &QPushButton::clicked, this, [this] { Clear_Panel_AMT(); });
   connect(AMT_RzButton_SelectAll, &QPushButton::clicked, this, [this] { AMT_SetAll(true); });
   connect(AMT_RzButton_ClearAll, &QPushButton::clicked, this, [this] { AMT_SetAll(false); });
-  for (QPushButton* b : {AMT_RzButton_Close, AMT_RzButton_Exit})
-    connect(b, &QPushButton::clicked, AMT_RzPanel_MonitorTimes, &QWidget::hide);
+  connect(AMT_RzButton_Exit, &QPushButton::clicked, AMT_RzPanel_MonitorTimes, &QWidget::hide);
   g->viewport()->installEventFilter(this);
 }
 
