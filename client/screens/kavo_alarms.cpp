@@ -67,6 +67,7 @@ const std::vector<KavoAlarmRequest>& Requests() {
       {"Request_AEL_Alter", 402, 1060, "AEL_Alter", "AEL", true},
       {"Request_AEL_Recs", 403, 502, "AEL_Recs", "AEL", false},
       {"Request_AMT_Recs", 405, 513, "AMT_Recs", "AMT", false},
+      {"Request_AMT_Alter", 404, 1232, "AMT_Alter", "AMT", true},
       {"Request_AC_Alter", 406, 1344, "AC_Alter", "AC", true},
       {"Request_AC_Recs", 407, 513, "AC_Recs", "AC", false},
       {"Request_AET", 410, 241, "AET", "", false},
@@ -126,6 +127,7 @@ TKavoAlarmsScreen::TKavoAlarmsScreen(TKavoMsgCtrl& mc, TKavoViews* views, QObjec
   AC_Alter_Buffer = QByteArray(1344, ' ');
   AAC_Alter_Buffer = QByteArray(944, ' ');
   AEmail_Alter_Buffer = QByteArray(1060, ' ');
+  AMT_Alter_Buffer = QByteArray(1232, ' ');
   const auto dataset = [this](const QString& kind, const char* sorted) {
     auto* m = new TKavoMemData(this);
     m->AddField("record_key", "", 10);
@@ -185,8 +187,9 @@ void TKavoAlarmsScreen::BuildControls() {
   AMT_RzLabel_DateTime = Make<QLabel>(p, "AMT_RzLabel_DateTime");
   for (QLabel* l : {AC_RzLabel_DateTime, AAC_RzLabel_DateTime, AEL_RzLabel_DateTime, AMT_RzLabel_DateTime})
     l->setTextFormat(Qt::PlainText);
-  AC_RzComboBox_Action->addItem("<NONE>");
-  AAC_RzComboBox_Email->addItem("<NONE>");
+  for (QComboBox* b : {AC_RzComboBox_Action, AAC_RzComboBox_Email, AC_RzComboBox_MonitorTimes,
+                       AEL_RzComboBox_MonitorTimes})
+    b->addItem("<NONE>");
 
   // The List of Alarms' Define buttons and the Active Alarms' filter buttons
   // (placed on the tab sheets by the install).
@@ -344,6 +347,7 @@ void TKavoAlarmsScreen::TimerTick(const QString& timer) {
 
 void TKavoAlarmsScreen::SystemChanged() {
   UT_Init_Alarm_Database();
+  if (Clear_Panel_AC) Clear_Panel_AC();
   UT_Set_Alarm_State(false);
 }
 
@@ -372,6 +376,7 @@ TKavoAlarmsScreen::Ctrl& TKavoAlarmsScreen::CtrlNamed(const char* name) {
   if (n == "AEL_Alter") return Ctrl_AEL_Alter;
   if (n == "AEL_Recs") return Ctrl_AEL_Recs;
   if (n == "AMT_Recs") return Ctrl_AMT_Recs;
+  if (n == "AMT_Alter") return Ctrl_AMT_Alter;
   if (n == "AC_Alter") return Ctrl_AC_Alter;
   if (n == "AC_Recs") return Ctrl_AC_Recs;
   if (n == "AET") return Ctrl_AET;
@@ -404,9 +409,11 @@ void TKavoAlarmsScreen::SendDefinition(const KavoAlarmRequest& r) {
   QByteArray msg = UT_Init_Msg(r.Length, r.Code);
   if (r.Alter) {
     const KavoAlarmDefKind& k = KavoAlarmDefKindOf(r.Kind);
-    const QByteArray& buf = QString(r.Kind) == "AC" ? AC_Alter_Buffer
-                            : QString(r.Kind) == "AAC" ? AAC_Alter_Buffer
-                                                       : AEmail_Alter_Buffer;
+    const QString kind = r.Kind;
+    const QByteArray& buf = kind == "AC"    ? AC_Alter_Buffer
+                            : kind == "AAC" ? AAC_Alter_Buffer
+                            : kind == "AMT" ? AMT_Alter_Buffer
+                                            : AEmail_Alter_Buffer;
     msg[200] = c.Alter_Func;
     msg.replace(k.AlterFrom, k.AlterTo - k.AlterFrom + 1, Field(buf, k.AlterFrom, k.AlterTo - k.AlterFrom + 1));
     msg[29] = 'T';
@@ -424,15 +431,27 @@ void TKavoAlarmsScreen::SendDefinition(const KavoAlarmRequest& r) {
   else if (kind == "AEL") reply = &TKavoAlarmsScreen::Process_AEL;
   if (QString(r.Routine) == "Request_AEG_Add") reply = &TKavoAlarmsScreen::Process_AEG_Add;
   if (QString(r.Routine) == "Request_AEG_Delete") reply = &TKavoAlarmsScreen::Process_AEG_Delete;
-  Send(c, r.Code, msg, nullptr, nullptr, reply);
+  const auto panels = RequestPanels.value(r.Ctrl);
+  Send(c, r.Code, msg, panels.first, panels.second, reply);
 }
 
-// The e-mail group chain: unless the step failed, the group panel sends the next one.
+// The e-mail group chain: the answer's record is kept like any e-mail
+// block; unless the step failed, the group panel sends the next one.
 void TKavoAlarmsScreen::Process_AEG_Add(const QByteArray& block) {
-  if (UT_LoadLocalBuffer(block, 1060)[44] != '2' && AEG_AddNextRec) AEG_AddNextRec();
+  ProcessDefinition("AEL", block);
+  if (UT_LoadLocalBuffer(block, 1060)[44] == '2') {
+    if (AEG_ChainError) AEG_ChainError();
+  } else if (AEG_AddNextRec) {
+    AEG_AddNextRec();
+  }
 }
 void TKavoAlarmsScreen::Process_AEG_Delete(const QByteArray& block) {
-  if (UT_LoadLocalBuffer(block, 1060)[44] != '2' && AEG_DeleteNextRec) AEG_DeleteNextRec();
+  ProcessDefinition("AEL", block);
+  if (UT_LoadLocalBuffer(block, 1060)[44] == '2') {
+    if (AEG_ChainError) AEG_ChainError();
+  } else if (AEG_DeleteNextRec) {
+    AEG_DeleteNextRec();
+  }
 }
 
 void TKavoAlarmsScreen::Request_Alarm_Definitions() {
@@ -455,6 +474,7 @@ void TKavoAlarmsScreen::Request_AC_Recs() { SendDefinition(RequestOf("Request_AC
 void TKavoAlarmsScreen::Request_AET() { SendDefinition(RequestOf("Request_AET")); }
 void TKavoAlarmsScreen::Request_AES() { SendDefinition(RequestOf("Request_AES")); }
 void TKavoAlarmsScreen::Request_AMT_Recs() { SendDefinition(RequestOf("Request_AMT_Recs")); }
+void TKavoAlarmsScreen::Request_AMT_Alter() { SendDefinition(RequestOf("Request_AMT_Alter")); }
 
 // ------------------------------------------------------------ replies
 
@@ -637,8 +657,11 @@ void TKavoAlarmsScreen::UT_mData_Delete_All_Recs(const QString& kind) {
   } else {
     AMT_dxMemData->DeleteAll();
     AMT_RzComboBox_Name->clear();
-    AC_RzComboBox_MonitorTimes->clear();
-    AEL_RzComboBox_MonitorTimes->clear();
+    for (QComboBox* b : {AC_RzComboBox_MonitorTimes, AEL_RzComboBox_MonitorTimes}) {
+      b->clear();
+      b->addItem("<NONE>");
+      b->setCurrentIndex(0);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 // turn-off panel (request 413).
 #pragma once
 
+#include <QHash>
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
@@ -100,9 +101,12 @@ class TKavoAlarmsScreen : public QObject, public TKavoScreen {
     QString Alter_Key, Alter_Stamp, Alter_Resume;
   };
   Ctrl Ctrl_AAC_Alter, Ctrl_AAC_Recs, Ctrl_AC_Alter, Ctrl_AC_Recs, Ctrl_AEG_Add, Ctrl_AEG_Delete, Ctrl_AEL_Alter,
-      Ctrl_AEL_Recs, Ctrl_AES, Ctrl_AET, Ctrl_AMT_Recs, Ctrl_AA, Ctrl_AA_Counts, Ctrl_AA_Alter;
+      Ctrl_AEL_Recs, Ctrl_AES, Ctrl_AET, Ctrl_AMT_Recs, Ctrl_AMT_Alter, Ctrl_AA, Ctrl_AA_Counts, Ctrl_AA_Alter;
   // The alter buffers the panels fill (sizes of their kinds).
-  QByteArray AC_Alter_Buffer, AAC_Alter_Buffer, AEmail_Alter_Buffer;
+  QByteArray AC_Alter_Buffer, AAC_Alter_Buffer, AEmail_Alter_Buffer, AMT_Alter_Buffer;
+  // The out and status panels of a request's slot, by its record's name
+  // ("AC_Alter"); a request without panels uses Nil_Panel_Status.
+  QHash<QString, std::pair<QPointer<QObject>, QPointer<QObject>>> RequestPanels;
   TKavoMemData *AC_dxMemData, *AAC_dxMemData, *AEmail_dxMemData, *AMT_dxMemData;
   QList<QByteArray>& Entity_Type_Recs();
   QList<QByteArray>& Entity_SubType_Recs();
@@ -119,6 +123,7 @@ class TKavoAlarmsScreen : public QObject, public TKavoScreen {
   void Request_AET();
   void Request_AES();
   void Request_AMT_Recs();
+  void Request_AMT_Alter();
   void Process_AC(const QByteArray& block);
   void Process_AAC(const QByteArray& block);
   void Process_AEL(const QByteArray& block);
@@ -129,6 +134,10 @@ class TKavoAlarmsScreen : public QObject, public TKavoScreen {
   void Process_AES(const QByteArray& block);
   // The e-mail group chain's steps (the group panel sends the next one).
   std::function<void()> AEG_AddNextRec, AEG_DeleteNextRec;
+  // An error block on a group slot ends its chain; the group panel is told.
+  std::function<void()> AEG_ChainError;
+  // The definition panel's clear routine, run on a change of system.
+  std::function<void()> Clear_Panel_AC;
   void UT_Init_Alarm_Database();
   void UT_mData_Load_Rec(const QString& kind, const QByteArray& block);
   void UT_mData_Delete_One_Rec(const QString& kind, const QString& key);

@@ -114,22 +114,35 @@ TKavoNameEditor::TKavoNameEditor(TForm_KAVO& form, QWidget* parent) : QObject(pa
 }
 
 void TKavoNameEditor::Open(TKavoListScreen& s) {
+  if (!Place(s.Def.Page, s.RzComboBox_Name->currentText(), s.Def.EditorCaption)) return;
+  Opener = &s;
+  s.RzButton_Connect->setEnabled(false);
+}
+
+void TKavoNameEditor::OpenFor(QLineEdit* edit, int tag, const QString& caption) {
+  if (!Place(tag, edit->text(), caption)) return;
+  Opener = nullptr;
+  OpenerEdit = edit;
+}
+
+bool TKavoNameEditor::Place(int tag, const QString& text, const QString& caption) {
   QWidget* p = FN_RzPanel_Select;
   if (p->isVisible()) {
     p->hide();
-    return;
+    return false;
   }
   QWidget* w = p->parentWidget();
   const int left = int(w->width() / 2.0 - p->width() / 2.0) - 20, top = int(w->height() / 2.0 - p->height() / 2.0);
   p->move(left, std::max(0, top));
-  Opener = &s;
-  SetKavoTag(p, s.Def.Page);
-  UT_FN_BreakDown(s.RzComboBox_Name->currentText());
-  FN_RzPanel_Select->SetCaption(s.Def.EditorCaption);
-  s.RzButton_Connect->setEnabled(false);
+  Opener = nullptr;
+  OpenerEdit = nullptr;
+  SetKavoTag(p, tag);
+  UT_FN_BreakDown(text);
+  FN_RzPanel_Select->SetCaption(caption);
   p->show();
   p->raise();
   FN_RzEdit_Name[0]->setFocus();
+  return true;
 }
 
 bool TKavoNameEditor::UT_FN_Get_Next_Field(const QString& text, int& P, int& sign, QString& item) {
@@ -208,6 +221,8 @@ void TKavoNameEditor::FN_RzButton_OKClick() {
   if (Opener) {
     Opener->RzComboBox_Name->setEditText(t);
     Opener->RzButton_Connect->setEnabled(true);
+  } else if (OpenerEdit) {
+    OpenerEdit->setText(t);
   }
   FN_RzPanel_Select->hide();
 }
@@ -217,6 +232,7 @@ void TKavoNameEditor::FN_RzButton_CancelClick() {
   FN_RzPanel_Select->hide();
   SetKavoTag(FN_RzPanel_Select, 0);
   Opener = nullptr;
+  OpenerEdit = nullptr;
 }
 
 void TKavoNameEditor::Hide() { FN_RzPanel_Select->hide(); }

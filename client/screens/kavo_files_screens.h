@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QPoint>
 #include <array>
 #include <memory>
@@ -43,6 +44,10 @@ class TKavoNameEditor : public QObject {
   // The screen that opened the editor (its page is the panel's tag).
   TKavoListScreen* Opener = nullptr;
   void Open(TKavoListScreen& screen);
+  // Opened for a text field that has no Request button (the alarm
+  // definition's entity name, tag 80): OK writes the list into it.
+  QPointer<QLineEdit> OpenerEdit;
+  void OpenFor(QLineEdit* edit, int tag, const QString& caption);
   void UT_FN_BreakDown(const QString& text);
   // Takes the next item from position (1-based); false when none is left.
   static bool UT_FN_Get_Next_Field(const QString& text, int& position, int& sign, QString& item);
@@ -52,6 +57,8 @@ class TKavoNameEditor : public QObject {
   void Hide();
 
  private:
+  // Shows the editor for tag with text broken into its rows; false when it was shown and is now hidden.
+  bool Place(int tag, const QString& text, const QString& caption);
   TForm_KAVO& F;
 };
 

@@ -10,6 +10,7 @@
 #include "client/main/kavo_automation.h"
 #include "client/main/kavo_form.h"
 #include "client/main/kavo_security.h"
+#include "client/screens/kavo_alarm_panels.h"
 #include "client/screens/kavo_alarms.h"
 #include "client/screens/kavo_expand_detail.h"
 #include "client/screens/kavo_expand_screens.h"
@@ -181,7 +182,7 @@ void KavoOss_Install(TForm_KAVO& f, TKavoStdRequests& std_req) {
 // The Alarms page: its screen on pages 79 and 80, its controls on the
 // window's tab sheets, the indicator's controls and timer, and the
 // handshake's alarm flag.
-TKavoAlarmsScreen* KavoAlarms_Install(TForm_KAVO& f) {
+TKavoAlarmsScreen* KavoAlarms_Install(TForm_KAVO& f, TKavoNameEditor* editor) {
   auto* a = new TKavoAlarmsScreen(f.Session().MsgCtrl(), &f.Views(), &f);
   a->setObjectName("KavoAlarmsScreen");
   a->CurrentPage = [&f] { return f.G_Current_Page; };
@@ -252,6 +253,20 @@ TKavoAlarmsScreen* KavoAlarms_Install(TForm_KAVO& f) {
     al->move(0, 28);
     f.RegisterControl(al);
     a->WireGrid(al);
+  }
+  // The definition panels on the List of Alarms tab, in place of the placeholders.
+  if (a->Alarm_TabSheet_List) {
+    auto* panels = new TKavoAlarmPanels(*a, a->Alarm_TabSheet_List, a);
+    panels->setObjectName("KavoAlarmPanels");
+    panels->PopupColor = [&f] { return f.UT_Set_PopupColor(); };
+    panels->OpenNameEditor = [editor](QLineEdit* target) {
+      if (editor) editor->OpenFor(target, 80, "Include or Exclude File/Process Names");
+    };
+    for (QWidget* p : panels->Panels()) {
+      if (auto* old = qobject_cast<QWidget*>(f.FindControl(p->objectName())); old && old != p) old->hide();
+      RegisterAll(f, p);
+      f.RegisterControl(p);
+    }
   }
   f.InstallScreen("Alarms", a);
   // The hook reads the indicator's state, not its pixels: "alarms" answers
@@ -405,12 +420,12 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   f.InstallScreen("TopProcesses", &s->Top);
   f.InstallScreen("LastStartStop", &s->Last);
   KavoSystemsScreen_Install(f);
-  KavoFilesScreens_Install(f);
+  TKavoFilesScreens* files = KavoFilesScreens_Install(f);
   KavoFileDetailScreen_Install(f, *KavoFileListScreens_Install(f));
   KavoFileOpenerScreens_Install(f);
   KavoFileViewScreen_Install(f);
   KavoFtpScreen_Install(f);
-  TKavoAlarmsScreen* alarms = KavoAlarms_Install(f);
+  TKavoAlarmsScreen* alarms = KavoAlarms_Install(f, files->NameEditor);
   so_screen.AlarmState = [alarms] { return alarms->Alarm_State; };
 
   // The priority charts on the two pages of their sub-tab.

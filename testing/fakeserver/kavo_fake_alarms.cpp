@@ -173,15 +173,24 @@ QList<QByteArray> TKavoFakeAlarms::Answer(const QByteArray& request) {
       out << Block(request, k->size, '2');
       return out;
     }
-    // An alter: the definition found by its name; add, change or delete.
-    const QByteArray name = q.mid(k->name, 32);
+    // An alter: the definition found by its name (an e-mail record by its
+    // function, name and member); add ('6': a group's member), change or delete.
     const QByteArray part = q.mid(k->from, k->to - k->from + 1);
+    const bool email = QByteArray(k->code) == "AEL";
+    const auto same = [&](const Definition& d) {
+      if (!email) return d.fields.mid(k->name - 614, 32) == q.mid(k->name, 32);
+      return d.fields.left(65) == part.left(65);  // record_function, objname_email, objname_email_of_group
+    };
     qsizetype at = -1;
     for (qsizetype i = 0; i < defs.size(); ++i)
-      if (defs[i].fields.mid(k->name - 614, 32) == name) at = i;
+      if (same(defs[i])) at = i;
     const char func = q[200];
+    if (Log)
+      Log(QString("%1 func=%2 name=%3%4").arg(code).arg(func).arg(QString::fromLatin1(q.mid(k->name, 32)).trimmed(),
+                                                                email ? " member=" + QString::fromLatin1(q.mid(647, 32)).trimmed() : QString()) +
+          (code == 404 ? " days=" + QString::fromLatin1(q.mid(747, 336)) : QString()));
     QByteArray b;
-    if (func == '1' && at < 0) {
+    if ((func == '1' || (email && func == '6')) && at < 0) {
       Definition d{QByteArray::number(next_key++).rightJustified(10, '0'), QByteArray(k->size - 614, ' ')};
       d.fields.replace(0, part.size(), part);
       defs << d;

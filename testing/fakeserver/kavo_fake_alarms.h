@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <functional>
 
 class TKavoFakeAlarms {
  public:
@@ -56,6 +57,8 @@ class TKavoFakeAlarms {
   // The counts of the model as a 412 block on the open 412 (empty when none).
   QByteArray Counts() const;
   int next_key = 1;
+  // Told of each alter request (code, function, name), when set.
+  std::function<void(const QString&)> Log;
 
   static QByteArray Stamp(const QDateTime& t);  // 20 digits, blank when null
   QByteArray AlarmBlock(const Alarm& a, char op) const;

@@ -1,4 +1,4 @@
-// kavo-fakeserver [--port N] [--user NAME]: a fake monitor server on
+// kavo-fakeserver [--port N] [--user NAME] [--alarms]: a fake monitor server on
 // loopback for trying the client by hand. The accepted password is read from
 // the environment variable KAVO_FAKE_PASSWORD; without a user every logon is
 // refused.
@@ -17,6 +17,17 @@ int main(int argc, char** argv) {
     if (a[i] == "--user") user = a[i + 1];
   }
   TKavoFakeServer server;
+  // --alarms: the handshake's alarm flag set, a small entity catalogue, and
+  // each alarm definition alter written to the standard output.
+  if (a.contains("--alarms")) {
+    server.alarms_flag = true;
+    server.alarms.AddType("01", "CPU", "Processor");
+    server.alarms.AddType("02", "DISK", "Disk volume");
+    server.alarms.AddSubType("01", "01", "Busy", "CPU busy percentage", "03");
+    server.alarms.AddSubType("01", "02", "Running", "Process up or down", "02");
+    server.alarms.AddSubType("02", "01", "Queue", "Request queue length", "04");
+    server.alarms.Log = [](const QString& line) { QTextStream(stdout) << "alter " << line << Qt::endl; };
+  }
   if (!user.isEmpty()) server.SetUser(user, qgetenv("KAVO_FAKE_PASSWORD"));
   if (!server.Listen(port)) {
     QTextStream(stderr) << "kavo-fakeserver: cannot listen on port " << port << "\n";
