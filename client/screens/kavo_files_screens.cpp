@@ -125,7 +125,7 @@ void TKavoNameEditor::Open(TKavoListScreen& s) {
   Opener = &s;
   SetKavoTag(p, s.Def.Page);
   UT_FN_BreakDown(s.RzComboBox_Name->currentText());
-  FN_RzPanel_Select->SetCaption(s.Def.EditorCaption);
+  if (*s.Def.EditorCaption) FN_RzPanel_Select->SetCaption(s.Def.EditorCaption);  // "" keeps the caption
   s.RzButton_Connect->setEnabled(false);
   p->show();
   p->raise();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCursor>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,27 @@ struct KavoCellRule {
   // Hint lines ("\n" between them) with %N (name, column 0) and %O (opener, column 1).
   const char* Hint;
 };
+
+// What a display changes on the grid while it loads rows, to be set back.
+struct KavoDisplayState {
+  QCursor Cursor;
+  bool Sort = false, Tools = false;
+  int Left = 0;
+};
+// The grid shows the hourglass, the frame's sort/filter and tools panels
+// are hidden and the grid draws nothing until KavoDisplayEnd.
+KavoDisplayState KavoDisplayBegin(TFrKavoGrid* frame);
+// Widths and heights fitted, the left column as it was, the selected-cell
+// colour (highlight while the first column filters), no cell selected, the
+// cursor back and the grid drawn again.
+void KavoDisplayEnd(TFrKavoGrid* frame, const KavoDisplayState& st);
+void KavoShowPanelsAgain(TFrKavoGrid* frame, const KavoDisplayState& st);
+// The hand cursors of the grids' hints ("HANDPOINTLR", ...; "" the arrow).
+QCursor KavoHandCursor(const QString& name);
+// Text shown in a tooltip as it stands (never as rich text).
+QString KavoPlainTip(const QString& text);
+// A screen's status panel: the text (plain), red for an error, and its hint.
+void KavoStatusText(QLabel* panel, const QString& text, bool error);
 
 class TKavoListScreen : public QObject {
   Q_OBJECT
@@ -124,6 +146,8 @@ class TKavoListScreen : public QObject {
   int HintNameCol = 0;  // the column whose text is the row's name (%N)
   // A press on a data cell: (button, column id, row); true when handled.
   std::function<bool(Qt::MouseButton, int col, int row)> OnCellPress;
+  std::function<bool()> RefuseRequest;   // true: the Request button does nothing at all
+  std::function<void()> AfterEndBlock;   // after the display of a complete answer
   std::function<void()> BeforeConnect;   // before the controller (actions log lines)
   std::function<void()> AfterPrepare;    // the end of PrepareRequest (the screen's own name rules)
   std::function<void()> AfterRated;      // after the Rated box has changed the grid

@@ -24,6 +24,7 @@
 #include "client/screens/kavo_history_export.h"
 #include "client/screens/kavo_ftp_screen.h"
 #include "client/screens/kavo_screens.h"
+#include "client/screens/kavo_sqlmp_screens.h"
 #include "client/screens/kavo_subsys_lists.h"
 #include "client/screens/kavo_systems_screen.h"
 #include "client/terminal/kavo_vt100_screen.h"
@@ -401,8 +402,9 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   f.InstallScreen("TopProcesses", &s->Top);
   f.InstallScreen("LastStartStop", &s->Last);
   KavoSystemsScreen_Install(f);
-  KavoFilesScreens_Install(f);
+  TKavoFilesScreens* files = KavoFilesScreens_Install(f);
   KavoFileDetailScreen_Install(f, *KavoFileListScreens_Install(f));
+  KavoSqlmpScreens_Install(f, files);
   KavoFtpScreen_Install(f);
   TKavoAlarmsScreen* alarms = KavoAlarms_Install(f);
   so_screen.AlarmState = [alarms] { return alarms->Alarm_State; };
