@@ -298,6 +298,16 @@ void KavoDisplayEnd(TFrKavoGrid* frame, const KavoDisplayState& st) {
   g->viewport()->update();
 }
 
+void KavoLoadRecordRows(TKavoGrid* g, int count, const std::function<QByteArray(int)>& rec, int size, int min_rows) {
+  g->SetRowCount(g->FixedRows() + std::max(count, min_rows));
+  for (int i = 0; i < count; ++i) g->OnLoadRow(g, g->FixedRows() + i, rec(i), size);
+  g->AdjustColumnWides();
+  g->AdjustRowHeights();
+  g->UpdateSortFilter();
+  // A list shorter than before: back to the first data row.
+  if (g->rowAt(0) + 1 > count) g->verticalScrollBar()->setValue(0);
+}
+
 void KavoShowPanelsAgain(TFrKavoGrid* frame, const KavoDisplayState& st) {
   if (st.Sort) frame->SortFilter_Panel->show();
   if (st.Tools) frame->Tool_Panel->show();
@@ -365,13 +375,7 @@ void TKavoListScreen::Display_KavoGrid_Records(const std::function<void(bool)>& 
   st.Left = g->horizontalScrollBar()->value();
   frame->Grid_ClearData();
   g->setUpdatesEnabled(false);  // the clear draws again when it ends
-  g->SetRowCount(g->FixedRows() + count);
-  for (int i = 0; i < count; ++i) g->OnLoadRow(g, g->FixedRows() + i, F.Views().Rec(Def.Code, i), Def.RecordSize);
-  g->AdjustColumnWides();
-  g->AdjustRowHeights();
-  g->UpdateSortFilter();
-  // A list shorter than before: back to the first data row.
-  if (g->rowAt(0) + 1 > count) g->verticalScrollBar()->setValue(0);
+  KavoLoadRecordRows(g, count, [this](int i) { return F.Views().Rec(Def.Code, i); }, Def.RecordSize);
   KavoDisplayEnd(frame, st);
   enable(true);
   KavoShowPanelsAgain(frame, st);

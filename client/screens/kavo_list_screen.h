@@ -25,6 +25,7 @@ class QPushButton;
 class QWidget;
 class TForm_KAVO;
 class TFrKavoGrid;
+class TKavoGrid;
 struct Ctrl_def;
 
 // The facts of one list screen.
@@ -70,6 +71,11 @@ KavoDisplayState KavoDisplayBegin(TFrKavoGrid* frame);
 // cursor back and the grid drawn again.
 void KavoDisplayEnd(TFrKavoGrid* frame, const KavoDisplayState& st);
 void KavoShowPanelsAgain(TFrKavoGrid* frame, const KavoDisplayState& st);
+// A grid-mode list: one row per record (at least min_rows rows), each
+// decoded by the grid's row handler, widths, heights and the sort/filter
+// fitted, back to the first data row when the list is shorter than before.
+void KavoLoadRecordRows(TKavoGrid* g, int count, const std::function<QByteArray(int)>& rec, int size,
+                        int min_rows = 0);
 // The hand cursors of the grids' hints ("HANDPOINTLR", ...; "" the arrow).
 QCursor KavoHandCursor(const QString& name);
 // Text shown in a tooltip as it stands (never as rich text).

@@ -533,20 +533,10 @@ void TKavoSqlmpScreen::Display_KavoGrid() {
         users.push_back(rec);
       }
     }
-    g->SetRowCount(g->FixedRows() + std::max<int>(1, int(users.size())));
-    for (size_t i = 0; i < users.size(); ++i) g->OnLoadRow(g, g->FixedRows() + int(i), users[i], Def.RecordSize);
-    g->AdjustColumnWides();
-    g->AdjustRowHeights();
-    g->UpdateSortFilter();
+    KavoLoadRecordRows(g, int(users.size()), [&users](int i) { return users[size_t(i)]; }, Def.RecordSize, 1);
   } else {
-    g->SetRowCount(g->FixedRows() + count);
-    for (int i = 0; i < count; ++i) g->OnLoadRow(g, g->FixedRows() + i, F.Views().Rec(kind, i), Def.RecordSize);
-    g->AdjustColumnWides();
-    g->AdjustRowHeights();
-    g->UpdateSortFilter();
+    KavoLoadRecordRows(g, count, [this, &kind](int i) { return F.Views().Rec(kind, i); }, Def.RecordSize);
   }
-  // A list shorter than before: back to the first data row.
-  if (!g->DatasetMode && g->rowAt(0) + 1 > count) g->verticalScrollBar()->setValue(0);
   KavoDisplayEnd(frame, st);
   if (kind == "SQCU") frame->SetDisplayVal(count);
   enable(true);
@@ -912,12 +902,7 @@ void TKavoSqlTableDetail::Display_SQTD_List(const QString& kind) {
   KavoDisplayState st = KavoDisplayBegin(frame);
   frame->Grid_ClearData();
   g->setUpdatesEnabled(false);
-  g->SetRowCount(g->FixedRows() + std::max(1, count));
-  for (int i = 0; i < count; ++i) g->OnLoadRow(g, g->FixedRows() + i, F.Views().Rec(kind, i), 0);
-  g->AdjustColumnWides();
-  g->AdjustRowHeights();
-  g->UpdateSortFilter();
-  if (g->rowAt(0) + 1 > count) g->verticalScrollBar()->setValue(0);
+  KavoLoadRecordRows(g, count, [this, &kind](int i) { return F.Views().Rec(kind, i); }, 0, 1);
   KavoDisplayEnd(frame, st);
   KavoShowPanelsAgain(frame, st);
 }
