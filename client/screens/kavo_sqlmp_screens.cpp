@@ -752,6 +752,7 @@ void TKavoSqlTableDetail::Send(int code, char usage, int size, void (TKavoSqlTab
   c.Id = mc.UT_MsgCtrl_Add(SQTD_Panel_Out, SQTD_Panel_Status, false, 0, false,
                            [this, reply, size](const QByteArray& b) { (this->*reply)(UT_LoadLocalBuffer(b, size)); });
   Chain << QString::number(code);
+  setProperty("kavoChain", Chain.join(' '));  // the automation hook reads the chain so far
   mc.UT_MsgCtrl_Send_Msg(KavoSqlmpListRequest(code, c.Id, Name, Object_Name, usage));
 }
 
@@ -964,6 +965,12 @@ TKavoSqlmpScreens::TKavoSqlmpScreens(TForm_KAVO& form, TKavoFilesScreens* files,
       l->hide();
       F.RegisterControl(l);
     }
+  // The sheets' placeholder texts go; the screens fill the sheets.
+  QStringList sheets{"SQLMP_TabSheet_TableDetail", kSqsDef.TabSheet};
+  for (const KavoSqlmpScreenDef& d : KavoSqlmpScreenDefs()) sheets << d.TabSheet;
+  for (const QString& sheet : sheets)
+    if (QWidget* host = F.GridHost(sheet))
+      for (QLabel* l : host->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) l->hide();
   for (const KavoSqlmpScreenDef& d : KavoSqlmpScreenDefs()) {
     auto s = std::make_unique<TKavoSqlmpScreen>(d, F, this);
     s->Create();
