@@ -240,7 +240,8 @@ void TKavoListScreen::Process(const QByteArray& block) {
   }
   // 3. A text-only block: its message, the grid as it is.
   if (Def.TextOnly && rec[281] == 'F') {
-    Text(Panel_Status, " " + QString::fromLatin1(rec.mid(201, 80)).trimmed(), false);
+    Text(Panel_Status, " " + QString::fromLatin1(rec.mid(201, 80)).trimmed() + (StatusNote ? StatusNote() : QString()),
+         false);
     return;
   }
   // 4.

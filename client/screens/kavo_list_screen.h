@@ -154,6 +154,7 @@ class TKavoListScreen : public QObject {
   std::function<bool(Qt::MouseButton, int col, int row)> OnCellPress;
   std::function<bool()> RefuseRequest;   // true: the Request button does nothing at all
   std::function<void()> AfterEndBlock;   // after the display of a complete answer
+  std::function<QString()> StatusNote;   // added to the text of a text-only block
   std::function<void()> BeforeConnect;   // before the controller (actions log lines)
   std::function<void()> AfterPrepare;    // the end of PrepareRequest (the screen's own name rules)
   std::function<void()> AfterRated;      // after the Rated box has changed the grid

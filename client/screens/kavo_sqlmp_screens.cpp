@@ -1042,11 +1042,16 @@ void TKavoSqlmpScreens::WireSQS() {
   s.AfterClear = [&s, rated] { s.CheckBox_Rated->setChecked(*rated); };
   // The end of a measurement sets the button back to "Request" while the
   // slot goes on refreshing: the status line says so.
-  s.AfterEndBlock = [this, &s] {
+  auto note = [this, &s] {
+    if (s.Ctrl().State != 0 || F.Session().MsgCtrl().SlotIndex(s.Ctrl().Id) < 0) return QString();
+    QString n = QString(" - refreshing every %1 seconds, Clear stops it").arg(F.Settings.RefreshMs / 1000.0);
+    if (s.Name.size() > 400) n += " - the process list was cut to its first 400 characters";
+    return n;
+  };
+  s.StatusNote = note;
+  s.AfterEndBlock = [&s, note] {
     s.Connect_Button_State(0);
-    QString note = QString(" - refreshing every %1 seconds, Clear stops it").arg(F.Settings.RefreshMs / 1000.0);
-    if (s.Name.size() > 400) note += " - the process list was cut to its first 400 characters";
-    s.Panel_Status->setText(s.Panel_Status->text() + note);
+    s.Panel_Status->setText(s.Panel_Status->text() + note());
   };
   s.HintRules = {
       {0, "HANDPOINTLR",

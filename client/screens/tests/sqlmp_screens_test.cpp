@@ -441,6 +441,13 @@ TEST_F(SqlmpScreens, StatementAsksForTheProcessListAndSaysItKeepsRefreshingAfter
   EXPECT_EQ(Cell(g, 1, 0), "$KAVO");
   EXPECT_EQ(Caption("SQS"), "Request");
   EXPECT_TRUE(s->Panel_Status->text().contains("refreshing every")) << s->Panel_Status->text().toStdString();
+  // The server's text-only block between measurements keeps the note.
+  QByteArray text = Block(m, L324::LAYOUT, '2', false);
+  text[281] = 'F';
+  text.replace(201, 30, QByteArray("Data Time 00:06:01 - Next 00:07").leftJustified(30, ' ').left(30));
+  Reply(text);
+  EXPECT_TRUE(s->Panel_Status->text().startsWith(" Data Time")) << s->Panel_Status->text().toStdString();
+  EXPECT_TRUE(s->Panel_Status->text().contains("refreshing every")) << s->Panel_Status->text().toStdString();
   // The slot goes on: its interval is the refresh rate.
   const int slot = Mc().SlotIndex(s->Ctrl().Id);
   ASSERT_NE(slot, -1);
