@@ -992,7 +992,12 @@ TKavoSqlmpScreen* TKavoSqlmpScreens::Screen(const QString& code) const {
 }
 
 void TKavoSqlmpScreens::Leave(int page) {
-  if (page == 36) SQS->RzPanel_Config->hide();
+  if (page != 36) return;
+  SQS->RzPanel_Config->hide();
+  if (Files) {
+    Files->NameEditor->Hide();
+    Files->OSSPath_RzPanel->hide();
+  }
 }
 
 void TKavoSqlmpScreens::Request(const QString& code) {
