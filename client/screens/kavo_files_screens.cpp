@@ -138,7 +138,7 @@ bool TKavoNameEditor::Place(int tag, const QString& text, const QString& caption
   OpenerEdit = nullptr;
   SetKavoTag(p, tag);
   UT_FN_BreakDown(text);
-  FN_RzPanel_Select->SetCaption(caption);
+  if (!caption.isEmpty()) FN_RzPanel_Select->SetCaption(caption);  // "" keeps the caption
   p->show();
   p->raise();
   FN_RzEdit_Name[0]->setFocus();

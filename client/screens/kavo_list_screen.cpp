@@ -51,7 +51,9 @@ namespace {
 const char kLeftBeforeClear[] = "kavoLeftBeforeClear";
 const char kStatusHint[] = "This section will display detail about any error that occurs on this page";
 
-QCursor HandCursor(const QString& name) {
+}  // namespace
+
+QCursor KavoHandCursor(const QString& name) {
   static QHash<QString, QCursor> cache;
   if (name.isEmpty()) return QCursor(Qt::ArrowCursor);
   auto it = cache.find(name);
@@ -62,13 +64,10 @@ QCursor HandCursor(const QString& name) {
   return *it;
 }
 
-// Text shown in a tooltip as it stands (never as rich text).
-QString PlainTip(const QString& text) {
+QString KavoPlainTip(const QString& text) {
   if (text.isEmpty()) return text;
   return "<p style='white-space:pre'>" + text.toHtmlEscaped().replace("\n", "<br>") + "</p>";
 }
-
-}  // namespace
 
 TKavoListScreen::TKavoListScreen(const KavoListScreenDef& def, TForm_KAVO& form, QObject* parent)
     : QObject(parent), Def(def), F(form) {
@@ -178,7 +177,7 @@ void TKavoListScreen::WireGrid(TFrKavoGrid* frame) {
   auto prev = frame->Grid->OnShowHintCell;
   frame->Grid->OnShowHintCell = [prev](TKavoGrid* g, int col, int row, QString& hint, bool& can) {
     if (prev) prev(g, col, row, hint, can);
-    if (row > 0) hint = PlainTip(hint);
+    if (row > 0) hint = KavoPlainTip(hint);
   };
 }
 
@@ -230,6 +229,7 @@ void TKavoListScreen::PatternName(const QString& shown_all) {
 
 void TKavoListScreen::RzButton_ConnectClick() {
   if (!RzButton_Connect->isEnabled()) return;
+  if (RefuseRequest && RefuseRequest()) return;
   PrepareRequest();
   if (BeforeConnect) BeforeConnect();
   F.RzButton_ConnectClick(Ctrl(), [this] { Request(); }, [this](int s) { Connect_Button_State(s); });
@@ -274,7 +274,8 @@ void TKavoListScreen::Process(const QByteArray& block) {
   }
   // 3. A text-only block: its message, the grid as it is.
   if (Def.TextOnly && rec[281] == 'F') {
-    Text(Panel_Status, " " + QString::fromLatin1(rec.mid(201, 80)).trimmed(), false);
+    Text(Panel_Status, " " + QString::fromLatin1(rec.mid(201, 80)).trimmed() + (StatusNote ? StatusNote() : QString()),
+         false);
     return;
   }
   // 4.
@@ -299,26 +300,16 @@ void TKavoListScreen::Process(const QByteArray& block) {
     if (none) g->CountsNoneFound();
     Display_KavoGrid();
     if (!Def.Refresh) Connect_Button_State(0);
+    if (AfterEndBlock) AfterEndBlock();
     return;
   }
   // 6.
   F.Views().UT_KavoGrid_SaveRecord(g, rec);
 }
 
-namespace {
-
-// What a display changes on the grid while it loads rows, to be set back.
-struct DisplayState {
-  QCursor Cursor;
-  bool Sort = false, Tools = false;
-  int Left = 0;
-};
-
-// The grid shows the hourglass, the frame's sort/filter and tools panels
-// are hidden and the grid draws nothing until DisplayEnd.
-DisplayState DisplayBegin(TFrKavoGrid* frame) {
+KavoDisplayState KavoDisplayBegin(TFrKavoGrid* frame) {
   TKavoGrid* g = frame->Grid;
-  DisplayState st;
+  KavoDisplayState st;
   st.Cursor = g->viewport()->cursor();
   g->viewport()->setCursor(Qt::WaitCursor);
   st.Sort = frame->SortFilter_Panel->isVisible();
@@ -329,10 +320,7 @@ DisplayState DisplayBegin(TFrKavoGrid* frame) {
   return st;
 }
 
-// Widths and heights fitted, the left column as it was, the selected-cell
-// colour (highlight while the first column filters), no cell selected, the
-// cursor back and the grid drawn again.
-void DisplayEnd(TFrKavoGrid* frame, const DisplayState& st) {
+void KavoDisplayEnd(TFrKavoGrid* frame, const KavoDisplayState& st) {
   TKavoGrid* g = frame->Grid;
   // The scroll range follows the fitted widths now, not at the next pass of
   // the event loop, so the left column can be put back.
@@ -345,12 +333,20 @@ void DisplayEnd(TFrKavoGrid* frame, const DisplayState& st) {
   g->viewport()->update();
 }
 
-void ShowPanelsAgain(TFrKavoGrid* frame, const DisplayState& st) {
+void KavoLoadRecordRows(TKavoGrid* g, int count, const std::function<QByteArray(int)>& rec, int size, int min_rows) {
+  g->SetRowCount(g->FixedRows() + std::max(count, min_rows));
+  for (int i = 0; i < count; ++i) g->OnLoadRow(g, g->FixedRows() + i, rec(i), size);
+  g->AdjustColumnWides();
+  g->AdjustRowHeights();
+  g->UpdateSortFilter();
+  // A list shorter than before: back to the first data row.
+  if (g->rowAt(0) + 1 > count) g->verticalScrollBar()->setValue(0);
+}
+
+void KavoShowPanelsAgain(TFrKavoGrid* frame, const KavoDisplayState& st) {
   if (st.Sort) frame->SortFilter_Panel->show();
   if (st.Tools) frame->Tool_Panel->show();
 }
-
-}  // namespace
 
 void TKavoListScreen::Display_KavoGrid() {
   TFrKavoGrid* frame = Grid();
@@ -373,7 +369,7 @@ void TKavoListScreen::Display_KavoGrid() {
   // 2. Nothing of the screen can restart or clear it meanwhile; no window
   // messages are let through here.
   enable(false);
-  DisplayState st = DisplayBegin(frame);
+  KavoDisplayState st = KavoDisplayBegin(frame);
   // 3.
   if (frame->ScrollBar) {
     QSignalBlocker block(frame->ScrollBar);
@@ -391,10 +387,10 @@ void TKavoListScreen::Display_KavoGrid() {
   // 5.
   g->AdjustColumnWides();
   g->AdjustRowHeights();
-  DisplayEnd(frame, st);
+  KavoDisplayEnd(frame, st);
   // 6.
   enable(true);
-  ShowPanelsAgain(frame, st);
+  KavoShowPanelsAgain(frame, st);
   ++Displays;
   emit DisplayDone();
 }
@@ -410,20 +406,14 @@ void TKavoListScreen::Display_KavoGrid_Records(const std::function<void(bool)>& 
     return;
   }
   enable(false);
-  DisplayState st = DisplayBegin(frame);
+  KavoDisplayState st = KavoDisplayBegin(frame);
   st.Left = g->horizontalScrollBar()->value();
   frame->Grid_ClearData();
   g->setUpdatesEnabled(false);  // the clear draws again when it ends
-  g->SetRowCount(g->FixedRows() + count);
-  for (int i = 0; i < count; ++i) g->OnLoadRow(g, g->FixedRows() + i, F.Views().Rec(Def.Code, i), Def.RecordSize);
-  g->AdjustColumnWides();
-  g->AdjustRowHeights();
-  g->UpdateSortFilter();
-  // A list shorter than before: back to the first data row.
-  if (g->rowAt(0) + 1 > count) g->verticalScrollBar()->setValue(0);
-  DisplayEnd(frame, st);
+  KavoLoadRecordRows(g, count, [this](int i) { return F.Views().Rec(Def.Code, i); }, Def.RecordSize);
+  KavoDisplayEnd(frame, st);
   enable(true);
-  ShowPanelsAgain(frame, st);
+  KavoShowPanelsAgain(frame, st);
   ++Displays;
   emit DisplayDone();
 }
@@ -509,7 +499,7 @@ void TKavoListScreen::KavoGridGridMouseMove(int x, int y) {
   // A rule that names its own cell (%C) holds only over a cell with text.
   const QString own = CellText(row, id);
   if (rule && own.isEmpty() && QString(rule->Hint).contains("%C")) rule = nullptr;
-  g->viewport()->setCursor(HandCursor(rule ? rule->Cursor : ""));
+  g->viewport()->setCursor(KavoHandCursor(rule ? rule->Cursor : ""));
   g->setProperty("kavoCursor", rule ? rule->Cursor : "");
   if (!rule) return;
   QString hint = QString(rule->Hint).replace("%N", name).replace("%O", CellText(row, 1)).replace("%C", own);
@@ -536,7 +526,9 @@ bool TKavoListScreen::eventFilter(QObject* o, QEvent* e) {
   return QObject::eventFilter(o, e);
 }
 
-void TKavoListScreen::Text(QLabel* panel, const QString& text, bool error) {
+void TKavoListScreen::Text(QLabel* panel, const QString& text, bool error) { KavoStatusText(panel, text, error); }
+
+void KavoStatusText(QLabel* panel, const QString& text, bool error) {
   QPalette pal = panel->palette();
   pal.setColor(QPalette::WindowText, error ? QColor(Qt::red) : QPalette().color(QPalette::WindowText));
   panel->setPalette(pal);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCursor>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,7 @@ class QPushButton;
 class QWidget;
 class TForm_KAVO;
 class TFrKavoGrid;
+class TKavoGrid;
 struct Ctrl_def;
 
 // A menu item under its component name, registered with the window.
@@ -61,6 +63,32 @@ struct KavoCellRule {
   // and %C (the cell's own text; the rule holds only over a cell with text).
   const char* Hint;
 };
+
+// What a display changes on the grid while it loads rows, to be set back.
+struct KavoDisplayState {
+  QCursor Cursor;
+  bool Sort = false, Tools = false;
+  int Left = 0;
+};
+// The grid shows the hourglass, the frame's sort/filter and tools panels
+// are hidden and the grid draws nothing until KavoDisplayEnd.
+KavoDisplayState KavoDisplayBegin(TFrKavoGrid* frame);
+// Widths and heights fitted, the left column as it was, the selected-cell
+// colour (highlight while the first column filters), no cell selected, the
+// cursor back and the grid drawn again.
+void KavoDisplayEnd(TFrKavoGrid* frame, const KavoDisplayState& st);
+void KavoShowPanelsAgain(TFrKavoGrid* frame, const KavoDisplayState& st);
+// A grid-mode list: one row per record (at least min_rows rows), each
+// decoded by the grid's row handler, widths, heights and the sort/filter
+// fitted, back to the first data row when the list is shorter than before.
+void KavoLoadRecordRows(TKavoGrid* g, int count, const std::function<QByteArray(int)>& rec, int size,
+                        int min_rows = 0);
+// The hand cursors of the grids' hints ("HANDPOINTLR", ...; "" the arrow).
+QCursor KavoHandCursor(const QString& name);
+// Text shown in a tooltip as it stands (never as rich text).
+QString KavoPlainTip(const QString& text);
+// A screen's status panel: the text (plain), red for an error, and its hint.
+void KavoStatusText(QLabel* panel, const QString& text, bool error);
 
 class TKavoListScreen : public QObject {
   Q_OBJECT
@@ -135,6 +163,9 @@ class TKavoListScreen : public QObject {
   int HintNameCol = 0;  // the column whose text is the row's name (%N)
   // A press on a data cell: (button, column id, row); true when handled.
   std::function<bool(Qt::MouseButton, int col, int row)> OnCellPress;
+  std::function<bool()> RefuseRequest;   // true: the Request button does nothing at all
+  std::function<void()> AfterEndBlock;   // after the display of a complete answer
+  std::function<QString()> StatusNote;   // added to the text of a text-only block
   std::function<void()> BeforeConnect;   // before the controller (actions log lines)
   std::function<void()> AfterPrepare;    // the end of PrepareRequest (the screen's own name rules)
   std::function<void()> AfterRated;      // after the Rated box has changed the grid

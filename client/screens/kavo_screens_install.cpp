@@ -29,6 +29,7 @@
 #include "client/screens/kavo_ftp_screen.h"
 #include "client/screens/kavo_screens.h"
 #include "client/screens/kavo_spool_actions.h"
+#include "client/screens/kavo_sqlmp_screens.h"
 #include "client/screens/kavo_subsys_lists.h"
 #include "client/screens/kavo_systems_screen.h"
 #include "client/terminal/kavo_vt100_screen.h"
@@ -424,6 +425,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   KavoFileDetailScreen_Install(f, *KavoFileListScreens_Install(f));
   KavoFileOpenerScreens_Install(f);
   KavoFileViewScreen_Install(f);
+  KavoSqlmpScreens_Install(f, files);
   KavoFtpScreen_Install(f);
   TKavoAlarmsScreen* alarms = KavoAlarms_Install(f, files->NameEditor);
   so_screen.AlarmState = [alarms] { return alarms->Alarm_State; };

@@ -363,6 +363,7 @@ std::vector<KavoKindRow>& Rows() {
     for (KavoKindRow& k : KavoProcessKindRows()) r.push_back(std::move(k));
     for (KavoKindRow& k : KavoAlarmKindRows()) r.push_back(std::move(k));
     for (KavoKindRow& k : KavoSqsKindRows()) r.push_back(std::move(k));
+    for (KavoKindRow& k : KavoSqlmpKindRows()) r.push_back(std::move(k));
     for (KavoKindRow& k : KavoExpandKindRows()) r.push_back(std::move(k));
     for (KavoKindRow& k : KavoSubsysKindRows()) r.push_back(std::move(k));
 #ifdef KAVO_TEST_HOOKS

@@ -113,6 +113,9 @@ double KavoHistWindow(const QByteArray& field);
 // The measured SQL statements: SQS (the Statement screen) and SQS2 (the
 // Process Detail grid MPSQS_KavoGrid) (kavo_kinds_sqs.cpp).
 std::vector<KavoKindRow> KavoSqsKindRows();
+// The SQL/MP catalog kinds SQCS, SQCU, SQB, SQT, SQF, SQP, SQI, SQPG, SQU and
+// the Table Detail kinds SQTDB, SQTDT, SQTDP, SQTDI, SQTDU (kavo_kinds_sqlmp.cpp).
+std::vector<KavoKindRow> KavoSqlmpKindRows();
 // The Alarms page's kinds AA, AL and LF (kavo_kinds_alarms.cpp).
 std::vector<KavoKindRow> KavoAlarmKindRows();
 // The alarm entity types (314-byte blocks of request 410) and sub-types
