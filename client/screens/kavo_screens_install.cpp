@@ -1,6 +1,8 @@
 #include "client/screens/kavo_screens_install.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QLayout>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include "client/main/kavo_form.h"
 #include "client/main/kavo_security.h"
 #include "client/screens/kavo_alarms.h"
+#include "client/screens/kavo_expand_diagram.h"
 #include "client/screens/kavo_expand_screens.h"
 #include "client/screens/kavo_oss.h"
 #include "client/screens/kavo_file_detail.h"
@@ -123,6 +126,51 @@ void KavoExpand_Install(TForm_KAVO& f, TKavoProcessActions* pa, TKavoSecurity* s
   TKavoSession* session = &f.Session();
   QObject::connect(session, &TKavoSession::SystemInfoReceived, ex, [ex, session] {
     if (session->Handshaken()) ex->Request_Expand();
+  });
+}
+
+// The Expand diagram (page 58) and the Connections grids' probe feed: the
+// probe layer's Expand replies, the row decoders' probe rows, "Hidden"
+// settings and frames, the all-systems screen's unmark, the model dump.
+void KavoExpandDiagram_Install(TForm_KAVO& f) {
+  auto* d = new TKavoExpandDiagram(&f);
+  d->setObjectName("KavoExpandDiagram");
+  d->Prober = f.Prober;
+  d->Expand = f.findChild<TKavoExpandScreens*>("KavoExpandScreens");
+  d->Frame = [&f](const QString& kind) { return dynamic_cast<TFrKavoGrid*>(f.KavoGrid(kind)); };
+  d->GridsExist = [&f] { return f.G_Expand_Loaded; };
+  d->SetReady = [&f](bool ready) { f.G_Expand_Ready = ready; };
+  d->SystemName = [&f] { return f.G_Main_Socket().SysName(); };
+  d->Status = [&f](const QString& text) {
+    if (QObject* o = f.FindControl("Main_Panel_Status")) o->setProperty("text", text);
+  };
+  d->ActionsLog = [&f](const QString& line) { f.Add_Actions_Trace(line); };
+  QWidget* host = f.GridHost("Expand_TabSheet_Diagram");
+  if (host) {
+    for (QLabel* l : host->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) l->hide();
+    d->Create(host);
+    RegisterAll(f, d->Page);
+    f.RegisterControl(d->Page);
+  }
+  f.InstallScreen("ExpandDiagram", d);
+  d->BindSources(f.Ini());
+  if (auto* systems = f.findChild<TKavoSystemsScreen*>())
+    systems->Delete_Expand_Rows = [d](const QString& prefix) { d->Delete_Expand_Rows(prefix); };
+  // A new main connection resets the diagram.
+  TKavoSession* session = &f.Session();
+  QObject::connect(session, &TKavoSession::SystemInfoReceived, d, [d, session] {
+    if (session->Handshaken()) d->Clear_Screen_ED();
+  });
+  // expanddump <file>: every box and connector of the diagram, one line each.
+  KavoAutomation::AddCommand("expanddump", [d](const QStringList& a, QString* answer) {
+    QFile out(a.value(1));
+    if (a.size() < 2 || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      *answer = "error cannot write";
+      return;
+    }
+    const QString dump = d->Model.Dump();
+    out.write((dump + '\n').toUtf8());
+    *answer = "ok " + QString::number(dump.isEmpty() ? 0 : dump.count('\n') + 1);
   });
 }
 
@@ -431,6 +479,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
     return b && b->isChecked();
   };
   KavoExpand_Install(f, pa, security);
+  KavoExpandDiagram_Install(f);
   KavoTerminals_Install(f);
   KavoOss_Install(f, std_req);
   KavoProcessScreens_Install(f, std_req);

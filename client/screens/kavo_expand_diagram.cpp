@@ -1,0 +1,904 @@
+#include "client/screens/kavo_expand_diagram.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPalette>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QSlider>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "client/grid/kavo_frame.h"
+#include "client/grid/kavo_grid.h"
+#include "client/net/kavo_probe.h"
+#include "client/net/kavo_util.h"
+#include "client/platform/kavo_ini.h"
+#include "client/screens/kavo_expand_screens.h"
+#include "client/views/kavo_expand_kinds.h"
+
+namespace {
+
+QColor Rgb(KavoRgb c) { return QColor(KavoRed(c), KavoGreen(c), KavoBlue(c)); }
+
+QCursor Hand(const char* name, Qt::CursorShape fallback) {
+  const QPixmap p(QString(":/cursors/") + name + ".png");
+  return p.isNull() ? QCursor(fallback) : QCursor(p, 0, 0);
+}
+
+QString Field(const QByteArray& r, int off, int w) {
+  QByteArray f = r.mid(off, w);
+  if (f.size() < w) f.append(QByteArray(w - f.size(), ' '));
+  return QString::fromLatin1(f);
+}
+
+constexpr TColor kOrange = 0x0080FF;  // RGB(255,128,0) as stored
+
+TColor FlagColor(const QString& flag) {
+  const QString f = flag.trimmed();
+  return f == "0" ? clWindowText : f == "2" ? kOrange : clRed;
+}
+
+// The point where the line from a box's centre towards p leaves the box.
+QPointF Edge(const QRectF& r, const QPointF& p) {
+  const QPointF c = r.center();
+  const double dx = p.x() - c.x(), dy = p.y() - c.y();
+  if (dx == 0 && dy == 0) return c;
+  const double sx = dx != 0 ? (r.width() / 2) / std::abs(dx) : 1e9;
+  const double sy = dy != 0 ? (r.height() / 2) / std::abs(dy) : 1e9;
+  const double s = std::min(sx, sy);
+  return {c.x() + dx * s, c.y() + dy * s};
+}
+
+}  // namespace
+
+static void KavoExpandResources() { Q_INIT_RESOURCE(kavo_expand); }
+
+QPixmap KavoExpandPicture(int kind) {
+  static const bool loaded = (KavoExpandResources(), true);
+  (void)loaded;
+  static const char* const names[] = {"HP", "TANDEMRED", "TANDEMBLUE", "SSERIES", "KSERIES", "HP"};
+  return QPixmap(QString(":/expand/") + names[kind >= 1 && kind <= 5 ? kind : 0]);
+}
+
+// ------------------------------------------------------------ box item
+
+TKavoExpandBoxItem::TKavoExpandBoxItem(TKavoExpandDiagram& d, const QString& name) : d_(d) {
+  setObjectName(name);
+  setFlag(ItemIsMovable);
+  setCursor(Hand("HANDPOINTL", Qt::PointingHandCursor));
+  setProperty("kavoCursor", 6);
+  picture_ = new QGraphicsPixmapItem(this);
+  picture_->setCursor(Hand("HANDPOINTR", Qt::PointingHandCursor));
+  picture_->setTransformationMode(Qt::SmoothTransformation);
+  setZValue(1);
+}
+
+QRectF TKavoExpandBoxItem::boundingRect() const { return QRectF(0, 0, s_.W, s_.H); }
+
+void TKavoExpandBoxItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) {
+  const QRectF r = boundingRect();
+  p->fillRect(r, s_.Background ? Rgb(s_.Background) : QPalette().color(QPalette::Button));
+  p->setPen(QPen(Rgb(s_.BoxBorder), 2));
+  p->drawRect(r.adjusted(1, 1, -1, -1));
+  QFont f("Verdana");
+  f.setPointSize(std::max(1, s_.FontSize));
+  f.setBold(s_.Bold);
+  p->setFont(f);
+  p->setPen(Qt::black);
+  p->drawText(r.adjusted(3, 0, -3, -3), Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap, s_.BoxCaption);
+}
+
+void TKavoExpandBoxItem::Apply(const Ctrl_Expand_Sys_def& s) {
+  const bool geometry = s.W != s_.W || s.H != s_.H;
+  const bool look = s.BoxCaption != s_.BoxCaption || s.BoxBorder != s_.BoxBorder || s.Background != s_.Background ||
+                    s.FontSize != s_.FontSize || s.Bold != s_.Bold;
+  if (geometry) prepareGeometryChange();
+  const bool picture = s.Picture != picture_kind_ || s.PW != s_.PW || s.PH != s_.PH;
+  const bool place = s.PX != s_.PX || s.PY != s_.PY;
+  s_ = s;
+  if (pos() != QPointF(s.X, s.Y)) setPos(s.X, s.Y);
+  if (picture) {
+    picture_kind_ = s.Picture;
+    const QPixmap px = KavoExpandPicture(s.Picture);
+    picture_->setPixmap(s.PW > 0 && s.PH > 0 ? px.scaled(s.PW, s.PH) : QPixmap());
+  }
+  if (picture || place) picture_->setPos(s.PX, s.PY);
+  picture_->setData(0, s.Nbr);
+  if (isVisible() != s.Visible) setVisible(s.Visible);
+  if (geometry || look) update();
+}
+
+void TKavoExpandBoxItem::mousePressEvent(QGraphicsSceneMouseEvent* e) {
+  d_.BoxPressed();
+  setZValue(3);
+  QGraphicsObject::mousePressEvent(e);
+}
+
+void TKavoExpandBoxItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* e) {
+  QGraphicsObject::mouseReleaseEvent(e);
+  setZValue(1);
+  d_.BoxDropped(objectName(), pos());
+}
+
+// ------------------------------------------------------------ connector item
+
+TKavoExpandConItem::TKavoExpandConItem(TKavoExpandDiagram& d, const QString& name) : d_(d) {
+  setObjectName(name);
+  setAcceptHoverEvents(true);
+  setZValue(0);  // behind the boxes
+}
+
+QRectF TKavoExpandConItem::boundingRect() const {
+  const double m = c_.ArrowSize / 3.0 + c_.LineWidth + 4;
+  QRectF r = QRectF(from_, to_).normalized().adjusted(-m, -m, m, m);
+  return r.united(QRectF((from_ + to_) / 2 - QPointF(200, 20), QSizeF(400, 40)));
+}
+
+QPainterPath TKavoExpandConItem::shape() const {
+  QPainterPath line(from_);
+  line.lineTo(to_);
+  QPainterPathStroker s;
+  s.setWidth(std::max(6, c_.LineWidth + 4));
+  return s.createStroke(line);
+}
+
+void TKavoExpandConItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) {
+  p->setRenderHint(QPainter::Antialiasing);
+  const QColor color = Rgb(c_.Color);
+  QPen pen(color, std::max(1, c_.LineWidth));
+  pen.setStyle(c_.Style == 2 ? Qt::DashLine : Qt::SolidLine);
+  p->setPen(pen);
+  p->drawLine(from_, to_);
+  // Arrows at both ends, sized by the width.
+  const double len = std::max(6.0, c_.ArrowSize / 3.0), ang = std::atan2(to_.y() - from_.y(), to_.x() - from_.x());
+  p->setPen(Qt::NoPen);
+  p->setBrush(color);
+  for (int end = 0; end < 2; ++end) {
+    const QPointF tip = end ? to_ : from_;
+    const double a = end ? ang + M_PI : ang;
+    QPolygonF head;
+    head << tip << tip + QPointF(std::cos(a + 0.35) * len, std::sin(a + 0.35) * len)
+         << tip + QPointF(std::cos(a) * len * 0.7, std::sin(a) * len * 0.7)
+         << tip + QPointF(std::cos(a - 0.35) * len, std::sin(a - 0.35) * len);
+    p->drawPolygon(head);
+  }
+  if (!c_.Caption.isEmpty()) {
+    QFont f;
+    f.setPointSize(std::max(1, c_.FontSize));
+    p->setFont(f);
+    p->setPen(color);
+    const QPointF mid = (from_ + to_) / 2;
+    p->drawText(QRectF(mid - QPointF(200, 20), QSizeF(400, 40)), Qt::AlignCenter, c_.Caption);
+  }
+}
+
+void TKavoExpandConItem::Apply(const Ctrl_Expand_Con_def& c, const QRectF& a, const QRectF& b) {
+  const QPointF f = Edge(a, b.center()), t = Edge(b, a.center());
+  const bool changed = f != from_ || t != to_ || c.LineWidth != c_.LineWidth || c.ArrowSize != c_.ArrowSize ||
+                       c.Color != c_.Color || c.Style != c_.Style || c.Caption != c_.Caption ||
+                       c.FontSize != c_.FontSize;
+  if (changed) prepareGeometryChange();
+  c_ = c;
+  from_ = f;
+  to_ = t;
+  setToolTip(c.StatesLabel);
+  if (isVisible() != c.Visible) setVisible(c.Visible);
+  if (changed) update();
+}
+
+void TKavoExpandConItem::hoverMoveEvent(QGraphicsSceneHoverEvent* e) {
+  d_.ConnectorPointed(objectName());
+  QGraphicsObject::hoverMoveEvent(e);
+}
+
+void TKavoExpandConItem::mousePressEvent(QGraphicsSceneMouseEvent* e) {
+  d_.ConnectorPointed(objectName());
+  e->accept();
+}
+
+// ------------------------------------------------------------ the screen
+
+TKavoExpandDiagram::TKavoExpandDiagram(QObject* parent) : QObject(parent) {}
+TKavoExpandDiagram::~TKavoExpandDiagram() = default;
+
+void TKavoExpandDiagram::Create(QWidget* host) {
+  Page = new QWidget(host);
+  Page->setObjectName("ED_RzPanel_Page");
+  auto* v = new QVBoxLayout(Page);
+  v->setContentsMargins(2, 2, 2, 2);
+  auto* bar = new QHBoxLayout;
+  v->addLayout(bar);
+  auto tool = [this, bar](const char* name, const char* caption) {
+    auto* b = new QToolButton(Page);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setCheckable(true);
+    bar->addWidget(b);
+    return b;
+  };
+  ED_SpeedButton_State = tool("ED_SpeedButton_State", "States");
+  ED_SpeedButton_Bytes = tool("ED_SpeedButton_Bytes", "Bytes");
+  ED_SpeedButton_Frames = tool("ED_SpeedButton_Frames", "Frames");
+  ED_SpeedButton_None = tool("ED_SpeedButton_None", "None");
+  ED_SpeedButton_State->setChecked(true);
+  auto* group = new QButtonGroup(Page);
+  group->setExclusive(true);
+  for (QToolButton* b : {ED_SpeedButton_State, ED_SpeedButton_Bytes, ED_SpeedButton_Frames, ED_SpeedButton_None}) {
+    group->addButton(b);
+    connect(b, &QToolButton::clicked, this, [this] { ED_SpeedButtonClick(); });
+  }
+  ED_TrackBar = new QSlider(Qt::Horizontal, Page);
+  ED_TrackBar->setObjectName("ED_TrackBar");
+  ED_TrackBar->setRange(2, 10);
+  ED_TrackBar->setValue(10);
+  ED_TrackBar->setTickInterval(1);
+  ED_TrackBar->setPageStep(1);
+  ED_TrackBar->setToolTip("Scale Display");
+  ED_TrackBar->setMaximumWidth(160);
+  connect(ED_TrackBar, &QSlider::valueChanged, this, [this](int p) { ED_TrackBarChange(p); });
+  bar->addWidget(ED_TrackBar);
+  ED_RzCheckBox_ConnectedOnly = new QCheckBox("Show only Connected", Page);
+  ED_RzCheckBox_ConnectedOnly->setObjectName("ED_RzCheckBox_ConnectedOnly");
+  ED_RzCheckBox_ConnectedOnly->setToolTip("Show ONLY systems direcly connected to this system");
+  ED_RzCheckBox_ConnectedOnly->setEnabled(false);
+  connect(ED_RzCheckBox_ConnectedOnly, &QCheckBox::clicked, this, [this] { ED_RzCheckBox_ConnectedOnlyClick(); });
+  bar->addWidget(ED_RzCheckBox_ConnectedOnly);
+  ED_RzButton_Save = new QPushButton("Save Config All", Page);
+  ED_RzButton_Save->setObjectName("ED_RzButton_Save");
+  ED_RzButton_Save->setToolTip("Save the current diagram attributes\n\nColor, Picture, Location and if Hidden or not.");
+  connect(ED_RzButton_Save, &QPushButton::clicked, this, [this] { ED_RzButton_SaveClick(); });
+  bar->addWidget(ED_RzButton_Save);
+  ED_RzBmpButton_TopLeft = new QPushButton("\u2196", Page);
+  ED_RzBmpButton_TopLeft->setObjectName("ED_RzBmpButton_TopLeft");
+  ED_RzBmpButton_TopLeft->setToolTip("Move back to Top Left corner of display area");
+  connect(ED_RzBmpButton_TopLeft, &QPushButton::clicked, this, [this] { ED_RzBmpButton_TopLeftClick(); });
+  bar->addWidget(ED_RzBmpButton_TopLeft);
+  bar->addStretch();
+
+  ED_RzPanel_Resize = new QGraphicsScene(0, 0, TKavoExpandModel::kPanel, TKavoExpandModel::kPanel, this);
+  ED_RzPanel_Resize->setObjectName("ED_RzPanel_Resize");
+  ED_RzPanel_Resize->setBackgroundBrush(Qt::white);
+  ED_RzPanel_Resize_Caption = ED_RzPanel_Resize->addSimpleText("Requesting Data");
+  ED_RzPanel_Resize_Caption->setPos(300, 150);
+  ED_RzPanel_Base = new QGraphicsView(ED_RzPanel_Resize, Page);
+  ED_RzPanel_Base->setObjectName("ED_RzPanel_Base");
+  ED_RzPanel_Base->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  ED_RzPanel_Base->setToolTip(
+      "To move a System drag it by any part of the system except the picture\n"
+      "To display information about a System - Left-click on the picture\n"
+      "To change the System Color or picture - Right-click on the picture");
+  ED_RzPanel_Base->horizontalScrollBar()->setObjectName("ED_ScrollBar_Horizontal");
+  ED_RzPanel_Base->verticalScrollBar()->setObjectName("ED_ScrollBar_Vertical");
+  for (QScrollBar* s : {ED_RzPanel_Base->horizontalScrollBar(), ED_RzPanel_Base->verticalScrollBar()}) {
+    s->setSingleStep(10);
+    s->setPageStep(100);
+  }
+  v->addWidget(ED_RzPanel_Base, 1);
+  ED_RzPanel_DetailCon = new QLabel(ED_RzPanel_Base);
+  ED_RzPanel_DetailCon->setObjectName("ED_RzPanel_DetailCon");
+  ED_RzPanel_DetailCon->setTextFormat(Qt::PlainText);  // server texts stay plain
+  ED_RzPanel_DetailCon->setFrameShape(QFrame::Box);
+  ED_RzPanel_DetailCon->setAutoFillBackground(true);
+  ED_RzPanel_DetailCon->hide();
+  if (auto* l = host->layout()) l->addWidget(Page);
+  else {
+    auto* hl = new QVBoxLayout(host);
+    hl->setContentsMargins(0, 0, 0, 0);
+    hl->addWidget(Page);
+  }
+  Model.TellGrid = [this](const QString& net, int nbr, const QString& text) {
+    TFrKavoGrid* f = Frame ? Frame("EDS") : nullptr;
+    if (!f) return;
+    TKavoGrid* g = f->Grid;
+    for (int r = 1; r < g->RowCount(); ++r)
+      if (g->Cells(0, r).trimmed() == net.trimmed() && KavoExpandNumber(g->Cells(2, r), -1) == nbr)
+        g->SetCellSetOne(5, r, text);
+  };
+}
+
+void TKavoExpandDiagram::BindSources(TKavoIni* ini) {
+  Model.Ini = ini;
+  if (!Prober) return;
+  Prober->Display_Expand = [this](int code, int row) { Display_Expand(code, row); };
+  TKavoProber* prober = Prober;
+  KavoExpandProbeSource() = [prober](int code) {
+    const int r = prober->ExpandRow(code);
+    if (r < 1 || r >= TKavoProber::kRows) return KavoExpandProbe{};
+    const Probe_Info_def& p = prober->G_Probe_Info[size_t(r)];
+    return KavoExpandProbe{p.ExpName1, p.ExpName2, p.ExpNode};
+  };
+  KavoExpandHiddenSource() = [ini](const QString& section) { return ini && ini->ReadBool(section, "Hidden", false); };
+  if (!KavoExpandFrameSource()) KavoExpandFrameSource() = Frame;
+}
+
+QString TKavoExpandDiagram::LabelMode() const {
+  if (ED_SpeedButton_Bytes && ED_SpeedButton_Bytes->isChecked()) return "B";
+  if (ED_SpeedButton_Frames && ED_SpeedButton_Frames->isChecked()) return "F";
+  if (ED_SpeedButton_State && ED_SpeedButton_State->isChecked()) return "S";
+  return "-";
+}
+
+void TKavoExpandDiagram::Clear(const QString& code, const QStringList&) {
+  if (code == "ED") Clear_Screen_ED();
+}
+
+void TKavoExpandDiagram::TimerTick(const QString& timer) {
+  if (timer == "Main_Timer_1_second") UT_Expand_Display_Diagram();
+}
+
+void TKavoExpandDiagram::UT_Expand_Display_Diagram() {
+  if (Model.Dragging) return;
+  if (Expand) {
+    Model.CurNbr = Expand->G_Expand_CurNbr;
+    Model.CurNet = Expand->G_Expand_CurNet;
+  }
+  Model.ConnectedOnly = ED_RzCheckBox_ConnectedOnly && ED_RzCheckBox_ConnectedOnly->isChecked();
+  Model.TrackPos = ED_TrackBar ? ED_TrackBar->value() : 10;
+  Model.UT_Expand_Display_Diagram();
+  Sync();
+}
+
+void TKavoExpandDiagram::Sync() {
+  if (!ED_RzPanel_Resize) return;
+  QSet<QString> live;
+  for (const auto& net : Model.Sys)
+    for (const Ctrl_Expand_Sys_def& s : net) {
+      if (!s.HasBox) continue;
+      live.insert(s.BoxName);
+      TKavoExpandBoxItem*& it = boxes_[s.BoxName];
+      if (!it) {
+        it = new TKavoExpandBoxItem(*this, s.BoxName);
+        it->setVisible(false);
+        ED_RzPanel_Resize->addItem(it);
+      }
+      it->Apply(s);
+    }
+  for (auto i = boxes_.begin(); i != boxes_.end();) {
+    if (live.contains(i.key())) {
+      ++i;
+      continue;
+    }
+    delete i.value();
+    i = boxes_.erase(i);
+  }
+  live.clear();
+  for (const Ctrl_Expand_Con_def& c : Model.Con) {
+    if (!c.Exists) continue;
+    live.insert(c.Name);
+    TKavoExpandConItem*& it = cons_[c.Name];
+    if (!it) {
+      it = new TKavoExpandConItem(*this, c.Name);
+      it->setVisible(false);
+      ED_RzPanel_Resize->addItem(it);
+    }
+    auto rect = [this, &c](int nbr) {
+      const QString name = "ED_Sys_" + QString::number(nbr) + "_" + c.NetName;
+      TKavoExpandBoxItem* b = boxes_.value(name);
+      return b ? QRectF(b->pos(), b->boundingRect().size()) : QRectF();
+    };
+    it->Apply(c, rect(c.First), rect(c.Second));
+  }
+  for (auto i = cons_.begin(); i != cons_.end();) {
+    if (live.contains(i.key())) {
+      ++i;
+      continue;
+    }
+    delete i.value();
+    i = cons_.erase(i);
+  }
+}
+
+void TKavoExpandDiagram::BoxPressed() {
+  Model.Dragging = true;
+  if (ED_RzPanel_DetailCon) ED_RzPanel_DetailCon->hide();
+}
+
+void TKavoExpandDiagram::BoxDropped(const QString& name, QPointF pos) {
+  Ctrl_Expand_Sys_def* s = Model.Box(name);
+  Model.Dragging = false;
+  if (!s) return;
+  int left = int(pos.x()), top = int(pos.y());
+  TKavoExpandModel::Snap(&left, &top, s->W, s->H);
+  s->X = left;
+  s->Y = top;
+  // The record takes the box's place as it is on the screen.
+  s->Left = left;
+  s->Top = top;
+  if (TKavoExpandBoxItem* it = boxes_.value(name)) it->setPos(left, top);
+  UT_Expand_Display_Diagram();
+}
+
+void TKavoExpandDiagram::ConnectorPointed(const QString& name) {
+  // The connection is the pointed item's own, whatever its colour.
+  Ctrl_Expand_Con_def* c = Model.Connector(name);
+  if (!c || !ED_RzPanel_DetailCon) return;
+  G_Expand_SelCon = {c->NetName, c->First, c->Second};
+  ED_RzPanel_DetailCon->setText("Display Paths\n" + c->StatesLabel + "\nbetween " + QString::number(c->First) +
+                                " and " + QString::number(c->Second) +
+                                (c->NetName.isEmpty() ? QString() : " on " + c->NetName));
+  ED_RzPanel_DetailCon->adjustSize();
+  ED_RzPanel_DetailCon->move(ED_RzPanel_Base->width() - ED_RzPanel_DetailCon->width() - 20, 4);
+  ED_RzPanel_DetailCon->show();
+  ED_RzPanel_DetailCon->raise();
+}
+
+void TKavoExpandDiagram::ED_SpeedButtonClick() {
+  const QString mode = LabelMode();
+  for (Ctrl_Expand_Con_def& c : Model.Con)
+    c.Caption = mode == "B" ? c.BytesLabel.trimmed()
+                : mode == "F" ? c.FramesLabel.trimmed()
+                : mode == "S" ? c.StatesLabel.trimmed()
+                              : QString();
+  Sync();
+}
+
+void TKavoExpandDiagram::ED_TrackBarChange(int position) {
+  Model.TrackPos = position;
+  Model.UT_Expand_Diagram_Resize(position, true);
+  Sync();
+}
+
+void TKavoExpandDiagram::ED_RzCheckBox_ConnectedOnlyClick() {
+  for (auto& net : Model.Sys)
+    for (Ctrl_Expand_Sys_def& s : net) s.Visible = false;
+  for (Ctrl_Expand_Con_def& c : Model.Con) c.Visible = false;
+  Model.SystemName = SystemName ? SystemName() : QString();
+  const bool only = ED_RzCheckBox_ConnectedOnly->isChecked();
+  ED_RzButton_Save->setText(only ? "Save Config Sys" : "Save Config All");
+  const int ratio = Model.Ini ? Model.Ini->ReadInteger(only ? Model.ConnectedSection() : "ExpSys", "Ratio", 10) : 10;
+  {
+    const QSignalBlocker b(ED_TrackBar);
+    ED_TrackBar->setValue(ratio);
+  }
+  UT_Expand_Display_Diagram();
+}
+
+void TKavoExpandDiagram::ED_RzButton_SaveClick() {
+  Model.SystemName = SystemName ? SystemName() : QString();
+  Model.TrackPos = ED_TrackBar->value();
+  Model.ConnectedOnly = ED_RzCheckBox_ConnectedOnly->isChecked();
+  const QString why = Model.Save();
+  if (Status) Status(why.isEmpty() ? "Diagram configuration saved" : why);
+}
+
+void TKavoExpandDiagram::ED_RzBmpButton_TopLeftClick() {
+  ED_RzPanel_Base->horizontalScrollBar()->setValue(0);
+  ED_RzPanel_Base->verticalScrollBar()->setValue(0);
+}
+
+// ------------------------------------------------------------ the probe feed
+
+QByteArray TKavoExpandDiagram::Record(int code, int size) const {
+  QByteArray r = Prober ? Prober->ExpandRecord(code).left(size) : QByteArray();
+  if (r.size() < size) r.append(QByteArray(size - r.size(), ' '));
+  return r;
+}
+
+QString TKavoExpandDiagram::RowNet(int row) const {
+  return Prober && row >= 1 && row < TKavoProber::kRows ? Prober->G_Probe_Info[size_t(row)].ExpName1.trimmed()
+                                                        : QString();
+}
+int TKavoExpandDiagram::RowNbr(int row) const {
+  return Prober && row >= 1 && row < TKavoProber::kRows ? Prober->G_Probe_Info[size_t(row)].ExpNode : -1;
+}
+
+void TKavoExpandDiagram::Display_Expand(int code, int row) {
+  if (!GridsExist()) return;
+  switch (code) {
+    case 340: Display_EDS_KavoGrid(row); break;
+    case 341: Display_EDP2_KavoGrid(row); break;
+    case 348: Display_EDL2_KavoGrid(row); break;
+    case 361: Display_EDMC_KavoGrid(row); break;
+    default: break;
+  }
+}
+
+void TKavoExpandDiagram::DeletePrefix(const QString& kind, const QString& prefix) {
+  TFrKavoGrid* f = Frame ? Frame(kind) : nullptr;
+  if (!f) return;
+  TKavoGrid* g = f->Grid;
+  QStringList ids;
+  for (int r = 1; r < g->RowCount(); ++r)
+    if (g->GetRowID(r).startsWith(prefix)) ids << g->GetRowID(r);
+  for (const QString& id : ids) g->IdRowDelete(id);
+}
+
+void TKavoExpandDiagram::Display_EDS_KavoGrid(int row) {
+  TFrKavoGrid* f = Frame ? Frame("EDS") : nullptr;
+  if (!f || !GridsExist()) return;
+  TKavoGrid* g = f->Grid;
+  const QByteArray rec = Record(340, 314);
+  if (ED_RzPanel_Resize_Caption) ED_RzPanel_Resize_Caption->setText(QString());
+  const QString net = RowNet(row);
+  const int idx = Model.NetIndex(net, true);
+  const QString key = net + "_" + Field(rec, 242, 10).trimmed();
+  const int nbr = KavoExpandNumber(Field(rec, 252, 10), 0);
+  switch (rec[241]) {
+    case '0': {
+      if (g->IdRowGetRow(key) < 1) S_Add(nbr, net, rec);
+      g->IdRowUpdateCreate(key, rec, 314);
+      if (idx < 0 || nbr < 0 || nbr >= TKavoExpandModel::kSystems) break;
+      Ctrl_Expand_Sys_def& s = Model.Sys[size_t(idx)][size_t(nbr)];
+      const QString acc = QString(QChar::fromLatin1(rec[309])), type = Field(rec, 279, 30);
+      if (s.Accessible == acc && s.Type == type) break;
+      s.Accessible = acc;
+      s.Type = type;
+      Model.UT_Expand_System_Alter(s);
+      break;
+    }
+    case '1': {
+      const int r = g->IdRowGetRow(key);
+      if (r < 1) break;
+      Model.S_Delete(KavoExpandNumber(g->Cells(2, r), -1), net);
+      g->IdRowDelete(key);
+      break;
+    }
+    case '2':
+      // The network's systems and their rows (rows of other networks keep
+      // their boxes, so they stay too).
+      for (int n = 0; n < TKavoExpandModel::kSystems; ++n) Model.S_Delete(n, net);
+      DeletePrefix("EDS", net + "_");
+      break;
+    default: break;
+  }
+  Overview_Systems();
+  FillNames();
+  Sync();
+}
+
+void TKavoExpandDiagram::Overview_Systems() {
+  TFrKavoGrid* f = Frame ? Frame("EDS") : nullptr;
+  if (!f || !Expand) return;
+  TKavoGrid* g = f->Grid;
+  auto label = [this](const char* name, const QString& text, const QColor& color) {
+    QLabel* l = Expand->Labels.value(name);
+    if (!l) return;
+    l->setText(text);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color.isValid() ? color : QPalette().color(QPalette::WindowText));
+    l->setPalette(p);
+  };
+  // The grid keeps one empty row when its last row goes: rows without an id
+  // are not systems.
+  int count = 0;
+  for (int r = 1; r < g->RowCount(); ++r) count += !g->GetRowID(r).isEmpty();
+  label("EO_RzLabel_SystemCount", QString::number(count) + " ", QColor());
+  QTableWidget* t = Expand->EOS_StringAlignGrid;
+  int down = 0;
+  if (t) {
+    t->setRowCount(1);
+    t->clearContents();
+  }
+  for (int r = 1; r < g->RowCount(); ++r) {
+    if (g->GetRowID(r).isEmpty() || g->Cells(3, r).trimmed() == "YES") continue;
+    ++down;
+    if (!t) continue;
+    const int n = t->rowCount();
+    t->setRowCount(n + 1);
+    const QString cells[] = {g->Cells(0, r).trimmed(), g->Cells(1, r).trimmed(), g->Cells(2, r).trimmed(),
+                             g->Cells(3, r).trimmed()};
+    for (int c = 0; c < 4; ++c) {
+      auto* it = new QTableWidgetItem(" " + cells[c] + " ");
+      QFont font = it->font();
+      font.setPointSize(8);
+      it->setFont(font);
+      if (c == 3) it->setForeground(Qt::red);
+      t->setItem(n, c, it);
+    }
+  }
+  Expand->Display_EO_Screen();
+  label("EO_RzLabel_SystemCount", QString::number(count) + " ", QColor());
+  label("EO_RzLabel_SystemDown", QString::number(down) + " ", down ? QColor(Qt::red) : QColor());
+}
+
+void TKavoExpandDiagram::S_Add(int nbr, const QString& net, const QByteArray& rec) {
+  if (nbr < 0 || nbr >= TKavoExpandModel::kSystems) return;
+  if (ED_RzPanel_DetailCon) ED_RzPanel_DetailCon->hide();
+  Model.UT_Expand_System_Add(nbr, net);
+  const int idx = Model.NetIndex(net, false);
+  if (idx < 0) return;
+  Ctrl_Expand_Sys_def& s = Model.Sys[size_t(idx)][size_t(nbr)];
+  if (!s.InUse) return;
+  const QString name = Field(rec, 262, 8).trimmed();
+  s.Caption = net.isEmpty() ? name : name + " on " + net + " Network";
+  s.Accessible = QString(QChar::fromLatin1(rec[309]));
+  s.Type = Field(rec, 279, 30);
+  const int def = rec[278] == '1' ? 4 : rec[278] == '2' ? 3 : 5;
+  s.PicWanted = Model.Ini ? Model.Ini->ReadInteger(TKavoExpandModel::SysSection(nbr, net), "Picture", def) : def;
+  Model.UT_Expand_System_Alter(s);
+}
+
+void TKavoExpandDiagram::Display_EDP2_KavoGrid(int row) {
+  TFrKavoGrid* f = Frame ? Frame("EDP2") : nullptr;
+  if (!f || !GridsExist()) return;
+  const QByteArray rec = Record(341, 370);
+  const QString prefix = RowNet(row) + "_" + QString::number(RowNbr(row)) + "_";
+  const QString key = prefix + Field(rec, 242, 10);
+  if (rec[241] == '0') f->Grid->IdRowUpdateCreate(key, rec, 370);
+  else if (rec[241] == '1') f->Grid->IdRowDelete(key);
+  else if (rec[241] == '2') DeletePrefix("EDP2", prefix);  // the rows of this system
+  UT_Rebuild_EDP(row);
+}
+
+void TKavoExpandDiagram::Display_EDL2_KavoGrid(int row) {
+  TFrKavoGrid* f = Frame ? Frame("EDL2") : nullptr;
+  if (!f || !GridsExist()) return;
+  const QByteArray rec = Record(348, 344);
+  const QString prefix = RowNet(row) + "_" + QString::number(RowNbr(row)) + "_";
+  const QString key = prefix + Field(rec, 242, 10);
+  if (rec[241] == '0') f->Grid->IdRowUpdateCreate(key, rec, 344);
+  else if (rec[241] == '1') f->Grid->IdRowDelete(key);
+  else if (rec[241] == '2') DeletePrefix("EDL2", prefix);
+  UT_Rebuild_EDL(row);
+}
+
+void TKavoExpandDiagram::UT_Rebuild_EDP(int) {
+  TFrKavoGrid* p2 = Frame ? Frame("EDP2") : nullptr;
+  if (!p2 || !GridsExist()) return;
+  Display_EDP_KavoGrid({"2"});
+  TKavoGrid* g = p2->Grid;
+  for (int r = 1; r < g->RowCount(); ++r) {
+    const QString from = g->Cells(4, r).trimmed();
+    if (from.isEmpty()) continue;
+    const QString net = g->Cells(1, r).trimmed(), path = g->Cells(3, r).trimmed(), to = g->Cells(7, r).trimmed();
+    const bool from_first = from < to;
+    Display_EDP_KavoGrid({"0", net + "_" + from + "_" + path, net, g->Cells(2, r).trimmed(), path, from, to,
+                          from_first ? from : to, from_first ? to : from, g->Cells(6, r).trimmed(),
+                          g->Cells(5, r).trimmed(), g->Cells(8, r).trimmed(), g->Cells(9, r).trimmed(),
+                          g->Cells(10, r).trimmed()});
+  }
+  Sync();
+}
+
+void TKavoExpandDiagram::Display_EDP_KavoGrid(const QStringList& rec) {
+  TFrKavoGrid* f = Frame ? Frame("EDP") : nullptr;
+  if (!f || rec.isEmpty()) return;
+  TKavoGrid* g = f->Grid;
+  if (rec[0] == "0" && rec.size() >= 14) {
+    g->IdRowUpdateCreate(rec[1], KavoExpandMergedRecord(rec), 0);
+    S_AddUpdate(rec[2], rec[7], rec[8], rec[5], rec[6]);
+  } else if (rec[0] == "2") {
+    f->Grid_ClearData();
+    Model.S_DeleteAll();
+  }
+  ColorStates("EDP", 6, 12);
+  NotUpList("EOP", "EDP", 2, 1, 6, 12);
+  // Line statistics rows without a destination take it from the paths.
+  TFrKavoGrid* mc = Frame ? Frame("EDMC") : nullptr;
+  if (mc && rec[0] == "0" && rec.size() >= 14) {
+    TKavoGrid* m = mc->Grid;
+    for (int r = 1; r < m->RowCount(); ++r)
+      if (m->Cells(6, r).trimmed() == "-1" && m->Cells(1, r).trimmed() == rec[2] &&
+          m->Cells(4, r).trimmed() == rec[5] && m->Cells(7, r).trimmed() == rec[4])
+        m->SetCellSetOne(6, r, rec[6]);
+  }
+  FillNames();
+}
+
+void TKavoExpandDiagram::UT_Rebuild_EDL(int) {
+  TFrKavoGrid* l2 = Frame ? Frame("EDL2") : nullptr;
+  if (!l2 || !GridsExist()) return;
+  Display_EDL_KavoGrid({"2"});
+  TKavoGrid* g = l2->Grid;
+  for (int r = 1; r < g->RowCount(); ++r) {
+    const QString net = g->Cells(1, r).trimmed(), nbr = g->Cells(7, r).trimmed(), line = g->Cells(3, r).trimmed();
+    Display_EDL_KavoGrid({"0", net + "_" + nbr + "_" + line, net, g->Cells(2, r).trimmed(), nbr, line,
+                          g->Cells(5, r).trimmed(), g->Cells(4, r).trimmed(), g->Cells(6, r).trimmed()});
+  }
+}
+
+void TKavoExpandDiagram::Display_EDL_KavoGrid(const QStringList& rec) {
+  TFrKavoGrid* f = Frame ? Frame("EDL") : nullptr;
+  if (!f || rec.isEmpty()) return;
+  if (rec[0] == "0" && rec.size() >= 9) f->Grid->IdRowUpdateCreate(rec[1], KavoExpandMergedRecord(rec), 0);
+  else if (rec[0] == "1" && rec.size() >= 2) f->Grid->IdRowDelete(rec[1]);
+  else if (rec[0] == "2") f->Grid_ClearData();
+  ColorStates("EDL", 4, 6);
+  NotUpList("EOL", "EDL", 2, 1, 4, 6);
+}
+
+void TKavoExpandDiagram::ColorStates(const QString& kind, int status_col, int flag_col) {
+  TFrKavoGrid* f = Frame ? Frame(kind) : nullptr;
+  if (!f) return;
+  TKavoGrid* g = f->Grid;
+  for (int r = 1; r < g->RowCount(); ++r) g->GetFontCellOrig(status_col, r).SetColor(FlagColor(g->Cells(flag_col, r)));
+}
+
+void TKavoExpandDiagram::NotUpList(const QString& list, const QString& kind, int name_col, int item_col,
+                                   int status_col, int flag_col) {
+  TFrKavoGrid* f = Frame ? Frame(kind) : nullptr;
+  if (!f || !Expand) return;
+  QTableWidget* t = list == "EOP" ? Expand->EOP_StringAlignGrid : Expand->EOL_StringAlignGrid;
+  if (!t) return;
+  TKavoGrid* g = f->Grid;
+  t->setRowCount(1);
+  t->clearContents();
+  for (int r = 1; r < g->RowCount(); ++r) {
+    const QString flag = g->Cells(flag_col, r).trimmed();
+    if (flag.isEmpty() || flag == "0") continue;
+    const int n = t->rowCount();
+    t->setRowCount(n + 1);
+    const QString cells[] = {g->Cells(0, r).trimmed(), g->Cells(name_col, r).trimmed(), g->Cells(item_col, r).trimmed(),
+                             g->Cells(status_col, r).trimmed()};
+    for (int c = 0; c < 4; ++c) {
+      auto* it = new QTableWidgetItem(" " + cells[c] + " ");
+      QFont font = it->font();
+      font.setPointSize(8);
+      it->setFont(font);
+      if (c == 3) it->setForeground(UT_ColorToQColor(FlagColor(flag)));
+      if (c == 2 && kind == "EDL") it->setToolTip("Path Name = " + g->Cells(5, r).trimmed());
+      t->setItem(n, c, it);
+    }
+  }
+  Expand->Display_EO_Screen();
+}
+
+void TKavoExpandDiagram::S_AddUpdate(const QString& net, const QString& lower, const QString& higher,
+                                     const QString& from, const QString& to) {
+  const int lo = KavoExpandNumber(lower, -1), hi = KavoExpandNumber(higher, -1);
+  const int fr = KavoExpandNumber(from, -1), t = KavoExpandNumber(to, -1);
+  for (int v : {lo, hi, fr, t})
+    if (v < 0 || v >= TKavoExpandModel::kSystems) return;
+  const int m = std::min(lo, hi), M = std::max(lo, hi);
+  if (!Model.Connector(TKavoExpandModel::ConName(m, M, net))) Model.UT_Expand_Connect_Add(net, m, M);
+  S_Update_Connector(net, m, M, fr, t);
+}
+
+void TKavoExpandDiagram::S_Update_Connector(const QString& net, int m, int M, int from, int to) {
+  TFrKavoGrid* f = Frame ? Frame("EDP") : nullptr;
+  if (!f) return;
+  TKavoGrid* g = f->Grid;
+  std::vector<KavoExpandPathRow> rows;
+  for (int r = 1; r < g->RowCount(); ++r) {
+    if (g->Cells(0, r).trimmed() != net.trimmed()) continue;
+    rows.push_back({net, KavoExpandNumber(g->Cells(3, r), -1), KavoExpandNumber(g->Cells(10, r), -1),
+                    KavoExpandNumber(g->Cells(11, r), -1), KavoExpandNumber(g->Cells(12, r), 0),
+                    KavoExpandNumber(g->Cells(7, r), 0), KavoExpandNumber(g->Cells(8, r), 0),
+                    KavoExpandNumber(g->Cells(9, r), 0)});
+  }
+  const KavoExpandPathLook k = KavoExpandPathRule(rows, m, M);
+  Connect_Alter_def q;
+  q.Net = net;
+  q.First = m;
+  q.Second = M;
+  q.Origin = from;
+  q.Dest = to;
+  q.New = k.List == 2   ? Model.UT_Con_Color_Get_Red(net, to, from, M, m)
+          : k.List == 1 ? Model.UT_Con_Color_Get_Orange(net, to, from, M, m)
+                        : Model.UT_Con_Color_Get_Green(net, to, from, M, m);
+  const Ctrl_Expand_Con_def* c = Model.Connector(TKavoExpandModel::ConName(m, M, net));
+  q.Current = c ? c->Color : kKavoClNone;
+  q.Style = k.Style;
+  q.Width = k.Width;
+  q.States = k.States;
+  q.Mode = LabelMode();
+  Model.UT_Expand_Connect_Alter(q);
+}
+
+void TKavoExpandDiagram::Display_EDMC_KavoGrid(int row) {
+  TFrKavoGrid* f = Frame ? Frame("EDMC") : nullptr;
+  if (!f || !GridsExist()) return;
+  TKavoGrid* g = f->Grid;
+  const QByteArray rec = Record(361, 454);
+  const QString prefix = RowNet(row) + "_" + QString::number(RowNbr(row)) + "_";
+  const QString key = prefix + Field(rec, 242, 10);
+  if (rec[241] == '0') {
+    g->IdRowUpdateCreate(key, rec, 454);
+    FillNames();
+    RateLabels(g->IdRowGetRow(key));
+  } else if (rec[241] == '1') {
+    g->IdRowDelete(key);
+  } else if (rec[241] == '2') {
+    DeletePrefix("EDMC", prefix);
+  }
+  FillNames();
+  Sync();
+}
+
+void TKavoExpandDiagram::RateLabels(int r) {
+  TFrKavoGrid* f = Frame ? Frame("EDMC") : nullptr;
+  if (!f || r < 1) return;
+  TKavoGrid* g = f->Grid;
+  const QString net = g->Cells(1, r).trimmed();
+  const int o = KavoExpandNumber(g->Cells(4, r), -1), d = KavoExpandNumber(g->Cells(6, r), -1);
+  if (d == -1 || o < 0 || o >= TKavoExpandModel::kSystems || d < 0 || d >= TKavoExpandModel::kSystems) return;
+  const int m = std::min(o, d), M = std::max(o, d);
+  if (!Model.Connector(TKavoExpandModel::ConName(m, M, net))) return;
+  std::vector<KavoExpandRateRow> rows;
+  for (int i = 1; i < g->RowCount(); ++i)
+    rows.push_back({g->Cells(1, i), KavoExpandNumber(g->Cells(4, i), -1), KavoExpandNumber(g->Cells(6, i), -1),
+                    g->Cells(9, i), g->Cells(8, i)});
+  auto left_of = [this, &net](int nbr, int missing) {
+    const Ctrl_Expand_Sys_def* s = Model.Box("ED_Sys_" + QString::number(nbr) + "_" + net);
+    return s ? s->X : missing;
+  };
+  const bool o_left = left_of(o, 0) < left_of(d, 1);
+  Connect_Alter_def q;
+  q.Net = net;
+  q.First = m;
+  q.Second = M;
+  q.Origin = o;
+  q.Dest = d;
+  KavoExpandRateLabels(rows, net, o_left ? o : d, o_left ? d : o, &q.Bytes, &q.Frames);
+  q.Mode = LabelMode();
+  Model.UT_Expand_Connect_Alter(q);
+}
+
+void TKavoExpandDiagram::FillNames() {
+  TFrKavoGrid* s = Frame ? Frame("EDS") : nullptr;
+  if (!s) return;
+  TKavoGrid* sys = s->Grid;
+  auto name = [sys](const QString& net, const QString& nbr) {
+    const int n = KavoExpandNumber(nbr, -1);
+    for (int r = 1; r < sys->RowCount(); ++r)
+      if (sys->Cells(0, r).trimmed() == net.trimmed() && KavoExpandNumber(sys->Cells(2, r), -2) == n)
+        return sys->Cells(1, r).trimmed();
+    return QString();
+  };
+  if (TFrKavoGrid* p = Frame("EDP")) {
+    TKavoGrid* g = p->Grid;
+    for (int r = 1; r < g->RowCount(); ++r)
+      if (g->Cells(4, r).trimmed().isEmpty()) g->SetCellSetOne(4, r, name(g->Cells(0, r), g->Cells(5, r)));
+  }
+  if (TFrKavoGrid* m = Frame("EDMC")) {
+    TKavoGrid* g = m->Grid;
+    for (int r = 1; r < g->RowCount(); ++r) {
+      if (g->Cells(3, r).trimmed().isEmpty()) g->SetCellSetOne(3, r, name(g->Cells(1, r), g->Cells(4, r)));
+      if (g->Cells(5, r).trimmed().isEmpty()) g->SetCellSetOne(5, r, name(g->Cells(1, r), g->Cells(6, r)));
+    }
+  }
+}
+
+void TKavoExpandDiagram::Delete_Expand_Rows(const QString& prefix) {
+  if (!GridsExist() || prefix.isEmpty()) return;
+  for (const char* kind : {"EDP2", "EDL2", "EDMC"}) DeletePrefix(kind, prefix);
+  UT_Rebuild_EDP(0);
+  UT_Rebuild_EDL(0);
+  UT_Expand_Display_Diagram();
+}
+
+void TKavoExpandDiagram::Clear_Screen_ED() {
+  if (!GridsExist()) return;
+  if (ED_RzPanel_Resize_Caption) ED_RzPanel_Resize_Caption->setText("Requesting Data");
+  if (ED_RzCheckBox_ConnectedOnly) ED_RzCheckBox_ConnectedOnly->setEnabled(false);
+  if (ED_TrackBar) {
+    const QSignalBlocker b(ED_TrackBar);
+    ED_TrackBar->setValue(10);
+  }
+  Model.TrackPos = 10;
+  const int cur = Expand ? Expand->G_Expand_CurNbr : -1;
+  auto drop = [this](const char* kind, int col, int nbr) {
+    TFrKavoGrid* f = Frame ? Frame(kind) : nullptr;
+    if (!f) return;
+    QStringList ids;
+    for (int r = 1; r < f->Grid->RowCount(); ++r)
+      if (KavoExpandNumber(f->Grid->Cells(col, r), -2) == nbr) ids << f->Grid->GetRowID(r);
+    for (const QString& id : ids) f->Grid->IdRowDelete(id);
+  };
+  drop("EDL", 3, cur);
+  drop("EDP", 10, cur);
+  if (Prober)
+    for (int r = 1; r < TKavoProber::kRows; ++r) {
+      Probe_Info_def& p = Prober->G_Probe_Info[size_t(r)];
+      if (!p.Current) continue;
+      p.ExpSent = p.EDLSent = p.EDPSent = p.EDSSent = p.EMCSent = false;
+      p.Waiting = false;
+    }
+  if (Expand) Expand->G_Expand_CurNbr = -1;
+  Model.Clear();
+  if (ED_RzPanel_DetailCon) ED_RzPanel_DetailCon->hide();
+  Sync();
+  if (SetReady) SetReady(true);
+}
