@@ -8,7 +8,10 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QHBoxLayout>
+#include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
@@ -121,6 +124,12 @@ void TKavoExpandBoxItem::Apply(const Ctrl_Expand_Sys_def& s) {
 }
 
 void TKavoExpandBoxItem::mousePressEvent(QGraphicsSceneMouseEvent* e) {
+  if (e->button() == Qt::RightButton && picture_->isVisible() &&
+      picture_->boundingRect().contains(picture_->mapFromParent(e->pos()))) {
+    d_.ED_ImageMouseDown(objectName());
+    e->accept();
+    return;
+  }
   d_.BoxPressed();
   setZValue(3);
   QGraphicsObject::mousePressEvent(e);
@@ -292,6 +301,55 @@ void TKavoExpandDiagram::Create(QWidget* host) {
   ED_RzPanel_DetailCon->setFrameShape(QFrame::Box);
   ED_RzPanel_DetailCon->setAutoFillBackground(true);
   ED_RzPanel_DetailCon->hide();
+  // "Change System".
+  ED_RzPanel_ChangeSys = new QFrame(ED_RzPanel_Base);
+  ED_RzPanel_ChangeSys->setObjectName("ED_RzPanel_ChangeSys");
+  static_cast<QFrame*>(ED_RzPanel_ChangeSys)->setFrameShape(QFrame::Box);
+  ED_RzPanel_ChangeSys->setAutoFillBackground(true);
+  {
+    auto* cl = new QVBoxLayout(ED_RzPanel_ChangeSys);
+    auto* caption = new QLabel("Change System", ED_RzPanel_ChangeSys);
+    caption->setObjectName("ED_RzPanel_ChangeSys_Caption");
+    caption->setTextFormat(Qt::PlainText);
+    cl->addWidget(caption);
+    ED_RzCheckBox_Hide = new QCheckBox("Hide this System", ED_RzPanel_ChangeSys);
+    ED_RzCheckBox_Hide->setObjectName("ED_RzCheckBox_Hide");
+    cl->addWidget(ED_RzCheckBox_Hide);
+    auto radios = [this, cl](const char* name, const char* title, const QStringList& items) {
+      auto* box = new QGroupBox(title, ED_RzPanel_ChangeSys);
+      box->setObjectName(name);
+      auto* bl = new QVBoxLayout(box);
+      auto* g = new QButtonGroup(box);
+      for (int i = 0; i < items.size(); ++i) {
+        auto* r = new QRadioButton(items[i], box);
+        r->setObjectName(QString(name) + "_" + QString::number(i));
+        g->addButton(r, i);
+        bl->addWidget(r);
+      }
+      cl->addWidget(box);
+      return g;
+    };
+    ED_RzRadioGroup_Picture = radios("ED_RzRadioGroup_Picture", "Select Picture",
+                                     {"Red Chevron", "Blue Chevron", "S-Series", "K-Series", "HP Logo"});
+    ED_RzRadioGroup_Color = radios("ED_RzRadioGroup_Color", "Select Color",
+                                   {"Red", "Blue", "Fuchsia", "Aqua", "Yellow", "Purple", "Lime", "Black"});
+    auto* buttons = new QHBoxLayout;
+    cl->addLayout(buttons);
+    auto* make = new QPushButton("Make Changes", ED_RzPanel_ChangeSys);
+    make->setObjectName("ED_RzButton_ChangeSave");
+    connect(make, &QPushButton::clicked, this, [this] { ED_RzButton_ChangeSaveClick(); });
+    buttons->addWidget(make);
+    for (const char* n : {"Cancel", "X"}) {
+      auto* b = new QPushButton(n, ED_RzPanel_ChangeSys);
+      b->setObjectName(QString("ED_RzButton_DExit") + (n[0] == 'X' ? "X" : ""));
+      connect(b, &QPushButton::clicked, ED_RzPanel_ChangeSys, &QWidget::hide);
+      buttons->addWidget(b);
+    }
+  }
+  ED_RzPanel_ChangeSys->adjustSize();
+  ED_RzPanel_ChangeSys->hide();
+  EDS_PopupMenu = new QMenu(Page);
+  EDS_PopupMenu->setObjectName("EDS_PopupMenu");
   if (auto* l = host->layout()) l->addWidget(Page);
   else {
     auto* hl = new QVBoxLayout(host);
@@ -418,6 +476,107 @@ void TKavoExpandDiagram::BoxDropped(const QString& name, QPointF pos) {
   s->Top = top;
   if (TKavoExpandBoxItem* it = boxes_.value(name)) it->setPos(left, top);
   UT_Expand_Display_Diagram();
+}
+
+namespace {
+
+// The "Select Color" items in their order, and the pictures' kinds by item.
+const KavoRgb kChangeColors[] = {KavoRgbOf(255, 0, 0),   KavoRgbOf(0, 0, 255),   KavoRgbOf(255, 0, 255),
+                                 KavoRgbOf(0, 255, 255), KavoRgbOf(255, 255, 0), KavoRgbOf(128, 0, 128),
+                                 KavoRgbOf(0, 255, 0),   KavoRgbOf(0, 0, 0)};
+
+}  // namespace
+
+void TKavoExpandDiagram::ED_ImageMouseDown(const QString& box_name) {
+  Ctrl_Expand_Sys_def* s = Model.Box(box_name);
+  if (!s || !ED_RzPanel_ChangeSys) return;
+  if (ED_RzPanel_DetailCon) ED_RzPanel_DetailCon->hide();
+  change_net_ = s->Net;
+  change_nbr_ = s->Nbr;
+  if (auto* c = ED_RzPanel_ChangeSys->findChild<QLabel*>("ED_RzPanel_ChangeSys_Caption"))
+    c->setText("Change " + s->Caption);
+  ED_RzCheckBox_Hide->setChecked(s->Hidden);
+  ED_RzRadioGroup_Picture->button(s->PicWanted >= 1 && s->PicWanted <= 4 ? s->PicWanted - 1 : 4)->setChecked(true);
+  int color = 0;  // any other colour selects "Red"
+  for (int i = 0; i < 8; ++i)
+    if (kChangeColors[i] == s->Border) color = i;
+  ED_RzRadioGroup_Color->button(color)->setChecked(true);
+  // Beside the box, inside the visible part of the diagram.
+  const QPoint at = ED_RzPanel_Base->mapFromScene(QPointF(s->X + s->W, s->Y));
+  int left = at.x();
+  if (left + ED_RzPanel_ChangeSys->width() > ED_RzPanel_Base->width())
+    left = ED_RzPanel_Base->mapFromScene(QPointF(s->X, s->Y)).x() - ED_RzPanel_ChangeSys->width();
+  const int top = std::clamp(at.y(), 0, std::max(0, ED_RzPanel_Base->height() - ED_RzPanel_ChangeSys->height()));
+  ED_RzPanel_ChangeSys->move(std::max(0, left), top);
+  ED_RzPanel_ChangeSys->show();
+  ED_RzPanel_ChangeSys->raise();
+}
+
+void TKavoExpandDiagram::AlterAndReattach(Ctrl_Expand_Sys_def& s) {
+  Model.UT_Expand_System_Alter(s);
+  Connect_Alter_def q;
+  q.Net = s.NetName;
+  q.First = s.Nbr;
+  q.Second = 999;
+  Model.UT_Expand_Connect_Alter(q);
+}
+
+void TKavoExpandDiagram::ED_RzButton_ChangeSaveClick() {
+  if (change_net_ < 0 || change_net_ >= TKavoExpandModel::kNets || change_nbr_ < 0 ||
+      change_nbr_ >= TKavoExpandModel::kSystems)
+    return;
+  Ctrl_Expand_Sys_def& s = Model.Sys[size_t(change_net_)][size_t(change_nbr_)];
+  s.PicWanted = std::max(0, ED_RzRadioGroup_Picture->checkedId()) + 1;
+  s.Border = kChangeColors[std::clamp(ED_RzRadioGroup_Color->checkedId(), 0, 7)];
+  s.Hidden = ED_RzCheckBox_Hide->isChecked();
+  AlterAndReattach(s);
+  ED_RzPanel_ChangeSys->hide();
+  Sync();
+}
+
+void TKavoExpandDiagram::EDS_KavoGridGridMouseDown(TFrKavoGrid* f, Qt::MouseButton button, int x, int y) {
+  if (button != Qt::RightButton || !f) return;
+  const QPoint cell = f->CellAt(x, y);
+  if (cell.y() < 1 || cell.x() != 5 || f->Grid->GetRowID(cell.y()).isEmpty()) return;
+  EDS_Row = cell.y();
+  const QString net = f->Grid->Cells(0, cell.y()).trimmed(), name = f->Grid->Cells(1, cell.y()).trimmed();
+  const QString who = net.isEmpty() ? name : net + "." + name;
+  EDS_PopupMenu->clear();
+  QAction* show = EDS_PopupMenu->addAction(who + " - Show this System");
+  show->setObjectName("EDS_PopupItem_ShowthisSystem");
+  connect(show, &QAction::triggered, this, [this] { EDS_PopupItem_ShowthisSystemClick(); });
+  QAction* hide = EDS_PopupMenu->addAction(who + " - Hide this System");
+  hide->setObjectName("EDS_PopupItem_HidethisSystem");
+  connect(hide, &QAction::triggered, this, [this] { EDS_PopupItem_HidethisSystemClick(); });
+  EDS_PopupMenu->popup(QCursor::pos());
+}
+
+void TKavoExpandDiagram::EDS_KavoGridGridMouseMove(TFrKavoGrid* f, int x, int y) {
+  if (!f) return;
+  const QPoint cell = f->CellAt(x, y);
+  QWidget* w = f->Grid->viewport();
+  if (cell.y() >= 1 && cell.x() == 5) {
+    w->setCursor(Hand("HANDPOINTR", Qt::PointingHandCursor));
+    w->setToolTip("System " + f->Grid->Cells(0, cell.y()).trimmed() + "." + f->Grid->Cells(1, cell.y()).trimmed() +
+                  "\r\n\r\nRight-click to display Actions menu");
+  } else {
+    w->unsetCursor();
+    w->setToolTip(QString());
+  }
+}
+
+void TKavoExpandDiagram::HideShow(bool hide) {
+  TFrKavoGrid* f = Frame ? Frame("EDS") : nullptr;
+  if (!f || EDS_Row < 1 || EDS_Row >= f->Grid->RowCount()) return;
+  TKavoGrid* g = f->Grid;
+  const QString text = hide ? "YES" : "NO";
+  if (g->Cells(5, EDS_Row).trimmed() == text) return;
+  g->SetCellSetOne(5, EDS_Row, text);
+  const int idx = Model.NetIndex(g->Cells(0, EDS_Row), false), nbr = KavoExpandNumber(g->Cells(2, EDS_Row), -1);
+  if (idx < 0 || nbr < 0 || nbr >= TKavoExpandModel::kSystems) return;
+  Ctrl_Expand_Sys_def& s = Model.Sys[size_t(idx)][size_t(nbr)];
+  s.Hidden = hide;
+  AlterAndReattach(s);
 }
 
 void TKavoExpandDiagram::ConnectorPointed(const QString& name) {
@@ -872,6 +1031,12 @@ void TKavoExpandDiagram::Delete_Expand_Rows(const QString& prefix) {
 void TKavoExpandDiagram::Clear_Screen_ED() {
   if (!GridsExist()) return;
   if (ED_RzPanel_Resize_Caption) ED_RzPanel_Resize_Caption->setText("Requesting Data");
+  if (TFrKavoGrid* eds = Frame ? Frame("EDS") : nullptr; eds && !eds->OnMouseDown) {
+    eds->OnMouseDown = [this](TFrKavoGrid* g, Qt::MouseButton b, Qt::MouseButtons, int x, int y) {
+      EDS_KavoGridGridMouseDown(g, b, x, y);
+    };
+    eds->OnMouseMove = [this](TFrKavoGrid* g, Qt::MouseButtons, int x, int y) { EDS_KavoGridGridMouseMove(g, x, y); };
+  }
   if (ED_RzCheckBox_ConnectedOnly) ED_RzCheckBox_ConnectedOnly->setEnabled(false);
   if (ED_TrackBar) {
     const QSignalBlocker b(ED_TrackBar);

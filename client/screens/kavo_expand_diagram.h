@@ -16,7 +16,9 @@
 #include "client/main/kavo_screen.h"
 #include "client/screens/kavo_expand_model.h"
 
+class QButtonGroup;
 class QCheckBox;
+class QMenu;
 class QGraphicsScene;
 class QGraphicsSimpleTextItem;
 class QGraphicsView;
@@ -107,6 +109,11 @@ class TKavoExpandDiagram : public QObject, public TKavoScreen {
               *ED_SpeedButton_None = nullptr;
   QPushButton *ED_RzButton_Save = nullptr, *ED_RzBmpButton_TopLeft = nullptr;
   QLabel* ED_RzPanel_DetailCon = nullptr;  // "Display Paths"
+  // "Change System": hide, picture (1..5) and colour of one box.
+  QWidget* ED_RzPanel_ChangeSys = nullptr;
+  QCheckBox* ED_RzCheckBox_Hide = nullptr;
+  QButtonGroup *ED_RzRadioGroup_Picture = nullptr, *ED_RzRadioGroup_Color = nullptr;
+  QMenu* EDS_PopupMenu = nullptr;
   QWidget* Page = nullptr;
 
   // Screen hooks.
@@ -137,6 +144,15 @@ class TKavoExpandDiagram : public QObject, public TKavoScreen {
   // A box dropped at its item's place: snapped, recorded, redrawn.
   void BoxDropped(const QString& name, QPointF pos);
   void BoxPressed();
+  // "Change System" for a box (right press on its picture), "Make Changes".
+  void ED_ImageMouseDown(const QString& box_name);
+  void ED_RzButton_ChangeSaveClick();
+  // The systems grid's "Hide System" column: its pop-up and the two items.
+  void EDS_KavoGridGridMouseDown(TFrKavoGrid* f, Qt::MouseButton button, int x, int y);
+  void EDS_KavoGridGridMouseMove(TFrKavoGrid* f, int x, int y);
+  void EDS_PopupItem_HidethisSystemClick() { HideShow(true); }
+  void EDS_PopupItem_ShowthisSystemClick() { HideShow(false); }
+  int EDS_Row = -1;  // the row the pop-up was opened on
   // The connection under the mouse ("Display Paths"), by its item.
   void ConnectorPointed(const QString& name);
   QString LabelMode() const;
@@ -151,6 +167,9 @@ class TKavoExpandDiagram : public QObject, public TKavoScreen {
   } G_Expand_SelCon;
 
  private:
+  void HideShow(bool hide);
+  void AlterAndReattach(Ctrl_Expand_Sys_def& s);
+  int change_net_ = -1, change_nbr_ = -1;
   void S_Add(int nbr, const QString& net, const QByteArray& rec);
   void S_AddUpdate(const QString& net, const QString& lower, const QString& higher, const QString& from,
                    const QString& to);

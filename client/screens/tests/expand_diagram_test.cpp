@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QGraphicsView>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -310,4 +314,45 @@ TEST(ExpandDiagram, UnmarkDropsTheSystemsRowsAndConnectorsSaveWritesTheLayoutAnd
   EXPECT_FALSE(r.d.BoxItem("ED_Sys_1_NETA"));
   EXPECT_EQ(r.ex->G_Expand_CurNbr, -1);
   EXPECT_TRUE(r.d.Model.Dump().isEmpty());
+}
+
+TEST(ExpandDiagram, HideFromTheSystemsGridAndChangeSystemTakeEffectAtTheNextRedrawAndWriteNothing) {
+  DiagramRig r;
+  r.d.Clear_Screen_ED();
+  r.Network();
+  TKavoGrid* eds = r.Grid("EDS");
+  const int row = eds->IdRowGetRow("NETA_0000000002");
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(eds->GetCellSetOne(5, row), "NO");
+  r.d.EDS_Row = row;
+  r.d.EDS_PopupItem_HidethisSystemClick();
+  EXPECT_EQ(eds->GetCellSetOne(5, row), "YES");
+  EXPECT_TRUE(r.d.Model.Sys[0][2].Visible);  // until the next redraw
+  r.d.UT_Expand_Display_Diagram();
+  EXPECT_FALSE(r.d.Model.Sys[0][2].Visible);
+  EXPECT_FALSE(r.Con()->Visible);
+  EXPECT_FALSE(r.d.BoxItem("ED_Sys_2_NETA")->isVisible());
+  r.d.EDS_PopupItem_ShowthisSystemClick();
+  r.d.UT_Expand_Display_Diagram();
+  EXPECT_TRUE(r.d.Model.Sys[0][2].Visible);
+  EXPECT_TRUE(r.Con()->Visible);
+
+  // Change System: picture, colour and hidden at once; the file is untouched.
+  r.d.ED_ImageMouseDown("ED_Sys_1_NETA");
+  ASSERT_TRUE(r.d.ED_RzPanel_ChangeSys->isVisibleTo(&r.host));
+  EXPECT_EQ(r.d.ED_RzRadioGroup_Picture->checkedId(), 2);  // S-Series
+  r.d.ED_RzRadioGroup_Picture->button(0)->setChecked(true);
+  r.d.ED_RzRadioGroup_Color->button(6)->setChecked(true);  // Lime
+  r.d.ED_RzButton_ChangeSaveClick();
+  const Ctrl_Expand_Sys_def& a = r.d.Model.Sys[0][1];
+  EXPECT_EQ(a.Picture, 1);
+  EXPECT_EQ(a.BoxBorder, KavoRgbOf(0, 255, 0));
+  EXPECT_FALSE(r.d.ED_RzPanel_ChangeSys->isVisibleTo(&r.host));
+  r.d.ED_ImageMouseDown("ED_Sys_1_NETA");
+  r.d.ED_RzCheckBox_Hide->setChecked(true);
+  r.d.ED_RzButton_ChangeSaveClick();
+  r.d.UT_Expand_Display_Diagram();
+  EXPECT_FALSE(r.d.Model.Sys[0][1].Visible);
+  EXPECT_EQ(eds->GetCellSetOne(5, eds->IdRowGetRow("NETA_0000000001")), "YES");
+  EXPECT_TRUE(r.ini.Sections().isEmpty());
 }
