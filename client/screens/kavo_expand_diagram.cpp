@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -379,6 +380,27 @@ void TKavoExpandDiagram::BindSources(TKavoIni* ini) {
   };
   KavoExpandHiddenSource() = [ini](const QString& section) { return ini && ini->ReadBool(section, "Hidden", false); };
   if (!KavoExpandFrameSource()) KavoExpandFrameSource() = Frame;
+}
+
+QWidget* TKavoExpandDiagram::CreateConnections(QWidget* host) {
+  auto* tabs = new QTabWidget(host);
+  tabs->setObjectName("Expand_PageControl_Connections");
+  const char* const sheets[][2] = {{"Expand_dxTabSheet_Systems", "Systems"},
+                                   {"EXPAND_dxTabSheet_PathStates", "Paths"},
+                                   {"EXPAND_dxTabSheet_LineStates", "Lines"},
+                                   {"EXPAND_dxTabSheet_LineStats", "Line Stats"}};
+  for (const auto& s : sheets) {
+    auto* w = new QWidget(tabs);
+    w->setObjectName(s[0]);
+    tabs->addTab(w, s[1]);
+  }
+  if (auto* l = host->layout()) l->addWidget(tabs);
+  else {
+    auto* hl = new QVBoxLayout(host);
+    hl->setContentsMargins(0, 0, 0, 0);
+    hl->addWidget(tabs);
+  }
+  return tabs;
 }
 
 QString TKavoExpandDiagram::LabelMode() const {

@@ -116,6 +116,10 @@ class TKavoExpandDiagram : public QObject, public TKavoScreen {
   QMenu* EDS_PopupMenu = nullptr;
   QWidget* Page = nullptr;
 
+  // The Connections tab's four sheets, where the connection kinds' grids go
+  // (Systems, Paths, Lines, Line Stats).
+  QWidget* CreateConnections(QWidget* host);
+
   // Screen hooks.
   void Clear(const QString& code, const QStringList& args) override;
   void TimerTick(const QString& timer) override;

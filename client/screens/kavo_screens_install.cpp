@@ -138,7 +138,9 @@ void KavoExpandDiagram_Install(TForm_KAVO& f) {
   d->Prober = f.Prober;
   d->Expand = f.findChild<TKavoExpandScreens*>("KavoExpandScreens");
   d->Frame = [&f](const QString& kind) { return dynamic_cast<TFrKavoGrid*>(f.KavoGrid(kind)); };
-  d->GridsExist = [&f] { return f.G_Expand_Loaded; };
+  // The group's grids exist once the group creator has made them (it resets
+  // the diagram before the window marks the group loaded).
+  d->GridsExist = [&f, d] { return f.G_Expand_Loaded || (d->Expand && d->Expand->G_Expand_Created); };
   d->SetReady = [&f](bool ready) { f.G_Expand_Ready = ready; };
   d->SystemName = [&f] { return f.G_Main_Socket().SysName(); };
   d->Status = [&f](const QString& text) {
@@ -151,6 +153,12 @@ void KavoExpandDiagram_Install(TForm_KAVO& f) {
     d->Create(host);
     RegisterAll(f, d->Page);
     f.RegisterControl(d->Page);
+  }
+  if (QWidget* connections = f.GridHost("Expand_TabSheet_Connections")) {
+    for (QLabel* l : connections->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) l->hide();
+    QWidget* tabs = d->CreateConnections(connections);
+    RegisterAll(f, tabs);
+    f.RegisterControl(tabs);
   }
   f.InstallScreen("ExpandDiagram", d);
   d->BindSources(f.Ini());
