@@ -801,28 +801,29 @@ void TKavoExpandDiagram::S_Add(int nbr, const QString& net, const QByteArray& re
   Model.UT_Expand_System_Alter(s);
 }
 
-void TKavoExpandDiagram::Display_EDP2_KavoGrid(int row) {
-  TFrKavoGrid* f = Frame ? Frame("EDP2") : nullptr;
-  if (!f || !GridsExist()) return;
-  const QByteArray rec = Record(341, 370);
+// One row of a probed kind from the last reply of code: '0' stores the record
+// under the probed system's key, '1' deletes that row, '2' the system's rows.
+// The action, or 0 when the grid is missing.
+char TKavoExpandDiagram::ApplyProbed(const QString& kind, int code, int size, int row, QString* key) {
+  TFrKavoGrid* f = Frame ? Frame(kind) : nullptr;
+  if (!f || !GridsExist()) return 0;
+  const QByteArray rec = Record(code, size);
   const QString prefix = RowNet(row) + "_" + QString::number(RowNbr(row)) + "_";
-  const QString key = prefix + Field(rec, 242, 10);
-  if (rec[241] == '0') f->Grid->IdRowUpdateCreate(key, rec, 370);
-  else if (rec[241] == '1') f->Grid->IdRowDelete(key);
-  else if (rec[241] == '2') DeletePrefix("EDP2", prefix);  // the rows of this system
-  UT_Rebuild_EDP(row);
+  *key = prefix + Field(rec, 242, 10);
+  if (rec[241] == '0') f->Grid->IdRowUpdateCreate(*key, rec, size);
+  else if (rec[241] == '1') f->Grid->IdRowDelete(*key);
+  else if (rec[241] == '2') DeletePrefix(kind, prefix);
+  return rec[241];
+}
+
+void TKavoExpandDiagram::Display_EDP2_KavoGrid(int row) {
+  QString key;
+  if (ApplyProbed("EDP2", 341, 370, row, &key)) UT_Rebuild_EDP(row);
 }
 
 void TKavoExpandDiagram::Display_EDL2_KavoGrid(int row) {
-  TFrKavoGrid* f = Frame ? Frame("EDL2") : nullptr;
-  if (!f || !GridsExist()) return;
-  const QByteArray rec = Record(348, 344);
-  const QString prefix = RowNet(row) + "_" + QString::number(RowNbr(row)) + "_";
-  const QString key = prefix + Field(rec, 242, 10);
-  if (rec[241] == '0') f->Grid->IdRowUpdateCreate(key, rec, 344);
-  else if (rec[241] == '1') f->Grid->IdRowDelete(key);
-  else if (rec[241] == '2') DeletePrefix("EDL2", prefix);
-  UT_Rebuild_EDL(row);
+  QString key;
+  if (ApplyProbed("EDL2", 348, 344, row, &key)) UT_Rebuild_EDL(row);
 }
 
 void TKavoExpandDiagram::UT_Rebuild_EDP(int) {
@@ -969,22 +970,11 @@ void TKavoExpandDiagram::S_Update_Connector(const QString& net, int m, int M, in
 }
 
 void TKavoExpandDiagram::Display_EDMC_KavoGrid(int row) {
-  TFrKavoGrid* f = Frame ? Frame("EDMC") : nullptr;
-  if (!f || !GridsExist()) return;
-  TKavoGrid* g = f->Grid;
-  const QByteArray rec = Record(361, 454);
-  const QString prefix = RowNet(row) + "_" + QString::number(RowNbr(row)) + "_";
-  const QString key = prefix + Field(rec, 242, 10);
-  if (rec[241] == '0') {
-    g->IdRowUpdateCreate(key, rec, 454);
-    FillNames();
-    RateLabels(g->IdRowGetRow(key));
-  } else if (rec[241] == '1') {
-    g->IdRowDelete(key);
-  } else if (rec[241] == '2') {
-    DeletePrefix("EDMC", prefix);
-  }
+  QString key;
+  const char action = ApplyProbed("EDMC", 361, 454, row, &key);
+  if (!action) return;
   FillNames();
+  if (action == '0') RateLabels(Frame("EDMC")->Grid->IdRowGetRow(key));
   Sync();
 }
 

@@ -171,6 +171,7 @@ class TKavoExpandDiagram : public QObject, public TKavoScreen {
   } G_Expand_SelCon;
 
  private:
+  char ApplyProbed(const QString& kind, int code, int size, int row, QString* key);
   void HideShow(bool hide);
   void AlterAndReattach(Ctrl_Expand_Sys_def& s);
   int change_net_ = -1, change_nbr_ = -1;
