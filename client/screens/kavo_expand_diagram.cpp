@@ -14,6 +14,12 @@
 #include <QRadioButton>
 #include <QPainter>
 #include <QPalette>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QSpinBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
@@ -220,8 +226,126 @@ void TKavoExpandConItem::mousePressEvent(QGraphicsSceneMouseEvent* e) {
 
 // ------------------------------------------------------------ the screen
 
-TKavoExpandDiagram::TKavoExpandDiagram(QObject* parent) : QObject(parent) {}
-TKavoExpandDiagram::~TKavoExpandDiagram() = default;
+struct TKavoExpandDiagram::PrintJob {
+  std::unique_ptr<QPrinter> printer;
+  QPainter painter;
+  std::unique_ptr<QProgressDialog> abort;
+  QRectF source, target;
+  int pages_wide = 1, rows = 1, c = 1, r = 1;
+  double W = 0, H = 0;
+};
+
+TKavoExpandDiagram::TKavoExpandDiagram(QObject* parent) : QObject(parent) {
+  Printer = []() -> QPrinter* {
+    if (QPrinterInfo::availablePrinters().isEmpty()) return nullptr;
+    return new QPrinter(QPrinter::HighResolution);
+  };
+  PrintDialog = [](QPrinter* p) {
+    QPrintDialog d(p);
+    return d.exec() == QDialog::Accepted;
+  };
+}
+TKavoExpandDiagram::~TKavoExpandDiagram() {
+  if (print_ && print_->painter.isActive()) print_->painter.end();
+}
+
+QString TKavoExpandDiagram::AppPrintingCallbackText(int done, int total, int column, int row) {
+  const int pct = total > 0 ? int(double(done) / total * 100) : 0;
+  return "Printing Page " + QString::number(column) + ":" + QString::number(row) + " - " + QString::number(pct) + "%";
+}
+
+void TKavoExpandDiagram::ED_Button_PrintConfigClick() {
+  if (!ED_RzPanel_Config) return;
+  ED_RzPanel_Config->show();
+  ED_RzPanel_Config->raise();
+}
+
+void TKavoExpandDiagram::ED_RzButton_PrintClick() {
+  if (ED_RzPanel_Config) ED_RzPanel_Config->hide();
+  if (print_) return;
+  std::unique_ptr<QPrinter> printer(Printer ? Printer() : nullptr);
+  if (!printer) return;
+  printer->setPageOrientation(QPageLayout::Landscape);
+  if (PrintDialog && !PrintDialog(printer.get())) return;
+  // The whole diagram at ratio 10; its extent is the children's largest edges.
+  Model.UT_Expand_Diagram_Resize(10, true);
+  Sync();
+  QRectF extent(0, 0, 1, 1);
+  for (QGraphicsItem* i : ED_RzPanel_Resize->items())
+    if (i->isVisible() && !i->parentItem()) {
+      const QRectF b = i->sceneBoundingRect();
+      extent.setRight(std::max(extent.right(), b.right()));
+      extent.setBottom(std::max(extent.bottom(), b.bottom()));
+    }
+  ED_RzPanel_Resize->setBackgroundBrush(Qt::white);
+  auto job = std::make_unique<PrintJob>();
+  job->printer = std::move(printer);
+  if (!job->painter.begin(job->printer.get())) {
+    Model.UT_Expand_Diagram_Resize(Model.TrackPos, true);
+    Sync();
+    return;
+  }
+  const QRectF page = job->printer->pageLayout().paintRectPixels(job->printer->resolution());
+  job->W = page.width();
+  job->H = page.height();
+  job->pages_wide = ED_RzSpinEdit_Pages ? ED_RzSpinEdit_Pages->value() : 1;
+  const double scale = job->W * job->pages_wide / extent.width();
+  const double sw = extent.width() * scale, sh = extent.height() * scale;
+  job->rows = std::max(1, int(std::ceil(sh / job->H - 1e-9)));
+  job->source = extent;
+  job->target = QRectF(job->W * job->pages_wide / 2 - sw / 2, job->H * job->rows / 2 - sh / 2, sw, sh);
+  job->abort = std::make_unique<QProgressDialog>(ED_RzPanel_Base);
+  job->abort->setObjectName("ED_PrintAbortDialog");
+  job->abort->setWindowTitle("Printing");
+  job->abort->setMinimumDuration(0);
+  job->abort->setRange(0, 0);
+  job->abort->show();
+  if (Page) Page->setEnabled(false);
+  PrintedTitles.clear();
+  print_ = std::move(job);
+  QTimer::singleShot(0, this, [this] { PrintPage(); });
+}
+
+void TKavoExpandDiagram::PrintPage() {
+  if (!print_) return;
+  PrintJob& j = *print_;
+  j.abort->setLabelText(AppPrintingCallbackText(0, 1, j.c, j.r));
+  if (j.abort->wasCanceled()) return PrintEnd(true);
+  j.painter.save();
+  j.painter.setClipRect(QRectF(0, 0, j.W, j.H));
+  const QRectF at = j.target.translated(-(j.c - 1) * j.W, -(j.r - 1) * j.H);
+  ED_RzPanel_Resize->render(&j.painter, at, j.source);
+  j.abort->setLabelText(AppPrintingCallbackText(1, 1, j.c, j.r));
+  const QString title = j.pages_wide == 1 ? QString("Kavo Expand Diagram")
+                                          : "Kavo Expand Diagram (Page " + QString::number(j.c) + ":" +
+                                                QString::number(j.r) + ")";
+  QFont f("Arial");
+  f.setPointSize(10);
+  j.painter.setFont(f);
+  j.painter.setPen(Qt::black);
+  j.painter.drawText(QPointF(std::min(3000.0, j.W / 2), QFontMetricsF(f, j.printer.get()).ascent()), title);
+  PrintedTitles << title;
+  j.painter.restore();
+  const bool last = j.c == j.pages_wide && j.r == j.rows;
+  if (last) return PrintEnd(false);
+  if (!j.printer->newPage()) return PrintEnd(true);
+  if (++j.c > j.pages_wide) {
+    j.c = 1;
+    ++j.r;
+  }
+  QTimer::singleShot(0, this, [this] { PrintPage(); });
+}
+
+void TKavoExpandDiagram::PrintEnd(bool aborted) {
+  if (!print_) return;
+  if (aborted) print_->printer->abort();
+  if (print_->painter.isActive()) print_->painter.end();
+  print_.reset();
+  if (Page) Page->setEnabled(true);
+  Model.UT_Expand_Diagram_Resize(Model.TrackPos, true);
+  Sync();
+  if (aborted && ShowMessage) ShowMessage("Printing Aborted!");
+}
 
 void TKavoExpandDiagram::Create(QWidget* host) {
   Page = new QWidget(host);
@@ -270,6 +394,11 @@ void TKavoExpandDiagram::Create(QWidget* host) {
   ED_RzButton_Save->setToolTip("Save the current diagram attributes\n\nColor, Picture, Location and if Hidden or not.");
   connect(ED_RzButton_Save, &QPushButton::clicked, this, [this] { ED_RzButton_SaveClick(); });
   bar->addWidget(ED_RzButton_Save);
+  ED_Button_PrintConfig = new QPushButton("Print Diagram", Page);
+  ED_Button_PrintConfig->setObjectName("ED_Button_PrintConfig");
+  ED_Button_PrintConfig->setToolTip("Display the Diagram Print Config display");
+  connect(ED_Button_PrintConfig, &QPushButton::clicked, this, [this] { ED_Button_PrintConfigClick(); });
+  bar->addWidget(ED_Button_PrintConfig);
   ED_RzBmpButton_TopLeft = new QPushButton("\u2196", Page);
   ED_RzBmpButton_TopLeft->setObjectName("ED_RzBmpButton_TopLeft");
   ED_RzBmpButton_TopLeft->setToolTip("Move back to Top Left corner of display area");
@@ -349,6 +478,35 @@ void TKavoExpandDiagram::Create(QWidget* host) {
   }
   ED_RzPanel_ChangeSys->adjustSize();
   ED_RzPanel_ChangeSys->hide();
+  ED_RzPanel_Config = new QFrame(ED_RzPanel_Base);
+  ED_RzPanel_Config->setObjectName("ED_RzPanel_Config");
+  static_cast<QFrame*>(ED_RzPanel_Config)->setFrameShape(QFrame::Box);
+  ED_RzPanel_Config->setAutoFillBackground(true);
+  {
+    auto* pl = new QVBoxLayout(ED_RzPanel_Config);
+    pl->addWidget(new QLabel("Expand Diagram Print", ED_RzPanel_Config));
+    auto* row = new QHBoxLayout;
+    pl->addLayout(row);
+    row->addWidget(new QLabel("Pages wide", ED_RzPanel_Config));
+    ED_RzSpinEdit_Pages = new QSpinBox(ED_RzPanel_Config);
+    ED_RzSpinEdit_Pages->setObjectName("ED_RzSpinEdit_Pages");
+    ED_RzSpinEdit_Pages->setRange(1, 5);
+    row->addWidget(ED_RzSpinEdit_Pages);
+    auto* buttons = new QHBoxLayout;
+    pl->addLayout(buttons);
+    auto* print = new QPushButton("Print Diagram", ED_RzPanel_Config);
+    print->setObjectName("ED_RzButton_Print");
+    connect(print, &QPushButton::clicked, this, [this] { ED_RzButton_PrintClick(); });
+    buttons->addWidget(print);
+    for (const char* n : {"Cancel", "X"}) {
+      auto* b = new QPushButton(n, ED_RzPanel_Config);
+      b->setObjectName(QString("ED_RzButton_Exit") + (n[0] == 'X' ? "X" : ""));
+      connect(b, &QPushButton::clicked, ED_RzPanel_Config, &QWidget::hide);
+      buttons->addWidget(b);
+    }
+  }
+  ED_RzPanel_Config->adjustSize();
+  ED_RzPanel_Config->hide();
   EDS_PopupMenu = new QMenu(Page);
   EDS_PopupMenu->setObjectName("EDS_PopupMenu");
   if (auto* l = host->layout()) l->addWidget(Page);

@@ -12,11 +12,16 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 #include "client/main/kavo_screen.h"
 #include "client/screens/kavo_expand_model.h"
 
 class QButtonGroup;
+class QPainter;
+class QPrinter;
+class QProgressDialog;
+class QSpinBox;
 class QCheckBox;
 class QMenu;
 class QGraphicsScene;
@@ -114,6 +119,17 @@ class TKavoExpandDiagram : public QObject, public TKavoScreen {
   QCheckBox* ED_RzCheckBox_Hide = nullptr;
   QButtonGroup *ED_RzRadioGroup_Picture = nullptr, *ED_RzRadioGroup_Color = nullptr;
   QMenu* EDS_PopupMenu = nullptr;
+  // Print: "Print Diagram", its panel with "Pages wide".
+  QPushButton* ED_Button_PrintConfig = nullptr;
+  QWidget* ED_RzPanel_Config = nullptr;
+  QSpinBox* ED_RzSpinEdit_Pages = nullptr;
+  // The printer (nullptr: none installed) and its dialog (false: cancelled);
+  // tests give a printer that writes a PDF file.
+  std::function<QPrinter*()> Printer;
+  std::function<bool(QPrinter*)> PrintDialog;
+  std::function<void(const QString& text)> ShowMessage;  // "Printing Aborted!"
+  // The pages' titles of the last print, in order.
+  QStringList PrintedTitles;
   QWidget* Page = nullptr;
 
   // The Connections tab's four sheets, where the connection kinds' grids go
@@ -145,6 +161,14 @@ class TKavoExpandDiagram : public QObject, public TKavoScreen {
   void ED_RzCheckBox_ConnectedOnlyClick();
   void ED_RzButton_SaveClick();
   void ED_RzBmpButton_TopLeftClick();
+  void ED_Button_PrintConfigClick();
+  // "Print Diagram" of the panel: the pages run one per turn of the event
+  // loop, so the abort dialog's Cancel works without a nested loop.
+  void ED_RzButton_PrintClick();
+  // The abort dialog's text for page c:r at done of total.
+  static QString AppPrintingCallbackText(int done, int total, int column, int row);
+  bool Printing() const { return print_ != nullptr; }
+
   // A box dropped at its item's place: snapped, recorded, redrawn.
   void BoxDropped(const QString& name, QPointF pos);
   void BoxPressed();
@@ -171,6 +195,10 @@ class TKavoExpandDiagram : public QObject, public TKavoScreen {
   } G_Expand_SelCon;
 
  private:
+  struct PrintJob;
+  std::unique_ptr<PrintJob> print_;
+  void PrintPage();
+  void PrintEnd(bool aborted);
   char ApplyProbed(const QString& kind, int code, int size, int row, QString* key);
   void HideShow(bool hide);
   void AlterAndReattach(Ctrl_Expand_Sys_def& s);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QLayout>
 #include <QPushButton>
@@ -147,6 +148,11 @@ void KavoExpandDiagram_Install(TForm_KAVO& f) {
     if (QObject* o = f.FindControl("Main_Panel_Status")) o->setProperty("text", text);
   };
   d->ActionsLog = [&f](const QString& line) { f.Add_Actions_Trace(line); };
+  d->ShowMessage = [&f](const QString& text) {
+    auto* m = new QMessageBox(QMessageBox::Information, "KAVO", text, QMessageBox::Ok, &f);
+    m->setAttribute(Qt::WA_DeleteOnClose);
+    m->show();  // no loop of its own
+  };
   QWidget* host = f.GridHost("Expand_TabSheet_Diagram");
   if (host) {
     for (QLabel* l : host->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) l->hide();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QAbstractButton>
@@ -15,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QSpinBox>
 
 #include "client/grid/kavo_frame.h"
 #include "client/net/kavo_msgctrl.h"
@@ -355,4 +359,70 @@ TEST(ExpandDiagram, HideFromTheSystemsGridAndChangeSystemTakeEffectAtTheNextRedr
   EXPECT_FALSE(r.d.Model.Sys[0][1].Visible);
   EXPECT_EQ(eds->GetCellSetOne(5, eds->IdRowGetRow("NETA_0000000001")), "YES");
   EXPECT_TRUE(r.ini.Sections().isEmpty());
+}
+
+namespace {
+
+int PdfPages(const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray d = f.readAll();
+  int n = 0;
+  for (qsizetype at = d.indexOf("/Type /Page"); at >= 0; at = d.indexOf("/Type /Page", at + 1))
+    if (d.mid(at + 11, 1) != "s") ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(ExpandDiagram, PrintLaysTheDiagramOverPagesWideByRowsWithTitlesAndRestoresTheView) {
+  DiagramRig r;
+  r.Network();
+  // A tall diagram: box 2 far below box 1.
+  r.d.Model.Sys[0][2].Top = 2000;
+  r.d.Model.Sys[0][2].Y = 2000;
+  r.d.ED_TrackBar->setValue(5);
+  const int width_before = r.d.Model.Sys[0][1].W;
+  QString pdf, message;
+  r.d.Printer = [&pdf]() {
+    auto* p = new QPrinter(QPrinter::HighResolution);
+    p->setOutputFormat(QPrinter::PdfFormat);
+    p->setOutputFileName(pdf);
+    return p;
+  };
+  r.d.PrintDialog = [](QPrinter*) { return true; };
+  r.d.ShowMessage = [&message](const QString& m) { message = m; };
+  for (int wide : {1, 2}) {
+    pdf = r.dir.filePath(QString("diagram%1.pdf").arg(wide));
+    r.d.ED_RzSpinEdit_Pages->setValue(wide);
+    r.d.ED_RzButton_PrintClick();
+    EXPECT_FALSE(r.d.Page->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!r.d.Printing(), 10000);
+    const int pages = int(r.d.PrintedTitles.size());
+    EXPECT_EQ(PdfPages(pdf), pages) << wide;
+    EXPECT_EQ(pages % wide, 0);
+    EXPECT_GE(pages, wide * 2) << "the tall diagram needs more than one page row";
+    if (wide == 1) EXPECT_EQ(r.d.PrintedTitles.first(), "Kavo Expand Diagram");
+    else
+      EXPECT_EQ(r.d.PrintedTitles.mid(0, 3),
+                (QStringList{"Kavo Expand Diagram (Page 1:1)", "Kavo Expand Diagram (Page 2:1)",
+                             "Kavo Expand Diagram (Page 1:2)"}));
+    EXPECT_TRUE(r.d.Page->isEnabled());
+    EXPECT_EQ(r.d.Model.Sys[0][1].W, width_before);
+  }
+  EXPECT_TRUE(message.isEmpty());
+  // Cancelled in the abort dialog: "Printing Aborted!" and the view as before.
+  pdf = r.dir.filePath("cancelled.pdf");
+  r.d.ED_RzButton_PrintClick();
+  auto* abort = r.d.ED_RzPanel_Base->findChild<QProgressDialog*>("ED_PrintAbortDialog");
+  ASSERT_TRUE(abort);
+  abort->cancel();
+  QTRY_VERIFY_WITH_TIMEOUT(!r.d.Printing(), 10000);
+  EXPECT_EQ(message, "Printing Aborted!");
+  EXPECT_TRUE(r.d.Page->isEnabled());
+  EXPECT_EQ(r.d.Model.Sys[0][1].W, width_before);
+  // No printer: nothing happens.
+  r.d.Printer = [] { return static_cast<QPrinter*>(nullptr); };
+  r.d.ED_RzButton_PrintClick();
+  EXPECT_FALSE(r.d.Printing());
 }
