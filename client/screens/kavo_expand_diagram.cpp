@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QPainter>
 #include <QPalette>
@@ -25,6 +26,7 @@
 #include <QSet>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -425,11 +427,34 @@ void TKavoExpandDiagram::Create(QWidget* host) {
     s->setPageStep(100);
   }
   v->addWidget(ED_RzPanel_Base, 1);
-  ED_RzPanel_DetailCon = new QLabel(ED_RzPanel_Base);
+  ED_RzPanel_DetailCon = new QFrame(ED_RzPanel_Base);
   ED_RzPanel_DetailCon->setObjectName("ED_RzPanel_DetailCon");
-  ED_RzPanel_DetailCon->setTextFormat(Qt::PlainText);  // server texts stay plain
   ED_RzPanel_DetailCon->setFrameShape(QFrame::Box);
   ED_RzPanel_DetailCon->setAutoFillBackground(true);
+  ED_RzPanel_DetailCon->resize(700, 200);
+  {
+    auto label = [this](const char* name, const QString& text, int x, int y, int w) {
+      auto* l = new QLabel(text, ED_RzPanel_DetailCon);
+      l->setObjectName(name);
+      l->setTextFormat(Qt::PlainText);  // server texts stay plain
+      l->setGeometry(x, y, w, 20);
+      return l;
+    };
+    ED_RzPanel_DetailCon_Caption = label("ED_RzPanel_DetailCon_Caption", "Display Paths", 16, 4, 670);
+    label("ED_RzLabel_Between", "between", 16, 30, 70);
+    ED_RzPanel_FromSys = label("ED_RzPanel_FromSys", "", 80, 28, 80);
+    label("ED_RzLabel_And", "and", 356, 30, 30);
+    ED_RzPanel_ToSys = label("ED_RzPanel_ToSys", "", 388, 28, 80);
+    label("ED_RzLabel_On", "on", 564, 30, 24);
+    ED_RzPanel_Node = label("ED_RzPanel_Node", "", 588, 28, 80);
+    for (QTreeWidget** t : {&ED_RzTreeView_LeftSys, &ED_RzTreeView_RightSys}) {
+      *t = new QTreeWidget(ED_RzPanel_DetailCon);
+      (*t)->setObjectName(t == &ED_RzTreeView_LeftSys ? "ED_RzTreeView_LeftSys" : "ED_RzTreeView_RightSys");
+      (*t)->setHeaderHidden(true);
+      (*t)->setGeometry(t == &ED_RzTreeView_LeftSys ? 16 : 354, 50, 330, 110);
+      connect(*t, &QTreeWidget::itemClicked, *t, [t] { (*t)->expandAll(); });
+    }
+  }
   ED_RzPanel_DetailCon->hide();
   // "Change System".
   ED_RzPanel_ChangeSys = new QFrame(ED_RzPanel_Base);
@@ -509,6 +534,7 @@ void TKavoExpandDiagram::Create(QWidget* host) {
   ED_RzPanel_Config->hide();
   EDS_PopupMenu = new QMenu(Page);
   EDS_PopupMenu->setObjectName("EDS_PopupMenu");
+  ED_RzPanel_Base->viewport()->installEventFilter(this);
   if (auto* l = host->layout()) l->addWidget(Page);
   else {
     auto* hl = new QVBoxLayout(host);
@@ -762,13 +788,145 @@ void TKavoExpandDiagram::HideShow(bool hide) {
 void TKavoExpandDiagram::ConnectorPointed(const QString& name) {
   // The connection is the pointed item's own, whatever its colour.
   Ctrl_Expand_Con_def* c = Model.Connector(name);
-  if (!c || !ED_RzPanel_DetailCon) return;
-  G_Expand_SelCon = {c->NetName, c->First, c->Second};
-  ED_RzPanel_DetailCon->setText("Display Paths\n" + c->StatesLabel + "\nbetween " + QString::number(c->First) +
-                                " and " + QString::number(c->Second) +
-                                (c->NetName.isEmpty() ? QString() : " on " + c->NetName));
-  ED_RzPanel_DetailCon->adjustSize();
-  ED_RzPanel_DetailCon->move(ED_RzPanel_Base->width() - ED_RzPanel_DetailCon->width() - 20, 4);
+  if (!c || !ED_RzPanel_DetailCon || ED_RzPanel_DetailCon->isVisible() ||
+      (ED_RzPanel_ChangeSys && ED_RzPanel_ChangeSys->isVisible()))
+    return;
+  const Ctrl_Expand_Sys_def* a = Model.Box("ED_Sys_" + QString::number(c->First) + "_" + c->NetName);
+  const Ctrl_Expand_Sys_def* b = Model.Box("ED_Sys_" + QString::number(c->Second) + "_" + c->NetName);
+  if (!a || !b) return;
+  const bool first_left = a->X < b->X;
+  SelCon& sc = G_Expand_SelCon;
+  sc = {c->NetName, c->First, c->Second, first_left ? c->First : c->Second, first_left ? c->Second : c->First, {}, {}};
+  // Names and states from the systems grid.
+  TFrKavoGrid* eds = Frame ? Frame("EDS") : nullptr;
+  auto look = [eds, &sc](int nbr, QString* name) {
+    *name = QString::number(nbr);
+    bool acc = false;
+    if (eds)
+      for (int r = 1; r < eds->Grid->RowCount(); ++r)
+        if (eds->Grid->Cells(0, r).trimmed() == sc.Net && KavoExpandNumber(eds->Grid->Cells(2, r), -2) == nbr) {
+          *name = eds->Grid->Cells(1, r).trimmed();
+          acc = eds->Grid->Cells(3, r).trimmed() == "YES";
+        }
+    return acc ? QString("ACCESSIBLE") : QString("NOT ACCESSIBLE") + QChar(0xA0);
+  };
+  QString left, right;
+  const QString ls = look(sc.Left, &left), rs = look(sc.Right, &right);
+  sc.LeftRoot = "System " + left + " is " + ls;
+  sc.RightRoot = "System " + right + " is " + rs;
+  ED_RzPanel_FromSys->setText(left);
+  ED_RzPanel_ToSys->setText(right);
+  ED_RzPanel_Node->setText(c->NetName);
+  ED_RzPanel_DetailCon_Caption->setText(c->StatesLabel);
+  UT_Expand_Connect_Detail_Display();
+}
+
+QStringList TKavoExpandDiagram::TreeTexts(const QString& net, int t, int o, const QString& mode) const {
+  QStringList out;
+  auto grid = [this](const char* k) -> TKavoGrid* {
+    TFrKavoGrid* f = Frame ? Frame(k) : nullptr;
+    return f ? f->Grid : nullptr;
+  };
+  auto number = [](const QString& v) { return KavoExpandNumber(v, -2); };
+  TKavoGrid* mc = grid("EDMC");
+  if (mode == "B" || mode == "F") {
+    if (!mc) return out;
+    const int col = mode == "B" ? 9 : 8;
+    const QString unit = mode == "B" ? " b/s=   " : " f/s=   ";
+    QStringList done;
+    for (int r = 1; r < mc->RowCount(); ++r) {
+      if (mc->Cells(1, r).trimmed() != net || number(mc->Cells(4, r)) != t || number(mc->Cells(6, r)) != o) continue;
+      const QString path = mc->Cells(7, r).trimmed();
+      if (done.contains(path)) continue;
+      done << path;
+      qint64 sum = 0;
+      QStringList lines;
+      for (int i = 1; i < mc->RowCount(); ++i)
+        if (mc->Cells(1, i).trimmed() == net && number(mc->Cells(4, i)) == t && number(mc->Cells(6, i)) == o &&
+            mc->Cells(7, i).trimmed() == path) {
+          sum += KavoExpandFigure(mc->Cells(col, i));
+          lines << " Line " + mc->Cells(2, i).trimmed() + unit + KavoThousands(KavoExpandFigure(mc->Cells(col, i)));
+        }
+      out << "Path " + path + unit + KavoThousands(sum);
+      out << lines;
+    }
+    return out;
+  }
+  TKavoGrid* p2 = grid("EDP2");
+  TKavoGrid* l2 = grid("EDL2");
+  if (!p2) return out;
+  auto marker = [](const QString& flag) {
+    const QString f = flag.trimmed();
+    return f == "2" ? QString(" ") : f == "0" ? QString() : QString(QChar(0xA0));
+  };
+  for (int r = 1; r < p2->RowCount(); ++r) {
+    if (p2->Cells(1, r).trimmed() != net || number(p2->Cells(4, r)) != t || number(p2->Cells(7, r)) != o) continue;
+    const QString path = p2->Cells(3, r).trimmed();
+    out << "Path " + path + " is " + p2->Cells(6, r).trimmed() + marker(p2->Cells(5, r));
+    if (!l2) continue;
+    // The lines of this system's path.
+    for (int i = 1; i < l2->RowCount(); ++i) {
+      if (l2->Cells(1, i).trimmed() != net || l2->Cells(5, i).trimmed() != path || number(l2->Cells(7, i)) != t)
+        continue;
+      const QString line = l2->Cells(3, i).trimmed(), m = marker(l2->Cells(6, i));
+      QString text = " Line " + line.leftJustified(8, ' ', true) + " is " + l2->Cells(4, i).trimmed() + m;
+      if (mc)
+        for (int k = 1; k < mc->RowCount(); ++k)
+          if (mc->Cells(1, k).trimmed() == net && number(mc->Cells(4, k)) == t && mc->Cells(2, k).trimmed() == line &&
+              mc->Cells(10, k).trimmed() != "0" && !mc->Cells(10, k).trimmed().isEmpty())
+            text += " LineQual=" + mc->Cells(10, k).trimmed() + m;
+      out << text;
+    }
+  }
+  return out;
+}
+
+bool TKavoExpandDiagram::eventFilter(QObject* o, QEvent* e) {
+  if (ED_RzPanel_Base && o == ED_RzPanel_Base->viewport() && e->type() == QEvent::MouseMove && ED_RzPanel_DetailCon &&
+      ED_RzPanel_DetailCon->isVisible()) {
+    const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
+    if (!dynamic_cast<TKavoExpandConItem*>(ED_RzPanel_Base->itemAt(at))) ED_RzPanel_DetailCon->hide();
+  }
+  return QObject::eventFilter(o, e);
+}
+
+void TKavoExpandDiagram::UT_Expand_Connect_Detail_Display() {
+  const SelCon& sc = G_Expand_SelCon;
+  if (!ED_RzPanel_DetailCon || sc.Left < 0) return;
+  const QString mode = LabelMode() == "B" ? "B" : LabelMode() == "F" ? "F" : "S";
+  auto fill = [&](QTreeWidget* tree, const QString& root_text, int t, int o) {
+    tree->clear();
+    auto* root = new QTreeWidgetItem(tree, {root_text});
+    QTreeWidgetItem* path = root;
+    QStringList texts = TreeTexts(sc.Net, t, o, mode);
+    if (texts.isEmpty())
+      texts = QStringList{"System NOT currently being Probed.", "To obtain more info, the system must:.",
+                          " 1) be running KAVO.", " 2) be in the list of defined systems.",
+                          "               (Config:Define Systems).", " 3) have Probing turned on.",
+                          "            (Systems:Basic)."};
+    int n = 1;
+    for (const QString& text : texts) {
+      const bool child = text.startsWith(' ') && path != root;
+      auto* it = new QTreeWidgetItem(child ? path : root, {child ? text.mid(1) : text});
+      if (!child) path = it;
+      // Coloured by the last character: no-break space red, blank orange, "." green.
+      const QChar last = it->text(0).isEmpty() ? QChar() : it->text(0).back();
+      it->setForeground(0, last == QChar(0xA0) ? QColor(Qt::red)
+                           : last == ' '       ? QColor(255, 128, 0)
+                           : last == '.'       ? QColor(0, 128, 0)
+                                               : QColor(Qt::black));
+      ++n;
+    }
+    tree->expandAll();
+    return n;
+  };
+  const int nl = fill(ED_RzTreeView_LeftSys, sc.LeftRoot, sc.Left, sc.Right);
+  const int nr = fill(ED_RzTreeView_RightSys, sc.RightRoot, sc.Right, sc.Left);
+  const int h = std::max(16 * nl + 4, 16 * nr + 4);
+  ED_RzTreeView_LeftSys->resize(330, h);
+  ED_RzTreeView_RightSys->resize(330, h);
+  ED_RzPanel_DetailCon->resize(700, 50 + h + 15);
+  ED_RzPanel_DetailCon->move(std::max(0, ED_RzPanel_Base->viewport()->width() - 700), 0);
   ED_RzPanel_DetailCon->show();
   ED_RzPanel_DetailCon->raise();
 }

@@ -23,7 +23,9 @@ class QPrinter;
 class QProgressDialog;
 class QSpinBox;
 class QCheckBox;
+class QFrame;
 class QMenu;
+class QTreeWidget;
 class QGraphicsScene;
 class QGraphicsSimpleTextItem;
 class QGraphicsView;
@@ -113,7 +115,11 @@ class TKavoExpandDiagram : public QObject, public TKavoScreen {
   QToolButton *ED_SpeedButton_State = nullptr, *ED_SpeedButton_Bytes = nullptr, *ED_SpeedButton_Frames = nullptr,
               *ED_SpeedButton_None = nullptr;
   QPushButton *ED_RzButton_Save = nullptr, *ED_RzBmpButton_TopLeft = nullptr;
-  QLabel* ED_RzPanel_DetailCon = nullptr;  // "Display Paths"
+  // "Display Paths": the connection's two systems and one tree per side.
+  QFrame* ED_RzPanel_DetailCon = nullptr;
+  QLabel *ED_RzPanel_DetailCon_Caption = nullptr, *ED_RzPanel_FromSys = nullptr, *ED_RzPanel_ToSys = nullptr,
+         *ED_RzPanel_Node = nullptr;
+  QTreeWidget *ED_RzTreeView_LeftSys = nullptr, *ED_RzTreeView_RightSys = nullptr;
   // "Change System": hide, picture (1..5) and colour of one box.
   QWidget* ED_RzPanel_ChangeSys = nullptr;
   QCheckBox* ED_RzCheckBox_Hide = nullptr;
@@ -191,8 +197,18 @@ class TKavoExpandDiagram : public QObject, public TKavoScreen {
   TKavoExpandConItem* ConItem(const QString& name) const { return cons_.value(name); }
   struct SelCon {
     QString Net;
-    int First = -1, Second = -1;
+    int First = -1, Second = -1, Left = -1, Right = -1;
+    QString LeftRoot, RightRoot;
   } G_Expand_SelCon;
+  // Rebuilds and shows "Display Paths" for G_Expand_SelCon.
+  void UT_Expand_Connect_Detail_Display();
+  // One side's tree: bytes ("B"), frames ("F") or states, for system t
+  // against system o; the texts of its nodes by depth (" " per level).
+  QStringList TreeTexts(const QString& net, int t, int o, const QString& mode) const;
+
+ protected:
+  // The diagram's background under the mouse closes "Display Paths".
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   struct PrintJob;

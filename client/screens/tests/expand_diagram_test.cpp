@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QLabel>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QSpinBox>
@@ -278,6 +280,15 @@ TEST(ExpandDiagram, ADraggedBoxSnapsAndKeepsItsPlaceAndThePointedConnectorIsTheI
   EXPECT_EQ(r.d.G_Expand_SelCon.Net, "NETA");
   EXPECT_EQ(r.d.G_Expand_SelCon.First, 1);
   EXPECT_EQ(r.d.G_Expand_SelCon.Second, 2);
+  // "Display Paths": box 2 is now left of box 1; each side's state tree.
+  ASSERT_TRUE(r.d.ED_RzPanel_DetailCon->isVisible());
+  EXPECT_EQ(r.d.ED_RzPanel_FromSys->text(), "\\BETA");
+  EXPECT_EQ(r.d.ED_RzTreeView_LeftSys->topLevelItem(0)->text(0), "System \\BETA is ACCESSIBLE");
+  EXPECT_EQ(r.d.ED_RzTreeView_LeftSys->topLevelItem(0)->child(0)->text(0), "Path $P1 is STARTED");
+  EXPECT_EQ(r.d.ED_RzTreeView_RightSys->topLevelItem(0)->child(0)->text(0), "Path $P2 is STARTED");
+  // Moving over the background closes it.
+  QTest::mouseMove(vp, v->mapFromScene(QPointF(1500, 1500)));
+  EXPECT_FALSE(r.d.ED_RzPanel_DetailCon->isVisible());
 }
 
 TEST(ExpandDiagram, UnmarkDropsTheSystemsRowsAndConnectorsSaveWritesTheLayoutAndTheResetEmptiesAll) {
