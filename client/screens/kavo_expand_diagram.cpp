@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QPainter>
@@ -154,7 +155,6 @@ void TKavoExpandBoxItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* e) {
 
 TKavoExpandConItem::TKavoExpandConItem(TKavoExpandDiagram& d, const QString& name) : d_(d) {
   setObjectName(name);
-  setAcceptHoverEvents(true);
   setZValue(0);  // behind the boxes
 }
 
@@ -216,13 +216,8 @@ void TKavoExpandConItem::Apply(const Ctrl_Expand_Con_def& c, const QRectF& a, co
   if (changed) update();
 }
 
-void TKavoExpandConItem::hoverMoveEvent(QGraphicsSceneHoverEvent* e) {
-  d_.ConnectorPointed(objectName());
-  QGraphicsObject::hoverMoveEvent(e);
-}
-
 void TKavoExpandConItem::mousePressEvent(QGraphicsSceneMouseEvent* e) {
-  d_.ConnectorPointed(objectName());
+  d_.ED_ConnectorDown(objectName());
   e->accept();
 }
 
@@ -534,6 +529,31 @@ void TKavoExpandDiagram::Create(QWidget* host) {
   ED_RzPanel_Config->hide();
   EDS_PopupMenu = new QMenu(Page);
   EDS_PopupMenu->setObjectName("EDS_PopupMenu");
+  EDD_RzPanel_Detail = new QFrame(ED_RzPanel_Base);
+  EDD_RzPanel_Detail->setObjectName("EDD_RzPanel_Detail");
+  EDD_RzPanel_Detail->setFrameShape(QFrame::Box);
+  EDD_RzPanel_Detail->setAutoFillBackground(true);
+  {
+    auto* dl = new QVBoxLayout(EDD_RzPanel_Detail);
+    EDD_RzPanel_Detail_Caption = new QLabel("Connection Detail", EDD_RzPanel_Detail);
+    EDD_RzPanel_Detail_Caption->setObjectName("EDD_RzPanel_Detail_Caption");
+    EDD_RzPanel_Detail_Caption->setTextFormat(Qt::PlainText);
+    dl->addWidget(EDD_RzPanel_Detail_Caption);
+    auto* sides = new QHBoxLayout;
+    dl->addLayout(sides, 1);
+    for (QWidget** side : {&EDD_RzPanel_Lo, &EDD_RzPanel_Hi}) {
+      *side = new QWidget(EDD_RzPanel_Detail);
+      (*side)->setObjectName(side == &EDD_RzPanel_Lo ? "EDD_RzPanel_Lo" : "EDD_RzPanel_Hi");
+      new QVBoxLayout(*side);
+      sides->addWidget(*side, 1);
+    }
+    auto* close = new QPushButton("Close Connection Detail", EDD_RzPanel_Detail);
+    close->setObjectName("EDD_RzButton_Exit");
+    connect(close, &QPushButton::clicked, this, [this] { EDD_RzButton_ExitClick(); });
+    dl->addWidget(close);
+  }
+  EDD_RzPanel_Detail->hide();
+  ED_RzPanel_Base->viewport()->setMouseTracking(true);
   ED_RzPanel_Base->viewport()->installEventFilter(this);
   if (auto* l = host->layout()) l->addWidget(Page);
   else {
@@ -881,11 +901,126 @@ QStringList TKavoExpandDiagram::TreeTexts(const QString& net, int t, int o, cons
   return out;
 }
 
+void TKavoExpandDiagram::ED_ConnectorDown(const QString& name) {
+  Ctrl_Expand_Con_def* c = Model.Connector(name);
+  if (!c) return;
+  G_Expand_SelCon.Net = c->NetName;
+  G_Expand_SelCon.First = c->First;
+  G_Expand_SelCon.Second = c->Second;
+  UT_Expand_System_Diagram_Display();
+}
+
+void TKavoExpandDiagram::UT_Expand_System_Diagram_Display() {
+  const SelCon& sc = G_Expand_SelCon;
+  const Ctrl_Expand_Con_def* c = Model.Connector(TKavoExpandModel::ConName(sc.First, sc.Second, sc.Net));
+  if (!c || !EDD_RzPanel_Detail || !Model.Box("ED_Sys_" + QString::number(sc.First) + "_" + sc.Net) ||
+      !Model.Box("ED_Sys_" + QString::number(sc.Second) + "_" + sc.Net))
+    return;
+  EDD_RzPanel_Detail_Caption->setText(c->StatesLabel);
+  QPalette pal = EDD_RzPanel_Detail_Caption->palette();
+  pal.setColor(QPalette::WindowText, Rgb(c->Color));
+  EDD_RzPanel_Detail_Caption->setPalette(pal);
+  UT_Expand_System_Detail_Display();
+  EDD_RzPanel_Detail->setGeometry(0, 0, std::min(ED_RzPanel_Base->viewport()->width(), 760),
+                                  std::min(ED_RzPanel_Base->viewport()->height(), 420));
+  EDD_RzPanel_Detail->show();
+  EDD_RzPanel_Detail->raise();
+  if (ED_RzPanel_DetailCon) ED_RzPanel_DetailCon->hide();
+  for (QWidget* w : std::initializer_list<QWidget*>{ED_Button_PrintConfig, ED_RzButton_Save, ED_SpeedButton_State,
+                                                    ED_SpeedButton_Bytes, ED_SpeedButton_Frames, ED_SpeedButton_None})
+    if (w) w->setEnabled(false);
+}
+
+void TKavoExpandDiagram::UT_Expand_System_Detail_Display() {
+  const SelCon& sc = G_Expand_SelCon;
+  if (!EDD_RzPanel_Detail) return;
+  auto grid = [this](const char* k) -> TKavoGrid* {
+    TFrKavoGrid* f = Frame ? Frame(k) : nullptr;
+    return f ? f->Grid : nullptr;
+  };
+  TKavoGrid *p2 = grid("EDP2"), *l2 = grid("EDL2"), *mc = grid("EDMC");
+  auto number = [](const QString& v) { return KavoExpandNumber(v, -2); };
+  auto flagColor = [](const QString& f) {
+    return f.trimmed() == "0" ? QColor(0, 128, 0) : f.trimmed() == "2" ? QColor(255, 128, 0) : QColor(Qt::red);
+  };
+  auto side = [&](QWidget* panel, int t, int o) {
+    QLayout* l = panel->layout();
+    while (QLayoutItem* it = l->takeAt(0)) {
+      delete it->widget();
+      delete it;
+    }
+    auto add = [&](const QString& text, const QColor& color = QColor()) {
+      auto* w = new QLabel(text, panel);
+      w->setTextFormat(Qt::PlainText);  // server texts stay plain
+      if (color.isValid()) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::WindowText, color);
+        w->setPalette(p);
+      }
+      l->addWidget(w);
+      return w;
+    };
+    const Ctrl_Expand_Sys_def* s = Model.Box("ED_Sys_" + QString::number(t) + "_" + sc.Net);
+    add(s ? s->Caption.section(' ', 0, 0) : QString::number(t))->setObjectName(panel->objectName() + "_Caption");
+    if (!sc.Net.isEmpty()) add("Net Name  " + sc.Net);
+    add("System Nbr  " + QString::number(t));
+    const bool acc = s && s->Accessible == "T";
+    add(QString("System State  ") + (acc ? "Accessible" : "NOT Accessible"), acc ? QColor() : QColor(Qt::red));
+    add("System Type  " + (s && !s->Type.trimmed().isEmpty() ? s->Type.trimmed() : QString("Unknown")));
+    qint64 fs = 0, bs = 0;
+    if (mc)
+      for (int r = 1; r < mc->RowCount(); ++r)
+        if (mc->Cells(1, r).trimmed() == sc.Net && number(mc->Cells(4, r)) == t && number(mc->Cells(6, r)) == o) {
+          fs += KavoExpandFigure(mc->Cells(8, r));
+          bs += KavoExpandFigure(mc->Cells(9, r));
+        }
+    add("F/s  " + KavoThousands(fs));
+    add("B/s  " + KavoThousands(bs));
+    int paths = 0;
+    for (int r = 1; p2 && r < p2->RowCount(); ++r) {
+      if (p2->Cells(1, r).trimmed() != sc.Net || number(p2->Cells(4, r)) != t || number(p2->Cells(7, r)) != o) continue;
+      ++paths;
+      const QString path = p2->Cells(3, r).trimmed();
+      QLabel* pl = add("Path " + path + " is " + p2->Cells(6, r).trimmed(), flagColor(p2->Cells(5, r)));
+      pl->setObjectName("EDD_Path_" + QString(sc.Net + "_" + QString::number(t) + "_" + path)
+                                          .replace(QRegularExpression("[$\\/*?\"<>|:]"), "_"));
+      pl->setFrameShape(QFrame::Panel);
+      for (int i = 1; l2 && i < l2->RowCount(); ++i) {
+        if (l2->Cells(1, i).trimmed() != sc.Net || l2->Cells(5, i).trimmed() != path || number(l2->Cells(7, i)) != t)
+          continue;
+        const QString line = l2->Cells(3, i).trimmed(), flag = l2->Cells(6, i).trimmed();
+        QString text = "   " + line + " - " + l2->Cells(4, i).trimmed();
+        if (flag == "0" && mc)
+          for (int k = 1; k < mc->RowCount(); ++k)
+            if (mc->Cells(1, k).trimmed() == sc.Net && number(mc->Cells(4, k)) == t && mc->Cells(2, k).trimmed() == line)
+              text += " - " + KavoThousands(KavoExpandFigure(mc->Cells(8, k))) + " f/s - " +
+                      KavoThousands(KavoExpandFigure(mc->Cells(9, k))) + " b/s";
+        add(text, flagColor(flag));
+      }
+    }
+    if (!paths)
+      add("System NOT currently being Probed\nTo obtain more info, the system must:\n  1) be running KAVO\n"
+          "  2) be in the list of defined systems\n                     (Config:Define Systems)\n"
+          "  3) have Probing turned on\n                     (Systems:Basic)");
+    static_cast<QVBoxLayout*>(l)->addStretch();
+  };
+  side(EDD_RzPanel_Lo, sc.First, sc.Second);
+  side(EDD_RzPanel_Hi, sc.Second, sc.First);
+}
+
+void TKavoExpandDiagram::EDD_RzButton_ExitClick() {
+  if (EDD_RzPanel_Detail) EDD_RzPanel_Detail->hide();
+  for (QWidget* w : std::initializer_list<QWidget*>{ED_Button_PrintConfig, ED_RzButton_Save, ED_SpeedButton_State,
+                                                    ED_SpeedButton_Bytes, ED_SpeedButton_Frames, ED_SpeedButton_None})
+    if (w) w->setEnabled(true);
+}
+
 bool TKavoExpandDiagram::eventFilter(QObject* o, QEvent* e) {
-  if (ED_RzPanel_Base && o == ED_RzPanel_Base->viewport() && e->type() == QEvent::MouseMove && ED_RzPanel_DetailCon &&
-      ED_RzPanel_DetailCon->isVisible()) {
+  if (ED_RzPanel_Base && o == ED_RzPanel_Base->viewport() && e->type() == QEvent::MouseMove && ED_RzPanel_DetailCon) {
     const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
-    if (!dynamic_cast<TKavoExpandConItem*>(ED_RzPanel_Base->itemAt(at))) ED_RzPanel_DetailCon->hide();
+    // The connector under the mouse is the item the scene finds there.
+    if (auto* c = dynamic_cast<TKavoExpandConItem*>(ED_RzPanel_Base->itemAt(at))) ConnectorPointed(c->objectName());
+    else ED_RzPanel_DetailCon->hide();
   }
   return QObject::eventFilter(o, e);
 }

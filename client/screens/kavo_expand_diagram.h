@@ -73,7 +73,6 @@ class TKavoExpandConItem : public QGraphicsObject {
   QPointF To() const { return to_; }
 
  protected:
-  void hoverMoveEvent(QGraphicsSceneHoverEvent* e) override;
   void mousePressEvent(QGraphicsSceneMouseEvent* e) override;
 
  private:
@@ -200,6 +199,16 @@ class TKavoExpandDiagram : public QObject, public TKavoScreen {
     int First = -1, Second = -1, Left = -1, Right = -1;
     QString LeftRoot, RightRoot;
   } G_Expand_SelCon;
+  // "Connection Detail" (a press on a connector): both systems' sides and one
+  // path panel per path with its lines and rates; the print, save and
+  // label-mode buttons wait until it is closed.
+  QFrame* EDD_RzPanel_Detail = nullptr;
+  QLabel* EDD_RzPanel_Detail_Caption = nullptr;
+  QWidget *EDD_RzPanel_Lo = nullptr, *EDD_RzPanel_Hi = nullptr;
+  void ED_ConnectorDown(const QString& name);
+  void UT_Expand_System_Diagram_Display();
+  void UT_Expand_System_Detail_Display();
+  void EDD_RzButton_ExitClick();
   // Rebuilds and shows "Display Paths" for G_Expand_SelCon.
   void UT_Expand_Connect_Detail_Display();
   // One side's tree: bytes ("B"), frames ("F") or states, for system t

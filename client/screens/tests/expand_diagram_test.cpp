@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QAbstractButton>
@@ -83,6 +84,13 @@ QByteArray Rate(int item, const QByteArray& line, const QByteArray& path, const 
   Put(r, 326, bytes.rightJustified(19, ' '));
   Put(r, 364, QByteArray("    0"));
   return r;
+}
+
+// A mouse move without buttons (the test platform moves no cursor for it).
+void Hover(QWidget* w, const QPoint& at) {
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(w, &move);
 }
 
 struct DiagramRig {
@@ -275,8 +283,7 @@ TEST(ExpandDiagram, ADraggedBoxSnapsAndKeepsItsPlaceAndThePointedConnectorIsTheI
   TKavoExpandConItem* c = r.d.ConItem("ED_Con_001_002_NETA");
   ASSERT_TRUE(c && c->isVisible());
   const QPoint mid = v->mapFromScene((c->From() + c->To()) / 2);
-  QTest::mousePress(vp, Qt::LeftButton, {}, mid);
-  QTest::mouseRelease(vp, Qt::LeftButton, {}, mid);
+  Hover(vp, mid);
   EXPECT_EQ(r.d.G_Expand_SelCon.Net, "NETA");
   EXPECT_EQ(r.d.G_Expand_SelCon.First, 1);
   EXPECT_EQ(r.d.G_Expand_SelCon.Second, 2);
@@ -287,8 +294,20 @@ TEST(ExpandDiagram, ADraggedBoxSnapsAndKeepsItsPlaceAndThePointedConnectorIsTheI
   EXPECT_EQ(r.d.ED_RzTreeView_LeftSys->topLevelItem(0)->child(0)->text(0), "Path $P1 is STARTED");
   EXPECT_EQ(r.d.ED_RzTreeView_RightSys->topLevelItem(0)->child(0)->text(0), "Path $P2 is STARTED");
   // Moving over the background closes it.
-  QTest::mouseMove(vp, v->mapFromScene(QPointF(1500, 1500)));
+  Hover(vp, v->mapFromScene(QPointF(1500, 1500)));
   EXPECT_FALSE(r.d.ED_RzPanel_DetailCon->isVisible());
+  // "Connection Detail": one path panel per side, the buttons wait for its close.
+  QTest::mousePress(vp, Qt::LeftButton, {}, mid);
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, mid);
+  ASSERT_TRUE(r.d.EDD_RzPanel_Detail->isVisible());
+  EXPECT_EQ(r.d.EDD_RzPanel_Detail_Caption->text(), "UP All Paths(1) and Lines(2) are UP");
+  EXPECT_TRUE(r.d.EDD_RzPanel_Lo->findChild<QLabel*>("EDD_Path_NETA_1__P2"));
+  EXPECT_TRUE(r.d.EDD_RzPanel_Hi->findChild<QLabel*>("EDD_Path_NETA_2__P1"));
+  EXPECT_FALSE(r.d.ED_RzButton_Save->isEnabled());
+  EXPECT_FALSE(r.d.ED_SpeedButton_Bytes->isEnabled());
+  r.d.EDD_RzButton_ExitClick();
+  EXPECT_FALSE(r.d.EDD_RzPanel_Detail->isVisible());
+  EXPECT_TRUE(r.d.ED_RzButton_Save->isEnabled());
 }
 
 TEST(ExpandDiagram, UnmarkDropsTheSystemsRowsAndConnectorsSaveWritesTheLayoutAndTheResetEmptiesAll) {
