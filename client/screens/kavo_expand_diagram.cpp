@@ -582,7 +582,10 @@ void TKavoExpandDiagram::BindSources(TKavoIni* ini) {
     const Probe_Info_def& p = prober->G_Probe_Info[size_t(r)];
     return KavoExpandProbe{p.ExpName1, p.ExpName2, p.ExpNode};
   };
-  KavoExpandHiddenSource() = [ini](const QString& section) { return ini && ini->ReadBool(section, "Hidden", false); };
+  KavoExpandHiddenSource() = [this](const QString& section) {
+    TKavoIni* i = Ini();
+    return i && i->ReadBool(section, "Hidden", false);
+  };
   if (!KavoExpandFrameSource()) KavoExpandFrameSource() = Frame;
 }
 
@@ -623,6 +626,7 @@ void TKavoExpandDiagram::TimerTick(const QString& timer) {
 }
 
 void TKavoExpandDiagram::UT_Expand_Display_Diagram() {
+  Ini();
   if (Model.Dragging) return;
   if (Expand) {
     Model.CurNbr = Expand->G_Expand_CurNbr;
@@ -1083,6 +1087,7 @@ void TKavoExpandDiagram::ED_TrackBarChange(int position) {
 }
 
 void TKavoExpandDiagram::ED_RzCheckBox_ConnectedOnlyClick() {
+  Ini();
   for (auto& net : Model.Sys)
     for (Ctrl_Expand_Sys_def& s : net) s.Visible = false;
   for (Ctrl_Expand_Con_def& c : Model.Con) c.Visible = false;
@@ -1098,6 +1103,7 @@ void TKavoExpandDiagram::ED_RzCheckBox_ConnectedOnlyClick() {
 }
 
 void TKavoExpandDiagram::ED_RzButton_SaveClick() {
+  Ini();
   Model.SystemName = SystemName ? SystemName() : QString();
   Model.TrackPos = ED_TrackBar->value();
   Model.ConnectedOnly = ED_RzCheckBox_ConnectedOnly->isChecked();
@@ -1127,6 +1133,7 @@ int TKavoExpandDiagram::RowNbr(int row) const {
 }
 
 void TKavoExpandDiagram::Display_Expand(int code, int row) {
+  Ini();
   if (!GridsExist()) return;
   switch (code) {
     case 340: Display_EDS_KavoGrid(row); break;

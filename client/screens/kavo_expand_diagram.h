@@ -103,6 +103,13 @@ class TKavoExpandDiagram : public QObject, public TKavoScreen {
   // connection kinds' row decoders the probe rows, the "Hidden" settings of
   // ini and the grids.
   void BindSources(TKavoIni* ini);
+  // The settings file when the window makes it after the screens (its
+  // getter; Model.Ini follows it).
+  std::function<TKavoIni*()> IniOf;
+  TKavoIni* Ini() {
+    if (IniOf) Model.Ini = IniOf();
+    return Model.Ini;
+  }
 
   // The Diagram tab's controls.
   void Create(QWidget* page_frame) override;

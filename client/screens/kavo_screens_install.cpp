@@ -167,6 +167,7 @@ void KavoExpandDiagram_Install(TForm_KAVO& f) {
     f.RegisterControl(tabs);
   }
   f.InstallScreen("ExpandDiagram", d);
+  d->IniOf = [&f] { return f.Ini(); };
   d->BindSources(f.Ini());
   if (auto* systems = f.findChild<TKavoSystemsScreen*>())
     systems->Delete_Expand_Rows = [d](const QString& prefix) { d->Delete_Expand_Rows(prefix); };
