@@ -74,6 +74,32 @@ QPointF Edge(const QRectF& r, const QPointF& p) {
   return {c.x() + dx * s, c.y() + dy * s};
 }
 
+// A panel shown over the diagram: framed, opaque, hidden until asked for.
+QFrame* OverPanel(QWidget* parent, const char* name) {
+  auto* f = new QFrame(parent);
+  f->setObjectName(name);
+  f->setFrameShape(QFrame::Box);
+  f->setAutoFillBackground(true);
+  return f;
+}
+
+// A panel's row of buttons: its action, then "Cancel" and "X" that hide it.
+void PanelButtons(QBoxLayout* into, QWidget* panel, const char* caption, const char* name, const char* exit,
+                  const std::function<void()>& action) {
+  auto* buttons = new QHBoxLayout;
+  into->addLayout(buttons);
+  auto* b = new QPushButton(caption, panel);
+  b->setObjectName(name);
+  QObject::connect(b, &QPushButton::clicked, panel, action);
+  buttons->addWidget(b);
+  for (const char* n : {"Cancel", "X"}) {
+    auto* c = new QPushButton(n, panel);
+    c->setObjectName(QString(exit) + (n[0] == 'X' ? "X" : ""));
+    QObject::connect(c, &QPushButton::clicked, panel, &QWidget::hide);
+    buttons->addWidget(c);
+  }
+}
+
 }  // namespace
 
 static void KavoExpandResources() { Q_INIT_RESOURCE(kavo_expand); }
@@ -422,10 +448,7 @@ void TKavoExpandDiagram::Create(QWidget* host) {
     s->setPageStep(100);
   }
   v->addWidget(ED_RzPanel_Base, 1);
-  ED_RzPanel_DetailCon = new QFrame(ED_RzPanel_Base);
-  ED_RzPanel_DetailCon->setObjectName("ED_RzPanel_DetailCon");
-  ED_RzPanel_DetailCon->setFrameShape(QFrame::Box);
-  ED_RzPanel_DetailCon->setAutoFillBackground(true);
+  ED_RzPanel_DetailCon = OverPanel(ED_RzPanel_Base, "ED_RzPanel_DetailCon");
   ED_RzPanel_DetailCon->resize(700, 200);
   {
     auto label = [this](const char* name, const QString& text, int x, int y, int w) {
@@ -452,10 +475,7 @@ void TKavoExpandDiagram::Create(QWidget* host) {
   }
   ED_RzPanel_DetailCon->hide();
   // "Change System".
-  ED_RzPanel_ChangeSys = new QFrame(ED_RzPanel_Base);
-  ED_RzPanel_ChangeSys->setObjectName("ED_RzPanel_ChangeSys");
-  static_cast<QFrame*>(ED_RzPanel_ChangeSys)->setFrameShape(QFrame::Box);
-  ED_RzPanel_ChangeSys->setAutoFillBackground(true);
+  ED_RzPanel_ChangeSys = OverPanel(ED_RzPanel_Base, "ED_RzPanel_ChangeSys");
   {
     auto* cl = new QVBoxLayout(ED_RzPanel_ChangeSys);
     auto* caption = new QLabel("Change System", ED_RzPanel_ChangeSys);
@@ -483,25 +503,12 @@ void TKavoExpandDiagram::Create(QWidget* host) {
                                      {"Red Chevron", "Blue Chevron", "S-Series", "K-Series", "HP Logo"});
     ED_RzRadioGroup_Color = radios("ED_RzRadioGroup_Color", "Select Color",
                                    {"Red", "Blue", "Fuchsia", "Aqua", "Yellow", "Purple", "Lime", "Black"});
-    auto* buttons = new QHBoxLayout;
-    cl->addLayout(buttons);
-    auto* make = new QPushButton("Make Changes", ED_RzPanel_ChangeSys);
-    make->setObjectName("ED_RzButton_ChangeSave");
-    connect(make, &QPushButton::clicked, this, [this] { ED_RzButton_ChangeSaveClick(); });
-    buttons->addWidget(make);
-    for (const char* n : {"Cancel", "X"}) {
-      auto* b = new QPushButton(n, ED_RzPanel_ChangeSys);
-      b->setObjectName(QString("ED_RzButton_DExit") + (n[0] == 'X' ? "X" : ""));
-      connect(b, &QPushButton::clicked, ED_RzPanel_ChangeSys, &QWidget::hide);
-      buttons->addWidget(b);
-    }
+    PanelButtons(cl, ED_RzPanel_ChangeSys, "Make Changes", "ED_RzButton_ChangeSave", "ED_RzButton_DExit",
+                 [this] { ED_RzButton_ChangeSaveClick(); });
   }
   ED_RzPanel_ChangeSys->adjustSize();
   ED_RzPanel_ChangeSys->hide();
-  ED_RzPanel_Config = new QFrame(ED_RzPanel_Base);
-  ED_RzPanel_Config->setObjectName("ED_RzPanel_Config");
-  static_cast<QFrame*>(ED_RzPanel_Config)->setFrameShape(QFrame::Box);
-  ED_RzPanel_Config->setAutoFillBackground(true);
+  ED_RzPanel_Config = OverPanel(ED_RzPanel_Base, "ED_RzPanel_Config");
   {
     auto* pl = new QVBoxLayout(ED_RzPanel_Config);
     pl->addWidget(new QLabel("Expand Diagram Print", ED_RzPanel_Config));
@@ -512,27 +519,14 @@ void TKavoExpandDiagram::Create(QWidget* host) {
     ED_RzSpinEdit_Pages->setObjectName("ED_RzSpinEdit_Pages");
     ED_RzSpinEdit_Pages->setRange(1, 5);
     row->addWidget(ED_RzSpinEdit_Pages);
-    auto* buttons = new QHBoxLayout;
-    pl->addLayout(buttons);
-    auto* print = new QPushButton("Print Diagram", ED_RzPanel_Config);
-    print->setObjectName("ED_RzButton_Print");
-    connect(print, &QPushButton::clicked, this, [this] { ED_RzButton_PrintClick(); });
-    buttons->addWidget(print);
-    for (const char* n : {"Cancel", "X"}) {
-      auto* b = new QPushButton(n, ED_RzPanel_Config);
-      b->setObjectName(QString("ED_RzButton_Exit") + (n[0] == 'X' ? "X" : ""));
-      connect(b, &QPushButton::clicked, ED_RzPanel_Config, &QWidget::hide);
-      buttons->addWidget(b);
-    }
+    PanelButtons(pl, ED_RzPanel_Config, "Print Diagram", "ED_RzButton_Print", "ED_RzButton_Exit",
+                 [this] { ED_RzButton_PrintClick(); });
   }
   ED_RzPanel_Config->adjustSize();
   ED_RzPanel_Config->hide();
   EDS_PopupMenu = new QMenu(Page);
   EDS_PopupMenu->setObjectName("EDS_PopupMenu");
-  EDD_RzPanel_Detail = new QFrame(ED_RzPanel_Base);
-  EDD_RzPanel_Detail->setObjectName("EDD_RzPanel_Detail");
-  EDD_RzPanel_Detail->setFrameShape(QFrame::Box);
-  EDD_RzPanel_Detail->setAutoFillBackground(true);
+  EDD_RzPanel_Detail = OverPanel(ED_RzPanel_Base, "EDD_RzPanel_Detail");
   {
     auto* dl = new QVBoxLayout(EDD_RzPanel_Detail);
     EDD_RzPanel_Detail_Caption = new QLabel("Connection Detail", EDD_RzPanel_Detail);
