@@ -115,7 +115,7 @@ const char* const kEoLabels[] = {
     "EO_RzLabel_ExpandAvailabel", "EO_RzLabel_ZexpRunning", "EO_RzLabel_NcpRunning", "EO_RzLabel_SystemNumber",
     "EO_RzLabel_SystemName",      "EO_RzLabel_PathCount",   "EO_RzLabel_PathDown",   "EO_RzLabel_PathDegraded",
     "EO_RzLabel_LineCount",       "EO_RzLabel_LineDown",    "EO_RzLabel_LineNotConnected",
-    "EO_RzLabel_ErrorDescription"};
+    "EO_RzLabel_ErrorDescription", "EO_RzLabel_SystemCount", "EO_RzLabel_SystemDown"};
 
 QTableWidget* NotUpList(QWidget* parent, const char* name, const char* third) {
   auto* t = new QTableWidget(1, 4, parent);

@@ -1,6 +1,9 @@
 #include "client/screens/kavo_screens_install.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QLayout>
 #include <QPushButton>
@@ -13,6 +16,7 @@
 #include "client/screens/kavo_alarm_panels.h"
 #include "client/screens/kavo_alarms.h"
 #include "client/screens/kavo_expand_detail.h"
+#include "client/screens/kavo_expand_diagram.h"
 #include "client/screens/kavo_expand_screens.h"
 #include "client/screens/kavo_oss.h"
 #include "client/screens/kavo_file_detail.h"
@@ -129,6 +133,65 @@ void KavoExpand_Install(TForm_KAVO& f, TKavoProcessActions* pa, TKavoSecurity* s
   TKavoSession* session = &f.Session();
   QObject::connect(session, &TKavoSession::SystemInfoReceived, ex, [ex, session] {
     if (session->Handshaken()) ex->Request_Expand();
+  });
+}
+
+// The Expand diagram (page 58) and the Connections grids' probe feed: the
+// probe layer's Expand replies, the row decoders' probe rows, "Hidden"
+// settings and frames, the all-systems screen's unmark, the model dump.
+void KavoExpandDiagram_Install(TForm_KAVO& f) {
+  auto* d = new TKavoExpandDiagram(&f);
+  d->setObjectName("KavoExpandDiagram");
+  d->Prober = f.Prober;
+  d->Expand = f.findChild<TKavoExpandScreens*>("KavoExpandScreens");
+  d->Frame = [&f](const QString& kind) { return dynamic_cast<TFrKavoGrid*>(f.KavoGrid(kind)); };
+  // The group's grids exist once the group creator has made them (it resets
+  // the diagram before the window marks the group loaded).
+  d->GridsExist = [&f, d] { return f.G_Expand_Loaded || (d->Expand && d->Expand->G_Expand_Created); };
+  d->SetReady = [&f](bool ready) { f.G_Expand_Ready = ready; };
+  d->SystemName = [&f] { return f.G_Main_Socket().SysName(); };
+  d->Status = [&f](const QString& text) {
+    if (QObject* o = f.FindControl("Main_Panel_Status")) o->setProperty("text", text);
+  };
+  d->ActionsLog = [&f](const QString& line) { f.Add_Actions_Trace(line); };
+  d->ShowMessage = [&f](const QString& text) {
+    auto* m = new QMessageBox(QMessageBox::Information, "KAVO", text, QMessageBox::Ok, &f);
+    m->setAttribute(Qt::WA_DeleteOnClose);
+    m->show();  // no loop of its own
+  };
+  QWidget* host = f.GridHost("Expand_TabSheet_Diagram");
+  if (host) {
+    for (QLabel* l : host->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) l->hide();
+    d->Create(host);
+    RegisterAll(f, d->Page);
+    f.RegisterControl(d->Page);
+  }
+  if (QWidget* connections = f.GridHost("Expand_TabSheet_Connections")) {
+    for (QLabel* l : connections->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) l->hide();
+    QWidget* tabs = d->CreateConnections(connections);
+    RegisterAll(f, tabs);
+    f.RegisterControl(tabs);
+  }
+  f.InstallScreen("ExpandDiagram", d);
+  d->IniOf = [&f] { return f.Ini(); };
+  d->BindSources(f.Ini());
+  if (auto* systems = f.findChild<TKavoSystemsScreen*>())
+    systems->Delete_Expand_Rows = [d](const QString& prefix) { d->Delete_Expand_Rows(prefix); };
+  // A new main connection resets the diagram.
+  TKavoSession* session = &f.Session();
+  QObject::connect(session, &TKavoSession::SystemInfoReceived, d, [d, session] {
+    if (session->Handshaken()) d->Clear_Screen_ED();
+  });
+  // expanddump <file>: every box and connector of the diagram, one line each.
+  KavoAutomation::AddCommand("expanddump", [d](const QStringList& a, QString* answer) {
+    QFile out(a.value(1));
+    if (a.size() < 2 || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      *answer = "error cannot write";
+      return;
+    }
+    const QString dump = d->Model.Dump();
+    out.write((dump + '\n').toUtf8());
+    *answer = "ok " + QString::number(dump.isEmpty() ? 0 : dump.count('\n') + 1);
   });
 }
 
@@ -455,6 +518,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   };
   KavoExpandDetail_Install(f);  // before the Expand screens, which take its drop-downs
   KavoExpand_Install(f, pa, security);
+  KavoExpandDiagram_Install(f);
   KavoTerminals_Install(f);
   KavoOss_Install(f, std_req);
   KavoProcessScreens_Install(f, std_req);

@@ -243,7 +243,9 @@ void TKavoSystemsScreen::AS_StringAlignGridFixedRowClick(int row) {
     p.Busy = "0";
     if (f_.G_Expand_Loaded && !p.Current) {
       pr.KavoSocket_Probe_Close(row);
-      if (Delete_Expand_Rows) Delete_Expand_Rows(p.Addr + "_" + QString::number(p.Port) + "_");
+      // Its probed rows are keyed by its network and Expand number.
+      if (Delete_Expand_Rows && p.ExpNode >= 0)
+        Delete_Expand_Rows(p.ExpName1.trimmed() + "_" + QString::number(p.ExpNode) + "_");
     }
   } else {
     Cell(g, row, 0)->setText("X");

@@ -60,7 +60,8 @@ class TKavoSystemsScreen : public QObject, public TKavoScreen {
   // The Systems tab's caption and the Request button by the marks.
   void UT_Set_AS_Caption();
 
-  // Deletes the probed Expand rows of a system (address + "_" + port + "_"),
+  // Deletes the probed Expand rows of a system (its Expand network + "_" +
+  // its Expand number + "_"),
   // set by the Expand screens once their grids exist.
   std::function<void(const QString& prefix)> Delete_Expand_Rows;
 

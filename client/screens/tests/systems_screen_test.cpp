@@ -134,8 +134,11 @@ TEST_F(SystemsScreenTest, UnmarkingAnotherSystemDropsItsExpandRowsAndConnectionT
   f->Probe_Info[4].Current = true;
   Press(4, 0);
   EXPECT_TRUE(deleted.isEmpty());
+  // The probed rows are keyed by the system's Expand network and number.
+  f->Probe_Info[1].ExpName1 = "NETA";
+  f->Probe_Info[1].ExpNode = 12;
   Press(1, 0);
-  EXPECT_EQ(deleted, QStringList{"127.0.0.1_1_"});
+  EXPECT_EQ(deleted, QStringList{"NETA_12_"});
 
   // The rows go by their exact prefix: port 18 does not take port 184's rows.
   QStringList ids = {"head", "10.0.0.1_18_A", "10.0.0.1_184_B", "10.0.0.1_18_C", "10.0.0.11_18_D"};

@@ -1,0 +1,1533 @@
+#include "client/screens/kavo_expand_diagram.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QPainter>
+#include <QPalette>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QSpinBox>
+#include <QTimer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "client/grid/kavo_frame.h"
+#include "client/grid/kavo_grid.h"
+#include "client/net/kavo_probe.h"
+#include "client/net/kavo_util.h"
+#include "client/platform/kavo_ini.h"
+#include "client/screens/kavo_expand_screens.h"
+#include "client/views/kavo_expand_kinds.h"
+
+namespace {
+
+QColor Rgb(KavoRgb c) { return QColor(KavoRed(c), KavoGreen(c), KavoBlue(c)); }
+
+QCursor Hand(const char* name, Qt::CursorShape fallback) {
+  const QPixmap p(QString(":/cursors/") + name + ".png");
+  return p.isNull() ? QCursor(fallback) : QCursor(p, 0, 0);
+}
+
+QString Field(const QByteArray& r, int off, int w) {
+  QByteArray f = r.mid(off, w);
+  if (f.size() < w) f.append(QByteArray(w - f.size(), ' '));
+  return QString::fromLatin1(f);
+}
+
+constexpr TColor kOrange = 0x0080FF;  // RGB(255,128,0) as stored
+
+TColor FlagColor(const QString& flag) {
+  const QString f = flag.trimmed();
+  return f == "0" ? clWindowText : f == "2" ? kOrange : clRed;
+}
+
+// The point where the line from a box's centre towards p leaves the box.
+QPointF Edge(const QRectF& r, const QPointF& p) {
+  const QPointF c = r.center();
+  const double dx = p.x() - c.x(), dy = p.y() - c.y();
+  if (dx == 0 && dy == 0) return c;
+  const double sx = dx != 0 ? (r.width() / 2) / std::abs(dx) : 1e9;
+  const double sy = dy != 0 ? (r.height() / 2) / std::abs(dy) : 1e9;
+  const double s = std::min(sx, sy);
+  return {c.x() + dx * s, c.y() + dy * s};
+}
+
+// A panel shown over the diagram: framed, opaque, hidden until asked for.
+QFrame* OverPanel(QWidget* parent, const char* name) {
+  auto* f = new QFrame(parent);
+  f->setObjectName(name);
+  f->setFrameShape(QFrame::Box);
+  f->setAutoFillBackground(true);
+  return f;
+}
+
+// A panel's row of buttons: its action, then "Cancel" and "X" that hide it.
+void PanelButtons(QBoxLayout* into, QWidget* panel, const char* caption, const char* name, const char* exit,
+                  const std::function<void()>& action) {
+  auto* buttons = new QHBoxLayout;
+  into->addLayout(buttons);
+  auto* b = new QPushButton(caption, panel);
+  b->setObjectName(name);
+  QObject::connect(b, &QPushButton::clicked, panel, action);
+  buttons->addWidget(b);
+  for (const char* n : {"Cancel", "X"}) {
+    auto* c = new QPushButton(n, panel);
+    c->setObjectName(QString(exit) + (n[0] == 'X' ? "X" : ""));
+    QObject::connect(c, &QPushButton::clicked, panel, &QWidget::hide);
+    buttons->addWidget(c);
+  }
+}
+
+}  // namespace
+
+static void KavoExpandResources() { Q_INIT_RESOURCE(kavo_expand); }
+
+QPixmap KavoExpandPicture(int kind) {
+  static const bool loaded = (KavoExpandResources(), true);
+  (void)loaded;
+  static const char* const names[] = {"HP", "TANDEMRED", "TANDEMBLUE", "SSERIES", "KSERIES", "HP"};
+  return QPixmap(QString(":/expand/") + names[kind >= 1 && kind <= 5 ? kind : 0]);
+}
+
+// ------------------------------------------------------------ box item
+
+TKavoExpandBoxItem::TKavoExpandBoxItem(TKavoExpandDiagram& d, const QString& name) : d_(d) {
+  setObjectName(name);
+  setFlag(ItemIsMovable);
+  setCursor(Hand("HANDPOINTL", Qt::PointingHandCursor));
+  setProperty("kavoCursor", 6);
+  picture_ = new QGraphicsPixmapItem(this);
+  picture_->setCursor(Hand("HANDPOINTR", Qt::PointingHandCursor));
+  picture_->setTransformationMode(Qt::SmoothTransformation);
+  setZValue(1);
+}
+
+QRectF TKavoExpandBoxItem::boundingRect() const { return QRectF(0, 0, s_.W, s_.H); }
+
+void TKavoExpandBoxItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) {
+  const QRectF r = boundingRect();
+  p->fillRect(r, s_.Background ? Rgb(s_.Background) : QPalette().color(QPalette::Button));
+  p->setPen(QPen(Rgb(s_.BoxBorder), 2));
+  p->drawRect(r.adjusted(1, 1, -1, -1));
+  QFont f("Verdana");
+  f.setPointSize(std::max(1, s_.FontSize));
+  f.setBold(s_.Bold);
+  p->setFont(f);
+  p->setPen(Qt::black);
+  p->drawText(r.adjusted(3, 0, -3, -3), Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap, s_.BoxCaption);
+}
+
+void TKavoExpandBoxItem::Apply(const Ctrl_Expand_Sys_def& s) {
+  const bool geometry = s.W != s_.W || s.H != s_.H;
+  const bool look = s.BoxCaption != s_.BoxCaption || s.BoxBorder != s_.BoxBorder || s.Background != s_.Background ||
+                    s.FontSize != s_.FontSize || s.Bold != s_.Bold;
+  if (geometry) prepareGeometryChange();
+  const bool picture = s.Picture != picture_kind_ || s.PW != s_.PW || s.PH != s_.PH;
+  const bool place = s.PX != s_.PX || s.PY != s_.PY;
+  s_ = s;
+  if (pos() != QPointF(s.X, s.Y)) setPos(s.X, s.Y);
+  if (picture) {
+    picture_kind_ = s.Picture;
+    const QPixmap px = KavoExpandPicture(s.Picture);
+    picture_->setPixmap(s.PW > 0 && s.PH > 0 ? px.scaled(s.PW, s.PH) : QPixmap());
+  }
+  if (picture || place) picture_->setPos(s.PX, s.PY);
+  picture_->setData(0, s.Nbr);
+  if (isVisible() != s.Visible) setVisible(s.Visible);
+  if (geometry || look) update();
+}
+
+void TKavoExpandBoxItem::mousePressEvent(QGraphicsSceneMouseEvent* e) {
+  if (e->button() == Qt::RightButton && picture_->isVisible() &&
+      picture_->boundingRect().contains(picture_->mapFromParent(e->pos()))) {
+    d_.ED_ImageMouseDown(objectName());
+    e->accept();
+    return;
+  }
+  d_.BoxPressed();
+  setZValue(3);
+  QGraphicsObject::mousePressEvent(e);
+}
+
+void TKavoExpandBoxItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* e) {
+  QGraphicsObject::mouseReleaseEvent(e);
+  setZValue(1);
+  d_.BoxDropped(objectName(), pos());
+}
+
+// ------------------------------------------------------------ connector item
+
+TKavoExpandConItem::TKavoExpandConItem(TKavoExpandDiagram& d, const QString& name) : d_(d) {
+  setObjectName(name);
+  setZValue(0);  // behind the boxes
+}
+
+QRectF TKavoExpandConItem::boundingRect() const {
+  const double m = c_.ArrowSize / 3.0 + c_.LineWidth + 4;
+  QRectF r = QRectF(from_, to_).normalized().adjusted(-m, -m, m, m);
+  return r.united(QRectF((from_ + to_) / 2 - QPointF(200, 20), QSizeF(400, 40)));
+}
+
+QPainterPath TKavoExpandConItem::shape() const {
+  QPainterPath line(from_);
+  line.lineTo(to_);
+  QPainterPathStroker s;
+  s.setWidth(std::max(6, c_.LineWidth + 4));
+  return s.createStroke(line);
+}
+
+void TKavoExpandConItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) {
+  p->setRenderHint(QPainter::Antialiasing);
+  const QColor color = Rgb(c_.Color);
+  QPen pen(color, std::max(1, c_.LineWidth));
+  pen.setStyle(c_.Style == 2 ? Qt::DashLine : Qt::SolidLine);
+  p->setPen(pen);
+  p->drawLine(from_, to_);
+  // Arrows at both ends, sized by the width.
+  const double len = std::max(6.0, c_.ArrowSize / 3.0), ang = std::atan2(to_.y() - from_.y(), to_.x() - from_.x());
+  p->setPen(Qt::NoPen);
+  p->setBrush(color);
+  for (int end = 0; end < 2; ++end) {
+    const QPointF tip = end ? to_ : from_;
+    const double a = end ? ang + M_PI : ang;
+    QPolygonF head;
+    head << tip << tip + QPointF(std::cos(a + 0.35) * len, std::sin(a + 0.35) * len)
+         << tip + QPointF(std::cos(a) * len * 0.7, std::sin(a) * len * 0.7)
+         << tip + QPointF(std::cos(a - 0.35) * len, std::sin(a - 0.35) * len);
+    p->drawPolygon(head);
+  }
+  if (!c_.Caption.isEmpty()) {
+    QFont f;
+    f.setPointSize(std::max(1, c_.FontSize));
+    p->setFont(f);
+    p->setPen(color);
+    const QPointF mid = (from_ + to_) / 2;
+    p->drawText(QRectF(mid - QPointF(200, 20), QSizeF(400, 40)), Qt::AlignCenter, c_.Caption);
+  }
+}
+
+void TKavoExpandConItem::Apply(const Ctrl_Expand_Con_def& c, const QRectF& a, const QRectF& b) {
+  const QPointF f = Edge(a, b.center()), t = Edge(b, a.center());
+  const bool changed = f != from_ || t != to_ || c.LineWidth != c_.LineWidth || c.ArrowSize != c_.ArrowSize ||
+                       c.Color != c_.Color || c.Style != c_.Style || c.Caption != c_.Caption ||
+                       c.FontSize != c_.FontSize;
+  if (changed) prepareGeometryChange();
+  c_ = c;
+  from_ = f;
+  to_ = t;
+  setToolTip(c.StatesLabel);
+  if (isVisible() != c.Visible) setVisible(c.Visible);
+  if (changed) update();
+}
+
+void TKavoExpandConItem::mousePressEvent(QGraphicsSceneMouseEvent* e) {
+  d_.ED_ConnectorDown(objectName());
+  e->accept();
+}
+
+// ------------------------------------------------------------ the screen
+
+struct TKavoExpandDiagram::PrintJob {
+  std::unique_ptr<QPrinter> printer;
+  QPainter painter;
+  std::unique_ptr<QProgressDialog> abort;
+  QRectF source, target;
+  int pages_wide = 1, rows = 1, c = 1, r = 1;
+  double W = 0, H = 0;
+};
+
+TKavoExpandDiagram::TKavoExpandDiagram(QObject* parent) : QObject(parent) {
+  Printer = []() -> QPrinter* {
+    if (QPrinterInfo::availablePrinters().isEmpty()) return nullptr;
+    return new QPrinter(QPrinter::HighResolution);
+  };
+  PrintDialog = [](QPrinter* p) {
+    QPrintDialog d(p);
+    return d.exec() == QDialog::Accepted;
+  };
+}
+TKavoExpandDiagram::~TKavoExpandDiagram() {
+  if (print_ && print_->painter.isActive()) print_->painter.end();
+}
+
+QString TKavoExpandDiagram::AppPrintingCallbackText(int done, int total, int column, int row) {
+  const int pct = total > 0 ? int(double(done) / total * 100) : 0;
+  return "Printing Page " + QString::number(column) + ":" + QString::number(row) + " - " + QString::number(pct) + "%";
+}
+
+void TKavoExpandDiagram::ED_Button_PrintConfigClick() {
+  if (!ED_RzPanel_Config) return;
+  ED_RzPanel_Config->show();
+  ED_RzPanel_Config->raise();
+}
+
+void TKavoExpandDiagram::ED_RzButton_PrintClick() {
+  if (ED_RzPanel_Config) ED_RzPanel_Config->hide();
+  if (print_) return;
+  std::unique_ptr<QPrinter> printer(Printer ? Printer() : nullptr);
+  if (!printer) return;
+  printer->setPageOrientation(QPageLayout::Landscape);
+  if (PrintDialog && !PrintDialog(printer.get())) return;
+  // The whole diagram at ratio 10; its extent is the children's largest edges.
+  Model.UT_Expand_Diagram_Resize(10, true);
+  Sync();
+  QRectF extent(0, 0, 1, 1);
+  for (QGraphicsItem* i : ED_RzPanel_Resize->items())
+    if (i->isVisible() && !i->parentItem()) {
+      const QRectF b = i->sceneBoundingRect();
+      extent.setRight(std::max(extent.right(), b.right()));
+      extent.setBottom(std::max(extent.bottom(), b.bottom()));
+    }
+  ED_RzPanel_Resize->setBackgroundBrush(Qt::white);
+  auto job = std::make_unique<PrintJob>();
+  job->printer = std::move(printer);
+  if (!job->painter.begin(job->printer.get())) {
+    Model.UT_Expand_Diagram_Resize(Model.TrackPos, true);
+    Sync();
+    return;
+  }
+  const QRectF page = job->printer->pageLayout().paintRectPixels(job->printer->resolution());
+  job->W = page.width();
+  job->H = page.height();
+  job->pages_wide = ED_RzSpinEdit_Pages ? ED_RzSpinEdit_Pages->value() : 1;
+  const double scale = job->W * job->pages_wide / extent.width();
+  const double sw = extent.width() * scale, sh = extent.height() * scale;
+  job->rows = std::max(1, int(std::ceil(sh / job->H - 1e-9)));
+  job->source = extent;
+  job->target = QRectF(job->W * job->pages_wide / 2 - sw / 2, job->H * job->rows / 2 - sh / 2, sw, sh);
+  job->abort = std::make_unique<QProgressDialog>(ED_RzPanel_Base);
+  job->abort->setObjectName("ED_PrintAbortDialog");
+  job->abort->setWindowTitle("Printing");
+  job->abort->setMinimumDuration(0);
+  job->abort->setRange(0, 0);
+  job->abort->show();
+  if (Page) Page->setEnabled(false);
+  PrintedTitles.clear();
+  print_ = std::move(job);
+  QTimer::singleShot(0, this, [this] { PrintPage(); });
+}
+
+void TKavoExpandDiagram::PrintPage() {
+  if (!print_) return;
+  PrintJob& j = *print_;
+  j.abort->setLabelText(AppPrintingCallbackText(0, 1, j.c, j.r));
+  if (j.abort->wasCanceled()) return PrintEnd(true);
+  j.painter.save();
+  j.painter.setClipRect(QRectF(0, 0, j.W, j.H));
+  const QRectF at = j.target.translated(-(j.c - 1) * j.W, -(j.r - 1) * j.H);
+  ED_RzPanel_Resize->render(&j.painter, at, j.source);
+  j.abort->setLabelText(AppPrintingCallbackText(1, 1, j.c, j.r));
+  const QString title = j.pages_wide == 1 ? QString("Kavo Expand Diagram")
+                                          : "Kavo Expand Diagram (Page " + QString::number(j.c) + ":" +
+                                                QString::number(j.r) + ")";
+  QFont f("Arial");
+  f.setPointSize(10);
+  j.painter.setFont(f);
+  j.painter.setPen(Qt::black);
+  j.painter.drawText(QPointF(std::min(3000.0, j.W / 2), QFontMetricsF(f, j.printer.get()).ascent()), title);
+  PrintedTitles << title;
+  j.painter.restore();
+  const bool last = j.c == j.pages_wide && j.r == j.rows;
+  if (last) return PrintEnd(false);
+  if (!j.printer->newPage()) return PrintEnd(true);
+  if (++j.c > j.pages_wide) {
+    j.c = 1;
+    ++j.r;
+  }
+  QTimer::singleShot(0, this, [this] { PrintPage(); });
+}
+
+void TKavoExpandDiagram::PrintEnd(bool aborted) {
+  if (!print_) return;
+  if (aborted) print_->printer->abort();
+  if (print_->painter.isActive()) print_->painter.end();
+  print_.reset();
+  if (Page) Page->setEnabled(true);
+  Model.UT_Expand_Diagram_Resize(Model.TrackPos, true);
+  Sync();
+  if (aborted && ShowMessage) ShowMessage("Printing Aborted!");
+}
+
+void TKavoExpandDiagram::Create(QWidget* host) {
+  Page = new QWidget(host);
+  Page->setObjectName("ED_RzPanel_Page");
+  auto* v = new QVBoxLayout(Page);
+  v->setContentsMargins(2, 2, 2, 2);
+  auto* bar = new QHBoxLayout;
+  v->addLayout(bar);
+  auto tool = [this, bar](const char* name, const char* caption) {
+    auto* b = new QToolButton(Page);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setCheckable(true);
+    bar->addWidget(b);
+    return b;
+  };
+  ED_SpeedButton_State = tool("ED_SpeedButton_State", "States");
+  ED_SpeedButton_Bytes = tool("ED_SpeedButton_Bytes", "Bytes");
+  ED_SpeedButton_Frames = tool("ED_SpeedButton_Frames", "Frames");
+  ED_SpeedButton_None = tool("ED_SpeedButton_None", "None");
+  ED_SpeedButton_State->setChecked(true);
+  auto* group = new QButtonGroup(Page);
+  group->setExclusive(true);
+  for (QToolButton* b : {ED_SpeedButton_State, ED_SpeedButton_Bytes, ED_SpeedButton_Frames, ED_SpeedButton_None}) {
+    group->addButton(b);
+    connect(b, &QToolButton::clicked, this, [this] { ED_SpeedButtonClick(); });
+  }
+  ED_TrackBar = new QSlider(Qt::Horizontal, Page);
+  ED_TrackBar->setObjectName("ED_TrackBar");
+  ED_TrackBar->setRange(2, 10);
+  ED_TrackBar->setValue(10);
+  ED_TrackBar->setTickInterval(1);
+  ED_TrackBar->setPageStep(1);
+  ED_TrackBar->setToolTip("Scale Display");
+  ED_TrackBar->setMaximumWidth(160);
+  connect(ED_TrackBar, &QSlider::valueChanged, this, [this](int p) { ED_TrackBarChange(p); });
+  bar->addWidget(ED_TrackBar);
+  ED_RzCheckBox_ConnectedOnly = new QCheckBox("Show only Connected", Page);
+  ED_RzCheckBox_ConnectedOnly->setObjectName("ED_RzCheckBox_ConnectedOnly");
+  ED_RzCheckBox_ConnectedOnly->setToolTip("Show ONLY systems direcly connected to this system");
+  ED_RzCheckBox_ConnectedOnly->setEnabled(false);
+  connect(ED_RzCheckBox_ConnectedOnly, &QCheckBox::clicked, this, [this] { ED_RzCheckBox_ConnectedOnlyClick(); });
+  bar->addWidget(ED_RzCheckBox_ConnectedOnly);
+  ED_RzButton_Save = new QPushButton("Save Config All", Page);
+  ED_RzButton_Save->setObjectName("ED_RzButton_Save");
+  ED_RzButton_Save->setToolTip("Save the current diagram attributes\n\nColor, Picture, Location and if Hidden or not.");
+  connect(ED_RzButton_Save, &QPushButton::clicked, this, [this] { ED_RzButton_SaveClick(); });
+  bar->addWidget(ED_RzButton_Save);
+  ED_Button_PrintConfig = new QPushButton("Print Diagram", Page);
+  ED_Button_PrintConfig->setObjectName("ED_Button_PrintConfig");
+  ED_Button_PrintConfig->setToolTip("Display the Diagram Print Config display");
+  connect(ED_Button_PrintConfig, &QPushButton::clicked, this, [this] { ED_Button_PrintConfigClick(); });
+  bar->addWidget(ED_Button_PrintConfig);
+  ED_RzBmpButton_TopLeft = new QPushButton("\u2196", Page);
+  ED_RzBmpButton_TopLeft->setObjectName("ED_RzBmpButton_TopLeft");
+  ED_RzBmpButton_TopLeft->setToolTip("Move back to Top Left corner of display area");
+  connect(ED_RzBmpButton_TopLeft, &QPushButton::clicked, this, [this] { ED_RzBmpButton_TopLeftClick(); });
+  bar->addWidget(ED_RzBmpButton_TopLeft);
+  bar->addStretch();
+
+  ED_RzPanel_Resize = new QGraphicsScene(0, 0, TKavoExpandModel::kPanel, TKavoExpandModel::kPanel, this);
+  ED_RzPanel_Resize->setObjectName("ED_RzPanel_Resize");
+  ED_RzPanel_Resize->setBackgroundBrush(Qt::white);
+  ED_RzPanel_Resize_Caption = ED_RzPanel_Resize->addSimpleText("Requesting Data");
+  ED_RzPanel_Resize_Caption->setPos(300, 150);
+  ED_RzPanel_Base = new QGraphicsView(ED_RzPanel_Resize, Page);
+  ED_RzPanel_Base->setObjectName("ED_RzPanel_Base");
+  ED_RzPanel_Base->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  ED_RzPanel_Base->setToolTip(
+      "To move a System drag it by any part of the system except the picture\n"
+      "To display information about a System - Left-click on the picture\n"
+      "To change the System Color or picture - Right-click on the picture");
+  ED_RzPanel_Base->horizontalScrollBar()->setObjectName("ED_ScrollBar_Horizontal");
+  ED_RzPanel_Base->verticalScrollBar()->setObjectName("ED_ScrollBar_Vertical");
+  for (QScrollBar* s : {ED_RzPanel_Base->horizontalScrollBar(), ED_RzPanel_Base->verticalScrollBar()}) {
+    s->setSingleStep(10);
+    s->setPageStep(100);
+  }
+  v->addWidget(ED_RzPanel_Base, 1);
+  ED_RzPanel_DetailCon = OverPanel(ED_RzPanel_Base, "ED_RzPanel_DetailCon");
+  ED_RzPanel_DetailCon->resize(700, 200);
+  {
+    auto label = [this](const char* name, const QString& text, int x, int y, int w) {
+      auto* l = new QLabel(text, ED_RzPanel_DetailCon);
+      l->setObjectName(name);
+      l->setTextFormat(Qt::PlainText);  // server texts stay plain
+      l->setGeometry(x, y, w, 20);
+      return l;
+    };
+    ED_RzPanel_DetailCon_Caption = label("ED_RzPanel_DetailCon_Caption", "Display Paths", 16, 4, 670);
+    label("ED_RzLabel_Between", "between", 16, 30, 70);
+    ED_RzPanel_FromSys = label("ED_RzPanel_FromSys", "", 80, 28, 80);
+    label("ED_RzLabel_And", "and", 356, 30, 30);
+    ED_RzPanel_ToSys = label("ED_RzPanel_ToSys", "", 388, 28, 80);
+    label("ED_RzLabel_On", "on", 564, 30, 24);
+    ED_RzPanel_Node = label("ED_RzPanel_Node", "", 588, 28, 80);
+    for (QTreeWidget** t : {&ED_RzTreeView_LeftSys, &ED_RzTreeView_RightSys}) {
+      *t = new QTreeWidget(ED_RzPanel_DetailCon);
+      (*t)->setObjectName(t == &ED_RzTreeView_LeftSys ? "ED_RzTreeView_LeftSys" : "ED_RzTreeView_RightSys");
+      (*t)->setHeaderHidden(true);
+      (*t)->setGeometry(t == &ED_RzTreeView_LeftSys ? 16 : 354, 50, 330, 110);
+      connect(*t, &QTreeWidget::itemClicked, *t, [t] { (*t)->expandAll(); });
+    }
+  }
+  ED_RzPanel_DetailCon->hide();
+  // "Change System".
+  ED_RzPanel_ChangeSys = OverPanel(ED_RzPanel_Base, "ED_RzPanel_ChangeSys");
+  {
+    auto* cl = new QVBoxLayout(ED_RzPanel_ChangeSys);
+    auto* caption = new QLabel("Change System", ED_RzPanel_ChangeSys);
+    caption->setObjectName("ED_RzPanel_ChangeSys_Caption");
+    caption->setTextFormat(Qt::PlainText);
+    cl->addWidget(caption);
+    ED_RzCheckBox_Hide = new QCheckBox("Hide this System", ED_RzPanel_ChangeSys);
+    ED_RzCheckBox_Hide->setObjectName("ED_RzCheckBox_Hide");
+    cl->addWidget(ED_RzCheckBox_Hide);
+    auto radios = [this, cl](const char* name, const char* title, const QStringList& items) {
+      auto* box = new QGroupBox(title, ED_RzPanel_ChangeSys);
+      box->setObjectName(name);
+      auto* bl = new QVBoxLayout(box);
+      auto* g = new QButtonGroup(box);
+      for (int i = 0; i < items.size(); ++i) {
+        auto* r = new QRadioButton(items[i], box);
+        r->setObjectName(QString(name) + "_" + QString::number(i));
+        g->addButton(r, i);
+        bl->addWidget(r);
+      }
+      cl->addWidget(box);
+      return g;
+    };
+    ED_RzRadioGroup_Picture = radios("ED_RzRadioGroup_Picture", "Select Picture",
+                                     {"Red Chevron", "Blue Chevron", "S-Series", "K-Series", "HP Logo"});
+    ED_RzRadioGroup_Color = radios("ED_RzRadioGroup_Color", "Select Color",
+                                   {"Red", "Blue", "Fuchsia", "Aqua", "Yellow", "Purple", "Lime", "Black"});
+    PanelButtons(cl, ED_RzPanel_ChangeSys, "Make Changes", "ED_RzButton_ChangeSave", "ED_RzButton_DExit",
+                 [this] { ED_RzButton_ChangeSaveClick(); });
+  }
+  ED_RzPanel_ChangeSys->adjustSize();
+  ED_RzPanel_ChangeSys->hide();
+  ED_RzPanel_Config = OverPanel(ED_RzPanel_Base, "ED_RzPanel_Config");
+  {
+    auto* pl = new QVBoxLayout(ED_RzPanel_Config);
+    pl->addWidget(new QLabel("Expand Diagram Print", ED_RzPanel_Config));
+    auto* row = new QHBoxLayout;
+    pl->addLayout(row);
+    row->addWidget(new QLabel("Pages wide", ED_RzPanel_Config));
+    ED_RzSpinEdit_Pages = new QSpinBox(ED_RzPanel_Config);
+    ED_RzSpinEdit_Pages->setObjectName("ED_RzSpinEdit_Pages");
+    ED_RzSpinEdit_Pages->setRange(1, 5);
+    row->addWidget(ED_RzSpinEdit_Pages);
+    PanelButtons(pl, ED_RzPanel_Config, "Print Diagram", "ED_RzButton_Print", "ED_RzButton_Exit",
+                 [this] { ED_RzButton_PrintClick(); });
+  }
+  ED_RzPanel_Config->adjustSize();
+  ED_RzPanel_Config->hide();
+  EDS_PopupMenu = new QMenu(Page);
+  EDS_PopupMenu->setObjectName("EDS_PopupMenu");
+  EDD_RzPanel_Detail = OverPanel(ED_RzPanel_Base, "EDD_RzPanel_Detail");
+  {
+    auto* dl = new QVBoxLayout(EDD_RzPanel_Detail);
+    EDD_RzPanel_Detail_Caption = new QLabel("Connection Detail", EDD_RzPanel_Detail);
+    EDD_RzPanel_Detail_Caption->setObjectName("EDD_RzPanel_Detail_Caption");
+    EDD_RzPanel_Detail_Caption->setTextFormat(Qt::PlainText);
+    dl->addWidget(EDD_RzPanel_Detail_Caption);
+    auto* sides = new QHBoxLayout;
+    dl->addLayout(sides, 1);
+    for (QWidget** side : {&EDD_RzPanel_Lo, &EDD_RzPanel_Hi}) {
+      *side = new QWidget(EDD_RzPanel_Detail);
+      (*side)->setObjectName(side == &EDD_RzPanel_Lo ? "EDD_RzPanel_Lo" : "EDD_RzPanel_Hi");
+      new QVBoxLayout(*side);
+      sides->addWidget(*side, 1);
+    }
+    auto* close = new QPushButton("Close Connection Detail", EDD_RzPanel_Detail);
+    close->setObjectName("EDD_RzButton_Exit");
+    connect(close, &QPushButton::clicked, this, [this] { EDD_RzButton_ExitClick(); });
+    dl->addWidget(close);
+  }
+  EDD_RzPanel_Detail->hide();
+  ED_RzPanel_Base->viewport()->setMouseTracking(true);
+  ED_RzPanel_Base->viewport()->installEventFilter(this);
+  if (auto* l = host->layout()) l->addWidget(Page);
+  else {
+    auto* hl = new QVBoxLayout(host);
+    hl->setContentsMargins(0, 0, 0, 0);
+    hl->addWidget(Page);
+  }
+  Model.TellGrid = [this](const QString& net, int nbr, const QString& text) {
+    TFrKavoGrid* f = Frame ? Frame("EDS") : nullptr;
+    if (!f) return;
+    TKavoGrid* g = f->Grid;
+    for (int r = 1; r < g->RowCount(); ++r)
+      if (g->Cells(0, r).trimmed() == net.trimmed() && KavoExpandNumber(g->Cells(2, r), -1) == nbr)
+        g->SetCellSetOne(5, r, text);
+  };
+}
+
+void TKavoExpandDiagram::BindSources(TKavoIni* ini) {
+  Model.Ini = ini;
+  if (!Prober) return;
+  Prober->Display_Expand = [this](int code, int row) { Display_Expand(code, row); };
+  TKavoProber* prober = Prober;
+  KavoExpandProbeSource() = [prober](int code) {
+    const int r = prober->ExpandRow(code);
+    if (r < 1 || r >= TKavoProber::kRows) return KavoExpandProbe{};
+    const Probe_Info_def& p = prober->G_Probe_Info[size_t(r)];
+    return KavoExpandProbe{p.ExpName1, p.ExpName2, p.ExpNode};
+  };
+  KavoExpandHiddenSource() = [this](const QString& section) {
+    TKavoIni* i = Ini();
+    return i && i->ReadBool(section, "Hidden", false);
+  };
+  if (!KavoExpandFrameSource()) KavoExpandFrameSource() = Frame;
+}
+
+QWidget* TKavoExpandDiagram::CreateConnections(QWidget* host) {
+  auto* tabs = new QTabWidget(host);
+  tabs->setObjectName("Expand_PageControl_Connections");
+  const char* const sheets[][2] = {{"Expand_dxTabSheet_Systems", "Systems"},
+                                   {"EXPAND_dxTabSheet_PathStates", "Paths"},
+                                   {"EXPAND_dxTabSheet_LineStates", "Lines"},
+                                   {"EXPAND_dxTabSheet_LineStats", "Line Stats"}};
+  for (const auto& s : sheets) {
+    auto* w = new QWidget(tabs);
+    w->setObjectName(s[0]);
+    tabs->addTab(w, s[1]);
+  }
+  if (auto* l = host->layout()) l->addWidget(tabs);
+  else {
+    auto* hl = new QVBoxLayout(host);
+    hl->setContentsMargins(0, 0, 0, 0);
+    hl->addWidget(tabs);
+  }
+  return tabs;
+}
+
+QString TKavoExpandDiagram::LabelMode() const {
+  if (ED_SpeedButton_Bytes && ED_SpeedButton_Bytes->isChecked()) return "B";
+  if (ED_SpeedButton_Frames && ED_SpeedButton_Frames->isChecked()) return "F";
+  if (ED_SpeedButton_State && ED_SpeedButton_State->isChecked()) return "S";
+  return "-";
+}
+
+void TKavoExpandDiagram::Clear(const QString& code, const QStringList&) {
+  if (code == "ED") Clear_Screen_ED();
+}
+
+void TKavoExpandDiagram::TimerTick(const QString& timer) {
+  if (timer == "Main_Timer_1_second") UT_Expand_Display_Diagram();
+}
+
+void TKavoExpandDiagram::UT_Expand_Display_Diagram() {
+  Ini();
+  if (Model.Dragging) return;
+  if (Expand) {
+    Model.CurNbr = Expand->G_Expand_CurNbr;
+    Model.CurNet = Expand->G_Expand_CurNet;
+  }
+  Model.ConnectedOnly = ED_RzCheckBox_ConnectedOnly && ED_RzCheckBox_ConnectedOnly->isChecked();
+  Model.TrackPos = ED_TrackBar ? ED_TrackBar->value() : 10;
+  Model.UT_Expand_Display_Diagram();
+  Sync();
+}
+
+void TKavoExpandDiagram::Sync() {
+  if (!ED_RzPanel_Resize) return;
+  QSet<QString> live;
+  for (const auto& net : Model.Sys)
+    for (const Ctrl_Expand_Sys_def& s : net) {
+      if (!s.HasBox) continue;
+      live.insert(s.BoxName);
+      TKavoExpandBoxItem*& it = boxes_[s.BoxName];
+      if (!it) {
+        it = new TKavoExpandBoxItem(*this, s.BoxName);
+        it->setVisible(false);
+        ED_RzPanel_Resize->addItem(it);
+      }
+      it->Apply(s);
+    }
+  for (auto i = boxes_.begin(); i != boxes_.end();) {
+    if (live.contains(i.key())) {
+      ++i;
+      continue;
+    }
+    delete i.value();
+    i = boxes_.erase(i);
+  }
+  live.clear();
+  for (const Ctrl_Expand_Con_def& c : Model.Con) {
+    if (!c.Exists) continue;
+    live.insert(c.Name);
+    TKavoExpandConItem*& it = cons_[c.Name];
+    if (!it) {
+      it = new TKavoExpandConItem(*this, c.Name);
+      it->setVisible(false);
+      ED_RzPanel_Resize->addItem(it);
+    }
+    auto rect = [this, &c](int nbr) {
+      const QString name = "ED_Sys_" + QString::number(nbr) + "_" + c.NetName;
+      TKavoExpandBoxItem* b = boxes_.value(name);
+      return b ? QRectF(b->pos(), b->boundingRect().size()) : QRectF();
+    };
+    it->Apply(c, rect(c.First), rect(c.Second));
+  }
+  for (auto i = cons_.begin(); i != cons_.end();) {
+    if (live.contains(i.key())) {
+      ++i;
+      continue;
+    }
+    delete i.value();
+    i = cons_.erase(i);
+  }
+}
+
+void TKavoExpandDiagram::BoxPressed() {
+  Model.Dragging = true;
+  if (ED_RzPanel_DetailCon) ED_RzPanel_DetailCon->hide();
+}
+
+void TKavoExpandDiagram::BoxDropped(const QString& name, QPointF pos) {
+  Ctrl_Expand_Sys_def* s = Model.Box(name);
+  Model.Dragging = false;
+  if (!s) return;
+  int left = int(pos.x()), top = int(pos.y());
+  TKavoExpandModel::Snap(&left, &top, s->W, s->H);
+  s->X = left;
+  s->Y = top;
+  // The record takes the box's place as it is on the screen.
+  s->Left = left;
+  s->Top = top;
+  if (TKavoExpandBoxItem* it = boxes_.value(name)) it->setPos(left, top);
+  UT_Expand_Display_Diagram();
+}
+
+namespace {
+
+// The "Select Color" items in their order, and the pictures' kinds by item.
+const KavoRgb kChangeColors[] = {KavoRgbOf(255, 0, 0),   KavoRgbOf(0, 0, 255),   KavoRgbOf(255, 0, 255),
+                                 KavoRgbOf(0, 255, 255), KavoRgbOf(255, 255, 0), KavoRgbOf(128, 0, 128),
+                                 KavoRgbOf(0, 255, 0),   KavoRgbOf(0, 0, 0)};
+
+}  // namespace
+
+void TKavoExpandDiagram::ED_ImageMouseDown(const QString& box_name) {
+  Ctrl_Expand_Sys_def* s = Model.Box(box_name);
+  if (!s || !ED_RzPanel_ChangeSys) return;
+  if (ED_RzPanel_DetailCon) ED_RzPanel_DetailCon->hide();
+  change_net_ = s->Net;
+  change_nbr_ = s->Nbr;
+  if (auto* c = ED_RzPanel_ChangeSys->findChild<QLabel*>("ED_RzPanel_ChangeSys_Caption"))
+    c->setText("Change " + s->Caption);
+  ED_RzCheckBox_Hide->setChecked(s->Hidden);
+  ED_RzRadioGroup_Picture->button(s->PicWanted >= 1 && s->PicWanted <= 4 ? s->PicWanted - 1 : 4)->setChecked(true);
+  int color = 0;  // any other colour selects "Red"
+  for (int i = 0; i < 8; ++i)
+    if (kChangeColors[i] == s->Border) color = i;
+  ED_RzRadioGroup_Color->button(color)->setChecked(true);
+  // Beside the box, inside the visible part of the diagram.
+  const QPoint at = ED_RzPanel_Base->mapFromScene(QPointF(s->X + s->W, s->Y));
+  int left = at.x();
+  if (left + ED_RzPanel_ChangeSys->width() > ED_RzPanel_Base->width())
+    left = ED_RzPanel_Base->mapFromScene(QPointF(s->X, s->Y)).x() - ED_RzPanel_ChangeSys->width();
+  const int top = std::clamp(at.y(), 0, std::max(0, ED_RzPanel_Base->height() - ED_RzPanel_ChangeSys->height()));
+  ED_RzPanel_ChangeSys->move(std::max(0, left), top);
+  ED_RzPanel_ChangeSys->show();
+  ED_RzPanel_ChangeSys->raise();
+}
+
+void TKavoExpandDiagram::AlterAndReattach(Ctrl_Expand_Sys_def& s) {
+  Model.UT_Expand_System_Alter(s);
+  Connect_Alter_def q;
+  q.Net = s.NetName;
+  q.First = s.Nbr;
+  q.Second = 999;
+  Model.UT_Expand_Connect_Alter(q);
+}
+
+void TKavoExpandDiagram::ED_RzButton_ChangeSaveClick() {
+  if (change_net_ < 0 || change_net_ >= TKavoExpandModel::kNets || change_nbr_ < 0 ||
+      change_nbr_ >= TKavoExpandModel::kSystems)
+    return;
+  Ctrl_Expand_Sys_def& s = Model.Sys[size_t(change_net_)][size_t(change_nbr_)];
+  s.PicWanted = std::max(0, ED_RzRadioGroup_Picture->checkedId()) + 1;
+  s.Border = kChangeColors[std::clamp(ED_RzRadioGroup_Color->checkedId(), 0, 7)];
+  s.Hidden = ED_RzCheckBox_Hide->isChecked();
+  AlterAndReattach(s);
+  ED_RzPanel_ChangeSys->hide();
+  Sync();
+}
+
+void TKavoExpandDiagram::EDS_KavoGridGridMouseDown(TFrKavoGrid* f, Qt::MouseButton button, int x, int y) {
+  if (button != Qt::RightButton || !f) return;
+  const QPoint cell = f->CellAt(x, y);
+  if (cell.y() < 1 || cell.x() != 5 || f->Grid->GetRowID(cell.y()).isEmpty()) return;
+  EDS_Row = cell.y();
+  const QString net = f->Grid->Cells(0, cell.y()).trimmed(), name = f->Grid->Cells(1, cell.y()).trimmed();
+  const QString who = net.isEmpty() ? name : net + "." + name;
+  EDS_PopupMenu->clear();
+  QAction* show = EDS_PopupMenu->addAction(who + " - Show this System");
+  show->setObjectName("EDS_PopupItem_ShowthisSystem");
+  connect(show, &QAction::triggered, this, [this] { EDS_PopupItem_ShowthisSystemClick(); });
+  QAction* hide = EDS_PopupMenu->addAction(who + " - Hide this System");
+  hide->setObjectName("EDS_PopupItem_HidethisSystem");
+  connect(hide, &QAction::triggered, this, [this] { EDS_PopupItem_HidethisSystemClick(); });
+  EDS_PopupMenu->popup(QCursor::pos());
+}
+
+void TKavoExpandDiagram::EDS_KavoGridGridMouseMove(TFrKavoGrid* f, int x, int y) {
+  if (!f) return;
+  const QPoint cell = f->CellAt(x, y);
+  QWidget* w = f->Grid->viewport();
+  if (cell.y() >= 1 && cell.x() == 5) {
+    w->setCursor(Hand("HANDPOINTR", Qt::PointingHandCursor));
+    w->setToolTip("System " + f->Grid->Cells(0, cell.y()).trimmed() + "." + f->Grid->Cells(1, cell.y()).trimmed() +
+                  "\r\n\r\nRight-click to display Actions menu");
+  } else {
+    w->unsetCursor();
+    w->setToolTip(QString());
+  }
+}
+
+void TKavoExpandDiagram::HideShow(bool hide) {
+  TFrKavoGrid* f = Frame ? Frame("EDS") : nullptr;
+  if (!f || EDS_Row < 1 || EDS_Row >= f->Grid->RowCount()) return;
+  TKavoGrid* g = f->Grid;
+  const QString text = hide ? "YES" : "NO";
+  if (g->Cells(5, EDS_Row).trimmed() == text) return;
+  g->SetCellSetOne(5, EDS_Row, text);
+  const int idx = Model.NetIndex(g->Cells(0, EDS_Row), false), nbr = KavoExpandNumber(g->Cells(2, EDS_Row), -1);
+  if (idx < 0 || nbr < 0 || nbr >= TKavoExpandModel::kSystems) return;
+  Ctrl_Expand_Sys_def& s = Model.Sys[size_t(idx)][size_t(nbr)];
+  s.Hidden = hide;
+  AlterAndReattach(s);
+}
+
+void TKavoExpandDiagram::ConnectorPointed(const QString& name) {
+  // The connection is the pointed item's own, whatever its colour.
+  Ctrl_Expand_Con_def* c = Model.Connector(name);
+  if (!c || !ED_RzPanel_DetailCon || ED_RzPanel_DetailCon->isVisible() ||
+      (ED_RzPanel_ChangeSys && ED_RzPanel_ChangeSys->isVisible()))
+    return;
+  const Ctrl_Expand_Sys_def* a = Model.Box("ED_Sys_" + QString::number(c->First) + "_" + c->NetName);
+  const Ctrl_Expand_Sys_def* b = Model.Box("ED_Sys_" + QString::number(c->Second) + "_" + c->NetName);
+  if (!a || !b) return;
+  const bool first_left = a->X < b->X;
+  SelCon& sc = G_Expand_SelCon;
+  sc = {c->NetName, c->First, c->Second, first_left ? c->First : c->Second, first_left ? c->Second : c->First, {}, {}};
+  // Names and states from the systems grid.
+  TFrKavoGrid* eds = Frame ? Frame("EDS") : nullptr;
+  auto look = [eds, &sc](int nbr, QString* name) {
+    *name = QString::number(nbr);
+    bool acc = false;
+    if (eds)
+      for (int r = 1; r < eds->Grid->RowCount(); ++r)
+        if (eds->Grid->Cells(0, r).trimmed() == sc.Net && KavoExpandNumber(eds->Grid->Cells(2, r), -2) == nbr) {
+          *name = eds->Grid->Cells(1, r).trimmed();
+          acc = eds->Grid->Cells(3, r).trimmed() == "YES";
+        }
+    return acc ? QString("ACCESSIBLE") : QString("NOT ACCESSIBLE") + QChar(0xA0);
+  };
+  QString left, right;
+  const QString ls = look(sc.Left, &left), rs = look(sc.Right, &right);
+  sc.LeftRoot = "System " + left + " is " + ls;
+  sc.RightRoot = "System " + right + " is " + rs;
+  ED_RzPanel_FromSys->setText(left);
+  ED_RzPanel_ToSys->setText(right);
+  ED_RzPanel_Node->setText(c->NetName);
+  ED_RzPanel_DetailCon_Caption->setText(c->StatesLabel);
+  UT_Expand_Connect_Detail_Display();
+}
+
+QStringList TKavoExpandDiagram::TreeTexts(const QString& net, int t, int o, const QString& mode) const {
+  QStringList out;
+  auto grid = [this](const char* k) -> TKavoGrid* {
+    TFrKavoGrid* f = Frame ? Frame(k) : nullptr;
+    return f ? f->Grid : nullptr;
+  };
+  auto number = [](const QString& v) { return KavoExpandNumber(v, -2); };
+  TKavoGrid* mc = grid("EDMC");
+  if (mode == "B" || mode == "F") {
+    if (!mc) return out;
+    const int col = mode == "B" ? 9 : 8;
+    const QString unit = mode == "B" ? " b/s=   " : " f/s=   ";
+    QStringList done;
+    for (int r = 1; r < mc->RowCount(); ++r) {
+      if (mc->Cells(1, r).trimmed() != net || number(mc->Cells(4, r)) != t || number(mc->Cells(6, r)) != o) continue;
+      const QString path = mc->Cells(7, r).trimmed();
+      if (done.contains(path)) continue;
+      done << path;
+      qint64 sum = 0;
+      QStringList lines;
+      for (int i = 1; i < mc->RowCount(); ++i)
+        if (mc->Cells(1, i).trimmed() == net && number(mc->Cells(4, i)) == t && number(mc->Cells(6, i)) == o &&
+            mc->Cells(7, i).trimmed() == path) {
+          sum += KavoExpandFigure(mc->Cells(col, i));
+          lines << " Line " + mc->Cells(2, i).trimmed() + unit + KavoThousands(KavoExpandFigure(mc->Cells(col, i)));
+        }
+      out << "Path " + path + unit + KavoThousands(sum);
+      out << lines;
+    }
+    return out;
+  }
+  TKavoGrid* p2 = grid("EDP2");
+  TKavoGrid* l2 = grid("EDL2");
+  if (!p2) return out;
+  auto marker = [](const QString& flag) {
+    const QString f = flag.trimmed();
+    return f == "2" ? QString(" ") : f == "0" ? QString() : QString(QChar(0xA0));
+  };
+  for (int r = 1; r < p2->RowCount(); ++r) {
+    if (p2->Cells(1, r).trimmed() != net || number(p2->Cells(4, r)) != t || number(p2->Cells(7, r)) != o) continue;
+    const QString path = p2->Cells(3, r).trimmed();
+    out << "Path " + path + " is " + p2->Cells(6, r).trimmed() + marker(p2->Cells(5, r));
+    if (!l2) continue;
+    // The lines of this system's path.
+    for (int i = 1; i < l2->RowCount(); ++i) {
+      if (l2->Cells(1, i).trimmed() != net || l2->Cells(5, i).trimmed() != path || number(l2->Cells(7, i)) != t)
+        continue;
+      const QString line = l2->Cells(3, i).trimmed(), m = marker(l2->Cells(6, i));
+      QString text = " Line " + line.leftJustified(8, ' ', true) + " is " + l2->Cells(4, i).trimmed() + m;
+      if (mc)
+        for (int k = 1; k < mc->RowCount(); ++k)
+          if (mc->Cells(1, k).trimmed() == net && number(mc->Cells(4, k)) == t && mc->Cells(2, k).trimmed() == line &&
+              mc->Cells(10, k).trimmed() != "0" && !mc->Cells(10, k).trimmed().isEmpty())
+            text += " LineQual=" + mc->Cells(10, k).trimmed() + m;
+      out << text;
+    }
+  }
+  return out;
+}
+
+void TKavoExpandDiagram::ED_ConnectorDown(const QString& name) {
+  Ctrl_Expand_Con_def* c = Model.Connector(name);
+  if (!c) return;
+  G_Expand_SelCon.Net = c->NetName;
+  G_Expand_SelCon.First = c->First;
+  G_Expand_SelCon.Second = c->Second;
+  UT_Expand_System_Diagram_Display();
+}
+
+void TKavoExpandDiagram::UT_Expand_System_Diagram_Display() {
+  const SelCon& sc = G_Expand_SelCon;
+  const Ctrl_Expand_Con_def* c = Model.Connector(TKavoExpandModel::ConName(sc.First, sc.Second, sc.Net));
+  if (!c || !EDD_RzPanel_Detail || !Model.Box("ED_Sys_" + QString::number(sc.First) + "_" + sc.Net) ||
+      !Model.Box("ED_Sys_" + QString::number(sc.Second) + "_" + sc.Net))
+    return;
+  EDD_RzPanel_Detail_Caption->setText(c->StatesLabel);
+  QPalette pal = EDD_RzPanel_Detail_Caption->palette();
+  pal.setColor(QPalette::WindowText, Rgb(c->Color));
+  EDD_RzPanel_Detail_Caption->setPalette(pal);
+  UT_Expand_System_Detail_Display();
+  EDD_RzPanel_Detail->setGeometry(0, 0, std::min(ED_RzPanel_Base->viewport()->width(), 760),
+                                  std::min(ED_RzPanel_Base->viewport()->height(), 420));
+  EDD_RzPanel_Detail->show();
+  EDD_RzPanel_Detail->raise();
+  if (ED_RzPanel_DetailCon) ED_RzPanel_DetailCon->hide();
+  for (QWidget* w : std::initializer_list<QWidget*>{ED_Button_PrintConfig, ED_RzButton_Save, ED_SpeedButton_State,
+                                                    ED_SpeedButton_Bytes, ED_SpeedButton_Frames, ED_SpeedButton_None})
+    if (w) w->setEnabled(false);
+}
+
+void TKavoExpandDiagram::UT_Expand_System_Detail_Display() {
+  const SelCon& sc = G_Expand_SelCon;
+  if (!EDD_RzPanel_Detail) return;
+  auto grid = [this](const char* k) -> TKavoGrid* {
+    TFrKavoGrid* f = Frame ? Frame(k) : nullptr;
+    return f ? f->Grid : nullptr;
+  };
+  TKavoGrid *p2 = grid("EDP2"), *l2 = grid("EDL2"), *mc = grid("EDMC");
+  auto number = [](const QString& v) { return KavoExpandNumber(v, -2); };
+  auto flagColor = [](const QString& f) {
+    return f.trimmed() == "0" ? QColor(0, 128, 0) : f.trimmed() == "2" ? QColor(255, 128, 0) : QColor(Qt::red);
+  };
+  auto side = [&](QWidget* panel, int t, int o) {
+    QLayout* l = panel->layout();
+    while (QLayoutItem* it = l->takeAt(0)) {
+      delete it->widget();
+      delete it;
+    }
+    auto add = [&](const QString& text, const QColor& color = QColor()) {
+      auto* w = new QLabel(text, panel);
+      w->setTextFormat(Qt::PlainText);  // server texts stay plain
+      if (color.isValid()) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::WindowText, color);
+        w->setPalette(p);
+      }
+      l->addWidget(w);
+      return w;
+    };
+    const Ctrl_Expand_Sys_def* s = Model.Box("ED_Sys_" + QString::number(t) + "_" + sc.Net);
+    add(s ? s->Caption.section(' ', 0, 0) : QString::number(t))->setObjectName(panel->objectName() + "_Caption");
+    if (!sc.Net.isEmpty()) add("Net Name  " + sc.Net);
+    add("System Nbr  " + QString::number(t));
+    const bool acc = s && s->Accessible == "T";
+    add(QString("System State  ") + (acc ? "Accessible" : "NOT Accessible"), acc ? QColor() : QColor(Qt::red));
+    add("System Type  " + (s && !s->Type.trimmed().isEmpty() ? s->Type.trimmed() : QString("Unknown")));
+    qint64 fs = 0, bs = 0;
+    if (mc)
+      for (int r = 1; r < mc->RowCount(); ++r)
+        if (mc->Cells(1, r).trimmed() == sc.Net && number(mc->Cells(4, r)) == t && number(mc->Cells(6, r)) == o) {
+          fs += KavoExpandFigure(mc->Cells(8, r));
+          bs += KavoExpandFigure(mc->Cells(9, r));
+        }
+    add("F/s  " + KavoThousands(fs));
+    add("B/s  " + KavoThousands(bs));
+    int paths = 0;
+    for (int r = 1; p2 && r < p2->RowCount(); ++r) {
+      if (p2->Cells(1, r).trimmed() != sc.Net || number(p2->Cells(4, r)) != t || number(p2->Cells(7, r)) != o) continue;
+      ++paths;
+      const QString path = p2->Cells(3, r).trimmed();
+      QLabel* pl = add("Path " + path + " is " + p2->Cells(6, r).trimmed(), flagColor(p2->Cells(5, r)));
+      pl->setObjectName("EDD_Path_" + QString(sc.Net + "_" + QString::number(t) + "_" + path)
+                                          .replace(QRegularExpression("[$\\/*?\"<>|:]"), "_"));
+      pl->setFrameShape(QFrame::Panel);
+      for (int i = 1; l2 && i < l2->RowCount(); ++i) {
+        if (l2->Cells(1, i).trimmed() != sc.Net || l2->Cells(5, i).trimmed() != path || number(l2->Cells(7, i)) != t)
+          continue;
+        const QString line = l2->Cells(3, i).trimmed(), flag = l2->Cells(6, i).trimmed();
+        QString text = "   " + line + " - " + l2->Cells(4, i).trimmed();
+        if (flag == "0" && mc)
+          for (int k = 1; k < mc->RowCount(); ++k)
+            if (mc->Cells(1, k).trimmed() == sc.Net && number(mc->Cells(4, k)) == t && mc->Cells(2, k).trimmed() == line)
+              text += " - " + KavoThousands(KavoExpandFigure(mc->Cells(8, k))) + " f/s - " +
+                      KavoThousands(KavoExpandFigure(mc->Cells(9, k))) + " b/s";
+        add(text, flagColor(flag));
+      }
+    }
+    if (!paths)
+      add("System NOT currently being Probed\nTo obtain more info, the system must:\n  1) be running KAVO\n"
+          "  2) be in the list of defined systems\n                     (Config:Define Systems)\n"
+          "  3) have Probing turned on\n                     (Systems:Basic)");
+    static_cast<QVBoxLayout*>(l)->addStretch();
+  };
+  side(EDD_RzPanel_Lo, sc.First, sc.Second);
+  side(EDD_RzPanel_Hi, sc.Second, sc.First);
+}
+
+void TKavoExpandDiagram::EDD_RzButton_ExitClick() {
+  if (EDD_RzPanel_Detail) EDD_RzPanel_Detail->hide();
+  for (QWidget* w : std::initializer_list<QWidget*>{ED_Button_PrintConfig, ED_RzButton_Save, ED_SpeedButton_State,
+                                                    ED_SpeedButton_Bytes, ED_SpeedButton_Frames, ED_SpeedButton_None})
+    if (w) w->setEnabled(true);
+}
+
+bool TKavoExpandDiagram::eventFilter(QObject* o, QEvent* e) {
+  if (ED_RzPanel_Base && o == ED_RzPanel_Base->viewport() && e->type() == QEvent::MouseMove && ED_RzPanel_DetailCon) {
+    const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
+    // The connector under the mouse is the item the scene finds there.
+    if (auto* c = dynamic_cast<TKavoExpandConItem*>(ED_RzPanel_Base->itemAt(at))) ConnectorPointed(c->objectName());
+    else ED_RzPanel_DetailCon->hide();
+  }
+  return QObject::eventFilter(o, e);
+}
+
+void TKavoExpandDiagram::UT_Expand_Connect_Detail_Display() {
+  const SelCon& sc = G_Expand_SelCon;
+  if (!ED_RzPanel_DetailCon || sc.Left < 0) return;
+  const QString mode = LabelMode() == "B" ? "B" : LabelMode() == "F" ? "F" : "S";
+  auto fill = [&](QTreeWidget* tree, const QString& root_text, int t, int o) {
+    tree->clear();
+    auto* root = new QTreeWidgetItem(tree, {root_text});
+    QTreeWidgetItem* path = root;
+    QStringList texts = TreeTexts(sc.Net, t, o, mode);
+    if (texts.isEmpty())
+      texts = QStringList{"System NOT currently being Probed.", "To obtain more info, the system must:.",
+                          " 1) be running KAVO.", " 2) be in the list of defined systems.",
+                          "               (Config:Define Systems).", " 3) have Probing turned on.",
+                          "            (Systems:Basic)."};
+    int n = 1;
+    for (const QString& text : texts) {
+      const bool child = text.startsWith(' ') && path != root;
+      auto* it = new QTreeWidgetItem(child ? path : root, {child ? text.mid(1) : text});
+      if (!child) path = it;
+      // Coloured by the last character: no-break space red, blank orange, "." green.
+      const QChar last = it->text(0).isEmpty() ? QChar() : it->text(0).back();
+      it->setForeground(0, last == QChar(0xA0) ? QColor(Qt::red)
+                           : last == ' '       ? QColor(255, 128, 0)
+                           : last == '.'       ? QColor(0, 128, 0)
+                                               : QColor(Qt::black));
+      ++n;
+    }
+    tree->expandAll();
+    return n;
+  };
+  const int nl = fill(ED_RzTreeView_LeftSys, sc.LeftRoot, sc.Left, sc.Right);
+  const int nr = fill(ED_RzTreeView_RightSys, sc.RightRoot, sc.Right, sc.Left);
+  const int h = std::max(16 * nl + 4, 16 * nr + 4);
+  ED_RzTreeView_LeftSys->resize(330, h);
+  ED_RzTreeView_RightSys->resize(330, h);
+  ED_RzPanel_DetailCon->resize(700, 50 + h + 15);
+  ED_RzPanel_DetailCon->move(std::max(0, ED_RzPanel_Base->viewport()->width() - 700), 0);
+  ED_RzPanel_DetailCon->show();
+  ED_RzPanel_DetailCon->raise();
+}
+
+void TKavoExpandDiagram::ED_SpeedButtonClick() {
+  const QString mode = LabelMode();
+  for (Ctrl_Expand_Con_def& c : Model.Con)
+    c.Caption = mode == "B" ? c.BytesLabel.trimmed()
+                : mode == "F" ? c.FramesLabel.trimmed()
+                : mode == "S" ? c.StatesLabel.trimmed()
+                              : QString();
+  Sync();
+}
+
+void TKavoExpandDiagram::ED_TrackBarChange(int position) {
+  Model.TrackPos = position;
+  Model.UT_Expand_Diagram_Resize(position, true);
+  Sync();
+}
+
+void TKavoExpandDiagram::ED_RzCheckBox_ConnectedOnlyClick() {
+  Ini();
+  for (auto& net : Model.Sys)
+    for (Ctrl_Expand_Sys_def& s : net) s.Visible = false;
+  for (Ctrl_Expand_Con_def& c : Model.Con) c.Visible = false;
+  Model.SystemName = SystemName ? SystemName() : QString();
+  const bool only = ED_RzCheckBox_ConnectedOnly->isChecked();
+  ED_RzButton_Save->setText(only ? "Save Config Sys" : "Save Config All");
+  const int ratio = Model.Ini ? Model.Ini->ReadInteger(only ? Model.ConnectedSection() : "ExpSys", "Ratio", 10) : 10;
+  {
+    const QSignalBlocker b(ED_TrackBar);
+    ED_TrackBar->setValue(ratio);
+  }
+  UT_Expand_Display_Diagram();
+}
+
+void TKavoExpandDiagram::ED_RzButton_SaveClick() {
+  Ini();
+  Model.SystemName = SystemName ? SystemName() : QString();
+  Model.TrackPos = ED_TrackBar->value();
+  Model.ConnectedOnly = ED_RzCheckBox_ConnectedOnly->isChecked();
+  const QString why = Model.Save();
+  if (Status) Status(why.isEmpty() ? "Diagram configuration saved" : why);
+}
+
+void TKavoExpandDiagram::ED_RzBmpButton_TopLeftClick() {
+  ED_RzPanel_Base->horizontalScrollBar()->setValue(0);
+  ED_RzPanel_Base->verticalScrollBar()->setValue(0);
+}
+
+// ------------------------------------------------------------ the probe feed
+
+QByteArray TKavoExpandDiagram::Record(int code, int size) const {
+  QByteArray r = Prober ? Prober->ExpandRecord(code).left(size) : QByteArray();
+  if (r.size() < size) r.append(QByteArray(size - r.size(), ' '));
+  return r;
+}
+
+QString TKavoExpandDiagram::RowNet(int row) const {
+  return Prober && row >= 1 && row < TKavoProber::kRows ? Prober->G_Probe_Info[size_t(row)].ExpName1.trimmed()
+                                                        : QString();
+}
+int TKavoExpandDiagram::RowNbr(int row) const {
+  return Prober && row >= 1 && row < TKavoProber::kRows ? Prober->G_Probe_Info[size_t(row)].ExpNode : -1;
+}
+
+void TKavoExpandDiagram::Display_Expand(int code, int row) {
+  Ini();
+  if (!GridsExist()) return;
+  switch (code) {
+    case 340: Display_EDS_KavoGrid(row); break;
+    case 341: Display_EDP2_KavoGrid(row); break;
+    case 348: Display_EDL2_KavoGrid(row); break;
+    case 361: Display_EDMC_KavoGrid(row); break;
+    default: break;
+  }
+}
+
+void TKavoExpandDiagram::DeletePrefix(const QString& kind, const QString& prefix) {
+  TFrKavoGrid* f = Frame ? Frame(kind) : nullptr;
+  if (!f) return;
+  TKavoGrid* g = f->Grid;
+  QStringList ids;
+  for (int r = 1; r < g->RowCount(); ++r)
+    if (g->GetRowID(r).startsWith(prefix)) ids << g->GetRowID(r);
+  for (const QString& id : ids) g->IdRowDelete(id);
+}
+
+void TKavoExpandDiagram::Display_EDS_KavoGrid(int row) {
+  TFrKavoGrid* f = Frame ? Frame("EDS") : nullptr;
+  if (!f || !GridsExist()) return;
+  TKavoGrid* g = f->Grid;
+  const QByteArray rec = Record(340, 314);
+  if (ED_RzPanel_Resize_Caption) ED_RzPanel_Resize_Caption->setText(QString());
+  const QString net = RowNet(row);
+  const int idx = Model.NetIndex(net, true);
+  const QString key = net + "_" + Field(rec, 242, 10).trimmed();
+  const int nbr = KavoExpandNumber(Field(rec, 252, 10), 0);
+  switch (rec[241]) {
+    case '0': {
+      if (g->IdRowGetRow(key) < 1) S_Add(nbr, net, rec);
+      g->IdRowUpdateCreate(key, rec, 314);
+      if (idx < 0 || nbr < 0 || nbr >= TKavoExpandModel::kSystems) break;
+      Ctrl_Expand_Sys_def& s = Model.Sys[size_t(idx)][size_t(nbr)];
+      const QString acc = QString(QChar::fromLatin1(rec[309])), type = Field(rec, 279, 30);
+      if (s.Accessible == acc && s.Type == type) break;
+      s.Accessible = acc;
+      s.Type = type;
+      Model.UT_Expand_System_Alter(s);
+      break;
+    }
+    case '1': {
+      const int r = g->IdRowGetRow(key);
+      if (r < 1) break;
+      Model.S_Delete(KavoExpandNumber(g->Cells(2, r), -1), net);
+      g->IdRowDelete(key);
+      break;
+    }
+    case '2':
+      // The network's systems and their rows (rows of other networks keep
+      // their boxes, so they stay too).
+      for (int n = 0; n < TKavoExpandModel::kSystems; ++n) Model.S_Delete(n, net);
+      DeletePrefix("EDS", net + "_");
+      break;
+    default: break;
+  }
+  Overview_Systems();
+  FillNames();
+  Sync();
+}
+
+void TKavoExpandDiagram::Overview_Systems() {
+  TFrKavoGrid* f = Frame ? Frame("EDS") : nullptr;
+  if (!f || !Expand) return;
+  TKavoGrid* g = f->Grid;
+  auto label = [this](const char* name, const QString& text, const QColor& color) {
+    QLabel* l = Expand->Labels.value(name);
+    if (!l) return;
+    l->setText(text);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color.isValid() ? color : QPalette().color(QPalette::WindowText));
+    l->setPalette(p);
+  };
+  // The grid keeps one empty row when its last row goes: rows without an id
+  // are not systems.
+  int count = 0;
+  for (int r = 1; r < g->RowCount(); ++r) count += !g->GetRowID(r).isEmpty();
+  label("EO_RzLabel_SystemCount", QString::number(count) + " ", QColor());
+  QTableWidget* t = Expand->EOS_StringAlignGrid;
+  int down = 0;
+  if (t) {
+    t->setRowCount(1);
+    t->clearContents();
+  }
+  for (int r = 1; r < g->RowCount(); ++r) {
+    if (g->GetRowID(r).isEmpty() || g->Cells(3, r).trimmed() == "YES") continue;
+    ++down;
+    if (!t) continue;
+    const int n = t->rowCount();
+    t->setRowCount(n + 1);
+    const QString cells[] = {g->Cells(0, r).trimmed(), g->Cells(1, r).trimmed(), g->Cells(2, r).trimmed(),
+                             g->Cells(3, r).trimmed()};
+    for (int c = 0; c < 4; ++c) {
+      auto* it = new QTableWidgetItem(" " + cells[c] + " ");
+      QFont font = it->font();
+      font.setPointSize(8);
+      it->setFont(font);
+      if (c == 3) it->setForeground(Qt::red);
+      t->setItem(n, c, it);
+    }
+  }
+  Expand->Display_EO_Screen();
+  label("EO_RzLabel_SystemCount", QString::number(count) + " ", QColor());
+  label("EO_RzLabel_SystemDown", QString::number(down) + " ", down ? QColor(Qt::red) : QColor());
+}
+
+void TKavoExpandDiagram::S_Add(int nbr, const QString& net, const QByteArray& rec) {
+  if (nbr < 0 || nbr >= TKavoExpandModel::kSystems) return;
+  if (ED_RzPanel_DetailCon) ED_RzPanel_DetailCon->hide();
+  Model.UT_Expand_System_Add(nbr, net);
+  const int idx = Model.NetIndex(net, false);
+  if (idx < 0) return;
+  Ctrl_Expand_Sys_def& s = Model.Sys[size_t(idx)][size_t(nbr)];
+  if (!s.InUse) return;
+  const QString name = Field(rec, 262, 8).trimmed();
+  s.Caption = net.isEmpty() ? name : name + " on " + net + " Network";
+  s.Accessible = QString(QChar::fromLatin1(rec[309]));
+  s.Type = Field(rec, 279, 30);
+  const int def = rec[278] == '1' ? 4 : rec[278] == '2' ? 3 : 5;
+  s.PicWanted = Model.Ini ? Model.Ini->ReadInteger(TKavoExpandModel::SysSection(nbr, net), "Picture", def) : def;
+  Model.UT_Expand_System_Alter(s);
+}
+
+// One row of a probed kind from the last reply of code: '0' stores the record
+// under the probed system's key, '1' deletes that row, '2' the system's rows.
+// The action, or 0 when the grid is missing.
+char TKavoExpandDiagram::ApplyProbed(const QString& kind, int code, int size, int row, QString* key) {
+  TFrKavoGrid* f = Frame ? Frame(kind) : nullptr;
+  if (!f || !GridsExist()) return 0;
+  const QByteArray rec = Record(code, size);
+  const QString prefix = RowNet(row) + "_" + QString::number(RowNbr(row)) + "_";
+  *key = prefix + Field(rec, 242, 10);
+  if (rec[241] == '0') f->Grid->IdRowUpdateCreate(*key, rec, size);
+  else if (rec[241] == '1') f->Grid->IdRowDelete(*key);
+  else if (rec[241] == '2') DeletePrefix(kind, prefix);
+  return rec[241];
+}
+
+void TKavoExpandDiagram::Display_EDP2_KavoGrid(int row) {
+  QString key;
+  if (ApplyProbed("EDP2", 341, 370, row, &key)) UT_Rebuild_EDP(row);
+}
+
+void TKavoExpandDiagram::Display_EDL2_KavoGrid(int row) {
+  QString key;
+  if (ApplyProbed("EDL2", 348, 344, row, &key)) UT_Rebuild_EDL(row);
+}
+
+void TKavoExpandDiagram::UT_Rebuild_EDP(int) {
+  TFrKavoGrid* p2 = Frame ? Frame("EDP2") : nullptr;
+  if (!p2 || !GridsExist()) return;
+  Display_EDP_KavoGrid({"2"});
+  TKavoGrid* g = p2->Grid;
+  for (int r = 1; r < g->RowCount(); ++r) {
+    const QString from = g->Cells(4, r).trimmed();
+    if (from.isEmpty()) continue;
+    const QString net = g->Cells(1, r).trimmed(), path = g->Cells(3, r).trimmed(), to = g->Cells(7, r).trimmed();
+    const bool from_first = from < to;
+    Display_EDP_KavoGrid({"0", net + "_" + from + "_" + path, net, g->Cells(2, r).trimmed(), path, from, to,
+                          from_first ? from : to, from_first ? to : from, g->Cells(6, r).trimmed(),
+                          g->Cells(5, r).trimmed(), g->Cells(8, r).trimmed(), g->Cells(9, r).trimmed(),
+                          g->Cells(10, r).trimmed()});
+  }
+  Sync();
+}
+
+void TKavoExpandDiagram::Display_EDP_KavoGrid(const QStringList& rec) {
+  TFrKavoGrid* f = Frame ? Frame("EDP") : nullptr;
+  if (!f || rec.isEmpty()) return;
+  TKavoGrid* g = f->Grid;
+  if (rec[0] == "0" && rec.size() >= 14) {
+    g->IdRowUpdateCreate(rec[1], KavoExpandMergedRecord(rec), 0);
+    S_AddUpdate(rec[2], rec[7], rec[8], rec[5], rec[6]);
+  } else if (rec[0] == "2") {
+    f->Grid_ClearData();
+    Model.S_DeleteAll();
+  }
+  ColorStates("EDP", 6, 12);
+  NotUpList("EOP", "EDP", 2, 1, 6, 12);
+  // Line statistics rows without a destination take it from the paths.
+  TFrKavoGrid* mc = Frame ? Frame("EDMC") : nullptr;
+  if (mc && rec[0] == "0" && rec.size() >= 14) {
+    TKavoGrid* m = mc->Grid;
+    for (int r = 1; r < m->RowCount(); ++r)
+      if (m->Cells(6, r).trimmed() == "-1" && m->Cells(1, r).trimmed() == rec[2] &&
+          m->Cells(4, r).trimmed() == rec[5] && m->Cells(7, r).trimmed() == rec[4])
+        m->SetCellSetOne(6, r, rec[6]);
+  }
+  FillNames();
+}
+
+void TKavoExpandDiagram::UT_Rebuild_EDL(int) {
+  TFrKavoGrid* l2 = Frame ? Frame("EDL2") : nullptr;
+  if (!l2 || !GridsExist()) return;
+  Display_EDL_KavoGrid({"2"});
+  TKavoGrid* g = l2->Grid;
+  for (int r = 1; r < g->RowCount(); ++r) {
+    const QString net = g->Cells(1, r).trimmed(), nbr = g->Cells(7, r).trimmed(), line = g->Cells(3, r).trimmed();
+    Display_EDL_KavoGrid({"0", net + "_" + nbr + "_" + line, net, g->Cells(2, r).trimmed(), nbr, line,
+                          g->Cells(5, r).trimmed(), g->Cells(4, r).trimmed(), g->Cells(6, r).trimmed()});
+  }
+}
+
+void TKavoExpandDiagram::Display_EDL_KavoGrid(const QStringList& rec) {
+  TFrKavoGrid* f = Frame ? Frame("EDL") : nullptr;
+  if (!f || rec.isEmpty()) return;
+  if (rec[0] == "0" && rec.size() >= 9) f->Grid->IdRowUpdateCreate(rec[1], KavoExpandMergedRecord(rec), 0);
+  else if (rec[0] == "1" && rec.size() >= 2) f->Grid->IdRowDelete(rec[1]);
+  else if (rec[0] == "2") f->Grid_ClearData();
+  ColorStates("EDL", 4, 6);
+  NotUpList("EOL", "EDL", 2, 1, 4, 6);
+}
+
+void TKavoExpandDiagram::ColorStates(const QString& kind, int status_col, int flag_col) {
+  TFrKavoGrid* f = Frame ? Frame(kind) : nullptr;
+  if (!f) return;
+  TKavoGrid* g = f->Grid;
+  for (int r = 1; r < g->RowCount(); ++r) g->GetFontCellOrig(status_col, r).SetColor(FlagColor(g->Cells(flag_col, r)));
+}
+
+void TKavoExpandDiagram::NotUpList(const QString& list, const QString& kind, int name_col, int item_col,
+                                   int status_col, int flag_col) {
+  TFrKavoGrid* f = Frame ? Frame(kind) : nullptr;
+  if (!f || !Expand) return;
+  QTableWidget* t = list == "EOP" ? Expand->EOP_StringAlignGrid : Expand->EOL_StringAlignGrid;
+  if (!t) return;
+  TKavoGrid* g = f->Grid;
+  t->setRowCount(1);
+  t->clearContents();
+  for (int r = 1; r < g->RowCount(); ++r) {
+    const QString flag = g->Cells(flag_col, r).trimmed();
+    if (flag.isEmpty() || flag == "0") continue;
+    const int n = t->rowCount();
+    t->setRowCount(n + 1);
+    const QString cells[] = {g->Cells(0, r).trimmed(), g->Cells(name_col, r).trimmed(), g->Cells(item_col, r).trimmed(),
+                             g->Cells(status_col, r).trimmed()};
+    for (int c = 0; c < 4; ++c) {
+      auto* it = new QTableWidgetItem(" " + cells[c] + " ");
+      QFont font = it->font();
+      font.setPointSize(8);
+      it->setFont(font);
+      if (c == 3) it->setForeground(UT_ColorToQColor(FlagColor(flag)));
+      if (c == 2 && kind == "EDL") it->setToolTip("Path Name = " + g->Cells(5, r).trimmed());
+      t->setItem(n, c, it);
+    }
+  }
+  Expand->Display_EO_Screen();
+}
+
+void TKavoExpandDiagram::S_AddUpdate(const QString& net, const QString& lower, const QString& higher,
+                                     const QString& from, const QString& to) {
+  const int lo = KavoExpandNumber(lower, -1), hi = KavoExpandNumber(higher, -1);
+  const int fr = KavoExpandNumber(from, -1), t = KavoExpandNumber(to, -1);
+  for (int v : {lo, hi, fr, t})
+    if (v < 0 || v >= TKavoExpandModel::kSystems) return;
+  const int m = std::min(lo, hi), M = std::max(lo, hi);
+  if (!Model.Connector(TKavoExpandModel::ConName(m, M, net))) Model.UT_Expand_Connect_Add(net, m, M);
+  S_Update_Connector(net, m, M, fr, t);
+}
+
+void TKavoExpandDiagram::S_Update_Connector(const QString& net, int m, int M, int from, int to) {
+  TFrKavoGrid* f = Frame ? Frame("EDP") : nullptr;
+  if (!f) return;
+  TKavoGrid* g = f->Grid;
+  std::vector<KavoExpandPathRow> rows;
+  for (int r = 1; r < g->RowCount(); ++r) {
+    if (g->Cells(0, r).trimmed() != net.trimmed()) continue;
+    rows.push_back({net, KavoExpandNumber(g->Cells(3, r), -1), KavoExpandNumber(g->Cells(10, r), -1),
+                    KavoExpandNumber(g->Cells(11, r), -1), KavoExpandNumber(g->Cells(12, r), 0),
+                    KavoExpandNumber(g->Cells(7, r), 0), KavoExpandNumber(g->Cells(8, r), 0),
+                    KavoExpandNumber(g->Cells(9, r), 0)});
+  }
+  const KavoExpandPathLook k = KavoExpandPathRule(rows, m, M);
+  Connect_Alter_def q;
+  q.Net = net;
+  q.First = m;
+  q.Second = M;
+  q.Origin = from;
+  q.Dest = to;
+  q.New = k.List == 2   ? Model.UT_Con_Color_Get_Red(net, to, from, M, m)
+          : k.List == 1 ? Model.UT_Con_Color_Get_Orange(net, to, from, M, m)
+                        : Model.UT_Con_Color_Get_Green(net, to, from, M, m);
+  const Ctrl_Expand_Con_def* c = Model.Connector(TKavoExpandModel::ConName(m, M, net));
+  q.Current = c ? c->Color : kKavoClNone;
+  q.Style = k.Style;
+  q.Width = k.Width;
+  q.States = k.States;
+  q.Mode = LabelMode();
+  Model.UT_Expand_Connect_Alter(q);
+}
+
+void TKavoExpandDiagram::Display_EDMC_KavoGrid(int row) {
+  QString key;
+  const char action = ApplyProbed("EDMC", 361, 454, row, &key);
+  if (!action) return;
+  FillNames();
+  if (action == '0') RateLabels(Frame("EDMC")->Grid->IdRowGetRow(key));
+  Sync();
+}
+
+void TKavoExpandDiagram::RateLabels(int r) {
+  TFrKavoGrid* f = Frame ? Frame("EDMC") : nullptr;
+  if (!f || r < 1) return;
+  TKavoGrid* g = f->Grid;
+  const QString net = g->Cells(1, r).trimmed();
+  const int o = KavoExpandNumber(g->Cells(4, r), -1), d = KavoExpandNumber(g->Cells(6, r), -1);
+  if (d == -1 || o < 0 || o >= TKavoExpandModel::kSystems || d < 0 || d >= TKavoExpandModel::kSystems) return;
+  const int m = std::min(o, d), M = std::max(o, d);
+  if (!Model.Connector(TKavoExpandModel::ConName(m, M, net))) return;
+  std::vector<KavoExpandRateRow> rows;
+  for (int i = 1; i < g->RowCount(); ++i)
+    rows.push_back({g->Cells(1, i), KavoExpandNumber(g->Cells(4, i), -1), KavoExpandNumber(g->Cells(6, i), -1),
+                    g->Cells(9, i), g->Cells(8, i)});
+  auto left_of = [this, &net](int nbr, int missing) {
+    const Ctrl_Expand_Sys_def* s = Model.Box("ED_Sys_" + QString::number(nbr) + "_" + net);
+    return s ? s->X : missing;
+  };
+  const bool o_left = left_of(o, 0) < left_of(d, 1);
+  Connect_Alter_def q;
+  q.Net = net;
+  q.First = m;
+  q.Second = M;
+  q.Origin = o;
+  q.Dest = d;
+  KavoExpandRateLabels(rows, net, o_left ? o : d, o_left ? d : o, &q.Bytes, &q.Frames);
+  q.Mode = LabelMode();
+  Model.UT_Expand_Connect_Alter(q);
+}
+
+void TKavoExpandDiagram::FillNames() {
+  TFrKavoGrid* s = Frame ? Frame("EDS") : nullptr;
+  if (!s) return;
+  TKavoGrid* sys = s->Grid;
+  auto name = [sys](const QString& net, const QString& nbr) {
+    const int n = KavoExpandNumber(nbr, -1);
+    for (int r = 1; r < sys->RowCount(); ++r)
+      if (sys->Cells(0, r).trimmed() == net.trimmed() && KavoExpandNumber(sys->Cells(2, r), -2) == n)
+        return sys->Cells(1, r).trimmed();
+    return QString();
+  };
+  if (TFrKavoGrid* p = Frame("EDP")) {
+    TKavoGrid* g = p->Grid;
+    for (int r = 1; r < g->RowCount(); ++r)
+      if (g->Cells(4, r).trimmed().isEmpty()) g->SetCellSetOne(4, r, name(g->Cells(0, r), g->Cells(5, r)));
+  }
+  if (TFrKavoGrid* m = Frame("EDMC")) {
+    TKavoGrid* g = m->Grid;
+    for (int r = 1; r < g->RowCount(); ++r) {
+      if (g->Cells(3, r).trimmed().isEmpty()) g->SetCellSetOne(3, r, name(g->Cells(1, r), g->Cells(4, r)));
+      if (g->Cells(5, r).trimmed().isEmpty()) g->SetCellSetOne(5, r, name(g->Cells(1, r), g->Cells(6, r)));
+    }
+  }
+}
+
+void TKavoExpandDiagram::Delete_Expand_Rows(const QString& prefix) {
+  if (!GridsExist() || prefix.isEmpty()) return;
+  for (const char* kind : {"EDP2", "EDL2", "EDMC"}) DeletePrefix(kind, prefix);
+  UT_Rebuild_EDP(0);
+  UT_Rebuild_EDL(0);
+  UT_Expand_Display_Diagram();
+}
+
+void TKavoExpandDiagram::Clear_Screen_ED() {
+  if (!GridsExist()) return;
+  if (ED_RzPanel_Resize_Caption) ED_RzPanel_Resize_Caption->setText("Requesting Data");
+  if (TFrKavoGrid* eds = Frame ? Frame("EDS") : nullptr; eds && !eds->OnMouseDown) {
+    eds->OnMouseDown = [this](TFrKavoGrid* g, Qt::MouseButton b, Qt::MouseButtons, int x, int y) {
+      EDS_KavoGridGridMouseDown(g, b, x, y);
+    };
+    eds->OnMouseMove = [this](TFrKavoGrid* g, Qt::MouseButtons, int x, int y) { EDS_KavoGridGridMouseMove(g, x, y); };
+  }
+  if (ED_RzCheckBox_ConnectedOnly) ED_RzCheckBox_ConnectedOnly->setEnabled(false);
+  if (ED_TrackBar) {
+    const QSignalBlocker b(ED_TrackBar);
+    ED_TrackBar->setValue(10);
+  }
+  Model.TrackPos = 10;
+  const int cur = Expand ? Expand->G_Expand_CurNbr : -1;
+  auto drop = [this](const char* kind, int col, int nbr) {
+    TFrKavoGrid* f = Frame ? Frame(kind) : nullptr;
+    if (!f) return;
+    QStringList ids;
+    for (int r = 1; r < f->Grid->RowCount(); ++r)
+      if (KavoExpandNumber(f->Grid->Cells(col, r), -2) == nbr) ids << f->Grid->GetRowID(r);
+    for (const QString& id : ids) f->Grid->IdRowDelete(id);
+  };
+  drop("EDL", 3, cur);
+  drop("EDP", 10, cur);
+  if (Prober)
+    for (int r = 1; r < TKavoProber::kRows; ++r) {
+      Probe_Info_def& p = Prober->G_Probe_Info[size_t(r)];
+      if (!p.Current) continue;
+      p.ExpSent = p.EDLSent = p.EDPSent = p.EDSSent = p.EMCSent = false;
+      p.Waiting = false;
+    }
+  if (Expand) Expand->G_Expand_CurNbr = -1;
+  Model.Clear();
+  if (ED_RzPanel_DetailCon) ED_RzPanel_DetailCon->hide();
+  Sync();
+  if (SetReady) SetReady(true);
+}
