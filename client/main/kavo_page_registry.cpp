@@ -68,7 +68,7 @@ const std::vector<KavoPage> kKavoPages = {
     {38, {5, 3}, "DF", "Files", "DF", "", "DF_RzPanel_Config", "DF", "", "", "", "", false},
     {39, {5, 4}, "DO", "Files", "DO", "", "DO_RzPanel_Config", "DO", "", "", "", "", false},
     {40, {5, 5}, "FE", "Files", "FE", "", "FE_RzPanel_Config", "FE", "", "", "", "", false},
-    {41, {6, 0}, "EM", "", "", "", "", "", "", "", "", "", false},
+    {41, {6, 0}, "EM", "Ems", "", "", "", "", "", "", "", "", false},
     {42, {6, 1, 0}, "SS", "SubSysLists", "SS", "SS_Button_Clear", "", "SS", "", "", "", "", false},
     {43, {6, 1, 1}, "SC", "SubSysLists", "SC", "SC_Button_Clear", "", "", "", "", "", "", false},
     {44, {6, 1, 2}, "SD", "SubSysLists", "SD", "SD_Button_Clear", "", "SD", "", "", "", "", false},

@@ -63,7 +63,7 @@ class TKavoEmsRing {
   int Rec_Max() const { return int(ring_.size()); }
   int Rec_Pos() const { return pos_; }
 
-  // The window of the EMS request (date-times as days; Stop_Time 0: none).
+  // The window of the EMS request (milliseconds since the epoch; Stop_Time 0: none).
   double Start_Time = 0;
   double Stop_Time = 0;
 

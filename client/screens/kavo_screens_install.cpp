@@ -1,3 +1,4 @@
+#include "client/screens/kavo_ems_screen.h"
 #include "client/screens/kavo_screens_install.h"
 
 #include <QCheckBox>
@@ -439,6 +440,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   KavoHistoryChart_Install(f, *history);
   KavoHistoryExport_Install(f, history->Lists);
   KavoSubsysLists_Install(f);
+  KavoEmsScreen_Install(f);
   if (auto* hs = history->findChild<TKavoHistoryStartStopScreen*>()) hs->BindExportDbBox();
 
   TKavoSession* session = &f.Session();
