@@ -108,7 +108,7 @@ const std::vector<KavoPage> kKavoPages = {
     {78, {7, 7}, "HE", "HistoryExport", "", "", "HE_RzPanel_Script", "", "", "", "", "HE_RzSpinEdit_ExportCPU HE_RzSpinEdit_CPUNbr", false},
     {79, {8, 0}, "AA", "Alarms", "AA", "", kAlarmPanels, "AA", "", "", "", "", false},
     {80, {8, 1}, "AL", "Alarms", "", "", kAlarmPanels, "AL", "", "", "", "", false},
-    {81, {8, 2}, "LF", "", "", "", kAlarmPanels, "LF", "", "", "", "", false},
+    {81, {8, 2}, "LF", "AlarmLog", "", "", kAlarmPanels, "LF", "", "", "", "", false},
     {82, {9, 0}, "", "Configuration", "", "C_Button_ExportInfo", "", "", "Main_Panel_Status", "", "", "", false},
     {84, {9, 1}, "", "ConfigSettings", "", "", "", "", "Main_Panel_Status", "", "", "", false},
     {83, {9, 2}, "", "ConfigSystems", "", "C_Edit_Collector_Addr", "", "", "C_RzPanel_ChangeName C_RzPanel_ConfirmName", "", "", "", false},

@@ -1,5 +1,7 @@
-#include "client/screens/kavo_ems_screen.h"
 #include "client/screens/kavo_screens_install.h"
+
+#include "client/screens/kavo_alarm_log.h"
+#include "client/screens/kavo_ems_screen.h"
 
 #include <QCheckBox>
 #include <QMouseEvent>
@@ -441,6 +443,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   KavoHistoryExport_Install(f, history->Lists);
   KavoSubsysLists_Install(f);
   KavoEmsScreen_Install(f);
+  KavoAlarmLogScreen_Install(f);
   if (auto* hs = history->findChild<TKavoHistoryStartStopScreen*>()) hs->BindExportDbBox();
 
   TKavoSession* session = &f.Session();
