@@ -75,6 +75,19 @@ TKavoAlarmLogScreen::TKavoAlarmLogScreen(TForm_KAVO& form, QObject* parent) : QO
   LF_dxMemData->SetActive(true);
   Create();
   Clear_Screen_LF();
+  FilterNames_Read();
+  connect(&F.Session(), &TKavoSession::SystemInfoReceived, this, [this] { FilterNames_Read(); });
+}
+
+void TKavoAlarmLogScreen::FilterNames_Read() {
+  // The window reads KAVO.ini after the screens are made: the saved
+  // filters' names are taken once it has.
+  if (names_read_ || !F.Ini()) return;
+  names_read_ = true;
+  for (QComboBox* b : {LF_RzComboBox_Filter, LF_RzComboBox_Define_Name}) {
+    b->addItems(KavoFilterNames(*F.Ini(), kLfIni));
+    b->setCurrentIndex(-1);
+  }
 }
 
 void TKavoAlarmLogScreen::Create() {
@@ -134,8 +147,6 @@ void TKavoAlarmLogScreen::Create() {
   for (QComboBox* b : {LF_RzComboBox_Filter, LF_RzComboBox_Define_Name}) {
     b->setEditable(true);
     b->setInsertPolicy(QComboBox::NoInsert);
-    b->addItems(KavoFilterNames(*F.Ini(), kLfIni));
-    b->setCurrentIndex(-1);
   }
   auto memo = [&](const char* name, const char* title, int l) {
     auto* cap = new QLabel(title, fp);
@@ -270,6 +281,7 @@ bool TKavoAlarmLogScreen::eventFilter(QObject* o, QEvent* e) {
 TFrKavoGrid* TKavoAlarmLogScreen::Grid() const { return F.Views().Frame("LF"); }
 
 void TKavoAlarmLogScreen::Enter(int) {
+  FilterNames_Read();
   if (!Grid()) {
     F.UT_KavoGrid_Create("LF");
     if (TFrKavoGrid* f = Grid()) f->SortDescending(5);
@@ -596,6 +608,7 @@ void TKavoAlarmLogScreen::LF_CheckBox_StopClick() {
 }
 
 void TKavoAlarmLogScreen::LoadFilter(int index) {
+  if (!F.Ini()) return;
   const TKavoFilterLines l = KavoLoadFilter(*F.Ini(), kLfIni + LF_RzComboBox_Define_Name->itemText(index).trimmed());
   LF_RzMemo_Include->setPlainText(l.Include.join('\n'));
   LF_RzMemo_IncludeAll->setPlainText(l.IncludeAll.join('\n'));
@@ -645,6 +658,7 @@ void TKavoAlarmLogScreen::Save_LF_Filter() {
     MainStatus(" Filter name can not hold ] = ; a leading [ or a line break");
     return;
   }
+  if (!F.Ini()) return;
   const TKavoFilterLines l{LF_RzMemo_Include->toPlainText().split('\n'), LF_RzMemo_IncludeAll->toPlainText().split('\n'),
                            LF_RzMemo_Exclude->toPlainText().split('\n')};
   if (!KavoSaveFilter(*F.Ini(), kLfIni, name, l, TKavoFilterKeys::Consecutive)) {
@@ -689,7 +703,7 @@ void TKavoAlarmLogScreen::LF_RzButton_DeleteClick() {
     MainStatus(" No Filter was selected");
     return;
   }
-  F.Ini()->EraseSection(kLfIni + LF_RzComboBox_Define_Name->itemText(i));
+  if (F.Ini()) F.Ini()->EraseSection(kLfIni + LF_RzComboBox_Define_Name->itemText(i));
   LF_RzComboBox_Define_Name->removeItem(i);
   if (i < LF_RzComboBox_Filter->count()) LF_RzComboBox_Filter->removeItem(i);
   LF_Edit_Save_Name->clear();

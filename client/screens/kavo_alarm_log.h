@@ -112,10 +112,12 @@ class TKavoAlarmLogScreen : public QObject, public TKavoScreen {
   void ClearMemos();
   bool Enabled() const;
   void StartOver();
+  void FilterNames_Read();
   bool eventFilter(QObject* o, QEvent* e) override;
   TForm_KAVO& F;
   QWidget* popup_source_ = nullptr;
   int detail_row_ = 0;
+  bool names_read_ = false;
 };
 
 TKavoAlarmLogScreen* KavoAlarmLogScreen_Install(TForm_KAVO& form);

@@ -103,14 +103,14 @@ const char* const kEmsIni = "Filter-";
 
 TKavoEmsScreen::TKavoEmsScreen(TForm_KAVO& form, QObject* parent) : QObject(parent), F(form) {
   setObjectName("Ems_Screen");
-  Capacity = std::clamp(F.Settings.EmsCount, 1, 5000);
-  Ring.Resize(Capacity);
   Create();
+  Settings_Read();
   UT_Reset_EMS_Times();
   TKavoSession& ss = F.Session();
   // After each handshake: the start time from the system's clock, and the
   // request when "EMS Auto-Request at startup" is checked.
   connect(&ss, &TKavoSession::SystemInfoReceived, this, [this] {
+    Settings_Read();
     Ring.Start_Time = 0;
     EM_DateTimePicker_Date->setDate(TandemNow().addSecs(-1800).date());
     EM_DateTimePicker_Time->setTime(TandemNow().addSecs(-1800).time());
@@ -258,14 +258,9 @@ void TKavoEmsScreen::Create() {
   EM_RzButton_Delete = button("EM_RzButton_Delete", "Delete Selected Filter", fp, 296, 210, 140, "");
   EM_RzButton_Delete->setEnabled(false);
   auto* fclose = button("EM_RzButton_Exit", "Close", fp, 440, 210, 60, "");
-  const QStringList names = KavoFilterNames(*F.Ini(), kEmsIni);
   for (QComboBox* b : {EM_RzComboBox_Filter, EM_RzComboBox_Define_Name}) {
     b->setEditable(true);
     b->setInsertPolicy(QComboBox::NoInsert);
-    b->clear();
-    b->addItems(names);
-    b->model()->sort(0);
-    b->setCurrentIndex(-1);
   }
 
   // The detail panel.
@@ -379,6 +374,27 @@ void TKavoEmsScreen::Create() {
   EM_TrackBar_SpeedChange();
 }
 
+void TKavoEmsScreen::Settings_Read() {
+  // The window reads KAVO.ini after the screens are made: the settings and
+  // the saved filters' names are taken once it has.
+  if (settings_read_ || !F.Ini()) return;
+  settings_read_ = true;
+  Capacity = std::clamp(F.Settings.EmsCount, 1, 5000);
+  Ring.Resize(Capacity);
+  EM_RzSpinEdit_EMSCount->setValue(std::clamp(Capacity, 500, 5000));
+  EM_CheckBox_Colors->setChecked(F.Settings.EmsColors);
+  EM_CheckBox_Single->setChecked(F.Settings.EmsSingle);
+  const QStringList names = KavoFilterNames(*F.Ini(), kEmsIni);
+  for (QComboBox* b : {EM_RzComboBox_Filter, EM_RzComboBox_Define_Name}) {
+    b->clear();
+    b->addItems(names);
+    b->model()->sort(0);
+    b->setCurrentIndex(-1);
+  }
+  Resized("EM_Load_Labels");
+  EM_CheckBox_ColorsClick();
+}
+
 bool TKavoEmsScreen::eventFilter(QObject* o, QEvent* e) {
   if (o == EM_RzPanel_Connect && e->type() == QEvent::MouseButtonPress) {
     EM_RzButton_ConnectClick();
@@ -389,7 +405,10 @@ bool TKavoEmsScreen::eventFilter(QObject* o, QEvent* e) {
 
 // ================================================================ screen hooks
 
-void TKavoEmsScreen::Enter(int) { Display_EM_Msgs(); }
+void TKavoEmsScreen::Enter(int) {
+  Settings_Read();
+  Display_EM_Msgs();
+}
 
 void TKavoEmsScreen::Leave(int) {
   EM_RzPanel_Config->hide();
@@ -471,6 +490,7 @@ void TKavoEmsScreen::UT_Reset_EMS_Times() {
 // ================================================================ request and replies
 
 void TKavoEmsScreen::Request_EMS_Msgs() {
+  Settings_Read();
   TKavoMsgCtrl& mc = F.Session().MsgCtrl();
   Ctrl_def& c = F.CtrlOf("EM");
   mc.UT_MsgCtrl_Delete(c.Id);
@@ -865,6 +885,7 @@ void TKavoEmsScreen::ClearFilterFields() {
 }
 
 void TKavoEmsScreen::LoadFilter(const QString& name) {
+  if (!F.Ini()) return;
   const TKavoFilterLines l = KavoLoadFilter(*F.Ini(), kEmsIni + name);
   EM_RzMemo_Include->setPlainText(l.Include.join('\n'));
   EM_RzMemo_IncludeAll->setPlainText(l.IncludeAll.join('\n'));
@@ -904,6 +925,7 @@ void TKavoEmsScreen::Save_EMS_Filter() {
     MainStatus(" Filter name can not hold ] = ; a leading [ or a line break");
     return;
   }
+  if (!F.Ini()) return;
   const TKavoFilterLines l{MemoLines(EM_RzMemo_Include), MemoLines(EM_RzMemo_IncludeAll), MemoLines(EM_RzMemo_Exclude)};
   if (!KavoSaveFilter(*F.Ini(), kEmsIni, name, l, TKavoFilterKeys::ByLine)) {
     MainStatus(" Filter could not be saved");
@@ -934,7 +956,7 @@ void TKavoEmsScreen::EM_RzButton_DeleteClick() {
     return;
   }
   const QString name = EM_RzComboBox_Define_Name->itemText(i);
-  F.Ini()->EraseSection(kEmsIni + name);
+  if (F.Ini()) F.Ini()->EraseSection(kEmsIni + name);
   for (QComboBox* b : {EM_RzComboBox_Filter, EM_RzComboBox_Define_Name}) {
     const int at = b->findText(name, Qt::MatchFixedString);
     if (at >= 0) b->removeItem(at);

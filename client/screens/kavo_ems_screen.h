@@ -137,6 +137,7 @@ class TKavoEmsScreen : public QObject, public TKavoScreen {
 
  private:
   void Create();
+  void Settings_Read();
   void Connect_Button_State_EM(int state);
   void SetStatus(const QString& text);
   void MainStatus(const QString& text);
@@ -148,6 +149,7 @@ class TKavoEmsScreen : public QObject, public TKavoScreen {
   bool eventFilter(QObject* o, QEvent* e) override;
   TForm_KAVO& F;
   QWidget* popup_source_ = nullptr;
+  bool settings_read_ = false;
 };
 
 TKavoEmsScreen* KavoEmsScreen_Install(TForm_KAVO& form);
