@@ -30,11 +30,13 @@
 #include "client/net/kavo_wire.h"
 #include "client/platform/kavo_ini.h"
 #include "client/screens/kavo_alarms.h"
+#include "client/screens/kavo_filter_panel.h"
 #include "client/screens/kavo_screen_controls.h"
 #include "client/views/kavo_ftp_kinds.h"
 #include "client/views/kavo_views.h"
 
 using kavo_screens::Named;
+using kavo_screens::PlainPanel;
 using kavo_screens::Put;
 
 namespace {
@@ -46,14 +48,6 @@ const char* const kFields[] = {"record_key",   "on_screen_appearance", "alarm_ms
 QStringList Fields(const Rec_LF_def& r) {
   return {r.record_key,     r.on_screen_appearance, r.alarm_msg_datetime, r.sequence_number,
           r.alarm_datetime, r.objname_alarm,        r.data_area};
-}
-
-QLabel* PlainPanel(QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setFrameShape(QFrame::Panel);
-  l->setFrameShadow(QFrame::Sunken);
-  return l;
 }
 
 QStringList Trimmed(const QPlainTextEdit* m) {
@@ -139,30 +133,19 @@ void TKavoAlarmLogScreen::Create() {
   auto* cclose = button("LF_RzButton_Close", "Close", c, 280, 96, 60);
 
   // The filter panel.
-  LF_RzPanel_Filter = Named(F, new QGroupBox("Define and View Filter", page), "LF_RzPanel_Filter", 150, 40, 520, 260);
-  LF_RzPanel_Filter->hide();
-  LF_RzPanel_Filter->setAutoFillBackground(true);
-  QWidget* fp = LF_RzPanel_Filter;
-  LF_RzComboBox_Define_Name = Named(F, new QComboBox(fp), "LF_RzComboBox_Define_Name", 8, 22, 160, 22);
-  for (QComboBox* b : {LF_RzComboBox_Filter, LF_RzComboBox_Define_Name}) {
-    b->setEditable(true);
-    b->setInsertPolicy(QComboBox::NoInsert);
-  }
-  auto memo = [&](const char* name, const char* title, int l) {
-    auto* cap = new QLabel(title, fp);
-    cap->setGeometry(l, 48, 160, 16);
-    return Named(F, new QPlainTextEdit(fp), name, l, 64, 160, 140);
-  };
-  LF_RzMemo_Include = memo("LF_RzMemo_Include", "Include if any", 8);
-  LF_RzMemo_IncludeAll = memo("LF_RzMemo_IncludeAll", "Include if all", 176);
-  LF_RzMemo_Exclude = memo("LF_RzMemo_Exclude", "Exclude if any", 344);
-  LF_Edit_Save_Name = Named(F, new QLineEdit(fp), "LF_Edit_Save_Name", 8, 210, 120, 22);
-  LF_RzButton_Save = button("LF_RzButton_Save", "Save Filter", fp, 132, 210, 80);
-  LF_RzButton_Save->setEnabled(false);
-  LF_RzButton_Use = button("LF_RzButton_Use", "Use Filter", fp, 214, 210, 80);
-  LF_RzButton_Delete = button("LF_RzButton_Delete", "Delete Selected Filter", fp, 296, 210, 140);
-  LF_RzButton_Delete->setEnabled(false);
-  auto* fclose = button("LF_RzButton_FilterExit", "Close", fp, 440, 210, 60);
+  const kavo_screens::TKavoFilterPanel fpanel =
+      kavo_screens::MakeFilterPanel(F, page, "LF", "LF_RzButton_FilterExit", 150, 40);
+  LF_RzPanel_Filter = fpanel.Panel;
+  LF_RzComboBox_Define_Name = fpanel.Define_Name;
+  LF_RzMemo_Include = fpanel.Include;
+  LF_RzMemo_IncludeAll = fpanel.IncludeAll;
+  LF_RzMemo_Exclude = fpanel.Exclude;
+  LF_Edit_Save_Name = fpanel.Save_Name;
+  LF_RzButton_Save = fpanel.Save;
+  LF_RzButton_Use = fpanel.Use;
+  LF_RzButton_Delete = fpanel.Delete;
+  LF_RzComboBox_Filter->setEditable(true);
+  LF_RzComboBox_Filter->setInsertPolicy(QComboBox::NoInsert);
 
   // The detail panel.
   LF_RzPanel_Detail = Named(F, new QGroupBox("Log File Record Detail", page), "LF_RzPanel_Detail", 60, 60, 640, 250);
@@ -185,18 +168,7 @@ void TKavoAlarmLogScreen::Create() {
   auto* prev = button("LF_RzBitBtn_Prev", "Prev", d, 70, 214, 60);
   auto* clip = button("LF_RzButton_ClipBoard", "Clipboard", d, 132, 214, 80);
   auto* dclose = button("LF_RzButton_DetailExit", "Close", d, 560, 214, 60);
-  LF_PopupMenu = new QMenu(page);
-  LF_PopupMenu->setObjectName("LF_PopupMenu");
-  F.RegisterControl(LF_PopupMenu);
-  const char* items[3][2] = {{"LF_PopupItem_IncItem", "Filter - Include if any selected item is present"},
-                             {"LF_PopupItem_IncAllItem", "Filter - Include if all selected items are present"},
-                             {"LF_PopupItem_ExcItem", "Filter - Exclude if any selected item is present"}};
-  for (int i = 0; i < 3; ++i) {
-    auto* a = LF_PopupMenu->addAction(items[i][1]);
-    a->setObjectName(items[i][0]);
-    F.RegisterControl(a);
-    connect(a, &QAction::triggered, this, [this, i] { LF_PopupItemClick(i); });
-  }
+  LF_PopupMenu = kavo_screens::MakeFilterPopup(F, page, "LF", [this](int i) { LF_PopupItemClick(i); });
   for (QWidget* w : {static_cast<QWidget*>(LF_Edit_Name), static_cast<QWidget*>(LF_Memo_Text)}) {
     w->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& p) {
@@ -243,12 +215,9 @@ void TKavoAlarmLogScreen::Create() {
     LF_RzPanel_Filter->raise();
   });
   connect(LF_RzComboBox_Define_Name, &QComboBox::activated, this, [this] { LF_RzComboBox_Define_NameChange(); });
-  connect(LF_Edit_Save_Name, &QLineEdit::textChanged, this,
-          [this] { LF_RzButton_Save->setEnabled(!LF_Edit_Save_Name->text().isEmpty()); });
   connect(LF_RzButton_Save, &QPushButton::clicked, this, [this] { LF_RzButton_SaveClick(); });
   connect(LF_RzButton_Use, &QPushButton::clicked, this, [this] { LF_RzButton_UseClick(); });
   connect(LF_RzButton_Delete, &QPushButton::clicked, this, [this] { LF_RzButton_DeleteClick(); });
-  connect(fclose, &QPushButton::clicked, LF_RzPanel_Filter, &QWidget::hide);
   connect(next, &QPushButton::clicked, this, [this] { LF_RzBitBtn_NextPrevClick(true); });
   connect(prev, &QPushButton::clicked, this, [this] { LF_RzBitBtn_NextPrevClick(false); });
   connect(clip, &QPushButton::clicked, this, [this] {

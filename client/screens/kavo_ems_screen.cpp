@@ -37,9 +37,11 @@
 #include "client/net/kavo_wire.h"
 #include "client/platform/kavo_ini.h"
 #include "client/screens/kavo_file_locator.h"
+#include "client/screens/kavo_filter_panel.h"
 #include "client/screens/kavo_screen_controls.h"
 
 using kavo_screens::Named;
+using kavo_screens::PlainPanel;
 using kavo_screens::Put;
 
 namespace {
@@ -71,14 +73,6 @@ const EmsLabel kLabels[12] = {
 quint32 LabelColor(const EmsLabel& l) { return quint32(l.R) | quint32(l.G) << 8 | quint32(l.B) << 16; }
 
 QColor Q(quint32 c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
-
-QLabel* PlainPanel(QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setFrameShape(QFrame::Panel);
-  l->setFrameShadow(QFrame::Sunken);
-  return l;
-}
 
 // A new control of the screen in place of the window's placeholder of that
 // name; a combo box takes over the placeholder's items (its history).
@@ -238,30 +232,18 @@ void TKavoEmsScreen::Create() {
     w->setEnabled(false);
 
   // The filter panel.
-  EM_RzPanel_Filter = Named(F, new QGroupBox("Define and View Filter", page), "EM_RzPanel_Filter", 200, 30, 520, 260);
-  EM_RzPanel_Filter->hide();
-  EM_RzPanel_Filter->setAutoFillBackground(true);
-  QWidget* fp = EM_RzPanel_Filter;
-  EM_RzComboBox_Define_Name = Adopt<QComboBox>(F, fp, "EM_RzComboBox_Define_Name", 8, 22, 160, 22);
-  auto memo = [&](const char* name, const char* title, int l) {
-    auto* cap = new QLabel(title, fp);
-    cap->setGeometry(l, 48, 160, 16);
-    return Named(F, new QPlainTextEdit(fp), name, l, 64, 160, 140);
-  };
-  EM_RzMemo_Include = memo("EM_RzMemo_Include", "Include if any", 8);
-  EM_RzMemo_IncludeAll = memo("EM_RzMemo_IncludeAll", "Include if all", 176);
-  EM_RzMemo_Exclude = memo("EM_RzMemo_Exclude", "Exclude if any", 344);
-  EM_Edit_Save_Name = Named(F, new QLineEdit(fp), "EM_Edit_Save_Name", 8, 210, 120, 22);
-  EM_RzButton_Save = button("EM_RzButton_Save", "Save Filter", fp, 132, 210, 80, "");
-  EM_RzButton_Save->setEnabled(false);
-  EM_RzButton_Use = button("EM_RzButton_Use", "Use Filter", fp, 214, 210, 80, "");
-  EM_RzButton_Delete = button("EM_RzButton_Delete", "Delete Selected Filter", fp, 296, 210, 140, "");
-  EM_RzButton_Delete->setEnabled(false);
-  auto* fclose = button("EM_RzButton_Exit", "Close", fp, 440, 210, 60, "");
-  for (QComboBox* b : {EM_RzComboBox_Filter, EM_RzComboBox_Define_Name}) {
-    b->setEditable(true);
-    b->setInsertPolicy(QComboBox::NoInsert);
-  }
+  const kavo_screens::TKavoFilterPanel fpanel = kavo_screens::MakeFilterPanel(F, page, "EM", "EM_RzButton_Exit", 200, 30);
+  EM_RzPanel_Filter = fpanel.Panel;
+  EM_RzComboBox_Define_Name = fpanel.Define_Name;
+  EM_RzMemo_Include = fpanel.Include;
+  EM_RzMemo_IncludeAll = fpanel.IncludeAll;
+  EM_RzMemo_Exclude = fpanel.Exclude;
+  EM_Edit_Save_Name = fpanel.Save_Name;
+  EM_RzButton_Save = fpanel.Save;
+  EM_RzButton_Use = fpanel.Use;
+  EM_RzButton_Delete = fpanel.Delete;
+  EM_RzComboBox_Filter->setEditable(true);
+  EM_RzComboBox_Filter->setInsertPolicy(QComboBox::NoInsert);
 
   // The detail panel.
   EM_RzPanel_Detail = Named(F, new QGroupBox("EMS Message Detail", page), "EM_RzPanel_Detail", 60, 80, 640, 250);
@@ -296,18 +278,7 @@ void TKavoEmsScreen::Create() {
   auto* prev = button("EM_RzBitBtn_Prev", "Prev", d, 70, 214, 60, "Older message");
   auto* clip = button("EM_RzButton_ClipBoard", "Clipboard", d, 132, 214, 80, "Copy the panel to the clipboard");
   auto* dclose = button("EM_RzButton_DetailExit", "Close", d, 560, 214, 60, "");
-  EM_PopupMenu = new QMenu(page);
-  EM_PopupMenu->setObjectName("EM_PopupMenu");
-  F.RegisterControl(EM_PopupMenu);
-  const char* items[3][2] = {{"EM_PopupItem_IncItem", "Filter - Include if any selected item is present"},
-                             {"EM_PopupItem_IncAllItem", "Filter - Include if all selected items are present"},
-                             {"EM_PopupItem_ExcItem", "Filter - Exclude if any selected item is present"}};
-  for (int i = 0; i < 3; ++i) {
-    auto* a = EM_PopupMenu->addAction(items[i][1]);
-    a->setObjectName(items[i][0]);
-    F.RegisterControl(a);
-    connect(a, &QAction::triggered, this, [this, i] { EM_PopupItemClick(i); });
-  }
+  EM_PopupMenu = kavo_screens::MakeFilterPopup(F, page, "EM", [this](int i) { EM_PopupItemClick(i); });
 
   // Wiring.
   connect(EM_RzButton_Connect, &QPushButton::clicked, this, [this] { EM_RzButton_ConnectClick(); });
@@ -332,12 +303,9 @@ void TKavoEmsScreen::Create() {
   connect(dclose, &QPushButton::clicked, this, [this] { EM_RzPanel_Detail->hide(); });
   connect(EM_RzComboBox_Filter, &QComboBox::activated, this, [this] { EM_RzComboBox_FilterChange(); });
   connect(EM_RzComboBox_Define_Name, &QComboBox::activated, this, [this] { EM_RzComboBox_Define_NameChange(); });
-  connect(EM_Edit_Save_Name, &QLineEdit::textChanged, this,
-          [this] { EM_RzButton_Save->setEnabled(!EM_Edit_Save_Name->text().isEmpty()); });
   connect(EM_RzButton_Save, &QPushButton::clicked, this, [this] { EM_RzButton_SaveClick(); });
   connect(EM_RzButton_Use, &QPushButton::clicked, this, [this] { EM_RzButton_UseClick(); });
   connect(EM_RzButton_Delete, &QPushButton::clicked, this, [this] { EM_RzButton_DeleteClick(); });
-  connect(fclose, &QPushButton::clicked, this, [this] { EM_RzPanel_Filter->hide(); });
   connect(cclose, &QPushButton::clicked, this, [this] { EM_RzPanel_Config->hide(); });
   connect(EM_RzButton_Request, &QPushButton::clicked, this, [this] { EM_RzButton_RequestClick(); });
   connect(EM_CheckBox_Stop, &QCheckBox::clicked, this, [this] { EM_CheckBox_StopClick(); });
