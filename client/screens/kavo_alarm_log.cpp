@@ -225,6 +225,7 @@ void TKavoAlarmLogScreen::Create() {
   });
   connect(dclose, &QPushButton::clicked, LF_RzPanel_Detail, &QWidget::hide);
   connect(LF_RzTrackBar_Speed, &QSlider::valueChanged, this, [this] { LF_RzTrackBar_SpeedChange(); });
+  kavo_screens::HidePlaceholderCaptions(page, "LF_");
   F.OnGridCreated("LF", [this](TFrKavoGrid* frame) {
     frame->OnMouseDown = [this](TFrKavoGrid* g, Qt::MouseButton, Qt::MouseButtons, int x, int y) {
       F.UT_HidePopups();

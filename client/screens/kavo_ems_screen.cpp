@@ -149,7 +149,7 @@ void TKavoEmsScreen::Create() {
   EM_TrackBar_Speed->setValue(20);
   EM_TrackBar_Speed->setToolTip("Display speed of the messages");
   // The filter box.
-  auto* fbox = Named(F, new QGroupBox("Filters", page), "EM_GroupBox_Filter", 580, 0, 340, 50);
+  auto* fbox = Named(F, new QGroupBox("Filters", page), "EM_GroupBox_Filter", 4, 26, 340, 46);
   EM_RzComboBox_Filter = Adopt<QComboBox>(F, fbox, "EM_RzComboBox_Filter", 4, 18, 110, 22);
   EM_Button_Filter = button("EM_Button_Filter", "Filter", fbox, 116, 18, 44, "Filter the messages shown");
   EM_Button_PreFilter =
@@ -159,10 +159,10 @@ void TKavoEmsScreen::Create() {
   EM_Button_Filter->setEnabled(false);
   EM_Button_PreFilter->setEnabled(false);
   EM_Button_NoFilter->setEnabled(false);
-  EM_Panel_Status = Named(F, PlainPanel(page), "EM_Panel_Status", 4, 52, 757, 20);
+  EM_Panel_Status = Named(F, PlainPanel(page), "EM_Panel_Status", 350, 50, 430, 20);
 
   // The messages.
-  EM_GroupBox_Msg = Adopt<QGroupBox>(F, page, "EM_GroupBox_Msg", 4, 74, 780, 330);
+  EM_GroupBox_Msg = Adopt<QGroupBox>(F, page, "EM_GroupBox_Msg", 4, 76, 780, 330);
   EM_StringAlignGrid = Adopt<QTableWidget>(F, EM_GroupBox_Msg, "EM_StringAlignGrid", 5, 8, 740, 270);
   QTableWidget* g = EM_StringAlignGrid;
   g->setColumnCount(kCols);
@@ -336,6 +336,7 @@ void TKavoEmsScreen::Create() {
     box->setEditText(name);
     EM_RzButton_Request->setEnabled(true);
   });
+  kavo_screens::HidePlaceholderCaptions(page, "EM_");
   Clear_Grid_EM();
   Resized("EM_Load_Labels");
   EM_CheckBox_ColorsClick();
@@ -499,6 +500,9 @@ void TKavoEmsScreen::Process_EMS(const QByteArray& block, const QString& slot) {
       return;
     }
   }
+  // A block without an event (the server's "no new event" after its wait)
+  // is not stored.
+  if (r.mid(201, 10).trimmed().isEmpty()) return;
   const Rec_EMS_def e = KavoDecodeEmsEvent(r);
   if (FilterMode == 2 && !UT_Passed_Filter_EMS(Filter, e)) return;
   Ring.Insert(e);
@@ -587,6 +591,11 @@ void TKavoEmsScreen::Display_EM_Msgs() {
                                     : KavoEmsBreakText(e.Text, width, false).replace("\r\n", "\n"));
     g->item(row, 6)->setText(QString::number(n));
     if (!single) g->resizeRowToContents(row);
+  }
+  if (row > 0) {
+    g->resizeColumnToContents(2);
+    g->resizeColumnToContents(3);
+    Set_Width_EM();
   }
   g->setUpdatesEnabled(true);
   g->viewport()->update();
