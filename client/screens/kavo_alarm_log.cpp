@@ -350,8 +350,13 @@ void TKavoAlarmLogScreen::Request_LF() {
 void TKavoAlarmLogScreen::Process_LF(const QByteArray& block, const QString& slot) {
   if (slot != F.CtrlOf("LF").Id) return;
   const QByteArray r = UT_LoadLocalBuffer(block, 1324);
-  if (r[kavo::kHdrErrorIndicator] == '2' || r[kavo::kHdrErrorIndicator] == '3' || r[kavo::kHdrFlagStream] == '2')
+  if (r[kavo::kHdrErrorIndicator] == '2') {
+    // The request has ended with the error the status panel shows: the
+    // playback stops so that its own status texts do not hide it.
+    if (TVclTimer* t = F.Timer("Main_Timer_LF"); t && LF_dxMemData->RecordCount() == 0) t->SetEnabled(false);
     return;
+  }
+  if (r[kavo::kHdrErrorIndicator] == '3' || r[kavo::kHdrFlagStream] == '2') return;
   if (Stop_Active && KavoLogRecordStamp(r) > Stop_Stamp) {
     F.Session().MsgCtrl().UT_MsgCtrl_Delete(F.CtrlOf("LF").Id);
     Past_Stop = true;

@@ -145,6 +145,21 @@ TEST_F(AlarmLog, TheRequestPlaysTheRecordsBackNewestOnTopInBothDirections) {
   EXPECT_EQ(Shown().last(), 1);
 }
 
+TEST_F(AlarmLog, AServerWithoutTheLogShowsItsErrorTextAndStoresNothing) {
+  s->LF_RzButton_Connect->click();
+  ASSERT_EQ(Sent409().size(), 1);
+  QByteArray err = TKavoFakeServer::ReplyBlock(Sent409().last(), 200, 200, '0', '2');
+  err[44] = '2';
+  const QByteArray text = "The server did not recognize the request (submsgnbr)";
+  err.replace(113, text.size(), text);
+  f->Session().MsgCtrl().UT_MsgCtrl_Check(err);
+  EXPECT_TRUE(s->LF_Panel_Status->text().contains(QString::fromLatin1(text))) << s->LF_Panel_Status->text().toStdString();
+  EXPECT_EQ(s->LF_dxMemData->RecordCount(), 0);
+  // The playback stops, so that its " No records yet" does not hide the error.
+  EXPECT_FALSE(f->Timer("Main_Timer_LF")->Enabled());
+  EXPECT_EQ(Sent409().size(), 1);
+}
+
 TEST_F(AlarmLog, ARecordPastTheStopTimeEndsTheRequest) {
   s->LF_CheckBox_Stop->setChecked(true);
   s->LF_CheckBox_StopClick();
