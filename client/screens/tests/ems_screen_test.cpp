@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QGroupBox>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
 
@@ -134,6 +135,34 @@ TEST_F(EmsScreen, APreFilterKeepsExcludedEventsOutOfTheRingAndTheHeaderCountsThe
   s->EM_Button_NoFilterClick();
   EXPECT_EQ(s->Ring.Rec_Count(), 0);
   EXPECT_EQ(Sent380().size(), 2 + 3);
+}
+
+TEST_F(EmsScreen, RequestWithNewOptionsResizesTheRingAndAsksTheChosenCollector) {
+  s->EM_RzButton_Connect->click();
+  Mc().UT_MsgCtrl_Check(Event(Sent380().last(), 1, '1', "before"));
+  Mc().UT_MsgCtrl_Display_Delayed();
+  ASSERT_EQ(s->Ring.Rec_Count(), 1);
+  s->EM_RzComboBox_Log->setEditText("$zlog - Hardware EMS log");
+  s->EM_RzComboBox_TandemFilter->setEditText("none");
+  s->EM_RzSpinEdit_EMSCount->setValue(700);
+  s->EM_RzButton_RequestClick();
+  const QByteArray req = Sent380().last();
+  EXPECT_EQ(req.mid(214, 47).trimmed(), "$ZLOG");
+  EXPECT_EQ(req.mid(261, 47).trimmed(), "");
+  EXPECT_EQ(s->Capacity, 700);
+  EXPECT_EQ(s->Ring.Rec_Max(), 700);
+  EXPECT_EQ(s->Ring.Rec_Count(), 0);
+  EXPECT_EQ(s->Ring.Rec_Pos(), 0);
+  // Nothing changed: no new request.
+  const int before = int(Sent380().size());
+  s->EM_RzComboBox_Log->setEditText("$ZLOG");
+  s->EM_RzButton_RequestClick();
+  EXPECT_EQ(int(Sent380().size()), before);
+  // Clear keeps the ring's capacity and goes back to "$0".
+  s->EM_Button_ClearClick();
+  EXPECT_EQ(s->Ring.Rec_Max(), 700);
+  EXPECT_EQ(f->G_EMS_Collector, "$0");
+  EXPECT_EQ(f->CtrlOf("EM").State, 0);
 }
 
 TEST_F(EmsScreen, OldEntriesOfAFreedSlotAreNotShownAfterANewRequest) {
