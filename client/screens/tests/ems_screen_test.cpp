@@ -165,6 +165,23 @@ TEST_F(EmsScreen, RequestWithNewOptionsResizesTheRingAndAsksTheChosenCollector) 
   EXPECT_EQ(f->CtrlOf("EM").State, 0);
 }
 
+TEST_F(EmsScreen, TheFirstLabelInTableOrderColoursTheRowAndMatchesIgnoreCase) {
+  f->setProperty("kavoEmsData_Green", "def");
+  f->setProperty("kavoEmsData_Orange", "abc");
+  f->setProperty("kavoEmsData_Yellow", "   ");  // empty content never matches
+  s->EM_CheckBox_Colors->setChecked(true);
+  s->EM_RzButton_Connect->click();
+  const QByteArray req = Sent380().last();
+  Mc().UT_MsgCtrl_Check(Event(req, 1, '1', "has ABC and DEF"));
+  Mc().UT_MsgCtrl_Check(Event(req, 2, '1', "only def here"));
+  Mc().UT_MsgCtrl_Check(Event(req, 3, '1', "none"));
+  for (int i = 0; i < 3; ++i) Mc().UT_MsgCtrl_Display_Delayed();
+  auto back = [this](int row) { return s->EM_StringAlignGrid->item(row, 2)->background().color(); };
+  EXPECT_EQ(back(3), QColor(255, 213, 191));  // pastel orange comes before pastel green
+  EXPECT_EQ(back(2), QColor(191, 255, 191));
+  EXPECT_EQ(back(1), QColor(0xF0, 0xF0, 0xF0));
+}
+
 TEST_F(EmsScreen, OldEntriesOfAFreedSlotAreNotShownAfterANewRequest) {
   s->EM_RzButton_Connect->click();
   const QByteArray first = Sent380().last();
