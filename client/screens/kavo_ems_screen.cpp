@@ -195,7 +195,28 @@ void TKavoEmsScreen::Create() {
     pal.setColor(QPalette::Window, QColor(kLabels[i].R, kLabels[i].G, kLabels[i].B));
     p->setPalette(pal);
     EM_Panel_Legend[i] = p;
+    p->installEventFilter(this);
   }
+
+  // The labels panel: a label and its message content per colour.
+  EM_RzPanel_Labels = Named(F, new QGroupBox("EMS Color Labels", page), "EM_RzPanel_Labels", 100, 60, 560, 330);
+  EM_RzPanel_Labels->hide();
+  EM_RzPanel_Labels->setAutoFillBackground(true);
+  for (int i = 0; i < 12; ++i) {
+    auto* cap = new QLabel(kLabels[i].Caption, EM_RzPanel_Labels);
+    cap->setGeometry(8, 22 + i * 24, 100, 22);
+    EM_Edit_Label[i] = Named(F, new QLineEdit(EM_RzPanel_Labels), QString("EM_Edit_Label_%1").arg(kLabels[i].Key),
+                             110, 22 + i * 24, 140, 22);
+    EM_Edit_Data[i] = Named(F, new QLineEdit(EM_RzPanel_Labels), QString("EM_Edit_Data_%1").arg(kLabels[i].Key),
+                            254, 22 + i * 24, 290, 22);
+  }
+  auto* lsave = button("EM_RzButton_LabelSave", "Save", EM_RzPanel_Labels, 8, 22 + 12 * 24, 60, "Save the labels");
+  auto* lcancel = button("EM_RzButton_Cancel", "Close", EM_RzPanel_Labels, 480, 22 + 12 * 24, 60, "");
+  connect(lsave, &QPushButton::clicked, this, [this] { EM_RzButton_LabelSaveClick(); });
+  connect(lcancel, &QPushButton::clicked, this, [this] {
+    EM_RzPanel_Labels->hide();
+    Resized("EM_Load_Labels");  // the stored labels back into the edit fields
+  });
 
   // The configuration panel.
   EM_RzPanel_Config = Named(F, new QGroupBox("EMS Config Options", page), "EM_RzPanel_Config", 120, 30, 420, 190);
@@ -279,6 +300,13 @@ void TKavoEmsScreen::Create() {
   auto* clip = button("EM_RzButton_ClipBoard", "Clipboard", d, 132, 214, 80, "Copy the panel to the clipboard");
   auto* dclose = button("EM_RzButton_DetailExit", "Close", d, 560, 214, 60, "");
   EM_PopupMenu = kavo_screens::MakeFilterPopup(F, page, "EM", [this](int i) { EM_PopupItemClick(i); });
+  EM_PopupMenu->addSeparator();
+  for (int i = 0; i < 12; ++i) {
+    EM_PopupItem_Colors[i] = EM_PopupMenu->addAction(QString(kLabels[i].Caption) + " -");
+    EM_PopupItem_Colors[i]->setObjectName(QString("EM_PopupItem_Color_%1").arg(kLabels[i].Key));
+    F.RegisterControl(EM_PopupItem_Colors[i]);
+    connect(EM_PopupItem_Colors[i], &QAction::triggered, this, [this, i] { EM_PopupItem_ColorsClick(i); });
+  }
 
   // Wiring.
   connect(EM_RzButton_Connect, &QPushButton::clicked, this, [this] { EM_RzButton_ConnectClick(); });
@@ -369,6 +397,15 @@ bool TKavoEmsScreen::eventFilter(QObject* o, QEvent* e) {
     EM_RzButton_ConnectClick();
     return true;
   }
+  if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton &&
+      o->parent() == EM_Panel_Colors) {
+    QPalette p = EM_RzPanel_Labels->palette();
+    p.setColor(QPalette::Window, F.UT_Set_PopupColor());
+    EM_RzPanel_Labels->setPalette(p);
+    EM_RzPanel_Labels->show();
+    EM_RzPanel_Labels->raise();
+    return true;
+  }
   return QObject::eventFilter(o, e);
 }
 
@@ -408,6 +445,9 @@ void TKavoEmsScreen::Resized(const QString& routine) {
       QLabel* p = EM_Panel_Legend[i];
       const QString t = F.property(QString("kavoEmsLabel_%1").arg(kLabels[i].Key).toLatin1()).toString();
       p->setText(t);
+      EM_Edit_Label[i]->setText(t);
+      EM_PopupItem_Colors[i]->setText(QString(kLabels[i].Caption) + " -\t" + t);
+      EM_Edit_Data[i]->setText(F.property(QString("kavoEmsData_%1").arg(kLabels[i].Key).toLatin1()).toString());
       QFont f = p->font();
       f.setBold(true);
       for (int size = 12; size > 1; --size) {
@@ -654,6 +694,43 @@ void TKavoEmsScreen::EM_RzBitBtn_NextPrevClick(bool next) {
 void TKavoEmsScreen::EM_RzButton_ClipBoardClick() {
   QImage img = EM_RzPanel_Detail->grab().toImage().convertToFormat(QImage::Format_RGB888);
   QApplication::clipboard()->setImage(img);
+}
+
+// ================================================================ colour labels
+
+void TKavoEmsScreen::EM_RzButton_LabelSaveClick() {
+  for (int i = 0; i < 12; ++i) {
+    F.setProperty(QString("kavoEmsLabel_%1").arg(kLabels[i].Key).toLatin1(), EM_Edit_Label[i]->text().trimmed());
+    F.setProperty(QString("kavoEmsData_%1").arg(kLabels[i].Key).toLatin1(), EM_Edit_Data[i]->text().trimmed());
+  }
+  Resized("EM_Load_Labels");
+  EM_RzPanel_Labels->hide();
+  EM_File_Save();
+  EM_CheckBox_ColorsClick();
+}
+
+void TKavoEmsScreen::EM_PopupItem_ColorsClick(int slot) {
+  const QString t = PopupSource();
+  if (t.isEmpty()) return;
+  EM_Edit_Label[slot]->setText(t);
+  EM_Edit_Data[slot]->setText(t);
+  EM_RzPanel_Detail->hide();
+  QPalette p = EM_RzPanel_Labels->palette();
+  p.setColor(QPalette::Window, F.UT_Set_PopupColor());
+  EM_RzPanel_Labels->setPalette(p);
+  EM_RzPanel_Labels->show();
+  EM_RzPanel_Labels->raise();
+}
+
+void TKavoEmsScreen::EM_File_Save() {
+  if (!F.Ini()) return;
+  TKavoIni::Batch batch(*F.Ini());
+  for (const EmsLabel& l : kLabels) {
+    F.Ini()->WriteString("EMS Labels", l.Key, F.property(QString("kavoEmsLabel_%1").arg(l.Key).toLatin1()).toString());
+    F.Ini()->WriteString("EMS Labels", QString(l.Key) + "-data",
+                         F.property(QString("kavoEmsData_%1").arg(l.Key).toLatin1()).toString());
+  }
+  if (!batch.Commit()) MainStatus(" The labels could not be saved");
 }
 
 // ================================================================ buttons

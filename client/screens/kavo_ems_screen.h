@@ -17,6 +17,7 @@
 #include "client/main/kavo_screen.h"
 #include "client/screens/kavo_ems_store.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -85,6 +86,9 @@ class TKavoEmsScreen : public QObject, public TKavoScreen {
   void EM_RzButton_RequestClick();
   void EM_CheckBox_StopClick();
   void EM_Button_LocateClick(int file_code);
+  void EM_RzButton_LabelSaveClick();
+  void EM_File_Save();
+  void EM_PopupItem_ColorsClick(int slot);
 
   // The store and the screen's options.
   TKavoEmsRing Ring;
@@ -134,6 +138,11 @@ class TKavoEmsScreen : public QObject, public TKavoScreen {
             *EM_Edit_MsgNbr = nullptr;
   QPlainTextEdit* EM_Memo_Text = nullptr;
   QMenu* EM_PopupMenu = nullptr;
+  // Labels panel.
+  QWidget* EM_RzPanel_Labels = nullptr;
+  QLineEdit* EM_Edit_Label[12] = {};
+  QLineEdit* EM_Edit_Data[12] = {};
+  QAction* EM_PopupItem_Colors[12] = {};
 
  private:
   void Create();

@@ -182,6 +182,18 @@ TEST_F(EmsScreen, TheFirstLabelInTableOrderColoursTheRowAndMatchesIgnoreCase) {
   EXPECT_EQ(back(1), QColor(0xF0, 0xF0, 0xF0));
 }
 
+TEST_F(EmsScreen, TheLabelsPanelSavesTheTwentyFourKeys) {
+  s->EM_Edit_Label[5]->setText("Purple one");
+  s->EM_Edit_Data[5]->setText("zexp");
+  s->EM_Edit_Label[11]->setText("Last");
+  s->EM_RzButton_LabelSaveClick();
+  EXPECT_EQ(f->Ini()->ReadString("EMS Labels", "Gray"), "Purple one");
+  EXPECT_EQ(f->Ini()->ReadString("EMS Labels", "Gray-data"), "zexp");
+  EXPECT_EQ(f->Ini()->ReadString("EMS Labels", "Gray2"), "Last");
+  EXPECT_EQ(f->Ini()->Keys("EMS Labels").size(), 24);
+  EXPECT_EQ(qobject_cast<QLabel*>(f->FindControl("EM_Panel_Purple"))->text(), "Purple one");
+}
+
 TEST_F(EmsScreen, OldEntriesOfAFreedSlotAreNotShownAfterANewRequest) {
   s->EM_RzButton_Connect->click();
   const QByteArray first = Sent380().last();
