@@ -281,6 +281,11 @@ void TKavoFileLocator::FL_Button_LocateFileUseItClick() {
   QTreeWidgetItem* node = FL_RzTreeView_TandemFiles->currentItem();
   if (!node) return;
   const QString text = node->text(0).trimmed();
+  if (const int tag = KavoTag(FL_RzPanel_LocateFile); tag == 843 || tag == 845) {
+    FL_RzPanel_LocateFile->hide();
+    emit FileUsed(tag, text);
+    return;
+  }
   static const QHash<int, QString> kCombo = {{15, "AP_RzComboBox_ID"},
                                              {22, "FF_RzComboBox_FileName"},
                                              {24, "FD_RzComboBox_FileName"},

@@ -46,6 +46,10 @@ class TKavoFileLocator : public QObject {
   void FL_RzTreeView_TandemFilesMouseDown(QTreeWidgetItem* item);
   void FL_Button_LocateFileUseItClick();
 
+ signals:
+  // "Use the located file" with the tag the panel was opened with.
+  void FileUsed(int tag, const QString& name);
+
  private:
   // A node by its path of texts (volume, subvolume, file); null when it is gone.
   QTreeWidgetItem* NodeAt(const QStringList& path) const;

@@ -26,4 +26,13 @@ W* Named(TForm_KAVO& f, W* w, const QString& name, int l, int t, int wd, int h) 
   return w;
 }
 
+// Hides the captions the window's placeholder page shows beside the
+// placeholders of a screen's controls (their hint is the control's name).
+inline void HidePlaceholderCaptions(QWidget* page, const QString& prefix) {
+  for (QObject* o : page->children())
+    if (auto* w = qobject_cast<QWidget*>(o);
+        w && w->inherits("QLabel") && w->objectName().isEmpty() && w->toolTip().startsWith(prefix))
+      w->hide();
+}
+
 }  // namespace kavo_screens

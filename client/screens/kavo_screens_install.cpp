@@ -1,5 +1,8 @@
 #include "client/screens/kavo_screens_install.h"
 
+#include "client/screens/kavo_alarm_log.h"
+#include "client/screens/kavo_ems_screen.h"
+
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -527,6 +530,8 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   KavoHistoryChart_Install(f, *history);
   KavoHistoryExport_Install(f, history->Lists);
   KavoSpoolJobs_Install(f, *KavoSubsysLists_Install(f));
+  KavoEmsScreen_Install(f);
+  KavoAlarmLogScreen_Install(f);
   if (auto* hs = history->findChild<TKavoHistoryStartStopScreen*>()) hs->BindExportDbBox();
 
   TKavoSession* session = &f.Session();
