@@ -253,6 +253,15 @@ TKavoAlarmPanels::TKavoAlarmPanels(TKavoAlarmsScreen& store, QWidget* sheet, QOb
   define(A.AL_RzButton_DefAlarmAction, [this] { Clear_Panel_AAC(); }, AAC_RzPanel_AlarmAction, A.AAC_RzComboBox_Name);
   define(A.AL_RzButton_DefEmailLocations, [this] { Clear_Panel_AEL(); }, AEL_RzPanel_EmailLoc, A.AEL_RzComboBox_Name);
   define(A.AL_RzButton_DefEmailGroups, [this] { Clear_Panel_AEG(); }, AEG_RzPanel_EmailGroup, A.AEG_RzComboBox_Name);
+  // Watched, not owned: when the window goes, its pages (and these with
+  // them) may go before this object does.
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           A.AC_RzComboBox_Name, A.AC_RzComboBox_Action, A.AC_RzComboBox_MonitorTimes, A.AAC_RzComboBox_Name,
+           A.AAC_RzComboBox_Email, A.AEL_RzComboBox_Name, A.AEL_RzComboBox_MonitorTimes, A.AEG_RzComboBox_Name,
+           A.AMT_RzComboBox_Name, A.AC_RzListBox_EntityType, A.AC_RzListBox_EntitySubType, A.AC_RzLabel_DateTime,
+           A.AAC_RzLabel_DateTime, A.AEL_RzLabel_DateTime, A.AMT_RzLabel_DateTime})
+    lent_ << QPointer<QWidget>(w);
+  for (QWidget* p : Panels()) panels_ << QPointer<QWidget>(p);
 }
 
 TKavoAlarmPanels::~TKavoAlarmPanels() {
@@ -262,14 +271,11 @@ TKavoAlarmPanels::~TKavoAlarmPanels() {
   A.Clear_Panel_AC = nullptr;
   A.ClickButton = nullptr;
   A.RequestPanels.clear();
-  // The store's lists live in the panels now: give them back before the panels go.
-  for (QWidget* w : std::initializer_list<QWidget*>{
-           A.AC_RzComboBox_Name, A.AC_RzComboBox_Action, A.AC_RzComboBox_MonitorTimes, A.AAC_RzComboBox_Name,
-           A.AAC_RzComboBox_Email, A.AEL_RzComboBox_Name, A.AEL_RzComboBox_MonitorTimes, A.AEG_RzComboBox_Name,
-           A.AMT_RzComboBox_Name, A.AC_RzListBox_EntityType, A.AC_RzListBox_EntitySubType, A.AC_RzLabel_DateTime,
-           A.AAC_RzLabel_DateTime, A.AEL_RzLabel_DateTime, A.AMT_RzLabel_DateTime})
-    if (A.Lists) w->setParent(A.Lists);
-  for (QWidget* p : Panels()) delete p;
+  // The store's lists live in the panels now: give them back before the
+  // panels go (those the window has not taken down already).
+  for (const QPointer<QWidget>& w : lent_)
+    if (w && A.Lists) w->setParent(A.Lists);
+  for (const QPointer<QWidget>& p : panels_) delete p.data();
 }
 
 QList<QWidget*> TKavoAlarmPanels::Panels() const {
@@ -1585,9 +1591,12 @@ void TKavoAlarmPanels::AMT_StringAlignGrid_MonitorTimesMouseMove(Qt::MouseButton
 }
 
 bool TKavoAlarmPanels::eventFilter(QObject* o, QEvent* e) {
+  // Only mouse events look at the grids: other events come while the window
+  // takes its widgets down.
+  if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseMove) return QObject::eventFilter(o, e);
   const bool amt = o == AMT_StringAlignGrid_MonitorTimes->viewport();
   const bool aeg = o == AEG_StringAlignGrid_Users->viewport();
-  if ((amt || aeg) && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
+  if (amt || aeg) {
     auto* me = static_cast<QMouseEvent*>(e);
     QTableWidget* g = amt ? AMT_StringAlignGrid_MonitorTimes : AEG_StringAlignGrid_Users;
     const QModelIndex i = g->indexAt(me->position().toPoint());

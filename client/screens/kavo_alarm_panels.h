@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -183,6 +184,7 @@ class TKavoAlarmPanels : public QObject {
 
   TKavoAlarmsScreen& A;
   QWidget* sheet_;
+  QList<QPointer<QWidget>> lent_, panels_;
   // The group a chain works on, fixed when it starts: a delete answer moves
   // the name box to another group.
   QString aeg_group_;

@@ -150,6 +150,11 @@ TKavoAlarmsScreen::TKavoAlarmsScreen(TKavoMsgCtrl& mc, TKavoViews* views, QObjec
 }
 
 TKavoAlarmsScreen::~TKavoAlarmsScreen() {
+  // The objects this screen owns (its panels) go first, while the lists and
+  // hooks they give back and clear still exist.
+  QList<QPointer<QObject>> kids;
+  for (QObject* c : children()) kids << c;
+  for (const QPointer<QObject>& c : kids) delete c.data();
   KavoAlarmDurationsHook() = nullptr;
   delete Lists;
   delete ATO_RzPanel_AlarmOff;

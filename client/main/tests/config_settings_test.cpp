@@ -125,10 +125,15 @@ TEST(ConfigSettings, EverySettingGoesRoundTheFileAndNothingElseChanges) {
     for (const KavoSettingRow& row : kKavoSettings)
       EXPECT_EQ(closed.ReadString(row.Section, row.Key), saved.value(QString(row.Section) + "/" + row.Key)) << row.Key;
   }
-  // The next start shows every value again.
+  // The next start shows every value again, but for the help: no help
+  // files are installed beside the test program, so the start-up's check
+  // moves a chosen format that is missing to the user's own location.
   auto g = StartKavo();
   for (const KavoSettingRow& row : kKavoSettings)
-    EXPECT_EQ(g->SettingText(row), saved.value(QString(row.Section) + "/" + row.Key)) << row.Key;
+    if (QString(row.Key) != "Help Type") {
+      EXPECT_EQ(g->SettingText(row), saved.value(QString(row.Section) + "/" + row.Key)) << row.Key;
+    }
+  EXPECT_TRUE(g->C<QRadioButton>("C_RzRadioButton_User")->isChecked());
   for (int i = 0; i < 16; ++i) EXPECT_EQ(g->G_Color_Table[size_t(i)], 0x123400 + i) << i;
   EXPECT_EQ(g->C("C_RzPanel_Color03")->property("kavoColor").toString(), "#033412");
   EXPECT_EQ(g->G_Export_Path, folder);
