@@ -200,7 +200,7 @@ TKavoOssScreen::TKavoOssScreen(TKavoStdRequests& std_req, QObject* parent) : QOb
 }
 
 TKavoOssScreen::~TKavoOssScreen() {
-  if (std_.Oss == this) std_.Oss = nullptr;
+  if (std_alive_ && std_.Oss == this) std_.Oss = nullptr;
   KavoCpuStateSource() = nullptr;
   delete OCH_Page;
   delete OCN_Page;

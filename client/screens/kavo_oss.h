@@ -129,6 +129,8 @@ class TKavoOssScreen : public QObject, public TKavoScreen {
   TFrKavoGrid* Frame(const char* kind) const;
   QColor CpuColor(int cpu) const;
   TKavoStdRequests& std_;
+  // Cleared when the requests go first (they do as the window closes).
+  QPointer<TKavoStdRequests> std_alive_{&std_};
   int visible_ = 0;
   QCPTextElement* title3d_ = nullptr;
   QCPTextElement* title2d_ = nullptr;
