@@ -91,7 +91,9 @@ TEST(MeasReal, BusyProcessShowsCpuTimeOverATwoSecondWindow) {
   EXPECT_LT(delta, 3000000);
   int64_t busy_us = be_get_i64(out, MEAS_PROCESS_CPU_BUSY_TIME);
   EXPECT_GT(busy_us, 0);
-  EXPECT_LE(busy_us, delta + 20000) << "one core's busy time within the window";
+  // One thread's busy time, counted in clock ticks and read a moment apart
+  // from the window's own clock: at most the window and a little skew.
+  EXPECT_LE(busy_us, delta + 100000) << "one core's busy time within the window";
   EXPECT_EQ(MEASCLOSE(fn), 0);
 }
 
