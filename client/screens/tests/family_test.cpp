@@ -23,12 +23,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <numeric>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "client/screens/tests/kavo_program.h"
 #include "client/screens/tests/request_relay.h"
@@ -365,22 +368,27 @@ TEST_F(FamilyScreens, CpuPagesAndPriorityChartsFollowABurner) {
   EXPECT_EQ(Ask(sock, "get CS_RzLabel_CpuAll text"), "ok All");
   EXPECT_FALSE(Value(Ask(sock, "get PT_RzLabel_TLE text")).trimmed().isEmpty());
 
-  // The burner takes the quietest CPU; only a CPU that is quiet otherwise
-  // can show the burner's priority alone (screenshots are taken anyway).
+  // The burner takes the quietest CPU this test may run on; only a CPU that
+  // is quiet otherwise can show the burner's priority alone (screenshots
+  // are taken anyway).
   const QString shots = qEnvironmentVariable("KAVO_SCREENSHOT_DIR");
-  int quiet = -1, least = 101;
+  std::vector<int> lowest(size_t(cpus), 101);
+  int least = 101;
   for (int tries = 0; tries < 10 && least > 50; ++tries) {
     QThread::msleep(1300);
     for (int c = 0; c < cpus; ++c)
-      if (int g = gauge(c); g >= 0 && g < least) least = g, quiet = c;
+      if (int g = gauge(c); g >= 0 && g < lowest[size_t(c)]) lowest[size_t(c)] = g;
+    least = *std::min_element(lowest.begin(), lowest.end());
   }
   if (least > 50 && shots.isEmpty()) GTEST_SKIP() << "the host is busy (every CPU above 50 %): no CPU can stand out";
-  ASSERT_GE(quiet, 0);
-  TEST_BURNER burn({quiet}, 180);
+  std::vector<int> by_quiet(static_cast<size_t>(cpus));
+  std::iota(by_quiet.begin(), by_quiet.end(), 0);
+  std::stable_sort(by_quiet.begin(), by_quiet.end(), [&](int a, int b) { return lowest[size_t(a)] < lowest[size_t(b)]; });
+  TEST_BURNER burn(by_quiet, 180);
   ASSERT_GT(burn.pid, 0);
   // The burner is pinned to that CPU (a child just forked may still report
   // its parent's CPU).
-  const int bcpu = quiet;
+  const int bcpu = burn.cpu;
   QElapsedTimer since;
   since.start();
   EXPECT_GT(Value(AskUntil(sock, "get CS_Gauge" + NN(bcpu) + " value", 60000,
