@@ -297,28 +297,38 @@ std::vector<std::vector<uint8_t>> ProcessesOf(const std::vector<Stored>& procs, 
 void HistoryScreensFamily::CpuDetailOfCpuZeroFromTheOldestRecordShowsItsFiguresAndProcesses() {
   EXPECT_EQ(Click("Main_TabSheet_History"), "ok");
   EXPECT_EQ(Click("History_TabSheet_Detail"), "ok");
+  // CPU 0, or the first CPU that has processes stored in its oldest
+  // interval (a test bound to other cores may leave CPU 0 without any).
+  const std::vector<Stored> procs = fam().Records(HK_PROCESS);
   std::map<std::string, std::vector<uint8_t>> cpu0;
-  for (Stored& s : fam().Records(HK_CPU))
-    if (s.e.size() >= static_cast<size_t>(HR_CPU_LENGTH) && be_get_i16(s.e.data(), HC_CPU) == 0) cpu0[s.at] = s.e;
+  int k = 0;
+  for (int c = 0; c < 16; ++c) {
+    std::map<std::string, std::vector<uint8_t>> of_c;
+    for (Stored& s : fam().Records(HK_CPU))
+      if (s.e.size() >= static_cast<size_t>(HR_CPU_LENGTH) && be_get_i16(s.e.data(), HC_CPU) == c) of_c[s.at] = s.e;
+    if (of_c.size() < 2) continue;
+    if (cpu0.empty() || !ProcessesOf(procs, of_c.begin()->first, c).empty()) cpu0 = of_c, k = c;
+    if (!ProcessesOf(procs, of_c.begin()->first, c).empty()) break;
+  }
   ASSERT_GE(cpu0.size(), 2u);
   const std::string oldest = cpu0.begin()->first, next = std::next(cpu0.begin())->first;
-  const std::vector<Stored> procs = fam().Records(HK_PROCESS);
-  EXPECT_EQ(Set("HD_RzSpinEdit_CPU value 0"), "ok");
+  const QString title = "CPU " + QString::number(k);
+  EXPECT_EQ(Set("HD_RzSpinEdit_CPU value " + QString::number(k)), "ok");
   Request("HD", "2000-01-01", "00:00:00");
   const QString window = WindowShows("HD", oldest);
   ASSERT_TRUE(window.endsWith(Shown(oldest))) << window.toStdString() << " wanted " << oldest;
-  const std::vector<std::vector<uint8_t>> mine = ProcessesOf(procs, oldest, 0);
+  const std::vector<std::vector<uint8_t>> mine = ProcessesOf(procs, oldest, k);
   ASSERT_EQ(UntilRows("HD_KavoGrid", int(mine.size())), int(mine.size()));
   std::set<QString> want, shown;
   for (const std::vector<uint8_t>& e : mine) want.insert(CpuPin(be_get_i16(e.data(), HP_CPU), be_get_i16(e.data(), HP_PIN)));
   for (int row = 1; row <= int(mine.size()); ++row) shown.insert(kavo().Cell("HD_KavoGrid", 1, row).trimmed());
-  EXPECT_EQ(shown, want) << "the processes stored for CPU 0 in that interval";
+  EXPECT_EQ(shown, want) << "the processes stored for the CPU in that interval";
   // The labels, rated by the interval's elapsed time, then raw.
   const std::vector<uint8_t>& c = cpu0[oldest];
   const double elapsed = double(be_get_i64(c.data(), HC_ELAPSED)) / 1e6;
   const double busy = double(be_get_i64(c.data(), HC_BUSY)) / 1e6, faults = double(be_get_i64(c.data(), HC_PAGE_FAULTS));
   ASSERT_GT(elapsed, 0);
-  EXPECT_EQ(kavo().Get("HD_GroupBox_CPU title"), "CPU 0");
+  EXPECT_EQ(kavo().Get("HD_GroupBox_CPU title"), title);
   EXPECT_NEAR(Number(kavo().Get("HD_RzLabel_Busy text")), busy * 100 / elapsed, 0.006);
   EXPECT_NEAR(Number(kavo().Get("HD_RzLabel_PageFaults text")), faults / elapsed, 0.006);
   EXPECT_EQ(Set("HD_CheckBox_Rated checked false"), "ok");
@@ -326,10 +336,10 @@ void HistoryScreensFamily::CpuDetailOfCpuZeroFromTheOldestRecordShowsItsFiguresA
   EXPECT_TRUE(kavo().Get("HD_RzLabel_Busy text").endsWith(" secs"));  // the hook's answer is trimmed
   EXPECT_EQ(Number(kavo().Get("HD_RzLabel_PageFaults text")), faults);
   EXPECT_EQ(Set("HD_CheckBox_Rated checked true"), "ok");
-  // Forward: the next interval of CPU 0.
+  // Forward: the next interval of that CPU.
   EXPECT_EQ(Click("HD_BitBtn_Forward"), "ok");
   EXPECT_TRUE(Shows("HD", next));
-  EXPECT_EQ(kavo().Get("HD_GroupBox_CPU title"), "CPU 0");
+  EXPECT_EQ(kavo().Get("HD_GroupBox_CPU title"), title);
 }
 
 // The stored records of the burner, oldest first.
