@@ -207,6 +207,12 @@ TEST_F(MentityRun, FileRowsOfANodeFileAndASocketAndTheRateFilesRows) {
   if (child == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(0);
+    // Kept on the core it starts on, so that the CPU the test reads for it
+    // holds while a busy machine moves processes between cores.
+    cpu_set_t here;
+    CPU_ZERO(&here);
+    CPU_SET(sched_getcpu(), &here);
+    sched_setaffinity(0, sizeof here, &here);
     int fd = open((node.root() + "/vol/DATA/APP/HELD").c_str(), O_RDONLY);
     int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
