@@ -366,7 +366,16 @@ bool process_turn(CONN& c) {
     return false;
   }
   switch (tag) {
-    case 2: return completion_read(c, count);
+    case 2: {
+      // Requests read while replies wait count against the same limit, so
+      // a client that sends without reading cannot pile up replies.
+      bool go_on = completion_read(c, count);
+      if (go_on && queue_full(c)) {
+        ++TCPIP_QUEUE_FULL_ENDS;
+        return false;
+      }
+      return go_on;
+    }
     case 3: completion_write(c); return true;
     default: unexpected();
   }

@@ -532,7 +532,7 @@ TEST_F(TcpipRun, AClientThatStopsReadingHoldsUpNobodyAndIsCutOff) {
   for (int i = 0; i < 30; ++i) {
     ASSERT_TRUE(send_all(fast, frame(request(355, "", "FAST" + std::to_string(i)))));
     std::string body;
-    ASSERT_EQ(r.next(&body, 30000), GOT) << "request " << i;
+    ASSERT_EQ(r.next(&body, 30000), GOT) << "request " << i << slurp(home) << slurp(node.root() + "/stderr.txt");
     std::string ctx = "FAST" + std::to_string(i);
     ctx.resize(20, ' ');
     std::vector<std::string> blocks = blocks_of(body);
