@@ -1,0 +1,446 @@
+// The built KAVO's EMS Msgs screen and its LogFile screen against a
+// kavo-server node whose event distributor reads the node's EMS log, read
+// and driven through the automation hook. One family and one client serve
+// every case, in order: events the test logs after the Request show newest
+// first, one per EMS tick at the track bar's speed (the continuations the
+// server receives come at least a display interval apart); a saved filter
+// used as a pre-filter keeps excluded events out of the ring, and the grid
+// header counts the events the ring holds; the LogFile Request sends nothing
+// to a server whose handshake says it keeps no alarms (the request 409,
+// asked directly, gets the server's "not recognized" error).
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/screens/tests/kavo_program.h"
+#include "subsys/znet/tests/znet_walk_client.h"
+#include "testing/kavo_server.h"
+#include "testing/proc_fixture.h"
+#include "wire/wire_header.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A loopback relay between the client and the server that notes, for each
+// request block the client sends, its code and when it passed towards the
+// server.
+class TTimedRelay {
+ public:
+  struct Sent {
+    int Code;
+    Clock::time_point At;
+  };
+  explicit TTimedRelay(int server_port) : server_port_(server_port) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    accepter_ = std::thread([this] { AcceptLoop(); });
+  }
+  ~TTimedRelay() {
+    stop_ = true;
+    if (accepter_.joinable()) accepter_.join();
+    for (std::thread& t : pumps_)
+      if (t.joinable()) t.join();
+    if (listener_ >= 0) close(listener_);
+  }
+  int Port() const { return port_; }
+  std::vector<Sent> Blocks() {
+    std::lock_guard<std::mutex> g(m_);
+    return sent_;
+  }
+  std::vector<Clock::time_point> Times(int code) {
+    std::vector<Clock::time_point> t;
+    for (const Sent& s : Blocks())
+      if (s.Code == code) t.push_back(s.At);
+    return t;
+  }
+
+ private:
+  void AcceptLoop() {
+    while (!stop_) {
+      pollfd p{listener_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      int c = accept(listener_, nullptr, nullptr);
+      if (c < 0) continue;
+      int s = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<uint16_t>(server_port_));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (s < 0 || connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        if (s >= 0) close(s);
+        close(c);
+        continue;
+      }
+      pumps_.emplace_back([this, c, s] { Pump(c, s); });
+    }
+  }
+  // Frames of the client's stream: 6 digits of length (with themselves),
+  // then blocks, each with its 6-digit length and its code at 12.
+  void Note(std::string& pending, Clock::time_point at) {
+    for (;;) {
+      if (pending.size() < 6) return;
+      long len = std::strtol(pending.substr(0, 6).c_str(), nullptr, 10);
+      if (len < 6) {
+        pending.clear();
+        return;
+      }
+      if (pending.size() < static_cast<size_t>(len)) return;
+      std::string body = pending.substr(6, static_cast<size_t>(len) - 6);
+      pending.erase(0, static_cast<size_t>(len));
+      size_t pos = 0;
+      while (pos + 18 <= body.size()) {
+        long blen = std::strtol(body.substr(pos, 6).c_str(), nullptr, 10);
+        {
+          std::lock_guard<std::mutex> g(m_);
+          sent_.push_back({std::atoi(body.substr(pos + 12, 6).c_str()), at});
+        }
+        if (blen < 18) break;
+        pos += static_cast<size_t>(blen);
+      }
+    }
+  }
+  void Pump(int client, int server) {
+    std::string pending;
+    char buf[65536];
+    while (!stop_) {
+      pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+      if (poll(p, 2, 100) <= 0) continue;
+      bool done = false;
+      for (int i = 0; i < 2 && !done; ++i) {
+        if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const Clock::time_point at = Clock::now();
+        ssize_t n = recv(p[i].fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+          done = true;
+          break;
+        }
+        int to = i == 0 ? server : client;
+        for (ssize_t sent = 0; sent < n;) {
+          ssize_t k = send(to, buf + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
+          if (k <= 0) {
+            done = true;
+            break;
+          }
+          sent += k;
+        }
+        if (i == 0) {
+          pending.append(buf, static_cast<size_t>(n));
+          Note(pending, at);
+        }
+      }
+      if (done) break;
+    }
+    close(client);
+    close(server);
+  }
+
+  int server_port_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread accepter_;
+  std::vector<std::thread> pumps_;  // only the accepter adds to it
+  std::mutex m_;
+  std::vector<Sent> sent_;
+};
+
+QString Value(const QString& answer) { return KavoValue(answer); }
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct EmsFamily : ::testing::Test {
+  static inline std::unique_ptr<TestProcNode> node;
+  static inline TEST_KAVO_SERVER server;
+  static inline std::unique_ptr<TTimedRelay> relay;
+  static inline std::unique_ptr<QTemporaryDir> dir;
+  static inline std::unique_ptr<QProcess> client;
+  static inline QString sock;
+  static inline std::string log, home;
+  static inline uint16_t port = 0;
+  static inline std::string failed;  // why the suite could not start
+
+  static void SetUpTestSuite() {
+    // The server answers a quiet log within 2 seconds (10 by default).
+    node = std::make_unique<TestProcNode>("BACKEND cpu real\nBACKEND process real\nSET EMS-WAIT 2\n", "\\EMS1");
+    port = TEST_FREE_PORT();
+    log = node->root() + "/kavo-server.log";
+    home = node->root() + "/log/home.txt";
+    std::string why = server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node->root(), port, log, home, {"--conf", "interval 5"});
+    if (!why.empty()) {
+      failed = why;
+      return;
+    }
+    relay = std::make_unique<TTimedRelay>(port);
+    dir = std::make_unique<QTemporaryDir>();
+    client = std::make_unique<QProcess>();
+    client->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!KavoStart(*client, dir->path(), relay->Port(), "EMS1", &sock)) {
+      failed = "the client did not start";
+      return;
+    }
+    // The connection's own requests come first.
+    KavoAskUntil(sock, "page", 60000, [](const QString&) { return relay->Blocks().size() >= 2; });
+    if (relay->Blocks().size() < 2) failed = "the client did not connect";
+  }
+  static void TearDownTestSuite() {
+    if (client) KavoClose(*client, sock);
+    client.reset();
+    relay.reset();
+    if (server.pid > 0) {
+      EXPECT_TRUE(server.stop()) << KavoSlurp(log);
+    }
+    node.reset();
+    dir.reset();
+  }
+  void SetUp() override {
+    if (!failed.empty()) GTEST_SKIP() << "the family did not start: " << failed;
+  }
+
+  static QString Ask(const QString& line) { return Value(KavoAsk(sock, line)); }
+  static QString Cell(int col, int row) { return Ask(QString("cell EM_StringAlignGrid %1 %2").arg(col).arg(row)); }
+  // Asks line until ok() holds of its value or ms have passed; the last value.
+  static QString Until(const QString& line, int ms, const std::function<bool(const QString&)>& ok) {
+    return Value(KavoAskUntil(sock, line, ms, [&](const QString& v) { return ok(Value(v)); }));
+  }
+  // Logs an event with this text through the node's collector $0.
+  static void LogEvent(const std::string& text) {
+    ASSERT_EQ(node->run(std::string("'") + KAVO_PROBE_PATH + "' event " + text + " > /dev/null"), 0) << text;
+  }
+  // The node's EMS log: its lines, and those holding part.
+  static int LogLines(const std::string& part = "") {
+    std::istringstream in(KavoSlurp(node->root() + "/ems/collector.log"));
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && (part.empty() || line.find(part) != std::string::npos)) ++n;
+    return n;
+  }
+  // Waits until the relay has passed one more block of code than before.
+  static bool SentAnother(int code, size_t before) {
+    KavoAskUntil(sock, "page", 30000, [&](const QString&) { return relay->Times(code).size() > before; });
+    return relay->Times(code).size() > before;
+  }
+  // The ring's count in the grid header "Message  (<n> of possible <m>)", -1 without one.
+  static int HeaderCount(const QString& head) {
+    const QRegularExpressionMatch m = QRegularExpression(R"(^Message  \((\d+) of possible (\d+)\)$)").match(head);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+  }
+  // The texts of the grid's rows below the header, top first (blank rows left out).
+  static QStringList Texts() {
+    QStringList out;
+    const int n = Ask("rows EM_StringAlignGrid").toInt();
+    for (int r = 1; r < n; ++r) {
+      const QString t = Cell(5, r).trimmed();
+      if (!t.isEmpty()) out << t;
+    }
+    return out;
+  }
+  // The steps, in the order they run.
+  void EventsShowNewestFirstOnePerTick();
+  void PreFilter();
+  void LogFileWithoutAlarms();
+};
+
+// Events logged after the Request show newest first, each shown on a tick of
+// its own: the continuation that follows each shown event reaches the server
+// a display interval after the one before.
+void EmsFamily::EventsShowNewestFirstOnePerTick() {
+  ASSERT_EQ(KavoAsk(sock, "click SubSys_TabSheet_EMS"), "ok");
+  // Track bar 0: the slowest speed, (40 - 0) * 5 ms between events.
+  ASSERT_EQ(KavoAsk(sock, "set EM_TrackBar_Speed value 0"), "ok");
+  const double interval = 200;
+  ASSERT_EQ(Ask("get EM_TrackBar_Speed value"), "0");
+
+  const size_t before = relay->Times(380).size();
+  ASSERT_EQ(before, 0u) << "an EMS request before the Request";
+  ASSERT_EQ(KavoAsk(sock, "click EM_RzButton_Connect"), "ok");
+  ASSERT_TRUE(SentAnother(380, before)) << KavoSlurp(home);
+  const Clock::time_point asked = relay->Times(380).front();
+
+  // The events are logged meanwhile the ring's count in the grid header is
+  // read, until the newest event is on top, each reading with the moments
+  // of its question and its answer.
+  const int n = 5;
+  std::atomic<int> logged{0};
+  std::thread writer([&] {
+    for (int i = 1; i <= n; ++i)
+      if (node->run(std::string("'") + KAVO_PROBE_PATH + "' event ems-family-" + std::to_string(i) + " > /dev/null") == 0)
+        ++logged;
+  });
+  struct Reading {
+    Clock::time_point Asked, Answered;
+    int Count;
+  };
+  std::vector<Reading> readings;
+  const Clock::time_point until = Clock::now() + std::chrono::seconds(60);
+  const QString newest = QString("ems-family-%1").arg(n);
+  while (Clock::now() < until && Cell(5, 1).trimmed() != newest) {
+    const Clock::time_point a = Clock::now();
+    const int count = HeaderCount(Cell(5, 0));
+    if (count >= 0) readings.push_back({a, Clock::now(), count});
+    QThread::msleep(20);
+  }
+  writer.join();
+  ASSERT_EQ(logged, n);
+  ASSERT_EQ(Cell(5, 1).trimmed(), newest) << KavoSlurp(home);
+  QStringList want;
+  for (int i = n; i >= 1; --i) want << QString("ems-family-%1").arg(i);
+  EXPECT_EQ(Texts().mid(0, n), want);
+  EXPECT_EQ(Cell(2, 1).trimmed().section('.', 0, 0), "\\EMS1");
+  EXPECT_GE(HeaderCount(Cell(5, 0)), n) << Cell(5, 0).toStdString();
+
+  // One event per tick: between two readings the ring grew by no more than
+  // the ticks that fit between the first question and the second answer.
+  ASSERT_GE(readings.size(), 2u);
+  for (size_t i = 0; i < readings.size(); ++i)
+    for (size_t j = i + 1; j < readings.size(); ++j) {
+      const double span = Ms(readings[j].Answered - readings[i].Asked);
+      const int grown = readings[j].Count - readings[i].Count;
+      ASSERT_LE(grown, static_cast<int>(span / (interval * 0.9)) + 1)
+          << "readings " << i << " and " << j << ", " << span << " ms apart";
+    }
+  EXPECT_GE(readings.back().Count - readings.front().Count, n - 1);
+
+  // Events logged one at a time, each once the one before is on top: each
+  // comes in a reply of its own, whose continuation follows on the tick that
+  // shows it, and the server's "no new event" answers that at once; its
+  // continuation goes on the next tick.
+  const int singles = 3;
+  for (int i = 1; i <= singles; ++i) {
+    LogEvent("ems-single-" + std::to_string(i));
+    const QString want_top = QString("ems-single-%1").arg(i);
+    ASSERT_EQ(Until("cell EM_StringAlignGrid 5 1", 60000, [&](const QString& v) { return v.trimmed() == want_top; })
+                  .trimmed(),
+              want_top);
+  }
+  // Each continuation is sent on a tick of its own, after the block that asks
+  // for it is shown: the server receives them at least a display interval
+  // apart (half of it for the loopback's own delays), on average a whole one.
+  const size_t least_sent = 1 + 2 * static_cast<size_t>(singles);
+  KavoAskUntil(sock, "page", 30000, [&](const QString&) { return relay->Times(380).size() >= least_sent; });
+  const std::vector<Clock::time_point> t = relay->Times(380);
+  ASSERT_GE(t.size(), least_sent) << "fewer continuations than replies";
+  EXPECT_EQ(t.front(), asked);
+  std::ostringstream gaps;
+  double least = 1e9;
+  for (size_t i = 2; i < t.size(); ++i) {
+    const double g = Ms(t[i] - t[i - 1]);
+    gaps << g << " ";
+    least = std::min(least, g);
+  }
+  EXPECT_GE(least, interval / 2) << "gaps in ms: " << gaps.str();
+  const double mean = Ms(t.back() - t[1]) / static_cast<double>(t.size() - 2);
+  EXPECT_GE(mean, interval * 0.9) << "gaps in ms: " << gaps.str();
+  std::fprintf(stderr, "%zu readings, ring %d -> %d; continuation gaps in ms: %s\n", readings.size(),
+               readings.front().Count, readings.back().Count, gaps.str().c_str());
+}
+
+// A filter saved by name and chosen as a pre-filter asks again from the start
+// time: excluded events never enter the ring, and the header counts what it
+// holds, the events of the node's log less the excluded ones.
+void EmsFamily::PreFilter() {
+  ASSERT_EQ(KavoAsk(sock, "click SubSys_TabSheet_EMS"), "ok");
+  ASSERT_EQ(KavoAsk(sock, "click EM_Button_Create"), "ok");
+  ASSERT_EQ(KavoAsk(sock, "set EM_RzMemo_Exclude plainText drop-me"), "ok");
+  ASSERT_EQ(KavoAsk(sock, "set EM_Edit_Save_Name text nodrop"), "ok");
+  ASSERT_EQ(KavoAsk(sock, "click EM_RzButton_Save"), "ok");
+  const QStringList names = Ask("get EM_RzComboBox_Filter items").split('|');
+  const int at = int(names.indexOf("NODROP"));
+  ASSERT_GE(at, 0) << Ask("get EM_RzComboBox_Filter items").toStdString();
+  ASSERT_EQ(KavoAsk(sock, QString("activate EM_RzComboBox_Filter %1").arg(at)), "ok");
+  ASSERT_EQ(Ask("get EM_RzMemo_Exclude plainText"), "drop-me");
+  const size_t before = relay->Times(380).size();
+  ASSERT_EQ(KavoAsk(sock, "click EM_Button_PreFilter"), "ok");
+  ASSERT_TRUE(SentAnother(380, before));
+
+  LogEvent("keep-first");
+  LogEvent("drop-me now");
+  LogEvent("keep-last");
+  const QString top = Until("cell EM_StringAlignGrid 5 1", 60000, [](const QString& v) { return v.trimmed() == "keep-last"; });
+  ASSERT_EQ(top.trimmed(), "keep-last");
+  // Once every event of the log has been shown, the ring holds all but the
+  // excluded ones.
+  int want = -1;
+  const QString head = Until("cell EM_StringAlignGrid 5 0", 30000, [&](const QString& v) {
+    want = LogLines() - LogLines("drop-me");
+    return HeaderCount(v) == want;
+  });
+  EXPECT_EQ(HeaderCount(head), want) << head.toStdString() << " with " << LogLines() << " events logged";
+  EXPECT_GE(want, 7);  // the earlier five and the two kept
+  const QStringList shown = Texts();
+  ASSERT_GE(shown.size(), 2);
+  EXPECT_EQ(shown.mid(0, 2), (QStringList{"keep-last", "keep-first"}));
+  for (const QString& s : shown) EXPECT_FALSE(s.contains("drop-me", Qt::CaseInsensitive)) << s.toStdString();
+}
+
+// The server's handshake says it keeps no alarms: the Alarms page stays
+// hidden and the LogFile Request asks nothing and leaves the screen as it
+// was. The request itself, sent to the server directly, is answered with its
+// "not recognized" error.
+void EmsFamily::LogFileWithoutAlarms() {
+  const QString status = Ask("get LF_Panel_Status text"), total = Ask("get LF_RzPanel_CountTotal text");
+  ASSERT_EQ(KavoAsk(sock, "click LF_RzButton_Connect"), "ok");
+  const size_t blocks = relay->Blocks().size();
+  // A few refresh cycles: other requests go on, none is 409.
+  KavoAskUntil(sock, "page", 30000, [&](const QString&) { return relay->Blocks().size() >= blocks + 3; });
+  QThread::msleep(1000);
+  EXPECT_TRUE(relay->Times(409).empty());
+  EXPECT_EQ(Ask("get LF_Panel_Status text"), status);
+  EXPECT_EQ(Ask("get LF_RzPanel_CountTotal text"), total);
+
+  using namespace znettest;
+  std::string r = request(409, std::string(65, ' '), "LF-DIRECT");
+  CLIENT c;
+  c.port = port;
+  WALK w = c.walk(r, 30000, nullptr, [](const std::string&) { return true; });
+  ASSERT_FALSE(w.blocks.empty());
+  const std::string& b = w.blocks.back();
+  ASSERT_GT(b.size(), static_cast<size_t>(HS_ERROR_TEXT + HS_ERROR_TEXT_LENGTH));
+  EXPECT_EQ(b[HS_ERROR_INDICATOR], '2');
+  EXPECT_NE(b.substr(HS_ERROR_TEXT, HS_ERROR_TEXT_LENGTH).find("The server did not recognize the request (submsgnbr)"),
+            std::string::npos)
+      << b.substr(HS_ERROR_TEXT, HS_ERROR_TEXT_LENGTH);
+}
+
+// One family and one client for every step (each step starts where the
+// one before it left the node's log and the client).
+TEST_F(EmsFamily, TheScreensFollowTheNodesEventLog) {
+  struct Step {
+    const char* Name;
+    void (EmsFamily::*Run)();
+  };
+  const Step steps[] = {{"events one per tick", &EmsFamily::EventsShowNewestFirstOnePerTick},
+                        {"pre-filter", &EmsFamily::PreFilter},
+                        {"LogFile without alarms", &EmsFamily::LogFileWithoutAlarms}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.Name);
+    (this->*st.Run)();
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
