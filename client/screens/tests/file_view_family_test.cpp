@@ -5,9 +5,10 @@
 // a new request after it ends lists it no more. Cache: the grid holds the
 // node's simulated statistics, and a press on a block-size header of the
 // detail panel opens the Files page filtered on that block length. View
-// File: refused without a logon; then, logged on, an EDIT file's lines in
-// order with their count, a binary file's unprintable bytes as "~", search
-// and its steps, export, print to PDF and mail of the same lines.
+// File: refused without a logon, and for a file the user may not read;
+// then an EDIT file's lines in order with their count, a binary file's
+// unprintable bytes as "~", search and its steps, export, print to PDF and
+// mail of the same lines.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sched.h>
@@ -292,8 +293,19 @@ TEST_F(FileViewFamily, OpenersCacheAndViewFileOnTheRealServer) {
   ASSERT_EQ(Until("Main_Button_Security text", 30000, [](const QString& v) { return v == "OPS.VIEWER"; }),
             "OPS.VIEWER");
 
-  // An EDIT file: every line in order, the count at the end.
+  // A file of root's that the user's account may not read: the server's
+  // error, still no lines (only a test run as root has such a file).
   Do("click VSF_TabSheet_View");
+  if (Account() == "nobody") {
+    ::chmod(MakeFile("SECRET", "root's only\n").c_str(), 0600);
+    Do("click FVF_Button_Clear");
+    View("$DATA.SCRATCH.SECRET");
+    const QString why = Until("FVF_Panel_Status text", 30000, [](const QString& v) { return !v.trimmed().isEmpty(); });
+    EXPECT_TRUE(why.contains("48")) << why.toStdString();
+    EXPECT_TRUE(ViewRows().isEmpty());
+  }
+
+  // An EDIT file: every line in order, the count at the end.
   View("$DATA.SCRATCH.EDITF");
   EXPECT_EQ(ViewRows(), lines);
   EXPECT_EQ(Ask("get FVF_Panel_Count text").trimmed(), QString::number(lines.size()));
