@@ -433,5 +433,10 @@ bool TKavoFileOpenerScreens::eventFilter(QObject* o, QEvent* e) {
 TKavoFileOpenerScreens* KavoFileOpenerScreens_Install(TForm_KAVO& f) {
   auto* s = new TKavoFileOpenerScreens(f, &f);
   f.InstallScreen("FileOpeners", s);
+  // The automation hook reads a screen's displays so far ("get FO_Screen kavoDisplays").
+  for (TKavoListScreen* x : {s->FO, s->FC}) {
+    x->setProperty("kavoDisplays", 0);
+    QObject::connect(x, &TKavoListScreen::DisplayDone, x, [x] { x->setProperty("kavoDisplays", x->Displays); });
+  }
   return s;
 }

@@ -248,6 +248,10 @@ TKavoFileViewScreen* KavoFileViewScreen_Install(TForm_KAVO& f) {
     };
     *answer = "ok";
   });
+  // "fvftop" answers the row the viewer shows at its top (a search step's place).
+  KavoAutomation::AddCommand("fvftop", [s](const QStringList&, QString* answer) {
+    *answer = "ok " + QString::number(s->Viewer->TopRow());
+  });
   KavoAutomation::AddCommand("fvfprintpdf", [s](const QStringList& a, QString* answer) {
     const QString path = a.mid(1).join(' ');
     s->Viewer->AskPrinter = [path](QPrinter& p) {

@@ -599,10 +599,8 @@ int16_t KAVO_LIST_OPENINFO_CMD(CONTEXT_CONTROL* control, const char* request, in
       c->position = 0;
       c->next_file = 0;
       if (UT_IO_LIMIT(&c->io_counter)) return 8;
-      if (c->check_open_first && !UT_FILEISOPEN(c->name, c->name_length)) {
-        c->next_file = -1;
-        continue;
-      }
+      // The open-file search lists only open files, opens of host processes
+      // too (a count of the node's own opens would leave those out).
     }
     int16_t e = FILE_GETOPENINFO_(c->name, c->name_length, &c->position, primary, backup, &access, &exclusion, &sync,
                                   opened, FILENAME_MAXLEN, &opened_length, &access_id, &mask);

@@ -4,6 +4,7 @@
 // test of the program: the tests only read the node, except for the files
 // and processes each makes for itself under names no other test lists.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -29,6 +30,7 @@
 #include "platform/files/fileinfo.h"
 #include "platform/io/fileio.h"
 #include "platform/names/names.h"
+#include "platform/proc/procinfo.h"
 #include "testing/kavo_server.h"
 #include "testing/proc_fixture.h"
 #include "wire/layouts/wire_layouts.h"
@@ -302,8 +304,14 @@ void a_shell_and_a_node_program_as_openers() {
   using S = ListServer;
   std::string path;
   ASSERT_EQ(0, PLAT_NAME_TO_PATH("$DATA.OPEN.SHARED", path));
+  // A file only the shell holds open: no process of the node does.
+  S::create("$WORK.HOSTOPEN.ONLY", 10);
+  std::string host_only;
+  ASSERT_EQ(0, PLAT_NAME_TO_PATH("$WORK.HOSTOPEN.ONLY", host_only));
   const std::string ready = S::node->root() + "/shell.ready";
-  const int shell = std::stoi(TEST_COMMAND_OUTPUT("sh -c 'exec 3<" + path + "; touch " + ready +
+  // Kept on one core, so that the CPU the node reads of it holds.
+  const int shell = std::stoi(TEST_COMMAND_OUTPUT("taskset -c " + std::to_string(sched_getcpu()) + " sh -c 'exec 3<" +
+                                                  path + " 4<" + host_only + "; touch " + ready +
                                                   "; exec sleep 60' >/dev/null 2>&1 & echo $!"));
   std::string out;
   ASSERT_EQ(0, S::node->run(std::string("'") + KAVO_RUN_PATH + "' --name '$WOPN' '$SYSTEM.SYSTEM.LISTOPEN' '$DATA.OPEN.SHARED'",
@@ -316,6 +324,20 @@ void a_shell_and_a_node_program_as_openers() {
     b = S::ask(317, 250, put(201, "$DATA.OPEN.SHARED", put(200, "1")));
     if (b.size() >= 3) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  // A pattern finds the file only the shell holds open, through the search
+  // of the subvolume's files and through the volume's open files: a host
+  // process is no opener the node has registered.
+  for (const char* pattern : {"$WORK.HOSTOPEN.*", "$WORK.*"}) {
+    SCOPED_TRACE(pattern);
+    std::vector<BLOCK> p = S::ask(317, 250, put(201, pattern, put(200, "1")));
+    expect_blocks(p, L317::LAYOUT);
+    int shells = 0;
+    for (size_t i = 0; i + 1 < p.size(); ++i)
+      if (field(p[i], L317::NAME) == "$WORK.HOSTOPEN.ONLY" &&
+          std::stoi(field(p[i], L317::PRIMARY_PIN)) == shell % 100000)
+        ++shells;
+    EXPECT_EQ(shells, 1);
   }
   std::string ps;
   S::node->run(std::string("'") + KAVO_PS_PATH + "' list", &ps);
@@ -342,6 +364,7 @@ void a_shell_and_a_node_program_as_openers() {
   // its program the executable it runs.
   const BLOCK& sh = b[1];
   EXPECT_EQ(std::stoi(field(sh, L317::PRIMARY_PIN)), shell % 100000);
+  EXPECT_EQ(std::stoi(field(sh, L317::PRIMARY_CPU)), PI_CPU_OF_PID(shell));  // as the process screens give it
   EXPECT_EQ(field(sh, L317::PRIMARY_PROCESS), "");
   EXPECT_EQ(field(sh, L317::ACCESS), "read only");
   EXPECT_EQ(field(sh, L317::EXCLUSION), "shared");

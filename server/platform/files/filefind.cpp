@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/files/fileinfo.h"
 #include "platform/files/fsname.h"
 #include "platform/files/keyseq.h"
+#include "platform/files/openers.h"
 #include "platform/names/name_parts.h"
 #include "platform/names/names.h"
 #include "platform/node/node.h"
@@ -49,6 +51,8 @@ struct SEARCH {
   bool pending = false;  // the last name did not fit the caller's buffer
   std::string pending_full;
   bool pending_file = false;
+  // An open-file search: the files host processes held open at its start.
+  std::set<std::pair<uint64_t, uint64_t>> host_open;
 };
 
 std::mutex g_mu;
@@ -91,7 +95,13 @@ void read_volume(SEARCH& s) {
   s.vol_read = true;
 }
 
-bool is_open(const std::string& path) { return !FS_OPENS_LIST(path).empty(); }
+// Open by a process of the node, or by a host process at the search's start.
+bool is_open(const SEARCH& s, const std::string& path) {
+  if (!FS_OPENS_LIST(path).empty()) return true;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 &&
+         s.host_open.count({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}) != 0;
+}
 
 // The full name of an entry: volume, and the pieces below it.
 std::string full_name(const SEARCH& s, const std::string& vol, const std::string& sub, const std::string& file) {
@@ -155,7 +165,7 @@ bool step(SEARCH& s, std::string& full, bool& file) {
       if (s.file_at < s.files.size()) {
         const std::string& f = s.files[s.file_at++];
         const std::string& sub = s.entries[s.entry_at - 1];
-        if (s.pieces == 2 && !is_open(vpath + "/" + sub + "/" + f)) continue;
+        if ((s.options & FILENAME_FIND_OPEN_FILES) != 0 && !is_open(s, vpath + "/" + sub + "/" + f)) continue;
         full = full_name(s, vol, sub, f);
         file = true;
         return true;
@@ -172,7 +182,7 @@ bool step(SEARCH& s, std::string& full, bool& file) {
     if (!WILD_MATCH(s.sub_pattern, e)) continue;
     if (e[0] == '#') {
       // A temporary file: listed at the file level, and by the open-file search when open.
-      if (s.pieces == 2 && (s.options & FILENAME_FIND_OPEN_FILES) != 0 && !is_open(vpath + "/" + e)) continue;
+      if ((s.options & FILENAME_FIND_OPEN_FILES) != 0 && !is_open(s, vpath + "/" + e)) continue;
       full = full_name(s, vol, e, "");
       file = true;
       return true;
@@ -213,6 +223,7 @@ int16_t FILENAME_FINDSTART_(int16_t* search_id, const char* pattern, int16_t pat
   s.pieces = p.has[3] ? 3 : p.has[2] ? 2 : 1;
   if (p.has[2]) s.sub_pattern = p.piece[2];
   if (p.has[3]) s.file_pattern = p.piece[3];
+  if ((options & FILENAME_FIND_OPEN_FILES) != 0 && s.pieces >= 2) s.host_open = FS_HOST_OPEN_FILES();
   // Another node's names are not this node's folders: nothing is listed.
   const bool own = p.piece[0].empty() || IS_OWN_NODE(p.piece[0]) || WILD_MATCH(p.piece[0], s.node);
   if (own && (device_type == -1 || device_type == 3)) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/files/openers.h"
+#include "platform/proc/procinfo.h"
 #include "platform/proc/registry.h"
 
 namespace {
@@ -76,7 +77,7 @@ std::vector<FS_OPENER> FS_HOST_OPENERS(const std::string& file_path, const std::
       rec.pid = pid;
       rec.pin = pid;
       rec.start = start;
-      rec.cpu = PLAT_PROC_DEFAULT_CPU(pid);
+      rec.cpu = PI_CPU_OF_PID(pid);  // as the node's other readings of a host pid give it
     }
     for (const std::string& fd : hits) {
       FS_OPENER o;
@@ -90,5 +91,26 @@ std::vector<FS_OPENER> FS_HOST_OPENERS(const std::string& file_path, const std::
       out.push_back(o);
     }
   }
+  return out;
+}
+
+std::set<std::pair<uint64_t, uint64_t>> FS_HOST_OPEN_FILES() {
+  std::set<std::pair<uint64_t, uint64_t>> out;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return out;
+  while (dirent* p = ::readdir(proc)) {
+    if (!all_digits(p->d_name)) continue;
+    const std::string fds = std::string("/proc/") + p->d_name + "/fd";
+    DIR* d = ::opendir(fds.c_str());
+    if (d == nullptr) continue;  // gone, or a process this server may not read
+    while (dirent* e = ::readdir(d)) {
+      if (!all_digits(e->d_name)) continue;
+      struct stat st {};
+      if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
+        out.emplace(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+    }
+    ::closedir(d);
+  }
+  ::closedir(proc);
   return out;
 }

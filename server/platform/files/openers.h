@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct FS_OPENER {
@@ -46,3 +48,7 @@ std::vector<FS_OPENER> FS_OPENS_LIST(const std::string& file_path);
 // own openers). name: the file's resolved name.
 std::vector<FS_OPENER> FS_HOST_OPENERS(const std::string& file_path, const std::string& name,
                                        const std::vector<int32_t>& skip_pids);
+
+// The files (device, inode) that host processes readable in /proc hold open
+// now: one reading of every descriptor, for a search that asks of many files.
+std::set<std::pair<uint64_t, uint64_t>> FS_HOST_OPEN_FILES();
