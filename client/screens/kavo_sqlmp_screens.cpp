@@ -323,6 +323,13 @@ void TKavoSqlmpScreen::Create() {
       });
     }
   F.RegisterControl(this);
+  // The automation hook reads the answers shown so far and the count panel
+  // ("get SQC_Screen kavoCount").
+  setProperty("kavoDisplays", 0);
+  connect(this, &TKavoSqlmpScreen::DisplayDone, this, [this] {
+    setProperty("kavoDisplays", Displays);
+    if (TFrKavoGrid* g = Grid()) setProperty("kavoCount", g->RzPanel_Display->text().trimmed());
+  });
   connect(RzButton_Connect, &QPushButton::clicked, this, [this] { RzButton_ConnectClick(); });
   RzPanel_Connect->installEventFilter(this);
   connect(Button_Clear, &QPushButton::clicked, this, [this] { Clear_Screen(); });
@@ -1030,6 +1037,9 @@ void TKavoSqlmpScreens::DrillDown(const QString& member, const QStringList&) {
 
 void TKavoSqlmpScreens::WireSQS() {
   TKavoListScreen& s = *SQS;
+  // The automation hook reads the measurements shown so far ("get SQS_Screen kavoDisplays").
+  s.setProperty("kavoDisplays", 0);
+  connect(&s, &TKavoListScreen::DisplayDone, &s, [&s] { s.setProperty("kavoDisplays", s.Displays); });
   s.RzComboBox_Name->setMaxVisibleItems(10);
   s.RzButton_Name->setToolTip("Set/Get List of Processes to measure");
   s.CheckBox_Rated->setToolTip("When checked will display Values Rates in nbr/second");
