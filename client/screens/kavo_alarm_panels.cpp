@@ -223,6 +223,16 @@ TKavoAlarmPanels::TKavoAlarmPanels(TKavoAlarmsScreen& store, QWidget* sheet, QOb
         e->setText(t.toUpper());
         e->setCursorPosition(at);
       });
+  // A name typed into a name box is no choice from its list: the box would
+  // take the focus leaving it as one (and run Display over what the user
+  // has entered in the panel, a refusal's message with it). Only a choice
+  // from the list displays a record; Return adds no name to the list, which
+  // holds only what the server has stored.
+  for (QComboBox* c : {A.AC_RzComboBox_Name, A.AAC_RzComboBox_Name, A.AEL_RzComboBox_Name, A.AEG_RzComboBox_Name,
+                       A.AMT_RzComboBox_Name}) {
+    c->setInsertPolicy(QComboBox::NoInsert);
+    if (QLineEdit* e = c->lineEdit()) disconnect(e, &QLineEdit::editingFinished, c, nullptr);
+  }
   A.RequestPanels = {{"AC_Alter", {AC_Panel_Out, AC_Panel_Status}},   {"AAC_Alter", {AAC_Panel_Out, AAC_Panel_Status}},
                      {"AEL_Alter", {AEL_Panel_Out, AEL_Panel_Status}}, {"AEG_Add", {AEG_Panel_Out, AEG_Panel_Status}},
                      {"AEG_Delete", {AEG_Panel_Out, AEG_Panel_Status}}, {"AMT_Alter", {AMT_Panel_Out, AMT_Panel_Status}}};

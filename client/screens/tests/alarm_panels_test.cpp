@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -486,4 +487,76 @@ TEST(AlarmPanels, AnErrorAnswerShowsTheServersTextAndChangesNothing) {
     EXPECT_EQ(m->RecordCount(), 0);
   EXPECT_EQ(r.s->AC_RzComboBox_Name->count(), 0);
   EXPECT_EQ(r.s->AAC_RzComboBox_Email->count(), 1);
+}
+
+// A name typed into a panel's name box is no choice from its list: the focus
+// leaving the box (its editing finished) leaves the panel as the user filled
+// it, so a refused Change keeps its message; Return adds no name the server
+// has not stored; a choice from the list displays the record.
+TEST(AlarmPanels, ATypedNameIsNoChoiceAndReturnAddsNoName) {
+  PanelRig r;
+  r.model.AddDefinition("AC", "0000000001",
+                        {{614, "CPU-BUSY"}, {646, "Stored text"}, {726, "T"}, {747, "01"}, {749, "01"}, {751, "03"},
+                         {800, "01"}, {822, "090"}, {825, "1"}});
+  r.model.AddDefinition("AMT", "0000000002", {{614, "NIGHTS"}, {646, "Stored nights"}});
+  r.Enable();
+  TKavoAlarmPanels& p = *r.p;
+  const auto finish = [](QComboBox* c) { emit c->lineEdit()->editingFinished(); };
+  const auto ret = [](QComboBox* c) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(c->lineEdit(), &press);
+  };
+  const auto choose = [](QComboBox* c, const QString& name) {
+    const int i = c->findText(name);
+    ASSERT_GE(i, 0);
+    c->setCurrentIndex(i);
+    emit c->activated(i);
+  };
+
+  // The fields first, the stored name last, then the focus goes.
+  p.Clear_Panel_AC();
+  PanelRig::Pick(r.s->AC_RzListBox_EntityType, "DISK");
+  p.AC_RzEdit_Description->setText("Typed text");
+  r.s->AC_RzComboBox_Name->lineEdit()->setText("CPU-BUSY");
+  finish(r.s->AC_RzComboBox_Name);
+  EXPECT_EQ(p.AC_RzEdit_Description->text(), "Typed text");
+  EXPECT_TRUE(r.s->AC_RzListBox_EntityType->currentItem()->text().startsWith("DISK"));
+  p.AC_RzButton_Change->click();
+  finish(r.s->AC_RzComboBox_Name);
+  EXPECT_EQ(p.AC_Panel_Status->text(), " No Entity SubType selected");
+  EXPECT_EQ(p.AC_RzEdit_Description->text(), "Typed text");
+  EXPECT_TRUE(r.sent.isEmpty());
+  ret(r.s->AC_RzComboBox_Name);
+  EXPECT_EQ(p.AC_RzEdit_Description->text(), "Typed text");
+  // Chosen from the list, it shows.
+  choose(r.s->AC_RzComboBox_Name, "CPU-BUSY");
+  EXPECT_EQ(p.AC_RzEdit_Description->text(), "Stored text");
+  EXPECT_EQ(p.AC_Panel_Numbers->text(), "01 ~ 01 ~ 03");
+
+  // Return on a name nobody stored: no list gains it.
+  struct Box {
+    QComboBox* box;
+    int count;
+  };
+  std::vector<Box> boxes;
+  for (QComboBox* c : {r.s->AC_RzComboBox_Name, r.s->AAC_RzComboBox_Name, r.s->AEL_RzComboBox_Name,
+                       r.s->AEG_RzComboBox_Name, r.s->AMT_RzComboBox_Name})
+    boxes.push_back({c, int(c->count())});
+  for (const Box& b : boxes) {
+    b.box->lineEdit()->setText("NOT-STORED");
+    ret(b.box);
+    finish(b.box);
+    EXPECT_EQ(b.box->count(), b.count) << b.box->objectName().toStdString();
+    EXPECT_EQ(b.box->findText("NOT-STORED"), -1) << b.box->objectName().toStdString();
+  }
+  // Monitor times: typed, then the focus goes; the grid as the user pressed it.
+  p.Clear_Panel_AMT();
+  p.AMT_SetCell(5, 2, true);
+  r.s->AMT_RzComboBox_Name->lineEdit()->setText("NIGHTS");
+  finish(r.s->AMT_RzComboBox_Name);
+  EXPECT_TRUE(p.AMT_Monitored(5, 2));
+  EXPECT_EQ(p.AMT_RzEdit_Description->text(), "");
+  choose(r.s->AMT_RzComboBox_Name, "NIGHTS");
+  EXPECT_EQ(p.AMT_RzEdit_Description->text(), "Stored nights");
+  EXPECT_FALSE(p.AMT_Monitored(5, 2));
 }
