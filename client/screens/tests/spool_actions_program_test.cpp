@@ -4,8 +4,9 @@
 // panel. The client reaches the server through a relay that counts the
 // requests it sends; the node's spooler is read with kavo-request (the job
 // and collector lists) and kavo-spool (the objects' states), apart from the
-// client. One node, one server and one client for every case (as root: the
-// node users' Linux accounts are other accounts).
+// client. One node, one server and one client for the cases of a run (ctest
+// runs each case alone); as root: the node users' Linux accounts are other
+// accounts. The cases log on as they need and spool their own jobs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,7 +52,7 @@ std::string Trim(std::string s) {
   return s.substr(i);
 }
 
-// The node, its server, the relay and the client, started once.
+// The node, its server, the relay and the client, started once a run.
 struct Rig {
   std::unique_ptr<TestProcNode> node;
   TEST_KAVO_SERVER server;
