@@ -11,6 +11,7 @@
 #include <QTableWidget>
 
 #include "client/grid/kavo_frame.h"
+#include "client/main/kavo_automation.h"
 #include "client/main/kavo_change_panels.h"
 #include "client/main/kavo_form.h"
 #include "client/main/kavo_job_panels.h"
@@ -684,5 +685,18 @@ TKavoViewJob* KavoSpoolJobs_Install(TForm_KAVO& f, TKavoSubsysLists& lists) {
     actions->SpoolAlterClick(args[0].toInt(), args[1], args[2]);
   };
   f.InstallScreen("SpoolJobs", sv);
+  // The hook: "svexport <path>" answers the next save dialogs of View Job's
+  // export with path; "fore <control>" answers the colour of a control's
+  // text (a status panel's red).
+  KavoAutomation::AddCommand("svexport", [sv](const QStringList& a, QString* answer) {
+    const QString path = a.mid(1).join(' ');
+    sv->SaveFileName = [path](const QString&, const QString&, const QString&, const QString&) { return path; };
+    *answer = "ok";
+  });
+  KavoAutomation::AddCommand("fore", [&f](const QStringList& a, QString* answer) {
+    auto* w = a.size() == 2 ? qobject_cast<QWidget*>(f.FindControl(a[1])) : nullptr;
+    if (!w && a.size() == 2) w = f.findChild<QWidget*>(a[1]);
+    *answer = w ? "ok " + w->palette().color(QPalette::WindowText).name() : "error no control";
+  });
   return sv;
 }

@@ -220,7 +220,7 @@ int16_t KAVO_SPOOL_ALTER_JOB_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* lo
   }
   // The changes in order; the first error stops them. A job that was not
   // held before is released again whatever happened, so that a failed
-  // change never leaves it on hold.
+  // change never leaves it on hold; the owner changes after that.
   int16_t code = 0;  // an error code of the request's own (19 to 25)
   if (e == 0 && f(214)) {
     UT_SUBVOLFILE loc;
@@ -241,12 +241,6 @@ int16_t KAVO_SPOOL_ALTER_JOB_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* lo
     else e = SPOOLERCOMMAND(file, PLAT_SPOOL_K_BATCH, std::to_string(batch).c_str(),
                             static_cast<int16_t>(std::to_string(batch).size()), PLAT_SPOOL_C_LINK, job);
   }
-  if (e == 0 && code == 0 && f(248)) {
-    std::string owner = field(request, request_length, 249, 80);
-    uint16_t id = 0;
-    if (UT_INPUT_USER_ID(owner.data(), static_cast<int16_t>(owner.size()), id) != -1) code = 21;
-    else e = cmd(PLAT_SPOOL_C_OWNER, id);
-  }
   if (e == 0 && code == 0 && f(329)) e = cmd(PLAT_SPOOL_C_REPORT, 0, padded16(request, request_length, 330));
   if (e == 0 && code == 0 && f(346)) e = cmd(PLAT_SPOOL_C_FORM, 0, padded16(request, request_length, 347));
   if (e == 0 && code == 0 && f(363)) {
@@ -262,6 +256,14 @@ int16_t KAVO_SPOOL_ALTER_JOB_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* lo
   if (!was_held) {
     int16_t r = cmd(PLAT_SPOOL_C_START);
     if (e == 0 && code == 0) e = r;
+  }
+  // The owner last, after the release: once the job is another user's, its
+  // old owner may no longer release it.
+  if (e == 0 && code == 0 && f(248)) {
+    std::string owner = field(request, request_length, 249, 80);
+    uint16_t id = 0;
+    if (UT_INPUT_USER_ID(owner.data(), static_cast<int16_t>(owner.size()), id) != -1) code = 21;
+    else e = cmd(PLAT_SPOOL_C_OWNER, id);
   }
   if (code != 0) {
     ERRMSG_CREATE(block, '2', code);

@@ -429,6 +429,22 @@ TEST_F(SpoolRequests, JobCommandsForTheOwnerOnlyAndAFailedChangeReleasesTheJob) 
   EXPECT_NE(b[0].find("A bad job number"), std::string::npos);
   run(KAVO_SPOOL_ALTER_JOB_CMD, 231, 677, {{200, "$SPLS"}, {208, number}, {213, "T"}}, &alice);
   EXPECT_EQ(job_of("$SPLS", job).number, 0) << "deleted";
+  // The owner gives a READY job to Carol with a new report name: both
+  // changed, the job released, a good reply (the old owner may not release
+  // the new owner's job).
+  const int32_t given = submit(20, kAlice, 1);
+  std::string gn = std::to_string(given);
+  gn.insert(0, 5 - gn.size(), '0');
+  b = run(KAVO_SPOOL_ALTER_JOB_CMD, 231, 677,
+          {{200, "$SPLS"}, {208, gn}, {248, "T"}, {249, "carol.c"}, {329, "T"}, {330, "NEWREP"}}, &alice);
+  EXPECT_EQ(b[0][44], '0') << b[0].substr(113, 80);
+  EXPECT_EQ(job_of("$SPLS", given).owner, kCarol);
+  EXPECT_EQ(job_of("$SPLS", given).report, "NEWREP");
+  EXPECT_EQ(job_of("$SPLS", given).state, SPOOL_JOB_READY);
+  // Now Carol's: Alice's next change is refused.
+  b = run(KAVO_SPOOL_ALTER_JOB_CMD, 231, 677, {{200, "$SPLS"}, {208, gn}, {232, "T"}}, &alice);
+  EXPECT_EQ(b[0][44], '2');
+  EXPECT_EQ(job_of("$SPLS", given).state, SPOOL_JOB_READY);
 }
 
 TEST_F(SpoolRequests, DevicesAndCollectorsAreDrainedAndStartedByOperatorsOnly) {

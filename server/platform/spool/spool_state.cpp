@@ -516,6 +516,15 @@ int16_t job_command(const SPOOL_CONF& conf, const std::string& sup, const ASKER&
       if (parameter != 0 && parameter != 1) return PLAT_SPOOL_E_BAD_PARAM;
       j.hold_after = parameter == 1;
       break;
+    case PLAT_SPOOL_C_OWNER:
+      // Who owns a job is no print attribute: it changes in any state but
+      // while the job is written. (Were it held for the change, its old
+      // owner could not release it afterwards.)
+      if (j.state == SPOOL_JOB_OPEN) return PLAT_SPOOL_E_JOB_STATE;
+      if (parameter < 0 || parameter > 0xFFFF || AUTH_FIND_USER_ID(static_cast<uint16_t>(parameter)) == nullptr)
+        return PLAT_SPOOL_E_BAD_PARAM;
+      j.owner = static_cast<uint16_t>(parameter);
+      break;
     default: {
       // The changes of a job's fields: only while it is held.
       if (!held) return PLAT_SPOOL_E_JOB_STATE;
@@ -543,11 +552,6 @@ int16_t job_command(const SPOOL_CONF& conf, const std::string& sup, const ASKER&
           j.location_dest = d;
           break;
         }
-        case PLAT_SPOOL_C_OWNER:
-          if (parameter < 0 || parameter > 0xFFFF || AUTH_FIND_USER_ID(static_cast<uint16_t>(parameter)) == nullptr)
-            return PLAT_SPOOL_E_BAD_PARAM;
-          j.owner = static_cast<uint16_t>(parameter);
-          break;
         default:
           return PLAT_SPOOL_E_BAD_COMMAND;
       }

@@ -214,6 +214,14 @@ TEST_F(SpoolState, JobCommandsOnlyForOwnerManagerAndOperators) {
   EXPECT_EQ(job_cmd(kAlice, job, PLAT_SPOOL_C_COPIES, 3), 0);
   EXPECT_EQ(job_cmd(kAlice, job, PLAT_SPOOL_C_OWNER, 0x1234), PLAT_SPOOL_E_BAD_PARAM) << "no such user";
   EXPECT_EQ(job_of(job).copies, 3);
+  // The owner changes in any state (its old owner could not release it
+  // else): given to Carol while READY, then back by her.
+  ASSERT_EQ(job_cmd(kAlice, job, PLAT_SPOOL_C_START), 0);
+  EXPECT_EQ(job_cmd(kAlice, job, PLAT_SPOOL_C_OWNER, kCarol), 0);
+  EXPECT_EQ(job_of(job).owner, kCarol);
+  EXPECT_EQ(job_of(job).state, SPOOL_JOB_READY);
+  EXPECT_EQ(job_cmd(kAlice, job, PLAT_SPOOL_C_HOLD), PLAT_SPOOL_E_NOT_ALLOWED);
+  EXPECT_EQ(job_cmd(kCarol, job, PLAT_SPOOL_C_OWNER, kAlice), 0);
   EXPECT_EQ(job_cmd(kCarol, job, PLAT_SPOOL_C_DELETE), PLAT_SPOOL_E_NOT_ALLOWED);
   EXPECT_EQ(job_cmd(kAlice, job, PLAT_SPOOL_C_DELETE), 0);
   EXPECT_EQ(job_cmd(kAlice, job, PLAT_SPOOL_C_START), PLAT_SPOOL_E_NOT_FOUND);
