@@ -141,6 +141,7 @@ TEST_F(ProcessFamily, AllProcessesTreesAndVadAruOnTheHostsProcesses) {
                         << KavoAsk(sock, "griddump AP_KavoGrid " + dir.path() + "/x").toStdString() << Slurp(home);
   EXPECT_EQ(r->value(70).trimmed(), QFileInfo("/proc/" + QString::number(sh) + "/exe").canonicalFilePath());
   const QString cpupin = r->value(0).trimmed(), user = r->value(34).trimmed();
+  const QString program = r->value(70).trimmed();
   EXPECT_TRUE(cpupin.contains(',')) << cpupin.toStdString();
   ASSERT_NE(Row(d, sleeper), nullptr);
   EXPECT_GT(d.size(), 3u);
@@ -161,6 +162,30 @@ TEST_F(ProcessFamily, AllProcessesTreesAndVadAruOnTheHostsProcesses) {
   ASSERT_GT(d.size(), 1u);
   for (size_t i = 1; i < d.size(); ++i) EXPECT_EQ(d[i].value(34).trimmed(), user);
   EXPECT_NE(Row(d, sleeper), nullptr);
+
+  // One object file: every row runs the shell's program, the child among them.
+  d = Ask("32", program, sh);
+  ASSERT_GT(d.size(), 1u);
+  for (size_t i = 1; i < d.size(); ++i) EXPECT_EQ(d[i].value(70).trimmed(), program);
+  EXPECT_NE(Row(d, sh), nullptr);
+
+  // One ancestor and the descendants of the server's main process: the
+  // processes it created, as the host's process table has them.
+  d = Ask("28", "", sh);
+  qint64 main_pid = -1;
+  for (size_t i = 1; i < d.size(); ++i)
+    if (d[i].value(1).trimmed() == "$KAVO") main_pid = d[i].value(67).trimmed().toLongLong();
+  ASSERT_GT(main_pid, 0);
+  for (const char* kind : {"33", "35"}) {
+    const std::set<qint64> created = ChildrenOf(main_pid);
+    ASSERT_FALSE(created.empty());
+    d = Ask(kind, "$KAVO", *created.begin());
+    std::set<qint64> listed;
+    for (size_t i = 1; i < d.size(); ++i) listed.insert(d[i].value(67).trimmed().toLongLong());
+    EXPECT_EQ(listed, created) << "selection " << kind << ": "
+                               << Value(KavoAsk(sock, "get AP_RzPanel_Display text")).toStdString();
+  }
+  EXPECT_EQ(Value(KavoAsk(sock, "get AP_RzPanel_Display text")).trimmed(), "NSK/OSS Process Descendants = $KAVO");
 
   // The descendants tree of every process hangs the sleeper under the child.
   d = Ask("28", "", sleeper);
