@@ -142,6 +142,22 @@ TEST_F(ProcessFamily, AllProcessesTreesAndVadAruOnTheHostsProcesses) {
   EXPECT_EQ(r->value(70).trimmed(), QFileInfo("/proc/" + QString::number(sh) + "/exe").canonicalFilePath());
   const QString cpupin = r->value(0).trimmed(), user = r->value(34).trimmed();
   const QString program = r->value(70).trimmed();
+  // The server's main process: the node's JQKAVO whose parent is none.
+  qint64 main_pid = -1;
+  const auto comm = [](qint64 pid) { return QString::fromStdString(Slurp("/proc/" + std::to_string(pid) + "/comm")).trimmed(); };
+  const auto parent = [](qint64 pid) {
+    const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    long long ppid = -1;
+    if (close != std::string::npos) {
+      std::istringstream w(stat.substr(close + 2));
+      std::string state;
+      w >> state >> ppid;
+    }
+    return ppid;
+  };
+  for (pid_t p : TEST_NODE_PIDS(node.root()))
+    if (comm(p) == "JQKAVO" && comm(parent(p)) != "JQKAVO") main_pid = p;
   EXPECT_TRUE(cpupin.contains(',')) << cpupin.toStdString();
   ASSERT_NE(Row(d, sleeper), nullptr);
   EXPECT_GT(d.size(), 3u);
@@ -171,19 +187,30 @@ TEST_F(ProcessFamily, AllProcessesTreesAndVadAruOnTheHostsProcesses) {
 
   // One ancestor and the descendants of the server's main process: the
   // processes it created, as the host's process table has them.
-  d = Ask("28", "", sh);
-  qint64 main_pid = -1;
-  for (size_t i = 1; i < d.size(); ++i)
-    if (d[i].value(1).trimmed() == "$KAVO") main_pid = d[i].value(67).trimmed().toLongLong();
   ASSERT_GT(main_pid, 0);
   for (const char* kind : {"33", "35"}) {
-    const std::set<qint64> created = ChildrenOf(main_pid);
-    ASSERT_FALSE(created.empty());
-    d = Ask(kind, "$KAVO", *created.begin());
-    std::set<qint64> listed;
-    for (size_t i = 1; i < d.size(); ++i) listed.insert(d[i].value(67).trimmed().toLongLong());
-    EXPECT_EQ(listed, created) << "selection " << kind << ": "
-                               << Value(KavoAsk(sock, "get AP_RzPanel_Display text")).toStdString();
+    // Children come and go (general servers): those there before the request
+    // and still there once the list is in must be listed, and every listed
+    // process is one of them or one that came or went meanwhile.
+    const std::set<qint64> before = ChildrenOf(main_pid);
+    ASSERT_FALSE(before.empty());
+    d = Ask(kind, "$KAVO", *before.begin());
+    std::set<qint64> listed, missing;
+    KavoAskUntil(sock, "page", 60000, [&](const QString&) {
+      listed.clear();
+      missing.clear();
+      for (const QStringList& row : Dump()) listed.insert(row.value(67).trimmed().toLongLong());
+      const std::set<qint64> now = ChildrenOf(main_pid);
+      for (qint64 p : before)
+        if (now.count(p) && !listed.count(p)) missing.insert(p);
+      return missing.empty();
+    });
+    EXPECT_TRUE(missing.empty()) << "selection " << kind << ": " << missing.size() << " of the children not listed";
+    const std::set<qint64> now = ChildrenOf(main_pid);
+    for (qint64 p : listed)
+      EXPECT_TRUE(now.count(p) || !before.count(p) || !QFileInfo::exists("/proc/" + QString::number(p)))
+          << "selection " << kind << " lists " << p << ", no child of the server's main process";
+    EXPECT_FALSE(listed.count(sh)) << "selection " << kind << " lists the test's own child";
   }
   EXPECT_EQ(Value(KavoAsk(sock, "get AP_RzPanel_Display text")).trimmed(), "NSK/OSS Process Descendants = $KAVO");
 
