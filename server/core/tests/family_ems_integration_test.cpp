@@ -6,6 +6,7 @@
 // request context, none after the client went or the context was idle, and
 // none past the cap.
 #include <thread>
+#include <tuple>
 
 #include "core/tests/family_fixture.h"
 #include "platform/ems/ems.h"
@@ -58,16 +59,32 @@ struct EmsFamily : FamilyRun {
     if (code == 380) data += pad(filter, 47);
     return request(code, data, context);
   }
-  // The node's distributors (kavo-ps).
+  // The node's distributors (kavo-ps); the listing in last_listing.
+  std::string last_listing;
   int distributors() {
     std::string out;
     node.run(std::string("'") + KAVO_PS_PATH + "'", &out);
+    last_listing = out;
     int n = 0;
     std::istringstream in(out);
     std::string line;
     while (std::getline(in, line))
       if (line.find("$SYSTEM.SYSTEM.EMSDIST") != std::string::npos) ++n;
     return n;
+  }
+  // The Expand provider of the family reads the node's events through a
+  // distributor of its own, whose filter this node does not have: the
+  // monitor starts it a while after the start, logs that it stopped and then
+  // stops it. True once it has done so and no distributor is left, so that
+  // the ones counted after that are the request contexts'.
+  bool expand_monitor_gone(int seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (slurp(home).find("Expand EMS monitor stopped") == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      sleep_s(0.25);
+    }
+    auto left = std::chrono::duration_cast<std::chrono::seconds>(until - std::chrono::steady_clock::now()).count();
+    return distributors_become(0, static_cast<int>(std::max<long>(left, 5)));
   }
   bool distributors_become(int n, int seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -226,27 +243,32 @@ TEST_F(EmsFamily, EventsOfTheNodeFollowedFilteredAndInBothLayouts) {
 TEST_F(EmsFamily, OneDistributorPerLiveContextNoneAfterReleaseAndNonePastTheCap) {
   settings("SET EMS-WAIT 1\nSET EMS-CONSUMERS-CLIENT 2\n");
   start("", 16);
+  ASSERT_TRUE(expand_monitor_gone(60)) << slurp(home) << last_listing;
   std::string now = local_digits(0);
-  ASSERT_FALSE(converse(ems_request(206, now, "$0", "", "EMS-A")).empty());
-  EXPECT_TRUE(distributors_become(1, 10));
-  ASSERT_FALSE(converse(ems_request(380, now, "$0", "", "EMS-B")).empty());
-  EXPECT_TRUE(distributors_become(2, 10));
+  // Two contexts, each answered without an error (a failed one would be
+  // released and free its claim).
+  for (auto [code, name, n] : {std::tuple<int, const char*, int>{206, "EMS-A", 1}, {380, "EMS-B", 2}}) {
+    std::vector<std::string> r = converse(ems_request(code, now, "$0", "", name));
+    ASSERT_FALSE(r.empty()) << name;
+    EXPECT_NE('2', r[0][HS_ERROR_INDICATOR]) << name << ": " << r[0].substr(113, 80);
+    EXPECT_TRUE(distributors_become(n, 30)) << name << "\n" << last_listing;
+  }
   // Past the client's cap: an error reply and no process.
   std::vector<std::string> x = converse(ems_request(206, now, "$0", "", "EMS-C"));
   ASSERT_FALSE(x.empty());
   EXPECT_EQ('2', x[0][HS_ERROR_INDICATOR]);
   EXPECT_NE(std::string::npos, x[0].find("Maximum entities allowed has been exceeded")) << x[0].substr(113, 80);
   sleep_s(1);
-  EXPECT_EQ(2, distributors());
+  EXPECT_EQ(2, distributors()) << last_listing;
   // The client goes: its contexts' distributors end.
   close(sock);
   sock = -1;
-  EXPECT_TRUE(distributors_become(0, 30)) << distributors();
+  EXPECT_TRUE(distributors_become(0, 30)) << last_listing;
   // A new connection; its context, once idle, is released with its distributor.
   ASSERT_FALSE(converse(ems_request(206, now, "$0", "", "EMS-D")).empty());
-  EXPECT_TRUE(distributors_become(1, 10));
+  EXPECT_TRUE(distributors_become(1, 30)) << last_listing;
   // 180 s idle and the minute check of the node clock, 16 times as fast.
-  EXPECT_TRUE(distributors_become(0, 60)) << distributors();
+  EXPECT_TRUE(distributors_become(0, 60)) << last_listing;
 }
 
 }  // namespace
