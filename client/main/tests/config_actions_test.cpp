@@ -16,6 +16,8 @@
 #include "client/main/kavo_config_actions.h"
 #include "client/main/kavo_debug_panel.h"
 #include "client/main/tests/kavo_env.h"
+#include "client/net/kavo_msgctrl.h"
+#include "client/net/kavo_wire.h"
 
 namespace {
 
@@ -136,6 +138,22 @@ TEST(DebugPanel, SwitchesAndTheTestRequest) {
   EXPECT_EQ(sent[0].size(), 241);
   EXPECT_EQ(sent[0].mid(12, 6), "000382");
   EXPECT_FALSE(sent[0].mid(45, 20).trimmed().isEmpty());
+  // The server's fatal reply to it pauses the requests: the Pause button
+  // shows "Resume", and pressing it resumes them.
+  QByteArray fatal = UT_Init_Msg(246, 382);
+  fatal.replace(45, 20, sent[0].mid(45, 20));
+  fatal[kavo::kHdrErrorIndicator] = '1';
+  fatal.replace(kavo::kHdrResendLength, 6, "000200");
+  fatal.replace(kavo::kHdrErrorText, 34, "This is a test fatal error message");
+  fatal[245] = '<';
+  s.MsgCtrl().Route_Msg(fatal);
+  auto* pause = f->C<QPushButton>("Main_SpeedButton_Connect");
+  EXPECT_TRUE(s.MsgCtrl().Paused());
+  EXPECT_EQ(pause->text(), "Resume");
+  EXPECT_EQ(f->G_Running, 2);
+  pause->click();
+  EXPECT_FALSE(s.MsgCtrl().Paused());
+  EXPECT_EQ(pause->text(), "Pause...");
 }
 
 }  // namespace
