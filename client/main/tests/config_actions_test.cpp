@@ -15,6 +15,7 @@
 
 #include "client/main/kavo_config_actions.h"
 #include "client/main/kavo_debug_panel.h"
+#include "client/main/kavo_timer.h"
 #include "client/main/tests/kavo_env.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_wire.h"
@@ -120,8 +121,15 @@ TEST(DebugPanel, SwitchesAndTheTestRequest) {
   ASSERT_GT(s.WatchdogInterval(), 0);
   d->Debug_RzCheckBox_NoTimer->setChecked(true);
   EXPECT_EQ(s.WatchdogInterval(), 0);
+  // The window's poll finds the watchdog off and stops; unchecked, the
+  // watchdog is armed and polled again.
+  TVclTimer* poll = f->Timer("Main_Timer_Socket");
+  ASSERT_NE(poll, nullptr);
+  poll->OnTimer(poll);
+  EXPECT_EQ(poll->Interval(), 0);
   d->Debug_RzCheckBox_NoTimer->setChecked(false);
   EXPECT_GT(s.WatchdogInterval(), 0);
+  EXPECT_EQ(poll->Interval(), 1000);
   // Log Export Visible shows the trace export panel.
   d->Debug_RzCheckBox_ExportLog->setChecked(true);
   EXPECT_FALSE(f->C<QWidget>("C_RzPanel_ExportTraceLog")->isHidden());

@@ -4,9 +4,9 @@
 // the 300 reply fetched with kavo-request, the maximum extents of a history
 // database changed through the pop-up and seen by kavo-ksfile, a server with
 // logon commands disabled hiding the FTP and emulator tabs, the trace rows of
-// a real logon with its password in none of grid, decode panel, export file
-// and actions log, and the debug panel's Test request getting the server's
-// fatal reply. Runs alone (it starts two server families).
+// a real logon with its password in none of grid, export files and actions
+// log, and the debug panel's Test request getting the server's fatal
+// reply. Runs alone (it starts two server families).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -361,7 +361,9 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
   ASSERT_TRUE(Update()) << Slurp(one.log);
   EXPECT_EQ(Get("C_Panel_DisableLogons text"), "F");
   EXPECT_TRUE(TabShown("Systems_TabSheet_FTP"));
-  if (Get("Main_Button_Security text") != "SUPER.SUPER") Logon();
+  if (Get("Main_Button_Security text") != "SUPER.SUPER") {
+    ASSERT_NO_FATAL_FAILURE(Logon());
+  }
 
   // ---- The debug panel's Test request: the server's fatal reply pauses the
   // client, which logs off and closes its connection.
