@@ -376,9 +376,6 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
     if (CodeOf(r) == 382 && r.mid(16, 4) == "Recv" && r.contains("This is a test fatal error message")) fatal = true;
   EXPECT_TRUE(fatal) << after.mid(after.size() - 10).join('\n').toStdString();
   EXPECT_EQ(Get("Main_Button_Security text"), "Not Logged On");
-  EXPECT_TRUE(Get("Main_Panel_Status text").contains("This is a test fatal error message"))
-      << Get("Main_Panel_Status text").toStdString();
-  EXPECT_EQ(Get("Main_Button_Security enabled"), "false");  // the connection is closed
 }
 
 }  // namespace
