@@ -112,6 +112,15 @@ bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString*
     *answer = t && t->indexOf(w) >= 0 ? "ok " + t->tabText(t->indexOf(w)) : "error no tab sheet " + a[1];
     return true;
   }
+  if (cmd == "tabvisible" && a.size() == 2) {
+    // Whether a tab sheet's tab is shown in the tab row it stands in.
+    auto* w = qobject_cast<QWidget*>(Find(a[1]));
+    QTabWidget* t = nullptr;
+    for (QWidget* p = w ? w->parentWidget() : nullptr; p && !t; p = p->parentWidget()) t = qobject_cast<QTabWidget*>(p);
+    *answer = t && t->indexOf(w) >= 0 ? QString("ok ") + (t->isTabVisible(t->indexOf(w)) ? "true" : "false")
+                                      : "error no tab sheet " + a[1];
+    return true;
+  }
   if (cmd == "activate" && a.size() == 3) {
     // The user chooses entry n of a drop-down list.
     auto* c = qobject_cast<QComboBox*>(Find(a[1]));

@@ -33,6 +33,7 @@
 #include "client/main/kavo_form.h"
 #include "client/main/kavo_trace_page.h"
 #include "client/main/kavo_config_status.h"
+#include "client/main/kavo_automation.h"
 #include "client/main/kavo_config_actions.h"
 #include "client/main/kavo_debug_panel.h"
 #include "client/net/kavo_lib.h"
@@ -574,6 +575,13 @@ void TForm_KAVO::Install_Config_Screen() {
   auto trace = std::make_unique<TKavoConfigTraceScreen>(*this, Session().TraceLog());
   trace->Create(nullptr);
   InstallScreen("ConfigTrace", trace.get());
+  // The hook: "traceexportfile <path>" answers the Trace Log page's next
+  // save dialogs with path (a test drives its exports without the dialog).
+  KavoAutomation::AddCommand("traceexportfile", [t = trace.get()](const QStringList& a, QString* answer) {
+    const QString path = a.mid(1).join(' ');
+    t->ChooseExportFile = [path](const QString&, const QString&) { return path; };
+    *answer = "ok";
+  });
   config_trace_ = std::move(trace);
   auto status = std::make_unique<TKavoConfigStatusScreen>(*this);
   status->Create(nullptr);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "client/main/kavo_form.h"
+#include "client/main/kavo_timer.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_wire.h"
 
@@ -72,6 +73,9 @@ void TKavoDebugPanel::Debug_RzCheckBox_NoTimerClick(bool on) {
     s.UT_Set_MainSocketTimer_Off();
   else
     s.UT_Set_MainSocketTimer();
+  // The window's poll of the watchdog stops once it finds it off: armed
+  // again, it is polled again.
+  if (TVclTimer* t = f_.Timer("Main_Timer_Socket")) t->SetInterval(s.WatchdogInterval() > 0 ? 1000 : 0);
 }
 
 void TKavoDebugPanel::Debug_RzButton_TestClick() {

@@ -361,9 +361,13 @@ void TForm_KAVO::Wire_Probes() {
       }
     }
   });
-  // A fatal reply logs off: the system's kept logon goes with it.
+  // A fatal reply logs off: the system's kept logon goes with it. The
+  // requests are paused as by the Pause button, which shows "Resume".
   connect(&session_->MsgCtrl(), &TKavoMsgCtrl::FatalReply, this, [this] {
     if (int r = UT_Find_SystemIndex(); r > 0) Prober->Clear_Logon(r);
+    G_Running = 2;
+    G_Paused = true;
+    Connect_Button_State_SO();
   });
   connect(session_.get(), &TKavoSession::LogonDone, this, [this](bool ok, const QString&) {
     int r = UT_Find_SystemIndex();

@@ -15,7 +15,10 @@
 
 #include "client/main/kavo_config_actions.h"
 #include "client/main/kavo_debug_panel.h"
+#include "client/main/kavo_timer.h"
 #include "client/main/tests/kavo_env.h"
+#include "client/net/kavo_msgctrl.h"
+#include "client/net/kavo_wire.h"
 
 namespace {
 
@@ -118,8 +121,15 @@ TEST(DebugPanel, SwitchesAndTheTestRequest) {
   ASSERT_GT(s.WatchdogInterval(), 0);
   d->Debug_RzCheckBox_NoTimer->setChecked(true);
   EXPECT_EQ(s.WatchdogInterval(), 0);
+  // The window's poll finds the watchdog off and stops; unchecked, the
+  // watchdog is armed and polled again.
+  TVclTimer* poll = f->Timer("Main_Timer_Socket");
+  ASSERT_NE(poll, nullptr);
+  poll->OnTimer(poll);
+  EXPECT_EQ(poll->Interval(), 0);
   d->Debug_RzCheckBox_NoTimer->setChecked(false);
   EXPECT_GT(s.WatchdogInterval(), 0);
+  EXPECT_EQ(poll->Interval(), 1000);
   // Log Export Visible shows the trace export panel.
   d->Debug_RzCheckBox_ExportLog->setChecked(true);
   EXPECT_FALSE(f->C<QWidget>("C_RzPanel_ExportTraceLog")->isHidden());
@@ -136,6 +146,22 @@ TEST(DebugPanel, SwitchesAndTheTestRequest) {
   EXPECT_EQ(sent[0].size(), 241);
   EXPECT_EQ(sent[0].mid(12, 6), "000382");
   EXPECT_FALSE(sent[0].mid(45, 20).trimmed().isEmpty());
+  // The server's fatal reply to it pauses the requests: the Pause button
+  // shows "Resume", and pressing it resumes them.
+  QByteArray fatal = UT_Init_Msg(246, 382);
+  fatal.replace(45, 20, sent[0].mid(45, 20));
+  fatal[kavo::kHdrErrorIndicator] = '1';
+  fatal.replace(kavo::kHdrResendLength, 6, "000200");
+  fatal.replace(kavo::kHdrErrorText, 34, "This is a test fatal error message");
+  fatal[245] = '<';
+  s.MsgCtrl().Route_Msg(fatal);
+  auto* pause = f->C<QPushButton>("Main_SpeedButton_Connect");
+  EXPECT_TRUE(s.MsgCtrl().Paused());
+  EXPECT_EQ(pause->text(), "Resume");
+  EXPECT_EQ(f->G_Running, 2);
+  pause->click();
+  EXPECT_FALSE(s.MsgCtrl().Paused());
+  EXPECT_EQ(pause->text(), "Pause...");
 }
 
 }  // namespace

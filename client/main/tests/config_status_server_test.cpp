@@ -1,0 +1,381 @@
+// The built KAVO program's Status and Trace Log pages against the monitor
+// server started by kavo-server in test nodes on loopback, read and driven
+// through the automation hook: the Status page's panels and grids against
+// the 300 reply fetched with kavo-request, the maximum extents of a history
+// database changed through the pop-up and seen by kavo-ksfile, a server with
+// logon commands disabled hiding the FTP and emulator tabs, the trace rows of
+// a real logon with its password in none of grid, export files and actions
+// log, and the debug panel's Test request getting the server's fatal
+// reply. Runs alone (it starts two server families).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "client/main/kavo_config_status.h"
+#include "client/net/kavo_transport.h"
+#include "client/screens/tests/kavo_program.h"
+#include "platform/auth/auth.h"
+#include "platform/node/node.h"
+#include "testing/kavo_server.h"
+#include "testing/proc_fixture.h"
+
+namespace {
+
+constexpr const char* kPassword = "Pw-Sec4711x";
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+QString Value(const QString& answer) { return answer.startsWith("ok") ? answer.mid(3) : QString(); }
+QByteArray ReadFile(const QString& p) {
+  QFile f(p);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The escapes of kavo-request's hex data undone.
+QByteArray FromHex(const QByteArray& h) { return QByteArray::fromHex(h.trimmed()); }
+
+// The first reply block of request code with data, header included; empty
+// when the server did not answer. The server listens only while one of its
+// connection tasks waits and pauses after each connection: tried again for
+// up to 30 s, as clients do.
+QByteArray Fetch(int port, int code, const QByteArray& data = QByteArray()) {
+  QDeadlineTimer until(30000);
+  for (;;) {
+    QProcess p;
+    QStringList args{"--port", QString::number(port), "--code", QString::number(code), "--data-hex"};
+    if (!data.isEmpty()) args << "--ascii" << QString::fromLatin1(data);
+    p.start(KAVO_REQUEST_PATH, args);
+    if (!p.waitForFinished(30000)) {
+      p.kill();
+      p.waitForFinished();
+    }
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+      if (line.startsWith("data ") && line.size() > 5) return QByteArray(200, ' ') + FromHex(line.mid(5));
+    if (until.hasExpired()) return {};
+    QThread::msleep(500);
+  }
+}
+
+// The password as the logon request carries it: its characters through
+// the transport table at every second position (random filler between),
+// as a pattern; and the plain text.
+QRegularExpression TransportForm(const QByteArray& pw) {
+  const unsigned char* t = KAVO_TRANSPORT_TABLE();
+  QString re;
+  for (char c : pw) {
+    if (!re.isEmpty()) re += ".";
+    re += QRegularExpression::escape(QString(QChar::fromLatin1(char(t[static_cast<unsigned char>(c)]))));
+  }
+  return QRegularExpression(re, QRegularExpression::DotMatchesEverythingOption);
+}
+// Where a text shows the password, plain or in transport form; empty when it does not.
+QString Leak(const QString& where, const QString& text) {
+  if (text.contains(kPassword)) return where + " holds the password";
+  if (TransportForm(kPassword).match(text).hasMatch()) return where + " holds the password's transport form";
+  return QString();
+}
+
+struct Family {
+  TestProcNode node;
+  TEST_KAVO_SERVER server;
+  int port = 0;
+  std::string log;
+  Family(const char* name) : node("AUTH FILE\nBACKEND cpu real\nBACKEND process real\n", name) {}
+  std::string Start(const std::vector<std::string>& conf) {
+    port = TEST_FREE_PORT();
+    if (port == 0) return "no free port";
+    log = node.root() + "/kavo-server.log";
+    std::vector<std::string> extra;
+    for (const std::string& c : conf) extra.insert(extra.end(), {"--conf", c});
+    return server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node.root(), uint16_t(port), log,
+                        node.root() + "/log/home.txt", extra);
+  }
+};
+
+class ConfigPagesAgainstTheServer : public ::testing::Test {
+ protected:
+  Family one{"\\CST1"}, two{"\\CST2"};
+  QTemporaryDir dir;
+  QProcess client;
+  QString sock;
+
+  void SetUp() override {
+    // The logon user's password in the first node's password file.
+    std::string error;
+    ASSERT_EQ(0, NODE_SET_CURRENT(one.node.root(), &error)) << error;
+    ASSERT_EQ(0, AUTH_SET_PASSWORD("SUPER.SUPER", kPassword, std::strlen(kPassword)));
+    ASSERT_EQ(one.Start({"interval 5", "hst01db $DATA.HIST.HST01DB", "history-dump-hst01db 10",
+                         "hst02db $DATA.HIST.HST02DB", "history-dump-hst02db 60", "hst03db $DATA.HIST.HST03DB",
+                         "history-dump-hst03db 600", "hst04db $DATA.HIST.HST04DB", "history-dump-hst04db 3600"}),
+              "");
+    ASSERT_EQ(two.Start({"interval 5", "disable-logon-commands on"}), "");
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray ini = QString("[User Settings]\r\nExist=TRUE\r\nRefresh Rate=2\r\nCollector Count=2\r\n"
+                                   "[Collector_Default]\r\nAddr=127.0.0.1\r\nPort=%1\r\nName=ST1\r\n"
+                                   "[Collector_1]\r\nAddr=127.0.0.1\r\nPort=%1\r\nName=ST1\r\n"
+                                   "[Collector_2]\r\nAddr=127.0.0.1\r\nPort=%2\r\nName=ST2\r\n")
+                               .arg(one.port)
+                               .arg(two.port)
+                               .toLatin1();
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // "log": the actions log on the desktop.
+    ASSERT_TRUE(KavoStartWith(client, dir.path(), ini, {"log"}, &sock));
+  }
+  void TearDown() override {
+    KavoClose(client, sock);
+    for (Family* f : {&one, &two})
+      if (f->server.pid > 0) {
+        EXPECT_TRUE(f->server.stop()) << Slurp(f->log);
+      }
+  }
+  QString Ask(const QString& line) { return KavoAsk(sock, line); }
+  void Do(const QString& line) { ASSERT_EQ(Ask(line), "ok") << line.toStdString(); }
+  QString Get(const QString& what) { return Value(Ask("get " + what)); }
+  QString Until(const QString& what, int ms, const std::function<bool(const QString&)>& ok) {
+    return Value(KavoAskUntil(sock, "get " + what, ms, [&](const QString& a) { return ok(Value(a)); }));
+  }
+  QString Cell(const QString& grid, int col, int row) {
+    return Value(Ask(QString("cell %1 %2 %3").arg(grid).arg(col).arg(row)));
+  }
+  // Update on the Status page; true once its reply is shown.
+  bool Update() {
+    if (Ask("set C_Panel_ServerStatus text waiting") != "ok" || Ask("click C_RzButton_Update") != "ok") return false;
+    return Until("C_Panel_ServerStatus text", 60000, [](const QString& v) { return v.startsWith(" data collected"); })
+        .startsWith(" data collected");
+  }
+  // The logon through the Security panel with the node user's password.
+  void Logon() {
+    Do("click Main_Button_Security");
+    Do("set Security_Edit_UserId text SUPER.SUPER");
+    Do(QString("set Security_Edit_Password text ") + kPassword);
+    Do("click Security_Button_Logon");
+    ASSERT_EQ(Until("Main_Button_Security text", 30000, [](const QString& v) { return v == "SUPER.SUPER"; }),
+              "SUPER.SUPER")
+        << Get("Security_Panel_Status text").toStdString();
+  }
+  // Whether a tab sheet's tab is shown in its tab row.
+  bool TabShown(const QString& sheet) { return Ask("tabvisible " + sheet) == "ok true"; }
+  // Every row of the trace grid.
+  QStringList TraceRows() {
+    QStringList out;
+    const int n = Value(Ask("rows C_StringAlignGrid_Log")).toInt();
+    for (int r = 0; r < n; ++r) out << Cell("C_StringAlignGrid_Log", 0, r);
+    return out;
+  }
+  // The request code of a Send or Recv trace row or export line, -1 for
+  // other rows (a row written before the clock difference was known has one
+  // blank more in front).
+  static int CodeOf(QString row) {
+    if (row.startsWith(' ')) row.remove(0, 1);
+    const QString kind = row.mid(16, 4);
+    if (kind != "Send" && kind != "Recv") return -1;
+    bool ok = false;
+    const int c = row.mid(34, 6).toInt(&ok);
+    return ok ? c : -1;
+  }
+};
+
+TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
+  // ---- Status: Update fills the page; each panel is its field of the 300 reply.
+  ASSERT_EQ(Until("Main_Button_Security enabled", 120000, [](const QString& v) { return v == "true"; }), "true")
+      << Slurp(one.log);
+  Do("click Config_TabSheet_Status");
+  ASSERT_EQ(Ask("page"), "ok 82");
+  QStringList diffs;
+  QByteArray rec;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    ASSERT_TRUE(Update()) << Slurp(one.log);
+    rec = Fetch(one.port, 300);
+    ASSERT_GT(rec.size(), TKavoConfigStatusScreen::kReplyLength - 10) << "no 300 reply";
+    diffs.clear();
+    // The figures that move between two replies (pool use, threads) are
+    // asked again until both replies are of the same state. The hook's
+    // answers lose the blank after a number.
+    for (const KavoCnfField& fd : kKavoCnfFields) {
+      const QString want = KavoCnfText(rec, fd.Offset, fd.Width, fd.Format).trimmed();
+      const QString got = Get(QString(fd.Panel) + " text");
+      if (got != want) diffs << QString("%1: shown \"%2\", reply \"%3\"").arg(fd.Panel, got, want);
+    }
+    if (diffs.isEmpty()) break;
+    QThread::msleep(500);
+  }
+  EXPECT_TRUE(diffs.isEmpty()) << diffs.join("\n").toStdString();
+  EXPECT_EQ(Get("C_Panel_Interval text"), "5.00");
+  EXPECT_EQ(Get("C_Panel_SysName text"), "\\CST1");
+  EXPECT_EQ(Get("C_Panel_SysSerial text").trimmed(), "4711");
+  EXPECT_FALSE(Get("C_Panel_SysVersion text").trimmed().isEmpty());
+  EXPECT_FALSE(Get("C_Panel_StartTime text").trimmed().isEmpty());
+  EXPECT_EQ(Get("C_Panel_HistoryActive text"), "T");
+  // The listener on the test's port.
+  EXPECT_EQ(Cell("C_StringAlignGrid_TCPIP", 0, 0).toUpper(), "$ZTC0");
+  EXPECT_EQ(Cell("C_StringAlignGrid_TCPIP", 0, 0), KavoCnfText(rec, 615, 47, KavoCnfFormat::Trim));
+  EXPECT_EQ(Get("C_Panel_JQTCPName text"), KavoCnfText(rec, 568, 47, KavoCnfFormat::Trim));
+  EXPECT_EQ(Cell("C_StringAlignGrid_TCPIP", 1, 0), QString::number(one.port));
+  // The four history databases: name, sizes, extents and dates of the reply.
+  for (int n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n);
+    const int at = 3906 + 268 * n;
+    EXPECT_EQ(Cell("C_StringAlignGrid_History", 0, n), QString("$DATA.HIST.HST0%1DB").arg(n + 1));
+    const struct {
+      int Col, Offset, Width;
+      KavoCnfFormat Format;
+    } cells[] = {{1, 67, 30, KavoCnfFormat::Trim},        {5, 47, 10, KavoCnfFormat::TrimZeroComma},
+                 {4, 57, 10, KavoCnfFormat::TrimZeroComma}, {7, 167, 10, KavoCnfFormat::TrimZero},
+                 {6, 177, 10, KavoCnfFormat::TrimZero},     {9, 127, 20, KavoCnfFormat::DateTime},
+                 {8, 147, 20, KavoCnfFormat::DateTime},     {10, 97, 30, KavoCnfFormat::Trim}};
+    for (const auto& c : cells)
+      EXPECT_EQ(Cell("C_StringAlignGrid_History", c.Col, n), KavoCnfText(rec, at + c.Offset, c.Width, c.Format).trimmed())
+          << "column " << c.Col;
+    EXPECT_FALSE(Cell("C_StringAlignGrid_History", 7, n).trimmed().isEmpty());
+    // "Full %" from the current and the maximum size.
+    const long long cur = Cell("C_StringAlignGrid_History", 4, n).remove(',').toLongLong();
+    const long long max = Cell("C_StringAlignGrid_History", 5, n).remove(',').toLongLong();
+    ASSERT_GT(max, 0);
+    EXPECT_EQ(Cell("C_StringAlignGrid_History", 2, n), QString::number(cur * 100 / max) + "%");
+  }
+
+  // ---- Logon with a user of the node's password file.
+  Do("traceexportfile " + dir.filePath("all.txt"));
+  Do("click Config_TabSheet_TraceLog");
+  ASSERT_EQ(Ask("page"), "ok 85");
+  // An export of every record from before the logon on.
+  Do("set C_RzSpinEdit_ExportTraceLogCount value 10000");
+  Do("set C_RzSpinEdit_ExportTraceLogSubMsg value 0");
+  Do("click C_RzButton_ExportTraceLog");
+  ASSERT_NO_FATAL_FAILURE(Logon());
+
+  // ---- Max extents: the pop-up opens the change panel with the current
+  // value; the new one goes out in a 307 and the next Update shows it, as
+  // does the file's own information.
+  Do("click Config_TabSheet_Status");
+  ASSERT_TRUE(Update());
+  const QString current = Cell("C_StringAlignGrid_History", 7, 0);
+  const int wanted = current.toInt() == 321 ? 322 : 321;
+  Do("set C_PageControl_ServerInfo currentIndex 1");
+  Do("rightclick C_StringAlignGrid_History 7 0");
+  ASSERT_EQ(Get("C_PopupMenu visible"), "true");
+  Do("click C_PopupItem_SetMaxExtents");
+  ASSERT_EQ(Get("Main_RzPanel_ChangeNbr visible"), "true");
+  EXPECT_EQ(Get("Main_RzSpinEdit_ChangeNbr value"), current);
+  Do("set Main_RzSpinEdit_ChangeNbr value " + QString::number(wanted));
+  Do("click Main_RzButton_ChangeNbr");
+  EXPECT_EQ(Value(KavoAskUntil(sock, "cell C_StringAlignGrid_History 7 0", 60000,
+                               [&](const QString& a) { return Value(a) == QString::number(wanted); })),
+            QString::number(wanted))
+      << Get("C_Panel_ServerStatus text").toStdString();
+  {
+    std::string out;
+    one.node.run(std::string("'") + KAVO_KSFILE_PATH + "' info '$DATA.HIST.HST01DB'", &out);
+    EXPECT_NE(out.find(", " + std::to_string(wanted) + " maximum,"), std::string::npos) << out;
+  }
+
+  // ---- Trace: the grid lists the Send and Recv rows of the logon and the
+  // Status page's requests. An export of n records of one code holds those.
+  Do("traceexportfile " + dir.filePath("300.txt"));
+  Do("set C_RzSpinEdit_ExportTraceLogCount value 4");
+  Do("set C_RzSpinEdit_ExportTraceLogSubMsg value 300");
+  Do("click Config_TabSheet_TraceLog");
+  Do("click C_RzButton_ExportTraceLog");
+  Do("click Config_TabSheet_Status");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Update());
+  Do("click Config_TabSheet_TraceLog");
+  // The rows stand still while the client is paused.
+  Do("click Main_SpeedButton_Connect");
+  const QStringList rows = TraceRows();
+  int send240 = -1, send300 = -1, recv300 = -1;
+  for (int r = 0; r < rows.size(); ++r) {
+    const int code = CodeOf(rows[r]);
+    if (code == 240 && rows[r].mid(16, 4) == "Send") send240 = r;
+    if (code == 300 && rows[r].mid(16, 4) == "Send") send300 = r;
+    if (code == 300 && rows[r].mid(16, 4) == "Recv") recv300 = r;
+  }
+  ASSERT_GE(send240, 0) << rows.join('\n').toStdString();
+  ASSERT_GE(send300, 0);
+  EXPECT_GE(recv300, 0);
+  QStringList leaks;
+  for (int r = 0; r < rows.size(); ++r)
+    if (QString l = Leak(QString("trace row %1").arg(r), rows[r]); !l.isEmpty()) leaks << l;
+  // The logon request's user and password bytes (200 on) are masked in its row.
+  EXPECT_EQ(rows[send240].mid(22 + 200).remove('*'), "") << rows[send240].toStdString();
+  // The server's flag block says its trace is not to be decoded ("F"): a
+  // right click on a Send row leaves the decode panel closed.
+  Do(QString("rightclick C_StringAlignGrid_Log 0 %1").arg(send300));
+  EXPECT_EQ(Get("C_RzPanel_Decode visible"), "false");
+  Do("click Main_SpeedButton_Connect");  // resumed
+  // The export of code 300: exactly its 4 records (two Updates' Send and Recv).
+  const QList<QByteArray> exported = ReadFile(dir.filePath("300.txt")).split('\n');
+  int records = 0;
+  EXPECT_TRUE(exported.value(0).startsWith("KAVO Trace Log ")) << exported.value(0).toStdString();
+  for (const QByteArray& l : exported.mid(1)) {
+    if (l.isEmpty()) continue;
+    ++records;
+    EXPECT_EQ(CodeOf(QString::fromLatin1(l)), 300) << l.toStdString();
+  }
+  EXPECT_EQ(records, 4);
+  // The first export holds the logon rows, masked.
+  const QString all = QString::fromLatin1(ReadFile(dir.filePath("all.txt")));
+  EXPECT_TRUE(all.contains("Send> ")) << all.left(300).toStdString();
+  int logon_rows = 0;
+  for (const QString& l : all.split('\n'))
+    if (CodeOf(l) == 240) ++logon_rows;
+  EXPECT_GE(logon_rows, 2);
+  if (QString l = Leak("trace export", all); !l.isEmpty()) leaks << l;
+  // The actions log.
+  QString actions;
+  for (QDirIterator it(dir.path(), {"KAVO-Actions.Log"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+    actions += QString::fromLocal8Bit(ReadFile(it.next()));
+  EXPECT_TRUE(actions.contains("User Started KAVO Client")) << actions.toStdString();
+  if (QString l = Leak("actions log", actions); !l.isEmpty()) leaks << l;
+  EXPECT_TRUE(leaks.isEmpty()) << leaks.join('\n').toStdString();
+
+  // ---- A server with logon commands disabled hides the FTP and emulator
+  // tabs; the next reply of one without shows the FTP tab again.
+  ASSERT_TRUE(TabShown("Systems_TabSheet_FTP"));
+  Do("activate Main_RzComboBox_System 1");
+  ASSERT_EQ(Until("Main_Panel_System text", 30000, [](const QString& v) { return v == "ST2"; }), "ST2");
+  ASSERT_EQ(Until("SO_Panel_Name text", 120000, [](const QString& v) { return v == "\\CST2"; }), "\\CST2")
+      << Slurp(two.log);
+  Do("click Config_TabSheet_Status");
+  ASSERT_TRUE(Update()) << Slurp(two.log);
+  EXPECT_EQ(Get("C_Panel_DisableLogons text"), "T");
+  EXPECT_FALSE(TabShown("Systems_TabSheet_FTP"));
+  EXPECT_FALSE(TabShown("Systems_TabSheet_Emulators"));
+  Do("activate Main_RzComboBox_System 0");
+  ASSERT_EQ(Until("Main_Panel_System text", 30000, [](const QString& v) { return v == "ST1"; }), "ST1");
+  ASSERT_EQ(Until("SO_Panel_Name text", 120000, [](const QString& v) { return v == "\\CST1"; }), "\\CST1");
+  Do("click Config_TabSheet_Status");
+  ASSERT_TRUE(Update()) << Slurp(one.log);
+  EXPECT_EQ(Get("C_Panel_DisableLogons text"), "F");
+  EXPECT_TRUE(TabShown("Systems_TabSheet_FTP"));
+  if (Get("Main_Button_Security text") != "SUPER.SUPER") {
+    ASSERT_NO_FATAL_FAILURE(Logon());
+  }
+
+  // ---- The debug panel's Test request: the server's fatal reply pauses the
+  // client, which logs off and closes its connection.
+  Do("click Config_TabSheet_TraceLog");
+  Do("click Debug_RzButton_Test");
+  EXPECT_EQ(Until("Main_SpeedButton_Connect text", 30000, [](const QString& v) { return v == "Resume"; }), "Resume");
+  const QStringList after = TraceRows();
+  bool fatal = false;
+  for (const QString& r : after)
+    if (CodeOf(r) == 382 && r.mid(16, 4) == "Recv" && r.contains("This is a test fatal error message")) fatal = true;
+  EXPECT_TRUE(fatal) << after.mid(after.size() - 10).join('\n').toStdString();
+  EXPECT_EQ(Get("Main_Button_Security text"), "Not Logged On");
+}
+
+}  // namespace
