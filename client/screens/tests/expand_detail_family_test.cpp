@@ -179,7 +179,10 @@ struct ExpandDetailFamily : ::testing::Test {
   }
   static bool Show(std::initializer_list<const char*> sheets) {
     for (const char* s : sheets)
-      if (kavo->Ask(QString("click ") + s) != "ok") return false;
+      if (const QString a = kavo->Ask(QString("click ") + s); a != "ok") {
+        ADD_FAILURE() << "click " << s << ": " << a.toStdString();
+        return false;
+      }
     return true;
   }
   static void Sim(const std::string& line) {
@@ -264,6 +267,10 @@ struct ExpandDetailFamily : ::testing::Test {
 
 // The lists hold the node's lines and paths in every grid of their kinds.
 void ExpandDetailFamily::Ready() {
+  // The window may take a while to come up on a busy host.
+  ASSERT_TRUE(KavoAskUntil(kavo->sock, "page", 120000, [](const QString& a) { return a.startsWith("ok"); })
+                  .startsWith("ok"))
+      << "the client's hook does not answer";
   ASSERT_TRUE(Show({"SubSys_TabSheet_Expand", "Expand_TabSheet_Lines", "ExpandLine_TabSheet_Status"}));
   ASSERT_EQ(kavo->Until("ELD_RzComboBox_LineName count", 120000, [](const QString& v) { return v.toInt() == 6; }),
             "6")
