@@ -51,6 +51,20 @@ TKavoExpandDetail* KavoExpandDetail_Install(TForm_KAVO& f) {
     };
     *answer = "ok";
   });
+  // "detailfront <ELD|EPD> <part>": the box whose name starts with
+  // <prefix>_RzGroupBox_<part> that lies in front of the others (the last
+  // of them among the scrolling panel's children).
+  KavoAutomation::AddCommand("detailfront", [d](const QStringList& a, QString* answer) {
+    if (a.size() != 3 || (a[1] != "ELD" && a[1] != "EPD")) {
+      *answer = "error usage: detailfront ELD|EPD <part>";
+      return;
+    }
+    const TKavoExpandDetail::Side& s = a[1] == "ELD" ? d->Line : d->Path;
+    QString front;
+    for (QObject* o : s.Scroll->children())
+      if (o->objectName().startsWith(a[1] + "_RzGroupBox_" + a[2])) front = o->objectName();
+    *answer = "ok " + front;
+  });
   f.InstallScreen("ExpandDetail", d);
   return d;
 }
