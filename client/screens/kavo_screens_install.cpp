@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -185,7 +186,9 @@ void KavoExpandDiagram_Install(TForm_KAVO& f) {
   QObject::connect(session, &TKavoSession::SystemInfoReceived, d, [d, session] {
     if (session->Handshaken()) d->Clear_Screen_ED();
   });
-  // expanddump <file>: every box and connector of the diagram, one line each.
+  // expanddump <file>: the panel's caption ("panel caption=<text>"), then
+  // every box and connector of the diagram, one line each; the answer counts
+  // the boxes and connectors.
   KavoAutomation::AddCommand("expanddump", [d](const QStringList& a, QString* answer) {
     QFile out(a.value(1));
     if (a.size() < 2 || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -193,7 +196,9 @@ void KavoExpandDiagram_Install(TForm_KAVO& f) {
       return;
     }
     const QString dump = d->Model.Dump();
-    out.write((dump + '\n').toUtf8());
+    const QString caption = d->ED_RzPanel_Resize_Caption ? d->ED_RzPanel_Resize_Caption->text() : QString();
+    out.write(("panel caption=" + caption + '\n').toUtf8());
+    if (!dump.isEmpty()) out.write((dump + '\n').toUtf8());
     *answer = "ok " + QString::number(dump.isEmpty() ? 0 : dump.count('\n') + 1);
   });
 }
