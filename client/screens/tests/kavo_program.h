@@ -96,7 +96,14 @@ inline bool KavoStartWith(QProcess& p, const QString& dir, const QByteArray& ini
   e.remove("KAVO_NODE");  // the client is no process of a test's node
   p.setProcessEnvironment(e);
   p.start(QString(KAVO_BIN), args);
-  return p.waitForStarted(10000);
+  if (!p.waitForStarted(10000)) return false;
+  // The window's start-up runs before its event loop, so on a busy host the
+  // hook answers only some time after the program starts: the first request
+  // of a test waits for it here, as long as the program runs.
+  QDeadlineTimer ready(180000);
+  while (!ready.hasExpired() && p.state() == QProcess::Running)
+    if (KavoAsk(*sock, "page").startsWith("ok")) break;
+  return true;
 }
 
 // Starts the program with dir as its home and settings folder, its default
