@@ -138,6 +138,12 @@ class FtpProgram : public ::testing::Test {
     ASSERT_TRUE(QDir().mkpath(desktop));
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     ASSERT_TRUE(KavoStart(client, dir.path(), port, "\\FTPP1", &sock));
+    // The hook listens before the window is built and the settings are read,
+    // and answers once that start-up (one run of the GUI thread) is done; on
+    // a busy host it outlasts one request's wait, so the first click waits
+    // for the start-up's end first.
+    ASSERT_TRUE(
+        KavoAskUntil(sock, "page", 180000, [](const QString& a) { return a.startsWith("ok"); }).startsWith("ok"));
     Do("click Systems_TabSheet_FTP");
     EXPECT_EQ(Until("get FTP_RzPanel_State text", 30000, [](const QString& v) { return v == "NOT Connected"; }),
               "NOT Connected");
