@@ -51,6 +51,7 @@ const EXPAND_FORMATTER_ENTRY kFormatters[] = {
     {359, KAVO_EXP_STATS_LINES_LOAD},
     {360, KAVO_EXP_STATS_LINES_LOAD},
     {361, KAVO_EXP_STATS_LINES_MC1_LOAD},
+    {362, KAVO_EXP_STATS_LINES_LOAD},  // an NCSM line's block, echoed to go on
 };
 
 }  // namespace

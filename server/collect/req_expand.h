@@ -9,7 +9,10 @@
 // notice for every one that changed. The requests 340 to 361 are served by
 // the data distribution from the same records: each code has one formatter
 // (EXPAND_FORMATTERS) that turns one record into one reply block behind the
-// common frame (EXPAND_BLOCK_FRAME).
+// common frame (EXPAND_BLOCK_FRAME). A line block carries its kind's reply
+// code, and the client goes on by echoing the block it got last, so every
+// such code is served as well: 357 to 360 and 362 (an NCSM line's
+// statistics) go on with the line statistics walk.
 //
 // Records that come from the subsystem are the subsystem's byte-exact,
 // big-endian structures; the provider's own entries are native records.

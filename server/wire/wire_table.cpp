@@ -133,6 +133,9 @@ const DISPATCH_ENTRY kRows[] = {
     {359, "exp_stats_lines_atm", "DDF_COMMON_CMD", Q, K0, L0, 0, 5, 1472, 240, 12, FE},
     {360, "exp_stats_lines_nam", "DDF_COMMON_CMD", Q, K0, L0, 0, 5, 1472, 240, 12, FE},
     {361, "exp_stats_lines_mc1", "DDF_COMMON_CMD", Q, K0, L0, 0, 5, 454, 240, 13, FE},
+    // 362 asks nothing of its own: it is the reply code of an NCSM line's
+    // statistics block, which the client echoes to go on with its 356 walk.
+    {362, "exp_stats_lines_ncsm", "DDF_COMMON_CMD", Q, K0, L0, 0, 5, 1472, 240, 12, FE},
     {370, "exp_alter_path", "KAVO_EXP_ALTER_PATH_CMD", Q, K4, LC, 0, 4, 596, 591, 0, FB},
     {371, "exp_alter_line", "KAVO_EXP_ALTER_LINE_CMD", Q, K4, LC, 0, 4, 596, 591, 0, FB},
     {372, "exp_alter_ncp", "KAVO_EXP_ALTER_NCP_CMD", Q, K4, LC, 0, 4, 554, 549, 0, FB},

@@ -268,13 +268,15 @@ void ExpandProgram::Lists() {
     EXPECT_NE(fore, "#ff0000") << name;
   }
   // Info and Stats: a grid per kind, each with its lines (NCSM has no
-  // information member, so it has Stats only). Of the statistics grids only
-  // CSM and NCSM are checked: the TCP/IP, NAM and ATM ones stay empty here.
+  // information member, so it has Stats only). The NCSM line comes before
+  // the NAM, TCP/IP and ATM ones: their statistics come in the same walk.
   ASSERT_TRUE(Show({"ExpandLine_TabSheet_Info"}));
   const std::map<QString, std::set<std::string>> kinds = {
       {"ELI_CSM_KavoGrid", {"$LEX21", "$LEX22"}}, {"ELI_NAM_KavoGrid", {"$LEX31"}},
       {"ELI_TCP_KavoGrid", {"$LEX32"}},           {"ELI_ATM_KavoGrid", {"$LEX33"}},
-      {"ELT_CSM_KavoGrid", {"$LEX21", "$LEX22"}}, {"ELT_NCSM_KavoGrid", {"$LEX23"}}};
+      {"ELT_CSM_KavoGrid", {"$LEX21", "$LEX22"}}, {"ELT_NCSM_KavoGrid", {"$LEX23"}},
+      {"ELT_NAM_KavoGrid", {"$LEX31"}},           {"ELT_TCP_KavoGrid", {"$LEX32"}},
+      {"ELT_ATM_KavoGrid", {"$LEX33"}}};
   for (const auto& [grid, names] : kinds) {
     KavoAskUntil(sock, "page", 30000, [&, g = grid, n = names](const QString&) { return Names(g) == n; });
     EXPECT_EQ(Names(grid), names) << grid.toStdString();

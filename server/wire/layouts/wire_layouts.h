@@ -2088,14 +2088,14 @@ KAVO_LAYOUT(L359, 359, 1472, 240, KAVO_LAYOUT_357)
   F(DSR, 729, 1, 'F', 1, 0)
 KAVO_LAYOUT(L358, 358, 1472, 240, KAVO_LAYOUT_358)
 
-// 362 (NCSM; answers 356 to 360): as CSM up to [657], a flag and the layer
-// 2 discards.
+// 362 (NCSM; answers 356 to 360, and its echo goes on with the walk): as
+// CSM up to [657], a flag and the layer 2 discards.
 #define KAVO_LAYOUT_362(F)                       \
   KAVO_EXPAND_STATS_HEAD(F)                      \
   KAVO_EXPAND_CSM_COUNTERS(F)                    \
   F(FLAG164, 667, 1, 'F', 1, 0)                  \
   F(L2_DISCARDS, 668, 10, 'N', 1, 0)
-KAVO_LAYOUT(L362, 356, 1472, 240, KAVO_LAYOUT_362)
+KAVO_LAYOUT(L362, 362, 1472, 240, KAVO_LAYOUT_362)
 
 // 360 (NAM): per message type (bind, active connect, passive connect,
 // query, disconnect, unbind, data) sent, responses received, timeouts,

@@ -387,12 +387,12 @@ TEST(DispatchTable, SpotChecks) {
   struct Ddf {
     int code, entity;
   } ddf[] = {{340, 1}, {341, 9}, {342, 6}, {343, 7}, {344, 8}, {345, 3}, {346, 5}, {347, 10},
-             {348, 14}, {349, 2}, {350, 11}, {354, 11}, {356, 12}, {360, 12}, {361, 13}};
+             {348, 14}, {349, 2}, {350, 11}, {354, 11}, {356, 12}, {360, 12}, {361, 13}, {362, 12}};
   for (const Ddf& d : ddf) { EXPECT_EQ(DISPATCH_LOOKUP(d.code)->ddf_entity, d.entity) << d.code; }
   // Variable-length replies.
   for (int code : {230, 301, 302, 306, 380}) { EXPECT_EQ(DISPATCH_LOOKUP(code)->variable, -1) << code; }
   // Not served.
-  for (int code : {0, 3, 100, 200, 211, 248, 260, 264, 319, 331, 355, 362, 369, 373}) {
+  for (int code : {0, 3, 100, 200, 211, 248, 260, 264, 319, 331, 355, 363, 369, 373}) {
     EXPECT_EQ(DISPATCH_SERVED(code), 0) << code;
     EXPECT_EQ(DISPATCH_LOOKUP(code)->handler, nullptr) << code;
   }
@@ -410,7 +410,7 @@ TEST(DispatchTable, SpotChecks) {
     if (e->run != DISPATCH_NOT_SERVED) { EXPECT_GE(e->block_length, 200) << code; }
   }
   EXPECT_EQ(direct, 20);
-  EXPECT_EQ(queued, 84);
+  EXPECT_EQ(queued, 85);
   // Only direct codes take a handler.
   EXPECT_EQ(WIRE_SET_DIRECT_HANDLER(217, echo_handler), 0);
   EXPECT_EQ(WIRE_SET_DIRECT_HANDLER(355, echo_handler), 0);
