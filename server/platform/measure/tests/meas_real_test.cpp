@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <grp.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <arpa/inet.h>
@@ -118,6 +119,17 @@ std::string internal(const char* name) {
 
 // The identity of a named process of the node, and the opens of this one.
 TEST(MeasReal, ProcessNamesUsersAndOpenFilesAreTheHosts) {
+  // An opener's CPU is the one its process runs on: this process stays on
+  // the core it starts on while its opens are read, and is let go after.
+  cpu_set_t all, one;
+  ASSERT_EQ(0, sched_getaffinity(0, sizeof all, &all));
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
+  struct RESTORE {
+    cpu_set_t* mask;
+    ~RESTORE() { sched_setaffinity(0, sizeof *mask, mask); }
+  } restore{&all};
   TestProcNode node("VOLUME $DATA\nBACKEND process real\nBACKEND file real\n");
   node.add_program("$SYSTEM.SYSTEM.ECHO", KAVO_ECHO_PATH);
   int16_t handle[10];
