@@ -226,16 +226,26 @@ void TKavoAlarmLogScreen::Create() {
   connect(dclose, &QPushButton::clicked, LF_RzPanel_Detail, &QWidget::hide);
   connect(LF_RzTrackBar_Speed, &QSlider::valueChanged, this, [this] { LF_RzTrackBar_SpeedChange(); });
   kavo_screens::HidePlaceholderCaptions(page, "LF_");
-  F.OnGridCreated("LF", [this](TFrKavoGrid* frame) {
-    frame->OnMouseDown = [this](TFrKavoGrid* g, Qt::MouseButton, Qt::MouseButtons, int x, int y) {
-      F.UT_HidePopups();
-      const QPoint cell = g->CellAt(x, y);
-      if (cell.y() >= 1 && cell.y() < g->Grid->RowCount()) {
-        detail_row_ = cell.y();
-        Display_LF_Detail(detail_row_);
-      }
-    };
-  });
+  // The window makes its design-time grids before the screens: the frame
+  // made already is wired here, one made later when it is made.
+  F.OnGridCreated("LF", [this](TFrKavoGrid* frame) { WireGrid(frame); });
+  if (TFrKavoGrid* frame = Grid()) WireGrid(frame);
+}
+
+void TKavoAlarmLogScreen::WireGrid(TFrKavoGrid* frame) {
+  // The frame takes the place of its placeholder among the named controls.
+  const QString name = frame->objectName().isEmpty() ? QString("LF_KavoGrid") : frame->objectName();
+  if (auto* old = qobject_cast<QWidget*>(F.FindControl(name)); old && old != frame) old->hide();
+  frame->setObjectName(name);
+  F.RegisterControl(frame);
+  frame->OnMouseDown = [this](TFrKavoGrid* g, Qt::MouseButton, Qt::MouseButtons, int x, int y) {
+    F.UT_HidePopups();
+    const QPoint cell = g->CellAt(x, y);
+    if (cell.y() >= 1 && cell.y() < g->Grid->RowCount()) {
+      detail_row_ = cell.y();
+      Display_LF_Detail(detail_row_);
+    }
+  };
 }
 
 bool TKavoAlarmLogScreen::eventFilter(QObject* o, QEvent* e) {

@@ -104,6 +104,7 @@ class TKavoAlarmLogScreen : public QObject, public TKavoScreen {
 
  private:
   void Create();
+  void WireGrid(TFrKavoGrid* frame);
   void Connect_Button_State_LF(int state);
   void MainStatus(const QString& text);
   void Window();

@@ -2,6 +2,8 @@
 
 #include "client/net/kavo_wire.h"
 
+#include <algorithm>
+
 using namespace kavo;
 
 namespace {
@@ -124,6 +126,45 @@ QByteArray TKavoFakeAlarms::Unknown(const QByteArray& key) {
   return open_408.isEmpty() ? QByteArray() : AlarmBlock(a, '7');
 }
 
+namespace {
+// The client's key of a record: message time to the second, sequence number.
+QByteArray LogKey(const TKavoFakeAlarms::LogRecord& r) {
+  return r.made.toString("yyyyMMddHHmmss").toLatin1() + QByteArray::number(r.sequence).rightJustified(5, '0');
+}
+}  // namespace
+
+QByteArray TKavoFakeAlarms::LogBlock(const QByteArray& request, const LogRecord& x) const {
+  QByteArray b = Block(request, 1324, '0');
+  Put(b, 201, Stamp(x.made), 20);
+  Put(b, 221, QByteArray::number(x.sequence).rightJustified(5, '0', true), 5);
+  Put(b, 226, Stamp(x.detected), 20);
+  Put(b, 246, x.name, 32);
+  b[278] = x.appearance;
+  Put(b, 279, x.text, 1000);
+  return b;
+}
+
+QByteArray TKavoFakeAlarms::AddLog(const LogRecord& r) {
+  qsizetype at = log.size();
+  while (at > 0 && LogKey(log[at - 1]) > LogKey(r)) --at;
+  log.insert(at, r);
+  if (open_409.isEmpty() || Stamp(r.made) < open_409.mid(200, 20)) return QByteArray();
+  return LogBlock(open_409, r);
+}
+
+void TKavoFakeAlarms::SeedLog(const QDateTime& last, int count, int spacing) {
+  for (int k = 1; k <= count; ++k) {
+    LogRecord r;
+    r.made = last.addSecs(qint64(k - count) * spacing);
+    r.sequence = k;
+    r.detected = r.made.addSecs(-30);
+    r.name = k % 10 == 0 ? "PROC-DOWN" : k % 2 ? "CPU-BUSY" : "DISK-QUEUE";
+    r.appearance = k % 10 == 0 ? '3' : k % 2 ? '2' : '1';
+    r.text = "Log record " + QByteArray::number(k) + ": " + r.name + " on \\FAKE1";
+    AddLog(r);
+  }
+}
+
 QByteArray TKavoFakeAlarms::Counts() const {
   if (open_412.isEmpty()) return QByteArray();
   QByteArray b = Block(open_412, 316, '2');
@@ -212,6 +253,17 @@ QList<QByteArray> TKavoFakeAlarms::Answer(const QByteArray& request) {
   if (code == 408) {
     open_408 = request.left(200);
     for (const Alarm& a : alarms) out << AlarmBlock(a, '0');
+    return out;
+  }
+  if (code == 409) {
+    // The records from the start time on ([200..219]); backwards ('-' at
+    // [220]) newest first, else oldest first. The stop time is the
+    // client's: the request stays open and later records follow on it.
+    open_409 = q.left(266);
+    const QByteArray start = q.mid(200, 20);
+    for (const LogRecord& x : log)
+      if (Stamp(x.made) >= start) out << LogBlock(request, x);
+    if (q[220] == '-') std::reverse(out.begin(), out.end());
     return out;
   }
   if (code == 412) {

@@ -3,6 +3,7 @@
 // the environment variable KAVO_FAKE_PASSWORD; without a user every logon is
 // refused.
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTextStream>
 
 #include "testing/fakeserver/kavo_fake_server.h"
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
     if (a[i] == "--user") user = a[i + 1];
   }
   TKavoFakeServer server;
-  // --alarms: the handshake's alarm flag set, a small entity catalogue, and
+  // --alarms: the handshake's alarm flag set, a small entity catalogue, an
+  // alarm log of 40 records over the last minutes before the start, and
   // each alarm definition alter written to the standard output.
   if (a.contains("--alarms")) {
     server.alarms_flag = true;
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
     server.alarms.AddSubType("01", "01", "Busy", "CPU busy percentage", "03");
     server.alarms.AddSubType("01", "02", "Running", "Process up or down", "02");
     server.alarms.AddSubType("02", "01", "Queue", "Request queue length", "04");
+    server.alarms.SeedLog(QDateTime::currentDateTime(), 40);
     server.alarms.Log = [](const QString& line) { QTextStream(stdout) << "alter " << line << Qt::endl; };
   }
   if (!user.isEmpty()) server.SetUser(user, qgetenv("KAVO_FAKE_PASSWORD"));
