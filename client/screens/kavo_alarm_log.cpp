@@ -90,29 +90,32 @@ void TKavoAlarmLogScreen::Create() {
   auto button = [&](const char* name, const char* text, QWidget* parent, int l, int t, int w) {
     return Named(F, new QPushButton(text, parent), name, l, t, w, 22);
   };
-  LF_RzButton_Connect = button("LF_RzButton_Connect", "Request", page, 4, 330, 70);
+  // The row under the grid (the window's resizer puts the grid at 770 by 352
+  // on the page and scales it with the rest), the status panels under it.
+  const int y = 356;
+  LF_RzButton_Connect = button("LF_RzButton_Connect", "Request", page, 4, y + 8, 70);
   LF_RzButton_Connect->setToolTip("Start Requesting the alarm log");
-  LF_RzPanel_Connect = Named(F, new QLabel(page), "LF_RzPanel_Connect", 76, 330, 14, 22);
+  LF_RzPanel_Connect = Named(F, new QLabel(page), "LF_RzPanel_Connect", 76, y + 8, 14, 22);
   LF_RzPanel_Connect->setAutoFillBackground(true);
   LF_RzPanel_Connect->installEventFilter(this);
-  LF_Panel_Out = Named(F, new QLabel(page), "LF_Panel_Out", 94, 330, 14, 22);
+  LF_Panel_Out = Named(F, new QLabel(page), "LF_Panel_Out", 94, y + 8, 14, 22);
   LF_Panel_Out->setFrameShape(QFrame::Panel);
   LF_Panel_Out->setAutoFillBackground(true);
-  LF_Button_Clear = button("LF_Button_Clear", "Clear", page, 112, 330, 48);
-  LF_Button_Config = button("LF_Button_Config", "Config", page, 162, 330, 52);
-  auto* fbox = Named(F, new QGroupBox("Filters", page), "LF_GroupBox_Filter", 220, 322, 330, 46);
+  LF_Button_Clear = button("LF_Button_Clear", "Clear", page, 112, y + 8, 48);
+  LF_Button_Config = button("LF_Button_Config", "Config", page, 162, y + 8, 52);
+  auto* fbox = Named(F, new QGroupBox("Filters", page), "LF_GroupBox_Filter", 220, y, 330, 46);
   LF_RzComboBox_Filter = Named(F, new QComboBox(fbox), "LF_RzComboBox_Filter", 4, 18, 120, 22);
   LF_Button_Filter = button("LF_Button_Filter", "Filter", fbox, 126, 18, 50);
   LF_Button_Create = button("LF_Button_Create", "Define", fbox, 178, 18, 60);
   LF_Button_NoFilter = button("LF_Button_NoFilter", "NO Filter", fbox, 240, 18, 70);
   auto* speed = new QLabel("<-  Scroll Speed  and Direction  ->", page);
-  speed->setGeometry(556, 322, 200, 16);
-  LF_RzTrackBar_Speed = Named(F, new QSlider(Qt::Horizontal, page), "LF_RzTrackBar_Speed", 556, 340, 200, 22);
+  speed->setGeometry(556, y, 200, 16);
+  LF_RzTrackBar_Speed = Named(F, new QSlider(Qt::Horizontal, page), "LF_RzTrackBar_Speed", 556, y + 18, 200, 22);
   LF_RzTrackBar_Speed->setRange(-10, 10);
   LF_RzTrackBar_Speed->setValue(0);
   LF_RzTrackBar_Speed->setToolTip("Scroll speed (0-0.3 seconds between records)");
-  LF_Panel_Status = Named(F, PlainPanel(page), "LF_Panel_Status", 4, 370, 757, 20);
-  LF_RzPanel_CountTotal = Named(F, PlainPanel(page), "LF_RzPanel_CountTotal", 762, 370, 60, 20);
+  LF_Panel_Status = Named(F, PlainPanel(page), "LF_Panel_Status", 4, y + 48, 700, 20);
+  LF_RzPanel_CountTotal = Named(F, PlainPanel(page), "LF_RzPanel_CountTotal", 708, y + 48, 60, 20);
   LF_RzPanel_CountTotal->setToolTip("Records received");
 
   // The config panel.

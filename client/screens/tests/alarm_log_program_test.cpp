@@ -4,12 +4,14 @@
 // forwards and backwards no faster than the track bar's speed, each change
 // of direction asks again with the new direction, a record added later
 // arrives on the open request, and a saved "FilterLF-" filter is still
-// there after a restart and selects the same records. Read through the
-// automation hook.
+// there after a restart and selects the same records. The controls under
+// the grid lie below it and inside the window, as started and after a
+// resize. Read through the automation hook.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRect>
 #include <QTemporaryDir>
 
 #include "client/net/kavo_wire.h"
@@ -49,6 +51,34 @@ QList<int> ShownUntil(const QString& sock, int ms, const std::function<bool(cons
   return last;
 }
 
+// "place" answers: left top width height shown parent, in the window.
+QRect PlaceOf(const QString& sock, const QString& name, bool* shown = nullptr) {
+  const QStringList p = KavoValue(KavoAsk(sock, "place " + name)).split(' ');
+  if (shown) *shown = p.size() > 4 && p[4] == "1";
+  return p.size() < 4 ? QRect() : QRect(p[0].toInt(), p[1].toInt(), p[2].toInt(), p[3].toInt());
+}
+
+// The row under the grid (Request, its lamps, Clear, Config, the filter box)
+// and the status panels: shown, inside the window, none under the grid.
+void ExpectRowBelowTheGrid(const QString& sock, const char* when) {
+  bool shown = false;
+  const QRect grid = PlaceOf(sock, "LF_KavoGrid", &shown);
+  const QRect window = PlaceOf(sock, "Form_KAVO");
+  ASSERT_TRUE(shown) << when;
+  ASSERT_GT(grid.height(), 100) << when;
+  for (const char* n : {"LF_RzButton_Connect", "LF_RzPanel_Connect", "LF_Panel_Out", "LF_Button_Clear",
+                        "LF_Button_Config", "LF_GroupBox_Filter", "LF_RzTrackBar_Speed", "LF_Panel_Status",
+                        "LF_RzPanel_CountTotal"}) {
+    const QRect r = PlaceOf(sock, n, &shown);
+    const auto at = [&](const QRect& q) {
+      return QString("%1,%2 %3x%4").arg(q.x()).arg(q.y()).arg(q.width()).arg(q.height()).toStdString();
+    };
+    EXPECT_TRUE(shown) << when << " " << n;
+    EXPECT_FALSE(r.intersects(grid)) << when << " " << n << " " << at(r) << " grid " << at(grid);
+    EXPECT_TRUE(window.contains(r)) << when << " " << n << " " << at(r) << " window " << at(window);
+  }
+}
+
 bool NewestFirst(const QList<int>& l) {
   for (qsizetype i = 1; i < l.size(); ++i)
     if (l[i] >= l[i - 1]) return false;
@@ -80,9 +110,13 @@ TEST(AlarmLogProgram, TheFakeServersLogPlaysBackAndASavedFilterSurvivesARestart)
   const auto open_log = [&] {
     const QString a = KavoAskUntil(sock, "alarms", 30000, [](const QString& x) { return x.contains("tab=1"); });
     ASSERT_TRUE(a.contains("tab=1")) << a.toStdString();
-    ASSERT_EQ(KavoAsk(sock, "resize 1000 700"), "ok");
+    // At the design size and after a resize the grid leaves the screen's
+    // controls below it free to press.
     ASSERT_EQ(KavoAsk(sock, "click Alarm_TabSheet_LogFile"), "ok");
     ASSERT_EQ(KavoAskUntil(sock, "page", 10000, [](const QString& x) { return x == "ok 81"; }), "ok 81");
+    ExpectRowBelowTheGrid(sock, "as started");
+    ASSERT_EQ(KavoAsk(sock, "resize 1000 700"), "ok");
+    ExpectRowBelowTheGrid(sock, "1000 by 700");
   };
   ASSERT_TRUE(KavoStartWith(p, d.path(), ini, {"zalarms"}, &sock));
   open_log();
