@@ -516,7 +516,10 @@ bool delivered_late(const CPU_ENTRIES& h, const std::string& at, int cpu) {
 // every file sound, every level-2 interval there once, whole and with the
 // sums of its window, and the writer lost nothing meanwhile.
 TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWhole) {
-  constexpr long kConsolidationPriority = 61;
+  // A priority of its own (the server is found by it), a little below the
+  // collectors': at a low priority a busy host leaves its rounds so little
+  // time that two days take them many minutes.
+  constexpr long kConsolidationPriority = 140;
   constexpr int64_t kLevel2 = 60;
   // Two days of 10-second records of every kind (2 CPUs, 4 processes),
   // ending two level-2 windows before now.
@@ -581,10 +584,9 @@ TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWh
   // Its next rounds finish the two days and follow the writer: wait until
   // level 2 has, of each kind checked below, a window past the filled days
   // and near the newest level-1 one (a round takes the kinds one by one).
-  // The server runs at a low priority: on a busy host its rounds take the
-  // time the host leaves them, so the wait goes on while level 2 grows and
-  // ends when it has not grown for two minutes (or after a quarter of an
-  // hour in all).
+  // On a busy host its rounds take the time the host leaves them: the wait
+  // goes on while level 2 grows and ends when it has not grown for two
+  // minutes (or after a quarter of an hour in all).
   CPU_SUMS consolidated;
   std::string newest1;
   std::map<int, std::string> newest2;
