@@ -419,9 +419,10 @@ int16_t HST01DB_WRITER_MESSAGE(HST01DB_WRITER& w, const void* data, int32_t leng
   const uint8_t* ent = nullptr;
   int16_t el = 0;
   char key[64];
+  std::set<std::string> in_this;  // a late entity and the next one of the same CPU can share a record
   while (HSTXXDB_NEXT_ENTITY(rec, at, ent, &el, HX_DATA + dl) == -1) {
     std::string k(key, static_cast<size_t>(HST01DB_ENTITY_KEY(kind, ent, el, key, sizeof key)));
-    if (in.entities.count(k) != 0) {
+    if (in.entities.count(k) != 0 || !in_this.insert(k).second) {
       left_out = true;
       continue;
     }

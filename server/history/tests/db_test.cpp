@@ -44,7 +44,8 @@ std::vector<std::vector<uint8_t>> read_kind(const char* name, int16_t kind) {
 }
 
 // A stored record of one kind and interval with entity records of the given
-// sizes (raw records of zeros but for their header).
+// sizes (raw records of zeros but for their header, each its own entity:
+// its number where a CPU or process record has its key).
 std::vector<uint8_t> stored(int16_t kind, const char* start, int16_t seq, int entities = 1, int size = 200) {
   std::vector<uint8_t> r(static_cast<size_t>(24 + entities * size), 0);
   be_put_i16(r.data(), HX_KIND, kind);
@@ -52,7 +53,10 @@ std::vector<uint8_t> stored(int16_t kind, const char* start, int16_t seq, int en
   be_put_i16(r.data(), HX_SEQUENCE, seq);
   be_put_i16(r.data(), HX_DATA_LENGTH, static_cast<int16_t>(entities * size));
   be_put_i16(r.data(), HX_RECORD_LENGTH, static_cast<int16_t>(24 + entities * size));
-  for (int i = 0; i < entities; ++i) be_put_i16(r.data() + 24 + i * size, 0, static_cast<int16_t>(size));
+  for (int i = 0; i < entities; ++i) {
+    be_put_i16(r.data() + 24 + i * size, 0, static_cast<int16_t>(size));
+    if (size >= HC_CPU + 2) be_put_i16(r.data() + 24 + i * size, HC_CPU, static_cast<int16_t>(i));
+  }
   return r;
 }
 
@@ -218,9 +222,11 @@ TEST_F(HistoryDb, ARecordSentAgainOrRenumberedIsWrittenOnce) {
     EXPECT_EQ(be_get_i16(recs[static_cast<size_t>(i)].data(), HX_DATA_LENGTH) + 24,
               be_get_i16(recs[static_cast<size_t>(i)].data(), HX_RECORD_LENGTH));
   }
-  // Another interval is its own.
-  std::vector<uint8_t> d = cpu_record("20240501100200", 1, {0, 1});
+  // Another interval is its own; a record that holds one CPU twice (its
+  // collector's late entity batched with its next one) keeps the first.
+  std::vector<uint8_t> d = cpu_record("20240501100200", 1, {0, 1, 0});
   EXPECT_EQ(HX_WRITTEN, HST01DB_WRITER_MESSAGE(w, d.data(), static_cast<int32_t>(d.size())));
+  EXPECT_EQ((std::vector<std::vector<int16_t>>{{0, 1}}), cpus_of(kName, "20240501100200"));
   EXPECT_NE(std::string::npos, ksfile("check", kName).find(": ok"));
 }
 
