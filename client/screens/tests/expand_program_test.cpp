@@ -5,7 +5,8 @@
 // requests; the overview, $NCP and $ZEXP labels against the server's own
 // replies; the line and path lists; a line taken down in the simulator; the
 // line and $NCP alters through the Perform Action panel, first without and
-// then with a logon; and the nine again after the client reconnects.
+// then with a logon; the nine again after the client reconnects; and the
+// only line of a type removed from the network, which hides that type's tabs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -168,10 +169,19 @@ struct ExpandProgram : ::testing::Test {
   void LineDown();
   void Alters();
   void Reconnection();
+  void TypeRemoved();
 
   static std::vector<int> ExpandCodes() {
     std::vector<int> c;
     for (int code : relay->Codes())
+      if (IsExpand(code)) c.push_back(code);
+    return c;
+  }
+  // The Expand requests the client built itself (the echoes that park the
+  // standing requests again left out).
+  static std::vector<int> OwnExpandCodes() {
+    std::vector<int> c;
+    for (int code : relay->OwnCodes())
       if (IsExpand(code)) c.push_back(code);
     return c;
   }
@@ -412,6 +422,62 @@ void ExpandProgram::Reconnection() {
   EXPECT_EQ(nine, kNine);
 }
 
+// The handler of the network's only NAM line stopped: the line leaves the
+// network, and with it the NAM tabs of the information and statistics lists
+// (one of them the shown tab), from the standing requests alone; the other
+// types' tabs stay.
+void ExpandProgram::TypeRemoved() {
+  auto tab = [](const char* sheet) { return KavoAsk(sock, QString("tabvisible ") + sheet).toStdString(); };
+  const char* const kNam[] = {"ExpandLine_dxTabSheet_ELI_NAM", "ExpandLine_dxTabSheet_ELT_NAM"};
+  const char* const kStay[] = {"ExpandLine_dxTabSheet_ELI_CSM",  "ExpandLine_dxTabSheet_ELI_TCP",
+                               "ExpandLine_dxTabSheet_ELI_ATM",  "ExpandLine_dxTabSheet_ELT_CSM",
+                               "ExpandLine_dxTabSheet_ELT_NCSM", "ExpandLine_dxTabSheet_ELT_TCP",
+                               "ExpandLine_dxTabSheet_ELT_ATM"};
+  // The lists as the reconnection left them.
+  ASSERT_TRUE(Show({"SubSys_TabSheet_Expand", "Expand_TabSheet_Lines", "ExpandLine_TabSheet_Status"}));
+  Until("rows ELS_KavoGrid", 60000, [](const QString& v) { return v.toInt() == 7; });
+  ASSERT_EQ(Names("ELS_KavoGrid"), kLines);
+  KavoAskUntil(sock, "page", 60000, [&](const QString&) {
+    for (const char* t : kNam)
+      if (tab(t) != "ok true") return false;
+    return Names("ELI_NAM_KavoGrid").count("$LEX31") && Names("ELT_NAM_KavoGrid").count("$LEX31");
+  });
+  for (const char* t : kNam) ASSERT_EQ(tab(t), "ok true") << t;
+  for (const char* t : kStay) ASSERT_EQ(tab(t), "ok true") << t;
+  ASSERT_TRUE(Show({"ExpandLine_TabSheet_Info", "ExpandLine_dxTabSheet_ELI_NAM"}));
+  ASSERT_TRUE(Visible("ExpandLine_dxTabSheet_ELI_NAM"));
+  // The client's own requests so far, after a quiet moment once the
+  // reconnection's requests are sent.
+  std::vector<int> own = OwnExpandCodes();
+  for (int quiet = 0; quiet < 30; ++quiet) {
+    QThread::msleep(1000);
+    const std::vector<int> now = OwnExpandCodes();
+    if (now == own && quiet >= 2) break;
+    own = now;
+  }
+  ASSERT_GE(own.size(), kNine.size());
+  ASSERT_EQ(std::vector<int>(own.begin(), own.begin() + 9), kNine) << "the first visit's nine are the client's own";
+  const size_t echoes = ExpandCodes().size();
+
+  ASSERT_EQ(node->run(std::string("'") + KAVO_PS_PATH + "' stop '$LEX31' > /dev/null 2>&1"), 0);
+  KavoAskUntil(sock, "page", 60000, [&](const QString&) {
+    for (const char* t : kNam)
+      if (tab(t) != "ok false") return false;
+    return !Names("ELS_KavoGrid").count("$LEX31");
+  });
+  for (const char* t : kNam) EXPECT_EQ(tab(t), "ok false") << t << ": not hidden within 60 s";
+  EXPECT_FALSE(Names("ELS_KavoGrid").count("$LEX31"));
+  EXPECT_TRUE(Names("ELI_NAM_KavoGrid").empty());
+  EXPECT_TRUE(Names("ELT_NAM_KavoGrid").empty());
+  for (const char* t : kStay) EXPECT_EQ(tab(t), "ok true") << t;
+  // The information list shows another type's tab in place of the hidden one.
+  EXPECT_FALSE(Visible("ExpandLine_dxTabSheet_ELI_NAM"));
+  EXPECT_NE(Ask("get SubSys_dxPageControl_ELI currentIndex"), "-1");
+  EXPECT_EQ(Names("ELS_KavoGrid"), (std::set<std::string>{"$LEX21", "$LEX22", "$LEX23", "$LEX32", "$LEX33"}));
+  EXPECT_EQ(OwnExpandCodes(), own) << "a new request from the client";
+  EXPECT_GT(ExpandCodes().size(), echoes) << "the standing requests answered and parked again";
+}
+
 // One family and one client for every step (each step starts where the
 // one before it left the network and the client).
 TEST_F(ExpandProgram, TheScreensFollowTheSimulatedNetwork) {
@@ -421,7 +487,7 @@ TEST_F(ExpandProgram, TheScreensFollowTheSimulatedNetwork) {
   };
   const Step steps[] = {{"first visit", &ExpandProgram::FirstVisit}, {"lists", &ExpandProgram::Lists},
                         {"line down", &ExpandProgram::LineDown},     {"alters", &ExpandProgram::Alters},
-                        {"reconnection", &ExpandProgram::Reconnection}};
+                        {"reconnection", &ExpandProgram::Reconnection}, {"type removed", &ExpandProgram::TypeRemoved}};
   for (const Step& st : steps) {
     SCOPED_TRACE(st.Name);
     (this->*st.Run)();

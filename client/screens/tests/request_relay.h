@@ -50,6 +50,14 @@ class TRequestRelay {
     std::lock_guard<std::mutex> g(m_);
     return order_;
   }
+  // The request codes of the blocks the client built itself, in the order
+  // sent: every block but the echoes of replies (an echo is the head of a
+  // server's reply, whose error indicator at byte 44 the server has set; the
+  // client's own requests leave it blank).
+  std::vector<int> OwnCodes() {
+    std::lock_guard<std::mutex> g(m_);
+    return own_;
+  }
   // Ends every relayed connection (the client sees its server go) and
   // relays the next ones.
   void Cut() { EndConnections(); }
@@ -121,6 +129,7 @@ class TRequestRelay {
           std::lock_guard<std::mutex> g(m_);
           ++counts_[code];
           order_.push_back(code);
+          if (blen > 44 && at + 44 < body.size() && body[at + 44] == ' ') own_.push_back(code);
         }
         if (blen < 18) break;
         at += static_cast<size_t>(blen);
@@ -171,4 +180,5 @@ class TRequestRelay {
   std::mutex m_;
   std::map<int, long> counts_;
   std::vector<int> order_;
+  std::vector<int> own_;
 };
