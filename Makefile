@@ -18,7 +18,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --resource-spec-file $(CURDIR)/cmake/test-resources.json
 
 run: build
 	KAVO_PORT=$(PORT) scripts/run $(BUILD)

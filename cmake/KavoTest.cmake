@@ -1,6 +1,7 @@
-# kavo_gtest(<target> LABEL unit|integration|gui SOURCES ... [LIBS ...] [ENV VAR=value ...] [SERIAL])
+# kavo_gtest(<target> LABEL unit|integration|gui SOURCES ... [LIBS ...] [ENV VAR=value ...] [SERIAL|ALONE])
 # One GoogleTest executable; each test case becomes a ctest test with the label.
-# SERIAL: the cases hold one lock shared by every such program (see below).
+# SERIAL: the cases start the server family; ALONE: they also burn a core
+# (see below).
 # gui tests run with the offscreen Qt platform.
 #
 # The ENV settings reach every test case of the target through a ctest
@@ -12,7 +13,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 function(kavo_gtest target)
-  cmake_parse_arguments(KT "SERIAL" "LABEL" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(KT "SERIAL;ALONE" "LABEL" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT KT_LABEL)
     set(KT_LABEL unit)
   endif()
@@ -23,13 +24,19 @@ function(kavo_gtest target)
     list(APPEND env QT_QPA_PLATFORM=offscreen)
   endif()
   set(props LABELS ${KT_LABEL})
-  # SERIAL tests start the server family (or burn a core): no two of them
-  # run at once, but a short unit or gui test may run beside one, as on
-  # any busy machine. Their cost puts them first where ctest has no timings
-  # of its own yet (a fresh clone), so that the other tests fill the other
-  # cores while these run one after another.
-  if(KT_SERIAL)
-    list(APPEND props RESOURCE_LOCK kavo_family COST 1000)
+  # The tests that start the server family share the "family" pool of
+  # cmake/test-resources.json, which `make test` gives ctest: SERIAL ones
+  # take one of its two slots, so two families run at once at most; ALONE
+  # ones burn a core and read the host's busy figures, so they take both
+  # slots (no other family runs beside them) and one lock among themselves
+  # (which holds when ctest runs without the pool too). A short unit or gui
+  # test may run beside either, as on any busy machine. Their cost puts them
+  # first where ctest has no timings of its own yet (a fresh clone), so that
+  # the other tests fill the other cores while these run.
+  if(KT_ALONE)
+    list(APPEND props RESOURCE_LOCK kavo_burn RESOURCE_GROUPS family:2 COST 1000)
+  elseif(KT_SERIAL)
+    list(APPEND props RESOURCE_GROUPS family:1 COST 1000)
   endif()
   gtest_discover_tests(${target}
     TEST_LIST ${target}_TESTS

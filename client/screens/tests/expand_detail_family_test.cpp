@@ -168,7 +168,7 @@ struct ExpandDetailFamily : ::testing::Test {
     node.reset();
   }
   void SetUp() override {
-    if (!failed.empty()) GTEST_SKIP() << "the family did not start: " << failed;
+    if (!failed.empty()) FAIL() << "the family did not start: " << failed;
   }
 
   static QString Ask(const QString& line) { return KavoFamilyClient::Value(kavo->Ask(line)); }

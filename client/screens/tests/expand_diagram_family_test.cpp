@@ -145,7 +145,7 @@ struct ExpandDiagramFamily : ::testing::Test {
     dir.reset();
   }
   void SetUp() override {
-    if (!failed.empty()) GTEST_SKIP() << "the families did not start: " << failed;
+    if (!failed.empty()) FAIL() << "the families did not start: " << failed;
   }
 
   static QString Ask(const QString& line) { return Value(KavoAsk(sock, line)); }

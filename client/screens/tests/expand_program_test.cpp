@@ -108,7 +108,7 @@ struct ExpandProgram : ::testing::Test {
     dir.reset();
   }
   void SetUp() override {
-    if (!failed.empty()) GTEST_SKIP() << "the family did not start: " << failed;
+    if (!failed.empty()) FAIL() << "the family did not start: " << failed;
   }
 
   static QString Ask(const QString& line) { return Value(KavoAsk(sock, line)); }
