@@ -439,6 +439,11 @@ void TKavoCalendar::Message(const QString& title, const QString& text) {
   if (f_.ShowMessage) f_.ShowMessage(title, text);
 }
 
+void TKavoCalendar::Calendar_Seed(const QString& exe_dir) {
+  const QString seed = KavoWithSlash(exe_dir) + "CALENDAR.new";
+  if (QFile::exists(seed) && !QFile::exists(FileName())) QFile::copy(seed, FileName());
+}
+
 void TKavoCalendar::Calendar_File_Read() {
   Data.Items.clear();
   QFile file(FileName());

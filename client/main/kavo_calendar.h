@@ -132,6 +132,9 @@ class TKavoCalendar : public QObject {
 
   KavoCalendarData Data;
   QString FileName() const;
+  // A first start: CALENDAR.new of the program folder becomes the calendar
+  // file when there is none yet.
+  void Calendar_Seed(const QString& exe_dir);
   void Calendar_File_Read();
   // Sorts and rewrites the file in one replace; false (the file error
   // shown) when it cannot be written.

@@ -312,12 +312,10 @@ bool TForm_KAVO::Initialize() {
   for (const QString& f : QDir(G_Data_Dir).entryList(QDir::Files))
     if (f.compare("KAVO.INI", Qt::CaseInsensitive) == 0) ini_name = f;
   ini_ = std::make_unique<TKavoIni>(G_Data_Dir + ini_name);
-  // Calendar seed.
-  if (QFile::exists(Folders.Exe + "CALENDAR.new") && !QFile::exists(G_Data_Dir + "CALENDAR.kav"))
-    QFile::copy(Folders.Exe + "CALENDAR.new", G_Data_Dir + "CALENDAR.kav");
   if (auto* p = C<QLabel>("C_Panel_Path")) p->setText(" " + G_Data_Dir);
   // The calendar's items and labels, the current year coloured.
   if (auto* cal = findChild<TKavoCalendar*>("KavoCalendar", Qt::FindDirectChildrenOnly)) {
+    cal->Calendar_Seed(Folders.Exe);
     cal->Calendar_File_Read();
     cal->Clear_Calendar();
     cal->Calendar_Load_Dates();

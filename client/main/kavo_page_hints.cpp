@@ -1,6 +1,7 @@
 #include "client/main/kavo_page_hints.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -8,6 +9,7 @@
 #include <QTableWidget>
 #include <cmath>
 
+#include "client/main/kavo_automation.h"
 #include "client/main/kavo_form.h"
 #include "client/main/kavo_header.h"
 #include "client/main/kavo_version.h"
@@ -90,6 +92,36 @@ TKavoPageHints::TKavoPageHints(TForm_KAVO& form) : QObject(&form), f_(form) {
   host->installEventFilter(this);
   Place();
   UT_Set_PageHelp_Button();
+  // The hook: "hintenter" and "hintleave" move the mouse onto and off the
+  // "?" panel; "hinttext <name> [<col> <row>]" tells a control's (or a plain
+  // grid cell's) hint and "captiontext <name>" a button's caption, their
+  // line breaks written as "\n".
+  KavoAutomation::AddCommand("hintenter", [this](const QStringList&, QString* answer) {
+    QEvent e(QEvent::Enter);
+    QApplication::sendEvent(Main_RzPanel_HintDisplay, &e);
+    *answer = "ok";
+  });
+  KavoAutomation::AddCommand("hintleave", [this](const QStringList&, QString* answer) {
+    QEvent e(QEvent::Leave);
+    QApplication::sendEvent(Main_RzPanel_HintDisplay, &e);
+    *answer = "ok";
+  });
+  auto escaped = [](QString t) { return t.replace("\r", "").replace("\n", "\\n"); };
+  KavoAutomation::AddCommand("hinttext", [this, escaped](const QStringList& a, QString* answer) {
+    QObject* o = a.size() > 1 ? f_.FindControl(a[1]) : nullptr;
+    if (auto* g = qobject_cast<QTableWidget*>(o); g && a.size() == 4) {
+      QTableWidgetItem* it = g->item(a[3].toInt(), a[2].toInt());
+      *answer = "ok " + escaped(it ? it->toolTip() : QString());
+    } else if (auto* w = qobject_cast<QWidget*>(o)) {
+      *answer = "ok " + escaped(w->toolTip());
+    } else {
+      *answer = "error no control";
+    }
+  });
+  KavoAutomation::AddCommand("captiontext", [this, escaped](const QStringList& a, QString* answer) {
+    auto* b = a.size() > 1 ? qobject_cast<QAbstractButton*>(f_.FindControl(a[1])) : nullptr;
+    *answer = b ? "ok " + escaped(b->text()) : QString("error no button");
+  });
 }
 
 TKavoPageHints* TKavoPageHints::Of(const TForm_KAVO& form) {
@@ -188,7 +220,11 @@ void TKavoPageHints::Load_Hints() {
   if (hints_loaded_) return;
   hints_loaded_ = true;
   auto hint = [this](const QString& name, const QString& text) {
-    if (auto* w = qobject_cast<QWidget*>(f_.FindControl(name))) w->setToolTip(text);
+    auto* w = qobject_cast<QWidget*>(f_.FindControl(name));
+    if (!w) return;
+    // A box with a drop-down history keeps its note on clearing the list.
+    const bool history = w->property("kavoHistory").toBool();
+    w->setToolTip(history ? text + "\n\n Right-click show menu to clear DropDown List" : text);
   };
   auto hints = [&](const QStringList& names, const QString& text) {
     for (const QString& n : names) hint(n, text);

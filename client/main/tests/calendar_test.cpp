@@ -38,7 +38,7 @@ struct CalRig {
   }
 };
 
-TEST(Calendar, TheFileReadsAsThePartSaysAndIsWrittenBackInItsForm) {
+TEST(Calendar, TheFileReadsAsItsHeaderSaysAndIsWrittenBackInItsForm) {
   KavoCalendarData d;
   KavoCalendarParse("== comment, 7/4/2004, GREEN, no\n"
                     "7/4/2004 , green , Holiday\n"
@@ -96,21 +96,23 @@ TEST(Calendar, TheSortIsStableByDateAndStaysFastOnAnAlreadySortedFile) {
 
 TEST(Calendar, SeedItemPanelColoursRefusalsLabelsAndARestart) {
   KavoHome home;
-  // A first start with CALENDAR.new beside the program copies it.
-  const QString exe = QCoreApplication::applicationDirPath() + "/";
-  const bool seeded = !QFile::exists(exe + "CALENDAR.new");
-  if (seeded) KavoHome::Write(exe + "CALENDAR.new", "GREEN , Seeded label\r\n");
   QStringList shown;
   auto f = StartKavo();
-  if (seeded) QFile::remove(exe + "CALENDAR.new");
   f->ShowMessage = [&shown](const QString& title, const QString& text) { shown << title + ": " + text; };
   auto* C = f->findChild<TKavoCalendar*>("KavoCalendar");
   ASSERT_TRUE(C);
   const QString file = f->G_Data_Dir + "CALENDAR.kav";
-  if (seeded) {
-    EXPECT_TRUE(QFile::exists(file));
-    EXPECT_EQ(C->Calendar_Panel_Color[3]->text(), "Seeded label");
-  }
+  // A first start with CALENDAR.new beside the program and no CALENDAR.kav copies it; a later one keeps the file.
+  const QString exe = home.Path("exe/");
+  KavoHome::Write(exe + "CALENDAR.new", "GREEN , Seeded label\r\n");
+  ASSERT_FALSE(QFile::exists(file));
+  C->Calendar_Seed(exe);
+  C->Calendar_File_Read();
+  EXPECT_EQ(KavoHome::Read(file), "GREEN , Seeded label\r\n");
+  EXPECT_EQ(C->Calendar_Panel_Color[3]->text(), "Seeded label");
+  KavoHome::Write(exe + "CALENDAR.new", "GREEN , Another\r\n");
+  C->Calendar_Seed(exe);
+  EXPECT_EQ(KavoHome::Read(file), "GREEN , Seeded label\r\n");
   // The Date panel opens the calendar on today's year.
   auto* h = TKavoHeaderAids::Of(*f);
   h->Main_Panel_DateClick();

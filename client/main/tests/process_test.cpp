@@ -132,6 +132,24 @@ TEST(Program, PrintTargetsAndTheTimeZoneChoiceThroughTheHook) {
   ASSERT_TRUE(start(again));
   EXPECT_EQ(ask({"get", "TZ_RzRadioButton_a05", "checked"}), "ok true");
   EXPECT_EQ(ask({"get", "TZ_RzComboBox_Cities", "currentIndex"}), "ok 0");
+  // The start-up hints sit on the screens' own controls: a control hint, a
+  // grid cell hint, an overview button caption.
+  EXPECT_EQ(ask({"hinttext", "SO_Chart_TMF"}),
+            "ok Chart of TMF Rate\\n\\nLeft-click on bar to get detail\\nRight-click on background to send to Clipboard");
+  EXPECT_EQ(ask({"hinttext", "MH_StringAlignGrid", "1", "2"}), "ok Procedure or Function where time was measured");
+  EXPECT_EQ(ask({"hinttext", "C_StringAlignGrid_Ascii", "3", "0"}), "ok ASCII Char\\n\\n Right-Click to sort");
+  EXPECT_EQ(ask({"captiontext", "SO_SpeedButton_TMF"}), "ok TMF\\nRate");
+  // The page hint of the page shown (Define Systems, no items), hidden again by a page switch.
+  EXPECT_EQ(ask({"hintenter"}), "ok");
+  EXPECT_EQ(ask({"get", "Main_RzPanel_Hint", "visible"}), "ok true");
+  EXPECT_EQ(ask({"get", "Main_Label_HintCaption", "text"}), "ok  Configure : Define Systems");
+  EXPECT_EQ(ask({"get", "Main_RzListView_Hint", "visible"}), "ok false");
+  EXPECT_EQ(ask({"click", "Config_TabSheet_Status"}), "ok");
+  EXPECT_EQ(ask({"get", "Main_RzPanel_Hint", "visible"}), "ok false");
+  EXPECT_EQ(ask({"hintenter"}), "ok");
+  EXPECT_EQ(ask({"get", "Main_Label_HintCaption", "text"}), "ok  Configure : Status");
+  EXPECT_EQ(ask({"hintleave"}), "ok");
+  EXPECT_EQ(ask({"get", "Main_RzPanel_Hint", "visible"}), "ok false");
   EXPECT_EQ(ask({"close"}), "ok");
   ASSERT_TRUE(again.waitForFinished(20000));
 }

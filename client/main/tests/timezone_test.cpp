@@ -44,7 +44,7 @@ TEST(TimeZone, TheBuiltInListAgreesWithTheDatabaseAndLinesUp) {
   }
   EXPECT_TRUE(half_seen);     // India, Adelaide ...
   EXPECT_TRUE(quarter_seen);  // Kathmandu
-  // The offset field of the Part's examples.
+  // Offset fields as the shipped lists write them.
   for (auto [item, want] : std::vector<std::pair<QString, double>>{
            {"Acapulco                -7", -7}, {"Adelaide              +9.5", 9.5}, {"AHST    -10", -10},
            {"Afghanistan  +4.5", 4.5}, {"Kathmandu  +5.75", 5.75}}) {

@@ -132,7 +132,7 @@ TEST(Tools, EveryFamilyConvertsThereAndBackAndKeepsTheStandardDefinitions) {
   EXPECT_NEAR(conv(6, "JulianDate", "ModifiedJulianDate", 2451544.5), 51544, 1e-6);  // 1 January 2000
 }
 
-TEST(Tools, TheResultsListHasThePartsFormatAndItsErrors) {
+TEST(Tools, TheResultsListHasItsFixedWidthFormAndItsErrors) {
   // 0 Celsius with precision 2.
   const QStringList l = KavoConvResults(5, 0, "0", 2);
   ASSERT_EQ(l.size(), 5);
