@@ -1,6 +1,7 @@
 // The built KAVO program, run as a separate process with a temporary home.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -88,8 +89,9 @@ TEST(Program, PrintTargetsAndTheTimeZoneChoiceThroughTheHook) {
     p.setProcessEnvironment(e);
     p.start(QString(KAVO_BIN), {});
     if (!p.waitForStarted(10000)) return false;
+    // Start-up done: the first start lands on Define Systems (generous for a busy machine).
     QString page;
-    for (int i = 0; i < 200 && page != "ok 83"; ++i) {
+    for (QDeadlineTimer until(90000); page != "ok 83" && !until.hasExpired();) {
       page = ask({"page"});
       if (page != "ok 83") QThread::msleep(50);
     }
