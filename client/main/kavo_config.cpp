@@ -31,6 +31,7 @@
 #include "client/main/kavo_crash.h"
 #include "client/main/kavo_errors.h"
 #include "client/main/kavo_form.h"
+#include "client/main/kavo_tools.h"
 #include "client/main/kavo_trace_page.h"
 #include "client/main/kavo_config_status.h"
 #include "client/main/kavo_automation.h"
@@ -570,8 +571,11 @@ void TForm_KAVO::Show_Default_Panel() {
 // ---- The configuration pages as screens of the page registry ----------------
 
 void TForm_KAVO::Install_Config_Screen() {
-  config_screen_ = std::make_unique<TKavoPlaceholderScreen>();
-  InstallScreen("Configuration", config_screen_.get());
+  // The Tools and Reference pages.
+  auto tools = std::make_unique<TKavoToolsScreen>(*this);
+  tools->Create(nullptr);
+  InstallScreen("Configuration", tools.get());
+  config_screen_ = std::move(tools);
   auto trace = std::make_unique<TKavoConfigTraceScreen>(*this, Session().TraceLog());
   trace->Create(nullptr);
   InstallScreen("ConfigTrace", trace.get());

@@ -1,5 +1,11 @@
 #include "client/main/kavo_form.h"
 
+#include "client/main/kavo_calendar.h"
+#include "client/main/kavo_header.h"
+#include "client/main/kavo_lunch.h"
+#include "client/main/kavo_page_hints.h"
+#include "client/main/kavo_timezone.h"
+
 #include "client/main/kavo_config_actions.h"
 #include "client/main/kavo_security.h"
 #include "client/main/kavo_first_use.h"
@@ -112,6 +118,13 @@ void TForm_KAVO::FormCreate() {
   WireConfigHandlers();
   Install_Config_Screen();
   KavoSecurity_Install(*this);
+  new TKavoTimeZone(*this);
+  new TKavoCalendar(*this);
+  new TKavoLunch(*this);
+  auto* header = new TKavoHeaderAids(*this);
+  new TKavoPageHints(*this);
+  if (auto* cal = findChild<TKavoCalendar*>("KavoCalendar", Qt::FindDirectChildrenOnly))
+    connect(cal->Calendar_Button_Exit, &QPushButton::clicked, header, [header] { header->Main_Panel_DateClick(); });
   LayoutTop();
   // Hints stay 10 seconds.
   for (QWidget* w : findChildren<QWidget*>()) w->setToolTipDuration(10000);
@@ -275,6 +288,7 @@ bool TForm_KAVO::Initialize() {
   main_tabs_->setTabVisible(8, false);  // the Alarms tab waits for the server
   G_Screen_Saver_Active = KavoScreenSaver().Active();
   if (QPrinterInfo::availablePrinters().isEmpty()) setProperty("kavoPrintToClipboard", true);
+  if (TKavoHeaderAids* h = TKavoHeaderAids::Of(*this)) h->ChooseStartTarget();
   if (QScreen* s = screen()) G_Small_Fonts = s->logicalDotsPerInch() <= 96;
   Settings = KavoUserSettings();
   G_Running = 1;
@@ -298,10 +312,14 @@ bool TForm_KAVO::Initialize() {
   for (const QString& f : QDir(G_Data_Dir).entryList(QDir::Files))
     if (f.compare("KAVO.INI", Qt::CaseInsensitive) == 0) ini_name = f;
   ini_ = std::make_unique<TKavoIni>(G_Data_Dir + ini_name);
-  // Calendar seed.
-  if (QFile::exists(Folders.Exe + "CALENDAR.new") && !QFile::exists(G_Data_Dir + "CALENDAR.kav"))
-    QFile::copy(Folders.Exe + "CALENDAR.new", G_Data_Dir + "CALENDAR.kav");
   if (auto* p = C<QLabel>("C_Panel_Path")) p->setText(" " + G_Data_Dir);
+  // The calendar's items and labels, the current year coloured.
+  if (auto* cal = findChild<TKavoCalendar*>("KavoCalendar", Qt::FindDirectChildrenOnly)) {
+    cal->Calendar_Seed(Folders.Exe);
+    cal->Calendar_File_Read();
+    cal->Clear_Calendar();
+    cal->Calendar_Load_Dates();
+  }
   G_Export_Path.clear();
   if (G_Log_Actions) {
     QString log = Folders.Desktop + "KAVO-Actions.Log";
@@ -355,6 +373,7 @@ bool TForm_KAVO::Initialize() {
     return false;
   }
 #endif
+  if (TKavoTimeZone* tz = TKavoTimeZone::Of(*this)) tz->TimeZone_File_Read();
   if (!Ini_Read()) return false;
   if (TKavoConfigActions* a = TKavoConfigActions::Of(*this)) a->UT_CheckForHelp();
   // Crash log.
@@ -396,6 +415,11 @@ bool TForm_KAVO::Initialize() {
     }
   UT_Set_SystemName_Size();
   UT_Set_Tabsheet_Size();
+  // The long hints, once every screen has its controls and the print target is chosen.
+  if (TKavoPageHints* h = TKavoPageHints::Of(*this)) {
+    h->UT_Set_PageHelp_Button();
+    h->Load_Hints();
+  }
   return true;
 }
 

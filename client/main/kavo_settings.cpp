@@ -22,6 +22,7 @@
 #include "client/main/kavo_trace_page.h"
 #include "client/main/kavo_first_use.h"
 #include "client/main/kavo_form.h"
+#include "client/main/kavo_timezone.h"
 #include "client/net/kavo_lib.h"
 #include "client/main/kavo_version.h"
 
@@ -357,6 +358,8 @@ bool TForm_KAVO::Ini_Read() {
       if (!e.trimmed().isEmpty()) m->appendPlainText(e.trimmed());
     }
   }
+  // The time-zone choice.
+  if (TKavoTimeZone* tz = TKavoTimeZone::Of(*this)) tz->UT_TimeZone_Read();
   // 16: no default system yet.
   if (MainAddr.isEmpty()) {
     G_Running = 2;  // the Pause button shows the paused state

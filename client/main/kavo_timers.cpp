@@ -268,7 +268,8 @@ bool TForm_KAVO::eventFilter(QObject* o, QEvent* e) {
   auto* w = qobject_cast<QWidget*>(o);
   bool mine = w && (w == this || isAncestorOf(w));
   // Hints switched off on the configuration screen show nowhere.
-  if (e->type() == QEvent::ToolTip && !Settings.HintsShown) return true;
+  // (While the calendar is open its day items show whatever the setting.)
+  if (e->type() == QEvent::ToolTip && !Settings.HintsShown && !qApp->property("kavoHintsForced").toBool()) return true;
   if (!mine || !started_) return QMainWindow::eventFilter(o, e);
   if (e->type() == QEvent::KeyPress) {
     // The window sees a key once, at its first receiver, not again while an
