@@ -318,6 +318,18 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
     EXPECT_TRUE(value("  Resources Free(Sys or Mem): ").contains(QRegularExpression("^[0-9]+% \\([0-9,]+kb\\)$")));
     EXPECT_TRUE(lines.contains("  [User Settings]"));
     EXPECT_TRUE(lines.contains("    Refresh Rate=2"));
+    // "Start Export at Startup" writes [TraceLog] into that file at once.
+    const QString iniPath = value("  KAVO.INI file Location    : ");
+    Do("set C_RzSpinEdit_ExportTraceLogCount value 7");
+    Do("click C_RzCheckBox_ExportTraceLogStartup");
+    QString iniText = QString::fromLatin1(ReadFile(iniPath));
+    EXPECT_TRUE(iniText.contains("[TraceLog]")) << iniPath.toStdString() << "\n" << iniText.toStdString();
+    EXPECT_TRUE(iniText.contains(QRegularExpression("Startup=TRUE\\s")));
+    EXPECT_TRUE(iniText.contains(QRegularExpression("Count=7\\s")));
+    Do("click C_RzCheckBox_ExportTraceLogStartup");
+    iniText = QString::fromLatin1(ReadFile(iniPath));
+    EXPECT_TRUE(iniText.contains(QRegularExpression("Startup=FALSE\\s")));
+    EXPECT_TRUE(iniText.contains(QRegularExpression("Count=100\\s")));
     // Into a folder that cannot be written: "Data Export Failed", and the
     // client goes on.
     ASSERT_TRUE(QFile(dir.filePath("plain")).open(QIODevice::WriteOnly));
@@ -411,6 +423,15 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
     EXPECT_EQ(Get("C_RzLabel_DC_RecordTime text"), row.left(15));
   }
   Do("click C_RzButton_DC_Exit");
+  // Ctrl and a left click toggle the export panel.
+  {
+    const QString shown = Get("C_RzPanel_ExportTraceLog visible");
+    Do(QString("ctrlclick C_StringAlignGrid_Log 0 %1").arg(send300));
+    EXPECT_NE(Get("C_RzPanel_ExportTraceLog visible"), shown);
+    Do(QString("ctrlclick C_StringAlignGrid_Log 0 %1").arg(send300));
+    EXPECT_EQ(Get("C_RzPanel_ExportTraceLog visible"), shown);
+    EXPECT_EQ(Get("C_RzPanel_Decode visible"), "false");
+  }
   Do("click Main_SpeedButton_Connect");  // resumed
   // The export of code 300: exactly its 4 records (two Updates' Send and Recv).
   const QList<QByteArray> exported = ReadFile(dir.filePath("300.txt")).split('\n');
