@@ -37,11 +37,12 @@ TKavoGrid* DataGrid(QObject* o) {
 }
 QString Hex(const QColor& c) { return c.name(); }
 // A press and release of button on a cell of a plain grid, as a user clicks it.
-void ClickCell(QTableWidget* t, QTableWidgetItem* it, Qt::MouseButton button) {
+void ClickCell(QTableWidget* t, QTableWidgetItem* it, Qt::MouseButton button,
+               Qt::KeyboardModifiers mods = Qt::NoModifier) {
   const QPointF at = t->visualItemRect(it).center();
   QWidget* target = t->viewport();
-  QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), button, button, Qt::NoModifier);
-  QMouseEvent rel(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), button, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), button, button, mods);
+  QMouseEvent rel(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), button, Qt::NoButton, mods);
   QApplication::sendEvent(target, &press);
   QApplication::sendEvent(target, &rel);
 }
@@ -174,15 +175,16 @@ bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString*
     *answer = "ok";
     return true;
   }
-  if (cmd == "leftclick" && a.size() == 4) {
-    // A left press and release on a cell of a plain grid, as a user clicks it.
+  if ((cmd == "leftclick" || cmd == "ctrlclick") && a.size() == 4) {
+    // A left press and release on a cell of a plain grid, as a user clicks
+    // it (with the Ctrl key held for "ctrlclick").
     auto* t = qobject_cast<QTableWidget*>(Find(a[1]));
     QTableWidgetItem* it = t ? t->item(a[3].toInt(), a[2].toInt()) : nullptr;
     if (!it) {
       *answer = "error no such cell";
       return true;
     }
-    ClickCell(t, it, Qt::LeftButton);
+    ClickCell(t, it, Qt::LeftButton, cmd == "ctrlclick" ? Qt::ControlModifier : Qt::NoModifier);
     *answer = "ok";
     return true;
   }

@@ -7,6 +7,7 @@
 //   cellcolor <grid> <col> <row>  -> "ok <background> <font colour>" (#rrggbb)
 //   cellhint <grid> <col> <row>   -> "ok <hint>"
 //   rightclick <grid> <col> <row> -> "ok" (a right press and release on the cell)
+//   ctrlclick <grid> <col> <row> -> "ok" (a left press and release with Ctrl held)
 //   key <object> <key> [text]     -> "ok" (a key press and release, e.g. "Return")
 //   resize <width> <height>       -> "ok" (the window)
 //   press <object> [left|right]   -> "ok" (a mouse press and release on the control)

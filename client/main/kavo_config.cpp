@@ -589,6 +589,17 @@ void TForm_KAVO::Install_Config_Screen() {
   config_trace_ = std::move(trace);
   auto status = std::make_unique<TKavoConfigStatusScreen>(*this);
   status->Create(nullptr);
+  // The hook: "reportfile <path>" answers the next "Save Config Info to
+  // File" dialogs with path; "reportfile" alone tells how the last report went.
+  KavoAutomation::AddCommand("reportfile", [s = status.get()](const QStringList& a, QString* answer) {
+    if (a.size() < 2) {
+      *answer = "ok " + s->ReportOutcome;
+      return;
+    }
+    const QString path = a.mid(1).join(' ');
+    s->ChooseReportFile = [path](const QString&, const QString&, const QString&, const QString&) { return path; };
+    *answer = "ok";
+  });
   InstallScreen("ConfigStatus", status.get());
   config_status_ = std::move(status);
   new TKavoConfigActions(*this);

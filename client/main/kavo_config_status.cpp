@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -179,7 +180,8 @@ QByteArray KavoRequest307(const QString& id, const QString& file, int extents) {
   return m;
 }
 
-TKavoConfigStatusScreen::TKavoConfigStatusScreen(TForm_KAVO& f) : f_(f) {}
+TKavoConfigStatusScreen::TKavoConfigStatusScreen(TForm_KAVO& f)
+    : OriginalShortDate(QLocale::system().dateFormat(QLocale::ShortFormat)), f_(f) {}
 
 QLabel* TKavoConfigStatusScreen::Panel(const QString& name) const {
   for (QLabel* l : panels_)
@@ -314,7 +316,10 @@ void TKavoConfigStatusScreen::Create(QWidget*) {
   put(C_RzPanel_Connect, 286, 424, 26, 26);
   put(C_Panel_ServerInfoOut, 318, 424, 26, 26);
   put(C_Panel_ServerStatus, 350, 424, 434, 26);
-  if (C_Button_ExportInfo) C_Button_ExportInfo->setText("Save Config Info to File");
+  if (C_Button_ExportInfo) {
+    C_Button_ExportInfo->setText("Save Config Info to File");
+    connect(C_Button_ExportInfo, &QPushButton::clicked, this, &TKavoConfigStatusScreen::C_Button_ExportInfoClick);
+  }
   if (C_RzButton_Update) {
     C_RzButton_Update->setText("Update");
     connect(C_RzButton_Update, &QPushButton::clicked, this, &TKavoConfigStatusScreen::Request_SC1);
@@ -385,6 +390,9 @@ void TKavoConfigStatusScreen::Process_SC1(const QByteArray& reply) {
   }
   Display_SC1_Screen();
   if (C_StringAlignGrid_History) C_StringAlignGrid_History->viewport()->update();
+  // A report asked for is written now; an error reply above keeps the ask.
+  if (ReportRequested) Export_ServerInfo();
+  ReportRequested = false;
   ShowLogonTabs(r[467] != 'T');
 }
 

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "client/main/kavo_screen.h"
@@ -65,6 +66,21 @@ class TKavoConfigStatusScreen final : public QObject, public TKavoScreen {
   void C_StringAlignGrid_HistoryMouseMove(int row, int col);
   void C_StringAlignGrid_HistoryMouseDown(int row, int col, const QPoint& global);
   void C_PopupItem_SetMaxExtentsClick();
+
+  // "Save Config Info to File": the save dialog, then request 300; the
+  // report is written after the next good reply.
+  void C_Button_ExportInfoClick();
+  // Writes the report to ReportFile; false, with "Data Export Failed"
+  // shown, when it could not be written (an earlier report stays).
+  bool Export_ServerInfo();
+  // The save dialog (title, folder, file name, filter): the chosen file,
+  // empty when cancelled; QFileDialog when not set.
+  std::function<QString(const QString& title, const QString& folder, const QString& name, const QString& filter)>
+      ChooseReportFile;
+  QString ReportFile;
+  bool ReportRequested = false;
+  QString ReportOutcome;       // "written <file>" or the failure's text
+  QString OriginalShortDate;   // the locale's short date format at start
 
   const QByteArray& Record() const { return record_; }
   const QString& AlterFile() const { return alter_file_; }

@@ -353,6 +353,9 @@ class TForm_KAVO : public QMainWindow {
   std::function<void(int cpu, int colour)> ChartColorChanged;
   std::function<void(int row)> AS_MarkColumnClick;
   std::function<QString(const QString& title, const QString& start)> ChooseFolder;
+  // The latest CPU entity reply (202) the screens hold of a CPU 0 to 15;
+  // empty when none.
+  std::function<QByteArray(int cpu)> CpuEntity;
   // The test connection of a new system and its adding (Define Systems).
   void KavoSocket_Test_Open();
   void KavoSocket_Test_Close();

@@ -6,13 +6,19 @@ TVclTimer::TVclTimer(const QString& name, int interval_ms, QObject* owner) : QOb
   connect(&timer_, &QTimer::timeout, this, [this] { Fire(); });
 }
 
+// Setting the value a timer has already leaves it running as it was: a
+// handler that sets another timer's interval on every tick must not keep
+// pushing that timer's next tick away.
 void TVclTimer::SetEnabled(bool e) {
+  if (e == enabled_) return;
   enabled_ = e;
   Apply();
 }
 
 void TVclTimer::SetInterval(int ms) {
-  interval_ = ms < 0 ? 0 : ms;
+  ms = ms < 0 ? 0 : ms;
+  if (ms == interval_) return;
+  interval_ = ms;
   Apply();
 }
 

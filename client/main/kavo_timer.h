@@ -1,6 +1,8 @@
 // A timer of the main window as the forms knew it: enabled and interval are
 // separate settings, an interval of 0 means the timer does not fire, and Tag
-// is the re-entry guard of its handler. Tests call Fire() instead of waiting.
+// is the re-entry guard of its handler; setting a timer's current enabled
+// state or interval again changes nothing (its next tick stays where it was).
+// Tests call Fire() instead of waiting.
 #pragma once
 
 #include <QObject>

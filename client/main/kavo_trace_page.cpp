@@ -134,6 +134,14 @@ void TKavoConfigTraceScreen::Create(QWidget*) {
   BuildExportPanel();
   Refill();
   connect(&trace_, &TKavoTrace::LineAdded, this, &TKavoConfigTraceScreen::LineAdded);
+  // A server whose handshake says "T" for its trace gets the right-click cursor.
+  connect(&f_.Session(), &TKavoSession::SystemInfoReceived, this, [this] {
+    if (!C_StringAlignGrid_Log) return;
+    if (f_.Session().SystemInfo().TraceFlag)
+      C_StringAlignGrid_Log->viewport()->setCursor(Qt::PointingHandCursor);
+    else
+      C_StringAlignGrid_Log->viewport()->unsetCursor();
+  });
   connect(&trace_, &TKavoTrace::ExportStatusChanged, this, [this](const QString& t) {
     if (C_RzPanel_ExportTraceLogStatus) C_RzPanel_ExportTraceLogStatus->setText(t);
   });
@@ -339,7 +347,7 @@ void TKavoConfigTraceScreen::C_StringAlignGrid_LogMouseDown(int row, Qt::MouseBu
   if (button == Qt::LeftButton) return;
   // A server that says its trace is not to be decoded.
   const TKavoSystemInfo& si = f_.Session().SystemInfo();
-  if (!si.Raw.isEmpty() && !si.TraceFlag) return;
+  if (!si.Raw.isEmpty() && !si.TraceDecode) return;
   QTableWidget* g = C_StringAlignGrid_Log;
   if (!g || row < 0 || row >= g->rowCount() || !g->item(row, 0) || !C_RzPanel_Decode) return;
   const QTableWidgetItem* it = g->item(row, 0);

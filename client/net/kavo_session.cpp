@@ -272,9 +272,10 @@ void TKavoSession::Process_System_Info(const QByteArray& reply) {
   sysinfo_.ServerVersion = LTxt(r, SERVER_VERSION).trimmed();
   sysinfo_.SerialNumber = LTxt(r, SERIAL_NUMBER).trimmed();
   sysinfo_.Description = LTxt(r, DESCRIPTION).trimmed();
-  // The feature flags: a run of 38 from 391, trace-log decoding first,
-  // alarms second.
+  // The trace-log flag: "T" shows the decode cursor; anything but "F"
+  // lets a right click decode. The alarms flag: on only for "T".
   sysinfo_.TraceFlag = Byte(r, TRACE_FLAG) == 'T';
+  sysinfo_.TraceDecode = Byte(r, TRACE_FLAG) != 'F';
   sysinfo_.AlarmsFlag = Byte(r, ALARMS_FLAG) == 'T';
   sysinfo_.ColdLoad = LB_BBDateTimeToDateTimeDisplay(LField(r, COLD_LOAD));
   sysinfo_.SysGen = LB_BBDateTimeToDateTimeDisplay(LField(r, SYSGEN));

@@ -25,7 +25,7 @@ struct GMT_Offset_def {
 // What the handshake reply tells.
 struct TKavoSystemInfo {
   QString SysName, BufferVersion, OSVersion, ServerVersion, SerialNumber, Description;
-  bool TraceFlag = false, AlarmsFlag = false, ThreadsFree = true;
+  bool TraceFlag = false, TraceDecode = true, AlarmsFlag = false, ThreadsFree = true;
   QString ColdLoad, SysGen, ExpandNumber, SystemTime;  // display texts
   int MaxCpu = -1;
   GMT_Offset_def Gmt;

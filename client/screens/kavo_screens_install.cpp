@@ -452,6 +452,9 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
 
   for (int c = 0; c < 16; ++c) so_screen.UT_Set_ChartColor(c, f.G_Color_Table[size_t(c)]);
   // A colour chosen on the configuration screen repaints CPU c's series.
+  f.CpuEntity = [&std_req](int cpu) {
+    return cpu >= 0 && cpu < 16 ? std_req.G_CpuData[size_t(cpu)].Entity : QByteArray();
+  };
   f.ChartColorChanged = [&so_screen](int c, int colour) {
     so_screen.UT_Set_ChartColor(c, TColor(colour));
     so_screen.Display_SO_BusyHist();

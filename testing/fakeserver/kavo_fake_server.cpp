@@ -159,8 +159,8 @@ QByteArray TKavoFakeServer::Reply201(const QByteArray& request) const {
   PutText(r, 265, 8, "123456");
   PutText(r, 357, 30, "Fake monitored system");
   PutText(r, 391, 38, QByteArray(38, 'F'));
-  if (trace_flag) r[391] = 'T';
-  if (alarms_flag) r[392] = 'T';
+  if (trace_flag) r[389] = 'T';
+  if (alarms_flag) r[390] = 'T';
   PutText(r, 429, 3, "+01");
   PutText(r, 432, 20, DateTime20(now.addDays(-3)));
   PutText(r, 452, 20, DateTime20(now.addDays(-30)));

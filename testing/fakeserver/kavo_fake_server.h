@@ -48,8 +48,8 @@ class TKavoFakeServer : public QObject {
   QString server_version = "3.55";
   int max_cpu = 3;
   bool threads_free = true;
-  // The handshake's feature flags (the first two of the run of 38 at 391):
-  // trace-log decoding and alarms.
+  // The handshake's trace-log and alarms flags ("T" at 389 and 390; blank
+  // when off).
   bool trace_flag = false, alarms_flag = false;
 
   // The monitored system behind the CPU, TMF and process requests (202, 205,

@@ -8,10 +8,12 @@
 // log, and the debug panel's Test request getting the server's fatal
 // reply. Runs alone (it starts two server families).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -21,7 +23,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/main/kavo_config_report.h"
 #include "client/main/kavo_config_status.h"
+#include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_transport.h"
 #include "client/screens/tests/kavo_program.h"
 #include "platform/auth/auth.h"
@@ -248,6 +252,96 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
     EXPECT_EQ(Cell("C_StringAlignGrid_History", 2, n), QString::number(cur * 100 / max) + "%");
   }
 
+  // ---- Report: "Save Config Info to File" with the name given; written
+  // with the reply of the 300 it sends.
+  {
+    const QString file = dir.filePath("KAVO System Info.TXT");
+    Do("reportfile " + file);
+    Do("click C_Button_ExportInfo");
+    ASSERT_TRUE(Value(KavoAskUntil(sock, "reportfile", 60000, [](const QString& a) {
+                  return Value(a).startsWith("written");
+                })).startsWith("written"));
+    const QByteArray raw = ReadFile(file);
+    EXPECT_TRUE(raw.endsWith("\r\n"));
+    const QStringList lines = QString::fromLatin1(raw).split("\r\n");
+    QStringList rules, cpus, tcp;
+    for (const QString& l : lines) {
+      if (l.startsWith("-")) {
+        rules << l.left(l.indexOf("--"));
+        EXPECT_EQ(l.size(), 79) << l.toStdString();
+      }
+      if (l.startsWith("                     CPU ")) cpus << l;
+      if (l.startsWith("                        # ")) tcp << l;
+    }
+    EXPECT_EQ(rules, QStringList({"-System Info", "-PC Info", "-Client Info", "-CPU Info", "-Server Info",
+                                  "-Server TCP/IP Info", "-Server History Info", "-Server Spooler Info",
+                                  "-Server Process Counts", "-Client Debug Info", "-Client KAVO.INI file"}))
+        << raw.left(3000).toStdString();
+    auto value = [&](const QString& label) {
+      for (const QString& l : lines)
+        if (l.startsWith(label)) return l.mid(30);
+      return QString("<none>");
+    };
+    EXPECT_EQ(value("  System Name               : "), "\\CST1");
+    EXPECT_EQ(value("  System Serial number      : "), Get("C_Panel_SysSerial text").trimmed());
+    EXPECT_EQ(value("  KAVO Collect Interval     : "), "5.00");
+    EXPECT_EQ(value("  KAVO UserID               : "), KavoCnfText(rec, 5906, 12, KavoCnfFormat::Trim));
+    // A CPU line per logical CPU of this host (the node's CPUs) whose CPU
+    // entity reply names its processor type, each field under its heading
+    // word. This server leaves the processor type text blank (type 0), so
+    // it has no CPU lines; the line's layout is checked in-process.
+    const long host = std::min(16L, sysconf(_SC_NPROCESSORS_ONLN));
+    const QByteArray cpu0 = Fetch(one.port, 202, "00");
+    ASSERT_GT(cpu0.size(), 252);
+    const bool typed = !cpu0.mid(244, 8).trimmed().isEmpty();
+    EXPECT_EQ(cpus.size(), typed ? host : 0) << cpus.join('\n').toStdString() << "\n202 of CPU 0: ["
+                                             << cpu0.mid(200, 220).toStdString() << "]";
+    const QString head = kKavoReportCpuHeading;
+    for (int i = 0; i < cpus.size(); ++i) {
+      SCOPED_TRACE(cpus[i].toStdString());
+      EXPECT_EQ(cpus[i].mid(25, 2), QString::number(i).rightJustified(2));
+      // Each field starts at its heading word (the pressure 4 into "MPressure").
+      for (const char* word : {"Description", "Type", "Model", "Memory", "Free", "MPressure"}) {
+        const int at = int(head.indexOf(word)) + (QString(word) == "MPressure" ? 4 : 0);
+        EXPECT_NE(cpus[i][at], ' ') << word;
+        EXPECT_EQ(cpus[i][at - 1], ' ') << word;
+      }
+    }
+    // The listener on the test's port and the four databases.
+    ASSERT_FALSE(tcp.isEmpty());
+    EXPECT_EQ(tcp[0], KavoReportTcpLine(1, Cell("C_StringAlignGrid_TCPIP", 0, 0), QString::number(one.port)));
+    for (int n = 1; n <= 4; ++n)
+      EXPECT_EQ(value(QString("  HST0%1DB File Name         : ").arg(n)), QString("$DATA.HIST.HST0%1DB").arg(n));
+    // The client's debug figures and the settings file.
+    EXPECT_TRUE(value("  MsgCtrl_Now  (Inuse/alloc): ").contains(QRegularExpression("^[0-9,]+ / [0-9,]+$")));
+    EXPECT_TRUE(value("  PC Memory   (Blocks/Bytes): ").contains(QRegularExpression("^[0-9,]+ / [0-9,]+$")));
+    EXPECT_TRUE(value("  Resources Free(Sys or Mem): ").contains(QRegularExpression("^[0-9]+% \\([0-9,]+kb\\)$")));
+    EXPECT_TRUE(lines.contains("  [User Settings]"));
+    EXPECT_TRUE(lines.contains("    Refresh Rate=2"));
+    // "Start Export at Startup" writes [TraceLog] into that file at once.
+    const QString iniPath = value("  KAVO.INI file Location    : ");
+    Do("set C_RzSpinEdit_ExportTraceLogCount value 7");
+    Do("click C_RzCheckBox_ExportTraceLogStartup");
+    QString iniText = QString::fromLatin1(ReadFile(iniPath));
+    EXPECT_TRUE(iniText.contains("[TraceLog]")) << iniPath.toStdString() << "\n" << iniText.toStdString();
+    EXPECT_TRUE(iniText.contains(QRegularExpression("Startup=TRUE\\s")));
+    EXPECT_TRUE(iniText.contains(QRegularExpression("Count=7\\s")));
+    Do("click C_RzCheckBox_ExportTraceLogStartup");
+    iniText = QString::fromLatin1(ReadFile(iniPath));
+    EXPECT_TRUE(iniText.contains(QRegularExpression("Startup=FALSE\\s")));
+    EXPECT_TRUE(iniText.contains(QRegularExpression("Count=100\\s")));
+    // Into a folder that cannot be written: "Data Export Failed", and the
+    // client goes on.
+    ASSERT_TRUE(QFile(dir.filePath("plain")).open(QIODevice::WriteOnly));
+    Do("reportfile " + dir.filePath("plain/sub/report.txt"));
+    Do("click C_Button_ExportInfo");
+    EXPECT_TRUE(Value(KavoAskUntil(sock, "reportfile", 60000, [](const QString& a) {
+                  return Value(a).startsWith("Data Export Failed");
+                })).startsWith("Data Export Failed"));
+    EXPECT_EQ(ReadFile(file), raw);
+    ASSERT_TRUE(Update());
+  }
+
   // ---- Logon with a user of the node's password file.
   Do("traceexportfile " + dir.filePath("all.txt"));
   Do("click Config_TabSheet_TraceLog");
@@ -311,10 +405,33 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
     if (QString l = Leak(QString("trace row %1").arg(r), rows[r]); !l.isEmpty()) leaks << l;
   // The logon request's user and password bytes (200 on) are masked in its row.
   EXPECT_EQ(rows[send240].mid(22 + 200).remove('*'), "") << rows[send240].toStdString();
-  // The server's flag block says its trace is not to be decoded ("F"): a
-  // right click on a Send row leaves the decode panel closed.
+  // The server's handshake leaves its trace flag blank (not "F"): a right
+  // click on the Send row of a 300 decodes its header, field by field the
+  // request's bytes as the client builds them.
   Do(QString("rightclick C_StringAlignGrid_Log 0 %1").arg(send300));
-  EXPECT_EQ(Get("C_RzPanel_Decode visible"), "false");
+  EXPECT_EQ(Get("C_RzPanel_Decode visible"), "true");
+  {
+    const QByteArray built = UT_Init_Msg(241, 300);
+    const QString row = rows[send300];
+    EXPECT_EQ(Get("C_RzLabel_DC_Type text"), "Send");
+    EXPECT_EQ(Get("C_RzLabel_DC_Msg_Length text"), QString::fromLatin1(built.mid(0, 6)));
+    EXPECT_EQ(Get("C_RzLabel_DC_Msg_Nbr text"), QString::fromLatin1(built.mid(6, 6)));
+    EXPECT_EQ(Get("C_RzLabel_DC_Sub_Msg_Nbr text"), "000300");
+    EXPECT_EQ(Get("C_RzLabel_DC_Header_Length text"), QString::fromLatin1(built.mid(18, 6)));
+    EXPECT_EQ(Get("C_RzLabel_DC_Request_Context text"), row.mid(22 + 45, 20).trimmed());
+    EXPECT_FALSE(Get("C_RzLabel_DC_Request_Context text").isEmpty());
+    EXPECT_EQ(Get("C_RzLabel_DC_RecordTime text"), row.left(15));
+  }
+  Do("click C_RzButton_DC_Exit");
+  // Ctrl and a left click toggle the export panel.
+  {
+    const QString shown = Get("C_RzPanel_ExportTraceLog visible");
+    Do(QString("ctrlclick C_StringAlignGrid_Log 0 %1").arg(send300));
+    EXPECT_NE(Get("C_RzPanel_ExportTraceLog visible"), shown);
+    Do(QString("ctrlclick C_StringAlignGrid_Log 0 %1").arg(send300));
+    EXPECT_EQ(Get("C_RzPanel_ExportTraceLog visible"), shown);
+    EXPECT_EQ(Get("C_RzPanel_Decode visible"), "false");
+  }
   Do("click Main_SpeedButton_Connect");  // resumed
   // The export of code 300: exactly its 4 records (two Updates' Send and Recv).
   const QList<QByteArray> exported = ReadFile(dir.filePath("300.txt")).split('\n');
@@ -361,6 +478,43 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
   ASSERT_TRUE(Update()) << Slurp(one.log);
   EXPECT_EQ(Get("C_Panel_DisableLogons text"), "F");
   EXPECT_TRUE(TabShown("Systems_TabSheet_FTP"));
+
+  // ---- The watchdog with the whole family stopped (SIGSTOP): "No
+  // Connection Timer" keeps it from firing; unchecked, it fires. The
+  // connection timeout is 3 s for this part (5 s with the refresh rate).
+  auto expired = [&] {
+    int n = 0;
+    for (const QString& r : TraceRows())
+      if (r.contains("Error> TCP/IP protection timer has expired")) ++n;
+    return n;
+  };
+  Do("click Config_TabSheet_TraceLog");
+  Do("set C_RzSpinEdit_SocketTimer value 3");
+  Do("set Debug_RzCheckBox_NoTimer checked true");
+  const int before = expired();
+  ASSERT_EQ(kill(-one.server.pid, SIGSTOP), 0);
+  // Three watchdog intervals of silence on the host's clock.
+  QElapsedTimer silent;
+  silent.start();
+  while (silent.elapsed() < 15000) {
+    EXPECT_EQ(expired(), before);
+    QThread::msleep(500);
+  }
+  EXPECT_EQ(expired(), before);
+  EXPECT_EQ(Get("Main_Panel_Status text").contains("protection timer"), false);
+  // Unchecked: the watchdog is armed again and fires.
+  QElapsedTimer armed;
+  armed.start();
+  Do("set Debug_RzCheckBox_NoTimer checked false");
+  QDeadlineTimer fire(120000);
+  while (expired() == before && !fire.hasExpired()) QThread::msleep(200);
+  const qint64 took = armed.elapsed();
+  EXPECT_GT(expired(), before) << "no watchdog in " << took << " ms";
+  EXPECT_LT(took, silent.elapsed()) << "the checked box was not given the watchdog's time";
+  ASSERT_EQ(kill(-one.server.pid, SIGCONT), 0);
+  Do("set C_RzSpinEdit_SocketTimer value 30");
+  ASSERT_EQ(Until("Main_Button_Security enabled", 120000, [](const QString& v) { return v == "true"; }), "true")
+      << Slurp(one.log);
   if (Get("Main_Button_Security text") != "SUPER.SUPER") {
     ASSERT_NO_FATAL_FAILURE(Logon());
   }

@@ -3,18 +3,26 @@
 // flag showing and hiding the FTP tab, and the change of a database's
 // maximum extents through the pop-up and the change-number panel (307).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstring>
+
+#include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "client/grid/kavo_frame.h"
 #include "client/main/kavo_change_panels.h"
+#include "client/main/kavo_config_report.h"
 #include "client/main/kavo_config_status.h"
 #include "client/main/tests/kavo_env.h"
 #include "client/net/kavo_msgctrl.h"
@@ -200,6 +208,189 @@ TEST_F(StatusPage, MaxExtentsPopupOpensTheChangePanelAndApplySends307ThenUpdates
   ok[kHdrErrorIndicator] = '2';
   screen->Process_FFAH(ok);
   EXPECT_EQ(sent.size(), 1);
+}
+
+// The report's lines: rules of 79, the CPU, TCP/IP and spooler fields under
+// the words of their heading lines, and the PC's memory from meminfo.
+TEST(ConfigReport, LinesStandUnderTheirHeadingWords) {
+  EXPECT_EQ(KavoReportRule("-System Info"), "-System Info" + QString(79 - 12, '-'));
+  EXPECT_EQ(QString(kKavoReportCpuHeading).size(), 79);
+  EXPECT_EQ(QString(kKavoReportTcpHeading).size(), 79);
+  EXPECT_EQ(QString(kKavoReportSpoolerHeading).size(), 79);
+  const QString cpuHead = kKavoReportCpuHeading;
+  for (int cpu : {3, 12}) {
+    SCOPED_TRACE(cpu);
+    const QString l = KavoReportCpuLine(cpu, " NSR-X  ", "1", "33", "4096", "1024", "2");
+    EXPECT_EQ(l.mid(25, 2), QString::number(cpu).rightJustified(2));
+    EXPECT_EQ(l.mid(30, 11), "NSR-X      ");
+    // Each field starts under its heading word (positions counted from 1).
+    const struct {
+      const char* Word;
+      int Column;
+      const char* Value;
+    } at[] = {{"Description", 31, "NSR-X"}, {"Type", 44, "1"}, {"Model", 50, "33"},
+              {"Memory", 57, "4096"},       {"Free", 65, "1024"}, {"MPressure", 75, "2"}};
+    for (const auto& a : at) {
+      // Under the word: the pressure within "MPressure", the others at its start.
+      const int word = int(cpuHead.indexOf(a.Word));
+      if (QString(a.Word) == "MPressure") {
+        EXPECT_GT(a.Column - 1, word);
+        EXPECT_LT(a.Column - 1, word + int(strlen(a.Word)));
+      } else {
+        EXPECT_EQ(word, a.Column - 1) << a.Word;
+      }
+      EXPECT_EQ(l.mid(a.Column - 1, int(strlen(a.Value))), a.Value) << a.Word;
+    }
+  }
+  // Long values are cut to their columns.
+  EXPECT_EQ(KavoReportCpuLine(0, "ABCDEFGHIJKLMN", "123456", "1", "1", "1", "0").mid(30, 14), "ABCDEFGHIJK  1");
+  const QString tcpHead = kKavoReportTcpHeading;
+  const QString t1 = KavoReportTcpLine(1, "$ZTC0", " 2000 ");
+  EXPECT_EQ(tcpHead.indexOf("Name"), 30);
+  EXPECT_EQ(tcpHead.indexOf("Port"), 42);
+  EXPECT_EQ(t1.indexOf("$ZTC0"), 30);
+  EXPECT_EQ(t1.indexOf("2000"), 42);
+  EXPECT_TRUE(t1.endsWith("2000"));
+  EXPECT_EQ(KavoReportTcpLine(12, "$ZTC0", "2000").indexOf("$ZTC0"), 31);  // one further right
+  const QString spHead = kKavoReportSpoolerHeading;
+  for (const char* label : {"Spooler", "SpoolerPlus"}) {
+    const QString l = KavoReportSpoolerLine(label, 1, "$SPLS", "T");
+    EXPECT_EQ(l.indexOf("$SPLS"), spHead.indexOf("Name")) << label;
+    EXPECT_EQ(l.lastIndexOf("T"), spHead.indexOf("Found")) << label;
+    EXPECT_TRUE(l.startsWith(QString(" ").repeated(26 - int(strlen(label)) - 3) + label + " # 1 : ")) << l.toStdString();
+  }
+  KavoHome home;
+  KavoHome::Write(home.Path("meminfo"), "MemTotal:       16000 kB\nMemFree:  100 kB\nMemAvailable:    4000 kB\n"
+                                        "SwapTotal:       2048 kB\nSwapFree:        1024 kB\n");
+  const KavoPcMemory m = KavoReadPcMemory(home.Path("meminfo"));
+  EXPECT_TRUE(m.ok);
+  EXPECT_EQ(m.Total, 16000 * 1024);
+  EXPECT_EQ(m.Available, 4000 * 1024);
+  EXPECT_EQ(m.SwapTotal, 2048 * 1024);
+  EXPECT_EQ(m.SwapFree, 1024 * 1024);
+  EXPECT_FALSE(KavoReadPcMemory(home.Path("none")).ok);
+}
+
+// "Save Config Info to File": the chosen name, a 300, and the report with
+// the next good reply (an error reply keeps the ask); a report that cannot
+// be written shows "Data Export Failed" and the page goes on.
+TEST_F(StatusPage, SaveConfigInfoWritesTheReportWithTheNextGoodReply) {
+  QString title, folder, name;
+  const QString target = home.Path("out/KAVO System Info.TXT");
+  QDir().mkpath(home.Path("out"));
+  screen->ChooseReportFile = [&](const QString& t, const QString& d, const QString& n, const QString&) {
+    title = t, folder = d, name = n;
+    return target;
+  };
+  // Two CPUs with a description, one without.
+  f->CpuEntity = [](int cpu) {
+    QByteArray e(1986, ' ');
+    if (cpu == 0 || cpu == 10) {
+      Put(e, 244, "NSR-X   ");
+      Put(e, 391, "000001");
+      Put(e, 397, "000033");
+      Put(e, 321, "0000004096");
+      Put(e, 341, "0000001024");
+      Put(e, 403, "00003");
+    }
+    return e;
+  };
+  QStringList shown;
+  f->ShowMessage = [&](const QString& t, const QString& m) { shown << t + ": " + m; };
+  f->C<QCheckBox>("C_CheckBox_Start_User")->setChecked(false);
+  f->C<QLineEdit>("C_Edit_Start_User")->setText("  /some/folder ");
+  screen->C_Button_ExportInfo->click();
+  EXPECT_EQ(title, "Save to what FileName?");
+  EXPECT_EQ(name, "KAVO System Info");
+  EXPECT_EQ(folder, f->G_Export_Path.isEmpty() ? f->Folders.Desktop : f->G_Export_Path);
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0].mid(kHdrSubMsgNbr, 6), "000300");
+  QByteArray err = Reply300();
+  err[kHdrErrorIndicator] = '2';
+  screen->Process_SC1(err);
+  EXPECT_FALSE(QFile::exists(target));
+  EXPECT_TRUE(screen->ReportRequested);
+  QByteArray r = Reply300();
+  Put(r, 5906, "SUPER.SUPER ");
+  Put(r, 5918, "G07");
+  Put(r, 5921, "AAB  ");
+  Put(r, 5842, "0000000001");
+  Put(r, 5891, "00012");
+  Put(r, 5872, "0000000000000000007");
+  screen->Process_SC1(r);
+  EXPECT_FALSE(screen->ReportRequested);
+  const QByteArray raw = KavoHome::Read(target);
+  ASSERT_FALSE(raw.isEmpty());
+  EXPECT_TRUE(raw.endsWith("\r\n"));
+  const QStringList lines = QString::fromLatin1(raw).split("\r\n");
+  EXPECT_TRUE(lines[0].startsWith("KAVO Configuration Info       "));
+  // The sections in their order, each rule 79 long.
+  QStringList rules;
+  for (const QString& l : lines)
+    if (l.startsWith("-")) {
+      rules << l.left(l.indexOf("--"));
+      EXPECT_EQ(l.size(), 79) << l.toStdString();
+    }
+  const QStringList order = {"-System Info", "-PC Info", "-Client Info", "-CPU Info", "-Server Info",
+                             "-Server TCP/IP Info", "-Server History Info", "-Server Spooler Info",
+                             "-Server Process Counts", "-Client Debug Info", "-Client KAVO.INI file"};
+  EXPECT_EQ(rules.mid(0, order.size()), order);
+  auto line = [&](const QString& label) {
+    for (const QString& l : lines)
+      if (l.startsWith(label)) return l.mid(30);
+    return QString("<none>");
+  };
+  EXPECT_EQ(line("  Measure Version/Release   : "), "G07 / AAB");
+  EXPECT_EQ(line("  KAVO UserID               : "), "SUPER.SUPER");
+  EXPECT_EQ(line("  KAVO Collect Interval     : "), "5.00");
+  EXPECT_EQ(line("    - Batch                 : "), "150");
+  EXPECT_EQ(line("  Auto-Start User           : "), "n/a  using ini at /some/folder");
+  EXPECT_EQ(line("  Spooler Processes         : "), "1");
+  EXPECT_EQ(line("  SubType 30 Error Last     : "), "12   count : 7");
+  EXPECT_EQ(line("  HST01DB File Name         : "), "$DATA.KAVOHIST.HST01DB.");
+  EXPECT_EQ(line("          Extents(Alloc/Max): "), "12 / 200");
+  EXPECT_TRUE(line("  Total Physical Memory     : ").contains(QRegularExpression("^[0-9][0-9,]*$")));
+  EXPECT_TRUE(line("  Resources Free(Sys or Mem): ").contains(QRegularExpression("^[0-9]+% \\([0-9,]+kb\\)$")));
+  EXPECT_TRUE(line("  Screen Size       (Pixels): ").contains(" x "));
+  // CPUs 0 and 10; the listener and the spooler.
+  QStringList cpus;
+  for (const QString& l : lines)
+    if (l.startsWith("                     CPU ")) cpus << l;
+  ASSERT_EQ(cpus.size(), 2);
+  EXPECT_EQ(cpus[0], KavoReportCpuLine(0, "NSR-X", "1", "33", "4096", "1024", "3"));
+  EXPECT_EQ(cpus[1].mid(25, 2), "10");
+  EXPECT_TRUE(lines.contains(KavoReportTcpLine(1, "$ZTC0", "2000")));
+  EXPECT_TRUE(lines.contains(KavoReportSpoolerLine("Spooler", 1, "$SPLS", "T")));
+  // The settings file's lines: sections by 2 blanks, the rest by 4.
+  EXPECT_TRUE(lines.contains("  [User Settings]"));
+  EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+  // Into a folder that cannot be written: the message, and the page goes on.
+  KavoHome::Write(home.Path("plain"), "x");
+  const QString bad = home.Path("plain/sub/report.txt");
+  screen->ChooseReportFile = [&](const QString&, const QString&, const QString&, const QString&) { return bad; };
+  screen->C_Button_ExportInfo->click();
+  screen->Process_SC1(Reply300());
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].startsWith("Data Export Failed: PC File I/O Error occured:")) << shown[0].toStdString();
+  EXPECT_FALSE(screen->ReportRequested);
+  EXPECT_EQ(KavoHome::Read(target), raw);
+  EXPECT_TRUE(Text("C_Panel_ServerStatus").startsWith(" data collected "));
+  // Where the folder's mode stops the write, the earlier report stays whole.
+  if (geteuid() != 0) {
+    QFile::setPermissions(home.Path("out"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    screen->ChooseReportFile = [&](const QString&, const QString&, const QString&, const QString&) { return target; };
+    screen->C_Button_ExportInfo->click();
+    screen->Process_SC1(Reply300());
+    QFile::setPermissions(home.Path("out"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(KavoHome::Read(target), raw);
+  }
+  // Cancelled: nothing is asked for.
+  sent.clear();
+  screen->ChooseReportFile = [](const QString&, const QString&, const QString&, const QString&) { return QString(); };
+  screen->C_Button_ExportInfo->click();
+  EXPECT_TRUE(sent.isEmpty());
+  EXPECT_FALSE(screen->ReportRequested);
 }
 
 }  // namespace

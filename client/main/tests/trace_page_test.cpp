@@ -180,6 +180,36 @@ TEST_F(TracePageWindow, GridShowsTheRingInColourAndAButtonOtherThanLeftDecodes) 
   EXPECT_TRUE(Grid()->item(Grid()->rowCount() - 1, 0)->text().endsWith("line " + QString::number(trace.RowCount() + 4)));
 }
 
+// The handshake's trace flag at 389: "F" stops the decode, a blank (as the
+// server sends it) or "T" lets it, and "T" gives the right-click cursor. The
+// run of "F" from 391 does not count.
+TEST_F(TracePageWindow, TheHandshakesTraceFlagDecidesDecodeAndCursor) {
+  trace.Add_Trace_with_buffer("Send> ", Request(207));
+  const int send = FindRow("Send> ");
+  ASSERT_GE(send, 0);
+  struct Case {
+    char flag;
+    bool decodes, cursor;
+  };
+  for (Case c : {Case{'F', false, false}, Case{' ', true, false}, Case{'T', true, true}}) {
+    SCOPED_TRACE(std::string(1, c.flag));
+    QByteArray r = UT_Init_Msg(786, 201);
+    PutText(r, 241, 8, QByteArray("\\TEST1"));
+    PutText(r, 249, 5, QByteArray("19.72"));
+    PutText(r, 391, 38, QByteArray(38, 'F'));
+    r[389] = c.flag;
+    r[785] = '<';
+    f->Session().Process_System_Info(r);
+    screen->C_RzButton_DC_Exit->click();
+    Click(send, Qt::RightButton);
+    EXPECT_EQ(screen->C_RzPanel_Decode->isVisible(), c.decodes);
+    if (c.decodes) {
+      EXPECT_EQ(f->C<QLabel>("C_RzLabel_DC_Sub_Msg_Nbr")->text(), "000207");
+    }
+    EXPECT_EQ(Grid()->viewport()->cursor().shape() == Qt::PointingHandCursor, c.cursor);
+  }
+}
+
 TEST_F(TracePageWindow, TheLogonSecretsReachNeitherGridNorDecodeNorExport) {
   const QByteArray user = "SUPER.OPER", password = "Pa55word$x";
   const QByteArray eu = QByteArray::fromStdString(LB_Encrypt(user.constData(), int(user.size())));

@@ -69,4 +69,30 @@ TEST(Watchdog, SilentServerTripsItAndTheClockReconnects) {
   EXPECT_EQ(f->Main_Timer_Socket->Interval(), 1000);
 }
 
+// The window's own running timers, on the real clock: the 1-second timer
+// sets the watchdog poll's interval on every tick, and the poll still comes
+// round and trips the watchdog of a silent server.
+TEST(Watchdog, TheRunningTimersTripItOnTheRealClock) {
+  KavoHome home;
+  TKavoFakeServer server;
+  ASSERT_TRUE(server.Listen(0));
+  server.SetSilent(true);
+  auto f = StartKavo();
+  TKavoSession& s = f->Session();
+  s.SetRefreshRate(1);
+  s.SetConnectionTimeout(1);
+  s.SetSystem("\\FAKE1", "127.0.0.1", server.Port());
+  s.KavoSocket_Main_Open();
+  ASSERT_TRUE(WaitFor([&] { return s.Socket().IsActive() && server.CountOf(201) == 1; }, 30000));
+  ASSERT_TRUE(f->Main_Timer_1_second->Running());
+  ASSERT_TRUE(f->Main_Timer_Socket->Running());
+  auto tripped = [&] {
+    for (int i = 0; i < s.TraceLog().RowCount(); ++i)
+      if (s.TraceLog().Row(i).contains("Error> TCP/IP protection timer has expired")) return true;
+    return false;
+  };
+  // Two seconds of silence and a poll; the deadline is for a busy host.
+  EXPECT_TRUE(WaitFor(tripped, 60000));
+}
+
 }  // namespace

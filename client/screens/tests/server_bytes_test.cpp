@@ -466,7 +466,10 @@ TEST_F(ServerBytes, SystemInfoDecodesInTheSession) {
   EXPECT_EQ(i.ExpandNumber, "7");
   EXPECT_EQ(i.MaxCpu, 3);
   EXPECT_TRUE(i.ThreadsFree);  // 2 connections of 7
+  // Bytes 389 and 390 are blank: the trace decodes, without its cursor; no alarms.
   EXPECT_FALSE(i.TraceFlag);
+  EXPECT_TRUE(i.TraceDecode);
+  EXPECT_FALSE(i.AlarmsFlag);
   EXPECT_EQ(i.Gmt.Sign, "+");  // the test runs in UTC
   EXPECT_EQ(i.Gmt.Hours, 0);
   EXPECT_FALSE(i.SystemTime.isEmpty());

@@ -14,38 +14,51 @@ QByteArray Request201() {
   return m;
 }
 
-TEST(ServerFields, HandshakeFlagsAreTheFirstTwoOfTheServersFlagRun) {
+TEST(ServerFields, HandshakeFlagsStandBeforeTheServersFlagRun) {
   TKavoFakeServer f;
   QByteArray r = f.Reply201(Request201());
-  // Bytes 387 to 390 are blank; 38 flags from 391, all "F".
+  // As the server writes it: bytes 387 to 390 blank, 38 "F" from 391. A
+  // blank trace flag lets the trace decode; no cursor, no alarms.
   EXPECT_EQ(r.mid(387, 4), "    ");
   EXPECT_EQ(r.mid(391, 38), QByteArray(38, 'F'));
   {
     TKavoSession s;
     s.Process_System_Info(r);
     EXPECT_FALSE(s.SystemInfo().TraceFlag);
+    EXPECT_TRUE(s.SystemInfo().TraceDecode);
     EXPECT_FALSE(s.SystemInfo().AlarmsFlag);
     EXPECT_EQ(s.SystemInfo().MaxCpu, 3);
   }
   struct Case {
-    bool trace, alarms;
+    char trace, alarms;
+    bool cursor, decode, alarms_on;
   };
-  for (Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
-    f.trace_flag = c.trace;
-    f.alarms_flag = c.alarms;
+  for (Case c : {Case{'T', ' ', true, true, false}, Case{' ', 'T', false, true, true},
+                 Case{'F', 'F', false, false, false}, Case{'T', 'T', true, true, true}}) {
+    SCOPED_TRACE((std::string{c.trace, c.alarms}));
+    QByteArray m = f.Reply201(Request201());
+    m[389] = c.trace;
+    m[390] = c.alarms;
     TKavoSession s;
-    s.Process_System_Info(f.Reply201(Request201()));
-    EXPECT_EQ(s.SystemInfo().TraceFlag, c.trace);
-    EXPECT_EQ(s.SystemInfo().AlarmsFlag, c.alarms);
+    s.Process_System_Info(m);
+    EXPECT_EQ(s.SystemInfo().TraceFlag, c.cursor);
+    EXPECT_EQ(s.SystemInfo().TraceDecode, c.decode);
+    EXPECT_EQ(s.SystemInfo().AlarmsFlag, c.alarms_on);
   }
-  // 'T' in the blank bytes before the run enables nothing.
-  QByteArray old = f.Reply201(Request201());
-  old[389] = old[390] = 'T';
-  old[391] = old[392] = 'F';
+  // The fake server's switches set those two bytes.
+  f.trace_flag = f.alarms_flag = true;
   TKavoSession s;
-  s.Process_System_Info(old);
-  EXPECT_FALSE(s.SystemInfo().TraceFlag);
-  EXPECT_FALSE(s.SystemInfo().AlarmsFlag);
+  s.Process_System_Info(f.Reply201(Request201()));
+  EXPECT_TRUE(s.SystemInfo().TraceFlag);
+  EXPECT_TRUE(s.SystemInfo().AlarmsFlag);
+  // "T" in the run from 391 enables nothing.
+  QByteArray run = f.Reply201(Request201());
+  run[389] = run[390] = ' ';
+  run[391] = run[392] = 'T';
+  TKavoSession t;
+  t.Process_System_Info(run);
+  EXPECT_FALSE(t.SystemInfo().TraceFlag);
+  EXPECT_FALSE(t.SystemInfo().AlarmsFlag);
 }
 
 TEST(ServerFields, LogonAnswersTheUsersNumbersOrTheAuthenticationError) {

@@ -183,6 +183,9 @@ KAVO_LAYOUT(ROW180, 0, 180, -1, KAVO_LAYOUT_ROW180)
 KAVO_LAYOUT(ROW56, 0, 56, -1, KAVO_LAYOUT_ROW56)
 
 // ---- System information -----------------------------------------------------------
+// 201: bytes 387 to 390 stay blank; the client reads its trace-decode and
+// alarms flags from 389 and 390 (a blank there is neither "T" nor "F"). The
+// run of 38 "F" from 391 carries no flag the client reads.
 #define KAVO_LAYOUT_201(F)                 \
   F(NODE_NAME, 241, 8, 'T', 1, 0)          \
   F(LAYOUT_VERSION, 249, 5, 'T', 1, 0)     \
@@ -190,9 +193,9 @@ KAVO_LAYOUT(ROW56, 0, 56, -1, KAVO_LAYOUT_ROW56)
   F(SERVER_VERSION, 260, 5, 'T', 1, 0)     \
   F(SERIAL_NUMBER, 265, 8, 'T', 1, 0)      \
   F(DESCRIPTION, 357, 30, 'T', 1, 0)       \
+  F(TRACE_FLAG, 389, 1, 'C', 1, 0)         \
+  F(ALARMS_FLAG, 390, 1, 'C', 1, 0)        \
   F(FLAGS, 391, 38, 'F', 1, 0)             \
-  F(TRACE_FLAG, 391, 1, 'F', 1, 0)         \
-  F(ALARMS_FLAG, 392, 1, 'F', 1, 0)        \
   F(GMT_SIGN_OLD, 429, 1, 'C', 1, 0)       \
   F(GMT_HOURS_OLD, 430, 2, 'N', 1, 0)      \
   F(COLD_LOAD, 432, 20, 'S', 1, 0)         \
