@@ -9,6 +9,7 @@
 #include "client/main/kavo_config_actions.h"
 #include "client/main/kavo_security.h"
 #include "client/main/kavo_first_use.h"
+#include "client/platform/kavo_cail.h"
 #include "client/platform/kavo_desktop.h"
 #include "client/net/kavo_lib.h"
 
@@ -253,6 +254,7 @@ void TForm_KAVO::Main() {
     QTimer::singleShot(0, qApp, [] { QApplication::exit(2); });
     return;
   }
+  Init_Validate();
   // The connection to the selected system, then the timers.
   session_->SetRefreshRate(Settings.RefreshMs / 1000);
   session_->SetConnectionTimeout(Settings.ConnectionTimeoutMs / 1000);
@@ -264,6 +266,23 @@ void TForm_KAVO::Main() {
   if (QScreen* s = screen(); s && s->depth() < 24)
     if (ShowMessage)
       ShowMessage("KAVO", "For all features to work correctly\nPC display must be set to at least 24-bit color (16 million+ colors)");
+}
+
+void TForm_KAVO::Init_Validate() {
+  QString why;
+  const KavoCailState st = KavoCailValidate(QCoreApplication::applicationDirPath() + "/Cail/", &CailVersion, &why);
+  QWidget* sheet = C("Systems_TabSheet_Emulators");
+  if (sheet) sheet->setProperty("kavoCailVersion", CailVersion);
+  if (st != KavoCailState::NoModule && st != KavoCailState::RegisterFailed) return;
+  if (st == KavoCailState::RegisterFailed) {
+    Add_Actions_Trace("Emulation control not registered: " + why);
+    if (ShowMessage) ShowMessage("KAVO", "Unable to register the CAIL Emulator OCX\nEmulators will be disabled");
+  }
+  for (QWidget* p = sheet ? sheet->parentWidget() : nullptr; p; p = p->parentWidget())
+    if (auto* t = qobject_cast<QTabWidget*>(p)) {
+      if (const int i = t->indexOf(sheet); i >= 0) t->setTabVisible(i, false);
+      break;
+    }
 }
 
 void TForm_KAVO::Fatal(const QString& first_line) {

@@ -166,6 +166,12 @@ class TForm_KAVO : public QMainWindow {
   // Start-up: run once at the first activation (tests call it directly).
   void Main();
   bool Initialize();
+  // Once after Initialize: the emulation control registered (or registered
+  // now from the folder Cail/ beside the program), else the Emulators tab
+  // hidden, with a warning when its registration failed. CailVersion is the
+  // control's version read then (-1 when none).
+  void Init_Validate();
+  int CailVersion = -1;
   bool Started() const { return started_; }
 
   // Pages.

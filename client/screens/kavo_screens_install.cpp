@@ -40,7 +40,7 @@
 #include "client/screens/kavo_sqlmp_screens.h"
 #include "client/screens/kavo_subsys_lists.h"
 #include "client/screens/kavo_systems_screen.h"
-#include "client/terminal/kavo_vt100_screen.h"
+#include "client/screens/kavo_vt100_screen.h"
 #include "client/views/kavo_views.h"
 
 namespace {

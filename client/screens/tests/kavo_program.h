@@ -71,9 +71,9 @@ inline QString KavoAskUntil(const QString& sock, const QString& line, int ms,
 // Starts the program with dir as its home and settings folder, KAVO.ini
 // holding ini, with the program's arguments args; the hook's socket is
 // dir/kavo.sock. False when the settings cannot be written or the program
-// does not start.
+// does not start. program: another copy of the program to start.
 inline bool KavoStartWith(QProcess& p, const QString& dir, const QByteArray& ini_text, const QStringList& args,
-                          QString* sock) {
+                          QString* sock, const QString& program = QString()) {
   QDir().mkpath(dir + "/windows");
   if (!ini_text.isNull()) {  // a null text: no settings file, the client's first start
     QFile ini(dir + "/windows/KAVO.ini");
@@ -95,7 +95,7 @@ inline bool KavoStartWith(QProcess& p, const QString& dir, const QByteArray& ini
   e.insert("KAVO_AUTOMATION", *sock);
   e.remove("KAVO_NODE");  // the client is no process of a test's node
   p.setProcessEnvironment(e);
-  p.start(QString(KAVO_BIN), args);
+  p.start(program.isEmpty() ? QString(KAVO_BIN) : program, args);
   if (!p.waitForStarted(10000)) return false;
   // The window's start-up runs before its event loop, so on a busy host the
   // hook answers only some time after the program starts: the first request

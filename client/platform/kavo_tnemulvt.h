@@ -6,8 +6,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "client/terminal/kavo_telnet.h"
-#include "client/terminal/kavo_terminal.h"
+#include "client/platform/kavo_telnet.h"
+#include "client/platform/kavo_terminal.h"
 
 // The control's options; its text is "Key=value" pairs joined by ";".
 struct TTnEmulVTOptions {

@@ -31,6 +31,9 @@ class TKavoTerminal : public QWidget {
   Q_PROPERTY(bool LocalEcho READ LocalEcho WRITE SetLocalEcho)
   // Text typed through the automation hook ("set OV_TnEmulVT kavoType ls").
   Q_PROPERTY(QString kavoType READ Empty WRITE TypeText)
+  // The size as "rows x columns" ("43x132"), as the options set it; a text
+  // of another form is ignored.
+  Q_PROPERTY(QString kavoSize READ SizeText WRITE SetSizeText)
 
  public:
   static constexpr int kMaxScrollback = 10000;
@@ -41,6 +44,8 @@ class TKavoTerminal : public QWidget {
   int Cols() const { return cols_; }
   // A new size (rows 2..200, columns 2..500); SizeChanged follows when it changed.
   void SetSize(int rows, int cols);
+  QString SizeText() const { return QString("%1x%2").arg(rows_).arg(cols_); }
+  void SetSizeText(const QString& rows_x_cols);
   int ScrollbackRows() const { return sb_max_; }
   void SetScrollbackRows(int n);
   int ScrollbackCount() const { return int(scrollback_.size()); }

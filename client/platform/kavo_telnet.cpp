@@ -1,4 +1,4 @@
-#include "client/terminal/kavo_telnet.h"
+#include "client/platform/kavo_telnet.h"
 
 #include <netdb.h>
 

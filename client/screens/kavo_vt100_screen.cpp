@@ -1,4 +1,4 @@
-#include "client/terminal/kavo_vt100_screen.h"
+#include "client/screens/kavo_vt100_screen.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "client/main/kavo_form.h"
-#include "client/terminal/kavo_tnemulvt.h"
+#include "client/platform/kavo_tnemulvt.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "client/terminal/kavo_tnemulvt.h"
+#include "client/platform/kavo_tnemulvt.h"
 
 #include <QCheckBox>
 #include <QDialog>

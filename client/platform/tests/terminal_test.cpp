@@ -8,7 +8,7 @@
 
 #include <random>
 
-#include "client/terminal/kavo_terminal.h"
+#include "client/platform/kavo_terminal.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -111,6 +111,12 @@ TEST(Terminal, ResizeReportsTheNewSizeOnceAndKeepsTheText) {
   EXPECT_EQ(t.Rows(), 43);
   EXPECT_EQ(t.Cols(), 132);
   EXPECT_TRUE(t.ScreenText().startsWith("top line"));
+  // The size as text: "rows x columns"; any other text changes nothing.
+  for (const char* bad : {"", "43", "ax80", "43x", "43x132x1"}) t.SetSizeText(bad);
+  EXPECT_EQ(sized.size(), 1);
+  t.SetSizeText("50x150");
+  EXPECT_EQ(t.SizeText(), "50x150");
+  EXPECT_EQ(sized.size(), 2);
 }
 
 TEST(Terminal, ARandomByteStreamLeavesTheTerminalWorking) {

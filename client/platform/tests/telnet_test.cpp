@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "client/terminal/kavo_tnemulvt.h"
+#include "client/platform/kavo_tnemulvt.h"
 #include "testing/telnet_peer.h"
 
 namespace {

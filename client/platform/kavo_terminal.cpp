@@ -1,4 +1,4 @@
-#include "client/terminal/kavo_terminal.h"
+#include "client/platform/kavo_terminal.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -141,6 +141,13 @@ void TKavoTerminal::SetSize(int rows, int cols) {
   updateGeometry();
   update();
   emit SizeChanged(rows_, cols_);
+}
+
+void TKavoTerminal::SetSizeText(const QString& rows_x_cols) {
+  const QStringList p = rows_x_cols.trimmed().split('x');
+  bool ok_r = false, ok_c = false;
+  const int r = p.size() == 2 ? p[0].toInt(&ok_r) : 0, c = p.size() == 2 ? p[1].toInt(&ok_c) : 0;
+  if (ok_r && ok_c) SetSize(r, c);
 }
 
 void TKavoTerminal::SetEightBit(bool on) { vterm_set_utf8(vt_, on ? 0 : 1); }

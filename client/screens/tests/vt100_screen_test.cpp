@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "client/main/tests/kavo_env.h"
-#include "client/terminal/kavo_tnemulvt.h"
-#include "client/terminal/kavo_vt100_screen.h"
+#include "client/platform/kavo_tnemulvt.h"
+#include "client/screens/kavo_vt100_screen.h"
 #include "testing/telnet_peer.h"
 
 namespace {
