@@ -113,12 +113,7 @@ struct ProcessFamily : ::testing::Test {
   QProcess child;
 
   void SetUp() override { ASSERT_TRUE(g_family->up) << "the family did not start"; }
-  void TearDown() override {
-    if (child.state() != QProcess::NotRunning) {
-      child.kill();
-      child.waitForFinished(5000);
-    }
-  }
+  void TearDown() override { EndChild(); }
   // A grid's store through the hook: the header, then one row of cells per record.
   std::vector<QStringList> DumpOf(const QString& grid) {
     const QString file = dir.path() + "/" + grid + ".dump";
@@ -168,9 +163,19 @@ struct ProcessFamily : ::testing::Test {
       if (d[i].value(67).trimmed().toLongLong() == pid) return &d[i];
     return nullptr;
   }
+  void EndChild() {
+    if (child.state() != QProcess::NotRunning) {
+      child.kill();
+      child.waitForFinished(5000);
+    }
+  }
+  // The parts of the one test, each with a child of its own.
+  void AllProcessesTreesAndVadAru();
+  void ProcessEntityAndProcessH();
+  void ProcessDetail();
 };
 
-TEST_F(ProcessFamily, AllProcessesTreesAndVadAruOnTheHostsProcesses) {
+void ProcessFamily::AllProcessesTreesAndVadAru() {
   // The test's child, with a child of its own.
   child.start("/bin/sh", {"-c", "sleep 300 & wait"});
   ASSERT_TRUE(child.waitForStarted());
@@ -344,7 +349,7 @@ TEST_F(ProcessFamily, AllProcessesTreesAndVadAruOnTheHostsProcesses) {
 // ProcessH fills its grid from the node's histogram for the child (three
 // procedures in the rate file, most samples first), leaves the rows after
 // them empty, and prints its listing to an injected PDF printer.
-TEST_F(ProcessFamily, ProcessEntityAndProcessHOfAChildThatStartsToBurn) {
+void ProcessFamily::ProcessEntityAndProcessH() {
   child.start("taskset", {"-c", QString::number(OwnCore()), "/bin/sh", "-c",
                           "read go; exec awk 'BEGIN { while (1) { s = \"x\"; for (i = 0; i < 25; i++) s = s s } }'"});
   ASSERT_TRUE(child.waitForStarted());
@@ -381,13 +386,11 @@ TEST_F(ProcessFamily, ProcessEntityAndProcessHOfAChildThatStartsToBurn) {
   };
   auto number = [](QString t) { return t.remove('%').remove(',').trimmed().toDouble(); };
   QStringList pe;
-  KavoAskUntil(sock, "page", 60000, [&](const QString&) { return (pe = pe_row()).value(5).endsWith('%'); });
-  ASSERT_TRUE(pe.value(5).endsWith('%')) << "status: " << Value(KavoAsk(sock, "get PE_Panel_Status text")).toStdString()
-                                         << " rows: " << [&] {
-                                              QStringList l;
-                                              for (const QStringList& r : DumpOf("PE_KavoGrid")) l << r.mid(0, 12).join('|');
-                                              return l.join('\n').toStdString();
-                                            }();
+  KavoAskUntil(sock, "page", 30000, [&](const QString&) { return (pe = pe_row()).value(5).endsWith('%'); });
+  // The idle child's row (every record asked for); without it, its busy is 0.
+  if (!pe.value(5).endsWith('%'))
+    ADD_FAILURE() << "no row of the idle child: status " << Value(KavoAsk(sock, "get PE_Panel_Status text")).toStdString()
+                  << ", all records " << Value(KavoAsk(sock, "get PE_RzCheckBox_AllRecs checked")).toStdString();
   const double idle = number(pe.value(5));
   const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
   const auto cpu_ticks = [&] {
@@ -478,7 +481,7 @@ TEST_F(ProcessFamily, ProcessEntityAndProcessHOfAChildThatStartsToBurn) {
 // header reply sends, and once the child burns its core, the process
 // counters moving with it (busy and dispatches up from the idle child's),
 // rated or raw at the Rated box with no new request.
-TEST_F(ProcessFamily, ProcessDetailShowsTheChildsHeaderAndCounters) {
+void ProcessFamily::ProcessDetail() {
   const std::string sub = node.root() + "/vol/DATA/PDTEST";
   QDir().mkpath(QString::fromStdString(sub));
   for (const char* n : {"ONE", "TWO"}) std::ofstream(sub + "/" + n) << "data\n";
@@ -518,7 +521,8 @@ TEST_F(ProcessFamily, ProcessDetailShowsTheChildsHeaderAndCounters) {
   };
   std::set<QString> held;
   KavoAskUntil(sock, "page", 60000, [&](const QString&) { return (held = files()) == two; });
-  EXPECT_EQ(held, two) << "status: " << Value(KavoAsk(sock, "get MPFE_Panel_Status text")).toStdString();
+  EXPECT_EQ(held, two) << "status: " << Value(KavoAsk(sock, "get MPFE_Panel_Status text")).toStdString() << " displays "
+                       << Value(KavoAsk(sock, "get MPFE_Screen kavoDisplays")).toStdString();
   // Two more windows: the stream goes on, with the same files and no error.
   const int shown = Value(KavoAsk(sock, "get MPFE_Screen kavoDisplays")).toInt();
   KavoAskUntil(sock, "get MPFE_Screen kavoDisplays", 60000,
@@ -563,6 +567,20 @@ TEST_F(ProcessFamily, ProcessDetailShowsTheChildsHeaderAndCounters) {
   EXPECT_FALSE(raw.isEmpty());
   ASSERT_EQ(KavoAsk(sock, "click MP_RzCheckBox_Rated"), "ok");
   EXPECT_TRUE(label("MP_RzLabel_cpu_busy_time").endsWith('%'));
+}
+
+// Every part on the one family (a family costs its start-up once).
+TEST_F(ProcessFamily, AllProcessesProcessEntityProcessHVadAruAndProcessDetail) {
+  const std::pair<const char*, void (ProcessFamily::*)()> parts[] = {
+      {"All Processes, the trees and VadAru", &ProcessFamily::AllProcessesTreesAndVadAru},
+      {"Process Entity and ProcessH Entity", &ProcessFamily::ProcessEntityAndProcessH},
+      {"Process Detail", &ProcessFamily::ProcessDetail},
+  };
+  for (const auto& [name, part] : parts) {
+    SCOPED_TRACE(name);
+    (this->*part)();
+    EndChild();
+  }
 }
 
 }  // namespace
