@@ -1576,6 +1576,21 @@ TKavoProcessScreens* KavoProcessScreens_Install(TForm_KAVO& f, TKavoStdRequests&
     }
     *answer = f.Switch_Page(a.value(1), text) ? "ok" : "error no such switch";
   });
+  // "mhprinter <file.pdf>": ProcessH's listing goes to a printer that writes
+  // that PDF file, its dialog always accepted.
+  KavoAutomation::AddCommand("mhprinter", [s](const QStringList& a, QString* answer) {
+    if (a.size() != 2) {
+      *answer = "error usage: mhprinter <file.pdf>";
+      return;
+    }
+    const QString path = a[1];
+    s->AskPrinter = [path](QPrinter& p) {
+      p.setOutputFormat(QPrinter::PdfFormat);
+      p.setOutputFileName(path);
+      return true;
+    };
+    *answer = "ok";
+  });
   return s;
 }
 

@@ -5,9 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/base/errors.h"
 #include "platform/names/names.h"
 #include "platform/node/node.h"
+#include "platform/proc/proc.h"
 #include "runtime/lb_string.h"
 #include "util/ut_field.h"
 #include "util/ut_parse.h"
@@ -333,6 +336,53 @@ int16_t UT_QUALIFY_TO_KAVO_SUBVOL(char* name, int16_t maximum, int16_t* length) 
 
 void UT_MEASF_SEQUENCE_RESET() { g.measf_seq = 0; }
 
+namespace {
+
+// The process's own name ("$X0AB", "\NODE.$X0AB", or "$:cpu:pin:seq" for
+// a process without one), read once per process.
+std::string own_process_name() {
+  static pid_t read_by = 0;
+  static std::string name;
+  if (read_by != getpid()) {
+    int16_t h[10];
+    char buf[64];
+    int16_t n = 0;
+    name.clear();
+    if (PROCESSHANDLE_GETMINE_(h) == FEOK && PROCESSHANDLE_TO_FILENAME_(h, buf, 47, &n) == FEOK)
+      name.assign(buf, static_cast<size_t>(std::clamp<int16_t>(n, 0, 47)));
+    read_by = getpid();
+  }
+  return name;
+}
+
+// The five characters that make a request measurement's data file this
+// process's own: those after the '$' of its name (the one set for it, else
+// its own). Every process of the node takes names from the same subvolume
+// and the same sequence numbers, and a start stops whatever measurement
+// uses its new name, so two processes must never make the same one: a
+// process whose name is no name of one to five letters and digits (an
+// unnamed process, a longer name) takes its pid in five base-36 digits
+// instead, which start with a digit (a pid stays below 3 x 36^4), as no
+// process name does.
+std::string measf_owner() {
+  std::string pn = g.process_name.empty() ? own_process_name() : g.process_name;
+  size_t dollar = pn.rfind('$');
+  std::string part = dollar == std::string::npos ? std::string() : pn.substr(dollar + 1);
+  bool named = !part.empty() && part.size() <= 5 && std::isalpha(static_cast<unsigned char>(part[0]));
+  for (char c : part) named = named && std::isalnum(static_cast<unsigned char>(c));
+  if (named) {
+    for (char& c : part) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return part;
+  }
+  static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  unsigned long v = static_cast<unsigned long>(getpid());
+  std::string out(5, '0');
+  for (int i = 4; i >= 0 && v > 0; --i, v /= 36) out[static_cast<size_t>(i)] = digits[v % 36];
+  return out;
+}
+
+}  // namespace
+
 void UT_GENERATE_MEASF_NAME(int16_t kind, uint8_t out[24]) {
   std::memcpy(out, default_location(), 16);
   char id[9];
@@ -351,11 +401,8 @@ void UT_GENERATE_MEASF_NAME(int16_t kind, uint8_t out[24]) {
     id[0] = 'D';
     id[1] = hex[(g.measf_seq >> 4) & 15];
     id[2] = hex[g.measf_seq & 15];
-    const std::string& pn = g.process_name;
-    size_t dollar = pn.find('$');
-    std::string five = dollar == std::string::npos ? std::string() : pn.substr(dollar + 1, 5);
-    for (char& c : five) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::memcpy(id + 3, five.data(), five.size());
+    const std::string five = measf_owner();
+    std::memcpy(id + 3, five.data(), std::min<size_t>(five.size(), 5));
   }
   std::memcpy(out + 16, id, 8);
 }

@@ -53,7 +53,10 @@ int16_t UT_QUALIFY_TO_KAVO_SUBVOL(char* name, int16_t maximum, int16_t* length);
 // Measure data file names: kind 2 the master measurement ("DCPUS"), 3 a CPU
 // collector ("DCPU" and the CPU in two digits), any other a request
 // measurement ("D", a sequence number 01 to FF in hexadecimal that starts
-// again at 01, and the five characters after the '$' of the server's name).
+// again at 01, and the characters after the '$' of the process's name: the
+// one set by UT_NAMES_SET_PROCESS, else the process's own; a process with
+// no name of one to five characters takes its pid in five base-36 digits,
+// so no two processes of a node make the same name).
 enum : int16_t { UT_MEASF_MASTER = 2, UT_MEASF_CPU = 3, UT_MEASF_REQUEST = 4 };
 void UT_GENERATE_MEASF_NAME(int16_t kind, uint8_t out[24]);
 void UT_MEASF_SEQUENCE_RESET();  // tests

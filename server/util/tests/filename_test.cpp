@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 
 #include "platform/names/names.h"
@@ -169,6 +171,59 @@ TEST_F(FileNames, MeasureFileNames) {
   EXPECT_EQ(id(), "DFFKAVO1");
   UT_GENERATE_MEASF_NAME(UT_MEASF_REQUEST, out);  // the 256th
   EXPECT_EQ(id(), "D01KAVO1");
+}
+
+// Every process of a node makes its request measurements' data files in the
+// same subvolume, numbered 01 to FF, and a start stops whatever measurement
+// uses its new name: two processes never make the same name. A process with
+// a name of five characters or fewer takes them; one without a name set (or
+// with a longer one) its pid in five base-36 digits, which no name has.
+TEST_F(FileNames, RequestMeasurementNamesAreEachProcesssOwn) {
+  auto id_of = [](const uint8_t* out) { return std::string(reinterpret_cast<const char*>(out) + 16, 8); };
+  auto pid36 = [](pid_t pid) {
+    std::string d(5, '0');
+    for (int i = 4; i >= 0 && pid > 0; --i, pid /= 36) d[static_cast<size_t>(i)] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[pid % 36];
+    return d;
+  };
+  uint8_t out[24];
+  UT_MEASF_SEQUENCE_RESET();
+  UT_GENERATE_MEASF_NAME(UT_MEASF_REQUEST, out);
+  const std::string mine = id_of(out);
+  // A copy of this process makes its first name as this one did.
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    uint8_t o[24];
+    UT_MEASF_SEQUENCE_RESET();
+    UT_GENERATE_MEASF_NAME(UT_MEASF_REQUEST, o);
+    _exit(write(p[1], o + 16, 8) == 8 ? 0 : 1);
+  }
+  close(p[1]);
+  char theirs[8] = {};
+  EXPECT_EQ(read(p[0], theirs, 8), 8);
+  close(p[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(mine, "D01" + pid36(getpid()));
+  EXPECT_EQ(std::string(theirs, 8), "D01" + pid36(child));
+  EXPECT_NE(std::string(theirs, 8), mine);
+  struct CASE {
+    const char* name;
+    std::string id;
+  };
+  const CASE cases[] = {
+      {"$kv01", "D02KV01 "},
+      {"\\SYS1.$KAVO", "D03KAVO "},
+      {"$TOOLONG", "D04" + pid36(getpid())},
+      {"$1ABC", "D05" + pid36(getpid())},
+      {"$:0:1234:7", "D06" + pid36(getpid())},
+  };
+  for (const CASE& c : cases) {
+    UT_NAMES_SET_PROCESS(c.name, static_cast<int16_t>(std::strlen(c.name)), 0);
+    UT_GENERATE_MEASF_NAME(UT_MEASF_REQUEST, out);
+    EXPECT_EQ(id_of(out), c.id) << c.name;
+  }
 }
 
 TEST_F(FileNames, ByteAndTextRoutines) {
