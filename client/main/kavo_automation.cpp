@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWidget>
 #include <qcustomplot.h>
 
@@ -102,6 +103,49 @@ bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString*
     QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), b, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
     QApplication::sendEvent(w, &release);
+    *answer = "ok";
+    return true;
+  }
+  // A tree's items: "treechildren TREE [PATH]" the texts of the top items or
+  // of the children of the item at PATH (texts joined by '/'), joined by '|';
+  // "treepress TREE PATH" a left press and release on that item, as a user
+  // presses it.
+  if ((cmd == "treechildren" && (a.size() == 2 || a.size() == 3)) || (cmd == "treepress" && a.size() == 3)) {
+    auto* t = qobject_cast<QTreeWidget*>(Find(a[1]));
+    if (!t) {
+      *answer = "error no tree " + a[1];
+      return true;
+    }
+    QTreeWidgetItem* node = nullptr;
+    for (const QString& text : a.size() == 3 ? a[2].split('/', Qt::SkipEmptyParts) : QStringList()) {
+      QTreeWidgetItem* next = nullptr;
+      const int n = node ? node->childCount() : t->topLevelItemCount();
+      for (int i = 0; i < n && !next; ++i) {
+        QTreeWidgetItem* c = node ? node->child(i) : t->topLevelItem(i);
+        if (c->text(0) == text) next = c;
+      }
+      if (!next) {
+        *answer = "error no item " + a[2];
+        return true;
+      }
+      node = next;
+    }
+    if (cmd == "treechildren") {
+      QStringList texts;
+      const int n = node ? node->childCount() : t->topLevelItemCount();
+      for (int i = 0; i < n; ++i) texts << (node ? node->child(i) : t->topLevelItem(i))->text(0);
+      *answer = "ok " + texts.join('|');
+      return true;
+    }
+    t->scrollToItem(node);
+    const QPointF at = t->visualItemRect(node).center();
+    QWidget* target = t->viewport();
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
     *answer = "ok";
     return true;
   }

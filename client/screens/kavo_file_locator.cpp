@@ -286,6 +286,17 @@ void TKavoFileLocator::FL_Button_LocateFileUseItClick() {
     emit FileUsed(tag, text);
     return;
   }
+  if (F.G_Current_Page == 3) {
+    // The FTP screen: the subvolume goes into its Guardian box, which then
+    // changes to it and lists it.
+    auto* box = qobject_cast<QComboBox*>(F.FindControl("FTP_RzComboBox_NSK"));
+    if (!box) return;
+    if (box->findText(text) < 0) box->addItem(text);
+    FL_RzPanel_LocateFile->hide();
+    box->setEditText(text);
+    emit FileUsed(KavoTag(FL_RzPanel_LocateFile), text);
+    return;
+  }
   static const QHash<int, QString> kCombo = {{15, "AP_RzComboBox_ID"},
                                              {22, "FF_RzComboBox_FileName"},
                                              {24, "FD_RzComboBox_FileName"},

@@ -39,6 +39,7 @@
 #include "client/grid/kavo_grid.h"
 #include "client/main/kavo_change_panels.h"
 #include "client/main/kavo_form.h"
+#include "client/screens/kavo_file_locator.h"
 #include "client/net/kavo_session.h"
 #include "client/net/kavo_util.h"
 #include "client/platform/kavo_desktop.h"
@@ -318,8 +319,10 @@ void TKavoFtpScreen::Create(QWidget* page_frame) {
   connect(FTP_RzBmpButton_ToPc, &QToolButton::clicked, this, [this] { FTP_RzBmpButton_ToPcClick(); });
   connect(FTP_RzBmpButton_ToTandem, &QToolButton::clicked, this, [this] { FTP_RzBmpButton_ToTandemClick(); });
   connect(FTP_RzBmpButton_Config, &QToolButton::clicked, this, [this] { FTP_RzBmpButton_ConfigClick(); });
-  // The subvolume locator lives on the Files page, which is not built yet.
-  FTP_RzBmpButton_NSKLocate->setToolTip("SubVolume Locator (not available in this build)");
+  connect(FTP_RzBmpButton_NSKLocate, &QToolButton::clicked, this, [this] { FTP_RzBmpButton_NSKLocateClick(); });
+  connect(&KavoFileLocator(f_), &TKavoFileLocator::FileUsed, this, [this](int, const QString& name) {
+    if (f_.G_Current_Page == 3) FTP_LocatedSubVolume(name);
+  });
 
   UT_FTP_ResetTandem();
   FTP_RzButton_Connect->setEnabled(false);
@@ -729,9 +732,10 @@ void TKavoFtpScreen::FTP_RzButton_ConnectClick() {
   UT_FTP_ResetTandem();
   RemoteBox()->setEditText(remote);
   const bool same = MainUp && MainHost && MainUp() && MainHost() == host;
-  // The subvolume locator works through the Files page's locator panel, not
-  // built yet: its button stays off.
-  FTP_RzBmpButton_NSKLocate->setEnabled(false);
+  // The subvolume locator and the OSS up button need the FTP host to be the
+  // monitored system's.
+  LocatorHost = same;
+  FTP_RzBmpButton_NSKLocate->setEnabled(same);
   FTP_RzBmpButton_OSSUp->setEnabled(same);
   SetState("Connecting", 255, 213, 191);
   UT_FTP_ScreenLock(true);
@@ -858,6 +862,7 @@ void TKavoFtpScreen::UT_FTP_ScreenLock(bool lock) {
     FTP_RzBmpButton_NSKLocate->setEnabled(false);
     FTP_RzBmpButton_OSSUp->setEnabled(false);
   } else {
+    FTP_RzBmpButton_NSKLocate->setEnabled(FTPConnected && LocatorHost);
     FTP_RzBmpButton_OSSUp->setEnabled(FTPConnected);
   }
   for (const char* k : {"FTPNS", "FTPOS"})
@@ -939,6 +944,18 @@ void TKavoFtpScreen::FTP_RzComboBox_NSKSelect() {
 }
 
 void TKavoFtpScreen::FTP_RzComboBox_OSSSelect() { FTP_RzComboBox_NSKSelect(); }
+
+void TKavoFtpScreen::FTP_RzBmpButton_NSKLocateClick() {
+  if (!FTPConnected || !LocatorHost) return;
+  KavoFileLocator(f_).Open("SubVolume Locator", 0, 0);
+}
+
+void TKavoFtpScreen::FTP_LocatedSubVolume(const QString& name) {
+  // The locator has put the name into the Guardian box: change to it and list it.
+  if (OSSPersonality || name.isEmpty()) return;
+  FTP_RzComboBox_NSK->setEditText(name);
+  FTP_RzComboBox_NSKSelect();
+}
 
 void TKavoFtpScreen::FTP_RzBmpButton_OSSUpClick() {
   if (!FTPConnected || FTP_KavoFTPClient->Busy()) return;

@@ -149,6 +149,10 @@ class TKavoFtpScreen : public QObject, public TKavoScreen {
   void FTP_RzComboBox_PCKeyPress();
   void FTP_RzComboBox_PCSelect();
   void FTP_RzBmpButton_PCLocateClick();
+  // The Guardian subvolume locator: the window's File Locator as "SubVolume
+  // Locator"; a subvolume used there fills the Guardian box and lists it.
+  void FTP_RzBmpButton_NSKLocateClick();
+  void FTP_LocatedSubVolume(const QString& name);
   void FTP_RzShellTree_PCMouseDown();
   void FTP_RzButton_DeskTopClick();
   void FTP_Button_LocateFileUseItClick();
@@ -223,6 +227,9 @@ class TKavoFtpScreen : public QObject, public TKavoScreen {
   // State.
   int TransferMode = 0;  // 0 Auto, 1 ASCII, 2 Binary
   bool OSSPersonality = false, FTPConnected = false;
+  // The FTP host is the monitored system's (the subvolume locator asks the
+  // monitor server, so it serves only that host).
+  bool LocatorHost = false;
   int PCBatchPos = 1, RemoteBatchPos = 1;
   bool BatchRunning = false;
   QString PopupFile;

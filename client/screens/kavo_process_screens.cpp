@@ -40,6 +40,7 @@
 #include "client/screens/kavo_process_actions.h"
 #include "client/screens/kavo_std_requests.h"
 #include "client/views/kavo_views.h"
+#include "client/screens/kavo_file_locator.h"
 #include "server/wire/layouts/wire_layouts.h"
 
 namespace {
@@ -327,15 +328,8 @@ void TKavoProcessScreens::CreateAP() {
   type_group->addButton(AP_RzRadioButton_OSS);
   AP_RzRadioButton_ALL->setChecked(true);
 
-  // The window's File Locator answers into the Element ID; without it the
-  // button has nothing to open.
-  AP_Button_Locate->setEnabled(F.FindControl("FL_RzPanel_Locator") != nullptr);
-  connect(AP_Button_Locate, &QPushButton::clicked, this, [this] {
-    if (QWidget* fl = F.C("FL_RzPanel_Locator")) {
-      fl->show();
-      fl->raise();
-    }
-  });
+  // The window's File Locator: a file used there becomes the Element ID.
+  connect(AP_Button_Locate, &QPushButton::clicked, this, [this] { KavoFileLocator(F).Open("File Locator", 0, 0); });
 
   // The Request button and its lamp send this screen's request.
   disconnect(AP->RzButton_Connect, &QPushButton::clicked, AP, nullptr);

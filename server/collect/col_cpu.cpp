@@ -215,7 +215,9 @@ void priority_add(uint8_t* pi, int64_t busy, bool ready, bool faulting, bool at_
   if (at_initial) be_put_i16(pi, 22, static_cast<int16_t>(be_get_i16(pi, 22) + 1));
 }
 
-void item_update_default(const uint8_t* rec) {
+}  // namespace
+
+void COLLECTOR_ITEM_UPDATE(const uint8_t* rec) {
   UT_ITEM_PROCESS p{};
   p.flags = be_get_u16(rec, PR_FLAGS);
   p.name_length = be_get_i16(rec, PR_NAME_LEN);
@@ -227,8 +229,6 @@ void item_update_default(const uint8_t* rec) {
   if (p.kind != 0 && p.name_length > 0) UT_ITEM_UPDATE(p);
 }
 
-}  // namespace
-
 int32_t COL_BUSY_TENTHS(const uint8_t* area, int offset) {
   INTV64 v = COL_INTV64_GET(area, offset);
   int64_t p = UT_INTV64_PERCENT(v, 1);
@@ -239,7 +239,7 @@ void COLLECTOR_CPU_LOAD_PROCESS(COLLECTOR_CPU& c, const uint8_t* rec) {
   if (c.hooks.item_update)
     c.hooks.item_update(rec);
   else
-    item_update_default(rec);
+    COLLECTOR_ITEM_UPDATE(rec);
   uint16_t f = be_get_u16(rec, PR_FLAGS);
   if (f & (PRF_ENDED | PRF_AWAY)) return;
   int16_t cpu = be_get_i16(rec, PR_CPU), pin = be_get_i16(rec, PR_PIN);

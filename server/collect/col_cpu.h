@@ -40,7 +40,7 @@ struct COLLECTOR_CPU_HOOKS {
   std::function<void(int16_t kind, const uint8_t* hist, int16_t length, MSG_BLOCK& block)> add_history;
   // Builds the OSS CPU summary from the interval record (empty: built here).
   std::function<void(const uint8_t* interval_record, const uint8_t* sample, uint8_t* out)> osscpu_summary;
-  // Every process record passes here first (empty: UT_ITEM_UPDATE).
+  // Every process record passes here first (empty: COLLECTOR_ITEM_UPDATE).
   std::function<void(const uint8_t* rec)> item_update;
   COL_OSSNS_HOOKS ossns;
 };
@@ -95,5 +95,11 @@ void TASK_COLLECTOR_CPU_RUN(COLLECTOR_CPU& c);
 
 // Busiest lists and priority counts of one process record.
 void COLLECTOR_CPU_LOAD_PROCESS(COLLECTOR_CPU& c, const uint8_t* rec);
+// The item lists' update from one process record (its item kind and
+// subkind, flags, name, creation time and pair): UT_ITEM_UPDATE. The
+// collector runs it on each record of its CPU, and the main process on each
+// record it receives, since the lists that request 326 and the children's
+// item messages read are the main process's.
+void COLLECTOR_ITEM_UPDATE(const uint8_t* rec);
 // Percent of an INTV64 in tenths.
 int32_t COL_BUSY_TENTHS(const uint8_t* area, int offset);

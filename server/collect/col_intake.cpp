@@ -68,6 +68,12 @@ void unload(INFO_CPU_STORE& s, INFO_CPU& info, int16_t cpu, const std::vector<ui
         // CPU is no longer that CPU's.
         for (auto& other : s.cpus)
           if (other && other.get() != &info) other->processes.erase(pin);
+        // The item lists are this process's: a record of a kind enters (or,
+        // ended, leaves) its list here.
+        if (s.hooks.item_update)
+          s.hooks.item_update(data);
+        else
+          COLLECTOR_ITEM_UPDATE(data);
         break;
       }
       case ENTRY_OSSNS: {

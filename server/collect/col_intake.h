@@ -62,6 +62,9 @@ struct INTAKE_HOOKS {
   // An entry of an unknown type from a verified collector: a broken rule
   // (empty: the event is logged and the process abends).
   std::function<void()> abend;
+  // Every process record received (empty: COLLECTOR_ITEM_UPDATE, the item
+  // lists of this process).
+  std::function<void(const uint8_t* rec)> item_update;
 };
 
 struct INFO_CPU_STORE {

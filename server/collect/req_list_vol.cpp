@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "collect/req_fields.h"
 #include "collect/req_list.h"
@@ -57,7 +58,9 @@ int16_t volume_search_start(CONTEXT_LIST_VOLUME* c, const char* request, int32_t
 }
 
 // The SPI command of the storage subsystem for UT_INFO_VIRTUAL_DISK: the
-// walk of the request layer with a conversation of its own.
+// walk of the request layer with a conversation of its own. The caller reads
+// the reply's tokens (the pool a disk is in, the volumes of a pool), so the
+// reply area gets the whole reply buffer, to be read from its start.
 CONTEXT_CONTROL* g_control = nullptr;
 char* g_block = nullptr;
 int16_t storage_command(void*, int16_t subsystem, const char* manager, int16_t command, int16_t object_type,
@@ -65,14 +68,22 @@ int16_t storage_command(void*, int16_t subsystem, const char* manager, int16_t c
   if (g_control == nullptr || g_block == nullptr) return 0;
   char header[HEADER_STD_LENGTH];
   std::memcpy(header, g_block, sizeof header);
-  char item[48], name[48];
+  std::vector<char> memory(CONTEXT_TCPIP_DATA_SIZE);
+  auto* context = reinterpret_cast<CONTEXT_TCPIP*>(memory.data());
+  char item[48], name[48], record[512];
   int16_t il = 0, nl = 0, error = 0;
-  int16_t r = KAVO_TCPIP_CMD_PROCESS(g_control, g_block, nullptr, true, subsystem, command, object_type, nullptr,
+  int16_t r = KAVO_TCPIP_CMD_PROCESS(g_control, g_block, context, true, subsystem, command, object_type, nullptr,
                                      nullptr, manager, static_cast<int16_t>(std::strlen(manager)), object,
-                                     object_length, &error, item, &il, name, &nl, reply,
-                                     static_cast<int16_t>(std::min<int32_t>(reply_length, 30000)));
+                                     object_length, &error, item, &il, name, &nl, record,
+                                     static_cast<int16_t>(sizeof record));
   // An exchange that failed leaves no error in the listing's block.
   std::memcpy(g_block, header, sizeof header);
+  if (r != 3) return r;
+  char* buffer = SPI_CONTEXT_BUFFER(context);
+  const int32_t used = be_get_i32(U(buffer), 8);
+  if (used <= 0 || used > reply_length || used > SPI_UT_BUFFER_SIZE) return 0;
+  std::memcpy(reply, buffer, static_cast<size_t>(used));
+  if (SSPUTTKN(reply, TKN_RESET_BUFFER) != SPI_OK) return 0;
   return r;
 }
 

@@ -4,7 +4,9 @@
 //
 // Kinds: 1 spooler supervisors (subtype 1 from the fname-spooler- patterns,
 // 2 from fname-spooler-plus-), 2 processes of device subtype 31, 3 TCP/IP
-// processes, 4 OSS name servers; 0: in no list. Linux processes are no
+// processes, 4 OSS name servers; 0: in no list. The lists are the main
+// process's: the CPU collectors classify their records, and the main process
+// updates the lists from each record it receives. Linux processes are no
 // TCP/IP devices: while no process record enters kind 3, it is the node's
 // TCP/IP process names (subtype 0); likewise kinds 1 and 2 are the spooler
 // configuration's supervisors and collectors while no record enters them.

@@ -260,6 +260,42 @@ TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
       EXPECT_FALSE(cells.value(9).trimmed().isEmpty()) << "owner of " << cells.value(2).toStdString();
     }
   EXPECT_EQ(sizes, (std::map<QString, QString>{{"$DATA.SCRATCH.ALPHA", "10"}, {"$DATA.SCRATCH.BETA", "2000"}}));
+
+  // Volumes lists the node's volumes, SubVolumes the subvolumes of a
+  // pattern; each is answered once: the button reads "Request" again and no
+  // further display follows.
+  struct LIST {
+    const char *tab, *prefix, *page, *pattern;
+    std::set<QString> want;
+  };
+  for (const LIST& l : {LIST{"VSF_TabSheet_Volume", "FV", "ok 20", "$*", {"$DATA", "$SYSTEM"}},
+                        LIST{"VSF_TabSheet_SubVolume", "FS", "ok 21", "$DATA.*", {"$DATA.SCRATCH"}}}) {
+    SCOPED_TRACE(l.prefix);
+    const QString p = l.prefix;
+    ASSERT_EQ(KavoAsk(sock, QString("click ") + l.tab), "ok");
+    ASSERT_EQ(KavoAsk(sock, "page"), l.page);
+    ASSERT_EQ(KavoAsk(sock, "set " + p + "_RzComboBox_Name currentText " + l.pattern), "ok");
+    ASSERT_EQ(KavoAsk(sock, "click " + p + "_RzButton_Connect"), "ok");
+    KavoAskUntil(sock, "get " + p + "_Screen kavoDisplays", 60000, [](const QString& a) { return Value(a).toInt() > 0; });
+    EXPECT_EQ(Value(KavoAskUntil(sock, "get " + p + "_RzButton_Connect text", 60000,
+                                 [](const QString& a) { return a == "ok Request"; })),
+              "Request");
+    std::set<QString> names;
+    const int rows = Value(KavoAsk(sock, "rows " + p + "_KavoGrid")).toInt();
+    for (int r = 1; r < rows; ++r) {
+      const QString n = Value(KavoAsk(sock, QString("cell %1_KavoGrid 0 %2").arg(p).arg(r))).trimmed();
+      if (!n.isEmpty()) names.insert(n);
+    }
+    if (p == "FV") {
+      EXPECT_EQ(names, l.want);
+    } else {
+      for (const QString& w : l.want) EXPECT_TRUE(names.count(w)) << w.toStdString();
+      for (const QString& n : names) EXPECT_TRUE(n.startsWith("$DATA.")) << n.toStdString();
+    }
+    const int shown = Value(KavoAsk(sock, "get " + p + "_Screen kavoDisplays")).toInt();
+    QThread::msleep(3000);
+    EXPECT_EQ(Value(KavoAsk(sock, "get " + p + "_Screen kavoDisplays")).toInt(), shown) << "answered once";
+  }
 }
 
 // The file alters of the Files list against the real server, as a user

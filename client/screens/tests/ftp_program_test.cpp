@@ -283,4 +283,74 @@ TEST_F(FtpProgram, TransfersRenameDeleteAndOssFoldersByTheUsersClicks) {
   EXPECT_TRUE(Quit());
 }
 
+// The window's File Locator through its two openers of this family: the
+// FTP page's Guardian locate button ("SubVolume Locator": a subvolume is used
+// at once and the page changes to it and lists it) and the All Processes
+// Config panel's locate button (a file's name becomes the Element ID).
+TEST_F(FtpProgram, TheFileLocatorFillsTheGuardianBoxAndTheAllProcessesElementId) {
+  node.write_file("vol/DATA/OTHER/NOTE", "a note\n");
+  Sidecar("$DATA.OTHER.NOTE", 101);
+  const QString tree = "FL_RzTreeView_TandemFiles";
+  auto children = [&](const QString& path) { return Ask("treechildren " + tree + (path.isEmpty() ? "" : " " + path)); };
+  auto children_until = [&](const QString& path, const std::function<bool(const QString&)>& ok) {
+    QString got;
+    Eventually([&] { return ok(got = children(path)); }, 30000);
+    return got;
+  };
+  EXPECT_EQ(Ask("get FTP_RzBmpButton_NSKLocate enabled"), "false") << "not connected";
+  // The locator asks the monitor server: the main connection is up first
+  // (the overview shows CPU 0).
+  KavoAskUntil(sock, "get SO_RzLabel_Busy00 text", 120000, [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
+  ASSERT_TRUE(Connect("FTP_RzComboBox_NSK", "$DATA.KAVO")) << Slurp(log);
+  ASSERT_GT(RowUntil("FTPNS_KavoGrid", 1, "EDITF", 60000), 0);
+  EXPECT_EQ(Until("get FTP_RzBmpButton_NSKLocate enabled", 30000, [](const QString& v) { return v == "true"; }), "true");
+  Do("click FTP_RzBmpButton_NSKLocate");
+  EXPECT_EQ(Ask("get FL_RzPanel_LocateFile visible"), "true");
+  // The volumes sorted, a volume's subvolumes (no "#" ones).
+  EXPECT_EQ(children_until("", [](const QString& v) { return v.contains("$SYSTEM"); }).toStdString(), "$DATA|$SYSTEM");
+  Do("treepress " + tree + " $DATA");
+  const QString subs = children_until("$DATA", [](const QString& v) { return v.contains("$DATA.OTHER"); });
+  EXPECT_TRUE(subs.split('|').contains("$DATA.KAVO")) << subs.toStdString();
+  EXPECT_FALSE(subs.contains('#')) << subs.toStdString();
+  EXPECT_EQ(Ask("get FL_Button_LocateFileUseIt enabled"), "false");
+  // On the FTP page a subvolume is used as it is: nothing is listed under it.
+  Do("treepress " + tree + " $DATA/$DATA.OTHER");
+  EXPECT_EQ(Ask("get FL_Button_LocateFileUseIt enabled"), "true");
+  Do("click FL_Button_LocateFileUseIt");
+  EXPECT_EQ(Ask("get FL_RzPanel_LocateFile visible"), "false");
+  EXPECT_EQ(Ask("get FTP_RzComboBox_NSK currentText"), "$DATA.OTHER");
+  EXPECT_TRUE(Ask("get FTP_RzComboBox_NSK items").split('|').contains("$DATA.OTHER"));
+  EXPECT_GT(RowUntil("FTPNS_KavoGrid", 1, "NOTE", 60000), 0) << "the page changed to the subvolume and listed it";
+  EXPECT_EQ(Row("FTPNS_KavoGrid", 1, "EDITF"), -1);
+  EXPECT_EQ(children("$DATA/$DATA.OTHER"), "");
+  EXPECT_TRUE(Quit());
+  EXPECT_EQ(Ask("get FTP_RzBmpButton_NSKLocate enabled"), "false");
+
+  // All Processes: a subvolume lists its files but cannot be used; a file can.
+  Do("click Process_TabSheet_AP");
+  EXPECT_EQ(Until("page", 30000, [](const QString& v) { return v == "15"; }), "15");
+  Do("click AP_Button_Config");
+  Do("click AP_Button_Locate");
+  EXPECT_EQ(Ask("get FL_RzPanel_LocateFile visible"), "true");
+  EXPECT_EQ(children_until("", [](const QString& v) { return v.contains("$SYSTEM"); }).toStdString(), "$DATA|$SYSTEM");
+  Do("treepress " + tree + " $DATA");
+  children_until("$DATA", [](const QString& v) { return v.contains("$DATA.KAVO"); });
+  Do("treepress " + tree + " $DATA/$DATA.KAVO");
+  EXPECT_EQ(Ask("get FL_Button_LocateFileUseIt enabled"), "false");
+  // The subvolume's files, as its folder holds them.
+  QStringList files;
+  for (const QString& f : QDir(kavo).entryList(QDir::Files, QDir::Name)) files << "$DATA.KAVO." + f;
+  EXPECT_TRUE(files.contains("$DATA.KAVO.EDITF"));
+  EXPECT_EQ(children_until("$DATA/$DATA.KAVO", [](const QString& v) { return v.contains("OBJF"); }).toStdString(),
+            files.join('|').toStdString());
+  Do("treepress " + tree + " $DATA/$DATA.KAVO/$DATA.KAVO.EDITF");
+  EXPECT_EQ(Until("get FL_Panel_LocateFileCode text", 30000, [](const QString& v) { return v == "101"; }), "101");
+  EXPECT_EQ(Ask("get FL_Panel_LocateFileSize text"), "18");
+  EXPECT_EQ(Ask("get FL_Button_LocateFileUseIt enabled"), "true");
+  Do("click FL_Button_LocateFileUseIt");
+  EXPECT_EQ(Ask("get FL_RzPanel_LocateFile visible"), "false");
+  EXPECT_EQ(Ask("get AP_RzComboBox_ID currentText"), "$DATA.KAVO.EDITF");
+  EXPECT_EQ(Ask("page"), "15") << "nothing else changes";
+}
+
 }  // namespace

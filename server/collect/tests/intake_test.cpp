@@ -11,6 +11,7 @@
 #include "collect/col_process.h"
 #include "platform/base/bigendian.h"
 #include "runtime/lb_xmem.h"
+#include "util/ut_item.h"
 #include "util/ut_msgblock.h"
 
 namespace {
@@ -124,6 +125,52 @@ TEST_F(Intake, ResetGivesDownForADownCpu) {
   RESET_CPU_COUNTERS(s, 6, CPU_STATE_COLLECTOR_DOWN);
   EXPECT_EQ(INFO_CPU_STATE(*INFO_CPU_GET(s, 6)), CPU_STATE_COLLECTOR_DOWN);
   EXPECT_EQ(BUSIEST_COUNT(s.busiest.system[BUSIEST_K_BUSY]), 0);
+}
+
+// The item lists that request 326 reads are this process's: a received
+// record of a kind enters its list when first seen and leaves it when it
+// ended and its name no longer runs. A backup never enters.
+bool g_running = true;
+int16_t lookup(const char*, int16_t, int16_t* cpu, int16_t* pin) {
+  *cpu = 1;
+  *pin = 20;
+  return g_running ? -1 : 0;
+}
+
+std::vector<uint8_t> named(int16_t cpu, int16_t pin, const char* name, int16_t kind, uint16_t flags,
+                           int16_t pair = 1) {
+  std::vector<uint8_t> r = process(cpu, pin, 0);
+  be_put_u16(r.data(), PR_FLAGS, flags);
+  be_put_i16(r.data(), PR_NAME_LEN, static_cast<int16_t>(std::strlen(name)));
+  std::memcpy(r.data() + PR_NAME, name, std::strlen(name));
+  be_put_i16(r.data(), PR_ITEM_KIND, kind);
+  be_put_i16(r.data(), PR_ENTRY + GE_PAIR, pair);
+  return r;
+}
+
+TEST_F(Intake, ReceivedRecordsFillAndEmptyThisProcesssItemLists) {
+  UT_ITEM_RESET();
+  UT_ITEM_PROCESS_LOOKUP old = UT_ITEM_SET_PROCESS_LOOKUP(lookup);
+  g_running = true;
+  feed(batch(1, {{ENTRY_PROCESS, named(1, 20, "$ZPNS", UT_ITEM_KIND_OSSNS, PRF_NEW | PRF_SEND)},
+                 {ENTRY_PROCESS, named(1, 21, "$ZPNB", UT_ITEM_KIND_OSSNS, PRF_NEW | PRF_SEND, 2)},
+                 {ENTRY_PROCESS, named(1, 22, "$PLAIN", 0, PRF_NEW | PRF_SEND)}}));
+  int32_t position = -1;
+  char name[48];
+  int16_t nl = 0, subtype = 0, end = 0;
+  UT_ITEM_GET_NEXT(UT_ITEM_KIND_OSSNS, position, name, sizeof name, nl, subtype, end);
+  ASSERT_EQ(end, 0);
+  EXPECT_EQ(std::string(name, static_cast<size_t>(nl)), "$ZPNS");
+  UT_ITEM_GET_NEXT(UT_ITEM_KIND_OSSNS, position, name, sizeof name, nl, subtype, end);
+  EXPECT_EQ(end, -1) << "one name";
+  // Ended while its name still runs (a takeover): it stays; gone: it leaves.
+  feed(batch(1, {{ENTRY_PROCESS, named(1, 20, "$ZPNS", UT_ITEM_KIND_OSSNS, PRF_ENDED | PRF_SEND)}}));
+  EXPECT_EQ(UT_ITEM_COUNT(UT_ITEM_KIND_OSSNS, 0), 1);
+  g_running = false;
+  feed(batch(1, {{ENTRY_PROCESS, named(1, 20, "$ZPNS", UT_ITEM_KIND_OSSNS, PRF_ENDED | PRF_SEND)}}));
+  EXPECT_EQ(UT_ITEM_COUNT(UT_ITEM_KIND_OSSNS, 0), 0);
+  UT_ITEM_SET_PROCESS_LOOKUP(old);
+  UT_ITEM_RESET();
 }
 
 }  // namespace

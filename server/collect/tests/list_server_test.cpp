@@ -68,8 +68,15 @@ class ListServer : public ::testing::Test {
   }
 
   static void SetUpTestSuite() {
-    node = std::make_unique<TestProcNode>("BACKEND cpu real\nBACKEND process real\nVOLUME $WORK\n");
+    // $VDISK: a virtual disk on the pool of $DATA and $WORK. $ZPNS: the
+    // node's OSS name server.
+    node = std::make_unique<TestProcNode>(
+        "BACKEND cpu real\nBACKEND process real\nVOLUME $WORK\nVIRTUAL-DISK $VDISK POOL1 $DATA $WORK\n"
+        "SET OSS-NAME-SERVERS $ZPNS\n");
     fs::create_directories(node->root() + "/vol/WORK");
+    fs::create_directories(node->root() + "/vol/VDISK");
+    create("$VDISK.SUB.HELD", 12);
+    create("$WORK.NS.HELD", 1);
     // $DATA.KS: a key-sequenced file with its sidecar attributes (file
     // code 700); $DATA.PLAIN: unstructured files of known sizes.
     ASSERT_EQ(0, FILE_CREATE_("$DATA.KS.ORDERS", 15, 700, 10, 10, 16, 3, 0, 100, 4096, 8, 0));
@@ -98,8 +105,16 @@ class ListServer : public ::testing::Test {
     // The first request waits until process control has a general server.
     for (int i = 0; i < 60 && start_error.empty() && ask(302, 250, put(201, "$DATA", put(200, "0"))).empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The name server runs from the start, so that the collectors have seen
+    // it by the time the name lists are asked.
+    std::string out;
+    if (start_error.empty() &&
+        node->run(std::string("'") + KAVO_RUN_PATH + "' --name '$ZPNS' '$SYSTEM.SYSTEM.LISTOPEN' '$WORK.NS.HELD'", &out) != 0)
+      start_error = "the name server did not start: " + out;
   }
   static void TearDownTestSuite() {
+    std::string out;  // the name lists' case has stopped it already
+    if (server.pid > 0) node->run(std::string("'") + KAVO_PS_PATH + "' stop '$ZPNS'", &out);
     if (server.pid > 0 && !server.stop()) std::cerr << "kavo-server did not stop\n" << slurp(log);
     node.reset();
   }
@@ -339,6 +354,20 @@ void a_shell_and_a_node_program_as_openers() {
         ++shells;
     EXPECT_EQ(shells, 1);
   }
+  // A virtual disk's name alone: every file of it, the one this test holds
+  // open listed with its opener.
+  {
+    int16_t f = -1;
+    ASSERT_EQ(0, FILE_OPEN_("$VDISK.SUB.HELD", 15, &f));
+    std::vector<BLOCK> v = S::ask(317, 250, put(201, "$VDISK", put(200, "1")));
+    FILE_CLOSE_(f);
+    expect_blocks(v, L317::LAYOUT);
+    EXPECT_EQ(S::names(v, L317::NAME), (std::vector<std::string>{"$VDISK.SUB.HELD"}));
+    if (v.size() == 2) {
+      EXPECT_EQ(std::stoi(field(v[0], L317::PRIMARY_PIN)), static_cast<int>(::getpid() % 100000));
+      EXPECT_EQ(field(v[0], L317::ACCESS), "read/write");
+    }
+  }
   std::string ps;
   S::node->run(std::string("'") + KAVO_PS_PATH + "' list", &ps);
   ::kill(shell, SIGKILL);
@@ -399,8 +428,8 @@ void volumes_and_subvolumes() {
     if (std::abs(before.second - after.second) <= 1) break;
   }
   expect_blocks(b, L302::LAYOUT);
-  EXPECT_EQ(S::names(b, L302::NAME), (std::vector<std::string>{"$DATA", "$SYSTEM", "$WORK"}));
-  ASSERT_EQ(b.size(), 4u);
+  EXPECT_EQ(S::names(b, L302::NAME), (std::vector<std::string>{"$DATA", "$SYSTEM", "$VDISK", "$WORK"}));
+  ASSERT_EQ(b.size(), 5u);
   const long long capacity = std::stoll(field(b[0], L302::CAPACITY_MB));
   EXPECT_LE(std::abs(capacity - before.first), 1);
   const long long free_mb = std::stoll(field(b[0], L302::FREE_MB));
@@ -417,10 +446,28 @@ void volumes_and_subvolumes() {
   }
   model = reqtest::field(padded(model, 8), WIRE_FIELD{"M", 0, 8, 'T', 1, 0});
   EXPECT_EQ(field(b[0], L302::PRIMARY_PRODUCT), model);
+  EXPECT_EQ(field(b[0], L302::ACTUAL_CAPACITY_MB), field(b[0], L302::CAPACITY_MB));
+  // The virtual disk: its pool's sums ($DATA and $WORK, each summed in
+  // pages before the megabytes are taken), its own logical device, no
+  // product and no actual capacity.
+  const BLOCK& vd = b[2];
+  const BLOCK& work = b[3];
+  EXPECT_EQ(field(vd, L302::DISK_TYPE), "2");
+  EXPECT_EQ(field(vd, L302::DISK_TYPE_TEXT), "Virtual");
+  const long long pool_capacity =
+      std::stoll(field(b[0], L302::CAPACITY_MB)) + std::stoll(field(work, L302::CAPACITY_MB));
+  EXPECT_LE(std::abs(std::stoll(field(vd, L302::CAPACITY_MB)) - pool_capacity), 1);
+  const long long pool_free = std::stoll(field(b[0], L302::FREE_MB)) + std::stoll(field(work, L302::FREE_MB));
+  EXPECT_LE(std::abs(std::stoll(field(vd, L302::FREE_MB)) - pool_free), 2 + std::abs(before.second - after.second) * 2);
+  EXPECT_LE(std::abs(std::stoll(field(vd, L302::PRIMARY_CAPACITY_MB)) - pool_capacity), 1);
+  EXPECT_NE(field(vd, L302::LDEV), field(b[0], L302::LDEV));
+  EXPECT_EQ(field(vd, L302::PRIMARY_PRODUCT), "");
+  EXPECT_EQ(field(vd, L302::ACTUAL_CAPACITY_MB), "");
+  EXPECT_EQ(field(work, L302::DISK_TYPE_TEXT), "Magnetic");
   // Names only: the shorter form.
   std::vector<BLOCK> n = S::ask(302, 250, put(201, "$*", put(200, "0")));
   expect_blocks(n, L302::LAYOUT, L302N::LAYOUT);
-  EXPECT_EQ(S::names(n, L302N::NAME), (std::vector<std::string>{"$DATA", "$SYSTEM", "$WORK"}));
+  EXPECT_EQ(S::names(n, L302N::NAME), (std::vector<std::string>{"$DATA", "$SYSTEM", "$VDISK", "$WORK"}));
 
   // 383 with sizes while this test holds ALPHA open: each subvolume's
   // bytes, files and open files, the temporary files under the volume.
@@ -490,11 +537,16 @@ void name_lists() {
       {'0', {"$SPLS"}},  // list 1: the spooler supervisors
       {'1', {"$S"}},     // list 2: the collectors
       {'2', {"$ZTC0"}},  // list 3: the node's TCP/IP processes
+      {'3', {"$ZPNS"}},  // list 4: the OSS name servers that run
       {'9', {}},         // no list
   };
+  // List 4 holds what the collectors have seen: the name server started
+  // with the family enters it within an interval or two.
+  auto list = [](char selector) { return S::ask(326, 294, std::string(1, selector)); };
+  for (int i = 0; i < 120 && list('3').size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(500));
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.selector);
-    std::vector<BLOCK> b = S::ask(326, 294, std::string(1, c.selector));
+    std::vector<BLOCK> b = list(c.selector);
     ASSERT_EQ(b.size(), c.names.size() + 1);
     for (size_t i = 0; i < b.size(); ++i) {
       SCOPED_TRACE(i);
@@ -510,6 +562,14 @@ void name_lists() {
       EXPECT_EQ(field(b[i], L326::PROCESS_NAME), last ? "" : c.names[i]);
     }
   }
+  // Stopped, the name server leaves list 4.
+  S::node->run(std::string("'") + KAVO_PS_PATH + "' stop '$ZPNS'");
+  std::vector<BLOCK> after;
+  for (int i = 0; i < 120 && (after = list('3')).size() != 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(field(after[0], L326::PROCESS_NAME), "");
+  EXPECT_EQ(after[0].f.at("flag_stream"), "2");
   // A position that is no number is refused.
   std::vector<BLOCK> bad = S::ask(326, 294, "0", "--black-box I00A12");
   ASSERT_EQ(bad.size(), 1u);

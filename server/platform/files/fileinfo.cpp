@@ -332,7 +332,9 @@ int16_t FS_VOLUME_GET(const std::string& volume, const std::string& path, FS_VOL
     for (ssize_t i = 0; i < r; ++i)
       if (m[i] > ' ' && m[i] < 127) v.product += m[i];
   }
-  v.subtype = 0;
+  // A virtual disk (node.conf VIRTUAL-DISK) has subtype 36; its own folder's
+  // figures are what this gives, its pool's come from the storage manager.
+  v.subtype = NODE_VIRTUAL_DISK_OF(volume) != nullptr ? 36 : 0;
   return FEOK;
 }
 

@@ -93,6 +93,24 @@ int NODE_LOAD(const std::string& root, NODE_DESC& out, std::string* error) {
       std::string n = upper(w[1]);
       if (n[0] != '$' || !valid_name_part(n.substr(1), 6)) return fail(lineno, "bad volume name " + w[1]);
       if (std::find(d.volumes.begin(), d.volumes.end(), n) == d.volumes.end()) d.volumes.push_back(n);
+    } else if (key == "VIRTUAL-DISK") {
+      // VIRTUAL-DISK $NAME POOL $VOL [$VOL ...]: a volume on a storage pool.
+      if (w.size() < 4) return fail(lineno, "VIRTUAL-DISK takes a volume name, a pool name and the pool's volumes");
+      NODE_VIRTUAL_DISK vd;
+      vd.name = upper(w[1]);
+      vd.pool = upper(w[2]);
+      if (vd.name[0] != '$' || !valid_name_part(vd.name.substr(1), 6)) return fail(lineno, "bad volume name " + w[1]);
+      if (!valid_name_part(vd.pool, 8)) return fail(lineno, "bad pool name " + w[2]);
+      for (size_t i = 3; i < w.size(); ++i) {
+        std::string n = upper(w[i]);
+        if (n[0] != '$' || !valid_name_part(n.substr(1), 6)) return fail(lineno, "bad volume name " + w[i]);
+        if (n == vd.name) return fail(lineno, "a virtual disk is no volume of its own pool");
+        if (std::find(vd.volumes.begin(), vd.volumes.end(), n) == vd.volumes.end()) vd.volumes.push_back(n);
+      }
+      for (const NODE_VIRTUAL_DISK& other : d.virtual_disks)
+        if (other.name == vd.name) return fail(lineno, "virtual disk " + vd.name + " declared twice");
+      if (std::find(d.volumes.begin(), d.volumes.end(), vd.name) == d.volumes.end()) d.volumes.push_back(vd.name);
+      d.virtual_disks.push_back(std::move(vd));
     } else if (key == "USER") {
       // USER GROUP.USER group-id,user-id linux-account
       if (!need(3)) return fail(lineno, "USER takes GROUP.USER, group,user numbers and a Linux account");
@@ -138,6 +156,14 @@ int NODE_LOAD(const std::string& root, NODE_DESC& out, std::string* error) {
   }
   if (d.node_name.empty()) return fail(0, "NODE-NAME is missing");
   if (std::find(d.volumes.begin(), d.volumes.end(), "$SYSTEM") == d.volumes.end()) d.volumes.insert(d.volumes.begin(), "$SYSTEM");
+  // A pool's volumes are plain volumes of the node.
+  for (const NODE_VIRTUAL_DISK& vd : d.virtual_disks)
+    for (const std::string& v : vd.volumes) {
+      if (std::find(d.volumes.begin(), d.volumes.end(), v) == d.volumes.end())
+        return fail(0, "virtual disk " + vd.name + ": " + v + " is no volume of the node");
+      for (const NODE_VIRTUAL_DISK& other : d.virtual_disks)
+        if (other.name == v) return fail(0, "virtual disk " + vd.name + ": " + v + " is a virtual disk itself");
+    }
   out = std::move(d);
   return 0;
 }
@@ -181,6 +207,13 @@ std::string NODE_VOLUME_PATH(const std::string& volume) {
   std::string v = upper(volume);
   if (std::find(n.volumes.begin(), n.volumes.end(), v) == n.volumes.end()) return {};
   return n.root + "/vol/" + v.substr(1);
+}
+
+const NODE_VIRTUAL_DISK* NODE_VIRTUAL_DISK_OF(const std::string& volume) {
+  const std::string v = upper(volume);
+  for (const NODE_VIRTUAL_DISK& vd : NODE_CURRENT().virtual_disks)
+    if (vd.name == v) return &vd;
+  return nullptr;
 }
 
 std::string NODE_RELEASE_ID() {

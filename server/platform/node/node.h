@@ -23,6 +23,14 @@ struct NODE_REMOTE {
   std::string name;         // with its leading '\'
 };
 
+// A virtual disk: a volume of the node whose space is that of a storage pool
+// of other volumes (VIRTUAL-DISK $NAME POOL $VOL ...).
+struct NODE_VIRTUAL_DISK {
+  std::string name;                  // "$VDISK", also one of the volumes
+  std::string pool;                  // the storage pool's name, upper case
+  std::vector<std::string> volumes;  // the pool's volumes, in the line's order
+};
+
 struct NODE_DESC {
   std::string root;                        // absolute path of the node folder
   std::string node_name;                   // with its leading '\', upper case
@@ -32,6 +40,7 @@ struct NODE_DESC {
   std::string os_image = "$SYSTEM.SYS00.OSIMAGE";
   std::string auth = "FILE";               // FILE (salted-hash password file) or PAM
   std::vector<std::string> volumes;        // "$SYSTEM", "$DATA", ... upper case
+  std::vector<NODE_VIRTUAL_DISK> virtual_disks;
   std::vector<NODE_USER> users;
   std::vector<NODE_REMOTE> remote_nodes;
   std::map<std::string, std::string> backends;  // subsystem -> "real" | "sim"
@@ -53,6 +62,10 @@ int NODE_SET_CURRENT(const std::string& root, std::string* error = nullptr);
 // True when the backend of the subsystem is "real" (the default for
 // subsystems Linux has a counterpart of: cpu, memory, process, disk, file, net).
 bool NODE_BACKEND_REAL(const std::string& subsystem);
+
+// The virtual disk of that name (a volume name, any case); nullptr when the
+// volume is none (or the node has no such volume).
+const NODE_VIRTUAL_DISK* NODE_VIRTUAL_DISK_OF(const std::string& volume);
 
 // The node-folder path of a volume ("$DATA" -> <root>/vol/DATA); empty when
 // the node has no such volume.

@@ -109,7 +109,11 @@ void ZNET_SET_FORWARD(ZNET_FORWARD_FN fn);
 
 // The storage manager's records: STATS of a disk (object type 88), one
 // statistics record of the volume, none for a volume without a cache line
-// in <node>/storage/cache. An SPI error, 0 with the records.
+// in <node>/storage/cache; INFO of a virtual disk (88), one record named by
+// its storage pool (int16 length and the pool's name), and INFO of a storage
+// pool (36), one record per volume of the pool named by it (int16 length and
+// the volume's name), in node.conf's order. An SPI error, 0 with the records.
+constexpr uint32_t ZNET_TKN_POOL_VOLUMES = 0x0202013B;  // int16: a pool reply's number of volumes
 int16_t ZNET_STORAGE_RECORDS(int16_t command, int16_t object_type, const std::string& object,
                              std::vector<ZNET_RECORD>& records);
 

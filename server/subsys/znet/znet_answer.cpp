@@ -218,7 +218,8 @@ int32_t ZNET_ANSWER(char* b, int32_t length, int32_t read_max) {
   if (ssid.number == SPI_SUBSYS_TCPIP) {
     answer_tcpip(b, room, ssid, command, object_type, max_field_version, object, context);
   } else if (ssid.number == 31 && manager_name == "$ZZSTO") {
-    // The storage manager: the volume statistics (znet_storage.cpp).
+    // The storage manager: volume statistics, virtual disks and their
+    // pools (znet_storage.cpp).
     std::vector<ZNET_RECORD> records;
     const SPI_MAP* map = SPI_UT_MAP(SPI_SUBSYS_STORAGE, command, object_type);
     int16_t err = map ? ZNET_STORAGE_RECORDS(command, object_type, object, records) : ZNET_ERR_BAD_COMMAND;
@@ -228,6 +229,8 @@ int32_t ZNET_ANSWER(char* b, int32_t length, int32_t read_max) {
       SSINIT(b, room, ssid, 1, command, object_type);
       SSPUTTKN_INT(b, TKN_RETCODE, 0);
       pack(b, room, records, 0, *map, map->version, 0);
+      if (command == SPI_CMD_INFO && object_type == SPI_OBJ_DISK)
+        SSPUTTKN_INT(b, ZNET_TKN_POOL_VOLUMES, static_cast<int64_t>(records.size()));
     }
   } else if (ssid.number == SPI_SUBSYS_EXPAND && (manager_name.empty() || manager_name == "$ZEXP")) {
     // The Expand manager answers its own commands; the buffer goes to it

@@ -14,11 +14,18 @@
 //   % write-clean, % write misses, cache calls, faults, audit forces)
 // A volume without a line has no cache: the manager answers it without a
 // record.
+//
+// INFO on a virtual disk (object type 88) and on a storage pool (36), from
+// node.conf's VIRTUAL-DISK lines: the disk's record is named by its pool;
+// the pool's records, one per volume of the pool, by their volumes, and the
+// reply holds ZNET_TKN_POOL_VOLUMES with their number.
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -89,12 +96,58 @@ bool cache_line(const std::string& volume, std::vector<long long>& n) {
 
 }  // namespace
 
+namespace {
+
+// A record of an INFO answer: the name as int16 length and text.
+ZNET_RECORD named_record(const std::string& record_name, const std::string& text, size_t length) {
+  ZNET_RECORD r;
+  r.name = record_name;
+  r.key = record_name;
+  r.data.assign(length, ' ');
+  be_put_i16(r.data.data(), 0, static_cast<int16_t>(text.size()));
+  std::memcpy(r.data.data() + 2, text.data(), std::min(text.size(), length - 2));
+  return r;
+}
+
+// INFO of a virtual disk (88): one record named by the disk's storage pool,
+// holding the pool's name. INFO of a storage pool (36): one record per
+// volume of the pool, in node.conf's order, each named by its volume.
+int16_t info_records(int16_t object_type, const std::string& object, std::vector<ZNET_RECORD>& records) {
+  if (object_type == SPI_OBJ_VIRTUAL_DISK) {
+    const NODE_VIRTUAL_DISK* vd = NODE_VIRTUAL_DISK_OF(object);
+    if (vd == nullptr) return ZNET_ERR_NO_OBJECT;
+    records.push_back(named_record(vd->pool, vd->pool, 328));
+    return 0;
+  }
+  for (const NODE_VIRTUAL_DISK& vd : NODE_CURRENT().virtual_disks) {
+    if (vd.pool != object) continue;
+    for (size_t i = 0; i < vd.volumes.size(); ++i) {
+      records.push_back(named_record(vd.volumes[i], vd.volumes[i], 172));
+      // Records go out in key order: the line's order.
+      records.back().key = std::string(1, static_cast<char>('A' + i / 26)) + static_cast<char>('A' + i % 26);
+    }
+    return 0;
+  }
+  return ZNET_ERR_NO_OBJECT;
+}
+
+}  // namespace
+
 int16_t ZNET_STORAGE_RECORDS(int16_t command, int16_t object_type, const std::string& object,
                              std::vector<ZNET_RECORD>& records) {
   records.clear();
-  if (command != SPI_CMD_STATS || object_type != SPI_OBJ_VIRTUAL_DISK) return ZNET_ERR_BAD_COMMAND;
   std::string volume = upper(object);
-  if (size_t dot = volume.rfind('.'); dot != std::string::npos && volume.find('$') < dot) volume = volume.substr(dot + 1);
+  if (!volume.empty() && volume[0] == '\\') {
+    // A name with its node: this node's volume, or none of the node's.
+    const size_t dot = volume.find('.');
+    volume = dot != std::string::npos && volume.substr(0, dot) == NODE_CURRENT().node_name ? volume.substr(dot + 1)
+                                                                                             : std::string();
+  } else if (size_t dot = volume.rfind('.'); dot != std::string::npos && volume.find('$') < dot) {
+    volume = volume.substr(dot + 1);
+  }
+  if (command == SPI_CMD_INFO && (object_type == SPI_OBJ_VIRTUAL_DISK || object_type == SPI_OBJ_DISK))
+    return info_records(object_type, volume, records);
+  if (command != SPI_CMD_STATS || object_type != SPI_OBJ_VIRTUAL_DISK) return ZNET_ERR_BAD_COMMAND;
   const std::string folder = NODE_VOLUME_PATH(volume);
   if (folder.empty()) return ZNET_ERR_NO_OBJECT;
   std::vector<long long> n;

@@ -10,7 +10,8 @@ TEST(NodeDescription, ReadsEveryKeyword) {
       "USER kavo.oper 100,3 nobody   # trailing comment\n"
       "AUTH pam\n"
       "BACKEND tmf SIM\n"
-      "SET CLOCK-NOTE some words here\n");
+      "SET CLOCK-NOTE some words here\n"
+      "VIRTUAL-DISK $vdisk pool1 $data $system $data\n");
   const NODE_DESC& n = NODE_CURRENT();
   EXPECT_EQ("\\TEST1", n.node_name);
   EXPECT_EQ(7, n.node_number);
@@ -31,6 +32,13 @@ TEST(NodeDescription, ReadsEveryKeyword) {
   EXPECT_EQ("T01.00", NODE_RELEASE_ID());
   EXPECT_EQ(node.root() + "/vol/DATA", NODE_VOLUME_PATH("$data"));
   EXPECT_EQ("", NODE_VOLUME_PATH("$NOPE"));
+  // A virtual disk is a volume of its own, on the pool's volumes.
+  EXPECT_EQ(node.root() + "/vol/VDISK", NODE_VOLUME_PATH("$VDISK"));
+  const NODE_VIRTUAL_DISK* vd = NODE_VIRTUAL_DISK_OF("$vdisk");
+  ASSERT_NE(vd, nullptr);
+  EXPECT_EQ("POOL1", vd->pool);
+  EXPECT_EQ((std::vector<std::string>{"$DATA", "$SYSTEM"}), vd->volumes);
+  EXPECT_EQ(nullptr, NODE_VIRTUAL_DISK_OF("$DATA"));
 }
 
 TEST(NodeDescription, BadLinesAreRefusedWithFileAndLine) {
@@ -48,6 +56,10 @@ TEST(NodeDescription, BadLinesAreRefusedWithFileAndLine) {
       {"USER A.B 300,1 root", "bad user number"},
       {"BACKEND cpu maybe", "real or sim"},
       {"FROB 1", "unknown keyword"},
+      {"VIRTUAL-DISK $V POOL1", "VIRTUAL-DISK takes"},
+      {"VIRTUAL-DISK V POOL1 $SYSTEM", "bad volume name"},
+      {"VIRTUAL-DISK $V 1POOL $SYSTEM", "bad pool name"},
+      {"VIRTUAL-DISK $V POOL1 $V", "no volume of its own pool"},
   };
   for (const auto& c : cases) {
     node.write_file("node.conf", std::string("NODE-NAME \\X\n") + c.line + "\n");
@@ -56,6 +68,14 @@ TEST(NodeDescription, BadLinesAreRefusedWithFileAndLine) {
     EXPECT_EQ(-1, NODE_LOAD(node.root(), d, &err)) << c.line;
     EXPECT_NE(std::string::npos, err.find(":2: ")) << err;
     EXPECT_NE(std::string::npos, err.find(c.says)) << err;
+  }
+  // A pool volume the node has not got, or another virtual disk.
+  for (const char* pool : {"$NOPE", "$W"}) {
+    node.write_file("node.conf", std::string("NODE-NAME \\X\nVIRTUAL-DISK $W P $SYSTEM\nVIRTUAL-DISK $V POOL1 ") + pool + "\n");
+    NODE_DESC d;
+    std::string err;
+    EXPECT_EQ(-1, NODE_LOAD(node.root(), d, &err)) << pool;
+    EXPECT_NE(std::string::npos, err.find(std::string("$V: ") + pool + " is")) << err;
   }
   node.write_file("node.conf", "NODE-NUMBER 3\n");
   NODE_DESC d;

@@ -197,6 +197,59 @@ TEST_F(Znet, UnknownProcessesAndManagersEndWithoutRecords) {
   }
 }
 
+// node.conf's virtual disks: INFO of a disk names its pool (the record's
+// name and its int16 length and text), INFO of the pool names its volumes in
+// the line's order, with their number in the pool mark; anything else
+// undeclared answers no record.
+TEST_F(Znet, TheStorageManagerKnowsTheVirtualDisksAndTheirPools) {
+  TestNode node("VOLUME $WORK\nVIRTUAL-DISK $VDISK POOL1 $WORK $DATA\n");
+  std::vector<char> mem(CONTEXT_TCPIP_DATA_SIZE);
+  auto* c = reinterpret_cast<CONTEXT_TCPIP*>(mem.data());
+  struct CASE {
+    int16_t object_type;
+    const char* object;
+    int16_t length;
+    std::vector<std::string> names;
+  } cases[] = {
+      {SPI_OBJ_VIRTUAL_DISK, "$VDISK", 328, {"POOL1"}},
+      {SPI_OBJ_VIRTUAL_DISK, "\\TEST1.$vdisk", 328, {"POOL1"}},
+      {SPI_OBJ_DISK, "POOL1", 172, {"$WORK", "$DATA"}},
+      {SPI_OBJ_VIRTUAL_DISK, "\\OTHER.$VDISK", 328, {}},  // another node's
+      {SPI_OBJ_VIRTUAL_DISK, "$DATA", 328, {}},  // a plain volume
+      {SPI_OBJ_DISK, "POOL2", 172, {}},
+  };
+  for (const CASE& k : cases) {
+    SCOPED_TRACE(k.object);
+    INIT_CONTEXT_TCPIP(c);
+    std::vector<std::string> names;
+    std::vector<char> rec(static_cast<size_t>(k.length));
+    char name[48];
+    int16_t nl = 0, error = 0;
+    while (SPI_TCPIP(1, SPI_SUBSYS_STORAGE, SPI_CMD_INFO, k.object_type, nullptr, nullptr, c, "$ZZSTO", 6, k.object,
+                     static_cast<int16_t>(std::strlen(k.object)), &error, name, &nl, rec.data(), k.length) &&
+           names.size() < 10) {
+      // The record holds the name (a record name that is a "$" name alone
+      // reads as empty through the request layer, which takes it for the
+      // manager's own process name).
+      const int16_t length = be_get_i16(rec.data(), 0);
+      ASSERT_TRUE(length > 0 && length <= k.length - 2);
+      names.emplace_back(rec.data() + 2, static_cast<size_t>(length));
+      if (k.object_type == SPI_OBJ_VIRTUAL_DISK) {
+        EXPECT_EQ(std::string(name, static_cast<size_t>(nl)), names.back()) << "the record is named by the pool";
+      }
+    }
+    EXPECT_EQ(names, k.names);
+    EXPECT_EQ(error, 0);
+    int64_t count = -1;
+    SSPUTTKN(SPI_CONTEXT_BUFFER(c), TKN_RESET_BUFFER);
+    const bool marked = SSGETTKN_INT(SPI_CONTEXT_BUFFER(c), ZNET_TKN_POOL_VOLUMES, &count) == SPI_OK;
+    EXPECT_EQ(marked, k.object_type == SPI_OBJ_DISK && !k.names.empty());
+    if (marked) {
+      EXPECT_EQ(count, static_cast<int64_t>(k.names.size()));
+    }
+  }
+}
+
 EXPAND_NET* g_net = nullptr;
 int32_t expand_manager(const char* manager, char* b, int32_t length, int32_t read_max) {
   if (!g_net || std::strcmp(manager, "$ZEXP") != 0) return -1;
