@@ -178,8 +178,21 @@ struct Family {
     tagged = tagged_dir.filePath("<b>sleep").toStdString();
     if (!QFile::copy("/bin/sleep", QString::fromStdString(tagged))) return false;
     QFile::setPermissions(QString::fromStdString(tagged), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // It stays on one core of this test's: a host process that moves to
+    // another CPU before the interval's history is written loses its start
+    // mark there (a fault of the collectors, not of these screens).
+    cpu_set_t own, one;
+    CPU_ZERO(&own);
+    CPU_ZERO(&one);
+    sched_getaffinity(0, sizeof own, &own);
+    for (int c = CPU_SETSIZE - 1; c >= 0; --c)
+      if (CPU_ISSET(c, &own)) {
+        CPU_SET(c, &one);
+        break;
+      }
     tagged_pid = fork();
     if (tagged_pid == 0) {
+      sched_setaffinity(0, sizeof one, &one);
       execl(tagged.c_str(), tagged.c_str(), "120", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -666,14 +679,17 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
   EXPECT_EQ(Click("Main_TabSheet_History"), "ok");
   EXPECT_EQ(Click("History_TabSheet_StartStop"), "ok");
   // The tagged child: the interval it started in and the one it stopped in.
-  std::string started_at, stopped_at;
+  std::string started_at, stopped_at, seen;
   for (const Stored& p : fam().Records(HK_PROCESS)) {
     if (ProgramOf(p.e).find("<b>sleep") == std::string::npos) continue;
     const uint16_t fl = be_get_u16(p.e.data(), HP_FLAGS);
+    char line[120];
+    std::snprintf(line, sizeof line, " %s:%04x:%lld", p.at.c_str(), fl, (long long)be_get_i64(p.e.data(), HP_CREATION_TIME));
+    seen += line;
     if ((fl & HPF_STARTED) && started_at.empty()) started_at = p.at;
     if (fl & HPF_STOPPED) stopped_at = p.at;
   }
-  ASSERT_FALSE(started_at.empty()) << "the tagged child's start is not stored";
+  ASSERT_FALSE(started_at.empty()) << "the tagged child's start is not stored:" << seen;
   ASSERT_FALSE(stopped_at.empty()) << "the tagged child's stop is not stored";
   // A tall window: more rows fit the lists than they hold.
   EXPECT_EQ(kavo().Ask("resize 1000 2600"), "ok");
