@@ -178,9 +178,8 @@ struct Family {
     tagged = tagged_dir.filePath("<b>sleep").toStdString();
     if (!QFile::copy("/bin/sleep", QString::fromStdString(tagged))) return false;
     QFile::setPermissions(QString::fromStdString(tagged), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    // It stays on one core of this test's: a host process that moves to
-    // another CPU before the interval's history is written loses its start
-    // mark there (a fault of the collectors, not of these screens).
+    // It stays on one core of this test's, so the CPU it is listed under
+    // holds still.
     cpu_set_t own, one;
     CPU_ZERO(&own);
     CPU_ZERO(&one);
