@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 
 #include "client/grid/kavo_frame.h"
+#include "client/main/kavo_automation.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
@@ -784,6 +785,16 @@ TKavoHistoryScreens* KavoHistory_Install(TForm_KAVO& f) {
     }
     h->Lists->G_Hist_Types.clear();
     h->Lists->Request_Hist_Item_Names();
+  });
+  // The hook: "handshake" asks the connected system's handshake again on
+  // the same connection (its reply starts the chain once more).
+  KavoAutomation::AddCommand("handshake", [session](const QStringList&, QString* answer) {
+    if (!session->Handshaken()) {
+      *answer = "error not connected";
+      return;
+    }
+    session->Request_System_Info();
+    *answer = "ok";
   });
   return h;
 }

@@ -774,8 +774,12 @@ void TKavoHistoryChartScreen::Clear_Screen_H1() {
   }
   H1_RzTrackBar_Speed->setEnabled(false);
   for (QWidget* w : {static_cast<QWidget*>(H1_GroupBox_Start), static_cast<QWidget*>(H1_GroupBox_DB),
-                     static_cast<QWidget*>(H1_GroupBox_PreConfig), static_cast<QWidget*>(H1_Button_Config)})
+                     static_cast<QWidget*>(H1_GroupBox_PreConfig)})
     w->setEnabled(true);
+  // Config only once the database list has arrived: a clear (a change of
+  // system clears every screen after it has reset the lists) must not
+  // open the chart's configuration to a server without history.
+  H1_Button_Config->setEnabled(H.Lists->G_Hist_Lists_Loaded);
   for (const char* name : {"H1_RzComboBox_db", "HD_RzComboBox_db", "HC_RzComboBox_DB", "HP_RzComboBox_DB",
                            "HOC_RzComboBox_DB", "HON_RzComboBox_DB"})
     if (auto* box = qobject_cast<QComboBox*>(F.FindControl(name)); box && box->count() > 0) {

@@ -1568,6 +1568,12 @@ TKavoProcessScreens* KavoProcessScreens_Install(TForm_KAVO& f, TKavoStdRequests&
       *answer = "ok";
       return;
     }
+    // The history grids' drill-downs (from the charts' menus) belong to their screens.
+    if (a.value(1) == "Switch_Page_To_HC" || a.value(1) == "Switch_Page_To_HD" || a.value(1) == "Switch_Page_To_HP") {
+      f.ScreenFor(a.value(1).right(2)).DrillDown(a.value(1), {text});
+      *answer = "ok";
+      return;
+    }
     *answer = f.Switch_Page(a.value(1), text) ? "ok" : "error no such switch";
   });
   // "mhprinter <file.pdf>": ProcessH's listing goes to a printer that writes

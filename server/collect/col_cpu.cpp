@@ -309,9 +309,9 @@ int16_t COLLECTOR_CPU_STATUS_SAMPLE(COLLECTOR_CPU& c) {
 void COLLECTOR_CPU_LOOP_START(COLLECTOR_CPU& c) {
   c.processes.clear();
   // Starts are told from the processes seen at the first look by their
-  // creation times, which the real backend takes from the host's own clock:
-  // the loop's start on that clock too (a node clock may run faster).
-  c.t0 = NODE_BACKEND_REAL("process") ? JULIAN_1970_US + PLAT_REAL_US() : JULIANTIMESTAMP(0);
+  // creation times, on the node's clock with either backend (the real one
+  // puts a host process's start on it).
+  c.t0 = JULIANTIMESTAMP(0);
   set_state(c, CPU_STATE_COLLECTING);
 }
 

@@ -136,6 +136,17 @@ class HistoryChart : public ::testing::Test {
   QList<QByteArray> sent;
 };
 
+// A clear of the chart (a change of system clears every screen after the
+// lists' reset) opens its Config only once the database list has arrived.
+TEST_F(HistoryChart, AClearEnablesConfigOnlyWithTheDatabaseList) {
+  c->Clear_Screen_H1();
+  EXPECT_FALSE(c->H1_Button_Config->isEnabled());
+  Load();
+  c->H1_Button_Config->setEnabled(false);
+  c->Clear_Screen_H1();
+  EXPECT_TRUE(c->H1_Button_Config->isEnabled());
+}
+
 TEST_F(HistoryChart, AllCpusForCpuBusyFillsOneElementPerCpuAndStartsACentredChart) {
   Load();
   c->H1_Button_AllCpuClick();

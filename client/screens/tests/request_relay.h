@@ -58,6 +58,12 @@ class TRequestRelay {
     std::lock_guard<std::mutex> g(m_);
     return own_;
   }
+  // The last block of this code the client built itself, whole; empty when none.
+  std::string LastOwn(int code) {
+    std::lock_guard<std::mutex> g(m_);
+    auto it = last_own_.find(code);
+    return it == last_own_.end() ? std::string() : it->second;
+  }
   // Ends every relayed connection (the client sees its server go) and
   // relays the next ones.
   void Cut() { EndConnections(); }
@@ -129,7 +135,10 @@ class TRequestRelay {
           std::lock_guard<std::mutex> g(m_);
           ++counts_[code];
           order_.push_back(code);
-          if (blen > 44 && at + 44 < body.size() && body[at + 44] == ' ') own_.push_back(code);
+          if (blen > 44 && at + 44 < body.size() && body[at + 44] == ' ') {
+            own_.push_back(code);
+            last_own_[code] = body.substr(at, static_cast<size_t>(blen));
+          }
         }
         if (blen < 18) break;
         at += static_cast<size_t>(blen);
@@ -181,4 +190,5 @@ class TRequestRelay {
   std::map<int, long> counts_;
   std::vector<int> order_;
   std::vector<int> own_;
+  std::map<int, std::string> last_own_;
 };

@@ -88,4 +88,10 @@ int64_t PLAT_REAL_TO_NODE_US(int64_t real_us) {
   return static_cast<int64_t>(static_cast<double>(real_us) * v.scale);
 }
 
+int64_t PLAT_REAL_TO_NODE_TIME_US(int64_t real_us) {
+  const ClockVars& v = load();
+  if (v.scale == 1.0 || real_us <= v.epoch_us) return real_us + v.offset_us;
+  return v.epoch_us + static_cast<int64_t>(static_cast<double>(real_us - v.epoch_us) * v.scale) + v.offset_us;
+}
+
 void PLAT_CLOCK_RELOAD() { vars().loaded = false; }

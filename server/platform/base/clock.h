@@ -31,5 +31,11 @@ int64_t PLAT_REAL_MONO_US();
 int64_t PLAT_NODE_TO_REAL_US(int64_t node_us);
 int64_t PLAT_REAL_TO_NODE_US(int64_t real_us);
 
+// A real instant (microseconds since 1970 GMT, e.g. when a host process
+// started) as the node's wall clock reads it: scaled and offset like
+// PLAT_NOW_US from the scaled clock's epoch on; an instant before that
+// epoch is taken as the node's clock read it then (real plus the offset).
+int64_t PLAT_REAL_TO_NODE_TIME_US(int64_t real_us);
+
 // Forgets the cached variables (tests that change them).
 void PLAT_CLOCK_RELOAD();

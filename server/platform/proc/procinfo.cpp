@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
 #include "platform/node/node.h"
 
 namespace {
@@ -245,7 +246,11 @@ bool read_stat(int32_t pid, PI_PROC* p) {
   p->time_us = static_cast<int64_t>((f[14] + f[15]) * 1000000ULL / static_cast<unsigned long long>(clk_tck()));
   p->nice = static_cast<int32_t>(static_cast<long long>(f[19]));
   p->seq = f[22];
-  p->created = JULIAN_1970_US + boot_real_us() + static_cast<int64_t>(f[22] * 1000000ULL / static_cast<unsigned long long>(clk_tck()));
+  // The start is a real instant: on the node's clock, like every other
+  // time of the node (under a test clock scale the two part).
+  p->created = JULIAN_1970_US + PLAT_REAL_TO_NODE_TIME_US(
+                                    boot_real_us() + static_cast<int64_t>(f[22] * 1000000ULL /
+                                                                          static_cast<unsigned long long>(clk_tck())));
   p->rss = static_cast<int64_t>(f[24]);
   p->startstack = f[28];
   p->rt_prio = static_cast<uint32_t>(f[40]);

@@ -47,3 +47,24 @@ TEST_F(ClockEnv, ScaledClockCountsFromASharedEpoch) {
   PLAT_CLOCK_RELOAD();
   EXPECT_EQ(1.0, PLAT_CLOCK_SCALE());
 }
+
+TEST_F(ClockEnv, ARealInstantReadsAsTheNodesClockShowedIt) {
+  setenv("KAVO_CLOCK_SCALE", "4", 1);
+  setenv("KAVO_CLOCK_EPOCH_US", "1000000000000000", 1);
+  setenv("PLAT_CLOCK_OFFSET_US", "-7000000", 1);
+  PLAT_CLOCK_RELOAD();
+  const int64_t epoch = 1000000000000000LL;
+  struct {
+    int64_t real, node;
+  } cases[] = {
+      {epoch - 86400000000LL, epoch - 86400000000LL - 7000000},  // before the epoch: the real clock, offset
+      {epoch, epoch - 7000000},
+      {epoch + 10000000, epoch + 40000000 - 7000000},  // ten real seconds on: forty of the node's
+  };
+  for (const auto& c : cases) EXPECT_EQ(PLAT_REAL_TO_NODE_TIME_US(c.real), c.node) << c.real;
+  // Now, read both ways.
+  EXPECT_NEAR(static_cast<double>(PLAT_REAL_TO_NODE_TIME_US(PLAT_REAL_US())), static_cast<double>(PLAT_NOW_US()), 1e6);
+  unsetenv("KAVO_CLOCK_SCALE");
+  PLAT_CLOCK_RELOAD();
+  EXPECT_EQ(PLAT_REAL_TO_NODE_TIME_US(5000000), 5000000 - 7000000);
+}
