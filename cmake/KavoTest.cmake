@@ -17,7 +17,9 @@ function(kavo_gtest target)
   if(NOT KT_LABEL)
     set(KT_LABEL unit)
   endif()
-  add_executable(${target} ${KT_SOURCES})
+  # gtest_setup_guard.cpp: a suite whose set-up failed fails its tests
+  # instead of having them counted as skipped.
+  add_executable(${target} ${KT_SOURCES} ${PROJECT_SOURCE_DIR}/testing/gtest_setup_guard.cpp)
   target_link_libraries(${target} PRIVATE ${KT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(env ${KT_ENV})
   if(KT_LABEL STREQUAL "gui")
