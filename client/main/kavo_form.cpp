@@ -274,15 +274,17 @@ void TForm_KAVO::Init_Validate() {
   QWidget* sheet = C("Systems_TabSheet_Emulators");
   if (sheet) sheet->setProperty("kavoCailVersion", CailVersion);
   if (st != KavoCailState::NoModule && st != KavoCailState::RegisterFailed) return;
-  if (st == KavoCailState::RegisterFailed) {
-    Add_Actions_Trace("Emulation control not registered: " + why);
-    if (ShowMessage) ShowMessage("KAVO", "Unable to register the CAIL Emulator OCX\nEmulators will be disabled");
-  }
+  // The tab goes before the warning shows: the message box runs its own
+  // event loop, and the window must not offer the tab meanwhile.
   for (QWidget* p = sheet ? sheet->parentWidget() : nullptr; p; p = p->parentWidget())
     if (auto* t = qobject_cast<QTabWidget*>(p)) {
       if (const int i = t->indexOf(sheet); i >= 0) t->setTabVisible(i, false);
       break;
     }
+  if (st == KavoCailState::RegisterFailed) {
+    Add_Actions_Trace("Emulation control not registered: " + why);
+    if (ShowMessage) ShowMessage("KAVO", "Unable to register the CAIL Emulator OCX\nEmulators will be disabled");
+  }
 }
 
 void TForm_KAVO::Fatal(const QString& first_line) {
