@@ -7,6 +7,7 @@
 // Usage: history_hreq_bench [INTERVALS [PROCESSES [VALUES_FILE]]]
 //   VALUES_FILE: the CPU 0 busy percent of each interval, "time:value" lines
 //   for `rrdtool update` (written when given).
+#include <sqlite3.h>
 #include <time.h>
 
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "history/hs_db.h"
 #include "history/hs_records.h"
 #include "platform/base/bigendian.h"
+#include "platform/files/fsname.h"
 #include "platform/time/time.h"
 #include "runtime/lb_xmem.h"
 #include "testing/node_fixture.h"
@@ -192,6 +194,37 @@ int main(int argc, char** argv) {
               static_cast<long long>(g_values), static_cast<long long>(trips), w1 - w0, c1 - c0, checksum);
   FREE_PCTRL_MSG(m);
   LB_XMEM_PUT(reply);
+  }
+  // The floor under any reading of these records: every CPU record of the
+  // week read straight from the database file in key order, each record's
+  // bytes touched, with no positioning, matching, unpacking or reply.
+  FS_NAME fs;
+  if (FS_NAME_RESOLVE(name, fs) == 0) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(fs.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      for (int turn = 0; turn < 3; ++turn) {
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(db, "SELECT r FROM ks_rec WHERE k >= ?1 AND k < ?2 ORDER BY k", -1, &q, nullptr);
+        const uint8_t lo[2] = {0, static_cast<uint8_t>(HK_CPU)}, hi[2] = {0, static_cast<uint8_t>(HK_CPU + 1)};
+        sqlite3_bind_blob(q, 1, lo, 2, SQLITE_STATIC);
+        sqlite3_bind_blob(q, 2, hi, 2, SQLITE_STATIC);
+        double w0 = now_s(CLOCK_MONOTONIC), c0 = now_s(CLOCK_PROCESS_CPUTIME_ID);
+        int64_t rows = 0, bytes = 0;
+        unsigned sum = 0;
+        while (sqlite3_step(q) == SQLITE_ROW) {
+          const auto* r = static_cast<const uint8_t*>(sqlite3_column_blob(q, 0));
+          const int n = sqlite3_column_bytes(q, 0);
+          for (int i = 0; i < n; i += 64) sum += r[i];
+          ++rows;
+          bytes += n;
+        }
+        sqlite3_finalize(q);
+        double w1 = now_s(CLOCK_MONOTONIC), c1 = now_s(CLOCK_PROCESS_CPUTIME_ID);
+        std::printf("bare scan records %lld bytes %lld elapsed_s %.4f cpu_s %.4f (%u)\n", static_cast<long long>(rows),
+                    static_cast<long long>(bytes), w1 - w0, c1 - c0, sum & 1u);
+      }
+      sqlite3_close(db);
+    }
   }
   return 0;
 }
