@@ -602,7 +602,13 @@ void TForm_KAVO::Install_Config_Screen() {
   });
   InstallScreen("ConfigStatus", status.get());
   config_status_ = std::move(status);
-  new TKavoConfigActions(*this);
+  auto* actions = new TKavoConfigActions(*this);
+  // The hook: "inifile <path>" answers the next "Export INI File" dialogs with path.
+  KavoAutomation::AddCommand("inifile", [actions](const QStringList& a, QString* answer) {
+    const QString path = a.mid(1).join(' ');
+    actions->ChooseIniFile = [path](const QString&, const QString&) { return path; };
+    *answer = "ok";
+  });
   new TKavoDebugPanel(*this);
   auto settings = std::make_unique<TKavoConfigSettingsScreen>(*this);
   settings->Create(nullptr);

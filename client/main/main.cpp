@@ -35,6 +35,11 @@ int main(int argc, char** argv) {
   if (!sock.isEmpty()) {
     hook = new KavoAutomation(&form, &form);
     if (!hook->Listen(sock)) qWarning("automation: cannot listen on %s", qPrintable(sock));
+    // Hook commands that must hold before the window's start-up, one a line:
+    // the answer of a save dialog that start-up opens, say.
+    for (const QString& line : qEnvironmentVariable("KAVO_AUTOMATION_FIRST").split('\n', Qt::SkipEmptyParts))
+      if (const QString answer = hook->Handle(line.trimmed()); !answer.startsWith("ok"))
+        qWarning("automation: %s: %s", qPrintable(line), qPrintable(answer));
   }
   // A test can force an unexpected exception once start-up is done.
   if (qEnvironmentVariableIsSet("KAVO_TEST_FORCE_EXCEPTION"))

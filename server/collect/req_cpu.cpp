@@ -49,7 +49,9 @@ void KAVO_CPU_ENTITY_CMD(void*, const char* request, int32_t request_length, cha
   const uint8_t* p = i.rec + IC_PEEK;
   REQ_NUM(reply, CPU, cpu);
   *REQ_AT(reply, STATE) = static_cast<char>(INFO_CPU_STATE(i));
-  UT_CPU_TYPE(be_get_i16(c, CC_PTYPE), be_get_i16(c, CC_PMODEL), REQ_AT(reply, CPU_TYPE), CPU_TYPE.width);
+  // The host's processors are named by their model name (the peek record's).
+  UT_CPU_DESCRIPTION(be_get_i16(c, CC_PTYPE), be_get_i16(c, CC_PMODEL), reinterpret_cast<const char*>(p + 214),
+                     std::clamp<int>(be_get_i16(p, 212), 0, 60), REQ_AT(reply, CPU_TYPE), CPU_TYPE.width);
   REQ_NUM(reply, BUSY, percent(i, CC_BUSY));
   REQ_NUM(reply, INTERRUPT, percent(i, CC_INTERRUPT));
   REQ_NUM(reply, IDLE, percent(i, CC_IDLE));

@@ -1,7 +1,12 @@
 #include "util/ut_codes.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "platform/proc/procinfo.h"
 
 namespace {
 
@@ -178,6 +183,64 @@ void UT_CPU_TYPE(int16_t type, int16_t subtype, char* field, int16_t maximum) {
   std::memcpy(t, text, std::strlen(text));
   int n = maximum < 7 ? (maximum < 0 ? 0 : maximum) : 7;
   std::memcpy(field, t, static_cast<size_t>(n));
+}
+
+std::string UT_CPU_SHORT_NAME(std::string_view model_name, size_t width) {
+  const std::string_view name = model_name.substr(0, model_name.find('@'));
+  std::string s;
+  for (size_t i = 0; i < name.size();) {
+    size_t mark = 0;
+    for (std::string_view m : {"(R)", "(r)", "(TM)", "(tm)"})
+      if (name.substr(i, m.size()) == m) mark = m.size();
+    const bool shown = mark == 0 && std::isprint(static_cast<unsigned char>(name[i]));
+    s += shown ? name[i] : ' ';
+    i += mark == 0 ? 1 : mark;
+  }
+  auto lower = [](std::string w) {
+    for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return w;
+  };
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && s[i] == ' ') ++i;
+    size_t j = s.find(' ', i);
+    if (j == std::string::npos) j = s.size();
+    if (j > i) {
+      const std::string w = s.substr(i, j - i), l = lower(w);
+      if (l == "with") break;
+      const bool noise = l == "intel" || l == "amd" || l == "genuineintel" || l == "authenticamd" || l == "cpu" ||
+                         l == "processor" || (l.size() > 5 && l.compare(l.size() - 5, 5, "-core") == 0);
+      if (!noise) words.push_back(w);
+    }
+    i = j;
+  }
+  std::string all;
+  for (const std::string& w : words) all += (all.empty() ? "" : " ") + w;
+  if (all.size() <= width) return all;
+  const std::string* number = nullptr;
+  for (const std::string& w : words)
+    if (std::any_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+        (!number || w.size() > number->size()))
+      number = &w;
+  if (number && number->size() <= width) return *number;
+  return all.substr(0, width);
+}
+
+void UT_CPU_DESCRIPTION(int16_t type, int16_t subtype, const char* model_name, int length, char* field,
+                        int16_t width) {
+  if (width <= 0) return;
+  const std::string d = type == PI_HOST_CPU_TYPE && model_name && length > 0
+                            ? UT_CPU_SHORT_NAME(std::string_view(model_name, static_cast<size_t>(length)),
+                                                static_cast<size_t>(width))
+                            : std::string();
+  if (d.empty()) {
+    std::memset(field, ' ', static_cast<size_t>(width));
+    UT_CPU_TYPE(type, subtype, field, width);
+    return;
+  }
+  std::memset(field, ' ', static_cast<size_t>(width));
+  std::memcpy(field, d.data(), d.size());
 }
 
 void UT_ASCII_ES(int16_t state, char* field, int16_t maximum, int16_t* length) {

@@ -6,21 +6,32 @@
 // logon commands disabled hiding the FTP and emulator tabs, the trace rows of
 // a real logon with its password in none of grid, export files and actions
 // log, and the debug panel's Test request getting the server's fatal
-// reply. Runs alone (it starts two server families).
+// reply; the date and time panels on the clock of the system shown (the
+// second node's runs ahead of the host's). Then the program started again:
+// the trace export of "Start Export at Startup", the Actions tab's settings
+// export and start with the desktop, and what Help and the maker's links
+// open, seen by a stub xdg-open under a private X server. Runs alone (it
+// starts two server families).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QUrlQuery>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "client/main/kavo_config_report.h"
@@ -29,6 +40,7 @@
 #include "client/net/kavo_transport.h"
 #include "client/screens/tests/kavo_program.h"
 #include "platform/auth/auth.h"
+#include "platform/base/clock.h"
 #include "platform/node/node.h"
 #include "testing/kavo_server.h"
 #include "testing/proc_fixture.h"
@@ -36,6 +48,9 @@
 namespace {
 
 constexpr const char* kPassword = "Pw-Sec4711x";
+// How far the second node's clock runs ahead of the host's: 2 days, 3 hours
+// and 25 minutes.
+constexpr long long kTwoAheadS = 2 * 86400 + 3 * 3600 + 25 * 60;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path);
@@ -93,6 +108,56 @@ QString Leak(const QString& where, const QString& text) {
   return QString();
 }
 
+// The arguments of a desktop entry's Exec value: the string escapes undone
+// first, then the arguments split at blanks outside double quotes, where \",
+// \`, \$ and \\ stand for the character; "%%" is a "%".
+QStringList ExecArgs(const QString& value) {
+  QString v;
+  for (int i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      v += value[i];
+      continue;
+    }
+    const QChar n = value[++i];
+    v += n == 's' ? QChar(' ') : n == 'n' ? QChar('\n') : n == 't' ? QChar('\t') : n == 'r' ? QChar('\r') : n;
+  }
+  QStringList args;
+  QString arg;
+  bool quoted = false, any = false;
+  for (int i = 0; i < v.size(); ++i) {
+    const QChar c = v[i];
+    if (c == '%' && i + 1 < v.size() && v[i + 1] == '%') {
+      arg += '%';
+      ++i;
+    } else if (quoted && c == '\\' && i + 1 < v.size() && QString("\"`$\\").contains(v[i + 1])) {
+      arg += v[++i];
+    } else if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (c == ' ' && !quoted) {
+      if (any || !arg.isEmpty()) args << arg;
+      arg.clear();
+      any = false;
+    } else {
+      arg += c;
+    }
+  }
+  if (any || !arg.isEmpty()) args << arg;
+  return args;
+}
+
+// The value of a key of a desktop entry, null when it has none.
+QString EntryValue(const QByteArray& entry, const QString& key) {
+  for (const QString& l : QString::fromUtf8(entry).split('\n'))
+    if (l.startsWith(key + "=")) return l.mid(key.size() + 1);
+  return QString();
+}
+
+// The node's own date and time as its system information reply gives them.
+QDateTime NodeTime(const QByteArray& info) {
+  return QDateTime::fromString(QString::fromLatin1(info.mid(487, 14)), "yyyyMMddhhmmss");
+}
+
 struct Family {
   TestProcNode node;
   TEST_KAVO_SERVER server;
@@ -116,6 +181,7 @@ class ConfigPagesAgainstTheServer : public ::testing::Test {
   QTemporaryDir dir;
   QProcess client;
   QString sock;
+  QProcess xserver;  // the private X server of the second start
 
   void SetUp() override {
     // The logon user's password in the first node's password file.
@@ -126,7 +192,13 @@ class ConfigPagesAgainstTheServer : public ::testing::Test {
                          "hst02db $DATA.HIST.HST02DB", "history-dump-hst02db 60", "hst03db $DATA.HIST.HST03DB",
                          "history-dump-hst03db 600", "hst04db $DATA.HIST.HST04DB", "history-dump-hst04db 3600"}),
               "");
-    ASSERT_EQ(two.Start({"interval 5", "disable-logon-commands on"}), "");
+    // The second node's clock runs ahead of the host's (its processes take
+    // the offset from their environment; this process forgets it again).
+    setenv("PLAT_CLOCK_OFFSET_US", std::to_string(kTwoAheadS * 1000000).c_str(), 1);
+    const std::string started = two.Start({"interval 5", "disable-logon-commands on"});
+    unsetenv("PLAT_CLOCK_OFFSET_US");
+    PLAT_CLOCK_RELOAD();
+    ASSERT_EQ(started, "");
     ASSERT_TRUE(dir.isValid());
     const QByteArray ini = QString("[User Settings]\r\nExist=TRUE\r\nRefresh Rate=2\r\nCollector Count=2\r\n"
                                    "[Collector_Default]\r\nAddr=127.0.0.1\r\nPort=%1\r\nName=ST1\r\n"
@@ -141,6 +213,11 @@ class ConfigPagesAgainstTheServer : public ::testing::Test {
   }
   void TearDown() override {
     KavoClose(client, sock);
+    if (xserver.state() != QProcess::NotRunning) {
+      xserver.terminate();
+      if (!xserver.waitForFinished(10000)) xserver.kill();
+      xserver.waitForFinished();
+    }
     for (Family* f : {&one, &two})
       if (f->server.pid > 0) {
         EXPECT_TRUE(f->server.stop()) << Slurp(f->log);
@@ -256,12 +333,30 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
   // with the reply of the 300 it sends.
   {
     const QString file = dir.filePath("KAVO System Info.TXT");
-    Do("reportfile " + file);
-    Do("click C_Button_ExportInfo");
-    ASSERT_TRUE(Value(KavoAskUntil(sock, "reportfile", 60000, [](const QString& a) {
-                  return Value(a).startsWith("written");
-                })).startsWith("written"));
-    const QByteArray raw = ReadFile(file);
+    // The CPU collectors' first interval gives the node's CPU entity
+    // replies their figures. The report takes the client's latest ones,
+    // which the overview asks for: until they have come there, it is
+    // written again after a look at the overview.
+    const long host = std::min(16L, sysconf(_SC_NPROCESSORS_ONLN));
+    QByteArray cpu0;
+    for (QDeadlineTimer until(120000); !until.hasExpired(); QThread::msleep(1000)) {
+      cpu0 = Fetch(one.port, 202, "00");
+      if (!cpu0.mid(244, 8).trimmed().isEmpty()) break;
+    }
+    QByteArray raw;
+    for (QDeadlineTimer until(60000);; QThread::msleep(1000)) {
+      QFile::remove(file);
+      Do("reportfile " + file);
+      Do("click C_Button_ExportInfo");
+      ASSERT_TRUE(Value(KavoAskUntil(sock, "reportfile", 60000, [&](const QString& a) {
+                    return Value(a).startsWith("written") && QFileInfo::exists(file);
+                  })).startsWith("written"));
+      raw = ReadFile(file);
+      if (raw.count("\r\n                     CPU ") >= host || until.hasExpired()) break;
+      Do("click Main_TabSheet_Overview");
+      for (QDeadlineTimer look(3000); !look.hasExpired();) Ask("page");
+      Do("click Config_TabSheet_Status");
+    }
     EXPECT_TRUE(raw.endsWith("\r\n"));
     const QStringList lines = QString::fromLatin1(raw).split("\r\n");
     QStringList rules, cpus, tcp;
@@ -286,20 +381,21 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
     EXPECT_EQ(value("  System Serial number      : "), Get("C_Panel_SysSerial text").trimmed());
     EXPECT_EQ(value("  KAVO Collect Interval     : "), "5.00");
     EXPECT_EQ(value("  KAVO UserID               : "), KavoCnfText(rec, 5906, 12, KavoCnfFormat::Trim));
-    // A CPU line per logical CPU of this host (the node's CPUs) whose CPU
-    // entity reply names its processor type, each field under its heading
-    // word. This server leaves the processor type text blank (type 0), so
-    // it has no CPU lines; the line's layout is checked in-process.
-    const long host = std::min(16L, sysconf(_SC_NPROCESSORS_ONLN));
-    const QByteArray cpu0 = Fetch(one.port, 202, "00");
-    ASSERT_GT(cpu0.size(), 252);
-    const bool typed = !cpu0.mid(244, 8).trimmed().isEmpty();
-    EXPECT_EQ(cpus.size(), typed ? host : 0) << cpus.join('\n').toStdString() << "\n202 of CPU 0: ["
-                                             << cpu0.mid(200, 220).toStdString() << "]";
+    // A CPU line per logical CPU of this host (the node's CPUs), its
+    // description the processor type text of the CPU's entity reply (the
+    // host's processor named by its model name), each field under its
+    // heading word.
+    ASSERT_GT(cpu0.size(), 1701);
+    const QString type = QString::fromLatin1(cpu0.mid(244, 8)).trimmed();
+    EXPECT_FALSE(type.isEmpty()) << "202 of CPU 0: [" << cpu0.mid(200, 220).toStdString() << "]";
+    EXPECT_FALSE(QString::fromLatin1(cpu0.mid(1641, 60)).trimmed().isEmpty());
+    EXPECT_EQ(cpus.size(), host) << cpus.join('\n').toStdString() << "\n202 of CPU 0: ["
+                                 << cpu0.mid(200, 220).toStdString() << "]";
     const QString head = kKavoReportCpuHeading;
     for (int i = 0; i < cpus.size(); ++i) {
       SCOPED_TRACE(cpus[i].toStdString());
       EXPECT_EQ(cpus[i].mid(25, 2), QString::number(i).rightJustified(2));
+      EXPECT_EQ(cpus[i].mid(int(head.indexOf("Description")), 11).trimmed(), type);
       // Each field starts at its heading word (the pressure 4 into "MPressure").
       for (const char* word : {"Description", "Type", "Model", "Memory", "Free", "MPressure"}) {
         const int at = int(head.indexOf(word)) + (QString(word) == "MPressure" ? 4 : 0);
@@ -469,6 +565,30 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
   Do("click Config_TabSheet_Status");
   ASSERT_TRUE(Update()) << Slurp(two.log);
   EXPECT_EQ(Get("C_Panel_DisableLogons text"), "T");
+  // The date and time panels show the clock of the system shown: the
+  // second node's, ahead of the PC's. The panels change with the next tick
+  // once the new system's information has come: waited for.
+  auto clockShown = [&](int port, long long ahead_s) {
+    QString last;
+    QElapsedTimer took;
+    took.start();
+    for (QDeadlineTimer until(30000);; QThread::msleep(500)) {
+      const QDateTime node = NodeTime(Fetch(port, 201));
+      const QDateTime shown = QDateTime::fromString(Get("Main_Panel_Date text") + " " + Get("Main_Panel_Time text"),
+                                                    "yyyy/MM/dd hh:mm:ss");
+      const qint64 d = node.secsTo(shown), ahead = QDateTime::currentDateTime().secsTo(shown);
+      last = QString("shown %1, node %2, %3 s ahead of the PC")
+                 .arg(shown.toString(Qt::ISODate), node.toString(Qt::ISODate))
+                 .arg(ahead);
+      if (node.isValid() && shown.isValid() && d >= -2 && d <= 10 && std::llabs(ahead - ahead_s) <= 10) break;
+      if (until.hasExpired()) {
+        ADD_FAILURE() << "the date and time panels: " << last.toStdString();
+        break;
+      }
+    }
+    if (took.elapsed() > 5000) std::cerr << "the date and time panels took " << took.elapsed() << " ms\n";
+  };
+  clockShown(two.port, kTwoAheadS);
   EXPECT_FALSE(TabShown("Systems_TabSheet_FTP"));
   EXPECT_FALSE(TabShown("Systems_TabSheet_Emulators"));
   Do("activate Main_RzComboBox_System 0");
@@ -478,6 +598,7 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
   ASSERT_TRUE(Update()) << Slurp(one.log);
   EXPECT_EQ(Get("C_Panel_DisableLogons text"), "F");
   EXPECT_TRUE(TabShown("Systems_TabSheet_FTP"));
+  clockShown(one.port, 0);
 
   // ---- The watchdog with the whole family stopped (SIGSTOP): "No
   // Connection Timer" keeps it from firing; unchecked, it fires. The
@@ -530,6 +651,186 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
     if (CodeOf(r) == 382 && r.mid(16, 4) == "Recv" && r.contains("This is a test fatal error message")) fatal = true;
   EXPECT_TRUE(fatal) << after.mid(after.size() - 10).join('\n').toStdString();
   EXPECT_EQ(Get("Main_Button_Security text"), "Not Logged On");
+
+  // ---- "Start Export at Startup" with 7 records of every code, then the
+  // program started again on the same settings: a copy of it in a folder of
+  // its own (where its help folder goes), on a private X server (where the
+  // desktop's handler runs xdg-open) with a stub xdg-open first on PATH that
+  // logs its argument, and a machine-wide autostart folder that cannot be made.
+  Do("click Config_TabSheet_TraceLog");
+  Do("set C_RzSpinEdit_ExportTraceLogCount value 7");
+  Do("set C_RzSpinEdit_ExportTraceLogSubMsg value 0");
+  Do("click C_RzCheckBox_ExportTraceLogStartup");
+  const QString iniPath = dir.filePath("windows/KAVO.ini");
+  ASSERT_TRUE(QString::fromLatin1(ReadFile(iniPath)).contains(QRegularExpression("Startup=TRUE\\s")));
+  KavoClose(client, sock);
+  ASSERT_EQ(client.state(), QProcess::NotRunning);
+  QTemporaryDir bin(QFileInfo(KAVO_BIN).absolutePath() + "/config-restart-XXXXXX");
+  ASSERT_TRUE(bin.isValid());
+  const QString exe = bin.filePath("KAVO");
+  if (::link(KAVO_BIN, QFile::encodeName(exe).constData()) != 0) {
+    ASSERT_TRUE(QFile::copy(KAVO_BIN, exe));
+  }
+  QFile::copy(QFileInfo(KAVO_BIN).absolutePath() + "/ErrorCodes.kav", bin.filePath("ErrorCodes.kav"));
+  const QString opened = dir.filePath("xdg-open.log"), stubs = dir.filePath("stubs");
+  ASSERT_TRUE(QDir().mkpath(stubs));
+  {
+    QFile stub(stubs + "/xdg-open");
+    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write(("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + opened + "'\n").toLocal8Bit());
+    stub.close();
+    ASSERT_TRUE(stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  }
+  xserver.setProcessChannelMode(QProcess::SeparateChannels);
+  xserver.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+  ASSERT_TRUE(xserver.waitForStarted(10000)) << "Xvfb (package xvfb) does not start";
+  QByteArray display;
+  for (QDeadlineTimer until(30000); !display.contains('\n') && !until.hasExpired();)
+    if (xserver.waitForReadyRead(500)) display += xserver.readAllStandardOutput();
+  ASSERT_TRUE(display.contains('\n')) << xserver.readAllStandardError().toStdString();
+  const QString machine = dir.filePath("plain/autostart");  // "plain" is a file
+  const QString exportedAtStart = dir.filePath("startup.txt");
+  {
+    const QByteArray path = qgetenv("PATH");
+    for (const char* v : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "BROWSER", "DEFAULT_BROWSER"}) qunsetenv(v);
+    qputenv("PATH", QFile::encodeName(stubs) + ":" + path);
+    qputenv("DISPLAY", ":" + display.trimmed());
+    qputenv("KAVO_TEST_QPA", "xcb");
+    qputenv("KAVO_SYSTEM_AUTOSTART_DIR", QFile::encodeName(machine));
+    qputenv("KAVO_AUTOMATION_FIRST", "traceexportfile " + QFile::encodeName(exportedAtStart));
+    const bool started = KavoStartWith(client, dir.path(), QByteArray(), {"log"}, &sock, exe);
+    qputenv("PATH", path);
+    for (const char* v : {"DISPLAY", "KAVO_TEST_QPA", "KAVO_SYSTEM_AUTOSTART_DIR", "KAVO_AUTOMATION_FIRST"}) qunsetenv(v);
+    ASSERT_TRUE(started);
+  }
+  ASSERT_EQ(Until("Main_Button_Security enabled", 120000, [](const QString& v) { return v == "true"; }), "true")
+      << Slurp(one.log);
+  // The start exported the trace: its next 7 records, then the export ends;
+  // the settings file says "FALSE" again.
+  EXPECT_TRUE(QString::fromLatin1(ReadFile(iniPath)).contains(QRegularExpression("Startup=FALSE\\s")));
+  Do("click Config_TabSheet_Status");
+  ASSERT_TRUE(Update()) << Slurp(one.log);
+  EXPECT_EQ(Until("C_RzPanel_ExportTraceLogStatus text", 60000,
+                  [](const QString& v) { return v.contains("Finished Logging"); }),
+            " Finished Logging 7 records logged");
+  {
+    const QList<QByteArray> lines = ReadFile(exportedAtStart).split('\n');
+    EXPECT_TRUE(lines.value(0).startsWith("KAVO Trace Log ")) << lines.value(0).toStdString();
+    int n = 0;
+    for (const QByteArray& l : lines.mid(1)) n += l.isEmpty() ? 0 : 1;
+    EXPECT_EQ(n, 7) << ReadFile(exportedAtStart).toStdString();
+  }
+
+  // ---- Actions: "Export INI File" to a new file, onto it again (the old
+  // contents kept as ".old") and into a folder that cannot be made (red
+  // "FAILED" texts, the settings file unchanged).
+  Do("click Config_TabSheet_Settings_Actions");
+  ASSERT_EQ(Ask("page"), "ok 84");
+  const QByteArray settings = ReadFile(iniPath);
+  const QString target = dir.filePath("ini out/KAVO.ini");
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("ini out")));
+  Do("inifile " + target);
+  Do("click C_Button_INI_Export");
+  EXPECT_EQ(Get("C_Panel_ExportStatus1 text"), " KAVO.ini Export successful to " + target);
+  EXPECT_EQ(Get("C_Panel_ExportStatus1 styleSheet"), "");
+  EXPECT_EQ(ReadFile(target), settings);
+  {
+    QFile t(target);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    t.write("an earlier export\n");
+  }
+  Do("click C_Button_INI_Export");
+  EXPECT_EQ(Get("C_Panel_ExportStatus1 text"), " KAVO.INI Export successful to " + target);
+  EXPECT_EQ(Get("C_Panel_ExportStatus2 text"), " Original KAVO.ini renamed KAVO.ini.old");
+  EXPECT_EQ(ReadFile(target), settings);
+  EXPECT_EQ(ReadFile(target + ".old"), "an earlier export\n");
+  Do("inifile " + dir.filePath("plain/KAVO.ini"));
+  Do("click C_Button_INI_Export");
+  EXPECT_EQ(Get("C_Panel_ExportStatus1 text"), " KAVO.ini Export FAILED");
+  EXPECT_EQ(Get("C_Panel_ExportStatus2 text"), " Rename KAVO.ini to KAVO.ini.old failed");
+  for (const char* p : {"C_Panel_ExportStatus1", "C_Panel_ExportStatus2"})
+    EXPECT_EQ(Get(QString(p) + " styleSheet"), "color: red;") << p;
+  EXPECT_EQ(ReadFile(iniPath), settings);
+
+  // ---- Start with the desktop: "when I log on" writes the user's autostart
+  // entry, whose Exec starts this program with the settings folder given
+  // (a blank, a quote and a "$" in it); checked again it rewrites nothing;
+  // unchecked it is gone. The machine box with its folder out of reach shows
+  // the machine message.
+  {
+    const QString entry = dir.filePath("config/autostart/kavo-client.desktop");
+    const QString folder = dir.filePath("start here/it's $HOME");
+    Do("set C_Edit_Start_User text " + folder);
+    Do("click C_CheckBox_Start_User");
+    ASSERT_EQ(Get("C_CheckBox_Start_User checked"), "true");
+    const QByteArray written = ReadFile(entry);
+    EXPECT_EQ(ExecArgs(EntryValue(written, "Exec")), QStringList({exe, folder})) << written.toStdString();
+    EXPECT_TRUE(QFileInfo(exe).isExecutable());
+    struct stat before{}, again{};
+    ASSERT_EQ(::stat(QFile::encodeName(entry).constData(), &before), 0);
+    Do("set C_CheckBox_Start_User checked false");  // no click: the entry stays
+    Do("click C_CheckBox_Start_User");
+    ASSERT_EQ(::stat(QFile::encodeName(entry).constData(), &again), 0);
+    EXPECT_EQ(again.st_ino, before.st_ino);
+    EXPECT_EQ(again.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(again.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(ReadFile(entry), written);
+    Do("click C_CheckBox_Start_User");
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    Do("click C_CheckBox_Start_All");
+    EXPECT_EQ(Get("Main_Panel_Status text"), " Machine Auto-Start Registry entry failed(Security/Admin Only)");
+    EXPECT_FALSE(QFileInfo::exists(machine));
+  }
+
+  // ---- Help and the maker's links through the desktop's handler: with no
+  // help folder the user location, trimmed; with the plain HTML help beside
+  // the program that file; the mail link with the server's serial and the
+  // two versions; the web address.
+  auto nextOpened = [&](int n) {
+    QStringList lines;
+    for (QDeadlineTimer until(30000); !until.hasExpired(); QThread::msleep(100)) {
+      lines = QString::fromLocal8Bit(ReadFile(opened)).split('\n', Qt::SkipEmptyParts);
+      if (lines.size() >= n) break;
+    }
+    return lines.size() >= n ? lines[n - 1] : QString("<nothing opened>");
+  };
+  EXPECT_EQ(Get("C_RzRadioButton_HTML enabled"), "false");
+  EXPECT_EQ(Get("C_RzRadioButton_User checked"), "true");
+  Do("set C_RzComboBox_UserHelp currentText   https://help.greymarsh.example/kavo/");
+  Do("click Main_Button_Help");
+  EXPECT_EQ(nextOpened(1), "https://help.greymarsh.example/kavo/");
+  {
+    const QString help = bin.filePath("Help/WebHelp/KAVO_Help.htm");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(help).absolutePath()));
+    QFile h(help);
+    ASSERT_TRUE(h.open(QIODevice::WriteOnly));
+    h.write("<html></html>\n");
+    h.close();
+    Do("click Config_TabSheet_Status");
+    Do("click Config_TabSheet_Settings_Actions");
+    EXPECT_EQ(Get("C_RzRadioButton_HTML enabled"), "true");
+    Do("set C_RzRadioButton_HTML checked true");
+    Do("click Main_Button_Help");
+    EXPECT_EQ(nextOpened(2), QString::fromLatin1(QUrl::fromLocalFile(help).toEncoded()));
+  }
+  {
+    const QByteArray info = Fetch(one.port, 201);
+    ASSERT_GT(info.size(), 273);
+    Do("click C_SpeedButton_EMail");
+    const QUrl mail(nextOpened(3), QUrl::StrictMode);
+    EXPECT_EQ(mail.scheme(), "mailto");
+    EXPECT_EQ(mail.path(), "support@greymarsh.example");
+    const QUrlQuery q(mail.query(QUrl::FullyEncoded));
+    EXPECT_EQ(q.queryItemValue("Body", QUrl::FullyDecoded),
+              "My System Serial Number is: " + QString::fromLatin1(info.mid(265, 8)).trimmed() +
+                  "\r\nMy Client/Server Version is: " + Get("C_Panel_Client text").trimmed() + "/" +
+                  QString::fromLatin1(info.mid(260, 5)).trimmed())
+        << mail.toString().toStdString();
+    EXPECT_EQ(QString::fromLatin1(info.mid(265, 8)).trimmed(), "4711");
+    Do("click C_SpeedButton_Web");
+    EXPECT_EQ(nextOpened(4), "https://www.greymarsh.example/");
+  }
+  KavoClose(client, sock);  // before its folder goes
 }
 
 }  // namespace

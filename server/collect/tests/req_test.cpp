@@ -232,6 +232,17 @@ TEST_F(Requests, SystemInformationCarriesNodeVersionAndOffsets) {
 
 TEST_F(Requests, CpuFiguresOneRowPerCpu) {
   // 202: the busy percent of the CPU asked for; 207: one row per CPU record.
+  // The processor type text: a host processor's model name in short, a type
+  // of the platform's table its text.
+  const std::string model = "Intel(R) Xeon(R) CPU E5-2680 v4 @ 2.40GHz";
+  for (int c = 0; c < 2; ++c) {
+    be_put_i16(store.cpus[c]->rec + IC_COUNTERS, CC_PTYPE, c == 0 ? 10 : 9);
+    be_put_i16(store.cpus[c]->rec + IC_PEEK, 212, static_cast<int16_t>(model.size()));
+    std::memcpy(store.cpus[c]->rec + IC_PEEK + 214, model.data(), model.size());
+  }
+  EXPECT_EQ(call(202, request(202, 243, "00")).at(244, 8), "E5-2680 ");
+  EXPECT_EQ(call(202, request(202, 243, "01")).at(244, 8), "S70,000 ");
+  EXPECT_EQ(call(202, request(202, 243, "01")).at(1641, 41), model);
   for (int c = 0; c < kCpus; ++c) {
     char cpu[3];
     std::snprintf(cpu, sizeof cpu, "%02d", c);

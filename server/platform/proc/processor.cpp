@@ -271,7 +271,7 @@ struct CPU_FIGS {
   int16_t clock_sets = 0, loads = 1;
   int64_t last_load_us = 0;  // after 31 December 1974
   std::string name, model_name;
-  int16_t type = 10, model = 0;
+  int16_t type = PI_HOST_CPU_TYPE, model = 0;
 };
 
 CPU_FIGS real_figs(int16_t cpu) {
@@ -336,10 +336,10 @@ CPU_FIGS sim_figs(const SIM_CPUS& s, int16_t cpu) {
   f.idle = num("idle", 0);
   f.intr = num("interrupt", 0);
   f.last_load_us = num("loaded", 0);
-  f.type = static_cast<int16_t>(num("type", 10));
+  f.type = static_cast<int16_t>(num("type", PI_HOST_CPU_TYPE));
   f.model = static_cast<int16_t>(num("model", 0));
   f.name = text("name", "CPU" + std::to_string(cpu));
-  f.model_name = text("modelname", "simulated processor");
+  f.model_name = text("modelname", "KAVO-SIM processor");
   return f;
 }
 

@@ -119,8 +119,12 @@ int16_t PROCESS_SETINFO_(int16_t cpu, int16_t pin, const char* nodename, int16_t
 // priority = 150 - 5 x nice.
 int PI_NICE_OF_PRIORITY(int16_t priority);
 
+// The processor type every CPU of the host reports: no processor of the
+// platform's own type table, so it is described by its model name.
+constexpr int16_t PI_HOST_CPU_TYPE = 10;
+
 // Figures of a logical CPU (cpu -1: the caller's). Attributes (words):
-//   2 processor type 10, 47 processor model 0 (1)
+//   2 processor type PI_HOST_CPU_TYPE, 47 processor model 0 (1)
 //   3 version word: the release id's letter << 8 | its major number (1);
 //     60 its minor number (1)
 //   4 memory page size in bytes (2)
@@ -136,7 +140,8 @@ int PI_NICE_OF_PRIORITY(int16_t priority);
 //     nanoseconds per second), maximum drift (4, nanoseconds), times set (1,
 //     0: Linux keeps no count), loads (1, always 1), last load time (4:
 //     microseconds after 31 December 1974 00:00 GMT) -- 18 words
-//   48 CPU name "CPU<k>" (text); 49 the processor's model name (text)
+//   48 CPU name "CPU<k>" (text); 49 the processor's model name (text; the
+//     simulated backend's default "KAVO-SIM processor")
 // Result 0, PI_PARAM (detail: the attribute code), PI_CPUDOWN, PI_NONODE,
 // PI_MORE when the values do not fit.
 int16_t PROCESSOR_GETINFOLIST_(const char* nodename, int16_t nodename_len, int16_t cpu,

@@ -53,6 +53,44 @@ TEST(Codes, DeviceTypes) {
   }
 }
 
+// The host's processors are named by the short form of their model name,
+// fitted to the field; the platform's types keep their table texts, and a
+// host processor without a model name its type's.
+TEST(Codes, HostProcessorsAreDescribedByTheirModelName) {
+  const struct {
+    const char* Name;
+    const char* Short;
+  } names[] = {
+      {"AMD EPYC", "EPYC"},
+      {"AMD EPYC 7763 64-Core Processor", "7763"},
+      {"Intel(R) Xeon(R) Platinum 8375C CPU @ 2.90GHz", "8375C"},
+      {"Intel(R) Xeon(R) CPU E5-2680 v4 @ 2.40GHz", "E5-2680"},
+      {"Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz", "i7-8700"},
+      {"AMD Ryzen 9 5950X 16-Core Processor", "5950X"},
+      {"AMD Ryzen 7 PRO 4750U with Radeon Graphics", "4750U"},
+      {"KAVO-SIM processor", "KAVO-SIM"},
+      {"Common KVM processor", "Common K"},
+      {"ARMv8\tcore", "ARMv8"},
+      {"", ""},
+  };
+  for (const auto& n : names) EXPECT_EQ(UT_CPU_SHORT_NAME(n.Name, 8), n.Short) << n.Name;
+  EXPECT_EQ(UT_CPU_SHORT_NAME("Intel(R) Xeon(R) Gold 6230 CPU", 20), "Xeon Gold 6230");
+
+  const std::string model = "Intel(R) Xeon(R) Platinum 8375C CPU @ 2.90GHz";
+  Field f;
+  UT_CPU_DESCRIPTION(10, 0, model.data(), static_cast<int>(model.size()), f.b, 8);
+  EXPECT_EQ(f.upto(9), "8375C   ~");
+  Field g;
+  UT_CPU_DESCRIPTION(9, 0, model.data(), static_cast<int>(model.size()), g.b, 8);
+  EXPECT_EQ(g.upto(9), "S70,000 ~");
+  Field h;
+  UT_CPU_DESCRIPTION(10, 0, "", 0, h.b, 8);
+  EXPECT_EQ(h.upto(9), "NEW     ~");
+  Field k;
+  UT_CPU_DESCRIPTION(10, 0, "   ", 3, k.b, 8);
+  EXPECT_EQ(k.upto(9), "NEW     ~");
+}
+
 TEST(Codes, CpuTypesStatesAndCodes) {
   Field f;
   UT_CPU_TYPE(9, 0, f.b, 3);
