@@ -285,7 +285,9 @@ QPushButton* TKavoEmulatorsScreen::MakeButton(const QString& name, const QString
     menu_on_ = b;
     SE_PopupMenu->popup(b->mapToGlobal(at));
   });
-  f_.RegisterControl(b);
+  // Not in the window's control names: an instance button goes when its
+  // instance is deleted, and the names keep no control that has gone. It is
+  // found as the window's child by its name.
   b->show();
   return b;
 }

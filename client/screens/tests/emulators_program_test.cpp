@@ -85,6 +85,22 @@ TEST(EmulatorsProgram, InstancesStartConnectCloseAndComeBackAfterARestart) {
                                 "Description=\r\n"))
       << settings.toStdString();
 
+  // Refused, the dialog left open with its message: the same key again, a pasted "#".
+  auto refused = [&](const QString& name) {
+    EXPECT_EQ(ask("click SE_RzButton_New"), "ok");
+    EXPECT_EQ(ask("set SE_RzComboBox_Address currentText 127.0.0.1"), "ok");
+    EXPECT_EQ(ask("set SE_RzEdit_Name text " + name), "ok");
+    EXPECT_EQ(ask("click SE_RzButton_Create"), "ok");
+    EXPECT_EQ(ask("get SE_RzPanel_Create visible"), "ok true");
+    const QString why = ask("get SE_RzPanel_Error text");
+    EXPECT_EQ(ask("click SE_RzButton_Cancel"), "ok");
+    return why;
+  };
+  EXPECT_EQ(refused("MY_SYS"), "ok INI File already exists for MY_SYS_INTERNAL");
+  EXPECT_EQ(refused("A#B"), "ok Allowable chars are A-Z , a-z , 0-9 , _");
+  EXPECT_EQ(ask("get SE_RzBitBtn_MY_SYS_INTERNAL x"), "ok 14");
+  EXPECT_EQ(ask("get SE_RzBitBtn_A#B_INTERNAL x"), "error no object SE_RzBitBtn_A#B_INTERNAL");
+
   // Its button opens a page captioned with the name, connected to the peer.
   EXPECT_EQ(ask("click SE_RzBitBtn_MY_SYS_INTERNAL"), "ok");
   EXPECT_EQ(until("page", "ok 5"), "ok 5");
@@ -126,6 +142,7 @@ TEST(EmulatorsProgram, InstancesStartConnectCloseAndComeBackAfterARestart) {
   EXPECT_EQ(ask("set KavoEmulatorsScreen kavoMenuOn SE_RzBitBtn_OUT_EXTERNAL"), "ok");
   EXPECT_EQ(ask("click SE_PopupItem_DeletethisEmulator"), "ok");
   EXPECT_EQ(ask("get SE_RzBitBtn_NEVER_EXTERNAL x"), "ok 266");
+  EXPECT_EQ(ask("get SE_RzBitBtn_OUT_EXTERNAL x"), "error no object SE_RzBitBtn_OUT_EXTERNAL");
   EXPECT_FALSE(Read(d.path() + "/windows/KAVO.ini").contains("Cail-Emulator-OUT-EXTERNAL"));
   EXPECT_TRUE(Read(d.path() + "/windows/KAVO.ini").contains("SysName=NEVER\r\nDescription=\r\n"));
   KavoClose(p, sock);

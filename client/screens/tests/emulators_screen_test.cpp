@@ -111,7 +111,7 @@ TEST(EmulatorsPage, CreateWritesTheFilesTheSectionAndTheButtonAndRefusesWhatItMu
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->text(), "MY_SYS\r\nINTERNAL\r\nfirst one");
   EXPECT_EQ(b->geometry(), QRect(Place(1), QSize(242, 50)));
-  EXPECT_EQ(p.f->FindControl("SE_RzBitBtn_MY_SYS_INTERNAL"), b);
+  EXPECT_EQ(p.f->findChild<QPushButton*>("SE_RzBitBtn_MY_SYS_INTERNAL"), b);
   EXPECT_EQ(p.se->SE_RzComboBox_Address->findText("kavo-host.example"), 0);
 
   struct Refusal {
@@ -156,6 +156,7 @@ TEST(EmulatorsPage, TwentyOneAtMostDeletesKeepPositionsDenseAndARestartBringsThe
     p.se->SetMenuOn("SE_RzBitBtn_E5_INTERNAL");
     p.se->SE_PopupItem_DeletethisEmulator->trigger();
     EXPECT_EQ(p.ButtonOf("E5_INTERNAL"), nullptr);
+    EXPECT_EQ(p.f->findChild<QPushButton*>("SE_RzBitBtn_E5_INTERNAL"), nullptr);
     EXPECT_FALSE(p.f->Ini()->Sections().contains("Cail-Emulator-E5-INTERNAL"));
     EXPECT_FALSE(QFile::exists(p.Data("CAIL_E5_INTERNAL.ini")));
     EXPECT_FALSE(QFile::exists(p.Data("KAVO_E5_INTERNAL.htm")));
