@@ -41,7 +41,16 @@ bool Alive(long pid) {
   return close >= 0 && stat.mid(close + 2, 1) != "Z";
 }
 
+// The viewer is started detached: a test that stops early still ends it.
+struct EndViewer {
+  long Pid = 0;
+  ~EndViewer() {
+    if (Pid > 0 && Alive(Pid)) ::kill(pid_t(Pid), SIGTERM);
+  }
+};
+
 TEST(EmulatorsProgram, InstancesStartConnectCloseAndComeBackAfterARestart) {
+  EndViewer viewer;
   TKavoFakeServer server;
   ASSERT_TRUE(server.Listen());
   TestTelnetPeer peer;
@@ -121,6 +130,7 @@ TEST(EmulatorsProgram, InstancesStartConnectCloseAndComeBackAfterARestart) {
   EXPECT_EQ(ask("click SE_RzBitBtn_OUT_EXTERNAL"), "ok");
   const long pid = KavoValue(ask("get KavoEmulatorsScreen kavoLastViewerPid")).toLong();
   ASSERT_GT(pid, 0);
+  viewer.Pid = pid;
   EXPECT_TRUE(QTest::qWaitFor([&] { return peer.connections() == 2 && peer.WindowSizes().size() >= 2; }, 30000))
       << peer.connections();
   EXPECT_NE(SessionOf(pid), SessionOf(long(p.processId())));
