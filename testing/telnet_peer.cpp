@@ -44,6 +44,10 @@ TestTelnetPeer::~TestTelnetPeer() { listener_.reset(); }
 
 uint16_t TestTelnetPeer::port() const { return listener_->port(); }
 int TestTelnetPeer::connections() const { return listener_->accepted(); }
+int TestTelnetPeer::closed() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return closed_;
+}
 
 bool TestTelnetPeer::Send(const std::string& bytes) {
   std::lock_guard<std::mutex> g(lock_);
@@ -102,6 +106,7 @@ void TestTelnetPeer::Serve(int fd) {
   }
   std::lock_guard<std::mutex> g(lock_);
   if (fd_ == fd) fd_ = -1;
+  ++closed_;
 }
 
 // The client's bytes: data kept (and echoed while echoing), commands

@@ -26,6 +26,8 @@ class TestTelnetPeer {
 
   uint16_t port() const;
   int connections() const;
+  // Connections that have ended (closed by the client or dropped).
+  int closed() const;
   // Bytes to the client on its newest connection (sent as they are: telnet
   // commands included).
   bool Send(const std::string& bytes);
@@ -49,5 +51,6 @@ class TestTelnetPeer {
   std::vector<std::pair<int, int>> sizes_;
   std::vector<std::string> commands_;
   bool echoing_ = false, offered_ = false;
+  int closed_ = 0;
   std::unique_ptr<TestTcpListener> listener_;
 };

@@ -387,6 +387,8 @@ class TForm_KAVO : public QMainWindow {
   TKavoIni* Ini() const { return ini_.get(); }
   QString IniPath() const { return ini_ ? ini_->FileName() : QString(); }
   bool Ini_Read();
+  // Set by the Emulators page: restores the instance of one "Cail-Emulator-" section.
+  std::function<void(const QString& section)> EmulatorRestore;
   bool Ini_Write_Defaults();
   bool Ini_Add_Collector(const QString& addr, const QString& port, const QString& name);
   struct Collector {

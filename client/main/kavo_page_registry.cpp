@@ -32,7 +32,7 @@ const std::vector<KavoPage> kKavoPages = {
     {1, {1, 0}, "AS", "Systems", "", "", "", "", "", "", "AS_RzButton_Connect AS_RzPanel_Connect", "", false},
     {2, {1, 1}, "AS", "Systems", "", "", "", "", "", "", "AS_RzButton_Connect AS_RzPanel_Connect", "", false},
     {3, {1, 2}, "FTP", "Ftp", "FTPPC FTPNS FTPOS", "", "", "FTPPC FTPNS FTPOS", "", "", "", "", false},
-    {4, {1, 3}, "", "", "", "", "", "", "", "", "", "", false},
+    {4, {1, 3}, "", "Emulators", "", "", "", "", "", "", "", "", false},
     {6, {2}, "SO", "Overview", "", "", "", "", "", "", "", "", false},
     {7, {3, 0}, "CS", "CpuPages", "", "", "", "", "", "", "", "", false},
     {8, {3, 1}, "MD", "CpuPages", "", "", "", "", "", "", "", "", false},

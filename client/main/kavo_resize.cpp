@@ -244,9 +244,14 @@ const std::vector<KavoResizeRule> kKavoResizeRules = {
      auto* pc = Ctl<QTabWidget>(x, "Systems_PageControl");
      if (!pc) return;
      const int side = Rz::T(x.H * 20);
-     for (int i = 0; i < pc->count(); ++i)
-       for (QAbstractButton* b : pc->widget(i)->findChildren<QAbstractButton*>())
+     // Only the "X" of each emulator page (mark 65535); the buttons of the
+     // pages themselves keep their places.
+     for (int i = 0; i < pc->count(); ++i) {
+       QWidget* page = pc->widget(i);
+       if (page->property("Tag").toInt() != 0xFFFF) continue;
+       for (QAbstractButton* b : page->findChildren<QAbstractButton*>("SE_RzButton_Free", Qt::FindDirectChildrenOnly))
          b->setGeometry(x.Control->width() - side, b->y(), side, side);
+     }
    }},
   {"Main_TabSheet_Systems", "AS_StringAlignGrid", [](const Rz& x) {
      Place(x, "AS_StringAlignGrid", 769, 378, 0, 0);

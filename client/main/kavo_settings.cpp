@@ -326,27 +326,8 @@ bool TForm_KAVO::Ini_Read() {
     } else if (sec.startsWith("Script-", Qt::CaseInsensitive)) {
       add_item("HE_RzComboBox_ScriptName", sec.mid(7));
     } else if (sec.startsWith("Cail-Emulator-", Qt::CaseInsensitive)) {
-      QString sys = ini.ReadString(sec, "SysName").trimmed(), desc = ini.ReadString(sec, "Description").trimmed(),
-              loc = ini.ReadString(sec, "BtnLocation").trimmed(), type = ini.ReadString(sec, "Type").trimmed();
-      bool ok = false;
-      int where = loc.toInt(&ok);
-      if (!ok || where == 0 || sys.isEmpty() || type.isEmpty()) continue;
-      // The names become a file name: only plain names qualify.
-      static const QRegularExpression plain_name("^[A-Za-z0-9_.$-]+$");
-      if (!plain_name.match(sys).hasMatch() || !plain_name.match(type).hasMatch()) continue;
-      QString page = G_Data_Dir + "KavoData/Cail/KAVO_" + sys + "_" + type + ".htm";
-      if (!QFile::exists(page)) {
-        ini.EraseSection(sec);
-        continue;
-      }
-      QWidget* panel = C("SE_RzPanel");
-      auto* b = new QPushButton(sys + "\n" + type + "\n" + desc, panel);
-      b->setObjectName("SE_RzBitBtn_" + sys + "_" + type);
-      b->setToolTip("Defined Emulators\n  Left-click - Start emulator\n  Right-click - Action Menu");
-      b->setProperty("Tag", where);
-      b->resize(242, 50);
-      Register(b);
-      if (QWidget* c = C("SE_RzPanel_Create")) c->hide();
+      // The Emulators page puts back its instance (or erases a section whose files are gone).
+      if (EmulatorRestore) EmulatorRestore(sec);
     }
   }
   // 15: lunch places.

@@ -2,6 +2,7 @@
 
 #include "client/screens/kavo_alarm_log.h"
 #include "client/screens/kavo_ems_screen.h"
+#include "client/screens/kavo_emulators_screen.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -531,6 +532,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   KavoExpand_Install(f, pa, security);
   KavoExpandDiagram_Install(f);
   KavoTerminals_Install(f);
+  KavoEmulatorsScreen_Install(f);
   KavoOss_Install(f, std_req);
   KavoProcessScreens_Install(f, std_req);
   KavoProcessDetail_Install(f, std_req);
