@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -210,8 +211,9 @@ class TRequestRelay {
   static int FirstCode(const std::string& frame) {
     return frame.size() >= 6 + 18 ? std::atoi(frame.substr(6 + 12, 6).c_str()) : 0;
   }
-  // A server frame on its way to the client: its blocks edited and noted.
-  bool Deliver(int client, std::string frame) {
+  // A server frame on its way to the client: its blocks edited and noted,
+  // then added to out (what one send gives the client).
+  void Deliver(std::string frame, std::string& out) {
     {
       std::lock_guard<std::mutex> g(m_);
       for (size_t at = 6; at + 18 <= frame.size();) {
@@ -226,21 +228,27 @@ class TRequestRelay {
         at += static_cast<size_t>(blen);
       }
     }
-    return SendAll(client, frame.data(), frame.size());
+    out += frame;
   }
   void Pump(int client, int server, long gen) {
     std::string pending, down;
     std::vector<std::string> held;
     long released = release_;
     char buf[65536];
+    if (replies_) {
+      // Both ends send without delay, as the client and the server do.
+      const int on = 1;
+      setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
     auto flush = [&] {
       if (released == release_) return true;
       released = release_;
       held_count_ -= static_cast<long>(held.size());
-      bool ok = true;
-      for (std::string& f : held) ok = ok && Deliver(client, std::move(f));
+      std::string out;
+      for (std::string& f : held) Deliver(std::move(f), out);
       held.clear();
-      return ok;
+      return SendAll(client, out.data(), out.size());
     };
     while (!Ended(gen)) {
       if (!flush()) break;
@@ -256,20 +264,21 @@ class TRequestRelay {
         }
         if (i == 1 && replies_) {
           down.append(buf, static_cast<size_t>(n));
+          if (!flush()) {
+            done = true;
+            break;
+          }
+          std::string out;
           for (std::string& f : Frames(down)) {
-            if (!flush()) {
-              done = true;
-              break;
-            }
             const int hold = hold_code_;
             if (hold != 0 && FirstCode(f) == hold) {
               held.push_back(std::move(f));
               ++held_count_;
-            } else if (!Deliver(client, std::move(f))) {
-              done = true;
-              break;
+            } else {
+              Deliver(std::move(f), out);
             }
           }
+          if (!SendAll(client, out.data(), out.size())) done = true;
           continue;
         }
         if (!SendAll(i == 0 ? server : client, buf, static_cast<size_t>(n))) {
