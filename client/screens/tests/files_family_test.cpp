@@ -182,10 +182,9 @@ struct FilesFamily : FamilyClient {
   // The server's blocks of a code handed to the client after the first
   // `from` entries of the relay's record.
   long ServerBlocks(size_t from, int code, char end = 0) {
-    const std::vector<TRequestRelay::Seen> w = relay->Wire();
     long n = 0;
-    for (size_t i = from; i < w.size(); ++i)
-      if (w[i].FromServer && w[i].Code == code && (end == 0 || w[i].End == end)) ++n;
+    for (const TRequestRelay::Seen& x : relay->Wire(from))
+      if (x.FromServer && x.Code == code && (end == 0 || x.End == end)) ++n;
     return n;
   }
   // Waits until the relay holds a frame back.
@@ -414,7 +413,7 @@ TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
     Do(QString("set FF_RzNumericEdit_FileFull value %1").arg(l.full));
     EXPECT_EQ(Ask("get FF_RzCheckBox_LimitNone checked"), l.boxes.empty() ? "true" : "false");
     EXPECT_EQ(Ask("get FF_RzButton_Request enabled"), l.boxes.empty() ? "false" : "true");
-    const size_t mark = relay->Wire().size();
+    const size_t mark = relay->WireSize();
     Do(l.boxes.empty() ? "click FF_RzButton_Connect" : "click FF_RzButton_Request");
     ASSERT_TRUE(AnswerEnded(mark, 301));
     Until("get FF_RzButton_Connect text", 60000, [](const QString& v) { return v == "Request"; });
@@ -444,7 +443,7 @@ TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
 
   // A volume's subvolumes come late: a subvolume of another volume is
   // pressed meanwhile. Each answer goes under the node it was asked for.
-  size_t mark = relay->Wire().size();
+  size_t mark = relay->WireSize();
   relay->Hold(383);
   Do("treepress FL_RzTreeView_TandemFiles $SYSTEM");
   ASSERT_TRUE(SomeHeld()) << "the subvolumes of $SYSTEM were not answered";
@@ -471,7 +470,7 @@ TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
   Until("treechildren FL_RzTreeView_TandemFiles", 30000, [](const QString& v) { return v.contains("$SYSTEM"); });
   Do("treepress FL_RzTreeView_TandemFiles $DATA");
   Until("treechildren FL_RzTreeView_TandemFiles $DATA", 30000, [](const QString& v) { return v.contains("$DATA.GONE"); });
-  mark = relay->Wire().size();
+  mark = relay->WireSize();
   relay->Hold(301);
   Do("treepress FL_RzTreeView_TandemFiles $DATA/$DATA.GONE");
   ASSERT_TRUE(SomeHeld()) << "the files of $DATA.GONE were not answered";
@@ -495,17 +494,15 @@ TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
   Do("click VSF_TabSheet_FileDetail");
   ASSERT_EQ(Ask("page"), "24");
   Do("set FD_RzComboBox_FileName currentText $DATA.DETAIL.KSF");
-  mark = relay->Wire().size();
+  mark = relay->WireSize();
   Do("click FD_RzButton_Connect");
   ASSERT_TRUE(AnswerEnded(mark, 304));
   EXPECT_EQ(Until("get FD_RzButton_Connect text", 30000, [](const QString& v) { return v == "Request"; }), "Request");
   {
     // The client's requests of the chain, each after the server's answer before it.
-    const std::vector<TRequestRelay::Seen> w = relay->Wire();
     std::vector<int> chain;
     bool file_row = false, part_end = false, key_end = false;
-    for (size_t i = mark; i < w.size(); ++i) {
-      const TRequestRelay::Seen& x = w[i];
+    for (const TRequestRelay::Seen& x : relay->Wire(mark)) {
       if (!x.FromServer && (x.Code == 301 || x.Code == 303 || x.Code == 304 || x.Code == 305)) {
         chain.push_back(x.Code);
         if (x.Code == 303) {
@@ -540,7 +537,7 @@ TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
       b.replace(2907, 2, "02");
   });
   Do("set FD_RzComboBox_FileName currentText $DATA.DETAIL.SQLT");
-  mark = relay->Wire().size();
+  mark = relay->WireSize();
   Do("click FD_RzButton_Connect");
   ASSERT_TRUE(AnswerEnded(mark, 301));
   EXPECT_EQ(Until("get FD_RzButton_Connect text", 30000, [](const QString& v) { return v == "Request"; }), "Request");
@@ -549,10 +546,8 @@ TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
   for (const char* g : {"FDP_KavoGrid", "FDA_KavoGrid", "FDAF_KavoGrid"})
     EXPECT_EQ(Ask(QString("notfound ") + g).toStdString(), "1 Enscribe Files Only") << g;
   QThread::msleep(1000);
-  const std::vector<TRequestRelay::Seen> seen = relay->Wire();
-  for (size_t i = mark; i < seen.size(); ++i)
-    EXPECT_FALSE(!seen[i].FromServer && (seen[i].Code == 303 || seen[i].Code == 304 || seen[i].Code == 305))
-        << seen[i].Code << " was asked";
+  for (const TRequestRelay::Seen& x : relay->Wire(mark))
+    EXPECT_FALSE(!x.FromServer && (x.Code == 303 || x.Code == 304 || x.Code == 305)) << x.Code << " was asked";
   relay->EditReplies({});
 }
 

@@ -75,17 +75,22 @@ class TRequestRelay {
   // relays the next ones.
   void Cut() { EndConnections(); }
 
-  // What passed, in order: the client's own request blocks (from_server
-  // false) and the server's blocks as they were handed to the client, with
-  // their byte 35 (the end mark '2' of an answer).
+  // What passed, in order, from entry `from` on: the client's own request
+  // blocks (FromServer false) and the server's blocks as they were handed
+  // to the client, with their byte 35 (the end mark '2' of an answer).
   struct Seen {
     bool FromServer;
     int Code;
     char End;
   };
-  std::vector<Seen> Wire() {
+  std::vector<Seen> Wire(size_t from = 0) {
     std::lock_guard<std::mutex> g(m_);
-    return wire_;
+    return from < wire_.size() ? std::vector<Seen>(wire_.begin() + static_cast<long>(from), wire_.end())
+                               : std::vector<Seen>();
+  }
+  size_t WireSize() {
+    std::lock_guard<std::mutex> g(m_);
+    return wire_.size();
   }
   // With replies: the server's frames whose first block has this code wait
   // in the relay until Release (0 holds nothing).
