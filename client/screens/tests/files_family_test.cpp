@@ -36,6 +36,7 @@
 #include "client/screens/tests/kavo_program.h"
 #include "client/screens/tests/request_relay.h"
 #include "platform/auth/auth.h"
+#include "platform/auth/users.h"
 #include "platform/files/attrs.h"
 #include "platform/files/fileinfo.h"
 #include "platform/files/fsname.h"
@@ -316,12 +317,15 @@ TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
   ASSERT_TRUE(KavoAsk(sock, "griddump FF_KavoGrid " + file).startsWith("ok"));
   QFile ff(file);
   ASSERT_TRUE(ff.open(QIODevice::ReadOnly));
+  // The owner as the node's user table names this test's Linux account.
+  const uint16_t id = AUTH_USER_ID_OF_UID(geteuid());
+  const std::string owner = std::to_string(id >> 8) + "," + std::to_string(id & 255);
   std::map<QString, QString> sizes;
   for (const QByteArray& l : ff.readAll().split('\n').mid(1))
     if (!l.isEmpty()) {
       const QStringList cells = QString::fromUtf8(l).split('\t');
       sizes[cells.value(2).trimmed()] = cells.value(5).remove(',').trimmed();
-      EXPECT_FALSE(cells.value(9).trimmed().isEmpty()) << "owner of " << cells.value(2).toStdString();
+      EXPECT_EQ(cells.value(9).trimmed().toStdString(), owner) << "owner of " << cells.value(2).toStdString();
     }
   EXPECT_EQ(sizes, (std::map<QString, QString>{{"$DATA.SCRATCH.ALPHA", "10"}, {"$DATA.SCRATCH.BETA", "2000"}}));
 
