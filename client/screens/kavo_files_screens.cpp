@@ -616,6 +616,16 @@ TKavoFilesScreens* KavoFilesScreens_Install(TForm_KAVO& f) {
     out.write((lines.join('\n') + '\n').toUtf8());
     *answer = "ok " + QString::number(lines.size() - 1);
   });
+  // notfound <grid>: whether the grid's notice is shown (1 or 0), then its text.
+  KavoAutomation::AddCommand("notfound", [&f](const QStringList& a, QString* answer) {
+    auto* frame = a.size() > 1 ? dynamic_cast<TFrKavoGrid*>(f.KavoGrid(QString(a[1]).remove("_KavoGrid")))
+                               : nullptr;
+    if (!frame) {
+      *answer = "error no grid frame";
+      return;
+    }
+    *answer = QString("ok %1 %2").arg(frame->RzPanel_NotFound->isHidden() ? 0 : 1).arg(frame->RzPanel_NotFound->text());
+  });
   // The automation hook reads a screen's displays so far ("get DE_Screen kavoDisplays").
   for (const char* code : {"DE", "DF", "DO", "FE"})
     if (TKavoListScreen* x = s->Screen(code)) {

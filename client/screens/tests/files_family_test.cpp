@@ -4,7 +4,13 @@
 // answers every interval while it runs, a file written past the page cache
 // on the disk of the node folder shows in that disk's write counts, Volume View
 // hides the per-path columns, and a name that is no disk gets the server's
-// text and leaves the button idle. Read through the automation hook.
+// text and leaves the button idle. Then, in the same family, the Files page:
+// the Files list of a subvolume and each limit of its Config panel, Volumes
+// and SubVolumes, the file locator with answers held back by the relay (each
+// goes under the node it was asked for, or nowhere once that node is gone),
+// and File Detail's chain of requests and its notices. Read through the
+// automation hook; the client talks to the server through a relay that
+// notes both directions.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -22,11 +28,18 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "client/screens/tests/kavo_program.h"
+#include "client/screens/tests/request_relay.h"
 #include "platform/auth/auth.h"
+#include "platform/auth/users.h"
+#include "platform/files/attrs.h"
+#include "platform/files/fileinfo.h"
+#include "platform/files/fsname.h"
 #include "testing/proc_fixture.h"
 
 namespace {
@@ -86,16 +99,20 @@ long long DiskWrites(const std::string& disk) {
 }
 
 // The built client against a node of the real server family: the node's
-// settings, the client's arguments.
+// settings, the client's arguments, and whether the client talks to the
+// server through a relay that reads the replies too.
 struct FamilyClient : ::testing::Test {
-  explicit FamilyClient(const std::string& conf, QStringList args = {}) : node(conf), args_(std::move(args)) {}
+  explicit FamilyClient(const std::string& conf, QStringList args = {}, bool relayed = false)
+      : node(conf), args_(std::move(args)), relayed_(relayed) {}
   TestProcNode node;
+  std::unique_ptr<TRequestRelay> relay;
   QTemporaryDir dir;
   QString sock;
   QProcess client;
   std::string home;
   int port = 0;
   QStringList args_;
+  bool relayed_;
 
   void SetUp() override {
     node.add_program("$SYSTEM.SYSTEM.JQKAVO", KAVO_JQKAVO_PATH);
@@ -107,8 +124,12 @@ struct FamilyClient : ::testing::Test {
     // The screens' window class lasts 30 s of the node clock: 1 s here.
     ASSERT_TRUE(node.start_kavo(KAVO_RUN_PATH, static_cast<uint16_t>(port), home, "", 30)) << Slurp(home);
     ASSERT_TRUE(dir.isValid());
+    if (relayed_) {
+      relay = std::make_unique<TRequestRelay>(port, true);
+      ASSERT_NE(relay->Port(), 0);
+    }
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ASSERT_TRUE(KavoStart(client, dir.path(), port, "TEST1", &sock, args_));
+    ASSERT_TRUE(KavoStart(client, dir.path(), relay ? relay->Port() : port, "TEST1", &sock, args_));
   }
   void TearDown() override {
     if (client.state() != QProcess::NotRunning) {
@@ -127,7 +148,7 @@ struct FamilyClient : ::testing::Test {
 };
 
 struct FilesFamily : FamilyClient {
-  FilesFamily() : FamilyClient("BACKEND disk real\n") {}
+  FilesFamily() : FamilyClient("BACKEND disk real\n", {}, true) {}
   // The Disk Entity store: the header, then one row of cells per record.
   std::vector<QStringList> Dump() {
     const QString file = dir.path() + "/de.dump";
@@ -140,6 +161,50 @@ struct FilesFamily : FamilyClient {
     return rows;
   }
   int Displays() { return Value(KavoAsk(sock, "get DE_Screen kavoDisplays")).toInt(); }
+  QString Ask(const QString& line) { return Value(KavoAsk(sock, line)); }
+  void Do(const QString& line) { ASSERT_EQ(KavoAsk(sock, line), "ok") << line.toStdString(); }
+  // Waits until ok() holds of a question's value; the last value.
+  QString Until(const QString& line, int ms, const std::function<bool(const QString&)>& ok) {
+    return Value(KavoAskUntil(sock, line, ms, [&](const QString& a) { return a.startsWith("ok") && ok(Value(a)); }));
+  }
+  // The names in column 2 of a grid frame's store.
+  std::set<QString> Names(const QString& grid) {
+    const QString file = dir.path() + "/names.dump";
+    std::set<QString> out;
+    if (!KavoAsk(sock, "griddump " + grid + " " + file).startsWith("ok")) return out;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    for (const QByteArray& l : f.readAll().split('\n').mid(1))
+      if (const QString n = QString::fromUtf8(l).section('\t', 2, 2).trimmed(); !n.isEmpty()) out.insert(n);
+    return out;
+  }
+  // The locator tree's texts under a path ("$DATA/$DATA.SUB"), joined by "|".
+  QString Children(const QString& path) { return Ask("treechildren FL_RzTreeView_TandemFiles " + path); }
+  // The server's blocks of a code handed to the client after the first
+  // `from` entries of the relay's record.
+  long ServerBlocks(size_t from, int code, char end = 0) {
+    long n = 0;
+    for (const TRequestRelay::Seen& x : relay->Wire(from))
+      if (x.FromServer && x.Code == code && (end == 0 || x.End == end)) ++n;
+    return n;
+  }
+  // Waits until the relay holds a frame back.
+  bool SomeHeld(int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (relay->Held() == 0 && t.elapsed() < ms) QThread::msleep(20);
+    return relay->Held() > 0;
+  }
+  // Waits until the client has got the end of an answer of this code after `from`.
+  bool AnswerEnded(size_t from, int code, int ms = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+      if (ServerBlocks(from, code, '2') > 0) return true;
+      QThread::msleep(50);
+    }
+    return false;
+  }
   // Waits until ok() holds of the dump (ms at most).
   std::vector<QStringList> DumpUntil(int ms, const std::function<bool(const std::vector<QStringList>&)>& ok) {
     std::vector<QStringList> d;
@@ -252,12 +317,15 @@ TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
   ASSERT_TRUE(KavoAsk(sock, "griddump FF_KavoGrid " + file).startsWith("ok"));
   QFile ff(file);
   ASSERT_TRUE(ff.open(QIODevice::ReadOnly));
+  // The owner as the node's user table names this test's Linux account.
+  const uint16_t id = AUTH_USER_ID_OF_UID(geteuid());
+  const std::string owner = std::to_string(id >> 8) + "," + std::to_string(id & 255);
   std::map<QString, QString> sizes;
   for (const QByteArray& l : ff.readAll().split('\n').mid(1))
     if (!l.isEmpty()) {
       const QStringList cells = QString::fromUtf8(l).split('\t');
       sizes[cells.value(2).trimmed()] = cells.value(5).remove(',').trimmed();
-      EXPECT_FALSE(cells.value(9).trimmed().isEmpty()) << "owner of " << cells.value(2).toStdString();
+      EXPECT_EQ(cells.value(9).trimmed().toStdString(), owner) << "owner of " << cells.value(2).toStdString();
     }
   EXPECT_EQ(sizes, (std::map<QString, QString>{{"$DATA.SCRATCH.ALPHA", "10"}, {"$DATA.SCRATCH.BETA", "2000"}}));
 
@@ -296,6 +364,195 @@ TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
     QThread::msleep(3000);
     EXPECT_EQ(Value(KavoAsk(sock, "get " + p + "_Screen kavoDisplays")).toInt(), shown) << "answered once";
   }
+
+  // The limits of the Config panel: each sends its fields and the list is
+  // what the server finds with them. The server keeps a file's code and
+  // broken flag in its own metadata and has the fullness from the end of
+  // file and the extents (32768 bytes at most by default); a Linux file is
+  // never crash-open, in need of roll forward or corrupt, so those find none.
+  const std::string lim = node.root() + "/vol/DATA/LIMITS";
+  std::filesystem::create_directories(lim);
+  for (const auto& [f, size] : std::map<std::string, size_t>{
+           {"PLAIN", 10}, {"BROKE", 10}, {"CODED", 10}, {"BOTH", 10}, {"FULLF", 30000}})
+    std::ofstream(lim + "/" + f) << std::string(size, 'x');
+  for (const auto& [f, code, broken] : {std::tuple{"BROKE", 0, 1}, std::tuple{"CODED", 101, 0}, std::tuple{"BOTH", 101, 1}}) {
+    FS_NAME n;
+    ASSERT_EQ(FS_NAME_RESOLVE(std::string("$DATA.LIMITS.") + f, n), 0) << f;
+    FS_ATTRS a;
+    a.file_code = static_cast<int16_t>(code);
+    a.broken = static_cast<int16_t>(broken);
+    ASSERT_EQ(FS_ATTRS_STORE(n, a), 0) << f;
+  }
+  struct LIMIT {
+    const char* what;
+    std::vector<const char*> boxes;  // FF_RzCheckBox_Limit...
+    int code, full;
+    const char* bytes;  // 251 to 264 of the request
+    const char* caption;
+    std::set<QString> files;
+  };
+  auto in = [](std::initializer_list<const char*> names) {
+    std::set<QString> out;
+    for (const char* n : names) out.insert(QString("$DATA.LIMITS.") + n);
+    return out;
+  };
+  const LIMIT limits[] = {
+      {"broken", {"Broken"}, 0, 0, "        T     ", "Broken", in({"BROKE", "BOTH"})},
+      {"file code", {"FileCode"}, 101, 0, "T00101        ", "FileCode=101", in({"CODED", "BOTH"})},
+      {"broken and file code", {"Broken", "FileCode"}, 101, 0, "T00101  T     ", "Broken FileCode=101", in({"BOTH"})},
+      {"fuller than 50%", {"FileFull"}, 0, 50, "          1050", "FileFull>50%", in({"FULLF"})},
+      {"crash open", {"CrashOpen"}, 0, 0, "      T       ", "CrashOpen", {}},
+      {"roll forward", {"RollForward"}, 0, 0, "       T      ", "RollForward", {}},
+      {"corrupt", {"Corrupt"}, 0, 0, "         T    ", "Corrupt", {}},
+      {"no limits", {}, 0, 0, "              ", "All Files", in({"PLAIN", "BROKE", "CODED", "BOTH", "FULLF"})},
+  };
+  Do("click VSF_TabSheet_Files");
+  ASSERT_EQ(Ask("page"), "22");
+  Do("set FF_RzComboBox_FileName currentText $DATA.LIMITS.*");
+  for (const LIMIT& l : limits) {
+    SCOPED_TRACE(l.what);
+    Do("set FF_RzCheckBox_LimitNone checked true");  // every limit off
+    for (const char* b : l.boxes) Do(QString("set FF_RzCheckBox_Limit") + b + " checked true");
+    Do(QString("set FF_RzNumericEdit_FileCode value %1").arg(l.code));
+    Do(QString("set FF_RzNumericEdit_FileFull value %1").arg(l.full));
+    EXPECT_EQ(Ask("get FF_RzCheckBox_LimitNone checked"), l.boxes.empty() ? "true" : "false");
+    EXPECT_EQ(Ask("get FF_RzButton_Request enabled"), l.boxes.empty() ? "false" : "true");
+    const size_t mark = relay->WireSize();
+    Do(l.boxes.empty() ? "click FF_RzButton_Connect" : "click FF_RzButton_Request");
+    ASSERT_TRUE(AnswerEnded(mark, 301));
+    Until("get FF_RzButton_Connect text", 60000, [](const QString& v) { return v == "Request"; });
+    const std::string sent = relay->LastOwn(301);
+    ASSERT_EQ(sent.size(), 1306u);
+    EXPECT_EQ(sent.substr(251, 14), l.bytes);
+    EXPECT_EQ(QString::fromStdString(sent.substr(265, 16)), "$DATA.LIMITS.*  ");
+    EXPECT_EQ(Ask("get FF_RzPanel_Display text").toStdString(), l.caption);
+    const std::set<QString> got = Names("FF_KavoGrid");
+    EXPECT_EQ(QStringList(got.begin(), got.end()).join('|').toStdString(),
+              QStringList(l.files.begin(), l.files.end()).join('|').toStdString());
+  }
+
+  // The locator from the Files page; the files of one subvolume, then its name used.
+  const std::string gone = node.root() + "/vol/DATA/GONE";
+  std::filesystem::create_directories(gone);
+  std::ofstream(gone + "/F1") << "f1";
+  Do("click FF_RzBmpButton_Locate");
+  ASSERT_EQ(Ask("get FL_RzPanel_LocateFile visible"), "true");
+  EXPECT_EQ(Until("treechildren FL_RzTreeView_TandemFiles", 30000, [](const QString& v) { return v.contains("$SYSTEM"); })
+                .toStdString(),
+            "$DATA|$SYSTEM");
+  Do("treepress FL_RzTreeView_TandemFiles $DATA");
+  const QString subs = Until("treechildren FL_RzTreeView_TandemFiles $DATA", 30000,
+                             [](const QString& v) { return v.contains("$DATA.GONE"); });
+  for (const char* s : {"$DATA.GONE", "$DATA.LIMITS", "$DATA.SCRATCH"}) EXPECT_TRUE(subs.split('|').contains(s)) << s;
+
+  // A volume's subvolumes come late: a subvolume of another volume is
+  // pressed meanwhile. Each answer goes under the node it was asked for.
+  size_t mark = relay->WireSize();
+  relay->Hold(383);
+  Do("treepress FL_RzTreeView_TandemFiles $SYSTEM");
+  ASSERT_TRUE(SomeHeld()) << "the subvolumes of $SYSTEM were not answered";
+  Do("treepress FL_RzTreeView_TandemFiles $DATA/$DATA.SCRATCH");
+  relay->Release();
+  ASSERT_TRUE(AnswerEnded(mark, 383));
+  ASSERT_TRUE(AnswerEnded(mark, 301));
+  EXPECT_EQ(Until("treechildren FL_RzTreeView_TandemFiles $DATA/$DATA.SCRATCH", 30000,
+                  [](const QString& v) { return !v.isEmpty(); })
+                .toStdString(),
+            "$DATA.SCRATCH.ALPHA|$DATA.SCRATCH.BETA");
+  const QString system = Until("treechildren FL_RzTreeView_TandemFiles $SYSTEM", 30000,
+                               [](const QString& v) { return !v.isEmpty(); });
+  EXPECT_TRUE(system.split('|').contains("$SYSTEM.SYSTEM")) << system.toStdString();
+  for (const QString& n : system.split('|')) EXPECT_TRUE(n.startsWith("$SYSTEM.")) << n.toStdString();
+  EXPECT_EQ(Ask("get FL_Button_LocateFileUseIt enabled"), "true") << "a subvolume is used on the Files page";
+  Do("click FL_Button_LocateFileUseIt");
+  EXPECT_EQ(Ask("get FL_RzPanel_LocateFile visible"), "false");
+  EXPECT_EQ(Ask("get FF_RzComboBox_FileName currentText").toStdString(), "$DATA.SCRATCH");
+
+  // A subvolume's files come late, and the subvolume is gone by then (its
+  // volume listed again without it): the answer is dropped, nothing is added.
+  Do("click FF_RzBmpButton_Locate");
+  Until("treechildren FL_RzTreeView_TandemFiles", 30000, [](const QString& v) { return v.contains("$SYSTEM"); });
+  Do("treepress FL_RzTreeView_TandemFiles $DATA");
+  Until("treechildren FL_RzTreeView_TandemFiles $DATA", 30000, [](const QString& v) { return v.contains("$DATA.GONE"); });
+  mark = relay->WireSize();
+  relay->Hold(301);
+  Do("treepress FL_RzTreeView_TandemFiles $DATA/$DATA.GONE");
+  ASSERT_TRUE(SomeHeld()) << "the files of $DATA.GONE were not answered";
+  std::filesystem::remove_all(gone);
+  Do("treepress FL_RzTreeView_TandemFiles $DATA");
+  ASSERT_TRUE(AnswerEnded(mark, 383));
+  const QString left = Until("treechildren FL_RzTreeView_TandemFiles $DATA", 30000,
+                             [](const QString& v) { return !v.isEmpty() && !v.contains("$DATA.GONE"); });
+  EXPECT_FALSE(left.contains("$DATA.GONE")) << left.toStdString();
+  relay->Release();
+  ASSERT_TRUE(AnswerEnded(mark, 301));
+  EXPECT_EQ(Children("$DATA").toStdString(), left.toStdString());
+  for (const QString& sv : left.split('|')) EXPECT_EQ(Children("$DATA/" + sv).toStdString(), "") << sv.toStdString();
+  Do("click FL_RzButton_LocateExit");
+
+  // File Detail of a key-sequenced file: its row, then partitions,
+  // alternate keys and alternate-key files, each asked once the answer
+  // before has come; a file here has none of them, so each grid shows
+  // "None Found" over one empty row.
+  ASSERT_EQ(FILE_CREATE_("$DATA.DETAIL.KSF", 16, 0, 1, 1, 16, 3, 0, 100, 4096, 8, 0), 0);
+  Do("click VSF_TabSheet_FileDetail");
+  ASSERT_EQ(Ask("page"), "24");
+  Do("set FD_RzComboBox_FileName currentText $DATA.DETAIL.KSF");
+  mark = relay->WireSize();
+  Do("click FD_RzButton_Connect");
+  ASSERT_TRUE(AnswerEnded(mark, 304));
+  EXPECT_EQ(Until("get FD_RzButton_Connect text", 30000, [](const QString& v) { return v == "Request"; }), "Request");
+  {
+    // The client's requests of the chain, each after the server's answer before it.
+    std::vector<int> chain;
+    bool file_row = false, part_end = false, key_end = false;
+    for (const TRequestRelay::Seen& x : relay->Wire(mark)) {
+      if (!x.FromServer && (x.Code == 301 || x.Code == 303 || x.Code == 304 || x.Code == 305)) {
+        chain.push_back(x.Code);
+        if (x.Code == 303) {
+          EXPECT_TRUE(file_row) << "303 before the file's record";
+        }
+        if (x.Code == 305) {
+          EXPECT_TRUE(part_end) << "305 before the end of the partitions";
+        }
+        if (x.Code == 304) {
+          EXPECT_TRUE(key_end) << "304 before the end of the alternate keys";
+        }
+      }
+      if (x.FromServer && x.Code == 301 && x.End != '2') file_row = true;
+      if (x.FromServer && x.Code == 303 && x.End == '2') part_end = true;
+      if (x.FromServer && x.Code == 305 && x.End == '2') key_end = true;
+    }
+    EXPECT_EQ(chain, (std::vector<int>{301, 303, 305, 304}));
+  }
+  EXPECT_EQ(Ask("cell FDF_KavoGrid 2 1").trimmed().toStdString(), "$DATA.DETAIL.KSF");
+  for (const char* g : {"FDP_KavoGrid", "FDA_KavoGrid", "FDAF_KavoGrid"}) {
+    EXPECT_EQ(Ask(QString("notfound ") + g).toStdString(), "1 None Found") << g;
+    EXPECT_EQ(Ask(QString("rows ") + g), "2") << g << ": the title row and one empty row";
+  }
+
+  // An object that is no Enscribe file (its kind in the file record, which
+  // the relay makes that of an SQL table: this server has none) shows
+  // "Enscribe Files Only" in the three lower grids, and nothing more is asked.
+  std::ofstream(node.root() + "/vol/DATA/DETAIL/SQLT") << "t";
+  relay->EditReplies([](std::string& b) {
+    if (b.size() >= 2954 && b.compare(12, 6, "000301") == 0 && b.compare(201, 17, "$DATA.DETAIL.SQLT") == 0 &&
+        b[201 + 17] == ' ')
+      b.replace(2907, 2, "02");
+  });
+  Do("set FD_RzComboBox_FileName currentText $DATA.DETAIL.SQLT");
+  mark = relay->WireSize();
+  Do("click FD_RzButton_Connect");
+  ASSERT_TRUE(AnswerEnded(mark, 301));
+  EXPECT_EQ(Until("get FD_RzButton_Connect text", 30000, [](const QString& v) { return v == "Request"; }), "Request");
+  EXPECT_EQ(Until("cell FDF_KavoGrid 2 1", 30000, [](const QString& v) { return v.contains("SQLT"); }).trimmed().toStdString(),
+            "$DATA.DETAIL.SQLT");
+  for (const char* g : {"FDP_KavoGrid", "FDA_KavoGrid", "FDAF_KavoGrid"})
+    EXPECT_EQ(Ask(QString("notfound ") + g).toStdString(), "1 Enscribe Files Only") << g;
+  QThread::msleep(1000);
+  for (const TRequestRelay::Seen& x : relay->Wire(mark))
+    EXPECT_FALSE(!x.FromServer && (x.Code == 303 || x.Code == 304 || x.Code == 305)) << x.Code << " was asked";
+  relay->EditReplies({});
 }
 
 // The file alters of the Files list against the real server, as a user

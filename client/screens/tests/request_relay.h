@@ -2,16 +2,23 @@
 // blocks the client sends, by request code: what the server is asked, seen
 // on the wire. Each accepted connection is joined to a new connection to the
 // server; bytes pass unchanged both ways.
+//
+// Made with replies = true it also reads the server's stream frame by frame:
+// it notes every block in the order the client gets it, can hold back the
+// frames of one request code until released (a reply that comes late), and
+// can change a reply block's bytes before the client sees them.
 #pragma once
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,7 +27,7 @@
 
 class TRequestRelay {
  public:
-  explicit TRequestRelay(int server_port) : server_port_(server_port) {
+  explicit TRequestRelay(int server_port, bool replies = false) : server_port_(server_port), replies_(replies) {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -67,6 +74,40 @@ class TRequestRelay {
   // Ends every relayed connection (the client sees its server go) and
   // relays the next ones.
   void Cut() { EndConnections(); }
+
+  // What passed, in order, from entry `from` on: the client's own request
+  // blocks (FromServer false) and the server's blocks as they were handed
+  // to the client, with their byte 35 (the end mark '2' of an answer).
+  struct Seen {
+    bool FromServer;
+    int Code;
+    char End;
+  };
+  std::vector<Seen> Wire(size_t from = 0) {
+    std::lock_guard<std::mutex> g(m_);
+    return from < wire_.size() ? std::vector<Seen>(wire_.begin() + static_cast<long>(from), wire_.end())
+                               : std::vector<Seen>();
+  }
+  size_t WireSize() {
+    std::lock_guard<std::mutex> g(m_);
+    return wire_.size();
+  }
+  // With replies: the server's frames whose first block has this code wait
+  // in the relay until Release (0 holds nothing).
+  void Hold(int code) { hold_code_ = code; }
+  // The held frames go to the client, in the order they came; nothing more is held.
+  void Release() {
+    hold_code_ = 0;
+    ++release_;
+  }
+  // Frames held now, over all connections.
+  long Held() { return held_count_; }
+  // With replies: every reply block passes through edit first (its length
+  // must stay); an empty function leaves them as they are.
+  void EditReplies(std::function<void(std::string& block)> edit) {
+    std::lock_guard<std::mutex> g(m_);
+    edit_ = std::move(edit);
+  }
 
  private:
   static int ConnectTo(int port) {
@@ -138,6 +179,7 @@ class TRequestRelay {
           if (blen > 44 && at + 44 < body.size() && body[at + 44] == ' ') {
             own_.push_back(code);
             last_own_[code] = body.substr(at, static_cast<size_t>(blen));
+            wire_.push_back({false, code, ' '});
           }
         }
         if (blen < 18) break;
@@ -145,10 +187,76 @@ class TRequestRelay {
       }
     }
   }
+  static bool SendAll(int to, const char* data, size_t n) {
+    for (size_t sent = 0; sent < n;) {
+      ssize_t k = send(to, data + sent, n - sent, MSG_NOSIGNAL);
+      if (k <= 0) return false;
+      sent += static_cast<size_t>(k);
+    }
+    return true;
+  }
+  // The whole frames at the front of the server's stream, taken out of it;
+  // bytes that are no frame pass as they are.
+  static std::vector<std::string> Frames(std::string& stream) {
+    std::vector<std::string> out;
+    while (stream.size() >= 6) {
+      long len = std::strtol(stream.substr(0, 6).c_str(), nullptr, 10);
+      if (len < 6) {
+        out.push_back(stream);
+        stream.clear();
+        break;
+      }
+      if (stream.size() < static_cast<size_t>(len)) break;
+      out.push_back(stream.substr(0, static_cast<size_t>(len)));
+      stream.erase(0, static_cast<size_t>(len));
+    }
+    return out;
+  }
+  // The code of a frame's first block (0 when it has none).
+  static int FirstCode(const std::string& frame) {
+    return frame.size() >= 6 + 18 ? std::atoi(frame.substr(6 + 12, 6).c_str()) : 0;
+  }
+  // A server frame on its way to the client: its blocks edited and noted,
+  // then added to out (what one send gives the client).
+  void Deliver(std::string frame, std::string& out) {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      for (size_t at = 6; at + 18 <= frame.size();) {
+        long blen = std::strtol(frame.substr(at, 6).c_str(), nullptr, 10);
+        if (blen < 18 || at + static_cast<size_t>(blen) > frame.size()) break;
+        std::string block = frame.substr(at, static_cast<size_t>(blen));
+        if (edit_) {
+          edit_(block);
+          if (block.size() == static_cast<size_t>(blen)) frame.replace(at, block.size(), block);
+        }
+        wire_.push_back({true, std::atoi(block.substr(12, 6).c_str()), block.size() > 35 ? block[35] : ' '});
+        at += static_cast<size_t>(blen);
+      }
+    }
+    out += frame;
+  }
   void Pump(int client, int server, long gen) {
-    std::string pending;
+    std::string pending, down;
+    std::vector<std::string> held;
+    long released = release_;
     char buf[65536];
+    if (replies_) {
+      // Both ends send without delay, as the client and the server do.
+      const int on = 1;
+      setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    auto flush = [&] {
+      if (released == release_) return true;
+      released = release_;
+      held_count_ -= static_cast<long>(held.size());
+      std::string out;
+      for (std::string& f : held) Deliver(std::move(f), out);
+      held.clear();
+      return SendAll(client, out.data(), out.size());
+    };
     while (!Ended(gen)) {
+      if (!flush()) break;
       pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
       if (poll(p, 2, 100) <= 0) continue;
       bool done = false;
@@ -159,14 +267,28 @@ class TRequestRelay {
           done = true;
           break;
         }
-        int to = i == 0 ? server : client;
-        for (ssize_t sent = 0; sent < n;) {
-          ssize_t k = send(to, buf + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
-          if (k <= 0) {
+        if (i == 1 && replies_) {
+          down.append(buf, static_cast<size_t>(n));
+          if (!flush()) {
             done = true;
             break;
           }
-          sent += k;
+          std::string out;
+          for (std::string& f : Frames(down)) {
+            const int hold = hold_code_;
+            if (hold != 0 && FirstCode(f) == hold) {
+              held.push_back(std::move(f));
+              ++held_count_;
+            } else {
+              Deliver(std::move(f), out);
+            }
+          }
+          if (!SendAll(client, out.data(), out.size())) done = true;
+          continue;
+        }
+        if (!SendAll(i == 0 ? server : client, buf, static_cast<size_t>(n))) {
+          done = true;
+          break;
         }
         if (i == 0) {
           pending.append(buf, static_cast<size_t>(n));
@@ -175,11 +297,18 @@ class TRequestRelay {
       }
       if (done) break;
     }
+    held_count_ -= static_cast<long>(held.size());
     close(client);
     close(server);
   }
 
   int server_port_;
+  const bool replies_;
+  std::atomic<int> hold_code_{0};
+  std::atomic<long> release_{0};
+  std::atomic<long> held_count_{0};
+  std::function<void(std::string&)> edit_;
+  std::vector<Seen> wire_;
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
