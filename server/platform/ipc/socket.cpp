@@ -171,16 +171,24 @@ void flush_fd(int fd, bool drop = false) {
   }
 }
 
-void flush_all() {
+// Sends everything held; true when a failure ended operations.
+bool flush_all() {
   BATCH_STATE& b = batch();
+  bool ended = false;
   while (!b.queues.empty()) {
     std::vector<OUT_QUEUE> qs = std::move(b.queues);
     b.queues.clear();
     b.held = 0;
     for (OUT_QUEUE& q : qs)
-      if (!send_frames(q.fd, q.frames) && q.owner != nullptr) pf_down(q.owner);
+      if (!send_frames(q.fd, q.frames) && q.owner != nullptr) {
+        pf_down(q.owner);
+        ended = true;
+      }
   }
+  return ended;
 }
+
+void flush_at_exit() { flush_all(); }
 
 // Sends the frame now, or holds it while batching is on. False when it could
 // not go (only when sent at once).
@@ -948,6 +956,6 @@ void PLAT_IO_BATCH_MESSAGES(bool on) {
   if (on && !b.hooked) {
     b.hooked = true;
     PLAT_IO_ADD_PREWAIT(flush_all);
-    std::atexit(flush_all);
+    std::atexit(flush_at_exit);
   }
 }

@@ -142,7 +142,7 @@ void on_ready(void* ctx, int fd, uint32_t events);
 void update_watch(SOCK* s) {
   uint32_t ev = 0;
   for (PLAT_IO_OP* op : s->pending) ev |= is_in(op) ? EPOLLIN : EPOLLOUT;
-  if (s->watched && (ev & ~s->events) == 0) return;
+  if (ev == 0 || (s->watched && (ev & ~s->events) == 0)) return;
   uint32_t want = s->events | ev;
   if (PLAT_IO_WATCH(s->fd, want | EPOLLET, on_ready, s) == 0) {
     s->watched = true;
