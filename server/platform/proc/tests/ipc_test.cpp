@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,7 +138,11 @@ TEST(ProcessMessages, BatchedRequestsKeepTheirOrderAndGoBeforeTheClose) {
   TestProcNode node;
   int16_t h[10];
   ASSERT_EQ(start_echo(node, "$BATCH", h), FEOK);
-  PLAT_IO_BATCH_MESSAGES(true);
+  struct BATCHING {
+    BATCHING() { PLAT_IO_BATCH_MESSAGES(true); }
+    ~BATCHING() { PLAT_IO_BATCH_MESSAGES(false); }  // also when an assertion ends the test
+  };
+  auto batching = std::make_unique<BATCHING>();
   int16_t fn = -1;
   ASSERT_EQ(FILE_OPEN_("$BATCH.#B", 9, &fn, 0, 0, 15, 0, PLAT_OPEN_NOWAIT), FEOK);
   int16_t any = fn;
@@ -172,7 +177,7 @@ TEST(ProcessMessages, BatchedRequestsKeepTheirOrderAndGoBeforeTheClose) {
   FILE_CLOSE_(waited);
   ASSERT_EQ(WRITEX(fn, "last", 4, nullptr, 99), PLAT_CCE);
   ASSERT_EQ(FILE_CLOSE_(fn), FEOK);
-  PLAT_IO_BATCH_MESSAGES(false);
+  batching.reset();
 
   std::string log = ask("$BATCH", "?LOG");
   size_t at = log.find("-103 #B ");
