@@ -88,6 +88,9 @@ void TDS_USER_MAIN() {
   if (LB_OTABLE_NORMAL_STARTUP() != 0) INITIALIZE();
   TDS_TASK_SETNAME();
   S_INIT();
+  // Every wait of the program is the runtime's: the replies of one round go
+  // to each opener together.
+  PLAT_IO_BATCH_MESSAGES(true);
   int16_t listener = -1;
   TDS_TASK_START(TASK_TCPIP_ACCEPT, &listener, JQ_LISTENER_QUEUE_DEPTH, 0, 0, 0, 65535);
   TDS_TASK_START(TASK_RECEIVE, nullptr, 0, 0, 0, 0, 65535);

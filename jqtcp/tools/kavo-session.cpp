@@ -23,7 +23,8 @@
 // Many sessions: N sessions at once (nowait opens, AWAITIOX on any file),
 // each sending M framed messages of mixed lengths with up to W WRITEs and W
 // READs outstanding, and checking that every session gets its own messages
-// back whole and in order. Prints one line:
+// back whole and in order (the requests of a round held and sent together,
+// PLAT_IO_BATCH_MESSAGES). Prints one line:
 //   sessions N messages M received R bad B errors E seconds T rate X
 // and exits 0 only when every message came back as sent. With --echo 1 each
 // session (accept mode: each waits for its own client) writes back every
@@ -326,6 +327,8 @@ int show_page(const OPTIONS& o) {
 }
 
 int many_sessions(const OPTIONS& o) {
+  // Every wait here is AWAITIOX: the requests of one round go together.
+  PLAT_IO_BATCH_MESSAGES(true);
   std::string name = o.process + "." + o.qualifier;
   const int w = std::max(1, std::min(o.window, 7));
   std::vector<LOAD_SESSION> ss(static_cast<size_t>(o.sessions));

@@ -73,6 +73,18 @@ int16_t WRITEREADX(int16_t filenum, char* buffer, int32_t write_count, int32_t r
 int16_t AWAITIOX(int16_t* filenum, char** buffer_addr = nullptr, int32_t* count = nullptr,
                  int32_t* tag = nullptr, int32_t time_limit = -1);
 
+// Messages to other processes (the operations on process files and the
+// replies to $RECEIVE messages) go one system call each, as each is made.
+// With PLAT_IO_BATCH_MESSAGES(true) they are held and go together, those
+// for one connection in one system call, when the process next waits for
+// readiness (AWAITIOX or a waited operation with nothing completed), when
+// 256 are held, before their file or connection closes, and at exit. For a
+// program whose every wait is one of these: a message made before the
+// program blocks elsewhere (sleep, a pipe) waits with it. A failure to send
+// a held request ends its file's operations with error 201 (as a target
+// that went away does), not the call that made it. Off again sends what is held.
+void PLAT_IO_BATCH_MESSAGES(bool on);
+
 // Cancels the oldest outstanding operation of the file, or the one with the
 // tag. A completion not yet collected counts as outstanding and is dropped.
 // Nothing outstanding (or no such tag) is not an error.

@@ -28,6 +28,7 @@ struct IO_STATE {
   std::unordered_map<int, WATCH> watches;
   uint64_t seq = 0;
   int16_t last_error_any = 0;  // the last error of a call without a valid file
+  std::vector<bool (*)()> prewait;  // run before every wait for readiness
 };
 
 IO_STATE& io() {
@@ -63,6 +64,11 @@ void io_round(int64_t until_node_us) {
       timeout_ms = static_cast<int>(std::min<int64_t>(std::max<int64_t>(ms, 1), INT_MAX));
     }
   }
+  // Work held back goes now; when it completed an operation the round only
+  // polls.
+  bool completed = false;
+  for (auto fn : io().prewait) completed = fn() || completed;
+  if (completed) timeout_ms = 0;
   epoll_event ev[16];
   int n = epoll_wait(epoll_fd(), ev, 16, timeout_ms);
   for (int i = 0; i < n; ++i) {
@@ -199,6 +205,11 @@ std::string upper(const char* s, int16_t len) {
 // ---- the internal interface ----
 
 void PLAT_IO_ROUND(int64_t until_node_us) { io_round(until_node_us); }
+
+void PLAT_IO_ADD_PREWAIT(bool (*fn)()) {
+  auto& w = io().prewait;
+  if (std::find(w.begin(), w.end(), fn) == w.end()) w.push_back(fn);
+}
 
 void PLAT_IO_ADD_OPENER(PLAT_OPENER opener) {
   auto& o = io().openers;

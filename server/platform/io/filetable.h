@@ -132,6 +132,11 @@ void PLAT_RECEIVE_POST(PLAT_RECEIVE_MSG* msg);
 // returns how many. Their on_reply is not called.
 int PLAT_RECEIVE_WITHDRAW(void* ctx);
 
+// Runs fn at the start of every round of the loop, before it waits (an area
+// that holds work back until the process would wait). fn returns whether it
+// completed an operation: the round then only polls.
+void PLAT_IO_ADD_PREWAIT(bool (*fn)());
+
 // One round of the process's loop: waits for readiness until the node
 // monotonic instant (INT64_MAX: no limit, else at least one poll) or the next
 // timer, runs the callbacks and posts the timer expiries that are due. For

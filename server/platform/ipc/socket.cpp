@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -87,9 +88,123 @@ bool send_frame_fd(int fd, const char* b, size_t n, int pass) {
 
 bool send_frame(int fd, const char* b, size_t n) { return send_frame_fd(fd, b, n, -1); }
 
-std::vector<char>& frame_buf() {
-  static std::vector<char> b(PLAT_FRAME_MAX);
+// ---- frames held for a batch (PLAT_IO_BATCH_MESSAGES) ----
+//
+// While batching is on, requests and replies are held per connection, in
+// order, and each connection's frames go in one sendmmsg when the process's
+// loop is about to wait. Frames are never held across a close of their
+// connection, and a frame sent at once on a connection (a close, a
+// hand-over) goes after the ones held for it.
+
+struct PROC_FILE;
+void pf_down(PROC_FILE* p);
+
+struct OUT_QUEUE {
+  int fd = -1;
+  PROC_FILE* owner = nullptr;  // the process file of the connection; null for an opener's connection
+  std::vector<std::vector<char>> frames;
+};
+
+struct BATCH_STATE {
+  bool on = false;
+  bool hooked = false;
+  std::vector<OUT_QUEUE> queues;  // connections with frames held
+  size_t held = 0;
+};
+
+BATCH_STATE& batch() {
+  static BATCH_STATE b;
   return b;
+}
+
+constexpr size_t BATCH_HELD_MAX = 256;  // frames held at most before they go
+constexpr unsigned MMSG_MAX = 64;      // frames per sendmmsg
+
+// Sends the frames of one connection; false when they could not all go
+// (waits a little for room, as send_frame does).
+bool send_frames(int fd, std::vector<std::vector<char>>& frames) {
+  size_t done = 0;
+  int tries = 0;
+  while (done < frames.size()) {
+    mmsghdr mh[MMSG_MAX];
+    iovec iov[MMSG_MAX];
+    unsigned k = static_cast<unsigned>(std::min<size_t>(frames.size() - done, MMSG_MAX));
+    for (unsigned i = 0; i < k; ++i) {
+      std::vector<char>& f = frames[done + i];
+      iov[i] = iovec{f.data(), f.size()};
+      mh[i] = mmsghdr{};
+      mh[i].msg_hdr.msg_iov = &iov[i];
+      mh[i].msg_hdr.msg_iovlen = 1;
+    }
+    int r = sendmmsg(fd, mh, k, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (r > 0) {
+      done += static_cast<size_t>(r);
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ++tries < 20) {
+      pollfd pf{fd, POLLOUT, 0};
+      poll(&pf, 1, 250);
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+OUT_QUEUE* queue_of(int fd) {
+  for (OUT_QUEUE& q : batch().queues)
+    if (q.fd == fd) return &q;
+  return nullptr;
+}
+
+// Sends (or, with drop, forgets) what is held for fd.
+void flush_fd(int fd, bool drop = false) {
+  BATCH_STATE& b = batch();
+  for (size_t i = 0; i < b.queues.size(); ++i) {
+    if (b.queues[i].fd != fd) continue;
+    OUT_QUEUE q = std::move(b.queues[i]);
+    b.queues.erase(b.queues.begin() + static_cast<std::ptrdiff_t>(i));
+    b.held -= q.frames.size();
+    if (!drop && !send_frames(fd, q.frames) && q.owner != nullptr) pf_down(q.owner);
+    return;
+  }
+}
+
+// Sends everything held; true when a failure ended operations.
+bool flush_all() {
+  BATCH_STATE& b = batch();
+  bool ended = false;
+  while (!b.queues.empty()) {
+    std::vector<OUT_QUEUE> qs = std::move(b.queues);
+    b.queues.clear();
+    b.held = 0;
+    for (OUT_QUEUE& q : qs)
+      if (!send_frames(q.fd, q.frames) && q.owner != nullptr) {
+        pf_down(q.owner);
+        ended = true;
+      }
+  }
+  return ended;
+}
+
+void flush_at_exit() { flush_all(); }
+
+// Sends the frame now, or holds it while batching is on. False when it could
+// not go (only when sent at once).
+bool put_frame(int fd, std::vector<char>&& frame, PROC_FILE* owner) {
+  BATCH_STATE& b = batch();
+  if (!b.on) return send_frame(fd, frame.data(), frame.size());
+  OUT_QUEUE* q = queue_of(fd);
+  if (q == nullptr) {
+    b.queues.emplace_back();
+    q = &b.queues.back();
+    q->fd = fd;
+    q->owner = owner;
+  }
+  q->frames.push_back(std::move(frame));
+  if (++b.held >= BATCH_HELD_MAX) flush_all();
+  return true;
 }
 
 // ---- the listening side ----
@@ -123,7 +238,7 @@ void conn_reply(CONN* c, uint32_t sync, int16_t error, const char* data, int32_t
   be_put_u32(b.data(), 4, sync);
   be_put_i16(b.data(), 8, error);
   if (count > 0) std::memcpy(b.data() + PLAT_FRAME_REPLY_HDR, data, static_cast<size_t>(count));
-  send_frame(c->fd, b.data(), b.size());
+  put_frame(c->fd, std::move(b), nullptr);
 }
 
 void on_msg_reply(PLAT_RECEIVE_MSG* m, const char* data, int32_t count, int16_t error) {
@@ -160,6 +275,7 @@ void conn_end(CONN* c) {
     PLAT_RECEIVE_POST(m);
   }
   PLAT_IO_UNWATCH(c->fd);
+  flush_fd(c->fd);
   close(c->fd);
   c->fd = -1;
   c->ended = true;
@@ -235,34 +351,79 @@ void conn_data(CONN* c, const char* b, size_t n) {
   PLAT_RECEIVE_POST(m);
 }
 
-// Receives one frame with the descriptors that came with it (at most
-// PLAT_FRAME_MAX_FDS; a frame with more has them all closed, *nfds 0).
-ssize_t recv_frame(int fd, char* b, size_t size, int* fds, int* nfds) {
+// Frames are taken a batch at a time (one recvmmsg); a batch shorter than
+// its room leaves the socket empty, so no further call is needed to find
+// that out.
+constexpr int FRAME_BATCH = 16;
+constexpr int FRAME_FDS = 4;
+
+struct FRAME_BATCH_BUFS {
+  std::vector<char> data;  // FRAME_BATCH frames of PLAT_FRAME_MAX
+  mmsghdr mh[FRAME_BATCH];
+  iovec iov[FRAME_BATCH];
+  alignas(cmsghdr) char ctl[FRAME_BATCH][CMSG_SPACE(sizeof(int) * FRAME_FDS)];
+  bool busy = false;
+};
+
+// The process's batch buffers; a reader that runs while another holds them
+// (not expected: the callbacks do not wait) gets buffers of its own.
+struct BATCH_LEASE {
+  FRAME_BATCH_BUFS* b;
+  bool own;
+  BATCH_LEASE() {
+    static FRAME_BATCH_BUFS shared;
+    own = shared.busy;
+    b = own ? new FRAME_BATCH_BUFS : &shared;
+    if (b->data.empty()) b->data.resize(static_cast<size_t>(FRAME_BATCH) * PLAT_FRAME_MAX);
+    b->busy = true;
+  }
+  ~BATCH_LEASE() {
+    b->busy = false;
+    if (own) delete b;
+  }
+  BATCH_LEASE(const BATCH_LEASE&) = delete;
+  BATCH_LEASE& operator=(const BATCH_LEASE&) = delete;
+  char* frame(int i) const { return b->data.data() + static_cast<size_t>(i) * PLAT_FRAME_MAX; }
+};
+
+// Receives up to FRAME_BATCH frames; with_fds takes the descriptors that
+// came with them. Returns the count (0: the peer closed) or -1 (errno).
+int recv_frames(int fd, BATCH_LEASE& l, bool with_fds) {
+  FRAME_BATCH_BUFS& b = *l.b;
+  for (int i = 0; i < FRAME_BATCH; ++i) {
+    b.iov[i] = iovec{l.frame(i), static_cast<size_t>(PLAT_FRAME_MAX)};
+    msghdr& mh = b.mh[i].msg_hdr;
+    mh = msghdr{};
+    mh.msg_iov = &b.iov[i];
+    mh.msg_iovlen = 1;
+    if (with_fds) {
+      mh.msg_control = b.ctl[i];
+      mh.msg_controllen = sizeof b.ctl[i];
+    }
+    b.mh[i].msg_len = 0;
+  }
+  return recvmmsg(fd, b.mh, FRAME_BATCH, MSG_DONTWAIT | MSG_CMSG_CLOEXEC, nullptr);
+}
+
+// The descriptors of frame i of a batch (at most FRAME_FDS; when some were
+// lost nothing of the frame is trusted and *nfds is 0).
+void frame_fds(BATCH_LEASE& l, int i, int* fds, int* nfds) {
   *nfds = 0;
-  iovec iov{b, size};
-  alignas(cmsghdr) char ctl[CMSG_SPACE(sizeof(int) * 4)];
-  msghdr mh{};
-  mh.msg_iov = &iov;
-  mh.msg_iovlen = 1;
-  mh.msg_control = ctl;
-  mh.msg_controllen = sizeof ctl;
-  ssize_t n = recvmsg(fd, &mh, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-  if (n < 0) return n;
+  msghdr& mh = l.b->mh[i].msg_hdr;
+  if (mh.msg_controllen == 0) return;
   for (cmsghdr* cm = CMSG_FIRSTHDR(&mh); cm != nullptr; cm = CMSG_NXTHDR(&mh, cm)) {
     if (cm->cmsg_level != SOL_SOCKET || cm->cmsg_type != SCM_RIGHTS) continue;
     size_t k = (cm->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-    for (size_t i = 0; i < k; ++i) {
+    for (size_t j = 0; j < k; ++j) {
       int got;
-      std::memcpy(&got, CMSG_DATA(cm) + i * sizeof(int), sizeof got);
-      if (*nfds < 4) fds[(*nfds)++] = got; else close(got);
+      std::memcpy(&got, CMSG_DATA(cm) + j * sizeof(int), sizeof got);
+      if (*nfds < FRAME_FDS) fds[(*nfds)++] = got; else close(got);
     }
   }
   if (mh.msg_flags & MSG_CTRUNC) {
-    // Descriptors were lost: nothing of the frame is trusted.
-    for (int i = 0; i < *nfds; ++i) close(fds[i]);
+    for (int j = 0; j < *nfds; ++j) close(fds[j]);
     *nfds = 0;
   }
-  return n;
 }
 
 void conn_handover(CONN* c, const char* b, size_t n, int* fds, int* nfds) {
@@ -274,33 +435,50 @@ void conn_handover(CONN* c, const char* b, size_t n, int* fds, int* nfds) {
 
 void conn_ready(void* ctx, int fd, uint32_t events) {
   auto* c = static_cast<CONN*>(ctx);
-  std::vector<char>& b = frame_buf();
+  BATCH_LEASE l;
   for (;;) {
-    int fds[4];
-    int nfds = 0;
-    ssize_t n = recv_frame(fd, b.data(), b.size(), fds, &nfds);
-    if (n > 0 && static_cast<uint8_t>(b[0]) == PLAT_FRAME_HANDOVER)
-      conn_handover(c, b.data(), static_cast<size_t>(n), fds, &nfds);
-    // Descriptors no frame of ours carries are not kept.
-    for (int i = 0; i < nfds; ++i) close(fds[i]);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    int got = recv_frames(fd, l, true);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (events & (EPOLLHUP | EPOLLERR)) conn_end(c);
       return;
     }
-    if (n <= 0) {
+    if (got <= 0) {
       conn_end(c);
       return;
     }
-    auto len = static_cast<size_t>(n);
-    switch (static_cast<uint8_t>(b[0])) {
-      case PLAT_FRAME_OPEN: conn_open(c, b.data(), len); break;
-      case PLAT_FRAME_DATA: conn_data(c, b.data(), len); break;
-      case PLAT_FRAME_CLOSE: conn_end(c); return;
-      case PLAT_FRAME_HANDOVER: break;  // taken above
-      default: break;  // not ours: ignored
+    for (int i = 0; i < got; ++i) {
+      int fds[FRAME_FDS];
+      int nfds = 0;
+      frame_fds(l, i, fds, &nfds);
+      char* b = l.frame(i);
+      auto len = static_cast<size_t>(l.b->mh[i].msg_len);
+      if (c->ended) {
+        // The connection ended earlier in the batch: the rest is not read.
+        for (int k = 0; k < nfds; ++k) close(fds[k]);
+        continue;
+      }
+      if (len == 0) {
+        // A zero-length frame is the peer's end, as a read of 0 would be.
+        for (int k = 0; k < nfds; ++k) close(fds[k]);
+        conn_end(c);
+        continue;
+      }
+      if (static_cast<uint8_t>(b[0]) == PLAT_FRAME_HANDOVER) conn_handover(c, b, len, fds, &nfds);
+      // Descriptors no frame of ours carries are not kept.
+      for (int k = 0; k < nfds; ++k) close(fds[k]);
+      switch (static_cast<uint8_t>(b[0])) {
+        case PLAT_FRAME_OPEN: conn_open(c, b, len); break;
+        case PLAT_FRAME_DATA: conn_data(c, b, len); break;
+        case PLAT_FRAME_CLOSE: conn_end(c); break;
+        case PLAT_FRAME_HANDOVER: break;  // taken above
+        default: break;  // not ours: ignored
+      }
     }
     if (c->ended) return;
+    // A short batch drained the socket; after a hang-up the next read finds
+    // the end.
+    if (got < FRAME_BATCH && !(events & (EPOLLHUP | EPOLLERR))) return;
   }
 }
 
@@ -417,6 +595,7 @@ bool pf_reconnect(PROC_FILE* p) {
     close(fd);
     return false;
   }
+  flush_fd(p->fd, true);
   close(p->fd);
   p->fd = fd;
   p->dead = false;
@@ -440,41 +619,50 @@ void pf_down(PROC_FILE* p) {
 
 void pf_ready(void* ctx, int fd, uint32_t events) {
   auto* p = static_cast<PROC_FILE*>(ctx);
-  std::vector<char>& b = frame_buf();
+  BATCH_LEASE l;
   for (;;) {
-    ssize_t n = recv(fd, b.data(), b.size(), MSG_DONTWAIT);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    int got = recv_frames(fd, l, false);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (events & (EPOLLHUP | EPOLLERR)) pf_down(p);
       return;
     }
-    if (n <= 0) {
+    if (got <= 0) {
       pf_down(p);
       return;
     }
-    if (static_cast<uint8_t>(b[0]) != PLAT_FRAME_REPLY || n < PLAT_FRAME_REPLY_HDR) continue;
-    uint32_t sync = be_get_u32(b.data(), 4);
-    int16_t error = be_get_i16(b.data(), 8);
-    int32_t len = static_cast<int32_t>(n) - PLAT_FRAME_REPLY_HDR;
-    if (sync == 0) {
-      if (!p->open_done) {
-        p->open_done = true;
-        p->open_error = error;
-        if (p->open_op != nullptr) PLAT_IO_COMPLETE(p->f, p->open_op, 0, error);
-        p->open_op = nullptr;
+    for (int i = 0; i < got; ++i) {
+      const char* b = l.frame(i);
+      auto n = static_cast<int32_t>(l.b->mh[i].msg_len);
+      if (n == 0) {
+        pf_down(p);
+        return;
       }
-      continue;
+      if (static_cast<uint8_t>(b[0]) != PLAT_FRAME_REPLY || n < PLAT_FRAME_REPLY_HDR) continue;
+      uint32_t sync = be_get_u32(b, 4);
+      int16_t error = be_get_i16(b, 8);
+      int32_t len = n - PLAT_FRAME_REPLY_HDR;
+      if (sync == 0) {
+        if (!p->open_done) {
+          p->open_done = true;
+          p->open_error = error;
+          if (p->open_op != nullptr) PLAT_IO_COMPLETE(p->f, p->open_op, 0, error);
+          p->open_op = nullptr;
+        }
+        continue;
+      }
+      auto it = p->pending.find(sync);
+      if (it == p->pending.end()) continue;  // cancelled
+      PLAT_IO_OP* op = it->second;
+      p->pending.erase(it);
+      int32_t count = op->write_count;
+      if (op->kind != PLAT_OP_WRITE) {
+        count = std::min(len, op->read_count);
+        if (count > 0) std::memcpy(op->buffer, b + PLAT_FRAME_REPLY_HDR, static_cast<size_t>(count));
+      }
+      PLAT_IO_COMPLETE(p->f, op, count, error);
     }
-    auto it = p->pending.find(sync);
-    if (it == p->pending.end()) continue;  // cancelled
-    PLAT_IO_OP* op = it->second;
-    p->pending.erase(it);
-    int32_t count = op->write_count;
-    if (op->kind != PLAT_OP_WRITE) {
-      count = std::min(len, op->read_count);
-      if (count > 0) std::memcpy(op->buffer, b.data() + PLAT_FRAME_REPLY_HDR, static_cast<size_t>(count));
-    }
-    PLAT_IO_COMPLETE(p->f, op, count, error);
+    if (got < FRAME_BATCH && !(events & (EPOLLHUP | EPOLLERR))) return;
   }
 }
 
@@ -498,7 +686,7 @@ int16_t pf_start(PLAT_FILE* f, PLAT_IO_OP* op) {
   be_put_u32(b.data(), 8, static_cast<uint32_t>(io_type == 1 ? 0 : op->read_count));
   if (io_type != 2 && op->write_count > 0)
     std::memcpy(b.data() + PLAT_FRAME_DATA_HDR, op->buffer, static_cast<size_t>(op->write_count));
-  if (!send_frame(p->fd, b.data(), b.size())) {
+  if (!put_frame(p->fd, std::move(b), p)) {
     pf_down(p);
     return FEPATHDOWN;
   }
@@ -518,6 +706,7 @@ void pf_cancel(PLAT_FILE* f, PLAT_IO_OP* op) {
 
 void pf_close(PLAT_FILE* f) {
   auto* p = static_cast<PROC_FILE*>(f->priv);
+  flush_fd(p->fd, p->dead);
   if (!p->dead) {
     char b[4] = {static_cast<char>(PLAT_FRAME_CLOSE), 0, 0, 0};
     send(p->fd, b, sizeof b, MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -680,6 +869,8 @@ int16_t plat_ipc_send_handover(const std::string& target, int16_t filenum, const
     auto* p = static_cast<PROC_FILE*>(f->priv);
     if (p->dead && !pf_reconnect(p)) return FEPATHDOWN;
     if (p->open_done && p->open_error != FEOK) return p->open_error;
+    flush_fd(p->fd);
+    if (p->dead) return FEPATHDOWN;
     return send_frame_fd(p->fd, b, sizeof b, fd) ? int16_t{FEOK} : int16_t{FEPATHDOWN};
   }
   std::string sock, qual, pname;
@@ -757,3 +948,14 @@ void plat_ipc_unlisten(int fd) {
 }
 
 void plat_ipc_init() { PLAT_IO_ADD_OPENER(open_process); }
+
+void PLAT_IO_BATCH_MESSAGES(bool on) {
+  BATCH_STATE& b = batch();
+  if (!on) flush_all();
+  b.on = on;
+  if (on && !b.hooked) {
+    b.hooked = true;
+    PLAT_IO_ADD_PREWAIT(flush_all);
+    std::atexit(flush_at_exit);
+  }
+}

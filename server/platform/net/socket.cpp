@@ -70,7 +70,11 @@ struct SOCK {
   PLAT_FILE* f = nullptr;
   bool listening = false;
   bool watched = false;
-  uint32_t events = 0;
+  uint32_t events = 0;  // registered (edge-triggered), kept until the close
+  // The last try in that direction found nothing to do (EAGAIN) and no
+  // readiness has been reported since: the next operation waits for it
+  // instead of trying again.
+  bool in_dry = false, out_dry = false;
   std::deque<PLAT_IO_OP*> pending;  // waiting for readiness, oldest first
   int16_t setmode30 = 0;
 };
@@ -132,19 +136,17 @@ bool is_in(const PLAT_IO_OP* op) {
 
 void on_ready(void* ctx, int fd, uint32_t events);
 
+// The socket stays in the epoll set, edge-triggered, from its first wait
+// to its close: an operation that has to wait costs no epoll_ctl, and a
+// readiness reported while nothing waits only clears the dry marks.
 void update_watch(SOCK* s) {
   uint32_t ev = 0;
   for (PLAT_IO_OP* op : s->pending) ev |= is_in(op) ? EPOLLIN : EPOLLOUT;
-  if (ev == 0) {
-    if (s->watched) PLAT_IO_UNWATCH(s->fd);
-    s->watched = false;
-    s->events = 0;
-    return;
-  }
-  if (s->watched && ev == s->events) return;
-  if (PLAT_IO_WATCH(s->fd, ev, on_ready, s) == 0) {
+  if (ev == 0 || (s->watched && (ev & ~s->events) == 0)) return;
+  uint32_t want = s->events | ev;
+  if (PLAT_IO_WATCH(s->fd, want | EPOLLET, on_ready, s) == 0) {
     s->watched = true;
-    s->events = ev;
+    s->events = want;
   }
 }
 
@@ -169,7 +171,11 @@ bool try_op(SOCK* s, PLAT_IO_OP* op) {
         finish(s, op, static_cast<int32_t>(n), FEOK);
         return true;
       }
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (fl == 0) s->in_dry = true;  // urgent or peeked data says nothing of the rest
+        return false;
+      }
+      if (errno == EINTR) return false;
       fail_errno(s, op, errno);
       return true;
     }
@@ -180,7 +186,10 @@ bool try_op(SOCK* s, PLAT_IO_OP* op) {
         ssize_t n = send(s->fd, op->buffer + x->sent, static_cast<size_t>(op->write_count - x->sent), fl);
         if (n < 0) {
           if (errno == EINTR) continue;
-          if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
+          if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            s->out_dry = true;
+            return false;
+          }
           fail_errno(s, op, errno);
           return true;
         }
@@ -201,7 +210,11 @@ bool try_op(SOCK* s, PLAT_IO_OP* op) {
       socklen_t len = sizeof peer;
       int c = accept4(s->fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (c < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) return false;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          s->in_dry = true;
+          return false;
+        }
+        if (errno == EINTR || errno == ECONNABORTED) return false;
         fail_errno(s, op, errno);
         return true;
       }
@@ -264,7 +277,12 @@ void progress(SOCK* s) {
   update_watch(s);
 }
 
-void on_ready(void* ctx, int, uint32_t) { progress(static_cast<SOCK*>(ctx)); }
+void on_ready(void* ctx, int, uint32_t events) {
+  auto* s = static_cast<SOCK*>(ctx);
+  if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR | EPOLLPRI)) s->in_dry = false;
+  if (events & (EPOLLOUT | EPOLLHUP | EPOLLERR)) s->out_dry = false;
+  progress(s);
+}
 
 int16_t set_option(SOCK* s, const NW_CALL& c) {
   int level, name;
@@ -337,6 +355,8 @@ int16_t run_now(SOCK* s, PLAT_IO_OP* op, NW_OPX* x) {
       if (it == p.end()) return NW_EINVAL;
       if (s->watched) PLAT_IO_UNWATCH(s->fd);
       s->watched = false;
+      s->events = 0;
+      s->in_dry = s->out_dry = false;
       if (dup3(it->fd, s->fd, O_CLOEXEC) < 0) return NW_ERRNO_OF(errno);
       close(it->fd);
       p.erase(it);
@@ -392,7 +412,10 @@ int16_t sock_start(PLAT_FILE* f, PLAT_IO_OP* op) {
     bool in = code == OP_RECV || code == OP_ACCEPT;
     bool queued_behind = std::any_of(s->pending.begin(), s->pending.end(),
                                      [&](PLAT_IO_OP* p) { return is_in(p) == in; });
-    if (!queued_behind && try_op(s, op)) return FEOK;
+    // A socket found dry is not tried again before its next readiness (a
+    // connect's first step is always taken).
+    bool dry = code == OP_CONNECT ? false : in ? s->in_dry : s->out_dry;
+    if (!queued_behind && !dry && try_op(s, op)) return FEOK;
     s->pending.push_back(op);
     update_watch(s);
     return FEOK;

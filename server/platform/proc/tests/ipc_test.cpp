@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,71 @@ TEST(ProcessMessages, ReceiverDeathDuringWriteReadIsPathDown) {
   EXPECT_EQ(WRITEX(fn, "x", 1), PLAT_CCL);
   EXPECT_EQ(error_of(fn), FEPATHDOWN);
   FILE_CLOSE_(fn);
+}
+
+// Requests held for a batch (PLAT_IO_BATCH_MESSAGES) reach the target in
+// the order they were made, each gets its own reply, and one made just
+// before a close still goes before the close.
+TEST(ProcessMessages, BatchedRequestsKeepTheirOrderAndGoBeforeTheClose) {
+  TestProcNode node;
+  int16_t h[10];
+  ASSERT_EQ(start_echo(node, "$BATCH", h), FEOK);
+  struct BATCHING {
+    BATCHING() { PLAT_IO_BATCH_MESSAGES(true); }
+    ~BATCHING() { PLAT_IO_BATCH_MESSAGES(false); }  // also when an assertion ends the test
+  };
+  auto batching = std::make_unique<BATCHING>();
+  int16_t fn = -1;
+  ASSERT_EQ(FILE_OPEN_("$BATCH.#B", 9, &fn, 0, 0, 15, 0, PLAT_OPEN_NOWAIT), FEOK);
+  int16_t any = fn;
+  int32_t count = 0, tag = 0;
+  ASSERT_EQ(AWAITIOX(&any, nullptr, &count, &tag, 1000), PLAT_CCE);
+  // More requests than one read of the target takes, one of them large,
+  // and a waited one on another file after them.
+  constexpr int kN = 14;
+  std::vector<std::string> sent;
+  std::vector<std::vector<char>> bufs(kN, std::vector<char>(57344));
+  for (int i = 0; i < kN; ++i) {
+    std::string t = i == 5 ? std::string(20000, static_cast<char>('a' + i)) : "m" + std::to_string(i);
+    sent.push_back(t);
+    std::copy(t.begin(), t.end(), bufs[static_cast<size_t>(i)].begin());
+    ASSERT_EQ(WRITEREADX(fn, bufs[static_cast<size_t>(i)].data(), static_cast<int32_t>(t.size()), 57344, nullptr, i),
+              PLAT_CCE);
+  }
+  std::vector<bool> got(kN, false);
+  for (int k = 0; k < kN; ++k) {
+    any = -1;
+    char* addr = nullptr;
+    ASSERT_EQ(AWAITIOX(&any, &addr, &count, &tag, 1000), PLAT_CCE) << error_of(fn);
+    ASSERT_GE(tag, 0);
+    ASSERT_LT(tag, kN);
+    EXPECT_EQ(std::string(addr, static_cast<size_t>(count)), sent[static_cast<size_t>(tag)]);
+    got[static_cast<size_t>(tag)] = true;
+  }
+  EXPECT_EQ(std::count(got.begin(), got.end(), true), kN);
+  int16_t waited = -1;
+  ASSERT_EQ(FILE_OPEN_("$BATCH.#W", 9, &waited), FEOK);
+  EXPECT_EQ(write_read(waited, "waited"), "waited");
+  FILE_CLOSE_(waited);
+  ASSERT_EQ(WRITEX(fn, "last", 4, nullptr, 99), PLAT_CCE);
+  ASSERT_EQ(FILE_CLOSE_(fn), FEOK);
+  batching.reset();
+
+  std::string log = ask("$BATCH", "?LOG");
+  size_t at = log.find("-103 #B ");
+  ASSERT_NE(at, std::string::npos) << log;
+  for (int i = 0; i < kN; ++i) {
+    if (i == 5) continue;  // the large one
+    std::string line = "DATA m" + std::to_string(i) + " SYNC " + std::to_string(i + 1) + "\n";
+    size_t next = log.find(line, at);
+    ASSERT_NE(next, std::string::npos) << line << log;
+    at = next;
+  }
+  size_t last = log.find("DATA last SYNC " + std::to_string(kN + 1), at);
+  ASSERT_NE(last, std::string::npos) << log;
+  size_t closed = log.find("-104 FILE " + std::to_string(fn), at);
+  ASSERT_NE(closed, std::string::npos) << log;
+  EXPECT_LT(last, closed) << log;
 }
 
 TEST(ProcessMessages, AnOpenersDeathIsAClose) {
