@@ -581,10 +581,12 @@ void ProcessFamily::ProcessDetail() {
   ASSERT_GT(run1 - run0, 100000000) << "the host gave the child under 0.1 s of CPU";
   EXPECT_GT(busy, idle);
   EXPECT_GE(busy, 10.0);
-  // The window's ends and the reads of the child's CPU time are not one
-  // instant: on a busy host a read late at the window's end counts a few
-  // per cent more CPU time than the window's span.
-  EXPECT_LE(busy, 110.0);
+  // No upper bound on the rate: these figures are the differences of two
+  // readings of the running measurement, divided by the window's length
+  // (close minus start), and under the node's fast clock a window lasts a
+  // third of a second, so a reading late by a tenth of a second on a busy
+  // host shows well over 100 %. The raw busy time is held against the
+  // host's own count instead (below).
   if (slices1 > slices0) {
     EXPECT_GT(dispatches, 0) << "the host counted " << slices1 - slices0;
   }
@@ -595,6 +597,11 @@ void ProcessFamily::ProcessDetail() {
   const QString raw = label("MP_RzLabel_cpu_busy_time");
   EXPECT_FALSE(raw.endsWith('%')) << raw.toStdString();
   EXPECT_FALSE(raw.isEmpty());
+  // One window's busy time is at most what the host counted for the child
+  // from before it started to burn until now (the tick rounding allowed).
+  long long run2 = 0;
+  std::istringstream(Slurp(stat)) >> run2;
+  EXPECT_LE(number(raw), (run2 - run0) / 1e9 + 0.05) << raw.toStdString();
   ASSERT_EQ(KavoAsk(sock, "click MP_RzCheckBox_Rated"), "ok");
   EXPECT_TRUE(label("MP_RzLabel_cpu_busy_time").endsWith('%'));
 }
