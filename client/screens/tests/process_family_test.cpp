@@ -1,11 +1,13 @@
-// The built KAVO program's process screens against the real server family in
-// a test node, read through the automation hook: All Processes lists the
-// test's own child with its real program file, a process, a CPU and a user
-// selection narrow the list as the host's process table does, the
-// descendants tree hangs the grandchild under the child, and VadAru shows
-// the server's own status page and the server's error for a plain process;
-// Process Detail of a child holding two files, idle and then burning its
-// core (pinned; the tests run alone).
+// The built KAVO program's process screens against one real server family
+// in a test node (every case shares it), read through the automation hook:
+// All Processes lists the test's own child with its real program file, a
+// process, a CPU and a user selection narrow the list as the host's process
+// table does, the descendants tree hangs the grandchild under the child, and
+// VadAru shows the server's own status page, follows its function keys and
+// Page Down, and shows the server's error for a plain process; Process
+// Entity and ProcessH Entity of a child that starts idle and then burns its
+// core, faulting pages as it goes; Process Detail of a child holding two
+// files, idle and then burning its core (pinned; the tests run alone).
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <unistd.h>
@@ -15,7 +17,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -52,48 +56,102 @@ std::set<qint64> ChildrenOf(qint64 pid) {
   return out;
 }
 
-struct ProcessFamily : ::testing::Test {
-  TestProcNode node{"BACKEND cpu real\nBACKEND process real\n"};
+// The node, its server family and the client every case of the suite uses
+// (a family costs its start-up once). The node measures the host's CPUs,
+// processes and open files; every file open has simulated counters (the rate
+// file's FILE line), so each finished window reports it.
+struct Shared {
+  TestProcNode node{"BACKEND cpu real\nBACKEND process real\nBACKEND file real\n"};
   QTemporaryDir dir;
   QString sock;
-  QProcess client, child;
+  QProcess client;
   std::string home;
   int port = 0;
+  bool up = false;
+};
+Shared* g_family = nullptr;
+constexpr char kFileRates[] = "FILE BUSY_TIME=1000 READS=4\n";
 
-  void SetUp() override {
-    node.add_program("$SYSTEM.SYSTEM.JQKAVO", KAVO_JQKAVO_PATH);
-    node.add_program("$SYSTEM.SYSTEM.NSKCOM", KAVO_NSKCOM_PATH);
-    node.add_program("$SYSTEM.SYSTEM.TMFSERVE", KAVO_TMFSERVE_PATH);
-    home = node.root() + "/home.txt";
-    port = TEST_FREE_PORT();
-    ASSERT_NE(port, 0);
-    ASSERT_TRUE(node.start_kavo(KAVO_RUN_PATH, static_cast<uint16_t>(port), home, "", 30)) << Slurp(home);
-    ASSERT_TRUE(dir.isValid());
-    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ASSERT_TRUE(KavoStart(client, dir.path(), port, "TEST1", &sock));
+struct ProcessFamily : ::testing::Test {
+  static void SetUpTestSuite() {
+    g_family = new Shared;
+    Shared& f = *g_family;
+    f.node.add_program("$SYSTEM.SYSTEM.JQKAVO", KAVO_JQKAVO_PATH);
+    f.node.add_program("$SYSTEM.SYSTEM.NSKCOM", KAVO_NSKCOM_PATH);
+    f.node.add_program("$SYSTEM.SYSTEM.TMFSERVE", KAVO_TMFSERVE_PATH);
+    f.node.write_file("measure/rates", kFileRates);
+    f.home = f.node.root() + "/home.txt";
+    f.port = TEST_FREE_PORT();
+    ASSERT_NE(f.port, 0);
+    ASSERT_TRUE(f.node.start_kavo(KAVO_RUN_PATH, static_cast<uint16_t>(f.port), f.home, "", 30)) << Slurp(f.home);
+    ASSERT_TRUE(f.dir.isValid());
+    f.client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ASSERT_TRUE(KavoStart(f.client, f.dir.path(), f.port, "TEST1", &f.sock));
+    // Connected once the overview shows CPU 0 (a figure, or the state letter
+    // of a node without CPU measurements).
+    KavoAskUntil(f.sock, "get SO_RzLabel_Busy00 text", 120000,
+                 [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
+    f.up = true;
   }
-  void TearDown() override {
-    if (child.state() != QProcess::NotRunning) {
-      child.kill();
-      child.waitForFinished(5000);
+  static void TearDownTestSuite() {
+    if (g_family == nullptr) return;
+    Shared& f = *g_family;
+    if (f.client.state() != QProcess::NotRunning) {
+      KavoAsk(f.sock, "close");
+      if (!f.client.waitForFinished(20000)) f.client.kill();
+      f.client.waitForFinished(5000);
     }
-    if (client.state() != QProcess::NotRunning) {
-      KavoAsk(sock, "close");
-      if (!client.waitForFinished(20000)) client.kill();
-      client.waitForFinished(5000);
-    }
-    node.stop_all();
+    f.node.stop_all();
+    delete g_family;
+    g_family = nullptr;
   }
-  // The All Processes store: the header, then one row of cells per record.
-  std::vector<QStringList> Dump() {
-    const QString file = dir.path() + "/ap.dump";
-    if (!KavoAsk(sock, "griddump AP_KavoGrid " + file).startsWith("ok")) return {};
+
+  TestProcNode& node = g_family->node;
+  QTemporaryDir& dir = g_family->dir;
+  const QString& sock = g_family->sock;
+  const std::string& home = g_family->home;
+  QProcess child;
+
+  void SetUp() override { ASSERT_TRUE(g_family->up) << "the family did not start"; }
+  void TearDown() override { EndChild(); }
+  // A grid's store through the hook: the header, then one row of cells per record.
+  std::vector<QStringList> DumpOf(const QString& grid) {
+    const QString file = dir.path() + "/" + grid + ".dump";
+    if (!KavoAsk(sock, "griddump " + grid + " " + file).startsWith("ok")) return {};
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return {};
     std::vector<QStringList> rows;
     for (const QByteArray& l : f.readAll().split('\n'))
       if (!l.isEmpty()) rows.push_back(QString::fromUtf8(l).split('\t'));
     return rows;
+  }
+  std::vector<QStringList> Dump() { return DumpOf("AP_KavoGrid"); }
+  // The last core of this test's own: a child pinned there keeps its CPU.
+  static int OwnCore() {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    if (sched_getaffinity(0, sizeof mine, &mine) != 0) return 0;
+    int core = 0;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &mine)) core = c;
+    return core;
+  }
+  // The child's All Processes row once it runs program (its exec done) and
+  // its CPU is settled. A process is listed under the CPU of its last
+  // reading until the next listing: the first answer after the child's
+  // pinning may still give the CPU it was forked on, the next one gives
+  // the CPU it runs on now. So two answers in a row must agree.
+  QStringList RowOnceItRuns(qint64 pid, const QString& program) {
+    QString before;
+    for (int i = 0; i < 20; ++i) {
+      const std::vector<QStringList> d = Ask("28", "", pid);
+      const QStringList* r = Row(d, pid);
+      const bool runs = r != nullptr && r->value(70).contains(program);
+      const QString cpupin = runs ? r->value(0).trimmed() : QString();
+      if (runs && cpupin == before) return *r;
+      before = cpupin;
+    }
+    return {};
   }
   // Asks for a selection and waits for an answer that holds a row of want
   // (an OSS pid), or for the displays to move on.
@@ -113,13 +171,19 @@ struct ProcessFamily : ::testing::Test {
       if (d[i].value(67).trimmed().toLongLong() == pid) return &d[i];
     return nullptr;
   }
+  void EndChild() {
+    if (child.state() != QProcess::NotRunning) {
+      child.kill();
+      child.waitForFinished(5000);
+    }
+  }
+  // The parts of the one test, each with a child of its own.
+  void AllProcessesTreesAndVadAru();
+  void ProcessEntityAndProcessH();
+  void ProcessDetail();
 };
 
-TEST_F(ProcessFamily, AllProcessesTreesAndVadAruOnTheHostsProcesses) {
-  // Connected once the overview shows CPU 0 (a figure, or the state letter
-  // of a node without CPU measurements).
-  KavoAskUntil(sock, "get SO_RzLabel_Busy00 text", 120000,
-               [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
+void ProcessFamily::AllProcessesTreesAndVadAru() {
   // The test's child, with a child of its own.
   child.start("/bin/sh", {"-c", "sleep 300 & wait"});
   ASSERT_TRUE(child.waitForStarted());
@@ -205,7 +269,16 @@ TEST_F(ProcessFamily, AllProcessesTreesAndVadAruOnTheHostsProcesses) {
         if (now.count(p) && !listed.count(p)) missing.insert(p);
       return missing.empty();
     });
-    EXPECT_TRUE(missing.empty()) << "selection " << kind << ": " << missing.size() << " of the children not listed";
+    EXPECT_TRUE(missing.empty()) << "selection " << kind << ": " << missing.size() << " of the children not listed:" << [&] {
+      std::string o;
+      for (qint64 p : missing) {
+        const std::string status = Slurp("/proc/" + std::to_string(p) + "/status");
+        const size_t at = status.find("Cpus_allowed_list:");
+        o += " " + std::to_string(p) + " (" + status.substr(6, status.find('\n') - 6) + ", cores " +
+             (at == std::string::npos ? "?" : status.substr(at + 19, status.find('\n', at) - at - 19)) + ")";
+      }
+      return o;
+    }();
     const std::set<qint64> now = ChildrenOf(main_pid);
     for (qint64 p : listed)
       EXPECT_TRUE(now.count(p) || !before.count(p) || !QFileInfo::exists("/proc/" + QString::number(p)))
@@ -238,11 +311,46 @@ TEST_F(ProcessFamily, AllProcessesTreesAndVadAruOnTheHostsProcesses) {
   }
   EXPECT_EQ(at, -2) << tree.join('\n').toStdString();
 
-  // VadAru: the server's own status page, then a plain process's error.
+  // VadAru: the server's own status page; its function keys and Page Down
+  // through the main window's keys while the page is shown; then a plain
+  // process's error.
   ASSERT_EQ(KavoAsk(sock, "switchpage Switch_Page_to_PG $KAVO"), "ok");
   const QString title = KavoAskUntil(sock, "get PG_RzLabel_PageName text", 60000,
                                      [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
   EXPECT_FALSE(Value(title).trimmed().isEmpty()) << Slurp(home);
+  EXPECT_EQ(Value(KavoAsk(sock, "page")), "19");
+  auto pg_title = [&] { return Value(KavoAsk(sock, "get PG_RzLabel_PageName text")).trimmed(); };
+  auto pg_line = [&](int k) { return Value(KavoAsk(sock, QString("cell PG_StringAlignGrid 0 %1").arg(k))); };
+  // F1: the menu page of the server's main process, its lines as the server wrote them.
+  ASSERT_EQ(KavoAsk(sock, "key Form_KAVO F1"), "ok");
+  EXPECT_EQ(Value(KavoAskUntil(sock, "get PG_RzLabel_PageName text", 60000,
+                               [](const QString& a) { return Value(a).trimmed() == "F1-Menu"; }))
+                .trimmed(),
+            "F1-Menu");
+  EXPECT_EQ(Value(KavoAsk(sock, "get PG_SpeedButton_F1 checked")), "true");
+  EXPECT_EQ(pg_line(3).trimmed(), "F2  - General info 1");  // the page's line 4
+  EXPECT_EQ(pg_line(4).trimmed(), "F3  - Openers");
+  // Shift+F3: the program's third user page (this server defines none).
+  ASSERT_EQ(KavoAsk(sock, "key Form_KAVO Shift+F3"), "ok");
+  EXPECT_EQ(Value(KavoAskUntil(sock, "get PG_RzLabel_PageName text", 60000,
+                               [](const QString& a) { return Value(a).trimmed() == "SF3-UNDEFINED"; }))
+                .trimmed(),
+            "SF3-UNDEFINED");
+  // F4: the process's open files, numbered from 0 on the page's third line;
+  // Page Down moves the list on.
+  ASSERT_EQ(KavoAsk(sock, "key Form_KAVO F4"), "ok");
+  KavoAskUntil(sock, "get PG_RzLabel_PageName text", 60000,
+               [](const QString& a) { return Value(a).trimmed() == "F4-Files"; });
+  ASSERT_EQ(pg_title(), "F4-Files");
+  const auto first_file = [&] { return pg_line(2).trimmed().section(' ', 0, 0); };
+  KavoAskUntil(sock, "get PG_BitBtn_PageDown enabled", 60000, [](const QString& a) { return Value(a) == "true"; });
+  EXPECT_EQ(first_file(), "0") << pg_line(2).toStdString();
+  ASSERT_EQ(Value(KavoAsk(sock, "get PG_BitBtn_PageDown enabled")), "true");
+  ASSERT_EQ(KavoAsk(sock, "key Form_KAVO PgDown"), "ok");
+  KavoAskUntil(sock, "page", 60000, [&](const QString&) { return first_file().toInt() > 0; });
+  EXPECT_GT(first_file().toInt(), 0) << pg_line(2).toStdString();
+  EXPECT_EQ(pg_title(), "F4-Files");
+
   ASSERT_EQ(KavoAsk(sock, "switchpage Switch_Page_to_PG " + cpupin), "ok");
   const QString err = KavoAskUntil(sock, "get PG_Panel_Status text", 60000,
                                    [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
@@ -250,35 +358,164 @@ TEST_F(ProcessFamily, AllProcessesTreesAndVadAruOnTheHostsProcesses) {
   EXPECT_TRUE(Value(KavoAsk(sock, "get PG_RzLabel_PageName text")).trimmed().isEmpty());
 }
 
+// Process Entity and ProcessH Entity of a child pinned to one core that
+// starts idle and, once told, burns it while faulting pages (awk building a
+// 32 MB string over and over): Process Entity shows its busy rising, and its
+// page faults and dispatches as counts per second of the same window as its
+// busy figure; Rated unchecked shows the raw counts of that record at once.
+// ProcessH fills its grid from the node's histogram for the child (three
+// procedures in the rate file, most samples first), leaves the rows after
+// them empty, and prints its listing to an injected PDF printer.
+void ProcessFamily::ProcessEntityAndProcessH() {
+  child.start("taskset", {"-c", QString::number(OwnCore()), "/bin/sh", "-c",
+                          "read go; exec awk 'BEGIN { while (1) { s = \"x\"; for (i = 0; i < 25; i++) s = s s } }'"});
+  ASSERT_TRUE(child.waitForStarted());
+  const qint64 pid = child.processId();
+  const QStringList row = RowOnceItRuns(pid, "sh");
+  ASSERT_FALSE(row.isEmpty());
+  const QString cpupin = row.value(0).trimmed();
+  const int cpu = cpupin.section(',', 0, 0).toInt(), pin = cpupin.section(',', 1, 1).toInt();
+  // The node's histogram of the child: samples per second of the node clock.
+  const std::string who = "PROCESSH CPU=" + std::to_string(cpu) + " PIN=" + std::to_string(pin);
+  node.write_file("measure/rates", std::string(kFileRates) + who +
+                                       " CODE_RANGE=1 PROCEDURE_NAME=KV_SORT SAMPLES=20 WINDOW_SAMPLES=100\n" + who +
+                                       " CODE_RANGE=2 PROCEDURE_NAME=KV_MAIN SAMPLES=40\n" + who +
+                                       " CODE_RANGE=3 PROCEDURE_NAME=KV_IO SAMPLES=10\n");
+
+  // ProcessH first: its first window is the longest to wait for.
+  ASSERT_EQ(KavoAsk(sock, "switchpage Switch_Page_to_MH " + cpupin), "ok");
+  EXPECT_EQ(Value(KavoAsk(sock, "page")), "17");
+  // Process Entity of the same child: the idle child's first window.
+  ASSERT_EQ(KavoAsk(sock, "switchpage Switch_Page_to_PE " + cpupin), "ok");
+  EXPECT_EQ(Value(KavoAsk(sock, "page")), "18");
+  // A window reports only the records that moved: to see the idle child,
+  // the request is stopped and made again with "Display All records".
+  const QString asking = Value(KavoAsk(sock, "get PE_RzButton_Connect text"));
+  ASSERT_EQ(KavoAsk(sock, "click PE_RzButton_Connect"), "ok");
+  EXPECT_NE(Value(KavoAsk(sock, "get PE_RzButton_Connect text")), asking);
+  ASSERT_EQ(KavoAsk(sock, "set PE_RzCheckBox_AllRecs checked true"), "ok");
+  ASSERT_EQ(KavoAsk(sock, "click PE_RzButton_Connect"), "ok");
+  EXPECT_EQ(Value(KavoAsk(sock, "get PE_RzButton_Connect text")), asking);
+  auto pe_row = [&] {
+    for (const QStringList& r : DumpOf("PE_KavoGrid"))
+      if (r.value(0).trimmed() == cpupin) return r;
+    return QStringList();
+  };
+  auto number = [](QString t) { return t.remove('%').remove(',').trimmed().toDouble(); };
+  QStringList pe;
+  KavoAskUntil(sock, "page", 60000, [&](const QString&) { return (pe = pe_row()).value(5).endsWith('%'); });
+  // The idle child's row (every record asked for); without it, its busy is 0.
+  if (!pe.value(5).endsWith('%'))
+    ADD_FAILURE() << "no row of the idle child " << cpupin.toStdString() << ": status "
+                  << Value(KavoAsk(sock, "get PE_Panel_Status text")).toStdString() << ", all records "
+                  << Value(KavoAsk(sock, "get PE_RzCheckBox_AllRecs checked")).toStdString() << ", rows " << [&] {
+                       std::string o;
+                       for (const QStringList& r : DumpOf("PE_KavoGrid")) o += " " + r.value(0).toStdString();
+                       return o;
+                     }();
+  const double idle = number(pe.value(5));
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  const auto cpu_ticks = [&] {
+    std::string t = Slurp(stat);
+    std::istringstream w(t.substr(t.rfind(')') + 2));
+    std::string v;
+    long long u = 0, s = 0;
+    for (int i = 3; i <= 15 && w >> v; ++i) {
+      if (i == 14) u = std::stoll(v);
+      if (i == 15) s = std::stoll(v);
+    }
+    return u + s;
+  };
+  const long long ticks0 = cpu_ticks();
+  child.write("go\n");
+  double busy = 0;
+  KavoAskUntil(sock, "page", 90000, [&](const QString&) {
+    pe = pe_row();
+    busy = number(pe.value(5));
+    return pe.value(5).endsWith('%') && busy > idle && busy >= 10 && number(pe.value(11)) > 0;
+  });
+  ASSERT_GT(cpu_ticks() - ticks0, sysconf(_SC_CLK_TCK) / 10) << "the host gave the child under 0.1 s of CPU";
+  EXPECT_GT(busy, idle);
+  EXPECT_GE(busy, 10.0);
+  EXPECT_LE(busy, 110.0);  // the reads' skew at the window's ends, as in Process Detail below
+  // One record rated and raw: the busy figure is its time over the window's
+  // length, the rates are its counts over the whole seconds of that length
+  // (a count per second with two decimals).
+  QStringList rated, raw;
+  for (int i = 0; i < 10; ++i) {
+    const QString shown = Value(KavoAsk(sock, "get PE_Screen kavoDisplays"));
+    rated = pe_row();
+    ASSERT_EQ(KavoAsk(sock, "click PE_RzCheckBox_Rated"), "ok");
+    raw = pe_row();
+    ASSERT_EQ(KavoAsk(sock, "click PE_RzCheckBox_Rated"), "ok");
+    if (Value(KavoAsk(sock, "get PE_Screen kavoDisplays")) == shown && number(rated.value(5)) > 0) break;
+  }
+  EXPECT_FALSE(raw.value(5).endsWith('%')) << raw.value(5).toStdString();
+  const double window = number(raw.value(5)) / (number(rated.value(5)) / 100);
+  ASSERT_GE(window, 1.0) << rated.value(5).toStdString() << " " << raw.value(5).toStdString();
+  // A count over whole seconds: one of the whole numbers next to the
+  // window (rounding of the shown busy figures) gives it.
+  auto per_second = [&](int column) {
+    const double count = number(raw.value(column)), rate = number(rated.value(column));
+    for (double whole : {std::floor(window - 0.01), std::floor(window + 0.01)})
+      if (std::fabs(rate * whole - count) <= 0.01 * whole + 1) return true;
+    ADD_FAILURE() << "column " << column << ": rated " << rated.value(column).toStdString() << " raw "
+                  << raw.value(column).toStdString() << " over a window of " << window << " s";
+    return false;
+  };
+  EXPECT_GT(number(raw.value(11)), 0);
+  per_second(11);  // page faults
+  if (number(raw.value(10)) > 0) per_second(10);  // dispatches
+  EXPECT_TRUE(pe_row().value(5).endsWith('%'));
+
+  // ProcessH: the histogram's procedures, most samples first, then empty rows.
+  const auto mh_cell = [&](int c, int r) { return Value(KavoAsk(sock, QString("cell MH_StringAlignGrid %1 %2").arg(c).arg(r))); };
+  KavoAskUntil(sock, "cell MH_StringAlignGrid 1 5", 120000, [](const QString& a) { return Value(a).trimmed() == "KV_IO"; });
+  EXPECT_EQ(Value(KavoAsk(sock, "get MH_RzLabel_CpuPin text")).remove(' '), cpupin);
+  const QStringList names = {"KV_MAIN", "KV_SORT", "KV_IO"};
+  const double listed[] = {400.0 / 7, 200.0 / 7, 100.0 / 7}, total[] = {40, 20, 10};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(mh_cell(1, 3 + i).trimmed(), names[i]) << "row " << 3 + i;
+    EXPECT_EQ(mh_cell(0, 3 + i).trimmed(), "UC");
+    EXPECT_NEAR(number(mh_cell(2, 3 + i)), listed[i], 0.11) << names[i].toStdString();
+    EXPECT_NEAR(number(mh_cell(3, 3 + i)), total[i], 0.11) << names[i].toStdString();
+  }
+  EXPECT_NEAR(number(mh_cell(4, 3)) / number(mh_cell(4, 4)), 2.0, 0.01);
+  for (int r = 6; r < 12; ++r)
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(mh_cell(c, r), "") << "cell " << c << "," << r;
+  // Printed to a PDF printer the test puts in.
+  const QString pdf = dir.path() + "/processh.pdf";
+  ASSERT_EQ(KavoAsk(sock, "mhprinter " + pdf), "ok");
+  ASSERT_EQ(KavoAsk(sock, "click MH_Button_PrintList"), "ok");
+  ASSERT_TRUE(QFileInfo(pdf).size() > 0);
+  if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains("KAVO ProcessH Procedure Listing for ")) << text.toStdString();
+    for (const QString& n : names) EXPECT_TRUE(text.contains(n)) << n.toStdString();
+  }
+}
+
 // Process Detail of a test child that holds two files of the node's $DATA
 // volume open: its header as /proc gives it, the sub-grid requests its first
 // header reply sends, and once the child burns its core, the process
 // counters moving with it (busy and dispatches up from the idle child's),
 // rated or raw at the Rated box with no new request.
-TEST_F(ProcessFamily, ProcessDetailShowsTheChildsHeaderAndCounters) {
-  KavoAskUntil(sock, "get SO_RzLabel_Busy00 text", 120000,
-               [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
+void ProcessFamily::ProcessDetail() {
   const std::string sub = node.root() + "/vol/DATA/PDTEST";
   QDir().mkpath(QString::fromStdString(sub));
   for (const char* n : {"ONE", "TWO"}) std::ofstream(sub + "/" + n) << "data\n";
   // Pinned to one CPU of this test's own; it burns once it reads a line.
-  cpu_set_t mine;
-  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
-  int core = 0;
-  for (int c = 0; c < CPU_SETSIZE; ++c)
-    if (CPU_ISSET(c, &mine)) core = c;
-  child.start("taskset", {"-c", QString::number(core), "/bin/sh", "-c",
+  child.start("taskset", {"-c", QString::number(OwnCore()), "/bin/sh", "-c",
                           "exec 3<\"$0/ONE\" 4<\"$0/TWO\"; read go; while :; do :; done", QString::fromStdString(sub)});
   ASSERT_TRUE(child.waitForStarted());
   const qint64 pid = child.processId();
   // The child's cpu,pin from All Processes, once it runs the shell.
-  std::vector<QStringList> d;
-  const QStringList* r = nullptr;
-  for (int i = 0; i < 20 && (r == nullptr || !r->value(70).contains("sh")); ++i) {
-    d = Ask("28", "", pid);
-    r = Row(d, pid);
-  }
-  ASSERT_NE(r, nullptr);
+  const QStringList row = RowOnceItRuns(pid, "sh");
+  ASSERT_FALSE(row.isEmpty());
+  const QStringList* r = &row;
   const QString cpupin = r->value(0).trimmed();
   ASSERT_EQ(KavoAsk(sock, "switchpage Switch_Page_to_MP " + cpupin), "ok");
   const QString got = KavoAskUntil(sock, "get MP_RzLabel_CpuPin text", 60000,
@@ -290,10 +527,37 @@ TEST_F(ProcessFamily, ProcessDetailShowsTheChildsHeaderAndCounters) {
   EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_User text")).trimmed(), r->value(34).trimmed());
   EXPECT_FALSE(Value(KavoAsk(sock, "get MP_RzLabel_PState text")).trimmed().isEmpty());
 
-  // The files-open sub-grid was requested by the first header reply.
+  // The files-open sub-grid was requested by the first header reply; it
+  // lists exactly the child's two files of the node (its other opens, the
+  // pipes to this test, have no file name), window after window.
   KavoAskUntil(sock, "get MPFE_Panel_Status text", 60000,
                [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
   EXPECT_FALSE(Value(KavoAsk(sock, "get MPFE_Panel_Status text")).trimmed().isEmpty());
+  const std::set<QString> two = {"$DATA.PDTEST.ONE", "$DATA.PDTEST.TWO"};
+  auto files = [&] {
+    std::set<QString> out;
+    const std::vector<QStringList> rows = DumpOf("MPFE_KavoGrid");
+    for (size_t i = 1; i < rows.size(); ++i)
+      if (!rows[i].value(0).trimmed().isEmpty()) out.insert(rows[i].value(0).trimmed());
+    return out;
+  };
+  std::set<QString> held;
+  KavoAskUntil(sock, "page", 180000, [&](const QString&) { return (held = files()) == two; });
+  EXPECT_EQ(held, two) << "status: " << Value(KavoAsk(sock, "get MPFE_Panel_Status text")).toStdString() << " displays "
+                       << Value(KavoAsk(sock, "get MPFE_Screen kavoDisplays")).toStdString();
+  // One more answer: the stream goes on, with the same files and no error.
+  // Under the node's fast clock a window of the process-detail form ends
+  // within a second, so a window also ends while its rows are being sent,
+  // and the next row waits for that window's restart (the finished
+  // measurement stopped, its data file closed): on a busy host an answer of
+  // a few rows takes tens of seconds.
+  const int shown = Value(KavoAsk(sock, "get MPFE_Screen kavoDisplays")).toInt();
+  KavoAskUntil(sock, "get MPFE_Screen kavoDisplays", 180000,
+               [&](const QString& a) { return Value(a).toInt() >= shown + 1; });
+  EXPECT_GE(Value(KavoAsk(sock, "get MPFE_Screen kavoDisplays")).toInt(), shown + 1);
+  EXPECT_EQ(files(), two);
+  EXPECT_FALSE(Value(KavoAsk(sock, "get MPFE_Panel_Status text")).contains("error", Qt::CaseInsensitive))
+      << Value(KavoAsk(sock, "get MPFE_Panel_Status text")).toStdString();
 
   // Idle, then burning: busy and dispatches rise while the host counts
   // the child's CPU time and its dispatches rising too.
@@ -317,10 +581,12 @@ TEST_F(ProcessFamily, ProcessDetailShowsTheChildsHeaderAndCounters) {
   ASSERT_GT(run1 - run0, 100000000) << "the host gave the child under 0.1 s of CPU";
   EXPECT_GT(busy, idle);
   EXPECT_GE(busy, 10.0);
-  // The window's ends and the reads of the child's CPU time are not one
-  // instant: on a busy host a read late at the window's end counts a few
-  // per cent more CPU time than the window's span.
-  EXPECT_LE(busy, 110.0);
+  // No upper bound on the rate: these figures are the differences of two
+  // readings of the running measurement, divided by the window's length
+  // (close minus start), and under the node's fast clock a window lasts a
+  // third of a second, so a reading late by a tenth of a second on a busy
+  // host shows well over 100 %. The raw busy time is held against the
+  // host's own count instead (below).
   if (slices1 > slices0) {
     EXPECT_GT(dispatches, 0) << "the host counted " << slices1 - slices0;
   }
@@ -331,8 +597,27 @@ TEST_F(ProcessFamily, ProcessDetailShowsTheChildsHeaderAndCounters) {
   const QString raw = label("MP_RzLabel_cpu_busy_time");
   EXPECT_FALSE(raw.endsWith('%')) << raw.toStdString();
   EXPECT_FALSE(raw.isEmpty());
+  // One window's busy time is at most what the host counted for the child
+  // from before it started to burn until now (the tick rounding allowed).
+  long long run2 = 0;
+  std::istringstream(Slurp(stat)) >> run2;
+  EXPECT_LE(number(raw), (run2 - run0) / 1e9 + 0.05) << raw.toStdString();
   ASSERT_EQ(KavoAsk(sock, "click MP_RzCheckBox_Rated"), "ok");
   EXPECT_TRUE(label("MP_RzLabel_cpu_busy_time").endsWith('%'));
+}
+
+// Every part on the one family (a family costs its start-up once).
+TEST_F(ProcessFamily, AllProcessesProcessEntityProcessHVadAruAndProcessDetail) {
+  const std::pair<const char*, void (ProcessFamily::*)()> parts[] = {
+      {"All Processes, the trees and VadAru", &ProcessFamily::AllProcessesTreesAndVadAru},
+      {"Process Entity and ProcessH Entity", &ProcessFamily::ProcessEntityAndProcessH},
+      {"Process Detail", &ProcessFamily::ProcessDetail},
+  };
+  for (const auto& [name, part] : parts) {
+    SCOPED_TRACE(name);
+    (this->*part)();
+    EndChild();
+  }
 }
 
 }  // namespace

@@ -876,6 +876,11 @@ void release_unlisted(const std::vector<LISTED>& pids, int64_t now_us);
 // its listing there when no other process is writing one.
 
 constexpr int64_t kListingFreshUs = 20000;
+// A search goes from CPU to CPU upwards: a process's own listing also
+// serves the rest of its pass (first calls above every CPU it served, and
+// the calls that go on from a PIN) up to this age, so that a process that
+// moves to a CPU the pass has already done is not missed.
+constexpr int64_t kListingPassUs = 1000000;
 constexpr uint32_t kSharedPidsMax = 65536;
 
 // One process of a listing: its pid, PIN and the logical CPU it ran on at
@@ -1029,9 +1034,10 @@ void release_unlisted(const std::vector<LISTED>& pids, int64_t now_us) {
 
 // The host's pids, ascending, each with its PIN and CPU. A listing serves
 // the next 20 ms: the first call of each CPU and the calls that go on from a
-// PIN, so that one pass over every CPU reads /proc once. A second first call
-// for a CPU lists again. A process that shares listings takes them from the
-// node's other processes under the same rule.
+// PIN, so that one pass over every CPU reads /proc once; a process's own
+// listing serves the rest of a longer pass too (kListingPassUs). A second
+// first call for a CPU lists again. A process that shares listings takes
+// them from the node's other processes under the 20 ms rule.
 const std::vector<LISTED>& host_pids(int16_t cpu, bool first_call) {
   static std::vector<LISTED> pids;
   static int64_t listed_us = 0;
@@ -1058,7 +1064,10 @@ const std::vector<LISTED>& host_pids(int16_t cpu, bool first_call) {
       now_us = now_mono_us();
     }
   } else {
-    bool fresh = listed && now_us - listed_us < kListingFreshUs && !(first_call && (served & bit));
+    const int64_t age = now_us - listed_us;
+    const bool again = first_call && (served & bit) != 0;
+    const bool onward = !first_call || (served & ~(bit - 1)) == 0;
+    bool fresh = listed && age >= 0 && !again && (age < kListingFreshUs || (onward && age < kListingPassUs));
     if (first_call) served = fresh ? served | bit : bit;
     if (fresh) return pids;
   }

@@ -316,6 +316,61 @@ TEST(ProcInfoRealKept, FiguresFollowTheProcessAndItsEnd) {
   close(from_child[0]);
 }
 
+// A search over every CPU, CPU after CPU, that takes longer than a fresh
+// listing's 20 ms keeps the listing it began with: a process that moves to
+// a CPU the search has already passed is listed once, under the CPU of its
+// reading at the listing, not missed (nor listed twice when it moves the
+// other way).
+TEST_F(ProcInfoReal, ASearchPassKeepsItsListingWhileAProcessMovesToACpuAlreadyPassed) {
+  cpu_set_t mine;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  int low = -1, high = -1;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &mine)) {
+      if (low < 0) low = c;
+      high = c;
+    }
+  auto put_child_on = [&](int core) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    ASSERT_EQ(sched_setaffinity(child, sizeof one, &one), 0);
+    // Woken once, it runs there; then its reading says so.
+    kill(child, SIGSTOP);
+    kill(child, SIGCONT);
+  };
+  put_child_on(high);
+  const int16_t high_cpu = static_cast<int16_t>(high % 16 % PI_CPU_COUNT());
+  for (int i = 0; i < 500 && PI_CPU_OF_PID(child) != high_cpu; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const int16_t from_cpu = PI_CPU_OF_PID(child), to_cpu = static_cast<int16_t>(low % 16 % PI_CPU_COUNT());
+  if (from_cpu <= to_cpu) GTEST_SKIP() << "the test's cores give one CPU only";
+  std::vector<char> all_prio(2);
+  be_put_i16(all_prio.data(), 0, 255);
+  int listed = 0;
+  for (int16_t k = 0; k < PI_CPU_COUNT(); ++k) {
+    if (k == to_cpu + 1) {
+      // The search has passed the child's new CPU: it moves there, is read
+      // there, and the search goes on after the fresh listing's time.
+      put_child_on(low);
+      for (int i = 0; i < 500 && PI_CPU_OF_PID(child) != to_cpu; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ASSERT_EQ(PI_CPU_OF_PID(child), to_cpu);
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    for (const SEEN_PROC& p : search_cpu(k, {3}, all_prio))
+      if (p.pid == child) {
+        ++listed;
+        EXPECT_EQ(p.cpu, from_cpu);
+      }
+  }
+  EXPECT_EQ(listed, 1);
+  // The next search is a new pass: the child under the CPU it runs on now.
+  int now_listed = 0;
+  for (const SEEN_PROC& p : search_cpu(to_cpu, {3}, all_prio)) now_listed += p.pid == child;
+  EXPECT_EQ(now_listed, 1);
+}
+
 // Listings shared between the node's processes: searches of processes that
 // share them, side by side, each find every process there is (the test's
 // child among them, in its CPU only, ascending), and a damaged or abandoned
