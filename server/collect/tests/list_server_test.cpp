@@ -382,10 +382,12 @@ void a_shell_and_a_node_program_as_openers() {
   std::string host_only;
   ASSERT_EQ(0, PLAT_NAME_TO_PATH("$WORK.HOSTOPEN.ONLY", host_only));
   const std::string ready = S::node->root() + "/shell.ready";
-  // Kept on one core, so that the CPU the node reads of it holds.
+  // Kept on one core, so that the CPU the node reads of it holds; it stays
+  // until this case has done with it (however long the listings take).
   const int shell = std::stoi(TEST_COMMAND_OUTPUT("taskset -c " + std::to_string(sched_getcpu()) + " sh -c 'exec 3<" +
                                                   path + " 4<" + host_only + "; touch " + ready +
-                                                  "; exec sleep 60' >/dev/null 2>&1 & echo $!"));
+                                                  "; exec sleep 3600' >/dev/null 2>&1 & echo $!"));
+  const std::unique_ptr<const int, void (*)(const int*)> end_shell(&shell, [](const int* pid) { ::kill(*pid, SIGKILL); });
   std::string out;
   ASSERT_EQ(0, S::node->run(std::string("'") + KAVO_RUN_PATH + "' --name '$WOPN' '$SYSTEM.SYSTEM.LISTOPEN' '$DATA.OPEN.SHARED'",
                          &out))
@@ -428,7 +430,6 @@ void a_shell_and_a_node_program_as_openers() {
   }
   std::string ps;
   S::node->run(std::string("'") + KAVO_PS_PATH + "' list", &ps);
-  ::kill(shell, SIGKILL);
   S::node->run(std::string("'") + KAVO_PS_PATH + "' stop '$WOPN'");
   expect_blocks(b, L317::LAYOUT);
   ASSERT_EQ(b.size(), 3u) << ps;
