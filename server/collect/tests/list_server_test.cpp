@@ -607,7 +607,9 @@ void name_lists() {
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.selector);
     std::vector<BLOCK> b = list(c.selector);
-    ASSERT_EQ(b.size(), c.names.size() + 1);
+    std::string ps;
+    if (b.size() != c.names.size() + 1) S::node->run(std::string("'") + KAVO_PS_PATH + "' list", &ps);
+    ASSERT_EQ(b.size(), c.names.size() + 1) << "the node's processes:\n" << ps;
     for (size_t i = 0; i < b.size(); ++i) {
       SCOPED_TRACE(i);
       const bool last = i + 1 == b.size();
