@@ -1,8 +1,11 @@
 // The listings (301 to 305, 317, 302, 383, 318, 326) on the real server
 // family (kavo-server) in a test node, asked with kavo-request on loopback,
-// its re-send option taking the blocks that follow. One family serves every
-// test of the program: the tests only read the node, except for the files
-// and processes each makes for itself under names no other test lists.
+// its re-send option taking the blocks that follow. Every block goes
+// through the client's decoder of its code (field by field against its
+// bytes), and the tests hold the decoded values against the node. One
+// family serves every test of the program: the tests only read the node,
+// except for the files and processes each makes for itself under names no
+// other test lists.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -36,13 +39,19 @@
 #include "wire/layouts/wire_layouts.h"
 #include "wire/wire_header.h"
 
+// The client's decoders after the server's headers (Qt's "slots" is a macro).
+#include "client/net/tests/list_columns.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace reqtool;
 using reqtest::put;
 
-std::string field(const BLOCK& b, const WIRE_FIELD& f, int i = 0) { return reqtest::field(b.bytes, f, i); }
+// A block as the client's decoder of its code reads it (ask() has held
+// every block's decoded fields against its bytes).
+QByteArray q(const BLOCK& b) { return statuscheck::qb(b.bytes); }
+std::string t(const QString& v) { return v.toStdString(); }
 
 const char kSpoolConf[] =
     "SUPERVISOR $SPLS STANDARD\n"
@@ -59,6 +68,14 @@ class ListServer : public ::testing::Test {
   static inline uint16_t port = 0;
   static inline std::string log, home;
   static inline std::string start_error = "the family was not started";
+  // How long kavo-request waits for a block. The general servers run at
+  // the batch priority (nice 12): on a busy host they get a small share of
+  // a core, so the wait is this host's own figure, measured once the family
+  // answers: ten times what a listing of one file's openers takes here (it
+  // reads every descriptor of the host, the costly part of every 317), and
+  // at least 15 s. While the family starts it is a minute: a request that
+  // is given up on would keep a general server busy for nothing.
+  static inline int wait_ms = 60000;
 
   static void create(const std::string& name, size_t bytes) {
     ASSERT_EQ(0, FILE_CREATE_(name.data(), static_cast<int16_t>(name.size())));
@@ -102,9 +119,20 @@ class ListServer : public ::testing::Test {
     log = node->root() + "/kavo-server.log";
     home = node->root() + "/log/home.txt";
     start_error = server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node->root(), port, log, home, {"--conf", "interval 5"});
-    // The first request waits until process control has a general server.
-    for (int i = 0; i < 60 && start_error.empty() && ask(302, 250, put(201, "$DATA", put(200, "0"))).empty(); ++i)
+    // The first request waits until process control has a general server
+    // (five minutes at most).
+    const auto begun = std::chrono::steady_clock::now();
+    while (start_error.empty() && ask(302, 250, put(201, "$DATA", put(200, "0"))).empty()) {
+      if (std::chrono::steady_clock::now() - begun > std::chrono::minutes(5)) start_error = "302 was not answered";
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    if (start_error.empty()) {
+      const auto t0 = std::chrono::steady_clock::now();
+      if (ask(317, 250, put(201, "$DATA.PLAIN.GAMMA", put(200, "1"))).empty()) start_error = "317 was not answered";
+      const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+      wait_ms = std::max(15000, static_cast<int>(10 * took.count()));
+      std::cerr << "one file's openers in " << took.count() << " ms: blocks are awaited " << wait_ms << " ms\n";
+    }
     // The name server runs from the start, so that the collectors have seen
     // it by the time the name lists are asked.
     std::string out;
@@ -130,7 +158,8 @@ class ListServer : public ::testing::Test {
     std::string pfile = node->root() + "/params.txt";
     std::ofstream(pfile, std::ios::binary) << params;
     std::string cmd = std::string("'") + KAVO_REQUEST_PATH + "' --port " + std::to_string(port) + " --code " +
-                      std::to_string(code) + " --file '" + pfile + "' --wait 15000 --continue 100 " + extra + " 2>&1";
+                      std::to_string(code) + " --file '" + pfile + "' --wait " + std::to_string(wait_ms) +
+                      " --continue 100 " + extra + " 2>&1";
     // The listener is open only while a connection task waits: a quick
     // series of connections may find it closed for a moment.
     std::string out;
@@ -139,11 +168,35 @@ class ListServer : public ::testing::Test {
       if (out.find("cannot connect") == std::string::npos) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return blocks_of(out);
+    std::vector<BLOCK> blocks = blocks_of(out);
+    decode_all(code, blocks);
+    return blocks;
   }
-  static std::vector<std::string> names(const std::vector<BLOCK>& b, const WIRE_FIELD& f) {
+  // Every block through the client's decoder of its code, field by field
+  // against its bytes; a row is no ending, the final block is one (the
+  // error replies aside).
+  static void decode_all(int code, const std::vector<BLOCK>& blocks) {
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      SCOPED_TRACE("block " + std::to_string(i) + " of " + std::to_string(code) + ", as the client decodes it");
+      const bool ending = statuscheck::check_list_block(code, blocks[i].bytes);
+      auto e = blocks[i].f.find("error_indicator");
+      if (e != blocks[i].f.end() && e->second == "0") {
+        EXPECT_EQ(ending, i + 1 == blocks.size());
+      }
+    }
+  }
+  // The names of a listing's rows as the client decodes them.
+  static std::vector<std::string> names(const std::vector<BLOCK>& b, int code) {
     std::vector<std::string> v;
-    for (size_t i = 0; i + 1 < b.size(); ++i) v.push_back(field(b[i], f));
+    for (size_t i = 0; i + 1 < b.size(); ++i) {
+      const QByteArray r = statuscheck::qb(b[i].bytes);
+      const QString n = code == 301   ? KavoDecode301(r).Name
+                        : code == 302 ? KavoDecode302(r).Name
+                        : code == 317 ? KavoDecode317(r).Name
+                        : code == 318 ? KavoDecode318(r).VolumeName
+                                      : KavoDecode383(r).Name;
+      v.push_back(n.toStdString());
+    }
     return v;
   }
 };
@@ -201,14 +254,15 @@ void files_of_two_subvolumes_by_includes_and_an_omit() {
   // each with its name pieces.
   std::vector<BLOCK> b = S::ask(301, 1266, put(265, "+$DATA.PLAIN.* $DATA.KS.* -$DATA.PLAIN.BETA", put(200, "0")));
   expect_blocks(b, L301::LAYOUT, L301N::LAYOUT);
-  EXPECT_EQ(S::names(b, L301N::NAME), (std::vector<std::string>{"$DATA.PLAIN.ALPHA", "$DATA.PLAIN.GAMMA", "$DATA.KS.ORDERS"}));
+  EXPECT_EQ(S::names(b, 301), (std::vector<std::string>{"$DATA.PLAIN.ALPHA", "$DATA.PLAIN.GAMMA", "$DATA.KS.ORDERS"}));
   ASSERT_EQ(b.size(), 4u);
-  EXPECT_EQ(field(b[0], L301N::NODE), "\\TEST1");
-  EXPECT_EQ(field(b[0], L301N::VOLUME), "$DATA");
-  EXPECT_EQ(field(b[0], L301N::SUBVOL), "PLAIN");
-  EXPECT_EQ(field(b[0], L301N::FILE), "ALPHA");
-  EXPECT_EQ(field(b[2], L301N::SUBVOL), "KS");
-  EXPECT_EQ(field(b.back(), L301::NAME), "");
+  const TKavoListFile alpha = KavoDecode301(q(b[0]));
+  EXPECT_EQ(t(alpha.Node), "\\TEST1");
+  EXPECT_EQ(t(alpha.Volume), "$DATA");
+  EXPECT_EQ(t(alpha.Subvol), "PLAIN");
+  EXPECT_EQ(t(alpha.File), "ALPHA");
+  EXPECT_EQ(t(KavoDecode301(q(b[2])).Subvol), "KS");
+  EXPECT_TRUE(KavoDecode301(q(b.back())).Ending);
 
   // The full form: the size on disk, the owner and security of the file.
   std::vector<BLOCK> full = S::ask(301, 1266, put(248, "T", put(201, "$DATA.PLAIN.ALPHA", put(200, "1"))));
@@ -216,18 +270,20 @@ void files_of_two_subvolumes_by_includes_and_an_omit() {
   ASSERT_EQ(full.size(), 2u);
   std::string path;
   ASSERT_EQ(0, PLAT_NAME_TO_PATH("$DATA.PLAIN.ALPHA", path));
-  EXPECT_EQ(std::stoll(field(full[0], L301::END_OF_FILE)), static_cast<long long>(fs::file_size(path)));
-  EXPECT_EQ(field(full[0], L301::FILE_TYPE_TEXT), "unstructured");
-  EXPECT_EQ(field(full[0], L301::OWNER), owner_of("$DATA.PLAIN.ALPHA"));
-  EXPECT_EQ(field(full[0], L301::SECURITY).size(), 4u);
-  EXPECT_EQ(field(full[0], L301::SECURITY_GUARDIAN), "T");
-  EXPECT_EQ(field(full[0], L301::OPEN), "F");
+  const TKavoListFile file = KavoDecode301(q(full[0]));
+  EXPECT_EQ(file.EndOfFile, static_cast<long long>(fs::file_size(path)));
+  EXPECT_EQ(t(file.FileTypeText), "unstructured");
+  EXPECT_EQ(t(file.Owner), owner_of("$DATA.PLAIN.ALPHA"));
+  EXPECT_EQ(file.Security.size(), 4);
+  EXPECT_TRUE(file.SecurityGuardian);
+  EXPECT_FALSE(file.Open);
   std::vector<BLOCK> ks = S::ask(301, 1266, put(248, "T", put(201, "$DATA.KS.ORDERS", put(200, "1"))));
   ASSERT_EQ(ks.size(), 2u);
-  EXPECT_EQ(field(ks[0], L301::FILE_TYPE_TEXT), "key-sequenced");
-  EXPECT_EQ(field(ks[0], L301::FILE_CODE), "00700");
-  EXPECT_EQ(field(ks[0], L301::RECORD_LENGTH), "0000000100");
-  EXPECT_EQ(field(ks[0], L301::KEY_LENGTH), "0000000008");
+  const TKavoListFile orders = KavoDecode301(q(ks[0]));
+  EXPECT_EQ(t(orders.FileTypeText), "key-sequenced");
+  EXPECT_EQ(orders.FileCode, 700);
+  EXPECT_EQ(orders.RecordLength, 100);
+  EXPECT_EQ(orders.KeyLength, 8);
 
   // The end-of-file form while this test holds BETA open.
   int16_t f = -1;
@@ -236,10 +292,12 @@ void files_of_two_subvolumes_by_includes_and_an_omit() {
   FILE_CLOSE_(f);
   expect_blocks(eof, L301::LAYOUT, L301E::LAYOUT);
   ASSERT_EQ(eof.size(), 4u);
-  EXPECT_EQ(S::names(eof, L301E::NAME), (std::vector<std::string>{"$DATA.PLAIN.ALPHA", "$DATA.PLAIN.BETA", "$DATA.PLAIN.GAMMA"}));
-  EXPECT_EQ(field(eof[0], L301E::OPEN), "F");
-  EXPECT_EQ(field(eof[1], L301E::OPEN), "T");
-  EXPECT_EQ(field(eof[1], L301E::END_OF_FILE), "0000000000000000123");
+  EXPECT_EQ(S::names(eof, 301),
+            (std::vector<std::string>{"$DATA.PLAIN.ALPHA", "$DATA.PLAIN.BETA", "$DATA.PLAIN.GAMMA"}));
+  EXPECT_FALSE(KavoDecode301(q(eof[0])).Open);
+  EXPECT_TRUE(KavoDecode301(q(eof[1])).Open);
+  EXPECT_EQ(KavoDecode301(q(eof[1])).EndOfFile, 123);
+  EXPECT_EQ(KavoDecode301(q(eof[1])).FileCode, -1) << "not in the end-of-file form";
 }
 
 void a_file_code_no_file_has() {
@@ -252,7 +310,7 @@ void a_file_code_no_file_has() {
     EXPECT_EQ(b[i].f.at("error_text").rfind("Searching at file : $WORK.MANY.F", 0), 0u) << b[i].f.at("error_text");
   }
   EXPECT_EQ(b.back().f.at("error_indicator"), "0");
-  EXPECT_EQ(field(b.back(), L301::NAME), "");
+  EXPECT_TRUE(KavoDecode301(q(b.back())).Ending);
 }
 
 void bad_input() {
@@ -289,7 +347,7 @@ void bad_input() {
   // Every name of every volume: none from the links out of the volume.
   std::vector<BLOCK> all = S::ask(301, 1266, put(201, "$DATA.*.*", put(200, "0")));
   expect_blocks(all, L301::LAYOUT, L301N::LAYOUT);
-  std::vector<std::string> n = S::names(all, L301N::NAME);
+  std::vector<std::string> n = S::names(all, 301);
   EXPECT_NE(std::find(n.begin(), n.end(), "$DATA.PLAIN.ALPHA"), n.end());
   for (const std::string& name : n) {
     EXPECT_EQ(name.find("PASSWD"), std::string::npos) << name;
@@ -324,10 +382,12 @@ void a_shell_and_a_node_program_as_openers() {
   std::string host_only;
   ASSERT_EQ(0, PLAT_NAME_TO_PATH("$WORK.HOSTOPEN.ONLY", host_only));
   const std::string ready = S::node->root() + "/shell.ready";
-  // Kept on one core, so that the CPU the node reads of it holds.
+  // Kept on one core, so that the CPU the node reads of it holds; it stays
+  // until this case has done with it (however long the listings take).
   const int shell = std::stoi(TEST_COMMAND_OUTPUT("taskset -c " + std::to_string(sched_getcpu()) + " sh -c 'exec 3<" +
                                                   path + " 4<" + host_only + "; touch " + ready +
-                                                  "; exec sleep 60' >/dev/null 2>&1 & echo $!"));
+                                                  "; exec sleep 3600' >/dev/null 2>&1 & echo $!"));
+  const std::unique_ptr<const int, void (*)(const int*)> end_shell(&shell, [](const int* pid) { ::kill(*pid, SIGKILL); });
   std::string out;
   ASSERT_EQ(0, S::node->run(std::string("'") + KAVO_RUN_PATH + "' --name '$WOPN' '$SYSTEM.SYSTEM.LISTOPEN' '$DATA.OPEN.SHARED'",
                          &out))
@@ -348,10 +408,10 @@ void a_shell_and_a_node_program_as_openers() {
     std::vector<BLOCK> p = S::ask(317, 250, put(201, pattern, put(200, "1")));
     expect_blocks(p, L317::LAYOUT);
     int shells = 0;
-    for (size_t i = 0; i + 1 < p.size(); ++i)
-      if (field(p[i], L317::NAME) == "$WORK.HOSTOPEN.ONLY" &&
-          std::stoi(field(p[i], L317::PRIMARY_PIN)) == shell % 100000)
-        ++shells;
+    for (size_t i = 0; i + 1 < p.size(); ++i) {
+      const TKavoListOpener o = KavoDecode317(q(p[i]));
+      if (t(o.Name) == "$WORK.HOSTOPEN.ONLY" && o.PrimaryPin == shell % 100000) ++shells;
+    }
     EXPECT_EQ(shells, 1);
   }
   // A virtual disk's name alone: every file of it, the one this test holds
@@ -362,44 +422,43 @@ void a_shell_and_a_node_program_as_openers() {
     std::vector<BLOCK> v = S::ask(317, 250, put(201, "$VDISK", put(200, "1")));
     FILE_CLOSE_(f);
     expect_blocks(v, L317::LAYOUT);
-    EXPECT_EQ(S::names(v, L317::NAME), (std::vector<std::string>{"$VDISK.SUB.HELD"}));
+    EXPECT_EQ(S::names(v, 317), (std::vector<std::string>{"$VDISK.SUB.HELD"}));
     if (v.size() == 2) {
-      EXPECT_EQ(std::stoi(field(v[0], L317::PRIMARY_PIN)), static_cast<int>(::getpid() % 100000));
-      EXPECT_EQ(field(v[0], L317::ACCESS), "read/write");
+      EXPECT_EQ(KavoDecode317(q(v[0])).PrimaryPin, ::getpid() % 100000);
+      EXPECT_EQ(t(KavoDecode317(q(v[0])).Access), "read/write");
     }
   }
   std::string ps;
   S::node->run(std::string("'") + KAVO_PS_PATH + "' list", &ps);
-  ::kill(shell, SIGKILL);
   S::node->run(std::string("'") + KAVO_PS_PATH + "' stop '$WOPN'");
   expect_blocks(b, L317::LAYOUT);
   ASSERT_EQ(b.size(), 3u) << ps;
-  EXPECT_EQ(S::names(b, L317::NAME), (std::vector<std::string>{"$DATA.OPEN.SHARED", "$DATA.OPEN.SHARED"}));
+  EXPECT_EQ(S::names(b, 317), (std::vector<std::string>{"$DATA.OPEN.SHARED", "$DATA.OPEN.SHARED"}));
   // First the node's own open: the program's process name, CPU and PIN as
   // the node lists them, write only, its program file.
-  const BLOCK& w = b[0];
-  EXPECT_EQ(field(w, L317::ACCESS), "write only");
-  EXPECT_EQ(field(w, L317::EXCLUSION), "shared");
-  EXPECT_EQ(field(w, L317::PRIMARY_PROCESS).rfind("$WOPN", 0), 0u) << field(w, L317::PRIMARY_PROCESS);
-  const std::string cpu_pin = std::to_string(std::stoi(field(w, L317::PRIMARY_CPU))) + "," +
-                              std::to_string(std::stoi(field(w, L317::PRIMARY_PIN)));
+  const TKavoListOpener w = KavoDecode317(q(b[0]));
+  EXPECT_EQ(t(w.Access), "write only");
+  EXPECT_EQ(t(w.Exclusion), "shared");
+  EXPECT_EQ(t(w.PrimaryProcess).rfind("$WOPN", 0), 0u) << t(w.PrimaryProcess);
+  const std::string cpu_pin = std::to_string(w.PrimaryCpu) + "," + std::to_string(w.PrimaryPin);
   std::string wopn_line;
   std::istringstream lines(ps);
   for (std::string l; std::getline(lines, l);)
     if (l.find("$WOPN") != std::string::npos) wopn_line = l;
   EXPECT_EQ(wopn_line.rfind(cpu_pin + " ", 0), 0u) << cpu_pin << " in\n" << ps;
-  EXPECT_EQ(field(w, L317::PROGRAM), "$SYSTEM.SYSTEM.LISTOPEN");
+  EXPECT_EQ(t(w.Program), "$SYSTEM.SYSTEM.LISTOPEN");
   // Then the shell, a host process: its PIN its pid, read only, no backup,
   // its program the executable it runs.
-  const BLOCK& sh = b[1];
-  EXPECT_EQ(std::stoi(field(sh, L317::PRIMARY_PIN)), shell % 100000);
-  EXPECT_EQ(std::stoi(field(sh, L317::PRIMARY_CPU)), PI_CPU_OF_PID(shell));  // as the process screens give it
-  EXPECT_EQ(field(sh, L317::PRIMARY_PROCESS), "");
-  EXPECT_EQ(field(sh, L317::ACCESS), "read only");
-  EXPECT_EQ(field(sh, L317::EXCLUSION), "shared");
-  EXPECT_EQ(field(sh, L317::SYNC_DEPTH), "00000");
-  EXPECT_EQ(field(sh, L317::BACKUP_PROCESS), "");
-  EXPECT_NE(field(sh, L317::PROGRAM).find("sleep"), std::string::npos) << field(sh, L317::PROGRAM);
+  const TKavoListOpener sh = KavoDecode317(q(b[1]));
+  EXPECT_EQ(sh.PrimaryPin, shell % 100000);
+  EXPECT_EQ(sh.PrimaryCpu, PI_CPU_OF_PID(shell));  // as the process screens give it
+  EXPECT_EQ(t(sh.PrimaryProcess), "");
+  EXPECT_EQ(t(sh.Access), "read only");
+  EXPECT_EQ(t(sh.Exclusion), "shared");
+  EXPECT_EQ(sh.SyncDepth, 0);
+  EXPECT_EQ(t(sh.BackupProcess), "");
+  EXPECT_EQ(sh.BackupPin, -1);
+  EXPECT_NE(t(sh.Program).find("sleep"), std::string::npos) << t(sh.Program);
 }
 
 // ---- 302, 383 ------------------------------------------------------------------------
@@ -428,14 +487,13 @@ void volumes_and_subvolumes() {
     if (std::abs(before.second - after.second) <= 1) break;
   }
   expect_blocks(b, L302::LAYOUT);
-  EXPECT_EQ(S::names(b, L302::NAME), (std::vector<std::string>{"$DATA", "$SYSTEM", "$VDISK", "$WORK"}));
+  EXPECT_EQ(S::names(b, 302), (std::vector<std::string>{"$DATA", "$SYSTEM", "$VDISK", "$WORK"}));
   ASSERT_EQ(b.size(), 5u);
-  const long long capacity = std::stoll(field(b[0], L302::CAPACITY_MB));
-  EXPECT_LE(std::abs(capacity - before.first), 1);
-  const long long free_mb = std::stoll(field(b[0], L302::FREE_MB));
-  EXPECT_GE(free_mb, std::min(before.second, after.second) - 1);
-  EXPECT_LE(free_mb, std::max(before.second, after.second) + 1);
-  EXPECT_EQ(field(b[0], L302::DISK_TYPE_TEXT), "Magnetic");
+  const TKavoListVolume data = KavoDecode302(q(b[0])), vd = KavoDecode302(q(b[2])), work = KavoDecode302(q(b[3]));
+  EXPECT_LE(std::abs(data.CapacityMb - before.first), 1);
+  EXPECT_GE(data.FreeMb, std::min(before.second, after.second) - 1);
+  EXPECT_LE(data.FreeMb, std::max(before.second, after.second) + 1);
+  EXPECT_EQ(t(data.DiskTypeText), "Magnetic");
   // The product is the model of the block device holding the folder.
   struct stat st {};
   ASSERT_EQ(0, ::stat(folder.c_str(), &st));
@@ -445,29 +503,26 @@ void volumes_and_subvolumes() {
     if (m && std::getline(m, model)) break;
   }
   model = reqtest::field(padded(model, 8), WIRE_FIELD{"M", 0, 8, 'T', 1, 0});
-  EXPECT_EQ(field(b[0], L302::PRIMARY_PRODUCT), model);
-  EXPECT_EQ(field(b[0], L302::ACTUAL_CAPACITY_MB), field(b[0], L302::CAPACITY_MB));
+  EXPECT_EQ(t(data.PrimaryProduct), model);
+  EXPECT_EQ(data.ActualCapacityMb, data.CapacityMb);
   // The virtual disk: its pool's sums ($DATA and $WORK, each summed in
   // pages before the megabytes are taken), its own logical device, no
   // product and no actual capacity.
-  const BLOCK& vd = b[2];
-  const BLOCK& work = b[3];
-  EXPECT_EQ(field(vd, L302::DISK_TYPE), "2");
-  EXPECT_EQ(field(vd, L302::DISK_TYPE_TEXT), "Virtual");
-  const long long pool_capacity =
-      std::stoll(field(b[0], L302::CAPACITY_MB)) + std::stoll(field(work, L302::CAPACITY_MB));
-  EXPECT_LE(std::abs(std::stoll(field(vd, L302::CAPACITY_MB)) - pool_capacity), 1);
-  const long long pool_free = std::stoll(field(b[0], L302::FREE_MB)) + std::stoll(field(work, L302::FREE_MB));
-  EXPECT_LE(std::abs(std::stoll(field(vd, L302::FREE_MB)) - pool_free), 2 + std::abs(before.second - after.second) * 2);
-  EXPECT_LE(std::abs(std::stoll(field(vd, L302::PRIMARY_CAPACITY_MB)) - pool_capacity), 1);
-  EXPECT_NE(field(vd, L302::LDEV), field(b[0], L302::LDEV));
-  EXPECT_EQ(field(vd, L302::PRIMARY_PRODUCT), "");
-  EXPECT_EQ(field(vd, L302::ACTUAL_CAPACITY_MB), "");
-  EXPECT_EQ(field(work, L302::DISK_TYPE_TEXT), "Magnetic");
+  EXPECT_EQ(vd.DiskType, QChar('2'));
+  EXPECT_EQ(t(vd.DiskTypeText), "Virtual");
+  const long long pool_capacity = data.CapacityMb + work.CapacityMb;
+  EXPECT_LE(std::abs(vd.CapacityMb - pool_capacity), 1);
+  const long long pool_free = data.FreeMb + work.FreeMb;
+  EXPECT_LE(std::abs(vd.FreeMb - pool_free), 2 + std::abs(before.second - after.second) * 2);
+  EXPECT_LE(std::abs(vd.PrimaryCapacityMb - pool_capacity), 1);
+  EXPECT_NE(vd.Ldev, data.Ldev);
+  EXPECT_EQ(t(vd.PrimaryProduct), "");
+  EXPECT_EQ(vd.ActualCapacityMb, -1);
+  EXPECT_EQ(t(work.DiskTypeText), "Magnetic");
   // Names only: the shorter form.
   std::vector<BLOCK> n = S::ask(302, 250, put(201, "$*", put(200, "0")));
   expect_blocks(n, L302::LAYOUT, L302N::LAYOUT);
-  EXPECT_EQ(S::names(n, L302N::NAME), (std::vector<std::string>{"$DATA", "$SYSTEM", "$VDISK", "$WORK"}));
+  EXPECT_EQ(S::names(n, 302), (std::vector<std::string>{"$DATA", "$SYSTEM", "$VDISK", "$WORK"}));
 
   // 383 with sizes while this test holds ALPHA open: each subvolume's
   // bytes, files and open files, the temporary files under the volume.
@@ -476,20 +531,20 @@ void volumes_and_subvolumes() {
   std::vector<BLOCK> s = S::ask(383, 250, put(247, "TT", put(200, "$DATA")));
   FILE_CLOSE_(f);
   expect_blocks(s, L383::LAYOUT);
-  EXPECT_EQ(S::names(s, L383::NAME),
+  EXPECT_EQ(S::names(s, 383),
             (std::vector<std::string>{"$DATA.#*", "$DATA.KAVO", "$DATA.KS", "$DATA.OPEN", "$DATA.PLAIN"}));
   ASSERT_EQ(s.size(), 6u);
-  EXPECT_EQ(field(s[0], L383::TOTAL_EOF), "0000000000000000077");
-  EXPECT_EQ(field(s[0], L383::SUBVOL), "");
-  const BLOCK& plain = s[4];
-  EXPECT_EQ(field(plain, L383::SUBVOL), "PLAIN");
-  EXPECT_EQ(field(plain, L383::TOTAL_EOF), "0000000000000005123");
-  EXPECT_EQ(field(plain, L383::FILE_COUNT), "0000000000000000003");
-  EXPECT_EQ(field(plain, L383::ANY_OPEN), "T");
-  EXPECT_EQ(field(plain, L383::OPEN_COUNT), "0000000000000000001");
-  EXPECT_EQ(field(s[2], L383::ANY_OPEN), "F");
-  EXPECT_EQ(field(s[3], L383::TOTAL_EOF), "0000000000000000030");
-  EXPECT_EQ(field(s[3], L383::FILE_COUNT), "0000000000000000001");
+  const TKavoListSubvol temp = KavoDecode383(q(s[0])), plain = KavoDecode383(q(s[4]));
+  EXPECT_EQ(temp.TotalEof, 77);
+  EXPECT_EQ(t(temp.Subvol), "");
+  EXPECT_EQ(t(plain.Subvol), "PLAIN");
+  EXPECT_EQ(plain.TotalEof, 5123);
+  EXPECT_EQ(plain.FileCount, 3);
+  EXPECT_TRUE(plain.AnyOpen);
+  EXPECT_EQ(plain.OpenCount, 1);
+  EXPECT_FALSE(KavoDecode383(q(s[2])).AnyOpen);
+  EXPECT_EQ(KavoDecode383(q(s[3])).TotalEof, 30);
+  EXPECT_EQ(KavoDecode383(q(s[3])).FileCount, 1);
 }
 
 // ---- 318 ----------------------------------------------------------------------------
@@ -498,31 +553,36 @@ void statistics_with_and_without_a_cache_line() {
   using S = ListServer;
   std::vector<BLOCK> b = S::ask(318, 250, put(201, "$*", put(200, "1")));
   expect_blocks(b, L318::LAYOUT);
-  EXPECT_EQ(S::names(b, L318::VOLUME_NAME), (std::vector<std::string>{"$DATA", "$SYSTEM", "$WORK"}));
+  EXPECT_EQ(S::names(b, 318), (std::vector<std::string>{"$DATA", "$SYSTEM", "$WORK"}));
   ASSERT_EQ(b.size(), 4u);
-  const BLOCK& data = b[0];
-  for (const reqtest::CACHE_FIGURE& f : reqtest::CACHE_FIGURES())
-    EXPECT_EQ(field(data, f.field, f.section), f.value) << f.field.name;
+  const TKavoListVolumeStats data = KavoDecode318(q(b[0])), work = KavoDecode318(q(b[2]));
+  // The storage state file's figures (reqtest::STORAGE_CACHE_LINE).
+  EXPECT_EQ(data.TotalCacheKb, 4096);
+  EXPECT_EQ(t(data.WritesPerCp), "00000000000000001.50");
+  EXPECT_EQ(data.Sections[0].BlockSize, 512);
+  EXPECT_EQ(data.Sections[1].BlocksRequested, 200);
+  EXPECT_EQ(data.Sections[2].PctHits, 305);
+  EXPECT_EQ(data.Sections[3].AuditForces, 413);
   // The reset time is this host's start (btime of /proc/stat), in the
   // node's local time as the server writes its times.
   const long long btime = std::stoll(TEST_COMMAND_OUTPUT("awk '/^btime/ {print $2}' /proc/stat"));
   char want[32] = {};
-  const time_t t = static_cast<time_t>(btime);
+  const time_t boot = static_cast<time_t>(btime);
   struct tm tm {};
-  ::localtime_r(&t, &tm);
+  ::localtime_r(&boot, &tm);
   std::strftime(want, sizeof want, "%Y%m%d%H%M%S", &tm);
-  EXPECT_EQ(field(data, L318::RESET_TIME).substr(0, 14), want);
-  EXPECT_FALSE(field(data, L318::STATS_TIME).empty());
-  EXPECT_FALSE(field(data, L318::ELAPSED).empty());
+  EXPECT_EQ(t(data.ResetTime).substr(0, 14), want);
+  EXPECT_FALSE(data.StatsTime.isEmpty());
+  EXPECT_FALSE(data.Elapsed.isEmpty());
   // $WORK has no line: its cache groups blank, not $DATA's figures.
-  const BLOCK& work = b[2];
-  EXPECT_EQ(field(work, L318::VOLUME_NAME), "$WORK");
-  EXPECT_EQ(work.f.at("error_indicator"), "0");
-  EXPECT_EQ(field(work, L318::TOTAL_CACHE_KB), "");
-  for (int s = 0; s < 4; ++s) {
-    EXPECT_EQ(field(work, L318::BLOCK_SIZE, s), "");
-    EXPECT_EQ(field(work, L318::CACHE_CALLS, s), "");
-    EXPECT_EQ(field(work, L318::AUDIT_FORCES, s), "");
+  EXPECT_EQ(t(work.VolumeName), "$WORK");
+  EXPECT_EQ(b[2].f.at("error_indicator"), "0");
+  EXPECT_EQ(work.TotalCacheKb, -1);
+  EXPECT_EQ(t(work.WritesPerCp), "");
+  for (const TKavoCacheSection& c : work.Sections) {
+    EXPECT_EQ(c.BlockSize, -1);
+    EXPECT_EQ(c.CacheCalls, -1);
+    EXPECT_EQ(c.AuditForces, -1);
   }
 }
 
@@ -547,7 +607,9 @@ void name_lists() {
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.selector);
     std::vector<BLOCK> b = list(c.selector);
-    ASSERT_EQ(b.size(), c.names.size() + 1);
+    std::string ps;
+    if (b.size() != c.names.size() + 1) S::node->run(std::string("'") + KAVO_PS_PATH + "' list", &ps);
+    ASSERT_EQ(b.size(), c.names.size() + 1) << "the node's processes:\n" << ps;
     for (size_t i = 0; i < b.size(); ++i) {
       SCOPED_TRACE(i);
       const bool last = i + 1 == b.size();
@@ -558,8 +620,9 @@ void name_lists() {
       EXPECT_EQ(b[i].f.at("error_indicator"), "0");
       EXPECT_EQ(b[i].bytes.size(), 294u);
       EXPECT_EQ(b[i].bytes.back(), '<');
-      EXPECT_EQ(field(b[i], L326::SELECTOR), std::string(1, c.selector));
-      EXPECT_EQ(field(b[i], L326::PROCESS_NAME), last ? "" : c.names[i]);
+      const TKavoListItemName n = KavoDecode326(q(b[i]));
+      EXPECT_EQ(n.Selector, QChar(c.selector));
+      EXPECT_EQ(t(n.ProcessName), last ? "" : c.names[i]);
     }
   }
   // Stopped, the name server leaves list 4.
@@ -568,7 +631,7 @@ void name_lists() {
   for (int i = 0; i < 120 && (after = list('3')).size() != 1; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_EQ(after.size(), 1u);
-  EXPECT_EQ(field(after[0], L326::PROCESS_NAME), "");
+  EXPECT_TRUE(KavoDecode326(q(after[0])).Ending);
   EXPECT_EQ(after[0].f.at("flag_stream"), "2");
   // A position that is no number is refused.
   std::vector<BLOCK> bad = S::ask(326, 294, "0", "--black-box I00A12");

@@ -554,4 +554,51 @@ TEST_F(Listings, AShellThatHoldsAVolumeFileOpenIsAnOpener) {
   EXPECT_NE(field(b, L317::PROGRAM).find("sleep"), std::string::npos) << field(b, L317::PROGRAM);
 }
 
+// The openers of the files of a whole volume: the search over many files
+// that nobody opened writes nothing to the node's open registry (a look
+// is no registration), a shell's two descriptors are two openers, and a
+// walk begun after the shell has gone reads the host afresh.
+TEST_F(Listings, LookingAtTheOpenersOfManyFilesWritesNothingAndEachWalkReadsTheHostAfresh) {
+  fs::create_directories(node.root() + "/vol/WORK/MANY");
+  for (int i = 0; i < 300; ++i) node.write_file("vol/WORK/MANY/F" + std::to_string(i), "");
+  std::string path;
+  ASSERT_EQ(0, PLAT_NAME_TO_PATH("$WORK.MANY.F7", path));
+  const auto registry = [&] {
+    size_t n = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(node.root() + "/run/opens", ec); !ec && it != fs::directory_iterator(); ++it)
+      ++n;
+    return n;
+  };
+  const size_t before = registry();
+  const auto shell = [&](const std::string& fds, const std::string& ready) {
+    const int pid =
+        std::stoi(TEST_COMMAND_OUTPUT("sh -c '" + fds + "; touch " + ready + "; exec sleep 30' >/dev/null 2>&1 & echo $!"));
+    for (int i = 0; i < 1000 && ::access(ready.c_str(), F_OK) != 0; ++i) ::usleep(10000);
+    return pid;
+  };
+  const int two = shell("exec 3<" + path + " 4<" + path, node.root() + "/two.ready");
+  RUN all = list(KAVO_LIST_OPENINFO_CMD, 317, 250, put(201, "$WORK.*", put(200, "1")));
+  ::kill(two, SIGKILL);
+  // Until its descriptors have closed (a zombie holds none).
+  for (int i = 0; i < 1000; ++i) {
+    std::error_code ec;
+    fs::directory_iterator fds("/proc/" + std::to_string(two) + "/fd", ec);
+    if (ec || fds == fs::directory_iterator()) break;
+    ::usleep(10000);
+  }
+  EXPECT_EQ(registry(), before);
+  ASSERT_EQ(all.blocks.size(), 2u);
+  for (const std::string& b : all.blocks) {
+    EXPECT_EQ(field(b, L317::NAME), "$WORK.MANY.F7");
+    EXPECT_EQ(std::stoi(field(b, L317::PRIMARY_PIN)), two % 100000);
+  }
+  // At once another shell with one descriptor: only it, once.
+  const int one = shell("exec 5<" + path, node.root() + "/one.ready");
+  RUN again = list(KAVO_LIST_OPENINFO_CMD, 317, 250, put(201, "$WORK.MANY.F7", put(200, "1")));
+  ::kill(one, SIGKILL);
+  ASSERT_EQ(again.blocks.size(), 1u);
+  EXPECT_EQ(std::stoi(field(again.blocks[0], L317::PRIMARY_PIN)), one % 100000);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "platform/auth/users.h"
 #include "platform/base/bigendian.h"
@@ -517,6 +518,19 @@ int16_t FILE_ALTERLIST_(const char* name, int16_t name_length, const int16_t* it
 
 namespace {
 
+// The last reading of a file's host openers (next_opener).
+struct HOST_SCAN {
+  bool valid = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::vector<int32_t> own;  // the node's own openers it left out
+  int64_t at_us = 0;
+  std::vector<FS_OPENER> openers;
+};
+constexpr int64_t kHostScanReuseUs = 5000000;
+std::mutex g_host_mu;
+HOST_SCAN g_host_scan;
+
 int16_t next_opener(const char* name, int16_t name_length, int64_t tag, FS_OPENER& o) {
   FS_NAME n;
   if (int16_t e = FS_NAME_RESOLVE(name, name_length, n)) return e;
@@ -528,13 +542,26 @@ int16_t next_opener(const char* name, int16_t name_length, int64_t tag, FS_OPENE
     o = list[static_cast<size_t>(tag)];
     return FEOK;
   }
-  // After the node's own opens, the host processes that hold it open.
+  // After the node's own opens, the host processes that hold it open: one
+  // reading of /proc at the walk's first host opener serves the ones after
+  // it (each reading looks at every descriptor of the host).
+  const uint64_t at = static_cast<uint64_t>(tag) - list.size();
+  std::lock_guard<std::mutex> lock(g_host_mu);
+  HOST_SCAN& h = g_host_scan;
   std::vector<int32_t> own;
   for (const FS_OPENER& x : list) own.push_back(x.pid);
-  auto host = FS_HOST_OPENERS(n.path, n.external, own);
-  const uint64_t at = static_cast<uint64_t>(tag) - list.size();
-  if (at >= host.size()) return FEEOF;
-  o = host[static_cast<size_t>(at)];
+  const int64_t now = PLAT_REAL_MONO_US();
+  if (at == 0 || !h.valid || h.dev != st.st_dev || h.ino != st.st_ino || h.own != own ||
+      now - h.at_us > kHostScanReuseUs) {
+    h.openers = FS_HOST_OPENERS(n.path, n.external, own);
+    h.valid = true;
+    h.dev = st.st_dev;
+    h.ino = st.st_ino;
+    h.own = std::move(own);
+    h.at_us = now;
+  }
+  if (at >= h.openers.size()) return FEEOF;
+  o = h.openers[static_cast<size_t>(at)];
   return FEOK;
 }
 

@@ -23,18 +23,21 @@ namespace {
 
 std::atomic<int> g_seq{0};
 
-bool entry_dir(const std::string& file_path, std::string& dir) {
+// The entry folder of the file at path; made (with its parents) only for
+// a registration: a look at a file's openers writes nothing, so a listing
+// over many files costs no folder per file.
+bool entry_dir(const std::string& file_path, std::string& dir, bool make) {
   struct stat st;
   if (::stat(file_path.c_str(), &st) != 0) return false;
   std::string base = NODE_CURRENT().root + "/run";
-  ::mkdir(base.c_str(), 0750);
+  if (make) ::mkdir(base.c_str(), 0750);
   base += "/opens";
-  ::mkdir(base.c_str(), 0750);
+  if (make) ::mkdir(base.c_str(), 0750);
   char id[64];
   std::snprintf(id, sizeof id, "/%llx-%llx", static_cast<unsigned long long>(st.st_dev),
                 static_cast<unsigned long long>(st.st_ino));
   dir = base + id;
-  ::mkdir(dir.c_str(), 0750);
+  if (make) ::mkdir(dir.c_str(), 0750);
   return true;
 }
 
@@ -105,7 +108,7 @@ bool conflicts(const std::vector<FS_OPENER>& others, int16_t access, int16_t exc
 int16_t FS_OPENS_REGISTER(const std::string& file_path, int16_t access, int16_t exclusion, FS_OPEN_ENTRY& e,
                           int16_t sync_depth, const std::string& opened_name) {
   e = FS_OPEN_ENTRY{};
-  if (!entry_dir(file_path, e.dir)) return FENOTFOUND;
+  if (!entry_dir(file_path, e.dir, true)) return FENOTFOUND;
   int dfd = ::open(e.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return FEINVALOP;
   ::flock(dfd, LOCK_EX);  // one registration at a time, so exclusions hold
@@ -157,6 +160,6 @@ void FS_OPENS_UNREGISTER(FS_OPEN_ENTRY& e) {
 
 std::vector<FS_OPENER> FS_OPENS_LIST(const std::string& file_path) {
   std::string dir;
-  if (!entry_dir(file_path, dir)) return {};
+  if (!entry_dir(file_path, dir, false)) return {};
   return live_entries(dir);
 }

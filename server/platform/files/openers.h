@@ -39,8 +39,8 @@ struct FS_OPEN_ENTRY {
 int16_t FS_OPENS_REGISTER(const std::string& file_path, int16_t access, int16_t exclusion, FS_OPEN_ENTRY& e,
                           int16_t sync_depth = 0, const std::string& name = std::string());
 void FS_OPENS_UNREGISTER(FS_OPEN_ENTRY& e);
-// The live openers of the file at path, oldest first.
-// (An emptied entry folder stays until the file is purged.)
+// The live openers of the file at path, oldest first. It writes nothing:
+// the entry folder is made by the first registration and, emptied, stays.
 std::vector<FS_OPENER> FS_OPENS_LIST(const std::string& file_path);
 
 // The host processes (readable in /proc) that hold the file at path open,
