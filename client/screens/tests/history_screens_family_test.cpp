@@ -11,14 +11,17 @@
 // stop, a weekday limit, a program file holding "<b>"); and over a range
 // the history test tool wrote into the daily database: Forward onto its
 // newest interval, and a long export's progress, Clear in its middle and
-// its " Searching Record: " text. One family and one client serve every
-// case; read through the automation hook. Runs alone (it burns a core).
+// its " Searching Record: " text; over a day the tool wrote into the
+// 10-second database: time-of-day limits, a script saved from the panel and
+// run by KAVO script=NAME (the page's rows), and a script of a system not
+// configured. One family and one client serve every case (the script runs
+// have clients of their own); read through the automation hook. Runs alone
+// (it burns a core).
 // The server's headers come before Qt's (whose "slots" keyword they use as a name).
 #include "core/tests/family_fixture.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QDir>
@@ -787,12 +790,23 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
     s.insert(p.stopped.begin(), p.stopped.end());
     return s;
   };
+  // Forward asks from one second after the last time shown. The page's
+  // times may begin before that: a process's start or stop lies in the
+  // sampling period before the interval that holds it, and a busy host
+  // fills a page in the middle of an interval.
   EXPECT_EQ(Click("HS_BitBtn_Forward"), "ok");
   const Page fwd = page();
-  EXPECT_GT(When(fwd.first), When(next.last)) << "Forward goes on after the last time shown";
+  const std::string qf = fam().relay->LastOwn(246);
+  ASSERT_GT(qf.size(), 222u);
+  const QDateTime after = QDateTime::fromString(When(next.last), "yyyy/MM/dd hh:mm:ss").addSecs(1);
+  EXPECT_EQ(qf.substr(200, 14), after.toString("yyyyMMddhhmmss").toStdString()) << next.last.toStdString();
+  EXPECT_EQ(qf[221], '2') << "forward";
+  bool news = false;
+  for (const HsRow& r : all(fwd)) news = news || !all(next).count(r);
+  EXPECT_TRUE(news) << "Forward reaches records the page before did not show";
   EXPECT_EQ(Click("HS_BitBtn_Back"), "ok");
   const Page back = page();
-  bool news = false;
+  news = false;
   for (const HsRow& r : all(back)) news = news || !all(fwd).count(r);
   EXPECT_TRUE(news) << "Backward reaches records the Forward page did not show";
   EXPECT_LT(When(back.first), When(fwd.first));
@@ -962,8 +976,6 @@ void HistoryScreensFamily::TimeOfDayLimitsWriteTheStoredRecordsInsideThemOnly() 
   const QDate yesterday = QDate::currentDate().addDays(-1);
   fam().tod_day = yesterday.toString("yyyyMMdd").toStdString();
   const std::string tool = std::string("'") + KAVO_HSTTOOL_PATH + "' fill '$DATA.HIST.HST01DB' ";
-  QElapsedTimer took;
-  took.start();
   ASSERT_EQ(fam().node.run(tool + fam().tod_day + "000000 10 300 2 1"), 0);
   ASSERT_EQ(fam().node.run(tool + fam().tod_day + "010000 3600 23 2 1"), 0);
   std::map<std::pair<std::string, int>, long long> stored;
@@ -971,7 +983,6 @@ void HistoryScreensFamily::TimeOfDayLimitsWriteTheStoredRecordsInsideThemOnly() 
     if (s.at.substr(0, 8) == fam().tod_day && s.e.size() >= size_t(HR_CPU_LENGTH))
       stored[{s.at, be_get_i16(s.e.data(), HC_CPU)}] = be_get_i64(s.e.data(), HC_PAGE_FAULTS);
   ASSERT_EQ(stored.size(), size_t(2 * (300 + 23))) << "the tool's records of " << fam().tod_day;
-  fprintf(stderr, "TIMING fill %lld ms\n", (long long)took.elapsed());
   auto inside = [&](const std::string& from, const std::string& until) {
     std::map<std::pair<std::string, int>, long long> out;
     for (const auto& [key, faults] : stored) {
@@ -1008,15 +1019,12 @@ void HistoryScreensFamily::TimeOfDayLimitsWriteTheStoredRecordsInsideThemOnly() 
     const QString done = " Export finished to " + file;
     const QString searching = " Searching Record: " + yesterday.toString("yyyy/MM/dd");
     // Polled as fast as the hook answers: the searched records pass quickly.
+    // (Until the first reply the panel may still show an earlier text.)
     QString last;
-    QElapsedTimer took;
-    took.start();
-    for (QDeadlineTimer until(60000); !until.hasExpired();) {
+    for (QDeadlineTimer until(60000); !until.hasExpired() && last != done;) {
       last = kavo().Get("HE_Panel_Status text");
       if (last.startsWith(searching)) *searched = true;
-      if (last == done || last.startsWith(" Error")) break;
     }
-    fprintf(stderr, "TIMING export %s %lld ms\n", qPrintable(file), (long long)took.elapsed());
     EXPECT_EQ(last, done);
     return ReadFile(file);
   };
@@ -1099,14 +1107,11 @@ void HistoryScreensFamily::AScriptSavedFromThePanelExportsThePagesRowsAndAnUnkno
 
   // The saved settings file as it stands, and with the other script, each
   // run by a client of its own (at the same time).
-  QElapsedTimer took;
-  took.start();
   ScriptRun good, failed;
   ASSERT_TRUE(good.Start("TOD_CPU", ini));
   ASSERT_TRUE(failed.Start("ELSEWHERE", ini + other));
   good.Finish();
   failed.Finish();
-  fprintf(stderr, "TIMING scripts %lld ms\n", (long long)took.elapsed());
   const QString file = out + "/TOD" + QString::fromStdString(fam().tod_day) + ".txt";
   EXPECT_EQ(good.status, 0) << good.err.toStdString();
   const QByteArray text = ReadFile(file);
