@@ -647,6 +647,12 @@ void HistoryScreensFamily::ScreenExportsOfCpuRecordsMatchTheStoredRecordsBeforeT
     if (program.find("<b>sleep") != std::string::npos) tagged_at.insert(p.at);
   }
   ASSERT_FALSE(tagged_at.empty()) << "the tagged child " << fam().tagged << " is in no stored interval";
+  // The child's last interval may be newer than the CPU records read above
+  // (a loaded host's process collector lags): the stop needs one after it.
+  if (stored.upper_bound(*tagged_at.rbegin()) == stored.end()) {
+    fam().MoreIntervals(1);
+    stored = fam().CpusByInterval();
+  }
   auto after = stored.upper_bound(*tagged_at.rbegin());
   ASSERT_NE(after, stored.end());
   from = *tagged_at.begin();
@@ -886,7 +892,7 @@ void HistoryScreensFamily::TheDailyDatabasesNewestDayAndALongExportCutOffByClear
   while (!until.hasExpired()) {
     status = kavo().Get("HE_Panel_Status text");
     const int v = kavo().Get("HE_ProgressBar value").toInt();
-    if (status.startsWith(" Export finished")) break;
+    if (status == " Export finished to " + out) break;  // not an earlier export's text
     if (status.startsWith(" Exporting Record: ") && v > 0 && (values.empty() || v != values.back())) values.push_back(v);
     if (values.size() >= 3) break;
   }
@@ -953,7 +959,8 @@ struct ScriptRun {
     return run.StartWith(name, ini, {"script=" + name, "log", run.dir.filePath(name) + "/windows"}, false);
   }
   void Finish() {
-    if (run.client.state() != QProcess::NotRunning && !run.client.waitForFinished(90000)) run.Kill();
+    // A loaded host takes long over the start-up alone.
+    if (run.client.state() != QProcess::NotRunning && !run.client.waitForFinished(240000)) run.Kill();
     if (run.client.exitStatus() == QProcess::NormalExit) status = run.client.exitCode();
     err = run.client.readAllStandardError();
     QFile f(run.dir.filePath(name) + "/Desktop/KAVO-Actions.Log");
