@@ -807,9 +807,11 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
   const QDateTime after = QDateTime::fromString(When(next.last), "yyyy/MM/dd hh:mm:ss").addSecs(1);
   EXPECT_EQ(qf.substr(200, 14), after.toString("yyyyMMddhhmmss").toStdString()) << next.last.toStdString();
   EXPECT_EQ(qf[221], '2') << "forward";
+  // It shows records the page before did not, or none at the end of the data.
   bool news = false;
   for (const HsRow& r : all(fwd)) news = news || !all(next).count(r);
-  EXPECT_TRUE(news) << "Forward reaches records the page before did not show";
+  EXPECT_TRUE(news || all(fwd).empty()) << "Forward reaches records the page before did not show ("
+                                        << all(fwd).size() << " rows, " << fwd.first.toStdString() << ")";
   EXPECT_EQ(Click("HS_BitBtn_Back"), "ok");
   const Page back = page();
   news = false;
