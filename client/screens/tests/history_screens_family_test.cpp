@@ -11,12 +11,17 @@
 // stop, a weekday limit, a program file holding "<b>"); and over a range
 // the history test tool wrote into the daily database: Forward onto its
 // newest interval, and a long export's progress, Clear in its middle and
-// its " Searching Record: " text. One family and one client serve every
-// case; read through the automation hook. Runs alone (it burns a core).
+// its " Searching Record: " text; over a day the tool wrote into the
+// 10-second database: time-of-day limits, a script saved from the panel and
+// run by KAVO script=NAME (the page's rows), and a script of a system not
+// configured. One family and one client serve every case (the script runs
+// have clients of their own); read through the automation hook. Runs alone
+// (it burns a core).
 // The server's headers come before Qt's (whose "slots" keyword they use as a name).
 #include "core/tests/family_fixture.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocale>
 #include <QDir>
@@ -98,6 +103,10 @@ struct Family {
   std::string failed;  // why the start went wrong, empty when it did not
   std::unique_ptr<BareFamily> bare;
   std::string bare_failed;
+  // The time-of-day case's day (yyyyMMdd) and the text of its 08:00 to
+  // 17:00 export, for the script case.
+  std::string tod_day;
+  QByteArray tod_text;
   // A host child started and stopped early on, from a program file whose
   // name holds "<b>" (a copy of sleep).
   QTemporaryDir tagged_dir{"/tmp/hbXXXXXX"};
@@ -266,6 +275,8 @@ class HistoryScreensFamily : public ::testing::Test {
   void StartStopListsTheChildStartedAndStoppedAndPagesBothWays();
   void ScreenExportsOfCpuRecordsMatchTheStoredRecordsBeforeTheStop();
   void TheDailyDatabasesNewestDayAndALongExportCutOffByClear();
+  void TimeOfDayLimitsWriteTheStoredRecordsInsideThemOnly();
+  void AScriptSavedFromThePanelExportsThePagesRowsAndAnUnknownSystemFails();
   ::testing::AssertionResult Shows(const QString& code, const std::string& at) {
     const QString w = WindowShows(code, at);
     if (w.endsWith(Shown(at))) return ::testing::AssertionSuccess();
@@ -636,6 +647,12 @@ void HistoryScreensFamily::ScreenExportsOfCpuRecordsMatchTheStoredRecordsBeforeT
     if (program.find("<b>sleep") != std::string::npos) tagged_at.insert(p.at);
   }
   ASSERT_FALSE(tagged_at.empty()) << "the tagged child " << fam().tagged << " is in no stored interval";
+  // The child's last interval may be newer than the CPU records read above
+  // (a loaded host's process collector lags): the stop needs one after it.
+  if (stored.upper_bound(*tagged_at.rbegin()) == stored.end()) {
+    fam().MoreIntervals(1);
+    stored = fam().CpusByInterval();
+  }
   auto after = stored.upper_bound(*tagged_at.rbegin());
   ASSERT_NE(after, stored.end());
   from = *tagged_at.begin();
@@ -779,12 +796,25 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
     s.insert(p.stopped.begin(), p.stopped.end());
     return s;
   };
+  // Forward asks from one second after the last time shown. The page's
+  // times may begin before that: a process's start or stop lies in the
+  // sampling period before the interval that holds it, and a busy host
+  // fills a page in the middle of an interval.
   EXPECT_EQ(Click("HS_BitBtn_Forward"), "ok");
   const Page fwd = page();
-  EXPECT_GT(When(fwd.first), When(next.last)) << "Forward goes on after the last time shown";
+  const std::string qf = fam().relay->LastOwn(246);
+  ASSERT_GT(qf.size(), 222u);
+  const QDateTime after = QDateTime::fromString(When(next.last), "yyyy/MM/dd hh:mm:ss").addSecs(1);
+  EXPECT_EQ(qf.substr(200, 14), after.toString("yyyyMMddhhmmss").toStdString()) << next.last.toStdString();
+  EXPECT_EQ(qf[221], '2') << "forward";
+  // It shows records the page before did not, or none at the end of the data.
+  bool news = false;
+  for (const HsRow& r : all(fwd)) news = news || !all(next).count(r);
+  EXPECT_TRUE(news || all(fwd).empty()) << "Forward reaches records the page before did not show ("
+                                        << all(fwd).size() << " rows, " << fwd.first.toStdString() << ")";
   EXPECT_EQ(Click("HS_BitBtn_Back"), "ok");
   const Page back = page();
-  bool news = false;
+  news = false;
   for (const HsRow& r : all(back)) news = news || !all(fwd).count(r);
   EXPECT_TRUE(news) << "Backward reaches records the Forward page did not show";
   EXPECT_LT(When(back.first), When(fwd.first));
@@ -864,7 +894,7 @@ void HistoryScreensFamily::TheDailyDatabasesNewestDayAndALongExportCutOffByClear
   while (!until.hasExpired()) {
     status = kavo().Get("HE_Panel_Status text");
     const int v = kavo().Get("HE_ProgressBar value").toInt();
-    if (status.startsWith(" Export finished")) break;
+    if (status == " Export finished to " + out) break;  // not an earlier export's text
     if (status.startsWith(" Exporting Record: ") && v > 0 && (values.empty() || v != values.back())) values.push_back(v);
     if (values.size() >= 3) break;
   }
@@ -895,6 +925,223 @@ void HistoryScreensFamily::TheDailyDatabasesNewestDayAndALongExportCutOffByClear
   const QString want = " Searching Record: " + Shown(long_from).left(10);
   EXPECT_TRUE(kavo().Until("HE_Panel_Status text", 30000, [&](const QString& v) { return v.startsWith(want); }).startsWith(want));
   EXPECT_EQ(Click("HE_Button_Clear"), "ok");
+}
+
+// The rows of a tab-delimited CPU export: by stamp and CPU, the page
+// faults; "bad" names a row that is not one.
+std::map<std::pair<std::string, int>, long long> CpuRowsOf(const QByteArray& text, std::string* bad) {
+  std::map<std::pair<std::string, int>, long long> rows;
+  QList<QByteArray> lines = text.split('\n');
+  if (!text.endsWith("\r\n") || lines.size() < 2) *bad = "no header line ended by CR LF";
+  lines.removeLast();
+  for (int i = 1; i < lines.size(); ++i) {
+    const QList<QByteArray> c = lines[i].chopped(1).split('\t');
+    if (!lines[i].endsWith('\r') || c.size() < 11) {
+      *bad = lines[i].toStdString();
+      continue;
+    }
+    const std::string at = (QByteArray(c[1]).replace("/", "") + QByteArray(c[2]).replace(":", "")).toStdString();
+    if (!rows.insert({{at, c[4].toInt()}, QByteArray(c[10]).replace(",", "").toLongLong()}).second) *bad = "twice: " + at;
+  }
+  return rows;
+}
+
+// KAVO started with a script name and a settings folder of its own, run to
+// its end (runs at the same time): its exit status (-1 when it did not end
+// in time), what it wrote on standard error and its actions log.
+struct ScriptRun {
+  KavoFamilyClient run;
+  QString name;
+  int status = -1;
+  QByteArray err, log;
+
+  bool Start(const QString& script, const QByteArray& ini) {
+    name = script;
+    run.client.setProcessChannelMode(QProcess::SeparateChannels);
+    return run.StartWith(name, ini, {"script=" + name, "log", run.dir.filePath(name) + "/windows"}, false);
+  }
+  void Finish() {
+    // A loaded host takes long over the start-up alone.
+    if (run.client.state() != QProcess::NotRunning && !run.client.waitForFinished(240000)) run.Kill();
+    if (run.client.exitStatus() == QProcess::NormalExit) status = run.client.exitCode();
+    err = run.client.readAllStandardError();
+    QFile f(run.dir.filePath(name) + "/Desktop/KAVO-Actions.Log");
+    if (f.open(QIODevice::ReadOnly)) log = f.readAll();
+  }
+};
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The history test tool's intervals of yesterday (of the client computer's
+// date) in the 10-second database, two CPUs each: every 10 seconds from
+// midnight for 50 minutes (records a limit from 08:00 searches through),
+// then every hour from 01:00 to 23:00. An export of yesterday with a
+// time-of-day limit writes exactly the stored records inside it; with the
+// stop limit before the start, the stop becomes midnight. The rows of the
+// 08:00 to 17:00 export are kept for the script case.
+void HistoryScreensFamily::TimeOfDayLimitsWriteTheStoredRecordsInsideThemOnly() {
+  const QDate yesterday = QDate::currentDate().addDays(-1);
+  fam().tod_day = yesterday.toString("yyyyMMdd").toStdString();
+  const std::string tool = std::string("'") + KAVO_HSTTOOL_PATH + "' fill '$DATA.HIST.HST01DB' ";
+  ASSERT_EQ(fam().node.run(tool + fam().tod_day + "000000 10 300 2 1"), 0);
+  ASSERT_EQ(fam().node.run(tool + fam().tod_day + "010000 3600 23 2 1"), 0);
+  std::map<std::pair<std::string, int>, long long> stored;
+  for (const Stored& s : fam().Records(HK_CPU))
+    if (s.at.substr(0, 8) == fam().tod_day && s.e.size() >= size_t(HR_CPU_LENGTH))
+      stored[{s.at, be_get_i16(s.e.data(), HC_CPU)}] = be_get_i64(s.e.data(), HC_PAGE_FAULTS);
+  ASSERT_EQ(stored.size(), size_t(2 * (300 + 23))) << "the tool's records of " << fam().tod_day;
+  auto inside = [&](const std::string& from, const std::string& until) {
+    std::map<std::pair<std::string, int>, long long> out;
+    for (const auto& [key, faults] : stored) {
+      const std::string t = key.first.substr(8, 6);
+      if (t >= from && (until.empty() || t < until)) out[key] = faults;
+    }
+    return out;
+  };
+
+  EXPECT_EQ(Click("Main_TabSheet_History"), "ok");
+  EXPECT_EQ(Click("History_TabSheet_Export"), "ok");
+  EXPECT_EQ(Click("HE_Button_Clear"), "ok");
+  EXPECT_EQ(Set("HE_RzComboBox_Exportdb currentIndex 0"), "ok");  // the 10-second database: times of day apply
+  EXPECT_EQ(Click("HE_RzCheckBox_SetLimits"), "ok");
+  ASSERT_EQ(kavo().Get("HE_CheckBox_AllTimes checked"), "true");
+  EXPECT_EQ(Click("HE_CheckBox_AllTimes"), "ok");  // off: the pickers apply
+  ASSERT_EQ(kavo().Get("HE_DateTimePicker_LimitStart enabled"), "true");
+  const QString out = kavo().dir.filePath("scripts");
+  ASSERT_TRUE(QDir().mkpath(out));
+  // Yesterday from its midnight to today's (today's records end the export), raw.
+  auto run = [&](const QString& file, const QString& from, const QString& until, bool* searched) {
+    EXPECT_EQ(Set("HE_DateTimePicker_LimitStart time " + from), "ok");
+    EXPECT_EQ(Set("HE_DateTimePicker_LimitStop time " + until), "ok");
+    EXPECT_EQ(kavo().Ask("exportfile " + file), "ok");
+    EXPECT_EQ(Click("HE_RadioButton_Cpu"), "ok");
+    EXPECT_EQ(Click("HE_RzRadioButton_TabDelimited"), "ok");
+    EXPECT_EQ(Set("HE_CheckBox_ExportRated checked false"), "ok");
+    EXPECT_EQ(Set("HE_CheckBox_AllCPU checked true"), "ok");
+    EXPECT_EQ(Set("HE_DateTimePicker_ExportStartDate date " + yesterday.toString(Qt::ISODate)), "ok");
+    EXPECT_EQ(Set("HE_DateTimePicker_ExportStartTime time 00:00:00"), "ok");
+    EXPECT_EQ(Set("HE_DateTimePicker_ExportStopDate date " + yesterday.addDays(1).toString(Qt::ISODate)), "ok");
+    EXPECT_EQ(Set("HE_DateTimePicker_ExportStopTime time 00:00:00"), "ok");
+    EXPECT_EQ(Click("HE_RzButton_Export"), "ok");
+    const QString done = " Export finished to " + file;
+    const QString searching = " Searching Record: " + yesterday.toString("yyyy/MM/dd");
+    // Polled as fast as the hook answers: the searched records pass quickly.
+    // (Until the first reply the panel may still show an earlier text.)
+    QString last;
+    for (QDeadlineTimer until(60000); !until.hasExpired() && last != done;) {
+      last = kavo().Get("HE_Panel_Status text");
+      if (last.startsWith(searching)) *searched = true;
+    }
+    EXPECT_EQ(last, done);
+    return ReadFile(file);
+  };
+  // 08:00 to 17:00: a record at either end is there, the one at 17:00 is not
+  // written; the 10-second records before 08:00 are searched.
+  bool searched = false;
+  fam().tod_text = run(out + "/day.txt", "08:00:00", "17:00:00", &searched);
+  std::string bad;
+  const auto day = CpuRowsOf(fam().tod_text, &bad);
+  EXPECT_EQ(bad, "");
+  EXPECT_EQ(day, inside("080000", "170000")) << "the stored records from 08:00 to 17:00";
+  EXPECT_EQ(day.size(), 2u * 9u);
+  EXPECT_TRUE(searched) << "the records before 08:00 showed no \" Searching Record: \"";
+  EXPECT_TRUE(fam().tod_text.startsWith("System(non-rated)\tDate\tTime\tLCT/GMT\tCPU\t"));
+  // 20:00 until 17:00: the stop before the start becomes midnight, which
+  // sets no upper limit.
+  searched = false;
+  const auto evening = CpuRowsOf(run(out + "/evening.txt", "20:00:00", "17:00:00", &searched), &bad);
+  EXPECT_EQ(bad, "");
+  EXPECT_EQ(kavo().Get("HE_DateTimePicker_LimitStop time").left(8), "00:00:00");
+  EXPECT_EQ(evening, inside("200000", "")) << "the stored records from 20:00 to midnight";
+  EXPECT_EQ(evening.size(), 2u * 4u);
+  EXPECT_EQ(Click("HE_Button_Clear"), "ok");
+}
+
+// A script of the same day and times saved from the panel (its file named
+// through the panel's file button), then KAVO script=NAME with that
+// settings file: it exports the same rows as the page did and exits with
+// status 0. A script of a system not configured exits non-zero with the
+// reason, writes nothing and changes no file.
+void HistoryScreensFamily::AScriptSavedFromThePanelExportsThePagesRowsAndAnUnknownSystemFails() {
+  ASSERT_FALSE(fam().tod_text.isEmpty()) << "no export of the time-of-day case";
+  const QString out = kavo().dir.filePath("scripts");
+  EXPECT_EQ(Click("Main_TabSheet_History"), "ok");
+  EXPECT_EQ(Click("History_TabSheet_Export"), "ok");
+  EXPECT_EQ(Click("HE_Button_Script"), "ok");
+  ASSERT_EQ(kavo().Get("HE_RzPanel_Script visible"), "true");
+  EXPECT_EQ(Click("HE_RzRadioButton_Yesterday"), "ok");
+  EXPECT_EQ(Set("HE_DateTimePicker_Start time 08:00:00"), "ok");
+  EXPECT_EQ(Set("HE_DateTimePicker_Stop time 17:00:00"), "ok");
+  EXPECT_EQ(Set("HE_RzCheckBox_UseRated checked false"), "ok");
+  EXPECT_EQ(Click("HE_RzRadioButton_TypeCPU"), "ok");
+  EXPECT_EQ(Set("HE_RzComboBox_DB currentIndex 0"), "ok");
+  EXPECT_EQ(kavo().Ask("exportfile " + out + "/TOD<date>.txt"), "ok");
+  EXPECT_EQ(Click("HE_RzBmpButton_SetFileName"), "ok");
+  EXPECT_EQ(kavo().Get("HE_Edit_OutputName text"), out + "/TOD<date>.txt");
+  EXPECT_EQ(Set("HE_Edit_Save_Script text tod cpu"), "ok");
+  ASSERT_EQ(kavo().Get("HE_RzButton_SaveScript enabled"), "true");
+  EXPECT_EQ(Click("HE_RzButton_SaveScript"), "ok");
+  EXPECT_TRUE(kavo().Get("HE_RzComboBox_ScriptName items").split('|').contains("TOD_CPU"));
+  const QByteArray ini = ReadFile(kavo().dir.filePath("windows/KAVO.ini"));
+  const qsizetype at = ini.indexOf("[Script-TOD_CPU]\r\n");
+  ASSERT_GE(at, 0) << ini.toStdString();
+  const qsizetype next = ini.indexOf("\r\n[", at);
+  const QByteArray section = ini.mid(at, next < 0 ? -1 : next + 2 - at);
+  for (const char* line : {"Date=Yesterday\r\n", "Start=08:00:00\r\n", "Stop=17:00:00\r\n", "Rated=FALSE\r\n",
+                           "DB=0\r\n", "CPU=ALL\r\n"})
+    EXPECT_TRUE(section.contains(line)) << line << " in " << section.toStdString();
+
+  // The same script of a system the settings do not name, over an earlier
+  // file in a folder of its own.
+  const QString other_out = out + "/elsewhere";
+  ASSERT_TRUE(QDir().mkpath(other_out));
+  const QString earlier_file = other_out + "/TOD" + QString::fromStdString(fam().tod_day) + ".txt";
+  const QByteArray earlier = "an earlier file\r\n";
+  {
+    QFile f(earlier_file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(earlier);
+  }
+  QByteArray other = section;
+  other.replace("[Script-TOD_CPU]", "[Script-ELSEWHERE]");
+  other.replace(out.toUtf8() + "/TOD<date>.txt", other_out.toUtf8() + "/TOD<date>.txt");
+  {
+    const qsizetype s = other.indexOf("ExportSystem="), e = other.indexOf("\r\n", s);
+    ASSERT_GE(s, 0);
+    other.replace(s, e - s, "ExportSystem=\\NOSUCH");
+  }
+  ASSERT_TRUE(other.contains(other_out.toUtf8())) << other.toStdString();
+
+  // The saved settings file as it stands, and with the other script, each
+  // run by a client of its own (at the same time).
+  ScriptRun good, failed;
+  ASSERT_TRUE(good.Start("TOD_CPU", ini));
+  ASSERT_TRUE(failed.Start("ELSEWHERE", ini + other));
+  good.Finish();
+  failed.Finish();
+  const QString file = out + "/TOD" + QString::fromStdString(fam().tod_day) + ".txt";
+  EXPECT_EQ(good.status, 0) << good.err.toStdString();
+  const QByteArray text = ReadFile(file);
+  std::string bad;
+  const auto rows = CpuRowsOf(text, &bad), page = CpuRowsOf(fam().tod_text, &bad);
+  EXPECT_EQ(bad, "");
+  EXPECT_EQ(rows, page) << "the script's rows are the page's";
+  EXPECT_EQ(text, fam().tod_text) << "and so is the whole file";
+  EXPECT_TRUE(good.log.contains(("Script TOD_CPU exported to " + file).toUtf8())) << good.log.toStdString();
+
+  // The other system: a failure status and its reason, nothing written,
+  // the earlier file and the scripts of the settings file kept.
+  EXPECT_GT(failed.status, 0) << "exit status";
+  const QByteArray why = "Script ELSEWHERE: its system \\NOSUCH is not configured";
+  EXPECT_TRUE(failed.log.contains(why)) << failed.log.toStdString();
+  EXPECT_TRUE(failed.err.contains(why)) << failed.err.toStdString();
+  EXPECT_EQ(ReadFile(earlier_file), earlier) << "the earlier file of that name";
+  EXPECT_EQ(QDir(other_out).entryList(QDir::Files | QDir::Hidden), QStringList{earlier_file.section('/', -1)})
+      << "no file written";
+  const QByteArray kept = ReadFile(failed.run.dir.filePath("ELSEWHERE/windows/KAVO.ini"));
+  EXPECT_TRUE(kept.contains(section) && kept.contains(other)) << kept.toStdString();
 }
 
 // One start of the family serves every case (each case's failures are its own).
@@ -938,6 +1185,14 @@ TEST_F(HistoryScreensFamily, ListsGridsDetailProcessStartStopAndExportAgainstThe
   {
     SCOPED_TRACE("TheDailyDatabasesNewestDayAndALongExportCutOffByClear");
     TheDailyDatabasesNewestDayAndALongExportCutOffByClear();
+  }
+  {
+    SCOPED_TRACE("TimeOfDayLimitsWriteTheStoredRecordsInsideThemOnly");
+    TimeOfDayLimitsWriteTheStoredRecordsInsideThemOnly();
+  }
+  {
+    SCOPED_TRACE("AScriptSavedFromThePanelExportsThePagesRowsAndAnUnknownSystemFails");
+    AScriptSavedFromThePanelExportsThePagesRowsAndAnUnknownSystemFails();
   }
 }
 

@@ -27,9 +27,9 @@ struct KavoFamilyClient {
     return dir.isValid() && KavoStart(client, dir.path(), port, system, &sock);
   }
   // Started with the settings ini and the arguments args, in the folder
-  // sub of the temporary folder.
-  bool StartWith(const QString& sub, const QByteArray& ini, const QStringList& args) {
-    return dir.isValid() && KavoStartWith(client, dir.filePath(sub), ini, args, &sock);
+  // sub of the temporary folder; without wait, not waiting for the hook.
+  bool StartWith(const QString& sub, const QByteArray& ini, const QStringList& args, bool wait = true) {
+    return dir.isValid() && KavoStartWith(client, dir.filePath(sub), ini, args, &sock, QString(), wait);
   }
   // The value of an "ok <value>" answer, empty for an error.
   static QString Value(const QString& answer) { return answer.startsWith("ok") ? answer.mid(3) : QString(); }

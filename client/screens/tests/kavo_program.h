@@ -71,9 +71,11 @@ inline QString KavoAskUntil(const QString& sock, const QString& line, int ms,
 // Starts the program with dir as its home and settings folder, KAVO.ini
 // holding ini, with the program's arguments args; the hook's socket is
 // dir/kavo.sock. False when the settings cannot be written or the program
-// does not start. program: another copy of the program to start.
+// does not start. program: another copy of the program to start. Without
+// wait, it returns once the program has started, without waiting for its
+// hook (a run the test never asks).
 inline bool KavoStartWith(QProcess& p, const QString& dir, const QByteArray& ini_text, const QStringList& args,
-                          QString* sock, const QString& program = QString()) {
+                          QString* sock, const QString& program = QString(), bool wait = true) {
   QDir().mkpath(dir + "/windows");
   if (!ini_text.isNull()) {  // a null text: no settings file, the client's first start
     QFile ini(dir + "/windows/KAVO.ini");
@@ -97,6 +99,7 @@ inline bool KavoStartWith(QProcess& p, const QString& dir, const QByteArray& ini
   p.setProcessEnvironment(e);
   p.start(program.isEmpty() ? QString(KAVO_BIN) : program, args);
   if (!p.waitForStarted(10000)) return false;
+  if (!wait) return true;
   // The window's start-up runs before its event loop, so on a busy host the
   // hook answers only some time after the program starts: the first request
   // of a test waits for it here, as long as the program runs.
