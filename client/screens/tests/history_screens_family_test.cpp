@@ -690,14 +690,7 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
     if (fl & HPF_STOPPED) stopped_at = p.at;
   }
   ASSERT_FALSE(stopped_at.empty()) << "the tagged child's stop is not stored:" << seen;
-  // The server loses a host process's start mark now and then (a fault of
-  // the collectors, not yet mended): the child's start is then checked in
-  // no list, its stop and the paging still are.
-  const bool start_stored = !started_at.empty();
-  if (!start_stored) {
-    std::fprintf(stderr, "the tagged child's start mark is not stored (%s): its STARTED row is not checked\n", seen.c_str());
-    started_at = stopped_at;
-  }
+  ASSERT_FALSE(started_at.empty()) << "the tagged child's start is not stored:" << seen;
   // A tall window: more rows fit the lists than they hold.
   EXPECT_EQ(kavo().Ask("resize 1000 2600"), "ok");
   auto rows_of = [&](const QString& grid) {
@@ -756,10 +749,8 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
     return HsRow{};
   };
   const HsRow began = child(first.started);
-  if (start_stored) {
-    ASSERT_FALSE(began.time.isEmpty()) << "the child is not in the STARTED list from its start interval on";
-    EXPECT_TRUE(in_interval(began.time, started_at)) << began.time.toStdString() << " vs " << started_at;
-  }
+  ASSERT_FALSE(began.time.isEmpty()) << "the child is not in the STARTED list from its start interval on";
+  EXPECT_TRUE(in_interval(began.time, started_at)) << began.time.toStdString() << " vs " << started_at;
   HsRow ended = child(first.stopped);
   // The stop may lie a page further on.
   Page next = first;
@@ -770,9 +761,7 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
   }
   ASSERT_FALSE(ended.time.isEmpty()) << "the child is not in the STOPPED list";
   EXPECT_TRUE(in_interval(ended.time, stopped_at)) << ended.time.toStdString() << " vs " << stopped_at;
-  if (start_stored) {
-    EXPECT_EQ(ended.cpu * 100000 + ended.pin, began.cpu * 100000 + began.pin) << "the same process";
-  }
+  EXPECT_EQ(ended.cpu * 100000 + ended.pin, began.cpu * 100000 + began.pin) << "the same process";
   // Forward then Backward: each reaches records the page before did not show.
   auto all = [](const Page& p) {
     std::set<HsRow> s(p.started.begin(), p.started.end());
