@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QDir>
+#include <QRect>
+#include <QSize>
 #include <QStringList>
 #include <cmath>
 #include <memory>
@@ -167,6 +169,10 @@ struct Family {
     bare = std::make_unique<BareFamily>();
     bare_failed = bare->Start();
     if (!kavo.HistoryListsLoaded()) return "the history lists did not load";
+    // The main process stores history only from the end of its start-up
+    // wait: the child starts once an interval has been stored, so that the
+    // interval of its start is.
+    if (!MoreIntervals(1)) return "no history intervals stored";
     if (!StartTagged()) return "the tagged child did not start";
     if (!MoreIntervals(2)) return "no history intervals stored";
     StopTagged();
@@ -264,6 +270,7 @@ class HistoryScreensFamily : public ::testing::Test {
   void ABurnerInItsCpuTopsCpuDetailAndItsNameOpensItsChart();
   void ProcessSearchFindsTheBurnersFirstIntervalAndShowsEveryProcessOfIt();
   void StartStopListsTheChildStartedAndStoppedAndPagesBothWays();
+  void TheStartStopLayoutsKeepTheGroupsInsideTheSubPageAtEverySize();
   void ScreenExportsOfCpuRecordsMatchTheStoredRecordsBeforeTheStop();
   void TheDailyDatabasesNewestDayAndALongExportCutOffByClear();
   ::testing::AssertionResult Shows(const QString& code, const std::string& at) {
@@ -489,11 +496,15 @@ void HistoryScreensFamily::CpuDetailOfCpuZeroFromTheOldestRecordShowsItsFiguresA
   EXPECT_EQ(kavo().Get("HD_GroupBox_CPU title"), title);
   EXPECT_NEAR(Number(kavo().Get("HD_RzLabel_Busy text")), busy * 100 / elapsed, 0.006);
   EXPECT_NEAR(Number(kavo().Get("HD_RzLabel_PageFaults text")), faults / elapsed, 0.006);
+  const long asked245 = fam().relay->Count(245), asked246 = fam().relay->Count(246);
   EXPECT_EQ(Set("HD_CheckBox_Rated checked false"), "ok");
   EXPECT_NEAR(Number(kavo().Get("HD_RzLabel_Busy text")), busy, 1e-6);
   EXPECT_TRUE(kavo().Get("HD_RzLabel_Busy text").endsWith(" secs"));  // the hook's answer is trimmed
   EXPECT_EQ(Number(kavo().Get("HD_RzLabel_PageFaults text")), faults);
   EXPECT_EQ(Set("HD_CheckBox_Rated checked true"), "ok");
+  EXPECT_NEAR(Number(kavo().Get("HD_RzLabel_Busy text")), busy * 100 / elapsed, 0.006);
+  EXPECT_EQ(fam().relay->Count(245), asked245) << "rated and raw without a new request";
+  EXPECT_EQ(fam().relay->Count(246), asked246);
   // Forward: the next interval of that CPU.
   EXPECT_EQ(Click("HD_BitBtn_Forward"), "ok");
   EXPECT_TRUE(Shows("HD", next));
@@ -780,6 +791,58 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
   EXPECT_EQ(Click("HS_Button_Clear"), "ok");
 }
 
+// Where the built client draws a control: its rectangle in the window,
+// whether it is shown, and its parent's name.
+struct Placed {
+  QRect r;
+  bool shown = false;
+  QString parent;
+};
+
+void HistoryScreensFamily::TheStartStopLayoutsKeepTheGroupsInsideTheSubPageAtEverySize() {
+  EXPECT_EQ(Click("Main_TabSheet_History"), "ok");
+  EXPECT_EQ(Click("History_TabSheet_StartStop"), "ok");
+  auto place = [&](const QString& name) {
+    Placed p;
+    const QStringList f = kavo().Ask("place " + name).split(' ');
+    if (f.size() >= 6 && f[0] == "ok") {
+      p.r = QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
+      p.shown = f[5] == "1";
+      p.parent = f.value(6);
+    }
+    return p;
+  };
+  const bool split_before = kavo().Get("C_CheckBox_HSSplit checked") == "true";
+  const QSize sizes[] = {{800, 600}, {1000, 2600}, {1920, 1080}, {1024, 768}, {640, 480}, {2600, 700}};
+  for (int layout = 0; layout < 2; ++layout) {
+    const bool split = kavo().Get("C_CheckBox_HSSplit checked") == "true";
+    for (const QSize& size : sizes) {
+      SCOPED_TRACE(QString("%1x%2 %3").arg(size.width()).arg(size.height()).arg(split ? "one above the other" : "side by side").toStdString());
+      EXPECT_EQ(kavo().Ask(QString("resize %1 %2").arg(size.width()).arg(size.height())), "ok");
+      const Placed start = place("HS_GroupBox_Start"), stop = place("HS_GroupBox_Stop");
+      ASSERT_FALSE(start.parent.isEmpty());
+      EXPECT_EQ(stop.parent, start.parent);
+      const Placed page = place(start.parent);
+      EXPECT_TRUE(start.shown && stop.shown && page.shown);
+      for (const Placed* g : {&start, &stop}) {
+        EXPECT_TRUE(page.r.contains(g->r)) << "group " << g->r.x() << "," << g->r.y() << " " << g->r.width() << "x"
+                                           << g->r.height() << " on the page " << page.r.width() << "x" << page.r.height();
+        EXPECT_GT(g->r.width() * g->r.height(), 0);
+      }
+      EXPECT_FALSE(start.r.intersects(stop.r));
+      if (split)
+        EXPECT_GT(stop.r.top(), start.r.bottom()) << "one above the other";
+      else
+        EXPECT_GT(stop.r.left(), start.r.right()) << "side by side";
+    }
+    // The switch button turns to the other layout (the configuration's box follows).
+    EXPECT_EQ(Click("HS_BitBtn_Switch"), "ok");
+    EXPECT_EQ(kavo().Get("C_CheckBox_HSSplit checked"), split ? "false" : "true");
+  }
+  EXPECT_EQ(kavo().Get("C_CheckBox_HSSplit checked") == "true", split_before);
+  EXPECT_EQ(kavo().Ask("resize 1000 2600"), "ok");  // as the start/stop step left it
+}
+
 // The history test tool's intervals in the daily database: a long range of
 // 10-second intervals of 16 CPUs ten days back, then three whole days of 4 (GMT, as the
 // test runs in UTC). The stored days, oldest first.
@@ -923,6 +986,10 @@ TEST_F(HistoryScreensFamily, ListsGridsDetailProcessStartStopAndExportAgainstThe
   {
     SCOPED_TRACE("StartStopListsTheChildStartedAndStoppedAndPagesBothWays");
     StartStopListsTheChildStartedAndStoppedAndPagesBothWays();
+  }
+  {
+    SCOPED_TRACE("TheStartStopLayoutsKeepTheGroupsInsideTheSubPageAtEverySize");
+    TheStartStopLayoutsKeepTheGroupsInsideTheSubPageAtEverySize();
   }
   {
     SCOPED_TRACE("TheDailyDatabasesNewestDayAndALongExportCutOffByClear");
