@@ -556,6 +556,7 @@ void HistoryScreensFamily::ABurnerInItsCpuTopsCpuDetailAndItsNameOpensItsChart()
   // A left click on its name: the chart page for that process at the interval shown.
   EXPECT_EQ(kavo().Ask(QString("leftclick HD_KavoGrid 0 %1").arg(at)), "ok");
   EXPECT_EQ(kavo().Ask("page"), "ok 71");
+  EXPECT_EQ(kavo().Get("H1_Edit_Title text"), QString("Chart for Process Busy for ") + kBurner) << "the chart of that process";
   EXPECT_TRUE(kavo().Get("H1_DateTimePicker_Date date").startsWith(DateOf(b.at)));
   EXPECT_TRUE(kavo().Get("H1_DateTimePicker_Time time").startsWith(TimeOf(b.at)));
   EXPECT_EQ(Click("H1_Button_Clear"), "ok");
@@ -644,7 +645,7 @@ void HistoryScreensFamily::ScreenExportsOfCpuRecordsMatchTheStoredRecordsBeforeT
     const int n = be_get_i16(p.e.data(), HP_PROGRAM_FILE);
     const std::string program(reinterpret_cast<const char*>(p.e.data()) + HP_PROGRAM_FILE + 2,
                               size_t(std::clamp(n, 0, 47)));
-    if (program.find("<b>sleep") != std::string::npos) tagged_at.insert(p.at);
+    if (program == fam().tagged) tagged_at.insert(p.at);
   }
   ASSERT_FALSE(tagged_at.empty()) << "the tagged child " << fam().tagged << " is in no stored interval";
   auto after = stored.upper_bound(*tagged_at.rbegin());
@@ -692,7 +693,8 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
   // The tagged child: the interval it started in and the one it stopped in.
   std::string started_at, stopped_at, seen;
   for (const Stored& p : fam().Records(HK_PROCESS)) {
-    if (ProgramOf(p.e).find("<b>sleep") == std::string::npos) continue;
+    // Its own program file: another run of this test on the host has a child of the same name.
+    if (ProgramOf(p.e) != fam().tagged) continue;
     const uint16_t fl = be_get_u16(p.e.data(), HP_FLAGS);
     char line[120];
     std::snprintf(line, sizeof line, " %s:%04x:%lld", p.at.c_str(), fl, (long long)be_get_i64(p.e.data(), HP_CREATION_TIME));
@@ -754,9 +756,10 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
     const QDateTime x = QDateTime::fromString(t, "yyyy/MM/dd hh:mm:ss");
     return x.isValid() && x >= s.addSecs(-10) && x <= s.addSecs(10);
   };
-  auto child = [](const std::vector<HsRow>& rows) {
+  const QString tagged = QString::fromStdString(fam().tagged);
+  auto child = [&](const std::vector<HsRow>& rows) {
     for (const HsRow& r : rows)
-      if (r.object.endsWith("<b>sleep")) return r;
+      if (r.object == tagged) return r;
     return HsRow{};
   };
   const HsRow began = child(first.started);

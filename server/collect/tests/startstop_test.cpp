@@ -176,7 +176,7 @@ TEST(CollectorStartStop, AProcessIsStartedOnceWhereItIsFirstPlacedWithItsFirstIn
   const bool placed_in_a = ca.records.count(pin) > 0;
   in_a = ca.pass(false, t0, pin);
   in_b = cb.pass(false, t0, pin);
-  ASSERT_TRUE(placed_in_a);
+  ASSERT_TRUE(placed_in_a) << "A's collector has the child's record";
   ASSERT_EQ(in_a.size(), 1u);
   EXPECT_EQ(flags(in_a[0]) & (HPF_GONE | HPF_STARTED | HPF_STOPPED), HPF_GONE | HPF_STOPPED) << std::hex << flags(in_a[0]);
   EXPECT_EQ(cpu_of(in_a[0]), b);
