@@ -766,14 +766,20 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
   ASSERT_FALSE(began.time.isEmpty()) << "the child is not in the STARTED list from its start interval on";
   EXPECT_TRUE(in_interval(began.time, started_at)) << began.time.toStdString() << " vs " << started_at;
   HsRow ended = child(first.stopped);
-  // The stop may lie a page further on.
+  // The stop may lie pages further on (every process of the host that
+  // started or stopped meanwhile is listed): Forward until a page starts
+  // after the stop's interval.
   Page next = first;
-  for (int i = 0; i < 5 && ended.time.isEmpty(); ++i) {
+  const QString stop_end = QDateTime::fromString(Shown(stopped_at), "yyyy/MM/dd hh:mm:ss").addSecs(10).toString("yyyy/MM/dd hh:mm:ss");
+  int pages = 1;
+  for (; pages < 60 && ended.time.isEmpty() && When(next.first) <= stop_end; ++pages) {
     EXPECT_EQ(Click("HS_BitBtn_Forward"), "ok");
     next = page();
     ended = child(next.stopped);
   }
-  ASSERT_FALSE(ended.time.isEmpty()) << "the child is not in the STOPPED list";
+  ASSERT_FALSE(ended.time.isEmpty()) << "the child is not in the STOPPED list (" << pages << " pages, the last "
+                                     << next.first.toStdString() << " " << next.last.toStdString() << ", stopped in "
+                                     << stopped_at << ")";
   EXPECT_TRUE(in_interval(ended.time, stopped_at)) << ended.time.toStdString() << " vs " << stopped_at;
   EXPECT_EQ(ended.cpu * 100000 + ended.pin, began.cpu * 100000 + began.pin) << "the same process";
   // Forward then Backward: each reaches records the page before did not show.
