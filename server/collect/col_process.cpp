@@ -32,12 +32,13 @@ int64_t sample_started_count_add(uint8_t* sample, int off) {
   return v;
 }
 
-// Start and stop counting, then the history store's record.
+// Start and stop counting, then the history store's record. counted: the
+// record's start was counted (and marked) in this pass already, by its raw copy.
 void history_ap(const COL_PROCESS_CONFIG& cfg, COL_PROCESS& p, int16_t marker, int64_t t0, uint8_t* sample,
-                MSG_BLOCK& block) {
+                MSG_BLOCK& block, bool counted = false) {
   uint16_t f = flags_of(p.rec);
   uint16_t marks = 0;
-  if ((f & PRF_NEW) && be_get_i64(p.rec, PR_ENTRY + GE_CREATED) > t0) {
+  if ((f & PRF_NEW) && !counted && be_get_i64(p.rec, PR_ENTRY + GE_CREATED) > t0) {
     sample_started_count_add(sample, CC_STARTED);
     if (f & PRF_TRACK) marks |= HPF_STARTED;
   }
@@ -279,16 +280,17 @@ void place_info(const COL_PROCESS_CONFIG& cfg, COL_PROCESS_LIST& records, const 
     it = records.emplace(pin, COL_PROCESS{}).first;
   }
   COL_PROCESS& p = it->second;
-  // A process first seen in another CPU came here: it is not new, and its
-  // history keeps the CPU it was first seen in.
+  // A process the node's collectors placed before (in another CPU, or here
+  // before it went away) came here: it is not new, and its history keeps the
+  // CPU of that first placing. Only the first collector to place a process
+  // counts it new, whatever CPU another reader of the node saw it in first
+  // (a process may run on another core by the time its CPU's collector
+  // reads it).
   int16_t history_cpu = cfg.cpu;
   bool moved_in = false;
   if (is_new) {
-    bool moved = false;
-    if (PI_PIN_ORIGIN(cfg.cpu, pin, be_get_i64(e, GE_CREATED), &history_cpu, &moved))
-      moved_in = !first_pass && (history_cpu != cfg.cpu || moved);
-    else
-      history_cpu = cfg.cpu;
+    bool first_placing = PI_PIN_PLACE(cfg.cpu, pin, be_get_i64(e, GE_CREATED), &history_cpu);
+    moved_in = !first_pass && !first_placing;
   }
   if (is_new) {
     std::memset(p.rec, 0, sizeof p.rec);
@@ -311,10 +313,11 @@ void place_info(const COL_PROCESS_CONFIG& cfg, COL_PROCESS_LIST& records, const 
     if (moved_in) set_flags(p.rec, flags_of(p.rec) & ~PRF_NEW);
   }
   consol(cfg, p);
-  if (is_new && !moved_in)
-    history_ap(cfg, p, -1, t0, sample, block);
-  else if (history_due)
-    history_ap(cfg, p, 0, t0, sample, block);
+  // A new process's raw copy goes at once; its interval record, with this
+  // first sample and its start mark, goes with this dump like any other.
+  bool started_here = is_new && !moved_in;
+  if (started_here) history_ap(cfg, p, -1, t0, sample, block);
+  if (history_due) history_ap(cfg, p, 0, t0, sample, block, started_here);
 }
 
 }  // namespace

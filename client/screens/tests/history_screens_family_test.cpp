@@ -25,6 +25,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QDir>
+#include <QRect>
+#include <QSize>
 #include <QStringList>
 #include <cmath>
 #include <memory>
@@ -176,6 +178,10 @@ struct Family {
     bare = std::make_unique<BareFamily>();
     bare_failed = bare->Start();
     if (!kavo.HistoryListsLoaded()) return "the history lists did not load";
+    // The main process stores history only from the end of its start-up
+    // wait: the child starts once an interval has been stored, so that the
+    // interval of its start is.
+    if (!MoreIntervals(1)) return "no history intervals stored";
     if (!StartTagged()) return "the tagged child did not start";
     if (!MoreIntervals(2)) return "no history intervals stored";
     StopTagged();
@@ -273,6 +279,7 @@ class HistoryScreensFamily : public ::testing::Test {
   void ABurnerInItsCpuTopsCpuDetailAndItsNameOpensItsChart();
   void ProcessSearchFindsTheBurnersFirstIntervalAndShowsEveryProcessOfIt();
   void StartStopListsTheChildStartedAndStoppedAndPagesBothWays();
+  void TheStartStopLayoutsKeepTheGroupsInsideTheSubPageAtEverySize();
   void ScreenExportsOfCpuRecordsMatchTheStoredRecordsBeforeTheStop();
   void TheDailyDatabasesNewestDayAndALongExportCutOffByClear();
   void TimeOfDayLimitsWriteTheStoredRecordsInsideThemOnly();
@@ -500,11 +507,15 @@ void HistoryScreensFamily::CpuDetailOfCpuZeroFromTheOldestRecordShowsItsFiguresA
   EXPECT_EQ(kavo().Get("HD_GroupBox_CPU title"), title);
   EXPECT_NEAR(Number(kavo().Get("HD_RzLabel_Busy text")), busy * 100 / elapsed, 0.006);
   EXPECT_NEAR(Number(kavo().Get("HD_RzLabel_PageFaults text")), faults / elapsed, 0.006);
+  const long asked245 = fam().relay->Count(245), asked246 = fam().relay->Count(246);
   EXPECT_EQ(Set("HD_CheckBox_Rated checked false"), "ok");
   EXPECT_NEAR(Number(kavo().Get("HD_RzLabel_Busy text")), busy, 1e-6);
   EXPECT_TRUE(kavo().Get("HD_RzLabel_Busy text").endsWith(" secs"));  // the hook's answer is trimmed
   EXPECT_EQ(Number(kavo().Get("HD_RzLabel_PageFaults text")), faults);
   EXPECT_EQ(Set("HD_CheckBox_Rated checked true"), "ok");
+  EXPECT_NEAR(Number(kavo().Get("HD_RzLabel_Busy text")), busy * 100 / elapsed, 0.006);
+  EXPECT_EQ(fam().relay->Count(245), asked245) << "rated and raw without a new request";
+  EXPECT_EQ(fam().relay->Count(246), asked246);
   // Forward: the next interval of that CPU.
   EXPECT_EQ(Click("HD_BitBtn_Forward"), "ok");
   EXPECT_TRUE(Shows("HD", next));
@@ -556,6 +567,7 @@ void HistoryScreensFamily::ABurnerInItsCpuTopsCpuDetailAndItsNameOpensItsChart()
   // A left click on its name: the chart page for that process at the interval shown.
   EXPECT_EQ(kavo().Ask(QString("leftclick HD_KavoGrid 0 %1").arg(at)), "ok");
   EXPECT_EQ(kavo().Ask("page"), "ok 71");
+  EXPECT_EQ(kavo().Get("H1_Edit_Title text"), QString("Chart for Process Busy for ") + kBurner) << "the chart of that process";
   EXPECT_TRUE(kavo().Get("H1_DateTimePicker_Date date").startsWith(DateOf(b.at)));
   EXPECT_TRUE(kavo().Get("H1_DateTimePicker_Time time").startsWith(TimeOf(b.at)));
   EXPECT_EQ(Click("H1_Button_Clear"), "ok");
@@ -644,7 +656,7 @@ void HistoryScreensFamily::ScreenExportsOfCpuRecordsMatchTheStoredRecordsBeforeT
     const int n = be_get_i16(p.e.data(), HP_PROGRAM_FILE);
     const std::string program(reinterpret_cast<const char*>(p.e.data()) + HP_PROGRAM_FILE + 2,
                               size_t(std::clamp(n, 0, 47)));
-    if (program.find("<b>sleep") != std::string::npos) tagged_at.insert(p.at);
+    if (program == fam().tagged) tagged_at.insert(p.at);
   }
   ASSERT_FALSE(tagged_at.empty()) << "the tagged child " << fam().tagged << " is in no stored interval";
   // The child's last interval may be newer than the CPU records read above
@@ -698,7 +710,8 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
   // The tagged child: the interval it started in and the one it stopped in.
   std::string started_at, stopped_at, seen;
   for (const Stored& p : fam().Records(HK_PROCESS)) {
-    if (ProgramOf(p.e).find("<b>sleep") == std::string::npos) continue;
+    // Its own program file: another run of this test on the host has a child of the same name.
+    if (ProgramOf(p.e) != fam().tagged) continue;
     const uint16_t fl = be_get_u16(p.e.data(), HP_FLAGS);
     char line[120];
     std::snprintf(line, sizeof line, " %s:%04x:%lld", p.at.c_str(), fl, (long long)be_get_i64(p.e.data(), HP_CREATION_TIME));
@@ -707,14 +720,7 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
     if (fl & HPF_STOPPED) stopped_at = p.at;
   }
   ASSERT_FALSE(stopped_at.empty()) << "the tagged child's stop is not stored:" << seen;
-  // The server loses a host process's start mark now and then (a fault of
-  // the collectors, not yet mended): the child's start is then checked in
-  // no list, its stop and the paging still are.
-  const bool start_stored = !started_at.empty();
-  if (!start_stored) {
-    std::fprintf(stderr, "the tagged child's start mark is not stored (%s): its STARTED row is not checked\n", seen.c_str());
-    started_at = stopped_at;
-  }
+  ASSERT_FALSE(started_at.empty()) << "the tagged child's start is not stored:" << seen;
   // A tall window: more rows fit the lists than they hold.
   EXPECT_EQ(kavo().Ask("resize 1000 2600"), "ok");
   auto rows_of = [&](const QString& grid) {
@@ -767,29 +773,32 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
     const QDateTime x = QDateTime::fromString(t, "yyyy/MM/dd hh:mm:ss");
     return x.isValid() && x >= s.addSecs(-10) && x <= s.addSecs(10);
   };
-  auto child = [](const std::vector<HsRow>& rows) {
+  const QString tagged = QString::fromStdString(fam().tagged);
+  auto child = [&](const std::vector<HsRow>& rows) {
     for (const HsRow& r : rows)
-      if (r.object.endsWith("<b>sleep")) return r;
+      if (r.object == tagged) return r;
     return HsRow{};
   };
   const HsRow began = child(first.started);
-  if (start_stored) {
-    ASSERT_FALSE(began.time.isEmpty()) << "the child is not in the STARTED list from its start interval on";
-    EXPECT_TRUE(in_interval(began.time, started_at)) << began.time.toStdString() << " vs " << started_at;
-  }
+  ASSERT_FALSE(began.time.isEmpty()) << "the child is not in the STARTED list from its start interval on";
+  EXPECT_TRUE(in_interval(began.time, started_at)) << began.time.toStdString() << " vs " << started_at;
   HsRow ended = child(first.stopped);
-  // The stop may lie a page further on.
+  // The stop may lie pages further on (every process of the host that
+  // started or stopped meanwhile is listed): Forward until a page starts
+  // after the stop's interval.
   Page next = first;
-  for (int i = 0; i < 5 && ended.time.isEmpty(); ++i) {
+  const QString stop_end = QDateTime::fromString(Shown(stopped_at), "yyyy/MM/dd hh:mm:ss").addSecs(10).toString("yyyy/MM/dd hh:mm:ss");
+  int pages = 1;
+  for (; pages < 60 && ended.time.isEmpty() && When(next.first) <= stop_end; ++pages) {
     EXPECT_EQ(Click("HS_BitBtn_Forward"), "ok");
     next = page();
     ended = child(next.stopped);
   }
-  ASSERT_FALSE(ended.time.isEmpty()) << "the child is not in the STOPPED list";
+  ASSERT_FALSE(ended.time.isEmpty()) << "the child is not in the STOPPED list (" << pages << " pages, the last "
+                                     << next.first.toStdString() << " " << next.last.toStdString() << ", stopped in "
+                                     << stopped_at << ")";
   EXPECT_TRUE(in_interval(ended.time, stopped_at)) << ended.time.toStdString() << " vs " << stopped_at;
-  if (start_stored) {
-    EXPECT_EQ(ended.cpu * 100000 + ended.pin, began.cpu * 100000 + began.pin) << "the same process";
-  }
+  EXPECT_EQ(ended.cpu * 100000 + ended.pin, began.cpu * 100000 + began.pin) << "the same process";
   // Forward then Backward: each reaches records the page before did not show.
   auto all = [](const Page& p) {
     std::set<HsRow> s(p.started.begin(), p.started.end());
@@ -819,6 +828,58 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
   EXPECT_TRUE(news) << "Backward reaches records the Forward page did not show";
   EXPECT_LT(When(back.first), When(fwd.first));
   EXPECT_EQ(Click("HS_Button_Clear"), "ok");
+}
+
+// Where the built client draws a control: its rectangle in the window,
+// whether it is shown, and its parent's name.
+struct Placed {
+  QRect r;
+  bool shown = false;
+  QString parent;
+};
+
+void HistoryScreensFamily::TheStartStopLayoutsKeepTheGroupsInsideTheSubPageAtEverySize() {
+  EXPECT_EQ(Click("Main_TabSheet_History"), "ok");
+  EXPECT_EQ(Click("History_TabSheet_StartStop"), "ok");
+  auto place = [&](const QString& name) {
+    Placed p;
+    const QStringList f = kavo().Ask("place " + name).split(' ');
+    if (f.size() >= 6 && f[0] == "ok") {
+      p.r = QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
+      p.shown = f[5] == "1";
+      p.parent = f.value(6);
+    }
+    return p;
+  };
+  const bool split_before = kavo().Get("C_CheckBox_HSSplit checked") == "true";
+  const QSize sizes[] = {{800, 600}, {1000, 2600}, {1920, 1080}, {1024, 768}, {640, 480}, {2600, 700}};
+  for (int layout = 0; layout < 2; ++layout) {
+    const bool split = kavo().Get("C_CheckBox_HSSplit checked") == "true";
+    for (const QSize& size : sizes) {
+      SCOPED_TRACE(QString("%1x%2 %3").arg(size.width()).arg(size.height()).arg(split ? "one above the other" : "side by side").toStdString());
+      EXPECT_EQ(kavo().Ask(QString("resize %1 %2").arg(size.width()).arg(size.height())), "ok");
+      const Placed start = place("HS_GroupBox_Start"), stop = place("HS_GroupBox_Stop");
+      ASSERT_FALSE(start.parent.isEmpty());
+      EXPECT_EQ(stop.parent, start.parent);
+      const Placed page = place(start.parent);
+      EXPECT_TRUE(start.shown && stop.shown && page.shown);
+      for (const Placed* g : {&start, &stop}) {
+        EXPECT_TRUE(page.r.contains(g->r)) << "group " << g->r.x() << "," << g->r.y() << " " << g->r.width() << "x"
+                                           << g->r.height() << " on the page " << page.r.width() << "x" << page.r.height();
+        EXPECT_GT(g->r.width() * g->r.height(), 0);
+      }
+      EXPECT_FALSE(start.r.intersects(stop.r));
+      if (split)
+        EXPECT_GT(stop.r.top(), start.r.bottom()) << "one above the other";
+      else
+        EXPECT_GT(stop.r.left(), start.r.right()) << "side by side";
+    }
+    // The switch button turns to the other layout (the configuration's box follows).
+    EXPECT_EQ(Click("HS_BitBtn_Switch"), "ok");
+    EXPECT_EQ(kavo().Get("C_CheckBox_HSSplit checked"), split ? "false" : "true");
+  }
+  EXPECT_EQ(kavo().Get("C_CheckBox_HSSplit checked") == "true", split_before);
+  EXPECT_EQ(kavo().Ask("resize 1000 2600"), "ok");  // as the start/stop step left it
 }
 
 // The history test tool's intervals in the daily database: a long range of
@@ -1181,6 +1242,10 @@ TEST_F(HistoryScreensFamily, ListsGridsDetailProcessStartStopAndExportAgainstThe
   {
     SCOPED_TRACE("StartStopListsTheChildStartedAndStoppedAndPagesBothWays");
     StartStopListsTheChildStartedAndStoppedAndPagesBothWays();
+  }
+  {
+    SCOPED_TRACE("TheStartStopLayoutsKeepTheGroupsInsideTheSubPageAtEverySize");
+    TheStartStopLayoutsKeepTheGroupsInsideTheSubPageAtEverySize();
   }
   {
     SCOPED_TRACE("TheDailyDatabasesNewestDayAndALongExportCutOffByClear");

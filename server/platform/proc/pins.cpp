@@ -186,6 +186,21 @@ PIN_SLOT* PIN_SLOT_OF(PIN_MAP& m, int32_t pin) {
   return &m.table->slot[pin];
 }
 
+bool PIN_PLACE(PIN_MAP& m, int32_t pin, int16_t cpu, int16_t* placed_cpu) {
+  *placed_cpu = cpu;
+  PIN_SLOT* s = PIN_SLOT_OF(m, pin);
+  if (s == nullptr || s->pid.load(std::memory_order_acquire) == 0) return true;
+  const uint16_t mark = static_cast<uint16_t>(PIN_PLACED | ((cpu & 15) << 8));
+  uint16_t f = s->flags.load(std::memory_order_acquire);
+  // The CPU number and the moved mark may be set meanwhile by other readers.
+  while (!(f & PIN_PLACED))
+    if (s->flags.compare_exchange_weak(f, static_cast<uint16_t>(f | mark), std::memory_order_acq_rel,
+                                       std::memory_order_acquire))
+      return true;
+  *placed_cpu = static_cast<int16_t>((f & PIN_PLACED_CPU) >> 8);
+  return false;
+}
+
 bool PIN_PID(PIN_MAP& m, int32_t pin, int32_t* pid, uint64_t* start) {
   PIN_SLOT* s = PIN_SLOT_OF(m, pin);
   if (s == nullptr) return false;

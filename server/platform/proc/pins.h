@@ -25,10 +25,14 @@ struct PIN_SLOT {
   std::atomic<int32_t> pid;        // 0: free
   std::atomic<int16_t> cpu;        // the logical CPU of its last reading
   std::atomic<int16_t> first_cpu;  // the logical CPU it was first seen in
-  std::atomic<uint16_t> flags;     // PIN_MOVED: it has run in another CPU than its first
+  std::atomic<uint16_t> flags;     // PIN_MOVED: it has run in another CPU than its first; PIN_PLACED
   std::atomic<uint64_t> start;     // start time (clock ticks after the host's start)
 };
 constexpr uint16_t PIN_MOVED = 1;
+// A CPU collector of the node has placed its process: the first to do so
+// counts it new; the CPU of that collector is kept in PIN_PLACED_CPU.
+constexpr uint16_t PIN_PLACED = 2;
+constexpr uint16_t PIN_PLACED_CPU = 0x0F00;
 
 struct PIN_TABLE;  // the mapped table (pins.cpp)
 
@@ -61,6 +65,11 @@ int32_t PIN_FIND_PID(PIN_MAP& m, int32_t pid);
 // it is taken (false when free).
 PIN_SLOT* PIN_SLOT_OF(PIN_MAP& m, int32_t pin);
 bool PIN_PID(PIN_MAP& m, int32_t pin, int32_t* pid, uint64_t* start);
+// The placing of a slot's process by the CPU collector of cpu (0 to 15): the
+// first call for the process marks it placed there and returns true; every
+// later one returns false with *placed_cpu the CPU of the first. A free slot
+// is marked by no call (true, *placed_cpu := cpu).
+bool PIN_PLACE(PIN_MAP& m, int32_t pin, int16_t cpu, int16_t* placed_cpu);
 // Releases the slots whose process alive(pid, start) says has ended.
 // Returns how many were released.
 int PIN_RELEASE_ENDED(PIN_MAP& m, const std::function<bool(int32_t pid, uint64_t start)>& alive);

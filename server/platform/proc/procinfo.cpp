@@ -1388,6 +1388,17 @@ bool PI_PIN_ORIGIN(int16_t cpu, int32_t pin, int64_t created, int16_t* first_cpu
   return true;
 }
 
+bool PI_PIN_PLACE(int16_t cpu, int32_t pin, int64_t created, int16_t* placed_cpu) {
+  *placed_cpu = cpu;
+  if (process_sim()) return true;
+  PIN_MAP* m = PI_PINS();
+  int32_t pid = 0;
+  if (m == nullptr || !PIN_PID(*m, pin, &pid, nullptr)) return true;
+  PI_PROC p;
+  if (!real_process(pid, &p) || p.pin != pin || (created != 0 && p.created != created)) return true;
+  return PIN_PLACE(*m, pin, cpu, placed_cpu);
+}
+
 int16_t PI_CPU_OF_CORE(int32_t pid, int32_t core) {
   // A process created in a CPU runs on that CPU's cores (whatever number of
   // CPUs a simulated node has).

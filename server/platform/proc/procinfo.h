@@ -181,6 +181,12 @@ int32_t PI_PID_OF_PIN(int32_t pin);
 // whether it has run in another CPU since. False (first_cpu := cpu) when it
 // has ended, and always with the simulated backend, whose processes stay.
 bool PI_PIN_ORIGIN(int16_t cpu, int32_t pin, int64_t created, int16_t* first_cpu, bool* moved);
+// The placing of the process of a PIN (created at that Julian time; 0: any)
+// by the CPU collector of cpu. True for the node's first placing of it (that
+// collector counts it new), false for every later one, in whatever CPU, with
+// placed_cpu the CPU of the first. True (placed_cpu := cpu) when it has ended,
+// and always with the simulated backend.
+bool PI_PIN_PLACE(int16_t cpu, int32_t pin, int64_t created, int16_t* placed_cpu);
 
 // Simulated CPU events: marks a logical CPU down or up again (kept in
 // <node>/sim/cpus). 0, or -1 for a CPU the node does not have.

@@ -61,6 +61,29 @@ TEST(Pins, PidIsThePinWherePossibleAndEveryOtherProcessGetsAFreeOne) {
   EXPECT_EQ(PIN_FIND(t.map, 700, 1), -1);
 }
 
+TEST(Pins, OnlyTheFirstPlacingOfAProcessCountsAndANewProcessOfThePinIsUnplaced) {
+  TABLE t;
+  auto none = [](int32_t) { return false; };
+  ASSERT_EQ(PIN_ASSIGN(t.map, 900, 1, 2, none), 900);
+  int16_t placed = -1;
+  EXPECT_TRUE(PIN_PLACE(t.map, 900, 5, &placed));
+  EXPECT_EQ(placed, 5);
+  // A reading in another CPU meanwhile keeps the placing.
+  PIN_SLOT_OF(t.map, 900)->flags.fetch_or(PIN_MOVED);
+  EXPECT_FALSE(PIN_PLACE(t.map, 900, 3, &placed));
+  EXPECT_EQ(placed, 5);
+  EXPECT_FALSE(PIN_PLACE(t.map, 900, 5, &placed)) << "nor twice in the same CPU";
+  EXPECT_EQ(PIN_SLOT_OF(t.map, 900)->flags.load() & PIN_MOVED, PIN_MOVED);
+  // The pid used again: the new process has not been placed.
+  ASSERT_EQ(PIN_ASSIGN(t.map, 900, 2, 3, none), 900);
+  EXPECT_TRUE(PIN_PLACE(t.map, 900, 15, &placed));
+  EXPECT_FALSE(PIN_PLACE(t.map, 900, 0, &placed));
+  EXPECT_EQ(placed, 15);
+  // A free PIN marks nothing.
+  EXPECT_TRUE(PIN_PLACE(t.map, 901, 4, &placed));
+  EXPECT_EQ(PIN_SLOT_OF(t.map, 901)->flags.load(), 0);
+}
+
 TEST(Pins, LivePinsNeverRepeatAndAreReusedOnlyAfterTheirProcessEnded) {
   TABLE t;
   SIM_PIDS sim;

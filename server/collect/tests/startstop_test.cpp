@@ -1,0 +1,186 @@
+// Start and stop marks of a host process that runs in more than one CPU:
+// two CPU collectors of a test node on the real host, and a child moved
+// from the cores of one CPU to the other's and back. The node reads the
+// child in one CPU first; the collector of the other CPU is the first to
+// place it. The child is counted started exactly once, by that collector,
+// with its first interval's record, and stopped once, all under one CPU.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "collect/col_history.h"
+#include "collect/col_process.h"
+#include "collect/col_sample.h"
+#include "history/hs_msg.h"
+#include "history/hs_records.h"
+#include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
+#include "platform/proc/procinfo.h"
+#include "platform/time/time.h"
+#include "runtime/lb_xmem.h"
+#include "testing/node_fixture.h"
+
+namespace {
+
+// One process history entry a collector sent: its record unpacked, whether
+// it was the raw copy of a start.
+struct SENT {
+  std::vector<uint8_t> rec;
+  bool raw;
+};
+
+struct COLLECTOR {
+  COL_PROCESS_CONFIG cfg;
+  COL_PROCESS_LIST records;
+  COL_READ_BUFFERS buffers;
+  std::vector<uint8_t> sample = std::vector<uint8_t>(CPU_SAMPLE_LEN, 0);
+  explicit COLLECTOR(int16_t cpu) {
+    cfg.cpu = cpu;
+    cfg.history = COLLECTOR_PROCESS_HISTORY();
+  }
+  // One pass with a history dump; what it sent for the PIN.
+  std::vector<SENT> pass(bool first, int64_t t0, int32_t pin) {
+    // A listing of the host's processes serves the passes of the next 20 ms:
+    // each pass here reads where the processes run now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    be_put_i32(sample.data(), CS_COUNTERS + CC_STARTED, 0);
+    be_put_i32(sample.data(), CS_COUNTERS + CC_STOPPED, 0);
+    MSG_BLOCK block;
+    UT_MSG_BLOCK_INIT(block, MSG_COLLECTOR_DATA, cfg.cpu);
+    UT_COLLECTOR_PROCESSINFO_GET(cfg, buffers);
+    UT_COLLECTOR_PROCESSINFO(cfg, first, JULIANTIMESTAMP(0), PLAT_REAL_MONO_US(), 1000000, t0, buffers, records, true,
+                             sample.data(), block);
+    std::vector<SENT> out;
+    void* b = nullptr;
+    while (UT_MSG_BLOCK_READ(block, b) == -1) {
+      int32_t pos = 0;
+      const uint8_t* data = nullptr;
+      int16_t type = 0, length = 0;
+      while (UT_MSG_BLOCK_UNLOAD(b, pos, data, &type, &length) == -1) {
+        if (type != ENTRY_HISTORY || be_get_i16(data, HM_KIND) != HK_PROCESS) continue;
+        std::vector<uint8_t> u(HR_MAX_LENGTH, 0);
+        int16_t got = 0;
+        if (KAVO_REC_HIST_DTM(data + HM_HEADER, u.data(), HR_MAX_LENGTH, &got, -1, length - HM_HEADER) != -1) continue;
+        u.resize(static_cast<size_t>(got));
+        if (static_cast<uint16_t>(be_get_i16(u.data(), HP_PIN)) != pin) continue;
+        out.push_back({u, (be_get_u16(data + HM_HEADER, HR_REC_FLAGS) & HR_FLAG_RAW_COPY) != 0});
+      }
+      LB_XMEM_PUT(b);
+    }
+    UT_MSG_BLOCK_RELEASE(block);
+    return out;
+  }
+};
+
+uint16_t flags(const SENT& s) { return be_get_u16(s.rec.data(), HP_FLAGS); }
+int16_t cpu_of(const SENT& s) { return be_get_i16(s.rec.data(), HP_CPU); }
+
+// Waits until a reading of the pid finds it in the CPU (ten seconds at most).
+bool runs_in(pid_t pid, int16_t cpu) {
+  for (int i = 0; i < 1000; ++i) {
+    if (PI_CPU_OF_PID(pid) == cpu) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool pin_to(pid_t pid, int core) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(core, &one);
+  return sched_setaffinity(pid, sizeof one, &one) == 0;
+}
+
+TEST(CollectorStartStop, AProcessIsStartedOnceWhereItIsFirstPlacedWithItsFirstIntervalAndStoppedOnce) {
+  TestNode node("BACKEND cpu real\nBACKEND process real");
+  // Two cores of this test that are two CPUs of the node.
+  const int16_t n = PI_CPU_COUNT();
+  cpu_set_t own;
+  CPU_ZERO(&own);
+  sched_getaffinity(0, sizeof own, &own);
+  std::vector<int> cores;
+  for (int c = 0; c < n && cores.size() < 2; ++c)
+    if (CPU_ISSET(c, &own)) cores.push_back(c);
+  if (cores.size() < 2) GTEST_SKIP() << "this test may run on fewer than two of the node's CPUs";
+  const int a = cores[0], b = cores[1];
+  COLLECTOR ca(static_cast<int16_t>(a)), cb(static_cast<int16_t>(b));
+  const int64_t t0 = JULIANTIMESTAMP(0);
+  ca.pass(true, t0, -1);
+  cb.pass(true, t0, -1);
+
+  // A child that wakes every millisecond, on A's core; it is read there first.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    pin_to(0, a);
+    char c = 1;
+    if (write(ready[1], &c, 1) != 1) _exit(1);
+    for (;;) usleep(1000);
+  }
+  struct REAP {
+    pid_t pid;
+    ~REAP() {
+      if (pid <= 0) return;
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } reap{child};
+  char c = 0;
+  close(ready[1]);
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  ASSERT_TRUE(runs_in(child, static_cast<int16_t>(a)));
+  const int32_t pin = PI_PIN_OF_PID(child);
+  ASSERT_LT(pin, 65535);
+
+  // It runs in B before A's collector has seen it: B's is the first to place it.
+  ASSERT_TRUE(pin_to(child, b));
+  ASSERT_TRUE(runs_in(child, static_cast<int16_t>(b)));
+  std::vector<SENT> in_a = ca.pass(false, t0, pin), in_b = cb.pass(false, t0, pin);
+  EXPECT_TRUE(in_a.empty()) << "A's collector never had it";
+  ASSERT_EQ(in_b.size(), 2u) << "the raw copy of the start and the interval's record";
+  EXPECT_TRUE(in_b[0].raw);
+  EXPECT_FALSE(in_b[1].raw);
+  for (const SENT& s : in_b) {
+    EXPECT_EQ(flags(s) & (HPF_NEW | HPF_STARTED | HPF_STOPPED), HPF_NEW | HPF_STARTED) << std::hex << flags(s);
+    EXPECT_EQ(cpu_of(s), b);
+  }
+
+  // Back in A: placed before, it came there; B's record is handed on.
+  ASSERT_TRUE(pin_to(child, a));
+  ASSERT_TRUE(runs_in(child, static_cast<int16_t>(a)));
+  in_a = ca.pass(false, t0, pin);
+  in_b = cb.pass(false, t0, pin);
+  for (const std::vector<SENT>* v : {&in_a, &in_b})
+    for (const SENT& s : *v) {
+      EXPECT_FALSE(s.raw) << "no second start";
+      EXPECT_EQ(flags(s) & (HPF_NEW | HPF_STARTED | HPF_STOPPED), 0) << std::hex << flags(s);
+      EXPECT_EQ(cpu_of(s), b) << "the history keeps the CPU of its first placing";
+    }
+
+  // Its stop, once, under the same CPU.
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  reap.pid = -1;
+  const bool placed_in_a = ca.records.count(pin) > 0;
+  in_a = ca.pass(false, t0, pin);
+  in_b = cb.pass(false, t0, pin);
+  ASSERT_TRUE(placed_in_a) << "A's collector has the child's record";
+  ASSERT_EQ(in_a.size(), 1u);
+  EXPECT_EQ(flags(in_a[0]) & (HPF_GONE | HPF_STARTED | HPF_STOPPED), HPF_GONE | HPF_STOPPED) << std::hex << flags(in_a[0]);
+  EXPECT_EQ(cpu_of(in_a[0]), b);
+  EXPECT_TRUE(in_b.empty());
+}
+
+}  // namespace
