@@ -105,20 +105,20 @@ class HeaderAidsAgainstTheServer : public ::testing::Test {
     return KavoValue(KavoAskUntil(sock, "get " + what, ms, [&](const QString& a) { return ok(KavoValue(a)); }));
   }
   // Seconds from the time-zone panel's GMT time to its selected zone's time,
-  // once two readings a tick apart agree (the panels change each second).
+  // read after the next tick of the clock (the panels change each second),
+  // both of the same tick.
   qint64 ZoneShift() {
-    qint64 last = std::numeric_limits<qint64>::min();
-    for (int i = 0; i < 20; ++i) {
-      const QDateTime gmt = QDateTime::fromString(Get("TZ_RzPanel_GMTTime text"), "yyyy/MM/dd hh:mm:ss");
-      const QDateTime sel = QDateTime::fromString(Get("TZ_RzPanel_SelectTime text"), "yyyy/MM/dd hh:mm:ss");
-      if (gmt.isValid() && sel.isValid()) {
-        const qint64 d = gmt.secsTo(sel);
-        if (d == last) return d;
-        last = d;
-      }
-      QThread::msleep(300);
+    const QString first = Get("TZ_RzPanel_GMTTime text");
+    Until("TZ_RzPanel_GMTTime text", 10000, [&](const QString& v) { return v != first; });
+    for (int i = 0; i < 10; ++i) {
+      const QString g = Get("TZ_RzPanel_GMTTime text"), s = Get("TZ_RzPanel_SelectTime text");
+      if (Get("TZ_RzPanel_GMTTime text") != g) continue;  // a tick between
+      const QDateTime gmt = QDateTime::fromString(g, "yyyy/MM/dd hh:mm:ss");
+      const QDateTime sel = QDateTime::fromString(s, "yyyy/MM/dd hh:mm:ss");
+      if (gmt.isValid() && sel.isValid()) return gmt.secsTo(sel);
     }
-    return last;
+    ADD_FAILURE() << "no time on the time-zone panel";
+    return 0;
   }
   // The number at the front of a unit converter's result line for unit.
   double Result(const QString& unit) {
@@ -130,15 +130,13 @@ class HeaderAidsAgainstTheServer : public ::testing::Test {
     ADD_FAILURE() << "no result for " << unit.toStdString() << ": " << Get("C_ListBox_ConvResults items").toStdString();
     return NAN;
   }
-  // Chooses a family's tab and a unit of it as the value's unit.
-  void ConvFrom(int family, const QString& unit) {
-    int tab = 0;
-    for (const KavoConvFamily& f : KavoConvFamilies()) {
-      if (f.Id == family) break;
-      ++tab;
+  // Chooses the family tab holding unit, and that unit as the value's unit.
+  void ConvFrom(const QString& unit) {
+    QStringList units;
+    for (int tab = 0; tab < int(KavoConvFamilies().size()) && !units.contains(unit); ++tab) {
+      Do(QString("set Config_TabControl_ConvFamilies currentIndex %1").arg(tab));
+      units = Get("C_ListBox_ConvTypes items").split('|');
     }
-    Do(QString("set Config_TabControl_ConvFamilies currentIndex %1").arg(tab));
-    const QStringList units = Get("C_ListBox_ConvTypes items").split('|');
     ASSERT_TRUE(units.contains(unit)) << units.join(',').toStdString();
     Do(QString("set C_ListBox_ConvTypes currentRow %1").arg(units.indexOf(unit)));
   }
@@ -271,14 +269,14 @@ TEST_F(HeaderAidsAgainstTheServer, TimeZonesCalendarToolsPageHintsAndLunchThroug
   // A unit conversion there and back, and the definitions of the inch and the pound.
   Do("click Config_TabSheet_Ref_Conversions");
   Do("set C_RzSpinEdit_Precision value 6");
-  ConvFrom(1, "Inches");
+  ConvFrom("Inches");
   Do("set C_Tedit_ConvValue text 12.5");
   EXPECT_NEAR(Result("Millimeters"), 317.5, 1e-6);
   const double cm = Result("Centimeters");
-  ConvFrom(1, "Centimeters");
+  ConvFrom("Centimeters");
   Do(QString("set C_Tedit_ConvValue text %1").arg(cm, 0, 'f', 6));
   EXPECT_NEAR(Result("Inches"), 12.5, 1e-6);
-  ConvFrom(4, "Pounds");
+  ConvFrom("Pounds");
   Do("set C_Tedit_ConvValue text 1");
   EXPECT_NEAR(Result("Grams"), 453.59237, 1e-6);
 
