@@ -281,11 +281,13 @@ TEST_F(HeaderAidsAgainstTheServer, TimeZonesCalendarToolsPageHintsAndLunchThroug
   EXPECT_NEAR(Result("Grams"), 453.59237, 1e-6);
 
   // ---- Page hints: every page's panel on hover, with its title, its items
-  // list only where it has items, hidden by the next page switch.
+  // list only where it has items, hidden by the next page switch (the mouse
+  // still on the "?" panel).
   std::vector<int> wrong;
+  Do("page 1");
   for (int p = 1; p <= 87; ++p) {
-    Do(QString("page %1").arg(p));
-    const bool hidden = Get("Main_RzPanel_Hint visible") == "false";
+    if (p > 1) Do(QString("page %1").arg(p));
+    const bool hidden = Get("Main_RzPanel_Hint visible") == "false" && Ask("page") == QString("ok %1").arg(p);
     Do("hintenter");
     const KavoPageHint* h = KavoPageHintOf(p);
     ASSERT_TRUE(h) << p;
@@ -294,8 +296,8 @@ TEST_F(HeaderAidsAgainstTheServer, TimeZonesCalendarToolsPageHintsAndLunchThroug
                     Get("Main_RzMemo_Hint plainText").section('\n', 0, 0) == h->Lines.value(0) &&
                     Get("Main_RzListView_Hint visible") == (h->Items.empty() ? "false" : "true");
     if (!ok) wrong.push_back(p);
-    Do("hintleave");
   }
+  Do("hintleave");
   EXPECT_TRUE(wrong.empty()) << "pages with a wrong hint: " << ::testing::PrintToString(wrong);
   // Click mode: hovering shows nothing, clicks toggle, a page switch hides.
   Do("set C_CheckBox_PageHelp checked true");
