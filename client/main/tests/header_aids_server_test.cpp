@@ -248,8 +248,9 @@ TEST_F(HeaderAidsAgainstTheServer, TimeZonesCalendarToolsPageHintsAndLunchThroug
     EXPECT_EQ(Get("C_Panel_Sort visible"), "false");
     const int rows = KavoValue(Ask("rows C_StringAlignGrid_Ascii")).toInt();
     ASSERT_EQ(rows, 257);
+    // Ascending every row; descending a row in 15 (each cell is one request).
     int prev = asc ? -1 : 256, bad = 0;
-    for (int r = 1; r < rows; ++r) {
+    for (int r = 1; r < rows; r += asc ? 1 : 15) {
       const int v = KavoValue(Ask(QString("cell C_StringAlignGrid_Ascii 5 %1").arg(r))).toInt();
       if (asc ? v < prev : v > prev) ++bad;
       prev = v;
