@@ -9,6 +9,8 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -65,8 +67,36 @@ bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString*
     (*it)(a, answer);
     return true;
   }
-  if (cmd == "page") {
+  if (cmd == "page" && a.size() == 1) {
     *answer = "ok " + QString::number(form_->G_Current_Page);
+    return true;
+  }
+  // "page <n>": a switch to page n (record 1), as the menus' switches make it.
+  if (cmd == "page" && a.size() == 2) {
+    bool ok = false;
+    const int n = a[1].toInt(&ok);
+    if (!ok || n < 1) {
+      *answer = "error no page " + a[1];
+      return true;
+    }
+    form_->Change_Page(n, 1);
+    QApplication::processEvents();
+    *answer = "ok";
+    return true;
+  }
+  // "settext <name> <text>": a text edit's whole text, "\n" in text standing for a line break.
+  if (cmd == "settext" && a.size() >= 2) {
+    QObject* o = Find(a[1]);
+    const QString text = line.section(' ', 2).replace("\\n", "\n");
+    if (auto* e = qobject_cast<QPlainTextEdit*>(o))
+      e->setPlainText(text);
+    else if (auto* t = qobject_cast<QTextEdit*>(o))
+      t->setPlainText(text);
+    else {
+      *answer = "error no text edit " + a[1];
+      return true;
+    }
+    *answer = "ok";
     return true;
   }
   if (cmd == "resize" && a.size() == 3) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/main/kavo_automation.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_lib.h"
 #include "client/platform/kavo_ini.h"
@@ -431,6 +432,30 @@ TKavoCalendar::TKavoCalendar(TForm_KAVO& form) : QObject(&form), f_(form) {
   connect(Calendar_Button_LabelCancel, &QPushButton::clicked, this, [this] { Calendar_Button_LabelCancelClick(); });
   connect(Calendar_Button_LabelX, &QPushButton::clicked, this, [this] { Calendar_Button_LabelCancelClick(); });
   SetEditColour(Qt::white);
+  // The hook: "calendar year <y>" shows that year; "calendar press <month>
+  // <day> left|right" presses that day's cell as a user does; "calendar
+  // color <month> <day>" tells its colour (#rrggbb) and whether it is marked.
+  KavoAutomation::AddCommand("calendar", [this](const QStringList& a, QString* answer) {
+    TKavoYearPlanner* v = Calendar_YearPlanner;
+    const int m = a.value(2).toInt(), d = a.value(3).toInt();
+    const bool cell = m >= 1 && m <= 12 && d >= 1 && d <= 31;
+    if (a.value(1) == "year" && a.size() == 3) {
+      v->SetYear(a[2].toInt());
+      *answer = "ok";
+    } else if (a.value(1) == "press" && a.size() == 5 && cell) {
+      const Qt::MouseButton b = a[4] == "right" ? Qt::RightButton : Qt::LeftButton;
+      const QPointF at(v->CellCentre(m, d));
+      QMouseEvent press(QEvent::MouseButtonPress, at, v->mapToGlobal(at), b, b, Qt::NoModifier);
+      QMouseEvent release(QEvent::MouseButtonRelease, at, v->mapToGlobal(at), b, Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(v, &press);
+      QApplication::sendEvent(v, &release);
+      *answer = "ok";
+    } else if (a.value(1) == "color" && a.size() == 4 && cell) {
+      *answer = "ok " + v->CellColor(m, d).name() + (v->CellMarked(m, d) ? " marked" : "");
+    } else {
+      *answer = "error usage: calendar year <y> | press <month> <day> left|right | color <month> <day>";
+    }
+  });
 }
 
 QString TKavoCalendar::FileName() const { return KavoWithSlash(f_.G_Data_Dir) + "CALENDAR.kav"; }

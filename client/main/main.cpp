@@ -22,7 +22,14 @@ int main(int argc, char** argv) {
   QStringList args = app.arguments().mid(1);
   TForm_KAVO form(args, splash);
   KavoScreens_Install(form);
+#ifdef KAVO_TEST_HOOKS
+  // The message boxes shown, for the hook's "messages".
+  static QStringList shown_messages;
+#endif
   form.ShowMessage = [&form](const QString& title, const QString& text) {
+#ifdef KAVO_TEST_HOOKS
+    shown_messages << title + ": " + text;
+#endif
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, &form);
     bool ok = false;
     int ms = qEnvironmentVariableIntValue("KAVO_DIALOG_AUTOCLOSE_MS", &ok);
@@ -35,6 +42,12 @@ int main(int argc, char** argv) {
   if (!sock.isEmpty()) {
     hook = new KavoAutomation(&form, &form);
     if (!hook->Listen(sock)) qWarning("automation: cannot listen on %s", qPrintable(sock));
+    // "messages": the titles and texts of the message boxes shown since the
+    // last ask, joined by '|', their line breaks written as "\n".
+    KavoAutomation::AddCommand("messages", [](const QStringList&, QString* answer) {
+      *answer = "ok " + shown_messages.join('|').replace("\r", "").replace("\n", "\\n");
+      shown_messages.clear();
+    });
     // Hook commands that must hold before the window's start-up, one a line:
     // the answer of a save dialog that start-up opens, say.
     for (const QString& line : qEnvironmentVariable("KAVO_AUTOMATION_FIRST").split('\n', Qt::SkipEmptyParts))

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QListWidget>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QVariant>
@@ -70,12 +71,17 @@ QString KavoAutomationHook::Handle(const QString& line) {
   QObject* o = Find(a1);
   if (!o) return "error no object " + a1;
   if (cmd == "get") {
-    if (a2 == "items")
+    if (a2 == "items") {
       if (auto* c = qobject_cast<QComboBox*>(o)) {
         QStringList items;
         for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
         return "ok " + items.join('|');
+      } else if (auto* l = qobject_cast<QListWidget*>(o)) {
+        QStringList items;
+        for (int i = 0; i < l->count(); ++i) items << l->item(i)->text();
+        return "ok " + items.join('|');
       }
+    }
     QVariant v = o->property(a2.toLatin1());
     if (!v.isValid()) return "error no property " + a2;
     return "ok " + v.toString();

@@ -7,6 +7,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimeZone>
+#include <QHash>
+#include <QSet>
+#include <cmath>
+
+#include "client/main/kavo_timezone.h"
 
 namespace {
 
@@ -134,6 +140,25 @@ TEST(Program, PrintTargetsAndTheTimeZoneChoiceThroughTheHook) {
   ASSERT_TRUE(start(again));
   EXPECT_EQ(ask({"get", "TZ_RzRadioButton_a05", "checked"}), "ok true");
   EXPECT_EQ(ask({"get", "TZ_RzComboBox_Cities", "currentIndex"}), "ok 0");
+  // Without TimeZone.kav the list is the built-in one: each place's offset
+  // is the standard offset of a zone of that city in the tz database.
+  {
+    const QDateTime at = QDateTime::currentDateTimeUtc();
+    QHash<QString, QSet<int>> all;
+    for (const QByteArray& id : QTimeZone::availableTimeZoneIds())
+      all[QString::fromLatin1(id).section('/', -1).replace('_', ' ')] << QTimeZone(id).standardTimeOffset(at);
+    const QStringList items = ask({"get", "TZ_RzComboBox_Cities", "items"}).mid(3).split('|');
+    ASSERT_GT(items.size(), 100);
+    EXPECT_EQ(items[0], "  use map below");
+    QStringList wrong;
+    for (const QString& item : items.mid(1)) {
+      double hours = 0;
+      if (!KavoTimeZoneItemOffset(item, &hours) ||
+          !all.value(item.left(item.size() - 7).trimmed()).contains(int(std::lround(hours * 3600))))
+        wrong << item;
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString();
+  }
   // The start-up hints sit on the screens' own controls: a control hint, a
   // grid cell hint, an overview button caption.
   EXPECT_EQ(ask({"hinttext", "SO_Chart_TMF"}),
