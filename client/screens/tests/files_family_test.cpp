@@ -567,15 +567,15 @@ TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
       EXPECT_EQ(Ask(QString("notfound ") + g).toStdString().rfind("0", 0), 0u) << g << ": no notice over rows";
   }
 
-  // An object that is no Enscribe file (its kind in the file record, which
-  // the relay makes that of an SQL table: this server has none) shows
-  // "Enscribe Files Only" in the three lower grids, and nothing more is asked.
+  // An object that is no Enscribe file, the file of a table the node's SQL
+  // catalog names, shows "Enscribe Files Only" in the three lower grids,
+  // and nothing more is asked.
   std::ofstream(node.root() + "/vol/DATA/DETAIL/SQLT") << "t";
-  relay->EditReplies([](std::string& b) {
-    if (b.size() >= 2954 && b.compare(12, 6, "000301") == 0 && b.compare(201, 17, "$DATA.DETAIL.SQLT") == 0 &&
-        b[201 + 17] == ' ')
-      b.replace(2907, 2, "02");
-  });
+  std::filesystem::create_directories(node.root() + "/sql");
+  std::ofstream(node.root() + "/sql/catalog.data")
+      << "ROW $DATA.DETCAT TABLES " << NODE_CURRENT().node_name << ".$DATA.DETAIL.SQLT|TA\n"
+      << "ROW $DATA.DETCAT BASETABS " << NODE_CURRENT().node_name << ".$DATA.DETAIL.SQLT|N|Y|"
+      << NODE_CURRENT().node_name << ".$DATA.DETAIL.SQLT\n";
   Do("set FD_RzComboBox_FileName currentText $DATA.DETAIL.SQLT");
   mark = relay->WireSize();
   Do("click FD_RzButton_Connect");
@@ -588,7 +588,6 @@ TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
   QThread::msleep(1000);
   for (const TRequestRelay::Seen& x : relay->Wire(mark))
     EXPECT_FALSE(!x.FromServer && (x.Code == 303 || x.Code == 304 || x.Code == 305)) << x.Code << " was asked";
-  relay->EditReplies({});
 }
 
 // The file alters of the Files list against the real server, as a user

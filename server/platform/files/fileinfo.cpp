@@ -21,6 +21,7 @@
 #include "platform/files/requester.h"
 #include "platform/names/names.h"
 #include "platform/node/node.h"
+#include "platform/sql/sql.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ bool put_item(OUT& o, int16_t item, const INFO& i, bool* na) {
     case 1: o.i16(static_cast<int64_t>(i.external.size())); break;
     case 2: o.text(i.external); break;
     case 30: o.i16(3); break;  // device type: disk
-    case 40: o.i16(0); break;  // object type: not an SQL object
+    case 40: o.i16(SQL_OBJECT_TYPE_OF(i.external)); break;  // object type: 0 unless a catalog names the file
     case 31: o.i16(0); break;           // device subtype
     case 41: o.i16(i.ks ? 3 : 0); break;
     case 42: o.i16(a.file_code); break;

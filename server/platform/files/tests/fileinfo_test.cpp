@@ -179,6 +179,34 @@ TEST(FileInfo, AlternateKeysAndPartitionsAreKeptAndReported) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(be_get_i16(r, 2 * static_cast<size_t>(i)), 0);
 }
 
+// Item 40: a file the node's SQL catalogs name as a table's, an index's or
+// a view is that SQL object; any other file is an Enscribe file (0).
+TEST(FileInfo, ObjectTypeIsWhatTheCatalogsSay) {
+  TestNode node;
+  node.write_file("sql/catalog.data",
+                  "ROW $DATA.CAT TABLES \\TEST1.$DATA.SQL.T1|TA\n"
+                  "ROW $DATA.CAT BASETABS \\TEST1.$DATA.SQL.T1|N|Y|\\TEST1.$DATA.SQL.T1\n"
+                  "ROW $DATA.CAT INDEXES \\TEST1.$DATA.SQL.T1|\\TEST1.$DATA.SQL.I1|0|1||1|N|Y|Y|1|8|\\TEST1.$DATA.SQL.I1\n"
+                  "ROW $DATA.CAT TABLES \\TEST1.$DATA.SQL.V1|SV\n"
+                  "ROW $DATA.CAT TABLES \\TEST1.$DATA.SQL.P1|PV\n");
+  const std::pair<const char*, int16_t> cases[] = {
+      {"$DATA.SQL.T1", 2}, {"$DATA.SQL.I1", 4}, {"$DATA.SQL.V1", 7}, {"$DATA.SQL.P1", 5}, {"$DATA.SQL.PLAIN", 0}};
+  for (const auto& [name, type] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(FEOK, FILE_CREATE_(name, len(name)));
+    const int16_t item = 40;
+    char r[2] = {9, 9};
+    int16_t rl = 0;
+    ASSERT_EQ(FEOK, FILE_GETINFOLISTBYNAME_(name, len(name), &item, 1, r, 2, &rl, nullptr));
+    EXPECT_EQ(be_get_i16(r, 0), type);
+  }
+  node.write_file("sql/catalog.data", "NOT A LINE\n");
+  const int16_t item = 40;
+  char r[2] = {9, 9};
+  ASSERT_EQ(FEOK, FILE_GETINFOLISTBYNAME_("$DATA.SQL.T1", 12, &item, 1, r, 2, nullptr, nullptr));
+  EXPECT_EQ(be_get_i16(r, 0), 0) << "a refused data file names nothing";
+}
+
 // Unsound definitions are refused with a reason, and no file is made.
 TEST(FileInfo, BadKeyDefinitionsAreRefusedWithAReason) {
   TestNode node;
