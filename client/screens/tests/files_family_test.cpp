@@ -40,6 +40,7 @@
 #include "platform/files/attrs.h"
 #include "platform/files/fileinfo.h"
 #include "platform/files/fsname.h"
+#include "platform/node/node.h"
 #include "testing/proc_fixture.h"
 
 namespace {
@@ -490,11 +491,29 @@ TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
   for (const QString& sv : left.split('|')) EXPECT_EQ(Children("$DATA/" + sv).toStdString(), "") << sv.toStdString();
   Do("click FL_RzButton_LocateExit");
 
-  // File Detail of a key-sequenced file: its row, then partitions,
-  // alternate keys and alternate-key files, each asked once the answer
-  // before has come; a file here has none of them, so each grid shows
-  // "None Found" over one empty row.
-  ASSERT_EQ(FILE_CREATE_("$DATA.DETAIL.KSF", 16, 0, 1, 1, 16, 3, 0, 100, 4096, 8, 0), 0);
+  // File Detail of a key-sequenced file made with two secondary
+  // partitions and two alternate keys in one alternate-key file: its row,
+  // then partitions, alternate keys and alternate-key files, each asked once
+  // the answer before has come, each grid holding what the file was made
+  // with, in order, over one empty row.
+  {
+    FS_KEY_DEFS keys;
+    keys.alt_keys.resize(2);
+    keys.alt_keys[0].specifier = 0x414B;  // "AK"
+    keys.alt_keys[0].offset = 8;
+    keys.alt_keys[0].length = 6;
+    keys.alt_keys[1].specifier = 0x4E4D;  // "NM"
+    keys.alt_keys[1].offset = 40;
+    keys.alt_keys[1].length = 10;
+    keys.alt_keys[1].null_defined = true;
+    keys.alt_keys[1].null_value = 32;
+    keys.alt_keys[1].unique = true;
+    keys.alt_keys[1].insertion_order = true;
+    keys.alt_key_files = {"$DATA.DETAIL.KSALT"};
+    keys.partitions = {{"$PART1", "G"}, {"$PART2", "P"}};
+    std::string why;
+    ASSERT_EQ(FS_CREATE_KEYED("$DATA.DETAIL.KSF", 16, 0, 1, 1, 16, 3, 0, 100, 4096, 8, 0, keys, &why), 0) << why;
+  }
   Do("click VSF_TabSheet_FileDetail");
   ASSERT_EQ(Ask("page"), "24");
   Do("set FD_RzComboBox_FileName currentText $DATA.DETAIL.KSF");
@@ -526,20 +545,37 @@ TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
     EXPECT_EQ(chain, (std::vector<int>{301, 303, 305, 304}));
   }
   EXPECT_EQ(Ask("cell FDF_KavoGrid 2 1").trimmed().toStdString(), "$DATA.DETAIL.KSF");
-  for (const char* g : {"FDP_KavoGrid", "FDA_KavoGrid", "FDAF_KavoGrid"}) {
-    EXPECT_EQ(Ask(QString("notfound ") + g).toStdString(), "1 None Found") << g;
-    EXPECT_EQ(Ask(QString("rows ") + g), "2") << g << ": the title row and one empty row";
+  {
+    // Each grid's rows, cell by cell ("|" between cells), below its title row.
+    auto rows = [&](const char* g, int cols) {
+      std::vector<std::string> out;
+      const int n = Ask(QString("rows ") + g).toInt();
+      for (int r = 1; r < n; ++r) {
+        QStringList cells;
+        for (int c = 0; c < cols; ++c) cells << Ask(QString("cell %1 %2 %3").arg(g).arg(c).arg(r)).trimmed();
+        out.push_back(cells.join('|').toStdString());
+      }
+      return out;
+    };
+    const std::string sys = NODE_CURRENT().node_name;
+    EXPECT_EQ(rows("FDP_KavoGrid", 4), (std::vector<std::string>{sys + "|$PART1|G|1", sys + "|$PART2|P|2", "|||"}));
+    EXPECT_EQ(rows("FDA_KavoGrid", 9),
+              (std::vector<std::string>{"\"AK\"|6|8|0|||||", "\"NM\"|10|40|0|32|N|U||I", "||||||||"}))
+        << "the key specifier as its two characters, a flag as its column's letter";
+    EXPECT_EQ(rows("FDAF_KavoGrid", 2), (std::vector<std::string>{"$DATA.DETAIL.KSALT|0", "|"}));
+    for (const char* g : {"FDP_KavoGrid", "FDA_KavoGrid", "FDAF_KavoGrid"})
+      EXPECT_EQ(Ask(QString("notfound ") + g).toStdString().rfind("0", 0), 0u) << g << ": no notice over rows";
   }
 
-  // An object that is no Enscribe file (its kind in the file record, which
-  // the relay makes that of an SQL table: this server has none) shows
-  // "Enscribe Files Only" in the three lower grids, and nothing more is asked.
+  // An object that is no Enscribe file, the file of a table the node's SQL
+  // catalog names, shows "Enscribe Files Only" in the three lower grids,
+  // and nothing more is asked.
   std::ofstream(node.root() + "/vol/DATA/DETAIL/SQLT") << "t";
-  relay->EditReplies([](std::string& b) {
-    if (b.size() >= 2954 && b.compare(12, 6, "000301") == 0 && b.compare(201, 17, "$DATA.DETAIL.SQLT") == 0 &&
-        b[201 + 17] == ' ')
-      b.replace(2907, 2, "02");
-  });
+  std::filesystem::create_directories(node.root() + "/sql");
+  std::ofstream(node.root() + "/sql/catalog.data")
+      << "ROW $DATA.DETCAT TABLES " << NODE_CURRENT().node_name << ".$DATA.DETAIL.SQLT|TA\n"
+      << "ROW $DATA.DETCAT BASETABS " << NODE_CURRENT().node_name << ".$DATA.DETAIL.SQLT|N|Y|"
+      << NODE_CURRENT().node_name << ".$DATA.DETAIL.SQLT\n";
   Do("set FD_RzComboBox_FileName currentText $DATA.DETAIL.SQLT");
   mark = relay->WireSize();
   Do("click FD_RzButton_Connect");
@@ -552,7 +588,6 @@ TEST_F(FilesFamily, DiskEntityListsTheHostsDisksAndFollowsAWrite) {
   QThread::msleep(1000);
   for (const TRequestRelay::Seen& x : relay->Wire(mark))
     EXPECT_FALSE(!x.FromServer && (x.Code == 303 || x.Code == 304 || x.Code == 305)) << x.Code << " was asked";
-  relay->EditReplies({});
 }
 
 // The file alters of the Files list against the real server, as a user

@@ -97,6 +97,23 @@ class ListServer : public ::testing::Test {
     // $DATA.KS: a key-sequenced file with its sidecar attributes (file
     // code 700); $DATA.PLAIN: unstructured files of known sizes.
     ASSERT_EQ(0, FILE_CREATE_("$DATA.KS.ORDERS", 15, 700, 10, 10, 16, 3, 0, 100, 4096, 8, 0));
+    // $WORK.KEYS.KEYED: two alternate keys in one alternate-key file, two
+    // secondary partitions.
+    FS_KEY_DEFS keys;
+    keys.alt_keys.resize(2);
+    keys.alt_keys[0].specifier = 0x414B;  // "AK"
+    keys.alt_keys[0].offset = 8;
+    keys.alt_keys[0].length = 6;
+    keys.alt_keys[1].specifier = 0x4E4D;  // "NM"
+    keys.alt_keys[1].offset = 300;
+    keys.alt_keys[1].length = 10;
+    keys.alt_keys[1].null_defined = true;
+    keys.alt_keys[1].null_value = 32;
+    keys.alt_keys[1].unique = true;
+    keys.alt_key_files = {"$WORK.KEYS.KEYALT"};
+    keys.partitions = {{"$PART1", "G"}, {"$PART2", "P"}};
+    std::string why;
+    ASSERT_EQ(0, FS_CREATE_KEYED("$WORK.KEYS.KEYED", 16, 0, 10, 10, 16, 3, 0, 400, 4096, 8, 0, keys, &why)) << why;
     create("$DATA.PLAIN.ALPHA", 5000);
     create("$DATA.PLAIN.BETA", 123);
     create("$DATA.PLAIN.GAMMA", 0);
@@ -369,6 +386,50 @@ void a_file_without_partitions_or_alternate_keys() {
     expect_blocks(b, *l);
     EXPECT_EQ(b[0].f.at("error_indicator"), "0") << b[0].f.at("error_text");
   }
+}
+
+void a_file_with_partitions_and_alternate_keys() {
+  using S = ListServer;
+  auto num = [](const std::string& t) { return t.empty() ? std::string() : std::to_string(std::stol(t)); };
+  std::vector<BLOCK> p = S::ask(303, 248, put(200, "$WORK.KEYS.KEYED"));
+  ASSERT_EQ(p.size(), 3u) << "two partitions and the end block";
+  expect_blocks(p, L303::LAYOUT);
+  const char* parts[][2] = {{"$PART1", "G"}, {"$PART2", "P"}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(field(p[i], L303::NAME), parts[i][0]);
+    EXPECT_EQ(field(p[i], L303::VOLUME), parts[i][0]);
+    EXPECT_EQ(num(field(p[i], L303::PARTITION)), std::to_string(i + 1));
+    EXPECT_EQ(field(p[i], L303::PARTIAL_KEY).substr(0, 1), parts[i][1]);
+  }
+  std::vector<BLOCK> k = S::ask(305, 248, put(200, "$WORK.KEYS.KEYED"));
+  ASSERT_EQ(k.size(), 3u);
+  expect_blocks(k, L305::LAYOUT);
+  struct KEY {
+    const char* spec;
+    const char* length;
+    const char* offset;
+    const char* null_value;
+    const char* flags;  // null defined, unique, no auto update, insertion order
+  };
+  const KEY keys[] = {{"16715", "6", "8", "", "FFFF"}, {"20045", "10", "300", "32", "TTFF"}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(num(field(k[i], L305::KEY_SPECIFIER)), keys[i].spec);
+    EXPECT_EQ(num(field(k[i], L305::KEY_LENGTH)), keys[i].length);
+    EXPECT_EQ(num(field(k[i], L305::KEY_OFFSET)), keys[i].offset);
+    EXPECT_EQ(num(field(k[i], L305::KEY_FILE)), "0");
+    EXPECT_EQ(num(field(k[i], L305::NULL_VALUE)), keys[i].null_value);
+    EXPECT_EQ(field(k[i], L305::NULL_DEFINED) + field(k[i], L305::UNIQUE) + field(k[i], L305::NO_AUTO_UPDATE) +
+                  field(k[i], L305::INSERTION_ORDER),
+              keys[i].flags);
+  }
+  std::vector<BLOCK> f = S::ask(304, 248, put(200, "$WORK.KEYS.KEYED"));
+  ASSERT_EQ(f.size(), 2u);
+  expect_blocks(f, L304::LAYOUT);
+  EXPECT_EQ(field(f[0], L304::NAME), "$WORK.KEYS.KEYALT");
+  EXPECT_EQ(field(f[0], L304::FILE), "KEYALT");
+  EXPECT_EQ(num(field(f[0], L304::ENTRY)), "0");
 }
 
 // ---- 317 ----------------------------------------------------------------------------
@@ -651,7 +712,8 @@ TEST_F(ListServer, FilesByPatternsTheirFormsAFilterBadInputAndOneFilesLists) {
   const PART parts[] = {{"files", files_of_two_subvolumes_by_includes_and_an_omit},
                         {"filter", a_file_code_no_file_has},
                         {"bad input", bad_input},
-                        {"303 to 305", a_file_without_partitions_or_alternate_keys}};
+                        {"303 to 305", a_file_without_partitions_or_alternate_keys},
+                        {"303 to 305 with keys", a_file_with_partitions_and_alternate_keys}};
   for (const PART& p : parts) {
     SCOPED_TRACE(p.what);
     p.run();

@@ -9,8 +9,40 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/files/fsname.h"
+
+// An alternate key of a key-sequenced file: only its definition is kept and
+// reported; the file's reads do not use it.
+struct FS_ALTKEY {
+  int16_t specifier = 0;    // two characters, big-endian ("AK" is 0x414B)
+  int32_t offset = 0;       // in the record
+  int16_t length = 0;
+  int16_t file = 0;         // index into the alternate-key file names
+  int16_t null_value = 0;   // a byte, when null_defined
+  bool null_defined = false;
+  bool unique = false;
+  bool no_auto_update = false;
+  bool insertion_order = false;
+};
+
+// A secondary partition: its name and the partial key where it begins.
+struct FS_PARTITION {
+  std::string name;
+  std::string key;  // bytes
+};
+
+struct FS_KEY_DEFS {
+  std::vector<FS_ALTKEY> alt_keys;
+  std::vector<std::string> alt_key_files;
+  std::vector<FS_PARTITION> partitions;
+  bool empty() const { return alt_keys.empty() && alt_key_files.empty() && partitions.empty(); }
+};
+
+// Checks definitions against the file's record and primary key; "" when
+// they are sound, else why not.
+std::string FS_KEY_DEFS_CHECK(const FS_KEY_DEFS& d, int32_t record_length, int16_t key_length);
 
 struct FS_ATTRS {
   int16_t file_code = 0;
@@ -32,6 +64,7 @@ struct FS_ATTRS {
   int16_t broken = 0;
   int16_t cache_option = 0;       // SETMODE 91
   int64_t created_us = 0;         // wall clock, microseconds since 1970
+  FS_KEY_DEFS keys;               // key-sequenced files only
 };
 
 // Reads the sidecar; a file without one has the defaults above (owner and

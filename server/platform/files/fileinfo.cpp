@@ -22,6 +22,7 @@
 #include "platform/files/requester.h"
 #include "platform/names/names.h"
 #include "platform/node/node.h"
+#include "platform/sql/sql.h"
 
 namespace {
 
@@ -110,6 +111,15 @@ struct OUT {
     if (room(1)) p[len] = c;
     len += 1;
   }
+  // Bytes padded to an even length.
+  void bytes(const std::string& s) {
+    int32_t n = static_cast<int32_t>(s.size()) + static_cast<int32_t>(s.size() & 1);
+    if (room(n)) {
+      std::memcpy(p + len, s.data(), s.size());
+      if (s.size() & 1) p[len + static_cast<int32_t>(s.size())] = 0;
+    }
+    len += n;
+  }
   void text(const std::string& s) {
     int32_t n = 2 + static_cast<int32_t>(s.size()) + static_cast<int32_t>(s.size() & 1);
     if (room(n)) {
@@ -133,7 +143,7 @@ bool put_item(OUT& o, int16_t item, const INFO& i, bool* na) {
     case 1: o.i16(static_cast<int64_t>(i.external.size())); break;
     case 2: o.text(i.external); break;
     case 30: o.i16(3); break;  // device type: disk
-    case 40: o.i16(0); break;  // object type: not an SQL object
+    case 40: o.i16(SQL_OBJECT_TYPE_OF(i.external)); break;  // object type: 0 unless a catalog names the file
     case 31: o.i16(0); break;           // device subtype
     case 41: o.i16(i.ks ? 3 : 0); break;
     case 42: o.i16(a.file_code); break;
@@ -170,11 +180,56 @@ bool put_item(OUT& o, int16_t item, const INFO& i, bool* na) {
     case 78: o.i16(a.broken); break;
     case 80: case 81: case 82: case 83: case 84: o.i16(0); break;
     case 85: o.text(i.external); break;
-    case 90: case 94: case 100: case 102: o.i16(0); break;
-    // Partition name lengths, names and keys: one entry per partition, and a
-    // file here is never partitioned, so none.
-    case 92: case 93: case 95: break;
-    case 101: case 103: case 104: case 106: o.i16(0); break;  // counts of empty lists
+    // Secondary partitions: their count and partial-key length, then one
+    // name length each, the names, the partial keys (each list padded to
+    // an even length).
+    case 90: o.i16(static_cast<int64_t>(a.keys.partitions.size())); break;
+    case 94: o.i16(a.keys.partitions.empty() ? 0 : static_cast<int64_t>(a.keys.partitions[0].key.size())); break;
+    case 92:
+      for (const FS_PARTITION& p : a.keys.partitions) o.i16(static_cast<int64_t>(p.name.size()));
+      break;
+    case 93: {
+      std::string all;
+      for (const FS_PARTITION& p : a.keys.partitions) all += p.name;
+      o.bytes(all);
+      break;
+    }
+    case 95: {
+      std::string all;
+      for (const FS_PARTITION& p : a.keys.partitions) all += p.key;
+      o.bytes(all);
+      break;
+    }
+    // Alternate keys: the count, then six words each (specifier, length,
+    // offset, file number, null value, flags) or with item 106 seven (the
+    // offset an int32). Flags: 1 null value defined, 2 unique, 4 no
+    // automatic update, 8 insertion order.
+    case 100: o.i16(static_cast<int64_t>(a.keys.alt_keys.size())); break;
+    case 101: case 106:
+      for (const FS_ALTKEY& k : a.keys.alt_keys) {
+        o.i16(k.specifier);
+        o.i16(k.length);
+        if (item == 106)
+          o.i32(k.offset);
+        else
+          o.i16(k.offset);
+        o.i16(k.file);
+        o.i16(k.null_value);
+        o.i16((k.null_defined ? 1 : 0) | (k.unique ? 2 : 0) | (k.no_auto_update ? 4 : 0) |
+              (k.insertion_order ? 8 : 0));
+      }
+      break;
+    // Alternate-key files: the count, the name lengths, the names.
+    case 102: o.i16(static_cast<int64_t>(a.keys.alt_key_files.size())); break;
+    case 103:
+      for (const std::string& f : a.keys.alt_key_files) o.i16(static_cast<int64_t>(f.size()));
+      break;
+    case 104: {
+      std::string all;
+      for (const std::string& f : a.keys.alt_key_files) all += f;
+      o.bytes(all);
+      break;
+    }
     case 136: o.i32(cap32(eof_of(i))); break;
     case 137: o.i32(cap32(max_size_of(i))); break;
     case 140: o.i64(julian_of(i.st.st_mtim)); break;
@@ -351,12 +406,29 @@ int16_t FILE_GETINFOLISTBYNAME_(const char* name, int16_t name_length, const int
 }
 
 int16_t FILE_CREATE_(const char* name, int16_t name_length, int16_t file_code, int32_t primary_extent,
-                     int32_t secondary_extent, int16_t max_extents, int16_t file_type, int16_t /*options*/,
-                     int16_t record_length, int16_t /*block_length*/, int16_t key_length, int16_t key_offset) {
+                     int32_t secondary_extent, int16_t max_extents, int16_t file_type, int16_t options,
+                     int16_t record_length, int16_t block_length, int16_t key_length, int16_t key_offset) {
+  return FS_CREATE_KEYED(name, name_length, file_code, primary_extent, secondary_extent, max_extents, file_type,
+                         options, record_length, block_length, key_length, key_offset, FS_KEY_DEFS{});
+}
+
+int16_t FS_CREATE_KEYED(const char* name, int16_t name_length, int16_t file_code, int32_t primary_extent,
+                        int32_t secondary_extent, int16_t max_extents, int16_t file_type, int16_t /*options*/,
+                        int16_t record_length, int16_t /*block_length*/, int16_t key_length, int16_t key_offset,
+                        const FS_KEY_DEFS& keys, std::string* why) {
+  if (why) why->clear();
   FS_NAME n;
   if (int16_t e = FS_NAME_RESOLVE(name, name_length, n)) return e;
   if (file_type != 0 && file_type != 3) return FEBADPARMVALUE;
   if (primary_extent < 0 || secondary_extent < 0 || max_extents < 0) return FEBADPARMVALUE;
+  if (!keys.empty()) {
+    std::string bad = file_type == 3 ? FS_KEY_DEFS_CHECK(keys, record_length, key_length)
+                                     : std::string("alternate keys and partitions need a key-sequenced file");
+    if (!bad.empty()) {
+      if (why) *why = bad;
+      return FEBADPARMVALUE;
+    }
+  }
   if (::mkdir(n.dir.c_str(), 0750) != 0 && errno != EEXIST) return FS_ERRNO_TO_ERROR(errno);
   FS_ATTRS a;
   a.file_code = file_code;
@@ -365,6 +437,7 @@ int16_t FILE_CREATE_(const char* name, int16_t name_length, int16_t file_code, i
   a.max_extents = max_extents > 0 ? max_extents : 16;
   a.owner = static_cast<int16_t>(AUTH_PROCESS_ACCESS_ID());
   a.created_us = PLAT_NOW_US();
+  a.keys = keys;
   unsigned mode = FS_SECURITY_TO_MODE(a.security) & 0660;
   int16_t e;
   if (file_type == 3) {

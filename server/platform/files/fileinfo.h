@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/attrs.h"
 #include "platform/files/openers.h"
 
 // Julian timestamp (microseconds since 4713 BC) of a Unix-epoch time.
@@ -25,6 +26,15 @@ int16_t FILE_CREATE_(const char* name, int16_t name_length, int16_t file_code = 
                      int32_t secondary_extent = 1, int16_t max_extents = 16, int16_t file_type = 0,
                      int16_t options = 0, int16_t record_length = 4096, int16_t block_length = 4096,
                      int16_t key_length = 0, int16_t key_offset = 0);
+// FILE_CREATE_ with the alternate keys, alternate-key files and secondary
+// partitions of a key-sequenced file, kept in its attributes and reported
+// by items 90-95 and 100-106. Definitions that do not fit the record and
+// key (FS_KEY_DEFS_CHECK), or any on another file type, are refused with
+// 590 before anything is made, and *why says what is wrong.
+int16_t FS_CREATE_KEYED(const char* name, int16_t name_length, int16_t file_code, int32_t primary_extent,
+                        int32_t secondary_extent, int16_t max_extents, int16_t file_type, int16_t options,
+                        int16_t record_length, int16_t block_length, int16_t key_length, int16_t key_offset,
+                        const FS_KEY_DEFS& keys, std::string* why = nullptr);
 
 // FILE_PURGE_: removes the file (its database journal and attributes too).
 // 11 when it does not exist, 12 while it is open.

@@ -520,3 +520,20 @@ int16_t SQL_PREPARE(const char* text, int16_t length, SQL_STMT& st) {
   }
   return SQL_OK;
 }
+
+int16_t SQL_OBJECT_TYPE_OF(const std::string& full_name) {
+  load();
+  if (g_db.db == nullptr || g_db.refused != 0) return 0;
+  static const char* const q =
+      "SELECT 2 FROM BASETABS WHERE \"FILENAME\" = ?1 "
+      "UNION ALL SELECT 4 FROM INDEXES WHERE \"FILENAME\" = ?1 "
+      "UNION ALL SELECT CASE \"TABLETYPE\" WHEN 'TA' THEN 2 WHEN 'PV' THEN 5 WHEN 'SV' THEN 7 ELSE 0 END "
+      "FROM TABLES WHERE \"TABLENAME\" = ?1 LIMIT 1";
+  sqlite3_stmt* ps = nullptr;
+  if (sqlite3_prepare_v2(g_db.db, q, -1, &ps, nullptr) != SQLITE_OK) return 0;
+  sqlite3_bind_text(ps, 1, full_name.c_str(), -1, SQLITE_TRANSIENT);
+  int16_t type = 0;
+  if (sqlite3_step(ps) == SQLITE_ROW) type = static_cast<int16_t>(sqlite3_column_int(ps, 0));
+  sqlite3_finalize(ps);
+  return type;
+}

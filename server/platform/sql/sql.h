@@ -88,3 +88,11 @@ int16_t SQL_FETCH(SQL_STMT& st, std::string& row, std::string* nulls = nullptr);
 // (another inode, size or modification time). This loads it again at the
 // next statement in any case (after the current node changed).
 void SQL_CATALOG_RELOAD();
+
+// The SQL object type of a disk file by its full name (\NODE.$VOL.SUBVOL.FILE)
+// as the node's catalogs hold it: 2 the file of a base table (BASETABS
+// FILENAME, or a TABLES row of type TA), 4 of an index (INDEXES FILENAME),
+// 5 a protection view, 7 a shorthand view (TABLES types PV and SV); 0 for a
+// file no catalog names (an Enscribe file), also when the data file is
+// missing or refused.
+int16_t SQL_OBJECT_TYPE_OF(const std::string& full_name);

@@ -98,6 +98,153 @@ TEST(FileInfo, ItemsOfBothKindsOfFile) {
   EXPECT_EQ(FENOTFOUND, FILE_GETINFOLISTBYNAME_("$DATA.SV.NONE", 13, items, 1, res, sizeof res, &rlen));
 }
 
+FS_KEY_DEFS two_keys_two_partitions() {
+  FS_KEY_DEFS d;
+  FS_ALTKEY a;
+  a.specifier = 0x414B;  // "AK"
+  a.offset = 20;
+  a.length = 6;
+  a.file = 0;
+  FS_ALTKEY b;
+  b.specifier = 0x4E4D;  // "NM"
+  b.offset = 30;
+  b.length = 10;
+  b.file = 1;
+  b.null_defined = true;
+  b.null_value = 32;
+  b.unique = true;
+  b.insertion_order = true;
+  d.alt_keys = {a, b};
+  d.alt_key_files = {"$DATA.SV.KSALT0", "$DATA.SV.KSALT1"};
+  d.partitions = {{"$DATA2.SV.KSFILE", "G"}, {"$DATA3.SV.KSFILE", "P"}};
+  return d;
+}
+
+// The definitions are kept through later alters and read back in the items'
+// layouts; a file made without them reports none.
+TEST(FileInfo, AlternateKeysAndPartitionsAreKeptAndReported) {
+  TestNode node;
+  const char* ks = "$DATA.SV.KSFILE";
+  const char* bare = "$DATA.SV.BARE";
+  std::string why;
+  ASSERT_EQ(FEOK, FS_CREATE_KEYED(ks, len(ks), 0, 10, 10, 16, 3, 0, 100, 4096, 8, 0, two_keys_two_partitions(), &why))
+      << why;
+  ASSERT_EQ(FEOK, FILE_CREATE_(bare, len(bare), 0, 10, 10, 16, 3, 0, 100, 4096, 8, 0));
+  const int16_t alter[] = {42};
+  char v[2];
+  be_put_i16(v, 0, 123);
+  ASSERT_EQ(FEOK, FILE_ALTERLIST_(ks, len(ks), alter, 1, v, 2, 0, nullptr));
+
+  const int16_t items[] = {90, 94, 92, 93, 95, 100, 101, 106, 102, 103, 104, 42};
+  char r[1024] = {};
+  int16_t rl = 0;
+  ASSERT_EQ(FEOK, FILE_GETINFOLISTBYNAME_(ks, len(ks), items, 12, r, sizeof r, &rl, nullptr));
+  size_t at = 0;
+  auto w = [&] {
+    int16_t x = be_get_i16(r, at);
+    at += 2;
+    return x;
+  };
+  auto text = [&](size_t n) {
+    std::string t(r + at, n);
+    at += n + (n & 1);
+    return t;
+  };
+  EXPECT_EQ(w(), 2) << "partitions";
+  EXPECT_EQ(w(), 1) << "partial key length";
+  EXPECT_EQ(w(), 16);
+  EXPECT_EQ(w(), 16);
+  EXPECT_EQ(text(32), "$DATA2.SV.KSFILE$DATA3.SV.KSFILE");
+  EXPECT_EQ(text(2), "GP");
+  EXPECT_EQ(w(), 2) << "alternate keys";
+  const int16_t words101[2][6] = {{0x414B, 6, 20, 0, 0, 0}, {0x4E4D, 10, 30, 1, 32, 1 | 2 | 8}};
+  for (const auto& k : words101)
+    for (int16_t x : k) EXPECT_EQ(w(), x);
+  for (const auto& k : words101) {
+    EXPECT_EQ(w(), k[0]);
+    EXPECT_EQ(w(), k[1]);
+    EXPECT_EQ(be_get_i32(r, at), k[2]) << "item 106's offset is an int32";
+    at += 4;
+    for (int j = 3; j < 6; ++j) EXPECT_EQ(w(), k[j]);
+  }
+  EXPECT_EQ(w(), 2) << "alternate-key files";
+  EXPECT_EQ(w(), 15);
+  EXPECT_EQ(w(), 15);
+  EXPECT_EQ(text(30), "$DATA.SV.KSALT0$DATA.SV.KSALT1");
+  EXPECT_EQ(w(), 123) << "the alter kept the definitions and took its own";
+  EXPECT_EQ(at, static_cast<size_t>(rl));
+
+  ASSERT_EQ(FEOK, FILE_GETINFOLISTBYNAME_(bare, len(bare), items, 12, r, sizeof r, &rl, nullptr));
+  EXPECT_EQ(rl, 2 * 5) << "four counts or lengths 0, empty lists, the file code";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(be_get_i16(r, 2 * static_cast<size_t>(i)), 0);
+}
+
+// Item 40: a file the node's SQL catalogs name as a table's, an index's or
+// a view is that SQL object; any other file is an Enscribe file (0).
+TEST(FileInfo, ObjectTypeIsWhatTheCatalogsSay) {
+  TestNode node;
+  node.write_file("sql/catalog.data",
+                  "ROW $DATA.CAT TABLES \\TEST1.$DATA.SQL.T1|TA\n"
+                  "ROW $DATA.CAT BASETABS \\TEST1.$DATA.SQL.T1|N|Y|\\TEST1.$DATA.SQL.T1\n"
+                  "ROW $DATA.CAT INDEXES \\TEST1.$DATA.SQL.T1|\\TEST1.$DATA.SQL.I1|0|1||1|N|Y|Y|1|8|\\TEST1.$DATA.SQL.I1\n"
+                  "ROW $DATA.CAT TABLES \\TEST1.$DATA.SQL.V1|SV\n"
+                  "ROW $DATA.CAT TABLES \\TEST1.$DATA.SQL.P1|PV\n");
+  const std::pair<const char*, int16_t> cases[] = {
+      {"$DATA.SQL.T1", 2}, {"$DATA.SQL.I1", 4}, {"$DATA.SQL.V1", 7}, {"$DATA.SQL.P1", 5}, {"$DATA.SQL.PLAIN", 0}};
+  for (const auto& [name, type] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(FEOK, FILE_CREATE_(name, len(name)));
+    const int16_t item = 40;
+    char r[2] = {9, 9};
+    int16_t rl = 0;
+    ASSERT_EQ(FEOK, FILE_GETINFOLISTBYNAME_(name, len(name), &item, 1, r, 2, &rl, nullptr));
+    EXPECT_EQ(be_get_i16(r, 0), type);
+  }
+  node.write_file("sql/catalog.data", "NOT A LINE\n");
+  const int16_t item = 40;
+  char r[2] = {9, 9};
+  ASSERT_EQ(FEOK, FILE_GETINFOLISTBYNAME_("$DATA.SQL.T1", 12, &item, 1, r, 2, nullptr, nullptr));
+  EXPECT_EQ(be_get_i16(r, 0), 0) << "a refused data file names nothing";
+}
+
+// Unsound definitions are refused with a reason, and no file is made.
+TEST(FileInfo, BadKeyDefinitionsAreRefusedWithAReason) {
+  TestNode node;
+  struct CASE {
+    const char* what;
+    void (*spoil)(FS_KEY_DEFS&);
+    int16_t file_type;
+    const char* reason;  // a part of the reason
+  };
+  const CASE cases[] = {
+      {"beyond the record", [](FS_KEY_DEFS& d) { d.alt_keys[1].offset = 95; }, 3, "beyond the record length 100"},
+      {"no such key file", [](FS_KEY_DEFS& d) { d.alt_keys[0].file = 2; }, 3, "no alternate-key file 2"},
+      {"twice the specifier", [](FS_KEY_DEFS& d) { d.alt_keys[1].specifier = 0x414B; }, 3, "used twice"},
+      {"no specifier", [](FS_KEY_DEFS& d) { d.alt_keys[0].specifier = 0; }, 3, "no key specifier"},
+      {"zero length", [](FS_KEY_DEFS& d) { d.alt_keys[0].length = 0; }, 3, "length not 1 to 255"},
+      {"keys without files", [](FS_KEY_DEFS& d) { d.alt_key_files.clear(); }, 3, "without an alternate-key file"},
+      {"null value not a byte", [](FS_KEY_DEFS& d) { d.alt_keys[1].null_value = 256; }, 3, "not a byte"},
+      {"long file name", [](FS_KEY_DEFS& d) { d.alt_key_files[0] = std::string(48, 'A'); }, 3, "at most 47"},
+      {"blank in a name", [](FS_KEY_DEFS& d) { d.partitions[0].name = "$DATA2.A B"; }, 3, "at most 47"},
+      {"partial key longer than the key", [](FS_KEY_DEFS& d) { d.partitions[0].key = "ABCDEFGHI"; }, 3,
+       "partial key not 1 to 8"},
+      {"partial keys of two lengths", [](FS_KEY_DEFS& d) { d.partitions[1].key = "PQ"; }, 3, "differs"},
+      {"partial keys out of order", [](FS_KEY_DEFS& d) { d.partitions[1].key = "A"; }, 3, "not above"},
+      {"an unstructured file", [](FS_KEY_DEFS&) {}, 0, "key-sequenced"},
+  };
+  const char* ks = "$DATA.SV.KSFILE";
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    FS_KEY_DEFS d = two_keys_two_partitions();
+    c.spoil(d);
+    std::string why;
+    EXPECT_EQ(FEBADPARMVALUE, FS_CREATE_KEYED(ks, len(ks), 0, 10, 10, 16, c.file_type, 0, 100, 4096, 8, 0, d, &why));
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    struct stat st;
+    EXPECT_NE(0, ::lstat((node.root() + "/vol/DATA/SV/KSFILE").c_str(), &st)) << "nothing made";
+  }
+}
+
 TEST(FileInfo, AlterListAndSetModeChangeAttributes) {
   TestNode node;
   const char* name = "$DATA.SV.ALTER";

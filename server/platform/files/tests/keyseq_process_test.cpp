@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/files/attrs.h"
 #include "platform/files/disk.h"
 #include "platform/files/fileinfo.h"
 #include "platform/files/fsname.h"
@@ -266,6 +267,59 @@ TEST(KeySeqProcesses, WriterThatLooksAtItsFileAgainLosesNothingToAReader) {
   EXPECT_EQ(5, reader());
   FS_DISK_CLOSE(f);
   EXPECT_EQ(5, reader());
+}
+
+// The create command of the node's file tool takes alternate keys, their
+// files and partitions; unsound ones end it with the reason and no file.
+TEST(KeySeqProcesses, CreateToolTakesKeyDefinitionsAndRefusesUnsoundOnes) {
+  TestNode node;
+  auto run = [](const std::string& args, std::string* out) {
+    FILE* p = popen((std::string("'") + KAVO_KSFILE_PATH + "' " + args + " 2>&1").c_str(), "r");
+    if (p == nullptr) return -1;
+    char line[512];
+    out->clear();
+    while (std::fgets(line, sizeof line, p) != nullptr) *out += line;
+    int st = pclose(p);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  };
+  std::string out;
+  ASSERT_EQ(0, run("create '$DATA.T.KEYED' 0 8 100 --altkey AK,8,6,0,unique,noupdate --altkey N,20,4,0,null=32,insertion"
+                   " --altkey-file '$DATA.T.KEYALT' --partition '$P1,47' --partition '$P2,50'",
+                   &out))
+      << out;
+  FS_NAME n;
+  ASSERT_EQ(FEOK, FS_NAME_RESOLVE("$DATA.T.KEYED", n));
+  FS_ATTRS a;
+  ASSERT_TRUE(FS_ATTRS_LOAD(n, a));
+  ASSERT_EQ(a.keys.alt_keys.size(), 2u);
+  EXPECT_EQ(a.keys.alt_keys[0].specifier, 0x414B);
+  EXPECT_TRUE(a.keys.alt_keys[0].unique && a.keys.alt_keys[0].no_auto_update);
+  EXPECT_FALSE(a.keys.alt_keys[0].null_defined || a.keys.alt_keys[0].insertion_order);
+  EXPECT_EQ(a.keys.alt_keys[1].specifier, 0x4E20) << "one character, then a blank";
+  EXPECT_EQ(a.keys.alt_keys[1].offset, 20);
+  EXPECT_EQ(a.keys.alt_keys[1].length, 4);
+  EXPECT_TRUE(a.keys.alt_keys[1].null_defined && a.keys.alt_keys[1].insertion_order);
+  EXPECT_EQ(a.keys.alt_keys[1].null_value, 32);
+  EXPECT_EQ(a.keys.alt_key_files, std::vector<std::string>{"$DATA.T.KEYALT"});
+  ASSERT_EQ(a.keys.partitions.size(), 2u);
+  EXPECT_EQ(a.keys.partitions[1].name, "$P2");
+  EXPECT_EQ(a.keys.partitions[1].key, "P");
+
+  const std::pair<const char*, const char*> bad[] = {
+      {"--altkey AK,98,6,0 --altkey-file '$DATA.T.A'", "beyond the record length 100"},
+      {"--altkey AK,8,6,1 --altkey-file '$DATA.T.A'", "no alternate-key file 1"},
+      {"--altkey AK,8,6", "bad --altkey"},
+      {"--altkey AK,8,6,0,null=300 --altkey-file '$DATA.T.A'", "bad --altkey"},
+      {"--partition '$P1'", "bad --partition"},
+      {"--partition '$P1,4G'", "bad --partition"},
+  };
+  for (const auto& [args, reason] : bad) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(2, run(std::string("create '$DATA.T.BAD' 0 8 100 ") + args, &out));
+    EXPECT_NE(out.find(reason), std::string::npos) << out;
+    ASSERT_EQ(FEOK, FS_NAME_RESOLVE("$DATA.T.BAD", n));
+    EXPECT_NE(0, ::access(n.path.c_str(), F_OK)) << "nothing made";
+  }
 }
 
 TEST(KeySeqProcesses, FullDiskGivesNoSpaceAndKeepsWhatWasWritten) {

@@ -1,6 +1,8 @@
 // kavo-ksfile: create, dump and check key-sequenced files of a node.
 //
 //   kavo-ksfile [--node DIR] create NAME KEYOFFSET KEYLENGTH RECORDLENGTH [PRIMARY SECONDARY MAXEXTENTS]
+//               [--altkey SPEC,OFFSET,LENGTH,FILE[,null=N][,unique][,noupdate][,insertion]]...
+//               [--altkey-file NAME]... [--partition NAME,HEXKEY]...
 //   kavo-ksfile [--node DIR] info NAME
 //   kavo-ksfile [--node DIR] dump NAME [--key HEX] [--generic N] [--limit N]
 //   kavo-ksfile [--node DIR] check NAME
@@ -30,6 +32,8 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: kavo-ksfile [--node DIR] create NAME KEYOFFSET KEYLENGTH RECORDLENGTH [PRIMARY SECONDARY MAXEXT]\n"
+               "           [--altkey SPEC,OFFSET,LENGTH,FILE[,null=N][,unique][,noupdate][,insertion]]...\n"
+               "           [--altkey-file NAME]... [--partition NAME,HEXKEY]...\n"
                "       kavo-ksfile [--node DIR] info NAME\n"
                "       kavo-ksfile [--node DIR] dump NAME [--key HEX] [--generic N] [--limit N]\n"
                "       kavo-ksfile [--node DIR] check NAME\n"
@@ -82,6 +86,48 @@ void dump_record(long index, const char* r, int32_t n, int16_t key_offset, int16
   }
 }
 
+std::vector<std::string> split_commas(const std::string& s) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  for (;;) {
+    size_t c = s.find(',', at);
+    out.push_back(s.substr(at, c == std::string::npos ? std::string::npos : c - at));
+    if (c == std::string::npos) return out;
+    at = c + 1;
+  }
+}
+
+// SPEC is two characters (or one, then a blank), FILE the index of an
+// --altkey-file in the order given.
+bool parse_altkey(const std::string& s, FS_ALTKEY& k) {
+  auto f = split_commas(s);
+  if (f.size() < 4 || f[0].empty() || f[0].size() > 2) return false;
+  std::string spec = f[0].size() == 1 ? f[0] + " " : f[0];
+  k.specifier = static_cast<int16_t>((static_cast<unsigned char>(spec[0]) << 8) | static_cast<unsigned char>(spec[1]));
+  long v[3];
+  for (int i = 0; i < 3; ++i)
+    if (!parse_int(f[static_cast<size_t>(i) + 1], v[i]) || v[i] < 0 || v[i] > 32767) return false;
+  k.offset = static_cast<int32_t>(v[0]);
+  k.length = static_cast<int16_t>(v[1]);
+  k.file = static_cast<int16_t>(v[2]);
+  for (size_t i = 4; i < f.size(); ++i) {
+    long nv = 0;
+    if (f[i].rfind("null=", 0) == 0 && parse_int(f[i].substr(5), nv) && nv >= 0 && nv <= 255) {
+      k.null_defined = true;
+      k.null_value = static_cast<int16_t>(nv);
+    } else if (f[i] == "unique") {
+      k.unique = true;
+    } else if (f[i] == "noupdate") {
+      k.no_auto_update = true;
+    } else if (f[i] == "insertion") {
+      k.insertion_order = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 int16_t meta_of(const std::string& name, KS_META& m) {
   FS_NAME n;
   if (int16_t e = FS_NAME_RESOLVE(name, n)) return e;
@@ -119,12 +165,47 @@ int main(int argc, char** argv) {
 
   if (cmd == "create") {
     long v[6] = {0, 0, 0, 1, 1, 16};
-    if (args.size() != 5 && args.size() != 8) return usage();
-    for (size_t i = 2; i < args.size(); ++i)
-      if (!parse_int(args[i], v[i - 2])) return usage();
-    int16_t e = FILE_CREATE_(name.c_str(), nlen, 0, static_cast<int32_t>(v[3]), static_cast<int32_t>(v[4]),
-                             static_cast<int16_t>(v[5]), 3, 0, static_cast<int16_t>(v[2]), 4096,
-                             static_cast<int16_t>(v[1]), static_cast<int16_t>(v[0]));
+    std::vector<std::string> pos;
+    FS_KEY_DEFS keys;
+    for (size_t i = 2; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      if (a == "--altkey" || a == "--altkey-file" || a == "--partition") {
+        if (i + 1 >= args.size()) return usage();
+        const std::string& val = args[++i];
+        if (a == "--altkey") {
+          FS_ALTKEY k;
+          if (!parse_altkey(val, k)) {
+            std::fprintf(stderr, "kavo-ksfile: bad --altkey \"%s\"\n", val.c_str());
+            return 2;
+          }
+          keys.alt_keys.push_back(k);
+        } else if (a == "--altkey-file") {
+          keys.alt_key_files.push_back(val);
+        } else {
+          size_t c = val.find(',');
+          FS_PARTITION p;
+          if (c == std::string::npos || !parse_hex(val.substr(c + 1), p.key)) {
+            std::fprintf(stderr, "kavo-ksfile: bad --partition \"%s\" (NAME,HEXKEY)\n", val.c_str());
+            return 2;
+          }
+          p.name = val.substr(0, c);
+          keys.partitions.push_back(p);
+        }
+      } else {
+        pos.push_back(a);
+      }
+    }
+    if (pos.size() != 3 && pos.size() != 6) return usage();
+    for (size_t i = 0; i < pos.size(); ++i)
+      if (!parse_int(pos[i], v[i])) return usage();
+    std::string why;
+    int16_t e = FS_CREATE_KEYED(name.c_str(), nlen, 0, static_cast<int32_t>(v[3]), static_cast<int32_t>(v[4]),
+                                static_cast<int16_t>(v[5]), 3, 0, static_cast<int16_t>(v[2]), 4096,
+                                static_cast<int16_t>(v[1]), static_cast<int16_t>(v[0]), keys, &why);
+    if (!why.empty()) {
+      std::fprintf(stderr, "kavo-ksfile: create: %s\n", why.c_str());
+      return 2;
+    }
     return e ? fail("create", e) : 0;
   }
   if (cmd == "info") {
