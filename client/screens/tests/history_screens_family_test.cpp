@@ -499,21 +499,62 @@ void HistoryScreensFamily::CpuDetailOfCpuZeroFromTheOldestRecordShowsItsFiguresA
   for (const std::vector<uint8_t>& e : mine) want.insert(CpuPin(be_get_i16(e.data(), HP_CPU), be_get_i16(e.data(), HP_PIN)));
   for (int row = 1; row <= int(mine.size()); ++row) shown.insert(kavo().Cell("HD_KavoGrid", 1, row).trimmed());
   EXPECT_EQ(shown, want) << "the processes stored for the CPU in that interval";
-  // The labels, rated by the interval's elapsed time, then raw.
+  // The twelve labels, rated by the interval's elapsed time, then raw: the
+  // times in seconds (a percentage rated), the counts (per second rated),
+  // the gauges as the average of the interval's samples either way.
   const std::vector<uint8_t>& c = cpu0[oldest];
   const double elapsed = double(be_get_i64(c.data(), HC_ELAPSED)) / 1e6;
-  const double busy = double(be_get_i64(c.data(), HC_BUSY)) / 1e6, faults = double(be_get_i64(c.data(), HC_PAGE_FAULTS));
+  const double samples = double(be_get_i32(c.data(), HC_SAMPLE_COUNT));
   ASSERT_GT(elapsed, 0);
+  ASSERT_GT(samples, 0);
+  enum Kind { Time, Count, Gauge };
+  const struct {
+    const char* label;
+    int at;
+    Kind kind;
+  } labels[] = {{"Busy", HC_BUSY, Time},
+                {"Interupt", HC_INTERRUPT, Time},
+                {"Idle", HC_IDLE, Time},
+                {"FreePages", HC_MEMORY_FREE, Gauge},
+                {"CurLocks", HC_MEMORY_LOCKED, Gauge},
+                {"PageFaults", HC_PAGE_FAULTS, Count},
+                {"Pressure", HC_MEMORY_PRESSURE, Gauge},
+                {"Created", HC_PROCESSES_CREATED, Count},
+                {"Deleted", HC_PROCESSES_DELETED, Count},
+                {"DiskIO", HC_DISK_IOS, Count},
+                {"CacheHits", HC_DISK_CACHE_HITS, Count},
+                {"Dispatches", HC_DISPATCHES, Count}};
+  auto check_labels = [&](bool rated) {
+    for (const auto& l : labels) {
+      SCOPED_TRACE(std::string(l.label) + (rated ? " rated" : " raw"));
+      const QString text = kavo().Get(QString("HD_RzLabel_") + l.label + " text");
+      const double stored = double(be_get_i64(c.data(), size_t(l.at)));
+      switch (l.kind) {
+        case Time:
+          if (rated) {
+            EXPECT_NEAR(Number(text), stored / 1e6 * 100 / elapsed, 0.006) << text.toStdString();
+          } else {
+            EXPECT_NEAR(Number(text), stored / 1e6, 1e-6) << text.toStdString();
+            EXPECT_TRUE(text.endsWith(" secs")) << text.toStdString();  // the hook's answer is trimmed
+          }
+          break;
+        case Count:
+          if (rated)
+            EXPECT_NEAR(Number(text), stored / elapsed, 0.006) << text.toStdString();
+          else
+            EXPECT_EQ(Number(text), stored) << text.toStdString();
+          break;
+        case Gauge: EXPECT_NEAR(Number(text), stored / samples, 1.0) << text.toStdString(); break;
+      }
+    }
+  };
   EXPECT_EQ(kavo().Get("HD_GroupBox_CPU title"), title);
-  EXPECT_NEAR(Number(kavo().Get("HD_RzLabel_Busy text")), busy * 100 / elapsed, 0.006);
-  EXPECT_NEAR(Number(kavo().Get("HD_RzLabel_PageFaults text")), faults / elapsed, 0.006);
+  check_labels(true);
   const long asked245 = fam().relay->Count(245), asked246 = fam().relay->Count(246);
   EXPECT_EQ(Set("HD_CheckBox_Rated checked false"), "ok");
-  EXPECT_NEAR(Number(kavo().Get("HD_RzLabel_Busy text")), busy, 1e-6);
-  EXPECT_TRUE(kavo().Get("HD_RzLabel_Busy text").endsWith(" secs"));  // the hook's answer is trimmed
-  EXPECT_EQ(Number(kavo().Get("HD_RzLabel_PageFaults text")), faults);
+  check_labels(false);
   EXPECT_EQ(Set("HD_CheckBox_Rated checked true"), "ok");
-  EXPECT_NEAR(Number(kavo().Get("HD_RzLabel_Busy text")), busy * 100 / elapsed, 0.006);
+  check_labels(true);
   EXPECT_EQ(fam().relay->Count(245), asked245) << "rated and raw without a new request";
   EXPECT_EQ(fam().relay->Count(246), asked246);
   // Forward: the next interval of that CPU.

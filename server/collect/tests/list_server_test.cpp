@@ -52,6 +52,7 @@ using reqtest::put;
 // every block's decoded fields against its bytes).
 QByteArray q(const BLOCK& b) { return statuscheck::qb(b.bytes); }
 std::string t(const QString& v) { return v.toStdString(); }
+std::string field(const BLOCK& b, const WIRE_FIELD& f, int i = 0) { return reqtest::field(b.bytes, f, i); }
 
 const char kSpoolConf[] =
     "SUPERVISOR $SPLS STANDARD\n"
