@@ -218,7 +218,7 @@ struct CONN {
   int16_t handle[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int16_t filenum = -1;
   int16_t label = 0;
-  int pending = 0;  // messages posted whose reply is still to come
+  int pending = 0;  // messages posted whose reply is still to come (and a read under way)
 };
 
 int16_t next_label() {
@@ -433,8 +433,22 @@ void conn_handover(CONN* c, const char* b, size_t n, int* fds, int* nfds) {
   *nfds = 0;
 }
 
+// Holds a connection for the length of a read: it may end anywhere in a
+// batch (a close frame, the peer's end), and is freed only after the read.
+struct CONN_HOLD {
+  CONN* c;
+  explicit CONN_HOLD(CONN* x) : c(x) { ++c->pending; }
+  ~CONN_HOLD() {
+    --c->pending;
+    conn_free_if_done(c);
+  }
+  CONN_HOLD(const CONN_HOLD&) = delete;
+  CONN_HOLD& operator=(const CONN_HOLD&) = delete;
+};
+
 void conn_ready(void* ctx, int fd, uint32_t events) {
   auto* c = static_cast<CONN*>(ctx);
+  CONN_HOLD hold(c);
   BATCH_LEASE l;
   for (;;) {
     int got = recv_frames(fd, l, true);

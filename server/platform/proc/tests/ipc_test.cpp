@@ -1,8 +1,11 @@
 // Messages between real processes: opens with qualifiers, write-reads, the
 // open and close messages, unknown names and a receiver that dies.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"
+#include "platform/io/filetable.h"
+#include "platform/ipc/ipc.h"
 #include "platform/proc/proc.h"
 #include "platform/proc/registry.h"
 #include "platform/proc/tests/echo_helper.h"
@@ -194,6 +201,72 @@ TEST(ProcessMessages, BatchedRequestsKeepTheirOrderAndGoBeforeTheClose) {
   size_t closed = log.find("-104 FILE " + std::to_string(fn), at);
   ASSERT_NE(closed, std::string::npos) << log;
   EXPECT_LT(last, closed) << log;
+}
+
+// A connection that ends in the middle of one read of its frames (a close
+// frame with more frames behind it, with or without the peer's hang-up):
+// the frames after the close get nothing and the connection is closed once,
+// with one close message.
+TEST(ProcessMessages, AConnectionEndedInTheMiddleOfARead) {
+  TestProcNode node;
+  int16_t rcv = -1;
+  ASSERT_EQ(FILE_OPEN_("$RECEIVE", 8, &rcv, 0, 0, 1, 1), FEOK);
+  const std::string path = node.root() + "/mid-batch.sock";
+  int lfd = plat_ipc_listen(path);
+  ASSERT_GE(lfd, 0);
+  for (bool hang_up : {false, true}) {
+    SCOPED_TRACE(hang_up ? "with the hang-up" : "without the hang-up");
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    // A reopen (no open message, no answer), the close, then a write-read:
+    // all of them waiting before the listener reads any.
+    char open[PLAT_FRAME_OPEN_HDR] = {};
+    open[0] = static_cast<char>(PLAT_FRAME_OPEN);
+    open[29] = 2;
+    char close_frame[4] = {static_cast<char>(PLAT_FRAME_CLOSE), 0, 0, 0};
+    char data[PLAT_FRAME_DATA_HDR + 2] = {static_cast<char>(PLAT_FRAME_DATA), 0, 0, 3, 0, 0, 0, 7, 0, 0, 0, 2, 'h', 'i'};
+    ASSERT_EQ(send(fd, open, sizeof open, 0), static_cast<ssize_t>(sizeof open));
+    ASSERT_EQ(send(fd, close_frame, sizeof close_frame, 0), static_cast<ssize_t>(sizeof close_frame));
+    ASSERT_EQ(send(fd, data, sizeof data, 0), static_cast<ssize_t>(sizeof data));
+    if (hang_up) {
+      close(fd);
+      for (int i = 0; i < 20; ++i) PLAT_IO_ROUND(PLAT_MONO_US());
+      continue;
+    }
+    // The listener accepts, then reads the three frames in one go; the
+    // opener sees its connection end with no reply.
+    char got[64];
+    ssize_t n = -1;
+    for (int i = 0; i < 500; ++i) {
+      PLAT_IO_ROUND(PLAT_MONO_US());
+      pollfd pf{fd, POLLIN, 0};
+      if (poll(&pf, 1, 10) > 0) {
+        n = recv(fd, got, sizeof got, MSG_DONTWAIT);
+        break;
+      }
+    }
+    EXPECT_EQ(n, 0) << "a frame after the close was answered";
+    close(fd);
+  }
+  plat_ipc_unlisten(lfd);
+  // One close message for each connection.
+  int closes = 0;
+  for (;;) {
+    std::vector<char> b(512);
+    int16_t fn = rcv;
+    int32_t n = 0, tag = 0;
+    ASSERT_EQ(READUPDATEX(rcv, b.data(), 512, nullptr, 1), PLAT_CCE);
+    // A system message completes with error 6; the end of the wait, 40.
+    if (AWAITIOX(&fn, nullptr, &n, &tag, 50) != PLAT_CCE && error_of(rcv) != FESYSMESS) break;
+    if (n >= 2 && be_get_i16(b.data(), 0) == PLAT_MSG_CLOSE) ++closes;
+    REPLYX();
+  }
+  EXPECT_EQ(closes, 2);
+  FILE_CLOSE_(rcv);
 }
 
 TEST(ProcessMessages, AnOpenersDeathIsAClose) {
