@@ -704,6 +704,9 @@ int16_t pf_start(PLAT_FILE* f, PLAT_IO_OP* op) {
     pf_down(p);
     return FEPATHDOWN;
   }
+  // A full batch is flushed at once; a failure there ends this file's
+  // operations, and this one was not sent either.
+  if (p->dead) return FEPATHDOWN;
   p->pending[sync] = op;
   return FEOK;
 }

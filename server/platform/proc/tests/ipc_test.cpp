@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -201,6 +202,65 @@ TEST(ProcessMessages, BatchedRequestsKeepTheirOrderAndGoBeforeTheClose) {
   size_t closed = log.find("-104 FILE " + std::to_string(fn), at);
   ASSERT_NE(closed, std::string::npos) << log;
   EXPECT_LT(last, closed) << log;
+}
+
+// Requests held for a batch while their target dies: the flush that a full
+// batch forces finds the connections down, and every request that was
+// started, the one that forced the flush among them, ends with an error;
+// none is left waiting for a reply that cannot come.
+TEST(ProcessMessages, HeldRequestsToATargetThatDiedAllEndWithAnError) {
+  TestProcNode node;
+  int16_t h[10];
+  ASSERT_EQ(start_echo(node, "$DEAD", h), FEOK);
+  struct BATCHING {
+    BATCHING() { PLAT_IO_BATCH_MESSAGES(true); }
+    ~BATCHING() { PLAT_IO_BATCH_MESSAGES(false); }
+  } batching;
+  constexpr int kFiles = 20, kEach = 14;  // more requests than a batch holds
+  std::vector<int16_t> files;
+  for (int i = 0; i < kFiles; ++i) {
+    int16_t fn = -1;
+    ASSERT_EQ(FILE_OPEN_("$DEAD.#D", 8, &fn, 0, 0, 15, 0, PLAT_OPEN_NOWAIT), FEOK);
+    int16_t any = fn;
+    int32_t count = 0, tag = 0;
+    ASSERT_EQ(AWAITIOX(&any, nullptr, &count, &tag, 1000), PLAT_CCE) << error_of(fn);
+    files.push_back(fn);
+  }
+  PLAT_PROC_REC r;
+  ASSERT_TRUE(PLAT_PROC_OF_HANDLE(h, &r));
+  ASSERT_EQ(kill(r.pid, SIGKILL), 0);
+  // Gone (or a zombie, its sockets closed) before any request is made.
+  const std::string stat = "/proc/" + std::to_string(r.pid) + "/stat";
+  for (int i = 0; i < 1000; ++i) {
+    FILE* f = std::fopen(stat.c_str(), "r");
+    if (f == nullptr) break;
+    char line[512] = {};
+    const bool zombie = std::fgets(line, sizeof line, f) != nullptr && std::strstr(line, ") Z ") != nullptr;
+    std::fclose(f);
+    if (zombie) break;
+    usleep(10000);
+  }
+  // Requests until the first refused one (a connection found down).
+  int started = 0;
+  for (int k = 0; k < kEach && started == k * kFiles; ++k)
+    for (int16_t fn : files) {
+      if (WRITEX(fn, "x", 1, nullptr, k) != PLAT_CCE) break;
+      ++started;
+    }
+  ASSERT_GT(started, 0);
+  int ended = 0;
+  for (; ended < started; ++ended) {
+    int16_t any = -1;
+    int32_t count = 0, tag = -2;
+    const int16_t cc = AWAITIOX(&any, nullptr, &count, &tag, 500);
+    if (cc != PLAT_CCE && (any < 0 || tag < 0)) break;  // nothing more ended
+    EXPECT_NE(cc, PLAT_CCE) << "a request to a target that died succeeded";
+    if (any >= 0) {
+      EXPECT_EQ(error_of(any), FEPATHDOWN);
+    }
+  }
+  EXPECT_EQ(ended, started) << "requests still waiting on connections that are down";
+  for (int16_t fn : files) FILE_CLOSE_(fn);
 }
 
 // A connection that ends in the middle of one read of its frames (a close
