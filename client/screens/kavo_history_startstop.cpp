@@ -238,7 +238,7 @@ void TKavoHistoryStartStopScreen::Process_HS(const QByteArray& reply) {
   // 4.
   Grid_Create(HS_StringAlignGrid_Start);
   Grid_Create(HS_StringAlignGrid_Stop);
-  FindAnchors();
+  FindAnchors(r[kavo::kHdrFlagStream] != '2');
   Display_HS_Screen();
   H.SetIdle(M);
   M.RzButton_Connect->setEnabled(false);
@@ -247,9 +247,9 @@ void TKavoHistoryStartStopScreen::Process_HS(const QByteArray& reply) {
   HS_StringAlignGrid_Stop->viewport()->update();
 }
 
-void TKavoHistoryStartStopScreen::FindAnchors() {
+void TKavoHistoryStartStopScreen::FindAnchors(bool cut) {
   using namespace L246;
-  QDateTime first, last, interval;
+  QDateTime first, last, interval, latest_interval;
   auto take = [&](const QByteArray& rec, const WIRE_FIELD& f) {
     const QDateTime t = TimeOf(rec, f);
     if (t.isValid()) {
@@ -258,12 +258,29 @@ void TKavoHistoryStartStopScreen::FindAnchors() {
     }
     const QDateTime i = TimeOf(rec, INTERVAL_TIME);
     if (i.isValid() && (!interval.isValid() || i < interval)) interval = i;
+    if (i.isValid() && (!latest_interval.isValid() || i > latest_interval)) latest_interval = i;
   };
   for (int i = 0; i < Rec_Count; ++i) take(HS_Started_List[size_t(i)], CREATION_TIME);
   for (int i = 0; i < Stop_Count; ++i) take(HS_Stopped_List[size_t(i)], STOP_TIME);
   First_Time = first.isValid() ? first : M.Hist_Start;
   Last_Time = last.isValid() ? last : M.Hist_Start;
   First_Interval = interval.isValid() && interval < First_Time ? interval : First_Time;
+  // The interval the page was cut in: the last one read, the latest when
+  // reading forward, the earliest when reading backward.
+  Page_Direction = M.Direction;
+  Resume_Interval = QDateTime();
+  const QDateTime at = Page_Direction == '1' ? interval : latest_interval;
+  if (!cut || !at.isValid()) return;
+  auto reaches_before = [&](const std::array<QByteArray, kListEntries>& list, int count) {
+    if (count < Page_Rows) return false;
+    for (int i = 0; i < count && i < kListEntries; ++i) {
+      const QDateTime t = TimeOf(list[size_t(i)], INTERVAL_TIME);
+      if (t.isValid() && t != at) return true;
+    }
+    return false;
+  };
+  if (reaches_before(HS_Started_List, Rec_Count) || reaches_before(HS_Stopped_List, Stop_Count))
+    Resume_Interval = at;
 }
 
 void TKavoHistoryStartStopScreen::FillList(QTableWidget* g, QLabel* none,
@@ -325,6 +342,7 @@ void TKavoHistoryStartStopScreen::Grid_Create(QTableWidget* g) {
 
 void TKavoHistoryStartStopScreen::Clear_Screen_HS(bool full) {
   // 1.
+  Resume_Interval = QDateTime();
   HS_Panel_FirstRec->setText("First Rec");
   HS_Panel_LastRec->setText("Last Rec");
   // 2.
@@ -369,12 +387,16 @@ void TKavoHistoryStartStopScreen::HS_Button_ClearClick() {
 }
 
 void TKavoHistoryStartStopScreen::HS_BitBtn_DirectionClick(bool back) {
+  // A step on in the page's own direction after a cut takes the cut
+  // interval whole again (backward reads the intervals at or before its
+  // start: one second into the interval holds all of it).
+  const bool resume = Resume_Interval.isValid() && Page_Direction == (back ? '1' : '2');
   if (back) {
     M.Direction = '1';
-    M.Hist_Start = First_Interval.addSecs(-1);
+    M.Hist_Start = resume ? Resume_Interval.addSecs(1) : First_Interval.addSecs(-1);
   } else {
     M.Direction = '2';
-    M.Hist_Start = Last_Time.addSecs(1);
+    M.Hist_Start = resume ? Resume_Interval : Last_Time.addSecs(1);
   }
   Clear_Screen_HS(false);
   Request_HS();

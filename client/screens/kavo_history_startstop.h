@@ -49,6 +49,13 @@ class TKavoHistoryStartStopScreen : public QObject, public TKavoScreen {
   // The earliest interval of the page: Backward steps from before it, so that
   // it reaches the intervals before the page's first one.
   QDateTime First_Interval;
+  // A page cut short by a full list goes on, in its own direction, from the
+  // interval it was cut in: the records of that interval after the cut are
+  // not shown yet, and their times may lie before the page's last time.
+  // Invalid when the page was not cut, or when the full list lies wholly in
+  // that interval (the same page would come again).
+  QDateTime Resume_Interval;
+  QChar Page_Direction;
   std::array<QByteArray, kListEntries> HS_Started_List, HS_Stopped_List;
   int Displays = 0;  // tests
 
@@ -79,6 +86,6 @@ class TKavoHistoryStartStopScreen : public QObject, public TKavoScreen {
   void Grid_Create(QTableWidget* g);
   void FillList(QTableWidget* g, QLabel* none, const std::array<QByteArray, kListEntries>& list, int count,
                 bool started);
-  void FindAnchors();
+  void FindAnchors(bool cut);
   void Layout(bool horizontal);
 };

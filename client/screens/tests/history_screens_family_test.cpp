@@ -257,6 +257,10 @@ class HistoryScreensFamily : public ::testing::Test {
   std::string Set(const QString& what) { return kavo().Ask("set " + what).toStdString(); }
   // Sets a screen's start pickers and presses its Request button.
   void Request(const QString& code, const QString& date, const QString& time) {
+    // A click while the screen's requests still run pauses them: the page
+    // shown before may still be asking for its processes.
+    const QString idle = kavo().Until(code + "_RzButton_Connect text", 60000, [](const QString& v) { return v == "Request"; });
+    EXPECT_EQ(idle, "Request") << code.toStdString() << " still requesting";
     EXPECT_EQ(Set(code + "_DateTimePicker_Date date " + date), "ok");
     EXPECT_EQ(Set(code + "_DateTimePicker_Time time " + time), "ok");
     EXPECT_EQ(Click(code + "_RzButton_Connect"), "ok");
@@ -846,16 +850,20 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
     s.insert(p.stopped.begin(), p.stopped.end());
     return s;
   };
-  // Forward asks from one second after the last time shown. The page's
-  // times may begin before that: a process's start or stop lies in the
-  // sampling period before the interval that holds it, and a busy host
-  // fills a page in the middle of an interval.
+  // Forward asks from one second after the last time shown, or, when a full
+  // list cut the page inside an interval (a busy host), from that interval,
+  // whose records after the cut are not shown yet: never after the last
+  // time shown.
   EXPECT_EQ(Click("HS_BitBtn_Forward"), "ok");
   const Page fwd = page();
   const std::string qf = fam().relay->LastOwn(246);
   ASSERT_GT(qf.size(), 222u);
   const QDateTime after = QDateTime::fromString(When(next.last), "yyyy/MM/dd hh:mm:ss").addSecs(1);
-  EXPECT_EQ(qf.substr(200, 14), after.toString("yyyyMMddhhmmss").toStdString()) << next.last.toStdString();
+  const bool cut = next.started.size() == 40 || next.stopped.size() == 40;
+  if (cut)
+    EXPECT_LE(qf.substr(200, 14), after.toString("yyyyMMddhhmmss").toStdString()) << next.last.toStdString();
+  else
+    EXPECT_EQ(qf.substr(200, 14), after.toString("yyyyMMddhhmmss").toStdString()) << next.last.toStdString();
   EXPECT_EQ(qf[221], '2') << "forward";
   // It shows records the page before did not, or none at the end of the data.
   bool news = false;

@@ -380,6 +380,63 @@ TEST_F(HistoryScreens, StartStopPagesByTheTimesShownWithinTheFortyEntryLists) {
   EXPECT_EQ(sent.last().mid(L246::START_TIME.offset, 20), "20040925100019000000");
 }
 
+// A busy host fills a page in the middle of an interval, and the times of
+// that interval's records reach to its end: a step on must take the rest of
+// that interval, not start after the latest time shown.
+TEST_F(HistoryScreens, StartStopAPageCutInsideAnIntervalGoesOnFromThatInterval) {
+  Load();
+  f->Change_Page(77, 1);
+  QApplication::processEvents();
+  hs->HS_StringAlignGrid_Start->resize(300, 335);
+  hs->M.DateTimePicker_Date->setDate(QDate(2004, 9, 25));
+  hs->M.DateTimePicker_Time->setTime(QTime(10, 0));
+  sent.clear();
+  hs->M.RzButton_Connect->click();
+  ASSERT_EQ(hs->Page_Rows, 15);
+  // Records of the minute: interval hh:mm:ss, the time one of its seconds.
+  auto t = [](int s) { return "2004092510" + QByteArray::number(s / 60).rightJustified(2, '0') +
+                              QByteArray::number(s % 60).rightJustified(2, '0') + "000000"; };
+  auto page = [&](const QByteArray& q, const std::vector<std::pair<int, int>>& recs) {
+    for (size_t i = 0; i < recs.size(); ++i)
+      Reply(StartStop(q, t(recs[i].first).constData(), "$P", t(recs[i].second).constData(), nullptr, i == 0));
+  };
+  struct Case {
+    const char* what;
+    char direction;                          // of the page
+    std::vector<std::pair<int, int>> recs;   // interval, start time (seconds after 10:00)
+    bool back;                               // the step
+    int from;                                // the step's start, seconds after 10:00
+  };
+  std::vector<std::pair<int, int>> fwd, one, bwd;
+  for (int i = 0; i < 5; ++i) fwd.push_back({0, 1 + i});
+  for (int i = 0; i < 10; ++i) fwd.push_back({10, 19 - i});  // the interval's times reach its end
+  for (int i = 0; i < 15; ++i) one.push_back({10, 10 + i % 10});
+  for (int i = 0; i < 5; ++i) bwd.push_back({30, 35 + i});
+  for (int i = 0; i < 10; ++i) bwd.push_back({20, 20 + i});
+  const Case cases[] = {
+      {"forward page cut in its last interval: forward takes that interval again", '2', fwd, false, 10},
+      {"forward page cut: backward goes before its first interval", '2', fwd, true, -1},
+      {"a page wholly in one interval: forward after its latest time", '2', one, false, 20},
+      {"backward page cut in its earliest interval: backward takes all of it", '1', bwd, true, 21},
+      {"backward page cut: forward after its latest time", '1', bwd, false, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A page read in the case's direction.
+    hs->M.Direction = c.direction;
+    hs->M.Hist_Start = QDateTime(QDate(2004, 9, 25), QTime(10, 1));
+    hs->Request_HS();
+    page(sent.last(), c.recs);
+    ASSERT_EQ(hs->Displays > 0, true);
+    EXPECT_FALSE(SlotLive(sent.last())) << "the page is full";
+    (c.back ? hs->M.BitBtn_Back : hs->M.BitBtn_Forward)->click();
+    const QByteArray start = c.from < 0 ? QByteArray("20040925095959000000") : t(c.from);
+    EXPECT_EQ(sent.last().mid(L246::START_TIME.offset, 20), start);
+    EXPECT_EQ(sent.last()[L246::DIRECTION.offset], c.back ? '1' : '2');
+    hs->M.Button_Clear->click();
+  }
+}
+
 TEST_F(HistoryScreens, StartStopATallWindowNeverAsksOrStoresMoreThanTheListsHold) {
   Load();
   f->Change_Page(77, 1);

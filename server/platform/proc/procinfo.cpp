@@ -175,10 +175,12 @@ int64_t mono_us() {
 
 // Reads a file of /proc/<pid> (what names "stat" or "status") into buf,
 // through the kept descriptor when there is one. -1 when it cannot be read.
-int read_proc_file(int32_t pid, const char* what, int& fd, char* buf, size_t max) {
+// *opened: whether the file was opened for this read.
+int read_proc_file(int32_t pid, const char* what, int& fd, char* buf, size_t max, bool* opened = nullptr) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     bool kept_fd = fd >= 0;
     int f = fd;
+    if (opened) *opened = !kept_fd;
     if (!kept_fd) {
       char path[48];
       std::snprintf(path, sizeof path, "/proc/%d/%s", pid, what);
@@ -211,11 +213,25 @@ int read_proc_file(int32_t pid, const char* what, int& fd, char* buf, size_t max
   return -1;
 }
 
-// Reads /proc/<pid>/stat. False when the process has gone.
+// Whether pid is a process (the leader of its thread group) and not another
+// thread of one: /proc/<tid> answers for any thread, with the figures of its
+// whole process, though no listing of /proc names it. A pid that a listing
+// named may be a new thread's by the time it is read (the host hands out
+// pids and thread ids from one space).
+bool group_leader(int32_t pid, KEPT_PROC& k) {
+  char buf[512];
+  if (read_proc_file(pid, "status", k.status_fd, buf, sizeof buf) <= 0) return false;
+  const char* t = std::strstr(buf, "\nTgid:");
+  return t != nullptr && std::strtol(t + 6, nullptr, 10) == pid;
+}
+
+// Reads /proc/<pid>/stat. False when the process has gone, or pid is
+// another thread's.
 bool read_stat(int32_t pid, PI_PROC* p) {
   char buf[1024];
   KEPT_PROC& k = kept().procs[pid];
-  if (read_proc_file(pid, "stat", k.stat_fd, buf, sizeof buf) <= 0) {
+  bool opened = false;
+  if (read_proc_file(pid, "stat", k.stat_fd, buf, sizeof buf, &opened) <= 0 || (opened && !group_leader(pid, k))) {
     kept_forget(pid);
     return false;
   }

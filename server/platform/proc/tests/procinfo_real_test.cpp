@@ -8,9 +8,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "platform/base/bigendian.h"
+#include "platform/proc/pins.h"
 #include "platform/proc/procinfo.h"
 #include "platform/proc/registry.h"
 #include "testing/node_fixture.h"
@@ -443,6 +446,47 @@ TEST_F(ProcInfoReal, SharedListingsServeEverySearchAndDamagedOnesAreNotTaken) {
   }
   close(fd);
   PI_SHARE_LISTING(false);
+}
+
+// Another thread of a process is no process: /proc answers for its thread
+// id with the whole process's figures, and a listing made before the id
+// went to the thread still names it. Found by PIN or by a handle naming
+// it, it is no process; the process itself is found.
+TEST(ProcInfoRealThreads, AThreadIdNamesNoProcess) {
+  TestNode node("BACKEND process real\nBACKEND cpu real\n");
+  std::atomic<pid_t> tid{0};
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    tid = static_cast<pid_t>(syscall(SYS_gettid));
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (tid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  struct JOIN {
+    std::atomic<bool>& done;
+    std::thread& t;
+    ~JOIN() {
+      done = true;
+      t.join();
+    }
+  } join{done, t};
+  ASSERT_NE(tid.load(), getpid());
+  int16_t attrs[] = {38, 37};
+  int16_t buf[16], len = 0;
+  // By PIN, in every CPU (a PIN finds its process wherever it runs).
+  if (tid < PIN_COUNT) {
+    int16_t pin = static_cast<int16_t>(tid.load());
+    EXPECT_EQ(PROCESS_GETINFOLIST_(0, &pin, nullptr, 0, nullptr, attrs, 2, buf, 16, &len), PI_NOPROCESS);
+  }
+  // By a handle naming its id.
+  int16_t handle[10] = {1, 0, static_cast<int16_t>(tid & 0x7FFF), static_cast<int16_t>(tid >> 16),
+                        static_cast<int16_t>(tid & 0xFFFF), 0, 0, 0, 0, -1};
+  EXPECT_EQ(PROCESS_GETINFOLIST_(0, nullptr, nullptr, 0, handle, attrs, 2, buf, 16, &len), PI_NOPROCESS);
+  // The process itself, read afresh.
+  int16_t own = static_cast<int16_t>(getpid());
+  if (getpid() < PIN_COUNT) {
+    EXPECT_EQ(PROCESS_GETINFOLIST_(0, &own, nullptr, 0, nullptr, attrs, 2, buf, 16, &len), PI_OK);
+    EXPECT_EQ(be_get_i16(reinterpret_cast<const char*>(buf), 0), static_cast<int16_t>(PI_PIN_OF_PID(getpid())));
+  }
 }
 
 TEST(ProcInfoRealErrors, BadRequests) {
