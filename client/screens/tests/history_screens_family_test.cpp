@@ -606,8 +606,13 @@ void HistoryScreensFamily::ABurnerInItsCpuTopsCpuDetailAndItsNameOpensItsChart()
   double busiest = 0;
   for (const std::vector<uint8_t>& e : mine)
     busiest = std::max(busiest, double(be_get_i64(e.data(), HP_BUSY)) * 100 / double(be_get_i64(e.data(), HP_ELAPSED)));
+  // At the top, unless a process as busy shares it: busy times count in
+  // clock ticks, and two processes sharing one busy core often have the
+  // same count.
   if (share >= busiest) {
-    EXPECT_EQ(at, 1) << "the burner is the busiest process stored for its CPU";
+    for (int row = 1; row < at; ++row)
+      EXPECT_EQ(kavo().Cell("HD_KavoGrid", 2, row), kavo().Cell("HD_KavoGrid", 2, at))
+          << "row " << row << " above the busiest process stored for its CPU";
   }
   // A left click on its name: the chart page for that process at the interval shown.
   EXPECT_EQ(kavo().Ask(QString("leftclick HD_KavoGrid 0 %1").arg(at)), "ok");
