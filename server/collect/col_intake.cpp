@@ -187,6 +187,10 @@ int16_t LOAD_KAVO_COLLECTOR_CPU(INFO_CPU_STORE& s, const uint8_t* msg, int32_t l
   std::vector<std::vector<uint8_t>> blocks;
   blocks.swap(info->blocks);
   for (const auto& b : blocks) unload(s, *info, cpu, b);
+  // A process that went to another CPU and ended there before that CPU's
+  // collector read it has no record that shows its stop: its item goes
+  // once its name no longer runs.
+  if (!s.hooks.item_update) UT_ITEM_DROP_ENDED();
   return -1;
 }
 

@@ -63,7 +63,8 @@ struct INTAKE_HOOKS {
   // (empty: the event is logged and the process abends).
   std::function<void()> abend;
   // Every process record received (empty: COLLECTOR_ITEM_UPDATE, the item
-  // lists of this process).
+  // lists of this process, whose items of ended processes then go after
+  // each batch).
   std::function<void(const uint8_t* rec)> item_update;
 };
 

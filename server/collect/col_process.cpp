@@ -1,5 +1,6 @@
 #include "collect/col_process.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "history/hs_records.h"
 #include "platform/base/bigendian.h"
 #include "platform/proc/procinfo.h"
+#include "platform/proc/registry.h"
 #include "platform/names/names.h"
 #include "util/ut_fileinfo.h"
 #include "util/ut_procinfo.h"
@@ -101,6 +103,14 @@ void process_unused(const COL_PROCESS_CONFIG& cfg, COL_PROCESS_LIST& records, in
     end_record(cfg, it->second, sample_time, t0, sample, block);
     ++it;
   }
+}
+
+// Whether the node's registry has the record's process (a platform
+// process that has joined the node; its name, if any, is in its record).
+bool registered(const COL_PROCESS& p) {
+  if (be_get_i16(p.rec, PR_NAME_LEN) > 0) return true;
+  const int32_t pid = PI_PID_OF_PIN(be_get_u16(p.rec, PR_PIN));
+  return pid > 0 && PLAT_PROC_REGISTERED_CPU(pid) >= 0;
 }
 
 bool is_main_process(const COL_PROCESS_CONFIG& cfg, const char* name, int16_t length) {
@@ -306,11 +316,24 @@ void place_info(const COL_PROCESS_CONFIG& cfg, COL_PROCESS_LIST& records, const 
   place_info2(cfg, p, e, is_new, sample_time, clock, moved_in ? 0 : interval);
   if (is_new) {
     new_record_details(cfg, p);
+    p.registered = registered(p);
     if (cfg.history.init)
       cfg.history.init(p.hist, reinterpret_cast<const char*>(p.rec + PR_NAME), be_get_i16(p.rec, PR_NAME_LEN),
                        history_cpu, static_cast<int16_t>(pin));
     if (!first_pass && cfg.delay && !moved_in) cfg.delay(2);
     if (moved_in) set_flags(p.rec, flags_of(p.rec) & ~PRF_NEW);
+  } else if (!p.registered && registered(p)) {
+    // Registered since its first reading: its start-up has given it its
+    // name (and with it its item kind), which this record goes with now.
+    std::string name(reinterpret_cast<const char*>(p.rec + PR_NAME),
+                     static_cast<size_t>(std::max<int16_t>(0, be_get_i16(p.rec, PR_NAME_LEN))));
+    const int16_t kind = be_get_i16(p.rec, PR_ITEM_KIND);
+    new_record_details(cfg, p);
+    p.registered = true;
+    if (name != std::string(reinterpret_cast<const char*>(p.rec + PR_NAME),
+                            static_cast<size_t>(std::max<int16_t>(0, be_get_i16(p.rec, PR_NAME_LEN)))) ||
+        kind != be_get_i16(p.rec, PR_ITEM_KIND))
+      set_flags(p.rec, static_cast<uint16_t>((flags_of(p.rec) & ~PRF_UNCHANGED) | PRF_SEND));
   }
   consol(cfg, p);
   // A new process's raw copy goes at once; its interval record, with this

@@ -93,6 +93,10 @@ constexpr uint16_t PRF_AWAY = 0x0008;
 struct COL_PROCESS {
   uint8_t rec[PROCESS_RECORD_LEN];
   uint8_t hist[PROCESS_HISTORY_LEN];
+  // Its name and program were read from the node's registry record: a
+  // process not yet registered at its first reading (a platform process
+  // between its creation and its start-up) is read again once it is.
+  bool registered = false;
 };
 using COL_PROCESS_LIST = std::map<int32_t, COL_PROCESS>;  // by PIN
 using COL_READ_BUFFERS = std::vector<std::vector<uint8_t>>;

@@ -589,8 +589,16 @@ int16_t KAVO_LIST_OPENINFO_CMD(CONTEXT_CONTROL* control, const char* request, in
   int16_t opened_length = 0;
   for (;;) {
     if (c->next_file) {
+      // The open-file search lists only open files, opens of host processes
+      // too (a count of the node's own opens would leave those out). Each
+      // call is a counted step, also one that looked at a file nobody holds
+      // open (error 2): a volume of files nobody opened hands back after 501
+      // files like any other search, with the next file still to find.
       int16_t e = 0, info[5];
-      e = FILENAME_FINDNEXT_(c->search_id, c->name, FILENAME_MAXLEN, &c->name_length, info);
+      do {
+        e = FILENAME_FINDNEXT_(c->search_id, c->name, FILENAME_MAXLEN, &c->name_length, info);
+        if (e == FEINVALOP && UT_IO_LIMIT(&c->io_counter)) return 8;
+      } while (e == FEINVALOP);
       if (e == FEEOF) return 3;
       if (e != 0) {
         fs_error(block, e);
@@ -599,8 +607,6 @@ int16_t KAVO_LIST_OPENINFO_CMD(CONTEXT_CONTROL* control, const char* request, in
       c->position = 0;
       c->next_file = 0;
       if (UT_IO_LIMIT(&c->io_counter)) return 8;
-      // The open-file search lists only open files, opens of host processes
-      // too (a count of the node's own opens would leave those out).
     }
     int16_t e = FILE_GETOPENINFO_(c->name, c->name_length, &c->position, primary, backup, &access, &exclusion, &sync,
                                   opened, FILENAME_MAXLEN, &opened_length, &access_id, &mask);

@@ -83,6 +83,11 @@ void UT_ITEM_UPDATE(const UT_ITEM_PROCESS& process) {
   } else if (process.flags & UT_ITEM_STOPPED) {
     int16_t c = 0, p = 0;
     if (!g_lookup(process.name, process.name_length, &c, &p)) UT_ITEM_DELETE(process);
+  } else {
+    // A running process of the kind that was not in it when first seen: a
+    // process takes its name, and with it its kind, in its start-up, which
+    // may come after the collector's first reading of it.
+    UT_ITEM_LOAD_NEW(process);
   }
 }
 
@@ -118,7 +123,9 @@ void UT_ITEM_DELETE(const UT_ITEM_PROCESS& process) {
   }
 }
 
-void UT_ITEM_CPU_DOWN() {
+void UT_ITEM_CPU_DOWN() { UT_ITEM_DROP_ENDED(); }
+
+void UT_ITEM_DROP_ENDED() {
   list_of(0, false);
   int32_t k = -1;
   void* l = nullptr;

@@ -52,10 +52,19 @@ using UT_ITEM_PROCESS_LOOKUP = int16_t (*)(const char* name, int16_t length, int
 int16_t UT_PROCESS_LOOKUP(const char* name, int16_t length, int16_t* cpu, int16_t* pin);
 UT_ITEM_PROCESS_LOOKUP UT_ITEM_SET_PROCESS_LOOKUP(UT_ITEM_PROCESS_LOOKUP fn);
 
+// A record of a kind (primary) enters its list when first seen, and also
+// when it runs without that mark (its name, and with it its kind, came after
+// the first reading); stopped, it leaves once no process of its name runs.
 void UT_ITEM_UPDATE(const UT_ITEM_PROCESS& process);
 void UT_ITEM_LOAD_NEW(const UT_ITEM_PROCESS& process);
 void UT_ITEM_DELETE(const UT_ITEM_PROCESS& process);
 void UT_ITEM_CPU_DOWN();
+// Drops every item whose process no longer runs (UT_ITEM_CPU_DOWN does it
+// when a CPU is reset). The main process runs it after each CPU's batch of
+// records: a stop its records never show (the process went to another CPU
+// whose collector had not read it yet, and ended there) leaves no item
+// behind.
+void UT_ITEM_DROP_ENDED();
 int32_t UT_ITEM_COUNT(int16_t kind, int16_t subtype);
 void UT_ITEM_GET_NEXT(int32_t kind, int32_t& position, char* name, int16_t buffer_length, int16_t& name_length,
                       int16_t& subtype, int16_t& end_flag);

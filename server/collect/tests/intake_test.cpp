@@ -173,4 +173,36 @@ TEST_F(Intake, ReceivedRecordsFillAndEmptyThisProcesssItemLists) {
   UT_ITEM_RESET();
 }
 
+// The transitions a CPU's records may never show on this host: a process
+// first read before its start-up gave it its name (its first record has no
+// kind; a later one has it, without the first-seen mark), and a process
+// that went to another CPU and ended there before that CPU's collector read
+// it (no record ever says it stopped). The lists still follow what runs.
+TEST_F(Intake, ItemListsFollowProcessesWhoseStartOrStopNoRecordShows) {
+  UT_ITEM_RESET();
+  UT_ITEM_PROCESS_LOOKUP old = UT_ITEM_SET_PROCESS_LOOKUP(lookup);
+  g_running = true;
+  feed(batch(1, {{ENTRY_PROCESS, named(1, 20, "", 0, PRF_NEW | PRF_SEND)}}));
+  EXPECT_EQ(UT_ITEM_COUNT(UT_ITEM_KIND_OSSNS, 0), 0);
+  feed(batch(1, {{ENTRY_PROCESS, named(1, 20, "$ZPNS", UT_ITEM_KIND_OSSNS, PRF_SEND)}}));
+  EXPECT_EQ(UT_ITEM_COUNT(UT_ITEM_KIND_OSSNS, 0), 1) << "named after its first reading";
+  feed(batch(1, {{ENTRY_PROCESS, named(1, 20, "$ZPNS", UT_ITEM_KIND_OSSNS, PRF_SEND)}}));
+  EXPECT_EQ(UT_ITEM_COUNT(UT_ITEM_KIND_OSSNS, 0), 1) << "once";
+  // CPU 1's collector finds it away, CPU 2's never read it: it ends with no
+  // record of its stop. While it runs, a batch keeps it; once it has ended,
+  // the next batch of any CPU drops it.
+  feed(batch(2, {{ENTRY_CPU_SAMPLE, sample(2, '1', 5, 100)}}));
+  EXPECT_EQ(UT_ITEM_COUNT(UT_ITEM_KIND_OSSNS, 0), 1);
+  g_running = false;
+  EXPECT_EQ(UT_ITEM_COUNT(UT_ITEM_KIND_OSSNS, 0), 1);
+  feed(batch(2, {{ENTRY_CPU_SAMPLE, sample(2, '1', 5, 100)}}));
+  EXPECT_EQ(UT_ITEM_COUNT(UT_ITEM_KIND_OSSNS, 0), 0);
+  // A record of a process that runs on enters again (its name runs anew).
+  g_running = true;
+  feed(batch(1, {{ENTRY_PROCESS, named(1, 20, "$ZPNS", UT_ITEM_KIND_OSSNS, PRF_SEND)}}));
+  EXPECT_EQ(UT_ITEM_COUNT(UT_ITEM_KIND_OSSNS, 0), 1);
+  UT_ITEM_SET_PROCESS_LOOKUP(old);
+  UT_ITEM_RESET();
+}
+
 }  // namespace

@@ -192,13 +192,14 @@ class ListServer : public ::testing::Test {
   }
   // Every block through the client's decoder of its code, field by field
   // against its bytes; a row is no ending, the final block is one (the
-  // error replies aside).
+  // error replies aside, and the hand-backs of a long search, which the
+  // client sends again without showing them: flag_aio '1').
   static void decode_all(int code, const std::vector<BLOCK>& blocks) {
     for (size_t i = 0; i < blocks.size(); ++i) {
       SCOPED_TRACE("block " + std::to_string(i) + " of " + std::to_string(code) + ", as the client decodes it");
       const bool ending = statuscheck::check_list_block(code, blocks[i].bytes);
       auto e = blocks[i].f.find("error_indicator");
-      if (e != blocks[i].f.end() && e->second == "0") {
+      if (e != blocks[i].f.end() && e->second == "0" && blocks[i].f.at("flag_aio") != "1") {
         EXPECT_EQ(ending, i + 1 == blocks.size());
       }
     }
@@ -223,14 +224,17 @@ class ListServer : public ::testing::Test {
 // the last byte. Rows say more follows ('0'), the final block ends the
 // stream ('2') and is the code's whole block with its '<'; a full form's
 // row ends with '<' too, a short form's row ends after its last field.
-// "Searching at" replies (error 3) ask the client to send again ('1').
+// "Searching at" replies (error 3) and 317's hand-backs without a text ask
+// the client to send again ('1').
 void expect_blocks(const std::vector<BLOCK>& blocks, const WIRE_LAYOUT& whole, const WIRE_LAYOUT& row) {
   ASSERT_FALSE(blocks.empty());
   for (size_t i = 0; i < blocks.size(); ++i) {
     SCOPED_TRACE(i);
     const BLOCK& b = blocks[i];
     const bool last = i + 1 == blocks.size();
-    const bool progress = b.f.at("error_indicator") == "3";
+    // A hand-back of a long search: "Searching at" (error 3), or 317's
+    // without a text.
+    const bool progress = b.f.at("error_indicator") == "3" || (!last && b.f.at("flag_aio") == "1");
     const WIRE_LAYOUT& l = last || progress ? whole : row;
     const std::string length = std::to_string(l.length);
     EXPECT_EQ(b.f.at("msg_length"), std::string(6 - length.size(), '0') + length);
@@ -469,12 +473,17 @@ void a_shell_and_a_node_program_as_openers() {
     SCOPED_TRACE(pattern);
     std::vector<BLOCK> p = S::ask(317, 250, put(201, pattern, put(200, "1")));
     expect_blocks(p, L317::LAYOUT);
-    int shells = 0;
+    int shells = 0, handbacks = 0;
     for (size_t i = 0; i + 1 < p.size(); ++i) {
       const TKavoListOpener o = KavoDecode317(q(p[i]));
       if (t(o.Name) == "$WORK.HOSTOPEN.ONLY" && o.PrimaryPin == shell % 100000) ++shells;
+      handbacks += p[i].f.at("flag_aio") == "1" ? 1 : 0;
     }
     EXPECT_EQ(shells, 1);
+    // The volume's 3,000 files nobody opened are looked at 501 a request.
+    if (std::string(pattern) == "$WORK.*") {
+      EXPECT_GE(handbacks, 3000 / 501);
+    }
   }
   // A virtual disk's name alone: every file of it, the one this test holds
   // open listed with its opener.

@@ -350,6 +350,24 @@ TEST_F(Listings, OpenersOfMatchingFilesAreListedWithTheirProcessAndAccess) {
   EXPECT_EQ(error_text(bad.last), "Invalid file name resolve level specified");
 }
 
+// The open-file search over a subvolume of 1,500 files of which one is
+// open: every file looked at is a counted step, so the handler hands back
+// after each 501 (result 8, twice) and still lists the open file once.
+TEST_F(Listings, AnOpenFileSearchOverManyClosedFilesHandsBackEvery501Files) {
+  fs::create_directories(node.root() + "/vol/WORK/MANY");
+  for (int i = 0; i < 1500; ++i)
+    if (i != 7) node.write_file("vol/WORK/MANY/F" + std::to_string(i), "");
+  create("$WORK.MANY.F7", 1);
+  int16_t f = -1;
+  ASSERT_EQ(0, FILE_OPEN_("$WORK.MANY.F7", 13, &f, 1));
+  RUN r = list(KAVO_LIST_OPENINFO_CMD, 317, 250, put(201, "$WORK.MANY.*", put(200, "0")));
+  FILE_CLOSE_(f);
+  EXPECT_EQ(r.result, 3);
+  EXPECT_EQ(r.limits, 1500 / 501);
+  ASSERT_EQ(r.blocks.size(), 1u);
+  EXPECT_EQ(field(r.blocks[0], L317::NAME), "$WORK.MANY.F7");
+}
+
 // ---- 302, 383, 318 -------------------------------------------------------------------
 
 TEST_F(Listings, VolumesWithInformationShowTheirFileSystemsFigures) {

@@ -8,14 +8,17 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "collect/col_cpu.h"
 #include "collect/col_history.h"
 #include "collect/col_process.h"
 #include "collect/col_sample.h"
@@ -24,8 +27,10 @@
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
 #include "platform/proc/procinfo.h"
+#include "platform/proc/registry.h"
 #include "platform/time/time.h"
 #include "runtime/lb_xmem.h"
+#include "util/ut_item.h"
 #include "testing/node_fixture.h"
 
 namespace {
@@ -181,6 +186,83 @@ TEST(CollectorStartStop, AProcessIsStartedOnceWhereItIsFirstPlacedWithItsFirstIn
   EXPECT_EQ(flags(in_a[0]) & (HPF_GONE | HPF_STARTED | HPF_STOPPED), HPF_GONE | HPF_STOPPED) << std::hex << flags(in_a[0]);
   EXPECT_EQ(cpu_of(in_a[0]), b);
   EXPECT_TRUE(in_b.empty());
+}
+
+// A platform process is on the host before its start-up registers it (and
+// its name) in the node: a collector that read it first then knows it by no
+// name. Once it is registered, its record takes its name and item kind and
+// goes out, and the item lists take it in though it is no longer new.
+TEST(CollectorStartStop, AProcessNamedAfterItsFirstReadingGetsItsNameAndItsItemList) {
+  TestNode node("BACKEND cpu real\nBACKEND process real\nSET OSS-NAME-SERVERS $ZPNT\n");
+  cpu_set_t own;
+  CPU_ZERO(&own);
+  sched_getaffinity(0, sizeof own, &own);
+  int a = -1;
+  for (int c = 0; c < PI_CPU_COUNT() && a < 0; ++c)
+    if (CPU_ISSET(c, &own)) a = c;
+  if (a < 0) GTEST_SKIP() << "this test runs on none of the node's CPUs";
+  COLLECTOR ca(static_cast<int16_t>(a));
+  const int64_t t0 = JULIANTIMESTAMP(0);
+  ca.pass(true, t0, -1);
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    pin_to(0, a);
+    char c = 1;
+    if (write(ready[1], &c, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  struct REAP {
+    pid_t pid;
+    ~REAP() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } reap{child};
+  char c = 0;
+  close(ready[1]);
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  ASSERT_TRUE(runs_in(child, static_cast<int16_t>(a)));
+  const int32_t pin = PI_PIN_OF_PID(child);
+  ASSERT_LT(pin, 65535);
+  ca.pass(false, t0, pin);
+  ASSERT_EQ(ca.records.count(pin), 1u);
+  const uint8_t* rec = ca.records.at(pin).rec;
+  ASSERT_EQ(be_get_i16(rec, PR_NAME_LEN), 0) << "not registered yet";
+  ca.pass(false, t0, pin);
+  UT_ITEM_RESET();
+  COLLECTOR_ITEM_UPDATE(rec);
+  EXPECT_EQ(UT_ITEM_COUNT(UT_ITEM_KIND_OSSNS, 0), 0);
+
+  // Its start-up registers it under its name.
+  PLAT_PROC_REC r;
+  r.name = "$ZPNT";
+  r.cpu = static_cast<int16_t>(a);
+  r.pin = pin;
+  r.pid = child;
+  r.start = PLAT_PROC_START_TIME(child);
+  r.priority = 150;
+  ::mkdir((PLAT_PROC_DIR() + "/reg").c_str(), 0755);
+  ASSERT_EQ(PLAT_PROC_WRITE(r), 0);
+  for (int i = 0; i < 1000 && PLAT_PROC_REGISTERED_CPU(child) < 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GE(PLAT_PROC_REGISTERED_CPU(child), 0);
+  ca.pass(false, t0, pin);
+  rec = ca.records.at(pin).rec;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec + PR_NAME),
+                        static_cast<size_t>(std::max<int16_t>(0, be_get_i16(rec, PR_NAME_LEN)))),
+            "$ZPNT");
+  EXPECT_EQ(be_get_i16(rec, PR_ITEM_KIND), UT_ITEM_KIND_OSSNS);
+  const uint16_t f = be_get_u16(rec, PR_FLAGS);
+  EXPECT_EQ(f & (PRF_SEND | PRF_NEW), PRF_SEND) << std::hex << f;
+  COLLECTOR_ITEM_UPDATE(rec);
+  EXPECT_EQ(UT_ITEM_COUNT(UT_ITEM_KIND_OSSNS, 0), 1);
+  UT_ITEM_RESET();
 }
 
 }  // namespace

@@ -146,18 +146,22 @@ void entity(int16_t* info, const std::string& full, bool file) {
 }
 
 // The next entry of the walk: its full name, and whether it is a file.
-bool step(SEARCH& s, std::string& full, bool& file) {
+// STEP_CLOSED: an open-file search looked at a file that nobody holds open
+// and moved past it (one file's look is one step: a walk over a volume of
+// files nobody opened is no single call).
+enum STEP { STEP_END, STEP_NAME, STEP_CLOSED };
+STEP step(SEARCH& s, std::string& full, bool& file) {
   while (!s.done) {
     if (s.vol_at >= s.volumes.size()) {
       s.done = true;
-      return false;
+      return STEP_END;
     }
     const std::string& vol = s.volumes[s.vol_at];
     if (s.pieces == 1) {
       ++s.vol_at;
       full = full_name(s, vol, "", "");
       file = false;
-      return true;
+      return STEP_NAME;
     }
     if (!s.vol_read) read_volume(s);
     const std::string vpath = NODE_VOLUME_PATH(vol);
@@ -165,10 +169,11 @@ bool step(SEARCH& s, std::string& full, bool& file) {
       if (s.file_at < s.files.size()) {
         const std::string& f = s.files[s.file_at++];
         const std::string& sub = s.entries[s.entry_at - 1];
-        if ((s.options & FILENAME_FIND_OPEN_FILES) != 0 && !is_open(s, vpath + "/" + sub + "/" + f)) continue;
+        if ((s.options & FILENAME_FIND_OPEN_FILES) != 0 && !is_open(s, vpath + "/" + sub + "/" + f))
+          return STEP_CLOSED;
         full = full_name(s, vol, sub, f);
         file = true;
-        return true;
+        return STEP_NAME;
       }
       s.in_subvol = false;
       continue;
@@ -182,15 +187,15 @@ bool step(SEARCH& s, std::string& full, bool& file) {
     if (!WILD_MATCH(s.sub_pattern, e)) continue;
     if (e[0] == '#') {
       // A temporary file: listed at the file level, and by the open-file search when open.
-      if ((s.options & FILENAME_FIND_OPEN_FILES) != 0 && !is_open(s, vpath + "/" + e)) continue;
+      if ((s.options & FILENAME_FIND_OPEN_FILES) != 0 && !is_open(s, vpath + "/" + e)) return STEP_CLOSED;
       full = full_name(s, vol, e, "");
       file = true;
-      return true;
+      return STEP_NAME;
     }
     if (s.pieces == 2 && (s.options & FILENAME_FIND_OPEN_FILES) == 0) {
       full = full_name(s, vol, e, "");
       file = false;
-      return true;
+      return STEP_NAME;
     }
     s.files.clear();
     for (const std::string& f : listing(vpath + "/" + e, true, false))
@@ -198,7 +203,7 @@ bool step(SEARCH& s, std::string& full, bool& file) {
     s.file_at = 0;
     s.in_subvol = true;
   }
-  return false;
+  return STEP_END;
 }
 
 }  // namespace
@@ -253,8 +258,10 @@ int16_t FILENAME_FINDNEXT_(int16_t search_id, char* name, int16_t maxlen, int16_
     full = s.pending_full;
     file = s.pending_file;
     s.pending = false;
-  } else if (!step(s, full, file)) {
-    return FEEOF;
+  } else {
+    const STEP got = step(s, full, file);
+    if (got == STEP_END) return FEEOF;
+    if (got == STEP_CLOSED) return FEINVALOP;
   }
   std::string out = at_level(full, s.level);
   if (name == nullptr || static_cast<int32_t>(out.size()) > maxlen) {

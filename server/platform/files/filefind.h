@@ -40,7 +40,9 @@ int16_t FILENAME_FINDSTART_(int16_t* search_id, const char* pattern, int16_t pat
 // The next name of the search, with the entry information when asked
 // (five words: device type, device subtype, object type, file type, file
 // code). 0 a name, 1 no further name, 563 a name that does not fit (the
-// search does not move), 16 an unknown search id.
+// search does not move), 16 an unknown search id, and for an open-file
+// search 2: the call looked at one file that nobody holds open and moved
+// past it, no name (call again; each call is one file's work).
 int16_t FILENAME_FINDNEXT_(int16_t search_id, char* name, int16_t maxlen, int16_t* name_length,
                            int16_t* entity_info = nullptr);
 

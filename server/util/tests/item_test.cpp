@@ -59,6 +59,13 @@ TEST_F(ItemTest, UpdateAddsAndRemoves) {
     EXPECT_EQ(-1, end);
   }
 
+  // A running record of a kind without the first-seen mark (named after
+  // the collector first read it) enters too, once; a backup's never does.
+  UT_ITEM_UPDATE(proc("$ZPNS", 4, 0, 0));
+  UT_ITEM_UPDATE(proc("$ZPNS", 4, 0, 0));
+  UT_ITEM_UPDATE(proc("$ZPNB", 4, 0, 0, 0));
+  EXPECT_EQ(UT_ITEM_COUNT(4, 0), 1);
+
   g_running.insert("$SPLS");  // a new process runs under the name
   UT_ITEM_UPDATE(proc("$SPLS", 1, 1, UT_ITEM_STOPPED));
   EXPECT_EQ(UT_ITEM_COUNT(1, 1), 1);
