@@ -184,6 +184,93 @@ int16_t UT_TIMECONVERT_GMT_TO_LCT(const char* text, int16_t length, char* out, i
   return -1;
 }
 
+namespace {
+
+constexpr int64_t kUsPerSec = 1000000;
+
+int64_t second_of(int64_t julian) {
+  int64_t us = julian - JULIAN_1970_US;
+  int64_t s = us / kUsPerSec;
+  if (us % kUsPerSec != 0 && us < 0) --s;
+  return s;
+}
+
+// The offset (microseconds) local civil time has at a GMT second.
+int64_t civil_offset_at(int64_t second) {
+  int64_t julian = second * kUsPerSec + JULIAN_1970_US;
+  return CONVERTTIMESTAMP(julian, CT_GMT_TO_LCT) - julian;
+}
+
+int64_t cached_offset(UT_LCT_CACHE& c, int64_t second) {
+  if (c.valid == -1 && second >= c.lo && second <= c.hi) return c.offset;
+  const int64_t offset = civil_offset_at(second);
+  c.valid = -1;
+  c.offset = offset;
+  c.lo = c.hi = second;
+  if (c.have_last == -1 && c.last != second && c.last - second <= UT_LCT_CACHE_SPAN &&
+      second - c.last <= UT_LCT_CACHE_SPAN) {
+    // A dense reader: the stretch ahead of it, in its direction.
+    const int64_t step = second > c.last ? 1 : -1;
+    int64_t same = second, far = second + step * UT_LCT_CACHE_SPAN;
+    if (civil_offset_at(far) == offset) {
+      same = far;
+    } else {
+      // same keeps the offset, far does not: halve down to adjacent seconds.
+      while ((far - same) * step > 1) {
+        int64_t mid = same + (far - same) / 2;
+        if (civil_offset_at(mid) == offset)
+          same = mid;
+        else
+          far = mid;
+      }
+    }
+    c.lo = same < second ? same : second;
+    c.hi = same < second ? second : same;
+  }
+  c.last = second;
+  c.have_last = -1;
+  return offset;
+}
+
+void digits(char* out, int32_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+}  // namespace
+
+int16_t UT_TIMECONVERT_GMT_TO_LCT_CACHED(UT_LCT_CACHE& cache, const char* text, int16_t length, char* out,
+                                         int16_t out_length) {
+  int64_t ts = 0;
+  bool plain = length == 14;
+  for (int i = 0; plain && i < 14; ++i) plain = text[i] >= '0' && text[i] <= '9';
+  if (plain) {
+    auto num = [&](int at, int width) {
+      int16_t v = 0;
+      for (int i = 0; i < width; ++i) v = static_cast<int16_t>(v * 10 + (text[at + i] - '0'));
+      return v;
+    };
+    const int16_t f[8] = {num(0, 4), num(4, 2), num(6, 2), num(8, 2), num(10, 2), num(12, 2), 0, 0};
+    int16_t err = 0;
+    ts = COMPUTETIMESTAMP(f, &err);
+    if (err != 0 || ts == 0) return 0;
+  } else if (!stamp_read(text, length, ts)) {
+    return 0;
+  }
+  const int64_t local = ts + cached_offset(cache, second_of(ts));
+  int16_t f[8] = {};
+  if (INTERPRETTIMESTAMP(local, f) < 0) std::memset(f, 0, sizeof f);
+  static const int pos[8] = {0, 4, 6, 8, 10, 12, 14, 17};
+  static const int width[8] = {4, 2, 2, 2, 2, 2, 3, 3};
+  char t[20];
+  for (int i = 0; i < 8; ++i) digits(t + pos[i], f[i], width[i]);
+  int n = out_length < 0 ? 0 : (out_length > 20 ? 20 : out_length);
+  std::memcpy(out, t, static_cast<size_t>(n));
+  return -1;
+}
+
 void UT_TIMECONVERT_LCT_TO_GMT(const char* text, int16_t length, char* out, int16_t out_length) {
   int64_t ts = 0;
   if (!stamp_read(text, length, ts)) return;

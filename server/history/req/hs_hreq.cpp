@@ -94,9 +94,9 @@ int16_t open_database(HIST_REQ_CONTEXT& c, char* reply) {
 
 // The interval's start of the record's key: local civil time (20 digits)
 // and the key's GMT text (14).
-void write_times(const HIST_REQ_CONTEXT& c, char* reply, int32_t local_at, int32_t gmt_at) {
+void write_times(HIST_REQ_CONTEXT& c, char* reply, int32_t local_at, int32_t gmt_at) {
   const char* key_time = reinterpret_cast<const char*>(c.record + HX_INTERVAL_START);
-  UT_TIMECONVERT_GMT_TO_LCT(key_time, 14, reply + local_at, 20);
+  UT_TIMECONVERT_GMT_TO_LCT_CACHED(c.lct, key_time, 14, reply + local_at, 20);
   if (gmt_at >= 0) std::memcpy(reply + gmt_at, key_time, 14);
 }
 
@@ -448,8 +448,8 @@ int16_t KAVO_HIST_REQ_LOOP(HIST_REQ_CONTEXT& c, bool follow, char* reply) {
   if (a.divisor_offset + a.divisor_length > reach) reach = a.divisor_offset + a.divisor_length;
   if (reach > HX_RECORD_MAX) reach = HX_RECORD_MAX;
   KAVO_REC_HIST_DTM(entity, c.entity, static_cast<int16_t>(reach), nullptr, static_cast<int16_t>(reach), length);
-  UT_TIMECONVERT_GMT_TO_LCT(reinterpret_cast<const char*>(c.record + HX_INTERVAL_START), 14,
-                            reply + L243::INTERVAL_TIME.offset, 20);
+  UT_TIMECONVERT_GMT_TO_LCT_CACHED(c.lct, reinterpret_cast<const char*>(c.record + HX_INTERVAL_START), 14,
+                                   reply + L243::INTERVAL_TIME.offset, 20);
   std::memcpy(reply + L243::UNITS_NBR.offset, a.units_nbr, 2);
   std::memcpy(reply + L243::UNITS_TEXT.offset, a.units_text, 16);
   const HIST_COUNTER_DEF* def = HIST_COUNTER(a.counter_nbr);
@@ -522,7 +522,10 @@ int16_t KAVO_HIST_REQ_READ_RECORD(HIST_REQ_CONTEXT& c, char* reply) {
 bool KAVO_HIST_REQ_MATCH(const uint8_t* entity, int16_t length, const HIST_COUNTER_ACCESS& a) {
   if (a.compare_length > 0) {
     if (a.key_offset + a.compare_length > length) return false;
-    if (std::memcmp(entity + a.key_offset, a.key_value, static_cast<size_t>(a.compare_length)) != 0) return false;
+    // Byte by byte: the keys are short and most entities differ at once.
+    const uint8_t* k = entity + a.key_offset;
+    for (int16_t i = 0; i < a.compare_length; ++i)
+      if (k[i] != static_cast<uint8_t>(a.key_value[i])) return false;
   }
   if (a.flag_bit != 0) {
     int32_t byte = a.flag_bit / 8;

@@ -47,6 +47,9 @@ int16_t KS_SET_MAX_BYTES(KS_FILE* f, int64_t max_bytes);
 int16_t KS_SETKEY(KS_FILE* f, const char* key, int16_t key_length, int16_t mode, uint16_t options,
                   int16_t compare_length);
 int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read);
+// A read run of this thread (see FILE_READ_RUN_BEGIN_ in kskind.h).
+void KS_READ_RUN_BEGIN();
+void KS_READ_RUN_END();
 int16_t KS_READUPDATE(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read);
 // The key of the current record (false when there is none).
 bool KS_CURRENT_KEY(KS_FILE* f, std::string& key);
