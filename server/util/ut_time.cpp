@@ -243,29 +243,67 @@ void digits(char* out, int32_t value, int width) {
 
 int16_t UT_TIMECONVERT_GMT_TO_LCT_CACHED(UT_LCT_CACHE& cache, const char* text, int16_t length, char* out,
                                          int16_t out_length) {
-  int64_t ts = 0;
   bool plain = length == 14;
   for (int i = 0; plain && i < 14; ++i) plain = text[i] >= '0' && text[i] <= '9';
-  if (plain) {
-    auto num = [&](int at, int width) {
-      int16_t v = 0;
-      for (int i = 0; i < width; ++i) v = static_cast<int16_t>(v * 10 + (text[at + i] - '0'));
-      return v;
-    };
-    const int16_t f[8] = {num(0, 4), num(4, 2), num(6, 2), num(8, 2), num(10, 2), num(12, 2), 0, 0};
-    int16_t err = 0;
-    ts = COMPUTETIMESTAMP(f, &err);
-    if (err != 0 || ts == 0) return 0;
-  } else if (!stamp_read(text, length, ts)) {
-    return 0;
+  if (!plain) {
+    int64_t ts = 0;
+    if (!stamp_read(text, length, ts)) return 0;
+    const int64_t local = ts + cached_offset(cache, second_of(ts));
+    int16_t f[8] = {};
+    if (INTERPRETTIMESTAMP(local, f) < 0) std::memset(f, 0, sizeof f);
+    static const int pos[8] = {0, 4, 6, 8, 10, 12, 14, 17};
+    static const int width[8] = {4, 2, 2, 2, 2, 2, 3, 3};
+    char t[20];
+    for (int i = 0; i < 8; ++i) digits(t + pos[i], f[i], width[i]);
+    int n = out_length < 0 ? 0 : (out_length > 20 ? 20 : out_length);
+    std::memcpy(out, t, static_cast<size_t>(n));
+    return -1;
   }
-  const int64_t local = ts + cached_offset(cache, second_of(ts));
-  int16_t f[8] = {};
-  if (INTERPRETTIMESTAMP(local, f) < 0) std::memset(f, 0, sizeof f);
-  static const int pos[8] = {0, 4, 6, 8, 10, 12, 14, 17};
-  static const int width[8] = {4, 2, 2, 2, 2, 2, 3, 3};
+  // A whole second, YYYYMMDDHHMMSS: the date part of the last one read, and
+  // of the last one written, is kept.
+  auto num = [&](int at, int width) {
+    int16_t v = 0;
+    for (int i = 0; i < width; ++i) v = static_cast<int16_t>(v * 10 + (text[at + i] - '0'));
+    return v;
+  };
+  const int16_t hour = num(8, 2), minute = num(10, 2), second_of_minute = num(12, 2);
+  const int64_t time_of_day = hour * 3600 + minute * 60 + second_of_minute;
+  int64_t gmt = 0;
+  if (cache.have_gmt_day == -1 && std::memcmp(text, cache.gmt_day, 8) == 0) {
+    if (hour > 23 || minute > 59 || second_of_minute > 59) return 0;
+    gmt = cache.gmt_day_start + time_of_day;
+  } else {
+    const int16_t f[8] = {num(0, 4), num(4, 2), num(6, 2), hour, minute, second_of_minute, 0, 0};
+    int16_t err = 0;
+    int64_t ts = COMPUTETIMESTAMP(f, &err);
+    if (err != 0 || ts == 0) return 0;
+    gmt = second_of(ts);
+    std::memcpy(cache.gmt_day, text, 8);
+    cache.gmt_day_start = gmt - time_of_day;
+    cache.have_gmt_day = -1;
+  }
+  const int64_t local = gmt + cached_offset(cache, gmt) / kUsPerSec;
   char t[20];
-  for (int i = 0; i < 8; ++i) digits(t + pos[i], f[i], width[i]);
+  if (cache.have_local_day == -1 && local >= cache.local_day_start && local < cache.local_day_start + 86400) {
+    std::memcpy(t, cache.local_day, 8);
+    int64_t in_day = local - cache.local_day_start;
+    digits(t + 8, static_cast<int32_t>(in_day / 3600), 2);
+    digits(t + 10, static_cast<int32_t>(in_day / 60 % 60), 2);
+    digits(t + 12, static_cast<int32_t>(in_day % 60), 2);
+    std::memset(t + 14, '0', 6);
+  } else {
+    int16_t f[8] = {};
+    if (INTERPRETTIMESTAMP(local * kUsPerSec + JULIAN_1970_US, f) < 0) {
+      std::memset(t, '0', sizeof t);
+    } else {
+      static const int pos[8] = {0, 4, 6, 8, 10, 12, 14, 17};
+      static const int width[8] = {4, 2, 2, 2, 2, 2, 3, 3};
+      for (int i = 0; i < 8; ++i) digits(t + pos[i], f[i], width[i]);
+      std::memcpy(cache.local_day, t, 8);
+      cache.local_day_start = local - (f[TF_HOUR] * 3600 + f[TF_MINUTE] * 60 + f[TF_SECOND]);
+      cache.have_local_day = -1;
+    }
+  }
   int n = out_length < 0 ? 0 : (out_length > 20 ? 20 : out_length);
   std::memcpy(out, t, static_cast<size_t>(n));
   return -1;

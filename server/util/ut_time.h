@@ -81,6 +81,10 @@ struct UT_LCT_CACHE {
   int64_t lo, hi;    // GMT seconds since 1970
   int64_t offset;    // microseconds, local civil minus GMT
   int64_t last;
+  // The GMT date of the last text read and the local date last written.
+  int8_t have_gmt_day, have_local_day;
+  char gmt_day[8], local_day[8];
+  int64_t gmt_day_start, local_day_start;  // seconds since 1970 of their 00:00
 };
 int16_t UT_TIMECONVERT_GMT_TO_LCT_CACHED(UT_LCT_CACHE& cache, const char* text, int16_t length, char* out,
                                          int16_t out_length);

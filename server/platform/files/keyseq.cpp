@@ -36,9 +36,14 @@ struct KS_FILE {
   // file since (its data version) and this handle has neither positioned
   // nor written. The batch starts at one record after a positioning and
   // doubles with each refill, so a keyed lookup costs no more than before.
-  // The first ahead_count entries hold records (the strings are kept for
-  // the next batch, so refilling does not allocate).
-  std::vector<std::pair<std::string, std::string>> ahead;
+  // The first ahead_count entries: where each key and record lies in
+  // ahead_bytes (both kept for the next batch, so refilling does not
+  // allocate).
+  struct AHEAD {
+    size_t key_at, key_length, record_at, record_length;
+  };
+  std::vector<AHEAD> ahead;
+  std::vector<char> ahead_bytes;
   size_t ahead_count = 0;
   size_t ahead_next = 0;
   int ahead_limit = 1;
@@ -460,14 +465,16 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
       if (current) f->ahead_run = t_run;
     }
     if (current) {
-      const auto& [k, r] = f->ahead[f->ahead_next++];
-      take_record(f, k.data(), static_cast<int>(k.size()), r.data(), static_cast<int>(r.size()), buffer, count,
-                  count_read);
+      const KS_FILE::AHEAD& a = f->ahead[f->ahead_next++];
+      const char* bytes = f->ahead_bytes.data();
+      take_record(f, bytes + a.key_at, static_cast<int>(a.key_length), bytes + a.record_at,
+                  static_cast<int>(a.record_length), buffer, count, count_read);
       return FEOK;
     }
   }
   const int limit = f->ahead_fresh ? 1 : std::min(f->ahead_limit * 2, 64);
   f->ahead_count = 0;
+  f->ahead_bytes.clear();
   f->ahead_run = 0;
   f->ahead_next = 0;
   f->ahead_limit = limit;
@@ -523,9 +530,14 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
         rp = static_cast<const char*>(sqlite3_column_blob(s, 1));
         rn = sqlite3_column_bytes(s, 1);
         if (f->ahead_count == f->ahead.size()) f->ahead.emplace_back();
-        auto& [k, r] = f->ahead[f->ahead_count++];
-        k.assign(kp ? kp : "", static_cast<size_t>(kn));
-        r.assign(rp ? rp : "", static_cast<size_t>(rn));
+        KS_FILE::AHEAD& a = f->ahead[f->ahead_count++];
+        std::vector<char>& b = f->ahead_bytes;
+        a.key_at = b.size();
+        a.key_length = kp ? static_cast<size_t>(kn) : 0;
+        b.insert(b.end(), kp, kp + a.key_length);
+        a.record_at = b.size();
+        a.record_length = rp ? static_cast<size_t>(rn) : 0;
+        b.insert(b.end(), rp, rp + a.record_length);
       }
       // A failed step only loses the records ahead: the next read queries.
       if (rc != SQLITE_DONE) f->ahead_count = 0;
