@@ -473,6 +473,15 @@ bool find_entity(const uint8_t* rec, int32_t& position, const HIST_COUNTER_ACCES
   const int32_t dl = get16(rec + HX_DATA_LENGTH);
   if (dl >= 0 && dl <= HX_DATA_MAX) {
     const uint8_t* data = rec + HX_DATA;
+    // The match's constant parts, out of the loop: an entity can match only
+    // when it reaches past the key (and the flag byte) it is compared on.
+    const int32_t key_at = a.key_offset, key_length = a.compare_length > 0 ? a.compare_length : 0;
+    int32_t need = key_length > 0 ? key_at + key_length : 0;
+    if (a.flag_bit != 0 && a.flag_bit / 8 + 1 > need) need = a.flag_bit / 8 + 1;
+    // The key's last byte tells the entities apart soonest (a CPU or PIN
+    // number's high bytes are mostly zero).
+    const int32_t last_at = key_at + key_length - 1;
+    const uint8_t last = key_length > 0 ? static_cast<uint8_t>(a.key_value[key_length - 1]) : 0;
     int32_t at = position;
     while (at >= 0 && dl - at >= HR_REC_FLAGS + 2) {
       const uint8_t* p = data + at;
@@ -486,7 +495,7 @@ bool find_entity(const uint8_t* rec, int32_t& position, const HIST_COUNTER_ACCES
         break;
       }
       at += rl;
-      if (match(p, static_cast<int16_t>(rl), a)) {
+      if (rl >= need && (key_length == 0 || p[last_at] == last) && match(p, static_cast<int16_t>(rl), a)) {
         position = at;
         entity = p;
         *length = static_cast<int16_t>(rl);

@@ -524,20 +524,28 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
     int rn = sqlite3_column_bytes(s, 1);
     take_record(f, kp, kn, rp, rn, buffer, count, count_read);
     if (f->ahead_version >= 0) {
+      const size_t key_end = static_cast<size_t>(f->key_offset) + static_cast<size_t>(f->key_length);
       while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        kp = static_cast<const char*>(sqlite3_column_blob(s, 0));
-        kn = sqlite3_column_bytes(s, 0);
         rp = static_cast<const char*>(sqlite3_column_blob(s, 1));
         rn = sqlite3_column_bytes(s, 1);
         if (f->ahead_count == f->ahead.size()) f->ahead.emplace_back();
         KS_FILE::AHEAD& a = f->ahead[f->ahead_count++];
         std::vector<char>& b = f->ahead_bytes;
-        a.key_at = b.size();
-        a.key_length = kp ? static_cast<size_t>(kn) : 0;
-        b.insert(b.end(), kp, kp + a.key_length);
         a.record_at = b.size();
         a.record_length = rp ? static_cast<size_t>(rn) : 0;
         b.insert(b.end(), rp, rp + a.record_length);
+        if (a.record_length >= key_end) {
+          // Every record holds its key at the key offset (the insert takes
+          // the key from there and an update may not change it).
+          a.key_at = a.record_at + static_cast<size_t>(f->key_offset);
+          a.key_length = static_cast<size_t>(f->key_length);
+        } else {
+          kp = static_cast<const char*>(sqlite3_column_blob(s, 0));
+          kn = sqlite3_column_bytes(s, 0);
+          a.key_at = b.size();
+          a.key_length = kp ? static_cast<size_t>(kn) : 0;
+          b.insert(b.end(), kp, kp + a.key_length);
+        }
       }
       // A failed step only loses the records ahead: the next read queries.
       if (rc != SQLITE_DONE) f->ahead_count = 0;
