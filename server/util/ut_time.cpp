@@ -244,7 +244,11 @@ void digits(char* out, int32_t value, int width) {
 int16_t UT_TIMECONVERT_GMT_TO_LCT_CACHED(UT_LCT_CACHE& cache, const char* text, int16_t length, char* out,
                                          int16_t out_length) {
   bool plain = length == 14;
-  for (int i = 0; plain && i < 14; ++i) plain = text[i] >= '0' && text[i] <= '9';
+  if (plain) {
+    unsigned not_digit = 0;
+    for (int i = 0; i < 14; ++i) not_digit |= static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0') > 9u;
+    plain = not_digit == 0;
+  }
   if (!plain) {
     int64_t ts = 0;
     if (!stamp_read(text, length, ts)) return 0;
@@ -282,14 +286,17 @@ int16_t UT_TIMECONVERT_GMT_TO_LCT_CACHED(UT_LCT_CACHE& cache, const char* text, 
     cache.gmt_day_start = gmt - time_of_day;
     cache.have_gmt_day = -1;
   }
-  const int64_t local = gmt + cached_offset(cache, gmt) / kUsPerSec;
+  const int64_t offset = cache.valid == -1 && gmt >= cache.lo && gmt <= cache.hi ? cache.offset
+                                                                                 : cached_offset(cache, gmt);
+  const int64_t local = gmt + offset / kUsPerSec;
   char t[20];
   if (cache.have_local_day == -1 && local >= cache.local_day_start && local < cache.local_day_start + 86400) {
     std::memcpy(t, cache.local_day, 8);
-    int64_t in_day = local - cache.local_day_start;
-    digits(t + 8, static_cast<int32_t>(in_day / 3600), 2);
-    digits(t + 10, static_cast<int32_t>(in_day / 60 % 60), 2);
-    digits(t + 12, static_cast<int32_t>(in_day % 60), 2);
+    const int32_t in_day = static_cast<int32_t>(local - cache.local_day_start);
+    const int32_t h = in_day / 3600, m = in_day / 60 % 60, sec = in_day % 60;
+    t[8] = static_cast<char>('0' + h / 10), t[9] = static_cast<char>('0' + h % 10);
+    t[10] = static_cast<char>('0' + m / 10), t[11] = static_cast<char>('0' + m % 10);
+    t[12] = static_cast<char>('0' + sec / 10), t[13] = static_cast<char>('0' + sec % 10);
     std::memset(t + 14, '0', 6);
   } else {
     int16_t f[8] = {};
