@@ -12,7 +12,8 @@
 // Every read positions again from the last key read, so a reader sees
 // records other processes add and no read transaction stays open; a
 // sequential reader is served from records read ahead while the file's data
-// version says nobody has committed since.
+// version says nobody has committed since (asked at every read, or once per
+// read run: KS_READ_RUN_BEGIN).
 // All statements take bound parameters.
 #pragma once
 
