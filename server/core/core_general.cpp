@@ -13,6 +13,7 @@
 #include "wire/wire_header.h"
 #include "wire/wire_pctrl.h"
 #include "platform/base/bigendian.h"
+#include "platform/files/kskind.h"
 #include "platform/time/time.h"
 #include "runtime/lb_ams.h"
 #include "runtime/lb_logmsg.h"
@@ -205,6 +206,10 @@ int16_t S_CHECK_REPETITION(char* first, int16_t first_length, char* block, int16
 }
 
 int32_t S_BRANCH(CONTEXT_CONTROL* gs, char* message, char* request, int32_t request_length, char* reply) {
+  // A read run a handler began for the blocks of this reply ends with it.
+  struct RUN_END {
+    ~RUN_END() { FILE_READ_RUN_END_(); }
+  } run_end;
   char* data = PCTRL_MSG_DATA(reply);
   PCTRL_MSG_SET_REQUEST_OFFSET(reply, 0);
   int32_t L = 0;

@@ -32,6 +32,7 @@
 #include "core/core_item.h"
 #include "core/core_tasks.h"
 #include "platform/base/errors.h"
+#include "platform/files/kskind.h"
 #include "platform/io/fileio.h"
 #include "platform/spool/spooler.h"
 #include "wire/layouts/wire_layouts.h"
@@ -127,9 +128,11 @@ int16_t ems_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* 
 }
 
 // The history requests (243 to 246, 327, 329): blocks of one size per code,
-// read without a logon as the dispatch table says.
+// read without a logon as the dispatch table says. The blocks of one reply
+// read the database as one read run (S_BRANCH ends it with the reply).
 template <int16_t (*HANDLER)(CONTEXT_CONTROL*, const char*, int32_t, char*, int16_t*), int16_t BLOCK>
 int16_t hist_cmd(CONTEXT_CONTROL* gs, const char* request, char* block, int16_t* block_length, int16_t* room) {
+  FILE_READ_RUN_BEGIN_();
   int16_t rc = HANDLER(gs, request, gs->request_length, block, block_length);
   if (room != nullptr) *room = BLOCK;
   return rc;

@@ -289,9 +289,16 @@ int16_t HSTXXDB_DELETE(const HISTORY_DB_ENTRY& e, int16_t kind, int16_t& file, i
 
 // --- Walking a stored record ------------------------------------------------
 
+namespace {
+
+// A big-endian int16 of a record, in line: the walk reads several per entity.
+inline int16_t get16(const uint8_t* p) { return static_cast<int16_t>((p[0] << 8) | p[1]); }
+
+}  // namespace
+
 int16_t HSTXXDB_NEXT_ENTITY(const uint8_t* rec, int32_t& position, const uint8_t*& entity, int16_t* length,
                             int32_t available) {
-  int32_t dl = be_get_i16(rec, HX_DATA_LENGTH);
+  int32_t dl = get16(rec + HX_DATA_LENGTH);
   auto damaged = [&](const char* what) {
     char t[96];
     std::snprintf(t, sizeof t, "Damaged history record - %s at %d (kind %d)", what, static_cast<int>(position),
@@ -309,11 +316,11 @@ int16_t HSTXXDB_NEXT_ENTITY(const uint8_t* rec, int32_t& position, const uint8_t
   int32_t left = dl - position;
   const uint8_t* p = rec + HX_DATA + position;
   if (left < HR_REC_FLAGS + 2) return damaged("entity header");
-  int32_t rl = be_get_i16(p, HR_REC_LENGTH);
+  int32_t rl = get16(p + HR_REC_LENGTH);
   if (rl < HR_REC_FLAGS + 2 || rl > left) return damaged("entity length");
-  int16_t form = be_get_i16(p, HR_REC_FORM);
+  int16_t form = get16(p + HR_REC_FORM);
   if (form == HR_FORM_PACKED) {
-    int32_t h = be_get_i16(p, HR_HEADER_LENGTH), pk = be_get_i16(p, HR_PACKED_LENGTH);
+    int32_t h = get16(p + HR_HEADER_LENGTH), pk = get16(p + HR_PACKED_LENGTH);
     if (h < HR_REC_FLAGS + 2 || pk < 0 || h + pk > rl) return damaged("packed length");
   } else if (form != HR_FORM_RAW) {
     return damaged("entity form");

@@ -184,6 +184,138 @@ int16_t UT_TIMECONVERT_GMT_TO_LCT(const char* text, int16_t length, char* out, i
   return -1;
 }
 
+namespace {
+
+constexpr int64_t kUsPerSec = 1000000;
+
+int64_t second_of(int64_t julian) {
+  int64_t us = julian - JULIAN_1970_US;
+  int64_t s = us / kUsPerSec;
+  if (us % kUsPerSec != 0 && us < 0) --s;
+  return s;
+}
+
+// The offset (microseconds) local civil time has at a GMT second.
+int64_t civil_offset_at(int64_t second) {
+  int64_t julian = second * kUsPerSec + JULIAN_1970_US;
+  return CONVERTTIMESTAMP(julian, CT_GMT_TO_LCT) - julian;
+}
+
+int64_t cached_offset(UT_LCT_CACHE& c, int64_t second) {
+  if (c.valid == -1 && second >= c.lo && second <= c.hi) return c.offset;
+  const int64_t offset = civil_offset_at(second);
+  c.valid = -1;
+  c.offset = offset;
+  c.lo = c.hi = second;
+  if (c.have_last == -1 && c.last != second && c.last - second <= UT_LCT_CACHE_SPAN &&
+      second - c.last <= UT_LCT_CACHE_SPAN) {
+    // A dense reader: the stretch ahead of it, in its direction.
+    const int64_t step = second > c.last ? 1 : -1;
+    int64_t same = second, far = second + step * UT_LCT_CACHE_SPAN;
+    if (civil_offset_at(far) == offset) {
+      same = far;
+    } else {
+      // same keeps the offset, far does not: halve down to adjacent seconds.
+      while ((far - same) * step > 1) {
+        int64_t mid = same + (far - same) / 2;
+        if (civil_offset_at(mid) == offset)
+          same = mid;
+        else
+          far = mid;
+      }
+    }
+    c.lo = same < second ? same : second;
+    c.hi = same < second ? second : same;
+  }
+  c.last = second;
+  c.have_last = -1;
+  return offset;
+}
+
+void digits(char* out, int32_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+}  // namespace
+
+int16_t UT_TIMECONVERT_GMT_TO_LCT_CACHED(UT_LCT_CACHE& cache, const char* text, int16_t length, char* out,
+                                         int16_t out_length) {
+  bool plain = length == 14;
+  if (plain) {
+    unsigned not_digit = 0;
+    for (int i = 0; i < 14; ++i) not_digit |= static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0') > 9u;
+    plain = not_digit == 0;
+  }
+  if (!plain) {
+    int64_t ts = 0;
+    if (!stamp_read(text, length, ts)) return 0;
+    const int64_t local = ts + cached_offset(cache, second_of(ts));
+    int16_t f[8] = {};
+    if (INTERPRETTIMESTAMP(local, f) < 0) std::memset(f, 0, sizeof f);
+    static const int pos[8] = {0, 4, 6, 8, 10, 12, 14, 17};
+    static const int width[8] = {4, 2, 2, 2, 2, 2, 3, 3};
+    char t[20];
+    for (int i = 0; i < 8; ++i) digits(t + pos[i], f[i], width[i]);
+    int n = out_length < 0 ? 0 : (out_length > 20 ? 20 : out_length);
+    std::memcpy(out, t, static_cast<size_t>(n));
+    return -1;
+  }
+  // A whole second, YYYYMMDDHHMMSS: the date part of the last one read, and
+  // of the last one written, is kept.
+  auto num = [&](int at, int width) {
+    int16_t v = 0;
+    for (int i = 0; i < width; ++i) v = static_cast<int16_t>(v * 10 + (text[at + i] - '0'));
+    return v;
+  };
+  const int16_t hour = num(8, 2), minute = num(10, 2), second_of_minute = num(12, 2);
+  const int64_t time_of_day = hour * 3600 + minute * 60 + second_of_minute;
+  int64_t gmt = 0;
+  if (cache.have_gmt_day == -1 && std::memcmp(text, cache.gmt_day, 8) == 0) {
+    if (hour > 23 || minute > 59 || second_of_minute > 59) return 0;
+    gmt = cache.gmt_day_start + time_of_day;
+  } else {
+    const int16_t f[8] = {num(0, 4), num(4, 2), num(6, 2), hour, minute, second_of_minute, 0, 0};
+    int16_t err = 0;
+    int64_t ts = COMPUTETIMESTAMP(f, &err);
+    if (err != 0 || ts == 0) return 0;
+    gmt = second_of(ts);
+    std::memcpy(cache.gmt_day, text, 8);
+    cache.gmt_day_start = gmt - time_of_day;
+    cache.have_gmt_day = -1;
+  }
+  const int64_t offset = cache.valid == -1 && gmt >= cache.lo && gmt <= cache.hi ? cache.offset
+                                                                                 : cached_offset(cache, gmt);
+  const int64_t local = gmt + offset / kUsPerSec;
+  char t[20];
+  if (cache.have_local_day == -1 && local >= cache.local_day_start && local < cache.local_day_start + 86400) {
+    std::memcpy(t, cache.local_day, 8);
+    const int32_t in_day = static_cast<int32_t>(local - cache.local_day_start);
+    const int32_t h = in_day / 3600, m = in_day / 60 % 60, sec = in_day % 60;
+    t[8] = static_cast<char>('0' + h / 10), t[9] = static_cast<char>('0' + h % 10);
+    t[10] = static_cast<char>('0' + m / 10), t[11] = static_cast<char>('0' + m % 10);
+    t[12] = static_cast<char>('0' + sec / 10), t[13] = static_cast<char>('0' + sec % 10);
+    std::memset(t + 14, '0', 6);
+  } else {
+    int16_t f[8] = {};
+    if (INTERPRETTIMESTAMP(local * kUsPerSec + JULIAN_1970_US, f) < 0) {
+      std::memset(t, '0', sizeof t);
+    } else {
+      static const int pos[8] = {0, 4, 6, 8, 10, 12, 14, 17};
+      static const int width[8] = {4, 2, 2, 2, 2, 2, 3, 3};
+      for (int i = 0; i < 8; ++i) digits(t + pos[i], f[i], width[i]);
+      std::memcpy(cache.local_day, t, 8);
+      cache.local_day_start = local - (f[TF_HOUR] * 3600 + f[TF_MINUTE] * 60 + f[TF_SECOND]);
+      cache.have_local_day = -1;
+    }
+  }
+  int n = out_length < 0 ? 0 : (out_length > 20 ? 20 : out_length);
+  std::memcpy(out, t, static_cast<size_t>(n));
+  return -1;
+}
+
 void UT_TIMECONVERT_LCT_TO_GMT(const char* text, int16_t length, char* out, int16_t out_length) {
   int64_t ts = 0;
   if (!stamp_read(text, length, ts)) return;

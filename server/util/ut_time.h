@@ -61,6 +61,33 @@ void UT_KAVO_DATETIME_SET(int64_t timestamp, char* text20);
 void UT_KAVO_DATETIME_GMT_TO_LCT(char* text20);
 int16_t UT_TIMECONVERT_GMT_TO_LCT(const char* text, int16_t length, char* out, int16_t out_length);
 void UT_TIMECONVERT_LCT_TO_GMT(const char* text, int16_t length, char* out, int16_t out_length);
+
+// UT_TIMECONVERT_GMT_TO_LCT for a reader that converts many times in a row
+// (a history request's interval times): the same text, with the zone's
+// offset kept over a stretch of seconds where it is known not to change.
+// After a lookup the cache reaches UT_LCT_CACHE_SPAN seconds on, in the
+// direction the reader goes (from the previous lookup); where the offset at
+// the far end differs, the change is found to the second by halving, so the
+// stretch ends just before it. This holds while the zone changes its offset
+// at most once in any UT_LCT_CACHE_SPAN seconds (no zone changes twice
+// within a quarter of an hour). A sparse reader (lookups further apart than
+// the span) costs one lookup per time, as without the cache. All zeros is an
+// empty cache; keep one per reader (a context) and clear it when the zone
+// is set again.
+inline constexpr int64_t UT_LCT_CACHE_SPAN = 900;
+struct UT_LCT_CACHE {
+  int8_t valid;      // -1: [lo, hi] holds offset
+  int8_t have_last;  // -1: last is the previous lookup's second
+  int64_t lo, hi;    // GMT seconds since 1970
+  int64_t offset;    // microseconds, local civil minus GMT
+  int64_t last;
+  // The GMT date of the last text read and the local date last written.
+  int8_t have_gmt_day, have_local_day;
+  char gmt_day[8], local_day[8];
+  int64_t gmt_day_start, local_day_start;  // seconds since 1970 of their 00:00
+};
+int16_t UT_TIMECONVERT_GMT_TO_LCT_CACHED(UT_LCT_CACHE& cache, const char* text, int16_t length, char* out,
+                                         int16_t out_length);
 int64_t UT_CONVERT_TIMESTAMP_48_TO_64(const int16_t* words);
 int64_t UT_ROUND_INTERVAL(int64_t timestamp, int64_t interval);
 

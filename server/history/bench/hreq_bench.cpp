@@ -177,7 +177,10 @@ int main(int argc, char** argv) {
       // Each value, as the client reads it.
       if (d[p + L243::INTERVAL_TIME.offset] != ' ') {
         ++g_values;
-        checksum += std::atof(std::string(d + p + L243::VALUE.offset, 20).c_str());
+        char value[21];
+        std::memcpy(value, d + p + L243::VALUE.offset, 20);
+        value[20] = 0;
+        checksum += std::atof(value);
       }
       last = d + p;
       p += len;

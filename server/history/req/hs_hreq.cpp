@@ -94,9 +94,9 @@ int16_t open_database(HIST_REQ_CONTEXT& c, char* reply) {
 
 // The interval's start of the record's key: local civil time (20 digits)
 // and the key's GMT text (14).
-void write_times(const HIST_REQ_CONTEXT& c, char* reply, int32_t local_at, int32_t gmt_at) {
+void write_times(HIST_REQ_CONTEXT& c, char* reply, int32_t local_at, int32_t gmt_at) {
   const char* key_time = reinterpret_cast<const char*>(c.record + HX_INTERVAL_START);
-  UT_TIMECONVERT_GMT_TO_LCT(key_time, 14, reply + local_at, 20);
+  UT_TIMECONVERT_GMT_TO_LCT_CACHED(c.lct, key_time, 14, reply + local_at, 20);
   if (gmt_at >= 0) std::memcpy(reply + gmt_at, key_time, 14);
 }
 
@@ -424,6 +424,92 @@ int16_t entity_request(const MEMBER& m, CONTEXT_CONTROL* control, const char* re
 
 // --- 243. -----------------------------------------------------------------
 
+inline bool match(const uint8_t* entity, int16_t length, const HIST_COUNTER_ACCESS& a) {
+  if (a.compare_length > 0) {
+    if (a.key_offset + a.compare_length > length) return false;
+    // Byte by byte: the keys are short and most entities differ at once.
+    const uint8_t* k = entity + a.key_offset;
+    for (int16_t i = 0; i < a.compare_length; ++i)
+      if (k[i] != static_cast<uint8_t>(a.key_value[i])) return false;
+  }
+  if (a.flag_bit != 0) {
+    int32_t byte = a.flag_bit / 8;
+    if (byte >= length) return false;
+    int bit = (entity[byte] >> (7 - a.flag_bit % 8)) & 1;
+    if (bit != a.flag_value) return false;
+  }
+  return true;
+}
+
+inline int16_t get16(const uint8_t* p) { return static_cast<int16_t>((p[0] << 8) | p[1]); }
+
+// HSTXXDB_NEXT_ENTITY in line for a sound entity; the end of the record and
+// every damaged length go to it (it logs and ends the walk).
+inline int16_t next_entity(const uint8_t* rec, int32_t& position, const uint8_t*& entity, int16_t* length) {
+  const int32_t dl = get16(rec + HX_DATA_LENGTH);
+  if (dl >= 0 && dl <= HX_DATA_MAX && position >= 0 && position < dl && dl - position >= HR_REC_FLAGS + 2) {
+    const uint8_t* p = rec + HX_DATA + position;
+    const int32_t rl = get16(p + HR_REC_LENGTH);
+    const int16_t form = get16(p + HR_REC_FORM);
+    if (rl >= HR_REC_FLAGS + 2 && rl <= dl - position &&
+        (form == HR_FORM_RAW ||
+         (form == HR_FORM_PACKED && get16(p + HR_HEADER_LENGTH) >= HR_REC_FLAGS + 2 &&
+          get16(p + HR_PACKED_LENGTH) >= 0 && get16(p + HR_HEADER_LENGTH) + get16(p + HR_PACKED_LENGTH) <= rl))) {
+      entity = p;
+      *length = static_cast<int16_t>(rl);
+      position += rl;
+      return -1;
+    }
+  }
+  return HSTXXDB_NEXT_ENTITY(rec, position, entity, length);
+}
+
+// The next entity from position that matches: true with it, false at the
+// end of the record. The sound entities are walked here, in one pass over
+// the record's lengths with the match on each header; the end of the data
+// and any damaged length go through next_entity (logged there).
+bool find_entity(const uint8_t* rec, int32_t& position, const HIST_COUNTER_ACCESS& a, const uint8_t*& entity,
+                 int16_t* length) {
+  const int32_t dl = get16(rec + HX_DATA_LENGTH);
+  if (dl >= 0 && dl <= HX_DATA_MAX) {
+    const uint8_t* data = rec + HX_DATA;
+    // The match's constant parts, out of the loop: an entity can match only
+    // when it reaches past the key (and the flag byte) it is compared on.
+    const int32_t key_at = a.key_offset, key_length = a.compare_length > 0 ? a.compare_length : 0;
+    int32_t need = key_length > 0 ? key_at + key_length : 0;
+    if (a.flag_bit != 0 && a.flag_bit / 8 + 1 > need) need = a.flag_bit / 8 + 1;
+    // The key's last byte tells the entities apart soonest (a CPU or PIN
+    // number's high bytes are mostly zero).
+    const int32_t last_at = key_at + key_length - 1;
+    const uint8_t last = key_length > 0 ? static_cast<uint8_t>(a.key_value[key_length - 1]) : 0;
+    int32_t at = position;
+    while (at >= 0 && dl - at >= HR_REC_FLAGS + 2) {
+      const uint8_t* p = data + at;
+      const int32_t rl = get16(p + HR_REC_LENGTH);
+      if (rl < HR_REC_FLAGS + 2 || rl > dl - at) break;
+      const int16_t form = get16(p + HR_REC_FORM);
+      if (form == HR_FORM_PACKED) {
+        const int32_t h = get16(p + HR_HEADER_LENGTH), pk = get16(p + HR_PACKED_LENGTH);
+        if (h < HR_REC_FLAGS + 2 || pk < 0 || h + pk > rl) break;
+      } else if (form != HR_FORM_RAW) {
+        break;
+      }
+      at += rl;
+      if (rl >= need && (key_length == 0 || p[last_at] == last) && match(p, static_cast<int16_t>(rl), a)) {
+        position = at;
+        entity = p;
+        *length = static_cast<int16_t>(rl);
+        return true;
+      }
+    }
+    position = at;
+  }
+  for (;;) {
+    if (next_entity(rec, position, entity, length) != -1) return false;
+    if (match(entity, *length, a)) return true;
+  }
+}
+
 // Produces at most one value: 0 end of data, 1 end of data while
 // following, 2 the record is used up, 3 a value was written, 5 a read error.
 int16_t KAVO_HIST_REQ_LOOP(HIST_REQ_CONTEXT& c, bool follow, char* reply) {
@@ -436,20 +522,17 @@ int16_t KAVO_HIST_REQ_LOOP(HIST_REQ_CONTEXT& c, bool follow, char* reply) {
   }
   const uint8_t* entity = nullptr;
   int16_t length = 0;
-  for (;;) {
-    if (HSTXXDB_NEXT_ENTITY(c.record, c.next_entity, entity, &length) != -1) {
-      c.read_state = -1;
-      return 2;
-    }
-    if (KAVO_HIST_REQ_MATCH(entity, length, c.access)) break;
-  }
   const HIST_COUNTER_ACCESS& a = c.access;
+  if (!find_entity(c.record, c.next_entity, a, entity, &length)) {
+    c.read_state = -1;
+    return 2;
+  }
   int32_t reach = a.value_offset + a.value_length;
   if (a.divisor_offset + a.divisor_length > reach) reach = a.divisor_offset + a.divisor_length;
   if (reach > HX_RECORD_MAX) reach = HX_RECORD_MAX;
   KAVO_REC_HIST_DTM(entity, c.entity, static_cast<int16_t>(reach), nullptr, static_cast<int16_t>(reach), length);
-  UT_TIMECONVERT_GMT_TO_LCT(reinterpret_cast<const char*>(c.record + HX_INTERVAL_START), 14,
-                            reply + L243::INTERVAL_TIME.offset, 20);
+  UT_TIMECONVERT_GMT_TO_LCT_CACHED(c.lct, reinterpret_cast<const char*>(c.record + HX_INTERVAL_START), 14,
+                                   reply + L243::INTERVAL_TIME.offset, 20);
   std::memcpy(reply + L243::UNITS_NBR.offset, a.units_nbr, 2);
   std::memcpy(reply + L243::UNITS_TEXT.offset, a.units_text, 16);
   const HIST_COUNTER_DEF* def = HIST_COUNTER(a.counter_nbr);
@@ -520,18 +603,9 @@ int16_t KAVO_HIST_REQ_READ_RECORD(HIST_REQ_CONTEXT& c, char* reply) {
 }
 
 bool KAVO_HIST_REQ_MATCH(const uint8_t* entity, int16_t length, const HIST_COUNTER_ACCESS& a) {
-  if (a.compare_length > 0) {
-    if (a.key_offset + a.compare_length > length) return false;
-    if (std::memcmp(entity + a.key_offset, a.key_value, static_cast<size_t>(a.compare_length)) != 0) return false;
-  }
-  if (a.flag_bit != 0) {
-    int32_t byte = a.flag_bit / 8;
-    if (byte >= length) return false;
-    int bit = (entity[byte] >> (7 - a.flag_bit % 8)) & 1;
-    if (bit != a.flag_value) return false;
-  }
-  return true;
+  return match(entity, length, a);
 }
+
 
 bool KAVO_HIST_REQ_COMPUTE_ACCESS2(char* reply, const char* counter_field, uint8_t* key, HIST_COUNTER_ACCESS& a) {
   int16_t n = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "history/hs_db.h"
+#include "util/ut_time.h"
 
 struct CONTEXT_CONTROL;
 
@@ -56,6 +57,7 @@ struct HIST_REQ_CONTEXT {
   int16_t cpu_selection;  // 42 every CPU, -1 none
   int16_t name_length;
   char name_selection[47];
+  UT_LCT_CACHE lct;  // the interval times' local offset
   uint8_t record[HX_RECORD_MAX];  // the last record read; before the first read its key
   uint8_t entity[HX_RECORD_MAX];  // the selected entity, unpacked
 };

@@ -272,6 +272,34 @@ TEST_F(HistoryRead, CounterBackwardGivesNewestFirstAndPassesOverAnIntervalStarti
   EXPECT_EQ(local20(start + 3 * kStep), at(f[0], L243::INTERVAL_TIME));
 }
 
+// A reply reads the database as one read run: intervals another open
+// writes between two replies, ahead of where the first stopped, are in the
+// next reply, each once and in order.
+TEST_F(HistoryRead, CounterGoesOnWithWhatWasWrittenBetweenItsReplies) {
+  constexpr int kCount = 200, kGapsFrom = 80;
+  auto busy = [](int i) { return static_cast<int64_t>(i + 1) * 40000; };
+  auto put = [&](int i) {
+    write_record(HK_CPU, start + i * kStep, 1, {cpu_entity(0, kStep, busy(i)), cpu_entity(1, kStep, 7)}, file);
+  };
+  for (int i = 0; i < kCount; ++i)
+    if (i < kGapsFrom || i % 2 == 0) put(i);
+  auto first = run(r243(local20(start), '2', ' ', '1', "00002", "0"));
+  ASSERT_FALSE(first.empty());
+  ASSERT_EQ(Const_kavo_aio_request_again, first.back()[HS_FLAG_AIO]);
+  ASSERT_LT(first.size(), static_cast<size_t>(kGapsFrom));
+  for (int i = kGapsFrom + 1; i < kCount; i += 2) put(i);
+  auto rest = walk(resend(first.back()));
+  std::vector<std::string> b = first;
+  b.insert(b.end(), rest.begin(), rest.end());
+  ASSERT_EQ(static_cast<size_t>(kCount + 1), b.size());
+  for (int i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(local20(start + i * kStep), at(b[static_cast<size_t>(i)], L243::INTERVAL_TIME));
+    EXPECT_EQ(busy_text(busy(i), kStep), at(b[static_cast<size_t>(i)], L243::VALUE));
+  }
+  EXPECT_EQ(std::string(20, ' '), at(b.back(), L243::INTERVAL_TIME));
+}
+
 TEST_F(HistoryRead, CounterMaximumResponsesLimitsTheBlocks) {
   fill();
   // Two values, then the end block that the used-up count gives.

@@ -22,6 +22,7 @@
 #include "platform/base/errors.h"
 #include "platform/files/disk.h"
 #include "platform/files/fileinfo.h"
+#include "platform/files/keyseq.h"
 #include "platform/files/kskind.h"
 #include "platform/io/fileio.h"
 #include "platform/io/filetable.h"
@@ -324,6 +325,9 @@ int16_t KEYPOSITIONX(int16_t filenum, const char* key, int16_t key_specifier, in
   f->last_error = e;
   return e == FEOK ? PLAT_CCE : PLAT_CCL;
 }
+
+void FILE_READ_RUN_BEGIN_() { KS_READ_RUN_BEGIN(); }
+void FILE_READ_RUN_END_() { KS_READ_RUN_END(); }
 
 int16_t FILE_GETINFOLIST_KS(int16_t filenum, const int16_t* items, int16_t count, char* result,
                             int16_t max_length, int16_t* result_length, int16_t* error_item) {

@@ -36,11 +36,22 @@ struct KS_FILE {
   // file since (its data version) and this handle has neither positioned
   // nor written. The batch starts at one record after a positioning and
   // doubles with each refill, so a keyed lookup costs no more than before.
-  std::vector<std::pair<std::string, std::string>> ahead;
+  // The first ahead_count entries: where each key and record lies in
+  // ahead_bytes (both kept for the next batch, so refilling does not
+  // allocate).
+  struct AHEAD {
+    size_t key_at, key_length, record_at, record_length;
+  };
+  std::vector<AHEAD> ahead;
+  std::vector<char> ahead_bytes;
+  size_t ahead_count = 0;
   size_t ahead_next = 0;
   int ahead_limit = 1;
   bool ahead_fresh = true;  // no read since the last positioning or write
   int64_t ahead_version = -1;
+  // The read run (KS_READ_RUN_BEGIN) in which the records ahead were last
+  // known current; 0 none.
+  uint64_t ahead_run = 0;
   sqlite3_stmt* version = nullptr;
   // The database file's identity while this handle has it open.
   bool counted = false;
@@ -148,8 +159,13 @@ int record_length_of(sqlite3* db, const std::string& k, int64_t& len) {
   return rc;
 }
 
+// The read run of this thread: its number while one is on, else 0.
+thread_local uint64_t t_run = 0;
+thread_local uint64_t t_runs = 0;
+
 void drop_read_ahead(KS_FILE* f) {
-  f->ahead.clear();
+  f->ahead_count = 0;
+  f->ahead_run = 0;
   f->ahead_next = 0;
   f->ahead_limit = 1;
   f->ahead_fresh = true;
@@ -439,17 +455,27 @@ void take_record(KS_FILE* f, const char* kp, int kn, const char* rp, int rn, cha
 int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
   if (count_read) *count_read = 0;
   if (count < 0) return FEBADCOUNT;
-  if (f->ahead_next < f->ahead.size()) {
-    int64_t v = data_version(f);
-    if (v >= 0 && v == f->ahead_version) {
-      const auto& [k, r] = f->ahead[f->ahead_next++];
-      take_record(f, k.data(), static_cast<int>(k.size()), r.data(), static_cast<int>(r.size()), buffer, count,
-                  count_read);
+  if (f->ahead_next < f->ahead_count) {
+    // Within a read run the file is asked once whether anyone has committed
+    // since the records ahead were read; outside one, at every read.
+    bool current = t_run != 0 && f->ahead_run == t_run;
+    if (!current) {
+      int64_t v = data_version(f);
+      current = v >= 0 && v == f->ahead_version;
+      if (current) f->ahead_run = t_run;
+    }
+    if (current) {
+      const KS_FILE::AHEAD& a = f->ahead[f->ahead_next++];
+      const char* bytes = f->ahead_bytes.data();
+      take_record(f, bytes + a.key_at, static_cast<int>(a.key_length), bytes + a.record_at,
+                  static_cast<int>(a.record_length), buffer, count, count_read);
       return FEOK;
     }
   }
   const int limit = f->ahead_fresh ? 1 : std::min(f->ahead_limit * 2, 64);
-  f->ahead.clear();
+  f->ahead_count = 0;
+  f->ahead_bytes.clear();
+  f->ahead_run = 0;
   f->ahead_next = 0;
   f->ahead_limit = limit;
   f->ahead_fresh = false;
@@ -498,16 +524,33 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
     int rn = sqlite3_column_bytes(s, 1);
     take_record(f, kp, kn, rp, rn, buffer, count, count_read);
     if (f->ahead_version >= 0) {
+      const size_t key_end = static_cast<size_t>(f->key_offset) + static_cast<size_t>(f->key_length);
       while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        kp = static_cast<const char*>(sqlite3_column_blob(s, 0));
-        kn = sqlite3_column_bytes(s, 0);
         rp = static_cast<const char*>(sqlite3_column_blob(s, 1));
         rn = sqlite3_column_bytes(s, 1);
-        f->ahead.emplace_back(std::string(kp ? kp : "", static_cast<size_t>(kn)),
-                              std::string(rp ? rp : "", static_cast<size_t>(rn)));
+        if (f->ahead_count == f->ahead.size()) f->ahead.emplace_back();
+        KS_FILE::AHEAD& a = f->ahead[f->ahead_count++];
+        std::vector<char>& b = f->ahead_bytes;
+        a.record_at = b.size();
+        a.record_length = rp ? static_cast<size_t>(rn) : 0;
+        b.insert(b.end(), rp, rp + a.record_length);
+        if (a.record_length >= key_end) {
+          // Every record holds its key at the key offset (the insert takes
+          // the key from there and an update may not change it).
+          a.key_at = a.record_at + static_cast<size_t>(f->key_offset);
+          a.key_length = static_cast<size_t>(f->key_length);
+        } else {
+          kp = static_cast<const char*>(sqlite3_column_blob(s, 0));
+          kn = sqlite3_column_bytes(s, 0);
+          a.key_at = b.size();
+          a.key_length = kp ? static_cast<size_t>(kn) : 0;
+          b.insert(b.end(), kp, kp + a.key_length);
+        }
       }
       // A failed step only loses the records ahead: the next read queries.
-      if (rc != SQLITE_DONE) f->ahead.clear();
+      if (rc != SQLITE_DONE) f->ahead_count = 0;
+      // Read by this run's own query: current for the rest of the run.
+      f->ahead_run = t_run;
     }
   } else if (rc == SQLITE_DONE) {
     err = FEEOF;
@@ -520,6 +563,12 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
   sqlite3_clear_bindings(s);
   return err;
 }
+
+void KS_READ_RUN_BEGIN() {
+  if (t_run == 0) t_run = ++t_runs;
+}
+
+void KS_READ_RUN_END() { t_run = 0; }
 
 int16_t KS_READUPDATE(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
   if (!f->have_current) return KS_READ(f, buffer, count, count_read);

@@ -12,7 +12,8 @@
 // Every read positions again from the last key read, so a reader sees
 // records other processes add and no read transaction stays open; a
 // sequential reader is served from records read ahead while the file's data
-// version says nobody has committed since.
+// version says nobody has committed since (asked at every read, or once per
+// read run: KS_READ_RUN_BEGIN).
 // All statements take bound parameters.
 #pragma once
 
@@ -47,6 +48,9 @@ int16_t KS_SET_MAX_BYTES(KS_FILE* f, int64_t max_bytes);
 int16_t KS_SETKEY(KS_FILE* f, const char* key, int16_t key_length, int16_t mode, uint16_t options,
                   int16_t compare_length);
 int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read);
+// A read run of this thread (see FILE_READ_RUN_BEGIN_ in kskind.h).
+void KS_READ_RUN_BEGIN();
+void KS_READ_RUN_END();
 int16_t KS_READUPDATE(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read);
 // The key of the current record (false when there is none).
 bool KS_CURRENT_KEY(KS_FILE* f, std::string& key);

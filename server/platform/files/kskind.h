@@ -21,6 +21,18 @@ int16_t KEYPOSITIONX_KEY(int16_t filenum, const char* key, int16_t key_specifier
 // FILE_SETKEY_: the same with separate arguments. Returns the error.
 int16_t FILE_SETKEY_(int16_t filenum, const char* key, int16_t key_length, int32_t key_specifier = 0,
                      int16_t mode = 0, int16_t options = 0, int16_t compare_length = 0);
+// A read run of the calling thread: the reads a caller makes as one unit
+// of work (a reply of many blocks). A key-sequenced open that reads on from
+// records it read ahead asks the file whether another open has committed
+// since only at its first such read in the run, not at every read; a read
+// that has to query reads the file afresh as always. So each read of a run
+// sees the file as it was at the run's first read of that open or later,
+// and what another open commits during the run is seen by the run's next
+// query or by the next run. Positioning or writing through the open ends
+// its records ahead as before. Runs do not nest: BEGIN inside a run keeps
+// it, END ends it.
+void FILE_READ_RUN_BEGIN_();
+void FILE_READ_RUN_END_();
 // FILE_GETINFOLIST_ items of fileinfo.h for an open key-sequenced file.
 int16_t FILE_GETINFOLIST_KS(int16_t filenum, const int16_t* items, int16_t count, char* result,
                             int16_t max_length, int16_t* result_length, int16_t* error_item = nullptr);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -198,6 +199,67 @@ TEST_F(ZoneTest, ConversionsAndRounding) {
   // Days begin at local standard-time midnight, summer or not.
   EXPECT_EQ(UT_ROUND_INTERVAL(jts(2004, 7, 15, 12, 34), 86400000000LL), jts(2004, 7, 15, 7));
   EXPECT_EQ(UT_ROUND_INTERVAL(jts(2004, 1, 15, 3, 0), 86400000000LL), jts(2004, 1, 14, 7));
+}
+
+// The cached conversion gives what the plain one gives for every time a
+// reader meets: dense and sparse, forward and backward, across each change
+// of the year in zones with whole-hour, half-hour and 30-minute shifts.
+TEST_F(ZoneTest, CachedConversionMatchesThePlainOneAcrossEveryZoneChange) {
+  const char* zones[] = {"Europe/Berlin", "America/St_Johns", "Australia/Lord_Howe", "UTC"};
+  use(zones[0]);
+  const int64_t year = jts(2026, 1, 1);
+  auto text = [](int64_t ts) {
+    char t[20];
+    UT_YYYYMMDDHHMMSSMMMUUU(ts, t, 20);
+    return std::string(t, 20);
+  };
+  for (const char* zone : zones) {
+    SCOPED_TRACE(zone);
+    setenv("TZ", zone, 1);
+    tzset();
+    auto offset = [](int64_t ts) { return CONVERTTIMESTAMP(ts, CT_GMT_TO_LCT) - ts; };
+    // The hours of 2026 in which the offset changes.
+    std::vector<int64_t> changes;
+    for (int64_t h = 0; h < 366 * 24; ++h)
+      if (offset(year + h * 3600000000LL) != offset(year + (h + 1) * 3600000000LL))
+        changes.push_back(year + h * 3600000000LL);
+    EXPECT_EQ(std::string(zone) == "UTC" ? 0u : 2u, changes.size());
+    struct Walk {
+      int64_t from, step_s, count;
+    };
+    std::vector<Walk> walks = {{year, 600, 366 * 144}, {year + 366 * 86400000000LL, -3600, 366 * 24}};
+    for (int64_t c : changes)
+      for (int64_t step : {1, 10, -10, 7, -599, 900, 901, 1800})
+        walks.push_back({step > 0 ? c - 7200000000LL : c + 10800000000LL, step, 18000 / (step > 0 ? step : -step)});
+    for (const Walk& w : walks) {
+      SCOPED_TRACE(w.step_s);
+      UT_LCT_CACHE cache{};
+      int failures = 0;
+      for (int64_t i = 0; i < w.count && failures < 3; ++i) {
+        const std::string gmt = text(w.from + i * w.step_s * 1000000LL);
+        char plain[21] = {}, cached[21] = {};
+        // The key form (14 digits) and the whole stamp both.
+        const int16_t length = i % 5 == 4 ? 20 : 14;
+        ASSERT_EQ(-1, UT_TIMECONVERT_GMT_TO_LCT(gmt.data(), length, plain, 20));
+        ASSERT_EQ(-1, UT_TIMECONVERT_GMT_TO_LCT_CACHED(cache, gmt.data(), length, cached, 20));
+        if (std::string(plain) != std::string(cached)) {
+          ++failures;
+          ADD_FAILURE() << gmt << ": " << plain << " but cached " << cached;
+        }
+      }
+    }
+  }
+  // Texts that do not convert leave the output as the plain one does, also
+  // after a good time of the same date was kept.
+  UT_LCT_CACHE cache{};
+  char out[21] = "xxxxxxxxxxxxxxxxxxxx";
+  ASSERT_EQ(-1, UT_TIMECONVERT_GMT_TO_LCT_CACHED(cache, "20260301235950", 14, out, 20));
+  for (const char* bad : {"20260301240000", "20260301236000", "20260230120000", "2026030112000x", "00000000000000"}) {
+    SCOPED_TRACE(bad);
+    char plain[21] = "pppppppppppppppppppp", cached[21] = "pppppppppppppppppppp";
+    EXPECT_EQ(UT_TIMECONVERT_GMT_TO_LCT(bad, 14, plain, 20), UT_TIMECONVERT_GMT_TO_LCT_CACHED(cache, bad, 14, cached, 20));
+    EXPECT_STREQ(plain, cached);
+  }
 }
 
 TEST(Delays, IntervalsAndForce) {

@@ -11,6 +11,7 @@
 #include "platform/base/errors.h"
 #include "platform/files/disk.h"
 #include "platform/files/fileinfo.h"
+#include "platform/files/kskind.h"
 #include "testing/node_fixture.h"
 
 namespace {
@@ -209,6 +210,61 @@ TEST_F(KeySeq, AScanSeesChangesToTheRecordsAheadOfIt) {
         ASSERT_EQ(FEOK, FS_DISK_WRITE(other, r.data(), static_cast<int32_t>(r.size())));
     }
   }
+  FS_DISK_CLOSE(other);
+}
+
+// A read run asks the file once whether another open has committed: what
+// was committed before the run is read in it, and what is committed during
+// a run is read by the next one.
+TEST_F(KeySeq, AReadRunSeesWhatOthersCommittedBeforeItAndTheNextRunWhatCameDuringIt) {
+  make(100, 100, 16, 64);
+  auto key = [](int i) {
+    char k[5];
+    std::snprintf(k, sizeof k, "K%03d", i);
+    return std::string(k);
+  };
+  for (int i = 0; i < 200; i += 2) ASSERT_EQ(FEOK, put(rec(key(i), "old")));
+  FS_DISK* other = nullptr;
+  ASSERT_EQ(FEOK, FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &other));
+  char buf[64];
+  int32_t n = 0;
+  std::vector<std::string> seen;
+  auto read_one = [&] {
+    ASSERT_EQ(FEOK, FS_DISK_READ(f, buf, sizeof buf, &n));
+    seen.push_back(key_of(std::string(buf, static_cast<size_t>(n))));
+  };
+  auto insert = [&](int i) {
+    std::string r = rec(key(i), "new");
+    ASSERT_EQ(FEOK, FS_DISK_WRITE(other, r.data(), static_cast<int32_t>(r.size())));
+  };
+  auto remove = [&](int i) {
+    ASSERT_EQ(FEOK, FS_DISK_SETKEY(other, key(i).data(), 4, 0, FS_POS_EXACT));
+    ASSERT_EQ(FEOK, FS_DISK_READ(other, buf, sizeof buf, &n));
+    ASSERT_EQ(FEOK, FS_DISK_WRITEUPDATE(other, nullptr, 0));
+  };
+  ASSERT_EQ(FEOK, FS_DISK_SETKEY(f, "", 0));
+  FILE_READ_RUN_BEGIN_();
+  for (int i = 0; i < 16; ++i) read_one();  // K000..K030; the batches grow past them
+  FILE_READ_RUN_END_();
+  insert(33);
+  remove(36);
+  FILE_READ_RUN_BEGIN_();
+  for (int i = 0; i < 4; ++i) read_one();  // K032 K033 K034 K038
+  // Committed during the run, ahead of it, past what it reads.
+  insert(41);
+  remove(44);
+  FILE_READ_RUN_END_();
+  FILE_READ_RUN_BEGIN_();
+  for (int i = 0; i < 4; ++i) read_one();  // K040 K041 K042 K046
+  FILE_READ_RUN_END_();
+  std::vector<std::string> expect;
+  for (int i = 0; i < 32; i += 2) expect.push_back(key(i));
+  for (int i : {32, 33, 34, 38, 40, 41, 42, 46}) expect.push_back(key(i));
+  EXPECT_EQ(expect, seen);
+  // Outside a run every read sees what was committed before it.
+  insert(47);
+  read_one();
+  EXPECT_EQ(key(47), seen.back());
   FS_DISK_CLOSE(other);
 }
 
