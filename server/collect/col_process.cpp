@@ -1,12 +1,15 @@
 #include "collect/col_process.h"
 
 #include <algorithm>
+#include <ctime>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "collect/col_sample.h"
 #include "history/hs_records.h"
 #include "platform/base/bigendian.h"
+#include "platform/node/node.h"
 #include "platform/proc/procinfo.h"
 #include "platform/proc/registry.h"
 #include "platform/names/names.h"
@@ -118,6 +121,49 @@ bool is_main_process(const COL_PROCESS_CONFIG& cfg, const char* name, int16_t le
   return FILENAME_COMPARE_(name, length, cfg.main_process, cfg.main_process_length) == -1;
 }
 
+// UT_PROCESSINFO_ANCESTOR_NS of a named process. It is all read from the
+// node's registry, so what was read is kept while the registry stays as it
+// was: a process that moves between CPUs is new to each collector it comes
+// to, and each would list the registry again (several times) for it. A
+// registry changed within the last 50 ms is not trusted to show a later
+// change in its stamp (the folder's times are coarse): then nothing is kept.
+int16_t ancestor_of(const char* name, int16_t length, char* out, int16_t maximum, int16_t* out_length) {
+  struct KEPT {
+    int16_t result;
+    std::string text;
+  };
+  static std::unordered_map<std::string, KEPT> kept;
+  static int64_t kept_stamp = 0;
+  static std::string kept_root;
+  const int64_t stamp = PLAT_PROC_REGISTRY_STAMP();
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t now_ns = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+  const std::string& root = NODE_CURRENT().root;
+  const bool keep = stamp != 0 && now_ns - stamp >= 50000000;
+  if (!keep || stamp != kept_stamp || root != kept_root) {
+    kept.clear();
+    kept_stamp = keep ? stamp : 0;
+    kept_root = root;
+  }
+  std::string key(name, static_cast<size_t>(length > 0 ? length : 0));
+  key += '\0';
+  key += std::to_string(maximum);
+  if (keep) {
+    auto it = kept.find(key);
+    if (it != kept.end()) {
+      std::memcpy(out, it->second.text.data(), it->second.text.size());
+      if (out_length) *out_length = static_cast<int16_t>(it->second.text.size());
+      return it->second.result;
+    }
+  }
+  int16_t n = 0;
+  int16_t result = UT_PROCESSINFO_ANCESTOR_NS(name, length, out, maximum, &n);
+  if (out_length) *out_length = n;
+  if (keep) kept[key] = KEPT{result, std::string(out, static_cast<size_t>(n > 0 ? n : 0))};
+  return result;
+}
+
 void new_record_details(const COL_PROCESS_CONFIG& cfg, COL_PROCESS& p) {
   uint8_t* rec = p.rec;
   int16_t cpu = be_get_i16(rec, PR_CPU), pin = be_get_i16(rec, PR_PIN);
@@ -189,7 +235,8 @@ void new_record_details(const COL_PROCESS_CONFIG& cfg, COL_PROCESS& p) {
   int16_t al = 0;
   int16_t nl = be_get_i16(rec, PR_NAME_LEN);
   if (nl > 0) {
-    if (UT_PROCESSINFO_ANCESTOR_NS(reinterpret_cast<const char*>(rec + PR_NAME), nl, anc, sizeof anc, &al) != 0) al = 0;
+    // -1: found.
+    if (ancestor_of(reinterpret_cast<const char*>(rec + PR_NAME), nl, anc, sizeof anc, &al) != -1) al = 0;
   } else if (UT_PROCESSINFO_MOM_NS(cpu, pin, anc, sizeof anc, al) != 0) {
     al = 0;
   }
@@ -202,7 +249,7 @@ void new_record_details(const COL_PROCESS_CONFIG& cfg, COL_PROCESS& p) {
     } else {
       char anc2[48];
       int16_t al2 = 0;
-      if (UT_PROCESSINFO_ANCESTOR_NS(anc, al, anc2, sizeof anc2, &al2) == 0 && is_main_process(cfg, anc2, al2))
+      if (ancestor_of(anc, al, anc2, sizeof anc2, &al2) == -1 && is_main_process(cfg, anc2, al2))
         f &= ~PRF_TRACK;
     }
   }

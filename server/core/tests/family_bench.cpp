@@ -26,19 +26,49 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/proc/registry.h"
 #include "platform/proc/tests/bench_support.h"
 #include "testing/proc_fixture.h"
 
 namespace {
 
-// Run time on a CPU of a process so far, ns (0 when it has gone).
+// Run time on a CPU of a process so far, every thread of it, ns (0 when it
+// has gone).
 long long run_ns(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  long long ns = 0;
-  in >> ns;
-  return ns;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  long long total = 0;
+  if (DIR* d = opendir(tasks.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+      std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
+      long long ns = 0;
+      if (in >> ns) total += ns;
+    }
+    closedir(d);
+  }
+  return total;
+}
+
+std::string comm_of(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// What the node's registry calls a family process: its name, or for an
+// unnamed one its program file and CPU; its short program name when it is
+// not registered.
+std::string name_of(pid_t pid) {
+  for (const PLAT_PROC_REC& r : PLAT_PROC_LIST())
+    if (r.pid == pid) {
+      if (!r.name.empty()) return r.name + " cpu " + std::to_string(r.cpu);
+      return r.program.substr(r.program.find_last_of("./") + 1) + " cpu " + std::to_string(r.cpu);
+    }
+  return comm_of(pid);
 }
 
 // Sleeping processes that end with the benchmark.
@@ -67,6 +97,7 @@ struct FIGURES {
   int processes = 0;
   int family = 0;
   double family_ms = -1, top_ms = -1;
+  std::map<std::string, std::pair<int, double>> by_program;  // processes, ms per interval
 };
 
 void sleep_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
@@ -84,6 +115,21 @@ FIGURES measure() {
   // Its first intervals: every process of the host new to the collectors.
   sleep_s(3 * kInterval);
   std::vector<pid_t> family = TEST_NODE_PIDS(node.root());
+  // For a profile of the family: FAMILY_BENCH_PROFILE is a command run
+  // during the measured intervals with {pids} replaced by the family's pids
+  // (e.g. "perf record -g -o f.data -p {pids} -- sleep 30").
+  std::fprintf(stderr, "measuring the family of %s\n", node.root().c_str());
+  pid_t profiler = -1;
+  if (const char* cmd = std::getenv("FAMILY_BENCH_PROFILE")) {
+    std::string c = cmd, list;
+    for (pid_t p : family) list += (list.empty() ? "" : ",") + std::to_string(p);
+    for (size_t at; (at = c.find("{pids}")) != std::string::npos;) c.replace(at, 6, list);
+    profiler = fork();
+    if (profiler == 0) {
+      execl("/bin/sh", "sh", "-c", c.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
   std::map<pid_t, long long> before;
   for (pid_t p : family) before[p] = run_ns(p);
   double top = 0;
@@ -98,12 +144,17 @@ FIGURES measure() {
     auto due = start + std::chrono::duration<double>(kInterval * (i + 1));
     std::this_thread::sleep_until(due);
   }
+  if (profiler > 0) waitpid(profiler, nullptr, 0);
   long long used = 0;
   // Processes that started meanwhile (a general server) count from 0.
   for (pid_t p : TEST_NODE_PIDS(node.root())) {
     long long now = run_ns(p);
     auto it = before.find(p);
-    used += now - (it == before.end() ? 0 : std::min(it->second, now));
+    long long mine = now - (it == before.end() ? 0 : std::min(it->second, now));
+    used += mine;
+    auto& [count, ms] = f.by_program[name_of(p)];
+    ++count;
+    ms += static_cast<double>(mine) / 1e6 / kIntervals;
   }
   f.processes = BENCH_HOST_PROCESSES();
   f.family = static_cast<int>(family.size());
@@ -137,6 +188,8 @@ int main(int argc, char** argv) {
     }
     std::printf("%10d %8d %18.2f %10.2f %7.3f\n", f.processes, f.family, f.family_ms, f.top_ms,
                 f.family_ms / f.top_ms);
+    for (const auto& [name, figure] : f.by_program)
+      std::printf("%12s %-24s x%-3d %10.2f ms/interval\n", "", name.c_str(), figure.first, figure.second);
     std::fflush(stdout);
     all.push_back(f);
   }

@@ -460,7 +460,33 @@ int16_t PI_CPU_COUNT() {
   return count;
 }
 
+namespace {
+// The last status and when it was taken: a process search asks for it for
+// each process it reads, so a figure of the last 2 ms serves.
+constexpr int64_t kStatusFreshUs = 2000;
+struct STATUS_SEEN {
+  std::string root;
+  int64_t at_us = 0;
+  bool known = false;
+  int32_t status = 0;
+};
+STATUS_SEEN& status_seen() {
+  static STATUS_SEEN s;
+  return s;
+}
+int64_t status_now_us() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
+}
+}  // namespace
+
 int32_t PROCESSORSTATUS() {
+  STATUS_SEEN& seen = status_seen();
+  const std::string& root = NODE_CURRENT().root;
+  const int64_t now = status_now_us();
+  if (seen.known && seen.root == root && now - seen.at_us >= 0 && now - seen.at_us < kStatusFreshUs)
+    return seen.status;
   int16_t n = PI_CPU_COUNT();
   std::set<int> down = sim_down();
   uint32_t mask = 0;
@@ -473,11 +499,14 @@ int32_t PROCESSORSTATUS() {
       if (k < n && !down.count(k)) mask |= 0x8000u >> k;
     }
   }
-  return static_cast<int32_t>((static_cast<uint32_t>(n) << 16) | mask);
+  const int32_t status = static_cast<int32_t>((static_cast<uint32_t>(n) << 16) | mask);
+  seen = STATUS_SEEN{root, now, true, status};
+  return status;
 }
 
 int PI_CPU_SET_DOWN(int16_t cpu, bool down) {
   if (cpu < 0 || cpu >= PI_CPU_COUNT()) return -1;
+  status_seen().known = false;  // this process sees its own change at once
   std::set<int> d = sim_down();
   if (down)
     d.insert(cpu);

@@ -7,6 +7,7 @@
 #include "platform/proc/registry.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -165,6 +166,19 @@ void kept_forget(int32_t pid) {
   kept_close(it->second.status_fd);
   kept_close(it->second.sched_fd);
   kept().procs.erase(it);
+}
+
+// This process's pid, asked for at every process search: kept, and taken
+// afresh in a forked child.
+std::atomic<int32_t> g_own_pid{0};
+void own_pid_forget() { g_own_pid.store(0, std::memory_order_relaxed); }
+int32_t own_pid() {
+  int32_t pid = g_own_pid.load(std::memory_order_relaxed);
+  if (pid != 0) return pid;
+  static const bool registered = pthread_atfork(nullptr, nullptr, own_pid_forget) == 0;
+  pid = static_cast<int32_t>(getpid());
+  if (registered) g_own_pid.store(pid, std::memory_order_relaxed);
+  return pid;
 }
 
 int64_t mono_us() {
@@ -1221,7 +1235,7 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
   if (srch_option < PI_SEARCH_NONE || srch_option > PI_SEARCH_ALL) return PI_PARAM;
   if (other_node(nodename, nodename_len)) return PI_NONODE;
   size_t max_bytes = 2 * static_cast<size_t>(ret_values_maxlen);
-  CTX ctx{start_cache(), static_cast<int32_t>(getpid())};
+  CTX ctx{start_cache(), own_pid()};
   OUT o;
 
   if (srch_option == PI_SEARCH_NONE) {

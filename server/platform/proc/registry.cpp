@@ -212,23 +212,40 @@ int16_t PLAT_PROC_PIN16(int32_t pid, uint64_t start, int16_t cpu) {
 }
 
 uint64_t PLAT_PROC_START_TIME(pid_t pid) {
+  // One read of /proc/<pid>/stat into a buffer: this is asked for every
+  // record of every registry listing.
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  std::ifstream in(path);
-  std::string line;
-  if (!std::getline(in, line)) return 0;
-  // The command name (field 2) may hold blanks and parentheses: count from the last ')'.
-  size_t p = line.rfind(')');
-  if (p == std::string::npos) return 0;
-  std::istringstream rest(line.substr(p + 2));
-  std::string field;
-  char state = 0;
-  rest >> state;
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buf[1024];
+  ssize_t n;
+  do {
+    n = read(fd, buf, sizeof buf - 1);
+  } while (n < 0 && errno == EINTR);
+  close(fd);
+  if (n <= 0) return 0;
+  buf[n] = '\0';
+  // The first line only; the command name (field 2) may hold blanks and
+  // parentheses: count from the last ')'.
+  if (char* nl = std::strchr(buf, '\n')) *nl = '\0';
+  const char* p = std::strrchr(buf, ')');
+  if (p == nullptr || p[1] == '\0') return 0;
+  p += 2;
+  while (*p == ' ' || *p == '\t') ++p;
+  const char state = *p;
+  if (state == '\0') return 0;
   if (state == 'Z' || state == 'X') return 0;  // ended, not yet reaped
+  ++p;
+  // Fields 4 to 22; the start time is field 22.
+  const char* field = nullptr;
   for (int i = 4; i <= 22; ++i) {
-    if (!(rest >> field)) return 0;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '\0') return 0;
+    field = p;
+    while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
   }
-  return std::strtoull(field.c_str(), nullptr, 10);
+  return std::strtoull(field, nullptr, 10);
 }
 
 bool PLAT_PROC_ALIVE(int32_t pid, uint64_t start) {
@@ -393,12 +410,26 @@ void PLAT_PROC_LEAVE() {
 }
 
 bool PLAT_PROC_READ(const std::string& path, PLAT_PROC_REC* out) {
-  std::ifstream in(path);
-  if (!in) return false;
+  // The whole record in one buffer (a listing reads every record).
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string text;
+  char buf[2048];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
   PLAT_PROC_REC r;
   std::string line;
   bool have_pid = false;
-  while (std::getline(in, line)) {
+  for (size_t at = 0; at < text.size();) {
+    size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    line.assign(text, at, nl - at);
+    at = nl + 1;
     size_t sp = line.find(' ');
     std::string k = line.substr(0, sp), v = sp == std::string::npos ? "" : line.substr(sp + 1);
     if (k == "NAME") r.name = v;
