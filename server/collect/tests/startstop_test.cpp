@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -263,6 +264,90 @@ TEST(CollectorStartStop, AProcessNamedAfterItsFirstReadingGetsItsNameAndItsItemL
   COLLECTOR_ITEM_UPDATE(rec);
   EXPECT_EQ(UT_ITEM_COUNT(UT_ITEM_KIND_OSSNS, 0), 1);
   UT_ITEM_RESET();
+}
+
+// A sleeping child of the test, ended with the test.
+struct CHILD {
+  pid_t pid = -1;
+  explicit CHILD(int core) {
+    pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (core >= 0) pin_to(0, core);
+      for (;;) usleep(core >= 0 ? 1000 : 100000);
+    }
+  }
+  ~CHILD() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+// Registers a child of the test as a named process of the node whose creator
+// is mom (no creator when null).
+PLAT_PROC_REC register_named(pid_t pid, const char* name, int16_t cpu, const PLAT_PROC_REC* mom) {
+  PLAT_PROC_REC r;
+  r.name = name;
+  r.cpu = cpu;
+  r.pin = pid;
+  r.pid = pid;
+  r.start = PLAT_PROC_START_TIME(pid);
+  r.program = "$SYSTEM.SYSTEM.TESTKID";
+  if (mom != nullptr) PLAT_PROC_HANDLE_OF(*mom, r.mom);
+  EXPECT_EQ(PLAT_PROC_WRITE(r), 0);
+  return r;
+}
+
+std::string ancestor_of(const COLLECTOR& c, int32_t pin) {
+  auto it = c.records.find(pin);
+  if (it == c.records.end()) return "(no record)";
+  const uint8_t* rec = it->second.rec;
+  return std::string(reinterpret_cast<const char*>(rec + PR_ANCESTOR),
+                     static_cast<size_t>(std::max<int16_t>(be_get_i16(rec, PR_ANCESTOR_LEN), 0)));
+}
+
+// The ancestor of a named process is what the registry says when a
+// collector places it, also when another collector of the same program
+// placed it before and the registry has changed since.
+TEST(CollectorStartStop, ANamedProcessMovedToAnotherCpuHasTheAncestorTheRegistryNowNames) {
+  TestNode node("BACKEND cpu real\nBACKEND process real");
+  const int16_t n = PI_CPU_COUNT();
+  cpu_set_t own;
+  CPU_ZERO(&own);
+  sched_getaffinity(0, sizeof own, &own);
+  std::vector<int> cores;
+  for (int c = 0; c < n && cores.size() < 2; ++c)
+    if (CPU_ISSET(c, &own)) cores.push_back(c);
+  if (cores.size() < 2) GTEST_SKIP() << "this test may run on fewer than two of the node's CPUs";
+  const int a = cores[0], b = cores[1];
+  std::filesystem::create_directories(PLAT_PROC_DIR() + "/reg");
+  COLLECTOR ca(static_cast<int16_t>(a)), cb(static_cast<int16_t>(b));
+  const int64_t t0 = JULIANTIMESTAMP(0);
+
+  CHILD first(-1), second(-1), kid(a);
+  ASSERT_GT(first.pid, 0);
+  ASSERT_GT(second.pid, 0);
+  ASSERT_GT(kid.pid, 0);
+  const PLAT_PROC_REC x = register_named(first.pid, "$ZANX", static_cast<int16_t>(a), nullptr);
+  const PLAT_PROC_REC y = register_named(second.pid, "$ZANY", static_cast<int16_t>(a), nullptr);
+  register_named(kid.pid, "$ZKID", static_cast<int16_t>(a), &x);
+  ASSERT_TRUE(runs_in(kid.pid, static_cast<int16_t>(a)));
+  const int32_t pin = PI_PIN_OF_PID(kid.pid);
+  ASSERT_EQ(pin, kid.pid);
+  // Past the registry's last change by more than its times can blur.
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  ca.pass(true, t0, -1);
+  cb.pass(true, t0, -1);
+  EXPECT_NE(ancestor_of(ca, pin).find("$ZANX"), std::string::npos) << ancestor_of(ca, pin);
+
+  // Its creator is another process now; then it moves to B.
+  register_named(kid.pid, "$ZKID", static_cast<int16_t>(a), &y);
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  ASSERT_TRUE(pin_to(kid.pid, b));
+  ASSERT_TRUE(runs_in(kid.pid, static_cast<int16_t>(b)));
+  cb.pass(false, t0, pin);
+  EXPECT_NE(ancestor_of(cb, pin).find("$ZANY"), std::string::npos) << ancestor_of(cb, pin);
 }
 
 }  // namespace

@@ -462,7 +462,9 @@ int16_t PI_CPU_COUNT() {
 
 namespace {
 // The last status and when it was taken: a process search asks for it for
-// each process it reads, so a figure of the last 2 ms serves.
+// each process it reads, so a figure of the last 2 ms serves it
+// (PI_PROCESSORSTATUS_RECENT). PROCESSORSTATUS itself always looks afresh:
+// a change of the CPUs is noticed once, and must be read as it is then.
 constexpr int64_t kStatusFreshUs = 2000;
 struct STATUS_SEEN {
   std::string root;
@@ -481,12 +483,19 @@ int64_t status_now_us() {
 }
 }  // namespace
 
-int32_t PROCESSORSTATUS() {
+int32_t PI_PROCESSORSTATUS_RECENT() {
   STATUS_SEEN& seen = status_seen();
   const std::string& root = NODE_CURRENT().root;
   const int64_t now = status_now_us();
   if (seen.known && seen.root == root && now - seen.at_us >= 0 && now - seen.at_us < kStatusFreshUs)
     return seen.status;
+  return PROCESSORSTATUS();
+}
+
+int32_t PROCESSORSTATUS() {
+  STATUS_SEEN& seen = status_seen();
+  const std::string& root = NODE_CURRENT().root;
+  const int64_t now = status_now_us();
   int16_t n = PI_CPU_COUNT();
   std::set<int> down = sim_down();
   uint32_t mask = 0;

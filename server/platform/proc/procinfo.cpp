@@ -1153,7 +1153,7 @@ bool real_process(int32_t pid, PI_PROC* p) {
 }
 
 bool cpu_up(int16_t cpu) {
-  int32_t st = PROCESSORSTATUS();
+  int32_t st = PI_PROCESSORSTATUS_RECENT();
   return cpu >= 0 && cpu < (st >> 16) && (st & (0x8000 >> cpu)) != 0;
 }
 

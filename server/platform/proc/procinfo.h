@@ -152,6 +152,9 @@ int16_t PROCESSOR_GETINFOLIST_(const char* nodename, int16_t nodename_len, int16
 // Which CPUs are up: the high word is the number of logical CPUs, the low
 // word has bit 15 - k set for an up CPU k (CPU 0 the most significant bit).
 int32_t PROCESSORSTATUS();
+// The same, or the status this process read within the last 2 ms (for a
+// search that asks for each process it reads).
+int32_t PI_PROCESSORSTATUS_RECENT();
 
 // The number of logical CPUs of the node, min(online cores, 16) (sim: the
 // fixture's CPUS line), and the CPU the caller runs in (the one it was
