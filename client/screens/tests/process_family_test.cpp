@@ -9,7 +9,14 @@
 // core, faulting pages as it goes; Process Detail of a child holding two
 // files, idle and then burning its core (pinned; the tests run alone).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -166,6 +173,42 @@ struct ProcessFamily : ::testing::Test {
     });
     return d;
   }
+  // Asks through the Config panel (its buttons clicked in turn, then
+  // Request) and waits as Ask does.
+  std::vector<QStringList> AskPanel(const QStringList& clicks, const QString& id, qint64 want) {
+    const int before = Value(KavoAsk(sock, "get AP_Screen kavoDisplays")).toInt();
+    for (const QString& b : clicks) EXPECT_EQ(KavoAsk(sock, "click " + b), "ok") << b.toStdString();
+    EXPECT_EQ(KavoAsk(sock, "set AP_RzComboBox_ID currentText " + id), "ok");
+    EXPECT_EQ(KavoAsk(sock, "click AP_RzButton_Request"), "ok");
+    std::vector<QStringList> d;
+    KavoAskUntil(sock, "page", 60000, [&](const QString&) {
+      if (Value(KavoAsk(sock, "get AP_Screen kavoDisplays")).toInt() <= before) return false;
+      d = Dump();
+      return want < 0 || Row(d, want) != nullptr;
+    });
+    return d;
+  }
+  QString Caption() { return Value(KavoAsk(sock, "get AP_RzPanel_Display text")).trimmed(); }
+  // The server's main process: the node's JQKAVO whose parent is none.
+  qint64 MainPid() {
+    const auto comm = [](qint64 pid) {
+      return QString::fromStdString(Slurp("/proc/" + std::to_string(pid) + "/comm")).trimmed();
+    };
+    for (pid_t p : TEST_NODE_PIDS(node.root()))
+      if (comm(p) == "JQKAVO" && comm(StatField(p, 4).toLongLong()) != "JQKAVO") return p;
+    return -1;
+  }
+  // Field n (from 1, as proc(5) numbers them) of a process's stat.
+  static QString StatField(qint64 pid, int n) {
+    const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return {};
+    std::istringstream w(stat.substr(close + 2));
+    std::string v;
+    for (int i = 3; i <= n && w >> v; ++i)
+      if (i == n) return QString::fromStdString(v);
+    return {};
+  }
   static const QStringList* Row(const std::vector<QStringList>& d, qint64 pid) {
     for (size_t i = 1; i < d.size(); ++i)
       if (d[i].value(67).trimmed().toLongLong() == pid) return &d[i];
@@ -179,6 +222,7 @@ struct ProcessFamily : ::testing::Test {
   }
   // The parts of the one test, each with a child of its own.
   void AllProcessesTreesAndVadAru();
+  void AllProcessesSelections();
   void ProcessEntityAndProcessH();
   void ProcessDetail();
 };
@@ -206,22 +250,7 @@ void ProcessFamily::AllProcessesTreesAndVadAru() {
   EXPECT_EQ(r->value(70).trimmed(), QFileInfo("/proc/" + QString::number(sh) + "/exe").canonicalFilePath());
   const QString cpupin = r->value(0).trimmed(), user = r->value(34).trimmed();
   const QString program = r->value(70).trimmed();
-  // The server's main process: the node's JQKAVO whose parent is none.
-  qint64 main_pid = -1;
-  const auto comm = [](qint64 pid) { return QString::fromStdString(Slurp("/proc/" + std::to_string(pid) + "/comm")).trimmed(); };
-  const auto parent = [](qint64 pid) {
-    const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    long long ppid = -1;
-    if (close != std::string::npos) {
-      std::istringstream w(stat.substr(close + 2));
-      std::string state;
-      w >> state >> ppid;
-    }
-    return ppid;
-  };
-  for (pid_t p : TEST_NODE_PIDS(node.root()))
-    if (comm(p) == "JQKAVO" && comm(parent(p)) != "JQKAVO") main_pid = p;
+  const qint64 main_pid = MainPid();
   EXPECT_TRUE(cpupin.contains(',')) << cpupin.toStdString();
   ASSERT_NE(Row(d, sleeper), nullptr);
   EXPECT_GT(d.size(), 3u);
@@ -356,6 +385,94 @@ void ProcessFamily::AllProcessesTreesAndVadAru() {
                                    [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
   EXPECT_FALSE(Value(err).trimmed().isEmpty());
   EXPECT_TRUE(Value(KavoAsk(sock, "get PG_RzLabel_PageName text")).trimmed().isEmpty());
+}
+
+// The selections of the Config panel the drill-downs above do not make:
+// one home terminal (a child whose controlling terminal is a pseudo
+// terminal of the test's own), one process by name, and Guardian or OSS
+// processes only (every Linux process is an OSS process: the Guardian list
+// is empty, the OSS one lists every process).
+void ProcessFamily::AllProcessesSelections() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  const pid_t tty_child = fork();
+  if (tty_child == 0) {
+    // A session of its own whose controlling terminal is the slave.
+    setsid();
+    const int fd = open(slave.c_str(), O_RDWR);
+    if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0) _exit(127);
+    execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(tty_child, 0);
+  struct END {
+    pid_t pid;
+    int fd;
+    ~END() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      close(fd);
+    }
+  } end{tty_child, master};
+  // Its terminal once it runs sleep: the device of the slave.
+  struct stat st {};
+  ASSERT_EQ(stat(slave.c_str(), &st), 0);
+  const qint64 tty = static_cast<qint64>(st.st_rdev);
+  for (int i = 0; i < 250 && !(StatField(tty_child, 7).toLongLong() == tty &&
+                               QFileInfo("/proc/" + QString::number(tty_child) + "/exe").canonicalFilePath().endsWith("sleep"));
+       ++i)
+    usleep(20000);
+  ASSERT_EQ(StatField(tty_child, 7).toLongLong(), tty);
+  const QString term = "$TTY.#PTS" + QString::fromStdString(slave.substr(slave.rfind('/') + 1));
+
+  // One home terminal: exactly the processes of that terminal in the host's
+  // process table (the child alone).
+  std::vector<QStringList> d = Ask("30", term, tty_child);
+  std::set<qint64> listed, on_term;
+  for (size_t i = 1; i < d.size(); ++i) {
+    EXPECT_EQ(d[i].value(48).trimmed(), term);
+    listed.insert(d[i].value(67).trimmed().toLongLong());
+  }
+  for (const QString& e : QDir("/proc").entryList(QDir::Dirs)) {
+    bool ok = false;
+    const qint64 p = e.toLongLong(&ok);
+    if (ok && StatField(p, 7).toLongLong() == tty) on_term.insert(p);
+  }
+  EXPECT_EQ(listed, on_term);
+  EXPECT_EQ(listed, std::set<qint64>{tty_child});
+  EXPECT_EQ(Caption(), "NSK/OSS Single HomeTerm = " + term);
+
+  // One process by name through the Config panel: the server's main process alone.
+  const qint64 main_pid = MainPid();
+  ASSERT_GT(main_pid, 0);
+  d = AskPanel({"AP_RzRadioButton_ALL", "AP_RzRadioButton_PName"}, "$KAVO", main_pid);
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_NE(Row(d, main_pid), nullptr);
+  EXPECT_EQ(d[1].value(1).trimmed(), "$KAVO");
+  EXPECT_EQ(Caption(), "NSK/OSS Single Process Name = $KAVO");
+
+  // OSS only: every process, each of type O, the terminal's child and the
+  // server's main process among them.
+  d = AskPanel({"AP_RzRadioButton_ALL", "AP_RzRadioButton_OSS"}, "", tty_child);
+  EXPECT_NE(Row(d, main_pid), nullptr);
+  EXPECT_NE(Row(d, tty_child), nullptr);
+  EXPECT_GT(d.size(), 3u);
+  for (size_t i = 1; i < d.size(); ++i) EXPECT_EQ(d[i].value(6).trimmed(), "O") << d[i].value(0).toStdString();
+  EXPECT_EQ(Caption(), "OSS only All Processes");
+
+  // Guardian only: none, with the server's "not found" in the status panel.
+  for (const char* b : {"AP_RzRadioButton_ALL", "AP_RzRadioButton_NSK"})
+    ASSERT_EQ(KavoAsk(sock, QString("click ") + b), "ok");
+  ASSERT_EQ(KavoAsk(sock, "click AP_RzButton_Request"), "ok");
+  const QString status = KavoAskUntil(sock, "get AP_Panel_Status text", 60000, [](const QString& a) {
+    return Value(a).contains("not found", Qt::CaseInsensitive);
+  });
+  EXPECT_TRUE(Value(status).contains("not found", Qt::CaseInsensitive)) << status.toStdString();
+  EXPECT_EQ(Dump().size(), 1u);  // the header alone
+  EXPECT_EQ(Caption(), "NSK only All Processes");
 }
 
 // Process Entity and ProcessH Entity of a child pinned to one core that
@@ -507,8 +624,9 @@ void ProcessFamily::ProcessDetail() {
   const std::string sub = node.root() + "/vol/DATA/PDTEST";
   QDir().mkpath(QString::fromStdString(sub));
   for (const char* n : {"ONE", "TWO"}) std::ofstream(sub + "/" + n) << "data\n";
-  // Pinned to one CPU of this test's own; it burns once it reads a line.
-  child.start("taskset", {"-c", QString::number(OwnCore()), "/bin/sh", "-c",
+  // Pinned to one CPU of this test's own, one step nicer than the test (a
+  // priority of its own); it burns once it reads a line.
+  child.start("taskset", {"-c", QString::number(OwnCore()), "nice", "-n", "1", "/bin/sh", "-c",
                           "exec 3<\"$0/ONE\" 4<\"$0/TWO\"; read go; while :; do :; done", QString::fromStdString(sub)});
   ASSERT_TRUE(child.waitForStarted());
   const qint64 pid = child.processId();
@@ -523,9 +641,43 @@ void ProcessFamily::ProcessDetail() {
   EXPECT_EQ(Value(got).remove(' '), cpupin);
   EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_Guardian text")).trimmed().isEmpty(), false);
   EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_ProcType text")).trimmed(), "O");
-  EXPECT_FALSE(Value(KavoAsk(sock, "get MP_RzLabel_Pri text")).trimmed().isEmpty());
   EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_User text")).trimmed(), r->value(34).trimmed());
-  EXPECT_FALSE(Value(KavoAsk(sock, "get MP_RzLabel_PState text")).trimmed().isEmpty());
+  // The priority as the host's nice value gives it (150 less 5 a step).
+  const int nice = StatField(pid, 19).toInt();
+  EXPECT_EQ(nice, getpriority(PRIO_PROCESS, 0) + 1);
+  EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_Pri text")).trimmed(), QString::number(150 - 5 * nice));
+  // The program file: the child's executable, in the object label and in
+  // full from the detail reply.
+  const QString exe = QFileInfo("/proc/" + QString::number(pid) + "/exe").canonicalFilePath();
+  ASSERT_FALSE(exe.isEmpty());
+  EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_Guardian text")).trimmed(), exe);
+  EXPECT_EQ(Value(KavoAskUntil(sock, "get MP_RzLabel_oss_program_path_name text", 60000,
+                               [](const QString& a) { return !Value(a).trimmed().isEmpty(); }))
+                .trimmed(),
+            exe);
+  // (The object label of an OSS process takes the path of the detail
+  // reply at the next header reply.)
+  EXPECT_EQ(Value(KavoAskUntil(sock, "get MP_RzLabel_Obj text", 60000,
+                               [&](const QString& a) { return Value(a).trimmed() == exe; }))
+                .trimmed(),
+            exe);
+  // The state: the child waiting for its line is runnable (sleeping, S);
+  // stopped (T) it is suspended at the next refresh, and runnable again
+  // once it goes on.
+  auto pstate = [&] { return Value(KavoAsk(sock, "get MP_RzLabel_PState text")).trimmed(); };
+  auto pstate_becomes = [&](const QString& want) {
+    return Value(KavoAskUntil(sock, "get MP_RzLabel_PState text", 60000,
+                              [&](const QString& a) { return Value(a).trimmed() == want; }))
+        .trimmed();
+  };
+  EXPECT_EQ(StatField(pid, 3), "S");
+  EXPECT_EQ(pstate(), "Runnable");
+  ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+  for (int i = 0; i < 250 && StatField(pid, 3) != "T"; ++i) usleep(20000);
+  EXPECT_EQ(StatField(pid, 3), "T");
+  EXPECT_EQ(pstate_becomes("Suspended"), "Suspended");
+  ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGCONT), 0);
+  EXPECT_EQ(pstate_becomes("Runnable"), "Runnable");
 
   // The files-open sub-grid was requested by the first header reply; it
   // lists exactly the child's two files of the node (its other opens, the
@@ -610,6 +762,7 @@ void ProcessFamily::ProcessDetail() {
 TEST_F(ProcessFamily, AllProcessesProcessEntityProcessHVadAruAndProcessDetail) {
   const std::pair<const char*, void (ProcessFamily::*)()> parts[] = {
       {"All Processes, the trees and VadAru", &ProcessFamily::AllProcessesTreesAndVadAru},
+      {"All Processes by home terminal, process name and type", &ProcessFamily::AllProcessesSelections},
       {"Process Entity and ProcessH Entity", &ProcessFamily::ProcessEntityAndProcessH},
       {"Process Detail", &ProcessFamily::ProcessDetail},
   };
