@@ -19,15 +19,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -121,6 +126,49 @@ struct ProcessFamily : ::testing::Test {
 
   void SetUp() override { ASSERT_TRUE(g_family->up) << "the family did not start"; }
   void TearDown() override { EndChild(); }
+  // Asks until ok() holds of the answer, or until ms have passed in which
+  // the family had its CPUs: the time its processes (the node's and the
+  // client) waited for a CPU meanwhile, by the host's run-queue figures,
+  // is added to the limit (at most ten times ms in all). The last answer.
+  QString AskUntil(const QString& line, int ms, const std::function<bool(const QString&)>& ok) {
+    std::map<qint64, long long> waited;  // ns by pid, when first seen
+    long long lost_ns = 0;
+    const auto look = [&] {
+      std::vector<pid_t> pids = TEST_NODE_PIDS(node.root());
+      pids.push_back(static_cast<pid_t>(g_family->client.processId()));
+      for (pid_t p : pids) {
+        long long run = 0, wait = -1;
+        std::istringstream(Slurp("/proc/" + std::to_string(p) + "/schedstat")) >> run >> wait;
+        if (wait < 0) continue;
+        auto [at, fresh] = waited.emplace(p, wait);
+        if (!fresh && wait > at->second) {
+          lost_ns += wait - at->second;
+          at->second = wait;
+        }
+      }
+    };
+    look();
+    QElapsedTimer wall;
+    wall.start();
+    QString a;
+    for (;;) {
+      a = KavoAsk(sock, line);
+      if (ok(a)) return a;
+      look();
+      const qint64 limit = std::min<qint64>(ms + lost_ns / 1000000, 10LL * ms);
+      if (wall.elapsed() >= limit) {
+        std::fprintf(stderr, "wait ran out after %lld ms (%lld ms of it waiting for a CPU): %s -> %s\n",
+                     static_cast<long long>(wall.elapsed()), lost_ns / 1000000, line.toUtf8().constData(),
+                     a.left(200).toUtf8().constData());
+        return a;
+      }
+      QDeadlineTimer pause(200);
+      while (!pause.hasExpired()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+      }
+    }
+  }
   // A grid's store through the hook: the header, then one row of cells per record.
   std::vector<QStringList> DumpOf(const QString& grid) {
     const QString file = dir.path() + "/" + grid + ".dump";
@@ -166,7 +214,7 @@ struct ProcessFamily : ::testing::Test {
     const int before = Value(KavoAsk(sock, "get AP_Screen kavoDisplays")).toInt();
     EXPECT_EQ(KavoAsk(sock, "switchpage Switch_Page_to_AP " + kind + " " + value), "ok");
     std::vector<QStringList> d;
-    KavoAskUntil(sock, "page", 60000, [&](const QString&) {
+    AskUntil("page", 60000, [&](const QString&) {
       if (Value(KavoAsk(sock, "get AP_Screen kavoDisplays")).toInt() <= before) return false;
       d = Dump();
       return want < 0 || Row(d, want) != nullptr;
@@ -181,7 +229,7 @@ struct ProcessFamily : ::testing::Test {
     EXPECT_EQ(KavoAsk(sock, "set AP_RzComboBox_ID currentText " + id), "ok");
     EXPECT_EQ(KavoAsk(sock, "click AP_RzButton_Request"), "ok");
     std::vector<QStringList> d;
-    KavoAskUntil(sock, "page", 60000, [&](const QString&) {
+    AskUntil("page", 60000, [&](const QString&) {
       if (Value(KavoAsk(sock, "get AP_Screen kavoDisplays")).toInt() <= before) return false;
       d = Dump();
       return want < 0 || Row(d, want) != nullptr;
@@ -289,7 +337,7 @@ void ProcessFamily::AllProcessesTreesAndVadAru() {
     ASSERT_FALSE(before.empty());
     d = Ask(kind, "$KAVO", *before.begin());
     std::set<qint64> listed, missing;
-    KavoAskUntil(sock, "page", 60000, [&](const QString&) {
+    AskUntil("page", 60000, [&](const QString&) {
       listed.clear();
       missing.clear();
       for (const QStringList& row : Dump()) listed.insert(row.value(67).trimmed().toLongLong());
@@ -344,7 +392,7 @@ void ProcessFamily::AllProcessesTreesAndVadAru() {
   // through the main window's keys while the page is shown; then a plain
   // process's error.
   ASSERT_EQ(KavoAsk(sock, "switchpage Switch_Page_to_PG $KAVO"), "ok");
-  const QString title = KavoAskUntil(sock, "get PG_RzLabel_PageName text", 60000,
+  const QString title = AskUntil("get PG_RzLabel_PageName text", 60000,
                                      [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
   EXPECT_FALSE(Value(title).trimmed().isEmpty()) << Slurp(home);
   EXPECT_EQ(Value(KavoAsk(sock, "page")), "19");
@@ -352,7 +400,7 @@ void ProcessFamily::AllProcessesTreesAndVadAru() {
   auto pg_line = [&](int k) { return Value(KavoAsk(sock, QString("cell PG_StringAlignGrid 0 %1").arg(k))); };
   // F1: the menu page of the server's main process, its lines as the server wrote them.
   ASSERT_EQ(KavoAsk(sock, "key Form_KAVO F1"), "ok");
-  EXPECT_EQ(Value(KavoAskUntil(sock, "get PG_RzLabel_PageName text", 60000,
+  EXPECT_EQ(Value(AskUntil("get PG_RzLabel_PageName text", 60000,
                                [](const QString& a) { return Value(a).trimmed() == "F1-Menu"; }))
                 .trimmed(),
             "F1-Menu");
@@ -361,27 +409,27 @@ void ProcessFamily::AllProcessesTreesAndVadAru() {
   EXPECT_EQ(pg_line(4).trimmed(), "F3  - Openers");
   // Shift+F3: the program's third user page (this server defines none).
   ASSERT_EQ(KavoAsk(sock, "key Form_KAVO Shift+F3"), "ok");
-  EXPECT_EQ(Value(KavoAskUntil(sock, "get PG_RzLabel_PageName text", 60000,
+  EXPECT_EQ(Value(AskUntil("get PG_RzLabel_PageName text", 60000,
                                [](const QString& a) { return Value(a).trimmed() == "SF3-UNDEFINED"; }))
                 .trimmed(),
             "SF3-UNDEFINED");
   // F4: the process's open files, numbered from 0 on the page's third line;
   // Page Down moves the list on.
   ASSERT_EQ(KavoAsk(sock, "key Form_KAVO F4"), "ok");
-  KavoAskUntil(sock, "get PG_RzLabel_PageName text", 60000,
+  AskUntil("get PG_RzLabel_PageName text", 60000,
                [](const QString& a) { return Value(a).trimmed() == "F4-Files"; });
   ASSERT_EQ(pg_title(), "F4-Files");
   const auto first_file = [&] { return pg_line(2).trimmed().section(' ', 0, 0); };
-  KavoAskUntil(sock, "get PG_BitBtn_PageDown enabled", 60000, [](const QString& a) { return Value(a) == "true"; });
+  AskUntil("get PG_BitBtn_PageDown enabled", 60000, [](const QString& a) { return Value(a) == "true"; });
   EXPECT_EQ(first_file(), "0") << pg_line(2).toStdString();
   ASSERT_EQ(Value(KavoAsk(sock, "get PG_BitBtn_PageDown enabled")), "true");
   ASSERT_EQ(KavoAsk(sock, "key Form_KAVO PgDown"), "ok");
-  KavoAskUntil(sock, "page", 60000, [&](const QString&) { return first_file().toInt() > 0; });
+  AskUntil("page", 60000, [&](const QString&) { return first_file().toInt() > 0; });
   EXPECT_GT(first_file().toInt(), 0) << pg_line(2).toStdString();
   EXPECT_EQ(pg_title(), "F4-Files");
 
   ASSERT_EQ(KavoAsk(sock, "switchpage Switch_Page_to_PG " + cpupin), "ok");
-  const QString err = KavoAskUntil(sock, "get PG_Panel_Status text", 60000,
+  const QString err = AskUntil("get PG_Panel_Status text", 60000,
                                    [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
   EXPECT_FALSE(Value(err).trimmed().isEmpty());
   EXPECT_TRUE(Value(KavoAsk(sock, "get PG_RzLabel_PageName text")).trimmed().isEmpty());
@@ -467,7 +515,7 @@ void ProcessFamily::AllProcessesSelections() {
   for (const char* b : {"AP_RzRadioButton_ALL", "AP_RzRadioButton_NSK"})
     ASSERT_EQ(KavoAsk(sock, QString("click ") + b), "ok");
   ASSERT_EQ(KavoAsk(sock, "click AP_RzButton_Request"), "ok");
-  const QString status = KavoAskUntil(sock, "get AP_Panel_Status text", 60000, [](const QString& a) {
+  const QString status = AskUntil("get AP_Panel_Status text", 60000, [](const QString& a) {
     return Value(a).contains("not found", Qt::CaseInsensitive);
   });
   EXPECT_TRUE(Value(status).contains("not found", Qt::CaseInsensitive)) << status.toStdString();
@@ -520,7 +568,7 @@ void ProcessFamily::ProcessEntityAndProcessH() {
   };
   auto number = [](QString t) { return t.remove('%').remove(',').trimmed().toDouble(); };
   QStringList pe;
-  KavoAskUntil(sock, "page", 60000, [&](const QString&) { return (pe = pe_row()).value(5).endsWith('%'); });
+  AskUntil("page", 60000, [&](const QString&) { return (pe = pe_row()).value(5).endsWith('%'); });
   // The idle child's row (every record asked for); without it, its busy is 0.
   if (!pe.value(5).endsWith('%'))
     ADD_FAILURE() << "no row of the idle child " << cpupin.toStdString() << ": status "
@@ -546,7 +594,7 @@ void ProcessFamily::ProcessEntityAndProcessH() {
   const long long ticks0 = cpu_ticks();
   child.write("go\n");
   double busy = 0;
-  KavoAskUntil(sock, "page", 90000, [&](const QString&) {
+  AskUntil("page", 90000, [&](const QString&) {
     pe = pe_row();
     busy = number(pe.value(5));
     return pe.value(5).endsWith('%') && busy > idle && busy >= 10 && number(pe.value(11)) > 0;
@@ -587,7 +635,7 @@ void ProcessFamily::ProcessEntityAndProcessH() {
 
   // ProcessH: the histogram's procedures, most samples first, then empty rows.
   const auto mh_cell = [&](int c, int r) { return Value(KavoAsk(sock, QString("cell MH_StringAlignGrid %1 %2").arg(c).arg(r))); };
-  KavoAskUntil(sock, "cell MH_StringAlignGrid 1 5", 120000, [](const QString& a) { return Value(a).trimmed() == "KV_IO"; });
+  AskUntil("cell MH_StringAlignGrid 1 5", 120000, [](const QString& a) { return Value(a).trimmed() == "KV_IO"; });
   EXPECT_EQ(Value(KavoAsk(sock, "get MH_RzLabel_CpuPin text")).remove(' '), cpupin);
   const QStringList names = {"KV_MAIN", "KV_SORT", "KV_IO"};
   const double listed[] = {400.0 / 7, 200.0 / 7, 100.0 / 7}, total[] = {40, 20, 10};
@@ -636,7 +684,7 @@ void ProcessFamily::ProcessDetail() {
   const QStringList* r = &row;
   const QString cpupin = r->value(0).trimmed();
   ASSERT_EQ(KavoAsk(sock, "switchpage Switch_Page_to_MP " + cpupin), "ok");
-  const QString got = KavoAskUntil(sock, "get MP_RzLabel_CpuPin text", 60000,
+  const QString got = AskUntil("get MP_RzLabel_CpuPin text", 60000,
                                    [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
   EXPECT_EQ(Value(got).remove(' '), cpupin);
   EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_Guardian text")).trimmed().isEmpty(), false);
@@ -651,13 +699,13 @@ void ProcessFamily::ProcessDetail() {
   const QString exe = QFileInfo("/proc/" + QString::number(pid) + "/exe").canonicalFilePath();
   ASSERT_FALSE(exe.isEmpty());
   EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_Guardian text")).trimmed(), exe);
-  EXPECT_EQ(Value(KavoAskUntil(sock, "get MP_RzLabel_oss_program_path_name text", 60000,
+  EXPECT_EQ(Value(AskUntil("get MP_RzLabel_oss_program_path_name text", 60000,
                                [](const QString& a) { return !Value(a).trimmed().isEmpty(); }))
                 .trimmed(),
             exe);
   // (The object label of an OSS process takes the path of the detail
   // reply at the next header reply.)
-  EXPECT_EQ(Value(KavoAskUntil(sock, "get MP_RzLabel_Obj text", 60000,
+  EXPECT_EQ(Value(AskUntil("get MP_RzLabel_Obj text", 60000,
                                [&](const QString& a) { return Value(a).trimmed() == exe; }))
                 .trimmed(),
             exe);
@@ -666,7 +714,7 @@ void ProcessFamily::ProcessDetail() {
   // once it goes on.
   auto pstate = [&] { return Value(KavoAsk(sock, "get MP_RzLabel_PState text")).trimmed(); };
   auto pstate_becomes = [&](const QString& want) {
-    return Value(KavoAskUntil(sock, "get MP_RzLabel_PState text", 60000,
+    return Value(AskUntil("get MP_RzLabel_PState text", 60000,
                               [&](const QString& a) { return Value(a).trimmed() == want; }))
         .trimmed();
   };
@@ -682,7 +730,7 @@ void ProcessFamily::ProcessDetail() {
   // The files-open sub-grid was requested by the first header reply; it
   // lists exactly the child's two files of the node (its other opens, the
   // pipes to this test, have no file name), window after window.
-  KavoAskUntil(sock, "get MPFE_Panel_Status text", 60000,
+  AskUntil("get MPFE_Panel_Status text", 60000,
                [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
   EXPECT_FALSE(Value(KavoAsk(sock, "get MPFE_Panel_Status text")).trimmed().isEmpty());
   const std::set<QString> two = {"$DATA.PDTEST.ONE", "$DATA.PDTEST.TWO"};
@@ -694,7 +742,7 @@ void ProcessFamily::ProcessDetail() {
     return out;
   };
   std::set<QString> held;
-  KavoAskUntil(sock, "page", 180000, [&](const QString&) { return (held = files()) == two; });
+  AskUntil("page", 180000, [&](const QString&) { return (held = files()) == two; });
   EXPECT_EQ(held, two) << "status: " << Value(KavoAsk(sock, "get MPFE_Panel_Status text")).toStdString() << " displays "
                        << Value(KavoAsk(sock, "get MPFE_Screen kavoDisplays")).toStdString();
   // One more answer: the stream goes on, with the same files and no error.
@@ -704,7 +752,7 @@ void ProcessFamily::ProcessDetail() {
   // measurement stopped, its data file closed): on a busy host an answer of
   // a few rows takes tens of seconds.
   const int shown = Value(KavoAsk(sock, "get MPFE_Screen kavoDisplays")).toInt();
-  KavoAskUntil(sock, "get MPFE_Screen kavoDisplays", 180000,
+  AskUntil("get MPFE_Screen kavoDisplays", 180000,
                [&](const QString& a) { return Value(a).toInt() >= shown + 1; });
   EXPECT_GE(Value(KavoAsk(sock, "get MPFE_Screen kavoDisplays")).toInt(), shown + 1);
   EXPECT_EQ(files(), two);
@@ -715,7 +763,7 @@ void ProcessFamily::ProcessDetail() {
   // the child's CPU time and its dispatches rising too.
   auto label = [&](const char* n) { return Value(KavoAsk(sock, QString("get ") + n + " text")).trimmed(); };
   auto number = [](QString t) { return t.remove('%').remove(',').toDouble(); };
-  KavoAskUntil(sock, "get MP_RzLabel_cpu_busy_time text", 60000,
+  AskUntil("get MP_RzLabel_cpu_busy_time text", 60000,
                [](const QString& a) { return Value(a).trimmed().endsWith('%'); });
   const double idle = number(label("MP_RzLabel_cpu_busy_time"));
   const std::string stat = "/proc/" + std::to_string(pid) + "/schedstat";
@@ -723,7 +771,7 @@ void ProcessFamily::ProcessDetail() {
   std::istringstream(Slurp(stat)) >> run0 >> wait0 >> slices0;
   child.write("go\n");
   double busy = 0, dispatches = 0;
-  KavoAskUntil(sock, "page", 60000, [&](const QString&) {
+  AskUntil("page", 60000, [&](const QString&) {
     busy = number(label("MP_RzLabel_cpu_busy_time"));
     dispatches = std::max(dispatches, number(label("MP_RzLabel_dispatches")));
     return busy > idle && busy >= 10 && dispatches > 0;
