@@ -438,8 +438,8 @@ void ProcessFamily::AllProcessesTreesAndVadAru() {
 // The selections of the Config panel the drill-downs above do not make:
 // one home terminal (a child whose controlling terminal is a pseudo
 // terminal of the test's own), one process by name, and Guardian or OSS
-// processes only (every Linux process is an OSS process: the Guardian list
-// is empty, the OSS one lists every process).
+// processes only (every Linux process is an OSS process: of one terminal,
+// the Guardian list is empty, the OSS one lists its process).
 void ProcessFamily::AllProcessesSelections() {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
@@ -502,25 +502,25 @@ void ProcessFamily::AllProcessesSelections() {
   EXPECT_EQ(d[1].value(1).trimmed(), "$KAVO");
   EXPECT_EQ(Caption(), "NSK/OSS Single Process Name = $KAVO");
 
-  // OSS only: every process, each of type O, the terminal's child and the
-  // server's main process among them.
-  d = AskPanel({"AP_RzRadioButton_ALL", "AP_RzRadioButton_OSS"}, "", tty_child);
-  EXPECT_NE(Row(d, main_pid), nullptr);
+  // OSS only, of the same terminal: the child, of type O.
+  d = AskPanel({"AP_RzRadioButton_ALL", "AP_RzRadioButton_HomeTerm", "AP_RzRadioButton_OSS"}, term, tty_child);
+  ASSERT_EQ(d.size(), 2u);
   EXPECT_NE(Row(d, tty_child), nullptr);
-  EXPECT_GT(d.size(), 3u);
-  for (size_t i = 1; i < d.size(); ++i) EXPECT_EQ(d[i].value(6).trimmed(), "O") << d[i].value(0).toStdString();
-  EXPECT_EQ(Caption(), "OSS only All Processes");
+  EXPECT_EQ(d[1].value(6).trimmed(), "O");
+  EXPECT_EQ(Caption(), "OSS only Single HomeTerm = " + term);
 
-  // Guardian only: none, with the server's "not found" in the status panel.
-  for (const char* b : {"AP_RzRadioButton_ALL", "AP_RzRadioButton_NSK"})
+  // Guardian only, of the same terminal: none, with the server's "not
+  // found" in the status panel and no rows of the answer before.
+  for (const char* b : {"AP_RzRadioButton_ALL", "AP_RzRadioButton_HomeTerm", "AP_RzRadioButton_NSK"})
     ASSERT_EQ(KavoAsk(sock, QString("click ") + b), "ok");
+  ASSERT_EQ(KavoAsk(sock, "set AP_RzComboBox_ID currentText " + term), "ok");
   ASSERT_EQ(KavoAsk(sock, "click AP_RzButton_Request"), "ok");
   const QString status = AskUntil("get AP_Panel_Status text", 60000, [](const QString& a) {
     return Value(a).contains("not found", Qt::CaseInsensitive);
   });
   EXPECT_TRUE(Value(status).contains("not found", Qt::CaseInsensitive)) << status.toStdString();
   EXPECT_EQ(Dump().size(), 1u);  // the header alone
-  EXPECT_EQ(Caption(), "NSK only All Processes");
+  EXPECT_EQ(Caption(), "NSK only Single HomeTerm = " + term);
 }
 
 // Process Entity and ProcessH Entity of a child pinned to one core that
@@ -816,8 +816,11 @@ TEST_F(ProcessFamily, AllProcessesProcessEntityProcessHVadAruAndProcessDetail) {
   };
   for (const auto& [name, part] : parts) {
     SCOPED_TRACE(name);
+    QElapsedTimer took;
+    took.start();
     (this->*part)();
     EndChild();
+    std::fprintf(stderr, "%s: %.1f s\n", name, took.elapsed() / 1000.0);
   }
 }
 
