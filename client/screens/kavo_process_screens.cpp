@@ -493,6 +493,13 @@ void TKavoProcessScreens::Process_AP(const QByteArray& block) {
   // 1.
   if (rec[44] == '2') {
     g->CountsClear();
+    // An error that answers the request (a selection nothing matches, a bad
+    // value): the rows of the previous answer are none of its answer.
+    if (rec[37] == 'T') {
+      g->ClearmData();
+      g->Grid->ClearData();
+      g->Grid->Repaint();
+    }
     AP->Connect_Button_State(0);
     if (AP_CheckBox_AutoUpdate->isChecked()) AP_CheckBox_AutoUpdate->setChecked(false);
     F.Add_Actions_Trace("All-Process: AutoUpdate unchecked - Socket non-fatal error");

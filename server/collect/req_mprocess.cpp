@@ -3,11 +3,15 @@
 // record when the window holds one. Most fields divide by the finished
 // window's length; the SQL statement recompilations, executor creations and
 // opens by the SQL record's own interval.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "collect/req_mentity.h"
 #include "collect/req_mentity_row.h"
+#include "platform/base/bigendian.h"
 #include "platform/measure/meas_layout.h"
+#include "platform/proc/procinfo.h"
 #include "util/ut_fileinfo.h"
 
 namespace {
@@ -54,6 +58,26 @@ void sql_fields(const uint8_t* q, const MENTITY_FIGURES& w, char* b) {
   own.rate(R::SQL_OPENS_RATE, R::SQL_OPENS, op);
   own.busy(R::SQL_OPEN_TIME_PCT, R::SQL_OPEN_TIME, op_t);
   own.per_op(R::SQL_OPEN_AVERAGE_TIME, op_t, op);
+}
+
+// The OSS path of a process whose program file has no name on the node (a
+// program of the host outside the node's volumes, which a record's
+// internal file name cannot hold): the path of its executable, read from
+// the record's process while it still runs (its PIN naming the same pid).
+void live_path(const uint8_t* r, int32_t oss_pid, char* b) {
+  int16_t cpu = MENTITY_I16(r, MEAS_PROCESS_CPU), pin = MENTITY_I16(r, MEAS_PROCESS_PIN);
+  const int16_t attrs[] = {90, 93};
+  std::vector<int16_t> values(2 + 1 + 512);
+  int16_t len = 0;
+  if (PROCESS_GETINFOLIST_(cpu, &pin, nullptr, 0, nullptr, attrs, 2, values.data(), static_cast<int16_t>(values.size()),
+                           &len) != PI_OK ||
+      len < 3)
+    return;
+  const char* v = reinterpret_cast<const char*>(values.data());
+  if (be_get_i32(v, 0) != oss_pid) return;
+  int n = std::min<int>(be_get_u16(v, 4), 2 * len - 6);
+  if (n <= 0 || v[6] != '/') return;
+  std::memcpy(b + R::OSS_PATH_NAME.at(), v + 6, static_cast<size_t>(std::min(n, R::OSS_PATH_NAME.width)));
 }
 
 }  // namespace
@@ -158,6 +182,7 @@ void KAVO_MPROCESS_LOAD_ITEM(const uint8_t* r, int16_t found, const uint8_t* sql
   if (oss_pid != 0) {
     w.count(R::OSS_PROCESS_ID, oss_pid);
     MENTITY_PATH_NAME(r + MEAS_PROCESS_PROGRAM_FILE, b, R::OSS_PATH_NAME);
+    if (b[R::OSS_PATH_NAME.at()] == ' ') live_path(r, oss_pid, b);
   }
   w.rate(R::OSS_TERMINAL_WRITES_RATE, R::OSS_TERMINAL_WRITES, MENTITY_I32(r, MEAS_PROCESS_OSS_TTY_WRITES));
   w.rate(R::OSS_TERMINAL_READS_RATE, R::OSS_TERMINAL_READS, MENTITY_I32(r, MEAS_PROCESS_OSS_TTY_READS));

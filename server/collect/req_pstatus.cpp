@@ -51,6 +51,7 @@ struct PSTATUS_CONTEXT {
   char single[48];
   int16_t type_flag;
   char type;
+  uint64_t pass;  // the search's listing of the host's processes
   uint8_t entries[kBatch * UT_PROCSTATUS_LEN];
 };
 static_assert(sizeof(PSTATUS_CONTEXT) <= 19980);
@@ -337,6 +338,7 @@ int16_t read_filters(PSTATUS_CONTEXT* c, const char* request, int32_t request_le
   }
   c->cpu = 0;
   c->pin = 0;
+  c->pass = 0;
   c->index = 0;
   c->count = 0;
   c->blocks = 0;
@@ -352,6 +354,7 @@ int16_t next_batch(PSTATUS_CONTEXT* c) {
   if (c->cpu_flag == -1) s.cpu_flag = -1, s.cpu = c->cpu_value;
   if (c->single_flag == -1) s.process_flag = -1, s.process_text = reinterpret_cast<const char*>(&c->single_length);
   if (c->type_flag == -1) s.type_flag = -1, s.type_value = c->type == '1' ? 0 : 1;
+  s.pass = &c->pass;
   // A search whose position is past the last CPU, or that keeps its CPU,
   // ends when its CPU is done.
   for (int guard = 0; guard < 64; ++guard) {

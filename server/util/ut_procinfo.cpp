@@ -626,6 +626,11 @@ int16_t UT_PROCESSINFO_TYPE_3(int16_t& cpu, int16_t& pin, const char* node, int1
   if (s.cpu_flag == -1) cpu = s.cpu;
 
   int16_t len = 0, detail = 0, e = 0;
+  // Every batch of the search on the listing of its first.
+  struct PASS_SCOPE {
+    explicit PASS_SCOPE(uint64_t* pass) { PI_SEARCH_PASS(pass); }
+    ~PASS_SCOPE() { PI_SEARCH_PASS(nullptr); }
+  } pass_scope(s.pass);
   for (;;) {
     batch_cpu = cpu;
     len = 0;

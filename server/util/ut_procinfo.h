@@ -102,6 +102,9 @@ struct UT_TYPE3_SEARCH {
   const char* process_text = nullptr;
   int16_t type_flag = 0;           // -1: search attribute 28 with type_value
   int16_t type_value = 0;
+  // The search's listing of the host's processes (PI_SEARCH_PASS): 0 before
+  // its first batch, kept by the caller from batch to batch.
+  uint64_t* pass = nullptr;
 };
 int16_t UT_PROCESSINFO_TYPE_3(int16_t& cpu, int16_t& pin, const char* node, int16_t node_length, int16_t& batch_cpu,
                               uint8_t* records, int16_t max_records, int16_t& count,

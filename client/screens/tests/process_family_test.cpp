@@ -9,18 +9,30 @@
 // core, faulting pages as it goes; Process Detail of a child holding two
 // files, idle and then burning its core (pinned; the tests run alone).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -114,6 +126,49 @@ struct ProcessFamily : ::testing::Test {
 
   void SetUp() override { ASSERT_TRUE(g_family->up) << "the family did not start"; }
   void TearDown() override { EndChild(); }
+  // Asks until ok() holds of the answer, or until ms have passed in which
+  // the family had its CPUs: the time its processes (the node's and the
+  // client) waited for a CPU meanwhile, by the host's run-queue figures,
+  // is added to the limit (at most ten times ms in all). The last answer.
+  QString AskUntil(const QString& line, int ms, const std::function<bool(const QString&)>& ok) {
+    std::map<qint64, long long> waited;  // ns by pid, when first seen
+    long long lost_ns = 0;
+    const auto look = [&] {
+      std::vector<pid_t> pids = TEST_NODE_PIDS(node.root());
+      pids.push_back(static_cast<pid_t>(g_family->client.processId()));
+      for (pid_t p : pids) {
+        long long run = 0, wait = -1;
+        std::istringstream(Slurp("/proc/" + std::to_string(p) + "/schedstat")) >> run >> wait;
+        if (wait < 0) continue;
+        auto [at, fresh] = waited.emplace(p, wait);
+        if (!fresh && wait > at->second) {
+          lost_ns += wait - at->second;
+          at->second = wait;
+        }
+      }
+    };
+    look();
+    QElapsedTimer wall;
+    wall.start();
+    QString a;
+    for (;;) {
+      a = KavoAsk(sock, line);
+      if (ok(a)) return a;
+      look();
+      const qint64 limit = std::min<qint64>(ms + lost_ns / 1000000, 10LL * ms);
+      if (wall.elapsed() >= limit) {
+        std::fprintf(stderr, "wait ran out after %lld ms (%lld ms of it waiting for a CPU): %s -> %s\n",
+                     static_cast<long long>(wall.elapsed()), lost_ns / 1000000, line.toUtf8().constData(),
+                     a.left(200).toUtf8().constData());
+        return a;
+      }
+      QDeadlineTimer pause(200);
+      while (!pause.hasExpired()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+      }
+    }
+  }
   // A grid's store through the hook: the header, then one row of cells per record.
   std::vector<QStringList> DumpOf(const QString& grid) {
     const QString file = dir.path() + "/" + grid + ".dump";
@@ -159,12 +214,48 @@ struct ProcessFamily : ::testing::Test {
     const int before = Value(KavoAsk(sock, "get AP_Screen kavoDisplays")).toInt();
     EXPECT_EQ(KavoAsk(sock, "switchpage Switch_Page_to_AP " + kind + " " + value), "ok");
     std::vector<QStringList> d;
-    KavoAskUntil(sock, "page", 60000, [&](const QString&) {
+    AskUntil("page", 60000, [&](const QString&) {
       if (Value(KavoAsk(sock, "get AP_Screen kavoDisplays")).toInt() <= before) return false;
       d = Dump();
       return want < 0 || Row(d, want) != nullptr;
     });
     return d;
+  }
+  // Asks through the Config panel (its buttons clicked in turn, then
+  // Request) and waits as Ask does.
+  std::vector<QStringList> AskPanel(const QStringList& clicks, const QString& id, qint64 want) {
+    const int before = Value(KavoAsk(sock, "get AP_Screen kavoDisplays")).toInt();
+    for (const QString& b : clicks) EXPECT_EQ(KavoAsk(sock, "click " + b), "ok") << b.toStdString();
+    EXPECT_EQ(KavoAsk(sock, "set AP_RzComboBox_ID currentText " + id), "ok");
+    EXPECT_EQ(KavoAsk(sock, "click AP_RzButton_Request"), "ok");
+    std::vector<QStringList> d;
+    AskUntil("page", 60000, [&](const QString&) {
+      if (Value(KavoAsk(sock, "get AP_Screen kavoDisplays")).toInt() <= before) return false;
+      d = Dump();
+      return want < 0 || Row(d, want) != nullptr;
+    });
+    return d;
+  }
+  QString Caption() { return Value(KavoAsk(sock, "get AP_RzPanel_Display text")).trimmed(); }
+  // The server's main process: the node's JQKAVO whose parent is none.
+  qint64 MainPid() {
+    const auto comm = [](qint64 pid) {
+      return QString::fromStdString(Slurp("/proc/" + std::to_string(pid) + "/comm")).trimmed();
+    };
+    for (pid_t p : TEST_NODE_PIDS(node.root()))
+      if (comm(p) == "JQKAVO" && comm(StatField(p, 4).toLongLong()) != "JQKAVO") return p;
+    return -1;
+  }
+  // Field n (from 1, as proc(5) numbers them) of a process's stat.
+  static QString StatField(qint64 pid, int n) {
+    const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return {};
+    std::istringstream w(stat.substr(close + 2));
+    std::string v;
+    for (int i = 3; i <= n && w >> v; ++i)
+      if (i == n) return QString::fromStdString(v);
+    return {};
   }
   static const QStringList* Row(const std::vector<QStringList>& d, qint64 pid) {
     for (size_t i = 1; i < d.size(); ++i)
@@ -179,6 +270,7 @@ struct ProcessFamily : ::testing::Test {
   }
   // The parts of the one test, each with a child of its own.
   void AllProcessesTreesAndVadAru();
+  void AllProcessesSelections();
   void ProcessEntityAndProcessH();
   void ProcessDetail();
 };
@@ -206,22 +298,7 @@ void ProcessFamily::AllProcessesTreesAndVadAru() {
   EXPECT_EQ(r->value(70).trimmed(), QFileInfo("/proc/" + QString::number(sh) + "/exe").canonicalFilePath());
   const QString cpupin = r->value(0).trimmed(), user = r->value(34).trimmed();
   const QString program = r->value(70).trimmed();
-  // The server's main process: the node's JQKAVO whose parent is none.
-  qint64 main_pid = -1;
-  const auto comm = [](qint64 pid) { return QString::fromStdString(Slurp("/proc/" + std::to_string(pid) + "/comm")).trimmed(); };
-  const auto parent = [](qint64 pid) {
-    const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    long long ppid = -1;
-    if (close != std::string::npos) {
-      std::istringstream w(stat.substr(close + 2));
-      std::string state;
-      w >> state >> ppid;
-    }
-    return ppid;
-  };
-  for (pid_t p : TEST_NODE_PIDS(node.root()))
-    if (comm(p) == "JQKAVO" && comm(parent(p)) != "JQKAVO") main_pid = p;
+  const qint64 main_pid = MainPid();
   EXPECT_TRUE(cpupin.contains(',')) << cpupin.toStdString();
   ASSERT_NE(Row(d, sleeper), nullptr);
   EXPECT_GT(d.size(), 3u);
@@ -260,7 +337,7 @@ void ProcessFamily::AllProcessesTreesAndVadAru() {
     ASSERT_FALSE(before.empty());
     d = Ask(kind, "$KAVO", *before.begin());
     std::set<qint64> listed, missing;
-    KavoAskUntil(sock, "page", 60000, [&](const QString&) {
+    AskUntil("page", 60000, [&](const QString&) {
       listed.clear();
       missing.clear();
       for (const QStringList& row : Dump()) listed.insert(row.value(67).trimmed().toLongLong());
@@ -315,7 +392,7 @@ void ProcessFamily::AllProcessesTreesAndVadAru() {
   // through the main window's keys while the page is shown; then a plain
   // process's error.
   ASSERT_EQ(KavoAsk(sock, "switchpage Switch_Page_to_PG $KAVO"), "ok");
-  const QString title = KavoAskUntil(sock, "get PG_RzLabel_PageName text", 60000,
+  const QString title = AskUntil("get PG_RzLabel_PageName text", 60000,
                                      [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
   EXPECT_FALSE(Value(title).trimmed().isEmpty()) << Slurp(home);
   EXPECT_EQ(Value(KavoAsk(sock, "page")), "19");
@@ -323,7 +400,7 @@ void ProcessFamily::AllProcessesTreesAndVadAru() {
   auto pg_line = [&](int k) { return Value(KavoAsk(sock, QString("cell PG_StringAlignGrid 0 %1").arg(k))); };
   // F1: the menu page of the server's main process, its lines as the server wrote them.
   ASSERT_EQ(KavoAsk(sock, "key Form_KAVO F1"), "ok");
-  EXPECT_EQ(Value(KavoAskUntil(sock, "get PG_RzLabel_PageName text", 60000,
+  EXPECT_EQ(Value(AskUntil("get PG_RzLabel_PageName text", 60000,
                                [](const QString& a) { return Value(a).trimmed() == "F1-Menu"; }))
                 .trimmed(),
             "F1-Menu");
@@ -332,30 +409,118 @@ void ProcessFamily::AllProcessesTreesAndVadAru() {
   EXPECT_EQ(pg_line(4).trimmed(), "F3  - Openers");
   // Shift+F3: the program's third user page (this server defines none).
   ASSERT_EQ(KavoAsk(sock, "key Form_KAVO Shift+F3"), "ok");
-  EXPECT_EQ(Value(KavoAskUntil(sock, "get PG_RzLabel_PageName text", 60000,
+  EXPECT_EQ(Value(AskUntil("get PG_RzLabel_PageName text", 60000,
                                [](const QString& a) { return Value(a).trimmed() == "SF3-UNDEFINED"; }))
                 .trimmed(),
             "SF3-UNDEFINED");
   // F4: the process's open files, numbered from 0 on the page's third line;
   // Page Down moves the list on.
   ASSERT_EQ(KavoAsk(sock, "key Form_KAVO F4"), "ok");
-  KavoAskUntil(sock, "get PG_RzLabel_PageName text", 60000,
+  AskUntil("get PG_RzLabel_PageName text", 60000,
                [](const QString& a) { return Value(a).trimmed() == "F4-Files"; });
   ASSERT_EQ(pg_title(), "F4-Files");
   const auto first_file = [&] { return pg_line(2).trimmed().section(' ', 0, 0); };
-  KavoAskUntil(sock, "get PG_BitBtn_PageDown enabled", 60000, [](const QString& a) { return Value(a) == "true"; });
+  AskUntil("get PG_BitBtn_PageDown enabled", 60000, [](const QString& a) { return Value(a) == "true"; });
   EXPECT_EQ(first_file(), "0") << pg_line(2).toStdString();
   ASSERT_EQ(Value(KavoAsk(sock, "get PG_BitBtn_PageDown enabled")), "true");
   ASSERT_EQ(KavoAsk(sock, "key Form_KAVO PgDown"), "ok");
-  KavoAskUntil(sock, "page", 60000, [&](const QString&) { return first_file().toInt() > 0; });
+  AskUntil("page", 60000, [&](const QString&) { return first_file().toInt() > 0; });
   EXPECT_GT(first_file().toInt(), 0) << pg_line(2).toStdString();
   EXPECT_EQ(pg_title(), "F4-Files");
 
   ASSERT_EQ(KavoAsk(sock, "switchpage Switch_Page_to_PG " + cpupin), "ok");
-  const QString err = KavoAskUntil(sock, "get PG_Panel_Status text", 60000,
+  const QString err = AskUntil("get PG_Panel_Status text", 60000,
                                    [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
   EXPECT_FALSE(Value(err).trimmed().isEmpty());
   EXPECT_TRUE(Value(KavoAsk(sock, "get PG_RzLabel_PageName text")).trimmed().isEmpty());
+}
+
+// The selections of the Config panel the drill-downs above do not make:
+// one home terminal (a child whose controlling terminal is a pseudo
+// terminal of the test's own), one process by name, and Guardian or OSS
+// processes only (every Linux process is an OSS process: of one terminal,
+// the Guardian list is empty, the OSS one lists its process).
+void ProcessFamily::AllProcessesSelections() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  const pid_t tty_child = fork();
+  if (tty_child == 0) {
+    // A session of its own whose controlling terminal is the slave.
+    setsid();
+    const int fd = open(slave.c_str(), O_RDWR);
+    if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0) _exit(127);
+    execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(tty_child, 0);
+  struct END {
+    pid_t pid;
+    int fd;
+    ~END() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      close(fd);
+    }
+  } end{tty_child, master};
+  // Its terminal once it runs sleep: the device of the slave.
+  struct stat st {};
+  ASSERT_EQ(stat(slave.c_str(), &st), 0);
+  const qint64 tty = static_cast<qint64>(st.st_rdev);
+  for (int i = 0; i < 250 && !(StatField(tty_child, 7).toLongLong() == tty &&
+                               QFileInfo("/proc/" + QString::number(tty_child) + "/exe").canonicalFilePath().endsWith("sleep"));
+       ++i)
+    usleep(20000);
+  ASSERT_EQ(StatField(tty_child, 7).toLongLong(), tty);
+  const QString term = "$TTY.#PTS" + QString::fromStdString(slave.substr(slave.rfind('/') + 1));
+
+  // One home terminal: exactly the processes of that terminal in the host's
+  // process table (the child alone).
+  std::vector<QStringList> d = Ask("30", term, tty_child);
+  std::set<qint64> listed, on_term;
+  for (size_t i = 1; i < d.size(); ++i) {
+    EXPECT_EQ(d[i].value(48).trimmed(), term);
+    listed.insert(d[i].value(67).trimmed().toLongLong());
+  }
+  for (const QString& e : QDir("/proc").entryList(QDir::Dirs)) {
+    bool ok = false;
+    const qint64 p = e.toLongLong(&ok);
+    if (ok && StatField(p, 7).toLongLong() == tty) on_term.insert(p);
+  }
+  EXPECT_EQ(listed, on_term);
+  EXPECT_EQ(listed, std::set<qint64>{tty_child});
+  EXPECT_EQ(Caption(), "NSK/OSS Single HomeTerm = " + term);
+
+  // One process by name through the Config panel: the server's main process alone.
+  const qint64 main_pid = MainPid();
+  ASSERT_GT(main_pid, 0);
+  d = AskPanel({"AP_RzRadioButton_ALL", "AP_RzRadioButton_PName"}, "$KAVO", main_pid);
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_NE(Row(d, main_pid), nullptr);
+  EXPECT_EQ(d[1].value(1).trimmed(), "$KAVO");
+  EXPECT_EQ(Caption(), "NSK/OSS Single Process Name = $KAVO");
+
+  // OSS only, of the same terminal: the child, of type O.
+  d = AskPanel({"AP_RzRadioButton_ALL", "AP_RzRadioButton_HomeTerm", "AP_RzRadioButton_OSS"}, term, tty_child);
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_NE(Row(d, tty_child), nullptr);
+  EXPECT_EQ(d[1].value(6).trimmed(), "O");
+  EXPECT_EQ(Caption(), "OSS only Single HomeTerm = " + term);
+
+  // Guardian only, of the same terminal: none, with the server's "not
+  // found" in the status panel and no rows of the answer before.
+  for (const char* b : {"AP_RzRadioButton_ALL", "AP_RzRadioButton_HomeTerm", "AP_RzRadioButton_NSK"})
+    ASSERT_EQ(KavoAsk(sock, QString("click ") + b), "ok");
+  ASSERT_EQ(KavoAsk(sock, "set AP_RzComboBox_ID currentText " + term), "ok");
+  ASSERT_EQ(KavoAsk(sock, "click AP_RzButton_Request"), "ok");
+  const QString status = AskUntil("get AP_Panel_Status text", 60000, [](const QString& a) {
+    return Value(a).contains("not found", Qt::CaseInsensitive);
+  });
+  EXPECT_TRUE(Value(status).contains("not found", Qt::CaseInsensitive)) << status.toStdString();
+  EXPECT_EQ(Dump().size(), 1u);  // the header alone
+  EXPECT_EQ(Caption(), "NSK only Single HomeTerm = " + term);
 }
 
 // Process Entity and ProcessH Entity of a child pinned to one core that
@@ -403,7 +568,7 @@ void ProcessFamily::ProcessEntityAndProcessH() {
   };
   auto number = [](QString t) { return t.remove('%').remove(',').trimmed().toDouble(); };
   QStringList pe;
-  KavoAskUntil(sock, "page", 60000, [&](const QString&) { return (pe = pe_row()).value(5).endsWith('%'); });
+  AskUntil("page", 60000, [&](const QString&) { return (pe = pe_row()).value(5).endsWith('%'); });
   // The idle child's row (every record asked for); without it, its busy is 0.
   if (!pe.value(5).endsWith('%'))
     ADD_FAILURE() << "no row of the idle child " << cpupin.toStdString() << ": status "
@@ -429,7 +594,7 @@ void ProcessFamily::ProcessEntityAndProcessH() {
   const long long ticks0 = cpu_ticks();
   child.write("go\n");
   double busy = 0;
-  KavoAskUntil(sock, "page", 90000, [&](const QString&) {
+  AskUntil("page", 90000, [&](const QString&) {
     pe = pe_row();
     busy = number(pe.value(5));
     return pe.value(5).endsWith('%') && busy > idle && busy >= 10 && number(pe.value(11)) > 0;
@@ -470,7 +635,7 @@ void ProcessFamily::ProcessEntityAndProcessH() {
 
   // ProcessH: the histogram's procedures, most samples first, then empty rows.
   const auto mh_cell = [&](int c, int r) { return Value(KavoAsk(sock, QString("cell MH_StringAlignGrid %1 %2").arg(c).arg(r))); };
-  KavoAskUntil(sock, "cell MH_StringAlignGrid 1 5", 120000, [](const QString& a) { return Value(a).trimmed() == "KV_IO"; });
+  AskUntil("cell MH_StringAlignGrid 1 5", 120000, [](const QString& a) { return Value(a).trimmed() == "KV_IO"; });
   EXPECT_EQ(Value(KavoAsk(sock, "get MH_RzLabel_CpuPin text")).remove(' '), cpupin);
   const QStringList names = {"KV_MAIN", "KV_SORT", "KV_IO"};
   const double listed[] = {400.0 / 7, 200.0 / 7, 100.0 / 7}, total[] = {40, 20, 10};
@@ -507,8 +672,9 @@ void ProcessFamily::ProcessDetail() {
   const std::string sub = node.root() + "/vol/DATA/PDTEST";
   QDir().mkpath(QString::fromStdString(sub));
   for (const char* n : {"ONE", "TWO"}) std::ofstream(sub + "/" + n) << "data\n";
-  // Pinned to one CPU of this test's own; it burns once it reads a line.
-  child.start("taskset", {"-c", QString::number(OwnCore()), "/bin/sh", "-c",
+  // Pinned to one CPU of this test's own, one step nicer than the test (a
+  // priority of its own); it burns once it reads a line.
+  child.start("taskset", {"-c", QString::number(OwnCore()), "nice", "-n", "1", "/bin/sh", "-c",
                           "exec 3<\"$0/ONE\" 4<\"$0/TWO\"; read go; while :; do :; done", QString::fromStdString(sub)});
   ASSERT_TRUE(child.waitForStarted());
   const qint64 pid = child.processId();
@@ -518,19 +684,53 @@ void ProcessFamily::ProcessDetail() {
   const QStringList* r = &row;
   const QString cpupin = r->value(0).trimmed();
   ASSERT_EQ(KavoAsk(sock, "switchpage Switch_Page_to_MP " + cpupin), "ok");
-  const QString got = KavoAskUntil(sock, "get MP_RzLabel_CpuPin text", 60000,
+  const QString got = AskUntil("get MP_RzLabel_CpuPin text", 60000,
                                    [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
   EXPECT_EQ(Value(got).remove(' '), cpupin);
   EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_Guardian text")).trimmed().isEmpty(), false);
   EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_ProcType text")).trimmed(), "O");
-  EXPECT_FALSE(Value(KavoAsk(sock, "get MP_RzLabel_Pri text")).trimmed().isEmpty());
   EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_User text")).trimmed(), r->value(34).trimmed());
-  EXPECT_FALSE(Value(KavoAsk(sock, "get MP_RzLabel_PState text")).trimmed().isEmpty());
+  // The priority as the host's nice value gives it (150 less 5 a step).
+  const int nice = StatField(pid, 19).toInt();
+  EXPECT_EQ(nice, getpriority(PRIO_PROCESS, 0) + 1);
+  EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_Pri text")).trimmed(), QString::number(150 - 5 * nice));
+  // The program file: the child's executable, in the object label and in
+  // full from the detail reply.
+  const QString exe = QFileInfo("/proc/" + QString::number(pid) + "/exe").canonicalFilePath();
+  ASSERT_FALSE(exe.isEmpty());
+  EXPECT_EQ(Value(KavoAsk(sock, "get MP_RzLabel_Guardian text")).trimmed(), exe);
+  EXPECT_EQ(Value(AskUntil("get MP_RzLabel_oss_program_path_name text", 60000,
+                               [](const QString& a) { return !Value(a).trimmed().isEmpty(); }))
+                .trimmed(),
+            exe);
+  // (The object label of an OSS process takes the path of the detail
+  // reply at the next header reply.)
+  EXPECT_EQ(Value(AskUntil("get MP_RzLabel_Obj text", 60000,
+                               [&](const QString& a) { return Value(a).trimmed() == exe; }))
+                .trimmed(),
+            exe);
+  // The state: the child waiting for its line is runnable (sleeping, S);
+  // stopped (T) it is suspended at the next refresh, and runnable again
+  // once it goes on.
+  auto pstate = [&] { return Value(KavoAsk(sock, "get MP_RzLabel_PState text")).trimmed(); };
+  auto pstate_becomes = [&](const QString& want) {
+    return Value(AskUntil("get MP_RzLabel_PState text", 60000,
+                              [&](const QString& a) { return Value(a).trimmed() == want; }))
+        .trimmed();
+  };
+  EXPECT_EQ(StatField(pid, 3), "S");
+  EXPECT_EQ(pstate(), "Runnable");
+  ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+  for (int i = 0; i < 250 && StatField(pid, 3) != "T"; ++i) usleep(20000);
+  EXPECT_EQ(StatField(pid, 3), "T");
+  EXPECT_EQ(pstate_becomes("Suspended"), "Suspended");
+  ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGCONT), 0);
+  EXPECT_EQ(pstate_becomes("Runnable"), "Runnable");
 
   // The files-open sub-grid was requested by the first header reply; it
   // lists exactly the child's two files of the node (its other opens, the
   // pipes to this test, have no file name), window after window.
-  KavoAskUntil(sock, "get MPFE_Panel_Status text", 60000,
+  AskUntil("get MPFE_Panel_Status text", 60000,
                [](const QString& a) { return !Value(a).trimmed().isEmpty(); });
   EXPECT_FALSE(Value(KavoAsk(sock, "get MPFE_Panel_Status text")).trimmed().isEmpty());
   const std::set<QString> two = {"$DATA.PDTEST.ONE", "$DATA.PDTEST.TWO"};
@@ -542,7 +742,7 @@ void ProcessFamily::ProcessDetail() {
     return out;
   };
   std::set<QString> held;
-  KavoAskUntil(sock, "page", 180000, [&](const QString&) { return (held = files()) == two; });
+  AskUntil("page", 180000, [&](const QString&) { return (held = files()) == two; });
   EXPECT_EQ(held, two) << "status: " << Value(KavoAsk(sock, "get MPFE_Panel_Status text")).toStdString() << " displays "
                        << Value(KavoAsk(sock, "get MPFE_Screen kavoDisplays")).toStdString();
   // One more answer: the stream goes on, with the same files and no error.
@@ -552,7 +752,7 @@ void ProcessFamily::ProcessDetail() {
   // measurement stopped, its data file closed): on a busy host an answer of
   // a few rows takes tens of seconds.
   const int shown = Value(KavoAsk(sock, "get MPFE_Screen kavoDisplays")).toInt();
-  KavoAskUntil(sock, "get MPFE_Screen kavoDisplays", 180000,
+  AskUntil("get MPFE_Screen kavoDisplays", 180000,
                [&](const QString& a) { return Value(a).toInt() >= shown + 1; });
   EXPECT_GE(Value(KavoAsk(sock, "get MPFE_Screen kavoDisplays")).toInt(), shown + 1);
   EXPECT_EQ(files(), two);
@@ -563,7 +763,7 @@ void ProcessFamily::ProcessDetail() {
   // the child's CPU time and its dispatches rising too.
   auto label = [&](const char* n) { return Value(KavoAsk(sock, QString("get ") + n + " text")).trimmed(); };
   auto number = [](QString t) { return t.remove('%').remove(',').toDouble(); };
-  KavoAskUntil(sock, "get MP_RzLabel_cpu_busy_time text", 60000,
+  AskUntil("get MP_RzLabel_cpu_busy_time text", 60000,
                [](const QString& a) { return Value(a).trimmed().endsWith('%'); });
   const double idle = number(label("MP_RzLabel_cpu_busy_time"));
   const std::string stat = "/proc/" + std::to_string(pid) + "/schedstat";
@@ -571,7 +771,7 @@ void ProcessFamily::ProcessDetail() {
   std::istringstream(Slurp(stat)) >> run0 >> wait0 >> slices0;
   child.write("go\n");
   double busy = 0, dispatches = 0;
-  KavoAskUntil(sock, "page", 60000, [&](const QString&) {
+  AskUntil("page", 60000, [&](const QString&) {
     busy = number(label("MP_RzLabel_cpu_busy_time"));
     dispatches = std::max(dispatches, number(label("MP_RzLabel_dispatches")));
     return busy > idle && busy >= 10 && dispatches > 0;
@@ -610,13 +810,17 @@ void ProcessFamily::ProcessDetail() {
 TEST_F(ProcessFamily, AllProcessesProcessEntityProcessHVadAruAndProcessDetail) {
   const std::pair<const char*, void (ProcessFamily::*)()> parts[] = {
       {"All Processes, the trees and VadAru", &ProcessFamily::AllProcessesTreesAndVadAru},
+      {"All Processes by home terminal, process name and type", &ProcessFamily::AllProcessesSelections},
       {"Process Entity and ProcessH Entity", &ProcessFamily::ProcessEntityAndProcessH},
       {"Process Detail", &ProcessFamily::ProcessDetail},
   };
   for (const auto& [name, part] : parts) {
     SCOPED_TRACE(name);
+    QElapsedTimer took;
+    took.start();
     (this->*part)();
     EndChild();
+    std::fprintf(stderr, "%s: %.1f s\n", name, took.elapsed() / 1000.0);
   }
 }
 

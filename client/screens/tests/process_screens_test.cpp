@@ -206,12 +206,16 @@ TEST_F(ProcessScreens, AllProcessesAnswerFillsTheGridWithItsColoursAndAutoUpdate
   EXPECT_EQ(Mc().Slots()[slot].Interval, 7000);
   AnswerAP({Proc("00", "00042", "$ONE", "")});
   EXPECT_EQ(f->CtrlOf("AP").State, 1);
-  // An error stops it and unchecks AutoUpdate.
+  // An error stops it and unchecks AutoUpdate; as the answer to the
+  // request, it leaves no rows of the one before.
+  ASSERT_EQ(g->Grid->mData()->RecordCount(), 1);
   QByteArray e = Block(Last(), L217::LAYOUT, {}, true, '2');
   e[44] = '2';
   Reply(e);
   EXPECT_FALSE(ps->AP_CheckBox_AutoUpdate->isChecked());
   EXPECT_EQ(f->CtrlOf("AP").State, 0);
+  EXPECT_EQ(g->Grid->mData()->RecordCount(), 0);
+  EXPECT_EQ(s->CellText(1, 0), "");
 }
 
 TEST_F(ProcessScreens, PressOnAProcessRowFillsSelectedProcessFromThatRecord) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -290,3 +291,87 @@ TEST_F(ProcessRequests, EveryProcessRequestHasItsBlockAndResendLength) {
 
 }  // namespace
 
+
+namespace {
+
+// 217 on the host's real processes, as the general server answers it: one
+// block per call, however slowly the client reads them.
+class RealStatusWalk : public ::testing::Test {
+ protected:
+  TestNode node{"BACKEND process real\nBACKEND cpu real\n"};
+  pid_t child = -1;
+
+  void SetUp() override {
+    UT_NAMES_RESET();
+    INIT_HEADER_SET_CONTEXT_HOOK(context_hook);
+  }
+  void TearDown() override {
+    INIT_HEADER_SET_CONTEXT_HOOK(nullptr);
+    if (child > 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+  }
+  // The child on one core, woken once there so that its reading says so;
+  // true once the node reads it in that core's CPU.
+  bool put_child_on(int core) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    if (sched_setaffinity(child, sizeof one, &one) != 0) return false;
+    kill(child, SIGSTOP);
+    kill(child, SIGCONT);
+    const int16_t cpu = static_cast<int16_t>(core % 16 % PI_CPU_COUNT());
+    for (int i = 0; i < 2500 && PI_CPU_OF_PID(child) != cpu; ++i) usleep(2000);
+    return PI_CPU_OF_PID(child) == cpu;
+  }
+};
+
+// A walk whose client pauses longer than a second, right after the block of
+// a process that then moves to a CPU the walk has not reached yet, lists
+// that process once: the whole walk answers from the listing of its start.
+TEST_F(RealStatusWalk, AProcessThatMovesWhileTheClientPausesIsListedOnce) {
+  cpu_set_t mine;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  int low = -1, high = -1;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &mine)) {
+      if (low < 0) low = c;
+      high = c;
+    }
+  if (low % 16 % PI_CPU_COUNT() >= high % 16 % PI_CPU_COUNT()) GTEST_SKIP() << "the test's cores give one CPU only";
+  child = fork();
+  if (child == 0) {
+    execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(put_child_on(low));
+
+  std::string req = request(217, 410, std::string(209, ' '));
+  g_new = true;
+  std::string first;
+  int listed = 0, blocks = 0;
+  int16_t r = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string b;
+    r = run_general(KAVO_PSTATUS_CMD, first.empty() ? req : first, b);
+    if (r == 9) continue;
+    ASSERT_EQ(b[HS_ERROR_INDICATOR], '0') << error_text(b);
+    if (first.empty()) first = b;
+    if (r != 5) break;
+    ++blocks;
+    const std::string pid = field(b, L217::OSS_PID);
+    if (pid.empty() || std::stoll(pid) != child) continue;
+    if (++listed == 1) {
+      // The client reads on after a pause; the child has moved meanwhile.
+      ASSERT_TRUE(put_child_on(high));
+      usleep(1100000);
+    }
+  }
+  EXPECT_EQ(r, 3);
+  EXPECT_GT(blocks, 1);
+  EXPECT_EQ(listed, 1);
+}
+
+}  // namespace

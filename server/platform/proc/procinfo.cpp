@@ -28,6 +28,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <list>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -1062,13 +1063,52 @@ void release_unlisted(const std::vector<LISTED>& pids, int64_t now_us) {
   });
 }
 
+// The listings of this process's named searches (PI_SEARCH_PASS), the most
+// recently used first; a search keeps its listing from its first call to
+// its last, however long it takes, while it is among the last kPassesKept.
+struct PASS_LISTING {
+  uint64_t id;
+  std::vector<LISTED> pids;
+};
+constexpr size_t kPassesKept = 16;
+std::list<PASS_LISTING>& pass_listings() {
+  static std::list<PASS_LISTING> passes;
+  return passes;
+}
+thread_local uint64_t* current_pass = nullptr;
+
+const std::vector<LISTED>& host_pids_listed(int16_t cpu, bool first_call, bool anew = false);
+
+// The listing of the current search: the one it was given at its first
+// call, else a listing of /proc made now that becomes its own.
+const std::vector<LISTED>& host_pids(int16_t cpu, bool first_call) {
+  if (current_pass == nullptr) return host_pids_listed(cpu, first_call);
+  std::list<PASS_LISTING>& passes = pass_listings();
+  if (*current_pass != 0)
+    for (auto it = passes.begin(); it != passes.end(); ++it)
+      if (it->id == *current_pass) {
+        passes.splice(passes.begin(), passes, it);
+        return passes.front().pids;
+      }
+  static uint32_t made = 0;
+  const std::vector<LISTED>& now = host_pids_listed(cpu, first_call, true);
+  if (++made == 0) made = 1;
+  // The process's own pid in the number: a search carried on by another
+  // process of the node finds no listing of this one under it.
+  *current_pass = (static_cast<uint64_t>(static_cast<uint32_t>(getpid())) << 32) | made;
+  passes.push_front(PASS_LISTING{*current_pass, now});
+  while (passes.size() > kPassesKept) passes.pop_back();
+  return passes.front().pids;
+}
+
 // The host's pids, ascending, each with its PIN and CPU. A listing serves
 // the next 20 ms: the first call of each CPU and the calls that go on from a
 // PIN, so that one pass over every CPU reads /proc once; a process's own
 // listing serves the rest of a longer pass too (kListingPassUs). A second
 // first call for a CPU lists again. A process that shares listings takes
-// them from the node's other processes under the 20 ms rule.
-const std::vector<LISTED>& host_pids(int16_t cpu, bool first_call) {
+// them from the node's other processes under the 20 ms rule. anew: a new
+// listing whatever the rule.
+const std::vector<LISTED>& host_pids_listed(int16_t cpu, bool first_call, bool anew) {
   static std::vector<LISTED> pids;
   static int64_t listed_us = 0;
   static bool listed = false;
@@ -1083,7 +1123,7 @@ const std::vector<LISTED>& host_pids(int16_t cpu, bool first_call) {
     // collectors start their intervals together), it is waited for, up to
     // 5 ms.
     for (int wait = 0;; ++wait) {
-      if (take_shared(sh, bit, first_call, now_us, pids)) {
+      if (!anew && take_shared(sh, bit, first_call, now_us, pids)) {
         forget_unlisted(pids);
         return pids;
       }
@@ -1097,7 +1137,7 @@ const std::vector<LISTED>& host_pids(int16_t cpu, bool first_call) {
     const int64_t age = now_us - listed_us;
     const bool again = first_call && (served & bit) != 0;
     const bool onward = !first_call || (served & ~(bit - 1)) == 0;
-    bool fresh = listed && age >= 0 && !again && (age < kListingFreshUs || (onward && age < kListingPassUs));
+    bool fresh = !anew && listed && age >= 0 && !again && (age < kListingFreshUs || (onward && age < kListingPassUs));
     if (first_call) served = fresh ? served | bit : bit;
     if (fresh) return pids;
   }
@@ -1306,6 +1346,8 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
 }
 
 void PI_SHARE_LISTING(bool share) { share_listing = share; }
+
+void PI_SEARCH_PASS(uint64_t* pass) { current_pass = pass; }
 
 int PI_NICE_OF_PRIORITY(int16_t priority) {
   return std::clamp(static_cast<int>(std::lround((150 - priority) / 5.0)), -20, 19);

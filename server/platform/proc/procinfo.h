@@ -108,6 +108,17 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
 // per node for a family of per-CPU collectors), and gives its own.
 void PI_SHARE_LISTING(bool share);
 
+// A search of the real backend made of several calls (CPU after CPU, each
+// going on from a PIN) sees one listing of the host's processes from its
+// first call to its last, however long it takes, when its caller names it
+// here before each call: *pass 0 for a new search (its first call lists and
+// writes the listing's number there), the number kept with the search for
+// the calls that go on. A process that moves to a CPU the search has passed
+// is thus listed once, under the CPU it had at the listing. The process
+// keeps the listings of its last 16 searches; a search whose listing was
+// dropped gets a new one. nullptr: the calls that follow are on their own.
+void PI_SEARCH_PASS(uint64_t* pass);
+
 // Sets an attribute of a process (named as for PROCESS_GETINFOLIST_'s single
 // mode): 42, the current priority (1 to 199, one word), carried out as the
 // nice value of the inverse mapping. old_value receives the priority before.

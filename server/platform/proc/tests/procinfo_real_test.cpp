@@ -323,7 +323,9 @@ TEST(ProcInfoRealKept, FiguresFollowTheProcessAndItsEnd) {
 // listing's 20 ms keeps the listing it began with: a process that moves to
 // a CPU the search has already passed is listed once, under the CPU of its
 // reading at the listing, not missed (nor listed twice when it moves the
-// other way).
+// other way). A search its caller names keeps its listing however long it
+// takes (a client reading a long answer slowly on a busy host), well past
+// the second an unnamed one may take.
 TEST_F(ProcInfoReal, ASearchPassKeepsItsListingWhileAProcessMovesToACpuAlreadyPassed) {
   cpu_set_t mine;
   ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
@@ -342,36 +344,59 @@ TEST_F(ProcInfoReal, ASearchPassKeepsItsListingWhileAProcessMovesToACpuAlreadyPa
     kill(child, SIGSTOP);
     kill(child, SIGCONT);
   };
-  put_child_on(high);
-  const int16_t high_cpu = static_cast<int16_t>(high % 16 % PI_CPU_COUNT());
-  for (int i = 0; i < 500 && PI_CPU_OF_PID(child) != high_cpu; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  const int16_t from_cpu = PI_CPU_OF_PID(child), to_cpu = static_cast<int16_t>(low % 16 % PI_CPU_COUNT());
-  if (from_cpu <= to_cpu) GTEST_SKIP() << "the test's cores give one CPU only";
+  auto move_child = [&](int core) {
+    put_child_on(core);
+    const int16_t to = static_cast<int16_t>(core % 16 % PI_CPU_COUNT());
+    for (int i = 0; i < 2500 && PI_CPU_OF_PID(child) != to; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return PI_CPU_OF_PID(child) == to;
+  };
   std::vector<char> all_prio(2);
   be_put_i16(all_prio.data(), 0, 255);
-  int listed = 0;
-  for (int16_t k = 0; k < PI_CPU_COUNT(); ++k) {
-    if (k == to_cpu + 1) {
-      // The search has passed the child's new CPU: it moves there, is read
-      // there, and the search goes on after the fresh listing's time.
-      put_child_on(low);
-      for (int i = 0; i < 500 && PI_CPU_OF_PID(child) != to_cpu; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      ASSERT_EQ(PI_CPU_OF_PID(child), to_cpu);
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-    for (const SEEN_PROC& p : search_cpu(k, {3}, all_prio))
-      if (p.pid == child) {
-        ++listed;
-        EXPECT_EQ(p.cpu, from_cpu);
+  const struct {
+    const char* what;
+    bool named;
+    int pause_ms;  // after the move, before the search goes on
+  } cases[] = {{"an unnamed search past a fresh listing's time", false, 40},
+               {"a named search past a second", true, 1100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(move_child(high));
+    const int16_t from_cpu = PI_CPU_OF_PID(child), to_cpu = static_cast<int16_t>(low % 16 % PI_CPU_COUNT());
+    if (from_cpu <= to_cpu) GTEST_SKIP() << "the test's cores give one CPU only";
+    uint64_t pass = 0;
+    int listed = 0;
+    for (int16_t k = 0; k < PI_CPU_COUNT(); ++k) {
+      if (k == to_cpu + 1) {
+        // The search has passed the child's new CPU: it moves there, is read
+        // there, and the search goes on after the pause.
+        ASSERT_TRUE(move_child(low));
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.pause_ms));
       }
+      PI_SEARCH_PASS(c.named ? &pass : nullptr);
+      const std::vector<SEEN_PROC> seen = search_cpu(k, {3}, all_prio);
+      PI_SEARCH_PASS(nullptr);
+      for (const SEEN_PROC& p : seen)
+        if (p.pid == child) {
+          ++listed;
+          EXPECT_EQ(p.cpu, from_cpu);
+        }
+      if (c.named) {
+        EXPECT_NE(pass, 0u) << "the search's listing has no number";
+      }
+    }
+    EXPECT_EQ(listed, 1);
+    // The next search is a new pass: the child under the CPU it runs on now.
+    int now_listed = 0;
+    uint64_t next = 0;
+    PI_SEARCH_PASS(c.named ? &next : nullptr);
+    for (const SEEN_PROC& p : search_cpu(to_cpu, {3}, all_prio)) now_listed += p.pid == child;
+    PI_SEARCH_PASS(nullptr);
+    EXPECT_EQ(now_listed, 1);
+    if (c.named) {
+      EXPECT_NE(next, pass);
+    }
   }
-  EXPECT_EQ(listed, 1);
-  // The next search is a new pass: the child under the CPU it runs on now.
-  int now_listed = 0;
-  for (const SEEN_PROC& p : search_cpu(to_cpu, {3}, all_prio)) now_listed += p.pid == child;
-  EXPECT_EQ(now_listed, 1);
 }
 
 // Listings shared between the node's processes: searches of processes that
