@@ -105,6 +105,40 @@ bool pin_to(pid_t pid, int core) {
   return sched_setaffinity(pid, sizeof one, &one) == 0;
 }
 
+// A child of the test, ended with the test (or by End). On a core (core
+// -1: wherever it is put), it runs there before the constructor returns; it
+// wakes every wake_us (0: never).
+struct CHILD {
+  pid_t pid = -1;
+  CHILD(int core, int wake_us) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (core >= 0) pin_to(0, core);
+      char c = 1;
+      if (write(ready[1], &c, 1) != 1) _exit(1);
+      for (;;)
+        if (wake_us > 0)
+          usleep(static_cast<useconds_t>(wake_us));
+        else
+          pause();
+    }
+    close(ready[1]);
+    char c = 0;
+    if (pid > 0 && read(ready[0], &c, 1) != 1) End();
+    close(ready[0]);
+  }
+  void End() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  ~CHILD() { End(); }
+};
+
 TEST(CollectorStartStop, AProcessIsStartedOnceWhereItIsFirstPlacedWithItsFirstIntervalAndStoppedOnce) {
   TestNode node("BACKEND cpu real\nBACKEND process real");
   // Two cores of this test that are two CPUs of the node.
@@ -123,29 +157,9 @@ TEST(CollectorStartStop, AProcessIsStartedOnceWhereItIsFirstPlacedWithItsFirstIn
   cb.pass(true, t0, -1);
 
   // A child that wakes every millisecond, on A's core; it is read there first.
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    pin_to(0, a);
-    char c = 1;
-    if (write(ready[1], &c, 1) != 1) _exit(1);
-    for (;;) usleep(1000);
-  }
-  struct REAP {
-    pid_t pid;
-    ~REAP() {
-      if (pid <= 0) return;
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  } reap{child};
-  char c = 0;
-  close(ready[1]);
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  close(ready[0]);
+  CHILD kid(a, 1000);
+  const pid_t child = kid.pid;
+  ASSERT_GT(child, 0);
   ASSERT_TRUE(runs_in(child, static_cast<int16_t>(a)));
   const int32_t pin = PI_PIN_OF_PID(child);
   ASSERT_LT(pin, 65535);
@@ -176,9 +190,7 @@ TEST(CollectorStartStop, AProcessIsStartedOnceWhereItIsFirstPlacedWithItsFirstIn
     }
 
   // Its stop, once, under the same CPU.
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  reap.pid = -1;
+  kid.End();
   const bool placed_in_a = ca.records.count(pin) > 0;
   in_a = ca.pass(false, t0, pin);
   in_b = cb.pass(false, t0, pin);
@@ -206,28 +218,9 @@ TEST(CollectorStartStop, AProcessNamedAfterItsFirstReadingGetsItsNameAndItsItemL
   const int64_t t0 = JULIANTIMESTAMP(0);
   ca.pass(true, t0, -1);
 
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    pin_to(0, a);
-    char c = 1;
-    if (write(ready[1], &c, 1) != 1) _exit(1);
-    for (;;) pause();
-  }
-  struct REAP {
-    pid_t pid;
-    ~REAP() {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  } reap{child};
-  char c = 0;
-  close(ready[1]);
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  close(ready[0]);
+  CHILD kid(a, 0);
+  const pid_t child = kid.pid;
+  ASSERT_GT(child, 0);
   ASSERT_TRUE(runs_in(child, static_cast<int16_t>(a)));
   const int32_t pin = PI_PIN_OF_PID(child);
   ASSERT_LT(pin, 65535);
@@ -265,24 +258,6 @@ TEST(CollectorStartStop, AProcessNamedAfterItsFirstReadingGetsItsNameAndItsItemL
   EXPECT_EQ(UT_ITEM_COUNT(UT_ITEM_KIND_OSSNS, 0), 1);
   UT_ITEM_RESET();
 }
-
-// A sleeping child of the test, ended with the test.
-struct CHILD {
-  pid_t pid = -1;
-  explicit CHILD(int core) {
-    pid = fork();
-    if (pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (core >= 0) pin_to(0, core);
-      for (;;) usleep(core >= 0 ? 1000 : 100000);
-    }
-  }
-  ~CHILD() {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-};
 
 // Registers a child of the test as a named process of the node whose creator
 // is mom (no creator when null).
@@ -325,7 +300,7 @@ TEST(CollectorStartStop, ANamedProcessMovedToAnotherCpuHasTheAncestorTheRegistry
   COLLECTOR ca(static_cast<int16_t>(a)), cb(static_cast<int16_t>(b));
   const int64_t t0 = JULIANTIMESTAMP(0);
 
-  CHILD first(-1), second(-1), kid(a);
+  CHILD first(-1, 100000), second(-1, 100000), kid(a, 1000);
   ASSERT_GT(first.pid, 0);
   ASSERT_GT(second.pid, 0);
   ASSERT_GT(kid.pid, 0);
