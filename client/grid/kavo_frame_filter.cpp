@@ -428,8 +428,7 @@ void TFrKavoGrid::SortSelected(bool ascending) {
     if (Grid->RowCount() > Grid->FixedRows() + 1) {
       Grid->setUpdatesEnabled(false);
       auto* m = Grid->mData();
-      m->SetSortDescending(!ascending);
-      m->SetSortedField(Grid->DatasetFieldName(c));
+      m->SetSort(Grid->DatasetFieldName(c), !ascending);
       if (ScrollBar) ScrollBar->setValue(1);
       int j = Grid->FixedRows();
       for (int i = 1; j < Grid->FixedRows() + Grid->PageRows && j < Grid->RowCount() && i <= m->RecordCount(); ++i)

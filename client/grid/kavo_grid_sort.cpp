@@ -148,8 +148,7 @@ void TKavoGrid::UpdateSortFilter() {
     if (DatasetMode) {
       SetSortDirection(sort_col_, sort_dir_);
       if (sort_dir_ == 1 || sort_dir_ == 2) {
-        mdata_->SetSortDescending(sort_dir_ == 2);
-        mdata_->SetSortedField(DatasetFieldName(sort_col_));
+        mdata_->SetSort(DatasetFieldName(sort_col_), sort_dir_ == 2);
       }
     } else {
       unsigned char t = GetSortFilterType(sort_col_) & 0x7F;

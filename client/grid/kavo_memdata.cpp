@@ -58,6 +58,12 @@ void TKavoMemData::SetSortDescending(bool d) {
   ApplySort();
 }
 
+void TKavoMemData::SetSort(const QString& field_name, bool descending) {
+  sorted_field_ = field_name;
+  descending_ = descending;
+  ApplySort();
+}
+
 void TKavoMemData::ApplySort() {
   int f = FieldIndex(sorted_field_);
   if (f < 0) return;

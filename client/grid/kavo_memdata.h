@@ -53,6 +53,8 @@ class TKavoMemData : public QObject {
   // (texts compared by code; records of equal keys keep their order).
   void SetSortedField(const QString& field_name);
   void SetSortDescending(bool d);
+  // Both at once: one sort.
+  void SetSort(const QString& field_name, bool descending);
   QString SortedField() const { return sorted_field_; }
   bool SortDescending() const { return descending_; }
 
