@@ -211,26 +211,26 @@ struct ProcessFamily : ::testing::Test {
   // Asks for a selection and waits for an answer that holds a row of want
   // (an OSS pid), or for the displays to move on.
   std::vector<QStringList> Ask(const QString& kind, const QString& value, qint64 want) {
-    const int before = Value(KavoAsk(sock, "get AP_Screen kavoDisplays")).toInt();
+    const int before = Displays();
     EXPECT_EQ(KavoAsk(sock, "switchpage Switch_Page_to_AP " + kind + " " + value), "ok");
-    std::vector<QStringList> d;
-    AskUntil("page", 60000, [&](const QString&) {
-      if (Value(KavoAsk(sock, "get AP_Screen kavoDisplays")).toInt() <= before) return false;
-      d = Dump();
-      return want < 0 || Row(d, want) != nullptr;
-    });
-    return d;
+    return AnswerAfter(before, want);
   }
   // Asks through the Config panel (its buttons clicked in turn, then
   // Request) and waits as Ask does.
   std::vector<QStringList> AskPanel(const QStringList& clicks, const QString& id, qint64 want) {
-    const int before = Value(KavoAsk(sock, "get AP_Screen kavoDisplays")).toInt();
+    const int before = Displays();
     for (const QString& b : clicks) EXPECT_EQ(KavoAsk(sock, "click " + b), "ok") << b.toStdString();
     EXPECT_EQ(KavoAsk(sock, "set AP_RzComboBox_ID currentText " + id), "ok");
     EXPECT_EQ(KavoAsk(sock, "click AP_RzButton_Request"), "ok");
+    return AnswerAfter(before, want);
+  }
+  int Displays() { return Value(KavoAsk(sock, "get AP_Screen kavoDisplays")).toInt(); }
+  // The rows of the first display after display number before that holds a
+  // row of want (any display when want < 0).
+  std::vector<QStringList> AnswerAfter(int before, qint64 want) {
     std::vector<QStringList> d;
     AskUntil("page", 60000, [&](const QString&) {
-      if (Value(KavoAsk(sock, "get AP_Screen kavoDisplays")).toInt() <= before) return false;
+      if (Displays() <= before) return false;
       d = Dump();
       return want < 0 || Row(d, want) != nullptr;
     });

@@ -28,6 +28,7 @@
 #include "platform/proc/procinfo.h"
 #include "util/ut_measure.h"
 #include "testing/node_fixture.h"
+#include "testing/own_cores.h"
 #include "util/ut_filename.h"
 #include "util/ut_server.h"
 #include "wire/layouts/wire_layouts.h"
@@ -331,14 +332,9 @@ class RealStatusWalk : public ::testing::Test {
 // a process that then moves to a CPU the walk has not reached yet, lists
 // that process once: the whole walk answers from the listing of its start.
 TEST_F(RealStatusWalk, AProcessThatMovesWhileTheClientPausesIsListedOnce) {
-  cpu_set_t mine;
-  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
-  int low = -1, high = -1;
-  for (int c = 0; c < CPU_SETSIZE; ++c)
-    if (CPU_ISSET(c, &mine)) {
-      if (low < 0) low = c;
-      high = c;
-    }
+  const std::vector<int> cores = TEST_OWN_CORES();
+  ASSERT_FALSE(cores.empty());
+  const int low = cores.front(), high = cores.back();
   if (low % 16 % PI_CPU_COUNT() >= high % 16 % PI_CPU_COUNT()) GTEST_SKIP() << "the test's cores give one CPU only";
   child = fork();
   if (child == 0) {

@@ -33,6 +33,7 @@
 #include "runtime/lb_xmem.h"
 #include "util/ut_item.h"
 #include "testing/node_fixture.h"
+#include "testing/own_cores.h"
 
 namespace {
 
@@ -98,6 +99,14 @@ bool runs_in(pid_t pid, int16_t cpu) {
   return false;
 }
 
+// The first cores of this test (up to most) that are CPUs of the node.
+std::vector<int> node_cores(size_t most) {
+  std::vector<int> cores;
+  for (int c : TEST_OWN_CORES())
+    if (c < PI_CPU_COUNT() && cores.size() < most) cores.push_back(c);
+  return cores;
+}
+
 bool pin_to(pid_t pid, int core) {
   cpu_set_t one;
   CPU_ZERO(&one);
@@ -142,13 +151,7 @@ struct CHILD {
 TEST(CollectorStartStop, AProcessIsStartedOnceWhereItIsFirstPlacedWithItsFirstIntervalAndStoppedOnce) {
   TestNode node("BACKEND cpu real\nBACKEND process real");
   // Two cores of this test that are two CPUs of the node.
-  const int16_t n = PI_CPU_COUNT();
-  cpu_set_t own;
-  CPU_ZERO(&own);
-  sched_getaffinity(0, sizeof own, &own);
-  std::vector<int> cores;
-  for (int c = 0; c < n && cores.size() < 2; ++c)
-    if (CPU_ISSET(c, &own)) cores.push_back(c);
+  const std::vector<int> cores = node_cores(2);
   if (cores.size() < 2) GTEST_SKIP() << "this test may run on fewer than two of the node's CPUs";
   const int a = cores[0], b = cores[1];
   COLLECTOR ca(static_cast<int16_t>(a)), cb(static_cast<int16_t>(b));
@@ -207,13 +210,9 @@ TEST(CollectorStartStop, AProcessIsStartedOnceWhereItIsFirstPlacedWithItsFirstIn
 // goes out, and the item lists take it in though it is no longer new.
 TEST(CollectorStartStop, AProcessNamedAfterItsFirstReadingGetsItsNameAndItsItemList) {
   TestNode node("BACKEND cpu real\nBACKEND process real\nSET OSS-NAME-SERVERS $ZPNT\n");
-  cpu_set_t own;
-  CPU_ZERO(&own);
-  sched_getaffinity(0, sizeof own, &own);
-  int a = -1;
-  for (int c = 0; c < PI_CPU_COUNT() && a < 0; ++c)
-    if (CPU_ISSET(c, &own)) a = c;
-  if (a < 0) GTEST_SKIP() << "this test runs on none of the node's CPUs";
+  const std::vector<int> cores = node_cores(1);
+  if (cores.empty()) GTEST_SKIP() << "this test runs on none of the node's CPUs";
+  const int a = cores[0];
   COLLECTOR ca(static_cast<int16_t>(a));
   const int64_t t0 = JULIANTIMESTAMP(0);
   ca.pass(true, t0, -1);
@@ -287,13 +286,8 @@ std::string ancestor_of(const COLLECTOR& c, int32_t pin) {
 // placed it before and the registry has changed since.
 TEST(CollectorStartStop, ANamedProcessMovedToAnotherCpuHasTheAncestorTheRegistryNowNames) {
   TestNode node("BACKEND cpu real\nBACKEND process real");
-  const int16_t n = PI_CPU_COUNT();
-  cpu_set_t own;
-  CPU_ZERO(&own);
-  sched_getaffinity(0, sizeof own, &own);
-  std::vector<int> cores;
-  for (int c = 0; c < n && cores.size() < 2; ++c)
-    if (CPU_ISSET(c, &own)) cores.push_back(c);
+  // Two cores of this test that are two CPUs of the node.
+  const std::vector<int> cores = node_cores(2);
   if (cores.size() < 2) GTEST_SKIP() << "this test may run on fewer than two of the node's CPUs";
   const int a = cores[0], b = cores[1];
   std::filesystem::create_directories(PLAT_PROC_DIR() + "/reg");

@@ -27,6 +27,7 @@
 #include "platform/proc/procinfo.h"
 #include "platform/proc/registry.h"
 #include "testing/node_fixture.h"
+#include "testing/own_cores.h"
 
 namespace {
 
@@ -327,14 +328,9 @@ TEST(ProcInfoRealKept, FiguresFollowTheProcessAndItsEnd) {
 // takes (a client reading a long answer slowly on a busy host), well past
 // the second an unnamed one may take.
 TEST_F(ProcInfoReal, ASearchPassKeepsItsListingWhileAProcessMovesToACpuAlreadyPassed) {
-  cpu_set_t mine;
-  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
-  int low = -1, high = -1;
-  for (int c = 0; c < CPU_SETSIZE; ++c)
-    if (CPU_ISSET(c, &mine)) {
-      if (low < 0) low = c;
-      high = c;
-    }
+  const std::vector<int> cores = TEST_OWN_CORES();
+  ASSERT_FALSE(cores.empty());
+  const int low = cores.front(), high = cores.back();
   auto put_child_on = [&](int core) {
     cpu_set_t one;
     CPU_ZERO(&one);
