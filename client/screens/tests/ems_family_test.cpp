@@ -9,11 +9,6 @@
 // to a server whose handshake says it keeps no alarms (the request 409,
 // asked directly, gets the server's "not recognized" error).
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -24,13 +19,13 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "client/screens/tests/kavo_program.h"
+#include "client/screens/tests/request_relay.h"
 #include "subsys/znet/tests/znet_walk_client.h"
 #include "testing/kavo_server.h"
 #include "testing/proc_fixture.h"
@@ -40,143 +35,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A loopback relay between the client and the server that notes, for each
-// request block the client sends, its code and when it passed towards the
-// server.
-class TTimedRelay {
- public:
-  struct Sent {
-    int Code;
-    Clock::time_point At;
-  };
-  explicit TTimedRelay(int server_port) : server_port_(server_port) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      return;
-    port_ = ntohs(a.sin_port);
-    accepter_ = std::thread([this] { AcceptLoop(); });
-  }
-  ~TTimedRelay() {
-    stop_ = true;
-    if (accepter_.joinable()) accepter_.join();
-    for (std::thread& t : pumps_)
-      if (t.joinable()) t.join();
-    if (listener_ >= 0) close(listener_);
-  }
-  int Port() const { return port_; }
-  std::vector<Sent> Blocks() {
-    std::lock_guard<std::mutex> g(m_);
-    return sent_;
-  }
-  std::vector<Clock::time_point> Times(int code) {
-    std::vector<Clock::time_point> t;
-    for (const Sent& s : Blocks())
-      if (s.Code == code) t.push_back(s.At);
-    return t;
-  }
-
- private:
-  void AcceptLoop() {
-    while (!stop_) {
-      pollfd p{listener_, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      int c = accept(listener_, nullptr, nullptr);
-      if (c < 0) continue;
-      int s = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(static_cast<uint16_t>(server_port_));
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (s < 0 || connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        if (s >= 0) close(s);
-        close(c);
-        continue;
-      }
-      pumps_.emplace_back([this, c, s] { Pump(c, s); });
-    }
-  }
-  // Frames of the client's stream: 6 digits of length (with themselves),
-  // then blocks, each with its 6-digit length and its code at 12.
-  void Note(std::string& pending, Clock::time_point at) {
-    for (;;) {
-      if (pending.size() < 6) return;
-      long len = std::strtol(pending.substr(0, 6).c_str(), nullptr, 10);
-      if (len < 6) {
-        pending.clear();
-        return;
-      }
-      if (pending.size() < static_cast<size_t>(len)) return;
-      std::string body = pending.substr(6, static_cast<size_t>(len) - 6);
-      pending.erase(0, static_cast<size_t>(len));
-      size_t pos = 0;
-      while (pos + 18 <= body.size()) {
-        long blen = std::strtol(body.substr(pos, 6).c_str(), nullptr, 10);
-        {
-          std::lock_guard<std::mutex> g(m_);
-          sent_.push_back({std::atoi(body.substr(pos + 12, 6).c_str()), at});
-        }
-        if (blen < 18) break;
-        pos += static_cast<size_t>(blen);
-      }
-    }
-  }
-  void Pump(int client, int server) {
-    std::string pending;
-    char buf[65536];
-    while (!stop_) {
-      pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-      if (poll(p, 2, 100) <= 0) continue;
-      bool done = false;
-      for (int i = 0; i < 2 && !done; ++i) {
-        if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        const Clock::time_point at = Clock::now();
-        ssize_t n = recv(p[i].fd, buf, sizeof buf, 0);
-        if (n <= 0) {
-          done = true;
-          break;
-        }
-        int to = i == 0 ? server : client;
-        for (ssize_t sent = 0; sent < n;) {
-          ssize_t k = send(to, buf + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
-          if (k <= 0) {
-            done = true;
-            break;
-          }
-          sent += k;
-        }
-        if (i == 0) {
-          pending.append(buf, static_cast<size_t>(n));
-          Note(pending, at);
-        }
-      }
-      if (done) break;
-    }
-    close(client);
-    close(server);
-  }
-
-  int server_port_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread accepter_;
-  std::vector<std::thread> pumps_;  // only the accepter adds to it
-  std::mutex m_;
-  std::vector<Sent> sent_;
-};
-
 QString Value(const QString& answer) { return KavoValue(answer); }
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 struct EmsFamily : ::testing::Test {
   static inline std::unique_ptr<TestProcNode> node;
   static inline TEST_KAVO_SERVER server;
-  static inline std::unique_ptr<TTimedRelay> relay;
+  static inline std::unique_ptr<TRequestRelay> relay;
   static inline std::unique_ptr<QTemporaryDir> dir;
   static inline std::unique_ptr<QProcess> client;
   static inline QString sock;
@@ -195,7 +60,7 @@ struct EmsFamily : ::testing::Test {
       failed = why;
       return;
     }
-    relay = std::make_unique<TTimedRelay>(port);
+    relay = std::make_unique<TRequestRelay>(port);
     dir = std::make_unique<QTemporaryDir>();
     client = std::make_unique<QProcess>();
     client->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -204,8 +69,8 @@ struct EmsFamily : ::testing::Test {
       return;
     }
     // The connection's own requests come first.
-    KavoAskUntil(sock, "page", 60000, [](const QString&) { return relay->Blocks().size() >= 2; });
-    if (relay->Blocks().size() < 2) failed = "the client did not connect";
+    KavoAskUntil(sock, "page", 60000, [](const QString&) { return relay->Codes().size() >= 2; });
+    if (relay->Codes().size() < 2) failed = "the client did not connect";
   }
   static void TearDownTestSuite() {
     if (client) KavoClose(*client, sock);
@@ -404,9 +269,9 @@ void EmsFamily::PreFilter() {
 void EmsFamily::LogFileWithoutAlarms() {
   const QString status = Ask("get LF_Panel_Status text"), total = Ask("get LF_RzPanel_CountTotal text");
   ASSERT_EQ(KavoAsk(sock, "click LF_RzButton_Connect"), "ok");
-  const size_t blocks = relay->Blocks().size();
+  const size_t blocks = relay->Codes().size();
   // A few refresh cycles: other requests go on, none is 409.
-  KavoAskUntil(sock, "page", 30000, [&](const QString&) { return relay->Blocks().size() >= blocks + 3; });
+  KavoAskUntil(sock, "page", 30000, [&](const QString&) { return relay->Codes().size() >= blocks + 3; });
   QThread::msleep(1000);
   EXPECT_TRUE(relay->Times(409).empty());
   EXPECT_EQ(Ask("get LF_Panel_Status text"), status);

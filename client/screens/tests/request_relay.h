@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -56,6 +57,13 @@ class TRequestRelay {
   std::vector<int> Codes() {
     std::lock_guard<std::mutex> g(m_);
     return order_;
+  }
+  // When each block of this code sent so far passed towards the server (as
+  // the relay read it from the client), in the order sent.
+  std::vector<std::chrono::steady_clock::time_point> Times(int code) {
+    std::lock_guard<std::mutex> g(m_);
+    auto it = times_.find(code);
+    return it == times_.end() ? std::vector<std::chrono::steady_clock::time_point>() : it->second;
   }
   // The request codes of the blocks the client built itself, in the order
   // sent: every block but the echoes of replies (an echo is the head of a
@@ -157,7 +165,7 @@ class TRequestRelay {
   }
   // Frames of the client's stream: 6 digits of length (with themselves),
   // then blocks, each with its 6-digit length and its code at 12.
-  void Count(std::string& pending) {
+  void Count(std::string& pending, std::chrono::steady_clock::time_point read_at) {
     for (;;) {
       if (pending.size() < 6) return;
       long len = std::strtol(pending.substr(0, 6).c_str(), nullptr, 10);
@@ -176,6 +184,7 @@ class TRequestRelay {
           std::lock_guard<std::mutex> g(m_);
           ++counts_[code];
           order_.push_back(code);
+          times_[code].push_back(read_at);
           if (blen > 44 && at + 44 < body.size() && body[at + 44] == ' ') {
             own_.push_back(code);
             last_own_[code] = body.substr(at, static_cast<size_t>(blen));
@@ -263,6 +272,7 @@ class TRequestRelay {
       for (int i = 0; i < 2 && !done; ++i) {
         if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         ssize_t n = recv(p[i].fd, buf, sizeof buf, 0);
+        const std::chrono::steady_clock::time_point read_at = std::chrono::steady_clock::now();
         if (n <= 0) {
           done = true;
           break;
@@ -292,7 +302,7 @@ class TRequestRelay {
         }
         if (i == 0) {
           pending.append(buf, static_cast<size_t>(n));
-          Count(pending);
+          Count(pending, read_at);
         }
       }
       if (done) break;
@@ -318,6 +328,7 @@ class TRequestRelay {
   std::mutex m_;
   std::map<int, long> counts_;
   std::vector<int> order_;
+  std::map<int, std::vector<std::chrono::steady_clock::time_point>> times_;
   std::vector<int> own_;
   std::map<int, std::string> last_own_;
 };
