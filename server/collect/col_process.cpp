@@ -147,6 +147,12 @@ int16_t ancestor_of(const char* name, int16_t length, char* out, int16_t maximum
     kept_root = root;
   }
   std::string key(name, static_cast<size_t>(length > 0 ? length : 0));
+  // An unnamed process goes by $:cpu:pin:seq, with the CPU it last ran on:
+  // it is the same process, with the same ancestor, whatever CPU it moves to.
+  if (key.size() > 2 && key[0] == '$' && key[1] == ':') {
+    size_t colon = key.find(':', 2);
+    if (colon != std::string::npos) key.erase(2, colon - 2);
+  }
   key += '\0';
   key += std::to_string(maximum);
   if (keep) {

@@ -3,7 +3,7 @@
 // benchmark starts sleeping processes to get there and ends them).
 //
 // For each size: the family of a node of the host's real figures is started
-// with 5-second intervals on the real clock, left three intervals to take
+// with 5-second intervals on the real clock, left its first three intervals to take
 // in the host's processes, then measured over ten intervals: the CPU time of
 // every process of the family (the main process, the collectors, the
 // general servers, the utilities) from /proc/<pid>/schedstat, per interval.
@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/proc/procinfo.h"
 #include "platform/proc/registry.h"
 #include "platform/proc/tests/bench_support.h"
 #include "testing/proc_fixture.h"
@@ -113,7 +114,16 @@ FIGURES measure() {
   std::string home = node.root() + "/home.txt";
   if (!node.start_kavo(KAVO_RUN_PATH, TEST_FREE_PORT(), home, "", 1)) return f;
   // Its first intervals: every process of the host new to the collectors.
-  sleep_s(3 * kInterval);
+  // The first comes some seconds after the start (the Measure collector's
+  // master measurement first, then the next interval's time): it is waited
+  // for, then two more, and the measured intervals begin half an interval
+  // after an interval's collection.
+  for (int i = 0; i < 1200 && PI_SHARED_LISTINGS() == 0; ++i) sleep_s(0.05);
+  if (PI_SHARED_LISTINGS() == 0) {
+    std::fprintf(stderr, "the family made no interval in a minute\n");
+    return f;
+  }
+  sleep_s(2.5 * kInterval);
   std::vector<pid_t> family = TEST_NODE_PIDS(node.root());
   // For a profile of the family: FAMILY_BENCH_PROFILE is a command run
   // during the measured intervals with {pids} replaced by the family's pids

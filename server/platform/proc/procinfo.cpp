@@ -59,6 +59,7 @@ struct PI_PROC {
   int64_t created = 0;  // Julian timestamp
   int64_t rss = 0;
   uint64_t startstack = 0, start_data = 0, end_data = 0, start_brk = 0;
+  std::string sched;  // /proc/<pid>/schedstat as read with stat (when it was)
   bool status_read = false;
   int32_t ruid = -1, euid = -1;
   int16_t umask = 0;
@@ -78,7 +79,7 @@ struct PI_PROC {
   int32_t parent_pin = -1, sid_pin = -1;
 };
 
-bool real_process(int32_t pid, PI_PROC* p);
+bool real_process(int32_t pid, PI_PROC* p, bool may_reuse = false);
 
 // ---- small readers ----
 
@@ -113,10 +114,22 @@ struct KEPT_PROC {
   int status_fd = -1;
   int sched_fd = -1;
   uint64_t listing = 0;  // the listing of /proc that last named the pid
+  // The stat figures of a process of one thread and the schedstat they were
+  // read at: while its run time, wait time and run count stay as they were
+  // it has not been on a CPU (nor waited for one), so nothing it does itself
+  // has changed them. What others can change (its priority, its resident
+  // memory as pages are reclaimed, its parent when that ends) is read again
+  // after kStatMaxAgeUs at the latest.
+  bool stat_known = false;
+  std::string stat_sched;
+  int64_t stat_read_us = 0;
+  int32_t threads = 0;  // at the last reading of stat
+  PI_PROC stat;
   // The status figures and when they were read: they change only by what
   // the process itself does, so they are read again when it has been on a
   // CPU since (its run time or run count in schedstat moved), or at the
-  // latest after kStatusMaxAgeUs.
+  // latest after kStatMaxAgeUs (one thread) or kStatusMaxAgeUs (schedstat
+  // is its first thread's only).
   bool status_known = false;
   uint64_t status_seq = 0;
   std::string status_sched;
@@ -142,6 +155,7 @@ size_t kept_max() {
   return max;
 }
 constexpr int64_t kStatusMaxAgeUs = 10000000;
+constexpr int64_t kStatMaxAgeUs = 30000000;
 
 struct KEPT_TABLE {
   std::unordered_map<int32_t, KEPT_PROC> procs;
@@ -242,9 +256,29 @@ bool group_leader(int32_t pid, KEPT_PROC& k) {
 
 // Reads /proc/<pid>/stat. False when the process has gone, or pid is
 // another thread's.
-bool read_stat(int32_t pid, PI_PROC* p) {
+// may_reuse: the figures of the last reading serve while the process has
+// not run since (KEPT_PROC::stat).
+bool read_stat(int32_t pid, PI_PROC* p, bool may_reuse = false) {
   char buf[1024];
   KEPT_PROC& k = kept().procs[pid];
+  int64_t now = 0;
+  if (may_reuse) {
+    // Read before stat: a run between the two shows as a change at the next
+    // reading. Through the descriptor kept for this very process, a pid
+    // reused since reads as an error, never as the new process's figures.
+    char sched[96];
+    bool reopened = false;
+    now = mono_us();
+    p->sched.clear();
+    if (read_proc_file(pid, "schedstat", k.sched_fd, sched, sizeof sched, &reopened) > 0) {
+      p->sched = sched;
+      if (!reopened && k.stat_known && k.threads == 1 && k.stat_sched == p->sched &&
+          now - k.stat_read_us < kStatMaxAgeUs) {
+        *p = k.stat;
+        return true;
+      }
+    }
+  }
   bool opened = false;
   if (read_proc_file(pid, "stat", k.stat_fd, buf, sizeof buf, &opened) <= 0 || (opened && !group_leader(pid, k))) {
     kept_forget(pid);
@@ -290,6 +324,13 @@ bool read_stat(int32_t pid, PI_PROC* p) {
   p->start_data = f[45];
   p->end_data = f[46];
   p->start_brk = f[47];
+  k.threads = static_cast<int32_t>(f[20]);
+  if (may_reuse) {
+    k.stat_known = !p->sched.empty();
+    k.stat_sched = p->sched;
+    k.stat_read_us = now != 0 ? now : mono_us();
+    k.stat = *p;
+  }
   return true;
 }
 
@@ -301,14 +342,17 @@ void read_status(PI_PROC* p) {
   // Run time (ns), wait time, run count: the first and last move whenever
   // the process has been on a CPU.
   char sched[96];
-  std::string ran;
-  if (read_proc_file(p->pid, "schedstat", k.sched_fd, sched, sizeof sched) > 0) {
-    ran = sched;
+  std::string ran = p->sched;
+  if (ran.empty() && read_proc_file(p->pid, "schedstat", k.sched_fd, sched, sizeof sched) > 0) ran = sched;
+  if (!ran.empty()) {
     size_t sp1 = ran.find(' '), sp2 = sp1 == std::string::npos ? sp1 : ran.find(' ', sp1 + 1);
     if (sp2 != std::string::npos) ran.erase(sp1, sp2 - sp1);
   }
+  // Of a process of one thread, nothing else changes them (kStatMaxAgeUs);
+  // another thread of a process may have run unseen.
+  const int64_t max_age = k.threads == 1 ? kStatMaxAgeUs : kStatusMaxAgeUs;
   if (k.status_known && !ran.empty() && k.status_seq == p->seq && k.status_sched == ran &&
-      now - k.status_read_us < kStatusMaxAgeUs) {
+      now - k.status_read_us < max_age) {
     p->ruid = k.ruid;
     p->euid = k.euid;
     p->umask = k.umask;
@@ -1182,8 +1226,8 @@ std::vector<int32_t> real_candidates(int16_t cpu, int32_t from) {
 }
 
 // A process read from /proc: its CPU the one it ran on, its PIN the node's.
-bool real_process(int32_t pid, PI_PROC* p) {
-  if (!read_stat(pid, p)) return false;
+bool real_process(int32_t pid, PI_PROC* p, bool may_reuse) {
+  if (!read_stat(pid, p, may_reuse)) return false;
   // A process created in a CPU runs on that CPU's cores (whatever number of
   // CPUs a simulated node has).
   p->cpu = PI_CPU_OF_CORE(pid, p->core);
@@ -1317,7 +1361,7 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
     PI_PROC p;
     if (sim) {
       p = sims[i];
-    } else if (!real_process(pids[i], &p)) {
+    } else if (!real_process(pids[i], &p, true)) {
       continue;  // gone meanwhile
     } else {
       p.cpu = cpu;  // listed under the CPU of its last reading until the next listing
@@ -1346,6 +1390,14 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
 }
 
 void PI_SHARE_LISTING(bool share) { share_listing = share; }
+
+uint32_t PI_SHARED_LISTINGS() {
+  SHARED_LISTING* sh = shared_listing();
+  if (sh == nullptr) return 0;
+  // The sequence number goes up by one as a listing is claimed and by one
+  // as it is written.
+  return static_cast<uint32_t>(sh->state.load(std::memory_order_acquire) >> 32) / 2;
+}
 
 void PI_SEARCH_PASS(uint64_t* pass) { current_pass = pass; }
 

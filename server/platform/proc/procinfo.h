@@ -108,6 +108,10 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
 // per node for a family of per-CPU collectors), and gives its own.
 void PI_SHARE_LISTING(bool share);
 
+// How many listings the current node's processes have shared so far (0
+// before the first): the collectors share one at each of their intervals.
+uint32_t PI_SHARED_LISTINGS();
+
 // A search of the real backend made of several calls (CPU after CPU, each
 // going on from a PIN) sees one listing of the host's processes from its
 // first call to its last, however long it takes, when its caller names it

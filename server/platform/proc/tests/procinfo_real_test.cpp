@@ -320,6 +320,138 @@ TEST(ProcInfoRealKept, FiguresFollowTheProcessAndItsEnd) {
   close(from_child[0]);
 }
 
+// A search reads again the figures of a process that has been on a CPU
+// since its last reading, whether its own thread ran or another of its
+// threads; a stop by a signal shows at once. Each time the search's figures
+// are those a reading of the process alone gives.
+TEST(ProcInfoRealKept, SearchFiguresFollowARunOfAnyThread) {
+  TestNode node("BACKEND process real\nBACKEND cpu real\n");
+  int to_child[2], from_child[2], to_worker[2];
+  ASSERT_EQ(pipe(to_child), 0);
+  ASSERT_EQ(pipe(from_child), 0);
+  ASSERT_EQ(pipe(to_worker), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // One core, so that it is listed under one CPU.
+    cpu_set_t here;
+    CPU_ZERO(&here);
+    CPU_SET(sched_getcpu(), &here);
+    sched_setaffinity(0, sizeof here, &here);
+    auto burn = [] {
+      timespec a{}, b{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+      do clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+      while ((b.tv_sec - a.tv_sec) * 1000000000L + (b.tv_nsec - a.tv_nsec) < 60000000L);
+    };
+    char m = 0;
+    while (read(to_child[0], &m, 1) == 1) {
+      if (m == 'b') burn();
+      if (m == 't') {
+        // A second thread that runs on its own word while this one sleeps.
+        std::thread([&] {
+          char w = 0;
+          while (read(to_worker[0], &w, 1) == 1) {
+            burn();
+            (void)!write(from_child[1], &w, 1);
+          }
+        }).detach();
+      }
+      (void)!write(from_child[1], &m, 1);
+    }
+    _exit(0);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  close(to_worker[0]);
+  struct END {
+    pid_t c;
+    ~END() {
+      kill(c, SIGKILL);
+      waitpid(c, nullptr, 0);
+    }
+  } end{child};
+  struct FIGS {
+    int64_t time_us = -1;
+    int16_t state = -1;
+    int32_t faults = -1;
+  };
+  const int16_t attrs[] = {90, 30, 32, 59};
+  auto read_figs = [](const int16_t* buf) {
+    READER r{reinterpret_cast<const char*>(buf)};
+    r.d();
+    FIGS f;
+    f.time_us = r.q();
+    f.state = r.w();
+    f.faults = r.d();
+    return f;
+  };
+  int16_t cpu = -1;
+  auto alone = [&] {
+    int16_t buf[16], len = 0;
+    int16_t pin = static_cast<int16_t>(PI_PIN_OF_PID(child));
+    EXPECT_EQ(PROCESS_GETINFOLIST_(-1, &pin, nullptr, 0, nullptr, attrs, 4, buf, 16, &len), PI_OK);
+    return read_figs(buf);
+  };
+  auto searched = [&] {
+    int16_t pin = 0;
+    int16_t buf[2000];
+    for (int guard = 0; guard < 1000; ++guard) {
+      int16_t len = 0, detail = 0;
+      int16_t err = PROCESS_GETINFOLIST_(cpu, &pin, nullptr, 0, nullptr, attrs, 4, buf, 2000, &len, &detail,
+                                         PI_SEARCH_ALL, nullptr, 0, nullptr, 0);
+      EXPECT_TRUE(err == PI_OK || err == PI_MORE) << err;
+      for (int i = 0; i < detail; ++i)
+        if (be_get_i32(reinterpret_cast<const char*>(buf), 18 * i) == child) return read_figs(buf + 9 * i);
+      if (err != PI_MORE) break;
+    }
+    return FIGS{};
+  };
+  // Until the child is listed under its core's CPU.
+  for (int i = 0; i < 500 && (cpu < 0 || searched().time_us < 0); ++i) {
+    int16_t a[] = {37};
+    int16_t buf[2], len = 0;
+    int16_t pin = static_cast<int16_t>(PI_PIN_OF_PID(child));
+    if (PROCESS_GETINFOLIST_(-1, &pin, nullptr, 0, nullptr, a, 1, buf, 2, &len) == PI_OK)
+      cpu = be_get_i16(reinterpret_cast<const char*>(buf), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_GE(searched().time_us, 0);
+  auto same = [&](const char* step) {
+    FIGS s = searched(), a = alone();
+    EXPECT_EQ(s.time_us, a.time_us) << step;
+    EXPECT_EQ(s.state, a.state) << step;
+    EXPECT_EQ(s.faults, a.faults) << step;
+    return s;
+  };
+  FIGS before = same("asleep");
+  EXPECT_EQ(searched().time_us, before.time_us) << "a second reading while it sleeps";
+  struct STEP {
+    int fd;
+    char word;
+    const char* what;
+    bool burns;
+  };
+  for (const STEP& step : {STEP{to_child[1], 'b', "its thread ran", true},
+                           STEP{to_child[1], 't', "it started a thread", false},
+                           STEP{to_worker[1], 'w', "its other thread ran", true},
+                           STEP{to_worker[1], 'w', "its other thread ran again", true}}) {
+    ASSERT_EQ(write(step.fd, &step.word, 1), 1);
+    char ack = 0;
+    ASSERT_EQ(read(from_child[0], &ack, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // until the thread waits again
+    FIGS after = same(step.what);
+    if (step.burns) EXPECT_GE(after.time_us - before.time_us, 40000) << step.what;
+    before = after;
+  }
+  ASSERT_EQ(kill(child, SIGSTOP), 0);
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED | WNOWAIT), 0);
+  FIGS stopped = same("stopped");
+  EXPECT_NE(stopped.state, before.state);
+  kill(child, SIGCONT);
+}
+
 // A search over every CPU, CPU after CPU, that takes longer than a fresh
 // listing's 20 ms keeps the listing it began with: a process that moves to
 // a CPU the search has already passed is listed once, under the CPU of its
