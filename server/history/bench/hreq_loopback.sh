@@ -59,17 +59,27 @@ cpu_of_family() {
 # 243: start 2000-01-01 (before every record), forward, database 1, counter
 # 2 (CPU busy percent) of CPU 0.
 params="$(printf '%-99s' "200000000000000000002 1000020")"
+# The server computes replies ahead of the client (client acceleration, on
+# by default): the frames that follow the one that asks for the
+# continuation come unasked, so the walk reads frames until none has come
+# for 2 seconds, and those 2 seconds are taken off its elapsed time.
+quiet_ms=2000
 request=("$build/server/wire/kavo-request" --port "$port" --code 243 --ascii "$params"
-         --continue 1000000 --wait 20000)
+         --continue 1000000 --frames 1000000000 --wait "$quiet_ms")
 for turn in 1 2 3; do
   cpu_of_family > "$dir/cpu0"
   /usr/bin/time -f "kavo-request elapsed_s %e cpu_s %U+%S" "${request[@]}" > "$dir/walk.txt" 2> "$dir/time.txt"
   cpu_of_family > "$dir/cpu1"
+  # HREQ_LOOPBACK_KEEP=FILE keeps the last walk's output.
+  [ -z "${HREQ_LOOPBACK_KEEP:-}" ] || cp "$dir/walk.txt" "$HREQ_LOOPBACK_KEEP"
   values=$(awk '/^data / { if (substr($0, 6 + 111, 14) ~ /^[0-9]+$/) v++ } END { print v + 0 }' "$dir/walk.txt")
-  trips=$(grep -c '^frame ' "$dir/walk.txt" || true)
+  frames=$(grep -c '^frame ' "$dir/walk.txt" || true)
+  # A round trip: a request sent (the first and each continuation).
+  trips=$(awk '/^flag_aio [123]$/ { n++ } END { print n + 1 }' "$dir/walk.txt")
   blocks=$(grep -c '^block ' "$dir/walk.txt" || true)
   errors=$(grep '^error_text .' "$dir/walk.txt" | sort | uniq -c | head -3 || true)
-  echo "loopback turn $turn values $values blocks $blocks round_trips $trips $(tail -1 "$dir/time.txt")"
+  read -r elapsed cpu < <(awk -v q="$quiet_ms" '/elapsed_s/ { printf "%.2f %s\n", $3 - q / 1000, $5 }' "$dir/time.txt")
+  echo "loopback turn $turn values $values blocks $blocks frames $frames round_trips $trips elapsed_s $elapsed cpu_s $cpu (kavo-request)"
   [ -z "$errors" ] || echo "  error texts: $errors"
   echo "  the family's CPU time during the walk (s):"
   join "$dir/cpu0" "$dir/cpu1" |
