@@ -7,7 +7,11 @@
 # last block (--continue) as a client does.
 # Prints the walk's elapsed and CPU time, its round trips (frames), the
 # values, and the CPU time each process of the family spent meanwhile.
-# Usage: hreq_loopback.sh BUILD_DIR [INTERVALS [PROCESSES [PORT]]]   (default a week: 60480, 300, 7361)
+# Usage: hreq_loopback.sh BUILD_DIR [INTERVALS [PROCESSES [PORT [CONF_LINE...]]]]
+#   (default a week: 60480, 300, 7361); each CONF_LINE is a further line of
+#   the server's configuration, e.g. 'tcpip-write-bytes-sec 0' (no write
+#   limit; by default the limit is the processor's, 900,000 bytes a second
+#   here, and a week's 25 MB of replies take 28 s at that rate).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/../../.." && pwd)"
 build=${1:?build folder}
@@ -15,6 +19,8 @@ case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 n=${2:-60480}
 procs=${3:-300}
 port=${4:-7361}
+extra=()
+for line in "${@:5}"; do extra+=(--conf "$line"); done
 dir=$(mktemp -d)
 node="$dir/node"
 ps="$build/server/platform/proc/kavo-ps"
@@ -37,7 +43,7 @@ start=$(( (now - 600 - 10 * n) / 10 * 10 ))
 "$build/server/history/history_hreq_bench" --fill-only "$(date -u -d "@$start" +%Y%m%d%H%M%S)" "$n" "$procs"
 # Level 1 only, so that no consolidation round runs over the week meanwhile.
 "$top/server/core/tools/kavo-server" --node "$node" --port "$port" --build "$build" \
-  --conf 'hst01db $DATA.HIST.HST01DB' > "$dir/server.log" 2>&1 &
+  --conf 'hst01db $DATA.HIST.HST01DB' "${extra[@]+"${extra[@]}"}" > "$dir/server.log" 2>&1 &
 srv=$!
 hexport="$(printf ':%04X ' "$port")"
 for _ in $(seq 1 300); do
