@@ -10,10 +10,13 @@ namespace {
 
 char* digits_u64(char* field, uint64_t v, int16_t width) {
   if (width < 1) width = 1;
-  for (int i = width - 1; i >= 0; --i) {
+  int i = width - 1;
+  // The digits the value has, then the leading zeros at once.
+  for (; i >= 0 && v != 0; --i) {
     field[i] = static_cast<char>('0' + v % 10);
     v /= 10;
   }
+  if (i >= 0) std::memset(field, '0', static_cast<size_t>(i + 1));
   return field + width;
 }
 

@@ -23,11 +23,14 @@ int16_t WIRE_NUM_IN(const char* text, int32_t width, int32_t* value) {
 }
 
 void WIRE_NUM_OUT(char* text, int32_t width, int64_t value) {
-  if (value < 0) value = 0;
-  for (int32_t i = width - 1; i >= 0; --i) {
-    text[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
+  uint64_t v = value < 0 ? 0 : static_cast<uint64_t>(value);
+  int32_t i = width - 1;
+  // The digits the value has, then the leading zeros at once.
+  for (; i >= 0 && v != 0; --i) {
+    text[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
   }
+  if (i >= 0) std::memset(text, '0', static_cast<size_t>(i + 1));
 }
 
 int16_t HEADER_STD_MSG_LENGTH(const char* h, int32_t* v) { return WIRE_NUM_IN(h + HS_MSG_LENGTH, 6, v); }

@@ -5,14 +5,22 @@
 // client's echo included. Prints elapsed and CPU time; bench/hreq_bench.sh
 // runs it beside `rrdtool fetch` over the same figures.
 // Usage: history_hreq_bench [INTERVALS [PROCESSES [VALUES_FILE]]]
+//        history_hreq_bench --fill-only START14 INTERVALS PROCESSES
+//        history_hreq_bench --walk-only
 //   VALUES_FILE: the CPU 0 busy percent of each interval, "time:value" lines
 //   for `rrdtool update` (written when given).
+//   --fill-only: only the fill, into HST01DB of the node KAVO_NODE names,
+//   from START14 (GMT), for a server of that node to answer
+//   (bench/hreq_loopback.sh).
+//   --walk-only: the walks and the bare scan over the HST01DB a fill from
+//   20240501000000 left in the node KAVO_NODE names (for profiling).
 #include <sqlite3.h>
 #include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,10 +58,23 @@ void count_reply(char*, int32_t, int16_t) {}
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool fill_only = argc > 1 && std::strcmp(argv[1], "--fill-only") == 0;
+  const bool walk_only = argc > 1 && std::strcmp(argv[1], "--walk-only") == 0;
+  if (fill_only && argc < 5) {
+    std::fprintf(stderr, "usage: history_hreq_bench --fill-only START14 INTERVALS PROCESSES\n");
+    return 2;
+  }
+  const char* fill_start = fill_only ? argv[2] : "20240501000000";
+  if (fill_only) {
+    argv += 2;
+    argc -= 2;
+  }
   const int32_t intervals = argc > 1 ? std::atoi(argv[1]) : 60480;
   const int32_t processes = argc > 2 ? std::atoi(argv[2]) : 300;
-  const char* values_file = argc > 3 ? argv[3] : nullptr;
-  TestNode node;
+  const char* values_file = !fill_only && argc > 3 ? argv[3] : nullptr;
+  // The bench's own node, or for --fill-only the one KAVO_NODE names.
+  std::unique_ptr<TestNode> node;
+  if (!fill_only && !walk_only) node = std::make_unique<TestNode>();
   const char* name = "$DATA.HIST.HST01DB";
   CONFIG_SET_DEFAULTS();
   HISTORY_CONFIG_DEFAULTS();
@@ -64,7 +85,11 @@ int main(int argc, char** argv) {
                 16);
   HISTORY_CHECK_LEVELS();
   HISTORY_DB_SET_DELAYS(0, 0);
-  int64_t base = HISTORY_INTERVAL_TIME("20240501000000");
+  int64_t base = HISTORY_INTERVAL_TIME(fill_start);
+  if (base == 0) {
+    std::fprintf(stderr, "not a time: %s\n", fill_start);
+    return 2;
+  }
   const int64_t step = 10000000;
 
   // The fill: per interval one CPU record (16 CPUs) and the process records.
@@ -75,7 +100,7 @@ int main(int argc, char** argv) {
   uint8_t entity[HR_MAX_LENGTH], packed[HR_MAX_LENGTH + 64];
   double f0 = now_s(CLOCK_MONOTONIC);
   int64_t records = 0;
-  for (int32_t i = 0; i < intervals; ++i) {
+  for (int32_t i = 0; i < (walk_only ? 0 : intervals); ++i) {
     char start[14];
     HISTORY_INTERVAL_TEXT(base + i * step, start);
     int16_t sequence = 0, dl = 0;
@@ -135,6 +160,7 @@ int main(int argc, char** argv) {
   double f1 = now_s(CLOCK_MONOTONIC);
   std::printf("fill intervals %d processes %d records %lld seconds %.1f\n", intervals, processes,
               static_cast<long long>(records), f1 - f0);
+  if (fill_only) return 0;
 
   // 243 over the whole week through the handler loop.
   static CONTEXT_CONTROL gs;

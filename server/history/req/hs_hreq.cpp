@@ -705,7 +705,10 @@ int16_t KAVO_HIST_REQ_CMD(CONTEXT_CONTROL* control, const char* request, int32_t
     c.reposition = 0;
   }
   if (g_hooks.wait_key) g_hooks.wait_key(control, c.kind);
-  if (g_hooks.waiting) g_hooks.waiting(control, reply, 0);
+  // A context marked as waiting (a follow that parked) is in use again; the
+  // others are in use already.
+  if (g_hooks.waiting && c.waiting == -1) g_hooks.waiting(control, reply, 0);
+  c.waiting = 0;
   c.io_count = 0;
   int16_t rc = 2;
   while (rc == 2) {
@@ -717,7 +720,10 @@ int16_t KAVO_HIST_REQ_CMD(CONTEXT_CONTROL* control, const char* request, int32_t
     case 1:
       if (g_hooks.isave) g_hooks.isave(control, reinterpret_cast<const char*>(c.record), HX_KEY_LENGTH);
       c.reposition = -1;
-      if (g_hooks.waiting) g_hooks.waiting(control, reply, -1);
+      if (g_hooks.waiting) {
+        g_hooks.waiting(control, reply, -1);
+        c.waiting = -1;
+      }
       return 6;
     case 3: return 5;
     default: return 3;

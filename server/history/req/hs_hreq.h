@@ -44,6 +44,7 @@ struct HIST_COUNTER_ACCESS {
 struct HIST_REQ_CONTEXT {
   int16_t read_state;   // -1 read the next record; 0 entities of the record remain
   int16_t reposition;   // -1 position by the key before the next read
+  int16_t waiting;      // -1 the context is marked as waiting for new data
   int16_t db_name_length;
   char db_name[48];
   int16_t file;         // opened under the context; -1 none

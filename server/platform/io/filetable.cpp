@@ -155,7 +155,10 @@ int16_t issue(int16_t filenum, PLAT_OP_KIND kind, char* buffer, int32_t write_co
     f->last_error = err;
     return PLAT_CCL;
   }
-  auto* op = new PLAT_IO_OP;
+  // A waited operation lives only for this call (it completes before the
+  // call returns and no list holds it): on the stack, with no allocation.
+  PLAT_IO_OP waited_op;
+  PLAT_IO_OP* op = waited ? &waited_op : new PLAT_IO_OP;
   op->kind = kind;
   op->buffer = buffer;
   op->write_count = write_count;
@@ -175,8 +178,10 @@ int16_t issue(int16_t filenum, PLAT_OP_KIND kind, char* buffer, int32_t write_co
     err = f->ops->start(f, op);
   }
   if (err != FEOK) {
-    if (!waited) remove_op(f, op);
-    delete op;
+    if (!waited) {
+      remove_op(f, op);
+      delete op;
+    }
     f->last_error = err;
     return PLAT_CCL;
   }
@@ -189,9 +194,7 @@ int16_t issue(int16_t filenum, PLAT_OP_KIND kind, char* buffer, int32_t write_co
   if (count_out) *count_out = op->count;
   if (last_params) std::memcpy(last_params, op->last_params, sizeof op->last_params);
   f->last_error = op->error;
-  int16_t cc = op->cc;
-  delete op;
-  return cc;
+  return op->cc;
 }
 
 std::string upper(const char* s, int16_t len) {
