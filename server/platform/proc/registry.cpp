@@ -514,7 +514,60 @@ bool PLAT_PROC_FIND_NAME(const std::string& name, PLAT_PROC_REC* out) {
   return false;
 }
 
+namespace {
+
+// The registry folder's (pid, CPU) pairs by pid while they are known to be
+// all the folder holds: read when its last change (its stamp) was over
+// 50 ms old, so that a later change shows in the stamp however coarse the
+// folder's times are, and the stamp unchanged since. Null otherwise.
+const std::vector<std::pair<int32_t, int16_t>>* settled_entries() {
+  static std::string root;
+  static int64_t read_stamp = 0;
+  static std::vector<std::pair<int32_t, int16_t>> entries;
+  const std::string& r = NODE_CURRENT().root;
+  const int64_t stamp = PLAT_PROC_REGISTRY_STAMP();
+  if (stamp == 0) return nullptr;
+  if (r == root && stamp == read_stamp) return &entries;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (int64_t{now.tv_sec} * 1000000000 + now.tv_nsec - stamp < 50000000) return nullptr;
+  root = r;
+  read_stamp = 0;
+  entries.clear();
+  DIR* d = opendir((r + "/proc/reg").c_str());
+  if (d == nullptr) return nullptr;
+  while (dirent* e = readdir(d)) {
+    int cpu = -1, pid = -1;
+    char tail = 0;
+    if (std::sscanf(e->d_name, "%d.%d%c", &cpu, &pid, &tail) == 2)
+      entries.emplace_back(static_cast<int32_t>(pid), static_cast<int16_t>(cpu));
+  }
+  closedir(d);
+  std::sort(entries.begin(), entries.end());
+  // Changed while it was read: not to be trusted.
+  if (PLAT_PROC_REGISTRY_STAMP() != stamp) return nullptr;
+  read_stamp = stamp;
+  return &entries;
+}
+
+}  // namespace
+
 bool PLAT_PROC_FIND_PID(int32_t pid, PLAT_PROC_REC* out) {
+  // Looked up by the folder's entries when they are settled: a pid they do
+  // not name has no record, and one they name is read alone (the lowest CPU
+  // first, as a listing gives them).
+  if (const auto* entries = settled_entries()) {
+    auto lo = std::lower_bound(entries->begin(), entries->end(), std::make_pair(pid, int16_t{-32768}));
+    if (lo == entries->end() || lo->first != pid) return false;
+    for (auto it = lo; it != entries->end() && it->first == pid; ++it) {
+      PLAT_PROC_REC r;
+      if (PLAT_PROC_READ(rec_path(it->second, pid), &r) && r.pid == pid && PLAT_PROC_ALIVE(r.pid, r.start)) {
+        if (out) *out = r;
+        return true;
+      }
+    }
+    // Not as the folder said (a record ended meanwhile): the whole listing.
+  }
   for (const auto& r : PLAT_PROC_LIST())
     if (r.pid == pid) {
       if (out) *out = r;
