@@ -3,7 +3,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -360,6 +363,51 @@ void sleep_node_until(int64_t node_target, int64_t max_real_us) {
   std::this_thread::sleep_for(std::chrono::microseconds(real));
 }
 
+// What wakes a sampler that waits for its stop: a change of a control file
+// of the node's measurements (a stop is written by replacing the file, an
+// end by removing it) and the end of the measurement's owner. Without them
+// (no inotify or pidfd here) it looks four times a second.
+struct STOP_WATCH {
+  int changes = -1;
+  int owner = -1;
+  STOP_WATCH(int32_t owner_pid) {
+    changes = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (changes >= 0 && inotify_add_watch(changes, measure_dir().c_str(), IN_MOVED_TO | IN_DELETE) < 0) {
+      close(changes);
+      changes = -1;
+    }
+    owner = owner_pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, owner_pid, 0)) : -1;
+  }
+  ~STOP_WATCH() {
+    if (changes >= 0) close(changes);
+    if (owner >= 0) close(owner);
+  }
+  // Until node_target, a change or the owner's end.
+  void wait(int64_t node_target) {
+    if (changes < 0 || owner < 0) {
+      sleep_node_until(node_target, 250000);
+      return;
+    }
+    int64_t now = PLAT_NOW_US();
+    if (now >= node_target) return;
+    double scale = PLAT_CLOCK_SCALE();
+    double real_ms = std::ceil(static_cast<double>(node_target - now) / scale / 1000.0);
+    // At most a second, for a node clock set meanwhile.
+    int timeout = static_cast<int>(std::clamp(real_ms, 1.0, 1000.0));
+    pollfd fds[2] = {{changes, POLLIN, 0}, {owner, POLLIN, 0}};
+    if (poll(fds, 2, timeout) > 0 && (fds[0].revents & POLLIN)) {
+      char buf[4096];
+      while (read(changes, buf, sizeof buf) > 0) {
+      }
+    }
+    // The owner's end stays readable: from here on, look four times a second.
+    if (fds[1].revents != 0) {
+      close(owner);
+      owner = -1;
+    }
+  }
+};
+
 // The sampler process: start sample, a sample at each window boundary, the
 // stop sample; then the data file is closed and the measurement forgotten.
 [[noreturn]] void sampler_main(int id, int pipe_fd) {
@@ -394,6 +442,7 @@ void sleep_node_until(int64_t node_target, int64_t max_real_us) {
   int64_t times[2] = {start, PLAT_REAL_US()};
   (void)!write(pipe_fd, times, sizeof times);
   close(pipe_fd);
+  STOP_WATCH watch(c.owner);
   for (int64_t k = 1;; ) {
     CONTROL now_c;
     bool have = control_still(id, c.serial, &now_c);
@@ -414,7 +463,10 @@ void sleep_node_until(int64_t node_target, int64_t max_real_us) {
     // A measurement without windows only waits for its stop: it looks for
     // one four times a second (one with windows every 20 ms, for the
     // window's sample on time).
-    sleep_node_until(target, c.window > 0 ? 20000 : 250000);
+    if (c.window > 0)
+      sleep_node_until(target, 20000);
+    else
+      watch.wait(target);
   }
   fsync(fd);
   close(fd);
