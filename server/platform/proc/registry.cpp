@@ -156,6 +156,21 @@ bool PLAT_PROC_CPU_CORES(int cpu, void* out) {
 
 namespace {
 
+// The (pid, CPU) of each record in the registry folder of the node at
+// root, in listing order. False when the folder cannot be read.
+bool list_entries(const std::string& root, std::vector<std::pair<int32_t, int16_t>>& entries) {
+  DIR* d = opendir((root + "/proc/reg").c_str());
+  if (d == nullptr) return false;
+  while (dirent* e = readdir(d)) {
+    int cpu = -1, pid = -1;
+    char tail = 0;
+    if (std::sscanf(e->d_name, "%d.%d%c", &cpu, &pid, &tail) == 2)
+      entries.emplace_back(static_cast<int32_t>(pid), static_cast<int16_t>(cpu));
+  }
+  closedir(d);
+  return true;
+}
+
 // The registry folder's (pid, CPU) pairs by pid (equal pids in listing
 // order), read at most every half second.
 const std::vector<std::pair<int32_t, int16_t>>& registered_entries() {
@@ -168,15 +183,7 @@ const std::vector<std::pair<int32_t, int16_t>>& registered_entries() {
     root = r;
     read_at = now;
     entries.clear();
-    if (DIR* d = opendir((r + "/proc/reg").c_str())) {
-      while (dirent* e = readdir(d)) {
-        int cpu = -1, pin = -1;
-        char tail = 0;
-        if (std::sscanf(e->d_name, "%d.%d%c", &cpu, &pin, &tail) == 2)
-          entries.emplace_back(static_cast<int32_t>(pin), static_cast<int16_t>(cpu));
-      }
-      closedir(d);
-    }
+    list_entries(r, entries);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
   }
@@ -534,15 +541,7 @@ const std::vector<std::pair<int32_t, int16_t>>* settled_entries() {
   root = r;
   read_stamp = 0;
   entries.clear();
-  DIR* d = opendir((r + "/proc/reg").c_str());
-  if (d == nullptr) return nullptr;
-  while (dirent* e = readdir(d)) {
-    int cpu = -1, pid = -1;
-    char tail = 0;
-    if (std::sscanf(e->d_name, "%d.%d%c", &cpu, &pid, &tail) == 2)
-      entries.emplace_back(static_cast<int32_t>(pid), static_cast<int16_t>(cpu));
-  }
-  closedir(d);
+  if (!list_entries(r, entries)) return nullptr;
   std::sort(entries.begin(), entries.end());
   // Changed while it was read: not to be trusted.
   if (PLAT_PROC_REGISTRY_STAMP() != stamp) return nullptr;
