@@ -839,14 +839,28 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
   Page next = first;
   const QString stop_end = QDateTime::fromString(Shown(stopped_at), "yyyy/MM/dd hh:mm:ss").addSecs(10).toString("yyyy/MM/dd hh:mm:ss");
   int pages = 1;
+  // The pages walked, for a failure: their panels, list sizes, request
+  // start and stopped rows (the child's marked "*").
+  std::string trail;
+  auto note = [&](const Page& p) {
+    const std::string q = fam().relay->LastOwn(246);
+    trail += "\n  page " + p.first.toStdString() + " " + p.last.toStdString() + ", " + std::to_string(p.started.size()) +
+             " started, " + std::to_string(p.stopped.size()) + " stopped, asked from " +
+             (q.size() >= 214 ? q.substr(200, 14) : "?") + ":";
+    for (const HsRow& r : p.stopped)
+      trail += " " + r.time.toStdString() + "/" + std::to_string(r.cpu) + "," + std::to_string(r.pin) +
+               (r.object == tagged ? "*" : "");
+  };
+  note(first);
   for (; pages < 60 && ended.time.isEmpty() && When(next.first) <= stop_end; ++pages) {
     EXPECT_EQ(Click("HS_BitBtn_Forward"), "ok");
     next = page();
+    note(next);
     ended = child(next.stopped);
   }
   ASSERT_FALSE(ended.time.isEmpty()) << "the child is not in the STOPPED list (" << pages << " pages, the last "
                                      << next.first.toStdString() << " " << next.last.toStdString() << ", stopped in "
-                                     << stopped_at << ")";
+                                     << stopped_at << ")" << seen << trail;
   EXPECT_TRUE(in_interval(ended.time, stopped_at)) << ended.time.toStdString() << " vs " << stopped_at;
   EXPECT_EQ(ended.cpu * 100000 + ended.pin, began.cpu * 100000 + began.pin) << "the same process";
   // Forward then Backward: each reaches records the page before did not show.
