@@ -268,7 +268,7 @@ void TKavoHistoryStartStopScreen::FindAnchors(bool cut) {
   // The interval the page was cut in: the last one read, the latest when
   // reading forward, the earliest when reading backward.
   Page_Direction = M.Direction;
-  Resume_Interval = QDateTime();
+  Resume_Interval = After_Interval = QDateTime();
   const QDateTime at = Page_Direction == '1' ? interval : latest_interval;
   if (!cut || !at.isValid()) return;
   auto reaches_before = [&](const std::array<QByteArray, kListEntries>& list, int count) {
@@ -281,6 +281,8 @@ void TKavoHistoryStartStopScreen::FindAnchors(bool cut) {
   };
   if (reaches_before(HS_Started_List, Rec_Count) || reaches_before(HS_Stopped_List, Stop_Count))
     Resume_Interval = at;
+  else
+    After_Interval = at;
 }
 
 void TKavoHistoryStartStopScreen::FillList(QTableWidget* g, QLabel* none,
@@ -342,7 +344,7 @@ void TKavoHistoryStartStopScreen::Grid_Create(QTableWidget* g) {
 
 void TKavoHistoryStartStopScreen::Clear_Screen_HS(bool full) {
   // 1.
-  Resume_Interval = QDateTime();
+  Resume_Interval = After_Interval = QDateTime();
   HS_Panel_FirstRec->setText("First Rec");
   HS_Panel_LastRec->setText("Last Rec");
   // 2.
@@ -390,13 +392,20 @@ void TKavoHistoryStartStopScreen::HS_BitBtn_DirectionClick(bool back) {
   // A step on in the page's own direction after a cut takes the cut
   // interval whole again (backward reads the intervals at or before its
   // start: one second into the interval holds all of it).
+  // A forward page cut with its full list wholly inside its last interval
+  // goes on from the interval after that one: the rest of it cannot be
+  // reached without the same page coming again, and the page's last time
+  // may lie at the next interval's start (a stop is stamped with the sample
+  // that closes its interval), so one second after it would pass over the
+  // next interval unseen.
   const bool resume = Resume_Interval.isValid() && Page_Direction == (back ? '1' : '2');
+  const bool after = !back && After_Interval.isValid() && Page_Direction == '2';
   if (back) {
     M.Direction = '1';
     M.Hist_Start = resume ? Resume_Interval.addSecs(1) : First_Interval.addSecs(-1);
   } else {
     M.Direction = '2';
-    M.Hist_Start = resume ? Resume_Interval : Last_Time.addSecs(1);
+    M.Hist_Start = resume ? Resume_Interval : after ? After_Interval.addSecs(1) : Last_Time.addSecs(1);
   }
   Clear_Screen_HS(false);
   Request_HS();

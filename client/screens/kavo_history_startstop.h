@@ -55,6 +55,9 @@ class TKavoHistoryStartStopScreen : public QObject, public TKavoScreen {
   // Invalid when the page was not cut, or when the full list lies wholly in
   // that interval (the same page would come again).
   QDateTime Resume_Interval;
+  // The interval a forward page was cut in when its full list lies wholly
+  // in it: Forward goes on from the interval after it. Invalid otherwise.
+  QDateTime After_Interval;
   QChar Page_Direction;
   std::array<QByteArray, kListEntries> HS_Started_List, HS_Stopped_List;
   int Displays = 0;  // tests

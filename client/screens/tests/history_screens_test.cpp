@@ -410,13 +410,15 @@ TEST_F(HistoryScreens, StartStopAPageCutInsideAnIntervalGoesOnFromThatInterval) 
   std::vector<std::pair<int, int>> fwd, one, bwd;
   for (int i = 0; i < 5; ++i) fwd.push_back({0, 1 + i});
   for (int i = 0; i < 10; ++i) fwd.push_back({10, 19 - i});  // the interval's times reach its end
-  for (int i = 0; i < 15; ++i) one.push_back({10, 10 + i % 10});
+  // Stops stamped by the sample that closes the interval lie at the next one's start.
+  for (int i = 0; i < 15; ++i) one.push_back({10, 10 + i % 11});
   for (int i = 0; i < 5; ++i) bwd.push_back({30, 35 + i});
   for (int i = 0; i < 10; ++i) bwd.push_back({20, 20 + i});
   const Case cases[] = {
       {"forward page cut in its last interval: forward takes that interval again", '2', fwd, false, 10},
       {"forward page cut: backward goes before its first interval", '2', fwd, true, -1},
-      {"a page wholly in one interval: forward after its latest time", '2', one, false, 20},
+      {"a page wholly in one interval: forward from the interval after it, not after its latest time", '2', one,
+       false, 11},
       {"backward page cut in its earliest interval: backward takes all of it", '1', bwd, true, 21},
       {"backward page cut: forward after its latest time", '1', bwd, false, 40},
   };
