@@ -120,11 +120,9 @@ struct KEPT_PROC {
   // has changed them. What others can change (its priority, its resident
   // memory as pages are reclaimed, its parent when that ends) is read again
   // after kStatMaxAgeUs at the latest.
-  bool stat_known = false;
-  std::string stat_sched;
   int64_t stat_read_us = 0;
   int32_t threads = 0;  // at the last reading of stat
-  PI_PROC stat;
+  PI_PROC stat;  // its schedstat in stat.sched (none: nothing kept)
   // The status figures and when they were read: they change only by what
   // the process itself does, so they are read again when it has been on a
   // CPU since (its run time or run count in schedstat moved), or at the
@@ -272,7 +270,7 @@ bool read_stat(int32_t pid, PI_PROC* p, bool may_reuse = false) {
     p->sched.clear();
     if (read_proc_file(pid, "schedstat", k.sched_fd, sched, sizeof sched, &reopened) > 0) {
       p->sched = sched;
-      if (!reopened && k.stat_known && k.threads == 1 && k.stat_sched == p->sched &&
+      if (!reopened && !k.stat.sched.empty() && k.threads == 1 && k.stat.sched == p->sched &&
           now - k.stat_read_us < kStatMaxAgeUs) {
         *p = k.stat;
         return true;
@@ -326,8 +324,6 @@ bool read_stat(int32_t pid, PI_PROC* p, bool may_reuse = false) {
   p->start_brk = f[47];
   k.threads = static_cast<int32_t>(f[20]);
   if (may_reuse) {
-    k.stat_known = !p->sched.empty();
-    k.stat_sched = p->sched;
     k.stat_read_us = now != 0 ? now : mono_us();
     k.stat = *p;
   }
