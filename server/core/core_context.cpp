@@ -24,6 +24,12 @@ int64_t g_last_created = 0;
 
 int64_t now_us() { return g_clock ? g_clock() : PLAT_NOW_US(); }
 
+// While a reply is packed, the time it began (0 otherwise): the contexts its
+// blocks find take that as their last use, one clock reading a reply.
+thread_local int64_t t_reply_time = 0;
+
+int64_t use_time() { return t_reply_time != 0 ? t_reply_time : now_us(); }
+
 [[noreturn]] void unexpected() {
   LB_LOGMSG(1, "UNEXPECTED OTHERWISE EXECUTED", -1, nullptr, 0, LB_OMIT, 1);
   std::abort();
@@ -55,6 +61,9 @@ int16_t find_hook(CONTEXT_CONTROL* control, const char* block, int16_t** not_fir
 
 void CONTEXT_CONTROL_SET_CLOCK(CONTEXT_CLOCK_FN fn) { g_clock = fn; }
 
+void CONTEXT_CONTROL_REPLY_BEGIN() { t_reply_time = now_us(); }
+void CONTEXT_CONTROL_REPLY_END() { t_reply_time = 0; }
+
 void CONTEXT_CONTROL_INSTALL_HOOKS() {
   INIT_HEADER_SET_CONTEXT_HOOK(CONTEXT_CONTROL_HEADER_PART);
   INIT_HEADER_SET_FIND_HOOK(find_hook);
@@ -78,7 +87,7 @@ int16_t CONTEXT_CONTROL_UT_SEARCH(AMS& contexts, const char* block, CONTEXT_ELEM
   UT_NFD_32IN(block + CONTEXT_REF_INDEX, 4, index);
   auto* c = static_cast<CONTEXT_ELEMENT*>(LB_AMS_ADDRESS(contexts, index));
   if (!c || std::memcmp(c->creation_text, block + CONTEXT_REF_CREATED, 16) != 0) return 0;
-  c->last_use = now_us();
+  c->last_use = use_time();
   if (context) *context = c;
   return -1;
 }

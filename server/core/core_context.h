@@ -80,6 +80,10 @@ void CONTEXT_CONTROL_INSTALL_HOOKS();
 // its own; nullptr restores it).
 using CONTEXT_CLOCK_FN = int64_t (*)();
 void CONTEXT_CONTROL_SET_CLOCK(CONTEXT_CLOCK_FN fn);
+// A reply being packed (S_BRANCH): from BEGIN to END the contexts found
+// take the reply's start as their last use instead of reading the clock.
+void CONTEXT_CONTROL_REPLY_BEGIN();
+void CONTEXT_CONTROL_REPLY_END();
 
 // Finds the block's context or makes one. -1 found or made (*new_context
 // -1 when made), 0 the block names a context that does not exist.

@@ -206,9 +206,14 @@ int16_t S_CHECK_REPETITION(char* first, int16_t first_length, char* block, int16
 }
 
 int32_t S_BRANCH(CONTEXT_CONTROL* gs, char* message, char* request, int32_t request_length, char* reply) {
-  // A read run a handler began for the blocks of this reply ends with it.
+  // A read run a handler began for the blocks of this reply ends with it,
+  // and so does the reply's time of its contexts.
   struct RUN_END {
-    ~RUN_END() { FILE_READ_RUN_END_(); }
+    RUN_END() { CONTEXT_CONTROL_REPLY_BEGIN(); }
+    ~RUN_END() {
+      FILE_READ_RUN_END_();
+      CONTEXT_CONTROL_REPLY_END();
+    }
   } run_end;
   char* data = PCTRL_MSG_DATA(reply);
   PCTRL_MSG_SET_REQUEST_OFFSET(reply, 0);

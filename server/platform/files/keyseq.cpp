@@ -35,7 +35,9 @@ struct KS_FILE {
   // query that found it, kept only while nothing has been committed to the
   // file since (its data version) and this handle has neither positioned
   // nor written. The batch starts at one record after a positioning and
-  // doubles with each refill, so a keyed lookup costs no more than before.
+  // doubles with each refill (up to kAheadRecords records or kAheadBytes),
+  // so a keyed lookup costs no more than before and a long scan queries
+  // seldom.
   // The first ahead_count entries: where each key and record lies in
   // ahead_bytes (both kept for the next batch, so refilling does not
   // allocate).
@@ -159,6 +161,11 @@ int record_length_of(sqlite3* db, const std::string& k, int64_t& len) {
   return rc;
 }
 
+// A batch read ahead: at most this many records, and it ends after the
+// record that takes its bytes to the second limit.
+constexpr int kAheadRecords = 1024;
+constexpr size_t kAheadBytes = 256 * 1024;
+
 // The read run of this thread: its number while one is on, else 0.
 thread_local uint64_t t_run = 0;
 thread_local uint64_t t_runs = 0;
@@ -278,6 +285,16 @@ int16_t KS_CREATE(const std::string& path, int16_t key_offset, int16_t key_lengt
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   int16_t err = FEOK;
+  // Pages large enough that a leaf holds a whole record of the longest
+  // length with its key: a longer record would go on to overflow pages, a
+  // further page read for every record a scan passes. Set before anything
+  // is written; the file keeps it.
+  if (rc == SQLITE_OK) {
+    const int64_t payload = int64_t{key_length} + record_length + 16;
+    int page = 4096;
+    while (page < 65536 && (page - 12) * 64 / 255 - 23 < payload) page *= 2;
+    rc = exec(db, ("PRAGMA page_size=" + std::to_string(page)).c_str());
+  }
   if (rc == SQLITE_OK) rc = exec(db, "PRAGMA journal_mode=WAL");
   if (rc == SQLITE_OK)
     rc = exec(db,
@@ -472,7 +489,7 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
       return FEOK;
     }
   }
-  const int limit = f->ahead_fresh ? 1 : std::min(f->ahead_limit * 2, 64);
+  const int limit = f->ahead_fresh ? 1 : std::min(f->ahead_limit * 2, kAheadRecords);
   f->ahead_count = 0;
   f->ahead_bytes.clear();
   f->ahead_run = 0;
@@ -545,6 +562,10 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
           a.key_at = b.size();
           a.key_length = kp ? static_cast<size_t>(kn) : 0;
           b.insert(b.end(), kp, kp + a.key_length);
+        }
+        if (b.size() >= kAheadBytes) {
+          rc = SQLITE_DONE;
+          break;
         }
       }
       // A failed step only loses the records ahead: the next read queries.
