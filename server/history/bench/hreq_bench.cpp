@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 #include <time.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -203,10 +204,12 @@ int main(int argc, char** argv) {
       // Each value, as the client reads it.
       if (d[p + L243::INTERVAL_TIME.offset] != ' ') {
         ++g_values;
-        char value[21];
-        std::memcpy(value, d + p + L243::VALUE.offset, 20);
-        value[20] = 0;
-        checksum += std::atof(value);
+        const char* v = d + p + L243::VALUE.offset;
+        const char* end = v + 20;
+        while (v < end && *v == ' ') ++v;
+        double value = 0;
+        std::from_chars(v, end, value);
+        checksum += value;
       }
       last = d + p;
       p += len;
