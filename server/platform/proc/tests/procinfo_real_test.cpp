@@ -441,7 +441,9 @@ TEST(ProcInfoRealKept, SearchFiguresFollowARunOfAnyThread) {
     ASSERT_EQ(read(from_child[0], &ack, 1), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));  // until the thread waits again
     FIGS after = same(step.what);
-    if (step.burns) EXPECT_GE(after.time_us - before.time_us, 40000) << step.what;
+    if (step.burns) {
+      EXPECT_GE(after.time_us - before.time_us, 40000) << step.what;
+    }
     before = after;
   }
   ASSERT_EQ(kill(child, SIGSTOP), 0);
