@@ -113,7 +113,6 @@ struct KEPT_PROC {
   int stat_fd = -1;
   int status_fd = -1;
   int sched_fd = -1;
-  uint64_t listing = 0;  // the listing of /proc that last named the pid
   // The stat figures of a process of one thread and the schedstat they were
   // read at: while its run time, wait time and run count stay as they were
   // it has not been on a CPU (nor waited for one), so nothing it does itself
@@ -158,7 +157,6 @@ constexpr int64_t kStatMaxAgeUs = 30000000;
 struct KEPT_TABLE {
   std::unordered_map<int32_t, KEPT_PROC> procs;
   size_t files = 0;
-  uint64_t listing = 0;
 };
 KEPT_TABLE& kept() {
   static KEPT_TABLE t;
@@ -942,11 +940,16 @@ void release_unlisted(const std::vector<LISTED>& pids, int64_t now_us);
 // made, for the others that share listings (PI_SHARE_LISTING): a state word
 // (sequence number << 32 | the CPUs whose first call it served; an odd
 // sequence number while a listing is written), when it was made, and the
-// pids. A process takes a listing under the rule of its own (at most 20 ms
-// old, not yet served a first call of the same CPU), else lists and writes
-// its listing there when no other process is writing one.
+// pids. A process takes a listing not yet served a first call of the same
+// CPU and at most kSharedFreshUs old, else lists and writes its listing
+// there when no other process is writing one. The calls of a search that go
+// on from a PIN use the listing its first call had (kListingPassUs).
 
 constexpr int64_t kListingFreshUs = 20000;
+// The collectors of a node start their intervals together, but each reads
+// its CPU's figures first and on a busy host wakes late: a listing serves
+// the first calls of the other CPUs for this long (each CPU's once).
+constexpr int64_t kSharedFreshUs = 250000;
 // A search goes from CPU to CPU upwards: a process's own listing also
 // serves the rest of its pass (first calls above every CPU it served, and
 // the calls that go on from a PIN) up to this age, so that a process that
@@ -995,8 +998,9 @@ SHARED_LISTING* shared_listing() {
 }
 
 // Takes the node's last listing into pids when the rule allows it (and, for
-// a first call, marks the CPU served).
-bool take_shared(SHARED_LISTING* sh, uint32_t bit, bool first_call, int64_t now_us, std::vector<LISTED>& pids) {
+// a first call, marks the CPU served). *listed_at: when it was made.
+bool take_shared(SHARED_LISTING* sh, uint32_t bit, bool first_call, int64_t now_us, std::vector<LISTED>& pids,
+                 int64_t* listed_at) {
   uint64_t st = sh->state.load(std::memory_order_acquire);
   for (;;) {
     uint32_t seq = static_cast<uint32_t>(st >> 32);
@@ -1004,7 +1008,8 @@ bool take_shared(SHARED_LISTING* sh, uint32_t bit, bool first_call, int64_t now_
     if (first_call && (st & bit)) return false;
     int64_t at = sh->listed_us.load(std::memory_order_relaxed);
     uint32_t n = sh->count.load(std::memory_order_relaxed);
-    if (now_us - at >= kListingFreshUs || now_us < at || n > kSharedPidsMax) return false;
+    if (now_us - at >= kSharedFreshUs || now_us < at || n > kSharedPidsMax) return false;
+    *listed_at = at;
     pids.assign(sh->pids, sh->pids + n);
     std::atomic_thread_fence(std::memory_order_acquire);
     uint64_t again = sh->state.load(std::memory_order_relaxed);
@@ -1058,17 +1063,15 @@ int64_t now_mono_us() {
   return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
 }
 
-// The kept files of processes a listing no longer names are closed.
+// The kept files of processes a listing (ascending by pid) no longer names
+// are closed.
 void forget_unlisted(const std::vector<LISTED>& pids) {
   KEPT_TABLE& t = kept();
-  uint64_t listing = ++t.listing;
-  for (const LISTED& l : pids) {
-    auto it = t.procs.find(l.pid);
-    if (it != t.procs.end()) it->second.listing = listing;
-  }
   std::vector<int32_t> gone;
   for (auto& [pid, k] : t.procs)
-    if (k.listing != listing) gone.push_back(pid);
+    if (!std::binary_search(pids.begin(), pids.end(), LISTED{pid, 0, 0},
+                            [](const LISTED& a, const LISTED& b) { return a.pid < b.pid; }))
+      gone.push_back(pid);
   for (int32_t pid : gone) kept_forget(pid);
 }
 
@@ -1159,17 +1162,21 @@ const std::vector<LISTED>& host_pids_listed(int16_t cpu, bool first_call, bool a
   uint32_t writing = 0;
   bool claimed = false;
   if (sh != nullptr) {
+    // The calls that go on from a PIN keep the listing of the search's
+    // first call (its PIN order is theirs).
+    if (!anew && !first_call && listed && now_us >= listed_us && now_us - listed_us < kListingPassUs) return pids;
     // The node's listing; while another process writes one (the family's
     // collectors start their intervals together), it is waited for, up to
     // 5 ms.
     for (int wait = 0;; ++wait) {
-      if (!anew && take_shared(sh, bit, first_call, now_us, pids)) {
+      if (!anew && take_shared(sh, bit, first_call, now_us, pids, &listed_us)) {
+        listed = true;
         forget_unlisted(pids);
         return pids;
       }
       claimed = claim_shared(sh, now_us, &writing);
-      if (claimed || wait >= 50 || !being_written(sh, now_us)) break;
-      timespec pause{0, 100000};
+      if (claimed || wait >= 10 || !being_written(sh, now_us)) break;
+      timespec pause{0, 500000};
       nanosleep(&pause, nullptr);
       now_us = now_mono_us();
     }
