@@ -42,6 +42,34 @@ namespace {
 
 constexpr int64_t JULIAN_1970_US = 210866760000000000LL;
 
+// The text of /proc/<pid>/schedstat (run time, wait time, run count), held
+// in place: it is read and compared for every process of every search.
+struct SCHED_TEXT {
+  uint8_t n = 0;
+  char s[95];
+  bool empty() const { return n == 0; }
+  void clear() { n = 0; }
+  void set(const char* text) {
+    size_t len = std::strlen(text);
+    n = static_cast<uint8_t>(std::min(len, sizeof s));
+    std::memcpy(s, text, n);
+  }
+  // Without the wait time: what moves only when the process has run.
+  SCHED_TEXT ran() const {
+    SCHED_TEXT r = *this;
+    const char* sp1 = static_cast<const char*>(std::memchr(r.s, ' ', r.n));
+    if (sp1 == nullptr) return r;
+    size_t a = static_cast<size_t>(sp1 - r.s);
+    const char* sp2 = static_cast<const char*>(std::memchr(r.s + a + 1, ' ', r.n - a - 1));
+    if (sp2 == nullptr) return r;
+    size_t b = static_cast<size_t>(sp2 - r.s);
+    std::memmove(r.s + a, r.s + b, r.n - b);
+    r.n = static_cast<uint8_t>(r.n - (b - a));
+    return r;
+  }
+  bool operator==(const SCHED_TEXT& o) const { return n == o.n && std::memcmp(s, o.s, n) == 0; }
+};
+
 // One process's figures, from /proc or from the fixture.
 struct PI_PROC {
   int32_t pid = 0;
@@ -59,7 +87,7 @@ struct PI_PROC {
   int64_t created = 0;  // Julian timestamp
   int64_t rss = 0;
   uint64_t startstack = 0, start_data = 0, end_data = 0, start_brk = 0;
-  std::string sched;  // /proc/<pid>/schedstat as read with stat (when it was)
+  SCHED_TEXT sched;  // /proc/<pid>/schedstat as read with stat (when it was)
   bool status_read = false;
   int32_t ruid = -1, euid = -1;
   int16_t umask = 0;
@@ -125,11 +153,11 @@ struct KEPT_PROC {
   // The status figures and when they were read: they change only by what
   // the process itself does, so they are read again when it has been on a
   // CPU since (its run time or run count in schedstat moved), or at the
-  // latest after kStatMaxAgeUs (one thread) or kStatusMaxAgeUs (schedstat
-  // is its first thread's only).
+  // latest after kStatusOneMaxAgeUs (one thread) or kStatusMaxAgeUs
+  // (schedstat is its first thread's only).
   bool status_known = false;
   uint64_t status_seq = 0;
-  std::string status_sched;
+  SCHED_TEXT status_sched;
   int64_t status_read_us = 0;
   int32_t ruid = -1, euid = -1;
   int16_t umask = 0;
@@ -152,6 +180,7 @@ size_t kept_max() {
   return max;
 }
 constexpr int64_t kStatusMaxAgeUs = 10000000;
+constexpr int64_t kStatusOneMaxAgeUs = 300000000;
 constexpr int64_t kStatMaxAgeUs = 30000000;
 
 struct KEPT_TABLE {
@@ -267,7 +296,7 @@ bool read_stat(int32_t pid, PI_PROC* p, bool may_reuse = false) {
     now = mono_us();
     p->sched.clear();
     if (read_proc_file(pid, "schedstat", k.sched_fd, sched, sizeof sched, &reopened) > 0) {
-      p->sched = sched;
+      p->sched.set(sched);
       if (!reopened && !k.stat.sched.empty() && k.threads == 1 && k.stat.sched == p->sched &&
           now - k.stat_read_us < kStatMaxAgeUs) {
         *p = k.stat;
@@ -335,16 +364,15 @@ void read_status(PI_PROC* p) {
   int64_t now = mono_us();
   // Run time (ns), wait time, run count: the first and last move whenever
   // the process has been on a CPU.
+  SCHED_TEXT ran = p->sched;
   char sched[96];
-  std::string ran = p->sched;
-  if (ran.empty() && read_proc_file(p->pid, "schedstat", k.sched_fd, sched, sizeof sched) > 0) ran = sched;
-  if (!ran.empty()) {
-    size_t sp1 = ran.find(' '), sp2 = sp1 == std::string::npos ? sp1 : ran.find(' ', sp1 + 1);
-    if (sp2 != std::string::npos) ran.erase(sp1, sp2 - sp1);
-  }
-  // Of a process of one thread, nothing else changes them (kStatMaxAgeUs);
-  // another thread of a process may have run unseen.
-  const int64_t max_age = k.threads == 1 ? kStatMaxAgeUs : kStatusMaxAgeUs;
+  if (ran.empty() && read_proc_file(p->pid, "schedstat", k.sched_fd, sched, sizeof sched) > 0) ran.set(sched);
+  ran = ran.ran();
+  // Of a process of one thread, nothing else changes them (its identity,
+  // umask and data and stack sizes are its own doing; kStatusOneMaxAgeUs
+  // for a process that shares its memory with another); another thread of
+  // a process may have run unseen.
+  const int64_t max_age = k.threads == 1 ? kStatusOneMaxAgeUs : kStatusMaxAgeUs;
   if (k.status_known && !ran.empty() && k.status_seq == p->seq && k.status_sched == ran &&
       now - k.status_read_us < max_age) {
     p->ruid = k.ruid;
@@ -1324,6 +1352,7 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
   size_t max_bytes = 2 * static_cast<size_t>(ret_values_maxlen);
   CTX ctx{start_cache(), own_pid()};
   OUT o;
+  o.b.reserve(std::min<size_t>(max_bytes + 64, 65536));
 
   if (srch_option == PI_SEARCH_NONE) {
     PI_PROC p;
