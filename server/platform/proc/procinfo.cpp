@@ -960,7 +960,8 @@ int32_t identity_of(int32_t pid, uint64_t seq, int16_t cpu) {
 
 struct LISTED;
 void identify(std::vector<LISTED>& pids);
-void release_unlisted(const std::vector<LISTED>& pids, int64_t now_us);
+struct SHARED_LISTING;
+void release_unlisted(const std::vector<LISTED>& pids, int64_t now_us, SHARED_LISTING* sh);
 
 // ---- the listing of /proc shared by a node's processes ----
 //
@@ -997,7 +998,9 @@ struct SHARED_LISTING {
   std::atomic<uint64_t> state;
   std::atomic<int64_t> listed_us;
   std::atomic<uint32_t> count;
-  uint32_t pad;
+  // When one of the node's processes last released the PINs of processes
+  // no listing names (monotonic seconds).
+  std::atomic<uint32_t> released_s;
   LISTED pids[kSharedPidsMax];
 };
 
@@ -1121,12 +1124,22 @@ void identify(std::vector<LISTED>& pids) {
   }
 }
 
-// The PINs of processes a whole listing no longer names are released (at
-// most once a second).
-void release_unlisted(const std::vector<LISTED>& pids, int64_t now_us) {
+// The PINs of processes a whole listing no longer names are released: at
+// most once a second by a process of its own, at most every kReleaseEveryS
+// by one of the processes that share listings (the walk of the whole table
+// is what costs).
+constexpr uint32_t kReleaseEveryS = 10;
+void release_unlisted(const std::vector<LISTED>& pids, int64_t now_us, SHARED_LISTING* sh) {
   static int64_t last = 0;
   PIN_MAP* m = PI_PINS();
   if (m == nullptr || (last != 0 && now_us - last < 1000000)) return;
+  if (sh != nullptr) {
+    const uint32_t now_s = static_cast<uint32_t>(now_us / 1000000);
+    uint32_t was = sh->released_s.load(std::memory_order_relaxed);
+    if ((was != 0 && now_s - was < kReleaseEveryS && now_s >= was) ||
+        !sh->released_s.compare_exchange_strong(was, now_s == 0 ? 1 : now_s, std::memory_order_relaxed))
+      return;
+  }
   last = now_us;
   PIN_RELEASE_ENDED(*m, [&](int32_t pid, uint64_t) {
     return std::binary_search(pids.begin(), pids.end(), LISTED{pid, 0, 0},
@@ -1233,7 +1246,7 @@ const std::vector<LISTED>& host_pids_listed(int16_t cpu, bool first_call, bool a
     closedir(d);
     std::sort(pids.begin(), pids.end(), [](const LISTED& a, const LISTED& b) { return a.pid < b.pid; });
     forget_unlisted(pids);
-    release_unlisted(pids, now_us);
+    release_unlisted(pids, now_us, sh);
     identify(pids);
   }
   if (claimed) {
