@@ -1436,6 +1436,8 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
 
 void PI_SHARE_LISTING(bool share) { share_listing = share; }
 
+bool PI_SHARES_LISTING() { return share_listing; }
+
 uint32_t PI_SHARED_LISTINGS() {
   SHARED_LISTING* sh = shared_listing();
   if (sh == nullptr) return 0;

@@ -107,6 +107,9 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
 // listing from the node's other processes that share theirs (one listing
 // per node for a family of per-CPU collectors), and gives its own.
 void PI_SHARE_LISTING(bool share);
+// Whether this process shares with the node's other processes (its CPU
+// figures too: the host's are read once for the node's CPUs).
+bool PI_SHARES_LISTING();
 
 // How many listings the current node's processes have shared so far (0
 // before the first): the collectors share one at each of their intervals.
