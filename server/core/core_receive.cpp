@@ -2,8 +2,6 @@
 // messages.
 #include "core/core_receive.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -124,44 +122,27 @@ int16_t CORE_FAMILY_MEMBER(const int16_t* info) {
   // What the registry said of a sender is kept until the registry changes
   // (a record written or removed changes its folder); the sender must still
   // be the process of its handle (its start time).
-  // Its /proc/<pid>/stat stays open for that (read again with pread).
-  struct KNOWN {
-    int16_t member;
-    int stat_fd;
-  };
-  static std::map<std::pair<int32_t, std::array<int16_t, 10>>, KNOWN> known;
+  static std::map<std::pair<int32_t, std::array<int16_t, 10>>, int16_t> known;
   static int64_t seen = 0;
-  auto forget = [](auto it) {
-    if (it->second.stat_fd >= 0) close(it->second.stat_fd);
-    return known.erase(it);
-  };
   int64_t stamp = PLAT_PROC_REGISTRY_STAMP();
   if (stamp != seen || stamp == 0) {
-    for (auto it = known.begin(); it != known.end();) it = forget(it);
+    known.clear();
     seen = stamp;
   }
   std::array<int16_t, 10> h;
   std::copy(info + 6, info + 16, h.begin());
-  uint64_t start = 0;
-  for (int i = 0; i < 4; ++i) start = (start << 16) | static_cast<uint16_t>(h[5 + i]);
   auto key = std::make_pair(pid, h);
   auto it = known.find(key);
   if (it != known.end()) {
-    if (start != 0 && PLAT_PROC_START_TIME_FD(it->second.stat_fd) == start) return it->second.member;
-    forget(it);
+    uint64_t start = 0;
+    for (int i = 0; i < 4; ++i) start = (start << 16) | static_cast<uint16_t>(h[5 + i]);
+    if (PLAT_PROC_ALIVE(pid, start)) return it->second;
+    known.erase(it);
     return 0;
   }
   PLAT_PROC_REC claimed;
   int16_t member = PLAT_PROC_OF_HANDLE(info + 6, &claimed) && claimed.pid == pid ? CORE_FAMILY_MEMBER_PID(pid) : 0;
-  // Only members are kept (others are asked again), with the file of the
-  // very process that was checked.
-  if (member != 0) {
-    int fd = PLAT_PROC_STAT_OPEN(pid);
-    if (fd >= 0 && start != 0 && PLAT_PROC_START_TIME_FD(fd) == start)
-      known[key] = KNOWN{member, fd};
-    else if (fd >= 0)
-      close(fd);
-  }
+  if (member != 0) known[key] = member;  // only members: others are asked again
   return member;
 }
 

@@ -228,28 +228,19 @@ int16_t PLAT_PROC_PIN16(int32_t pid, uint64_t start, int16_t cpu) {
   return static_cast<int16_t>(static_cast<uint16_t>(PI_PIN_OF(pid, start, cpu)));
 }
 
-int PLAT_PROC_STAT_OPEN(pid_t pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  return open(path, O_RDONLY | O_CLOEXEC);
-}
-
 uint64_t PLAT_PROC_START_TIME(pid_t pid) {
   // One read of /proc/<pid>/stat into a buffer: this is asked for every
   // record of every registry listing.
-  int fd = PLAT_PROC_STAT_OPEN(pid);
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
-  uint64_t start = PLAT_PROC_START_TIME_FD(fd);
-  close(fd);
-  return start;
-}
-
-uint64_t PLAT_PROC_START_TIME_FD(int fd) {
   char buf[1024];
   ssize_t n;
   do {
-    n = pread(fd, buf, sizeof buf - 1, 0);
+    n = read(fd, buf, sizeof buf - 1);
   } while (n < 0 && errno == EINTR);
+  close(fd);
   if (n <= 0) return 0;
   buf[n] = '\0';
   // The first line only; the command name (field 2) may hold blanks and
