@@ -1,11 +1,13 @@
 // Logical CPUs: their number, which are up, and their figures, from /proc
 // and /sys or from the simulated backend's fixture <node>/sim/cpu.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/timex.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -173,28 +175,6 @@ struct CPU_TIMES {
   uint64_t busy = 0, idle = 0, intr = 0;  // clock ticks
 };
 
-CPU_TIMES real_cpu_times(int16_t cpu) {
-  static KEPT_FILE stat_file("/proc/stat");
-  CPU_TIMES t;
-  for (const char* line = stat_file.read().c_str(); *line != '\0';) {
-    const char* nl = std::strchr(line, '\n');
-    int core = -1;
-    unsigned long long v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    if (std::strncmp(line, "cpu", 3) == 0 && std::isdigit(static_cast<unsigned char>(line[3])) &&
-        std::sscanf(line, "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &core, &v[0], &v[1], &v[2], &v[3], &v[4],
-                    &v[5], &v[6], &v[7]) >= 5 &&
-        core % 16 == cpu) {
-      // user nice system idle iowait irq softirq steal
-      t.busy += v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
-      t.idle += v[3] + v[4];
-      t.intr += v[5] + v[6];
-    }
-    if (nl == nullptr) break;
-    line = nl + 1;
-  }
-  return t;
-}
-
 // The /proc/meminfo figures (kB) of the keys asked for.
 void meminfo(const char* const* keys, long long* values, int count) {
   static KEPT_FILE file("/proc/meminfo");
@@ -274,12 +254,138 @@ struct CPU_FIGS {
   int16_t type = PI_HOST_CPU_TYPE, model = 0;
 };
 
+// ---- the host's figures, shared by a node's collectors ----
+//
+// Every CPU collector of a node reads the same host files for its CPU's
+// figures at each interval (/proc/stat, meminfo, vmstat, memory pressure).
+// A process that shares listings (PI_SHARE_LISTING) takes the reading of
+// every CPU that another process of the node made under kHostFreshUs ago
+// and that has not yet served its own CPU, from <node>/proc/hostfigs; else
+// it reads the files itself and writes its reading there. Each keeps its own
+// earlier values: the intervals' differences stay its own.
+
+struct HOST_FIGS {
+  long long kb[4];  // MemTotal, Unevictable, MemFree, Mlocked
+  long long faults;
+  int16_t pressure;
+  CPU_TIMES times[16];  // by logical CPU: its cores' sums
+};
+
+struct SHARED_HOST {
+  std::atomic<uint64_t> state;  // sequence << 32 | the CPUs served; odd while written
+  std::atomic<int64_t> read_us;  // monotonic
+  HOST_FIGS figs;
+};
+constexpr int64_t kHostFreshUs = 250000;
+
+const char* const kMemKeys[4] = {"MemTotal", "Unevictable", "MemFree", "Mlocked"};
+
+void read_host(HOST_FIGS& h) {
+  meminfo(kMemKeys, h.kb, 4);
+  h.faults = vmstat("pgmajfault");
+  h.pressure = memory_pressure();
+  for (int16_t k = 0; k < 16; ++k) h.times[k] = CPU_TIMES{};
+  static KEPT_FILE stat_file("/proc/stat");
+  for (const char* line = stat_file.read().c_str(); *line != '\0';) {
+    const char* nl = std::strchr(line, '\n');
+    int core = -1;
+    unsigned long long v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    if (std::strncmp(line, "cpu", 3) == 0 && std::isdigit(static_cast<unsigned char>(line[3])) &&
+        std::sscanf(line, "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &core, &v[0], &v[1], &v[2], &v[3], &v[4],
+                    &v[5], &v[6], &v[7]) >= 5 &&
+        core >= 0) {
+      CPU_TIMES& t = h.times[core % 16];
+      // user nice system idle iowait irq softirq steal
+      t.busy += v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
+      t.idle += v[3] + v[4];
+      t.intr += v[5] + v[6];
+    }
+    if (nl == nullptr) break;
+    line = nl + 1;
+  }
+}
+
+SHARED_HOST* shared_host() {
+  static std::string root;
+  static SHARED_HOST* map = nullptr;
+  const std::string& r = NODE_CURRENT().root;
+  if (r == root) return map;
+  if (map != nullptr) munmap(map, sizeof(SHARED_HOST));
+  map = nullptr;
+  root = r;
+  mkdir((r + "/proc").c_str(), 0755);  // as the node's processes make it
+  int fd = open((r + "/proc/hostfigs").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      (static_cast<size_t>(st.st_size) >= sizeof(SHARED_HOST) || ftruncate(fd, sizeof(SHARED_HOST)) == 0)) {
+    void* m = mmap(nullptr, sizeof(SHARED_HOST), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (m != MAP_FAILED) map = static_cast<SHARED_HOST*>(m);
+  }
+  close(fd);
+  return map;
+}
+
+int64_t host_now_us() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
+}
+
+// Takes the node's last reading for cpu (and marks it served) when the rule
+// allows it.
+bool take_host(SHARED_HOST* sh, uint32_t bit, int64_t now_us, HOST_FIGS& h) {
+  uint64_t st = sh->state.load(std::memory_order_acquire);
+  for (;;) {
+    uint32_t seq = static_cast<uint32_t>(st >> 32);
+    if ((seq & 1) != 0 || seq == 0 || (st & bit) != 0) return false;
+    int64_t at = sh->read_us.load(std::memory_order_relaxed);
+    if (now_us < at || now_us - at >= kHostFreshUs) return false;
+    std::memcpy(static_cast<void*>(&h), &sh->figs, sizeof h);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    uint64_t again = sh->state.load(std::memory_order_relaxed);
+    if (static_cast<uint32_t>(again >> 32) != seq) return false;  // written meanwhile
+    if (sh->state.compare_exchange_weak(again, again | bit, std::memory_order_acq_rel)) return true;
+    st = again;  // another CPU was marked meanwhile: check again
+  }
+}
+
+// The host's figures for cpu: the node's shared reading or one of this
+// process's own (written for the others when no other process is writing).
+void host_figs(int16_t cpu, HOST_FIGS& h) {
+  SHARED_HOST* sh = PI_SHARES_LISTING() ? shared_host() : nullptr;
+  if (sh == nullptr) {
+    read_host(h);
+    return;
+  }
+  const uint32_t bit = 1u << (cpu & 15);
+  const int64_t now_us = host_now_us();
+  if (take_host(sh, bit, now_us, h)) return;
+  uint64_t st = sh->state.load(std::memory_order_relaxed);
+  uint32_t seq = static_cast<uint32_t>(st >> 32);
+  // A writer that has not finished within a second is taken to have died.
+  const bool stale_writer = (seq & 1) != 0 && now_us - sh->read_us.load(std::memory_order_relaxed) >= 1000000;
+  uint32_t writing = (seq & 1) != 0 ? seq + 2 : seq + 1;
+  bool claimed = ((seq & 1) == 0 || stale_writer) &&
+                 sh->state.compare_exchange_strong(st, static_cast<uint64_t>(writing) << 32, std::memory_order_acquire);
+  if (claimed) {
+    sh->read_us.store(now_us, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+  }
+  read_host(h);
+  if (!claimed) return;
+  std::memcpy(static_cast<void*>(&sh->figs), &h, sizeof h);
+  sh->read_us.store(now_us, std::memory_order_relaxed);
+  uint32_t next = writing + 1 == 0 ? 2 : writing + 1;
+  sh->state.store((static_cast<uint64_t>(next) << 32) | bit, std::memory_order_release);
+}
+
 CPU_FIGS real_figs(int16_t cpu) {
   CPU_FIGS f;
   f.page_size = sysconf(_SC_PAGESIZE);
-  static const char* const keys[4] = {"MemTotal", "Unevictable", "MemFree", "Mlocked"};
-  long long kb[4];
-  meminfo(keys, kb, 4);
+  HOST_FIGS host;
+  host_figs(cpu, host);
+  const long long* kb = host.kb;
   int64_t kb_per_page = f.page_size / 1024;
   auto pg = [&](int i) { return kb[i] > 0 ? kb[i] / kb_per_page : 0; };
   f.pages[0] = pg(0);
@@ -288,10 +394,10 @@ CPU_FIGS real_figs(int16_t cpu) {
   f.pages[3] = pg(3);
   f.pages[4] = pg(0);
   f.pages[5] = pg(3);
-  f.faults = vmstat("pgmajfault");
-  f.pressure = memory_pressure();
+  f.faults = host.faults;
+  f.pressure = host.pressure;
   long tck = sysconf(_SC_CLK_TCK);
-  CPU_TIMES t = real_cpu_times(cpu);
+  CPU_TIMES t = cpu >= 0 && cpu < 16 ? host.times[cpu] : CPU_TIMES{};
   f.busy = static_cast<int64_t>(t.busy) * 1000000 / tck;
   f.idle = static_cast<int64_t>(t.idle) * 1000000 / tck;
   f.intr = static_cast<int64_t>(t.intr) * 1000000 / tck;

@@ -42,6 +42,34 @@ namespace {
 
 constexpr int64_t JULIAN_1970_US = 210866760000000000LL;
 
+// The text of /proc/<pid>/schedstat (run time, wait time, run count), held
+// in place: it is read and compared for every process of every search.
+struct SCHED_TEXT {
+  uint8_t n = 0;
+  char s[95];
+  bool empty() const { return n == 0; }
+  void clear() { n = 0; }
+  void set(const char* text) {
+    size_t len = std::strlen(text);
+    n = static_cast<uint8_t>(std::min(len, sizeof s));
+    std::memcpy(s, text, n);
+  }
+  // Without the wait time: what moves only when the process has run.
+  SCHED_TEXT ran() const {
+    SCHED_TEXT r = *this;
+    const char* sp1 = static_cast<const char*>(std::memchr(r.s, ' ', r.n));
+    if (sp1 == nullptr) return r;
+    size_t a = static_cast<size_t>(sp1 - r.s);
+    const char* sp2 = static_cast<const char*>(std::memchr(r.s + a + 1, ' ', r.n - a - 1));
+    if (sp2 == nullptr) return r;
+    size_t b = static_cast<size_t>(sp2 - r.s);
+    std::memmove(r.s + a, r.s + b, r.n - b);
+    r.n = static_cast<uint8_t>(r.n - (b - a));
+    return r;
+  }
+  bool operator==(const SCHED_TEXT& o) const { return n == o.n && std::memcmp(s, o.s, n) == 0; }
+};
+
 // One process's figures, from /proc or from the fixture.
 struct PI_PROC {
   int32_t pid = 0;
@@ -59,7 +87,7 @@ struct PI_PROC {
   int64_t created = 0;  // Julian timestamp
   int64_t rss = 0;
   uint64_t startstack = 0, start_data = 0, end_data = 0, start_brk = 0;
-  std::string sched;  // /proc/<pid>/schedstat as read with stat (when it was)
+  SCHED_TEXT sched;  // /proc/<pid>/schedstat as read with stat (when it was)
   bool status_read = false;
   int32_t ruid = -1, euid = -1;
   int16_t umask = 0;
@@ -113,7 +141,6 @@ struct KEPT_PROC {
   int stat_fd = -1;
   int status_fd = -1;
   int sched_fd = -1;
-  uint64_t listing = 0;  // the listing of /proc that last named the pid
   // The stat figures of a process of one thread and the schedstat they were
   // read at: while its run time, wait time and run count stay as they were
   // it has not been on a CPU (nor waited for one), so nothing it does itself
@@ -126,11 +153,11 @@ struct KEPT_PROC {
   // The status figures and when they were read: they change only by what
   // the process itself does, so they are read again when it has been on a
   // CPU since (its run time or run count in schedstat moved), or at the
-  // latest after kStatMaxAgeUs (one thread) or kStatusMaxAgeUs (schedstat
-  // is its first thread's only).
+  // latest after kStatusOneMaxAgeUs (one thread) or kStatusMaxAgeUs
+  // (schedstat is its first thread's only).
   bool status_known = false;
   uint64_t status_seq = 0;
-  std::string status_sched;
+  SCHED_TEXT status_sched;
   int64_t status_read_us = 0;
   int32_t ruid = -1, euid = -1;
   int16_t umask = 0;
@@ -153,12 +180,12 @@ size_t kept_max() {
   return max;
 }
 constexpr int64_t kStatusMaxAgeUs = 10000000;
+constexpr int64_t kStatusOneMaxAgeUs = 300000000;
 constexpr int64_t kStatMaxAgeUs = 30000000;
 
 struct KEPT_TABLE {
   std::unordered_map<int32_t, KEPT_PROC> procs;
   size_t files = 0;
-  uint64_t listing = 0;
 };
 KEPT_TABLE& kept() {
   static KEPT_TABLE t;
@@ -269,7 +296,7 @@ bool read_stat(int32_t pid, PI_PROC* p, bool may_reuse = false) {
     now = mono_us();
     p->sched.clear();
     if (read_proc_file(pid, "schedstat", k.sched_fd, sched, sizeof sched, &reopened) > 0) {
-      p->sched = sched;
+      p->sched.set(sched);
       if (!reopened && !k.stat.sched.empty() && k.threads == 1 && k.stat.sched == p->sched &&
           now - k.stat_read_us < kStatMaxAgeUs) {
         *p = k.stat;
@@ -337,16 +364,15 @@ void read_status(PI_PROC* p) {
   int64_t now = mono_us();
   // Run time (ns), wait time, run count: the first and last move whenever
   // the process has been on a CPU.
+  SCHED_TEXT ran = p->sched;
   char sched[96];
-  std::string ran = p->sched;
-  if (ran.empty() && read_proc_file(p->pid, "schedstat", k.sched_fd, sched, sizeof sched) > 0) ran = sched;
-  if (!ran.empty()) {
-    size_t sp1 = ran.find(' '), sp2 = sp1 == std::string::npos ? sp1 : ran.find(' ', sp1 + 1);
-    if (sp2 != std::string::npos) ran.erase(sp1, sp2 - sp1);
-  }
-  // Of a process of one thread, nothing else changes them (kStatMaxAgeUs);
-  // another thread of a process may have run unseen.
-  const int64_t max_age = k.threads == 1 ? kStatMaxAgeUs : kStatusMaxAgeUs;
+  if (ran.empty() && read_proc_file(p->pid, "schedstat", k.sched_fd, sched, sizeof sched) > 0) ran.set(sched);
+  ran = ran.ran();
+  // Of a process of one thread, nothing else changes them (its identity,
+  // umask and data and stack sizes are its own doing; kStatusOneMaxAgeUs
+  // for a process that shares its memory with another); another thread of
+  // a process may have run unseen.
+  const int64_t max_age = k.threads == 1 ? kStatusOneMaxAgeUs : kStatusMaxAgeUs;
   if (k.status_known && !ran.empty() && k.status_seq == p->seq && k.status_sched == ran &&
       now - k.status_read_us < max_age) {
     p->ruid = k.ruid;
@@ -934,7 +960,8 @@ int32_t identity_of(int32_t pid, uint64_t seq, int16_t cpu) {
 
 struct LISTED;
 void identify(std::vector<LISTED>& pids);
-void release_unlisted(const std::vector<LISTED>& pids, int64_t now_us);
+struct SHARED_LISTING;
+void release_unlisted(const std::vector<LISTED>& pids, int64_t now_us, SHARED_LISTING* sh);
 
 // ---- the listing of /proc shared by a node's processes ----
 //
@@ -942,11 +969,16 @@ void release_unlisted(const std::vector<LISTED>& pids, int64_t now_us);
 // made, for the others that share listings (PI_SHARE_LISTING): a state word
 // (sequence number << 32 | the CPUs whose first call it served; an odd
 // sequence number while a listing is written), when it was made, and the
-// pids. A process takes a listing under the rule of its own (at most 20 ms
-// old, not yet served a first call of the same CPU), else lists and writes
-// its listing there when no other process is writing one.
+// pids. A process takes a listing not yet served a first call of the same
+// CPU and at most kSharedFreshUs old, else lists and writes its listing
+// there when no other process is writing one. The calls of a search that go
+// on from a PIN use the listing its first call had (kListingPassUs).
 
 constexpr int64_t kListingFreshUs = 20000;
+// The collectors of a node start their intervals together, but each reads
+// its CPU's figures first and on a busy host wakes late: a listing serves
+// the first calls of the other CPUs for this long (each CPU's once).
+constexpr int64_t kSharedFreshUs = 250000;
 // A search goes from CPU to CPU upwards: a process's own listing also
 // serves the rest of its pass (first calls above every CPU it served, and
 // the calls that go on from a PIN) up to this age, so that a process that
@@ -966,7 +998,9 @@ struct SHARED_LISTING {
   std::atomic<uint64_t> state;
   std::atomic<int64_t> listed_us;
   std::atomic<uint32_t> count;
-  uint32_t pad;
+  // When one of the node's processes last released the PINs of processes
+  // no listing names (monotonic seconds).
+  std::atomic<uint32_t> released_s;
   LISTED pids[kSharedPidsMax];
 };
 
@@ -995,8 +1029,9 @@ SHARED_LISTING* shared_listing() {
 }
 
 // Takes the node's last listing into pids when the rule allows it (and, for
-// a first call, marks the CPU served).
-bool take_shared(SHARED_LISTING* sh, uint32_t bit, bool first_call, int64_t now_us, std::vector<LISTED>& pids) {
+// a first call, marks the CPU served). *listed_at: when it was made.
+bool take_shared(SHARED_LISTING* sh, uint32_t bit, bool first_call, int64_t now_us, std::vector<LISTED>& pids,
+                 int64_t* listed_at) {
   uint64_t st = sh->state.load(std::memory_order_acquire);
   for (;;) {
     uint32_t seq = static_cast<uint32_t>(st >> 32);
@@ -1004,7 +1039,8 @@ bool take_shared(SHARED_LISTING* sh, uint32_t bit, bool first_call, int64_t now_
     if (first_call && (st & bit)) return false;
     int64_t at = sh->listed_us.load(std::memory_order_relaxed);
     uint32_t n = sh->count.load(std::memory_order_relaxed);
-    if (now_us - at >= kListingFreshUs || now_us < at || n > kSharedPidsMax) return false;
+    if (now_us - at >= kSharedFreshUs || now_us < at || n > kSharedPidsMax) return false;
+    *listed_at = at;
     pids.assign(sh->pids, sh->pids + n);
     std::atomic_thread_fence(std::memory_order_acquire);
     uint64_t again = sh->state.load(std::memory_order_relaxed);
@@ -1058,17 +1094,15 @@ int64_t now_mono_us() {
   return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
 }
 
-// The kept files of processes a listing no longer names are closed.
+// The kept files of processes a listing (ascending by pid) no longer names
+// are closed.
 void forget_unlisted(const std::vector<LISTED>& pids) {
   KEPT_TABLE& t = kept();
-  uint64_t listing = ++t.listing;
-  for (const LISTED& l : pids) {
-    auto it = t.procs.find(l.pid);
-    if (it != t.procs.end()) it->second.listing = listing;
-  }
   std::vector<int32_t> gone;
   for (auto& [pid, k] : t.procs)
-    if (k.listing != listing) gone.push_back(pid);
+    if (!std::binary_search(pids.begin(), pids.end(), LISTED{pid, 0, 0},
+                            [](const LISTED& a, const LISTED& b) { return a.pid < b.pid; }))
+      gone.push_back(pid);
   for (int32_t pid : gone) kept_forget(pid);
 }
 
@@ -1090,12 +1124,22 @@ void identify(std::vector<LISTED>& pids) {
   }
 }
 
-// The PINs of processes a whole listing no longer names are released (at
-// most once a second).
-void release_unlisted(const std::vector<LISTED>& pids, int64_t now_us) {
+// The PINs of processes a whole listing no longer names are released: at
+// most once a second by a process of its own, at most every kReleaseEveryS
+// by one of the processes that share listings (the walk of the whole table
+// is what costs).
+constexpr uint32_t kReleaseEveryS = 10;
+void release_unlisted(const std::vector<LISTED>& pids, int64_t now_us, SHARED_LISTING* sh) {
   static int64_t last = 0;
   PIN_MAP* m = PI_PINS();
   if (m == nullptr || (last != 0 && now_us - last < 1000000)) return;
+  if (sh != nullptr) {
+    const uint32_t now_s = static_cast<uint32_t>(now_us / 1000000);
+    uint32_t was = sh->released_s.load(std::memory_order_relaxed);
+    if ((was != 0 && now_s - was < kReleaseEveryS && now_s >= was) ||
+        !sh->released_s.compare_exchange_strong(was, now_s == 0 ? 1 : now_s, std::memory_order_relaxed))
+      return;
+  }
   last = now_us;
   PIN_RELEASE_ENDED(*m, [&](int32_t pid, uint64_t) {
     return std::binary_search(pids.begin(), pids.end(), LISTED{pid, 0, 0},
@@ -1159,17 +1203,21 @@ const std::vector<LISTED>& host_pids_listed(int16_t cpu, bool first_call, bool a
   uint32_t writing = 0;
   bool claimed = false;
   if (sh != nullptr) {
+    // The calls that go on from a PIN keep the listing of the search's
+    // first call (its PIN order is theirs).
+    if (!anew && !first_call && listed && now_us >= listed_us && now_us - listed_us < kListingPassUs) return pids;
     // The node's listing; while another process writes one (the family's
     // collectors start their intervals together), it is waited for, up to
     // 5 ms.
     for (int wait = 0;; ++wait) {
-      if (!anew && take_shared(sh, bit, first_call, now_us, pids)) {
+      if (!anew && take_shared(sh, bit, first_call, now_us, pids, &listed_us)) {
+        listed = true;
         forget_unlisted(pids);
         return pids;
       }
       claimed = claim_shared(sh, now_us, &writing);
-      if (claimed || wait >= 50 || !being_written(sh, now_us)) break;
-      timespec pause{0, 100000};
+      if (claimed || wait >= 10 || !being_written(sh, now_us)) break;
+      timespec pause{0, 500000};
       nanosleep(&pause, nullptr);
       now_us = now_mono_us();
     }
@@ -1198,7 +1246,7 @@ const std::vector<LISTED>& host_pids_listed(int16_t cpu, bool first_call, bool a
     closedir(d);
     std::sort(pids.begin(), pids.end(), [](const LISTED& a, const LISTED& b) { return a.pid < b.pid; });
     forget_unlisted(pids);
-    release_unlisted(pids, now_us);
+    release_unlisted(pids, now_us, sh);
     identify(pids);
   }
   if (claimed) {
@@ -1317,6 +1365,7 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
   size_t max_bytes = 2 * static_cast<size_t>(ret_values_maxlen);
   CTX ctx{start_cache(), own_pid()};
   OUT o;
+  o.b.reserve(std::min<size_t>(max_bytes + 64, 65536));
 
   if (srch_option == PI_SEARCH_NONE) {
     PI_PROC p;
@@ -1386,6 +1435,8 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
 }
 
 void PI_SHARE_LISTING(bool share) { share_listing = share; }
+
+bool PI_SHARES_LISTING() { return share_listing; }
 
 uint32_t PI_SHARED_LISTINGS() {
   SHARED_LISTING* sh = shared_listing();

@@ -103,10 +103,15 @@ int16_t PROCESS_GETINFOLIST_(int16_t cpu, int16_t* pin, const char* nodename, in
                              const int16_t* srch_values_list = nullptr, int16_t srch_values_len = 0);
 
 // Searches of the real backend list /proc at most once for every CPU's
-// first call within 20 ms. With share true this process also takes such a
+// first call within 20 ms. With share true this process also takes a
 // listing from the node's other processes that share theirs (one listing
-// per node for a family of per-CPU collectors), and gives its own.
+// per node for a family of per-CPU collectors: each CPU's first call once,
+// within 250 ms), and gives its own; the calls that go on from a PIN keep
+// the listing of the search's first call.
 void PI_SHARE_LISTING(bool share);
+// Whether this process shares with the node's other processes (its CPU
+// figures too: the host's are read once for the node's CPUs).
+bool PI_SHARES_LISTING();
 
 // How many listings the current node's processes have shared so far (0
 // before the first): the collectors share one at each of their intervals.

@@ -172,20 +172,30 @@ bool list_entries(const std::string& root, std::vector<std::pair<int32_t, int16_
 }
 
 // The registry folder's (pid, CPU) pairs by pid (equal pids in listing
-// order), read at most every half second.
+// order), looked at at most every half second: listed again when the
+// folder's stamp has moved since it was listed, or its last change was too
+// recent for the stamp to show the next one (50 ms).
 const std::vector<std::pair<int32_t, int16_t>>& registered_entries() {
   static std::string root;
   static int64_t read_at = INT64_MIN;
+  static int64_t listed_stamp = 0;  // 0: not settled when listed
   static std::vector<std::pair<int32_t, int16_t>> entries;
   const std::string& r = NODE_CURRENT().root;
   int64_t now = PLAT_REAL_MONO_US();
   if (r != root || now - read_at > 500000) {
-    root = r;
     read_at = now;
-    entries.clear();
-    list_entries(r, entries);
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const int64_t stamp = PLAT_PROC_REGISTRY_STAMP();
+    timespec real{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    const bool settled = stamp != 0 && int64_t{real.tv_sec} * 1000000000 + real.tv_nsec - stamp >= 50000000;
+    if (r != root || !settled || stamp != listed_stamp) {
+      root = r;
+      entries.clear();
+      list_entries(r, entries);
+      std::stable_sort(entries.begin(), entries.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      listed_stamp = settled && PLAT_PROC_REGISTRY_STAMP() == stamp ? stamp : 0;
+    }
   }
   return entries;
 }
