@@ -170,7 +170,9 @@ TEST_F(CoreRun, AFloodOfRefusedMessagesAddsABoundedNumberOfEventLines) {
   FILE_CLOSE_(f);
   EXPECT_EQ(refused, kFlood);
   // Every refusal is accounted for once its last minute has ended: single
-  // lines count one, the count lines what they say.
+  // lines count one, the count lines what they say. Only the main process's
+  // lines of internal messages count (another process's refusal of another
+  // kind of message is not part of this flood).
   auto tally = [&](int* lines) {
     std::istringstream in(slurp(log));
     std::string l;
@@ -178,6 +180,8 @@ TEST_F(CoreRun, AFloodOfRefusedMessagesAddsABoundedNumberOfEventLines) {
     *lines = 0;
     while (std::getline(in, l)) {
       if (l.find("refused: sender outside the server") == std::string::npos) continue;
+      if (l.find("Internal message ") == std::string::npos && l.find(" more internal messages refused") == std::string::npos)
+        continue;
       ++*lines;
       size_t more = l.find(" more internal messages refused");
       if (more == std::string::npos) {
