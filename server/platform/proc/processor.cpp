@@ -310,19 +310,8 @@ SHARED_HOST* shared_host() {
   static SHARED_HOST* map = nullptr;
   const std::string& r = NODE_CURRENT().root;
   if (r == root) return map;
-  if (map != nullptr) munmap(map, sizeof(SHARED_HOST));
-  map = nullptr;
   root = r;
-  mkdir((r + "/proc").c_str(), 0755);  // as the node's processes make it
-  int fd = open((r + "/proc/hostfigs").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      (static_cast<size_t>(st.st_size) >= sizeof(SHARED_HOST) || ftruncate(fd, sizeof(SHARED_HOST)) == 0)) {
-    void* m = mmap(nullptr, sizeof(SHARED_HOST), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (m != MAP_FAILED) map = static_cast<SHARED_HOST*>(m);
-  }
-  close(fd);
+  map = static_cast<SHARED_HOST*>(PI_NODE_SHARED_MAP("hostfigs", sizeof(SHARED_HOST), map));
   return map;
 }
 

@@ -1011,20 +1011,8 @@ SHARED_LISTING* shared_listing() {
   static SHARED_LISTING* map = nullptr;
   const std::string& r = NODE_CURRENT().root;
   if (r == root) return map;
-  if (map != nullptr) munmap(map, sizeof(SHARED_LISTING));
-  map = nullptr;
   root = r;
-  mkdir((r + "/proc").c_str(), 0755);  // as the node's processes make it
-  std::string path = r + "/proc/listing";
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      (static_cast<size_t>(st.st_size) >= sizeof(SHARED_LISTING) || ftruncate(fd, sizeof(SHARED_LISTING)) == 0)) {
-    void* m = mmap(nullptr, sizeof(SHARED_LISTING), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (m != MAP_FAILED) map = static_cast<SHARED_LISTING*>(m);
-  }
-  close(fd);
+  map = static_cast<SHARED_LISTING*>(PI_NODE_SHARED_MAP("listing", sizeof(SHARED_LISTING), map));
   return map;
 }
 
@@ -1575,4 +1563,21 @@ int16_t PI_CPU_OF_CORE(int32_t pid, int32_t core) {
   // CPUs a simulated node has).
   int16_t placed = PLAT_PROC_REGISTERED_CPU(pid);
   return placed >= 0 && core >= 0 && core % 16 == placed ? placed : logical_of_core(core);
+}
+
+void* PI_NODE_SHARED_MAP(const char* name, size_t size, void* old) {
+  if (old != nullptr) munmap(old, size);
+  const std::string& r = NODE_CURRENT().root;
+  mkdir((r + "/proc").c_str(), 0755);  // as the node's processes make it
+  int fd = open((r + "/proc/" + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return nullptr;
+  void* map = nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      (static_cast<size_t>(st.st_size) >= size || ftruncate(fd, static_cast<off_t>(size)) == 0)) {
+    void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (m != MAP_FAILED) map = m;
+  }
+  close(fd);
+  return map;
 }

@@ -117,6 +117,12 @@ bool PI_SHARES_LISTING();
 // before the first): the collectors share one at each of their intervals.
 uint32_t PI_SHARED_LISTINGS();
 
+// The current node's file <node>/proc/NAME of size bytes mapped shared for
+// reading and writing, made (zero-filled) when missing; nullptr when it
+// cannot be. old (the mapping of another node's file of that size, or
+// nullptr) is unmapped first.
+void* PI_NODE_SHARED_MAP(const char* name, size_t size, void* old);
+
 // A search of the real backend made of several calls (CPU after CPU, each
 // going on from a PIN) sees one listing of the host's processes from its
 // first call to its last, however long it takes, when its caller names it
