@@ -83,8 +83,9 @@ void CONTEXT_CONTROL_INIT(CONTEXT_CONTROL* control, DDF_ROOT* ddf) {
 int16_t CONTEXT_CONTROL_UT_SEARCH(AMS& contexts, const char* block, CONTEXT_ELEMENT** context) {
   if (context) *context = nullptr;
   if (block[CONTEXT_REF_FLAG] != 'I') return 0;
-  int32_t index = 0;
-  UT_NFD_32IN(block + CONTEXT_REF_INDEX, 4, index);
+  // The index: four characters of a nibble each (UT_NFD_32IN's reading).
+  const auto* t = reinterpret_cast<const unsigned char*>(block + CONTEXT_REF_INDEX);
+  const int32_t index = ((t[0] & 15) << 12) | ((t[1] & 15) << 8) | ((t[2] & 15) << 4) | (t[3] & 15);
   auto* c = static_cast<CONTEXT_ELEMENT*>(LB_AMS_ADDRESS(contexts, index));
   if (!c || std::memcmp(c->creation_text, block + CONTEXT_REF_CREATED, 16) != 0) return 0;
   c->last_use = use_time();

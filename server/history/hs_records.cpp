@@ -322,7 +322,7 @@ void KAVO_REC_HIST_MTD(int16_t kind, const uint8_t* rec, uint8_t* out) {
 }
 
 int16_t KAVO_REC_HIST_DTM(const uint8_t* rec, uint8_t* out, int16_t maximum, int16_t* result_length,
-                          int16_t fill_length, int32_t available) {
+                          int16_t fill_length, int32_t available, int16_t enough) {
   int32_t fill = fill_length >= 0 ? fill_length : maximum;
   if (maximum < 0) maximum = 0;
   int32_t n = 0;
@@ -333,6 +333,7 @@ int16_t KAVO_REC_HIST_DTM(const uint8_t* rec, uint8_t* out, int16_t maximum, int
   if (rl < HR_REC_FLAGS + 2 || rl > available) sound = false;
   if (sound && form == HR_FORM_RAW) {
     n = rl < maximum ? rl : maximum;
+    if (enough >= 0 && enough < n) n = enough;
     std::memcpy(out, rec, static_cast<size_t>(n));
   } else if (sound && form == HR_FORM_PACKED) {
     int32_t h = be_get_i16(rec, HR_HEADER_LENGTH), p = be_get_i16(rec, HR_PACKED_LENGTH);
@@ -341,7 +342,8 @@ int16_t KAVO_REC_HIST_DTM(const uint8_t* rec, uint8_t* out, int16_t maximum, int
     } else {
       std::memcpy(out, rec, static_cast<size_t>(h));
       int16_t got = 0;
-      UT_TYPE_2_DECOMPRESS(rec + h, static_cast<int16_t>(p), out + h, static_cast<int16_t>(maximum - h), got);
+      UT_TYPE_2_DECOMPRESS(rec + h, static_cast<int16_t>(p), out + h, static_cast<int16_t>(maximum - h), got,
+                           static_cast<int16_t>(enough >= 0 ? (enough > h ? enough - h : 0) : -1));
       n = h + got;
       be_put_i16(out, HR_REC_LENGTH, static_cast<int16_t>(n));
     }

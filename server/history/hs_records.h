@@ -210,9 +210,12 @@ void KAVO_REC_HIST_MOVE_MTD(const uint8_t* rec, int16_t record_length, int16_t h
 // omitted, -1). available: the bytes of rec that may be read (-1: its own
 // rec_length). Returns -1 when the record was sound; 0 (after logging) for a
 // form that is neither 0 nor 2 or a header that does not fit its lengths:
-// the output is then all zeros up to the fill, result length 0.
+// the output is then all zeros up to the fill, result length 0. enough (0
+// or more): only the first enough bytes are wanted; unpacking may stop once
+// they are out (whole: an item that reaches past them is unpacked in full,
+// within maximum), and the output past them is not defined.
 int16_t KAVO_REC_HIST_DTM(const uint8_t* rec, uint8_t* output, int16_t maximum, int16_t* result_length = nullptr,
-                          int16_t fill_length = -1, int32_t available = -1);
+                          int16_t fill_length = -1, int32_t available = -1, int16_t enough = -1);
 
 // The DEBUG3 check of packing (unpack again and compare; a difference ends
 // the process). Off by default.

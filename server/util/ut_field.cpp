@@ -1,5 +1,6 @@
 #include "util/ut_field.h"
 
+#include "platform/base/digits.h"
 #include "platform/time/time.h"
 #include "runtime/lb_number.h"
 
@@ -10,13 +11,7 @@ namespace {
 
 char* digits_u64(char* field, uint64_t v, int16_t width) {
   if (width < 1) width = 1;
-  int i = width - 1;
-  // The digits the value has, then the leading zeros at once.
-  for (; i >= 0 && v != 0; --i) {
-    field[i] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  }
-  if (i >= 0) std::memset(field, '0', static_cast<size_t>(i + 1));
+  DIGITS_OUT(field, v, width);
   return field + width;
 }
 
@@ -127,7 +122,7 @@ char* UT_FORMAT_OUTPUT_DECIMAL(int64_t value, char* field, int16_t width, int16_
   if (decimals <= 0 || decimals >= width) return UT_H64OUT(field, value, width);
   UT_H64OUT(field, value, static_cast<int16_t>(width - 1));
   int point = width - 1 - decimals;
-  std::memmove(field + point + 1, field + point, static_cast<size_t>(decimals));
+  for (int k = point + decimals; k > point; --k) field[k] = field[k - 1];
   field[point] = '.';
   return field + width;
 }

@@ -1,6 +1,7 @@
 #include "util/ut_time.h"
 
 #include "platform/base/clock.h"
+#include "platform/base/digits.h"
 #include "platform/time/time.h"
 #include "runtime/lb_number.h"
 #include "runtime/lb_time.h"
@@ -245,9 +246,14 @@ int16_t UT_TIMECONVERT_GMT_TO_LCT_CACHED(UT_LCT_CACHE& cache, const char* text, 
                                          int16_t out_length) {
   bool plain = length == 14;
   if (plain) {
-    unsigned not_digit = 0;
-    for (int i = 0; i < 14; ++i) not_digit |= static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0') > 9u;
-    plain = not_digit == 0;
+    // Fourteen digits, eight bytes at a time (the two words overlap): a byte
+    // is a digit when its high nibble is 3 and adding 6 keeps it so.
+    uint64_t a = 0, b = 0;
+    std::memcpy(&a, text, 8);
+    std::memcpy(&b, text + 6, 8);
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kThrees = 0x3030303030303030ull, kSix = 0x0606060606060606ull;
+    plain = (a & kHigh) == kThrees && (b & kHigh) == kThrees && ((a + kSix) & kHigh) == kThrees &&
+            ((b + kSix) & kHigh) == kThrees;
   }
   if (!plain) {
     int64_t ts = 0;
@@ -294,10 +300,10 @@ int16_t UT_TIMECONVERT_GMT_TO_LCT_CACHED(UT_LCT_CACHE& cache, const char* text, 
     std::memcpy(t, cache.local_day, 8);
     const int32_t in_day = static_cast<int32_t>(local - cache.local_day_start);
     const int32_t h = in_day / 3600, m = in_day / 60 % 60, sec = in_day % 60;
-    t[8] = static_cast<char>('0' + h / 10), t[9] = static_cast<char>('0' + h % 10);
-    t[10] = static_cast<char>('0' + m / 10), t[11] = static_cast<char>('0' + m % 10);
-    t[12] = static_cast<char>('0' + sec / 10), t[13] = static_cast<char>('0' + sec % 10);
-    std::memset(t + 14, '0', 6);
+    std::memcpy(t + 8, digits_detail::kPairs + 2 * h, 2);
+    std::memcpy(t + 10, digits_detail::kPairs + 2 * m, 2);
+    std::memcpy(t + 12, digits_detail::kPairs + 2 * sec, 2);
+    std::memcpy(t + 14, "000000", 6);
   } else {
     int16_t f[8] = {};
     if (INTERPRETTIMESTAMP(local * kUsPerSec + JULIAN_1970_US, f) < 0) {

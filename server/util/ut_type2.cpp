@@ -56,15 +56,16 @@ void UT_TYPE_2_COMPRESS(const void* source, int16_t source_length, void* output,
 }
 
 void UT_TYPE_2_DECOMPRESS(const void* source, int16_t source_length, void* output, int16_t maximum,
-                          int16_t& output_length) {
+                          int16_t& output_length, int16_t enough) {
   const uint8_t* src = static_cast<const uint8_t*>(source);
   uint8_t* out = static_cast<uint8_t*>(output);
   int32_t len = source_length > 0 ? source_length : 0;
   int32_t max = maximum > 0 ? maximum : 0;
   int32_t r = 0;
   int32_t produced = 0;
+  const int32_t stop = enough >= 0 ? enough : max + 1;
   output_length = 0;
-  while (r < len) {
+  while (r < len && produced < stop) {
     uint8_t ctl = src[r];
     int32_t n = ctl & 63;
     int32_t kind = ctl >> 6;

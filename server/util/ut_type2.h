@@ -21,9 +21,12 @@ void UT_TYPE_2_COMPRESS(const void* source, int16_t source_length, void* output,
 // Unpacks source_length bytes of items into output, never past maximum
 // bytes. It stops before an item that would pass the maximum and before a
 // damaged item (a run item of count 0, or an item whose bytes lie past the
-// end of the source); output_length is the bytes produced so far.
+// end of the source); output_length is the bytes produced so far. With
+// enough given (0 or more), it also stops after the item that brings the
+// output to at least enough bytes: a reader that needs only the first bytes
+// gets them whole, the item that reaches past them included.
 void UT_TYPE_2_DECOMPRESS(const void* source, int16_t source_length, void* output, int16_t maximum,
-                          int16_t& output_length);
+                          int16_t& output_length, int16_t enough = -1);
 
 // The round-trip self-test of the TEST run mode: -1 when the seven cases
 // pass, else 0 (the number of the first failing case in failed_case).

@@ -1,5 +1,6 @@
 #include "wire/wire_header.h"
 
+#include "platform/base/digits.h"
 #include "wire/wire_errmsg.h"
 
 #include <cstddef>
@@ -11,26 +12,21 @@ static_assert(offsetof(CONTEXT_TCPIP, spi_context) == 12);
 int16_t WIRE_NUM_IN(const char* text, int32_t width, int32_t* value) {
   *value = 0;
   if (width < 1 || width > 9) return 0;
-  int32_t v = 0;
+  // Unsigned: a non-digit only sets the flag (the sum may wrap, unused).
+  uint32_t v = 0;
+  unsigned not_digit = 0;
   for (int32_t i = 0; i < width; ++i) {
-    char c = text[i];
-    if (c < '0' || c > '9') return 0;
-    v = v * 10 + (c - '0');
+    const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(text[i])) - '0';
+    not_digit |= d > 9u;
+    v = v * 10 + d;
   }
-  if (v > 65535) return 0;
-  *value = v;
+  if (not_digit != 0 || v > 65535) return 0;
+  *value = static_cast<int32_t>(v);
   return -1;
 }
 
 void WIRE_NUM_OUT(char* text, int32_t width, int64_t value) {
-  uint64_t v = value < 0 ? 0 : static_cast<uint64_t>(value);
-  int32_t i = width - 1;
-  // The digits the value has, then the leading zeros at once.
-  for (; i >= 0 && v != 0; --i) {
-    text[i] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  }
-  if (i >= 0) std::memset(text, '0', static_cast<size_t>(i + 1));
+  DIGITS_OUT(text, value < 0 ? 0 : static_cast<uint64_t>(value), width);
 }
 
 int16_t HEADER_STD_MSG_LENGTH(const char* h, int32_t* v) { return WIRE_NUM_IN(h + HS_MSG_LENGTH, 6, v); }

@@ -483,14 +483,22 @@ bool find_entity(const uint8_t* rec, int32_t& position, const HIST_COUNTER_ACCES
     const int32_t last_at = key_at + key_length - 1;
     const uint8_t last = key_length > 0 ? static_cast<uint8_t>(a.key_value[key_length - 1]) : 0;
     int32_t at = position;
+    // Each entity's four header words (length, form, packed length, header
+    // length) in one load; a sound entity's length lies in [10, left].
     while (at >= 0 && dl - at >= HR_REC_FLAGS + 2) {
       const uint8_t* p = data + at;
-      const int32_t rl = get16(p + HR_REC_LENGTH);
-      if (rl < HR_REC_FLAGS + 2 || rl > dl - at) break;
-      const int16_t form = get16(p + HR_REC_FORM);
+      const uint64_t words = be_get_u64(p, 0);
+      const int32_t rl = static_cast<int16_t>(words >> 48);
+      const int32_t form = static_cast<int16_t>(words >> 32);
+      // Sound: 10 <= length <= left, and a packed entity's header and packed
+      // bytes within its length (each pair of bounds in one unsigned test).
+      constexpr int32_t kMin = HR_REC_FLAGS + 2;
+      if (static_cast<uint32_t>(rl - kMin) > static_cast<uint32_t>(dl - at - kMin)) break;
       if (form == HR_FORM_PACKED) {
-        const int32_t h = get16(p + HR_HEADER_LENGTH), pk = get16(p + HR_PACKED_LENGTH);
-        if (h < HR_REC_FLAGS + 2 || pk < 0 || h + pk > rl) break;
+        const int32_t pk = static_cast<int16_t>(words >> 16), h = static_cast<int16_t>(words);
+        if (static_cast<uint32_t>(h - kMin) > static_cast<uint32_t>(rl - kMin) ||
+            static_cast<uint32_t>(pk) > static_cast<uint32_t>(rl - h))
+          break;
       } else if (form != HR_FORM_RAW) {
         break;
       }
@@ -530,7 +538,11 @@ int16_t KAVO_HIST_REQ_LOOP(HIST_REQ_CONTEXT& c, bool follow, char* reply) {
   int32_t reach = a.value_offset + a.value_length;
   if (a.divisor_offset + a.divisor_length > reach) reach = a.divisor_offset + a.divisor_length;
   if (reach > HX_RECORD_MAX) reach = HX_RECORD_MAX;
-  KAVO_REC_HIST_DTM(entity, c.entity, static_cast<int16_t>(reach), nullptr, static_cast<int16_t>(reach), length);
+  // Unpacked as far as the value and divisor reach, the packed item that
+  // holds their last bytes in full (cut at the reach, an item running past
+  // it would be left out and the value read as zeros).
+  KAVO_REC_HIST_DTM(entity, c.entity, HX_RECORD_MAX, nullptr, static_cast<int16_t>(reach), length,
+                    static_cast<int16_t>(reach));
   UT_TIMECONVERT_GMT_TO_LCT_CACHED(c.lct, reinterpret_cast<const char*>(c.record + HX_INTERVAL_START), 14,
                                    reply + L243::INTERVAL_TIME.offset, 20);
   std::memcpy(reply + L243::UNITS_NBR.offset, a.units_nbr, 2);

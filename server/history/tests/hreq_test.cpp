@@ -249,6 +249,30 @@ TEST_F(HistoryRead, CounterForwardGivesEveryIntervalWithItsValueThenTheEnd) {
   EXPECT_EQ(busy_text(be_get_i64(cpu3.data(), HC_BUSY), be_get_i64(cpu3.data(), HC_ELAPSED)), at(c3[0], L243::VALUE));
 }
 
+// The packing can run one literal item from the counter's last bytes into
+// the next field (here an interrupt time with its high bytes set): the
+// value still comes from the whole counter, not from zeros.
+TEST_F(HistoryRead, CounterValueIsWholeWhereAPackedItemRunsPastIt) {
+  struct Case {
+    int64_t busy, interrupt;
+  } cases[] = {{5000000, 0x0102030405060708LL}, {123456789, 0x7F00000000000001LL}, {7, 0x0000000100000000LL}};
+  int64_t t = start;
+  for (const auto& k : cases) {
+    auto e = cpu_entity(0, kStep, k.busy);
+    be_put_i64(e.data(), HC_INTERRUPT, k.interrupt);
+    write_record(HK_CPU, t, 1, {e, cpu_entity(1, kStep, 1)}, file);
+    t += kStep;
+  }
+  HSTXXDB_CLOSE(file);
+  file = -1;
+  auto b = walk(r243(local20(start), '2', ' ', '1', "00002", "0"));
+  ASSERT_EQ(std::size(cases) + 1, b.size());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(busy_text(cases[i].busy, kStep), at(b[i], L243::VALUE));
+  }
+}
+
 TEST_F(HistoryRead, CounterBackwardGivesNewestFirstAndPassesOverAnIntervalStartingAtTheStart) {
   fill();
   struct Case {

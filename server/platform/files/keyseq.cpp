@@ -45,7 +45,8 @@ struct KS_FILE {
     size_t key_at, key_length, record_at, record_length;
   };
   std::vector<AHEAD> ahead;
-  std::vector<char> ahead_bytes;
+  std::vector<char> ahead_bytes;  // grows, never shrinks; ahead_used in use
+  size_t ahead_used = 0;
   size_t ahead_count = 0;
   size_t ahead_next = 0;
   int ahead_limit = 1;
@@ -169,6 +170,15 @@ constexpr size_t kAheadBytes = 256 * 1024;
 // The read run of this thread: its number while one is on, else 0.
 thread_local uint64_t t_run = 0;
 thread_local uint64_t t_runs = 0;
+
+// Appends n bytes to the records ahead; the area only grows (doubling), so
+// a long scan allocates a few times at its start and then not at all.
+void append_ahead(KS_FILE* f, const char* p, size_t n) {
+  std::vector<char>& b = f->ahead_bytes;
+  if (b.size() < f->ahead_used + n) b.resize(std::max(b.size() * 2, f->ahead_used + n));
+  if (n > 0) std::memcpy(b.data() + f->ahead_used, p, n);
+  f->ahead_used += n;
+}
 
 void drop_read_ahead(KS_FILE* f) {
   f->ahead_count = 0;
@@ -461,9 +471,16 @@ void take_record(KS_FILE* f, const char* kp, int kn, const char* rp, int rn, cha
   int32_t n = rn < count ? rn : count;
   if (n > 0 && buffer) std::memcpy(buffer, rp, static_cast<size_t>(n));
   if (count_read) *count_read = n;
-  f->last.assign(kp ? kp : "", static_cast<size_t>(kn));
+  // The key kept twice, in place (a key of the same length as the last one,
+  // as in any scan, costs no allocation and no general assignment).
+  const size_t k = kp ? static_cast<size_t>(kn) : 0;
+  f->last.resize(k);
+  f->current.resize(k);
+  if (k > 0) {
+    std::memcpy(f->last.data(), kp, k);
+    std::memcpy(f->current.data(), kp, k);
+  }
   f->have_last = true;
-  f->current = f->last;
   f->have_current = true;
 }
 
@@ -491,7 +508,7 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
   }
   const int limit = f->ahead_fresh ? 1 : std::min(f->ahead_limit * 2, kAheadRecords);
   f->ahead_count = 0;
-  f->ahead_bytes.clear();
+  f->ahead_used = 0;
   f->ahead_run = 0;
   f->ahead_next = 0;
   f->ahead_limit = limit;
@@ -547,10 +564,9 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
         rn = sqlite3_column_bytes(s, 1);
         if (f->ahead_count == f->ahead.size()) f->ahead.emplace_back();
         KS_FILE::AHEAD& a = f->ahead[f->ahead_count++];
-        std::vector<char>& b = f->ahead_bytes;
-        a.record_at = b.size();
+        a.record_at = f->ahead_used;
         a.record_length = rp ? static_cast<size_t>(rn) : 0;
-        b.insert(b.end(), rp, rp + a.record_length);
+        append_ahead(f, rp, a.record_length);
         if (a.record_length >= key_end) {
           // Every record holds its key at the key offset (the insert takes
           // the key from there and an update may not change it).
@@ -559,11 +575,11 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
         } else {
           kp = static_cast<const char*>(sqlite3_column_blob(s, 0));
           kn = sqlite3_column_bytes(s, 0);
-          a.key_at = b.size();
+          a.key_at = f->ahead_used;
           a.key_length = kp ? static_cast<size_t>(kn) : 0;
-          b.insert(b.end(), kp, kp + a.key_length);
+          append_ahead(f, kp, a.key_length);
         }
-        if (b.size() >= kAheadBytes) {
+        if (f->ahead_used >= kAheadBytes) {
           rc = SQLITE_DONE;
           break;
         }

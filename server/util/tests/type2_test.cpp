@@ -179,6 +179,26 @@ TEST(Type2Unpack, MaximumStopsBeforeTheItem) {
   EXPECT_EQ(unpack({}), Bytes{});
 }
 
+TEST(Type2Unpack, EnoughStopsAfterTheItemThatReachesIt) {
+  const Bytes packed{0xC4, 0x41, 0x01, 0x42};  // four A, then a literal B
+  struct Case {
+    int16_t enough;
+    Bytes expected;
+  } cases[] = {{0, {}}, {2, rep('A', 4)}, {4, rep('A', 4)}, {5, bytes("AAAAB")}, {-1, bytes("AAAAB")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.enough);
+    uint8_t out[16];
+    int16_t len = -1;
+    UT_TYPE_2_DECOMPRESS(packed.data(), static_cast<int16_t>(packed.size()), out, 16, len, c.enough);
+    EXPECT_EQ(Bytes(out, out + len), c.expected);
+  }
+  // The maximum still rules: an item past it is left out.
+  uint8_t out[3];
+  int16_t len = -1;
+  UT_TYPE_2_DECOMPRESS(packed.data(), static_cast<int16_t>(packed.size()), out, 3, len, 2);
+  EXPECT_EQ(0, len);
+}
+
 TEST(Type2Unpack, DamagedDataStopsInBounds) {
   // Heap copies of exactly the source length, so a read past the end is seen
   // by the sanitizers and valgrind.

@@ -17,8 +17,7 @@ W=$SRC/wire
 "$CXX" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$SRC" -o "$WORK/fuzz_frames" \
   "$W/tests/fuzz_frames.cpp" "$W/tests/fuzz_stubs.cpp" \
-  "$W/wire_header.cpp" "$W/wire_errmsg.cpp" "$W/wire_pctrl.cpp" "$W/wire_table.cpp" "$W/wire_dispatch.cpp" \
-  "$SRC/platform/base/bigendian.cpp"
+  "$W/wire_header.cpp" "$W/wire_errmsg.cpp" "$W/wire_pctrl.cpp" "$W/wire_table.cpp" "$W/wire_dispatch.cpp"
 
 # Seeds: a request of code 201 in a frame, two requests in one frame, an
 # empty frame, a short header.

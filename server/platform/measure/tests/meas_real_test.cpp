@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <algorithm>
 #include <vector>
 
 #include "platform/base/bigendian.h"
@@ -57,11 +58,10 @@ TEST(MeasReal, BusyProcessShowsCpuTimeOverATwoSecondWindow) {
     }
   } reap{busy};
   auto rec = process_record(PI_CPU_OF_PID(busy), static_cast<int16_t>(PI_PIN_OF_PID(busy)));
-  std::vector<uint8_t> buf(62, 0);
+  std::vector<uint8_t> buf(62 + rec.size() + 4, 0);
   be_put_i16(buf.data(), 0, 50);
   be_put_i16(buf.data(), 4 + 2 * MEAS_INDEX_PROCESS, 62);
-  buf.insert(buf.end(), rec.begin(), rec.end());
-  buf.resize(buf.size() + 4);
+  std::copy(rec.begin(), rec.end(), buf.begin() + 62);
   be_put_i16(buf.data(), buf.size() - 4, 51);
   be_put_i16(buf.data(), buf.size() - 2, 4);
   be_put_i16(buf.data(), 2, static_cast<int16_t>(buf.size()));
