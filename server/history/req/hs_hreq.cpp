@@ -535,6 +535,8 @@ int16_t KAVO_HIST_REQ_LOOP(HIST_REQ_CONTEXT& c, bool follow, char* reply) {
     c.read_state = -1;
     return 2;
   }
+  // Nothing further of this record can match: the next value is in the next.
+  if (a.one_per_interval == -1) c.read_state = -1;
   int32_t reach = a.value_offset + a.value_length;
   if (a.divisor_offset + a.divisor_length > reach) reach = a.divisor_offset + a.divisor_length;
   if (reach > HX_RECORD_MAX) reach = HX_RECORD_MAX;
@@ -701,6 +703,11 @@ int16_t KAVO_HIST_REQ_CMD(CONTEXT_CONTROL* control, const char* request, int32_t
     start_key(c, 0, reply + L243::START_TIME.offset);
     if (!KAVO_HIST_REQ_COMPUTE_ACCESS2(reply, reply + L243::COUNTER_NBR.offset, c.record, c.access)) return 3;
     c.kind = be_get_i16(c.record, HX_KIND);
+    const HIST_COUNTER_ACCESS& a = c.access;
+    const bool whole_key = (c.kind == HK_SYSTEM && a.compare_length == 0) ||
+                           (c.kind == HK_CPU && a.key_offset == HC_CPU && a.compare_length == 2) ||
+                           (c.kind == HK_OSSCPU && a.key_offset == HO_CPU && a.compare_length == 2);
+    c.access.one_per_interval = whole_key ? int16_t{-1} : int16_t{0};
     if (!KAVO_HIST_REQ_DB_INDICATOR(c, reply[L243::DB_INDICATOR.offset], reply)) return 3;
     if (open_database(c, reply) != 0) return 3;
     // A request that waited elsewhere carries the key of its last record.

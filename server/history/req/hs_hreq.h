@@ -38,6 +38,10 @@ struct HIST_COUNTER_ACCESS {
   int16_t decimals, flag_bit, flag_value, compare_length;
   char key_value[20];
   int16_t counter_nbr;
+  // -1: the match covers the whole key by which the history writer keeps
+  // one entity of the kind per interval (a system record's, a CPU's), so a
+  // record holds at most one matching entity.
+  int16_t one_per_interval;
 };
 
 // The request context of every history request (a new one is all zero).
