@@ -87,7 +87,12 @@ int16_t CONTEXT_CONTROL_UT_SEARCH(AMS& contexts, const char* block, CONTEXT_ELEM
   const auto* t = reinterpret_cast<const unsigned char*>(block + CONTEXT_REF_INDEX);
   const int32_t index = ((t[0] & 15) << 12) | ((t[1] & 15) << 8) | ((t[2] & 15) << 4) | (t[3] & 15);
   auto* c = static_cast<CONTEXT_ELEMENT*>(LB_AMS_ADDRESS(contexts, index));
-  if (!c || std::memcmp(c->creation_text, block + CONTEXT_REF_CREATED, 16) != 0) return 0;
+  if (!c) return 0;
+  // The creation text, sixteen bytes, as two words.
+  uint64_t mine[2], theirs[2];
+  std::memcpy(mine, c->creation_text, 16);
+  std::memcpy(theirs, block + CONTEXT_REF_CREATED, 16);
+  if (((mine[0] ^ theirs[0]) | (mine[1] ^ theirs[1])) != 0) return 0;
   c->last_use = use_time();
   if (context) *context = c;
   return -1;

@@ -317,8 +317,11 @@ int16_t UT_TIMECONVERT_GMT_TO_LCT_CACHED(UT_LCT_CACHE& cache, const char* text, 
       cache.have_local_day = -1;
     }
   }
-  int n = out_length < 0 ? 0 : (out_length > 20 ? 20 : out_length);
-  std::memcpy(out, t, static_cast<size_t>(n));
+  if (out_length >= 20) {
+    std::memcpy(out, t, 20);
+  } else if (out_length > 0) {
+    std::memcpy(out, t, static_cast<size_t>(out_length));
+  }
   return -1;
 }
 

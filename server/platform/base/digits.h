@@ -33,5 +33,9 @@ inline void DIGITS_OUT(char* field, uint64_t v, int width) {
     field[--i] = static_cast<char>('0' + v % 10);
     v = 0;
   }
+  while (i >= 8) {
+    i -= 8;
+    std::memcpy(field + i, "00000000", 8);
+  }
   while (i > 0) field[--i] = '0';
 }
