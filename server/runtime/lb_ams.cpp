@@ -120,10 +120,6 @@ void LB_AMS_RELEASE(AMS& array) {
   array.holes = 0;
 }
 
-void* LB_AMS_ADDRESS(const AMS& array, int32_t index) {
-  return holds(array, index) ? as_addr(array.slots[index]) : nullptr;
-}
-
 int16_t LB_AMS_ADDRESS_CHECK(const AMS& array, int32_t index, void*& address) {
   address = LB_AMS_ADDRESS(array, index);
   return address ? -1 : 0;

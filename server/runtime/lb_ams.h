@@ -34,7 +34,10 @@ void LB_AMS_DEALLOCATE_ALL(AMS& array);
 int16_t LB_AMS_REALLOCATE(AMS& array, int32_t& index, int32_t size, void*& address);
 void LB_AMS_RELEASE(AMS& array);
 // The element at the index; nullptr when the slot holds none or lies outside.
-void* LB_AMS_ADDRESS(const AMS& array, int32_t index);
+inline void* LB_AMS_ADDRESS(const AMS& array, int32_t index) {
+  if (index < array.first_index || index >= array.capacity || array.slots[index] <= 0) return nullptr;
+  return reinterpret_cast<void*>(array.slots[index]);
+}
 int16_t LB_AMS_ADDRESS_CHECK(const AMS& array, int32_t index, void*& address);
 int16_t LB_AMS_GET_NEXT_ELEMENT(const AMS& array, int32_t& index, void*& address);
 int16_t LB_AMS_GET_PREV_ELEMENT(const AMS& array, int32_t& index, void*& address);

@@ -54,8 +54,6 @@ int16_t PCTRL_MSG_GET_I16(const char* m, int32_t offset) { return be_get_i16(m, 
 void PCTRL_MSG_SET_I16(char* m, int32_t offset, int16_t v) { be_put_i16(m, static_cast<size_t>(offset), v); }
 int64_t PCTRL_MSG_CLIENT_ID(const char* m) { return be_get_i64(m, PM_CLIENT_ID); }
 void PCTRL_MSG_SET_CLIENT_ID(char* m, int64_t id) { be_put_i64(m, PM_CLIENT_ID, id); }
-int32_t PCTRL_MSG_REQUEST_OFFSET(const char* m) { return be_get_i32(m, PM_REQUEST_OFFSET); }
-void PCTRL_MSG_SET_REQUEST_OFFSET(char* m, int32_t v) { be_put_i32(m, PM_REQUEST_OFFSET, v); }
 
 int32_t PCTRL_MSG_DATA_LENGTH(const char* m) { return be_get_u16(m, PM_DATA_LENGTH); }
 

@@ -5,6 +5,8 @@
 // written only through the accessors here (or the big-endian helpers).
 #pragma once
 
+#include "platform/base/bigendian.h"
+
 #include <cstdint>
 
 struct LOGON_BLOCK;
@@ -100,8 +102,10 @@ int16_t PCTRL_MSG_GET_I16(const char* message, int32_t offset);
 void PCTRL_MSG_SET_I16(char* message, int32_t offset, int16_t value);
 int64_t PCTRL_MSG_CLIENT_ID(const char* message);
 void PCTRL_MSG_SET_CLIENT_ID(char* message, int64_t client_id);
-int32_t PCTRL_MSG_REQUEST_OFFSET(const char* message);
-void PCTRL_MSG_SET_REQUEST_OFFSET(char* message, int32_t offset);
+inline int32_t PCTRL_MSG_REQUEST_OFFSET(const char* message) { return be_get_i32(message, PM_REQUEST_OFFSET); }
+inline void PCTRL_MSG_SET_REQUEST_OFFSET(char* message, int32_t offset) {
+  be_put_i32(message, PM_REQUEST_OFFSET, offset);
+}
 // The data length as the unsigned count it is (joined replies exceed 32767).
 int32_t PCTRL_MSG_DATA_LENGTH(const char* message);
 // Sets the data length and the total length (1432 + data length, kept to

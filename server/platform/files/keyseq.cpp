@@ -56,6 +56,10 @@ struct KS_FILE {
   // known current; 0 none.
   uint64_t ahead_run = 0;
   sqlite3_stmt* version = nullptr;
+  // Reads take the key from the record (every record holds it at the key
+  // offset); a record found shorter than that makes the reads of this open
+  // ask for the key column as well.
+  bool keyed_reads = false;
   // The database file's identity while this handle has it open.
   bool counted = false;
   std::pair<dev_t, ino_t> id{};
@@ -533,9 +537,11 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
     }
   }
   int shape = (lo_set ? (lo_incl ? 1 : 2) : 0) * 6 + (hi_set ? (hi_incl ? 1 : 2) : 0) * 2 + (f->reverse ? 1 : 0);
+  const bool keyed = f->keyed_reads;
+  if (keyed) shape += 100;
   sqlite3_stmt*& s = f->reads[shape];
   if (s == nullptr) {
-    std::string sql = "SELECT k, r FROM ks_rec WHERE 1";
+    std::string sql = keyed ? "SELECT r, k FROM ks_rec WHERE 1" : "SELECT r FROM ks_rec WHERE 1";
     if (lo_set) sql += lo_incl ? " AND k >= ?1" : " AND k > ?1";
     if (hi_set) sql += hi_incl ? " AND k <= ?2" : " AND k < ?2";
     sql += f->reverse ? " ORDER BY k DESC LIMIT ?3" : " ORDER BY k ASC LIMIT ?3";
@@ -551,17 +557,39 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
   sqlite3_bind_int(s, 3, limit);
   int rc = sqlite3_step(s);
   int16_t err = FEOK;
+  const size_t key_end = static_cast<size_t>(f->key_offset) + static_cast<size_t>(f->key_length);
   if (rc == SQLITE_ROW) {
-    const char* kp = static_cast<const char*>(sqlite3_column_blob(s, 0));
-    int kn = sqlite3_column_bytes(s, 0);
-    const char* rp = static_cast<const char*>(sqlite3_column_blob(s, 1));
-    int rn = sqlite3_column_bytes(s, 1);
+    const char* rp = static_cast<const char*>(sqlite3_column_blob(s, 0));
+    int rn = sqlite3_column_bytes(s, 0);
+    const char* kp = nullptr;
+    int kn = 0;
+    if (keyed) {
+      kp = static_cast<const char*>(sqlite3_column_blob(s, 1));
+      kn = sqlite3_column_bytes(s, 1);
+    } else if (rp != nullptr && static_cast<size_t>(rn) >= key_end) {
+      kp = rp + f->key_offset;
+      kn = f->key_length;
+    } else {
+      // A record without its key: this read again, asking for the key.
+      sqlite3_reset(s);
+      sqlite3_clear_bindings(s);
+      f->keyed_reads = true;
+      f->ahead_fresh = limit == 1;
+      f->ahead_limit = limit > 1 ? limit / 2 : 1;
+      return KS_READ(f, buffer, count, count_read);
+    }
     take_record(f, kp, kn, rp, rn, buffer, count, count_read);
     if (f->ahead_version >= 0) {
-      const size_t key_end = static_cast<size_t>(f->key_offset) + static_cast<size_t>(f->key_length);
       while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        rp = static_cast<const char*>(sqlite3_column_blob(s, 1));
-        rn = sqlite3_column_bytes(s, 1);
+        rp = static_cast<const char*>(sqlite3_column_blob(s, 0));
+        rn = sqlite3_column_bytes(s, 0);
+        if (!keyed && (rp == nullptr || static_cast<size_t>(rn) < key_end)) {
+          // Ahead, a record without its key ends the batch; the next read
+          // queries from there asking for keys.
+          f->keyed_reads = true;
+          rc = SQLITE_DONE;
+          break;
+        }
         if (f->ahead_count == f->ahead.size()) f->ahead.emplace_back();
         KS_FILE::AHEAD& a = f->ahead[f->ahead_count++];
         a.record_at = f->ahead_used;
@@ -573,8 +601,8 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
           a.key_at = a.record_at + static_cast<size_t>(f->key_offset);
           a.key_length = static_cast<size_t>(f->key_length);
         } else {
-          kp = static_cast<const char*>(sqlite3_column_blob(s, 0));
-          kn = sqlite3_column_bytes(s, 0);
+          kp = static_cast<const char*>(sqlite3_column_blob(s, 1));
+          kn = kp ? sqlite3_column_bytes(s, 1) : 0;
           a.key_at = f->ahead_used;
           a.key_length = kp ? static_cast<size_t>(kn) : 0;
           append_ahead(f, kp, a.key_length);

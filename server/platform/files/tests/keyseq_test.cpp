@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "platform/base/errors.h"
 #include "platform/files/disk.h"
 #include "platform/files/fileinfo.h"
+#include "platform/files/fsname.h"
 #include "platform/files/kskind.h"
 #include "testing/node_fixture.h"
 
@@ -70,6 +73,45 @@ TEST_F(KeySeq, InsertsReadInKeyOrderAndRefusesDuplicates) {
   EXPECT_EQ(FEBADCOUNT, FS_DISK_WRITE(f, "\x01\x02" "AB", 4));
   std::string big = rec("ZZZZ", std::string(100, 'x'));
   EXPECT_EQ(FEBADCOUNT, put(big));
+}
+
+// A record shorter than its key's end, as only another program could have
+// written it: scans read it in its place, from a batch read ahead and as the
+// first record of a read, and go on after it.
+TEST_F(KeySeq, ARecordShorterThanItsKeyIsReadInItsPlace) {
+  make();
+  for (const char* k : {"A001", "A002", "A004", "A005", "A006"}) ASSERT_EQ(FEOK, put(rec(k, "data")));
+  FS_NAME fs;
+  ASSERT_EQ(0, FS_NAME_RESOLVE(kName, static_cast<int16_t>(strlen(kName)), fs));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(fs.path.c_str(), &db));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, "INSERT INTO ks_rec(k, r) VALUES (x'41303033', x'0102')", nullptr, nullptr,
+                                    nullptr));
+  sqlite3_close(db);
+  auto scan = [&](FS_DISK* d) {
+    std::vector<std::string> got;
+    char buf[128];
+    int32_t n = 0;
+    int16_t e;
+    while ((e = FS_DISK_READ(d, buf, sizeof buf, &n)) == FEOK) got.emplace_back(buf, static_cast<size_t>(n));
+    EXPECT_EQ(FEEOF, e);
+    return got;
+  };
+  const std::vector<std::string> all{rec("A001", "data"), rec("A002", "data"), "\x01\x02", rec("A004", "data"),
+                                     rec("A005", "data"), rec("A006", "data")};
+  EXPECT_EQ(all, scan(f));
+  ASSERT_EQ(FEOK, FS_DISK_SETKEY(f, "A000", 4, 0, FS_POS_APPROX));
+  EXPECT_EQ(all, scan(f)) << "again from the start";
+  FS_DISK* g = nullptr;
+  ASSERT_EQ(FEOK, FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &g));
+  ASSERT_EQ(FEOK, FS_DISK_SETKEY(g, "A003", 4, 0, FS_POS_EXACT));
+  char buf[64];
+  int32_t n = 0;
+  ASSERT_EQ(FEOK, FS_DISK_READ(g, buf, sizeof buf, &n));
+  EXPECT_EQ("\x01\x02", std::string(buf, static_cast<size_t>(n)));
+  ASSERT_EQ(FEOK, FS_DISK_SETKEY(g, "A003", 4, 0, FS_POS_APPROX));
+  EXPECT_EQ(std::vector<std::string>(all.begin() + 2, all.end()), scan(g));
+  FS_DISK_CLOSE(g);
 }
 
 struct POS_CASE {
