@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -149,9 +150,14 @@ class MEASURE_LOCK {
   }
 };
 
+// Bumped by each change this process makes to a control file: a reader's
+// kept control (live_for_read) is not used across one.
+std::atomic<uint64_t> control_changes{0};
+
 // Makes the control file of a free number: false when the number is taken.
 bool create_control(int id, const CONTROL& c) {
   MEASURE_LOCK lock;
+  control_changes.fetch_add(1, std::memory_order_relaxed);
   std::string tmp = write_aside(id, c);
   if (tmp.empty()) return false;
   bool made = link(tmp.c_str(), control_path(id).c_str()) == 0;
@@ -162,6 +168,7 @@ bool create_control(int id, const CONTROL& c) {
 // Replaces the control file while it still holds the measurement of serial.
 bool replace_control(int id, const std::string& serial, CONTROL c) {
   MEASURE_LOCK lock;
+  control_changes.fetch_add(1, std::memory_order_relaxed);
   CONTROL cur;
   if (!read_control(id, cur) || cur.serial != serial) return false;
   c.serial = serial;
@@ -172,6 +179,7 @@ bool replace_control(int id, const std::string& serial, CONTROL c) {
 // Removes the control file while it still holds the measurement of serial.
 void remove_control(int id, const std::string& serial) {
   MEASURE_LOCK lock;
+  control_changes.fetch_add(1, std::memory_order_relaxed);
   CONTROL cur;
   if (read_control(id, cur) && cur.serial == serial) unlink(control_path(id).c_str());
 }
@@ -201,6 +209,42 @@ bool control_live(int id, CONTROL& c) {
   bool live = c.state == "running" && c.sampler > 0 ? alive(c.sampler) : alive(c.owner);
   if (!live) remove_control(id, c.serial);
   return live;
+}
+
+// control_live for a read of the measurement's figures. A collector reads
+// several entities of one measurement in a row (a CPU's figures, its OSS and
+// TMF figures, its OSS name server), each a read of the control file and a
+// look at the sampler: a live control this process read under
+// kControlReadUs ago serves the next reads, unless this process changed a
+// control file since. (A stop made meanwhile by another process is seen by
+// the next read after that; the figures read in between are as they were
+// when it was read.)
+constexpr int64_t kControlReadUs = 2000;
+bool live_for_read(int id, CONTROL& c) {
+  struct KEPT {
+    std::string root;
+    int id = 0;
+    int64_t at = 0;
+    uint64_t changes = 0;
+    CONTROL c;
+  };
+  static std::mutex mutex;
+  static KEPT kept;
+  const std::string& root = NODE_CURRENT().root;
+  const int64_t now = PLAT_REAL_MONO_US();
+  const uint64_t changes = control_changes.load(std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> guard(mutex);
+    if (kept.id == id && kept.changes == changes && now >= kept.at && now - kept.at < kControlReadUs &&
+        kept.root == root) {
+      c = kept.c;
+      return true;
+    }
+  }
+  if (!control_live(id, c)) return false;
+  std::lock_guard<std::mutex> guard(mutex);
+  kept = KEPT{root, id, now, changes, c};
+  return true;
 }
 
 // ---- data file blocks: u32 length (header included), u16 kind, payload
@@ -392,8 +436,12 @@ struct STOP_WATCH {
     if (now >= node_target) return;
     double scale = PLAT_CLOCK_SCALE();
     double real_ms = std::ceil(static_cast<double>(node_target - now) / scale / 1000.0);
-    // At most a second, for a node clock set meanwhile.
-    int timeout = static_cast<int>(std::clamp(real_ms, 1.0, 1000.0));
+    // At most a second, for a node clock set meanwhile. A measurement with
+    // no stop time has nothing the node clock can bring due: it sleeps until
+    // a control file changes (a stop is written so) or its owner ends, and
+    // looks again at least once a minute.
+    const double most_ms = node_target == INT64_MAX ? 60000.0 : 1000.0;
+    int timeout = static_cast<int>(std::clamp(real_ms, 1.0, most_ms));
     pollfd fds[2] = {{changes, POLLIN, 0}, {owner, POLLIN, 0}};
     if (poll(fds, 2, timeout) > 0 && (fds[0].revents & POLLIN)) {
       char buf[4096];
@@ -780,7 +828,7 @@ int16_t MEASREADACTIVE(const char* ctl_area, int16_t measurement_id, const char*
   if (length_out != nullptr) *length_out = 0;
   if (!ctl_ok(ctl_area)) return MEAS_E_CTLBLOCK;
   CONTROL c;
-  if (measurement_id < 1 || measurement_id > MEAS_MAX_MEASUREMENTS || !control_live(measurement_id, c) ||
+  if (measurement_id < 1 || measurement_id > MEAS_MAX_MEASUREMENTS || !live_for_read(measurement_id, c) ||
       c.state != "running")
     return MEAS_E_BADID;
   if (descriptor == nullptr || buffer == nullptr || length_out == nullptr) return MEAS_E_BADPARAM;

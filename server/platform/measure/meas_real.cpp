@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <ctime>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -19,6 +20,7 @@
 
 #include "platform/auth/users.h"
 #include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
 #include "platform/files/keyseq.h"
 #include "platform/measure/meas_internal.h"
 #include "platform/names/names.h"
@@ -131,17 +133,25 @@ void blank_texts(uint8_t* rec, const MEAS_LAYOUT* l) {
     if (l->fields[i].kind == 'T') std::memset(rec + l->fields[i].offset, ' ', l->fields[i].width);
 }
 
-// A /proc file kept open and read whole with pread at each use.
+// A /proc file kept open and read whole with pread at each use. A file the
+// kernel does not have (built without it: /proc/schedstat on many hosts) is
+// looked for again after a minute, not at each use.
 struct KEPT_FILE {
   explicit KEPT_FILE(const char* p) : path(p) {}
   const char* path;
   int fd = -1;
+  int64_t missing_at = INT64_MIN;  // monotonic us of the last open that found no file
   std::string text;
   // The file's text now; false when it cannot be read.
   bool read() {
     text.clear();
     for (int attempt = 0; attempt < 2; ++attempt) {
-      if (fd < 0) fd = open(path, O_RDONLY | O_CLOEXEC);
+      if (fd < 0) {
+        const int64_t now = PLAT_REAL_MONO_US();
+        if (missing_at != INT64_MIN && now >= missing_at && now - missing_at < 60000000) return false;
+        fd = open(path, O_RDONLY | O_CLOEXEC);
+        missing_at = fd < 0 && errno == ENOENT ? now : INT64_MIN;
+      }
       if (fd < 0) return false;
       size_t have = 0;
       if (text.size() < 8192) text.resize(8192);
@@ -195,10 +205,27 @@ bool whole_disk(const std::string& dev) {
 bool cpu_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, int16_t only_cpu) {
   static KEPT_FILE stat_file("/proc/stat"), sched_file("/proc/schedstat"), psi_file("/proc/pressure/cpu"),
       disk_file("/proc/diskstats");
-  if (!stat_file.read()) return false;
   int n = MEAS_CPU_COUNT();
   std::vector<int64_t> busy(n), irq(n), iowait(n), steal(n), qtime(n), disp(n), cores(n);
-  for (const char* line = stat_file.text.c_str(); *line != '\0';) {
+  // The CPU times of this process's own reading of the host's figures (a
+  // collector reads them for its CPU just before), when it is under one
+  // clock tick old: a reading of /proc/stat now would differ from it by at
+  // most the tick that may have come meanwhile. Else /proc/stat itself.
+  static const int64_t tick_us = 1000000 / std::max<long>(sysconf(_SC_CLK_TCK), 1);
+  PI_CPU_TICKS recent[16];
+  const bool have_recent = PI_RECENT_CPU_TICKS(tick_us, recent);
+  if (have_recent) {
+    for (int k = 0; k < n && k < 16; ++k) {
+      busy[k] = static_cast<int64_t>(recent[k].busy);
+      irq[k] = static_cast<int64_t>(recent[k].irq);
+      iowait[k] = static_cast<int64_t>(recent[k].iowait);
+      steal[k] = static_cast<int64_t>(recent[k].steal);
+      cores[k] = recent[k].cores;
+    }
+  } else if (!stat_file.read()) {
+    return false;
+  }
+  for (const char* line = have_recent ? "" : stat_file.text.c_str(); *line != '\0';) {
     const char* nl = std::strchr(line, '\n');
     if (line[0] == 'c' && line[1] == 'p' && line[2] == 'u' && std::isdigit(static_cast<unsigned char>(line[3]))) {
       const char* p = line + 3;

@@ -17,12 +17,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
 #include "platform/node/node.h"
 #include "platform/proc/procinfo.h"
 #include "platform/proc/registry.h"
@@ -173,6 +175,8 @@ std::set<int> sim_down() {
 
 struct CPU_TIMES {
   uint64_t busy = 0, idle = 0, intr = 0;  // clock ticks
+  uint64_t iowait = 0, steal = 0;
+  int32_t cores = 0;
 };
 
 // The /proc/meminfo figures (kB) of the keys asked for.
@@ -299,6 +303,9 @@ void read_host(HOST_FIGS& h) {
       t.busy += v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
       t.idle += v[3] + v[4];
       t.intr += v[5] + v[6];
+      t.iowait += v[4];
+      t.steal += v[7];
+      ++t.cores;
     }
     if (nl == nullptr) break;
     line = nl + 1;
@@ -321,6 +328,23 @@ int64_t host_now_us() {
   return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
 }
 
+// This process's last reading of the host's CPU times and when it was made.
+struct RECENT_TIMES {
+  std::mutex mutex;
+  int64_t read_us = INT64_MIN;  // monotonic
+  CPU_TIMES times[16];
+};
+RECENT_TIMES& recent_times() {
+  static RECENT_TIMES* r = new RECENT_TIMES;
+  return *r;
+}
+void keep_recent(const HOST_FIGS& h, int64_t read_us) {
+  RECENT_TIMES& r = recent_times();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  r.read_us = read_us;
+  std::copy(h.times, h.times + 16, r.times);
+}
+
 // Takes the node's last reading for cpu (and marks it served) when the rule
 // allows it.
 bool take_host(SHARED_HOST* sh, uint32_t bit, int64_t now_us, HOST_FIGS& h) {
@@ -334,7 +358,10 @@ bool take_host(SHARED_HOST* sh, uint32_t bit, int64_t now_us, HOST_FIGS& h) {
     std::atomic_thread_fence(std::memory_order_acquire);
     uint64_t again = sh->state.load(std::memory_order_relaxed);
     if (static_cast<uint32_t>(again >> 32) != seq) return false;  // written meanwhile
-    if (sh->state.compare_exchange_weak(again, again | bit, std::memory_order_acq_rel)) return true;
+    if (sh->state.compare_exchange_weak(again, again | bit, std::memory_order_acq_rel)) {
+      keep_recent(h, at);
+      return true;
+    }
     st = again;  // another CPU was marked meanwhile: check again
   }
 }
@@ -345,6 +372,7 @@ void host_figs(int16_t cpu, HOST_FIGS& h) {
   SHARED_HOST* sh = PI_SHARES_LISTING() ? shared_host() : nullptr;
   if (sh == nullptr) {
     read_host(h);
+    keep_recent(h, host_now_us());
     return;
   }
   const uint32_t bit = 1u << (cpu & 15);
@@ -362,6 +390,7 @@ void host_figs(int16_t cpu, HOST_FIGS& h) {
     std::atomic_thread_fence(std::memory_order_release);
   }
   read_host(h);
+  keep_recent(h, now_us);
   if (!claimed) return;
   std::memcpy(static_cast<void*>(&sh->figs), &h, sizeof h);
   sh->read_us.store(now_us, std::memory_order_relaxed);
@@ -397,8 +426,24 @@ CPU_FIGS real_figs(int16_t cpu) {
   f.last_load_us = boot - DEC31_1974_US;
   timespec res{};
   if (clock_getres(CLOCK_REALTIME, &res) == 0) f.clock_res_ns = int64_t{res.tv_sec} * 1000000000 + res.tv_nsec;
+  // The clock's tolerance and error bound move slowly (the bound by at most
+  // half a millisecond a second): asked of the kernel once a second.
+  static std::mutex timex_mutex;
+  static int64_t timex_at = INT64_MIN;
+  static timex kept_tx{};
+  static bool have_tx = false;
   timex tx{};
-  if (adjtimex(&tx) >= 0) {
+  {
+    std::lock_guard<std::mutex> guard(timex_mutex);
+    const int64_t mono = PLAT_REAL_MONO_US();
+    if (timex_at == INT64_MIN || mono < timex_at || mono - timex_at >= 1000000) {
+      timex_at = mono;
+      kept_tx = timex{};
+      have_tx = adjtimex(&kept_tx) >= 0;
+    }
+    tx = kept_tx;
+  }
+  if (have_tx) {
     f.clock_adj_ns = tx.tolerance > 0 ? (tx.tolerance >> 16) * 1000 : 500000;  // ppm -> ns per s
     f.clock_drift_ns = tx.maxerror * 1000;
   }
@@ -535,6 +580,18 @@ bool other_node(const char* nodename, int16_t len) {
 }
 
 }  // namespace
+
+bool PI_RECENT_CPU_TICKS(int64_t max_age_us, PI_CPU_TICKS out[16]) {
+  RECENT_TIMES& r = recent_times();
+  const int64_t now = host_now_us();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  if (r.read_us == INT64_MIN || now < r.read_us || now - r.read_us >= max_age_us) return false;
+  for (int k = 0; k < 16; ++k) {
+    const CPU_TIMES& t = r.times[k];
+    out[k] = PI_CPU_TICKS{t.busy, t.intr, t.iowait, t.steal, t.cores};
+  }
+  return true;
+}
 
 int16_t PI_CPU_COUNT() {
   static std::string root;

@@ -7,6 +7,7 @@
 #include "platform/proc/registry.h"
 
 #include <dirent.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -15,10 +16,12 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cctype>
 #include <cerrno>
@@ -1059,6 +1062,12 @@ bool claim_shared(SHARED_LISTING* sh, int64_t now_us, uint32_t* writing) {
   return true;
 }
 
+// The sequence half of the state word, for futex waits on it.
+uint32_t* sequence_word(SHARED_LISTING* sh) {
+  static_assert(sizeof(std::atomic<uint64_t>) == sizeof(uint64_t));
+  return reinterpret_cast<uint32_t*>(&sh->state) + (std::endian::native == std::endian::little ? 1 : 0);
+}
+
 // Writes the claimed listing for the others (too many pids: none).
 void publish_shared(SHARED_LISTING* sh, uint32_t writing, uint32_t served, int64_t listed_us,
                     const std::vector<LISTED>& pids) {
@@ -1068,12 +1077,26 @@ void publish_shared(SHARED_LISTING* sh, uint32_t writing, uint32_t served, int64
   std::memcpy(sh->pids, pids.data(), n * sizeof(LISTED));
   uint32_t next = writing + 1 == 0 ? 2 : writing + 1;
   sh->state.store((static_cast<uint64_t>(next) << 32) | served, std::memory_order_release);
+  syscall(SYS_futex, sequence_word(sh), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
 // True while another process is writing a listing (claimed under a second ago).
 bool being_written(SHARED_LISTING* sh, int64_t now_us) {
   uint64_t st = sh->state.load(std::memory_order_acquire);
   return ((st >> 32) & 1) != 0 && now_us - sh->listed_us.load(std::memory_order_relaxed) < 1000000;
+}
+
+// Waits up to us for the listing being written to be published (the writer
+// wakes the waiters): one wake-up, not a look every half millisecond.
+void wait_published(SHARED_LISTING* sh, int64_t us) {
+  const uint32_t seq = static_cast<uint32_t>(sh->state.load(std::memory_order_acquire) >> 32);
+  if ((seq & 1) == 0 || us <= 0) return;
+  timespec t{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+  if (syscall(SYS_futex, sequence_word(sh), FUTEX_WAIT, seq, &t, nullptr, 0) == 0 || errno == EAGAIN ||
+      errno == EINTR || errno == ETIMEDOUT)
+    return;
+  timespec pause{0, 500000};  // no futex here: a look every half millisecond
+  nanosleep(&pause, nullptr);
 }
 
 int64_t now_mono_us() {
@@ -1197,16 +1220,15 @@ const std::vector<LISTED>& host_pids_listed(int16_t cpu, bool first_call, bool a
     // The node's listing; while another process writes one (the family's
     // collectors start their intervals together), it is waited for, up to
     // 5 ms.
-    for (int wait = 0;; ++wait) {
+    for (const int64_t wait_until = now_us + 5000;;) {
       if (!anew && take_shared(sh, bit, first_call, now_us, pids, &listed_us)) {
         listed = true;
         forget_unlisted(pids);
         return pids;
       }
       claimed = claim_shared(sh, now_us, &writing);
-      if (claimed || wait >= 10 || !being_written(sh, now_us)) break;
-      timespec pause{0, 500000};
-      nanosleep(&pause, nullptr);
+      if (claimed || now_us >= wait_until || !being_written(sh, now_us)) break;
+      wait_published(sh, wait_until - now_us);
       now_us = now_mono_us();
     }
   } else {

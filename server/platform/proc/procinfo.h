@@ -113,6 +113,19 @@ void PI_SHARE_LISTING(bool share);
 // figures too: the host's are read once for the node's CPUs).
 bool PI_SHARES_LISTING();
 
+// The host's CPU times of this process's last reading of the host's
+// figures (its own or the node's shared one, read for a CPU's figures), by
+// logical CPU: /proc/stat's ticks summed over the CPU's cores. False when
+// there is none made under max_age_us ago.
+struct PI_CPU_TICKS {
+  uint64_t busy = 0;  // user, nice, system, irq, softirq, steal
+  uint64_t irq = 0;   // irq, softirq
+  uint64_t iowait = 0;
+  uint64_t steal = 0;
+  int cores = 0;
+};
+bool PI_RECENT_CPU_TICKS(int64_t max_age_us, PI_CPU_TICKS out[16]);
+
 // How many listings the current node's processes have shared so far (0
 // before the first): the collectors share one at each of their intervals.
 uint32_t PI_SHARED_LISTINGS();

@@ -480,6 +480,59 @@ TEST_F(MeasSim, NumbersReusedAtOnceByOtherProcessesStayTheirs) {
   }
 }
 
+// A reader keeps a live control for its next reads of the same measurement
+// (a collector reads several entities in a row), but never past a change it
+// made itself, nor for long past one another process made.
+TEST_F(MeasSim, AReadSeesAStopOfItsOwnAtOnceAndAnothersSoon) {
+  TestNode node(kSim);
+  node.write_file("measure/rates", "CPU CPU=1 rate=10 gauge=7\n");
+  Ctl ctl;
+  auto buf = config({wildcard(1)});
+  auto desc = wildcard(1);
+  be_put_i16(desc.data(), 4, 1);
+  auto start = [&](const char* name, int16_t* fn) {
+    int16_t id = -1;
+    EXPECT_EQ(MEASOPEN(name, static_cast<int16_t>(std::strlen(name)), fn), 0);
+    EXPECT_EQ(MEASCONFIGURE(ctl.area, *fn, &id, reinterpret_cast<const char*>(buf.data())), 0);
+    EXPECT_EQ(MEASCONTROL(ctl.area, id, 0), 0);
+    return id;
+  };
+  auto read = [&](int16_t id) {
+    char rec[2048];
+    int32_t len = 0;
+    return MEASREADACTIVE(ctl.area, id, reinterpret_cast<const char*>(desc.data()), rec, sizeof rec, &len);
+  };
+  struct Case {
+    const char* what;
+    const char* file;
+    bool by_another;
+  };
+  const Case cases[] = {{"stopped by this process", "$DATA.MEAS.D07TEST", false},
+                        {"stopped by another process", "$DATA.MEAS.D08TEST", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int16_t fn = -1;
+    int16_t id = start(c.file, &fn);
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(read(id), 0);
+    ASSERT_EQ(read(id), 0);  // the kept control serves
+    if (c.by_another) {
+      pid_t k = fork();
+      ASSERT_GE(k, 0);
+      if (k == 0) _exit(MEASCONTROL(ctl.area, id, -1, 0) == 0 ? 0 : 1);
+      int status = -1;
+      ASSERT_EQ(waitpid(k, &status, 0), k);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      // Seen once the kept control is older than its few milliseconds.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } else {
+      ASSERT_EQ(MEASCONTROL(ctl.area, id, -1, 0), 0);
+    }
+    EXPECT_EQ(read(id), MEAS_E_BADID);
+    EXPECT_EQ(MEASCLOSE(fn), 0);
+  }
+}
+
 // Simulated counters count from the measurement's start: a 4-byte counter
 // with a high rate reads as rate x time since the start, growing between
 // reads, not as a wrapped product of the time since 1970.
