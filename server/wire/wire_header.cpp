@@ -9,18 +9,41 @@
 static_assert(sizeof(HEADER_STD) == HEADER_STD_LENGTH);
 static_assert(offsetof(CONTEXT_TCPIP, spi_context) == 12);
 
-int16_t WIRE_NUM_IN(const char* text, int32_t width, int32_t* value) {
-  *value = 0;
-  if (width < 1 || width > 9) return 0;
-  // Unsigned: a non-digit only sets the flag (the sum may wrap, unused).
-  uint32_t v = 0;
+namespace {
+
+// Unsigned: a non-digit only sets the flag (the sum may wrap, unused).
+template <int W>
+inline bool digits_in(const char* text, uint32_t& v) {
   unsigned not_digit = 0;
-  for (int32_t i = 0; i < width; ++i) {
+  v = 0;
+  for (int i = 0; i < W; ++i) {
     const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(text[i])) - '0';
     not_digit |= d > 9u;
     v = v * 10 + d;
   }
-  if (not_digit != 0 || v > 65535) return 0;
+  return not_digit == 0;
+}
+
+}  // namespace
+
+int16_t WIRE_NUM_IN(const char* text, int32_t width, int32_t* value) {
+  *value = 0;
+  uint32_t v = 0;
+  bool ok = false;
+  switch (width) {
+    // The header's numbers are six digits; a whole field in line.
+    case 6: ok = digits_in<6>(text, v); break;
+    case 1: ok = digits_in<1>(text, v); break;
+    case 2: ok = digits_in<2>(text, v); break;
+    case 3: ok = digits_in<3>(text, v); break;
+    case 4: ok = digits_in<4>(text, v); break;
+    case 5: ok = digits_in<5>(text, v); break;
+    case 7: ok = digits_in<7>(text, v); break;
+    case 8: ok = digits_in<8>(text, v); break;
+    case 9: ok = digits_in<9>(text, v); break;
+    default: return 0;
+  }
+  if (!ok || v > 65535) return 0;
   *value = static_cast<int32_t>(v);
   return -1;
 }
