@@ -1,9 +1,10 @@
 // Request 243 over a week of level-1 data: HST01DB filled with 10-second
 // intervals as the writer packs them (16 CPUs, a few hundred processes),
 // then CPU 0's busy percent over the whole week through the general
-// server's handler loop with its block packing, every value produced, the
-// client's echo included. Prints elapsed and CPU time; bench/hreq_bench.sh
-// runs it beside `rrdtool fetch` over the same figures.
+// server's handler loop with its block packing, every value produced and
+// the client's walk of the blocks; then once more with the client's echo of
+// every value. Prints elapsed and CPU time; bench/hreq_bench.sh runs it
+// beside `rrdtool fetch` over the same figures.
 // Usage: history_hreq_bench [INTERVALS [PROCESSES [VALUES_FILE]]]
 //        history_hreq_bench --fill-only START14 INTERVALS PROCESSES
 //        history_hreq_bench --walk-only
@@ -171,7 +172,12 @@ int main(int argc, char** argv) {
   GS_SET_OUTPUT(count_reply, count_main);
   char local[21];
   UT_YYYYMMDDHHMMSSMMMUUU(CONVERTTIMESTAMP(base, CT_GMT_TO_LCT), local, 20);
-  for (int turn = 0; turn < 3; ++turn) {
+  // Three turns of the server's loop with the client's walk of each reply
+  // (its blocks cut by their lengths, the values counted, the last block
+  // resent while it asks again), then one turn with the client's echo as
+  // well: every value read back as a number (the checksum).
+  for (int turn = 0; turn < 4; ++turn) {
+  const bool echo = turn == 3;
   g_values = 0;
   std::string rq(300, ' ');
   WIRE_NUM_OUT(rq.data() + HS_MSG_LENGTH, 6, 300);
@@ -204,12 +210,14 @@ int main(int argc, char** argv) {
       // Each value, as the client reads it.
       if (d[p + L243::INTERVAL_TIME.offset] != ' ') {
         ++g_values;
-        const char* v = d + p + L243::VALUE.offset;
-        const char* end = v + 20;
-        while (v < end && *v == ' ') ++v;
-        double value = 0;
-        std::from_chars(v, end, value);
-        checksum += value;
+        if (echo) {
+          const char* v = d + p + L243::VALUE.offset;
+          const char* end = v + 20;
+          while (v < end && *v == ' ') ++v;
+          double value = 0;
+          std::from_chars(v, end, value);
+          checksum += value;
+        }
       }
       last = d + p;
       p += len;
@@ -222,8 +230,12 @@ int main(int argc, char** argv) {
     rq.assign(last, 300);
   }
   double w1 = now_s(CLOCK_MONOTONIC), c1 = now_s(CLOCK_PROCESS_CPUTIME_ID);
-  std::printf("hreq values %lld round_trips %lld elapsed_s %.4f cpu_s %.4f checksum %.2f\n",
-              static_cast<long long>(g_values), static_cast<long long>(trips), w1 - w0, c1 - c0, checksum);
+  if (echo)
+    std::printf("hreq+echo values %lld round_trips %lld elapsed_s %.4f cpu_s %.4f checksum %.2f\n",
+                static_cast<long long>(g_values), static_cast<long long>(trips), w1 - w0, c1 - c0, checksum);
+  else
+    std::printf("hreq values %lld round_trips %lld elapsed_s %.4f cpu_s %.4f\n", static_cast<long long>(g_values),
+                static_cast<long long>(trips), w1 - w0, c1 - c0);
   FREE_PCTRL_MSG(m);
   LB_XMEM_PUT(reply);
   }
