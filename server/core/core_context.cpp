@@ -30,6 +30,13 @@ thread_local int64_t t_reply_time = 0;
 
 int64_t use_time() { return t_reply_time != 0 ? t_reply_time : now_us(); }
 
+// A context reference's index: four characters of a nibble each (as
+// UT_NFD_32IN reads them).
+int32_t ref_index(const char* block) {
+  const auto* t = reinterpret_cast<const unsigned char*>(block + CONTEXT_REF_INDEX);
+  return ((t[0] & 15) << 12) | ((t[1] & 15) << 8) | ((t[2] & 15) << 4) | (t[3] & 15);
+}
+
 [[noreturn]] void unexpected() {
   LB_LOGMSG(1, "UNEXPECTED OTHERWISE EXECUTED", -1, nullptr, 0, LB_OMIT, 1);
   std::abort();
@@ -51,7 +58,16 @@ void close_file(int16_t kind, int16_t* file) {
 
 int16_t find_hook(CONTEXT_CONTROL* control, const char* block, int16_t** not_first, int16_t** count) {
   CONTEXT_ELEMENT* c = nullptr;
-  if (!CONTEXT_CONTROL_UT_SEARCH(control->contexts, block, &c)) return 0;
+  // Most often the block is the one whose context the handler just used.
+  if (control->current != nullptr && block[CONTEXT_REF_FLAG] == 'I' &&
+      ref_index(block) == control->current->index &&
+      std::memcmp(control->current->creation_text, block + CONTEXT_REF_CREATED, 16) == 0 &&
+      LB_AMS_ADDRESS(control->contexts, control->current->index) == control->current) {
+    c = control->current;
+    c->last_use = use_time();
+  } else if (!CONTEXT_CONTROL_UT_SEARCH(control->contexts, block, &c)) {
+    return 0;
+  }
   *not_first = &c->first_sent;
   *count = &c->remaining;
   return -1;
@@ -83,9 +99,7 @@ void CONTEXT_CONTROL_INIT(CONTEXT_CONTROL* control, DDF_ROOT* ddf) {
 int16_t CONTEXT_CONTROL_UT_SEARCH(AMS& contexts, const char* block, CONTEXT_ELEMENT** context) {
   if (context) *context = nullptr;
   if (block[CONTEXT_REF_FLAG] != 'I') return 0;
-  // The index: four characters of a nibble each (UT_NFD_32IN's reading).
-  const auto* t = reinterpret_cast<const unsigned char*>(block + CONTEXT_REF_INDEX);
-  const int32_t index = ((t[0] & 15) << 12) | ((t[1] & 15) << 8) | ((t[2] & 15) << 4) | (t[3] & 15);
+  const int32_t index = ref_index(block);
   auto* c = static_cast<CONTEXT_ELEMENT*>(LB_AMS_ADDRESS(contexts, index));
   if (!c) return 0;
   // The creation text, sixteen bytes, as two words.
