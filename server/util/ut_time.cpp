@@ -295,33 +295,32 @@ int16_t UT_TIMECONVERT_GMT_TO_LCT_CACHED(UT_LCT_CACHE& cache, const char* text, 
   const int64_t offset = cache.valid == -1 && gmt >= cache.lo && gmt <= cache.hi ? cache.offset
                                                                                  : cached_offset(cache, gmt);
   const int64_t local = gmt + offset / kUsPerSec;
+  // Written straight into the output when it takes the whole text (the
+  // text was read to the end by now); a shorter output gets its part.
   char t[20];
+  char* d = out_length >= 20 ? out : t;
   if (cache.have_local_day == -1 && local >= cache.local_day_start && local < cache.local_day_start + 86400) {
-    std::memcpy(t, cache.local_day, 8);
+    std::memcpy(d, cache.local_day, 8);
     const int32_t in_day = static_cast<int32_t>(local - cache.local_day_start);
     const int32_t h = in_day / 3600, m = in_day / 60 % 60, sec = in_day % 60;
-    std::memcpy(t + 8, digits_detail::kPairs + 2 * h, 2);
-    std::memcpy(t + 10, digits_detail::kPairs + 2 * m, 2);
-    std::memcpy(t + 12, digits_detail::kPairs + 2 * sec, 2);
-    std::memcpy(t + 14, "000000", 6);
+    std::memcpy(d + 8, digits_detail::kPairs + 2 * h, 2);
+    std::memcpy(d + 10, digits_detail::kPairs + 2 * m, 2);
+    std::memcpy(d + 12, digits_detail::kPairs + 2 * sec, 2);
+    std::memcpy(d + 14, "000000", 6);
   } else {
     int16_t f[8] = {};
     if (INTERPRETTIMESTAMP(local * kUsPerSec + JULIAN_1970_US, f) < 0) {
-      std::memset(t, '0', sizeof t);
+      std::memset(d, '0', 20);
     } else {
       static const int pos[8] = {0, 4, 6, 8, 10, 12, 14, 17};
       static const int width[8] = {4, 2, 2, 2, 2, 2, 3, 3};
-      for (int i = 0; i < 8; ++i) digits(t + pos[i], f[i], width[i]);
-      std::memcpy(cache.local_day, t, 8);
+      for (int i = 0; i < 8; ++i) digits(d + pos[i], f[i], width[i]);
+      std::memcpy(cache.local_day, d, 8);
       cache.local_day_start = local - (f[TF_HOUR] * 3600 + f[TF_MINUTE] * 60 + f[TF_SECOND]);
       cache.have_local_day = -1;
     }
   }
-  if (out_length >= 20) {
-    std::memcpy(out, t, 20);
-  } else if (out_length > 0) {
-    std::memcpy(out, t, static_cast<size_t>(out_length));
-  }
+  if (d == t && out_length > 0) std::memcpy(out, t, static_cast<size_t>(out_length));
   return -1;
 }
 
