@@ -242,7 +242,9 @@ void digits(char* out, int32_t value, int width) {
 
 }  // namespace
 
-int16_t UT_TIMECONVERT_GMT_TO_LCT_CACHED(UT_LCT_CACHE& cache, const char* text, int16_t length, char* out,
+// Run once for every value a history read returns: marked hot so that its
+// divisions by constants stay multiplications.
+__attribute__((hot)) int16_t UT_TIMECONVERT_GMT_TO_LCT_CACHED(UT_LCT_CACHE& cache, const char* text, int16_t length, char* out,
                                          int16_t out_length) {
   bool plain = length == 14;
   if (plain) {
@@ -292,17 +294,21 @@ int16_t UT_TIMECONVERT_GMT_TO_LCT_CACHED(UT_LCT_CACHE& cache, const char* text, 
     cache.gmt_day_start = gmt - time_of_day;
     cache.have_gmt_day = -1;
   }
-  const int64_t offset = cache.valid == -1 && gmt >= cache.lo && gmt <= cache.hi ? cache.offset
-                                                                                 : cached_offset(cache, gmt);
+  const int64_t offset = __builtin_expect(cache.valid == -1 && gmt >= cache.lo && gmt <= cache.hi, 1)
+                             ? cache.offset
+                             : cached_offset(cache, gmt);
   const int64_t local = gmt + offset / kUsPerSec;
   // Written straight into the output when it takes the whole text (the
   // text was read to the end by now); a shorter output gets its part.
   char t[20];
   char* d = out_length >= 20 ? out : t;
-  if (cache.have_local_day == -1 && local >= cache.local_day_start && local < cache.local_day_start + 86400) {
+  // (The kept day is the common case.)
+  if (__builtin_expect(cache.have_local_day == -1 && local >= cache.local_day_start &&
+                           local < cache.local_day_start + 86400,
+                       1)) {
     std::memcpy(d, cache.local_day, 8);
-    const int32_t in_day = static_cast<int32_t>(local - cache.local_day_start);
-    const int32_t h = in_day / 3600, m = in_day / 60 % 60, sec = in_day % 60;
+    const uint32_t in_day = static_cast<uint32_t>(local - cache.local_day_start);
+    const uint32_t h = in_day / 3600u, in_hour = in_day - h * 3600u, m = in_hour / 60u, sec = in_hour - m * 60u;
     std::memcpy(d + 8, digits_detail::kPairs + 2 * h, 2);
     std::memcpy(d + 10, digits_detail::kPairs + 2 * m, 2);
     std::memcpy(d + 12, digits_detail::kPairs + 2 * sec, 2);
