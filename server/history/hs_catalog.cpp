@@ -193,6 +193,10 @@ int64_t pow10(int k) { return kPow10[k < 0 ? 0 : (k > 6 ? 6 : k)]; }
 // overflow, the quotient truncated toward zero.
 int64_t scaled(int64_t v, int k, int64_t d) {
   if (d == 0) return 0;
+  // A product that fits is divided in one machine division (the common
+  // case: a counter's delta over its interval).
+  int64_t q;
+  if (d > 0 && !__builtin_mul_overflow(v, pow10(k), &q)) return q / d;
   __int128 p = static_cast<__int128>(v) * pow10(k);
   return static_cast<int64_t>(p / d);
 }
