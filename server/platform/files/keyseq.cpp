@@ -25,11 +25,11 @@ struct KS_FILE {
   bool lo_set = false, lo_incl = true;
   bool hi_set = false, hi_incl = true;
   std::string lo, hi;
-  // The last key read (the next read starts after it) and the current record.
+  // The last key read (the next read starts after it); while there is a
+  // current record, it is that record's key.
   bool have_last = false;
   std::string last;
   bool have_current = false;
-  std::string current;
   std::map<int, sqlite3_stmt*> reads;  // read statements by shape
   // Read-ahead: the records that follow the last key read, fetched by the
   // query that found it, kept only while nothing has been committed to the
@@ -215,7 +215,6 @@ void reset_position(KS_FILE* f) {
   f->hi.clear();
   f->have_last = f->have_current = false;
   f->last.clear();
-  f->current.clear();
 }
 
 // The next key up from a prefix (the first key no longer starting with it);
@@ -475,15 +474,11 @@ void take_record(KS_FILE* f, const char* kp, int kn, const char* rp, int rn, cha
   int32_t n = rn < count ? rn : count;
   if (n > 0 && buffer) std::memcpy(buffer, rp, static_cast<size_t>(n));
   if (count_read) *count_read = n;
-  // The key kept twice, in place (a key of the same length as the last one,
-  // as in any scan, costs no allocation and no general assignment).
+  // The key kept in place (a key of the same length as the last one, as in
+  // any scan, costs no allocation and no general assignment).
   const size_t k = kp ? static_cast<size_t>(kn) : 0;
   f->last.resize(k);
-  f->current.resize(k);
-  if (k > 0) {
-    std::memcpy(f->last.data(), kp, k);
-    std::memcpy(f->current.data(), kp, k);
-  }
+  if (k > 0) std::memcpy(f->last.data(), kp, k);
   f->have_last = true;
   f->have_current = true;
 }
@@ -640,7 +635,7 @@ int16_t KS_READUPDATE(KS_FILE* f, char* buffer, int32_t count, int32_t* count_re
   if (count_read) *count_read = 0;
   STMT q(f->db, "SELECT r FROM ks_rec WHERE k = ?1");
   if (q.rc != SQLITE_OK) return map_sqlite(f->db, q.rc);
-  q.blob(1, f->current);
+  q.blob(1, f->last);
   int rc = q.step();
   if (rc == SQLITE_DONE) {
     f->have_current = false;
@@ -656,7 +651,7 @@ int16_t KS_READUPDATE(KS_FILE* f, char* buffer, int32_t count, int32_t* count_re
 
 bool KS_CURRENT_KEY(KS_FILE* f, std::string& key) {
   if (!f->have_current) return false;
-  key = f->current;
+  key = f->last;
   return true;
 }
 
@@ -664,7 +659,6 @@ void KS_SAVE_POSITION(KS_FILE* f, KS_POSITION& p) {
   p.have_last = f->have_last;
   p.have_current = f->have_current;
   p.last = f->last;
-  p.current = f->current;
 }
 
 void KS_RESTORE_POSITION(KS_FILE* f, const KS_POSITION& p) {
@@ -672,7 +666,6 @@ void KS_RESTORE_POSITION(KS_FILE* f, const KS_POSITION& p) {
   f->have_last = p.have_last;
   f->have_current = p.have_current;
   f->last = p.last;
-  f->current = p.current;
 }
 
 int16_t KS_KEY_LENGTH(KS_FILE* f) { return f->key_length; }
@@ -714,11 +707,11 @@ int16_t KS_UPDATE_CURRENT(KS_FILE* f, const char* record, int32_t length) {
   drop_read_ahead(f);
   if (int16_t e = check_record(f, record, length)) return e;
   if (!f->have_current) return FENOTFOUND;
-  if (std::memcmp(record + f->key_offset, f->current.data(), f->current.size()) != 0) return FEINVALOP;
+  if (std::memcmp(record + f->key_offset, f->last.data(), f->last.size()) != 0) return FEINVALOP;
   TXN t(f->db);
   if (!t.open) return map_sqlite(f->db, t.rc);
   int64_t old_len = 0;
-  int rc = record_length_of(f->db, f->current, old_len);
+  int rc = record_length_of(f->db, f->last, old_len);
   if (rc == SQLITE_DONE) return FENOTFOUND;
   if (rc != SQLITE_ROW) return map_sqlite(f->db, rc);
   USAGE u;
@@ -726,7 +719,7 @@ int16_t KS_UPDATE_CURRENT(KS_FILE* f, const char* record, int32_t length) {
   if (u.max > 0 && length > old_len && u.used - old_len + length > u.max) return FEFILEFULL;
   STMT up(f->db, "UPDATE ks_rec SET r = ?2 WHERE k = ?1");
   if (up.rc != SQLITE_OK) return map_sqlite(f->db, up.rc);
-  up.blob(1, f->current);
+  up.blob(1, f->last);
   up.blob(2, record, length);
   if ((rc = up.step()) != SQLITE_DONE) return map_sqlite(f->db, rc);
   if ((rc = add_usage(f->db, length - old_len, 0)) != SQLITE_OK) return map_sqlite(f->db, rc);
@@ -741,7 +734,7 @@ int16_t KS_DELETE_CURRENT(KS_FILE* f) {
   TXN t(f->db);
   if (!t.open) return map_sqlite(f->db, t.rc);
   int64_t old_len = 0;
-  int rc = record_length_of(f->db, f->current, old_len);
+  int rc = record_length_of(f->db, f->last, old_len);
   if (rc == SQLITE_DONE) {
     f->have_current = false;
     return FENOTFOUND;
@@ -749,7 +742,7 @@ int16_t KS_DELETE_CURRENT(KS_FILE* f) {
   if (rc != SQLITE_ROW) return map_sqlite(f->db, rc);
   STMT del(f->db, "DELETE FROM ks_rec WHERE k = ?1");
   if (del.rc != SQLITE_OK) return map_sqlite(f->db, del.rc);
-  del.blob(1, f->current);
+  del.blob(1, f->last);
   if ((rc = del.step()) != SQLITE_DONE) return map_sqlite(f->db, rc);
   if ((rc = add_usage(f->db, -old_len, -1)) != SQLITE_OK) return map_sqlite(f->db, rc);
   if ((rc = t.commit()) != SQLITE_OK) return map_sqlite(f->db, rc);

@@ -57,7 +57,7 @@ bool KS_CURRENT_KEY(KS_FILE* f, std::string& key);
 // The position of a reader (to put it back after a read that is undone).
 struct KS_POSITION {
   bool have_last = false, have_current = false;
-  std::string last, current;
+  std::string last;  // also the current record's key while there is one
 };
 void KS_SAVE_POSITION(KS_FILE* f, KS_POSITION& p);
 void KS_RESTORE_POSITION(KS_FILE* f, const KS_POSITION& p);
