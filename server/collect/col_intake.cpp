@@ -65,9 +65,18 @@ void unload(INFO_CPU_STORE& s, INFO_CPU& info, int16_t cpu, const std::vector<ui
         auto& rec = info.processes[pin];
         rec.assign(data, data + PROCESS_RECORD_LEN);
         // A PIN is one process of the node: one that came here from another
-        // CPU is no longer that CPU's.
-        for (auto& other : s.cpus)
-          if (other && other.get() != &info) other->processes.erase(pin);
+        // CPU is no longer that CPU's. The table that took it last is the
+        // only other that can hold it; a PIN never taken yet is looked for
+        // in all of them.
+        if (s.pin_cpu.empty()) s.pin_cpu.assign(65536, -1);
+        int8_t& last = s.pin_cpu[static_cast<size_t>(pin)];
+        if (last < 0) {
+          for (auto& other : s.cpus)
+            if (other && other.get() != &info) other->processes.erase(pin);
+        } else if (last != cpu && s.cpus[last]) {
+          s.cpus[last]->processes.erase(pin);
+        }
+        last = static_cast<int8_t>(cpu);
         // The item lists are this process's: a record of a kind enters (or,
         // ended, leaves) its list here.
         if (s.hooks.item_update)

@@ -77,6 +77,10 @@ struct INFO_CPU_STORE {
   int64_t damaged = 0;   // entries skipped
   BUSIEST_STORE busiest;
   INTAKE_HOOKS hooks;
+  // The CPU whose table last took each PIN's record (-1: none yet): a
+  // record that arrives from another CPU leaves that one table, not a
+  // search of all of them.
+  std::vector<int8_t> pin_cpu;
 };
 
 // Results of LOAD_KAVO_COLLECTOR_CPU besides 0 (a block of an unfinished

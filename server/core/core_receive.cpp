@@ -2,6 +2,9 @@
 // messages.
 #include "core/core_receive.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -113,6 +116,67 @@ int16_t CORE_FAMILY_MEMBER_PID(int32_t pid) {
   return 0;
 }
 
+namespace {
+
+// The /proc/<pid>/stat files of verified senders, by pid and start time,
+// kept open across registry changes: a kept file reads as an error once its
+// process has ended, whoever has the pid now, so its text naming the pid
+// with the start time, not a zombie, says that very process still runs. The
+// file is the one opened only while its device and inode are the ones it
+// had; anything else (a read error, a descriptor no longer the file) drops
+// it and the process is checked by opening its file afresh, as without one.
+struct KEPT_STAT {
+  int fd;
+  dev_t dev;
+  ino_t ino;
+};
+constexpr size_t KEPT_STAT_MAX = 256;
+
+std::map<std::pair<int32_t, uint64_t>, KEPT_STAT>& kept_stats() {
+  static std::map<std::pair<int32_t, uint64_t>, KEPT_STAT> m;
+  return m;
+}
+
+bool still_the_file(const KEPT_STAT& k) {
+  struct stat st {};
+  return fstat(k.fd, &st) == 0 && st.st_dev == k.dev && st.st_ino == k.ino;
+}
+
+void drop_kept(std::map<std::pair<int32_t, uint64_t>, KEPT_STAT>::iterator it) {
+  // A descriptor that is no longer the file is someone else's now.
+  if (still_the_file(it->second)) close(it->second.fd);
+  kept_stats().erase(it);
+}
+
+void keep_stat_file(int32_t pid, uint64_t start) {
+  auto& m = kept_stats();
+  if (start == 0 || m.count({pid, start}) != 0) return;
+  if (m.size() >= KEPT_STAT_MAX)
+    while (!m.empty()) drop_kept(m.begin());
+  int fd = PLAT_PROC_STAT_OPEN(pid);
+  if (fd < 0) return;
+  struct stat st {};
+  // Read after the open: the file is that of the process of this start.
+  if (fstat(fd, &st) != 0 || PLAT_PROC_START_TIME_FD(fd, pid) != start) {
+    close(fd);
+    return;
+  }
+  m[{pid, start}] = KEPT_STAT{fd, st.st_dev, st.st_ino};
+}
+
+bool sender_alive(int32_t pid, uint64_t start) {
+  if (pid <= 0 || start == 0) return false;
+  auto& m = kept_stats();
+  auto it = m.find({pid, start});
+  if (it != m.end()) {
+    if (still_the_file(it->second) && PLAT_PROC_START_TIME_FD(it->second.fd, pid) == start) return true;
+    drop_kept(it);
+  }
+  return PLAT_PROC_ALIVE(pid, start);
+}
+
+}  // namespace
+
 int16_t CORE_FAMILY_MEMBER(const int16_t* info) {
   // The sender is the process of the connection's credentials, which the
   // platform keeps with the message until it is answered; the handle it
@@ -128,21 +192,32 @@ int16_t CORE_FAMILY_MEMBER(const int16_t* info) {
   if (stamp != seen || stamp == 0) {
     known.clear();
     seen = stamp;
+    // The files of senders that ended go with the change.
+    auto& kept = kept_stats();
+    for (auto k = kept.begin(); k != kept.end();) {
+      auto next = std::next(k);
+      if (!still_the_file(k->second) || PLAT_PROC_START_TIME_FD(k->second.fd, k->first.first) != k->first.second)
+        drop_kept(k);
+      k = next;
+    }
   }
   std::array<int16_t, 10> h;
   std::copy(info + 6, info + 16, h.begin());
+  uint64_t start = 0;
+  for (int i = 0; i < 4; ++i) start = (start << 16) | static_cast<uint16_t>(h[5 + i]);
   auto key = std::make_pair(pid, h);
   auto it = known.find(key);
   if (it != known.end()) {
-    uint64_t start = 0;
-    for (int i = 0; i < 4; ++i) start = (start << 16) | static_cast<uint16_t>(h[5 + i]);
-    if (PLAT_PROC_ALIVE(pid, start)) return it->second;
+    if (sender_alive(pid, start)) return it->second;
     known.erase(it);
     return 0;
   }
   PLAT_PROC_REC claimed;
   int16_t member = PLAT_PROC_OF_HANDLE(info + 6, &claimed) && claimed.pid == pid ? CORE_FAMILY_MEMBER_PID(pid) : 0;
-  if (member != 0) known[key] = member;  // only members: others are asked again
+  if (member != 0) {  // only members: others are asked again
+    known[key] = member;
+    keep_stat_file(pid, start);
+  }
   return member;
 }
 

@@ -117,6 +117,42 @@ TEST_F(Intake, BatchStoredAtItsLastBlock) {
   EXPECT_EQ(UT_INFO_PROCESS(s, 5, 10)[20], 0xAB);
 }
 
+// A PIN is one process of the node: whatever CPUs its records come from,
+// and whichever CPU tables were reset or filled directly meanwhile, only the
+// table of its latest record holds it.
+TEST_F(Intake, AProcessRecordIsHeldOnlyByTheCpuOfItsLatestRecord) {
+  auto holders = [this](int32_t pin) {
+    std::vector<int16_t> h;
+    for (int16_t c = 0; c < INFO_CPU_MAX; ++c)
+      if (INFO_CPU* i = INFO_CPU_GET(s, c); i != nullptr && i->processes.count(pin) != 0) h.push_back(c);
+    return h;
+  };
+  using V = std::vector<int16_t>;
+  // Moves: 2, 5, 2 again, 9, then back to 2 after 9's table was reset.
+  feed(batch(2, {{ENTRY_PROCESS, process(2, 300, 1)}, {ENTRY_PROCESS, process(2, 301, 1)}}));
+  EXPECT_EQ(holders(300), V{2});
+  feed(batch(5, {{ENTRY_PROCESS, process(5, 300, 2)}}));
+  EXPECT_EQ(holders(300), V{5});
+  EXPECT_EQ(holders(301), V{2});
+  feed(batch(2, {{ENTRY_PROCESS, process(2, 300, 3)}}));
+  EXPECT_EQ(holders(300), V{2});
+  EXPECT_EQ(UT_INFO_PROCESS(s, 5, 300)[20], 3);  // found by its PIN from its old CPU
+  feed(batch(9, {{ENTRY_PROCESS, process(9, 300, 4)}}));
+  RESET_CPU_COUNTERS(s, 9, CPU_STATE_COLLECTOR_DOWN);
+  EXPECT_EQ(holders(300), V{});
+  feed(batch(2, {{ENTRY_PROCESS, process(2, 300, 5)}}));
+  EXPECT_EQ(holders(300), V{2});
+  // A PIN this intake never took, put in a table directly, still goes from
+  // it when its record comes from another CPU.
+  INFO_CPU_GET(s, 5)->processes[302] = process(5, 302, 6);
+  feed(batch(2, {{ENTRY_PROCESS, process(2, 302, 7)}}));
+  EXPECT_EQ(holders(302), V{2});
+  // The highest PIN (its field is unsigned).
+  feed(batch(3, {{ENTRY_PROCESS, process(3, -1, 8)}}));
+  feed(batch(4, {{ENTRY_PROCESS, process(4, -1, 9)}}));
+  EXPECT_EQ(holders(65535), V{4});
+}
+
 TEST_F(Intake, ResetGivesDownForADownCpu) {
   feed(batch(7, {{ENTRY_CPU_SAMPLE, sample(7, '1', 3, 50)}}));
   feed(batch(6, {{ENTRY_CPU_SAMPLE, sample(6, '1', 4, 40)}}));

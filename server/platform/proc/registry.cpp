@@ -228,21 +228,15 @@ int16_t PLAT_PROC_PIN16(int32_t pid, uint64_t start, int16_t cpu) {
   return static_cast<int16_t>(static_cast<uint16_t>(PI_PIN_OF(pid, start, cpu)));
 }
 
-uint64_t PLAT_PROC_START_TIME(pid_t pid) {
-  // One read of /proc/<pid>/stat into a buffer: this is asked for every
-  // record of every registry listing.
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  char buf[1024];
-  ssize_t n;
-  do {
-    n = read(fd, buf, sizeof buf - 1);
-  } while (n < 0 && errno == EINTR);
-  close(fd);
+namespace {
+
+// The start time in a /proc/<pid>/stat text (field 22), 0 for a zombie or
+// a text that is not one; *text_pid gets its field 1.
+uint64_t start_of_stat_text(char* buf, ssize_t n, int64_t* text_pid) {
+  *text_pid = -1;
   if (n <= 0) return 0;
   buf[n] = '\0';
+  *text_pid = std::strtoll(buf, nullptr, 10);
   // The first line only; the command name (field 2) may hold blanks and
   // parentheses: count from the last ')'.
   if (char* nl = std::strchr(buf, '\n')) *nl = '\0';
@@ -263,6 +257,43 @@ uint64_t PLAT_PROC_START_TIME(pid_t pid) {
     while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
   }
   return std::strtoull(field, nullptr, 10);
+}
+
+}  // namespace
+
+uint64_t PLAT_PROC_START_TIME(pid_t pid) {
+  // One read of /proc/<pid>/stat into a buffer: this is asked for every
+  // record of every registry listing.
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buf[1024];
+  ssize_t n;
+  do {
+    n = read(fd, buf, sizeof buf - 1);
+  } while (n < 0 && errno == EINTR);
+  close(fd);
+  int64_t text_pid = -1;
+  return start_of_stat_text(buf, n, &text_pid);
+}
+
+int PLAT_PROC_STAT_OPEN(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  return open(path, O_RDONLY | O_CLOEXEC);
+}
+
+uint64_t PLAT_PROC_START_TIME_FD(int fd, pid_t pid) {
+  if (fd < 0 || pid <= 0) return 0;
+  char buf[1024];
+  ssize_t n;
+  do {
+    n = pread(fd, buf, sizeof buf - 1, 0);
+  } while (n < 0 && errno == EINTR);
+  int64_t text_pid = -1;
+  uint64_t start = start_of_stat_text(buf, n, &text_pid);
+  return text_pid == pid ? start : 0;
 }
 
 bool PLAT_PROC_ALIVE(int32_t pid, uint64_t start) {

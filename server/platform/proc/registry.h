@@ -67,6 +67,12 @@ void PLAT_PROC_REGISTERED_CPUS(const int32_t* pids, size_t count, int16_t* cpus)
 int16_t PLAT_PROC_PIN16(int32_t pid, uint64_t start, int16_t cpu);
 // The start time of a live pid (field 22 of /proc/<pid>/stat), 0 when none.
 uint64_t PLAT_PROC_START_TIME(pid_t pid);
+// /proc/<pid>/stat opened to be read again (-1 when it cannot be), and the
+// start time of pid read through such a file: 0 once that process has ended
+// (the file of an ended process reads as an error, whoever has its pid now),
+// while it is a zombie, or when the file does not hold pid's figures.
+int PLAT_PROC_STAT_OPEN(pid_t pid);
+uint64_t PLAT_PROC_START_TIME_FD(int fd, pid_t pid);
 bool PLAT_PROC_ALIVE(int32_t pid, uint64_t start);
 
 // This process. Its identity is fixed at first use (from the creator's

@@ -1,6 +1,8 @@
 // Process identity, handles, the registry and the startup-sequence messages,
 // inside one process.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,6 +89,44 @@ TEST(ProcRegistry, JoinWritesARecordAndStaleRecordsAreRemoved) {
   EXPECT_FALSE(std::filesystem::exists(path));
   PLAT_PROC_LEAVE();
   EXPECT_FALSE(PLAT_PROC_FIND_PID(getpid(), nullptr));
+}
+
+// A kept /proc stat file speaks for its own process only: its start time
+// while it runs, nothing once it is a zombie or reaped, nothing for another
+// pid and nothing from a file that is not a stat file.
+TEST(ProcIdentity, AKeptStatFileGivesItsProcessStartOnlyWhileItRuns) {
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(go[1]);
+    char c;
+    while (read(go[0], &c, 1) < 0) {
+    }
+    _exit(0);
+  }
+  close(go[0]);
+  const uint64_t start = PLAT_PROC_START_TIME(child);
+  ASSERT_NE(start, 0u);
+  int fd = PLAT_PROC_STAT_OPEN(child);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(PLAT_PROC_START_TIME_FD(fd, child), start);
+  EXPECT_EQ(PLAT_PROC_START_TIME_FD(fd, child), start);  // read again from the start
+  EXPECT_EQ(PLAT_PROC_START_TIME_FD(fd, getpid()), 0u);
+  EXPECT_EQ(PLAT_PROC_START_TIME_FD(-1, child), 0u);
+  int status_fd = open(("/proc/" + std::to_string(child) + "/status").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(status_fd, 0);
+  EXPECT_EQ(PLAT_PROC_START_TIME_FD(status_fd, child), 0u);
+  close(status_fd);
+  // Ended, not yet reaped; then reaped.
+  close(go[1]);
+  for (int i = 0; i < 2000 && PLAT_PROC_START_TIME(child) != 0; ++i) usleep(1000);
+  EXPECT_EQ(PLAT_PROC_START_TIME_FD(fd, child), 0u);
+  int st = 0;
+  ASSERT_EQ(waitpid(child, &st, 0), child);
+  EXPECT_EQ(PLAT_PROC_START_TIME_FD(fd, child), 0u);
+  close(fd);
 }
 
 TEST(ProcStartup, MessagesAreBuiltAndServedByPortion) {
