@@ -117,9 +117,34 @@ char* UT_SIGNEDN32OUT(char* field, int32_t value, int16_t base, int16_t width, i
   return LB_I64OUTX(field, magnitude, base, width, fill, 0);
 }
 
+namespace {
+
+// The whole digits, the point and the fraction's digits of v, by a division
+// by a constant (the decimals every counter uses).
+template <uint64_t Scale>
+char* decimal_parts(char* field, uint64_t v, int point, int decimals) {
+  DIGITS_OUT(field, v / Scale, point);
+  field[point] = '.';
+  DIGITS_OUT(field + point + 1, v % Scale, decimals);
+  return field + point + 1 + decimals;
+}
+
+}  // namespace
+
 char* UT_FORMAT_OUTPUT_DECIMAL(int64_t value, char* field, int16_t width, int16_t decimals) {
   if (width < 1) width = 1;
   if (decimals <= 0 || decimals >= width) return UT_H64OUT(field, value, width);
+  {
+    const uint64_t v = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    const int point = width - 1 - decimals;
+    switch (decimals) {
+      case 1: return decimal_parts<10>(field, v, point, 1);
+      case 2: return decimal_parts<100>(field, v, point, 2);
+      case 3: return decimal_parts<1000>(field, v, point, 3);
+      case 6: return decimal_parts<1000000>(field, v, point, 6);
+      default: break;
+    }
+  }
   UT_H64OUT(field, value, static_cast<int16_t>(width - 1));
   int point = width - 1 - decimals;
   for (int k = point + decimals; k > point; --k) field[k] = field[k - 1];

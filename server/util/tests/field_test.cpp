@@ -49,6 +49,14 @@ TEST(Field, Digits) {
       {w([](char* f) { UT_FORMAT_OUTPUT_DECIMAL(123, f, 4, 1); }), "12.3"},
       {w([](char* f) { UT_FORMAT_OUTPUT_DECIMAL(123, f, 4, 2); }), "1.23"},
       {w([](char* f) { UT_FORMAT_OUTPUT_DECIMAL(123456789012345LL, f, 16, 3); }), "123456789012.345"},
+      // The low digits when the value has more than fit; the magnitude of a
+      // negative value; a point in the first place; the rarer decimals.
+      {w([](char* f) { UT_FORMAT_OUTPUT_DECIMAL(1234567, f, 6, 2); }), "345.67"},
+      {w([](char* f) { UT_FORMAT_OUTPUT_DECIMAL(-2500, f, 8, 2); }), "00025.00"},
+      {w([](char* f) { UT_FORMAT_OUTPUT_DECIMAL(0, f, 4, 3); }), ".000"},
+      {w([](char* f) { UT_FORMAT_OUTPUT_DECIMAL(1500000, f, 10, 6); }), "001.500000"},
+      {w([](char* f) { UT_FORMAT_OUTPUT_DECIMAL(12345, f, 9, 4); }), "0001.2345"},
+      {w([](char* f) { UT_FORMAT_OUTPUT_DECIMAL(98765, f, 20, 2); }), "00000000000000987.65"},
       {w([](char* f) { UT_FORMAT_HEX(0xABC, 6, f); }), "000ABC"},
       {w([](char* f) { UT_FORMAT_HEX(0xFFFFFABC, 2, f); }), "BC"},
       {w([](char* f) { UT_SETBOOL(0, f); }), "F"},
