@@ -24,6 +24,25 @@ inline bool digits_in(const char* text, uint32_t& v) {
   return not_digit == 0;
 }
 
+// Six digits four and two bytes at a time: a byte is a digit when its high
+// nibble is 3 and adding 6 keeps it so; the digits are then paired by
+// multiplying (the first text byte is the word's low byte).
+inline bool digits6_in(const char* text, uint32_t& v) {
+  uint32_t a;
+  uint16_t b;
+  std::memcpy(&a, text, 4);
+  std::memcpy(&b, text + 4, 2);
+  if ((a & 0xF0F0F0F0u) != 0x30303030u || ((a + 0x06060606u) & 0xF0F0F0F0u) != 0x30303030u ||
+      (b & 0xF0F0u) != 0x3030u || static_cast<uint16_t>((b + 0x0606u) & 0xF0F0u) != 0x3030u)
+    return false;
+  a -= 0x30303030u;
+  b = static_cast<uint16_t>(b - 0x3030u);
+  // Bytes d0 d1 d2 d3: d0 * 10 + d1 in byte 0, d2 * 10 + d3 in byte 2.
+  const uint32_t pairs = (a * 10u + (a >> 8)) & 0x00FF00FFu;
+  v = ((pairs & 0xFFu) * 100u + (pairs >> 16)) * 100u + (b & 0xFFu) * 10u + (b >> 8);
+  return true;
+}
+
 }  // namespace
 
 int16_t WIRE_NUM_IN(const char* text, int32_t width, int32_t* value) {
@@ -32,7 +51,7 @@ int16_t WIRE_NUM_IN(const char* text, int32_t width, int32_t* value) {
   bool ok = false;
   switch (width) {
     // The header's numbers are six digits; a whole field in line.
-    case 6: ok = digits_in<6>(text, v); break;
+    case 6: ok = digits6_in(text, v); break;
     case 1: ok = digits_in<1>(text, v); break;
     case 2: ok = digits_in<2>(text, v); break;
     case 3: ok = digits_in<3>(text, v); break;
