@@ -244,18 +244,15 @@ void digits(char* out, int32_t value, int width) {
 
 // Run once for every value a history read returns: marked hot so that its
 // divisions by constants stay multiplications.
-__attribute__((hot)) int16_t UT_TIMECONVERT_GMT_TO_LCT_CACHED(UT_LCT_CACHE& cache, const char* text, int16_t length, char* out,
-                                         int16_t out_length) {
+__attribute__((hot)) int16_t UT_TIMECONVERT_GMT_TO_LCT_CACHED(UT_LCT_CACHE& cache, const char* text,
+                                                              int16_t length, char* out, int16_t out_length) {
   bool plain = length == 14;
   if (plain) {
-    // Fourteen digits, eight bytes at a time (the two words overlap): a byte
-    // is a digit when its high nibble is 3 and adding 6 keeps it so.
+    // Fourteen digits, eight bytes at a time (the two words overlap).
     uint64_t a = 0, b = 0;
     std::memcpy(&a, text, 8);
     std::memcpy(&b, text + 6, 8);
-    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kThrees = 0x3030303030303030ull, kSix = 0x0606060606060606ull;
-    plain = (a & kHigh) == kThrees && (b & kHigh) == kThrees && ((a + kSix) & kHigh) == kThrees &&
-            ((b + kSix) & kHigh) == kThrees;
+    plain = DIGITS_WORD(a) && DIGITS_WORD(b);
   }
   if (!plain) {
     int64_t ts = 0;

@@ -24,17 +24,14 @@ inline bool digits_in(const char* text, uint32_t& v) {
   return not_digit == 0;
 }
 
-// Six digits four and two bytes at a time: a byte is a digit when its high
-// nibble is 3 and adding 6 keeps it so; the digits are then paired by
-// multiplying (the first text byte is the word's low byte).
+// Six digits four and two bytes at a time, then paired by multiplying (the
+// first text byte is the word's low byte).
 inline bool digits6_in(const char* text, uint32_t& v) {
   uint32_t a;
   uint16_t b;
   std::memcpy(&a, text, 4);
   std::memcpy(&b, text + 4, 2);
-  if ((a & 0xF0F0F0F0u) != 0x30303030u || ((a + 0x06060606u) & 0xF0F0F0F0u) != 0x30303030u ||
-      (b & 0xF0F0u) != 0x3030u || static_cast<uint16_t>((b + 0x0606u) & 0xF0F0u) != 0x3030u)
-    return false;
+  if (!DIGITS_WORD(a) || !DIGITS_WORD(b)) return false;
   a -= 0x30303030u;
   b = static_cast<uint16_t>(b - 0x3030u);
   // Bytes d0 d1 d2 d3: d0 * 10 + d1 in byte 0, d2 * 10 + d3 in byte 2.

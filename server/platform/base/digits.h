@@ -13,6 +13,16 @@ inline constexpr char kPairs[] =
     "8081828384858687888990919293949596979899";
 }  // namespace digits_detail
 
+// Whether every byte of a word of text (a uint16_t, uint32_t or uint64_t
+// loaded from it) is an ASCII digit: its high nibble is 3 and adding 6 keeps
+// it so.
+template <class W>
+inline bool DIGITS_WORD(W w) {
+  constexpr W kOnes = static_cast<W>(~W{0}) / 0xFF;
+  constexpr W kHigh = kOnes * 0xF0, kThrees = kOnes * 0x30, kSix = kOnes * 0x06;
+  return static_cast<W>(w & kHigh) == kThrees && static_cast<W>((w + kSix) & kHigh) == kThrees;
+}
+
 inline void DIGITS_OUT(char* field, uint64_t v, int width) {
   if (width == 6 && v < 1000000) {
     // A header's lengths and numbers: three pairs, no loop.
