@@ -68,6 +68,11 @@ struct CONTEXT_CONTROL {
   AMS shared_opens;           // CCS_SHARED_FILE
   DDF_ROOT* ddf;              // the process's data-distribution root, or nullptr
   int32_t request_length;     // bytes of the request in work (a short request is never read past)
+  // Packing several blocks in one handler call: the reply's bytes left
+  // before the handler's first block (0: the handler writes one block), and
+  // how many equal blocks it wrote end to end (1 unless it says more).
+  int32_t pack_left;
+  int16_t blocks;
 };
 
 // Sets the general-server context up (empty arrays) and installs the

@@ -24,6 +24,7 @@
 #include "util/ut_reply.h"
 
 int64_t GS_ACCELERATED[4] = {0, 0, 0, 0};
+int64_t GS_GROUPED_BLOCKS = 0;
 
 namespace {
 
@@ -188,6 +189,22 @@ void GS_SET_HISTORY_WRITER(GS_HISTORY_WRITE_FN fn) { g_history = fn; }
 
 void GS_SET_INIT_HOOK(GS_INIT_HOOK_FN fn) { g_init_hook = fn; }
 
+namespace {
+bool g_block_groups = true;
+}
+
+void GS_SET_BLOCK_GROUPS(bool on) { g_block_groups = on; }
+
+int32_t GS_FURTHER_BLOCKS(const CONTEXT_CONTROL* gs, const char* block, int16_t length) {
+  if (!g_block_groups || gs == nullptr || gs->pack_left <= 0 || length <= 0) return 0;
+  if (block[HS_FLAG_SINGLE_RESPONSE] == 'T' || gs->current == nullptr || gs->current->remaining > 0) return 0;
+  // S_BRANCH asks for block k + 1 while the bytes left after k blocks
+  // (uncounted what the repetition check takes off) hold one more and the
+  // six of the packing.
+  int32_t n = (gs->pack_left - 6) / length - 1;
+  return n > 0 ? n : 0;
+}
+
 int16_t S_MORE_REQUESTS(const char* block) { return block[HS_FLAG_SINGLE_RESPONSE] == 'T' ? 0 : -1; }
 
 int16_t S_CHECK_REPETITION(char* first, int16_t first_length, char* block, int16_t* block_length) {
@@ -237,6 +254,8 @@ int32_t S_BRANCH(CONTEXT_CONTROL* gs, char* message, char* request, int32_t requ
     gs->first_block = L == 0 ? -1 : 0;
     gs->park_queue = -1;
     gs->request_length = request_length;
+    gs->pack_left = GS_PACK_LIMIT - L;
+    gs->blocks = 1;
     int16_t room = GS_ROOM_DEFAULT, blen = 0, rc = 1;
     if (!e->handler) {
       // A code of the table whose handler is not built into this server.
@@ -279,20 +298,34 @@ int32_t S_BRANCH(CONTEXT_CONTROL* gs, char* message, char* request, int32_t requ
         return L;
       case 5: {
         INIT_HEADER_FLAGFIRST_STD(gs, B, -1);
-        // More follows; a block that ends a phase of its stream keeps its '1'.
-        if (B[HS_FLAG_STREAM] != Const_kavo_stream_eof_phase) B[HS_FLAG_STREAM] = Const_kavo_stream_more;
-        int32_t start = L;
-        L += blen;
-        if (B[HS_FLAG_SINGLE_RESPONSE] == 'T') return L;
-        if (GS_PACK_LIMIT - L < room + 6) {
-          B[HS_FLAG_AIO] = Const_kavo_aio_request_again;
-          return L;
-        }
-        if (start == 0) {
-          first_length = blen;
-        } else if (client_rep_on()) {
-          int16_t r = S_CHECK_REPETITION(data, first_length, B, &blen);
-          L -= r;
+        // The call's blocks, each as if it came from a call of its own (the
+        // handler wrote no more than these would ask for).
+        const int32_t n = gs->blocks > 1 && blen % gs->blocks == 0 ? gs->blocks : 1;
+        const int16_t each = static_cast<int16_t>(blen / n);
+        GS_GROUPED_BLOCKS += n - 1;
+        for (int32_t k = 0; k < n; ++k) {
+          char* b = data + L;
+          if (k > 0) {
+            // Moved down over what the repetition check took off before it.
+            if (b != B + k * each) std::memmove(b, B + k * each, static_cast<size_t>(each));
+            PCTRL_MSG_SET_REQUEST_OFFSET(reply, L);
+          }
+          int16_t bl = each;
+          // More follows; a block that ends a phase of its stream keeps its '1'.
+          if (b[HS_FLAG_STREAM] != Const_kavo_stream_eof_phase) b[HS_FLAG_STREAM] = Const_kavo_stream_more;
+          int32_t start = L;
+          L += bl;
+          if (b[HS_FLAG_SINGLE_RESPONSE] == 'T' || GS_PACK_LIMIT - L < room + 6) {
+            if (k + 1 < n) abend_unexpected();  // blocks the reply cannot take
+            if (b[HS_FLAG_SINGLE_RESPONSE] != 'T') b[HS_FLAG_AIO] = Const_kavo_aio_request_again;
+            return L;
+          }
+          if (start == 0) {
+            first_length = bl;
+          } else if (client_rep_on()) {
+            int16_t r = S_CHECK_REPETITION(data, first_length, b, &bl);
+            L -= r;
+          }
         }
         // Every further block continues from the reply's first block, the
         // whole request as the client would send it again.

@@ -81,6 +81,15 @@ void GS_SET_HISTORY_WRITER(GS_HISTORY_WRITE_FN fn);
 // The counters of the status page: replies that could be accelerated, and
 // first, second and third continuations computed.
 extern int64_t GS_ACCELERATED[4];
+// Blocks a handler wrote after the first of its call (packing in one call),
+// and its switch (on by default; off, every handler call writes one block).
+extern int64_t GS_GROUPED_BLOCKS;
+void GS_SET_BLOCK_GROUPS(bool on);
+// How many further blocks of `length` bytes the handler in work may write
+// after its first (0 none): as many as the general server would ask for
+// one at a time, while the reply has room for them, the block asks for
+// more than one response and its context counts no maximum of responses.
+int32_t GS_FURTHER_BLOCKS(const CONTEXT_CONTROL* context, const char* block, int16_t length);
 
 // The task and its parts.
 void TASK_KAVO_GENERAL_SERVER_BODY();

@@ -148,6 +148,8 @@ void hist_hooks() {
   };
   h.ossns_load = KAVO_OSSNS_LOAD;
   h.osscpu_load = KAVO_OSSCPU_LOAD;
+  h.further_blocks = GS_FURTHER_BLOCKS;
+  h.blocks = [](CONTEXT_CONTROL* c, int16_t count) { c->blocks = count; };
   HIST_REQ_SET_HOOKS(h);
 }
 

@@ -114,6 +114,14 @@ void counted_out(char* field, int32_t width, const uint8_t* e, int32_t at, int32
   text_out(field, width, e + at + 2, n);
 }
 
+// The text of a read that failed with a file error.
+void read_error_out(char* reply, int16_t error) {
+  if (error == FENOTFOUND)
+    ERRMSG_CREATE(reply, Const_kavo_ei_nonfatal, kNotFound);
+  else
+    ERRMSG_CREATE(reply, Const_kavo_ei_nonfatal, ERRMSG_FS, error);
+}
+
 int64_t per_sample(int64_t sum, int32_t samples) { return samples == 0 ? 0 : sum / samples; }
 
 // The reading of one record for the entity requests: 0 read, 8 a progress
@@ -560,6 +568,19 @@ int16_t KAVO_HIST_REQ_LOOP(HIST_REQ_CONTEXT& c, bool follow, char* reply) {
   return 3;
 }
 
+// One call's search for a value: 3 a value was written, 8 the I/O limit,
+// or what ended it (KAVO_HIST_REQ_LOOP).
+int16_t next_value(HIST_REQ_CONTEXT& c, bool follow, char* reply) {
+  c.io_count = 0;
+  int16_t rc = 2;
+  while (rc == 2) {
+    if (c.io_count >= HIST_REQ_IO_LIMIT) return 8;
+    ++c.io_count;
+    rc = KAVO_HIST_REQ_LOOP(c, follow, reply);
+  }
+  return rc;
+}
+
 }  // namespace
 
 void HIST_REQ_SET_HOOKS(const HIST_REQ_HOOKS& hooks) { g_hooks = hooks; }
@@ -609,10 +630,8 @@ int16_t KAVO_HIST_REQ_READ_RECORD(HIST_REQ_CONTEXT& c, char* reply) {
   be_put_i16(c.record, HX_DATA_LENGTH, 0);
   c.read_state = -1;
   if (error == FEEOF) return 0;
-  if (error == FENOTFOUND)
-    ERRMSG_CREATE(reply, Const_kavo_ei_nonfatal, kNotFound);
-  else
-    ERRMSG_CREATE(reply, Const_kavo_ei_nonfatal, ERRMSG_FS, error);
+  c.pending_error = error;
+  read_error_out(reply, error);
   return 5;
 }
 
@@ -728,12 +747,36 @@ int16_t KAVO_HIST_REQ_CMD(CONTEXT_CONTROL* control, const char* request, int32_t
   // others are in use already.
   if (g_hooks.waiting && c.waiting == -1) g_hooks.waiting(control, reply, 0);
   c.waiting = 0;
-  c.io_count = 0;
   int16_t rc = 2;
-  while (rc == 2) {
-    if (c.io_count >= HIST_REQ_IO_LIMIT) return 8;
-    ++c.io_count;
-    rc = KAVO_HIST_REQ_LOOP(c, follow, reply);
+  if (c.pending != 0) {
+    // The search of the last call's further block ended here: its answer.
+    rc = c.pending;
+    c.pending = 0;
+    if (rc == 5) read_error_out(reply, c.pending_error);
+  } else {
+    rc = next_value(c, follow, reply);
+  }
+  if (rc == 8) return 8;
+  if (rc == 3 && g_hooks.further_blocks && g_hooks.blocks) {
+    // Further values in blocks of their own, each a copy of the one before
+    // with its own interval and value (the first-response flag off, as the
+    // general server's next call would have it), while the reply takes
+    // them. A search that ends otherwise is kept for the next call.
+    int32_t further = g_hooks.further_blocks(control, reply, L243::LENGTH);
+    int16_t count = 1;
+    for (; further > 0; --further) {
+      char* next = reply + count * L243::LENGTH;
+      std::memcpy(next, next - L243::LENGTH, L243::LENGTH);
+      next[HS_FLAG_FIRST_RESPONSE] = 'F';
+      int16_t r = next_value(c, follow, next);
+      if (r != 3) {
+        c.pending = r;
+        break;
+      }
+      ++count;
+    }
+    *reply_length = static_cast<int16_t>(count * L243::LENGTH);
+    g_hooks.blocks(control, count);
   }
   switch (rc) {
     case 1:

@@ -27,6 +27,10 @@ struct HIST_REQ_HOOKS {
   // The live replies' field writers over an unpacked OSS record.
   void (*ossns_load)(const uint8_t* record, char* reply) = nullptr;
   void (*osscpu_load)(const uint8_t* record, char* reply) = nullptr;
+  // Packing in one call: how many further blocks of `length` bytes may
+  // follow the block written (0 none), and how many the call wrote.
+  int32_t (*further_blocks)(const CONTEXT_CONTROL* control, const char* block, int16_t length) = nullptr;
+  void (*blocks)(CONTEXT_CONTROL* control, int16_t count) = nullptr;
 };
 void HIST_REQ_SET_HOOKS(const HIST_REQ_HOOKS& hooks);
 
@@ -58,6 +62,10 @@ struct HIST_REQ_CONTEXT {
   int32_t next_entity;  // offset of the next entity in the record's data
   int32_t io_count;     // reads since the handler was entered (243)
   int32_t read_count;   // reads since the last progress block or selected entity
+  // What ended the search for a further block of a call (243): the next
+  // call answers it as the search's own call would have (0 none).
+  int16_t pending;
+  int16_t pending_error;  // the file error of a pending read error
   HIST_COUNTER_ACCESS access;
   int16_t cpu_selection;  // 42 every CPU, -1 none
   int16_t name_length;

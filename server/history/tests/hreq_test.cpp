@@ -652,3 +652,65 @@ TEST_F(HistoryRead, EveryCodesFirstBlockHasItsLengthResendLengthFlagsAndLastByte
     EXPECT_EQ(Const_kavo_stream_more, x[HS_FLAG_STREAM]);
   }
 }
+
+// A call may write the further values of its reply as blocks of their own.
+// Every reply is then what one call per block gives, byte for byte (the
+// context's reference aside): through an I/O limit between two values, the
+// end of the data, following, a maximum of responses and the repetition
+// check.
+TEST_F(HistoryRead, BlocksWrittenInOneCallAreTheBlocksOfOneCallEach) {
+  constexpr int kCount = 560;
+  for (int i = 0; i < kCount; ++i) {
+    // CPU 9 only at both ends: over 500 records without it in between.
+    const bool nine = i < 40 || i >= 545;
+    write_record(HK_CPU, start + i * kStep, 1,
+                 {cpu_entity(1, kStep, 10000 * (i + 1)), cpu_entity(nine ? 9 : 2, kStep, 7 * i)}, file);
+  }
+  HSTXXDB_CLOSE(file);
+  file = -1;
+  // Every reply of a client's walk, each block's context reference blanked.
+  auto replies = [&](std::string rq) {
+    std::vector<std::vector<std::string>> out;
+    for (int round = 0; round < 1000; ++round) {
+      auto b = run(rq);
+      if (b.empty()) break;
+      const std::string last = b.back();
+      for (std::string& x : b) x.replace(CONTEXT_REF_INDEX, CONTEXT_REF_CREATED + 16 - CONTEXT_REF_INDEX, 20, '.');
+      out.push_back(b);
+      char aio = last[HS_FLAG_AIO];
+      if (aio != Const_kavo_aio_continue && aio != Const_kavo_aio_request_again) break;
+      rq = resend(last);
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string rq;
+    bool repetition;
+    bool packs;  // some call writes more than one block
+  } cases[] = {
+      {"forward", r243(local20(start), '2', ' ', '1', "00002", "1"), false, true},
+      {"repetition", r243(local20(start), '2', ' ', '1', "00002", "1"), true, true},
+      {"I/O limit", r243(local20(start), '2', ' ', '1', "00002", "9"), false, true},
+      {"backward", r243(local20(start + 2 * kCount * kStep), '1', ' ', '1', "00002", "9"), false, true},
+      {"follow", r243(local20(start + 400 * kStep), '2', '2', '1', "00002", "1"), false, true},
+      {"maximum", r243(local20(start), '2', ' ', '1', "00002", "1", "0090"), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SC_PUT16(SC_CLIENT_REP, c.repetition ? -1 : 0);
+    GS_SET_BLOCK_GROUPS(false);
+    auto single = replies(c.rq);
+    GS_SET_BLOCK_GROUPS(true);
+    const int64_t grouped = GS_GROUPED_BLOCKS;
+    auto packed = replies(c.rq);
+    EXPECT_EQ(c.packs, GS_GROUPED_BLOCKS > grouped);
+    ASSERT_GT(single.size(), 1u);
+    ASSERT_EQ(single.size(), packed.size());
+    for (size_t r = 0; r < single.size(); ++r) {
+      ASSERT_EQ(single[r].size(), packed[r].size()) << r;
+      for (size_t k = 0; k < single[r].size(); ++k) EXPECT_EQ(single[r][k], packed[r][k]) << r << " " << k;
+    }
+  }
+  SC_PUT16(SC_CLIENT_REP, 0);
+}
