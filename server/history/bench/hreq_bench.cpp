@@ -6,7 +6,7 @@
 // every value. Prints elapsed and CPU time; bench/hreq_bench.sh runs it
 // beside `rrdtool fetch` over the same figures.
 // Usage: history_hreq_bench [INTERVALS [PROCESSES [VALUES_FILE]]]
-//        history_hreq_bench --fill-only START14 INTERVALS PROCESSES
+//        history_hreq_bench --fill-only START14 INTERVALS PROCESSES [VALUES_FILE]
 //        history_hreq_bench --walk-only
 //   VALUES_FILE: the CPU 0 busy percent of each interval, "time:value" lines
 //   for `rrdtool update` (written when given).
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   const bool fill_only = argc > 1 && std::strcmp(argv[1], "--fill-only") == 0;
   const bool walk_only = argc > 1 && std::strcmp(argv[1], "--walk-only") == 0;
   if (fill_only && argc < 5) {
-    std::fprintf(stderr, "usage: history_hreq_bench --fill-only START14 INTERVALS PROCESSES\n");
+    std::fprintf(stderr, "usage: history_hreq_bench --fill-only START14 INTERVALS PROCESSES [VALUES_FILE]\n");
     return 2;
   }
   const char* fill_start = fill_only ? argv[2] : "20240501000000";
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   }
   const int32_t intervals = argc > 1 ? std::atoi(argv[1]) : 60480;
   const int32_t processes = argc > 2 ? std::atoi(argv[2]) : 300;
-  const char* values_file = !fill_only && argc > 3 ? argv[3] : nullptr;
+  const char* values_file = !walk_only && argc > 3 ? argv[3] : nullptr;
   // The bench's own node, or for --fill-only the one KAVO_NODE names.
   std::unique_ptr<TestNode> node;
   if (!fill_only && !walk_only) node = std::make_unique<TestNode>();
