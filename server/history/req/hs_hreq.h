@@ -60,7 +60,7 @@ struct HIST_REQ_CONTEXT {
   char direction;       // '2' forward
   char single_interval, started_only, stopped_only;
   int32_t next_entity;  // offset of the next entity in the record's data
-  int32_t io_count;     // reads since the handler was entered (243)
+  int32_t io_count;     // reads of the search for the value in work (243)
   int32_t read_count;   // reads since the last progress block or selected entity
   // What ended the search for a further block of a call (243): the next
   // call answers it as the search's own call would have (0 none).
