@@ -3,10 +3,12 @@
 // benchmark starts sleeping processes to get there and ends them).
 //
 // For each size: the family of a node of the host's real figures is started
-// with 5-second intervals on the real clock, left its first three intervals to take
-// in the host's processes, then measured over ten intervals: the CPU time of
-// every process of the family (the main process, the collectors, the
-// general servers, the utilities) from /proc/<pid>/schedstat, per interval.
+// with 5-second intervals on the real clock, left its first three intervals
+// to take in the host's processes and its first minute and a quarter to
+// start the processes it starts a minute after its own start, then measured
+// over ten intervals: the CPU time of every process of the family (the main
+// process, the collectors, the general servers, the utilities) from
+// /proc/<pid>/schedstat, per interval.
 // Beside it top runs once each interval, its CPU time from wait4 (the same
 // run time of the scheduler that schedstat gives). Prints one line per size
 // and the cost per extra process between the sizes.
@@ -106,12 +108,14 @@ void sleep_s(double s) { std::this_thread::sleep_for(std::chrono::duration<doubl
 FIGURES measure() {
   constexpr int kIntervals = 10;
   constexpr double kInterval = 5.0;
+  constexpr int kFamilyWholeS = 75;
   FIGURES f;
   TestProcNode node("BACKEND cpu real\nBACKEND process real\n");
   node.add_program("$SYSTEM.SYSTEM.JQKAVO", KAVO_JQKAVO_PATH);
   node.add_program("$SYSTEM.SYSTEM.NSKCOM", KAVO_NSKCOM_PATH);
   node.add_program("$SYSTEM.SYSTEM.TMFSERVE", KAVO_TMFSERVE_PATH);
   std::string home = node.root() + "/home.txt";
+  const auto started = std::chrono::steady_clock::now();
   if (!node.start_kavo(KAVO_RUN_PATH, TEST_FREE_PORT(), home, "", 1)) return f;
   // Its first intervals: every process of the host new to the collectors.
   // The first comes some seconds after the start (the Measure collector's
@@ -124,6 +128,11 @@ FIGURES measure() {
     return f;
   }
   sleep_s(2.5 * kInterval);
+  // The family is whole a minute after its start, when the main process
+  // starts the TMF server and history: what a process costs to start is not
+  // a cost of every interval, so the measured intervals come after those
+  // starts (in whole intervals, at the same point of an interval).
+  while (std::chrono::steady_clock::now() - started < std::chrono::seconds(kFamilyWholeS)) sleep_s(kInterval);
   std::vector<pid_t> family = TEST_NODE_PIDS(node.root());
   // For a profile of the family: FAMILY_BENCH_PROFILE is a command run
   // during the measured intervals with {pids} replaced by the family's pids

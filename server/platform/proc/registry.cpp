@@ -21,6 +21,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include "platform/base/clock.h"
@@ -551,10 +553,67 @@ std::vector<PLAT_PROC_REC> PLAT_PROC_LIST() {
   return live;
 }
 
+namespace {
+
+// The (CPU, PIN) of every live record that answers to a name, in listing
+// order, as a listing found them while the registry's stamp was settled
+// (over 50 ms old, so that a later change shows in it however coarse the
+// folder's times are) and unchanged while it was listed. Any record written
+// or removed since moves the stamp, and with it the index goes.
+struct NAME_INDEX {
+  std::mutex lock;  // a process's threads may look names up too
+  std::string root;
+  int64_t stamp = 0;  // 0: none kept
+  std::multimap<std::string, std::pair<int16_t, int32_t>> names;
+};
+
+NAME_INDEX& name_index() {
+  static NAME_INDEX ix;
+  return ix;
+}
+
+bool settled_stamp(int64_t stamp) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return stamp != 0 && int64_t{now.tv_sec} * 1000000000 + now.tv_nsec - stamp >= 50000000;
+}
+
+}  // namespace
+
 bool PLAT_PROC_FIND_NAME(const std::string& name, PLAT_PROC_REC* out) {
   std::string n = upper(name);
-  // The name is the primary's: a backup answers to it only after a takeover.
-  for (const auto& r : PLAT_PROC_LIST())
+  NAME_INDEX& ix = name_index();
+  std::lock_guard<std::mutex> guard(ix.lock);
+  const std::string& root = NODE_CURRENT().root;
+  const int64_t stamp = PLAT_PROC_REGISTRY_STAMP();
+  if (stamp != 0 && stamp == ix.stamp && root == ix.root) {
+    // The registry is as listed: no record has the name unless the index
+    // holds it, and the first of its records that still runs is the answer
+    // a listing would give. When none runs any more, the listing decides.
+    auto [lo, hi] = ix.names.equal_range(n);
+    if (lo == hi) return false;
+    for (auto it = lo; it != hi; ++it) {
+      PLAT_PROC_REC r;
+      if (!PLAT_PROC_READ(rec_path(it->second.first, it->second.second), &r)) break;
+      if (r.name != n || r.pair_role == 2 || r.cpu != it->second.first || r.pin != it->second.second) break;
+      if (PLAT_PROC_ALIVE(r.pid, r.start)) {
+        if (out) *out = r;
+        return true;
+      }
+    }
+  }
+  const bool settled = settled_stamp(stamp);
+  std::vector<PLAT_PROC_REC> live = PLAT_PROC_LIST();
+  ix.stamp = 0;
+  ix.names.clear();
+  if (settled && PLAT_PROC_REGISTRY_STAMP() == stamp) {
+    ix.root = root;
+    ix.stamp = stamp;
+    // The name is the primary's: a backup answers to it only after a takeover.
+    for (const auto& r : live)
+      if (!r.name.empty() && r.pair_role != 2) ix.names.emplace(r.name, std::make_pair(r.cpu, r.pin));
+  }
+  for (const auto& r : live)
     if (r.name == n && r.pair_role != 2) {
       if (out) *out = r;
       return true;

@@ -91,6 +91,71 @@ TEST(ProcRegistry, JoinWritesARecordAndStaleRecordsAreRemoved) {
   EXPECT_FALSE(PLAT_PROC_FIND_PID(getpid(), nullptr));
 }
 
+// A name is answered as a listing of the registry would answer it: at once
+// after a change, and again once the registry has stood still long enough
+// for a look to be kept (the first look after that and the next, which
+// reads only the record it kept).
+TEST(ProcRegistry, ANameIsFoundAsTheRegistryNowHoldsIt) {
+  TestNode node;
+  ASSERT_EQ(PLAT_PROC_JOIN(), FEOK);
+  PLAT_PROC_REC me;
+  ASSERT_TRUE(PLAT_PROC_FIND_PID(getpid(), &me));
+  auto put = [&](int16_t cpu, int32_t pin, int32_t pid, uint64_t start, const char* name, int16_t role) {
+    PLAT_PROC_REC r = me;
+    r.cpu = cpu;
+    r.pin = pin;
+    r.pid = pid;
+    r.start = start;
+    r.name = name;
+    r.pair_role = role;
+    ASSERT_EQ(PLAT_PROC_WRITE(r), 0);
+  };
+  auto expect = [](const char* name, int32_t pin, const char* step) {
+    for (int look = 0; look < 3; ++look) {
+      if (look == 1) usleep(60000);
+      PLAT_PROC_REC r;
+      bool found = PLAT_PROC_FIND_NAME(name, &r);
+      EXPECT_EQ(found ? r.pin : -1, pin) << step << ": " << name << ", look " << look;
+    }
+  };
+  put(1, 61001, me.pid, me.start, "$NA", 0);
+  expect("$NA", 61001, "written");
+  expect("$na", 61001, "written");
+  expect("$NB", -1, "never written");
+  put(2, 61002, me.pid, me.start, "$NB", 2);
+  expect("$NB", -1, "only a backup");
+  put(3, 61003, me.pid, me.start, "$NB", 0);
+  expect("$NB", 61003, "a primary beside the backup");
+  put(1, 61001, me.pid, me.start, "$NC", 0);
+  expect("$NA", -1, "renamed");
+  expect("$NC", 61001, "renamed");
+
+  // A process that ends while the registry stands still: its name goes with
+  // it, and so does its record.
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(go[1]);
+    char c;
+    while (read(go[0], &c, 1) < 0) {
+    }
+    _exit(0);
+  }
+  close(go[0]);
+  put(4, 61004, child, PLAT_PROC_START_TIME(child), "$ND", 0);
+  expect("$ND", 61004, "running");
+  close(go[1]);
+  int st = 0;
+  ASSERT_EQ(waitpid(child, &st, 0), child);
+  EXPECT_FALSE(PLAT_PROC_FIND_NAME("$ND", nullptr));
+  EXPECT_FALSE(std::filesystem::exists(PLAT_PROC_DIR() + "/reg/4.61004"));
+  expect("$ND", -1, "ended");
+  expect("$NC", 61001, "after the end of another");
+  PLAT_PROC_LEAVE();
+}
+
 // A kept /proc stat file speaks for its own process only: its start time
 // while it runs, nothing once it is a zombie or reaped, nothing for another
 // pid and nothing from a file that is not a stat file.
