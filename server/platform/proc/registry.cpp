@@ -572,11 +572,7 @@ NAME_INDEX& name_index() {
   return ix;
 }
 
-bool settled_stamp(int64_t stamp) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return stamp != 0 && int64_t{now.tv_sec} * 1000000000 + now.tv_nsec - stamp >= 50000000;
-}
+bool settled_stamp(int64_t stamp) { return stamp != 0 && PLAT_REAL_US() * 1000 - stamp >= 50000000; }
 
 }  // namespace
 
@@ -635,9 +631,7 @@ const std::vector<std::pair<int32_t, int16_t>>* settled_entries() {
   const int64_t stamp = PLAT_PROC_REGISTRY_STAMP();
   if (stamp == 0) return nullptr;
   if (r == root && stamp == read_stamp) return &entries;
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  if (int64_t{now.tv_sec} * 1000000000 + now.tv_nsec - stamp < 50000000) return nullptr;
+  if (!settled_stamp(stamp)) return nullptr;
   root = r;
   read_stamp = 0;
   entries.clear();

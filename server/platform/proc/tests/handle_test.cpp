@@ -19,6 +19,24 @@
 
 namespace {
 
+// A child that runs until *release is closed; -1 when none could be made.
+pid_t waiting_child(int* release) {
+  int go[2];
+  if (pipe(go) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    close(go[1]);
+    char c;
+    while (read(go[0], &c, 1) < 0) {
+    }
+    _exit(0);
+  }
+  close(go[0]);
+  if (child < 0) close(go[1]);
+  *release = go[1];
+  return child;
+}
+
 TEST(ProcIdentity, PinIsPidAndCpuFollowsThePid) {
   TestNode node;
   int16_t h[10];
@@ -132,21 +150,12 @@ TEST(ProcRegistry, ANameIsFoundAsTheRegistryNowHoldsIt) {
 
   // A process that ends while the registry stands still: its name goes with
   // it, and so does its record.
-  int go[2];
-  ASSERT_EQ(pipe(go), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(go[1]);
-    char c;
-    while (read(go[0], &c, 1) < 0) {
-    }
-    _exit(0);
-  }
-  close(go[0]);
+  int release = -1;
+  pid_t child = waiting_child(&release);
+  ASSERT_GT(child, 0);
   put(4, 61004, child, PLAT_PROC_START_TIME(child), "$ND", 0);
   expect("$ND", 61004, "running");
-  close(go[1]);
+  close(release);
   int st = 0;
   ASSERT_EQ(waitpid(child, &st, 0), child);
   EXPECT_FALSE(PLAT_PROC_FIND_NAME("$ND", nullptr));
@@ -160,18 +169,9 @@ TEST(ProcRegistry, ANameIsFoundAsTheRegistryNowHoldsIt) {
 // while it runs, nothing once it is a zombie or reaped, nothing for another
 // pid and nothing from a file that is not a stat file.
 TEST(ProcIdentity, AKeptStatFileGivesItsProcessStartOnlyWhileItRuns) {
-  int go[2];
-  ASSERT_EQ(pipe(go), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(go[1]);
-    char c;
-    while (read(go[0], &c, 1) < 0) {
-    }
-    _exit(0);
-  }
-  close(go[0]);
+  int release = -1;
+  pid_t child = waiting_child(&release);
+  ASSERT_GT(child, 0);
   const uint64_t start = PLAT_PROC_START_TIME(child);
   ASSERT_NE(start, 0u);
   int fd = PLAT_PROC_STAT_OPEN(child);
@@ -185,7 +185,7 @@ TEST(ProcIdentity, AKeptStatFileGivesItsProcessStartOnlyWhileItRuns) {
   EXPECT_EQ(PLAT_PROC_START_TIME_FD(status_fd, child), 0u);
   close(status_fd);
   // Ended, not yet reaped; then reaped.
-  close(go[1]);
+  close(release);
   for (int i = 0; i < 2000 && PLAT_PROC_START_TIME(child) != 0; ++i) usleep(1000);
   EXPECT_EQ(PLAT_PROC_START_TIME_FD(fd, child), 0u);
   int st = 0;
