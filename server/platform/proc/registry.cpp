@@ -173,6 +173,11 @@ bool list_entries(const std::string& root, std::vector<std::pair<int32_t, int16_
   return true;
 }
 
+// A registry stamp (the folder's modification time, ns) old enough that
+// any later change of the folder shows as another stamp, however coarse the
+// folder's times are: over 50 ms.
+bool settled_stamp(int64_t stamp) { return stamp != 0 && PLAT_REAL_US() * 1000 - stamp >= 50000000; }
+
 // The registry folder's (pid, CPU) pairs by pid (equal pids in listing
 // order), looked at at most every half second: listed again when the
 // folder's stamp has moved since it was listed, or its last change was too
@@ -187,9 +192,7 @@ const std::vector<std::pair<int32_t, int16_t>>& registered_entries() {
   if (r != root || now - read_at > 500000) {
     read_at = now;
     const int64_t stamp = PLAT_PROC_REGISTRY_STAMP();
-    timespec real{};
-    clock_gettime(CLOCK_REALTIME, &real);
-    const bool settled = stamp != 0 && int64_t{real.tv_sec} * 1000000000 + real.tv_nsec - stamp >= 50000000;
+    const bool settled = settled_stamp(stamp);
     if (r != root || !settled || stamp != listed_stamp) {
       root = r;
       entries.clear();
@@ -571,8 +574,6 @@ NAME_INDEX& name_index() {
   static NAME_INDEX ix;
   return ix;
 }
-
-bool settled_stamp(int64_t stamp) { return stamp != 0 && PLAT_REAL_US() * 1000 - stamp >= 50000000; }
 
 }  // namespace
 
