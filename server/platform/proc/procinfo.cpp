@@ -185,6 +185,8 @@ size_t kept_max() {
 constexpr int64_t kStatusMaxAgeUs = 10000000;
 constexpr int64_t kStatusOneMaxAgeUs = 300000000;
 constexpr int64_t kStatMaxAgeUs = 30000000;
+// PF_KTHREAD of the flags in /proc/<pid>/stat.
+constexpr uint32_t kKernelThreadFlag = 0x00200000;
 
 struct KEPT_TABLE {
   std::unordered_map<int32_t, KEPT_PROC> procs;
@@ -365,6 +367,20 @@ void read_status(PI_PROC* p) {
   p->status_read = true;
   KEPT_PROC& k = kept().procs[p->pid];
   int64_t now = mono_us();
+  auto known = [&] {
+    p->ruid = k.ruid;
+    p->euid = k.euid;
+    p->umask = k.umask;
+    p->vm_data = k.vm_data;
+    p->vm_stk = k.vm_stk;
+  };
+  // A kernel thread has no user memory and keeps the identity and umask it
+  // was made with: its first reading serves its life, however often it
+  // runs (an exec would make it a user process and clear the flag).
+  if ((p->flags & kKernelThreadFlag) != 0 && k.status_known && k.status_seq == p->seq) {
+    known();
+    return;
+  }
   // Run time (ns), wait time, run count: the first and last move whenever
   // the process has been on a CPU.
   SCHED_TEXT ran = p->sched;
@@ -378,11 +394,7 @@ void read_status(PI_PROC* p) {
   const int64_t max_age = k.threads == 1 ? kStatusOneMaxAgeUs : kStatusMaxAgeUs;
   if (k.status_known && !ran.empty() && k.status_seq == p->seq && k.status_sched == ran &&
       now - k.status_read_us < max_age) {
-    p->ruid = k.ruid;
-    p->euid = k.euid;
-    p->umask = k.umask;
-    p->vm_data = k.vm_data;
-    p->vm_stk = k.vm_stk;
+    known();
     return;
   }
   char buf[4096];
@@ -607,6 +619,10 @@ struct OUT {
 struct CTX {
   std::unordered_map<int32_t, uint64_t>& starts;
   int32_t me;  // this process's pid
+  // The registry's stamp, asked for at the first record a call reads, and
+  // whether it had settled then.
+  int64_t registry_stamp = -1;
+  bool registry_settled = false;
 };
 std::unordered_map<int32_t, uint64_t>& start_cache() {
   static std::unordered_map<int32_t, uint64_t> m;
@@ -649,7 +665,27 @@ void related_handle(OUT& o, PI_PROC& p, bool session, CTX& ctx) {
 // backup, else 0) and its stop mode (63).
 std::string upper(std::string s);
 
-void read_registered(PI_PROC* p, const CTX& ctx) {
+// The registry records of registered processes as read while the registry
+// stood still: they hold while its stamp stays, since every record written
+// or removed moves it. (That a process has no record costs no reading: the
+// registry's pids are known.)
+struct REGISTERED_SEEN {
+  uint64_t start;
+  PLAT_PROC_REC rec;
+};
+struct REGISTERED_KEPT {
+  std::string root;
+  int64_t stamp = 0;
+  std::unordered_map<int32_t, REGISTERED_SEEN> by_pid;
+};
+
+bool read_record_of(const PI_PROC& p, PLAT_PROC_REC* r) {
+  int16_t cpu = PLAT_PROC_REGISTERED_CPU(p.pid);
+  return cpu >= 0 && PLAT_PROC_READ(PLAT_PROC_DIR() + "/reg/" + std::to_string(cpu) + "." + std::to_string(p.pid), r) &&
+         r->pid == p.pid && r->start == p.seq;
+}
+
+void read_registered(PI_PROC* p, CTX& ctx) {
   if (p->registered_read) return;
   p->registered_read = true;
   if (p->sim) {
@@ -662,9 +698,32 @@ void read_registered(PI_PROC* p, const CTX& ctx) {
     r = PLAT_PROC_ME();
     found = true;
   } else {
-    int16_t cpu = PLAT_PROC_REGISTERED_CPU(p->pid);
-    found = cpu >= 0 && PLAT_PROC_READ(PLAT_PROC_DIR() + "/reg/" + std::to_string(cpu) + "." + std::to_string(p->pid), &r) &&
-            r.pid == p->pid && r.start == p->seq;
+    static REGISTERED_KEPT kept_records;
+    REGISTERED_KEPT& k = kept_records;
+    if (ctx.registry_stamp < 0) {
+      ctx.registry_stamp = PLAT_PROC_REGISTRY_STAMP();
+      ctx.registry_settled = PLAT_PROC_REGISTRY_SETTLED(ctx.registry_stamp);
+    }
+    const int64_t stamp = ctx.registry_stamp;
+    const std::string& root = NODE_CURRENT().root;
+    if (stamp == 0 || stamp != k.stamp || root != k.root) {
+      k.by_pid.clear();
+      k.stamp = 0;
+    }
+    auto it = k.by_pid.find(p->pid);
+    if (it != k.by_pid.end() && it->second.start == p->seq) {
+      found = true;
+      r = it->second.rec;
+    } else {
+      found = read_record_of(*p, &r);
+      // Kept only when the registry had settled before this call asked for
+      // its stamp and has not moved since.
+      if (found && ctx.registry_settled && PLAT_PROC_REGISTRY_STAMP() == stamp) {
+        k.root = root;
+        k.stamp = stamp;
+        k.by_pid[p->pid] = REGISTERED_SEEN{p->seq, r};
+      }
+    }
   }
   if (!found) return;
   // A named process (and the backup of a named pair) goes by its name.
@@ -804,7 +863,7 @@ int16_t parse_criteria(const int16_t* list, int16_t count, const int16_t* values
   return PI_OK;
 }
 
-bool matches(PI_PROC& p, const std::vector<CRITERION>& cs, const CTX& ctx) {
+bool matches(PI_PROC& p, const std::vector<CRITERION>& cs, CTX& ctx) {
   for (const CRITERION& c : cs) {
     switch (c.code) {
       case 1:

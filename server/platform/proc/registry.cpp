@@ -537,6 +537,8 @@ int64_t PLAT_PROC_REGISTRY_STAMP() {
   return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
 }
 
+bool PLAT_PROC_REGISTRY_SETTLED(int64_t stamp) { return settled_stamp(stamp); }
+
 std::vector<PLAT_PROC_REC> PLAT_PROC_LIST() {
   std::vector<PLAT_PROC_REC> live, stale;
   std::string dir = PLAT_PROC_DIR() + "/reg";

@@ -102,6 +102,10 @@ void PLAT_PROC_LEAVE();
 // removed (the folder's change time), for callers that keep what they read
 // of it; 0 when the folder cannot be read (then nothing should be kept).
 int64_t PLAT_PROC_REGISTRY_STAMP();
+// Whether a stamp is old enough (over 50 ms) that any later change of the
+// registry shows as another stamp, however coarse the folder's times: what
+// was read while the stamp was settled holds while the stamp stays.
+bool PLAT_PROC_REGISTRY_SETTLED(int64_t stamp);
 // Live records; stale ones found on the way are removed.
 std::vector<PLAT_PROC_REC> PLAT_PROC_LIST();
 bool PLAT_PROC_FIND_NAME(const std::string& name, PLAT_PROC_REC* out);

@@ -264,6 +264,14 @@ TEST_F(ProcInfoReal, StopModeOfThisProcessAndOfARegisteredOne) {
   ASSERT_EQ(PLAT_PROC_WRITE(r), 0);
   usleep(600000);  // the registry listing is read again after half a second
   EXPECT_EQ(mode(r.cpu, child), 2);
+  EXPECT_EQ(mode(r.cpu, child), 2);
+  // A record written again is read as it is now, however settled the
+  // registry was when it was last read.
+  r.stop_mode = 0;
+  ASSERT_EQ(PLAT_PROC_WRITE(r), 0);
+  EXPECT_EQ(mode(r.cpu, child), 0);
+  usleep(100000);
+  EXPECT_EQ(mode(r.cpu, child), 0);
 }
 
 // The files of a process read again and again (kept open) follow what the
