@@ -698,8 +698,7 @@ void read_registered(PI_PROC* p, CTX& ctx) {
     r = PLAT_PROC_ME();
     found = true;
   } else {
-    static REGISTERED_KEPT kept_records;
-    REGISTERED_KEPT& k = kept_records;
+    static REGISTERED_KEPT k;
     if (ctx.registry_stamp < 0) {
       ctx.registry_stamp = PLAT_PROC_REGISTRY_STAMP();
       ctx.registry_settled = PLAT_PROC_REGISTRY_SETTLED(ctx.registry_stamp);
