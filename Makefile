@@ -2,7 +2,13 @@
 # fresh Debian machine (packages, configure, build).
 BUILD ?= build
 JOBS  ?= $(shell nproc)
+# CI builds the same optimised code without debug information, which takes
+# about a quarter of the compile time and serves no one on a CI run.
+ifeq ($(CI),true)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
+else
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+endif
 
 .PHONY: all deps configure build test run clean
 

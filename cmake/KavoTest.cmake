@@ -1,4 +1,5 @@
-# kavo_gtest(<target> LABEL unit|integration|gui SOURCES ... [LIBS ...] [ENV VAR=value ...] [SERIAL|ALONE])
+# kavo_gtest(<target> LABEL unit|integration|gui SOURCES ... [LIBS ...] [ENV VAR=value ...] [SERIAL|ALONE]
+#            [PLAIN_PCH])
 # One GoogleTest executable; each test case becomes a ctest test with the label.
 # SERIAL: the cases start the server family; ALONE: they also burn a core
 # (see below).
@@ -12,8 +13,67 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# The test programs' own sources are built without optimisation or debug
+# information, and on precompiled headers: most of their compile time is
+# the parsing of GoogleTest's and Qt's headers and the optimising of large
+# test bodies, and the product code they test comes from the libraries,
+# built as the build type says. Set KAVO_TEST_CXX_FLAGS empty to build them
+# as the product code is built (to debug a test, say).
+set(KAVO_TEST_CXX_FLAGS "-O0;-g0" CACHE STRING "Compile options of the test programs' own sources")
+option(KAVO_TEST_PCH "Build the test programs on precompiled headers" ON)
+
+# The headers every test program shares, precompiled once in a holder
+# program of their own and reused by each test program. Reuse needs the
+# same compile options on both sides, so the holder is built as a test
+# program is (an executable, the same options, the same libraries); a
+# precompiled header that the compiler finds unfit is ignored and the
+# headers are read as text, so it can cost time, never a build.
+set(KAVO_TEST_PCH_HEADERS
+  <algorithm> <chrono> <cstdint> <cstring> <fstream> <functional> <map> <memory> <set>
+  <sstream> <string> <thread> <unordered_map> <vector> <gtest/gtest.h> <gmock/gmock.h>)
+
+function(kavo_test_pch_holder holder)
+  set(src "${PROJECT_BINARY_DIR}/${holder}.cpp")
+  if(NOT EXISTS "${src}")
+    file(WRITE "${src}" "int main() { return 0; }\n")
+  endif()
+  add_executable(${holder} "${src}")
+  target_link_libraries(${holder} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
+  target_compile_options(${holder} PRIVATE ${KAVO_TEST_CXX_FLAGS} -fPIC)
+endfunction()
+
+# Which holder a test program reuses: the one with Qt's widget headers for
+# the desktop programs' tests (the program then links Qt's widgets, so that
+# the headers are found should the compiler read them as text), the plain
+# one for the rest and for a desktop test given PLAIN_PCH: one whose sources
+# read server headers before any of Qt's (Qt's keyword macros, `slots` and
+# the like, would change those headers).
+function(kavo_test_pch target plain)
+  if(NOT KAVO_TEST_PCH)
+    return()
+  endif()
+  # Qt's libraries ask their users for position-independent code; every
+  # test program is built so, whether it links them or not, so that one
+  # precompiled header fits all.
+  target_compile_options(${target} PRIVATE -fPIC)
+  if(NOT plain AND TARGET Qt6::Widgets AND CMAKE_CURRENT_SOURCE_DIR MATCHES "/(client|tools)(/|$)")
+    if(NOT TARGET kavo_test_pch_qt)
+      kavo_test_pch_holder(kavo_test_pch_qt Qt6::Core Qt6::Gui Qt6::Widgets)
+      target_precompile_headers(kavo_test_pch_qt PRIVATE ${KAVO_TEST_PCH_HEADERS} <QtWidgets>)
+    endif()
+    target_link_libraries(${target} PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets)
+    target_precompile_headers(${target} REUSE_FROM kavo_test_pch_qt)
+  else()
+    if(NOT TARGET kavo_test_pch_plain)
+      kavo_test_pch_holder(kavo_test_pch_plain)
+      target_precompile_headers(kavo_test_pch_plain PRIVATE ${KAVO_TEST_PCH_HEADERS})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM kavo_test_pch_plain)
+  endif()
+endfunction()
+
 function(kavo_gtest target)
-  cmake_parse_arguments(KT "SERIAL;ALONE" "LABEL" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(KT "SERIAL;ALONE;PLAIN_PCH" "LABEL" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT KT_LABEL)
     set(KT_LABEL unit)
   endif()
@@ -21,6 +81,8 @@ function(kavo_gtest target)
   # instead of having them counted as skipped.
   add_executable(${target} ${KT_SOURCES} ${PROJECT_SOURCE_DIR}/testing/gtest_setup_guard.cpp)
   target_link_libraries(${target} PRIVATE ${KT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${target} PRIVATE ${KAVO_TEST_CXX_FLAGS})
+  kavo_test_pch(${target} "${KT_PLAIN_PCH}")
   set(env ${KT_ENV})
   if(KT_LABEL STREQUAL "gui")
     list(APPEND env QT_QPA_PLATFORM=offscreen)

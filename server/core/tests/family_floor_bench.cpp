@@ -1,0 +1,208 @@
+// What the family's shape costs on this host before any of its work: one
+// process per logical CPU (min(online cores, 16)) that wakes once a
+// 5-second interval and sends one batch of a CPU sample's size to a parent
+// that answers it with an empty reply, as the CPU collectors and the main
+// process do. Measured three ways, each beside `top -b -n 1` run once each
+// interval (its CPU time from wait4):
+//   bare      the wake-up, the send and the reply, nothing read;
+//   listing   as bare, and the first process reads the stat file of every
+//             process on the host (kept open, one pread each), as the
+//             node's one listing of an interval does;
+//   per-cpu   as listing, and each process also reads the stat and
+//             schedstat of its share of the host's processes (one pread
+//             each), as each collector reads the processes of its CPU.
+// Every figure is CPU time from /proc/<pid>/schedstat over the measured
+// intervals. It is the floor under family_bench's figure: the family does
+// all of this and its own work besides.
+//
+// Usage: family_floor_bench [intervals]   (default 6)
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/proc/tests/bench_support.h"
+
+namespace {
+
+constexpr int kIntervalS = 5;
+constexpr size_t kBatchBytes = 15410;  // a CPU sample's batch with a few process records
+constexpr size_t kReplyBytes = 12;
+
+enum MODE { BARE, LISTING, PER_CPU };
+const char* const kModeNames[] = {"bare", "listing", "per-cpu"};
+
+long long run_ns(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/schedstat", static_cast<int>(pid));
+  long long ns = 0;
+  if (FILE* f = std::fopen(path, "r")) {
+    if (std::fscanf(f, "%lld", &ns) != 1) ns = 0;
+    std::fclose(f);
+  }
+  return ns;
+}
+
+std::vector<int> host_pids() {
+  std::vector<int> pids;
+  if (DIR* d = opendir("/proc")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] >= '1' && e->d_name[0] <= '9') pids.push_back(std::atoi(e->d_name));
+    closedir(d);
+  }
+  return pids;
+}
+
+int open_proc(int pid, const char* what) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/%s", pid, what);
+  return open(path, O_RDONLY | O_CLOEXEC);
+}
+
+// Milliseconds to the next multiple of the interval on the real clock.
+int ms_to_next_interval() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  long long now_ms = static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  long long next = (now_ms / (kIntervalS * 1000) + 1) * kIntervalS * 1000;
+  return static_cast<int>(next - now_ms) + 1;
+}
+
+[[noreturn]] void member(int k, int members, MODE mode, int sock, const std::vector<int>& pids) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  int ep = epoll_create1(EPOLL_CLOEXEC);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = sock;
+  epoll_ctl(ep, EPOLL_CTL_ADD, sock, &ev);
+  std::vector<int> kept;
+  if (mode != BARE && k == 0)
+    for (int pid : pids) kept.push_back(open_proc(pid, "stat"));
+  if (mode == PER_CPU)
+    for (size_t i = static_cast<size_t>(k); i < pids.size(); i += static_cast<size_t>(members)) {
+      kept.push_back(open_proc(pids[i], "stat"));
+      kept.push_back(open_proc(pids[i], "schedstat"));
+    }
+  std::vector<unsigned char> batch(kBatchBytes);
+  static char buf[65536];
+  for (unsigned char round = 0;; ++round) {
+    epoll_event out{};
+    epoll_wait(ep, &out, 1, ms_to_next_interval());
+    for (int fd : kept)
+      if (fd >= 0) {
+        ssize_t got = pread(fd, buf, sizeof buf, 0);
+        (void)got;
+      }
+    std::memset(batch.data(), round, batch.size());
+    if (send(sock, batch.data(), batch.size(), 0) < 0) _exit(1);
+    if (epoll_wait(ep, &out, 1, -1) < 0 || recv(sock, buf, sizeof buf, 0) <= 0) _exit(0);
+  }
+}
+
+[[noreturn]] void parent_of(const std::vector<int>& socks) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  int ep = epoll_create1(EPOLL_CLOEXEC);
+  for (int s : socks) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = s;
+    epoll_ctl(ep, EPOLL_CTL_ADD, s, &ev);
+  }
+  static char buf[65536];
+  for (;;) {
+    epoll_event out[16];
+    int n = epoll_wait(ep, out, 16, -1);
+    for (int i = 0; i < n; ++i) {
+      if (recv(out[i].data.fd, buf, sizeof buf, 0) <= 0) _exit(0);
+      if (send(out[i].data.fd, buf, kReplyBytes, 0) < 0) _exit(0);
+    }
+  }
+}
+
+struct FIGURES {
+  double members_ms = 0, parent_ms = 0, top_ms = -1;
+};
+
+FIGURES measure(MODE mode, int members, int intervals) {
+  std::vector<int> pids = host_pids();
+  std::vector<pid_t> children;
+  std::vector<int> parent_socks;
+  for (int k = 0; k < members; ++k) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, sv) != 0) break;
+    pid_t c = fork();
+    if (c == 0) {
+      close(sv[0]);
+      member(k, members, mode, sv[1], pids);
+    }
+    close(sv[1]);
+    parent_socks.push_back(sv[0]);
+    if (c > 0) children.push_back(c);
+  }
+  pid_t parent = fork();
+  if (parent == 0) parent_of(parent_socks);
+  for (int s : parent_socks) close(s);
+  // Two intervals to settle (the kept files opened, the first sends made),
+  // then the measured ones, each with one top.
+  std::this_thread::sleep_for(std::chrono::seconds(2 * kIntervalS));
+  long long m0 = 0;
+  for (pid_t c : children) m0 += run_ns(c);
+  long long p0 = run_ns(parent);
+  double top = 0;
+  int tops = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < intervals; ++i) {
+    double t = BENCH_TOP_CPU();
+    if (t >= 0) {
+      top += t;
+      ++tops;
+    }
+    std::this_thread::sleep_until(start + std::chrono::seconds(kIntervalS * (i + 1)));
+  }
+  long long m1 = 0;
+  for (pid_t c : children) m1 += run_ns(c);
+  long long p1 = run_ns(parent);
+  for (pid_t c : children) kill(c, SIGKILL);
+  kill(parent, SIGKILL);
+  for (pid_t c : children) waitpid(c, nullptr, 0);
+  waitpid(parent, nullptr, 0);
+  FIGURES f;
+  f.members_ms = static_cast<double>(m1 - m0) / 1e6 / intervals;
+  f.parent_ms = static_cast<double>(p1 - p0) / 1e6 / intervals;
+  if (tops > 0) f.top_ms = top * 1000 / tops;
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int intervals = argc > 1 ? std::max(1, std::atoi(argv[1])) : 6;
+  long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  int members = static_cast<int>(std::clamp(cores, 1L, 16L));
+  std::printf("%d processes on the host, %d members (one per logical CPU), %d intervals of %d s\n",
+              BENCH_HOST_PROCESSES(), members, intervals, kIntervalS);
+  std::printf("%-8s %12s %12s %12s %10s %7s\n", "shape", "members ms", "each ms", "parent ms", "top ms", "ratio");
+  std::fflush(stdout);  // before any child is forked
+  for (MODE mode : {BARE, LISTING, PER_CPU}) {
+    FIGURES f = measure(mode, members, intervals);
+    double total = f.members_ms + f.parent_ms;
+    std::printf("%-8s %12.2f %12.3f %12.2f %10.2f %7.3f\n", kModeNames[mode], f.members_ms, f.members_ms / members,
+                f.parent_ms, f.top_ms, f.top_ms > 0 ? total / f.top_ms : -1.0);
+    std::fflush(stdout);
+  }
+  return 0;
+}
