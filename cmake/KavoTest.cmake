@@ -78,8 +78,15 @@ function(kavo_gtest target)
     set(KT_LABEL unit)
   endif()
   # gtest_setup_guard.cpp: a suite whose set-up failed fails its tests
-  # instead of having them counted as skipped.
-  add_executable(${target} ${KT_SOURCES} ${PROJECT_SOURCE_DIR}/testing/gtest_setup_guard.cpp)
+  # instead of having them counted as skipped. Built once, its object
+  # linked into every test program (a static library would leave it out:
+  # nothing refers to it, it only installs itself).
+  if(NOT TARGET kavo_gtest_guard)
+    add_library(kavo_gtest_guard OBJECT ${PROJECT_SOURCE_DIR}/testing/gtest_setup_guard.cpp)
+    target_link_libraries(kavo_gtest_guard PRIVATE GTest::gtest)
+    target_compile_options(kavo_gtest_guard PRIVATE ${KAVO_TEST_CXX_FLAGS} -fPIC)
+  endif()
+  add_executable(${target} ${KT_SOURCES} $<TARGET_OBJECTS:kavo_gtest_guard>)
   target_link_libraries(${target} PRIVATE ${KT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${target} PRIVATE ${KAVO_TEST_CXX_FLAGS})
   kavo_test_pch(${target} "${KT_PLAIN_PCH}")

@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -19,6 +22,7 @@
 #include "platform/io/fileio.h"
 #include "platform/measure/meas.h"
 #include "platform/names/names.h"
+#include "platform/proc/pins.h"
 #include "platform/proc/procinfo.h"
 #include "platform/time/time.h"
 #include "collect/col_measure.h"
@@ -190,10 +194,28 @@ TEST_F(DetailRequests, IntervalAndSinceStartBlocksWithTheBusiestFiles) {
   EXPECT_NE(FILE_OPEN_(name, n, &f), 0) << "the data file is purged";
 }
 
+// A cpu,pin that names no live process on this host. A fixed PIN could be
+// a live process's (a PIN is its pid where that is free, and low pids are
+// kernel threads on many hosts), so one is looked for below the last pid
+// the kernel handed out: it hands pids out upwards, so a free one there
+// stays free until the counter wraps.
+std::string cpu_pin_of_nobody() {
+  long last = 0;
+  if (FILE* f = std::fopen("/proc/sys/kernel/ns_last_pid", "r")) {
+    if (std::fscanf(f, "%ld", &last) != 1) last = 0;
+    std::fclose(f);
+  }
+  for (long pin = std::min<long>(last - 1, PIN_COUNT - 1); pin > 300; --pin) {
+    int32_t pid = PI_PID_OF_PIN(static_cast<int32_t>(pin));
+    if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) return "3," + std::to_string(pin);
+  }
+  return "3,99";
+}
+
 TEST_F(DetailRequests, ProcessesThatCannotBeMeasured) {
   struct CASE {
     std::string text, error;
-  } cases[] = {{"3,99", "File System error (11)"}, {"$NOPE", "File System error (14)"}};
+  } cases[] = {{cpu_pin_of_nobody(), "File System error (11)"}, {"$NOPE", "File System error (14)"}};
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.text);
     std::string b = ask(request(203, 259, c.text), true);
