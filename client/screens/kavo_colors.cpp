@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <qcustomplot.h>
 
+#include <cmath>
+
 UT_ScreenThresholdsDef& UT_ScreenThresholds() { return UT_CurrentThresholds(); }
 
 TColor UT_GetBusyColorNA(int busy) { return UT_BusyNotAvailable(busy) ? clBtnFace : UT_GetBusyColor(busy); }
@@ -98,7 +100,11 @@ void TKavoBarSeries::SetTitle(const QString& t) {
 void TKavoBarSeries::Publish() {
   QStringList v, c;
   for (size_t i = 0; i < y_.size(); ++i) {
-    v << QString::number(y_[i]);
+    // A whole value is written whole (a count of a million or more would
+    // otherwise get six digits and an exponent); a fraction as before.
+    const double y = y_[i];
+    const bool whole = std::isfinite(y) && std::fabs(y) < 9.0e15 && y == std::trunc(y);
+    v << (whole ? QString::number(qlonglong(y)) : QString::number(y));
     c << (c_[i].isValid() ? c_[i].name() : QString("-"));
   }
   plot_->setProperty(("kavo" + name_).toLatin1(), v.join(','));

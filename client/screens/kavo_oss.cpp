@@ -544,8 +544,10 @@ void TKavoOssScreen::Publish3D(int b) {
   for (int x = 0; x < 16; ++x)
     for (int y = 0; y < 16; ++y) top = std::max(top, d->cell(x, y));
   OC_Map_OSS3D->setDataRange(QCPRange(1, std::max(2.0, top)));
+  // The cells hold whole counts: published whole (a count of a million or
+  // more would otherwise be written with six digits and an exponent).
   QStringList v;
-  for (int i = 0; i < 16; ++i) v << QString::number(d->cell(i, b));
+  for (int i = 0; i < 16; ++i) v << QString::number(qlonglong(d->cell(i, b)));
   OC_Chart_OSS3D->setProperty(QString("kavoSeries_OSS%1").arg(b, 2, 10, QChar('0')).toLatin1(), v.join(','));
   OC_Chart_OSS3D->setProperty(QString("kavoColorSeries_OSS%1").arg(b, 2, 10, QChar('0')).toLatin1(),
                               CpuColor(b).name());
