@@ -151,18 +151,7 @@ FIGURES measure() {
   }
   std::map<pid_t, long long> before;
   for (pid_t p : family) before[p] = run_ns(p);
-  double top = 0;
-  int tops = 0;
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kIntervals; ++i) {
-    double t = BENCH_TOP_CPU();
-    if (t >= 0) {
-      top += t;
-      ++tops;
-    }
-    auto due = start + std::chrono::duration<double>(kInterval * (i + 1));
-    std::this_thread::sleep_until(due);
-  }
+  f.top_ms = BENCH_TOP_MS_EACH_INTERVAL(kIntervals, kInterval);
   if (profiler > 0) waitpid(profiler, nullptr, 0);
   long long used = 0;
   // Processes that started meanwhile (a general server) count from 0.
@@ -178,7 +167,6 @@ FIGURES measure() {
   f.processes = BENCH_HOST_PROCESSES();
   f.family = static_cast<int>(family.size());
   f.family_ms = static_cast<double>(used) / 1e6 / kIntervals;
-  f.top_ms = tops > 0 ? top * 1000 / tops : -1;
   return f;
 }
 

@@ -162,17 +162,7 @@ FIGURES measure(MODE mode, int members, int intervals) {
   long long m0 = 0;
   for (pid_t c : children) m0 += run_ns(c);
   long long p0 = run_ns(parent);
-  double top = 0;
-  int tops = 0;
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < intervals; ++i) {
-    double t = BENCH_TOP_CPU();
-    if (t >= 0) {
-      top += t;
-      ++tops;
-    }
-    std::this_thread::sleep_until(start + std::chrono::seconds(kIntervalS * (i + 1)));
-  }
+  const double top_ms = BENCH_TOP_MS_EACH_INTERVAL(intervals, kIntervalS);
   long long m1 = 0;
   for (pid_t c : children) m1 += run_ns(c);
   long long p1 = run_ns(parent);
@@ -183,7 +173,7 @@ FIGURES measure(MODE mode, int members, int intervals) {
   FIGURES f;
   f.members_ms = static_cast<double>(m1 - m0) / 1e6 / intervals;
   f.parent_ms = static_cast<double>(p1 - p0) / 1e6 / intervals;
-  if (tops > 0) f.top_ms = top * 1000 / tops;
+  f.top_ms = top_ms;
   return f;
 }
 

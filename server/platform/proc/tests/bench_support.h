@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/node/node.h"
 
@@ -46,6 +48,24 @@ inline double BENCH_TOP_CPU() {
   rusage ru{};
   if (wait4(p, &status, 0, &ru) != p || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return BENCH_RUSAGE_SECONDS(ru);
+}
+
+// top run once at the start of each of `intervals` intervals of
+// `interval_s` seconds, returning when the last has passed: its mean CPU
+// time in ms, or -1 when it never ran.
+inline double BENCH_TOP_MS_EACH_INTERVAL(int intervals, double interval_s) {
+  double top = 0;
+  int tops = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < intervals; ++i) {
+    double t = BENCH_TOP_CPU();
+    if (t >= 0) {
+      top += t;
+      ++tops;
+    }
+    std::this_thread::sleep_until(start + std::chrono::duration<double>(interval_s * (i + 1)));
+  }
+  return tops > 0 ? top * 1000 / tops : -1;
 }
 
 // The benchmark of top itself: its CPU time is the iteration time (with
