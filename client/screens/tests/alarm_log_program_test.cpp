@@ -27,12 +27,12 @@ QList<QByteArray> Sent409(const TKavoFakeServer& s) {
   return r;
 }
 
-// The sequence numbers of the grid's rows, top first.
+// The sequence numbers of the grid's rows, top first, read at one moment:
+// the grid moves on while playback runs.
 QList<int> Shown(const QString& sock) {
   QList<int> out;
-  const int rows = KavoValue(KavoAsk(sock, "rows LF_KavoGrid")).toInt();
-  for (int r = 1; r < rows; ++r) {
-    const QString k = KavoValue(KavoAsk(sock, QString("cell LF_KavoGrid 5 %1").arg(r))).trimmed();
+  for (const QString& cell : KavoValue(KavoAsk(sock, "column LF_KavoGrid 5")).split('\t')) {
+    const QString k = cell.trimmed();
     if (!k.isEmpty()) out << k.right(5).toInt();
   }
   return out;

@@ -337,11 +337,14 @@ TEST_F(SpoolProgram, SpoolerScreensShowTheNodesSpoolerAutoUpdateAndOwnJobs) {
   for (const char* box : {"SD_RzComboBox_Spooler", "SJ_RzComboBox_Spooler", "SL_RzComboBox_Spooler",
                           "SP_RzComboBox_Spooler"})
     EXPECT_EQ(Ask(QString("get %1 items").arg(box)), want.join('|')) << box;
-  // The collector boxes hold what the server's collector list holds.
+  // The collector boxes hold what the server's collector list holds; the
+  // chain asks for that list after the spoolers', so it may still be on its way.
   QStringList collectors = {" *"};
   for (const std::string& n : Names('1')) collectors << QString::fromStdString(n);
   for (const char* box : {"SC_RzComboBox_Collector", "SJ_RzComboBox_Collector"})
-    EXPECT_EQ(Ask(QString("get %1 items").arg(box)), collectors.join('|')) << box;
+    EXPECT_EQ(Until(QString("get %1 items").arg(box), 90000, [&](const QString& v) { return v == collectors.join('|'); }),
+              collectors.join('|'))
+        << box;
 
   // Every screen: the node's objects, field by field as the server sends them.
   const struct {
