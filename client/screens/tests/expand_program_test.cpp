@@ -302,8 +302,11 @@ void ExpandProgram::Lists() {
   for (const std::string& b : Reply(342)) paths.insert(Trim(Field(b, L342::PATH_NAME)));
   EXPECT_EQ(paths, (std::set<std::string>{"$PEX2", "$PEX3"}));
   EXPECT_EQ(Names("EPS_KavoGrid"), paths);
-  EXPECT_EQ(Names("EPI_KavoGrid"), paths);
-  EXPECT_EQ(Names("EPT_KavoGrid"), paths);
+  // The information and statistics lists come with replies of their own.
+  for (const QString grid : {"EPI_KavoGrid", "EPT_KavoGrid"}) {
+    KavoAskUntil(sock, "page", 60000, [&](const QString&) { return Names(grid) == paths; });
+    EXPECT_EQ(Names(grid), paths) << grid.toStdString();
+  }
   for (const std::string& p : paths) EXPECT_EQ(CellOf("EPS_KavoGrid", p, 1).first, "STARTED") << p;
   // The line drop-down of the detail page holds every line once.
   EXPECT_EQ(Ask("get ELD_RzComboBox_LineName count").toInt(), 6);
