@@ -133,6 +133,12 @@ struct TcpipRun : ::testing::Test {
     }
     return digits.empty() ? -1 : std::atol(digits.c_str());
   }
+  // The "General stats" page's lines, trimmed, for a failure's message.
+  std::string stats_text() {
+    std::string p = page(7), out;
+    for (size_t at = 134; at + 76 <= p.size(); at += 76) out += trimmed(p.substr(at, 76)) + "\n";
+    return out;
+  }
   // The numbers of a line of the "General stats" page, left to right.
   std::vector<long> numbers(int k) {
     std::string p = page(7);
@@ -400,7 +406,8 @@ TEST_F(TcpipRun, ClientsThatStopInTheMiddleOfAFrameAreCutAndANormalClientIsServe
   // connect, which is earlier than the task took it).
   if (stallers.cut > 0) {
     EXPECT_GE(stallers.shortest, kLimit * 0.95)
-        << "a staller was cut before the limit; events:\n" << slurp(node.root() + "/ems/collector.log");
+        << "a staller was cut before the limit; general stats:\n" << stats_text() << "events:\n"
+        << slurp(node.root() + "/ems/collector.log");
   }
   // From now on the stallers stay away once cut (clients that come back at
   // once would race the normal client for every freed task).
