@@ -343,23 +343,20 @@ bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString*
     return true;
   }
   if (cmd == "column" && a.size() == 3) {
-    // Every cell of one column of a data grid from row 1 down, read in one step, so a grid
-    // that moves between two reads of one cell each is not read half old,
-    // half new. The cells are joined by tabs.
-    QObject* o = Find(a[1]);
+    // Every cell of one column of a data grid below its header, read in one
+    // step: a grid that moves between two reads of one cell each would be
+    // read half old, half new. The cells are joined by tabs.
+    TKavoGrid* g = DataGrid(Find(a[1]));
     const int col = a[2].toInt();
-    QStringList cells;
-    if (TKavoGrid* g = DataGrid(o)) {
-      if (col < 0 || col >= g->ColCount()) {
-        *answer = "error no such column";
-        return true;
-      }
-      for (int r = 1; r < g->RowCount(); ++r) cells << g->Cells(col, r);
-    } else {
+    if (!g) {
       *answer = "error no data grid " + a[1];
-      return true;
+    } else if (col < 0 || col >= g->ColCount()) {
+      *answer = "error no such column";
+    } else {
+      QStringList cells;
+      for (int r = 1; r < g->RowCount(); ++r) cells << g->Cells(col, r);
+      *answer = "ok " + cells.join('\t');
     }
-    *answer = "ok " + cells.join('\t');
     return true;
   }
   if (!cellCmd) return false;

@@ -38,23 +38,6 @@
 
 namespace {
 
-// Run time on a CPU of a process so far, every thread of it, ns (0 when it
-// has gone).
-long long run_ns(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  long long total = 0;
-  if (DIR* d = opendir(tasks.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-      std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
-      long long ns = 0;
-      if (in >> ns) total += ns;
-    }
-    closedir(d);
-  }
-  return total;
-}
-
 std::string comm_of(pid_t pid) {
   std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
   std::string name;
@@ -150,13 +133,13 @@ FIGURES measure() {
     }
   }
   std::map<pid_t, long long> before;
-  for (pid_t p : family) before[p] = run_ns(p);
+  for (pid_t p : family) before[p] = BENCH_RUN_NS(p);
   f.top_ms = BENCH_TOP_MS_EACH_INTERVAL(kIntervals, kInterval);
   if (profiler > 0) waitpid(profiler, nullptr, 0);
   long long used = 0;
   // Processes that started meanwhile (a general server) count from 0.
   for (pid_t p : TEST_NODE_PIDS(node.root())) {
-    long long now = run_ns(p);
+    long long now = BENCH_RUN_NS(p);
     auto it = before.find(p);
     long long mine = now - (it == before.end() ? 0 : std::min(it->second, now));
     used += mine;

@@ -11,7 +11,7 @@
 //   per-cpu   as listing, and each process also reads the stat and
 //             schedstat of its share of the host's processes (one pread
 //             each), as each collector reads the processes of its CPU.
-// Every figure is CPU time from /proc/<pid>/schedstat over the measured
+// Every figure is CPU time from the processes' schedstat over the measured
 // intervals. It is the floor under family_bench's figure: the family does
 // all of this and its own work besides.
 //
@@ -45,17 +45,6 @@ constexpr size_t kReplyBytes = 12;
 
 enum MODE { BARE, LISTING, PER_CPU };
 const char* const kModeNames[] = {"bare", "listing", "per-cpu"};
-
-long long run_ns(pid_t pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/schedstat", static_cast<int>(pid));
-  long long ns = 0;
-  if (FILE* f = std::fopen(path, "r")) {
-    if (std::fscanf(f, "%lld", &ns) != 1) ns = 0;
-    std::fclose(f);
-  }
-  return ns;
-}
 
 std::vector<int> host_pids() {
   std::vector<int> pids;
@@ -160,12 +149,12 @@ FIGURES measure(MODE mode, int members, int intervals) {
   // then the measured ones, each with one top.
   std::this_thread::sleep_for(std::chrono::seconds(2 * kIntervalS));
   long long m0 = 0;
-  for (pid_t c : children) m0 += run_ns(c);
-  long long p0 = run_ns(parent);
+  for (pid_t c : children) m0 += BENCH_RUN_NS(c);
+  long long p0 = BENCH_RUN_NS(parent);
   const double top_ms = BENCH_TOP_MS_EACH_INTERVAL(intervals, kIntervalS);
   long long m1 = 0;
-  for (pid_t c : children) m1 += run_ns(c);
-  long long p1 = run_ns(parent);
+  for (pid_t c : children) m1 += BENCH_RUN_NS(c);
+  long long p1 = BENCH_RUN_NS(parent);
   for (pid_t c : children) kill(c, SIGKILL);
   kill(parent, SIGKILL);
   for (pid_t c : children) waitpid(c, nullptr, 0);

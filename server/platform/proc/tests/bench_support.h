@@ -1,6 +1,7 @@
 // What the benchmarks that set a figure beside `top -b -n 1` share: CPU
-// time, top's CPU time as a child, the host's process count, and a main
-// that runs the benchmarks in a node of the host's real figures.
+// time, a process's run time, top's CPU time as a child, the host's process
+// count, and a main that runs the benchmarks in a node of the host's real
+// figures.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -48,6 +49,23 @@ inline double BENCH_TOP_CPU() {
   rusage ru{};
   if (wait4(p, &status, 0, &ru) != p || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return BENCH_RUSAGE_SECONDS(ru);
+}
+
+// CPU time of a process so far in ns, every thread counted (each one's
+// schedstat); 0 when it is gone.
+inline long long BENCH_RUN_NS(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  long long total = 0;
+  if (DIR* d = opendir(tasks.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+      std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
+      long long ns = 0;
+      if (in >> ns) total += ns;
+    }
+    closedir(d);
+  }
+  return total;
 }
 
 // top run once at the start of each of `intervals` intervals of
