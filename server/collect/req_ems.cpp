@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/core_context.h"
+#include "wire/wire_context.h"
 #include "platform/base/bigendian.h"
 #include "platform/base/errors.h"
 #include "platform/ems/ems.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "collect/req_mentity_errmsg.h"
-#include "core/core_context.h"
+#include "wire/wire_context.h"
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
 #include "platform/measure/meas.h"
