@@ -338,6 +338,10 @@ void TKavoConfigStatusScreen::Create(QWidget*) {
   f_.RegisterControl(C_PopupItem_SetMaxExtents);
   for (QObject* o : page->findChildren<QObject*>())
     if (o->objectName().startsWith("C_") && !f_.FindControl(o->objectName())) f_.RegisterControl(o);
+  // The handshake fills the system panels at every connection, and each
+  // 207 reply the threads panels.
+  connect(&f_.Session(), &TKavoSession::SystemInfoReceived, this, [this] { Display_System_Info(); });
+  connect(&f_.Session(), &TKavoSession::SystemInfoDynReceived, this, [this] { Display_Threads(); });
   // Action 65 of the change-number panel: the maximum extents.
   KavoChangePanels(f_).AddHandler({65, 65, [this] { Request_FFAH(); }, nullptr, nullptr, nullptr});
 }
@@ -414,10 +418,7 @@ void TKavoConfigStatusScreen::ShowLogonTabs(bool allowed) {
     if (t->widget(k)->property("Tag").toInt() == 0xFFFF) t->setTabVisible(k, emulators);
 }
 
-void TKavoConfigStatusScreen::Display_SC1_Screen() {
-  const QByteArray& r = record_;
-  for (const KavoCnfField& fd : kKavoCnfFields)
-    if (QLabel* p = Panel(fd.Panel)) p->setText(KavoCnfText(r, fd.Offset, fd.Width, fd.Format));
+void TKavoConfigStatusScreen::Display_System_Info() {
   const TKavoSystemInfo& si = f_.Session().SystemInfo();
   const std::pair<const char*, QString> info[] = {{"C_Panel_SysName", si.SysName},
                                                    {"C_Panel_SysSerial", si.SerialNumber},
@@ -427,6 +428,23 @@ void TKavoConfigStatusScreen::Display_SC1_Screen() {
                                                    {"C_Panel_Sbuffer", si.BufferVersion}};
   for (const auto& [name, text] : info)
     if (QLabel* p = Panel(name)) p->setText(text);
+}
+
+void TKavoConfigStatusScreen::Display_Threads() {
+  const TKavoSystemDyn& d = f_.Session().SystemDyn();
+  const std::pair<const char*, QString> threads[] = {{"C_Panel_Threads_InUse", d.ConnectionsNow},
+                                                      {"C_Panel_Threads_Max", d.ConnectionsHighest},
+                                                      {"C_Panel_Threads_Available", d.ConnectionsConfigured}};
+  for (const auto& [name, text] : threads)
+    if (QLabel* p = Panel(name)) p->setText(text);
+}
+
+void TKavoConfigStatusScreen::Display_SC1_Screen() {
+  const QByteArray& r = record_;
+  for (const KavoCnfField& fd : kKavoCnfFields)
+    if (QLabel* p = Panel(fd.Panel)) p->setText(KavoCnfText(r, fd.Offset, fd.Width, fd.Format));
+  Display_System_Info();
+  Display_Threads();
   if (C_Panel_JQTCPName) C_Panel_JQTCPName->setText(KavoCnfText(r, 568, 47, F::Trim));
   if (QTableWidget* g = C_StringAlignGrid_TCPIP)
     for (int i = 0; i < std::min(20, g->rowCount()); ++i) {

@@ -59,6 +59,9 @@ class TKavoConfigStatusScreen final : public QObject, public TKavoScreen {
   void Request_SC1();
   void Process_SC1(const QByteArray& reply);
   void Display_SC1_Screen();
+  // The handshake's system panels and the threads panels of the last 207 reply.
+  void Display_System_Info();
+  void Display_Threads();
   void Clear_Screen_C();
   void Request_FFAH();
   void Process_FFAH(const QByteArray& reply);

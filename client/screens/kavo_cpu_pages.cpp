@@ -1,5 +1,7 @@
 #include "client/screens/kavo_cpu_pages.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QProgressBar>
 #include <QToolButton>
 #include <algorithm>
@@ -9,6 +11,7 @@
 
 #include "client/screens/kavo_colors.h"
 #include "client/screens/kavo_screen_fields.h"
+#include "client/net/kavo_session.h"
 #include "client/views/kavo_views.h"
 
 using namespace kavo_screens;
@@ -224,7 +227,54 @@ void TKavoCpuPagesScreen::Display_PT_Totals() {
   put("PT_RzLabel_TLE", tle);
 }
 
+void TKavoCpuPagesScreen::Create_CI_SystemLabels(QWidget* page) {
+  if (!page || CI_RzLabel_Offset) return;
+  // A strip below the grid: a caption before each value.
+  auto* strip = new QWidget(page);
+  strip->setObjectName("CI_Panel_System");
+  strip->setGeometry(0, 356, 770, 24);
+  auto* row = new QHBoxLayout(strip);
+  row->setContentsMargins(4, 2, 4, 2);
+  row->setSpacing(6);
+  auto pair = [strip, row](const char* caption, const char* name, const char* hint) {
+    auto* cap = new QLabel(caption, strip);
+    cap->setObjectName(QString(name) + "_Caption");
+    auto* value = new QLabel(strip);
+    value->setObjectName(name);
+    value->setTextFormat(Qt::PlainText);
+    value->setFrameShape(QFrame::Panel);
+    value->setFrameShadow(QFrame::Sunken);
+    value->setToolTip(hint);
+    value->setMinimumWidth(value->fontMetrics().horizontalAdvance("0000/00/00 00:00:00") + 8);
+    row->addWidget(cap);
+    row->addWidget(value);
+    row->addSpacing(8);
+    return value;
+  };
+  CI_RzLabel_Offset = pair("GMT Offset:", "CI_RzLabel_Offset", "The system's offset from GMT");
+  CI_RzLabel_Offset->setMinimumWidth(CI_RzLabel_Offset->fontMetrics().horizontalAdvance("+00:00") + 12);
+  CI_RzLabel_Coldload = pair("Last Cold Load:", "CI_RzLabel_Coldload", "Time of the system's last cold load");
+  CI_RzLabel_Sysgen = pair("Last SysGen:", "CI_RzLabel_Sysgen", "Time of the system's last system generation");
+  CI_RzLabel_Expand = pair("Expand #:", "CI_RzLabel_Expand", "The system's Expand system number");
+  CI_RzLabel_Expand->setMinimumWidth(CI_RzLabel_Expand->fontMetrics().horizontalAdvance("000000") + 12);
+  row->addStretch(1);
+  strip->show();
+}
+
+void TKavoCpuPagesScreen::Display_CI_SystemLabels(const TKavoSystemInfo& si) {
+  if (!CI_RzLabel_Offset) return;
+  CI_RzLabel_Offset->setText(si.Gmt.Sign.trimmed() + QString::asprintf("%02d:%02d", si.Gmt.Hours, si.Gmt.Minutes));
+  CI_RzLabel_Coldload->setText(si.ColdLoad);
+  CI_RzLabel_Sysgen->setText(si.SysGen);
+  CI_RzLabel_Expand->setText(si.ExpandNumber);
+}
+
 void TKavoCpuPagesScreen::Clear(const QString& code, const QStringList&) {
+  if (code == "CI") {
+    for (QLabel* l : {CI_RzLabel_Offset, CI_RzLabel_Coldload, CI_RzLabel_Sysgen, CI_RzLabel_Expand})
+      if (l) l->clear();
+    return;
+  }
   if (!CPUs) return;
   if (code == "CS") {
     CPUs->CS_Gauge16->setValue(0);

@@ -5,6 +5,10 @@
 
 #include <QObject>
 
+class QLabel;
+class QWidget;
+struct TKavoSystemInfo;
+
 #include "client/main/kavo_screen.h"
 #include "client/screens/kavo_std_requests.h"
 
@@ -34,6 +38,16 @@ class TKavoCpuPagesScreen : public QObject, public TKavoScreen {
   // stored CPU entity reply.
   void Display_CI_KavoGrid(int cpu);
   TKavoViews* Views = nullptr;  // the grid-kind engine of the main window
+
+  // The CPU Info tab's system labels below its grid: GMT offset, last cold
+  // load, last system generation and Expand system number, from the
+  // handshake reply; emptied by the clear of a change of system ("CI").
+  void Create_CI_SystemLabels(QWidget* page);
+  void Display_CI_SystemLabels(const TKavoSystemInfo& si);
+  QLabel* CI_RzLabel_Offset = nullptr;
+  QLabel* CI_RzLabel_Coldload = nullptr;
+  QLabel* CI_RzLabel_Sysgen = nullptr;
+  QLabel* CI_RzLabel_Expand = nullptr;
 
   TKavoStdRequests& Std;
   TFrCpus* const CPUs;

@@ -493,6 +493,15 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   f.InstallScreen("Overview", &s->Overview);
   f.InstallScreen("CpuPages", &s->Cpus);
   s->Cpus.Views = &f.Views();
+  s->Cpus.Create_CI_SystemLabels(f.GridHost("Cpus_TabSheet_CI"));
+  for (QLabel* l : {s->Cpus.CI_RzLabel_Offset, s->Cpus.CI_RzLabel_Coldload, s->Cpus.CI_RzLabel_Sysgen,
+                    s->Cpus.CI_RzLabel_Expand})
+    if (l) f.RegisterControl(l);
+  {
+    TKavoSession* session = &f.Session();
+    QObject::connect(session, &TKavoSession::SystemInfoReceived, s,
+                     [cpus = &s->Cpus, session] { cpus->Display_CI_SystemLabels(session->SystemInfo()); });
+  }
   f.InstallScreen("TopProcesses", &s->Top);
   f.InstallScreen("LastStartStop", &s->Last);
   KavoSystemsScreen_Install(f);

@@ -276,6 +276,17 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
       << Slurp(one.log);
   Do("click Config_TabSheet_Status");
   ASSERT_EQ(Ask("page"), "ok 82");
+  // Before any Update: the handshake has filled the system panels, and the
+  // standing 207 replies the threads panels (this client holds one thread).
+  EXPECT_EQ(Get("C_Panel_SysName text"), "\\CST1");
+  EXPECT_EQ(Get("C_Panel_Sbuffer text").left(2), "19");
+  EXPECT_FALSE(Get("C_Panel_server text").trimmed().isEmpty());
+  {
+    const QString in_use = Until("C_Panel_Threads_InUse text", 60000, [](const QString& v) { return v.toInt() > 0; });
+    EXPECT_GE(in_use.toInt(), 1);
+    EXPECT_GE(Get("C_Panel_Threads_Max text").toInt(), in_use.toInt());
+    EXPECT_GT(Get("C_Panel_Threads_Available text").toInt(), 0);
+  }
   QStringList diffs;
   QByteArray rec;
   for (int attempt = 0; attempt < 10; ++attempt) {
@@ -378,6 +389,12 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
       return QString("<none>");
     };
     EXPECT_EQ(value("  System Name               : "), "\\CST1");
+    {
+      // "n / n / n": in use, most in use, available, each a number.
+      const QStringList t = value("  Threads  (Inuse/Max/Avail): ").split(" / ");
+      ASSERT_EQ(t.size(), 3) << value("  Threads  (Inuse/Max/Avail): ").toStdString();
+      for (const QString& n : t) EXPECT_GT(n.trimmed().toInt(), 0) << n.toStdString();
+    }
     EXPECT_EQ(value("  System Serial number      : "), Get("C_Panel_SysSerial text").trimmed());
     EXPECT_EQ(value("  KAVO Collect Interval     : "), "5.00");
     EXPECT_EQ(value("  KAVO UserID               : "), KavoCnfText(rec, 5906, 12, KavoCnfFormat::Trim));

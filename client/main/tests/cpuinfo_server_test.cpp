@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -148,6 +149,43 @@ TEST_F(CpuInfoAgainstTheServer, OneRowPerCpuAndEveryCellIsItsReplysField) {
   }
   // No row past the last CPU.
   EXPECT_TRUE(KavoAsk(sock, QString("cell CI_KavoGrid 0 %1").arg(cpus + 1)).startsWith("error"));
+}
+
+// The system labels below the grid show what the handshake tells, as the
+// headless client prints it from its own handshake with the same server.
+TEST_F(CpuInfoAgainstTheServer, SystemLabelsShowTheHandshakesFields) {
+  ASSERT_EQ(KavoAsk(sock, "click Cpus_TabSheet_CI"), "ok");
+  QString said;
+  for (QDeadlineTimer until(60000); !until.hasExpired() && !said.contains("cold load "); QThread::msleep(500)) {
+    QProcess net;
+    net.start(KAVO_NET_PATH, {"--port", QString::number(port), "--replies", "1"});
+    if (!net.waitForFinished(30000)) net.kill();
+    net.waitForFinished();
+    said = QString::fromLatin1(net.readAllStandardOutput());
+  }
+  // "  highest CPU n, GMT offset +hh:mm, system time ..." and
+  // "  cold load X, sysgen Y, expand number Z".
+  const QRegularExpression gmt("GMT offset ([^,]*),"), rest("cold load (.*), sysgen (.*), expand number (.*)\\n");
+  const QRegularExpressionMatch g = gmt.match(said), r = rest.match(said);
+  ASSERT_TRUE(g.hasMatch() && r.hasMatch()) << said.toStdString();
+  QString offset = g.captured(1);
+  if (offset.startsWith(' ')) offset.remove(0, 1);
+  const struct {
+    const char* Label;
+    QString Want;
+  } labels[] = {{"CI_RzLabel_Offset", offset},
+                {"CI_RzLabel_Coldload", r.captured(1)},
+                {"CI_RzLabel_Sysgen", r.captured(2)},
+                {"CI_RzLabel_Expand", r.captured(3)}};
+  for (const auto& l : labels) {
+    SCOPED_TRACE(l.Label);
+    // The client's own handshake may come after the headless one.
+    EXPECT_EQ(Value(KavoAskUntil(sock, QString("get %1 text").arg(l.Label), 30000,
+                                 [&](const QString& a) { return Value(a) == l.Want; })),
+              l.Want);
+    EXPECT_EQ(KavoAsk(sock, QString("get %1 visible").arg(l.Label)), "ok true");
+  }
+  EXPECT_FALSE(r.captured(1).trimmed().isEmpty());
 }
 
 }  // namespace
