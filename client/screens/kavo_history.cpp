@@ -1,3 +1,4 @@
+#include "client/screens/kavo_cursors.h"
 #include "client/screens/kavo_history.h"
 
 #include <QCheckBox>
@@ -300,14 +301,7 @@ KavoHistGrid* TKavoHistoryScreens::Member(const QString& code) {
 TFrKavoGrid* TKavoHistoryScreens::GridFrame(const KavoHistGrid& m) const { return F.Views().Frame(m.Def->Code); }
 
 QCursor KavoHistHandCursor(const QString& name) {
-  static QHash<QString, QCursor> cache;
-  if (name.isEmpty()) return QCursor(Qt::ArrowCursor);
-  auto it = cache.find(name);
-  if (it == cache.end()) {
-    const QPixmap pm(":/cursors/" + name + ".png");
-    it = cache.insert(name, pm.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(pm, 9, 1));
-  }
-  return *it;
+  return KavoHandCursor(name);
 }
 
 void KavoHistOnPress(QWidget* w, std::function<void()> on_press) {

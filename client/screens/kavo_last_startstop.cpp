@@ -1,11 +1,103 @@
 #include "client/screens/kavo_last_startstop.h"
 
+#include <QMenu>
+#include <QMouseEvent>
+
+#include "client/screens/kavo_cursors.h"
 #include "client/screens/kavo_screen_fields.h"
 
 using namespace kavo_screens;
 
 TKavoLastStartStopScreen::TKavoLastStartStopScreen(TKavoStdRequests& std_requests, QObject* parent)
-    : QObject(parent), Std(std_requests), PR(std_requests.PR) {}
+    : QObject(parent), Std(std_requests), PR(std_requests.PR) {
+  if (!PR) return;
+  QMenu* m = PR->LP_PopupMenu;
+  LP_PopupItem_ViewProcessDetail = m->addAction(QString());
+  LP_PopupItem_ViewProcessDetail->setObjectName("LP_PopupItem_ViewProcessDetail");
+  LP_PopupItem_ViewProcessH = m->addAction(QString());
+  LP_PopupItem_ViewProcessH->setObjectName("LP_PopupItem_ViewProcessH");
+  LP_PopupItem_ViewVadAru = m->addAction(QString());
+  LP_PopupItem_ViewVadAru->setObjectName("LP_PopupItem_ViewVadAru");
+  connect(LP_PopupItem_ViewProcessDetail, &QAction::triggered, this, [this] { LP_PopupItem_ViewProcessDetailClick(); });
+  connect(LP_PopupItem_ViewProcessH, &QAction::triggered, this, [this] { LP_PopupItem_ViewProcessHClick(); });
+  connect(LP_PopupItem_ViewVadAru, &QAction::triggered, this, [this] { LP_PopupItem_ViewVadAruClick(); });
+  QTableWidget* g = PR->LP_StringAlignGrid_Start;
+  g->setMouseTracking(true);
+  g->viewport()->setMouseTracking(true);
+  g->viewport()->installEventFilter(this);
+}
+
+bool TKavoLastStartStopScreen::eventFilter(QObject* o, QEvent* e) {
+  if (PR && o == PR->LP_StringAlignGrid_Start->viewport() &&
+      (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress)) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    const QModelIndex ix = PR->LP_StringAlignGrid_Start->indexAt(me->position().toPoint());
+    const int row = ix.isValid() ? ix.row() : -1, col = ix.isValid() ? ix.column() : -1;
+    if (e->type() == QEvent::MouseMove) {
+      LP_StringAlignGrid_StartMouseMove(row, col);
+      return false;
+    }
+    LP_StringAlignGrid_StartMouseDown(row, col, me->globalPosition().toPoint());
+    return me->button() != Qt::LeftButton;
+  }
+  return QObject::eventFilter(o, e);
+}
+
+QString TKavoLastStartStopScreen::RowName(int row) const {
+  if (!PR || row < 0) return QString();
+  const QTableWidget* g = PR->LP_StringAlignGrid_Start;
+  auto cell = [g, row](int c) {
+    const QTableWidgetItem* it = g->item(row, c);
+    return it ? it->text().trimmed() : QString();
+  };
+  const QString name = cell(2);
+  return name.isEmpty() ? cell(1) : name;
+}
+
+void TKavoLastStartStopScreen::LP_StringAlignGrid_StartMouseMove(int row, int col) {
+  if (!PR) return;
+  QTableWidget* g = PR->LP_StringAlignGrid_Start;
+  const QTableWidgetItem* it = row >= 0 ? g->item(row, col) : nullptr;
+  const bool filled = it && !it->text().trimmed().isEmpty();
+  const bool hand = filled && (col == 1 || col == 2);
+  g->viewport()->setCursor(KavoHandCursor(hand ? "HANDPOINTLR" : ""));
+  if (hand)
+    g->item(row, col)->setToolTip("Process " + RowName(row) +
+                                   "\r\n\r\nLeft-click to display Process Detail for this Process\r\n"
+                                   "Right-click to display Action Menu");
+}
+
+void TKavoLastStartStopScreen::LP_StringAlignGrid_StartMouseDown(int row, int col, const QPoint& global) {
+  if (!PR || row < 0) return;
+  const QTableWidgetItem* it = PR->LP_StringAlignGrid_Start->item(row, col);
+  if (!it || it->text().trimmed().isEmpty()) return;
+  LP_Popup_Row = row;
+  const QString name = RowName(row);
+  LP_PopupItem_ViewProcessDetail->setText(name + " - View Process Detail");
+  LP_PopupItem_ViewProcessH->setText(name + " - View ProcessH Entity");
+  LP_PopupItem_ViewVadAru->setText(name + " - View VadAru");
+  LP_PopupItem_ViewVadAru->setVisible(Std.VadAru());
+  if (Std.RegisterControl)
+    for (QObject* o : {static_cast<QObject*>(PR->LP_PopupMenu), static_cast<QObject*>(LP_PopupItem_ViewProcessDetail),
+                       static_cast<QObject*>(LP_PopupItem_ViewProcessH), static_cast<QObject*>(LP_PopupItem_ViewVadAru)})
+      Std.RegisterControl(o);
+  PR->LP_PopupMenu->popup(global);
+}
+
+void TKavoLastStartStopScreen::LP_PopupItem_ViewProcessDetailClick() {
+  const QString name = RowName(LP_Popup_Row);
+  if (!name.isEmpty()) Std.Call("Switch_Page_to_MP", {name});
+}
+
+void TKavoLastStartStopScreen::LP_PopupItem_ViewProcessHClick() {
+  const QString name = RowName(LP_Popup_Row);
+  if (!name.isEmpty()) Std.Call("Switch_Page_to_MH", {name});
+}
+
+void TKavoLastStartStopScreen::LP_PopupItem_ViewVadAruClick() {
+  const QString name = RowName(LP_Popup_Row);
+  if (!name.isEmpty()) Std.Call("Switch_Page_to_PG", {name});
+}
 
 void TKavoLastStartStopScreen::BeforeTabs(int) { Set_LP_Split(SplitHorizontal()); }
 

@@ -26,11 +26,24 @@ class TKavoLastStartStopScreen : public QObject, public TKavoScreen {
   // The "LP Split Horizontal" setting (the configuration's check box).
   std::function<bool()> SplitHorizontal = [] { return false; };
 
+  QString RowName(int row) const;  // the name of a started row, or its CPU,PIN
   void Request_LP();
   void Process_LP(const QByteArray& reply);
   void Display_LP_Processes();
   void Clear_Screen_LP();
   void Set_LP_Split(bool horizontal);
+  // The started grid: a press on a filled cell opens the screen's pop-up for
+  // that row's process; over its CPU,PIN and name the hand and a hint.
+  void LP_StringAlignGrid_StartMouseDown(int row, int col, const QPoint& global);
+  void LP_StringAlignGrid_StartMouseMove(int row, int col);
+  void LP_PopupItem_ViewProcessDetailClick();
+  void LP_PopupItem_ViewProcessHClick();
+  void LP_PopupItem_ViewVadAruClick();
+  bool eventFilter(QObject* o, QEvent* e) override;
+  int LP_Popup_Row = -1;
+  QAction* LP_PopupItem_ViewProcessDetail = nullptr;
+  QAction* LP_PopupItem_ViewProcessH = nullptr;
+  QAction* LP_PopupItem_ViewVadAru = nullptr;
 
   std::array<std::array<QByteArray, 40>, 2> LP_Table;  // started, stopped; empty = absent
 

@@ -53,17 +53,6 @@ const char kStatusHint[] = "This section will display detail about any error tha
 
 }  // namespace
 
-QCursor KavoHandCursor(const QString& name) {
-  static QHash<QString, QCursor> cache;
-  if (name.isEmpty()) return QCursor(Qt::ArrowCursor);
-  auto it = cache.find(name);
-  if (it == cache.end()) {
-    QPixmap pm(":/cursors/" + name + ".png");
-    it = cache.insert(name, pm.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(pm, 9, 1));
-  }
-  return *it;
-}
-
 QString KavoPlainTip(const QString& text) {
   if (text.isEmpty()) return text;
   return "<p style='white-space:pre'>" + text.toHtmlEscaped().replace("\n", "<br>") + "</p>";

@@ -15,6 +15,8 @@
 #include <functional>
 #include <vector>
 
+#include "client/screens/kavo_cursors.h"
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -83,8 +85,6 @@ void KavoShowPanelsAgain(TFrKavoGrid* frame, const KavoDisplayState& st);
 // fitted, back to the first data row when the list is shorter than before.
 void KavoLoadRecordRows(TKavoGrid* g, int count, const std::function<QByteArray(int)>& rec, int size,
                         int min_rows = 0);
-// The hand cursors of the grids' hints ("HANDPOINTLR", ...; "" the arrow).
-QCursor KavoHandCursor(const QString& name);
 // Text shown in a tooltip as it stands (never as rich text).
 QString KavoPlainTip(const QString& text);
 // A screen's status panel: the text (plain), red for an error, and its hint.

@@ -10,6 +10,7 @@
 #include <qcustomplot.h>
 
 #include "client/screens/kavo_colors.h"
+#include "client/screens/kavo_cursors.h"
 #include "client/screens/kavo_cpu_pages.h"
 #include "client/screens/kavo_screen_fields.h"
 #include "client/screens/kavo_top_processes.h"
@@ -241,9 +242,10 @@ void SetTitleLine(QCustomPlot* p, const QString& t) {
   p->setProperty("kavoTitle", t);
 }
 
-// Cursors 5, 6 and 7 are hands; 0 the default arrow.
+// Cursors 5 ("HANDPOINTLR"), 6 ("HANDPOINTL") and 7 ("HANDPOINTR") are
+// hands; 0 the default arrow.
 void SetCursorNumber(QWidget* w, int n) {
-  w->setCursor(n == 0 ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  w->setCursor(KavoHandCursor(n == 5 ? "HANDPOINTLR" : n == 6 ? "HANDPOINTL" : n == 7 ? "HANDPOINTR" : ""));
   w->setProperty("kavoCursor", n);
 }
 
@@ -981,19 +983,7 @@ void TKavoOverviewScreen::SO_RzLabel_NameMouseDown(int row, Qt::MouseButton b, c
 }
 
 void TKavoOverviewScreen::Popup_Go(const QString& routine) {
-  const Selected_Process_def& p = Selected_Process;
-  if (routine.startsWith("Switch_Page_to_AP:")) {
-    const int sel = routine.section(':', 1).toInt();
-    const QString text = sel == 29   ? p.Cpu
-                         : sel == 30 ? p.Home_Term
-                         : sel == 31 ? p.User_Id
-                         : sel == 32 ? p.Object_Name
-                         : sel == 33 ? p.Ancestor_Name
-                                     : p.Process_Name;
-    Std.Call("Switch_Page_to_AP", {QString::number(sel), text});
-    return;
-  }
-  Std.Call(routine, {p.Process_Name});
+  KavoProcessPopupGo(Selected_Process, routine, [this](const QString& r, const QStringList& a) { Std.Call(r, a); });
 }
 
 void TKavoOverviewScreen::SO_CpuPress(int cpu, int kind) {

@@ -116,6 +116,22 @@ PopupHolder* BuildPopup(QMenu* menu) {
 
 }  // namespace
 
+void KavoProcessPopupGo(const Selected_Process_def& p, const QString& routine,
+                        const std::function<void(const QString&, const QStringList&)>& call) {
+  if (routine.startsWith("Switch_Page_to_AP:")) {
+    const int sel = routine.section(':', 1).toInt();
+    const QString text = sel == 29   ? p.Cpu
+                         : sel == 30 ? p.Home_Term
+                         : sel == 31 ? p.User_Id
+                         : sel == 32 ? p.Object_Name
+                         : sel == 33 ? p.Ancestor_Name
+                                     : p.Process_Name;
+    call("Switch_Page_to_AP", {QString::number(sel), text});
+    return;
+  }
+  call(routine, {p.Process_Name});
+}
+
 QHash<QString, QAction*> KavoPrepareProcessPopup(QMenu* menu, const QString& name, TKavoPopupRow row, bool vadaru,
                                                  bool overview, const std::function<void(const QString&)>& go,
                                                  const std::function<void(int)>& perform) {

@@ -38,6 +38,12 @@ struct TKavoPopupItem {
 };
 extern const TKavoPopupItem kKavoProcessPopupItems[11];
 
+// What a process pop-up item asks for the selected process: the All
+// Processes selections ("Switch_Page_to_AP:<selection>") with the field of
+// the process they select on, every other routine with the process's name.
+void KavoProcessPopupGo(const Selected_Process_def& p, const QString& routine,
+                        const std::function<void(const QString&, const QStringList&)>& call);
+
 // Fills menu with the process pop-up's items for a row of that kind: every
 // caption the name followed by its suffix (the overview keeps its own
 // captions: overview true), the items shown by the row kind (VadAru only

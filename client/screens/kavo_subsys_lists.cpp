@@ -1,3 +1,4 @@
+#include "client/screens/kavo_cursors.h"
 #include "client/screens/kavo_subsys_lists.h"
 
 #include <QAction>
@@ -171,14 +172,7 @@ const MenuItem kItems[] = {
 };
 
 QCursor HandCursor(const QString& name) {
-  static QHash<QString, QCursor> cache;
-  if (name.isEmpty()) return QCursor(Qt::ArrowCursor);
-  auto it = cache.find(name);
-  if (it == cache.end()) {
-    QPixmap pm(":/cursors/" + name + ".png");
-    it = cache.insert(name, pm.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(pm, 9, 1));
-  }
-  return *it;
+  return KavoHandCursor(name);
 }
 
 // Text shown in a tooltip as it stands (never as rich text).

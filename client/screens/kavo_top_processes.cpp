@@ -1,8 +1,11 @@
 #include "client/screens/kavo_top_processes.h"
 
 #include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
 
 #include "client/screens/kavo_colors.h"
+#include "client/screens/kavo_cursors.h"
 #include "client/screens/kavo_screen_fields.h"
 
 using namespace kavo_screens;
@@ -18,7 +21,94 @@ TKavoTopProcessesScreen::TKavoTopProcessesScreen(TKavoStdRequests& std_requests,
     connect(PR->TP_StringAlignGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int c) { TP_FixedColClick(c); });
     Load_Grid_Buttons(13);
+    QTableWidget* g = PR->TP_StringAlignGrid;
+    g->setMouseTracking(true);
+    g->viewport()->setMouseTracking(true);
+    g->viewport()->installEventFilter(this);
+    g->horizontalHeader()->setMouseTracking(true);
+    g->horizontalHeader()->viewport()->setMouseTracking(true);
+    g->horizontalHeader()->viewport()->installEventFilter(this);
   }
+}
+
+bool TKavoTopProcessesScreen::eventFilter(QObject* o, QEvent* e) {
+  if (!PR) return QObject::eventFilter(o, e);
+  QTableWidget* g = PR->TP_StringAlignGrid;
+  const bool cells = o == g->viewport();
+  const bool header = o == g->horizontalHeader()->viewport();
+  if ((cells || header) && (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress)) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    const QPoint at = me->position().toPoint();
+    if (header) {
+      if (e->type() == QEvent::MouseMove) {
+        const int c = g->horizontalHeader()->logicalIndexAt(at);
+        const bool sorts = c == 8 || c == 9 || c == 11 || c == 13;
+        g->horizontalHeader()->viewport()->setCursor(KavoHandCursor(sorts ? "HANDPOINTL" : ""));
+      }
+      return false;
+    }
+    const QModelIndex ix = g->indexAt(at);
+    const int row = ix.isValid() ? ix.row() : -1, col = ix.isValid() ? ix.column() : -1;
+    if (e->type() == QEvent::MouseMove) {
+      TP_StringAlignGridMouseMove(row, col);
+      return false;
+    }
+    TP_StringAlignGridMouseDown(row, col, me->button(), me->globalPosition().toPoint());
+    return me->button() != Qt::LeftButton;
+  }
+  return QObject::eventFilter(o, e);
+}
+
+namespace {
+QString CellOf(const QTableWidget* g, int row, int col) {
+  const QTableWidgetItem* it = g->item(row, col);
+  return it ? it->text().trimmed() : QString();
+}
+}  // namespace
+
+void TKavoTopProcessesScreen::TP_StringAlignGridMouseMove(int row, int col) {
+  if (!PR) return;
+  QTableWidget* g = PR->TP_StringAlignGrid;
+  const bool hand = row >= 0 && (col == 0 || col == 1) && !CellOf(g, row, 0).isEmpty();
+  g->viewport()->setCursor(KavoHandCursor(hand ? "HANDPOINTLR" : ""));
+}
+
+void TKavoTopProcessesScreen::TP_StringAlignGridMouseDown(int row, int col, Qt::MouseButton button,
+                                                          const QPoint& global) {
+  if (!PR || row < 0 || row >= 40 || (col != 0 && col != 1)) return;
+  QTableWidget* g = PR->TP_StringAlignGrid;
+  const QString cpupin = CellOf(g, row, 0);
+  if (cpupin.isEmpty()) return;
+  QString name = CellOf(g, row, 1);
+  if (name.isEmpty() || name == "$MONITOR" || name == "$VIRTUAL" || name == "$MSENGER") name = cpupin;
+  bool ok = false;
+  const int pri = CellOf(g, row, 5).toInt(&ok);
+  Std.Selected_Process = {name,
+                          cpupin.left(2).trimmed(),
+                          CellOf(g, row, 15),
+                          CellOf(g, row, 2),
+                          CellOf(g, row, 12),
+                          CellOf(g, row, 16),
+                          ok ? pri : 0};
+  Std.Call("History_Save_Page", {"0"});
+  const bool disk = TP_Table[size_t(row)].Present && TP_Table[size_t(row)].Type == 3;
+  if (button == Qt::LeftButton) {
+    Std.Call(disk ? "Switch_Page_to_DF" : "Switch_Page_to_MP", {name});
+    return;
+  }
+  if (!Std.SO) return;
+  const auto items = KavoPrepareProcessPopup(
+      Std.SO->SO_PopupMenu, name, disk ? TKavoPopupRow::DiskTop : TKavoPopupRow::Process, Std.VadAru(), false,
+      [this](const QString& routine) {
+        KavoProcessPopupGo(Std.Selected_Process, routine,
+                           [this](const QString& r, const QStringList& a) { Std.Call(r, a); });
+      },
+      [this](int action) {
+        if (Std.Actions) Std.Actions->Open_Action(action);
+      });
+  if (Std.RegisterControl)
+    for (QAction* a : items) Std.RegisterControl(a);
+  Std.SO->SO_PopupMenu->popup(global);
 }
 
 void TKavoTopProcessesScreen::Enter(int) { Request("TP"); }

@@ -30,6 +30,12 @@ class TKavoTopProcessesScreen : public QObject, public TKavoScreen {
   void TP_FixedColClick(int col);
   void Load_Grid_Buttons(int col);
   void Clear_Screen_TP();
+  // A press on a row's CPU,PIN or name: the left button drills down (Disk
+  // File Entity for a disk, else Process Detail), any other opens the
+  // process pop-up. Over those cells and the sorting headers the hand cursors.
+  void TP_StringAlignGridMouseDown(int row, int col, Qt::MouseButton button, const QPoint& global);
+  void TP_StringAlignGridMouseMove(int row, int col);
+  bool eventFilter(QObject* o, QEvent* e) override;
 
   struct TP_Entry {
     bool Present = false;

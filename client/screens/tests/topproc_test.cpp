@@ -4,9 +4,13 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QStyle>
 
 #include "client/net/kavo_wire.h"
+#include "client/screens/kavo_cursors.h"
 #include "client/screens/kavo_screens.h"
 #include "testing/fakeserver/kavo_fake_server.h"
 
@@ -126,6 +130,130 @@ TEST(LastStartStop, BothListsFromOneReply) {
   EXPECT_TRUE(r.procs.LP_Start_RzPanel_NotFound->isHidden());
   EXPECT_EQ(Rig::CutCells(r.procs.LP_StringAlignGrid_Start), QStringList{});
   EXPECT_EQ(Rig::CutCells(r.procs.LP_StringAlignGrid_Stop), QStringList{});
+}
+
+// The mouse on the two screens' grids, with the overview's process pop-up
+// and the main window's routines recorded.
+struct MouseRig {
+  TKavoMsgCtrl mc;
+  TKavoFakeServer server;
+  TFrOverview so;
+  TFrProcesses procs;
+  TKavoScreens s{mc, &so, nullptr, &procs};
+  QList<QByteArray> sent;
+  QStringList calls;
+  bool vadaru = false;
+  MouseRig() {
+    UT_CurrentThresholds() = UT_Thresholds{};
+    mc.SetSender([this](const QByteArray& m) {
+      sent << m;
+      return true;
+    });
+    s.Std.MainCall = [this](const QString& r, const QStringList& a) { calls << (r + "(" + a.join(',') + ")"); };
+    s.Std.VadAru = [this] { return vadaru; };
+    procs.resize(900, 500);
+  }
+  void Answer() {
+    QList<QByteArray> q = sent;
+    sent.clear();
+    for (const QByteArray& m : q) mc.UT_MsgCtrl_Check(server.ReplyModel(int(kavo::NumFieldOr(m, 12, 6, -1)), m));
+  }
+  static void Mouse(QWidget* target, QEvent::Type type, const QPoint& at, Qt::MouseButton b) {
+    QMouseEvent e(type, QPointF(at), target->mapToGlobal(QPointF(at)), b,
+                  type == QEvent::MouseButtonPress ? b : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+  }
+  static QPoint CellAt(QTableWidget* g, int row, int col) { return g->visualItemRect(g->item(row, col)).center(); }
+  static QStringList Shown(QMenu* m) {
+    QStringList t;
+    for (QAction* a : m->actions())
+      if (a->isVisible()) t << a->text();
+    return t;
+  }
+};
+
+TEST(TopProcesses, ARowDrillsDownOrOpensTheProcessPopupByItsButtonAndKind) {
+  MouseRig r;
+  r.s.Top.Request_TP();
+  r.Answer();
+  QTableWidget* g = r.procs.TP_StringAlignGrid;
+  ASSERT_EQ(g->item(0, 1)->text(), "$KAVO");
+  ASSERT_TRUE(g->item(1, 1)->text().startsWith("$DATA"));
+  const QString disk = g->item(1, 1)->text().trimmed();
+  // Left: Process Detail for a process, DiskFile Entity for a disk, each
+  // after the page is kept in the history.
+  MouseRig::Mouse(g->viewport(), QEvent::MouseButtonPress, MouseRig::CellAt(g, 0, 1), Qt::LeftButton);
+  MouseRig::Mouse(g->viewport(), QEvent::MouseButtonPress, MouseRig::CellAt(g, 1, 0), Qt::LeftButton);
+  EXPECT_EQ(r.calls, QStringList({"History_Save_Page(0)", "Switch_Page_to_MP($KAVO)", "History_Save_Page(0)",
+                                  "Switch_Page_to_DF(" + disk + ")"}));
+  EXPECT_EQ(r.s.Std.Selected_Process.Process_Name, disk);
+  EXPECT_EQ(r.s.Std.Selected_Process.Cpu, g->item(1, 0)->text().left(2));
+  // Other columns and empty rows do nothing.
+  r.calls.clear();
+  MouseRig::Mouse(g->viewport(), QEvent::MouseButtonPress, MouseRig::CellAt(g, 0, 4), Qt::LeftButton);
+  EXPECT_TRUE(r.calls.isEmpty());
+  // Right: the process pop-up with the process's own captions; its items act.
+  MouseRig::Mouse(g->viewport(), QEvent::MouseButtonPress, MouseRig::CellAt(g, 0, 0), Qt::RightButton);
+  const QStringList shown = MouseRig::Shown(r.so.SO_PopupMenu);
+  EXPECT_TRUE(shown.contains("$KAVO - Process Detail Screen")) << shown.join('|').toStdString();
+  EXPECT_FALSE(shown.contains("$KAVO - DiskFile Entity Screen"));
+  r.calls.clear();
+  r.so.SO_PopupMenu->findChild<QAction*>("SO_PopupItem_GotoProcessHEntityScreen")->trigger();
+  EXPECT_EQ(r.calls, QStringList({"Switch_Page_to_MH($KAVO)"}));
+  r.so.SO_PopupMenu->hide();
+  MouseRig::Mouse(g->viewport(), QEvent::MouseButtonPress, MouseRig::CellAt(g, 1, 1), Qt::RightButton);
+  EXPECT_TRUE(MouseRig::Shown(r.so.SO_PopupMenu).contains(disk + " - DiskFile Entity Screen"));
+  r.so.SO_PopupMenu->hide();
+}
+
+TEST(TopProcesses, HandsOverTheClickableCellsAndTheSortingHeaders) {
+  MouseRig r;
+  r.s.Top.Request_TP();
+  r.Answer();
+  QTableWidget* g = r.procs.TP_StringAlignGrid;
+  const QCursor lr = KavoHandCursor("HANDPOINTLR"), l = KavoHandCursor("HANDPOINTL");
+  const struct {
+    int Row, Col;
+    bool Hand;
+  } cells[] = {{0, 0, true}, {0, 1, true}, {0, 5, false}, {1, 1, true}};
+  for (const auto& c : cells) {
+    MouseRig::Mouse(g->viewport(), QEvent::MouseMove, MouseRig::CellAt(g, c.Row, c.Col), Qt::NoButton);
+    EXPECT_EQ(g->viewport()->cursor().pixmap().cacheKey() == lr.pixmap().cacheKey(), c.Hand) << c.Row << "," << c.Col;
+  }
+  QHeaderView* h = g->horizontalHeader();
+  for (int col : {8, 9, 11, 12, 13}) {
+    const QPoint at(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2);
+    MouseRig::Mouse(h->viewport(), QEvent::MouseMove, at, Qt::NoButton);
+    EXPECT_EQ(h->viewport()->cursor().pixmap().cacheKey() == l.pixmap().cacheKey(), col != 12) << col;
+  }
+}
+
+TEST(LastStartStop, AStartedRowOpensItsMenuWhoseItemsOpenTheProcessScreens) {
+  MouseRig r;
+  r.s.Last.Request_LP();
+  r.Answer();
+  QTableWidget* g = r.procs.LP_StringAlignGrid_Start;
+  MouseRig::Mouse(g->viewport(), QEvent::MouseMove, MouseRig::CellAt(g, 0, 2), Qt::NoButton);
+  EXPECT_EQ(g->item(0, 2)->toolTip(),
+            "Process $NEW\r\n\r\nLeft-click to display Process Detail for this Process\r\nRight-click to display "
+            "Action Menu");
+  MouseRig::Mouse(g->viewport(), QEvent::MouseButtonPress, MouseRig::CellAt(g, 0, 6), Qt::LeftButton);
+  EXPECT_EQ(MouseRig::Shown(r.procs.LP_PopupMenu),
+            QStringList({"$NEW - View Process Detail", "$NEW - View ProcessH Entity"}));
+  r.procs.LP_PopupMenu->hide();
+  r.vadaru = true;
+  MouseRig::Mouse(g->viewport(), QEvent::MouseButtonPress, MouseRig::CellAt(g, 0, 1), Qt::RightButton);
+  EXPECT_EQ(MouseRig::Shown(r.procs.LP_PopupMenu).size(), 3);
+  r.procs.LP_PopupMenu->hide();
+  for (const char* item : {"LP_PopupItem_ViewProcessDetail", "LP_PopupItem_ViewProcessH", "LP_PopupItem_ViewVadAru"})
+    r.procs.LP_PopupMenu->findChild<QAction*>(item)->trigger();
+  EXPECT_EQ(r.calls,
+            QStringList({"Switch_Page_to_MP($NEW)", "Switch_Page_to_MH($NEW)", "Switch_Page_to_PG($NEW)"}));
+  // The stopped grid has no drill-down.
+  r.calls.clear();
+  QTableWidget* stop = r.procs.LP_StringAlignGrid_Stop;
+  MouseRig::Mouse(stop->viewport(), QEvent::MouseButtonPress, MouseRig::CellAt(stop, 0, 2), Qt::RightButton);
+  EXPECT_TRUE(r.procs.LP_PopupMenu->isHidden());
 }
 
 }  // namespace
