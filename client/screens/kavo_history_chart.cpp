@@ -1,3 +1,4 @@
+#include "client/screens/kavo_chart_clipboard.h"
 #include "client/screens/kavo_history_chart.h"
 
 #include <QApplication>
@@ -1409,7 +1410,8 @@ void TKavoHistoryChartScreen::ShowMenu(bool goto_items, const QPoint& global) {
 
 void TKavoHistoryChartScreen::MenuClick(int item) {
   if (item == 0) {
-    QGuiApplication::clipboard()->setPixmap(H1_Chart->grab());
+    UT_CopyChartToClipboard(H1_Chart, F.G_Main_Socket().SysName(),
+                            QDateTime::fromMSecsSinceEpoch(F.Session().UT_TandemTime()));
     H1_Chart->setProperty("kavoCopied", true);
     return;
   }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <qcustomplot.h>
 
+#include "client/screens/kavo_chart_clipboard.h"
 #include "client/screens/kavo_colors.h"
 #include "client/screens/kavo_cursors.h"
 #include "client/screens/kavo_cpu_pages.h"
@@ -712,7 +713,7 @@ void TKavoOverviewScreen::Main_PopupItem_Click(int item) {
   switch (item) {
     case 0:
       if (Chart_Remembered) {
-        QGuiApplication::clipboard()->setPixmap(Chart_Remembered->toPixmap());
+        UT_CopyChartToClipboard(Chart_Remembered, SystemName(), QDateTime::fromMSecsSinceEpoch(TandemNow()));
         Chart_Remembered->setProperty("kavoCopied", true);
       }
       break;

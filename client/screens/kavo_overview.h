@@ -71,6 +71,7 @@ class TKavoOverviewScreen : public QObject, public TKavoScreen {
   QCustomPlot* Chart_Remembered = nullptr;
   qint64 Chart_Time_Ms = 0;  // the monitored system's time of the last chart press
   std::function<qint64()> TandemNow = [] { return qint64(0); };
+  std::function<QString()> SystemName = [] { return QString(); };  // the main socket's system
   std::function<int()> AlarmState = [] { return 0; };
   QWidget* Lunch_Panel_Lunch = nullptr;  // the main window's, with its Lunch_Panel_Where
   double ScaleFactor = 1.0;

@@ -468,6 +468,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
       if (so_screen.Series_CpuTop->Bars(c) == p) so_screen.Main_Chart_TopClickSeries(c, e->button());
   });
   so_screen.TandemNow = [&f] { return f.Session().UT_TandemTime(); };
+  so_screen.SystemName = [&f] { return f.G_Main_Socket().SysName(); };
   so_screen.Lunch_Panel_Lunch = qobject_cast<QWidget*>(f.FindControl("Lunch_Panel_Lunch"));
   // A press on the logo or its "ALARMS" panel.
   struct LogoPress : QObject {

@@ -11,6 +11,7 @@
 #include <qcustomplot.h>
 
 #include "client/net/kavo_wire.h"
+#include "client/screens/kavo_chart_clipboard.h"
 #include "client/screens/kavo_screens.h"
 #include "testing/fakeserver/kavo_fake_replies.h"
 
@@ -398,9 +399,58 @@ TEST(ChartPopup, BackgroundRightClickOffersTheFourItems) {
   r.s.Overview.Main_PopupItem_Click(3);
   EXPECT_EQ(r.calls, (QStringList{"Switch_Page_To_HD(2024/05/06 07:08:09)", "Switch_Page_To_HC(2024/05/06 07:08:09)",
                                   "Switch_Page_To_HP(2024/05/06 07:08:09)"}));
+  r.s.Overview.SystemName = [] { return QString("\\SYS1"); };
+  QStringList titles;
+  QObject::connect(r.so.SO_Chart_TMF, &QCustomPlot::afterReplot, [&] {
+    if (auto* e = qobject_cast<QCPTextElement*>(r.so.SO_Chart_TMF->plotLayout()->element(0, 0))) titles << e->text();
+  });
   r.s.Overview.Main_PopupItem_Click(0);
   EXPECT_TRUE(r.so.SO_Chart_TMF->property("kavoCopied").toBool());
-  EXPECT_FALSE(QGuiApplication::clipboard()->pixmap().isNull());
+  EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
+  ASSERT_FALSE(titles.isEmpty());
+  EXPECT_TRUE(titles.first().endsWith(" for \\SYS1 at " + UT_DateTimeDisplay(QDateTime::fromMSecsSinceEpoch(t))))
+      << titles.first().toStdString();
+}
+
+// The copy's caption line, and the chart as it was afterwards: a hidden title
+// and legend hidden again, a chart without a title left without one.
+TEST(ChartCopy, TheCaptionTellsSystemAndTimeAndTheChartIsLeftAsItWas) {
+  const QDateTime at(QDate(2024, 5, 6), QTime(7, 8, 9));
+  const QString caption = " for \\SYS1 at " + UT_DateTimeDisplay(at);
+  for (bool has_title : {true, false}) {
+    SCOPED_TRACE(has_title);
+    QCustomPlot chart;
+    chart.resize(400, 300);
+    QCPTextElement* title = nullptr;
+    if (has_title) {
+      chart.plotLayout()->insertRow(0);
+      title = new QCPTextElement(&chart, "CPU Busy", QFont(chart.font().family(), 10, QFont::Bold));
+      chart.plotLayout()->addElement(0, 0, title);
+      title->setVisible(false);
+    }
+    chart.addGraph()->setName("CPU 0");
+    chart.legend->setVisible(false);
+    const int rows = chart.plotLayout()->rowCount();
+    QString shown;
+    bool legend = false;
+    QObject::connect(&chart, &QCustomPlot::afterReplot, [&] {
+      if (!shown.isEmpty()) return;
+      auto* e = qobject_cast<QCPTextElement*>(chart.plotLayout()->element(0, 0));
+      shown = e && e->visible() ? e->text() : QString("<none>");
+      legend = chart.legend->visible();
+    });
+    const QImage picture = UT_CopyChartToClipboard(&chart, "\\SYS1", at);
+    EXPECT_EQ(shown, (has_title ? "CPU Busy" : " ") + caption);
+    EXPECT_TRUE(legend);
+    EXPECT_EQ(picture.size(), chart.size());
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), chart.size());
+    EXPECT_EQ(chart.plotLayout()->rowCount(), rows);
+    EXPECT_FALSE(chart.legend->visible());
+    if (title) {
+      EXPECT_EQ(title->text(), "CPU Busy");
+      EXPECT_FALSE(title->visible());
+    }
+  }
 }
 
 TEST(Logo, PressTogglesTheLunchPanelOrOpensTheActiveAlarms) {
