@@ -2,10 +2,14 @@
 // named controls until their screens are built.
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QEvent>
 #include <QGroupBox>
+#include <QHash>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -234,8 +238,37 @@ QString ConfigTab(const QString& n) {
 class PlaceholderPage : public QWidget {
  public:
   explicit PlaceholderPage(QWidget* parent) : QWidget(parent) {}
-  void Add(QWidget* w, QLabel* caption) { items_.push_back({w, caption}); }
+  // A caption stands beside its control only while the control stays on
+  // this page and is not hidden: a screen that builds its own control of
+  // the name hides or takes this one, and the caption goes with it.
+  void Add(QWidget* w, QLabel* caption) {
+    items_.push_back({w, caption});
+    if (caption) {
+      captions_.insert(w, caption);
+      w->installEventFilter(this);
+    }
+  }
   int Count() const { return int(items_.size()); }
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (t == QEvent::Show || t == QEvent::Hide || t == QEvent::ParentChange) Follow(static_cast<QWidget*>(o));
+    return QWidget::eventFilter(o, e);
+  }
+
+ protected:
+  // A control hidden while the page was not shown sent no hide event.
+  void showEvent(QShowEvent* e) override {
+    for (auto it = captions_.begin(); it != captions_.end(); ++it) Follow(it.key());
+    QWidget::showEvent(e);
+  }
+
+ private:
+  void Follow(QWidget* w) {
+    if (QLabel* caption = captions_.value(w)) caption->setHidden(w->isHidden() || w->parentWidget() != this);
+  }
+
+ public:
 
   // Places the controls at their design positions (design pixels of the
   // 800 by 572 form: cells in rows of four); the form resizer scales them
@@ -261,6 +294,7 @@ class PlaceholderPage : public QWidget {
     QLabel* caption;
   };
   std::vector<Item> items_;
+  QHash<QWidget*, QPointer<QLabel>> captions_;
 };
 
 QWidget* MakeControl(CK k, const QString& name, QWidget* parent, bool* wants_caption) {

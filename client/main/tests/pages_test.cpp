@@ -4,6 +4,7 @@
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -84,6 +85,41 @@ TEST(Pages, EveryPageLandsOnItsTab) {
     EXPECT_EQ(f.G_Current_Page, odd);
     EXPECT_TRUE(SheetShown(f, "Config_TabSheet_Reference"));
   }
+}
+
+// A page's stand-in control keeps its caption only while it is on the page
+// and not hidden: a screen that builds its own control of the name hides the
+// stand-in, also before the page was ever shown, or takes it elsewhere.
+TEST(Pages, AStandInsCaptionGoesWithItsControl) {
+  KavoHome home;
+  TForm_KAVO f({});
+  f.show();
+  auto caption_of = [&f](const char* name) -> QLabel* {
+    for (QLabel* l : f.findChildren<QLabel*>())
+      if (l->toolTip() == name) return l;
+    return nullptr;
+  };
+  auto* start = qobject_cast<QWidget*>(f.FindControl("HE_DateTimePicker_ExportStartDate"));
+  auto* stop = qobject_cast<QWidget*>(f.FindControl("HE_DateTimePicker_ExportStopDate"));
+  ASSERT_TRUE(start && stop);
+  QLabel* start_caption = caption_of("HE_DateTimePicker_ExportStartDate");
+  QLabel* stop_caption = caption_of("HE_DateTimePicker_ExportStopDate");
+  ASSERT_TRUE(start_caption && stop_caption);
+  start->hide();  // before the page shows
+  f.Change_Page(78, 1);
+  EXPECT_FALSE(start_caption->isVisible());
+  EXPECT_TRUE(stop_caption->isVisible());
+  start->show();
+  EXPECT_TRUE(start_caption->isVisible());
+  QWidget elsewhere;
+  stop->setParent(&elsewhere);
+  EXPECT_FALSE(stop_caption->isVisible());
+  // Another page and back: the captions keep following their controls.
+  f.Change_Page(1, 1);
+  f.Change_Page(78, 1);
+  EXPECT_TRUE(start_caption->isVisible());
+  EXPECT_FALSE(stop_caption->isVisible());
+  stop->setParent(nullptr);
 }
 
 TEST(Pages, SamePageAgainDoesNothing) {
