@@ -1,4 +1,5 @@
 #include "client/main/kavo_form.h"
+#include "client/main/kavo_standins.h"
 
 #include "client/main/kavo_calendar.h"
 #include "client/main/kavo_header.h"
@@ -55,7 +56,12 @@ TForm_KAVO::~TForm_KAVO() {
   trace_.CloseActionsLog();
 }
 
-void TForm_KAVO::Register(QObject* o) { controls_.insert(o->objectName(), o); }
+void TForm_KAVO::Register(QObject* o) {
+  // A screen's own control takes the place of the page's stand-in of its
+  // name, which leaves the page with its caption.
+  if (QWidget* standin = KavoStandIn(o->objectName()); standin && standin != o) standin->hide();
+  controls_.insert(o->objectName(), o);
+}
 
 void TForm_KAVO::FormCreate() {
   KavoDesktop_Install();  // the request slots' panels show their state

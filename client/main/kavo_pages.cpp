@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "client/main/kavo_form.h"
+#include "client/main/kavo_standins.h"
 
 namespace {
 
@@ -297,6 +298,11 @@ class PlaceholderPage : public QWidget {
   QHash<QWidget*, QPointer<QLabel>> captions_;
 };
 
+QHash<QString, QPointer<QWidget>>& StandIns() {
+  static QHash<QString, QPointer<QWidget>> standins;
+  return standins;
+}
+
 QWidget* MakeControl(CK k, const QString& name, QWidget* parent, bool* wants_caption) {
   QString shortName = name.section('_', 2);
   if (shortName.isEmpty()) shortName = name;
@@ -486,6 +492,8 @@ void TForm_KAVO::BuildTabTree() {
     QWidget* w = MakeControl(d.Kind, n, parent, &caption);
     Register(w);
     if (page) {
+      // A stand-in until a screen builds its own control of the name.
+      KavoStandIn_Add(w);
       QLabel* cap = nullptr;
       if (caption) {
         cap = new QLabel(n.section('_', 2).isEmpty() ? n : n.section('_', 2), page);
@@ -527,3 +535,6 @@ int TForm_KAVO::UT_GetPageNbr() const {
   return path[0] == 1 ? 5 : 6;
 }
 
+void KavoStandIn_Add(QWidget* w) { StandIns().insert(w->objectName(), w); }
+
+QWidget* KavoStandIn(const QString& name) { return StandIns().value(name).data(); }

@@ -111,11 +111,22 @@ const EnLabel kEnLabels[] = {
     {"EN_RzLabel_TraceFile", "Trace File Name", 423, 47, 3},
 };
 
-const char* const kEoLabels[] = {
-    "EO_RzLabel_ExpandAvailabel", "EO_RzLabel_ZexpRunning", "EO_RzLabel_NcpRunning", "EO_RzLabel_SystemNumber",
-    "EO_RzLabel_SystemName",      "EO_RzLabel_PathCount",   "EO_RzLabel_PathDown",   "EO_RzLabel_PathDegraded",
-    "EO_RzLabel_LineCount",       "EO_RzLabel_LineDown",    "EO_RzLabel_LineNotConnected",
-    "EO_RzLabel_ErrorDescription", "EO_RzLabel_SystemCount", "EO_RzLabel_SystemDown"};
+// The overview's labels and their captions; the first three and the error
+// text say what they are themselves, the counts stand under their group.
+struct EoLabel {
+  const char* Name;
+  const char* Caption;
+};
+const EoLabel kEoLabels[] = {
+    {"EO_RzLabel_ExpandAvailabel", ""},   {"EO_RzLabel_ZexpRunning", ""},
+    {"EO_RzLabel_NcpRunning", ""},        {"EO_RzLabel_SystemNumber", "System Number"},
+    {"EO_RzLabel_SystemName", "System Name"}, {nullptr, "PATHS"},
+    {"EO_RzLabel_PathCount", "Count"},    {"EO_RzLabel_PathDown", "Down"},
+    {"EO_RzLabel_PathDegraded", "Degraded"}, {nullptr, "LINES"},
+    {"EO_RzLabel_LineCount", "Count"},    {"EO_RzLabel_LineDown", "Down"},
+    {"EO_RzLabel_LineNotConnected", "Not Connected"}, {nullptr, "SYSTEMS"},
+    {"EO_RzLabel_SystemCount", "Count"},  {"EO_RzLabel_SystemDown", "Down"},
+    {"EO_RzLabel_ErrorDescription", ""}};
 
 QTableWidget* NotUpList(QWidget* parent, const char* name, const char* third) {
   auto* t = new QTableWidget(1, 4, parent);
@@ -158,21 +169,39 @@ void TKavoExpandScreens::Create_Pages(QWidget* overview, QWidget* ncp, QWidget* 
   {
     auto* grid = new QGridLayout(EO_Page);
     int row = 0;
-    for (const char* n : kEoLabels) {
-      QString caption = QString(n).mid(11);
-      grid->addWidget(new QLabel(caption, EO_Page), row, 0);
-      grid->addWidget(value(EO_Page, n), row, 1);
+    for (const EoLabel& e : kEoLabels) {
+      auto* caption = new QLabel(e.Caption, EO_Page);
+      if (!e.Name) {
+        // A group's heading over its counts.
+        QFont bold = caption->font();
+        bold.setBold(true);
+        caption->setFont(bold);
+        grid->addWidget(caption, row++, 0, 1, 2);
+        continue;
+      }
+      if (*e.Caption) {
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(value(EO_Page, e.Name), row, 1);
+      } else {
+        delete caption;
+        grid->addWidget(value(EO_Page, e.Name), row, 0, 1, 2);
+      }
       ++row;
     }
-    EOP_StringAlignGrid = NotUpList(EO_Page, "EOP_StringAlignGrid", "Path");
-    EOL_StringAlignGrid = NotUpList(EO_Page, "EOL_StringAlignGrid", "Line");
-    EOS_StringAlignGrid = NotUpList(EO_Page, "EOS_StringAlignGrid", "Nbr");
-    grid->addWidget(new QLabel("Paths NOT Up", EO_Page), 0, 2);
-    grid->addWidget(EOP_StringAlignGrid, 1, 2, 3, 1);
-    grid->addWidget(new QLabel("Lines NOT Up", EO_Page), 4, 2);
-    grid->addWidget(EOL_StringAlignGrid, 5, 2, 3, 1);
-    grid->addWidget(new QLabel("Systems NOT Accessible", EO_Page), 8, 2);
-    grid->addWidget(EOS_StringAlignGrid, 9, 2, 3, 1);
+    // The three lists of what is not up, each in its group box.
+    auto list = [this, grid](const char* box, const char* title, const char* name, const char* third, int at) {
+      auto* g = new QGroupBox(title, EO_Page);
+      g->setObjectName(box);
+      auto* in = new QVBoxLayout(g);
+      QTableWidget* t = NotUpList(g, name, third);
+      in->addWidget(t);
+      grid->addWidget(g, at, 2, 5, 1);
+      return t;
+    };
+    EOP_StringAlignGrid = list("EO_RzGroupBox_PathDown", "Paths NOT Up", "EOP_StringAlignGrid", "Path", 0);
+    EOL_StringAlignGrid = list("EO_RzGroupBox_LineDown", "Lines NOT Up", "EOL_StringAlignGrid", "Line", 5);
+    EOS_StringAlignGrid = list("EO_RzGroupBox_SystemDown", "Systems NOT Accessible", "EOS_StringAlignGrid", "Nbr", 10);
+    grid->setColumnStretch(2, 1);
   }
   // $NCP.
   EN_Page = new QWidget(ncp);
@@ -217,9 +246,13 @@ void TKavoExpandScreens::Create_Pages(QWidget* overview, QWidget* ncp, QWidget* 
   {
     auto* top = new QGridLayout(EZ_Page);
     int row = 0;
-    for (const char* n : {"EZ_RzLabel_ResetTime", "EZ_RzLabel_SampleTime", "EZ_RzLabel_PPID", "EZ_RzLabel_BPID",
-                          "EZ_RzLabel_Requests", "EZ_RzLabel_Replies", "EZ_RzLabel_TimeLastTask"}) {
-      top->addWidget(new QLabel(QString(n).mid(11), EZ_Page), row, 0);
+    const std::pair<const char*, const char*> heads[] = {
+        {"EZ_RzLabel_ResetTime", "Reset Time"}, {"EZ_RzLabel_SampleTime", "Sample Time"},
+        {"EZ_RzLabel_PPID", "Primary PID"},     {"EZ_RzLabel_BPID", "Backup PID"},
+        {"EZ_RzLabel_Requests", "REQUESTS"},    {"EZ_RzLabel_Replies", "REPLIES"},
+        {"EZ_RzLabel_TimeLastTask", "Time Last Task"}};
+    for (const auto& [n, caption] : heads) {
+      top->addWidget(new QLabel(caption, EZ_Page), row, 0);
       top->addWidget(value(EZ_Page, n), row, 1);
       ++row;
     }
@@ -656,7 +689,8 @@ void TKavoExpandScreens::Display_EO_Screen() {
 }
 
 void TKavoExpandScreens::Clear_Screen_EO() {
-  for (const char* n : kEoLabels) SetLabel(n, QString());
+  for (const EoLabel& e : kEoLabels)
+    if (e.Name) SetLabel(e.Name, QString());
   for (QTableWidget* t : {EOP_StringAlignGrid, EOL_StringAlignGrid, EOS_StringAlignGrid})
     if (t) {
       t->clearContents();

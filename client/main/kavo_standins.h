@@ -1,0 +1,12 @@
+// The pages' stand-in controls: until a screen builds its own control of a
+// name, the page shows a stand-in of that name (with its caption). The
+// stand-ins are kept by name so that a screen's own control replaces one.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+void KavoStandIn_Add(QWidget* w);
+// The stand-in of the name, or nullptr (none, or gone).
+QWidget* KavoStandIn(const QString& name);
