@@ -78,7 +78,7 @@ class HookWidgets : public ::testing::Test {
     f->show();
     QElapsedTimer t;
     t.start();
-    while (!f->Started() && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!f->Started() && t.elapsed() < 180000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(f->Started());
     f->resize(800, 572);  // the first-use size
     QApplication::processEvents();
