@@ -191,7 +191,8 @@ QList<Line> Lines(const QString& answer) {
   for (const QString& s : l.mid(1)) {
     const QStringList r = s.section(' ', 3, 3).split(',');
     out << Line{s.section(' ', 0, 0), s.section(' ', 1, 1), s.section(' ', 2, 2), s.section(' ', 4, 4),
-                s.section(' ', 5), QRect(r.value(0).toInt(), r.value(1).toInt(), r.value(2).toInt(), r.value(3).toInt())};
+                s.section(' ', 5),
+                QRect(r.value(0).toInt(), r.value(1).toInt(), r.value(2).toInt(), r.value(3).toInt())};
   }
   return out;
 }

@@ -118,7 +118,8 @@ class HookWidgets : public ::testing::Test {
         if (x->cls == l->metaObject()->className() && (Qt::mightBeRichText(l->text()) || x->text == l->text()) &&
             (l->objectName().isEmpty() || x->id.startsWith(l->objectName())))
           found = x;
-      const std::string what = (l->objectName().isEmpty() ? "unnamed \"" + l->text() + "\"" : l->objectName()).toStdString();
+      const std::string what =
+          (l->objectName().isEmpty() ? "unnamed \"" + l->text() + "\"" : l->objectName()).toStdString();
       if (!found) {
         ADD_FAILURE() << "not listed: " << what << " at " << r.x() << "," << r.y();
         continue;
