@@ -423,3 +423,8 @@ bool KavoAutomation::ClickOther(QObject* o) {
   auto* w = qobject_cast<QWidget*>(o);
   return w && form_->SelectSheetByUser(w);
 }
+
+QString KavoAutomation::WidgetText(const QWidget* w) const {
+  if (auto* p = dynamic_cast<const TKavoPanel*>(w)) return p->Caption();
+  return KavoAutomationHook::WidgetText(w);
+}

@@ -14,7 +14,8 @@
 //   griddump <grid> <file>        -> "ok <records>" (a grid frame's whole store into the file; screens add it)
 //   place <object>                -> "ok <x> <y> <width> <height> <shown 0|1> <parent>" (in the window's
 //                                    coordinates, also for a control outside the window's tree)
-// A click on a menu item closes the open menus and triggers it.
+// A click on a menu item closes the open menus and triggers it. "widgets"
+// gives a panel (TKavoPanel) its caption as text.
 #pragma once
 
 #include <functional>
@@ -37,6 +38,8 @@ class KavoAutomation : public KavoAutomationHook {
   QStringList Names() const override;
   bool HandleOwn(const QString& cmd, const QString& line, QString* answer) override;
   bool ClickOther(QObject* o) override;
+  // A panel's caption besides the Qt controls' texts.
+  QString WidgetText(const QWidget* w) const override;
 
  private:
   TForm_KAVO* form_;

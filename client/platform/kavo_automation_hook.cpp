@@ -1,5 +1,7 @@
 #include "client/platform/kavo_automation_hook.h"
 
+#include "client/platform/kavo_automation_widgets.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QListWidget>
@@ -46,6 +48,8 @@ bool KavoAutomationHook::HandleOwn(const QString&, const QString&, QString*) { r
 
 bool KavoAutomationHook::ClickOther(QObject*) { return false; }
 
+QString KavoAutomationHook::WidgetText(const QWidget* w) const { return kavo_hook::ShownText(w); }
+
 QString KavoAutomationHook::Handle(const QString& line) {
   const QString cmd = line.section(' ', 0, 0);
   const QString a1 = line.section(' ', 1, 1), a2 = line.section(' ', 2, 2);
@@ -58,6 +62,11 @@ QString KavoAutomationHook::Handle(const QString& line) {
     out.sort();
     out.removeDuplicates();
     return "ok " + out.join(' ');
+  }
+  if (cmd == "widgets") {
+    if (!a1.isEmpty()) return "error usage: widgets";
+    const QStringList lines = kavo_hook::ShownWidgets(form_, [this](const QWidget* w) { return WidgetText(w); });
+    return "ok " + QString::number(lines.size()) + "\n" + lines.join('\n');
   }
   if (cmd == "grab") {
     if (a1.isEmpty()) return "error no file";
@@ -81,6 +90,13 @@ QString KavoAutomationHook::Handle(const QString& line) {
         for (int i = 0; i < l->count(); ++i) items << l->item(i)->text();
         return "ok " + items.join('|');
       }
+    }
+    if (a2 == "geometry" || a2 == "shown") {
+      auto* w = qobject_cast<QWidget*>(o);
+      if (!w) return "error no widget " + a1;
+      if (a2 == "shown") return QString("ok ") + (kavo_hook::IsShown(form_, w) ? "true" : "false");
+      const QRect r = kavo_hook::WindowRect(form_, w);
+      return QString("ok %1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     }
     QVariant v = o->property(a2.toLatin1());
     if (!v.isValid()) return "error no property " + a2;

@@ -6,7 +6,11 @@
 //   set <object> <property> <v>   -> "ok"
 //   click <object>                -> "ok" (a button is clicked)
 //   grab <file.png>               -> "ok" (a picture of the window)
+//   get <object> geometry         -> "ok x,y,width,height" (in the window's coordinates)
+//   get <object> shown            -> "ok true|false" (whether a user sees some of it)
 //   names [prefix]                -> "ok <name> <name> ..." (named objects)
+//   widgets                       -> "ok <n>" and n more lines: the shown widgets
+//                                    (client/platform/kavo_automation_widgets.h)
 //   close                         -> "ok" (closes the window)
 // Anything else answers "error ...". A program finds its objects, lists its
 // names, clicks what is not a button and adds commands of its own by
@@ -35,6 +39,9 @@ class KavoAutomationHook : public QObject {
   virtual bool HandleOwn(const QString& cmd, const QString& line, QString* answer);
   // "click" on an object that is not a button; false: it cannot be clicked.
   virtual bool ClickOther(QObject* o);
+  // The text "widgets" gives for a widget (a program's own controls that
+  // draw a caption).
+  virtual QString WidgetText(const QWidget* w) const;
 
   QWidget* Form() const { return form_; }
 

@@ -66,15 +66,19 @@ TEST(Program, AutomationHookAnswersAndCloses) {
     c.waitForFinished(20000);
     return QString::fromUtf8(c.readAllStandardOutput()).trimmed();
   };
+  // The hook answers once the window's start-up is done, which on a busy
+  // host takes a while: asked as long as the program runs.
   QString page;
-  for (int i = 0; i < 100 && page != "ok 83"; ++i) {
+  QDeadlineTimer ready(180000);
+  while (page != "ok 83" && !ready.hasExpired() && p.state() == QProcess::Running) {
     page = ask({"page"});
     if (page != "ok 83") QThread::msleep(50);
   }
   EXPECT_EQ(page, "ok 83");
   EXPECT_EQ(ask({"get", "Main_Panel_Status", "text"}), "ok  No system defined yet - Add new system on Configure screen");
   EXPECT_EQ(ask({"close"}), "ok");
-  ASSERT_TRUE(p.waitForFinished(20000));
+  // The close saves the settings and ends the program, slowly on a busy host.
+  ASSERT_TRUE(p.waitForFinished(180000));
   EXPECT_EQ(p.exitCode(), 0);
   EXPECT_TRUE(Read(d.path() + "/windows/KAVO.ini").contains("Client Version=Version 3.79 - dated 2004/09/29"));
 }

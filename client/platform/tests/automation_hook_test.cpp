@@ -6,13 +6,19 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QLocalSocket>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QWidget>
 
 #include "client/platform/kavo_automation_hook.h"
+#include "client/platform/kavo_automation_widgets.h"
 
 namespace {
 
@@ -120,6 +126,212 @@ TEST(AutomationHook, AProgramAddsItsOwn) {
   EXPECT_EQ(hook.Handle("click Edit"), "error cannot click Edit");
   EXPECT_EQ(hook.Handle("click Go"), "ok");
   EXPECT_EQ(w.clicks, 1);
+}
+
+// A window with what a user sees and what is hidden from them: an unnamed
+// caption, a hidden button, a label outside the window, a scroll area's
+// labels in and out of its view, labels under drawing siblings and under a
+// bare container, the controls whose texts are shown.
+struct Scene {
+  QWidget form;
+  template <class W>
+  W* Add(W* w, const char* name, QRect r, QWidget* parent = nullptr) {
+    w->setParent(parent ? parent : &form);
+    if (name) w->setObjectName(name);
+    w->setGeometry(r);
+    return w;
+  }
+  QLabel* plain = Add(new QLabel("plain caption"), nullptr, {10, 10, 90, 20});
+  QLabel* odd = Add(new QLabel(" \\NODE\ttab"), "Odd", {10, 32, 90, 16});
+  QPushButton* hidden = Add(new QPushButton("Hidden"), "Hidden", {110, 10, 30, 20});
+  QLabel* outside = Add(new QLabel("Outside"), "Outside", {400, 10, 50, 20});
+  QScrollArea* scroll = Add(new QScrollArea, "Scroll", {10, 60, 120, 80});
+  QWidget* content = new QWidget;
+  QLabel* near = Add(new QLabel("Near"), "Near", {0, 10, 60, 20}, content);
+  QLabel* far = Add(new QLabel("Far"), "Far", {0, 250, 60, 20}, content);
+  QLabel* under = Add(new QLabel("Under"), "Under", {150, 10, 50, 20});
+  QFrame* lid = Add(new QFrame, "Lid", {150, 10, 50, 20});
+  QLabel* half = Add(new QLabel("Half"), "Half", {150, 40, 50, 20});
+  QFrame* flap = Add(new QFrame, "Flap", {175, 40, 50, 20});
+  QLabel* seen = Add(new QLabel("Seen"), "Seen", {150, 70, 50, 20});
+  QWidget* bare = Add(new QWidget, "Bare", {140, 60, 100, 40});
+  QTabWidget* tabs = Add(new QTabWidget, "Tabs", {10, 150, 140, 45});
+  QComboBox* combo = Add(new QComboBox, "Combo", {160, 110, 80, 22});
+  QLineEdit* secret = Add(new QLineEdit("hunter2"), "Secret", {160, 140, 80, 22});
+  QTableWidget* table = Add(new QTableWidget(3, 2), "Table", {250, 10, 45, 180});
+  Scene() {
+    form.setObjectName("Form");
+    form.resize(300, 200);
+    hidden->hide();
+    (new QLabel("inside hidden", hidden))->setObjectName("InsideHidden");
+    content->resize(100, 300);
+    scroll->setWidget(content);
+    lid->setAutoFillBackground(true);
+    flap->setAutoFillBackground(true);
+    tabs->addTab(new QWidget, "One");
+    tabs->addTab(new QWidget, "&Two");
+    combo->addItems({"first", "second"});
+    combo->setCurrentIndex(1);
+    secret->setEchoMode(QLineEdit::Password);
+    form.show();
+    QCoreApplication::processEvents();
+  }
+};
+
+struct Line {
+  QString id, parent, cls, covered, text;
+  QRect r;
+};
+
+// "widgets" answered: its lines by id, in the order given.
+QList<Line> Lines(const QString& answer) {
+  QStringList l = answer.split('\n');
+  EXPECT_EQ(l.value(0), "ok " + QString::number(l.size() - 1));
+  QList<Line> out;
+  for (const QString& s : l.mid(1)) {
+    const QStringList r = s.section(' ', 3, 3).split(',');
+    out << Line{s.section(' ', 0, 0), s.section(' ', 1, 1), s.section(' ', 2, 2), s.section(' ', 4, 4),
+                s.section(' ', 5),
+                QRect(r.value(0).toInt(), r.value(1).toInt(), r.value(2).toInt(), r.value(3).toInt())};
+  }
+  return out;
+}
+
+const Line* ById(const QList<Line>& l, const QString& id) {
+  for (const Line& x : l)
+    if (x.id == id) return &x;
+  return nullptr;
+}
+
+TEST(AutomationHook, ListsTheWidgetsAUserSees) {
+  Scene s;
+  KavoAutomationHook hook(&s.form);
+  const QString answer = hook.Handle("widgets");
+  const QList<Line> l = Lines(answer);
+  ASSERT_FALSE(l.isEmpty());
+  EXPECT_EQ(l[0].id, "Form");
+  EXPECT_EQ(l[0].parent, "-");
+  EXPECT_EQ(l[0].r, QRect(0, 0, 300, 200));
+  // Shown, with their class, place in the window, cover and text.
+  const struct {
+    const char* id;
+    const char* cls;
+    const char* covered;
+    const char* text;
+  } shown[] = {
+      {"Odd", "QLabel", "no", "\\x20\\x5cNODE\\x09tab"},
+      {"Near", "QLabel", "no", "Near"},
+      {"Under", "QLabel", "all", "Under"},
+      {"Half", "QLabel", "part", "Half"},
+      {"Seen", "QLabel", "no", "Seen"},
+      {"Bare", "QWidget", "no", ""},
+      {"Combo", "QComboBox", "no", "second"},
+      {"Secret", "QLineEdit", "no", ""},
+      {"Table", "QTableWidget", "no", ""},
+  };
+  for (const auto& c : shown) {
+    const Line* x = ById(l, c.id);
+    ASSERT_NE(x, nullptr) << c.id << "\n" << answer.toStdString();
+    EXPECT_EQ(x->cls, c.cls) << c.id;
+    EXPECT_EQ(x->covered, c.covered) << c.id;
+    if (QString(c.id) != "Secret") {
+      EXPECT_EQ(x->text, c.text) << c.id;
+    }
+    auto* w = s.form.findChild<QWidget*>(c.id);
+    EXPECT_EQ(x->r, QRect(w->mapTo(&s.form, QPoint(0, 0)), w->size())) << c.id;
+  }
+  // The password is drawn as bullets, never as its text.
+  EXPECT_FALSE(ById(l, "Secret")->text.isEmpty());
+  EXPECT_FALSE(ById(l, "Secret")->text.contains("hunter2"));
+  // Hidden, hidden with its parent, outside the window, outside the scroll
+  // area's view: not listed.
+  for (const char* id : {"Hidden", "InsideHidden", "Outside", "Far"}) EXPECT_EQ(ById(l, id), nullptr) << id;
+  // The unnamed caption has a generated id; the tab row its shown tabs.
+  const Line* plain = nullptr;
+  const Line* tabRow = nullptr;
+  for (const Line& x : l) {
+    if (x.text == "plain caption") plain = &x;
+    if (x.cls == "QTabBar") tabRow = &x;
+  }
+  ASSERT_NE(plain, nullptr);
+  EXPECT_TRUE(plain->id.startsWith('#')) << plain->id.toStdString();
+  EXPECT_EQ(plain->parent, "Form");
+  EXPECT_EQ(plain->r, QRect(10, 10, 90, 20));
+  ASSERT_NE(tabRow, nullptr);
+  EXPECT_EQ(tabRow->text, "One|Two");
+  // Every parent comes before its children (back to front), ids are unique,
+  // and the table's inner widgets are not listed.
+  QSet<QString> ids;
+  for (const Line& x : l) {
+    EXPECT_TRUE(x.parent == "-" || ids.contains(x.parent)) << x.id.toStdString();
+    EXPECT_FALSE(ids.contains(x.id)) << x.id.toStdString();
+    EXPECT_NE(x.parent, "Table");
+    ids << x.id;
+  }
+  EXPECT_LT(ById(l, "Under") - l.data(), ById(l, "Lid") - l.data());
+  // The same ids a second time; a name two widgets share gets a number.
+  EXPECT_EQ(hook.Handle("widgets"), answer);
+  s.seen->setObjectName("Half");
+  const QList<Line> again = Lines(hook.Handle("widgets"));
+  EXPECT_EQ(ById(again, "Half"), nullptr);
+  EXPECT_EQ(ById(again, plain->id)->text, "plain caption");
+  int halves = 0;
+  for (const Line& x : again) halves += x.id.startsWith("Half#") ? 1 : 0;
+  EXPECT_EQ(halves, 2);
+}
+
+TEST(AutomationHook, AnswersWhereAControlIsAndWhetherItIsSeen) {
+  Scene s;
+  KavoAutomationHook hook(&s.form);
+  const struct {
+    const char* line;
+    const char* answer;
+  } cases[] = {
+      {"get Odd geometry", "ok 10,32,90,16"},
+      {"get Outside geometry", "ok 400,10,50,20"},
+      {"get Odd shown", "ok true"},
+      {"get Form shown", "ok true"},
+      {"get Hidden shown", "ok false"},
+      {"get InsideHidden shown", "ok false"},
+      {"get Outside shown", "ok false"},
+      {"get Near shown", "ok true"},
+      {"get Far shown", "ok false"},
+      {"get Under shown", "ok false"},
+      {"get Half shown", "ok true"},
+      {"get Seen shown", "ok true"},
+      {"widgets now", "error usage: widgets"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hook.Handle(c.line), c.answer) << c.line;
+  // A label inside the scroll area: in the window's coordinates.
+  const QPoint near = s.near->mapTo(&s.form, QPoint(0, 0));
+  EXPECT_EQ(hook.Handle("get Near geometry"), QString("ok %1,%2,60,20").arg(near.x()).arg(near.y()));
+  // Scrolled down, the far label comes into view and the near one leaves it.
+  s.scroll->ensureWidgetVisible(s.far);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(hook.Handle("get Far shown"), "ok true");
+  EXPECT_EQ(hook.Handle("get Near shown"), "ok false");
+  // A label under a panel whose caption is all that covers it is seen.
+  s.lid->hide();
+  EXPECT_EQ(hook.Handle("get Under shown"), "ok true");
+}
+
+TEST(AutomationHook, WritesWhatCannotBeReadAsCodes) {
+  const struct {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"plain text", "plain text"},
+      {"a\tb\r\n", "a\\x09b\\x0d\\x0a"},
+      {"\\NODE", "\\x5cNODE"},
+      {" x ", "\\x20x\\x20"},
+      {"\x7f", "\\x7f"},
+      {"caf\u00e9 12 \u00b0C", "caf\u00e9 12 \u00b0C"},
+      {"\u0085", "\\x85"},
+      {"a\u2028b", "a\\x{2028}b"},
+      {"zero\u200bwidth", "zero\\x{200b}width"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kavo_hook::EscapeShown(QString::fromUtf8(c.text)), c.written) << c.text;
 }
 
 bool WaitFor(const std::function<bool()>& done) {

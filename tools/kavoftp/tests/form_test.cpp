@@ -7,10 +7,12 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
 #include "tools/kavoftp/kavoftp_form.h"
+#include "tools/kavoftp/kavoftp_hook.h"
 
 namespace {
 
@@ -76,6 +78,37 @@ TEST_F(FormFtp, TheListFilesFillTheGridMarkedAndThePageOneControlsFollowTheEdits
   EXPECT_TRUE(C<QGroupBox>(f, "RzGroupBox_Connect")->isVisible());
   EXPECT_FALSE(C<QGroupBox>(f, "RzGroupBox_Put")->isVisible());
   EXPECT_TRUE(C<QPushButton>(f, "RzButton_Put")->toolTip().contains("Rename <name>  to <name>1"));
+}
+
+// The hook's list of what a user sees: the first page's box with its title
+// and captions, the password as bullets, nothing of the later pages.
+TEST_F(FormFtp, TheHookListsTheFirstPagesWidgetsOnly) {
+  TForm_FTP f;
+  f.FormCreate();
+  f.show();
+  C<QLineEdit>(f, "RzEdit_Password")->setText("s3cret");
+  KavoFtpHook hook(&f, nullptr);
+  const QStringList lines = hook.Handle("widgets").split('\n');
+  ASSERT_GT(lines.size(), 3);
+  EXPECT_EQ(lines[0], "ok " + QString::number(lines.size() - 1));
+  EXPECT_TRUE(lines[1].startsWith("Form_FTP - TForm_FTP 0,0,")) << lines[1].toStdString();
+  auto line = [&](const QString& id) {
+    const QStringList l = lines.filter(QRegularExpression("^" + id + " "));
+    return l.size() == 1 ? l[0] : QString();
+  };
+  EXPECT_TRUE(line("RzGroupBox_Connect").startsWith("RzGroupBox_Connect Form_FTP QGroupBox "))
+      << lines.join('\n').toStdString();
+  EXPECT_TRUE(line("RzGroupBox_Connect").endsWith(" no 1st Connect to Tandem"));
+  EXPECT_TRUE(line("RzLabel_Host").endsWith(" Host Address"));
+  EXPECT_FALSE(line("RzEdit_Password").isEmpty());
+  EXPECT_FALSE(line("RzEdit_Password").contains("s3cret"));
+  EXPECT_EQ(line("RzGroupBox_Put"), "");
+  EXPECT_EQ(hook.Handle("get RzGroupBox_Put shown"), "ok false");
+  EXPECT_EQ(hook.Handle("get RzButton_Exit shown"), "ok true");
+  auto* exitButton = C<QPushButton>(f, "RzButton_Exit");
+  const QRect exit(exitButton->mapTo(&f, QPoint(0, 0)), exitButton->size());
+  EXPECT_EQ(hook.Handle("get RzButton_Exit geometry"),
+            QString("ok %1,%2,%3,%4").arg(exit.x()).arg(exit.y()).arg(exit.width()).arg(exit.height()));
 }
 
 TEST_F(FormFtp, TheResizerScalesControlsFontsAndGridColumnsAndKeepsTheDesignSizeAsMinimum) {

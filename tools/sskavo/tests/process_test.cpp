@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "tools/sskavo/tests/canned_server.h"
@@ -49,6 +50,14 @@ TEST_F(SsKavoProgram, StandAloneShowsTheServersCpusAndFollowsABusyChange) {
   EXPECT_EQ(run_.Ask("get Main_Form BarValues"), "ok 20,21,22");
   EXPECT_EQ(run_.Ask("get Proc_Process1 text"), "ok $HOT");
   EXPECT_EQ(run_.Ask("get Main_Form StayOpen"), "ok true");
+  // The window's shown widgets: the window first, the process's name among
+  // them.
+  const QStringList shown = run_.Widgets();
+  ASSERT_GT(shown.size(), 2);
+  EXPECT_TRUE(shown[1].startsWith("Main_Form - ")) << shown[1].toStdString();
+  EXPECT_TRUE(shown.filter(QRegularExpression("^Proc_Process1 \\S+ QLabel [-0-9,]+ \\w+ \\$HOT$")).size() == 1)
+      << shown.join('\n').toStdString();
+  EXPECT_EQ(run_.Ask("get Proc_Process1 shown"), "ok true");
 
   // A CPU gets busy: the bar follows within two intervals.
   server_.SetCpu(1, '1', 97);

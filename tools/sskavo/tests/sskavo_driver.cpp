@@ -62,6 +62,17 @@ QString SsKavoDriver::Ask(const QString& line) {
   return QString::fromUtf8(hook_.readLine()).trimmed();
 }
 
+QStringList SsKavoDriver::Widgets() {
+  const QString first = Ask("widgets");
+  if (!first.startsWith("ok ")) return {};
+  QStringList lines{first};
+  for (int n = first.mid(3).toInt(); n > 0; --n) {
+    if (!WaitFor([&] { return hook_.canReadLine(); }, 5000)) return {};
+    lines << QString::fromUtf8(hook_.readLine()).chopped(1);
+  }
+  return lines;
+}
+
 int SsKavoDriver::AskNumber(const QString& line) {
   const QString a = Ask(line);
   bool ok = false;

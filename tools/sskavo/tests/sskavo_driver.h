@@ -34,6 +34,9 @@ class SsKavoDriver {
   bool HookUp();
   // One line to the hook and its answer.
   QString Ask(const QString& line);
+  // The hook's "widgets" lines (the "ok <n>" line first); empty when the
+  // answer is not whole.
+  QStringList Widgets();
   // The number after "ok " of an answer ("get Main_Form Ticks"); -1 otherwise.
   int AskNumber(const QString& line);
   // Drops the connection to the hook at once.
