@@ -3,7 +3,8 @@
 // in both personalities, a session that does not log on in time is closed,
 // an idle logged-on one too, and sessions past the cap are answered 421.
 // The service runs in a child of the test process on a node whose clock
-// runs 20 times as fast, so its minute before the logon is 3 s.
+// runs 20 times as fast, so its minute before the logon is 3 s (and the
+// idle limit of 200 s is 10 s).
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -162,7 +163,7 @@ class Control {
 class FtpServiceLimits : public ::testing::Test {
  protected:
   TestNode node{"AUTH FILE\nUSER OPS.FTPU 100,2 " + OwnAccount() +
-                "\nSET FTP-IDLE-SECONDS 120\nSET FTP-SESSIONS 3\n"};
+                "\nSET FTP-IDLE-SECONDS 200\nSET FTP-SESSIONS 3\n"};
   uint16_t port = 0;
   pid_t service = -1;
   std::string outside;  // a folder of the test outside the node
@@ -263,25 +264,29 @@ TEST_F(FtpServiceLimits, ASessionWithoutALogonIsClosedAndAnIdleOneTimesOut) {
   ASSERT_TRUE(on.logon());
   ASSERT_EQ(silent.line().substr(0, 4), "220 ");
   ASSERT_EQ(talker.line().substr(0, 4), "220 ");
-  // One that talks but never logs on is closed as well.
-  std::string talked;
-  for (int i = 0; i < 60; ++i) {
-    talked = talker.cmd("NOOP");
-    if (talked.rfind("200 ", 0) != 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // One that talks but never logs on is closed as well; the logged-on one
+  // talks too, so that it is never idle meanwhile.
+  std::string talked, silent_got, on_got;
+  const auto give_up = start + std::chrono::seconds(120);
+  while ((talked.rfind("421 ", 0) != 0 || silent_got.empty()) && std::chrono::steady_clock::now() < give_up) {
+    if (talked.rfind("421 ", 0) != 0) talked = talker.cmd("NOOP");
+    if (silent_got.empty()) silent_got = silent.line(100);
+    on_got = on.cmd("NOOP");
+    ASSERT_EQ(on_got.substr(0, 4), "200 ") << "the logged-on session outlives the logon limit";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_EQ(talked.substr(0, 4), "421 ") << talked;
-  EXPECT_EQ(silent.line(30000).substr(0, 4), "421 ");
+  EXPECT_EQ(silent_got.substr(0, 4), "421 ") << silent_got;
   EXPECT_TRUE(silent.closed_by_peer(30000));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2800))
       << "closed before the minute of the node's clock";
-  // The logged-on session outlived the logon limit, and goes when idle.
+  // Left alone, the logged-on session goes when idle.
   EXPECT_EQ(on.cmd("NOOP").substr(0, 4), "200 ");
   const auto idle_from = std::chrono::steady_clock::now();
-  const std::string bye = on.line(60000);
+  const std::string bye = on.line(120000);
   EXPECT_EQ(bye.substr(0, 4), "421 ") << bye;
   EXPECT_NE(bye.find("Idle"), std::string::npos) << bye;
-  EXPECT_GE(std::chrono::steady_clock::now() - idle_from, std::chrono::milliseconds(5000));
+  EXPECT_GE(std::chrono::steady_clock::now() - idle_from, std::chrono::milliseconds(9000));
 }
 
 TEST_F(FtpServiceLimits, SessionsPastTheCapAreAnswered421) {
