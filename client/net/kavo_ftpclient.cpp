@@ -85,7 +85,8 @@ QString ExtractDir(const QString& dir) {
   return dir;
 }
 
-QString PasswordToAstericks(const QString& password) { return ">PASS " + QString(password.size(), '*'); }
+// One mask for every password, so that the log does not tell its length.
+QString PasswordToAstericks(const QString&) { return ">PASS ********"; }
 
 bool KavoFTPArgumentSafe(const QString& text) {
   return !text.contains('\r') && !text.contains('\n') && !text.contains(QChar(0));

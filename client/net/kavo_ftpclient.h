@@ -53,7 +53,7 @@ QString getUserfromString(QString& text);
 // The working directory as recorded: "/" and "\" stay, one trailing
 // separator is dropped.
 QString ExtractDir(const QString& dir);
-// ">PASS " and one "*" per character.
+// ">PASS " and a fixed row of "*", whatever the password (its length is not told).
 QString PasswordToAstericks(const QString& password);
 // True when a text may go into a command line (no CR, LF or NUL).
 bool KavoFTPArgumentSafe(const QString& text);

@@ -1,5 +1,6 @@
 #include "client/net/kavo_session.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "client/net/kavo_lib.h"
@@ -74,7 +75,10 @@ void TKavoSession::SetSystem(const QString& name, const QString& addr, int port)
   // A logon belongs to the system it was made on: another address or port
   // must never get this user and password. The main window's row of the new
   // system supplies its own kept logon after the handshake.
-  if (addr != socket_.HostAddr() || port != socket_.HostPort()) Drop_Logon();
+  if (addr != socket_.HostAddr() || port != socket_.HostPort()) {
+    Drop_Logon();
+    failed_connections_ = 0;  // another system starts without a back-off
+  }
   socket_.SetSysName(name);
   socket_.SetHostAddr(addr);
   socket_.SetHostPort(port);
@@ -125,7 +129,9 @@ void TKavoSession::KavoSocket_Main_Close() {
   socket_.SetTag(0);
   trace_.Add_Trace("Info> Socket Closed: " + socket_.SysAddrPort());
   handshaken_ = false;
+  closing_ = true;  // the disconnect event of this close is the client's own
   socket_.DisConnect();
+  closing_ = false;
   emit MainClosed();
 }
 
@@ -143,6 +149,7 @@ void TKavoSession::Main_Timer_1_second() {
 
 void TKavoSession::OnMainConnect() {
   if (!socket_.IsOpen()) return;
+  good_reply_ = backed_off_ = false;
   trace_.Add_Trace("Info> Connected to Socket: " + socket_.SysAddrPort());
   trace_.Add_Actions_Trace("Connect to " + socket_.SysAddrPort());
   SetStatus(QString());
@@ -155,17 +162,35 @@ void TKavoSession::OnMainDisconnect() {
   UT_Set_MainSocketTimer_Off();
   trace_.Add_Trace("Info> Socket Closed by Host: " + socket_.SysAddrPort());
   handshaken_ = false;
+  if (!closing_) Back_Off_Reconnect();
   emit Disconnected();
 }
 
 void TKavoSession::OnMainError(int, const QString& text) {
+  const bool was_open = socket_.IsOpen();
   trace_.Add_Trace("Error>" + text);
   SetStatus(text);
   trace_.Add_Actions_Trace("Socket error:" + text + " - Socket will disconnect");
   KavoSocket_Main_Close();
+  if (was_open) Back_Off_Reconnect();
+}
+
+// A connection that ended before any good reply came (broken replies, a
+// host that closes at once) is tried again later each time: 1, 2, 4 ... s
+// up to the cap, counted in the 1-second steps of KavoSocket_Main_Open.
+void TKavoSession::Back_Off_Reconnect() {
+  if (good_reply_ || backed_off_) return;
+  backed_off_ = true;
+  ++failed_connections_;
+  int wait = 1;
+  for (int i = 1; i < failed_connections_ && wait < kReconnectCapSeconds; ++i) wait *= 2;
+  wait = std::min(wait, kReconnectCapSeconds);
+  socket_.SetTag(std::max(socket_.Tag(), wait - 1));
 }
 
 void TKavoSession::OnMainMsgRecv(const QByteArray& m) {
+  good_reply_ = true;
+  failed_connections_ = 0;
   UT_Set_MainSocketTimer();
   trace_.Add_Trace_with_buffer("Recv> ", m);
   msgctrl_.Route_Msg(m);

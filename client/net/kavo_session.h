@@ -107,6 +107,11 @@ class TKavoSession : public QObject {
   void KavoSocket_Main_Open();
   void KavoSocket_Main_Close();
   void KavoSocket_Main_Reset();  // the 1-second step while the connection is down
+  // Connections in a row that ended (by an error or the host's close) before
+  // any good reply came; each doubles the wait before the next try, from
+  // 1 s up to kReconnectCapSeconds. A good reply sets it back to 0.
+  static constexpr int kReconnectCapSeconds = 30;
+  int FailedConnections() const { return failed_connections_; }
   void Main_Timer_1_second();
   void UT_Set_MainSocketTimer();
   void UT_Set_MainSocketTimer_Off();
@@ -167,6 +172,7 @@ class TKavoSession : public QObject {
   void OnFatal(const QString& text);
   void SetStatus(const QString& s);
   void ClearPassword();
+  void Back_Off_Reconnect();
 
   TKavoClock clock_ = KavoPcClock();
   TKavoTrace trace_;
@@ -181,6 +187,10 @@ class TKavoSession : public QObject {
   int main_state_ = 1;
   int max_cpu_ = -1;
   bool handshaken_ = false;
+  bool good_reply_ = false;  // a good reply came since the connection was made
+  bool backed_off_ = false;  // this connection's end has set the wait
+  bool closing_ = false;     // inside KavoSocket_Main_Close
+  int failed_connections_ = 0;
   QString main_status_;
   QStringList warning_;
   QString id_201_, id_207_, id_240_;

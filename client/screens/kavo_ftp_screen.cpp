@@ -776,6 +776,7 @@ void TKavoFtpScreen::FTP_RzButton_ConnectClick() {
   // The password is the component's only until the logon; the box is cleared.
   password.fill(QChar(' '));
   password.clear();
+  FTP_RzEdit_Password->clear();
 }
 
 void TKavoFtpScreen::FTP_KavoFTPClientConnected() {

@@ -200,8 +200,9 @@ TEST(FtpTransfers, ReportLinesAndTheirSpeeds) {
 }
 
 TEST(FtpArguments, PasswordMaskAndLineBreaks) {
-  EXPECT_EQ(PasswordToAstericks("abcd"), ">PASS ****");
-  EXPECT_EQ(PasswordToAstericks(""), ">PASS ");
+  // The mask tells nothing of the password, not even its length.
+  for (const QString& pw : {QString(""), QString("a"), QString("abcd"), QString("a-much-longer-password-of-39-characters")})
+    EXPECT_EQ(PasswordToAstericks(pw), ">PASS ********") << pw.size();
   EXPECT_TRUE(KavoFTPArgumentSafe("$DATA.KAVO.FILE,101"));
   for (const QString& bad : {QString("A\r\nDELE B"), QString("A\nB"), QString("A") + QChar(0) + "B"})
     EXPECT_FALSE(KavoFTPArgumentSafe(bad));

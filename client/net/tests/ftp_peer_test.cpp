@@ -126,7 +126,7 @@ TEST(FtpPeer, PassAnswered3xxEndsNotConnectedWithoutAnErrorLine) {
   peer.answers["PASS"] = {"332 need an account"};
   Client c;
   EXPECT_FALSE(c.Run([&] { c.ftp.OPEN("127.0.0.1", "G.U", peer.port(), "abcd"); }));
-  EXPECT_TRUE(c.log.contains(">PASS ****")) << c.Log();
+  EXPECT_TRUE(c.log.contains(">PASS ********")) << c.Log();
   EXPECT_EQ(c.log.last(), "--NOT CONNECTED-- ");
   EXPECT_TRUE(c.log.filter("~>").isEmpty()) << c.Log();
   EXPECT_EQ(c.errors, 1);

@@ -187,7 +187,7 @@ TEST_F(FtpService, KavoServerStartsItAndKavoFtpLogsOnListsAndTransfers) {
   // Logon and the listing of $DATA.KAVO.
   FtpRun r = KavoFtp(node.root(), ftp_port, kPassword, {"ls $DATA.KAVO"});
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(r.has(">PASS " + std::string(std::strlen(kPassword), '*'))) << r.out;
+  EXPECT_TRUE(r.has(">PASS ********")) << r.out;
   std::vector<std::string> e = r.entry("NSK", "EDITF");
   ASSERT_EQ(e.size(), 8u) << r.out;
   EXPECT_EQ(e[2], "101");

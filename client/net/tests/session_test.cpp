@@ -300,3 +300,48 @@ TEST_F(SessionTest, AChangeOfSystemNeverTakesTheLogonAlong) {
 }
 
 }  // namespace
+
+namespace {
+
+// A server whose replies are broken is tried again less and less often (1,
+// 2, 4 ... s, up to the cap), not once a second; a good reply ends the
+// back-off, so a later failure is tried at once again.
+TEST_F(SessionTest, BrokenRepliesBackOffTheReconnectsAndAGoodReplyEndsIt) {
+  bool broken = true;
+  server.SetAnswer(201, [&](const QByteArray& req) {
+    if (broken) return QList<QByteArray>{QByteArray("000020XXXXXXXXXXXXXX")};
+    return QList<QByteArray>{TKavoFakeServer::Frame(server.Reply201(req))};
+  });
+  // The main window's 1-second clock, driven by the test: the tick at which
+  // each connection came.
+  std::vector<int> came;
+  s.KavoSocket_Main_Open();
+  for (int tick = 0; tick < 140; ++tick) {
+    if (tick > 0) s.Main_Timer_1_second();
+    if (!s.Socket().IsOpening() && !s.Socket().IsOpen()) continue;
+    // A try: it has its broken answer and its close before the next tick.
+    came.push_back(tick);
+    ASSERT_TRUE(WaitFor([&] { return !s.Socket().IsOpening() && !s.Socket().IsOpen() && s.Socket().IsReadyToStop(); },
+                        10000))
+        << tick;
+  }
+  ASSERT_GE(came.size(), 5u);
+  // 140 s at one try a second would be 140 tries; backing off, 9 at most.
+  EXPECT_LE(came.size(), 10u);
+  std::vector<int> gaps;
+  for (size_t i = 1; i < came.size(); ++i) gaps.push_back(came[i] - came[i - 1]);
+  for (size_t i = 1; i < gaps.size(); ++i) EXPECT_GE(gaps[i], gaps[i - 1]) << "the waits only grow";
+  EXPECT_EQ(gaps.back(), TKavoSession::kReconnectCapSeconds) << "up to the cap, and no further";
+  EXPECT_GE(s.FailedConnections(), 5);
+
+  // Good replies again: the next try handshakes and the back-off is over.
+  broken = false;
+  for (int tick = 0; tick < 40 && !s.Handshaken(); ++tick) {
+    s.Main_Timer_1_second();
+    WaitFor([&] { return s.Handshaken(); }, 200);
+  }
+  ASSERT_TRUE(s.Handshaken());
+  EXPECT_EQ(s.FailedConnections(), 0);
+}
+
+}  // namespace

@@ -234,7 +234,9 @@ TEST_F(FtpScreen, ConnectListsTheSubvolumeAndKeepsThePasswordOutOfEveryLog) {
   EXPECT_EQ(w.Grid("FTPNS")->Cells(2, w.Row("FTPNS", "OBJF")).trimmed(), "100");
   EXPECT_TRUE(w.All().contains("--->")) << w.All().toStdString();
   for (const QString& l : w.Errors().split('\n', Qt::SkipEmptyParts)) EXPECT_TRUE(l.startsWith('~')) << l.toStdString();
-  EXPECT_TRUE(w.All().contains(">PASS " + QString(int(std::strlen(kPassword)), '*')));
+  EXPECT_TRUE(w.All().contains(">PASS ********"));
+  // The box held the password only until the logon took it.
+  EXPECT_TRUE(w.s->FTP_RzEdit_Password->text().isEmpty());
   EXPECT_TRUE(w.s->UT_FTP_FileExists_NSK("EDITF"));
   EXPECT_FALSE(w.s->UT_FTP_FileExists_NSK("editf"));
 

@@ -2,8 +2,9 @@
 // logged-on user whose Linux account the test chooses: the blocks of EDIT,
 // binary, code-700 and empty files put together; a file the account may not
 // read refused with 48 even though this process is root; the alter steps
-// seen through the file's attributes, the refusals of bad input, and the
-// order in which the steps stop.
+// seen through the file's attributes, the refusals of bad input, the order
+// in which the steps stop, and renames and purges that the folders' rights
+// allow or refuse.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +51,12 @@ struct FileRequests : ::testing::Test {
     fs::permissions(node.root(), fs::perms(0755));
     fs::create_directories(data + "/SUB");
     fs::create_directories(node.root() + "/vol/WORK/SUB");
+    // The guest may write the volume's folder and the subvolume SUB (so it
+    // may make subvolumes and move its files about); ROOTSUB is root's.
+    EXPECT_EQ(0, chown(data.c_str(), NOBODY, NOBODY));
+    EXPECT_EQ(0, chown((data + "/SUB").c_str(), NOBODY, NOBODY));
+    fs::create_directories(data + "/ROOTSUB");
+    fs::permissions(data + "/ROOTSUB", fs::perms(0755));
     g_new = true;
     g_opens.clear();
     REQ_FILE_HOOKS h;
@@ -394,6 +401,70 @@ TEST_F(FileRequests, AlterOfAFileTheUserDoesNotOwnIs48AndChangesNothing) {
   struct stat st{};
   ASSERT_EQ(0, stat((data + "/SUB/GIVE").c_str(), &st));
   EXPECT_EQ(st.st_uid, NOBODY);
+}
+
+// A rename or purge is the user's own: its own file cannot be moved into,
+// out of, or purged from a folder the user may not write, and can where the
+// user may.
+TEST_F(FileRequests, AlterMovesAndPurgesOnlyWhereTheUsersFolderRightsAllow) {
+  LOGON_BLOCK guest = logon_of(100, 2);
+  auto in_rootsub = [&](const std::string& file) {
+    const std::string path = data + "/ROOTSUB/" + file;
+    std::ofstream(path) << "kept";
+    EXPECT_EQ(0, chown(path.c_str(), NOBODY, NOBODY));
+    return "$DATA.ROOTSUB." + file;
+  };
+  struct CASE {
+    const char* what;
+    std::string name;
+    int at;
+    std::string text;
+    std::string stays;  // the file that must still be there, unchanged
+  };
+  const std::vector<CASE> refused = {
+      {"moved into root's subvolume", make("INTO", 0, "kept", NOBODY), 373, "TROOTSUB.INTO", data + "/SUB/INTO"},
+      {"moved out of root's subvolume", in_rootsub("OUTOF"), 373, "TSUB.OUTOF", data + "/ROOTSUB/OUTOF"},
+      {"renamed within root's subvolume", in_rootsub("WITHIN"), 373, "TOTHER", data + "/ROOTSUB/WITHIN"},
+      {"purged from root's subvolume", in_rootsub("PURGED"), 248, "T", data + "/ROOTSUB/PURGED"},
+  };
+  for (const CASE& c : refused) {
+    SCOPED_TRACE(c.what);
+    std::string out;
+    EXPECT_EQ(call(KAVO_FILE_ALTER_CMD, &guest, ALTER_REQUEST(c.name).put(c.at, c.text).r, out), 3);
+    release();
+    ASSERT_EQ(out[HS_ERROR_INDICATOR], '2');
+    EXPECT_NE(error_text(out).find("48"), std::string::npos) << error_text(out);
+    std::ifstream in(c.stays);
+    std::string kept;
+    in >> kept;
+    EXPECT_EQ(kept, "kept");
+  }
+  EXPECT_FALSE(fs::exists(data + "/ROOTSUB/INTO"));
+  EXPECT_FALSE(fs::exists(data + "/SUB/OUTOF"));
+  EXPECT_FALSE(fs::exists(data + "/ROOTSUB/OTHER"));
+
+  // In the guest's own folders both are done; a clear-on-purge file's data
+  // is overwritten as it goes (seen through a second name of it).
+  std::string out;
+  std::string moved = make("MOVED", 0, "data", NOBODY);
+  EXPECT_EQ(call(KAVO_FILE_ALTER_CMD, &guest, ALTER_REQUEST(moved).put(373, "TNEWSUB.MOVED").r, out), 3);
+  release();
+  ASSERT_EQ(out[HS_ERROR_INDICATOR], '0') << error_text(out);
+  EXPECT_TRUE(fs::exists(data + "/NEWSUB/MOVED"));
+  EXPECT_FALSE(fs::exists(data + "/SUB/MOVED"));
+  std::string purged = make("CLEARED", 0, "secret data", NOBODY);
+  EXPECT_EQ(call(KAVO_FILE_ALTER_CMD, &guest, ALTER_REQUEST(purged).flag(348, true).r, out), 3);
+  release();
+  ASSERT_EQ(out[HS_ERROR_INDICATOR], '0') << error_text(out);
+  const std::string second = node.root() + "/second-name";
+  ASSERT_EQ(0, link((data + "/SUB/CLEARED").c_str(), second.c_str()));
+  EXPECT_EQ(call(KAVO_FILE_ALTER_CMD, &guest, ALTER_REQUEST(purged).put(248, "T").r, out), 3);
+  release();
+  ASSERT_EQ(out[HS_ERROR_INDICATOR], '0') << error_text(out);
+  EXPECT_FALSE(fs::exists(data + "/SUB/CLEARED"));
+  std::ifstream in(second, std::ios::binary);
+  const std::string left((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(left, std::string(11, '\0'));
 }
 
 }  // namespace

@@ -425,10 +425,15 @@ int16_t FS_DISK_RENAME(FS_DISK* f, const char* new_name, int16_t length) {
   if (::lstat(f->name.path.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
   if (int16_t e = FS_MAY_ALTER(f->name.path, st.st_uid)) return e;
   if (FS_OPENS_LIST(f->name.path).size() > 1) return FEINUSE;
-  if (::mkdir(to.dir.c_str(), 0750) != 0 && errno != EEXIST) return FS_ERRNO_TO_ERROR(errno);
-  // Never over another file.
-  if (::renameat2(AT_FDCWD, f->name.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) != 0)
-    return errno == EEXIST ? int16_t{FEDUP} : FS_ERRNO_TO_ERROR(errno);
+  if (FS_REQUESTER() != nullptr) {
+    // The requester's own rename, so the rights of both folders apply.
+    if (int16_t e = FS_REQUESTER_RENAME(f->name.path, to.path)) return e;
+  } else {
+    if (::mkdir(to.dir.c_str(), 0750) != 0 && errno != EEXIST) return FS_ERRNO_TO_ERROR(errno);
+    // Never over another file.
+    if (::renameat2(AT_FDCWD, f->name.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) != 0)
+      return errno == EEXIST ? int16_t{FEDUP} : FS_ERRNO_TO_ERROR(errno);
+  }
   // The database's journal files and the attributes go with it.
   for (const char* sfx : {"-wal", "-shm"})
     ::rename((f->name.path + sfx).c_str(), (to.path + sfx).c_str());

@@ -466,20 +466,33 @@ int16_t FILE_PURGE_(const char* name, int16_t name_length) {
   if (!FS_OPENS_LIST(n.path).empty()) return FEINUSE;
   FS_ATTRS a;
   FS_ATTRS_LOAD(n, a);
-  if (a.clear_on_purge) {
-    // The data is overwritten before the name goes.
-    int fd = ::open(n.path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-      char zero[4096] = {};
-      for (off_t off = 0; off < st.st_size; off += static_cast<off_t>(sizeof zero)) {
-        size_t len = static_cast<size_t>(st.st_size - off) < sizeof zero ? static_cast<size_t>(st.st_size - off) : sizeof zero;
-        if (::pwrite(fd, zero, len, off) < 0) break;
-      }
-      ::fsync(fd);
-      ::close(fd);
+  auto clear = [&](const char* path, int flags) {
+    int fd = ::open(path, O_WRONLY | O_CLOEXEC | flags);
+    if (fd < 0) return;
+    char zero[4096] = {};
+    for (off_t off = 0; off < st.st_size; off += static_cast<off_t>(sizeof zero)) {
+      size_t len = static_cast<size_t>(st.st_size - off) < sizeof zero ? static_cast<size_t>(st.st_size - off) : sizeof zero;
+      if (::pwrite(fd, zero, len, off) < 0) break;
     }
+    ::fsync(fd);
+    ::close(fd);
+  };
+  if (FS_REQUESTER() != nullptr) {
+    // The requester removes the name itself, so the folder's rights apply;
+    // a clear-on-purge file is then overwritten through what was removed.
+    int removed = -1;
+    if (int16_t e = FS_REQUESTER_UNLINK(n.path, &removed)) return e;
+    if (a.clear_on_purge) {
+      char self[40];
+      std::snprintf(self, sizeof self, "/proc/self/fd/%d", removed);
+      clear(self, 0);
+    }
+    ::close(removed);
+  } else {
+    // The data is overwritten before the name goes.
+    if (a.clear_on_purge) clear(n.path.c_str(), O_NOFOLLOW);
+    if (::unlink(n.path.c_str()) != 0) return FS_ERRNO_TO_ERROR(errno);
   }
-  if (::unlink(n.path.c_str()) != 0) return FS_ERRNO_TO_ERROR(errno);
   ::unlink((n.path + "-wal").c_str());
   ::unlink((n.path + "-shm").c_str());
   ::unlink(FS_ATTR_PATH(n).c_str());

@@ -19,13 +19,14 @@ namespace {
 
 const PROCESS_REQUESTER* g_requester = nullptr;
 
-enum class ASK { OPEN, OWNS, CHOWN };
+enum class ASK { OPEN, OWNS, CHOWN, RENAME, UNLINK };
 
 struct QUESTION {
   ASK ask;
   int flags = 0;
   uid_t uid = 0;
   gid_t gid = 0;
+  const std::string* to = nullptr;  // RENAME: the new path
 };
 
 int16_t refusal(int e) {
@@ -50,7 +51,16 @@ int16_t answer(const std::string& path, const QUESTION& q, int* fd) {
   // Only the owner may set a file's mode, even to the mode it has.
   char self[40];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", *fd);
-  return ::chmod(self, st.st_mode & 07777) == 0 ? int16_t{FEOK} : refusal(errno);
+  if (::chmod(self, st.st_mode & 07777) != 0) return refusal(errno);
+  if (q.ask == ASK::UNLINK) return ::unlink(path.c_str()) == 0 ? int16_t{FEOK} : refusal(errno);
+  if (q.ask == ASK::RENAME) {
+    // A new subvolume is made by the requester too; never over another file.
+    const std::string dir = q.to->substr(0, q.to->rfind('/'));
+    if (!dir.empty() && ::mkdir(dir.c_str(), 0750) != 0 && errno != EEXIST) return refusal(errno);
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, q.to->c_str(), RENAME_NOREPLACE) != 0)
+      return errno == EEXIST ? int16_t{FEDUP} : refusal(errno);
+  }
+  return FEOK;
 }
 
 // Asks the kernel as the requester; the descriptor of a positive answer is
@@ -71,8 +81,14 @@ int16_t ask_as(const std::string& path, const QUESTION& q, int* fd_out) {
       },
       &arg, &fd);
   if (r != FEOK) return r;
+  // A rename or purge is done: what it acted on is the descriptor's file.
+  const std::string& at = q.ask == ASK::RENAME ? *q.to : path;
+  if (q.ask == ASK::UNLINK) {
+    *fd_out = fd;
+    return FEOK;
+  }
   struct stat got, now;
-  if (::fstat(fd, &got) != 0 || ::lstat(path.c_str(), &now) != 0 || got.st_dev != now.st_dev ||
+  if (::fstat(fd, &got) != 0 || ::lstat(at.c_str(), &now) != 0 || got.st_dev != now.st_dev ||
       got.st_ino != now.st_ino) {
     ::close(fd);
     return FESECVIOL;
@@ -107,6 +123,14 @@ int16_t FS_REQUESTER_CHOWN(const std::string& path, uid_t uid, gid_t gid) {
   q.gid = gid;
   return ask_and_close(path, q);
 }
+
+int16_t FS_REQUESTER_RENAME(const std::string& from, const std::string& to) {
+  QUESTION q{ASK::RENAME};
+  q.to = &to;
+  return ask_and_close(from, q);
+}
+
+int16_t FS_REQUESTER_UNLINK(const std::string& path, int* fd) { return ask_as(path, QUESTION{ASK::UNLINK}, fd); }
 
 int16_t FS_MAY_ALTER(const std::string& path, uid_t file_uid) {
   if (g_requester != nullptr) return FS_REQUESTER_OWNS(path);

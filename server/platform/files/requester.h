@@ -13,7 +13,11 @@
 //     purge, is allowed only when the child may change the file's mode (the
 //     kernel allows that to the file's Linux owner alone);
 //   - an owner change (SETMODE 2, item 58) is first made by the child itself,
-//     so the kernel decides whom the file may be given to.
+//     so the kernel decides whom the file may be given to;
+//   - a rename (FILE_RENAME_) and a purge (FILE_PURGE_) are made by the child
+//     itself, after the owner's check, so the folders' rights apply too: a
+//     user who may not write a subvolume's folder can neither move a file
+//     into it nor take one out of it.
 // The file the child checked is pinned by device and inode: when the name
 // stands for another file by the time the server acts, the answer is 48.
 // Every refusal is 48. A server that is not root can act only for its own
@@ -56,6 +60,15 @@ int16_t FS_REQUESTER_OWNS(const std::string& path);
 // Gives the file to uid and gid as the requester. 0, 48 when the kernel
 // refuses, 11.
 int16_t FS_REQUESTER_CHOWN(const std::string& path, uid_t uid, gid_t gid);
+
+// Renames from to to (never over another file; to's folder is made when
+// missing) as the requester, the file's own. 0, 48 when the kernel refuses,
+// 10 when to exists, 11.
+int16_t FS_REQUESTER_RENAME(const std::string& from, const std::string& to);
+// Removes the file's name as the requester, the file's own. 0 and an
+// O_PATH descriptor of the file that was removed (the caller closes it),
+// 48 when the kernel refuses, 11.
+int16_t FS_REQUESTER_UNLINK(const std::string& path, int* fd);
 
 // What the files area asks before it changes a file: with a requester,
 // FS_REQUESTER_OWNS; without one, 0 for root or the file's Linux owner,

@@ -33,7 +33,8 @@ std::string FTP_GDIR_RESOLVE(const FTP_GDIR& cwd, const std::string& arg, FTP_GD
 
 // Resolves a file argument "FILE", "SUBVOL.FILE" or "$VOL.SUBVOL.FILE"
 // (upper or lower case) to its full name and path. Empty, or the text of
-// why not.
+// why not; a name whose path leads out of the node's volumes once its
+// symbolic links are resolved is refused as OSS names are.
 std::string FTP_GFILE_RESOLVE(const FTP_GDIR& cwd, const std::string& arg, std::string& full, std::string& path);
 
 // The STOR suffix of a Guardian name: "NAME,code[,pri,sec,max]", empty
@@ -81,8 +82,22 @@ std::string FTP_OSS_LIST(const std::string& oss, const std::string& path);
 // True when path, once its symbolic links are resolved, lies at or beneath
 // root (for a path that does not exist yet, its folder is checked).
 bool FTP_PATH_BENEATH(const std::string& root, const std::string& path);
+// True when what an open descriptor refers to lies at or beneath root.
+bool FTP_FD_BENEATH(const std::string& root, int fd);
 
 // ------------------------------------------------------------ the service
+
+// The service's limits, from the node description:
+//   SET FTP-IDLE-SECONDS n   a logged-on session idle this long is closed (900)
+//   SET FTP-SESSIONS n       sessions at one time; one more is answered 421 (32)
+// A session that has not logged on within FTP_LOGON_SECONDS of its
+// connection is closed. All of them are seconds of the node's clock.
+constexpr int FTP_LOGON_SECONDS = 60;
+struct FTP_LIMITS {
+  int idle_seconds = 900;
+  int sessions = 32;
+};
+FTP_LIMITS FTP_LIMITS_GET();
 
 // Serves on the port (every address, IPv4 and IPv6), one child process per
 // connection. Returns when stopped (SIGTERM / SIGINT), after stopping its

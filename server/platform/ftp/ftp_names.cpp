@@ -114,6 +114,9 @@ std::string FTP_GFILE_RESOLVE(const FTP_GDIR& cwd, const std::string& arg, std::
   if (!PLAT_NAME_IDENTIFIER_VALID(sub) || !PLAT_NAME_IDENTIFIER_VALID(file)) return "Not a file name: " + arg;
   full = vol + "." + sub + "." + file;
   if (PLAT_NAME_TO_PATH(full, path) != 0) return "Not a file name: " + arg;
+  // The same rule as for OSS names: once its links are resolved the name
+  // stays in the node's volumes.
+  if (!FTP_PATH_BENEATH(NODE_CURRENT().root + "/vol", path)) return "Outside the node's volumes: " + full;
   return "";
 }
 
@@ -176,14 +179,31 @@ std::string FTP_GLIST_LINE(const std::string& name, int code, int64_t eof, int64
 bool FTP_PATH_BENEATH(const std::string& root, const std::string& path) {
   const std::string r = canonical(root);
   if (r.empty()) return false;
-  std::string p = canonical(path);
-  if (p.empty()) {
-    // Not there yet: its folder must be, and beneath the root.
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return false;
-    p = canonical(path.substr(0, slash));
-    if (p.empty()) return false;
+  // What is not there yet is judged by the nearest folder above it that is;
+  // a link that leads nowhere is judged as leading out.
+  std::string at = path;
+  std::string p = canonical(at);
+  while (p.empty()) {
+    struct stat st{};
+    if (lstat(at.c_str(), &st) == 0) return false;
+    size_t slash = at.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    at.resize(slash);
+    p = canonical(at);
   }
+  return p == r || (p.size() > r.size() && p.compare(0, r.size(), r) == 0 && p[r.size()] == '/');
+}
+
+bool FTP_FD_BENEATH(const std::string& root, int fd) {
+  char link[40];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char buf[PATH_MAX];
+  ssize_t n = readlink(link, buf, sizeof buf - 1);
+  if (n <= 0) return false;
+  buf[n] = 0;
+  const std::string r = canonical(root);
+  const std::string p(buf);
+  if (r.empty() || p.empty() || p[0] != '/') return false;
   return p == r || (p.size() > r.size() && p.compare(0, r.size(), r) == 0 && p[r.size()] == '/');
 }
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -18,7 +19,27 @@
 namespace {
 volatile sig_atomic_t g_stop = 0;
 void on_stop(int) { g_stop = 1; }
+
+int setting(const char* key, int fallback) {
+  const auto& settings = NODE_CURRENT().settings;
+  auto it = settings.find(key);
+  if (it == settings.end()) return fallback;
+  char* end = nullptr;
+  long v = std::strtol(it->second.c_str(), &end, 10);
+  if (end == it->second.c_str() || *end != 0 || v < 1 || v > 1000000) {
+    std::fprintf(stderr, "kavo-ftpd: %s %s is not a number from 1; %d is used\n", key, it->second.c_str(), fallback);
+    return fallback;
+  }
+  return static_cast<int>(v);
+}
 }  // namespace
+
+FTP_LIMITS FTP_LIMITS_GET() {
+  FTP_LIMITS l;
+  l.idle_seconds = setting("FTP-IDLE-SECONDS", l.idle_seconds);
+  l.sessions = setting("FTP-SESSIONS", l.sessions);
+  return l;
+}
 
 int FTP_SERVE(uint16_t port) {
   NODE_CURRENT();  // loaded before any session takes another identity
@@ -47,6 +68,7 @@ int FTP_SERVE(uint16_t port) {
   std::fprintf(stderr, "kavo-ftpd: serving on port %u\n", port);
   std::set<pid_t> sessions;
   const pid_t self = getpid();
+  const FTP_LIMITS limits = FTP_LIMITS_GET();
   while (!g_stop) {
     for (pid_t p; (p = waitpid(-1, nullptr, WNOHANG)) > 0;) sessions.erase(p);
     pollfd pf{fd, POLLIN, 0};
@@ -54,6 +76,14 @@ int FTP_SERVE(uint16_t port) {
     if (n <= 0) continue;
     int c = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (c < 0) continue;
+    for (pid_t p; (p = waitpid(-1, nullptr, WNOHANG)) > 0;) sessions.erase(p);
+    if (static_cast<int>(sessions.size()) >= limits.sessions) {
+      // Past the cap: told so at once, never queued.
+      static const char busy[] = "421 Too many sessions: try again later\r\n";
+      send(c, busy, sizeof busy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      close(c);
+      continue;
+    }
     pid_t pid = fork();
     if (pid == 0) {
       // A session ends with the service.

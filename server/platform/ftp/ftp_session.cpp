@@ -19,6 +19,7 @@
 
 #include "platform/auth/auth.h"
 #include "platform/auth/users.h"
+#include "platform/base/clock.h"
 #include "platform/files/attrs.h"
 #include "platform/files/fsname.h"
 #include "platform/ftp/ftp.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr int kIdleMs = 900 * 1000;   // a control connection idle this long is closed
 constexpr int kDataMs = 60 * 1000;    // the data connection's connect / accept / each transfer step
 constexpr size_t kMaxLine = 4096;
 
@@ -40,6 +40,10 @@ struct SESSION {
   std::string user;  // GROUP.USER as given
   int16_t auth_state[4] = {0, 0, 0, 0};
   bool user_given = false, logged_on = false;
+  // Limits, in real milliseconds: the logon must come before logon_by (the
+  // monotonic clock), and a logged-on session idle for idle_ms is closed.
+  int64_t logon_by_ms = 0;
+  int64_t idle_ms = 0;
   uint16_t user_id = 0;
   // Personality and working directories.
   bool guardian = true;
@@ -86,9 +90,18 @@ bool read_line(SESSION& s, std::string& line, bool& too_long) {
   line.clear();
   too_long = false;
   for (;;) {
+    int64_t wait_ms = s.idle_ms;
+    if (!s.logged_on) {
+      wait_ms = s.logon_by_ms - PLAT_REAL_MONO_US() / 1000;
+      if (wait_ms <= 0) {
+        reply(s, 421, "No logon in time: closing the connection");
+        return false;
+      }
+    }
     pollfd pf{s.ctl, POLLIN, 0};
-    int n = poll(&pf, 1, kIdleMs);
+    int n = poll(&pf, 1, static_cast<int>(std::min<int64_t>(wait_ms, 24LL * 3600 * 1000)));
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0 && !s.logged_on) continue;  // the logon deadline is judged above
     if (n <= 0) {
       reply(s, 421, "Idle too long: closing the connection");
       return false;
@@ -255,6 +268,22 @@ std::string sidecar_of(const std::string& full) {
 
 std::string err_text(int e) { return std::strerror(e); }
 
+// True when an open descriptor refers to something in the node's volumes
+// or its OSS tree.
+bool in_node_trees(int fd) {
+  const std::string& root = NODE_CURRENT().root;
+  return FTP_FD_BENEATH(root + "/vol", fd) || FTP_FD_BENEATH(root + "/oss", fd);
+}
+
+// The folder of a subvolume that exists in the node's volumes. Empty, or
+// why not.
+std::string subvol_path(const FTP_GDIR& d, std::string& path) {
+  if (PLAT_NAME_TO_PATH(d.text(), path) != 0) return "No such subvolume: " + d.text();
+  if (!FTP_PATH_BENEATH(NODE_CURRENT().root + "/vol", path)) return "Outside the node's volumes: " + d.text();
+  if (!is_dir(path)) return "No such subvolume: " + d.text();
+  return "";
+}
+
 // ------------------------------------------------------------ commands
 
 void do_list(SESSION& s, std::string arg) {
@@ -266,14 +295,14 @@ void do_list(SESSION& s, std::string arg) {
   std::string text;
   if (s.guardian) {
     FTP_GDIR d = s.gdir;
+    std::string why;
     if (!arg.empty()) {
-      std::string why = FTP_GDIR_RESOLVE(s.gdir, arg, d);
+      why = FTP_GDIR_RESOLVE(s.gdir, arg, d);
       if (!why.empty()) return reply(s, 550, why);
     }
     std::string path;
-    if (PLAT_NAME_TO_PATH(d.text(), path) != 0 || !is_dir(path) ||
-        !FTP_PATH_BENEATH(NODE_CURRENT().root + "/vol", path))
-      return reply(s, 550, "No such subvolume: " + d.text());
+    why = subvol_path(d, path);
+    if (!why.empty()) return reply(s, 550, why);
     text = FTP_GLIST(path);
   } else {
     const std::string oss = FTP_OSS_NORMAL(s.odir, arg);
@@ -297,9 +326,14 @@ void do_retr(SESSION& s, const std::string& arg) {
   std::string why = file_path(s, arg, path, full);
   if (!why.empty()) return reply(s, 550, why);
   if (!is_file(path)) return reply(s, 550, "No such file: " + arg);
-  int in = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (in < 0 && errno == ELOOP) in = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // checked beneath the root above
+  int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return reply(s, 550, "Cannot open " + arg + ": " + err_text(errno));
+  // What was opened is checked again: a link made after the name's check
+  // leads nowhere outside either.
+  if (!in_node_trees(in)) {
+    close(in);
+    return reply(s, 550, "Outside the node's volumes: " + arg);
+  }
   if (!s.have_port && s.pasv_fd < 0) {
     close(in);
     return reply(s, 425, "Use PORT or PASV first");
@@ -366,26 +400,36 @@ void do_stor(SESSION& s, const std::string& arg) {
   attrs.owner = static_cast<int16_t>(s.user_id);
   const int64_t quota = s.guardian ? FS_ATTRS_MAX_BYTES(attrs) : 0;
   // Received into a file no disk name can have, put in place when complete.
-  const std::string tmp = dir + "/.stor." + std::to_string(getpid()) + "." + path.substr(path.rfind('/') + 1);
-  int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  // The folder is held open and checked once more, and the file is made
+  // and put in place relative to it, so what was checked is where it goes.
+  const std::string leaf = path.substr(path.rfind('/') + 1);
+  const std::string tmp_leaf = ".stor." + std::to_string(getpid()) + "." + leaf;
+  const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return reply(s, 553, "Cannot create " + spec.name + ": " + err_text(errno));
+  struct DIR_CLOSE {
+    int fd;
+    ~DIR_CLOSE() { close(fd); }
+  } dir_close{dfd};
+  if (!in_node_trees(dfd)) return reply(s, 553, "Outside the node's volumes: " + spec.name);
+  int out = openat(dfd, tmp_leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (out < 0) return reply(s, 553, "Cannot create " + spec.name + ": " + err_text(errno));
   // A file of a program's code (100, 700, 800) is one the node can run.
   if (s.guardian && (attrs.file_code == 100 || attrs.file_code == 700 || attrs.file_code == 800) &&
       fchmod(out, 0755) != 0) {
     close(out);
-    unlink(tmp.c_str());
+    unlinkat(dfd, tmp_leaf.c_str(), 0);
     return reply(s, 553, "Cannot create " + spec.name + ": " + err_text(errno));
   }
   if (!s.have_port && s.pasv_fd < 0) {
     close(out);
-    unlink(tmp.c_str());
+    unlinkat(dfd, tmp_leaf.c_str(), 0);
     return reply(s, 425, "Use PORT or PASV first");
   }
   reply(s, 150, std::string("Opening ") + (s.ascii ? "ASCII" : "BINARY") + " data connection for " + spec.name);
   int fd = open_data(s);
   if (fd < 0) {
     close(out);
-    unlink(tmp.c_str());
+    unlinkat(dfd, tmp_leaf.c_str(), 0);
     return reply(s, 425, "Cannot open the data connection");
   }
   char buf[32768];
@@ -434,12 +478,12 @@ void do_stor(SESSION& s, const std::string& arg) {
   }
   close(fd);
   if (close(out) != 0 && code == 226) { code = 452; text = "Cannot write " + spec.name; }
-  if (code == 226 && rename(tmp.c_str(), path.c_str()) != 0) {
+  if (code == 226 && renameat(dfd, tmp_leaf.c_str(), dfd, leaf.c_str()) != 0) {
     code = 553;
     text = "Cannot store " + spec.name + ": " + err_text(errno);
   }
   if (code != 226) {
-    unlink(tmp.c_str());
+    unlinkat(dfd, tmp_leaf.c_str(), 0);
     return reply(s, code, text);
   }
   if (have_name) {
@@ -501,9 +545,8 @@ void do_cwd(SESSION& s, const std::string& arg) {
     std::string why = FTP_GDIR_RESOLVE(s.gdir, arg, d);
     if (!why.empty()) return reply(s, 550, why);
     std::string path;
-    if (PLAT_NAME_TO_PATH(d.text(), path) != 0 || !is_dir(path) ||
-        !FTP_PATH_BENEATH(NODE_CURRENT().root + "/vol", path))
-      return reply(s, 550, "No such subvolume: " + d.text());
+    why = subvol_path(d, path);
+    if (!why.empty()) return reply(s, 550, why);
     s.gdir = d;
     return reply(s, 250, "Current subvolume is " + d.text());
   }
@@ -570,6 +613,9 @@ void FTP_SESSION(int control_fd) {
   getpeername(s.ctl, reinterpret_cast<sockaddr*>(&s.peer), &len);
   len = sizeof s.local;
   getsockname(s.ctl, reinterpret_cast<sockaddr*>(&s.local), &len);
+  const FTP_LIMITS limits = FTP_LIMITS_GET();
+  s.idle_ms = std::max<int64_t>(1, PLAT_NODE_TO_REAL_US(int64_t{limits.idle_seconds} * 1000000) / 1000);
+  s.logon_by_ms = PLAT_REAL_MONO_US() / 1000 + PLAT_NODE_TO_REAL_US(int64_t{FTP_LOGON_SECONDS} * 1000000) / 1000;
   const PLAT_DEFAULTS d = PLAT_DEFAULTS_GET();
   s.gdir.volume = d.volume;
   s.gdir.subvol = d.subvolume;

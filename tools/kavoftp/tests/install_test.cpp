@@ -395,7 +395,7 @@ TEST_F(KavoFtpInstall, RefusedLinesAWrongPasswordAndAMissingListFile) {
   EXPECT_EQ(w.Ask("focus"), "ok RzEdit_Host");
   EXPECT_EQ(w.Get("RzGroupBox_Connect", "visible"), "ok true");
   EXPECT_EQ(w.Get("RzButton_Next", "enabled"), "ok false");
-  EXPECT_EQ(w.Count(">PASS " + QString(int(std::strlen("wrong-password")), '*')), 1);
+  EXPECT_EQ(w.Count(">PASS ********"), 1);
   EXPECT_EQ(w.Count("--->530 "), 1);
   EXPECT_EQ(w.Count("--NOT CONNECTED--"), 1) << w.Log().join('\n').toStdString();
   EXPECT_EQ(w.Get("RzEdit_Password", "text").rfind("error", 0), 0u);
