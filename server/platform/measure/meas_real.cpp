@@ -414,8 +414,10 @@ bool process_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& ou
     put(r, l, "NATIVE_BUSY_TIME", ticks_to_us(fld(14) + fld(15)));
     put(r, l, "PAGE_FAULTS", fld(10) + fld(12));
     put(r, l, "MEMQ_TIME", ticks_to_us(fld(42)));
-    int64_t prio = fld(18);  // 0..39 for normal tasks, lower is more urgent
-    put(r, l, "INITIAL_PRIORITY", std::clamp<int64_t>(199 - prio * 4, 1, 199));
+    // The node's one priority mapping, from the nice value and scheduling
+    // policy.
+    put(r, l, "INITIAL_PRIORITY",
+        PI_PRIORITY_OF(static_cast<int>(fld(19)), static_cast<uint32_t>(fld(41)), static_cast<uint32_t>(fld(40))));
     put(r, l, "NATIVE_FLAG", -1);
     put(r, l, "PAGE_SIZE", page);
     const PLAT_PROC_REC* reg = regs.of(pid);
