@@ -31,10 +31,17 @@ struct HISTORY_DATA_ELEMENT {
   int64_t block_time;           // the interval start of the record being filled
   uint8_t record[HX_RECORD_MAX];
 };
+// The process records of the interval being filled, one per process: a
+// process that ran in two CPUs in one interval is reported by both CPUs'
+// collectors, and its two parts become one record. They go into the blocks
+// at the flush or when the next interval begins.
+struct HISTORY_PENDING_PROCESSES;
 struct HISTORY_DATA_CONTEXT {
   HISTORY_DATA_ELEMENT* element[HISTORY_KIND_SLOTS];  // by kind, nullptr until first used
   int16_t pctrl_queue;
   int64_t saved, flushed, ignored, refused;           // records saved, blocks handed on, messages
+  HISTORY_PENDING_PROCESSES* pending;                 // nullptr until the first process record
+  int64_t merged;                                     // process records that joined another
 };
 
 HISTORY_DATA_CONTEXT* HISTORY_DATA_INIT_CONTEXT(int16_t pctrl_queue);
