@@ -121,6 +121,15 @@ void HISTORY_DATA_FLUSH(HISTORY_DATA_CONTEXT& c) {
     if (c.element[k] != nullptr) HISTORY_DATA_UT_FLUSH_REC(c, c.element[k]->record);
 }
 
+bool HISTORY_DATA_FLUSH_IDLE(HISTORY_DATA_CONTEXT& c, int64_t now) {
+  const int64_t i = HISTORY_CONFIG_BLOCK().level[0].dump_interval;
+  HISTORY_PENDING_PROCESSES* p = c.pending;
+  if (p != nullptr && !p->records.empty() && (i <= 0 || HISTORY_INTERVAL_OF(now, i) != p->interval)) put_pending(c);
+  for (int k = 1; k < HISTORY_KIND_SLOTS; ++k)
+    if (c.element[k] != nullptr) HISTORY_DATA_UT_FLUSH_REC(c, c.element[k]->record);
+  return p != nullptr && !p->records.empty();
+}
+
 void HISTORY_DATA_SAVE(HISTORY_DATA_CONTEXT& c, int64_t t, int16_t kind, const uint8_t* r, int16_t length) {
   const HISTORY_CONFIG& cfg = HISTORY_CONFIG_BLOCK();
   if (HISTORY_STARTED != -1 || cfg.history_flag != -1) {
@@ -319,8 +328,7 @@ void TASK_HISTORY_BATCH_RUN(int16_t pq, HISTORY_STARTSTOP* lists) {
     int32_t n = 0;
     int16_t cc = TDS_AWAITIOX(&q, &buf, &n, nullptr, pending ? HISTORY_IDLE_FLUSH_CS : -1);
     if (cc != 0 && TDS_CURRENT_TCB()->current.error == FETIMEDOUT) {
-      HISTORY_DATA_FLUSH(*c);
-      pending = false;
+      pending = HISTORY_DATA_FLUSH_IDLE(*c, JULIANTIMESTAMP());
       continue;
     }
     if (buf == nullptr) continue;

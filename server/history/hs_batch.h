@@ -49,6 +49,11 @@ HISTORY_DATA_CONTEXT* HISTORY_DATA_INIT_CONTEXT(int16_t pctrl_queue);
 void HISTORY_DATA_SAVE(HISTORY_DATA_CONTEXT& context, int64_t interval_start, int16_t kind, const uint8_t* record,
                        int16_t length);
 void HISTORY_DATA_FLUSH(HISTORY_DATA_CONTEXT& context);
+// The batching task's flush when its queue has been idle: the blocks, and
+// the process records of an interval that has ended by now (a record that
+// came now would be filed under a later one); those of the interval still
+// being reported wait. True while process records wait.
+bool HISTORY_DATA_FLUSH_IDLE(HISTORY_DATA_CONTEXT& context, int64_t now);
 void HISTORY_DATA_UT_FLUSH_REC(HISTORY_DATA_CONTEXT& context, uint8_t* record);
 
 // The interval a record received at now belongs to: the interval that ends

@@ -127,3 +127,20 @@ TEST_F(ProcessBatching, AProcessReportedByTwoCpusInOneIntervalIsOneRecord) {
   for (const auto& b : g_blocks) EXPECT_LE(b.size(), 4000u);
   EXPECT_GE(g_blocks.size(), 3u);
 }
+
+// The task's idle flush leaves the process records of the interval still
+// being reported: a part that comes after it still joins its process.
+TEST_F(ProcessBatching, AnIdleFlushWithinTheIntervalKeepsItsProcessRecords) {
+  const int64_t t = at("20240501100905"), created = at("20240501090000");
+  feed(process_message("$A", 3, 7, created, 100, 1000), t);
+  EXPECT_TRUE(HISTORY_DATA_FLUSH_IDLE(*c, t + 2000000));
+  EXPECT_TRUE(seen_records().empty());
+  feed(process_message("$A", 3, 7, created, 50, 500), t + 3000000);
+  // A record now would be filed under the next interval: this one has ended.
+  EXPECT_FALSE(HISTORY_DATA_FLUSH_IDLE(*c, t + 120000000));
+  auto seen = seen_records();
+  const SEEN& a = seen[{"20240501100800", 7}];
+  EXPECT_EQ(a.records, 1);
+  EXPECT_EQ(a.busy, 150);
+  EXPECT_EQ(a.samples, 2);
+}
