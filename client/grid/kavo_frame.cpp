@@ -393,6 +393,7 @@ void TFrKavoGrid::Grid_Reset() {
   CountVal = DisplayVal = TotalVal = 0;
   RecordsAvailable = RecordsShown = 0;
   ColumnTotal = 0;
+  TotalSum.Clear();
   SetCountText("");
   SetDisplayText("");
   SetTotalText("");
@@ -406,6 +407,7 @@ void TFrKavoGrid::ClearmData() {
   Grid->ClearmDataBase();
   RecordsAvailable = RecordsShown = 0;
   ColumnTotal = 0;
+  TotalSum.Clear();
   RzPanel_NotFound->hide();
 }
 
@@ -422,6 +424,16 @@ void TFrKavoGrid::SetDisplayVal(qint64 v) {
 void TFrKavoGrid::SetTotalVal(qint64 v) {
   TotalVal = v;
   SetTotalText(Thousands(v) + " ");
+}
+void TFrKavoGrid::SetTotalSum(const TKavoColumnTotal& sum) {
+  TotalSum = sum;
+  ColumnTotal = TotalVal = sum.Value();
+  SetTotalText(sum.Text() + " ");
+}
+void TFrKavoGrid::AddToTotal(const QString& cell) {
+  TKavoColumnTotal sum = TotalSum;
+  sum.Add(cell);
+  SetTotalSum(sum);
 }
 void TFrKavoGrid::SetCountText(const QString& t) {
   RzPanel_Count->setText(t);
@@ -485,20 +497,24 @@ void TFrKavoGrid::Grid_Display_Counts() {
     }
     SetCountVal(RecordsAvailable);
     SetDisplayVal(RecordsShown);
-    SetTotalVal(ColumnTotal);
+    // The saved records' sum, as the saves and the filter pass keep it.
+    if (TotalSum.Value() == ColumnTotal) SetTotalSum(TotalSum);
+    else SetTotalVal(ColumnTotal);
     if (RecordsShown > 0) RzPanel_NotFound->hide();
     else CountsNoneFilter();
     return;
   }
   RecordsAvailable = RecordsShown = 0;
   ColumnTotal = 0;
+  TKavoColumnTotal sum;
   int totalCol = Grid->TotalColO() != -1 ? Grid->OrigCol(Grid->TotalColO()) : -1;
   for (int r = 1; r < Grid->RowCount(); ++r) {
     ++RecordsAvailable;
     bool hidden = Grid->RowIsHidden(r);
-    if (totalCol >= 0 && !hidden) ColumnTotal += UT_StrToInt64(Grid->Cells(totalCol, r));
+    if (totalCol >= 0 && !hidden) sum.Add(Grid->Cells(totalCol, r));
     if (!hidden && !Grid->RowIsEmpty(r)) ++RecordsShown;
   }
+  ColumnTotal = sum.Value();
   bool placeholder = RecordsAvailable == 1;
   if (placeholder)
     for (int c = 0; c < Grid->ColCount(); ++c)
@@ -512,7 +528,7 @@ void TFrKavoGrid::Grid_Display_Counts() {
   }
   SetCountVal(RecordsAvailable);
   SetDisplayVal(RecordsShown);
-  SetTotalVal(ColumnTotal);
+  SetTotalSum(sum);
   if (RecordsShown > 0) RzPanel_NotFound->hide();
   else CountsNoneFilter();
 }
@@ -520,12 +536,12 @@ void TFrKavoGrid::Grid_Display_Counts() {
 void TFrKavoGrid::Grid_Display_NoCount() {
   if (Grid->DatasetMode) return;
   int shown = 0, rows = 0;
-  qint64 total = 0;
+  TKavoColumnTotal total;
   int totalCol = Grid->TotalColO() != -1 ? Grid->OrigCol(Grid->TotalColO()) : -1;
   for (int r = 1; r < Grid->RowCount(); ++r) {
     ++rows;
     bool hidden = Grid->RowIsHidden(r);
-    if (totalCol >= 0 && !hidden) total += UT_StrToInt64(Grid->Cells(totalCol, r));
+    if (totalCol >= 0 && !hidden) total.Add(Grid->Cells(totalCol, r));
     if (!hidden && !Grid->RowIsEmpty(r)) ++shown;
   }
   bool placeholder = rows == 1;
@@ -538,7 +554,7 @@ void TFrKavoGrid::Grid_Display_NoCount() {
     return;
   }
   SetDisplayVal(shown);
-  SetTotalVal(total);
+  SetTotalSum(total);
   if (shown > 0) RzPanel_NotFound->hide();
   else CountsNoneFilter();
 }

@@ -30,6 +30,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "client/grid/kavo_column_total.h"
 #include "client/grid/kavo_grid.h"
 
 class QPrinter;
@@ -183,6 +184,8 @@ class TFrKavoGrid : public QFrame {
   int RecordsAvailable = 0;
   int RecordsShown = 0;
   qint64 ColumnTotal = 0;
+  // The sum ColumnTotal is the whole units of (its decimals are shown).
+  TKavoColumnTotal TotalSum;
   std::vector<int> ShownRecordList{0};
   std::vector<TColArray_def> ColArray;
   QString PrinterFontName = "Courier New";
@@ -221,6 +224,10 @@ class TFrKavoGrid : public QFrame {
   void SetCountVal(qint64 v);
   void SetDisplayVal(qint64 v);
   void SetTotalVal(qint64 v);
+  // The total column's sum becomes the frame's total and is shown.
+  void SetTotalSum(const TKavoColumnTotal& sum);
+  // A saved record's total-column text added to the frame's total.
+  void AddToTotal(const QString& cell);
   void SetCountText(const QString& t);
   void SetDisplayText(const QString& t);
   void SetTotalText(const QString& t);

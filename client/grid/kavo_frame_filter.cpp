@@ -382,14 +382,16 @@ void TFrKavoGrid::Grid_Filter_Display() {
   }
   if (Grid->DatasetMode) {
     auto* m = Grid->mData();
-    ColumnTotal = 0;
+    TKavoColumnTotal sum;
     RecordsShown = 0;
     int totalField = Grid->TotalColO() != -1 ? m->FieldIndex(Grid->DatasetFieldName(Grid->OrigCol(Grid->TotalColO()))) : -1;
     for (int i = 1; i <= m->RecordCount(); ++i) {
       if (Grid->GetShowRec(i)) ++RecordsShown;
       // The total counts every record, shown or not.
-      if (totalField >= 0) ColumnTotal += UT_StrToInt64(m->FieldText(i, totalField).trimmed());
+      if (totalField >= 0) sum.Add(m->FieldText(i, totalField));
     }
+    TotalSum = sum;
+    ColumnTotal = sum.Value();
     if (ScrollBar) ScrollBar->setValue(1);
     ShownRecordList = Grid->ShownRecordList();
     RefillPage(1);

@@ -211,9 +211,7 @@ void TKavoViews::UT_KavoGrid_SaveRecord(TFrKavoGrid* frame, const QByteArray& re
       QString v;
       const QString n = "Col_" + QString::number(g->TotalColO());
       if (!m->FieldByName(n, &v)) m->FieldByName(n + "_P", &v);
-      bool ok = false;
-      const qint64 add = v.trimmed().toLongLong(&ok);
-      frame->SetTotalVal(frame->TotalVal + (ok ? add : 0));
+      frame->AddToTotal(v);
     }
   }
 }

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "history/hs_msg.h"
 #include "platform/base/bigendian.h"
@@ -43,6 +46,52 @@ void copy_text(const uint8_t* rec, int off, int limit, HIST_TEXT48& out) {
 
 }  // namespace
 
+struct HISTORY_PENDING_PROCESSES {
+  int64_t interval = 0;
+  std::vector<std::vector<uint8_t>> records;  // unpacked, in the order they came
+  std::unordered_map<std::string, size_t> by_key;
+};
+
+namespace {
+
+void save_packed(HISTORY_DATA_CONTEXT& c, int64_t t, int16_t kind, const uint8_t* r, int16_t length);
+
+// The pending process records go into the blocks of their interval.
+void put_pending(HISTORY_DATA_CONTEXT& c) {
+  HISTORY_PENDING_PROCESSES* p = c.pending;
+  if (p == nullptr || p->records.empty()) return;
+  uint8_t packed[HR_MAX_LENGTH + 64];
+  for (const std::vector<uint8_t>& r : p->records) {
+    KAVO_REC_HIST_MTD(HK_PROCESS, r.data(), packed);
+    save_packed(c, p->interval, HK_PROCESS, packed, be_get_i16(packed, HR_REC_LENGTH));
+  }
+  p->records.clear();
+  p->by_key.clear();
+}
+
+// A process record of interval t: joins the pending record of the same
+// process (name, CPU, PIN and creation time) or is kept as a new one.
+void pend_process(HISTORY_DATA_CONTEXT& c, int64_t t, const uint8_t* r, int16_t length) {
+  if (c.pending == nullptr) c.pending = new HISTORY_PENDING_PROCESSES;
+  HISTORY_PENDING_PROCESSES& p = *c.pending;
+  if (!p.records.empty() && p.interval != t) put_pending(c);
+  p.interval = t;
+  char key[HR_MAX_LENGTH];
+  int16_t kl = HST01DB_ENTITY_KEY(HK_PROCESS, r, length, key, sizeof key);
+  std::vector<uint8_t> unpacked(HR_MAX_LENGTH, 0);
+  KAVO_REC_HIST_DTM(r, unpacked.data(), HR_MAX_LENGTH, nullptr, -1, length);
+  auto [it, fresh] = p.by_key.emplace(std::string(key, static_cast<size_t>(kl)), p.records.size());
+  if (fresh) {
+    p.records.push_back(std::move(unpacked));
+  } else {
+    HISTORY_CONSOL_DETAIL_PROCESS(unpacked.data(), p.records[it->second].data());
+    c.merged++;
+  }
+  c.saved++;
+}
+
+}  // namespace
+
 HISTORY_QUEUE_DATA_HOOK HISTORY_SET_QUEUE_DATA(HISTORY_QUEUE_DATA_HOOK hook) {
   HISTORY_QUEUE_DATA_HOOK old = g_queue_data;
   g_queue_data = hook != nullptr ? hook : default_queue_data;
@@ -67,8 +116,18 @@ void HISTORY_DATA_UT_FLUSH_REC(HISTORY_DATA_CONTEXT& c, uint8_t* rec) {
 }
 
 void HISTORY_DATA_FLUSH(HISTORY_DATA_CONTEXT& c) {
+  put_pending(c);
   for (int k = 1; k < HISTORY_KIND_SLOTS; ++k)
     if (c.element[k] != nullptr) HISTORY_DATA_UT_FLUSH_REC(c, c.element[k]->record);
+}
+
+bool HISTORY_DATA_FLUSH_IDLE(HISTORY_DATA_CONTEXT& c, int64_t now) {
+  const int64_t i = HISTORY_CONFIG_BLOCK().level[0].dump_interval;
+  HISTORY_PENDING_PROCESSES* p = c.pending;
+  if (p != nullptr && !p->records.empty() && (i <= 0 || HISTORY_INTERVAL_OF(now, i) != p->interval)) put_pending(c);
+  for (int k = 1; k < HISTORY_KIND_SLOTS; ++k)
+    if (c.element[k] != nullptr) HISTORY_DATA_UT_FLUSH_REC(c, c.element[k]->record);
+  return p != nullptr && !p->records.empty();
 }
 
 void HISTORY_DATA_SAVE(HISTORY_DATA_CONTEXT& c, int64_t t, int16_t kind, const uint8_t* r, int16_t length) {
@@ -86,6 +145,17 @@ void HISTORY_DATA_SAVE(HISTORY_DATA_CONTEXT& c, int64_t t, int16_t kind, const u
     c.refused++;
     return;
   }
+  if (kind == HK_PROCESS) {
+    pend_process(c, t, r, length);
+    return;
+  }
+  save_packed(c, t, kind, r, length);
+  c.saved++;
+}
+
+namespace {
+
+void save_packed(HISTORY_DATA_CONTEXT& c, int64_t t, int16_t kind, const uint8_t* r, int16_t length) {
   HISTORY_DATA_ELEMENT* e = c.element[kind];
   bool new_interval = false;
   if (e == nullptr) {
@@ -108,8 +178,9 @@ void HISTORY_DATA_SAVE(HISTORY_DATA_CONTEXT& c, int64_t t, int16_t kind, const u
   int16_t dl = be_get_i16(e->record, HX_DATA_LENGTH);
   std::memcpy(e->record + HX_DATA + dl, r, static_cast<size_t>(length));
   be_put_i16(e->record, HX_DATA_LENGTH, static_cast<int16_t>(dl + length));
-  c.saved++;
 }
+
+}  // namespace
 
 int64_t HISTORY_INTERVAL_OF(int64_t now, int64_t interval) {
   return ((now + interval / 2) / interval) * interval - interval;
@@ -257,8 +328,7 @@ void TASK_HISTORY_BATCH_RUN(int16_t pq, HISTORY_STARTSTOP* lists) {
     int32_t n = 0;
     int16_t cc = TDS_AWAITIOX(&q, &buf, &n, nullptr, pending ? HISTORY_IDLE_FLUSH_CS : -1);
     if (cc != 0 && TDS_CURRENT_TCB()->current.error == FETIMEDOUT) {
-      HISTORY_DATA_FLUSH(*c);
-      pending = false;
+      pending = HISTORY_DATA_FLUSH_IDLE(*c, JULIANTIMESTAMP());
       continue;
     }
     if (buf == nullptr) continue;

@@ -31,10 +31,17 @@ struct HISTORY_DATA_ELEMENT {
   int64_t block_time;           // the interval start of the record being filled
   uint8_t record[HX_RECORD_MAX];
 };
+// The process records of the interval being filled, one per process: a
+// process that ran in two CPUs in one interval is reported by both CPUs'
+// collectors, and its two parts become one record. They go into the blocks
+// at the flush or when the next interval begins.
+struct HISTORY_PENDING_PROCESSES;
 struct HISTORY_DATA_CONTEXT {
   HISTORY_DATA_ELEMENT* element[HISTORY_KIND_SLOTS];  // by kind, nullptr until first used
   int16_t pctrl_queue;
   int64_t saved, flushed, ignored, refused;           // records saved, blocks handed on, messages
+  HISTORY_PENDING_PROCESSES* pending;                 // nullptr until the first process record
+  int64_t merged;                                     // process records that joined another
 };
 
 HISTORY_DATA_CONTEXT* HISTORY_DATA_INIT_CONTEXT(int16_t pctrl_queue);
@@ -42,6 +49,11 @@ HISTORY_DATA_CONTEXT* HISTORY_DATA_INIT_CONTEXT(int16_t pctrl_queue);
 void HISTORY_DATA_SAVE(HISTORY_DATA_CONTEXT& context, int64_t interval_start, int16_t kind, const uint8_t* record,
                        int16_t length);
 void HISTORY_DATA_FLUSH(HISTORY_DATA_CONTEXT& context);
+// The batching task's flush when its queue has been idle: the blocks, and
+// the process records of an interval that has ended by now (a record that
+// came now would be filed under a later one); those of the interval still
+// being reported wait. True while process records wait.
+bool HISTORY_DATA_FLUSH_IDLE(HISTORY_DATA_CONTEXT& context, int64_t now);
 void HISTORY_DATA_UT_FLUSH_REC(HISTORY_DATA_CONTEXT& context, uint8_t* record);
 
 // The interval a record received at now belongs to: the interval that ends

@@ -367,7 +367,8 @@ std::string sample_block(const std::vector<MEAS_SPEC>& specs, int64_t node_us, i
   std::vector<std::vector<uint8_t>> all;
   for (const MEAS_LAYOUT* l : layouts_of(specs)) {
     std::vector<std::vector<uint8_t>> recs;
-    MEAS_COLLECT(l, t, start_node, recs);
+    MEAS_SCOPE scope = MEAS_WANTED_SCOPE(specs, l);
+    MEAS_COLLECT(l, t, start_node, recs, -1, &scope);
     for (auto& r : recs)
       if (MEAS_SELECTED(specs, l, r.data())) all.push_back(std::move(r));
   }
@@ -637,12 +638,12 @@ bool MEAS_LAYOUT_REAL(const MEAS_LAYOUT* l) {
 }
 
 void MEAS_COLLECT(const MEAS_LAYOUT* l, const MEAS_SAMPLE_TIME& t, int64_t start_node_us,
-                  std::vector<std::vector<uint8_t>>& out, int16_t only_cpu) {
+                  std::vector<std::vector<uint8_t>>& out, int16_t only_cpu, const MEAS_SCOPE* scope) {
   size_t first = out.size();
   // Simulated counters count from the measurement's start, so that 4-byte
   // counters do not wrap in any realistic run.
   int64_t since_start = t.node_us - start_node_us;
-  bool real = MEAS_LAYOUT_REAL(l) && MEAS_REAL_ENTITIES(l, out, only_cpu);
+  bool real = MEAS_LAYOUT_REAL(l) && MEAS_REAL_ENTITIES(l, out, only_cpu, scope);
   if (real) {
     for (size_t i = first; i < out.size(); ++i) MEAS_SIM_FILL(l, since_start, out[i].data(), false);
   } else {
@@ -841,8 +842,10 @@ int16_t MEASREADACTIVE(const char* ctl_area, int16_t measurement_id, const char*
   if (l == nullptr) return MEAS_E_BADPARAM;
   MEAS_SAMPLE_TIME t{PLAT_NOW_US(), PLAT_REAL_US()};
   std::vector<std::vector<uint8_t>> recs;
-  // Only the described entity's records are built when it names a CPU.
-  MEAS_COLLECT(l, t, c.start, recs, MEAS_WANTED_CPU(want, l));
+  // Only the described entity's records are built when it names a CPU, or
+  // a process and file.
+  MEAS_SCOPE scope = MEAS_WANTED_SCOPE(want, l);
+  MEAS_COLLECT(l, t, c.start, recs, MEAS_WANTED_CPU(want, l), &scope);
   for (auto& r : recs) {
     if (!MEAS_SELECTED(specs, l, r.data()) || !MEAS_SELECTED(want, l, r.data())) continue;
     if (buffer_len < l->length) return MEAS_E_BADPARAM;

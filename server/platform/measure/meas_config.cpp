@@ -1,4 +1,5 @@
 // Configuration buffers and selections; matching records against them.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -204,6 +205,30 @@ int16_t MEAS_WANTED_CPU(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* 
     cpu = be_get_i16(s.rec.data(), 4);
   }
   return including == 1 && cpu >= 0 ? cpu : int16_t{-1};
+}
+
+MEAS_SCOPE MEAS_WANTED_SCOPE(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* l) {
+  MEAS_SCOPE scope;
+  // A host process is named by its PIN (type 2), a file by its opener's PIN
+  // and its number (type 5).
+  bool file = l->entity_type == 5;
+  if (!MEAS_LAYOUT_REAL(l) || (l->entity_type != 2 && !file)) return scope;
+  std::vector<int32_t> pins;
+  int16_t number = -1;
+  int including = 0;
+  for (const MEAS_SPEC& s : specs) {
+    if (s.table_index != l->table_index || s.exclude) continue;
+    if (s.rec.size() < 8) return scope;
+    int16_t pin = be_get_i16(s.rec.data(), 6);
+    if (pin == -1) return scope;  // any process
+    int32_t want = static_cast<uint16_t>(pin);
+    if (std::find(pins.begin(), pins.end(), want) == pins.end()) pins.push_back(want);
+    int16_t n = file && s.rec.size() >= 10 ? be_get_i16(s.rec.data(), 8) : int16_t{-1};
+    number = ++including == 1 || n == number ? n : int16_t{-1};
+  }
+  scope.pins = std::move(pins);
+  scope.file_number = number;
+  return scope;
 }
 
 // The ancestor's CPU and PIN describe another process (whose CPU is the one

@@ -110,7 +110,7 @@ const MEAS_FIELD k_process[] = {
     {46, 2, 'I', 'R', "PIN", "PIN of the process", "the identity rule (CPU, PIN) of the pid"},
     {48, 8, 'T', 'R', "PROCESS_NAME", "process name (8)", "the registered process name, blank when unnamed"},
     {56, 24, 'T', 'R', "PROGRAM_FILE", "program file, 24-byte internal name", "the registered program file, else /proc/PID/exe mapped to a node volume file, else blank"},
-    {80, 2, 'G', 'A', "INITIAL_PRIORITY", "initial priority", "/proc/PID/stat priority mapped to 1..199"},
+    {80, 2, 'G', 'A', "INITIAL_PRIORITY", "initial priority", "/proc/PID/stat nice: 150 - 5 x nice (real-time: 200 + its priority)"},
     {82, 8, 'C', 'R', "CPU_BUSY_TIME", "CPU busy time, us", "/proc/PID/stat utime+stime, ticks x 10^6 / CLK_TCK"},
     {90, 8, 'C', 'R', "READY_TIME", "ready time, us", "/proc/PID/schedstat field 2 (ns / 1000)"},
     {98, 8, 'C', 'A', "MEMQ_TIME", "memory queue time, us", "/proc/PID/stat field 42 delayacct_blkio_ticks"},

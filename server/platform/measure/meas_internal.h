@@ -26,6 +26,14 @@ bool MEAS_SELECTED(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* l, co
 // The one CPU the specs of a layout can select (a single including spec that
 // names a CPU), else -1.
 int16_t MEAS_WANTED_CPU(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* l);
+// The processes and the file a selection can name at most: a read of the
+// host's process or file records for it need look at no others. pins empty:
+// any process; file_number -1: any file of them.
+struct MEAS_SCOPE {
+  std::vector<int32_t> pins;
+  int16_t file_number = -1;
+};
+MEAS_SCOPE MEAS_WANTED_SCOPE(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* l);
 // The layout of a table index in the running version, nullptr when none.
 const MEAS_LAYOUT* MEAS_LAYOUT_OF_INDEX(int16_t table_index);
 
@@ -41,9 +49,10 @@ struct MEAS_SAMPLE_TIME {
   int64_t real_us = 0;
 };
 // start_node_us is the measurement's start: simulated counters count from
-// it. only_cpu >= 0 builds only that CPU's records where the layout has one.
+// it. only_cpu >= 0 builds only that CPU's records where the layout has one;
+// a scope, only the records of its processes and file (real figures).
 void MEAS_COLLECT(const MEAS_LAYOUT* l, const MEAS_SAMPLE_TIME& t, int64_t start_node_us,
-                  std::vector<std::vector<uint8_t>>& out, int16_t only_cpu = -1);
+                  std::vector<std::vector<uint8_t>>& out, int16_t only_cpu = -1, const MEAS_SCOPE* scope = nullptr);
 // Whether the layout's figures come from the real backend.
 bool MEAS_LAYOUT_REAL(const MEAS_LAYOUT* l);
 
@@ -61,7 +70,8 @@ void MEAS_SIM_RELOAD();
 
 // Real backend: the records of every entity of a real layout (identity and
 // the real fields); false when the host lacks the source altogether.
-bool MEAS_REAL_ENTITIES(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, int16_t only_cpu = -1);
+bool MEAS_REAL_ENTITIES(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, int16_t only_cpu = -1,
+                        const MEAS_SCOPE* scope = nullptr);
 // The logical CPU count (min(online cores, 16)).
 int MEAS_CPU_COUNT();
 

@@ -317,29 +317,90 @@ bool cpu_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, i
   return true;
 }
 
-bool process_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, int16_t only_cpu) {
+// The words of /proc/<pid>/stat after the command (t[0] is field 3); false
+// when the process has gone.
+bool stat_fields(int pid, std::vector<std::string>& t) {
+  t.clear();
+  std::string st = slurp("/proc/" + std::to_string(pid) + "/stat");
+  auto rp = st.rfind(')');
+  if (rp == std::string::npos || rp + 2 > st.size()) return false;
+  std::istringstream ts(st.substr(rp + 2));
+  std::string w;
+  while (ts >> w) t.push_back(w);
+  return t.size() >= 40;
+}
+
+int64_t stat_field(const std::vector<std::string>& t, int n) { return std::atoll(t[static_cast<size_t>(n - 3)].c_str()); }
+
+// The CPU and PIN of a pid from a reading of its stat now (opened and closed
+// here: nothing of another process is kept open for it). False when it has gone.
+bool identity_now(int pid, int16_t& cpu, int32_t& pin) {
+  std::vector<std::string> t;
+  if (!stat_fields(pid, t)) return false;
+  cpu = PI_CPU_OF_CORE(pid, static_cast<int32_t>(stat_field(t, 39)));
+  pin = PI_PIN_OF(pid, static_cast<uint64_t>(stat_field(t, 22)), cpu);
+  return true;
+}
+
+// The pids a reading looks at: the processes of the scope's PINs, else every
+// process of the host.
+std::vector<int> pids_to_read(const MEAS_SCOPE* scope) {
+  std::vector<int> pids;
+  if (scope != nullptr && !scope->pins.empty()) {
+    for (int32_t pin : scope->pins) {
+      int32_t pid = PI_PID_OF_PIN(pin);
+      if (pid > 0) pids.push_back(pid);
+    }
+    return pids;
+  }
   DIR* d = opendir("/proc");
-  if (d == nullptr) return false;
+  if (d == nullptr) return pids;
+  while (dirent* e = readdir(d))
+    if (std::isdigit(static_cast<unsigned char>(e->d_name[0]))) pids.push_back(std::atoi(e->d_name));
+  closedir(d);
+  return pids;
+}
+
+bool scoped(const MEAS_SCOPE* scope) { return scope != nullptr && !scope->pins.empty(); }
+
+// The node's registration of the processes read: looked up one by one for
+// a scoped reading, else listed once.
+struct REGISTERED {
+  explicit REGISTERED(const MEAS_SCOPE* scope) : one_by_one(scoped(scope)) {
+    if (!one_by_one) all = registered_by_pid();
+  }
+  const PLAT_PROC_REC* of(int pid) {
+    if (!one_by_one) {
+      auto it = all.find(pid);
+      return it != all.end() ? &it->second : nullptr;
+    }
+    auto it = all.find(pid);
+    if (it == all.end()) {
+      PLAT_PROC_REC r;
+      bool found = PLAT_PROC_FIND_PID(pid, &r);
+      it = all.emplace(pid, r).first;
+      if (!found) it->second.pid = -1;
+    }
+    return it->second.pid == pid ? &it->second : nullptr;
+  }
+  bool one_by_one;
+  std::map<int32_t, PLAT_PROC_REC> all;
+};
+
+bool process_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, int16_t only_cpu,
+                     const MEAS_SCOPE* scope) {
   static const int64_t page = sysconf(_SC_PAGESIZE);
-  std::map<int32_t, PLAT_PROC_REC> regs = registered_by_pid();
+  REGISTERED regs(scope);
   uint8_t node_text[8];
   std::memset(node_text, ' ', sizeof node_text);
   const std::string& nn = NODE_CURRENT().node_name;
   std::memcpy(node_text, nn.data(), std::min<size_t>(8, nn.size()));
   std::map<int32_t, std::pair<int16_t, int32_t>> ancestors;
-  while (dirent* e = readdir(d)) {
-    if (!std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
-    int pid = std::atoi(e->d_name);
-    std::string base = std::string("/proc/") + e->d_name;
-    std::string st = slurp(base + "/stat");
-    auto rp = st.rfind(')');
-    if (rp == std::string::npos) continue;
-    std::istringstream ts(st.substr(rp + 2));
-    std::vector<std::string> t;
-    std::string w;
-    while (ts >> w) t.push_back(w);
-    if (t.size() < 40) continue;
-    auto fld = [&](int n1) { return std::atoll(t[n1 - 3].c_str()); };
+  std::vector<std::string> t;
+  for (int pid : pids_to_read(scope)) {
+    std::string base = "/proc/" + std::to_string(pid);
+    if (!stat_fields(pid, t)) continue;
+    auto fld = [&](int n1) { return stat_field(t, n1); };
     // The identity from this reading: the CPU of the core it ran on, the PIN.
     int16_t cpu = PI_CPU_OF_CORE(pid, static_cast<int32_t>(fld(39)));
     if (only_cpu >= 0 && cpu != only_cpu) continue;
@@ -353,12 +414,13 @@ bool process_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& ou
     put(r, l, "NATIVE_BUSY_TIME", ticks_to_us(fld(14) + fld(15)));
     put(r, l, "PAGE_FAULTS", fld(10) + fld(12));
     put(r, l, "MEMQ_TIME", ticks_to_us(fld(42)));
-    int64_t prio = fld(18);  // 0..39 for normal tasks, lower is more urgent
-    put(r, l, "INITIAL_PRIORITY", std::clamp<int64_t>(199 - prio * 4, 1, 199));
+    // The node's one priority mapping, from the nice value and scheduling
+    // policy.
+    put(r, l, "INITIAL_PRIORITY",
+        PI_PRIORITY_OF(static_cast<int>(fld(19)), static_cast<uint32_t>(fld(41)), static_cast<uint32_t>(fld(40))));
     put(r, l, "NATIVE_FLAG", -1);
     put(r, l, "PAGE_SIZE", page);
-    auto rg = regs.find(pid);
-    const PLAT_PROC_REC* reg = rg != regs.end() ? &rg->second : nullptr;
+    const PLAT_PROC_REC* reg = regs.of(pid);
     put_identity_names(r, l, "PROCESS_NAME", "PROGRAM_FILE", reg, exe_of(base));
     std::string status = slurp(base + "/status");
     int uid = real_uid_of(status);
@@ -375,8 +437,11 @@ bool process_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& ou
     int ppid = static_cast<int>(fld(4));
     // Parents are few: each is read once per reading.
     auto anc = ppid > 0 ? ancestors.find(ppid) : ancestors.end();
-    if (ppid > 0 && anc == ancestors.end())
-      anc = ancestors.emplace(ppid, std::make_pair(PI_CPU_OF_PID(ppid), PI_PIN_OF_PID(ppid))).first;
+    if (ppid > 0 && anc == ancestors.end()) {
+      std::pair<int16_t, int32_t> id{int16_t{-1}, -1};
+      if (!identity_now(ppid, id.first, id.second)) id = {int16_t{-1}, -1};
+      anc = ancestors.emplace(ppid, id).first;
+    }
     put(r, l, "ANCESTOR_CPU", ppid > 0 ? anc->second.first : -1);
     put(r, l, "ANCESTOR_PIN", ppid > 0 ? anc->second.second : -1);
     std::istringstream ss(slurp(base + "/schedstat"));
@@ -397,7 +462,6 @@ bool process_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& ou
     if (sm >> size >> resident) put(r, l, "CURRENT_PAGES", resident);
     out.push_back(std::move(rec));
   }
-  closedir(d);
   return true;
 }
 
@@ -527,34 +591,48 @@ std::map<uint64_t, SOCKET_INFO> host_sockets() {
   return m;
 }
 
-bool file_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) {
-  DIR* d = opendir("/proc");
-  if (d == nullptr) return false;
-  std::map<int32_t, PLAT_PROC_REC> regs = registered_by_pid();
-  std::map<uint64_t, SOCKET_INFO> sockets = host_sockets();
+// The open files of the host's processes, or of the scope's processes only
+// (and its one file). The sockets of the host are read at the first socket.
+bool file_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, const MEAS_SCOPE* scope) {
+  const bool one = scoped(scope);
+  if (!one && access("/proc", R_OK) != 0) return false;
+  REGISTERED regs(scope);
+  std::map<uint64_t, SOCKET_INFO> sockets;
+  bool have_sockets = false;
   const std::string& nn = NODE_CURRENT().node_name;
-  std::map<int32_t, std::pair<int16_t, int32_t>> ancestors;
-  while (dirent* e = readdir(d)) {
-    if (!std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
-    int pid = std::atoi(e->d_name);
-    std::string base = std::string("/proc/") + e->d_name;
-    DIR* fds = opendir((base + "/fd").c_str());
-    if (fds == nullptr) continue;  // another user's process
-    auto rg = regs.find(pid);
-    const PLAT_PROC_REC* reg = rg != regs.end() ? &rg->second : nullptr;
-    std::string exe = exe_of(base);
-    while (dirent* fe = readdir(fds)) {
-      if (!std::isdigit(static_cast<unsigned char>(fe->d_name[0]))) continue;
-      int fd = std::atoi(fe->d_name);
+  const int16_t only_file = scope != nullptr ? scope->file_number : int16_t{-1};
+  std::vector<std::string> fd_names;
+  for (int pid : pids_to_read(scope)) {
+    std::string base = "/proc/" + std::to_string(pid);
+    int16_t opener_cpu = 0;
+    int32_t opener_pin = 0;
+    if (!identity_now(pid, opener_cpu, opener_pin)) continue;  // gone
+    if (one && std::find(scope->pins.begin(), scope->pins.end(), opener_pin) == scope->pins.end()) continue;
+    fd_names.clear();
+    if (only_file >= 0) {
+      fd_names.push_back(std::to_string(only_file));
+    } else {
+      DIR* fds = opendir((base + "/fd").c_str());
+      if (fds == nullptr) continue;  // another user's process
+      while (dirent* fe = readdir(fds))
+        if (std::isdigit(static_cast<unsigned char>(fe->d_name[0]))) fd_names.emplace_back(fe->d_name);
+      closedir(fds);
+    }
+    const PLAT_PROC_REC* reg = regs.of(pid);
+    std::string exe;
+    bool have_exe = false;
+    for (const std::string& fd_name : fd_names) {
+      int fd = std::atoi(fd_name.c_str());
       if (fd > 32767) continue;
-      std::string fdpath = base + "/fd/" + fe->d_name;
+      std::string fdpath = base + "/fd/" + fd_name;
       char target[4096];
       ssize_t tn = readlink(fdpath.c_str(), target, sizeof target - 1);
       if (tn <= 0) continue;
+      if (!have_exe) exe = exe_of(base), have_exe = true;
       std::string link(target, static_cast<size_t>(tn));
       struct stat st {};
       bool have_stat = stat(fdpath.c_str(), &st) == 0;
-      std::string info = slurp(base + "/fdinfo/" + fe->d_name);
+      std::string info = slurp(base + "/fdinfo/" + fd_name);
       int64_t pos = 0;
       long flags = 0;
       size_t at = info.find("pos:");
@@ -565,8 +643,8 @@ bool file_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) 
       std::vector<uint8_t> rec(l->length, 0);
       uint8_t* r = rec.data();
       blank_texts(r, l);
-      put(r, l, "OPENER_CPU", PI_CPU_OF_PID(pid));
-      put(r, l, "OPENER_PIN", PI_PIN_OF_PID(pid));
+      put(r, l, "OPENER_CPU", opener_cpu);
+      put(r, l, "OPENER_PIN", opener_pin);
       put(r, l, "OSS_PID", pid);
       put(r, l, "FILE_NUMBER", fd);
       put_identity_names(r, l, "OPENER_NAME", "OPENER_PROGRAM", reg, exe);
@@ -589,6 +667,7 @@ bool file_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) 
         open_type = link.compare(0, 5, "pipe:") == 0 ? 258 : 257;
       } else if (link.compare(0, 8, "socket:[") == 0) {
         uint64_t inode = std::strtoull(link.c_str() + 8, nullptr, 10);
+        if (!have_sockets) sockets = host_sockets(), have_sockets = true;
         auto sk = sockets.find(inode);
         if (sk != sockets.end()) {
           open_type = sk->second.open_type;
@@ -610,9 +689,7 @@ bool file_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) 
       put(r, l, "OPEN_TYPE", open_type);
       out.push_back(std::move(rec));
     }
-    closedir(fds);
   }
-  closedir(d);
   return true;
 }
 
@@ -620,11 +697,12 @@ bool file_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) 
 
 int MEAS_CPU_COUNT() { return std::max<int>(1, PI_CPU_COUNT()); }
 
-bool MEAS_REAL_ENTITIES(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, int16_t only_cpu) {
+bool MEAS_REAL_ENTITIES(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, int16_t only_cpu,
+                        const MEAS_SCOPE* scope) {
   switch (l->entity_type) {
     case 1: return cpu_records(l, out, only_cpu);
-    case 2: return process_records(l, out, only_cpu);
-    case 5: return file_records(l, out);
+    case 2: return process_records(l, out, only_cpu, scope);
+    case 5: return file_records(l, out, scope);
     case 7: return disk_records(l, out);
     default: return false;
   }

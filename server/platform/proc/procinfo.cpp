@@ -485,8 +485,7 @@ const std::string& login_of(int32_t uid) {
 
 int16_t priority_of(const PI_PROC& p) {
   if (p.sim) return p.priority;
-  if (p.policy != 0 && p.rt_prio > 0) return static_cast<int16_t>(std::min<uint32_t>(200 + p.rt_prio, 255));
-  return static_cast<int16_t>(std::clamp(150 - 5 * p.nice, 1, 199));
+  return PI_PRIORITY_OF(p.nice, p.policy, p.rt_prio);
 }
 
 struct SEEN {
@@ -1515,6 +1514,11 @@ uint32_t PI_SHARED_LISTINGS() {
 }
 
 void PI_SEARCH_PASS(uint64_t* pass) { current_pass = pass; }
+
+int16_t PI_PRIORITY_OF(int nice, uint32_t policy, uint32_t rt_prio) {
+  if (policy != 0 && rt_prio > 0) return static_cast<int16_t>(std::min<uint32_t>(200 + rt_prio, 255));
+  return static_cast<int16_t>(std::clamp(150 - 5 * nice, 1, 199));
+}
 
 int PI_NICE_OF_PRIORITY(int16_t priority) {
   return std::clamp(static_cast<int>(std::lround((150 - priority) / 5.0)), -20, 19);

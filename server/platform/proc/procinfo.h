@@ -154,6 +154,12 @@ void PI_SEARCH_PASS(uint64_t* pass);
 int16_t PROCESS_SETINFO_(int16_t cpu, int16_t pin, const char* nodename, int16_t nodename_len,
                          const int16_t* processhandle, int16_t set_attr_code, const int16_t* set_value,
                          int16_t set_value_len, int16_t* old_value = nullptr);
+// The priority of a host process, the one mapping every figure of the node
+// uses (process lists, process information, Measure records): a normal
+// process's is 150 - 5 x nice (nice -20 to 19: 199 down to 55, nice 0 is
+// 150), within 1 to 199; a real-time one's (policy other than 0 with a
+// real-time priority) is 200 + its real-time priority, at most 255.
+int16_t PI_PRIORITY_OF(int nice, uint32_t policy, uint32_t rt_prio);
 // The nice value that carries out a priority (1 to 199): the inverse of
 // priority = 150 - 5 x nice.
 int PI_NICE_OF_PRIORITY(int16_t priority);

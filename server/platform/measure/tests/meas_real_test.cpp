@@ -235,3 +235,111 @@ TEST(MeasReal, OpensOfProcessesTheServerMayNotReadAreAbsent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A child of the test that holds three files of the node open at a lower
+// priority (nice 5) and idles until it is ended.
+struct NICED_CHILD {
+  pid_t pid = -1;
+  explicit NICED_CHILD(const std::vector<std::string>& paths) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      if (nice(5) < 0) _exit(2);
+      for (const std::string& p : paths)
+        if (open(p.c_str(), O_RDONLY) < 0) _exit(3);
+      close(ready[1]);
+      alarm(60);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char c;
+    if (read(ready[0], &c, 1) != 0) pid = -1;
+    close(ready[0]);
+  }
+  ~NICED_CHILD() {
+    if (pid > 0) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+  }
+};
+
+// The records of a scope (the opener's PIN, one file number or all).
+std::vector<std::vector<uint8_t>> scoped_records(const MEAS_LAYOUT* l, int32_t pin, int16_t file) {
+  MEAS_SCOPE s;
+  s.pins = {pin};
+  s.file_number = file;
+  std::vector<std::vector<uint8_t>> out;
+  EXPECT_TRUE(MEAS_REAL_ENTITIES(l, out, -1, &s));
+  return out;
+}
+
+}  // namespace
+
+// A read for one process finds the records a read of the whole host has for
+// it, and none of another process's; one named file is that file alone.
+TEST(MeasReal, AReadForOneProcessHasItsRecordsAndNoOthers) {
+  TestProcNode node("VOLUME $DATA\nBACKEND process real\nBACKEND file real\n");
+  std::vector<std::string> paths;
+  for (int f = 0; f < 3; ++f) {
+    node.write_file("vol/DATA/SUB/G" + std::to_string(f), "x");
+    paths.push_back(node.root() + "/vol/DATA/SUB/G" + std::to_string(f));
+  }
+  NICED_CHILD child(paths);
+  ASSERT_GT(child.pid, 0);
+  const int32_t pin = PI_PIN_OF_PID(child.pid);
+  const MEAS_LAYOUT* fl = MEAS_LAYOUT_OF(5);
+  std::vector<std::vector<uint8_t>> all;
+  ASSERT_TRUE(MEAS_REAL_ENTITIES(fl, all));
+  std::vector<std::vector<uint8_t>> mine;
+  for (auto& r : all)
+    if (field(fl, r, "OSS_PID") == child.pid) mine.push_back(r);
+  ASSERT_GE(mine.size(), 3u);
+  std::vector<std::vector<uint8_t>> one = scoped_records(fl, pin, -1);
+  ASSERT_EQ(one.size(), mine.size());
+  int16_t named = -1;
+  for (size_t i = 0; i < one.size(); ++i) {
+    EXPECT_EQ(field(fl, one[i], "OSS_PID"), child.pid);
+    EXPECT_EQ(field(fl, one[i], "OPENER_PIN"), pin);
+    EXPECT_EQ(field(fl, one[i], "OPENER_CPU"), field(fl, mine[i], "OPENER_CPU"));
+    EXPECT_EQ(field(fl, one[i], "FILE_NUMBER"), field(fl, mine[i], "FILE_NUMBER"));
+    EXPECT_EQ(bytes(fl, one[i], "FILE_NAME"), bytes(fl, mine[i], "FILE_NAME"));
+    if (bytes(fl, one[i], "FILE_NAME") == internal("$DATA.SUB.G1")) named = static_cast<int16_t>(field(fl, one[i], "FILE_NUMBER"));
+  }
+  ASSERT_GE(named, 0);
+  std::vector<std::vector<uint8_t>> file = scoped_records(fl, pin, named);
+  ASSERT_EQ(file.size(), 1u);
+  EXPECT_EQ(bytes(fl, file[0], "FILE_NAME"), internal("$DATA.SUB.G1"));
+  // A file number the process has not open, a PIN of no process: nothing.
+  EXPECT_TRUE(scoped_records(fl, pin, 999).empty());
+  child.~NICED_CHILD();
+  child.pid = -1;
+  EXPECT_TRUE(scoped_records(fl, pin, -1).empty());
+}
+
+// The process record's priority is the one the process information gives
+// the same process: one mapping (150 - 5 x nice) for every figure.
+TEST(MeasReal, AProcessHasOnePriorityInEveryFigure) {
+  TestProcNode node("VOLUME $DATA\nBACKEND process real\nBACKEND file real\n");
+  NICED_CHILD child({});
+  ASSERT_GT(child.pid, 0);
+  const int32_t pin = PI_PIN_OF_PID(child.pid);
+  const MEAS_LAYOUT* pl = MEAS_LAYOUT_OF(2);
+  std::vector<std::vector<uint8_t>> recs = scoped_records(pl, pin, -1);
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(field(pl, recs[0], "OSS_PID"), child.pid);
+  const int16_t attrs[] = {42, 43};
+  int16_t values[8] = {}, len = 0, p = static_cast<int16_t>(pin);
+  ASSERT_EQ(PROCESS_GETINFOLIST_(static_cast<int16_t>(field(pl, recs[0], "CPU")), &p, nullptr, 0, nullptr, attrs, 2,
+                                 values, 8, &len),
+            0);
+  // The values are big-endian words.
+  EXPECT_EQ(be_get_i16(values, 0), 125);  // nice 5
+  EXPECT_EQ(be_get_i16(values, 2), 125);
+  EXPECT_EQ(field(pl, recs[0], "INITIAL_PRIORITY"), be_get_i16(values, 2));
+  EXPECT_EQ(PI_PRIORITY_OF(0, 0, 0), 150);
+  EXPECT_EQ(PI_PRIORITY_OF(-20, 0, 0), 199);
+  EXPECT_EQ(PI_PRIORITY_OF(19, 0, 0), 55);
+  EXPECT_EQ(PI_NICE_OF_PRIORITY(PI_PRIORITY_OF(7, 0, 0)), 7);
+}

@@ -104,7 +104,7 @@ pnames = {
 preal = {
     48: ('R', 'the registered process name, blank when unnamed'), 56: ('R', 'the registered program file, else /proc/PID/exe mapped to a node volume file, else blank'),
     250: ('R', "this node's name, with a home terminal"), 258: ('R', 'the registered home terminal, else tty_nr of /proc/PID/stat as $TTY.#PTSn / $TTY.#TTYn (the process information rule), else blank'),
-    80: ('A', '/proc/PID/stat priority mapped to 1..199'), 82: ('R', '/proc/PID/stat utime+stime, ticks x 10^6 / CLK_TCK'),
+    80: ('A', '/proc/PID/stat nice: 150 - 5 x nice (real-time: 200 + its priority)'), 82: ('R', '/proc/PID/stat utime+stime, ticks x 10^6 / CLK_TCK'),
     90: ('R', '/proc/PID/schedstat field 2 (ns / 1000)'), 98: ('A', '/proc/PID/stat field 42 delayacct_blkio_ticks'),
     106: ('R', '/proc/PID/schedstat field 3 (timeslices), else status voluntary+nonvoluntary_ctxt_switches'),
     110: ('R', '/proc/PID/stat minflt+majflt'), 194: ('R', 'node users (real uid of /proc/PID/status)'), 196: ('R', 'node users (real uid)'),

@@ -1,0 +1,146 @@
+// The batching of process records: a process reported twice in one
+// interval (by the collectors of two CPUs it ran in) is one record with both
+// parts' figures; the same process in the next interval is a record of its
+// own.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "history/hs_batch.h"
+#include "history/hs_msg.h"
+#include "platform/base/bigendian.h"
+#include "testing/node_fixture.h"
+#include "util/ut_time.h"
+
+namespace {
+
+std::vector<std::vector<uint8_t>> g_blocks;
+void capture(int16_t, int16_t, const void* data, int32_t length) {
+  const auto* d = static_cast<const uint8_t*>(data);
+  g_blocks.emplace_back(d, d + length);
+}
+
+int64_t at(const char* text14) {
+  int64_t t = 0;
+  UT_YYYYMMDDHHMMSSMMMUUU_JTIME(text14, 14, t);
+  return t;
+}
+
+// A message of a process record: $NAME (or unnamed), CPU, PIN, created,
+// busy and elapsed microseconds, one sample.
+std::vector<uint8_t> process_message(const char* name, int16_t cpu, int16_t pin, int64_t created, int64_t busy,
+                                     int64_t elapsed) {
+  uint8_t r[HR_PROCESS_LENGTH];
+  INIT_KAVO_REC_HIST_PROCESS(r, name, static_cast<int16_t>(std::strlen(name)), cpu, pin);
+  be_put_i32(r, HP_SAMPLE_COUNT, 1);
+  be_put_i64(r, HP_ELAPSED, elapsed);
+  be_put_i64(r, HP_CREATION_TIME, created);
+  be_put_i64(r, HP_BUSY, busy);
+  std::vector<uint8_t> m(HM_MAX_LENGTH, 0);
+  be_put_i16(m.data(), 0, 44);
+  be_put_i16(m.data(), 2, 1008);
+  be_put_i16(m.data(), HM_KIND, HK_PROCESS);
+  KAVO_REC_HIST_MTD(HK_PROCESS, r, m.data() + HM_HEADER);
+  m.resize(static_cast<size_t>(HM_HEADER + be_get_i16(m.data() + HM_HEADER, 0)));
+  return m;
+}
+
+struct SEEN {
+  int records = 0;
+  int64_t busy = 0, elapsed = 0;
+  int32_t samples = 0;
+};
+
+// The process records of the blocks handed on, by interval and PIN.
+std::map<std::pair<std::string, int>, SEEN> seen_records() {
+  std::map<std::pair<std::string, int>, SEEN> out;
+  for (const auto& b : g_blocks) {
+    if (be_get_i16(b.data(), HX_KIND) != HK_PROCESS) continue;
+    std::string interval(reinterpret_cast<const char*>(b.data() + HX_INTERVAL_START), 14);
+    int32_t pos = 0;
+    const uint8_t* entity = nullptr;
+    int16_t length = 0;
+    while (HSTXXDB_NEXT_ENTITY(b.data(), pos, entity, &length, static_cast<int32_t>(b.size())) != 0) {
+      uint8_t r[HR_MAX_LENGTH];
+      KAVO_REC_HIST_DTM(entity, r, HR_MAX_LENGTH, nullptr, -1, length);
+      SEEN& s = out[{interval, be_get_i16(r, HP_PIN)}];
+      ++s.records;
+      s.busy += be_get_i64(r, HP_BUSY);
+      s.elapsed += be_get_i64(r, HP_ELAPSED);
+      s.samples += be_get_i32(r, HP_SAMPLE_COUNT);
+    }
+  }
+  return out;
+}
+
+class ProcessBatching : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HISTORY_CONFIG_DEFAULTS();
+    HISTORY_CONFIG_BLOCK().history_flag = -1;
+    HISTORY_CONFIG_BLOCK().level[0].dump_interval = 120000000;
+    HISTORY_STARTED = -1;
+    HISTORY_SET_QUEUE_DATA(capture);
+    g_blocks.clear();
+    c = HISTORY_DATA_INIT_CONTEXT(1001);
+  }
+  void TearDown() override {
+    HISTORY_SET_QUEUE_DATA(nullptr);
+    HISTORY_STARTED = 0;
+    HISTORY_CONFIG_DEFAULTS();
+  }
+  void feed(const std::vector<uint8_t>& m, int64_t now) {
+    EXPECT_EQ(-1, HISTORY_PROCESS_MESSAGE(*c, nullptr, m.data(), static_cast<int32_t>(m.size()), now));
+  }
+  TestNode node;
+  HISTORY_DATA_CONTEXT* c = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ProcessBatching, AProcessReportedByTwoCpusInOneIntervalIsOneRecord) {
+  const int64_t t = at("20240501100905"), created = at("20240501090000");
+  // Enough processes between the two parts that the first block fills.
+  feed(process_message("", 5, 1, created, 3000000, 70000000), t);
+  for (int16_t pin = 100; pin < 500; ++pin) feed(process_message("$P", 2, pin, created, 1000, 120000000), t);
+  feed(process_message("", 5, 1, created, 2000000, 50000000), t + 400000);
+  // Another process of the same PIN (a later creation) is not the same one.
+  feed(process_message("", 5, 1, created + 1000000, 7, 1000000), t + 500000);
+  // The next interval: a record of its own.
+  feed(process_message("", 5, 1, created, 1000000, 120000000), t + 120000000);
+  HISTORY_DATA_FLUSH(*c);
+  auto seen = seen_records();
+  const SEEN& both = seen[{"20240501100800", 1}];
+  EXPECT_EQ(both.records, 2) << "the two parts and the later process of the PIN";
+  EXPECT_EQ(both.busy, 5000007);
+  EXPECT_EQ(both.elapsed, 121000000);
+  EXPECT_EQ(both.samples, 3);
+  EXPECT_EQ(c->merged, 1);
+  for (int16_t pin = 100; pin < 500; ++pin) EXPECT_EQ(seen[std::make_pair(std::string("20240501100800"), int(pin))].records, 1);
+  const SEEN& next = seen[{"20240501101000", 1}];
+  EXPECT_EQ(next.records, 1);
+  EXPECT_EQ(next.busy, 1000000);
+  // Every block fits a database record.
+  for (const auto& b : g_blocks) EXPECT_LE(b.size(), 4000u);
+  EXPECT_GE(g_blocks.size(), 3u);
+}
+
+// The task's idle flush leaves the process records of the interval still
+// being reported: a part that comes after it still joins its process.
+TEST_F(ProcessBatching, AnIdleFlushWithinTheIntervalKeepsItsProcessRecords) {
+  const int64_t t = at("20240501100905"), created = at("20240501090000");
+  feed(process_message("$A", 3, 7, created, 100, 1000), t);
+  EXPECT_TRUE(HISTORY_DATA_FLUSH_IDLE(*c, t + 2000000));
+  EXPECT_TRUE(seen_records().empty());
+  feed(process_message("$A", 3, 7, created, 50, 500), t + 3000000);
+  // A record now would be filed under the next interval: this one has ended.
+  EXPECT_FALSE(HISTORY_DATA_FLUSH_IDLE(*c, t + 120000000));
+  auto seen = seen_records();
+  const SEEN& a = seen[{"20240501100800", 7}];
+  EXPECT_EQ(a.records, 1);
+  EXPECT_EQ(a.busy, 150);
+  EXPECT_EQ(a.samples, 2);
+}

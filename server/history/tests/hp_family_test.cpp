@@ -1,0 +1,99 @@
+// History Process records of the real family with history on: a child of
+// the test that works a little and is moved from core to core during the
+// intervals (so that two CPUs' collectors see it in one interval) has one
+// record per interval, and so has every other process of the host.
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "core/tests/family_fixture.h"
+#include "history/hs_db.h"
+#include "history/hs_records.h"
+#include "platform/proc/procinfo.h"
+
+using namespace familytest;
+
+namespace {
+
+// Samples every 5 s of the node clock and a dump every 20 s: a process
+// seen in two CPUs within one interval.
+const std::string kHistoryOn = "hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 20\ninterval 5\n";
+
+// A child that works about a fifth of the time until it is ended.
+pid_t busy_child() {
+  pid_t c = fork();
+  if (c == 0) {
+    alarm(300);
+    for (;;) {
+      auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      usleep(80000);
+    }
+  }
+  return c;
+}
+
+}  // namespace
+
+TEST_F(FamilyRun, AProcessMovedBetweenCpusHasOneHistoryRecordPerInterval) {
+  if (cpus < 2) GTEST_SKIP() << "one CPU: no process can move";
+  start(kHistoryOn);
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  pid_t child = busy_child();
+  ASSERT_GT(child, 0);
+  const int32_t pin = PI_PIN_OF_PID(child);
+  // Moved between the first cores of two CPUs every 1.7 s: between samples
+  // (1.25 s of real time) and within each interval (5 s).
+  std::atomic<bool> stop{false};
+  std::thread mover([&] {
+    for (int k = 0; !stop; ++k) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(k % 2, &one);
+      sched_setaffinity(child, sizeof one, &one);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+    }
+  });
+  // Wait for six intervals with the child's records after its start.
+  std::map<std::string, std::map<std::string, int>> by_interval;  // interval -> process key -> records
+  std::map<std::string, int> child_records;
+  for (int i = 0; i < 240; ++i) {
+    sleep_s(0.5);
+    by_interval.clear();
+    child_records.clear();
+    for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB")) {
+      if (kind_of(r) != HK_PROCESS) continue;
+      for (const std::vector<uint8_t>& e : entities_of(r)) {
+        if (e.size() < static_cast<size_t>(HP_STOP_TIME)) continue;
+        char key[HR_MAX_LENGTH];
+        int16_t n = HST01DB_ENTITY_KEY(HK_PROCESS, e.data(), static_cast<int16_t>(e.size()), key, sizeof key);
+        ++by_interval[interval_of(r)][std::string(key, static_cast<size_t>(n))];
+        if (be_get_i16(e.data(), HP_PIN) == static_cast<int16_t>(pin)) ++child_records[interval_of(r)];
+      }
+    }
+    if (child_records.size() >= 6) break;
+  }
+  stop = true;
+  mover.join();
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  std::string seen;
+  for (auto& [interval, keys] : by_interval)
+    seen += interval + ":" + std::to_string(keys.size()) + (child_records.count(interval) ? "*" : "") + " ";
+  ASSERT_GE(child_records.size(), 6u) << "the child's intervals in the history: " << seen;
+  for (auto& [interval, n] : child_records) EXPECT_EQ(n, 1) << "the child in interval " << interval;
+  int twice = 0, all = 0;
+  for (auto& [interval, keys] : by_interval)
+    for (auto& [key, n] : keys) {
+      ++all;
+      if (n != 1) ++twice;
+    }
+  EXPECT_EQ(twice, 0) << "of " << all << " process records";
+}
