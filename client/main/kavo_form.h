@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "client/main/kavo_cmdline.h"
@@ -526,6 +527,7 @@ class TForm_KAVO : public QMainWindow {
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
   void changeEvent(QEvent* e) override;
 
  private:
@@ -574,6 +576,11 @@ class TForm_KAVO : public QMainWindow {
   QPointer<QWidget> last_key_receiver_;
   bool started_ = false;
   bool state_guard_ = false;
+  // The frame's place from the settings, until a window manager's frame is
+  // known (kavo_events.cpp).
+  std::optional<QPoint> frame_place_;
+  void Keep_Frame_Place(const QPoint& place);
+  void Frame_Place_Known();
   int font_size_prev_ = 0;
   QList<QWidget*> FontTargets() const;
  public:

@@ -188,10 +188,9 @@ bool TForm_KAVO::Ini_Read() {
   spin("CPB_RzSpinEdit_Pri", Settings.PriorityCutoff);
   const bool calendar = Settings.DateSelection == "CALENDAR";
   for (QDateTimeEdit* d : findChildren<QDateTimeEdit*>()) d->setCalendarPopup(calendar);
-  // A settings file that has never held the window's place (first use):
-  // the design size, centred on the screen.
-  const bool first_window = !ini_->KeyExists(kUS, "WindowState") && !ini_->KeyExists(kUS, "WindowWidth") &&
-                            !ini_->KeyExists(kUS, "WindowLeft");
+  // The window's bounds (a file without them, as at first use: 0, 0,
+  // 796 wide and 568 high), kept on the whole virtual desktop with 10
+  // pixels to spare on every side.
   s = str(kUS, "WindowState", s);
   int left = num("WindowLeft", 0);
   bool maximized = s.toUpper() == "MAXIMIZED";
@@ -202,14 +201,9 @@ bool TForm_KAVO::Ini_Read() {
         top + height <= desk.bottom() + 1 + 10)) {
     left = top = 0, height = 568, width = 796, maximized = false;
   }
-  if (first_window) {
-    const QRect avail = screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 572);
-    width = 800, height = 572, maximized = false;
-    left = avail.left() + std::max(0, (avail.width() - width) / 2);
-    top = avail.top() + std::max(0, (avail.height() - height) / 2);
-  }
   move(left, top);
   resize(width, height);
+  Keep_Frame_Place(QPoint(left, top));  // the frame's place, once a window manager has framed it
   if (maximized) setWindowState(windowState() | Qt::WindowMaximized);
   setWindowOpacity(1);
   // 8: optional screens, the default system, the collector count, the trace log.
@@ -406,6 +400,9 @@ bool TForm_KAVO::Ini_Close_Write() {
   bool ok = true;
   bool maximized = isMaximized();
   ok = ini_->WriteString(kUS, "WindowState", maximized ? "MAXIMIZED" : "NORMAL") && ok;
+  // The place of the window's frame (the place a start puts the frame at)
+  // and the size of the window itself (a start's size), so that the next
+  // start opens the same window.
   QRect g = maximized ? normalGeometry() : geometry();
   ok = ini_->WriteInteger(kUS, "WindowTop", pos().y()) && ok;
   ok = ini_->WriteInteger(kUS, "WindowLeft", pos().x()) && ok;

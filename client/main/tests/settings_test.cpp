@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include <QGuiApplication>
 #include <QScreen>
 
 #include <QCheckBox>
@@ -39,11 +40,10 @@ TEST(Settings, FirstStartWritesTheDefaultsAndASecondStartReadsThemBack) {
   EXPECT_EQ(f->C<QSpinBox>("C_RzSpinEdit_Cpu_Red")->minimum(), 81);
   EXPECT_EQ(f->C<QSpinBox>("C_RzSpinEdit_Cpu_Yellow")->maximum(), 89);
   EXPECT_TRUE(f->C<QCheckBox>("C_CheckBox_SmallChart")->isChecked());  // follows AutoUpdate Reconnect
-  // First use: the design size, centred on the screen.
-  const QRect avail = f->screen()->availableGeometry();
-  EXPECT_EQ(f->size(), QSize(800, 572));
-  EXPECT_EQ(f->pos(), QPoint(avail.left() + std::max(0, (avail.width() - 800) / 2),
-                             avail.top() + std::max(0, (avail.height() - 572) / 2)));
+  // First use: the top left of the desktop, 796 by 568, normal state.
+  EXPECT_EQ(f->pos(), QPoint(0, 0));
+  EXPECT_EQ(f->size(), QSize(796, 568));
+  EXPECT_FALSE(f->isMaximized());
   // No system defined yet: the Pause button shows the paused state.
   EXPECT_EQ(f->C<QPushButton>("Main_SpeedButton_Connect")->text(), "Resume");
   f.reset();  // no close: nothing more is written
@@ -119,6 +119,51 @@ TEST(Settings, ReadsValuesAndTheirQuirks) {
   EXPECT_EQ(f->Ini()->ReadString("TraceLog", "Startup"), "true");  // lower case does not export
 }
 
+// The saved bounds stand while the window lies within 10 pixels of the
+// whole desktop on every side; otherwise it opens at 0, 0, 796 by 568, in
+// normal state.
+TEST(Settings, SavedWindowBoundsStandWithinTenPixelsOfTheDesktop) {
+  const QRect desk = QGuiApplication::primaryScreen()->virtualGeometry();
+  const int l = desk.left(), t = desk.top(), r = desk.left() + desk.width(), b = desk.top() + desk.height();
+  const QRect reset(0, 0, 796, 568);
+  auto text = [](const QRect& r) {
+    return QString("left %1 top %2 height %3 width %4").arg(r.left()).arg(r.top()).arg(r.height()).arg(r.width()).toStdString();
+  };
+  struct Case {
+    const char* what;
+    QString state;
+    QRect saved, opened;
+    bool maximized;
+  } cases[] = {
+      {"10 past the top left", "NORMAL", {l - 10, t - 10, 800, 580}, {l - 10, t - 10, 800, 580}, false},
+      {"11 past the left", "NORMAL", {l - 11, t, 800, 580}, reset, false},
+      {"11 past the top", "NORMAL", {l, t - 11, 800, 580}, reset, false},
+      {"10 past the bottom right", "NORMAL", {r + 10 - 800, b + 10 - 580, 800, 580}, {r + 10 - 800, b + 10 - 580, 800, 580}, false},
+      {"11 past the right", "NORMAL", {r + 11 - 800, t, 800, 580}, reset, false},
+      {"11 past the bottom", "NORMAL", {l, b + 11 - 580, 800, 580}, reset, false},
+      {"minimized", "NORMAL", {-32000, -32000, 160, 28}, reset, false},
+      {"maximized, left on the desktop", "Maximized", {l + 5, t + 300, 100, 100}, {l + 5, 0, 796, 568}, true},
+      {"maximized, left off it", "MAXIMIZED", {l - 11, t, 100, 100}, reset, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KavoHome home;
+    KavoHome::Write(home.Windows() + "KAVO.ini", QString("[User Settings]\nExist=TRUE\nWindowState=%1\nWindowLeft=%2\n"
+                                                         "WindowTop=%3\nWindowHeight=%4\nWindowWidth=%5\n")
+                                                     .arg(c.state)
+                                                     .arg(c.saved.left())
+                                                     .arg(c.saved.top())
+                                                     .arg(c.saved.height())
+                                                     .arg(c.saved.width())
+                                                     .toLatin1());
+    auto f = StartKavo();
+    ASSERT_TRUE(f->Started());
+    EXPECT_EQ(f->isMaximized(), c.maximized);
+    const QRect opened = c.maximized ? f->normalGeometry() : QRect(f->pos(), f->size());
+    EXPECT_EQ(text(opened), text(c.opened));
+  }
+}
+
 TEST(Settings, NoSystemOpensDefineSystems) {
   KavoHome home;
   auto f = StartKavo();
@@ -162,7 +207,11 @@ TEST(Settings, CloseWritesWindowKeysProbesAndHistories) {
   f->UT_Save_Item_NoWild(box, true);
   f->close();
   TKavoIni ini(f->IniPath());
-  EXPECT_EQ(ini.ReadString("User Settings", "WindowState"), "NORMAL");
+  EXPECT_EQ(ini.ReadString("User Settings", "WindowState"), "NORMAL");  // no bounds in the file: the first-use ones
+  EXPECT_EQ(ini.ReadInteger("User Settings", "WindowLeft", -1), 0);
+  EXPECT_EQ(ini.ReadInteger("User Settings", "WindowTop", -1), 0);
+  EXPECT_EQ(ini.ReadInteger("User Settings", "WindowHeight", -1), 568);
+  EXPECT_EQ(ini.ReadInteger("User Settings", "WindowWidth", -1), 796);
   EXPECT_EQ(ini.ReadInteger("User Settings", "Priority Cutoff", 0), 120);
   EXPECT_EQ(ini.ReadString("User Settings", "Client Version"), "Version 3.79 - dated 2004/09/29");
   EXPECT_EQ(ini.ReadString("Collector_1", "Probe"), "TRUE");
