@@ -412,6 +412,10 @@ class TForm_KAVO : public QMainWindow {
   QString CrashLogPath() const { return crash_log_; }
   // Deletes the crash log when it is 15 or more whole days old.
   static bool RemoveOldCrashLog(const QString& path, const QDateTime& now);
+  // Whether saved window bounds lie on the desktop (all monitors), with 10
+  // pixels to spare on every side; otherwise start-up opens the window at
+  // 0, 0 with 796 by 568 in normal state.
+  static bool Window_On_Desktop(const QRect& bounds, const QRect& desk);
 
   // Globals of the start-up.
   KavoFolders Folders;

@@ -189,21 +189,19 @@ bool TForm_KAVO::Ini_Read() {
   const bool calendar = Settings.DateSelection == "CALENDAR";
   for (QDateTimeEdit* d : findChildren<QDateTimeEdit*>()) d->setCalendarPopup(calendar);
   // The window's bounds (a file without them, as at first use: 0, 0,
-  // 796 wide and 568 high), kept on the whole virtual desktop with 10
-  // pixels to spare on every side.
+  // 796 wide and 568 high), kept on the whole virtual desktop.
   s = str(kUS, "WindowState", s);
-  int left = num("WindowLeft", 0);
   bool maximized = s.toUpper() == "MAXIMIZED";
-  int top = maximized ? 0 : num("WindowTop", 0), height = maximized ? 568 : num("WindowHeight", 568),
-      width = maximized ? 796 : num("WindowWidth", 796);
-  QRect desk = screen() ? screen()->virtualGeometry() : QRect(0, 0, 1 << 20, 1 << 20);
-  if (!(left >= desk.left() - 10 && top >= desk.top() - 10 && left + width <= desk.right() + 1 + 10 &&
-        top + height <= desk.bottom() + 1 + 10)) {
-    left = top = 0, height = 568, width = 796, maximized = false;
+  QRect bounds = maximized ? QRect(num("WindowLeft", 0), 0, 796, 568)
+                           : QRect(num("WindowLeft", 0), num("WindowTop", 0), num("WindowWidth", 796),
+                                   num("WindowHeight", 568));
+  if (!Window_On_Desktop(bounds, screen() ? screen()->virtualGeometry() : QRect(0, 0, 1 << 20, 1 << 20))) {
+    bounds = QRect(0, 0, 796, 568);
+    maximized = false;
   }
-  move(left, top);
-  resize(width, height);
-  Keep_Frame_Place(QPoint(left, top));  // the frame's place, once a window manager has framed it
+  move(bounds.topLeft());
+  resize(bounds.size());
+  Keep_Frame_Place(bounds.topLeft());  // the frame's place, once a window manager has framed it
   if (maximized) setWindowState(windowState() | Qt::WindowMaximized);
   setWindowOpacity(1);
   // 8: optional screens, the default system, the collector count, the trace log.
@@ -392,6 +390,13 @@ bool TForm_KAVO::Ini_Rewrite_Collectors(const QList<Collector>& systems) {
   CollectorCount = ini_->ReadInteger(kUS, "Collector Count", 0);
   Prober->Count = std::min(CollectorCount, 49);
   return ok;
+}
+
+bool TForm_KAVO::Window_On_Desktop(const QRect& bounds, const QRect& desk) {
+  // Right and bottom edges as the settings count them: left + width.
+  const int right = desk.left() + desk.width(), bottom = desk.top() + desk.height();
+  return bounds.left() >= desk.left() - 10 && bounds.top() >= desk.top() - 10 &&
+         bounds.left() + bounds.width() <= right + 10 && bounds.top() + bounds.height() <= bottom + 10;
 }
 
 bool TForm_KAVO::Ini_Close_Write() {

@@ -120,30 +120,45 @@ TEST(Settings, ReadsValuesAndTheirQuirks) {
 }
 
 // The saved bounds stand while the window lies within 10 pixels of the
-// whole desktop on every side; otherwise it opens at 0, 0, 796 by 568, in
-// normal state.
+// whole desktop on every side.
 TEST(Settings, SavedWindowBoundsStandWithinTenPixelsOfTheDesktop) {
-  const QRect desk = QGuiApplication::primaryScreen()->virtualGeometry();
-  const int l = desk.left(), t = desk.top(), r = desk.left() + desk.width(), b = desk.top() + desk.height();
-  const QRect reset(0, 0, 796, 568);
-  auto text = [](const QRect& r) {
-    return QString("left %1 top %2 height %3 width %4").arg(r.left()).arg(r.top()).arg(r.height()).arg(r.width()).toStdString();
+  const QRect one(0, 0, 1600, 1000), two(-1280, -200, 2880, 1224);  // a second monitor left of and above the first
+  struct Case {
+    const char* what;
+    QRect desk, bounds;
+    bool stands;
+  } cases[] = {
+      {"first use", one, {0, 0, 796, 568}, true},
+      {"10 past the top left", one, {-10, -10, 800, 600}, true},
+      {"11 past the left", one, {-11, 0, 800, 600}, false},
+      {"11 past the top", one, {0, -11, 800, 600}, false},
+      {"10 past the bottom right", one, {810, 410, 800, 600}, true},
+      {"11 past the right", one, {811, 0, 800, 600}, false},
+      {"11 past the bottom", one, {0, 411, 800, 600}, false},
+      {"minimized", one, {-32000, -32000, 160, 28}, false},
+      {"on the second monitor", two, {-1290, -210, 800, 600}, true},
+      {"past the second monitor", two, {-1291, 0, 800, 600}, false},
+      {"across both", two, {-400, 300, 800, 600}, true},
   };
+  for (const Case& c : cases) EXPECT_EQ(TForm_KAVO::Window_On_Desktop(c.bounds, c.desk), c.stands) << c.what;
+}
+
+// A start puts a window that does not stand at 0, 0 with 796 by 568, in
+// normal state; a maximized one keeps its left.
+TEST(Settings, AStartKeepsTheWindowOnTheDesktop) {
+  const QRect desk = QGuiApplication::primaryScreen()->virtualGeometry();
   struct Case {
     const char* what;
     QString state;
     QRect saved, opened;
     bool maximized;
   } cases[] = {
-      {"10 past the top left", "NORMAL", {l - 10, t - 10, 800, 580}, {l - 10, t - 10, 800, 580}, false},
-      {"11 past the left", "NORMAL", {l - 11, t, 800, 580}, reset, false},
-      {"11 past the top", "NORMAL", {l, t - 11, 800, 580}, reset, false},
-      {"10 past the bottom right", "NORMAL", {r + 10 - 800, b + 10 - 580, 800, 580}, {r + 10 - 800, b + 10 - 580, 800, 580}, false},
-      {"11 past the right", "NORMAL", {r + 11 - 800, t, 800, 580}, reset, false},
-      {"11 past the bottom", "NORMAL", {l, b + 11 - 580, 800, 580}, reset, false},
-      {"minimized", "NORMAL", {-32000, -32000, 160, 28}, reset, false},
-      {"maximized, left on the desktop", "Maximized", {l + 5, t + 300, 100, 100}, {l + 5, 0, 796, 568}, true},
-      {"maximized, left off it", "MAXIMIZED", {l - 11, t, 100, 100}, reset, false},
+      {"off the right", "NORMAL", {desk.right() - 100, desk.top(), 800, 580}, {0, 0, 796, 568}, false},
+      {"maximized", "Maximized", {desk.left() + 5, desk.top() + 300, 100, 100}, {desk.left() + 5, 0, 796, 568}, true},
+      {"maximized off the left", "MAXIMIZED", {desk.left() - 11, desk.top(), 100, 100}, {0, 0, 796, 568}, false},
+  };
+  auto text = [](const QRect& r) {
+    return QString("left %1 top %2 height %3 width %4").arg(r.left()).arg(r.top()).arg(r.height()).arg(r.width()).toStdString();
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -159,8 +174,7 @@ TEST(Settings, SavedWindowBoundsStandWithinTenPixelsOfTheDesktop) {
     auto f = StartKavo();
     ASSERT_TRUE(f->Started());
     EXPECT_EQ(f->isMaximized(), c.maximized);
-    const QRect opened = c.maximized ? f->normalGeometry() : QRect(f->pos(), f->size());
-    EXPECT_EQ(text(opened), text(c.opened));
+    EXPECT_EQ(text(c.maximized ? f->normalGeometry() : QRect(f->pos(), f->size())), text(c.opened));
   }
 }
 
