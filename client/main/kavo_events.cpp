@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QMoveEvent>
+#include <QTimer>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableWidget>
@@ -137,6 +139,39 @@ void TForm_KAVO::changeEvent(QEvent* e) {
   QMainWindow::changeEvent(e);
   if (e->type() == QEvent::WindowStateChange && !state_guard_)
     wmSize(static_cast<QWindowStateChangeEvent*>(e)->oldState());
+}
+
+// A window manager frames the window after start-up has placed it, and
+// until then the window's own place stands for the frame's: the frame may
+// land where the manager chose, or its size off the place asked for. Once
+// the frame is known (at a move, or by a look every 25 ms for 10 s), the
+// frame is put where the settings say, so that a close writes back the
+// place it read.
+void TForm_KAVO::Keep_Frame_Place(const QPoint& place) {
+  frame_place_ = place;
+  auto* look = new QTimer(this);
+  look->setInterval(25);
+  connect(look, &QTimer::timeout, this, [this, look, n = 0]() mutable {
+    if (frame_place_ && ++n < 400) {
+      Frame_Place_Known();
+    } else {
+      frame_place_.reset();  // placed, or no frame came
+      look->deleteLater();
+    }
+  });
+  look->start();
+}
+
+void TForm_KAVO::Frame_Place_Known() {
+  if (!frame_place_ || frameGeometry() == geometry()) return;
+  const QPoint place = *frame_place_;
+  frame_place_.reset();
+  if (windowState() == Qt::WindowNoState && pos() != place) move(place);
+}
+
+void TForm_KAVO::moveEvent(QMoveEvent* e) {
+  QMainWindow::moveEvent(e);
+  Frame_Place_Known();
 }
 
 // ---- Plain grids ------------------------------------------------------------

@@ -67,10 +67,11 @@ void TForm_KAVO::FormCreate() {
   KavoDesktop_Install();  // the request slots' panels show their state
   setObjectName("Form_KAVO");
   resize(800, 572);
-  // The design minimum, but never more than the screen has (a scale factor
-  // of 2 makes 567 points taller than a 1000-pixel screen).
-  QSize avail = screen() ? screen()->availableGeometry().size() : QSize(800, 567);
-  setMinimumSize(std::min(800, avail.width()), std::min(567, avail.height()));
+  // The design minimum, low enough for the first-use bounds (796 by 568)
+  // and never more than the screen has (a scale factor of 2 makes 567
+  // points taller than a 1000-pixel screen).
+  QSize avail = screen() ? screen()->availableGeometry().size() : QSize(796, 567);
+  setMinimumSize(std::min(796, avail.width()), std::min(567, avail.height()));
   setWindowOpacity(0);  // invisible until the settings give the bounds
   QPalette tip = QToolTip::palette();
   tip.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xB7));

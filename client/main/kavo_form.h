@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "client/main/kavo_cmdline.h"
@@ -411,6 +412,10 @@ class TForm_KAVO : public QMainWindow {
   QString CrashLogPath() const { return crash_log_; }
   // Deletes the crash log when it is 15 or more whole days old.
   static bool RemoveOldCrashLog(const QString& path, const QDateTime& now);
+  // Whether saved window bounds lie on the desktop (all monitors), with 10
+  // pixels to spare on every side; otherwise start-up opens the window at
+  // 0, 0 with 796 by 568 in normal state.
+  static bool Window_On_Desktop(const QRect& bounds, const QRect& desk);
 
   // Globals of the start-up.
   KavoFolders Folders;
@@ -526,6 +531,7 @@ class TForm_KAVO : public QMainWindow {
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
   void changeEvent(QEvent* e) override;
 
  private:
@@ -574,6 +580,11 @@ class TForm_KAVO : public QMainWindow {
   QPointer<QWidget> last_key_receiver_;
   bool started_ = false;
   bool state_guard_ = false;
+  // The frame's place from the settings, until a window manager's frame is
+  // known (kavo_events.cpp).
+  std::optional<QPoint> frame_place_;
+  void Keep_Frame_Place(const QPoint& place);
+  void Frame_Place_Known();
   int font_size_prev_ = 0;
   QList<QWidget*> FontTargets() const;
  public:

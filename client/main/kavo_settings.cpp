@@ -188,28 +188,20 @@ bool TForm_KAVO::Ini_Read() {
   spin("CPB_RzSpinEdit_Pri", Settings.PriorityCutoff);
   const bool calendar = Settings.DateSelection == "CALENDAR";
   for (QDateTimeEdit* d : findChildren<QDateTimeEdit*>()) d->setCalendarPopup(calendar);
-  // A settings file that has never held the window's place (first use):
-  // the design size, centred on the screen.
-  const bool first_window = !ini_->KeyExists(kUS, "WindowState") && !ini_->KeyExists(kUS, "WindowWidth") &&
-                            !ini_->KeyExists(kUS, "WindowLeft");
+  // The window's bounds (a file without them, as at first use: 0, 0,
+  // 796 wide and 568 high), kept on the whole virtual desktop.
   s = str(kUS, "WindowState", s);
-  int left = num("WindowLeft", 0);
   bool maximized = s.toUpper() == "MAXIMIZED";
-  int top = maximized ? 0 : num("WindowTop", 0), height = maximized ? 568 : num("WindowHeight", 568),
-      width = maximized ? 796 : num("WindowWidth", 796);
-  QRect desk = screen() ? screen()->virtualGeometry() : QRect(0, 0, 1 << 20, 1 << 20);
-  if (!(left >= desk.left() - 10 && top >= desk.top() - 10 && left + width <= desk.right() + 1 + 10 &&
-        top + height <= desk.bottom() + 1 + 10)) {
-    left = top = 0, height = 568, width = 796, maximized = false;
+  QRect bounds = maximized ? QRect(num("WindowLeft", 0), 0, 796, 568)
+                           : QRect(num("WindowLeft", 0), num("WindowTop", 0), num("WindowWidth", 796),
+                                   num("WindowHeight", 568));
+  if (!Window_On_Desktop(bounds, screen() ? screen()->virtualGeometry() : QRect(0, 0, 1 << 20, 1 << 20))) {
+    bounds = QRect(0, 0, 796, 568);
+    maximized = false;
   }
-  if (first_window) {
-    const QRect avail = screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 572);
-    width = 800, height = 572, maximized = false;
-    left = avail.left() + std::max(0, (avail.width() - width) / 2);
-    top = avail.top() + std::max(0, (avail.height() - height) / 2);
-  }
-  move(left, top);
-  resize(width, height);
+  move(bounds.topLeft());
+  resize(bounds.size());
+  Keep_Frame_Place(bounds.topLeft());  // the frame's place, once a window manager has framed it
   if (maximized) setWindowState(windowState() | Qt::WindowMaximized);
   setWindowOpacity(1);
   // 8: optional screens, the default system, the collector count, the trace log.
@@ -400,12 +392,22 @@ bool TForm_KAVO::Ini_Rewrite_Collectors(const QList<Collector>& systems) {
   return ok;
 }
 
+bool TForm_KAVO::Window_On_Desktop(const QRect& bounds, const QRect& desk) {
+  // Right and bottom edges as the settings count them: left + width.
+  const int right = desk.left() + desk.width(), bottom = desk.top() + desk.height();
+  return bounds.left() >= desk.left() - 10 && bounds.top() >= desk.top() - 10 &&
+         bounds.left() + bounds.width() <= right + 10 && bounds.top() + bounds.height() <= bottom + 10;
+}
+
 bool TForm_KAVO::Ini_Close_Write() {
   if (!ini_) return false;
   TKavoIni::Batch batch(*ini_);
   bool ok = true;
   bool maximized = isMaximized();
   ok = ini_->WriteString(kUS, "WindowState", maximized ? "MAXIMIZED" : "NORMAL") && ok;
+  // The place of the window's frame (the place a start puts the frame at)
+  // and the size of the window itself (a start's size), so that the next
+  // start opens the same window.
   QRect g = maximized ? normalGeometry() : geometry();
   ok = ini_->WriteInteger(kUS, "WindowTop", pos().y()) && ok;
   ok = ini_->WriteInteger(kUS, "WindowLeft", pos().x()) && ok;

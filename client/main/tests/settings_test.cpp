@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include <QGuiApplication>
 #include <QScreen>
 
 #include <QCheckBox>
@@ -39,11 +40,10 @@ TEST(Settings, FirstStartWritesTheDefaultsAndASecondStartReadsThemBack) {
   EXPECT_EQ(f->C<QSpinBox>("C_RzSpinEdit_Cpu_Red")->minimum(), 81);
   EXPECT_EQ(f->C<QSpinBox>("C_RzSpinEdit_Cpu_Yellow")->maximum(), 89);
   EXPECT_TRUE(f->C<QCheckBox>("C_CheckBox_SmallChart")->isChecked());  // follows AutoUpdate Reconnect
-  // First use: the design size, centred on the screen.
-  const QRect avail = f->screen()->availableGeometry();
-  EXPECT_EQ(f->size(), QSize(800, 572));
-  EXPECT_EQ(f->pos(), QPoint(avail.left() + std::max(0, (avail.width() - 800) / 2),
-                             avail.top() + std::max(0, (avail.height() - 572) / 2)));
+  // First use: the top left of the desktop, 796 by 568, normal state.
+  EXPECT_EQ(f->pos(), QPoint(0, 0));
+  EXPECT_EQ(f->size(), QSize(796, 568));
+  EXPECT_FALSE(f->isMaximized());
   // No system defined yet: the Pause button shows the paused state.
   EXPECT_EQ(f->C<QPushButton>("Main_SpeedButton_Connect")->text(), "Resume");
   f.reset();  // no close: nothing more is written
@@ -119,6 +119,65 @@ TEST(Settings, ReadsValuesAndTheirQuirks) {
   EXPECT_EQ(f->Ini()->ReadString("TraceLog", "Startup"), "true");  // lower case does not export
 }
 
+// The saved bounds stand while the window lies within 10 pixels of the
+// whole desktop on every side.
+TEST(Settings, SavedWindowBoundsStandWithinTenPixelsOfTheDesktop) {
+  const QRect one(0, 0, 1600, 1000), two(-1280, -200, 2880, 1224);  // a second monitor left of and above the first
+  struct Case {
+    const char* what;
+    QRect desk, bounds;
+    bool stands;
+  } cases[] = {
+      {"first use", one, {0, 0, 796, 568}, true},
+      {"10 past the top left", one, {-10, -10, 800, 600}, true},
+      {"11 past the left", one, {-11, 0, 800, 600}, false},
+      {"11 past the top", one, {0, -11, 800, 600}, false},
+      {"10 past the bottom right", one, {810, 410, 800, 600}, true},
+      {"11 past the right", one, {811, 0, 800, 600}, false},
+      {"11 past the bottom", one, {0, 411, 800, 600}, false},
+      {"minimized", one, {-32000, -32000, 160, 28}, false},
+      {"on the second monitor", two, {-1290, -210, 800, 600}, true},
+      {"past the second monitor", two, {-1291, 0, 800, 600}, false},
+      {"across both", two, {-400, 300, 800, 600}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TForm_KAVO::Window_On_Desktop(c.bounds, c.desk), c.stands) << c.what;
+}
+
+// A start puts a window that does not stand at 0, 0 with 796 by 568, in
+// normal state; a maximized one keeps its left.
+TEST(Settings, AStartKeepsTheWindowOnTheDesktop) {
+  const QRect desk = QGuiApplication::primaryScreen()->virtualGeometry();
+  struct Case {
+    const char* what;
+    QString state;
+    QRect saved, opened;
+    bool maximized;
+  } cases[] = {
+      {"off the right", "NORMAL", {desk.right() - 100, desk.top(), 800, 580}, {0, 0, 796, 568}, false},
+      {"maximized", "Maximized", {desk.left() + 5, desk.top() + 300, 100, 100}, {desk.left() + 5, 0, 796, 568}, true},
+      {"maximized off the left", "MAXIMIZED", {desk.left() - 11, desk.top(), 100, 100}, {0, 0, 796, 568}, false},
+  };
+  auto text = [](const QRect& r) {
+    return QString("left %1 top %2 height %3 width %4").arg(r.left()).arg(r.top()).arg(r.height()).arg(r.width()).toStdString();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KavoHome home;
+    KavoHome::Write(home.Windows() + "KAVO.ini", QString("[User Settings]\nExist=TRUE\nWindowState=%1\nWindowLeft=%2\n"
+                                                         "WindowTop=%3\nWindowHeight=%4\nWindowWidth=%5\n")
+                                                     .arg(c.state)
+                                                     .arg(c.saved.left())
+                                                     .arg(c.saved.top())
+                                                     .arg(c.saved.height())
+                                                     .arg(c.saved.width())
+                                                     .toLatin1());
+    auto f = StartKavo();
+    ASSERT_TRUE(f->Started());
+    EXPECT_EQ(f->isMaximized(), c.maximized);
+    EXPECT_EQ(text(c.maximized ? f->normalGeometry() : QRect(f->pos(), f->size())), text(c.opened));
+  }
+}
+
 TEST(Settings, NoSystemOpensDefineSystems) {
   KavoHome home;
   auto f = StartKavo();
@@ -162,7 +221,11 @@ TEST(Settings, CloseWritesWindowKeysProbesAndHistories) {
   f->UT_Save_Item_NoWild(box, true);
   f->close();
   TKavoIni ini(f->IniPath());
-  EXPECT_EQ(ini.ReadString("User Settings", "WindowState"), "NORMAL");
+  EXPECT_EQ(ini.ReadString("User Settings", "WindowState"), "NORMAL");  // no bounds in the file: the first-use ones
+  EXPECT_EQ(ini.ReadInteger("User Settings", "WindowLeft", -1), 0);
+  EXPECT_EQ(ini.ReadInteger("User Settings", "WindowTop", -1), 0);
+  EXPECT_EQ(ini.ReadInteger("User Settings", "WindowHeight", -1), 568);
+  EXPECT_EQ(ini.ReadInteger("User Settings", "WindowWidth", -1), 796);
   EXPECT_EQ(ini.ReadInteger("User Settings", "Priority Cutoff", 0), 120);
   EXPECT_EQ(ini.ReadString("User Settings", "Client Version"), "Version 3.79 - dated 2004/09/29");
   EXPECT_EQ(ini.ReadString("Collector_1", "Probe"), "TRUE");
