@@ -417,8 +417,10 @@ void PCTRL_MARK_DOWN(PCTRL_CONTROL& c, PCTRL_ENTRY& e, bool abnormal) {
     // process: that is no failure.
     if (abnormal) LB_LOGMSG(1, "Expand Server failed - will autorestart - clients disconnected");
   }
-  // A request in work when the child died goes to the restarted child.
-  if (e.queue.count > 0) arm_retry(e);
+  // A request in work when the child died goes to the restarted child. The
+  // Measure collector's measurement feeds every CPU collector: it is started
+  // again at the retry time, not at the minute check.
+  if (e.queue.count > 0 || e.kind == PCTRL_KIND_MST) arm_retry(e);
 }
 
 void PCTRL_RELEASE(PCTRL_CONTROL& c, PCTRL_ENTRY& e) {
