@@ -399,9 +399,7 @@ void TASK_NSKCOM() {
     return 0;
   };
   t.hooks.start = [](const std::string& n, const uint8_t* startup, int16_t length) -> int16_t {
-    return PLAT_SEND_STARTUP_SEQUENCE(n.data(), static_cast<int16_t>(n.size()),
-                                      reinterpret_cast<const char*>(startup), length, nullptr, nullptr, 0, nullptr,
-                                      0);
+    return CORE_SEND_STARTUP(n.data(), static_cast<int16_t>(n.size()), reinterpret_cast<const char*>(startup), length);
   };
   t.hooks.stop = [](const std::string&) {
     if (g_nskcom_handle[0] != -1) PROCESS_STOP_(g_nskcom_handle);

@@ -34,6 +34,7 @@
 #include "platform/base/errors.h"
 #include "platform/files/kskind.h"
 #include "platform/io/fileio.h"
+#include "platform/proc/registry.h"
 #include "platform/spool/spooler.h"
 #include "wire/layouts/wire_layouts.h"
 #include "wire/wire_dispatch.h"
@@ -406,10 +407,13 @@ int16_t tmf_exchange(char* buffer, int32_t write_count, int32_t read_max) {
   return error;
 }
 
+// The server that could not be asked is stopped at once, never waited for:
+// the main process's other tasks go on meanwhile.
 void stop_tmf_server() {
   if (g_tmf_file >= 0) TDS_FILE_CLOSE(&g_tmf_file);
   g_tmf_file = -1;
-  if (g_tmf_handle[0] != -1) PROCESS_STOP_(g_tmf_handle);
+  PLAT_PROC_REC r;
+  if (g_tmf_handle[0] != -1 && PLAT_PROC_OF_HANDLE(g_tmf_handle, &r)) PLAT_PROC_KILL(r, 0);
   PROCESSHANDLE_NULLIT_(g_tmf_handle);
   LB_LOGMSG(3, "TMF figures not available");
 }
@@ -425,8 +429,7 @@ int16_t start_tmf_server(TMF_EXCHANGE* exchange) {
   std::string own(GSTATS.own_name, static_cast<size_t>(std::max<int16_t>(GSTATS.own_name_len, 0)));
   char st[600];
   int sl = PLAT_BUILD_STARTUP_MSG(st, "$SYSTEM.SYSTEM", own.c_str(), own.c_str(), "AUTOSTOP 0 SECS");
-  err = PLAT_SEND_STARTUP_SEQUENCE(name.data(), static_cast<int16_t>(name.size()), st, sl, nullptr, nullptr, 0,
-                                   nullptr, 0);
+  err = CORE_SEND_STARTUP(name.data(), static_cast<int16_t>(name.size()), st, sl);
   if (err != 0) {
     PROCESS_STOP_(h);
     return err;
