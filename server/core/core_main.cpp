@@ -507,6 +507,7 @@ void CORE_USER_MAIN() {
     takeover_startup();
     INITIALIZE_GSTATS_SYSTEM();
     g_took_over = true;
+    LB_LOGMSG(3, "Backup took over - it is the primary now");
   }
   TDS_TASK_SETNAME_HERE();
   LB_OTABLE_CPU_LIMIT(SC_GET16(SC_CPU_LIMIT));
