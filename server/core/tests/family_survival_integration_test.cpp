@@ -88,22 +88,28 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
     std::map<pid_t, std::string> f = family(priority);
     return f.empty() ? -1 : f.begin()->first;
   };
+  // Each kind, and how long of the node clock it takes at most to come back:
+  // the TMF server at the next interval, NSKCOM after the Measure
+  // collector's next look and 15 s, the Measure collector and the Expand
+  // server at the 15-s retry, a CPU collector at the once-a-minute check
+  // after a minute down. NSKCOM goes before the Measure collector, which
+  // starts it (and whose death ends it).
   struct KIND {
     const char* what;
     std::function<pid_t()> find;
+    double back_s;
   };
-  // NSKCOM before the Measure collector, which starts it (and whose death
-  // ends it).
   const std::vector<KIND> kinds = {
-      {"TMFSERVE", [&] { return program("$SYSTEM.SYSTEM.TMFSERVE"); }},
-      {"NSKCOM", [&] { return program("$SYSTEM.SYSTEM.NSKCOM"); }},
-      {"the Measure collector", [&] { return at_priority(97); }},
+      {"TMFSERVE", [&] { return program("$SYSTEM.SYSTEM.TMFSERVE"); }, 40},
+      {"NSKCOM", [&] { return program("$SYSTEM.SYSTEM.NSKCOM"); }, 120},
+      {"the Measure collector", [&] { return at_priority(97); }, 40},
       {"the CPU collector of CPU 0",
        [&] {
          std::map<int, pid_t> c = collectors();
          return c.count(0) != 0 ? c[0] : pid_t{-1};
-       }},
-      {"the Expand server", [&] { return at_priority(96); }},
+       },
+       180},
+      {"the Expand server", [&] { return at_priority(96); }, 40},
   };
   auto wait_for = [&](const std::function<pid_t()>& find, pid_t other, double seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
@@ -136,9 +142,7 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
       }
       EXPECT_TRUE(na) << "TMF figures after TMFSERVE's death";
     }
-    // Back within three minutes of the node clock (the once-a-minute check
-    // after a minute down is the slowest way back).
-    pid_t again = wait_for(k.find, victim, real_s(180) + 10);
+    pid_t again = wait_for(k.find, victim, real_s(k.back_s) + 10);
     EXPECT_GT(again, 0) << k.what << " did not come back\n" << slurp(home);
   }
   // A new TMF server answers again.
