@@ -1,5 +1,6 @@
 #include "collect/col_nskcom.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -181,15 +182,42 @@ void TASK_NSKCOM_RUN(NSKCOM_TASK& t) {
   NSKCOM_INIT(t);
   if (t.hooks.wait) t.hooks.wait(100);
   if (NSKCOM_START(t) != 0) return;
-  if (!NSKCOM_AWAIT_READ(t, false)) return;
+  int32_t interval = t.interval_cs > 6000 ? t.interval_cs : 6000;
+  int32_t backoff = 0;
+  // A utility that has gone is started again (the figures stay as they were
+  // until it reports); false when the task ends.
+  auto again = [&]() -> bool {
+    if (!t.hooks.utility_gone || !t.hooks.utility_gone()) return false;
+    backoff = backoff == 0 ? 1 : std::min(backoff * 2, 8);
+    log(t, "NSKCOM ended - started again");
+    for (;;) {
+      if (t.hooks.wait) t.hooks.wait(NSKCOM_RESTART_CS * backoff);
+      if (NSKCOM_START(t) == 0) return true;
+      backoff = std::min(backoff * 2, 8);
+    }
+  };
+  bool started = true;
   while (true) {
+    if (started) {
+      started = false;
+      if (!NSKCOM_AWAIT_READ(t, false)) {
+        if (!again()) return;
+        started = true;
+        continue;
+      }
+    }
     if (NSKCOM_FILE_TIME_CHANGED(t)) {
       if (NSKCOM_START(t) != 0) return;
-      if (!NSKCOM_AWAIT_READ(t, false)) return;
+      started = true;
+      continue;
     }
     NSKCOM_ISSUE_COMMAND(t);
-    if (!NSKCOM_AWAIT_READ(t, true)) return;
-    int32_t interval = t.interval_cs > 6000 ? t.interval_cs : 6000;
+    if (!NSKCOM_AWAIT_READ(t, true)) {
+      if (!again()) return;
+      started = true;
+      continue;
+    }
+    backoff = 0;
     if (t.hooks.wait) t.hooks.wait(UT_DTIME_UNTIL_INTERVAL(interval, 300));
   }
 }

@@ -27,6 +27,8 @@ constexpr int NSKCOM_LINE_MAX = 132;
 constexpr const char* NSKCOM_COMMAND = "status swapfile *  ";  // 19 characters
 constexpr const char* NSKCOM_PROGRAM = "$SYSTEM.SYSTEM.NSKCOM";
 constexpr const char* NSKCOM_CONFIG_FILE = "$SYSTEM.SYSTEM.ZSYSCFG";
+// The first wait before a utility that died is started again (15 s).
+constexpr int32_t NSKCOM_RESTART_CS = 1500;
 
 // Parses output lines into the table (set to zeros first).
 void NSKCOM_PARSE(const std::vector<std::string>& lines, uint8_t table[NSKCOM_TABLE_LEN]);
@@ -45,8 +47,11 @@ struct NSKCOM_HOOKS {
   // Answers a message by its tag with the data (nullptr: empty).
   std::function<void(int16_t tag, const char* data, int16_t length)> reply;
   // The next 170-byte block of the task's queue and its sender's pid; false
-  // when the queue is closed (the task ends).
+  // when the queue is closed or the utility has gone.
   std::function<bool(uint8_t block[NSKCOM_BLOCK_LEN], int32_t* sender_pid)> next;
+  // Whether the utility has gone (it is then started again); none: a
+  // false from next ends the task.
+  std::function<bool()> utility_gone;
   std::function<void(int16_t topic, const uint8_t* data, int16_t length)> publish;
   std::function<void(int32_t cs)> wait;
   // The modification time of the system configuration file; false when it
@@ -83,6 +88,8 @@ int16_t NSKCOM_START(NSKCOM_TASK& t);
 bool NSKCOM_AWAIT_READ(NSKCOM_TASK& t, bool collecting);
 // Answers the held read with the command and forgets the lines.
 void NSKCOM_ISSUE_COMMAND(NSKCOM_TASK& t);
-// The whole task: returns when it ends (the utility could not be started,
-// or the queue ended).
+// The whole task: returns when it ends (the utility could not be started
+// at first, or the queue ended). A utility that dies is started again after
+// 15 seconds, the wait doubling up to eight times that while new ones keep
+// dying before they report.
 void TASK_NSKCOM_RUN(NSKCOM_TASK& t);

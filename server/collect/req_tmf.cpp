@@ -1,5 +1,6 @@
 #include "collect/req_tmf.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -179,10 +180,32 @@ void TASK_TMF_RUN(const TMF_TASK_HOOKS& h, REQ_TMF_STATUS& status) {
   TMF_EXCHANGE exchange;
   if (!h.start_server || h.start_server(&exchange) != 0 || !exchange) return;
   std::vector<char> buffer(TMF_SPI_BUFFER_LEN);
+  // While TMF cannot be asked the figures say so (count -1) and the server
+  // is started again after 1, 2, 4 ... up to 8 intervals, the wait growing
+  // while new servers keep failing and shrinking again with an answer.
+  int32_t wait = 0, waited = 0;
   for (;;) {
     if (h.go_on && h.go_on() != -1) return;
     if (h.delay) h.delay(h.until_interval ? h.until_interval() : 300);
-    if (TMF_PROCESS(exchange, buffer.data(), status) != 0) return;
+    if (!exchange && ++waited >= wait) {
+      waited = 0;
+      if (h.start_server(&exchange) != 0 || !exchange) {
+        exchange = nullptr;
+        wait = std::min(wait * 2, 8);
+      }
+    }
+    if (exchange && TMF_PROCESS(exchange, buffer.data(), status) == 0) {
+      wait = 0;
+    } else {
+      status.transaction_count = -1;
+      if (exchange) {
+        exchange = nullptr;
+        if (!h.stop_server) return;
+        h.stop_server();
+        wait = wait == 0 ? 1 : std::min(wait * 2, 8);
+        waited = 0;
+      }
+    }
     if (h.history) h.history(status);
   }
 }

@@ -64,7 +64,7 @@ void TMF_DISABLED_SET(const uint8_t* disabled104, REQ_TMF_STATUS& out);
 // One SPI write-read on the TMF server's SPI open: 0 or a file-system error.
 using TMF_EXCHANGE = std::function<int16_t(char* buffer, int32_t write_count, int32_t read_max)>;
 // One reading of TMF (the task's S_PROCESS): 0, or not 0 when TMF cannot be
-// asked (the transaction count is then -1 and the task ends).
+// asked (the transaction count is then -1).
 int16_t TMF_PROCESS(const TMF_EXCHANGE& exchange, char* buffer, REQ_TMF_STATUS& out);
 
 // The task as procedures over hooks the core fills (TDS waits, process
@@ -73,8 +73,12 @@ struct TMF_TASK_HOOKS {
   std::function<void(int32_t cs)> delay;
   // Creates $SYSTEM.SYSTEM.TMFSERVE (name chosen by the system), sends it its
   // startup message with "AUTOSTOP 0 SECS" and opens it with ".#ZSPI":
-  // 0 and the exchange over that open, or an error (the task ends).
+  // 0 and the exchange over that open, or an error (the first start's
+  // error ends the task; a later one is tried again).
   std::function<int16_t(TMF_EXCHANGE* exchange)> start_server;
+  // Closes the open and stops the server that could not be asked (none:
+  // such a failure ends the task).
+  std::function<void()> stop_server;
   // Centiseconds until the next interval boundary, at least 300 ahead.
   std::function<int32_t()> until_interval;
   // After each reading: the history record (elapsed time and count).
@@ -82,6 +86,6 @@ struct TMF_TASK_HOOKS {
   // -1: go on; 0: stop (for tests).
   std::function<int16_t()> go_on;
 };
-// Runs until TMF cannot be reached (or go_on says stop); the status block
-// keeps the last reading.
+// Runs until go_on says stop; the status block keeps the last reading, with
+// the count -1 while TMF cannot be asked and its server is started again.
 void TASK_TMF_RUN(const TMF_TASK_HOOKS& hooks, REQ_TMF_STATUS& status);

@@ -80,6 +80,11 @@ void MAIN_KAVO_WRITEREAD(int16_t* file, char* buffer, int32_t write_count, int32
 // "SERVER-GENERAL,EXPAND"), in a CPU (-1 any), with a name made by the
 // system, and writes its startup sequence: its OUT file is this process's
 // name, so the child's link name opens this process. 0 or an error.
+// The startup message written to a new process (open, write, close) through
+// the task runtime: the calling task waits for each step, at most a minute
+// each, while the process's other tasks go on. 0 or the error (a write's 70
+// counts as success).
+int16_t CORE_SEND_STARTUP(const char* descriptor, int16_t descriptor_len, const char* startup, int startup_len);
 int16_t CORE_CHILD_START(const char* run_text, int16_t cpu, int16_t priority, int16_t* handle,
                          char* descriptor = nullptr, int16_t descriptor_max = 0, int16_t* descriptor_len = nullptr);
 

@@ -369,6 +369,11 @@ void TASK_COLLECTOR_MST() {
 
 namespace {
 int16_t g_nskcom_handle[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+bool nskcom_gone() {
+  PLAT_PROC_REC r;
+  return g_nskcom_handle[0] == -1 || !PLAT_PROC_OF_HANDLE(g_nskcom_handle, &r);
+}
 }  // namespace
 
 void TASK_NSKCOM() {
@@ -394,9 +399,7 @@ void TASK_NSKCOM() {
     return 0;
   };
   t.hooks.start = [](const std::string& n, const uint8_t* startup, int16_t length) -> int16_t {
-    return PLAT_SEND_STARTUP_SEQUENCE(n.data(), static_cast<int16_t>(n.size()),
-                                      reinterpret_cast<const char*>(startup), length, nullptr, nullptr, 0, nullptr,
-                                      0);
+    return CORE_SEND_STARTUP(n.data(), static_cast<int16_t>(n.size()), reinterpret_cast<const char*>(startup), length);
   };
   t.hooks.stop = [](const std::string&) {
     if (g_nskcom_handle[0] != -1) PROCESS_STOP_(g_nskcom_handle);
@@ -409,10 +412,13 @@ void TASK_NSKCOM() {
   t.hooks.next = [](uint8_t block[NSKCOM_BLOCK_LEN], int32_t* sender) -> bool {
     char* b = nullptr;
     int32_t n = 0;
+    // Every 10 seconds of quiet the utility is looked at: one that has gone
+    // ends the wait.
     while (b == nullptr) {
       TDS_ITASK_READ_PTR();
       int16_t q = TDS_CURRENT_TCB()->own_queue;
-      TDS_AWAITIOX(&q, &b, &n);
+      TDS_AWAITIOX(&q, &b, &n, nullptr, 1000);
+      if (b == nullptr && nskcom_gone()) return false;
     }
     std::memset(block, 0, NSKCOM_BLOCK_LEN);
     std::memcpy(block, b, static_cast<size_t>(std::clamp<int32_t>(n, 0, NSKCOM_BLOCK_LEN)));
@@ -422,6 +428,7 @@ void TASK_NSKCOM() {
     *sender = pid;
     return true;
   };
+  t.hooks.utility_gone = nskcom_gone;
   t.hooks.publish = [](int16_t topic, const uint8_t* data, int16_t length) {
     PSF_PUBLISH(topic, reinterpret_cast<const char*>(data), length);
   };

@@ -119,14 +119,38 @@ int32_t next_wait(const EXPAND_CONTEXT* ctx) {
 
 constexpr int16_t kDistributorError = 1;  // the error code of a distributor's own answer
 
-// The monitor's end: why in the log; the distributor stopped with it.
-[[noreturn]] void monitor_stop(KAVO_EMS_CONTEXT* c, const char* step) {
-  char text[160];
-  std::snprintf(text, sizeof text, "Expand EMS monitor stopped: %s failed (error %d, %d)", step, c->error.code,
-                c->error.num1);
+// A distributor that failed: why in the log, the distributor stopped, and
+// the wait before a new one.
+void monitor_lost(KAVO_EMS_CONTEXT* c, const char* step, int32_t wait_cs) {
+  char text[200];
+  std::snprintf(text, sizeof text, "Expand EMS distributor lost (%s %d,%d) - new in %d s", step, c->error.code,
+                c->error.num1, static_cast<int>(wait_cs / 100));
   LB_LOGMSG(2, text);
   KAVO_EMS_CLEANUP(c);
-  TDS_TASK_STOP();
+  KAVO_EMS_CONTEXT_EMS_INIT(c);
+  TDS_DELAY(wait_cs);
+}
+
+// A new distributor with the collector $0 and the filter, events from now
+// on: nullptr, or the step that failed.
+const char* monitor_open(KAVO_EMS_CONTEXT* c, const char* filter, int16_t filter_length) {
+  char start[21];
+  LB_YYYYMMDDHHMMSSMMMUUU(CONVERTTIMESTAMP(JULIANTIMESTAMP(), CT_GMT_TO_LCT), start);
+  if (!KAVO_EMS_START_EMSDIST(c)) return "start";
+  if (!KAVO_EMS_ADDCOLLECTOR(c, "$0", 2)) return "collector";
+  if (!KAVO_EMS_COLLECTORSETTIME(c, start, 20)) return "time";
+  if (!KAVO_EMS_ADDFILTER(c, filter, filter_length)) return "filter";
+  return nullptr;
+}
+
+// Wakes the provider unless a message already waits on its queue.
+void wake(int16_t provider) {
+  int32_t queued = 0;
+  TDS_INFO_ITASK(provider, &queued);
+  if (queued == 0) {
+    char none = 0;
+    TDS_ITASK_WRITE(&provider, &none, 0);
+  }
 }
 
 }  // namespace
@@ -135,7 +159,10 @@ constexpr int16_t kDistributorError = 1;  // the error code of a distributor's o
 // wakes the provider with an empty message on its queue when one passes
 // (none when a message already waits there). The wait for an event is the
 // distributor's bounded one: a quiet log only makes the monitor ask again.
-// A distributor failure ends the monitor; the provider's timed passes go on.
+// A distributor that fails is replaced after 15 seconds, the wait doubling up
+// to two minutes while new ones keep failing; the provider's timed passes go
+// on meanwhile, and a pass follows each new distributor (for the events of
+// the gap).
 void TASK_EMS_MONITOR() {
   TDS_TASK_SETNAME_HERE();
   int16_t provider = -1;
@@ -146,23 +173,28 @@ void TASK_EMS_MONITOR() {
   char filter[48] = "EMSEXPO";
   int16_t filter_length = 7;
   if (UT_QUALIFY_TO_KAVO_SUBVOL(filter, sizeof filter, &filter_length) != 0) filter_length = 7;
-  char start[21];
-  LB_YYYYMMDDHHMMSSMMMUUU(CONVERTTIMESTAMP(JULIANTIMESTAMP(), CT_GMT_TO_LCT), start);
-  if (!KAVO_EMS_START_EMSDIST(c)) monitor_stop(c, "the distributor's start");
-  if (!KAVO_EMS_ADDCOLLECTOR(c, "$0", 2)) monitor_stop(c, "the collector $0");
-  if (!KAVO_EMS_COLLECTORSETTIME(c, start, 20)) monitor_stop(c, "the start time");
-  if (!KAVO_EMS_ADDFILTER(c, filter, filter_length)) monitor_stop(c, "the filter");
+  constexpr int32_t kFirstWaitCs = 1500, kLongestWaitCs = 12000;
+  int32_t wait_cs = 0;
   for (;;) {
-    if (!KAVO_EMS_GETEVENTBUF(c, -1)) {
-      if (c->error.code == kDistributorError && c->error.num1 == EMSDIST_NO_EVENT) continue;
-      monitor_stop(c, "the event wait");
+    if (const char* step = monitor_open(c, filter, filter_length)) {
+      wait_cs = wait_cs == 0 ? kFirstWaitCs : std::min(wait_cs * 2, kLongestWaitCs);
+      monitor_lost(c, step, wait_cs);
+      continue;
     }
-    int32_t queued = 0;
-    TDS_INFO_ITASK(provider, &queued);
-    if (queued == 0) {
-      char none = 0;
-      TDS_ITASK_WRITE(&provider, &none, 0);
+    if (wait_cs != 0) wake(provider);
+    for (;;) {
+      if (!KAVO_EMS_GETEVENTBUF(c, -1)) {
+        if (c->error.code == kDistributorError && c->error.num1 == EMSDIST_NO_EVENT) {
+          wait_cs = 0;
+          continue;
+        }
+        break;
+      }
+      wait_cs = 0;
+      wake(provider);
     }
+    wait_cs = wait_cs == 0 ? kFirstWaitCs : std::min(wait_cs * 2, kLongestWaitCs);
+    monitor_lost(c, "event", wait_cs);
   }
 }
 

@@ -34,6 +34,7 @@
 #include "platform/base/errors.h"
 #include "platform/files/kskind.h"
 #include "platform/io/fileio.h"
+#include "platform/proc/registry.h"
 #include "platform/spool/spooler.h"
 #include "wire/layouts/wire_layouts.h"
 #include "wire/wire_dispatch.h"
@@ -387,6 +388,35 @@ void CORE_HANDLERS_GENERAL_INIT() {
 namespace {
 
 int16_t g_tmf_file = -1;
+int16_t g_tmf_handle[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// One SPI write-read on the server's open: the task waits for the reply at
+// most the SPI limit; a server that is gone or does not answer in time is a
+// file-system error of this exchange, never of the process.
+int16_t tmf_exchange(char* buffer, int32_t write_count, int32_t read_max) {
+  int16_t error = 0;
+  if (WRITEREADX(g_tmf_file, buffer, write_count, read_max) != PLAT_CCE) {
+    FILE_GETINFO_(g_tmf_file, &error);
+    if (error != 0) return error;
+  }
+  int16_t f = g_tmf_file;
+  int32_t count = 0;
+  TDS_AWAITIOX(&f, nullptr, &count, nullptr, SPI_UT_TIME_LIMIT_CS);
+  TDS_FILE_GETINFO(f, &error);
+  if (error == FETIMEDOUT) CANCEL(g_tmf_file);
+  return error;
+}
+
+// The server that could not be asked is stopped at once, never waited for:
+// the main process's other tasks go on meanwhile.
+void stop_tmf_server() {
+  if (g_tmf_file >= 0) TDS_FILE_CLOSE(&g_tmf_file);
+  g_tmf_file = -1;
+  PLAT_PROC_REC r;
+  if (g_tmf_handle[0] != -1 && PLAT_PROC_OF_HANDLE(g_tmf_handle, &r)) PLAT_PROC_KILL(r, 0);
+  PROCESSHANDLE_NULLIT_(g_tmf_handle);
+  LB_LOGMSG(3, "TMF figures not available");
+}
 
 int16_t start_tmf_server(TMF_EXCHANGE* exchange) {
   const std::string prog = "$SYSTEM.SYSTEM.TMFSERVE";
@@ -399,8 +429,7 @@ int16_t start_tmf_server(TMF_EXCHANGE* exchange) {
   std::string own(GSTATS.own_name, static_cast<size_t>(std::max<int16_t>(GSTATS.own_name_len, 0)));
   char st[600];
   int sl = PLAT_BUILD_STARTUP_MSG(st, "$SYSTEM.SYSTEM", own.c_str(), own.c_str(), "AUTOSTOP 0 SECS");
-  err = PLAT_SEND_STARTUP_SEQUENCE(name.data(), static_cast<int16_t>(name.size()), st, sl, nullptr, nullptr, 0,
-                                   nullptr, 0);
+  err = CORE_SEND_STARTUP(name.data(), static_cast<int16_t>(name.size()), st, sl);
   if (err != 0) {
     PROCESS_STOP_(h);
     return err;
@@ -412,12 +441,8 @@ int16_t start_tmf_server(TMF_EXCHANGE* exchange) {
     PROCESS_STOP_(h);
     return err;
   }
-  *exchange = [](char* buffer, int32_t write_count, int32_t read_max) -> int16_t {
-    TDS_WRITEREADX(g_tmf_file, buffer, write_count, read_max);
-    int16_t e = 0;
-    TDS_FILE_GETINFO(g_tmf_file, &e);
-    return e;
-  };
+  std::memcpy(g_tmf_handle, h, sizeof g_tmf_handle);
+  *exchange = tmf_exchange;
   return 0;
 }
 
@@ -430,6 +455,7 @@ void TASK_TMF() {
   TMF_TASK_HOOKS h;
   h.delay = [](int32_t cs) { TDS_DELAY(cs); };
   h.start_server = start_tmf_server;
+  h.stop_server = stop_tmf_server;
   h.until_interval = [] { return UT_DTIME_UNTIL_INTERVAL(std::max<int32_t>(SC_GET32(SC_INTERVAL_CS), 100), 300); };
   // The system history record: one sample per reading, handed to the
   // batching task when a history interval ends.

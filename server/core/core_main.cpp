@@ -339,6 +339,26 @@ void TASK_CLEANUP() {
   }
 }
 
+int16_t CORE_SEND_STARTUP(const char* descriptor, int16_t descriptor_len, const char* startup, int startup_len) {
+  constexpr int32_t kLimitCs = 6000;
+  int16_t f = -1;
+  int16_t err = TDS_FILE_OPEN_NOWAIT(kLimitCs, descriptor, descriptor_len, &f);
+  if (err != 0 || f < 0) {
+    if (f >= 0) TDS_FILE_CLOSE(&f);
+    return err != 0 ? err : int16_t{FENOTOPEN};
+  }
+  if (WRITEX(f, startup, startup_len) != PLAT_CCE) FILE_GETINFO_(f, &err);
+  if (err == 0) {
+    int16_t w = f;
+    int32_t count = 0;
+    TDS_AWAITIOX(&w, nullptr, &count, nullptr, kLimitCs);
+    TDS_FILE_GETINFO(w, &err);
+    if (err == FETIMEDOUT) CANCEL(f);
+  }
+  TDS_FILE_CLOSE(&f);
+  return err == 70 ? int16_t{0} : err;
+}
+
 int16_t CORE_CHILD_START(const char* run_text, int16_t cpu, int16_t priority, int16_t* handle, char* descriptor,
                          int16_t descriptor_max, int16_t* descriptor_len) {
   std::string prog = SC_GET_TEXT(SC_PROGRAM_FILE);
@@ -356,7 +376,7 @@ int16_t CORE_CHILD_START(const char* run_text, int16_t cpu, int16_t priority, in
   std::string own(GSTATS.own_name, static_cast<size_t>(std::max<int16_t>(GSTATS.own_name_len, 0)));
   char st[600];
   int sl = PLAT_BUILD_STARTUP_MSG(st, vol.c_str(), in.c_str(), own.c_str(), run_text);
-  err = PLAT_SEND_STARTUP_SEQUENCE(desc, dl, st, sl, nullptr, nullptr, 0, nullptr, 0);
+  err = CORE_SEND_STARTUP(desc, dl, st, sl);
   if (err != 0) {
     PROCESS_STOP_(h);
     return err;
@@ -487,6 +507,7 @@ void CORE_USER_MAIN() {
     takeover_startup();
     INITIALIZE_GSTATS_SYSTEM();
     g_took_over = true;
+    LB_LOGMSG(3, "Backup took over - it is the primary now");
   }
   TDS_TASK_SETNAME_HERE();
   LB_OTABLE_CPU_LIMIT(SC_GET16(SC_CPU_LIMIT));

@@ -417,8 +417,12 @@ void PCTRL_MARK_DOWN(PCTRL_CONTROL& c, PCTRL_ENTRY& e, bool abnormal) {
     // process: that is no failure.
     if (abnormal) LB_LOGMSG(1, "Expand Server failed - will autorestart - clients disconnected");
   }
-  // A request in work when the child died goes to the restarted child.
-  if (e.queue.count > 0) arm_retry(e);
+  // A request in work when the child died goes to the restarted child. The
+  // Measure collector (whose measurement feeds every CPU collector) and the
+  // Expand server (whose clients wait for it) are started again at the retry
+  // time, not at the minute check.
+  bool at_once = e.kind == PCTRL_KIND_MST || (e.kind == PCTRL_KIND_GENERAL && e.role == PCTRL_ROLE_EXPAND);
+  if (e.queue.count > 0 || at_once) arm_retry(e);
 }
 
 void PCTRL_RELEASE(PCTRL_CONTROL& c, PCTRL_ENTRY& e) {

@@ -3,6 +3,8 @@
 // the NSKCOM program's report parsed by the same parser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -128,6 +130,39 @@ TEST(NskcomTask, ExchangeWithTheUtility) {
   EXPECT_EQ(u.stops, 1);
   EXPECT_EQ(u.starts, 2);
   EXPECT_EQ(u.replies.back().first, 8);  // its held read was answered
+}
+
+TEST(NskcomTask, AUtilityThatDiesIsStartedAgainLaterAndLater) {
+  TestNode node("");
+  NSKCOM_TASK t;
+  FakeUtility u;
+  u.wire(t);
+  // Each start's utility: what it writes before it dies. The second dies at
+  // once; the last one's end ends the task.
+  std::vector<std::vector<std::pair<int16_t, std::string>>> lives = {
+      {{3, "%"}, {1, "CPU 0"}, {1, "a 10 u 4"}, {1, "p 6"}, {3, "%"}},
+      {},
+      {{3, "%"}, {1, "CPU 0"}, {1, "a 20 u 4"}, {1, "p 6"}, {3, "%"}},
+  };
+  t.hooks.create = [&](int32_t* pid, std::string* name) {
+    for (auto& [type, text] : lives[static_cast<size_t>(u.starts)]) u.push(type, 1, text);
+    ++u.starts;
+    *pid = 4242;
+    *name = "$X" + std::to_string(u.starts);
+    return int16_t{0};
+  };
+  t.hooks.utility_gone = [&] { return static_cast<size_t>(u.starts) < lives.size(); };
+  std::vector<int32_t> waits;
+  t.hooks.wait = [&](int32_t cs) { waits.push_back(cs); };
+  TASK_NSKCOM_RUN(t);
+  EXPECT_EQ(u.starts, 3);
+  ASSERT_EQ(u.published.size(), 3u);  // the empty table, then each life's figures
+  EXPECT_EQ(row(u.published[1].data(), 0, 0), 10);
+  EXPECT_EQ(row(u.published[2].data(), 0, 0), 20);
+  // 15 seconds before the second start, twice that before the third.
+  auto at = std::find(waits.begin(), waits.end(), NSKCOM_RESTART_CS);
+  ASSERT_NE(at, waits.end());
+  EXPECT_NE(std::find(at, waits.end(), 2 * NSKCOM_RESTART_CS), waits.end());
 }
 
 TEST(NskcomProgram, ReportParses) {

@@ -65,7 +65,46 @@ TEST(TmfTask, StateCodesFromTheServersAnswers) {
   EXPECT_EQ(2, TMF_SIM_PARSE("STATE 5\nDISABLED SOMETIMES\n", bad));
 }
 
-TEST(TmfTask, AnUnreachableServerEndsTheTask) {
+TEST(TmfTask, AServerThatStopsAnsweringIsStartedAgain) {
+  TMF_SIM_STATE state;
+  ASSERT_EQ(0, TMF_SIM_PARSE("STATE 5\nTRANSACTIONS 77\nTRAIL 0 5 0 0", state));
+  REQ_TMF_STATUS status;
+  REQ_TMF_STATUS_INIT(status);
+  // Per interval: the server answers ('a'), is gone ('x'), or cannot be
+  // started ('-'); the count each interval's history saw.
+  const std::string script = "axa" "x-ax--" "aa";
+  size_t at = 0;
+  int starts = 0, stops = 0;
+  std::vector<int32_t> seen;
+  TMF_TASK_HOOKS h;
+  h.delay = [](int32_t) {};
+  h.start_server = [&](TMF_EXCHANGE* e) -> int16_t {
+    ++starts;
+    if (starts > 1 && script[at] == '-') return 12;
+    *e = [&](char* buffer, int32_t write_count, int32_t read_max) -> int16_t {
+      if (script[at] == 'x') return 201;
+      TMF_SERVE_ANSWER(state, buffer, write_count, read_max);
+      return 0;
+    };
+    return 0;
+  };
+  h.stop_server = [&] { ++stops; };
+  h.history = [&](const REQ_TMF_STATUS& s) {
+    seen.push_back(s.transaction_count);
+    ++at;
+  };
+  h.go_on = [&]() -> int16_t { return at < script.size() ? -1 : 0; };
+  TASK_TMF_RUN(h, status);
+  // a: 77; x: stopped, the next start one interval later; a: started and
+  // read at once; x: stopped; '-': the start fails, the wait doubles; a:
+  // still waiting; x: started but gone again at once, stopped, the wait
+  // doubles; '-' '-' a: waiting; a: started after four intervals, read.
+  EXPECT_EQ(seen, (std::vector<int32_t>{77, -1, 77, -1, -1, -1, -1, -1, -1, -1, 77}));
+  EXPECT_EQ(stops, 3);
+  EXPECT_EQ(starts, 5);
+}
+
+TEST(TmfTask, WithoutAWayToStopItTheTaskEnds) {
   REQ_TMF_STATUS status;
   REQ_TMF_STATUS_INIT(status);
   status.transaction_count = 5;
@@ -76,7 +115,7 @@ TEST(TmfTask, AnUnreachableServerEndsTheTask) {
     *e = [&](char*, int32_t, int32_t) -> int16_t { return ++readings < 3 ? 0 : 201; };
     return 0;
   };
-  // The first two exchanges answer garbage, which is read as a failed status.
+  // The first exchange answers garbage, which is read as a failed status.
   TASK_TMF_RUN(h, status);
   EXPECT_EQ(status.transaction_count, -1);
   EXPECT_EQ(readings, 1);

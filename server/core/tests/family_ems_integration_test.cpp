@@ -49,6 +49,8 @@ struct EmsFamily : FamilyRun {
     FamilyRun::SetUp();
     node.add_program("$SYSTEM.SYSTEM.EMSDIST", KAVO_EMSDIST_PATH);
     node.add_program("$SYSTEM.SYSTEM.PROBE", KAVO_PROBE_PATH);
+    // The Expand provider's event filter, a file of the program subvolume.
+    node.write_file("vol/SYSTEM/SYSTEM/EMSEXPO", slurp(KAVO_EMSEXPO_PATH));
   }
   void settings(const std::string& lines) {
     node.write_file("node.conf", slurp(node.root() + "/node.conf") + lines);
@@ -59,32 +61,46 @@ struct EmsFamily : FamilyRun {
     if (code == 380) data += pad(filter, 47);
     return request(code, data, context);
   }
-  // The node's distributors (kavo-ps); the listing in last_listing.
+  // The node's distributors (kavo-ps) but the Expand provider's own; the
+  // listing in last_listing.
   std::string last_listing;
-  int distributors() {
+  pid_t monitor_pid = -1;
+  std::vector<pid_t> distributor_pids() {
     std::string out;
     node.run(std::string("'") + KAVO_PS_PATH + "'", &out);
     last_listing = out;
-    int n = 0;
+    std::vector<pid_t> pids;
     std::istringstream in(out);
     std::string line;
-    while (std::getline(in, line))
-      if (line.find("$SYSTEM.SYSTEM.EMSDIST") != std::string::npos) ++n;
+    while (std::getline(in, line)) {
+      std::istringstream w(line);
+      std::string cp, name, program;
+      long pid = 0, pri = 0;
+      if ((w >> cp >> name >> pid >> pri >> program) && program == "$SYSTEM.SYSTEM.EMSDIST")
+        pids.push_back(static_cast<pid_t>(pid));
+    }
+    return pids;
+  }
+  int distributors() {
+    int n = 0;
+    for (pid_t p : distributor_pids()) n += p != monitor_pid;
     return n;
   }
   // The Expand provider of the family reads the node's events through a
-  // distributor of its own, whose filter this node does not have: the
-  // monitor starts it a while after the start, logs that it stopped and then
-  // stops it. True once it has done so and no distributor is left, so that
-  // the ones counted after that are the request contexts'.
-  bool expand_monitor_gone(int seconds) {
+  // distributor of its own with the filter emsexpo, which it opens a while
+  // after the start. True once it runs, so that the ones counted after that
+  // are the request contexts'.
+  bool expand_monitor_running(int seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (slurp(home).find("Expand EMS monitor stopped") == std::string::npos) {
-      if (std::chrono::steady_clock::now() >= until) return false;
+    while (std::chrono::steady_clock::now() < until) {
+      std::vector<pid_t> p = distributor_pids();
+      if (p.size() == 1) {
+        monitor_pid = p[0];
+        return true;
+      }
       sleep_s(0.25);
     }
-    auto left = std::chrono::duration_cast<std::chrono::seconds>(until - std::chrono::steady_clock::now()).count();
-    return distributors_become(0, static_cast<int>(std::max<long>(left, 5)));
+    return false;
   }
   bool distributors_become(int n, int seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -243,7 +259,7 @@ TEST_F(EmsFamily, EventsOfTheNodeFollowedFilteredAndInBothLayouts) {
 TEST_F(EmsFamily, OneDistributorPerLiveContextNoneAfterReleaseAndNonePastTheCap) {
   settings("SET EMS-WAIT 1\nSET EMS-CONSUMERS-CLIENT 2\n");
   start("", 16);
-  ASSERT_TRUE(expand_monitor_gone(60)) << slurp(home) << last_listing;
+  ASSERT_TRUE(expand_monitor_running(60)) << slurp(home) << last_listing;
   std::string now = local_digits(0);
   // Two contexts, each answered without an error (a failed one would be
   // released and free its claim).
@@ -269,6 +285,21 @@ TEST_F(EmsFamily, OneDistributorPerLiveContextNoneAfterReleaseAndNonePastTheCap)
   EXPECT_TRUE(distributors_become(1, 30)) << last_listing;
   // 180 s idle and the minute check of the node clock, 16 times as fast.
   EXPECT_TRUE(distributors_become(0, 60)) << last_listing;
+  // The Expand provider's distributor killed: it opens a new one.
+  std::vector<pid_t> before = distributor_pids();
+  ASSERT_EQ(before.size(), 1u) << last_listing;
+  ASSERT_EQ(before[0], monitor_pid);
+  kill(monitor_pid, SIGKILL);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::vector<pid_t> after;
+  while (std::chrono::steady_clock::now() < until) {
+    after = distributor_pids();
+    if (after.size() == 1 && after[0] != monitor_pid) break;
+    sleep_s(0.25);
+  }
+  ASSERT_EQ(after.size(), 1u) << last_listing << slurp(home);
+  EXPECT_NE(after[0], monitor_pid);
+  EXPECT_NE(slurp(home).find("Expand EMS distributor lost"), std::string::npos) << slurp(home);
 }
 
 }  // namespace

@@ -356,8 +356,10 @@ TEST_F(FamilyRun, AfterATakeoverEveryIntervalHoldsItsCpuRecordsOnce) {
   int64_t incomplete = 0;
   expect_each_cpu_once(h, first, h.rbegin()->first, cpus, 30, &incomplete);
   EXPECT_EQ(incomplete, 0) << "intervals without every CPU's record";
-  // The new primary serves requests and has a backup of its own.
+  // The new primary serves requests and has a backup of its own; the event
+  // log says that the backup took over.
   EXPECT_EQ(busy(0) >= 0, true);
+  EXPECT_NE(slurp(home).find("Backup took over"), std::string::npos) << slurp(home);
 }
 
 TEST_F(FamilyRun, TheFamilyMakesTheHistoryRecordsOfEveryKindItHasFiguresFor) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
@@ -381,8 +382,20 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
   cpu_set_t was, cores;
   bool moved = processor >= 0 && PLAT_PROC_CPU_CORES(processor, &cores) &&
                sched_getaffinity(0, sizeof was, &was) == 0 && sched_setaffinity(0, sizeof cores, &cores) == 0;
+  // The child starts with no signal blocked and SIGTERM at its default,
+  // whatever the spawning task had: a stop, or its creator's end, reaches it.
+  posix_spawnattr_t sa;
+  posix_spawnattr_init(&sa);
+  sigset_t none, term;
+  sigemptyset(&none);
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  posix_spawnattr_setsigmask(&sa, &none);
+  posix_spawnattr_setsigdefault(&sa, &term);
+  posix_spawnattr_setflags(&sa, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, path.c_str(), &fa, nullptr, argv, envp.data());
+  int rc = posix_spawn(&pid, path.c_str(), &fa, &sa, argv, envp.data());
+  posix_spawnattr_destroy(&sa);
   if (moved) sched_setaffinity(0, sizeof was, &was);
   posix_spawn_file_actions_destroy(&fa);
   close(wfd);

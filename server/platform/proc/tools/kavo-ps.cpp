@@ -1,18 +1,27 @@
 // kavo-ps: the node's processes.
 //   kavo-ps [--node DIR] [list]         one line per live process
 //   kavo-ps [--node DIR] stop NAME|CPU,PIN
-//   kavo-ps [--node DIR] stop-all       every process of the node but this one
+//   kavo-ps [--node DIR] stop-all       every process of the node but this one,
+//                                       and then any the node's process layer
+//                                       started that is not (or no longer)
+//                                       registered
 //   kavo-ps [--node DIR] as GROUP.USER suspend|activate|stop|abend PID
 //                                       an action on any process, with the node
 //                                       user's Linux identity
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/auth/users.h"
+#include "platform/base/errors.h"
+#include "platform/node/node.h"
 #include "platform/proc/actions.h"
 #include "platform/proc/proc.h"
 #include "platform/proc/procinfo.h"
@@ -29,6 +38,45 @@ bool find(const std::string& what, PLAT_PROC_REC* r) {
     return PLAT_PROC_FIND_PID(pin, r) && r->cpu == cpu;
   }
   return PLAT_PROC_FIND_NAME(what, r);
+}
+
+// The processes of this user that the node's process layer started (their
+// first environment names this node and a creator) and that are neither
+// this process nor one of its ancestors: what is left once the registered
+// ones are stopped (say one whose registration was removed).
+std::vector<pid_t> unregistered_of_node() {
+  std::set<pid_t> mine;
+  for (pid_t p = getpid(); p > 1;) {
+    mine.insert(p);
+    std::ifstream st("/proc/" + std::to_string(p) + "/stat");
+    std::string line((std::istreambuf_iterator<char>(st)), std::istreambuf_iterator<char>());
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) break;
+    pid_t parent = 0;
+    char state = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) != 2) break;
+    p = parent;
+  }
+  const std::string node = "KAVO_NODE=" + NODE_CURRENT().root;
+  std::vector<pid_t> out;
+  DIR* d = opendir("/proc");
+  if (d == nullptr) return out;
+  while (dirent* e = readdir(d)) {
+    char* end = nullptr;
+    long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 1 || *end != '\0' || mine.count(static_cast<pid_t>(pid)) != 0) continue;
+    std::ifstream env("/proc/" + std::string(e->d_name) + "/environ");
+    if (!env) continue;
+    bool of_node = false, created = false;
+    std::string v;
+    while (std::getline(env, v, '\0')) {
+      if (v == node) of_node = true;
+      if (v.rfind("KAVO_PROC_MOM_PID=", 0) == 0) created = true;
+    }
+    if (of_node && created) out.push_back(static_cast<pid_t>(pid));
+  }
+  closedir(d);
+  return out;
 }
 
 }  // namespace
@@ -60,6 +108,13 @@ int main(int argc, char** argv) {
     int failed = 0;
     for (const PLAT_PROC_REC& r : PLAT_PROC_LIST())
       if (r.pid != getpid() && PLAT_PROC_KILL(r, 2000) != 0) ++failed;
+    for (pid_t pid : unregistered_of_node()) {
+      PLAT_PROC_REC r;
+      r.pid = pid;
+      r.start = PLAT_PROC_START_TIME(pid);
+      int16_t e = PLAT_PROC_KILL(r, 2000);
+      if (e != 0 && e != FENOTFOUND) ++failed;
+    }
     return failed == 0 ? 0 : 1;
   }
   if (cmd == "as" && args.size() == 4) {

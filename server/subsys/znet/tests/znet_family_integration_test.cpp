@@ -596,6 +596,32 @@ TEST_F(ZnetFamily, AStoppedControlPointEndsTheWalkWithoutAnErrorReply) {
   } while (Clock::now() < until);
   ASSERT_EQ(w.data().size(), 1u) << (w.blocks.empty() ? "" : w.blocks.back().substr(0, 200));
   EXPECT_EQ(field(w.data()[0], L235::PROCESS), "$ZTC0");
+
+  // Killed, the control point is started again by kavo-server and answers.
+  ASSERT_EQ(0, kill(znet, SIGKILL));
+  pid_t again = -1;
+  for (auto t = Clock::now() + std::chrono::seconds(30); Clock::now() < t && (again < 0 || again == znet);) {
+    sleep_ms(200);
+    again = znet_pid();
+  }
+  ASSERT_GT(again, 0) << "no $ZNET after its death\n" << slurp(log);
+  ASSERT_NE(again, znet) << slurp(log);
+  until = Clock::now() + std::chrono::seconds(30);
+  do {
+    w = client.walk(tcpip_request(235, "$ZTC0"));
+    if (w.ended && !w.error() && w.data().size() == 1) break;
+    sleep_ms(500);
+  } while (Clock::now() < until);
+  EXPECT_EQ(w.data().size(), 1u) << (w.blocks.empty() ? "" : w.blocks.back().substr(0, 200));
+  // Nothing of the node outlives the stop.
+  Stop();
+  std::vector<pid_t> left;
+  for (auto t = Clock::now() + std::chrono::seconds(10); Clock::now() < t;) {
+    left = TEST_NODE_PIDS(node->root());
+    if (left.empty()) break;
+    sleep_ms(200);
+  }
+  EXPECT_TRUE(left.empty()) << left.size() << " processes of the node left";
 }
 
 }  // namespace

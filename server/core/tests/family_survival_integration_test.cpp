@@ -1,0 +1,189 @@
+// The family survives the loss of any of its processes: each kind of process
+// killed with SIGKILL in turn while a client asks 201 every half second and
+// history is on. The main process answers all along, each killed kind comes
+// back, the TMF figures say n/a only while no TMF server answers, the history
+// keeps every CPU's intervals, and nothing of the node outlives the stop.
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "core/tests/family_fixture.h"
+
+using namespace familytest;
+
+namespace {
+
+// Seconds of a 14-digit interval start, to compare two of them.
+int64_t seconds_of(const std::string& t) {
+  std::tm tm{};
+  tm.tm_year = std::atoi(t.substr(0, 4).c_str()) - 1900;
+  tm.tm_mon = std::atoi(t.substr(4, 2).c_str()) - 1;
+  tm.tm_mday = std::atoi(t.substr(6, 2).c_str());
+  tm.tm_hour = std::atoi(t.substr(8, 2).c_str());
+  tm.tm_min = std::atoi(t.substr(10, 2).c_str());
+  tm.tm_sec = std::atoi(t.substr(12, 2).c_str());
+  return static_cast<int64_t>(timegm(&tm));
+}
+
+// A client of its own: 201 every half second on one connection, the longest
+// wait for a reply and the requests left without one.
+struct ASKER {
+  uint16_t port;
+  std::atomic<bool> done{false};
+  std::atomic<int> asked{0}, unanswered{0};
+  std::atomic<int64_t> longest_ms{0};
+  std::thread thread;
+  void run() {
+    int sock = -1;
+    READER reader;
+    while (!done) {
+      std::string body;
+      auto t0 = std::chrono::steady_clock::now();
+      bool got = false;
+      std::string q = frame(request(201, std::string(40, ' ')));
+      if (sock >= 0 && send_all(sock, q) && reader.next(&body, 30000) == GOT) {
+        got = true;
+      } else {
+        if (sock >= 0) close(sock);
+        sock = serve_once(port, q, &body, 30);
+        reader = READER{sock, {}};
+        got = sock >= 0;
+      }
+      std::vector<std::string> b = blocks_of(body);
+      got = got && !b.empty() && b[0].size() > 200;
+      int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+      ++asked;
+      if (!got) ++unanswered;
+      if (ms > longest_ms) longest_ms = ms;
+      sleep_s(0.5);
+    }
+    if (sock >= 0) close(sock);
+  }
+};
+
+TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
+  // The node clock eight times as fast: samples and history every 10 s of
+  // it (1.25 s). The Measure collector and the Expand server are told apart
+  // by priorities of their own.
+  start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\ninterval 10\n"
+        "priority-collector-mst 97\npriority-expand 96\n",
+        8);
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  ASKER asker{port};
+  asker.thread = std::thread([&] { asker.run(); });
+  auto program = [&](const std::string& prog) -> pid_t {
+    std::string out;
+    node.run(std::string("'") + KAVO_PS_PATH + "'", &out);
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream w(line);
+      std::string cp, name, p;
+      long pid = 0, pri = 0;
+      if ((w >> cp >> name >> pid >> pri >> p) && p == prog) return static_cast<pid_t>(pid);
+    }
+    return -1;
+  };
+  auto at_priority = [&](long priority) -> pid_t {
+    std::map<pid_t, std::string> f = family(priority);
+    return f.empty() ? -1 : f.begin()->first;
+  };
+  // Each kind, and how long of the node clock it takes at most to come back:
+  // the TMF server at the next interval, NSKCOM after the Measure
+  // collector's next look and 15 s, the Measure collector and the Expand
+  // server at the 15-s retry, a CPU collector at the once-a-minute check
+  // after a minute down. NSKCOM goes before the Measure collector, which
+  // starts it (and whose death ends it).
+  struct KIND {
+    const char* what;
+    std::function<pid_t()> find;
+    double back_s;
+  };
+  const std::vector<KIND> kinds = {
+      {"TMFSERVE", [&] { return program("$SYSTEM.SYSTEM.TMFSERVE"); }, 40},
+      {"NSKCOM", [&] { return program("$SYSTEM.SYSTEM.NSKCOM"); }, 120},
+      {"the Measure collector", [&] { return at_priority(97); }, 40},
+      {"the CPU collector of CPU 0",
+       [&] {
+         std::map<int, pid_t> c = collectors();
+         return c.count(0) != 0 ? c[0] : pid_t{-1};
+       },
+       180},
+      {"the Expand server", [&] { return at_priority(96); }, 40},
+  };
+  auto wait_for = [&](const std::function<pid_t()>& find, pid_t other, double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    for (;;) {
+      pid_t p = find();
+      if (p > 0 && p != other) return p;
+      if (std::chrono::steady_clock::now() >= until) return pid_t{-1};
+      sleep_s(0.25);
+    }
+  };
+  // Two intervals of history before the kills.
+  std::map<std::string, std::map<int, int>> before;
+  for (int i = 0; i < 120 && before.size() < 2; ++i) {
+    sleep_s(0.5);
+    before = cpu_entities(node);
+  }
+  ASSERT_GE(before.size(), 2u) << slurp(home);
+  for (const KIND& k : kinds) {
+    // Every kind runs within two minutes of the node clock.
+    pid_t victim = wait_for(k.find, -1, real_s(120) + 10);
+    ASSERT_GT(victim, 0) << k.what << " does not run\n" << slurp(home);
+    ASSERT_EQ(kill(victim, SIGKILL), 0) << k.what;
+    if (std::string(k.what) == "TMFSERVE") {
+      // The TMF figures say so until a new server answers.
+      bool na = false;
+      for (int i = 0; i < 40 && !na; ++i) {
+        std::string r = ask(request(207));
+        na = r.size() > 256 && r.substr(245, 3) == "n/a";
+        if (!na) sleep_s(0.25);
+      }
+      EXPECT_TRUE(na) << "TMF figures after TMFSERVE's death";
+    }
+    pid_t again = wait_for(k.find, victim, real_s(k.back_s) + 10);
+    EXPECT_GT(again, 0) << k.what << " did not come back\n" << slurp(home);
+  }
+  // A new TMF server answers again.
+  bool figures = false;
+  for (int i = 0; i < 80 && !figures; ++i) {
+    std::string r = ask(request(207));
+    figures = r.size() > 256 && r.substr(245, 3) != "n/a" && r.substr(245, 3) != "   ";
+    if (!figures) sleep_s(0.25);
+  }
+  EXPECT_TRUE(figures) << "no TMF figures from the new TMF server";
+  sleep_s(real_s(30));  // the last intervals reach the file
+  asker.done = true;
+  asker.thread.join();
+  EXPECT_GT(asker.asked, 20);
+  EXPECT_EQ(asker.unanswered, 0);
+  EXPECT_LT(asker.longest_ms, 10000) << "the main process stopped answering for a while";
+  // From the last interval written before the kills on: each CPU at most
+  // once an interval, and the history goes on with every CPU's record after
+  // the last kill (the intervals a killed collector misses are listed).
+  std::map<std::string, std::map<int, int>> h = cpu_entities(node);
+  ASSERT_FALSE(h.empty());
+  const std::string first = before.rbegin()->first;
+  std::string intervals;
+  for (auto& [at, by_cpu] : h) {
+    if (at < first) continue;
+    intervals += " " + at.substr(8) + ":" + std::to_string(by_cpu.size());
+    for (auto& [cpu, n] : by_cpu) EXPECT_EQ(n, 1) << "CPU " << cpu << " in " << at;
+  }
+  EXPECT_GE(seconds_of(h.rbegin()->first) - seconds_of(first), 120) << "history went on:" << intervals;
+  int complete = 0;
+  for (auto it = h.rbegin(); it != h.rend() && static_cast<int>(it->second.size()) == cpus; ++it) ++complete;
+  EXPECT_GE(complete, 2) << "the last intervals have every CPU:" << intervals;
+  // Nothing of the family or the node outlives the stop.
+  node.stop_all();
+  std::vector<pid_t> left;
+  for (int i = 0; i < 40; ++i) {
+    left = TEST_NODE_PIDS(node.root());
+    if (left.empty()) break;
+    sleep_s(0.25);
+  }
+  EXPECT_TRUE(left.empty()) << left.size() << " processes of the node left";
+}
+
+}  // namespace
