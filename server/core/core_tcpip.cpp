@@ -102,6 +102,9 @@ std::vector<START_INFO>& start_infos() {
 
 // ---------------------------------------------------------------- connection task
 
+// The IPv4 address of a 16-byte socket address.
+uint32_t peer_address(const char* sockaddr) { return static_cast<uint32_t>(be_get_i32(sockaddr, 4)); }
+
 // Per listener (by its counters), the tasks in their pause after a client:
 // not free for the next client yet.
 int16_t& pausing_of(const int16_t* counters) {
@@ -130,7 +133,7 @@ struct CONN {
   int64_t frame_since = 0;
   uint32_t peer = 0;        // the client's address while this task holds it
   bool holds_peer = false;
-  bool skip_pause = false;  // the last client was refused: take the next at once
+  bool pausing = false;  // counted among the listener's tasks in their pause
   LOGON_BLOCK* logon = nullptr;
   WIRE_ROUTE route{};
   // Queued requests go on through this after a logon's turn (the route's own).
@@ -250,13 +253,11 @@ void s_close(CONN& c) {
 
 // S_OPEN: -1 when a client connection is ours.
 bool s_open(CONN& c) {
-  if (!c.skip_pause) TDS_DELAY(500);
-  c.skip_pause = false;
-  if (c.holds_peer) {
-    TCPIP_PEER_RELEASE(c.peer);
-    --pausing_of(c.counters);
-  }
+  TDS_DELAY(500);
+  if (c.holds_peer) TCPIP_PEER_RELEASE(c.peer);
   c.holds_peer = false;
+  if (c.pausing) --pausing_of(c.counters);
+  c.pausing = false;
   s_close(c);
   const char* name = reinterpret_cast<const char*>(c.info + TI_PROCESS + 2);
   int16_t name_length = be_get_i16(c.info, TI_PROCESS);
@@ -270,6 +271,9 @@ bool s_open(CONN& c) {
   int32_t got = 0;
   TDS_ITASK_WRITEREAD(c.accept_queue, msg, HANDOVER_MSG_LENGTH, HANDOVER_MSG_LENGTH, &got);
   if (got != HANDOVER_MSG_LENGTH || be_get_i16(msg, HO_ERROR) != 0) return false;
+  // The accept task counted this peer's address for this task.
+  c.peer = peer_address(msg + HO_PEER);
+  c.holds_peer = true;
   int16_t err = 0;
   if (accept_nw2(c.socket, msg + HO_PEER, 0) != 0)
     err = static_cast<int16_t>(get_errno());
@@ -278,17 +282,6 @@ bool s_open(CONN& c) {
   // The confirmation goes whether the take-over worked or not.
   TDS_ITASK_WRITEREAD(c.accept_queue, msg, HANDOVER_MSG_LENGTH, HANDOVER_MSG_LENGTH, &got);
   if (err != 0) return false;
-  uint32_t peer = static_cast<uint32_t>(be_get_i32(msg, HO_PEER + 4));
-  if (TCPIP_PEER_REFUSED(peer, PLAT_MONO_US(), SC_GET16(SC_TCPIP_THREADS))) {
-    ++TCPIP_PEER_REFUSALS;
-    TDS_FILE_CLOSE(&c.socket);
-    c.socket = -1;
-    c.skip_pause = true;
-    return false;
-  }
-  c.peer = peer;
-  c.holds_peer = true;
-  TCPIP_PEER_HOLD(peer);
   if (set_int_option(c.socket, NW_SOL_SOCKET, NW_SO_SNDBUF, 260000) != 0) {
     int32_t small = 32767;
     if (setsockopt_nw(c.socket, NW_SOL_SOCKET, NW_SO_SNDBUF, reinterpret_cast<const char*>(&small), 4, 0) != 0)
@@ -623,6 +616,17 @@ void state_machine(ACCEPT& a, LISTENER* l, int16_t err) {
         if (l->connected.empty()) close_out(a, l);
         return;
       case 5: {
+        // A bad peer holding its share is refused here, before any task
+        // takes it: the waiting tasks go on waiting and the listener stays.
+        uint32_t peer = peer_address(l->peer);
+        int16_t tasks = std::min<int16_t>(SC_GET16(SC_TCPIP_THREADS), GSTATS.tcpip_started);
+        if (TCPIP_PEER_REFUSED(peer, PLAT_MONO_US(), tasks)) {
+          ++TCPIP_PEER_REFUSALS;
+          NW_PARKED_CLOSE(l->peer);
+          l->state = 4;
+          continue;
+        }
+        TCPIP_PEER_HOLD(peer);
         REQUEST* r = l->waiting.front();
         l->waiting.pop_front();
         be_put_i16(r->message, HO_CODE, IMSG_HANDOVER_REPLY);
@@ -843,7 +847,8 @@ void TASK_TCPIP() {
     c.send_busy = false;
     count_connected(&GSTATS.tcpip_connected, &GSTATS.tcpip_connected_hw, -1);
     count_connected(&c.counters[TC_CONNECTED], &c.counters[TC_CONNECTED_HW], -1);
-    if (c.holds_peer) ++pausing_of(c.counters);
+    ++pausing_of(c.counters);
+    c.pausing = true;
     UT_LOGON_BLOCK_CLEAR(*c.logon);
     if (c.pctrl_queue > 0 && TDS_ITASK_FIND(c.pctrl_queue) != nullptr)
       PCTRL_QUEUE_DATA(c.pctrl_queue, PCTRL_TYPE_DISCONNECT, PCTRL_OMIT, PCTRL_OMIT, c.client_id, PCTRL_OMIT,

@@ -95,13 +95,15 @@ extern int64_t TCPIP_REJECTED_ENDS;
 // the take-over until its pause before the next client has passed, so a
 // peer that is cut at once still holds the task for that pause. An address
 // that had a frame refused within the last minute (node clock) is a bad
-// peer: a new connection from it is refused at once (closed, the task goes
-// back for the next client without its pause) while the address holds at
-// least half of the TCPIP-THREADS tasks, so others always find a way in
-// while bad peers are being cut.
+// peer: a new connection from it is refused by the accept task at once
+// (closed before any task takes it; the waiting tasks go on waiting) while
+// the address holds at least half of the connection tasks (those started,
+// at most TCPIP-THREADS), so others always find a task waiting, and the
+// listener open, while bad peers are being cut.
 constexpr int64_t TCPIP_BAD_PEER_US = 60 * 1000000LL;
-// -1 when a connection from the address is to be refused now.
-int16_t TCPIP_PEER_REFUSED(uint32_t address, int64_t now_us, int16_t threads);
+// -1 when a connection from the address is to be refused now, with `tasks`
+// connection tasks.
+int16_t TCPIP_PEER_REFUSED(uint32_t address, int64_t now_us, int16_t tasks);
 void TCPIP_PEER_HOLD(uint32_t address);
 void TCPIP_PEER_RELEASE(uint32_t address);
 void TCPIP_PEER_REJECTED(uint32_t address, int64_t now_us);

@@ -49,44 +49,51 @@ TEST_F(FamilyRun, ABurstOfWrongPasswordsIsSlowedAndTheRightOneGetsInAfterItsWait
   std::atomic<double> other_slowest{0};
   std::thread other([&] {
     std::string body;
-    int s = serve_once(port, frame(request(384, "", "OTHER")), &body);
-    if (s < 0) return;
-    READER r{s, {}};
     while (!stop) {
-      auto t = clock::now();
-      if (!send_all(s, frame(request(384, "", "OTHER"))) || r.next(&body, 20000) != GOT) break;
-      ++other_asked;
-      double took = std::chrono::duration<double>(clock::now() - t).count();
-      if (took > other_slowest) other_slowest = took;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      // A new connection when the last one has ended (the family may cut
+      // its clients off); its set-up does not count.
+      int s = serve_once(port, frame(request(384, "", "OTHER")), &body, 30);
+      if (s < 0) continue;
+      READER r{s, {}};
+      while (!stop) {
+        auto t = clock::now();
+        if (!send_all(s, frame(request(384, "", "OTHER"))) || r.next(&body, 20000) != GOT) break;
+        ++other_asked;
+        double took = std::chrono::duration<double>(clock::now() - t).count();
+        if (took > other_slowest) other_slowest = took;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      close(s);
     }
-    close(s);
   });
 
   // The test's connection is served before the burst.
   ASSERT_FALSE(ask(request(384)).empty());
   // Eight wrong passwords one after the other: each refused, the first
   // three at once, then 1, 2, 4, 8 and 16 seconds (node clock) apart.
+  // A try's wait counts from the try before it.
   constexpr int kWrong = 8;
   std::vector<double> took;
+  auto before = clock::now();
   for (int i = 0; i < kWrong; ++i) {
     auto t = clock::now();
     std::string r = ask(logon_request("ops.guest", wrong + std::to_string(i)));
-    took.push_back(node_s(t, clock::now()));
+    took.push_back(node_s(before, clock::now()));
+    before = t;
     ASSERT_EQ(r.size(), 582u) << i;
     EXPECT_EQ(r[HS_ERROR_INDICATOR], '2') << i;
     EXPECT_EQ(r.substr(66, 10), std::string(10, ' ')) << i;
   }
   for (int i = 0; i < kWrong; ++i)
-    EXPECT_GE(took[static_cast<size_t>(i)], AUTH_TRY_WAIT_US(i) / 1e6 * 0.9) << "try " << i;
+    EXPECT_GE(took[static_cast<size_t>(i)], AUTH_TRY_WAIT_US(i) / 1e6 * 0.95) << "try " << i;
   // The right password waits its turn (the cap by now) and gets in.
   auto t = clock::now();
   std::string ok = ask(logon_request("ops.guest", right));
-  double waited = node_s(t, clock::now());
+  double waited = node_s(before, clock::now());
   ASSERT_EQ(ok.size(), 582u);
   EXPECT_EQ(ok[HS_ERROR_INDICATOR], '0') << ok.substr(HS_ERROR_TEXT, 80);
   EXPECT_NE(ok.substr(66, 10), std::string(10, ' '));
-  EXPECT_GE(waited, AUTH_TRY_WAIT_US(kWrong) / 1e6 * 0.9);
+  EXPECT_GE(waited, AUTH_TRY_WAIT_US(kWrong) / 1e6 * 0.95);
   EXPECT_LE(waited, AUTH_TRY_WAIT_CAP_US / 1e6 * 2);
   // The success cleared the count: a wrong password now is answered
   // without the cap's wait it would have had.

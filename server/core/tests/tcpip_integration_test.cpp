@@ -379,14 +379,16 @@ int connect_from(uint16_t port, uint8_t host) {
   me.sin_addr.s_addr = htonl(0x7F000000u | host);
   if (bind(s, reinterpret_cast<sockaddr*>(&me), sizeof me) != 0) {
     close(s);
-    return -1;
+    return -2;
   }
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    int e = errno;
     close(s);
+    errno = e;
     return -1;
   }
   return s;
@@ -471,6 +473,13 @@ TEST_F(TcpipRun, SilentConnectionsAreCutAtTheFrameLimitAndAFreshClientIsServed) 
 TEST_F(TcpipRun, AFloodOfBadFramesLeavesAWayInForAFreshClient) {
   // Time runs five times as fast: the tasks' pause is a second.
   start("tcpip-threads 10\ntcpip-write-bytes-sec 0\n", "KAVO_CLOCK_SCALE=5");
+  // The server serves before the flood comes.
+  {
+    std::string body;
+    int s = serve_once(port, frame(request(384, "", "FIRST")), &body);
+    ASSERT_GE(s, 0);
+    close(s);
+  }
   std::atomic<bool> stop{false};
   std::atomic<long> sent{0}, cut_at_once{0}, answered{0};
   // Bad peers on 127.0.0.2: connect, send a broken frame, connect again, as
@@ -508,22 +517,27 @@ TEST_F(TcpipRun, AFloodOfBadFramesLeavesAWayInForAFreshClient) {
   // the reply within two seconds.
   constexpr int kTries = 20;
   int served = 0;
+  std::string tries;  // per try: s served, c closed, t no answer in time, r refused, e/b no connection
   for (int i = 0; i < kTries; ++i) {
     auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     int s = connect_from(port, 1);
+    char how = s == -2 ? 'b' : errno == ECONNREFUSED ? 'r' : 'e';
     if (s >= 0) {
       READER r{s, {}};
       std::string body;
-      if (send_all(s, frame(request(384, "", "FRESH"))) && r.next(&body, 2000) == GOT &&
-          outcome(blocks_of(body).at(0)) == "full:384:" + kUnknown)
-        ++served;
+      READ_END e = send_all(s, frame(request(384, "", "FRESH"))) ? r.next(&body, 2000) : CLOSED;
+      how = e == GOT ? 's' : e == CLOSED ? 'c' : 't';
+      if (e == GOT && outcome(blocks_of(body).at(0)) == "full:384:" + kUnknown) ++served;
       close(s);
     }
+    tries += how;
     std::this_thread::sleep_until(next);
   }
   stop = true;
   for (std::thread& t : flooders) t.join();
-  EXPECT_GE(served, kTries * 3 / 4) << "fresh client served " << served << " of " << kTries << "\n" << stats_text();
+  EXPECT_GE(served, kTries * 3 / 4) << "fresh client served " << served << " of " << kTries << ": " << tries
+                                    << " (flood: " << sent << " sent, " << cut_at_once << " cut)\n" << stats_text()
+                                    << slurp(home) << slurp(node.root() + "/stderr.txt");
   // The flood was real, and no bad frame was ever answered as if served.
   EXPECT_GE(sent.load(), 50);
   EXPECT_EQ(answered.load(), 0);

@@ -109,12 +109,15 @@ TEST(FtpLogon, ABurstOfWrongPasswordsIsSlowedAndTheRightOneGetsInAfterItsWait) {
 
   // Eight wrong passwords one after the other: each refused, the first
   // three at once, then 1, 2, 4, 8 and 16 seconds (node clock) apart.
+  // A try's wait counts from the try before it.
   constexpr int kWrong = 8;
+  auto before = clock::now();
   for (int i = 0; i < kWrong; ++i) {
     ASSERT_EQ(c.ask("USER OPS.FTPU").substr(0, 3), "331") << i;
     auto t = clock::now();
     EXPECT_EQ(c.ask("PASS " + wrong + std::to_string(i)).substr(0, 3), "530") << i;
-    EXPECT_GE(node_s(t), AUTH_TRY_WAIT_US(i) / 1e6 * 0.9) << "try " << i;
+    EXPECT_GE(node_s(before), AUTH_TRY_WAIT_US(i) / 1e6 * 0.95) << "try " << i;
+    before = t;
   }
   // While the right password waits its turn (the cap by now), another
   // session is served at once.
@@ -129,9 +132,9 @@ TEST(FtpLogon, ABurstOfWrongPasswordsIsSlowedAndTheRightOneGetsInAfterItsWait) {
   });
   auto t = clock::now();
   EXPECT_EQ(c.ask("PASS " + right).substr(0, 3), "230");
-  double waited = node_s(t);
+  double waited = node_s(before);
   other.join();
-  EXPECT_GE(waited, AUTH_TRY_WAIT_US(kWrong) / 1e6 * 0.9);
+  EXPECT_GE(waited, AUTH_TRY_WAIT_US(kWrong) / 1e6 * 0.95);
   EXPECT_LE(waited, AUTH_TRY_WAIT_CAP_US / 1e6 * 2);
   EXPECT_GE(other_took.load(), 0.0) << "the other session was not served";
   EXPECT_LT(other_took.load(), 3.0) << "real seconds the other session took";
