@@ -70,7 +70,7 @@ TEST_F(FamilyRun, ABurstOfWrongPasswordsIsSlowedAndTheRightOneGetsInAfterItsWait
   // The test's connection is served before the burst.
   ASSERT_FALSE(ask(request(384)).empty());
   // Eight wrong passwords one after the other: each refused, the first
-  // three at once, then 1, 2, 4, 8 and 16 seconds (node clock) apart.
+  // three at once, then 1, 2, 4, 8 and 15 (the cap) seconds (node clock) apart.
   // A try's wait counts from the try before it.
   constexpr int kWrong = 8;
   std::vector<double> took;
@@ -89,11 +89,11 @@ TEST_F(FamilyRun, ABurstOfWrongPasswordsIsSlowedAndTheRightOneGetsInAfterItsWait
   // The right password waits its turn (the cap by now) and gets in.
   auto t = clock::now();
   std::string ok = ask(logon_request("ops.guest", right));
-  double waited = node_s(before, clock::now());
+  double since_try_before = node_s(before, clock::now()), waited = node_s(t, clock::now());
   ASSERT_EQ(ok.size(), 582u);
   EXPECT_EQ(ok[HS_ERROR_INDICATOR], '0') << ok.substr(HS_ERROR_TEXT, 80);
   EXPECT_NE(ok.substr(66, 10), std::string(10, ' '));
-  EXPECT_GE(waited, AUTH_TRY_WAIT_US(kWrong) / 1e6 * 0.95);
+  EXPECT_GE(since_try_before, AUTH_TRY_WAIT_US(kWrong) / 1e6 * 0.95);
   EXPECT_LE(waited, AUTH_TRY_WAIT_CAP_US / 1e6 * 2);
   // The success cleared the count: a wrong password now is answered
   // without the cap's wait it would have had.

@@ -20,7 +20,7 @@
 
 constexpr int32_t AUTH_FREE_TRIES = 3;
 constexpr int64_t AUTH_TRY_WAIT_FIRST_US = 1000000;
-constexpr int64_t AUTH_TRY_WAIT_CAP_US = 30 * 1000000LL;
+constexpr int64_t AUTH_TRY_WAIT_CAP_US = 15 * 1000000LL;
 constexpr int64_t AUTH_TRY_FORGET_US = 15 * 60 * 1000000LL;
 
 // The wait before a try when `tries` tries came before it since the last

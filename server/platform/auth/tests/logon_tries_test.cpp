@@ -21,7 +21,7 @@ std::string slurp(const std::string& path) {
 
 TEST(LogonTries, TheWaitGrowsToTheCap) {
   const std::pair<int32_t, int64_t> cases[] = {
-      {0, 0}, {2, 0}, {3, 1000000}, {4, 2000000}, {5, 4000000}, {7, 16000000}, {8, 30000000}, {500, 30000000}};
+      {0, 0}, {2, 0}, {3, 1000000}, {4, 2000000}, {5, 4000000}, {6, 8000000}, {7, 15000000}, {500, 15000000}};
   for (auto [tries, wait] : cases) EXPECT_EQ(AUTH_TRY_WAIT_US(tries), wait) << tries;
 }
 

@@ -108,7 +108,7 @@ TEST(FtpLogon, ABurstOfWrongPasswordsIsSlowedAndTheRightOneGetsInAfterItsWait) {
   ASSERT_TRUE(c.open(port));
 
   // Eight wrong passwords one after the other: each refused, the first
-  // three at once, then 1, 2, 4, 8 and 16 seconds (node clock) apart.
+  // three at once, then 1, 2, 4, 8 and 15 (the cap) seconds (node clock) apart.
   // A try's wait counts from the try before it.
   constexpr int kWrong = 8;
   auto before = clock::now();
@@ -132,9 +132,9 @@ TEST(FtpLogon, ABurstOfWrongPasswordsIsSlowedAndTheRightOneGetsInAfterItsWait) {
   });
   auto t = clock::now();
   EXPECT_EQ(c.ask("PASS " + right).substr(0, 3), "230");
-  double waited = node_s(before);
+  double since_try_before = node_s(before), waited = node_s(t);
   other.join();
-  EXPECT_GE(waited, AUTH_TRY_WAIT_US(kWrong) / 1e6 * 0.95);
+  EXPECT_GE(since_try_before, AUTH_TRY_WAIT_US(kWrong) / 1e6 * 0.95);
   EXPECT_LE(waited, AUTH_TRY_WAIT_CAP_US / 1e6 * 2);
   EXPECT_GE(other_took.load(), 0.0) << "the other session was not served";
   EXPECT_LT(other_took.load(), 3.0) << "real seconds the other session took";
