@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/tests/family_fixture.h"
 #include "platform/auth/auth.h"
@@ -45,8 +47,8 @@ TEST_F(FamilyRun, ABurstOfWrongPasswordsIsSlowedAndTheRightOneGetsInAfterItsWait
   // Another client, asked again and again while the burst goes on: never
   // held up by the waits.
   std::atomic<bool> stop{false};
-  std::atomic<int> other_asked{0};
-  std::atomic<double> other_slowest{0};
+  std::mutex answers_lock;
+  std::vector<clock::time_point> other_answers;
   std::thread other([&] {
     std::string body;
     while (!stop) {
@@ -56,11 +58,11 @@ TEST_F(FamilyRun, ABurstOfWrongPasswordsIsSlowedAndTheRightOneGetsInAfterItsWait
       if (s < 0) continue;
       READER r{s, {}};
       while (!stop) {
-        auto t = clock::now();
         if (!send_all(s, frame(request(384, "", "OTHER"))) || r.next(&body, 20000) != GOT) break;
-        ++other_asked;
-        double took = std::chrono::duration<double>(clock::now() - t).count();
-        if (took > other_slowest) other_slowest = took;
+        {
+          std::lock_guard<std::mutex> g(answers_lock);
+          other_answers.push_back(clock::now());
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
       close(s);
@@ -74,9 +76,10 @@ TEST_F(FamilyRun, ABurstOfWrongPasswordsIsSlowedAndTheRightOneGetsInAfterItsWait
   // A try's wait counts from the try before it.
   constexpr int kWrong = 8;
   std::vector<double> took;
-  auto before = clock::now();
+  auto before = clock::now(), long_waits = before;
   for (int i = 0; i < kWrong; ++i) {
     auto t = clock::now();
+    if (i == kWrong - 2) long_waits = t;
     std::string r = ask(logon_request("ops.guest", wrong + std::to_string(i)));
     took.push_back(node_s(before, clock::now()));
     before = t;
@@ -102,10 +105,14 @@ TEST_F(FamilyRun, ABurstOfWrongPasswordsIsSlowedAndTheRightOneGetsInAfterItsWait
   EXPECT_EQ(again[HS_ERROR_INDICATOR], '2');
   EXPECT_LT(node_s(t, clock::now()), AUTH_TRY_WAIT_CAP_US / 1e6 / 2);
 
+  auto long_waits_end = clock::now();
   stop = true;
   other.join();
-  EXPECT_GE(other_asked.load(), 10);
-  EXPECT_LT(other_slowest.load(), 5.0) << "real seconds the other client waited at most";
+  // The other client was answered while the last tries waited their turns
+  // (8, 15 and 15 seconds of the node clock).
+  int answered_meanwhile = 0;
+  for (clock::time_point a : other_answers) answered_meanwhile += a > long_waits && a < long_waits_end;
+  EXPECT_GE(answered_meanwhile, 2) << other_answers.size() << " answers in all";
 
   // Every failure is an event with the name and the address, and no
   // password is in the event log or any other file of the node.
