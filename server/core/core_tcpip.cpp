@@ -17,6 +17,8 @@
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
 #include "platform/base/errors.h"
+#include "platform/auth/auth.h"
+#include "platform/auth/logon_tries.h"
 #include "platform/net/socket.h"
 #include "platform/time/time.h"
 #include "runtime/lb_logmsg.h"
@@ -28,6 +30,8 @@
 
 int64_t TCPIP_QUEUE_FULL_ENDS = 0;
 int64_t TCPIP_STALL_ENDS = 0;
+int64_t TCPIP_REJECTED_ENDS = 0;
+int64_t TCPIP_PEER_REFUSALS = 0;
 
 namespace {
 
@@ -98,6 +102,16 @@ std::vector<START_INFO>& start_infos() {
 
 // ---------------------------------------------------------------- connection task
 
+// The IPv4 address of a 16-byte socket address.
+uint32_t peer_address(const char* sockaddr) { return static_cast<uint32_t>(be_get_i32(sockaddr, 4)); }
+
+// Per listener (by its counters), the tasks in their pause after a client:
+// not free for the next client yet.
+int16_t& pausing_of(const int16_t* counters) {
+  static std::map<const int16_t*, int16_t> m;
+  return m[counters];
+}
+
 struct CONN {
   int16_t own_queue = -1;
   int16_t pctrl_queue = -1;
@@ -114,10 +128,67 @@ struct CONN {
   bool send_busy = false;
   char* send_message = nullptr;
   int64_t client_id = 0;
-  int64_t frame_since = 0;  // node clock when the frame now buffered began; 0 none
+  // Node clock since which a whole frame is waited for (the accept, or the
+  // first byte of a frame after a whole one); 0 none is waited for.
+  int64_t frame_since = 0;
+  uint32_t peer = 0;        // the client's address while this task holds it
+  bool holds_peer = false;
+  bool pausing = false;  // counted among the listener's tasks in their pause
   LOGON_BLOCK* logon = nullptr;
   WIRE_ROUTE route{};
+  // Queued requests go on through this after a logon's turn (the route's own).
+  int16_t (*queue_on)(WIRE_ROUTE*, const DISPATCH_ENTRY*, const char*, int32_t) = nullptr;
 };
+
+// ---------------------------------------------------------------- slowed logons
+
+std::string address_text(uint32_t a) {
+  return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) +
+         "." + std::to_string(a & 255);
+}
+
+// The plain user name of a logon request or reply (the transport form at
+// 200-359); empty for a log-off or a name that does not decode.
+std::string logon_user(const char* block, int32_t length) {
+  if (length < UT_LOGON_NAME_OFFSET + UT_LOGON_FIELD_LENGTH) return {};
+  const char* field = block + UT_LOGON_NAME_OFFSET;
+  int16_t n = UT_LOGON_FIELD_LENGTH;
+  while (n > 0 && field[n - 1] == ' ') --n;
+  char plain[UT_LOGON_FIELD_LENGTH + 1];
+  int16_t plain_length = 0;
+  std::string user;
+  if (n > 0 && UT_DECODE(field, n, plain, UT_LOGON_FIELD_LENGTH, &plain_length) == -1)
+    user.assign(plain, static_cast<size_t>(plain_length));
+  AUTH_CLEAR(plain, sizeof plain);
+  return user;
+}
+
+// The route's queue for this connection: a logon that names a user waits
+// for its turn in this task (other clients go on being served) first.
+int16_t queue_after_turn(WIRE_ROUTE* route, const DISPATCH_ENTRY* e, const char* request, int32_t length) {
+  CONN& c = *static_cast<CONN*>(route->user);
+  if (e->code == 240) {
+    std::string user = logon_user(request, length);
+    if (!user.empty()) {
+      int64_t wait_us = AUTH_LOGON_TRY(user, address_text(c.peer));
+      if (wait_us > 0) TDS_DELAY(static_cast<int32_t>(std::min<int64_t>((wait_us + 9999) / 10000, INT32_MAX)));
+    }
+  }
+  return c.queue_on(route, e, request, length);
+}
+
+// A logon reply about to be sent: an accepted logon clears the tries of its
+// name and address, a refused one is a failed logon (unless logons are
+// disabled, which is no failure of the user's).
+void note_logon_result(const CONN& c, const char* block, int32_t length) {
+  if (length <= HS_ERROR_TEXT + HS_ERROR_TEXT_LENGTH) return;
+  std::string user = logon_user(block, length);
+  if (user.empty()) return;
+  bool accepted = block[HS_ERROR_INDICATOR] == Const_kavo_ei_none;
+  static const char kDisabled[] = "Commands requiring Logon have been disabled";
+  if (!accepted && std::memcmp(block + HS_ERROR_TEXT, kDisabled, sizeof kDisabled - 1) == 0) return;
+  AUTH_LOGON_RESULT(user, address_text(c.peer), accepted, "logon 240");
+}
 
 void post_read_itask(CONN& c) {
   if (c.queue_posted) return;
@@ -145,6 +216,10 @@ char* take_message(char* m, int32_t count) {
 }
 
 void capture(CONN& c, char* m) {
+  if (PCTRL_MSG_GET_I16(m, PM_TYPE) == PCTRL_TYPE_LOGON_ALTER && PCTRL_MSG_GET_I16(m, PM_REQUEST_CODE) == 240 &&
+      PCTRL_MSG_DATA_LENGTH(m) >= HS_SUB_MSG_NBR + 6 &&
+      std::memcmp(PCTRL_MSG_DATA(m) + HS_MSG_NBR, "000044000240", 12) == 0)
+    note_logon_result(c, PCTRL_MSG_DATA(m), PCTRL_MSG_DATA_LENGTH(m));
   S_CHECK_KAVO_LOGON(c.logon, PCTRL_MSG_DATA(m), PCTRL_MSG_DATA_LENGTH(m), PCTRL_MSG_GET_I16(m, PM_TYPE),
                      PCTRL_MSG_GET_I16(m, PM_REQUEST_CODE));
 }
@@ -179,6 +254,10 @@ void s_close(CONN& c) {
 // S_OPEN: -1 when a client connection is ours.
 bool s_open(CONN& c) {
   TDS_DELAY(500);
+  if (c.holds_peer) TCPIP_PEER_RELEASE(c.peer);
+  c.holds_peer = false;
+  if (c.pausing) --pausing_of(c.counters);
+  c.pausing = false;
   s_close(c);
   const char* name = reinterpret_cast<const char*>(c.info + TI_PROCESS + 2);
   int16_t name_length = be_get_i16(c.info, TI_PROCESS);
@@ -192,6 +271,9 @@ bool s_open(CONN& c) {
   int32_t got = 0;
   TDS_ITASK_WRITEREAD(c.accept_queue, msg, HANDOVER_MSG_LENGTH, HANDOVER_MSG_LENGTH, &got);
   if (got != HANDOVER_MSG_LENGTH || be_get_i16(msg, HO_ERROR) != 0) return false;
+  // The accept task counted this peer's address for this task.
+  c.peer = peer_address(msg + HO_PEER);
+  c.holds_peer = true;
   int16_t err = 0;
   if (accept_nw2(c.socket, msg + HO_PEER, 0) != 0)
     err = static_cast<int16_t>(get_errno());
@@ -236,9 +318,15 @@ bool completion_read(CONN& c, int32_t count) {
   UT_DEBUG_BUFFER_CHECK(c.buffer + c.buffered, static_cast<uint16_t>(count));
   int32_t before = c.buffered + count;
   c.buffered += count;
-  if (TCPIP_RECEIVED_BYTES(&c.route, c.buffer, &c.buffered) < 0) return false;
+  if (TCPIP_RECEIVED_BYTES(&c.route, c.buffer, &c.buffered) < 0) {
+    // A peer that sends what the server refuses is cut at once.
+    ++TCPIP_REJECTED_ENDS;
+    if (c.holds_peer) TCPIP_PEER_REJECTED(c.peer, PLAT_MONO_US());
+    return false;
+  }
   // What is left begins a frame: now when a frame was cut off before it or
-  // nothing was buffered, else the frame goes on from its first bytes.
+  // nothing was buffered; else the wait goes on (for the first whole frame
+  // since the accept, or for the rest of the frame begun).
   if (c.buffered == 0) c.frame_since = 0;
   else if (c.frame_since == 0 || c.buffered < before) c.frame_since = PLAT_MONO_US();
   return post_receive(c);
@@ -336,7 +424,7 @@ bool process_turn(CONN& c) {
   // While a send is outstanding the queue is not read: look at its depth
   // now and then, so a client that stops reading ends its connection
   // before its replies pile up.
-  // A frame begun is waited for only as long as the frame time limit.
+  // A whole frame is waited for only as long as the frame time limit.
   int32_t frame_cs = TCPIP_FRAME_WAIT_CS(c.frame_since, SC_GET32(SC_TCPIP_FRAME_TIMEOUT), PLAT_MONO_US());
   if (frame_cs == 0) {
     ++TCPIP_STALL_ENDS;
@@ -379,6 +467,27 @@ bool process_turn(CONN& c) {
     case 3: completion_write(c); return true;
     default: unexpected();
   }
+}
+
+// ---------------------------------------------------------------- peer shares
+
+struct PEER_SHARE {
+  int16_t held = 0;
+  int64_t rejected_at = 0;  // node clock of the last refused frame; 0 none
+};
+std::map<uint32_t, PEER_SHARE>& peer_shares() {
+  static std::map<uint32_t, PEER_SHARE> m;
+  return m;
+}
+constexpr size_t PEER_SHARES_SWEEP = 4096;
+
+bool bad_peer(const PEER_SHARE& p, int64_t now_us) {
+  return p.rejected_at != 0 && now_us - p.rejected_at < TCPIP_BAD_PEER_US;
+}
+
+// Forgets the addresses that hold no task and are no longer bad.
+void sweep_peer_shares(int64_t now_us) {
+  std::erase_if(peer_shares(), [&](const auto& kv) { return kv.second.held <= 0 && !bad_peer(kv.second, now_us); });
 }
 
 void count_connected(int16_t* connected, int16_t* hw, int16_t delta) {
@@ -507,6 +616,17 @@ void state_machine(ACCEPT& a, LISTENER* l, int16_t err) {
         if (l->connected.empty()) close_out(a, l);
         return;
       case 5: {
+        // A bad peer holding its share is refused here, before any task
+        // takes it: the waiting tasks go on waiting and the listener stays.
+        uint32_t peer = peer_address(l->peer);
+        int16_t tasks = std::min<int16_t>(SC_GET16(SC_TCPIP_THREADS), GSTATS.tcpip_started);
+        if (TCPIP_PEER_REFUSED(peer, PLAT_MONO_US(), tasks)) {
+          ++TCPIP_PEER_REFUSALS;
+          NW_PARKED_CLOSE(l->peer);
+          l->state = 4;
+          continue;
+        }
+        TCPIP_PEER_HOLD(peer);
         REQUEST* r = l->waiting.front();
         l->waiting.pop_front();
         be_put_i16(r->message, HO_CODE, IMSG_HANDOVER_REPLY);
@@ -630,6 +750,35 @@ void TCPIP_WRITE_WINDOW_ADD(int64_t* window_bytes, int64_t* window_start, int64_
   *window_bytes += count;
 }
 
+int16_t TCPIP_PEER_REFUSED(uint32_t address, int64_t now_us, int16_t threads) {
+  auto& m = peer_shares();
+  auto it = m.find(address);
+  if (it == m.end() || !bad_peer(it->second, now_us)) return 0;
+  int16_t share = static_cast<int16_t>(std::max(1, threads / 2));
+  return it->second.held >= share ? -1 : 0;
+}
+
+void TCPIP_PEER_HOLD(uint32_t address) { ++peer_shares()[address].held; }
+
+void TCPIP_PEER_RELEASE(uint32_t address) {
+  auto& m = peer_shares();
+  auto it = m.find(address);
+  if (it == m.end()) return;
+  if (it->second.held > 0) --it->second.held;
+  if (it->second.held == 0 && it->second.rejected_at == 0) m.erase(it);
+}
+
+void TCPIP_PEER_REJECTED(uint32_t address, int64_t now_us) {
+  auto& m = peer_shares();
+  if (m.size() >= PEER_SHARES_SWEEP) sweep_peer_shares(now_us);
+  m[address].rejected_at = now_us != 0 ? now_us : 1;
+}
+
+int16_t TCPIP_PEER_HELD(uint32_t address) {
+  auto it = peer_shares().find(address);
+  return it == peer_shares().end() ? 0 : it->second.held;
+}
+
 int32_t TCPIP_FRAME_WAIT_CS(int64_t since_us, int32_t limit_s, int64_t now_us) {
   if (since_us == 0 || limit_s <= 0) return -1;
   int64_t left = since_us + int64_t{limit_s} * 1000000 - now_us;
@@ -652,7 +801,8 @@ void TCPIP_TASK_START(char* start_stop_block, const uint8_t* tcpip_info, int16_t
 void TCPIP_TASK_START_CHECK(char* start_stop_block, const uint8_t* tcpip_info, int16_t* counters,
                             int16_t pctrl_queue, int16_t accept_queue) {
   int16_t most = SC_GET16(SC_TCPIP_THREADS);
-  if (counters[TC_STARTED] - counters[TC_CONNECTED] < TCPIP_TASKS_FREE && GSTATS.tcpip_started < most)
+  int32_t free = counters[TC_STARTED] - counters[TC_CONNECTED] - pausing_of(counters);
+  if (free < TCPIP_TASKS_FREE && GSTATS.tcpip_started < most)
     TCPIP_TASK_START(start_stop_block, tcpip_info, counters, pctrl_queue, accept_queue);
 }
 
@@ -682,8 +832,12 @@ void TASK_TCPIP() {
     count_connected(&c.counters[TC_CONNECTED], &c.counters[TC_CONNECTED_HW], 1);
     TCPIP_TASK_START_CHECK(c.start_stop, c.info, c.counters, c.pctrl_queue, c.accept_queue);
     c.client_id = CLIENT_ID_NEXT();
-    c.frame_since = 0;
+    // The first whole frame must come within the frame time limit.
+    c.frame_since = PLAT_MONO_US();
     WIRE_ROUTE_INIT(&c.route, c.start_stop, c.client_id, c.own_queue, c.pctrl_queue, c.logon);
+    c.queue_on = c.route.queue;
+    c.route.queue = queue_after_turn;
+    c.route.user = &c;
     if (post_receive(c))
       while (process_turn(c)) {
       }
@@ -693,6 +847,8 @@ void TASK_TCPIP() {
     c.send_busy = false;
     count_connected(&GSTATS.tcpip_connected, &GSTATS.tcpip_connected_hw, -1);
     count_connected(&c.counters[TC_CONNECTED], &c.counters[TC_CONNECTED_HW], -1);
+    ++pausing_of(c.counters);
+    c.pausing = true;
     UT_LOGON_BLOCK_CLEAR(*c.logon);
     if (c.pctrl_queue > 0 && TDS_ITASK_FIND(c.pctrl_queue) != nullptr)
       PCTRL_QUEUE_DATA(c.pctrl_queue, PCTRL_TYPE_DISCONNECT, PCTRL_OMIT, PCTRL_OMIT, c.client_id, PCTRL_OMIT,

@@ -45,7 +45,8 @@ constexpr int16_t TCPIP_TASKS_FREE = 4;    // more tasks start while fewer are f
 enum : int { TC_CONNECTED = 0, TC_CONNECTED_HW = 1, TC_STARTED = 2 };
 
 // Starts one more connection task of the listener when fewer than four of
-// its tasks are free and the process has started fewer than TCPIP-THREADS.
+// its tasks are free (neither connected nor in their pause after a client)
+// and the process has started fewer than TCPIP-THREADS.
 void TCPIP_TASK_START_CHECK(char* start_stop_block, const uint8_t* tcpip_info, int16_t* counters,
                             int16_t pctrl_queue, int16_t accept_queue);
 
@@ -74,11 +75,39 @@ void TCPIP_WRITE_WINDOW_ADD(int64_t* window_bytes, int64_t* window_start, int64_
 
 // Connections ended because 498 replies were waiting for them.
 extern int64_t TCPIP_QUEUE_FULL_ENDS;
-// Connections ended because a frame begun was not complete within the
-// frame time limit (configuration "tcpip-frame-timeout", seconds of the node
-// clock; 0 no limit). A connection with no frame begun is never cut.
+// Connections ended because no whole frame had come within the frame time
+// limit (configuration "tcpip-frame-timeout", seconds of the node clock; 0
+// no limit) from their accept on, or because a frame begun later was not
+// complete within it. A connection idle between whole frames is not cut.
 extern int64_t TCPIP_STALL_ENDS;
-// The centiseconds a connection task may still wait for the rest of a frame
-// begun at since_us (node clock, 0 none begun) with a limit of limit_s
+// The centiseconds a connection task may still wait for a whole frame,
+// waited for since since_us (node clock: the accept, or the first byte of a
+// frame after a whole one; 0 none is waited for) with a limit of limit_s
 // seconds: -1 no limit applies, 0 the limit has passed.
 int32_t TCPIP_FRAME_WAIT_CS(int64_t since_us, int32_t limit_s, int64_t now_us);
+
+// Connections ended because a frame of theirs was refused (a broken frame
+// length, or a request answered with the bare error header).
+extern int64_t TCPIP_REJECTED_ENDS;
+
+// Shares of the connection tasks by peer address (IPv4, as the socket
+// address holds it), process-wide. A task holds its client's address from
+// the take-over until its pause before the next client has passed, so a
+// peer that is cut at once still holds the task for that pause. An address
+// that had a frame refused within the last minute (node clock) is a bad
+// peer: a new connection from it is refused by the accept task at once
+// (closed before any task takes it; the waiting tasks go on waiting) while
+// the address holds at least half of the connection tasks (those started,
+// at most TCPIP-THREADS), so others always find a task waiting, and the
+// listener open, while bad peers are being cut.
+constexpr int64_t TCPIP_BAD_PEER_US = 60 * 1000000LL;
+// -1 when a connection from the address is to be refused now, with `tasks`
+// connection tasks.
+int16_t TCPIP_PEER_REFUSED(uint32_t address, int64_t now_us, int16_t tasks);
+void TCPIP_PEER_HOLD(uint32_t address);
+void TCPIP_PEER_RELEASE(uint32_t address);
+void TCPIP_PEER_REJECTED(uint32_t address, int64_t now_us);
+// Tasks the address holds now (tests and the stats).
+int16_t TCPIP_PEER_HELD(uint32_t address);
+// Connections refused because their bad peer held its share.
+extern int64_t TCPIP_PEER_REFUSALS;

@@ -51,6 +51,7 @@ void ERRMSG_DIRECT_TO_ROUTE(WIRE_ROUTE* route, char error_class, int16_t code, i
   PCTRL_MSG_SET_CLIENT_ID(m, route->client_id);
   ERRMSG_BARE_HEADER(PCTRL_MSG_DATA(m), error_class, code, num1, num2);
   PCTRL_MSG_SET_DATA_LENGTH(m, HEADER_STD_LENGTH);
+  if (error_class == Const_kavo_ei_fatal) route->rejected = -1;
   send(route, m);
 }
 
@@ -187,6 +188,10 @@ int16_t TCPIP_RECEIVED_BYTES(WIRE_ROUTE* route, char* buffer, int32_t* buffered)
     if (r == 0) break;
     PROCESS_CLIENT_REQUEST_DEBLOCK_R(route, buffer + start + WIRE_FRAME_LENGTH_WIDTH, l - WIRE_FRAME_LENGTH_WIDTH);
     start += l;
+    if (route->rejected) {
+      result = -1;
+      break;
+    }
   }
   if (start > 0) {
     std::memmove(buffer, buffer + start, static_cast<size_t>(*buffered - start));

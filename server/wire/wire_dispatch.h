@@ -97,6 +97,9 @@ struct WIRE_ROUTE {
   // error reply code 16).
   int16_t (*queue)(WIRE_ROUTE* route, const DISPATCH_ENTRY* entry, const char* request, int32_t length);
   void* user;                    // for the receivers
+  // Set when a request of the frames handed on got the bare error header
+  // (error_indicator '1': the connection cannot go on).
+  int16_t rejected;
 };
 
 // The connection task's route: replies by pointer to own_queue without flow
@@ -129,8 +132,9 @@ void PROCESS_CLIENT_REQUEST_BRANCH(void* startstop, int64_t client_id, int16_t o
 
 // The connection task's receive step: `*buffered` bytes at buffer (room for
 // 30006). Every complete frame is deblocked and removed (the rest moves to
-// the buffer's start). -1: the frame length is broken and the connection
-// ends; 0: go on (post the next receive).
+// the buffer's start). -1: the frame length is broken, or a frame held a
+// request refused with the bare error header (the frames after it are not
+// looked at), and the connection ends; 0: go on (post the next receive).
 int16_t TCPIP_RECEIVED_BYTES(WIRE_ROUTE* route, char* buffer, int32_t* buffered);
 
 // --- Messages to the connection and to process control --------------------------------------

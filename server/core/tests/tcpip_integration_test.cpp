@@ -180,10 +180,11 @@ TEST_F(TcpipRun, FrameLengthsAndTheRequestsCutFromFrames) {
       {"30006 with 30000 body bytes", frame(big), {"full:384:" + kUnknown}, false},
       {"two requests in one frame", frame(request(384) + request(355)),
        {"full:384:" + kUnknown, "full:355:" + kUnknown}, false},
-      {"second length not numeric", frame(request(400) + "00x300" + std::string(300, ' ')),
-       {"full:400:" + kUnknown, "bare:" + kLength}, false},
+      // A frame the server refuses ends the connection at once.
+      {"second length not numeric", frame(request(400) + "00x300" + std::string(300, ' ')), {}, true},
       {"header_length 180", frame(h180), {"full:384:" + kUnknown}, false},
-      {"header_length 300 in 250 bytes", frame(h300), {"bare:" + kLength}, false},
+      {"header_length 300 in 250 bytes", frame(h300), {}, true},
+      {"msg_nbr not 44", frame(request(384).replace(6, 6, "000045")) + frame(request(355)), {}, true},
       {"codes 384, 355, 400", frame(request(384)) + frame(request(355)) + frame(request(400)),
        {"full:384:" + kUnknown, "full:355:" + kUnknown, "full:400:" + kUnknown}, false},
   };
@@ -369,6 +370,179 @@ struct STALLERS {
     return most;
   }
 };
+
+// A connection from a given loopback address (127.0.0.x); the socket or -1.
+int connect_from(uint16_t port, uint8_t host) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in me{};
+  me.sin_family = AF_INET;
+  me.sin_addr.s_addr = htonl(0x7F000000u | host);
+  if (bind(s, reinterpret_cast<sockaddr*>(&me), sizeof me) != 0) {
+    close(s);
+    return -2;
+  }
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    int e = errno;
+    close(s);
+    errno = e;
+    return -1;
+  }
+  return s;
+}
+
+TEST_F(TcpipRun, SilentConnectionsAreCutAtTheFrameLimitAndAFreshClientIsServed) {
+  // Time runs ten times as fast: the frame limit of 30 s is three seconds,
+  // the tasks' pause before they take a client half a second.
+  constexpr double kScale = 10, kLimit = 30, kPause = 5;
+  constexpr int kTasks = 6;
+  start("tcpip-threads 6\ntcpip-write-bytes-sec 0\ntcpip-frame-timeout 30\n", "KAVO_CLOCK_SCALE=10");
+  using clock = std::chrono::steady_clock;
+  auto node_s = [&](clock::time_point since) { return std::chrono::duration<double>(clock::now() - since).count() * kScale; };
+  // Connections that never send a byte, from the fresh client's own address.
+  struct SILENT {
+    int s = -1;
+    clock::time_point since;
+    double lasted = -1;  // node seconds until the server closed it
+  };
+  std::vector<SILENT> silent(kTasks);
+  std::vector<long> ports;
+  auto until = clock::now() + std::chrono::seconds(20);
+  // Every task holds one of them (those no task took yet are connected again).
+  while (clock::now() < until) {
+    for (SILENT& o : silent) {
+      if (o.s >= 0) {
+        pollfd p{o.s, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) continue;
+        close(o.s);
+        o.s = -1;
+      }
+      o.s = connect_once(port);
+      o.since = clock::now();
+    }
+    ports = numbers(4);
+    if (ports.size() >= 2 && ports[0] == kTasks && ports[1] == kTasks) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(ports.size() >= 2 && ports[0] == kTasks && ports[1] == kTasks) << stats_text();
+  // A fresh client tries until it is served: once the silent ones are cut at
+  // the limit and their tasks have made their pause.
+  auto t0 = clock::now();
+  std::string body;
+  int fresh = -1;
+  while (fresh < 0 && node_s(t0) < (kLimit + kPause) * 3) {
+    for (SILENT& o : silent) {
+      if (o.s < 0 || o.lasted >= 0) continue;
+      pollfd p{o.s, POLLIN, 0};
+      char b[16];
+      if (poll(&p, 1, 0) > 0 && recv(o.s, b, sizeof b, MSG_DONTWAIT) <= 0) o.lasted = node_s(o.since);
+    }
+    int s = connect_once(port);
+    if (s >= 0) {
+      READER r{s, {}};
+      if (send_all(s, frame(request(384, "", "FRESH"))) && r.next(&body, 1000) == GOT) fresh = s;
+      else close(s);
+    }
+    if (fresh < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  double waited = node_s(t0);
+  ASSERT_GE(fresh, 0) << "not served in " << waited << " node seconds\n" << stats_text();
+  EXPECT_LE(waited, (kLimit + kPause) * 1.5) << "node seconds until the fresh client was served";
+  EXPECT_EQ(outcome(blocks_of(body).at(0)), "full:384:" + kUnknown);
+  close(fresh);
+  // Each silent connection was cut by the server at the limit, not before.
+  for (size_t i = 0; i < silent.size(); ++i) {
+    if (silent[i].s < 0) continue;
+    if (silent[i].lasted < 0) {
+      READER r{silent[i].s, {}};
+      EXPECT_EQ(r.next(&body, 5000), CLOSED) << "silent " << i;
+      silent[i].lasted = node_s(silent[i].since);
+    }
+    EXPECT_GE(silent[i].lasted, kLimit * 0.95) << "silent " << i;
+    EXPECT_LE(silent[i].lasted, kLimit * 2.5) << "silent " << i;
+    close(silent[i].s);
+  }
+  std::vector<long> after = numbers(4);
+  ASSERT_GE(after.size(), 4u);
+  EXPECT_EQ(after[3], 40) << "last connection error: the time-out";
+}
+
+TEST_F(TcpipRun, AFloodOfBadFramesLeavesAWayInForAFreshClient) {
+  // Time runs five times as fast: the tasks' pause is a second.
+  start("tcpip-threads 10\ntcpip-write-bytes-sec 0\n", "KAVO_CLOCK_SCALE=5");
+  // The server serves before the flood comes.
+  {
+    std::string body;
+    int s = serve_once(port, frame(request(384, "", "FIRST")), &body);
+    ASSERT_GE(s, 0);
+    close(s);
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<long> sent{0}, cut_at_once{0}, answered{0};
+  // Bad peers on 127.0.0.2: connect, send a broken frame, connect again, as
+  // fast as they can.
+  const std::vector<std::string> bad = {
+      frame(request(384).replace(6, 6, "000045")),           // msg_nbr not 44
+      frame(request(384).replace(12, 6, "00x384")),          // code not numeric
+      frame("00x300" + std::string(300, 'z')),               // message length broken
+      "00x006" + std::string(20, 'q'),                       // frame length broken
+      frame(request(384).replace(18, 6, "000900")),          // header longer than the message
+  };
+  std::vector<std::thread> flooders;
+  for (int t = 0; t < 6; ++t)
+    flooders.emplace_back([&, t] {
+      for (long k = t; !stop; ++k) {
+        int s = connect_from(port, 2);
+        if (s < 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          continue;
+        }
+        if (send_all(s, bad[static_cast<size_t>(k) % bad.size()])) {
+          ++sent;
+          READER r{s, {}};
+          std::string body;
+          READ_END e = r.next(&body, 1000);
+          if (e == CLOSED) ++cut_at_once;
+          if (e == GOT) ++answered;
+        }
+        close(s);
+      }
+    });
+  // Let the flood take hold first.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // A fresh client on 127.0.0.1 tries once a second: connect, one request,
+  // the reply within two seconds.
+  constexpr int kTries = 20;
+  int served = 0;
+  std::string tries;  // per try: s served, c closed, t no answer in time, r refused, e/b no connection
+  for (int i = 0; i < kTries; ++i) {
+    auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    int s = connect_from(port, 1);
+    char how = s == -2 ? 'b' : errno == ECONNREFUSED ? 'r' : 'e';
+    if (s >= 0) {
+      READER r{s, {}};
+      std::string body;
+      READ_END e = send_all(s, frame(request(384, "", "FRESH"))) ? r.next(&body, 2000) : CLOSED;
+      how = e == GOT ? 's' : e == CLOSED ? 'c' : 't';
+      if (e == GOT && outcome(blocks_of(body).at(0)) == "full:384:" + kUnknown) ++served;
+      close(s);
+    }
+    tries += how;
+    std::this_thread::sleep_until(next);
+  }
+  stop = true;
+  for (std::thread& t : flooders) t.join();
+  EXPECT_GE(served, kTries * 3 / 4) << "fresh client served " << served << " of " << kTries << ": " << tries
+                                    << " (flood: " << sent << " sent, " << cut_at_once << " cut)\n" << stats_text()
+                                    << slurp(home) << slurp(node.root() + "/stderr.txt");
+  // The flood was real, and no bad frame was ever answered as if served.
+  EXPECT_GE(sent.load(), 50);
+  EXPECT_EQ(answered.load(), 0);
+  EXPECT_GE(cut_at_once.load(), sent.load() * 9 / 10);
+}
 
 TEST_F(TcpipRun, ClientsThatStopInTheMiddleOfAFrameAreCutAndANormalClientIsServedAgain) {
   // Time runs 20 times as fast: the tasks' pause before they take a client

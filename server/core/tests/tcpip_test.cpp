@@ -118,4 +118,39 @@ TEST(TcpipLogon, OnlyAnAcceptedLogonFromProcessControlBecomesTheLogonBlock) {
   EXPECT_EQ(lb.valid, 0);
 }
 
+TEST(TcpipPeers, ABadPeerIsRefusedOnlyWhileItHoldsHalfTheTasks) {
+  const uint32_t bad = 0x7F000002, good = 0x7F000001;
+  const int64_t t0 = 1000000000;
+  // Without a refused frame an address may hold every task.
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(TCPIP_PEER_REFUSED(good, t0, 10), 0) << i;
+    TCPIP_PEER_HOLD(good);
+  }
+  EXPECT_EQ(TCPIP_PEER_HELD(good), 10);
+  for (int i = 0; i < 10; ++i) TCPIP_PEER_RELEASE(good);
+  EXPECT_EQ(TCPIP_PEER_HELD(good), 0);
+
+  // A bad peer gets up to half of the tasks, then is refused.
+  TCPIP_PEER_REJECTED(bad, t0);
+  struct CASE {
+    int held;
+    int64_t at;
+    int16_t threads;
+    int16_t refused;
+  };
+  const CASE cases[] = {
+      {0, t0, 10, 0},  {4, t0, 10, 0},  {5, t0, 10, -1}, {7, t0, 10, -1},
+      {1, t0, 3, -1},  {0, t0, 1, 0},   {1, t0, 1, -1},
+      // A minute after its last refused frame it is an address like others.
+      {7, t0 + TCPIP_BAD_PEER_US - 1, 10, -1}, {7, t0 + TCPIP_BAD_PEER_US, 10, 0},
+  };
+  for (const CASE& c : cases) {
+    while (TCPIP_PEER_HELD(bad) < c.held) TCPIP_PEER_HOLD(bad);
+    while (TCPIP_PEER_HELD(bad) > c.held) TCPIP_PEER_RELEASE(bad);
+    EXPECT_EQ(TCPIP_PEER_REFUSED(bad, c.at, c.threads), c.refused) << c.held << " of " << c.threads;
+    EXPECT_EQ(TCPIP_PEER_REFUSED(good, c.at, c.threads), 0);
+  }
+  while (TCPIP_PEER_HELD(bad) > 0) TCPIP_PEER_RELEASE(bad);
+}
+
 }  // namespace

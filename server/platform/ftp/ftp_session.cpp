@@ -18,6 +18,8 @@
 #include <string>
 
 #include "platform/auth/auth.h"
+#include "platform/auth/logon_tries.h"
+#include "platform/base/clock.h"
 #include "platform/auth/users.h"
 #include "platform/base/clock.h"
 #include "platform/files/attrs.h"
@@ -572,18 +574,41 @@ std::string take_identity(SESSION& s) {
   return "";
 }
 
+// The client's address as the logon tries count it (an IPv4 client in its
+// own form, as the monitor server's connections see it).
+std::string peer_text(const sockaddr_storage& peer) {
+  char text[INET6_ADDRSTRLEN] = "?";
+  in_addr v4{};
+  if (v4_of(peer, v4)) inet_ntop(AF_INET, &v4, text, sizeof text);
+  else if (peer.ss_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr, text, sizeof text);
+  return text;
+}
+
 void do_pass(SESSION& s, std::string& pw) {
   if (!s.user_given) {
     clear_string(pw);
     return reply(s, 503, "USER first");
   }
   s.user_given = false;
+  // Failed logons are slowed per name and address, node-wide (the monitor
+  // server's logon request counts with the same tries); this session's
+  // process alone waits.
+  const std::string from = peer_text(s.peer);
+  const int64_t wait_us = AUTH_LOGON_TRY(s.user, from);
+  if (wait_us > 0) {
+    int64_t real_us = PLAT_NODE_TO_REAL_US(wait_us);
+    timespec t{static_cast<time_t>(real_us / 1000000), static_cast<long>(real_us % 1000000) * 1000};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+  }
   int16_t detail = 0;
   const int16_t status = pw.size() > 255 ? int16_t{AUTH_STATUS_REJECTED}
                                          : USER_AUTHENTICATE_(pw.data(), static_cast<int16_t>(pw.size()), 0,
                                                               s.auth_state, &detail);
   clear_string(pw);
   AUTH_CLEAR(s.auth_state, sizeof s.auth_state);
+  AUTH_LOGON_RESULT(s.user, from, status == AUTH_STATUS_OK, "FTP");
   if (status != AUTH_STATUS_OK) return reply(s, 530, "Logon failed: unknown user or wrong password");
   std::string why = take_identity(s);
   if (!why.empty()) {

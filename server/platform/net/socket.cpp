@@ -634,6 +634,16 @@ int accept_nw2(int new_socket, const char* addr, int32_t tag) {
   return issue(new_socket, c, tag);
 }
 
+int16_t NW_PARKED_CLOSE(const char* addr) {
+  if (addr == nullptr) return FENOTFOUND;
+  auto& p = nw().parked;
+  auto it = std::find_if(p.begin(), p.end(), [&](const PARKED& k) { return std::memcmp(k.peer, addr, 8) == 0; });
+  if (it == p.end()) return FENOTFOUND;
+  close(it->fd);
+  p.erase(it);
+  return FEOK;
+}
+
 int recv_nw(int socket, char* buffer, int length, int flags, int32_t tag) {
   if (buffer == nullptr || length <= 0) return set_err(NW_EINVAL);
   NW_CALL c;

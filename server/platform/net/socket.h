@@ -128,6 +128,9 @@ int accept_nw(int socket, char* addr, int* addrlen, int32_t tag = 0);
 // Takes over the parked connection of that peer address (EINVAL when there is
 // none). new_socket must not be connected or listening.
 int accept_nw2(int new_socket, const char* addr, int32_t tag = 0);
+// Closes the parked connection of that peer address instead (a connection
+// refused): 0, or 11 when none is parked here.
+int16_t NW_PARKED_CLOSE(const char* addr);
 // Receives at most length bytes (the count comes with the completion; 0: the
 // peer closed its side).
 int recv_nw(int socket, char* buffer, int length, int flags = 0, int32_t tag = 0);

@@ -310,6 +310,19 @@ TEST_F(Dispatch, BrokenFrameLengthsEndTheConnectionWithoutDispatch) {
   }
 }
 
+TEST_F(Dispatch, AFrameWithARefusedRequestEndsTheConnectionAndNothingAfterItIsLookedAt) {
+  std::string bad = request(201);
+  bad.replace(6, 6, "000045");
+  std::string bytes = frame(request(202) + bad) + frame(request(201));
+  std::vector<char> buffer(bytes.begin(), bytes.end());
+  buffer.resize(WIRE_FRAME_MAX);
+  int32_t buffered = static_cast<int32_t>(bytes.size());
+  EXPECT_EQ(TCPIP_RECEIVED_BYTES(&route, buffer.data(), &buffered), -1);
+  ASSERT_EQ(outcomes().size(), 2u);
+  EXPECT_EQ(outcomes()[0], "202");
+  EXPECT_EQ(outcomes()[1].substr(0, 4), "bare");
+}
+
 TEST_F(Dispatch, LargestFrameIsAccepted) {
   // 30006 with 30000 body bytes: one request of 30000 bytes.
   std::string req = request(201, std::string(30000 - 201, 'b'));
