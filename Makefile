@@ -14,11 +14,16 @@ endif
 
 all: build
 
+# Quiet when every package is there.
 deps:
-	scripts/install-deps
+	@scripts/install-deps
 
+# CMake runs when the build folder is not configured yet or was configured
+# with other flags (ninja itself runs it again when a CMakeLists changes).
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	@if [ ! -f $(BUILD)/build.ninja ] || [ "$$(cat $(BUILD)/.kavo-cmake-flags 2>/dev/null)" != '$(CMAKE_FLAGS)' ]; then \
+	  cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) && echo '$(CMAKE_FLAGS)' > $(BUILD)/.kavo-cmake-flags; \
+	fi
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -27,7 +32,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --resource-spec-file $(CURDIR)/cmake/test-resources.json
 
 run: build
-	KAVO_PORT=$(PORT) scripts/run $(BUILD)
+	@KAVO_PORT=$(PORT) scripts/run $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -230,6 +230,26 @@ bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString*
     *answer = "ok";
     return true;
   }
+  if (cmd == "points" && a.size() == 2) {
+    // The data points of a chart's visible plottables (a colour map counts
+    // its cells that hold a value other than 0).
+    auto* c = qobject_cast<QCustomPlot*>(Find(a[1]));
+    if (!c) {
+      *answer = "error no chart " + a[1];
+      return true;
+    }
+    long long n = 0;
+    for (int i = 0; i < c->plottableCount(); ++i) {
+      QCPAbstractPlottable* p = c->plottable(i);
+      if (!p->visible()) continue;
+      if (QCPPlottableInterface1D* d = p->interface1D()) n += d->dataCount();
+      else if (auto* m = qobject_cast<QCPColorMap*>(p))
+        for (int x = 0; x < m->data()->keySize(); ++x)
+          for (int y = 0; y < m->data()->valueSize(); ++y) n += m->data()->cell(x, y) != 0;
+    }
+    *answer = "ok " + QString::number(n);
+    return true;
+  }
   if ((cmd == "chartpress" && a.size() == 4) || (cmd == "chartrelease" && a.size() == 2)) {
     // A left press at a point of a chart given in its axes' coordinates
     // (key, value), or the release of the button.

@@ -1,6 +1,7 @@
 #include "client/main/kavo_first_use.h"
 
 #include <QDir>
+#include <algorithm>
 #include <utility>
 
 #include "client/platform/kavo_ini.h"
@@ -66,9 +67,37 @@ QString KavoPrepareSettings(const QString& folder, const QString& name, const QS
   TKavoIni ini(QDir(folder).filePath("KAVO.ini"));
   if (ini.ReadString(kUS, "Exist").isEmpty() && !KavoIni_Write_Defaults(ini, kKavoDefaultUserHelp))
     return "cannot write the first-use settings to " + ini.FileName();
+  const QString port_text = QString::number(port);
   TKavoIni::Batch batch(ini);
-  bool ok = ini.WriteString("Collector_Default", "Addr", addr);
-  ok = ini.WriteString("Collector_Default", "Port", QString::number(port)) && ok;
+  bool ok = true;
+  // The system among the defined ones, as Define Systems' Add leaves it: the
+  // next [Collector_n] and the count. The previous run's default system (the
+  // same name and address on another port) moves to this port with its mark;
+  // a system already defined stays as the user left it.
+  const int count = std::max(0, ini.ReadInteger(kUS, "Collector Count", 0));
+  const QString prev_addr = ini.ReadString("Collector_Default", "Addr");
+  const QString prev_port = ini.ReadString("Collector_Default", "Port");
+  const QString prev_name = ini.ReadString("Collector_Default", "Name");
+  int same = 0, moved = 0;
+  for (int n = 1; n <= count && !same; ++n) {
+    const QString sec = "Collector_" + QString::number(n);
+    const QString a = ini.ReadString(sec, "Addr"), p = ini.ReadString(sec, "Port"), nm = ini.ReadString(sec, "Name");
+    if (a == addr && p == port_text) same = n;
+    else if (!moved && a == prev_addr && p == prev_port && nm == prev_name && nm == name && a == addr) moved = n;
+  }
+  if (!same && moved) {
+    ok = ini.WriteString("Collector_" + QString::number(moved), "Port", port_text) && ok;
+  } else if (!same) {
+    // A new system is marked, so that the all-systems pages probe it.
+    const QString sec = "Collector_" + QString::number(count + 1);
+    ok = ini.WriteString(sec, "Addr", addr) && ok;
+    ok = ini.WriteString(sec, "Port", port_text) && ok;
+    ok = ini.WriteString(sec, "Name", name) && ok;
+    ok = ini.WriteString(sec, "Probe", "TRUE") && ok;
+    ok = ini.WriteInteger(kUS, "Collector Count", count + 1) && ok;
+  }
+  ok = ini.WriteString("Collector_Default", "Addr", addr) && ok;
+  ok = ini.WriteString("Collector_Default", "Port", port_text) && ok;
   ok = ini.WriteString("Collector_Default", "Name", name) && ok;
   if (!(batch.Commit() && ok)) return "cannot write the default system to " + ini.FileName();
   return QString();

@@ -64,8 +64,14 @@ TEST(Settings, PreparedFolderHoldsTheFirstUseSettingsThenTheDefaultSystem) {
   const QString folder = home.Path("run/client");
   ASSERT_EQ(KavoPrepareSettings(folder, "host1", "127.0.0.1", 7001), QString());
   const QString ini = folder + "/KAVO.ini";
+  // The system is defined and marked as Define Systems' Add and a mark leave it.
+  std::string first = kFirstUse;
+  const std::string count0 = "Collector Count=0\n";
+  ASSERT_NE(first.find(count0), std::string::npos);
+  first.replace(first.find(count0), count0.size(), "Collector Count=1\n");
   EXPECT_EQ(KavoHome::Read(ini).toStdString(),
-            std::string(kFirstUse) + "\n[Collector_Default]\nAddr=127.0.0.1\nPort=7001\nName=host1\n");
+            first + "\n[Collector_1]\nAddr=127.0.0.1\nPort=7001\nName=host1\nProbe=TRUE\n" +
+                "\n[Collector_Default]\nAddr=127.0.0.1\nPort=7001\nName=host1\n");
   {
     TKavoIni user(ini);
     ASSERT_TRUE(user.WriteString("User Settings", "CPU Yellow", "60"));
@@ -75,6 +81,19 @@ TEST(Settings, PreparedFolderHoldsTheFirstUseSettingsThenTheDefaultSystem) {
   EXPECT_EQ(check.ReadString("User Settings", "CPU Yellow"), "60");
   EXPECT_EQ(check.ReadString("User Settings", "CPU Red"), "90");
   EXPECT_EQ(check.ReadString("Collector_Default", "Port"), "7002");
+  // The previous run's system moves to the new port; one the user defined stays.
+  EXPECT_EQ(check.ReadString("User Settings", "Collector Count"), "1");
+  EXPECT_EQ(check.ReadString("Collector_1", "Port"), "7002");
+  {
+    TKavoIni user(ini);
+    ASSERT_TRUE(user.WriteString("Collector_1", "Probe", "FALSE"));
+  }
+  ASSERT_EQ(KavoPrepareSettings(folder, "host1", "127.0.0.1", 7002), QString());
+  EXPECT_EQ(TKavoIni(ini).ReadString("Collector_1", "Probe"), "FALSE");
+  ASSERT_EQ(KavoPrepareSettings(folder, "other", "127.0.0.1", 7004), QString());
+  EXPECT_EQ(TKavoIni(ini).ReadString("Collector_1", "Port"), "7002");
+  EXPECT_EQ(TKavoIni(ini).ReadString("Collector_2", "Port"), "7004");
+  EXPECT_EQ(TKavoIni(ini).ReadString("User Settings", "Collector Count"), "2");
   // A file without "Exist" (an older make run's) gets the first-use settings.
   KavoHome::Write(ini, "[User Settings]\r\n[Collector_Default]\r\nAddr=127.0.0.1\r\n");
   ASSERT_EQ(KavoPrepareSettings(folder, "host1", "127.0.0.1", 7003), QString());
@@ -83,6 +102,9 @@ TEST(Settings, PreparedFolderHoldsTheFirstUseSettingsThenTheDefaultSystem) {
   auto f = StartKavo({folder});
   ASSERT_TRUE(f->Started()) << f->LastFatalMessage.toStdString();
   EXPECT_EQ(f->CurrentSystem, "127.0.0.1:7003");
+  EXPECT_EQ(f->Probe_Info[1].AddrPort, "127.0.0.1:7003");
+  EXPECT_TRUE(f->Probe_Info[1].Probe);
+  EXPECT_EQ(f->C<QComboBox>("Main_RzComboBox_System")->findText("host1"), 0);
   EXPECT_EQ(f->Settings.CpuYellow, 80);
   EXPECT_NE(f->C<QPushButton>("Main_SpeedButton_Connect")->text(), "Resume");  // not paused
 }
