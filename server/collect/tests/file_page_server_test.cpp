@@ -53,6 +53,10 @@ class FilePageServer : public ::testing::Test {
     sub = node.root() + "/vol/DATA/SUB";
     fs::create_directories(sub);
     fs::create_directories(node.root() + "/vol/WORK/SUB");
+    // Alters act as the logged-on user: the guest may write the volume's
+    // folder and SUB, so it may make subvolumes and move its files about.
+    EXPECT_EQ(0, chown((node.root() + "/vol/DATA").c_str(), NOBODY, NOBODY));
+    EXPECT_EQ(0, chown(sub.c_str(), NOBODY, NOBODY));
     port = TEST_FREE_PORT();
     ASSERT_NE(port, 0);
     log = node.root() + "/kavo-server.log";
