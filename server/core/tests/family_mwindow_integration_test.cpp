@@ -243,7 +243,7 @@ TEST_F(MWindowRun, DiskOpenAndFileRowsAndRefusedNames) {
     if (open((node.root() + "/vol/DATA/APP/READONLY").c_str(), O_RDONLY) != 4) _exit(3);
     if (write(w, "x", 1) != 1) _exit(3);
     close(w);
-    alarm(300);
+    alarm(600);
     for (;;) pause();
   }
   REAPER rc{child};
