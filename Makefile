@@ -28,8 +28,11 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The ten slowest tests follow the run's result, passed or failed; make's
+# status is ctest's.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --resource-spec-file $(CURDIR)/cmake/test-resources.json
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --resource-spec-file $(CURDIR)/cmake/test-resources.json; \
+	status=$$?; $(CURDIR)/scripts/slowest-tests $(abspath $(BUILD)) 10; exit $$status
 
 run: build
 	@KAVO_PORT=$(PORT) scripts/run $(BUILD)

@@ -198,8 +198,11 @@ int16_t KAVO_MENTITY_CMD(const MENTITY_MEMBER& m, CONTEXT_CONTROL* control, cons
 
   // A window ends when its end has come: a master-source context's first
   // window ends when it is made, which the clock may give as this same time.
+  // A request that goes on with a window's rows gets the rest of that
+  // window: it does not end the running one (the next request does).
   int64_t now = JULIANTIMESTAMP();
-  if (now >= shared->due) {
+  const bool continuing = s.sending != 0 && s.sending_window == shared->last_restart;
+  if (now >= shared->due && !continuing) {
     if (!UT_CMEAS_RESTART(*shared, info) || !read_window(m, *shared, s, info)) {
       MENTITY_LOAD_INFO(info, block);
       return 3;
@@ -208,7 +211,12 @@ int16_t KAVO_MENTITY_CMD(const MENTITY_MEMBER& m, CONTEXT_CONTROL* control, cons
   }
 
   if (shared->last_restart != 0 && shared->last_restart != s.last_sent) {
+    // Another client's request read a newer window while this one's rows
+    // were being sent: the rows start again with the new window, so that
+    // no client gets rows of two windows as one.
+    if (s.sending != 0 && s.sending_window != shared->last_restart) s.sending = 0;
     if (s.sending == 0) {
+      s.sending_window = shared->last_restart;
       s.position = -1;
       s.sending = -1;
       block[HS_FLAG_FIRST_RESPONSE] = 'T';

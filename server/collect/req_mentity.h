@@ -39,6 +39,7 @@ struct MENTITY_STATE {
   int16_t counted;       // -1 once this context is one of the shared context's users
   int64_t last_sent;     // data time of the last window sent completely; 0 at first
   int16_t sending;       // -1 while a window's rows are being sent
+  int64_t sending_window; // data time of the window whose rows are being sent
   int32_t position;      // the last row sent in the array walked; -1 before the first
   AMS* anchor;           // the general server's list of shared contexts
 };

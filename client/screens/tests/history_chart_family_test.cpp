@@ -122,7 +122,12 @@ TEST_F(HistoryChartFamily, AllCpusChartShowsTheStoredBusyAndAForwardStreamFollow
   if (!shots.isEmpty()) {
     EXPECT_EQ(kavo.Ask("grab " + shots + "/history_chart_follow.png"), "ok");
   }
-  if (least > 50) GTEST_SKIP() << "the host is busy (every CPU above 50 %): no CPU can climb";
+  // A burned core is told apart by its climb to 80 % and 30 points above
+  // where it stood: on a host whose every CPU this test may use is busier
+  // (a loaded two-core machine) there is no such climb to see.
+  if (least > 50)
+    GTEST_SKIP() << "the host is busy: the quietest CPU this test may use, CPU " << quiet << ", was " << least
+                 << " % busy in its last stored interval (above 50 %), so a burned core cannot climb to be seen";
   const QString climbed = Until("H1_Chart kavoSeries_H1_DE" + NN(quiet), 90000, [&](const QString& v) {
     const QStringList l = v.split(',', Qt::SkipEmptyParts);
     return l.size() > 0 && l.last().toDouble() > std::max(80.0, least + 30);

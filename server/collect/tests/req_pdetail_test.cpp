@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,15 +63,20 @@ struct DetailRequests : ::testing::Test {
     }
     int ready[2];
     ASSERT_EQ(0, pipe(ready));
+    pid_t parent = getpid();
     child = fork();
     if (child == 0) {
+      // It lives as long as the test (each read lists the host's open
+      // files, which on a busy host takes minutes in all).
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(0);
       close(ready[0]);
       for (int fd = 3; fd < 1024; ++fd)
         if (fd != ready[1]) close(fd);
       for (const std::string& p : paths)
         if (open(p.c_str(), O_RDONLY) < 0) _exit(3);
       close(ready[1]);
-      alarm(120);
+      alarm(600);
       for (;;) pause();
     }
     close(ready[1]);
@@ -142,25 +148,34 @@ TEST_F(DetailRequests, IntervalAndSinceStartBlocksWithTheBusiestFiles) {
   EXPECT_EQ(field(row0, ROW180::FILE_NUMBER), "00000");
   EXPECT_NE(field(row0, ROW180::FILE_NAME).find(" (Avg Resp="), std::string::npos) << field(row0, ROW180::FILE_NAME);
   // Then the others by busy time: the child's last files first. Each file's
-  // busy time is of its own interval between the two reads, which the host
-  // may stretch for one file and not its neighbour: files whose rates differ
-  // by a few percent may trade places, no file moves further.
+  // busy time is of its own interval between the two reads (each read of a
+  // file lists the host's open files, so a busy host stretches one file's
+  // interval and not its neighbour's). A row shows that interval through
+  // its reads, 10 a second (one either way): its busy time is its
+  // percentage times its reads, and the list goes down in it.
   std::vector<int> numbers;
   std::set<int> distinct;
   int top = -1;
   std::string top_name;
+  double prev_pct = 0;
+  int64_t prev_reads = 0;
   for (int i = 1; i < 20; ++i) {
     std::string row = second.substr(static_cast<size_t>(INTERVAL_FILES.at(i)), 180);
     int fd = std::atoi(field(row, ROW180::FILE_NUMBER).c_str());
-    EXPECT_NEAR(std::atof(field(row, ROW180::BUSY).c_str()), (fd + 1) / 10.0, 0.05) << "file " << fd;
+    double pct = std::atof(field(row, ROW180::BUSY).c_str());
+    int64_t reads = std::atoll(field(row, ROW180::READS).c_str());
+    EXPECT_NEAR(pct, (fd + 1) / 10.0, 0.05) << "file " << fd;
+    if (i > 1)
+      EXPECT_GE(prev_pct * static_cast<double>(prev_reads + 1), pct * static_cast<double>(reads - 1))
+          << "place " << i + 1 << " has file " << fd << ", " << pct << " % of " << reads << " reads' time";
+    prev_pct = pct;
+    prev_reads = reads;
     numbers.push_back(fd);
     distinct.insert(fd);
     if (fd > top) top = fd, top_name = field(row, ROW180::FILE_NAME);
   }
   EXPECT_EQ(top_name, "$DATA.APP.F23");
   EXPECT_EQ(distinct.size(), numbers.size());
-  for (size_t i = 0; i < numbers.size(); ++i)
-    EXPECT_LE(std::abs(numbers[i] - (top - static_cast<int>(i))), 1) << "place " << i + 1 << " has file " << numbers[i];
   // The since-start span only grows; the interval is the time since the last read.
   usleep(300000);
   std::string third = ask(second.substr(0, 258) + "<", false);

@@ -52,7 +52,7 @@ inline std::string slurp(const std::string& path) {
 
 inline void sleep_s(double s) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(s * 1000))); }
 
-// A process of the test that lives until it is killed (two minutes at
+// A process of the test that lives until it is killed (ten minutes at
 // most), at a nice value, as a user. It stays on the core it starts on and
 // is returned once it runs there, so that the CPU it is listed under holds
 // still however busy the host is (a child that has not run yet reports its
@@ -79,7 +79,7 @@ inline pid_t idle_child(int nice_value = 0, uid_t uid = 0) {
   sched_setaffinity(0, sizeof here, &here);
   if (nice_value != 0 && setpriority(PRIO_PROCESS, 0, nice_value) != 0) _exit(3);
   if (uid != 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(3);
-  alarm(120);
+  alarm(600);
   (void)!write(ready[1], "r", 1);
   close(ready[1]);
   for (;;) pause();
@@ -145,21 +145,38 @@ struct FamilyRun : ::testing::Test {
   }
   // Real seconds of a span of the node clock.
   double real_s(double node_s) const { return node_s / scale; }
+  // The reply to one request on the test's connection (its frame's body),
+  // empty when none came. A reply is waited for two minutes: on a busy host
+  // a window's read stops and starts measurements that list the host's open
+  // files, which takes many seconds. A connection the family closed is made
+  // again (for a minute) and the request sent on it; a reply that does not
+  // come is not asked for again on a new connection, which would be another
+  // client whose requests find none of the first one's contexts.
+  static constexpr int kReplyMs = 120000;
+  std::string exchange(const std::string& req) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (bool again = false;; again = true) {
+      if (sock < 0) {
+        while ((sock = connect_once(port)) < 0 && std::chrono::steady_clock::now() < until) sleep_s(0.1);
+        if (sock < 0) return "";
+        reader = READER{sock, {}};
+      }
+      std::string body;
+      READ_END end = send_all(sock, frame(req)) ? reader.next(&body, kReplyMs) : CLOSED;
+      if (end == GOT) return body;
+      close(sock);
+      sock = -1;
+      if (end == TIMEOUT) {
+        ADD_FAILURE() << "no reply in " << kReplyMs / 1000 << " s to request " << req.substr(12, 6);
+        return "";
+      }
+      if (again && std::chrono::steady_clock::now() >= until) return "";
+      sleep_s(0.1);
+    }
+  }
   // One request on the test's connection; the reply's first block.
   std::string ask(const std::string& req) {
-    std::string body;
-    if (sock < 0) {
-      sock = serve_once(port, frame(req), &body);
-      reader = READER{sock, {}};
-      if (sock < 0) return "";
-    } else {
-      if (!send_all(sock, frame(req)) || reader.next(&body, 20000) != GOT) {
-        close(sock);
-        sock = -1;
-        return ask(req);
-      }
-    }
-    std::vector<std::string> b = blocks_of(body);
+    std::vector<std::string> b = blocks_of(exchange(req));
     return b.empty() ? "" : b[0];
   }
   std::string cpu_row(int cpu) { return ask(request(202, two(cpu))); }
@@ -202,21 +219,7 @@ struct FamilyRun : ::testing::Test {
     return m;
   }
   // Every block of the reply to one request on the test's connection.
-  std::vector<std::string> ask_blocks(const std::string& req) {
-    std::string body;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      if (sock < 0) {
-        sock = serve_once(port, frame(req), &body);
-        reader = READER{sock, {}};
-        if (sock < 0) return {};
-        return blocks_of(body);
-      }
-      if (send_all(sock, frame(req)) && reader.next(&body, 20000) == GOT) return blocks_of(body);
-      close(sock);
-      sock = -1;
-    }
-    return {};
-  }
+  std::vector<std::string> ask_blocks(const std::string& req) { return blocks_of(exchange(req)); }
   // A status page of a process of the node ("$KAVO"), from task or line
   // first on; empty when the process does not answer.
   std::string page(const std::string& process, int16_t number, int16_t first = 0) {

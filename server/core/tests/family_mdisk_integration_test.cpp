@@ -96,10 +96,22 @@ std::set<std::string> measurements(const TestProcNode& node) {
   return out;
 }
 
+using CLOCK = std::chrono::steady_clock;
+
+// A row block's count-down to the next window ("Next mm:ss"), seconds of
+// the node clock.
+int countdown_of(const std::string& b) {
+  std::string t = field(b, R::STATUS);
+  return t.substr(20, 8) == " - Next " ? std::stoi(t.substr(28, 2)) * 60 + std::stoi(t.substr(31, 2)) : 0;
+}
+
 struct MdiskRun : FamilyRun {
   void backend(const std::string& line) {
     std::ofstream(node.root() + "/node.conf", std::ios::app) << line << "\n";
   }
+  // When the request whose reply began the last rows was sent and when its
+  // reply came.
+  CLOCK::time_point rows_sent{}, rows_answered{};
   // Re-sends the block until a reply has a row block (row flag "T"); the
   // blocks of that reply, and in *statuses the status-only blocks before it.
   std::vector<std::string> until_rows(std::string& last, std::vector<std::string>* statuses = nullptr,
@@ -108,14 +120,33 @@ struct MdiskRun : FamilyRun {
     for (int i = 0; i < 600; ++i) {
       sleep_s(0.1);
       if (before) *before = diskstats();
+      CLOCK::time_point sent = CLOCK::now();
       std::vector<std::string> blocks = ask_blocks(resend(last));
+      CLOCK::time_point answered = CLOCK::now();
       if (after) *after = diskstats();
       if (blocks.empty()) return {};
       last = blocks.back();
-      if (blocks[0][R::ROW_FLAG.at()] == 'T') return blocks;
+      if (blocks[0][R::ROW_FLAG.at()] == 'T') {
+        rows_sent = sent;
+        rows_answered = answered;
+        return blocks;
+      }
       if (statuses) statuses->insert(statuses->end(), blocks.begin(), blocks.end());
     }
     return {};
+  }
+  // A client's own request that began a window's rows read that window and
+  // started the next one then: the next window (class 3: 10 s of the node
+  // clock) has not ended before its request was sent plus a window. A reply
+  // that came before then is of a request the family answered in the
+  // window, with the status alone; a later one may begin the next window.
+  bool in_next_window(CLOCK::time_point answered) const {
+    return answered < rows_sent + std::chrono::milliseconds(static_cast<int>(real_s(10) * 1000));
+  }
+  // The same for a row block answered to a request sent at `sent`, by the
+  // block's own count-down: its window has not ended before sent plus that.
+  bool before_end_of(const std::string& row, CLOCK::time_point sent, CLOCK::time_point answered) const {
+    return answered < sent + std::chrono::milliseconds(static_cast<int>(real_s(countdown_of(row)) * 1000));
   }
   // The rest of a window's rows after a reply that began them: every row
   // block, up to and with the final block (return 1: flag_aio "0").
@@ -219,12 +250,19 @@ TEST_F(MdiskRun, RealDisksGiveTheirDiskstatsDeltasOverAWindow) {
   }
   if (disk.empty()) std::cout << "the node folder is on no block device: the dd write is not checked\n";
 
-  // Status-only blocks again, with the data time, until the next window ends.
+  // Status-only blocks again, with the data time, until the next window
+  // ends; a reply after its end may begin the next window's rows.
   std::vector<std::string> next = ask_blocks(resend(last));
-  ASSERT_EQ(next.size(), 1u);
-  EXPECT_EQ(next[0][R::ROW_FLAG.at()], 'F');
-  EXPECT_EQ(field(next[0], R::STATUS).substr(0, 12), "  Data Time ");
-  EXPECT_EQ(field(next[0], R::STATUS).substr(20, 8), " - Next ");
+  ASSERT_FALSE(next.empty());
+  if (in_next_window(CLOCK::now()) || next[0][R::ROW_FLAG.at()] == 'F') {
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0][R::ROW_FLAG.at()], 'F');
+    EXPECT_EQ(field(next[0], R::STATUS).substr(0, 12), "  Data Time ");
+    EXPECT_EQ(field(next[0], R::STATUS).substr(20, 8), " - Next ");
+  } else {
+    EXPECT_NE(field(next[0], R::STATUS).substr(0, 20), field(rows.front(), R::STATUS).substr(0, 20))
+        << "rows again of the window already sent";
+  }
 
   // Selections the measurement start refuses (a bad name, a name that is
   // not running): a class-2 reply with the catalogue's text, its context gone.
@@ -265,7 +303,15 @@ TEST_F(MdiskRun, ASelectionWithoutRecordsGivesWindowsOfTheFinalBlockOnly) {
     EXPECT_EQ(empty[0][R::ROW_FLAG.at()], 'T');
     EXPECT_EQ(field(empty[0], R::DISK_NAME), std::string(8, ' '));
     EXPECT_EQ(empty[0][HS_FLAG_AIO], '0');
-    EXPECT_EQ(ask(resend(at))[R::ROW_FLAG.at()], 'F');
+    // Asked again in the next window: the status alone. Once that window
+    // has ended too the reply is its final block.
+    std::string again = ask(resend(at));
+    if (in_next_window(CLOCK::now())) {
+      EXPECT_EQ(again[R::ROW_FLAG.at()], 'F');
+    } else if (again[R::ROW_FLAG.at()] == 'T') {
+      EXPECT_EQ(field(again, R::DISK_NAME), std::string(8, ' '));
+      EXPECT_EQ(again[HS_FLAG_AIO], '0');
+    }
   }
   // With idle records the disk is there.
   std::string all = ask(mdisk("$*", '3', 'T'));
@@ -293,34 +339,61 @@ TEST_F(MdiskRun, ClientsShareAMeasurementAndTheVolumeViewMergesPaths) {
   std::string d = ask(mdisk("$*", '3', 'T', 'F'));  // all records
   EXPECT_EQ(measurements(node).size(), before.size() + 3);
 
-  // Two windows: each client gets each window's rows once.
+  // Two windows: each client gets each window's rows once. The second
+  // client, asking after the first, gets the same window when the family
+  // answers it before that window's end (as its count-down tells);
+  // afterwards a request of either client reads the next one.
   for (int window = 0; window < 2; ++window) {
     SCOPED_TRACE(window);
     std::vector<std::string> ra = until_rows(a);
     ASSERT_FALSE(ra.empty());
+    const CLOCK::time_point a_sent = rows_sent;
     ra = rest_of_window(ra, a);
     std::vector<std::string> va = rows_of(ra);
     ASSERT_EQ(va.size(), 1u);
     EXPECT_EQ(field(va[0], R::DISK_NAME), "$VOL1   ");
-    int64_t seconds = static_cast<int64_t>(std::stod(field(va[0], R::WINDOW_SIZE)));
-    EXPECT_GE(seconds, 9);
+    double seconds = std::stod(field(va[0], R::WINDOW_SIZE));
+    EXPECT_GE(seconds, 9.0);
     std::vector<std::string> rb = until_rows(b);
     ASSERT_FALSE(rb.empty());
+    const bool b_in_time = before_end_of(va[0], a_sent, rows_answered);
     rb = rest_of_window(rb, b);
     std::vector<std::string> vb = rows_of(rb);
     ASSERT_EQ(vb.size(), 2u);
-    // The same window, read once: the merged counters are the paths' sums.
-    EXPECT_EQ(field(va[0], R::STATUS).substr(0, 20), field(vb[0], R::STATUS).substr(0, 20));
-    EXPECT_EQ(count_of(va[0], R::REQUESTS), count_of(vb[0], R::REQUESTS) + count_of(vb[1], R::REQUESTS));
-    EXPECT_EQ(count_of(va[0], R::READS), count_of(vb[0], R::READS) + count_of(vb[1], R::READS));
+    // Each row's counters are its rates over its window (paths X and Y: 100
+    // and 50 requests, 40 and 10 reads a second); the volume's, their sums.
+    double b_seconds = std::stod(field(vb[0], R::WINDOW_SIZE));
+    std::map<std::string, const std::string*> by_path{{field(vb[0], R::SN_PATH), &vb[0]},
+                                                     {field(vb[1], R::SN_PATH), &vb[1]}};
+    ASSERT_EQ(by_path.size(), 2u);
+    EXPECT_EQ(by_path.count("X") + by_path.count("Y"), 2u);
+    const std::string& x = *by_path.begin()->second;
+    const std::string& y = *by_path.rbegin()->second;
+    EXPECT_NEAR(count_of(x, R::REQUESTS), 100 * b_seconds, 1.0);
+    EXPECT_NEAR(count_of(y, R::REQUESTS), 50 * b_seconds, 1.0);
+    EXPECT_NEAR(count_of(x, R::READS), 40 * b_seconds, 1.0);
+    EXPECT_NEAR(count_of(va[0], R::REQUESTS), 150 * seconds, 2.0);
+    EXPECT_NEAR(count_of(va[0], R::READS), 50 * seconds, 2.0);
     EXPECT_EQ(count_of(va[0], R::CACHE_IN_USE), 90);
     EXPECT_EQ(field(va[0], R::DP_PIN), "00012");
     EXPECT_EQ(field(va[0], R::SN_PATH), " ");
-    std::set<std::string> paths{field(vb[0], R::SN_PATH), field(vb[1], R::SN_PATH)};
-    EXPECT_EQ(paths, (std::set<std::string>{"X", "Y"}));
-    // Asked again before the next window has ended: status only.
-    std::string again = ask(resend(a));
-    EXPECT_EQ(again[R::ROW_FLAG.at()], 'F');
+    const bool same = field(va[0], R::STATUS).substr(0, 20) == field(vb[0], R::STATUS).substr(0, 20);
+    if (b_in_time) EXPECT_TRUE(same) << "the second client was answered another window before the first one's end";
+    if (same) {
+      // The same window, read once: the merged counters are the paths' sums.
+      EXPECT_EQ(count_of(va[0], R::REQUESTS), count_of(x, R::REQUESTS) + count_of(y, R::REQUESTS));
+      EXPECT_EQ(count_of(va[0], R::READS), count_of(x, R::READS) + count_of(y, R::READS));
+    }
+    // Asked again before the window's end: status only; once the second
+    // client read a newer window, or this one has ended, its rows may come.
+    std::vector<std::string> again = ask_blocks(resend(a));
+    ASSERT_FALSE(again.empty());
+    if (same && before_end_of(va[0], a_sent, CLOCK::now())) {
+      EXPECT_EQ(again[0][R::ROW_FLAG.at()], 'F');
+    } else if (again[0][R::ROW_FLAG.at()] == 'T') {
+      EXPECT_NE(field(again[0], R::STATUS).substr(0, 20), field(va[0], R::STATUS).substr(0, 20));
+      rest_of_window(again, a);  // that window's rows are this client's now
+    }
   }
   EXPECT_EQ(measurements(node).size(), before.size() + 3);
 

@@ -85,7 +85,7 @@ pid_t node_burner(const std::string& program) {
   sched_setaffinity(0, sizeof here, &here);
   int null = open("/dev/null", O_WRONLY);
   if (null < 0 || dup2(null, 1) != 1) _exit(3);
-  alarm(300);
+  alarm(600);
   execl(program.c_str(), "BURNER", static_cast<char*>(nullptr));
   _exit(3);
 }
@@ -220,7 +220,7 @@ TEST_F(MentityRun, FileRowsOfANodeFileAndASocketAndTheRateFilesRows) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (fd < 0 || s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 1) != 0) _exit(3);
     if (write(ready[1], "x", 1) != 1) _exit(3);
-    alarm(300);
+    alarm(600);
     for (;;) pause();
   }
   REAPER rc{child};
@@ -266,8 +266,9 @@ TEST_F(MentityRun, FileRowsOfANodeFileAndASocketAndTheRateFilesRows) {
     namespace R = L323;
     std::string last = ask(mentity(323, who));
     ASSERT_EQ(last[HS_ERROR_INDICATOR], '0') << last.substr(HS_ERROR_TEXT, 80);
-    std::vector<std::string> opens = rows(window(last), R::OPENER_PIN);
-    ASSERT_FALSE(opens.empty());
+    std::vector<std::string> wb = window(last);
+    std::vector<std::string> opens = rows(wb, R::OPENER_PIN);
+    ASSERT_FALSE(opens.empty()) << (wb.empty() ? "no reply" : wb[0].substr(HS_ERROR_TEXT, 80));
     bool held = false, socket = false;
     for (const std::string& r : opens) {
       EXPECT_EQ(count_of(r, R::OPENER_PIN), pin);

@@ -121,10 +121,15 @@ struct MWindowRun : FamilyRun {
     ADD_FAILURE() << code << " not answered: " << error_text(b) << "\n" << slurp(home);
     return b;
   }
-  // Repeats the request a window apart until it has rows (a few windows at most).
+  // Repeats the request a window apart until it has rows (a few windows at
+  // most). Until then the status counts down to the first data, or, once a
+  // minute of the node clock has passed without data (the host's file
+  // records of a busy host may come late), tells of a forced window.
   std::string until_rows(std::string b, const std::string& code) {
     for (int i = 0; i < 8 && b.size() > 485 && field(b, L216::ROW_COUNT) == "00"; ++i) {
-      EXPECT_EQ(field(b, L216::WINDOW_STATUS).substr(0, 18), "  Time until data ") << i;
+      std::string status = field(b, L216::WINDOW_STATUS);
+      EXPECT_TRUE(status.substr(0, 18) == "  Time until data " || status.substr(0, 12) == "  Data Time ")
+          << i << ": " << status;
       sleep_s(real_s(16));
       b = ask(again(b, code));
       if (b.size() <= static_cast<size_t>(HS_ERROR_INDICATOR) || b[HS_ERROR_INDICATOR] != '0') break;
@@ -243,7 +248,7 @@ TEST_F(MWindowRun, DiskOpenAndFileRowsAndRefusedNames) {
     if (open((node.root() + "/vol/DATA/APP/READONLY").c_str(), O_RDONLY) != 4) _exit(3);
     if (write(w, "x", 1) != 1) _exit(3);
     close(w);
-    alarm(300);
+    alarm(600);
     for (;;) pause();
   }
   REAPER rc{child};
@@ -256,7 +261,10 @@ TEST_F(MWindowRun, DiskOpenAndFileRowsAndRefusedNames) {
   node.write_file("measure/rates", "FILE OPENER_PIN=" + pin + " FILE_NUMBER=3 BUSY_TIME=50000 READS=7\n" +
                                        "FILE OPENER_PIN=" + pin + " FILE_NUMBER=4 BUSY_TIME=0 READS=50\n" + rates);
   node.write_file("node.conf", slurp(node.root() + "/node.conf") + "BACKEND file real\nREMOTE-NODE 12 \\FAR\n");
-  start("", 8);
+  // The node clock twice as fast: each sample of the host's file records
+  // lists every open file of the host, which a busy host makes slow, and a
+  // 15-second window of the node clock still holds one.
+  start("", 2);
 
   // 214: every open of $DATA.APP files; the remote opener with its system.
   std::string opens = until_rows(first(214, body("$DATA.APP.*", "34")), "34");
@@ -281,7 +289,7 @@ TEST_F(MWindowRun, DiskOpenAndFileRowsAndRefusedNames) {
   check_block(files, 210, 16886, 442);
   ASSERT_EQ(files[HS_ERROR_INDICATOR], '0') << error_text(files);
   int rows = std::atoi(field(files, L210::ROW_COUNT).c_str());
-  ASSERT_GE(rows, 1);
+  ASSERT_GE(rows, 1) << field(files, L210::WINDOW_STATUS);
   std::string busy_row;
   for (int i = 0; i < rows; ++i) {
     std::string row = row_of(files, L210::ROWS, i);

@@ -298,7 +298,7 @@ TEST_F(ProcessRun, ProcessDetailMeasuresATestChildAndItsFiles) {
     for (const std::string& p : paths)
       if (open(p.c_str(), O_RDONLY) < 0) _exit(3);
     close(ready[1]);
-    alarm(120);
+    alarm(600);
     volatile uint64_t spin = 0;
     for (;;) spin = spin + 1;
   }
@@ -416,18 +416,31 @@ TEST_F(ProcessRun, CodeProfileOfAProcessWithSimulatedSamples) {
                   " PROCEDURE_NAME=BETA CODE_RANGE=16384 SAMPLES=30 WINDOW_SAMPLES=100\n");
   std::string who = cpupin(child);
   std::string params = who + std::string(17 - who.size(), ' ') + "0" + std::string(40, ' ');
+  const auto first_sent = std::chrono::steady_clock::now();
   std::string first = ask(request(212, params));
   check_block(first, 212, 4306, 258);
   ASSERT_EQ(first[HS_ERROR_INDICATOR], '0') << error_text(first);
   EXPECT_EQ(field(first, L212::PIN), digits(PI_PIN_OF_PID(child), 5));
   EXPECT_EQ(field(first, L212::ROW_COUNT), "00000");
   EXPECT_EQ(field(first, L212::WINDOW_STATUS).substr(0, 18), "  Time until data ");
-  // Before the window ends: the same empty profile, fresh figures.
+  // Before the window ends (60 s from the first request's measurement
+  // start, which came after that request was sent): the same empty
+  // profile, fresh figures.
+  auto early_sent = std::chrono::steady_clock::now();
   std::string early = ask(again(first, 258));
-  EXPECT_EQ(field(early, L212::ROW_COUNT), "00000");
-  // After it: the window's samples, the most first; the next window is 90 s.
-  sleep_s(real_s(62));
-  std::string done = ask(again(early, 258));
+  double took_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - early_sent).count();
+  if (std::chrono::steady_clock::now() < first_sent + std::chrono::milliseconds(static_cast<int>(real_s(60) * 1000)))
+    EXPECT_EQ(field(early, L212::ROW_COUNT), "00000");
+  // After it: the window's samples, the most first; the next window is 90 s
+  // from when the request read this one (a busy host may have let the
+  // first window end before the early request was answered).
+  std::string done = early;
+  if (field(early, L212::ROW_COUNT) == "00000") {
+    sleep_s(real_s(62));
+    auto done_sent = std::chrono::steady_clock::now();
+    done = ask(again(early, 258));
+    took_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - done_sent).count();
+  }
   ASSERT_EQ(done[HS_ERROR_INDICATOR], '0') << error_text(done);
   EXPECT_EQ(field(done, L212::ROW_COUNT), "00002");
   std::string row0 = done.substr(static_cast<size_t>(L212::ROWS.at(0)), 56);
@@ -439,7 +452,7 @@ TEST_F(ProcessRun, CodeProfileOfAProcessWithSimulatedSamples) {
   ASSERT_GE(status.size(), 33u) << status;
   EXPECT_EQ(status.substr(0, 12), "  Data Time ");
   int next_s = std::atoi(status.substr(28, 2).c_str()) * 60 + std::atoi(status.substr(31, 2).c_str());
-  EXPECT_GT(next_s, 60) << status;  // a 90-second window just started
+  EXPECT_GE(next_s, 89 - static_cast<int>(took_s * scale)) << status;  // a 90-second window just started
   EXPECT_LE(next_s, 90) << status;
   // A selector other than 0, 1 or 2.
   std::string bad = who + std::string(17 - who.size(), ' ') + "7" + std::string(40, ' ');

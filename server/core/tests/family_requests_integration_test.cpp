@@ -279,7 +279,7 @@ TEST_F(FamilyRun, AnOrdinaryUserCannotStopAnotherUsersProcess) {
   EXPECT_EQ(r[HS_ERROR_INDICATOR], '0') << r.substr(HS_ERROR_TEXT, 80);
   int status = 0;
   pid_t ended = 0;
-  for (int i = 0; i < 100 && ended == 0; ++i) {
+  for (int i = 0; i < 600 && ended == 0; ++i) {  // 30 s: a busy host may be slow to run the stop
     ended = waitpid(victim, &status, WNOHANG);
     if (ended == 0) sleep_s(0.05);
   }

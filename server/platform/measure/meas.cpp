@@ -641,9 +641,12 @@ void MEAS_COLLECT(const MEAS_LAYOUT* l, const MEAS_SAMPLE_TIME& t, int64_t start
                   std::vector<std::vector<uint8_t>>& out, int16_t only_cpu, const MEAS_SCOPE* scope) {
   size_t first = out.size();
   // Simulated counters count from the measurement's start, so that 4-byte
-  // counters do not wrap in any realistic run.
-  int64_t since_start = t.node_us - start_node_us;
+  // counters do not wrap in any realistic run. On the host's own records,
+  // whose interval is the real time between their readings, they count up
+  // to the moment of the reading (a busy host samples after the sample's
+  // time), so that they divide by the same span.
   bool real = MEAS_LAYOUT_REAL(l) && MEAS_REAL_ENTITIES(l, out, only_cpu, scope);
+  int64_t since_start = (real ? PLAT_REAL_TO_NODE_TIME_US(t.real_us) : t.node_us) - start_node_us;
   if (real) {
     for (size_t i = first; i < out.size(); ++i) MEAS_SIM_FILL(l, since_start, out[i].data(), false);
   } else {

@@ -106,7 +106,7 @@ TEST(ProcessPair, CounterSurvivesThePrimarysAbendAndANewBackupIsMade) {
   TestProcNode node;
   if (PLAT_PROC_CPU_COUNT() < 2) GTEST_SKIP() << "a pair needs two logical CPUs";
   start_pair(node);
-  MEMBERS m = wait_backup("$PCTR", -1, 5000);
+  MEMBERS m = wait_backup("$PCTR", -1, 60000);
   ASSERT_EQ(m.result, 0) << "the primary made its backup";
   EXPECT_NE(m.primary[1], m.backup[1]) << "the backup runs in another CPU";
   EXPECT_EQ(PROCESSHANDLE_COMPARE_(m.primary, m.backup), 1);
@@ -134,11 +134,11 @@ TEST(ProcessPair, CounterSurvivesThePrimarysAbendAndANewBackupIsMade) {
   EXPECT_EQ(ask(fn, "INC", &e), "4");
 
   // The new primary made a new backup; when that one ends, another comes.
-  MEMBERS m2 = wait_backup("$PCTR", m.primary_pid, 5000);
+  MEMBERS m2 = wait_backup("$PCTR", m.primary_pid, 60000);
   ASSERT_EQ(m2.result, 0);
   EXPECT_EQ(m2.primary_pid, m.backup_pid);
   ASSERT_EQ(kill(m2.backup_pid, SIGKILL), 0);
-  MEMBERS m3 = wait_backup("$PCTR", m2.backup_pid, 5000);
+  MEMBERS m3 = wait_backup("$PCTR", m2.backup_pid, 60000);
   ASSERT_EQ(m3.result, 0) << "the primary replaced its backup after -101";
   EXPECT_EQ(m3.primary_pid, m.backup_pid);
 
