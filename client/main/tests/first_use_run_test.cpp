@@ -8,6 +8,7 @@
 // slot of the family pool (it starts the server family).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -19,9 +20,12 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/screens/tests/kavo_program.h"
@@ -273,6 +277,35 @@ TEST_F(FirstUseRun, EveryPageShowsItsFiguresAfterTheREADMEsLogon) {
   desk.close();
   run.start(QString(KAVO_SOURCE_DIR) + "/scripts/run", {KAVO_BUILD_DIR});
   const QDeadlineTimer history(kHistoryMs);
+  // Processes that start and stop on the host while history records, so
+  // that the history's start/stop lists have rows however quiet the host is.
+  std::atomic<bool> churn{true};
+  std::thread churner([&churn] {
+    // Each lives across two samples of the collectors, one starts every 6 s.
+    std::vector<pid_t> alive;
+    while (churn) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        execl("/bin/sleep", "sleep", "12", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      if (pid > 0) alive.push_back(pid);
+      for (int i = 0; i < 60 && churn; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::erase_if(alive, [](pid_t p) { return waitpid(p, nullptr, WNOHANG) == p; });
+    }
+    for (pid_t p : alive) {
+      kill(p, SIGKILL);
+      waitpid(p, nullptr, 0);
+    }
+  });
+  struct Join {
+    std::atomic<bool>& on;
+    std::thread& t;
+    ~Join() {
+      on = false;
+      t.join();
+    }
+  } join{churn, churner};
   ASSERT_TRUE(run.waitForStarted(10000));
 
   // The password line, as the README tells.
