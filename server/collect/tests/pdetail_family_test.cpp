@@ -154,7 +154,9 @@ TEST_F(DetailFamily, AnswersWithinTwoSecondsOnABusyHostAndReleasesWhatItOpened) 
     if (was < 0) continue;
     std::this_thread::sleep_for(std::chrono::seconds(3));
     long now = cpu_ticks_of(p);
-    if (now >= 0) EXPECT_LE(now - was, tck / 10) << "process " << p;
+    if (now >= 0) {
+      EXPECT_LE(now - was, tck / 10) << "process " << p;
+    }
   }
 }
 

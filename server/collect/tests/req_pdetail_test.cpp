@@ -165,9 +165,10 @@ TEST_F(DetailRequests, IntervalAndSinceStartBlocksWithTheBusiestFiles) {
     double pct = std::atof(field(row, ROW180::BUSY).c_str());
     int64_t reads = std::atoll(field(row, ROW180::READS).c_str());
     EXPECT_NEAR(pct, (fd + 1) / 10.0, 0.05) << "file " << fd;
-    if (i > 1)
+    if (i > 1) {
       EXPECT_GE(prev_pct * static_cast<double>(prev_reads + 1), pct * static_cast<double>(reads - 1))
           << "place " << i + 1 << " has file " << fd << ", " << pct << " % of " << reads << " reads' time";
+    }
     prev_pct = pct;
     prev_reads = reads;
     numbers.push_back(fd);

@@ -378,7 +378,9 @@ TEST_F(MdiskRun, ClientsShareAMeasurementAndTheVolumeViewMergesPaths) {
     EXPECT_EQ(field(va[0], R::DP_PIN), "00012");
     EXPECT_EQ(field(va[0], R::SN_PATH), " ");
     const bool same = field(va[0], R::STATUS).substr(0, 20) == field(vb[0], R::STATUS).substr(0, 20);
-    if (b_in_time) EXPECT_TRUE(same) << "the second client was answered another window before the first one's end";
+    if (b_in_time) {
+      EXPECT_TRUE(same) << "the second client was answered another window before the first one's end";
+    }
     if (same) {
       // The same window, read once: the merged counters are the paths' sums.
       EXPECT_EQ(count_of(va[0], R::REQUESTS), count_of(x, R::REQUESTS) + count_of(y, R::REQUESTS));

@@ -429,8 +429,9 @@ TEST_F(ProcessRun, CodeProfileOfAProcessWithSimulatedSamples) {
   auto early_sent = std::chrono::steady_clock::now();
   std::string early = ask(again(first, 258));
   double took_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - early_sent).count();
-  if (std::chrono::steady_clock::now() < first_sent + std::chrono::milliseconds(static_cast<int>(real_s(60) * 1000)))
+  if (std::chrono::steady_clock::now() < first_sent + std::chrono::milliseconds(static_cast<int>(real_s(60) * 1000))) {
     EXPECT_EQ(field(early, L212::ROW_COUNT), "00000");
+  }
   // After it: the window's samples, the most first; the next window is 90 s
   // from when the request read this one (a busy host may have let the
   // first window end before the early request was answered).

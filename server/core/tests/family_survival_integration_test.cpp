@@ -28,7 +28,7 @@ int64_t seconds_of(const std::string& t) {
 // A client of its own: 201 every half second on one connection, the longest
 // wait for a reply and the requests left without one.
 struct ASKER {
-  uint16_t port;
+  uint16_t port = 0;
   std::atomic<bool> done{false};
   std::atomic<int> asked{0}, unanswered{0};
   std::atomic<int64_t> longest_ms{0};
@@ -69,7 +69,8 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
         "priority-collector-mst 97\npriority-expand 96\n",
         8);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
-  ASKER asker{port};
+  ASKER asker;
+  asker.port = port;
   asker.thread = std::thread([&] { asker.run(); });
   auto program = [&](const std::string& prog) -> pid_t {
     std::string out;
