@@ -233,19 +233,12 @@ void TKavoProcessScreens::Popup(TKavoListScreen& s, const QString& name, int kin
 }
 
 void TKavoProcessScreens::Popup_Go(const QString& routine) {
-  const Selected_Process_def& p = Std.Selected_Process;
-  if (routine.startsWith("Switch_Page_to_AP:")) {
-    const int sel = routine.section(':', 1).toInt();
-    const QString text = sel == 29   ? p.Cpu
-                         : sel == 30 ? p.Home_Term
-                         : sel == 31 ? p.User_Id
-                         : sel == 32 ? p.Object_Name
-                         : sel == 33 ? p.Ancestor_Name
-                                     : p.Process_Name;
-    F.Switch_Page_to_AP(sel, text);
-    return;
-  }
-  F.Switch_Page(routine, p.Process_Name);
+  KavoProcessPopupGo(Std.Selected_Process, routine, [this](const QString& r, const QStringList& a) {
+    if (r == "Switch_Page_to_AP")
+      F.Switch_Page_to_AP(a.value(0).toInt(), a.value(1));
+    else
+      F.Switch_Page(r, a.value(0));
+  });
 }
 
 // ================================================================ All Processes
