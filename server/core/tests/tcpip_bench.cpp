@@ -1,7 +1,7 @@
 // Round trips of a direct request (one the connection task answers itself)
 // to the real server on loopback, with 1 and with 50 clients at once:
 // requests per second, median and 99th-percentile round trip.
-//   tcpip_bench [seconds per run, default 10]
+//   tcpip_bench [seconds per run, default 10] [request code, default 384]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
                     "' --name '$KAVO' --param 'CONFIG-FILE=$DATA.KAVO.CONF' '$SYSTEM.SYSTEM.JQKAVO' KAVO "
                     ">/dev/null 2>&1";
   if (node.run(cmd) != 0) return 1;
-  const std::string req = frame(request(384));
+  const int code = argc > 2 ? std::atoi(argv[2]) : 384;
+  const std::string req = frame(request(code));
   for (int clients : {1, 50}) {
     std::vector<int> sockets;
     std::fprintf(stderr, "connecting %d clients ...\n", clients);

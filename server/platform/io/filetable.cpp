@@ -1,5 +1,7 @@
 // The process's file table, its one epoll set and the completion wait.
 #include <sys/epoll.h>
+#include <sys/prctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,8 +40,30 @@ IO_STATE& io() {
 
 int epoll_fd() {
   IO_STATE& s = io();
-  if (s.epfd < 0) s.epfd = epoll_create1(EPOLL_CLOEXEC);
+  if (s.epfd < 0) {
+    s.epfd = epoll_create1(EPOLL_CLOEXEC);
+    // Timers here are centiseconds the callers wait on purpose (a reply's
+    // pause before its send, a task's delay): the kernel's default slack of
+    // 50 us on every wake-up only lengthens them.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  }
   return s.epfd;
+}
+
+// Waits for readiness at most real_us (-1: no limit) to the microsecond,
+// where the kernel has the call for it; else to the next millisecond.
+int wait_ready(epoll_event* ev, int max, int64_t real_us) {
+  static bool precise = true;
+  if (precise && real_us > 0) {
+    timespec ts{static_cast<time_t>(real_us / 1000000), static_cast<long>(real_us % 1000000) * 1000};
+    int n = epoll_pwait2(epoll_fd(), ev, max, &ts, nullptr);
+    if (n >= 0 || errno != ENOSYS) return n;
+    precise = false;
+  }
+  int timeout_ms = -1;
+  if (real_us == 0) timeout_ms = 0;
+  else if (real_us > 0) timeout_ms = static_cast<int>(std::min<int64_t>(std::max<int64_t>((real_us + 999) / 1000, 1), INT_MAX));
+  return epoll_wait(epoll_fd(), ev, max, timeout_ms);
 }
 
 int16_t cc_of(int16_t error) {
@@ -53,24 +77,18 @@ int16_t cc_of(int16_t error) {
 // timer expiries that are due.
 void io_round(int64_t until_node_us) {
   int64_t next = std::min(until_node_us, plat_timers_next_deadline());
-  int timeout_ms = -1;
+  int64_t wait_us = -1;
   if (next != INT64_MAX) {
     int64_t d = next - PLAT_MONO_US();
-    if (d <= 0) {
-      timeout_ms = 0;
-    } else {
-      int64_t real = PLAT_NODE_TO_REAL_US(d);
-      int64_t ms = (real + 999) / 1000;
-      timeout_ms = static_cast<int>(std::min<int64_t>(std::max<int64_t>(ms, 1), INT_MAX));
-    }
+    wait_us = d <= 0 ? 0 : std::max<int64_t>(PLAT_NODE_TO_REAL_US(d), 1);
   }
   // Work held back goes now; when it completed an operation the round only
   // polls.
   bool completed = false;
   for (auto fn : io().prewait) completed = fn() || completed;
-  if (completed) timeout_ms = 0;
+  if (completed) wait_us = 0;
   epoll_event ev[16];
-  int n = epoll_wait(epoll_fd(), ev, 16, timeout_ms);
+  int n = wait_ready(ev, 16, wait_us);
   for (int i = 0; i < n; ++i) {
     int fd = ev[i].data.fd;
     auto it = io().watches.find(fd);
