@@ -358,8 +358,9 @@ TEST(StateLabels, BlackLabelsOfAStoppedCpuBlinkEveryTick) {
   QString word;
   for (QLabel* x : l) word += x->text();
   EXPECT_EQ(word, "HUNG");
+  // One timer: two at the same interval would turn the text back at once.
+  ASSERT_EQ(r.s.Overview.findChildren<QTimer*>("SO_Timer_Blink").size(), 1);
   QTimer* t = r.s.Overview.findChild<QTimer*>("SO_Timer_Blink");
-  ASSERT_TRUE(t);
   EXPECT_TRUE(t->isActive());
   EXPECT_EQ(t->interval(), 200);
   QString first = l[0]->property("kavoFore").toString();
