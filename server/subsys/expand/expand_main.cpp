@@ -95,8 +95,17 @@ int16_t start(const std::string& name) {
 // The running state of the paths and lines from their processes.
 void refresh(MANAGER* m, int64_t now, std::vector<std::string>* restarted) {
   m->net.ncp_running = UT_PROCESS_RUNNING("$NCP", 4) == -1;
-  for (EXPAND_NET_PATH& p : m->net.paths)
-    p.started = !p.stopped && UT_PROCESS_RUNNING(p.name.data(), static_cast<int16_t>(p.name.size())) == -1;
+  // A process's CPU and PIN while it runs, -1 when it does not.
+  auto place = [](const std::string& name, bool running, int16_t* cpu, int16_t* pin) {
+    *cpu = *pin = -1;
+    int16_t c = -1, p = -1;
+    if (running && UT_PROCESSINFO_TYPE_5(name.data(), static_cast<int16_t>(name.size()), c, p) == 0) *cpu = c, *pin = p;
+  };
+  for (EXPAND_NET_PATH& p : m->net.paths) {
+    const bool running = UT_PROCESS_RUNNING(p.name.data(), static_cast<int16_t>(p.name.size())) == -1;
+    p.started = !p.stopped && running;
+    place(p.name, running, &p.cpu, &p.pin);
+  }
   EXPAND_NET_FOLLOW(&m->net, now);
   for (size_t i = 0; i < m->net.lines.size(); ++i) {
     EXPAND_NET_LINE& l = m->net.lines[i];
@@ -108,6 +117,7 @@ void refresh(MANAGER* m, int64_t now, std::vector<std::string>* restarted) {
     }
     m->handlers[i] = running ? seq : 0;
     l.up = running && !l.sim_down && !l.stopped;
+    place(l.name, running, &l.cpu, &l.pin);
   }
 }
 
