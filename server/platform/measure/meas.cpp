@@ -1042,3 +1042,7 @@ int64_t MEAS_USER_COUNTER_VALUE(const char* name16) {
   close(fd);
   return v;
 }
+
+bool MEAS_CPU_QUEUE_MEASURED() {
+  return !NODE_BACKEND_REAL("cpu") || access("/proc/schedstat", R_OK) == 0;
+}
