@@ -62,7 +62,8 @@ void KAVO_CPU_ENTITY_CMD(void*, const char* request, int32_t request_length, cha
   // figure (never a 0 that reads as measured).
   const bool queue_measured = MEAS_CPU_QUEUE_MEASURED();
   if (queue_measured) REQ_NUM(reply, QUEUE, UT_INTV64_QUEUE(REQ_COUNTER(i, CC_QUEUE), 0));
-  REQ_NUM(reply, SPARE, UT_INTV64_QUEUE(REQ_COUNTER(i, CC_QUEUE2), 0));
+  const bool queue2_measured = MEAS_CPU_QUEUE2_MEASURED(cpu);
+  if (queue2_measured) REQ_NUM(reply, SPARE, UT_INTV64_QUEUE(REQ_COUNTER(i, CC_QUEUE2), 0));
   REQ_NUM(reply, DISK_IO, rate(i, CC_DISK_IOS));
   REQ_NUM(reply, CACHE_HITS, rate(i, CC_CACHE_HITS));
   int32_t page_size = be_get_i32(p, 0);
@@ -114,7 +115,7 @@ void KAVO_CPU_ENTITY_CMD(void*, const char* request, int32_t request_length, cha
   }
   REQ_NUM(reply, COMPILER_TRAPS, rate(i, CC_COMPILER_TRAPS));
   if (queue_measured) adaptive_queue(reply, CPU_QUEUE_AVERAGE.offset, REQ_COUNTER(i, CC_QUEUE));
-  adaptive_queue(reply, MEMORY_QUEUE_AVERAGE.offset, REQ_COUNTER(i, CC_QUEUE2));
+  if (queue2_measured) adaptive_queue(reply, MEMORY_QUEUE_AVERAGE.offset, REQ_COUNTER(i, CC_QUEUE2));
   REQ_STAMP(reply, SAMPLE_TIME, be_get_i64(i.rec, IC_TIME));
 }
 

@@ -266,6 +266,7 @@ TEST_F(Requests, CpuFiguresWithoutACounterpartAreBlank) {
   ASSERT_EQ(NODE_SET_CURRENT(node.root()), 0);
   r = call(202, request(202, 243, "01"));
   EXPECT_EQ(r.at(418, 40), std::string(40, ' '));
+  EXPECT_EQ(r.at(1936, 6), "      ") << "the host's second queue time is CPU 0's alone";
   if (access("/proc/schedstat", R_OK) == 0) {
     EXPECT_EQ(r.at(267, 3), "002");
     EXPECT_EQ(r.at(1930, 6), "002.50");

@@ -100,3 +100,7 @@ int64_t MEAS_USER_COUNTER_VALUE(const char* name16);
 // statistics (/proc/schedstat, a kernel built with them). Without them the
 // CPU queue is no figure of this host.
 bool MEAS_CPU_QUEUE_MEASURED();
+// The same for the second queue time (QUEUE_TIME2): always on the simulated
+// backend; on the real one only in CPU 0's records (the host-wide
+// /proc/pressure/cpu "some" total, where the kernel has it).
+bool MEAS_CPU_QUEUE2_MEASURED(int16_t cpu);
