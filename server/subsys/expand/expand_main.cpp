@@ -21,6 +21,7 @@
 #include "platform/io/fileio.h"
 #include "platform/node/node.h"
 #include "platform/proc/proc.h"
+#include "platform/time/time.h"
 #include "subsys/expand/expand_net.h"
 #include "util/ut_procinfo.h"
 
@@ -79,6 +80,10 @@ void declare_device(const std::string& me, const EXPAND_NET* net) {
   if (const EXPAND_NET_PATH* p = net->path(me)) PLAT_PROC_SET_DEVICE_TYPE(63, 1, p->ldev);
   else if (const EXPAND_NET_LINE* l = net->line(me)) PLAT_PROC_SET_DEVICE_TYPE(63, 0, l->ldev);
 }
+
+// The subsystem's times (reset, sample, start) are GMT Julian timestamps
+// in microseconds, as its records carry them; the node clock.
+int64_t now_julian() { return PLAT_NOW_US() + JULIAN_1970_US; }
 
 int16_t start(const std::string& name) {
   int16_t h[10] = {}, detail = 0, dl = 0;
@@ -158,7 +163,7 @@ void follow(MANAGER* m, int64_t now) {
 
 int32_t answer(void* ctx, char* buffer, int32_t length, int32_t reply_max) {
   auto* m = static_cast<MANAGER*>(ctx);
-  int64_t now = PLAT_NOW_US();
+  int64_t now = now_julian();
   follow(m, now);
   int16_t err = 0;
   // An alter acts for the account $ZNET names, when it is an operator's;
@@ -210,7 +215,7 @@ int serve(MANAGER* m) {
       int16_t kind = n >= 2 ? be_get_i16(buf.data(), 0) : 0;
       REPLYX(nullptr, 0, nullptr, tag);
       if (kind == PLAT_MSG_TIMEOUT) {
-        follow(m, PLAT_NOW_US());
+        follow(m, now_julian());
         SIGNALTIMEOUT(kFollowCs);
       }
       continue;
@@ -249,7 +254,7 @@ int run_manager() {
     m.operator_group = static_cast<int16_t>(g);
   }
   declare_device("$ZEXP", nullptr);
-  m.net.manager.start_time = PLAT_NOW_US();
+  m.net.manager.start_time = now_julian();
   int16_t mine[10] = {}, cpu = 0;
   int32_t pin = 0;
   if (PROCESSHANDLE_GETMINE_(mine) == 0 && PROCESSHANDLE_DECOMPOSE_(mine, &cpu, &pin) == 0) {
@@ -265,7 +270,7 @@ int run_manager() {
   for (const auto& l : m.net.lines) names.push_back(l.name);
   for (const std::string& n : names)
     if (int16_t err = start(n); err != 0) std::fprintf(stderr, "EXPAND: %s did not start (%d)\n", n.c_str(), err);
-  follow(&m, PLAT_NOW_US());
+  follow(&m, now_julian());
   return serve(&m);
 }
 
