@@ -110,7 +110,10 @@ void TKavoCpuPagesScreen::Display_CPU_Pages(int cpu) {
     } else if (s == 15) {
       t = QString::number(cache * 100 / std::max(1LL, io + cache));
     } else if (s == 30) {
-      t = LB_TrimZero(QByteArray::number(KavoInt(r, 423, 5) + KavoInt(r, 443, 5)).rightJustified(5, '0'), 5);
+      // No PCB figures (blank fields): no total either.
+      t = KavoField(r, 423, 5).trimmed().isEmpty() && KavoField(r, 443, 5).trimmed().isEmpty()
+              ? QString()
+              : LB_TrimZero(QByteArray::number(KavoInt(r, 423, 5) + KavoInt(r, 443, 5)).rightJustified(5, '0'), 5);
     } else {
       const SlotField& f = kField[s];
       t = f.How == 't' ? Trim(r, f.Off, f.Width)
@@ -211,20 +214,23 @@ void TKavoCpuPagesScreen::Display_CS_Totals() {
 void TKavoCpuPagesScreen::Display_PT_Totals() {
   if (!CPUs) return;
   long long lo = 0, hi = 0, tle = 0;
+  bool pcbs = false, tles = false;  // a running CPU has the figures (not blank)
   for (const CpuData_def& d : Std.G_CpuData)
     if (d.State == 1) {
       lo += d.Low_Pcb;
       hi += d.High_Pcb;
       tle += d.Tle;
+      pcbs = pcbs || !KavoField(d.Entity, 423, 5).trimmed().isEmpty() || !KavoField(d.Entity, 443, 5).trimmed().isEmpty();
+      tles = tles || !KavoField(d.Entity, 463, 5).trimmed().isEmpty();
     }
-  auto put = [this](const char* name, long long v) {
+  auto put = [this](const char* name, long long v, bool known) {
     if (QLabel* l = CPUs->Totals.value(name))
-      l->setText(LB_TrimZeroComma(QByteArray::number(v).rightJustified(5, '0'), 5) + " ");
+      l->setText(known ? LB_TrimZeroComma(QByteArray::number(v).rightJustified(5, '0'), 5) + " " : QString());
   };
-  put("PT_RzLabel_LoPCB", lo);
-  put("PT_RzLabel_HiPCB", hi);
-  put("PT_RzLabel_PCB", lo + hi);
-  put("PT_RzLabel_TLE", tle);
+  put("PT_RzLabel_LoPCB", lo, pcbs);
+  put("PT_RzLabel_HiPCB", hi, pcbs);
+  put("PT_RzLabel_PCB", lo + hi, pcbs);
+  put("PT_RzLabel_TLE", tle, tles);
 }
 
 void TKavoCpuPagesScreen::Create_CI_SystemLabels(QWidget* page) {

@@ -742,8 +742,10 @@ void TKavoExpandScreens::Display_EZ_Screen() {
   if (r.size() < 2258) return;
   SetLabel("EZ_RzLabel_ResetTime", LB_BBDateTimeToDateTimeDisplay(r.mid(260, 20)));
   SetLabel("EZ_RzLabel_SampleTime", LB_BBDateTimeToDateTimeDisplay(r.mid(280, 20)));
-  SetLabel("EZ_RzLabel_PPID", Trim0(r, 300, 2) + "," + Trim0(r, 302, 5));
-  SetLabel("EZ_RzLabel_BPID", Trim0(r, 307, 2) + "," + Trim0(r, 309, 5));
+  // CPU and PIN, empty when the CPU is blank (no such process: no backup).
+  auto pid = [&](int at) { return Trim0(r, at, 2).isEmpty() ? QString() : Trim0(r, at, 2) + "," + Trim0(r, at + 2, 5); };
+  SetLabel("EZ_RzLabel_PPID", pid(300));
+  SetLabel("EZ_RzLabel_BPID", pid(307));
   for (const EzRow& er : kEzRows)
     for (const EzField& f : kEzFields)
       if (!f.PoolOnly || er.Pool)

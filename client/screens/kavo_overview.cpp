@@ -167,7 +167,8 @@ void TKavoOverviewScreen::Display_SO_Cpu(int cpu) {
     for (QLabel* x : l) x->setText("n/a");
   } else {
     l[0]->setText(smooth ? QString::number(shown) : Zero(d.Entity, 252, 3));
-    l[1]->setText(QString::number(int(d.Cpu_Que)));
+    // A CPU queue the host does not measure comes blank and stays blank.
+    l[1]->setText(Zero(d.Entity, 1930, 6).isEmpty() ? QString() : QString::number(int(d.Cpu_Que)));
     l[2]->setText(Zero(d.Entity, 403, 5));
     l[3]->setText(Zero(d.Entity, 273, 19));
   }

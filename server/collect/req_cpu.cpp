@@ -10,6 +10,7 @@
 #include "wire/wire_errmsg.h"
 #include "wire/wire_header.h"
 #include "platform/base/bigendian.h"
+#include "platform/measure/meas.h"
 #include "platform/time/time.h"
 #include "util/ut_codes.h"
 #include "util/ut_field.h"
@@ -57,8 +58,12 @@ void KAVO_CPU_ENTITY_CMD(void*, const char* request, int32_t request_length, cha
   REQ_NUM(reply, IDLE, percent(i, CC_IDLE));
   REQ_NUM(reply, SEND, percent(i, CC_M106));
   REQ_NUM(reply, OVERHEAD, percent(i, CC_M98));
-  REQ_NUM(reply, QUEUE, UT_INTV64_QUEUE(REQ_COUNTER(i, CC_QUEUE), 0));
-  REQ_NUM(reply, SPARE, UT_INTV64_QUEUE(REQ_COUNTER(i, CC_QUEUE2), 0));
+  // The CPU queue where the host measures it; blank where it has no such
+  // figure (never a 0 that reads as measured).
+  const bool queue_measured = MEAS_CPU_QUEUE_MEASURED();
+  if (queue_measured) REQ_NUM(reply, QUEUE, UT_INTV64_QUEUE(REQ_COUNTER(i, CC_QUEUE), 0));
+  const bool queue2_measured = MEAS_CPU_QUEUE2_MEASURED(cpu);
+  if (queue2_measured) REQ_NUM(reply, SPARE, UT_INTV64_QUEUE(REQ_COUNTER(i, CC_QUEUE2), 0));
   REQ_NUM(reply, DISK_IO, rate(i, CC_DISK_IOS));
   REQ_NUM(reply, CACHE_HITS, rate(i, CC_CACHE_HITS));
   int32_t page_size = be_get_i32(p, 0);
@@ -68,13 +73,10 @@ void KAVO_CPU_ENTITY_CMD(void*, const char* request, int32_t request_length, cha
   REQ_NUM(reply, PEEK_391, be_get_i16(p, 32));
   REQ_NUM(reply, PEEK_397, be_get_i16(p, 34));
   REQ_NUM(reply, MEMORY_PRESSURE, be_get_i16(p, 36));
-  REQ_NUM(reply, MEMORY_QUEUE, be_get_i16(p, 42));
-  REQ_NUM(reply, CPU_QUEUE, be_get_i16(p, 52));
-  for (int k = 0; k < 4; ++k) {
-    REQ_NUM(reply, LOW_PCB, be_get_i16(p, 56 + 2 * k), k);
-    REQ_NUM(reply, HIGH_PCB, be_get_i16(p, 66 + 2 * k), k);
-    REQ_NUM(reply, TLE, be_get_i32(p, 76 + 4 * k), k);
-  }
+  // The memory queue, the PCB and TLE figures have no counterpart on this
+  // platform: left blank. The instant CPU queue is the CPU's processes on
+  // the ready list at the collector's last sample.
+  REQ_NUM(reply, CPU_QUEUE, be_get_i16(c + CC_PRIORITY_TOTAL, 16));
   REQ_NUM(reply, PEEK_478, be_get_i64(p, 92));
   REQ_NUM(reply, PEEK_488, be_get_i64(p, 100));
   REQ_NUM(reply, PEEK_498, be_get_i64(p, 108));
@@ -112,8 +114,8 @@ void KAVO_CPU_ENTITY_CMD(void*, const char* request, int32_t request_length, cha
     REQ_NUM(reply, VIRTUAL_MEMORY, static_cast<int64_t>(v), k);
   }
   REQ_NUM(reply, COMPILER_TRAPS, rate(i, CC_COMPILER_TRAPS));
-  adaptive_queue(reply, CPU_QUEUE_AVERAGE.offset, REQ_COUNTER(i, CC_QUEUE));
-  adaptive_queue(reply, MEMORY_QUEUE_AVERAGE.offset, REQ_COUNTER(i, CC_QUEUE2));
+  if (queue_measured) adaptive_queue(reply, CPU_QUEUE_AVERAGE.offset, REQ_COUNTER(i, CC_QUEUE));
+  if (queue2_measured) adaptive_queue(reply, MEMORY_QUEUE_AVERAGE.offset, REQ_COUNTER(i, CC_QUEUE2));
   REQ_STAMP(reply, SAMPLE_TIME, be_get_i64(i.rec, IC_TIME));
 }
 

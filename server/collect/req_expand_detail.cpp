@@ -129,7 +129,9 @@ void put(char* block, const ROW& row, int32_t i, const char* rec, int32_t o) {
       break;
     case TXT: put_text(block, f, i, rec + o, f.width); break;
     case RAW: std::memcpy(at, rec + o, static_cast<size_t>(f.width)); break;
-    case STAMP: REQ_STAMP(block, f.at(i), be_get_i64(rec, static_cast<size_t>(o))); break;
+    case STAMP:  // blank while no time is known
+      if (be_get_i64(rec, static_cast<size_t>(o)) != 0) REQ_STAMP(block, f.at(i), be_get_i64(rec, static_cast<size_t>(o)));
+      break;
     case HEX32: UT_FORMAT_HEX(u32(rec, o), 8, at); break;
     case HEX8: UT_FORMAT_HEX(static_cast<uint16_t>(i16(rec, o)) & 0xFFu, 2, at); break;
     case IP4: UT_FORMAT_IP_ADDRESS(u32(rec, o), at, w); break;
@@ -189,16 +191,16 @@ constexpr ROW k342[] = {
 
 constexpr ROW k343[] = {
     R(L343::LAST_ERROR, 2, I16),  R(L343::CLIP, 4, I16),         R(L343::TOTAL_LINES, 6, I16),
-    R(L343::PRIMARY_CPU, 24, I16), R(L343::PRIMARY_PIN, 26, I16), R(L343::BACKUP_CPU, 28, I16),
-    R(L343::BACKUP_PIN, 30, I16), R(L343::TRACE, 32, TF),        R(L343::MULTI_CPU, 34, TF),
+    R(L343::PRIMARY_CPU, 24, I16B), R(L343::PRIMARY_PIN, 26, I16B), R(L343::BACKUP_CPU, 28, I16B),
+    R(L343::BACKUP_PIN, 30, I16B), R(L343::TRACE, 32, TF),        R(L343::MULTI_CPU, 34, TF),
 };
 
 constexpr ROW k344[] = {
     R(L344::LAST_RESET, 0, STAMP),          R(L344::LAST_UPDATED, 8, STAMP),
     RUN(L344::L4_COUNTERS, 16, 4),          RUN(L344::LARGE_FRAMES, 328, 4, U32Z),
-    RUN(L344::POOL_COUNTERS, 152, 4),       R(L344::PRIMARY_CPU, 188, I16),
-    R(L344::PRIMARY_PIN, 190, I16),         R(L344::BACKUP_CPU, 192, I16),
-    R(L344::BACKUP_PIN, 194, I16),          R(L344::PACKETS_DISCARDED, 198, U32),
+    RUN(L344::POOL_COUNTERS, 152, 4),       R(L344::PRIMARY_CPU, 188, I16B),
+    R(L344::PRIMARY_PIN, 190, I16B),         R(L344::BACKUP_CPU, 192, I16B),
+    R(L344::BACKUP_PIN, 194, I16B),          R(L344::PACKETS_DISCARDED, 198, U32),
     R(L344::PBS_PACKETS, 204, DD),          R(L344::PBS_BYTES, 208, U32),
     R(L344::PBR_PACKETS, 212, DD),          RUN(L344::PBR_COUNTERS, 216, 4),
     RUN(L344::MDS_COUNTERS, 240, 4, U32Z),  RUN(L344::SHARED_MEMORY, 264, 4),
@@ -216,8 +218,8 @@ constexpr ROW k345[] = {
 
 constexpr ROW k347[] = {
     R(L347::LAST_ERROR, 2, I16),      R(L347::PRIMARY_SUBCHANNEL, 6, I16B), R(L347::BACKUP_SUBCHANNEL, 8, I16B),
-    R(L347::CM_LDEV, 10, I16),        R(L347::PATH_LDEV, 12, I16),          R(L347::PRIMARY_CPU, 14, I16),
-    R(L347::PRIMARY_PIN, 16, I16),    R(L347::BACKUP_CPU, 18, I16),         R(L347::BACKUP_PIN, 20, I16),
+    R(L347::CM_LDEV, 10, I16),        R(L347::PATH_LDEV, 12, I16),          R(L347::PRIMARY_CPU, 14, I16B),
+    R(L347::PRIMARY_PIN, 16, I16B),    R(L347::BACKUP_CPU, 18, I16B),         R(L347::BACKUP_PIN, 20, I16B),
     R(L347::CLIP_LOADED, 60, TF),     R(L347::HANDLER_TYPE, 62, I16),       R(L347::CLIP_NUMBER, 66, I16),
     R(L347::LINE_NUMBER, 68, I16),    R(L347::ERROR_TYPE, 80, I16),         R(L347::ERROR_CODE, 82, I16),
     R(L347::ERROR_INFO, 84, U32),     R(L347::ERROR_LOCATION, 88, I16),     R(L347::PRIORITY, 90, I16),
@@ -231,8 +233,8 @@ constexpr ROW k347[] = {
       RUN(L349::B##n##_WORDS2, s + 34, 2, I16), R(L349::B##n##_VALUE2, s + 42, U32), R(L349::B##n##_WORD3, s + 46, I16), \
       RUN(L349::B##n##_LAST, s + 48, 4)
 constexpr ROW k349[] = {
-    R(L349::STARTED, 0, STAMP), R(L349::SAMPLED, 8, STAMP), R(L349::PRIMARY_CPU, 16, I16), R(L349::PRIMARY_PIN, 18, I16),
-    R(L349::BACKUP_CPU, 20, I16), R(L349::BACKUP_PIN, 22, I16),
+    R(L349::STARTED, 0, STAMP), R(L349::SAMPLED, 8, STAMP), R(L349::PRIMARY_CPU, 16, I16B), R(L349::PRIMARY_PIN, 18, I16B),
+    R(L349::BACKUP_CPU, 20, I16B), R(L349::BACKUP_PIN, 22, I16B),
     KX_A(1, 24), KX_A(2, 52), KX_A(3, 80), KX_A(4, 108), KX_B(1, 136), KX_A(5, 192), KX_B(2, 220), KX_A(6, 276),
     KX_B(3, 304), KX_A(7, 360), KX_A(8, 388), KX_A(9, 416), KX_A(10, 444), KX_A(11, 472), KX_A(12, 500),
     RUN(L349::TAIL_COUNTERS, 528, 4), R(L349::TAIL_TIME, 536, STAMP),
@@ -377,8 +379,8 @@ constexpr ROW k353[] = {
 };
 
 #define KX_STATS_HEAD(L, p)                                                                          \
-  R(L::LAST_RESET, 0, STAMP), R(L::LAST_UPDATED, 8, STAMP), R(L::PRIMARY_CPU, p, I16),                \
-      R(L::PRIMARY_PIN, p + 2, I16), R(L::BACKUP_CPU, p + 4, I16), R(L::BACKUP_PIN, p + 6, I16)
+  R(L::LAST_RESET, 0, STAMP), R(L::LAST_UPDATED, 8, STAMP), R(L::PRIMARY_CPU, p, I16B),                \
+      R(L::PRIMARY_PIN, p + 2, I16B), R(L::BACKUP_CPU, p + 4, I16B), R(L::BACKUP_PIN, p + 6, I16B)
 // Connect commands sent .. invalid IP addresses (24 to 80), then 92 and 96.
 #define KX_UIP_STATS(L)                                                                                  \
   KX_STATS_HEAD(L, 16), PART(L::COUNTERS, 0, 15, 24, 4), PART(L::COUNTERS, 15, 2, 92, 4), R(L::LINE_QUALITY, 100, I16)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -374,7 +375,24 @@ TEST_F(ExpandFamily, FullWalkThenAnEventWakesThePassWithinSeconds) {
     EXPECT_EQ(st.Number("LDEV", i), i < 3 ? 201 + i : -1);
     EXPECT_EQ(st.Text("LDEV_NAME", i), i < 3 ? QString("$LEX3%1").arg(i + 1) : QString());
   }
-  EXPECT_EQ(by_name(walk_of(344), L344::PATH_NAME).size(), 2u);
+  // The figures agree with each other and name what is known: a path's
+  // packets are its lines', its times are this year's (GMT Julian records
+  // written in local time), its process named, no backup.
+  auto raw = [](const std::string& b, const WIRE_FIELD& f) { return b.substr(size_t(f.offset), size_t(f.width)); };
+  const std::string year = [] {
+    std::time_t t = std::time(nullptr);
+    char y[8];
+    std::strftime(y, sizeof y, "%Y", std::localtime(&t));
+    return std::string(y);
+  }();
+  auto pt = by_name(walk_of(344), L344::PATH_NAME);
+  EXPECT_EQ(pt.size(), 2u);
+  ASSERT_EQ(pt.count("$PEX2"), 1u);
+  const std::string& p2 = pt["$PEX2"];
+  EXPECT_EQ(raw(p2, L344::LAST_UPDATED).substr(0, 4), year) << raw(p2, L344::LAST_UPDATED);
+  EXPECT_EQ(raw(p2, L344::LAST_RESET).substr(0, 4), year) << raw(p2, L344::LAST_RESET);
+  EXPECT_NE(raw(p2, L344::PRIMARY_CPU), "  ");
+  EXPECT_EQ(raw(p2, L344::BACKUP_CPU) + raw(p2, L344::BACKUP_PIN), std::string(7, ' '));
   std::vector<std::string> ncp = walk_of(345);
   ASSERT_FALSE(ncp.empty());
   TKavoExpandDetail n = KavoDecodeExpandDetail(qb(ncp[0]));
@@ -384,6 +402,8 @@ TEST_F(ExpandFamily, FullWalkThenAnEventWakesThePassWithinSeconds) {
   std::vector<std::string> mgr = walk_of(349);
   ASSERT_FALSE(mgr.empty());
   EXPECT_EQ(KavoDecodeExpandDetail(qb(mgr[0])).Text("MANAGER_NAME"), "$ZEXP");
+  EXPECT_EQ(raw(mgr[0], L349::STARTED).substr(0, 4), year) << raw(mgr[0], L349::STARTED);
+  EXPECT_EQ(raw(mgr[0], L349::BACKUP_CPU) + raw(mgr[0], L349::BACKUP_PIN), std::string(7, ' '));
   auto ls = by_name(walk_of(347), L347::LINE_NAME);
   ASSERT_EQ(ls.size(), 6u);
   TKavoExpandDetail l21 = KavoDecodeExpandDetail(qb(ls["$LEX21"]));
@@ -408,6 +428,14 @@ TEST_F(ExpandFamily, FullWalkThenAnEventWakesThePassWithinSeconds) {
       {"$LEX21", 358}, {"$LEX22", 358}, {"$LEX23", 362}, {"$LEX31", 360}, {"$LEX32", 357}, {"$LEX33", 359}};
   ASSERT_EQ(lt.size(), stats_codes.size());
   for (const auto& [name, code] : stats_codes) EXPECT_EQ(code_of(lt[name]), code) << name;
+  // A running line handler is named by its CPU and PIN, without a backup;
+  // its unset texts are blank, never zero bytes.
+  const std::string& l21s = lt["$LEX21"];
+  EXPECT_NE(raw(l21s, L358::PRIMARY_PIN), "00000");
+  EXPECT_NE(raw(l21s, L358::PRIMARY_PIN), "     ");
+  EXPECT_EQ(raw(l21s, L358::BACKUP_CPU) + raw(l21s, L358::BACKUP_PIN), std::string(7, ' '));
+  EXPECT_EQ(raw(li["$LEX21"], L352::L2_PROCESS).find('\0'), std::string::npos);
+  EXPECT_EQ(raw(li["$LEX21"], L352::SPEEDK), std::string(10, ' '));
   // 361 after two passes: the configured rates.
   nudge();
   std::vector<std::string> rb = walk_until(

@@ -156,3 +156,32 @@ TEST(CpuPages, AllRowTotalsStateWordsAndColours) {
   EXPECT_TRUE(t["CS_RzLabel_Idle16"]->text().isEmpty());
   EXPECT_EQ(r.cpus.CS_Gauge16->value(), 0);
 }
+
+// Figures the server leaves blank (the host has no counterpart of them: the
+// PCBs, the TLEs, a CPU queue the host does not measure) stay blank on the
+// PCBs/TLEs page, in its totals and in the overview's Que row, never 0.
+TEST(CpuPages, FiguresTheServerLeavesBlankStayBlank) {
+  CiRig r;
+  for (int cpu = 0; cpu <= 1; ++cpu) {
+    QByteArray rep = r.Entity(cpu);
+    rep.replace(418, 60, QByteArray(60, ' '));  // low and high PCBs, TLEs
+    rep.replace(267, 3, "   ");
+    rep.replace(1930, 6, QByteArray(6, ' '));
+    r.s.Std.Process_Cpu_Entity(rep);
+  }
+  auto label = [&](int cpu, int s) { return static_cast<QLabel*>(r.s.Std.G_CpuData[size_t(cpu)].Controls[size_t(s)]); };
+  for (int cpu = 0; cpu <= 1; ++cpu) {
+    SCOPED_TRACE(cpu);
+    for (int s = 30; s <= 42; ++s) EXPECT_EQ(label(cpu, s)->text(), "") << "PCBs/TLEs slot " << s;
+    EXPECT_EQ(label(cpu, 10)->text(), "") << "CPU queue average";
+    EXPECT_EQ(r.so.SO_RzLabel_Que[size_t(cpu)]->text(), "") << "the overview's Que";
+  }
+  auto& t = r.cpus.Totals;
+  for (const char* name : {"PT_RzLabel_LoPCB", "PT_RzLabel_HiPCB", "PT_RzLabel_PCB", "PT_RzLabel_TLE"})
+    EXPECT_EQ(t[name]->text(), "") << name;
+  // A measured queue of 2.5 shows as 2 on the overview.
+  QByteArray rep = r.Entity(0);
+  rep.replace(1930, 6, "002.50");
+  r.s.Std.Process_Cpu_Entity(rep);
+  EXPECT_EQ(r.so.SO_RzLabel_Que[0]->text(), "2");
+}

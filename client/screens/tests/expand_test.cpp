@@ -303,6 +303,8 @@ TEST(ExpandNcpZexp, SwitchesCountersAndTheMessageAlter) {
   EXPECT_EQ(r.Label("EZ_RzLabel_BufPool_Configured"), "12,345 ");
   EXPECT_EQ(r.Label("EZ_RzLabel_BufPool_TagChk"), "1,000 ");
   EXPECT_EQ(r.Label("EZ_RzLabel_PPID"), "1,123");
+  EXPECT_EQ(r.Label("EZ_RzLabel_BPID"), "") << "no backup";
+  EXPECT_EQ(r.Label("EZ_RzLabel_ResetTime"), "") << "no time known";
   EXPECT_FALSE(r.ex->Labels.contains("EZ_RzLabel_Tcbs_TagChk"));
   int ez = 0;
   for (const QString& k : r.ex->Labels.keys()) ez += k.startsWith("EZ_RzLabel_");

@@ -212,6 +212,7 @@ TEST_F(ServerBytes, CpuEntityDecodesToTheCpuRecordsFigures) {
   be_put_i16(p, 36, 6);
   be_put_i16(p, 42, 2);
   be_put_i16(p, 52, 9);
+  be_put_i16(c, CC_PRIORITY_TOTAL + 16, 4);  // four processes on the ready list
   for (int k = 0; k < 4; ++k) {
     be_put_i16(p, 56 + 2 * k, int16_t(10 + k));
     be_put_i16(p, 66 + 2 * k, int16_t(20 + k));
@@ -243,8 +244,12 @@ TEST_F(ServerBytes, CpuEntityDecodesToTheCpuRecordsFigures) {
   want.Busy = 37, want.Irupt = 4, want.Idle = 55, want.Send = 2, want.Ovhd = 1, want.Spare = 1;
   want.DiskIO = 12345, want.CacheHits = 9876, want.PageSize = 16384;
   want.Mem = {32768, 30000, 1234, 56, 8000, 99};
-  want.PageFaults = 4321, want.MemPressure = 6, want.MemQueue = 2, want.CpuQueueInst = 9;
-  want.LowPcb = {10, 11, 12, 13}, want.HighPcb = {20, 21, 22, 23}, want.Tle = {300, 301, 302, 303};
+  // The memory queue, PCBs and TLEs have no counterpart on Linux: blank,
+  // whatever the record holds; the instant CPU queue is the ready list.
+  want.PageFaults = 4321, want.MemPressure = 6, want.MemQueue = 0, want.CpuQueueInst = 4;
+  want.LowPcb = {0, 0, 0, 0}, want.HighPcb = {0, 0, 0, 0}, want.Tle = {0, 0, 0, 0};
+  EXPECT_EQ(r.mid(408, 5), QByteArray(5, ' '));
+  EXPECT_EQ(r.mid(418, 60), QByteArray(60, ' '));
   for (int g = 0; g < 16; ++g) want.SNet[size_t(g)] = {g, 2 * g, 1000LL * g, 3000000000LL + g};
   want.CorrErrors = 1, want.Created = 17, want.Deleted = 16, want.FreeCids = 444, want.UncorrErrors = 3;
   want.UpTime = "12 03:04:05", want.BusyTime = "0 00:00:00", want.IdleTime = "1234 23:59:59";

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "history/hs_batch.h"
 #include "platform/auth/auth.h"
 #include "platform/base/bigendian.h"
+#include "platform/node/node.h"
 #include "platform/proc/procinfo.h"
 #include "platform/proc/registry.h"
 #include "platform/time/time.h"
@@ -228,6 +230,50 @@ TEST_F(Requests, SystemInformationCarriesNodeVersionAndOffsets) {
   connected = 3;  // as many as the configured connection tasks
   EXPECT_EQ(call(201, q)[507], 'F');
   EXPECT_EQ(call(215, request(215, 241))[298], 'F');
+}
+
+// 202's figures that this platform has no counterpart of (the PCBs, the
+// TLEs, the memory queue) are blank, never zeros that read as measured; the
+// CPU queue (the run-queue wait) is shown where the host measures it per CPU
+// (/proc/schedstat) and blank where it does not; the instant CPU queue is
+// the CPU's processes on the ready list at the last sample.
+TEST_F(Requests, CpuFiguresWithoutACounterpartAreBlank) {
+  INFO_CPU& info = *store.cpus[1];
+  uint8_t* peek = info.rec + IC_PEEK;
+  for (int k = 0; k < 4; ++k) {
+    be_put_i16(peek, 56 + 2 * k, 7);
+    be_put_i16(peek, 66 + 2 * k, 8);
+    be_put_i32(peek, 76 + 4 * k, 9);
+  }
+  be_put_i16(peek, 42, 5);
+  be_put_i16(peek, 52, 6);
+  be_put_i16(info.rec + IC_COUNTERS + CC_PRIORITY_TOTAL, 16, 3);  // three processes ready
+  put_counter(info, CC_QUEUE, 25000000, 10000000);                   // 2.5 processes waiting
+  Reply r = call(202, request(202, 243, "01"));
+  ASSERT_EQ(r[HS_ERROR_INDICATOR], '0');
+  EXPECT_EQ(r.at(408, 5), "     ") << "memory queue";
+  EXPECT_EQ(r.at(418, 40), std::string(40, ' ')) << "low and high PCBs";
+  EXPECT_EQ(r.at(458, 20), std::string(20, ' ')) << "TLEs";
+  EXPECT_EQ(r.at(413, 5), "00003") << "the CPU's processes on the ready list";
+  // The simulated CPUs' queue is measured.
+  EXPECT_EQ(r.at(267, 3), "002");
+  EXPECT_EQ(r.at(1930, 6), "002.50");
+  // The host's: as its scheduler statistics allow.
+  {
+    std::ofstream conf(node.root() + "/node.conf", std::ios::app);
+    conf << "BACKEND cpu real\n";
+  }
+  ASSERT_EQ(NODE_SET_CURRENT(node.root()), 0);
+  r = call(202, request(202, 243, "01"));
+  EXPECT_EQ(r.at(418, 40), std::string(40, ' '));
+  EXPECT_EQ(r.at(1936, 6), "      ") << "the host's second queue time is CPU 0's alone";
+  if (access("/proc/schedstat", R_OK) == 0) {
+    EXPECT_EQ(r.at(267, 3), "002");
+    EXPECT_EQ(r.at(1930, 6), "002.50");
+  } else {
+    EXPECT_EQ(r.at(267, 3), "   ") << "this host keeps no per-CPU run-queue figures";
+    EXPECT_EQ(r.at(1930, 6), "      ");
+  }
 }
 
 TEST_F(Requests, CpuFiguresOneRowPerCpu) {

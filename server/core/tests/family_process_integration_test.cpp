@@ -461,3 +461,105 @@ TEST_F(ProcessRun, CodeProfileOfAProcessWithSimulatedSamples) {
   check_block(refused, 212, 4306, 258);
   EXPECT_EQ(error_text(refused), "An invalid selection was made");
 }
+
+namespace {
+
+// A 325 request from the master measurement (source "1"): the process at 223.
+std::string mprocess(const std::string& process) {
+  std::string data(465, ' ');
+  data[1] = '3';
+  data[2] = 'F';
+  data[3] = 'F';
+  data.replace(23, process.size(), process);
+  data[423] = '1';
+  return request(325, data);
+}
+
+// A child running a copy of yes that lies in the node's volume $DATA.APP
+// (a host process whose program is a disk file of the node); it ends with
+// the test.
+pid_t volume_child(const std::string& program) {
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(0);
+  int null = open("/dev/null", O_WRONLY);
+  if (null < 0 || dup2(null, 1) != 1) _exit(3);
+  alarm(600);
+  execl(program.c_str(), "YES", static_cast<char*>(nullptr));
+  _exit(3);
+}
+
+}  // namespace
+
+// One process has one program file on every request that names it: the
+// main process by the name it was created from, a host process running a
+// program of a volume by that file's name (not the Linux path of either), in
+// the top-process rows (249, 381), the process status (217) and the Measure
+// process row (325); such a process is a Guardian one ("1"), without an OSS
+// path in 381.
+TEST_F(ProcessRun, OneProgramFileNamesAProcessOnEveryRequest) {
+  const std::string program = node.root() + "/vol/DATA/APP/YES";
+  ASSERT_EQ(0, system(("mkdir -p '" + node.root() + "/vol/DATA/APP' && cp /usr/bin/yes '" + program + "'").c_str()));
+  pid_t child = volume_child(program);
+  ASSERT_GT(child, 0);
+  REAPER rc{child};
+  start("", 1);
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  sleep_s(1);
+  struct CASE {
+    std::string process, file, short_name;
+  } cases[] = {{"$KAVO", "$SYSTEM.SYSTEM.JQKAVO", "JQKAVO"}, {cpupin(child), "$DATA.APP.YES", "YES"}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.process);
+    // 249: the row of the collector's record.
+    std::string l1;
+    for (int i = 0; i < 60; ++i, sleep_s(0.5)) {
+      l1 = ask(request(249, c.process + std::string(48 - c.process.size(), ' ')));
+      if (l1.size() == 518u && l1[HS_ERROR_INDICATOR] == '0') break;
+    }
+    ASSERT_EQ(l1[HS_ERROR_INDICATOR], '0') << error_text(l1);
+    std::string row = l1.substr(249, 268);
+    EXPECT_EQ(field(row, ROW268::OBJECT), c.file);
+    EXPECT_EQ(field(row, ROW268::SHORT_OBJECT), c.short_name);
+    EXPECT_EQ(field(row, ROW268::PROCESS_TYPE), "1");
+    const std::string pin = row.substr(3, 5);
+    // 381: the same record's wide row, among the host's processes.
+    std::string wide;
+    for (int i = 0; i < 60 && wide.empty(); ++i, sleep_s(0.5)) {
+      std::string x = ask(request(381, "FF0100" + std::string(41, ' ')));
+      if (x.size() != 22214u) continue;
+      int n = std::atoi(x.substr(248, 2).c_str());
+      for (int k = 0; k < n; ++k)
+        if (x.substr(250 + 548 * static_cast<size_t>(k) + 3, 5) == pin) wide = x.substr(250 + 548 * static_cast<size_t>(k), 548);
+      if (wide.empty() && c.process == "$KAVO") break;  // the main process is seldom among the 30 busiest
+    }
+    if (!wide.empty()) {
+      EXPECT_EQ(field(wide, ROW548::OBJECT), c.file);
+      EXPECT_EQ(field(wide, ROW548::OSS_PATH), "") << "a Guardian process has no OSS path";
+      EXPECT_EQ(field(wide, ROW548::PROCESS_TYPE), "1");
+    } else {
+      EXPECT_EQ(c.process, "$KAVO") << "the busy child is not among the busiest";
+    }
+    // 217: the process status.
+    std::vector<std::string> st = pstatus(filters("", "", c.process));
+    ASSERT_EQ(st.size(), 2u);
+    EXPECT_EQ(field(st[0], L217::OBJECT), c.file);
+    EXPECT_EQ(field(st[0], L217::SHORT_OBJECT), c.short_name);
+    // 325: the Measure process row.
+    std::string m;
+    std::vector<std::string> blocks = ask_blocks(mprocess(c.process));
+    for (int i = 0; i < 400 && m.empty() && !blocks.empty(); ++i) {
+      for (const std::string& b : blocks)
+        if (b.size() == 3784u && b[281] == 'T' && b[HS_ERROR_INDICATOR] == '0' && field(b, L325::PIN) != "") m = b;
+      const std::string& last = blocks.back();
+      if (!m.empty() || last[HS_ERROR_INDICATOR] != '0' || last[HS_FLAG_AIO] == '0') break;
+      std::string q = last.substr(0, 200) + "<";
+      q.replace(0, 6, digits(static_cast<long>(q.size()), 6));
+      blocks = ask_blocks(q);
+    }
+    ASSERT_FALSE(m.empty()) << (blocks.empty() ? "" : error_text(blocks[0]));
+    EXPECT_EQ(field(m, L325::PROGRAM_FILE_NAME), c.file);
+  }
+}

@@ -1042,3 +1042,11 @@ int64_t MEAS_USER_COUNTER_VALUE(const char* name16) {
   close(fd);
   return v;
 }
+
+bool MEAS_CPU_QUEUE_MEASURED() {
+  return !NODE_BACKEND_REAL("cpu") || access("/proc/schedstat", R_OK) == 0;
+}
+
+bool MEAS_CPU_QUEUE2_MEASURED(int16_t cpu) {
+  return !NODE_BACKEND_REAL("cpu") || (cpu == 0 && access("/proc/pressure/cpu", R_OK) == 0);
+}

@@ -93,3 +93,14 @@ int16_t MEASCOUNTERBUMPINIT(const char* name16, int16_t* counter_id);
 int16_t MEASCOUNTERBUMP(int16_t counter_id, int32_t amount);
 // The current value of a user counter (0 for one never bumped).
 int64_t MEAS_USER_COUNTER_VALUE(const char* name16);
+
+// Whether the CPU records' queue time (QUEUE_TIME, the time processes spent
+// waiting on the CPU's run queue) is measured: always on the simulated
+// backend; on the real one where the host keeps per-CPU scheduler
+// statistics (/proc/schedstat, a kernel built with them). Without them the
+// CPU queue is no figure of this host.
+bool MEAS_CPU_QUEUE_MEASURED();
+// The same for the second queue time (QUEUE_TIME2): always on the simulated
+// backend; on the real one only in CPU 0's records (the host-wide
+// /proc/pressure/cpu "some" total, where the kernel has it).
+bool MEAS_CPU_QUEUE2_MEASURED(int16_t cpu);

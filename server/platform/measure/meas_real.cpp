@@ -67,30 +67,12 @@ bool internal_of(const std::string& name, uint8_t out[24]) {
 
 // The disk file name of a Linux path inside the node's volumes
 // (<node>/vol/VOL/SUB/FILE -> $VOL.SUB.FILE); empty for any other path.
-std::string node_file_of_path(const std::string& path) {
-  std::string base = NODE_CURRENT().root + "/vol/";
-  if (path.compare(0, base.size(), base) != 0) return {};
-  std::string rest = path.substr(base.size());
-  std::string name = "$";
-  int parts = 0;
-  size_t at = 0;
-  while (at <= rest.size()) {
-    size_t sl = rest.find('/', at);
-    std::string piece = rest.substr(at, sl == std::string::npos ? std::string::npos : sl - at);
-    if (!PLAT_NAME_IDENTIFIER_VALID(piece)) return {};
-    name += (parts > 0 ? "." : "") + piece;
-    ++parts;
-    if (sl == std::string::npos) break;
-    at = sl + 1;
-  }
-  return parts == 3 ? name : std::string();
-}
+std::string node_file_of_path(const std::string& path) { return PLAT_PROC_NODE_FILE_OF_PATH(path); }
 
-// The program file of a process as a disk file name of the node: the name it
-// was created from, or its executable when that lies in a volume.
+// The program file of a process as a disk file name of the node, by the
+// process area's one rule.
 std::string program_name_of(const PLAT_PROC_REC* reg, const std::string& exe) {
-  if (reg != nullptr && !reg->program.empty() && reg->program[0] == '$') return reg->program;
-  return node_file_of_path(exe);
+  return PLAT_PROC_PROGRAM_FILE(reg != nullptr ? reg->program : std::string(), exe);
 }
 
 // The home terminal of a process: the registered one, else its controlling

@@ -200,7 +200,10 @@ int16_t PROCESS_GETINFO_(const int16_t* handle, char* proc_fname, int16_t proc_f
   if (process_access_id) *process_access_id = aid;
   if (gmom) PROCESSHANDLE_NULLIT_(gmom);
   if (jobid) *jobid = 0;
-  int16_t e3 = put_text(r.program, program_file, program_max, program_len);
+  // The program file by the one rule: the name it was created from, its
+  // executable's disk file name, else the executable's path.
+  std::string program = PLAT_PROC_PROGRAM_FILE(r.program, r.program);
+  int16_t e3 = put_text(program.empty() ? r.program : program, program_file, program_max, program_len);
   if (err == FEOK) err = e2;
   if (err == FEOK) err = e3;
   return err;
@@ -209,7 +212,8 @@ int16_t PROCESS_GETINFO_(const int16_t* handle, char* proc_fname, int16_t proc_f
 int16_t PLAT_PROC_HOST_INFO(const int16_t* handle, std::string& program, std::string& terminal) {
   PLAT_PROC_REC r;
   if (!host_process(handle, &r)) return FENOTFOUND;
-  program = r.program;
+  program = PLAT_PROC_PROGRAM_FILE(std::string(), r.program);
+  if (program.empty()) program = r.program;
   terminal = r.hometerm;
   return FEOK;
 }

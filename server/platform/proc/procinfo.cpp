@@ -101,6 +101,7 @@ struct PI_PROC {
   bool sim = false;
   std::string name, hometerm, login;
   bool registered_read = false;
+  std::string registered_program;  // the program file of its registry record
   int16_t pair_member = 0;  // attribute 62
   int16_t stop_mode = 1;    // attribute 63
   int16_t priority = 0, initial = 0, type = 1, pair = 1, wait = -1, process_id = 0, creator_id = 0;
@@ -724,6 +725,7 @@ void read_registered(PI_PROC* p, CTX& ctx) {
     }
   }
   if (!found) return;
+  p->registered_program = r.program;
   // A named process (and the backup of a named pair) goes by its name.
   if (!r.name.empty()) p->name = upper(r.name);
   if (r.stop_mode >= 0 && r.stop_mode <= 2) p->stop_mode = r.stop_mode;
@@ -734,6 +736,21 @@ void read_registered(PI_PROC* p, CTX& ctx) {
     p->pair = 1;
     p->pair_member = 1;
   }
+}
+
+// The program file (attribute 4) by the process area's one rule
+// (PLAT_PROC_PROGRAM_FILE), else the executable's path; the process type
+// (28) 0 for a program the node names, 1 for a program of the host.
+std::string program_file_of(PI_PROC& p, CTX& ctx) {
+  if (p.sim) return p.exe;
+  read_registered(&p, ctx);
+  std::string named = PLAT_PROC_PROGRAM_FILE(p.registered_program, program_of(p));
+  return named.empty() ? p.exe : named;
+}
+int16_t type_of(PI_PROC& p, CTX& ctx) {
+  if (p.sim) return p.type;
+  const std::string f = program_file_of(p, ctx);
+  return !f.empty() && f[0] == '$' ? int16_t{0} : int16_t{1};
 }
 
 // Appends one attribute; false for a code it does not know.
@@ -755,11 +772,12 @@ bool encode(OUT& o, PI_PROC& p, int16_t code, CTX& ctx, int16_t initial, bool fa
         o.w16(access_id_of(p.euid));
       }
       return true;
-    case 4: case 93: o.text(program_of(p)); return true;
+    case 4: o.text(program_file_of(p, ctx)); return true;
+    case 93: o.text(program_of(p)); return true;
     case 5: o.text(hometerm_of(p)); return true;
     case 6: related_handle(o, p, true, ctx); return true;
     case 40: related_handle(o, p, false, ctx); return true;
-    case 28: o.w16(p.type); return true;
+    case 28: o.w16(type_of(p, ctx)); return true;
     case 30: o.w64(p.time_us); return true;
     case 31: o.w16(wait_state(p)); return true;
     case 32: o.w16(state_word(p, faulting)); return true;
@@ -880,10 +898,10 @@ bool matches(PI_PROC& p, const std::vector<CRITERION>& cs, CTX& ctx) {
         if (priority_of(p) > c.value) return false;
         break;
       case 28:
-        if (p.type != c.value) return false;
+        if (type_of(p, ctx) != c.value) return false;
         break;
-      case 4:
-        if (upper(program_of(p)) != c.text) return false;
+      case 4:  // the program file, or the executable's path
+        if (upper(program_file_of(p, ctx)) != c.text && upper(program_of(p)) != c.text) return false;
         break;
       case 5:
         if (upper(hometerm_of(p)) != c.text) return false;

@@ -60,11 +60,14 @@ enum : int16_t { PI_SEARCH_NONE = 0, PI_SEARCH_ONE = 1, PI_SEARCH_ALL = 2 };
 // Attributes (width in words):
 //   1, 2   creator / process access id: the real / effective uid through the
 //          node's USER lines, else group uid/256, user uid%256 (1)
-//   4      program file: the executable's path, empty for a kernel thread (text)
+//   4      program file: PLAT_PROC_PROGRAM_FILE of the registered program and
+//          the executable (the node's name of it), else the executable's
+//          path, empty for a kernel thread (text)
 //   5      home terminal: "$TTY.#PTS<n>" or "$TTY.#TTY<n>", empty when none (text)
 //   6      job ancestor: the handle of the session leader (10)
 //   7      process subtype, 0 (1)
-//   28     process type: 1 for Linux processes (their program is a path) (1)
+//   28     process type: 0 for a program the node names, 1 for a program of
+//          the host (its program file is a path) (1)
 //   30     process time: user + system CPU time, microseconds (4)
 //   31     wait state: 0 running, 1 waiting for an event, 2 waiting for I/O (1)
 //   32     state: low 5 bits 2 runnable, 3 suspended (stopped), 7 in debug
@@ -89,7 +92,7 @@ enum : int16_t { PI_SEARCH_NONE = 0, PI_SEARCH_ONE = 1, PI_SEARCH_ALL = 2 };
 //   76, 77, 100  0 (2)
 //   82     login name of the effective uid (text)
 //   90, 94 Linux pid and parent pid (2)
-//   93     program path (text, as 4)
+//   93     program path: the executable's path (text)
 //   102/103 stack origin / size, 104/105 global data origin / size, 106/107
 //          heap origin / size (bytes; origins are the low 32 bits of the
 //          address; the heap size is the data segment less global data),

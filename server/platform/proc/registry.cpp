@@ -28,6 +28,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/errors.h"
 #include "platform/ipc/ipc.h"
+#include "platform/names/names.h"
 #include "platform/node/node.h"
 #include "platform/proc/proc.h"
 #include "platform/proc/procinfo.h"
@@ -761,4 +762,28 @@ int16_t PLAT_PROC_KILL(const PLAT_PROC_REC& r, int grace_ms) {
   // Its files, unless its own exit already took them.
   if (!ended) remove_stale(r);
   return FEOK;
+}
+
+std::string PLAT_PROC_NODE_FILE_OF_PATH(const std::string& path) {
+  const std::string base = NODE_CURRENT().root + "/vol/";
+  if (path.compare(0, base.size(), base) != 0) return {};
+  const std::string rest = path.substr(base.size());
+  std::string name = "$";
+  int parts = 0;
+  size_t at = 0;
+  while (at <= rest.size()) {
+    size_t sl = rest.find('/', at);
+    std::string piece = rest.substr(at, sl == std::string::npos ? std::string::npos : sl - at);
+    if (!PLAT_NAME_IDENTIFIER_VALID(piece)) return {};
+    name += (parts > 0 ? "." : "") + piece;
+    ++parts;
+    if (sl == std::string::npos) break;
+    at = sl + 1;
+  }
+  return parts == 3 ? name : std::string();
+}
+
+std::string PLAT_PROC_PROGRAM_FILE(const std::string& registered, const std::string& exe) {
+  if (!registered.empty() && registered[0] == '$') return registered;
+  return PLAT_PROC_NODE_FILE_OF_PATH(exe);
 }

@@ -47,6 +47,16 @@ struct PLAT_PROC_REC {
   bool placed = false;
 };
 
+// The program file of a process as the node names it, the one rule of every
+// figure that names a process's program: the name it was created from
+// (registered "$SYSTEM.SYSTEM.JQKAVO"), else its executable's disk file name
+// when the executable lies in a volume (PLAT_PROC_NODE_FILE_OF_PATH), else
+// empty: a program of the host, known only by its executable's path.
+std::string PLAT_PROC_PROGRAM_FILE(const std::string& registered, const std::string& exe);
+// The disk file name of a Linux path inside the node's volumes
+// (<node>/vol/VOL/SUB/FILE -> $VOL.SUB.FILE); empty for any other path.
+std::string PLAT_PROC_NODE_FILE_OF_PATH(const std::string& path);
+
 // The node's process folder, <node>/proc.
 std::string PLAT_PROC_DIR();
 // Number of logical CPUs of the host: min(online cores, 16).

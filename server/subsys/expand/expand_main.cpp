@@ -21,6 +21,7 @@
 #include "platform/io/fileio.h"
 #include "platform/node/node.h"
 #include "platform/proc/proc.h"
+#include "platform/time/time.h"
 #include "subsys/expand/expand_net.h"
 #include "util/ut_procinfo.h"
 
@@ -80,6 +81,10 @@ void declare_device(const std::string& me, const EXPAND_NET* net) {
   else if (const EXPAND_NET_LINE* l = net->line(me)) PLAT_PROC_SET_DEVICE_TYPE(63, 0, l->ldev);
 }
 
+// The subsystem's times (reset, sample, start) are GMT Julian timestamps
+// in microseconds, as its records carry them; the node clock.
+int64_t now_julian() { return PLAT_NOW_US() + JULIAN_1970_US; }
+
 int16_t start(const std::string& name) {
   int16_t h[10] = {}, detail = 0, dl = 0;
   char desc[64];
@@ -95,8 +100,17 @@ int16_t start(const std::string& name) {
 // The running state of the paths and lines from their processes.
 void refresh(MANAGER* m, int64_t now, std::vector<std::string>* restarted) {
   m->net.ncp_running = UT_PROCESS_RUNNING("$NCP", 4) == -1;
-  for (EXPAND_NET_PATH& p : m->net.paths)
-    p.started = !p.stopped && UT_PROCESS_RUNNING(p.name.data(), static_cast<int16_t>(p.name.size())) == -1;
+  // A process's CPU and PIN while it runs, -1 when it does not.
+  auto place = [](const std::string& name, bool running, int16_t* cpu, int16_t* pin) {
+    *cpu = *pin = -1;
+    int16_t c = -1, p = -1;
+    if (running && UT_PROCESSINFO_TYPE_5(name.data(), static_cast<int16_t>(name.size()), c, p) == 0) *cpu = c, *pin = p;
+  };
+  for (EXPAND_NET_PATH& p : m->net.paths) {
+    const bool running = UT_PROCESS_RUNNING(p.name.data(), static_cast<int16_t>(p.name.size())) == -1;
+    p.started = !p.stopped && running;
+    place(p.name, running, &p.cpu, &p.pin);
+  }
   EXPAND_NET_FOLLOW(&m->net, now);
   for (size_t i = 0; i < m->net.lines.size(); ++i) {
     EXPAND_NET_LINE& l = m->net.lines[i];
@@ -108,6 +122,7 @@ void refresh(MANAGER* m, int64_t now, std::vector<std::string>* restarted) {
     }
     m->handlers[i] = running ? seq : 0;
     l.up = running && !l.sim_down && !l.stopped;
+    place(l.name, running, &l.cpu, &l.pin);
   }
 }
 
@@ -148,7 +163,7 @@ void follow(MANAGER* m, int64_t now) {
 
 int32_t answer(void* ctx, char* buffer, int32_t length, int32_t reply_max) {
   auto* m = static_cast<MANAGER*>(ctx);
-  int64_t now = PLAT_NOW_US();
+  int64_t now = now_julian();
   follow(m, now);
   int16_t err = 0;
   // An alter acts for the account $ZNET names, when it is an operator's;
@@ -200,7 +215,7 @@ int serve(MANAGER* m) {
       int16_t kind = n >= 2 ? be_get_i16(buf.data(), 0) : 0;
       REPLYX(nullptr, 0, nullptr, tag);
       if (kind == PLAT_MSG_TIMEOUT) {
-        follow(m, PLAT_NOW_US());
+        follow(m, now_julian());
         SIGNALTIMEOUT(kFollowCs);
       }
       continue;
@@ -239,7 +254,7 @@ int run_manager() {
     m.operator_group = static_cast<int16_t>(g);
   }
   declare_device("$ZEXP", nullptr);
-  m.net.manager.start_time = PLAT_NOW_US();
+  m.net.manager.start_time = now_julian();
   int16_t mine[10] = {}, cpu = 0;
   int32_t pin = 0;
   if (PROCESSHANDLE_GETMINE_(mine) == 0 && PROCESSHANDLE_DECOMPOSE_(mine, &cpu, &pin) == 0) {
@@ -255,7 +270,7 @@ int run_manager() {
   for (const auto& l : m.net.lines) names.push_back(l.name);
   for (const std::string& n : names)
     if (int16_t err = start(n); err != 0) std::fprintf(stderr, "EXPAND: %s did not start (%d)\n", n.c_str(), err);
-  follow(&m, PLAT_NOW_US());
+  follow(&m, now_julian());
   return serve(&m);
 }
 

@@ -166,6 +166,31 @@ uint32_t EXPAND_NET_COUNTER(uint32_t rate, int64_t reset_time, int64_t now) {
   return static_cast<uint32_t>(v);
 }
 
+namespace {
+
+// A process's CPU and PIN at at and at + 2 (-1 both while it does not run),
+// then its backup's at at + 4 and at + 6: none (-1).
+void put_process(char* r, size_t at, int16_t cpu, int16_t pin) {
+  be_put_i16(r, at, cpu);
+  be_put_i16(r, at + 2, cpu < 0 ? int16_t{-1} : pin);
+  be_put_i16(r, at + 4, -1);
+  be_put_i16(r, at + 6, -1);
+}
+
+// The text fields of a line kind's INFO record (offset, length) that the
+// network file leaves unset.
+std::vector<std::pair<size_t, size_t>> unset_texts(int16_t map) {
+  switch (map) {
+    case 7: return {{118, 34}, {172, 10}};                        // CSM
+    case 8: return {{62, 34}, {104, 10}};                         // NAM
+    case 28: return {{58, 34}, {98, 256}, {360, 256}, {624, 10}};  // UIP
+    case 34: return {{58, 34}, {172, 10}};                        // ATM
+    default: return {};
+  }
+}
+
+}  // namespace
+
 int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now, int16_t command,
                           int16_t object_type, const std::string& object, bool linesets, std::vector<char>* r,
                           int16_t* map) {
@@ -222,13 +247,30 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
         be_put_i16(r->data(), 0, p->started ? 3 : 5);
         be_put_i16(r->data(), 6, static_cast<int16_t>(lines.size()));
         for (size_t i = 0; i < lines.size(); ++i) be_put_i16(r->data(), 8 + 2 * i, lines[i]->ldev);
+        put_process(r->data(), 24, p->cpu, p->pin);
         return 0;
-      case 7:
+      case 7: {
         sized(404);
+        // The path's packets are those its lines carried: their counters
+        // summed (cut to 32 bits as each is), counted from the earliest
+        // reset among them.
+        int64_t reset = 0;
+        uint32_t sent = 0, received = 0;
+        for (const EXPAND_NET_LINE* l : lines) {
+          if (l->reset_time != 0 && (reset == 0 || l->reset_time < reset)) reset = l->reset_time;
+          const int64_t until = l->stopped ? std::max(l->reset_time, l->stopped_at) : now;
+          sent += EXPAND_NET_COUNTER(l->sent_rate, l->reset_time, until);
+          received += EXPAND_NET_COUNTER(l->received_rate, l->reset_time, until);
+        }
+        be_put_i64(r->data(), 0, reset);
         be_put_i64(r->data(), 8, now);
+        be_put_u32(r->data(), 16, sent);
+        be_put_u32(r->data(), 20, received);
+        put_process(r->data(), 188, p->cpu, p->pin);
         be_put_i32(r->data(), 208, 64);  // bytes per packet sent and received
         be_put_i32(r->data(), 216, 64);
         return 0;
+      }
       default: return kBadCommand;
     }
   }
@@ -239,6 +281,7 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
   switch (command) {
     case 8:
       sized(120);
+      put_process(r->data(), 14, l->cpu, l->pin);
       if (!l->up || !p || !p->started) {
         be_put_i16(r->data(), 0, 5);
       } else if (l->connecting) {
@@ -261,12 +304,17 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
       // The line's logical device where its kind's structure keeps it (the
       // NCSM structure, map 6, is no reply's: at 0).
       be_put_i16(r->data(), *map == 7 || *map == 34 ? 192 : *map == 8 ? 116 : *map == 28 ? 644 : 0, l->ldev);
+      // Its texts that the network file does not give (the layer 2
+      // process, SpeedK, the UIP address names) are blank, as unset
+      // texts of a line's configuration are.
+      for (const auto& [at, n] : unset_texts(*map)) std::memset(r->data() + at, ' ', n);
       return 0;
     case 7: {
       sized(static_cast<size_t>(l->kind->stats_length));
       *map = l->kind->stats_map;
       be_put_i64(r->data(), 0, l->reset_time);
       be_put_i64(r->data(), 8, now);
+      put_process(r->data(), *map == 10 ? 184 : *map == 11 ? 156 : 16, l->cpu, l->pin);
       if (l->stopped) now = std::max(l->reset_time, l->stopped_at);  // a stopped line counts no more
       size_t sent = 16, received = 20;
       if (*map == 36) sent = 56, received = 84;

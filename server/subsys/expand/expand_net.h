@@ -40,6 +40,9 @@ struct EXPAND_NET_LINE {
   int64_t stopped_at = 0;
   bool connecting = false;
   int64_t connecting_until = 0;
+  // The handler's process while it runs (-1: none), as the manager last
+  // looked; a handler has no backup.
+  int16_t cpu = -1, pin = -1;
 };
 
 struct EXPAND_NET_PATH {
@@ -49,6 +52,7 @@ struct EXPAND_NET_PATH {
   int32_t remote_number = 0;
   bool started = true;
   bool stopped = false;  // by a command, until a start
+  int16_t cpu = -1, pin = -1;  // the path's process while it runs (-1: none)
 };
 
 // The manager's own figures (its STATS record, map 37).

@@ -13,6 +13,7 @@
 #include "util/ut_logon.h"
 #include "util/ut_spi.h"
 #include "testing/node_fixture.h"
+#include "wire/layouts/wire_layouts.h"
 #include "wire/wire_header.h"
 
 namespace {
@@ -260,6 +261,111 @@ TEST(ExpandNetwork, TheProviderReadsTheNetworkAndItsRatesAcrossAWrap) {
   world.net.ncp_running = true;
   EXPAND_OBTAININFO(ctx, 0);
   EXPECT_EQ(ctx->overview.pass_state, -1);
+  EXPAND_CONTEXT_RELEASE(ctx);
+  delete ctx;
+  SPI_UT_SET_EXCHANGE(nullptr);
+  w = nullptr;
+}
+
+
+std::string block_of(EXPAND_FORMATTER f, const void* record, int32_t length, int32_t item = 0) {
+  std::string b(static_cast<size_t>(length), '\0');
+  std::string request(240, ' ');
+  std::memcpy(request.data(), "000240", 6);
+  INIT_HEADER_RESPONSE_STD(b.data(), nullptr, request.data(), 240, static_cast<int16_t>(length), 240);
+  f('0', item, -1, record, b.data());
+  return b;
+}
+std::string at(const std::string& b, const WIRE_FIELD& f, int32_t i = 0) {
+  return b.substr(static_cast<size_t>(f.at(i)), f.width);
+}
+
+// What the screens show of the simulated network agrees with itself: a path
+// counts the packets its lines carry, the processes that run a path or a
+// line are named by their CPU and PIN (no backup: blank), and what the
+// network file leaves unset or unknown (texts, times) is blank, never zero
+// bytes or a zero date.
+TEST(ExpandNetwork, PathsCountWhatTheirLinesCarryAndUnknownFieldsAreBlank) {
+  TestNode node("", "\\HOME");
+  WORLD world;
+  w = &world;
+  SPI_UT_SET_EXCHANGE(exchange);
+  std::string error;
+  ASSERT_TRUE(EXPAND_NET_PARSE(kNetwork, kNodes, &world.net, &error)) << error;
+  const int64_t t0 = 212'000'000'000'000'000;  // a Julian time in 2005
+  world.now = t0 + 2'000'000'000;
+  world.net.manager.start_time = t0;
+  // The manager's look at its processes: $PNEAR, $LN1 and $LN2 run, their
+  // counters from a second in; $PFAR and its line have not been seen run.
+  world.net.paths[0].cpu = 1, world.net.paths[0].pin = 301;
+  world.net.line("$LN1")->cpu = 2, world.net.line("$LN1")->pin = 302;
+  world.net.line("$LN2")->cpu = 3, world.net.line("$LN2")->pin = 303;
+  world.net.line("$LN1")->reset_time = t0 + 1'000'000;
+  world.net.line("$LN2")->reset_time = t0 + 1'500'000;
+  EXPAND_SOURCE s{};
+  s.process_running = running;
+  s.node_name = node_name;
+  s.processor_type = processor_type;
+  s.ldev_name = ldev_name;
+  s.spi = spi;
+  s.delay = no_delay;
+  s.register_data = register_data;
+  s.push = push;
+  auto* ctx = new EXPAND_CONTEXT;
+  EXPAND_CONTEXT_INIT(ctx, s, 1, "\\HOME", "NET");
+  EXPAND_LOAD_AMS_NODES(ctx);
+  EXPAND_OBTAININFO(ctx, 0);
+
+  const EXPAND_DETAIL_LINE* ln1 = EXPAND_UT_DETAIL_LINE_SEARCH(ctx, "$LN1", 4);
+  const EXPAND_DETAIL_LINE* ln2 = EXPAND_UT_DETAIL_LINE_SEARCH(ctx, "$LN2", 4);
+  const EXPAND_DETAIL_PATH* near = EXPAND_UT_DETAIL_PATH_SEARCH(ctx, "$PNEAR", 6);
+  const EXPAND_DETAIL_PATH* far = EXPAND_UT_DETAIL_PATH_SEARCH(ctx, "$PFAR", 5);
+  ASSERT_TRUE(ln1 && ln2 && near && far);
+
+  // The path's packets are its lines' (CSM at 16/20, UIP at 40/44).
+  std::string l1 = block_of(KAVO_EXP_STATS_LINES_LOAD, ln1, L358::LENGTH);
+  std::string l2 = block_of(KAVO_EXP_STATS_LINES_LOAD, ln2, L357::LENGTH);
+  const uint64_t sent = std::stoull(at(l1, L358::COUNTERS, 0)) + std::stoull(at(l2, L357::COUNTERS, 4));
+  const uint64_t received = std::stoull(at(l1, L358::COUNTERS, 1)) + std::stoull(at(l2, L357::COUNTERS, 5));
+  ASSERT_GT(sent, 0u);
+  std::string p = block_of(KAVO_EXP_STATS_PATHS_LOAD, near, L344::LENGTH);
+  EXPECT_EQ(std::stoull(at(p, L344::L4_COUNTERS, 0)), sent) << "L4 packets sent";
+  EXPECT_EQ(std::stoull(at(p, L344::L4_COUNTERS, 1)), received) << "L4 packets received";
+  EXPECT_NE(at(p, L344::LAST_RESET).find_first_not_of("0 "), std::string::npos) << "its lines' first reset";
+  EXPECT_EQ(at(p, L344::PRIMARY_CPU) + "," + at(p, L344::PRIMARY_PIN), "01,00301");
+  EXPECT_EQ(at(p, L344::BACKUP_CPU) + at(p, L344::BACKUP_PIN), std::string(7, ' ')) << "no backup";
+  std::string st = block_of(KAVO_EXP_STATUS_PATHS_LOAD, near, L343::LENGTH);
+  EXPECT_EQ(at(st, L343::PRIMARY_CPU) + "," + at(st, L343::PRIMARY_PIN), "01,00301");
+  EXPECT_EQ(at(st, L343::BACKUP_CPU) + at(st, L343::BACKUP_PIN), std::string(7, ' '));
+  // A path whose lines never ran: no reset time, no process.
+  std::string pf = block_of(KAVO_EXP_STATS_PATHS_LOAD, far, L344::LENGTH);
+  EXPECT_EQ(at(pf, L344::LAST_RESET), std::string(20, ' '));
+  EXPECT_EQ(at(pf, L344::PRIMARY_CPU) + at(pf, L344::PRIMARY_PIN), std::string(7, ' '));
+
+  // A line names the process that runs it, in its STATS and its STATUS.
+  EXPECT_EQ(at(l1, L358::PRIMARY_CPU) + "," + at(l1, L358::PRIMARY_PIN), "02,00302");
+  EXPECT_EQ(at(l1, L358::BACKUP_CPU) + at(l1, L358::BACKUP_PIN), std::string(7, ' '));
+  EXPECT_EQ(at(l2, L357::PRIMARY_CPU) + "," + at(l2, L357::PRIMARY_PIN), "03,00303");
+  std::string ls = block_of(KAVO_EXP_STATUS_LINES_LOAD, ln1, L347::LENGTH);
+  EXPECT_EQ(at(ls, L347::PRIMARY_CPU) + "," + at(ls, L347::PRIMARY_PIN), "02,00302");
+  EXPECT_EQ(at(ls, L347::BACKUP_CPU) + at(ls, L347::BACKUP_PIN), std::string(7, ' '));
+
+  // The texts the network file does not give are blank, not zero bytes.
+  std::string i1 = block_of(KAVO_EXP_INFO_LINES_LOAD, ln1, L352::LENGTH);
+  EXPECT_EQ(at(i1, L352::L2_PROCESS), std::string(L352::L2_PROCESS.width, ' '));
+  EXPECT_EQ(at(i1, L352::SPEEDK), std::string(10, ' '));
+  std::string i2 = block_of(KAVO_EXP_INFO_LINES_LOAD, ln2, L351::LENGTH);
+  EXPECT_EQ(at(i2, L351::SPEEDK), std::string(10, ' '));
+  EXPECT_EQ(at(i2, L351::DESTINATION_NAME).find('\0'), std::string::npos);
+  EXPECT_EQ(at(i2, L351::SOURCE_NAME).find('\0'), std::string::npos);
+
+  // The manager has no backup.
+  std::vector<char> r;
+  int16_t map = 0;
+  ASSERT_EQ(EXPAND_NET_RECORD(world.net, 1, world.now, 7, 17, "$ZEXP", false, &r, &map), 0);
+  std::memcpy(ctx->mgr_stats[0], r.data(), std::min<size_t>(r.size(), EXPAND_MGR_STATS_LENGTH));
+  std::string m = block_of(KAVO_EXP_STATS_EXP_MGR_LOAD, ctx, L349::LENGTH, -1);
+  EXPECT_EQ(at(m, L349::BACKUP_CPU) + at(m, L349::BACKUP_PIN), std::string(7, ' '));
   EXPAND_CONTEXT_RELEASE(ctx);
   delete ctx;
   SPI_UT_SET_EXCHANGE(nullptr);
