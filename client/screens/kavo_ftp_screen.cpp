@@ -1558,7 +1558,7 @@ void TKavoFtpScreen::FTP_FindNextRowPC(const QString& remote_dir, const QString&
     FTP_RzRadioButton_TypeClick();
     extent_unfolded_ = false;
     FTP_RzGroupBox_Extent->hide();
-    FTP_RzPanel_PcRenameConfirm->setFixedHeight(int(std::lround(161 * f_.G_Resizer_Height_Ratio)));
+    FitPcRenamePanel();
     FTP_RzPanel_PcRenameConfirm->show();
     FTP_RzPanel_PcRenameConfirm->raise();
   }
@@ -1675,8 +1675,13 @@ void TKavoFtpScreen::FTP_RzButton_PCRenameExitClick() {
 void TKavoFtpScreen::FTP_RzButton_FileStructClick() {
   extent_unfolded_ = !extent_unfolded_;
   FTP_RzGroupBox_Extent->setVisible(extent_unfolded_);
-  FTP_RzPanel_PcRenameConfirm->setFixedHeight(int(std::lround((extent_unfolded_ ? 245 : 161) *
-                                                              f_.G_Resizer_Height_Ratio)));
+  FitPcRenamePanel();
+}
+
+void TKavoFtpScreen::FitPcRenamePanel() {
+  // The panel takes the size its layout asks for, folded or with the extent
+  // sizes, as the download panel does: the proposed name and file code stay readable.
+  FTP_RzPanel_PcRenameConfirm->adjustSize();
 }
 
 void TKavoFtpScreen::FTP_RzRadioButton_TypeClick() {

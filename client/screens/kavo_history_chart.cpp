@@ -15,6 +15,8 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -34,6 +36,23 @@
 #include "server/wire/layouts/wire_layouts.h"
 
 namespace {
+
+// The 16 chart colours as swatches: a colour box shows the colour itself,
+// its value stays the item's data.
+template <typename Table>
+void AddColorSwatches(QComboBox* box, const Table& table) {
+  for (int k = 0; k < 16; ++k) {
+    const QColor col = UT_ColorToQColor(table[size_t(k)]);
+    QPixmap swatch(box->iconSize());
+    swatch.fill(col);
+    QPainter p(&swatch);
+    p.setPen(Qt::black);
+    p.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+    p.end();
+    box->addItem(QIcon(swatch), QString(), col);
+    box->setItemData(k, col.name(), Qt::ToolTipRole);
+  }
+}
 
 const char kStatusHint[] = "This section will display detail about any error that occurs on this page";
 const char kAllCpuBySubT[] = "Chart All CPUs for Element SubType (D-0) selected below";
@@ -192,9 +211,10 @@ void TKavoHistoryChartScreen::CreateControls() {
   ticker->setTimeZone(QTimeZone::utc());  // keys are the stamps' wall clock
   H1_Chart->xAxis->setTicker(ticker);
   H1_Chart->legend->setVisible(true);
-  H1_Chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignRight);
+  PlaceLegend();
   H1_Chart->setInteractions(QCP::iSelectLegend);
   H1_Chart->setNoAntialiasingOnDrag(true);
+  H1_Chart->installEventFilter(this);
   for (int n = 0; n < 16; ++n) {
     QCPGraph* g = H1_Chart->addGraph();
     g->setName("D-" + QString::number(n));
@@ -337,9 +357,10 @@ void TKavoHistoryChartScreen::CreateControls() {
   H1_CheckBox_Stairs = new QCheckBox("Stairs", c);
   place(H1_CheckBox_Stairs, "H1_CheckBox_Stairs", 130, 106, 80, 20);
   H1_GroupBox_PreConfig = new QGroupBox("Pre-configured Charts", c);
-  place(H1_GroupBox_PreConfig, "H1_GroupBox_PreConfig", 214, 102, 540, 30);
-  H1_Button_AllCpu = button(H1_GroupBox_PreConfig, "H1_Button_AllCpu", "Chart All CPUs for CPU Busy", 4, 6, 200, 22);
-  H1_Button_AllCpuBySubT = button(H1_GroupBox_PreConfig, "H1_Button_AllCpuBySubT", kAllCpuBySubT, 208, 6, 328, 22);
+  // The buttons below the group's caption.
+  place(H1_GroupBox_PreConfig, "H1_GroupBox_PreConfig", 214, 96, 540, 40);
+  H1_Button_AllCpu = button(H1_GroupBox_PreConfig, "H1_Button_AllCpu", "Chart All CPUs for CPU Busy", 4, 17, 200, 21);
+  H1_Button_AllCpuBySubT = button(H1_GroupBox_PreConfig, "H1_Button_AllCpuBySubT", kAllCpuBySubT, 208, 17, 328, 21);
   H1_Button_AllCpuBySubT->setEnabled(false);
   H1_RzButton_Request = button(c, "H1_RzButton_Request", "Request", 6, 302, 80, 24);
   H1_RzButton_Exit = button(c, "H1_RzButton_Exit", "Close", 674, 302, 80, 24);
@@ -371,10 +392,8 @@ void TKavoHistoryChartScreen::CreateControls() {
     e.UseData->hide();
     e.Color = new QComboBox(sheet);
     place(e.Color, "H1_RzColorComboBox_ElementData" + x, 586, 4, 150, 22);
-    for (int k = 0; k < 16; ++k) {
-      const QColor col = UT_ColorToQColor(F.G_Color_Table[size_t(k)]);
-      e.Color->addItem(col.name(), col);
-    }
+    e.Color->setIconSize(QSize(120, 14));
+    AddColorSwatches(e.Color, F.G_Color_Table);
     e.Bold = new QCheckBox("Bold", sheet);
     place(e.Bold, "H1_CheckBox_Bold" + x, 586, 30, 80, 20);
     e.AsIs = new QRadioButton("As Is", sheet);
@@ -488,10 +507,7 @@ void TKavoHistoryChartScreen::SetColors(int n) {
   {
     QSignalBlocker block(e.Color);
     e.Color->clear();
-    for (int k = 0; k < 16; ++k) {
-      const QColor col = UT_ColorToQColor(F.G_Color_Table[size_t(k)]);
-      e.Color->addItem(col.name(), col);
-    }
+    AddColorSwatches(e.Color, F.G_Color_Table);
     e.Color->setCurrentIndex(n);
   }
   H1_RzColorComboBox_ElementDataChange(n);
@@ -739,6 +755,7 @@ void TKavoHistoryChartScreen::Clear_Chart_H1() {
     e.Series->Clear();
     e.Series->Graph->removeFromLegend();
   }
+  FitLegend();
   H1_Chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -1287,7 +1304,49 @@ void TKavoHistoryChartScreen::H1_CheckBox_UseDataClick(int n) {
   History_PageControl_Chart->setTabText(n, caption);
   // 3.
   e.Series->Graph->setName(caption);
+  FitLegend();
   H1_Chart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TKavoHistoryChartScreen::PlaceLegend() {
+  // The legend stands beside the plot, at its top right, so it covers no
+  // line of the chart; a small font and icon keep a legend of all 16
+  // elements short, and FitLegend wraps it into columns when the chart is
+  // lower than its entries.
+  QCPLegend* lg = H1_Chart->legend;
+  H1_Chart->axisRect()->insetLayout()->take(lg);
+  auto* side = new QCPLayoutGrid;
+  H1_Chart->plotLayout()->addElement(0, 1, side);
+  H1_Chart->plotLayout()->setColumnStretchFactor(1, 0.001);
+  side->setMargins(QMargins(0, 6, 4, 6));
+  side->addElement(0, 0, lg);
+  side->addElement(1, 0, new QCPLayoutElement(H1_Chart));
+  side->setRowStretchFactor(0, 0.001);
+  side->setRowStretchFactor(1, 1);
+  QFont font = lg->font();
+  font.setPointSizeF(std::max(6.0, font.pointSizeF() - 1));
+  lg->setFont(font);
+  lg->setSelectedFont(font);
+  lg->setIconSize(14, 8);
+  lg->setRowSpacing(0);
+  lg->setMargins(QMargins(4, 3, 4, 3));
+  lg->setFillOrder(QCPLayoutGrid::foRowsFirst, false);
+}
+
+void TKavoHistoryChartScreen::FitLegend() {
+  QCPLegend* lg = H1_Chart->legend;
+  const int n = lg->itemCount();
+  // An empty legend draws no box of its own.
+  lg->setVisible(n > 0 && H1_CheckBox_Legend && H1_CheckBox_Legend->isChecked());
+  if (n == 0) return;
+  const int row = std::max(1, lg->item(0)->minimumOuterSizeHint().height() + lg->rowSpacing());
+  const QMargins m = lg->margins();
+  const int room = H1_Chart->height() - 12 - m.top() - m.bottom();
+  const int rows = std::clamp(room / row, 1, n);
+  if (lg->wrap() != rows) {
+    lg->setWrap(rows);
+    lg->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
+  }
 }
 
 void TKavoHistoryChartScreen::H1_CheckBox_BoldClick(int n) {
@@ -1473,6 +1532,7 @@ void TKavoHistoryChartScreen::Switch_Page_to_H1(const QString& name, QChar state
 // ------------------------------------------------------------ hooks
 
 bool TKavoHistoryChartScreen::eventFilter(QObject* o, QEvent* e) {
+  if (o == H1_Chart && e->type() == QEvent::Resize) FitLegend();
   // A press on the lamp beside the Request button works as the button.
   if (o == H1_RzPanel_Connect && e->type() == QEvent::MouseButtonPress && H1_RzPanel_Connect->isEnabled()) {
     H1_RzButton_ConnectClick();

@@ -1087,7 +1087,9 @@ void TKavoProcessScreens::Clear_Screen_MH() {
   MH_StringAlignGrid->item(2, 4)->setText(QString());
   MH_StringAlignGrid->item(2, 3)->setText(QString());
   MH_StringAlignGrid->item(4, 1)->setForeground(QApplication::palette().windowText());
-  MH_StringAlignGrid->scrollToItem(MH_StringAlignGrid->item(3, 0), QAbstractItemView::PositionAtTop);
+  // The grid's own top: its three heading rows (captions, whole process,
+  // measured code) scroll with it, so the first data row follows them.
+  MH_StringAlignGrid->scrollToTop();
   MH_Record.clear();
   F.Connect_Button_State("MH", 0);
 }
