@@ -4,7 +4,9 @@
 #include <QEvent>
 #include <QFile>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLayout>
+#include <QMap>
 #include <QPainter>
 #include <QPicture>
 #include <QPrintDialog>
@@ -181,6 +183,7 @@ void TKavoExpandDetail::Create_Pages(QWidget* line_sheet, QWidget* path_sheet) {
     }
   }
   for (Side* s : {&Line, &Path}) {
+    Reflow(*s);
     s->Base->installEventFilter(this);
     s->Scroll->installEventFilter(this);
     ScrollBarScroll(*s);
@@ -385,6 +388,28 @@ void TKavoExpandDetail::Clear_Screen_EPD() { ClearSide(Path, true); }
 // ------------------------------------------------------------ scrolling
 
 void TKavoExpandDetail::ScrollBarChange(Side& s, int pos) { s.Scroll->move(s.Scroll->x(), -pos); }
+
+void TKavoExpandDetail::Reflow(Side& s) {
+  // Each box as tall as its rows need in the scrolling panel's font (the
+  // design heights squeeze them together); the boxes below move down by
+  // what those above them grew, so none covers another, and the panel
+  // grows to hold them all. Boxes at one top are side by side or stand in
+  // for one another, so a top's rows move together.
+  QMap<int, QList<QGroupBox*>> rows;
+  for (QGroupBox* b : std::as_const(s.Boxes)) rows[b->y()].append(b);
+  int shift = 0, bottom = 0;
+  for (auto it = rows.begin(); it != rows.end(); ++it) {
+    int grow = 0;
+    for (QGroupBox* b : std::as_const(it.value())) {
+      const int need = std::max(b->height(), b->sizeHint().height());
+      grow = std::max(grow, need - b->height());
+      b->setGeometry(b->x(), b->y() + shift, b->width(), need);
+      bottom = std::max(bottom, b->geometry().bottom() + 1);
+    }
+    shift += grow;
+  }
+  if (bottom + 4 > s.Scroll->height()) s.Scroll->resize(s.Scroll->width(), bottom + 4);
+}
 
 void TKavoExpandDetail::ScrollBarScroll(Side& s) {
   s.ScrollBar->setMaximum(std::max(0, s.Scroll->height() - s.Base->height()));

@@ -1065,6 +1065,7 @@ void TKavoFtpScreen::ListRemote(const QString& kind, std::function<void()> done)
         if (TFrKavoGrid* f = Frame(kind)) {
           f->Grid->ResetGrid();
           f->CountsNoneFound();
+          ShowNoneFoundWhole(f);
         }
       } else {
         FillRemote(kind, kind == "FTPNS");
@@ -1109,6 +1110,7 @@ void TKavoFtpScreen::FillGrid(const QString& kind, int n, QWidget* focus) {
   if (n == 0) {
     g->ResetGrid();
     f->CountsNoneFound();
+    ShowNoneFoundWhole(f);
     if (focus && focus->isEnabled() && focus->isVisible()) focus->setFocus();
     return;
   }
@@ -1562,6 +1564,13 @@ void TKavoFtpScreen::FTP_FindNextRowPC(const QString& remote_dir, const QString&
     FTP_RzPanel_PcRenameConfirm->show();
     FTP_RzPanel_PcRenameConfirm->raise();
   }
+}
+
+void TKavoFtpScreen::ShowNoneFoundWhole(TFrKavoGrid* f) {
+  // The notice stands beside the mark column's pane, in front of it.
+  QLabel* none = f->RzPanel_NotFound;
+  none->move(std::max(none->x(), f->Grid->FixedWidth()), none->y());
+  none->raise();
 }
 
 QString TKavoFtpScreen::TempGuardianName() const {

@@ -207,7 +207,9 @@ void TKavoHistoryExport::CreateControls() {
   HE_RzPanel_Script = new QFrame(page);
   HE_RzPanel_Script->setFrameShape(QFrame::Panel);
   HE_RzPanel_Script->setAutoFillBackground(true);
-  place(HE_RzPanel_Script, "HE_RzPanel_Script", 20, 20, 900, 300);
+  // Within the page at the first-use size: the definition, then the system
+  // and the buttons below it.
+  place(HE_RzPanel_Script, "HE_RzPanel_Script", 4, 4, 766, 366);
   QFrame* sp = HE_RzPanel_Script;
   label(sp, "HE_Label_ScriptTitle", "Export Script Creation", 8, 4, 200);
   label(sp, "HE_Label_ScriptNames", "Current Script names", 8, 26, 140);
@@ -219,9 +221,9 @@ void TKavoHistoryExport::CreateControls() {
   place(HE_Edit_Save_Script, "HE_Edit_Save_Script", 150, 52, 200, 22);
   HE_RzButton_SaveScript = button(sp, "HE_RzButton_SaveScript", "Save Script", 356, 51, 90);
   HE_RzButton_Clear = button(sp, "HE_RzButton_Clear", "Clear", 450, 51, 56);
-  HE_RzButton_Exit = button(sp, "HE_RzButton_Exit", "X", 872, 2, 24);
-  HE_RzButton_Close = button(sp, "HE_RzButton_Close", "Close", 820, 270, 70);
-  QGroupBox* def = group(sp, "HE_GroupBox_ScriptDefinition", "Script Definition", 4, 80, 892, 186);
+  HE_RzButton_Exit = button(sp, "HE_RzButton_Exit", "X", 738, 2, 24);
+  HE_RzButton_Close = button(sp, "HE_RzButton_Close", "Close", 686, 334, 70);
+  QGroupBox* def = group(sp, "HE_GroupBox_ScriptDefinition", "Script Definition", 4, 80, 758, 186);
   label(def, "HE_Label_OutputName", "Export File Name (including Directory)", 8, 16, 230);
   HE_Edit_OutputName = new QLineEdit(def);
   place(HE_Edit_OutputName, "HE_Edit_OutputName", 240, 16, 400, 22);
@@ -254,7 +256,7 @@ void TKavoHistoryExport::CreateControls() {
   HE_RzCheckBox_UseRated = check(settings, "HE_RzCheckBox_UseRated", "Rated Values", 6, 32, 130);
   HE_RzRadioButton_STabDelimited = radio(settings, "HE_RzRadioButton_STabDelimited", "Tab-Delimited", 6, 50, 130);
   HE_RzRadioButton_SHTML = radio(settings, "HE_RzRadioButton_SHTML", "HTML Ouptut", 6, 66, 130);
-  QGroupBox* stype = group(def, "HE_GroupBox_ScriptType", "Export Data Type", 390, 42, 160, 140);
+  QGroupBox* stype = group(def, "HE_GroupBox_ScriptType", "Export Data Type", 390, 42, 230, 140);
   HE_STypeGroup = new QButtonGroup(this);
   const char* const stText[5] = {"CPU", "OSS CPU", "OSS Name Server", "Process", "System"};
   const char* const stNames[5] = {"HE_RzRadioButton_TypeCPU", "HE_RzRadioButton_TypeOssCPU",
@@ -265,8 +267,8 @@ void TKavoHistoryExport::CreateControls() {
     HE_STypeGroup->addButton(HE_SType[size_t(i)], i);
   }
   HE_RzCheckBox_ScriptItemsLimit =
-      check(stype, "HE_RzCheckBox_ScriptItemsLimit", "Limit Record Items to be Exported", 6, 118, 150);
-  HE_GroupBox_Limits2 = group(def, "HE_GroupBox_DataTypeLimits", "Data Type Limits", 554, 42, 130, 96);
+      check(stype, "HE_RzCheckBox_ScriptItemsLimit", "Limit Record Items to be Exported", 6, 118, 220);
+  HE_GroupBox_Limits2 = group(def, "HE_GroupBox_DataTypeLimits", "Data Type Limits", 624, 42, 130, 96);
   HE_CheckBox_AllCPUs = check(HE_GroupBox_Limits2, "HE_CheckBox_AllCPUs", "All CPUs", 6, 16, 110);
   HE_RzSpinEdit_CPUNbr = new QSpinBox(HE_GroupBox_Limits2);
   HE_RzSpinEdit_CPUNbr->setRange(0, 15);
@@ -274,19 +276,19 @@ void TKavoHistoryExport::CreateControls() {
   HE_CheckBox_AllProcesses = check(HE_GroupBox_Limits2, "HE_CheckBox_AllProcesses", "All Processes", 6, 16, 110);
   HE_Edit_ProcessName = new QLineEdit(HE_GroupBox_Limits2);
   place(HE_Edit_ProcessName, "HE_Edit_ProcessName", 6, 36, 110, 22);
-  QGroupBox* db = group(def, "HE_GroupBox_ScriptDB", "Specify Database to View", 554, 140, 130, 42);
+  QGroupBox* db = group(sp, "HE_GroupBox_ScriptDB", "Specify Database to View", 310, 270, 220, 60);
   HE_RzComboBox_DB = new QComboBox(db);
-  place(HE_RzComboBox_DB, "HE_RzComboBox_DB", 6, 16, 118, 22);
-  QGroupBox* sys = group(def, "HE_GroupBox_ScriptSystem", "System to Export", 688, 42, 196, 60);
-  HE_RzPanel_System = label(sys, "HE_RzPanel_System", "", 6, 16, 180);
-  HE_RzLabel_System = label(sys, "HE_RzLabel_System", kScriptSet, 6, 36, 186);
-  HE_GroupBox_ScriptItems = group(sp, "HE_GroupBox_ScriptItems", "Items to Export", 560, 4, 250, 76);
+  place(HE_RzComboBox_DB, "HE_RzComboBox_DB", 6, 24, 206, 22);
+  QGroupBox* sys = group(sp, "HE_GroupBox_ScriptSystem", "System to Export", 4, 270, 300, 60);
+  HE_RzPanel_System = label(sys, "HE_RzPanel_System", "", 6, 16, 286);
+  HE_RzLabel_System = label(sys, "HE_RzLabel_System", kScriptSet, 6, 36, 286);
+  HE_GroupBox_ScriptItems = group(sp, "HE_GroupBox_ScriptItems", "Items to Export", 510, 4, 250, 76);
   HE_RzCheckList_ScriptItems = new QListWidget(HE_GroupBox_ScriptItems);
   place(HE_RzCheckList_ScriptItems, "HE_RzCheckList_ScriptItems", 4, 16, 170, 56);
   HE_RzButton_ScriptExportAll = button(HE_GroupBox_ScriptItems, "HE_RzButton_ScriptExportAll", "Export All", 178, 16, 68);
-  HE_RzPanel_InfoDate = label(sp, "HE_RzPanel_InfoDate", "", 8, 272, 160);
-  HE_RzPanel_Info = label(sp, "HE_RzPanel_Info", "", 172, 272, 160);
-  HE_RzButton_Execute = button(sp, "HE_RzButton_Execute", "Execute Script", 700, 270, 110);
+  HE_RzPanel_InfoDate = label(sp, "HE_RzPanel_InfoDate", "", 8, 336, 160);
+  HE_RzPanel_Info = label(sp, "HE_RzPanel_Info", "", 172, 336, 340);
+  HE_RzButton_Execute = button(sp, "HE_RzButton_Execute", "Execute Script", 570, 334, 110);
   HE_RzPanel_Script->hide();
 
   // The main window's export information panel on its script notice.

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -67,6 +68,11 @@ bool IsNumber(const QString& t) {
 using kavo_screens::Put;
 
 using kavo_screens::Named;
+
+// The header group: a line of captions in a small font above each line of values.
+constexpr int kCaptionHeight = 12, kValueHeight = 16;
+constexpr int kHeaderLine1 = 15, kHeaderLine2 = kHeaderLine1 + kCaptionHeight + kValueHeight + 1;
+constexpr int kHeaderHeight = kHeaderLine2 + kCaptionHeight + kValueHeight + 3;
 
 void SetTextColour(QLabel* l, const QColor& c) {
   QPalette p = l->palette();
@@ -267,6 +273,14 @@ TKavoProcessDetailScreen::SubGrid* TKavoProcessDetailScreen::Sub(const QString& 
   return nullptr;
 }
 
+// A caption in a smaller font when its text is wider than its place.
+static void FitCaption(QLabel* l) {
+  QFont f = l->font();
+  while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(l->text()) > l->width() - 2)
+    f.setPointSizeF(f.pointSizeF() - 0.5);
+  l->setFont(f);
+}
+
 QLabel* TKavoProcessDetailScreen::L(const QString& name) const { return labels_.value(name); }
 
 QLabel* TKavoProcessDetailScreen::MakeLabel(QWidget* parent, const QString& name, int l, int t, int w, int h) {
@@ -298,25 +312,42 @@ void TKavoProcessDetailScreen::Create() {
 }
 
 void TKavoProcessDetailScreen::CreateHeader() {
-  MP_GroupBox1 = Named(F, new QGroupBox("Process", Page), "MP_GroupBox1", 2, 0, 770, 58);
+  MP_GroupBox1 = Named(F, new QGroupBox("Process", Page), "MP_GroupBox1", 2, 0, 770, kHeaderHeight);
   struct H {
     const char* Caption;
     const char* Name;
-    int L, T, W;
+    int L, Line, W;
+    const char* CaptionName;  // a caption the page's hints name
   };
+  // Two lines of values, each under its caption.
   const H heads[] = {
-      {"Process", "MP_RzLabel_Process", 4, 14, 150},     {"CPU,PIN", "MP_RzLabel_CpuPin", 160, 14, 70},
-      {"Backup", "MP_RzLabel_BUCpuPin", 236, 14, 70},     {"CPri", "MP_RzLabel_Pri", 312, 14, 36},
-      {"IPri", "MP_RzLabel_IPri", 352, 14, 36},           {"PFR", "MP_RzLabel_PFR", 392, 14, 50},
-      {"Type", "MP_RzLabel_ProcType", 446, 14, 24},       {"Stop", "MP_RzLabel_StopMode", 474, 14, 24},
-      {"Wait", "MP_RzLabel_Wait", 502, 14, 36},           {"State", "MP_RzLabel_PState", 542, 14, 224},
-      {"Object", "MP_RzLabel_Obj", 4, 36, 300},           {"User ID", "MP_RzLabel_User", 308, 36, 90},
-      {"Start", "MP_RzLabel_StartTime", 402, 36, 130},    {"Memory Used", "MP_RzLabel_Memory", 536, 36, 80},
-      {"PFS in-use", "MP_RzLabel_PFS_Used", 620, 36, 70}, {"PFS Max-used", "MP_RzLabel_PFS_Max", 694, 36, 72},
-      {"Code Type", "MP_RzLabel_CodeType", 160, 2, 120},
+      {"Process", "MP_RzLabel_Process", 4, 0, 150, nullptr},
+      {"CPU,PIN", "MP_RzLabel_CpuPin", 158, 0, 70, nullptr},
+      {"Backup", "MP_RzLabel_BUCpuPin", 232, 0, 70, nullptr},
+      {"CPri", "MP_RzLabel_Pri", 306, 0, 36, nullptr},
+      {"IPri", "MP_RzLabel_IPri", 346, 0, 36, nullptr},
+      {"PFR", "MP_RzLabel_PFR", 386, 0, 50, nullptr},
+      {"Type", "MP_RzLabel_ProcType", 440, 0, 30, nullptr},
+      {"Stop", "MP_RzLabel_StopMode", 474, 0, 30, "MP_Label_Stop"},
+      {"Wait", "MP_RzLabel_Wait", 508, 0, 36, "MP_Label_WaitState"},
+      {"State", "MP_RzLabel_PState", 548, 0, 134, nullptr},
+      {"Code Type", "MP_RzLabel_CodeType", 686, 0, 80, nullptr},
+      {"Object", "MP_RzLabel_Obj", 4, 1, 300, nullptr},
+      {"User ID", "MP_RzLabel_User", 308, 1, 90, nullptr},
+      {"Start", "MP_RzLabel_StartTime", 402, 1, 130, nullptr},
+      {"Memory Used", "MP_RzLabel_Memory", 536, 1, 80, nullptr},
+      {"PFS in-use", "MP_RzLabel_PFS_Used", 620, 1, 70, nullptr},
+      {"PFS Max-used", "MP_RzLabel_PFS_Max", 694, 1, 72, nullptr},
   };
+  QFont small = MP_GroupBox1->font();
+  small.setPointSizeF(std::max(6.0, small.pointSizeF() - 2));
   for (const H& h : heads) {
-    QLabel* l = MakeLabel(MP_GroupBox1, h.Name, h.L, h.T + 10, h.W, 12);
+    const int top = h.Line == 0 ? kHeaderLine1 : kHeaderLine2;
+    auto* cap = new QLabel(h.Caption, MP_GroupBox1);
+    cap->setFont(small);
+    if (h.CaptionName) Named(F, cap, h.CaptionName, h.L, top, h.W, kCaptionHeight);
+    else cap->setGeometry(h.L, top, h.W, kCaptionHeight);
+    QLabel* l = MakeLabel(MP_GroupBox1, h.Name, h.L, top + kCaptionHeight, h.W, kValueHeight);
     l->setToolTip(h.Caption);
     l->setFrameShape(QFrame::Panel);
   }
@@ -399,11 +430,12 @@ void TKavoProcessDetailScreen::CreateHeader() {
 }
 
 void TKavoProcessDetailScreen::CreateEntity() {
-  MP_GroupBox_ProcessEntity =
-      Named(F, new QGroupBox("Process Entity", Page), "MP_GroupBox_ProcessEntity", 2, 60, 770, 140);
+  const int entity_top = kHeaderHeight + 2, entity_height = 200 - entity_top;
+  MP_GroupBox_ProcessEntity = Named(F, new QGroupBox("Process Entity", Page), "MP_GroupBox_ProcessEntity", 2,
+                                    entity_top, 770, entity_height);
   MP_GroupBox_ProcessEntity->setToolTip(kEntityHint);
-  MP_dxPageControl_Process =
-      Named(F, new QTabWidget(MP_GroupBox_ProcessEntity), "MP_dxPageControl_Process", 4, 14, 762, 122);
+  MP_dxPageControl_Process = Named(F, new QTabWidget(MP_GroupBox_ProcessEntity), "MP_dxPageControl_Process", 4, 14,
+                                   762, entity_height - 16);
   QHash<QString, QWidget*> pages;
   QHash<QString, int> counts;
   const std::pair<const char*, const char*> sheets[] = {{"MP_dxTabSheet_Page1", "Page 1"},
@@ -421,10 +453,12 @@ void TKavoProcessDetailScreen::CreateEntity() {
   auto place = [&](const QString& page, const QString& caption, const QString& name) {
     const int i = counts[page]++;
     QWidget* p = pages.value(page);
+    // Five rows of four columns, each caption whole before its value.
     const int col = i / 5, row = i % 5;
     auto* c = new QLabel(caption, p);
-    c->setGeometry(4 + col * 150, 2 + row * 18, 88, 16);
-    QLabel* v = MakeLabel(p, name, 92 + col * 150, 2 + row * 18, 60, 16);
+    c->setGeometry(4 + col * 190, 1 + row * 15, 118, 15);
+    FitCaption(c);
+    QLabel* v = MakeLabel(p, name, 124 + col * 190, 1 + row * 15, 62, 15);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     v->setToolTip(caption);
   };
@@ -434,7 +468,8 @@ void TKavoProcessDetailScreen::CreateEntity() {
   place("Page 3", "JobId", "MP_RzLabel_jobid");
   place("Page 3", "Job-Ancestor", "MP_RzLabel_jobancestor");
 
-  MP_GroupBox_Simple = Named(F, new QGroupBox("Process Entity", Page), "MP_GroupBox_Simple", 2, 60, 770, 140);
+  MP_GroupBox_Simple =
+      Named(F, new QGroupBox("Process Entity", Page), "MP_GroupBox_Simple", 2, entity_top, 770, entity_height);
   MP_GroupBox_Simple->setToolTip(kEntityHint);
   int i = 0;
   for (const KavoMpCounter& c : KavoMpCounters()) {
@@ -442,8 +477,9 @@ void TKavoProcessDetailScreen::CreateEntity() {
     const int col = i / 6, row = i % 6;
     ++i;
     auto* cap = new QLabel(c.Caption, MP_GroupBox_Simple);
-    cap->setGeometry(4 + col * 190, 16 + row * 20, 100, 16);
-    QLabel* v = MakeLabel(MP_GroupBox_Simple, "MPS_RzLabel_" + QString(c.Stem), 104 + col * 190, 16 + row * 20, 80, 16);
+    cap->setGeometry(4 + col * 190, 15 + row * 17, 118, 16);
+    FitCaption(cap);
+    QLabel* v = MakeLabel(MP_GroupBox_Simple, "MPS_RzLabel_" + QString(c.Stem), 124 + col * 190, 15 + row * 17, 62, 16);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }
   MP_GroupBox_Simple->hide();
@@ -523,6 +559,7 @@ void TKavoProcessDetailScreen::CreateSubGrids() {
       });
     }
     WireSub(s);
+    if (!s.Simple) s.Sheet->installEventFilter(this);
   }
   MPDE_CheckBox_VolumeView =
       Named(F, new QCheckBox("Volume View", Sub("MPDE")->Sheet), "MPDE_CheckBox_VolumeView", 670, 128, 90, 16);
@@ -770,6 +807,9 @@ void TKavoProcessDetailScreen::Resized(const QString& routine) {
 }
 
 bool TKavoProcessDetailScreen::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::Resize)
+    for (SubGrid& s : Subs)
+      if (o == s.Sheet && !s.Simple) LayoutSubRow(s);
   if (o == MP_RzPanel_Connect && e->type() == QEvent::MouseButtonPress && MP_RzPanel_Connect->isEnabled()) {
     MP_RzButton_ConnectClick();
     return true;
@@ -1253,6 +1293,32 @@ void TKavoProcessDetailScreen::MP_RzCheckBox_RatedClick() {
 
 // ---------------------------------------------------------------- layout
 
+void TKavoProcessDetailScreen::LayoutSubRow(SubGrid& s) {
+  // The row below a sub-grid, left to right after the grid's tools button:
+  // the "Get" box and "NO Filter" at their own widths, the out panel, and the
+  // status panel up to the sheet's edge (the Disk Entity's "Volume View" last).
+  if (!s.GetIt || !s.NoFilter || !s.Sheet) return;
+  int x = 4;
+  if (TFrKavoGrid* g = s.List->Grid(); g && g->KavoGrid_RzBitBtn_Tools && g->KavoGrid_RzBitBtn_Tools->isVisible() &&
+                                       g->KavoGrid_RzBitBtn_Tools->parentWidget() == s.Sheet)
+    x = g->KavoGrid_RzBitBtn_Tools->geometry().right() + 4;
+  const int y = s.GetIt->y(), h = s.GetIt->height();
+  auto put = [&](QWidget* w, int width) {
+    w->setGeometry(x, w == s.List->Panel_Out ? w->y() : y, width, w == s.List->Panel_Out ? w->height() : h);
+    x += width + 4;
+  };
+  put(s.GetIt, s.GetIt->sizeHint().width());
+  put(s.NoFilter, std::max(s.NoFilter->sizeHint().width(), 60));
+  put(s.List->Panel_Out, s.List->Panel_Out->width());
+  int right = s.Sheet->width() - 4;
+  if (QString(s.Code) == "MPDE" && MPDE_CheckBox_VolumeView) {
+    const int vw = MPDE_CheckBox_VolumeView->sizeHint().width();
+    right -= vw + 4;
+    MPDE_CheckBox_VolumeView->setGeometry(right + 4, y, vw, h);
+  }
+  s.List->Panel_Status->setGeometry(x, y, std::max(20, right - x), h);
+}
+
 void TKavoProcessDetailScreen::Set_MP_Sizing() {
   const double ratio = F.G_Resizer_Height_Ratio;
   auto R = [ratio](int v) { return int(std::lround(v * ratio)); };
@@ -1275,6 +1341,8 @@ void TKavoProcessDetailScreen::Set_MP_Sizing() {
       if (TFrKavoGrid* g = s.List->Grid()) g->Grid->setGeometry(g->Grid->x(), g->Grid->y(), g->Grid->width(), R(125));
     }
     geom(MPDE_CheckBox_VolumeView, R(128), -1);
+    for (SubGrid& s : Subs)
+      if (!s.Simple) LayoutSubRow(s);
   } else {
     geom(MP_RzPanel_Simple, R(202), R(177));
     if (TFrKavoGrid* g = Sub("MPSFE")->List->Grid())

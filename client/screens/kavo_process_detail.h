@@ -168,6 +168,7 @@ class TKavoProcessDetailScreen : public QObject, public TKavoScreen {
   void MP_RzCheckBox_RatedClick();
   void MP_BitBtn_ResizeClick();
   void Set_MP_Sizing();
+  void LayoutSubRow(SubGrid& s);  // the row of controls below a sub-grid
   void Connect_Button_State_MP(int state);
   void MP_RzLabel_ProcessMouseDown(Qt::MouseButton button, const QPoint& global);
   void MP_RzLabel_oss_pgm_pathname_ShortClick();
