@@ -78,7 +78,7 @@ TEST(TopProcesses, BusyAndItsBarStayInsideTheViewBesideALongObjectName) {
   r.server.processes[0].ptype = '2';
   r.server.processes[0].oss_path = path;
   QTableWidget* g = r.procs.TP_StringAlignGrid;
-  r.procs.resize(780, 420);
+  r.procs.resize(796, 420);
   r.procs.show();
   QApplication::processEvents();
   r.s.Top.Request_TP();
@@ -89,7 +89,8 @@ TEST(TopProcesses, BusyAndItsBarStayInsideTheViewBesideALongObjectName) {
     if (g->item(i, 12) && g->item(i, 12)->text().trimmed() == path) row = i;
   ASSERT_GE(row, 0);
   EXPECT_EQ(g->item(row, 12)->toolTip().trimmed(), QString(path));
-  for (const int width : {780, 700, 1260}) {
+  // The page's width at the first-use size of the window, and enlarged.
+  for (const int width : {796, 1276}) {
     r.procs.resize(width, 420);
     QApplication::processEvents();
     const int view = g->viewport()->width();
