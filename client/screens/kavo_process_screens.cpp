@@ -1211,6 +1211,11 @@ void TKavoProcessScreens::CreatePG() {
     auto* b = Named(F, new QToolButton(page), "PG_SpeedButton_" + cap, 4 + (i % 7) * 29,
                     112 + (i / 7) * 26, 28, 24);
     b->setText(cap);
+    // "SF10" to "SF14" in a smaller font where the key is narrower than its name.
+    QFont kf = b->font();
+    while (kf.pointSizeF() > 6 && QFontMetrics(kf).horizontalAdvance(cap) > b->width() - 4)
+      kf.setPointSizeF(kf.pointSizeF() - 0.5);
+    b->setFont(kf);
     b->setCheckable(true);
     keys->addButton(b, i);
     PG_SpeedButton[size_t(i)] = b;
@@ -1233,7 +1238,14 @@ void TKavoProcessScreens::CreatePG() {
                       {&PG_RzLabel_Busy, "PG_RzLabel_Busy", "Busy"}};
   int t = 220;
   for (const L& l : labels) {
-    (new QLabel(l.Caption, page))->setGeometry(4, t, 60, 16);
+    auto* cap = new QLabel(l.Caption, page);
+    // The wait state's caption is the one the page's hints name.
+    if (QString(l.Name) == "PG_RzLabel_Wait") Named(F, cap, "PG_Label_WaitState", 4, t, 60, 16);
+    else cap->setGeometry(4, t, 60, 16);
+    QFont cf = cap->font();  // a caption wider than its place in a smaller font
+    while (cf.pointSizeF() > 6 && QFontMetrics(cf).horizontalAdvance(cap->text()) > cap->width() - 1)
+      cf.setPointSizeF(cf.pointSizeF() - 0.5);
+    cap->setFont(cf);
     *l.Label = Named(F, PlainLabel(page), l.Name, 66, t, 140, 16);
     t += 16;
   }
