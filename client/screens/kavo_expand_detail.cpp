@@ -218,14 +218,14 @@ void TKavoExpandDetail::CreateSide(Side& s, QWidget* sheet, const char* name_cap
   s.Scroll->setFont(small);
   s.ScrollBar = new QScrollBar(Qt::Vertical, s.Page);
   s.ScrollBar->setObjectName(p + "_ScrollBar");
-  s.ScrollBar->setGeometry(740, 0, 17, 320);
+  s.ScrollBar->setGeometry(750, 0, 17, 320);  // beside the boxes' outline, not over it
   s.ScrollBar->setRange(0, 575);
   s.ScrollBar->setSingleStep(10);
   s.ScrollBar->setPageStep(100);
   s.NameLabel = new QLabel(name_caption, s.Page);
   s.NameLabel->setObjectName(p + (p == "ELD" ? "_Label_LineName" : "_Label_PathName"));
   s.NameLabel->setToolTip(name_hint);
-  s.NameLabel->move(4, 329);
+  s.NameLabel->setGeometry(4, 326, 80, 18);
   s.Combo = new QComboBox(s.Page);
   s.Combo->setObjectName(p + (p == "ELD" ? "_RzComboBox_LineName" : "_RzComboBox_PathName"));
   s.Combo->setToolTip(combo_hint);
