@@ -179,12 +179,12 @@ void TKavoHistoryDetailScreen::CreateControls() {
     const int col = i / 4, row = i % 4;
     auto* cap = new QLabel(kLabels[i].second, HD_GroupBox_CPU);
     cap->setObjectName(QString("HD_Label_") + kLabels[i].first);
-    cap->setGeometry(8 + col * 256, 16 + row * 19, 110, 18);
+    cap->setGeometry(8 + col * 256, 16 + row * 19, 118, 18);
     auto* v = new QLabel(HD_GroupBox_CPU);
     v->setObjectName(QString("HD_RzLabel_") + kLabels[i].first);
     v->setTextFormat(Qt::PlainText);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    v->setGeometry(120 + col * 256, 16 + row * 19, 130, 18);
+    v->setGeometry(128 + col * 256, 16 + row * 19, 122, 18);
     F.RegisterControl(cap);
     F.RegisterControl(v);
     Values.push_back(v);

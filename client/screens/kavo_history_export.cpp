@@ -116,7 +116,7 @@ void TKavoHistoryExport::CreateControls() {
   };
 
   // 1st.
-  HE_GroupBox_1st = group(page, "HE_GroupBox_1st", "1st select date and times and output format", 4, 4, 380, 150);
+  HE_GroupBox_1st = group(page, "HE_GroupBox_1st", "1st select date and times and output format", 4, 4, 384, 150);
   label(HE_GroupBox_1st, "HE_Label_Start", "Specify Start Date/Time", 8, 18, 160);
   HE_DateTimePicker_ExportStartDate = picker(HE_GroupBox_1st, "HE_DateTimePicker_ExportStartDate", "yyyy/MM/dd", 8, 38, 100);
   HE_DateTimePicker_ExportStartTime = picker(HE_GroupBox_1st, "HE_DateTimePicker_ExportStartTime", "HH:mm:ss", 112, 38, 80);
@@ -126,7 +126,7 @@ void TKavoHistoryExport::CreateControls() {
   HE_DateTimePicker_ExportStopTime = picker(HE_GroupBox_1st, "HE_DateTimePicker_ExportStopTime", "HH:mm:ss", 112, 82, 80);
   HE_Button_ExportStopNow = button(HE_GroupBox_1st, "HE_Button_ExportStopNow", "Now", 196, 81, 40);
   HE_RzCheckBox_SetLimits = check(HE_GroupBox_1st, "HE_RzCheckBox_SetLimits",
-                                  "Limit Days and Times within Selected Start and Stop times", 8, 106, 366);
+                                  "Limit Days and Times within Selected Start and Stop times", 8, 106, 374);
   HE_RzCheckBox_GMT = check(HE_GroupBox_1st, "HE_RzCheckBox_GMT", "Report records in GMT Time", 8, 126, 200);
   HE_RzRadioButton_TabDelimited = radio(HE_GroupBox_1st, "HE_RzRadioButton_TabDelimited", "Tab-Delimited", 250, 30, 120);
   HE_RzRadioButton_HTML = radio(HE_GroupBox_1st, "HE_RzRadioButton_HTML", "HTML", 250, 52, 120);
@@ -146,24 +146,29 @@ void TKavoHistoryExport::CreateControls() {
   Red(HE_Label_Warning, true);
 
   // 2nd.
-  HE_GroupBox_2nd = group(page, "HE_GroupBox_2nd", "2nd select database", 390, 4, 300, 50);
-  label(HE_GroupBox_2nd, "HE_Label_Exportdb", "Specify Database to View", 8, 18, 150);
+  HE_GroupBox_2nd = group(page, "HE_GroupBox_2nd", "2nd select database", 392, 4, 374, 50);
+  label(HE_GroupBox_2nd, "HE_Label_Exportdb", "Specify Database to View", 8, 18, 170);
   HE_RzComboBox_Exportdb = new QComboBox(HE_GroupBox_2nd);
-  place(HE_RzComboBox_Exportdb, "HE_RzComboBox_Exportdb", 150, 18, 140, 22);
+  place(HE_RzComboBox_Exportdb, "HE_RzComboBox_Exportdb", 182, 18, 184, 22);
 
   // 3rd.
-  HE_GroupBox_3rd = group(page, "HE_GroupBox_3rd", "3rd select type of data to export", 390, 58, 300, 70);
+  HE_GroupBox_3rd = group(page, "HE_GroupBox_3rd", "3rd select type of data to export", 392, 58, 374, 70);
   HE_TypeGroup = new QButtonGroup(this);
   const char* const types[5] = {"CPU", "OSS CPU", "Process", "OSS Name Server", "System"};
   const char* const typeNames[5] = {"HE_RadioButton_Cpu", "HE_RadioButton_OssCpu", "HE_RadioButton_Process",
                                     "HE_RadioButton_OssNs", "HE_RadioButton_System"};
-  for (int i = 0; i < 5; ++i) {
-    HE_Type[size_t(i)] = radio(HE_GroupBox_3rd, typeNames[i], types[i], 8 + (i % 3) * 96, 20 + (i / 3) * 22, 120);
+  // Three on the first line, two on the second, each as wide as its caption.
+  for (int i = 0, x = 8; i < 5; ++i) {
+    if (i == 3) x = 8;
+    HE_Type[size_t(i)] = radio(HE_GroupBox_3rd, typeNames[i], types[i], x, 20 + (i / 3) * 22, 120);
+    const int w = std::max(60, HE_Type[size_t(i)]->sizeHint().width());
+    HE_Type[size_t(i)]->resize(w, HE_Type[size_t(i)]->height());
+    x += w + 12;
     HE_TypeGroup->addButton(HE_Type[size_t(i)], i);
   }
 
   // 4th.
-  HE_GroupBox_4th = group(page, "HE_GroupBox_4th", "4th select filtering criteria", 390, 132, 300, 122);
+  HE_GroupBox_4th = group(page, "HE_GroupBox_4th", "4th select filtering criteria", 392, 132, 374, 122);
   HE_GroupBox_CPU = group(HE_GroupBox_4th, "HE_GroupBox_CPU", "CPU", 6, 16, 140, 70);
   HE_CheckBox_AllCPU = check(HE_GroupBox_CPU, "HE_CheckBox_AllCPU", "All CPUs", 6, 18, 100);
   HE_RzSpinEdit_ExportCPU = new QSpinBox(HE_GroupBox_CPU);
