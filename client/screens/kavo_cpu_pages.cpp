@@ -144,6 +144,10 @@ void TKavoCpuPagesScreen::Display_CI_KavoGrid(int cpu) {
   const int cpus = std::clamp(std::max(Std.HighestCpu(), cpu) + 1, 1, 16);
   if (g->RowCount() != cpus + 1) g->SetRowCount(cpus + 1);
   for (int c = 0; c < cpus; ++c) g->SetCellSetOne(0, c + 1, QString::number(c));
+  // Every CPU's row is shown: the frame starts with its first data row folded
+  // away (a list's empty first row), and this grid fills no list.
+  for (int r = 1; r <= cpus; ++r)
+    if (g->RowHeights(r) == 0) g->SetRowHeights(r, g->DefaultRowHeight());
   const CpuData_def& d = Std.G_CpuData[size_t(cpu)];
   // A CPU that is down, hung, stopped or without Measure keeps its last row.
   if (d.State == 1) Views->KavoGrid_LoadRow("CI", cpu + 1, d.Entity, int(d.Entity.size()));

@@ -4,7 +4,9 @@
 #include <QEvent>
 #include <QFile>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLayout>
+#include <QMap>
 #include <QPainter>
 #include <QPicture>
 #include <QPrintDialog>
@@ -181,6 +183,7 @@ void TKavoExpandDetail::Create_Pages(QWidget* line_sheet, QWidget* path_sheet) {
     }
   }
   for (Side* s : {&Line, &Path}) {
+    Reflow(*s);
     s->Base->installEventFilter(this);
     s->Scroll->installEventFilter(this);
     ScrollBarScroll(*s);
@@ -215,14 +218,14 @@ void TKavoExpandDetail::CreateSide(Side& s, QWidget* sheet, const char* name_cap
   s.Scroll->setFont(small);
   s.ScrollBar = new QScrollBar(Qt::Vertical, s.Page);
   s.ScrollBar->setObjectName(p + "_ScrollBar");
-  s.ScrollBar->setGeometry(740, 0, 17, 320);
+  s.ScrollBar->setGeometry(750, 0, 17, 320);  // beside the boxes' outline, not over it
   s.ScrollBar->setRange(0, 575);
   s.ScrollBar->setSingleStep(10);
   s.ScrollBar->setPageStep(100);
   s.NameLabel = new QLabel(name_caption, s.Page);
   s.NameLabel->setObjectName(p + (p == "ELD" ? "_Label_LineName" : "_Label_PathName"));
   s.NameLabel->setToolTip(name_hint);
-  s.NameLabel->move(4, 329);
+  s.NameLabel->setGeometry(4, 326, 80, 18);
   s.Combo = new QComboBox(s.Page);
   s.Combo->setObjectName(p + (p == "ELD" ? "_RzComboBox_LineName" : "_RzComboBox_PathName"));
   s.Combo->setToolTip(combo_hint);
@@ -385,6 +388,28 @@ void TKavoExpandDetail::Clear_Screen_EPD() { ClearSide(Path, true); }
 // ------------------------------------------------------------ scrolling
 
 void TKavoExpandDetail::ScrollBarChange(Side& s, int pos) { s.Scroll->move(s.Scroll->x(), -pos); }
+
+void TKavoExpandDetail::Reflow(Side& s) {
+  // Each box as tall as its rows need in the scrolling panel's font (the
+  // design heights squeeze them together); the boxes below move down by
+  // what those above them grew, so none covers another, and the panel
+  // grows to hold them all. Boxes at one top are side by side or stand in
+  // for one another, so a top's rows move together.
+  QMap<int, QList<QGroupBox*>> rows;
+  for (QGroupBox* b : std::as_const(s.Boxes)) rows[b->y()].append(b);
+  int shift = 0, bottom = 0;
+  for (auto it = rows.begin(); it != rows.end(); ++it) {
+    int grow = 0;
+    for (QGroupBox* b : std::as_const(it.value())) {
+      const int need = std::max(b->height(), b->sizeHint().height());
+      grow = std::max(grow, need - b->height());
+      b->setGeometry(b->x(), b->y() + shift, b->width(), need);
+      bottom = std::max(bottom, b->geometry().bottom() + 1);
+    }
+    shift += grow;
+  }
+  if (bottom + 4 > s.Scroll->height()) s.Scroll->resize(s.Scroll->width(), bottom + 4);
+}
 
 void TKavoExpandDetail::ScrollBarScroll(Side& s) {
   s.ScrollBar->setMaximum(std::max(0, s.Scroll->height() - s.Base->height()));

@@ -134,6 +134,7 @@ class TKavoExpandDetail : public QObject, public TKavoScreen {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  void Reflow(Side& s);  // boxes as tall as their rows, none over another
   struct Job;
   void CreateSide(Side& s, QWidget* sheet, const char* name_caption, const char* name_hint, const char* combo_hint,
                   const char* print_hint, int scroll_height);

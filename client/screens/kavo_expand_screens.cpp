@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <optional>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "client/grid/kavo_frame.h"
 #include "client/net/kavo_lib.h"
@@ -207,22 +208,29 @@ void TKavoExpandScreens::Create_Pages(QWidget* overview, QWidget* ncp, QWidget* 
   EN_Page = new QWidget(ncp);
   EN_Page->setObjectName("EN_RzPanel_Page");
   {
+    // Two columns of caption and value, so that every row has its height
+    // at the first-use size.
     auto* grid = new QGridLayout(EN_Page);
-    int row = 0;
+    const int half = int((std::size(kEnLabels) + 1) / 2);
+    int n = 0, row = 0;
     for (const EnLabel& e : kEnLabels) {
-      grid->addWidget(new QLabel(e.Caption, EN_Page), row, 0);
+      row = n % half;
+      const int col = n / half * 2;
+      ++n;
+      grid->addWidget(new QLabel(e.Caption, EN_Page), row, col);
       QLabel* l = value(EN_Page, e.Name);
       if (QString(e.Caption).endsWith('*')) {
         l->setToolTip("Right-Click to Alter setting");
         l->setContextMenuPolicy(Qt::PreventContextMenu);
       }
-      grid->addWidget(l, row, 1);
-      ++row;
+      grid->addWidget(l, row, col + 1);
     }
+    row = half;
     EN_Panel_Out = value(EN_Page, "EN_Panel_Out");
     EN_Panel_Status = value(EN_Page, "EN_Panel_Status");
     grid->addWidget(EN_Panel_Out, row, 0);
-    grid->addWidget(EN_Panel_Status, row, 1);
+    grid->addWidget(EN_Panel_Status, row, 1, 1, 3);
+    grid->setRowStretch(row + 1, 1);
     for (int msg : {43, 46, 48, 49}) {
       auto* menu = new QMenu(EN_Page);
       menu->setObjectName(QString("EN_PopupMenu_%1").arg(msg));

@@ -764,6 +764,7 @@ TFrProcesses::TFrProcesses(QWidget* parent) : QWidget(parent) {
   // Top Processes.
   auto* tv = new QVBoxLayout(TP_Page);
   auto* cpus = new QHBoxLayout;
+  cpus->setSpacing(0);  // 18 choices and the lamp in the first-use width, each caption whole
   auto* cpu_group = new QButtonGroup(this);
   for (int i = 0; i < 18; ++i) {
     QString cap = i < 16 ? QString::number(i) : i == 16 ? "ALL" : "Busiest";

@@ -1065,6 +1065,7 @@ void TKavoFtpScreen::ListRemote(const QString& kind, std::function<void()> done)
         if (TFrKavoGrid* f = Frame(kind)) {
           f->Grid->ResetGrid();
           f->CountsNoneFound();
+          ShowNoneFoundWhole(f);
         }
       } else {
         FillRemote(kind, kind == "FTPNS");
@@ -1109,6 +1110,7 @@ void TKavoFtpScreen::FillGrid(const QString& kind, int n, QWidget* focus) {
   if (n == 0) {
     g->ResetGrid();
     f->CountsNoneFound();
+    ShowNoneFoundWhole(f);
     if (focus && focus->isEnabled() && focus->isVisible()) focus->setFocus();
     return;
   }
@@ -1558,10 +1560,17 @@ void TKavoFtpScreen::FTP_FindNextRowPC(const QString& remote_dir, const QString&
     FTP_RzRadioButton_TypeClick();
     extent_unfolded_ = false;
     FTP_RzGroupBox_Extent->hide();
-    FTP_RzPanel_PcRenameConfirm->setFixedHeight(int(std::lround(161 * f_.G_Resizer_Height_Ratio)));
+    FitPcRenamePanel();
     FTP_RzPanel_PcRenameConfirm->show();
     FTP_RzPanel_PcRenameConfirm->raise();
   }
+}
+
+void TKavoFtpScreen::ShowNoneFoundWhole(TFrKavoGrid* f) {
+  // The notice stands beside the mark column's pane, in front of it.
+  QLabel* none = f->RzPanel_NotFound;
+  none->move(std::max(none->x(), f->Grid->FixedWidth()), none->y());
+  none->raise();
 }
 
 QString TKavoFtpScreen::TempGuardianName() const {
@@ -1675,8 +1684,13 @@ void TKavoFtpScreen::FTP_RzButton_PCRenameExitClick() {
 void TKavoFtpScreen::FTP_RzButton_FileStructClick() {
   extent_unfolded_ = !extent_unfolded_;
   FTP_RzGroupBox_Extent->setVisible(extent_unfolded_);
-  FTP_RzPanel_PcRenameConfirm->setFixedHeight(int(std::lround((extent_unfolded_ ? 245 : 161) *
-                                                              f_.G_Resizer_Height_Ratio)));
+  FitPcRenamePanel();
+}
+
+void TKavoFtpScreen::FitPcRenamePanel() {
+  // The panel takes the size its layout asks for, folded or with the extent
+  // sizes, as the download panel does: the proposed name and file code stay readable.
+  FTP_RzPanel_PcRenameConfirm->adjustSize();
 }
 
 void TKavoFtpScreen::FTP_RzRadioButton_TypeClick() {

@@ -202,6 +202,8 @@ class TKavoFtpScreen : public QObject, public TKavoScreen {
   void FTP_RzButton_PCTransferClick();
   void FTP_RzButton_PCRenameExitClick();
   void FTP_RzButton_FileStructClick();
+  void FitPcRenamePanel();
+  void ShowNoneFoundWhole(TFrKavoGrid* f);  // a list's "None Found" seen whole
   void FTP_RzRadioButton_TypeClick();
   // Pop-up items of the three lists (list: 0 Guardian, 1 OSS, 2 PC).
   void FTP_PopupItem_SendFileClick(int list);

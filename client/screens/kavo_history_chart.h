@@ -195,6 +195,8 @@ class TKavoHistoryChartScreen : public QObject, public TKavoScreen {
   void H1_RzSpinEdit_ChartMaxChange();
   void H1_Button_BestFitClick();
   void H1_CheckBox_LegendClick();
+  void PlaceLegend();
+  void FitLegend();
   void H1_CheckBox_StairsClick();
   void H1_Button_AllCpuClick();
   void H1_Button_AllCpuBySubTClick();

@@ -9,8 +9,10 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <cmath>
 
 #include "client/grid/kavo_frame.h"
+#include "client/grid/kavo_resizer.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
@@ -134,6 +136,22 @@ void KavoHistWireProcessGrid(TKavoHistoryScreens& h, TFrKavoGrid* frame, std::fu
   };
 }
 
+// A control's design place, kept by the window's resizer (which scales it
+// at each resize), and its place now at the resizer's ratios.
+static void KavoHistPlaceAtDesign(TForm_KAVO& F, QWidget* w, const QRect& design) {
+  if (F.FormResizer)
+    for (const auto& e : F.FormResizer->Entries())
+      if (e->Control == w) {
+        e->OrigLeft = design.x();
+        e->OrigTop = design.y();
+        e->OrigWidth = design.width();
+        e->OrigHeight = design.height();
+      }
+  const double hr = F.G_Resizer_Height_Ratio, wr = F.G_Resizer_Width_Ratio;
+  w->setGeometry(int(std::lround(design.x() * wr)), int(std::lround(design.y() * hr)),
+                 int(std::lround(design.width() * wr)), int(std::lround(design.height() * hr)));
+}
+
 // ------------------------------------------------------------ HD
 
 TKavoHistoryDetailScreen::TKavoHistoryDetailScreen(TKavoHistoryScreens& h, QObject* parent) : QObject(parent), H(h) {
@@ -161,12 +179,12 @@ void TKavoHistoryDetailScreen::CreateControls() {
     const int col = i / 4, row = i % 4;
     auto* cap = new QLabel(kLabels[i].second, HD_GroupBox_CPU);
     cap->setObjectName(QString("HD_Label_") + kLabels[i].first);
-    cap->setGeometry(8 + col * 256, 16 + row * 19, 110, 18);
+    cap->setGeometry(8 + col * 256, 16 + row * 19, 118, 18);
     auto* v = new QLabel(HD_GroupBox_CPU);
     v->setObjectName(QString("HD_RzLabel_") + kLabels[i].first);
     v->setTextFormat(Qt::PlainText);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    v->setGeometry(120 + col * 256, 16 + row * 19, 130, 18);
+    v->setGeometry(128 + col * 256, 16 + row * 19, 122, 18);
     F.RegisterControl(cap);
     F.RegisterControl(v);
     Values.push_back(v);
@@ -200,9 +218,9 @@ void TKavoHistoryDetailScreen::CreateControls() {
   F.OnGridCreated("HD", [this, &F](TFrKavoGrid* frame) {
     if (auto* old = qobject_cast<QWidget*>(F.FindControl(frame->objectName())); old && old != frame) old->hide();
     F.RegisterControl(frame);
-    // Below the labels.
-    frame->move(0, 100);
-    frame->Grid->setGeometry(0, 0, 775, 236);
+    // Below the labels: the frame hands its grid to the page, so the
+    // grid's place is on the page, at every size of the window.
+    KavoHistPlaceAtDesign(F, frame->Grid, QRect(0, 100, 775, 236));
     KavoHistWireProcessGrid(H, frame, [this](const QString& name) {
       KavoHist_Switch_Page_to_H1(H, name, 'B', M.RzComboBox_DB->currentIndex(), M.Hist_Start);
     });

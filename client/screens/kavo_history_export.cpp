@@ -116,7 +116,7 @@ void TKavoHistoryExport::CreateControls() {
   };
 
   // 1st.
-  HE_GroupBox_1st = group(page, "HE_GroupBox_1st", "1st select date and times and output format", 4, 4, 380, 150);
+  HE_GroupBox_1st = group(page, "HE_GroupBox_1st", "1st select date and times and output format", 4, 4, 384, 150);
   label(HE_GroupBox_1st, "HE_Label_Start", "Specify Start Date/Time", 8, 18, 160);
   HE_DateTimePicker_ExportStartDate = picker(HE_GroupBox_1st, "HE_DateTimePicker_ExportStartDate", "yyyy/MM/dd", 8, 38, 100);
   HE_DateTimePicker_ExportStartTime = picker(HE_GroupBox_1st, "HE_DateTimePicker_ExportStartTime", "HH:mm:ss", 112, 38, 80);
@@ -126,7 +126,7 @@ void TKavoHistoryExport::CreateControls() {
   HE_DateTimePicker_ExportStopTime = picker(HE_GroupBox_1st, "HE_DateTimePicker_ExportStopTime", "HH:mm:ss", 112, 82, 80);
   HE_Button_ExportStopNow = button(HE_GroupBox_1st, "HE_Button_ExportStopNow", "Now", 196, 81, 40);
   HE_RzCheckBox_SetLimits = check(HE_GroupBox_1st, "HE_RzCheckBox_SetLimits",
-                                  "Limit Days and Times within Selected Start and Stop times", 8, 106, 366);
+                                  "Limit Days and Times within Selected Start and Stop times", 8, 106, 374);
   HE_RzCheckBox_GMT = check(HE_GroupBox_1st, "HE_RzCheckBox_GMT", "Report records in GMT Time", 8, 126, 200);
   HE_RzRadioButton_TabDelimited = radio(HE_GroupBox_1st, "HE_RzRadioButton_TabDelimited", "Tab-Delimited", 250, 30, 120);
   HE_RzRadioButton_HTML = radio(HE_GroupBox_1st, "HE_RzRadioButton_HTML", "HTML", 250, 52, 120);
@@ -146,24 +146,29 @@ void TKavoHistoryExport::CreateControls() {
   Red(HE_Label_Warning, true);
 
   // 2nd.
-  HE_GroupBox_2nd = group(page, "HE_GroupBox_2nd", "2nd select database", 390, 4, 300, 50);
-  label(HE_GroupBox_2nd, "HE_Label_Exportdb", "Specify Database to View", 8, 18, 150);
+  HE_GroupBox_2nd = group(page, "HE_GroupBox_2nd", "2nd select database", 392, 4, 374, 50);
+  label(HE_GroupBox_2nd, "HE_Label_Exportdb", "Specify Database to View", 8, 18, 170);
   HE_RzComboBox_Exportdb = new QComboBox(HE_GroupBox_2nd);
-  place(HE_RzComboBox_Exportdb, "HE_RzComboBox_Exportdb", 150, 18, 140, 22);
+  place(HE_RzComboBox_Exportdb, "HE_RzComboBox_Exportdb", 182, 18, 184, 22);
 
   // 3rd.
-  HE_GroupBox_3rd = group(page, "HE_GroupBox_3rd", "3rd select type of data to export", 390, 58, 300, 70);
+  HE_GroupBox_3rd = group(page, "HE_GroupBox_3rd", "3rd select type of data to export", 392, 58, 374, 70);
   HE_TypeGroup = new QButtonGroup(this);
   const char* const types[5] = {"CPU", "OSS CPU", "Process", "OSS Name Server", "System"};
   const char* const typeNames[5] = {"HE_RadioButton_Cpu", "HE_RadioButton_OssCpu", "HE_RadioButton_Process",
                                     "HE_RadioButton_OssNs", "HE_RadioButton_System"};
-  for (int i = 0; i < 5; ++i) {
-    HE_Type[size_t(i)] = radio(HE_GroupBox_3rd, typeNames[i], types[i], 8 + (i % 3) * 96, 20 + (i / 3) * 22, 120);
+  // Three on the first line, two on the second, each as wide as its caption.
+  for (int i = 0, x = 8; i < 5; ++i) {
+    if (i == 3) x = 8;
+    HE_Type[size_t(i)] = radio(HE_GroupBox_3rd, typeNames[i], types[i], x, 20 + (i / 3) * 22, 120);
+    const int w = std::max(60, HE_Type[size_t(i)]->sizeHint().width());
+    HE_Type[size_t(i)]->resize(w, HE_Type[size_t(i)]->height());
+    x += w + 12;
     HE_TypeGroup->addButton(HE_Type[size_t(i)], i);
   }
 
   // 4th.
-  HE_GroupBox_4th = group(page, "HE_GroupBox_4th", "4th select filtering criteria", 390, 132, 300, 122);
+  HE_GroupBox_4th = group(page, "HE_GroupBox_4th", "4th select filtering criteria", 392, 132, 374, 122);
   HE_GroupBox_CPU = group(HE_GroupBox_4th, "HE_GroupBox_CPU", "CPU", 6, 16, 140, 70);
   HE_CheckBox_AllCPU = check(HE_GroupBox_CPU, "HE_CheckBox_AllCPU", "All CPUs", 6, 18, 100);
   HE_RzSpinEdit_ExportCPU = new QSpinBox(HE_GroupBox_CPU);
@@ -207,7 +212,9 @@ void TKavoHistoryExport::CreateControls() {
   HE_RzPanel_Script = new QFrame(page);
   HE_RzPanel_Script->setFrameShape(QFrame::Panel);
   HE_RzPanel_Script->setAutoFillBackground(true);
-  place(HE_RzPanel_Script, "HE_RzPanel_Script", 20, 20, 900, 300);
+  // Within the page at the first-use size: the definition, then the system
+  // and the buttons below it.
+  place(HE_RzPanel_Script, "HE_RzPanel_Script", 4, 4, 766, 366);
   QFrame* sp = HE_RzPanel_Script;
   label(sp, "HE_Label_ScriptTitle", "Export Script Creation", 8, 4, 200);
   label(sp, "HE_Label_ScriptNames", "Current Script names", 8, 26, 140);
@@ -219,9 +226,9 @@ void TKavoHistoryExport::CreateControls() {
   place(HE_Edit_Save_Script, "HE_Edit_Save_Script", 150, 52, 200, 22);
   HE_RzButton_SaveScript = button(sp, "HE_RzButton_SaveScript", "Save Script", 356, 51, 90);
   HE_RzButton_Clear = button(sp, "HE_RzButton_Clear", "Clear", 450, 51, 56);
-  HE_RzButton_Exit = button(sp, "HE_RzButton_Exit", "X", 872, 2, 24);
-  HE_RzButton_Close = button(sp, "HE_RzButton_Close", "Close", 820, 270, 70);
-  QGroupBox* def = group(sp, "HE_GroupBox_ScriptDefinition", "Script Definition", 4, 80, 892, 186);
+  HE_RzButton_Exit = button(sp, "HE_RzButton_Exit", "X", 738, 2, 24);
+  HE_RzButton_Close = button(sp, "HE_RzButton_Close", "Close", 686, 334, 70);
+  QGroupBox* def = group(sp, "HE_GroupBox_ScriptDefinition", "Script Definition", 4, 80, 758, 186);
   label(def, "HE_Label_OutputName", "Export File Name (including Directory)", 8, 16, 230);
   HE_Edit_OutputName = new QLineEdit(def);
   place(HE_Edit_OutputName, "HE_Edit_OutputName", 240, 16, 400, 22);
@@ -254,7 +261,7 @@ void TKavoHistoryExport::CreateControls() {
   HE_RzCheckBox_UseRated = check(settings, "HE_RzCheckBox_UseRated", "Rated Values", 6, 32, 130);
   HE_RzRadioButton_STabDelimited = radio(settings, "HE_RzRadioButton_STabDelimited", "Tab-Delimited", 6, 50, 130);
   HE_RzRadioButton_SHTML = radio(settings, "HE_RzRadioButton_SHTML", "HTML Ouptut", 6, 66, 130);
-  QGroupBox* stype = group(def, "HE_GroupBox_ScriptType", "Export Data Type", 390, 42, 160, 140);
+  QGroupBox* stype = group(def, "HE_GroupBox_ScriptType", "Export Data Type", 390, 42, 230, 140);
   HE_STypeGroup = new QButtonGroup(this);
   const char* const stText[5] = {"CPU", "OSS CPU", "OSS Name Server", "Process", "System"};
   const char* const stNames[5] = {"HE_RzRadioButton_TypeCPU", "HE_RzRadioButton_TypeOssCPU",
@@ -265,8 +272,8 @@ void TKavoHistoryExport::CreateControls() {
     HE_STypeGroup->addButton(HE_SType[size_t(i)], i);
   }
   HE_RzCheckBox_ScriptItemsLimit =
-      check(stype, "HE_RzCheckBox_ScriptItemsLimit", "Limit Record Items to be Exported", 6, 118, 150);
-  HE_GroupBox_Limits2 = group(def, "HE_GroupBox_DataTypeLimits", "Data Type Limits", 554, 42, 130, 96);
+      check(stype, "HE_RzCheckBox_ScriptItemsLimit", "Limit Record Items to be Exported", 6, 118, 220);
+  HE_GroupBox_Limits2 = group(def, "HE_GroupBox_DataTypeLimits", "Data Type Limits", 624, 42, 130, 96);
   HE_CheckBox_AllCPUs = check(HE_GroupBox_Limits2, "HE_CheckBox_AllCPUs", "All CPUs", 6, 16, 110);
   HE_RzSpinEdit_CPUNbr = new QSpinBox(HE_GroupBox_Limits2);
   HE_RzSpinEdit_CPUNbr->setRange(0, 15);
@@ -274,19 +281,19 @@ void TKavoHistoryExport::CreateControls() {
   HE_CheckBox_AllProcesses = check(HE_GroupBox_Limits2, "HE_CheckBox_AllProcesses", "All Processes", 6, 16, 110);
   HE_Edit_ProcessName = new QLineEdit(HE_GroupBox_Limits2);
   place(HE_Edit_ProcessName, "HE_Edit_ProcessName", 6, 36, 110, 22);
-  QGroupBox* db = group(def, "HE_GroupBox_ScriptDB", "Specify Database to View", 554, 140, 130, 42);
+  QGroupBox* db = group(sp, "HE_GroupBox_ScriptDB", "Specify Database to View", 310, 270, 220, 60);
   HE_RzComboBox_DB = new QComboBox(db);
-  place(HE_RzComboBox_DB, "HE_RzComboBox_DB", 6, 16, 118, 22);
-  QGroupBox* sys = group(def, "HE_GroupBox_ScriptSystem", "System to Export", 688, 42, 196, 60);
-  HE_RzPanel_System = label(sys, "HE_RzPanel_System", "", 6, 16, 180);
-  HE_RzLabel_System = label(sys, "HE_RzLabel_System", kScriptSet, 6, 36, 186);
-  HE_GroupBox_ScriptItems = group(sp, "HE_GroupBox_ScriptItems", "Items to Export", 560, 4, 250, 76);
+  place(HE_RzComboBox_DB, "HE_RzComboBox_DB", 6, 24, 206, 22);
+  QGroupBox* sys = group(sp, "HE_GroupBox_ScriptSystem", "System to Export", 4, 270, 300, 60);
+  HE_RzPanel_System = label(sys, "HE_RzPanel_System", "", 6, 16, 286);
+  HE_RzLabel_System = label(sys, "HE_RzLabel_System", kScriptSet, 6, 36, 286);
+  HE_GroupBox_ScriptItems = group(sp, "HE_GroupBox_ScriptItems", "Items to Export", 510, 4, 250, 76);
   HE_RzCheckList_ScriptItems = new QListWidget(HE_GroupBox_ScriptItems);
   place(HE_RzCheckList_ScriptItems, "HE_RzCheckList_ScriptItems", 4, 16, 170, 56);
   HE_RzButton_ScriptExportAll = button(HE_GroupBox_ScriptItems, "HE_RzButton_ScriptExportAll", "Export All", 178, 16, 68);
-  HE_RzPanel_InfoDate = label(sp, "HE_RzPanel_InfoDate", "", 8, 272, 160);
-  HE_RzPanel_Info = label(sp, "HE_RzPanel_Info", "", 172, 272, 160);
-  HE_RzButton_Execute = button(sp, "HE_RzButton_Execute", "Execute Script", 700, 270, 110);
+  HE_RzPanel_InfoDate = label(sp, "HE_RzPanel_InfoDate", "", 8, 336, 160);
+  HE_RzPanel_Info = label(sp, "HE_RzPanel_Info", "", 172, 336, 340);
+  HE_RzButton_Execute = button(sp, "HE_RzButton_Execute", "Execute Script", 570, 334, 110);
   HE_RzPanel_Script->hide();
 
   // The main window's export information panel on its script notice.

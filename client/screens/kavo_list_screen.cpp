@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "client/grid/kavo_frame.h"
 #include "client/main/kavo_form.h"
@@ -88,31 +89,33 @@ void TKavoListScreen::Create() {
   if (Def.Wild) RzComboBox_Name->addItem(Def.NameDefault);
   RzComboBox_Name->setEditText(Def.NameDefault);
   RzButton_Name = new QPushButton(Def.NameButton, Page);
-  place(RzButton_Name, "RzButton_Name", 238, top, 70, 22);
+  // A name button wider than its design (a longer caption) moves the rest of the row along.
+  const int name_w = std::max(70, RzButton_Name->sizeHint().width()), dx = name_w - 70;
+  place(RzButton_Name, "RzButton_Name", 238, top, name_w, 22);
   RzButton_Connect = new QPushButton("Request", Page);
-  place(RzButton_Connect, "RzButton_Connect", 312, top, 70, 22);
+  place(RzButton_Connect, "RzButton_Connect", 312 + dx, top, 70, 22);
   RzButton_Connect->setToolTip("Start Requesting");
   RzPanel_Connect = new QLabel(Page);
-  place(RzPanel_Connect, "RzPanel_Connect", 384, top, 14, 22);
+  place(RzPanel_Connect, "RzPanel_Connect", 384 + dx, top, 14, 22);
   RzPanel_Connect->setAutoFillBackground(true);
   RzPanel_Connect->setToolTip("Dark Green = currently active / Maroon = currently not active");
   Panel_Out = new QLabel(Page);
-  place(Panel_Out, "Panel_Out", 402, top, 14, 22);
+  place(Panel_Out, "Panel_Out", 402 + dx, top, 14, 22);
   Panel_Out->setFrameShape(QFrame::Panel);
   Panel_Out->setToolTip("This will display green if any I/O are outstanding");
   Button_Clear = new QPushButton("Clear", Page);
-  place(Button_Clear, "Button_Clear", 420, top, 54, 22);
+  place(Button_Clear, "Button_Clear", 420 + dx, top, 54, 22);
   CheckBox_Rated = new QCheckBox("Rated Values", Page);
-  place(CheckBox_Rated, "CheckBox_Rated", 478, top, 100, 22);
+  place(CheckBox_Rated, "CheckBox_Rated", 478 + dx, top, 100, 22);
   CheckBox_Rated->setChecked(true);
   if (Def.Option) {
     CheckBox_Option = new QCheckBox("Volume", Page);
-    place(CheckBox_Option, "CheckBox_VolumeView", 580, top, 70, 22);
+    place(CheckBox_Option, "CheckBox_VolumeView", 580 + dx, top, 70, 22);
     CheckBox_Option->setToolTip(
         "This consolidated view combines the values from each Disk Path into a Total Single entry");
   }
   Button_Config = new QPushButton("Config", Page);
-  place(Button_Config, "Button_Config", 652, top, 60, 22);
+  place(Button_Config, "Button_Config", 652 + dx, top, 60, 22);
   Panel_Status = new QLabel(Page);
   place(Panel_Status, "Panel_Status", 4, top + 26, 760, 20);
   Panel_Status->setTextFormat(Qt::PlainText);

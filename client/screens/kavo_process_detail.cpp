@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -27,41 +28,19 @@
 #include "client/net/kavo_msgctrl.h"
 #include "client/screens/kavo_files_screens.h"
 #include "client/screens/kavo_process_actions.h"
+#include "client/screens/kavo_process_detail_texts.h"
 #include "client/screens/kavo_std_requests.h"
 #include "client/views/kavo_views.h"
 
 namespace {
 
-const char kStatusHint[] = "This section will display detail about any error that occurs on this page";
-const char kOutHint[] = "This will display green if any Process Entity I/O are outstanding";
-const char kNote[] = "\n\nNote: This item can only be changed before the request is started";
-// Every stream of the screen follows the configured refresh rate.
-const char kEntityHint[] =
-    "The Process entity will update every \"Refresh Rate\" seconds\n(the Configured Screen Refresh Rate)";
-const char kFilesHint[] =
-    "The File and SQL Entities will update every \"Refresh Rate\" seconds\n(the Configured Screen Refresh Rate)";
+using namespace kavo_mp_texts;
 
-// A field of a block; a block shorter than the field reads as blanks.
-QByteArray FieldBytes(const QByteArray& rec, int off, int w) {
-  QByteArray f = off < rec.size() ? rec.mid(off, w) : QByteArray();
-  if (f.size() < w) f.append(QByteArray(w - f.size(), ' '));
-  return f;
-}
-
-// Server text as plain text: control characters become blanks.
-QString Plain(QString s) {
-  for (QChar& c : s)
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = ' ';
-  return s;
-}
+QByteArray FieldBytes(const QByteArray& rec, int off, int w) { return KavoMpFieldBytes(rec, off, w); }
+QString Plain(const QString& s) { return KavoMpPlain(s); }
 
 QString Text(const QByteArray& rec, const WIRE_FIELD& f) {
   return Plain(QString::fromLatin1(FieldBytes(rec, f.offset, f.width))).trimmed();
-}
-
-bool IsNumber(const QString& t) {
-  static const QRegularExpression re("^[-+]?[0-9]*\\.?[0-9]*$");
-  return !t.isEmpty() && t.contains(QRegularExpression("[0-9]")) && re.match(t).hasMatch();
 }
 
 using kavo_screens::Put;
@@ -83,164 +62,6 @@ void SetBorderColour(QLabel* l, const QColor& c) {
 QColor WindowText() { return QPalette().color(QPalette::WindowText); }
 
 }  // namespace
-
-// ---------------------------------------------------------------- field tables
-
-QString KavoMpShow(const QByteArray& rec, const WIRE_FIELD& f, KavoMpConv conv) {
-  const QByteArray b = FieldBytes(rec, f.offset, f.width);
-  const QString t = Plain(QString::fromLatin1(b)).trimmed();
-  auto number = [&](bool comma) -> QString {
-    if (!IsNumber(t)) return QString();
-    return comma ? LB_TrimZeroComma(t.toLatin1(), int(t.size())) : LB_TrimZero(t.toLatin1(), int(t.size()));
-  };
-  switch (conv) {
-    case KavoMpConv::T: return t;
-    case KavoMpConv::Z: return number(false);
-    case KavoMpConv::ZC: return number(true);
-    case KavoMpConv::ZPct: return IsNumber(t) || t.isEmpty() ? number(false) + "%" : QString();
-    case KavoMpConv::ZPctBlank: return t.isEmpty() || !IsNumber(t) ? QString() : number(false) + "%";
-    case KavoMpConv::ZCPctBlank: return t.isEmpty() || !IsNumber(t) ? QString() : number(true) + "%";
-    case KavoMpConv::AsIs: return Plain(QString::fromLatin1(b));
-    case KavoMpConv::First: return Plain(QString::fromLatin1(b.left(1)));
-    case KavoMpConv::DateTime: return LB_BBDateTimeToDateTimeDisplay(b);
-    case KavoMpConv::CpuPin: {
-      if (t.isEmpty()) return QString();
-      return t + "," + Plain(QString::fromLatin1(FieldBytes(rec, f.offset + f.width, 5))).trimmed();
-    }
-  }
-  return QString();
-}
-
-const std::vector<KavoMpCounter>& KavoMpCounters() {
-  using namespace L325;
-  using C = KavoMpConv;
-  static const std::vector<KavoMpCounter> t = {
-      {"Page 1", "CPU-Busy-Time", "cpu_busy_time", &CPU_BUSY_TIME_PCT, C::ZPct, &CPU_BUSY_TIME, C::Z, true},
-      {"Page 1", "TNSR-Busy-Time", "tnsr_busy_time", &TNSR_BUSY_TIME_PCT, C::ZPct, &TNSR_BUSY_TIME, C::Z, true},
-      {"Page 1", "TNS-Busy-Time", "tns_busy_time", &TNS_BUSY_TIME_PCT, C::ZPct, &TNS_BUSY_TIME, C::Z, true},
-      {"Page 1", "Accel-Busy-Time", "accel_busy_time", &ACCELERATED_BUSY_TIME_PCT, C::ZPct, &ACCELERATED_BUSY_TIME,
-       C::Z, true},
-      {"Page 1", "Recv-Qtime", "recv_qtime", &RECEIVE_QUEUE_TIME_DEPTH, C::Z, &RECEIVE_QUEUE_TIME, C::Z, true},
-      {"Page 1", "Msgs-Received", "messages_received", &MESSAGES_RECEIVED_RATE, C::ZC, &MESSAGES_RECEIVED, C::ZC, true},
-      {"Page 1", "Received-Bytes", "received_bytes", &RECEIVED_BYTES_RATE, C::ZC, &RECEIVED_BYTES, C::ZC, true},
-      {"Page 1", "Reply-Bytes", "reply_bytes", &REPLY_BYTES_RATE, C::ZC, &REPLY_BYTES, C::ZC, true},
-      {"Page 1", "Ready-Time", "ready_time", &READY_TIME_PCT, C::ZPct, &READY_TIME, C::Z, true},
-      {"Page 1", "Page-Faults", "page_faults", &PAGE_FAULTS_RATE, C::ZC, &PAGE_FAULTS, C::ZC, true},
-      {"Page 1", "Dispatches", "dispatches", &DISPATCHES_RATE, C::ZC, &DISPATCHES, C::ZC, true},
-      {"Page 1", "Recv-Qlen-Max", "recv_qlen_max", &RECEIVE_QUEUE_LENGTH_MAXIMUM, C::ZC, nullptr, C::ZC, true},
-      {"Page 1", "Msgs-Sent", "messages_sent", &MESSAGES_SENT_RATE, C::ZC, &MESSAGES_SENT, C::ZC, true},
-      {"Page 1", "Sent-Bytes", "sent_bytes", &SENT_BYTES_RATE, C::ZC, &SENT_BYTES, C::ZC, true},
-      {"Page 1", "Returned-Bytes", "returned_bytes", &RETURNED_BYTES_RATE, C::ZC, &RETURNED_BYTES, C::ZC, true},
-      {"Page 1", "Checkpoints", "checkpoints", &CHECKPOINTS_RATE, C::ZC, &CHECKPOINTS, C::ZC, true},
-      {"Page 1", "Comp-Traps", "comp_traps", &COMPATIBILITY_TRAPS_RATE, C::ZC, &COMPATIBILITY_TRAPS, C::ZC, true},
-      {"Page 1", "Launches", "launches", &LAUNCHES_RATE, C::ZC, &LAUNCHES, C::ZC, true},
-      {"Page 1", "Launch-WaitTime", "launch_wait_time", &LAUNCH_WAIT_TIME_PCT, C::ZPct, &LAUNCH_WAIT_TIME, C::Z, true},
-      {"Page 1", "Avg-Launch-Time", "avg_launch_time", &LAUNCH_AVERAGE_TIME, C::ZC, nullptr, C::ZC, true},
-      {"Page 3", "MQC-Allocations", "mqc_allocations", &MCB_ALLOCATED_RATE, C::ZC, &MCB_ALLOCATED, C::ZC, false},
-      {"Page 3", "Ext-Pages-Qtime", "ext_segs_qtime", &EXTENDED_SEGMENTS_QUEUE_TIME_DEPTH, C::ZC,
-       &EXTENDED_SEGMENTS_QUEUE_TIME, C::ZC, false},
-      {"Page 3", "Ext-Pages-Max", "ext_segs_max", &EXTENDED_SEGMENTS_MAXIMUM, C::ZC, nullptr, C::ZC, false},
-      {"Page 3", "Vsems", "vsems", &VSEMS_RATE, C::ZC, &VSEMS, C::ZC, false},
-      {"Page 3", "MQC-Alloc-Fail", "mqc_alloc_failures", &ALLOCATIONS_FAILED_RATE, C::ZC, &ALLOCATIONS_FAILED, C::ZC,
-       false},
-      {"Page 3", "MQC-Inuse-Qtime", "mqcs_inuse_qtime", &MCB_IN_USE_QUEUE_TIME_DEPTH, C::Z, &MCB_IN_USE_QUEUE_TIME,
-       C::Z, false},
-      {"Page 3", "MQC-Inuse-Max", "max_mqcs_inuse", &MCB_IN_USE_MAXIMUM, C::ZC, nullptr, C::ZC, false},
-      {"Page 3", "Sent-Ctrl-Bytes", "sent_cbytes", &CONTROL_BYTES_SENT_RATE, C::ZC, &CONTROL_BYTES_SENT, C::ZC, false},
-      {"Page 3", "Recvd-Ctrl-Bytes", "received_cbytes", &CONTROL_BYTES_RECEIVED_RATE, C::ZC, &CONTROL_BYTES_RECEIVED,
-       C::ZC, false},
-      {"Page 3", "Return-Ctrl-Bytes", "returned_cbytes", &CONTROL_BYTES_RETURNED_RATE, C::ZC,
-       &CONTROL_BYTES_RETURNED, C::ZC, false},
-      {"Page 3", "Reply-Ctrl-Bytes", "reply_cbytes", &CONTROL_BYTES_REPLIED_RATE, C::ZC, &CONTROL_BYTES_REPLIED, C::ZC,
-       false},
-      {"Page 3", "Pres-Pages-Qtime", "pres_pages_qtime", &PRESENT_PAGES_QUEUE_TIME_DEPTH, C::ZC,
-       &PRESENT_PAGES_QUEUE_TIME, C::ZC, false},
-      {"Page 3", "Pres-Pages-Max", "pres_pages_max", &PRESENT_PAGES_MAXIMUM, C::ZC, nullptr, C::ZC, false},
-      {"Page 3", "Window Size", "Window", &WINDOW_SIZE, C::ZC, nullptr, C::ZC, false},
-      {"Page 2", "Alloc-Seg-Calls", "alloc_seg_calls", &SEGMENT_ALLOCATION_CALLS_RATE, C::ZC,
-       &SEGMENT_ALLOCATION_CALLS, C::ZC, false},
-      {"Page 2", "Device-Name", "device_name", &DEVICE_NAME, C::T, nullptr, C::T, false},
-      {"Page 2", "Abs-Segs-Qtime", "abs_segs_qtime", &ABSOLUTE_SEGMENTS_QUEUE_TIME_DEPTH, C::Z,
-       &ABSOLUTE_SEGMENTS_QUEUE_TIME, C::Z, false},
-      {"Page 2", "Abs-Segs-QMax", "abs_segs_qlen_max", &ABSOLUTE_SEGMENTS_MAXIMUM, C::ZC, nullptr, C::ZC, false},
-      {"Page 2", "Msgs-Sent-Qtime", "msgs_sent_qtime", &MESSAGES_SENT_QUEUE_TIME_DEPTH, C::Z,
-       &MESSAGES_SENT_QUEUE_TIME, C::Z, false},
-      {"Page 2", "Msgs-Sent-QMax", "msgs_sent_qlen_max", &MESSAGES_SENT_QUEUE_MAXIMUM, C::ZC, nullptr, C::ZC, false},
-      {"Page 2", "HomeTerm", "hometerm_name", &HOME_TERMINAL, C::T, nullptr, C::T, false},
-      {"Page 2", "Creator", "creator_access_id", &CREATOR_USER_ID, C::T, nullptr, C::T, false},
-      {"Page 2", "Ancestor-Cpu,Pin", "ancestor_cpupin", &ANCESTOR_CPU, C::CpuPin, nullptr, C::CpuPin, false},
-      {"Page 2", "Ancestor-PName", "ancestor_process_name", &ANCESTOR_PROCESS_NAME, C::T, nullptr, C::T, false},
-      {"Page 2", "Begin-Trans", "begin_trans", &TRANSACTIONS_BEGUN_RATE, C::ZC, &TRANSACTIONS_BEGUN, C::ZC, true},
-      {"Page 2", "Abort-Trans", "abort_trans", &TRANSACTIONS_ABORTED_RATE, C::ZC, &TRANSACTIONS_ABORTED, C::ZC, true},
-      {"Page 2", "File-Open-Calls", "file_open_calls", &FILE_OPEN_CALLS_RATE, C::ZC, &FILE_OPEN_CALLS, C::ZC, true},
-      {"Page 2", "File-Info-Calls", "info_calls", &FILE_INFORMATION_CALLS_RATE, C::ZC, &FILE_INFORMATION_CALLS, C::ZC,
-       true},
-      {"Page 2", "OpnCls-WaitTime", "open_close_wait_time", &OPEN_AND_CLOSE_WAIT_TIME_PCT, C::ZPct,
-       &OPEN_AND_CLOSE_WAIT_TIME, C::Z, false},
-      {"Page 2", "Memory-Qtime", "mem_qtime", &MEMORY_QUEUE_TIME_PCT, C::ZPct, &MEMORY_QUEUE_TIME, C::Z, false},
-      {"SQL Process", "Obj-Recompiles", "sql_obj_recompiles", &SQL_OBJECT_RECOMPILATIONS_RATE, C::ZC,
-       &SQL_OBJECT_RECOMPILATIONS, C::ZC, false},
-      {"SQL Process", "Obj-Recomp-Time", "sql_obj_recompile_time", &SQL_OBJECT_RECOMPILATION_TIME_AVG, C::ZC,
-       &SQL_OBJECT_RECOMPILATION_TIME, C::ZC, false},
-      {"SQL Process", "Stmt-Recompiles", "sql_stmt_recompiles", &SQL_STATEMENT_RECOMPILATIONS_RATE, C::ZC,
-       &SQL_STATEMENT_RECOMPILATIONS, C::ZC, false},
-      {"SQL Process", "Stmt-Recmp-Time", "sql_stmt_recompile_time", &SQL_STATEMENT_RECOMPILATION_TIME_AVG, C::ZC,
-       &SQL_STATEMENT_RECOMPILATION_TIME, C::ZC, false},
-      {"SQL Process", "NewProcess", "sql_newprocess", &SQL_EXECUTOR_PROCESS_CREATIONS_RATE, C::ZC,
-       &SQL_EXECUTOR_PROCESS_CREATIONS, C::ZC, false},
-      {"SQL Process", "NewProcess-Time", "sql_newprocess_time", &SQL_EXECUTOR_PROCESS_CREATION_TIME_PCT, C::ZPctBlank,
-       &SQL_EXECUTOR_PROCESS_CREATION_TIME, C::Z, false},
-      {"SQL Process", "Avg-NewPrc-Time", "avg_sql_newprocess_time", &SQL_EXECUTOR_PROCESS_CREATION_AVERAGE, C::ZC,
-       nullptr, C::ZC, false},
-      {"SQL Process", "Opens", "sql_opens", &SQL_OPENS_RATE, C::ZC, &SQL_OPENS, C::ZC, false},
-      {"SQL Process", "Open-Time", "sql_open_time", &SQL_OPEN_TIME_PCT, C::ZPctBlank, &SQL_OPEN_TIME, C::Z, false},
-      {"SQL Process", "Avg-Open-Time", "avg_sql_open_time", &SQL_OPEN_AVERAGE_TIME, C::ZC, nullptr, C::ZC, false},
-      {"OSS Info", "OSS Pid", "osspid", &OSS_PROCESS_ID, C::Z, nullptr, C::Z, false},
-      {"OSS Info", "TTY-Reads", "oss_tty_reads", &OSS_TERMINAL_READS_RATE, C::ZC, &OSS_TERMINAL_READS, C::ZC, false},
-      {"OSS Info", "TTY-Writes", "oss_tty_writes", &OSS_TERMINAL_WRITES_RATE, C::ZC, &OSS_TERMINAL_WRITES, C::ZC,
-       false},
-      {"OSS Info", "TTY-Read-Bytes", "oss_tty_read_bytes", &OSS_TERMINAL_BYTES_READ_RATE, C::ZC,
-       &OSS_TERMINAL_BYTES_READ, C::ZC, false},
-      {"OSS Info", "TTY-Write-Bytes", "oss_tty_write_bytes", &OSS_TERMINAL_BYTES_WRITTEN_RATE, C::ZC,
-       &OSS_TERMINAL_BYTES_WRITTEN, C::ZC, false},
-      {"OSS Info", "TTY-WaitTime", "oss_tty_wait_time", &OSS_TERMINAL_WAIT_TIME_PCT, C::ZPctBlank,
-       &OSS_TERMINAL_WAIT_TIME, C::Z, false},
-      {"OSS Info", "Dev-Null-Ops", "oss_dev_null_ops", &OSS_NULL_OPERATIONS_RATE, C::ZC, &OSS_NULL_OPERATIONS, C::ZC,
-       false},
-      {"OSS Info", "NS-Requests", "ossns_requests", &OSS_NAME_SERVER_REQUESTS_RATE, C::ZC, &OSS_NAME_SERVER_REQUESTS,
-       C::ZC, false},
-      {"OSS Info", "NS-Msg-Bytes", "ossns_message_bytes", &OSS_NAME_SERVER_MESSAGE_BYTES_RATE, C::ZC,
-       &OSS_NAME_SERVER_MESSAGE_BYTES, C::ZC, false},
-      {"OSS Info", "NS-DD-Calls", "ossns_dd_calls", &OSS_NAME_SERVER_CALLS_RATE, C::ZC, &OSS_NAME_SERVER_CALLS, C::ZC,
-       false},
-      {"OSS Info", "NS-Redirects", "ossns_redirects", &OSS_NAME_SERVER_REDIRECTIONS_RATE, C::ZC,
-       &OSS_NAME_SERVER_REDIRECTIONS, C::ZC, false},
-      {"OSS Info", "NS-WaitTime", "ossns_wait_time", &OSS_NAME_SERVER_WAIT_TIME_PCT, C::ZCPctBlank,
-       &OSS_NAME_SERVER_WAIT_TIME, C::ZC, false},
-  };
-  return t;
-}
-
-const std::vector<KavoMpHeaderField>& KavoMpHeaderFields() {
-  using namespace L217;
-  using C = KavoMpConv;
-  static const std::vector<KavoMpHeaderField> t = {
-      {"MP_RzLabel_IPri", &INITIAL_PRIORITY, C::Z, false},
-      {"MP_RzLabel_Pri", &PRIORITY, C::Z, false},
-      {"MP_RzLabel_User", &ACCESS_ID, C::T, false},
-      {"MP_RzLabel_login_name", &LOGIN, C::T, false},
-      {"MP_RzLabel_Memory", &MEMORY_BYTES, C::ZC, false},
-      {"MP_RzLabel_PFS_Used", &PFS_CURRENT, C::ZC, false},
-      {"MP_RzLabel_PFS_Max", &PFS_HIGH, C::ZC, false},
-      {"MP_RzLabel_Wait", &WAIT_STATE, C::AsIs, false},
-      {"MP_RzLabel_StopMode", &STOP_MODE, C::First, false},
-      {"MP_RzLabel_PState", &STATE_TEXT, C::T, false},
-      {"MP_RzLabel_StartTime", &CREATED, C::DateTime, false},
-      {"MP_RzLabel_jobancestor", &JOB_ANCESTOR, C::T, true},
-      {"MP_RzLabel_jobid", &JOB_ID, C::Z, true},
-  };
-  return t;
-}
 
 // ---------------------------------------------------------------- screen
 
@@ -295,240 +116,6 @@ void TKavoProcessDetailScreen::Create() {
   CreateSubGrids();
   CreatePopup();
   Clear_Screen_MP_All();
-}
-
-void TKavoProcessDetailScreen::CreateHeader() {
-  MP_GroupBox1 = Named(F, new QGroupBox("Process", Page), "MP_GroupBox1", 2, 0, 770, 58);
-  struct H {
-    const char* Caption;
-    const char* Name;
-    int L, T, W;
-  };
-  const H heads[] = {
-      {"Process", "MP_RzLabel_Process", 4, 14, 150},     {"CPU,PIN", "MP_RzLabel_CpuPin", 160, 14, 70},
-      {"Backup", "MP_RzLabel_BUCpuPin", 236, 14, 70},     {"CPri", "MP_RzLabel_Pri", 312, 14, 36},
-      {"IPri", "MP_RzLabel_IPri", 352, 14, 36},           {"PFR", "MP_RzLabel_PFR", 392, 14, 50},
-      {"Type", "MP_RzLabel_ProcType", 446, 14, 24},       {"Stop", "MP_RzLabel_StopMode", 474, 14, 24},
-      {"Wait", "MP_RzLabel_Wait", 502, 14, 36},           {"State", "MP_RzLabel_PState", 542, 14, 224},
-      {"Object", "MP_RzLabel_Obj", 4, 36, 300},           {"User ID", "MP_RzLabel_User", 308, 36, 90},
-      {"Start", "MP_RzLabel_StartTime", 402, 36, 130},    {"Memory Used", "MP_RzLabel_Memory", 536, 36, 80},
-      {"PFS in-use", "MP_RzLabel_PFS_Used", 620, 36, 70}, {"PFS Max-used", "MP_RzLabel_PFS_Max", 694, 36, 72},
-      {"Code Type", "MP_RzLabel_CodeType", 160, 2, 120},
-  };
-  for (const H& h : heads) {
-    QLabel* l = MakeLabel(MP_GroupBox1, h.Name, h.L, h.T + 10, h.W, 12);
-    l->setToolTip(h.Caption);
-    l->setFrameShape(QFrame::Panel);
-  }
-  L("MP_RzLabel_Process")->setToolTip("Process Name/CPU,PIN under Measurement");
-  L("MP_RzLabel_PFR")->setToolTip("Privileged code / page Faulting / Ready list");
-  L("MP_RzLabel_StartTime")->setToolTip("Date and Time Process was started (LCT)");
-  L("MP_RzLabel_Process")->installEventFilter(this);
-  L("MP_RzLabel_Process")->setMouseTracking(true);
-  L("MP_RzLabel_Obj")->installEventFilter(this);
-  // The hidden labels the Object label and the OSS path panel read.
-  for (const char* n : {"MP_RzLabel_Guardian", "MP_RzLabel_oss_pgm_pathname_Short", "MP_RzLabel_oss_program_path_name"})
-    MakeLabel(MP_GroupBox1, n, 0, 0, 10, 10)->hide();
-
-  // The controls row.
-  const int top = 382;
-  MP_RzComboBox_Name = Named(F, new QComboBox(Page), "MP_RzComboBox_Name", 50, top, 180, 22);
-  MP_RzComboBox_Name->setEditable(true);
-  MP_RzComboBox_Name->setInsertPolicy(QComboBox::NoInsert);
-  MP_RzComboBox_Name->setToolTip("Process Name to measure");
-  // Typed names are upper case.
-  connect(MP_RzComboBox_Name->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
-    if (t != t.toUpper()) {
-      const int pos = MP_RzComboBox_Name->lineEdit()->cursorPosition();
-      MP_RzComboBox_Name->setEditText(t.toUpper());
-      MP_RzComboBox_Name->lineEdit()->setCursorPosition(pos);
-    }
-  });
-  auto* cap = new QLabel("Process", Page);
-  cap->setGeometry(4, top + 3, 44, 16);
-  MP_RzButton_Connect = Named(F, new QPushButton("Request", Page), "MP_RzButton_Connect", 234, top, 70, 22);
-  MP_RzPanel_Connect = Named(F, new QLabel(Page), "MP_RzPanel_Connect", 306, top, 14, 22);
-  MP_RzPanel_Connect->setAutoFillBackground(true);
-  MP_RzPanel_Connect->installEventFilter(this);
-  MP_Panel_Out = Named(F, new QLabel(Page), "MP_Panel_Out", 324, top, 14, 22);
-  MP_Panel_Out->setFrameShape(QFrame::Panel);
-  MP_Panel_Out->setToolTip(kOutHint);
-  MP_Button_Clear = Named(F, new QPushButton("Clear", Page), "MP_Button_Clear", 342, top, 54, 22);
-  MP_Button_Clear->setToolTip("Clear Screen and reset");
-  MP_RzCheckBox_Rated = Named(F, new QCheckBox("Rated Values", Page), "MP_RzCheckBox_Rated", 400, top, 100, 22);
-  MP_RzCheckBox_Rated->setChecked(true);
-  MP_BitBtn_Resize = Named(F, new QPushButton("<>", Page), "MP_BitBtn_Resize", 504, top, 30, 22);
-  MP_BitBtn_Resize->setToolTip("Toggle Between small and large File Display");
-  MP_Button_Config = Named(F, new QPushButton("Config", Page), "MP_Button_Config", 538, top, 60, 22);
-  MP_Panel_Status = Named(F, new QLabel(Page), "MP_Panel_Status", 4, top + 26, 760, 20);
-  MP_Panel_Status->setTextFormat(Qt::PlainText);
-  MP_Panel_Status->setFrameShape(QFrame::Panel);
-  MP_Panel_Status->setToolTip(kStatusHint);
-
-  MP_RzPanel_Config = Named(F, new QFrame(Page), "MP_RzPanel_Config", 420, 200, 300, 130);
-  MP_RzPanel_Config->setFrameShape(QFrame::Panel);
-  MP_RzPanel_Config->setAutoFillBackground(true);
-  (new QLabel("Process Detail Config", MP_RzPanel_Config))->setGeometry(6, 4, 240, 18);
-  MP_RzCheckBox_Simple =
-      Named(F, new QCheckBox("Simple View", MP_RzPanel_Config), "MP_RzCheckBox_Simple", 10, 28, 200, 22);
-  MP_RzCheckBox_Simple->setToolTip("When checked will display the simplified-view with only the File Entity" +
-                                   QString(kNote));
-  MP_RzCheckBox_AllRecs =
-      Named(F, new QCheckBox("Display All records", MP_RzPanel_Config), "MP_RzCheckBox_AllRecs", 10, 52, 200, 22);
-  MP_RzCheckBox_AllRecs->setToolTip("When checked will show all records (even Idle records)" + QString(kNote));
-  MP_RzCheckBox_Continue =
-      Named(F, new QCheckBox("Continue on Errors", MP_RzPanel_Config), "MP_RzCheckBox_Continue", 10, 76, 200, 22);
-  MP_RzCheckBox_Continue->setToolTip(
-      "When checked will continue to get records even if error is returned.\n\nThis will allow using on processes "
-      "that are being started and stopped." +
-      QString(kNote));
-  MP_RzButton_Exit = Named(F, new QPushButton("X", MP_RzPanel_Config), "MP_RzButton_Exit", 272, 2, 24, 20);
-  MP_RzButton_Cancel = Named(F, new QPushButton("Close", MP_RzPanel_Config), "MP_RzButton_Cancel", 220, 100, 70, 24);
-  MP_RzPanel_Config->hide();
-
-  connect(MP_RzComboBox_Name, &QComboBox::editTextChanged, this, [this] { MP_RzComboBox_NameChange(); });
-  connect(MP_RzComboBox_Name->lineEdit(), &QLineEdit::returnPressed, this, [this] { MP_RzButton_ConnectClick(); });
-  connect(MP_RzButton_Connect, &QPushButton::clicked, this, [this] { MP_RzButton_ConnectClick(); });
-  connect(MP_Button_Clear, &QPushButton::clicked, this, [this] { MP_Button_ClearClick(); });
-  connect(MP_Button_Config, &QPushButton::clicked, this, [this] { MP_Button_ConfigClick(); });
-  connect(MP_RzButton_Exit, &QPushButton::clicked, MP_RzPanel_Config, &QWidget::hide);
-  connect(MP_RzButton_Cancel, &QPushButton::clicked, MP_RzPanel_Config, &QWidget::hide);
-  connect(MP_RzCheckBox_Simple, &QCheckBox::toggled, this, [this] { Set_MP_Sizing(); });
-  connect(MP_RzCheckBox_Rated, &QCheckBox::toggled, this, [this] { MP_RzCheckBox_RatedClick(); });
-  connect(MP_BitBtn_Resize, &QPushButton::clicked, this, [this] { MP_BitBtn_ResizeClick(); });
-}
-
-void TKavoProcessDetailScreen::CreateEntity() {
-  MP_GroupBox_ProcessEntity =
-      Named(F, new QGroupBox("Process Entity", Page), "MP_GroupBox_ProcessEntity", 2, 60, 770, 140);
-  MP_GroupBox_ProcessEntity->setToolTip(kEntityHint);
-  MP_dxPageControl_Process =
-      Named(F, new QTabWidget(MP_GroupBox_ProcessEntity), "MP_dxPageControl_Process", 4, 14, 762, 122);
-  QHash<QString, QWidget*> pages;
-  QHash<QString, int> counts;
-  const std::pair<const char*, const char*> sheets[] = {{"MP_dxTabSheet_Page1", "Page 1"},
-                                                        {"MP_dxTabSheet_Page3", "Page 3"},
-                                                        {"MP_dxTabSheet_Page2", "Page 2"},
-                                                        {"MP_dxTabSheet_Page_SQL", "SQL Process"},
-                                                        {"MP_dxTabSheet_PageOSS", "OSS Info"}};
-  for (const auto& [name, caption] : sheets) {
-    auto* w = new QWidget;
-    w->setObjectName(name);
-    F.RegisterControl(w);
-    MP_dxPageControl_Process->addTab(w, caption);
-    pages.insert(caption, w);
-  }
-  auto place = [&](const QString& page, const QString& caption, const QString& name) {
-    const int i = counts[page]++;
-    QWidget* p = pages.value(page);
-    const int col = i / 5, row = i % 5;
-    auto* c = new QLabel(caption, p);
-    c->setGeometry(4 + col * 150, 2 + row * 18, 88, 16);
-    QLabel* v = MakeLabel(p, name, 92 + col * 150, 2 + row * 18, 60, 16);
-    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    v->setToolTip(caption);
-  };
-  for (const KavoMpCounter& c : KavoMpCounters())
-    place(c.Page, c.Caption, c.Label ? QString(c.Label) : "MP_RzLabel_" + QString(c.Stem));
-  place("Page 2", "Login-Name", "MP_RzLabel_login_name");
-  place("Page 3", "JobId", "MP_RzLabel_jobid");
-  place("Page 3", "Job-Ancestor", "MP_RzLabel_jobancestor");
-
-  MP_GroupBox_Simple = Named(F, new QGroupBox("Process Entity", Page), "MP_GroupBox_Simple", 2, 60, 770, 140);
-  MP_GroupBox_Simple->setToolTip(kEntityHint);
-  int i = 0;
-  for (const KavoMpCounter& c : KavoMpCounters()) {
-    if (!c.Simple) continue;
-    const int col = i / 6, row = i % 6;
-    ++i;
-    auto* cap = new QLabel(c.Caption, MP_GroupBox_Simple);
-    cap->setGeometry(4 + col * 190, 16 + row * 20, 100, 16);
-    QLabel* v = MakeLabel(MP_GroupBox_Simple, "MPS_RzLabel_" + QString(c.Stem), 104 + col * 190, 16 + row * 20, 80, 16);
-    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  }
-  MP_GroupBox_Simple->hide();
-}
-
-void TKavoProcessDetailScreen::CreateSubGrids() {
-  MP_RzPanel_Complex = Named(F, new QFrame(Page), "MP_RzPanel_Complex", 2, 202, 770, 177);
-  MP_RzGroupBox_Files = Named(F, new QGroupBox(MP_RzPanel_Complex), "MP_RzGroupBox_Files", 0, 0, 770, 157);
-  MP_RzGroupBox_Files->setToolTip(kFilesHint);
-  MP_dxPageControl_Files = Named(F, new QTabWidget(MP_RzGroupBox_Files), "MP_dxPageControl_Files", 2, 10, 766, 145);
-  MP_dxPageControl_Files->setTabPosition(QTabWidget::West);
-  MP_RzPanel_Simple = Named(F, new QFrame(Page), "MP_RzPanel_Simple", 2, 202, 770, 177);
-  MP_RzPanel_Simple->hide();
-  struct T {
-    const char* Sheet;
-    const char* Hint;
-    const char* GetIt;
-  };
-  const T tabs[] = {
-      {"MP_dxTabSheet_FE", "Display the File Entity records for the Files this process has opened",
-       "Get Files this process has Open"},
-      {"MP_dxTabSheet_FE2", "Display the File Entity records for the Processes that have this process open",
-       "Get what has this process Open"},
-      {"MP_dxTabSheet_DO", "Display the DiskOpen Entity records for this Process", "Get DiskOpen Entities"},
-      {"MP_dxTabSheet_SQS", "Display the SQL Statement Entity records for this Process", "Get SQL Statements"},
-      {"MP_dxTabSheet_DE", "Display the Disk Entity records for this Disk", "Get Disk Entity"},
-  };
-  for (size_t i = 0; i < Subs.size(); ++i) {
-    SubGrid& s = Subs[i];
-    const QString code = s.Code;
-    const char* sheet = "MP_RzPanel_Simple";
-    if (!s.Simple) {
-      auto* w = new QWidget;
-      w->setObjectName(tabs[i].Sheet);
-      w->setToolTip(tabs[i].Hint);
-      F.RegisterControl(w);
-      MP_dxPageControl_Files->addTab(w, s.Caption);
-      MP_dxPageControl_Files->setTabToolTip(int(i), tabs[i].Hint);
-      s.Sheet = w;
-      sheet = tabs[i].Sheet;
-    } else {
-      s.Sheet = MP_RzPanel_Simple;
-    }
-    const int size = s.RequestCode == 320 ? L320::LENGTH
-                     : s.RequestCode == 322 ? L322::LENGTH
-                     : s.RequestCode == 324 ? L324::LENGTH
-                                            : L323::LENGTH;
-    defs_.push_back(std::make_unique<KavoListScreenDef>(
-        KavoListScreenDef{s.Code, s.Caption, 16, s.RequestCode, s.RequestCode == 320 ? 646 : 644, "", false, size, "",
-                          "", "", "", sheet, "", false, true, true}));
-    auto list = std::make_unique<TKavoListScreen>(*defs_.back(), F, this);
-    s.List = list.get();
-    lists_.push_back(std::move(list));
-    s.List->Create();
-    // A sub-grid has no name, Request, Clear, Rated or Config of its own.
-    for (QWidget* w : std::initializer_list<QWidget*>{s.List->RzComboBox_Name, s.List->RzButton_Name,
-                                                       s.List->RzButton_Connect, s.List->RzPanel_Connect,
-                                                       s.List->Button_Clear, s.List->CheckBox_Rated,
-                                                       s.List->Button_Config, s.List->RzPanel_Config})
-      w->hide();
-    if (s.Simple) {
-      s.List->Panel_Out->hide();
-      s.List->Panel_Status->hide();
-      s.List->Panel_Out = MP_Panel_Out;
-      s.List->Panel_Status = MP_Panel_Status;
-    } else {
-      s.List->Panel_Out->setGeometry(300, 133, 14, 12);
-      s.List->Panel_Out->setToolTip(kOutHint);
-      s.List->Panel_Status->setGeometry(320, 128, 340, 16);
-      s.GetIt = Named(F, new QCheckBox(tabs[i].GetIt, s.Sheet), code + "_RzCheckBox_GetIt", 4, 128, 200, 16);
-      s.NoFilter = Named(F, new QPushButton("NO Filter", s.Sheet), code + "_Button_No_Filter", 210, 128, 70, 16);
-      s.NoFilter->setToolTip("Use NO Filters");
-      s.GetIt->setChecked(code != "MPSQS");
-      connect(s.GetIt, &QCheckBox::toggled, this, [this, &s] { GetItClick(s); });
-      connect(s.NoFilter, &QPushButton::clicked, this, [&s] {
-        if (TFrKavoGrid* g = s.List->Grid()) g->Button_NoFilterClick();
-      });
-    }
-    WireSub(s);
-  }
-  MPDE_CheckBox_VolumeView =
-      Named(F, new QCheckBox("Volume View", Sub("MPDE")->Sheet), "MPDE_CheckBox_VolumeView", 670, 128, 90, 16);
-  MPDE_CheckBox_VolumeView->setToolTip("When checked will display Single Consolidated View (Single entry per volume)");
-  connect(MPDE_CheckBox_VolumeView, &QCheckBox::toggled, this, [this] { MPDE_CheckBox_VolumeViewClick(); });
-  connect(MP_dxPageControl_Files, &QTabWidget::currentChanged, this, [this] { F.UT_HideSortFilter(); });
 }
 
 void TKavoProcessDetailScreen::WireSub(SubGrid& s) {
@@ -645,76 +232,6 @@ bool TKavoProcessDetailScreen::SubPress(SubGrid& s, Qt::MouseButton b, int col, 
   return false;
 }
 
-void TKavoProcessDetailScreen::CreatePopup() {
-  MP_PopupMenu = new QMenu(Page);
-  MP_PopupMenu->setObjectName("MP_PopupMenu");
-  F.RegisterControl(MP_PopupMenu);
-  auto item = [this](QMenu* m, const QString& name, const QString& caption, const QString& hint,
-                     std::function<void()> go) {
-    QAction* a = m->addAction(caption);
-    a->setObjectName(name);
-    a->setToolTip(hint);
-    F.RegisterControl(a);
-    connect(a, &QAction::triggered, this, std::move(go));
-    return a;
-  };
-  const Selected_Process_def& p = Std.Selected_Process;
-  item(MP_PopupMenu, "MP_PopupItem_ViewProcessHistory", "View Process History",
-       "Goto the Measure Process History Screen", [this, &p] {
-         // The process-busy history chart of the process, at the monitored system's time.
-         F.Change_Page(71, 1);
-         const QString now =
-             QDateTime::fromMSecsSinceEpoch(F.Session().UT_TandemTime()).toString("yyyyMMddhhmmss");
-         F.ScreenOfPage(71).DrillDown("Switch_Page_to_H1", {p.Process_Name.trimmed(), "60", "0", now});
-       });
-  item(MP_PopupMenu, "MP_PopupItem_ViewProcessHEntity", "View ProcessH Entity", "Goto the Measure ProcessH Entity Screen",
-       [this, &p] { F.Switch_Page("Switch_Page_to_MH", p.Process_Name.trimmed()); });
-  item(MP_PopupMenu, "MP_PopupItem_ViewVadAruScreen", "View VadAru Screen", "Goto the Greymarsh VadAru Screen",
-       [this, &p] { F.Switch_Page("Switch_Page_to_PG", p.Process_Name.trimmed()); });
-  QMenu* act = MP_PopupMenu->addMenu("Perform Action on Process");
-  act->menuAction()->setObjectName("MP_PopupItem_PerformAction");
-  F.RegisterControl(act->menuAction());
-  const std::pair<const char*, const char*> acts[] = {{"Stop", "Process Stop ..."},
-                                                      {"Abend", "Process Abend ..."},
-                                                      {"Suspend", "Process Suspend ..."},
-                                                      {"Activate", "Process Activate ..."},
-                                                      {"AlterPriority", "Process Alter Priority ..."}};
-  int code = 20;
-  for (const auto& [n, c] : acts) {
-    const int action = code++;
-    item(act, QString("MP_PopupItem_SubItem_") + n, c, "", [this, action] {
-      if (Std.Actions) Std.Actions->Open_Action(action);
-    });
-  }
-  QMenu* same = MP_PopupMenu->addMenu("Display all processes from the same");
-  same->menuAction()->setObjectName("MP_PopupItem_DisplayAllFromSame");
-  same->menuAction()->setToolTip("Display all processes from a single entity");
-  F.RegisterControl(same->menuAction());
-  struct S {
-    const char* Name;
-    const char* Caption;
-    const char* Hint;
-    int Kind;
-  };
-  const S sames[] = {{"CPU", "CPU", "Diplay all processes running in the same CPU", 29},
-                     {"HomeTerminal", "Home Terminal", "Diplay all processes running from the same Home Terminal", 30},
-                     {"UserId", "UserId", "Diplay all processes running with the same User ID", 31},
-                     {"ObjectName", "Object Name", "Diplay all processes running with the same Object Name", 32},
-                     {"Ancestor", "Ancestor", "Diplay all processes with the same Ancestor", 33}};
-  for (const S& s : sames) {
-    const int kind = s.Kind;
-    item(same, QString("MP_PopupItem_SubItem_") + s.Name, s.Caption, s.Hint, [this, kind, &p] {
-      const QString v = kind == 29   ? p.Cpu
-                        : kind == 30 ? p.Home_Term
-                        : kind == 31 ? p.User_Id
-                        : kind == 32 ? p.Object_Name
-                                     : p.Ancestor_Name;
-      F.Switch_Page_to_AP(kind, v);
-    });
-  }
-  item(MP_PopupMenu, "MP_PopupItem_DisplaythisProcessesDescendants", "Display this Processes Descendants", "",
-       [this, &p] { F.Switch_Page_to_AP(35, p.Process_Name); });
-}
 
 // ---------------------------------------------------------------- screen interface
 
@@ -770,6 +287,9 @@ void TKavoProcessDetailScreen::Resized(const QString& routine) {
 }
 
 bool TKavoProcessDetailScreen::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::Resize)
+    for (SubGrid& s : Subs)
+      if (o == s.Sheet && !s.Simple) LayoutSubRow(s);
   if (o == MP_RzPanel_Connect && e->type() == QEvent::MouseButtonPress && MP_RzPanel_Connect->isEnabled()) {
     MP_RzButton_ConnectClick();
     return true;
@@ -1252,82 +772,6 @@ void TKavoProcessDetailScreen::MP_RzCheckBox_RatedClick() {
 }
 
 // ---------------------------------------------------------------- layout
-
-void TKavoProcessDetailScreen::Set_MP_Sizing() {
-  const double ratio = F.G_Resizer_Height_Ratio;
-  auto R = [ratio](int v) { return int(std::lround(v * ratio)); };
-  Large_View = false;
-  const bool simple = MP_RzCheckBox_Simple->isChecked();
-  auto geom = [](QWidget* w, int top, int height) {
-    w->setGeometry(w->x(), top < 0 ? w->y() : top, w->width(), height < 0 ? w->height() : height);
-  };
-  if (!simple) {
-    geom(MP_RzPanel_Complex, R(202), R(177));
-    geom(MP_RzGroupBox_Files, -1, R(157));
-    geom(MP_dxPageControl_Files, -1, R(145));
-    MP_dxPageControl_Files->tabBar()->setProperty("kavoTabWidth", 120);
-    for (SubGrid& s : Subs) {
-      if (s.Simple) continue;
-      for (QWidget* w : {static_cast<QWidget*>(s.NoFilter), static_cast<QWidget*>(s.List->Panel_Status),
-                         static_cast<QWidget*>(s.GetIt)})
-        geom(w, R(128), -1);
-      geom(s.List->Panel_Out, R(133), -1);
-      if (TFrKavoGrid* g = s.List->Grid()) g->Grid->setGeometry(g->Grid->x(), g->Grid->y(), g->Grid->width(), R(125));
-    }
-    geom(MPDE_CheckBox_VolumeView, R(128), -1);
-  } else {
-    geom(MP_RzPanel_Simple, R(202), R(177));
-    if (TFrKavoGrid* g = Sub("MPSFE")->List->Grid())
-      g->Grid->setGeometry(g->Grid->x(), g->Grid->y(), g->Grid->width(), R(154));
-  }
-  MP_GroupBox_ProcessEntity->setVisible(!simple);
-  MP_RzPanel_Complex->setVisible(!simple);
-  MP_GroupBox_Simple->setVisible(simple);
-  MP_RzPanel_Simple->setVisible(simple);
-}
-
-void TKavoProcessDetailScreen::MP_BitBtn_ResizeClick() {
-  F.UT_HideSortFilter();
-  Large_View = !Large_View;
-  const double ratio = F.G_Resizer_Height_Ratio;
-  auto R = [ratio](int v) { return int(std::lround(v * ratio)); };
-  const bool simple = MP_RzCheckBox_Simple->isChecked();
-  const bool large = Large_View;
-  if (!simple) {
-    MP_GroupBox_ProcessEntity->setVisible(!large);
-    MP_RzPanel_Complex->setGeometry(MP_RzPanel_Complex->x(), R(large ? 60 : 202), MP_RzPanel_Complex->width(),
-                                    R(large ? 298 : 177));
-    MP_RzGroupBox_Files->resize(MP_RzGroupBox_Files->width(), R(large ? 298 : 157));
-    MP_dxPageControl_Files->resize(MP_dxPageControl_Files->width(), R(large ? 286 : 145));
-    MP_dxPageControl_Files->tabBar()->setProperty("kavoTabWidth", large ? 270 : 120);
-    for (SubGrid& s : Subs) {
-      if (s.Simple) continue;
-      const int row = R(large ? 268 : 128);
-      for (QWidget* w : {static_cast<QWidget*>(s.NoFilter), static_cast<QWidget*>(s.List->Panel_Status),
-                         static_cast<QWidget*>(s.GetIt)})
-        w->move(w->x(), row);
-      s.List->Panel_Out->move(s.List->Panel_Out->x(), R(large ? 273 : 133));
-      if (TFrKavoGrid* g = s.List->Grid()) {
-        g->Grid->resize(g->Grid->width(), R(large ? 265 : 125));
-        if (QString(s.Code) == "MPDE") {
-          const int fixed = g->Grid->FixedRows();
-          int fixedHeight = 0;
-          for (int r = 0; r < fixed; ++r) fixedHeight += g->Grid->rowHeight(r);
-          const int def = std::max(1, g->Grid->verticalHeader()->defaultSectionSize());
-          g->Grid->PageRows = std::max(fixed + 1, (g->Grid->height() - fixedHeight) / def);
-        }
-      }
-    }
-    MPDE_CheckBox_VolumeView->move(MPDE_CheckBox_VolumeView->x(), R(large ? 268 : 128));
-  } else {
-    MP_GroupBox_Simple->setVisible(!large);
-    MP_RzPanel_Simple->setGeometry(MP_RzPanel_Simple->x(), R(large ? 60 : 202), MP_RzPanel_Simple->width(),
-                                   R(large ? 320 : 177));
-    if (TFrKavoGrid* g = Sub("MPSFE")->List->Grid()) g->Grid->resize(g->Grid->width(), R(large ? 297 : 154));
-  }
-}
-
-// ---------------------------------------------------------------- process label and object label
 
 void TKavoProcessDetailScreen::MP_RzLabel_ProcessMouseDown(Qt::MouseButton button, const QPoint& global) {
   const QString name = L("MP_RzLabel_Process")->text().trimmed();

@@ -73,6 +73,10 @@ const std::vector<KavoMpHeaderField>& KavoMpHeaderFields();
 // A field of a reply block shown by its conversion (a block shorter than the
 // field reads as blanks; a number field that holds no number shows empty).
 QString KavoMpShow(const QByteArray& rec, const WIRE_FIELD& f, KavoMpConv conv);
+// A field of a block (a block shorter than the field reads as blanks) and a
+// server text with its control characters made blanks.
+QByteArray KavoMpFieldBytes(const QByteArray& rec, int off, int w);
+QString KavoMpPlain(QString s);
 
 class TKavoProcessDetailScreen : public QObject, public TKavoScreen {
   Q_OBJECT
@@ -168,6 +172,7 @@ class TKavoProcessDetailScreen : public QObject, public TKavoScreen {
   void MP_RzCheckBox_RatedClick();
   void MP_BitBtn_ResizeClick();
   void Set_MP_Sizing();
+  void LayoutSubRow(SubGrid& s);  // the row of controls below a sub-grid
   void Connect_Button_State_MP(int state);
   void MP_RzLabel_ProcessMouseDown(Qt::MouseButton button, const QPoint& global);
   void MP_RzLabel_oss_pgm_pathname_ShortClick();

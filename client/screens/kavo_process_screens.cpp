@@ -881,7 +881,7 @@ void TKavoProcessScreens::CreateMH() {
   MH_RzComboBox_Name->setEditable(true);
   MH_RzComboBox_Name->setInsertPolicy(QComboBox::NoInsert);
   MH_RzComboBox_Name->setToolTip("Process Name to measure");
-  auto* group = Named(F, new QGroupBox("Measurement Code Type ", page), "MH_RzGroupBox_CodeType", 4, 30, 250, 46);
+  auto* group = Named(F, new QGroupBox("Measurement Code Type ", page), "MH_RzGroupBox_CodeType", 4, 56, 250, 46);
   group->setToolTip("What type of code to measure");
   MH_RadioButton_User = Named(F, new QRadioButton("User", group), "MH_RadioButton_User", 8, 20, 70, 20);
   MH_RadioButton_User->setToolTip("Measure User code only");
@@ -890,17 +890,17 @@ void TKavoProcessScreens::CreateMH() {
   MH_RadioButton_Both = Named(F, new QRadioButton("Both", group), "MH_RadioButton_Both", 166, 20, 70, 20);
   MH_RadioButton_Both->setToolTip("Measure both User and System code");
   MH_RadioButton_User->setChecked(true);
-  MH_RzButton_Connect = Named(F, new QPushButton("Request", page), "MH_RzButton_Connect", 208, 4, 70, 22);
-  MH_RzPanel_Connect = Named(F, new QLabel(page), "MH_RzPanel_Connect", 280, 4, 14, 22);
+  MH_RzButton_Connect = Named(F, new QPushButton("Request", page), "MH_RzButton_Connect", 4, 30, 70, 22);
+  MH_RzPanel_Connect = Named(F, new QLabel(page), "MH_RzPanel_Connect", 76, 30, 14, 22);
   MH_RzPanel_Connect->setAutoFillBackground(true);
   MH_RzPanel_Connect->setToolTip("Dark Green = currently active / Maroon = currently not active");
   MH_RzPanel_Connect->installEventFilter(this);
-  MH_Panel_Out = Named(F, new QLabel(page), "MH_Panel_Out", 298, 4, 14, 22);
+  MH_Panel_Out = Named(F, new QLabel(page), "MH_Panel_Out", 94, 30, 14, 22);
   MH_Panel_Out->setFrameShape(QFrame::Panel);
   MH_Panel_Out->setToolTip("This will display green if any ProcessH Entity I/O are outstanding");
-  MH_Button_Clear = Named(F, new QPushButton("Clear", page), "MH_Button_Clear", 316, 4, 54, 22);
+  MH_Button_Clear = Named(F, new QPushButton("Clear", page), "MH_Button_Clear", 112, 30, 54, 22);
   MH_Button_Clear->setToolTip("Clear screen and reset");
-  MH_Button_PrintList = Named(F, new QPushButton("Print List", page), "MH_Button_PrintList", 374, 4, 80, 22);
+  MH_Button_PrintList = Named(F, new QPushButton("Print List", page), "MH_Button_PrintList", 170, 30, 80, 22);
   MH_Button_PrintList->setToolTip("Print all procedures visible in the scrollable window");
   MH_Panel_Status = Named(F, PlainLabel(page), "MH_Panel_Status", 4, 384, 760, 20);
   MH_Panel_Status->setFrameShape(QFrame::Panel);
@@ -923,12 +923,14 @@ void TKavoProcessScreens::CreateMH() {
                       {&MH_RzLabel_CPUbusy, "MH_RzLabel_CPUbusy", "CPU Busy"},
                       {&MH_RzLabel_ProcType, "MH_RzLabel_ProcType", "ProcType"},
                       {&MH_RzLabel_PathName, "MH_RzLabel_PathName", "OSS Path"}};
-  int t = 84;
+  // The name, the Request row and the code type above the process's
+  // labels, all left of the grid.
+  int t = 108;
   for (const L& l : labels) {
     (new QLabel(l.Caption, page))->setGeometry(4, t, 70, 18);
     *l.Label = Named(F, PlainLabel(page), l.Name, 76, t, 178, 18);
     (*l.Label)->setFrameShape(QFrame::Panel);
-    t += 21;
+    t += 19;
   }
   for (QLabel* l : {MH_RzLabel_Obj, MH_RzLabel_Guardian, MH_RzLabel_PathName}) l->installEventFilter(this);
   MH_StringAlignGrid = Named(F, new QTableWidget(53, 5, page), "MH_StringAlignGrid", 260, 4, 514, 375);
@@ -1087,7 +1089,9 @@ void TKavoProcessScreens::Clear_Screen_MH() {
   MH_StringAlignGrid->item(2, 4)->setText(QString());
   MH_StringAlignGrid->item(2, 3)->setText(QString());
   MH_StringAlignGrid->item(4, 1)->setForeground(QApplication::palette().windowText());
-  MH_StringAlignGrid->scrollToItem(MH_StringAlignGrid->item(3, 0), QAbstractItemView::PositionAtTop);
+  // The grid's own top: its three heading rows (captions, whole process,
+  // measured code) scroll with it, so the first data row follows them.
+  MH_StringAlignGrid->scrollToTop();
   MH_Record.clear();
   F.Connect_Button_State("MH", 0);
 }
@@ -1209,6 +1213,11 @@ void TKavoProcessScreens::CreatePG() {
     auto* b = Named(F, new QToolButton(page), "PG_SpeedButton_" + cap, 4 + (i % 7) * 29,
                     112 + (i / 7) * 26, 28, 24);
     b->setText(cap);
+    // "SF10" to "SF14" in a smaller font where the key is narrower than its name.
+    QFont kf = b->font();
+    while (kf.pointSizeF() > 6 && QFontMetrics(kf).horizontalAdvance(cap) > b->width() - 4)
+      kf.setPointSizeF(kf.pointSizeF() - 0.5);
+    b->setFont(kf);
     b->setCheckable(true);
     keys->addButton(b, i);
     PG_SpeedButton[size_t(i)] = b;
@@ -1231,7 +1240,14 @@ void TKavoProcessScreens::CreatePG() {
                       {&PG_RzLabel_Busy, "PG_RzLabel_Busy", "Busy"}};
   int t = 220;
   for (const L& l : labels) {
-    (new QLabel(l.Caption, page))->setGeometry(4, t, 60, 16);
+    auto* cap = new QLabel(l.Caption, page);
+    // The wait state's caption is the one the page's hints name.
+    if (QString(l.Name) == "PG_RzLabel_Wait") Named(F, cap, "PG_Label_WaitState", 4, t, 60, 16);
+    else cap->setGeometry(4, t, 60, 16);
+    QFont cf = cap->font();  // a caption wider than its place in a smaller font
+    while (cf.pointSizeF() > 6 && QFontMetrics(cf).horizontalAdvance(cap->text()) > cap->width() - 1)
+      cf.setPointSizeF(cf.pointSizeF() - 0.5);
+    cap->setFont(cf);
     *l.Label = Named(F, PlainLabel(page), l.Name, 66, t, 140, 16);
     t += 16;
   }

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <algorithm>
 
 #include "client/screens/kavo_colors.h"
 #include "client/screens/kavo_cursors.h"
@@ -35,6 +36,7 @@ bool TKavoTopProcessesScreen::eventFilter(QObject* o, QEvent* e) {
   if (!PR) return QObject::eventFilter(o, e);
   QTableWidget* g = PR->TP_StringAlignGrid;
   const bool cells = o == g->viewport();
+  if (cells && e->type() == QEvent::Resize) FitObjectColumn();
   const bool header = o == g->horizontalHeader()->viewport();
   if ((cells || header) && (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress)) {
     auto* me = static_cast<QMouseEvent*>(e);
@@ -184,7 +186,8 @@ void TKavoTopProcessesScreen::Display_TP_Processes(bool none_found) {
     set(i, 4, t.InitPri)->setForeground(pc);
     set(i, 5, t.CurPri)->setForeground(pc);
     set(i, 6, t.PType == '1' ? "G" : t.PType == '2' ? "O" : "?");
-    set(i, 12, t.PType == '2' ? t.OssPath : t.Object);
+    const QString object = t.PType == '2' ? t.OssPath : t.Object;
+    set(i, 12, object, object.trimmed());  // the whole name also where the column is cut
     set(i, 7, t.Priv ? "P" : "");
     set(i, 8, t.Faulting ? "F" : "");
     set(i, 9, t.Ready ? "R" : "");
@@ -203,7 +206,24 @@ void TKavoTopProcessesScreen::Display_TP_Processes(bool none_found) {
   PR->TP_RzPanel_NotFound->raise();
   g->setProperty("kavoRows", rows.join('|'));
   g->resizeColumnsToContents();  // every text whole
+  object_width_ = g->columnWidth(12);
+  FitObjectColumn();
   g->viewport()->update();
+}
+
+void TKavoTopProcessesScreen::FitObjectColumn() {
+  // The object file name (a long OSS path) gives way first: the busy
+  // figure and its bar stay inside the grid's view; the whole name is
+  // the cell's hint.
+  QTableWidget* g = PR->TP_StringAlignGrid;
+  if (object_width_ <= 0) object_width_ = g->columnWidth(12);
+  if (!g->isVisible()) return;  // its view has its size once shown
+  int others = 0;
+  for (int c = 0; c <= 14; ++c)
+    if (c != 12) others += g->columnWidth(c);
+  const int room = g->viewport()->width() - others;
+  const int w = std::max(std::min(object_width_, 80), std::min(object_width_, room));
+  if (g->columnWidth(12) != w) g->setColumnWidth(12, w);
 }
 
 void TKavoTopProcessesScreen::TP_RadioButton_CPUClick() {

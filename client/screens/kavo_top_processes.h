@@ -36,6 +36,9 @@ class TKavoTopProcessesScreen : public QObject, public TKavoScreen {
   void TP_StringAlignGridMouseDown(int row, int col, Qt::MouseButton button, const QPoint& global);
   void TP_StringAlignGridMouseMove(int row, int col);
   bool eventFilter(QObject* o, QEvent* e) override;
+  // The object column made narrower (to its least) so that Busy% and its bar fit the view.
+  void FitObjectColumn();
+  int object_width_ = 0;  // the object column's width for its whole texts
 
   struct TP_Entry {
     bool Present = false;

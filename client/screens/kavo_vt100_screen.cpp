@@ -1,14 +1,17 @@
 #include "client/screens/kavo_vt100_screen.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "client/main/kavo_form.h"
+#include "client/platform/kavo_terminal.h"
 #include "client/platform/kavo_tnemulvt.h"
 
 namespace {
@@ -87,7 +90,13 @@ void TKavoVt100Screen::Create(QWidget* sheet) {
   l->setContentsMargins(4, 4, 4, 4);
   l->addLayout(top);
   l->addLayout(second);
-  l->addWidget(OV_TnEmulVT, 1, Qt::AlignLeft | Qt::AlignTop);
+  // The terminal stands in an area of its own, whose size sets its cells:
+  // the whole screen it tells the host stays in sight at any window size.
+  term_area_ = new QWidget(page);
+  OV_TnEmulVT->setParent(term_area_);
+  term_area_->installEventFilter(this);
+  OV_TnEmulVT->installEventFilter(this);
+  l->addWidget(term_area_, 1);
   for (QObject* o : std::initializer_list<QObject*>{page, OV_Button_Connect, OV_Button_Disconnect, OV_Button_Options,
                                                     OV_Button_RequestLocalEchoOn, OV_Button_RequestLocalEchoOff,
                                                     OV_CheckBox_LocalEcho, OV_Panel_Status, OV_TnEmulVT,
@@ -106,6 +115,29 @@ void TKavoVt100Screen::Create(QWidget* sheet) {
   connect(OV_TnEmulVT, &TTnEmulVT::SessionClosed, this, &TKavoVt100Screen::OV_TnEmulVTSessionClosed);
   connect(OV_TnEmulVT, &TTnEmulVT::LocalEcho, this, &TKavoVt100Screen::OV_TnEmulVTLocalEcho);
 
+}
+
+bool TKavoVt100Screen::eventFilter(QObject* o, QEvent* e) {
+  // The area's resize, or the terminal's new size or cells (its options).
+  if ((o == term_area_ && e->type() == QEvent::Resize) || (o == OV_TnEmulVT && e->type() == QEvent::LayoutRequest))
+    FitTerminal();
+  return QObject::eventFilter(o, e);
+}
+
+void TKavoVt100Screen::FitTerminal() {
+  // A page not shown has no size of its own yet.
+  if (!term_area_ || !OV_TnEmulVT || !term_area_->isVisible()) return;
+  TKavoTerminal* t = OV_TnEmulVT->Terminal();
+  const TTnEmulVTOptions o = OV_TnEmulVT->Options();
+  const QSize room = term_area_->size();
+  // The options' cell size, made smaller when the screen would not fit: a
+  // terminal that shows all its rows and columns (the frame takes 6 by 4).
+  const int rows = std::max(1, t->Rows()), cols = std::max(1, t->Cols());
+  const int lh = std::clamp((room.height() - 4) / rows, 4, std::max(4, o.LineHeight));
+  const int cw = std::clamp((room.width() - 6) / cols, 3, std::max(3, o.CharWidth));
+  if (lh != t->LineHeight() || cw != t->CharWidth()) t->SetCellSize(lh, cw);
+  const QSize want = t->sizeHint();
+  if (OV_TnEmulVT->geometry() != QRect(QPoint(0, 0), want)) OV_TnEmulVT->setGeometry(QRect(QPoint(0, 0), want));
 }
 
 void TKavoVt100Screen::Startup() {

@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QWidget;
 class TForm_KAVO;
 class TTnEmulVT;
 
@@ -49,8 +50,14 @@ class TKavoVt100Screen : public QObject, public TKavoScreen {
   void OV_TnEmulVTSessionClosed(const QString& reason);
   void OV_TnEmulVTLocalEcho();
 
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
  private:
+  // The terminal's cells made to fit its area (at most the options' size).
+  void FitTerminal();
   TForm_KAVO& f_;
+  QWidget* term_area_ = nullptr;
   bool started_ = false;
 };
 

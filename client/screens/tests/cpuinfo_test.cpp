@@ -60,6 +60,9 @@ TEST(CpuInfo, OneRowPerCpuOfTheSystemFromItsStoredReply) {
   ASSERT_NE(k, nullptr);
   for (int cpu = 0; cpu <= r.highest; ++cpu) {
     const QByteArray& rep = r.s.Std.G_CpuData[size_t(cpu)].Entity;
+    // Every row is shown, CPU 0's (the frame's first data row) among them.
+    EXPECT_GT(g->RowHeights(cpu + 1), 0) << "cpu " << cpu;
+    EXPECT_GT(g->rowHeight(cpu), 0) << "cpu " << cpu;
     EXPECT_EQ(g->Cells(0, cpu + 1), QString::number(cpu));
     EXPECT_EQ(g->Cells(1, cpu + 1), "CPU-" + QString::number(cpu));
     EXPECT_EQ(g->Cells(2, cpu + 1), QString::number(10 + cpu));

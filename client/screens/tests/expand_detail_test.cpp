@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QMenu>
 #include <QProcess>
 #include <QProgressDialog>
@@ -495,4 +496,21 @@ TEST(ExpandDetail, NoPrinterACancelledDialogACancelAndAFailedStart) {
   EXPECT_EQ(r.d.Line.Scroll->geometry(), place);
   EXPECT_TRUE(r.d.Line.Page->isEnabled());
   EXPECT_EQ(TKavoExpandDetail::AppPrintingCallbackFn(1, 1, 50), "Printing Page 1:1 - 50%");
+}
+
+// The boxes of both detail screens are as tall as their rows need and, where
+// they stand one above the other, none covers the next.
+TEST(ExpandDetailLayout, EveryBoxHoldsItsRowsAndNoneCoversTheOneBelow) {
+  DetailRig r;
+  for (TKavoExpandDetail::Side* s : {&r.d.Line, &r.d.Path}) {
+    const QList<QGroupBox*> boxes = s->Boxes.values();
+    for (QGroupBox* b : boxes) {
+      EXPECT_GE(b->height(), b->sizeHint().height()) << b->objectName().toStdString();
+      EXPECT_TRUE(s->Scroll->rect().contains(b->geometry())) << b->objectName().toStdString();
+      for (QGroupBox* o : boxes)
+        if (o != b && o->y() > b->y())
+          EXPECT_FALSE(b->geometry().intersects(o->geometry()))
+              << b->objectName().toStdString() << " / " << o->objectName().toStdString();
+    }
+  }
 }

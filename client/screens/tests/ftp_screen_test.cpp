@@ -326,6 +326,17 @@ TEST_F(FtpScreen, UploadsCreateCodesAndExtentsAndAFailedReplaceKeepsTheOld) {
   w.Mark("FTPPC", "EDITF");
   w.s->FTP_RzBmpButton_ToTandemClick();
   ASSERT_TRUE(w.s->FTP_RzPanel_PcRenameConfirm->isVisible());
+  // The panel takes the room its contents ask for, folded and unfolded:
+  // the proposed name and file code can be read.
+  for (int unfold = 0; unfold < 2; ++unfold) {
+    QWidget* panel = w.s->FTP_RzPanel_PcRenameConfirm;
+    EXPECT_GE(panel->width(), panel->sizeHint().width()) << unfold;
+    EXPECT_GE(panel->height(), panel->sizeHint().height()) << unfold;
+    for (QWidget* c : std::initializer_list<QWidget*>{w.s->FTP_RzEdit_PCNewTandemName, w.s->FTP_RzPanel_PCOldName,
+                                                      w.s->FTP_RzNumericEdit_PCNewTandemCode})
+      EXPECT_GE(c->width(), c->minimumSizeHint().width()) << c->objectName().toStdString() << " " << unfold;
+    w.s->FTP_RzButton_FileStructClick();
+  }
   w.s->FTP_RzCheckBox_PCOverwrite->setChecked(true);
   w.s->FTP_RzRadioButton_Set->setChecked(true);
   w.s->FTP_RzRadioButton_TypeClick();

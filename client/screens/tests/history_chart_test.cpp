@@ -444,3 +444,52 @@ TEST_F(HistoryChart, TheValuePanelFollowsTheWindowsScaleAndSeriesShowTheirHandCu
 }
 
 }  // namespace
+
+// A chart of 15 CPUs at the first-use size: the legend stands beside the
+// plot, inside the chart, every entry whole; the Config panel's colour
+// boxes show colours, and its pre-configured buttons lie below their
+// group's caption.
+TEST_F(HistoryChart, AFifteenCpuLegendStaysBesideThePlotAndTheConfigReadsAsItShows) {
+  QByteArray info(L201::LENGTH, ' ');
+  info.replace(L201::HIGHEST_CPU.offset, 5, "00014");
+  info.replace(508, 5, "00001");
+  info.replace(513, 40, Txt("CPU Busy", 40));
+  f->Session().Process_System_Info(info);
+  Load();
+  f->Change_Page(71, 1);
+  f->resize(796, 568);
+  QApplication::processEvents();
+  c->H1_Button_AllCpuClick();
+  QCPLegend* lg = c->H1_Chart->legend;
+  for (const QSize size : {QSize(796, 568), QSize(1280, 800)}) {
+    f->resize(size);
+    QApplication::processEvents();
+    c->H1_Chart->replot();
+    ASSERT_EQ(lg->itemCount(), 15);
+    EXPECT_TRUE(lg->visible());
+    const QRect chart = c->H1_Chart->rect(), plot = c->H1_Chart->axisRect()->outerRect();
+    EXPECT_TRUE(chart.contains(lg->outerRect())) << size.width();
+    EXPECT_FALSE(plot.intersects(lg->outerRect())) << size.width();
+    for (int i = 0; i < lg->itemCount(); ++i) {
+      QCPAbstractLegendItem* it = lg->item(i);
+      EXPECT_TRUE(chart.contains(it->outerRect())) << size.width() << " entry " << i;
+      EXPECT_GE(it->outerRect().height(), it->minimumOuterSizeHint().height()) << size.width() << " entry " << i;
+    }
+    QCPPlottableLegendItem* first = lg->itemWithPlottable(c->G_H1_Elements[0].Series->Graph);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->outerRect().top(), lg->item(0)->outerRect().top());
+  }
+  c->H1_Button_ClearClick();
+  EXPECT_EQ(lg->itemCount(), 0);
+  EXPECT_FALSE(lg->visible()) << "an empty legend draws no box";
+  for (const H1_Element_def& e : c->G_H1_Elements) {
+    EXPECT_EQ(e.Color->currentText(), QString());
+    EXPECT_FALSE(e.Color->itemIcon(e.Color->currentIndex()).isNull());
+    EXPECT_TRUE(e.Color->currentData().value<QColor>().isValid());
+  }
+  const int caption = c->H1_GroupBox_PreConfig->fontMetrics().height();
+  for (QPushButton* b : {c->H1_Button_AllCpu, c->H1_Button_AllCpuBySubT}) {
+    EXPECT_GE(b->y(), caption) << b->objectName().toStdString();
+    EXPECT_LE(b->geometry().bottom(), c->H1_GroupBox_PreConfig->height()) << b->objectName().toStdString();
+  }
+}

@@ -3,7 +3,9 @@
 // layouts: the 245 then 246 chain of one CPU, the labels raw and rated,
 // the search of a process, the grid click into the chart page, the HS
 // pages with their anchors and limits, and the two HS layouts.
+#include <QApplication>
 #include <QGroupBox>
+#include <QLabel>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -169,6 +171,28 @@ TEST_F(HistoryScreens, CpuDetailChainsOneCpuRecordIntoTheProcessesOfExactlyThatI
   Reply(Proc(p2, k1404, "$LATER", "03", "00051", "0000000001.000000", false));
   EXPECT_FALSE(SlotLive(p2));
   EXPECT_EQ(g->RowCount(), 2);
+}
+
+// The CPU's own figures stand above its process grid, uncovered, at the
+// first-use size and enlarged.
+TEST_F(HistoryScreens, CpuDetailShowsTheCpuFiguresAboveTheProcessGrid) {
+  Load();
+  f->Change_Page(72, 1);
+  QApplication::processEvents();
+  TFrKavoGrid* frame = hd->Frame();
+  ASSERT_NE(frame, nullptr);
+  auto in_window = [this](QWidget* w) { return QRect(w->mapTo(f.get(), QPoint(0, 0)), w->size()); };
+  for (const QSize size : {QSize(796, 568), QSize(1280, 800)}) {
+    f->resize(size);
+    QApplication::processEvents();
+    const QRect box = in_window(hd->HD_GroupBox_CPU), grid = in_window(frame->Grid);
+    EXPECT_TRUE(hd->HD_GroupBox_CPU->isVisible());
+    EXPECT_TRUE(frame->Grid->isVisible());
+    EXPECT_LE(box.bottom(), grid.top()) << size.width() << " box " << box.y() << "+" << box.height() << " grid "
+                                        << grid.y();
+    const QRect busy = in_window(f->C<QLabel>("HD_RzLabel_Busy"));
+    EXPECT_TRUE(box.contains(busy));
+  }
 }
 
 TEST_F(HistoryScreens, AClickOnAProcessOpensTheChartPageAndHintsStayPlainText) {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -393,3 +394,46 @@ TEST_F(ProcessDetail, TheLayoutTablesAreArithmeticOverTheWindowHeight) {
 }
 
 }  // namespace
+
+// The header reads as a user sees it at the first-use size: each value
+// under its caption, captions and values whole, none over another; the
+// counters of every entity page lie inside their page.
+TEST_F(ProcessDetail, TheHeaderAndTheEntityPagesShowEveryCaptionWhole) {
+  f->resize(796, 568);
+  QApplication::processEvents();
+  QList<QLabel*> shown;
+  for (QLabel* l : mp->MP_GroupBox1->findChildren<QLabel*>())
+    if (l->isVisible()) shown << l;
+  ASSERT_GE(shown.size(), 34);  // 17 captions over 17 values
+  for (QLabel* l : shown) {
+    EXPECT_TRUE(mp->MP_GroupBox1->rect().contains(l->geometry())) << l->text().toStdString();
+    EXPECT_GE(l->height(), QFontMetrics(l->font()).height() - 1) << l->objectName().toStdString();
+    if (!l->text().isEmpty())
+      EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
+    for (QLabel* o : shown)
+      if (o != l) EXPECT_FALSE(l->geometry().intersects(o->geometry())) << l->text().toStdString() << " / "
+                                                                           << o->text().toStdString();
+  }
+  // The hinted captions are the window's own controls of those names, over their values.
+  for (const auto& [caption, value] : {std::pair{"MP_Label_Stop", "MP_RzLabel_StopMode"},
+                                       std::pair{"MP_Label_WaitState", "MP_RzLabel_Wait"}}) {
+    auto* c = f->C<QLabel>(caption);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->parentWidget(), mp->MP_GroupBox1);
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_EQ(c->x(), mp->L(value)->x());
+    EXPECT_LE(c->geometry().bottom(), mp->L(value)->y());
+  }
+  QTabWidget* tabs = mp->MP_dxPageControl_Process;
+  for (int i = 0; i < tabs->count(); ++i) {
+    tabs->setCurrentIndex(i);
+    QApplication::processEvents();
+    QWidget* page = tabs->widget(i);
+    for (QLabel* l : page->findChildren<QLabel*>()) {
+      EXPECT_TRUE(page->rect().contains(l->geometry())) << tabs->tabText(i).toStdString() << ": "
+                                                        << l->text().toStdString() << l->objectName().toStdString();
+      if (!l->text().isEmpty() && l->objectName().isEmpty())
+        EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
+    }
+  }
+}

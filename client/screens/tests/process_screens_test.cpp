@@ -473,6 +473,13 @@ TEST_F(ProcessScreens, ProcessHFillsItsEntriesClampsTheCountAndPrintsTheListing)
   Reply(MhReply(m, 5, "00005"));
   Reply(MhReply(m, 3, "00003"));
   QTableWidget* g = ps->MH_StringAlignGrid;
+  // The heading rows and the first entry are in view, and the Request row
+  // stands clear of the grid.
+  QApplication::processEvents();
+  EXPECT_EQ(g->rowAt(0), 0);
+  EXPECT_GE(g->rowAt(g->viewport()->height() - 1), 3);
+  EXPECT_FALSE(ps->MH_RzButton_Connect->geometry().intersects(g->geometry()));
+  EXPECT_FALSE(ps->MH_Button_PrintList->geometry().intersects(g->geometry()));
   EXPECT_EQ(ps->MH_RzLabel_Process->text(), "01,04242");
   EXPECT_EQ(ps->MH_RzLabel_ProcType->text(), "O");
   EXPECT_EQ(g->item(3, 1)->text(), " proc_0");

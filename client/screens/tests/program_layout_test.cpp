@@ -76,4 +76,36 @@ TEST(ProgramLayout, FtpListsLieInTheirBoxesAndAnswerClicks) {
   client.waitForFinished(5000);
 }
 
+// At the first-use size and enlarged, without a server: the VT100 page
+// shows the whole screen it tells the host (every row and column inside the
+// window), and the CPU Detail page its CPU's figures above the process grid.
+TEST(ProgramLayout, TheTerminalAndTheCpuDetailFiguresAreSeenWhole) {
+  QTemporaryDir dir;
+  QProcess client;
+  client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  QString sock;
+  ASSERT_TRUE(KavoStart(client, dir.path(), 1, "\\LAYOUT", &sock));
+  auto ask = [&](const QString& line) { return Value(KavoAsk(sock, line)); };
+  auto doit = [&](const QString& line) { EXPECT_EQ(KavoAsk(sock, line), "ok") << line.toStdString(); };
+  auto rect = [&](const QString& name) {
+    const QStringList p = ask("get " + name + " geometry").split(',');
+    return p.size() == 4 ? QRect(p[0].toInt(), p[1].toInt(), p[2].toInt(), p[3].toInt()) : QRect();
+  };
+  for (const QSize size : {QSize(796, 568), QSize(1280, 800)}) {
+    doit(QString("resize %1 %2").arg(size.width()).arg(size.height()));
+    const QRect window(QPoint(0, 0), size);
+    doit("page 57");
+    EXPECT_EQ(ask("get OV_TnEmulVT_Screen kavoSize"), "25x80");
+    const QRect term = rect("OV_TnEmulVT_Screen");
+    EXPECT_TRUE(term.isValid());
+    EXPECT_TRUE(window.contains(term)) << size.width() << ": " << ask("get OV_TnEmulVT_Screen geometry").toStdString();
+    EXPECT_EQ(ask("get OV_TnEmulVT_Screen shown"), "true") << size.width();
+    doit("page 72");
+    EXPECT_EQ(ask("get HD_GroupBox_CPU shown"), "true") << size.width();
+    EXPECT_EQ(ask("get HD_RzLabel_Busy shown"), "true") << size.width();
+    EXPECT_TRUE(window.contains(rect("HD_GroupBox_CPU"))) << size.width();
+  }
+  KavoClose(client, sock);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyle>
 
 #include "client/net/kavo_wire.h"
@@ -65,6 +66,40 @@ TEST(TopProcesses, FillsAtStartUpWithTheUnsetTypeSelection) {
   EXPECT_TRUE(r.procs.TP_RzPanel_NotFound->isHidden());
   // Each fill fits the columns to their texts.
   EXPECT_EQ(Rig::CutCells(r.procs.TP_StringAlignGrid), QStringList{});
+}
+
+// A long OSS path in the object column gives way: the busy figure and its
+// bar stay inside the grid's view at the first-use width, the whole path
+// is the cell's hint.
+TEST(TopProcesses, BusyAndItsBarStayInsideTheViewBesideALongObjectName) {
+  Rig r;
+  ASSERT_FALSE(r.server.processes.isEmpty());
+  const QByteArray path = "/usr/tandem/nssjava/jdk180_h80/bin/oss/javaw";
+  r.server.processes[0].ptype = '2';
+  r.server.processes[0].oss_path = path;
+  QTableWidget* g = r.procs.TP_StringAlignGrid;
+  r.procs.resize(796, 420);
+  r.procs.show();
+  QApplication::processEvents();
+  r.s.Top.Request_TP();
+  r.Answer();
+  QApplication::processEvents();
+  int row = -1;
+  for (int i = 0; i < g->rowCount(); ++i)
+    if (g->item(i, 12) && g->item(i, 12)->text().trimmed() == path) row = i;
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(g->item(row, 12)->toolTip().trimmed(), QString(path));
+  // The page's width at the first-use size of the window, and enlarged.
+  for (const int width : {796, 1276}) {
+    r.procs.resize(width, 420);
+    QApplication::processEvents();
+    const int view = g->viewport()->width();
+    EXPECT_EQ(g->horizontalScrollBar()->value(), 0);
+    EXPECT_LE(g->columnViewportPosition(13) + g->columnWidth(13), view) << width;
+    EXPECT_LE(g->columnViewportPosition(14) + g->columnWidth(14), view) << width;
+    EXPECT_GE(g->columnWidth(12), 80) << width;
+  }
+  r.procs.hide();
 }
 
 TEST(TopProcesses, AReplyForAnOlderSelectionIsDropped) {
