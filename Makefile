@@ -28,10 +28,12 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The ten slowest tests follow the run's result, passed or failed; make's
-# status is ctest's.
+# The ten slowest tests follow the run's result, passed or failed (from the
+# run's JUnit file); make's status is ctest's.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --resource-spec-file $(CURDIR)/cmake/test-resources.json; \
+	rm -f $(abspath $(BUILD))/Testing/ctest-junit.xml
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --resource-spec-file $(CURDIR)/cmake/test-resources.json \
+	  --output-junit $(abspath $(BUILD))/Testing/ctest-junit.xml; \
 	status=$$?; $(CURDIR)/scripts/slowest-tests $(abspath $(BUILD)) 10; exit $$status
 
 run: build

@@ -167,9 +167,19 @@ struct OssFamily : ::testing::Test {
     return b.empty() ? std::string() : b[0];
   }
   // Until matches(the 330 of CPU c) holds, 30 tries; false when it never did.
+  // The CPU's last 330 is tried first: the rate file's rates stand from one
+  // interval to the next, so the rated figures the client shows mostly agree
+  // with it, and a new 330 (a request of its own) is asked for only when they
+  // do not.
+  std::map<int, std::string> last330;
   bool Agree(int c, const std::function<bool(const std::string& rep)>& matches) {
+    if (c < cpus) {
+      auto it = last330.find(c);
+      if (it != last330.end() && matches(it->second)) return true;
+    }
     for (int t = 0; t < 30; ++t) {
-      if (matches(c < cpus ? Oss(c) : std::string())) return true;
+      if (c < cpus) last330[c] = Oss(c);
+      if (matches(c < cpus ? last330[c] : std::string())) return true;
       QThread::msleep(300);
     }
     return false;

@@ -57,6 +57,11 @@ std::string outcome(const std::string& b) {
 const std::string kLength = "Element within a message has an invalid length";
 const std::string kUnknown = "The server did not recognize the request (submsgnbr)";
 
+// A task pauses five seconds of the node's clock after each client before it
+// takes the next. Tests of what the server answers, not of when, run the
+// node ten times as fast so those pauses do not make up their time.
+const std::string kFast = "KAVO_CLOCK_SCALE=10";
+
 struct TcpipRun : ::testing::Test {
   TestProcNode node;
   std::string home;
@@ -157,7 +162,7 @@ struct TcpipRun : ::testing::Test {
 };
 
 TEST_F(TcpipRun, FrameLengthsAndTheRequestsCutFromFrames) {
-  start("tcpip-write-bytes-sec 0\n");
+  start("tcpip-write-bytes-sec 0\n", kFast);
   struct CASE {
     const char* name;
     std::string bytes;
@@ -214,7 +219,7 @@ TEST_F(TcpipRun, FrameLengthsAndTheRequestsCutFromFrames) {
 }
 
 TEST_F(TcpipRun, RepliesSentTogetherAreARowOfCompleteFrames) {
-  start("tcpip-write-bytes-sec 0\n");
+  start("tcpip-write-bytes-sec 0\n", kFast);
   int s = connected();
   ASSERT_GE(s, 0);
   // Three replies that wait together for one client: every frame in the
@@ -240,7 +245,7 @@ TEST_F(TcpipRun, RepliesSentTogetherAreARowOfCompleteFrames) {
 }
 
 TEST_F(TcpipRun, AsManyClientsAsTheThreadsAllowAreServedAndOneMoreIsTurnedAway) {
-  start("tcpip-threads 5\ntcpip-write-bytes-sec 0\n");
+  start("tcpip-threads 5\ntcpip-write-bytes-sec 0\n", kFast);
   std::vector<int> clients;
   for (int i = 0; i < 5; ++i) {
     int s = connected();
@@ -632,7 +637,7 @@ TEST_F(TcpipRun, ClientsThatStopInTheMiddleOfAFrameAreCutAndANormalClientIsServe
 // When the Expand server fails, the clients connected before it are cut off
 // at their next request; a client connecting after it is served.
 TEST_F(TcpipRun, AnExpandServerFailureCutsOffTheClientsConnectedBeforeIt) {
-  start("tcpip-write-bytes-sec 0\n");
+  start("tcpip-write-bytes-sec 0\n", kFast);
   int before = connected();
   ASSERT_GE(before, 0);
   // The Expand server is one of the first children of the main process

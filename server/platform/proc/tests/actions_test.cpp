@@ -36,6 +36,7 @@ std::string own_account() {
 struct Target {
   pid_t pid = -1;
   bool reaped = false;
+  std::string ended;  // how it ended, once reaped (for a failure's message)
   explicit Target(uid_t uid = static_cast<uid_t>(-1), bool ignore_term = false) {
     int fds[2];
     if (pipe(fds) != 0) return;
@@ -78,6 +79,8 @@ struct Target {
         if (WIFSTOPPED(status)) return 's';
         if (WIFCONTINUED(status)) return 'c';
         reaped = true;
+        ended = WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                    : "exited with " + std::to_string(WEXITSTATUS(status));
         if (sig) *sig = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         return 'S';
       }
@@ -250,24 +253,24 @@ TEST_F(ProcessActions, SpecifierOneActsOnBothMembersOfAPair) {
   ASSERT_GT(pair.backup.pid, 0);
   // The process alone.
   EXPECT_EQ(FEOK, PROCESS_SUSPEND_(pair.primary_handle, 0, &self));
-  EXPECT_EQ('s', pair.primary.next());
-  EXPECT_EQ(0, pair.backup.next(nullptr, 100));
+  EXPECT_EQ('s', pair.primary.next()) << pair.primary.ended;
+  EXPECT_EQ(0, pair.backup.next(nullptr, 100)) << pair.backup.ended;
   EXPECT_EQ(FEOK, PROCESS_ACTIVATE_(pair.primary_handle, 0, &self));
-  EXPECT_EQ('c', pair.primary.next());
+  EXPECT_EQ('c', pair.primary.next()) << pair.primary.ended;
   // Both members, named by either.
   EXPECT_EQ(FEOK, PROCESS_SUSPEND_(pair.backup_handle, 1, &self));
-  EXPECT_EQ('s', pair.primary.next());
-  EXPECT_EQ('s', pair.backup.next());
+  EXPECT_EQ('s', pair.primary.next()) << pair.primary.ended;
+  EXPECT_EQ('s', pair.backup.next()) << pair.backup.ended;
   EXPECT_EQ(FEOK, PROCESS_ACTIVATE_(pair.primary_handle, 1, &self));
-  EXPECT_EQ('c', pair.primary.next());
-  EXPECT_EQ('c', pair.backup.next());
+  EXPECT_EQ('c', pair.primary.next()) << pair.primary.ended;
+  EXPECT_EQ('c', pair.backup.next()) << pair.backup.ended;
   // A stop of the primary alone leaves the backup running.
   EXPECT_EQ(FEOK, PROCESS_STOP_(pair.primary_handle, 0, 1, &self));
-  EXPECT_EQ('S', pair.primary.next());
-  EXPECT_EQ(0, pair.backup.next(nullptr, 100));
+  EXPECT_EQ('S', pair.primary.next()) << pair.primary.ended;
+  EXPECT_EQ(0, pair.backup.next(nullptr, 100)) << pair.backup.ended;
   // With the primary gone, specifier 1 on the backup acts on the backup.
   EXPECT_EQ(FEOK, PROCESS_STOP_(pair.backup_handle, 1, 1, &self));
-  EXPECT_EQ('S', pair.backup.next());
+  EXPECT_EQ('S', pair.backup.next()) << pair.backup.ended;
 }
 
 TEST_F(ProcessActions, StopOfBothMembersWithTheProcessesOwnRights) {
