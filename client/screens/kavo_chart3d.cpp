@@ -234,8 +234,10 @@ TKavoSurface3D::TKavoSurface3D(QWidget* parent, const QString& name, int series,
   Place(g);
   if (!g) return;
   g->scene()->activeCamera()->setCameraPreset(Q3DCamera::CameraPresetIsometricRight);
-  // The x and depth axes drawn the same length whatever their ranges.
+  // The x and depth axes drawn the same length whatever their ranges, the
+  // box near enough to fill the view.
   g->setHorizontalAspectRatio(1.0);
+  g->scene()->activeCamera()->setZoomLevel(125);
   g->setSelectionMode(QAbstract3DGraph::SelectionNone);
   for (int i = 0; i < series; ++i) {
     auto* s = new QSurface3DSeries;
@@ -386,6 +388,7 @@ TKavoBars3D::TKavoBars3D(QWidget* parent, const QString& name, int series, int c
   for (int s = 0; s < series; ++s) rows << QString::number(s);
   g->columnAxis()->setLabels(cols);
   g->rowAxis()->setLabels(rows);
+  g->valueAxis()->setLabelFormat("%d");
   drawn_ = new QBar3DSeries;
   drawn_->setObjectName(objectName() + "_Bars");
   drawn_->setItemLabelFormat("@valueLabel");
@@ -417,7 +420,6 @@ void TKavoBars3D::SetAxes(const QString& column_title, const QString& row_title,
                                static_cast<QAbstract3DAxis*>(g->rowAxis()),
                                static_cast<QAbstract3DAxis*>(g->valueAxis())})
       a->setTitleVisible(true);
-    g->valueAxis()->setLabelFormat("%d");
     return;
   }
   flat_->xAxis->setLabel(column_title);

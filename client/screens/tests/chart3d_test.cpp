@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -362,4 +364,31 @@ TEST(Chart3D, ChartsTwoDrawsEachRunningCheckedCpuAsARidgeOfItsTotals) {
   r.s.Priority.Clear_Screen_CPB();
   Settle(50);
   for (int c = 0; c < 16; ++c) EXPECT_FALSE(chart->Drawn(c)->isVisible()) << c;
+}
+
+TEST(Chart3D, TheViewShowsOnTheScreenOnlyWhileItsPageIs) {
+  ASSERT_TRUE(KavoChart3DAvailable());
+  QTabWidget tabs;
+  tabs.resize(900, 650);
+  auto* chart = new TKavoBars3D(nullptr, "Bars", 4, 4, "Row");
+  for (int s = 0; s < 4; ++s) chart->SetRow(s, {40, 40, 40, 40}, QColor(0, 255, 0));
+  tabs.addTab(chart, "3D");
+  tabs.addTab(new QLabel("other page"), "Other");
+  tabs.move(0, 0);
+  tabs.show();
+  Settle(800);
+  auto screen = [&] {
+    return QGuiApplication::primaryScreen()->grabWindow(0, tabs.x(), tabs.y(), tabs.frameGeometry().width(),
+                                                         tabs.frameGeometry().height()).toImage();
+  };
+  // What the X server shows: the bars on their page, ...
+  QImage shown = screen();
+  Keep(shown, "chart3d-screen-shown");
+  EXPECT_FALSE(PixelsNear(shown, shown.rect(), QColor(0, 255, 0), 150).isEmpty()) << "the view is not on the screen";
+  // ... and nothing of them over the other page.
+  tabs.setCurrentIndex(1);
+  Settle(500);
+  QImage other = screen();
+  Keep(other, "chart3d-screen-other");
+  EXPECT_TRUE(PixelsNear(other, other.rect(), QColor(0, 255, 0), 150).isEmpty()) << "the view shows over another page";
 }
