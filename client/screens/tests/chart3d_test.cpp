@@ -3,7 +3,8 @@
 // screens' series in the module's own series, keep drawing while their
 // figures are replaced, turn with a right-button drag, and a left press on
 // a bar picks that bar (the OpenGL pick, as a user's press), which the OSS
-// screen shows in its detail panel; the hook's picture holds the 3D view.
+// screen shows in its detail panel; the hook's picture holds the 3D view,
+// and the X screen shows the view only while its page is shown.
 #include <gtest/gtest.h>
 
 #include <QApplication>
