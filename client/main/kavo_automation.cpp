@@ -39,6 +39,13 @@ TKavoGrid* DataGrid(QObject* o) {
   return dynamic_cast<TKavoGrid*>(o);
 }
 QString Hex(const QColor& c) { return c.name(); }
+// The chart of a name: a chart, or the one chart a named chart control
+// draws with (the flat map of a 3D chart without OpenGL).
+QCustomPlot* PlotOf(QObject* o) {
+  if (auto* c = qobject_cast<QCustomPlot*>(o)) return c;
+  const QList<QCustomPlot*> inner = o ? o->findChildren<QCustomPlot*>() : QList<QCustomPlot*>();
+  return inner.size() == 1 ? inner.front() : nullptr;
+}
 // A press and release of button on a cell of a plain grid, as a user clicks it.
 void ClickCell(QTableWidget* t, QTableWidgetItem* it, Qt::MouseButton button,
                Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -233,7 +240,7 @@ bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString*
   if (cmd == "points" && a.size() == 2) {
     // The data points of a chart's visible plottables (a colour map counts
     // its cells that hold a value other than 0).
-    auto* c = qobject_cast<QCustomPlot*>(Find(a[1]));
+    QCustomPlot* c = PlotOf(Find(a[1]));
     if (!c) {
       *answer = "error no chart " + a[1];
       return true;
@@ -253,7 +260,7 @@ bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString*
   if ((cmd == "chartpress" && a.size() == 4) || (cmd == "chartrelease" && a.size() == 2)) {
     // A left press at a point of a chart given in its axes' coordinates
     // (key, value), or the release of the button.
-    auto* c = qobject_cast<QCustomPlot*>(Find(a[1]));
+    QCustomPlot* c = PlotOf(Find(a[1]));
     if (!c) {
       *answer = "error no chart " + a[1];
       return true;

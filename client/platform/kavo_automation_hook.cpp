@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QImage>
+#include <QPainter>
 #include <QListWidget>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -50,6 +52,20 @@ bool KavoAutomationHook::ClickOther(QObject*) { return false; }
 
 QString KavoAutomationHook::WidgetText(const QWidget* w) const { return kavo_hook::ShownText(w); }
 
+QImage KavoAutomationHook::Picture() const {
+  QImage out = form_->grab().toImage();
+  // A control that draws through its own OpenGL window (a 3D chart) is not
+  // in the window's picture: it gives its own.
+  QPainter p(&out);
+  for (QWidget* w : form_->findChildren<QWidget*>()) {
+    if (w->metaObject()->indexOfMethod("KavoPicture()") < 0 || !kavo_hook::IsShown(form_, w)) continue;
+    QImage own;
+    if (QMetaObject::invokeMethod(w, "KavoPicture", Qt::DirectConnection, Q_RETURN_ARG(QImage, own)) && !own.isNull())
+      p.drawImage(kavo_hook::WindowRect(form_, w).topLeft(), own);
+  }
+  return out;
+}
+
 QString KavoAutomationHook::Handle(const QString& line) {
   const QString cmd = line.section(' ', 0, 0);
   const QString a1 = line.section(' ', 1, 1), a2 = line.section(' ', 2, 2);
@@ -70,7 +86,7 @@ QString KavoAutomationHook::Handle(const QString& line) {
   }
   if (cmd == "grab") {
     if (a1.isEmpty()) return "error no file";
-    return form_->grab().save(line.section(' ', 1)) ? "ok" : "error cannot write";
+    return Picture().save(line.section(' ', 1)) ? "ok" : "error cannot write";
   }
   if (cmd == "close") {
     QMetaObject::invokeMethod(form_, "close", Qt::QueuedConnection);

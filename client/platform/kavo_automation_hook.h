@@ -5,7 +5,8 @@
 //                                    its texts joined by "|")
 //   set <object> <property> <v>   -> "ok"
 //   click <object>                -> "ok" (a button is clicked)
-//   grab <file.png>               -> "ok" (a picture of the window)
+//   grab <file.png>               -> "ok" (a picture of the window, with what a
+//                                    control's own KavoPicture() draws, e.g. a 3D view)
 //   get <object> geometry         -> "ok x,y,width,height" (in the window's coordinates)
 //   get <object> shown            -> "ok true|false" (whether a user sees some of it)
 //   names [prefix]                -> "ok <name> <name> ..." (named objects)
@@ -17,6 +18,7 @@
 // overriding the protected members.
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -44,6 +46,8 @@ class KavoAutomationHook : public QObject {
   virtual QString WidgetText(const QWidget* w) const;
 
   QWidget* Form() const { return form_; }
+  // The window's picture as "grab" saves it.
+  QImage Picture() const;
 
  private:
   QWidget* form_;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <qcustomplot.h>
 
+#include "client/screens/kavo_chart3d.h"
 #include "client/screens/kavo_colors.h"
 #include "client/screens/kavo_std_requests.h"
 #include "client/screens/kavo_screen_fields.h"
@@ -249,35 +250,9 @@ void TKavoOssScreen::BuildCharts() {
   auto* charts = new QWidget(OCH_Page);
   auto* stack = new QVBoxLayout(charts);
   stack->setContentsMargins(0, 0, 0, 0);
-  OC_Chart_OSS3D = NewChart(charts, "OC_Chart_OSS3D", &title3d_);
-  OC_Chart_OSS3D->xAxis->setLabel("from CPU");
-  OC_Map_OSS3D = new QCPColorMap(OC_Chart_OSS3D->xAxis, OC_Chart_OSS3D->yAxis);
-  OC_Map_OSS3D->setName("OC_Map_OSS3D");
-  OC_Map_OSS3D->data()->setSize(16, 16);
-  OC_Map_OSS3D->data()->setRange(QCPRange(0, 15), QCPRange(0, 15));
-  OC_Map_OSS3D->data()->fill(0);
-  for (int x = 0; x < 16; ++x)
-    for (int y = 0; y < 16; ++y) OC_Map_OSS3D->data()->setAlpha(x, y, 0);
-  OC_Map_OSS3D->setInterpolate(false);
-  {
-    QCPColorGradient g(QCPColorGradient::gpJet);
-    OC_Map_OSS3D->setGradient(g);
-    auto* scale = new QCPColorScale(OC_Chart_OSS3D);
-    OC_Chart_OSS3D->plotLayout()->addElement(1, 1, scale);
-    scale->setGradient(g);
-    OC_Map_OSS3D->setColorScale(scale);
-  }
-  OC_Chart_OSS3D->xAxis->setRange(-0.5, 15.5);
-  OC_Chart_OSS3D->yAxis->setRange(-0.5, 15.5);
-  for (QCPAxis* a : {OC_Chart_OSS3D->xAxis, OC_Chart_OSS3D->yAxis}) {
-    QSharedPointer<QCPAxisTickerFixed> t(new QCPAxisTickerFixed);
-    t->setTickStep(1);
-    a->setTicker(t);
-  }
-  // The reporting CPU's axis ("to CPU" in the chart's depth).
-  OC_Chart_OSS3D->yAxis2->setVisible(true);
-  OC_Chart_OSS3D->yAxis2->setLabel("reporting CPU (to CPU)");
-  OC_Chart_OSS3D->yAxis2->setTickLabels(false);
+  // The pipe-server traffic between CPUs: row b the reporting CPU ("to
+  // CPU"), its bars the other CPUs ("from CPU").
+  OC_Chart_OSS3D = new TKavoBars3D(charts, "OC_Chart_OSS3D", 16, 16, "Series_OSS");
   OC_Chart_OSS2D = NewChart(charts, "OC_Chart_OSS2D", &title2d_);
   OC_Chart_OSS2D->xAxis->setLabel("CPU");
   OC_Chart_OSS2D->xAxis->setRange(-0.6, 15.6);
@@ -293,7 +268,8 @@ void TKavoOssScreen::BuildCharts() {
     Series_OSSMisc[size_t(k)]->SetLayout(-0.3 + 0.2 * k, 0.18);
     OC_Chart_Misc->setProperty(QString("kavoColor%1").arg(k + 1).toLatin1(), miscColors[k].name());
   }
-  for (QCustomPlot* c : {OC_Chart_OSS3D, OC_Chart_OSS2D, OC_Chart_Misc}) stack->addWidget(c, 1);
+  for (QWidget* c : std::initializer_list<QWidget*>{OC_Chart_OSS3D, OC_Chart_OSS2D, OC_Chart_Misc})
+    stack->addWidget(c, 1);
   row->addWidget(charts, 1);
   auto* sel = new QVBoxLayout;
   auto group = [&](std::vector<QAbstractButton*>& list, const char* caption, void (TKavoOssScreen::*click)()) {
@@ -333,9 +309,17 @@ void TKavoOssScreen::BuildCharts() {
   hl->addWidget(OC_Panel_HintInfo);
   OC_Panel_Hint->hide();
   OC_Chart_OSS3DMouseUp();
-  connect(OC_Chart_OSS3D, &QCustomPlot::mousePress, this,
-          [this](QMouseEvent* e) { OC_Chart_OSS3DMouseDown(e->button(), e->position()); });
-  connect(OC_Chart_OSS3D, &QCustomPlot::mouseRelease, this, [this](QMouseEvent*) { OC_Chart_OSS3DMouseUp(); });
+  if (QCustomPlot* flat = OC_Chart_OSS3D->Flat()) {
+    connect(flat, &QCustomPlot::mousePress, this,
+            [this](QMouseEvent* e) { OC_Chart_OSS3DMouseDown(e->button(), e->position()); });
+    connect(flat, &QCustomPlot::mouseRelease, this, [this](QMouseEvent*) { OC_Chart_OSS3DMouseUp(); });
+  } else {
+    // The 3D view: the press, then the bar it picks while the button is held.
+    connect(OC_Chart_OSS3D, &TKavoChart3D::Pressed, this, &TKavoOssScreen::OC_Chart_OSS3DMouseDown);
+    connect(OC_Chart_OSS3D, &TKavoBars3D::BarClicked, this,
+            [this](int b, int i, double) { OC_Chart_OSS3DClickSeries(b, i); });
+    connect(OC_Chart_OSS3D, &TKavoChart3D::Released, this, [this] { OC_Chart_OSS3DMouseUp(); });
+  }
 
   // Name Server Charts.
   OCN_Page = new QWidget;
@@ -382,10 +366,10 @@ void TKavoOssScreen::BuildCharts() {
     connect(c, &QCustomPlot::mouseMove, this, [this, c](QMouseEvent* e) {
       QString t;
       const double x = c->xAxis->pixelToCoord(e->position().x());
-      if (c == OC_Chart_OSS3D) {
+      if (c == OC_Chart_OSS3D->Flat()) {
         const int i = int(std::lround(x)), b = int(std::lround(c->yAxis->pixelToCoord(e->position().y())));
-        if (i >= 0 && i < 16 && b >= 0 && b < 16 && OC_Map_OSS3D->data()->alpha(i, b) > 0)
-          t = OC_ChartTool3DGetText(LB_IntToStr(qint64(OC_Map_OSS3D->data()->cell(i, b))));
+        if (i >= 0 && i < 16 && b >= 0 && b < 16 && OC_Chart_OSS3D->Value(b, i) >= 1)
+          t = OC_ChartTool3DGetText(LB_IntToStr(qint64(OC_Chart_OSS3D->Value(b, i))));
       } else if (auto* bars = qobject_cast<QCPBars*>(c->plottableAt(e->position(), true))) {
         auto it = bars->data()->findBegin(x - 0.5);
         if (it != bars->data()->constEnd()) {
@@ -413,7 +397,8 @@ void TKavoOssScreen::BuildCharts() {
       c->setProperty("kavoTip", t);
     });
   };
-  for (QCustomPlot* c : {OC_Chart_OSS3D, OC_Chart_OSS2D, OC_Chart_Misc, OCN_Chart_Misc}) tip(c);
+  for (QCustomPlot* c : {OC_Chart_OSS3D->Flat(), OC_Chart_OSS2D, OC_Chart_Misc, OCN_Chart_Misc})
+    if (c) tip(c);
   ShowChart(0);
   for (int cpu = 0; cpu < 16; ++cpu) {
     Display_OC_OSS3D(cpu);
@@ -526,32 +511,26 @@ void TKavoOssScreen::Display_OC_OSS3D(int b) {
   if (b < 0 || b > 15) return;
   int sel = Down(OC_Buttons3D);
   if (sel < 0) sel = 0;
-  SetTitles(OC_Chart_OSS3D, title3d_, k3D[sel].Title, k3D[sel].Axis);
+  OC_Chart_OSS3D->SetTitle(k3D[sel].Title);
+  OC_Chart_OSS3D->SetAxes("from CPU", "to CPU", k3D[sel].Axis);
+  OC_Chart_OSS3D->setProperty("kavoAxisTitle", k3D[sel].Axis);
   const bool up = CpuUp(b);
-  QCPColorMapData* d = OC_Map_OSS3D->data();
-  for (int i = 0; i < 16; ++i) {
-    const double v = up ? double(std::max(0LL, G_OSS_Pipe[size_t(b)][size_t(i)][size_t(sel)])) : 0;
-    d->setCell(i, b, v);
-    // A value below 1 has no colour.
-    d->setAlpha(i, b, v < 1 ? 0 : 255);
-  }
+  std::vector<double> row(16, 0.0);
+  for (int i = 0; i < 16; ++i)
+    row[size_t(i)] = up ? double(std::max(0LL, G_OSS_Pipe[size_t(b)][size_t(i)][size_t(sel)])) : 0;
+  // A bar below 1 has no colour (the chart draws none).
+  OC_Chart_OSS3D->SetRow(b, row, CpuColor(b));
   Publish3D(b);
 }
 
 void TKavoOssScreen::Publish3D(int b) {
-  QCPColorMapData* d = OC_Map_OSS3D->data();
-  double top = 1;
-  for (int x = 0; x < 16; ++x)
-    for (int y = 0; y < 16; ++y) top = std::max(top, d->cell(x, y));
-  OC_Map_OSS3D->setDataRange(QCPRange(1, std::max(2.0, top)));
-  // The cells hold whole counts: published whole (a count of a million or
+  // The bars hold whole counts: published whole (a count of a million or
   // more would otherwise be written with six digits and an exponent).
   QStringList v;
-  for (int i = 0; i < 16; ++i) v << QString::number(qlonglong(d->cell(i, b)));
+  for (int i = 0; i < 16; ++i) v << QString::number(qlonglong(OC_Chart_OSS3D->Value(b, i)));
   OC_Chart_OSS3D->setProperty(QString("kavoSeries_OSS%1").arg(b, 2, 10, QChar('0')).toLatin1(), v.join(','));
   OC_Chart_OSS3D->setProperty(QString("kavoColorSeries_OSS%1").arg(b, 2, 10, QChar('0')).toLatin1(),
                               CpuColor(b).name());
-  OC_Chart_OSS3D->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TKavoOssScreen::Display_OC_OSS2D(int a) {
@@ -596,20 +575,14 @@ void TKavoOssScreen::Display_OC_Misc(int a) {
 
 void TKavoOssScreen::OC_Chart_OSS3DMouseDown(Qt::MouseButton button, const QPointF& pos) {
   if (button != Qt::LeftButton) return;
-  OC_Chart_OSS3D->setToolTipDuration(0);
-  const int i = int(std::lround(OC_Chart_OSS3D->xAxis->pixelToCoord(pos.x())));
-  const int b = int(std::lround(OC_Chart_OSS3D->yAxis->pixelToCoord(pos.y())));
-  if (i >= 0 && i < 16 && b >= 0 && b < 16 && OC_Map_OSS3D->data()->alpha(i, b) > 0) {
-    // A cell: the reporting CPU's colour and the pair's value.
-    const QColor c = CpuColor(b);
-    QPalette p = OC_Panel_Hint->palette();
-    p.setColor(QPalette::Window, c);
-    OC_Panel_Hint->setPalette(p);
-    OC_Panel_HintInfo->setText(" From CPU " + TwoDigits(i) + " To CPU " + TwoDigits(b) + " reported : " +
-                               LB_IntToStr(qint64(OC_Map_OSS3D->data()->cell(i, b))));
-    OC_Panel_Hint->setProperty("kavoBack", c.name());
+  QWidget* drawing = OC_Chart_OSS3D->Drawing();
+  if (QCustomPlot* flat = OC_Chart_OSS3D->Flat()) {
+    flat->setToolTipDuration(0);
+    const int i = int(std::lround(flat->xAxis->pixelToCoord(pos.x())));
+    const int b = int(std::lround(flat->yAxis->pixelToCoord(pos.y())));
+    if (i >= 0 && i < 16 && b >= 0 && b < 16 && OC_Chart_OSS3D->Value(b, i) >= 1) OC_Chart_OSS3DClickSeries(b, i);
   }
-  const QPoint at = OC_Chart_OSS3D->mapTo(OCH_Page, pos.toPoint());
+  const QPoint at = drawing->mapTo(OCH_Page, pos.toPoint());
   OC_Panel_Hint->adjustSize();
   OC_Panel_Hint->move(std::max(0, std::min(at.x(), OCH_Page->width() - OC_Panel_Hint->width())),
                       std::max(0, at.y() - OC_Panel_Hint->height() - 4));
@@ -617,9 +590,22 @@ void TKavoOssScreen::OC_Chart_OSS3DMouseDown(Qt::MouseButton button, const QPoin
   OC_Panel_Hint->raise();
 }
 
+void TKavoOssScreen::OC_Chart_OSS3DClickSeries(int b, int i) {
+  if (b < 0 || b > 15 || i < 0 || i > 15) return;
+  // The reporting CPU's colour and the pair's value.
+  const QColor c = CpuColor(b);
+  QPalette p = OC_Panel_Hint->palette();
+  p.setColor(QPalette::Window, c);
+  OC_Panel_Hint->setPalette(p);
+  OC_Panel_HintInfo->setText(" From CPU " + TwoDigits(i) + " To CPU " + TwoDigits(b) + " reported : " +
+                             LB_IntToStr(qint64(OC_Chart_OSS3D->Value(b, i))));
+  OC_Panel_Hint->setProperty("kavoBack", c.name());
+  OC_Panel_Hint->adjustSize();
+}
+
 void TKavoOssScreen::OC_Chart_OSS3DMouseUp() {
   OC_Panel_Hint->hide();
-  OC_Chart_OSS3D->setToolTipDuration(-1);
+  if (QCustomPlot* flat = OC_Chart_OSS3D->Flat()) flat->setToolTipDuration(-1);
   QPalette p = OC_Panel_Hint->palette();
   p.setColor(QPalette::Window, Q(clBtnHighlight));
   OC_Panel_Hint->setPalette(p);

@@ -1,5 +1,5 @@
 // The OSS screens of the SubSystems tab: CPU Info (page 53, the OC grid),
-// CPU Charts (55: pipe-server traffic between CPUs as a colour map, remote
+// CPU Charts (55: pipe-server traffic between CPUs as 3D bars, remote
 // pipe-server traffic and the file-system and POSIX figures per CPU), Name
 // Servers (54, the ON grid from request 328) and Name Server Charts (56).
 // The OC figures come with the standard requests (330 per CPU, stored by
@@ -23,7 +23,6 @@ class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QCPBars;
-class QCPColorMap;
 class QCPTextElement;
 class QCustomPlot;
 class QFrame;
@@ -32,6 +31,7 @@ class QMouseEvent;
 class QWidget;
 class TFrKavoGrid;
 class TKavoBarSeries;
+class TKavoBars3D;
 class TKavoStdRequests;
 class TKavoViews;
 
@@ -63,8 +63,7 @@ class TKavoOssScreen : public QObject, public TKavoScreen {
   QPointer<QWidget> OCN_Page;  // Name Server Charts
   QPointer<QCheckBox> OC_CheckBox_Rated;
   QPointer<QCheckBox> ON_CheckBox_Rated;
-  QCustomPlot* OC_Chart_OSS3D = nullptr;
-  QCPColorMap* OC_Map_OSS3D = nullptr;
+  TKavoBars3D* OC_Chart_OSS3D = nullptr;  // series Series_OSS00..15 (flat where there is no OpenGL)
   QCustomPlot* OC_Chart_OSS2D = nullptr;
   QCustomPlot* OC_Chart_Misc = nullptr;
   QCustomPlot* OCN_Chart_Misc = nullptr;
@@ -98,8 +97,11 @@ class TKavoOssScreen : public QObject, public TKavoScreen {
   void OC_SpeedButton_3DClick();
   void OC_SpeedButton_2DClick();
   void OC_SpeedButton_MiscClick();
-  // A press and a release on the colour map (pixel position in the chart).
+  // A press and a release on the 3D chart (position in its drawing: the 3D
+  // view, or the flat map where there is no OpenGL), and a bar picked by
+  // the press (reporting CPU b, other CPU i).
   void OC_Chart_OSS3DMouseDown(Qt::MouseButton button, const QPointF& pos);
+  void OC_Chart_OSS3DClickSeries(int b, int i);
   void OC_Chart_OSS3DMouseUp();
   QString OC_ChartTool3DGetText(const QString& mark) const;
   QString OC_ChartTool2DGetText(const QString& mark) const;
@@ -132,7 +134,6 @@ class TKavoOssScreen : public QObject, public TKavoScreen {
   // Cleared when the requests go first (they do as the window closes).
   QPointer<TKavoStdRequests> std_alive_{&std_};
   int visible_ = 0;
-  QCPTextElement* title3d_ = nullptr;
   QCPTextElement* title2d_ = nullptr;
   QCPTextElement* titleMisc_ = nullptr;
   QCPTextElement* titleOcn_ = nullptr;

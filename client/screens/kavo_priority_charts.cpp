@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
+#include "client/screens/kavo_chart3d.h"
 #include "client/screens/kavo_screen_fields.h"
 
 using namespace kavo_screens;
@@ -154,36 +155,9 @@ TFrCpb::TFrCpb(QObject* parent) : QObject(parent) {
   CPB_TabSheet_Charts2->setObjectName("FrCpus_CPB2");
   auto* v2 = new QVBoxLayout(CPB_TabSheet_Charts2);
   auto* charts = new QHBoxLayout;
-  CPB_Chart_All = new QCustomPlot(CPB_TabSheet_Charts2);
-  CPB_Chart_All->setObjectName("CPB_Chart_All");
-  CPB_Chart_All->xAxis->setLabel("Priority");
-  CPB_Chart_All->yAxis->setLabel("CPU");
-  CPB_Series_All = new QCPColorMap(CPB_Chart_All->xAxis, CPB_Chart_All->yAxis);
-  CPB_Series_All->setName("CPB_Series_All");
-  CPB_Series_All->data()->setSize(255, 16);
-  CPB_Series_All->data()->setRange(QCPRange(1, 255), QCPRange(0, 15));
-  CPB_Series_All->data()->fill(0);
-  for (int x = 0; x < 255; ++x)
-    for (int y = 0; y < 16; ++y) CPB_Series_All->data()->setAlpha(x, y, 0);
-  CPB_Series_All->setDataRange(QCPRange(0, 100));
-  CPB_Series_All->setInterpolate(false);  // one cell per CPU and priority
-  {
-    QCPColorGradient g(QCPColorGradient::gpJet);
-    CPB_Series_All->setGradient(g);
-    auto* scale_bar = new QCPColorScale(CPB_Chart_All);
-    CPB_Chart_All->plotLayout()->addElement(0, 1, scale_bar);
-    scale_bar->setLabel("Busy at and above");
-    CPB_Series_All->setColorScale(scale_bar);
-    scale_bar->setDataRange(QCPRange(0, 100));
-    scale_bar->setGradient(g);
-  }
-  CPB_Chart_All->xAxis->setRange(0.5, 255.5);
-  CPB_Chart_All->yAxis->setRange(-0.5, 15.5);
-  {
-    QSharedPointer<QCPAxisTickerFixed> t(new QCPAxisTickerFixed);
-    t->setTickStep(1);
-    CPB_Chart_All->yAxis->setTicker(t);
-  }
+  CPB_Chart_All = new TKavoSurface3D(CPB_TabSheet_Charts2, "CPB_Chart_All", 16, "CPB_Series_All");
+  // Each CPU's ridge lies at CPU - 0.3 to CPU + 0.3: the depth axis holds them all.
+  CPB_Chart_All->SetAxes("Priority", "Busy at and above", "CPU", 1, 255, 100, -0.5, 15.5);
   charts->addWidget(CPB_Chart_All, 1);
   CPB_Chart_All_2D = new QCustomPlot(CPB_TabSheet_Charts2);
   CPB_Chart_All_2D->setObjectName("CPB_Chart_All_2D");
@@ -360,26 +334,17 @@ void TKavoPriorityChartsScreen::Display_CPB(int cpu) {
       total += row[size_t(p)];
       xs.prepend(p);
       ys.prepend(total);
-      CPB->CPB_Series_All->data()->setCell(p - 1, cpu, total);
     }
     g->setData(xs, ys, true);
     for (double y : ys) values << QString::number(y);
+    // The surface: the same totals on two rows, CPU - 0.3 and CPU + 0.3.
+    const std::vector<double> px(xs.begin(), xs.end()), py(ys.begin(), ys.end());
+    CPB->CPB_Chart_All->SetSeries(cpu, px, {cpu - 0.3, cpu + 0.3}, {py, py}, color);
+  } else {
+    CPB->CPB_Chart_All->ClearSeries(cpu);
   }
-  Set_Map_Row(cpu, shown);
   CPB->CPB_Chart_All_2D->setProperty(("kavoSeries_2dCpu" + NN(cpu)).toLatin1(), values.join(','));
   CPB->CPB_Chart_All_2D->replot(QCustomPlot::rpQueuedReplot);
-  CPB->CPB_Chart_All->replot(QCustomPlot::rpQueuedReplot);
-}
-
-void TKavoPriorityChartsScreen::Set_Map_Row(int cpu, bool shown) {
-  QCPColorMapData* d = CPB->CPB_Series_All->data();
-  for (int x = 0; x < 255; ++x) {
-    if (!shown) d->setCell(x, cpu, 0);
-    d->setAlpha(x, cpu, shown ? 255 : 0);
-  }
-  QStringList v;
-  for (int x = 0; x < 255; ++x) v << QString::number(shown ? d->cell(x, cpu) : 0);
-  CPB->CPB_Chart_All->setProperty(("kavoMap" + NN(cpu)).toLatin1(), shown ? v.join(',') : QString());
 }
 
 void TKavoPriorityChartsScreen::Display_SO_ProcPri() {
@@ -445,9 +410,9 @@ void TKavoPriorityChartsScreen::Clear_Screen_CPB() {
     CPB->CPB_Series_Lo->SetPoint(c, 0, CPB->CPB_Series_Lo->Color(c));
     CPB->CPB_Series_2dCpu[size_t(c)]->data()->clear();
     CPB->CPB_Chart_All_2D->setProperty(("kavoSeries_2dCpu" + NN(c)).toLatin1(), QString());
-    Set_Map_Row(c, false);
+    CPB->CPB_Chart_All->ClearSeries(c);
   }
-  for (QCustomPlot* p : {CPB->CPB_Chart_HiLo, CPB->CPB_Chart_All, CPB->CPB_Chart_All_2D})
+  for (QCustomPlot* p : {CPB->CPB_Chart_HiLo, CPB->CPB_Chart_All_2D})
     p->replot(QCustomPlot::rpQueuedReplot);
 }
 

@@ -2,7 +2,7 @@
 // 2"): per CPU the busy with processes at a chosen priority and above and
 // below it, the busy per priority of one chosen CPU with its detail panel,
 // and the cumulative busy per priority of the selected CPUs as lines and as
-// a colour map. Fed by request 213: one per CPU, kept alive by the request
+// a 3D surface. Fed by request 213: one per CPU, kept alive by the request
 // layer, and one more for the CPU of the per-priority chart.
 #pragma once
 
@@ -22,7 +22,7 @@
 
 class QCustomPlot;
 class QCPGraph;
-class QCPColorMap;
+class TKavoSurface3D;
 
 // The controls of the two pages.
 class TFrCpb : public QObject {
@@ -44,8 +44,8 @@ class TFrCpb : public QObject {
   QWidget* CPB_Panel_Pri;
   // Rows 0 Hi, 1 At, 2 Lo; columns Pri, Pct, Count, Ready, Fault.
   std::array<std::array<QLabel*, 5>, 3> CPB_Panel_Pri_Cell{};
-  QCustomPlot* CPB_Chart_All;  // the colour map in place of the surface
-  QCPColorMap* CPB_Series_All = nullptr;
+  // The surface of series CPB_Series_All00..15 (flat where there is no OpenGL).
+  TKavoSurface3D* CPB_Chart_All;
   QCustomPlot* CPB_Chart_All_2D;
   std::array<QCPGraph*, 16> CPB_Series_2dCpu{};
   std::array<QCheckBox*, 16> CPB_CheckBox{};
@@ -107,6 +107,5 @@ class TKavoPriorityChartsScreen : public QObject, public TKavoScreen {
   TFrCpb* const CPB;
 
  private:
-  void Set_Map_Row(int cpu, bool shown);
   void Wire();
 };

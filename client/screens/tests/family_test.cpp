@@ -461,6 +461,12 @@ TEST_F(FamilyScreens, CpuPagesAndPriorityChartsFollowABurner) {
   QString line = Value(AskUntil(sock, "get CPB_Chart_All_2D kavoSeries_2dCpu" + NN(bcpu), 30000,
                                 [](const QString& v) { return v.split(',').value(0).toDouble() > 10; }));
   EXPECT_GT(line.split(',').value(0).toDouble(), 10);
+  // The surface: the burner's CPU a ridge of two rows over the 255 priorities
+  // (flat offscreen, in 3D on a display with OpenGL), its totals the line's.
+  EXPECT_EQ(Value(Ask(sock, "get CPB_Series_All" + NN(bcpu) + " zs")),
+            QString("%1,%2").arg(bcpu - 0.3, 0, 'g', 15).arg(bcpu + 0.3, 0, 'g', 15));
+  EXPECT_EQ(Value(Ask(sock, "get CPB_Series_All" + NN(bcpu) + " columns")), "255");
+  EXPECT_GT(Value(Ask(sock, "get CPB_Series_All" + NN(bcpu) + " values")).split(',').value(0).toDouble(), 10);
   if (!shots.isEmpty()) {
     QThread::msleep(1500);
     EXPECT_EQ(Ask(sock, "grab " + shots + "/charts2.png"), "ok");

@@ -267,23 +267,33 @@ TEST_F(OssFamily, CpuInfoAndChartsFollowTheServersFigures) {
   EXPECT_GT(int(distinct.size()), cpus * 16 * 7 * 9 / 10);
   EXPECT_EQ(KavoAsk(sock, "click OC_SpeedButton_ProxyRead"), "ok");
   Shot("oss-cpu-charts-map");
-  // A press on a cell: the pair and its value; on an empty place "Missed".
+  // A press on a bar: the pair and its value; on an empty place "Missed".
+  // Drawn in 3D (a display with OpenGL) the bar is picked as a press on it
+  // picks it; flat, the press lands on the map's cell.
+  const bool in3d = Ask("get OC_Chart_OSS3D kavo3D") == "true";
+  auto press = [&](int from, int to) {
+    return KavoAsk(sock, in3d ? QString("set OC_Chart_OSS3D kavoSelectedBar %1,%2").arg(to).arg(from)
+                              : QString("chartpress OC_Chart_OSS3D %1 %2").arg(from).arg(to));
+  };
+  auto release = [&] {
+    return KavoAsk(sock, in3d ? QString("set OC_Chart_OSS3D kavoSelectedBar ") : QString("chartrelease OC_Chart_OSS3D"));
+  };
   const int b = cpus - 1, i = 7;
   QString hint;
   EXPECT_TRUE(Agree(b, [&](const std::string& rep) {
     const long long v = (long long)std::trunc(Num(Field(rep, 1908 + 442 * i)));
-    KavoAsk(sock, QString("chartpress OC_Chart_OSS3D %1 %2").arg(i).arg(b));
+    press(i, b);
     const bool shown = Ask("get OC_Panel_Hint visible") == "true";
     hint = Ask("get OC_Panel_HintInfo text");
-    KavoAsk(sock, "chartrelease OC_Chart_OSS3D");
+    release();
     return shown && hint == QString(" From CPU %1 To CPU %2 reported : %3")
                                 .arg(NN(i), NN(b), QLocale(QLocale::English).toString(v));
   })) << hint.toStdString();
   EXPECT_EQ(Ask("get OC_Panel_Hint visible"), "false");
   if (cpus < 16) {
-    EXPECT_EQ(KavoAsk(sock, QString("chartpress OC_Chart_OSS3D 3 %1").arg(cpus)), "ok");
+    EXPECT_EQ(press(3, cpus), "ok");
     EXPECT_EQ(Ask("get OC_Panel_HintInfo text"), "Missed");
-    EXPECT_EQ(KavoAsk(sock, "chartrelease OC_Chart_OSS3D"), "ok");
+    EXPECT_EQ(release(), "ok");
   }
   // Remote traffic and the file-system figures: selector, series, field.
   struct Bars {

@@ -11,6 +11,7 @@
 #include "client/grid/kavo_format.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_wire.h"
+#include "client/screens/kavo_chart3d.h"
 #include "client/screens/kavo_oss.h"
 #include "client/screens/kavo_screens.h"
 #include "client/views/kavo_views.h"
@@ -94,11 +95,12 @@ struct OssRig {
     for (int c = 0; c < 4; ++c) s.Std.G_CpuData[size_t(c)].State = 1;
     oss->OCH_Page->resize(1000, 700);
     oss->OCH_Page->show();
-    oss->OC_Chart_OSS3D->replot(QCustomPlot::rpImmediateRefresh);
+    // Offscreen: no OpenGL, the 3D chart is its flat map.
+    oss->OC_Chart_OSS3D->Flat()->replot(QCustomPlot::rpImmediateRefresh);
   }
   TKavoGrid* OC() { return views->Frame("OC")->Grid; }
   TKavoGrid* ON() { return views->Frame("ON")->Grid; }
-  QStringList Prop(QCustomPlot* c, const QString& name) {
+  QStringList Prop(QObject* c, const QString& name) {
     return c->property(("kavo" + name).toLatin1()).toString().split(',');
   }
   QAbstractButton* Button(const char* name) { return oss->OCH_Page->findChild<QAbstractButton*>(name); }
@@ -250,6 +252,14 @@ TEST(OssCharts, TheMapHoldsEveryPairOfTheSelectedFigure) {
     }
   }
   EXPECT_EQ(r.oss->OC_Chart_OSS3D->property("kavoTitle").toString(), "CPU-CPU OSS Pipe Server Select Ready Received");
+  // The series objects hold the same rows; the flat map says it is flat.
+  TKavo3DSeries* s3 = r.oss->OC_Chart_OSS3D->findChild<TKavo3DSeries*>("Series_OSS03");
+  ASSERT_NE(s3, nullptr);
+  EXPECT_EQ(s3->property("values").toString().section(',', 7, 7), "3076");
+  EXPECT_EQ(s3->property("color").toString(), UT_ColorToQColor(r.s.Std.Cpu_Colors[3]).name());
+  auto* note = r.oss->OC_Chart_OSS3D->findChild<QLabel*>("OC_Chart_OSS3D_FlatNote");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text(), kKavoChart3DFlatNote);
 }
 
 TEST(OssCharts, APressOnACellShowsThePairAndItsValueElseMissed) {
@@ -258,7 +268,8 @@ TEST(OssCharts, APressOnACellShowsThePairAndItsValueElseMissed) {
   Put(rep, 1908 + 442 * 7, Dec(25, 2));
   r.s.Std.Process_OSSCpu_Entity(rep);
   r.Button("OC_SpeedButton_ProxyRead")->click();
-  QCustomPlot* c = r.oss->OC_Chart_OSS3D;
+  ASSERT_FALSE(r.oss->OC_Chart_OSS3D->Is3D());
+  QCustomPlot* c = r.oss->OC_Chart_OSS3D->Flat();
   c->replot(QCustomPlot::rpImmediateRefresh);
   const QPointF cell(c->xAxis->coordToPixel(7), c->yAxis->coordToPixel(3));
   r.oss->OC_Chart_OSS3DMouseDown(Qt::LeftButton, cell);

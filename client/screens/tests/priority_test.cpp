@@ -8,6 +8,7 @@
 #include <qcustomplot.h>
 
 #include "client/net/kavo_wire.h"
+#include "client/screens/kavo_chart3d.h"
 #include "client/screens/kavo_screens.h"
 #include "testing/fakeserver/kavo_fake_replies.h"
 #include "testing/fakeserver/kavo_fake_server.h"
@@ -182,7 +183,18 @@ TEST(PriorityCharts, ChartsTwoDrawsTheCheckedRunningCpusOnly) {
   EXPECT_EQ(line0[10], "20");    // priority 11 and above
   EXPECT_EQ(line0[199], "20");   // 200 and above
   EXPECT_EQ(line0[200], "0");    // 201 and above
-  EXPECT_EQ(f.CPB_Series_All->data()->cell(9, 0), 25);
+  // The surface: CPU 0's ridge at 0 - 0.3 and 0 + 0.3, the same totals.
+  TKavo3DSeries* all0 = f.CPB_Chart_All->Series(0);
+  ASSERT_EQ(all0->objectName(), "CPB_Series_All00");
+  ASSERT_EQ(all0->Rows(), 2);
+  ASSERT_EQ(all0->Columns(), 255);
+  EXPECT_EQ(all0->Zs(), "-0.3,0.3");
+  EXPECT_EQ(all0->X[9], 10);
+  EXPECT_EQ(all0->Y[0][9], 25);
+  EXPECT_EQ(all0->Y[1][200], 0);
+  EXPECT_EQ(all0->ColorName(), UT_ColorToQColor(r.s.Std.Cpu_Colors[0]).name());
+  EXPECT_EQ(f.CPB_Chart_All->FlatMap()->data()->cell(9, 0), 25);
+  EXPECT_FALSE(f.CPB_Chart_All->Series(2)->Drawn());
   EXPECT_TRUE(f.CPB_Chart_All_2D->property("kavoSeries_2dCpu02").toString().isEmpty());
   EXPECT_TRUE(f.CPB_CheckBox[2]->isHidden());
   EXPECT_FALSE(f.CPB_RadioButton_ProcPri[2]->isEnabled());
@@ -192,8 +204,8 @@ TEST(PriorityCharts, ChartsTwoDrawsTheCheckedRunningCpusOnly) {
   EXPECT_TRUE(f.CPB_Chart_All_2D->property("kavoSeries_2dCpu01").toString().isEmpty());
   f.CPB_CheckBox[1]->click();
   EXPECT_FALSE(f.CPB_Chart_All_2D->property("kavoSeries_2dCpu01").toString().isEmpty());
-  EXPECT_FALSE(f.CPB_Chart_All->property("kavoMap01").toString().isEmpty());
-  EXPECT_TRUE(f.CPB_Chart_All->property("kavoMap00").toString().isEmpty());
+  EXPECT_TRUE(f.CPB_Chart_All->Series(1)->Drawn());
+  EXPECT_FALSE(f.CPB_Chart_All->Series(0)->Drawn());
   // The held-button text of a line point is plain.
   r.P().CPB_Chart_All_2DClickSeries(1, 99);
   EXPECT_EQ(f.CPB_RzPanel_Hint2->textFormat(), Qt::PlainText);

@@ -1,0 +1,497 @@
+#include "client/screens/kavo_chart3d.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QtDataVisualization/Q3DBars>
+#include <QtDataVisualization/Q3DCamera>
+#include <QtDataVisualization/Q3DScene>
+#include <QtDataVisualization/Q3DSurface>
+#include <QtDataVisualization/Q3DTheme>
+#include <QtDataVisualization/QBar3DSeries>
+#include <QtDataVisualization/QBarDataProxy>
+#include <QtDataVisualization/QCategory3DAxis>
+#include <QtDataVisualization/QSurface3DSeries>
+#include <QtDataVisualization/QSurfaceDataProxy>
+#include <QtDataVisualization/QValue3DAxis>
+#include <QtDataVisualization/QValue3DAxisFormatter>
+#include <algorithm>
+#include <cmath>
+#include <qcustomplot.h>
+
+const char kKavoChart3DFlatNote[] = "No OpenGL on this display: the 3D chart is shown flat as a colour map";
+
+bool KavoChart3DAvailable() {
+  static const bool available = [] {
+    // The offscreen platform shows no window a 3D view could draw in.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == "offscreen" || platform == "minimal") return false;
+    QOpenGLContext context;
+    if (!context.create()) return false;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface)) return false;
+    context.doneCurrent();
+    // The module draws with OpenGL 2.1 or OpenGL ES 2.
+    return context.isOpenGLES() || context.format().version() >= qMakePair(2, 1);
+  }();
+  return available;
+}
+
+namespace {
+
+QString NN(int n) { return QString::asprintf("%02d", n); }
+
+QString Number(double v) { return QString::number(v, 'g', 15); }
+
+// An axis labelled at its whole numbers (a CPU axis whose range reaches half
+// a unit beyond its first and last CPU).
+class TWholeAxisFormatter : public QValue3DAxisFormatter {
+ protected:
+  QValue3DAxisFormatter* createNewInstance() const override { return new TWholeAxisFormatter; }
+  void recalculate() override {
+    const double lo = axis()->min(), hi = axis()->max();
+    gridPositions().clear();
+    subGridPositions().clear();
+    labelPositions().clear();
+    labelStrings().clear();
+    if (hi <= lo) return;
+    const int first = int(std::ceil(lo)), last = int(std::floor(hi));
+    const int step = std::max(1, (last - first) / 8 + 1);
+    for (int v = first; v <= last; v += step) {
+      const float at = float((v - lo) / (hi - lo));
+      gridPositions() << at;
+      labelPositions() << at;
+      labelStrings() << QString::number(v);
+    }
+  }
+};
+
+}  // namespace
+
+// ------------------------------------------------------------ series
+
+QString TKavo3DSeries::Values() const {
+  QStringList rows;
+  for (const auto& r : Y) {
+    QStringList v;
+    for (double y : r) v << Number(y);
+    rows << v.join(',');
+  }
+  return rows.join(';');
+}
+
+QString TKavo3DSeries::Xs() const {
+  QStringList v;
+  for (double x : X) v << Number(x);
+  return v.join(',');
+}
+
+QString TKavo3DSeries::Zs() const {
+  QStringList v;
+  for (double z : Z) v << Number(z);
+  return v.join(',');
+}
+
+// ------------------------------------------------------------ shared
+
+TKavoChart3D::TKavoChart3D(QWidget* parent, const QString& name, int series, const QString& prefix)
+    : QWidget(parent) {
+  setObjectName(name);
+  for (int i = 0; i < series; ++i) series_.push_back(new TKavo3DSeries(this, prefix + NN(i)));
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(2);
+  title_ = new QLabel(this);
+  title_->setObjectName(name + "_Title");
+  title_->setTextFormat(Qt::PlainText);
+  title_->setAlignment(Qt::AlignCenter);
+  QFont bold = title_->font();
+  bold.setBold(true);
+  title_->setFont(bold);
+  title_->hide();
+  box->addWidget(title_);
+  setMinimumSize(300, 200);
+}
+
+void TKavoChart3D::Place(QAbstract3DGraph* graph) {
+  auto* box = static_cast<QVBoxLayout*>(layout());
+  graph_ = graph;
+  if (graph_) {
+    graph_->setObjectName(objectName() + "_Graph");
+    graph_->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
+    graph_->activeTheme()->setType(Q3DTheme::ThemeQt);
+    graph_->activeTheme()->setLabelBackgroundEnabled(false);
+    // Labels drawn large enough to read at the view's distance.
+    QFont f = graph_->activeTheme()->font();
+    f.setPointSize(std::max(f.pointSize(), 40));
+    graph_->activeTheme()->setFont(f);
+    graph_->installEventFilter(this);
+    view_ = QWidget::createWindowContainer(graph_, this);
+    view_->setObjectName(objectName() + "_View");
+    view_->setMinimumSize(200, 150);
+    box->addWidget(view_, 1);
+    return;
+  }
+  auto* note = new QLabel(kKavoChart3DFlatNote, this);
+  note->setObjectName(objectName() + "_FlatNote");
+  note->setTextFormat(Qt::PlainText);
+  note->setAlignment(Qt::AlignCenter);
+  note->setWordWrap(true);
+  box->addWidget(note);
+  flat_ = new QCustomPlot(this);
+  flat_->setObjectName(objectName() + "_Flat");
+  map_ = new QCPColorMap(flat_->xAxis, flat_->yAxis);
+  map_->setInterpolate(false);
+  QCPColorGradient g(QCPColorGradient::gpJet);
+  map_->setGradient(g);
+  auto* scale = new QCPColorScale(flat_);
+  flat_->plotLayout()->addElement(0, 1, scale);
+  scale->setGradient(g);
+  map_->setColorScale(scale);
+  QSharedPointer<QCPAxisTickerFixed> t(new QCPAxisTickerFixed);
+  t->setTickStep(1);
+  flat_->yAxis->setTicker(t);
+  box->addWidget(flat_, 1);
+}
+
+void TKavoChart3D::SetTitle(const QString& title) {
+  title_->setText(title);
+  title_->setVisible(!title.isEmpty());
+}
+
+QString TKavoChart3D::Title() const { return title_->text(); }
+
+TKavo3DSeries* TKavoChart3D::Series(int i) const {
+  return i >= 0 && i < int(series_.size()) ? series_[size_t(i)] : nullptr;
+}
+
+QWindow* TKavoChart3D::GraphWindow() const { return graph_; }
+
+QWidget* TKavoChart3D::Drawing() const { return flat_ ? static_cast<QWidget*>(flat_) : view_; }
+
+double TKavoChart3D::XRotation() const { return graph_ ? graph_->scene()->activeCamera()->xRotation() : 0; }
+
+void TKavoChart3D::SetXRotation(double degrees) {
+  if (graph_) graph_->scene()->activeCamera()->setXRotation(float(degrees));
+}
+
+double TKavoChart3D::YRotation() const { return graph_ ? graph_->scene()->activeCamera()->yRotation() : 0; }
+
+void TKavoChart3D::SetYRotation(double degrees) {
+  if (graph_) graph_->scene()->activeCamera()->setYRotation(float(degrees));
+}
+
+QImage TKavoChart3D::KavoPicture() {
+  QImage out = grab().toImage();
+  if (graph_ && view_ && view_->isVisible()) {
+    const QImage g = graph_->renderToImage(0, view_->size());
+    QPainter p(&out);
+    p.drawImage(view_->geometry().topLeft(), g);
+  }
+  return out;
+}
+
+bool TKavoChart3D::eventFilter(QObject* o, QEvent* e) {
+  if (o == graph_) {
+    if (e->type() == QEvent::MouseButtonPress) {
+      auto* m = static_cast<QMouseEvent*>(e);
+      emit Pressed(m->button(), m->position());
+    } else if (e->type() == QEvent::MouseButtonRelease) {
+      emit Released(static_cast<QMouseEvent*>(e)->button());
+    }
+  }
+  return QWidget::eventFilter(o, e);
+}
+
+void TKavoChart3D::FillFlatRow(int i, double x_first, double x_step, int cells) {
+  TKavo3DSeries* s = Series(i);
+  if (!map_ || !s) return;
+  QCPColorMapData* d = map_->data();
+  for (int x = 0; x < cells; ++x) {
+    d->setCell(x, i, 0);
+    d->setAlpha(x, i, 0);
+  }
+  if (!s->Drawn()) return;
+  for (size_t c = 0; c < s->X.size(); ++c) {
+    const int x = int(std::lround((s->X[c] - x_first) / x_step));
+    if (x < 0 || x >= cells) continue;
+    d->setCell(x, i, s->Y[0][c]);
+    d->setAlpha(x, i, 255);
+  }
+}
+
+// ------------------------------------------------------------ surface
+
+TKavoSurface3D::TKavoSurface3D(QWidget* parent, const QString& name, int series, const QString& prefix)
+    : TKavoChart3D(parent, name, series, prefix) {
+  Q3DSurface* g = KavoChart3DAvailable() ? new Q3DSurface : nullptr;
+  Place(g);
+  if (!g) return;
+  g->scene()->activeCamera()->setCameraPreset(Q3DCamera::CameraPresetIsometricRight);
+  // The x and depth axes drawn the same length whatever their ranges, the
+  // box near enough to fill the view.
+  g->setHorizontalAspectRatio(1.0);
+  g->scene()->activeCamera()->setZoomLevel(125);
+  g->setSelectionMode(QAbstract3DGraph::SelectionNone);
+  for (int i = 0; i < series; ++i) {
+    auto* s = new QSurface3DSeries;
+    s->setObjectName(series_[size_t(i)]->objectName());
+    s->setName(s->objectName());
+    s->setDrawMode(QSurface3DSeries::DrawSurface);
+    s->setFlatShadingEnabled(true);
+    s->setVisible(false);
+    g->addSeries(s);
+    drawn_.push_back(s);
+  }
+}
+
+Q3DSurface* TKavoSurface3D::Graph() const { return static_cast<Q3DSurface*>(graph_); }
+
+void TKavoSurface3D::SetAxes(const QString& x, const QString& y, const QString& z, double x_min, double x_max,
+                             double y_max, double z_min, double z_max) {
+  x_min_ = x_min;
+  x_max_ = x_max;
+  y_max_ = y_max;
+  z_min_ = z_min;
+  z_max_ = z_max;
+  if (Q3DSurface* g = Graph()) {
+    const struct {
+      QValue3DAxis* Axis;
+      const QString& Title;
+      double Min, Max;
+      int Segments;
+    } axes[] = {{g->axisX(), x, x_min, x_max, 5}, {g->axisY(), y, 0, y_max, 5}, {g->axisZ(), z, z_min, z_max, 4}};
+    for (const auto& a : axes) {
+      a.Axis->setTitle(a.Title);
+      a.Axis->setTitleVisible(true);
+      a.Axis->setRange(float(a.Min), float(a.Max));
+      a.Axis->setSegmentCount(a.Segments);
+      a.Axis->setLabelFormat("%d");
+    }
+    g->axisZ()->setFormatter(new TWholeAxisFormatter);
+    return;
+  }
+  // Flat: priority (x) by series, one cell per whole x.
+  flat_->xAxis->setLabel(x);
+  flat_->yAxis->setLabel(z);
+  const int cells = std::max(1, int(std::lround(x_max - x_min)) + 1);
+  map_->data()->setSize(cells, SeriesCount());
+  map_->data()->setRange(QCPRange(x_min, x_max), QCPRange(0, SeriesCount() - 1));
+  for (int i = 0; i < SeriesCount(); ++i) FillFlatRow(i, x_min, 1, cells);
+  map_->setDataRange(QCPRange(0, y_max));
+  map_->colorScale()->setLabel(y);
+  flat_->xAxis->setRange(x_min - 0.5, x_max + 0.5);
+  flat_->yAxis->setRange(-0.5, SeriesCount() - 0.5);
+  flat_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TKavoSurface3D::SetSeries(int i, const std::vector<double>& xs, const std::vector<double>& zs,
+                               const std::vector<std::vector<double>>& ys, const QColor& color) {
+  TKavo3DSeries* s = Series(i);
+  if (!s) return;
+  // The module draws only sheets of at least two rows and two columns whose
+  // points lie inside the x and z ranges, in order.
+  bool ok = xs.size() >= 2 && zs.size() >= 2 && ys.size() == zs.size();
+  for (size_t k = 0; ok && k < xs.size(); ++k)
+    ok = std::isfinite(xs[k]) && xs[k] >= x_min_ && xs[k] <= x_max_ && (k == 0 || xs[k] > xs[k - 1]);
+  for (size_t k = 0; ok && k < zs.size(); ++k)
+    ok = std::isfinite(zs[k]) && zs[k] >= z_min_ && zs[k] <= z_max_ && (k == 0 || zs[k] > zs[k - 1]);
+  for (size_t r = 0; ok && r < ys.size(); ++r) ok = ys[r].size() == xs.size();
+  s->X.clear();
+  s->Z.clear();
+  s->Y.clear();
+  s->Color = QColor();
+  if (ok) {
+    s->X = xs;
+    s->Z = zs;
+    s->Y = ys;
+    for (auto& r : s->Y)
+      for (double& y : r)
+        if (!std::isfinite(y)) y = 0;
+    s->Color = color;
+  }
+  if (QSurface3DSeries* d = Drawn(i)) {
+    auto* data = new QSurfaceDataArray;
+    data->reserve(qsizetype(s->Z.size()));
+    double top = y_max_;
+    for (size_t r = 0; r < s->Z.size(); ++r) {
+      auto* row = new QSurfaceDataRow;
+      row->reserve(qsizetype(s->X.size()));
+      for (size_t c = 0; c < s->X.size(); ++c) {
+        row->append(QSurfaceDataItem(QVector3D(float(s->X[c]), float(s->Y[r][c]), float(s->Z[r]))));
+        top = std::max(top, s->Y[r][c]);
+      }
+      data->append(row);
+    }
+    if (s->Color.isValid()) d->setBaseColor(s->Color);
+    d->dataProxy()->resetArray(data);
+    d->setVisible(s->Drawn());
+    // A busy above the axis's top (rounding) raises it rather than cut the sheet.
+    if (top > Graph()->axisY()->max()) Graph()->axisY()->setMax(float(std::ceil(top)));
+    return;
+  }
+  if (map_) {
+    const int cells = map_->data()->keySize();
+    FillFlatRow(i, x_min_, 1, cells);
+    flat_->replot(QCustomPlot::rpQueuedReplot);
+  }
+}
+
+// ------------------------------------------------------------ bars
+
+TKavoBars3D::TKavoBars3D(QWidget* parent, const QString& name, int series, int columns, const QString& prefix)
+    : TKavoChart3D(parent, name, series, prefix), columns_(columns) {
+  for (TKavo3DSeries* s : series_) {
+    for (int c = 0; c < columns; ++c) s->X.push_back(c);
+    s->Y.push_back(std::vector<double>(size_t(columns), 0.0));
+  }
+  for (int i = 0; i < series; ++i) series_[size_t(i)]->Z = {double(i)};
+  Q3DBars* g = KavoChart3DAvailable() ? new Q3DBars : nullptr;
+  Place(g);
+  connect(this, &TKavoChart3D::Pressed, this, [this](Qt::MouseButton b) {
+    if (b != Qt::LeftButton) return;
+    held_ = true;
+    selected_.clear();
+  });
+  connect(this, &TKavoChart3D::Released, this, [this] {
+    held_ = false;
+    selected_.clear();
+    // A press on the same bar again tells it again.
+    if (drawn_) drawn_->setSelectedBar(QBar3DSeries::invalidSelectionPosition());
+  });
+  if (!g) {
+    map_->data()->setSize(columns, series);
+    map_->data()->setRange(QCPRange(0, columns - 1), QCPRange(0, series - 1));
+    flat_->xAxis->setRange(-0.5, columns - 0.5);
+    flat_->yAxis->setRange(-0.5, series - 0.5);
+    QSharedPointer<QCPAxisTickerFixed> t(new QCPAxisTickerFixed);
+    t->setTickStep(1);
+    flat_->xAxis->setTicker(t);
+    Redraw();
+    return;
+  }
+  g->setMultiSeriesUniform(true);
+  g->setBarThickness(1.0f);
+  g->setBarSpacing(QSizeF(0.3, 0.3));
+  g->setSelectionMode(QAbstract3DGraph::SelectionItem);
+  g->scene()->activeCamera()->setCameraPreset(Q3DCamera::CameraPresetIsometricRight);
+  // Far enough that the 16 rows fit a page-wide view.
+  g->scene()->activeCamera()->setZoomLevel(80);
+  QStringList cols, rows;
+  for (int c = 0; c < columns; ++c) cols << QString::number(c);
+  for (int s = 0; s < series; ++s) rows << QString::number(s);
+  g->columnAxis()->setLabels(cols);
+  g->rowAxis()->setLabels(rows);
+  g->valueAxis()->setLabelFormat("%d");
+  drawn_ = new QBar3DSeries;
+  drawn_->setObjectName(objectName() + "_Bars");
+  drawn_->setItemLabelFormat("@valueLabel");
+  drawn_->setMesh(QAbstract3DSeries::MeshBar);
+  g->addSeries(drawn_);
+  connect(drawn_, &QBar3DSeries::selectedBarChanged, this, [this](const QPoint& at) {
+    if (at == QBar3DSeries::invalidSelectionPosition()) return;
+    if (!held_) {
+      // Picked after the button went up: forgotten, so that the next press
+      // on it tells it.
+      QMetaObject::invokeMethod(
+          this, [this] { drawn_->setSelectedBar(QBar3DSeries::invalidSelectionPosition()); }, Qt::QueuedConnection);
+      return;
+    }
+    selected_ = QString("%1,%2").arg(at.x()).arg(at.y());
+    emit BarClicked(at.x(), at.y(), Value(at.x(), at.y()));
+  });
+  Redraw();
+}
+
+Q3DBars* TKavoBars3D::Graph() const { return static_cast<Q3DBars*>(graph_); }
+
+void TKavoBars3D::SetAxes(const QString& column_title, const QString& row_title, const QString& value_title) {
+  if (Q3DBars* g = Graph()) {
+    g->columnAxis()->setTitle(column_title);
+    g->rowAxis()->setTitle(row_title);
+    g->valueAxis()->setTitle(value_title);
+    for (QAbstract3DAxis* a : {static_cast<QAbstract3DAxis*>(g->columnAxis()),
+                               static_cast<QAbstract3DAxis*>(g->rowAxis()),
+                               static_cast<QAbstract3DAxis*>(g->valueAxis())})
+      a->setTitleVisible(true);
+    return;
+  }
+  flat_->xAxis->setLabel(column_title);
+  flat_->yAxis->setLabel(row_title);
+  map_->colorScale()->setLabel(value_title.trimmed());
+}
+
+void TKavoBars3D::SetRow(int s, const std::vector<double>& values, const QColor& color) {
+  TKavo3DSeries* r = Series(s);
+  if (!r) return;
+  for (int c = 0; c < columns_; ++c) {
+    const double v = c < int(values.size()) ? values[size_t(c)] : 0;
+    r->Y[0][size_t(c)] = std::isfinite(v) && v > 0 ? v : 0;
+  }
+  r->Color = color;
+  Redraw();
+}
+
+double TKavoBars3D::Value(int s, int column) const {
+  const TKavo3DSeries* r = Series(s);
+  return r && column >= 0 && column < columns_ ? r->Y[0][size_t(column)] : 0;
+}
+
+void TKavoBars3D::Redraw() {
+  double top = 1;
+  for (const TKavo3DSeries* r : series_)
+    for (double v : r->Y[0]) top = std::max(top, v);
+  if (drawn_) {
+    auto* data = new QBarDataArray;
+    data->reserve(SeriesCount());
+    QList<QColor> colors;
+    for (const TKavo3DSeries* r : series_) {
+      auto* row = new QBarDataRow(columns_);
+      // A bar below 1 has no colour: not drawn.
+      for (int c = 0; c < columns_; ++c) {
+        const double v = r->Y[0][size_t(c)];
+        (*row)[c].setValue(v < 1 ? 0.0f : float(v));
+      }
+      data->append(row);
+      colors << (r->Color.isValid() ? r->Color : QColor(Qt::gray));
+    }
+    drawn_->dataProxy()->resetArray(data);
+    drawn_->setRowColors(colors);
+    Graph()->valueAxis()->setRange(0, float(top * 1.1));
+    return;
+  }
+  QCPColorMapData* d = map_->data();
+  for (int s = 0; s < SeriesCount(); ++s)
+    for (int c = 0; c < columns_; ++c) {
+      const double v = series_[size_t(s)]->Y[0][size_t(c)];
+      d->setCell(c, s, v);
+      d->setAlpha(c, s, v < 1 ? 0 : 255);
+    }
+  map_->setDataRange(QCPRange(1, std::max(2.0, top)));
+  flat_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+QString TKavoBars3D::SelectedBar() const { return selected_; }
+
+void TKavoBars3D::SelectBar(const QString& series_column) {
+  if (series_column.isEmpty()) {
+    emit Released(Qt::LeftButton);
+    return;
+  }
+  bool ok_s = false, ok_c = false;
+  const int s = series_column.section(',', 0, 0).toInt(&ok_s), c = series_column.section(',', 1, 1).toInt(&ok_c);
+  if (!ok_s || !ok_c || s < 0 || s >= SeriesCount() || c < 0 || c >= columns_) return;
+  // As a left press on the bar: the press, then the bar; a bar that is not
+  // drawn (below 1) is missed as a press beside the bars is.
+  QWidget* d = Drawing();
+  emit Pressed(Qt::LeftButton, QPointF(d->width() / 2.0, d->height() / 2.0));
+  if (Value(s, c) < 1) return;
+  selected_ = QString("%1,%2").arg(s).arg(c);
+  emit BarClicked(s, c, Value(s, c));
+}

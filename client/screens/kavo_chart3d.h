@@ -1,0 +1,163 @@
+// Charts drawn in three dimensions: a surface of several series (each series
+// its own sheet of rows of points) and a bar chart of rows of bars, one row
+// per series. They are drawn by Qt's 3D chart module in an OpenGL window
+// (the desktop's OpenGL, or Mesa's software one); where no OpenGL context can
+// be had they are drawn flat as a colour map (series by x), and the chart
+// says so. Either way the series keep their figures, which the automation
+// hook reads from the series objects (named as the series).
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <vector>
+
+class QCPColorMap;
+class QCustomPlot;
+class QLabel;
+class QWindow;
+class Q3DBars;
+class Q3DSurface;
+class QAbstract3DGraph;
+class QBar3DSeries;
+class QSurface3DSeries;
+
+// Whether the charts are drawn in 3D here: an OpenGL context can be made
+// and the platform shows windows (not the offscreen platform of the tests
+// without a display). Asked once per process.
+bool KavoChart3DAvailable();
+
+// The note a flat chart shows.
+extern const char kKavoChart3DFlatNote[];
+
+// The figures of one series, as drawn: rows of values over the x positions,
+// each row at its depth z. The hook reads its properties.
+class TKavo3DSeries : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(int rows READ Rows)
+  Q_PROPERTY(int columns READ Columns)
+  Q_PROPERTY(QString values READ Values)  // rows joined by ';', a row's values by ','
+  Q_PROPERTY(QString xs READ Xs)
+  Q_PROPERTY(QString zs READ Zs)
+  Q_PROPERTY(QString color READ ColorName)
+  Q_PROPERTY(bool drawn READ Drawn)
+ public:
+  TKavo3DSeries(QObject* parent, const QString& name) : QObject(parent) { setObjectName(name); }
+  int Rows() const { return int(Z.size()); }
+  int Columns() const { return int(X.size()); }
+  QString Values() const;
+  QString Xs() const;
+  QString Zs() const;
+  QString ColorName() const { return Color.isValid() ? Color.name() : QString(); }
+  bool Drawn() const { return Rows() > 0 && Columns() > 0; }
+  std::vector<double> X, Z;
+  std::vector<std::vector<double>> Y;  // [row][column]
+  QColor Color;
+};
+
+// What the surface and the bars share: the title line, the 3D window or the
+// flat map, the series, the view's rotation.
+class TKavoChart3D : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(bool kavo3D READ Is3D)
+  Q_PROPERTY(double kavoXRotation READ XRotation WRITE SetXRotation)
+  Q_PROPERTY(double kavoYRotation READ YRotation WRITE SetYRotation)
+  Q_PROPERTY(QString kavoTitle READ Title)
+ public:
+  bool Is3D() const { return graph_ != nullptr; }
+  void SetTitle(const QString& title);
+  QString Title() const;
+  // The view's rotation in degrees (about the vertical axis, and up from
+  // the floor), as a user's drag with the right button turns it.
+  double XRotation() const;
+  void SetXRotation(double degrees);
+  double YRotation() const;
+  void SetYRotation(double degrees);
+  // The chart as it shows (the 3D view drawn into the picture).
+  Q_INVOKABLE QImage KavoPicture();
+  QWindow* GraphWindow() const;
+  // The flat map (only where the chart is not drawn in 3D).
+  QCustomPlot* Flat() const { return flat_; }
+  QCPColorMap* FlatMap() const { return map_; }
+  // Where the chart draws: the 3D view or the flat map.
+  QWidget* Drawing() const;
+  TKavo3DSeries* Series(int i) const;
+  int SeriesCount() const { return int(series_.size()); }
+
+ signals:
+  // A button pressed and released on the 3D view (position in the view).
+  void Pressed(Qt::MouseButton button, const QPointF& pos);
+  void Released(Qt::MouseButton button);
+
+ protected:
+  TKavoChart3D(QWidget* parent, const QString& name, int series, const QString& prefix);
+  // The 3D window (made by the chart) or, without OpenGL, the flat map.
+  void Place(QAbstract3DGraph* graph);
+  bool eventFilter(QObject* o, QEvent* e) override;
+  // The flat map of the series: series i's first row over x.
+  void FillFlatRow(int i, double x_first, double x_step, int cells);
+  std::vector<TKavo3DSeries*> series_;
+  QAbstract3DGraph* graph_ = nullptr;
+  QWidget* view_ = nullptr;
+  QCustomPlot* flat_ = nullptr;
+  QCPColorMap* map_ = nullptr;
+  QLabel* title_ = nullptr;
+};
+
+// A surface chart: series i drawn as its own sheet in the series' colour.
+class TKavoSurface3D : public TKavoChart3D {
+  Q_OBJECT
+ public:
+  TKavoSurface3D(QWidget* parent, const QString& name, int series, const QString& prefix);
+  // Axis titles and ranges (x and z fixed, y from 0 to at least y_max).
+  void SetAxes(const QString& x, const QString& y, const QString& z, double x_min, double x_max, double y_max,
+               double z_min, double z_max);
+  // Series i's points: rows of values over xs, row r at depth zs[r]. Rows
+  // of another length than xs, fewer than two rows or columns, or points
+  // outside the x and z ranges leave the series empty; values that are
+  // not numbers are drawn as 0.
+  void SetSeries(int i, const std::vector<double>& xs, const std::vector<double>& zs,
+                 const std::vector<std::vector<double>>& ys, const QColor& color);
+  void ClearSeries(int i) { SetSeries(i, {}, {}, {}, QColor()); }
+  Q3DSurface* Graph() const;
+  QSurface3DSeries* Drawn(int i) const { return i >= 0 && i < int(drawn_.size()) ? drawn_[size_t(i)] : nullptr; }
+
+ private:
+  std::vector<QSurface3DSeries*> drawn_;
+  double x_min_ = 0, x_max_ = 1, y_max_ = 1, z_min_ = 0, z_max_ = 1;
+};
+
+// A bar chart of `series` rows (series s is the row at depth s) and
+// `columns` bars each; a row's bars take its series' colour; a bar below 1
+// has none (is not drawn). A left press on a bar tells the bar.
+class TKavoBars3D : public TKavoChart3D {
+  Q_OBJECT
+  // "series,column" of the bar picked last while the button is held ("" none);
+  // set: a left press on that bar (missed when it is not drawn) and, with
+  // "", the release (only in 3D: the flat map takes the presses on itself).
+  Q_PROPERTY(QString kavoSelectedBar READ SelectedBar WRITE SelectBar)
+ public:
+  TKavoBars3D(QWidget* parent, const QString& name, int series, int columns, const QString& prefix);
+  void SetAxes(const QString& column_title, const QString& row_title, const QString& value_title);
+  void SetRow(int s, const std::vector<double>& values, const QColor& color);
+  double Value(int s, int column) const;
+  QString SelectedBar() const;
+  void SelectBar(const QString& series_column);
+  Q3DBars* Graph() const;
+  QBar3DSeries* Drawn() const { return drawn_; }
+
+ signals:
+  // A bar picked while the left button is held (its series and column).
+  void BarClicked(int series, int column, double value);
+
+ private:
+  void Redraw();
+  int columns_;
+  QBar3DSeries* drawn_ = nullptr;
+  bool held_ = false;
+  QString selected_;
+};
