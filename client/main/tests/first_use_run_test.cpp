@@ -130,9 +130,8 @@ const std::vector<PAGE>& Pages() {
       {19, "4/6", "do set PG_RzComboBox_Name currentText $KAVO\ndo click PG_RzButton_Connect\nfigure PG_RzLabel_CpuPin"},
       {20, "5/0/0", "do click FV_RzButton_Connect\ncell FV_KavoGrid 0"},
       {21, "5/0/1", "do click FS_RzButton_Connect\ncell FS_KavoGrid 0"},
-      // A list of every volume is refused by the server; a volume's files are listed.
-      {22, "5/0/2", "do click FF_RzButton_Connect\nis FF_Panel_Status Measuring $* is not allowed\n"
-                    "do set FF_RzComboBox_FileName currentText $DATA.*.*\ndo click FF_RzButton_Connect\ncell FF_KavoGrid 1"},
+      // No name typed: the files of every volume.
+      {22, "5/0/2", "do click FF_RzButton_Connect\ncell FF_KavoGrid 1"},
       {23, "5/0/3", "do click FO_RzButton_Connect\nis FO_Panel_Status File System error (13) Bad file name format\n"
                     "do set FO_RzComboBox_FileName currentText $DATA.HIST.HST01DB\ndo click FO_RzButton_Connect\ncell FO_KavoGrid 0"},
       {24, "5/0/4", "do set FD_RzComboBox_FileName currentText $DATA.HIST.HST01DB\ndo click FD_RzButton_Connect\ncell FDF_KavoGrid 1"},
