@@ -36,7 +36,12 @@ test: build
 	  --output-junit $(abspath $(BUILD))/Testing/ctest-junit.xml; \
 	status=$$?; $(CURDIR)/scripts/slowest-tests $(abspath $(BUILD)) 10; exit $$status
 
-run: build
+# The same build, without ninja's lines of a tree that is up to date, so
+# that a second `make run` prints only what scripts/run says.
+run: configure
+	@{ cmake --build $(BUILD) -j $(JOBS) 2>&1; echo $$? > $(BUILD)/.kavo-build-status; } | \
+	  grep -v -e '^ninja: no work to do\.$$' -e '^\[0/[0-9]*\] Re-checking globbed directories\.\.\.$$' || true
+	@exit "$$(cat $(BUILD)/.kavo-build-status)"
 	@KAVO_PORT=$(PORT) scripts/run $(BUILD)
 
 clean:

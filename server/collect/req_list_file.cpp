@@ -90,8 +90,11 @@ int16_t filename_first_call(CONTEXT_LIST_FILENAME* c, const char* request, int32
     UT_ENTITY_SPEC refused{};
     UT_ENTITY_NAME item{};
     int16_t kind = 0, error = 0, found = 0, sign = '+';
+    // Every volume ("$*", the Files page's name when none is typed) is a
+    // pattern like any other here: the listing is of names, not a
+    // measurement, and goes over the volumes in steps.
     int16_t r = UT_GET_NEXT_FILENAME(refused, kind, error, position, list.data(), static_cast<int16_t>(list.size()),
-                                     -1, -1, found, item, sign);
+                                     0, -1, found, item, sign);
     if (r == 0) {
       if (error != 0) {
         fs_error(block, error);
@@ -101,8 +104,7 @@ int16_t filename_first_call(CONTEXT_LIST_FILENAME* c, const char* request, int32
         found = -1;
       } else {
         ERRMSG_INFO info{};
-        ERRMSG_INFO_SET(&info, kind == UT_ENTITY_ALL_VOLUMES ? 52 : E_NOT_RUNNING, 0, 0, refused.name,
-                        refused.length);
+        ERRMSG_INFO_SET(&info, E_NOT_RUNNING, 0, 0, refused.name, refused.length);
         ERRMSG_LOAD_INFO(info, block);
         return 3;
       }

@@ -97,6 +97,7 @@ const std::map<std::string, std::string>& TabSheets() {
 //   figure <name>            the control's text holds a figure (a digit)
 //   points <chart>           the chart has data points
 //   is <name> <text>         the control's text is that text
+//   current <combo> <text>   the box shows that text
 //   not <name> <text>        the control's text is a text other than that
 //   again <button>           the checks that follow press it again while they wait
 struct PAGE {
@@ -112,8 +113,8 @@ const std::vector<PAGE>& Pages() {
       {1, "1/0", "cell AS_StringAlignGrid 1\ncell AS_StringAlignGrid 4\nfigure AS_StringAlignGrid"},
       {2, "1/1", "frame G_SysFrame0"},
       {3, "1/2", "cell FTPPC_KavoGrid 1"},
-      {4, "1/3", ""},
-      {6, "2", "figure SO_Gauge_SystemBusy\nnot SO_Panel_State n/a\nnot SO_Panel_State No configuration"},
+      {4, "1/3", "items SE_RzComboBox_Address\ncurrent SE_RzComboBox_Address 127.0.0.1"},
+      {6, "2", "figure SO_Gauge_SystemBusy\nnot SO_Panel_State n/a\nnot SO_Panel_State No configuration\nfigure SO_Panel_Rate"},
       {7, "3/0", "figure CS_Gauge00"},
       {8, "3/1", "figure MD_RzLabel_CE00"},
       {9, "3/2", "figure PT_RzLabel_HC00"},
@@ -129,9 +130,8 @@ const std::vector<PAGE>& Pages() {
       {19, "4/6", "do set PG_RzComboBox_Name currentText $KAVO\ndo click PG_RzButton_Connect\nfigure PG_RzLabel_CpuPin"},
       {20, "5/0/0", "do click FV_RzButton_Connect\ncell FV_KavoGrid 0"},
       {21, "5/0/1", "do click FS_RzButton_Connect\ncell FS_KavoGrid 0"},
-      // A list of every volume is refused by the server; a volume's files are listed.
-      {22, "5/0/2", "do click FF_RzButton_Connect\nis FF_Panel_Status Measuring $* is not allowed\n"
-                    "do set FF_RzComboBox_FileName currentText $DATA.*.*\ndo click FF_RzButton_Connect\ncell FF_KavoGrid 1"},
+      // No name typed: the files of every volume.
+      {22, "5/0/2", "do click FF_RzButton_Connect\ncell FF_KavoGrid 1"},
       {23, "5/0/3", "do click FO_RzButton_Connect\nis FO_Panel_Status File System error (13) Bad file name format\n"
                     "do set FO_RzComboBox_FileName currentText $DATA.HIST.HST01DB\ndo click FO_RzButton_Connect\ncell FO_KavoGrid 0"},
       {24, "5/0/4", "do set FD_RzComboBox_FileName currentText $DATA.HIST.HST01DB\ndo click FD_RzButton_Connect\ncell FDF_KavoGrid 1"},
@@ -148,6 +148,9 @@ const std::vector<PAGE>& Pages() {
       {35, "5/1/8", "do click SQU_RzButton_Connect\ncell SQU_KavoGrid 1"},
       {36, "5/1/9", "do set SQS_RzComboBox_Name currentText 0,1\ndo click SQS_RzButton_Connect\ncell SQS_KavoGrid 0"},
       {37, "5/2", "do click DE_RzButton_Connect\ncell DE_KavoGrid 0"},
+      // The Measure entities of disk files, disk opens and files are never
+      // asked for every volume: the pages' empty name is requested as "$*",
+      // which the server refuses with its own message, as it must.
       {38, "5/3", "do click DF_RzButton_Connect\nis DF_Panel_Status Measuring $* is not allowed"},
       {39, "5/4", "do click DO_RzButton_Connect\nis DO_Panel_Status Measuring $* is not allowed"},
       {40, "5/5", "do click FE_RzButton_Connect\nis FE_Panel_Status Measuring $* is not allowed"},
@@ -167,7 +170,7 @@ const std::vector<PAGE>& Pages() {
       {54, "6/3/2", "cell ON_KavoGrid 0\ncell ON_KavoGrid 3"},
       {55, "6/3/1", "points OC_Chart_OSS2D"},
       {56, "6/3/3", "points OCN_Chart_Misc"},
-      {57, "6/3/4", ""},
+      {57, "6/3/4", "current OV_RzComboBox_Host 127.0.0.1"},
       {58, "6/4/0", "not ED_RzLabel_On Requesting Data"},
       {59, "6/4/1", "cell EDS_KavoGrid 1\ncell EDP_KavoGrid 1\ncell EDL_KavoGrid 1"},
       {60, "6/4/2", "figure EO_RzLabel_SystemCount\nfigure EO_RzLabel_PathCount"},
@@ -387,6 +390,9 @@ TEST_F(FirstUseRun, EveryPageShowsItsFiguresAfterTheREADMEsLogon) {
         ok = [](const QString& a) { return Value(a).toLongLong() > 0; };
       } else if (verb == "is") {
         line = "get " + name + " text";
+        ok = [rest](const QString& a) { return a.startsWith("ok") && Value(a).trimmed() == rest.trimmed(); };
+      } else if (verb == "current") {
+        line = "get " + name + " currentText";
         ok = [rest](const QString& a) { return a.startsWith("ok") && Value(a).trimmed() == rest.trimmed(); };
       } else if (verb == "not") {
         line = "get " + name + " text";

@@ -279,8 +279,14 @@ TEST_F(Listings, BadInputGetsItsErrorCodeAndNothingOutsideTheVolumesIsListed) {
   }
   RUN ok = list(KAVO_LIST_FILENAME_CMD, 301, 1266, put(265, forty, put(200, "0")));
   EXPECT_EQ(ok.last[HS_ERROR_INDICATOR], '0') << "40 includes are accepted";
-  // The links out of the volume are never followed.
+  // Every volume, as the Files page asks when no name is typed: its files
+  // are listed, and the links out of the volume are never followed.
+  RUN every = list(KAVO_LIST_FILENAME_CMD, 301, 1266, put(250, "T", put(201, "$*", put(200, "0"))));
+  EXPECT_EQ(every.last[HS_ERROR_INDICATOR], '0') << error_text(every.last);
+  EXPECT_FALSE(names(every, L301N::NAME).empty());
   RUN all = list(KAVO_LIST_FILENAME_CMD, 301, 1266, put(201, "$*.*.*", put(200, "0")));
+  EXPECT_EQ(all.last[HS_ERROR_INDICATOR], '0') << error_text(all.last);
+  EXPECT_EQ(names(all, L301N::NAME), names(every, L301N::NAME));
   for (const std::string& n : names(all, L301N::NAME)) {
     EXPECT_EQ(n.find("PASSWD"), std::string::npos);
     EXPECT_EQ(n.find("ETC"), std::string::npos);
