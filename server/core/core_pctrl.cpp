@@ -418,10 +418,12 @@ void PCTRL_MARK_DOWN(PCTRL_CONTROL& c, PCTRL_ENTRY& e, bool abnormal) {
     if (abnormal) LB_LOGMSG(1, "Expand Server failed - will autorestart - clients disconnected");
   }
   // A request in work when the child died goes to the restarted child. The
-  // Measure collector (whose measurement feeds every CPU collector) and the
-  // Expand server (whose clients wait for it) are started again at the retry
-  // time, not at the minute check.
-  bool at_once = e.kind == PCTRL_KIND_MST || (e.kind == PCTRL_KIND_GENERAL && e.role == PCTRL_ROLE_EXPAND);
+  // collectors (every interval a CPU's collector is down is lost from that
+  // CPU's history; the Measure collector's measurement feeds every CPU
+  // collector) and the Expand server (whose clients wait for it) are started
+  // again at the retry time, not at the minute check.
+  bool at_once = e.kind == PCTRL_KIND_MST || e.kind == PCTRL_KIND_CPU ||
+                 (e.kind == PCTRL_KIND_GENERAL && e.role == PCTRL_ROLE_EXPAND);
   if (e.queue.count > 0 || at_once) arm_retry(e);
 }
 
