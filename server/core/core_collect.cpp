@@ -285,7 +285,11 @@ const uint8_t* topic_value(int16_t t) {
 
 int64_t g_history_due = 0;
 
-bool history_due() { return CORE_HISTORY_DUE(g_history_due); }
+bool history_due() {
+  if (HISTORY_CONFIG_BLOCK().history_flag != -1) return false;
+  if (g_history_due == 0) g_history_due = -HISTORY_CONFIG_BLOCK().start_time;
+  return HISTORY_DUMP(g_history_due) == -1;
+}
 
 }  // namespace
 

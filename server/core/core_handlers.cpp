@@ -466,7 +466,11 @@ void TASK_TMF() {
   h.history = [](const REQ_TMF_STATUS& status) {
     TMF_HISTORY_SAMPLE(
         th, status, JULIANTIMESTAMP(),
-        [] { return CORE_HISTORY_DUE(th.due); },
+        [] {
+          if (HISTORY_CONFIG_BLOCK().history_flag != -1) return false;
+          if (th.due == 0) th.due = -HISTORY_CONFIG_BLOCK().start_time;
+          return HISTORY_DUMP(th.due) == -1;
+        },
         [](const uint8_t* m, int16_t length) {
           if (history_queue < 0) return;
           int16_t q = history_queue;

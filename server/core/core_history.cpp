@@ -64,17 +64,6 @@ int16_t HISTORY_DUMP(int64_t* due) {
   return -1;
 }
 
-bool CORE_HISTORY_DUE(int64_t& due) {
-  if (HISTORY_CONFIG_BLOCK().history_flag != -1) return false;
-  if (due == 0) {
-    due = -HISTORY_CONFIG_BLOCK().start_time;
-    HISTORY_DUMP(due);
-    HISTORY_DUMP(due);
-    return false;
-  }
-  return HISTORY_DUMP(due) == -1;
-}
-
 void CORE_HISTORY_WRITER_INIT() {
   if (SETTINGS.role_history_writer != -1) return;
   HST01DB_WRITER_INIT(g_writer);

@@ -56,12 +56,6 @@ void PCTRL_QUEUE_DATA(int16_t pctrl_queue, int16_t type, int16_t cpu, char* data
 // The history dump poll of the main process's start: 0 while the first
 // dump is not due, else -1. *due carries the due time between calls.
 int16_t HISTORY_DUMP(int64_t* due);
-// The history clock of a collector or the TMF task: true at the end of each
-// interval. due starts at 0; the first call fixes the first due time at the
-// end of the interval the caller is in (a caller that starts while its
-// family runs, after a death or a takeover, sends that interval one record,
-// at its end, never an early one that the interval's own would double).
-bool CORE_HISTORY_DUE(int64_t& due);
 
 // Starts one connection task of a listener.
 void TCPIP_TASK_START(char* start_stop_block, const uint8_t* tcpip_info, int16_t* counters, int16_t pctrl_queue,
