@@ -3,6 +3,7 @@
 // history is on. The main process answers all along, each killed kind comes
 // back, the TMF figures say n/a only while no TMF server answers, the history
 // keeps every CPU's intervals, and nothing of the node outlives the stop.
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -262,6 +263,49 @@ TEST_F(FamilyRun, AfterThePrimaryIsKilledTheBackupAnswersAtOnceAndHistoryGoesOn)
   }
   EXPECT_LE(gaps, 1) << intervals;
   EXPECT_GE(seconds_of(h.rbegin()->first) - seconds_of(last_before), 40) << "history went on:" << intervals;
+}
+
+
+// A general server stuck inside a request (here stopped with SIGSTOP before
+// it gets one) answers nothing, not even the open of its status pages: the
+// main process's minute check finds its write-read out for minutes, stops
+// it, answers the request with an error and starts a new server for what
+// comes next.
+TEST_F(FamilyRun, AGeneralServerStuckInARequestIsStoppedAndReplaced) {
+  // The node clock eight times as fast: the two minutes and the minute
+  // check in 15 and 7.5 s.
+  start("", 8);
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  // A request with a context of its own starts a general server for it;
+  // the context's next request goes to the same server.
+  std::set<pid_t> known;
+  for (auto& [pid, name] : family()) known.insert(pid);
+  const std::string detail = request(203, "", "STUCK");
+  const size_t figures = ask(detail).size();
+  ASSERT_GT(figures, 0u);
+  pid_t stuck = -1;
+  for (auto& [pid, name] : family())
+    if (known.count(pid) == 0 && tasks_of(name).count("TASK_KAVO_GENERAL_SERVER_BODY") != 0) stuck = pid;
+  ASSERT_GT(stuck, 0) << "no general server for the context";
+  ASSERT_EQ(kill(stuck, SIGSTOP), 0);
+  // Its next request waits: after two minutes and the next minute check
+  // (and the 10-s open that it does not answer) the client gets an error.
+  const auto asked = std::chrono::steady_clock::now();
+  std::vector<std::string> b = ask_blocks(detail);
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  EXPECT_FALSE(b.empty()) << "no reply to the stuck server's request";
+  EXPECT_GE(waited, real_s(120) - 1) << "answered before the two minutes";
+  bool gone = false;
+  for (int i = 0; i < 40 && !gone; ++i) {
+    std::vector<pid_t> live = TEST_NODE_PIDS(node.root());
+    gone = std::find(live.begin(), live.end(), stuck) == live.end();
+    if (!gone) sleep_s(0.25);
+  }
+  if (!gone) kill(stuck, SIGKILL);
+  EXPECT_TRUE(gone) << "the stuck server was not stopped";
+  EXPECT_NE(slurp(home).find("General server stuck in a request - stopped"), std::string::npos) << slurp(home);
+  // A new server answers the context's next request with its figures.
+  EXPECT_EQ(ask(detail).size(), figures) << "the next request's reply";
 }
 
 }  // namespace
