@@ -20,6 +20,7 @@
 #include "wire/wire_header.h"
 #include "wire/wire_pctrl.h"
 #include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"
 #include "platform/proc/pair.h"
@@ -494,23 +495,27 @@ int16_t PCTRL_SYSTEM_MESSAGE(PCTRL_CONTROL& c, const char* m) {
 namespace {
 
 // Whether a child's receive task answers: the open of its status pages,
-// which its opener table answers itself, within the probe time.
+// which its opener table answers itself, within the probe time (real time:
+// a child that only waits for a turn of a busy host's cores is no stuck one).
 bool child_answers(const PCTRL_ENTRY& e) {
   std::string name = std::string(e.name, static_cast<size_t>(std::max<int16_t>(e.name_length, 0))) + ".#VADARU";
   int16_t f = -1;
-  int16_t err = TDS_FILE_OPEN_NOWAIT(PCTRL_PROBE_CS, name.data(), static_cast<int16_t>(name.size()), &f);
+  auto limit_cs = static_cast<int32_t>(std::max<int64_t>(PLAT_REAL_TO_NODE_US(PCTRL_PROBE_REAL_US) / 10000, 1));
+  int16_t err = TDS_FILE_OPEN_NOWAIT(limit_cs, name.data(), static_cast<int16_t>(name.size()), &f);
   if (f >= 0) TDS_FILE_CLOSE(&f);
   return err == 0;
 }
 
-// A general server whose write-read has been out for minutes while it does
-// not answer the open of its own status pages is stuck inside that request
-// (one that works on it in its tasks still answers at once): it is stopped,
-// so that what it holds is freed. The stuck request is answered with an
-// error (sent again it would stop the next server too); the requests queued
-// behind it go to a new server.
+// A server of client requests (not one of the history, consolidation or
+// Expand roles, whose work may take long) whose write-read has been out for
+// minutes while it does not answer the open of its own status pages is
+// stuck inside that request (one that works on it in its tasks still
+// answers at once): it is stopped, so that what it holds is freed. The
+// stuck request is answered with an error (sent again it would stop the
+// next server too); the requests queued behind it go to a new server.
 void watch_stuck(PCTRL_CONTROL& c, PCTRL_ENTRY& e) {
-  if (e.kind != PCTRL_KIND_GENERAL || e.file < 0 || e.write_outstanding == 0 || now_us() - e.sent_at <= PCTRL_STUCK_US)
+  if (e.kind != PCTRL_KIND_GENERAL || e.role != PCTRL_ROLE_NONE || e.file < 0 || e.write_outstanding == 0 ||
+      now_us() - e.sent_at <= PCTRL_STUCK_US)
     return;
   if (child_answers(e) || e.file < 0 || e.write_outstanding == 0) return;
   PLAT_PROC_REC r;

@@ -22,7 +22,7 @@ constexpr int64_t PCTRL_IDLE_LIMIT_US = 180000000;       // a transient child id
 constexpr int64_t PCTRL_DOWN_RESTART_US = 60000000;      // the minute check restarts a child down longer
 constexpr int32_t PCTRL_RETRY_CS = 1500;                 // a child that did not start is tried again after 15 s
 constexpr int64_t PCTRL_STUCK_US = 120000000;            // a general server's write-read out longer is looked at
-constexpr int32_t PCTRL_PROBE_CS = 1000;                 // ... and the open of its status pages waited for
+constexpr int64_t PCTRL_PROBE_REAL_US = 10000000;        // ... and the open of its status pages waited for (real time)
 constexpr int32_t PCTRL_NAME_MAX = 47;
 
 // One child.
