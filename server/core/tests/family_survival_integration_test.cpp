@@ -73,10 +73,11 @@ struct ASKER {
 };
 
 TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
-  // The node clock eight times as fast: samples and history every 10 s of
-  // it (1.25 s). The Measure collector and the Expand server are told apart
-  // by priorities of their own.
-  start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\ninterval 10\n"
+  // The node clock eight times as fast: samples every 10 s of it (1.25 s),
+  // history every 30 s (3.75 s), three samples an interval where the
+  // defaults have twelve. The Measure collector and the Expand server are
+  // told apart by priorities of their own.
+  start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 30\ninterval 10\n"
         "priority-collector-mst 97\npriority-expand 96\n",
         8);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
@@ -164,7 +165,7 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
     if (!figures) sleep_s(0.25);
   }
   EXPECT_TRUE(figures) << "no TMF figures from the new TMF server";
-  sleep_s(real_s(30));  // the last intervals reach the file
+  sleep_s(real_s(75));  // the last intervals reach the file
   asker.done = true;
   asker.thread.join();
   EXPECT_GT(asker.asked, 20);
@@ -183,6 +184,21 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
     for (auto& [cpu, n] : by_cpu) EXPECT_EQ(n, 1) << "CPU " << cpu << " in " << at;
   }
   EXPECT_GE(seconds_of(h.rbegin()->first) - seconds_of(first), 120) << "history went on:" << intervals;
+  // No CPU misses more than two intervals in a row: the intervals of a
+  // collector's death and of the Measure collector's, until the new one's
+  // figures come.
+  std::string last_complete;
+  for (auto& [at, by_cpu] : h)
+    if (static_cast<int>(by_cpu.size()) == cpus) last_complete = at;
+  for (int cpu = 0; cpu < cpus; ++cpu) {
+    int64_t previous = seconds_of(first), longest = 0;
+    for (auto& [at, by_cpu] : h) {
+      if (at <= first || at > last_complete || by_cpu.count(cpu) == 0) continue;
+      longest = std::max<int64_t>(longest, (seconds_of(at) - previous) / 30 - 1);
+      previous = seconds_of(at);
+    }
+    EXPECT_LE(longest, 2) << "intervals in a row without CPU " << cpu << ":" << intervals;
+  }
   int complete = 0;
   for (auto it = h.rbegin(); it != h.rend() && static_cast<int>(it->second.size()) == cpus; ++it) ++complete;
   EXPECT_GE(complete, 2) << "the last intervals have every CPU:" << intervals;
