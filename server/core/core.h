@@ -52,6 +52,9 @@ extern const char CORE_VERSION_LINE[];
 // Process-wide items.
 extern int16_t CORE_STOP_WITH_ANCESTOR;  // -1 in children: a close by the creator stops them
 extern int16_t CORE_HISTORY_STARTED;
+// -1 in a main process that took over from its primary: the clients of the
+// pair are served again at once.
+extern int16_t CORE_TOOK_OVER;
 extern uint8_t CORE_MEASURE_CONTROL[200];
 extern char* CORE_START_STOP_BLOCK;      // main process only
 

@@ -40,6 +40,7 @@ GSTATS_REC GSTATS;
 const char CORE_VERSION_LINE[] = "Version 3.72 Build 2026-11-01    ";
 int16_t CORE_STOP_WITH_ANCESTOR = -1;
 int16_t CORE_HISTORY_STARTED = 0;
+int16_t CORE_TOOK_OVER = 0;
 uint8_t CORE_MEASURE_CONTROL[200];
 char* CORE_START_STOP_BLOCK = nullptr;
 
@@ -507,6 +508,7 @@ void CORE_USER_MAIN() {
     takeover_startup();
     INITIALIZE_GSTATS_SYSTEM();
     g_took_over = true;
+    CORE_TOOK_OVER = -1;
     LB_LOGMSG(3, "Backup took over - it is the primary now");
   }
   TDS_TASK_SETNAME_HERE();

@@ -20,10 +20,12 @@
 #include "wire/wire_header.h"
 #include "wire/wire_pctrl.h"
 #include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"
 #include "platform/proc/pair.h"
 #include "platform/proc/proc.h"
+#include "platform/proc/registry.h"
 #include "platform/time/time.h"
 #include "runtime/lb_logmsg.h"
 #include "runtime/lb_xmem.h"
@@ -194,6 +196,7 @@ void send_head(PCTRL_CONTROL& c, PCTRL_ENTRY& e) {
     return;
   }
   e.write_outstanding = -1;
+  e.sent_at = now_us();
 }
 
 void free_queue(PCTRL_ENTRY& e) {
@@ -418,10 +421,12 @@ void PCTRL_MARK_DOWN(PCTRL_CONTROL& c, PCTRL_ENTRY& e, bool abnormal) {
     if (abnormal) LB_LOGMSG(1, "Expand Server failed - will autorestart - clients disconnected");
   }
   // A request in work when the child died goes to the restarted child. The
-  // Measure collector (whose measurement feeds every CPU collector) and the
-  // Expand server (whose clients wait for it) are started again at the retry
-  // time, not at the minute check.
-  bool at_once = e.kind == PCTRL_KIND_MST || (e.kind == PCTRL_KIND_GENERAL && e.role == PCTRL_ROLE_EXPAND);
+  // collectors (every interval a CPU's collector is down is lost from that
+  // CPU's history; the Measure collector's measurement feeds every CPU
+  // collector) and the Expand server (whose clients wait for it) are started
+  // again at the retry time, not at the minute check.
+  bool at_once = e.kind == PCTRL_KIND_MST || e.kind == PCTRL_KIND_CPU ||
+                 (e.kind == PCTRL_KIND_GENERAL && e.role == PCTRL_ROLE_EXPAND);
   if (e.queue.count > 0 || at_once) arm_retry(e);
 }
 
@@ -487,11 +492,50 @@ int16_t PCTRL_SYSTEM_MESSAGE(PCTRL_CONTROL& c, const char* m) {
   return 0;
 }
 
+namespace {
+
+// Whether a child's receive task answers: the open of its status pages,
+// which its opener table answers itself, within the probe time (real time:
+// a child that only waits for a turn of a busy host's cores is no stuck one).
+bool child_answers(const PCTRL_ENTRY& e) {
+  std::string name = std::string(e.name, static_cast<size_t>(std::max<int16_t>(e.name_length, 0))) + ".#VADARU";
+  int16_t f = -1;
+  auto limit_cs = static_cast<int32_t>(std::max<int64_t>(PLAT_REAL_TO_NODE_US(PCTRL_PROBE_REAL_US) / 10000, 1));
+  int16_t err = TDS_FILE_OPEN_NOWAIT(limit_cs, name.data(), static_cast<int16_t>(name.size()), &f);
+  if (f >= 0) TDS_FILE_CLOSE(&f);
+  return err == 0;
+}
+
+// A server of client requests (not one of the history, consolidation or
+// Expand roles, whose work may take long) whose write-read has been out for
+// minutes while it does not answer the open of its own status pages is
+// stuck inside that request (one that works on it in its tasks still
+// answers at once): it is stopped, so that what it holds is freed. The
+// stuck request is answered with an error (sent again it would stop the
+// next server too); the requests queued behind it go to a new server.
+void watch_stuck(PCTRL_CONTROL& c, PCTRL_ENTRY& e) {
+  if (e.kind != PCTRL_KIND_GENERAL || e.role != PCTRL_ROLE_NONE || e.file < 0 || e.write_outstanding == 0 ||
+      now_us() - e.sent_at <= PCTRL_STUCK_US)
+    return;
+  if (child_answers(e) || e.file < 0 || e.write_outstanding == 0) return;
+  PLAT_PROC_REC r;
+  if (PLAT_PROC_OF_HANDLE(e.handle, &r)) PLAT_PROC_KILL(r, 0);
+  LB_LOGMSG(3, "General server stuck in a request - stopped");
+  void* head = nullptr;
+  LB_MQUEUE_PULL(e.queue, head);
+  if (head != nullptr) reply_error(c, static_cast<char*>(head), ERRMSG_RELEASED);
+  close_child(e);
+  if (e.queue.count > 0 || e.lifetime == PCTRL_PERSISTENT) arm_retry(e);
+}
+
+}  // namespace
+
 void PCTRL_FREE_IDLE_PROCESSES(PCTRL_CONTROL& c, int64_t idle_limit_us) {
   int32_t i = -1;
   void* p = nullptr;
   while (LB_AMS_GET_NEXT_ELEMENT(c.entries, i, p)) {
     auto* e = static_cast<PCTRL_ENTRY*>(p);
+    watch_stuck(c, *e);
     int64_t now = now_us();
     if (e->down != 0 && now - e->down_time > PCTRL_DOWN_RESTART_US && e->file < 0) {
       e->last_error = PCTRL_START(*e);

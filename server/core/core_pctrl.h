@@ -21,6 +21,8 @@ constexpr int32_t PCTRL_CHILD_QUEUE_MAX = 1000;          // messages waiting for
 constexpr int64_t PCTRL_IDLE_LIMIT_US = 180000000;       // a transient child idle longer is released
 constexpr int64_t PCTRL_DOWN_RESTART_US = 60000000;      // the minute check restarts a child down longer
 constexpr int32_t PCTRL_RETRY_CS = 1500;                 // a child that did not start is tried again after 15 s
+constexpr int64_t PCTRL_STUCK_US = 120000000;            // a general server's write-read out longer is looked at
+constexpr int64_t PCTRL_PROBE_REAL_US = 10000000;        // ... and the open of its status pages waited for (real time)
 constexpr int32_t PCTRL_NAME_MAX = 47;
 
 // One child.
@@ -45,6 +47,7 @@ struct PCTRL_ENTRY {
   int64_t down_time;
   int16_t file;            // open to the child, -1 none
   int16_t write_outstanding;
+  int64_t sent_at;         // processor clock of the outstanding write-read
   int16_t last_error;
   int64_t retry_at;        // processor clock of the next start of a child that is not open; 0 none due
   int64_t starts;          // starts of this entry (the first one included)

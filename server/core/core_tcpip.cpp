@@ -121,6 +121,7 @@ struct CONN {
   int16_t* counters = nullptr;
   int32_t send_limit = TCPIP_SEND_LIMIT;
   int16_t socket = -1;
+  bool opened_once = false;  // the task has been through S_OPEN
   char* buffer = nullptr;  // 30006 bytes
   int32_t buffered = 0;
   bool receive_posted = false;
@@ -253,7 +254,10 @@ void s_close(CONN& c) {
 
 // S_OPEN: -1 when a client connection is ours.
 bool s_open(CONN& c) {
-  TDS_DELAY(500);
+  // After a takeover the pair's clients connect again at once: the pause
+  // before a task's first client is left out there.
+  if (c.opened_once || CORE_TOOK_OVER != -1) TDS_DELAY(500);
+  c.opened_once = true;
   if (c.holds_peer) TCPIP_PEER_RELEASE(c.peer);
   c.holds_peer = false;
   if (c.pausing) --pausing_of(c.counters);

@@ -279,6 +279,38 @@ void HISTORY_UPDATE_STARTSTOP(HISTORY_STARTSTOP& lists, const uint8_t* record, i
   if (info.history_flags & HPF_STOPPED) push_latest(lists.stopped, info);
 }
 
+namespace {
+
+// The interval of a CPU record that came at now, by the nearest boundary
+// (t). A collector that is late with an interval's record sends it after
+// the half interval: it would be filed under the next interval, whose own
+// record would then be dropped as a second one of its CPU. Such a record is
+// the interval before's when its CPU has no record there yet but had one in
+// the interval before that, the record covers the whole span since that one
+// came (its elapsed time is that span, in the node's clock or the real one:
+// no new collector in between), and most of that span lies before t.
+int64_t cpu_record_interval(HISTORY_DATA_CONTEXT& c, int64_t t, int64_t i, int64_t now, const uint8_t* r,
+                            int16_t length) {
+  uint8_t u[HR_MAX_LENGTH];
+  KAVO_REC_HIST_DTM(r, u, HR_MAX_LENGTH, nullptr, -1, length);
+  int16_t cpu = be_get_i16(u, HC_CPU);
+  if (cpu < 0 || cpu >= HISTORY_CPU_SLOTS) return t;
+  HISTORY_CPU_SEEN& s = c.cpu_seen[cpu];
+  const int64_t real = PLAT_REAL_MONO_US();
+  const int64_t elapsed = be_get_i64(u, HC_ELAPSED);
+  auto whole = [&](int64_t span) { return span > 0 && elapsed * 4 >= span * 3 && elapsed * 4 <= span * 5; };
+  bool late = false;
+  if (s.node_at > 0 && s.interval == t - 2 * i) {
+    int64_t span = now - s.node_at;
+    late = (whole(span) || whole(real - s.real_at)) && now - span / 2 < t;
+  }
+  s = HISTORY_CPU_SEEN{late ? t - i : t, now, real};
+  if (late) c.late++;
+  return s.interval;
+}
+
+}  // namespace
+
 int16_t HISTORY_PROCESS_MESSAGE(HISTORY_DATA_CONTEXT& c, HISTORY_STARTSTOP* lists, const uint8_t* m, int32_t length,
                                 int64_t now) {
   int32_t rl = length >= HM_HEADER + HR_REC_FLAGS + 2 ? be_get_i16(m + HM_HEADER, HR_REC_LENGTH) : -1;
@@ -295,6 +327,7 @@ int16_t HISTORY_PROCESS_MESSAGE(HISTORY_DATA_CONTEXT& c, HISTORY_STARTSTOP* list
   int16_t kind = be_get_i16(m, HM_KIND);
   const uint8_t* r = m + HM_HEADER;
   int64_t t = HISTORY_INTERVAL_OF(now, i);
+  if (kind == HK_CPU) t = cpu_record_interval(c, t, i, now, r, static_cast<int16_t>(rl));
   if (kind == HK_PROCESS) {
     if (lists != nullptr) HISTORY_UPDATE_STARTSTOP(*lists, r, static_cast<int16_t>(rl));
     if (be_get_u16(r, HR_REC_FLAGS) & HR_FLAG_RAW_COPY) return 0;

@@ -36,12 +36,20 @@ struct HISTORY_DATA_ELEMENT {
 // collectors, and its two parts become one record. They go into the blocks
 // at the flush or when the next interval begins.
 struct HISTORY_PENDING_PROCESSES;
+// Of each CPU: the interval its last CPU record was filed under, and when
+// (node clock and real clock) that record came.
+constexpr int16_t HISTORY_CPU_SLOTS = 16;
+struct HISTORY_CPU_SEEN {
+  int64_t interval, node_at, real_at;
+};
 struct HISTORY_DATA_CONTEXT {
   HISTORY_DATA_ELEMENT* element[HISTORY_KIND_SLOTS];  // by kind, nullptr until first used
   int16_t pctrl_queue;
   int64_t saved, flushed, ignored, refused;           // records saved, blocks handed on, messages
   HISTORY_PENDING_PROCESSES* pending;                 // nullptr until the first process record
   int64_t merged;                                     // process records that joined another
+  HISTORY_CPU_SEEN cpu_seen[HISTORY_CPU_SLOTS];
+  int64_t late;                                       // CPU records filed under the interval before
 };
 
 HISTORY_DATA_CONTEXT* HISTORY_DATA_INIT_CONTEXT(int16_t pctrl_queue);

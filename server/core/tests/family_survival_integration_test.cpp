@@ -3,11 +3,14 @@
 // history is on. The main process answers all along, each killed kind comes
 // back, the TMF figures say n/a only while no TMF server answers, the history
 // keeps every CPU's intervals, and nothing of the node outlives the stop.
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
 
 #include "core/tests/family_fixture.h"
+#include "platform/proc/pair.h"
+#include "platform/proc/registry.h"
 
 using namespace familytest;
 
@@ -32,6 +35,9 @@ struct ASKER {
   std::atomic<bool> done{false};
   std::atomic<int> asked{0}, unanswered{0};
   std::atomic<int64_t> longest_ms{0};
+  // Set by the test at a kill: the first answer after it, in ms (-1 none).
+  std::atomic<std::chrono::steady_clock::time_point> since{std::chrono::steady_clock::time_point::max()};
+  std::atomic<int64_t> first_after_ms{-1};
   std::thread thread;
   void run() {
     int sock = -1;
@@ -39,12 +45,13 @@ struct ASKER {
     while (!done) {
       std::string body;
       auto t0 = std::chrono::steady_clock::now();
-      bool got = false;
+      bool got = false, again = false;
       std::string q = frame(request(201, std::string(40, ' ')));
       if (sock >= 0 && send_all(sock, q) && reader.next(&body, 30000) == GOT) {
         got = true;
       } else {
         if (sock >= 0) close(sock);
+        again = true;
         sock = serve_once(port, q, &body, 30);
         reader = READER{sock, {}};
         got = sock >= 0;
@@ -55,6 +62,10 @@ struct ASKER {
       ++asked;
       if (!got) ++unanswered;
       if (ms > longest_ms) longest_ms = ms;
+      auto now = std::chrono::steady_clock::now();
+      // A request sent before the kill counts when it had to connect again.
+      if (got && first_after_ms < 0 && now > since.load() && (t0 > since.load() || again))
+        first_after_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - since.load()).count();
       sleep_s(0.5);
     }
     if (sock >= 0) close(sock);
@@ -62,10 +73,11 @@ struct ASKER {
 };
 
 TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
-  // The node clock eight times as fast: samples and history every 10 s of
-  // it (1.25 s). The Measure collector and the Expand server are told apart
-  // by priorities of their own.
-  start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\ninterval 10\n"
+  // The node clock eight times as fast: samples every 10 s of it (1.25 s),
+  // history every 30 s (3.75 s), three samples an interval where the
+  // defaults have twelve. The Measure collector and the Expand server are
+  // told apart by priorities of their own.
+  start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 30\ninterval 10\n"
         "priority-collector-mst 97\npriority-expand 96\n",
         8);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
@@ -91,9 +103,8 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
   };
   // Each kind, and how long of the node clock it takes at most to come back:
   // the TMF server at the next interval, NSKCOM after the Measure
-  // collector's next look and 15 s, the Measure collector and the Expand
-  // server at the 15-s retry, a CPU collector at the once-a-minute check
-  // after a minute down. NSKCOM goes before the Measure collector, which
+  // collector's next look and 15 s, the collectors and the Expand server at
+  // the 15-s retry. NSKCOM goes before the Measure collector, which
   // starts it (and whose death ends it).
   struct KIND {
     const char* what;
@@ -109,7 +120,7 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
          std::map<int, pid_t> c = collectors();
          return c.count(0) != 0 ? c[0] : pid_t{-1};
        },
-       180},
+       40},
       {"the Expand server", [&] { return at_priority(96); }, 40},
   };
   auto wait_for = [&](const std::function<pid_t()>& find, pid_t other, double seconds) {
@@ -154,7 +165,7 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
     if (!figures) sleep_s(0.25);
   }
   EXPECT_TRUE(figures) << "no TMF figures from the new TMF server";
-  sleep_s(real_s(30));  // the last intervals reach the file
+  sleep_s(real_s(75));  // the last intervals reach the file
   asker.done = true;
   asker.thread.join();
   EXPECT_GT(asker.asked, 20);
@@ -173,6 +184,21 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
     for (auto& [cpu, n] : by_cpu) EXPECT_EQ(n, 1) << "CPU " << cpu << " in " << at;
   }
   EXPECT_GE(seconds_of(h.rbegin()->first) - seconds_of(first), 120) << "history went on:" << intervals;
+  // No CPU misses more than two intervals in a row: the intervals of a
+  // collector's death and of the Measure collector's, until the new one's
+  // figures come.
+  std::string last_complete;
+  for (auto& [at, by_cpu] : h)
+    if (static_cast<int>(by_cpu.size()) == cpus) last_complete = at;
+  for (int cpu = 0; cpu < cpus; ++cpu) {
+    int64_t previous = seconds_of(first), longest = 0;
+    for (auto& [at, by_cpu] : h) {
+      if (at <= first || at > last_complete || by_cpu.count(cpu) == 0) continue;
+      longest = std::max<int64_t>(longest, (seconds_of(at) - previous) / 30 - 1);
+      previous = seconds_of(at);
+    }
+    EXPECT_LE(longest, 2) << "intervals in a row without CPU " << cpu << ":" << intervals;
+  }
   int complete = 0;
   for (auto it = h.rbegin(); it != h.rend() && static_cast<int>(it->second.size()) == cpus; ++it) ++complete;
   EXPECT_GE(complete, 2) << "the last intervals have every CPU:" << intervals;
@@ -185,6 +211,117 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
     sleep_s(0.25);
   }
   EXPECT_TRUE(left.empty()) << left.size() << " processes of the node left";
+}
+
+// The pair's takeover: the primary killed with SIGKILL while a client asks
+// 201 every half second and history is on. The backup answers within 2 s,
+// says in the event log that it took over, and HST01DB goes on with every
+// CPU once an interval.
+TEST_F(FamilyRun, AfterThePrimaryIsKilledTheBackupAnswersAtOnceAndHistoryGoesOn) {
+  if (PLAT_PROC_CPU_COUNT() < 2) GTEST_SKIP() << "a pair needs two logical CPUs";
+  // The node clock twice as fast: samples every 5 s of it, history every
+  // 10 s (5 s real), the connection tasks' pause 2.5 s.
+  start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\ninterval 5\n", 2, "--cpu 0 --param 'BACKUPCPU=1'");
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  int16_t p[10], b[10];
+  bool paired = false;
+  for (int i = 0; i < 200 && !paired; ++i) {
+    paired = PROCESS_GETPAIRINFO_(nullptr, nullptr, 0, nullptr, p, b, "$KAVO", 5) <= 4 && b[0] != -1;
+    if (!paired) sleep_s(0.1);
+  }
+  ASSERT_TRUE(paired) << "no backup";
+  auto pid_of = [](const int16_t* h) {
+    return static_cast<pid_t>((static_cast<uint32_t>(static_cast<uint16_t>(h[3])) << 16) |
+                              static_cast<uint16_t>(h[4]));
+  };
+  const pid_t primary = pid_of(p);
+  // Three intervals of history before the kill.
+  std::map<std::string, std::map<int, int>> h;
+  for (int i = 0; i < 240 && h.size() < 3; ++i) {
+    sleep_s(0.5);
+    h = cpu_entities(node);
+  }
+  ASSERT_GE(h.size(), 3u) << slurp(home);
+  ASKER asker;
+  asker.port = port;
+  asker.thread = std::thread([&] { asker.run(); });
+  sleep_s(1.5);
+  const auto killed = std::chrono::steady_clock::now();
+  ASSERT_EQ(kill(primary, SIGKILL), 0);
+  asker.since = killed;
+  // Six intervals after the kill.
+  sleep_s(real_s(60));
+  asker.done = true;
+  asker.thread.join();
+  EXPECT_GE(asker.first_after_ms, 0) << "no answer after the kill";
+  EXPECT_LT(asker.first_after_ms, 2000) << "the backup's first answer after the kill";
+  EXPECT_NE(slurp(home).find("Backup took over"), std::string::npos) << slurp(home);
+  // Every interval holds each CPU once at most; those before the kill and
+  // those after the new collectors' first hold every CPU. The intervals
+  // that the old primary's collectors had in hand at the kill, until the
+  // new ones take their first sample, are the one gap (the new collectors'
+  // first interval may lack a CPU whose first sample came after its end).
+  const std::string last_before = h.rbegin()->first;
+  h = cpu_entities(node);
+  std::string intervals;
+  int gaps = 0;
+  int64_t previous = -1;
+  for (auto it = std::next(h.begin()); it != h.end(); ++it) {
+    const auto& [at, by_cpu] = *it;
+    intervals += " " + at.substr(8) + ":" + std::to_string(by_cpu.size());
+    for (auto& [cpu, n] : by_cpu) EXPECT_EQ(n, 1) << "CPU " << cpu << " in " << at;
+    int64_t t = seconds_of(at);
+    bool after_gap = previous >= 0 && t - previous != 10;
+    gaps += after_gap;
+    previous = t;
+    if (after_gap || std::next(it) == h.end()) continue;  // the last one may still be on its way
+    EXPECT_EQ(static_cast<int>(by_cpu.size()), cpus) << "CPUs in " << at << ":" << intervals;
+  }
+  EXPECT_LE(gaps, 1) << intervals;
+  EXPECT_GE(seconds_of(h.rbegin()->first) - seconds_of(last_before), 40) << "history went on:" << intervals;
+}
+
+
+// A general server stuck inside a request (here stopped with SIGSTOP before
+// it gets one) answers nothing, not even the open of its status pages: the
+// main process's minute check finds its write-read out for minutes, stops
+// it, answers the request with an error and starts a new server for what
+// comes next.
+TEST_F(FamilyRun, AGeneralServerStuckInARequestIsStoppedAndReplaced) {
+  // The node clock eight times as fast: the two minutes and the minute
+  // check in 15 and 7.5 s.
+  start("", 8);
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  // A request with a context of its own starts a general server for it;
+  // the context's next request goes to the same server.
+  std::set<pid_t> known;
+  for (auto& [pid, name] : family()) known.insert(pid);
+  const std::string detail = request(203, "", "STUCK");
+  const size_t figures = ask(detail).size();
+  ASSERT_GT(figures, 0u);
+  pid_t stuck = -1;
+  for (auto& [pid, name] : family())
+    if (known.count(pid) == 0 && tasks_of(name).count("TASK_KAVO_GENERAL_SERVER_BODY") != 0) stuck = pid;
+  ASSERT_GT(stuck, 0) << "no general server for the context";
+  ASSERT_EQ(kill(stuck, SIGSTOP), 0);
+  // Its next request waits: after two minutes and the next minute check
+  // (and the 10-s open that it does not answer) the client gets an error.
+  const auto asked = std::chrono::steady_clock::now();
+  std::vector<std::string> b = ask_blocks(detail);
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  EXPECT_FALSE(b.empty()) << "no reply to the stuck server's request";
+  EXPECT_GE(waited, real_s(120) - 1) << "answered before the two minutes";
+  bool gone = false;
+  for (int i = 0; i < 40 && !gone; ++i) {
+    std::vector<pid_t> live = TEST_NODE_PIDS(node.root());
+    gone = std::find(live.begin(), live.end(), stuck) == live.end();
+    if (!gone) sleep_s(0.25);
+  }
+  if (!gone) kill(stuck, SIGKILL);
+  EXPECT_TRUE(gone) << "the stuck server was not stopped";
+  EXPECT_NE(slurp(home).find("General server stuck in a request - stopped"), std::string::npos) << slurp(home);
+  // A new server answers the context's next request with its figures.
+  EXPECT_EQ(ask(detail).size(), figures) << "the next request's reply";
 }
 
 }  // namespace

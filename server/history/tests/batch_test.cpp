@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "history/hs_batch.h"
+#include "history/hs_db.h"
 #include "history/hs_msg.h"
 #include "platform/base/bigendian.h"
 #include "testing/node_fixture.h"
@@ -43,11 +45,13 @@ class Batching : public ::testing::Test {
     HISTORY_STARTED = 0;
     HISTORY_CONFIG_DEFAULTS();
   }
-  // A message holding a packed CPU record of that CPU with busy = value.
-  std::vector<uint8_t> cpu_message(int16_t cpu, int64_t busy) {
+  // A message holding a packed CPU record of that CPU with busy = value
+  // (and the elapsed time it covers).
+  std::vector<uint8_t> cpu_message(int16_t cpu, int64_t busy, int64_t elapsed_us = 0) {
     uint8_t r[HR_CPU_LENGTH];
     INIT_KAVO_REC_HIST_CPU(r, cpu);
     be_put_i32(r, HC_SAMPLE_COUNT, 1);
+    be_put_i64(r, HC_ELAPSED, elapsed_us);
     be_put_i64(r, HC_BUSY, busy);
     std::vector<uint8_t> m(HM_MAX_LENGTH, 0);
     be_put_i16(m.data(), 0, 44);
@@ -91,6 +95,56 @@ TEST_F(Batching, RecordsAreFiledUnderTheIntervalEndingAtTheNearestBoundary) {
   EXPECT_EQ(1, be_get_i16(g_sent[0].data(), HX_SEQUENCE));
   EXPECT_EQ(HK_CPU, be_get_i16(g_sent[0].data(), HX_KIND));
   EXPECT_EQ(0, be_get_i16(g_sent[0].data(), HX_RECORD_FLAGS));
+}
+
+TEST_F(Batching, ALateCpuRecordIsFiledUnderTheIntervalItCovers) {
+  // 120-s intervals. CPU 0's record of 10:08 came at 10:10:00; the next one
+  // comes at the time given, covering the span given; then the on-time one
+  // at 10:14:00. The intervals each record is filed under, by busy value.
+  struct Case {
+    const char* what;
+    const char* received;
+    int64_t elapsed_s;
+    const char* interval;
+  } cases[] = {
+      {"late by 70 s: the interval it covers", "20240501101310", 190, "20240501101000"},
+      {"late by 110 s", "20240501101350", 230, "20240501101000"},
+      {"on time", "20240501101200", 120, "20240501101000"},
+      {"a new collector's first (a short span)", "20240501101310", 10, "20240501101200"},
+      {"two intervals in one (most of it in the later)", "20240501101410", 250, "20240501101200"},
+  };
+  for (const Case& k : cases) {
+    SetUp();
+    feed(cpu_message(0, 1, 120000000), at("20240501101000"));
+    feed(cpu_message(0, 2, k.elapsed_s * 1000000), at(k.received));
+    if (std::string(k.received) < "20240501101400") feed(cpu_message(0, 3, 50000000), at("20240501101400"));
+    HISTORY_DATA_FLUSH(*c);
+    std::map<int64_t, std::string> filed;
+    for (const auto& r : g_sent) {
+      int32_t p = 0;
+      const uint8_t* e = nullptr;
+      int16_t n = 0;
+      while (HSTXXDB_NEXT_ENTITY(r.data(), p, e, &n, static_cast<int32_t>(r.size())) == -1) {
+        uint8_t u[HR_MAX_LENGTH];
+        KAVO_REC_HIST_DTM(e, u, HR_MAX_LENGTH, nullptr, -1, n);
+        filed[be_get_i64(u, HC_BUSY)] = start_of(r);
+      }
+    }
+    EXPECT_EQ("20240501100800", filed[1]) << k.what;
+    EXPECT_EQ(k.interval, filed[2]) << k.what;
+    if (std::string(k.received) < "20240501101400" && std::string(k.interval) == "20240501101000") {
+      EXPECT_EQ("20240501101200", filed[3]) << k.what << ": the next one keeps its own interval";
+    }
+  }
+  // A record of an interval whose CPU has one already stays where it came.
+  SetUp();
+  feed(cpu_message(1, 1, 120000000), at("20240501101000"));
+  feed(cpu_message(1, 2, 120000000), at("20240501101200"));
+  feed(cpu_message(1, 3, 70000000), at("20240501101310"));
+  HISTORY_DATA_FLUSH(*c);
+  ASSERT_FALSE(g_sent.empty());
+  EXPECT_EQ("20240501101200", start_of(g_sent.back()));
+  EXPECT_EQ(0, c->late);
 }
 
 TEST_F(Batching, FullBlocksOtherIntervalsAndIdleFlushesTakeTheirSequences) {
