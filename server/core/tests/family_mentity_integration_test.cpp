@@ -356,8 +356,9 @@ TEST_F(MentityRun, FileRowsOfANodeFileAndASocketAndTheRateFilesRows) {
 TEST_F(MentityRun, FileRowsOfFiveFilesBeingWrittenEachHaveTheirOwnFigures) {
   namespace R = L323;
   // A child writes 100, 200, ... 500 bytes into five node files, over and
-  // over; each row must show its own file's bytes, and the counters Linux
-  // has no counterpart of only where a rate line names that open.
+  // over, moved to another CPU during the window; each row
+  // must show its own file's bytes of the window, and the counters Linux has
+  // no counterpart of only where a rate line names that open.
   std::filesystem::create_directories(node.root() + "/vol/DATA/APP");
   int ready[2];
   ASSERT_EQ(0, pipe(ready));
@@ -366,10 +367,6 @@ TEST_F(MentityRun, FileRowsOfFiveFilesBeingWrittenEachHaveTheirOwnFigures) {
   if (child == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(0);
-    cpu_set_t here;
-    CPU_ZERO(&here);
-    CPU_SET(sched_getcpu(), &here);
-    sched_setaffinity(0, sizeof here, &here);
     int fds[5];
     for (int i = 0; i < 5; ++i) {
       fds[i] = open((node.root() + "/vol/DATA/APP/W" + std::to_string(i + 1)).c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -390,6 +387,23 @@ TEST_F(MentityRun, FileRowsOfFiveFilesBeingWrittenEachHaveTheirOwnFigures) {
   int fds[5];
   ASSERT_EQ(static_cast<ssize_t>(sizeof fds), read(ready[0], fds, sizeof fds)) << "the child could not open its files";
   close(ready[0]);
+  // Two cores of this test's (two logical CPUs: cores below 16 are each their own).
+  std::vector<int> cores;
+  {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof mine, &mine));
+    for (int c = 0; c < 16 && cores.size() < 2; ++c)
+      if (CPU_ISSET(c, &mine)) cores.push_back(c);
+  }
+  auto move_to = [&](size_t k) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cores[k % cores.size()], &one);
+    ASSERT_EQ(0, sched_setaffinity(child, sizeof one, &one));
+    sleep_s(0.1);  // it has run there
+  };
+  move_to(0);
   const int cpu = PI_CPU_OF_PID(child), pin = PI_PIN_OF_PID(child);
   // A line that names the fifth open, and one for every open of the host.
   node.write_file("measure/rates", "FILE OPENER_PIN=" + std::to_string(pin) + " FILE_NUMBER=" + std::to_string(fds[4]) +
@@ -399,14 +413,26 @@ TEST_F(MentityRun, FileRowsOfFiveFilesBeingWrittenEachHaveTheirOwnFigures) {
   start("", 10);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
 
+  auto written = [&] {
+    std::error_code ec;
+    return static_cast<double>(std::filesystem::file_size(node.root() + "/vol/DATA/APP/W1", ec));
+  };
+  const double before = written();
   std::string last = ask(mentity(323, std::to_string(cpu) + "," + std::to_string(pin)));
   ASSERT_EQ(last[HS_ERROR_INDICATOR], '0') << last.substr(HS_ERROR_TEXT, 80);
+  // The measurement has taken its first sample: the child moves to the
+  // other core, where the window's last sample finds it.
+  move_to(1);
   std::vector<std::string> wb = window(last);
+  const double after = written();
   std::map<std::string, std::string> by_name;
   for (const std::string& r : rows(wb, R::OPENER_PIN)) by_name[rtrim(field(r, R::FILE_NAME))] = r;
   for (int i = 1; i <= 5; ++i) ASSERT_EQ(by_name.count("$DATA.APP.W" + std::to_string(i)), 1u) << i;
   const double w1 = static_cast<double>(count_of(by_name["$DATA.APP.W1"], R::WRITE_BYTES));
   ASSERT_GT(w1, 0);
+  // The window's bytes, not all the file holds: no more than were written
+  // from the first request to the window's rows, wherever the child ran.
+  EXPECT_LE(w1, after - before + 100) << "the file held " << before << " bytes before the measurement";
   for (int i = 1; i <= 5; ++i) {
     SCOPED_TRACE(i);
     const std::string& r = by_name["$DATA.APP.W" + std::to_string(i)];
