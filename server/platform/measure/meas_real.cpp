@@ -714,10 +714,10 @@ bool processh_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& o
     const int16_t cpu = PI_CPU_OF_CORE(pid, static_cast<int32_t>(stat_field(t, 39)));
     if (PI_PIN_OF(pid, static_cast<uint64_t>(stat_field(t, 22)), cpu) != want.pin) continue;
     const PLAT_PROC_REC* reg = regs.of(pid);
-    const std::string program = program_name_of(reg, exe_of("/proc/" + std::to_string(pid)));
+    const std::string exe = exe_of("/proc/" + std::to_string(pid));
+    const std::string program = program_name_of(reg, exe);
     std::string procedure = program.empty() ? std::string() : program.substr(program.rfind('.') + 1);
     if (procedure.empty()) {
-      std::string exe = exe_of("/proc/" + std::to_string(pid));
       procedure = exe.substr(exe.rfind('/') + 1);
       for (char& c : procedure) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
