@@ -529,6 +529,10 @@ void TKavoFTPClient::cmdDELETEFILE(const QString& name, KB k) {
   Simple("DELE " + name, "DELE " + name, false, Is2, "~>Error (DELE) Deleting file : " + name, k);
 }
 
+void TKavoFTPClient::cmdMKDIR(const QString& dir, KB k) {
+  Simple("MKD " + dir, "MKD " + dir, false, Is2, "~>Error (MKD) Making Directory : " + dir, k);
+}
+
 void TKavoFTPClient::cmdRENAME(const QString& from, const QString& to, KB k) {
   Simple("RNFR " + from, "RNFR " + from, false, [](const QString& r) { return First(r) == '3'; },
          "~>Error (RNFR) Renaming File from : " + from, [this, to, k](bool ok) {
@@ -591,6 +595,12 @@ void TKavoFTPClient::DELETEFILE(const QString& remote) {
   if (!Begin(OpDELETEFILE)) return;
   KAVO_FTP_NEEDS_ARGS(remote);
   cmdDELETEFILE(remote, [this](bool ok) { Finish(ok); });
+}
+
+void TKavoFTPClient::MKDIR(const QString& dir) {
+  if (!Begin(OpMKDIR)) return;
+  KAVO_FTP_NEEDS_ARGS(dir);
+  cmdMKDIR(dir, [this](bool ok) { Finish(ok); });
 }
 
 void TKavoFTPClient::RENAMEFILE(const QString& oldName, const QString& newName) {

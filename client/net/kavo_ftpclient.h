@@ -62,7 +62,7 @@ class TKavoFTPClient : public QObject {
   Q_OBJECT
  public:
   enum Operation { OpOPEN, OpQUIT, OpCWD, OpCDUP, OpPWD, OpLIST, OpGET, OpPUT, OpDELETEFILE, OpRENAMEFILE,
-                   OpGUARDIAN, OpOSS };
+                   OpGUARDIAN, OpOSS, OpMKDIR };
   Q_ENUM(Operation)
 
   explicit TKavoFTPClient(QObject* parent = nullptr);
@@ -100,6 +100,8 @@ class TKavoFTPClient : public QObject {
   void PUT(const QString& local, const QString& remote);
   void DELETEFILE(const QString& remote);
   void RENAMEFILE(const QString& oldName, const QString& newName);
+  // Makes a subvolume (a directory in OSS mode): MKD.
+  void MKDIR(const QString& dir);
   void GUARDIAN();
   void OSS();
   // Ends the running operation: the connection is closed, the operation
@@ -175,6 +177,7 @@ class TKavoFTPClient : public QObject {
   void cmdGUARDIAN(KB k);
   void cmdOSS(KB k);
   void cmdDELETEFILE(const QString& name, KB k);
+  void cmdMKDIR(const QString& dir, KB k);
   void cmdRENAME(const QString& from, const QString& to, KB k);
   void SelectXferType(KB k);
   void cmdLIST(const QString& dir, std::function<void(const QString&)> k);

@@ -681,7 +681,7 @@ void TKavoHistoryExport::Process_HE(KavoHeKind kind, bool script, const QByteArr
     file_failed_ = true;
     F.Add_Actions_Trace("History export: writing " + G_Export_File.FileName + " failed: " + G_Export_File.LastError);
   }
-  if (!script) Progress(stamp);
+  Progress(stamp);
 }
 
 void TKavoHistoryExport::EndExport(bool script) {
@@ -709,6 +709,11 @@ void TKavoHistoryExport::EndExport(bool script) {
     HE_Button_Cancel->hide();
     return;
   }
+  // The page tells of the script's export, not of an earlier one.
+  Status(ok ? " Export finished to " + name : QString(kStopped), !ok);
+  HE_Panel_Status->setToolTip(ok ? " Export finished to " + name : QString(kStopped));
+  HE_ProgressBar->setValue(1000);
+  HE_Label_Rows->setText(QString("Rows written: %1").arg(G_Export_File.Rows));
   HE_RzPanel_Info->setText(ok ? "Finished" : "Export Failed");
   HE_RzPanel_InfoDate->clear();
   SetInfo(ok ? "Finished" : "Export Failed");
@@ -1112,6 +1117,11 @@ void TKavoHistoryExport::UT_Export_HE_Script(KavoHeKind kind) {
   }
   script_export_ = true;
   file_failed_ = false;
+  // The page's progress follows the script's export from here on.
+  HE_ProgressBar->setValue(0);
+  HE_ProgressBar->show();
+  HE_Label_Rows->setText("Rows written: 0");
+  HE_Label_Rows->show();
   G_Export_File.System = F.Session().SystemInfo().SysName;
   if (G_Export_File.Create(name) &&
       G_Export_File.WriteLine(UT_Export_HE_Header(kind, G_Export_File.Html, G_Export_File.Rated))) {

@@ -76,6 +76,25 @@ int16_t name_of(const char* request, int32_t request_length, char* reply, UT_FIL
 
 }  // namespace
 
+bool LOOKS_LIKE_TEXT(const char* bytes, int32_t n) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  for (int32_t i = 0; i < n; ++i) {
+    unsigned char c = b[i];
+    if (c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') continue;
+    if (c < 32 || c == 127) return false;
+    if (c < 128) continue;
+    // A UTF-8 sequence; one cut by the end of the block counts as whole.
+    int more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (more < 0 || (c & 0xFE) == 0xC0) return false;
+    for (int k = 1; k <= more; ++k) {
+      if (i + k >= n) return true;
+      if ((b[i + k] & 0xC0) != 0x80) return false;
+    }
+    i += more;
+  }
+  return true;
+}
+
 // ---- 306 -------------------------------------------------------------------------
 
 void KAVO_FILE_VIEW_CLEANUP(void* context_data) {
@@ -96,6 +115,9 @@ int16_t KAVO_FILE_VIEW_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, c
                                reply + L306::DATA) != -1)
     return 1;
   auto* c = static_cast<FILE_VIEW_CONTEXT*>(data);
+  bool have_first = false;
+  int32_t first = 0;
+  int16_t first_error = FEOK;
   if (fresh == -1) {
     c->file_number = -1;
     PROCESS_REQUESTER who;
@@ -122,7 +144,19 @@ int16_t KAVO_FILE_VIEW_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, c
       fs_error(reply, e);
       return 3;
     }
-    if (c->edit_flag == -1) {
+    // A text file of the host (code 0, as Linux files are) is read line
+    // by line as an EDIT file is; anything else block by block. The first
+    // block tells, and is the first reply of a file that is no text.
+    if (c->edit_flag == 0 && file_code == 0) {
+      READX(c->file_number, reply + L306::DATA, c->read_size, &first);
+      FILE_GETINFO_(c->file_number, &first_error);
+      have_first = true;
+      if (first_error == FEOK && LOOKS_LIKE_TEXT(reply + L306::DATA, first) &&
+          EDITREADINIT(c->file_number, static_cast<int16_t>(L306::READ_MAX)) == 0) {
+        c->edit_flag = -1;
+        have_first = false;
+      }
+    } else if (c->edit_flag == -1) {
       int16_t r = EDITREADINIT(c->file_number, static_cast<int16_t>(L306::READ_MAX));
       if (r < 0) {
         ERRMSG_CREATE(reply, Const_kavo_ei_nonfatal, kEditReadError, -r);
@@ -134,7 +168,10 @@ int16_t KAVO_FILE_VIEW_CMD(CONTEXT_CONTROL* control, const LOGON_BLOCK* logon, c
   int32_t n = 0;
   int32_t line_number = 0;
   int16_t e = FEOK;
-  if (c->edit_flag == -1) {
+  if (have_first) {
+    n = first;
+    e = first_error;
+  } else if (c->edit_flag == -1) {
     int16_t r = EDITREAD(c->file_number, out, static_cast<int16_t>(L306::READ_MAX), &line_number);
     if (r == -1)
       e = FEEOF;

@@ -34,7 +34,7 @@ const REQ_FILE_HOOKS& REQ_FILE_GET_HOOKS();
 // released (end of file, an error, the idle release, or the client gone),
 // when KAVO_FILE_VIEW_CLEANUP closes it.
 struct FILE_VIEW_CONTEXT {
-  int16_t edit_flag;    // -1 an EDIT file (code 101), read line by line
+  int16_t edit_flag;    // -1 an EDIT file (code 101) or a text file of code 0, read line by line
   int16_t file_number;  // above 0 while open
   int16_t read_size;    // 132 for codes 100 and 700, else 4096
   int16_t name_length;
@@ -42,6 +42,10 @@ struct FILE_VIEW_CONTEXT {
   char pad;
 };
 static_assert(sizeof(FILE_VIEW_CONTEXT) == 56);
+
+// True when the bytes (a file's first block) are text: no NUL or other
+// control byte but tab, line and page ends, and UTF-8 sequences only.
+bool LOOKS_LIKE_TEXT(const char* bytes, int32_t n);
 
 // 306: 5 a block of data (more follows), 3 the end of the file (the bare
 // block) or an error reply, 1 no block could be set up.

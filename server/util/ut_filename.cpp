@@ -548,6 +548,8 @@ int16_t UT_GET_NEXT_FILENAME(UT_ENTITY_SPEC& spec, int16_t& kind, int16_t& error
   if (patterns == -1 && pkind == 1) return -1;
   int16_t pc = 0, pp = 0;
   if (g_lookup(item.name, item.length, &pc, &pp)) return -1;
+  // A name on one of the node's volumes: its disk is running.
+  if (!NODE_VOLUME_PATH(upper(l0)).empty()) return -1;
   kind = UT_ENTITY_NAMED;
   spec.length = item.length;
   std::memcpy(spec.name, item.name, static_cast<size_t>(item.length));

@@ -405,15 +405,29 @@ void TForm_FTP::RzButton_ConnectClick() {
             running_ = false;
           });
         };
-        auto pwd = [this, listed] {
-          Ftp([this] { ftp_->PWD(); }, [this, listed](bool ok2, const QString& dir) {
+        if (loc.isEmpty()) {
+          return Ftp([this] { ftp_->PWD(); }, [this, listed](bool ok2, const QString& dir) {
             if (ok2) loc_->setText(dir.trimmed());
             listed();
           });
-        };
-        if (loc.isEmpty()) return pwd();
-        Ftp([this, loc] { ftp_->CWD(loc); }, [listed, pwd](bool ok2, const QString&) { ok2 ? listed() : pwd(); });
+        }
+        // A location that was asked for is made or refused, never replaced
+        // by the service's current subvolume.
+        EnterSubvolume(loc, [this, loc, listed](bool entered) {
+          if (entered) return listed();
+          AddLog("Stopped: the subvolume " + loc + " could not be made or entered; nothing is put on the node", kRed);
+          put_->setEnabled(false);
+          next_->setEnabled(false);
+          running_ = false;
+          initLoc_->setFocus();
+        });
       });
+}
+
+void TForm_FTP::EnterSubvolume(const QString& loc, std::function<void(bool)> done) {
+  Ftp([this, loc] { ftp_->MKDIR(loc); }, [this, loc, done](bool, const QString&) {
+    Ftp([this, loc] { ftp_->CWD(loc); }, [done](bool ok, const QString&) { done(ok); });
+  });
 }
 
 // ------------------------------------------------------------ page 2
@@ -469,8 +483,9 @@ void TForm_FTP::ChangeLocation(QLineEdit* edit) {
   loc_->setText(loc);
   page4_->setTitle("4th Put Files on Tandem at  " + loc + ".* ");
   running_ = true;
-  Ftp([this, loc] { ftp_->CWD(loc); }, [this](bool ok, const QString&) {
+  EnterSubvolume(loc, [this, loc](bool ok) {
     if (!ok) {
+      AddLog("Stopped: the subvolume " + loc + " could not be made or entered; nothing is put on the node", kRed);
       loc_->setFocus();
       put_->setEnabled(false);
       running_ = false;
@@ -580,7 +595,23 @@ void TForm_FTP::RzButton_PutClick() {
     gridPC_->setItem(r, 6, new QTableWidgetItem);
     gridPC_->setItem(r, 7, new QTableWidgetItem);
   }
-  PutRow(1);
+  // What the subvolume holds: the generations that are not there yet are
+  // neither deleted nor renamed.
+  remote_.clear();
+  remoteKnown_ = false;
+  Ftp([this, loc] { ftp_->LIST(loc); }, [this](bool listed, const QString&) {
+    remoteKnown_ = listed;
+    for (int i = 0; listed && i <= ftp_->ListFilesNSKHigh && i < int(ftp_->ListFilesNSK.size()); ++i)
+      if (ftp_->LoadNSKFileName(i)) remote_.insert(FilePart(ftp_->CurrentNSK.FileName.trimmed()));
+    PutRow(1);
+  });
+}
+
+QString TForm_FTP::FilePart(const QString& name) { return name.section('.', -1).toUpper(); }
+
+void TForm_FTP::IfThere(const QString& name, const std::function<void()>& start, K k) {
+  if (remoteKnown_ && !remote_.contains(FilePart(name))) return k(false, QString());
+  Ftp(start, std::move(k));
 }
 
 void TForm_FTP::PutNext(int row) {
@@ -614,7 +645,11 @@ void TForm_FTP::PutRow(int row) {
   ftp_->DataType = line.Type == "B" ? TTxTypes::Binary : TTxTypes::ASCII;
   const TandemNames n = kavoftp::NamesOf(putLoc_, line.TandemName);
   if (update_->isChecked() && line.Config == "YES") {
-    // A rename of the file to its own name tells whether it exists.
+    if (remoteKnown_)
+      return remote_.contains(FilePart(n.Current)) ? PutKept(row, local, n)
+                                                   : PutRotating(row, local, n, line.FileCode);
+    // Without a listing, a rename of the file to its own name tells whether
+    // it exists.
     Ftp([this, n] { ftp_->RENAMEFILE(n.Current, n.Current); }, [this, row, local, n, line](bool ok, const QString&) {
       if (ok) return PutKept(row, local, n);
       if (SaysMissing(replies_)) return PutRotating(row, local, n, line.FileCode);
@@ -630,8 +665,10 @@ void TForm_FTP::PutKept(int row, const QString& local, const TandemNames& n) {
   // The user's config file stays; the new one lies beside it as N0.
   Ftp([this, local, n] { ftp_->PUT(local, n.Temp); }, [this, row, n](bool ok, const QString&) {
     if (!ok) return PutFailed(row, n, true);
-    Ftp([this, n] { ftp_->DELETEFILE(n.Kept); }, [this, row, n](bool, const QString&) {
+    IfThere(n.Kept, [this, n] { ftp_->DELETEFILE(n.Kept); }, [this, row, n](bool, const QString&) {
+      remote_.remove(FilePart(n.Kept));
       Ftp([this, n] { ftp_->RENAMEFILE(n.Temp, n.Kept); }, [this, row, n](bool moved, const QString&) {
+        if (moved) remote_.insert(FilePart(n.Kept));
         moved ? PutCompleted(row, n.KeptName) : PutFailed(row, n, true);
       });
     });
@@ -643,15 +680,30 @@ void TForm_FTP::PutRotating(int row, const QString& local, const TandemNames& n,
   // generation moves.
   Ftp([this, local, n, code] { ftp_->PUT(local, n.Temp + "," + code); }, [this, row, n](bool ok, const QString&) {
     if (!ok) return PutFailed(row, n, true);
-    Ftp([this, n] { ftp_->DELETEFILE(n.Gen2); }, [this, row, n](bool, const QString&) {
-      Ftp([this, n] { ftp_->RENAMEFILE(n.Gen1, n.Gen2); }, [this, row, n](bool, const QString&) {
-        Ftp([this, n] { ftp_->RENAMEFILE(n.Current, n.Gen1); }, [this, row, n](bool rotated, const QString&) {
+    IfThere(n.Gen2, [this, n] { ftp_->DELETEFILE(n.Gen2); }, [this, row, n](bool gone, const QString&) {
+      if (gone) remote_.remove(FilePart(n.Gen2));
+      IfThere(n.Gen1, [this, n] { ftp_->RENAMEFILE(n.Gen1, n.Gen2); }, [this, row, n](bool moved, const QString&) {
+        if (moved) {
+          remote_.remove(FilePart(n.Gen1));
+          remote_.insert(FilePart(n.Gen2));
+        }
+        IfThere(n.Current, [this, n] { ftp_->RENAMEFILE(n.Current, n.Gen1); }, [this, row, n](bool rotated, const QString&) {
+          if (rotated) {
+          remote_.remove(FilePart(n.Current));
+          remote_.insert(FilePart(n.Gen1));
+        }
           Ftp([this, n] { ftp_->RENAMEFILE(n.Temp, n.Current); }, [this, row, n, rotated](bool placed, const QString&) {
+            if (placed) remote_.insert(FilePart(n.Current));
             if (placed) return PutCompleted(row, QString());
             if (!rotated) return PutFailed(row, n, true);
             // The current file goes back to its name.
-            Ftp([this, n] { ftp_->RENAMEFILE(n.Gen1, n.Current); },
-                [this, row, n](bool, const QString&) { PutFailed(row, n, true); });
+            Ftp([this, n] { ftp_->RENAMEFILE(n.Gen1, n.Current); }, [this, row, n](bool back, const QString&) {
+              if (back) {
+          remote_.remove(FilePart(n.Gen1));
+          remote_.insert(FilePart(n.Current));
+        }
+              PutFailed(row, n, true);
+            });
           });
         });
       });

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QColor>
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -84,6 +85,16 @@ class TForm_FTP : public QWidget {
   void Ftp(const std::function<void()>& start, K k);
   void OnOperationDone(TKavoFTPClient::Operation op, bool ok, const QString& text);
 
+  // MKD then CWD: the subvolume made when it is not there yet; done(false)
+  // when it could neither be made nor entered.
+  void EnterSubvolume(const QString& loc, std::function<void(bool)> done);
+  // One step of a Put that only makes sense for a file that is there: run
+  // when the listing taken at the Put's start shows it (or could not be
+  // taken), else answered false at once.
+  void IfThere(const QString& name, const std::function<void()>& start, K k);
+  // The file part of a name, upper case.
+  static QString FilePart(const QString& name);
+
   void ResetConnection();
   void ShowPage(int page);
   void ListSubvolume(std::function<void()> done);
@@ -112,6 +123,8 @@ class TForm_FTP : public QWidget {
   K pending_;
   bool running_ = false, putting_ = false, listMissing_ = false, activated_ = false, logStarted_ = false;
   QString putLoc_;
+  QSet<QString> remote_;       // the files of putLoc_ (their file parts) as the Put goes
+  bool remoteKnown_ = false;   // the listing at the Put's start was taken
   int page_ = 1;
   QStringList replies_;  // the reply lines of the running operation
   int completed_ = 0, skipped_ = 0, failed_ = 0, missing_ = 0;

@@ -8,7 +8,7 @@
 // File: refused without a logon, and for a file the user may not read;
 // then an EDIT file's lines in order with their count, a binary file's
 // unprintable bytes as "~", search and its steps, export, print to PDF and
-// mail of the same lines.
+// mail of the same lines, and a Linux text file line by line.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sched.h>
@@ -380,6 +380,19 @@ TEST_F(FileViewFamily, OpenersCacheAndViewFileOnTheRealServer) {
   View("$DATA.SCRATCH.BINARY");
   EXPECT_EQ(ViewRows(), QStringList{"AB~~C~~ d~"});
   EXPECT_EQ(Ask("get FVF_Panel_Count text").trimmed(), "1");
+
+  // A text file of the host, written by Linux (no attributes: code 0):
+  // line by line as an EDIT file is, not as one record with "~" for the
+  // line ends; a CR LF line end is one line end.
+  {
+    std::string path;
+    ASSERT_EQ(0, PLAT_NAME_TO_PATH("$DATA.SCRATCH.LINUXTXT", path));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "first line\nsecond line\r\n\nlast, no line end";
+    ::chmod(path.c_str(), 0644);
+  }
+  View("$DATA.SCRATCH.LINUXTXT");
+  EXPECT_EQ(ViewRows(), (QStringList{"first line", "second line", "", "last, no line end"}));
+  EXPECT_EQ(Ask("get FVF_Panel_Count text").trimmed(), "4");
 }
 
 }  // namespace

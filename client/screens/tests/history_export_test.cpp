@@ -244,6 +244,43 @@ TEST_F(HistoryExport, ScriptSavedFromThePanelRunsLikeTheCommandLine) {
   EXPECT_TRUE(lines[0].startsWith("System(rated/sec)\tDate\tTime\tCPU\t"));  // column 3 left out
 }
 
+TEST_F(HistoryExport, AfterAScriptRunsThePageTellsOfTheScriptsFileAndRows) {
+  // The page's own export first: two rows to cpu.txt.
+  const QByteArray q = StartCpuExport(false);
+  Reply(Cpu(q, "20260302120000000000", "00"));
+  Reply(Cpu(q, "20260302120010000000", "01"));
+  Reply(Cpu(q, "20260302120100000000", "02"));
+  ASSERT_EQ(e->HE_Panel_Status->text(), " Export finished to " + target);
+  ASSERT_EQ(e->HE_Label_Rows->text(), "Rows written: 2");
+  // Then a saved script of three rows to its own file.
+  KavoHeScript s;
+  s.System = e->HE_RzPanel_System->text();
+  s.Date = KavoHeDateRule::Today;
+  s.Type = KavoHeScriptType::CPU;
+  s.TypeValue = "ALL";
+  s.Db = 0;
+  s.File = dir.filePath("script.txt");
+  ASSERT_TRUE(KavoHeSaveScript(*f->Ini(), "THREE", s));
+  e->HE_RzComboBox_ScriptName->addItem("THREE");
+  e->HE_RzComboBox_ScriptName->setCurrentIndex(e->HE_RzComboBox_ScriptName->findText("THREE"));
+  ASSERT_TRUE(e->HE_RzComboBox_ScriptNameChange()) << e->Script_Error.toStdString();
+  sent.clear();
+  e->HE_RzButton_ExecuteClick();
+  ASSERT_EQ(sent.size(), 1);
+  const QByteArray qs = sent.last();
+  EXPECT_EQ(e->HE_Label_Rows->text(), "Rows written: 0");
+  const QString today = QDate::currentDate().toString("yyyyMMdd");
+  for (const char* at : {"010000", "011000", "012000"})
+    Reply(Cpu(qs, (today + at + "000000").toLatin1().constData(), "00"));
+  EXPECT_EQ(e->HE_Label_Rows->text(), "Rows written: 3");
+  Reply(Block(qs, L245::LAYOUT, '2', false, {{L245::INTERVAL_TIME.offset, (today + "020000000000").toLatin1()}}));
+  EXPECT_EQ(e->HE_RzPanel_Info->text(), "Finished");
+  EXPECT_EQ(e->HE_Panel_Status->text(), " Export finished to " + dir.filePath("script.txt"));
+  EXPECT_EQ(e->HE_Label_Rows->text(), "Rows written: 3");
+  EXPECT_EQ(ReadAll(dir.filePath("script.txt")).count('\n'), 4);  // the header and three rows
+  EXPECT_TRUE(exits.isEmpty()) << "a script run from the panel leaves the client open";
+}
+
 TEST_F(HistoryExport, CommandLineScriptsWithBadValuesOrAnotherSystemEndWithAFailure) {
   TKavoIni& ini = *f->Ini();
   KavoHeScript s;

@@ -70,8 +70,9 @@ std::set<qint64> ChildrenOf(qint64 pid) {
 
 // The node, its server family and the client every case of the suite uses
 // (a family costs its start-up once). The node measures the host's CPUs,
-// processes and open files; every file open has simulated counters (the rate
-// file's FILE line), so each finished window reports it.
+// processes and open files; a file open of a test child has simulated
+// counters from a FILE line of the rate file that names it, so each finished
+// window reports it.
 struct Shared {
   TestProcNode node{"BACKEND cpu real\nBACKEND process real\nBACKEND file real\n"};
   QTemporaryDir dir;
@@ -683,6 +684,15 @@ void ProcessFamily::ProcessDetail() {
   ASSERT_FALSE(row.isEmpty());
   const QStringList* r = &row;
   const QString cpupin = r->value(0).trimmed();
+  // Its two opens (descriptors 3 and 4) get simulated counters from lines
+  // that name them, so that each finished window reports them.
+  {
+    const std::string pin = QString::number(cpupin.section(QChar(44), 1).trimmed().toInt()).toStdString();
+    std::string rates = kFileRates;
+    for (const char* fd : {"3", "4"})
+      rates += std::string("FILE OPENER_PIN=") + pin + " FILE_NUMBER=" + fd + " BUSY_TIME=1000 READS=4\n";
+    node.write_file("measure/rates", rates);
+  }
   ASSERT_EQ(KavoAsk(sock, "switchpage Switch_Page_to_MP " + cpupin), "ok");
   const QString got = AskUntil("get MP_RzLabel_CpuPin text", 60000,
                                    [](const QString& a) { return !Value(a).trimmed().isEmpty(); });

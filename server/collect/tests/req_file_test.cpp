@@ -165,6 +165,11 @@ TEST_F(FileRequests, ViewGivesEachKindOfFileInItsBlocksUntilTheBareEndBlock) {
       {"ZEROS", 0, zeros, {zeros.substr(0, 4096), zeros.substr(4096)}, 'F'},
       {"SEVEN", 700, seven, {seven.substr(0, 132), seven.substr(132, 132), seven.substr(264)}, 'F'},
       {"EMPTY", 0, "", {}, 'F'},
+      // A text file of the host (code 0): its lines, CR LF one line end.
+      {"LINUXTXT", 0, "one\r\ntwo\n\tthree \xc3\xa9\f\n", {"one", "two", "\tthree \xc3\xa9\f"}, 'T'},
+      // Control bytes, or bytes that are no UTF-8: records.
+      {"CONTROL", 0, "a\x01b\nc\n", {"a\x01b\nc\n"}, 'F'},
+      {"LATIN1", 0, "caf\xe9\n", {"caf\xe9\n"}, 'F'},
   };
   const LOGON_BLOCK guest = logon_of(100, 2);
   for (const CASE& c : cases) {

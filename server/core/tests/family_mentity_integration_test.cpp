@@ -1,8 +1,9 @@
 // The Measure entity requests 321 to 325 on the real family over TCP: the
 // process row of a child that burns a core against its own CPU time, with
 // and without a SQL process record, the master measurement as the source,
-// the file rows of a child's node file and listening socket against ss, and
-// the disk-file, disk-open and SQL statement rows of the node's rate file.
+// the file rows of a child's node file and listening socket against ss and
+// of five files being written, each with its own figures, and the
+// disk-file, disk-open and SQL statement rows of the node's rate file.
 // Runs alone.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -264,7 +265,8 @@ TEST_F(MentityRun, FileRowsOfANodeFileAndASocketAndTheRateFilesRows) {
 
   {
     namespace R = L323;
-    std::string last = ask(mentity(323, who));
+    // All records: the child's opens move no counter of their own.
+    std::string last = ask(mentity(323, who, 'T'));
     ASSERT_EQ(last[HS_ERROR_INDICATOR], '0') << last.substr(HS_ERROR_TEXT, 80);
     std::vector<std::string> wb = window(last);
     std::vector<std::string> opens = rows(wb, R::OPENER_PIN);
@@ -304,6 +306,21 @@ TEST_F(MentityRun, FileRowsOfANodeFileAndASocketAndTheRateFilesRows) {
     EXPECT_EQ(field(f1, R::LOCK_WAIT_TIME_AVG), "0000.000000");
     EXPECT_EQ(rtrim(field(f1, R::FILE_TYPE_DESCRIPTION)), "key-sequenced");
   }
+  // One file named alone, on a volume of the node: measured, not refused as
+  // a process that is not running; also on the disk-open and file requests.
+  for (int16_t code : {int16_t(321), int16_t(322), int16_t(323)}) {
+    SCOPED_TRACE(code);
+    std::string last = ask(mentity(code, "$DATA.APP.F01", 'T'));
+    ASSERT_EQ(last[HS_ERROR_INDICATOR], '0') << last.substr(HS_ERROR_TEXT, 80);
+    std::vector<std::string> blocks = window(last);
+    ASSERT_FALSE(blocks.empty());
+    for (const std::string& b : blocks) EXPECT_EQ(b[HS_ERROR_INDICATOR], '0') << b.substr(HS_ERROR_TEXT, 80);
+    if (code == 321) {
+      std::vector<std::string> one = rows(blocks, L321::FILE_NAME);
+      ASSERT_EQ(one.size(), 1u);
+      EXPECT_EQ(rtrim(field(one[0], L321::FILE_NAME)), "$DATA.APP.F01");
+    }
+  }
   {
     namespace R = L322;
     std::string last = ask(mentity(322, "$DATA.APP.*", 'T'));
@@ -333,6 +350,109 @@ TEST_F(MentityRun, FileRowsOfANodeFileAndASocketAndTheRateFilesRows) {
     EXPECT_NE(field(by_index[1], R::TIME_PER_CALL), "0000000000000.000000");
     EXPECT_EQ(field(by_index[2], R::TIME_PER_CALL), "0000000000000.000000");  // no calls
     EXPECT_EQ(field(by_index[2], R::SORT_TIME_AVG), "0000000000000.000000");
+  }
+}
+
+TEST_F(MentityRun, FileRowsOfFiveFilesBeingWrittenEachHaveTheirOwnFigures) {
+  namespace R = L323;
+  // A child writes 100, 200, ... 500 bytes into five node files, over and
+  // over, moved to another CPU during the window; each row
+  // must show its own file's bytes of the window, and the counters Linux has
+  // no counterpart of only where a rate line names that open.
+  std::filesystem::create_directories(node.root() + "/vol/DATA/APP");
+  int ready[2];
+  ASSERT_EQ(0, pipe(ready));
+  pid_t parent = getpid();
+  pid_t child = fork();
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(0);
+    int fds[5];
+    for (int i = 0; i < 5; ++i) {
+      fds[i] = open((node.root() + "/vol/DATA/APP/W" + std::to_string(i + 1)).c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                    0644);
+      if (fds[i] < 0) _exit(3);
+    }
+    if (write(ready[1], fds, sizeof fds) != static_cast<ssize_t>(sizeof fds)) _exit(3);
+    alarm(600);
+    const std::string bytes(500, 'w');
+    for (;;) {
+      for (int i = 0; i < 5; ++i)
+        if (write(fds[i], bytes.data(), static_cast<size_t>(100 * (i + 1))) < 0) _exit(3);
+      usleep(20000);
+    }
+  }
+  REAPER rc{child};
+  close(ready[1]);
+  int fds[5];
+  ASSERT_EQ(static_cast<ssize_t>(sizeof fds), read(ready[0], fds, sizeof fds)) << "the child could not open its files";
+  close(ready[0]);
+  // Two cores of this test's (two logical CPUs: cores below 16 are each their own).
+  std::vector<int> cores;
+  {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof mine, &mine));
+    for (int c = 0; c < 16 && cores.size() < 2; ++c)
+      if (CPU_ISSET(c, &mine)) cores.push_back(c);
+  }
+  auto move_to = [&](size_t k) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cores[k % cores.size()], &one);
+    ASSERT_EQ(0, sched_setaffinity(child, sizeof one, &one));
+    sleep_s(0.1);  // it has run there
+  };
+  move_to(0);
+  const int cpu = PI_CPU_OF_PID(child), pin = PI_PIN_OF_PID(child);
+  // A line that names the fifth open, and one for every open of the host.
+  node.write_file("measure/rates", "FILE OPENER_PIN=" + std::to_string(pin) + " FILE_NUMBER=" + std::to_string(fds[4]) +
+                                       " BUSY_TIME=5000 MESSAGES=10\n"
+                                       "FILE BUSY_TIME=1000 READS=4 WRITES=2 MESSAGES=1\n");
+  node.write_file("node.conf", slurp(node.root() + "/node.conf") + "BACKEND file real\n");
+  start("", 10);
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+
+  auto written = [&] {
+    std::error_code ec;
+    return static_cast<double>(std::filesystem::file_size(node.root() + "/vol/DATA/APP/W1", ec));
+  };
+  const double before = written();
+  std::string last = ask(mentity(323, std::to_string(cpu) + "," + std::to_string(pin)));
+  ASSERT_EQ(last[HS_ERROR_INDICATOR], '0') << last.substr(HS_ERROR_TEXT, 80);
+  // The measurement has taken its first sample: the child moves to the
+  // other core, where the window's last sample finds it.
+  move_to(1);
+  std::vector<std::string> wb = window(last);
+  const double after = written();
+  std::map<std::string, std::string> by_name;
+  for (const std::string& r : rows(wb, R::OPENER_PIN)) by_name[rtrim(field(r, R::FILE_NAME))] = r;
+  for (int i = 1; i <= 5; ++i) ASSERT_EQ(by_name.count("$DATA.APP.W" + std::to_string(i)), 1u) << i;
+  const double w1 = static_cast<double>(count_of(by_name["$DATA.APP.W1"], R::WRITE_BYTES));
+  ASSERT_GT(w1, 0);
+  // The window's bytes, not all the file holds: no more than were written
+  // from the first request to the window's rows, wherever the child ran.
+  EXPECT_LE(w1, after - before + 100) << "the file held " << before << " bytes before the measurement";
+  for (int i = 1; i <= 5; ++i) {
+    SCOPED_TRACE(i);
+    const std::string& r = by_name["$DATA.APP.W" + std::to_string(i)];
+    EXPECT_EQ(count_of(r, R::OPENER_FILE_NUMBER), fds[i - 1]);
+    // Its own bytes: i times the first file's, to a round of writes.
+    const double w = static_cast<double>(count_of(r, R::WRITE_BYTES));
+    EXPECT_NEAR(w, i * w1, 300.0 * i + i * w1 * 0.02);
+    const double seconds = number_of(r, R::WINDOW_SIZE);
+    if (i < 5) {
+      // No figures of one line given to every open.
+      EXPECT_EQ(number_of(r, R::FILE_BUSY_TIME), 0.0);
+      EXPECT_EQ(count_of(r, R::MESSAGES), 0);
+      EXPECT_EQ(count_of(r, R::READS), 0);
+      EXPECT_EQ(number_of(r, R::AVERAGE_OPERATION_TIME), 0.0);
+    } else {
+      // The named open: 5 ms a second busy, 10 messages a second, 0.5 ms each.
+      EXPECT_NEAR(number_of(r, R::FILE_BUSY_TIME), 0.005 * seconds * scale, 0.0011 * scale);
+      EXPECT_NEAR(static_cast<double>(count_of(r, R::MESSAGES)), 10 * seconds * scale, 1.1 * scale);
+      EXPECT_NEAR(number_of(r, R::AVERAGE_OPERATION_TIME), 0.0005, 0.00006);
+    }
   }
 }
 

@@ -403,6 +403,65 @@ TEST_F(ProcessRun, ProcessDetailMeasuresATestChildAndItsFiles) {
   if (f >= 0) FILE_CLOSE_(f);
 }
 
+// A process the rate file does not name: its profile is the host's own
+// tick samples, user code under its program and system code under the
+// kernel, out of every tick of the window; a burner's user share is what
+// its own CPU time grew over the same time.
+TEST_F(ProcessRun, CodeProfileOfABurnerFromTheHostsTicks) {
+  start("", 8);  // windows of 60 s of the node clock last 7.5 s here
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  TEST_BURNER burn;
+  ASSERT_GT(burn.pid, 0);
+  sleep_s(0.3);
+  auto ticks_of = [](pid_t pid) {
+    std::istringstream in(slurp("/proc/" + std::to_string(pid) + "/stat").substr(
+        slurp("/proc/" + std::to_string(pid) + "/stat").rfind(')') + 2));
+    std::string w;
+    long long user = 0;
+    for (int i = 3; i <= 14 && in >> w; ++i)
+      if (i == 14) user = std::stoll(w);
+    return user;
+  };
+  std::string who = cpupin(burn.pid);
+  std::string params = who + std::string(17 - who.size(), ' ') + "0" + std::string(40, ' ');
+  const long long user_before = ticks_of(burn.pid);
+  const auto sent = std::chrono::steady_clock::now();
+  std::string first = ask(request(212, params));
+  ASSERT_EQ(first[HS_ERROR_INDICATOR], '0') << error_text(first);
+  EXPECT_EQ(field(first, L212::ROW_COUNT), "00000");
+  std::string done = first;
+  for (int i = 0; i < 120 && field(done, L212::ROW_COUNT) == "00000"; ++i) {
+    sleep_s(std::max(0.5, real_s(62) - std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count()));
+    done = ask(again(done, 258));
+    ASSERT_EQ(done[HS_ERROR_INDICATOR], '0') << error_text(done);
+  }
+  const long long user_after = ticks_of(burn.pid);
+  const double outer_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  ASSERT_NE(field(done, L212::ROW_COUNT), "00000") << "no samples after a whole window";
+  EXPECT_EQ(field(done, L212::ROW_COUNT), "00002");
+  const long long total = std::stoll(field(done, L212::TOTAL_SAMPLES));
+  const long long tck = sysconf(_SC_CLK_TCK);
+  // One sample a tick of the window: the window lies within the outer time.
+  EXPECT_GT(total, 0);
+  EXPECT_LE(total, static_cast<long long>(outer_s * tck) + 2);
+  std::map<std::string, std::string> by_class;
+  for (int r = 0; r < 2; ++r) {
+    std::string row = done.substr(static_cast<size_t>(L212::ROWS.at(r)), 56);
+    by_class[field(row, ROW56::CLASS).substr(0, 1)] = row;
+  }
+  ASSERT_EQ(by_class.count("U"), 1u) << "the user code of its program";
+  ASSERT_EQ(by_class.count("S"), 1u) << "the system code";
+  EXPECT_EQ(field(by_class["S"], ROW56::PROCEDURE).substr(0, 12), "LINUX-KERNEL");
+  const std::string& user = by_class["U"];
+  EXPECT_NE(field(user, ROW56::PROCEDURE).find_first_not_of(' '), std::string::npos);
+  const long long samples = std::stoll(field(user, ROW56::SAMPLES));
+  // Its user ticks of the window: no more than those of the outer time, and
+  // the burner ran for the most of the window.
+  EXPECT_LE(samples, user_after - user_before + 1);
+  EXPECT_GT(samples, 0);
+  EXPECT_NEAR(std::atof(field(user, ROW56::TOTAL_PERCENT).c_str()), 100.0 * samples / static_cast<double>(total), 0.2);
+}
+
 TEST_F(ProcessRun, CodeProfileOfAProcessWithSimulatedSamples) {
   start("", 8);  // windows of 60 s of the node clock last 7.5 s here
   ASSERT_TRUE(all_collecting(150)) << slurp(home);

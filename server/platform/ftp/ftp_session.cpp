@@ -561,6 +561,31 @@ void do_cwd(SESSION& s, const std::string& arg) {
   reply(s, 250, "Current directory is " + oss);
 }
 
+// A new subvolume: its folder in the volume's, made with the session's
+// identity (so the volume folder's rights apply). A subvolume already there
+// is no error of a client that wants it to be there.
+void do_mkd(SESSION& s, const std::string& arg) {
+  if (!s.guardian) return reply(s, 502, "MKD not implemented");
+  FTP_GDIR d;
+  std::string why = FTP_GDIR_RESOLVE(s.gdir, arg, d);
+  if (!why.empty()) return reply(s, 550, why);
+  std::string path;
+  if (PLAT_NAME_TO_PATH(d.text(), path) != 0) return reply(s, 550, "No such volume: " + d.volume);
+  const std::string volume = path.substr(0, path.rfind('/'));
+  if (!FTP_PATH_BENEATH(NODE_CURRENT().root + "/vol", volume) || !is_dir(volume))
+    return reply(s, 550, "No such volume: " + d.volume);
+  if (is_dir(path)) return reply(s, 257, "\"" + d.text() + "\" is there already");
+  const int vfd = open(volume.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (vfd < 0) return reply(s, 550, "Cannot make " + d.text() + ": " + err_text(errno));
+  const bool inside = in_node_trees(vfd);
+  const int made = inside ? mkdirat(vfd, d.subvol.c_str(), 0755) : -1;
+  const int e = errno;
+  close(vfd);
+  if (!inside) return reply(s, 550, "Outside the node's volumes: " + d.text());
+  if (made != 0) return reply(s, 550, "Cannot make " + d.text() + ": " + err_text(e));
+  reply(s, 257, "\"" + d.text() + "\" created");
+}
+
 // Takes the logged-on user's identity for the rest of the session.
 std::string take_identity(SESSION& s) {
   const NODE_USER* u = AUTH_FIND_USER(s.user);
@@ -622,7 +647,7 @@ void do_pass(SESSION& s, std::string& pw) {
 
 bool is_known_unsupported(const std::string& v) {
   static const char* const names[] = {"ACCT", "SMNT", "REIN", "STOU", "APPE", "ALLO", "REST", "ABOR", "RMD",
-                                      "MKD",  "NLST", "SITE", "STAT", "HELP", "MODE", "STRU", "SIZE", "MDTM",
+                                      "NLST", "SITE", "STAT", "HELP", "MODE", "STRU", "SIZE", "MDTM",
                                       "FEAT", "EPSV", "EPRT", "OPTS", "LPRT", "LPSV", "XMKD", "XRMD", "XPWD"};
   for (const char* n : names)
     if (v == n) return true;
@@ -718,6 +743,7 @@ void FTP_SESSION(int control_fd) {
     else if (verb == "DELE") do_dele(s, arg);
     else if (verb == "RNFR") do_rnfr(s, arg);
     else if (verb == "RNTO") do_rnto(s, arg);
+    else if (verb == "MKD") do_mkd(s, arg);
     else if (is_known_unsupported(verb)) reply(s, 502, verb + " not implemented");
     else reply(s, 500, "Unknown command");
   }

@@ -631,6 +631,7 @@ bool MEAS_LAYOUT_REAL(const MEAS_LAYOUT* l) {
   switch (l->entity_type) {
     case 1: return NODE_BACKEND_REAL("cpu");
     case 2: return NODE_BACKEND_REAL("process");
+    case 3: return NODE_BACKEND_REAL("process");
     case 5: return NODE_BACKEND_REAL("file");
     case 7: return NODE_BACKEND_REAL("disk");
     default: return false;
@@ -648,7 +649,14 @@ void MEAS_COLLECT(const MEAS_LAYOUT* l, const MEAS_SAMPLE_TIME& t, int64_t start
   bool real = MEAS_LAYOUT_REAL(l) && MEAS_REAL_ENTITIES(l, out, only_cpu, scope);
   int64_t since_start = (real ? PLAT_REAL_TO_NODE_TIME_US(t.real_us) : t.node_us) - start_node_us;
   if (real) {
-    for (size_t i = first; i < out.size(); ++i) MEAS_SIM_FILL(l, since_start, out[i].data(), false);
+    // The host's opens are many and Linux counts nothing per open but the
+    // position: an open's simulated counters come only from a line that
+    // names it, never one line's figures given to every open of the host.
+    const bool named_only = l->entity_type == 5;
+    for (size_t i = first; i < out.size(); ++i) MEAS_SIM_FILL(l, since_start, out[i].data(), false, named_only);
+    // Code-range samples of a process the rate file names come from there
+    // (the host's records leave such a process out).
+    if (l->entity_type == 3) MEAS_SIM_ENTITIES(l, since_start, out);
   } else {
     MEAS_SIM_ENTITIES(l, since_start, out);
   }

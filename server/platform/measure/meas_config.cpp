@@ -141,10 +141,13 @@ bool spec_matches(const MEAS_SPEC& s, const MEAS_LAYOUT* l, const uint8_t* rec) 
       return int_matches(s, 4, l, rec, "CPU") && int_matches(s, 6, l, rec, "PIN") && text_matches(s, 8, 1, l, rec, "NAME");
     case 3:
       return int_matches(s, 4, l, rec, "CPU") && int_matches(s, 6, l, rec, "PIN");
-    case 5:
-      return int_matches(s, 4, l, rec, "OPENER_CPU") && int_matches(s, 6, l, rec, "OPENER_PIN") &&
+    case 5: {
+      // Opens of a host process named by its PIN, in whatever CPU it runs now.
+      bool by_pin = MEAS_LAYOUT_REAL(l) && s.rec.size() >= 8 && be_get_i16(s.rec.data(), 6) != -1;
+      return (by_pin || int_matches(s, 4, l, rec, "OPENER_CPU")) && int_matches(s, 6, l, rec, "OPENER_PIN") &&
              int_matches(s, 8, l, rec, "FILE_NUMBER") && text_matches(s, 10, 3, l, rec, "FILE_NAME") &&
              text_matches(s, 48, 1, l, rec, "OPENER_NAME");
+    }
     case 6:
       return int_matches(s, 4, l, rec, "OPENER_CPU") && int_matches(s, 6, l, rec, "OPENER_PIN") &&
              text_matches(s, 10, 3, l, rec, "FILE_NAME");
@@ -207,8 +210,46 @@ int16_t MEAS_WANTED_CPU(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* 
   return including == 1 && cpu >= 0 ? cpu : int16_t{-1};
 }
 
+namespace {
+
+// The code ranges of a PROCESSH spec: {word, 24-byte file} from offset 50
+// (their count at 48), or the one range at 80 of the OSS form (136 bytes).
+void code_ranges_of(const MEAS_SPEC& s, MEAS_SCOPE::CODE_RANGES& out) {
+  std::vector<uint16_t> words;
+  const size_t n = s.rec.size();
+  if (n == 136) {
+    words.push_back(be_get_u16(s.rec.data(), 80));
+  } else if (n >= 50) {
+    int16_t count = be_get_i16(s.rec.data(), 48);
+    for (int16_t i = 0; i < count && 50 + 26 * static_cast<size_t>(i) + 2 <= n; ++i)
+      words.push_back(be_get_u16(s.rec.data(), 50 + 26 * static_cast<size_t>(i)));
+  }
+  for (uint16_t w : words) {
+    int32_t& slot = (w >> 13) < 4 ? out.user_word : out.system_word;
+    if (slot < 0) slot = w;
+  }
+}
+
+}  // namespace
+
 MEAS_SCOPE MEAS_WANTED_SCOPE(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* l) {
   MEAS_SCOPE scope;
+  // Code-range samples of the named processes only.
+  if (l->entity_type == 3) {
+    if (!MEAS_LAYOUT_REAL(l)) return scope;
+    for (const MEAS_SPEC& s : specs) {
+      if (s.table_index != l->table_index || s.exclude || s.rec.size() < 8) continue;
+      MEAS_SCOPE::CODE_RANGES r;
+      r.cpu = be_get_i16(s.rec.data(), 4);
+      int16_t pin = be_get_i16(s.rec.data(), 6);
+      if (pin == -1) continue;
+      r.pin = static_cast<uint16_t>(pin);
+      code_ranges_of(s, r);
+      scope.code_ranges.push_back(r);
+      if (std::find(scope.pins.begin(), scope.pins.end(), r.pin) == scope.pins.end()) scope.pins.push_back(r.pin);
+    }
+    return scope;
+  }
   // A host process is named by its PIN (type 2), a file by its opener's PIN
   // and its number (type 5).
   bool file = l->entity_type == 5;
@@ -233,11 +274,14 @@ MEAS_SCOPE MEAS_WANTED_SCOPE(const std::vector<MEAS_SPEC>& specs, const MEAS_LAY
 
 // The ancestor's CPU and PIN describe another process (whose CPU is the one
 // it last ran on): they are no part of the entity's identity, so a record
-// whose parent moved between two samples is still differenced.
+// whose parent moved between two samples is still differenced. Likewise the CPU of a host process that opened a file: the open is the
+// same one after its opener moved to another CPU (its PIN stays).
 std::string MEAS_ENTITY_KEY(const MEAS_LAYOUT* l, const uint8_t* rec) {
   std::string k;
+  const bool host_opens = l->entity_type == 5 && MEAS_LAYOUT_REAL(l);
   for (int i = 0; i < l->field_count; ++i) {
     const MEAS_FIELD& f = l->fields[i];
+    if (host_opens && std::strcmp(f.name, "OPENER_CPU") == 0) continue;
     bool key = (f.kind == 'I' && f.offset != 0 && f.offset != 34 && std::strncmp(f.name, "ANCESTOR_", 9) != 0) ||
                (f.kind == 'T' && (std::strcmp(f.name, "VOLUME") == 0 || std::strcmp(f.name, "FILE_NAME") == 0 ||
                                   std::strcmp(f.name, "PROCEDURE_NAME") == 0));

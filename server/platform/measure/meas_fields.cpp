@@ -236,11 +236,11 @@ const MEAS_FIELD k_processh[] = {
     {44, 2, 'I', 'R', "CPU", "CPU of the process", "as the PROCESS record"},
     {46, 2, 'I', 'R', "PIN", "PIN of the process", "as the PROCESS record"},
     {48, 8, 'T', 'R', "PROCESS_NAME", "process name", "as the PROCESS record"},
-    {56, 24, 'T', 'S', "CODE_FILE", "code file of the range", "simulated"},
-    {82, 4, 'C', 'S', "WINDOW_SAMPLES", "sample total of the window", "simulated"},
-    {86, 2, 'I', 'S', "CODE_RANGE", "code-range word (top three bits: class)", "simulated"},
-    {92, 32, 'T', 'S', "PROCEDURE_NAME", "procedure name", "simulated"},
-    {124, 4, 'C', 'S', "SAMPLES", "samples of the procedure", "simulated"},
+    {56, 24, 'T', 'A', "CODE_FILE", "code file of the range", "the program file (as the PROCESS record) for user code; blank for the system's"},
+    {82, 4, 'C', 'A', "WINDOW_SAMPLES", "sample total of the window", "clock ticks of the host since its start (CLOCK_BOOTTIME / CLK_TCK): one sample a tick"},
+    {86, 2, 'I', 'A', "CODE_RANGE", "code-range word (top three bits: class)", "the range of the measurement's configuration that the record counts: its user-code range, or its first system-library range"},
+    {92, 32, 'T', 'A', "PROCEDURE_NAME", "procedure name", "Linux keeps no procedure of a tick: the program's file part for user code, \"LINUX-KERNEL\" for system code"},
+    {124, 4, 'C', 'A', "SAMPLES", "samples of the procedure", "the ticks the kernel counted the process in user mode (utime) or in system mode (stime), /proc/PID/stat"},
 };
 const MEAS_FIELD k_file[] = {
     {0, 2, 'I', 'R', "RECORD_TYPE", "Measure table index of the record", "the entity type"},

@@ -32,6 +32,15 @@ int16_t MEAS_WANTED_CPU(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* 
 struct MEAS_SCOPE {
   std::vector<int32_t> pins;
   int16_t file_number = -1;
+  // Code-range samples (PROCESSH): per process the CPU it was named in and
+  // the range words of its configuration that count user code and system
+  // code (-1: none of that class).
+  struct CODE_RANGES {
+    int16_t cpu = -1;
+    int32_t pin = -1;
+    int32_t user_word = -1, system_word = -1;
+  };
+  std::vector<CODE_RANGES> code_ranges;
 };
 MEAS_SCOPE MEAS_WANTED_SCOPE(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* l);
 // The layout of a table index in the running version, nullptr when none.
@@ -64,9 +73,15 @@ std::string MEAS_ENTITY_KEY(const MEAS_LAYOUT* l, const uint8_t* rec);
 // are rate x that time).
 void MEAS_SIM_ENTITIES(const MEAS_LAYOUT* l, int64_t since_start_us, std::vector<std::vector<uint8_t>>& out);
 // Fills the fields whose source is simulated (or all with all_fields) of a
-// record whose identity is set, from the first matching rate-file line.
-void MEAS_SIM_FILL(const MEAS_LAYOUT* l, int64_t since_start_us, uint8_t* rec, bool all_fields);
+// record whose identity is set, from the first matching rate-file line;
+// with named_only only a line that names the record by at least one
+// identity value matches.
+void MEAS_SIM_FILL(const MEAS_LAYOUT* l, int64_t since_start_us, uint8_t* rec, bool all_fields,
+                   bool named_only = false);
 void MEAS_SIM_RELOAD();
+// True when a rate-file line of the layout names the process by its CPU and
+// PIN: its records are the rate file's, not the host's.
+bool MEAS_SIM_NAMES_PROCESS(const MEAS_LAYOUT* l, int16_t cpu, int32_t pin);
 
 // Real backend: the records of every entity of a real layout (identity and
 // the real fields); false when the host lacks the source altogether.

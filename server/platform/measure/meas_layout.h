@@ -275,11 +275,11 @@ constexpr int16_t MEAS_PROCESSH_FIRST_TIME = 36;  // 8 bytes, head, real
 constexpr int16_t MEAS_PROCESSH_CPU = 44;  // 2 bytes, identity, real
 constexpr int16_t MEAS_PROCESSH_PIN = 46;  // 2 bytes, identity, real
 constexpr int16_t MEAS_PROCESSH_PROCESS_NAME = 48;  // 8 bytes, text, real
-constexpr int16_t MEAS_PROCESSH_CODE_FILE = 56;  // 24 bytes, text, simulated
-constexpr int16_t MEAS_PROCESSH_WINDOW_SAMPLES = 82;  // 4 bytes, counter, simulated
-constexpr int16_t MEAS_PROCESSH_CODE_RANGE = 86;  // 2 bytes, identity, simulated
-constexpr int16_t MEAS_PROCESSH_PROCEDURE_NAME = 92;  // 32 bytes, text, simulated
-constexpr int16_t MEAS_PROCESSH_SAMPLES = 124;  // 4 bytes, counter, simulated
+constexpr int16_t MEAS_PROCESSH_CODE_FILE = 56;  // 24 bytes, text, same quantity, measured differently
+constexpr int16_t MEAS_PROCESSH_WINDOW_SAMPLES = 82;  // 4 bytes, counter, same quantity, measured differently
+constexpr int16_t MEAS_PROCESSH_CODE_RANGE = 86;  // 2 bytes, identity, same quantity, measured differently
+constexpr int16_t MEAS_PROCESSH_PROCEDURE_NAME = 92;  // 32 bytes, text, same quantity, measured differently
+constexpr int16_t MEAS_PROCESSH_SAMPLES = 124;  // 4 bytes, counter, same quantity, measured differently
 
 // FILE (one open of a file)
 constexpr int16_t MEAS_FILE_RECORD_TYPE = 0;  // 2 bytes, identity, real

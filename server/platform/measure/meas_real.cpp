@@ -675,6 +675,55 @@ bool file_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, 
   return true;
 }
 
+// Code-range samples of the named processes. Linux samples a process at
+// each clock tick and counts the tick as user or system time: the samples
+// of its user-code range are its user ticks, those of its system range its
+// system ticks, out of every tick of the host (the window's total). Each
+// record keeps the CPU the process was named in, so that one process is one
+// series wherever it runs.
+bool processh_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, const MEAS_SCOPE* scope) {
+  if (scope == nullptr) return true;
+  static const int64_t tck = std::max<long>(1, sysconf(_SC_CLK_TCK));
+  timespec boot{};
+  clock_gettime(CLOCK_BOOTTIME, &boot);
+  const int64_t host_ticks = boot.tv_sec * tck + boot.tv_nsec / (1000000000 / tck);
+  REGISTERED regs(scope);
+  std::vector<std::string> t;
+  for (const MEAS_SCOPE::CODE_RANGES& want : scope->code_ranges) {
+    if (MEAS_SIM_NAMES_PROCESS(l, want.cpu, want.pin)) continue;
+    int32_t pid = PI_PID_OF_PIN(want.pin);
+    if (pid <= 0 || !stat_fields(pid, t)) continue;
+    const int16_t cpu = PI_CPU_OF_CORE(pid, static_cast<int32_t>(stat_field(t, 39)));
+    if (PI_PIN_OF(pid, static_cast<uint64_t>(stat_field(t, 22)), cpu) != want.pin) continue;
+    const PLAT_PROC_REC* reg = regs.of(pid);
+    const std::string exe = exe_of("/proc/" + std::to_string(pid));
+    const std::string program = program_name_of(reg, exe);
+    std::string procedure = program.empty() ? std::string() : program.substr(program.rfind('.') + 1);
+    if (procedure.empty()) {
+      procedure = exe.substr(exe.rfind('/') + 1);
+      for (char& c : procedure) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    auto record = [&](int32_t word, const std::string& name, bool user, int64_t ticks) {
+      std::vector<uint8_t> rec(l->length, 0);
+      uint8_t* r = rec.data();
+      blank_texts(r, l);
+      put(r, l, "CPU", want.cpu >= 0 ? want.cpu : cpu);
+      put(r, l, "PIN", want.pin);
+      if (reg != nullptr && !reg->name.empty()) put_text(r, l, "PROCESS_NAME", reg->name);
+      uint8_t in[24];
+      if (user && internal_of(program, in)) put_bytes(r, l, "CODE_FILE", in, 24);
+      put(r, l, "WINDOW_SAMPLES", host_ticks);
+      put(r, l, "CODE_RANGE", static_cast<int16_t>(word));
+      put_text(r, l, "PROCEDURE_NAME", name);
+      put(r, l, "SAMPLES", ticks);
+      out.push_back(std::move(rec));
+    };
+    if (want.user_word >= 0) record(want.user_word, procedure, true, stat_field(t, 14));
+    if (want.system_word >= 0) record(want.system_word, "LINUX-KERNEL", false, stat_field(t, 15));
+  }
+  return true;
+}
+
 }  // namespace
 
 int MEAS_CPU_COUNT() { return std::max<int>(1, PI_CPU_COUNT()); }
@@ -684,6 +733,7 @@ bool MEAS_REAL_ENTITIES(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>&
   switch (l->entity_type) {
     case 1: return cpu_records(l, out, only_cpu);
     case 2: return process_records(l, out, only_cpu, scope);
+    case 3: return processh_records(l, out, scope);
     case 5: return file_records(l, out, scope);
     case 7: return disk_records(l, out);
     default: return false;

@@ -136,15 +136,20 @@ void fill(const SIM_LINE& sl, int64_t node_us, uint8_t* rec, bool identity, bool
   }
 }
 
-bool line_matches(const SIM_LINE& sl, const uint8_t* rec) {
+// True when every identity value the line gives is the record's; with
+// named_only the line must also give at least one.
+bool line_matches(const SIM_LINE& sl, const uint8_t* rec, bool named_only) {
   const MEAS_LAYOUT* l = sl.layout;
+  bool named = false;
   for (int i = 0; i < l->field_count; ++i) {
     const MEAS_FIELD& f = l->fields[i];
     if (f.kind != 'I' || f.offset == 0) continue;
     auto it = sl.values.find(f.name);
-    if (it != sl.values.end() && to_int(it->second) != MEAS_GET(rec, f)) return false;
+    if (it == sl.values.end()) continue;
+    if (to_int(it->second) != MEAS_GET(rec, f)) return false;
+    named = true;
   }
-  return true;
+  return named || !named_only;
 }
 
 }  // namespace
@@ -161,11 +166,22 @@ void MEAS_SIM_ENTITIES(const MEAS_LAYOUT* l, int64_t node_us, std::vector<std::v
   }
 }
 
-void MEAS_SIM_FILL(const MEAS_LAYOUT* l, int64_t node_us, uint8_t* rec, bool all_fields) {
+void MEAS_SIM_FILL(const MEAS_LAYOUT* l, int64_t node_us, uint8_t* rec, bool all_fields, bool named_only) {
   load();
   for (const SIM_LINE& sl : state().lines) {
-    if (sl.layout != l || !line_matches(sl, rec)) continue;
+    if (sl.layout != l || !line_matches(sl, rec, named_only)) continue;
     fill(sl, node_us, rec, false, all_fields);
     return;
   }
+}
+
+bool MEAS_SIM_NAMES_PROCESS(const MEAS_LAYOUT* l, int16_t cpu, int32_t pin) {
+  load();
+  for (const SIM_LINE& sl : state().lines) {
+    if (sl.layout != l) continue;
+    auto c = sl.values.find("CPU"), p = sl.values.find("PIN");
+    if (c != sl.values.end() && p != sl.values.end() && to_int(c->second) == cpu && to_int(p->second) == pin)
+      return true;
+  }
+  return false;
 }

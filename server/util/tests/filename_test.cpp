@@ -249,17 +249,18 @@ TEST_F(FileNames, ByteAndTextRoutines) {
 }
 
 TEST_F(FileNames, EntityListItems) {
-  const char* text = "+$DATA.SUB.F1 -2,34 $*.*.*";
+  // A name on a volume the node does not have is refused (53).
+  const char* text = "+$NOVOL.SUB.F1 -2,34 $*.*.*";
   int16_t tl = static_cast<int16_t>(std::strlen(text));
   for (int16_t all : {int16_t(-1), int16_t(0)}) {
     int16_t pos = 0, kind, err, found, sign;
     UT_ENTITY_SPEC spec{};
     UT_ENTITY_NAME item{};
     EXPECT_EQ(UT_GET_NEXT_FILENAME(spec, kind, err, pos, text, tl, all, 0, found, item, sign), 0);
-    EXPECT_EQ(S(item.name, item.length), "$DATA.SUB.F1");
+    EXPECT_EQ(S(item.name, item.length), "$NOVOL.SUB.F1");
     EXPECT_EQ(sign, '+');
     EXPECT_EQ(kind, 53);
-    EXPECT_EQ(S(spec.name, spec.length), "$DATA.SUB.F1");
+    EXPECT_EQ(S(spec.name, spec.length), "$NOVOL.SUB.F1");
     EXPECT_EQ(UT_GET_NEXT_FILENAME(spec, kind, err, pos, text, tl, all, 0, found, item, sign), -1);
     EXPECT_EQ(S(item.name, item.length), "2,34");
     EXPECT_EQ(sign, '-');
@@ -279,6 +280,15 @@ TEST_F(FileNames, EntityListItems) {
   int16_t pos = 0, kind, err, found, sign;
   UT_ENTITY_SPEC spec{};
   UT_ENTITY_NAME item{};
+  // One file of a volume of the node, in any case: its disk runs.
+  for (const char* one : {"$DATA.SUB.F1", "$data.sub.f1", "$DATA"}) {
+    pos = 0;
+    const int16_t n = static_cast<int16_t>(std::strlen(one));
+    EXPECT_EQ(UT_GET_NEXT_FILENAME(spec, kind, err, pos, one, n, 0, -1, found, item, sign), -1) << one;
+    EXPECT_EQ(found, -1) << one;
+    EXPECT_EQ(kind, 0) << one;
+  }
+  pos = 0;
   EXPECT_EQ(UT_GET_NEXT_FILENAME(spec, kind, err, pos, "DATA", 4, 0, 0, found, item, sign), 0);
   EXPECT_EQ(err, 13);
   int16_t qf = 0;

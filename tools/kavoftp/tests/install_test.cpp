@@ -2,8 +2,9 @@
 // test node on loopback (the node user's account is the test's own): the
 // program runs offscreen in an installation folder and is driven through its
 // automation hook. A new installation and two updates of the server's own
-// programs, a put that fails in the middle and its retry, refused list
-// lines, a wrong password and a missing list file.
+// programs, an update into a subvolume it makes, a put that fails in the
+// middle and its retry, refused list lines, a wrong password and a missing
+// list file.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -303,6 +304,57 @@ TEST_F(KavoFtpInstall, ANewInstallationThenTwoUpdatesKeepTheConfigAndRotateTheRe
   for (const QString& l : w.Log()) EXPECT_FALSE(l.contains(kPassword)) << l.toStdString();
 }
 
+TEST_F(KavoFtpInstall, ANewSubvolumeIsMadeAndAFirstUpdateLogsNoErrorForGenerationsNotThereYet) {
+  ASSERT_FALSE(HasFailure());
+  const std::string pc = CopyInstallFolder(Folder("fresh"));
+  // What $SYSTEM.SYSTEM holds (the node's own programs): it stays as it is.
+  const std::string system = node->root() + "/vol/SYSTEM/SYSTEM";
+  auto listing = [&] {
+    std::string all;
+    for (const auto& e : fs::directory_iterator(system))
+      all += e.path().filename().string() + " " + std::to_string(fs::last_write_time(e.path()).time_since_epoch().count()) +
+             "\n";
+    return all;
+  };
+  const std::string system_before = listing();
+  auto installed_in_system = [&] { return listing() == system_before ? std::string() : listing(); };
+  ASSERT_FALSE(fs::exists(Vol("FRESH")));
+  {
+    Wizard w(pc, ftp_port);
+    ASSERT_TRUE(w.Connect(kPassword, "$DATA.FRESH")) << w.Log().join('\n').toStdString();
+    EXPECT_TRUE(fs::is_directory(Vol("FRESH"))) << "the subvolume is made";
+    ASSERT_TRUE(w.ToPutPage());
+    // An update into the empty subvolume: no generation and no config file
+    // is there yet, and the log says no error of them.
+    w.Click("RzRadioButton_Update");
+    ASSERT_TRUE(w.Put());
+    for (const char* n : {"JQKAVO", "JQTCP", "TMFSERVE", "NSKCOM", "KAVOCONF"})
+      EXPECT_TRUE(fs::exists(Vol("FRESH") + "/" + n)) << n;
+    EXPECT_FALSE(fs::exists(Vol("FRESH") + "/KAVOCON0")) << "no config file was there to keep";
+    EXPECT_EQ(w.Count("*   Put Completed : 5"), 1) << w.Log().join('\n').toStdString();
+    for (const QString& l : w.Log()) EXPECT_FALSE(l.contains("Error")) << l.toStdString();
+    EXPECT_EQ(installed_in_system(), "");
+    // The second update rotates what the first one put, still without errors.
+    Rebuild(pc, "-again");
+    EXPECT_EQ(w.Ask("mouse 0 0 left"), "ok");
+    ASSERT_TRUE(w.Put());
+    EXPECT_TRUE(fs::exists(Vol("FRESH") + "/JQKAVO1"));
+    EXPECT_FALSE(fs::exists(Vol("FRESH") + "/JQKAVO2"));
+    EXPECT_TRUE(fs::exists(Vol("FRESH") + "/KAVOCON0"));
+    for (const QString& l : w.Log()) EXPECT_FALSE(l.contains("Error")) << l.toStdString();
+  }
+  // A subvolume the service cannot make (no such volume): said so, and
+  // nothing goes anywhere else.
+  Wizard w(pc, ftp_port);
+  EXPECT_FALSE(w.Connect(kPassword, "$NOVOL.KAVO"));
+  EXPECT_EQ(w.Count("Stopped: the subvolume $NOVOL.KAVO could not be made or entered"), 1)
+      << w.Log().join('\n').toStdString();
+  EXPECT_EQ(w.Get("RzButton_Put", "enabled"), "ok false");
+  w.Click("RzButton_Put");
+  EXPECT_TRUE(w.Idle());
+  EXPECT_EQ(installed_in_system(), "");
+}
+
 TEST_F(KavoFtpInstall, APutThatFailsInTheMiddleChangesNothingAndIsRetriedAlone) {
   ASSERT_FALSE(HasFailure());
   const std::string pc = Folder("fail");
@@ -426,7 +478,8 @@ TEST_F(KavoFtpInstall, RefusedLinesAWrongPasswordAndAMissingListFile) {
   EXPECT_EQ(w.Ask("mouse 0 0 right"), "ok");
   for (int r = 1; r <= 3; ++r) EXPECT_EQ(w.File(0, r), "ok") << r;
 
-  // Changes of location: Enter to a subvolume that does not exist, the
+  // Changes of location: Enter to a subvolume that is not there yet (it is
+  // made), to one of a volume the node does not have (said so, no Put), the
   // mouse leaving the edit with another text, a text that is no subvolume.
   w.Click("RzButton_Back");
   ASSERT_TRUE(w.Idle());
@@ -434,8 +487,15 @@ TEST_F(KavoFtpInstall, RefusedLinesAWrongPasswordAndAMissingListFile) {
   w.Set("RzEdit_TandemLoc", "$DATA.NOSUCH");
   EXPECT_EQ(w.Ask("enter RzEdit_TandemLoc"), "ok");
   ASSERT_TRUE(w.Idle());
+  EXPECT_TRUE(fs::is_directory(Vol("NOSUCH")));
+  EXPECT_EQ(w.Get("RzButton_Put", "enabled"), "ok true");
+  EXPECT_EQ(w.Get("RzLabel_FileCount", "text"), "ok 0");
+  w.Set("RzEdit_TandemLoc", "$NOVOL.NOSUCH");
+  EXPECT_EQ(w.Ask("enter RzEdit_TandemLoc"), "ok");
+  ASSERT_TRUE(w.Idle());
   EXPECT_EQ(w.Ask("focus"), "ok RzEdit_TandemLoc");
   EXPECT_EQ(w.Get("RzButton_Put", "enabled"), "ok false");
+  EXPECT_EQ(w.Count("Stopped: the subvolume $NOVOL.NOSUCH could not be made or entered"), 1);
   Spit(Vol("OTHER") + "/FIRST", "1");
   Spit(Vol("OTHER") + "/SECOND", "2");
   EXPECT_EQ(w.Ask("hover RzEdit_TandemLoc $DATA.OTHER"), "ok");
