@@ -13,7 +13,7 @@ const kavo_hook::LayoutAllowance kAllowed[] = {
 };
 
 // Captions the system gives as one word written together.
-const char* const kOwnWords[] = {"AutoUpdate"};
+const char* const kOwnWords[] = {"AutoUpdate", "FileName", "HomeTerm", "PreFilter", "UserId"};
 
 QString Rect(const QRect& r) { return QString("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
 

@@ -217,8 +217,9 @@ QStringList LayoutFaults(QWidget* form, const LayoutRules& rules) {
     const QString& text = texts[i];
     if (!text.isEmpty()) {
       QSize need, has;
-      // A pixel of the font's descent may go: it is blank in every glyph but a few.
-      if (Room(w, text, &need, &has) && (need.width() > has.width() || need.height() > has.height() + 1))
+      // A pixel either way may go: the advance ends in the last glyph's
+      // bearing, and the descent's last row is blank in all glyphs but a few.
+      if (Room(w, text, &need, &has) && (need.width() > has.width() + 1 || need.height() > has.height() + 1))
         out << "cut " + ids[i] + " " + Size(need) + " in " + Size(has);
       const QString t = text.trimmed();
       QString bare = t;
