@@ -118,12 +118,33 @@ QPushButton* MakeButton(std::vector<QPointer<QWidget>>& owned, QWidget* parent, 
   b->setGeometry(r);
   return b;
 }
+// The controls of a bottom-row panel side by side in their order, each as
+// wide as its text needs (a button as its text, not a style's minimum).
+void RowLayout(QWidget* panel, std::initializer_list<QWidget*> items) {
+  auto* row = new QHBoxLayout(panel);
+  row->setContentsMargins(2, 2, 2, 2);
+  row->setSpacing(2);
+  for (QWidget* w : items) {
+    if (auto* b = qobject_cast<QPushButton*>(w)) {
+      b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+      b->setFixedSize(b->fontMetrics().horizontalAdvance(b->text()) + 10, w->height());
+    } else {
+      w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+      w->setFixedHeight(w->height());
+    }
+    row->addWidget(w);
+  }
+}
+
 }  // namespace
 
 TFrKavoGrid::TFrKavoGrid(QWidget* parent, const QString& name) : QFrame(parent) {
   setObjectName(name);
   setGeometry(0, 0, 760, 220);
   Grid = Make<TKavoGrid>(owned_, this, "Grid");
+  // The grid leaves the frame for the page at initialisation; it keeps the
+  // name of its frame.
+  Grid->setProperty("kavoFrameName", name);
   Grid->setGeometry(0, 0, 757, 170);
   Grid->SetColCount(10);
   Grid->SetRowCount(2);
@@ -199,6 +220,12 @@ void TFrKavoGrid::BuildCountPanels() {
   RzButton_NoFilter->setEnabled(false);
   connect(RzButton_NoFilter, &QPushButton::clicked, this, [this] { Button_NoFilterClick(); });
   RzPanel_Counts->hide();
+  // The panels keep their controls' order; a layout gives each the room its
+  // text needs in the desktop's font (the figures at least their design width).
+  for (QLabel* l : {RzPanel_TotalCount, RzPanel_Display, RzPanel_Count}) l->setMinimumWidth(l->width());
+  RzLabel_TotalCaption->setMinimumWidth(RzLabel_TotalCaption->width());
+  RowLayout(RzPanel_Totals, {RzLabel_TotalCaption, RzPanel_TotalCount});
+  RowLayout(RzPanel_Counts, {RzLabel_Display, RzPanel_Display, RzLabel_Count, RzPanel_Count, RzButton_NoFilter});
 
   RzPanel_NotFound = MakeLabel(owned_, this, "RzPanel_NotFound", "None Found", QRect(0, 0, 150, 29));
   RzPanel_NotFound->setToolTip("No records found that match the selection criteria");
@@ -247,6 +274,33 @@ void TFrKavoGrid::Grid_Initialize() {
     connect(ScrollBar, &QScrollBar::actionTriggered, this, [this](int action) {
       ScrollBarScroll(action, ScrollBar->sliderPosition());
     });
+  }
+  // The bottom-row panels as wide as their controls need, and the grid's
+  // bottom row inside the frame's place: the page's own controls lie below it.
+  RzLabel_TotalCaption->setText(Grid->TotalColumnText());
+  // The caption's whole advance, and a few pixels for the resizer's rounding.
+  RzLabel_TotalCaption->setMinimumWidth(
+      std::max(RzLabel_TotalCaption->minimumWidth(),
+               RzLabel_TotalCaption->fontMetrics().horizontalAdvance(RzLabel_TotalCaption->text()) + 4));
+  int rowWidth = 0;
+  for (TKavoPanel* p : {RzPanel_Totals, RzPanel_Counts}) {
+    p->layout()->invalidate();
+    rowWidth = std::max({rowWidth, p->width(), p->layout()->sizeHint().width() + 4});
+  }
+  // One above the other, of one width; laid out now, so that the resizer
+  // takes these places as the design ones.
+  for (TKavoPanel* p : {RzPanel_Totals, RzPanel_Counts}) {
+    p->resize(rowWidth, p->height());
+    p->layout()->activate();
+  }
+  int rowHeight = 0;
+  if (Grid->DisplayTools) rowHeight = KavoGrid_RzBitBtn_Tools->height();
+  if (Grid->DisplayCounts || Grid->TotalColO() != -1)
+    rowHeight = std::max(rowHeight, (Grid->DisplayCounts ? RzPanel_Counts->height() : 0) +
+                                        (Grid->TotalColO() != -1 ? RzPanel_Totals->height() : 0));
+  if (rowHeight > 0 && Grid->height() > 2 * rowHeight) {
+    Grid->resize(Grid->width(), Grid->height() - rowHeight);
+    if (ScrollBar) ScrollBar->resize(ScrollBar->width(), Grid->height());
   }
   // 2, 3.
   RecordsAvailable = 0;

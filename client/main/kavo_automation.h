@@ -15,7 +15,9 @@
 //   place <object>                -> "ok <x> <y> <width> <height> <shown 0|1> <parent>" (in the window's
 //                                    coordinates, also for a control outside the window's tree)
 // A click on a menu item closes the open menus and triggers it. "widgets"
-// gives a panel (TKavoPanel) its caption as text.
+// gives a panel (TKavoPanel) its caption as text. "layout" also reports
+//   legend <chart> <legend> in <plot>  a chart's legend not inside its plot
+// and allows the overlaps of kavo_automation_layout.cpp's table.
 #pragma once
 
 #include <functional>
@@ -40,6 +42,7 @@ class KavoAutomation : public KavoAutomationHook {
   bool ClickOther(QObject* o) override;
   // A panel's caption besides the Qt controls' texts.
   QString WidgetText(const QWidget* w) const override;
+  kavo_hook::LayoutRules LayoutRules() const override;
 
  private:
   TForm_KAVO* form_;

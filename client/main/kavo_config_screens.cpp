@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -496,10 +497,11 @@ void TKavoConfigSystemsScreen::Create(QWidget*) {
   if (!sheet || !test_) return;
   QWidget* page = KavoConfigOwnPage(sheet, "C_Page_Systems");
   const QString addr_hint = "TCP/IP address:Port";
-  Caption(page, "TCP/IP Address", 96, 0, 120, 14);
-  C_Edit_Collector_Addr = Place<QLineEdit>(f_, "C_Edit_Collector_Addr", page, 96, 12, 200, 22, QString(), addr_hint);
-  Caption(page, "Port", 300, 0, 60, 14);
-  C_Edit_Collector_Port = Place<QLineEdit>(f_, "C_Edit_Collector_Port", page, 300, 12, 70, 22, QString(), addr_hint);
+  // The captions over the edits, the edits below them down to the grid's top.
+  Caption(page, "TCP/IP Address", 96, 0, 120, 15);
+  C_Edit_Collector_Addr = Place<QLineEdit>(f_, "C_Edit_Collector_Addr", page, 96, 15, 200, 20, QString(), addr_hint);
+  Caption(page, "Port", 300, 0, 60, 15);
+  C_Edit_Collector_Port = Place<QLineEdit>(f_, "C_Edit_Collector_Port", page, 300, 15, 70, 20, QString(), addr_hint);
   C_Button_Add = Place<QPushButton>(f_, "C_Button_Add", page, 376, 11, 130, 24, "Add new system");
   C_Button_Clear = Place<QPushButton>(f_, "C_Button_Clear", page, 512, 11, 130, 24, "Clear addr/port");
   C_StringAlignGrid_Collectors = Place<QTableWidget>(f_, "C_StringAlignGrid_Collectors", page, 96, 36, 555, 345);
@@ -510,6 +512,14 @@ void TKavoConfigSystemsScreen::Create(QWidget*) {
       !C_StringAlignGrid_Collectors || !C_Button_Default || !C_Button_Delete || !C_Panel_Default)
     return;
   for (QPushButton* b : {C_Button_Add, C_Button_Clear, C_Button_Default, C_Button_Delete}) b->setEnabled(false);
+  // The buttons beside the grid are narrower than their captions in this
+  // desktop's font: their font steps down until the caption fits.
+  for (QPushButton* b : {C_Button_Default, C_Button_Delete}) {
+    QFont font = b->font();
+    while (font.pointSize() > 6 && QFontMetrics(font).horizontalAdvance(b->text()) > b->width() - 6)
+      font.setPointSize(font.pointSize() - 1);
+    b->setFont(font);
+  }
 
   QTableWidget* g = C_StringAlignGrid_Collectors;
   g->setColumnCount(2);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -217,12 +218,15 @@ void TKavoConfigStatusScreen::Create(QWidget*) {
     boxes.insert(g.Name, b);
     next.insert(g.Name, 18);
   }
+  QHash<QString, int> captionWidth;
   auto addPanel = [&](const QString& name, const QString& caption, const QString& group) {
     QGroupBox* b = boxes.value(group);
     const int y = next.value(group);
     next[group] = y + 22;
     auto* c = new QLabel(caption, b);
-    c->setGeometry(6, y, 110, 20);
+    // The captions of a group as wide as the widest of them needs.
+    const int cw = std::max(110, captionWidth.value(group));
+    c->setGeometry(6, y, cw, 20);
     auto* p = qobject_cast<QLabel*>(f_.FindControl(name));
     if (!p) {
       p = new QLabel(b);
@@ -233,7 +237,7 @@ void TKavoConfigStatusScreen::Create(QWidget*) {
     }
     p->setParent(b);
     p->setTextFormat(Qt::PlainText);
-    p->setGeometry(118, y, b->width() - 124, 20);
+    p->setGeometry(8 + cw, y, b->width() - cw - 14, 20);
     p->show();
     panels_.push_back(p);
   };
@@ -247,6 +251,10 @@ void TKavoConfigStatusScreen::Create(QWidget*) {
   std::stable_sort(all.begin(), all.end(), [](const InfoPanel& a, const InfoPanel& b) {
     return systemOrder.indexOf(a.Panel) < systemOrder.indexOf(b.Panel);
   });
+  for (const InfoPanel& ip : all)
+    if (QGroupBox* b = boxes.value(ip.Group))
+      captionWidth[ip.Group] =
+          std::max(captionWidth.value(ip.Group), QFontMetrics(b->font()).horizontalAdvance(ip.Caption) + 4);
   for (const InfoPanel& ip : all) addPanel(ip.Panel, ip.Caption, ip.Group);
   // Server Info 2: the listeners, the spooler supervisors, the history databases.
   auto* tcp = f_.C<QGroupBox>("C_RzGroupBox_TCPIP");

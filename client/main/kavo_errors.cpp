@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -9,6 +11,9 @@
 #include "client/main/kavo_form.h"
 
 namespace {
+// The grid's top on the tab, below the edits and buttons (design pixels).
+constexpr int kGridTop = 78;
+
 bool WholeNumber(const QString& s) {
   if (s.isEmpty()) return false;
   for (QChar c : s)
@@ -44,11 +49,23 @@ TKavoErrorLookup::TKavoErrorLookup(TForm_KAVO& form) : QObject(&form), form_(for
   CER_RzEdit_Text->setToolTip("Description of the error");
   CER_RzPanel_Loading->setText("Loading Errors ...");
   CER_RzPanel_Loading->hide();
-  // The controls above the grid.
-  const int y = 4, h = 22;
-  CER_RzEdit_Error->setGeometry(8, y, 120, h);
-  CER_RzEdit_System->setGeometry(136, y, 120, h);
-  CER_RzEdit_Text->setGeometry(264, y, 488, h);
+  // The controls above the grid: the edits under their labels, the buttons
+  // below them.
+  const int y = 20, h = 22;
+  const struct {
+    QLineEdit* edit;
+    const char* label;
+    int x, w;
+  } edits[] = {{CER_RzEdit_Error, "Error / Keyword", 8, 120},
+               {CER_RzEdit_System, "System", 136, 120},
+               {CER_RzEdit_Text, " Error Text", 264, 488}};
+  for (const auto& e : edits) {
+    e.edit->setGeometry(e.x, y, e.w, h);
+    e.edit->setProperty("kavoOwnCaption", true);
+    auto* l = new QLabel(e.label, e.edit->parentWidget());
+    l->setGeometry(e.x, y - 16, e.w, 15);
+    l->show();
+  }
   int x = 8;
   for (QPushButton* b : {CER_RzButton_Get_Errors, CER_RzButton_All_Errors, CER_RzButton_Update, CER_RzButton_Delete,
                          CER_RzButton_Clear}) {
@@ -87,7 +104,7 @@ int TKavoErrorLookup::DataRows() const { return CER ? CER->Grid->RowCount() - 1 
 void TKavoErrorLookup::CER_Created(TFrKavoGrid* frame) {
   CER = frame;
   if (!CER) return;
-  CER->Grid->move(CER->Grid->x(), 64);
+  CER->Grid->move(CER->Grid->x(), kGridTop);
   CER->Grid->SetWordwrap(ww_wordwrap);
   CER->OnMouseDown = [this](TFrKavoGrid*, Qt::MouseButton b, Qt::MouseButtons, int x, int y) {
     CER_KavoGridGridMouseDown(b, x, y);

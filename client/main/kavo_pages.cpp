@@ -266,7 +266,9 @@ class PlaceholderPage : public QWidget {
 
  private:
   void Follow(QWidget* w) {
-    if (QLabel* caption = captions_.value(w)) caption->setHidden(w->isHidden() || w->parentWidget() != this);
+    // A screen that gives the control a caption of its own marks it "kavoOwnCaption".
+    if (QLabel* caption = captions_.value(w))
+      caption->setHidden(w->isHidden() || w->parentWidget() != this || w->property("kavoOwnCaption").toBool());
   }
 
  public:

@@ -229,8 +229,10 @@ const std::vector<KavoResizeRule> kKavoResizeRules = {
   {"Main_RzComboBox_System", "Main_Panel_System", [](const Rz& x) {
      auto* combo = static_cast<QComboBox*>(x.Control);
      const int sbw = combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-     if (QWidget* p = Ctl(x, "Main_Panel_System"))
+     if (QWidget* p = Ctl(x, "Main_Panel_System")) {
        p->setGeometry(combo->x() + 1, combo->y() + 1, combo->width() - sbw - 1, combo->height() - 2);
+       p->raise();  // laid over the box's own text
+     }
      combo->setProperty("kavoDropDownWidth", x.R(x.W * 350));
      combo->view()->setMinimumWidth(x.R(x.W * 350));
      x.F.UT_Set_SystemName_Size();
@@ -362,7 +364,8 @@ const std::vector<KavoResizeRule> kKavoResizeRules = {
      if (auto* g = Ctl<QTableWidget>(x, "C_StringAlignGrid_Collectors"))
        ColWidths(g, {{0, x.R(x.W * 203)}, {1, x.R(x.W * 346)}});
      Place(x, "C_StringAlignGrid_Log", 773, 405, 0, 0);
-     Place(x, "C_StringAlignGrid_Ascii", 463, 314, 10, 20);
+     // Its place on the Tools page, right of the calculator and the converters.
+     Place(x, "C_StringAlignGrid_Ascii", 463, 314, 320, 4);
      if (auto* g = Ctl<QTableWidget>(x, "C_StringAlignGrid_Ascii"))
        for (int c = 0; c < 8; ++c) ColWidths(g, {{c, x.R(x.W * (c < 3 ? 45 : c == 3 ? 50 : 60))}});
    }},
@@ -371,6 +374,9 @@ const std::vector<KavoResizeRule> kKavoResizeRules = {
    }},
   // The grid of the error lookup's frame, once the frame exists.
   {"CER_KavoGrid.Grid", "", [](const Rz& x) {
+     // Below the lookup's edits and buttons (the frame's own place is the
+     // tab sheet's top), as the lookup placed it when the frame was made.
+     x.Control->move(x.Control->x(), x.R(x.H * 78));
      if (x.F.ErrorLookup) x.F.ErrorLookup->Set_Width_CER();
    }},
   {"C_RzGroupBox_TCPIP", "C_StringAlignGrid_TCPIP", [](const Rz& x) {
@@ -417,7 +423,12 @@ const RuleIndex& Index() {
 
 // The name a rule knows a control by: its own, or "<frame>.Grid" for the grid of a grid frame.
 QString RuleName(const QWidget* c) {
-  if (dynamic_cast<const TKavoGrid*>(c) && c->parentWidget()) return c->parentWidget()->objectName() + ".Grid";
+  if (dynamic_cast<const TKavoGrid*>(c)) {
+    // On its page since the frame's initialisation, or still in its frame.
+    const QString frame = c->property("kavoFrameName").toString();
+    if (!frame.isEmpty()) return frame + ".Grid";
+    if (c->parentWidget()) return c->parentWidget()->objectName() + ".Grid";
+  }
   return c->objectName();
 }
 

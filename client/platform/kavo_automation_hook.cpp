@@ -66,6 +66,12 @@ QImage KavoAutomationHook::Picture() const {
   return out;
 }
 
+kavo_hook::LayoutRules KavoAutomationHook::LayoutRules() const {
+  kavo_hook::LayoutRules r;
+  r.text_of = [this](const QWidget* w) { return WidgetText(w); };
+  return r;
+}
+
 QString KavoAutomationHook::Handle(const QString& line) {
   const QString cmd = line.section(' ', 0, 0);
   const QString a1 = line.section(' ', 1, 1), a2 = line.section(' ', 2, 2);
@@ -83,6 +89,11 @@ QString KavoAutomationHook::Handle(const QString& line) {
     if (!a1.isEmpty()) return "error usage: widgets";
     const QStringList lines = kavo_hook::ShownWidgets(form_, [this](const QWidget* w) { return WidgetText(w); });
     return "ok " + QString::number(lines.size()) + "\n" + lines.join('\n');
+  }
+  if (cmd == "layout") {
+    if (!a1.isEmpty()) return "error usage: layout";
+    const QStringList faults = kavo_hook::LayoutFaults(form_, LayoutRules());
+    return "ok " + QString::number(faults.size()) + (faults.isEmpty() ? "" : "\n" + faults.join('\n'));
   }
   if (cmd == "grab") {
     if (a1.isEmpty()) return "error no file";

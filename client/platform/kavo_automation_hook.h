@@ -12,6 +12,9 @@
 //   names [prefix]                -> "ok <name> <name> ..." (named objects)
 //   widgets                       -> "ok <n>" and n more lines: the shown widgets
 //                                    (client/platform/kavo_automation_widgets.h)
+//   layout                        -> "ok <n>" and n more lines: what a user cannot
+//                                    read on the window as shown
+//                                    (client/platform/kavo_layout_check.h)
 //   close                         -> "ok" (closes the window)
 // Anything else answers "error ...". A program finds its objects, lists its
 // names, clicks what is not a button and adds commands of its own by
@@ -22,6 +25,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include "client/platform/kavo_layout_check.h"
 
 class QLocalServer;
 class QWidget;
@@ -44,6 +49,9 @@ class KavoAutomationHook : public QObject {
   // The text "widgets" gives for a widget (a program's own controls that
   // draw a caption).
   virtual QString WidgetText(const QWidget* w) const;
+  // The rules of "layout": the shown texts, a program's own checks and the
+  // overlaps it allows.
+  virtual kavo_hook::LayoutRules LayoutRules() const;
 
   QWidget* Form() const { return form_; }
   // The window's picture as "grab" saves it.

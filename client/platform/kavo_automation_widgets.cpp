@@ -34,8 +34,8 @@ QString WithoutMnemonic(const QString& s) {
   return out;
 }
 
-// Whether w draws over what lies under it: anything but a bare container
-// (a plain widget, a stack, a frame without a frame) without a background.
+}  // namespace
+
 bool Draws(const QWidget* w) {
   if (w->autoFillBackground() || w->testAttribute(Qt::WA_OpaquePaintEvent) ||
       w->testAttribute(Qt::WA_StyledBackground))
@@ -45,6 +45,8 @@ bool Draws(const QWidget* w) {
   if (m == &QFrame::staticMetaObject) return static_cast<const QFrame*>(w)->frameShape() != QFrame::NoFrame;
   return true;
 }
+
+namespace {
 
 // An item view or a chart: its cells and plot are read by their own
 // commands, its inner widgets are not listed.
@@ -79,12 +81,7 @@ QRegion Uncovered(const QWidget* w, QPoint at, const QRect& seen) {
 const char kIdProperty[] = "kavoHookId";
 
 struct Walk {
-  struct Entry {
-    QWidget* w;
-    qsizetype parent;  // index of the parent's entry, -1 for the window
-    QRect r;
-    const char* covered;
-  };
+  using Entry = ShownEntry;
   QList<Entry> entries;
 
   // Adds the children of entry `at` and theirs (clip: what of it is seen).
@@ -102,7 +99,7 @@ struct Walk {
       for (qsizetype j = i + 1; j < kids.size() && !rest.isEmpty(); ++j)
         if (Draws(kids[j])) rest -= rects[j];
       const char* covered = rest.isEmpty() ? "all" : rest == QRegion(seen) ? "no" : "part";
-      entries << Entry{kids[i], at, rects[i], covered};
+      entries << Entry{kids[i], at, rects[i], seen, covered};
       Children(entries.size() - 1, seen);
     }
   }
@@ -181,11 +178,19 @@ QString EscapeShown(const QString& text, const QWidget* font_of) {
   return out;
 }
 
-QStringList ShownWidgets(QWidget* form, const std::function<QString(const QWidget*)>& text_of) {
+QList<ShownEntry> ShownEntries(QWidget* form) {
   Walk walk;
   const QRect all(QPoint(0, 0), form->size());
-  walk.entries << Walk::Entry{form, -1, all, "no"};
+  walk.entries << Walk::Entry{form, -1, all, all, "no"};
   walk.Children(0, all);
+  return walk.entries;
+}
+
+QStringList ShownIds(const QList<ShownEntry>& entries) { return Ids(entries); }
+
+QStringList ShownWidgets(QWidget* form, const std::function<QString(const QWidget*)>& text_of) {
+  Walk walk;
+  walk.entries = ShownEntries(form);
   const QStringList ids = Ids(walk.entries);
   QStringList out;
   for (qsizetype i = 0; i < walk.entries.size(); ++i) {

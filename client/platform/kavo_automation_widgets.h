@@ -34,6 +34,26 @@ QString ShownText(const QWidget* w);
 // at either end written as \xNN (\x{NNNN} above 0xFF).
 QString EscapeShown(const QString& text, const QWidget* font_of = nullptr);
 
+// Whether w draws over what lies under it: anything but a bare container
+// (a plain widget, a stack, a frame without a frame) without a background.
+bool Draws(const QWidget* w);
+
+// A shown widget: its parent's index in the list (-1 for the window), its
+// rectangle and what of it lies inside the window and its parents (both in
+// the window's coordinates), and how later siblings cover it.
+struct ShownEntry {
+  QWidget* w;
+  qsizetype parent;
+  QRect r;
+  QRect seen;
+  const char* covered;
+};
+
+// The shown widgets of form, back to front, the window first.
+QList<ShownEntry> ShownEntries(QWidget* form);
+// Their ids, as "widgets" writes them.
+QStringList ShownIds(const QList<ShownEntry>& entries);
+
 // The lines of the shown widgets of form, back to front. text_of gives a
 // widget's shown text (ShownText, or a program's own controls' captions).
 QStringList ShownWidgets(QWidget* form, const std::function<QString(const QWidget*)>& text_of);

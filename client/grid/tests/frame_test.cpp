@@ -112,7 +112,7 @@ TEST(GridFrame, FrameCanResizePagesAndCapsTheFont) {
   EXPECT_EQ(f->Grid->PageRows, 4);
   f->FrameCanResize(f, 757, 10, resize);
   EXPECT_EQ(f->Grid->PageRows, 2);  // FixedRows + 1
-  f->FrameCanResize(f, 757, 170 * 3, resize);
+  f->FrameCanResize(f, 757, f->DesignHeight * 3, resize);
   EXPECT_EQ(f->Grid->GridFont().font.pointSize(), 15);
   EXPECT_EQ(f->SavedRowHeight, 54);
 }
@@ -464,23 +464,24 @@ TEST(FormResizer, FramesCreatedLaterTakeTheCurrentRatios) {
   QRect tools = f->KavoGrid_RzBitBtn_Tools->geometry();
   const int header = f->Grid->RowHeights(0);
   rs.InitializeControl(f);
-  EXPECT_EQ(f->Grid->geometry(), QRect(30, 60, 1136, 255));  // 757 x 1.5 rounds to the even 1136
+  // The grid leaves the frame's bottom 20 pixels to its tools row: 150 high.
+  EXPECT_EQ(f->Grid->geometry(), QRect(30, 60, 1136, 225));  // 757 x 1.5 rounds to the even 1136
   EXPECT_EQ(f->KavoGrid_RzBitBtn_Tools->geometry(),
             QRect(KavoRound(tools.x() * 1.5), KavoRound(tools.y() * 1.5), KavoRound(tools.width() * 1.5),
                   KavoRound(tools.height() * 1.5)));
-  EXPECT_EQ(f->Grid->PageRows, (255 - header) / 18);
+  EXPECT_EQ(f->Grid->PageRows, (225 - header) / 18);
   EXPECT_EQ(f->Grid->GridFont().font.pointSize(), 12);
   // Back at the reference size: every control at its recorded bounds.
   form.resize(800, 600);
   rs.ResizeAll(0);
   EXPECT_EQ(label->geometry(), QRect(10, 10, 100, 20));
   EXPECT_EQ(label->font().pointSize(), 8);
-  EXPECT_EQ(f->Grid->geometry(), QRect(20, 40, 757, 170));
+  EXPECT_EQ(f->Grid->geometry(), QRect(20, 40, 757, 150));
   // A control deleted while registered is skipped from then on.
   delete label;
   form.resize(1000, 750);
   rs.ResizeAll(0);
-  EXPECT_EQ(f->Grid->geometry(), QRect(25, 50, KavoRound(757 * 1.25), KavoRound(170 * 1.25)));
+  EXPECT_EQ(f->Grid->geometry(), QRect(25, 50, KavoRound(757 * 1.25), KavoRound(150 * 1.25)));
 }
 
 // A frame laid out in a box of a layout-built page: whatever the window's

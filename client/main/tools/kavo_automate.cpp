@@ -1,6 +1,6 @@
 // Sends one request to a running client's automation hook and prints the
 // answer: kavo-automate <socket> <request words...>. The answer is one line,
-// or for "widgets" an "ok <n>" line and n more.
+// or for "widgets" and "layout" an "ok <n>" line and n more.
 #include <QCoreApplication>
 #include <QLocalSocket>
 #include <cstdio>
@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     if (!s.waitForReadyRead(10000)) return 1;
   QByteArray line = s.readLine();
   fwrite(line.constData(), 1, size_t(line.size()), stdout);
-  if (QByteArray(argv[2]) == "widgets" && line.startsWith("ok ")) {
+  const QByteArray cmd(argv[2]);
+  if ((cmd == "widgets" || cmd == "layout") && line.startsWith("ok ")) {
     for (int n = line.mid(3).trimmed().toInt(); n > 0; --n) {
       while (!s.canReadLine())
         if (!s.waitForReadyRead(10000)) return 1;

@@ -19,6 +19,7 @@
 
 #include "client/platform/kavo_automation_hook.h"
 #include "client/platform/kavo_automation_widgets.h"
+#include "client/platform/kavo_layout_check.h"
 
 namespace {
 
@@ -332,6 +333,82 @@ TEST(AutomationHook, WritesWhatCannotBeReadAsCodes) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(kavo_hook::EscapeShown(QString::fromUtf8(c.text)), c.written) << c.text;
+}
+
+// A window with one fault of each kind the layout check knows, and the
+// things it must let be: a label on the panel it lies in, an overlap the
+// rules allow, texts that fit.
+struct Faulty {
+  QWidget form;
+  template <class W>
+  W* Add(W* w, const char* name, QRect r, QWidget* parent = nullptr) {
+    w->setParent(parent ? parent : &form);
+    w->setObjectName(name);
+    w->setGeometry(r);
+    return w;
+  }
+  QFrame* panel = Add(new QFrame, "Panel", {0, 0, 200, 100});
+  QLabel* onPanel = Add(new QLabel("Fits"), "OnPanel", {10, 10, 80, 20});
+  QPushButton* button = Add(new QPushButton("Go"), "Button", {220, 10, 60, 24});
+  QLabel* over = Add(new QLabel("Over"), "OverLabel", {240, 20, 60, 20});
+  QLabel* allowedA = Add(new QLabel("A"), "AllowedA", {220, 60, 40, 20});
+  QLabel* allowedB = Add(new QLabel("B"), "AllowedB", {230, 65, 40, 20});
+  QLabel* cut = Add(new QLabel("A caption far too long for its place"), "Cut", {10, 120, 40, 20});
+  QLabel* named = Add(new QLabel("PathCount"), "EO_RzLabel_PathCount", {10, 150, 120, 20});
+  QLabel* design = Add(new QLabel("RzLabel12"), "Design", {140, 150, 120, 20});
+  QLabel* control = Add(new QLabel("bell\x07"), "Control", {10, 180, 120, 20});
+  QTableWidget* table = Add(new QTableWidget(5, 1), "Table", {10, 210, 200, 80});
+  Faulty() {
+    form.setObjectName("Form");
+    form.resize(320, 300);
+    onPanel->setParent(panel);
+    onPanel->setGeometry(10, 10, 80, 20);
+    panel->setFrameShape(QFrame::Box);
+    for (int r = 0; r < 5; ++r) table->setItem(r, 0, new QTableWidgetItem(QString::number(r)));
+    form.show();
+    QCoreApplication::processEvents();
+  }
+};
+
+TEST(LayoutCheck, FindsEachKindOfFaultAndNothingElse) {
+  Faulty w;
+  kavo_hook::LayoutRules rules;
+  rules.allowed << kavo_hook::LayoutAllowance{"Allowed?", "AllowedB", "placed so on purpose"};
+  w.table->scrollToBottom();
+  QCoreApplication::processEvents();
+  QStringList faults = kavo_hook::LayoutFaults(&w.form, rules);
+  auto has = [&](const QString& prefix) {
+    for (const QString& f : faults)
+      if (f.startsWith(prefix)) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("overlap Button OverLabel")) << faults.join('\n').toStdString();
+  EXPECT_TRUE(has("cut Cut ")) << faults.join('\n').toStdString();
+  EXPECT_TRUE(has("name EO_RzLabel_PathCount PathCount"));
+  EXPECT_TRUE(has("name Design RzLabel12"));
+  EXPECT_TRUE(has("glyph Control bell\\x07"));
+  EXPECT_TRUE(has("grid Table"));
+  EXPECT_EQ(faults.size(), 6) << faults.join('\n').toStdString();
+  // Moved apart, fitted, renamed and scrolled back: nothing is left.
+  w.over->move(240, 40);
+  w.cut->setText("Short");
+  w.named->setText("Paths");
+  w.design->setText("Label");
+  w.control->setText("bell");
+  w.table->scrollToTop();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(kavo_hook::LayoutFaults(&w.form, rules).join('\n'), "");
+  // Without its allowance the pair is reported; a word the system owns is not.
+  rules.allowed.clear();
+  w.named->setText("PathCount");
+  rules.own_words << "PathCount";
+  EXPECT_EQ(kavo_hook::LayoutFaults(&w.form, rules).join('\n'), "overlap AllowedA AllowedB");
+  // Through the hook: its count line and the faults.
+  KavoAutomationHook hook(&w.form);
+  EXPECT_EQ(hook.Handle("layout"), "ok 2\noverlap AllowedA AllowedB\nname EO_RzLabel_PathCount PathCount");
+  w.named->setText("Paths");
+  EXPECT_EQ(hook.Handle("layout"), "ok 1\noverlap AllowedA AllowedB");
+  EXPECT_EQ(hook.Handle("layout now"), "error usage: layout");
 }
 
 bool WaitFor(const std::function<bool()>& done) {

@@ -1,0 +1,427 @@
+// What `make run` runs, in a temporary folder, for the tests of the client
+// against it: scripts/run with a node of its own made from node/default,
+// the client's settings made by kavo-settings, a port of its own, the client
+// offscreen with the automation hook; the logon with the password the first
+// run prints; every page visited by its tab clicks as a user does, and what
+// it is there for shown: a grid's rows, a chart's points, a label's figure,
+// or the message its screen gives for that answer. A test of it runs with
+// one slot of the family pool (it starts the server family).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/screens/tests/kavo_program.h"
+
+namespace first_use {
+
+// Generous upper bounds for events on a busy two-core host.
+constexpr int kStartMs = 180000;
+constexpr int kPageMs = 60000;
+// History: the first records come with the first dump, 2 minutes after the
+// start, the OSS ones after two intervals.
+constexpr int kHistoryMs = 480000;
+
+// The tab sheets of a page's tab path, outermost first.
+inline const std::map<std::string, std::string>& TabSheets() {
+  static const std::map<std::string, std::string> t = {
+      {"1", "Main_TabSheet_Systems"}, {"1/0", "Systems_TabSheet_Basic"}, {"1/1", "Systems_TabSheet_Detail"},
+      {"1/2", "Systems_TabSheet_FTP"}, {"1/3", "Systems_TabSheet_Emulators"}, {"2", "Main_TabSheet_Overview"},
+      {"3", "Main_TabSheet_Cpus"}, {"3/0", "Cpus_TabSheet_CS"}, {"3/1", "Cpus_TabSheet_MD"},
+      {"3/2", "Cpus_TabSheet_PT"}, {"3/3", "Cpus_TabSheet_CI"}, {"3/4", "Cpus_TabSheet_CPB"},
+      {"3/4/0", "CPB_TabSheet_Charts1"}, {"3/4/1", "CPB_TabSheet_Charts2"}, {"4", "Main_TabSheet_Processes"},
+      {"4/0", "Process_TabSheet_TP"}, {"4/1", "Process_TabSheet_LP"}, {"4/2", "Process_TabSheet_AP"},
+      {"4/3", "Process_TabSheet_MP"}, {"4/4", "Process_TabSheet_MH"}, {"4/5", "Process_TabSheet_PE"},
+      {"4/6", "Process_TabSheet_PG"}, {"5", "Main_TabSheet_Files"}, {"5/0", "File_TabSheet_Enscribe"},
+      {"5/0/0", "VSF_TabSheet_Volume"}, {"5/0/1", "VSF_TabSheet_SubVolume"}, {"5/0/2", "VSF_TabSheet_Files"},
+      {"5/0/3", "VSF_TabSheet_FileOpener"}, {"5/0/4", "VSF_TabSheet_FileDetail"}, {"5/0/5", "VSF_TabSheet_View"},
+      {"5/0/6", "VSF_TabSheet_Cache"}, {"5/1", "File_TabSheet_SQLMP"}, {"5/1/0", "SQLMP_TabSheet_Catalog"},
+      {"5/1/1", "SQLMP_TabSheet_BaseTable"}, {"5/1/2", "SQLMP_TabSheet_Table"}, {"5/1/3", "SQLMP_TabSheet_File"},
+      {"5/1/4", "SQLMP_TabSheet_Partitions"}, {"5/1/5", "SQLMP_TabSheet_Indexes"},
+      {"5/1/6", "SQLMP_TabSheet_TableDetail"}, {"5/1/7", "SQLMP_TabSheet_Programs"},
+      {"5/1/8", "SQLMP_TabSheet_Usages"}, {"5/1/9", "SQLMP_TabSheet_Statement"}, {"5/2", "File_TabSheet_DE"},
+      {"5/3", "File_TabSheet_DF"}, {"5/4", "File_TabSheet_DO"}, {"5/5", "File_TabSheet_FE"},
+      {"6", "Main_TabSheet_SubSystems"}, {"6/0", "SubSys_TabSheet_EMS"}, {"6/1", "SubSys_TabSheet_Spool"},
+      {"6/1/0", "Spool_TabSheet_SS"}, {"6/1/1", "Spool_TabSheet_SC"}, {"6/1/2", "Spool_TabSheet_SD"},
+      {"6/1/3", "Spool_TabSheet_SJ"}, {"6/1/4", "Spool_TabSheet_SL"}, {"6/1/5", "Spool_TabSheet_SP"},
+      {"6/1/6", "Spool_TabSheet_SV"}, {"6/2", "SubSys_TabSheet_TCPIP"}, {"6/2/0", "TCPIP_TabSheet_TPI"},
+      {"6/2/1", "TCPIP_TabSheet_TPS"}, {"6/2/2", "TCPIP_TabSheet_TSI"}, {"6/2/3", "TCPIP_TabSheet_TR"},
+      {"6/3", "SubSys_TabSheet_OSS"}, {"6/3/0", "OSS_TabSheet_OC"}, {"6/3/1", "OSS_TabSheet_OCH"},
+      {"6/3/2", "OSS_TabSheet_ON"}, {"6/3/3", "OSS_TabSheet_OCN"}, {"6/3/4", "OSS_TabSheet_VT"},
+      {"6/4", "SubSys_TabSheet_Expand"}, {"6/4/0", "Expand_TabSheet_Diagram"},
+      {"6/4/1", "Expand_TabSheet_Connections"}, {"6/4/2", "Expand_TabSheet_Overview"},
+      {"6/4/3", "Expand_TabSheet_Paths"}, {"6/4/3/0", "ExpandPath_TabSheet_Detail"},
+      {"6/4/3/1", "ExpandPath_TabSheet_Info"}, {"6/4/3/2", "ExpandPath_TabSheet_Status"},
+      {"6/4/3/3", "ExpandPath_TabSheet_Stats"}, {"6/4/4", "Expand_TabSheet_Lines"},
+      {"6/4/4/0", "ExpandLine_TabSheet_Detail"}, {"6/4/4/1", "ExpandLine_TabSheet_Info"},
+      {"6/4/4/2", "ExpandLine_TabSheet_Status"}, {"6/4/4/3", "ExpandLine_TabSheet_Stats"},
+      {"6/4/5", "Expand_TabSheet_NCP"}, {"6/4/6", "Expand_TabSheet_ZEXP"}, {"7", "Main_TabSheet_History"},
+      {"7/0", "History_TabSheet_H1"}, {"7/1", "History_TabSheet_Detail"}, {"7/2", "History_TabSheet_CPU"},
+      {"7/3", "History_TabSheet_Process"}, {"7/4", "History_TabSheet_OssCpu"}, {"7/5", "History_TabSheet_OSSNS"},
+      {"7/6", "History_TabSheet_StartStop"}, {"7/7", "History_TabSheet_Export"}, {"8", "Main_TabSheet_Alarm"},
+      {"8/0", "Alarm_TabSheet_Active"}, {"8/1", "Alarm_TabSheet_List"}, {"8/2", "Alarm_TabSheet_LogFile"},
+      {"9", "Main_TabSheet_Config"}, {"9/0", "Config_TabSheet_Status"}, {"9/1", "Config_TabSheet_Setting"},
+      {"9/1/0", "Config_TabSheet_Settings_System"}, {"9/2", "Config_TabSheet_Systems"},
+      {"9/3", "Config_TabSheet_TraceLog"}, {"9/4", "Config_TabSheet_Tools"}, {"9/5", "Config_TabSheet_Reference"},
+      {"9/5/0", "Config_TabSheet_Ref_Conversions"}, {"9/5/1", "Config_TabSheet_Ref_Errors"},
+  };
+  return t;
+}
+
+// A page: its number, its tab path, then what a user does there and what
+// it shows, one step a line:
+//   do <hook command>        a click or a typed value (answered "ok")
+//   cell <grid> <col> [row]  that cell (of the first data row) has a text
+//   frame <frame>            a system frame of the Detail page shows a busy bar
+//   items <combo>            the box offers items to pick
+//   grid <grid>              the grid (or chart) is built: a list the first use
+//                            leaves empty, a chart that needs its configuration
+//   has <name> <text>        the control's text holds that text
+//   figure <name>            the control's text holds a figure (a digit)
+//   points <chart>           the chart has data points
+//   is <name> <text>         the control's text is that text
+//   current <combo> <text>   the box shows that text
+//   not <name> <text>        the control's text is a text other than that
+//   again <button>           the checks that follow press it again while they wait
+struct PAGE {
+  int page;
+  const char* path;
+  const char* steps;
+};
+
+// {port} stands for the server's port, {ftp} for the FTP port, {pw} for the
+// node user's password.
+inline const std::vector<PAGE>& Pages() {
+  static const std::vector<PAGE> p = {
+      {1, "1/0", "cell AS_StringAlignGrid 1\ncell AS_StringAlignGrid 4\nfigure AS_StringAlignGrid"},
+      {2, "1/1", "frame G_SysFrame0"},
+      {3, "1/2", "cell FTPPC_KavoGrid 1"},
+      {4, "1/3", "items SE_RzComboBox_Address\ncurrent SE_RzComboBox_Address 127.0.0.1"},
+      {6, "2", "figure SO_Gauge_SystemBusy\nnot SO_Panel_State n/a\nnot SO_Panel_State No configuration\nfigure SO_Panel_Rate"},
+      {7, "3/0", "figure CS_Gauge00"},
+      {8, "3/1", "figure MD_RzLabel_CE00"},
+      {9, "3/2", "figure PT_RzLabel_HC00"},
+      {10, "3/3", "cell CI_KavoGrid 0\ncell CI_KavoGrid 1"},
+      {11, "3/4/0", "points CPB_Chart_All_2D"},
+      {12, "3/4/1", "points CPB_Chart_HiLo"},
+      {13, "4/0", "cell TP_StringAlignGrid 0"},
+      {14, "4/1", "cell LP_StringAlignGrid_Start 0"},
+      {15, "4/2", "do click AP_RzButton_Connect\ncell AP_KavoGrid 0"},
+      {16, "4/3", "do set MP_RzComboBox_Name currentText $KAVO\ndo click MP_RzButton_Connect\nfigure MP_RzLabel_CpuPin"},
+      {17, "4/4", "do set MH_RzComboBox_Name currentText $KAVO\ndo click MH_RzButton_Connect\ncell MH_StringAlignGrid 1"},
+      {18, "4/5", "do click PE_RzButton_Connect\ncell PE_KavoGrid 0"},
+      {19, "4/6", "do set PG_RzComboBox_Name currentText $KAVO\ndo click PG_RzButton_Connect\nfigure PG_RzLabel_CpuPin"},
+      {20, "5/0/0", "do click FV_RzButton_Connect\ncell FV_KavoGrid 0"},
+      {21, "5/0/1", "do click FS_RzButton_Connect\ncell FS_KavoGrid 0"},
+      // No name typed: the files of every volume.
+      {22, "5/0/2", "do click FF_RzButton_Connect\ncell FF_KavoGrid 1"},
+      {23, "5/0/3", "do click FO_RzButton_Connect\nis FO_Panel_Status File System error (13) Bad file name format\n"
+                    "do set FO_RzComboBox_FileName currentText $DATA.HIST.HST01DB\ndo click FO_RzButton_Connect\ncell FO_KavoGrid 0"},
+      {24, "5/0/4", "do set FD_RzComboBox_FileName currentText $DATA.HIST.HST01DB\ndo click FD_RzButton_Connect\ncell FDF_KavoGrid 1"},
+      {25, "5/0/5", "do set FVF_RzComboBox_FileName currentText $SYSTEM.SYS00.RLSEID\ndo click FVF_RzButton_Connect\ncell FVF_StringAlignGrid 0 0"},
+      {26, "5/0/6", "do click FC_RzButton_Connect\ncell FC_KavoGrid 0\ncell FC_KavoGrid 4"},
+      {27, "5/1/0", "do click SQC_RzButton_Connect\ncell SQCU_KavoGrid 0"},
+      {28, "5/1/1", "do click SQB_RzButton_Connect\ncell SQB_KavoGrid 1"},
+      {29, "5/1/2", "do click SQT_RzButton_Connect\ncell SQT_KavoGrid 1"},
+      {30, "5/1/3", "do click SQF_RzButton_Connect\ncell SQF_KavoGrid 2"},
+      {31, "5/1/4", "do click SQP_RzButton_Connect\ncell SQP_KavoGrid 1"},
+      {32, "5/1/5", "do click SQI_RzButton_Connect\ncell SQI_KavoGrid 1"},
+      {33, "5/1/6", "do set SQTD_RzComboBox_Catalog currentText $DATA.SALESCAT\ndo set SQTD_RzComboBox_Table currentText \\KAVO1.$DATA.SALES.ORDERS\ndo click SQTD_RzButton_Connect\ncell SQTDT_KavoGrid 0"},
+      {34, "5/1/7", "do click SQPG_RzButton_Connect\ncell SQPG_KavoGrid 1"},
+      {35, "5/1/8", "do click SQU_RzButton_Connect\ncell SQU_KavoGrid 1"},
+      {36, "5/1/9", "do set SQS_RzComboBox_Name currentText 0,1\ndo click SQS_RzButton_Connect\ncell SQS_KavoGrid 0"},
+      {37, "5/2", "do click DE_RzButton_Connect\ncell DE_KavoGrid 0"},
+      // The Measure entities of disk files, disk opens and files are never
+      // asked for every volume: the pages' empty name is requested as "$*",
+      // which the server refuses with its own message, as it must.
+      {38, "5/3", "do click DF_RzButton_Connect\nis DF_Panel_Status Measuring $* is not allowed"},
+      {39, "5/4", "do click DO_RzButton_Connect\nis DO_Panel_Status Measuring $* is not allowed"},
+      {40, "5/5", "do click FE_RzButton_Connect\nis FE_Panel_Status Measuring $* is not allowed"},
+      {41, "6/0", "cell EM_StringAlignGrid 5"},
+      {42, "6/1/0", "do click SS_RzButton_Connect\ncell SS_KavoGrid 0"},
+      {43, "6/1/1", "do click SC_RzButton_Connect\ncell SC_KavoGrid 0"},
+      {44, "6/1/2", "do click SD_RzButton_Connect\ncell SD_KavoGrid 0"},
+      {45, "6/1/3", "do click SJ_RzButton_Connect\nhas SJ_Panel_Status data collected"},
+      {46, "6/1/4", "do click SL_RzButton_Connect\ncell SL_KavoGrid 0"},
+      {47, "6/1/5", "do click SP_RzButton_Connect\ncell SP_KavoGrid 0"},
+      {48, "6/1/6", "do click SV_RzButton_Connect\nis SV_Panel_Status Invalid Spooler Name or Job Number"},
+      {49, "6/2/0", "do click TPI_RzButton_Connect\ncell TPI_KavoGrid 0"},
+      {50, "6/2/1", "do click TPS_RzButton_Connect\ncell TPS_KavoGrid 0"},
+      {51, "6/2/2", "do click TSI_RzButton_Connect\ncell TSI_KavoGrid 0"},
+      {52, "6/2/3", "do click TR_RzButton_Connect\ncell TR_KavoGrid 0"},
+      {53, "6/3/0", "cell OC_KavoGrid 1"},
+      {54, "6/3/2", "cell ON_KavoGrid 0\ncell ON_KavoGrid 3"},
+      {55, "6/3/1", "points OC_Chart_OSS2D"},
+      {56, "6/3/3", "points OCN_Chart_Misc"},
+      {57, "6/3/4", "current OV_RzComboBox_Host 127.0.0.1"},
+      {58, "6/4/0", "not ED_RzLabel_On Requesting Data"},
+      {59, "6/4/1", "cell EDS_KavoGrid 1\ncell EDP_KavoGrid 1\ncell EDL_KavoGrid 1"},
+      {60, "6/4/2", "figure EO_RzLabel_SystemCount\nfigure EO_RzLabel_PathCount"},
+      {61, "6/4/3/0", "items EPD_RzComboBox_PathName"},
+      {62, "6/4/3/1", "cell EPI_KavoGrid 0"},
+      {63, "6/4/3/2", "cell EPS_KavoGrid 0"},
+      {64, "6/4/3/3", "cell EPT_KavoGrid 0"},
+      {65, "6/4/4/0", "items ELD_RzComboBox_LineName"},
+      {66, "6/4/4/1", "cell ELI_CSM_KavoGrid 0"},
+      {67, "6/4/4/2", "cell ELS_KavoGrid 0"},
+      {68, "6/4/4/3", "cell ELT_CSM_KavoGrid 0"},
+      {69, "6/4/5", "figure EN_RzLabel_FrameSize"},
+      {70, "6/4/6", "figure EZ_RzLabel_BPID"},
+      {79, "8/0", "grid AA_KavoGrid"},
+      {80, "8/1", "grid AL_KavoGrid"},
+      {81, "8/2", "do click LF_RzButton_Connect\ngrid LF_KavoGrid"},
+      {82, "9/0", "do click C_RzButton_Update\nfigure C_Panel_Interval\nfigure C_Panel_XMemSize"},
+      {84, "9/1/0", "figure C_RzSpinEdit_Rate"},
+      {83, "9/2", "cell C_StringAlignGrid_Collectors 0"},
+      {85, "9/3", "cell C_StringAlignGrid_Log 0"},
+      {86, "9/4", "do set C_Edit_Base10 text 255\nis C_Edit_Base16 FF"},
+      {87, "9/5/1", "cell CER_KavoGrid 0"},
+      // History last: the collectors' records of two history intervals.
+      {71, "7/0", "grid H1_Chart"},
+      {72, "7/1", "again HD_RzButton_Connect\ncell HD_KavoGrid 1"},
+      {73, "7/2", "again HC_RzButton_Connect\ncell HC_KavoGrid 0"},
+      {74, "7/3", "again HP_RzButton_Connect\ncell HP_KavoGrid 1"},
+      {75, "7/4", "again HOC_RzButton_Connect\ncell HOC_KavoGrid 0"},
+      {76, "7/5", "again HON_RzButton_Connect\ncell HON_KavoGrid 0"},
+      {77, "7/6", "again HS_RzButton_Connect\ncell HS_StringAlignGrid_Start 0"},
+      {78, "7/7", "items HE_RzComboBox_Exportdb"},
+  };
+  return p;
+}
+
+// A port whose neighbour 20 above (the node's FTP port) is free too.
+inline int FreePortPair() {
+  for (int i = 0; i < 200; ++i) {
+    QTcpServer a, b;
+    if (!a.listen(QHostAddress::Any, 0)) continue;
+    const int p = a.serverPort();
+    if (p + 20 > 65535 || !b.listen(QHostAddress::Any, quint16(p + 20))) continue;
+    return p;
+  }
+  return 0;
+}
+
+inline QString Value(const QString& answer) { return answer.startsWith("ok") ? answer.mid(3) : QString(); }
+
+class FirstUseRun : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  QProcess run;
+  QString sock, out, node, user, password;
+  int port = 0;
+  // The history's own time from the start.
+  QDeadlineTimer history;
+  // Processes that start and stop on the host while history records, so
+  // that the history's start/stop lists have rows however quiet the host is.
+  std::atomic<bool> churn{true};
+  std::thread churner;
+
+  void TearDown() override {
+    churn = false;
+    if (churner.joinable()) churner.join();
+    if (run.state() != QProcess::NotRunning) {
+      ::kill(pid_t(run.processId()), SIGTERM);
+      if (!run.waitForFinished(60000)) run.kill();
+      run.waitForFinished(5000);
+    }
+    // Nothing of the node's family stays.
+    QProcess ps;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("KAVO_NODE", node);
+    ps.setProcessEnvironment(e);
+    ps.start(QString(KAVO_BUILD_DIR) + "/server/platform/proc/kavo-ps", {"stop-all"});
+    ps.waitForFinished(30000);
+  }
+  // The output of scripts/run so far.
+  QString Out() {
+    out += QString::fromUtf8(run.readAllStandardOutput());
+    return out;
+  }
+  QString Ask(const QString& line) { return KavoAsk(sock, line); }
+
+  // scripts/run started, the client up on the Overview and the README's
+  // logon through the Security panel.
+  void StartAndLogOn() {
+    ASSERT_TRUE(dir.isValid());
+    port = FreePortPair();
+    ASSERT_NE(port, 0);
+    node = dir.path() + "/node";
+    sock = dir.path() + "/kavo.sock";
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("KAVO_PORT", QString::number(port));
+    e.insert("KAVO_RUN_NODE", node);
+    e.insert("KAVO_RUN_SETTINGS", dir.path() + "/client");
+    e.insert("HOME", dir.path());
+    e.insert("XDG_CONFIG_HOME", dir.path() + "/config");
+    e.insert("XDG_DATA_HOME", dir.path() + "/data");
+    e.insert("XDG_RUNTIME_DIR", dir.path());
+    e.insert("KAVO_WINDOWS_DIR", dir.path() + "/windows");
+    e.insert("QT_QPA_PLATFORM", qEnvironmentVariable("KAVO_TEST_QPA", "offscreen"));
+    e.insert("TZ", "UTC");
+    e.insert("KAVO_DIALOG_AUTOCLOSE_MS", "50");
+    e.insert("KAVO_AUTOMATION", sock);
+    e.remove("KAVO_NODE");
+    run.setProcessEnvironment(e);
+    run.setProcessChannelMode(QProcess::SeparateChannels);
+    run.setReadChannel(QProcess::StandardOutput);
+    // A file on the desktop, for the FTP page's PC side.
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/Desktop"));
+    QFile desk(dir.path() + "/Desktop/notes.txt");
+    ASSERT_TRUE(desk.open(QIODevice::WriteOnly));
+    desk.write("notes\n");
+    desk.close();
+    run.start(QString(KAVO_SOURCE_DIR) + "/scripts/run", {KAVO_BUILD_DIR});
+    history = QDeadlineTimer(kHistoryMs);
+    // Processes that start and stop on the host while history records, so
+    // that the history's start/stop lists have rows however quiet the host is.
+    churner = std::thread([this] {
+      // Each lives across two samples of the collectors, one starts every 6 s.
+      std::vector<pid_t> alive;
+      while (churn) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+          execl("/bin/sleep", "sleep", "12", static_cast<char*>(nullptr));
+          _exit(127);
+        }
+        if (pid > 0) alive.push_back(pid);
+        for (int i = 0; i < 60 && churn; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::erase_if(alive, [](pid_t p) { return waitpid(p, nullptr, WNOHANG) == p; });
+      }
+      for (pid_t p : alive) {
+        kill(p, SIGKILL);
+        waitpid(p, nullptr, 0);
+      }
+    });
+    ASSERT_TRUE(run.waitForStarted(10000));
+
+    // The password line, as the README tells.
+    static const QRegularExpression logon("log on as (\\S+) with the password (\\S+) ");
+    QRegularExpressionMatch m;
+    QDeadlineTimer until(kStartMs);
+    while (!until.hasExpired() && run.state() == QProcess::Running) {
+      m = logon.match(Out());
+      if (m.hasMatch() && Out().contains("the client KAVO runs")) break;
+      run.waitForReadyRead(200);
+    }
+    ASSERT_TRUE(m.hasMatch()) << Out().toStdString() << run.readAllStandardError().toStdString();
+    user = m.captured(1);
+    password = m.captured(2);
+    EXPECT_EQ(user, "SUPER.SUPER");
+    // The password is in no file of the node in the clear.
+    QProcess grep;
+    grep.start("grep", {"-rlF", "--", password, node});
+    grep.waitForFinished(30000);
+    EXPECT_EQ(grep.readAllStandardOutput(), QByteArray());
+
+    ASSERT_EQ(Value(KavoAskUntil(sock, "page", kStartMs, [](const QString& a) { return a.startsWith("ok"); })), "6");
+    // The logon through the Security panel.
+    EXPECT_EQ(Ask("click Main_Button_Security"), "ok");
+    EXPECT_EQ(Ask("set Security_Edit_UserId text " + user), "ok");
+    EXPECT_EQ(Ask("set Security_Edit_Password text " + password), "ok");
+    EXPECT_EQ(Ask("click Security_Button_Logon"), "ok");
+    const QString who = Value(KavoAskUntil(sock, "get Main_Button_Security text", kPageMs, [](const QString& a) {
+      return a.startsWith("ok") && a != "ok Not Logged On";
+    }));
+    EXPECT_NE(who, "Not Logged On");
+    EXPECT_FALSE(who.isEmpty());
+  }
+
+  // The page shown by its tab clicks, and its steps done and seen.
+  void VisitPage(const PAGE& pg) {
+    static const QRegularExpression digit("[0-9]");
+    SCOPED_TRACE("page " + std::to_string(pg.page));
+    const QStringList parts = QString(pg.path).split('/');
+    for (int i = 1; i <= parts.size(); ++i) {
+      const std::string sheet = TabSheets().at(parts.mid(0, i).join('/').toStdString());
+      EXPECT_EQ(Ask(QString("click ") + sheet.c_str()), "ok") << sheet;
+    }
+    EXPECT_EQ(Value(Ask("page")), QString::number(pg.page));
+    QString again;
+    for (QString step : QString(pg.steps).split('\n', Qt::SkipEmptyParts)) {
+      step.replace("{port}", QString::number(port)).replace("{ftp}", QString::number(port + 20));
+      const QString verb = step.section(' ', 0, 0), name = step.section(' ', 1, 1), rest = step.section(' ', 2);
+      if (verb == "do") {
+        EXPECT_EQ(Ask(step.mid(3)), "ok") << step.toStdString();
+        continue;
+      }
+      if (verb == "again") {
+        again = name;
+        continue;
+      }
+      QString line;
+      std::function<bool(const QString&)> ok;
+      if (verb == "cell") {
+        line = QString("cell %1 %2").arg(name, rest.contains(' ') ? rest : rest + " 1");
+        ok = [](const QString& a) { return !Value(a).trimmed().isEmpty(); };
+      } else if (verb == "frame") {
+        line = "frame " + name;
+        static const QRegularExpression bar(" ([0-9]*[1-9][0-9.]*|0\\.[0-9]*[1-9][0-9]*):");
+        ok = [](const QString& a) { return a.startsWith("ok 1") && bar.match(a).hasMatch(); };
+      } else if (verb == "items") {
+        line = "get " + name + " items";
+        ok = [](const QString& a) { return a.startsWith("ok") && !Value(a).trimmed().isEmpty(); };
+      } else if (verb == "grid") {
+        line = name.endsWith("Chart") ? "points " + name : "rows " + name;
+        ok = [](const QString& a) { return a.startsWith("ok"); };
+      } else if (verb == "has") {
+        line = "get " + name + " text";
+        ok = [rest](const QString& a) { return a.startsWith("ok") && Value(a).contains(rest); };
+      } else if (verb == "figure") {
+        line = "get " + name + " text";
+        if (name.contains("Gauge") || name.contains("SpinEdit")) line = "get " + name + " value";
+        if (name.endsWith("StringAlignGrid")) line = "cell " + name + " 5 1";
+        ok = [](const QString& a) { return a.startsWith("ok") && digit.match(Value(a)).hasMatch(); };
+      } else if (verb == "points") {
+        line = "points " + name;
+        ok = [](const QString& a) { return Value(a).toLongLong() > 0; };
+      } else if (verb == "is") {
+        line = "get " + name + " text";
+        ok = [rest](const QString& a) { return a.startsWith("ok") && Value(a).trimmed() == rest.trimmed(); };
+      } else if (verb == "current") {
+        line = "get " + name + " currentText";
+        ok = [rest](const QString& a) { return a.startsWith("ok") && Value(a).trimmed() == rest.trimmed(); };
+      } else if (verb == "not") {
+        line = "get " + name + " text";
+        ok = [rest](const QString& a) {
+          return a.startsWith("ok") && !Value(a).trimmed().isEmpty() && Value(a).trimmed() != rest.trimmed();
+        };
+      } else {
+        ADD_FAILURE() << "no such step " << step.toStdString();
+        continue;
+      }
+      QString a;
+      if (again.isEmpty()) {
+        a = KavoAskUntil(sock, line, kPageMs, ok);
+      } else {
+        // An answer given once: asked again until the records are there.
+        // Within the history's own time from the start (at least one try).
+        do {
+          EXPECT_EQ(Ask("click " + again), "ok");
+          a = KavoAskUntil(sock, line, 15000, ok);
+        } while (!ok(a) && !history.hasExpired());
+      }
+      EXPECT_TRUE(ok(a)) << step.toStdString() << " -> " << a.toStdString();
+    }
+  }
+};
+
+}  // namespace first_use
