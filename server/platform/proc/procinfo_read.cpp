@@ -1,0 +1,286 @@
+// Process information read from /proc: the small readers, the files of each
+// process kept open between searches, and a process's stat, status and program.
+#include "platform/proc/procinfo_parts.h"
+
+namespace pi_parts {
+
+// ---- small readers ----
+
+int64_t boot_real_us() {
+  static int64_t boot = 0;
+  if (boot == 0) {
+    timespec r{}, b{};
+    clock_gettime(CLOCK_REALTIME, &r);
+    clock_gettime(CLOCK_BOOTTIME, &b);
+    boot = (int64_t{r.tv_sec} - b.tv_sec) * 1000000 + (r.tv_nsec - b.tv_nsec) / 1000;
+  }
+  return boot;
+}
+
+long clk_tck() {
+  static long t = sysconf(_SC_CLK_TCK);
+  return t > 0 ? t : 100;
+}
+size_t kept_max() {
+  static size_t max = [] {
+    rlimit l{};
+    if (getrlimit(RLIMIT_NOFILE, &l) != 0) return size_t{384};
+    if (l.rlim_cur < l.rlim_max) {
+      rlimit raised = l;
+      raised.rlim_cur = l.rlim_max;
+      if (setrlimit(RLIMIT_NOFILE, &raised) == 0) l = raised;
+    }
+    long room = l.rlim_cur == RLIM_INFINITY ? 1L << 20 : static_cast<long>(l.rlim_cur) - kKeptReserve;
+    return static_cast<size_t>(std::clamp(room, 64L, 1L << 20));
+  }();
+  return max;
+}
+KEPT_TABLE& kept() {
+  static KEPT_TABLE t;
+  return t;
+}
+
+void kept_close(int& fd) {
+  if (fd < 0) return;
+  close(fd);
+  fd = -1;
+  --kept().files;
+}
+
+void kept_forget(int32_t pid) {
+  auto it = kept().procs.find(pid);
+  if (it == kept().procs.end()) return;
+  kept_close(it->second.stat_fd);
+  kept_close(it->second.status_fd);
+  kept_close(it->second.sched_fd);
+  kept().procs.erase(it);
+}
+void own_pid_forget() { g_own_pid.store(0, std::memory_order_relaxed); }
+int32_t own_pid() {
+  int32_t pid = g_own_pid.load(std::memory_order_relaxed);
+  if (pid != 0) return pid;
+  static const bool registered = pthread_atfork(nullptr, nullptr, own_pid_forget) == 0;
+  pid = static_cast<int32_t>(getpid());
+  if (registered) g_own_pid.store(pid, std::memory_order_relaxed);
+  return pid;
+}
+
+int64_t mono_us() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
+}
+
+// Reads a file of /proc/<pid> (what names "stat" or "status") into buf,
+// through the kept descriptor when there is one. -1 when it cannot be read.
+// *opened: whether the file was opened for this read.
+int read_proc_file(int32_t pid, const char* what, int& fd, char* buf, size_t max, bool* opened) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bool kept_fd = fd >= 0;
+    int f = fd;
+    if (opened) *opened = !kept_fd;
+    if (!kept_fd) {
+      char path[48];
+      std::snprintf(path, sizeof path, "/proc/%d/%s", pid, what);
+      f = open(path, O_RDONLY | O_CLOEXEC);
+      if (f < 0) return -1;
+    }
+    ssize_t n;
+    do {
+      n = pread(f, buf, max - 1, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) {
+      buf[n] = '\0';
+      if (!kept_fd) {
+        if (kept().files < kept_max()) {
+          fd = f;
+          ++kept().files;
+        } else {
+          close(f);
+        }
+      }
+      return static_cast<int>(n);
+    }
+    if (kept_fd) {
+      kept_close(fd);  // the process it was opened for has gone: try the pid afresh
+      continue;
+    }
+    close(f);
+    return -1;
+  }
+  return -1;
+}
+
+// Whether pid is a process (the leader of its thread group) and not another
+// thread of one: /proc/<tid> answers for any thread, with the figures of its
+// whole process, though no listing of /proc names it. A pid that a listing
+// named may be a new thread's by the time it is read (the host hands out
+// pids and thread ids from one space).
+bool group_leader(int32_t pid, KEPT_PROC& k) {
+  char buf[512];
+  if (read_proc_file(pid, "status", k.status_fd, buf, sizeof buf) <= 0) return false;
+  const char* t = std::strstr(buf, "\nTgid:");
+  return t != nullptr && std::strtol(t + 6, nullptr, 10) == pid;
+}
+
+// Reads /proc/<pid>/stat. False when the process has gone, or pid is
+// another thread's.
+// may_reuse: the figures of the last reading serve while the process has
+// not run since (KEPT_PROC::stat).
+bool read_stat(int32_t pid, PI_PROC* p, bool may_reuse) {
+  char buf[1024];
+  KEPT_PROC& k = kept().procs[pid];
+  int64_t now = 0;
+  if (may_reuse) {
+    // Read before stat: a run between the two shows as a change at the next
+    // reading. Through the descriptor kept for this very process, a pid
+    // reused since reads as an error, never as the new process's figures.
+    char sched[96];
+    bool reopened = false;
+    now = mono_us();
+    p->sched.clear();
+    if (read_proc_file(pid, "schedstat", k.sched_fd, sched, sizeof sched, &reopened) > 0) {
+      p->sched.set(sched);
+      if (!reopened && !k.stat.sched.empty() && k.threads == 1 && k.stat.sched == p->sched &&
+          now - k.stat_read_us < kStatMaxAgeUs) {
+        *p = k.stat;
+        return true;
+      }
+    }
+  }
+  bool opened = false;
+  if (read_proc_file(pid, "stat", k.stat_fd, buf, sizeof buf, &opened) <= 0 || (opened && !group_leader(pid, k))) {
+    kept_forget(pid);
+    return false;
+  }
+  char* rp = std::strrchr(buf, ')');
+  if (rp == nullptr || rp[1] == '\0') return false;
+  p->state = rp[2];
+  // Fields from 4 (ppid) on, numbered as in proc(5).
+  char* s = rp + 3;
+  unsigned long long f[53] = {};
+  for (int i = 4; i <= 52 && *s; ++i) {
+    while (*s == ' ') ++s;
+    char* end = nullptr;
+    if (*s == '-') {
+      f[i] = static_cast<unsigned long long>(std::strtoll(s, &end, 10));
+    } else {
+      f[i] = std::strtoull(s, &end, 10);
+    }
+    if (end == s) break;
+    s = end;
+  }
+  p->pid = pid;
+  p->ppid = static_cast<int32_t>(f[4]);
+  p->sid = static_cast<int32_t>(f[6]);
+  p->tty = static_cast<int32_t>(f[7]);
+  p->flags = static_cast<uint32_t>(f[9]);
+  p->minflt = f[10];
+  p->majflt = f[12];
+  p->time_us = static_cast<int64_t>((f[14] + f[15]) * 1000000ULL / static_cast<unsigned long long>(clk_tck()));
+  p->nice = static_cast<int32_t>(static_cast<long long>(f[19]));
+  p->seq = f[22];
+  // The start is a real instant: on the node's clock, like every other
+  // time of the node (under a test clock scale the two part).
+  p->created = JULIAN_1970_US + PLAT_REAL_TO_NODE_TIME_US(
+                                    boot_real_us() + static_cast<int64_t>(f[22] * 1000000ULL /
+                                                                          static_cast<unsigned long long>(clk_tck())));
+  p->rss = static_cast<int64_t>(f[24]);
+  p->startstack = f[28];
+  p->rt_prio = static_cast<uint32_t>(f[40]);
+  p->policy = static_cast<uint32_t>(f[41]);
+  p->core = static_cast<int32_t>(f[39]);
+  p->start_data = f[45];
+  p->end_data = f[46];
+  p->start_brk = f[47];
+  k.threads = static_cast<int32_t>(f[20]);
+  if (may_reuse) {
+    k.stat_read_us = now != 0 ? now : mono_us();
+    k.stat = *p;
+  }
+  return true;
+}
+
+void read_status(PI_PROC* p) {
+  if (p->status_read || p->sim) return;
+  p->status_read = true;
+  KEPT_PROC& k = kept().procs[p->pid];
+  int64_t now = mono_us();
+  auto known = [&] {
+    p->ruid = k.ruid;
+    p->euid = k.euid;
+    p->umask = k.umask;
+    p->vm_data = k.vm_data;
+    p->vm_stk = k.vm_stk;
+  };
+  // A kernel thread has no user memory and keeps the identity and umask it
+  // was made with: its first reading serves its life, however often it
+  // runs (an exec would make it a user process and clear the flag).
+  if ((p->flags & kKernelThreadFlag) != 0 && k.status_known && k.status_seq == p->seq) {
+    known();
+    return;
+  }
+  // Run time (ns), wait time, run count: the first and last move whenever
+  // the process has been on a CPU.
+  SCHED_TEXT ran = p->sched;
+  char sched[96];
+  if (ran.empty() && read_proc_file(p->pid, "schedstat", k.sched_fd, sched, sizeof sched) > 0) ran.set(sched);
+  ran = ran.ran();
+  // Of a process of one thread, nothing else changes them (its identity,
+  // umask and data and stack sizes are its own doing; kStatusOneMaxAgeUs
+  // for a process that shares its memory with another); another thread of
+  // a process may have run unseen.
+  const int64_t max_age = k.threads == 1 ? kStatusOneMaxAgeUs : kStatusMaxAgeUs;
+  if (k.status_known && !ran.empty() && k.status_seq == p->seq && k.status_sched == ran &&
+      now - k.status_read_us < max_age) {
+    known();
+    return;
+  }
+  char buf[4096];
+  if (read_proc_file(p->pid, "status", k.status_fd, buf, sizeof buf) <= 0) return;
+  for (char* line = buf; line && *line;) {
+    char* nl = std::strchr(line, '\n');
+    if (nl) *nl = '\0';
+    if (*line != 'U' && *line != 'V') {
+      // not a line of interest
+    } else if (std::strncmp(line, "Uid:", 4) == 0) {
+      std::sscanf(line + 4, "%d %d", &p->ruid, &p->euid);
+    } else if (std::strncmp(line, "Umask:", 6) == 0) {
+      p->umask = static_cast<int16_t>(std::strtol(line + 6, nullptr, 8));
+    } else if (std::strncmp(line, "VmData:", 7) == 0) {
+      p->vm_data = std::atoll(line + 7) * 1024;
+    } else if (std::strncmp(line, "VmStk:", 6) == 0) {
+      p->vm_stk = std::atoll(line + 6) * 1024;
+    }
+    line = nl ? nl + 1 : nullptr;
+  }
+  k.status_known = true;
+  k.status_seq = p->seq;
+  k.status_sched = ran;
+  k.status_read_us = now;
+  k.ruid = p->ruid;
+  k.euid = p->euid;
+  k.umask = p->umask;
+  k.vm_data = p->vm_data;
+  k.vm_stk = p->vm_stk;
+}
+
+void read_exe(PI_PROC* p) {
+  if (p->exe_read || p->sim) return;
+  p->exe_read = true;
+  char path[40], buf[4096];
+  std::snprintf(path, sizeof path, "/proc/%d/exe", p->pid);
+  ssize_t n = readlink(path, buf, sizeof buf - 1);
+  if (n > 0) p->exe.assign(buf, static_cast<size_t>(n));
+}
+
+uint64_t start_of(int32_t pid, std::unordered_map<int32_t, uint64_t>& cache) {
+  auto it = cache.find(pid);
+  if (it != cache.end()) return it->second;
+  PI_PROC q;
+  uint64_t s = read_stat(pid, &q) ? q.seq : 0;
+  cache[pid] = s;
+  return s;
+}
+
+}  // namespace pi_parts
