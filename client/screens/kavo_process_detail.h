@@ -173,6 +173,7 @@ class TKavoProcessDetailScreen : public QObject, public TKavoScreen {
   void MP_BitBtn_ResizeClick();
   void Set_MP_Sizing();
   void LayoutSubRow(SubGrid& s);  // the row of controls below a sub-grid
+  void PlaceViews();              // the files or simple grid between the counters and the controls row
   void Connect_Button_State_MP(int state);
   void MP_RzLabel_ProcessMouseDown(Qt::MouseButton button, const QPoint& global);
   void MP_RzLabel_oss_pgm_pathname_ShortClick();

@@ -69,8 +69,8 @@ void TKavoProcessDetailScreen::CreateHeader() {
       {"Type", "MP_RzLabel_ProcType", 440, 0, 30, nullptr},
       {"Stop", "MP_RzLabel_StopMode", 474, 0, 30, "MP_Label_Stop"},
       {"Wait", "MP_RzLabel_Wait", 508, 0, 36, "MP_Label_WaitState"},
-      {"State", "MP_RzLabel_PState", 548, 0, 134, nullptr},
-      {"Code Type", "MP_RzLabel_CodeType", 686, 0, 80, nullptr},
+      {"State", "MP_RzLabel_PState", 548, 0, 96, nullptr},
+      {"Code Type", "MP_RzLabel_CodeType", 648, 0, 118, nullptr},
       {"Object", "MP_RzLabel_Obj", 4, 1, 300, nullptr},
       {"User ID", "MP_RzLabel_User", 308, 1, 90, nullptr},
       {"Start", "MP_RzLabel_StartTime", 402, 1, 130, nullptr},
@@ -102,7 +102,7 @@ void TKavoProcessDetailScreen::CreateHeader() {
 
   // The controls row.
   const int top = 382;
-  MP_RzComboBox_Name = Named(F, new QComboBox(Page), "MP_RzComboBox_Name", 50, top, 180, 22);
+  MP_RzComboBox_Name = Named(F, new QComboBox(Page), "MP_RzComboBox_Name", 54, top, 176, 22);
   MP_RzComboBox_Name->setEditable(true);
   MP_RzComboBox_Name->setInsertPolicy(QComboBox::NoInsert);
   MP_RzComboBox_Name->setToolTip("Process Name to measure");
@@ -115,7 +115,7 @@ void TKavoProcessDetailScreen::CreateHeader() {
     }
   });
   auto* cap = new QLabel("Process", Page);
-  cap->setGeometry(4, top + 3, 44, 16);
+  cap->setGeometry(4, top + 3, 48, 16);
   MP_RzButton_Connect = Named(F, new QPushButton("Request", Page), "MP_RzButton_Connect", 234, top, 70, 22);
   MP_RzPanel_Connect = Named(F, new QLabel(Page), "MP_RzPanel_Connect", 306, top, 14, 22);
   MP_RzPanel_Connect->setAutoFillBackground(true);
@@ -308,17 +308,26 @@ void TKavoProcessDetailScreen::CreateSubGrids() {
 }
 
 void TKavoProcessDetailScreen::LayoutSubRow(SubGrid& s) {
-  // The row below a sub-grid, left to right after the grid's tools button:
-  // the "Get" box and "NO Filter" at their own widths, the out panel, and the
-  // status panel up to the sheet's edge (the Disk Entity's "Volume View" last).
+  // The row at the foot of a sub-grid's sheet, left to right after the
+  // grid's tools button: the "Get" box and "NO Filter" at their own widths,
+  // the out panel, and the status panel up to the sheet's edge (the Disk
+  // Entity's "Volume View" last); the grid fills the sheet above the row.
   if (!s.GetIt || !s.NoFilter || !s.Sheet) return;
+  const int h = std::max(s.GetIt->sizeHint().height(), s.NoFilter->sizeHint().height());
+  const int y = std::max(0, s.Sheet->height() - h - 2);
   int x = 4;
-  if (TFrKavoGrid* g = s.List->Grid(); g && g->KavoGrid_RzBitBtn_Tools && g->KavoGrid_RzBitBtn_Tools->isVisible() &&
-                                       g->KavoGrid_RzBitBtn_Tools->parentWidget() == s.Sheet)
-    x = g->KavoGrid_RzBitBtn_Tools->geometry().right() + 4;
-  const int y = s.GetIt->y(), h = s.GetIt->height();
+  if (TFrKavoGrid* g = s.List->Grid()) {
+    if (g->Grid && g->Grid->parentWidget() == s.Sheet)
+      g->Grid->setGeometry(g->Grid->x(), g->Grid->y(), std::max(20, s.Sheet->width() - g->Grid->x()),
+                           std::max(20, y - 2 - g->Grid->y()));
+    if (QWidget* t = g->KavoGrid_RzBitBtn_Tools; t && t->isVisible() && t->parentWidget() == s.Sheet) {
+      t->move(t->x(), y + (h - t->height()) / 2);
+      x = t->geometry().right() + 4;
+    }
+  }
   auto put = [&](QWidget* w, int width) {
-    w->setGeometry(x, w == s.List->Panel_Out ? w->y() : y, width, w == s.List->Panel_Out ? w->height() : h);
+    const int wh = w == s.List->Panel_Out ? w->height() : h;
+    w->setGeometry(x, y + (h - wh) / 2, width, wh);
     x += width + 4;
   };
   put(s.GetIt, s.GetIt->sizeHint().width());
@@ -333,79 +342,50 @@ void TKavoProcessDetailScreen::LayoutSubRow(SubGrid& s) {
   s.List->Panel_Status->setGeometry(x, y, std::max(20, right - x), h);
 }
 
-void TKavoProcessDetailScreen::Set_MP_Sizing() {
-  const double ratio = F.G_Resizer_Height_Ratio;
-  auto R = [ratio](int v) { return int(std::lround(v * ratio)); };
-  Large_View = false;
+void TKavoProcessDetailScreen::PlaceViews() {
+  // The files (or the simple view's grid) take the page from under the
+  // counters (under the header in the large view) down to the controls row,
+  // at whatever size the window gives the page.
   const bool simple = MP_RzCheckBox_Simple->isChecked();
-  auto geom = [](QWidget* w, int top, int height) {
-    w->setGeometry(w->x(), top < 0 ? w->y() : top, w->width(), height < 0 ? w->height() : height);
-  };
+  QWidget* counters = simple ? static_cast<QWidget*>(MP_GroupBox_Simple) : MP_GroupBox_ProcessEntity;
+  const int top = (Large_View ? MP_GroupBox1->geometry().bottom() : counters->geometry().bottom()) + 3;
+  const int height = std::max(60, MP_RzComboBox_Name->y() - 3 - top);
   if (!simple) {
-    geom(MP_RzPanel_Complex, R(202), R(177));
-    geom(MP_RzGroupBox_Files, -1, R(157));
-    geom(MP_dxPageControl_Files, -1, R(145));
-    MP_dxPageControl_Files->tabBar()->setProperty("kavoTabWidth", 120);
-    for (SubGrid& s : Subs) {
-      if (s.Simple) continue;
-      for (QWidget* w : {static_cast<QWidget*>(s.NoFilter), static_cast<QWidget*>(s.List->Panel_Status),
-                         static_cast<QWidget*>(s.GetIt)})
-        geom(w, R(128), -1);
-      geom(s.List->Panel_Out, R(133), -1);
-      if (TFrKavoGrid* g = s.List->Grid()) g->Grid->setGeometry(g->Grid->x(), g->Grid->y(), g->Grid->width(), R(125));
-    }
-    geom(MPDE_CheckBox_VolumeView, R(128), -1);
+    MP_RzPanel_Complex->setGeometry(MP_RzPanel_Complex->x(), top, MP_RzPanel_Complex->width(), height);
+    MP_RzGroupBox_Files->setGeometry(0, 0, MP_RzPanel_Complex->width(), height);
+    MP_dxPageControl_Files->setGeometry(2, 10, MP_RzGroupBox_Files->width() - 4, height - 12);
+    MP_dxPageControl_Files->tabBar()->setProperty("kavoTabWidth", Large_View ? 270 : 120);
     for (SubGrid& s : Subs)
       if (!s.Simple) LayoutSubRow(s);
   } else {
-    geom(MP_RzPanel_Simple, R(202), R(177));
-    if (TFrKavoGrid* g = Sub("MPSFE")->List->Grid())
-      g->Grid->setGeometry(g->Grid->x(), g->Grid->y(), g->Grid->width(), R(154));
+    MP_RzPanel_Simple->setGeometry(MP_RzPanel_Simple->x(), top, MP_RzPanel_Simple->width(), height);
+    if (TFrKavoGrid* g = Sub("MPSFE")->List->Grid(); g && g->Grid)
+      g->Grid->setGeometry(g->Grid->x(), g->Grid->y(), g->Grid->width(), std::max(20, height - 4 - g->Grid->y()));
   }
+}
+
+void TKavoProcessDetailScreen::Set_MP_Sizing() {
+  Large_View = false;
+  const bool simple = MP_RzCheckBox_Simple->isChecked();
   MP_GroupBox_ProcessEntity->setVisible(!simple);
   MP_RzPanel_Complex->setVisible(!simple);
   MP_GroupBox_Simple->setVisible(simple);
   MP_RzPanel_Simple->setVisible(simple);
+  PlaceViews();
 }
 
 void TKavoProcessDetailScreen::MP_BitBtn_ResizeClick() {
   F.UT_HideSortFilter();
   Large_View = !Large_View;
-  const double ratio = F.G_Resizer_Height_Ratio;
-  auto R = [ratio](int v) { return int(std::lround(v * ratio)); };
   const bool simple = MP_RzCheckBox_Simple->isChecked();
-  const bool large = Large_View;
-  if (!simple) {
-    MP_GroupBox_ProcessEntity->setVisible(!large);
-    MP_RzPanel_Complex->setGeometry(MP_RzPanel_Complex->x(), R(large ? 60 : 202), MP_RzPanel_Complex->width(),
-                                    R(large ? 298 : 177));
-    MP_RzGroupBox_Files->resize(MP_RzGroupBox_Files->width(), R(large ? 298 : 157));
-    MP_dxPageControl_Files->resize(MP_dxPageControl_Files->width(), R(large ? 286 : 145));
-    MP_dxPageControl_Files->tabBar()->setProperty("kavoTabWidth", large ? 270 : 120);
-    for (SubGrid& s : Subs) {
-      if (s.Simple) continue;
-      const int row = R(large ? 268 : 128);
-      for (QWidget* w : {static_cast<QWidget*>(s.NoFilter), static_cast<QWidget*>(s.List->Panel_Status),
-                         static_cast<QWidget*>(s.GetIt)})
-        w->move(w->x(), row);
-      s.List->Panel_Out->move(s.List->Panel_Out->x(), R(large ? 273 : 133));
-      if (TFrKavoGrid* g = s.List->Grid()) {
-        g->Grid->resize(g->Grid->width(), R(large ? 265 : 125));
-        if (QString(s.Code) == "MPDE") {
-          const int fixed = g->Grid->FixedRows();
-          int fixedHeight = 0;
-          for (int r = 0; r < fixed; ++r) fixedHeight += g->Grid->rowHeight(r);
-          const int def = std::max(1, g->Grid->verticalHeader()->defaultSectionSize());
-          g->Grid->PageRows = std::max(fixed + 1, (g->Grid->height() - fixedHeight) / def);
-        }
-      }
-    }
-    MPDE_CheckBox_VolumeView->move(MPDE_CheckBox_VolumeView->x(), R(large ? 268 : 128));
-  } else {
-    MP_GroupBox_Simple->setVisible(!large);
-    MP_RzPanel_Simple->setGeometry(MP_RzPanel_Simple->x(), R(large ? 60 : 202), MP_RzPanel_Simple->width(),
-                                   R(large ? 320 : 177));
-    if (TFrKavoGrid* g = Sub("MPSFE")->List->Grid()) g->Grid->resize(g->Grid->width(), R(large ? 297 : 154));
+  (simple ? static_cast<QWidget*>(MP_GroupBox_Simple) : MP_GroupBox_ProcessEntity)->setVisible(!Large_View);
+  PlaceViews();
+  if (TFrKavoGrid* g = Sub("MPDE")->List->Grid(); !simple && g && g->Grid) {
+    const int fixed = g->Grid->FixedRows();
+    int fixedHeight = 0;
+    for (int r = 0; r < fixed; ++r) fixedHeight += g->Grid->rowHeight(r);
+    const int def = std::max(1, g->Grid->verticalHeader()->defaultSectionSize());
+    g->Grid->PageRows = std::max(fixed + 1, (g->Grid->height() - fixedHeight) / def);
   }
 }
 

@@ -362,35 +362,49 @@ TEST_F(ProcessDetail, HeaderEdgeCasesAndFaultyBlocksShowTheirEmptyFormsWithoutRe
   EXPECT_EQ(Label("MP_RzLabel_User"), "OPER.ONE");
 }
 
-TEST_F(ProcessDetail, TheLayoutTablesAreArithmeticOverTheWindowHeight) {
-  f->G_Resizer_Height_Ratio = 1.5;
-  mp->Set_MP_Sizing();
-  auto R = [](int v) { return int(std::lround(v * 1.5)); };
-  EXPECT_EQ(mp->MP_RzPanel_Complex->geometry().top(), R(202));
-  EXPECT_EQ(mp->MP_RzPanel_Complex->height(), R(177));
-  EXPECT_EQ(mp->MP_RzGroupBox_Files->height(), R(157));
-  EXPECT_EQ(mp->MP_dxPageControl_Files->height(), R(145));
-  TKavoProcessDetailScreen::SubGrid& fe = *mp->Sub("MPFE");
-  EXPECT_EQ(fe.GetIt->y(), R(128));
-  EXPECT_EQ(fe.List->Panel_Out->y(), R(133));
-  ASSERT_NE(fe.List->Grid(), nullptr);
-  EXPECT_EQ(fe.List->Grid()->Grid->height(), R(125));
-  mp->MP_BitBtn_ResizeClick();
-  EXPECT_TRUE(mp->Large_View);
-  EXPECT_FALSE(mp->MP_GroupBox_ProcessEntity->isVisible());
-  EXPECT_EQ(mp->MP_RzPanel_Complex->y(), R(60));
-  EXPECT_EQ(mp->MP_RzPanel_Complex->height(), R(298));
-  EXPECT_EQ(mp->MP_dxPageControl_Files->height(), R(286));
-  EXPECT_EQ(fe.List->Panel_Out->y(), R(273));
-  EXPECT_EQ(fe.List->Grid()->Grid->height(), R(265));
-  mp->MP_BitBtn_ResizeClick();
-  EXPECT_EQ(mp->MP_RzPanel_Complex->y(), R(202));
-  // A Simple View click brings back the small display.
-  mp->MP_BitBtn_ResizeClick();
-  mp->MP_RzCheckBox_Simple->setChecked(true);
-  EXPECT_FALSE(mp->Large_View);
-  EXPECT_EQ(mp->MP_RzPanel_Simple->height(), R(177));
-  EXPECT_EQ(mp->Sub("MPSFE")->List->Grid()->Grid->height(), R(154));
+// The files (or the simple view's grid) take the page between the counters
+// (the header in the large view) and the controls row at the first-use size
+// and enlarged, in each view; each sub-grid's row lies at its sheet's foot
+// with the grid above it.
+TEST_F(ProcessDetail, TheFilesLieBetweenTheCountersAndTheControlsRowAtEverySizeAndView) {
+  struct VIEW {
+    const char* Name;
+    bool Simple, Large;
+  };
+  const VIEW views[] = {
+      {"full", false, false}, {"large", false, true}, {"simple", true, false}, {"simple large", true, true}};
+  auto inPage = [this](QWidget* w) { return QRect(w->mapTo(mp->Page, QPoint(0, 0)), w->size()); };
+  for (const QSize size : {QSize(796, 568), QSize(1280, 800)})
+    for (const VIEW& v : views) {
+      SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " " + v.Name);
+      mp->MP_RzCheckBox_Simple->setChecked(v.Simple);
+      f->resize(size);
+      QApplication::processEvents();
+      mp->Set_MP_Sizing();
+      if (v.Large) mp->MP_BitBtn_ResizeClick();
+      QApplication::processEvents();
+      EXPECT_EQ(mp->Large_View, v.Large);
+      QWidget* counters = v.Simple ? static_cast<QWidget*>(mp->MP_GroupBox_Simple) : mp->MP_GroupBox_ProcessEntity;
+      QWidget* files = v.Simple ? static_cast<QWidget*>(mp->MP_RzPanel_Simple) : mp->MP_RzPanel_Complex;
+      EXPECT_EQ(counters->isVisible(), !v.Large);
+      EXPECT_TRUE(files->isVisible());
+      const QRect above = inPage(v.Large ? static_cast<QWidget*>(mp->MP_GroupBox1) : counters);
+      const QRect panel = inPage(files), row = inPage(mp->MP_RzComboBox_Name);
+      EXPECT_GT(panel.top(), above.bottom());
+      EXPECT_LT(panel.bottom(), row.top());
+      EXPECT_GE(panel.height(), 100);
+      EXPECT_LE(mp->MP_Panel_Status->mapTo(f.get(), QPoint(0, mp->MP_Panel_Status->height())).y(), f->height());
+      if (v.Simple) continue;
+      TKavoProcessDetailScreen::SubGrid& fe = *mp->Sub("MPFE");
+      ASSERT_NE(fe.List->Grid(), nullptr);
+      QWidget* grid = fe.List->Grid()->Grid;
+      EXPECT_TRUE(fe.Sheet->rect().contains(fe.GetIt->geometry()));
+      EXPECT_TRUE(fe.Sheet->rect().contains(grid->geometry()));
+      EXPECT_LT(grid->geometry().bottom(), fe.GetIt->y());
+      EXPECT_GE(fe.GetIt->height(), fe.GetIt->sizeHint().height());
+      EXPECT_FALSE(fe.GetIt->geometry().intersects(fe.NoFilter->geometry()));
+      EXPECT_FALSE(fe.NoFilter->geometry().intersects(fe.List->Panel_Status->geometry()));
+    }
 }
 
 }  // namespace
