@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,6 +36,26 @@ std::string TEST_KAVO_SERVER::start(const std::string& script, const std::string
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The environment is made before the fork (the child only execs): this
+  // process's own, with the clock scale and its epoch when one is set.
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string v = *e;
+    if (clock_scale != 1 && (v.rfind("KAVO_CLOCK_SCALE=", 0) == 0 || v.rfind("KAVO_CLOCK_EPOCH_US=", 0) == 0)) continue;
+    env.push_back(v);
+  }
+  if (clock_scale != 1) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::ostringstream scale;
+    scale << clock_scale;
+    env.push_back("KAVO_CLOCK_SCALE=" + scale.str());
+    const long long epoch = clock_epoch_us ? clock_epoch_us : static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    env.push_back("KAVO_CLOCK_EPOCH_US=" + std::to_string(epoch));
+  }
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
@@ -41,7 +64,7 @@ std::string TEST_KAVO_SERVER::start(const std::string& script, const std::string
     dup2(fd, 2);
     int null = ::open("/dev/null", O_RDONLY);
     dup2(null, 0);
-    execv("/bin/bash", argv.data());
+    execve("/bin/bash", argv.data(), envp.data());
     _exit(127);
   }
   if (pid < 0) return "fork failed";

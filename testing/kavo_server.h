@@ -11,6 +11,14 @@
 
 struct TEST_KAVO_SERVER {
   pid_t pid = -1;  // the script, leader of its group; -1 when not running
+  // The family's node clock scale (KAVO_CLOCK_SCALE, tests only): above 1
+  // every process of the family runs its timers and timestamps that many
+  // times as fast, all from one epoch (the moment of start), so processes
+  // started later by the family keep the same node time.
+  double clock_scale = 1;
+  // That epoch in real microseconds when not 0 (families that share one
+  // node time, or a test whose own processes keep it).
+  long long clock_epoch_us = 0;
 
   // Runs `bash script --node root --port port --build build [extra...]`
   // with its output in log and waits (60 s at most) until the home

@@ -196,7 +196,12 @@ class ExpandFamily : public ::testing::Test {
   uint16_t port = 0;
 
   void SetUp() override {
+    // The node clock four times as fast, from one epoch for the family and
+    // for what this test starts in the node itself (a handler run again).
+    const long long epoch =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     setenv("KAVO_CLOCK_SCALE", "4", 1);
+    setenv("KAVO_CLOCK_EPOCH_US", std::to_string(epoch).c_str(), 1);
     // CAROL.C (the account nobody) is no operator; SUPER.SUPER (root) is.
     node = std::make_unique<TestProcNode>(
         std::string("BACKEND cpu real\nBACKEND process real\n") + kExpandTestNodes + "USER CAROL.C 101,1 nobody\n",
@@ -221,6 +226,7 @@ class ExpandFamily : public ::testing::Test {
       EXPECT_TRUE(server.stop()) << "kavo-server did not end on SIGTERM\n" << slurp(log);
     }
     unsetenv("KAVO_CLOCK_SCALE");
+    unsetenv("KAVO_CLOCK_EPOCH_US");
   }
 
   // An event of the Expand subsystem from outside, as any would wake the

@@ -148,7 +148,11 @@ struct ExpandDetailFamily : ::testing::Test {
     log = node->root() + "/kavo-server.log";
     home = node->root() + "/log/home.txt";
     server = std::make_unique<TEST_KAVO_SERVER>();
-    // Timed passes every 10 s; the EMS monitor wakes the provider sooner.
+    // The node clock four times as fast: the screens follow the node's
+    // passes and states, not the host's rates.
+    server->clock_scale = 4;
+    // Timed passes every 10 s (2.5 s of real time); the EMS monitor wakes
+    // the provider sooner.
     const std::string why = server->start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node->root(), port, log, home,
                                           {"--conf", "interval 5", "--conf", "expand-update-interval 10", "--conf",
                                            "expand-update-interval-err 10", "--conf", "expand-io-delay 0"});

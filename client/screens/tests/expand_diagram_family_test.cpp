@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -95,6 +96,7 @@ struct ExpandDiagramFamily : ::testing::Test {
   static inline std::unique_ptr<QProcess> client;
   static inline QString sock;
   static inline std::string failed;
+  static inline long long epoch_us = 0;
 
   static std::string StartFamily(Family& f, const char* name, const char* conf, const char* network,
                                  uint16_t other_port = 0) {
@@ -106,6 +108,11 @@ struct ExpandDiagramFamily : ::testing::Test {
     while (f.port == other_port) f.port = TEST_FREE_PORT();
     f.log = f.node->root() + "/kavo-server.log";
     f.home = f.node->root() + "/log/home.txt";
+    // The node clock four times as fast: the diagram follows the simulated
+    // network's passes and rates, which run on the node's clock. Both
+    // families keep one node time (one epoch).
+    f.server.clock_scale = 4;
+    f.server.clock_epoch_us = epoch_us;
     return f.server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, f.node->root(), f.port, f.log, f.home,
                           {"--conf", "interval 5", "--conf", std::string("expand-network-name ") + kNet, "--conf",
                            "expand-update-interval 10", "--conf", "expand-update-interval-err 10", "--conf",
@@ -113,6 +120,7 @@ struct ExpandDiagramFamily : ::testing::Test {
   }
 
   static void SetUpTestSuite() {
+    epoch_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     a = std::make_unique<Family>();
     b = std::make_unique<Family>();
     failed = StartFamily(*a, "\\EXPA", "NODE-NUMBER 1\nREMOTE-NODE 2 \\EXPB\n", kNetworkA);

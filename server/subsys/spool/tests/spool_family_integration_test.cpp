@@ -109,6 +109,9 @@ class SpoolFamily : public ::testing::Test {
     for (CLIENT* c : {&alice, &carol, &super, &anyone}) c->port = port;
     log = node->root() + "/kavo-server.log";
     home = node->root() + "/log/home.txt";
+    // The node clock four times as fast: the spooler's states and the
+    // collectors' first samples come sooner; no figure here is a rate.
+    server.clock_scale = 4;
     ASSERT_EQ(server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node->root(), port, log, home, {"--conf", "interval 5"}),
               "");
     // The supervisors enter item list 1 with the collectors' first samples.
