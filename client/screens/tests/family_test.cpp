@@ -360,13 +360,14 @@ TEST_F(FamilyScreens, CpuPagesAndPriorityChartsFollowABurner) {
     SCOPED_TRACE(c);
     EXPECT_EQ(AskUntil(sock, "get CS_RzLabel_Idle" + NN(c) + " text", 120000, IsNumber).left(3), "ok ");
     EXPECT_EQ(Ask(sock, "get CS_RzLabel_Cpu" + NN(c) + " visible"), "ok true");
-    // The other pages' rows are filled as well (their pages are not shown).
+    // The other pages' rows are filled as well (their pages are not shown);
+    // a TLE count the host has no counterpart of stays blank, never a 0.
     EXPECT_FALSE(Value(Ask(sock, "get MD_RzLabel_Phy" + NN(c) + " text")).trimmed().isEmpty());
-    EXPECT_FALSE(Value(Ask(sock, "get PT_RzLabel_T" + NN(c) + " text")).trimmed().isEmpty());
+    EXPECT_EQ(Value(Ask(sock, "get PT_RzLabel_T" + NN(c) + " text")).trimmed(), "");
   }
   for (int c = cpus; c < 16; ++c) EXPECT_EQ(Ask(sock, "get CS_RzLabel_Cpu" + NN(c) + " visible"), "ok false") << c;
   EXPECT_EQ(Ask(sock, "get CS_RzLabel_CpuAll text"), "ok All");
-  EXPECT_FALSE(Value(Ask(sock, "get PT_RzLabel_TLE text")).trimmed().isEmpty());
+  EXPECT_EQ(Value(Ask(sock, "get PT_RzLabel_TLE text")).trimmed(), "");
 
   // The burner takes the quietest CPU this test may run on; only a CPU that
   // is quiet otherwise can show the burner's priority alone (screenshots
