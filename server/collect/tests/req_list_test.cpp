@@ -350,6 +350,34 @@ TEST_F(Listings, OpenersOfMatchingFilesAreListedWithTheirProcessAndAccess) {
   EXPECT_EQ(error_text(bad.last), "Invalid file name resolve level specified");
 }
 
+// A volume pattern alone asks for the open files of its volumes: "$*" those
+// of every volume (the page's first request), "$WORK" those of one.
+TEST_F(Listings, AVolumePatternListsTheOpenFilesOfItsVolumes) {
+  create("$WORK.SUB.HELD", 1);
+  int16_t d = -1, w = -1;
+  ASSERT_EQ(0, FILE_OPEN_("$DATA.PLAIN.GAMMA", 17, &d, 1));
+  ASSERT_EQ(0, FILE_OPEN_("$WORK.SUB.HELD", 14, &w));
+  struct CASE {
+    const char* pattern;
+    std::vector<std::string> files;
+  };
+  const CASE cases[] = {
+      {"$*", {"$DATA.PLAIN.GAMMA", "$WORK.SUB.HELD"}},
+      {"$WORK", {"$WORK.SUB.HELD"}},
+      {"$D*", {"$DATA.PLAIN.GAMMA"}},
+      {"$NONE*", {}},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    RUN r = list(KAVO_LIST_OPENINFO_CMD, 317, 250, put(201, c.pattern, put(200, "0")));
+    EXPECT_EQ(r.result, 3);
+    EXPECT_EQ(error_text(r.last), "");
+    EXPECT_EQ(names(r, L317::NAME), c.files);
+  }
+  FILE_CLOSE_(w);
+  FILE_CLOSE_(d);
+}
+
 // The open-file search over a subvolume of 1,500 files of which one is
 // open: every file looked at is a counted step, so the handler hands back
 // after each 501 (result 8, twice) and still lists the open file once.
