@@ -621,7 +621,10 @@ int16_t KAVO_LIST_OPENINFO_CMD(CONTEXT_CONTROL* control, const char* request, in
     return 3;
   }
   using namespace L317;
-  REQ_LIST_NAME_PIECES(block, opened, opened_length, true);
+  // An open registered without the opener's name (a measurement's data
+  // file) is listed under the name the search found.
+  if (opened_length <= 0) REQ_LIST_NAME_PIECES(block, c->name, c->name_length, true);
+  else REQ_LIST_NAME_PIECES(block, opened, opened_length, true);
   bool have_primary = (mask & 0x8000) != 0 && opener(block, primary, PRIMARY_PROCESS, PRIMARY_CPU, PRIMARY_PIN);
   if ((mask & 0x4000) != 0 && (!have_primary || std::memcmp(primary, backup, sizeof primary) != 0))
     opener(block, backup, BACKUP_PROCESS, BACKUP_CPU, BACKUP_PIN);

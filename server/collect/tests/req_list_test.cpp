@@ -23,6 +23,7 @@
 #include "platform/base/errors.h"
 #include "platform/files/fileinfo.h"
 #include "platform/files/filefind.h"
+#include "platform/files/openers.h"
 #include "platform/io/fileio.h"
 #include "platform/names/names.h"
 #include "testing/node_fixture.h"
@@ -354,6 +355,41 @@ TEST_F(Listings, OpenersOfMatchingFilesAreListedWithTheirProcessAndAccess) {
   EXPECT_EQ(field(one.blocks[0], L317::ACCESS), "read only");
   RUN bad = list(KAVO_LIST_OPENINFO_CMD, 317, 250, put(201, "$DATA.*.*", put(200, "X")));
   EXPECT_EQ(error_text(bad.last), "Invalid file name resolve level specified");
+}
+
+// A volume pattern alone asks for the open files of its volumes: "$*" those
+// of every volume (the page's first request), "$WORK" those of one. An open
+// registered without a name (as a measurement's data file is) is listed
+// under the file's own name.
+TEST_F(Listings, AVolumePatternListsTheOpenFilesOfItsVolumes) {
+  create("$WORK.SUB.HELD", 1);
+  int16_t d = -1, w = -1;
+  ASSERT_EQ(0, FILE_OPEN_("$DATA.PLAIN.GAMMA", 17, &d, 1));
+  ASSERT_EQ(0, FILE_OPEN_("$WORK.SUB.HELD", 14, &w));
+  std::string beta;
+  ASSERT_EQ(0, PLAT_NAME_TO_PATH("$DATA.PLAIN.BETA", beta));
+  FS_OPEN_ENTRY unnamed;
+  ASSERT_EQ(0, FS_OPENS_REGISTER(beta, 2, 0, unnamed));
+  struct CASE {
+    const char* pattern;
+    std::vector<std::string> files;
+  };
+  const CASE cases[] = {
+      {"$*", {"$DATA.PLAIN.BETA", "$DATA.PLAIN.GAMMA", "$WORK.SUB.HELD"}},
+      {"$WORK", {"$WORK.SUB.HELD"}},
+      {"$D*", {"$DATA.PLAIN.BETA", "$DATA.PLAIN.GAMMA"}},
+      {"$NONE*", {}},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    RUN r = list(KAVO_LIST_OPENINFO_CMD, 317, 250, put(201, c.pattern, put(200, "0")));
+    EXPECT_EQ(r.result, 3);
+    EXPECT_EQ(error_text(r.last), "");
+    EXPECT_EQ(names(r, L317::NAME), c.files);
+  }
+  FS_OPENS_UNREGISTER(unnamed);
+  FILE_CLOSE_(w);
+  FILE_CLOSE_(d);
 }
 
 // The open-file search over a subvolume of 1,500 files of which one is

@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -364,6 +367,47 @@ TEST_F(SpoolRequests, JobsOfBothKindsInOneLayoutAndTheOwnJobsFilter) {
   blocks = run(KAVO_SPOOL_STATUS_JOB_CMD, 227, 303, {{200, "*"}, {208, "*"}, {214, "$SP"}});
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(field(blocks[0], L227::JOB), std::to_string(p));
+}
+
+// The checkout's default node: its spooler holds jobs, so the Job list's
+// first request with its defaults (every supervisor, every job, all users;
+// the own jobs of its first user once logged on) shows rows.
+TEST_F(SpoolRequests, TheDefaultNodesSpoolerListsItsJobs) {
+  namespace fs = std::filesystem;
+  const fs::path from = fs::path(KAVO_DEFAULT_NODE) / "spool";
+  for (const auto& e : fs::recursive_directory_iterator(from)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    node_.write_file("spool/" + fs::relative(e.path(), from).string(), text.str());
+  }
+  // The default node has the standard supervisor only.
+  struct ONLY_SPLS {
+    decltype(g_supervisors) keep = g_supervisors;
+    ONLY_SPLS() { g_supervisors = {{"$SPLS", 1}}; }
+    ~ONLY_SPLS() { g_supervisors = keep; }
+  } only_spls;
+  const LOGON_BLOCK super = logon_of(kSuper);
+  struct CASE {
+    const char* own;
+    const LOGON_BLOCK* logon;
+  } cases[] = {{"0", nullptr}, {"1", &super}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.own);
+    int16_t rc = 0;
+    auto blocks = run(KAVO_SPOOL_STATUS_JOB_CMD, 227, 303, {{200, "*"}, {208, "*"}, {213, c.own}, {214, "*"}},
+                      c.logon, &rc);
+    ASSERT_GE(blocks.size(), 2u);
+    EXPECT_EQ(blocks.back()[HS_ERROR_INDICATOR], '0');
+    for (size_t i = 0; i + 1 < blocks.size(); ++i) {
+      EXPECT_EQ(field(blocks[i], L227::SUPERVISOR), "$SPLS");
+      EXPECT_EQ(field(blocks[i], L227::JOB), std::to_string(i + 1));
+      EXPECT_EQ(field(blocks[i], L227::STATE), "HOLD");
+      EXPECT_EQ(field(blocks[i], L227::OWNER), "255,255");
+      EXPECT_NE(field(blocks[i], L227::LINES), "0000000000");
+    }
+  }
 }
 
 TEST_F(SpoolRequests, ASupervisorThatCannotBeOpenedIsSkippedWithItsError) {

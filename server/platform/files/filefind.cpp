@@ -228,6 +228,12 @@ int16_t FILENAME_FINDSTART_(int16_t* search_id, const char* pattern, int16_t pat
   s.pieces = p.has[3] ? 3 : p.has[2] ? 2 : 1;
   if (p.has[2]) s.sub_pattern = p.piece[2];
   if (p.has[3]) s.file_pattern = p.piece[3];
+  // An open-file search names disks, never volumes: a volume pattern alone
+  // ("$*", "$DATA") stands for every open file of its volumes, as "$VOL.*".
+  if ((options & FILENAME_FIND_OPEN_FILES) != 0 && s.pieces == 1) {
+    s.pieces = 2;
+    s.sub_pattern = "*";
+  }
   if ((options & FILENAME_FIND_OPEN_FILES) != 0 && s.pieces >= 2) s.host_open = FS_HOST_OPEN_FILES();
   // Another node's names are not this node's folders: nothing is listed.
   const bool own = p.piece[0].empty() || IS_OWN_NODE(p.piece[0]) || WILD_MATCH(p.piece[0], s.node);

@@ -21,8 +21,9 @@
 // A two-piece pattern "$VOL.X" lists the open files of the volume (every
 // file of every subvolume, and temporary file, whose subvolume or
 // identifier matches X and that some process of the node, or of the host,
-// holds open); a three-piece pattern lists only the open files among its
-// matches.
+// holds open); a volume pattern alone ("$*", "$VOL") is taken as "$VOL.*",
+// every open file of the matching volumes; a three-piece pattern lists
+// only the open files among its matches.
 constexpr int16_t FILENAME_FIND_OPEN_FILES = 16;
 // Temporary files are listed.
 constexpr int16_t FILENAME_FIND_TEMPORARY = 128;
