@@ -134,8 +134,8 @@ inline const std::vector<PAGE>& Pages() {
       {21, "5/0/1", "do click FS_RzButton_Connect\ncell FS_KavoGrid 0"},
       // No name typed: the files of every volume.
       {22, "5/0/2", "do click FF_RzButton_Connect\ncell FF_KavoGrid 1"},
-      {23, "5/0/3", "do click FO_RzButton_Connect\nis FO_Panel_Status File System error (13) Bad file name format\n"
-                    "do set FO_RzComboBox_FileName currentText $DATA.HIST.HST01DB\ndo click FO_RzButton_Connect\ncell FO_KavoGrid 0"},
+      // No name typed: the open files of every volume.
+      {23, "5/0/3", "do click FO_RzButton_Connect\ncell FO_KavoGrid 0"},
       {24, "5/0/4", "do set FD_RzComboBox_FileName currentText $DATA.HIST.HST01DB\ndo click FD_RzButton_Connect\ncell FDF_KavoGrid 1"},
       {25, "5/0/5", "do set FVF_RzComboBox_FileName currentText $SYSTEM.SYS00.RLSEID\ndo click FVF_RzButton_Connect\ncell FVF_StringAlignGrid 0 0"},
       {26, "5/0/6", "do click FC_RzButton_Connect\ncell FC_KavoGrid 0\ncell FC_KavoGrid 4"},
@@ -160,7 +160,9 @@ inline const std::vector<PAGE>& Pages() {
       {42, "6/1/0", "do click SS_RzButton_Connect\ncell SS_KavoGrid 0"},
       {43, "6/1/1", "do click SC_RzButton_Connect\ncell SC_KavoGrid 0"},
       {44, "6/1/2", "do click SD_RzButton_Connect\ncell SD_KavoGrid 0"},
-      {45, "6/1/3", "do click SJ_RzButton_Connect\nhas SJ_Panel_Status data collected"},
+      // The default node's spooler holds two held jobs (columns 0 and 1 are
+      // the selection mark and the hidden record id).
+      {45, "6/1/3", "do click SJ_RzButton_Connect\ncell SJ_KavoGrid 2\ncell SJ_KavoGrid 3"},
       {46, "6/1/4", "do click SL_RzButton_Connect\ncell SL_KavoGrid 0"},
       {47, "6/1/5", "do click SP_RzButton_Connect\ncell SP_KavoGrid 0"},
       {48, "6/1/6", "do click SV_RzButton_Connect\nis SV_Panel_Status Invalid Spooler Name or Job Number"},

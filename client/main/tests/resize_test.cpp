@@ -44,7 +44,7 @@ const RuleGeometry kRuleGeometry[] = {
     {"AEG_StringAlignGrid_Users", 685, 181, 8, 48},
     {"C_StringAlignGrid_Collectors", 555, 345, 96, 36},
     {"C_StringAlignGrid_Log", 773, 405, 0, 0},
-    {"C_StringAlignGrid_Ascii", 463, 314, 10, 20},
+    {"C_StringAlignGrid_Ascii", 463, 314, 320, 4},
     {"C_StringAlignGrid_TCPIP", 340, 157, 12, 36},
     {"C_StringAlignGrid_Spooler", 340, 85, 12, 16},
     {"C_StringAlignGrid_SpoolerPlus", 340, 85, 12, 109},
