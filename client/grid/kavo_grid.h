@@ -624,3 +624,9 @@ class TKavoGrid : public QTableView {
   std::vector<int> field_size_list_;
   std::vector<unsigned char> show_rec_list_{0};
 };
+
+// The width a text needs in a grid's canvas font, in pixels, with 4 to spare:
+// an align grid's (any grid widget) and the client's own grid's. Columns are
+// widened to it when their new text is wider.
+int UT_GetTextWidth_onGrid(const QWidget* grid, const QString& text);
+int UT_GetTextWidth_onKavoGrid(const TKavoGrid* grid, const QString& text);

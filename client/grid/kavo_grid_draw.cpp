@@ -196,3 +196,9 @@ void TKavoGrid::AdjustLastCol() {
   if (a >= cw || n == 0) return;
   SetColWidths(col_count_ - 1, cw - a - b);
 }
+
+int UT_GetTextWidth_onGrid(const QWidget* grid, const QString& text) {
+  return QFontMetrics(grid->font()).horizontalAdvance(text) + 4;
+}
+
+int UT_GetTextWidth_onKavoGrid(const TKavoGrid* grid, const QString& text) { return UT_GetTextWidth_onGrid(grid, text); }

@@ -253,10 +253,9 @@ bool TKavoViews::UT_KavoGrid_LoadRow_Dataset(const KavoKindRow& k, TFrKavoGrid* 
     return false;
   // 2, 3.
   if (!g->LoadDatasetRow(row, recNo)) return false;
-  const QFontMetrics fm(g->font());
   for (int c = 0; c < g->ColCount(); ++c) {
     if (g->ColIsHidden(c)) continue;
-    const int w = fm.horizontalAdvance(g->Cells(c, row)) + 6;
+    const int w = UT_GetTextWidth_onKavoGrid(g, g->Cells(c, row));
     if (g->ColWidths(c) < w) g->SetColWidths(c, w);
   }
   // 4.
