@@ -212,10 +212,11 @@ void load(const uint8_t* r, const std::string& name, const std::string& ancestor
   }
   REQ_NUM(block, MEMORY_BYTES, pages * page_size);
   REQ_NUM(block, RECEIVE_QUEUE, w16(r, W_RECEIVE_QUEUE));
-  // The OSS fields, for an OSS process (every Linux process is one, its
-  // OSS process id the pid, as in the Measure records).
+  // The OSS fields, for every process with an OSS process id, whatever its
+  // process type: every Linux process has one, the pid, as in the Measure
+  // records (a process of a program the node names is a Guardian one).
   int32_t oss_pid = be_get_i32(r, W_OSS_PID * 2);
-  if (oss_pid != 0 && w16(r, W_TYPE) == 1) {
+  if (oss_pid != 0) {
     REQ_NUM(block, OSS_PID, oss_pid);
     int32_t parent = be_get_i32(r, W_OSS_PARENT * 2);
     if (parent != 0) REQ_NUM(block, OSS_PARENT_PID, parent);

@@ -91,7 +91,8 @@ enum : int16_t { PI_SEARCH_NONE = 0, PI_SEARCH_ONE = 1, PI_SEARCH_ALL = 2 };
 //          minor + major (2)
 //   76, 77, 100  0 (2)
 //   82     login name of the effective uid (text)
-//   90, 94 Linux pid and parent pid (2)
+//   90, 94 OSS process id and its parent's: the Linux pid and parent pid;
+//          0 (the null id) for a simulated Guardian process (type 0) (2)
 //   93     program path: the executable's path (text)
 //   102/103 stack origin / size, 104/105 global data origin / size, 106/107
 //          heap origin / size (bytes; origins are the low 32 bits of the

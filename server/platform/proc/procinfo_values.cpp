@@ -291,8 +291,10 @@ bool encode(OUT& o, PI_PROC& p, int16_t code, CTX& ctx, int16_t initial, bool fa
         o.text(login_of(p.euid));
       }
       return true;
-    case 90: o.w32(p.pid); return true;
-    case 94: o.w32(p.ppid); return true;
+    // The OSS process id and its parent's: every Linux process has one (its
+    // pid); a simulated Guardian process (type 0) has the null id 0.
+    case 90: o.w32(p.sim && p.type == 0 ? 0 : p.pid); return true;
+    case 94: o.w32(p.sim && p.type == 0 ? 0 : p.ppid); return true;
     case 102: o.w32(static_cast<int64_t>(p.startstack & 0xFFFFFFFFu)); return true;
     case 103: read_status(&p); o.w32(p.vm_stk); return true;
     case 104: o.w32(static_cast<int64_t>(p.start_data & 0xFFFFFFFFu)); return true;
