@@ -232,7 +232,7 @@ int16_t FILENAME_FINDSTART_(int16_t* search_id, const char* pattern, int16_t pat
   // ("$*", "$DATA") stands for every open file of its volumes, as "$VOL.*".
   if ((options & FILENAME_FIND_OPEN_FILES) != 0 && s.pieces == 1) {
     s.pieces = 2;
-    s.sub_pattern = "*";
+    s.sub_pattern.assign(1, '*');
   }
   if ((options & FILENAME_FIND_OPEN_FILES) != 0 && s.pieces >= 2) s.host_open = FS_HOST_OPEN_FILES();
   // Another node's names are not this node's folders: nothing is listed.
