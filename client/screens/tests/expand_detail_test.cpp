@@ -508,9 +508,10 @@ TEST(ExpandDetailLayout, EveryBoxHoldsItsRowsAndNoneCoversTheOneBelow) {
       EXPECT_GE(b->height(), b->sizeHint().height()) << b->objectName().toStdString();
       EXPECT_TRUE(s->Scroll->rect().contains(b->geometry())) << b->objectName().toStdString();
       for (QGroupBox* o : boxes)
-        if (o != b && o->y() > b->y())
+        if (o != b && o->y() > b->y()) {
           EXPECT_FALSE(b->geometry().intersects(o->geometry()))
               << b->objectName().toStdString() << " / " << o->objectName().toStdString();
+        }
     }
   }
 }

@@ -422,11 +422,15 @@ TEST_F(ProcessDetail, TheHeaderAndTheEntityPagesShowEveryCaptionWhole) {
   for (QLabel* l : shown) {
     EXPECT_TRUE(mp->MP_GroupBox1->rect().contains(l->geometry())) << l->text().toStdString();
     EXPECT_GE(l->height(), QFontMetrics(l->font()).height() - 1) << l->objectName().toStdString();
-    if (!l->text().isEmpty())
+    if (!l->text().isEmpty()) {
       EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
-    for (QLabel* o : shown)
-      if (o != l) EXPECT_FALSE(l->geometry().intersects(o->geometry())) << l->text().toStdString() << " / "
-                                                                           << o->text().toStdString();
+    }
+    for (QLabel* o : shown) {
+      if (o != l) {
+        EXPECT_FALSE(l->geometry().intersects(o->geometry())) << l->text().toStdString() << " / "
+                                                              << o->text().toStdString();
+      }
+    }
   }
   // The hinted captions are the window's own controls of those names, over their values.
   for (const auto& [caption, value] : {std::pair{"MP_Label_Stop", "MP_RzLabel_StopMode"},
@@ -446,8 +450,9 @@ TEST_F(ProcessDetail, TheHeaderAndTheEntityPagesShowEveryCaptionWhole) {
     for (QLabel* l : page->findChildren<QLabel*>()) {
       EXPECT_TRUE(page->rect().contains(l->geometry())) << tabs->tabText(i).toStdString() << ": "
                                                         << l->text().toStdString() << l->objectName().toStdString();
-      if (!l->text().isEmpty() && l->objectName().isEmpty())
+      if (!l->text().isEmpty() && l->objectName().isEmpty()) {
         EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
+      }
     }
   }
 }
