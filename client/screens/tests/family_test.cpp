@@ -361,7 +361,8 @@ TEST_F(FamilyScreens, CpuPagesAndPriorityChartsFollowABurner) {
     EXPECT_EQ(AskUntil(sock, "get CS_RzLabel_Idle" + NN(c) + " text", 120000, IsNumber).left(3), "ok ");
     EXPECT_EQ(Ask(sock, "get CS_RzLabel_Cpu" + NN(c) + " visible"), "ok true");
     // The other pages' rows are filled as well (their pages are not shown);
-    // a TLE count the host has no counterpart of stays blank, never a 0.
+    // the PCB count the host has no counterpart of stays blank, never a 0,
+    // and so does the TLE total.
     EXPECT_FALSE(Value(Ask(sock, "get MD_RzLabel_Phy" + NN(c) + " text")).trimmed().isEmpty());
     EXPECT_EQ(Value(Ask(sock, "get PT_RzLabel_T" + NN(c) + " text")).trimmed(), "");
   }
