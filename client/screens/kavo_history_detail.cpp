@@ -220,7 +220,8 @@ void TKavoHistoryDetailScreen::CreateControls() {
     F.RegisterControl(frame);
     // Below the labels: the frame hands its grid to the page, so the
     // grid's place is on the page, at every size of the window.
-    KavoHistPlaceAtDesign(F, frame->Grid, QRect(0, 100, 775, 236));
+    // Its frame's tools and counts row stays below it.
+    KavoHistPlaceAtDesign(F, frame->Grid, QRect(0, 100, 775, 216));
     KavoHistWireProcessGrid(H, frame, [this](const QString& name) {
       KavoHist_Switch_Page_to_H1(H, name, 'B', M.RzComboBox_DB->currentIndex(), M.Hist_Start);
     });

@@ -119,7 +119,8 @@ inline const std::vector<PAGE>& Pages() {
       {6, "2", "figure SO_Gauge_SystemBusy\nnot SO_Panel_State n/a\nnot SO_Panel_State No configuration\nfigure SO_Panel_Rate"},
       {7, "3/0", "figure CS_Gauge00"},
       {8, "3/1", "figure MD_RzLabel_CE00"},
-      {9, "3/2", "figure PT_RzLabel_HC00"},
+      // The host has no PCBs or TLEs: each CPU's row is there, its counts blank.
+      {9, "3/2", "figure PT_RzLabel_Cpu00\nis PT_RzLabel_HC00 "},
       {10, "3/3", "cell CI_KavoGrid 0\ncell CI_KavoGrid 1"},
       {11, "3/4/0", "points CPB_Chart_All_2D"},
       {12, "3/4/1", "points CPB_Chart_HiLo"},
@@ -187,7 +188,8 @@ inline const std::vector<PAGE>& Pages() {
       {67, "6/4/4/2", "cell ELS_KavoGrid 0"},
       {68, "6/4/4/3", "cell ELT_CSM_KavoGrid 0"},
       {69, "6/4/5", "figure EN_RzLabel_FrameSize"},
-      {70, "6/4/6", "figure EZ_RzLabel_BPID"},
+      // $ZEXP runs alone: its primary's CPU,PIN, no backup's.
+      {70, "6/4/6", "figure EZ_RzLabel_PPID\nfigure EZ_RzLabel_Requests"},
       {79, "8/0", "grid AA_KavoGrid"},
       {80, "8/1", "grid AL_KavoGrid"},
       {81, "8/2", "do click LF_RzButton_Connect\ngrid LF_KavoGrid"},

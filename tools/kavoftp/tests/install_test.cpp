@@ -307,13 +307,20 @@ TEST_F(KavoFtpInstall, ANewInstallationThenTwoUpdatesKeepTheConfigAndRotateTheRe
 TEST_F(KavoFtpInstall, ANewSubvolumeIsMadeAndAFirstUpdateLogsNoErrorForGenerationsNotThereYet) {
   ASSERT_FALSE(HasFailure());
   const std::string pc = CopyInstallFolder(Folder("fresh"));
-  // What $SYSTEM.SYSTEM holds (the node's own programs): it stays as it is.
+  // What $SYSTEM.SYSTEM holds of the files an install writes (the node's own
+  // programs of those names, their generations, the wizard's temporary
+  // file): it stays as it is. The node's running processes write other files
+  // there (the measurement's data files), which are no install's.
   const std::string system = node->root() + "/vol/SYSTEM/SYSTEM";
   auto listing = [&] {
     std::string all;
-    for (const auto& e : fs::directory_iterator(system))
-      all += e.path().filename().string() + " " + std::to_string(fs::last_write_time(e.path()).time_since_epoch().count()) +
-             "\n";
+    for (const auto& e : fs::directory_iterator(system)) {
+      const std::string name = e.path().filename().string();
+      bool installs = false;
+      for (const char* p : {"JQKAVO", "JQTCP", "TMFSERV", "NSKCOM", "KAVOCON", "ZZKFT"})
+        installs = installs || name.rfind(p, 0) == 0;
+      if (installs) all += name + " " + std::to_string(fs::last_write_time(e.path()).time_since_epoch().count()) + "\n";
+    }
     return all;
   };
   const std::string system_before = listing();
