@@ -6,6 +6,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtDataVisualization/Q3DBars>
 #include <QtDataVisualization/Q3DCamera>
@@ -204,6 +205,11 @@ bool TKavoChart3D::eventFilter(QObject* o, QEvent* e) {
       emit Pressed(m->button(), m->position());
     } else if (e->type() == QEvent::MouseButtonRelease) {
       emit Released(static_cast<QMouseEvent*>(e)->button());
+    } else if (e->type() == QEvent::MouseMove) {
+      auto* m = static_cast<QMouseEvent*>(e);
+      emit Moved(m->position(), m->buttons());
+    } else if (e->type() == QEvent::Leave) {
+      emit Left();
     }
   }
   return QWidget::eventFilter(o, e);
@@ -355,9 +361,12 @@ TKavoBars3D::TKavoBars3D(QWidget* parent, const QString& name, int series, int c
   Q3DBars* g = KavoChart3DAvailable() ? new Q3DBars : nullptr;
   Place(g);
   connect(this, &TKavoChart3D::Pressed, this, [this](Qt::MouseButton b) {
+    if (rest_) rest_->stop();
     if (b != Qt::LeftButton) return;
     held_ = true;
     selected_.clear();
+    // The bar a resting mouse picked is let go, so that the press picks it anew.
+    if (drawn_) drawn_->setSelectedBar(QBar3DSeries::invalidSelectionPosition());
   });
   connect(this, &TKavoChart3D::Released, this, [this] {
     held_ = false;
@@ -395,16 +404,40 @@ TKavoBars3D::TKavoBars3D(QWidget* parent, const QString& name, int series, int c
   drawn_->setMesh(QAbstract3DSeries::MeshBar);
   g->addSeries(drawn_);
   connect(drawn_, &QBar3DSeries::selectedBarChanged, this, [this](const QPoint& at) {
-    if (at == QBar3DSeries::invalidSelectionPosition()) return;
+    const bool none = at == QBar3DSeries::invalidSelectionPosition();
     if (!held_) {
-      // Picked after the button went up: forgotten, so that the next press
-      // on it tells it.
-      QMetaObject::invokeMethod(
-          this, [this] { drawn_->setSelectedBar(QBar3DSeries::invalidSelectionPosition()); }, Qt::QueuedConnection);
+      // Picked with no button held: the bar under the resting mouse (or a
+      // press already let go, which the next press picks anew).
+      if (none || Value(at.x(), at.y()) < 1)
+        emit BarHovered(-1, -1, 0);
+      else
+        emit BarHovered(at.x(), at.y(), Value(at.x(), at.y()));
       return;
     }
+    if (none) return;
     selected_ = QString("%1,%2").arg(at.x()).arg(at.y());
     emit BarClicked(at.x(), at.y(), Value(at.x(), at.y()));
+  });
+  rest_ = new QTimer(this);
+  rest_->setSingleShot(true);
+  rest_->setInterval(150);
+  connect(rest_, &QTimer::timeout, this, [this] {
+    if (!held_) Graph()->scene()->setSelectionQueryPosition(resting_.toPoint());
+  });
+  connect(this, &TKavoChart3D::Moved, this, [this](const QPointF& pos, Qt::MouseButtons buttons) {
+    if (buttons != Qt::NoButton) {
+      rest_->stop();
+      return;
+    }
+    resting_ = pos;
+    rest_->start();
+  });
+  connect(this, &TKavoChart3D::Left, this, [this] {
+    rest_->stop();
+    if (!held_) {
+      drawn_->setSelectedBar(QBar3DSeries::invalidSelectionPosition());
+      emit BarHovered(-1, -1, 0);
+    }
   });
   Redraw();
 }

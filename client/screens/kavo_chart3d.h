@@ -19,6 +19,7 @@
 class QCPColorMap;
 class QCustomPlot;
 class QLabel;
+class QTimer;
 class QWindow;
 class Q3DBars;
 class Q3DSurface;
@@ -92,6 +93,9 @@ class TKavoChart3D : public QWidget {
   // A button pressed and released on the 3D view (position in the view).
   void Pressed(Qt::MouseButton button, const QPointF& pos);
   void Released(Qt::MouseButton button);
+  // The mouse moved over the 3D view with the buttons given held, or left it.
+  void Moved(const QPointF& pos, Qt::MouseButtons buttons);
+  void Left();
 
  protected:
   TKavoChart3D(QWidget* parent, const QString& name, int series, const QString& prefix);
@@ -153,6 +157,9 @@ class TKavoBars3D : public TKavoChart3D {
  signals:
   // A bar picked while the left button is held (its series and column).
   void BarClicked(int series, int column, double value);
+  // The drawn bar the mouse rests on with no button held; series -1: none
+  // (beside the bars, or the mouse left the view).
+  void BarHovered(int series, int column, double value);
 
  private:
   void Redraw();
@@ -160,4 +167,8 @@ class TKavoBars3D : public TKavoChart3D {
   QBar3DSeries* drawn_ = nullptr;
   bool held_ = false;
   QString selected_;
+  // The pick of the bar under a resting mouse waits until it has rested
+  // this long: each pick draws the view once more.
+  QTimer* rest_ = nullptr;
+  QPointF resting_;
 };

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -319,6 +320,15 @@ void TKavoOssScreen::BuildCharts() {
     connect(OC_Chart_OSS3D, &TKavoBars3D::BarClicked, this,
             [this](int b, int i, double) { OC_Chart_OSS3DClickSeries(b, i); });
     connect(OC_Chart_OSS3D, &TKavoChart3D::Released, this, [this] { OC_Chart_OSS3DMouseUp(); });
+    // The mark tip of the bar the mouse rests on.
+    connect(OC_Chart_OSS3D, &TKavoBars3D::BarHovered, this, [this](int b, int, double v) {
+      const QString t = b < 0 ? QString() : OC_ChartTool3DGetText(LB_IntToStr(qint64(v)));
+      if (t.isEmpty())
+        QToolTip::hideText();
+      else
+        QToolTip::showText(QCursor::pos(), Qt::convertFromPlainText(t), OC_Chart_OSS3D);
+      OC_Chart_OSS3D->setProperty("kavoTip", t);
+    });
   }
 
   // Name Server Charts.

@@ -3,7 +3,7 @@
 // screens' series in the module's own series, keep drawing while their
 // figures are replaced, turn with a right-button drag, and a left press on
 // a bar picks that bar (the OpenGL pick, as a user's press), which the OSS
-// screen shows in its detail panel; the hook's picture holds the 3D view,
+// screen shows in its detail panel, and a resting mouse shows its mark tip; the hook's picture holds the 3D view,
 // and the X screen shows the view only while its page is shown.
 #include <gtest/gtest.h>
 
@@ -269,6 +269,48 @@ TEST(Chart3D, ALeftPressOnAPipeServerBarShowsThePairAndItsValueAndMissesElsewher
   EXPECT_TRUE(r.oss->OC_Panel_Hint->isVisible());
   EXPECT_EQ(r.oss->OC_Panel_HintInfo->text(), " From CPU 07 To CPU 03 reported : 25");
   chart->setProperty("kavoSelectedBar", "");
+  EXPECT_FALSE(r.oss->OC_Panel_Hint->isVisible());
+}
+
+// A mouse resting on a bar with no button held shows the bar's mark tip;
+// beside the bars, or off the view, the tip goes; a press on the bar the
+// mouse rested on still picks it.
+TEST(Chart3D, AMouseRestingOnAPipeServerBarShowsItsMarkTip) {
+  OssRig r;
+  TKavoBars3D* chart = r.oss->OC_Chart_OSS3D;
+  ASSERT_TRUE(chart->Is3D());
+  r.oss->G_OSS_Pipe[3][7][0] = 25;
+  for (int c = 0; c < 16; ++c) r.oss->Display_OC_OSS3D(c);
+  Settle(500);
+  QWindow* view = chart->GraphWindow();
+  const QImage pic = chart->KavoPicture();
+  const QRect area(chart->Drawing()->geometry());
+  QList<QPoint> green = PixelsNear(pic, area, QColor(0, 255, 0), 150);
+  ASSERT_FALSE(green.isEmpty()) << "the bar is not drawn";
+  QPoint mid;
+  for (const QPoint& p : green) mid += p;
+  mid /= green.size();
+  const QPoint at = mid - area.topLeft();
+  auto tip = [&] { return chart->property("kavoTip").toString(); };
+
+  QTest::mouseMove(view, at);
+  QTRY_VERIFY_WITH_TIMEOUT(!tip().isEmpty(), 10000);
+  EXPECT_EQ(tip(), chart->Title().section('\n', 0, 0).trimmed() +
+                       " from this cpu = 25\r\n\r\nLeft-click on Chart Bar to display detail\r\n"
+                       "Right-click on background to send to Clipboard");
+  EXPECT_FALSE(r.oss->OC_Panel_Hint->isVisible()) << "resting is not a press";
+
+  QTest::mouseMove(view, QPoint(5, 5));
+  QTRY_VERIFY_WITH_TIMEOUT(tip().isEmpty(), 10000);
+
+  QTest::mouseMove(view, at);
+  QTRY_VERIFY_WITH_TIMEOUT(!tip().isEmpty(), 10000);
+  QSignalSpy picked(chart, &TKavoBars3D::BarClicked);
+  QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at);
+  // The view may pick at once, while the press is being delivered.
+  ASSERT_TRUE(!picked.isEmpty() || picked.wait(10000)) << "a press on the bar the mouse rested on picked nothing";
+  EXPECT_EQ(r.oss->OC_Panel_HintInfo->text(), " From CPU 07 To CPU 03 reported : 25");
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at);
   EXPECT_FALSE(r.oss->OC_Panel_Hint->isVisible());
 }
 
