@@ -151,6 +151,7 @@ void TKavoExpandDiagram::Overview_Systems() {
   if (t) {
     t->setRowCount(1);
     t->clearContents();
+    t->setRowHidden(0, true);  // the list's own first row stays empty, unseen
   }
   for (int r = 1; r < g->RowCount(); ++r) {
     if (g->GetRowID(r).isEmpty() || g->Cells(3, r).trimmed() == "YES") continue;
@@ -297,6 +298,7 @@ void TKavoExpandDiagram::NotUpList(const QString& list, const QString& kind, int
   TKavoGrid* g = f->Grid;
   t->setRowCount(1);
   t->clearContents();
+  t->setRowHidden(0, true);  // the list's own first row stays empty, unseen
   for (int r = 1; r < g->RowCount(); ++r) {
     const QString flag = g->Cells(flag_col, r).trimmed();
     if (flag.isEmpty() || flag == "0") continue;

@@ -2,6 +2,7 @@
 // with its message switches and $ZEXP (70); their pages, replies and clears.
 #include "client/screens/kavo_expand_screens.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -111,6 +112,13 @@ QTableWidget* NotUpList(QWidget* parent, const char* name, const char* third) {
   t->setHorizontalHeaderLabels({"Net", "System", third, "State"});
   t->verticalHeader()->hide();
   t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Rows as tall as their 8-point texts need, so that the short list shows several.
+  QFont small = t->font();
+  small.setPointSize(8);
+  t->verticalHeader()->setDefaultSectionSize(QFontMetrics(small).height() + 6);
+  // Its first row is the list's own and stays empty: the listed items
+  // follow it, so it is not shown.
+  t->setRowHidden(0, true);
   return t;
 }
 
@@ -389,6 +397,7 @@ void TKavoExpandScreens::Clear_Screen_EO() {
     if (t) {
       t->clearContents();
       t->setRowCount(1);
+      t->setRowHidden(0, true);
     }
   Rec.remove("EO");
   if (ActionsLog) ActionsLog("Expand-Overview: Clear_Screen_EO");
