@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLayout>
 #include <QMap>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "client/grid/kavo_frame.h"
 #include "client/grid/kavo_grid.h"
 #include "client/net/kavo_util.h"
 
@@ -151,6 +153,7 @@ void TKavoExpandDetail::Create_Pages(QWidget* line_sheet, QWidget* path_sheet) {
     box->setObjectName(b.Box);
     box->setToolTip(b.Hint);
     box->setGeometry(b.X, b.Y, b.W, b.H);
+    SetKavoTag(box, 1 << kTagNoResize);  // placed by Reflow and Fit
     box->setAutoFillBackground(true);  // the box in front hides those behind it
     s.Boxes.insert(b.Box, box);
     auto* outer = new QVBoxLayout(box);
@@ -173,13 +176,17 @@ void TKavoExpandDetail::Create_Pages(QWidget* line_sheet, QWidget* path_sheet) {
       if (QString(l.Box) != b.Box) continue;
       QGridLayout* grid = inner.value(l.Inner, ownGrid);
       QWidget* parent = grid->parentWidget();
-      auto* caption = new QLabel(l.Caption, parent);
       auto* value = new QLabel(parent);
       value->setObjectName(l.Label);
       value->setTextFormat(Qt::PlainText);  // grid cells are shown as plain text
       value->setMinimumWidth(b.Pairs > 2 ? 40 : 60);
-      PutPair(grid, count[l.Inner]++, b.Pairs, caption, value);
       Labels.insert(l.Label, value);
+      if (!*l.Caption) {
+        // A value without a caption is the box's top line.
+        outer->insertWidget(0, value);
+        continue;
+      }
+      PutPair(grid, count[l.Inner]++, b.Pairs, new QLabel(l.Caption, parent), value);
     }
   }
   for (Side* s : {&Line, &Path}) {
@@ -189,7 +196,15 @@ void TKavoExpandDetail::Create_Pages(QWidget* line_sheet, QWidget* path_sheet) {
     ScrollBarScroll(*s);
   }
   // The information and statistics boxes of the first type in front.
-  for (const char* n : {"ELD_RzGroupBox_InfoTCP", "ELD_RzGroupBox_StatsTCP"}) Line.Boxes.value(n)->raise();
+  InFront(Line, BoxNames("ELD", "Info"), "ELD_RzGroupBox_InfoTCP");
+  InFront(Line, BoxNames("ELD", "Stats"), "ELD_RzGroupBox_StatsTCP");
+}
+
+void TKavoExpandDetail::InFront(Side& s, const QStringList& group, const QString& front) {
+  // The boxes of a group stand in one place: only the one in front is shown.
+  for (const QString& n : group)
+    if (QGroupBox* b = s.Boxes.value(n)) b->setVisible(n == front);
+  if (QGroupBox* b = s.Boxes.value(front)) b->raise();
 }
 
 void TKavoExpandDetail::CreateSide(Side& s, QWidget* sheet, const char* name_caption, const char* name_hint,
@@ -197,46 +212,63 @@ void TKavoExpandDetail::CreateSide(Side& s, QWidget* sheet, const char* name_cap
   const QString p = s.Prefix;
   s.Page = new QWidget(sheet);
   s.Page->setObjectName(p + "_RzPanel_Page");
-  s.Page->setMinimumSize(760, 350);
   if (sheet) {
     QLayout* l = sheet->layout();
     if (!l) l = new QVBoxLayout(sheet);
     l->addWidget(s.Page);
   }
+  // The outline and its scroll bar beside it; under them the name's
+  // caption and drop-down at the left and Print at the right.
+  auto* grid = new QGridLayout(s.Page);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(2);
   s.OutLine = new QWidget(s.Page);
   s.OutLine->setObjectName(p + "_RzPanel_OutLine");
-  s.OutLine->setGeometry(0, 0, 749, 320);
+  s.OutLine->setMinimumSize(320, 120);
+  auto* frame = new QVBoxLayout(s.OutLine);
+  frame->setContentsMargins(5, 5, 0, 5);
   s.Base = new QWidget(s.OutLine);
   s.Base->setObjectName(p + "_RzPanel_Base");
-  s.Base->setGeometry(5, 5, 744, 310);
+  frame->addWidget(s.Base);
+  grid->addWidget(s.OutLine, 0, 0);
   s.Scroll = new QWidget(s.Base);
   s.Scroll->setObjectName(p + "_RzPanel_Scroll");
   s.Scroll->setGeometry(0, 0, 745, scroll_height);
   s.Scroll->setAutoFillBackground(true);
+  // Scrolled by the bar and fitted to the window onto it: never moved by
+  // the window's resizer.
+  SetKavoTag(s.Scroll, 1 << kTagNoResize);
   QFont small = s.Scroll->font();
   small.setPixelSize(10);
   s.Scroll->setFont(small);
   s.ScrollBar = new QScrollBar(Qt::Vertical, s.Page);
   s.ScrollBar->setObjectName(p + "_ScrollBar");
-  s.ScrollBar->setGeometry(750, 0, 17, 320);  // beside the boxes' outline, not over it
   s.ScrollBar->setRange(0, 575);
   s.ScrollBar->setSingleStep(10);
   s.ScrollBar->setPageStep(100);
+  grid->addWidget(s.ScrollBar, 0, 1);
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(4, 0, 4, 2);
   s.NameLabel = new QLabel(name_caption, s.Page);
   s.NameLabel->setObjectName(p + (p == "ELD" ? "_Label_LineName" : "_Label_PathName"));
   s.NameLabel->setToolTip(name_hint);
-  s.NameLabel->setGeometry(4, 326, 80, 18);
+  row->addWidget(s.NameLabel);
   s.Combo = new QComboBox(s.Page);
   s.Combo->setObjectName(p + (p == "ELD" ? "_RzComboBox_LineName" : "_RzComboBox_PathName"));
   s.Combo->setToolTip(combo_hint);
   s.Combo->setEditable(false);
   s.Combo->setInsertPolicy(QComboBox::InsertAtBottom);
   s.Combo->setMaxVisibleItems(10);
-  s.Combo->setGeometry(86, 324, 107, 22);
+  s.Combo->setMinimumWidth(107);
+  s.Combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  row->addWidget(s.Combo);
+  row->addStretch(1);
   s.Print = new QPushButton("Print", s.Page);
   s.Print->setObjectName(p + "_Button_Print");
   s.Print->setToolTip(print_hint);
-  s.Print->setGeometry(532, 323, 105, 22);
+  s.Print->setMinimumWidth(105);
+  row->addWidget(s.Print);
+  grid->addLayout(row, 1, 0, 1, 2);
   Side* side = &s;
   connect(s.Combo, &QComboBox::activated, this, [this, side] {
     if (side == &Line) ELD_RzComboBox_LineNameChange();
@@ -264,8 +296,10 @@ QList<QObject*> TKavoExpandDetail::Controls() const {
 
 bool TKavoExpandDetail::eventFilter(QObject* o, QEvent* e) {
   if (e->type() == QEvent::Resize)
-    for (Side* s : {&Line, &Path})
+    for (Side* s : {&Line, &Path}) {
+      if (o == s->Base && !job_) Fit(*s);
       if (o == s->Base || o == s->Scroll) ScrollBarScroll(*s);
+    }
   return QObject::eventFilter(o, e);
 }
 
@@ -339,7 +373,7 @@ void TKavoExpandDetail::Display_ELD_Screen() {
       const int row = done ? -1 : FindRow(g, name, true);
       FillBox(b, g, row);
       if (row >= 0) {
-        Line.Boxes.value(b)->raise();
+        InFront(Line, group, b);
         done = true;
       }
     }
@@ -409,6 +443,19 @@ void TKavoExpandDetail::Reflow(Side& s) {
     shift += grow;
   }
   if (bottom + 4 > s.Scroll->height()) s.Scroll->resize(s.Scroll->width(), bottom + 4);
+}
+
+void TKavoExpandDetail::Fit(Side& s) {
+  // The boxes' rows as the shown style lays them out (a box not yet shown
+  // tells less than it needs); the panel as wide as the window onto it, its
+  // boxes with it, each no narrower than its rows need.
+  Reflow(s);
+  int right = 0;
+  for (QGroupBox* b : std::as_const(s.Boxes)) {
+    b->resize(std::max(b->sizeHint().width(), s.Base->width() - b->x() - 18), b->height());
+    right = std::max(right, b->geometry().right() + 1);
+  }
+  s.Scroll->resize(std::max(s.Base->width(), right + 2), s.Scroll->height());
 }
 
 void TKavoExpandDetail::ScrollBarScroll(Side& s) {

@@ -135,6 +135,8 @@ class TKavoExpandDetail : public QObject, public TKavoScreen {
 
  private:
   void Reflow(Side& s);  // boxes as tall as their rows, none over another
+  void Fit(Side& s);     // the panel and its boxes as wide as the window onto them
+  void InFront(Side& s, const QStringList& group, const QString& front);
   struct Job;
   void CreateSide(Side& s, QWidget* sheet, const char* name_caption, const char* name_hint, const char* combo_hint,
                   const char* print_hint, int scroll_height);

@@ -207,8 +207,11 @@ void TKavoExpandModel::S_GetLoc(int* left, int* top) const {
       }
     return false;
   };
+  // Seven slots to a row, rows downwards; between neighbours room for the
+  // connector and its text, and every other slot half a row lower, so that
+  // a connector that skips a slot passes beside the box between.
   for (int i = 0; i < kSystems; ++i) {
-    const int l = (i % 7) * 105 + 10, t = (i / 7) * 120 + 10;
+    const int l = (i % 7) * kSlotWidth + 10, t = (i / 7) * kSlotHeight + 10 + (i % 7 % 2) * kSlotStagger;
     if (!overlaps(l, t)) {
       *left = l;
       *top = t;

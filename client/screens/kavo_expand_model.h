@@ -104,6 +104,9 @@ class TKavoExpandModel {
  public:
   static constexpr int kNets = 10, kSystems = 255, kColors = 50;
   static constexpr int kPanel = 3000;
+  // The default places of new boxes (100 x 110): a slot's step across and
+  // down, and how much lower every other slot of a row lies.
+  static constexpr int kSlotWidth = 300, kSlotHeight = 240, kSlotStagger = 100;
 
   TKavoExpandModel();
 

@@ -168,5 +168,11 @@ class TKavoExpandScreens : public QObject, public TKavoScreen {
   TFrKavoGrid* Frame(const QString& kind) const;
   QComboBox* DropDown(const QString& kind) const;
   void SetLabel(const QString& name, const QString& text, const QColor& color = QColor());
+  QLabel* ValueLabel(QWidget* parent, const QString& name);
+  void Create_EO_Page(QWidget* overview);
+  void Create_EN_Page(QWidget* ncp);
+  void Create_EZ_Page(QWidget* zexp);
+  void EZ_ScrollBarScroll();
+  static void HostPage(QWidget* page);
   TKavoMsgCtrl& mc_;
 };

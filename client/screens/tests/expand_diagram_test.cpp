@@ -174,7 +174,7 @@ TEST(ExpandDiagram, TheProbeRepliesFillTheGridsTheBoxesAndTheConnectorWithItsSta
   EXPECT_EQ(a.BoxCaption, "\\ALPHA on NETA Network");
   EXPECT_EQ(a.Picture, 3);  // S-series by the type code
   EXPECT_EQ(a.Left, 10);
-  EXPECT_EQ(r.d.Model.Sys[0][2].Left, 115);
+  EXPECT_EQ(r.d.Model.Sys[0][2].Left, 310);
   ASSERT_TRUE(r.Con());
   EXPECT_TRUE(r.Con()->Visible);
   EXPECT_EQ(TKavoExpandModel::UT_Con_Color(r.Con()->Color), KavoRgbOf(0, 128, 0));
@@ -258,15 +258,16 @@ TEST(ExpandDiagram, ADraggedBoxSnapsAndKeepsItsPlaceAndThePointedConnectorIsTheI
   const QPoint start = v->mapFromScene(QPointF(60, 30));
   QTest::mousePress(vp, Qt::LeftButton, {}, start);
   EXPECT_TRUE(r.d.Model.Dragging);
-  QTest::mouseMove(vp, start + QPoint(150, 95));
-  QTest::mouseMove(vp, start + QPoint(303, 197));
-  QTest::mouseRelease(vp, Qt::LeftButton, {}, start + QPoint(303, 197));
+  // Past box 2 (the second slot, 310 across and 110 down) to its right and below it.
+  QTest::mouseMove(vp, start + QPoint(250, 150));
+  QTest::mouseMove(vp, start + QPoint(503, 297));
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, start + QPoint(503, 297));
   EXPECT_FALSE(r.d.Model.Dragging);
   const Ctrl_Expand_Sys_def& a = r.d.Model.Sys[0][1];
   EXPECT_EQ(a.Left % 10, 0);
   EXPECT_EQ(a.Top % 10, 0);
-  EXPECT_GT(a.Left, 200);
-  EXPECT_GT(a.Top, 150);
+  EXPECT_GT(a.Left, 410);
+  EXPECT_GT(a.Top, 220);
   const int left = a.Left, top = a.Top;
   r.d.UT_Expand_Display_Diagram();
   EXPECT_EQ(r.d.BoxItem("ED_Sys_1_NETA")->pos(), QPointF(left, top));

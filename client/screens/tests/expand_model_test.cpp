@@ -51,11 +51,13 @@ TEST(ExpandModel, ColourListsGiveEachConnectionItsOwnEntryAndAFullListEntryZeros
 TEST(ExpandModel, NewBoxesTakeFreeSlotsAndOutOfRangeInputIsIgnored) {
   TKavoExpandModel m;
   Systems(m, {200, 3, 77, 1, 9, 0, 254, 5});
-  const int lefts[] = {10, 115, 220, 325, 430, 535, 640, 10};
+  // Seven to a row with room between them, every other one half a row lower.
+  const int lefts[] = {10, 310, 610, 910, 1210, 1510, 1810, 10};
+  const int tops[] = {10, 110, 10, 110, 10, 110, 10, 250};
   const int nbrs[] = {200, 3, 77, 1, 9, 0, 254, 5};
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(S(m, nbrs[i]).Left, lefts[i]) << i;
-    EXPECT_EQ(S(m, nbrs[i]).Top, i < 7 ? 10 : 130) << i;
+    EXPECT_EQ(S(m, nbrs[i]).Top, tops[i]) << i;
   }
   EXPECT_FALSE(m.UT_Expand_System_Add(255, "NETA"));
   EXPECT_FALSE(m.UT_Expand_System_Add(-1, "NETA"));
@@ -196,7 +198,7 @@ TEST(ExpandModel, DisplayModesScalingAndSnap) {
   const Ctrl_Expand_Sys_def& s = S(m, 2);
   EXPECT_EQ(s.W, 30);
   EXPECT_EQ(s.H, 33);
-  EXPECT_EQ(s.X, 115 * 3 / 10);
+  EXPECT_EQ(s.X, 310 * 3 / 10);
   EXPECT_EQ(s.FontSize, 2);
   EXPECT_FALSE(s.Bold);
   EXPECT_EQ(s.PY, 7);

@@ -1,0 +1,509 @@
+// The Expand screens of fixed panels: the overview (page 60), $NCP (69)
+// with its message switches and $ZEXP (70); their pages, replies and clears.
+#include "client/screens/kavo_expand_screens.h"
+
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
+
+#include "client/grid/kavo_frame.h"
+#include "client/net/kavo_lib.h"
+#include "client/net/kavo_msgctrl.h"
+#include "client/net/kavo_wire.h"
+
+namespace {
+
+QString Field(const QByteArray& r, int off, int w) { return QString::fromLatin1(r.mid(off, w)); }
+QString Trim0(const QByteArray& r, int off, int w) { return LB_TrimZero(r.mid(off, w), w); }
+QString OnOff(const QByteArray& r, int off) { return r.size() > off && r[off] == 'T' ? "ON " : "OFF "; }
+
+const QColor kOrange(255, 128, 0);
+
+// The $ZEXP resource rows and the fields of a block.
+struct EzRow {
+  const char* Caption;
+  const char* Name;
+  int Start;
+  bool Pool;
+};
+const EzRow kEzRows[] = {
+    {"TCBS", "Tcbs", 314, false},     {"STACKS", "Stacks", 418, false},  {"CPSTACK", "CpStack", 522, false},
+    {"BUFPOOL", "BufPool", 626, true}, {"MSGPOOL", "MsgPool", 934, true}, {"EXTPOOL", "ExtPool", 1242, true},
+    {"FCBS", "Fcbs", 1550, false},     {"IOCBS", "Iocbs", 1654, false},   {"RCBS", "Rcbs", 1758, false},
+    {"BUFFERS", "Buffers", 1862, false}, {"CPBUF", "CpBuf", 1966, false}, {"SEMAPH", "Semaph", 2070, false},
+};
+struct EzField {
+  int Off;
+  const char* Caption;
+  const char* Name;
+  bool PoolOnly;
+};
+const EzField kEzFields[] = {
+    {0, "Configured", "Configured", false},      {10, "Allocated", "Allocated", false},
+    {20, "Max Alloc", "MaxAllocated", false},    {30, "Alloc Tries", "Allocations", false},
+    {40, "Total Waits", "Waits", false},         {50, "Curr Waits", "Waiters", false},
+    {60, "Max Waits", "MaxWaiters", false},      {70, "Fails", "Fails", false},
+    {104, "Curr Alloc", "AllocCurType", true},   {114, "Alloc Ask", "AllocAskType", true},
+    {124, "Alloc Given", "AllocGivType", true},  {134, "Alloc Addr", "AllocAddrType", true},
+    {144, "Large Ask", "MaxAllocAskType", true}, {154, "Large Given", "MaxAllocGivType", true},
+    {164, "Error", "Error", true},               {174, "Pool Check", "PoolCheck", true},
+    {184, "Error Detail", "ErrorDet", true},     {194, "Fail Size", "FailSize", true},
+    {204, "Curr Frags", "CurFrag", true},        {214, "Max Frags", "MaxFrag", true},
+    {224, "Align", "Align", true},               {234, "Tag Info", "TagInf", true},
+    {244, "Block", "Block", true},               {254, "Block Size", "BlockSz", true},
+    {264, "Corrupt", "Corrupt", true},           {274, "Tag Check", "TagChk", true},
+};
+
+// The $NCP labels: field, width, how shown (0 trim zero, 1 trimmed, 2 on/off, 3 trimmed no blank).
+struct EnLabel {
+  const char* Name;
+  const char* Caption;
+  int Off, Width, How;
+};
+const EnLabel kEnLabels[] = {
+    {"EN_RzLabel_MaxSystemNbr", "Max System Number", 270, 10, 0},
+    {"EN_RzLabel_Algorithm", "Algorithm", 285, 30, 1},
+    {"EN_RzLabel_AutoMapTimer", "Automatic Map Timer", 315, 1, 2},
+    {"EN_RzLabel_ConnectTime", "Connect Time", 326, 11, 1},
+    {"EN_RzLabel_FrameSize", "Frame Size", 337, 5, 0},
+    {"EN_RzLabel_MaxTimeouts", "Max Timeouts", 342, 5, 0},
+    {"EN_RzLabel_MaxConnects", "Max Connects", 347, 5, 0},
+    {"EN_RzLabel_NetworkDiameter", "Network Diameter", 352, 5, 0},
+    {"EN_RzLabel_AbortTimer", "Abort Timer", 367, 11, 1},
+    {"EN_RzLabel_Msg43", "Message 43 Enabled *", 378, 1, 2},
+    {"EN_RzLabel_Msg44", "Message 44 Enabled", 379, 1, 2},
+    {"EN_RzLabel_Msg45", "Message 45 Enabled", 380, 1, 2},
+    {"EN_RzLabel_Msg46", "Message 46 Enabled *", 381, 1, 2},
+    {"EN_RzLabel_Msg47", "Message 47 Enabled", 382, 1, 2},
+    {"EN_RzLabel_Msg48", "Message 48 Enabled *", 383, 1, 2},
+    {"EN_RzLabel_Msg49", "Message 49 Enabled *", 384, 1, 2},
+    {"EN_RzLabel_AutRebal", "Auto ReBalance", 395, 1, 2},
+    {"EN_RzLabel_AutRebalTime", "Auto ReBalance Time", 396, 13, 1},
+    {"EN_RzLabel_NextRebalTime", "Next ReBalance Time", 409, 13, 1},
+    {"EN_RzLabel_TraceFile", "Trace File Name", 423, 47, 3},
+};
+
+// The overview's labels and their captions; the first three and the error
+// text say what they are themselves, the counts stand under their group.
+struct EoLabel {
+  const char* Name;
+  const char* Caption;
+};
+const EoLabel kEoLabels[] = {
+    {"EO_RzLabel_ExpandAvailabel", ""},   {"EO_RzLabel_ZexpRunning", ""},
+    {"EO_RzLabel_NcpRunning", ""},        {"EO_RzLabel_SystemNumber", "System Number"},
+    {"EO_RzLabel_SystemName", "System Name"}, {nullptr, "PATHS"},
+    {"EO_RzLabel_PathCount", "Count"},    {"EO_RzLabel_PathDown", "Down"},
+    {"EO_RzLabel_PathDegraded", "Degraded"}, {nullptr, "LINES"},
+    {"EO_RzLabel_LineCount", "Count"},    {"EO_RzLabel_LineDown", "Down"},
+    {"EO_RzLabel_LineNotConnected", "Not Connected"}, {nullptr, "SYSTEMS"},
+    {"EO_RzLabel_SystemCount", "Count"},  {"EO_RzLabel_SystemDown", "Down"},
+    {"EO_RzLabel_ErrorDescription", ""}};
+
+QTableWidget* NotUpList(QWidget* parent, const char* name, const char* third) {
+  auto* t = new QTableWidget(1, 4, parent);
+  t->setObjectName(name);
+  t->setHorizontalHeaderLabels({"Net", "System", third, "State"});
+  t->verticalHeader()->hide();
+  t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Rows as tall as their 8-point texts need, so that the short list shows several.
+  QFont small = t->font();
+  small.setPointSize(8);
+  t->verticalHeader()->setDefaultSectionSize(QFontMetrics(small).height() + 6);
+  // Its first row is the list's own and stays empty: the listed items
+  // follow it, so it is not shown.
+  t->setRowHidden(0, true);
+  return t;
+}
+
+}  // namespace
+
+void TKavoExpandScreens::SetLabel(const QString& name, const QString& text, const QColor& color) {
+  QLabel* l = Labels.value(name);
+  if (!l) return;
+  l->setText(text);
+  QPalette p = l->palette();
+  const QColor c = color.isValid() ? color : QPalette().color(QPalette::WindowText);
+  p.setColor(QPalette::WindowText, c);
+  l->setPalette(p);
+  l->setProperty("kavoFore", c.name());
+}
+
+// ------------------------------------------------------------ pages
+
+QLabel* TKavoExpandScreens::ValueLabel(QWidget* parent, const QString& name) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(name);
+  l->setTextFormat(Qt::PlainText);  // server texts stay plain
+  Labels.insert(name, l);
+  return l;
+}
+
+void TKavoExpandScreens::Create_EO_Page(QWidget* overview) {
+  EO_Page = new QWidget(overview);
+  EO_Page->setObjectName("EO_RzPanel_Page");
+  auto* grid = new QGridLayout(EO_Page);
+  int row = 0;
+  for (const EoLabel& e : kEoLabels) {
+    auto* caption = new QLabel(e.Caption, EO_Page);
+    if (!e.Name) {
+      // A group's heading over its counts.
+      QFont bold = caption->font();
+      bold.setBold(true);
+      caption->setFont(bold);
+      grid->addWidget(caption, row++, 0, 1, 2);
+      continue;
+    }
+    if (*e.Caption) {
+      grid->addWidget(caption, row, 0);
+      grid->addWidget(ValueLabel(EO_Page, e.Name), row, 1);
+    } else {
+      delete caption;
+      grid->addWidget(ValueLabel(EO_Page, e.Name), row, 0, 1, 2);
+    }
+    ++row;
+  }
+  // The three lists of what is not up, each in its group box.
+  auto list = [this, grid](const char* box, const char* title, const char* name, const char* third, int at) {
+    auto* g = new QGroupBox(title, EO_Page);
+    g->setObjectName(box);
+    auto* in = new QVBoxLayout(g);
+    QTableWidget* t = NotUpList(g, name, third);
+    in->addWidget(t);
+    grid->addWidget(g, at, 2, 5, 1);
+    return t;
+  };
+  EOP_StringAlignGrid = list("EO_RzGroupBox_PathDown", "Paths NOT Up", "EOP_StringAlignGrid", "Path", 0);
+  EOL_StringAlignGrid = list("EO_RzGroupBox_LineDown", "Lines NOT Up", "EOL_StringAlignGrid", "Line", 5);
+  EOS_StringAlignGrid = list("EO_RzGroupBox_SystemDown", "Systems NOT Accessible", "EOS_StringAlignGrid", "Nbr", 10);
+  grid->setColumnStretch(2, 1);
+  HostPage(EO_Page);
+}
+
+void TKavoExpandScreens::Create_EN_Page(QWidget* ncp) {
+  EN_Page = new QWidget(ncp);
+  EN_Page->setObjectName("EN_RzPanel_Page");
+  // Two columns of caption and value, so that every row has its height
+  // at the first-use size.
+  auto* grid = new QGridLayout(EN_Page);
+  const int half = int((std::size(kEnLabels) + 1) / 2);
+  int n = 0, row = 0;
+  for (const EnLabel& e : kEnLabels) {
+    row = n % half;
+    const int col = n / half * 2;
+    ++n;
+    grid->addWidget(new QLabel(e.Caption, EN_Page), row, col);
+    QLabel* l = ValueLabel(EN_Page, e.Name);
+    if (QString(e.Caption).endsWith('*')) {
+      l->setToolTip("Right-Click to Alter setting");
+      l->setContextMenuPolicy(Qt::PreventContextMenu);
+    }
+    grid->addWidget(l, row, col + 1);
+  }
+  grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(3, 1);
+  row = half;
+  EN_Panel_Out = ValueLabel(EN_Page, "EN_Panel_Out");
+  EN_Panel_Status = ValueLabel(EN_Page, "EN_Panel_Status");
+  grid->addWidget(EN_Panel_Out, row, 0);
+  grid->addWidget(EN_Panel_Status, row, 1, 1, 3);
+  grid->setRowStretch(row + 1, 1);
+  for (int msg : {43, 46, 48, 49}) {
+    auto* menu = new QMenu(EN_Page);
+    menu->setObjectName(QString("EN_PopupMenu_%1").arg(msg));
+    const int base = 72 + 2 * (msg == 43 ? 0 : msg == 46 ? 1 : msg == 48 ? 2 : 3);
+    for (int i = 0; i < 2; ++i) {
+      const QString word = i == 0 ? "Enable" : "Disable";
+      QAction* a = menu->addAction(QString("%1 Message %2").arg(word).arg(msg));
+      a->setObjectName(QString("EN_PopupItem_%1Message%2").arg(word).arg(msg));
+      const int type = base + i;
+      connect(a, &QAction::triggered, this, [this, type] { Request_ENA(type); });
+    }
+    EN_PopupMenu.insert(msg, menu);
+    QLabel* l = Labels.value(QString("EN_RzLabel_Msg%1").arg(msg));
+    l->installEventFilter(this);
+    l->setProperty("kavoMsg", msg);
+  }
+  HostPage(EN_Page);
+}
+
+void TKavoExpandScreens::Create_EZ_Page(QWidget* zexp) {
+  // The process's own figures in pairs above; below them the table of
+  // resources: the row captions fixed at the left, the values on a wide
+  // panel (a column every 100 pixels) scrolled sideways under a window.
+  EZ_Page = new QWidget(zexp);
+  EZ_Page->setObjectName("EZ_RzPanel_Page");
+  auto* top = new QGridLayout(EZ_Page);
+  const std::pair<const char*, const char*> heads[] = {
+      {"EZ_RzLabel_ResetTime", "Reset Time"}, {"EZ_RzLabel_SampleTime", "Sample Time"},
+      {"EZ_RzLabel_PPID", "Primary PID"},     {"EZ_RzLabel_BPID", "Backup PID"},
+      {"EZ_RzLabel_Requests", "REQUESTS"},    {"EZ_RzLabel_Replies", "REPLIES"},
+      {"EZ_RzLabel_TimeLastTask", "Time Last Task"}};
+  int i = 0;
+  for (const auto& [n, caption] : heads) {
+    top->addWidget(new QLabel(caption, EZ_Page), i / 2, (i % 2) * 2);
+    top->addWidget(ValueLabel(EZ_Page, n), i / 2, (i % 2) * 2 + 1);
+    ++i;
+  }
+  top->setColumnStretch(1, 1);
+  top->setColumnStretch(3, 1);
+  const int rows = int(std::size(kEzRows)) + 1;  // the column captions, then the resources
+  const int rh = std::max(18, EZ_Page->fontMetrics().height() + 4), cw = 100;
+  auto* table = new QHBoxLayout;
+  table->setSpacing(0);
+  auto* captions = new QWidget(EZ_Page);
+  captions->setObjectName("EZ_RzPanel_Captions");
+  auto* cl = new QVBoxLayout(captions);
+  cl->setContentsMargins(0, 0, 0, 0);
+  cl->setSpacing(0);
+  for (int r = 0; r < rows; ++r) {
+    auto* cap = new QLabel(r == 0 ? QString() : QString(kEzRows[r - 1].Caption), captions);
+    cap->setFixedHeight(rh);
+    cl->addWidget(cap);
+  }
+  captions->setFixedSize(cw, rows * rh);
+  table->addWidget(captions);
+  EZ_RzPanel_Base = new QWidget(EZ_Page);
+  EZ_RzPanel_Base->setObjectName("EZ_RzPanel_Base");
+  EZ_RzPanel_Base->setFixedHeight(rows * rh);
+  EZ_RzPanel_Base->installEventFilter(this);
+  table->addWidget(EZ_RzPanel_Base, 1);
+  EZ_RzPanel_Scroll = new QWidget(EZ_RzPanel_Base);
+  EZ_RzPanel_Scroll->setObjectName("EZ_RzPanel_Scroll");
+  EZ_RzPanel_Scroll->setGeometry(0, 0, int(std::size(kEzFields)) * cw, rows * rh);
+  // Placed here, scrolled by the bar: never moved by the window's resizer.
+  SetKavoTag(EZ_RzPanel_Scroll, 1 << kTagNoResize);
+  int c = 0;
+  for (const EzField& f : kEzFields) {
+    auto* h = new QLabel(f.Caption, EZ_RzPanel_Scroll);
+    h->setGeometry(c * cw, 0, cw, rh);
+    h->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SetKavoTag(h, 1 << kTagNoResize);
+    int r = 1;
+    for (const EzRow& er : kEzRows) {
+      if (!f.PoolOnly || er.Pool) {
+        QLabel* l = ValueLabel(EZ_RzPanel_Scroll, QString("EZ_RzLabel_%1_%2").arg(er.Name, f.Name));
+        l->setGeometry(c * cw, r * rh, cw, rh);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        SetKavoTag(l, 1 << kTagNoResize);
+      }
+      ++r;
+    }
+    ++c;
+  }
+  EZ_ScrollBar = new QScrollBar(Qt::Horizontal, EZ_Page);
+  EZ_ScrollBar->setObjectName("EZ_ScrollBar");
+  EZ_ScrollBar->setSingleStep(10);
+  EZ_ScrollBar->setPageStep(cw);
+  connect(EZ_ScrollBar, &QScrollBar::valueChanged, this,
+          [this](int pos) { EZ_RzPanel_Scroll->move(-pos, EZ_RzPanel_Scroll->y()); });
+  connect(EZ_ScrollBar, &QScrollBar::sliderPressed, this, [this] { EZ_ScrollBarScroll(); });
+  EZ_ScrollBar->setMaximum(EZ_RzPanel_Scroll->width());
+  auto* bar = new QHBoxLayout;
+  bar->setSpacing(0);
+  bar->addSpacing(cw);
+  bar->addWidget(EZ_ScrollBar, 1);
+  const int heads_rows = int(std::size(heads) + 1) / 2;
+  top->addLayout(table, heads_rows, 0, 1, 4);
+  top->addLayout(bar, heads_rows + 1, 0, 1, 4);
+  top->setRowStretch(heads_rows + 2, 1);
+  HostPage(EZ_Page);
+}
+
+// The scroll bar's end: the wide panel's right edge at the window's.
+void TKavoExpandScreens::EZ_ScrollBarScroll() {
+  if (!EZ_ScrollBar) return;
+  EZ_ScrollBar->setMaximum(std::max(0, EZ_RzPanel_Scroll->width() - EZ_RzPanel_Base->width()));
+}
+
+void TKavoExpandScreens::HostPage(QWidget* page) {
+  QWidget* host = page->parentWidget();
+  if (!host) return;
+  if (!host->layout()) new QVBoxLayout(host);
+  host->layout()->addWidget(page);
+}
+
+
+bool TKavoExpandScreens::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::Resize && o == EZ_RzPanel_Base) EZ_ScrollBarScroll();
+  if (e->type() == QEvent::MouseButtonPress && o->property("kavoMsg").isValid())
+    EN_LabelMouseDown(o->property("kavoMsg").toInt(), static_cast<QMouseEvent*>(e)->button());
+  return QObject::eventFilter(o, e);
+}
+
+// ------------------------------------------------------------ replies
+
+void TKavoExpandScreens::Process_EO(const QByteArray& reply) {
+  const QByteArray r = UT_LoadLocalBuffer(reply, 456);
+  if (Control)
+    if (auto* w = qobject_cast<QWidget*>(Control("ED_RzCheckBox_ConnectedOnly"))) w->setEnabled(true);
+  if (r[kavo::kHdrErrorIndicator] == '2') {
+    if (ActionsLog) ActionsLog("Expand-Overview: Process_EO: Nonfatal error indicator");
+    return;
+  }
+  if (r[kavo::kHdrFlagStream] == '1') {
+    if (ActionsLog) ActionsLog("Expand-Overview: Process_EO: EOF Phase received");
+    return;
+  }
+  Rec["EO"] = r;
+  bool ok = false;
+  const int nbr = r.mid(275, 10).trimmed().toInt(&ok);
+  G_Expand_CurNbr = ok ? nbr : -1;
+  G_Expand_CurNet = QString::fromLatin1(r.mid(323, 8)).trimmed();
+  if (ActionsLog) ActionsLog("Expand-Overview: Process_EO: Expand Overview received");
+  Display_EO_Screen();
+}
+
+void TKavoExpandScreens::Display_EO_Screen() {
+  if (!G_Expand_Created) {
+    if (ActionsLog) ActionsLog("Expand-Overview: Display_EO_Screen: Expand Not yet loaded");
+    return;
+  }
+  const QByteArray r = Rec.value("EO");
+  if (r.size() < 456) return;
+  const QColor red(Qt::red);
+  const bool exp = r[252] == 'T', zexp = r[253] == 'T', ncp = r[254] == 'T';
+  SetLabel("EO_RzLabel_ExpandAvailabel", exp ? "Expand is Available" : "Expand is NOT Available",
+           exp ? QColor() : red);
+  SetLabel("EO_RzLabel_ZexpRunning", zexp ? "$ZEXP is Running" : "$ZEXP is NOT Running", zexp ? QColor() : red);
+  SetLabel("EO_RzLabel_NcpRunning", ncp ? "$NCP is Running" : "$NCP is NOT Running", ncp ? QColor() : red);
+  SetLabel("EO_RzLabel_SystemNumber", Trim0(r, 275, 10));
+  SetLabel("EO_RzLabel_SystemName", Field(r, 285, 8).trimmed());
+  struct Count {
+    const char* Name;
+    int Off;
+    QColor Alarm;
+  };
+  const Count counts[] = {{"EO_RzLabel_PathCount", 293, QColor()},  {"EO_RzLabel_PathDown", 298, red},
+                          {"EO_RzLabel_PathDegraded", 303, kOrange}, {"EO_RzLabel_LineCount", 308, QColor()},
+                          {"EO_RzLabel_LineDown", 313, red},         {"EO_RzLabel_LineNotConnected", 318, kOrange}};
+  for (const Count& c : counts) {
+    const QString v = Trim0(r, c.Off, 5);
+    SetLabel(c.Name, v + " ", v.trimmed() != "0" ? c.Alarm : QColor());
+  }
+  SetLabel("EO_RzLabel_ErrorDescription", Field(r, 331, 80).trimmed());
+}
+
+void TKavoExpandScreens::Clear_Screen_EO() {
+  for (const EoLabel& e : kEoLabels)
+    if (e.Name) SetLabel(e.Name, QString());
+  for (QTableWidget* t : {EOP_StringAlignGrid, EOL_StringAlignGrid, EOS_StringAlignGrid})
+    if (t) {
+      t->clearContents();
+      t->setRowCount(1);
+      t->setRowHidden(0, true);
+    }
+  Rec.remove("EO");
+  if (ActionsLog) ActionsLog("Expand-Overview: Clear_Screen_EO");
+}
+
+void TKavoExpandScreens::Process_EN(const QByteArray& reply) {
+  const QByteArray r = UT_LoadLocalBuffer(reply, 514);
+  if (r[kavo::kHdrErrorIndicator] == '2' || r[kavo::kHdrFlagStream] == '1' || r[241] != '0') return;
+  Rec["EN"] = r;
+  Display_EN_Screen();
+}
+
+void TKavoExpandScreens::Display_EN_Screen() {
+  if (!G_Expand_Created) return;
+  const QByteArray r = Rec.value("EN");
+  if (r.size() < 514) return;
+  for (const EnLabel& e : kEnLabels) {
+    QString v;
+    switch (e.How) {
+      case 0: v = Trim0(r, e.Off, e.Width) + " "; break;
+      case 1: v = Field(r, e.Off, e.Width).trimmed() + " "; break;
+      case 2: v = OnOff(r, e.Off); break;
+      default: v = Field(r, e.Off, e.Width).trimmed(); break;
+    }
+    SetLabel(e.Name, v);
+  }
+}
+
+void TKavoExpandScreens::Clear_Screen_EN() {
+  for (const EnLabel& e : kEnLabels) SetLabel(e.Name, QString());
+  if (EN_Panel_Status) EN_Panel_Status->clear();
+  Rec.remove("EN");
+}
+
+void TKavoExpandScreens::Process_EZ(const QByteArray& reply) {
+  const QByteArray r = UT_LoadLocalBuffer(reply, 2258);
+  if (r[kavo::kHdrErrorIndicator] == '2' || r[kavo::kHdrFlagStream] == '1') return;
+  Rec["EZ"] = r;
+  Display_EZ_Screen();
+}
+
+void TKavoExpandScreens::Display_EZ_Screen() {
+  if (!G_Expand_Created) return;
+  const QByteArray r = Rec.value("EZ");
+  if (r.size() < 2258) return;
+  SetLabel("EZ_RzLabel_ResetTime", LB_BBDateTimeToDateTimeDisplay(r.mid(260, 20)));
+  SetLabel("EZ_RzLabel_SampleTime", LB_BBDateTimeToDateTimeDisplay(r.mid(280, 20)));
+  // CPU and PIN, empty when the CPU is blank (no such process: no backup).
+  auto pid = [&](int at) { return Trim0(r, at, 2).isEmpty() ? QString() : Trim0(r, at, 2) + "," + Trim0(r, at + 2, 5); };
+  SetLabel("EZ_RzLabel_PPID", pid(300));
+  SetLabel("EZ_RzLabel_BPID", pid(307));
+  for (const EzRow& er : kEzRows)
+    for (const EzField& f : kEzFields)
+      if (!f.PoolOnly || er.Pool)
+        SetLabel(QString("EZ_RzLabel_%1_%2").arg(er.Name, f.Name),
+                 LB_TrimZeroComma(r.mid(er.Start + f.Off, 10), 10) + " ");
+  SetLabel("EZ_RzLabel_Requests", LB_TrimZeroComma(r.mid(2174, 10), 10) + " ");
+  SetLabel("EZ_RzLabel_Replies", LB_TrimZeroComma(r.mid(2184, 10), 10) + " ");
+  SetLabel("EZ_RzLabel_TimeLastTask", LB_BBDateTimeToDateTimeDisplay(r.mid(2194, 20)));
+}
+
+void TKavoExpandScreens::Clear_Screen_EZ() {
+  for (auto it = Labels.cbegin(); it != Labels.cend(); ++it)
+    if (it.key().startsWith("EZ_RzLabel_")) SetLabel(it.key(), QString());
+  Rec.remove("EZ");
+}
+
+void TKavoExpandScreens::EN_LabelMouseDown(int msg, Qt::MouseButton button) {
+  if (button != Qt::RightButton) return;
+  QMenu* menu = EN_PopupMenu.value(msg);
+  QLabel* l = Labels.value(QString("EN_RzLabel_Msg%1").arg(msg));
+  if (!menu || !l) return;
+  const bool off = l->text().trimmed().toUpper() == "OFF";
+  menu->setDefaultAction(menu->actions().value(off ? 0 : 1));
+  menu->setProperty("kavoPopups", menu->property("kavoPopups").toInt() + 1);
+  menu->popup(QCursor::pos());
+}
+
+QByteArray TKavoExpandScreens::Build_372(int type) {
+  if (type < 72 || type > 79) return QByteArray();
+  QByteArray m = UT_Init_Msg(550, 372);
+  const int at = 240 + 2 * ((type - 72) / 2);
+  m[at] = 'T';
+  m[at + 1] = (type - 72) % 2 == 0 ? 'T' : 'F';
+  m[549] = '<';
+  return m;
+}
+
+void TKavoExpandScreens::Request_ENA(int type) {
+  if (!G_Expand_Created) return;
+  if (!LoggedOn()) {
+    if (OpenSecurity) OpenSecurity(" Logon required to alter the $NCP messages (secure function): nothing was sent");
+    return;
+  }
+  QByteArray m = Build_372(type);
+  if (m.isEmpty()) return;
+  QString& id = Ids["ENA"];
+  mc_.UT_MsgCtrl_Delete(id);
+  id = mc_.UT_MsgCtrl_Add(EN_Panel_Out, EN_Panel_Status, false, 0, false,
+                          [this](const QByteArray& r) { Process_EN_Alter(r); });
+  kavo::PutText(m, kavo::kHdrRequestContext, 20, id.toLatin1());
+  RequestsSent << "372";
+  mc_.UT_MsgCtrl_Send_Msg(m);
+}
+
+void TKavoExpandScreens::Process_EN_Alter(const QByteArray& reply) {
+  const QByteArray r = UT_LoadLocalBuffer(reply, 200);
+  if (r[kavo::kHdrErrorIndicator] != '2' && EN_Panel_Status) EN_Panel_Status->clear();
+}
