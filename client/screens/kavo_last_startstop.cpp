@@ -122,6 +122,10 @@ void TKavoLastStartStopScreen::Process_LP(const QByteArray& reply) {
     LP_Table[1][size_t(i)] = i < s.Stopped.size() ? s.Stopped[i] : QByteArray();
   }
   Display_LP_Processes();
+  // The automation hook reads the answers shown so far ("get LP_StringAlignGrid_Start kavoDisplays").
+  if (PR)
+    PR->LP_StringAlignGrid_Start->setProperty("kavoDisplays",
+                                              PR->LP_StringAlignGrid_Start->property("kavoDisplays").toInt() + 1);
 }
 
 void TKavoLastStartStopScreen::Display_LP_Processes() {
