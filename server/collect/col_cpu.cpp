@@ -385,16 +385,20 @@ void TASK_COLLECTOR_CPU_RUN(COLLECTOR_CPU& c) {
     if (COLLECTOR_CPU_STATUS_SAMPLE(c) != 0) return;
     wait_cs(c, 6000);
   }
+  // The first pass after a new master measurement came is taken at the
+  // interval where the collector found it, not one interval later.
+  bool wait_first = true;
   for (;;) {
     set_state(c, CPU_STATE_COLLECTING);
     COLLECTOR_CPU_LOOP_START(c);
     bool first = true;
     for (;;) {
       master(&id);  // the topic is read afresh at each use
-      if (COLLECTOR_CPU_INTERVAL(c, first, id) != 0) break;
+      if (COLLECTOR_CPU_INTERVAL(c, first, id, !first || wait_first) != 0) break;
       first = false;
     }
     if (!c.measure_failed) return;
+    wait_first = false;
     // The master measurement has gone (its Measure collector ended; process
     // control starts a new one, which starts a new master measurement). The
     // counters begin again with the new one.
