@@ -1,5 +1,6 @@
 #include "collect/col_cpu.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -385,30 +386,55 @@ void TASK_COLLECTOR_CPU_RUN(COLLECTOR_CPU& c) {
     if (COLLECTOR_CPU_STATUS_SAMPLE(c) != 0) return;
     wait_cs(c, 6000);
   }
-  // The first pass after a new master measurement came is taken at the
-  // interval where the collector found it, not one interval later.
+  // After a new master measurement came: whether the first sample waits for
+  // an interval, and the interval (node clock, 0 none) that the sample after
+  // it is taken at.
   bool wait_first = true;
+  int64_t then_at = 0;
   for (;;) {
     set_state(c, CPU_STATE_COLLECTING);
     COLLECTOR_CPU_LOOP_START(c);
     bool first = true;
     for (;;) {
       master(&id);  // the topic is read afresh at each use
-      if (COLLECTOR_CPU_INTERVAL(c, first, id, !first || wait_first) != 0) break;
+      bool with_wait = first ? wait_first : true;
+      if (!first && then_at != 0) {
+        int64_t left = then_at - JULIANTIMESTAMP();
+        if (left > 0) wait_cs(c, static_cast<int32_t>((left + 9999) / 10000));
+        then_at = 0;
+        with_wait = false;
+      }
+      if (COLLECTOR_CPU_INTERVAL(c, first, id, with_wait) != 0) break;
       first = false;
     }
     if (!c.measure_failed) return;
-    wait_first = false;
     // The master measurement has gone (its Measure collector ended; process
     // control starts a new one, which starts a new master measurement). The
     // counters begin again with the new one.
     std::memset(counters(c) + CC_BUSY, 0, static_cast<size_t>(CC_OSSCPU_VALID - CC_BUSY));
     std::memset(c.osscpu_interval, 0, sizeof c.osscpu_interval);
     std::memset(c.peek_prev, 0, sizeof c.peek_prev);
-    for (;;) {
+    // A waiting sample each interval, the topic looked at every second in
+    // between. The first sample of the new measurement is taken as soon as
+    // it reads, so that the interval it falls in has figures at its end;
+    // found under 3 s before that end (which the interval wait would skip),
+    // it is taken at the end itself.
+    constexpr int32_t kLookCs = 100;
+    for (bool found = false; !found;) {
       if (COLLECTOR_CPU_STATUS_SAMPLE(c) != 0) return;
-      wait_cs(c, UT_DTIME_UNTIL_INTERVAL(c.interval_cs, 300));
-      if (master(&id) && read_entity(c, 1, id, c.meas_cpu, sizeof c.meas_cpu, true) == 0) break;
+      int32_t left = UT_DTIME_UNTIL_INTERVAL(c.interval_cs, 300);
+      const int64_t at = JULIANTIMESTAMP() + int64_t{left} * 10000;
+      while (left > 0 && !found) {
+        int32_t step = std::min(left, kLookCs);
+        wait_cs(c, step);
+        left -= step;
+        found = master(&id) && read_entity(c, 1, id, c.meas_cpu, sizeof c.meas_cpu, true) == 0;
+      }
+      if (!found) continue;
+      wait_first = false;
+      const int64_t ahead = at - JULIANTIMESTAMP();
+      if (ahead >= 3000000) then_at = at;
+      else if (ahead > 0) wait_cs(c, static_cast<int32_t>((ahead + 9999) / 10000));
     }
   }
 }

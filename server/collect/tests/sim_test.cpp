@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -319,7 +320,7 @@ TEST(CollectorSim, CollectorOutlivesItsMasterMeasurement) {
   be_put_i16(topic, 2, id);
   auto c = std::make_unique<COLLECTOR_CPU>();
   c->cpu = 0;
-  c->interval_cs = 100;
+  c->interval_cs = 1000;  // several looks at the topic between two waiting samples
   // What each batch said: '1' a collecting sample, '3' waiting; 'w' an
   // interval wait.
   std::string states;
@@ -349,10 +350,11 @@ TEST(CollectorSim, CollectorOutlivesItsMasterMeasurement) {
   c->hooks.item_update = [](const uint8_t*) {};
   COLLECTOR_CPU_INIT(*c);
   TASK_COLLECTOR_CPU_RUN(*c);
-  // The interval whose read fails sends a waiting sample at once; the first
-  // sample of the new measurement is taken at the interval where its read
-  // first succeeded, with no wait of its own.
-  EXPECT_EQ(states, "w1w1w3w3w3w1w1w1w1");
+  // The interval whose read fails sends a waiting sample at once; between
+  // the waiting samples the topic is looked at every second, and the first
+  // sample of the new measurement is taken at the first look that reads it.
+  // (A measurement just started may need a moment before its first read.)
+  EXPECT_TRUE(std::regex_match(states, std::regex("w1w1w3w{3,}3w{3,}3w{1,2}1w1w1w1"))) << states;
   EXPECT_EQ(c->last_error, 1) << "the run ended by the send";
   // Collecting again, with figures of the new measurement.
   EXPECT_EQ(be_get_i16(c->sample, CS_COUNTERS + CC_STATE), '1');
