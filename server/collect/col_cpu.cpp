@@ -216,6 +216,18 @@ void priority_add(uint8_t* pi, int64_t busy, bool ready, bool faulting, bool at_
   if (at_initial) be_put_i16(pi, 22, static_cast<int16_t>(be_get_i16(pi, 22) + 1));
 }
 
+// Where the first sample of a measurement that reads now goes, the
+// interval ending at `at` (node clock): at once when that end lies at least
+// 4 s ahead, so the interval ends with figures; the sample after it is then
+// taken at that end (returned). Nearer, the first sample is taken at the end
+// itself (0: the wait is done).
+int64_t first_sample_plan(COLLECTOR_CPU& c, int64_t at) {
+  const int64_t ahead = at - JULIANTIMESTAMP();
+  if (ahead >= 4000000) return at;
+  if (ahead > 0) wait_cs(c, static_cast<int32_t>((ahead + 9999) / 10000));
+  return 0;
+}
+
 }  // namespace
 
 void COLLECTOR_ITEM_UPDATE(const uint8_t* rec) {
@@ -386,11 +398,16 @@ void TASK_COLLECTOR_CPU_RUN(COLLECTOR_CPU& c) {
     if (COLLECTOR_CPU_STATUS_SAMPLE(c) != 0) return;
     wait_cs(c, 6000);
   }
-  // After a new master measurement came: whether the first sample waits for
-  // an interval, and the interval (node clock, 0 none) that the sample after
-  // it is taken at.
+  // Whether the first sample of a measurement waits for an interval, and the
+  // interval (node clock, 0 none) that the sample after it is taken at. A
+  // collector started while the master measurement runs (a restarted one,
+  // or the new family's after a takeover) samples at once.
   bool wait_first = true;
   int64_t then_at = 0;
+  if (read_entity(c, 1, id, c.meas_cpu, sizeof c.meas_cpu, true) == 0) {
+    then_at = first_sample_plan(c, JULIANTIMESTAMP() + int64_t{UT_DTIME_UNTIL_INTERVAL(c.interval_cs, 0)} * 10000);
+    wait_first = false;
+  }
   for (;;) {
     set_state(c, CPU_STATE_COLLECTING);
     COLLECTOR_CPU_LOOP_START(c);
@@ -415,10 +432,7 @@ void TASK_COLLECTOR_CPU_RUN(COLLECTOR_CPU& c) {
     std::memset(c.osscpu_interval, 0, sizeof c.osscpu_interval);
     std::memset(c.peek_prev, 0, sizeof c.peek_prev);
     // A waiting sample each interval, the topic looked at every second in
-    // between. The first sample of the new measurement is taken as soon as
-    // it reads, so that the interval it falls in has figures at its end;
-    // found under 3 s before that end (which the interval wait would skip),
-    // it is taken at the end itself.
+    // between; the first sample of the new measurement as soon as it reads.
     constexpr int32_t kLookCs = 100;
     for (bool found = false; !found;) {
       if (COLLECTOR_CPU_STATUS_SAMPLE(c) != 0) return;
@@ -432,9 +446,7 @@ void TASK_COLLECTOR_CPU_RUN(COLLECTOR_CPU& c) {
       }
       if (!found) continue;
       wait_first = false;
-      const int64_t ahead = at - JULIANTIMESTAMP();
-      if (ahead >= 3000000) then_at = at;
-      else if (ahead > 0) wait_cs(c, static_cast<int32_t>((ahead + 9999) / 10000));
+      then_at = first_sample_plan(c, at);
     }
   }
 }

@@ -350,11 +350,13 @@ TEST(CollectorSim, CollectorOutlivesItsMasterMeasurement) {
   c->hooks.item_update = [](const uint8_t*) {};
   COLLECTOR_CPU_INIT(*c);
   TASK_COLLECTOR_CPU_RUN(*c);
-  // The interval whose read fails sends a waiting sample at once; between
+  // The first sample of a measurement that reads at the start is taken at
+  // once (or at an interval under 4 s ahead). The interval whose read fails
+  // sends a waiting sample at once; between
   // the waiting samples the topic is looked at every second, and the first
   // sample of the new measurement is taken at the first look that reads it.
   // (A measurement just started may need a moment before its first read.)
-  EXPECT_TRUE(std::regex_match(states, std::regex("w1w1w3w{3,}3w{3,}3w{1,2}1w1w1w1"))) << states;
+  EXPECT_TRUE(std::regex_match(states, std::regex("w?1w1w3w{3,}3w{3,}3w{1,2}1w1w1w1"))) << states;
   EXPECT_EQ(c->last_error, 1) << "the run ended by the send";
   // Collecting again, with figures of the new measurement.
   EXPECT_EQ(be_get_i16(c->sample, CS_COUNTERS + CC_STATE), '1');
