@@ -1,5 +1,6 @@
 #include "collect/col_cpu.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -215,6 +216,18 @@ void priority_add(uint8_t* pi, int64_t busy, bool ready, bool faulting, bool at_
   if (at_initial) be_put_i16(pi, 22, static_cast<int16_t>(be_get_i16(pi, 22) + 1));
 }
 
+// Where the first sample of a measurement that reads now goes, the
+// interval ending at `at` (node clock): at once when that end lies at least
+// 4 s ahead, so the interval ends with figures; the sample after it is then
+// taken at that end (returned). Nearer, the first sample is taken at the end
+// itself (0: the wait is done).
+int64_t first_sample_plan(COLLECTOR_CPU& c, int64_t at) {
+  const int64_t ahead = at - JULIANTIMESTAMP();
+  if (ahead >= 4000000) return at;
+  if (ahead > 0) wait_cs(c, static_cast<int32_t>((ahead + 9999) / 10000));
+  return 0;
+}
+
 }  // namespace
 
 void COLLECTOR_ITEM_UPDATE(const uint8_t* rec) {
@@ -385,13 +398,30 @@ void TASK_COLLECTOR_CPU_RUN(COLLECTOR_CPU& c) {
     if (COLLECTOR_CPU_STATUS_SAMPLE(c) != 0) return;
     wait_cs(c, 6000);
   }
+  // Whether the first sample of a measurement waits for an interval, and the
+  // interval (node clock, 0 none) that the sample after it is taken at. A
+  // collector started while the master measurement runs (a restarted one,
+  // or the new family's after a takeover) samples at once.
+  bool wait_first = true;
+  int64_t then_at = 0;
+  if (read_entity(c, 1, id, c.meas_cpu, sizeof c.meas_cpu, true) == 0) {
+    then_at = first_sample_plan(c, JULIANTIMESTAMP() + int64_t{UT_DTIME_UNTIL_INTERVAL(c.interval_cs, 0)} * 10000);
+    wait_first = false;
+  }
   for (;;) {
     set_state(c, CPU_STATE_COLLECTING);
     COLLECTOR_CPU_LOOP_START(c);
     bool first = true;
     for (;;) {
       master(&id);  // the topic is read afresh at each use
-      if (COLLECTOR_CPU_INTERVAL(c, first, id) != 0) break;
+      bool with_wait = first ? wait_first : true;
+      if (!first && then_at != 0) {
+        int64_t left = then_at - JULIANTIMESTAMP();
+        if (left > 0) wait_cs(c, static_cast<int32_t>((left + 9999) / 10000));
+        then_at = 0;
+        with_wait = false;
+      }
+      if (COLLECTOR_CPU_INTERVAL(c, first, id, with_wait) != 0) break;
       first = false;
     }
     if (!c.measure_failed) return;
@@ -401,10 +431,22 @@ void TASK_COLLECTOR_CPU_RUN(COLLECTOR_CPU& c) {
     std::memset(counters(c) + CC_BUSY, 0, static_cast<size_t>(CC_OSSCPU_VALID - CC_BUSY));
     std::memset(c.osscpu_interval, 0, sizeof c.osscpu_interval);
     std::memset(c.peek_prev, 0, sizeof c.peek_prev);
-    for (;;) {
+    // A waiting sample each interval, the topic looked at every second in
+    // between; the first sample of the new measurement as soon as it reads.
+    constexpr int32_t kLookCs = 100;
+    for (bool found = false; !found;) {
       if (COLLECTOR_CPU_STATUS_SAMPLE(c) != 0) return;
-      wait_cs(c, UT_DTIME_UNTIL_INTERVAL(c.interval_cs, 300));
-      if (master(&id) && read_entity(c, 1, id, c.meas_cpu, sizeof c.meas_cpu, true) == 0) break;
+      int32_t left = UT_DTIME_UNTIL_INTERVAL(c.interval_cs, 300);
+      const int64_t at = JULIANTIMESTAMP() + int64_t{left} * 10000;
+      while (left > 0 && !found) {
+        int32_t step = std::min(left, kLookCs);
+        wait_cs(c, step);
+        left -= step;
+        found = master(&id) && read_entity(c, 1, id, c.meas_cpu, sizeof c.meas_cpu, true) == 0;
+      }
+      if (!found) continue;
+      wait_first = false;
+      then_at = first_sample_plan(c, at);
     }
   }
 }

@@ -256,6 +256,7 @@ int16_t PCTRL_START(PCTRL_ENTRY& e) {
       e.name_length = nl;
       std::memcpy(e.name, name, static_cast<size_t>(nl));
       std::memcpy(e.handle, h, sizeof h);
+      e.started_at = now_us();
       if (e.starts++ > 0) ++PCTRL_STATS.restarts;
     }
   }
@@ -424,9 +425,15 @@ void PCTRL_MARK_DOWN(PCTRL_CONTROL& c, PCTRL_ENTRY& e, bool abnormal) {
   // collectors (every interval a CPU's collector is down is lost from that
   // CPU's history; the Measure collector's measurement feeds every CPU
   // collector) and the Expand server (whose clients wait for it) are started
-  // again at the retry time, not at the minute check.
+  // again at the retry time, not at the minute check. A collector that had
+  // run steadily is started again within a second, so that the interval
+  // after the one it took along is collected; one that dies again soon
+  // after its start waits the whole retry time.
   bool at_once = e.kind == PCTRL_KIND_MST || e.kind == PCTRL_KIND_CPU ||
                  (e.kind == PCTRL_KIND_GENERAL && e.role == PCTRL_ROLE_EXPAND);
+  bool collector = e.kind == PCTRL_KIND_MST || e.kind == PCTRL_KIND_CPU;
+  if (collector && abnormal && e.retry_at == 0 && e.down_time - e.started_at >= PCTRL_STEADY_US)
+    e.retry_at = e.down_time + int64_t{PCTRL_QUICK_RETRY_CS} * 10000;
   if (e.queue.count > 0 || at_once) arm_retry(e);
 }
 

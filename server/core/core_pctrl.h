@@ -21,6 +21,8 @@ constexpr int32_t PCTRL_CHILD_QUEUE_MAX = 1000;          // messages waiting for
 constexpr int64_t PCTRL_IDLE_LIMIT_US = 180000000;       // a transient child idle longer is released
 constexpr int64_t PCTRL_DOWN_RESTART_US = 60000000;      // the minute check restarts a child down longer
 constexpr int32_t PCTRL_RETRY_CS = 1500;                 // a child that did not start is tried again after 15 s
+constexpr int32_t PCTRL_QUICK_RETRY_CS = 100;            // ... a collector that died after a steady run after 1 s
+constexpr int64_t PCTRL_STEADY_US = 60000000;            // ... when it had run this long since its last start
 constexpr int64_t PCTRL_STUCK_US = 120000000;            // a general server's write-read out longer is looked at
 constexpr int64_t PCTRL_PROBE_REAL_US = 10000000;        // ... and the open of its status pages waited for (real time)
 constexpr int32_t PCTRL_NAME_MAX = 47;
@@ -51,6 +53,7 @@ struct PCTRL_ENTRY {
   int16_t last_error;
   int64_t retry_at;        // processor clock of the next start of a child that is not open; 0 none due
   int64_t starts;          // starts of this entry (the first one included)
+  int64_t started_at;      // processor clock of its last successful start
   MQUEUE queue;            // the child's messages in arrival order; the head is in work
 };
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -319,30 +320,43 @@ TEST(CollectorSim, CollectorOutlivesItsMasterMeasurement) {
   be_put_i16(topic, 2, id);
   auto c = std::make_unique<COLLECTOR_CPU>();
   c->cpu = 0;
-  c->interval_cs = 100;
-  // What each batch said: '1' a collecting sample, '3' waiting.
+  c->interval_cs = 1000;  // several looks at the topic between two waiting samples
+  // What each batch said: '1' a collecting sample, '3' waiting; 'w' an
+  // interval wait.
   std::string states;
+  int sends = 0;
   c->hooks.send = [&](const uint8_t* b, int32_t len) {
     BATCH blocks = decode({std::vector<uint8_t>(b, b + len)});
     auto it = blocks.entries.find(1000);
-    if (it != blocks.entries.end())
+    if (it != blocks.entries.end()) {
       states += static_cast<char>(be_get_i16(it->second.data(), CS_COUNTERS + CC_STATE));
+      ++sends;
+    }
     // Two samples, the measurement ends; three waiting samples, a new one.
-    if (states == "11") {
+    if (sends == 2) {
       UT_STOP_REGISTERED_MEASUREMENTS();
-    } else if (states == "11333") {
+    } else if (sends == 5) {
       int16_t again = -1;
       EXPECT_EQ(MEASUREMENT_START_MST(again), 0);
       be_put_i16(topic, 2, again);
     }
-    return static_cast<int16_t>(states.size() >= 9 ? 1 : 0);
+    return static_cast<int16_t>(sends >= 9 ? 1 : 0);
   };
   c->hooks.topic = [&](int16_t t) -> const uint8_t* { return t == 1 ? topic : nullptr; };
-  c->hooks.wait = [](int32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+  c->hooks.wait = [&](int32_t) {
+    states += 'w';
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  };
   c->hooks.item_update = [](const uint8_t*) {};
   COLLECTOR_CPU_INIT(*c);
   TASK_COLLECTOR_CPU_RUN(*c);
-  EXPECT_EQ(states, "113331111");
+  // The first sample of a measurement that reads at the start is taken at
+  // once (or at an interval under 4 s ahead). The interval whose read fails
+  // sends a waiting sample at once; between
+  // the waiting samples the topic is looked at every second, and the first
+  // sample of the new measurement is taken at the first look that reads it.
+  // (A measurement just started may need a moment before its first read.)
+  EXPECT_TRUE(std::regex_match(states, std::regex("w?1w1w3w{3,}3w{3,}3w{1,2}1w1w1w1"))) << states;
   EXPECT_EQ(c->last_error, 1) << "the run ended by the send";
   // Collecting again, with figures of the new measurement.
   EXPECT_EQ(be_get_i16(c->sample, CS_COUNTERS + CC_STATE), '1');

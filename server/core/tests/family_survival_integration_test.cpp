@@ -28,6 +28,19 @@ int64_t seconds_of(const std::string& t) {
   return static_cast<int64_t>(timegm(&tm));
 }
 
+// HST01DB's CPU entity records with figures (a sampled time span): by
+// interval start, how many of each CPU. A record whose only sample is a
+// collector's first look at a measurement has none.
+std::map<std::string, std::map<int, int>> cpu_figures(const TestProcNode& node) {
+  std::map<std::string, std::map<int, int>> m;
+  for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB"))
+    if (kind_of(r) == HK_CPU)
+      for (const std::vector<uint8_t>& e : entities_of(r))
+        if (e.size() >= static_cast<size_t>(HC_ELAPSED + 8) && be_get_i64(e.data(), HC_ELAPSED) > 0)
+          ++m[interval_of(r)][be_get_i16(e.data(), HC_CPU)];
+  return m;
+}
+
 // A client of its own: 201 every half second on one connection, the longest
 // wait for a reply and the requests left without one.
 struct ASKER {
@@ -211,6 +224,83 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
     sleep_s(0.25);
   }
   EXPECT_TRUE(left.empty()) << left.size() << " processes of the node left";
+}
+
+// The Measure collector killed with SIGKILL while history is on, samples
+// and history intervals both 10 s of the node clock: its master measurement
+// goes with it, every CPU collector's next read fails, and a new Measure
+// collector starts a new one. No CPU lacks figures in more than two history
+// intervals (the one in progress at the kill and the next), and the later
+// intervals hold every CPU's figures once.
+TEST_F(FamilyRun, AfterTheMeasureCollectorIsKilledNoCpuMissesMoreThanTwoIntervals) {
+  // The node clock four times as fast: an interval is 2.5 s.
+  start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\ninterval 10\npriority-collector-mst 97\n", 4);
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  auto complete = [&](const std::map<int, int>& by_cpu) { return static_cast<int>(by_cpu.size()) == cpus; };
+  // Complete intervals of history over a minute before the kill: the
+  // Measure collector, which started before the first of them, has run
+  // steadily that long.
+  std::map<std::string, std::map<int, int>> h;
+  auto complete_span = [&] {
+    std::string first, last;
+    for (auto& [at, by_cpu] : h)
+      if (complete(by_cpu)) (first.empty() ? first : last) = at;
+    return last.empty() ? int64_t{0} : seconds_of(last) - seconds_of(first);
+  };
+  for (int i = 0; i < 480 && complete_span() < 60; ++i) {
+    sleep_s(0.5);
+    h = cpu_figures(node);
+  }
+  ASSERT_GE(complete_span(), 60) << slurp(home);
+  std::map<pid_t, std::string> mst = family(97);
+  ASSERT_EQ(mst.size(), 1u) << "the Measure collector";
+  ASKER asker;
+  asker.port = port;
+  asker.thread = std::thread([&] { asker.run(); });
+  sleep_s(1);
+  h = cpu_figures(node);
+  const std::string last_before = h.rbegin()->first;
+  ASSERT_EQ(kill(mst.begin()->first, SIGKILL), 0);
+  // History goes on until it holds three complete intervals that lie at
+  // least 60 s of the node clock after the last one written before the
+  // kill (a generous real-time bound for a busy host).
+  auto done = [&] {
+    int n = 0;
+    for (auto& [at, by_cpu] : h) n += seconds_of(at) - seconds_of(last_before) >= 60 && complete(by_cpu);
+    return n >= 3;
+  };
+  for (int i = 0; i < 480 && !done(); ++i) {
+    sleep_s(0.5);
+    h = cpu_figures(node);
+  }
+  asker.done = true;
+  asker.thread.join();
+  std::string intervals;
+  for (auto& [at, by_cpu] : h)
+    if (at >= last_before) intervals += " " + at.substr(8) + ":" + std::to_string(by_cpu.size());
+  ASSERT_TRUE(done()) << "history did not go on:" << intervals << "\n" << slurp(home);
+  std::map<pid_t, std::string> now = family(97);
+  EXPECT_TRUE(now.size() == 1 && now.begin()->first != mst.begin()->first) << "no new Measure collector";
+  // Up to the last complete interval: each CPU once an interval at most,
+  // and never more than two intervals in a row without its figures.
+  std::string last_complete;
+  for (auto& [at, by_cpu] : h)
+    if (complete(by_cpu)) last_complete = at;
+  for (int cpu = 0; cpu < cpus; ++cpu) {
+    int64_t previous = seconds_of(last_before), longest = 0;
+    for (auto& [at, by_cpu] : h) {
+      if (at <= last_before || at > last_complete) continue;
+      auto it = by_cpu.find(cpu);
+      if (it == by_cpu.end()) continue;
+      EXPECT_EQ(it->second, 1) << "CPU " << cpu << " in " << at;
+      longest = std::max<int64_t>(longest, (seconds_of(at) - previous) / 10 - 1);
+      previous = seconds_of(at);
+    }
+    EXPECT_LE(longest, 2) << "intervals in a row without figures of CPU " << cpu << ":" << intervals;
+  }
+  // The main process answered all along.
+  EXPECT_EQ(asker.unanswered, 0);
+  EXPECT_LT(asker.longest_ms, 10000) << "the main process stopped answering for a while";
 }
 
 // The pair's takeover: the primary killed with SIGKILL while a client asks

@@ -573,7 +573,8 @@ struct PROC_FILE {
   bool dead = false;
   // An open by name reconnects once when the process behind the name changed
   // (the backup of a pair took over).
-  std::string sock;
+  std::string sock, pname;
+  int32_t peer_pid = -1;  // the process the name led to at the open
   bool by_name = false, reconnected = false;
   std::vector<char> open_frame;
   // The account the open was made with (PROCESS_SET_OPEN_REQUESTER).
@@ -585,11 +586,23 @@ void pf_ready(void* ctx, int fd, uint32_t events);
 
 int connect_to(const std::string& path);
 
+// Whether a live process of the node other than the one that went (maybe
+// not yet reaped) has the name: a pair's backup about to take it over, or a
+// new primary. A name nobody else holds (a single process that died) has
+// nobody to bind it again.
+bool name_held(const std::string& pname, int32_t gone_pid) {
+  for (const PLAT_PROC_REC& r : PLAT_PROC_LIST())
+    if (r.name == pname && r.pid != gone_pid) return true;
+  return false;
+}
+
 // Connects to the name again (waiting at most 2 s for a new primary to bind
-// it) and announces the opener without an open message.
+// it) and announces the opener without an open message. The wait holds up
+// the whole process, so it is made only while some live process has the name.
 bool pf_reconnect(PROC_FILE* p) {
   if (!p->by_name || p->reconnected || p->open_error != FEOK) return false;
   p->reconnected = true;
+  if (!name_held(p->pname, p->peer_pid)) return false;
   int64_t until = PLAT_REAL_MONO_US() + 2000000;
   int fd = -1;
   for (;;) {
@@ -612,6 +625,7 @@ bool pf_reconnect(PROC_FILE* p) {
   flush_fd(p->fd, true);
   close(p->fd);
   p->fd = fd;
+  p->peer_pid = pid;
   p->dead = false;
   return true;
 }
@@ -840,6 +854,8 @@ int16_t open_process(const PLAT_OPEN_ARGS& a, PLAT_FILE** out) {
   p->fd = fd;
   p->sock = sock;
   p->by_name = pname[0] == '$' && (pname.size() < 2 || pname[1] != ':');
+  p->pname = upper(pname);
+  p->peer_pid = pid;
   p->open_frame = b;
   if (who != nullptr) {
     p->as_requester = true;

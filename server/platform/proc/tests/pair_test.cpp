@@ -198,6 +198,41 @@ TEST(ProcessPair, AProcessCreatedInACpuEndsWhenTheCpuGoesDown) {
   if (!down_ended) kill(pid[0], SIGKILL);
 }
 
+// An opener of a single named process that dies hears of it at its next
+// operation: nobody takes the name over, so there is nothing to wait for
+// (the wait for a pair's new primary would hold up the whole opener).
+TEST(ProcessPair, AnOpenerOfASingleProcessThatDiedGetsItsErrorAtOnce) {
+  TestProcNode node;
+  node.add_program("$SYSTEM.SYSTEM.ECHO", KAVO_ECHO_PATH);
+  int16_t h[10], detail = 0, dlen = 0;
+  char desc[64];
+  ASSERT_EQ(PROCESS_CREATE_("$SYSTEM.SYSTEM.ECHO", 19, nullptr, 0, nullptr, 0, nullptr, 0, -1, -1, h, &detail, 1,
+                            "$ECHS", 5, desc, sizeof desc, &dlen),
+            FEOK)
+      << detail;
+  char st[600];
+  int sl = PLAT_BUILD_STARTUP_MSG(st, "$DATA.KAVO", "$HOME", "$HOME", "");
+  ASSERT_EQ(PLAT_SEND_STARTUP_SEQUENCE(desc, dlen, st, sl, nullptr, nullptr, 0, nullptr, 0), FEOK);
+  int16_t fn = -1, e = 0;
+  for (int t = 0; t < 250 && FILE_OPEN_("$ECHS", 5, &fn) != FEOK; ++t) usleep(20000);
+  ASSERT_GE(fn, 0);
+  EXPECT_EQ(ask(fn, "hello", &e), "hello") << "error " << e;
+  const int32_t pid = pid_of(h);
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  int64_t until = PLAT_REAL_MONO_US() + 10000000;
+  while (!ended(pid) && PLAT_REAL_MONO_US() < until) usleep(20000);
+  // The first operation finds the path down, the next one would reconnect.
+  const int64_t t0 = PLAT_REAL_MONO_US();
+  for (int i = 0; i < 2; ++i) {
+    ask(fn, "again", &e);
+    EXPECT_NE(e, FEOK);
+  }
+  const int64_t waited_ms = (PLAT_REAL_MONO_US() - t0) / 1000;
+  // The takeover wait is 2 s; an answer from the path itself is immediate.
+  EXPECT_LT(waited_ms, 1000) << "the opener waited for a new holder of the name";
+  FILE_CLOSE_(fn);
+}
+
 TEST(ProcessPair, CheckpointsAndPairInfoOfASingleProcess) {
   TestProcNode node;
   char area[8] = {0};
