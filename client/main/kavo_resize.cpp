@@ -9,6 +9,7 @@
 // round(H * b), left round(W * c) and top round(H * d); round is halves to
 // even, truncate drops the fraction.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QToolButton>
 #include <qcustomplot.h>
 #include <QDateTimeEdit>
@@ -58,8 +59,19 @@ void Place(const Rz& x, const char* name, int a, int b, int c, int d) {
 // rule of the same bar do not undo each other.
 void TabSize(QTabBar* bar, int height, int width) {
   if (!bar) return;
+  const bool same = (height < 0 || bar->property("kavoTabHeight").toInt() == height) &&
+                    (width < 0 || bar->property("kavoTabWidth").toInt() == width);
   if (height >= 0) bar->setProperty("kavoTabHeight", height);
   if (width >= 0) bar->setProperty("kavoTabWidth", width);
+  // A bar that sizes its tabs itself from these two (the side tabs, whose
+  // captions are written across) lays them out again; a sheet would place
+  // its captions by the sheet's sizes instead of the tabs'.
+  if (bar->property("kavoSizesOwnTabs").toBool()) {
+    if (same) return;
+    QEvent e(QEvent::StyleChange);
+    QCoreApplication::sendEvent(bar, &e);
+    return;
+  }
   QString s;
   if (int h = bar->property("kavoTabHeight").toInt(); h > 0) s += QString(" height: %1px;").arg(h);
   if (int w = bar->property("kavoTabWidth").toInt(); w > 0) s += QString(" width: %1px;").arg(w);
@@ -91,6 +103,36 @@ void CellFonts(QTableWidget* g, int size, int onlyCol = -1) {
 void ColWidths(QTableWidget* g, std::initializer_list<std::pair<int, int>> cols) {
   for (auto [c, w] : cols)
     if (c < g->columnCount()) g->setColumnWidth(c, w);
+}
+
+// The heading rows of a plain grid read whole: a column whose heading text
+// needs more room than the rule gives it takes it from column `giver` (the
+// widest), the heading rows are as high as the lines they hold, and the other
+// rows one line high.
+void FitHeadings(QTableWidget* g, int headingRows, int giver) {
+  const QFontMetrics fm(g->font());
+  const int pad = 2 * fm.horizontalAdvance(' ') + 6;
+  int spare = giver < g->columnCount() ? g->columnWidth(giver) - fm.horizontalAdvance(QString(12, 'x')) : 0;
+  for (int c = 0; c < g->columnCount(); ++c) {
+    if (c == giver) continue;
+    int need = 0;
+    for (int r = 0; r < std::min(headingRows, g->rowCount()); ++r)
+      if (const QTableWidgetItem* it = g->item(r, c))
+        for (const QString& line : it->text().split('\n')) need = std::max(need, fm.horizontalAdvance(line) + pad);
+    const int more = std::min(std::max(0, need - g->columnWidth(c)), std::max(0, spare));
+    if (more <= 0) continue;
+    g->setColumnWidth(c, g->columnWidth(c) + more);
+    g->setColumnWidth(giver, g->columnWidth(giver) - more);
+    spare -= more;
+  }
+  g->verticalHeader()->setDefaultSectionSize(fm.height() + 6);
+  for (int r = 0; r < std::min(headingRows, g->rowCount()); ++r) {
+    int lines = 1;
+    for (int c = 0; c < g->columnCount(); ++c)
+      if (const QTableWidgetItem* it = g->item(r, c)) lines = std::max(lines, int(it->text().count('\n')) + 1);
+    g->setRowHeight(r, lines * fm.lineSpacing() + 6);
+  }
+  for (int r = headingRows; r < g->rowCount(); ++r) g->setRowHeight(r, fm.height() + 6);
 }
 
 // The detail grids of the Expand line and file pages: default row height,
@@ -231,7 +273,13 @@ const std::vector<KavoResizeRule> kKavoResizeRules = {
      const int sbw = combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
      if (QWidget* p = Ctl(x, "Main_Panel_System")) {
        p->setGeometry(combo->x() + 1, combo->y() + 1, combo->width() - sbw - 1, combo->height() - 2);
-       p->raise();  // laid over the box's own text
+       // Laid over the box's own text, which it hides: the name shows once,
+       // in the panel's font.
+       QPalette pal = p->palette();
+       pal.setColor(QPalette::Window, combo->palette().color(QPalette::Base));
+       p->setPalette(pal);
+       p->setAutoFillBackground(true);
+       p->raise();
      }
      combo->setProperty("kavoDropDownWidth", x.R(x.W * 350));
      combo->view()->setMinimumWidth(x.R(x.W * 350));
@@ -273,9 +321,12 @@ const std::vector<KavoResizeRule> kKavoResizeRules = {
    }},
   {"Process_TabSheet_MH", "MH_StringAlignGrid", [](const Rz& x) {
      Place(x, "MH_StringAlignGrid", 514, 375, 260, 4);
-     if (auto* g = Ctl<QTableWidget>(x, "MH_StringAlignGrid"))
+     if (auto* g = Ctl<QTableWidget>(x, "MH_StringAlignGrid")) {
        ColWidths(g, {{0, x.R(x.W * 40)}, {1, x.R(x.W * 244)}, {2, x.R(x.W * 82)}, {3, x.R(x.W * 57)},
                      {4, x.R(x.W * 64)}});
+       // Its three heading rows (the captions, the whole process, the measured code).
+       FitHeadings(g, 3, 1);
+     }
    }},
   {"Process_TabSheet_PG", "PG_StringAlignGrid", [](const Rz& x) {
      Place(x, "PG_StringAlignGrid", 555, 310, 210, 13);

@@ -147,8 +147,17 @@ bool FirstRowHidden(QWidget* form, QAbstractItemView* v, const QRect& seen_view)
     while (col < m->columnCount(v->rootIndex()) && t->isColumnHidden(col)) ++col;
   if (col >= m->columnCount(v->rootIndex())) return false;
   int row = 0;
-  if (auto* t = qobject_cast<QTableView*>(v))
-    while (row < m->rowCount(v->rootIndex()) && t->isRowHidden(row)) ++row;
+  if (auto* t = qobject_cast<QTableView*>(v)) {
+    // An empty list keeps one blank row folded to no height: it holds no
+    // data, so the first row to see is the first after it that does.
+    auto blank = [&](int r) {
+      if (t->rowHeight(r) > 0) return false;
+      for (int c = 0; c < m->columnCount(v->rootIndex()); ++c)
+        if (!m->index(r, c, v->rootIndex()).data().toString().trimmed().isEmpty()) return false;
+      return true;
+    };
+    while (row < m->rowCount(v->rootIndex()) && (t->isRowHidden(row) || blank(row))) ++row;
+  }
   if (row >= m->rowCount(v->rootIndex())) return false;
   const QRect r = v->visualRect(m->index(row, col, v->rootIndex()));
   if (r.isEmpty()) return true;

@@ -53,7 +53,9 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
     *ptr = Lbl(n, this);
     (*ptr)->setFrameShape(QFrame::Panel);
     (*ptr)->setFrameShadow(QFrame::Sunken);
-    (*ptr)->setMinimumWidth(90);
+    // At least 60 pixels, and as wide as its text while the row has room,
+    // so that the TMF state ("Started (MAT at 22%)") reads whole.
+    (*ptr)->setMinimumWidth(60);
     top->addWidget(*ptr);
   }
   // Chart buttons.

@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "client/grid/kavo_frame.h"
+#include "client/grid/kavo_resizer.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/screens/kavo_list_screen.h"
@@ -27,6 +28,7 @@
 #include "client/screens/kavo_process_detail_texts.h"
 #include "client/screens/kavo_process_actions.h"
 #include "client/screens/kavo_screen_controls.h"
+#include "client/screens/kavo_side_tabs.h"
 #include "client/screens/kavo_std_requests.h"
 #include "server/wire/layouts/wire_layouts.h"
 
@@ -65,12 +67,13 @@ void TKavoProcessDetailScreen::CreateHeader() {
       {"Backup", "MP_RzLabel_BUCpuPin", 232, 0, 70, nullptr},
       {"CPri", "MP_RzLabel_Pri", 306, 0, 36, nullptr},
       {"IPri", "MP_RzLabel_IPri", 346, 0, 36, nullptr},
-      {"PFR", "MP_RzLabel_PFR", 386, 0, 50, nullptr},
-      {"Type", "MP_RzLabel_ProcType", 440, 0, 30, nullptr},
-      {"Stop", "MP_RzLabel_StopMode", 474, 0, 30, "MP_Label_Stop"},
-      {"Wait", "MP_RzLabel_Wait", 508, 0, 36, "MP_Label_WaitState"},
-      {"State", "MP_RzLabel_PState", 548, 0, 96, nullptr},
-      {"Code Type", "MP_RzLabel_CodeType", 648, 0, 118, nullptr},
+      {"PFR", "MP_RzLabel_PFR", 386, 0, 42, nullptr},
+      {"Type", "MP_RzLabel_ProcType", 432, 0, 30, nullptr},
+      {"Stop", "MP_RzLabel_StopMode", 466, 0, 30, "MP_Label_Stop"},
+      {"Wait", "MP_RzLabel_Wait", 500, 0, 36, "MP_Label_WaitState"},
+      {"State", "MP_RzLabel_PState", 540, 0, 96, nullptr},
+      // Wide enough for "TNSR - Native RISC".
+      {"Code Type", "MP_RzLabel_CodeType", 640, 0, 126, nullptr},
       {"Object", "MP_RzLabel_Obj", 4, 1, 300, nullptr},
       {"User ID", "MP_RzLabel_User", 308, 1, 90, nullptr},
       {"Start", "MP_RzLabel_StartTime", 402, 1, 130, nullptr},
@@ -228,8 +231,8 @@ void TKavoProcessDetailScreen::CreateSubGrids() {
   MP_RzPanel_Complex = Named(F, new QFrame(Page), "MP_RzPanel_Complex", 2, 202, 770, 177);
   MP_RzGroupBox_Files = Named(F, new QGroupBox(MP_RzPanel_Complex), "MP_RzGroupBox_Files", 0, 0, 770, 157);
   MP_RzGroupBox_Files->setToolTip(kFilesHint);
-  MP_dxPageControl_Files = Named(F, new QTabWidget(MP_RzGroupBox_Files), "MP_dxPageControl_Files", 2, 10, 766, 145);
-  MP_dxPageControl_Files->setTabPosition(QTabWidget::West);
+  // The tabs down the left side, their captions written across.
+  MP_dxPageControl_Files = Named(F, new TKavoSideTabs(MP_RzGroupBox_Files), "MP_dxPageControl_Files", 2, 10, 766, 145);
   MP_RzPanel_Simple = Named(F, new QFrame(Page), "MP_RzPanel_Simple", 2, 202, 770, 177);
   MP_RzPanel_Simple->hide();
   struct T {
@@ -354,7 +357,8 @@ void TKavoProcessDetailScreen::PlaceViews() {
     MP_RzPanel_Complex->setGeometry(MP_RzPanel_Complex->x(), top, MP_RzPanel_Complex->width(), height);
     MP_RzGroupBox_Files->setGeometry(0, 0, MP_RzPanel_Complex->width(), height);
     MP_dxPageControl_Files->setGeometry(2, 10, MP_RzGroupBox_Files->width() - 4, height - 12);
-    MP_dxPageControl_Files->tabBar()->setProperty("kavoTabWidth", Large_View ? 270 : 120);
+    if (auto* bar = qobject_cast<TKavoSideTabBar*>(MP_dxPageControl_Files->tabBar()))
+      bar->SetTabExtent(KavoRound((ResizeHeightRatio > 0 ? ResizeHeightRatio : 1.0) * (Large_View ? 270 : 120)), -1);
     for (SubGrid& s : Subs)
       if (!s.Simple) LayoutSubRow(s);
   } else {

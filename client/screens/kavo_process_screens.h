@@ -123,6 +123,9 @@ class TKavoProcessScreens : public QObject, public TKavoScreen {
   void Clear_Screen_MH();
   void MH_Button_ClearClick();
   void MH_RzLabel_ObjClick();
+  // The object, Guardian and path labels show as much of their names as
+  // their width holds (at every size); the whole names are their hints.
+  void MH_FitNames();
   // The printed listing's lines (the local time given).
   QStringList MH_Listing(const QDateTime& now) const;
   void MH_Button_PrintListClick();
@@ -171,6 +174,9 @@ class TKavoProcessScreens : public QObject, public TKavoScreen {
   void Process_PG2(const QByteArray& block);
   void Display_PG_Screen();
   void Display_PG2_Screen();
+  // The page title and the name labels in the largest font (from their
+  // first sizes down) that their labels hold, at every size.
+  void PG_FitTitles();
   void Clear_Screen_PG();
   void PG_BitBtn_ScrollClick(char code);
   void PG_SpeedButton_KeyClick(int index);

@@ -411,6 +411,28 @@ TEST(LayoutCheck, FindsEachKindOfFaultAndNothingElse) {
   EXPECT_EQ(hook.Handle("layout now"), "error usage: layout");
 }
 
+// A grid's first row folded to no height: blank, it is the empty row a list
+// keeps and hides nothing; holding a figure, it hides that row from the user.
+TEST(LayoutCheck, AFoldedBlankRowHidesNoDataAFoldedFigureDoes) {
+  Faulty w;
+  w.table->setRowHeight(0, 0);
+  w.table->item(0, 0)->setText("");
+  QCoreApplication::processEvents();
+  const kavo_hook::LayoutRules rules;
+  QStringList faults = kavo_hook::LayoutFaults(&w.form, rules).filter("grid ");
+  EXPECT_EQ(faults.join('\n'), "");
+  // Every row blank and folded: an empty list.
+  for (int r = 1; r < 5; ++r) {
+    w.table->item(r, 0)->setText("");
+    w.table->setRowHeight(r, 0);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(kavo_hook::LayoutFaults(&w.form, rules).filter("grid ").join('\n'), "");
+  w.table->item(0, 0)->setText("0");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(kavo_hook::LayoutFaults(&w.form, rules).filter("grid ").join('\n'), "grid Table");
+}
+
 bool WaitFor(const std::function<bool()>& done) {
   QElapsedTimer t;
   t.start();

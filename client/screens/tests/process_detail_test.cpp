@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <cmath>
 
@@ -395,6 +396,27 @@ TEST_F(ProcessDetail, TheFilesLieBetweenTheCountersAndTheControlsRowAtEverySizeA
       EXPECT_GE(panel.height(), 100);
       EXPECT_LE(mp->MP_Panel_Status->mapTo(f.get(), QPoint(0, mp->MP_Panel_Status->height())).y(), f->height());
       if (v.Simple) continue;
+      // The files tabs down the left side: each caption written across its
+      // tab and whole, the bar as wide as its tabs, the pages right of it.
+      QTabWidget* pc = mp->MP_dxPageControl_Files;
+      QTabBar* bar = pc->tabBar();
+      auto tabsWhole = [&] {
+        for (int i = 0; i < bar->count(); ++i) {
+          if (!bar->isTabVisible(i)) continue;
+          const QRect t = bar->tabRect(i);
+          EXPECT_GE(t.width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)) + 8) << bar->tabText(i).toStdString();
+          EXPECT_LT(t.height(), t.width());
+          EXPECT_LE(t.right(), bar->width() - 1) << bar->tabText(i).toStdString();
+        }
+        EXPECT_LE(bar->geometry().right(), pc->currentWidget()->mapTo(pc, QPoint(0, 0)).x());
+      };
+      tabsWhole();
+      // A running screen marks its captions ("*"): the bar grows with them.
+      const QString caption = bar->tabText(0);
+      bar->setTabText(0, "*" + caption + " and more");
+      QApplication::processEvents();
+      tabsWhole();
+      bar->setTabText(0, caption);
       TKavoProcessDetailScreen::SubGrid& fe = *mp->Sub("MPFE");
       ASSERT_NE(fe.List->Grid(), nullptr);
       QWidget* grid = fe.List->Grid()->Grid;

@@ -24,6 +24,7 @@
 
 #include "client/grid/kavo_frame.h"
 #include "client/main/tests/kavo_env.h"
+#include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/screens/kavo_process_screens.h"
 #include "client/screens/kavo_screens.h"
@@ -525,6 +526,40 @@ TEST_F(ProcessScreens, ProcessHFillsItsEntriesClampsTheCountAndPrintsTheListing)
   ps->AskPrinter = [](QPrinter&) { return false; };
   ps->MH_Button_PrintList->click();
   EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// A path longer than its label shows by its end ("..." and the program's
+// name) at every size, whole in its hint, in the OSS path panel and (as the
+// object's 50-character form) in the listing; the grid's heading texts fit
+// their columns and rows.
+TEST_F(ProcessScreens, ProcessHShowsALongPathByItsEndAndItsHeadingsWhole) {
+  Go(17);
+  ps->MH_RzComboBox_Name->setEditText("1,4242");
+  ps->MH_RzButton_Connect->click();
+  QByteArray r = MhReply(Last(), 1, "00001");
+  const QByteArray path = "/" + QByteArray("deep/").repeated(20) + "burn";
+  r.replace(3280, path.size(), path);
+  Reply(r);
+  for (const QSize size : {QSize(796, 568), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    f->resize(size);
+    QApplication::processEvents();
+    for (QLabel* l : {ps->MH_RzLabel_PathName, ps->MH_RzLabel_Obj}) {
+      EXPECT_TRUE(l->text().startsWith("...")) << l->text().toStdString();
+      EXPECT_TRUE(l->text().endsWith("/burn")) << l->text().toStdString();
+      EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width());
+    }
+    QTableWidget* g = ps->MH_StringAlignGrid;
+    const QFontMetrics fm(g->font());
+    for (int row = 0; row < 3; ++row)
+      for (int c = 0; c < g->columnCount(); ++c) {
+        const QStringList lines = g->item(row, c)->text().split('\n');
+        for (const QString& line : lines) EXPECT_LE(fm.horizontalAdvance(line), g->columnWidth(c) - 4) << line.toStdString();
+        EXPECT_GE(g->rowHeight(row), int(lines.size()) * fm.lineSpacing());
+      }
+  }
+  EXPECT_EQ(ps->MH_RzLabel_PathName->toolTip(), QString(path));
+  EXPECT_TRUE(ps->MH_Listing(QDateTime::currentDateTime()).contains("Object  : " + LB_GetShortPathName(path, 50)));
 }
 
 // ------------------------------------------------------------ VadAru
