@@ -13,8 +13,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <cmath>
 
 #include "client/grid/kavo_frame.h"
+#include "client/grid/kavo_resizer.h"
 #include "client/main/kavo_automation.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_lib.h"
@@ -28,6 +30,9 @@
 namespace {
 
 const char kStatusHint[] = "This section will display detail about any error that occurs on this page";
+// The design foot of a member's grid: its frame's row below it, then the
+// page's own row from 340 on.
+constexpr int kGridFoot = 316;
 
 QString Text(const QByteArray& r, const WIRE_FIELD& f) { return QString::fromLatin1(r.mid(f.offset, f.width)); }
 
@@ -308,6 +313,48 @@ void KavoHistOnPress(QWidget* w, std::function<void()> on_press) {
   w->installEventFilter(new PressFilter(std::move(on_press), w));
 }
 
+void KavoPlaceAtDesign(TForm_KAVO& F, QWidget* w, const QRect& design) {
+  if (!w) return;
+  if (F.FormResizer)
+    for (const auto& e : F.FormResizer->Entries())
+      if (e->Control == w) {
+        e->OrigLeft = design.x();
+        e->OrigTop = design.y();
+        e->OrigWidth = design.width();
+        e->OrigHeight = design.height();
+      }
+  const double hr = F.G_Resizer_Height_Ratio, wr = F.G_Resizer_Width_Ratio;
+  w->setGeometry(int(std::lround(design.x() * wr)), int(std::lround(design.y() * hr)),
+                 int(std::lround(design.width() * wr)), int(std::lround(design.height() * hr)));
+}
+
+QRect KavoDesignPlace(TForm_KAVO& F, QWidget* w) {
+  if (F.FormResizer)
+    for (const auto& e : F.FormResizer->Entries())
+      if (e->Control == w) return QRect(e->OrigLeft, e->OrigTop, e->OrigWidth, e->OrigHeight);
+  return w->geometry();
+}
+
+void KavoPlaceGridAtDesign(TForm_KAVO& F, TFrKavoGrid* frame, const QRect& grid) {
+  if (!frame || !frame->Grid) return;
+  auto design = [&F](QWidget* w) { return KavoDesignPlace(F, w); };
+  const QRect was = design(frame->Grid);
+  KavoPlaceAtDesign(F, frame->Grid, grid);
+  if (QScrollBar* s = frame->ScrollBar) {
+    const QRect d = design(s);
+    KavoPlaceAtDesign(F, s, QRect(grid.right() + 1, grid.y(), d.width(), grid.height()));
+  }
+  // The row below the grid moves with the grid's foot and right edge.
+  const int dy = grid.bottom() - was.bottom(), dx = grid.right() - was.right();
+  for (QWidget* w : {static_cast<QWidget*>(frame->KavoGrid_RzBitBtn_Tools), static_cast<QWidget*>(frame->RzPanel_Totals),
+                     static_cast<QWidget*>(frame->RzPanel_Counts)}) {
+    if (!w) continue;
+    const QRect d = design(w);
+    const bool right = w != frame->KavoGrid_RzBitBtn_Tools;
+    KavoPlaceAtDesign(F, w, d.translated(right ? dx : grid.x() - was.x(), dy));
+  }
+}
+
 void TKavoHistoryScreens::CreateMemberControls(KavoHistGrid& m, const QString& db_name, bool rated) {
   {
     const QString x = m.Def->Code;
@@ -343,16 +390,20 @@ void TKavoHistoryScreens::CreateMemberControls(KavoHistGrid& m, const QString& d
     place(m.BitBtn_Back, "BitBtn_Back", 338, top, 70, 22);
     m.BitBtn_Forward = new QPushButton("Forward", page);
     place(m.BitBtn_Forward, "BitBtn_Forward", 412, top, 70, 22);
+    // What the grid holds ("All CPU detail per second over 2 Minute
+    // interval", "No Records found with DateTime of ...") is longer than the
+    // room beside the buttons: it has the row below them to itself, the
+    // status the row below that.
     m.Panel_Window = new QLabel("per Second ", page);
     m.Panel_Window->setTextFormat(Qt::PlainText);
     m.Panel_Window->setFrameShape(QFrame::Panel);
-    place(m.Panel_Window, "Panel_Window", 486, top, 290, 22);
+    place(m.Panel_Window, "Panel_Window", 4, top + 26, 772, 20);
     m.Panel_Status = new QLabel(page);
     m.Panel_Status->setTextFormat(Qt::PlainText);
     m.Panel_Status->setFrameShape(QFrame::Panel);
     m.Panel_Status->setFrameShadow(QFrame::Sunken);
     m.Panel_Status->setToolTip(kStatusHint);
-    place(m.Panel_Status, "Panel_Status", 4, top + 26, 772, 20);
+    place(m.Panel_Status, "Panel_Status", 4, top + 50, 772, 20);
     EnableDirections(m, false);
 
     m.RzPanel_Config = new QFrame(page);
@@ -409,6 +460,10 @@ void TKavoHistoryScreens::CreateControls() {
     F.OnGridCreated(x, [this, M](TFrKavoGrid* frame) {
       if (auto* old = qobject_cast<QWidget*>(F.FindControl(frame->objectName())); old && old != frame) old->hide();
       F.RegisterControl(frame);
+      // The grid ends where its frame's row (tools and counts) stays above
+      // the page's own row of buttons.
+      const QRect d = KavoDesignPlace(F, frame->Grid);
+      KavoPlaceGridAtDesign(F, frame, QRect(d.x(), d.y(), d.width(), kGridFoot - d.y()));
       Clear_Screen(M(), true);
     });
   }
