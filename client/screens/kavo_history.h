@@ -11,7 +11,6 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
-#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -213,16 +212,6 @@ class TKavoHistoryScreens : public QObject, public TKavoScreen {
  private:
   void WindowPanel(KavoHistGrid& m);
 };
-
-// A control's design place, kept by the window's resizer (which scales it
-// at each resize), and its place now at the resizer's ratios.
-void KavoPlaceAtDesign(TForm_KAVO& F, QWidget* w, const QRect& design);
-// The design place the resizer keeps of a control (its place now when it is
-// not registered).
-QRect KavoDesignPlace(TForm_KAVO& F, QWidget* w);
-// A grid frame's grid at its design place on the page, the frame's row below
-// the grid (tools, totals, counts) and its scroll bar moved with it.
-void KavoPlaceGridAtDesign(TForm_KAVO& F, TFrKavoGrid* frame, const QRect& grid);
 
 // A press on a panel runs on_press (the Request indicator beside its button).
 void KavoHistOnPress(QWidget* w, std::function<void()> on_press);

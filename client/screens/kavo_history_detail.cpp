@@ -9,14 +9,13 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <cmath>
 
 #include "client/grid/kavo_frame.h"
-#include "client/grid/kavo_resizer.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_wire.h"
+#include "client/screens/kavo_design_place.h"
 #include "client/views/kavo_kinds.h"
 #include "client/views/kavo_views.h"
 #include "server/wire/layouts/wire_layouts.h"

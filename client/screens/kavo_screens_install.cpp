@@ -31,6 +31,7 @@
 #include "client/screens/kavo_files_screens.h"
 #include "client/screens/kavo_process_detail.h"
 #include "client/screens/kavo_process_screens.h"
+#include "client/screens/kavo_design_place.h"
 #include "client/screens/kavo_history.h"
 #include "client/screens/kavo_history_startstop.h"
 #include "client/screens/kavo_history_chart.h"
