@@ -10,6 +10,11 @@ namespace {
 const kavo_hook::LayoutAllowance kAllowed[] = {
     {"Main_RzPanel_HintDisplay", "*",
      "the page hint trigger, a small \"?\", lies at the bottom left corner of the window over whatever page is shown"},
+    {"HE_RzPanel_Script", "HE_*",
+     "the export script panel opens over the Export Data tab and closes again; the tab's steps lie under it meanwhile"},
+    {"H1_Panel_Scroll", "H1_RzTrackBar_Speed",
+     "the history chart's scroll caption stands on the speed bar's top edge (its foot 3 design pixels over the bar, "
+     "above the bar's groove), as the resize rule of the speed bar places it"},
 };
 
 // Captions the system gives as one word written together.

@@ -108,9 +108,11 @@ void TKavoAlarmLogScreen::Create() {
   LF_Button_Filter = button("LF_Button_Filter", "Filter", fbox, 126, 18, 50);
   LF_Button_Create = button("LF_Button_Create", "Define", fbox, 178, 18, 60);
   LF_Button_NoFilter = button("LF_Button_NoFilter", "NO Filter", fbox, 240, 18, 70);
+  // The speed bar's caption as wide as its text needs, the bar below it.
   auto* speed = new QLabel("<-  Scroll Speed  and Direction  ->", page);
-  speed->setGeometry(556, y, 200, 16);
-  LF_RzTrackBar_Speed = Named(F, new QSlider(Qt::Horizontal, page), "LF_RzTrackBar_Speed", 556, y + 18, 200, 22);
+  speed->setGeometry(554, y, 214, 16);
+  speed->setAlignment(Qt::AlignCenter);
+  LF_RzTrackBar_Speed = Named(F, new QSlider(Qt::Horizontal, page), "LF_RzTrackBar_Speed", 556, y + 18, 210, 22);
   LF_RzTrackBar_Speed->setRange(-10, 10);
   LF_RzTrackBar_Speed->setValue(0);
   LF_RzTrackBar_Speed->setToolTip("Scroll speed (0-0.3 seconds between records)");

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <cmath>
 
 #include "client/grid/kavo_frame.h"
 #include "client/main/kavo_automation.h"
@@ -20,6 +21,7 @@
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_wire.h"
+#include "client/screens/kavo_design_place.h"
 #include "client/screens/kavo_history_detail.h"
 #include "client/screens/kavo_history_startstop.h"
 #include "client/views/kavo_views.h"
@@ -28,6 +30,9 @@
 namespace {
 
 const char kStatusHint[] = "This section will display detail about any error that occurs on this page";
+// The design foot of a member's grid: its frame's row below it, then the
+// page's own row from 340 on.
+constexpr int kGridFoot = 316;
 
 QString Text(const QByteArray& r, const WIRE_FIELD& f) { return QString::fromLatin1(r.mid(f.offset, f.width)); }
 
@@ -343,16 +348,20 @@ void TKavoHistoryScreens::CreateMemberControls(KavoHistGrid& m, const QString& d
     place(m.BitBtn_Back, "BitBtn_Back", 338, top, 70, 22);
     m.BitBtn_Forward = new QPushButton("Forward", page);
     place(m.BitBtn_Forward, "BitBtn_Forward", 412, top, 70, 22);
+    // What the grid holds ("All CPU detail per second over 2 Minute
+    // interval", "No Records found with DateTime of ...") is longer than the
+    // room beside the buttons: it has the row below them to itself, the
+    // status the row below that.
     m.Panel_Window = new QLabel("per Second ", page);
     m.Panel_Window->setTextFormat(Qt::PlainText);
     m.Panel_Window->setFrameShape(QFrame::Panel);
-    place(m.Panel_Window, "Panel_Window", 486, top, 290, 22);
+    place(m.Panel_Window, "Panel_Window", 4, top + 26, 772, 20);
     m.Panel_Status = new QLabel(page);
     m.Panel_Status->setTextFormat(Qt::PlainText);
     m.Panel_Status->setFrameShape(QFrame::Panel);
     m.Panel_Status->setFrameShadow(QFrame::Sunken);
     m.Panel_Status->setToolTip(kStatusHint);
-    place(m.Panel_Status, "Panel_Status", 4, top + 26, 772, 20);
+    place(m.Panel_Status, "Panel_Status", 4, top + 50, 772, 20);
     EnableDirections(m, false);
 
     m.RzPanel_Config = new QFrame(page);
@@ -409,6 +418,10 @@ void TKavoHistoryScreens::CreateControls() {
     F.OnGridCreated(x, [this, M](TFrKavoGrid* frame) {
       if (auto* old = qobject_cast<QWidget*>(F.FindControl(frame->objectName())); old && old != frame) old->hide();
       F.RegisterControl(frame);
+      // The grid ends where its frame's row (tools and counts) stays above
+      // the page's own row of buttons.
+      const QRect d = KavoDesignPlace(F, frame->Grid);
+      KavoPlaceGridAtDesign(F, frame, QRect(d.x(), d.y(), d.width(), kGridFoot - d.y()));
       Clear_Screen(M(), true);
     });
   }

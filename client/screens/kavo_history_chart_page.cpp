@@ -231,17 +231,18 @@ void TKavoHistoryChartScreen::CreateControls() {
   H1_CheckBox_Stairs = new QCheckBox("Stairs", c);
   place(H1_CheckBox_Stairs, "H1_CheckBox_Stairs", 130, 106, 80, 20);
   H1_GroupBox_PreConfig = new QGroupBox("Pre-configured Charts", c);
-  // The buttons below the group's caption.
-  place(H1_GroupBox_PreConfig, "H1_GroupBox_PreConfig", 214, 96, 540, 40);
-  H1_Button_AllCpu = button(H1_GroupBox_PreConfig, "H1_Button_AllCpu", "Chart All CPUs for CPU Busy", 4, 17, 200, 21);
-  H1_Button_AllCpuBySubT = button(H1_GroupBox_PreConfig, "H1_Button_AllCpuBySubT", kAllCpuBySubT, 208, 17, 328, 21);
+  // Below the row of the chart's maximum, beside Legend and Stairs; the
+  // buttons below the group's caption, each as wide as its text needs.
+  place(H1_GroupBox_PreConfig, "H1_GroupBox_PreConfig", 210, 104, 546, 39);
+  H1_Button_AllCpu = button(H1_GroupBox_PreConfig, "H1_Button_AllCpu", "Chart All CPUs for CPU Busy", 4, 17, 184, 21);
+  H1_Button_AllCpuBySubT = button(H1_GroupBox_PreConfig, "H1_Button_AllCpuBySubT", kAllCpuBySubT, 192, 17, 350, 21);
   H1_Button_AllCpuBySubT->setEnabled(false);
   H1_RzButton_Request = button(c, "H1_RzButton_Request", "Request", 6, 302, 80, 24);
   H1_RzButton_Exit = button(c, "H1_RzButton_Exit", "Close", 674, 302, 80, 24);
 
   // The elements' pages.
   History_PageControl_Chart = new QTabWidget(c);
-  place(History_PageControl_Chart, "History_PageControl_Chart", 6, 136, 748, 164);
+  place(History_PageControl_Chart, "History_PageControl_Chart", 6, 146, 748, 154);
   static const char* kMultipliers[] = {".0001", ".001", ".01", ".1", "1", "10", "100", "1000", "10000"};
   for (int n = 0; n < 16; ++n) {
     H1_Element_def& e = G_H1_Elements[size_t(n)];
@@ -252,10 +253,10 @@ void TKavoHistoryChartScreen::CreateControls() {
     e.TabSheet = sheet;
     e.Type = new QListWidget(sheet);
     e.Type->setSortingEnabled(true);
-    place(e.Type, "H1_RzListBox_Type" + x, 4, 4, 180, 126);
+    place(e.Type, "H1_RzListBox_Type" + x, 4, 4, 180, 116);
     e.SubType = new QListWidget(sheet);
     e.SubType->setSortingEnabled(true);
-    place(e.SubType, "H1_RzListBox_SubType" + x, 188, 4, 240, 126);
+    place(e.SubType, "H1_RzListBox_SubType" + x, 188, 4, 240, 116);
     e.IDData = new QComboBox(sheet);
     e.IDData->setEditable(true);
     e.IDData->setInsertPolicy(QComboBox::NoInsert);

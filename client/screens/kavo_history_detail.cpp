@@ -9,14 +9,13 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <cmath>
 
 #include "client/grid/kavo_frame.h"
-#include "client/grid/kavo_resizer.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_wire.h"
+#include "client/screens/kavo_design_place.h"
 #include "client/views/kavo_kinds.h"
 #include "client/views/kavo_views.h"
 #include "server/wire/layouts/wire_layouts.h"
@@ -136,22 +135,6 @@ void KavoHistWireProcessGrid(TKavoHistoryScreens& h, TFrKavoGrid* frame, std::fu
   };
 }
 
-// A control's design place, kept by the window's resizer (which scales it
-// at each resize), and its place now at the resizer's ratios.
-static void KavoHistPlaceAtDesign(TForm_KAVO& F, QWidget* w, const QRect& design) {
-  if (F.FormResizer)
-    for (const auto& e : F.FormResizer->Entries())
-      if (e->Control == w) {
-        e->OrigLeft = design.x();
-        e->OrigTop = design.y();
-        e->OrigWidth = design.width();
-        e->OrigHeight = design.height();
-      }
-  const double hr = F.G_Resizer_Height_Ratio, wr = F.G_Resizer_Width_Ratio;
-  w->setGeometry(int(std::lround(design.x() * wr)), int(std::lround(design.y() * hr)),
-                 int(std::lround(design.width() * wr)), int(std::lround(design.height() * hr)));
-}
-
 // ------------------------------------------------------------ HD
 
 TKavoHistoryDetailScreen::TKavoHistoryDetailScreen(TKavoHistoryScreens& h, QObject* parent) : QObject(parent), H(h) {
@@ -221,7 +204,7 @@ void TKavoHistoryDetailScreen::CreateControls() {
     // Below the labels: the frame hands its grid to the page, so the
     // grid's place is on the page, at every size of the window.
     // Its frame's tools and counts row stays below it.
-    KavoHistPlaceAtDesign(F, frame->Grid, QRect(0, 100, 775, 216));
+    KavoPlaceGridAtDesign(F, frame, QRect(0, 100, 775, 216));
     KavoHistWireProcessGrid(H, frame, [this](const QString& name) {
       KavoHist_Switch_Page_to_H1(H, name, 'B', M.RzComboBox_DB->currentIndex(), M.Hist_Start);
     });

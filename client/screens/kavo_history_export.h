@@ -112,6 +112,8 @@ class TKavoHistoryExport : public QObject, public TKavoScreen {
   QString Script_Error;  // the last script's load or run failure
 
   void CreateControls();
+  // The script panel over the tab (kavo_history_export_script.cpp).
+  void CreateScriptPanel();
 
   // Screen hooks.
   void Enter(int page) override;

@@ -3,13 +3,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
 
+#include "client/grid/kavo_frame.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
@@ -131,6 +135,11 @@ void TKavoHistoryStartStopScreen::CreateControls() {
     none->setAutoFillBackground(true);
     none->setGeometry(20, 40, 120, 24);
     none->hide();
+    // The list fills its group below the caption: top 16, left 6, 14
+    // narrower and 20 lower than the group.
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(6, 16, 8, 4);
+    l->addWidget(grid);
   };
   group(HS_GroupBox_Start, HS_StringAlignGrid_Start, HS_Start_RzPanel_NotFound, "Start", "Processes STARTED",
         "Last Processes started on system", true);
@@ -164,8 +173,24 @@ void TKavoHistoryStartStopScreen::CreateControls() {
   connect(HS_BitBtn_Switch, &QPushButton::clicked, this, [this] { HS_BitBtn_SwitchClick(); });
   connect(M.RzButton_Close, &QPushButton::clicked, this, [this] { M.RzPanel_Config->hide(); });
   connect(M.RzButton_Exit, &QPushButton::clicked, this, [this] { M.RzPanel_Config->hide(); });
+  // The lists and the row below them are placed by the split layout at
+  // every size of the page, not scaled from a design place.
+  for (QWidget* w : {static_cast<QWidget*>(HS_GroupBox_Start), static_cast<QWidget*>(HS_GroupBox_Stop),
+                     static_cast<QWidget*>(M.RzButton_Connect), static_cast<QWidget*>(M.RzPanel_Connect),
+                     static_cast<QWidget*>(M.Panel_Out), static_cast<QWidget*>(M.Button_Clear),
+                     static_cast<QWidget*>(M.Button_Config), static_cast<QWidget*>(M.BitBtn_Back),
+                     static_cast<QWidget*>(M.BitBtn_Forward), static_cast<QWidget*>(HS_Panel_FirstRec),
+                     static_cast<QWidget*>(HS_Panel_LastRec), static_cast<QWidget*>(HS_BitBtn_Switch),
+                     static_cast<QWidget*>(M.Panel_Status)})
+    SetKavoTag(w, UT_Bit_On(KavoTag(w), kTagNoResize));
+  if (page != &F) page->installEventFilter(this);
   Set_HS_Split();
   Clear_Screen_HS(true);
+}
+
+bool TKavoHistoryStartStopScreen::eventFilter(QObject* o, QEvent* e) {
+  if (o == M.Page && e->type() == QEvent::Resize) Set_HS_Split();
+  return QObject::eventFilter(o, e);
 }
 
 void TKavoHistoryStartStopScreen::BindExportDbBox() {
@@ -444,22 +469,35 @@ void TKavoHistoryStartStopScreen::Layout(bool horizontal) {
   const KavoHsLayout l = KavoHsLayoutFor(page->width(), page->height(), horizontal);
   HS_GroupBox_Start->setGeometry(l.StartGroup);
   HS_GroupBox_Stop->setGeometry(l.StopGroup);
-  HS_StringAlignGrid_Start->setGeometry(l.StartList);
-  HS_StringAlignGrid_Stop->setGeometry(l.StopList);
-  // The buttons and panels below the lists.
+  for (QGroupBox* g : {HS_GroupBox_Start, HS_GroupBox_Stop})
+    if (g->layout()) g->layout()->activate();
+  // The buttons and panels below the lists, left to right, each as wide as
+  // its design width at the window's ratio and never narrower than its text.
+  const double wr = H.F.G_Resizer_Width_Ratio > 0 ? H.F.G_Resizer_Width_Ratio : 1.0;
+  const double hr = H.F.G_Resizer_Height_Ratio > 0 ? H.F.G_Resizer_Height_Ratio : 1.0;
+  const int h = std::max(M.RzButton_Connect->sizeHint().height(), int(std::lround(22 * hr)));
   const int top = std::max(l.StartGroup.bottom(), l.StopGroup.bottom()) + 4;
-  auto at = [top](QWidget* w, int left, int width, int dy = 0) { w->setGeometry(left, top + dy, width, 22); };
-  at(M.RzButton_Connect, 4, 70);
-  at(M.RzPanel_Connect, 76, 14);
-  at(M.Panel_Out, 94, 14);
-  at(M.Button_Clear, 112, 54);
-  at(M.Button_Config, 170, 60);
-  at(M.BitBtn_Back, 234, 70);
-  at(M.BitBtn_Forward, 308, 70);
-  at(HS_Panel_FirstRec, 382, 160);
-  at(HS_Panel_LastRec, 546, 160);
-  at(HS_BitBtn_Switch, 710, 30);
-  at(M.Panel_Status, 4, 772, 26);
+  const int gap = 4;
+  int x = 4;
+  auto put = [&](QWidget* w, int design, const QString& longest = QString()) {
+    int width = int(std::lround(design * wr));
+    if (auto* b = qobject_cast<QPushButton*>(w)) width = std::max(width, b->fontMetrics().horizontalAdvance(b->text()) + 14);
+    if (!longest.isEmpty()) width = std::max(width, w->fontMetrics().horizontalAdvance(longest) + 10);
+    w->setGeometry(x, top, width, h);
+    x += width + gap;
+  };
+  put(M.RzButton_Connect, 70);
+  x -= 2;
+  put(M.RzPanel_Connect, 14);
+  put(M.Panel_Out, 14);
+  put(M.Button_Clear, 54);
+  put(M.Button_Config, 60);
+  put(M.BitBtn_Back, 70);
+  put(M.BitBtn_Forward, 70);
+  put(HS_Panel_FirstRec, 160, "First= 0000/00/00 00:00:00");
+  put(HS_Panel_LastRec, 160, "Last= 0000/00/00 00:00:00");
+  put(HS_BitBtn_Switch, 30);
+  M.Panel_Status->setGeometry(4, top + h + 4, std::max(20, page->width() - 8), std::max(20, int(std::lround(20 * hr))));
 }
 
 void TKavoHistoryStartStopScreen::BeforeTabs(int) { Set_HS_Split(); }

@@ -83,6 +83,7 @@ class TKavoHistoryStartStopScreen : public QObject, public TKavoScreen {
   void Request(const QString& code) override;
   void Clear(const QString& code, const QStringList& args) override;
   void Resized(const QString& routine) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   QObject* bound_export_box_ = nullptr;

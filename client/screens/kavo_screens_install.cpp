@@ -31,6 +31,7 @@
 #include "client/screens/kavo_files_screens.h"
 #include "client/screens/kavo_process_detail.h"
 #include "client/screens/kavo_process_screens.h"
+#include "client/screens/kavo_design_place.h"
 #include "client/screens/kavo_history.h"
 #include "client/screens/kavo_history_startstop.h"
 #include "client/screens/kavo_history_chart.h"
@@ -255,6 +256,16 @@ void KavoOss_Install(TForm_KAVO& f, TKavoStdRequests& std_req) {
 // The Alarms page: its screen on pages 79 and 80, its controls on the
 // window's tab sheets, the indicator's controls and timer, and the
 // handshake's alarm flag.
+// An alarm grid below its sheet's row of buttons (the frame hands its grid
+// to the page, so the grid itself moves); its frame's row keeps its place.
+void BelowTheButtons(TForm_KAVO& f, TFrKavoGrid* frame) {
+  if (!frame || !frame->Grid) return;
+  const QRect d = KavoDesignPlace(f, frame->Grid);
+  const int top = 28;
+  if (d.y() >= top) return;
+  KavoPlaceGridAtDesign(f, frame, QRect(d.x(), top, d.width(), d.height() - (top - d.y())));
+}
+
 TKavoAlarmsScreen* KavoAlarms_Install(TForm_KAVO& f, TKavoNameEditor* editor) {
   auto* a = new TKavoAlarmsScreen(f.Session().MsgCtrl(), &f.Views(), &f);
   a->setObjectName("KavoAlarmsScreen");
@@ -318,12 +329,14 @@ TKavoAlarmsScreen* KavoAlarms_Install(TForm_KAVO& f, TKavoNameEditor* editor) {
       if (auto* old = qobject_cast<QWidget*>(f.FindControl(name)); old && old != frame) old->hide();
       frame->move(0, 28);
       frame->show();  // made after its sheet was shown
+      BelowTheButtons(f, frame);
       f.RegisterControl(frame);
       a->WireGrid(frame);
     });
   }
   if (TFrKavoGrid* al = f.Views().Frame("AL")) {
     al->move(0, 28);
+    BelowTheButtons(f, al);
     f.RegisterControl(al);
     a->WireGrid(al);
   }
