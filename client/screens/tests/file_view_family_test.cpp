@@ -81,7 +81,12 @@ struct FileViewFamily : ::testing::Test {
     home = node.root() + "/home.txt";
     port = TEST_FREE_PORT();
     ASSERT_NE(port, 0);
-    ASSERT_TRUE(node.start_kavo(KAVO_RUN_PATH, static_cast<uint16_t>(port), home, "", 30)) << KavoSlurp(home);
+    // None of these screens is a measuring one: the node clock runs at the
+    // fixture's scale (4). A faster one would shorten the time a general
+    // server may spend in one request before it counts as stuck (two
+    // minutes of the node clock) below what a search of every host
+    // process's open files takes at the batch priority on a busy host.
+    ASSERT_TRUE(node.start_kavo(KAVO_RUN_PATH, static_cast<uint16_t>(port), home)) << KavoSlurp(home);
     // Mails handed over are recorded in a file instead of opened.
     mails = dir.path() + "/mails.txt";
     qputenv("KAVO_MAIL_RECORD", mails.toLocal8Bit());
