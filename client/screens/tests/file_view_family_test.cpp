@@ -81,7 +81,13 @@ struct FileViewFamily : ::testing::Test {
     home = node.root() + "/home.txt";
     port = TEST_FREE_PORT();
     ASSERT_NE(port, 0);
-    ASSERT_TRUE(node.start_kavo(KAVO_RUN_PATH, static_cast<uint16_t>(port), home, "", 30)) << KavoSlurp(home);
+    // None of these screens is a measuring one: the node clock runs at the
+    // fixture's scale (4). A faster one would shorten the two minutes of the
+    // node clock a general server may spend in one request before it counts
+    // as stuck to a few real seconds, less than the openers' search of
+    // every host process's open files takes at the batch priority on a busy
+    // host.
+    ASSERT_TRUE(node.start_kavo(KAVO_RUN_PATH, static_cast<uint16_t>(port), home)) << KavoSlurp(home);
     // Mails handed over are recorded in a file instead of opened.
     mails = dir.path() + "/mails.txt";
     qputenv("KAVO_MAIL_RECORD", mails.toLocal8Bit());
@@ -176,7 +182,8 @@ TEST_F(FileViewFamily, OpenersCacheAndViewFileOnTheRealServer) {
     CPU_SET(sched_getcpu(), &here);
     sched_setaffinity(0, sizeof here, &here);
   });
-  holder.start("/bin/sh", {"-c", QString::fromStdString("exec 3<'" + held + "'; touch '" + ready + "'; exec sleep 120")});
+  // It lives until this test ends it, however long the listings take.
+  holder.start("/bin/sh", {"-c", QString::fromStdString("exec 3<'" + held + "'; touch '" + ready + "'; exec sleep 3600")});
   ASSERT_TRUE(holder.waitForStarted(10000));
   struct Ends {
     QProcess& p;

@@ -139,6 +139,7 @@ struct FamilyClient : ::testing::Test {
       client.waitForFinished(5000);
     }
     node.stop_all();
+    if (HasFailure()) std::cerr << "--- home\n" << Slurp(home);
   }
   // Waits until the client is connected: the overview shows CPU 0 (a node
   // without CPU measurements shows its state letter "M").

@@ -290,20 +290,30 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   EXPECT_NE(f1[1], "0,0");
   EXPECT_EQ(f1[1].section(',', 1), "0");  // beside the first
   EXPECT_EQ(Ask("frame G_SysFrame2").section(' ', 0, 0), "0");  // unmarked: no frame shown
-  // A left press on the burned CPU's bar shows its busiest processes until the release.
+  // A left press on the burned CPU's bar shows its busiest processes until
+  // the release. The burner is among them; it heads them only on a host
+  // where nothing else of that CPU is as busy (a loaded host's own
+  // spinners are): which process heads the list is the server's, compared
+  // entry by entry below.
   Do(QString("cpupress G_SysFrame0 %1 right").arg(bcpu));
   EXPECT_EQ(Ask("get AS_Panel_TProc visible"), "false");
-  const QString head = Until("get AS_Panel_TProcCpuPin00 text", 60000, [&](const QString& v) {
+  int at = -1;
+  const auto listed = [&] {
+    for (int k = 0; k < 6; ++k)
+      if (Ask(QString("get AS_Panel_TProcCpuPin%1 text").arg(NN(k))) == cpupin) return k;
+    return -1;
+  };
+  Until("get AS_Panel_TProcCpuPin00 text", 60000, [&](const QString&) {
     KavoAsk(sock, QString("cpupress G_SysFrame0 %1 left").arg(bcpu));
-    return v == cpupin;
+    return (at = listed()) >= 0;
   });
-  EXPECT_EQ(head, cpupin);
+  ASSERT_GE(at, 0) << "the burner " << cpupin.toStdString() << " is not in its CPU's list";
   EXPECT_EQ(Ask("get AS_Panel_TProc visible"), "true");
   EXPECT_TRUE(Ask("get AS_Panel_TProc_CPU text").startsWith("\\SYSA CPU " + QString::number(bcpu) + " reports "));
-  // The burner heads its CPU's list with its name and program file.
-  EXPECT_FALSE(Ask("get AS_Panel_TProcObject00 text").isEmpty());
-  EXPECT_FALSE(Ask("get AS_Panel_TProcPri00 text").isEmpty());
-  EXPECT_GT(Ask("get AS_Panel_TProcBusy00 text").toDouble(), 0);
+  // The burner's entry with its name and program file.
+  EXPECT_FALSE(Ask("get AS_Panel_TProcObject" + NN(at) + " text").isEmpty());
+  EXPECT_FALSE(Ask("get AS_Panel_TProcPri" + NN(at) + " text").isEmpty());
+  EXPECT_GT(Ask("get AS_Panel_TProcBusy" + NN(at) + " text").toDouble(), 0);
   Do("cpurelease G_SysFrame0");
   EXPECT_EQ(Ask("get AS_Panel_TProc visible"), "false");
 

@@ -195,17 +195,27 @@ TEST_F(EmsFamily, EventsOfTheNodeFollowedFilteredAndInBothLayouts) {
   EXPECT_EQ(since.substr(0, 4) + "-" + since.substr(4, 2) + "-" + since.substr(6, 2), date);
 
   // Kept going: the continuation right after events answers at once; the
-  // next waits and brings an event logged meanwhile.
+  // ones after it wait and bring an event logged meanwhile. The event may
+  // come after a bounded wait has ended (kavo-probe starts slowly on a busy
+  // host): the client's next continuation then brings it, so the test
+  // follows the continuations as the client does until the event is there.
   std::vector<std::string> c = converse(again(b));
   ASSERT_FALSE(c.empty());
   std::thread later([&] {
     sleep_s(0.3);
     node.run(std::string("'") + KAVO_PROBE_PATH + "' event logged later > /dev/null");
   });
-  std::vector<std::string> d = converse(again(c));
+  std::vector<std::string> d = c;
+  bool logged = false;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       !logged && std::chrono::steady_clock::now() < until;) {
+    d = converse(again(d));
+    if (d.empty()) break;
+    logged = has_text(d, "logged later");
+  }
   later.join();
   ASSERT_FALSE(d.empty());
-  EXPECT_TRUE(has_text(d, "logged later")) << d[0].substr(113, 80);
+  EXPECT_TRUE(logged) << d[0].substr(113, 80);
   // A quiet collector: the answer comes within the bounded wait (4 s of the
   // node clock) and the request goes on.
   auto t0 = std::chrono::steady_clock::now();

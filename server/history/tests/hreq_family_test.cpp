@@ -3,6 +3,7 @@
 // figures, and follow mode delivering each new interval as it is written.
 // Runs alone (the collectors sample the host).
 #include <ctime>
+#include <set>
 
 #include "collect/tests/req_block_table.h"
 #include "core/tests/family_fixture.h"
@@ -74,8 +75,18 @@ TEST_F(FamilyRun, CounterHistoryReadsWhatTheWriterStoredAndFollowsNewIntervals) 
   ASSERT_EQ(sys.size(), 786u);
   int64_t offset = (std::atoi(sys.substr(603, 2).c_str()) * 3600 + std::atoi(sys.substr(605, 2).c_str()) * 60) *
                    (sys[602] == '-' ? -1 : 1);
-  for (int i = 0; i < 240 && cpu_records(node).size() < 3; ++i) sleep_s(0.5);
-  ASSERT_GE(cpu_records(node).size(), 3u);
+  // The request reads CPU 0: the intervals stored with CPU 0's entity (an
+  // interval whose collector of CPU 0 was late on a busy host holds the
+  // other CPUs only).
+  auto cpu0_intervals = [&] {
+    std::set<int64_t> at;
+    for (const auto& [interval, cpus] : cpu_entities(node))
+      if (cpus.count(0)) at.insert(seconds_of(interval));
+    return at;
+  };
+  for (int i = 0; i < 240 && cpu0_intervals().size() < 3; ++i) sleep_s(0.5);
+  const std::set<int64_t> before = cpu0_intervals();
+  ASSERT_GE(before.size(), 3u);
 
   // One request walked as the client walks it: every value, in order.
   auto walk = [&](const std::string& first, char* last_aio, std::string* last) {
@@ -117,7 +128,13 @@ TEST_F(FamilyRun, CounterHistoryReadsWhatTheWriterStoredAndFollowsNewIntervals) 
   std::string last;
   std::vector<VALUE> forward = walk(r243("2000", '2', ' '), &aio, &last);
   std::map<int64_t, std::string> db = stored();
-  ASSERT_GE(forward.size(), 3u);
+  // Every interval stored before the walk is in it; later ones may be too.
+  ASSERT_GE(forward.size(), before.size());
+  {
+    std::set<int64_t> walked;
+    for (const VALUE& v : forward) walked.insert(v.gmt);
+    for (int64_t t : before) EXPECT_TRUE(walked.count(t)) << "stored before the walk, not in it: " << text14(t);
+  }
   EXPECT_EQ(forward.front().gmt, db.begin()->first) << "starts at the oldest interval";
   for (size_t i = 0; i < forward.size(); ++i) {
     ASSERT_TRUE(db.count(forward[i].gmt)) << text14(forward[i].gmt);
