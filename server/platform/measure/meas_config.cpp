@@ -278,10 +278,14 @@ MEAS_SCOPE MEAS_WANTED_SCOPE(const std::vector<MEAS_SPEC>& specs, const MEAS_LAY
 // same one after its opener moved to another CPU (its PIN stays).
 std::string MEAS_ENTITY_KEY(const MEAS_LAYOUT* l, const uint8_t* rec) {
   std::string k;
+  // A host process is one entity by its PIN, the node's own, whatever CPU
+  // it runs in at each sample; so is an open by its opener's PIN.
   const bool host_opens = l->entity_type == 5 && MEAS_LAYOUT_REAL(l);
+  const bool host_process = l->entity_type == 2 && MEAS_LAYOUT_REAL(l);
   for (int i = 0; i < l->field_count; ++i) {
     const MEAS_FIELD& f = l->fields[i];
     if (host_opens && std::strcmp(f.name, "OPENER_CPU") == 0) continue;
+    if (host_process && std::strcmp(f.name, "CPU") == 0) continue;
     bool key = (f.kind == 'I' && f.offset != 0 && f.offset != 34 && std::strncmp(f.name, "ANCESTOR_", 9) != 0) ||
                (f.kind == 'T' && (std::strcmp(f.name, "VOLUME") == 0 || std::strcmp(f.name, "FILE_NAME") == 0 ||
                                   std::strcmp(f.name, "PROCEDURE_NAME") == 0));
