@@ -12,9 +12,20 @@ void KAVO_MDISK_FILE_LOAD_ITEM(const uint8_t* r, char* b) {
   namespace R = L321;
   MENTITY_FIGURES w(b, MENTITY_I64(r, MEAS_DISK_FILE_DELTA_TIME));
   MENTITY_FILE_NAME(r + MEAS_DISK_FILE_FILE_NAME, b, R::FILE_NAME);
-  w.count(R::MEASURED_CPU, MENTITY_I16(r, MEAS_DISK_FILE_CPU));
-  w.count(R::FILE_CONTROL_BLOCK, MENTITY_I16(r, MEAS_DISK_FILE_FCB));
   int16_t type = MENTITY_I16(r, MEAS_DISK_FILE_FILE_TYPE);
+  const int16_t fcb = MENTITY_I16(r, MEAS_DISK_FILE_FCB);
+  if (fcb == -1) {
+    // A file of the host: its type, code and size; no disk process counts
+    // it, so its measuring CPU, control block and counters stay blank.
+    w.count(R::FILE_TYPE, type);
+    MENTITY_FILE_TYPE_TEXT(type, b, R::FILE_TYPE_DESCRIPTION);
+    w.count(R::FILE_CODE, MENTITY_I16(r, MEAS_DISK_FILE_FILE_CODE));
+    w.count(R::FILE_SIZE, MENTITY_I64(r, MEAS_DISK_FILE_FILE_SIZE));
+    MENTITY_PATH_NAME(r + MEAS_DISK_FILE_FILE_NAME, b, R::OSS_PATH_NAME);
+    return;
+  }
+  w.count(R::MEASURED_CPU, MENTITY_I16(r, MEAS_DISK_FILE_CPU));
+  w.count(R::FILE_CONTROL_BLOCK, fcb);
   w.count(R::FILE_TYPE, type);
   MENTITY_FILE_TYPE_TEXT(type, b, R::FILE_TYPE_DESCRIPTION);
   w.count(R::FILE_CODE, MENTITY_I16(r, MEAS_DISK_FILE_FILE_CODE));
@@ -57,7 +68,11 @@ void KAVO_MDISK_OPEN_LOAD_ITEM(const uint8_t* r, char* b) {
   namespace R = L322;
   MENTITY_FIGURES w(b, MENTITY_I64(r, MEAS_DISK_OPEN_DELTA_TIME));
   MENTITY_FILE_NAME(r + MEAS_DISK_OPEN_FILE_NAME, b, R::FILE_NAME);
-  w.count(R::MEASURED_CPU, MENTITY_I16(r, MEAS_DISK_OPEN_CPU));
+  // An opener of a file of the host (open control block -1): no disk
+  // process counts the open, so its measuring CPU, control block and
+  // counters stay blank.
+  const int16_t ocb = MENTITY_I16(r, MEAS_DISK_OPEN_OCB);
+  if (ocb != -1) w.count(R::MEASURED_CPU, MENTITY_I16(r, MEAS_DISK_OPEN_CPU));
   int16_t cpu = MENTITY_I16(r, MEAS_DISK_OPEN_OPENER_CPU), pin = MENTITY_I16(r, MEAS_DISK_OPEN_OPENER_PIN);
   {
     char text[64];
@@ -69,10 +84,14 @@ void KAVO_MDISK_OPEN_LOAD_ITEM(const uint8_t* r, char* b) {
   }
   w.count(R::OPENER_CPU, cpu);
   w.count(R::OPENER_PIN, pin);
-  w.count(R::OPEN_CONTROL_BLOCK, MENTITY_I16(r, MEAS_DISK_OPEN_OCB));
   int16_t type = MENTITY_I16(r, MEAS_DISK_OPEN_FILE_TYPE);
   w.count(R::FILE_TYPE, type);
   MENTITY_FILE_TYPE_TEXT(type, b, R::FILE_TYPE_DESCRIPTION);
+  if (ocb == -1) {
+    MENTITY_PATH_NAME(r + MEAS_DISK_OPEN_FILE_NAME, b, R::OSS_PATH_NAME);
+    return;
+  }
+  w.count(R::OPEN_CONTROL_BLOCK, ocb);
   int64_t in = MENTITY_I32(r, MEAS_DISK_OPEN_DRIVER_INPUTS), out = MENTITY_I32(r, MEAS_DISK_OPEN_DRIVER_OUTPUTS);
   w.rate(R::DRIVER_TOTAL_CALLS_RATE, R::DRIVER_TOTAL_CALLS, in + out);
   w.rate(R::DRIVER_INPUT_CALLS_RATE, R::DRIVER_INPUT_CALLS, in);

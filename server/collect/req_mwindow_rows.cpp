@@ -62,11 +62,20 @@ int trimmed(const uint8_t* text8, int n) {
 void KAVO_DISK_FILE_LOAD_ITEM(const uint8_t* r, char* row, int16_t record_length) {
   using namespace ROW403;
   const int64_t interval = be_get_i64(r, 18);
-  dec16(row, MEAS_CPU, r, 44);
-  dec16(row, FCB, r, 46);
+  // A file of the host (control block -1): its name, type, code and size;
+  // no disk process counts it, so the rest stays blank.
+  const bool host = be_get_i16(r, 46) == -1;
+  if (!host) {
+    dec16(row, MEAS_CPU, r, 44);
+    dec16(row, FCB, r, 46);
+  }
   name(row, FILE_NAME, r + 48);
   type_text(row, FILE_TYPE, be_get_i16(r, 72));
   dec16(row, FILE_CODE, r, 74);
+  if (host) {
+    dec64(row, FILE_SIZE, be_get_i64(r, 84));
+    return;
+  }
   dec64(row, SIZE_76, be_get_i64(r, 76));
   dec64(row, FILE_SIZE, be_get_i64(r, 84));
   dec32(row, TX_OPENS, r, 92);
@@ -101,7 +110,10 @@ void KAVO_DISK_OPEN_LOAD_ITEM(const uint8_t* r, char* row, int16_t record_length
   const int16_t cpu = be_get_i16(r, 46), pin = be_get_i16(r, 48);
   dec16(row, OPENER_CPU, r, 46);
   dec16(row, OPENER_PIN, r, 48);
-  dec16(row, OCB, r, 50);
+  // An opener of a file of the host (open control block -1): no disk
+  // process counts the open, so its control block and counters stay blank.
+  const bool host = be_get_i16(r, 50) == -1;
+  if (!host) dec16(row, OCB, r, 50);
   // The opener: its process name on its system, else its cpu,pin, with the
   // system in front when that is not this one.
   const int sl = trimmed(r + 52, 8);
@@ -127,6 +139,7 @@ void KAVO_DISK_OPEN_LOAD_ITEM(const uint8_t* r, char* row, int16_t record_length
   std::memcpy(at(row, OPENER_NAME), out, static_cast<size_t>(std::min<int>(n, OPENER_NAME.width)));
   name(row, FILE_NAME, r + 60);
   type_text(row, FILE_TYPE, be_get_i16(r, 84));
+  if (host) return;
   dec32(row, DRIVER_INPUTS, r, 86);
   dec32(row, DRIVER_OUTPUTS, r, 90);
   dec32(row, CACHE_READ_HITS, r, 94);

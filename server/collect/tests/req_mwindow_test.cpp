@@ -103,6 +103,41 @@ TEST_F(RowWriters, DiskFileRowAndItsLongerFields) {
   }
 }
 
+// A file of the host and its opener (control block -1): what the host has
+// of them; the disk-process figures, which Linux has no counterpart of, are
+// blank rather than zeros.
+TEST_F(RowWriters, AHostFileAndItsOpenerLeaveTheDiskProcessFiguresBlank) {
+  {
+    using namespace ROW403;
+    std::vector<uint8_t> r = disk_file_record(258);
+    be_put_i16(r.data(), 46, -1);
+    std::string row(403, ' ');
+    KAVO_DISK_FILE_LOAD_ITEM(r.data(), row.data(), 258);
+    EXPECT_EQ(row_field(row, FILE_NAME), "$DATA.APP.ORDERS");
+    EXPECT_EQ(row_field(row, FILE_TYPE), "Key sequenced");
+    EXPECT_EQ(row_field(row, FILE_SIZE), "0000000000123456789");
+    for (const WIRE_FIELD* f : {&MEAS_CPU, &FCB, &OPEN_QTIME, &DRIVER_INPUTS, &REQUESTS, &LOCK_WAIT_TIME, &LOCK_WAIT_MAX,
+                                &STORAGE_POOL, &DBIO_READS, &SQL_ROWS, &FILE_FORMAT})
+      EXPECT_EQ(row_field(row, *f), "") << f->name;
+  }
+  {
+    using namespace ROW320;
+    std::vector<uint8_t> r(206, 0);
+    be_put_i16(r.data(), 46, 2);
+    be_put_i16(r.data(), 48, 300);
+    be_put_i16(r.data(), 50, -1);
+    std::memset(r.data() + 52, ' ', 8);
+    put_name(r, 60, "$DATA.APP.ORDERS");
+    be_put_i32(r.data(), 86, 12);
+    std::string row(320, ' ');
+    KAVO_DISK_OPEN_LOAD_ITEM(r.data(), row.data(), 206);
+    EXPECT_EQ(row_field(row, OPENER_NAME), "02,00300");
+    EXPECT_EQ(row_field(row, FILE_NAME), "$DATA.APP.ORDERS");
+    for (const WIRE_FIELD* f : {&OCB, &DRIVER_INPUTS, &REQUESTS, &LOCK_WAIT_TIME, &DBIO_READS, &SQL_OP_TIME})
+      EXPECT_EQ(row_field(row, *f), "") << f->name;
+  }
+}
+
 TEST_F(RowWriters, DiskOpenRowFieldsByRecordLength) {
   using namespace ROW320;
   std::vector<uint8_t> full(200, 0);

@@ -2,8 +2,10 @@
 // process row of a child that burns a core against its own CPU time, with
 // and without a SQL process record, the master measurement as the source,
 // the file rows of a child's node file and listening socket against ss and
-// of five files being written, each with its own figures, and the
-// disk-file, disk-open and SQL statement rows of the node's rate file.
+// of five files being written, each with its own figures, the disk-file
+// and disk-open rows of the node file the child holds open (what the host
+// has of it, the disk-process counters blank) beside those of the node's
+// rate file, and the SQL statement rows of the rate file.
 // Runs alone.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -292,10 +294,21 @@ TEST_F(MentityRun, FileRowsOfANodeFileAndASocketAndTheRateFilesRows) {
     std::string last = ask(mentity(321, "$DATA.APP.*", 'T'));
     ASSERT_EQ(last[HS_ERROR_INDICATOR], '0') << last.substr(HS_ERROR_TEXT, 80);
     std::vector<std::string> files = rows(window(last), R::FILE_NAME);
-    ASSERT_EQ(files.size(), 2u);
     std::map<std::string, std::string> by_name;
     for (const std::string& r : files) by_name[rtrim(field(r, R::FILE_NAME))] = r;
+    EXPECT_EQ(files.size(), 3u);
     ASSERT_EQ(by_name.count("$DATA.APP.F01"), 1u);
+    EXPECT_EQ(by_name.count("$DATA.APP.F02"), 1u);
+    // The file the child holds open, as the host has it: its type and size;
+    // no disk process counts it, so its counters are blank, not zeros.
+    ASSERT_EQ(by_name.count("$DATA.APP.HELD"), 1u) << "the open node file";
+    const std::string& held = by_name["$DATA.APP.HELD"];
+    EXPECT_EQ(count_of(held, R::FILE_TYPE), 0);
+    EXPECT_EQ(count_of(held, R::FILE_SIZE), 4);
+    EXPECT_EQ(rtrim(field(held, R::FILE_TYPE_DESCRIPTION)), rtrim(field(by_name["$DATA.APP.F02"], R::FILE_TYPE_DESCRIPTION)));
+    for (const WIRE_FIELD* f : {&R::MEASURED_CPU, &R::FILE_CONTROL_BLOCK, &R::REQUESTS, &R::REQUESTS_RATE,
+                                &R::DRIVER_INPUT_CALLS, &R::LOCK_WAIT_TIME_AVG, &R::SIZE_COUNTER})
+      EXPECT_EQ(rtrim(field(held, *f)), "") << "at " << f->at();
     const std::string& f1 = by_name["$DATA.APP.F01"];
     // 10 requests a second of the node clock, over the record's interval.
     double seconds = number_of(f1, R::WINDOW_SIZE);
@@ -307,28 +320,44 @@ TEST_F(MentityRun, FileRowsOfANodeFileAndASocketAndTheRateFilesRows) {
     EXPECT_EQ(rtrim(field(f1, R::FILE_TYPE_DESCRIPTION)), "key-sequenced");
   }
   // One file named alone, on a volume of the node: measured, not refused as
-  // a process that is not running; also on the disk-open and file requests.
-  for (int16_t code : {int16_t(321), int16_t(322), int16_t(323)}) {
-    SCOPED_TRACE(code);
-    std::string last = ask(mentity(code, "$DATA.APP.F01", 'T'));
+  // a process that is not running; also on the disk-open and file requests,
+  // and for the file the host holds open as for one of the rate file.
+  const std::pair<int16_t, std::string> alone[] = {{321, "$DATA.APP.F01"}, {322, "$DATA.APP.F01"},
+                                                   {323, "$DATA.APP.F01"}, {321, "$DATA.APP.HELD"},
+                                                   {322, "$DATA.APP.HELD"}};
+  for (const auto& [code, name] : alone) {
+    SCOPED_TRACE(std::to_string(code) + " " + name);
+    std::string last = ask(mentity(code, name, 'T'));
     ASSERT_EQ(last[HS_ERROR_INDICATOR], '0') << last.substr(HS_ERROR_TEXT, 80);
     std::vector<std::string> blocks = window(last);
     ASSERT_FALSE(blocks.empty());
     for (const std::string& b : blocks) EXPECT_EQ(b[HS_ERROR_INDICATOR], '0') << b.substr(HS_ERROR_TEXT, 80);
-    if (code == 321) {
-      std::vector<std::string> one = rows(blocks, L321::FILE_NAME);
-      ASSERT_EQ(one.size(), 1u);
-      EXPECT_EQ(rtrim(field(one[0], L321::FILE_NAME)), "$DATA.APP.F01");
-    }
+    if (code == 323) continue;
+    const WIRE_FIELD& name_field = code == 321 ? L321::FILE_NAME : L322::FILE_NAME;
+    std::vector<std::string> one = rows(blocks, name_field);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(rtrim(field(one[0], name_field)), name);
   }
   {
     namespace R = L322;
     std::string last = ask(mentity(322, "$DATA.APP.*", 'T'));
     ASSERT_EQ(last[HS_ERROR_INDICATOR], '0') << last.substr(HS_ERROR_TEXT, 80);
     std::vector<std::string> opens = rows(window(last), R::FILE_NAME);
-    ASSERT_EQ(opens.size(), 1u);
-    const std::string& o = opens[0];
-    EXPECT_EQ(rtrim(field(o, R::FILE_NAME)), "$DATA.APP.F01");
+    std::map<std::string, std::string> by_name;
+    for (const std::string& r : opens) by_name[rtrim(field(r, R::FILE_NAME))] = r;
+    EXPECT_EQ(opens.size(), 2u);
+    // The child's open of its node file: the opener as the host has it, the
+    // disk-process counters blank.
+    ASSERT_EQ(by_name.count("$DATA.APP.HELD"), 1u) << "the child's open";
+    const std::string& held = by_name["$DATA.APP.HELD"];
+    EXPECT_EQ(count_of(held, R::OPENER_PIN), pin);
+    EXPECT_EQ(count_of(held, R::OPENER_CPU), cpu);
+    EXPECT_NE(rtrim(field(held, R::OPENER_PROCESS_NAME)), "");
+    for (const WIRE_FIELD* f : {&R::MEASURED_CPU, &R::OPEN_CONTROL_BLOCK, &R::DRIVER_TOTAL_CALLS,
+                                &R::DRIVER_TOTAL_CALLS_RATE, &R::REQUESTS, &R::LOCK_WAIT_TIME_AVG, &R::RECORD_TYPE})
+      EXPECT_EQ(rtrim(field(held, *f)), "") << "at " << f->at();
+    ASSERT_EQ(by_name.count("$DATA.APP.F01"), 1u);
+    const std::string& o = by_name["$DATA.APP.F01"];
     EXPECT_EQ(count_of(o, R::DRIVER_TOTAL_CALLS), count_of(o, R::DRIVER_INPUT_CALLS) + count_of(o, R::DRIVER_OUTPUT_CALLS));
     EXPECT_NEAR(number_of(o, R::DRIVER_TOTAL_CALLS_RATE),
                 number_of(o, R::DRIVER_INPUT_CALLS_RATE) + number_of(o, R::DRIVER_OUTPUT_CALLS_RATE), 0.011);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -89,11 +90,28 @@ TEST_F(FamilyRun, AProcessMovedBetweenCpusHasOneHistoryRecordPerInterval) {
     seen += interval + ":" + std::to_string(keys.size()) + (child_records.count(interval) ? "*" : "") + " ";
   ASSERT_GE(child_records.size(), 6u) << "the child's intervals in the history: " << seen;
   for (auto& [interval, n] : child_records) EXPECT_EQ(n, 1) << "the child in interval " << interval;
+  // The key: name (8), CPU, PIN (12 bytes), creation time. One process is
+  // one key, and one name, CPU and PIN in an interval: two creation times
+  // of it within a second are one process read differently.
   int twice = 0, all = 0;
-  for (auto& [interval, keys] : by_interval)
+  std::string which;
+  auto say = [&](const std::string& interval, const std::string& key, const std::string& what) {
+    if (++twice > 5 || key.size() < 20) return;
+    const auto* k = reinterpret_cast<const uint8_t*>(key.data());
+    which += " " + interval + " " + key.substr(0, 8) + " " + std::to_string(be_get_i16(k, 8)) + "," +
+             std::to_string(be_get_u16(k, 10)) + " " + what + ";";
+  };
+  for (auto& [interval, keys] : by_interval) {
+    std::map<std::string, int64_t> created;  // name, CPU, PIN -> creation time
     for (auto& [key, n] : keys) {
       ++all;
-      if (n != 1) ++twice;
+      if (n != 1) say(interval, key, "x" + std::to_string(n));
+      if (key.size() < 20) continue;
+      const int64_t c = be_get_i64(reinterpret_cast<const uint8_t*>(key.data()), 12);
+      auto [it, fresh] = created.emplace(key.substr(0, 12), c);
+      if (!fresh && std::llabs(it->second - c) < 1000000)
+        say(interval, key, "created " + std::to_string(it->second) + " and " + std::to_string(c));
     }
-  EXPECT_EQ(twice, 0) << "of " << all << " process records";
+  }
+  EXPECT_EQ(twice, 0) << "of " << all << " process records:" << which;
 }

@@ -627,12 +627,25 @@ bool path_in_use(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// Whether a real layout's counters are the host's, counted over real time:
+// the disk files and opens of the host have none (their counters are the
+// rate file's, over the node's clock like every simulated figure).
+bool counts_real_time(const MEAS_LAYOUT* l) {
+  return MEAS_LAYOUT_REAL(l) && l->entity_type != 6 && l->entity_type != 20;
+}
+
+}  // namespace
+
 bool MEAS_LAYOUT_REAL(const MEAS_LAYOUT* l) {
   switch (l->entity_type) {
     case 1: return NODE_BACKEND_REAL("cpu");
     case 2: return NODE_BACKEND_REAL("process");
     case 3: return NODE_BACKEND_REAL("process");
     case 5: return NODE_BACKEND_REAL("file");
+    case 6: return NODE_BACKEND_REAL("file");
+    case 20: return NODE_BACKEND_REAL("file");
     case 7: return NODE_BACKEND_REAL("disk");
     default: return false;
   }
@@ -647,13 +660,19 @@ void MEAS_COLLECT(const MEAS_LAYOUT* l, const MEAS_SAMPLE_TIME& t, int64_t start
   // to the moment of the reading (a busy host samples after the sample's
   // time), so that they divide by the same span.
   bool real = MEAS_LAYOUT_REAL(l) && MEAS_REAL_ENTITIES(l, out, only_cpu, scope);
-  int64_t since_start = (real ? PLAT_REAL_TO_NODE_TIME_US(t.real_us) : t.node_us) - start_node_us;
+  int64_t since_start = (real && counts_real_time(l) ? PLAT_REAL_TO_NODE_TIME_US(t.real_us) : t.node_us) - start_node_us;
   if (real) {
     // The host's opens are many and Linux counts nothing per open but the
     // position: an open's simulated counters come only from a line that
     // names it, never one line's figures given to every open of the host.
     const bool named_only = l->entity_type == 5;
-    for (size_t i = first; i < out.size(); ++i) MEAS_SIM_FILL(l, since_start, out[i].data(), false, named_only);
+    // The host's disk files and opens have no disk-process counters (their
+    // rows leave them blank); the files the rate file names are its own
+    // entities besides them.
+    const bool disk_files = l->entity_type == 6 || l->entity_type == 20;
+    if (disk_files) MEAS_SIM_ENTITIES(l, since_start, out);
+    else
+      for (size_t i = first; i < out.size(); ++i) MEAS_SIM_FILL(l, since_start, out[i].data(), false, named_only);
     // Code-range samples of a process the rate file names come from there
     // (the host's records leave such a process out).
     if (l->entity_type == 3) MEAS_SIM_ENTITIES(l, since_start, out);
@@ -860,7 +879,7 @@ int16_t MEASREADACTIVE(const char* ctl_area, int16_t measurement_id, const char*
   for (auto& r : recs) {
     if (!MEAS_SELECTED(specs, l, r.data()) || !MEAS_SELECTED(want, l, r.data())) continue;
     if (buffer_len < l->length) return MEAS_E_BADPARAM;
-    be_put_i64(r.data(), 18, MEAS_LAYOUT_REAL(l) && c.start_real > 0 ? t.real_us - c.start_real : t.node_us - c.start);
+    be_put_i64(r.data(), 18, counts_real_time(l) && c.start_real > 0 ? t.real_us - c.start_real : t.node_us - c.start);
     std::memcpy(buffer, r.data(), l->length);
     *length_out = l->length;
     return 0;
@@ -941,7 +960,7 @@ int16_t MEASREAD_DIFF_(int16_t meas_filenum, const char* filter, int16_t filter_
     }
     be_put_i64(diff.data(), 2, s0.node_us + JULIAN_1970);
     be_put_i64(diff.data(), 10, s1.node_us + JULIAN_1970);
-    be_put_i64(diff.data(), 18, MEAS_LAYOUT_REAL(l) ? s1.real_us - s0.real_us : s1.node_us - s0.node_us);
+    be_put_i64(diff.data(), 18, counts_real_time(l) ? s1.real_us - s0.real_us : s1.node_us - s0.node_us);
     if (!moved && all_records == 0) continue;
     out.push_back(std::move(diff));
   }

@@ -148,9 +148,12 @@ bool spec_matches(const MEAS_SPEC& s, const MEAS_LAYOUT* l, const uint8_t* rec) 
              int_matches(s, 8, l, rec, "FILE_NUMBER") && text_matches(s, 10, 3, l, rec, "FILE_NAME") &&
              text_matches(s, 48, 1, l, rec, "OPENER_NAME");
     }
-    case 6:
-      return int_matches(s, 4, l, rec, "OPENER_CPU") && int_matches(s, 6, l, rec, "OPENER_PIN") &&
+    case 6: {
+      // An opener of the host named by its PIN, in whatever CPU it runs now.
+      bool by_pin = MEAS_LAYOUT_REAL(l) && s.rec.size() >= 8 && be_get_i16(s.rec.data(), 6) != -1;
+      return (by_pin || int_matches(s, 4, l, rec, "OPENER_CPU")) && int_matches(s, 6, l, rec, "OPENER_PIN") &&
              text_matches(s, 10, 3, l, rec, "FILE_NAME");
+    }
     case 7: {
       int off = s.rec.size() >= 116 ? 20 : 10;
       return int_matches(s, 4, l, rec, "CPU") && text_matches(s, off, 1, l, rec, "VOLUME");
@@ -278,10 +281,14 @@ MEAS_SCOPE MEAS_WANTED_SCOPE(const std::vector<MEAS_SPEC>& specs, const MEAS_LAY
 // same one after its opener moved to another CPU (its PIN stays).
 std::string MEAS_ENTITY_KEY(const MEAS_LAYOUT* l, const uint8_t* rec) {
   std::string k;
-  const bool host_opens = l->entity_type == 5 && MEAS_LAYOUT_REAL(l);
+  // A host process is one entity by its PIN, the node's own, whatever CPU
+  // it runs in at each sample; so is an open by its opener's PIN.
+  const bool host_opens = (l->entity_type == 5 || l->entity_type == 6) && MEAS_LAYOUT_REAL(l);
+  const bool host_process = l->entity_type == 2 && MEAS_LAYOUT_REAL(l);
   for (int i = 0; i < l->field_count; ++i) {
     const MEAS_FIELD& f = l->fields[i];
     if (host_opens && std::strcmp(f.name, "OPENER_CPU") == 0) continue;
+    if (host_process && std::strcmp(f.name, "CPU") == 0) continue;
     bool key = (f.kind == 'I' && f.offset != 0 && f.offset != 34 && std::strncmp(f.name, "ANCESTOR_", 9) != 0) ||
                (f.kind == 'T' && (std::strcmp(f.name, "VOLUME") == 0 || std::strcmp(f.name, "FILE_NAME") == 0 ||
                                   std::strcmp(f.name, "PROCEDURE_NAME") == 0));

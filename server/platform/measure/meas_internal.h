@@ -87,6 +87,10 @@ bool MEAS_SIM_NAMES_PROCESS(const MEAS_LAYOUT* l, int16_t cpu, int32_t pin);
 // the real fields); false when the host lacks the source altogether.
 bool MEAS_REAL_ENTITIES(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, int16_t only_cpu = -1,
                         const MEAS_SCOPE* scope = nullptr);
+// Real backend: the DISK_OPEN (6) and DISK_FILE (20) records of the node's
+// files that processes of the host hold open (meas_real_disk.cpp): what
+// Linux has of them, control block -1 and no disk-process counters.
+bool MEAS_REAL_DISK_FILES(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out);
 // The logical CPU count (min(online cores, 16)).
 int MEAS_CPU_COUNT();
 

@@ -735,6 +735,7 @@ bool MEAS_REAL_ENTITIES(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>&
     case 2: return process_records(l, out, only_cpu, scope);
     case 3: return processh_records(l, out, scope);
     case 5: return file_records(l, out, scope);
+    case 6: case 20: return MEAS_REAL_DISK_FILES(l, out);
     case 7: return disk_records(l, out);
     default: return false;
   }

@@ -8,7 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -28,6 +32,12 @@ struct PIN_TABLE {
   uint32_t pad;
   pthread_mutex_t lock;
   PIN_SLOT slot[PIN_COUNT];
+  // The host's start (PIN_HOST_START_US): its whole seconds as the kernel
+  // gives them, and the microseconds measured by the first process that
+  // needed it. At the end, so that a table of an earlier build keeps its
+  // slots where they were (its file grows by these, zero).
+  std::atomic<int64_t> start_btime;
+  std::atomic<int64_t> start_us;
 };
 
 namespace {
@@ -95,6 +105,37 @@ void release(PIN_MAP& m, int32_t pin) {
   int32_t pid = t->slot[pin].pid.load(std::memory_order_relaxed);
   t->slot[pin].pid.store(0, std::memory_order_release);
   changed(m, t->generation.fetch_add(1, std::memory_order_acq_rel), pid, pin, false);
+}
+
+// The host's start in whole seconds after 1970 (-1 when unknown).
+int64_t host_btime() {
+  FILE* f = std::fopen("/proc/stat", "re");
+  if (f == nullptr) return -1;
+  char line[256];
+  long long v = -1;
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::sscanf(line, "btime %lld", &v) == 1) break;
+  std::fclose(f);
+  return v;
+}
+
+int64_t ns_of(const timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+
+// The real clock less the time since the host's start, from the closest
+// pair of real-clock readings around a reading of the time since the start.
+int64_t measured_start_us() {
+  int64_t best_gap = INT64_MAX, best = 0;
+  for (int i = 0; i < 8; ++i) {
+    timespec r1{}, b{}, r2{};
+    clock_gettime(CLOCK_REALTIME, &r1);
+    clock_gettime(CLOCK_BOOTTIME, &b);
+    clock_gettime(CLOCK_REALTIME, &r2);
+    const int64_t gap = ns_of(r2) - ns_of(r1);
+    if (gap < 0 || gap >= best_gap) continue;
+    best_gap = gap;
+    best = (ns_of(r1) + gap / 2 - ns_of(b)) / 1000;
+  }
+  return best;
 }
 
 void take(PIN_MAP& m, int32_t pin, int32_t pid, uint64_t start, int16_t cpu) {
@@ -225,6 +266,31 @@ int PIN_RELEASE_ENDED(PIN_MAP& m, const std::function<bool(int32_t pid, uint64_t
     ++released;
   }
   return released;
+}
+
+int64_t PIN_HOST_START_US(PIN_MAP* m) {
+  if (m != nullptr && m->host_start_us != 0) return m->host_start_us;
+  const int64_t btime = host_btime();
+  if (m == nullptr || m->table == nullptr || btime < 0) {
+    static const int64_t own = measured_start_us();
+    return own;
+  }
+  PIN_TABLE* t = m->table;
+  int64_t us = 0;
+  if (t->start_btime.load(std::memory_order_acquire) == btime) {
+    us = t->start_us.load(std::memory_order_relaxed);
+  } else {
+    LOCKED hold(t);
+    if (t->start_btime.load(std::memory_order_acquire) == btime) {
+      us = t->start_us.load(std::memory_order_relaxed);
+    } else {
+      us = measured_start_us();
+      t->start_us.store(us, std::memory_order_relaxed);
+      t->start_btime.store(btime, std::memory_order_release);
+    }
+  }
+  m->host_start_us = us;
+  return us;
 }
 
 PIN_MAP* PI_PINS() {

@@ -10,7 +10,9 @@
 // process that looks a PIN up: one slot per PIN with the pid and start time
 // of its process, the logical CPU it ran on at its last reading and the CPU
 // it was first seen in. Slots are taken and released under the table's
-// lock (a robust process-shared mutex); they are read without it.
+// lock (a robust process-shared mutex); they are read without it. The table
+// also holds the host's start as the node's processes take it (see
+// PIN_HOST_START_US).
 #pragma once
 
 #include <atomic>
@@ -43,6 +45,7 @@ struct PIN_MAP {
   uint32_t generation = 0xFFFFFFFFu;
   std::unordered_map<int32_t, int32_t> moved;  // pid -> PIN, for PIN != pid
   uint32_t cursor = 0;
+  int64_t host_start_us = 0;  // PIN_HOST_START_US, once read
 };
 
 // The table in memory of the caller's own (tests, a simulated pid space):
@@ -73,6 +76,19 @@ bool PIN_PLACE(PIN_MAP& m, int32_t pin, int16_t cpu, int16_t* placed_cpu);
 // Releases the slots whose process alive(pid, start) says has ended.
 // Returns how many were released.
 int PIN_RELEASE_ENDED(PIN_MAP& m, const std::function<bool(int32_t pid, uint64_t start)>& alive);
+
+// The host's start, in real microseconds after 1970, one value for every
+// process of the node: the start times of processes (ticks after the
+// host's start) are instants on it, and a process is known by its start
+// time in every process of the node that reads it. Each process measuring
+// the start for itself (the real clock less the time since the start) would
+// get values a microsecond or more apart (more when it is preempted between
+// the two readings). The first process to need it measures it and keeps it
+// in the table with the host's start in whole seconds (/proc/stat btime);
+// a table of an earlier start of the host (or of a clock set since) is
+// measured again. nullptr or a table that cannot be used: this process's
+// own measurement, taken once.
+int64_t PIN_HOST_START_US(PIN_MAP* m);
 
 // The node's table, as the process information uses it (nullptr when the
 // node's file cannot be mapped: then PIN = pid below 65535, else none).

@@ -6,16 +6,8 @@ namespace pi_parts {
 
 // ---- small readers ----
 
-int64_t boot_real_us() {
-  static int64_t boot = 0;
-  if (boot == 0) {
-    timespec r{}, b{};
-    clock_gettime(CLOCK_REALTIME, &r);
-    clock_gettime(CLOCK_BOOTTIME, &b);
-    boot = (int64_t{r.tv_sec} - b.tv_sec) * 1000000 + (r.tv_nsec - b.tv_nsec) / 1000;
-  }
-  return boot;
-}
+// The node's one value of the host's start (see PIN_HOST_START_US).
+int64_t boot_real_us() { return PIN_HOST_START_US(PI_PINS()); }
 
 long clk_tck() {
   static long t = sysconf(_SC_CLK_TCK);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "platform/proc/procinfo.h"
 #include "platform/time/time.h"
 #include "testing/node_fixture.h"
+#include "testing/own_cores.h"
 #include "testing/proc_fixture.h"
 
 namespace {
@@ -95,6 +97,99 @@ TEST(MeasReal, BusyProcessShowsCpuTimeOverATwoSecondWindow) {
   // One thread's busy time, counted in clock ticks and read a moment apart
   // from the window's own clock: at most the window and a little skew.
   EXPECT_LE(busy_us, delta + 100000) << "one core's busy time within the window";
+  EXPECT_EQ(MEASCLOSE(fn), 0);
+}
+
+// The CPU time the host counts for a process (user and system), read now.
+int64_t host_busy_us(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return -1;
+  char text[1024] = {};
+  size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  const char* p = std::strrchr(text, ')');
+  if (n == 0 || p == nullptr) return -1;
+  unsigned long long user = 0, sys = 0;
+  // Fields 14 and 15 after the command (field 3 is the state).
+  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &sys) != 2) return -1;
+  return static_cast<int64_t>((user + sys) * 1000000ULL / static_cast<unsigned long long>(sysconf(_SC_CLK_TCK)));
+}
+
+// A process moved to another CPU during the window is one entity, found by
+// its PIN: its record gives the window's busy time, not all it ran before.
+TEST(MeasReal, AProcessMovedToAnotherCpuInTheWindowIsOneEntity) {
+  TestNode node("VOLUME $DATA\nBACKEND cpu real\nBACKEND process real\n");
+  const std::vector<int> cores = TEST_OWN_CORES();
+  int from = -1, to = -1;
+  for (int a : cores)
+    for (int b : cores)
+      if (from < 0 && PI_CPU_OF_CORE(getpid(), a) != PI_CPU_OF_CORE(getpid(), b)) from = a, to = b;
+  if (from < 0) GTEST_SKIP() << "the test's cores give one CPU only";
+  pid_t busy = fork();
+  ASSERT_GE(busy, 0);
+  if (busy == 0) {
+    volatile uint64_t x = 0;
+    for (;;) x = x + 1;
+  }
+  struct Reap {
+    pid_t pid;
+    ~Reap() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } reap{busy};
+  auto place = [&](int core) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    return sched_setaffinity(busy, sizeof one, &one) == 0;
+  };
+  ASSERT_TRUE(place(from));
+  // It has run a while before the window.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const int16_t first_cpu = PI_CPU_OF_PID(busy);
+  auto rec = process_record(first_cpu, static_cast<int16_t>(PI_PIN_OF_PID(busy)));
+  std::vector<uint8_t> buf(62 + rec.size() + 4, 0);
+  be_put_i16(buf.data(), 0, 50);
+  be_put_i16(buf.data(), 4 + 2 * MEAS_INDEX_PROCESS, 62);
+  std::copy(rec.begin(), rec.end(), buf.begin() + 62);
+  be_put_i16(buf.data(), buf.size() - 4, 51);
+  be_put_i16(buf.data(), buf.size() - 2, 4);
+  be_put_i16(buf.data(), 2, static_cast<int16_t>(buf.size()));
+  char ctl[200];
+  std::memset(ctl, 0xFF, sizeof ctl);
+  int16_t fn = -1, id = -1;
+  ASSERT_EQ(MEASOPEN("$DATA.MEAS.DMOVED", 17, &fn), 0);
+  ASSERT_EQ(MEASCONFIGURE(ctl, fn, &id, reinterpret_cast<const char*>(buf.data())), 0);
+  const int64_t before = host_busy_us(busy);
+  ASSERT_GT(before, 0);
+  ASSERT_EQ(MEASCONTROL(ctl, id, 0, -1, 2000000), 0);
+  char cur[1764];
+  int32_t len = 0;
+  ASSERT_EQ(MEASREADACTIVE(ctl, id, reinterpret_cast<const char*>(rec.data()), cur, sizeof cur, &len), 0);
+  ASSERT_EQ(len, MEAS_LEN_PROCESS);
+  EXPECT_EQ(be_get_i16(cur, MEAS_PROCESS_CPU), first_cpu);
+  int64_t start_lct = CONVERTTIMESTAMP(be_get_i64(cur, MEAS_PROCESS_START_TIME), CT_GMT_TO_LCT);
+  ASSERT_TRUE(place(to));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ASSERT_EQ(MEASCONTROL(ctl, id, -1, 0), 0);
+  const int64_t after = host_busy_us(busy);
+  char out[32000];
+  int32_t got = 0;
+  int64_t cont = 0;
+  ASSERT_EQ(MEASREAD_DIFF_(fn, nullptr, 0, out, sizeof out, &got, &cont, start_lct, -1, 2000000, 1), 0);
+  ASSERT_EQ(got, MEAS_LEN_PROCESS) << "one record for the process";
+  EXPECT_EQ(be_get_i32(out, MEAS_PROCESS_OSS_PID), busy);
+  EXPECT_EQ(be_get_i16(out, MEAS_PROCESS_CPU), PI_CPU_OF_CORE(busy, to)) << "where it runs now";
+  int64_t delta = be_get_i64(out, MEAS_PROCESS_DELTA_TIME);
+  int64_t busy_us = be_get_i64(out, MEAS_PROCESS_CPU_BUSY_TIME);
+  EXPECT_GT(busy_us, 0);
+  EXPECT_LE(busy_us, delta + 100000);
+  // Within what the host counted for it from before the window's first
+  // sample to after its last (a tick either side), not all it ran before.
+  EXPECT_LE(busy_us, after - before + 20000) << "the whole count was " << after;
   EXPECT_EQ(MEASCLOSE(fn), 0);
 }
 

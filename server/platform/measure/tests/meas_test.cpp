@@ -609,20 +609,28 @@ TEST(MeasLayout, RecordsHoldEveryFieldWithinTheirLength) {
 
 // A process's record is the same entity when its parent moved to another
 // CPU between two samples (its difference is taken, not its whole count);
-// another PIN is another entity.
+// another PIN is another entity. A host process is one entity by its PIN
+// (the node's own) in whatever CPU it runs; a simulated PIN is per CPU.
 TEST(MeasLayout, TheAncestorIsNoPartOfAProcesssIdentity) {
-  const MEAS_LAYOUT* l = MEAS_LAYOUT_OF(2);
-  ASSERT_NE(l, nullptr);
-  std::vector<uint8_t> a(MEAS_LEN_PROCESS, 0), b;
-  be_put_i16(a.data(), MEAS_PROCESS_CPU, 1);
-  be_put_i16(a.data(), MEAS_PROCESS_PIN, 4321);
-  be_put_i16(a.data(), MEAS_PROCESS_ANCESTOR_CPU, 0);
-  be_put_i16(a.data(), MEAS_PROCESS_ANCESTOR_PIN, 100);
-  b = a;
-  be_put_i16(b.data(), MEAS_PROCESS_ANCESTOR_CPU, 3);
-  EXPECT_EQ(MEAS_ENTITY_KEY(l, a.data()), MEAS_ENTITY_KEY(l, b.data()));
-  be_put_i16(b.data(), MEAS_PROCESS_PIN, 4322);
-  EXPECT_NE(MEAS_ENTITY_KEY(l, a.data()), MEAS_ENTITY_KEY(l, b.data()));
+  for (const char* backend : {"sim", "real"}) {
+    TestNode node(std::string("BACKEND process ") + backend + "\n");
+    const MEAS_LAYOUT* l = MEAS_LAYOUT_OF(2);
+    ASSERT_NE(l, nullptr);
+    std::vector<uint8_t> a(MEAS_LEN_PROCESS, 0), b;
+    be_put_i16(a.data(), MEAS_PROCESS_CPU, 1);
+    be_put_i16(a.data(), MEAS_PROCESS_PIN, 4321);
+    be_put_i16(a.data(), MEAS_PROCESS_ANCESTOR_CPU, 0);
+    be_put_i16(a.data(), MEAS_PROCESS_ANCESTOR_PIN, 100);
+    b = a;
+    be_put_i16(b.data(), MEAS_PROCESS_ANCESTOR_CPU, 3);
+    EXPECT_EQ(MEAS_ENTITY_KEY(l, a.data()), MEAS_ENTITY_KEY(l, b.data())) << backend;
+    b = a;
+    be_put_i16(b.data(), MEAS_PROCESS_CPU, 2);
+    EXPECT_EQ(MEAS_ENTITY_KEY(l, a.data()) == MEAS_ENTITY_KEY(l, b.data()), std::string(backend) == "real")
+        << backend << ": the process in another CPU";
+    be_put_i16(b.data(), MEAS_PROCESS_PIN, 4322);
+    EXPECT_NE(MEAS_ENTITY_KEY(l, a.data()), MEAS_ENTITY_KEY(l, b.data())) << backend;
+  }
 }
 
 }  // namespace

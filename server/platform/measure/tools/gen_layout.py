@@ -200,24 +200,32 @@ fs += [
 ent('FILE', 5, 5, 380, 'FILE (one open of a file)', fs)
 
 # ---- DISK_OPEN (6)
+# The host's records (the real backend): one per opener of a node file that
+# a process of the host holds open, with what Linux has of it; the
+# disk-process counters have no counterpart and the row leaves them blank
+# (OCB -1 says so). Files the rate file names have its simulated records.
+NO_DP = 'simulated (rate file); none on the host\'s records (no disk process counts them: shown blank)'
 do = [
-    (44, 2, 'I', 'S', 'CPU', 'CPU where the figures were measured', 'simulated'),
-    (46, 2, 'I', 'S', 'OPENER_CPU', 'opener CPU', 'simulated'), (48, 2, 'I', 'S', 'OPENER_PIN', 'opener PIN', 'simulated'),
-    (50, 2, 'I', 'S', 'OCB', 'open control block number', 'simulated'), (52, 8, 'T', 'S', 'OPENER_NAME', 'opener process name', 'simulated'),
-    (60, 24, 'T', 'S', 'FILE_NAME', 'file name, 24-byte internal name', 'simulated'), (84, 2, 'G', 'S', 'FILE_TYPE', 'file type', 'simulated'),
+    (44, 2, 'I', 'R', 'CPU', 'CPU where the figures were measured', '-1 on the host\'s records (no disk process)'),
+    (46, 2, 'I', 'R', 'OPENER_CPU', 'opener CPU', 'the identity rule of the opener pid'),
+    (48, 2, 'I', 'R', 'OPENER_PIN', 'opener PIN', 'the identity rule of the opener pid'),
+    (50, 2, 'I', 'R', 'OCB', 'open control block number (-1: none, no disk-process counters)', '-1 on the host\'s records'),
+    (52, 8, 'T', 'R', 'OPENER_NAME', 'opener process name', 'the registered process name (blank: unnamed)'),
+    (60, 24, 'T', 'R', 'FILE_NAME', 'file name, 24-byte internal name', 'readlink /proc/PID/fd/N of a node volume file'),
+    (84, 2, 'G', 'R', 'FILE_TYPE', 'file type', '0 (unstructured), 3 for key-sequenced node files'),
 ]
 for off, n, d in [(86, 'DRIVER_INPUTS', 'driver input calls'), (90, 'DRIVER_OUTPUTS', 'driver output calls'), (94, 'CACHE_READ_HITS', 'cache read hits'),
                   (98, 'CACHE_WRITE_HITS', 'cache write hits'), (102, 'BLOCK_SPLITS', 'block splits'), (106, 'REQUESTS_BLOCKED', 'requests blocked')]:
-    do.append((off, 4, 'C', 'S', n, d, 'simulated'))
+    do.append((off, 4, 'C', 'S', n, d, NO_DP))
 do += [
-    (110, 2, 'G', 'S', 'COUNTER_TYPE', 'record type of the disk-open counters', 'simulated'),
-    (112, 4, 'C', 'S', 'REQUESTS', 'requests', 'simulated'), (116, 8, 'C', 'S', 'LOCK_WAIT_TIME', 'lock wait time, us', 'simulated'),
-    (124, 8, 'G', 'S', 'LOCK_WAIT_MAX', 'longest lock wait, us', 'simulated'),
-    (132, 4, 'C', 'S', 'LOCK_TIMEOUTS', 'lock timeouts', 'simulated'), (136, 4, 'C', 'S', 'LOCK_BOUNCES', 'lock bounces', 'simulated'),
-    (140, 4, 'C', 'S', 'CACHE_WRITE_CLEANS', 'cache write cleans', 'simulated'),
-    (144, 8, 'T', 'S', 'DEVICE_NAME', 'physical device name', 'simulated'), (152, 8, 'T', 'S', 'STORAGE_POOL', 'storage pool', 'simulated'),
-    (160, 4, 'C', 'S', 'BULK_READS', 'direct bulk I/O reads', 'simulated'), (164, 4, 'C', 'S', 'BULK_WRITES', 'direct bulk I/O writes', 'simulated'),
-    (168, 8, 'C', 'S', 'SQL_OP_TIME', 'SQL operation time, us', 'simulated'),
+    (110, 2, 'G', 'S', 'COUNTER_TYPE', 'record type of the disk-open counters', NO_DP),
+    (112, 4, 'C', 'S', 'REQUESTS', 'requests', NO_DP), (116, 8, 'C', 'S', 'LOCK_WAIT_TIME', 'lock wait time, us', NO_DP),
+    (124, 8, 'G', 'S', 'LOCK_WAIT_MAX', 'longest lock wait, us', NO_DP),
+    (132, 4, 'C', 'S', 'LOCK_TIMEOUTS', 'lock timeouts', NO_DP), (136, 4, 'C', 'S', 'LOCK_BOUNCES', 'lock bounces', NO_DP),
+    (140, 4, 'C', 'S', 'CACHE_WRITE_CLEANS', 'cache write cleans', NO_DP),
+    (144, 8, 'T', 'S', 'DEVICE_NAME', 'physical device name', NO_DP), (152, 8, 'T', 'S', 'STORAGE_POOL', 'storage pool', NO_DP),
+    (160, 4, 'C', 'S', 'BULK_READS', 'direct bulk I/O reads', NO_DP), (164, 4, 'C', 'S', 'BULK_WRITES', 'direct bulk I/O writes', NO_DP),
+    (168, 8, 'C', 'S', 'SQL_OP_TIME', 'SQL operation time, us', NO_DP),
 ]
 ent('DISK_OPEN', 6, 6, 206, 'DISK_OPEN (one opener of a disk file, counted by the disk process)', do)
 
@@ -315,27 +323,33 @@ sq = [
 ent('SQLSTMT', 16, 16, 440, 'SQLSTMT (one SQL statement of a process)', sq)
 
 # ---- DISK_FILE (20)
+# The host's records (the real backend): one per node file that a process of
+# the host holds open, with its type, code and size; the disk-process
+# counters have no counterpart and the row leaves them blank (FCB -1).
 df = [
-    (44, 2, 'I', 'S', 'CPU', 'CPU where the figures were measured', 'simulated'), (46, 2, 'I', 'S', 'FCB', 'file control block number', 'simulated'),
-    (48, 24, 'T', 'S', 'FILE_NAME', 'file name, 24-byte internal name', 'simulated'),
-    (72, 2, 'G', 'S', 'FILE_TYPE', 'file type', 'simulated'), (74, 2, 'G', 'S', 'FILE_CODE', 'file code', 'simulated'),
-    (76, 8, 'G', 'S', 'SIZE_76', 'a size counter passed through', 'simulated'), (84, 8, 'G', 'S', 'FILE_SIZE', 'file size (end of file)', 'simulated'),
-    (92, 4, 'C', 'S', 'TX_OPENS', 'transaction opens', 'simulated'), (96, 8, 'C', 'S', 'OPEN_QTIME', 'open queue time', 'simulated'),
+    (44, 2, 'I', 'R', 'CPU', 'CPU where the figures were measured', '-1 on the host\'s records (no disk process)'),
+    (46, 2, 'I', 'R', 'FCB', 'file control block number (-1: none, no disk-process counters)', '-1 on the host\'s records'),
+    (48, 24, 'T', 'R', 'FILE_NAME', 'file name, 24-byte internal name', 'a node volume file that a process of the host holds open (/proc/PID/fd)'),
+    (72, 2, 'G', 'R', 'FILE_TYPE', 'file type', '0 (unstructured), 3 for key-sequenced node files'),
+    (74, 2, 'G', 'R', 'FILE_CODE', 'file code', 'the node file\'s code (its attributes)'),
+    (76, 8, 'G', 'S', 'SIZE_76', 'a size counter passed through', NO_DP),
+    (84, 8, 'G', 'R', 'FILE_SIZE', 'file size (end of file)', 'the node file\'s end of file'),
+    (92, 4, 'C', 'S', 'TX_OPENS', 'transaction opens', NO_DP), (96, 8, 'C', 'S', 'OPEN_QTIME', 'open queue time', NO_DP),
 ]
 for off, n, d in [(106, 'DRIVER_INPUTS', 'driver input calls'), (110, 'DRIVER_OUTPUTS', 'driver output calls'), (114, 'CACHE_READ_HITS', 'cache read hits'),
                   (118, 'CACHE_WRITE_HITS', 'cache write hits'), (122, 'CACHE_WRITE_CLEANS', 'cache write cleans'), (126, 'REQUESTS', 'requests'),
                   (130, 'REQUESTS_BLOCKED', 'requests blocked')]:
-    df.append((off, 4, 'C', 'S', n, d, 'simulated'))
-df += [(134, 8, 'C', 'S', 'LOCK_WAIT_TIME', 'lock wait time', 'simulated'), (142, 8, 'G', 'S', 'LOCK_WAIT_MAX', 'longest lock wait', 'simulated')]
+    df.append((off, 4, 'C', 'S', n, d, NO_DP))
+df += [(134, 8, 'C', 'S', 'LOCK_WAIT_TIME', 'lock wait time', NO_DP), (142, 8, 'G', 'S', 'LOCK_WAIT_MAX', 'longest lock wait', NO_DP)]
 for off, n, d in [(150, 'LOCK_TIMEOUTS', 'lock timeouts'), (154, 'LOCK_BOUNCES', 'lock bounces'), (158, 'BLOCK_SPLITS', 'block splits'), (162, 'EXTENTS', 'extents allocated')]:
-    df.append((off, 4, 'C', 'S', n, d, 'simulated'))
-df += [(166, 8, 'T', 'S', 'DEVICE_NAME', 'physical device name', 'simulated'), (174, 8, 'T', 'S', 'STORAGE_POOL', 'storage pool', 'simulated')]
+    df.append((off, 4, 'C', 'S', n, d, NO_DP))
+df += [(166, 8, 'T', 'S', 'DEVICE_NAME', 'physical device name', NO_DP), (174, 8, 'T', 'S', 'STORAGE_POOL', 'storage pool', NO_DP)]
 for off, n, d in [(182, 'BULK_READS', 'direct bulk I/O reads'), (186, 'BULK_WRITES', 'direct bulk I/O writes'), (190, 'SQL_INSERTS', 'SQL inserts'),
                   (194, 'SQL_UPDATES', 'SQL updates'), (198, 'SQL_DELETES', 'SQL deletes'), (202, 'SQL_ROWS', 'SQL rows')]:
-    df.append((off, 4, 'C', 'S', n, d, 'simulated'))
-df += [(206, 2, 'G', 'S', 'FILE_FORMAT', 'file format (1 32-bit, 2 64-bit)', 'simulated'),
-       (238, 4, 'C', 'S', 'OSS_BLOCK_WRITES', 'OSS block writes', 'simulated'), (242, 8, 'C', 'S', 'OSS_WRITE_BYTES', 'OSS write bytes', 'simulated'),
-       (250, 4, 'C', 'S', 'OSS_CALLBACKS', 'OSS cache callbacks', 'simulated'), (254, 4, 'C', 'S', 'OSS_CALLBACK_WRITES', 'OSS callback writes', 'simulated')]
+    df.append((off, 4, 'C', 'S', n, d, NO_DP))
+df += [(206, 2, 'G', 'S', 'FILE_FORMAT', 'file format (1 32-bit, 2 64-bit)', NO_DP),
+       (238, 4, 'C', 'S', 'OSS_BLOCK_WRITES', 'OSS block writes', NO_DP), (242, 8, 'C', 'S', 'OSS_WRITE_BYTES', 'OSS write bytes', NO_DP),
+       (250, 4, 'C', 'S', 'OSS_CALLBACKS', 'OSS cache callbacks', NO_DP), (254, 4, 'C', 'S', 'OSS_CALLBACK_WRITES', 'OSS callback writes', NO_DP)]
 ent('DISK_FILE', 20, 19, 258, 'DISK_FILE (one disk file, counted by the disk process)', df)
 
 # ---- OSSCPU (21)

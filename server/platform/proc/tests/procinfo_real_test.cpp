@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -212,6 +213,37 @@ TEST_F(ProcInfoReal, SearchFindsTheTestsProcessWithItsFigures) {
                                          text_value("/usr/bin/sleep")))
       EXPECT_NE(p.pid, child);
   }
+}
+
+// A process is known by its creation time in every process of the node
+// (the history's key of a process that two CPUs' collectors saw holds it):
+// readers that have read nothing before, some of them at the same time,
+// all read the one this process reads.
+TEST_F(ProcInfoReal, EveryReaderOfTheNodeReadsOneCreationTime) {
+  const int32_t pin = PI_PIN_OF_PID(child);
+  std::vector<FILE*> probes;
+  std::vector<std::string> seen;
+  const std::string command = std::string(KAVO_CREATION_PROBE_PATH) + " " + std::to_string(pin);
+  for (int round = 0; round < 25; ++round) {
+    for (int i = 0; i < 8; ++i) probes.push_back(popen(command.c_str(), "r"));
+    for (FILE* f : probes) {
+      ASSERT_NE(f, nullptr);
+      char line[64] = {};
+      std::string text = std::fgets(line, sizeof line, f) != nullptr ? line : "";
+      EXPECT_EQ(pclose(f), 0);
+      seen.push_back(text);
+    }
+    probes.clear();
+  }
+  int16_t p = static_cast<int16_t>(pin), buf[8], len = 0, detail = 0;
+  const int16_t attrs[] = {53};
+  ASSERT_EQ(PROCESS_GETINFOLIST_(-1, &p, nullptr, 0, nullptr, attrs, 1, buf, 8, &len, &detail), PI_OK);
+  const std::string own = std::to_string(be_get_i64(buf, 0)) + "\n";
+  int other = 0;
+  std::string first_other;
+  for (const std::string& s : seen)
+    if (s != own && other++ == 0) first_other = s;
+  EXPECT_EQ(other, 0) << "of " << seen.size() << " readers; this one reads " << own << "another " << first_other;
 }
 
 TEST_F(ProcInfoReal, PriorityIsSetAndTheInitialOneKept) {
