@@ -9,6 +9,7 @@
 #include <fcntl.h>
 
 #include <ctime>
+#include <fstream>
 
 #include "collect/tests/req_block_table.h"
 #include "core/tests/family_fixture.h"
@@ -161,11 +162,26 @@ TEST_F(ProcessRun, ProcessStatusListsTheHostsProcessesAndLevelOneInformationThei
   EXPECT_LE(seconds_from_now(field(b, L217::CREATED)), 120) << field(b, L217::CREATED);
   EXPECT_EQ(field(one[1], L217::PIN), "");
   EXPECT_EQ(one[1][HS_ERROR_INDICATOR], '0');
-  // The burner's process time grows.
+  // The burner's process time is what the host counted for it (its run
+  // time in the scheduler's figures, read just before and after the
+  // request): on a busy host it may have run far less than the time that
+  // passed.
   sleep_s(1);
+  const auto host_run_s = [&] {
+    std::ifstream in("/proc/" + std::to_string(burn.pid) + "/schedstat");
+    long long ns = -1;
+    in >> ns;
+    return ns / 1e9;
+  };
+  const double ran_before = host_run_s();
   std::vector<std::string> hot = pstatus(filters("", "", cpupin(burn.pid)));
+  const double ran_after = host_run_s();
   ASSERT_EQ(hot.size(), 2u);
-  EXPECT_GT(std::atof(field(hot[0], L217::PROCESS_TIME).c_str()), 0.5) << field(hot[0], L217::PROCESS_TIME);
+  ASSERT_GT(ran_before, 0) << "no scheduler figures for the burner";
+  const double process_time = std::atof(field(hot[0], L217::PROCESS_TIME).c_str());
+  EXPECT_GT(process_time, 0) << field(hot[0], L217::PROCESS_TIME);
+  EXPECT_GE(process_time, ran_before - 0.01) << field(hot[0], L217::PROCESS_TIME);
+  EXPECT_LE(process_time, ran_after + 0.01) << field(hot[0], L217::PROCESS_TIME);
 
   // The user filter: only the processes of the node user's account.
   std::vector<std::string> guest = pstatus(filters("", "OPS.GUEST"));
