@@ -245,7 +245,10 @@ void TKavoGrid::ViewRowChanged(int row) {
     return;
   }
   int m = row - 1;
-  bool hidden = h < 0;
+  // A row of no height (a cleared row, the empty first row of a grid with
+  // no answer yet) shows nothing: the view hides it as it hides a filtered
+  // row, so that what a user sees first is the first row that has a height.
+  bool hidden = h <= 0;
   if (isRowHidden(m) != hidden) setRowHidden(m, hidden);
   if (!hidden && verticalHeader()->sectionSize(m) != h) {
     moving_section_ = true;

@@ -6,6 +6,7 @@
 // shows them at the left while the view scrolls by pixels underneath. Mouse
 // events pass through the pane; indexAt and visualRect give the fixed cells
 // for points over it.
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -132,6 +133,10 @@ void TKavoGrid::FixedPaneGeometry() {
   fixed_pane_->setGeometry(vg.left(), top, std::min(FixedWidth(), vg.width()), vg.bottom() + 1 - top);
   fixed_pane_->show();
   fixed_pane_->raise();
+  // The notices put over the grid ("None Found", sorting, filtering) stay
+  // over the fixed columns too.
+  for (QLabel* notice : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    if (!notice->isHidden()) notice->raise();
   fixed_pane_->update();
 }
 

@@ -273,6 +273,7 @@ void TKavoFileOpenerScreens::MakeCachePanel() {
   struct Pair {
     const char *Caption, *Name, *Hint;
     QLabel** Out;
+    const char* LabelName = "";
   };
   const Pair pairs[] = {
       {"Cache Bytes", "FCD_RzPanel_Bytes", "Total KBytes allocated to Cache", &FCD_RzPanel_Bytes},
@@ -282,14 +283,14 @@ void TKavoFileOpenerScreens::MakeCachePanel() {
       {"Current Time", "FCD_RzPanel_Time", "Time Stats were obtained", &FCD_RzPanel_Time},
       {"Counter Reset Time", "FCD_RzPanel_Reset", "Time System was loaded or when counters were reset",
        &FCD_RzPanel_Reset},
-      {"Elapsed Time", "FCD_RzPanel_Elapsed", "", &FCD_RzPanel_Elapsed},
+      {"Elapsed Time", "FCD_RzPanel_Elapsed", "", &FCD_RzPanel_Elapsed, "FCD_RzLabel_Elapsed"},
       {"Writes/Control Point", "FCD_RzPanel_ControlPoint", "Average number of Writes per Control POint",
-       &FCD_RzPanel_ControlPoint},
+       &FCD_RzPanel_ControlPoint, "FCD_RzLabel_ControlPoint"},
   };
   // Each value under its caption, left of the table.
   int y = 34;
   for (const Pair& x : pairs) {
-    Label(F, p, "", x.Caption, {4, y, 138, 16});
+    Label(F, p, x.LabelName, x.Caption, {4, y, 138, 16});
     *x.Out = Label(F, p, x.Name, "", {4, y + 16, 138, 20});
     (*x.Out)->setFrameShape(QFrame::Panel);
     (*x.Out)->setToolTip(x.Hint);
@@ -303,6 +304,7 @@ void TKavoFileOpenerScreens::MakeCachePanel() {
   FCD_StringAlignGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FCD_StringAlignGrid->setMouseTracking(true);
   FCD_StringAlignGrid->viewport()->setMouseTracking(true);
+  FCD_StringAlignGrid->verticalHeader()->setMinimumSectionSize(4);  // the spacer rows
   FCD_StringAlignGrid->setColumnWidth(0, 120);
   for (int c = 1; c < 5; ++c) FCD_StringAlignGrid->setColumnWidth(c, 98);
   for (int r = 0; r < 18; ++r) FCD_StringAlignGrid->setRowHeight(r, r == 5 || r == 9 || r == 14 ? 4 : 18);

@@ -21,6 +21,7 @@
 #include "client/main/kavo_automation.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_msgctrl.h"
+#include "client/screens/kavo_disk_entity_detail.h"
 #include "client/views/kavo_views.h"
 
 namespace {
@@ -380,13 +381,15 @@ void TKavoFilesScreens::WireDE() {
   // The Disk Entity Detail panel reads the grid's cells by column id.
   F.DE_RowCount = [&s] { return s.Grid() ? s.Grid()->Grid->RowCount() - 1 : 0; };
   F.DE_Cell = [&s](int row, int col) { return s.CellText(row, col); };
-  if (QWidget* ded = F.C("DED_RzPanel_Detail")) {
+  if (QWidget* ded = KavoDiskEntityDetail_Create(F, s.Page)) {
     DED_RzButton_Exit = new QPushButton("X", ded);
     DED_RzButton_Exit->setObjectName("DED_RzButton_Exit");
     DED_RzButton_Exit->setToolTip("Click to Close ");
     DED_RzButton_Clipboard = new QPushButton("ClipBoard", ded);
     DED_RzButton_Clipboard->setObjectName("DED_RzButton_Clipboard");
     DED_RzButton_Clipboard->setToolTip("Send The Cache Detail to the ClipBoard");
+    DED_RzButton_Exit->setGeometry(ded->width() - 30, 2, 26, 20);
+    DED_RzButton_Clipboard->setGeometry(ded->width() - 120, 2, 86, 20);
     F.RegisterControl(DED_RzButton_Exit);
     F.RegisterControl(DED_RzButton_Clipboard);
     connect(DED_RzButton_Exit, &QPushButton::clicked, ded, &QWidget::hide);
@@ -420,7 +423,6 @@ void TKavoFilesScreens::Switch_Page_to_DED_From_DE(int row) {
   if (!g || row < g->Grid->FixedRows() || row >= g->Grid->RowCount() || DE->CellText(row, 0).isEmpty()) return;
   F.Switch_Page_to_DED_From_DE(row);
   if (QWidget* p = F.C("DED_RzPanel_Detail")) {
-    if (p->width() < 200) p->resize(700, 360);
     DED_RzButton_Exit->setGeometry(p->width() - 30, 2, 26, 20);
     DED_RzButton_Clipboard->setGeometry(p->width() - 120, 2, 86, 20);
     DED_RzButton_Exit->show();

@@ -272,7 +272,11 @@ void TKavoOssScreen::BuildCharts() {
   for (QWidget* c : std::initializer_list<QWidget*>{OC_Chart_OSS3D, OC_Chart_OSS2D, OC_Chart_Misc})
     stack->addWidget(c, 1);
   row->addWidget(charts, 1);
+  // The 21 selectors in one column, close together, so that each keeps the
+  // height its caption needs at the first-use size.
+  row->setContentsMargins(2, 2, 2, 2);
   auto* sel = new QVBoxLayout;
+  sel->setSpacing(1);
   auto group = [&](std::vector<QAbstractButton*>& list, const char* caption, void (TKavoOssScreen::*click)()) {
     auto* b = new QPushButton(caption, OCH_Page);
     b->setObjectName(ButtonName("OC_SpeedButton_", caption));
@@ -286,9 +290,9 @@ void TKavoOssScreen::BuildCharts() {
     sel->addWidget(b);
   };
   for (const Sel3D& s : k3D) group(OC_Buttons3D, s.Caption, &TKavoOssScreen::OC_SpeedButton_3DClick);
-  sel->addSpacing(6);
+  sel->addSpacing(4);
   for (const Sel2D& s : k2D) group(OC_Buttons2D, s.Caption, &TKavoOssScreen::OC_SpeedButton_2DClick);
-  sel->addSpacing(6);
+  sel->addSpacing(4);
   for (const SelMisc& s : kMisc) group(OC_ButtonsMisc, s.Caption, &TKavoOssScreen::OC_SpeedButton_MiscClick);
   for (const char* s : kMiscSpare) group(OC_ButtonsMisc, s, &TKavoOssScreen::OC_SpeedButton_MiscClick);
   sel->addStretch(1);

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
+#include "client/grid/kavo_frame.h"
+#include "client/grid/kavo_resizer.h"
 #include "client/main/kavo_automation.h"
 #include "client/main/kavo_form.h"
 #include "client/main/kavo_security.h"
@@ -210,6 +212,24 @@ bool LpSplit(TForm_KAVO& f) {
   return b && b->isChecked();
 }
 
+// A grid handed to its sheet by its frame begins lower (design pixels of the
+// window), its bottom where it was: in the form resizer's design places too,
+// so that every later size keeps it there.
+void KavoGridTopAtDesign(TForm_KAVO& f, QWidget* grid, int top) {
+  bool registered = false;
+  if (f.FormResizer)
+    for (const auto& e : f.FormResizer->Entries())
+      if (e->Control == grid) {
+        const int bottom = e->OrigTop + e->OrigHeight;
+        e->OrigTop = std::max(e->OrigTop, top);
+        e->OrigHeight = std::max(1, bottom - e->OrigTop);
+        registered = true;
+      }
+  const double hr = registered ? f.G_Resizer_Height_Ratio : 1.0;
+  const int y = KavoRound(top * hr);
+  if (grid->y() < y) grid->setGeometry(grid->x(), y, grid->width(), std::max(1, grid->y() + grid->height() - y));
+}
+
 // The OSS screens: their chart pages on the CPU Charts and Name Server
 // Charts sheets, the grids on CPU Info and Name Servers below the window's
 // "Rated Values" boxes.
@@ -234,7 +254,9 @@ void KavoOss_Install(TForm_KAVO& f, TKavoStdRequests& std_req) {
     f.OnGridCreated(kind, [&f, oss, kind](TFrKavoGrid* frame) {
       const QString name = QString(kind) + "_KavoGrid";
       if (auto* old = qobject_cast<QWidget*>(f.FindControl(name)); old && old != frame) old->hide();
-      frame->move(0, 28);
+      // The frame has handed its grid to the sheet: the grid's top goes
+      // below the box, its bottom (and the tools row under it) stays.
+      KavoGridTopAtDesign(f, frame->Grid, 28);
       f.RegisterControl(frame);
       if (QString(kind) == "ON") {
         frame->OnMouseDown = [oss](TFrKavoGrid* g, Qt::MouseButton b, Qt::MouseButtons, int x, int y) {

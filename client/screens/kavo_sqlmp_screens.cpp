@@ -67,9 +67,15 @@ void TKavoSqlmpScreen::Create() {
     RzComboBox_Catalog->addItem(kAllCatalogs);
     RzComboBox_Catalog->setEditText(kAllCatalogs);
     left += 226;
-    if (*Def.ObjectLabel) Label(Page, Def.ObjectLabel, left, top, 44);
-    RzComboBox_Object =
-        Place(F, UpperCombo(Page), x + "_RzComboBox_" + Def.ObjectBox, left + 46, top, 200, 22);
+    // The object's label as wide as its caption needs, its box the rest.
+    int label = 44;
+    if (*Def.ObjectLabel) {
+      QLabel* l = Label(Page, Def.ObjectLabel, left, top, label);
+      label = std::max(label, l->fontMetrics().horizontalAdvance(l->text()) + 4);
+      l->resize(label, l->height());
+    }
+    RzComboBox_Object = Place(F, UpperCombo(Page), x + "_RzComboBox_" + Def.ObjectBox, left + label + 2, top,
+                              200 - (label - 44), 22);
     RzComboBox_Object->setToolTip(Def.ObjectHint);
     RzComboBox_Object->addItem(kAllObjects);
     RzComboBox_Object->setEditText(kAllObjects);

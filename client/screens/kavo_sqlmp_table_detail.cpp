@@ -14,9 +14,11 @@ struct DetailGrid {
 const DetailGrid kDetailGrids[] = {
     {"SQTDB", "SQTD_RzGroupBox_BaseTable", "SQTDB_Panel_BaseTable", "Base Table", {2, 2, 765, 80}},
     {"SQTDT", "SQTD_RzGroupBox_Table", "SQTD_Panel_Table", "Table", {0, 0, 745, 80}},
-    {"SQTDP", "SQTD_RzGroupBox_Partitions", "SQTD_Panel_Partitions", "Partitions", {0, 82, 745, 124}},
-    {"SQTDI", "SQTD_RzGroupBox_Indexes", "SQTD_Panel_Indexes", "Indexes", {0, 208, 745, 124}},
-    {"SQTDU", "SQTD_RzGroupBox_Usages", "SQTD_Panel_Usages", "Program Usages", {0, 334, 745, 124}},
+    // The partitions a little lower than the others: the scroll box then
+    // shows the first row of the indexes too, not cut under its edge.
+    {"SQTDP", "SQTD_RzGroupBox_Partitions", "SQTD_Panel_Partitions", "Partitions", {0, 82, 745, 110}},
+    {"SQTDI", "SQTD_RzGroupBox_Indexes", "SQTD_Panel_Indexes", "Indexes", {0, 194, 745, 124}},
+    {"SQTDU", "SQTD_RzGroupBox_Usages", "SQTD_Panel_Usages", "Program Usages", {0, 320, 745, 124}},
 };
 }  // namespace
 
@@ -28,7 +30,7 @@ TKavoSqlTableDetail::TKavoSqlTableDetail(TForm_KAVO& form, QObject* parent) : QO
   SQTD_ScrollBox = Place(F, new QScrollArea(page), "SQTD_ScrollBox", 2, 84, 765, 250);
   auto* inner = new QWidget;
   inner->setObjectName("SQTD_ScrollBox_Contents");
-  inner->setMinimumSize(745, 460);
+  inner->setMinimumSize(745, 446);
   for (size_t i = 1; i < std::size(kDetailGrids); ++i) {
     const DetailGrid& d = kDetailGrids[i];
     Group(F, inner, d.Box, d.Panel, d.Caption, d.At);
@@ -38,7 +40,7 @@ TKavoSqlTableDetail::TKavoSqlTableDetail(TForm_KAVO& form, QObject* parent) : QO
   Label(page, "Catalog ", 4, top, 50);
   SQTD_RzComboBox_Catalog = Place(F, UpperCombo(page), "SQTD_RzComboBox_Catalog", 56, top, 170, 22);
   SQTD_RzComboBox_Catalog->setToolTip("Select Catalog");
-  Label(page, "Full TableName ", 230, top, 90);
+  Label(page, "Full TableName", 228, top, 92);
   SQTD_RzComboBox_Table = Place(F, UpperCombo(page), "SQTD_RzComboBox_Table", 322, top, 220, 22);
   SQTD_RzComboBox_Table->setToolTip("Select Table");
   SQTD_RzBmpButton_Locate = Place(F, new QPushButton("...", page), "SQTD_RzBmpButton_Locate", 544, top, 24, 22);

@@ -103,8 +103,8 @@ TKavoTextViewer::TKavoTextViewer(TForm_KAVO& form, QWidget* page, const KavoText
   BitBtn_Previous = button(search, "BitBtn_Previous", "<", "Display Previous", {262, 8, 26, 22});
   BitBtn_SearchClear = button(search, "BitBtn_SearchClear", "Clear", "Clear Search", {292, 8, 46, 22});
   for (QPushButton* b : {Button_Search, BitBtn_Forward, BitBtn_Previous, BitBtn_SearchClear}) b->setEnabled(false);
-  Label_Found = label(search, "Label_Found", "Found", {342, 10, 34, 18});
-  Panel_Found = label(search, "Panel_Found", "", {376, 10, 40, 18});
+  Label_Found = label(search, "Label_Found", "Found", {341, 10, 38, 18});
+  Panel_Found = label(search, "Panel_Found", "", {380, 10, 37, 18});
   Panel_Found->setFrameShape(QFrame::Panel);
   Panel_Found->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   for (QLabel* l : {Label_Found, Panel_Found})

@@ -251,6 +251,34 @@ TEST(GridFrameTools, ButtonsAndCheckLists) {
   EXPECT_EQ(f->Grid->GridFont().font.pointSize(), 8);
 }
 
+// An empty grid shows no row of no height, and its "None Found" lies over
+// the fixed columns too.
+TEST(GridFrameTools, AnEmptyGridHidesItsBlankRowAndShowsNoneFoundOverTheFixedColumns) {
+  Form form;
+  form.resize(1000, 600);
+  auto* f = MakeFrame(&form, "P_KavoGrid", {{"Sel", 1, 0}, {"Name", 1, 1}, {"Id", 1, 1}});
+  f->Grid->SetFixedCols(1);
+  f->Grid_Initialize();
+  f->Grid->SetColWidths(0, 200);
+  form.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(f->Grid->RowHeights(1), 0);
+  EXPECT_TRUE(f->Grid->isRowHidden(0));
+  f->CountsNoneFound();
+  f->Grid->resize(f->Grid->width() - 10, f->Grid->height());  // the pane is placed again
+  QCoreApplication::processEvents();
+  // Drawn above the pane of the fixed columns (later in the stacking order).
+  ASSERT_NE(f->Grid->FixedPane(), nullptr);
+  ASSERT_TRUE(f->RzPanel_NotFound->geometry().intersects(f->Grid->FixedPane()->geometry()));
+  const QObjectList& stack = f->Grid->children();
+  EXPECT_GT(stack.indexOf(f->RzPanel_NotFound), stack.indexOf(f->Grid->FixedPane()));
+  // A row with a height is shown again.
+  f->Grid->SetCells(1, 1, "A");
+  f->Grid->SetRowHeights(1, f->Grid->DefaultRowHeight());
+  EXPECT_FALSE(f->Grid->isRowHidden(0));
+  EXPECT_EQ(f->Grid->rowHeight(0), f->Grid->DefaultRowHeight());
+}
+
 // ---------------------------------------------------- sort and filter
 
 TEST(GridFrameFilter, PanelSetsFiltersAndNoFilterClearsThem) {

@@ -39,60 +39,6 @@ QStringList AskLines(const QString& sock, const QString& line, QString* first) {
 
 const QSize kSizes[] = {{796, 568}, {1280, 800}};
 
-// NOT YET MENDED: the faults the check finds today on pages whose screens
-// are still being laid out again, each with the page, the fault ('*' for any
-// text, "#*" for an unnamed control's id) and why it stands. A fault gone is
-// taken off; nothing is added here. An overlap placed on purpose belongs to
-// the client's table (kavo_automation_layout.cpp), not here.
-struct NOT_YET_MENDED {
-  int page;
-  const char* fault;
-  const char* why;
-};
-const NOT_YET_MENDED kNotYetMended[] = {
-    {22, "grid Grid*", "Files : Enscribe : Files: its screen is being laid out again"},
-    {23, "name FO_Label_FileName FileName", "Files : Enscribe : File Opener: its screen is being laid out again"},
-    {23, "grid Grid*", "Files : Enscribe : File Opener: its screen is being laid out again"},
-    {24, "grid Grid*", "Files : Enscribe : File Detail: its screen is being laid out again"},
-    {25, "cut *", "Files : Enscribe : View File: its screen is being laid out again"},
-    {26, "overlap #* Grid*", "Files : Enscribe : Cache: its screen is being laid out again"},
-    {26, "name #* ControlPoint", "Files : Enscribe : Cache: its screen is being laid out again"},
-    {27, "cut *", "Files : SQL/MP : Catalog: its screen is being laid out again"},
-    {33, "grid Grid*", "Files : SQL/MP : Table Detail: its screen is being laid out again"},
-    {33, "cut *", "Files : SQL/MP : Table Detail: its screen is being laid out again"},
-    {34, "cut *", "Files : SQL/MP : Program: its screen is being laid out again"},
-    {36, "cut *", "Files : SQL/MP : Statements: its screen is being laid out again"},
-    {36, "grid Grid*", "Files : SQL/MP : Statements: its screen is being laid out again"},
-    {37, "overlap *", "Files : Disk Entity: its screen is being laid out again"},
-    {37, "cut *", "Files : Disk Entity: its screen is being laid out again"},
-    {37, "name #* CacheBytesAllocated", "Files : Disk Entity: its screen is being laid out again"},
-    {37, "name #* DeviceTypeAscii", "Files : Disk Entity: its screen is being laid out again"},
-    {37, "name #* DiskBusyTime", "Files : Disk Entity: its screen is being laid out again"},
-    {37, "name #* ReadBytes", "Files : Disk Entity: its screen is being laid out again"},
-    {37, "name #* RequestBusyTime", "Files : Disk Entity: its screen is being laid out again"},
-    {37, "name #* WriteBytes", "Files : Disk Entity: its screen is being laid out again"},
-    {37, "name #* DED_StringAlignGrid", "Files : Disk Entity: its screen is being laid out again"},
-    {37, "grid Grid*", "Files : Disk Entity: its screen is being laid out again"},
-    {38, "grid Grid*", "Files : DiskFile Entity: its screen is being laid out again"},
-    {39, "grid Grid*", "Files : DiskOpen Entity: its screen is being laid out again"},
-    {40, "grid Grid*", "Files : File Entity: its screen is being laid out again"},
-    {41, "name EM_Button_PreFilter PreFilter", "SubSystems : EMS Msgs: its screen is being laid out again"},
-    {45, "grid Grid*", "SubSystems : Spool : Job: its screen is being laid out again"},
-    {48, "cut *", "SubSystems : Spool : View Job: its screen is being laid out again"},
-    {53, "overlap OC_CheckBox_Rated Grid*", "SubSystems : OSS : CPU Info: its screen is being laid out again"},
-    {54, "overlap ON_CheckBox_Rated Grid*", "SubSystems : OSS : Name Servers: its screen is being laid out again"},
-    {55, "cut *", "SubSystems : OSS : CPU Charts: its screen is being laid out again"},
-};
-
-bool NotYetMended(int page, const QString& fault) {
-  for (const NOT_YET_MENDED& n : kNotYetMended)
-    if (n.page == page && QRegularExpression(QRegularExpression::wildcardToRegularExpression(QString::fromLatin1(n.fault)))
-                              .match(fault)
-                              .hasMatch())
-      return true;
-  return false;
-}
-
 TEST_F(FirstUseRun, EveryPageIsReadableAtTheFirstUseSizeAndEnlarged) {
   StartAndLogOn();
   if (HasFatalFailure()) return;
@@ -116,10 +62,9 @@ TEST_F(FirstUseRun, EveryPageIsReadableAtTheFirstUseSizeAndEnlarged) {
       QString first;
       const QStringList faults = AskLines(sock, "layout", &first);
       EXPECT_TRUE(first.startsWith("ok ")) << first.toStdString();
-      QStringList fresh;
-      for (const QString& f : faults)
-        if (!NotYetMended(pg.page, f)) fresh << f;
-      EXPECT_EQ(fresh.join("\n").toStdString(), "");
+      // An overlap placed on purpose is in the client's own table
+      // (kavo_automation_layout.cpp); every other fault is one.
+      EXPECT_EQ(faults.join("\n").toStdString(), "");
       if (faultsFile.isOpen())
         for (const QString& f : faults) faultsFile.write(QString("%1 %2 %3\n").arg(pg.page).arg(at.c_str(), f).toUtf8());
       if (!shots.isEmpty()) {

@@ -25,6 +25,7 @@
 #include "client/main/tests/kavo_env.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_wire.h"
+#include "client/platform/kavo_layout_check.h"
 #include "client/screens/kavo_files_screens.h"
 #include "client/views/kavo_views.h"
 #include "testing/fakeserver/kavo_fake_entity.h"
@@ -437,6 +438,10 @@ TEST_F(FilesScreens, DiskEntityDetailShowsTheRowAndCopiesAPicture) {
   auto* cache = f->C<QTableWidget>("DED_StringAlignGrid");
   EXPECT_EQ(cache->item(1, 1)->text(), "512");  // 512-byte blocks allocated
   EXPECT_EQ(cache->item(15, 2)->text(), "7");   // 1 KB block splits (rated)
+  // The card reads as a user sees it: every caption fits its control, none
+  // is a control's name, and its controls lie beside each other.
+  EXPECT_EQ(kavo_hook::LayoutFaults(ded, kavo_hook::LayoutRules()).join('\n').toStdString(), "");
+  if (!qEnvironmentVariable("LAYFILES_GRAB").isEmpty()) ded->grab().save(qEnvironmentVariable("LAYFILES_GRAB"));
   QApplication::clipboard()->clear();
   fs->DED_RzButton_Clipboard->click();
   const QImage img = QApplication::clipboard()->image();
