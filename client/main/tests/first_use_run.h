@@ -18,10 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -105,6 +107,8 @@ inline const std::map<std::string, std::string>& TabSheets() {
 //   least <name> <prop> <n>  the control's property is a number of n or more
 //   again <button>...        the checks that follow press them again, in
 //                            order, while they wait
+//   diagram <box>            the Expand diagram shows that system's box and
+//                            connectors, each clear of the boxes it does not join
 //   hidden                   (alone) the page's tab is not shown: a user
 //                            cannot reach the page
 struct PAGE {
@@ -191,7 +195,7 @@ inline const std::vector<PAGE>& Pages() {
       {55, "6/3/1", "points OC_Chart_OSS2D"},
       {56, "6/3/3", "points OCN_Chart_Misc"},
       {57, "6/3/4", "current OV_RzComboBox_Host 127.0.0.1"},
-      {58, "6/4/0", "not ED_RzLabel_On Requesting Data"},
+      {58, "6/4/0", "not ED_RzLabel_On Requesting Data\ndiagram \\KAVO1"},
       {59, "6/4/1", "cell EDS_KavoGrid 1\ncell EDP_KavoGrid 1\ncell EDL_KavoGrid 1"},
       {60, "6/4/2", "figure EO_RzLabel_SystemCount\nfigure EO_RzLabel_PathCount"},
       // A path picked: its information, state and counters.
@@ -251,6 +255,59 @@ inline int FreePortPair() {
 }
 
 inline QString Value(const QString& answer) { return answer.startsWith("ok") ? answer.mid(3) : QString(); }
+
+// The Expand diagram as the hook's expanddump wrote it: the box captioned
+// caption is shown, and so is a connector of it at least; every connector
+// shown joins two shown boxes, leaves 40 points of line between them at the
+// least and crosses no other box, so that a user sees it.
+inline bool DiagramShowsConnectors(const QString& dump, const QString& caption) {
+  QFile f(dump);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  struct BOX {
+    QRectF r;
+    bool shown = false;
+  };
+  std::map<QString, BOX> boxes;
+  QStringList cons;
+  QString home;
+  static const QRegularExpression field("(\\w+)=(\\S*)");
+  for (const QString& l : QString::fromUtf8(f.readAll()).split('\n')) {
+    const QString kind = l.section(' ', 0, 0), name = l.section(' ', 1, 1);
+    std::map<QString, QString> v;
+    for (auto it = field.globalMatch(l.section(" | ", 0, 0)); it.hasNext();) {
+      const auto m = it.next();
+      v[m.captured(1)] = m.captured(2);
+    }
+    if (kind == "box") {
+      boxes[name] = {QRectF(v["x"].toDouble(), v["y"].toDouble(), v["w"].toDouble(), v["h"].toDouble()),
+                     v["visible"] == "1"};
+      if (l.section(" caption=", 1) == caption && v["visible"] == "1") home = name;
+    } else if (kind == "con" && v["visible"] == "1") {
+      cons << name;
+    }
+  }
+  if (home.isEmpty()) return false;
+  bool joined = false;
+  for (const QString& c : cons) {
+    // ED_Con_001_002_<net> joins ED_Sys_1_<net> and ED_Sys_2_<net>.
+    const QString net = c.section('_', 4);
+    const QString a = "ED_Sys_" + QString::number(c.section('_', 2, 2).toInt()) + "_" + net;
+    const QString b = "ED_Sys_" + QString::number(c.section('_', 3, 3).toInt()) + "_" + net;
+    if (!boxes.count(a) || !boxes.count(b) || !boxes[a].shown || !boxes[b].shown) return false;
+    joined = joined || a == home || b == home;
+    const QRectF ra = boxes[a].r, rb = boxes[b].r;
+    const double gap = std::max({rb.left() - ra.right(), ra.left() - rb.right(), rb.top() - ra.bottom(),
+                                 ra.top() - rb.bottom()});
+    if (gap < 40) return false;
+    for (int i = 0; i <= 100; ++i) {
+      const QPointF p = ra.center() + (rb.center() - ra.center()) * (i / 100.0);
+      if (ra.contains(p) || rb.contains(p)) continue;
+      for (const auto& [name, box] : boxes)
+        if (box.shown && box.r.contains(p)) return false;
+    }
+  }
+  return joined;
+}
 
 class FirstUseRun : public ::testing::Test {
  protected:
@@ -439,6 +496,10 @@ class FirstUseRun : public ::testing::Test {
       } else if (verb == "current") {
         line = "get " + name + " currentText";
         ok = [rest](const QString& a) { return a.startsWith("ok") && Value(a).trimmed() == rest.trimmed(); };
+      } else if (verb == "diagram") {
+        const QString dump = dir.path() + "/diagram.txt";
+        line = "expanddump " + dump;
+        ok = [dump, name](const QString& a) { return a.startsWith("ok") && DiagramShowsConnectors(dump, name); };
       } else if (verb == "nonzero") {
         line = "get " + name + " text";
         static const QRegularExpression nonzero("[1-9]");
