@@ -36,9 +36,10 @@
 
 namespace first_use {
 
-// Generous upper bounds for events on a busy two-core host.
+// Generous upper bounds for events on a busy two-core host (the Measure
+// pages' first figures take half a minute on a quiet one).
 constexpr int kStartMs = 180000;
-constexpr int kPageMs = 60000;
+constexpr int kPageMs = 150000;
 // History: the first records come with the first dump, 2 minutes after the
 // start, the OSS ones after two intervals.
 constexpr int kHistoryMs = 480000;
@@ -109,8 +110,10 @@ inline const std::map<std::string, std::string>& TabSheets() {
 //                            order, while they wait
 //   diagram <box>            the Expand diagram shows that system's box and
 //                            connectors, each clear of the boxes it does not join
-//   hidden                   (alone) the page's tab is not shown: a user
-//                            cannot reach the page
+//   hidden                   (first) the page's outermost tab is not shown,
+//                            so a user cannot reach the page; the clicks that
+//                            follow show it all the same (the layout test
+//                            looks at it)
 struct PAGE {
   int page;
   const char* path;
@@ -206,11 +209,8 @@ inline const std::vector<PAGE>& Pages() {
       {62, "6/4/3/1", "cell EPI_KavoGrid 0"},
       {63, "6/4/3/2", "cell EPS_KavoGrid 0"},
       {64, "6/4/3/3", "cell EPT_KavoGrid 0"},
-      // A line picked: its path, state and frame counters.
-      {65, "6/4/4/0",
-       "items ELD_RzComboBox_LineName\ndo activate ELD_RzComboBox_LineName 0\nis ELD_RzLabel_LineState STARTED\n"
-       "figure ELD_RzLabel_PPID\nhas ELD_RzLabel_C_path_name $P\nnonzero ELD_RzLabel_C_i_frames_sent\n"
-       "nonzero ELD_RzLabel_C_i_frames_recv\nfigure ELD_RzLabel_C_stats_curr_tmstp"},
+      // A line picked: the first-use test (PickedLine).
+      {65, "6/4/4/0", "items ELD_RzComboBox_LineName"},
       {66, "6/4/4/1", "cell ELI_CSM_KavoGrid 0"},
       {67, "6/4/4/2", "cell ELS_KavoGrid 0"},
       {68, "6/4/4/3", "cell ELT_CSM_KavoGrid 0"},
@@ -218,10 +218,11 @@ inline const std::vector<PAGE>& Pages() {
       // $ZEXP runs alone: its primary's CPU,PIN, no backup's.
       {70, "6/4/6", "figure EZ_RzLabel_PPID\nfigure EZ_RzLabel_Requests"},
       // The server keeps no alarms (its handshake sets no alarm flag): the
-      // Alarms tab is not shown, so a user has none of its pages.
-      {79, "8/0", "hidden"},
-      {80, "8/1", "hidden"},
-      {81, "8/2", "hidden"},
+      // Alarms tab is not shown, so a user has none of its pages; shown all
+      // the same, they are empty.
+      {79, "8/0", "hidden\ngrid AA_KavoGrid"},
+      {80, "8/1", "hidden\ngrid AL_KavoGrid"},
+      {81, "8/2", "hidden\ndo click LF_RzButton_Connect\ngrid LF_KavoGrid"},
       {82, "9/0", "do click C_RzButton_Update\nfigure C_Panel_Interval\nfigure C_Panel_XMemSize"},
       {84, "9/1/0", "figure C_RzSpinEdit_Rate"},
       {83, "9/2", "cell C_StringAlignGrid_Collectors 0"},
@@ -437,10 +438,9 @@ class FirstUseRun : public ::testing::Test {
     static const QRegularExpression digit("[0-9]");
     SCOPED_TRACE("page " + std::to_string(pg.page));
     const QStringList parts = QString(pg.path).split('/');
-    if (QString(pg.steps) == "hidden") {
+    if (QString(pg.steps).startsWith("hidden")) {
       const std::string sheet = TabSheets().at(parts.first().toStdString());
       EXPECT_EQ(Ask(QString("tabvisible ") + sheet.c_str()), "ok false") << sheet;
-      return;
     }
     for (int i = 1; i <= parts.size(); ++i) {
       const std::string sheet = TabSheets().at(parts.mid(0, i).join('/').toStdString());
@@ -460,6 +460,7 @@ class FirstUseRun : public ::testing::Test {
         EXPECT_EQ(Ask(step.mid(3)), "ok") << raw.toStdString();
         continue;
       }
+      if (verb == "hidden") continue;
       if (verb == "again") {
         again = step.split(' ', Qt::SkipEmptyParts).mid(1);
         continue;
@@ -532,7 +533,11 @@ class FirstUseRun : public ::testing::Test {
           a = KavoAskUntil(sock, line, 15000, ok);
         } while (!ok(a) && !history.hasExpired());
       }
-      EXPECT_TRUE(ok(a)) << raw.toStdString() << " -> " << a.toStdString();
+      // What the page's status line says, beside a check that failed.
+      EXPECT_TRUE(ok(a)) << raw.toStdString() << " -> " << a.toStdString() << " (status: "
+                         << (ok(a) ? QString() : Value(Ask("get " + name.section('_', 0, 0) + "_Panel_Status text")))
+                                .toStdString()
+                         << ")";
     }
   }
 };
