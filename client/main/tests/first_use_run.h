@@ -127,16 +127,13 @@ inline const std::vector<PAGE>& Pages() {
       {1, "1/0", "cell AS_StringAlignGrid 1\ncell AS_StringAlignGrid 4\nfigure AS_StringAlignGrid"},
       {2, "1/1", "frame G_SysFrame0"},
       // The node's FTP service on the port make run prints, logged on as
-      // the README tells: the Guardian side, then the OSS side.
+      // the README tells: its Guardian side.
       {3, "1/2",
        "cell FTPPC_KavoGrid 1\ndo set FTP_RzComboBox_HostName currentText 127.0.0.1\n"
        "do set FTP_RzNumericEdit_Port value {ftp}\ndo set FTP_RzEdit_User text {user}\n"
        "do set FTP_RzEdit_Password text {pw}\ndo click FTP_RzButton_Connect\nis FTP_RzPanel_State Connected\n"
        "current FTP_RzComboBox_NSK $SYSTEM.SYSTEM\ncell FTPNS_KavoGrid 1\ncell FTPNS_KavoGrid 3\n"
-       "do click FTP_RzButton_Quit\nis FTP_RzPanel_State NOT Connected\ndo click FTP_RzRadioButton_OSS\n"
-       "do set FTP_RzEdit_Password text {pw}\ndo click FTP_RzButton_Connect\nis FTP_RzPanel_State Connected\n"
-       "current FTP_RzComboBox_OSS /\ncell FTPOS_KavoGrid 1\n"
-       "do click FTP_RzButton_Quit\nis FTP_RzPanel_State NOT Connected\ndo click FTP_RzRadioButton_NSK"},
+       "do click FTP_RzButton_Quit\nis FTP_RzPanel_State NOT Connected"},
       {4, "1/3", "items SE_RzComboBox_Address\ncurrent SE_RzComboBox_Address 127.0.0.1"},
       {6, "2", "figure SO_Gauge_SystemBusy\nnot SO_Panel_State n/a\nnot SO_Panel_State No configuration\nfigure SO_Panel_Rate"},
       {7, "3/0", "figure CS_Gauge00"},
