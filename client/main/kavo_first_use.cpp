@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "client/platform/kavo_ini.h"
@@ -100,5 +101,42 @@ QString KavoPrepareSettings(const QString& folder, const QString& name, const QS
   ok = ini.WriteString("Collector_Default", "Port", port_text) && ok;
   ok = ini.WriteString("Collector_Default", "Name", name) && ok;
   if (!(batch.Commit() && ok)) return "cannot write the default system to " + ini.FileName();
+  return QString();
+}
+
+QString KavoPrepareExpandLayout(const QString& folder, int node, const QList<int>& remotes) {
+  if (!QDir().mkpath(folder)) return "cannot make the folder " + folder;
+  TKavoIni ini(QDir(folder).filePath("KAVO.ini"));
+  TKavoIni::Batch batch(ini);
+  bool ok = true;
+  auto place = [&](int nbr, double left, double top) {
+    const QString sec = "ExpSys-" + QString::number(nbr) + "-";
+    if (ini.KeyExists(sec, "LocTop") || ini.KeyExists(sec, "LocLeft")) return;
+    // On the diagram's 10-point grid, as a dropped box snaps to it.
+    ok = ini.WriteInteger(sec, "LocTop", std::max(10, int(std::lround(top / 10)) * 10)) && ok;
+    ok = ini.WriteInteger(sec, "LocLeft", std::max(10, int(std::lround(left / 10)) * 10)) && ok;
+  };
+  QList<int> others;
+  for (int r : remotes)
+    if (r != node && !others.contains(r)) others << r;
+  // Boxes are 100 wide and 110 high. The others stand on an arc around the
+  // node, 220 points apart along it, at least 360 from the node and at most
+  // 60 degrees above or below it: each connector runs clear of the other
+  // boxes, with room for its caption between the node and the box it reaches.
+  const int n = int(others.size());
+  double radius = 360, step = 220.0 / radius;
+  const double span = 2 * M_PI / 3;
+  if (n > 1 && (n - 1) * step > span) {
+    step = span / (n - 1);
+    radius = 220.0 / step;
+  }
+  const double half = n > 1 ? (n - 1) * step / 2 : 0;
+  const double cx = 60, cy = 65 + radius * std::sin(half);
+  place(node, cx - 50, cy - 55);
+  for (int i = 0; i < n; ++i) {
+    const double a = i * step - half;
+    place(others[i], cx + radius * std::cos(a) - 50, cy + radius * std::sin(a) - 55);
+  }
+  if (!(batch.Commit() && ok)) return "cannot write the Expand diagram's places to " + ini.FileName();
   return QString();
 }

@@ -2,6 +2,7 @@
 // for programs that prepare a settings folder for it (make run).
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class TKavoIni;
@@ -18,3 +19,10 @@ bool KavoIni_Write_Defaults(TKavoIni& ini, const QString& user_help);
 // default system. Settings the user changed stay as they are. An empty
 // message when done, else what failed.
 QString KavoPrepareSettings(const QString& folder, const QString& name, const QString& addr, int port);
+
+// The Expand diagram's places of a node's boxes (the network without a name),
+// as "Save Config All" keeps them: the node on the left, the systems it
+// reaches in columns to its right, so that every connector between the node
+// and one of them stands clear of the boxes. A box the settings already place
+// stays where it is. An empty message when done, else what failed.
+QString KavoPrepareExpandLayout(const QString& folder, int node, const QList<int>& remotes);

@@ -18,10 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -34,9 +36,10 @@
 
 namespace first_use {
 
-// Generous upper bounds for events on a busy two-core host.
+// Generous upper bounds for events on a busy two-core host (the Measure
+// pages' first figures take half a minute on a quiet one).
 constexpr int kStartMs = 180000;
-constexpr int kPageMs = 60000;
+constexpr int kPageMs = 150000;
 // History: the first records come with the first dump, 2 minutes after the
 // start, the OSS ones after two intervals.
 constexpr int kHistoryMs = 480000;
@@ -101,20 +104,36 @@ inline const std::map<std::string, std::string>& TabSheets() {
 //   is <name> <text>         the control's text is that text
 //   current <combo> <text>   the box shows that text
 //   not <name> <text>        the control's text is a text other than that
-//   again <button>           the checks that follow press it again while they wait
+//   nonzero <name>           the control's text holds a figure other than 0
+//   least <name> <prop> <n>  the control's property is a number of n or more
+//   again <button>...        the checks that follow press them again, in
+//                            order, while they wait
+//   diagram <box>            the Expand diagram shows that system's box and
+//                            connectors, each clear of the boxes it does not join
+//   hidden                   (first) the page's outermost tab is not shown,
+//                            so a user cannot reach the page; the clicks that
+//                            follow show it all the same (the layout test
+//                            looks at it)
 struct PAGE {
   int page;
   const char* path;
   const char* steps;
 };
 
-// {port} stands for the server's port, {ftp} for the FTP port, {pw} for the
-// node user's password.
+// {port} stands for the server's port, {ftp} for the FTP port, {user} and
+// {pw} for the node user and the password make run printed.
 inline const std::vector<PAGE>& Pages() {
   static const std::vector<PAGE> p = {
       {1, "1/0", "cell AS_StringAlignGrid 1\ncell AS_StringAlignGrid 4\nfigure AS_StringAlignGrid"},
       {2, "1/1", "frame G_SysFrame0"},
-      {3, "1/2", "cell FTPPC_KavoGrid 1"},
+      // The node's FTP service on the port make run prints, logged on as
+      // the README tells: its Guardian side.
+      {3, "1/2",
+       "cell FTPPC_KavoGrid 1\ndo set FTP_RzComboBox_HostName currentText 127.0.0.1\n"
+       "do set FTP_RzNumericEdit_Port value {ftp}\ndo set FTP_RzEdit_User text {user}\n"
+       "do set FTP_RzEdit_Password text {pw}\ndo click FTP_RzButton_Connect\nis FTP_RzPanel_State Connected\n"
+       "current FTP_RzComboBox_NSK $SYSTEM.SYSTEM\ncell FTPNS_KavoGrid 1\ncell FTPNS_KavoGrid 3\n"
+       "do click FTP_RzButton_Quit\nis FTP_RzPanel_State NOT Connected"},
       {4, "1/3", "items SE_RzComboBox_Address\ncurrent SE_RzComboBox_Address 127.0.0.1"},
       {6, "2", "figure SO_Gauge_SystemBusy\nnot SO_Panel_State n/a\nnot SO_Panel_State No configuration\nfigure SO_Panel_Rate"},
       {7, "3/0", "figure CS_Gauge00"},
@@ -176,13 +195,18 @@ inline const std::vector<PAGE>& Pages() {
       {55, "6/3/1", "points OC_Chart_OSS2D"},
       {56, "6/3/3", "points OCN_Chart_Misc"},
       {57, "6/3/4", "current OV_RzComboBox_Host 127.0.0.1"},
-      {58, "6/4/0", "not ED_RzLabel_On Requesting Data"},
+      {58, "6/4/0", "not ED_RzLabel_On Requesting Data\ndiagram \\KAVO1"},
       {59, "6/4/1", "cell EDS_KavoGrid 1\ncell EDP_KavoGrid 1\ncell EDL_KavoGrid 1"},
       {60, "6/4/2", "figure EO_RzLabel_SystemCount\nfigure EO_RzLabel_PathCount"},
-      {61, "6/4/3/0", "items EPD_RzComboBox_PathName"},
+      // A path picked: its information, state and counters.
+      {61, "6/4/3/0",
+       "items EPD_RzComboBox_PathName\ndo activate EPD_RzComboBox_PathName 0\nis EPD_RzLabel_State STARTED\n"
+       "figure EPD_RzLabel_PPID\nfigure EPD_RzLabel_NextSys\nfigure EPD_RzLabel_LDEV1\nnonzero EPD_RzLabel_SentPackets\n"
+       "nonzero EPD_RzLabel_RcvdPackets\nfigure EPD_RzLabel_SampleTime"},
       {62, "6/4/3/1", "cell EPI_KavoGrid 0"},
       {63, "6/4/3/2", "cell EPS_KavoGrid 0"},
       {64, "6/4/3/3", "cell EPT_KavoGrid 0"},
+      // A line picked: the first-use test (PickedLine).
       {65, "6/4/4/0", "items ELD_RzComboBox_LineName"},
       {66, "6/4/4/1", "cell ELI_CSM_KavoGrid 0"},
       {67, "6/4/4/2", "cell ELS_KavoGrid 0"},
@@ -190,9 +214,12 @@ inline const std::vector<PAGE>& Pages() {
       {69, "6/4/5", "figure EN_RzLabel_FrameSize"},
       // $ZEXP runs alone: its primary's CPU,PIN, no backup's.
       {70, "6/4/6", "figure EZ_RzLabel_PPID\nfigure EZ_RzLabel_Requests"},
-      {79, "8/0", "grid AA_KavoGrid"},
-      {80, "8/1", "grid AL_KavoGrid"},
-      {81, "8/2", "do click LF_RzButton_Connect\ngrid LF_KavoGrid"},
+      // The server keeps no alarms (its handshake sets no alarm flag): the
+      // Alarms tab is not shown, so a user has none of its pages; shown all
+      // the same, they are empty.
+      {79, "8/0", "hidden\ngrid AA_KavoGrid"},
+      {80, "8/1", "hidden\ngrid AL_KavoGrid"},
+      {81, "8/2", "hidden\ndo click LF_RzButton_Connect\ngrid LF_KavoGrid"},
       {82, "9/0", "do click C_RzButton_Update\nfigure C_Panel_Interval\nfigure C_Panel_XMemSize"},
       {84, "9/1/0", "figure C_RzSpinEdit_Rate"},
       {83, "9/2", "cell C_StringAlignGrid_Collectors 0"},
@@ -200,7 +227,8 @@ inline const std::vector<PAGE>& Pages() {
       {86, "9/4", "do set C_Edit_Base10 text 255\nis C_Edit_Base16 FF"},
       {87, "9/5/1", "cell CER_KavoGrid 0"},
       // History last: the collectors' records of two history intervals.
-      {71, "7/0", "grid H1_Chart"},
+      // All CPUs charted: a line (two intervals at least) for CPU 0.
+      {71, "7/0", "again H1_Button_Clear H1_Button_AllCpu\nleast H1_Chart kavoCount00 2\npoints H1_Chart"},
       {72, "7/1", "again HD_RzButton_Connect\ncell HD_KavoGrid 1"},
       {73, "7/2", "again HC_RzButton_Connect\ncell HC_KavoGrid 0"},
       {74, "7/3", "again HP_RzButton_Connect\ncell HP_KavoGrid 1"},
@@ -225,6 +253,59 @@ inline int FreePortPair() {
 }
 
 inline QString Value(const QString& answer) { return answer.startsWith("ok") ? answer.mid(3) : QString(); }
+
+// The Expand diagram as the hook's expanddump wrote it: the box captioned
+// caption is shown, and so is a connector of it at least; every connector
+// shown joins two shown boxes, leaves 40 points of line between them at the
+// least and crosses no other box, so that a user sees it.
+inline bool DiagramShowsConnectors(const QString& dump, const QString& caption) {
+  QFile f(dump);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  struct BOX {
+    QRectF r;
+    bool shown = false;
+  };
+  std::map<QString, BOX> boxes;
+  QStringList cons;
+  QString home;
+  static const QRegularExpression field("(\\w+)=(\\S*)");
+  for (const QString& l : QString::fromUtf8(f.readAll()).split('\n')) {
+    const QString kind = l.section(' ', 0, 0), name = l.section(' ', 1, 1);
+    std::map<QString, QString> v;
+    for (auto it = field.globalMatch(l.section(" | ", 0, 0)); it.hasNext();) {
+      const auto m = it.next();
+      v[m.captured(1)] = m.captured(2);
+    }
+    if (kind == "box") {
+      boxes[name] = {QRectF(v["x"].toDouble(), v["y"].toDouble(), v["w"].toDouble(), v["h"].toDouble()),
+                     v["visible"] == "1"};
+      if (l.section(" caption=", 1) == caption && v["visible"] == "1") home = name;
+    } else if (kind == "con" && v["visible"] == "1") {
+      cons << name;
+    }
+  }
+  if (home.isEmpty()) return false;
+  bool joined = false;
+  for (const QString& c : cons) {
+    // ED_Con_001_002_<net> joins ED_Sys_1_<net> and ED_Sys_2_<net>.
+    const QString net = c.section('_', 4);
+    const QString a = "ED_Sys_" + QString::number(c.section('_', 2, 2).toInt()) + "_" + net;
+    const QString b = "ED_Sys_" + QString::number(c.section('_', 3, 3).toInt()) + "_" + net;
+    if (!boxes.count(a) || !boxes.count(b) || !boxes[a].shown || !boxes[b].shown) return false;
+    joined = joined || a == home || b == home;
+    const QRectF ra = boxes[a].r, rb = boxes[b].r;
+    const double gap = std::max({rb.left() - ra.right(), ra.left() - rb.right(), rb.top() - ra.bottom(),
+                                 ra.top() - rb.bottom()});
+    if (gap < 40) return false;
+    for (int i = 0; i <= 100; ++i) {
+      const QPointF p = ra.center() + (rb.center() - ra.center()) * (i / 100.0);
+      if (ra.contains(p) || rb.contains(p)) continue;
+      for (const auto& [name, box] : boxes)
+        if (box.shown && box.r.contains(p)) return false;
+    }
+  }
+  return joined;
+}
 
 class FirstUseRun : public ::testing::Test {
  protected:
@@ -354,21 +435,31 @@ class FirstUseRun : public ::testing::Test {
     static const QRegularExpression digit("[0-9]");
     SCOPED_TRACE("page " + std::to_string(pg.page));
     const QStringList parts = QString(pg.path).split('/');
+    if (QString(pg.steps).startsWith("hidden")) {
+      const std::string sheet = TabSheets().at(parts.first().toStdString());
+      EXPECT_EQ(Ask(QString("tabvisible ") + sheet.c_str()), "ok false") << sheet;
+    }
     for (int i = 1; i <= parts.size(); ++i) {
       const std::string sheet = TabSheets().at(parts.mid(0, i).join('/').toStdString());
       EXPECT_EQ(Ask(QString("click ") + sheet.c_str()), "ok") << sheet;
     }
     EXPECT_EQ(Value(Ask("page")), QString::number(pg.page));
-    QString again;
-    for (QString step : QString(pg.steps).split('\n', Qt::SkipEmptyParts)) {
-      step.replace("{port}", QString::number(port)).replace("{ftp}", QString::number(port + 20));
+    QStringList again;
+    for (const QString& raw : QString(pg.steps).split('\n', Qt::SkipEmptyParts)) {
+      // The messages show the step as written, never the password.
+      QString step = raw;
+      step.replace("{port}", QString::number(port))
+          .replace("{ftp}", QString::number(port + 20))
+          .replace("{user}", user)
+          .replace("{pw}", password);
       const QString verb = step.section(' ', 0, 0), name = step.section(' ', 1, 1), rest = step.section(' ', 2);
       if (verb == "do") {
-        EXPECT_EQ(Ask(step.mid(3)), "ok") << step.toStdString();
+        EXPECT_EQ(Ask(step.mid(3)), "ok") << raw.toStdString();
         continue;
       }
+      if (verb == "hidden") continue;
       if (verb == "again") {
-        again = name;
+        again = step.split(' ', Qt::SkipEmptyParts).mid(1);
         continue;
       }
       QString line;
@@ -403,13 +494,29 @@ class FirstUseRun : public ::testing::Test {
       } else if (verb == "current") {
         line = "get " + name + " currentText";
         ok = [rest](const QString& a) { return a.startsWith("ok") && Value(a).trimmed() == rest.trimmed(); };
+      } else if (verb == "diagram") {
+        const QString dump = dir.path() + "/diagram.txt";
+        line = "expanddump " + dump;
+        ok = [dump, name](const QString& a) { return a.startsWith("ok") && DiagramShowsConnectors(dump, name); };
+      } else if (verb == "nonzero") {
+        line = "get " + name + " text";
+        static const QRegularExpression nonzero("[1-9]");
+        ok = [](const QString& a) { return a.startsWith("ok") && nonzero.match(Value(a)).hasMatch(); };
+      } else if (verb == "least") {
+        line = "get " + name + " " + rest.section(' ', 0, 0);
+        const double least = rest.section(' ', 1, 1).toDouble();
+        ok = [least](const QString& a) {
+          bool number = false;
+          const double v = Value(a).trimmed().toDouble(&number);
+          return a.startsWith("ok") && number && v >= least;
+        };
       } else if (verb == "not") {
         line = "get " + name + " text";
         ok = [rest](const QString& a) {
           return a.startsWith("ok") && !Value(a).trimmed().isEmpty() && Value(a).trimmed() != rest.trimmed();
         };
       } else {
-        ADD_FAILURE() << "no such step " << step.toStdString();
+        ADD_FAILURE() << "no such step " << raw.toStdString();
         continue;
       }
       QString a;
@@ -419,11 +526,15 @@ class FirstUseRun : public ::testing::Test {
         // An answer given once: asked again until the records are there.
         // Within the history's own time from the start (at least one try).
         do {
-          EXPECT_EQ(Ask("click " + again), "ok");
+          for (const QString& button : again) EXPECT_EQ(Ask("click " + button), "ok") << button.toStdString();
           a = KavoAskUntil(sock, line, 15000, ok);
         } while (!ok(a) && !history.hasExpired());
       }
-      EXPECT_TRUE(ok(a)) << step.toStdString() << " -> " << a.toStdString();
+      // What the page's status line says, beside a check that failed.
+      EXPECT_TRUE(ok(a)) << raw.toStdString() << " -> " << a.toStdString() << " (status: "
+                         << (ok(a) ? QString() : Value(Ask("get " + name.section('_', 0, 0) + "_Panel_Status text")))
+                                .toStdString()
+                         << ")";
     }
   }
 };

@@ -8,10 +8,20 @@
 namespace first_use {
 namespace {
 
+// Lines : Detail with a line picked: its path, state and frame counters.
+// (Not in Pages(): the layout test looks at the page as the first visit
+// leaves it, with no line picked.)
+const PAGE kPickedLine = {65, "6/4/4/0",
+                          "items ELD_RzComboBox_LineName\ndo activate ELD_RzComboBox_LineName 0\n"
+                          "is ELD_RzLabel_LineState STARTED\nfigure ELD_RzLabel_PPID\nhas ELD_RzLabel_C_path_name $P\n"
+                          "nonzero ELD_RzLabel_C_i_frames_sent\nnonzero ELD_RzLabel_C_i_frames_recv\n"
+                          "figure ELD_RzLabel_C_stats_curr_tmstp"};
+
 TEST_F(FirstUseRun, EveryPageShowsItsFiguresAfterTheREADMEsLogon) {
   StartAndLogOn();
   if (HasFatalFailure()) return;
   for (const PAGE& pg : Pages()) VisitPage(pg);
+  VisitPage(kPickedLine);
 
   // A process action of the logged-on user on a process of its account
   // (the OSS name server of the node, root's as SUPER.SUPER's): suspended,

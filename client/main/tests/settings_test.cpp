@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QDir>
+#include <QRectF>
+
+#include <vector>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -11,6 +15,7 @@
 #include <QTableWidget>
 
 #include "client/main/kavo_first_use.h"
+#include "client/platform/kavo_ini.h"
 #include "client/main/tests/kavo_env.h"
 
 namespace {
@@ -107,6 +112,52 @@ TEST(Settings, PreparedFolderHoldsTheFirstUseSettingsThenTheDefaultSystem) {
   EXPECT_EQ(f->C<QComboBox>("Main_RzComboBox_System")->findText("host1"), 0);
   EXPECT_EQ(f->Settings.CpuYellow, 80);
   EXPECT_NE(f->C<QPushButton>("Main_SpeedButton_Connect")->text(), "Resume");  // not paused
+}
+
+// The Expand diagram's places make run leaves for the node and the systems
+// it reaches: no two boxes (100 by 110) closer than 40 points, every line
+// from the node to another box clear of the rest; a box the user placed
+// stays where it is.
+TEST(Settings, ExpandLayoutKeepsEveryConnectorOfTheNodeClearOfTheBoxes) {
+  for (const int others : {1, 2, 3, 12}) {
+    SCOPED_TRACE(others);
+    KavoHome home;
+    const QString folder = home.Path("run/client");
+    QList<int> remotes;
+    for (int i = 0; i < others; ++i) remotes << 2 + i;
+    ASSERT_EQ(KavoPrepareExpandLayout(folder, 1, remotes << 1 << 2), QString());
+    TKavoIni ini(folder + "/KAVO.ini");
+    auto box = [&ini](int n) {
+      const QString sec = "ExpSys-" + QString::number(n) + "-";
+      return QRectF(ini.ReadInteger(sec, "LocLeft", -1), ini.ReadInteger(sec, "LocTop", -1), 100, 110);
+    };
+    std::vector<QRectF> r;
+    for (int n = 1; n <= others + 1; ++n) {
+      r.push_back(box(n));
+      EXPECT_GE(r.back().left(), 10);
+      EXPECT_GE(r.back().top(), 10);
+      EXPECT_EQ(int(r.back().left()) % 10, 0);
+    }
+    for (size_t i = 0; i < r.size(); ++i)
+      for (size_t j = i + 1; j < r.size(); ++j) EXPECT_FALSE(r[i].adjusted(-40, -40, 40, 40).intersects(r[j])) << i << j;
+    for (size_t j = 1; j < r.size(); ++j)
+      for (int k = 0; k <= 100; ++k) {
+        const QPointF p = r[0].center() + (r[j].center() - r[0].center()) * (k / 100.0);
+        for (size_t o = 1; o < r.size(); ++o) EXPECT_TRUE(o == j || !r[o].contains(p)) << j << " crosses " << o;
+      }
+  }
+  KavoHome home;
+  const QString folder = home.Path("run/client");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  {
+    TKavoIni user(folder + "/KAVO.ini");
+    ASSERT_TRUE(user.WriteInteger("ExpSys-2-", "LocLeft", 700));
+    ASSERT_TRUE(user.WriteInteger("ExpSys-2-", "LocTop", 20));
+  }
+  ASSERT_EQ(KavoPrepareExpandLayout(folder, 1, {2, 3}), QString());
+  EXPECT_EQ(TKavoIni(folder + "/KAVO.ini").ReadInteger("ExpSys-2-", "LocLeft", -1), 700);
+  EXPECT_EQ(TKavoIni(folder + "/KAVO.ini").ReadInteger("ExpSys-2-", "LocTop", -1), 20);
+  EXPECT_NE(TKavoIni(folder + "/KAVO.ini").ReadInteger("ExpSys-3-", "LocTop", -1), -1);
 }
 
 TEST(Settings, ReadsValuesAndTheirQuirks) {
