@@ -64,6 +64,21 @@ QList<QPoint> PixelsNear(const QImage& img, const QRect& rect, const QColor& c, 
   return out;
 }
 
+// The middle of the pure green bar in the 3D view's picture, in the view's
+// own coordinates ((-1, -1) when no bar is drawn green); with name, the
+// picture is kept under that name.
+QPoint GreenBarAt(TKavoBars3D* chart, const char* name = nullptr) {
+  const QImage pic = chart->KavoPicture();
+  if (name) Keep(pic, name);
+  const QRect area(chart->Drawing()->geometry());
+  const QList<QPoint> green = PixelsNear(pic, area, QColor(0, 255, 0), 150);
+  if (green.isEmpty()) return QPoint(-1, -1);
+  QPoint mid;
+  for (const QPoint& p : green) mid += p;
+  mid /= green.size();
+  return mid - area.topLeft();
+}
+
 // Priority busy rows of a CPU: a ridge of totals rising to `top` at priority 1.
 std::vector<double> Totals(int cpu, int top) {
   std::vector<double> v;
@@ -223,15 +238,8 @@ TEST(Chart3D, ALeftPressOnAPipeServerBarShowsThePairAndItsValueAndMissesElsewher
 
   // Find the green bar in the view's picture and press on it.
   QWindow* view = chart->GraphWindow();
-  const QImage pic = chart->KavoPicture();
-  Keep(pic, "chart3d-oss-bars");
-  const QRect area(chart->Drawing()->geometry());
-  QList<QPoint> green = PixelsNear(pic, area, QColor(0, 255, 0), 150);
-  ASSERT_FALSE(green.isEmpty()) << "the bar is not drawn";
-  QPoint mid;
-  for (const QPoint& p : green) mid += p;
-  mid /= green.size();
-  const QPoint at = mid - area.topLeft();
+  const QPoint at = GreenBarAt(chart, "chart3d-oss-bars");
+  ASSERT_NE(at, QPoint(-1, -1)) << "the bar is not drawn";
   QSignalSpy picked(chart, &TKavoBars3D::BarClicked);
   QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at);
   EXPECT_TRUE(r.oss->OC_Panel_Hint->isVisible());
@@ -283,14 +291,8 @@ TEST(Chart3D, AMouseRestingOnAPipeServerBarShowsItsMarkTip) {
   for (int c = 0; c < 16; ++c) r.oss->Display_OC_OSS3D(c);
   Settle(500);
   QWindow* view = chart->GraphWindow();
-  const QImage pic = chart->KavoPicture();
-  const QRect area(chart->Drawing()->geometry());
-  QList<QPoint> green = PixelsNear(pic, area, QColor(0, 255, 0), 150);
-  ASSERT_FALSE(green.isEmpty()) << "the bar is not drawn";
-  QPoint mid;
-  for (const QPoint& p : green) mid += p;
-  mid /= green.size();
-  const QPoint at = mid - area.topLeft();
+  const QPoint at = GreenBarAt(chart);
+  ASSERT_NE(at, QPoint(-1, -1)) << "the bar is not drawn";
   auto tip = [&] { return chart->property("kavoTip").toString(); };
 
   QTest::mouseMove(view, at);
