@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QHeaderView>
 #include <QIODevice>
 #include <QPlainTextEdit>
@@ -573,6 +574,7 @@ class TKavoGrid : public QTableView {
   void ViewRowChanged(int row);
   void ViewColChanged(int col);
   QModelIndex ModelIndex(int col, int row) const;
+  QSize ExtentOf(const QFont& f, const QString& text) const;
 
   TKavoGridModel* model_;
   TKavoGridHeader* header_;
@@ -623,6 +625,12 @@ class TKavoGrid : public QTableView {
   QWidget* sorting_notice_ = nullptr;
   std::vector<int> field_size_list_;
   std::vector<unsigned char> show_rec_list_{0};
+  // Sizes of texts already measured, per font (see ExtentOf).
+  struct TExtentCache {
+    QFont font;
+    QHash<QString, QSize> sizes;
+  };
+  mutable std::vector<TExtentCache> extent_cache_;
 };
 
 // The width a text needs in a grid's canvas font, in pixels, with 4 to spare:

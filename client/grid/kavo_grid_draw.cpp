@@ -104,6 +104,36 @@ void TKavoGrid::DrawCell(QPainter* p, int col, int row, const QRect& rect, bool 
   topLine();
 }
 
+// A refresh fits its columns and rows to the same figures again and again,
+// and laying a text out is most of what fitting costs: the sizes are kept
+// per font and text. A font's metrics do not change while the grid lives,
+// and a new font starts its own list; the lists are dropped when they grow
+// large.
+QSize TKavoGrid::ExtentOf(const QFont& f, const QString& text) const {
+  TExtentCache* cache = nullptr;
+  for (auto& c : extent_cache_)
+    if (c.font == f) {
+      cache = &c;
+      break;
+    }
+  if (!cache) {
+    if (extent_cache_.size() >= 8) extent_cache_.clear();
+    extent_cache_.push_back({f, {}});
+    cache = &extent_cache_.back();
+  }
+  auto it = cache->sizes.constFind(text);
+  if (it != cache->sizes.constEnd()) return *it;
+  if (cache->sizes.size() >= 16384) cache->sizes.clear();
+  QFontMetrics fm(f);
+  QSize size;
+  if (!text.contains('\n') && !text.contains('\r'))
+    size = QSize(fm.horizontalAdvance(text), fm.height());
+  else
+    size = fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, text).size();
+  cache->sizes.insert(text, size);
+  return size;
+}
+
 void TKavoGrid::CalcTextSize(int col, int row, int* height, int* width) const {
   const QFont& f = GetFontCellComplete(col, row).font;
   QString t1, t2;
@@ -117,20 +147,11 @@ void TKavoGrid::CalcTextSize(int col, int row, int* height, int* width) const {
     }
   }
   int h = 0, w = 0;
-  QFontMetrics fm(f);
   for (const QString* t : {&t1, &t2}) {
     if (t->isEmpty()) continue;
-    int th, tw;
-    if (!t->contains('\n') && !t->contains('\r')) {
-      th = fm.height();
-      tw = width ? fm.horizontalAdvance(*t) : 0;
-    } else {
-      QRect b = fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, *t);
-      th = b.height();
-      tw = b.width();
-    }
-    if (th > 0) h = std::max(h, th + 4);
-    if (tw > 0) w = std::max(w, tw + 8);
+    QSize e = ExtentOf(f, *t);
+    if (e.height() > 0) h = std::max(h, e.height() + 4);
+    if (e.width() > 0) w = std::max(w, e.width() + 8);
   }
   if (height) *height = h;
   if (width) *width = w;
