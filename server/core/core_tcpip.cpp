@@ -1,9 +1,15 @@
-// The listener and the connection tasks of the main process.
+// The connection tasks of the main process (TASK_TCPIP), each serving one
+// client at a time: it takes a client over from the accept task, sends its
+// frames to the deblocker, joins the replies waiting for the same client
+// into one send under the process's send-rate limit, keeps the
+// connection's logon block, slows repeated logons of a name, and ends a
+// connection that stalls or lets its replies pile up. The socket helpers
+// that the accept task shares are here too (core_tcpip_parts.h); the accept
+// task and the peer shares are in core_tcpip_accept.cpp.
 #include "core/core_tcpip.h"
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +17,7 @@
 #include "core/core.h"
 #include "core/core_receive.h"
 #include "core/core_tasks.h"
+#include "core/core_tcpip_parts.h"
 #include "wire/wire_dispatch.h"
 #include "wire/wire_header.h"
 #include "wire/wire_pctrl.h"
@@ -31,27 +38,14 @@
 int64_t TCPIP_QUEUE_FULL_ENDS = 0;
 int64_t TCPIP_STALL_ENDS = 0;
 int64_t TCPIP_REJECTED_ENDS = 0;
-int64_t TCPIP_PEER_REFUSALS = 0;
 
-namespace {
+// ---------------------------------------------------------------- shared with the accept task
+
+namespace tcpip_parts {
 
 [[noreturn]] void unexpected() {
   LB_LOGMSG(1, "UNEXPECTED OTHERWISE EXECUTED", -1, nullptr, 0, LB_OMIT, 1);
   for (;;) TDS_TASK_SUSPEND();
-}
-
-// A port text as a number 1..65535, else -1.
-int32_t port_of(const char* text, int16_t length) {
-  int32_t v = 0;
-  int16_t n = 0;
-  for (int16_t i = 0; i < length; ++i) {
-    char c = text[i];
-    if (c == ' ' && n == 0) continue;
-    if (c == ' ') break;
-    if (c < '0' || c > '9' || ++n > 5) return -1;
-    v = v * 10 + (c - '0');
-  }
-  return n > 0 && v >= 1 && v <= 65535 ? v : -1;
 }
 
 // A socket on a TCP/IP process, nowait, registered to the running task, with
@@ -66,6 +60,20 @@ int16_t socket_open(const char* process, int16_t length, int16_t* socket) {
   return err;
 }
 
+int16_t refused() {
+  int e = get_errno();
+  return static_cast<int16_t>(e != 0 ? e : static_cast<int>(NW_EIO));
+}
+
+// The IPv4 address of a 16-byte socket address.
+uint32_t peer_address(const char* sockaddr) { return static_cast<uint32_t>(be_get_i32(sockaddr, 4)); }
+
+}  // namespace tcpip_parts
+
+using namespace tcpip_parts;
+
+namespace {
+
 // Waits for the one outstanding operation of a socket: 0 or its error.
 int16_t await_socket(int16_t socket, int32_t* count = nullptr) {
   int16_t f = socket;
@@ -75,11 +83,6 @@ int16_t await_socket(int16_t socket, int32_t* count = nullptr) {
     if (err == 0) err = int16_t{NW_EIO};
   }
   return err;
-}
-
-int16_t refused() {
-  int e = get_errno();
-  return static_cast<int16_t>(e != 0 ? e : static_cast<int>(NW_EIO));
 }
 
 int16_t set_int_option(int16_t socket, int level, int name, int32_t value) {
@@ -101,9 +104,6 @@ std::vector<START_INFO>& start_infos() {
 }
 
 // ---------------------------------------------------------------- connection task
-
-// The IPv4 address of a 16-byte socket address.
-uint32_t peer_address(const char* sockaddr) { return static_cast<uint32_t>(be_get_i32(sockaddr, 4)); }
 
 // Per listener (by its counters), the tasks in their pause after a client:
 // not free for the next client yet.
@@ -473,246 +473,14 @@ bool process_turn(CONN& c) {
   }
 }
 
-// ---------------------------------------------------------------- peer shares
-
-struct PEER_SHARE {
-  int16_t held = 0;
-  int64_t rejected_at = 0;  // node clock of the last refused frame; 0 none
-};
-std::map<uint32_t, PEER_SHARE>& peer_shares() {
-  static std::map<uint32_t, PEER_SHARE> m;
-  return m;
-}
-constexpr size_t PEER_SHARES_SWEEP = 4096;
-
-bool bad_peer(const PEER_SHARE& p, int64_t now_us) {
-  return p.rejected_at != 0 && now_us - p.rejected_at < TCPIP_BAD_PEER_US;
-}
-
-// Forgets the addresses that hold no task and are no longer bad.
-void sweep_peer_shares(int64_t now_us) {
-  std::erase_if(peer_shares(), [&](const auto& kv) { return kv.second.held <= 0 && !bad_peer(kv.second, now_us); });
-}
-
 void count_connected(int16_t* connected, int16_t* hw, int16_t delta) {
   *connected = static_cast<int16_t>(*connected + delta);
   if (*connected > *hw) *hw = *connected;
 }
 
-// ---------------------------------------------------------------- accept task
-
-struct LISTENER;
-struct REQUEST {
-  int32_t id;
-  int64_t stamp;
-  int16_t reply_tag;
-  LISTENER* listener;
-  char message[HANDOVER_MSG_LENGTH];
-};
-
-struct LISTENER {
-  int32_t id;
-  int32_t port;
-  char key[HO_KEY_LENGTH];
-  int32_t bind_address;
-  std::deque<REQUEST*> waiting;
-  std::deque<REQUEST*> connected;
-  int16_t state = 1;
-  bool posted = false;
-  int16_t socket = -1;
-  char bind[PLAT_SOCKADDR_LEN];
-  char peer[PLAT_SOCKADDR_LEN];
-  int peer_length = PLAT_SOCKADDR_LEN;
-};
-
-struct ACCEPT {
-  std::map<int32_t, std::vector<LISTENER*>> ports;
-  std::map<int32_t, LISTENER*> listeners;  // by id, the completion tag
-  std::map<int32_t, REQUEST> requests;     // by identity
-  int32_t next_listener = 1;
-  int32_t next_request = 1;
-};
-
-void reply_to(REQUEST* r) { TDS_ITASK_REPLY(r->message, HANDOVER_MSG_LENGTH, nullptr, r->reply_tag, 0); }
-
-void release(ACCEPT& a, REQUEST* r) { a.requests.erase(r->id); }
-
-void close_socket(LISTENER* l) {
-  if (l->socket >= 0) TDS_FILE_CLOSE(&l->socket);
-  l->socket = -1;
-}
-
-void close_out(ACCEPT& a, LISTENER* l) {
-  close_socket(l);
-  auto& v = a.ports[l->port];
-  v.erase(std::remove(v.begin(), v.end(), l), v.end());
-  if (v.empty()) a.ports.erase(l->port);
-  a.listeners.erase(l->id);
-  delete l;
-}
-
-// S_SEND_ERROR_CLEANUP.
-void fail_waiting(ACCEPT& a, LISTENER* l, int16_t err) {
-  while (!l->waiting.empty()) {
-    REQUEST* r = l->waiting.front();
-    l->waiting.pop_front();
-    be_put_i16(r->message, HO_ERROR, err != 0 ? err : int16_t{NW_EIO});
-    reply_to(r);
-    release(a, r);
-  }
-  close_socket(l);
-  l->state = 1;
-  l->posted = false;
-}
-
-
-// S_STATE_MACHINE_LOOP. false: the listener has been closed out.
-void state_machine(ACCEPT& a, LISTENER* l, int16_t err) {
-  if (err != 0) {
-    fail_waiting(a, l, err);
-    // Nobody waits any more: the socket opens again with the next request
-    // instead of binding again and again for no one.
-    if (l->connected.empty()) close_out(a, l);
-    return;
-  }
-  for (;;) {
-    if (l->posted) return;
-    switch (l->state) {
-      case 1: {
-        int16_t e = socket_open(l->key + 2, be_get_i16(l->key, 0), &l->socket);
-        if (e != 0) {
-          fail_waiting(a, l, e);
-          return;
-        }
-        l->state = 2;
-        continue;
-      }
-      case 2: {
-        int32_t one = 1;
-        if (setsockopt_nw(l->socket, NW_SOL_SOCKET, NW_SO_REUSEADDR, reinterpret_cast<const char*>(&one), 4,
-                          l->id) != 0) {
-          fail_waiting(a, l, refused());
-          return;
-        }
-        l->posted = true;
-        l->state = 3;
-        return;
-      }
-      case 3:
-        if (bind_nw(l->socket, l->bind, PLAT_SOCKADDR_LEN, l->id) != 0) {
-          fail_waiting(a, l, refused());
-          return;
-        }
-        l->posted = true;
-        l->state = 4;
-        return;
-      case 4:
-        if (!l->waiting.empty()) {
-          l->peer_length = PLAT_SOCKADDR_LEN;
-          if (accept_nw(l->socket, l->peer, &l->peer_length, l->id) != 0) {
-            fail_waiting(a, l, refused());
-            return;
-          }
-          l->posted = true;
-          l->state = 5;
-          return;
-        }
-        if (l->connected.empty()) close_out(a, l);
-        return;
-      case 5: {
-        // A bad peer holding its share is refused here, before any task
-        // takes it: the waiting tasks go on waiting and the listener stays.
-        uint32_t peer = peer_address(l->peer);
-        int16_t tasks = std::min<int16_t>(SC_GET16(SC_TCPIP_THREADS), GSTATS.tcpip_started);
-        if (TCPIP_PEER_REFUSED(peer, PLAT_MONO_US(), tasks)) {
-          ++TCPIP_PEER_REFUSALS;
-          NW_PARKED_CLOSE(l->peer);
-          l->state = 4;
-          continue;
-        }
-        TCPIP_PEER_HOLD(peer);
-        REQUEST* r = l->waiting.front();
-        l->waiting.pop_front();
-        be_put_i16(r->message, HO_CODE, IMSG_HANDOVER_REPLY);
-        be_put_i16(r->message, HO_ERROR, 0);
-        be_put_i64(r->message, HO_HANDLE, r->stamp);
-        be_put_i32(r->message, HO_HANDLE + 8, r->id);
-        be_put_i32(r->message, HO_HANDLE + 12, 0);
-        std::memcpy(r->message + HO_PEER, l->peer, PLAT_SOCKADDR_LEN);
-        reply_to(r);
-        l->connected.push_back(r);
-        l->state = 4;
-        continue;
-      }
-      default: unexpected();
-    }
-  }
-}
-
-// S_PROCESS_ACCEPT_MSG (1015).
-void request_connection(ACCEPT& a, const char* msg, int16_t reply_tag) {
-  int32_t port = static_cast<uint16_t>(be_get_i16(msg, HO_PORT));
-  int32_t address = be_get_i32(msg, HO_ADDRESS);
-  auto& v = a.ports[port];
-  LISTENER* l = nullptr;
-  for (LISTENER* x : v)
-    if (x->bind_address == address && std::memcmp(x->key, msg + HO_KEY, HO_KEY_LENGTH) == 0) l = x;
-  if (l == nullptr) {
-    l = new LISTENER();
-    l->id = a.next_listener++;
-    l->port = port;
-    std::memcpy(l->key, msg + HO_KEY, HO_KEY_LENGTH);
-    l->bind_address = address;
-    PLAT_SOCKADDR_MAKE(l->bind, static_cast<uint16_t>(port), static_cast<uint32_t>(address));
-    v.push_back(l);
-    a.listeners[l->id] = l;
-  }
-  int32_t id = a.next_request++;
-  if (a.next_request <= 0) a.next_request = 1;
-  REQUEST& r = a.requests[id];
-  r.id = id;
-  r.stamp = JULIANTIMESTAMP();
-  r.reply_tag = reply_tag;
-  r.listener = l;
-  std::memcpy(r.message, msg, HANDOVER_MSG_LENGTH);
-  l->waiting.push_back(&r);
-  state_machine(a, l, 0);
-}
-
-// S_PROCESS_ACCEPTED_MSG (1016).
-void confirm_connection(ACCEPT& a, const char* msg, int16_t reply_tag) {
-  char copy[HANDOVER_MSG_LENGTH];
-  std::memcpy(copy, msg, HANDOVER_MSG_LENGTH);
-  TDS_ITASK_REPLY(copy, HANDOVER_MSG_LENGTH, nullptr, reply_tag, 0);
-  int64_t stamp = be_get_i64(copy, HO_HANDLE);
-  int32_t id = be_get_i32(copy, HO_HANDLE + 8);
-  auto it = a.requests.find(id);
-  if (it == a.requests.end() || it->second.stamp != stamp) return;
-  REQUEST* r = &it->second;
-  LISTENER* l = r->listener;
-  l->connected.erase(std::remove(l->connected.begin(), l->connected.end(), r), l->connected.end());
-  l->waiting.erase(std::remove(l->waiting.begin(), l->waiting.end(), r), l->waiting.end());
-  release(a, r);
-  if (l->waiting.empty() && l->connected.empty() && !l->posted) close_out(a, l);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- public
-
-int16_t HANDOVER_MSG_BUILD(char* msg, const char* process, int16_t process_length, const char* port_text,
-                           int16_t port_length) {
-  std::memset(msg, 0, HANDOVER_MSG_LENGTH);
-  int32_t port = port_of(port_text, port_length);
-  if (process_length <= 0 || process_length > HO_NAME_MAX || port < 0) return 0;
-  be_put_i16(msg, HO_NBR, INTERNAL_MSG_NBR);
-  be_put_i16(msg, HO_CODE, IMSG_HANDOVER_REQUEST);
-  be_put_i16(msg, HO_NAME_LENGTH, process_length);
-  std::memcpy(msg + HO_NAME, process, static_cast<size_t>(process_length));
-  be_put_i32(msg, HO_ADDRESS, 0);
-  be_put_u16(msg, HO_PORT, static_cast<uint16_t>(port));
-  return -1;
-}
 
 void TCPIP_LOGON_BLOCK_RESET(LOGON_BLOCK* logon) {
   UT_LOGON_BLOCK_CLEAR(*logon);
@@ -752,35 +520,6 @@ void TCPIP_WRITE_WINDOW_ADD(int64_t* window_bytes, int64_t* window_start, int64_
     *window_start = now;
   }
   *window_bytes += count;
-}
-
-int16_t TCPIP_PEER_REFUSED(uint32_t address, int64_t now_us, int16_t threads) {
-  auto& m = peer_shares();
-  auto it = m.find(address);
-  if (it == m.end() || !bad_peer(it->second, now_us)) return 0;
-  int16_t share = static_cast<int16_t>(std::max(1, threads / 2));
-  return it->second.held >= share ? -1 : 0;
-}
-
-void TCPIP_PEER_HOLD(uint32_t address) { ++peer_shares()[address].held; }
-
-void TCPIP_PEER_RELEASE(uint32_t address) {
-  auto& m = peer_shares();
-  auto it = m.find(address);
-  if (it == m.end()) return;
-  if (it->second.held > 0) --it->second.held;
-  if (it->second.held == 0 && it->second.rejected_at == 0) m.erase(it);
-}
-
-void TCPIP_PEER_REJECTED(uint32_t address, int64_t now_us) {
-  auto& m = peer_shares();
-  if (m.size() >= PEER_SHARES_SWEEP) sweep_peer_shares(now_us);
-  m[address].rejected_at = now_us != 0 ? now_us : 1;
-}
-
-int16_t TCPIP_PEER_HELD(uint32_t address) {
-  auto it = peer_shares().find(address);
-  return it == peer_shares().end() ? 0 : it->second.held;
 }
 
 int32_t TCPIP_FRAME_WAIT_CS(int64_t since_us, int32_t limit_s, int64_t now_us) {
@@ -857,42 +596,5 @@ void TASK_TCPIP() {
     if (c.pctrl_queue > 0 && TDS_ITASK_FIND(c.pctrl_queue) != nullptr)
       PCTRL_QUEUE_DATA(c.pctrl_queue, PCTRL_TYPE_DISCONNECT, PCTRL_OMIT, PCTRL_OMIT, c.client_id, PCTRL_OMIT,
                        nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, 0);
-  }
-}
-
-void TASK_TCPIP_ACCEPT() {
-  TDS_TASK_SETNAME_HERE();
-  int16_t own = TDS_CURRENT_TCB()->own_queue;
-  ACCEPT a;
-  TDS_ITASK_READUPDATE_PTR(1);
-  for (;;) {
-    int16_t f = -1;
-    char* buffer = nullptr;
-    int32_t count = 0, tag = 0;
-    int16_t cc = TDS_AWAITIOX(&f, &buffer, &count, &tag);
-    if (f == own) {
-      int16_t reply_tag = -1;
-      TDS_INFO_ITASK_LASTMSG(&reply_tag);
-      int16_t code = 0;
-      if (buffer == nullptr || count < HANDOVER_MSG_LENGTH || !INTERNAL_MSG_CHECK(buffer, count, &code)) unexpected();
-      if (code == IMSG_HANDOVER_REQUEST)
-        request_connection(a, buffer, reply_tag);
-      else if (code == IMSG_HANDOVER_REPLY)
-        confirm_connection(a, buffer, reply_tag);
-      else
-        unexpected();
-      TDS_ITASK_READUPDATE_PTR(1);
-      continue;
-    }
-    auto it = a.listeners.find(tag);
-    if (it == a.listeners.end()) continue;
-    LISTENER* l = it->second;
-    l->posted = false;
-    int16_t err = 0;
-    if (cc != 0) {
-      TDS_FILE_GETINFO(f, &err);
-      if (err == 0) err = int16_t{NW_EIO};
-    }
-    state_machine(a, l, err);
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "collect/req_expand.h"
+#include "collect/tests/expand_test_source.h"
 #include "platform/base/bigendian.h"
 #include "subsys/expand/expand_net.h"
 #include "util/ut_logon.h"
@@ -194,7 +195,6 @@ int16_t spi(void*, int16_t context, int16_t command, int16_t object_type, const 
   return EXPAND_SPI_EXCHANGE(3, reinterpret_cast<CONTEXT_TCPIP*>(g_contexts[context]), command, object_type, object, object_length, linesets, local,
                              maps, map_count, map, length, record, room, error);
 }
-void no_delay(int32_t) {}
 void register_data(void*, int32_t, int16_t, void*) {}
 void push(void*, int32_t entity, int16_t code, int32_t item, int32_t) { w->notices.emplace_back(entity, code, item); }
 
@@ -208,18 +208,8 @@ TEST(ExpandNetwork, TheProviderReadsTheNetworkAndItsRatesAcrossAWrap) {
   // 1,000,000 packets a second: the counter passes 2^32 after 4295 s.
   world.net.line("$LN1")->reset_time = 1;
   world.now = 1 + 4200'000'000;
-  EXPAND_SOURCE s{};
-  s.process_running = running;
-  s.node_name = node_name;
-  s.processor_type = processor_type;
-  s.ldev_name = ldev_name;
-  s.spi = spi;
-  s.delay = no_delay;
-  s.register_data = register_data;
-  s.push = push;
-  auto* ctx = new EXPAND_CONTEXT;
-  EXPAND_CONTEXT_INIT(ctx, s, 1, "\\HOME", "NET");
-  EXPAND_LOAD_AMS_NODES(ctx);
+  EXPAND_SOURCE s = EXPAND_TEST_SOURCE(running, node_name, processor_type, ldev_name, spi, register_data, push);
+  EXPAND_CONTEXT* ctx = EXPAND_TEST_CONTEXT(s, "\\HOME", "NET", false);
   for (int i = 0; i < 3; ++i) {
     EXPAND_OBTAININFO(ctx, 0);
     world.now += 60'000'000;
@@ -261,20 +251,14 @@ TEST(ExpandNetwork, TheProviderReadsTheNetworkAndItsRatesAcrossAWrap) {
   world.net.ncp_running = true;
   EXPAND_OBTAININFO(ctx, 0);
   EXPECT_EQ(ctx->overview.pass_state, -1);
-  EXPAND_CONTEXT_RELEASE(ctx);
-  delete ctx;
+  EXPAND_TEST_RELEASE(ctx);
   SPI_UT_SET_EXCHANGE(nullptr);
   w = nullptr;
 }
 
 
 std::string block_of(EXPAND_FORMATTER f, const void* record, int32_t length, int32_t item = 0) {
-  std::string b(static_cast<size_t>(length), '\0');
-  std::string request(240, ' ');
-  std::memcpy(request.data(), "000240", 6);
-  INIT_HEADER_RESPONSE_STD(b.data(), nullptr, request.data(), 240, static_cast<int16_t>(length), 240);
-  f('0', item, -1, record, b.data());
-  return b;
+  return EXPAND_TEST_BLOCK(f, '0', item, record, length);
 }
 std::string at(const std::string& b, const WIRE_FIELD& f, int32_t i = 0) {
   return b.substr(static_cast<size_t>(f.at(i)), f.width);
@@ -302,18 +286,8 @@ TEST(ExpandNetwork, PathsCountWhatTheirLinesCarryAndUnknownFieldsAreBlank) {
   world.net.line("$LN2")->cpu = 3, world.net.line("$LN2")->pin = 303;
   world.net.line("$LN1")->reset_time = t0 + 1'000'000;
   world.net.line("$LN2")->reset_time = t0 + 1'500'000;
-  EXPAND_SOURCE s{};
-  s.process_running = running;
-  s.node_name = node_name;
-  s.processor_type = processor_type;
-  s.ldev_name = ldev_name;
-  s.spi = spi;
-  s.delay = no_delay;
-  s.register_data = register_data;
-  s.push = push;
-  auto* ctx = new EXPAND_CONTEXT;
-  EXPAND_CONTEXT_INIT(ctx, s, 1, "\\HOME", "NET");
-  EXPAND_LOAD_AMS_NODES(ctx);
+  EXPAND_SOURCE s = EXPAND_TEST_SOURCE(running, node_name, processor_type, ldev_name, spi, register_data, push);
+  EXPAND_CONTEXT* ctx = EXPAND_TEST_CONTEXT(s, "\\HOME", "NET", false);
   EXPAND_OBTAININFO(ctx, 0);
 
   const EXPAND_DETAIL_LINE* ln1 = EXPAND_UT_DETAIL_LINE_SEARCH(ctx, "$LN1", 4);
@@ -366,8 +340,7 @@ TEST(ExpandNetwork, PathsCountWhatTheirLinesCarryAndUnknownFieldsAreBlank) {
   std::memcpy(ctx->mgr_stats[0], r.data(), std::min<size_t>(r.size(), EXPAND_MGR_STATS_LENGTH));
   std::string m = block_of(KAVO_EXP_STATS_EXP_MGR_LOAD, ctx, L349::LENGTH, -1);
   EXPECT_EQ(at(m, L349::BACKUP_CPU) + at(m, L349::BACKUP_PIN), std::string(7, ' '));
-  EXPAND_CONTEXT_RELEASE(ctx);
-  delete ctx;
+  EXPAND_TEST_RELEASE(ctx);
   SPI_UT_SET_EXCHANGE(nullptr);
   w = nullptr;
 }
