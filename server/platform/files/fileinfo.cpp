@@ -632,7 +632,8 @@ int16_t next_opener(const char* name, int16_t name_length, int64_t tag, FS_OPENE
   // After the node's own opens, the host processes that hold it open: one
   // reading of /proc at the walk's first host opener serves the ones after
   // it (each reading looks at every descriptor of the host). A reading in
-  // use (a request that asks of many files) serves every walk.
+  // use or shared (a request that asks of many files, or twice of one)
+  // serves every walk.
   const uint64_t at = static_cast<uint64_t>(tag) - list.size();
   const std::shared_ptr<const FS_HOST_READING> in_use = FS_HOST_READING_IN_USE();
   std::lock_guard<std::mutex> lock(g_host_mu);

@@ -62,6 +62,9 @@ bool may_be_a_file(const char* link, ssize_t n) {
 
 std::atomic<int64_t> g_readings{0};
 thread_local std::shared_ptr<const FS_HOST_READING> t_in_use;
+thread_local bool t_sharing = false;
+thread_local std::shared_ptr<const FS_HOST_READING> t_shared;
+constexpr int64_t kShareUs = 1000000;
 
 }  // namespace
 
@@ -103,7 +106,18 @@ FS_HOST_READING_USE::FS_HOST_READING_USE(std::shared_ptr<const FS_HOST_READING> 
 }
 FS_HOST_READING_USE::~FS_HOST_READING_USE() { t_in_use = std::move(previous); }
 
-std::shared_ptr<const FS_HOST_READING> FS_HOST_READING_IN_USE() { return t_in_use; }
+FS_HOST_READING_SHARE::FS_HOST_READING_SHARE() : outer(!t_sharing) { t_sharing = true; }
+FS_HOST_READING_SHARE::~FS_HOST_READING_SHARE() {
+  if (!outer) return;
+  t_sharing = false;
+  t_shared.reset();
+}
+
+std::shared_ptr<const FS_HOST_READING> FS_HOST_READING_IN_USE() {
+  if (t_in_use != nullptr || !t_sharing) return t_in_use;
+  if (t_shared == nullptr || PLAT_REAL_MONO_US() - t_shared->at_us >= kShareUs) t_shared = FS_HOST_READ();
+  return t_shared;
+}
 
 std::vector<FS_OPENER> FS_HOST_OPENERS(const FS_HOST_READING& reading, const std::string& file_path,
                                        const std::string& name, const std::vector<int32_t>& skip_pids) {

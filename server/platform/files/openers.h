@@ -69,7 +69,22 @@ struct FS_HOST_READING_USE {
   FS_HOST_READING_USE& operator=(const FS_HOST_READING_USE&) = delete;
   std::shared_ptr<const FS_HOST_READING> previous;
 };
-// The reading in use in this thread, nullptr when none.
+// While one lives in a thread (one step of a request), the host openers its
+// questions ask for come from one reading, made at the first question and
+// taken again only after a second (a wait of a second or more between two
+// questions, as for openers to close, sees the host anew). A request that
+// asks of a file twice in a step reads the host's descriptors once.
+struct FS_HOST_READING_SHARE {
+  FS_HOST_READING_SHARE();
+  ~FS_HOST_READING_SHARE();
+  FS_HOST_READING_SHARE(const FS_HOST_READING_SHARE&) = delete;
+  FS_HOST_READING_SHARE& operator=(const FS_HOST_READING_SHARE&) = delete;
+  bool outer = false;
+};
+
+// The reading a question of this thread takes its host openers from: the
+// one in use, else the shared one of the step (made now when it has none or
+// when it is a second old); nullptr outside both: the caller reads the host.
 std::shared_ptr<const FS_HOST_READING> FS_HOST_READING_IN_USE();
 
 // The host processes of a reading that hold the file at path open, one
