@@ -25,6 +25,7 @@ enum FMT : char {
   I16B,   // int16, blank when -1
   U32,    // int32 as unsigned digits
   U32Z,   // the same, 0 when it holds -1
+  U32B,   // the same, blank when it holds -1 (a figure the subsystem has not)
   DD,     // int32 with two decimals
   HMS,    // int32 hundredths as hh:mm:ss.cc
   ELAP,   // int32 seconds as dddd hh:mm:ss
@@ -119,6 +120,9 @@ void put(char* block, const ROW& row, int32_t i, const char* rec, int32_t o) {
       break;
     case U32: REQ_NUM(block, f.at(i), f.width, u32(rec, o)); break;
     case U32Z: REQ_NUM(block, f.at(i), f.width, u32(rec, o) == 0xFFFFFFFFu ? 0 : u32(rec, o)); break;
+    case U32B:
+      if (u32(rec, o) != 0xFFFFFFFFu) REQ_NUM(block, f.at(i), f.width, u32(rec, o));
+      break;
     case DD: UT_FORMAT_OUTPUT_DECIMAL(u32(rec, o), at, w, 2); break;
     case HMS: UT_FORMAT_INTERVAL_HHMMSSMM(int64_t{u32(rec, o)} * 10000, at, w); break;
     case ELAP: UT_FORMAT_ELAPSED_TIME2(int64_t{u32(rec, o)} * 1000000, at, w); break;
@@ -226,18 +230,20 @@ constexpr ROW k347[] = {
     R(L347::NOT_READY_ERROR, 94, I16), R(L347::TRACE, 22, TF),
 };
 
-// The manager's statistics: runs of shape A (reply r, record s) and B.
-#define KX_A(n, s) RUN(L349::A##n##_COUNTERS, s, 4), RUN(L349::A##n##_WORDS, s + 20, 2, I16), R(L349::A##n##_LAST, s + 24, U32)
-#define KX_B(n, s)                                                                                       \
-  RUN(L349::B##n##_COUNTERS, s, 4), RUN(L349::B##n##_WORDS, s + 24, 2, I16), R(L349::B##n##_VALUE, s + 30, U32), \
-      RUN(L349::B##n##_WORDS2, s + 34, 2, I16), R(L349::B##n##_VALUE2, s + 42, U32), R(L349::B##n##_WORD3, s + 46, I16), \
-      RUN(L349::B##n##_LAST, s + 48, 4)
+// The manager's statistics: runs of shape A (reply r, record s) and B. A
+// figure the manager does not have (-1) is blank.
+#define KX_A(n, s) \
+  RUN(L349::A##n##_COUNTERS, s, 4, U32B), RUN(L349::A##n##_WORDS, s + 20, 2, I16B), R(L349::A##n##_LAST, s + 24, U32B)
+#define KX_B(n, s)                                                                                               \
+  RUN(L349::B##n##_COUNTERS, s, 4, U32B), RUN(L349::B##n##_WORDS, s + 24, 2, I16B),                              \
+      R(L349::B##n##_VALUE, s + 30, U32B), RUN(L349::B##n##_WORDS2, s + 34, 2, I16B),                            \
+      R(L349::B##n##_VALUE2, s + 42, U32B), R(L349::B##n##_WORD3, s + 46, I16B), RUN(L349::B##n##_LAST, s + 48, 4, U32B)
 constexpr ROW k349[] = {
     R(L349::STARTED, 0, STAMP), R(L349::SAMPLED, 8, STAMP), R(L349::PRIMARY_CPU, 16, I16B), R(L349::PRIMARY_PIN, 18, I16B),
     R(L349::BACKUP_CPU, 20, I16B), R(L349::BACKUP_PIN, 22, I16B),
     KX_A(1, 24), KX_A(2, 52), KX_A(3, 80), KX_A(4, 108), KX_B(1, 136), KX_A(5, 192), KX_B(2, 220), KX_A(6, 276),
     KX_B(3, 304), KX_A(7, 360), KX_A(8, 388), KX_A(9, 416), KX_A(10, 444), KX_A(11, 472), KX_A(12, 500),
-    RUN(L349::TAIL_COUNTERS, 528, 4), R(L349::TAIL_TIME, 536, STAMP),
+    RUN(L349::TAIL_COUNTERS, 528, 4, U32B), R(L349::TAIL_TIME, 536, STAMP),
 };
 #undef KX_A
 #undef KX_B

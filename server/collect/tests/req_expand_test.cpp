@@ -667,6 +667,13 @@ TEST_F(ExpandProvider, NcpAndManagerBlocks) {
   EXPECT_EQ(at(b, L349::B1_VALUE) + at(b, L349::B3_WORD3), "00000000070000000008");
   EXPECT_EQ(at_i(b, L349::TAIL_COUNTERS, 1), "0000000009");
   EXPECT_EQ(b.substr(394, 24), blanks(24)) << "the gaps stay blank";
+  // A figure the manager does not have (-1) is blank, never a number.
+  be_put_i32(m, 28, -1);
+  be_put_i16(m, 46, -1);
+  be_put_i32(m, 528, -1);
+  b = block_of(KAVO_EXP_STATS_EXP_MGR_LOAD, '0', -1, ctx, L349::LENGTH);
+  EXPECT_EQ(at_i(b, L349::A1_COUNTERS, 1) + at_i(b, L349::A1_WORDS, 1) + at_i(b, L349::TAIL_COUNTERS, 0), blanks(30));
+  EXPECT_EQ(at_i(b, L349::A1_COUNTERS, 0), "0000000005");
 }
 
 TEST_F(ExpandProvider, LineStatusDetailTexts) {

@@ -204,9 +204,10 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
     be_put_i16(r->data(), 18, net.manager.pin);
     be_put_i16(r->data(), 20, -1);
     be_put_i16(r->data(), 22, -1);
-    be_put_u32(r->data(), 24, net.manager.commands);
-    be_put_u32(r->data(), 28, net.manager.errors);
-    be_put_u32(r->data(), 32, net.manager.events);
+    // A simulated manager has no control blocks, stacks, pools, buffers or
+    // request counts: each such figure is one it does not have (-1, blank in
+    // the reply), never a zero that reads as counted.
+    std::memset(r->data() + 24, 0xFF, 536 - 24);
     return 0;
   }
   if (object_type == 17) {

@@ -40,8 +40,9 @@ TEST(ExpandNetwork, AGoodFileGivesItsPathsAndLines) {
   EXPECT_EQ(net.lines[1].kind->stats_map, 29);
   EXPECT_EQ(net.name_of_ldev(201), "$LF1");
   EXPECT_EQ(net.name_of_ldev(7), "");
-  // The manager's statistics: its own figures and the sample time.
-  net.manager = {1000, 2, 37, 12, 3, 4};
+  // The manager's statistics: its own figures and the sample time; its
+  // resources and request counts, which it has none of, -1 each.
+  net.manager = {1000, 2, 37};
   std::vector<char> r;
   int16_t map = 0;
   ASSERT_EQ(EXPAND_NET_RECORD(net, 1, 5000, 7, 17, "$ZEXP", false, &r, &map), 0);
@@ -51,9 +52,8 @@ TEST(ExpandNetwork, AGoodFileGivesItsPathsAndLines) {
   EXPECT_EQ(be_get_i16(r.data(), 16), 2);
   EXPECT_EQ(be_get_i16(r.data(), 18), 37);
   EXPECT_EQ(be_get_i16(r.data(), 20), -1);
-  EXPECT_EQ(be_get_u32(r.data(), 24), 12u);
-  EXPECT_EQ(be_get_u32(r.data(), 28), 3u);
-  EXPECT_EQ(be_get_u32(r.data(), 32), 4u);
+  for (size_t at = 24; at < 536; at += 2) EXPECT_EQ(be_get_i16(r.data(), at), -1) << at;
+  EXPECT_EQ(be_get_i64(r.data(), 536), 0) << "no last task's time";
   EXPECT_EQ(EXPAND_NET_RECORD(net, 1, 5000, 3, 17, "$ZEXP", false, &r, &map), -14);
 }
 
@@ -366,6 +366,13 @@ TEST(ExpandNetwork, PathsCountWhatTheirLinesCarryAndUnknownFieldsAreBlank) {
   std::memcpy(ctx->mgr_stats[0], r.data(), std::min<size_t>(r.size(), EXPAND_MGR_STATS_LENGTH));
   std::string m = block_of(KAVO_EXP_STATS_EXP_MGR_LOAD, ctx, L349::LENGTH, -1);
   EXPECT_EQ(at(m, L349::BACKUP_CPU) + at(m, L349::BACKUP_PIN), std::string(7, ' '));
+  // Its start, sample time and process are its own; it has no control
+  // blocks, pools, buffers or request counts to show: those fields (314 to
+  // the last task's time) are blank, not zeros that read as counted.
+  EXPECT_NE(at(m, L349::STARTED).find_first_not_of(' '), std::string::npos);
+  EXPECT_NE(at(m, L349::SAMPLED).find_first_not_of(' '), std::string::npos);
+  EXPECT_NE(at(m, L349::PRIMARY_PIN).find_first_not_of(' '), std::string::npos);
+  EXPECT_EQ(m.substr(314, 2214 - 314), std::string(2214 - 314, ' '));
   EXPAND_CONTEXT_RELEASE(ctx);
   delete ctx;
   SPI_UT_SET_EXCHANGE(nullptr);
