@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 
@@ -189,6 +190,15 @@ std::vector<std::pair<size_t, size_t>> unset_texts(int16_t map) {
   }
 }
 
+// A configuration record of which the network file gives only a few
+// values: every other number -1 and every flag word two blanks (set, not
+// set: neither is known), which the replies leave blank; the caller then
+// puts what the file gives.
+void unknown_config(std::vector<char>* r, std::initializer_list<size_t> flags) {
+  std::memset(r->data(), 0xFF, r->size());
+  for (size_t at : flags) be_put_u16(r->data(), at, 0x2020);
+}
+
 }  // namespace
 
 int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now, int16_t command,
@@ -215,6 +225,8 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
     if (command != 3) return kBadCommand;
     if (!linesets) {
       sized(74);
+      unknown_config(r, {4, 38, 48});
+      std::memset(r->data() + 50, ' ', 24);  // no trace file
       be_put_i16(r->data(), 0, static_cast<int16_t>(local_node));
       // The event messages 43 to 49, one int16 each from 22: the four that
       // an alter switches as they stand, the others always enabled.
@@ -241,6 +253,7 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
     switch (command) {
       case 3:
         sized(74);
+        unknown_config(r, {0, 32, 38, 42, 64});
         be_put_i16(r->data(), 2, static_cast<int16_t>(p->remote_number));
         return 0;
       case 8:

@@ -359,6 +359,23 @@ TEST(ExpandNetwork, PathsCountWhatTheirLinesCarryAndUnknownFieldsAreBlank) {
   EXPECT_EQ(at(i2, L351::DESTINATION_NAME).find('\0'), std::string::npos);
   EXPECT_EQ(at(i2, L351::SOURCE_NAME).find('\0'), std::string::npos);
 
+  // The configuration the network file does not give (a path's timeouts,
+  // retries, pool and type; $NCP's routing, timers and sizes) is blank,
+  // what it gives is shown: the path's next system, $NCP's system and its
+  // event messages.
+  std::string pi = block_of(KAVO_EXP_INFO_PATHS_LOAD, far, L342::LENGTH);
+  EXPECT_EQ(std::stoi(at(pi, L342::NEXT_SYSTEM)), 3);
+  for (const WIRE_FIELD* f : {&L342::COMPRESSED, &L342::OOS_SPACE, &L342::OOS_TIMEOUT, &L342::RETRIES,
+                              &L342::TIME_FACTOR, &L342::TIMEOUT, &L342::PATH_TYPE, &L342::PATH_TYPE_TEXT,
+                              &L342::MAX_POOL_AREA, &L342::L4_SEND_WINDOW, &L342::EXTENDED_PACKETS})
+    EXPECT_EQ(at(pi, *f), std::string(f->width, ' ')) << f->name;
+  std::string ni = block_of(KAVO_EXP_INFO_NCP_LOAD, ctx, L345::LENGTH, -1);
+  EXPECT_EQ(std::stoi(at(ni, L345::NCP_SYSTEM)), 1);
+  EXPECT_EQ(ni.substr(static_cast<size_t>(L345::FLAGS22.offset), 7), "TTTTTTT");
+  for (const WIRE_FIELD* f : {&L345::ROUTING_METHOD, &L345::ROUTING_TEXT, &L345::FLAG4, &L345::TIMER6,
+                              &L345::WORDS10, &L345::TIMER18, &L345::ELAPSED40, &L345::FLAG38, &L345::FILE_NAME})
+    EXPECT_EQ(at(ni, *f), std::string(f->width, ' ')) << f->name;
+
   // The manager has no backup.
   std::vector<char> r;
   int16_t map = 0;
