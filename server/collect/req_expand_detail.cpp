@@ -59,17 +59,10 @@ struct ROW {
   FMT format;
   int16_t extra = 0;
   const CHOICES* choices = nullptr;
-  bool blank_unknown = false;  // nothing written for a value of -1
 };
 
 constexpr ROW R(const WIRE_FIELD& f, int16_t source, FMT format, int16_t extra = 0, const CHOICES* c = nullptr) {
   return ROW{&f, 0, 1, source, 0, format, extra, c};
-}
-// A row of a configuration value that the subsystem may not have: -1 (its
-// whole width) leaves the field blank, never a number that reads as set.
-constexpr ROW B(ROW r) {
-  r.blank_unknown = true;
-  return r;
 }
 // Every repetition of a field, its values stride bytes apart.
 constexpr ROW RUN(const WIRE_FIELD& f, int16_t source, int16_t stride, FMT format = U32) {
@@ -115,16 +108,28 @@ void put_file_name(char* block, const WIRE_FIELD& f, int32_t i, const char* inte
     REQ_TEXT(block, f.at(i), f.width, out, n);
 }
 
-// One value of a row, repetition i of its field from record offset o.
-void put(char* block, const ROW& row, int32_t i, const char* rec, int32_t o) {
+// Whether a configuration record leaves a value unknown: a number of -1
+// (its whole width), a flag word of two blanks (neither set nor clear), an
+// address of all ones.
+bool unknown(const ROW& row, const char* rec, int32_t o) {
+  switch (row.format) {
+    case U32: case U32Z: case U32B: case DD: case HMS: case ELAP: case HEX32: case IP4:
+      return u32(rec, o) == 0xFFFFFFFFu;
+    case I16: case I16B: case DEVT: case CHOICE: case HEX8: return i16(rec, o) == -1;
+    case TF: case TFS: return static_cast<uint16_t>(i16(rec, o)) == 0x2020;
+    case IP6: return std::all_of(rec + o, rec + o + 16, [](char c) { return static_cast<uint8_t>(c) == 0xFF; });
+    default: return false;
+  }
+}
+
+// One value of a row, repetition i of its field from record offset o. A
+// value a configuration record leaves unknown is left blank, never shown
+// as a number or flag that reads as set.
+void put(char* block, const ROW& row, int32_t i, const char* rec, int32_t o, bool config) {
   const WIRE_FIELD& f = *row.field;
   char* at = block + f.at(i);
   const auto w = static_cast<int16_t>(f.width);
-  if (row.blank_unknown) {
-    const bool wide = row.format == U32 || row.format == U32Z || row.format == U32B || row.format == DD ||
-                      row.format == HMS || row.format == ELAP || row.format == HEX32 || row.format == IP4;
-    if (wide ? u32(rec, o) == 0xFFFFFFFFu : i16(rec, o) == -1) return;
-  }
+  if (config && unknown(row, rec, o)) return;
   switch (row.format) {
     case I16: UT_SIGNEDN32OUT(at, i16(rec, o), 10, w); break;
     case I16B:
@@ -163,16 +168,18 @@ void put(char* block, const ROW& row, int32_t i, const char* rec, int32_t o) {
   }
 }
 
-void put_rows(char* block, const ROW* rows, size_t count, const char* rec) {
+// The rows of a record; config: a configuration (INFO) record, whose
+// unknown values are blank.
+void put_rows(char* block, const ROW* rows, size_t count, const char* rec, bool config = false) {
   for (size_t i = 0; i < count; ++i) {
     const ROW& row = rows[i];
     const int32_t reps = row.reps > 0 ? row.reps : row.field->count - row.first;
-    for (int32_t k = 0; k < reps; ++k) put(block, row, row.first + k, rec, row.source + row.stride * k);
+    for (int32_t k = 0; k < reps; ++k) put(block, row, row.first + k, rec, row.source + row.stride * k, config);
   }
 }
 template <size_t N>
-void put_rows(char* block, const ROW (&rows)[N], const char* rec) {
-  put_rows(block, rows, N, rec);
+void put_rows(char* block, const ROW (&rows)[N], const char* rec, bool config = false) {
+  put_rows(block, rows, N, rec, config);
 }
 
 void put_name(char* block, const WIRE_FIELD& f, const char* name, int16_t length, int32_t i = 0) {
@@ -193,17 +200,15 @@ void put_sumstate(char* block, const WIRE_FIELD& code, const WIRE_FIELD& text, i
 
 // ---- 342 to 345, 347, 349 --------------------------------------------------------
 
-// What a path's configuration leaves unknown (-1, a flag's word two
-// blanks) is blank.
 constexpr ROW k342[] = {
-    R(L342::COMPRESSED, 0, TFS),         R(L342::NEXT_SYSTEM, 2, I16),        B(R(L342::OOS_SPACE, 4, I16)),
-    B(R(L342::OOS_TIMEOUT_DD, 6, DD)),   B(R(L342::OOS_TIMEOUT, 6, HMS)),     B(R(L342::RETRIES, 10, I16)),
-    B(R(L342::TIME_FACTOR, 12, U32)),    B(R(L342::TIMEOUT_DD, 16, DD)),      B(R(L342::TIMEOUT, 16, HMS)),
-    B(R(L342::PATH_TYPE, 20, I16)),      B(R(L342::PATH_SUBTYPE, 22, I16)),   B(R(L342::PATH_TYPE_TEXT, 20, DEVT, 22)),
-    B(R(L342::MAX_POOL_AREA, 24, I16)),  B(R(L342::POOL_PAGES, 26, I16)),     B(R(L342::PATH_BLOCKB, 30, I16)),
-    R(L342::DISCARD, 32, TFS),           B(R(L342::L4_SEND_WINDOW, 34, I16)), R(L342::EXTENDED_PACKETS, 38, TFS),
-    R(L342::CONGESTION_CONTROL, 42, TFS), B(RUN(L342::BLOCK_BYTES, 44, 2, I16)), B(RUN(L342::PACKET_BYTES, 54, 2, I16)),
-    R(L342::SUPERPATH, 64, TFS),         B(R(L342::FTF, 68, I16)),            R(L342::RESP_VERS, 70, I16B),
+    R(L342::COMPRESSED, 0, TF),       R(L342::NEXT_SYSTEM, 2, I16),     R(L342::OOS_SPACE, 4, I16),
+    R(L342::OOS_TIMEOUT_DD, 6, DD),   R(L342::OOS_TIMEOUT, 6, HMS),     R(L342::RETRIES, 10, I16),
+    R(L342::TIME_FACTOR, 12, U32),    R(L342::TIMEOUT_DD, 16, DD),      R(L342::TIMEOUT, 16, HMS),
+    R(L342::PATH_TYPE, 20, I16),      R(L342::PATH_SUBTYPE, 22, I16),   R(L342::PATH_TYPE_TEXT, 20, DEVT, 22),
+    R(L342::MAX_POOL_AREA, 24, I16),  R(L342::POOL_PAGES, 26, I16),     R(L342::PATH_BLOCKB, 30, I16),
+    R(L342::DISCARD, 32, TF),         R(L342::L4_SEND_WINDOW, 34, I16), R(L342::EXTENDED_PACKETS, 38, TF),
+    R(L342::CONGESTION_CONTROL, 42, TF), RUN(L342::BLOCK_BYTES, 44, 2, I16), RUN(L342::PACKET_BYTES, 54, 2, I16),
+    R(L342::SUPERPATH, 64, TFS),      R(L342::FTF, 68, I16),            R(L342::RESP_VERS, 70, I16B),
     R(L342::PATH_TIMEFACTOR, 72, I16B),
 };
 
@@ -225,13 +230,12 @@ constexpr ROW k344[] = {
     RUN(L344::L4_MEMORY, 280, 4, U32Z),     RUN(L344::L3_COUNTERS, 336, 4, U32Z),
 };
 
-// $NCP's configuration: the same rule.
 constexpr ROW k345[] = {
-    R(L345::NCP_SYSTEM, 0, I16),         B(R(L345::ROUTING_METHOD, 2, I16)), B(R(L345::ROUTING_TEXT, 2, CHOICE, 0, &kRoutings)),
-    R(L345::FLAG4, 4, TFS),              B(R(L345::TIMER6_DD, 6, DD)),       B(R(L345::TIMER6, 6, HMS)),
-    B(RUN(L345::WORDS10, 10, 2, I16)),   B(R(L345::TIMER18_DD, 18, DD)),     B(R(L345::TIMER18, 18, HMS)),
-    RUN(L345::FLAGS22, 22, 2, TF),       B(R(L345::WORD36, 36, I16)),        R(L345::FLAG38, 38, TFS),
-    B(R(L345::ELAPSED40, 40, ELAP)),     B(R(L345::ELAPSED44, 44, ELAP)),    R(L345::FLAG48, 48, TFS),
+    R(L345::NCP_SYSTEM, 0, I16),     R(L345::ROUTING_METHOD, 2, I16), R(L345::ROUTING_TEXT, 2, CHOICE, 0, &kRoutings),
+    R(L345::FLAG4, 4, TF),           R(L345::TIMER6_DD, 6, DD),       R(L345::TIMER6, 6, HMS),
+    RUN(L345::WORDS10, 10, 2, I16),  R(L345::TIMER18_DD, 18, DD),     R(L345::TIMER18, 18, HMS),
+    RUN(L345::FLAGS22, 22, 2, TF),   R(L345::WORD36, 36, I16),        R(L345::FLAG38, 38, TF),
+    R(L345::ELAPSED40, 40, ELAP),    R(L345::ELAPSED44, 44, ELAP),    R(L345::FLAG48, 48, TF),
     R(L345::FILE_NAME, 50, FNAME),
 };
 
@@ -471,7 +475,7 @@ void line_block(char action, int32_t item, int32_t value, const EXPAND_DETAIL_LI
   put_name(block, L350::LINE_NAME, l->name, l->name_length);
   put_name(block, L350::PATH_NAME, l->path, l->path_length);
   if (!m) return;
-  put_rows(block, m->rows, m->count, info ? l->info[0] : l->stats[0]);
+  put_rows(block, m->rows, m->count, info ? l->info[0] : l->stats[0], info);
 }
 
 }  // namespace
@@ -482,7 +486,7 @@ void KAVO_EXP_INFO_PATHS_LOAD(char action, int32_t item, int32_t, const void* re
   const auto* p = static_cast<const EXPAND_DETAIL_PATH*>(record);
   put_name(block, L342::PATH_NAME, p->name, p->name_length);
   REQ_NUM(block, L342::LOCAL_SYSTEM, EXPAND_FORMATTER_CONTEXT() ? EXPAND_FORMATTER_CONTEXT()->local_node : 0);
-  put_rows(block, k342, p->info[0]);
+  put_rows(block, k342, p->info[0], true);
 }
 
 void KAVO_EXP_STATUS_PATHS_LOAD(char action, int32_t item, int32_t, const void* record, char* block) {
@@ -517,7 +521,7 @@ void KAVO_EXP_INFO_NCP_LOAD(char action, int32_t item, int32_t, const void* reco
   const auto* ctx = static_cast<const EXPAND_CONTEXT*>(record);
   put_name(block, L345::NCP_NAME, ctx->ncp, ctx->ncp_length);
   REQ_NUM(block, L345::LOCAL_SYSTEM, ctx->local_node);
-  put_rows(block, k345, ctx->ncp_info[0]);
+  put_rows(block, k345, ctx->ncp_info[0], true);
 }
 
 void KAVO_EXP_STATUS_LINES_LOAD(char action, int32_t item, int32_t, const void* record, char* block) {

@@ -178,14 +178,26 @@ void put_process(char* r, size_t at, int16_t cpu, int16_t pin) {
   be_put_i16(r, at + 6, -1);
 }
 
-// The text fields of a line kind's INFO record (offset, length) that the
-// network file leaves unset.
+// The text fields of a line kind's INFO record (offset, length), none of
+// which the network file gives (the associated devices, the layer 2
+// process, SpeedK, the program, the address and interface names).
 std::vector<std::pair<size_t, size_t>> unset_texts(int16_t map) {
   switch (map) {
-    case 7: return {{118, 34}, {172, 10}};                        // CSM
-    case 8: return {{62, 34}, {104, 10}};                         // NAM
-    case 28: return {{58, 34}, {98, 256}, {360, 256}, {624, 10}};  // UIP
-    case 34: return {{58, 34}, {172, 10}};                        // ATM
+    case 7: return {{24, 24}, {118, 34}, {172, 10}};                                      // CSM
+    case 8: return {{0, 16}, {62, 34}, {104, 10}};                                        // NAM
+    case 28: return {{0, 16}, {58, 34}, {98, 256}, {360, 256}, {624, 10}};                // UIP
+    case 34: return {{0, 16}, {58, 34}, {114, 22}, {136, 34}, {172, 10}, {194, 12}};      // ATM
+    default: return {};
+  }
+}
+
+// The flag words of a line kind's INFO record.
+std::vector<size_t> unset_flags(int16_t map) {
+  switch (map) {
+    case 7: return {4, 76, 156, 184};  // CSM
+    case 8: return {100};              // NAM
+    case 28: return {96, 636};         // UIP
+    case 34: return {96, 184};         // ATM
     default: return {};
   }
 }
@@ -312,17 +324,22 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
       }
       be_put_i16(r->data(), 12, p ? p->ldev : 0);
       return 0;
-    case 3:
+    case 3: {
       sized(static_cast<size_t>(l->kind->info_length));
       *map = l->kind->info_map;
-      // The line's logical device where its kind's structure keeps it (the
+      // The network file gives a line's logical device alone: every other
+      // number of its configuration is one the line does not have (-1),
+      // every flag neither set nor clear (two blanks), every text blank, as
+      // unset texts of a line's configuration are; the replies show them
+      // blank. The logical device where its kind's structure keeps it (the
       // NCSM structure, map 6, is no reply's: at 0).
-      be_put_i16(r->data(), *map == 7 || *map == 34 ? 192 : *map == 8 ? 116 : *map == 28 ? 644 : 0, l->ldev);
-      // Its texts that the network file does not give (the layer 2
-      // process, SpeedK, the UIP address names) are blank, as unset
-      // texts of a line's configuration are.
+      const std::vector<size_t> flags = unset_flags(*map);
+      if (!flags.empty()) unknown_config(r, {});
+      for (size_t at : flags) be_put_u16(r->data(), at, 0x2020);
       for (const auto& [at, n] : unset_texts(*map)) std::memset(r->data() + at, ' ', n);
+      be_put_i16(r->data(), *map == 7 || *map == 34 ? 192 : *map == 8 ? 116 : *map == 28 ? 644 : 0, l->ldev);
       return 0;
+    }
     case 7: {
       sized(static_cast<size_t>(l->kind->stats_length));
       *map = l->kind->stats_map;

@@ -358,6 +358,18 @@ TEST(ExpandNetwork, PathsCountWhatTheirLinesCarryAndUnknownFieldsAreBlank) {
   EXPECT_EQ(at(i2, L351::SPEEDK), std::string(10, ' '));
   EXPECT_EQ(at(i2, L351::DESTINATION_NAME).find('\0'), std::string::npos);
   EXPECT_EQ(at(i2, L351::SOURCE_NAME).find('\0'), std::string::npos);
+  // Of a line's configuration the network file gives its logical device
+  // alone: the rest (addresses, timers, sizes, speeds, types, flags, the
+  // program) is blank, never zeros, F or 0.0.0.0.
+  EXPECT_EQ(std::stoi(at(i1, L352::LDEV)), 101);
+  for (const WIRE_FIELD* f : {&L352::PRIMARY_ADDRESS, &L352::AUTOLOAD, &L352::DELAY, &L352::FRAME_SIZE,
+                              &L352::ELECTRICAL_INTERFACE, &L352::PROGRAM, &L352::SPEED, &L352::LINE_TYPE,
+                              &L352::CLOCK_MODE, &L352::STARTED_AT_LOAD, &L352::QUALITY_ABORT, &L352::LINE_TF})
+    EXPECT_EQ(at(i1, *f), std::string(f->width, ' ')) << f->name;
+  for (const WIRE_FIELD* f : {&L351::ASSOCIATED_DEVICE, &L351::DELAY, &L351::SPEED, &L351::STATE_AFTER_RETRIES,
+                              &L351::ENABLED_AFTER_LOAD, &L351::DESTINATION_IPV4, &L351::DESTINATION_PORT,
+                              &L351::IP_VERSION, &L351::SOURCE_IPV6, &L351::DESTINATION_IPV6, &L351::LINE_TYPE})
+    EXPECT_EQ(at(i2, *f), std::string(f->width, ' ')) << f->name;
 
   // The configuration the network file does not give (a path's timeouts,
   // retries, pool and type; $NCP's routing, timers and sizes) is blank,
