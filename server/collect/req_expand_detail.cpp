@@ -25,6 +25,7 @@ enum FMT : char {
   I16B,   // int16, blank when -1
   U32,    // int32 as unsigned digits
   U32Z,   // the same, 0 when it holds -1
+  U32B,   // the same, blank when it holds -1 (a figure the subsystem has not)
   DD,     // int32 with two decimals
   HMS,    // int32 hundredths as hh:mm:ss.cc
   ELAP,   // int32 seconds as dddd hh:mm:ss
@@ -107,11 +108,28 @@ void put_file_name(char* block, const WIRE_FIELD& f, int32_t i, const char* inte
     REQ_TEXT(block, f.at(i), f.width, out, n);
 }
 
-// One value of a row, repetition i of its field from record offset o.
-void put(char* block, const ROW& row, int32_t i, const char* rec, int32_t o) {
+// Whether a configuration record leaves a value unknown: a number of -1
+// (its whole width), a flag word of two blanks (neither set nor clear), an
+// address of all ones.
+bool unknown(const ROW& row, const char* rec, int32_t o) {
+  switch (row.format) {
+    case U32: case U32Z: case U32B: case DD: case HMS: case ELAP: case HEX32: case IP4:
+      return u32(rec, o) == 0xFFFFFFFFu;
+    case I16: case I16B: case DEVT: case CHOICE: case HEX8: return i16(rec, o) == -1;
+    case TF: case TFS: return static_cast<uint16_t>(i16(rec, o)) == 0x2020;
+    case IP6: return std::all_of(rec + o, rec + o + 16, [](char c) { return static_cast<uint8_t>(c) == 0xFF; });
+    default: return false;
+  }
+}
+
+// One value of a row, repetition i of its field from record offset o. A
+// value a configuration record leaves unknown is left blank, never shown
+// as a number or flag that reads as set.
+void put(char* block, const ROW& row, int32_t i, const char* rec, int32_t o, bool config) {
   const WIRE_FIELD& f = *row.field;
   char* at = block + f.at(i);
   const auto w = static_cast<int16_t>(f.width);
+  if (config && unknown(row, rec, o)) return;
   switch (row.format) {
     case I16: UT_SIGNEDN32OUT(at, i16(rec, o), 10, w); break;
     case I16B:
@@ -119,6 +137,9 @@ void put(char* block, const ROW& row, int32_t i, const char* rec, int32_t o) {
       break;
     case U32: REQ_NUM(block, f.at(i), f.width, u32(rec, o)); break;
     case U32Z: REQ_NUM(block, f.at(i), f.width, u32(rec, o) == 0xFFFFFFFFu ? 0 : u32(rec, o)); break;
+    case U32B:
+      if (u32(rec, o) != 0xFFFFFFFFu) REQ_NUM(block, f.at(i), f.width, u32(rec, o));
+      break;
     case DD: UT_FORMAT_OUTPUT_DECIMAL(u32(rec, o), at, w, 2); break;
     case HMS: UT_FORMAT_INTERVAL_HHMMSSMM(int64_t{u32(rec, o)} * 10000, at, w); break;
     case ELAP: UT_FORMAT_ELAPSED_TIME2(int64_t{u32(rec, o)} * 1000000, at, w); break;
@@ -147,16 +168,18 @@ void put(char* block, const ROW& row, int32_t i, const char* rec, int32_t o) {
   }
 }
 
-void put_rows(char* block, const ROW* rows, size_t count, const char* rec) {
+// The rows of a record; config: a configuration (INFO) record, whose
+// unknown values are blank.
+void put_rows(char* block, const ROW* rows, size_t count, const char* rec, bool config = false) {
   for (size_t i = 0; i < count; ++i) {
     const ROW& row = rows[i];
     const int32_t reps = row.reps > 0 ? row.reps : row.field->count - row.first;
-    for (int32_t k = 0; k < reps; ++k) put(block, row, row.first + k, rec, row.source + row.stride * k);
+    for (int32_t k = 0; k < reps; ++k) put(block, row, row.first + k, rec, row.source + row.stride * k, config);
   }
 }
 template <size_t N>
-void put_rows(char* block, const ROW (&rows)[N], const char* rec) {
-  put_rows(block, rows, N, rec);
+void put_rows(char* block, const ROW (&rows)[N], const char* rec, bool config = false) {
+  put_rows(block, rows, N, rec, config);
 }
 
 void put_name(char* block, const WIRE_FIELD& f, const char* name, int16_t length, int32_t i = 0) {
@@ -226,18 +249,20 @@ constexpr ROW k347[] = {
     R(L347::NOT_READY_ERROR, 94, I16), R(L347::TRACE, 22, TF),
 };
 
-// The manager's statistics: runs of shape A (reply r, record s) and B.
-#define KX_A(n, s) RUN(L349::A##n##_COUNTERS, s, 4), RUN(L349::A##n##_WORDS, s + 20, 2, I16), R(L349::A##n##_LAST, s + 24, U32)
-#define KX_B(n, s)                                                                                       \
-  RUN(L349::B##n##_COUNTERS, s, 4), RUN(L349::B##n##_WORDS, s + 24, 2, I16), R(L349::B##n##_VALUE, s + 30, U32), \
-      RUN(L349::B##n##_WORDS2, s + 34, 2, I16), R(L349::B##n##_VALUE2, s + 42, U32), R(L349::B##n##_WORD3, s + 46, I16), \
-      RUN(L349::B##n##_LAST, s + 48, 4)
+// The manager's statistics: runs of shape A (reply r, record s) and B. A
+// figure the manager does not have (-1) is blank.
+#define KX_A(n, s) \
+  RUN(L349::A##n##_COUNTERS, s, 4, U32B), RUN(L349::A##n##_WORDS, s + 20, 2, I16B), R(L349::A##n##_LAST, s + 24, U32B)
+#define KX_B(n, s)                                                                                               \
+  RUN(L349::B##n##_COUNTERS, s, 4, U32B), RUN(L349::B##n##_WORDS, s + 24, 2, I16B),                              \
+      R(L349::B##n##_VALUE, s + 30, U32B), RUN(L349::B##n##_WORDS2, s + 34, 2, I16B),                            \
+      R(L349::B##n##_VALUE2, s + 42, U32B), R(L349::B##n##_WORD3, s + 46, I16B), RUN(L349::B##n##_LAST, s + 48, 4, U32B)
 constexpr ROW k349[] = {
     R(L349::STARTED, 0, STAMP), R(L349::SAMPLED, 8, STAMP), R(L349::PRIMARY_CPU, 16, I16B), R(L349::PRIMARY_PIN, 18, I16B),
     R(L349::BACKUP_CPU, 20, I16B), R(L349::BACKUP_PIN, 22, I16B),
     KX_A(1, 24), KX_A(2, 52), KX_A(3, 80), KX_A(4, 108), KX_B(1, 136), KX_A(5, 192), KX_B(2, 220), KX_A(6, 276),
     KX_B(3, 304), KX_A(7, 360), KX_A(8, 388), KX_A(9, 416), KX_A(10, 444), KX_A(11, 472), KX_A(12, 500),
-    RUN(L349::TAIL_COUNTERS, 528, 4), R(L349::TAIL_TIME, 536, STAMP),
+    RUN(L349::TAIL_COUNTERS, 528, 4, U32B), R(L349::TAIL_TIME, 536, STAMP),
 };
 #undef KX_A
 #undef KX_B
@@ -450,7 +475,7 @@ void line_block(char action, int32_t item, int32_t value, const EXPAND_DETAIL_LI
   put_name(block, L350::LINE_NAME, l->name, l->name_length);
   put_name(block, L350::PATH_NAME, l->path, l->path_length);
   if (!m) return;
-  put_rows(block, m->rows, m->count, info ? l->info[0] : l->stats[0]);
+  put_rows(block, m->rows, m->count, info ? l->info[0] : l->stats[0], info);
 }
 
 }  // namespace
@@ -461,7 +486,7 @@ void KAVO_EXP_INFO_PATHS_LOAD(char action, int32_t item, int32_t, const void* re
   const auto* p = static_cast<const EXPAND_DETAIL_PATH*>(record);
   put_name(block, L342::PATH_NAME, p->name, p->name_length);
   REQ_NUM(block, L342::LOCAL_SYSTEM, EXPAND_FORMATTER_CONTEXT() ? EXPAND_FORMATTER_CONTEXT()->local_node : 0);
-  put_rows(block, k342, p->info[0]);
+  put_rows(block, k342, p->info[0], true);
 }
 
 void KAVO_EXP_STATUS_PATHS_LOAD(char action, int32_t item, int32_t, const void* record, char* block) {
@@ -496,7 +521,7 @@ void KAVO_EXP_INFO_NCP_LOAD(char action, int32_t item, int32_t, const void* reco
   const auto* ctx = static_cast<const EXPAND_CONTEXT*>(record);
   put_name(block, L345::NCP_NAME, ctx->ncp, ctx->ncp_length);
   REQ_NUM(block, L345::LOCAL_SYSTEM, ctx->local_node);
-  put_rows(block, k345, ctx->ncp_info[0]);
+  put_rows(block, k345, ctx->ncp_info[0], true);
 }
 
 void KAVO_EXP_STATUS_LINES_LOAD(char action, int32_t item, int32_t, const void* record, char* block) {

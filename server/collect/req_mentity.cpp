@@ -7,6 +7,7 @@
 #include "wire/wire_context.h"
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
+#include "platform/files/openers.h"
 #include "platform/measure/meas.h"
 #include "platform/node/node.h"
 #include "platform/time/time.h"
@@ -171,6 +172,10 @@ void MENTITY_CLEANUP(void* state) {
 
 int16_t KAVO_MENTITY_CMD(const MENTITY_MEMBER& m, CONTEXT_CONTROL* control, const char* request,
                          int32_t request_length, char* block, int16_t* block_length) {
+  // A window's end asks twice whether the data file it closed is still
+  // held open (Measure's wait for its sampler, then its purge): the host's
+  // descriptors are read once for both.
+  const FS_HOST_READING_SHARE one_reading;
   ERRMSG_INFO info{};
   void* data = nullptr;
   int16_t fresh = 0;

@@ -4,15 +4,19 @@
 // 203 for a child holding six files of the node is asked with two resends a
 // second apart. One line per count: the host's descriptors, the time of
 // each reply after the first (request to reply), and the descriptors of the
-// general server that measured at the last reply.
+// general server that measured at the last reply; then the time of the
+// listing of the openers (317) of the six files ("$DATA.APP.*", through to
+// its last block) and the rows it gave.
 //   pdetail_bench [counts...]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,7 +56,14 @@ int main(int argc, char** argv) {
   }
   usleep(200000);
   const std::string who = std::to_string(PI_CPU_OF_PID(child)) + "," + std::to_string(PI_PIN_OF_PID(child));
-  std::printf("%10s %10s %10s %10s %12s\n", "held", "host fds", "reply 2 s", "reply 3 s", "server fds");
+  // 317 for the six files: the resolve level and the pattern.
+  std::string openers(49, ' ');
+  openers.replace(0, 12, "1$DATA.APP.*");
+  std::ofstream(node.root() + "/openers.txt", std::ios::binary) << openers;
+  const std::string list317 = "'" + std::string(KAVO_REQUEST_PATH) + "' --port " + std::to_string(port) +
+                              " --code 317 --file '" + node.root() + "/openers.txt' --wait 120000 --continue 100 2>&1";
+  std::printf("%10s %10s %10s %10s %12s %10s %8s\n", "held", "host fds", "reply 2 s", "reply 3 s", "server fds",
+              "317 s", "openers");
   for (long n : counts) {
     HOLDERS holders;
     if (!holders.hold(n)) {
@@ -73,7 +84,11 @@ int main(int argc, char** argv) {
     DETAIL_RUN run = ask_detail(KAVO_REQUEST_PATH, port, node.root() + "/params.txt", who, 2, at_reply);
     double r2 = run.resend_seconds.size() > 0 ? run.resend_seconds[0] : -1;
     double r3 = run.resend_seconds.size() > 1 ? run.resend_seconds[1] : -1;
-    std::printf("%10ld %10ld %10.3f %10.3f %12d\n", n, host, r2, r3, server_fds);
+    const auto asked = std::chrono::steady_clock::now();
+    const std::vector<reqtool::BLOCK> rows = reqtool::blocks_of(TEST_COMMAND_OUTPUT(list317));
+    const double s317 = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    std::printf("%10ld %10ld %10.3f %10.3f %12d %10.3f %8zu\n", n, host, r2, r3, server_fds, s317,
+                rows.empty() ? size_t{0} : rows.size() - 1);
     std::fflush(stdout);
   }
   kill(child, SIGKILL);

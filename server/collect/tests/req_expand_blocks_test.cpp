@@ -226,6 +226,13 @@ TEST_F(ExpandProvider, NcpAndManagerBlocks) {
   EXPECT_EQ(at(b, L345::ROUTING_METHOD) + at(b, L345::ROUTING_TEXT), "00001Split Horizon (MSH)" + blanks(11));
   EXPECT_EQ(b.substr(static_cast<size_t>(L345::FLAGS22.offset), 7), "FFFFFFT");
   EXPECT_EQ(at(b, L345::ELAPSED40), "   1 01:01:01");
+  // A value $NCP does not have (-1) is blank; a flag word of two blanks too.
+  be_put_i16(n, 10, -1);
+  be_put_i32(n, 18, -1);
+  be_put_u16(n, 38, 0x2020);
+  b = block_of(KAVO_EXP_INFO_NCP_LOAD, '0', -1, ctx, L345::LENGTH);
+  EXPECT_EQ(at_i(b, L345::WORDS10, 0) + at(b, L345::TIMER18) + at(b, L345::FLAG38), blanks(5 + 11 + 1));
+  EXPECT_EQ(at_i(b, L345::WORDS10, 1), "00000");
 
   char* m = ctx->mgr_stats[0];
   be_put_i32(m, 24, 5);
@@ -239,6 +246,13 @@ TEST_F(ExpandProvider, NcpAndManagerBlocks) {
   EXPECT_EQ(at(b, L349::B1_VALUE) + at(b, L349::B3_WORD3), "00000000070000000008");
   EXPECT_EQ(at_i(b, L349::TAIL_COUNTERS, 1), "0000000009");
   EXPECT_EQ(b.substr(394, 24), blanks(24)) << "the gaps stay blank";
+  // A figure the manager does not have (-1) is blank, never a number.
+  be_put_i32(m, 28, -1);
+  be_put_i16(m, 46, -1);
+  be_put_i32(m, 528, -1);
+  b = block_of(KAVO_EXP_STATS_EXP_MGR_LOAD, '0', -1, ctx, L349::LENGTH);
+  EXPECT_EQ(at_i(b, L349::A1_COUNTERS, 1) + at_i(b, L349::A1_WORDS, 1) + at_i(b, L349::TAIL_COUNTERS, 0), blanks(30));
+  EXPECT_EQ(at_i(b, L349::A1_COUNTERS, 0), "0000000005");
 }
 
 TEST_F(ExpandProvider, LineStatusDetailTexts) {

@@ -3,13 +3,17 @@
 // volumes, 383 subvolumes, 318 statistics without a storage record, 326
 // item lists, the errors of bad input and the clean-up of open searches.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/statvfs.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -408,6 +412,61 @@ TEST_F(Listings, AnOpenFileSearchOverManyClosedFilesHandsBackEvery501Files) {
   EXPECT_EQ(r.limits, 1500 / 501);
   ASSERT_EQ(r.blocks.size(), 1u);
   EXPECT_EQ(field(r.blocks[0], L317::NAME), "$WORK.MANY.F7");
+}
+
+// A host process (no opener the node registered) that holds twenty files
+// of a subvolume open among 3,000 other descriptors: the listing of their
+// openers reads the host's descriptors once for the whole request, not once
+// more for each file it finds (on a busy host each reading looks at tens of
+// thousands of descriptors), and a single file's listing reads it once too.
+TEST_F(Listings, TheOpenersOfManyFilesComeFromOneReadingOfTheHost) {
+  constexpr int kFiles = 20;
+  std::vector<std::string> paths, names_held;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "$WORK.HOSTS.F" + std::to_string(i + 10);
+    create(name, 1);
+    std::string path;
+    ASSERT_EQ(0, PLAT_NAME_TO_PATH(name, path));
+    paths.push_back(path);
+    names_held.push_back(name);
+  }
+  int ready[2];
+  ASSERT_EQ(0, ::pipe(ready));
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::close(ready[0]);
+    rlimit l{};
+    ::getrlimit(RLIMIT_NOFILE, &l);
+    l.rlim_cur = l.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &l);
+    for (const std::string& p : paths)
+      if (::open(p.c_str(), O_RDONLY) < 0) ::_exit(3);
+    for (int i = 0; i < 3000; ++i)
+      if (::open("/dev/null", O_RDONLY) < 0) break;
+    if (::write(ready[1], "k", 1) != 1) ::_exit(4);
+    ::alarm(300);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char k = 0;
+  const bool held = ::read(ready[0], &k, 1) == 1;
+  ::close(ready[0]);
+  const std::unique_ptr<const pid_t, void (*)(const pid_t*)> end_holder(&holder, [](const pid_t* p) {
+    ::kill(*p, SIGKILL);
+    ::waitpid(*p, nullptr, 0);
+  });
+  ASSERT_TRUE(held);
+  const int64_t before = FS_HOST_READINGS_MADE();
+  RUN r = list(KAVO_LIST_OPENINFO_CMD, 317, 250, put(201, "$WORK.HOSTS.*", put(200, "0")));
+  EXPECT_EQ(FS_HOST_READINGS_MADE() - before, 1);
+  EXPECT_EQ(r.result, 3);
+  EXPECT_EQ(names(r, L317::NAME), names_held);
+  for (const std::string& b : r.blocks) EXPECT_EQ(std::stol(field(b, L317::PRIMARY_PIN)), holder % 100000);
+  const int64_t between = FS_HOST_READINGS_MADE();
+  RUN one = list(KAVO_LIST_OPENINFO_CMD, 317, 250, put(201, "$WORK.HOSTS.F12", put(200, "0")));
+  EXPECT_EQ(FS_HOST_READINGS_MADE() - between, 1);
+  EXPECT_EQ(names(one, L317::NAME), std::vector<std::string>{"$WORK.HOSTS.F12"});
 }
 
 // ---- 302, 383, 318 -------------------------------------------------------------------

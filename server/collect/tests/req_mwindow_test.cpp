@@ -2,7 +2,8 @@
 // the record lengths their rows depend on, the sort codes of each request,
 // and the window cycle of a request on the simulated Measure (node clock 20
 // times as fast): start, windows, the cut to 50 rows, sorting, the forced
-// window, refused names and the clean-up of a released context.
+// window, refused names and the clean-up of a released context; and how
+// often the disk request 320 reads the host's descriptors at a window's end.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,19 +15,23 @@
 #include <vector>
 
 #include "collect/col_measure.h"
+#include "collect/req_mentity_cmd.h"
 #include "collect/req_mwindow.h"
 #include "collect/tests/req_block_table.h"
 #include "collect/tests/req_test_util.h"
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
+#include "platform/files/openers.h"
 #include "platform/io/fileio.h"
 #include "platform/measure/meas.h"
 #include "platform/names/names.h"
 #include "platform/time/time.h"
 #include "testing/node_fixture.h"
+#include "util/ut_cmeas.h"
 #include "util/ut_filename.h"
 #include "util/ut_measure.h"
 #include "wire/layouts/wire_layouts.h"
+#include "wire/wire_context.h"
 #include "wire/wire_dispatch.h"
 #include "wire/wire_header.h"
 
@@ -505,6 +510,44 @@ TEST_F(MWindowCycle, RefusedNamesAndABrokenStateAnswerErrors) {
   g_cleanup(g_context.data());
   g_cleanup = nullptr;
   EXPECT_FALSE(exists(file));
+}
+
+// The disk request 320 over three windows of its shortest class (10 s of a
+// node clock 20 times as fast). Each window's end asks twice whether the
+// data file it closed is still held open by anyone, host processes too
+// (Measure's wait for its sampler, then its purge): on a busy host each
+// reading of the host's descriptors looks at tens of thousands, so a
+// request's step reads them once for both.
+TEST_F(MWindowCycle, TheDiskRequestReadsTheHostsDescriptorsOnceAtAWindowsEnd) {
+  UT_CMEAS_HOOKS hooks;
+  hooks.measurement_start = MEASUREMENT_START_NO_WINDOW;
+  UT_CMEAS_SET_HOOKS(hooks);
+  CONTEXT_CONTROL control{};
+  LB_AMS_INIT(control.counter_contexts);
+  std::string params(445, ' ');
+  params[1] = '3';  // the window class
+  params[2] = 'F';
+  params.replace(3, 5, "$DATA");
+  params[403] = 'F';
+  const std::string in = request(320, 645, params);
+  int windows = 0, most = 0;
+  for (int call = 0; call < 400 && windows < 3; ++call) {
+    std::vector<char> block(4000, ' ');
+    int16_t length = 0;
+    const int64_t before = FS_HOST_READINGS_MADE();
+    const int16_t rc = KAVO_MDISK_CMD(&control, in.data(), static_cast<int32_t>(in.size()), block.data(), &length);
+    const int64_t readings = FS_HOST_READINGS_MADE() - before;
+    const std::string b(block.data(), static_cast<size_t>(length));
+    ASSERT_NE(rc, 3) << error_text(b);
+    most = std::max<int>(most, static_cast<int>(readings));
+    if (readings > 0) ++windows;
+    if (rc == 1) sleep_node_s(2);
+  }
+  EXPECT_EQ(windows, 3);
+  EXPECT_EQ(most, 1);
+  if (g_cleanup != nullptr && !g_context.empty()) g_cleanup(g_context.data());
+  g_cleanup = nullptr;
+  UT_CMEAS_SET_HOOKS({});
 }
 
 TEST(MWindowLengths, BlockAndResendLengthsOfTheThreeRequests) {

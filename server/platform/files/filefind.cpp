@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -51,8 +52,9 @@ struct SEARCH {
   bool pending = false;  // the last name did not fit the caller's buffer
   std::string pending_full;
   bool pending_file = false;
-  // An open-file search: the files host processes held open at its start.
-  std::set<std::pair<uint64_t, uint64_t>> host_open;
+  // An open-file search: the host's descriptors at its start, one reading
+  // for every file it finds and for the openers asked of them meanwhile.
+  std::shared_ptr<const FS_HOST_READING> host;
 };
 
 std::mutex g_mu;
@@ -99,8 +101,8 @@ void read_volume(SEARCH& s) {
 bool is_open(const SEARCH& s, const std::string& path) {
   if (!FS_OPENS_LIST(path).empty()) return true;
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 &&
-         s.host_open.count({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}) != 0;
+  return s.host != nullptr && ::stat(path.c_str(), &st) == 0 &&
+         s.host->files.count({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}) != 0;
 }
 
 // The full name of an entry: volume, and the pieces below it.
@@ -234,7 +236,7 @@ int16_t FILENAME_FINDSTART_(int16_t* search_id, const char* pattern, int16_t pat
     s.pieces = 2;
     s.sub_pattern.assign(1, '*');
   }
-  if ((options & FILENAME_FIND_OPEN_FILES) != 0 && s.pieces >= 2) s.host_open = FS_HOST_OPEN_FILES();
+  if ((options & FILENAME_FIND_OPEN_FILES) != 0 && s.pieces >= 2) s.host = FS_HOST_READ();
   // Another node's names are not this node's folders: nothing is listed.
   const bool own = p.piece[0].empty() || IS_OWN_NODE(p.piece[0]) || WILD_MATCH(p.piece[0], s.node);
   if (own && (device_type == -1 || device_type == 3)) {
@@ -286,6 +288,22 @@ int16_t FILENAME_FINDFINISH_(int16_t search_id) {
   std::lock_guard<std::mutex> lock(g_mu);
   return g_searches.erase(search_id) != 0 ? int16_t{FEOK} : int16_t{FENOTOPEN};
 }
+
+struct FILENAME_FIND_READING_USE::IMPL {
+  explicit IMPL(std::shared_ptr<const FS_HOST_READING> r) : use(std::move(r)) {}
+  FS_HOST_READING_USE use;
+};
+
+FILENAME_FIND_READING_USE::FILENAME_FIND_READING_USE(int16_t search_id) {
+  std::shared_ptr<const FS_HOST_READING> reading;
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    auto it = g_searches.find(search_id);
+    if (it != g_searches.end()) reading = it->second.host;
+  }
+  if (reading != nullptr) impl = std::make_unique<IMPL>(std::move(reading));
+}
+FILENAME_FIND_READING_USE::~FILENAME_FIND_READING_USE() = default;
 
 int16_t FILENAME_FIND_OPEN_COUNT() {
   std::lock_guard<std::mutex> lock(g_mu);

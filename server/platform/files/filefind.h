@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 // Options.
 // A two-piece pattern "$VOL.X" lists the open files of the volume (every
@@ -49,6 +50,20 @@ int16_t FILENAME_FINDNEXT_(int16_t search_id, char* name, int16_t maxlen, int16_
 
 // Ends a search (0; 16 for an unknown search id).
 int16_t FILENAME_FINDFINISH_(int16_t search_id);
+
+// While one lives, FILE_GETOPENINFO_ in this thread takes the host's
+// openers from the reading of the host that the open-file search made at its
+// start, not from a reading of its own: a listing of the openers of many
+// files reads the host's descriptors once. Without such a search it does
+// nothing.
+struct FILENAME_FIND_READING_USE {
+  explicit FILENAME_FIND_READING_USE(int16_t search_id);
+  ~FILENAME_FIND_READING_USE();
+  FILENAME_FIND_READING_USE(const FILENAME_FIND_READING_USE&) = delete;
+  FILENAME_FIND_READING_USE& operator=(const FILENAME_FIND_READING_USE&) = delete;
+  struct IMPL;
+  std::unique_ptr<IMPL> impl;
+};
 
 // The searches open in this process (tests).
 int16_t FILENAME_FIND_OPEN_COUNT();

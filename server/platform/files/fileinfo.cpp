@@ -611,6 +611,7 @@ struct HOST_SCAN {
   ino_t ino = 0;
   std::vector<int32_t> own;  // the node's own openers it left out
   int64_t at_us = 0;
+  std::weak_ptr<const FS_HOST_READING> reading;  // the reading in use it was taken from
   std::vector<FS_OPENER> openers;
 };
 constexpr int64_t kHostScanReuseUs = 5000000;
@@ -630,16 +631,21 @@ int16_t next_opener(const char* name, int16_t name_length, int64_t tag, FS_OPENE
   }
   // After the node's own opens, the host processes that hold it open: one
   // reading of /proc at the walk's first host opener serves the ones after
-  // it (each reading looks at every descriptor of the host).
+  // it (each reading looks at every descriptor of the host). A reading in
+  // use or shared (a request that asks of many files, or twice of one)
+  // serves every walk.
   const uint64_t at = static_cast<uint64_t>(tag) - list.size();
+  const std::shared_ptr<const FS_HOST_READING> in_use = FS_HOST_READING_IN_USE();
   std::lock_guard<std::mutex> lock(g_host_mu);
   HOST_SCAN& h = g_host_scan;
   std::vector<int32_t> own;
   for (const FS_OPENER& x : list) own.push_back(x.pid);
   const int64_t now = PLAT_REAL_MONO_US();
-  if (at == 0 || !h.valid || h.dev != st.st_dev || h.ino != st.st_ino || h.own != own ||
-      now - h.at_us > kHostScanReuseUs) {
-    h.openers = FS_HOST_OPENERS(n.path, n.external, own);
+  const bool stale = in_use != nullptr ? h.reading.lock() != in_use : at == 0 || now - h.at_us > kHostScanReuseUs;
+  if (stale || !h.valid || h.dev != st.st_dev || h.ino != st.st_ino || h.own != own) {
+    const std::shared_ptr<const FS_HOST_READING> reading = in_use != nullptr ? in_use : FS_HOST_READ();
+    h.openers = FS_HOST_OPENERS(*reading, n.path, n.external, own);
+    h.reading = in_use;
     h.valid = true;
     h.dev = st.st_dev;
     h.ino = st.st_ino;

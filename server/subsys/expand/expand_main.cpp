@@ -126,7 +126,6 @@ void refresh(MANAGER* m, int64_t now, std::vector<std::string>* restarted) {
   }
 }
 
-uint32_t g_events = 0;  // events logged
 
 // One event of the Expand subsystem to the node's collector $0.
 void log_event(int16_t number, const std::string& text) {
@@ -137,8 +136,7 @@ void log_event(int16_t number, const std::string& text) {
   char used[2];
   EMSGETTKN(buf, TKN_USED_LENGTH, used, 2);
   int16_t e = EMS_COLLECTOR_SEND(buf, be_get_u16(used, 0));
-  if (e == 0) ++g_events;
-  else
+  if (e != 0)
     std::fprintf(stderr, "EXPAND: the event \"%s\" was not logged (%d)\n", text.c_str(), e);
 }
 
@@ -152,7 +150,6 @@ void follow(MANAGER* m, int64_t now) {
   for (const std::string& text : EXPAND_NET_CHANGES(m->states, states)) log_event(EXPAND_NET_EVENT_STATE, text);
   for (const std::string& text : restarted) log_event(EXPAND_NET_EVENT_RESTART, text);
   m->states = std::move(states);
-  m->net.manager.events = g_events;
   std::string text = EXPAND_NET_STATE_TEXT(m->net);
   if (text == m->state_text) return;
   std::ofstream out(m->state + ".new", std::ios::trunc);
@@ -172,8 +169,6 @@ int32_t answer(void* ctx, char* buffer, int32_t length, int32_t reply_max) {
   int32_t n = EXPAND_NET_ALTER_ANSWER(&m->net, now, is_operator, buffer, length, reply_max, &err);
   if (n >= 0) follow(m, now);
   else n = EXPAND_NET_ANSWER(m->net, m->local_node, now, buffer, length, reply_max, &err);
-  ++m->net.manager.commands;
-  if (err != 0) ++m->net.manager.errors;
   return n;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 
@@ -177,16 +178,37 @@ void put_process(char* r, size_t at, int16_t cpu, int16_t pin) {
   be_put_i16(r, at + 6, -1);
 }
 
-// The text fields of a line kind's INFO record (offset, length) that the
-// network file leaves unset.
+// The text fields of a line kind's INFO record (offset, length), none of
+// which the network file gives (the associated devices, the layer 2
+// process, SpeedK, the program, the address and interface names).
 std::vector<std::pair<size_t, size_t>> unset_texts(int16_t map) {
   switch (map) {
-    case 7: return {{118, 34}, {172, 10}};                        // CSM
-    case 8: return {{62, 34}, {104, 10}};                         // NAM
-    case 28: return {{58, 34}, {98, 256}, {360, 256}, {624, 10}};  // UIP
-    case 34: return {{58, 34}, {172, 10}};                        // ATM
+    case 7: return {{24, 24}, {118, 34}, {172, 10}};                                      // CSM
+    case 8: return {{0, 16}, {62, 34}, {104, 10}};                                        // NAM
+    case 28: return {{0, 16}, {58, 34}, {98, 256}, {360, 256}, {624, 10}};                // UIP
+    case 34: return {{0, 16}, {58, 34}, {114, 22}, {136, 34}, {172, 10}, {194, 12}};      // ATM
     default: return {};
   }
+}
+
+// The flag words of a line kind's INFO record.
+std::vector<size_t> unset_flags(int16_t map) {
+  switch (map) {
+    case 7: return {4, 76, 156, 184};  // CSM
+    case 8: return {100};              // NAM
+    case 28: return {96, 636};         // UIP
+    case 34: return {96, 184};         // ATM
+    default: return {};
+  }
+}
+
+// A configuration record of which the network file gives only a few
+// values: every other number -1 and every flag word two blanks (set, not
+// set: neither is known), which the replies leave blank; the caller then
+// puts what the file gives.
+void unknown_config(std::vector<char>* r, std::initializer_list<size_t> flags) {
+  std::memset(r->data(), 0xFF, r->size());
+  for (size_t at : flags) be_put_u16(r->data(), at, 0x2020);
 }
 
 }  // namespace
@@ -204,9 +226,10 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
     be_put_i16(r->data(), 18, net.manager.pin);
     be_put_i16(r->data(), 20, -1);
     be_put_i16(r->data(), 22, -1);
-    be_put_u32(r->data(), 24, net.manager.commands);
-    be_put_u32(r->data(), 28, net.manager.errors);
-    be_put_u32(r->data(), 32, net.manager.events);
+    // A simulated manager has no control blocks, stacks, pools, buffers or
+    // request counts: each such figure is one it does not have (-1, blank in
+    // the reply), never a zero that reads as counted.
+    std::memset(r->data() + 24, 0xFF, 536 - 24);
     return 0;
   }
   if (object_type == 17) {
@@ -214,6 +237,8 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
     if (command != 3) return kBadCommand;
     if (!linesets) {
       sized(74);
+      unknown_config(r, {4, 38, 48});
+      std::memset(r->data() + 50, ' ', 24);  // no trace file
       be_put_i16(r->data(), 0, static_cast<int16_t>(local_node));
       // The event messages 43 to 49, one int16 each from 22: the four that
       // an alter switches as they stand, the others always enabled.
@@ -240,6 +265,7 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
     switch (command) {
       case 3:
         sized(74);
+        unknown_config(r, {0, 32, 38, 42, 64});
         be_put_i16(r->data(), 2, static_cast<int16_t>(p->remote_number));
         return 0;
       case 8:
@@ -298,17 +324,22 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
       }
       be_put_i16(r->data(), 12, p ? p->ldev : 0);
       return 0;
-    case 3:
+    case 3: {
       sized(static_cast<size_t>(l->kind->info_length));
       *map = l->kind->info_map;
-      // The line's logical device where its kind's structure keeps it (the
+      // The network file gives a line's logical device alone: every other
+      // number of its configuration is one the line does not have (-1),
+      // every flag neither set nor clear (two blanks), every text blank, as
+      // unset texts of a line's configuration are; the replies show them
+      // blank. The logical device where its kind's structure keeps it (the
       // NCSM structure, map 6, is no reply's: at 0).
-      be_put_i16(r->data(), *map == 7 || *map == 34 ? 192 : *map == 8 ? 116 : *map == 28 ? 644 : 0, l->ldev);
-      // Its texts that the network file does not give (the layer 2
-      // process, SpeedK, the UIP address names) are blank, as unset
-      // texts of a line's configuration are.
+      const std::vector<size_t> flags = unset_flags(*map);
+      if (!flags.empty()) unknown_config(r, {});
+      for (size_t at : flags) be_put_u16(r->data(), at, 0x2020);
       for (const auto& [at, n] : unset_texts(*map)) std::memset(r->data() + at, ' ', n);
+      be_put_i16(r->data(), *map == 7 || *map == 34 ? 192 : *map == 8 ? 116 : *map == 28 ? 644 : 0, l->ldev);
       return 0;
+    }
     case 7: {
       sized(static_cast<size_t>(l->kind->stats_length));
       *map = l->kind->stats_map;

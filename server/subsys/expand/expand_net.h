@@ -59,9 +59,6 @@ struct EXPAND_NET_PATH {
 struct EXPAND_NET_MANAGER {
   int64_t start_time = 0;  // Julian microseconds
   int16_t cpu = 0, pin = 0;
-  uint32_t commands = 0;   // commands answered
-  uint32_t errors = 0;     // of them answered with an SPI error
-  uint32_t events = 0;     // events logged
 };
 
 // $NCP's event messages that an alter switches (43, 46, 48, 49), in the
@@ -103,8 +100,8 @@ bool EXPAND_NET_PARSE(const std::string& text, const std::vector<std::pair<std::
 // Object types 17 ($NCP information, or its line sets when linesets; the
 // manager's statistics for STATS of "$ZEXP": its start time at 0, the
 // sample time at 8, its CPU and PIN at 16 and 18 (no backup: -1 at 20 and
-// 22), the commands answered at 24, the SPI errors among them at 28 and the
-// events logged at 32),
+// 22); its resources and pools, which a simulated manager has none of, -1
+// from 24 to 535, each a figure it does not have; no last task time),
 // 16 (paths), 13 (lines); commands 3 INFO, 7 STATS, 8 STATUS.
 int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now, int16_t command,
                           int16_t object_type, const std::string& object, bool linesets, std::vector<char>* record,

@@ -41,8 +41,9 @@ TEST(ExpandNetwork, AGoodFileGivesItsPathsAndLines) {
   EXPECT_EQ(net.lines[1].kind->stats_map, 29);
   EXPECT_EQ(net.name_of_ldev(201), "$LF1");
   EXPECT_EQ(net.name_of_ldev(7), "");
-  // The manager's statistics: its own figures and the sample time.
-  net.manager = {1000, 2, 37, 12, 3, 4};
+  // The manager's statistics: its own figures and the sample time; its
+  // resources and request counts, which it has none of, -1 each.
+  net.manager = {1000, 2, 37};
   std::vector<char> r;
   int16_t map = 0;
   ASSERT_EQ(EXPAND_NET_RECORD(net, 1, 5000, 7, 17, "$ZEXP", false, &r, &map), 0);
@@ -52,9 +53,8 @@ TEST(ExpandNetwork, AGoodFileGivesItsPathsAndLines) {
   EXPECT_EQ(be_get_i16(r.data(), 16), 2);
   EXPECT_EQ(be_get_i16(r.data(), 18), 37);
   EXPECT_EQ(be_get_i16(r.data(), 20), -1);
-  EXPECT_EQ(be_get_u32(r.data(), 24), 12u);
-  EXPECT_EQ(be_get_u32(r.data(), 28), 3u);
-  EXPECT_EQ(be_get_u32(r.data(), 32), 4u);
+  for (size_t at = 24; at < 536; at += 2) EXPECT_EQ(be_get_i16(r.data(), at), -1) << at;
+  EXPECT_EQ(be_get_i64(r.data(), 536), 0) << "no last task's time";
   EXPECT_EQ(EXPAND_NET_RECORD(net, 1, 5000, 3, 17, "$ZEXP", false, &r, &map), -14);
 }
 
@@ -332,6 +332,35 @@ TEST(ExpandNetwork, PathsCountWhatTheirLinesCarryAndUnknownFieldsAreBlank) {
   EXPECT_EQ(at(i2, L351::SPEEDK), std::string(10, ' '));
   EXPECT_EQ(at(i2, L351::DESTINATION_NAME).find('\0'), std::string::npos);
   EXPECT_EQ(at(i2, L351::SOURCE_NAME).find('\0'), std::string::npos);
+  // Of a line's configuration the network file gives its logical device
+  // alone: the rest (addresses, timers, sizes, speeds, types, flags, the
+  // program) is blank, never zeros, F or 0.0.0.0.
+  EXPECT_EQ(std::stoi(at(i1, L352::LDEV)), 101);
+  for (const WIRE_FIELD* f : {&L352::PRIMARY_ADDRESS, &L352::AUTOLOAD, &L352::DELAY, &L352::FRAME_SIZE,
+                              &L352::ELECTRICAL_INTERFACE, &L352::PROGRAM, &L352::SPEED, &L352::LINE_TYPE,
+                              &L352::CLOCK_MODE, &L352::STARTED_AT_LOAD, &L352::QUALITY_ABORT, &L352::LINE_TF})
+    EXPECT_EQ(at(i1, *f), std::string(f->width, ' ')) << f->name;
+  for (const WIRE_FIELD* f : {&L351::ASSOCIATED_DEVICE, &L351::DELAY, &L351::SPEED, &L351::STATE_AFTER_RETRIES,
+                              &L351::ENABLED_AFTER_LOAD, &L351::DESTINATION_IPV4, &L351::DESTINATION_PORT,
+                              &L351::IP_VERSION, &L351::SOURCE_IPV6, &L351::DESTINATION_IPV6, &L351::LINE_TYPE})
+    EXPECT_EQ(at(i2, *f), std::string(f->width, ' ')) << f->name;
+
+  // The configuration the network file does not give (a path's timeouts,
+  // retries, pool and type; $NCP's routing, timers and sizes) is blank,
+  // what it gives is shown: the path's next system, $NCP's system and its
+  // event messages.
+  std::string pi = block_of(KAVO_EXP_INFO_PATHS_LOAD, far, L342::LENGTH);
+  EXPECT_EQ(std::stoi(at(pi, L342::NEXT_SYSTEM)), 3);
+  for (const WIRE_FIELD* f : {&L342::COMPRESSED, &L342::OOS_SPACE, &L342::OOS_TIMEOUT, &L342::RETRIES,
+                              &L342::TIME_FACTOR, &L342::TIMEOUT, &L342::PATH_TYPE, &L342::PATH_TYPE_TEXT,
+                              &L342::MAX_POOL_AREA, &L342::L4_SEND_WINDOW, &L342::EXTENDED_PACKETS})
+    EXPECT_EQ(at(pi, *f), std::string(f->width, ' ')) << f->name;
+  std::string ni = block_of(KAVO_EXP_INFO_NCP_LOAD, ctx, L345::LENGTH, -1);
+  EXPECT_EQ(std::stoi(at(ni, L345::NCP_SYSTEM)), 1);
+  EXPECT_EQ(ni.substr(static_cast<size_t>(L345::FLAGS22.offset), 7), "TTTTTTT");
+  for (const WIRE_FIELD* f : {&L345::ROUTING_METHOD, &L345::ROUTING_TEXT, &L345::FLAG4, &L345::TIMER6,
+                              &L345::WORDS10, &L345::TIMER18, &L345::ELAPSED40, &L345::FLAG38, &L345::FILE_NAME})
+    EXPECT_EQ(at(ni, *f), std::string(f->width, ' ')) << f->name;
 
   // The manager has no backup.
   std::vector<char> r;
@@ -340,6 +369,13 @@ TEST(ExpandNetwork, PathsCountWhatTheirLinesCarryAndUnknownFieldsAreBlank) {
   std::memcpy(ctx->mgr_stats[0], r.data(), std::min<size_t>(r.size(), EXPAND_MGR_STATS_LENGTH));
   std::string m = block_of(KAVO_EXP_STATS_EXP_MGR_LOAD, ctx, L349::LENGTH, -1);
   EXPECT_EQ(at(m, L349::BACKUP_CPU) + at(m, L349::BACKUP_PIN), std::string(7, ' '));
+  // Its start, sample time and process are its own; it has no control
+  // blocks, pools, buffers or request counts to show: those fields (314 to
+  // the last task's time) are blank, not zeros that read as counted.
+  EXPECT_NE(at(m, L349::STARTED).find_first_not_of(' '), std::string::npos);
+  EXPECT_NE(at(m, L349::SAMPLED).find_first_not_of(' '), std::string::npos);
+  EXPECT_NE(at(m, L349::PRIMARY_PIN).find_first_not_of(' '), std::string::npos);
+  EXPECT_EQ(m.substr(314, 2214 - 314), std::string(2214 - 314, ' '));
   EXPAND_TEST_RELEASE(ctx);
   SPI_UT_SET_EXCHANGE(nullptr);
   w = nullptr;
