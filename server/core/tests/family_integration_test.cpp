@@ -301,9 +301,10 @@ std::string sample_time(FamilyRun& f, int cpu) {
 }
 
 TEST_F(FamilyRun, AKilledMeasureCollectorIdleServersAndAStopOfTheWholeFamily) {
-  // The node clock eight times as fast, 10-second intervals (1.25 s), history
-  // on with the same interval.
-  start("interval 10\nhst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\n", 8);
+  // The node clock sixteen times as fast, 10-second intervals (0.625 s),
+  // history on with the same interval: the restarts (two minutes) and the
+  // release of idle servers (three) take seconds.
+  start("interval 10\nhst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\n", 16);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   const double interval = 10;
 
