@@ -53,15 +53,16 @@ std::string window_start(int64_t t, int64_t window_s) {
   return start;
 }
 
-// Samples per CPU and the busy time of a level's CPU records, by interval
-// (or, with window_s, by the window of window_s seconds they fall in).
+// Samples per CPU and the busy time of a level's CPU records (as read from
+// its file), by interval (or, with window_s, by the window of window_s
+// seconds they fall in).
 struct CPU_SUMS {
   std::map<std::string, std::map<int, int64_t>> samples;
   std::map<std::string, int64_t> busy;
 };
-CPU_SUMS cpu_sums(const TestProcNode& node, const std::string& file, int64_t window_s = 0) {
+CPU_SUMS cpu_sums(const std::vector<KS_RECORD>& records, int64_t window_s = 0) {
   CPU_SUMS out;
-  for (const KS_RECORD& r : ks_records(node, file)) {
+  for (const KS_RECORD& r : records) {
     if (kind_of(r) != HK_CPU) continue;
     std::string at = window_s > 0 ? window_start(seconds_of(interval_of(r)), window_s) : interval_of(r);
     for (const std::vector<uint8_t>& e : entities_of(r)) {
@@ -88,10 +89,10 @@ void expect_sums_of_their_windows(const CPU_SUMS& consolidated, const CPU_SUMS& 
 // carries the last-record flag: every interval is there once and whole.
 // The newest interval of a kind may be the one a round is writing now: it
 // is not checked. Returns the interval starts by kind, the newest included.
-std::map<int, std::set<std::string>> expect_whole_intervals(const TestProcNode& node, const std::string& file) {
+std::map<int, std::set<std::string>> expect_whole_intervals(const std::vector<KS_RECORD>& records) {
   std::map<std::pair<int, std::string>, std::vector<uint16_t>> flags;  // (kind, interval) -> flags by sequence
   std::map<int, std::string> newest;
-  for (const KS_RECORD& r : ks_records(node, file)) {
+  for (const KS_RECORD& r : records) {
     if (kind_of(r) <= 0 || r.data.size() < static_cast<size_t>(HX_DATA)) continue;
     std::vector<uint16_t>& f = flags[{kind_of(r), interval_of(r)}];
     EXPECT_EQ(be_get_i16(r.data.data(), HX_SEQUENCE), static_cast<int16_t>(f.size() + 1))
@@ -468,14 +469,14 @@ struct CPU_ENTRY {
   bool apart;
 };
 using CPU_ENTRIES = std::map<std::string, std::map<int, CPU_ENTRY>>;
-CPU_ENTRIES cpu_entries(const TestProcNode& node) {
+CPU_ENTRIES cpu_entries(const std::vector<KS_RECORD>& records) {
   struct ONE {
     int cpu;
     int32_t samples;
     int64_t elapsed;
   };
   std::map<std::string, std::map<int, std::vector<ONE>>> by_record;  // interval -> sequence -> entities
-  for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB")) {
+  for (const KS_RECORD& r : records) {
     if (kind_of(r) != HK_CPU || r.data.size() < static_cast<size_t>(HX_DATA)) continue;
     std::vector<ONE>& v = by_record[interval_of(r)][be_get_i16(r.data.data(), HX_SEQUENCE)];
     for (const std::vector<uint8_t>& e : entities_of(r))
@@ -634,7 +635,10 @@ TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWh
                   seconds_of(newest2[kind]) + 2 * kLevel2 >= seconds_of(newest1) &&
                   seconds_of(newest2[kind]) > fill_end;
   }
-  consolidated = cpu_sums(node, "$DATA.HIST.HST02DB");
+  // Each file is read once for the checks below (a read of two days of
+  // records takes seconds).
+  const std::vector<KS_RECORD> level2_records = ks_records(node, "$DATA.HIST.HST02DB");
+  consolidated = cpu_sums(level2_records);
   ASSERT_TRUE(caught_up) << "after "
                          << std::chrono::duration<double>(std::chrono::steady_clock::now() - waited).count()
                          << " s, level 2 ends at " << newest2[HK_SYSTEM] << ", " << newest2[HK_CPU] << ", "
@@ -644,16 +648,16 @@ TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWh
     EXPECT_EQ(node.run(std::string("'") + KAVO_KSFILE_PATH + "' check '" + f + "'", &out), 0) << f << ": " << out;
   }
   // Every window of the two days once, whole, with the sums of its window.
-  std::map<int, std::set<std::string>> intervals = expect_whole_intervals(node, "$DATA.HIST.HST02DB");
+  std::map<int, std::set<std::string>> intervals = expect_whole_intervals(level2_records);
   for (int kind : {HK_SYSTEM, HK_CPU, HK_PROCESS}) {
     int missing = 0;
     for (int64_t t = fill_start; t < fill_end; t += kLevel2) missing += intervals[kind].count(window_start(t, kLevel2)) == 0;
     EXPECT_EQ(missing, 0) << "kind " << kind << ": level-2 windows of the filled days missing";
   }
-  consolidated = cpu_sums(node, "$DATA.HIST.HST02DB");
-  expect_sums_of_their_windows(consolidated, cpu_sums(node, "$DATA.HIST.HST01DB", kLevel2));
+  const std::vector<KS_RECORD> level1_records = ks_records(node, "$DATA.HIST.HST01DB");
+  expect_sums_of_their_windows(consolidated, cpu_sums(level1_records, kLevel2));
   // The writer's own records since the start: every CPU once an interval.
-  std::map<std::string, std::map<int, int>> live = cpu_entities(node);
+  std::map<std::string, std::map<int, int>> live = cpu_entities(level1_records);
   std::string first_live = live.upper_bound(window_start(fill_end, 1)) == live.end()
                                ? std::string()
                                : live.upper_bound(window_start(fill_end, 1))->first;
@@ -662,7 +666,7 @@ TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWh
   // own records show its collector delivered it late (then the next
   // interval holds it); an interval without any record always does. The
   // newest interval may still be waiting for a late one: it is not checked.
-  const CPU_ENTRIES entries = cpu_entries(node);
+  const CPU_ENTRIES entries = cpu_entries(level1_records);
   int64_t lost = 0, previous = -1;
   std::string which, late;
   for (auto& [start, by_cpu] : entries) {
@@ -735,18 +739,19 @@ TEST_F(FamilyRun, ConsolidationFollowsTheWriterAndTheEnumerationsListLevelsAndCo
   size_t level2 = 0;
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (std::chrono::steady_clock::now() < until) {
-    level2 = cpu_sums(node, "$DATA.HIST.HST02DB").samples.size();
+    level2 = cpu_sums(ks_records(node, "$DATA.HIST.HST02DB")).samples.size();
     if (level2 >= 3) break;
     sleep_s(2);
   }
   ASSERT_GE(level2, 3u) << slurp(home);
   // Each level-2 interval holds the sums of the level-1 records of its window.
-  expect_sums_of_their_windows(cpu_sums(node, "$DATA.HIST.HST02DB"), cpu_sums(node, "$DATA.HIST.HST01DB", 30));
+  expect_sums_of_their_windows(cpu_sums(ks_records(node, "$DATA.HIST.HST02DB")),
+                               cpu_sums(ks_records(node, "$DATA.HIST.HST01DB"), 30));
   // Of every kind, every interval once and whole; none starts in the newest
   // level-1 window, which is still incomplete.
   std::string newest1;
   for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB"))
     if (kind_of(r) > 0) newest1 = std::max(newest1, interval_of(r));
-  for (auto& [kind, starts] : expect_whole_intervals(node, "$DATA.HIST.HST02DB"))
+  for (auto& [kind, starts] : expect_whole_intervals(ks_records(node, "$DATA.HIST.HST02DB")))
     for (const std::string& start : starts) EXPECT_LE(seconds_of(start) + 30, seconds_of(newest1)) << start;
 }
