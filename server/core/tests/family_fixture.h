@@ -350,15 +350,19 @@ inline std::vector<std::vector<uint8_t>> entities_of(const KS_RECORD& r) {
   return out;
 }
 
-// HST01DB's CPU entity records: by interval start, how many of each CPU
-// (however many database records of the interval hold them).
-inline std::map<std::string, std::map<int, int>> cpu_entities(const TestProcNode& node) {
+// HST01DB's CPU entity records (or those of records the test read from
+// it): by interval start, how many of each CPU (however many database
+// records of the interval hold them).
+inline std::map<std::string, std::map<int, int>> cpu_entities(const std::vector<KS_RECORD>& records) {
   std::map<std::string, std::map<int, int>> m;
-  for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB"))
+  for (const KS_RECORD& r : records)
     if (kind_of(r) == HK_CPU)
       for (const std::vector<uint8_t>& e : entities_of(r))
         if (e.size() >= static_cast<size_t>(HC_CPU + 2)) ++m[interval_of(r)][be_get_i16(e.data(), HC_CPU)];
   return m;
+}
+inline std::map<std::string, std::map<int, int>> cpu_entities(const TestProcNode& node) {
+  return cpu_entities(ks_records(node, "$DATA.HIST.HST01DB"));
 }
 
 }  // namespace familytest

@@ -53,15 +53,16 @@ std::string window_start(int64_t t, int64_t window_s) {
   return start;
 }
 
-// Samples per CPU and the busy time of a level's CPU records, by interval
-// (or, with window_s, by the window of window_s seconds they fall in).
+// Samples per CPU and the busy time of a level's CPU records (as read from
+// its file), by interval (or, with window_s, by the window of window_s
+// seconds they fall in).
 struct CPU_SUMS {
   std::map<std::string, std::map<int, int64_t>> samples;
   std::map<std::string, int64_t> busy;
 };
-CPU_SUMS cpu_sums(const TestProcNode& node, const std::string& file, int64_t window_s = 0) {
+CPU_SUMS cpu_sums(const std::vector<KS_RECORD>& records, int64_t window_s = 0) {
   CPU_SUMS out;
-  for (const KS_RECORD& r : ks_records(node, file)) {
+  for (const KS_RECORD& r : records) {
     if (kind_of(r) != HK_CPU) continue;
     std::string at = window_s > 0 ? window_start(seconds_of(interval_of(r)), window_s) : interval_of(r);
     for (const std::vector<uint8_t>& e : entities_of(r)) {
@@ -88,10 +89,10 @@ void expect_sums_of_their_windows(const CPU_SUMS& consolidated, const CPU_SUMS& 
 // carries the last-record flag: every interval is there once and whole.
 // The newest interval of a kind may be the one a round is writing now: it
 // is not checked. Returns the interval starts by kind, the newest included.
-std::map<int, std::set<std::string>> expect_whole_intervals(const TestProcNode& node, const std::string& file) {
+std::map<int, std::set<std::string>> expect_whole_intervals(const std::vector<KS_RECORD>& records) {
   std::map<std::pair<int, std::string>, std::vector<uint16_t>> flags;  // (kind, interval) -> flags by sequence
   std::map<int, std::string> newest;
-  for (const KS_RECORD& r : ks_records(node, file)) {
+  for (const KS_RECORD& r : records) {
     if (kind_of(r) <= 0 || r.data.size() < static_cast<size_t>(HX_DATA)) continue;
     std::vector<uint16_t>& f = flags[{kind_of(r), interval_of(r)}];
     EXPECT_EQ(be_get_i16(r.data.data(), HX_SEQUENCE), static_cast<int16_t>(f.size() + 1))
@@ -129,13 +130,14 @@ pid_t history_writer(const std::map<pid_t, std::string>& family, const std::stri
 }
 
 const std::string kHistoryFile = "hst01db $DATA.HIST.HST01DB\n";
-// 10-second history intervals: a record every 2.5 s at four times the speed.
+// 10-second history intervals: a record every 10 s of the node clock.
 const std::string kHistoryOn = kHistoryFile + "history-dump-hst01db 10\n";
 
 TEST_F(FamilyRun, HistoryCpuRecordsHoldTheFiguresTheMainProcessReported) {
   // Sampling intervals as long as the history intervals (10 s, the least a
-  // history interval may be): a record of one sample per interval.
-  start(kHistoryOn + "interval 10\n");
+  // history interval may be): a record of one sample per interval, every
+  // 1.25 s at eight times the speed.
+  start(kHistoryOn + "interval 10\n", 8);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   std::string sys = ask(request(201, std::string(40, ' ')));
   ASSERT_EQ(sys.size(), 786u);
@@ -143,10 +145,43 @@ TEST_F(FamilyRun, HistoryCpuRecordsHoldTheFiguresTheMainProcessReported) {
   int64_t offset = (std::atoi(sys.substr(603, 2).c_str()) * 3600 + std::atoi(sys.substr(605, 2).c_str()) * 60) *
                    (sys[602] == '-' ? -1 : 1);
 
-  // Every sample of every CPU as 202 showed it, by CPU and GMT sample time.
+  // A record of interval [S, S + 10) holds the sample taken at its end,
+  // which the main process showed with a sample time in [S + 10, S + 15): the
+  // batching task files a record under the interval whose end is nearest.
+  // Both divide the same CPU times by the same interval: the figures are
+  // equal. Each record's entity with the sample it matches, by the
+  // samples shown so far.
   std::map<std::pair<int, int64_t>, CPU_SAMPLE> shown;
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(18);
-  while (std::chrono::steady_clock::now() < until) {
+  struct MATCH {
+    std::string interval;
+    std::vector<uint8_t> entity;
+    CPU_SAMPLE sample;
+  };
+  auto matches = [&] {
+    std::vector<MATCH> out;
+    for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB")) {
+      if (kind_of(r) != HK_CPU) continue;
+      int64_t s = seconds_of(interval_of(r));
+      for (const std::vector<uint8_t>& e : entities_of(r)) {
+        if (e.size() != static_cast<size_t>(HR_CPU_LENGTH) || be_get_i32(e.data(), HC_SAMPLE_COUNT) != 1) continue;
+        int cpu = be_get_i16(e.data(), HC_CPU);
+        for (int64_t t = s + 10; t < s + 15; ++t) {
+          auto it = shown.find({cpu, t});
+          if (it == shown.end()) continue;
+          out.push_back({interval_of(r), e, it->second});
+          break;
+        }
+      }
+    }
+    return out;
+  };
+  // Every sample of every CPU as 202 showed it, by CPU and GMT sample time,
+  // until the file holds a record of each CPU that matches one (it is read
+  // every few intervals: a reader polling it often holds the writer up).
+  std::vector<MATCH> matched;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  auto next_read = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(real_s(60) * 1000));
+  while (std::chrono::steady_clock::now() < until && static_cast<int>(matched.size()) < 2 * cpus) {
     for (int c = 0; c < cpus; ++c) {
       std::string r = cpu_row(c);
       if (r.size() != 1986 || r[243] != '1') continue;
@@ -156,42 +191,25 @@ TEST_F(FamilyRun, HistoryCpuRecordsHoldTheFiguresTheMainProcessReported) {
                                           std::atoi(r.substr(258, 3).c_str()), std::atol(r.substr(1455, 10).c_str()),
                                           std::atol(r.substr(1465, 10).c_str())};
     }
+    if (std::chrono::steady_clock::now() >= next_read) {
+      matched = matches();
+      next_read = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(real_s(20) * 1000));
+    }
     sleep_s(0.2);
   }
-  sleep_s(4);  // the last intervals reach the file
-
-  // A record of interval [S, S + 10) holds the sample taken at its end,
-  // which the main process showed with a sample time in [S + 10, S + 15): the
-  // batching task files a record under the interval whose end is nearest.
-  // Both divide the same CPU times by the same interval: the figures are
-  // equal.
-  int matched = 0;
-  std::string report;
-  for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB")) {
-    if (kind_of(r) != HK_CPU) continue;
-    int64_t s = seconds_of(interval_of(r));
-    for (const std::vector<uint8_t>& e : entities_of(r)) {
-      if (e.size() != static_cast<size_t>(HR_CPU_LENGTH) || be_get_i32(e.data(), HC_SAMPLE_COUNT) != 1) continue;
-      int cpu = be_get_i16(e.data(), HC_CPU);
-      int64_t elapsed = be_get_i64(e.data(), HC_ELAPSED);
-      ASSERT_GT(elapsed, 0);
-      for (int64_t t = s + 10; t < s + 15; ++t) {
-        auto it = shown.find({cpu, t});
-        if (it == shown.end()) continue;
-        SCOPED_TRACE("CPU " + std::to_string(cpu) + " interval " + interval_of(r));
-        const CPU_SAMPLE& m = it->second;
-        auto pct = [&](int at) { return static_cast<int>(be_get_i64(e.data(), at) * 100 / elapsed); };
-        EXPECT_EQ(pct(HC_BUSY), m.busy);
-        EXPECT_EQ(pct(HC_INTERRUPT), m.interrupt);
-        EXPECT_EQ(pct(HC_IDLE), m.idle);
-        EXPECT_EQ(be_get_i64(e.data(), HC_PROCESSES_CREATED), m.created);
-        EXPECT_EQ(be_get_i64(e.data(), HC_PROCESSES_DELETED), m.deleted);
-        ++matched;
-        break;
-      }
-    }
+  for (const MATCH& m : matched) {
+    const std::vector<uint8_t>& e = m.entity;
+    int64_t elapsed = be_get_i64(e.data(), HC_ELAPSED);
+    ASSERT_GT(elapsed, 0);
+    SCOPED_TRACE("CPU " + std::to_string(be_get_i16(e.data(), HC_CPU)) + " interval " + m.interval);
+    auto pct = [&](int at) { return static_cast<int>(be_get_i64(e.data(), at) * 100 / elapsed); };
+    EXPECT_EQ(pct(HC_BUSY), m.sample.busy);
+    EXPECT_EQ(pct(HC_INTERRUPT), m.sample.interrupt);
+    EXPECT_EQ(pct(HC_IDLE), m.sample.idle);
+    EXPECT_EQ(be_get_i64(e.data(), HC_PROCESSES_CREATED), m.sample.created);
+    EXPECT_EQ(be_get_i64(e.data(), HC_PROCESSES_DELETED), m.sample.deleted);
   }
-  EXPECT_GE(matched, cpus) << "CPU records matched to a sample the main process showed";
+  EXPECT_GE(static_cast<int>(matched.size()), cpus) << "CPU records matched to a sample the main process showed";
 }
 
 // The batching task's line of the main process's task page: its queue now,
@@ -213,17 +231,17 @@ bool history_queue(FamilyRun& f, long* now, long* high, long* depth) {
 }
 
 TEST_F(FamilyRun, HistoryOffTheBatchingQueueStaysDrained) {
-  start();
+  start("", 8);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   long now = -1, high = -1, depth = -1;
   ASSERT_TRUE(history_queue(*this, &now, &high, &depth)) << page_line(page("$KAVO", 41), 5);
   EXPECT_EQ(depth, 4000);
-  // Twenty intervals (1.25 s each) of every process start and stop of the
-  // host going through the queue: it is empty or nearly so at every look,
-  // and it never came near its depth.
+  // Twenty intervals (5 s of the node clock, 0.625 s here) of every process
+  // start and stop of the host going through the queue: it is empty or
+  // nearly so at every look, and it never came near its depth.
   long first_high = high, most = now;
   for (int i = 0; i < 20; ++i) {
-    sleep_s(1.25);
+    sleep_s(real_s(5));
     ASSERT_TRUE(history_queue(*this, &now, &high, &depth));
     most = std::max(most, now);
   }
@@ -311,8 +329,9 @@ TEST_F(FamilyRun, AKilledHistoryWriterLosesAtMostTheIntervalInFlight) {
 
 TEST_F(FamilyRun, AfterATakeoverEveryIntervalHoldsItsCpuRecordsOnce) {
   if (PLAT_PROC_CPU_COUNT() < 2) GTEST_SKIP() << "a pair needs two logical CPUs";
-  // 30-second history intervals (7.5 s), samples every 10 s.
-  start(kHistoryFile + "history-dump-hst01db 30\ninterval 10\n", 4, "--cpu 0 --param 'BACKUPCPU=1'");
+  // 30-second history intervals (3.75 s at eight times the speed), samples
+  // every 10 s.
+  start(kHistoryFile + "history-dump-hst01db 30\ninterval 10\n", 8, "--cpu 0 --param 'BACKUPCPU=1'");
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   int16_t p[10], b[10];
   bool paired = false;
@@ -367,7 +386,7 @@ TEST_F(FamilyRun, TheFamilyMakesTheHistoryRecordsOfEveryKindItHasFiguresFor) {
   // simulated backend, here for CPU 0. (OSS name servers are named
   // processes of the node's configuration; the family has none.)
   node.write_file("measure/rates", "OSSCPU CPU=0 rate=10\n");
-  start(kHistoryOn);
+  start(kHistoryOn, 8);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   TEST_BURNER burn;
   ASSERT_GT(burn.pid, 0);
@@ -387,8 +406,9 @@ TEST_F(FamilyRun, TheFamilyMakesTheHistoryRecordsOfEveryKindItHasFiguresFor) {
   };
   const double burned0 = burned_s();
   const auto wall0 = std::chrono::steady_clock::now();
-  // The TMF task's first reading comes after its first minute (15 s here).
-  sleep_s(25);
+  // The TMF task's first reading comes after its first minute (7.5 s
+  // here); then a few history intervals (10 s of the node clock).
+  sleep_s(real_s(100));
   const double share =
       (burned_s() - burned0) / std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
   std::map<int, int> kinds;
@@ -449,14 +469,14 @@ struct CPU_ENTRY {
   bool apart;
 };
 using CPU_ENTRIES = std::map<std::string, std::map<int, CPU_ENTRY>>;
-CPU_ENTRIES cpu_entries(const TestProcNode& node) {
+CPU_ENTRIES cpu_entries(const std::vector<KS_RECORD>& records) {
   struct ONE {
     int cpu;
     int32_t samples;
     int64_t elapsed;
   };
   std::map<std::string, std::map<int, std::vector<ONE>>> by_record;  // interval -> sequence -> entities
-  for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB")) {
+  for (const KS_RECORD& r : records) {
     if (kind_of(r) != HK_CPU || r.data.size() < static_cast<size_t>(HX_DATA)) continue;
     std::vector<ONE>& v = by_record[interval_of(r)][be_get_i16(r.data.data(), HX_SEQUENCE)];
     for (const std::vector<uint8_t>& e : entities_of(r))
@@ -615,7 +635,10 @@ TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWh
                   seconds_of(newest2[kind]) + 2 * kLevel2 >= seconds_of(newest1) &&
                   seconds_of(newest2[kind]) > fill_end;
   }
-  consolidated = cpu_sums(node, "$DATA.HIST.HST02DB");
+  // Each file is read once for the checks below (a read of two days of
+  // records takes seconds).
+  const std::vector<KS_RECORD> level2_records = ks_records(node, "$DATA.HIST.HST02DB");
+  consolidated = cpu_sums(level2_records);
   ASSERT_TRUE(caught_up) << "after "
                          << std::chrono::duration<double>(std::chrono::steady_clock::now() - waited).count()
                          << " s, level 2 ends at " << newest2[HK_SYSTEM] << ", " << newest2[HK_CPU] << ", "
@@ -625,16 +648,16 @@ TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWh
     EXPECT_EQ(node.run(std::string("'") + KAVO_KSFILE_PATH + "' check '" + f + "'", &out), 0) << f << ": " << out;
   }
   // Every window of the two days once, whole, with the sums of its window.
-  std::map<int, std::set<std::string>> intervals = expect_whole_intervals(node, "$DATA.HIST.HST02DB");
+  std::map<int, std::set<std::string>> intervals = expect_whole_intervals(level2_records);
   for (int kind : {HK_SYSTEM, HK_CPU, HK_PROCESS}) {
     int missing = 0;
     for (int64_t t = fill_start; t < fill_end; t += kLevel2) missing += intervals[kind].count(window_start(t, kLevel2)) == 0;
     EXPECT_EQ(missing, 0) << "kind " << kind << ": level-2 windows of the filled days missing";
   }
-  consolidated = cpu_sums(node, "$DATA.HIST.HST02DB");
-  expect_sums_of_their_windows(consolidated, cpu_sums(node, "$DATA.HIST.HST01DB", kLevel2));
+  const std::vector<KS_RECORD> level1_records = ks_records(node, "$DATA.HIST.HST01DB");
+  expect_sums_of_their_windows(consolidated, cpu_sums(level1_records, kLevel2));
   // The writer's own records since the start: every CPU once an interval.
-  std::map<std::string, std::map<int, int>> live = cpu_entities(node);
+  std::map<std::string, std::map<int, int>> live = cpu_entities(level1_records);
   std::string first_live = live.upper_bound(window_start(fill_end, 1)) == live.end()
                                ? std::string()
                                : live.upper_bound(window_start(fill_end, 1))->first;
@@ -643,7 +666,7 @@ TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWh
   // own records show its collector delivered it late (then the next
   // interval holds it); an interval without any record always does. The
   // newest interval may still be waiting for a late one: it is not checked.
-  const CPU_ENTRIES entries = cpu_entries(node);
+  const CPU_ENTRIES entries = cpu_entries(level1_records);
   int64_t lost = 0, previous = -1;
   std::string which, late;
   for (auto& [start, by_cpu] : entries) {
@@ -682,7 +705,7 @@ TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWh
 // and the consolidation server, whose CPU limit arms a CPU-time timer, lives
 // through its rounds.
 TEST_F(FamilyRun, ConsolidationFollowsTheWriterAndTheEnumerationsListLevelsAndCounters) {
-  start(kHistoryOn + "hst02db $DATA.HIST.HST02DB\nhistory-dump-hst02db 30\n");
+  start(kHistoryOn + "hst02db $DATA.HIST.HST02DB\nhistory-dump-hst02db 30\n", 8);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   // 241: the two databases, then the bare header that ends the list.
   std::string q = request(241, std::string(40, ' '));
@@ -711,23 +734,24 @@ TEST_F(FamilyRun, ConsolidationFollowsTheWriterAndTheEnumerationsListLevelsAndCo
   }
   EXPECT_EQ(counters[0].substr(264, 40), "TMF transaction rate" + std::string(20, ' '))
       << counters[0].substr(0, 200);
-  // Wait for some consolidated intervals (30 s at four times the speed, the
-  // round 15 s after each boundary).
+  // Wait for some consolidated intervals (30 s at eight times the speed,
+  // the round 15 s after each boundary).
   size_t level2 = 0;
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (std::chrono::steady_clock::now() < until) {
-    level2 = cpu_sums(node, "$DATA.HIST.HST02DB").samples.size();
+    level2 = cpu_sums(ks_records(node, "$DATA.HIST.HST02DB")).samples.size();
     if (level2 >= 3) break;
     sleep_s(2);
   }
   ASSERT_GE(level2, 3u) << slurp(home);
   // Each level-2 interval holds the sums of the level-1 records of its window.
-  expect_sums_of_their_windows(cpu_sums(node, "$DATA.HIST.HST02DB"), cpu_sums(node, "$DATA.HIST.HST01DB", 30));
+  expect_sums_of_their_windows(cpu_sums(ks_records(node, "$DATA.HIST.HST02DB")),
+                               cpu_sums(ks_records(node, "$DATA.HIST.HST01DB"), 30));
   // Of every kind, every interval once and whole; none starts in the newest
   // level-1 window, which is still incomplete.
   std::string newest1;
   for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB"))
     if (kind_of(r) > 0) newest1 = std::max(newest1, interval_of(r));
-  for (auto& [kind, starts] : expect_whole_intervals(node, "$DATA.HIST.HST02DB"))
+  for (auto& [kind, starts] : expect_whole_intervals(ks_records(node, "$DATA.HIST.HST02DB")))
     for (const std::string& start : starts) EXPECT_LE(seconds_of(start) + 30, seconds_of(newest1)) << start;
 }

@@ -262,15 +262,16 @@ TEST_F(FamilyRun, LogonAndTheQueuedRequestsAnswerFromGeneralServers) {
 }
 
 TEST_F(FamilyRun, HistoryOnWritesARecordPerIntervalOffDrainsTheQueue) {
-  start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\n");
+  // 10-second history intervals at eight times the speed: a record every
+  // 1.25 s, after the writer's minute of start-up (7.5 s).
+  start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\n", 8);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
-  // 10-second history intervals at four times the speed: a record every 2.5 s.
-  // The file is read once the writer has had time for several intervals
-  // (a reader polling it every second holds the writer up).
-  // The file is read every few seconds only until the records are there.
+  // The file is read every few intervals only until the records are there
+  // (a reader polling it often holds the writer up).
   std::map<std::string, std::map<int, int>> recs;
-  for (int i = 0; i < 12 && recs.size() < 5; ++i) {
-    sleep_s(i == 0 ? 20 : 5);
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+       recs.size() < 5 && std::chrono::steady_clock::now() < until;) {
+    sleep_s(real_s(30));
     recs = cpu_entities(node);
   }
   std::string dump;
@@ -284,10 +285,11 @@ TEST_F(FamilyRun, HistoryOnWritesARecordPerIntervalOffDrainsTheQueue) {
 }
 
 TEST_F(FamilyRun, HistoryOffTheServerRunsManyIntervals) {
-  start();
+  start("", 8);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
-  // Twenty intervals (1.25 s each) with history off: still answering.
-  sleep_s(25);
+  // Twenty intervals (5 s of the node clock, 0.625 s here) with history
+  // off: still answering.
+  sleep_s(real_s(20 * 5));
   for (int c = 0; c < cpus; ++c) EXPECT_EQ(cpu_row(c)[243], '1');
 }
 
@@ -299,9 +301,10 @@ std::string sample_time(FamilyRun& f, int cpu) {
 }
 
 TEST_F(FamilyRun, AKilledMeasureCollectorIdleServersAndAStopOfTheWholeFamily) {
-  // The node clock eight times as fast, 10-second intervals (1.25 s), history
-  // on with the same interval.
-  start("interval 10\nhst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\n", 8);
+  // The node clock sixteen times as fast, 10-second intervals (0.625 s),
+  // history on with the same interval: the restarts (two minutes) and the
+  // release of idle servers (three) take seconds.
+  start("interval 10\nhst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\n", 16);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   const double interval = 10;
 

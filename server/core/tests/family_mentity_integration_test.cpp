@@ -140,7 +140,9 @@ TEST_F(MentityRun, ProcessRowsOfABurnerTheirSqlRecordAndTheMasterMeasurement) {
   const int cpu = PI_CPU_OF_PID(burner), pin = PI_PIN_OF_PID(burner);
   const std::string who = std::to_string(cpu) + "," + std::to_string(pin);
   node.write_file("measure/rates", "SQLPROC CPU=15 PIN=1 SQL_OPENS=1\n");
-  start("", 1);  // the real clock: windows of class 3 last 10 s
+  // Windows of class 3 (10 s of the node clock) last 2.5 s here; the
+  // host's process figures are its CPU time over real time.
+  start();
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
 
   // The window's CPU time lies between the process's own CPU time deltas
@@ -163,8 +165,8 @@ TEST_F(MentityRun, ProcessRowsOfABurnerTheirSqlRecordAndTheMasterMeasurement) {
   const int64_t tick = 1000000 / sysconf(_SC_CLK_TCK);
   EXPECT_GE(busy, t1 - t0x - 2 * tick);
   EXPECT_LE(busy, t1x - t0 + 2 * tick);
-  double seconds = number_of(r, R::WINDOW_SIZE);
-  EXPECT_GT(seconds, 9.0);
+  double seconds = number_of(r, R::WINDOW_SIZE);  // real seconds, as the host's figures
+  EXPECT_GT(seconds, real_s(9.0));
   EXPECT_NEAR(number_of(r, R::CPU_BUSY_TIME_PCT), static_cast<double>(busy) / 1e6 / seconds * 100.0, 3.0);
   // No SQL process record of the burner: the SQL fields stay blank.
   EXPECT_EQ(rtrim(field(r, R::SQL_OPENS)), "");

@@ -1,6 +1,7 @@
 // The measurement-window requests 216, 214 and 210 on the real family over
-// TCP, the node clock eight times as fast, with the default node's rate file
-// (60 active disk files, 2 idle ones, disk opens of this node and of \FAR):
+// TCP, the node clock sixteen times as fast (twice, with the host's file
+// records), with the default node's rate file (60 active disk files, 2 idle
+// ones, disk opens of this node and of \FAR):
 // the count-down to the first window, the 50 largest rows by the request's
 // sort code, a forced window under a new data file, the disk opens' openers,
 // a file a child of the test holds open with its busy percentage, a refused
@@ -125,12 +126,15 @@ struct MWindowRun : FamilyRun {
   // most). Until then the status counts down to the first data, or, once a
   // minute of the node clock has passed without data (the host's file
   // records of a busy host may come late), tells of a forced window.
+  // When the request whose reply until_rows returned was sent.
+  std::chrono::steady_clock::time_point rows_sent{};
   std::string until_rows(std::string b, const std::string& code) {
     for (int i = 0; i < 8 && b.size() > 485 && field(b, L216::ROW_COUNT) == "00"; ++i) {
       std::string status = field(b, L216::WINDOW_STATUS);
       EXPECT_TRUE(status.substr(0, 18) == "  Time until data " || status.substr(0, 12) == "  Data Time ")
           << i << ": " << status;
       sleep_s(real_s(16));
+      rows_sent = std::chrono::steady_clock::now();
       b = ask(again(b, code));
       if (b.size() <= static_cast<size_t>(HS_ERROR_INDICATOR) || b[HS_ERROR_INDICATOR] != '0') break;
     }
@@ -140,7 +144,10 @@ struct MWindowRun : FamilyRun {
 
 TEST_F(MWindowRun, DiskFileWindowsForcedWindowAndRelease) {
   node.write_file("measure/rates", rates);
-  start("", 8);
+  // The node clock sixteen times as fast: a window (15 s of the node clock)
+  // lasts about a second, the forced window (60 s) and the release (240 s)
+  // come within 20 s.
+  start("", 16);
   using namespace L216;
   const std::map<std::string, pid_t> before = measurements(node.root());
   std::string b = first(216, body("$DATA.APP.*", "34"));
@@ -172,6 +179,13 @@ TEST_F(MWindowRun, DiskFileWindowsForcedWindowAndRelease) {
   // Repeats inside the window: the same records by the repeat's code
   // (requests: F01 has the most), and in selection order for a code that
   // does not sort (the last selected first).
+  // The window ends no sooner than its count-down after the request that
+  // read it was sent; a repeat answered later may read the next window.
+  const std::string status = field(b, WINDOW_STATUS);
+  ASSERT_EQ(status.substr(20, 8), " - Next ") << status;
+  const auto window_end =
+      rows_sent + std::chrono::milliseconds(static_cast<int>(
+                      real_s(std::stoi(status.substr(28, 2)) * 60 + std::stoi(status.substr(31, 2))) * 1000));
   std::string by_requests = ask(again(b, "40"));
   ASSERT_EQ(field(by_requests, ROW_COUNT), "50");
   EXPECT_EQ(field(row_of(by_requests, ROWS, 0), ROW403::FILE_NAME), "$DATA.APP.F01");
@@ -179,7 +193,9 @@ TEST_F(MWindowRun, DiskFileWindowsForcedWindowAndRelease) {
   std::string unsorted = ask(again(by_requests, "36"));
   ASSERT_EQ(field(unsorted, ROW_COUNT), "50");
   EXPECT_EQ(field(row_of(unsorted, ROWS, 0), ROW403::FILE_NAME), "$DATA.APP.F60");
-  EXPECT_EQ(field(unsorted, WINDOW_STATUS).substr(0, 20), field(b, WINDOW_STATUS).substr(0, 20));
+  if (std::chrono::steady_clock::now() < window_end) {
+    EXPECT_EQ(field(unsorted, WINDOW_STATUS).substr(0, 20), field(b, WINDOW_STATUS).substr(0, 20));
+  }
 
   // A request of the idle files alone: no data, so after 60 s of the node
   // clock its window is forced and its measurement runs on a new data file.

@@ -180,7 +180,10 @@ TEST_F(ProcessRun, ProcessStatusListsTheHostsProcessesAndLevelOneInformationThei
   ASSERT_GT(ran_before, 0) << "no scheduler figures for the burner";
   const double process_time = std::atof(field(hot[0], L217::PROCESS_TIME).c_str());
   EXPECT_GT(process_time, 0) << field(hot[0], L217::PROCESS_TIME);
-  EXPECT_GE(process_time, ran_before - 0.01) << field(hot[0], L217::PROCESS_TIME);
+  // The host counts user and system time apart, each in whole ticks: their
+  // sum is up to two ticks short of the scheduler's run time.
+  const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  EXPECT_GE(process_time, ran_before - 2 * tick) << field(hot[0], L217::PROCESS_TIME);
   EXPECT_LE(process_time, ran_after + 0.01) << field(hot[0], L217::PROCESS_TIME);
 
   // The user filter: only the processes of the node user's account.
@@ -293,7 +296,10 @@ std::set<std::string> running_measurements() {
 }  // namespace
 
 TEST_F(ProcessRun, ProcessDetailMeasuresATestChildAndItsFiles) {
-  start();
+  // The node clock sixteen times as fast: the context's idle limit (240 s
+  // of the node clock) passes in 15 s; the busy figures are the host's own
+  // CPU time over real time whatever the clock.
+  start("", 16);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   // The child holds 22 files of the node open and burns a core.
   std::vector<std::string> paths;
@@ -379,7 +385,9 @@ TEST_F(ProcessRun, ProcessDetailMeasuresATestChildAndItsFiles) {
   }
   // The since-start block only grows.
   sleep_s(1);
+  const auto last_used = std::chrono::steady_clock::now();  // no later than the family's last use
   std::string third = ask(again(second, 258));
+  const auto third_answered = std::chrono::steady_clock::now();  // no earlier than it
   ASSERT_EQ(third[HS_ERROR_INDICATOR], '0') << error_text(third);
   std::string since3 = third.substr(static_cast<size_t>(L203::SINCE_START.offset), 421);
   EXPECT_GT(std::atoll(field(since3, ROW421::ELAPSED).c_str()), std::atoll(field(since, ROW421::ELAPSED).c_str()));
@@ -402,11 +410,18 @@ TEST_F(ProcessRun, ProcessDetailMeasuresATestChildAndItsFiles) {
   for (const std::string& n : during)
     if (before.count(n) == 0) ours.insert(n);
   ASSERT_EQ(ours.size(), 1u);
+  // Made 150 s after the last use: it is kept, unless a busy host answered
+  // the new context's request only once the idle limit had passed.
   sleep_s(real_s(150));
   std::string other = ask(q);
+  const bool in_limit = std::chrono::steady_clock::now() <
+                        last_used + std::chrono::milliseconds(static_cast<int>(real_s(240) * 1000));
   EXPECT_EQ(other[HS_ERROR_INDICATOR], '0') << error_text(other);
-  EXPECT_EQ(running_measurements().count(*ours.begin()), 1u) << "released before it idled out";
-  sleep_s(real_s(100));
+  if (in_limit) {
+    EXPECT_EQ(running_measurements().count(*ours.begin()), 1u) << "released before it idled out";
+  }
+  // Made 250 s after the last use: it has idled out.
+  std::this_thread::sleep_until(third_answered + std::chrono::milliseconds(static_cast<int>(real_s(250) * 1000)));
   std::string next = ask(q);
   EXPECT_EQ(next[HS_ERROR_INDICATOR], '0') << error_text(next);
   std::set<std::string> after = running_measurements();
@@ -424,7 +439,7 @@ TEST_F(ProcessRun, ProcessDetailMeasuresATestChildAndItsFiles) {
 // kernel, out of every tick of the window; a burner's user share is what
 // its own CPU time grew over the same time.
 TEST_F(ProcessRun, CodeProfileOfABurnerFromTheHostsTicks) {
-  start("", 8);  // windows of 60 s of the node clock last 7.5 s here
+  start("", 16);  // windows of 60 s of the node clock last 3.75 s here
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   TEST_BURNER burn;
   ASSERT_GT(burn.pid, 0);
@@ -479,7 +494,7 @@ TEST_F(ProcessRun, CodeProfileOfABurnerFromTheHostsTicks) {
 }
 
 TEST_F(ProcessRun, CodeProfileOfAProcessWithSimulatedSamples) {
-  start("", 8);  // windows of 60 s of the node clock last 7.5 s here
+  start("", 16);  // windows of 60 s of the node clock last 3.75 s here
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   pid_t child = idle_child();
   REAPER rc{child};
@@ -580,7 +595,7 @@ TEST_F(ProcessRun, OneProgramFileNamesAProcessOnEveryRequest) {
   pid_t child = volume_child(program);
   ASSERT_GT(child, 0);
   REAPER rc{child};
-  start("", 1);
+  start();
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   sleep_s(1);
   struct CASE {
