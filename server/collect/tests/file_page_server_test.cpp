@@ -61,11 +61,19 @@ class FilePageServer : public ::testing::Test {
     ASSERT_NE(port, 0);
     log = node.root() + "/kavo-server.log";
     home = node.root() + "/log/home.txt";
+    setenv("KAVO_PASSWORD", kPassword, 1);
+  }
+  // Starts the family with its node clock clock_scale times as fast: four
+  // for the tests of files and blocks (a connection task's pause after a
+  // client, 5 s of the node clock, passes sooner), the real clock where a
+  // CPU use is held against the host's own figures.
+  void start(double clock_scale) {
+    server.clock_scale = clock_scale;
     ASSERT_EQ(server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node.root(), port, log, home, {"--conf", "interval 5", "--conf", "tcpip-threads 20"}),
               "");
-    setenv("KAVO_PASSWORD", kPassword, 1);
     // The first request waits until process control has a general server.
-    for (int i = 0; i < 60 && ask(382, "").empty(); ++i) std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    while (ask(382, "").empty() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
   void TearDown() override {
     unsetenv("KAVO_PASSWORD");
@@ -76,11 +84,13 @@ class FilePageServer : public ::testing::Test {
   }
 
   // kavo-request's output for one request (logged on first unless not).
+  // A block is awaited a minute: the general servers run at the batch
+  // priority (nice 12), and on a busy host they get a small share of a core.
   std::string run(int code, const std::string& params, bool logon = true, const std::string& more = "") {
     std::string pfile = node.root() + "/params.txt";
     std::ofstream(pfile, std::ios::binary) << params;
     std::string cmd = std::string("'") + KAVO_REQUEST_PATH + "' --port " + std::to_string(port) + " --code " +
-                      std::to_string(code) + " --file '" + pfile + "' --wait 15000 " + more +
+                      std::to_string(code) + " --file '" + pfile + "' --wait 60000 " + more +
                       (logon ? " --logon ops.guest" : "") + " 2>&1";
     // Each connection task pauses before it takes the next client, and the
     // listener is open only while one waits: a quick series of connections
@@ -123,6 +133,7 @@ class FilePageServer : public ::testing::Test {
 };
 
 TEST_F(FilePageServer, ViewReadsEditBinarySevenHundredAndEmptyFilesForTheUser) {
+  ASSERT_NO_FATAL_FAILURE(start(4));
   // Code 101 by the user's own alter (nobody owns the file).
   std::string edit = make("EDITF", "alpha\nbeta gamma\nlast", NOBODY);
   ASSERT_EQ(alter(edit, {{355, "T00101"}}), "");
@@ -182,6 +193,7 @@ TEST_F(FilePageServer, ViewReadsEditBinarySevenHundredAndEmptyFilesForTheUser) {
 }
 
 TEST_F(FilePageServer, AlterChangesTheFileAsTheFileInformationShowsAndRefusesBadInput) {
+  ASSERT_NO_FATAL_FAILURE(start(4));
   std::string name = make("ALT", "abc", NOBODY);
   ASSERT_EQ(alter(name, {{355, "T00222"}, {336, "T00050"}, {346, "TT"}, {350, "Tnnnn"}, {249, "TOPS.GUEST"},
                          {330, "TT"}, {332, "TT"}, {342, "TT"}, {344, "TT"}, {361, "TT"}}),
@@ -240,6 +252,9 @@ std::string page_request(const std::string& who, const std::string& key, char sc
 }
 
 TEST_F(FilePageServer, StatusPagesOfTheFamilyAndOfABurningProcessAndTheirErrors) {
+  // On the real clock: a burner's CPU use over the server's window is held
+  // against its own kernel figures over the same real span.
+  ASSERT_NO_FATAL_FAILURE(start(1));
   // Each function-key code gives the page kavo-page shows for its page.
   const std::vector<std::pair<std::string, int>> keys = {{"01", 1}, {"02", 2}, {"03", 4}, {"04", 3},
                                                          {"06", 41}, {"13", 20}, {"17", 6}};
@@ -358,6 +373,7 @@ TEST_F(FilePageServer, StatusPagesOfTheFamilyAndOfABurningProcessAndTheirErrors)
 }
 
 TEST_F(FilePageServer, EveryCodesBlockLengthResendLengthAndLastByteOnTheFamily) {
+  ASSERT_NO_FATAL_FAILURE(start(4));
   make("LEN", "", 0);
   for (const REQ_BLOCK_CASE& c : REQ_FILE_PAGE_BLOCK_CASES()) {
     SCOPED_TRACE(c.code);

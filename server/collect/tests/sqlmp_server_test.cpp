@@ -89,6 +89,10 @@ class SqlmpServer : public ::testing::Test {
     ASSERT_NE(port, 0);
     log = node.root() + "/kavo-server.log";
     home = node.root() + "/log/home.txt";
+    // The node clock four times as fast: the catalogs are simulated, no
+    // figure is a rate, and a connection task's pause after a client (5 s
+    // of the node clock, three tasks a listener) passes sooner.
+    server.clock_scale = 4;
     ASSERT_EQ(server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node.root(), port, log, home,
                            {"--conf", "interval 5"}),
               "");

@@ -23,7 +23,9 @@ using namespace familytest;
 namespace {
 
 // Samples every 5 s of the node clock and a dump every 20 s: a process
-// seen in two CPUs within one interval.
+// seen in two CPUs within one interval. The node clock runs eight times as
+// fast (a sample every 0.625 s, a dump every 2.5 s of real time): what is
+// checked is the records' keys and counts, not the host's rates.
 const std::string kHistoryOn = "hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 20\ninterval 5\n";
 
 // A child that works about a fifth of the time until it is ended.
@@ -45,13 +47,14 @@ pid_t busy_child() {
 
 TEST_F(FamilyRun, AProcessMovedBetweenCpusHasOneHistoryRecordPerInterval) {
   if (cpus < 2) GTEST_SKIP() << "one CPU: no process can move";
-  start(kHistoryOn);
+  start(kHistoryOn, 8);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   pid_t child = busy_child();
   ASSERT_GT(child, 0);
   const int32_t pin = PI_PIN_OF_PID(child);
-  // Moved between the first cores of two CPUs every 1.7 s: between samples
-  // (1.25 s of real time) and within each interval (5 s).
+  // Moved between the first cores of two CPUs every 6.8 s of the node
+  // clock: between samples (5 s) and within each interval (20 s).
+  const auto every = std::chrono::milliseconds(static_cast<int>(real_s(6.8) * 1000));
   std::atomic<bool> stop{false};
   std::thread mover([&] {
     for (int k = 0; !stop; ++k) {
@@ -59,7 +62,7 @@ TEST_F(FamilyRun, AProcessMovedBetweenCpusHasOneHistoryRecordPerInterval) {
       CPU_ZERO(&one);
       CPU_SET(k % 2, &one);
       sched_setaffinity(child, sizeof one, &one);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+      std::this_thread::sleep_for(every);
     }
   });
   // Wait for six intervals with the child's records after its start.

@@ -38,7 +38,11 @@ std::string text14(int64_t s) {
   return b;
 }
 
+// Intervals of 10 s of the node clock, which runs eight times as fast here
+// (an interval every 1.25 s of real time): the request's walk and follow
+// are checked against what the writer stored, no rate against the host.
 const std::string kHistoryOn = "hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\ninterval 10\n";
+constexpr double kScale = 8;
 
 // 243's request: start (local, 20 digits), direction, follow, database 1,
 // counter 2 (CPU busy percent) of CPU 0.
@@ -69,7 +73,7 @@ struct VALUE {
 }  // namespace
 
 TEST_F(FamilyRun, CounterHistoryReadsWhatTheWriterStoredAndFollowsNewIntervals) {
-  start(kHistoryOn);
+  start(kHistoryOn, kScale);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   std::string sys = ask(request(201, std::string(40, ' ')));
   ASSERT_EQ(sys.size(), 786u);
@@ -182,7 +186,7 @@ TEST_F(FamilyRun, CounterHistoryReadsWhatTheWriterStoredAndFollowsNewIntervals) 
       followed.push_back({seconds_of(x.substr(311, 14)) - offset, x.substr(361, 20)});
     }
     last = b.back();
-    // An interval is 2.5 s of real time here: a new one comes well within
+    // An interval is 1.25 s of real time here: a new one comes well within
     // a few of them.
     EXPECT_LT(waited, 15.0);
   }

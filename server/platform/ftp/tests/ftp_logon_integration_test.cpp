@@ -27,7 +27,9 @@
 
 namespace {
 
-constexpr double kScale = 4;  // the node clock runs four times as fast
+// The node clock runs eight times as fast: the tries' waits (45 s of the
+// node clock in all) are what is checked, in node seconds.
+constexpr double kScale = 8;
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -97,7 +99,9 @@ TEST(FtpLogon, ABurstOfWrongPasswordsIsSlowedAndTheRightOneGetsInAfterItsWait) {
   ASSERT_EQ(0, AUTH_SET_PASSWORD("OPS.FTPU", right.data(), right.size()));
   node.add_program("$SYSTEM.SYSTEM.FTPSERV", KAVO_FTPD_PATH);
   const uint16_t port = TEST_FREE_PORT();
-  ASSERT_EQ(node.run("KAVO_CLOCK_SCALE=4 " + std::string(KAVO_RUN_PATH) + " --name '$ZFTP' '$SYSTEM.SYSTEM.FTPSERV' " +
+  std::ostringstream scale;
+  scale << kScale;
+  ASSERT_EQ(node.run("KAVO_CLOCK_SCALE=" + scale.str() + " " + std::string(KAVO_RUN_PATH) + " --name '$ZFTP' '$SYSTEM.SYSTEM.FTPSERV' " +
                      std::to_string(port) + " > /dev/null 2>&1"),
             0);
   using clock = std::chrono::steady_clock;

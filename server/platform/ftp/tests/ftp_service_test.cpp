@@ -4,7 +4,7 @@
 // an idle logged-on one too, and sessions past the cap are answered 421.
 // The service runs in a child of the test process on a node whose clock
 // runs 20 times as fast, so its minute before the logon is 3 s (and the
-// idle limit of 200 s is 10 s).
+// idle limit of 100 s is 5 s).
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -36,6 +36,7 @@ namespace {
 constexpr const char* kUser = "OPS.FTPU";
 constexpr const char* kPassword = "Ftp-Links-0815";
 constexpr double kScale = 20;  // the logon limit: 60 / 20 = 3 s
+constexpr int kIdleSeconds = 100;  // of the node clock: 5 s here
 
 std::string OwnAccount() {
   const passwd* pw = getpwuid(geteuid());
@@ -163,7 +164,7 @@ class Control {
 class FtpServiceLimits : public ::testing::Test {
  protected:
   TestNode node{"AUTH FILE\nUSER OPS.FTPU 100,2 " + OwnAccount() +
-                "\nSET FTP-IDLE-SECONDS 200\nSET FTP-SESSIONS 3\n"};
+                "\nSET FTP-IDLE-SECONDS " + std::to_string(kIdleSeconds) + "\nSET FTP-SESSIONS 3\n"};
   uint16_t port = 0;
   pid_t service = -1;
   std::string outside;  // a folder of the test outside the node
@@ -286,7 +287,8 @@ TEST_F(FtpServiceLimits, ASessionWithoutALogonIsClosedAndAnIdleOneTimesOut) {
   const std::string bye = on.line(120000);
   EXPECT_EQ(bye.substr(0, 4), "421 ") << bye;
   EXPECT_NE(bye.find("Idle"), std::string::npos) << bye;
-  EXPECT_GE(std::chrono::steady_clock::now() - idle_from, std::chrono::milliseconds(9000));
+  EXPECT_GE(std::chrono::steady_clock::now() - idle_from,
+            std::chrono::milliseconds(static_cast<int>(kIdleSeconds * 1000 / kScale * 0.9)));
 }
 
 TEST_F(FtpServiceLimits, SessionsPastTheCapAreAnswered421) {

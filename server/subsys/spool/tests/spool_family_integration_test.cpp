@@ -301,8 +301,12 @@ TEST_F(SpoolFamily, StatusCommandsDisplayAndCopyForTheLoggedOnUser) {
   EXPECT_NE(error_text(w).find("Can't use an *"), std::string::npos);
   w = as(alice, spool_request(230, 253, {{200, "$SPLS"}, {208, five(ja)}, {213, "4"}}));
   EXPECT_NE(error_text(w).find("Bad starting page number"), std::string::npos);
-  w = as(alice, spool_request(239, 643, {{200, "$SPLS"}, {208, five(ja)}, {214, "alice.a"}, {295, "$SP"},
-                                          {342, "2"}, {353, "2"}}));
+  // The copy's one reply is its final block by its flags (the stream's end,
+  // nothing to send again), as the client takes it: not a wait for more.
+  auto final_block = [](const std::string& b) { return b[HS_FLAG_STREAM] == '2' && b[HS_FLAG_AIO] == '0'; };
+  w = as(alice,
+         spool_request(239, 643, {{200, "$SPLS"}, {208, five(ja)}, {214, "alice.a"}, {295, "$SP"}, {342, "2"}, {353, "2"}}),
+         final_block);
   ASSERT_FALSE(w.error()) << error_text(w);
   ASSERT_EQ(w.blocks.size(), 1u);
   EXPECT_EQ(w.blocks[0].size(), 754u);

@@ -88,9 +88,11 @@ class ZnetFamily : public ::testing::Test {
     if (server.pid > 0) Stop();
   }
 
-  // The node with conf lines of its own; true once the main process has
-  // started and a TCP/IP request is answered by a general server.
-  void Start(const std::string& conf) {
+  // The node with conf lines of its own (and the family's clock scale);
+  // true once the main process has started and a TCP/IP request is
+  // answered by a general server.
+  void Start(const std::string& conf, double clock_scale = 1) {
+    server.clock_scale = clock_scale;
     node = std::make_unique<TestProcNode>("BACKEND cpu real\nBACKEND process real\n" + conf, "\\ZNET1");
     client.port = TEST_FREE_PORT();
     ASSERT_NE(client.port, 0);
@@ -546,7 +548,10 @@ TEST_F(ZnetFamily, SocketsOfTheTestComeOnceInOrderAcrossContinuations) {
 // walk: the time limit ends each process's walk, the request ends with its
 // ending block and no error reply; going again, it answers the next one.
 TEST_F(ZnetFamily, AStoppedControlPointEndsTheWalkWithoutAnErrorReply) {
-  ASSERT_NO_FATAL_FAILURE(Start(kTwoProcesses));
+  // The exchange's limits (5 s of the node clock) are what is waited out
+  // here: the node clock runs four times as fast, no figure is a rate.
+  constexpr double kScale = 4;
+  ASSERT_NO_FATAL_FAILURE(Start(kTwoProcesses, kScale));
   const pid_t znet = znet_pid();
   ASSERT_GT(znet, 0);
   // More sockets than the general server computes ahead of the client (a
@@ -571,7 +576,7 @@ TEST_F(ZnetFamily, AStoppedControlPointEndsTheWalkWithoutAnErrorReply) {
   EXPECT_LT(d.size(), 300u) << "the walk of $ZTC0 went on after the stop";
   for (const std::string& b : d) EXPECT_EQ(field(b, L238::PROCESS), "$ZTC0");
   // $ZTC0's exchange and $ZTC1's open each waited out their limit.
-  EXPECT_GE(w.seconds, 9.0);
+  EXPECT_GE(w.seconds, 9.0 / kScale);
   EXPECT_LT(w.seconds, 60.0);
 
   // Stopped before the request: the open is not taken in time.
@@ -583,7 +588,7 @@ TEST_F(ZnetFamily, AStoppedControlPointEndsTheWalkWithoutAnErrorReply) {
   EXPECT_FALSE(w.error()) << w.blocks.back().substr(0, 200);
   EXPECT_EQ(w.blocks.size(), 1u);
   EXPECT_TRUE(blank_data(w.blocks.back()));
-  EXPECT_GE(stopped_s, 4.5) << "the walk ended before the time limit";
+  EXPECT_GE(stopped_s, 4.5 / kScale) << "the walk ended before the time limit";
   EXPECT_LT(stopped_s, 45.0);
 
   // Going again, the control point answers the next request (the open was
