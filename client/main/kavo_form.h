@@ -597,3 +597,8 @@ class TForm_KAVO : public QMainWindow {
   QWidget* top_ = nullptr;
   QTabWidget* main_tabs_ = nullptr;
 };
+
+// A tab row's sheet: the look of the tab style ("kavoTabLook") and the tab
+// sizes of the resize rules ("kavoTabHeight", "kavoTabWidth"), both kept as
+// the bar's properties so that neither undoes the other.
+void KavoApplyTabBarSheet(QTabBar* bar);

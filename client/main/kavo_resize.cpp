@@ -72,10 +72,7 @@ void TabSize(QTabBar* bar, int height, int width) {
     QCoreApplication::sendEvent(bar, &e);
     return;
   }
-  QString s;
-  if (int h = bar->property("kavoTabHeight").toInt(); h > 0) s += QString(" height: %1px;").arg(h);
-  if (int w = bar->property("kavoTabWidth").toInt(); w > 0) s += QString(" width: %1px;").arg(w);
-  bar->setStyleSheet("QTabBar::tab {" + s + " }");
+  KavoApplyTabBarSheet(bar);
 }
 QTabBar* BarOf(QWidget* w) {
   if (auto* t = qobject_cast<QTabWidget*>(w)) return t->tabBar();

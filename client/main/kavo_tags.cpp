@@ -133,19 +133,29 @@ void TForm_KAVO::UT_Set_TabSheet_Type() {
   else if (Settings.TabStyle == "FLAT")
     sheet = "QTabBar::tab { border: none; padding: 2px 8px; margin: 1px; background: transparent; } "
             "QTabBar::tab:selected { background: palette(highlight); color: palette(highlighted-text); }";
+  // The look sits on the tab rows themselves, beside the resize's size rule:
+  // a sheet on a page control would be cascaded to every control on its
+  // pages, each of which would then be styled, laid out and painted through
+  // the sheet for a rule that only tabs use.
   for (QTabWidget* w : findChildren<QTabWidget*>()) {
     w->setDocumentMode(Settings.TabStyle != "TABS");
     w->tabBar()->setDrawBase(Settings.TabStyle == "TABS");
-    // The height rule of the resize is kept in the bar's own sheet; the look
-    // sits on the page control.
-    w->setStyleSheet(sheet);
     w->setProperty("kavoTabStyle", Settings.TabStyle);
   }
-  for (QTabBar* bar : findChildren<QTabBar*>())
+  for (QTabBar* bar : findChildren<QTabBar*>()) {
+    bool inPageControl = false;
+    for (QWidget* p = bar->parentWidget(); p && !inPageControl; p = p->parentWidget())
+      inPageControl = qobject_cast<QTabWidget*>(p) != nullptr;
     if (!qobject_cast<QTabWidget*>(bar->parentWidget())) {
       bar->setDrawBase(Settings.TabStyle == "TABS");
       bar->setProperty("kavoTabStyle", Settings.TabStyle);
     }
+    // The rows on the page controls' pages took the look from the page
+    // control above them, and keep it.
+    if (!inPageControl) continue;
+    bar->setProperty("kavoTabLook", sheet);
+    KavoApplyTabBarSheet(bar);
+  }
   if (auto* g = qobject_cast<QWidget*>(FindControl("C_RzGroupBox_Font"))) g->setProperty("title", "Font Selection");
   UT_Set_Tabsheet_Size();
 }
@@ -154,4 +164,17 @@ QColor TForm_KAVO::UT_Set_PopupColor() const {
   const QColor h = QApplication::palette().color(QPalette::Light);
   if (h.red() == 255 && h.green() == 255 && h.blue() == 255) return QColor(0xE1, 0xE1, 0xE1);
   return h;
+}
+
+void KavoApplyTabBarSheet(QTabBar* bar) {
+  if (!bar) return;
+  QString sheet = bar->property("kavoTabLook").toString();
+  // A bar that sizes its tabs itself takes the look only (see TKavoSideTabBar).
+  if (!bar->property("kavoSizesOwnTabs").toBool()) {
+    QString s;
+    if (int h = bar->property("kavoTabHeight").toInt(); h > 0) s += QString(" height: %1px;").arg(h);
+    if (int w = bar->property("kavoTabWidth").toInt(); w > 0) s += QString(" width: %1px;").arg(w);
+    sheet += (sheet.isEmpty() ? "" : " ") + QString("QTabBar::tab {") + s + " }";
+  }
+  if (bar->styleSheet() != sheet) bar->setStyleSheet(sheet);
 }

@@ -94,7 +94,7 @@ TEST(TagBits, ThreeTabStylesAndFlatWhenNoneIsChosen) {
   f->C<QRadioButton>("C_RadioButton_Buttons")->setChecked(true);
   f->UT_Set_TabSheet_Type();
   EXPECT_EQ(sub->property("kavoTabStyle").toString(), "BUTTONS");
-  EXPECT_TRUE(sub->styleSheet().contains("outset"));
+  EXPECT_TRUE(sub->tabBar()->styleSheet().contains("outset"));
   for (const char* n : {"C_RadioButton_Buttons", "C_RadioButton_Tabs", "C_RadioButton_FlatTab"}) {
     auto* r = f->C<QRadioButton>(n);
     r->setAutoExclusive(false);
@@ -103,7 +103,7 @@ TEST(TagBits, ThreeTabStylesAndFlatWhenNoneIsChosen) {
   }
   f->UT_Set_TabSheet_Type();
   EXPECT_EQ(f->Settings.TabStyle, "FLAT");
-  EXPECT_TRUE(tabs->styleSheet().contains("border: none"));
+  EXPECT_TRUE(tabs->tabBar()->styleSheet().contains("border: none"));
 }
 
 TEST(TagBits, PopupColourFollowsTheButtonHighlight) {
