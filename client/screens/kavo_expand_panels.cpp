@@ -21,7 +21,12 @@ namespace {
 
 QString Field(const QByteArray& r, int off, int w) { return QString::fromLatin1(r.mid(off, w)); }
 QString Trim0(const QByteArray& r, int off, int w) { return LB_TrimZero(r.mid(off, w), w); }
-QString OnOff(const QByteArray& r, int off) { return r.size() > off && r[off] == 'T' ? "ON " : "OFF "; }
+// A flag the server does not know comes blank and stays blank: "OFF" would
+// read as a setting of the network.
+QString OnOff(const QByteArray& r, int off) {
+  if (r.size() <= off || r[off] == ' ') return QString();
+  return r[off] == 'T' ? "ON " : "OFF ";
+}
 
 const QColor kOrange(255, 128, 0);
 

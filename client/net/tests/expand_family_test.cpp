@@ -631,10 +631,14 @@ TEST_F(ExpandFamily, AWaitingRequestGetsTheChangeOncePerClient) {
   sim("NCP MESSAGE 48 FAILING");
   w = as("super.super", alter_request(372, "", "TFTTTFTT"));
   EXPECT_FALSE(ok(w)) << "a failed switch is the request's error";
+  // A pass can be taken between two of the request's commands: wait for
+  // one after both switches that went through.
   nb = walk_until(
       port, 345,
       [](const std::vector<std::string>& x) {
-        return !x.empty() && x[0][241] == '0' && !message_on(KavoDecodeExpandDetail(qb(x[0])), 43);
+        if (x.empty() || x[0][241] != '0') return false;
+        TKavoExpandDetail d = KavoDecodeExpandDetail(qb(x[0]));
+        return !message_on(d, 43) && message_on(d, 46);
       },
       40);
   ASSERT_FALSE(nb.empty());

@@ -254,7 +254,8 @@ void ExpandProgram::FirstVisit() {
   Until("get EN_RzLabel_Msg43 text", 30000, [](const QString& v) { return !v.isEmpty(); });
   for (const NcpRow& r : ncp) {
     const std::string f = Field(en[0], r.Field, r.Index);
-    const std::string want = r.How == 'N' ? Number(f) : r.How == 'T' ? Trim(f) : (f == "T" ? "ON" : "OFF");
+    const std::string want = r.How == 'N' ? Number(f) : r.How == 'T' ? Trim(f)
+                             : (f == "T" ? "ON" : f == " " ? "" : "OFF");  // a flag not known stays blank
     EXPECT_EQ(Ask(QString("get %1 text").arg(r.Label)).trimmed().toStdString(), want) << r.Label;
   }
 

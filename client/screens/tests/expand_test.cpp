@@ -268,6 +268,7 @@ TEST(ExpandNcpZexp, SwitchesCountersAndTheMessageAlter) {
   EXPECT_EQ(r.Label("EN_RzLabel_MaxSystemNbr"), "254 ");
   EXPECT_EQ(r.Label("EN_RzLabel_Msg43"), "OFF ");
   EXPECT_EQ(r.Label("EN_RzLabel_Msg46"), "ON ");
+  EXPECT_EQ(r.Label("EN_RzLabel_AutRebal"), "") << "a flag the server does not know stays blank";
   EXPECT_EQ(r.Label("EN_RzLabel_TraceFile"), "$SYSTEM.TRACE.NCP");
   // A block whose data marker is not '0' is not shown.
   QByteArray m = n;

@@ -230,7 +230,7 @@ TEST_F(ExpandProvider, NcpAndManagerBlocks) {
   be_put_i16(n, 10, -1);
   be_put_i32(n, 18, -1);
   be_put_u16(n, 38, 0x2020);
-  b = block_of(KAVO_EXP_INFO_NCP_LOAD, '0', -1, ctx, L345::LENGTH);
+  b = EXPAND_TEST_BLOCK(KAVO_EXP_INFO_NCP_LOAD, '0', -1, ctx, L345::LENGTH);
   EXPECT_EQ(at_i(b, L345::WORDS10, 0) + at(b, L345::TIMER18) + at(b, L345::FLAG38), blanks(5 + 11 + 1));
   EXPECT_EQ(at_i(b, L345::WORDS10, 1), "00000");
 
@@ -250,7 +250,7 @@ TEST_F(ExpandProvider, NcpAndManagerBlocks) {
   be_put_i32(m, 28, -1);
   be_put_i16(m, 46, -1);
   be_put_i32(m, 528, -1);
-  b = block_of(KAVO_EXP_STATS_EXP_MGR_LOAD, '0', -1, ctx, L349::LENGTH);
+  b = EXPAND_TEST_BLOCK(KAVO_EXP_STATS_EXP_MGR_LOAD, '0', -1, ctx, L349::LENGTH);
   EXPECT_EQ(at_i(b, L349::A1_COUNTERS, 1) + at_i(b, L349::A1_WORDS, 1) + at_i(b, L349::TAIL_COUNTERS, 0), blanks(30));
   EXPECT_EQ(at_i(b, L349::A1_COUNTERS, 0), "0000000005");
 }
