@@ -106,6 +106,11 @@ class TKavoFileListScreens : public QObject, public TKavoScreen {
   void MakeFFMenu();
   void FF_Popup(int row);
   void Confirm(QWidget* host);
+  // The change panels' handlers of the alter codes 36 to 64.
+  void WireAlters();
+  // After an alter's Change: "Change ALL" offered while files are marked
+  // (run at once without confirmation), else the confirmation or Change ONLY.
+  void OfferChange(QWidget* host);
   void UnmarkFile(const QString& name);
   void Status(const QString& text);
   QWidget* AlterHost() const;
