@@ -43,6 +43,13 @@
 using namespace kavo_h1_texts;
 
 namespace {
+
+// A field of the kept system-information reply as text.
+QString Field(const QByteArray& raw, const WIRE_FIELD& f) { return QString::fromLatin1(raw.mid(f.offset, f.width)); }
+
+}  // namespace
+
+namespace {
 const QString kCpuType = "CPU" + QString(80, ' ') + "0201";
 const QString kOssCpuType = "OSS CPU" + QString(80, ' ') + "0401";
 const QString kProcessType = "PROCESS" + QString(80, ' ') + "0302";
@@ -66,8 +73,8 @@ void TKavoHistoryChartScreen::H1_Button_AllCpuClick() {
   Ctrl().Hist_DB = H1_RzComboBox_db->currentText().back();
   // The CPU busy counter the handshake names.
   const QByteArray raw = UT_LoadLocalBuffer(F.Session().SystemInfo().Raw, L201::LENGTH);
-  const QString sub = QString::fromLatin1(raw.mid(513, 40)).trimmed() + QString(80, ' ') + "T" +
-                      QString::fromLatin1(raw.mid(508, 5)).trimmed();
+  const QString sub = Field(raw, L201::ITEM1_TEXT).trimmed() + QString(80, ' ') + "T" +
+                      Field(raw, L201::ITEM1_ID).trimmed();
   // 3.
   bool complete = true;
   for (int n = 0; n < 16 && complete; ++n) {
@@ -320,8 +327,8 @@ void TKavoHistoryChartScreen::Switch_Page_to_H1(const QString& name, QChar state
   if (!SelectItem(e.Type, kProcessType)) return;
   H1_RzListBox_TypeClick(0);
   const QByteArray raw = UT_LoadLocalBuffer(F.Session().SystemInfo().Raw, L201::LENGTH);
-  const QString counter = QString::fromLatin1(raw.mid(560, 40)).trimmed();
-  const QString sub = counter + QString(80, ' ') + "T" + QString::fromLatin1(raw.mid(555, 5)).trimmed();
+  const QString counter = Field(raw, L201::ITEM2_TEXT).trimmed();
+  const QString sub = counter + QString(80, ' ') + "T" + Field(raw, L201::ITEM2_ID).trimmed();
   if (!SelectItem(e.SubType, sub)) return;
   H1_RzListBox_SubTypeClick(0);
   Ctrl_H1.Type_Names[0] = counter;

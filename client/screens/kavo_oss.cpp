@@ -21,6 +21,7 @@
 #include "client/screens/kavo_std_requests.h"
 #include "client/screens/kavo_screen_fields.h"
 #include "client/views/kavo_views.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 using namespace kavo_screens;
 
@@ -157,12 +158,12 @@ void TKavoOssScreen::Request_ON() {
 }
 
 void TKavoOssScreen::Process_ON(const QByteArray& reply) {
-  const QByteArray r = UT_LoadLocalBuffer(reply, 1610);
-  if (r[44] == '2') return;
+  const QByteArray r = UT_LoadLocalBuffer(reply, L328::LENGTH);
+  if (r[kavo::kHdrErrorIndicator] == '2') return;
   TFrKavoGrid* f = Frame("ON");
   if (!f) return;
-  if (r[37] == 'T') Views->Rec_Clear("ON");
-  if (r[35] != '2') {
+  if (r[kavo::kHdrFirstResponse] == 'T') Views->Rec_Clear("ON");
+  if (r[kavo::kHdrFlagStream] != '2') {
     Views->UT_KavoGrid_SaveRecord(f, r);
     return;
   }

@@ -17,6 +17,7 @@
 #include "client/screens/kavo_cpu_pages.h"
 #include "client/screens/kavo_screen_fields.h"
 #include "client/screens/kavo_top_processes.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 using namespace kavo_screens;
 
@@ -116,8 +117,11 @@ void TKavoOverviewScreen::Display_SO_CpuInfo(int cpu) {
       case k100: fixed = 100; break;
       case kDiskQueue: fixed = UT_ScreenThresholds().disk_queue; break;
       case k255: fixed = 255; break;
-      case kHighPcbs: fixed = double(KavoInt(r, 443, 5) + KavoInt(r, 448, 5)); break;
-      case kTles: fixed = double(KavoInt(r, 468, 5)); break;
+      case kHighPcbs:
+        fixed = double(KavoInt(r, L202::HIGH_PCB.at(1), L202::HIGH_PCB.width) +
+                       KavoInt(r, L202::HIGH_PCB.at(2), L202::HIGH_PCB.width));
+        break;
+      case kTles: fixed = double(KavoInt(r, L202::TLE.at(2), L202::TLE.width)); break;
       case kAuto: break;
     }
     ci_fixed_ = fixed;
@@ -316,7 +320,8 @@ void TKavoOverviewScreen::Display_SO_Mem(int cpu) {
   // The share of allocated virtual memory in use turns the "Mem" button
   // orange or red; only a restart of the standard requests turns it back.
   if (view == 0) {
-    long long alloc = KavoInt(r, 1875, 11), used = KavoInt(r, 1897, 11);
+    long long alloc = KavoInt(r, L202::VIRTUAL_MEMORY.at(0), L202::VIRTUAL_MEMORY.width),
+              used = KavoInt(r, L202::VIRTUAL_MEMORY.at(2), L202::VIRTUAL_MEMORY.width);
     long long pct = alloc > 0 ? used * 100 / alloc : 0;
     const auto& t = UT_ScreenThresholds();
     if (pct >= t.vm_red)

@@ -34,10 +34,16 @@ namespace {
 
 using namespace kavo_expand_columns;
 
-QString Text(const QByteArray& rec, int off, int w) {
-  QByteArray f = rec.mid(off, w);
+QString Text(const QByteArray& rec, const WIRE_FIELD& field) {
+  const int w = field.width;
+  QByteArray f = rec.mid(field.offset, w);
   if (f.size() < w) f.append(QByteArray(w - f.size(), ' '));
   return QString::fromLatin1(f);
+}
+
+// A flag or state byte of a notice (blank past its end).
+char Byte(const QByteArray& rec, const WIRE_FIELD& field) {
+  return rec.size() > field.offset ? rec[field.offset] : ' ';
 }
 
 KavoExpandProbe ProbeOf(int code) {
@@ -46,8 +52,9 @@ KavoExpandProbe ProbeOf(int code) {
 
 void SetColor(TKavoGrid* g, int col, int row, TColor c) { g->GetFontCellOrig(col, row).SetColor(c); }
 
-// The row id of a list notice: the item number as its 10 characters.
-void ItemId(TFrKavoGrid* f, int row, const QByteArray& rec) { f->Grid->IdRowSet(row, Text(rec, 242, 10)); }
+// The row id of a list notice: the item number as its 10 characters (every
+// Expand notice starts with the same frame).
+void ItemId(TFrKavoGrid* f, int row, const QByteArray& rec) { f->Grid->IdRowSet(row, Text(rec, L342::ITEM)); }
 
 KavoKindRow Base(const char* code, const char* frame, int page, const char* sheet, int h, int w, int cols, int fixed,
                  const char* title, int size, int reply) {
@@ -89,14 +96,14 @@ std::vector<KavoKindRow> Build() {
     k.Hook = [](TFrKavoGrid* f, int row, const QByteArray& rec) {
       TKavoGrid* g = f->Grid;
       const KavoExpandProbe p = ProbeOf(340);
-      const QString id = p.Net.trimmed() + "_" + Text(rec, 242, 10).trimmed();
+      const QString id = p.Net.trimmed() + "_" + Text(rec, L340::ITEM).trimmed();
       g->IdRowSet(row, id);
       g->SetCellSetOne(0, row, p.Net);
-      const bool acc = rec.size() > 309 && rec[309] == 'T';
+      const bool acc = Byte(rec, L340::TYPE_READ) == 'T';
       g->SetCellSetOne(3, row, acc ? "YES" : "NO");
       SetColor(g, 3, row, acc ? clWindowText : clRed);
       bool ok = false;
-      const int nbr = Text(rec, 252, 10).trimmed().toInt(&ok);
+      const int nbr = Text(rec, L340::SYSTEM_NUMBER).trimmed().toInt(&ok);
       const QString section = "ExpSys-" + QString::number(ok ? nbr : -1) + "-" + p.Net;
       const bool hidden = KavoExpandHiddenSource() && KavoExpandHiddenSource()(section);
       g->SetCellSetOne(5, row, hidden ? "YES" : "NO");
@@ -125,7 +132,7 @@ std::vector<KavoKindRow> Build() {
     k.Hook = [](TFrKavoGrid* f, int row, const QByteArray& rec) {
       TKavoGrid* g = f->Grid;
       const KavoExpandProbe p = ProbeOf(341);
-      const QString id = p.Net.trimmed() + "_" + QString::number(p.SysNbr) + "_" + Text(rec, 242, 10);
+      const QString id = p.Net.trimmed() + "_" + QString::number(p.SysNbr) + "_" + Text(rec, L341::ITEM);
       g->IdRowSet(row, id);
       g->SetCellSetOne(0, row, id);
       g->SetCellSetOne(1, row, p.Net);
@@ -156,7 +163,7 @@ std::vector<KavoKindRow> Build() {
     k.Hook = [](TFrKavoGrid* f, int row, const QByteArray& rec) {
       TKavoGrid* g = f->Grid;
       const KavoExpandProbe p = ProbeOf(348);
-      const QString id = p.Net.trimmed() + "_" + QString::number(p.SysNbr) + "_" + Text(rec, 242, 10);
+      const QString id = p.Net.trimmed() + "_" + QString::number(p.SysNbr) + "_" + Text(rec, L348::ITEM);
       g->IdRowSet(row, id);
       g->SetCellSetOne(0, row, id);
       g->SetCellSetOne(1, row, p.Net.trimmed());
@@ -174,7 +181,7 @@ std::vector<KavoKindRow> Build() {
     k.Hook = [](TFrKavoGrid* f, int row, const QByteArray& rec) {
       TKavoGrid* g = f->Grid;
       const KavoExpandProbe p = ProbeOf(361);
-      const QString id = p.Net.trimmed() + "_" + QString::number(p.SysNbr) + "_" + Text(rec, 242, 10);
+      const QString id = p.Net.trimmed() + "_" + QString::number(p.SysNbr) + "_" + Text(rec, L361::ITEM);
       g->IdRowSet(row, id);
       g->SetCellSetOne(0, row, id);
       g->SetCellSetOne(1, row, p.Net);
@@ -184,7 +191,7 @@ std::vector<KavoKindRow> Build() {
       TFrKavoGrid* edp = KavoExpandFrameSource() ? KavoExpandFrameSource()("EDP") : nullptr;
       if (edp) {
         TKavoGrid* e = edp->Grid;
-        const QString path = Text(rec, 260, 8).trimmed();
+        const QString path = Text(rec, L361::PATH_NAME).trimmed();
         for (int i = e->FixedRows(); i < e->RowCount(); ++i)
           if (e->Cells(0, i).trimmed() == p.Net.trimmed() && e->Cells(3, i).trimmed() == QString::number(p.SysNbr) &&
               e->Cells(1, i).trimmed() == path) {
@@ -224,7 +231,7 @@ std::vector<KavoKindRow> Build() {
     Hide(eps, {2, 29});
     eps.Hook = [](TFrKavoGrid* f, int row, const QByteArray& rec) {
       ItemId(f, row, rec);
-      SetColor(f->Grid, 1, row, rec.size() > 260 && rec[260] == '3' ? clWindowText : clRed);
+      SetColor(f->Grid, 1, row, Byte(rec, L343::STATE_CODE) == '3' ? clWindowText : clRed);
     };
   }
   // ---- line kinds
@@ -268,13 +275,13 @@ std::vector<KavoKindRow> Build() {
         TKavoGrid* g = f->Grid;
         ItemId(f, row, rec);
         // The detail texts end at their first zero byte.
-        for (auto [col, off] : {std::pair{46, 598}, std::pair{47, 678}}) {
-          QByteArray t = rec.mid(off, 80);
+        for (auto [col, field] : {std::pair{46, &L347::DETAIL_TEXT}, std::pair{47, &L347::DETAIL_ERROR}}) {
+          QByteArray t = rec.mid(field->offset, field->width);
           if (const qsizetype z = t.indexOf('\0'); z >= 0) t.truncate(z);
           g->SetCellSetOne(col, row, " " + QString::fromLatin1(t));
         }
-        SetColor(g, 2, row, rec.size() > 260 && rec[260] == '3' ? clWindowText : clRed);
-        const char d = rec.size() > 453 ? rec[453] : ' ';
+        SetColor(g, 2, row, Byte(rec, L347::STATE_CODE) == '3' ? clWindowText : clRed);
+        const char d = Byte(rec, L347::DSTATE_CODE);
         SetColor(g, 4, row, d == '7' || d == 'e' ? clWindowText : clRed);
       };
     }

@@ -215,6 +215,11 @@ KAVO_LAYOUT(ROW56, 0, 56, -1, KAVO_LAYOUT_ROW56)
   F(GMT_HOURS, 603, 2, 'N', 1, 0)          \
   F(GMT_MINUTES, 605, 2, 'N', 1, 0)
 KAVO_LAYOUT(L201, 201, 786, 240, KAVO_LAYOUT_201)
+namespace L201 {
+// The client reads the five digits at 508 ("00002") as the number of the CPU
+// busy history counter, the first of the two counters named after it.
+inline constexpr const WIRE_FIELD& ITEM1_ID = ITEM_COUNT;
+}
 
 // The old-format system information (1, 2, 9): a 25-byte header.
 #define KAVO_LAYOUT_V16(F)                 \
