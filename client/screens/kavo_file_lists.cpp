@@ -406,31 +406,33 @@ void TKavoFileListScreens::MakeFFMenu() {
     const char* Caption;
     int Code;           // alter code of an item without sub-items, 0 none
     int Sub1, Sub2;     // sub-item codes
+    QAction* TKavoFileListScreens::*Held;  // the screen's pointer to it, or none
   };
   static const Top kItems[] = {
-      {"FF_PopupItem_ViewFileDetail", "View File Detail", 0, 0, 0},
-      {"FF_PopupItem_ViewFile", "View File Contents", 0, 0, 0},
-      {"FF_PopupItem_ViewFileOpener", "View File Openers", 0, 0, 0},
-      {"FF_PopupItem_PurgeFile", "Purge File", 36, 0, 0},
-      {"FF_PopupItem_PurgeDataFile", "PurgeData File", 37, 0, 0},
-      {"FF_PopupItem_RenameFile", "Rename File ...", 58, 0, 0},
-      {"FF_PopupItem_SetFileSecurity", "Set File Security ...", 59, 0, 0},
-      {"FF_PopupItem_SetFileOwner", "Set File Owner ...", 60, 0, 0},
-      {"FF_PopupItem_SetFileCode", "Set File Code ...", 61, 0, 0},
-      {"FF_PopupItem_SetFileMaxExtents", "Set File Max Extents ...", 62, 0, 0},
-      {"FF_PopupItem_SetFileAudited", "Set File Audited", 0, 38, 39},
-      {"FF_PopupItem_SetFileLicense", "Set File License", 0, 40, 41},
-      {"FF_PopupItem_SetFileProgId", "Set File ProgId", 0, 42, 43},
-      {"FF_PopupItem_SetFileAuditCompress", "Set File Audit Compress", 0, 44, 45},
-      {"FF_PopupItem_SetFileBufferedWrites", "Set File Buffered Writes", 0, 46, 47},
-      {"FF_PopupItem_SetFileVerifyWrites", "Set File Verify Writes", 0, 48, 49},
-      {"FF_PopupItem_SetFileSerialWrites", "Set File Serial Writes", 0, 50, 51},
-      {"FF_PopupItem_SetFileClearOnPurge", "Set File Clear-On-Purge", 0, 52, 53},
-      {"FF_PopupItem_SetFileRefreshEOF", "Set File Refresh EOF", 0, 54, 55},
-      {"FF_PopupItem_ResetBrokenFlag", "Reset Broken Flag", 0, 56, 57},
-      {"FF_PopupItem_AllocateExtents", "Allocate Extents ...", 63, 0, 0},
-      {"FF_PopupItem_DeAllocateExtents", "Deallocate Extents", 64, 0, 0},
-      {"FF_PopupItem_ShowallProcesses", "Show all Processes with this Object File", 0, 0, 0},
+      {"FF_PopupItem_ViewFileDetail", "View File Detail", 0, 0, 0, &TKavoFileListScreens::FF_PopupItem_ViewFileDetail},
+      {"FF_PopupItem_ViewFile", "View File Contents", 0, 0, 0, &TKavoFileListScreens::FF_PopupItem_ViewFile},
+      {"FF_PopupItem_ViewFileOpener", "View File Openers", 0, 0, 0, &TKavoFileListScreens::FF_PopupItem_ViewFileOpener},
+      {"FF_PopupItem_PurgeFile", "Purge File", 36, 0, 0, nullptr},
+      {"FF_PopupItem_PurgeDataFile", "PurgeData File", 37, 0, 0, &TKavoFileListScreens::FF_PopupItem_PurgeDataFile},
+      {"FF_PopupItem_RenameFile", "Rename File ...", 58, 0, 0, &TKavoFileListScreens::FF_PopupItem_RenameFile},
+      {"FF_PopupItem_SetFileSecurity", "Set File Security ...", 59, 0, 0, nullptr},
+      {"FF_PopupItem_SetFileOwner", "Set File Owner ...", 60, 0, 0, nullptr},
+      {"FF_PopupItem_SetFileCode", "Set File Code ...", 61, 0, 0, nullptr},
+      {"FF_PopupItem_SetFileMaxExtents", "Set File Max Extents ...", 62, 0, 0, nullptr},
+      {"FF_PopupItem_SetFileAudited", "Set File Audited", 0, 38, 39, nullptr},
+      {"FF_PopupItem_SetFileLicense", "Set File License", 0, 40, 41, nullptr},
+      {"FF_PopupItem_SetFileProgId", "Set File ProgId", 0, 42, 43, nullptr},
+      {"FF_PopupItem_SetFileAuditCompress", "Set File Audit Compress", 0, 44, 45, nullptr},
+      {"FF_PopupItem_SetFileBufferedWrites", "Set File Buffered Writes", 0, 46, 47, nullptr},
+      {"FF_PopupItem_SetFileVerifyWrites", "Set File Verify Writes", 0, 48, 49, nullptr},
+      {"FF_PopupItem_SetFileSerialWrites", "Set File Serial Writes", 0, 50, 51, nullptr},
+      {"FF_PopupItem_SetFileClearOnPurge", "Set File Clear-On-Purge", 0, 52, 53, nullptr},
+      {"FF_PopupItem_SetFileRefreshEOF", "Set File Refresh EOF", 0, 54, 55, nullptr},
+      {"FF_PopupItem_ResetBrokenFlag", "Reset Broken Flag", 0, 56, 57, nullptr},
+      {"FF_PopupItem_AllocateExtents", "Allocate Extents ...", 63, 0, 0, nullptr},
+      {"FF_PopupItem_DeAllocateExtents", "Deallocate Extents", 64, 0, 0, nullptr},
+      {"FF_PopupItem_ShowallProcesses", "Show all Processes with this Object File", 0, 0, 0,
+       &TKavoFileListScreens::FF_PopupItem_ShowallProcesses},
   };
   for (const Top& t : kItems) {
     QAction* a = nullptr;
@@ -446,6 +448,7 @@ void TKavoFileListScreens::MakeFFMenu() {
       a = menu->addAction(t.Caption);
     }
     a->setObjectName(t.Name);
+    if (t.Held) this->*t.Held = a;
     a->setProperty("kavoSuffix", QString(" - ") + t.Caption);
     F.RegisterControl(a);
     const QString name = t.Name;
@@ -458,15 +461,15 @@ void TKavoFileListScreens::MakeFFMenu() {
     }
   }
   // The suffixes that differ from the design captions.
-  F.C<QAction>("FF_PopupItem_PurgeDataFile")->setProperty("kavoSuffix", " - Purge File Data");
+  FF_PopupItem_PurgeDataFile->setProperty("kavoSuffix", " - Purge File Data");
   auto file = [this] { return Ctrl_FFA.Name; };
-  connect(F.C<QAction>("FF_PopupItem_ViewFileDetail"), &QAction::triggered, this,
+  connect(FF_PopupItem_ViewFileDetail, &QAction::triggered, this,
           [this, file] { F.Switch_Page("Switch_Page_to_FD", file()); });
-  connect(F.C<QAction>("FF_PopupItem_ViewFile"), &QAction::triggered, this,
+  connect(FF_PopupItem_ViewFile, &QAction::triggered, this,
           [this, file] { F.Switch_Page("Switch_Page_To_FVF", file()); });
-  connect(F.C<QAction>("FF_PopupItem_ViewFileOpener"), &QAction::triggered, this,
+  connect(FF_PopupItem_ViewFileOpener, &QAction::triggered, this,
           [this, file] { F.Switch_Page("Switch_Page_to_FO", file()); });
-  connect(F.C<QAction>("FF_PopupItem_ShowallProcesses"), &QAction::triggered, this,
+  connect(FF_PopupItem_ShowallProcesses, &QAction::triggered, this,
           [this, file] { F.Switch_Page_to_AP(32, file()); });
 }
 
@@ -516,12 +519,12 @@ void TKavoFileListScreens::FF_Popup(int row) {
     Ctrl_FFA.Text_5 = RecordField(first, 10);
   }
   QString prefix = Ctrl_FFA.Name;
-  QAction* show = F.C<QAction>("FF_PopupItem_ShowallProcesses");
+  QAction* show = FF_PopupItem_ShowallProcesses;
   show->setVisible(false);
   const bool single = marked == 0;
-  for (const char* n : {"FF_PopupItem_ViewFileDetail", "FF_PopupItem_ViewFile", "FF_PopupItem_ViewFileOpener",
-                        "FF_PopupItem_RenameFile", "FF_PopupItem_ShowallProcesses"})
-    F.C<QAction>(n)->setEnabled(single);
+  for (QAction* a : {FF_PopupItem_ViewFileDetail, FF_PopupItem_ViewFile, FF_PopupItem_ViewFileOpener,
+                    FF_PopupItem_RenameFile, FF_PopupItem_ShowallProcesses})
+    a->setEnabled(single);
   if (single) {
     if (Ctrl_FFA.Text_3 == "100" || Ctrl_FFA.Text_3 == "700" || Ctrl_FFA.Text_3 == "800") show->setVisible(true);
   } else {
@@ -537,11 +540,11 @@ void TKavoFileListScreens::FD_Popup(int row, const QString& name, const QString&
   QString c = code;
   while (c.size() > 1 && c.startsWith('0')) c.remove(0, 1);
   Ctrl_FFA.Text_3 = c;
-  QAction* show = F.C<QAction>("FF_PopupItem_ShowallProcesses");
-  for (const char* n : {"FF_PopupItem_ViewFile", "FF_PopupItem_ViewFileOpener", "FF_PopupItem_RenameFile",
-                        "FF_PopupItem_ShowallProcesses"})
-    F.C<QAction>(n)->setEnabled(true);
-  F.C<QAction>("FF_PopupItem_ViewFileDetail")->setEnabled(false);
+  QAction* show = FF_PopupItem_ShowallProcesses;
+  for (QAction* a : {FF_PopupItem_ViewFile, FF_PopupItem_ViewFileOpener, FF_PopupItem_RenameFile,
+                    FF_PopupItem_ShowallProcesses})
+    a->setEnabled(true);
+  FF_PopupItem_ViewFileDetail->setEnabled(false);
   show->setVisible(c == "100" || c == "700" || c == "800");
   for (QAction* a : FF->PopupMenu->actions()) a->setText(name + a->property("kavoSuffix").toString());
   ShowPopup(FF->PopupMenu, nullptr);
