@@ -480,15 +480,17 @@ void TKavoOverviewScreen::SO_Chart_BusyHistClickSeries(int series, int a, Qt::Mo
   SO->SO_Panel_Hist_Info->setText(" CPU " + TwoDigits(series) + " at " + when + " reported " + HashFormat(v) +
                                   "% busy ");
   for (int k = 0; k < 6; ++k) {
+    using namespace ROW33;
     QByteArray e = hist_ ? hist_->Top[size_t(series)][size_t(a)][size_t(k)] : QByteArray();
-    e = e.leftJustified(33, ' ');
+    e = e.leftJustified(LENGTH, ' ');
+    auto bytes = [&e](const WIRE_FIELD& f) { return e.mid(f.offset, f.width); };
     auto& row = SO->SO_Panel_HistRow[size_t(k)];
-    bool blank_cpu = e.mid(0, 2).trimmed().isEmpty();
-    row[0]->setText(blank_cpu ? QString() : QString::fromLatin1(e.mid(0, 2)) + "," + QString::fromLatin1(e.mid(2, 5)));
-    row[1]->setText(QString::fromLatin1(e.mid(7, 8)).trimmed());
-    row[2]->setText(QString::fromLatin1(e.mid(20, 8)).trimmed());
-    row[3]->setText(LB_TrimZero(e.mid(15, 5), 5));
-    row[4]->setText(e.mid(28, 5).trimmed().isEmpty() ? QString() : LB_TrimZero(e.mid(28, 5), 5));
+    bool blank_cpu = bytes(CPU).trimmed().isEmpty();
+    row[0]->setText(blank_cpu ? QString() : QString::fromLatin1(bytes(CPU)) + "," + QString::fromLatin1(bytes(PIN)));
+    row[1]->setText(QString::fromLatin1(bytes(NAME)).trimmed());
+    row[2]->setText(QString::fromLatin1(bytes(SHORT_OBJECT)).trimmed());
+    row[3]->setText(LB_TrimZero(bytes(BUSY), BUSY.width));
+    row[4]->setText(bytes(PRIORITY).trimmed().isEmpty() ? QString() : LB_TrimZero(bytes(PRIORITY), PRIORITY.width));
   }
   SO->SO_Panel_Hist->adjustSize();
   SO->SO_Panel_Hist->raise();

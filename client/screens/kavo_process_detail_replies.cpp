@@ -31,6 +31,7 @@
 #include "client/screens/kavo_screen_controls.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
+#include "client/net/kavo_wire.h"
 #include "client/screens/kavo_files_screens.h"
 #include "client/screens/kavo_process_actions.h"
 #include "client/screens/kavo_process_detail_texts.h"
@@ -179,7 +180,7 @@ void TKavoProcessDetailScreen::Request_MPSPE() {
 
 void TKavoProcessDetailScreen::Process_MP(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, L217::LENGTH);
-  if (rec[44] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') {
     if (Continue_Errs) return;
     TKavoMsgCtrl& mc = F.Session().MsgCtrl();
     mc.UT_MsgCtrl_Delete(F.CtrlOf("MP").Id);
@@ -195,7 +196,7 @@ void TKavoProcessDetailScreen::Process_MP(const QByteArray& block) {
     Connect_Button_State_MP(0);
     return;
   }
-  if (rec[35] == '2') return;
+  if (rec[kavo::kHdrFlagStream] == '2') return;
   Rec_MP_Process = rec;
   Display_MP_Process();
   if (First_Reply) FirstReply(false, rec);
@@ -237,7 +238,7 @@ bool TKavoProcessDetailScreen::FirstReply(bool simple, const QByteArray& rec) {
 
 void TKavoProcessDetailScreen::Process_MPS(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, L217::LENGTH);
-  if (rec[44] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') {
     if (Continue_Errs) return;
     FreeSlot(MPS_Id);
     F.CtrlOf("MP").Id.clear();
@@ -246,7 +247,7 @@ void TKavoProcessDetailScreen::Process_MPS(const QByteArray& block) {
     Connect_Button_State_MP(0);
     return;
   }
-  if (rec[35] == '2') return;
+  if (rec[kavo::kHdrFlagStream] == '2') return;
   Rec_MPS_Process = rec;
   Display_MPS();
   if (MPS_First_Reply && !FirstReply(true, rec)) return;
@@ -259,22 +260,22 @@ void TKavoProcessDetailScreen::Process_MPS(const QByteArray& block) {
 
 void TKavoProcessDetailScreen::Process_MP_PE(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, L325::LENGTH);
-  if (rec[44] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') {
     Connect_Button_State_MP(0);
     return;
   }
-  if (rec[281] == 'F' || rec[35] == '2') return;
+  if (rec[L325::ROW_FLAG.offset] == 'F' || rec[kavo::kHdrFlagStream] == '2') return;
   Rec_MP_Entity = rec;
   Display_MP_Process_PE();
 }
 
 void TKavoProcessDetailScreen::Process_MPSPE(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, L325::LENGTH);
-  if (rec[44] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') {
     Connect_Button_State_MP(0);
     return;
   }
-  if (rec[281] == 'F' || rec[35] == '2') return;
+  if (rec[L325::ROW_FLAG.offset] == 'F' || rec[kavo::kHdrFlagStream] == '2') return;
   Rec_MPS_Entity = rec;
   Display_MPSPE();
 }
