@@ -22,6 +22,7 @@
 #include "client/main/kavo_change_panels.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_msgctrl.h"
+#include "client/net/kavo_wire.h"
 #include "client/screens/kavo_file_lists_parts.h"
 #include "client/screens/kavo_file_locator.h"
 #include "client/screens/kavo_files_screens.h"
@@ -311,11 +312,11 @@ void TKavoFileListScreens::Process_FF_Alter(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, 200);
   if (F.G_Current_Page == 24 && FD_Request) {
     FD_State(0);
-    if (rec[44] != '2') FD_Request();
+    if (rec[kavo::kHdrErrorIndicator] != '2') FD_Request();
     return;
   }
   if (F.G_Current_Page != 22) return;
-  if (rec[44] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') {
     // The server's text is in the status panel; the chain stops with the
     // files not yet altered still marked.
     FF->Connect_Button_State(0);
