@@ -19,6 +19,7 @@
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_util.h"
+#include "client/net/kavo_wire.h"
 #include "server/wire/layouts/wire_layouts.h"
 
 namespace {
@@ -203,12 +204,12 @@ void TKavoJobPanels::Request_SCC() {
 
 void TKavoJobPanels::Process_SCC(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, kSccSize);
-  if (rec[44] == '2') return;
-  if (rec[37] == 'T') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') return;
+  if (rec[kavo::kHdrFirstResponse] == 'T') {
     SCC.clear();
     SCC.reserve(100);
   }
-  if (rec[35] != '2') {
+  if (rec[kavo::kHdrFlagStream] != '2') {
     SCC.push_back(rec);
     return;
   }

@@ -22,6 +22,7 @@
 #include "client/grid/kavo_memdata.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
+#include "client/net/kavo_wire.h"
 #include "client/views/kavo_kinds.h"
 #include "client/views/kavo_views.h"
 #include "client/screens/kavo_alarm_fields.h"
@@ -74,7 +75,7 @@ void TKavoAlarmsScreen::Request_AA_Counts() {
 
 void TKavoAlarmsScreen::Process_AA(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, 414);
-  if (rec[44] == '2' || rec[44] == '3' || rec[35] == '2') return;
+  if (rec[kavo::kHdrErrorIndicator] == '2' || rec[kavo::kHdrErrorIndicator] == '3' || rec[kavo::kHdrFlagStream] == '2') return;
   TFrKavoGrid* f = UT_KavoGrid_AA_Create();
   if (!f) return;
   TKavoGrid* g = f->Grid;
@@ -137,7 +138,7 @@ void TKavoAlarmsScreen::AA_Mark_New_Records() {
 
 void TKavoAlarmsScreen::Process_Alarm_Active_Counts(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, 316);
-  if (rec[44] == '2' || rec[44] == '3') return;
+  if (rec[kavo::kHdrErrorIndicator] == '2' || rec[kavo::kHdrErrorIndicator] == '3') return;
   Alarm_Counts = rec;
   UT_Set_Alarm_State(true);
 }
@@ -451,5 +452,5 @@ void TKavoAlarmsScreen::Request_AA_Alter() {
 
 void TKavoAlarmsScreen::Process_Alarm_Active_Alter(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, 596);
-  if (rec[44] != '2' && rec[44] != '3') ATO_RzPanel_AlarmOff->hide();
+  if (rec[kavo::kHdrErrorIndicator] != '2' && rec[kavo::kHdrErrorIndicator] != '3') ATO_RzPanel_AlarmOff->hide();
 }

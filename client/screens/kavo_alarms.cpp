@@ -22,6 +22,7 @@
 #include "client/grid/kavo_memdata.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
+#include "client/net/kavo_wire.h"
 #include "client/views/kavo_kinds.h"
 #include "client/views/kavo_views.h"
 #include "client/screens/kavo_alarm_fields.h"
@@ -477,7 +478,7 @@ void TKavoAlarmsScreen::Request_AMT_Alter() { SendDefinition(RequestOf("Request_
 void TKavoAlarmsScreen::ProcessDefinition(const QString& kind, const QByteArray& block) {
   const KavoAlarmDefKind& k = KavoAlarmDefKindOf(kind);
   const QByteArray rec = UT_LoadLocalBuffer(block, k.Size);
-  if (rec[44] == '2' || rec[44] == '3' || rec[35] == '2') return;
+  if (rec[kavo::kHdrErrorIndicator] == '2' || rec[kavo::kHdrErrorIndicator] == '3' || rec[kavo::kHdrFlagStream] == '2') return;
   const char op = rec[k.OpAt];
   const QString key = Text(rec, k.KeyAt, 10);
   TFrKavoGrid* al = kind == "AC" ? AL_KavoGrid() : nullptr;
@@ -514,8 +515,8 @@ void TKavoAlarmsScreen::Process_AMT(const QByteArray& block) { ProcessDefinition
 
 void TKavoAlarmsScreen::Process_AET(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, 314);
-  if (rec[44] == '2') return;
-  if (rec[35] != '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') return;
+  if (rec[kavo::kHdrFlagStream] != '2') {
     Entity_Type_Recs().append(rec);
     return;
   }
@@ -532,8 +533,8 @@ void TKavoAlarmsScreen::Process_AET(const QByteArray& block) {
 
 void TKavoAlarmsScreen::Process_AES(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, 432);
-  if (rec[44] == '2') return;
-  if (rec[35] != '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') return;
+  if (rec[kavo::kHdrFlagStream] != '2') {
     Entity_SubType_Recs().append(rec);
     return;
   }

@@ -13,6 +13,7 @@
 #include "client/screens/kavo_screen_fields.h"
 #include "client/net/kavo_session.h"
 #include "client/views/kavo_views.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 using namespace kavo_screens;
 
@@ -28,21 +29,60 @@ void TKavoCpuPagesScreen::Leave(int) { Std.Stop_Std_Request(); }
 
 namespace {
 
-// The reply field of each label slot (offset, width), and how it is shown:
-// 'z' LB_TrimZero, 'c' LB_TrimZeroComma, 't' trimmed text, 0 computed.
+// The reply field of each label slot (offset, width) in the CPU entity
+// reply, and how it is shown: 'z' LB_TrimZero, 'c' LB_TrimZeroComma,
+// 't' trimmed text, 0 computed.
 struct SlotField {
   int Off, Width;
   char How;
 };
+constexpr SlotField S(const WIRE_FIELD& f, char how, int i = 0) { return {f.at(i), f.width, how}; }
+using namespace L202;
 const SlotField kField[43] = {
-    {0, 0, 0},     {244, 8, 't'},  {258, 3, 'z'},   {255, 3, 'z'},   {261, 3, 'z'},   {264, 3, 'z'},
-    {1455, 10, 'z'}, {1465, 10, 'c'}, {1475, 10, 'c'}, {0, 0, 0},     {1930, 6, 'z'},  {1936, 6, 'z'},
-    {0, 0, 0},     {273, 19, 'c'}, {292, 19, 'c'},  {0, 0, 0},       {413, 5, 'z'},   {0, 0, 0},
-    {321, 10, 'c'}, {331, 10, 'c'}, {341, 10, 'c'}, {351, 10, 'c'},  {371, 10, 'c'},  {361, 10, 'c'},
-    {381, 10, 'c'}, {1445, 10, 'c'}, {1721, 10, 'c'}, {403, 5, 'z'}, {408, 5, 'z'},   {0, 0, 0},
-    {0, 0, 0},     {423, 5, 'z'},  {418, 5, 'z'},   {428, 5, 'z'},   {433, 5, 'z'},   {443, 5, 'z'},
-    {438, 5, 'z'}, {448, 5, 'z'},  {453, 5, 'z'},   {463, 5, 'c'},   {458, 5, 'c'},   {468, 5, 'c'},
-    {473, 5, 'c'}};
+    {0, 0, 0},
+    S(CPU_TYPE, 't'),
+    S(IDLE, 'z'),
+    S(INTERRUPT, 'z'),
+    S(SEND, 'z'),
+    S(OVERHEAD, 'z'),
+    S(CREATED, 'z'),
+    S(DELETED, 'c'),
+    S(FREE_CIDS, 'c'),
+    {0, 0, 0},
+    S(CPU_QUEUE_AVERAGE, 'z'),
+    S(MEMORY_QUEUE_AVERAGE, 'z'),
+    {0, 0, 0},
+    S(DISK_IO, 'c'),
+    S(CACHE_HITS, 'c'),
+    {0, 0, 0},
+    S(CPU_QUEUE, 'z'),
+    {0, 0, 0},
+    S(MEMORY, 'c'),
+    S(MEMORY, 'c', 1),
+    S(MEMORY, 'c', 2),
+    S(MEMORY, 'c', 3),
+    S(MEMORY, 'c', 5),
+    S(MEMORY, 'c', 4),
+    S(PAGE_FAULTS, 'c'),
+    S(CORRECTABLE_ERRORS, 'c'),
+    S(UNCORRECTABLE_ERRORS, 'c'),
+    S(MEMORY_PRESSURE, 'z'),
+    S(MEMORY_QUEUE, 'z'),
+    {0, 0, 0},
+    {0, 0, 0},
+    S(LOW_PCB, 'z', 1),
+    S(LOW_PCB, 'z'),
+    S(LOW_PCB, 'z', 2),
+    S(LOW_PCB, 'z', 3),
+    S(HIGH_PCB, 'z', 1),
+    S(HIGH_PCB, 'z'),
+    S(HIGH_PCB, 'z', 2),
+    S(HIGH_PCB, 'z', 3),
+    S(TLE, 'c', 1),
+    S(TLE, 'c'),
+    S(TLE, 'c', 2),
+    S(TLE, 'c', 3),
+};
 
 bool IsCpuSlot(int s) { return s == 0 || s == 17 || s == 29; }
 // The state label of each page: Type, Physical, Total PCBs.
@@ -65,7 +105,8 @@ void TKavoCpuPagesScreen::Display_CPU_Pages(int cpu) {
   const QByteArray& r = d.Entity;
   const bool stopped = d.State >= 2 && d.State <= 5;
   const bool waiting = NoFiguresYet(d);
-  const long long io = KavoInt(r, 273, 19), cache = KavoInt(r, 292, 19);
+  const long long io = KavoInt(r, L202::DISK_IO.offset, L202::DISK_IO.width),
+                  cache = KavoInt(r, L202::CACHE_HITS.offset, L202::CACHE_HITS.width);
   for (int s = 0; s < 43; ++s) {
     QWidget* w = d.Controls[size_t(s)];
     if (!w) continue;
@@ -111,9 +152,13 @@ void TKavoCpuPagesScreen::Display_CPU_Pages(int cpu) {
       t = QString::number(cache * 100 / std::max(1LL, io + cache));
     } else if (s == 30) {
       // No PCB figures (blank fields): no total either.
-      t = KavoField(r, 423, 5).trimmed().isEmpty() && KavoField(r, 443, 5).trimmed().isEmpty()
+      // The current low and high PCBs.
+      const SlotField low = S(L202::LOW_PCB, 'z', 1), high = S(L202::HIGH_PCB, 'z', 1);
+      t = KavoField(r, low.Off, low.Width).trimmed().isEmpty() && KavoField(r, high.Off, high.Width).trimmed().isEmpty()
               ? QString()
-              : LB_TrimZero(QByteArray::number(KavoInt(r, 423, 5) + KavoInt(r, 443, 5)).rightJustified(5, '0'), 5);
+              : LB_TrimZero(QByteArray::number(KavoInt(r, low.Off, low.Width) + KavoInt(r, high.Off, high.Width))
+                                .rightJustified(5, '0'),
+                            5);
     } else {
       const SlotField& f = kField[s];
       t = f.How == 't' ? Trim(r, f.Off, f.Width)
@@ -168,12 +213,13 @@ void TKavoCpuPagesScreen::Display_CS_Totals() {
     }
     ++n;
     const QByteArray& r = d.Entity;
-    pct[0] += KavoInt(r, 258, 3);
-    pct[1] += KavoInt(r, 255, 3);
-    pct[2] += KavoInt(r, 261, 3);
-    pct[3] += KavoInt(r, 264, 3);
-    created += KavoInt(r, 1455, 10);
-    deleted += KavoInt(r, 1465, 10);
+    auto value = [&r](const WIRE_FIELD& f) { return KavoInt(r, f.offset, f.width); };
+    pct[0] += value(L202::IDLE);
+    pct[1] += value(L202::INTERRUPT);
+    pct[2] += value(L202::SEND);
+    pct[3] += value(L202::OVERHEAD);
+    created += value(L202::CREATED);
+    deleted += value(L202::DELETED);
     if (!UT_BusyNotAvailable(d.Busy)) {
       ++n_busy;
       sum_busy += d.Busy;

@@ -90,19 +90,20 @@ void TKavoExpandDiagram::Display_EDS_KavoGrid(int row) {
   TFrKavoGrid* f = Frame ? Frame("EDS") : nullptr;
   if (!f || !GridsExist()) return;
   TKavoGrid* g = f->Grid;
-  const QByteArray rec = Record(340, 314);
+  using namespace L340;
+  const QByteArray rec = Record(CODE, LENGTH);
   if (ED_RzPanel_Resize_Caption) ED_RzPanel_Resize_Caption->setText(QString());
   const QString net = RowNet(row);
   const int idx = Model.NetIndex(net, true);
-  const QString key = net + "_" + Field(rec, 242, 10).trimmed();
-  const int nbr = KavoExpandNumber(Field(rec, 252, 10), 0);
-  switch (rec[241]) {
+  const QString key = net + "_" + Field(rec, ITEM).trimmed();
+  const int nbr = KavoExpandNumber(Field(rec, SYSTEM_NUMBER), 0);
+  switch (rec[ACTION.offset]) {
     case '0': {
       if (g->IdRowGetRow(key) < 1) S_Add(nbr, net, rec);
-      g->IdRowUpdateCreate(key, rec, 314);
+      g->IdRowUpdateCreate(key, rec, LENGTH);
       if (idx < 0 || nbr < 0 || nbr >= TKavoExpandModel::kSystems) break;
       Ctrl_Expand_Sys_def& s = Model.Sys[size_t(idx)][size_t(nbr)];
-      const QString acc = QString(QChar::fromLatin1(rec[309])), type = Field(rec, 279, 30);
+      const QString acc = QString(QChar::fromLatin1(rec[TYPE_READ.offset])), type = Field(rec, SYSTEM_TYPE);
       if (s.Accessible == acc && s.Type == type) break;
       s.Accessible = acc;
       s.Type = type;
@@ -183,11 +184,13 @@ void TKavoExpandDiagram::S_Add(int nbr, const QString& net, const QByteArray& re
   if (idx < 0) return;
   Ctrl_Expand_Sys_def& s = Model.Sys[size_t(idx)][size_t(nbr)];
   if (!s.InUse) return;
-  const QString name = Field(rec, 262, 8).trimmed();
+  using namespace L340;
+  const QString name = Field(rec, SYSTEM_NAME).trimmed();
   s.Caption = net.isEmpty() ? name : name + " on " + net + " Network";
-  s.Accessible = QString(QChar::fromLatin1(rec[309]));
-  s.Type = Field(rec, 279, 30);
-  const int def = rec[278] == '1' ? 4 : rec[278] == '2' ? 3 : 5;
+  s.Accessible = QString(QChar::fromLatin1(rec[TYPE_READ.offset]));
+  s.Type = Field(rec, SYSTEM_TYPE);
+  const char type = rec[SYSTEM_TYPE_CODE.offset];
+  const int def = type == '1' ? 4 : type == '2' ? 3 : 5;
   s.PicWanted = Model.Ini ? Model.Ini->ReadInteger(TKavoExpandModel::SysSection(nbr, net), "Picture", def) : def;
   Model.UT_Expand_System_Alter(s);
 }
@@ -200,21 +203,23 @@ char TKavoExpandDiagram::ApplyProbed(const QString& kind, int code, int size, in
   if (!f || !GridsExist()) return 0;
   const QByteArray rec = Record(code, size);
   const QString prefix = RowNet(row) + "_" + QString::number(RowNbr(row)) + "_";
-  *key = prefix + Field(rec, 242, 10);
-  if (rec[241] == '0') f->Grid->IdRowUpdateCreate(*key, rec, size);
-  else if (rec[241] == '1') f->Grid->IdRowDelete(*key);
-  else if (rec[241] == '2') DeletePrefix(kind, prefix);
-  return rec[241];
+  // Every Expand notice starts with the same frame: its action and item.
+  *key = prefix + Field(rec, L341::ITEM);
+  const char action = rec[L341::ACTION.offset];
+  if (action == '0') f->Grid->IdRowUpdateCreate(*key, rec, size);
+  else if (action == '1') f->Grid->IdRowDelete(*key);
+  else if (action == '2') DeletePrefix(kind, prefix);
+  return action;
 }
 
 void TKavoExpandDiagram::Display_EDP2_KavoGrid(int row) {
   QString key;
-  if (ApplyProbed("EDP2", 341, 370, row, &key)) UT_Rebuild_EDP(row);
+  if (ApplyProbed("EDP2", L341::CODE, L341::LENGTH, row, &key)) UT_Rebuild_EDP(row);
 }
 
 void TKavoExpandDiagram::Display_EDL2_KavoGrid(int row) {
   QString key;
-  if (ApplyProbed("EDL2", 348, 344, row, &key)) UT_Rebuild_EDL(row);
+  if (ApplyProbed("EDL2", L348::CODE, L348::LENGTH, row, &key)) UT_Rebuild_EDL(row);
 }
 
 void TKavoExpandDiagram::UT_Rebuild_EDP(int) {
@@ -363,7 +368,7 @@ void TKavoExpandDiagram::S_Update_Connector(const QString& net, int m, int M, in
 
 void TKavoExpandDiagram::Display_EDMC_KavoGrid(int row) {
   QString key;
-  const char action = ApplyProbed("EDMC", 361, 454, row, &key);
+  const char action = ApplyProbed("EDMC", L361::CODE, L361::LENGTH, row, &key);
   if (!action) return;
   FillNames();
   if (action == '0') RateLabels(Frame("EDMC")->Grid->IdRowGetRow(key));

@@ -13,6 +13,7 @@
 
 #include "client/net/kavo_util.h"
 #include "client/screens/kavo_expand_model.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 namespace kavo_expand_diagram {
 
@@ -28,6 +29,7 @@ inline QString Field(const QByteArray& r, int off, int w) {
   if (f.size() < w) f.append(QByteArray(w - f.size(), ' '));
   return QString::fromLatin1(f);
 }
+inline QString Field(const QByteArray& r, const WIRE_FIELD& f) { return Field(r, f.offset, f.width); }
 
 constexpr TColor kOrange = 0x0080FF;  // RGB(255,128,0) as stored
 

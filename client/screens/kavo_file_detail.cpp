@@ -11,6 +11,7 @@
 #include "client/grid/kavo_frame.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_msgctrl.h"
+#include "client/net/kavo_wire.h"
 #include "client/screens/kavo_file_lists.h"
 #include "client/screens/kavo_file_locator.h"
 #include "client/views/kavo_views.h"
@@ -228,16 +229,16 @@ void TKavoFileDetailScreen::Process_FDF(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, 2954);
   TFrKavoGrid* g = F.Views().Frame("FDF");
   if (!g) return;
-  if (rec[44] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') {
     Connect_Button_State_FD(0);
     emit ChainDone();
     return;
   }
   const QString now =
       " data collected " + QDateTime::fromMSecsSinceEpoch(F.Session().UT_TandemTime()).toString("yyyy/MM/dd hh:mm:ss");
-  if (rec[37] == 'T') {
+  if (rec[kavo::kHdrFirstResponse] == 'T') {
     g->ClearmData();
-    if (rec[35] == '2') {
+    if (rec[kavo::kHdrFlagStream] == '2') {
       g->CountsNoneFound();
       Text(now);
       Connect_Button_State_FD(0);
@@ -245,7 +246,7 @@ void TKavoFileDetailScreen::Process_FDF(const QByteArray& block) {
       return;
     }
   }
-  if (rec[35] == '2') return;
+  if (rec[kavo::kHdrFlagStream] == '2') return;
   F.Views().UT_KavoGrid_SaveRecord(g, rec);
   Text(now);
   // The file's row.
@@ -271,13 +272,13 @@ void TKavoFileDetailScreen::Process_List(const QString& kind, int size, const QB
   const QByteArray rec = UT_LoadLocalBuffer(block, size);
   TFrKavoGrid* g = F.Views().Frame(kind);
   if (!g) return;
-  if (rec[44] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') {
     Connect_Button_State_FD(0);
     emit ChainDone();
     return;
   }
-  if (rec[37] == 'T') F.Views().Rec_Clear(kind);
-  if (rec[35] != '2') {
+  if (rec[kavo::kHdrFirstResponse] == 'T') F.Views().Rec_Clear(kind);
+  if (rec[kavo::kHdrFlagStream] != '2') {
     F.Views().UT_KavoGrid_SaveRecord(g, rec);
     return;
   }

@@ -14,6 +14,7 @@
 #include "client/main/kavo_screen.h"
 #include "client/screens/kavo_list_screen.h"
 
+class QAction;
 class QCheckBox;
 class QSpinBox;
 class TKavoChangePanels;
@@ -73,6 +74,10 @@ class TKavoFileListScreens : public QObject, public TKavoScreen {
             *FF_RzCheckBox_LimitFileFull = nullptr;
   QSpinBox *FF_RzNumericEdit_FileCode = nullptr, *FF_RzNumericEdit_FileFull = nullptr;
   QPushButton* FF_RzButton_Request = nullptr;
+  // The Files pop-up's items the screen drives itself (the menu makes them).
+  QAction *FF_PopupItem_ViewFileDetail = nullptr, *FF_PopupItem_ViewFile = nullptr,
+          *FF_PopupItem_ViewFileOpener = nullptr, *FF_PopupItem_PurgeDataFile = nullptr,
+          *FF_PopupItem_RenameFile = nullptr, *FF_PopupItem_ShowallProcesses = nullptr;
   QLabel* FF_RzPanel_Display = nullptr;
   void FF_RzCheckBox_LimitNoneClick();
   void FF_RzCheckBox_LimitSetClick(QCheckBox* sender);
@@ -106,6 +111,11 @@ class TKavoFileListScreens : public QObject, public TKavoScreen {
   void MakeFFMenu();
   void FF_Popup(int row);
   void Confirm(QWidget* host);
+  // The change panels' handlers of the alter codes 36 to 64.
+  void WireAlters();
+  // After an alter's Change: "Change ALL" offered while files are marked
+  // (run at once without confirmation), else the confirmation or Change ONLY.
+  void OfferChange(QWidget* host);
   void UnmarkFile(const QString& name);
   void Status(const QString& text);
   QWidget* AlterHost() const;

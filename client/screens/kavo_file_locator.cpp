@@ -13,6 +13,7 @@
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
+#include "client/net/kavo_wire.h"
 
 namespace {
 
@@ -155,9 +156,9 @@ void TKavoFileLocator::Request_FV_List() {
 
 void TKavoFileLocator::Process_FV_List(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, 494);
-  if (rec[44] == '2') return;
-  if (rec[37] == 'T') FL_RzTreeView_TandemFiles->clear();
-  if (rec[35] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') return;
+  if (rec[kavo::kHdrFirstResponse] == 'T') FL_RzTreeView_TandemFiles->clear();
+  if (rec[kavo::kHdrFlagStream] == '2') {
     Lamp(false);
     FL_RzTreeView_TandemFiles->sortItems(0, Qt::AscendingOrder);
     return;
@@ -184,13 +185,13 @@ void TKavoFileLocator::Request_FS_List(QTreeWidgetItem* volume) {
 
 void TKavoFileLocator::Process_FS_List(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, 374);
-  if (rec[44] == '2') return;
+  if (rec[kavo::kHdrErrorIndicator] == '2') return;
   // The answer belongs to the node it was asked for; a node that is gone takes nothing.
   QTreeWidgetItem* node = NodeAt(fs_node_);
-  if (rec[35] == '2') Lamp(false);
+  if (rec[kavo::kHdrFlagStream] == '2') Lamp(false);
   if (!node) return;
-  if (rec[37] == 'T') qDeleteAll(node->takeChildren());
-  if (rec[35] == '2') return;
+  if (rec[kavo::kHdrFirstResponse] == 'T') qDeleteAll(node->takeChildren());
+  if (rec[kavo::kHdrFlagStream] == '2') return;
   if (Field(rec, 264, 8).startsWith('#')) return;
   new QTreeWidgetItem(node, {QString::fromLatin1(Field(rec, 201, 47)).trimmed()});
   node->setExpanded(true);
@@ -221,12 +222,12 @@ void TKavoFileLocator::Request_FF_List(QTreeWidgetItem* node) {
 
 void TKavoFileLocator::Process_FF_List(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, 2954);
-  if (rec[44] == '2') return;
+  if (rec[kavo::kHdrErrorIndicator] == '2') return;
   QTreeWidgetItem* node = NodeAt(ff_node_);
-  if (rec[35] == '2') Lamp(false);
+  if (rec[kavo::kHdrFlagStream] == '2') Lamp(false);
   if (!node) return;
-  if (rec[37] == 'T' && !Locate_File_Info) qDeleteAll(node->takeChildren());
-  if (rec[35] == '2') {
+  if (rec[kavo::kHdrFirstResponse] == 'T' && !Locate_File_Info) qDeleteAll(node->takeChildren());
+  if (rec[kavo::kHdrFlagStream] == '2') {
     if (!Locate_File_Info && node->childCount() == 0) new QTreeWidgetItem(node, {kNoneFound});
     node->setExpanded(true);
     return;

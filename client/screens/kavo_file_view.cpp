@@ -13,6 +13,7 @@
 #include "client/main/kavo_automation.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_msgctrl.h"
+#include "client/net/kavo_wire.h"
 #include "client/screens/kavo_file_locator.h"
 #include "client/screens/kavo_text_viewer.h"
 
@@ -173,15 +174,15 @@ void TKavoFileViewScreen::Request_FVF() {
 void TKavoFileViewScreen::Process_FVF(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, kRecordSize);
   // 1. The request layer shows the error's text.
-  if (rec[44] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') {
     Connect_Button_State_FVF(0);
     emit AnswerDone();
     return;
   }
   // 2.
-  if (rec[37] == 'T') Viewer->BeginLines();
+  if (rec[kavo::kHdrFirstResponse] == 'T') Viewer->BeginLines();
   // 3.
-  if (rec[35] == '2') {
+  if (rec[kavo::kHdrFlagStream] == '2') {
     Viewer->EndLines();
     Text(QString(), false);
     Connect_Button_State_FVF(0);

@@ -359,7 +359,7 @@ void TKavoFilesScreens::WireDE() {
             {{"View DiskFile Entity", [this, name] { Drill("Switch_Page_to_DF", name()); }},
              {"View Disk Entity Detail", [this] { Switch_Page_to_DED_From_DE(TKavoListScreen::Popup_Row); }},
              {"View Enscribe Cache", [this, name] {
-                if (QWidget* p = F.C("DED_RzPanel_Detail")) p->hide();
+                if (QWidget* p = DED_RzPanel_Detail) p->hide();
                 Drill("Switch_Page_to_FC", name());
               }}});
   s.OnCellPress = [this, &s](Qt::MouseButton b, int col, int row) {
@@ -375,13 +375,13 @@ void TKavoFilesScreens::WireDE() {
     return true;
   };
   s.AfterRated = [this, &s] {
-    if (QWidget* p = F.C("DED_RzPanel_Detail"); p && p->isVisible()) Switch_Page_to_DED_From_DE(s.Row);
+    if (QWidget* p = DED_RzPanel_Detail; p && p->isVisible()) Switch_Page_to_DED_From_DE(s.Row);
   };
   connect(s.CheckBox_Option, &QCheckBox::toggled, this, [this] { DE_CheckBox_VolumeViewClick(); });
   // The Disk Entity Detail panel reads the grid's cells by column id.
   F.DE_RowCount = [&s] { return s.Grid() ? s.Grid()->Grid->RowCount() - 1 : 0; };
   F.DE_Cell = [&s](int row, int col) { return s.CellText(row, col); };
-  if (QWidget* ded = KavoDiskEntityDetail_Create(F, s.Page)) {
+  if (QLabel* ded = DED_RzPanel_Detail = KavoDiskEntityDetail_Create(F, s.Page)) {
     DED_RzButton_Exit = new QPushButton("X", ded);
     DED_RzButton_Exit->setObjectName("DED_RzButton_Exit");
     DED_RzButton_Exit->setToolTip("Click to Close ");
@@ -400,7 +400,7 @@ void TKavoFilesScreens::WireDE() {
 
 void TKavoFilesScreens::DE_CheckBox_VolumeViewClick() {
   TKavoListScreen& s = *DE;
-  if (QWidget* p = F.C("DED_RzPanel_Detail")) p->hide();
+  if (QWidget* p = DED_RzPanel_Detail) p->hide();
   const bool on = s.CheckBox_Option->isChecked();
   F.DE_VolumeView = on;
   if (TFrKavoGrid* g = s.Grid())
@@ -422,7 +422,7 @@ void TKavoFilesScreens::Switch_Page_to_DED_From_DE(int row) {
   TFrKavoGrid* g = DE->Grid();
   if (!g || row < g->Grid->FixedRows() || row >= g->Grid->RowCount() || DE->CellText(row, 0).isEmpty()) return;
   F.Switch_Page_to_DED_From_DE(row);
-  if (QWidget* p = F.C("DED_RzPanel_Detail")) {
+  if (QWidget* p = DED_RzPanel_Detail) {
     DED_RzButton_Exit->setGeometry(p->width() - 30, 2, 26, 20);
     DED_RzButton_Clipboard->setGeometry(p->width() - 120, 2, 86, 20);
     DED_RzButton_Exit->show();
@@ -431,7 +431,7 @@ void TKavoFilesScreens::Switch_Page_to_DED_From_DE(int row) {
   }
 }
 
-void TKavoFilesScreens::DED_RzButton_ClipboardClick() { KavoCopyPanelToClipboard(F.C("DED_RzPanel_Detail")); }
+void TKavoFilesScreens::DED_RzButton_ClipboardClick() { KavoCopyPanelToClipboard(DED_RzPanel_Detail); }
 
 bool TKavoFilesScreens::eventFilter(QObject* o, QEvent* e) {
   // The detail panel follows the mouse while it is dragged by its background.

@@ -88,6 +88,7 @@ class TKavoFilesScreens : public QObject, public TKavoScreen {
   // The Disk Entity Detail panel of the window, for a row of the DE grid;
   // a row outside the grid's data rows does nothing.
   void Switch_Page_to_DED_From_DE(int row);
+  QLabel* DED_RzPanel_Detail = nullptr;  // made with the DE page's wiring
   QPushButton *DED_RzButton_Exit = nullptr, *DED_RzButton_Clipboard = nullptr;
   void DED_RzButton_ClipboardClick();
   void DE_CheckBox_VolumeViewClick();

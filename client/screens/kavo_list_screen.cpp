@@ -23,6 +23,7 @@
 #include "client/grid/kavo_frame.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_msgctrl.h"
+#include "client/net/kavo_wire.h"
 #include "client/views/kavo_views.h"
 
 int TKavoListScreen::Popup_Row = 0;
@@ -259,7 +260,7 @@ void TKavoListScreen::Process(const QByteArray& block) {
   TFrKavoGrid* g = Grid();
   if (!g) return;
   // 2.
-  if (rec[44] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') {
     g->CountsClear();
     Connect_Button_State(0);
     return;
@@ -272,7 +273,7 @@ void TKavoListScreen::Process(const QByteArray& block) {
   }
   // 4.
   const bool dataset = g->Grid->DatasetMode;
-  if (rec[37] == 'T') {
+  if (rec[kavo::kHdrFirstResponse] == 'T') {
     g->CountsCollecting();
     if (dataset) {
       // Emptying the row dataset narrows the columns and loses the left
@@ -284,7 +285,7 @@ void TKavoListScreen::Process(const QByteArray& block) {
       F.Views().Rec_Clear(Def.Code);
   }
   // 5.
-  if (rec[35] == '2') {
+  if (rec[kavo::kHdrFlagStream] == '2') {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(F.Session().UT_TandemTime());
     Text(Panel_Status, " data collected " + now.toString("yyyy/MM/dd hh:mm:ss"), false);
     const bool none = dataset ? g->Grid->mData()->RecordCount() <= 0 && g->RecordsAvailable <= 0

@@ -18,8 +18,19 @@
 #include "client/screens/kavo_cpu_pages.h"
 #include "client/screens/kavo_screen_fields.h"
 #include "client/screens/kavo_top_processes.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 using namespace kavo_screens;
+
+namespace {
+
+// A field of a top-process row (the 548-byte row of 381).
+QString RowTrim(const QByteArray& r, const WIRE_FIELD& f) { return Trim(r, f.offset, f.width); }
+QString RowZero(const QByteArray& r, const WIRE_FIELD& f) { return Zero(r, f.offset, f.width); }
+QByteArray RowBytes(const QByteArray& r, const WIRE_FIELD& f) { return r.mid(f.offset, f.width); }
+bool RowFlag(const QByteArray& r, const WIRE_FIELD& f) { return r[f.offset] == 'T'; }
+
+}  // namespace
 
 TKavoOverviewScreen::TKavoOverviewScreen(TKavoStdRequests& std_requests, QObject* parent)
     : QObject(parent), Selected_Process(std_requests.Selected_Process), Std(std_requests), SO(std_requests.SO),
@@ -412,20 +423,22 @@ void TKavoOverviewScreen::Display_SO_Process() {
         if (l) l->hide();
       continue;
     }
+    using namespace ROW548;
     const QByteArray& r = p.Row;
     for (QLabel* l : L) l->show();
     L[0]->setCursor(Qt::PointingHandCursor);
     L[1]->setCursor(Qt::PointingHandCursor);
-    L[0]->setText(QString::fromLatin1(r.mid(1, 2)) + "," + QString::fromLatin1(r.mid(3, 5)));
-    L[1]->setText(Trim(r, 8, 8));
-    L[2]->setText(Zero(r, 18, 5));
-    L[3]->setText(QString(r[28] == 'T' ? "P" : "  ") + (r[30] == 'T' ? "F" : "  ") + (r[29] == 'T' ? "R" : "  "));
-    L[4]->setText(QString::fromLatin1(r.mid(118, 8)));
-    L[5]->setText(Zero(r, 37, 6));
-    QString frame = r.mid(23, 5) == r.mid(18, 5) ? "black" : p.Type == 3 ? "yellow" : "red";
+    L[0]->setText(QString::fromLatin1(RowBytes(r, CPU)) + "," + QString::fromLatin1(RowBytes(r, PIN)));
+    L[1]->setText(RowTrim(r, NAME));
+    L[2]->setText(RowZero(r, PRIORITY));
+    L[3]->setText(QString(RowFlag(r, PRIVILEGED) ? "P" : "  ") + (RowFlag(r, FAULTING) ? "F" : "  ") +
+                  (RowFlag(r, READY) ? "R" : "  "));
+    L[4]->setText(QString::fromLatin1(RowBytes(r, SHORT_OBJECT)));
+    L[5]->setText(RowZero(r, BUSY));
+    QString frame = RowBytes(r, INITIAL_PRIORITY) == RowBytes(r, PRIORITY) ? "black" : p.Type == 3 ? "yellow" : "red";
     L[2]->setStyleSheet("QLabel { border: 1px solid " + frame + "; }");
     L[2]->setProperty("kavoFrame", frame);
-    QByteArray t = r.mid(16, 2);
+    QByteArray t = RowBytes(r, CLASS);
     QString what = t == "03" ? "Disk File Measurement" : "Process Detail Measurement";
     QString kind = t == "03" ? "Disk Name" : t == "04" ? "Tape Name" : "Process Name";
     L[1]->setToolTip(kind + "\r\n\r\nLeft-click to jump to " + what + "\r\nRight-click to display Actions Menu");
@@ -441,27 +454,29 @@ void TKavoOverviewScreen::SO_RzLabel_CpuPinMouseEnter(int row) {
   panel->setProperty("Tag", -1);
   if (row < 0 || row > 18) return;
   const ProcData_SO_def& p = Std.G_ProcData_SO[size_t(row)];
+  using namespace ROW548;
   const QByteArray& r = p.Row;
-  if (r.mid(1, 2).trimmed().isEmpty()) return;
+  if (RowBytes(r, CPU).trimmed().isEmpty()) return;
   panel->setProperty("Tag", row);
   auto set = [&](const char* n, const QString& t) { SO->Detail.value(QString("SO_RzLabel_") + n)->setText(t); };
-  set("cpupin", Trim(r, 1, 2) + "," + Trim(r, 3, 5));
-  set("Name", Trim(r, 8, 8));
-  set("Busy", Zero(r, 37, 6) + "%");
-  set("PFR", QString(r[28] == 'T' ? "P" : "   ") + (r[30] == 'T' ? "F" : "   ") + (r[29] == 'T' ? "R" : "   "));
+  set("cpupin", RowTrim(r, CPU) + "," + RowTrim(r, PIN));
+  set("Name", RowTrim(r, NAME));
+  set("Busy", RowZero(r, BUSY) + "%");
+  set("PFR", QString(RowFlag(r, PRIVILEGED) ? "P" : "   ") + (RowFlag(r, FAULTING) ? "F" : "   ") +
+                 (RowFlag(r, READY) ? "R" : "   "));
   set("Type", p.PT.trimmed());
-  set("Wait", "%" + Trim(r, 34, 3));
-  set("Owner", Trim(r, 74, 12));
-  set("Login", Trim(r, 86, 32));
-  set("Memory", Zero(r, 63, 11) + " MB");
-  set("File", r[33] == '2' ? Trim(r, 173, 47) : Trim(r, 126, 47));
-  set("Create", LB_BBDateTimeToDateTimeDisplay(r.mid(267, 20)));
-  set("Ancestor", Trim(r, 327, 18));
-  set("HomeTerm", Trim(r, 220, 47));
-  set("Primary", r[0] == 'P' ? "X" : "");
-  set("Backup", r[0] == 'P' ? "" : "X");
-  set("IPri", Zero(r, 23, 5));
-  set("CPri", Zero(r, 18, 5));
+  set("Wait", "%" + RowTrim(r, WAIT_STATE));
+  set("Owner", RowTrim(r, USER_ID));
+  set("Login", RowTrim(r, LOGIN));
+  set("Memory", RowZero(r, MEMORY) + " MB");
+  set("File", r[PROCESS_TYPE.offset] == '2' ? RowTrim(r, OSS_PATH) : RowTrim(r, OBJECT));
+  set("Create", LB_BBDateTimeToDateTimeDisplay(RowBytes(r, CREATED)));
+  set("Ancestor", RowTrim(r, ANCESTOR));
+  set("HomeTerm", RowTrim(r, HOME_TERMINAL));
+  set("Primary", r[PAIR.offset] == 'P' ? "X" : "");
+  set("Backup", r[PAIR.offset] == 'P' ? "" : "X");
+  set("IPri", RowZero(r, INITIAL_PRIORITY));
+  set("CPri", RowZero(r, PRIORITY));
   UT_SetWidgetColors(panel, 0xE1FFFF, clBlack);
   QLabel* anchor = SO->ProcRow[size_t(row)][0];
   panel->adjustSize();

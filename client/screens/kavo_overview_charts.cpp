@@ -17,6 +17,7 @@
 #include "client/screens/kavo_cpu_pages.h"
 #include "client/screens/kavo_screen_fields.h"
 #include "client/screens/kavo_top_processes.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 using namespace kavo_screens;
 
@@ -116,8 +117,11 @@ void TKavoOverviewScreen::Display_SO_CpuInfo(int cpu) {
       case k100: fixed = 100; break;
       case kDiskQueue: fixed = UT_ScreenThresholds().disk_queue; break;
       case k255: fixed = 255; break;
-      case kHighPcbs: fixed = double(KavoInt(r, 443, 5) + KavoInt(r, 448, 5)); break;
-      case kTles: fixed = double(KavoInt(r, 468, 5)); break;
+      case kHighPcbs:
+        fixed = double(KavoInt(r, L202::HIGH_PCB.at(1), L202::HIGH_PCB.width) +
+                       KavoInt(r, L202::HIGH_PCB.at(2), L202::HIGH_PCB.width));
+        break;
+      case kTles: fixed = double(KavoInt(r, L202::TLE.at(2), L202::TLE.width)); break;
       case kAuto: break;
     }
     ci_fixed_ = fixed;
@@ -316,7 +320,8 @@ void TKavoOverviewScreen::Display_SO_Mem(int cpu) {
   // The share of allocated virtual memory in use turns the "Mem" button
   // orange or red; only a restart of the standard requests turns it back.
   if (view == 0) {
-    long long alloc = KavoInt(r, 1875, 11), used = KavoInt(r, 1897, 11);
+    long long alloc = KavoInt(r, L202::VIRTUAL_MEMORY.at(0), L202::VIRTUAL_MEMORY.width),
+              used = KavoInt(r, L202::VIRTUAL_MEMORY.at(2), L202::VIRTUAL_MEMORY.width);
     long long pct = alloc > 0 ? used * 100 / alloc : 0;
     const auto& t = UT_ScreenThresholds();
     if (pct >= t.vm_red)
@@ -475,15 +480,17 @@ void TKavoOverviewScreen::SO_Chart_BusyHistClickSeries(int series, int a, Qt::Mo
   SO->SO_Panel_Hist_Info->setText(" CPU " + TwoDigits(series) + " at " + when + " reported " + HashFormat(v) +
                                   "% busy ");
   for (int k = 0; k < 6; ++k) {
+    using namespace ROW33;
     QByteArray e = hist_ ? hist_->Top[size_t(series)][size_t(a)][size_t(k)] : QByteArray();
-    e = e.leftJustified(33, ' ');
+    e = e.leftJustified(LENGTH, ' ');
+    auto bytes = [&e](const WIRE_FIELD& f) { return e.mid(f.offset, f.width); };
     auto& row = SO->SO_Panel_HistRow[size_t(k)];
-    bool blank_cpu = e.mid(0, 2).trimmed().isEmpty();
-    row[0]->setText(blank_cpu ? QString() : QString::fromLatin1(e.mid(0, 2)) + "," + QString::fromLatin1(e.mid(2, 5)));
-    row[1]->setText(QString::fromLatin1(e.mid(7, 8)).trimmed());
-    row[2]->setText(QString::fromLatin1(e.mid(20, 8)).trimmed());
-    row[3]->setText(LB_TrimZero(e.mid(15, 5), 5));
-    row[4]->setText(e.mid(28, 5).trimmed().isEmpty() ? QString() : LB_TrimZero(e.mid(28, 5), 5));
+    bool blank_cpu = bytes(CPU).trimmed().isEmpty();
+    row[0]->setText(blank_cpu ? QString() : QString::fromLatin1(bytes(CPU)) + "," + QString::fromLatin1(bytes(PIN)));
+    row[1]->setText(QString::fromLatin1(bytes(NAME)).trimmed());
+    row[2]->setText(QString::fromLatin1(bytes(SHORT_OBJECT)).trimmed());
+    row[3]->setText(LB_TrimZero(bytes(BUSY), BUSY.width));
+    row[4]->setText(bytes(PRIORITY).trimmed().isEmpty() ? QString() : LB_TrimZero(bytes(PRIORITY), PRIORITY.width));
   }
   SO->SO_Panel_Hist->adjustSize();
   SO->SO_Panel_Hist->raise();

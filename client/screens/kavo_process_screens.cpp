@@ -31,6 +31,7 @@
 #include "client/grid/kavo_frame.h"
 #include "client/main/kavo_automation.h"
 #include "client/main/kavo_form.h"
+#include "client/net/kavo_wire.h"
 #include "client/screens/kavo_screen_controls.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
@@ -460,11 +461,11 @@ void TKavoProcessScreens::Process_AP(const QByteArray& block) {
   TFrKavoGrid* g = AP->Grid();
   if (!g) return;
   // 1.
-  if (rec[44] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') {
     g->CountsClear();
     // An error that answers the request (a selection nothing matches, a bad
     // value): the rows of the previous answer are none of its answer.
-    if (rec[37] == 'T') {
+    if (rec[kavo::kHdrFirstResponse] == 'T') {
       g->ClearmData();
       g->Grid->ClearData();
       g->Grid->Repaint();
@@ -475,12 +476,12 @@ void TKavoProcessScreens::Process_AP(const QByteArray& block) {
     return;
   }
   // 2.
-  if (rec[37] == 'T') {
+  if (rec[kavo::kHdrFirstResponse] == 'T') {
     g->CountsCollecting();
     g->ClearmData();
   }
   // 3.
-  if (rec[35] == '2') {
+  if (rec[kavo::kHdrFlagStream] == '2') {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(F.Session().UT_TandemTime());
     Status(AP->Panel_Status, " data collected " + now.toString("yyyy/MM/dd hh:mm:ss"), false);
     if (g->Grid->mData()->RecordCount() <= 0) g->CountsNoneFound();

@@ -37,6 +37,7 @@
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_util.h"
+#include "client/net/kavo_wire.h"
 #include "client/platform/kavo_ini.h"
 #include "client/screens/kavo_files_screens.h"
 #include "client/screens/kavo_process_common.h"
@@ -219,7 +220,7 @@ void TKavoProcessScreens::Request_MH() {
 
 void TKavoProcessScreens::Process_MH(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, L212::LENGTH);
-  if (rec[44] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') {
     F.Connect_Button_State("MH", 0);
     return;
   }
@@ -228,35 +229,41 @@ void TKavoProcessScreens::Process_MH(const QByteArray& block) {
 }
 
 void TKavoProcessScreens::Display_MH_Process() {
+  using namespace L212;
   const QByteArray& r = MH_Record;
-  if (r.size() < L212::LENGTH) return;
-  const QString cpu = Trim(r, 306, 2), pin = Trim(r, 308, 5);
-  const QString name = Plain(Trim(r, 200, 17)).toUpper();
+  if (r.size() < LENGTH) return;
+  auto text = [](const QByteArray& b, const WIRE_FIELD& f) { return Trim(b, f.offset, f.width); };
+  auto zero = [](const QByteArray& b, const WIRE_FIELD& f) { return LB_TrimZero(b.mid(f.offset, f.width), f.width); };
+  auto comma = [&r](const WIRE_FIELD& f) { return LB_TrimZeroComma(r.mid(f.offset, f.width), f.width); };
+  const QString cpu = text(r, CPU), pin = text(r, PIN);
+  const QString name = Plain(text(r, REQUEST_NAME)).toUpper();
   MH_RzLabel_Process->setText(name.isEmpty() ? cpu + "," + pin : name);
-  const QString guardian = Plain(Trim(r, 259, 47)), path = Plain(Trim(r, 3280, 1024));
+  const QString guardian = Plain(text(r, PROGRAM)), path = Plain(text(r, OSS_PATH));
   SetFitted(MH_RzLabel_Guardian, guardian);
-  const bool oss = r[430] == '2';
+  const char type = r[PROCESS_TYPE.offset];
+  const bool oss = type == '2';
   SetFitted(MH_RzLabel_Obj, oss ? LB_GetShortPathName(path, 50) : guardian);
   MH_RzLabel_Obj->setCursor(oss ? QCursor(Qt::PointingHandCursor) : QCursor());
   MH_RzLabel_CpuPin->setText(cpu + "," + pin);
-  MH_RzLabel_Pri->setText(LB_TrimZero(r.mid(313, 5), 5));
-  MH_RzLabel_CodeType->setText(Plain(Trim(r, 319, 20)));
-  MH_RzLabel_User->setText(Plain(Trim(r, 339, 12)));
-  MH_RzLabel_Memory->setText(LB_TrimZeroComma(r.mid(351, 10), 10));
-  MH_RzLabel_PFS_Used->setText(LB_TrimZeroComma(r.mid(361, 10), 10));
-  MH_RzLabel_PFS_Max->setText(LB_TrimZeroComma(r.mid(371, 10), 10));
-  MH_RzLabel_Session->setText(Plain(Field(r, 391, 9)));
-  MH_RzLabel_CPUbusy->setText(LB_TrimZero(r.mid(400, 5), 5) + "%");
-  MH_RzLabel_ProcType->setText(r[430] == '1' ? "G" : r[430] == '2' ? "O" : "?");
+  MH_RzLabel_Pri->setText(zero(r, PRIORITY));
+  MH_RzLabel_CodeType->setText(Plain(text(r, CODE_TYPE_TEXT)));
+  MH_RzLabel_User->setText(Plain(text(r, ACCESS_ID)));
+  MH_RzLabel_Memory->setText(comma(MEMORY));
+  MH_RzLabel_PFS_Used->setText(comma(PFS_IN_USE));
+  MH_RzLabel_PFS_Max->setText(comma(PFS_MAXIMUM));
+  MH_RzLabel_Session->setText(Plain(Field(r, PROFILE_TIME.offset, PROFILE_TIME.width)));
+  MH_RzLabel_CPUbusy->setText(zero(r, BUSY) + "%");
+  MH_RzLabel_ProcType->setText(type == '1' ? "G" : type == '2' ? "O" : "?");
   SetFitted(MH_RzLabel_PathName, path);
-  Status(MH_Panel_Status, " " + Plain(Trim(r, 435, 40)), false);
+  Status(MH_Panel_Status, " " + Plain(text(r, WINDOW_STATUS)), false);
   auto set = [this](int c, int row, const QString& t) { MH_StringAlignGrid->item(row, c)->setText(t); };
-  set(4, 1, LB_TrimZero(r.mid(405, 10), 10) + " ");
-  set(4, 2, LB_TrimZero(r.mid(415, 10), 10) + " ");
-  set(3, 2, LB_TrimZero(r.mid(425, 5), 5) + " ");
+  set(4, 1, zero(r, TOTAL_SAMPLES) + " ");
+  set(4, 2, zero(r, LISTED_SAMPLES) + " ");
+  set(3, 2, zero(r, LISTED_PERCENT) + " ");
   // The entry count is held to what the record holds (0 to 50).
+  static_assert(ROWS.count == 50);
   bool ok = false;
-  const int count = std::clamp(Trim(r, 475, 5).toInt(&ok), 0, 50);
+  const int count = std::clamp(text(r, ROW_COUNT).toInt(&ok), 0, ROWS.count);
   QTableWidgetItem* note = MH_StringAlignGrid->item(4, 1);
   if (!ok || count <= 0) {
     note->setText(" * No ProcessH samples found yet *");
@@ -264,18 +271,18 @@ void TKavoProcessScreens::Display_MH_Process() {
     return;
   }
   note->setForeground(QApplication::palette().windowText());
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < ROWS.count; ++i) {
     const int row = 3 + i;
     if (i >= count) {
       for (int c = 0; c < 5; ++c) set(c, row, QString());
       continue;
     }
-    const QByteArray e = r.mid(480 + 56 * i, 56);
-    set(0, row, Plain(Trim(e, 0, 4)));
-    set(1, row, " " + Plain(Trim(e, 4, 32)));
-    set(2, row, LB_TrimZero(e.mid(36, 5), 5) + " ");
-    set(3, row, LB_TrimZero(e.mid(41, 5), 5) + " ");
-    set(4, row, LB_TrimZeroComma(e.mid(46, 10), 10) + " ");
+    const QByteArray e = r.mid(ROWS.at(i), ROWS.width);
+    set(0, row, Plain(text(e, ROW56::CLASS)));
+    set(1, row, " " + Plain(text(e, ROW56::PROCEDURE)));
+    set(2, row, zero(e, ROW56::LISTED_PERCENT) + " ");
+    set(3, row, zero(e, ROW56::TOTAL_PERCENT) + " ");
+    set(4, row, LB_TrimZeroComma(e.mid(ROW56::SAMPLES.offset, ROW56::SAMPLES.width), ROW56::SAMPLES.width) + " ");
   }
 }
 

@@ -18,6 +18,7 @@
 #include "client/main/kavo_security.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
+#include "client/net/kavo_wire.h"
 #include "client/screens/kavo_subsys_lists.h"
 #include "client/screens/kavo_view_job.h"
 
@@ -617,7 +618,7 @@ void TKavoSpoolActions::Request_SJA_Next() {
 
 void TKavoSpoolActions::Process_SJ_Alter(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, 200);
-  if (rec[44] == '2') return WalkEnds(false);
+  if (rec[kavo::kHdrErrorIndicator] == '2') return WalkEnds(false);
   if (Panels.Pending_Change == 10 && Ctrl_SJC.Delete && Ctrl_SJA.Action == 1) {
     // The delete of a copied original: a walk still under way refreshes at its end.
     if (!Panels.Change_All_Running) RefreshJobs();
@@ -635,7 +636,7 @@ void TKavoSpoolActions::Process_SJ_Alter(const QByteArray& block) {
 
 void TKavoSpoolActions::Process_SJ_Copy(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, 200);
-  if (rec[44] == '2') return WalkEnds(false);
+  if (rec[kavo::kHdrErrorIndicator] == '2') return WalkEnds(false);
   if (Ctrl_SJC.Delete) {
     Ctrl_SJA.Action = 1;
     Ctrl_SJA.Spooler = Ctrl_SJC.Spooler;
@@ -657,7 +658,7 @@ namespace {
 void AlterReply(TForm_KAVO& f, TKavoSubsysLists& l, const char* code, const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, 200);
   f.Connect_Button_State(code, 0);
-  if (rec[44] == '2') return;
+  if (rec[kavo::kHdrErrorIndicator] == '2') return;
   if (TKavoSubsysList* s = l.Screen(code)) l.Request_List(*s);
 }
 }  // namespace

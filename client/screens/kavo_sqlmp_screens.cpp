@@ -1,6 +1,7 @@
 // The SQL/MP catalog screens (catalogs, tables, files, partitions, indexes,
 // programs, usages): their requests, replies, grids and pop-up menus.
 #include "client/screens/kavo_sqlmp_screens.h"
+#include "client/net/kavo_wire.h"
 #include "client/screens/kavo_sqlmp_parts.h"
 
 using namespace kavo_sqlmp_parts;
@@ -221,7 +222,7 @@ void TKavoSqlmpScreen::Request_SQInfo() {
 
 void TKavoSqlmpScreen::Process_SQInfo(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, 248);
-  if (rec[44] == '2' || !Panel_Version) return;
+  if (rec[kavo::kHdrErrorIndicator] == '2' || !Panel_Version) return;
   const QByteArray v = rec.mid(201, 5);
   if (v.trimmed().isEmpty()) return;  // an end block without the version
   Panel_Version->setText(LB_TrimZero(v, 5));
@@ -262,14 +263,14 @@ void TKavoSqlmpScreen::Process(const QByteArray& block) {
   TFrKavoGrid* g = Grid();
   if (!g) return;
   // 2.
-  if (rec[44] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') {
     g->CountsClear();
     Connect_Button_State(0);
     return;
   }
   const bool dataset = g->Grid->DatasetMode;
   // 3.
-  if (rec[37] == 'T') {
+  if (rec[kavo::kHdrFirstResponse] == 'T') {
     g->CountsCollecting();
     if (dataset)
       g->ClearmData();
@@ -278,7 +279,7 @@ void TKavoSqlmpScreen::Process(const QByteArray& block) {
     Rec_Count = 0;
   }
   // 4.
-  if (rec[35] != '2') {
+  if (rec[kavo::kHdrFlagStream] != '2') {
     if (Def.Code == QString("SQI")) {
       // Rows of key tag 0 (the primary key) are never shown; a tag that is
       // not a number counts as 0.

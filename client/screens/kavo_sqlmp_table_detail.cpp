@@ -1,5 +1,6 @@
 // The SQL/MP Table Detail screen: its chained requests and the boxes and grid they fill.
 #include "client/screens/kavo_sqlmp_screens.h"
+#include "client/net/kavo_wire.h"
 #include "client/screens/kavo_sqlmp_parts.h"
 
 using namespace kavo_sqlmp_parts;
@@ -146,11 +147,11 @@ void TKavoSqlTableDetail::End() {
 // what earlier steps filled.
 void TKavoSqlTableDetail::Process_SQTDB(const QByteArray& rec) {
   Connect_Button_State_SQTD(0);
-  if (rec[44] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') {
     End();
     return;
   }
-  if (rec[35] != '2') {
+  if (rec[kavo::kHdrFlagStream] != '2') {
     if (base_.isEmpty()) base_ = rec;
     return;
   }
@@ -164,11 +165,11 @@ void TKavoSqlTableDetail::Process_SQTDB(const QByteArray& rec) {
 }
 
 void TKavoSqlTableDetail::Process_SQTDT(const QByteArray& rec) {
-  if (rec[44] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') {
     End();
     return;
   }
-  if (rec[35] != '2') {
+  if (rec[kavo::kHdrFlagStream] != '2') {
     if (table_.isEmpty()) table_ = rec;
     return;
   }
@@ -189,12 +190,12 @@ void TKavoSqlTableDetail::Process_SQTDI(const QByteArray& rec) { Process_SQTDL("
 void TKavoSqlTableDetail::Process_SQTDL(const QString& kind, const QByteArray& rec) {
   TFrKavoGrid* g = F.Views().Frame(kind);
   if (!g) return;
-  if (rec[44] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') {
     End();
     return;
   }
-  if (rec[37] == 'T') F.Views().Rec_Clear(kind);
-  if (rec[35] != '2') {
+  if (rec[kavo::kHdrFirstResponse] == 'T') F.Views().Rec_Clear(kind);
+  if (rec[kavo::kHdrFlagStream] != '2') {
     if (kind == "SQTDI") {
       bool ok = false;
       const long long tag = rec.mid(324, 5).trimmed().toLongLong(&ok);
@@ -216,12 +217,12 @@ void TKavoSqlTableDetail::Process_SQTDL(const QString& kind, const QByteArray& r
 void TKavoSqlTableDetail::Process_SQTDU(const QByteArray& rec) {
   TFrKavoGrid* g = F.Views().Frame("SQTDU");
   if (!g) return;
-  if (rec[44] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') {
     End();
     return;
   }
-  if (rec[37] == 'T') g->ClearmData();
-  if (rec[35] == '2') {
+  if (rec[kavo::kHdrFirstResponse] == 'T') g->ClearmData();
+  if (rec[kavo::kHdrFlagStream] == '2') {
     Collected();
     if (g->Grid->mData()->RecordCount() <= 0) g->CountsNoneFound();
     Display_SQTDU_KavoGrid();

@@ -7,6 +7,7 @@
 #include "client/screens/kavo_oss.h"
 #include "client/screens/kavo_overview.h"
 #include "client/screens/kavo_screen_fields.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 using kavo::PutText;
 using namespace kavo_screens;
@@ -171,19 +172,21 @@ void TKavoStdRequests::Process_Cpu_Entity(const QByteArray& reply) {
 }
 
 void TKavoStdRequests::Process_TMF_System(const QByteArray& reply) {
+  using namespace L208;
+  static_assert(LENGTH == kRec208);
   QByteArray r = UT_LoadLocalBuffer(reply, kRec208);
   if (!SO) return;
-  auto set = [&](QLabel* l, int off, int w) { l->setText(Zero(r, off, w) + " "); };
-  set(SO->SO_RzLabel_TMFHome, 334, 11);
-  set(SO->SO_RzLabel_TMFHomeQTime, 345, 20);
-  set(SO->SO_RzLabel_TMFActive, 365, 11);
-  set(SO->SO_RzLabel_TMFAbort, 303, 11);
-  set(SO->SO_RzLabel_TMFAbortQTime, 314, 20);
-  set(SO->SO_RzLabel_TMFRemote, 241, 11);
-  set(SO->SO_RzLabel_TMFRemoteQTime, 252, 20);
-  set(SO->SO_RzLabel_TMFNet, 272, 11);
-  set(SO->SO_RzLabel_TMFNetQTime, 283, 20);
-  bool abort = KavoFloat(r, 303, 11) > 0;
+  auto set = [&](QLabel* l, const WIRE_FIELD& f) { l->setText(Zero(r, f.offset, f.width) + " "); };
+  set(SO->SO_RzLabel_TMFHome, HOME_RATE);
+  set(SO->SO_RzLabel_TMFHomeQTime, HOME_TIME);
+  set(SO->SO_RzLabel_TMFActive, ACTIVE);
+  set(SO->SO_RzLabel_TMFAbort, ABORT_RATE);
+  set(SO->SO_RzLabel_TMFAbortQTime, ABORT_TIME);
+  set(SO->SO_RzLabel_TMFRemote, REMOTE_RATE);
+  set(SO->SO_RzLabel_TMFRemoteQTime, REMOTE_TIME);
+  set(SO->SO_RzLabel_TMFNet, NETWORK_RATE);
+  set(SO->SO_RzLabel_TMFNetQTime, NETWORK_TIME);
+  bool abort = KavoFloat(r, ABORT_RATE.offset, ABORT_RATE.width) > 0;
   for (QLabel* l : {SO->SO_RzLabel_TMFAbort, SO->SO_RzLabel_TMFAbortQTime})
     UT_SetWidgetColors(l, clBtnFace, abort ? clRed : clWindowText);
 }
@@ -198,20 +201,23 @@ void TKavoStdRequests::Process_TMF_Cpu(const QByteArray& reply) {
 }
 
 void TKavoStdRequests::Process_OSSCpu_Entity(const QByteArray& reply) {
+  using namespace L330;
+  static_assert(LENGTH == kRec330);
   QByteArray r = UT_LoadLocalBuffer(reply, kRec330);
-  if (r[44] == '2') return;
+  if (r[kavo::kHdrErrorIndicator] == '2') return;
   // The reporting CPU: a number from 0 to 15, else the reply is dropped.
-  const QByteArray c = F(r, 283, 2);
+  const QByteArray c = F(r, SAMPLE_CPU.offset, SAMPLE_CPU.width);
   if (!isdigit(uchar(c[0])) || !isdigit(uchar(c[1])) || c.toInt() > 15) return;
   const int cpu = c.toInt();
   G_CpuData[size_t(cpu)].Oss_Cpu = r;
   if (!Oss) return;
-  // Entry i of the 16 from 1908: the traffic between this CPU and CPU i, the
-  // rated halves of its seven figures.
+  // Group i of the 16: the traffic between this CPU and CPU i, the rated
+  // halves of its seven figures.
+  static_assert(kOssPipeFigures <= GROUP_COUNTERS);
   for (int i = 0; i < 16; ++i)
     for (int k = 0; k < kOssPipeFigures; ++k)
-      Oss->G_OSS_Pipe[size_t(cpu)][size_t(i)][size_t(k)] =
-          LB_StrToInt(QString::fromLatin1(F(r, 1908 + 442 * i + 40 * k, 20)));
+      Oss->G_OSS_Pipe[size_t(cpu)][size_t(i)][size_t(k)] = LB_StrToInt(
+          QString::fromLatin1(F(r, GROUP_RATED.at(i) + GROUP_COUNTER_STRIDE * k, GROUP_RATED.width)));
   Oss->Display_OC_KavoGrid(cpu);
   Oss->Display_OC_OSS2D(cpu);
   Oss->Display_OC_OSS3D(cpu);
@@ -228,9 +234,11 @@ void TKavoStdRequests::Process_TP_SO(const QByteArray& reply) {
     if (i < t.Count) {
       p.Used = true;
       p.Row = t.Rows[i];
-      p.Busy = int(KavoInt(p.Row, 37, 6));
-      p.Type = int(KavoInt(p.Row, 16, 2));
-      p.PT = p.Row[33] == '1' ? "Guardian" : p.Row[33] == '2' ? "OSS" : "unknown type";
+      using namespace ROW548;
+      p.Busy = int(KavoInt(p.Row, BUSY.offset, BUSY.width));
+      p.Type = int(KavoInt(p.Row, CLASS.offset, CLASS.width));
+      const char type = p.Row[PROCESS_TYPE.offset];
+      p.PT = type == '1' ? "Guardian" : type == '2' ? "OSS" : "unknown type";
     } else {
       p.Used = false;
       p.Busy = 0;

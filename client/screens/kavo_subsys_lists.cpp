@@ -1,4 +1,5 @@
 #include "client/screens/kavo_cursors.h"
+#include "client/net/kavo_wire.h"
 #include "client/screens/kavo_subsys_lists.h"
 
 #include <QAction>
@@ -437,7 +438,7 @@ void TKavoSubsysLists::Process_List(TKavoSubsysList& s, const QByteArray& block)
   TFrKavoGrid* g = Grid(s);
   if (!g) return;
   // 2. The request layer has shown the error text.
-  if (rec[44] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') {
     g->CountsClear();
     F.Connect_Button_State(s.Def->Code, 0);
     s.CheckBox_AutoUpdate->setChecked(false);
@@ -448,7 +449,7 @@ void TKavoSubsysLists::Process_List(TKavoSubsysList& s, const QByteArray& block)
     return;
   }
   // 3.
-  if (rec[37] == 'T') {
+  if (rec[kavo::kHdrFirstResponse] == 'T') {
     g->CountsCollecting();
     if (s.Def->Dataset)
       g->ClearmData();
@@ -457,7 +458,7 @@ void TKavoSubsysLists::Process_List(TKavoSubsysList& s, const QByteArray& block)
     s.RecordCount = 0;
   }
   // 4.
-  if (rec[35] != '2') {
+  if (rec[kavo::kHdrFlagStream] != '2') {
     F.Views().UT_KavoGrid_SaveRecord(g, rec);
     ++s.RecordCount;
     return;
@@ -622,9 +623,9 @@ void TKavoSubsysLists::Chain(void (TKavoSubsysLists::*next)()) {
 
 void TKavoSubsysLists::Process_SS_Names(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, L326::LENGTH);
-  if (rec[44] == '2') return Chain(&TKavoSubsysLists::Request_SC_Names);
-  if (rec[37] == 'T') DropBoxes_Clear_SS();
-  if (rec[35] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') return Chain(&TKavoSubsysLists::Request_SC_Names);
+  if (rec[kavo::kHdrFirstResponse] == 'T') DropBoxes_Clear_SS();
+  if (rec[kavo::kHdrFlagStream] == '2') {
     for (const QString& n : SpoolerBoxes())
       if (auto* b = F.C<QComboBox>(n)) b->setCurrentIndex(0);
     if (auto* sv = qobject_cast<QComboBox*>(F.FindControl("SV_RzComboBox_Spooler"))) sv->setCurrentIndex(-1);
@@ -635,9 +636,9 @@ void TKavoSubsysLists::Process_SS_Names(const QByteArray& block) {
 
 void TKavoSubsysLists::Process_SC_Names(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, L326::LENGTH);
-  if (rec[44] == '2') return Chain(&TKavoSubsysLists::Request_TPI_Names);
-  if (rec[37] == 'T') DropBoxes_Clear_SC();
-  if (rec[35] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') return Chain(&TKavoSubsysLists::Request_TPI_Names);
+  if (rec[kavo::kHdrFirstResponse] == 'T') DropBoxes_Clear_SC();
+  if (rec[kavo::kHdrFlagStream] == '2') {
     for (const char* n : {"SC_RzComboBox_Collector", "SJ_RzComboBox_Collector"})
       if (auto* b = F.C<QComboBox>(n)) b->setCurrentIndex(0);
     if (auto* m = qobject_cast<QComboBox*>(F.FindControl("Main_RzComboBox_CopyJobCollector"))) m->setCurrentIndex(0);
@@ -648,9 +649,9 @@ void TKavoSubsysLists::Process_SC_Names(const QByteArray& block) {
 
 void TKavoSubsysLists::Process_TPI_Names(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, L326::LENGTH);
-  if (rec[44] == '2') return;
-  if (rec[37] == 'T') DropBoxes_Clear_TPI();
-  if (rec[35] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') return;
+  if (rec[kavo::kHdrFirstResponse] == 'T') DropBoxes_Clear_TPI();
+  if (rec[kavo::kHdrFlagStream] == '2') {
     for (const char* n : {"TPI_RzComboBox_Process", "TPS_RzComboBox_Process", "TSI_RzComboBox_Process",
                           "TR_RzComboBox_Process"})
       if (auto* b = F.C<QComboBox>(n)) b->setCurrentIndex(0);

@@ -39,6 +39,7 @@
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_util.h"
+#include "client/net/kavo_wire.h"
 #include "client/platform/kavo_ini.h"
 #include "client/screens/kavo_files_screens.h"
 #include "client/screens/kavo_process_common.h"
@@ -332,30 +333,32 @@ void TKavoProcessScreens::Request_PG2() {
 
 void TKavoProcessScreens::Process_PG(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, L247::LENGTH);
-  if (rec[44] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2') {
     Lamp(PG_Panel_Out, false);
     return;
   }
   PG_Record = rec;
-  PG_Context = rec.mid(252, 50);
+  PG_Context = rec.mid(L247::POSITION_1.offset, 50);
   Display_PG_Screen();
 }
 
 void TKavoProcessScreens::Display_PG_Screen() {
+  using namespace L247;
   const QByteArray& r = PG_Record;
-  // 1.
-  PG_BitBtn_PageUp->setEnabled(r[375] == 'T');
-  PG_BitBtn_PageDown->setEnabled(r[377] == 'T');
-  PG_BitBtn_LineUp->setEnabled(r[374] == 'T');
-  PG_BitBtn_LineDown->setEnabled(r[376] == 'T');
+  // 1. The scroll flags: line up, page up, line down, page down.
+  PG_BitBtn_PageUp->setEnabled(r[FLAG.at(1)] == 'T');
+  PG_BitBtn_PageDown->setEnabled(r[FLAG.at(3)] == 'T');
+  PG_BitBtn_LineUp->setEnabled(r[FLAG.at(0)] == 'T');
+  PG_BitBtn_LineDown->setEnabled(r[FLAG.at(2)] == 'T');
   // 2.
-  PG_RzLabel_PageName->setText(" " + Plain(Trim(r, 344, 30)));
+  PG_RzLabel_PageName->setText(" " + Plain(Trim(r, TITLE.offset, TITLE.width)));
   KavoShrinkToFit(PG_RzLabel_PageName, 12);
   // 3. The 18 lines of 76 characters the record holds.
-  for (int i = 0; i < 18; ++i) PG_StringAlignGrid->item(i, 0)->setText(" " + Plain(Field(r, 399 + 76 * i, 76)));
+  for (int i = 0; i < LINE.count; ++i)
+    PG_StringAlignGrid->item(i, 0)->setText(" " + Plain(Field(r, LINE.at(i), LINE.width)));
   // 4.
   Status(PG_Panel_Status, QString(), false);
-  PG_RzLabel_Busy->setText(LB_TrimZero(r.mid(378, 6), 6) + "%");
+  PG_RzLabel_Busy->setText(LB_TrimZero(r.mid(CPU_USE.offset, CPU_USE.width), CPU_USE.width) + "%");
 }
 
 void TKavoProcessScreens::PG_FitTitles() {
@@ -367,27 +370,30 @@ void TKavoProcessScreens::PG_FitTitles() {
 
 void TKavoProcessScreens::Process_PG2(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, L217::LENGTH);
-  if (rec[35] == '2') return;
+  if (rec[kavo::kHdrFlagStream] == '2') return;
   PG2_Record = rec;
   Display_PG2_Screen();
 }
 
 void TKavoProcessScreens::Display_PG2_Screen() {
+  using namespace L217;
   const QByteArray& r = PG2_Record;
-  if (r.size() < L217::LENGTH || r[44] == '2') return;
-  PG_RzLabel_Name->setText(Plain(Trim(r, 2264, 17)));
+  if (r.size() < LENGTH || r[kavo::kHdrErrorIndicator] == '2') return;
+  auto text = [&r](const WIRE_FIELD& f) { return Trim(r, f.offset, f.width); };
+  auto zero = [&r](const WIRE_FIELD& f) { return LB_TrimZero(r.mid(f.offset, f.width), f.width); };
+  PG_RzLabel_Name->setText(Plain(text(NAME17)));
   KavoShrinkToFit(PG_RzLabel_Name, 24);
-  PG_RzLabel_ObjectFile->setText(Plain(Trim(r, 479, 47)));
+  PG_RzLabel_ObjectFile->setText(Plain(text(OBJECT)));
   KavoShrinkToFit(PG_RzLabel_ObjectFile, 12);
-  PG_RzLabel_Ancestor->setText(Plain(Trim(r, 546, 18)));
+  PG_RzLabel_Ancestor->setText(Plain(text(ANCESTOR)));
   KavoShrinkToFit(PG_RzLabel_Ancestor, 12);
-  PG_RzLabel_CpuPin->setText(Trim(r, 410, 2) + "," + Trim(r, 412, 5));
-  PG_RzLabel_UserId->setText(Plain(Trim(r, 459, 12)));
-  PG_RzLabel_Wait->setText(Plain(Trim(r, 771, 3)));
-  PG_RzLabel_HomeTerm->setText(Plain(Trim(r, 819, 47)));
-  PG_RzLabel_CreateTime->setText(LB_BBDateTimeToDateTimeDisplay(r.mid(526, 20)));
-  PG_RzLabel_Memory->setText(LB_TrimZero(r.mid(452, 7), 7));
-  const QString ip = LB_TrimZero(r.mid(432, 5), 5), cp = LB_TrimZero(r.mid(427, 5), 5);
+  PG_RzLabel_CpuPin->setText(text(CPU) + "," + text(PIN));
+  PG_RzLabel_UserId->setText(Plain(text(ACCESS_ID)));
+  PG_RzLabel_Wait->setText(Plain(text(WAIT_STATE)));
+  PG_RzLabel_HomeTerm->setText(Plain(text(HOME_TERMINAL)));
+  PG_RzLabel_CreateTime->setText(LB_BBDateTimeToDateTimeDisplay(r.mid(CREATED.offset, CREATED.width)));
+  PG_RzLabel_Memory->setText(zero(MEMORY_MB));
+  const QString ip = zero(INITIAL_PRIORITY), cp = zero(PRIORITY);
   PG_RzLabel_IPriority->setText(ip);
   PG_RzLabel_CPriority->setText(cp);
   const QColor c = ip != cp ? QColor(0x80, 0x80, 0x00) : QApplication::palette().color(QPalette::WindowText);
@@ -397,8 +403,9 @@ void TKavoProcessScreens::Display_PG2_Screen() {
     l->setPalette(p);
     l->setProperty("kavoFore", c.name());
   }
-  PG_RzLabel_PFRI->setText(QString(r[437] == 'T' ? "P " : "   ") + (r[439] == 'T' ? " F " : "   ") +
-                           (r[438] == 'T' ? " R " : "   ") + (r[440] == 'T' ? " I" : "   "));
+  auto on = [&r](const WIRE_FIELD& f) { return r[f.offset] == 'T'; };
+  PG_RzLabel_PFRI->setText(QString(on(PRIVILEGED) ? "P " : "   ") + (on(FAULTING) ? " F " : "   ") +
+                           (on(READY) ? " R " : "   ") + (on(INSPECT) ? " I" : "   "));
 }
 
 void TKavoProcessScreens::PG_BitBtn_ScrollClick(char code) {

@@ -21,6 +21,7 @@
 #include "client/main/kavo_job_panels.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
+#include "client/net/kavo_wire.h"
 #include "server/wire/layouts/wire_layouts.h"
 
 namespace {
@@ -315,7 +316,7 @@ void TKavoViewJob::Process_SV(const QByteArray& block) {
   const QByteArray rec = UT_LoadLocalBuffer(block, kBuffer);
   TKavoTextGrid* g = SV_StringAlignGrid;
   // 1. The end, or an error (its text is in the status panel).
-  if (rec[44] == '2' || rec[35] == '2') {
+  if (rec[kavo::kHdrErrorIndicator] == '2' || rec[kavo::kHdrFlagStream] == '2') {
     SV_Panel_Count->setText(QString::number(g->RowCount() - 1) + " ");
     g->show();
     F.Connect_Button_State("SV", 0);
@@ -330,7 +331,7 @@ void TKavoViewJob::Process_SV(const QByteArray& block) {
     return;
   }
   // 2.
-  if (rec[37] == 'T') {
+  if (rec[kavo::kHdrFirstResponse] == 'T') {
     Clear_Grid_SV();
     Last_Page = 0;
     g->hide();

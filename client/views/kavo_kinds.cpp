@@ -339,15 +339,16 @@ KavoKindRow OssNameServerKind() {
   k.FixedCols = 1;
   k.Title = "OSS:Name Servers";
   k.CellSet = 1;
-  k.RecordSize = 1610;
-  k.ReplyCode = 328;
+  k.RecordSize = L328::LENGTH;
+  k.ReplyCode = L328::CODE;
   k.GrowStep = 16;
   k.DesignTime = true;
   k.Columns = kOnColumns;
   k.Columns[33].Internal = true;
   k.Hook = [](TFrKavoGrid* f, int row, const QByteArray& rec) {
-    const QString cpuPin = QString::fromLatin1(rec.mid(311, 2)).trimmed() + "," +
-                           QString::fromLatin1(rec.mid(313, 5)).trimmed();
+    using namespace L328;
+    const QString cpuPin = QString::fromLatin1(rec.mid(SERVER_CPU.offset, SERVER_CPU.width)).trimmed() + "," +
+                           QString::fromLatin1(rec.mid(SERVER_PIN.offset, SERVER_PIN.width)).trimmed();
     f->Grid->SetCellSetAll(1, row, cpuPin);
   };
   return k;

@@ -215,6 +215,11 @@ KAVO_LAYOUT(ROW56, 0, 56, -1, KAVO_LAYOUT_ROW56)
   F(GMT_HOURS, 603, 2, 'N', 1, 0)          \
   F(GMT_MINUTES, 605, 2, 'N', 1, 0)
 KAVO_LAYOUT(L201, 201, 786, 240, KAVO_LAYOUT_201)
+namespace L201 {
+// The client reads the five digits at 508 ("00002") as the number of the CPU
+// busy history counter, the first of the two counters named after it.
+inline constexpr const WIRE_FIELD& ITEM1_ID = ITEM_COUNT;
+}
 
 // The old-format system information (1, 2, 9): a 25-byte header.
 #define KAVO_LAYOUT_V16(F)                 \
@@ -846,6 +851,13 @@ KAVO_LAYOUT(L203, 203, 8976, 258, KAVO_LAYOUT_203)
   F(ROWS, 480, 56, 'R', 50, 56)                  \
   F(OSS_PATH, 3280, 1024, 'T', 1, 0)
 KAVO_LAYOUT(L212, 212, 4306, 258, KAVO_LAYOUT_212)
+namespace L212 {
+// Read by the client beside the fields above: the process name of the
+// request, resent at the body's start, and the code type's text after its
+// code digit.
+inline constexpr WIRE_FIELD REQUEST_NAME{"REQUEST_NAME", 200, 17, 'T', 1, 0};
+inline constexpr WIRE_FIELD CODE_TYPE_TEXT{"CODE_TYPE_TEXT", 319, 20, 'T', 1, 0};
+}
 // 206: one event per block, of variable length (msg_length = 363 + the
 // text's length; no "<").
 #define KAVO_LAYOUT_206(F)                       \
