@@ -58,9 +58,13 @@ struct Family {
     port = TEST_FREE_PORT();
     if (port == 0) return "no free port";
     log = node.root() + "/kavo-server.log";
+    // The definitions and the colours, whatever the rates: the node clock
+    // runs four times as fast (the collectors' start-up in a quarter of the
+    // time), its 20-second intervals one every 5 s.
+    server.clock_scale = 4;
     return server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node.root(), uint16_t(port), log,
                         node.root() + "/log/home.txt",
-                        {"--conf", "interval 5", "--conf", "system-description 'Test system " + name + "'"});
+                        {"--conf", "interval 20", "--conf", "system-description 'Test system " + name + "'"});
   }
 };
 

@@ -10,8 +10,9 @@
 // second node's runs ahead of the host's). Then the program started again:
 // the trace export of "Start Export at Startup", the Actions tab's settings
 // export and start with the desktop, and what Help and the maker's links
-// open, seen by a stub xdg-open under a private X server. Runs alone (it
-// starts two server families).
+// open, seen by a stub xdg-open under a private X server. The nodes keep
+// the real clock rate: the date and time panels are compared with this
+// host's clock. Runs alone (it starts two server families).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>

@@ -90,8 +90,13 @@ class CpuInfoAgainstTheServer : public ::testing::Test {
     ASSERT_NE(port, 0);
     log = node.root() + "/kavo-server.log";
     home = node.root() + "/log/home.txt";
+    // The grid's cells are the replies' fields, whatever the rates: the
+    // node clock runs four times as fast (the collectors' start-up in a
+    // quarter of the time), its 20-second intervals one every 5 s, as long
+    // as a client's and kavo-request's replies take to agree on one.
+    server.clock_scale = 4;
     ASSERT_EQ(server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node.root(), uint16_t(port), log, home,
-                           {"--conf", "interval 5"}),
+                           {"--conf", "interval 20"}),
               "");
     ASSERT_TRUE(dir.isValid());
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);

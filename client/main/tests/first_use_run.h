@@ -17,9 +17,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
+#include <QSize>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -307,6 +309,32 @@ inline bool DiagramShowsConnectors(const QString& dump, const QString& caption) 
   return joined;
 }
 
+// The hook's answer of n lines after its "ok <n>" line, those n lines.
+inline QStringList AskLines(const QString& sock, const QString& line, QString* first) {
+  QLocalSocket s;
+  s.connectToServer(sock);
+  QStringList out;
+  if (!s.waitForConnected(20000)) {
+    *first = "error no hook";
+    return out;
+  }
+  s.write((line + "\n").toUtf8());
+  s.flush();
+  QDeadlineTimer until(60000);
+  auto next = [&]() -> QString {
+    while (!s.canReadLine() && !until.hasExpired()) s.waitForReadyRead(50);
+    return QString::fromUtf8(s.readLine()).trimmed();
+  };
+  *first = next();
+  if (!first->startsWith("ok ")) return out;
+  for (int n = first->mid(3).toInt(); n > 0 && !until.hasExpired(); --n) out << next();
+  return out;
+}
+
+// The first-use size of the window and an enlarged one.
+constexpr QSize kFirstUseSize{796, 568};
+constexpr QSize kLayoutSizes[] = {kFirstUseSize, {1280, 800}};
+
 class FirstUseRun : public ::testing::Test {
  protected:
   QTemporaryDir dir;
@@ -428,6 +456,41 @@ class FirstUseRun : public ::testing::Test {
     }));
     EXPECT_NE(who, "Not Logged On");
     EXPECT_FALSE(who.isEmpty());
+  }
+
+  // The window at that size, as the hook reports it.
+  void Resize(const QSize& size) {
+    EXPECT_EQ(Ask(QString("resize %1 %2").arg(size.width()).arg(size.height())), "ok");
+    EXPECT_EQ(Ask("get Form_KAVO width"), QString("ok %1").arg(size.width()));
+    EXPECT_EQ(Ask("get Form_KAVO height"), QString("ok %1").arg(size.height()));
+  }
+
+  // The page shown at each layout size, and the hook's "layout" finds
+  // nothing a user cannot read there: no controls over one another but
+  // those the client's table allows, no text cut, no name for a caption, no
+  // character without a glyph, no grid hiding its first row, no legend
+  // outside its plot. With KAVO_LAYOUT_SHOTS set to a folder, a picture of
+  // the page at each size goes there (page<n>-<width>x<height>.png); with
+  // faults open, the faults found are written to it.
+  void CheckLayout(const PAGE& pg, QFile& faultsFile) {
+    const QString shots = qEnvironmentVariable("KAVO_LAYOUT_SHOTS");
+    for (const QSize& size : kLayoutSizes) {
+      const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+      SCOPED_TRACE("page " + std::to_string(pg.page) + " at " + at);
+      Resize(size);
+      QString first;
+      const QStringList faults = AskLines(sock, "layout", &first);
+      EXPECT_TRUE(first.startsWith("ok ")) << first.toStdString();
+      // An overlap placed on purpose is in the client's own table
+      // (kavo_automation_layout.cpp); every other fault is one.
+      EXPECT_EQ(faults.join("\n").toStdString(), "");
+      if (faultsFile.isOpen())
+        for (const QString& f : faults) faultsFile.write(QString("%1 %2 %3\n").arg(pg.page).arg(at.c_str(), f).toUtf8());
+      if (!shots.isEmpty()) {
+        EXPECT_EQ(Ask(QString("grab %1/page%2-%3.png").arg(shots).arg(pg.page).arg(at.c_str())), "ok");
+      }
+    }
+    faultsFile.flush();
   }
 
   // The page shown by its tab clicks, and its steps done and seen.

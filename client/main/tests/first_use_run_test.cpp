@@ -1,15 +1,21 @@
 // What `make run` runs (first_use_run.h): the user logs on with the password
 // the first run prints, then every page is visited by its tab clicks as a
-// user does, and each shows what it is there for; a process action of the
-// logged-on user from Process Detail. Runs with one slot of the family pool
-// (it starts the server family).
+// user does, and each shows what it is there for and is readable at the
+// first-use size (796 by 568) and enlarged (1280 by 800); a process action
+// of the logged-on user from Process Detail. One start, logon and visit for
+// all of it (the family's start and history's first records are most of its
+// time). The node keeps the host's real rates and intervals, as make run
+// does. With KAVO_LAYOUT_SHOTS set to a folder, a picture of each page at
+// each size goes there; with KAVO_LAYOUT_FAULTS set to a file, the layout
+// faults found are written to it. Runs with one slot of the family pool (it
+// starts the server family).
 #include "client/main/tests/first_use_run.h"
 
 namespace first_use {
 namespace {
 
 // Lines : Detail with a line picked: its path, state and frame counters.
-// (Not in Pages(): the layout test looks at the page as the first visit
+// (Not in Pages(): the layout check looks at the page as the first visit
 // leaves it, with no line picked.)
 const PAGE kPickedLine = {65, "6/4/4/0",
                           "items ELD_RzComboBox_LineName\ndo activate ELD_RzComboBox_LineName 0\n"
@@ -17,10 +23,23 @@ const PAGE kPickedLine = {65, "6/4/4/0",
                           "nonzero ELD_RzLabel_C_i_frames_sent\nnonzero ELD_RzLabel_C_i_frames_recv\n"
                           "figure ELD_RzLabel_C_stats_curr_tmstp"};
 
-TEST_F(FirstUseRun, EveryPageShowsItsFiguresAfterTheREADMEsLogon) {
+TEST_F(FirstUseRun, EveryPageShowsItsFiguresAndIsReadableAfterTheREADMEsLogon) {
   StartAndLogOn();
   if (HasFatalFailure()) return;
-  for (const PAGE& pg : Pages()) VisitPage(pg);
+  QFile faultsFile(qEnvironmentVariable("KAVO_LAYOUT_FAULTS"));
+  if (!faultsFile.fileName().isEmpty()) {
+    ASSERT_TRUE(faultsFile.open(QIODevice::WriteOnly | QIODevice::Text));
+  }
+  for (const PAGE& pg : Pages()) {
+    // The pages before the history ones take their time (each is laid out
+    // and checked at two sizes): the history's records get their own time
+    // from the first history page on.
+    if (pg.page == 71) history = QDeadlineTimer(kHistoryMs);
+    VisitPage(pg);
+    CheckLayout(pg, faultsFile);
+  }
+  // Back at the first-use size, as the client starts.
+  Resize(kFirstUseSize);
   VisitPage(kPickedLine);
 
   // A process action of the logged-on user on a process of its account

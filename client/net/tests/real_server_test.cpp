@@ -169,9 +169,13 @@ class KavoNetRealServer : public ::testing::Test {
   }
 
   void StartServer() {
+    // The logon, the handshake and the figures' rows, whatever the rates:
+    // the node clock runs four times as fast (the collectors' start-up in a
+    // quarter of the time), its 20-second intervals one every 5 s, so that
+    // the records collect soon.
+    server.clock_scale = 4;
     ASSERT_EQ(server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node.root(), port, log, home,
-                           // Five-second intervals so that the records collect soon.
-                           {"--conf", "interval 5"}),
+                           {"--conf", "interval 20"}),
               "");
     // The search the stop relies on sees the family.
     ASSERT_FALSE(node_processes(node.root()).empty());

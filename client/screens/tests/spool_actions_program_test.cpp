@@ -83,8 +83,12 @@ class SpoolActionsProgram : public ::testing::Test {
     r.port = TEST_FREE_PORT();
     r.log = r.node->root() + "/kavo-server.log";
     r.home = r.node->root() + "/log/home.txt";
+    // The actions and the screens' rows, whatever the rates: the node clock
+    // runs four times as fast (the collectors' first samples in a quarter of
+    // the time), its 20-second intervals one every 5 s.
+    r.server.clock_scale = 4;
     const std::string e =
-        r.server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, r.node->root(), r.port, r.log, r.home, {"--conf", "interval 5"});
+        r.server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, r.node->root(), r.port, r.log, r.home, {"--conf", "interval 20"});
     if (!e.empty()) r.failure = e;
   }
   static void TearDownTestSuite() {
