@@ -8,6 +8,7 @@
 
 #include "core/core.h"
 #include "core/core_collect.h"
+#include "core/core_pctrl.h"
 #include "core/core_psf.h"
 #include "core/core_receive.h"
 #include "core/core_tasks.h"
@@ -102,6 +103,8 @@ void LB_CHECKPOINT_BACKUP() {
   CHECKPOINTX(CKPT_SETTINGS);
   CHECKPOINTX(CKPT_CONFIG);
   CHECKPOINTX(CKPT_STARTUP);
+  // A backup made anew gets the child table at once, not at the next change.
+  if (const PCTRL_CONTROL* c = PCTRL_TASK_CONTROL(); c != nullptr) PCTRL_CHECKPOINT(*c);
 }
 
 [[noreturn]] void S_DISPLAY_HELP() {

@@ -258,6 +258,7 @@ int16_t PCTRL_START(PCTRL_ENTRY& e) {
       std::memcpy(e.handle, h, sizeof h);
       e.started_at = now_us();
       if (e.starts++ > 0) ++PCTRL_STATS.restarts;
+      if (g_task_control != nullptr) PCTRL_CHECKPOINT(*g_task_control);
     }
   }
   if (err != 0) {
@@ -435,13 +436,16 @@ void PCTRL_MARK_DOWN(PCTRL_CONTROL& c, PCTRL_ENTRY& e, bool abnormal) {
   if (collector && abnormal && e.retry_at == 0 && e.down_time - e.started_at >= PCTRL_STEADY_US)
     e.retry_at = e.down_time + int64_t{PCTRL_QUICK_RETRY_CS} * 10000;
   if (e.queue.count > 0 || at_once) arm_retry(e);
+  PCTRL_CHECKPOINT(c);
 }
 
 void PCTRL_RELEASE(PCTRL_CONTROL& c, PCTRL_ENTRY& e) {
   close_child(e);
   free_queue(e);
   LB_MQUEUE_RELEASE(e.queue);
+  bool started = e.starts > 0;
   LB_AMS_DEALLOCATE(c.entries, e.index);
+  if (started) PCTRL_CHECKPOINT(c);
 }
 
 int16_t PCTRL_STOP_COLLECTOR(PCTRL_CONTROL& c, const char* m) {
@@ -597,6 +601,8 @@ void TASK_PCTRL() {
   static PCTRL_CONTROL control;
   PCTRL_INIT(control, TDS_CURRENT_TCB()->own_queue, CORE_START_STOP_BLOCK);
   g_task_control = &control;
+  // A backup that took over: the primary's live children are its own now.
+  PCTRL_ADOPT_CHILDREN(control);
   TDS_ITASK_READ_PTR();
   int32_t limit = -1;
   for (;;) {

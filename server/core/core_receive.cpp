@@ -282,6 +282,7 @@ using PROCESS_FN = void (*)(CORE_MSG&);
 // A child stops when its creator closes it: the opener table names the
 // closing opener the process's ancestor, and the connection's credentials
 // (kept with the close even when the creator has gone) are the creator's.
+// A child waiting for adoption by its creator's pair goes on.
 void ancestor_check(CORE_MSG& m) {
   if (m.rc != RC_CLOSE || CORE_STOP_WITH_ANCESTOR != -1) return;
   if (UT_ANCESTOR_OTABLE(m.data_opener) != -1) return;
@@ -293,6 +294,9 @@ void ancestor_check(CORE_MSG& m) {
   int32_t mom_pid = static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(me.mom[3])) << 16) |
                                          static_cast<uint16_t>(me.mom[4]));
   if (pid < 0 || pid != (mom_known ? mom.pid : mom_pid)) return;
+  // The creator of a child of a pair ended: the pair's new primary adopts
+  // the child, or the platform ends it when none does.
+  if (PLAT_PROC_AWAITS_ADOPTION()) return;
   UT_REPLYX(nullptr, 0, nullptr, &m.info[2]);
   UT_STOP_PROGRAM(0);
 }

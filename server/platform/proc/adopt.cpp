@@ -20,11 +20,13 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/io/filetable.h"
+#include "platform/proc/proc.h"
 #include "platform/proc/registry.h"
 
 namespace {
@@ -131,7 +133,37 @@ void adopter_ended(void*, int, uint32_t) {
   on_orphan_signal(0);
 }
 
+
+// Whether a process has ended or is ending (its exit under way: its open
+// files close before its end is posted).
+bool ending(int32_t pid, uint64_t start) {
+  if (!PLAT_PROC_ALIVE(pid, start)) return true;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return true;
+  char buf[1024] = {};
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  const char* close = std::strrchr(buf, ')');
+  if (n == 0 || close == nullptr || close[1] == '\0') return true;
+  char state = close[2];
+  if (state == 'Z' || state == 'X' || state == 'x') return true;
+  // Fields after the state: ppid pgrp session tty tpgid flags.
+  unsigned long long v[6] = {};
+  if (std::sscanf(close + 3, "%llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6)
+    return false;
+  constexpr unsigned long long PF_EXITING_FLAG = 0x4;
+  return (v[5] & PF_EXITING_FLAG) != 0;
+}
+
 }  // namespace
+
+bool PLAT_PROC_AWAITS_ADOPTION() {
+  ADOPT& a = ad();
+  return a.armed && (g_orphaned || ending(a.mom_pid, a.mom_start));
+}
+
 
 bool plat_proc_adopt_arm() {
   const char* wait = std::getenv("KAVO_PROC_ADOPT_WAIT_MS");
