@@ -47,6 +47,9 @@ char* CORE_START_STOP_BLOCK = nullptr;
 
 namespace {
 
+// How long (real time) the children wait for the backup's adoption.
+constexpr int32_t CHILDREN_WAIT_FOR_PAIR_MS = 20000;
+
 char g_startup[600];
 int16_t g_startup_len = 0;
 bool g_took_over = false;  // this process is a backup that took over
@@ -514,6 +517,12 @@ void CORE_USER_MAIN() {
     CORE_TOOK_OVER = -1;
     LB_LOGMSG(3, "Backup took over - it is the primary now");
   }
+  // The children of process control of a main process with a backup
+  // outlive its end for a while: the backup that takes over adopts them
+  // (the child table goes to it by checkpoint), so no interval in their
+  // hands is lost.
+  if (SETTINGS.run_mode == RUN_KAVO && SETTINGS.backup_wanted == -1)
+    PCTRL_SET_ADOPTION_WAIT(CHILDREN_WAIT_FOR_PAIR_MS);
   TDS_TASK_SETNAME_HERE();
   LB_OTABLE_CPU_LIMIT(SC_GET16(SC_CPU_LIMIT));
   s_init();

@@ -52,7 +52,7 @@ int64_t now_us() { return JULIANTIMESTAMP(JT_PROCESSOR); }
 
 void PCTRL_CHECKPOINT(const PCTRL_CONTROL& c) {
   // Only children that wait for the pair can be taken over.
-  if (PLAT_PAIR_IS_BACKUP() || PLAT_PROC_CHILDREN_WAIT_FOR_PAIR() <= 0) return;
+  if (PLAT_PAIR_IS_BACKUP() || PCTRL_ADOPTION_WAIT() <= 0) return;
   std::vector<char> b(2, 0);
   int16_t count = 0;
   for (int16_t lifetime : {PCTRL_PERSISTENT, PCTRL_TRANSIENT}) {

@@ -379,7 +379,7 @@ void scenario_disconnect() {
 // the pair's adoption; then the primary abends.
 void scenario_takeover_primary() {
   PLAT_PROC_SET_CHILDREN_END_WITH_ME(true);
-  PLAT_PROC_SET_CHILDREN_WAIT_FOR_PAIR(60000);
+  PCTRL_SET_ADOPTION_WAIT(60000);
   LB_OTABLE_BACKUPCPU(-2);
   bool backup = wait_until([] { return LB_OTABLE_PAIR()->backup_running == -1; });
   out("takeover_backup", backup ? "yes" : "no");

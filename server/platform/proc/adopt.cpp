@@ -49,6 +49,7 @@ ADOPT& ad() {
 }
 
 volatile sig_atomic_t g_orphaned = 0;
+int32_t g_adoptions = 0;
 
 int orphan_signal() { return SIGRTMIN + 8; }
 
@@ -213,5 +214,8 @@ void plat_proc_opened_by(int32_t pid) {
   int16_t h[10];
   PLAT_PROC_HANDLE_OF(r, h);
   PLAT_PROC_SET_MOM(h);
+  ++g_adoptions;
   g_orphaned = 0;
 }
+
+int32_t PLAT_PROC_ADOPTIONS() { return g_adoptions; }

@@ -284,8 +284,6 @@ void PLAT_PROC_SET_CHILDREN_END_WITH_ME(bool on) { g_children_end_with_me = on; 
 
 void PLAT_PROC_SET_CHILDREN_WAIT_FOR_PAIR(int32_t wait_ms) { g_children_wait_ms = std::max<int32_t>(wait_ms, 0); }
 
-int32_t PLAT_PROC_CHILDREN_WAIT_FOR_PAIR() { return g_children_end_with_me ? g_children_wait_ms : 0; }
-
 int16_t PLAT_PROC_WATCH_END(const int16_t* handle) {
   PLAT_PROC_REC r;
   if (handle == nullptr || !PLAT_PROC_OF_HANDLE(handle, &r)) return FENOTFOUND;

@@ -92,12 +92,13 @@ void PLAT_PROC_SET_CHILDREN_END_WITH_ME(bool on);
 // same way. A child nobody adopts in time, or whose creator's name nobody
 // holds any more, ends with SIGTERM as a bound child does. 0 turns it off.
 void PLAT_PROC_SET_CHILDREN_WAIT_FOR_PAIR(int32_t wait_ms);
-// The wait its children are created with now (0: they end with it at once).
-int32_t PLAT_PROC_CHILDREN_WAIT_FOR_PAIR();
 // In such a child: whether its creator has ended (or is ending) and it waits
 // for the pair's new primary, so that the close of its creator's open is no
 // sign to end.
 bool PLAT_PROC_AWAITS_ADOPTION();
+// How many times such a child was adopted (its opens of the pair's name made
+// before the last adoption reach the new primary as an unknown opener).
+int32_t PLAT_PROC_ADOPTIONS();
 
 // Asks for the deletion message -101 of a live process that is no child of
 // this one (a child's end is posted anyway), posted once when it ends: words
