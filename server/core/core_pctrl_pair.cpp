@@ -17,6 +17,7 @@
 
 #include "core/core_pctrl.h"
 #include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
 #include "platform/base/errors.h"
 #include "platform/proc/pair.h"
 #include "platform/proc/proc.h"
@@ -114,7 +115,10 @@ int32_t PCTRL_ADOPT_CHILDREN(PCTRL_CONTROL& c) {
     if (be_get_i16(p, 16) == 0 && PLAT_PROC_OF_HANDLE(e->handle, &r)) {
       std::string link = std::string(e->name, static_cast<size_t>(e->name_length)) + ".#KAVO";
       int16_t f = -1;
-      if (TDS_FILE_OPEN(link.data(), static_cast<int16_t>(link.size()), &f) == 0 && f >= 0 &&
+      // A child that does not answer (held in a debugger, stuck) holds up
+      // the takeover no longer than the probe time, and is not adopted.
+      auto limit_cs = static_cast<int32_t>(std::max<int64_t>(PLAT_REAL_TO_NODE_US(PCTRL_PROBE_REAL_US) / 10000, 1));
+      if (TDS_FILE_OPEN_NOWAIT(limit_cs, link.data(), static_cast<int16_t>(link.size()), &f) == 0 && f >= 0 &&
           PLAT_PROC_WATCH_END(e->handle) == FEOK) {
         e->file = f;
         ++adopted;

@@ -88,9 +88,9 @@ TEST_F(PctrlRun, IdleTransientChildrenGoAndDeadPersistentOnesComeBack) {
   auto kv = run("idle,disconnect,persistent");
   ASSERT_EQ(kv["done"], "1") << status << "\n" << output;
   EXPECT_EQ(kv["idle_200"], "released");
-  EXPECT_EQ(kv["idle_170"], "kept");
+  EXPECT_EQ(kv["idle_120"], "kept");
   EXPECT_EQ(kv["idle_200_process"], "gone");
-  EXPECT_EQ(kv["idle_170_same"], "yes");
+  EXPECT_EQ(kv["idle_120_same"], "yes");
   EXPECT_EQ(kv["disconnect"], "released");
   EXPECT_EQ(kv["disconnect_other"], "kept");
   EXPECT_EQ(kv["expand_reply"], "ECHO x1");

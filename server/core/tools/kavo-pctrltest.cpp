@@ -297,19 +297,21 @@ void scenario_overflow() {
 void scenario_idle() {
   request(PCTRL_TYPE_GENERAL, "KA", "ECHO a", 10);
   std::string a = reply();
-  TDS_DELAY(3000);
+  TDS_DELAY(8000);
   request(PCTRL_TYPE_GENERAL, "KB", "ECHO b", 11);
   std::string b = reply();
-  TDS_DELAY(17000);  // A idle 200 s, B 170 s
+  // A idle 200 s, B 120 s: a minute of the node clock (1.5 s real) on either
+  // side of the 180-s limit, so that a busy host's late turn moves neither.
+  TDS_DELAY(12000);
   idle_check();
   wait_until([] { return entry_by_key("KA") == nullptr; });
   out("idle_200", entry_by_key("KA") == nullptr ? "released" : "kept");
-  out("idle_170", entry_by_key("KB") == nullptr ? "released" : "kept");
+  out("idle_120", entry_by_key("KB") == nullptr ? "released" : "kept");
   int32_t pa = std::atoi(pid_of(a).c_str());
   wait_until([pa] { return !alive(pa); });
   out("idle_200_process", alive(pa) ? "running" : "gone");
   request(PCTRL_TYPE_GENERAL, "KB", "ECHO b2", 11);
-  out("idle_170_same", pid_of(reply()) == pid_of(b) ? "yes" : "no");
+  out("idle_120_same", pid_of(reply()) == pid_of(b) ? "yes" : "no");
 }
 
 void scenario_persistent() {
