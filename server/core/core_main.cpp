@@ -8,6 +8,7 @@
 
 #include "core/core.h"
 #include "core/core_collect.h"
+#include "core/core_pctrl.h"
 #include "core/core_psf.h"
 #include "core/core_receive.h"
 #include "core/core_tasks.h"
@@ -45,6 +46,9 @@ uint8_t CORE_MEASURE_CONTROL[200];
 char* CORE_START_STOP_BLOCK = nullptr;
 
 namespace {
+
+// How long (real time) the children wait for the backup's adoption.
+constexpr int32_t CHILDREN_WAIT_FOR_PAIR_MS = 20000;
 
 char g_startup[600];
 int16_t g_startup_len = 0;
@@ -102,6 +106,8 @@ void LB_CHECKPOINT_BACKUP() {
   CHECKPOINTX(CKPT_SETTINGS);
   CHECKPOINTX(CKPT_CONFIG);
   CHECKPOINTX(CKPT_STARTUP);
+  // A backup made anew gets the child table at once, not at the next change.
+  if (const PCTRL_CONTROL* c = PCTRL_TASK_CONTROL(); c != nullptr) PCTRL_CHECKPOINT(*c);
 }
 
 [[noreturn]] void S_DISPLAY_HELP() {
@@ -511,6 +517,12 @@ void CORE_USER_MAIN() {
     CORE_TOOK_OVER = -1;
     LB_LOGMSG(3, "Backup took over - it is the primary now");
   }
+  // The children of process control of a main process with a backup
+  // outlive its end for a while: the backup that takes over adopts them
+  // (the child table goes to it by checkpoint), so no interval in their
+  // hands is lost.
+  if (SETTINGS.run_mode == RUN_KAVO && SETTINGS.backup_wanted == -1)
+    PCTRL_SET_ADOPTION_WAIT(CHILDREN_WAIT_FOR_PAIR_MS);
   TDS_TASK_SETNAME_HERE();
   LB_OTABLE_CPU_LIMIT(SC_GET16(SC_CPU_LIMIT));
   s_init();

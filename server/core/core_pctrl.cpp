@@ -37,6 +37,7 @@ PCTRL_COUNTERS PCTRL_STATS;
 namespace {
 
 const PCTRL_CONTROL* g_task_control = nullptr;
+int32_t g_adoption_wait_ms = 0;
 
 constexpr int64_t RETRY_US = int64_t{PCTRL_RETRY_CS} * 10000;
 
@@ -152,7 +153,10 @@ PCTRL_ENTRY* find_entry(const PCTRL_CONTROL& c, const TYPE_VALUES& v, int16_t cp
   void* p = nullptr;
   while (LB_AMS_GET_NEXT_ELEMENT(c.entries, i, p)) {
     auto* e = static_cast<PCTRL_ENTRY*>(p);
-    if (e->kind == v.kind && e->role == v.role && e->cpu == cpu && e->key_length == kl &&
+    // The family has one Measure collector, whatever CPU asked for it (a
+    // backup that took over asks from its own).
+    bool same_cpu = e->cpu == cpu || v.kind == PCTRL_KIND_MST;
+    if (e->kind == v.kind && e->role == v.role && same_cpu && e->key_length == kl &&
         std::memcmp(e->key, key, static_cast<size_t>(kl)) == 0)
       return e;
   }
@@ -231,6 +235,10 @@ void PCTRL_INIT(PCTRL_CONTROL& c, int16_t own_queue, char* start_stop) {
 
 const PCTRL_CONTROL* PCTRL_TASK_CONTROL() { return g_task_control; }
 
+void PCTRL_SET_ADOPTION_WAIT(int32_t wait_ms) { g_adoption_wait_ms = std::max<int32_t>(wait_ms, 0); }
+
+int32_t PCTRL_ADOPTION_WAIT() { return g_adoption_wait_ms; }
+
 PCTRL_ENTRY* PCTRL_ENTRY_AT(const PCTRL_CONTROL& c, int32_t index) {
   return static_cast<PCTRL_ENTRY*>(LB_AMS_ADDRESS(c.entries, index));
 }
@@ -241,7 +249,11 @@ int16_t PCTRL_START(PCTRL_ENTRY& e) {
   int16_t cpu = e.cpu == -2 ? UT_COMPUTE_LOWEST_CPU_USAGE() : e.cpu;
   char name[64];
   int16_t nl = 0, h[10];
+  // Only the children in the table wait for the pair's adoption: the
+  // backup that takes over knows no others.
+  if (g_adoption_wait_ms > 0) PLAT_PROC_SET_CHILDREN_WAIT_FOR_PAIR(g_adoption_wait_ms);
   int16_t err = CORE_CHILD_START(text, cpu, e.priority, h, name, PCTRL_NAME_MAX, &nl);
+  PLAT_PROC_SET_CHILDREN_WAIT_FOR_PAIR(0);
   if (err == 0) {
     std::string link = std::string(name, static_cast<size_t>(nl)) + ".#KAVO";
     int16_t f = -1;
@@ -258,6 +270,7 @@ int16_t PCTRL_START(PCTRL_ENTRY& e) {
       std::memcpy(e.handle, h, sizeof h);
       e.started_at = now_us();
       if (e.starts++ > 0) ++PCTRL_STATS.restarts;
+      if (g_task_control != nullptr) PCTRL_CHECKPOINT(*g_task_control);
     }
   }
   if (err != 0) {
@@ -435,13 +448,16 @@ void PCTRL_MARK_DOWN(PCTRL_CONTROL& c, PCTRL_ENTRY& e, bool abnormal) {
   if (collector && abnormal && e.retry_at == 0 && e.down_time - e.started_at >= PCTRL_STEADY_US)
     e.retry_at = e.down_time + int64_t{PCTRL_QUICK_RETRY_CS} * 10000;
   if (e.queue.count > 0 || at_once) arm_retry(e);
+  PCTRL_CHECKPOINT(c);
 }
 
 void PCTRL_RELEASE(PCTRL_CONTROL& c, PCTRL_ENTRY& e) {
   close_child(e);
   free_queue(e);
   LB_MQUEUE_RELEASE(e.queue);
+  bool started = e.starts > 0;
   LB_AMS_DEALLOCATE(c.entries, e.index);
+  if (started) PCTRL_CHECKPOINT(c);
 }
 
 int16_t PCTRL_STOP_COLLECTOR(PCTRL_CONTROL& c, const char* m) {
@@ -597,6 +613,8 @@ void TASK_PCTRL() {
   static PCTRL_CONTROL control;
   PCTRL_INIT(control, TDS_CURRENT_TCB()->own_queue, CORE_START_STOP_BLOCK);
   g_task_control = &control;
+  // A backup that took over: the primary's live children are its own now.
+  PCTRL_ADOPT_CHILDREN(control);
   TDS_ITASK_READ_PTR();
   int32_t limit = -1;
   for (;;) {

@@ -97,6 +97,21 @@ void PCTRL_FREE_DISCONNECT(PCTRL_CONTROL& control, int64_t client_id);
 // the next retry time (at least 1), or -1 when none is set.
 int32_t PCTRL_RUN_TIMERS(PCTRL_CONTROL& control);
 
+// In a process pair: with a wait set, the children process control starts
+// outlive this process's end by that wait (real time, milliseconds; see
+// PLAT_PROC_SET_CHILDREN_WAIT_FOR_PAIR) for the backup to adopt them; 0 (the
+// default) they end with it at once.
+void PCTRL_SET_ADOPTION_WAIT(int32_t wait_ms);
+int32_t PCTRL_ADOPTION_WAIT();
+// In a process pair (core_pctrl_pair.cpp): with a wait set, the child table
+// sent to the backup (checkpoint area PCTRL_CHECKPOINT_AREA_ID; nothing
+// without a backup), and at the takeover the table rebuilt from it: each
+// live child is opened, which adopts it, and its end watched; the entries of
+// children that have gone are dropped. Answers the children adopted.
+constexpr int16_t PCTRL_CHECKPOINT_AREA_ID = 20;
+void PCTRL_CHECKPOINT(const PCTRL_CONTROL& control);
+int32_t PCTRL_ADOPT_CHILDREN(PCTRL_CONTROL& control);
+
 // The state of the running TASK_PCTRL (nullptr before it started), for the
 // status pages and tests in the same process.
 const PCTRL_CONTROL* PCTRL_TASK_CONTROL();

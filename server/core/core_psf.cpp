@@ -13,6 +13,7 @@
 #include "platform/base/bigendian.h"
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"
+#include "platform/proc/proc.h"
 #include "runtime/lb_logmsg.h"
 #include "runtime/lb_otable.h"
 #include "runtime/lb_xmem.h"
@@ -35,6 +36,9 @@ struct PSF_CTRL {
   int32_t length;
   char* msg;
 };
+
+// Inside the process, to the subscribe task: send the subscriptions again.
+constexpr int16_t CODE_RESUBSCRIBE = -1;
 
 constexpr int VALUE_ADDRESS_AT = 56;  // in the subscribe request, inside the process
 constexpr int VALUE_LENGTH_AT = 68;
@@ -117,6 +121,15 @@ const PSF_COUNTERS* PSF_STATS() { return &g_stats; }
 // ---- routing ----
 
 int16_t PSF_COMMON_MESSAGE(CORE_MSG& m) {
+  // A child adopted by its creator's pair (the new primary's open is the
+  // first message after it): its subscriptions go again to the new primary's
+  // master, so that a publisher that registers there later finds them (its
+  // own registrations go again at their next publication).
+  static int32_t adoptions = 0;
+  if (PLAT_PROC_ADOPTIONS() != adoptions && PSF_SUBSCRIBE_QUEUE >= 0) {
+    adoptions = PLAT_PROC_ADOPTIONS();
+    send_ctrl(PSF_SUBSCRIBE_QUEUE, CODE_RESUBSCRIBE, RC_NONE, 0, nullptr, nullptr, 0);
+  }
   if (m.data_opener <= 0 || PSF_MASTER_QUEUE < 0) return 0;
   if (m.rc == RC_CLOSE) {
     auto* copy = static_cast<char*>(LB_XMEM_GET_TRANSIENT(std::max<int32_t>(m.count, 1)));
@@ -371,22 +384,19 @@ void publish_step(PSF_CTRL* c) {
       topic.newest = c->msg;
       c->msg = nullptr;
       ++g_stats.published;
+      // A child adopted by its creator's pair registers its topics again
+      // with the new primary's master, which knows none of them.
+      static int32_t registered_at = 0;
+      if (PLAT_PROC_ADOPTIONS() != registered_at) {
+        registered_at = PLAT_PROC_ADOPTIONS();
+        for (auto& [number, each] : g_pub_topics) each.registered = false;
+        if (g_pub_main_file >= 0) TDS_FILE_CLOSE(&g_pub_main_file);
+        g_pub_main_file = -1;
+      }
       if (!topic.registered) {
-        if (g_pub_main_file < 0) {
-          int16_t err = TDS_FILE_OPEN(SETTINGS.main_link, SETTINGS.main_link_len, &g_pub_main_file);
-          if (err != 0 || g_pub_main_file < 0) UT_STOP_PROGRAM(0);
-        }
         char m[PSF_MSG_LEN];
         build_72(m, 1011, t);
-        WRITEREADX(g_pub_main_file, m, PSF_MSG_LEN, 0);
-        int16_t err = 0;
-        FILE_GETINFO_(g_pub_main_file, &err);
-        if (err == 0) {
-          int16_t f = g_pub_main_file;
-          TDS_AWAITIOX(&f);
-          TDS_FILE_GETINFO(g_pub_main_file, &err);
-        }
-        if (err != 0) UT_STOP_PROGRAM(0);
+        MAIN_KAVO_WRITEREAD(&g_pub_main_file, m, PSF_MSG_LEN, 0);
         g_pub_topics[t].registered = true;
       }
       for (const SUBSCRIBER& s : g_pub_topics[t].subscribers) g_jobs.emplace_back(t, s.index);
@@ -487,6 +497,19 @@ void subscribe_value(const PSF_CTRL* c) {
   for (int16_t tag : waiting) answer(tag, topic);
 }
 
+// After an adoption: the open to the old primary names an opener the new
+// one does not know; every subscription goes on a new open.
+void resubscribe() {
+  if (g_sub_main_file >= 0) TDS_FILE_CLOSE(&g_sub_main_file);
+  g_sub_main_file = -1;
+  for (auto& [number, topic] : g_sub_topics) {
+    if (!topic.subscribed) continue;
+    char s[PSF_MSG_LEN];
+    build_72(s, 1012, number);
+    MAIN_KAVO_WRITEREAD(&g_sub_main_file, s, PSF_MSG_LEN, 0);
+  }
+}
+
 }  // namespace
 
 void TASK_PSF_SUBSCRIBE() {
@@ -509,6 +532,11 @@ void TASK_PSF_SUBSCRIBE() {
     TDS_ITASK_REPLY(nullptr, 0, nullptr, tag);
     auto* c = reinterpret_cast<PSF_CTRL*>(b);
     if (c == nullptr) continue;
+    if (c->code == CODE_RESUBSCRIBE) {
+      resubscribe();
+      free_ctrl(c);
+      continue;
+    }
     if (c->code != 1010) unexpected();
     subscribe_value(c);
     free_ctrl(c);

@@ -70,25 +70,52 @@ void CORE_MSG_CLASSIFY(CORE_MSG& m) {
 
 int16_t CORE_MSG_TAG(const CORE_MSG& m) { return m.info[2]; }
 
+namespace {
+
+// A child whose creator's pair takes over: the wait (letting the other tasks
+// run) until the new primary adopted it; the platform ends the process when
+// none does. True when it was adopted after `since`.
+bool adopted_after(int32_t since) {
+  while (PLAT_PROC_AWAITS_ADOPTION()) TDS_DELAY(10);
+  return PLAT_PROC_ADOPTIONS() != since;
+}
+
+}  // namespace
+
 void MAIN_KAVO_WRITEREAD(int16_t* file, char* buffer, int32_t write_count, int32_t read_count, int32_t* done) {
-  if (*file < 0) {
-    int16_t err = TDS_FILE_OPEN(SETTINGS.main_link, SETTINGS.main_link_len, file);
-    if (err != 0 || *file < 0) {
-      *file = -1;
-      UT_STOP_PROGRAM(0);
+  // The opens made before an adoption name the old primary's opener: the
+  // message goes again on a new open to the new primary (once per adoption).
+  static std::map<const int16_t*, int32_t> opened_at;
+  for (;;) {
+    if (*file < 0) {
+      int16_t err = TDS_FILE_OPEN(SETTINGS.main_link, SETTINGS.main_link_len, file);
+      if (err != 0 || *file < 0) {
+        if (*file >= 0) TDS_FILE_CLOSE(file);
+        *file = -1;
+        int32_t before = PLAT_PROC_ADOPTIONS();
+        if (adopted_after(before)) continue;
+        UT_STOP_PROGRAM(0);
+      }
+      opened_at[file] = PLAT_PROC_ADOPTIONS();
     }
+    WRITEREADX(*file, buffer, write_count, read_count);
+    int16_t err = 0;
+    FILE_GETINFO_(*file, &err);
+    int32_t n = 0;
+    if (err == 0) {
+      int16_t f = *file;
+      TDS_AWAITIOX(&f, nullptr, &n);
+      TDS_FILE_GETINFO(*file, &err);
+    }
+    if (err != 0 && adopted_after(opened_at[file])) {
+      TDS_FILE_CLOSE(file);
+      *file = -1;
+      continue;
+    }
+    if (err != 0) UT_STOP_PROGRAM(err);
+    if (done != nullptr) *done = n;
+    return;
   }
-  WRITEREADX(*file, buffer, write_count, read_count);
-  int16_t err = 0;
-  FILE_GETINFO_(*file, &err);
-  int32_t n = 0;
-  if (err == 0) {
-    int16_t f = *file;
-    TDS_AWAITIOX(&f, nullptr, &n);
-    TDS_FILE_GETINFO(*file, &err);
-  }
-  if (err != 0) UT_STOP_PROGRAM(err);
-  if (done != nullptr) *done = n;
 }
 
 // ---- the family ----
@@ -282,6 +309,7 @@ using PROCESS_FN = void (*)(CORE_MSG&);
 // A child stops when its creator closes it: the opener table names the
 // closing opener the process's ancestor, and the connection's credentials
 // (kept with the close even when the creator has gone) are the creator's.
+// A child waiting for adoption by its creator's pair goes on.
 void ancestor_check(CORE_MSG& m) {
   if (m.rc != RC_CLOSE || CORE_STOP_WITH_ANCESTOR != -1) return;
   if (UT_ANCESTOR_OTABLE(m.data_opener) != -1) return;
@@ -293,6 +321,9 @@ void ancestor_check(CORE_MSG& m) {
   int32_t mom_pid = static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(me.mom[3])) << 16) |
                                          static_cast<uint16_t>(me.mom[4]));
   if (pid < 0 || pid != (mom_known ? mom.pid : mom_pid)) return;
+  // The creator of a child of a pair ended: the pair's new primary adopts
+  // the child, or the platform ends it when none does.
+  if (PLAT_PROC_AWAITS_ADOPTION()) return;
   UT_REPLYX(nullptr, 0, nullptr, &m.info[2]);
   UT_STOP_PROGRAM(0);
 }

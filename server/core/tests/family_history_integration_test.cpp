@@ -18,6 +18,7 @@
 #include <ctime>
 
 #include "platform/proc/pair.h"
+#include "platform/proc/proc.h"
 #include "platform/proc/registry.h"
 
 #include "core/tests/family_fixture.h"
@@ -356,14 +357,39 @@ TEST_F(FamilyRun, AfterATakeoverEveryIntervalHoldsItsCpuRecordsOnce) {
   for (pid_t pid : TEST_NODE_PIDS(node.root()))
     if (pid != backup) old.insert(pid);
   ASSERT_EQ(kill(primary, SIGKILL), 0);
-  // No process of the old primary is left: its children end with it.
-  size_t alive = old.size();
-  for (int i = 0; i < 100 && alive > 0; ++i) {
+  // No process of the old primary is left on its own: its children of
+  // process control are the new primary's (it adopted them), the others
+  // end with it. A process of no record of its own (a helper a child forked)
+  // goes with its parent.
+  auto parent_of = [](pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string st;
+    std::getline(stat, st);
+    size_t close = st.rfind(')');
+    return close == std::string::npos ? pid_t{-1} : static_cast<pid_t>(std::atol(st.c_str() + close + 4));
+  };
+  auto orphaned = [&](pid_t pid) {
+    PLAT_PROC_REC r;
+    if (kill(pid, 0) != 0) return false;
+    if (!PLAT_PROC_FIND_PID(pid, &r) && !PLAT_PROC_FIND_PID(parent_of(pid), &r)) return true;
+    return PROCESSHANDLE_COMPARE_(r.mom, p) == 2 || r.pid == primary;
+  };
+  size_t orphans = old.size();
+  std::string which;
+  for (int i = 0; i < 100 && orphans > 0; ++i) {
     sleep_s(0.1);
-    alive = 0;
-    for (pid_t pid : old) alive += kill(pid, 0) == 0;
+    orphans = 0;
+    which.clear();
+    for (pid_t pid : old) {
+      if (!orphaned(pid)) continue;
+      ++orphans;
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string st;
+      std::getline(stat, st);
+      which += "\n" + st;
+    }
   }
-  EXPECT_EQ(alive, 0u) << "processes of the old primary still running";
+  EXPECT_EQ(orphans, 0u) << "processes of the old primary neither adopted nor ended:" << which;
   // Two minutes of the node clock after the kill.
   sleep_s(real_s(120) + 3);
   std::string out;

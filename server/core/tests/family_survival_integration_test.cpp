@@ -10,6 +10,7 @@
 
 #include "core/tests/family_fixture.h"
 #include "platform/proc/pair.h"
+#include "platform/proc/proc.h"
 #include "platform/proc/registry.h"
 
 using namespace familytest;
@@ -306,12 +307,14 @@ TEST_F(FamilyRun, AfterTheMeasureCollectorIsKilledNoCpuMissesMoreThanTwoInterval
 // The pair's takeover: the primary killed with SIGKILL while a client asks
 // 201 every half second and history is on. The backup answers within 2 s,
 // says in the event log that it took over, and HST01DB goes on with every
-// CPU once an interval.
+// CPU once an interval, with no interval lost; then a Measure collector
+// started anew reaches the adopted CPU collectors.
 TEST_F(FamilyRun, AfterThePrimaryIsKilledTheBackupAnswersAtOnceAndHistoryGoesOn) {
   if (PLAT_PROC_CPU_COUNT() < 2) GTEST_SKIP() << "a pair needs two logical CPUs";
   // The node clock twice as fast: samples every 5 s of it, history every
   // 10 s (5 s real), the connection tasks' pause 2.5 s.
-  start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\ninterval 5\n", 2, "--cpu 0 --param 'BACKUPCPU=1'");
+  start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\ninterval 5\npriority-collector-mst 97\n", 2,
+        "--cpu 0 --param 'BACKUPCPU=1'");
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   int16_t p[10], b[10];
   bool paired = false;
@@ -336,6 +339,16 @@ TEST_F(FamilyRun, AfterThePrimaryIsKilledTheBackupAnswersAtOnceAndHistoryGoesOn)
   asker.port = port;
   asker.thread = std::thread([&] { asker.run(); });
   sleep_s(1.5);
+  // The primary's children of process control (its collectors, the writer,
+  // its general servers; not its backup nor the node's stand-ins it runs).
+  std::vector<pid_t> children;
+  std::string listing;
+  for (const PLAT_PROC_REC& r : PLAT_PROC_LIST()) {
+    listing += std::to_string(r.pid) + " " + r.name + " " + r.program + " mom " + std::to_string(r.mom[4]) + "\n";
+    if (PROCESSHANDLE_COMPARE_(r.mom, p) == 2 && r.name != "$KAVO" && r.program == "$SYSTEM.SYSTEM.JQKAVO")
+      children.push_back(r.pid);
+  }
+  ASSERT_GE(static_cast<int>(children.size()), cpus + 1) << "a collector per CPU and the Measure collector";
   const auto killed = std::chrono::steady_clock::now();
   ASSERT_EQ(kill(primary, SIGKILL), 0);
   asker.since = killed;
@@ -346,11 +359,16 @@ TEST_F(FamilyRun, AfterThePrimaryIsKilledTheBackupAnswersAtOnceAndHistoryGoesOn)
   EXPECT_GE(asker.first_after_ms, 0) << "no answer after the kill";
   EXPECT_LT(asker.first_after_ms, 2000) << "the backup's first answer after the kill";
   EXPECT_NE(slurp(home).find("Backup took over"), std::string::npos) << slurp(home);
-  // Every interval holds each CPU once at most; those before the kill and
-  // those after the new collectors' first hold every CPU. The intervals
-  // that the old primary's collectors had in hand at the kill, until the
-  // new ones take their first sample, are the one gap (the new collectors'
-  // first interval may lack a CPU whose first sample came after its end).
+  // The same processes go on, as the backup's children.
+  for (pid_t child : children) {
+    PLAT_PROC_REC r;
+    EXPECT_TRUE(PLAT_PROC_FIND_PID(child, &r) && PROCESSHANDLE_COMPARE_(r.mom, b) == 2)
+        << "child " << child << " was not taken over: " << (kill(child, 0) == 0 ? "alive" : "gone") << "\n"
+        << listing << slurp(home);
+  }
+  // Every interval holds each CPU once, before the kill and after it: the
+  // backup adopted the children the primary left (the collectors, the
+  // writer), so the interval in their hands at the kill is no gap.
   const std::string last_before = h.rbegin()->first;
   h = cpu_entities(node);
   std::string intervals;
@@ -364,11 +382,32 @@ TEST_F(FamilyRun, AfterThePrimaryIsKilledTheBackupAnswersAtOnceAndHistoryGoesOn)
     bool after_gap = previous >= 0 && t - previous != 10;
     gaps += after_gap;
     previous = t;
-    if (after_gap || std::next(it) == h.end()) continue;  // the last one may still be on its way
+    if (std::next(it) == h.end()) continue;  // the last one may still be on its way
     EXPECT_EQ(static_cast<int>(by_cpu.size()), cpus) << "CPUs in " << at << ":" << intervals;
   }
-  EXPECT_LE(gaps, 1) << intervals;
+  EXPECT_EQ(gaps, 0) << intervals;
   EXPECT_GE(seconds_of(h.rbegin()->first) - seconds_of(last_before), 40) << "history went on:" << intervals;
+
+  // The adopted collectors subscribed again with the new primary: a new
+  // Measure collector (the adopted one killed) reaches them, and every CPU
+  // is in history again.
+  std::map<pid_t, std::string> mst = family(97);
+  ASSERT_EQ(mst.size(), 1u) << "the Measure collector";
+  const std::string last_adopted = h.rbegin()->first;
+  ASSERT_EQ(kill(mst.begin()->first, SIGKILL), 0);
+  auto again = [&] {
+    int n = 0;
+    for (auto& [at, by_cpu] : h) n += at > last_adopted && static_cast<int>(by_cpu.size()) == cpus;
+    return n >= 2;
+  };
+  for (int i = 0; i < 480 && !again(); ++i) {
+    sleep_s(0.5);
+    h = cpu_entities(node);
+  }
+  intervals.clear();
+  for (auto& [at, by_cpu] : h)
+    if (at >= last_adopted) intervals += " " + at.substr(8) + ":" + std::to_string(by_cpu.size());
+  EXPECT_TRUE(again()) << "no CPU figures after the new Measure collector:" << intervals << "\n" << slurp(home);
 }
 
 

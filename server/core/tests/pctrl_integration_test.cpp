@@ -4,12 +4,14 @@
 // The node clock runs 40 times as fast, so the 15-second retry, the minute
 // checks and the 180-second idle limit pass in seconds.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
+#include "platform/proc/registry.h"
 #include "testing/proc_fixture.h"
 
 namespace {
@@ -19,15 +21,18 @@ struct PctrlRun : ::testing::Test {
   void SetUp() override { node.add_program("$SYSTEM.SYSTEM.PCTRLTST", KAVO_PCTRLTEST_PATH); }
   // Runs the scenarios; their "key value" lines.
   std::map<std::string, std::string> run(const std::string& scenarios) {
-    std::string out;
     std::string cmd = "KAVO_CLOCK_SCALE=40 KAVO_HOMETERM='" + node.root() + "/home.txt' '" + KAVO_RUN_PATH +
                       "' --name '$PCT' --wait '$SYSTEM.SYSTEM.PCTRLTST' MAIN " + scenarios + " 2>>'" +
                       node.root() + "/stderr.txt'";
     status = node.run(cmd);
+    return read_out();
+  }
+  // The "key value" lines written so far.
+  std::map<std::string, std::string> read_out() {
     std::ifstream f(node.root() + "/pctrl.out");
     std::stringstream all;
     all << f.rdbuf();
-    out = output = all.str();
+    std::string out = output = all.str();
     std::map<std::string, std::string> kv;
     std::istringstream in(out);
     std::string line;
@@ -83,9 +88,9 @@ TEST_F(PctrlRun, IdleTransientChildrenGoAndDeadPersistentOnesComeBack) {
   auto kv = run("idle,disconnect,persistent");
   ASSERT_EQ(kv["done"], "1") << status << "\n" << output;
   EXPECT_EQ(kv["idle_200"], "released");
-  EXPECT_EQ(kv["idle_170"], "kept");
+  EXPECT_EQ(kv["idle_120"], "kept");
   EXPECT_EQ(kv["idle_200_process"], "gone");
-  EXPECT_EQ(kv["idle_170_same"], "yes");
+  EXPECT_EQ(kv["idle_120_same"], "yes");
   EXPECT_EQ(kv["disconnect"], "released");
   EXPECT_EQ(kv["disconnect_other"], "kept");
   EXPECT_EQ(kv["expand_reply"], "ECHO x1");
@@ -93,6 +98,29 @@ TEST_F(PctrlRun, IdleTransientChildrenGoAndDeadPersistentOnesComeBack) {
   EXPECT_EQ(kv["expand_early_check"], "still_down");
   EXPECT_EQ(kv["expand_restarted"], "yes");
   EXPECT_EQ(kv["expand_after"], "ECHO x2 same");
+}
+
+// The main process as a process pair: its backup takes over the children
+// the primary left (they wait for it), opens them instead of starting new
+// ones, and hears of their end though they are no child processes of its own.
+TEST_F(PctrlRun, ABackupThatTakesOverGoesOnWithThePrimarysChildren) {
+  if (PLAT_PROC_CPU_COUNT() < 2) GTEST_SKIP() << "a pair needs two logical CPUs";
+  run("takeover");
+  // The launcher saw the primary abend; the backup reports to the same file.
+  std::map<std::string, std::string> kv;
+  for (int t = 0; t < 600 && kv["done"] != "1"; ++t) {
+    usleep(100000);
+    kv = read_out();
+  }
+  ASSERT_EQ(kv["done"], "1") << output << "\n" << kv["takeover_children"];
+  EXPECT_EQ(kv["takeover_backup"], "yes");
+  std::istringstream before(kv["takeover_children"]);
+  std::string general, expand;
+  before >> general >> expand;
+  ASSERT_FALSE(general.empty() || expand.empty()) << kv["takeover_children"];
+  EXPECT_EQ(kv["adopted_children"], general + " " + expand) << "the same processes answer after the takeover";
+  EXPECT_EQ(kv["adopted_end_heard"], "yes");
+  EXPECT_EQ(kv["adopted_replaced"], "yes");
 }
 
 }  // namespace

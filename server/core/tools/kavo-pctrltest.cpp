@@ -4,6 +4,9 @@
 //                   task of the server; it plays a connection task, queues
 //                   requests the way the dispatcher does and writes what
 //                   comes back as "key value" lines to <node>/pctrl.out
+//   MAIN takeover   the same as a process pair: the primary makes its
+//                   backup and two children, then abends; the backup takes
+//                   the children over and reports
 //   SERVER-GENERAL  (with any role word) a stand-in general server: the
 //                   server's general-server receive task and a task that
 //                   answers each request; the request's data after its
@@ -39,6 +42,7 @@
 #include "platform/base/clock.h"
 #include "platform/node/node.h"
 #include "platform/proc/proc.h"
+#include "runtime/lb_otable.h"
 #include "runtime/lb_xmem.h"
 #include "util/ut_reply.h"
 
@@ -293,19 +297,21 @@ void scenario_overflow() {
 void scenario_idle() {
   request(PCTRL_TYPE_GENERAL, "KA", "ECHO a", 10);
   std::string a = reply();
-  TDS_DELAY(3000);
+  TDS_DELAY(8000);
   request(PCTRL_TYPE_GENERAL, "KB", "ECHO b", 11);
   std::string b = reply();
-  TDS_DELAY(17000);  // A idle 200 s, B 170 s
+  // A idle 200 s, B 120 s: a minute of the node clock (1.5 s real) on either
+  // side of the 180-s limit, so that a busy host's late turn moves neither.
+  TDS_DELAY(12000);
   idle_check();
   wait_until([] { return entry_by_key("KA") == nullptr; });
   out("idle_200", entry_by_key("KA") == nullptr ? "released" : "kept");
-  out("idle_170", entry_by_key("KB") == nullptr ? "released" : "kept");
+  out("idle_120", entry_by_key("KB") == nullptr ? "released" : "kept");
   int32_t pa = std::atoi(pid_of(a).c_str());
   wait_until([pa] { return !alive(pa); });
   out("idle_200_process", alive(pa) ? "running" : "gone");
   request(PCTRL_TYPE_GENERAL, "KB", "ECHO b2", 11);
-  out("idle_170_same", pid_of(reply()) == pid_of(b) ? "yes" : "no");
+  out("idle_120_same", pid_of(reply()) == pid_of(b) ? "yes" : "no");
 }
 
 void scenario_persistent() {
@@ -370,7 +376,48 @@ void scenario_disconnect() {
   out("disconnect_other", entry_by_key("KB") != nullptr ? "kept" : "released");
 }
 
+// The primary's half of the takeover: a backup, then two children (a
+// transient general server and the persistent Expand server) that wait for
+// the pair's adoption; then the primary abends.
+void scenario_takeover_primary() {
+  PLAT_PROC_SET_CHILDREN_END_WITH_ME(true);
+  PCTRL_SET_ADOPTION_WAIT(60000);
+  LB_OTABLE_BACKUPCPU(-2);
+  bool backup = wait_until([] { return LB_OTABLE_PAIR()->backup_running == -1; });
+  out("takeover_backup", backup ? "yes" : "no");
+  request(PCTRL_TYPE_GENERAL, "KT", "ECHO t1", 40);
+  std::string general = pid_of(reply());
+  request(PCTRL_TYPE_EXPAND, "", "ECHO e1", -1);
+  std::string expand = pid_of(reply());
+  out("takeover_children", general + " " + expand);
+  kill(getpid(), SIGKILL);
+}
+
+// The backup's half, after it took over: the same children answer, and the
+// end of an adopted one is heard of (it is no child process of this one).
+void scenario_takeover_backup() {
+  request(PCTRL_TYPE_GENERAL, "KT", "ECHO t2", 40);
+  std::string general = pid_of(reply());
+  request(PCTRL_TYPE_EXPAND, "", "ECHO e2", -1);
+  std::string expand = pid_of(reply());
+  out("adopted_children", general + " " + expand);
+  int32_t pid = std::atoi(expand.c_str());
+  kill(pid, SIGKILL);
+  bool down = wait_until([] {
+    const PCTRL_ENTRY* x = entry_by_role(PCTRL_ROLE_EXPAND);
+    return x != nullptr && x->down != 0;
+  });
+  out("adopted_end_heard", down ? "yes" : "no");
+  request(PCTRL_TYPE_EXPAND, "", "ECHO e3", -1);
+  std::string again = pid_of(reply());
+  out("adopted_replaced", !again.empty() && again != expand && alive(std::atoi(again.c_str())) ? "yes" : again);
+  // The new backup goes first: the pair ends with this process.
+  PROCESS_STOP_(nullptr, 2);
+}
+
 void main_main(const std::string& which) {
+  // A backup (the takeover scenario) returns here only when it takes over.
+  const bool took_over = LB_OTABLE_NORMAL_STARTUP() == 0;
   CONFIG_SET_DEFAULTS();
   SETTINGS.run_mode = RUN_KAVO;
   INITIALIZE_GSTATS_SYSTEM();
@@ -391,6 +438,10 @@ void main_main(const std::string& which) {
       {"order", scenario_order},       {"killed", scenario_killed}, {"start", scenario_start_failure},
       {"overflow", scenario_overflow}, {"idle", scenario_idle},     {"disconnect", scenario_disconnect},
       {"persistent", scenario_persistent}, {"forward", scenario_forward}};
+  if (which == "takeover") {
+    if (took_over) scenario_takeover_backup();
+    else scenario_takeover_primary();
+  }
   for (const auto& [name, fn] : all)
     if (which == "ALL" || which.find(name) != std::string::npos) fn();
   out("done", "1");

@@ -298,6 +298,7 @@ void conn_open(CONN* c, const char* b, size_t n) {
   c->opened = true;
   c->label = next_label();
   if (flags & 2) return;  // a reopen after a takeover: no open message, no answer
+  plat_proc_opened_by(c->pid);
   PLAT_STARTUP_HOOK& hook = plat_startup_hook();
   if (hook.active && c->pid == hook.creator_pid) {
     c->startup = true;

@@ -1,5 +1,6 @@
 // PROCESS_CREATE_: program files, spawning, the creation-done message -102
-// and the deletion message -101 when a child ends.
+// and the deletion message -101 when a child ends, or when another process
+// this one watches ends (PLAT_PROC_WATCH_END).
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,12 @@
 extern char** environ;
 
 namespace {
+
+// The pids of this process's live children (their ends are posted anyway).
+std::set<int32_t>& own_children() {
+  static std::set<int32_t> s;
+  return s;
+}
 
 struct CHILD {
   pid_t pid = -1;
@@ -144,15 +152,20 @@ void post_create_done(CHILD* c, int16_t error, int16_t detail) {
   post_system(std::move(d));
 }
 
-void post_deletion(CHILD* c, int status) {
+// status: a wait status; -1 for a process that is no child of this one,
+// whose status only its parent learns: an abnormal end of status -1.
+void post_deletion(const PLAT_PROC_REC& rec, int status) {
   std::vector<char> d(80, 0);
   be_put_i16(d.data(), 0, PLAT_MSG_DELETION);
   int16_t h[10];
-  PLAT_PROC_HANDLE_OF(c->rec, h);
+  PLAT_PROC_HANDLE_OF(rec, h);
   for (int i = 0; i < 10; ++i) be_put_i16(d.data(), 2 + 2 * static_cast<size_t>(i), h[i]);
   int code = 0;
   bool abnormal = false;
-  if (WIFEXITED(status)) {
+  if (status == -1) {
+    code = -1;
+    abnormal = true;
+  } else if (WIFEXITED(status)) {
     code = WEXITSTATUS(status);
     abnormal = code != 0;
   } else if (WIFSIGNALED(status)) {
@@ -162,7 +175,7 @@ void post_deletion(CHILD* c, int status) {
   }
   be_put_i16(d.data(), 22, abnormal ? 1 : 0);
   be_put_i32(d.data(), 24, code);
-  std::string desc = PLAT_PROC_DESCRIPTOR(c->rec);
+  std::string desc = PLAT_PROC_DESCRIPTOR(rec);
   be_put_i16(d.data(), 70, 80);
   be_put_i16(d.data(), 72, static_cast<int16_t>(desc.size()));
   d.insert(d.end(), desc.begin(), desc.end());
@@ -225,9 +238,30 @@ void child_ended(CHILD* c) {
     c->fail_detail = FEPATHDOWN;
     finish_ready(c);
   }
-  if (c->ready) post_deletion(c, status);
+  if (c->ready) post_deletion(c->rec, status);
   plat_pair_ended(c->pair_fd);
+  own_children().erase(c->pid);
   delete c;
+}
+
+// A watched process that is no child of this one.
+struct WATCHED {
+  int pidfd = -1;
+  PLAT_PROC_REC rec;
+};
+
+std::set<int32_t>& watched_pids() {
+  static std::set<int32_t> s;
+  return s;
+}
+
+void watched_ended(void* ctx, int, uint32_t) {
+  auto* w = static_cast<WATCHED*>(ctx);
+  PLAT_IO_UNWATCH(w->pidfd);
+  close(w->pidfd);
+  watched_pids().erase(w->rec.pid);
+  post_deletion(w->rec, -1);
+  delete w;
 }
 
 // Priority p is carried out as nice (150 - p) / 5 (so 150 and above run at
@@ -242,10 +276,38 @@ int nice_for(int16_t priority) {
 }
 
 bool g_children_end_with_me = false;
+int32_t g_children_wait_ms = 0;
 
 }  // namespace
 
 void PLAT_PROC_SET_CHILDREN_END_WITH_ME(bool on) { g_children_end_with_me = on; }
+
+void PLAT_PROC_SET_CHILDREN_WAIT_FOR_PAIR(int32_t wait_ms) { g_children_wait_ms = std::max<int32_t>(wait_ms, 0); }
+
+int16_t PLAT_PROC_WATCH_END(const int16_t* handle) {
+  PLAT_PROC_REC r;
+  if (handle == nullptr || !PLAT_PROC_OF_HANDLE(handle, &r)) return FENOTFOUND;
+  if (r.pid == getpid()) return FEINVALOP;
+  if (own_children().count(r.pid) != 0 || watched_pids().count(r.pid) != 0) return FEOK;
+  int fd = static_cast<int>(syscall(SYS_pidfd_open, r.pid, 0));
+  if (fd < 0) return errno == ESRCH ? int16_t{FENOTFOUND} : int16_t{FENOSPACE};
+  // The pid may have been reused between the record's read and the open.
+  if (!PLAT_PROC_ALIVE(r.pid, r.start)) {
+    close(fd);
+    return FENOTFOUND;
+  }
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  auto* w = new WATCHED;
+  w->pidfd = fd;
+  w->rec = r;
+  if (PLAT_IO_WATCH(fd, EPOLLIN, watched_ended, w) != 0) {
+    close(fd);
+    delete w;
+    return FENOSPACE;
+  }
+  watched_pids().insert(r.pid);
+  return FEOK;
+}
 
 int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const char*, int16_t, const char*, int16_t,
                         const char*, int16_t, int16_t priority, int16_t processor, int16_t* handle,
@@ -350,7 +412,12 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
   env.push_back("KAVO_PROC_PROGRAM=" + upper(program));
   if (!pname.empty()) env.push_back("KAVO_PROC_NAME=" + pname);
   if (name_option == 3) env.push_back("KAVO_PROC_PAIR=2");
-  else if (g_children_end_with_me) env.push_back("KAVO_PROC_ENDS_WITH_MOM=1");
+  else if (g_children_end_with_me && g_children_wait_ms > 0 && !PLAT_PROC_ME().name.empty()) {
+    env.push_back("KAVO_PROC_ENDS_WITH_MOM=2");
+    env.push_back("KAVO_PROC_ADOPT_WAIT_MS=" + std::to_string(g_children_wait_ms));
+  } else if (g_children_end_with_me) {
+    env.push_back("KAVO_PROC_ENDS_WITH_MOM=1");
+  }
   if (processor >= 0) env.push_back("KAVO_PROC_CPU=" + std::to_string(processor));
   if (hometerm != nullptr && hometerm_len > 0)
     env.push_back("KAVO_HOMETERM=" + std::string(hometerm, static_cast<size_t>(hometerm_len)));
@@ -409,6 +476,7 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
   }
   auto* c = new CHILD;
   c->pid = pid;
+  own_children().insert(pid);
   c->rfd = pfd[0];
   c->pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   c->rec.pid = pid;
@@ -438,6 +506,7 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
     if (c->pidfd >= 0) {
       PLAT_IO_WATCH(c->pidfd, EPOLLIN, pidfd_ready, c);  // reaps it
     } else {
+      own_children().erase(c->pid);
       delete c;
     }
     return 1;

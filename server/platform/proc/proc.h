@@ -83,6 +83,29 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
 // is to outlive its primary. Off by default (a launcher's process outlives
 // the launcher).
 void PLAT_PROC_SET_CHILDREN_END_WITH_ME(bool on);
+// For a named process whose children are bound to it (above): from a call
+// with wait_ms > 0 on, its children outlive its end by at most wait_ms (real
+// time) while another live process holds its name (its pair's backup,
+// taking over), to be adopted by the pair's new primary. The first open of
+// the child by the process that then holds the name as its primary adopts
+// it: that process becomes its creator and the child ends with it in the
+// same way. A child nobody adopts in time, or whose creator's name nobody
+// holds any more, ends with SIGTERM as a bound child does. 0 turns it off.
+void PLAT_PROC_SET_CHILDREN_WAIT_FOR_PAIR(int32_t wait_ms);
+// In such a child: whether its creator has ended (or is ending) and it waits
+// for the pair's new primary, so that the close of its creator's open is no
+// sign to end.
+bool PLAT_PROC_AWAITS_ADOPTION();
+// How many times such a child was adopted (its opens of the pair's name made
+// before the last adoption reach the new primary as an unknown opener).
+int32_t PLAT_PROC_ADOPTIONS();
+
+// Asks for the deletion message -101 of a live process that is no child of
+// this one (a child's end is posted anyway), posted once when it ends: words
+// 22-23 are 1 and the status -1, since only its parent learns how it ended.
+// 0 (also for a child, or a process already watched), 11 when the handle
+// names no live process, 2 for this process itself.
+int16_t PLAT_PROC_WATCH_END(const int16_t* handle);
 
 // Admits as openers, besides this process's own account and root, the Linux
 // accounts of the node's USER lines (any other account is still refused at

@@ -406,6 +406,13 @@ int PLAT_PROC_SET_PAIR(int16_t role, const int16_t* other) {
   return s.joined ? PLAT_PROC_WRITE(s.rec) : 0;
 }
 
+int PLAT_PROC_SET_MOM(const int16_t* mom) {
+  PLAT_PROC_ME();
+  SELF& s = self();
+  std::memcpy(s.rec.mom, mom, sizeof s.rec.mom);
+  return s.joined ? PLAT_PROC_WRITE(s.rec) : 0;
+}
+
 int16_t SETSTOP(int16_t mode) {
   PLAT_PROC_ME();
   SELF& s = self();

@@ -95,6 +95,9 @@ bool PLAT_PROC_JOINED();
 // Pairs: sets this process's pair role and other member and rewrites its
 // record. 0 or -1.
 int PLAT_PROC_SET_PAIR(int16_t role, const int16_t* other);
+// A child adopted by its creator's pair: its new creator's handle, kept in
+// its record. 0 or -1.
+int PLAT_PROC_SET_MOM(const int16_t* mom);
 // Sets this process's stop mode (0 anyone, 1 normal, 2 unstoppable; another
 // value changes nothing) and answers the one before. The mode is kept in the
 // process's record and reported (process attribute 63); it changes nobody's
@@ -158,3 +161,10 @@ PLAT_STARTUP_HOOK& plat_startup_hook();
 // A data message of the startup sequence; returns the error to answer with.
 int16_t plat_startup_take(const char* data, int32_t len);
 void plat_startup_closed();
+// Inside ipc: a process opened this one (its pid from the connection's
+// credentials); a child waiting for its creator's pair takes it as its new
+// creator when it is the pair's new primary (adopt.cpp).
+void plat_proc_opened_by(int32_t pid);
+// Inside proc: at the startup phase, a child bound to its creator's pair
+// arms its wait for adoption (adopt.cpp); false when it is not so bound.
+bool plat_proc_adopt_arm();

@@ -106,8 +106,10 @@ void plat_proc_premain() {
   if (ready == nullptr || mom_pid == nullptr || std::strtol(mom_pid, nullptr, 10) != getppid()) return;
   // A process bound to its creator: the kernel ends it with its creator;
   // one whose creator has already gone does not start.
-  if (const char* bond = std::getenv("KAVO_PROC_ENDS_WITH_MOM"); bond != nullptr && std::atoi(bond) == 1) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
+  // One bound to its creator's pair waits, when its creator ends, for the
+  // pair's new primary to adopt it (adopt.cpp).
+  if (const char* bond = std::getenv("KAVO_PROC_ENDS_WITH_MOM"); bond != nullptr && std::atoi(bond) >= 1) {
+    if (std::atoi(bond) != 2 || !plat_proc_adopt_arm()) prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (std::strtol(mom_pid, nullptr, 10) != getppid()) _exit(1);
   }
   int fd = std::atoi(ready);
@@ -123,7 +125,8 @@ void plat_proc_premain() {
   // Programs this process starts itself must not take this identity.
   for (const char* v : {"KAVO_PROC_READY_FD", "KAVO_PROC_MOM_PID", "KAVO_PROC_MOM", "KAVO_PROC_CPU",
                         "KAVO_PROC_NAME", "KAVO_PROC_PRIORITY", "KAVO_PROC_NICE", "KAVO_PROC_PROGRAM",
-                        "KAVO_PROC_STARTUP", "KAVO_PROC_PAIR", "KAVO_PROC_ENDS_WITH_MOM"})
+                        "KAVO_PROC_STARTUP", "KAVO_PROC_PAIR", "KAVO_PROC_ENDS_WITH_MOM",
+                        "KAVO_PROC_ADOPT_WAIT_MS"})
     unsetenv(v);
   PLAT_STARTUP_HOOK& hook = plat_startup_hook();
   hook.active = take_startup;

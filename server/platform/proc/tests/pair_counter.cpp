@@ -4,11 +4,18 @@
 // and, at the takeover, goes on from the checkpointed value. Data messages:
 //   INC     adds one; the answer is the new value
 //   GET     "<value> <takeovers> <last takeover reason> <pid>"
+//   CHILD ms   creates an echo process ($SYSTEM.SYSTEM.ECHO) bound to this
+//              process, waiting ms for the pair's adoption when it ends;
+//              the answer is "<pid> <descriptor>"
+//   ADOPT d    opens the process of descriptor d and watches its end; the
+//              answer is "<open error> <watch error>"
+//   ENDS       how many -101 of processes other than the pair's came
 // A sender that has not opened this process (an opener of the old primary
 // after a takeover) is answered with error 60 until it opens again.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -28,6 +35,33 @@ namespace {
 char g_counter[4];  // the checkpointed area 1, a big-endian int32
 int g_takeovers = 0;
 int16_t g_reason = 0;
+int g_ends = 0;
+std::vector<int16_t> g_adopted;  // opens kept
+
+std::string create_child(int32_t wait_ms) {
+  PLAT_PROC_SET_CHILDREN_END_WITH_ME(true);
+  PLAT_PROC_SET_CHILDREN_WAIT_FOR_PAIR(wait_ms);
+  int16_t h[10], detail = 0, dlen = 0;
+  char desc[64];
+  int16_t e = PROCESS_CREATE_("$SYSTEM.SYSTEM.ECHO", 19, nullptr, 0, nullptr, 0, nullptr, 0, -1, -1, h, &detail, 0,
+                              nullptr, 0, desc, sizeof desc, &dlen);
+  if (e != FEOK) return "error " + std::to_string(e) + " " + std::to_string(detail);
+  char st[600];
+  int sl = PLAT_BUILD_STARTUP_MSG(st, "$DATA.KAVO", "$HOME", "$HOME", "");
+  PLAT_SEND_STARTUP_SEQUENCE(desc, dlen, st, sl, nullptr, nullptr, 0, nullptr, 0);
+  int32_t pid = static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(h[3])) << 16) |
+                                     static_cast<uint16_t>(h[4]));
+  return std::to_string(pid) + " " + std::string(desc, static_cast<size_t>(dlen));
+}
+
+std::string adopt(const std::string& desc) {
+  int16_t fn = -1, h[10];
+  int16_t e = FILE_OPEN_(desc.data(), static_cast<int16_t>(desc.size()), &fn);
+  if (e == FEOK) g_adopted.push_back(fn);
+  int16_t w = FILENAME_TO_PROCESSHANDLE_(desc.data(), static_cast<int16_t>(desc.size()), h);
+  if (w == FEOK) w = PLAT_PROC_WATCH_END(h);
+  return std::to_string(e) + " " + std::to_string(w);
+}
 
 bool is_backup() {
   const int16_t attrs[] = {47, 62};
@@ -87,6 +121,7 @@ int main() {
         for (int i = 0; i < 10; ++i) gone[i] = be_get_i16(buf.data(), 2 + 2 * static_cast<size_t>(i));
         PROCESSHANDLE_GETMINE_(me);
         if (PROCESSHANDLE_COMPARE_(me, gone) == 1) create_backup();
+        else ++g_ends;
       }
       continue;
     }
@@ -103,6 +138,12 @@ int main() {
     } else if (text == "GET") {
       answer = std::to_string(be_get_i32(g_counter, 0)) + " " + std::to_string(g_takeovers) + " " +
                std::to_string(g_reason) + " " + std::to_string(getpid());
+    } else if (text.rfind("CHILD ", 0) == 0) {
+      answer = create_child(std::atoi(text.c_str() + 6));
+    } else if (text.rfind("ADOPT ", 0) == 0) {
+      answer = adopt(text.substr(6));
+    } else if (text == "ENDS") {
+      answer = std::to_string(g_ends);
     } else {
       answer = "?";
     }

@@ -1,12 +1,14 @@
 // Process pairs with real processes: a counter held by a pair survives the
 // primary's end (and its CPU's failure), the name moves to the backup, the
-// backup is replaced; CPU and node events reach a process that asked for them;
-// a process created in a CPU ends when that CPU goes down.
+// backup is replaced; the primary's children wait for the new primary to
+// adopt them; CPU and node events reach a process that asked for them; a
+// process created in a CPU ends when that CPU goes down.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -269,6 +271,108 @@ std::vector<char> next_message(int16_t rcv, int16_t kind) {
     }
   }
   return {};
+}
+
+// The deletion message -101 of the process pid within ms (empty when none);
+// the messages before it are answered and dropped.
+std::vector<char> deletion_of(int16_t rcv, int32_t pid, int ms) {
+  int64_t until = PLAT_REAL_MONO_US() + int64_t{ms} * 1000;
+  while (PLAT_REAL_MONO_US() < until) {
+    char b[128];
+    READUPDATEX(rcv, b, sizeof b, nullptr, 1);
+    int16_t f = rcv;
+    int32_t n = 0, tag = 0;
+    AWAITIOX(&f, nullptr, &n, &tag, 300);
+    int16_t e = 0;
+    FILE_GETINFO_(rcv, &e);
+    if (e != FESYSMESS && e != FEOK) continue;
+    REPLYX();
+    if (n < 22 || be_get_i16(b, 0) != PLAT_MSG_DELETION) continue;
+    int16_t h[10];
+    for (int i = 0; i < 10; ++i) h[i] = be_get_i16(b, 2 + 2 * static_cast<size_t>(i));
+    if (pid_of(h) == pid) return std::vector<char>(b, b + n);
+  }
+  return {};
+}
+
+bool wait_ended(int32_t pid, int ms) {
+  int64_t until = PLAT_REAL_MONO_US() + int64_t{ms} * 1000;
+  while (!ended(pid) && PLAT_REAL_MONO_US() < until) usleep(20000);
+  return ended(pid);
+}
+
+// "<pid> <descriptor>" of a CHILD answer.
+std::pair<int32_t, std::string> child_of(const std::string& answer) {
+  size_t sp = answer.find(' ');
+  if (sp == std::string::npos) return {-1, answer};
+  return {std::atoi(answer.c_str()), answer.substr(sp + 1)};
+}
+
+// Children of a pair's primary outlive its end for their wait: the one the
+// new primary opens is adopted (its creator is the new primary, whose watch
+// hears of its end, as any process's watch of a process not its child
+// does); the one nobody opens ends after its wait; and when the whole pair
+// ends, its children end at once, whatever their wait.
+TEST(ProcessPair, ChildrenOfAPrimaryWaitForItsPairsNewPrimaryToAdoptThem) {
+  TestProcNode node;
+  if (PLAT_PROC_CPU_COUNT() < 2) GTEST_SKIP() << "a pair needs two logical CPUs";
+  node.add_program("$SYSTEM.SYSTEM.ECHO", KAVO_ECHO_PATH);
+  int16_t rcv = -1;
+  ASSERT_EQ(FILE_OPEN_("$RECEIVE", 8, &rcv, 0, 0, 1, 4), FEOK);
+  start_pair(node);
+  MEMBERS m = wait_backup("$PCTR", -1, 60000);
+  ASSERT_EQ(m.result, 0);
+  int16_t fn = -1, e = 0;
+  ASSERT_EQ(FILE_OPEN_("$PCTR", 5, &fn), FEOK);
+  auto [adopted, adopted_desc] = child_of(ask(fn, "CHILD 60000", &e));
+  auto [left, left_desc] = child_of(ask(fn, "CHILD 3000", &e));
+  ASSERT_GT(adopted, 0) << adopted_desc;
+  ASSERT_GT(left, 0) << left_desc;
+  int16_t adopted_h[10], me[10];
+  ASSERT_EQ(FILENAME_TO_PROCESSHANDLE_(adopted_desc.data(), static_cast<int16_t>(adopted_desc.size()), adopted_h),
+            FEOK);
+  // This process watches a process that is no child of its own.
+  EXPECT_EQ(PLAT_PROC_WATCH_END(adopted_h), FEOK);
+  EXPECT_EQ(PLAT_PROC_WATCH_END(adopted_h), FEOK) << "watched once";
+  EXPECT_EQ(PLAT_PROC_WATCH_END(m.primary), FEOK) << "its own child";
+  PROCESSHANDLE_GETMINE_(me);
+  EXPECT_EQ(PLAT_PROC_WATCH_END(me), FEINVALOP);
+
+  ASSERT_EQ(kill(m.primary_pid, SIGKILL), 0);
+  ASSERT_GE(wait_name_moves("$PCTR", m.backup_pid, 2000), 0);
+  EXPECT_FALSE(ended(adopted)) << "a child outlives its creator while the pair takes over";
+  EXPECT_FALSE(ended(left));
+  FILE_CLOSE_(fn);
+  ASSERT_EQ(FILE_OPEN_("$PCTR", 5, &fn), FEOK);
+  EXPECT_EQ(ask(fn, "ADOPT " + adopted_desc, &e), "0 0");
+  EXPECT_TRUE(wait_ended(left, 15000)) << "nobody adopted it: it ends after its wait";
+  EXPECT_FALSE(ended(adopted));
+  int16_t mom[10];
+  ASSERT_EQ(PROCESS_GETINFO_(adopted_h, nullptr, 0, nullptr, nullptr, mom), FEOK);
+  EXPECT_EQ(PROCESSHANDLE_COMPARE_(mom, m.backup), 2) << "the new primary is its creator";
+
+  ASSERT_EQ(kill(adopted, SIGKILL), 0);
+  std::vector<char> d = deletion_of(rcv, adopted, 5000);
+  ASSERT_GE(d.size(), 28u) << "this process's watch";
+  EXPECT_EQ(be_get_i16(d.data(), 22), 1);
+  EXPECT_EQ(be_get_i32(d.data(), 24), -1) << "not our child: its status is its parent's";
+  std::string ends;
+  for (int t = 0; t < 250 && (ends = ask(fn, "ENDS", &e)) != "1"; ++t) usleep(20000);
+  EXPECT_EQ(ends, "1") << "the new primary's watch of its adopted child";
+
+  // The whole pair ends: nobody holds the name, the child does not wait.
+  MEMBERS m2 = wait_backup("$PCTR", m.primary_pid, 60000);
+  ASSERT_EQ(m2.result, 0);
+  auto [orphan, orphan_desc] = child_of(ask(fn, "CHILD 60000", &e));
+  ASSERT_GT(orphan, 0) << orphan_desc;
+  FILE_CLOSE_(fn);
+  kill(m2.backup_pid, SIGSTOP);
+  kill(m2.primary_pid, SIGSTOP);
+  kill(m2.backup_pid, SIGKILL);
+  kill(m2.primary_pid, SIGKILL);
+  EXPECT_TRUE(wait_ended(orphan, 10000)) << "a child of a pair that has ended";
+  if (!ended(orphan)) kill(orphan, SIGKILL);
+  FILE_CLOSE_(rcv);
 }
 
 TEST(ProcessPair, CpuAndNodeEventsAfterMonitorCalls) {
