@@ -14,8 +14,8 @@
 # alone, as without batches. KAVO_UNITY_BUILD=OFF builds every source alone.
 option(KAVO_UNITY_BUILD "Build in unity batches" ON)
 set(CMAKE_UNITY_BUILD ${KAVO_UNITY_BUILD})
-# Eight sources a batch (the lists below are for eight).
-set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+# Sixteen sources a batch (the lists below are for sixteen).
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 # GCC warns of a type that has a member or base of an anonymous namespace
 # when the type is defined outside the unit's main file, as in a header
 # that several units read. A batch's sources are all outside its main file,
@@ -40,6 +40,9 @@ list(APPEND KAVO_UNITY_SKIP
   client/main/kavo_first_use.cpp
   client/main/kavo_job_panels.cpp
   client/net/kavo_expand_replies.cpp
+  client/net/kavo_list_replies.cpp
+  client/net/kavo_status_replies.cpp
+  client/screens/kavo_chart3d.cpp
   client/screens/kavo_cpu_pages.cpp
   client/screens/kavo_file_detail.cpp
   client/screens/kavo_file_openers.cpp
@@ -76,10 +79,14 @@ list(APPEND KAVO_UNITY_SKIP
   server/core/core_collect.cpp
   server/core/core_context.cpp
   server/core/core_ddf.cpp
+  server/core/core_general.cpp
+  server/core/core_handlers.cpp
+  server/core/core_pctrl.cpp
+  server/core/core_tcpip.cpp
   server/history/req/hs_hreq.cpp
   server/platform/auth/auth.cpp
   server/platform/auth/logon_tries.cpp
-  server/platform/measure/meas.cpp
+  server/platform/ipc/socket.cpp
   server/platform/measure/meas_real_disk.cpp
   server/platform/names/internal_forms.cpp
   server/platform/probe/event.cpp
@@ -99,7 +106,7 @@ list(APPEND KAVO_UNITY_SKIP
   server/platform/spool/spool_state.cpp
   server/platform/sql/sql.cpp
   server/subsys/znet/znet_storage.cpp
-  server/util/ut_cmeas.cpp
+  server/util/ut_filename.cpp
   server/util/ut_procinfo.cpp
   server/util/ut_service.cpp
 )
@@ -123,7 +130,6 @@ list(APPEND KAVO_UNITY_SKIP
   server/platform/io/tests/disk_test.cpp
   server/platform/proc/tests/procinfo_sim_test.cpp
 )
-
 
 # Marks the sources of KAVO_UNITY_SKIP in every target that has them. Called
 # once all folders are read.
