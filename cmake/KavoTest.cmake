@@ -38,6 +38,7 @@ function(kavo_test_pch_holder holder)
     file(WRITE "${src}" "int main() { return 0; }\n")
   endif()
   add_executable(${holder} "${src}")
+  set_target_properties(${holder} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${holder} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
   target_compile_options(${holder} PRIVATE ${KAVO_TEST_CXX_FLAGS} -fPIC)
 endfunction()
@@ -72,11 +73,38 @@ function(kavo_test_pch target plain)
   endif()
 endfunction()
 
+# Sources that many test programs list, the window tests' GoogleTest entry
+# (gui_main.cpp) and the client's transport-form encoder, are compiled once
+# each, in an object library of their own that the programs link, instead of
+# once in every program. Their usage requirements come from the libraries of
+# the first program that lists them (they read only those libraries' headers).
+function(kavo_shared_test_source source libs out_var)
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${source}")
+  string(MAKE_C_IDENTIFIER "kavo_shared_${rel}" obj)
+  if(NOT TARGET ${obj})
+    add_library(${obj} OBJECT "${source}")
+    set_target_properties(${obj} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    target_include_directories(${obj} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${obj} PRIVATE ${libs} GTest::gtest)
+    target_compile_options(${obj} PRIVATE ${KAVO_TEST_CXX_FLAGS} -fPIC)
+  endif()
+  set(${out_var} $<TARGET_OBJECTS:${obj}> PARENT_SCOPE)
+endfunction()
+
 function(kavo_gtest target)
   cmake_parse_arguments(KT "SERIAL;ALONE;PLAIN_PCH" "LABEL" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT KT_LABEL)
     set(KT_LABEL unit)
   endif()
+  set(sources)
+  foreach(source IN LISTS KT_SOURCES)
+    get_filename_component(path "${source}" ABSOLUTE)
+    get_filename_component(name "${path}" NAME)
+    if(name STREQUAL "gui_main.cpp" OR path STREQUAL "${PROJECT_SOURCE_DIR}/client/net/kavo_transport.cpp")
+      kavo_shared_test_source("${path}" "${KT_LIBS}" source)
+    endif()
+    list(APPEND sources "${source}")
+  endforeach()
   # gtest_setup_guard.cpp: a suite whose set-up failed fails its tests
   # instead of having them counted as skipped. Built once, its object
   # linked into every test program (a static library would leave it out:
@@ -86,10 +114,18 @@ function(kavo_gtest target)
     target_link_libraries(kavo_gtest_guard PRIVATE GTest::gtest)
     target_compile_options(kavo_gtest_guard PRIVATE ${KAVO_TEST_CXX_FLAGS} -fPIC)
   endif()
-  add_executable(${target} ${KT_SOURCES} $<TARGET_OBJECTS:kavo_gtest_guard>)
+  add_executable(${target} ${sources} $<TARGET_OBJECTS:kavo_gtest_guard>)
   target_link_libraries(${target} PRIVATE ${KT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${target} PRIVATE ${KAVO_TEST_CXX_FLAGS})
   kavo_test_pch(${target} "${KT_PLAIN_PCH}")
+  # The moc unit of a test program holds only the moc code of its headers
+  # (its sources include their own), mostly none: it is compiled without the
+  # precompiled header, whose loading would be nearly all its time.
+  get_target_property(automoc ${target} AUTOMOC)
+  if(automoc)
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
   set(env ${KT_ENV})
   if(KT_LABEL STREQUAL "gui")
     list(APPEND env QT_QPA_PLATFORM=offscreen)
