@@ -52,6 +52,7 @@ list(APPEND KAVO_UNITY_SKIP
   client/screens/kavo_priority_charts.cpp
   client/screens/kavo_process_detail.cpp
   client/screens/kavo_process_detail_page.cpp
+  client/screens/kavo_process_detail_replies.cpp
   client/screens/kavo_std_requests.cpp
   client/screens/kavo_view_job.cpp
   client/views/kavo_ftp_kinds.cpp
@@ -82,11 +83,14 @@ list(APPEND KAVO_UNITY_SKIP
   server/core/core_general.cpp
   server/core/core_handlers.cpp
   server/core/core_pctrl.cpp
+  server/core/core_pctrl_pair.cpp
   server/core/core_tcpip.cpp
+  server/core/core_tcpip_accept.cpp
   server/history/req/hs_hreq.cpp
   server/platform/auth/auth.cpp
   server/platform/auth/logon_tries.cpp
   server/platform/ipc/socket.cpp
+  server/platform/measure/meas.cpp
   server/platform/measure/meas_real_disk.cpp
   server/platform/names/internal_forms.cpp
   server/platform/probe/event.cpp

@@ -213,9 +213,12 @@ inline const std::vector<PAGE>& Pages() {
       {66, "6/4/4/1", "cell ELI_CSM_KavoGrid 0"},
       {67, "6/4/4/2", "cell ELS_KavoGrid 0"},
       {68, "6/4/4/3", "cell ELT_CSM_KavoGrid 0"},
-      {69, "6/4/5", "figure EN_RzLabel_FrameSize"},
-      // $ZEXP runs alone: its primary's CPU,PIN, no backup's.
-      {70, "6/4/6", "figure EZ_RzLabel_PPID\nfigure EZ_RzLabel_Requests"},
+      // $NCP's system, which the network file gives (its timers and sizes
+      // it does not give, and they stay blank).
+      {69, "6/4/5", "figure EN_RzLabel_MaxSystemNbr"},
+      // $ZEXP runs alone: its primary's CPU,PIN, no backup's, and its sample
+      // time (the simulated manager has no request counts).
+      {70, "6/4/6", "figure EZ_RzLabel_PPID\nfigure EZ_RzLabel_SampleTime"},
       // The server keeps no alarms (its handshake sets no alarm flag): the
       // Alarms tab is not shown, so a user has none of its pages; shown all
       // the same, they are empty.
