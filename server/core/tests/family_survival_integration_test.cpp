@@ -198,20 +198,20 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
     for (auto& [cpu, n] : by_cpu) EXPECT_EQ(n, 1) << "CPU " << cpu << " in " << at;
   }
   EXPECT_GE(seconds_of(h.rbegin()->first) - seconds_of(first), 120) << "history went on:" << intervals;
-  // No CPU misses more than two intervals in a row: the intervals of a
-  // collector's death and of the Measure collector's, until the new one's
-  // figures come.
+  // Of all the kills only the Measure collector's costs a CPU intervals
+  // (its new measurement starts anew), two at most: no CPU misses more
+  // than two intervals in all.
   std::string last_complete;
   for (auto& [at, by_cpu] : h)
     if (static_cast<int>(by_cpu.size()) == cpus) last_complete = at;
   for (int cpu = 0; cpu < cpus; ++cpu) {
-    int64_t previous = seconds_of(first), longest = 0;
+    int64_t previous = seconds_of(first), missed = 0;
     for (auto& [at, by_cpu] : h) {
       if (at <= first || at > last_complete || by_cpu.count(cpu) == 0) continue;
-      longest = std::max<int64_t>(longest, (seconds_of(at) - previous) / 30 - 1);
+      missed += (seconds_of(at) - previous) / 30 - 1;
       previous = seconds_of(at);
     }
-    EXPECT_LE(longest, 2) << "intervals in a row without CPU " << cpu << ":" << intervals;
+    EXPECT_LE(missed, 2) << "intervals without CPU " << cpu << ":" << intervals;
   }
   int complete = 0;
   for (auto it = h.rbegin(); it != h.rend() && static_cast<int>(it->second.size()) == cpus; ++it) ++complete;
