@@ -91,6 +91,8 @@ list(APPEND KAVO_UNITY_SKIP
   server/platform/auth/logon_tries.cpp
   server/platform/ipc/socket.cpp
   server/platform/measure/meas.cpp
+  server/platform/measure/meas_control.cpp
+  server/platform/measure/meas_sampler.cpp
   server/platform/measure/meas_real_disk.cpp
   server/platform/names/internal_forms.cpp
   server/platform/probe/event.cpp

@@ -1,0 +1,220 @@
+// Measure's control files: one a measurement, under the node's measure lock,
+// and whether the measurement they hold still lives.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+#include <string_view>
+
+#include "platform/base/clock.h"
+#include "platform/measure/meas.h"
+#include "platform/measure/meas_parts.h"
+#include "platform/node/node.h"
+
+namespace meas_parts {
+
+namespace {
+
+std::string control_path(int id) { return measure_dir() + "/m" + std::to_string(id); }
+
+// The control file's text, written beside it; "" when it cannot be written.
+std::string write_aside(int id, const CONTROL& c) {
+  std::string tmp = control_path(id) + ".tmp" + std::to_string(getpid());
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << "serial " << c.serial << "\npath " << c.path << "\nname " << c.name << "\nstate " << c.state
+        << "\nstart " << c.start << "\nstart-real " << c.start_real << "\nstop " << c.stop << "\nwindow "
+        << c.window << "\nowner " << c.owner << "\nsampler " << c.sampler << "\n";
+    if (!out.flush()) {
+      unlink(tmp.c_str());
+      return "";
+    }
+  }
+  chmod(tmp.c_str(), 0600);
+  return tmp;
+}
+
+// Bumped by each change this process makes to a control file: a reader's
+// kept control (live_for_read) is not used across one.
+std::atomic<uint64_t> control_changes{0};
+
+}  // namespace
+
+std::string measure_dir() { return NODE_CURRENT().root + "/measure"; }
+
+bool alive(int pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+
+bool read_control(int id, CONTROL& c) {
+  // One read of the whole file: it is read at every Measure call.
+  int fd = open(control_path(id).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[4096];
+  ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return false;
+  buf[n] = '\0';
+  for (char* line = buf; line != nullptr && *line != '\0';) {
+    char* nl = std::strchr(line, '\n');
+    if (nl != nullptr) *nl = '\0';
+    char* sp = std::strchr(line, ' ');
+    if (sp != nullptr) {
+      *sp = '\0';
+      std::string_view k(line);
+      const char* v = sp + 1;
+      if (k == "serial") c.serial = v;
+      else if (k == "path") c.path = v;
+      else if (k == "name") c.name = v;
+      else if (k == "state") c.state = v;
+      else if (k == "start") c.start = std::atoll(v);
+      else if (k == "start-real") c.start_real = std::atoll(v);
+      else if (k == "stop") c.stop = std::atoll(v);
+      else if (k == "window") c.window = std::atoll(v);
+      else if (k == "owner") c.owner = std::atoi(v);
+      else if (k == "sampler") c.sampler = std::atoi(v);
+    }
+    line = nl != nullptr ? nl + 1 : nullptr;
+  }
+  return !c.path.empty();
+}
+
+struct MEASURE_LOCK::STATE {
+  std::recursive_mutex mutex;
+  int depth = 0;
+  int fd = -1;
+};
+
+MEASURE_LOCK::STATE& MEASURE_LOCK::state() {
+  static STATE* s = new STATE;  // lives until the process ends (the exit handler uses it)
+  return *s;
+}
+
+MEASURE_LOCK::MEASURE_LOCK() {
+  state().mutex.lock();
+  if (state().depth++ == 0) {
+    state().fd = open((measure_dir() + "/lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (state().fd >= 0)
+      while (flock(state().fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+}
+
+MEASURE_LOCK::~MEASURE_LOCK() {
+  if (--state().depth == 0 && state().fd >= 0) {
+    close(state().fd);
+    state().fd = -1;
+  }
+  state().mutex.unlock();
+}
+
+// Makes the control file of a free number: false when the number is taken.
+bool create_control(int id, const CONTROL& c) {
+  MEASURE_LOCK lock;
+  control_changes.fetch_add(1, std::memory_order_relaxed);
+  std::string tmp = write_aside(id, c);
+  if (tmp.empty()) return false;
+  bool made = link(tmp.c_str(), control_path(id).c_str()) == 0;
+  unlink(tmp.c_str());
+  return made;
+}
+
+// Replaces the control file while it still holds the measurement of serial.
+bool replace_control(int id, const std::string& serial, CONTROL c) {
+  MEASURE_LOCK lock;
+  control_changes.fetch_add(1, std::memory_order_relaxed);
+  CONTROL cur;
+  if (!read_control(id, cur) || cur.serial != serial) return false;
+  c.serial = serial;
+  std::string tmp = write_aside(id, c);
+  return !tmp.empty() && std::rename(tmp.c_str(), control_path(id).c_str()) == 0;
+}
+
+// Removes the control file while it still holds the measurement of serial.
+void remove_control(int id, const std::string& serial) {
+  MEASURE_LOCK lock;
+  control_changes.fetch_add(1, std::memory_order_relaxed);
+  CONTROL cur;
+  if (read_control(id, cur) && cur.serial == serial) unlink(control_path(id).c_str());
+}
+
+// True while the number's control file holds the measurement of serial.
+bool control_still(int id, const std::string& serial, CONTROL* now) {
+  CONTROL cur;
+  if (!read_control(id, cur) || cur.serial != serial) return false;
+  if (now != nullptr) *now = cur;
+  return true;
+}
+
+std::string new_serial() {
+  static uint64_t count = 0;
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return std::to_string(getpid()) + "." + std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec) + "." +
+         std::to_string(++count);
+}
+
+// A measurement whose processes are gone is forgotten. A running one lives
+// with its sampler; until the starting process has written the sampler's
+// pid (it is 0 from the start request until the sampler has taken its
+// first sample) it lives with its owner.
+bool control_live(int id, CONTROL& c) {
+  if (!read_control(id, c)) return false;
+  bool live = c.state == "running" && c.sampler > 0 ? alive(c.sampler) : alive(c.owner);
+  if (!live) remove_control(id, c.serial);
+  return live;
+}
+
+// control_live for a read of the measurement's figures. A collector reads
+// several entities of one measurement in a row (a CPU's figures, its OSS and
+// TMF figures, its OSS name server), each a read of the control file and a
+// look at the sampler: a live control this process read under
+// kControlReadUs ago serves the next reads, unless this process changed a
+// control file since. (A stop made meanwhile by another process is seen by
+// the next read after that; the figures read in between are as they were
+// when it was read.)
+constexpr int64_t kControlReadUs = 2000;
+bool live_for_read(int id, CONTROL& c) {
+  struct KEPT {
+    std::string root;
+    int id = 0;
+    int64_t at = 0;
+    uint64_t changes = 0;
+    CONTROL c;
+  };
+  static std::mutex mutex;
+  static KEPT kept;
+  const std::string& root = NODE_CURRENT().root;
+  const int64_t now = PLAT_REAL_MONO_US();
+  const uint64_t changes = control_changes.load(std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> guard(mutex);
+    if (kept.id == id && kept.changes == changes && now >= kept.at && now - kept.at < kControlReadUs &&
+        kept.root == root) {
+      c = kept.c;
+      return true;
+    }
+  }
+  if (!control_live(id, c)) return false;
+  std::lock_guard<std::mutex> guard(mutex);
+  kept = KEPT{root, id, now, changes, c};
+  return true;
+}
+
+bool path_in_use(const std::string& path) {
+  for (int id = 1; id <= MEAS_MAX_MEASUREMENTS; ++id) {
+    CONTROL c;
+    if (control_live(id, c) && c.path == path) return true;
+  }
+  return false;
+}
+
+}  // namespace meas_parts
