@@ -90,6 +90,8 @@ list(APPEND KAVO_UNITY_SKIP
   server/platform/auth/auth.cpp
   server/platform/auth/logon_tries.cpp
   server/platform/ipc/socket.cpp
+  server/platform/ipc/socket_frames.cpp
+  server/platform/ipc/socket_listen.cpp
   server/platform/measure/meas.cpp
   server/platform/measure/meas_control.cpp
   server/platform/measure/meas_sampler.cpp

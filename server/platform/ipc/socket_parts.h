@@ -1,0 +1,77 @@
+// What the parts of the messages between processes share: the frames on the
+// sockets (socket_frames.cpp), used by the listening side
+// (socket_listen.cpp) and by process files, the opening side (socket.cpp).
+// Used inside server/platform/ipc only.
+#pragma once
+
+#include <sys/socket.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ipc/ipc.h"
+
+namespace socket_parts {
+
+// A process file's connection (socket.cpp).
+struct PROC_FILE;
+// Ends the operations of a process file whose connection failed (socket.cpp).
+void pf_down(PROC_FILE* p);
+
+// Sets a socket's send and receive room to PLAT_SOCK_BUF.
+void set_bufs(int fd);
+// The peer's uid and pid (SO_PEERCRED); false when they are not known.
+bool peer_cred(int fd, int32_t* uid, int32_t* pid);
+
+// Sends one frame, with a descriptor attached (SCM_RIGHTS) when pass is not
+// -1; waits a little for room, since a peer that never reads must not hold
+// this process. False when the frame could not go.
+bool send_frame_fd(int fd, const char* b, size_t n, int pass);
+bool send_frame(int fd, const char* b, size_t n);
+
+// Sends (or, with drop, forgets) what is held for fd while batching is on.
+void flush_fd(int fd, bool drop = false);
+// Sends the frame now, or holds it while batching is on (owner: the process
+// file of the connection, null for an opener's connection). False when it
+// could not go (only when sent at once).
+bool put_frame(int fd, std::vector<char>&& frame, PROC_FILE* owner);
+
+// Frames are taken a batch at a time (one recvmmsg); a batch shorter than
+// its room leaves the socket empty, so no further call is needed to find
+// that out.
+constexpr int FRAME_BATCH = 16;
+constexpr int FRAME_FDS = 4;
+
+struct FRAME_BATCH_BUFS {
+  std::vector<char> data;  // FRAME_BATCH frames of PLAT_FRAME_MAX
+  mmsghdr mh[FRAME_BATCH];
+  iovec iov[FRAME_BATCH];
+  alignas(cmsghdr) char ctl[FRAME_BATCH][CMSG_SPACE(sizeof(int) * FRAME_FDS)];
+  bool busy = false;
+};
+
+// The process's batch buffers; a reader that runs while another holds them
+// (not expected: the callbacks do not wait) gets buffers of its own.
+struct BATCH_LEASE {
+  FRAME_BATCH_BUFS* b;
+  bool own;
+  BATCH_LEASE();
+  ~BATCH_LEASE();
+  BATCH_LEASE(const BATCH_LEASE&) = delete;
+  BATCH_LEASE& operator=(const BATCH_LEASE&) = delete;
+  char* frame(int i) const { return b->data.data() + static_cast<size_t>(i) * PLAT_FRAME_MAX; }
+};
+
+// Receives up to FRAME_BATCH frames; with_fds takes the descriptors that
+// came with them. Returns the count (0: the peer closed) or -1 (errno).
+int recv_frames(int fd, BATCH_LEASE& l, bool with_fds);
+// The descriptors of frame i of a batch (at most FRAME_FDS; when some were
+// lost nothing of the frame is trusted and *nfds is 0).
+void frame_fds(BATCH_LEASE& l, int i, int* fds, int* nfds);
+
+// Connects to the socket at path (blocking, close-on-exec); -1 with errno.
+int connect_to(const std::string& path);
+
+}  // namespace socket_parts
