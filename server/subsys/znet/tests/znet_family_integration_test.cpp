@@ -5,7 +5,8 @@
 // routes, addresses, sockets of the test and /proc/sys figures. Also a
 // stopped control point, a pattern that matches no TCP/IP process, a name
 // that cannot be sent, and the block lengths and flags against the request
-// table. Runs alone (the family's collectors sample the whole host).
+// table; and the node's persistent processes kavo-server keeps, killed and
+// started again. Runs alone (the family's collectors sample the whole host).
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -91,16 +93,21 @@ class ZnetFamily : public ::testing::Test {
   // The node with conf lines of its own (and the family's clock scale);
   // true once the main process has started and a TCP/IP request is
   // answered by a general server.
-  void Start(const std::string& conf, double clock_scale = 1) {
+  // files: the node's own files (path in the node folder, text) written
+  // before the start; extra: more kavo-server arguments.
+  void Start(const std::string& conf, double clock_scale = 1,
+             const std::vector<std::pair<std::string, std::string>>& files = {},
+             const std::vector<std::string>& extra = {}) {
     server.clock_scale = clock_scale;
     node = std::make_unique<TestProcNode>("BACKEND cpu real\nBACKEND process real\n" + conf, "\\ZNET1");
+    for (const auto& [path, text] : files) node->write_file(path, text);
     client.port = TEST_FREE_PORT();
     ASSERT_NE(client.port, 0);
     log = node->root() + "/kavo-server.log";
     home = node->root() + "/log/home.txt";
-    ASSERT_EQ(server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node->root(), client.port, log, home,
-                           {"--conf", "interval 5"}),
-              "");
+    std::vector<std::string> args = {"--conf", "interval 5"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ASSERT_EQ(server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node->root(), client.port, log, home, args), "");
     ASSERT_GT(znet_pid(), 0) << "no $ZNET in the node\n" << slurp(log);
     // The general servers start after the main process: until one answers,
     // a queued request may get an error reply.
@@ -117,8 +124,8 @@ class ZnetFamily : public ::testing::Test {
 
   void Stop() { EXPECT_TRUE(server.stop()) << "kavo-server did not end on SIGTERM\n" << slurp(log); }
 
-  // $ZNET of this node (its launcher's process list); -1 none.
-  pid_t znet_pid() {
+  // The process of this name in the node (its launcher's process list); -1 none.
+  pid_t pid_of(const std::string& process) {
     std::string out;
     node->run(std::string("'") + KAVO_PS_PATH + "' list", &out);
     std::istringstream in(out);
@@ -127,10 +134,11 @@ class ZnetFamily : public ::testing::Test {
       std::istringstream w(line);
       std::string cp, name;
       long pid = 0;
-      if (w >> cp >> name >> pid && name == "$ZNET") return static_cast<pid_t>(pid);
+      if (w >> cp >> name >> pid && name == process) return static_cast<pid_t>(pid);
     }
     return -1;
   }
+  pid_t znet_pid() { return pid_of("$ZNET"); }
 };
 
 // Every block of a walk has the length, resend length, header flags and
@@ -618,6 +626,78 @@ TEST_F(ZnetFamily, AStoppedControlPointEndsTheWalkWithoutAnErrorReply) {
     sleep_ms(500);
   } while (Clock::now() < until);
   EXPECT_EQ(w.data().size(), 1u) << (w.blocks.empty() ? "" : w.blocks.back().substr(0, 200));
+  // Nothing of the node outlives the stop.
+  Stop();
+  std::vector<pid_t> left;
+  for (auto t = Clock::now() + std::chrono::seconds(10); Clock::now() < t;) {
+    left = TEST_NODE_PIDS(node->root());
+    if (left.empty()) break;
+    sleep_ms(200);
+  }
+  EXPECT_TRUE(left.empty()) << left.size() << " processes of the node left";
+}
+
+// The node's persistent processes started by kavo-server (the spooler's
+// supervisor, the Expand manager, the FTP service, the session server)
+// killed with SIGKILL one after the other while a client asks 201 every half
+// second: each is started again under its name within a second or so (the
+// first wait of its keeper, real time: kavo-server runs on the host's
+// clock), the main process answers all along, and nothing of the node
+// outlives the stop.
+TEST_F(ZnetFamily, TheNodesPersistentProcessesKilledAreStartedAgain) {
+  uint16_t ftp_port = TEST_FREE_PORT();
+  ASSERT_NE(ftp_port, 0);
+  ASSERT_NO_FATAL_FAILURE(Start("REMOTE-NODE 2 \\ZNET2\n", 4,
+                                {{"spool/spooler.conf", "SUPERVISOR $SPLS STANDARD\nCOLLECTOR $SPLS $S 1000\n"},
+                                 {"expand/network",
+                                  "PATH $PZN2 LDEV 100 NODE \\ZNET2\n"
+                                  "LINE $LZN21 PATH $PZN2 LDEV 101 KIND CSM RATE 20 20\n"}},
+                                {"--jqtcp", "--ftp-port", std::to_string(ftp_port)}));
+  const std::vector<std::string> names = {"$SPLS", "$ZEXP", "$ZFTP", "$JQT"};
+  for (const std::string& n : names) ASSERT_GT(pid_of(n), 0) << n << " does not run\n" << slurp(log);
+
+  // The client: 201 on a connection of its own every half second; a
+  // connection the server closed is made again, as clients do.
+  std::atomic<bool> done{false};
+  std::atomic<int> asked{0}, unanswered{0};
+  std::atomic<int64_t> longest_ms{0};
+  std::thread asker([&] {
+    CLIENT c;
+    c.port = client.port;
+    while (!done) {
+      auto t0 = Clock::now();
+      WALK w = c.walk(request(201, std::string(40, ' ')), 30000, nullptr, [](const std::string&) { return true; });
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+      ++asked;
+      if (w.blocks.empty() || w.error() || w.blocks[0].size() <= 200) ++unanswered;
+      if (ms > longest_ms) longest_ms = ms;
+      sleep_ms(500);
+    }
+  });
+
+  for (const std::string& n : names) {
+    pid_t victim = pid_of(n);
+    ASSERT_GT(victim, 0) << n << "\n" << slurp(log);
+    ASSERT_EQ(0, kill(victim, SIGKILL)) << n;
+    // Its keeper waits 1 s before the new start; 30 s is room for a busy host.
+    pid_t again = -1;
+    for (auto t = Clock::now() + std::chrono::seconds(30); Clock::now() < t && (again < 0 || again == victim);) {
+      sleep_ms(200);
+      again = pid_of(n);
+    }
+    EXPECT_GT(again, 0) << n << " was not started again\n" << slurp(log);
+    EXPECT_NE(again, victim) << n << "\n" << slurp(log);
+    EXPECT_NE(slurp(log).find("kavo-server: " + n + " ended"), std::string::npos) << slurp(log);
+  }
+  // Each new one stays: none ends again soon after its start.
+  sleep_ms(3000);
+  for (const std::string& n : names) EXPECT_GT(pid_of(n), 0) << n << " ended again\n" << slurp(log);
+  done = true;
+  asker.join();
+  EXPECT_GT(asked, 5);
+  EXPECT_EQ(unanswered, 0);
+  EXPECT_LT(longest_ms, 10000) << "the main process stopped answering for a while";
+
   // Nothing of the node outlives the stop.
   Stop();
   std::vector<pid_t> left;
