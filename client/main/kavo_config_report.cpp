@@ -26,6 +26,7 @@
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/platform/kavo_desktop.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 const char* const kKavoReportCpuHeading = "-CPU Info---------------------Description--Type--Model--Memory--Free--MPressure";
 const char* const kKavoReportTcpHeading = "-Server TCP/IP Info-----------Name--------Port---------------------------------";
@@ -156,13 +157,17 @@ bool TKavoConfigStatusScreen::Export_ServerInfo() {
   // The CPUs the client holds a CPU entity reply of.
   l << kKavoReportCpuHeading;
   for (int c = 0; c < 16 && f_.CpuEntity; ++c) {
+    using namespace L202;
     const QByteArray e = f_.CpuEntity(c);
-    if (e.size() < 408) continue;
-    const QString description = QString::fromLatin1(e.mid(244, 8)).trimmed();
+    if (e.size() < MEMORY_PRESSURE.end()) continue;
+    const QString description = QString::fromLatin1(e.mid(CPU_TYPE.offset, CPU_TYPE.width)).trimmed();
     if (description.isEmpty()) continue;
-    l << KavoReportCpuLine(c, description, LB_TrimZero(e.mid(391, 6), 6), LB_TrimZero(e.mid(397, 6), 6),
-                           LB_TrimZero(e.mid(321, 10), 10), LB_TrimZero(e.mid(341, 10), 10),
-                           QString::number(LB_StrToInt(QString::fromLatin1(e.mid(403, 5)))));
+    auto zeroAt = [&e](int offset, int width) { return LB_TrimZero(e.mid(offset, width), width); };
+    l << KavoReportCpuLine(c, description, zeroAt(PEEK_391.offset, PEEK_391.width),
+                           zeroAt(PEEK_397.offset, PEEK_397.width), zeroAt(MEMORY.at(0), MEMORY.width),
+                           zeroAt(MEMORY.at(2), MEMORY.width),
+                           QString::number(LB_StrToInt(
+                               QString::fromLatin1(e.mid(MEMORY_PRESSURE.offset, MEMORY_PRESSURE.width)))));
   }
   // The server.
   l << KavoReportRule("-Server Info") << "  Server Version            : " + panel("C_Panel_server")

@@ -7,6 +7,7 @@
 #include "client/net/kavo_trace.h"
 #include "client/net/kavo_transport.h"
 #include "client/net/kavo_wire.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 using namespace kavo;
 
@@ -42,11 +43,11 @@ QString TKavoProber::ExpandDisplayName(int code) {
 
 int TKavoProber::ExpandReplyLength(int code) {
   switch (code) {
-    case 340: return 314;
-    case 341: return 370;
-    case 346: return 456;
-    case 348: return 344;
-    case 361: return 454;
+    case 340: return L340::LENGTH;
+    case 341: return L341::LENGTH;
+    case 346: return L346::LENGTH;
+    case 348: return L348::LENGTH;
+    case 361: return L361::LENGTH;
     default: return 0;
   }
 }
@@ -314,34 +315,36 @@ void TKavoProber::Route_Msg_Probe(int row, const QByteArray& msg) {
   }
   switch (code) {
     case 17: {
-      QByteArray rec = UT_LoadLocalBuffer(msg, 200);
+      QByteArray rec = UT_LoadLocalBuffer(msg, L17::LENGTH);
       bool ok = false;
-      double v = QString::fromLatin1(Field(rec, 58, 5)).trimmed().toDouble(&ok);
+      double v = QString::fromLatin1(Field(rec, L17::SERVER_VERSION.offset, L17::SERVER_VERSION.width))
+                     .trimmed()
+                     .toDouble(&ok);
       if (!ok) return;  // not numeric: the time-out ends this probe
       if (v >= 3.0) G_Probe_Info[size_t(row)].OldServer = false;
       Process_Probe_v16(row, rec, int(NumFieldOr(rec, 18, 4, -1)));
       break;
     }
     case 207:
-      Process_System_Info_DynProbe(row, UT_LoadLocalBuffer(msg, 4362));
+      Process_System_Info_DynProbe(row, UT_LoadLocalBuffer(msg, L207::LENGTH));
       break;
     case 215:
-      Process_Probe(row, UT_LoadLocalBuffer(msg, 396));
+      Process_Probe(row, UT_LoadLocalBuffer(msg, L215::LENGTH));
       break;
     case 340:
-      Process_Probe_EDS(row, UT_LoadLocalBuffer(msg, 314));
+      Process_Probe_EDS(row, UT_LoadLocalBuffer(msg, L340::LENGTH));
       break;
     case 341:
-      Process_Probe_EDP(row, UT_LoadLocalBuffer(msg, 370));
+      Process_Probe_EDP(row, UT_LoadLocalBuffer(msg, L341::LENGTH));
       break;
     case 346:
-      Process_Probe_Exp(row, UT_LoadLocalBuffer(msg, 456));
+      Process_Probe_Exp(row, UT_LoadLocalBuffer(msg, L346::LENGTH));
       break;
     case 348:
-      Process_Probe_EDL(row, UT_LoadLocalBuffer(msg, 344));
+      Process_Probe_EDL(row, UT_LoadLocalBuffer(msg, L348::LENGTH));
       break;
     case 361:
-      Process_Probe_EMC(row, UT_LoadLocalBuffer(msg, 454));
+      Process_Probe_EMC(row, UT_LoadLocalBuffer(msg, L361::LENGTH));
       break;
     default:
       break;
@@ -359,18 +362,19 @@ void TKavoProber::Process_Probe(int row, const QByteArray& rec) {
     if (!p.ExpSent) Request_Probe_Exp(row);
     return;
   }
+  using namespace L215;
   if (rec[kHdrErrorIndicator] == '0') {
     p.State = 0;
-    p.Description = QString::fromLatin1(Field(rec, 261, 30));
-    p.Busy = QString::fromLatin1(Field(rec, 291, 5));
-    p.ServerVersion = QString::fromLatin1(Field(rec, 254, 5));
-    p.SysName = QString::fromLatin1(Field(rec, 241, 8)).trimmed();
+    p.Description = QString::fromLatin1(Field(rec, DESCRIPTION.offset, DESCRIPTION.width));
+    p.Busy = QString::fromLatin1(Field(rec, BUSY.offset, BUSY.width));
+    p.ServerVersion = QString::fromLatin1(Field(rec, SERVER_VERSION.offset, SERVER_VERSION.width));
+    p.SysName = QString::fromLatin1(Field(rec, NODE_NAME.offset, NODE_NAME.width)).trimmed();
     p.ProbeTime = SystemTime();
     Request_System_Info_DynProbe(row);  // the probe ends with its 207 reply
     if (!p.ExpSent) Request_Probe_Exp(row);
     return;
   }
-  p.State = rec[298] == 'F' ? -4 : -2;
+  p.State = rec[THREADS_FREE.offset] == 'F' ? -4 : -2;
   if (p.State == -4) KavoSocket_Probe_Close(row);
   p.Busy = "0.0";
   p.ProbeTime = SystemTime();
@@ -385,11 +389,12 @@ void TKavoProber::Process_Probe_v16(int row, const QByteArray& rec, int status) 
   p.WaitCycles = 0;
   if (p.Probe) {
     if (status == 0) {
+      using namespace L17;
       p.State = 0;
-      p.Description = QString::fromLatin1(Field(rec, 65, 30));
-      p.Busy = QString::fromLatin1(Field(rec, 95, 5));
-      p.ServerVersion = QString::fromLatin1(Field(rec, 58, 5));
-      p.SysName = QString::fromLatin1(Field(rec, 45, 8)).trimmed();
+      p.Description = QString::fromLatin1(Field(rec, DESCRIPTION.offset, DESCRIPTION.width));
+      p.Busy = QString::fromLatin1(Field(rec, BUSY.offset, BUSY.width));
+      p.ServerVersion = QString::fromLatin1(Field(rec, SERVER_VERSION.offset, SERVER_VERSION.width));
+      p.SysName = QString::fromLatin1(Field(rec, NODE_NAME.offset, NODE_NAME.width)).trimmed();
     } else if (status == 305) {
       p.State = -3;
     } else {
@@ -406,11 +411,15 @@ void TKavoProber::Process_Probe_v16(int row, const QByteArray& rec, int status) 
 void TKavoProber::Process_System_Info_DynProbe(int row, const QByteArray& rec) {
   Probe_Info_def& p = G_Probe_Info[size_t(row)];
   if (!p.Probe) return;
-  p.TopProcs = QByteArray(16 * 6 * 33, ' ');
-  for (int i = 0; i < 16; ++i) {
-    p.CpuState[size_t(i)] = int(NumFieldOr(rec, 309 + 24 * i, 1, 0));
-    p.CpuBusy[size_t(i)] = int(NumFieldOr(rec, 310 + 24 * i, 3, 0));
-    for (int k = 0; k < 6; ++k) p.TopProcs.replace((i * 6 + k) * 33, 33, Field(rec, 712 + 218 * i + 36 * k, 33));
+  using namespace L207;
+  // Each CPU's busiest rows lie one CPU's stride after the previous CPU's.
+  constexpr int cpus = CPU_STATE.count, rows = BUSIEST_ROWS.count, w = BUSIEST_ROWS.width;
+  p.TopProcs = QByteArray(cpus * rows * w, ' ');
+  for (int i = 0; i < cpus; ++i) {
+    p.CpuState[size_t(i)] = int(NumFieldOr(rec, CPU_STATE.at(i), CPU_STATE.width, 0));
+    p.CpuBusy[size_t(i)] = int(NumFieldOr(rec, CPU_BUSY.at(i), CPU_BUSY.width, 0));
+    for (int k = 0; k < rows; ++k)
+      p.TopProcs.replace((i * rows + k) * w, w, Field(rec, BUSIEST_ROWS.at(k) + BUSIEST_ROW_COUNT.stride * i, w));
   }
   G_Probe_InFlight = false;
   p.Waiting = false;
@@ -430,7 +439,7 @@ void TKavoProber::Set_Probe_CurrentSystem(const QString& main_addr_port) {
     for (int code : {340, 341, 348}) {
       QByteArray clear(ExpandReplyLength(code), ' ');
       PutNum(clear, kHdrSubMsgNbr, 6, code);
-      clear[241] = '2';
+      clear[L340::ACTION.offset] = '2';
       ExpandRec& e = expand_[size_t(ExpandSlot(code))];
       e.Row = r;
       e.Rec = clear;
@@ -478,10 +487,11 @@ bool ExpandIgnored(const QByteArray& rec) {
 void TKavoProber::Process_Probe_Exp(int row, const QByteArray& rec) {
   if (row < 1 || row >= kRows || ExpandIgnored(rec)) return;
   Probe_Info_def& p = G_Probe_Info[size_t(row)];
-  p.ExpName1 = QString::fromLatin1(Field(rec, 323, 8)).trimmed();
-  p.ExpName2 = QString::fromLatin1(Field(rec, 285, 8)).trimmed();
+  using namespace L346;
+  p.ExpName1 = QString::fromLatin1(Field(rec, NETWORK_NAME.offset, NETWORK_NAME.width)).trimmed();
+  p.ExpName2 = QString::fromLatin1(Field(rec, LOCAL_NAME.offset, LOCAL_NAME.width)).trimmed();
   bool ok = false;
-  qlonglong node = QString::fromLatin1(Field(rec, 275, 10)).trimmed().toLongLong(&ok);
+  qlonglong node = QString::fromLatin1(Field(rec, LOCAL_SYSTEM.offset, LOCAL_SYSTEM.width)).trimmed().toLongLong(&ok);
   p.ExpNode = ok && node >= 0 && node <= std::numeric_limits<int>::max() ? int(node) : -1;
   if (!p.EDSSent) Request_Probe_EDS(row);
   if (!p.EDPSent) Request_Probe_EDP(row);

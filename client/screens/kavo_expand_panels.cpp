@@ -16,6 +16,7 @@
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_wire.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 namespace {
 
@@ -38,10 +39,18 @@ struct EzRow {
   bool Pool;
 };
 const EzRow kEzRows[] = {
-    {"TCBS", "Tcbs", 314, false},     {"STACKS", "Stacks", 418, false},  {"CPSTACK", "CpStack", 522, false},
-    {"BUFPOOL", "BufPool", 626, true}, {"MSGPOOL", "MsgPool", 934, true}, {"EXTPOOL", "ExtPool", 1242, true},
-    {"FCBS", "Fcbs", 1550, false},     {"IOCBS", "Iocbs", 1654, false},   {"RCBS", "Rcbs", 1758, false},
-    {"BUFFERS", "Buffers", 1862, false}, {"CPBUF", "CpBuf", 1966, false}, {"SEMAPH", "Semaph", 2070, false},
+    {"TCBS", "Tcbs", L349::A1_COUNTERS.offset, false},
+    {"STACKS", "Stacks", L349::A2_COUNTERS.offset, false},
+    {"CPSTACK", "CpStack", L349::A3_COUNTERS.offset, false},
+    {"BUFPOOL", "BufPool", L349::A4_COUNTERS.offset, true},
+    {"MSGPOOL", "MsgPool", L349::A5_COUNTERS.offset, true},
+    {"EXTPOOL", "ExtPool", L349::A6_COUNTERS.offset, true},
+    {"FCBS", "Fcbs", L349::A7_COUNTERS.offset, false},
+    {"IOCBS", "Iocbs", L349::A8_COUNTERS.offset, false},
+    {"RCBS", "Rcbs", L349::A9_COUNTERS.offset, false},
+    {"BUFFERS", "Buffers", L349::A10_COUNTERS.offset, false},
+    {"CPBUF", "CpBuf", L349::A11_COUNTERS.offset, false},
+    {"SEMAPH", "Semaph", L349::A12_COUNTERS.offset, false},
 };
 struct EzField {
   int Off;
@@ -72,26 +81,26 @@ struct EnLabel {
   int Off, Width, How;
 };
 const EnLabel kEnLabels[] = {
-    {"EN_RzLabel_MaxSystemNbr", "Max System Number", 270, 10, 0},
-    {"EN_RzLabel_Algorithm", "Algorithm", 285, 30, 1},
-    {"EN_RzLabel_AutoMapTimer", "Automatic Map Timer", 315, 1, 2},
-    {"EN_RzLabel_ConnectTime", "Connect Time", 326, 11, 1},
-    {"EN_RzLabel_FrameSize", "Frame Size", 337, 5, 0},
-    {"EN_RzLabel_MaxTimeouts", "Max Timeouts", 342, 5, 0},
-    {"EN_RzLabel_MaxConnects", "Max Connects", 347, 5, 0},
-    {"EN_RzLabel_NetworkDiameter", "Network Diameter", 352, 5, 0},
-    {"EN_RzLabel_AbortTimer", "Abort Timer", 367, 11, 1},
-    {"EN_RzLabel_Msg43", "Message 43 Enabled *", 378, 1, 2},
-    {"EN_RzLabel_Msg44", "Message 44 Enabled", 379, 1, 2},
-    {"EN_RzLabel_Msg45", "Message 45 Enabled", 380, 1, 2},
-    {"EN_RzLabel_Msg46", "Message 46 Enabled *", 381, 1, 2},
-    {"EN_RzLabel_Msg47", "Message 47 Enabled", 382, 1, 2},
-    {"EN_RzLabel_Msg48", "Message 48 Enabled *", 383, 1, 2},
-    {"EN_RzLabel_Msg49", "Message 49 Enabled *", 384, 1, 2},
-    {"EN_RzLabel_AutRebal", "Auto ReBalance", 395, 1, 2},
-    {"EN_RzLabel_AutRebalTime", "Auto ReBalance Time", 396, 13, 1},
-    {"EN_RzLabel_NextRebalTime", "Next ReBalance Time", 409, 13, 1},
-    {"EN_RzLabel_TraceFile", "Trace File Name", 423, 47, 3},
+    {"EN_RzLabel_MaxSystemNbr", "Max System Number", L345::NCP_SYSTEM.offset, L345::NCP_SYSTEM.width, 0},
+    {"EN_RzLabel_Algorithm", "Algorithm", L345::ROUTING_TEXT.offset, L345::ROUTING_TEXT.width, 1},
+    {"EN_RzLabel_AutoMapTimer", "Automatic Map Timer", L345::FLAG4.offset, L345::FLAG4.width, 2},
+    {"EN_RzLabel_ConnectTime", "Connect Time", L345::TIMER6.offset, L345::TIMER6.width, 1},
+    {"EN_RzLabel_FrameSize", "Frame Size", L345::WORDS10.at(0), L345::WORDS10.width, 0},
+    {"EN_RzLabel_MaxTimeouts", "Max Timeouts", L345::WORDS10.at(1), L345::WORDS10.width, 0},
+    {"EN_RzLabel_MaxConnects", "Max Connects", L345::WORDS10.at(2), L345::WORDS10.width, 0},
+    {"EN_RzLabel_NetworkDiameter", "Network Diameter", L345::WORDS10.at(3), L345::WORDS10.width, 0},
+    {"EN_RzLabel_AbortTimer", "Abort Timer", L345::TIMER18.offset, L345::TIMER18.width, 1},
+    {"EN_RzLabel_Msg43", "Message 43 Enabled *", L345::FLAGS22.at(0), L345::FLAGS22.width, 2},
+    {"EN_RzLabel_Msg44", "Message 44 Enabled", L345::FLAGS22.at(1), L345::FLAGS22.width, 2},
+    {"EN_RzLabel_Msg45", "Message 45 Enabled", L345::FLAGS22.at(2), L345::FLAGS22.width, 2},
+    {"EN_RzLabel_Msg46", "Message 46 Enabled *", L345::FLAGS22.at(3), L345::FLAGS22.width, 2},
+    {"EN_RzLabel_Msg47", "Message 47 Enabled", L345::FLAGS22.at(4), L345::FLAGS22.width, 2},
+    {"EN_RzLabel_Msg48", "Message 48 Enabled *", L345::FLAGS22.at(5), L345::FLAGS22.width, 2},
+    {"EN_RzLabel_Msg49", "Message 49 Enabled *", L345::FLAGS22.at(6), L345::FLAGS22.width, 2},
+    {"EN_RzLabel_AutRebal", "Auto ReBalance", L345::FLAG38.offset, L345::FLAG38.width, 2},
+    {"EN_RzLabel_AutRebalTime", "Auto ReBalance Time", L345::ELAPSED40.offset, L345::ELAPSED40.width, 1},
+    {"EN_RzLabel_NextRebalTime", "Next ReBalance Time", L345::ELAPSED44.offset, L345::ELAPSED44.width, 1},
+    {"EN_RzLabel_TraceFile", "Trace File Name", L345::FILE_NAME.offset, L345::FILE_NAME.width, 3},
 };
 
 // The overview's labels and their captions; the first three and the error
@@ -345,7 +354,8 @@ bool TKavoExpandScreens::eventFilter(QObject* o, QEvent* e) {
 // ------------------------------------------------------------ replies
 
 void TKavoExpandScreens::Process_EO(const QByteArray& reply) {
-  const QByteArray r = UT_LoadLocalBuffer(reply, 456);
+  using namespace L346;
+  const QByteArray r = UT_LoadLocalBuffer(reply, LENGTH);
   if (Control)
     if (auto* w = qobject_cast<QWidget*>(Control("ED_RzCheckBox_ConnectedOnly"))) w->setEnabled(true);
   if (r[kavo::kHdrErrorIndicator] == '2') {
@@ -358,9 +368,9 @@ void TKavoExpandScreens::Process_EO(const QByteArray& reply) {
   }
   Rec["EO"] = r;
   bool ok = false;
-  const int nbr = r.mid(275, 10).trimmed().toInt(&ok);
+  const int nbr = r.mid(LOCAL_SYSTEM.offset, LOCAL_SYSTEM.width).trimmed().toInt(&ok);
   G_Expand_CurNbr = ok ? nbr : -1;
-  G_Expand_CurNet = QString::fromLatin1(r.mid(323, 8)).trimmed();
+  G_Expand_CurNet = QString::fromLatin1(r.mid(NETWORK_NAME.offset, NETWORK_NAME.width)).trimmed();
   if (ActionsLog) ActionsLog("Expand-Overview: Process_EO: Expand Overview received");
   Display_EO_Screen();
 }
@@ -370,29 +380,33 @@ void TKavoExpandScreens::Display_EO_Screen() {
     if (ActionsLog) ActionsLog("Expand-Overview: Display_EO_Screen: Expand Not yet loaded");
     return;
   }
+  using namespace L346;
   const QByteArray r = Rec.value("EO");
-  if (r.size() < 456) return;
+  if (r.size() < LENGTH) return;
   const QColor red(Qt::red);
-  const bool exp = r[252] == 'T', zexp = r[253] == 'T', ncp = r[254] == 'T';
+  const bool exp = r[PASS_OK.offset] == 'T', zexp = r[ZEXP_RUNNING.offset] == 'T', ncp = r[NCP_RUNNING.offset] == 'T';
   SetLabel("EO_RzLabel_ExpandAvailabel", exp ? "Expand is Available" : "Expand is NOT Available",
            exp ? QColor() : red);
   SetLabel("EO_RzLabel_ZexpRunning", zexp ? "$ZEXP is Running" : "$ZEXP is NOT Running", zexp ? QColor() : red);
   SetLabel("EO_RzLabel_NcpRunning", ncp ? "$NCP is Running" : "$NCP is NOT Running", ncp ? QColor() : red);
-  SetLabel("EO_RzLabel_SystemNumber", Trim0(r, 275, 10));
-  SetLabel("EO_RzLabel_SystemName", Field(r, 285, 8).trimmed());
+  SetLabel("EO_RzLabel_SystemNumber", Trim0(r, LOCAL_SYSTEM.offset, LOCAL_SYSTEM.width));
+  SetLabel("EO_RzLabel_SystemName", Field(r, LOCAL_NAME.offset, LOCAL_NAME.width).trimmed());
   struct Count {
     const char* Name;
-    int Off;
+    const WIRE_FIELD& At;
     QColor Alarm;
   };
-  const Count counts[] = {{"EO_RzLabel_PathCount", 293, QColor()},  {"EO_RzLabel_PathDown", 298, red},
-                          {"EO_RzLabel_PathDegraded", 303, kOrange}, {"EO_RzLabel_LineCount", 308, QColor()},
-                          {"EO_RzLabel_LineDown", 313, red},         {"EO_RzLabel_LineNotConnected", 318, kOrange}};
+  const Count counts[] = {{"EO_RzLabel_PathCount", PATHS, QColor()},
+                          {"EO_RzLabel_PathDown", PATHS_DOWN, red},
+                          {"EO_RzLabel_PathDegraded", PATHS_DEGRADED, kOrange},
+                          {"EO_RzLabel_LineCount", LINES, QColor()},
+                          {"EO_RzLabel_LineDown", LINES_DOWN, red},
+                          {"EO_RzLabel_LineNotConnected", LINES_DEGRADED, kOrange}};
   for (const Count& c : counts) {
-    const QString v = Trim0(r, c.Off, 5);
+    const QString v = Trim0(r, c.At.offset, c.At.width);
     SetLabel(c.Name, v + " ", v.trimmed() != "0" ? c.Alarm : QColor());
   }
-  SetLabel("EO_RzLabel_ErrorDescription", Field(r, 331, 80).trimmed());
+  SetLabel("EO_RzLabel_ErrorDescription", Field(r, ERROR_TEXT.offset, ERROR_TEXT.width).trimmed());
 }
 
 void TKavoExpandScreens::Clear_Screen_EO() {
@@ -409,8 +423,9 @@ void TKavoExpandScreens::Clear_Screen_EO() {
 }
 
 void TKavoExpandScreens::Process_EN(const QByteArray& reply) {
-  const QByteArray r = UT_LoadLocalBuffer(reply, 514);
-  if (r[kavo::kHdrErrorIndicator] == '2' || r[kavo::kHdrFlagStream] == '1' || r[241] != '0') return;
+  using namespace L345;
+  const QByteArray r = UT_LoadLocalBuffer(reply, LENGTH);
+  if (r[kavo::kHdrErrorIndicator] == '2' || r[kavo::kHdrFlagStream] == '1' || r[ACTION.offset] != '0') return;
   Rec["EN"] = r;
   Display_EN_Screen();
 }
@@ -418,7 +433,7 @@ void TKavoExpandScreens::Process_EN(const QByteArray& reply) {
 void TKavoExpandScreens::Display_EN_Screen() {
   if (!G_Expand_Created) return;
   const QByteArray r = Rec.value("EN");
-  if (r.size() < 514) return;
+  if (r.size() < L345::LENGTH) return;
   for (const EnLabel& e : kEnLabels) {
     QString v;
     switch (e.How) {
@@ -438,7 +453,7 @@ void TKavoExpandScreens::Clear_Screen_EN() {
 }
 
 void TKavoExpandScreens::Process_EZ(const QByteArray& reply) {
-  const QByteArray r = UT_LoadLocalBuffer(reply, 2258);
+  const QByteArray r = UT_LoadLocalBuffer(reply, L349::LENGTH);
   if (r[kavo::kHdrErrorIndicator] == '2' || r[kavo::kHdrFlagStream] == '1') return;
   Rec["EZ"] = r;
   Display_EZ_Screen();
@@ -446,22 +461,27 @@ void TKavoExpandScreens::Process_EZ(const QByteArray& reply) {
 
 void TKavoExpandScreens::Display_EZ_Screen() {
   if (!G_Expand_Created) return;
+  using namespace L349;
   const QByteArray r = Rec.value("EZ");
-  if (r.size() < 2258) return;
-  SetLabel("EZ_RzLabel_ResetTime", LB_BBDateTimeToDateTimeDisplay(r.mid(260, 20)));
-  SetLabel("EZ_RzLabel_SampleTime", LB_BBDateTimeToDateTimeDisplay(r.mid(280, 20)));
+  if (r.size() < LENGTH) return;
+  SetLabel("EZ_RzLabel_ResetTime", LB_BBDateTimeToDateTimeDisplay(r.mid(STARTED.offset, STARTED.width)));
+  SetLabel("EZ_RzLabel_SampleTime", LB_BBDateTimeToDateTimeDisplay(r.mid(SAMPLED.offset, SAMPLED.width)));
   // CPU and PIN, empty when the CPU is blank (no such process: no backup).
-  auto pid = [&](int at) { return Trim0(r, at, 2).isEmpty() ? QString() : Trim0(r, at, 2) + "," + Trim0(r, at + 2, 5); };
-  SetLabel("EZ_RzLabel_PPID", pid(300));
-  SetLabel("EZ_RzLabel_BPID", pid(307));
+  auto pid = [&](const WIRE_FIELD& cpu, const WIRE_FIELD& pin) {
+    const QString c = Trim0(r, cpu.offset, cpu.width);
+    return c.isEmpty() ? QString() : c + "," + Trim0(r, pin.offset, pin.width);
+  };
+  SetLabel("EZ_RzLabel_PPID", pid(PRIMARY_CPU, PRIMARY_PIN));
+  SetLabel("EZ_RzLabel_BPID", pid(BACKUP_CPU, BACKUP_PIN));
   for (const EzRow& er : kEzRows)
     for (const EzField& f : kEzFields)
       if (!f.PoolOnly || er.Pool)
         SetLabel(QString("EZ_RzLabel_%1_%2").arg(er.Name, f.Name),
                  LB_TrimZeroComma(r.mid(er.Start + f.Off, 10), 10) + " ");
-  SetLabel("EZ_RzLabel_Requests", LB_TrimZeroComma(r.mid(2174, 10), 10) + " ");
-  SetLabel("EZ_RzLabel_Replies", LB_TrimZeroComma(r.mid(2184, 10), 10) + " ");
-  SetLabel("EZ_RzLabel_TimeLastTask", LB_BBDateTimeToDateTimeDisplay(r.mid(2194, 20)));
+  const int w = TAIL_COUNTERS.width;
+  SetLabel("EZ_RzLabel_Requests", LB_TrimZeroComma(r.mid(TAIL_COUNTERS.at(0), w), w) + " ");
+  SetLabel("EZ_RzLabel_Replies", LB_TrimZeroComma(r.mid(TAIL_COUNTERS.at(1), w), w) + " ");
+  SetLabel("EZ_RzLabel_TimeLastTask", LB_BBDateTimeToDateTimeDisplay(r.mid(TAIL_TIME.offset, TAIL_TIME.width)));
 }
 
 void TKavoExpandScreens::Clear_Screen_EZ() {

@@ -13,6 +13,7 @@
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_wire.h"
+#include "server/wire/layouts/wire_layouts.h"
 #include "client/views/kavo_expand_kinds.h"
 #include "client/views/kavo_views.h"
 
@@ -33,6 +34,14 @@ const KavoExpandListDef kKavoExpandLists[13] = {
 };
 
 namespace {
+
+// Every list reply opens with the Expand frame (the action and the item's
+// id) and the line's or path's name; the lines' layout names them for all.
+constexpr const WIRE_FIELD& kListAction = L350::ACTION;
+constexpr const WIRE_FIELD& kListItem = L350::ITEM;
+constexpr const WIRE_FIELD& kListName = L350::LINE_NAME;
+static_assert(L342::PATH_NAME.offset == kListName.offset && L342::PATH_NAME.width == kListName.width &&
+              L347::LINE_NAME.offset == kListName.offset && L347::LINE_NAME.width == kListName.width);
 
 const KavoExpandListDef* ListDef(const QString& kind) {
   for (const KavoExpandListDef& d : kKavoExpandLists)
@@ -248,10 +257,10 @@ void TKavoExpandScreens::Process_List(const QString& kind, const QByteArray& rep
 }
 
 void TKavoExpandScreens::Process_Typed(const QByteArray& reply, int request) {
-  const QByteArray r = UT_LoadLocalBuffer(reply, 1472);
+  const QByteArray r = UT_LoadLocalBuffer(reply, L350::LENGTH);
   if (r[kavo::kHdrErrorIndicator] == '2' || r[kavo::kHdrFlagStream] == '1') return;
   bool ok = false;
-  int code = r.mid(12, 6).trimmed().toInt(&ok);
+  int code = r.mid(kavo::kHdrSubMsgNbr, 6).trimmed().toInt(&ok);
   if (!ok) code = -1;
   for (const KavoExpandListDef& d : kKavoExpandLists)
     if (*d.Kind && d.Request == request && d.Reply == code) {
@@ -292,13 +301,13 @@ void TKavoExpandScreens::Display_Expand_List(const QString& kind) {
   f->HideTools();
   g->setUpdatesEnabled(false);
   // 4.
-  const QString id = QString::fromLatin1(rec.mid(242, 10));
-  const QString name = QString::fromLatin1(rec.mid(252, 8)).trimmed();
+  const QString id = QString::fromLatin1(rec.mid(kListItem.offset, kListItem.width));
+  const QString name = QString::fromLatin1(rec.mid(kListName.offset, kListName.width)).trimmed();
   QComboBox* box = DropDown(kind);
   const bool keyed = kind == "ELS" || kind == "EPS";
   const int keyCol = kind == "ELS" ? 51 : 29;
   const QString detailClear = IsLine(kind) ? "Clear_Screen_ELD" : "Clear_Screen_EPD";
-  switch (rec.size() > 241 ? rec[241] : ' ') {
+  switch (rec.size() > kListAction.offset ? rec[kListAction.offset] : ' ') {
     case '0':
       g->IdRowUpdateCreate(id, rec, int(rec.size()));
       if (box && !name.isEmpty() && box->findText(name) < 0) box->addItem(name);
@@ -512,7 +521,7 @@ void TKavoExpandScreens::Request_Alter(bool line) {
 }
 
 void TKavoExpandScreens::Process_Alter(const QByteArray& reply) {
-  const QByteArray r = UT_LoadLocalBuffer(reply, 596);
+  const QByteArray r = UT_LoadLocalBuffer(reply, L370::LENGTH);
   if (r[kavo::kHdrErrorIndicator] != '2') {
     if (ActionDone) ActionDone();
     return;

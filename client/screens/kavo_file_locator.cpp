@@ -14,12 +14,14 @@
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_wire.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 namespace {
 
 const char kNoneFound[] = "none found";
 
 QByteArray Field(const QByteArray& rec, int off, int w) { return rec.mid(off, w).leftJustified(w, ' '); }
+QByteArray Field(const QByteArray& rec, const WIRE_FIELD& f) { return Field(rec, f.offset, f.width); }
 
 void PutName(QByteArray& m, int off, const QString& name) {
   const QByteArray n = name.toLatin1().left(47);
@@ -155,7 +157,7 @@ void TKavoFileLocator::Request_FV_List() {
 }
 
 void TKavoFileLocator::Process_FV_List(const QByteArray& block) {
-  const QByteArray rec = UT_LoadLocalBuffer(block, 494);
+  const QByteArray rec = UT_LoadLocalBuffer(block, L302::LENGTH);
   if (rec[kavo::kHdrErrorIndicator] == '2') return;
   if (rec[kavo::kHdrFirstResponse] == 'T') FL_RzTreeView_TandemFiles->clear();
   if (rec[kavo::kHdrFlagStream] == '2') {
@@ -163,7 +165,7 @@ void TKavoFileLocator::Process_FV_List(const QByteArray& block) {
     FL_RzTreeView_TandemFiles->sortItems(0, Qt::AscendingOrder);
     return;
   }
-  new QTreeWidgetItem(FL_RzTreeView_TandemFiles, {QString::fromLatin1(Field(rec, 256, 8)).trimmed()});
+  new QTreeWidgetItem(FL_RzTreeView_TandemFiles, {QString::fromLatin1(Field(rec, L302::VOLUME)).trimmed()});
 }
 
 void TKavoFileLocator::Request_FS_List(QTreeWidgetItem* volume) {
@@ -184,7 +186,7 @@ void TKavoFileLocator::Request_FS_List(QTreeWidgetItem* volume) {
 }
 
 void TKavoFileLocator::Process_FS_List(const QByteArray& block) {
-  const QByteArray rec = UT_LoadLocalBuffer(block, 374);
+  const QByteArray rec = UT_LoadLocalBuffer(block, L383::LENGTH);
   if (rec[kavo::kHdrErrorIndicator] == '2') return;
   // The answer belongs to the node it was asked for; a node that is gone takes nothing.
   QTreeWidgetItem* node = NodeAt(fs_node_);
@@ -192,8 +194,8 @@ void TKavoFileLocator::Process_FS_List(const QByteArray& block) {
   if (!node) return;
   if (rec[kavo::kHdrFirstResponse] == 'T') qDeleteAll(node->takeChildren());
   if (rec[kavo::kHdrFlagStream] == '2') return;
-  if (Field(rec, 264, 8).startsWith('#')) return;
-  new QTreeWidgetItem(node, {QString::fromLatin1(Field(rec, 201, 47)).trimmed()});
+  if (Field(rec, L383::SUBVOL).startsWith('#')) return;
+  new QTreeWidgetItem(node, {QString::fromLatin1(Field(rec, L383::NAME)).trimmed()});
   node->setExpanded(true);
 }
 
@@ -221,7 +223,8 @@ void TKavoFileLocator::Request_FF_List(QTreeWidgetItem* node) {
 }
 
 void TKavoFileLocator::Process_FF_List(const QByteArray& block) {
-  const QByteArray rec = UT_LoadLocalBuffer(block, 2954);
+  using namespace L301;
+  const QByteArray rec = UT_LoadLocalBuffer(block, LENGTH);
   if (rec[kavo::kHdrErrorIndicator] == '2') return;
   QTreeWidgetItem* node = NodeAt(ff_node_);
   if (rec[kavo::kHdrFlagStream] == '2') Lamp(false);
@@ -234,12 +237,12 @@ void TKavoFileLocator::Process_FF_List(const QByteArray& block) {
   }
   if (Locate_File_Info) {
     Located_File = rec;
-    FL_Panel_LocateFileCode->setText(LB_TrimZero(Field(rec, 393, 5), 5));
-    FL_Panel_LocateFileDate->setText(LB_BBDateTimeToDateTimeDisplay(Field(rec, 589, 20)));
-    FL_Panel_LocateFileCreate->setText(LB_BBDateTimeToDateTimeDisplay(Field(rec, 489, 20)));
-    FL_Panel_LocateFileSecurity->setText(QString::fromLatin1(Field(rec, 564, 4)).trimmed());
-    FL_Panel_LocateFileOwner->setText(QString::fromLatin1(Field(rec, 549, 12)).trimmed());
-    const QString size = LB_TrimZeroComma(Field(rec, 282, 19), 19);
+    FL_Panel_LocateFileCode->setText(LB_TrimZero(Field(rec, FILE_CODE), FILE_CODE.width));
+    FL_Panel_LocateFileDate->setText(LB_BBDateTimeToDateTimeDisplay(Field(rec, MODIFICATION_TIME)));
+    FL_Panel_LocateFileCreate->setText(LB_BBDateTimeToDateTimeDisplay(Field(rec, CREATION_TIME)));
+    FL_Panel_LocateFileSecurity->setText(QString::fromLatin1(Field(rec, SECURITY)).trimmed());
+    FL_Panel_LocateFileOwner->setText(QString::fromLatin1(Field(rec, OWNER)).trimmed());
+    const QString size = LB_TrimZeroComma(Field(rec, END_OF_FILE), END_OF_FILE.width);
     QFont font = FL_Panel_LocateFileSize->font();
     font.setPointSize(18);
     while (font.pointSize() > 6 && QFontMetrics(font).horizontalAdvance(size) > FL_Panel_LocateFileSize->width() - 2)
@@ -248,7 +251,7 @@ void TKavoFileLocator::Process_FF_List(const QByteArray& block) {
     FL_Panel_LocateFileSize->setText(size);
     return;
   }
-  new QTreeWidgetItem(node, {QString::fromLatin1(Field(rec, 201, 47)).trimmed()});
+  new QTreeWidgetItem(node, {QString::fromLatin1(Field(rec, NAME)).trimmed()});
   node->setExpanded(true);
 }
 
