@@ -629,7 +629,10 @@ class TKavoGrid : public QTableView {
   struct TExtentCache {
     QFont font;
     QHash<QString, QSize> sizes;
+    int line_height = -1;  // the height of one line, once measured
   };
+  // The height of one line of text in a font (from the same cache).
+  int LineHeightOf(const QFont& f) const;
   mutable std::vector<TExtentCache> extent_cache_;
 };
 

@@ -118,7 +118,7 @@ QSize TKavoGrid::ExtentOf(const QFont& f, const QString& text) const {
     }
   if (!cache) {
     if (extent_cache_.size() >= 8) extent_cache_.clear();
-    extent_cache_.push_back({f, {}});
+    extent_cache_.push_back({f, {}, -1});
     cache = &extent_cache_.back();
   }
   auto it = cache->sizes.constFind(text);
@@ -134,22 +134,43 @@ QSize TKavoGrid::ExtentOf(const QFont& f, const QString& text) const {
   return size;
 }
 
+namespace {
+bool TextIsOneLine(const QString& t) {
+  for (const QChar c : t)
+    if (c == u'\n' || c == u'\r') return false;
+  return true;
+}
+}  // namespace
+
+int TKavoGrid::LineHeightOf(const QFont& f) const {
+  for (auto& c : extent_cache_)
+    if (c.font == f) {
+      if (c.line_height < 0) c.line_height = QFontMetrics(f).height();
+      return c.line_height;
+    }
+  if (extent_cache_.size() >= 8) extent_cache_.clear();
+  extent_cache_.push_back({f, {}, QFontMetrics(f).height()});
+  return extent_cache_.back().line_height;
+}
+
 void TKavoGrid::CalcTextSize(int col, int row, int* height, int* width) const {
   const QFont& f = GetFontCellComplete(col, row).font;
-  QString t1, t2;
+  static const QString none;
+  const QString *t1 = &none, *t2 = &none;
   if (row == 0 || CellSetInUse == 0) {
-    t1 = Cells(col, row);
+    if (col >= 0 && row >= 0 && col < col_count_ && row < RowCount()) t1 = &cells_[size_t(row)][size_t(col)];
   } else {
     auto* e = CellEntry(col, row);
     if (e) {
-      t1 = e->PrimaryText;
-      t2 = e->SecondaryText;
+      t1 = &e->PrimaryText;
+      t2 = &e->SecondaryText;
     }
   }
   int h = 0, w = 0;
-  for (const QString* t : {&t1, &t2}) {
+  for (const QString* t : {t1, t2}) {
     if (t->isEmpty()) continue;
-    QSize e = ExtentOf(f, *t);
+    // A height alone needs no layout for one line: it is the font's.
+    QSize e = width || !TextIsOneLine(*t) ? ExtentOf(f, *t) : QSize(0, LineHeightOf(f));
     if (e.height() > 0) h = std::max(h, e.height() + 4);
     if (e.width() > 0) w = std::max(w, e.width() + 8);
   }

@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "client/grid/kavo_grid.h"
 
@@ -21,6 +22,31 @@ namespace {
 // elements below the pivot swapped forward one by one; the ranges are kept on
 // an explicit stack instead of recursion. A range that is already in order is
 // left as it is: the partition would leave it unchanged at every level.
+// A text's sort key: its first eight UTF-16 units packed, high unit first
+// (a text that ends sooner is padded with 0), then the whole text. Two keys
+// order as their texts do by code: where the packed units differ, they
+// differ at the first unit where the texts differ, or where the shorter
+// text ends before a unit that is not 0; where they are equal, the texts
+// themselves are compared.
+struct TextKey {
+  TextKey() = default;
+  explicit TextKey(const QString& t) : text(&t) {
+    const char16_t* u = reinterpret_cast<const char16_t*>(t.constData());
+    const qsizetype len = t.size();
+    for (qsizetype i = 0; i < 8; ++i) {
+      const std::uint64_t v = i < len ? std::uint64_t(u[i]) : 0;
+      (i < 4 ? high : low) |= v << (16 * (3 - (i & 3)));
+    }
+  }
+  bool operator<(const TextKey& o) const {
+    if (high != o.high) return high < o.high;
+    if (low != o.low) return low < o.low;
+    return *text < *o.text;
+  }
+  std::uint64_t high = 0, low = 0;
+  const QString* text = nullptr;
+};
+
 template <class Less>
 void QuickSortIndex(std::vector<int>& idx, int lo0, int hi0, Less less) {
   std::vector<std::pair<int, int>> stack;
@@ -60,31 +86,43 @@ void QuickSortIndex(std::vector<int>& idx, int lo0, int hi0, Less less) {
 void TKavoGrid::SortColumn(int col, bool ascending, bool numeric) {
   const int n = RowCount();
   int steps = 0;
-  bool abandoned = false;
-  std::vector<std::vector<QString>> keys(static_cast<size_t>(n), std::vector<QString>(static_cast<size_t>(col_count_)));
-  std::vector<std::int64_t> nums(static_cast<size_t>(n), 0);
-  // Read-out, column by column.
-  for (int c = 0; c < col_count_ && !abandoned; ++c)
+  // The read-out takes the texts column by column, one step per cell; the
+  // change flag can end it at any cell, and every cell taken until then is
+  // left cleared. The texts stay where they are while they are sorted: the
+  // rows are moved whole afterwards.
+  int stopCol = col_count_, stopRow = 1;
+  const bool keyed = col >= 0 && col < col_count_;
+  std::vector<std::int64_t> nums(numeric && keyed ? size_t(n) : 0, 0);
+  for (int c = 0; c < col_count_ && stopCol == col_count_; ++c)
     for (int r = 1; r < n; ++r) {
       if (IsChangingStep(steps)) {
-        abandoned = true;
+        stopCol = c;
+        stopRow = r;
         break;
       }
-      QString& cell = cells_[size_t(r)][size_t(c)];
-      if (numeric && c == col) nums[size_t(r)] = UT_StrToInt64(cell);
-      keys[size_t(r)][size_t(c)] = std::move(cell);
-      cell = QString();
+      if (numeric && c == col) nums[size_t(r)] = UT_StrToInt64(cells_[size_t(r)][size_t(c)]);
     }
-  if (!abandoned && col >= 0 && col < col_count_) {
+  const bool abandoned = stopCol != col_count_;
+  if (abandoned || !keyed) {
+    // The cells read out before the pass ended (all of them when there is
+    // no such column to sort by) come back cleared.
+    for (int c = 0; c < col_count_; ++c)
+      for (int r = 1; r < n; ++r) {
+        if (c > stopCol || (c == stopCol && r >= stopRow)) break;
+        cells_[size_t(r)][size_t(c)] = QString();
+      }
+  } else {
     std::vector<int> index(static_cast<size_t>(n));
     std::vector<int> kept(row_heights_);
     for (int r = 0; r < n; ++r) index[size_t(r)] = r;
     last_sort_numeric_ = numeric;
-    if (numeric)
+    if (numeric) {
       QuickSortIndex(index, 1, n - 1, [&](int a, int b) { return nums[size_t(a)] < nums[size_t(b)]; });
-    else
-      QuickSortIndex(index, 1, n - 1,
-                     [&](int a, int b) { return keys[size_t(a)][size_t(col)] < keys[size_t(b)][size_t(col)]; });
+    } else {
+      std::vector<TextKey> keys(static_cast<size_t>(n));
+      for (int r = 1; r < n; ++r) keys[size_t(r)] = TextKey(cells_[size_t(r)][size_t(col)]);
+      QuickSortIndex(index, 1, n - 1, [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    }
     SetSortDirection(col, ascending ? 1 : 2);
     // The copied stores; each entry is handed back exactly once.
     PropList oldRows = std::move(row_props_);
@@ -98,6 +136,10 @@ void TKavoGrid::SortColumn(int col, bool ascending, bool numeric) {
     for (size_t c = 0; c < oldCells.size(); ++c) cell_props_[c].resize(size_t(n));
     row_props_[0] = std::move(oldRows[0]);
     for (size_t c = 0; c < oldCells.size(); ++c) cell_props_[c][0] = std::move(oldCells[c][0]);
+    std::vector<std::vector<QString>> oldTexts = std::move(cells_);
+    cells_.clear();
+    cells_.resize(size_t(n));
+    cells_[0] = std::move(oldTexts[0]);
     bool texts = true;
     for (int r = 1; r < n; ++r) {
       if (texts && IsChangingStep(steps)) texts = false;  // the remaining rows keep cleared texts
@@ -105,12 +147,21 @@ void TKavoGrid::SortColumn(int col, bool ascending, bool numeric) {
       row_props_[size_t(r)] = std::move(oldRows[size_t(s)]);
       row_heights_[size_t(r)] = kept[size_t(s)];
       for (size_t c = 0; c < oldCells.size(); ++c) cell_props_[c][size_t(r)] = std::move(oldCells[c][size_t(s)]);
-      if (texts)
-        for (int c = 0; c < col_count_; ++c) cells_[size_t(r)][size_t(c)] = std::move(keys[size_t(s)][size_t(c)]);
+      if (texts) cells_[size_t(r)] = std::move(oldTexts[size_t(s)]);
+      else cells_[size_t(r)].resize(size_t(col_count_));
     }
   }
   for (int r = 1; r < n; ++r) ViewRowChanged(r);
-  AdjustRowHeights();
+  // The rows' heights from their texts (AdjustRowHeights). The rows now lie
+  // in memory in no order, so the rows a few places ahead are fetched early:
+  // their cell lists first, then their texts.
+  constexpr int kAhead = 8;
+  for (int r = n - 1; r >= 0; --r) {
+    if (r >= 2 * kAhead) __builtin_prefetch(cells_[size_t(r - 2 * kAhead)].data());
+    if (r >= kAhead)
+      for (const QString& t : cells_[size_t(r - kAhead)]) __builtin_prefetch(t.constData());
+    AdjustRowHeight(r);
+  }
   sort_col_ = col;
   Repaint();
 }

@@ -154,6 +154,35 @@ TEST(GridSort, EqualKeysSeparatorsAndTextOrder) {
   EXPECT_EQ(t->Cells(0, 4), "alpha");
 }
 
+// Texts that share long beginnings, end early, hold a NUL, units above
+// 0x7FFF or surrogate pairs: the order is the texts' order by code, and the
+// heights are the ones the rows' texts give (a two-line text is taller).
+TEST(GridSort, TextOrderByCodeAndHeightsOfTheSortedRows) {
+  const QString units[] = {"a", "b", "A", QString(QChar(0)), QString(QChar(0xE9)), QString(QChar(0xFF21)),
+                           QString::fromUtf16(u"\U0001F600"), " "};
+  auto g = MakeGrid({{"T", 1, 1}, {"U", 1, 1}}, 4000);
+  QRandomGenerator rng(5);
+  for (int r = 1; r < g->RowCount(); ++r) {
+    QString t = r % 3 ? "Key-Same-" : "";  // most share their first nine units
+    for (int i = int(rng.bounded(12u)); i > 0; --i) t += units[rng.bounded(8u)];
+    g->SetCells(0, r, t);
+    g->SetCells(1, r, r == 77 ? "two\nlines" : "one");
+    g->IdRowSet(r, QString::number(r));
+  }
+  for (bool asc : {true, false}) {
+    auto want = Expected(*g, 0, asc, false);
+    g->SortColumn(0, asc, false);
+    ASSERT_EQ(RowIds(*g), want) << asc;
+  }
+  std::vector<int> heights;
+  for (int r = 0; r < g->RowCount(); ++r) heights.push_back(g->RowHeights(r));
+  g->AdjustRowHeights();
+  for (int r = 0; r < g->RowCount(); ++r) ASSERT_EQ(g->RowHeights(r), heights[size_t(r)]) << r;
+  const int tall = g->IdRowGetRow("77"), other = tall == 1 ? 2 : 1;
+  EXPECT_GT(g->RowHeights(tall), g->RowHeights(other));
+  EXPECT_EQ(g->Cells(1, tall), "two\nlines");
+}
+
 TEST(GridSort, MarksPropertiesAndEmptyGrids) {
   auto g = MakeGrid({{"A", 1, 1}, {"B", 1, 1}}, 2);
   g->SetCells(0, 1, "b");
@@ -196,6 +225,28 @@ TEST(GridSort, ChangeFlagEndsTheSort) {
   EXPECT_TRUE(g->Cells(0, 1).isEmpty());
   EXPECT_EQ(g->Cells(0, 4999), "1");
   EXPECT_EQ(g->GetSortColumn(), 0);
+}
+
+TEST(GridSort, ChangeFlagWhileTheRowsAreWrittenBack) {
+  // 4999 read-out steps, then one per row written back: the fifth hook comes
+  // at the first row written back, which and every later row keep cleared texts.
+  auto g = MakeGrid({{"A", 1, 2}}, 4999);
+  for (int r = 1; r < g->RowCount(); ++r) {
+    g->SetCells(0, r, QString::number(5000 - r));
+    g->IdRowSet(r, QString::number(r));
+  }
+  bool changing = false;
+  g->SetisChangingPtr(&changing);
+  int hooks = 0;
+  g->StepHook = [&] {
+    if (++hooks == 5) changing = true;
+  };
+  g->SortColumn(0, true, true);
+  EXPECT_EQ(hooks, 5);
+  EXPECT_EQ(g->GetRowID(1), "4999");  // the rows and their ids are in order
+  EXPECT_EQ(g->GetRowID(4999), "1");
+  EXPECT_TRUE(g->Cells(0, 1).isEmpty());
+  EXPECT_TRUE(g->Cells(0, 4999).isEmpty());
 }
 
 TEST(GridSort, UpdateSortFilterShowsTheNoticeWhileItSorts) {
