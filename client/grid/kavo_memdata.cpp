@@ -2,8 +2,14 @@
 
 #include <algorithm>
 
+quint64 TKavoMemData::NextLayout() {
+  static quint64 last = 0;
+  return ++last;
+}
+
 void TKavoMemData::AddField(const QString& field_name, const QString& component_name, int size) {
   fields_.push_back({field_name, component_name, size});
+  layout_ = NextLayout();
   for (auto& r : records_) r.append(QString());
 }
 
@@ -22,8 +28,11 @@ void TKavoMemData::Append() {
 }
 
 bool TKavoMemData::SetField(const QString& field_name, const QString& value) {
-  int f = FieldIndex(field_name);
-  if (f < 0 || rec_no_ < 1) return false;
+  return SetFieldAt(FieldIndex(field_name), value);
+}
+
+bool TKavoMemData::SetFieldAt(int f, const QString& value) {
+  if (f < 0 || f >= int(fields_.size()) || rec_no_ < 1 || rec_no_ > RecordCount()) return false;
   // A text field holds at most its size.
   int size = fields_[size_t(f)].size;
   records_[size_t(rec_no_ - 1)][f] = size > 0 ? value.left(size) : value;

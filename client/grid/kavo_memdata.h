@@ -10,7 +10,7 @@
 
 class TKavoMemData : public QObject {
  public:
-  explicit TKavoMemData(QObject* owner = nullptr) : QObject(owner) {}
+  explicit TKavoMemData(QObject* owner = nullptr) : QObject(owner), layout_(NextLayout()) {}
 
   struct Field {
     QString field_name;
@@ -29,6 +29,12 @@ class TKavoMemData : public QObject {
   // Append a record (fields empty) and make it current; set its fields; post.
   void Append();
   bool SetField(const QString& field_name, const QString& value);  // current record
+  // The same for the field at an index of Fields().
+  bool SetFieldAt(int field, const QString& value);
+  // A number that names this dataset's fields as they stand: a dataset made
+  // later, or a field added, gives another. Field indexes looked up once
+  // stay good while it is the same.
+  quint64 Layout() const { return layout_; }
   // With KeyOrder set, Post moves the posted record to its place in the
   // order of the sorted field (it stays current); otherwise records stay
   // where they were appended until the next sort.
@@ -60,6 +66,8 @@ class TKavoMemData : public QObject {
 
  private:
   void ApplySort();
+  static quint64 NextLayout();
+  quint64 layout_;
   std::vector<Field> fields_;
   std::vector<QStringList> records_;
   int rec_no_ = 0;

@@ -1,5 +1,6 @@
 #include "client/views/kavo_kinds.h"
 
+#include <QHash>
 #include <algorithm>
 #include <set>
 
@@ -387,7 +388,15 @@ std::function<int(int cpu)>& KavoCpuStateSource() {
   return source;
 }
 
-const KavoKindRow* KavoKindOf(const QString& code) {
+namespace {
+// The rows already looked up by code or frame name; emptied whenever the
+// table changes (the rows may move then).
+QHash<QString, const KavoKindRow*>& FoundKinds() {
+  static QHash<QString, const KavoKindRow*> found;
+  return found;
+}
+
+const KavoKindRow* SearchKind(const QString& code) {
   for (const KavoKindRow& k : Rows())
     if (code == k.Code) return &k;
   const QString frame = code + "_KavoGrid";
@@ -398,6 +407,16 @@ const KavoKindRow* KavoKindOf(const QString& code) {
   }
   return nullptr;
 }
+}  // namespace
+
+const KavoKindRow* KavoKindOf(const QString& code) {
+  auto& found = FoundKinds();
+  const auto it = found.constFind(code);
+  if (it != found.cend()) return *it;
+  const KavoKindRow* k = SearchKind(code);
+  found.insert(code, k);
+  return k;
+}
 
 const KavoKindRow* KavoKindOfFrame(const QString& frame) {
   return KavoKindOf(frame.endsWith("_KavoGrid") ? frame.chopped(9) : frame);
@@ -405,10 +424,12 @@ const KavoKindRow* KavoKindOfFrame(const QString& frame) {
 
 void KavoAddKindRow(KavoKindRow row) {
   KavoRemoveKindRow(row.Code);
+  FoundKinds().clear();
   Rows().push_back(std::move(row));
 }
 
 void KavoRemoveKindRow(const QString& code) {
+  FoundKinds().clear();
   auto& r = Rows();
   r.erase(std::remove_if(r.begin(), r.end(), [&](const KavoKindRow& k) { return code == k.Code; }), r.end());
 }
@@ -528,11 +549,20 @@ QString KavoKindInName(const char* name) {
 QString KavoDecoderKind(const KavoLoadRowHandler& h) { return KavoKindInName(h.Decoder); }
 
 const KavoLoadRowHandler* KavoLoadRowHandlerOf(const QString& kind) {
+  // The table never changes: each kind is searched for once.
+  static QHash<QString, const KavoLoadRowHandler*> found;
+  const auto it = found.constFind(kind);
+  if (it != found.cend()) return *it;
+  const KavoLoadRowHandler* hit = nullptr;
   for (const KavoLoadRowHandler& h : KavoLoadRowHandlers()) {
     const QString k = KavoKindInName(h.Handler);
-    if (k == kind || QString(k).replace("TCPIP", "TCP") == kind) return &h;
+    if (k == kind || QString(k).replace("TCPIP", "TCP") == kind) {
+      hit = &h;
+      break;
+    }
   }
-  return nullptr;
+  found.insert(kind, hit);
+  return hit;
 }
 
 KavoColumnRow KavoColumn(int col, const char* header, unsigned char sf, T_Align align, int format, bool two, int size, int off,

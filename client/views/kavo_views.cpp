@@ -155,6 +155,9 @@ QString TKavoViews::FieldText(const KavoColumnRow& c, const QByteArray& rec, boo
   if (c.Shown == KavoShown::Computed) return !secondary && c.Compute ? c.Compute(rec) : QString();
   const int off = secondary ? c.SecOffset : c.Offset, w = secondary ? c.SecWidth : c.Width;
   if (off < 0 || w <= 0) return QString();
+  if (c.Shown == KavoShown::None) return QString();
+  if (c.Shown == KavoShown::Raw && qsizetype(off) + w <= rec.size())
+    return QString::fromLatin1(rec.constData() + off, w);
   // A short record reads as blanks; nothing past the record is read.
   QByteArray f = rec.mid(off, w);
   if (f.size() < w) f.append(QByteArray(w - f.size(), ' '));
@@ -189,18 +192,14 @@ void TKavoViews::UT_KavoGrid_SaveRecord(TFrKavoGrid* frame, const QByteArray& re
     frame->SetCountVal(r.Count);
     return;
   }
-  // Dataset mode: one record of column texts.
+  // Dataset mode: one record of column texts, each into its field
+  // ("Col_<n>", or "Col_<n>_P" and "Col_<n>_S" for a two-valued column).
   TKavoMemData* m = g->mData();
   m->SetActive(true);
   m->Append();
-  for (const KavoColumnRow& c : k->Columns) {
-    const QString n = "Col_" + QString::number(c.Col);
-    if (c.TwoValued) {
-      m->SetField(n + "_P", FieldText(c, rec));
-      m->SetField(n + "_S", FieldText(c, rec, true));
-    } else {
-      m->SetField(n, FieldText(c, rec));
-    }
+  const std::vector<DatasetField>& fields = DatasetFieldsOf(frame, *k);
+  for (const DatasetField& f : fields) {
+    m->SetFieldAt(f.Field, FieldText(k->Columns[size_t(f.Column)], rec, f.Secondary));
   }
   m->Post();
   g->AddNewRec();
@@ -214,6 +213,31 @@ void TKavoViews::UT_KavoGrid_SaveRecord(TFrKavoGrid* frame, const QByteArray& re
       frame->AddToTotal(v);
     }
   }
+}
+
+const std::vector<TKavoViews::DatasetField>& TKavoViews::DatasetFieldsOf(TFrKavoGrid* frame, const KavoKindRow& k) {
+  DatasetFields& d = dataset_fields_[frame];
+  const TKavoMemData* m = frame->Grid->mData();
+  if (d.Layout == m->Layout() && d.Kind == &k && d.Columns == k.Columns.data()) return d.Fields;
+  d.Layout = m->Layout();
+  d.Kind = &k;
+  d.Columns = k.Columns.data();
+  d.Fields.clear();
+  auto add = [&](int column, const QString& name, bool secondary) {
+    const int f = m->FieldIndex(name);
+    if (f >= 0) d.Fields.push_back({column, f, secondary});
+  };
+  for (size_t i = 0; i < k.Columns.size(); ++i) {
+    const KavoColumnRow& c = k.Columns[i];
+    const QString n = "Col_" + QString::number(c.Col);
+    if (c.TwoValued) {
+      add(int(i), n + "_P", false);
+      add(int(i), n + "_S", true);
+    } else {
+      add(int(i), n, false);
+    }
+  }
+  return d.Fields;
 }
 
 // ------------------------------------------------------------ rows
@@ -269,13 +293,21 @@ bool TKavoViews::UT_KavoGrid_LoadRow_Dataset(const KavoKindRow& k, TFrKavoGrid* 
 bool TKavoViews::KavoGrid_LoadRow(const QString& handlerKind, int row, const QByteArray& rec, int recLen) {
   const KavoLoadRowHandler* h = KavoLoadRowHandlerOf(handlerKind);
   if (!h) return false;
+  // The kinds a handler names, read from its names once (the table stays).
+  struct Names {
+    QString Own, OwnTcp, Decoder;
+  };
+  static QHash<const KavoLoadRowHandler*, Names> names;
+  auto n = names.constFind(h);
+  if (n == names.cend()) {
+    const QString own = KavoKindInName(h->Handler);
+    n = names.insert(h, {own, QString(own).replace("TCPIP", "TCP"), KavoDecoderKind(*h)});
+  }
   // The frame is always the handler's own kind's.
-  QString own = KavoKindInName(h->Handler);
-  TFrKavoGrid* frame = frames_.value(own);
-  if (!frame) frame = frames_.value(own.replace("TCPIP", "TCP"));
+  TFrKavoGrid* frame = frames_.value(n->Own);
+  if (!frame) frame = frames_.value(n->OwnTcp);
   if (!frame) return false;
-  const QString dk = KavoDecoderKind(*h);
-  const KavoKindRow* decoder = KavoKindOf(dk);
+  const KavoKindRow* decoder = KavoKindOf(n->Decoder);
   if (!decoder) return false;
   if (OnDecoderCall) OnDecoderCall(h->Decoder, frame->objectName());
   if (h->RecordNumber) return UT_KavoGrid_LoadRow_Dataset(*decoder, frame, row, recLen);

@@ -76,6 +76,21 @@ class TKavoViews {
     int Size = 0, Count = 0, Step = 100;
     QByteArray Data;  // Count records of Size bytes, room for more
   };
+  // A dataset kind's column texts and the fields of the frame's row dataset
+  // they go to, looked up once for the dataset's fields as they stand.
+  struct DatasetField {
+    int Column = 0;  // index into the kind's column rows
+    int Field = 0;   // index into the dataset's fields
+    bool Secondary = false;
+  };
+  struct DatasetFields {
+    quint64 Layout = 0;
+    const KavoKindRow* Kind = nullptr;
+    const KavoColumnRow* Columns = nullptr;
+    std::vector<DatasetField> Fields;
+  };
+  const std::vector<DatasetField>& DatasetFieldsOf(TFrKavoGrid* frame, const KavoKindRow& kind);
+  QHash<const TFrKavoGrid*, DatasetFields> dataset_fields_;
   QHash<QString, QPointer<TFrKavoGrid>> frames_;
   QHash<QString, Records> records_;
   bool own_changing_ = false;

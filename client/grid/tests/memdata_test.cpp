@@ -66,3 +66,21 @@ TEST(MemData, WithoutKeyOrderAppendsStayInPlace) {
   }
   EXPECT_EQ(Names(m), (QStringList{"b", "a"}));
 }
+
+TEST(MemData, FieldsByIndexAndTheLayoutThatNamesThem) {
+  TKavoMemData m, other;
+  m.AddField("record_key", "", 3);
+  const quint64 one = m.Layout();
+  m.AddField("name", "", 0);
+  EXPECT_NE(m.Layout(), one);  // a field added
+  EXPECT_NE(other.Layout(), m.Layout());
+  EXPECT_FALSE(m.SetFieldAt(0, "x"));  // no current record yet
+  m.Append();
+  EXPECT_TRUE(m.SetFieldAt(0, "12345"));
+  EXPECT_TRUE(m.SetFieldAt(1, "a long name"));
+  EXPECT_FALSE(m.SetFieldAt(2, "no such field"));
+  EXPECT_FALSE(m.SetFieldAt(-1, "no such field"));
+  m.Post();
+  EXPECT_EQ(m.FieldText(1, 0), "123");  // cut to the field's size
+  EXPECT_EQ(m.FieldText(1, 1), "a long name");
+}

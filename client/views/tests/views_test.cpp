@@ -209,6 +209,14 @@ TEST(KindEngine, DatasetModeSaveAndRowsFromTheSameRecords) {
   g->SetShowRec(1, false);
   EXPECT_FALSE(g->OnLoadRow(g, 1, QByteArray(), 1));
   EXPECT_EQ(RowTexts(g, 1), before);
+  // A new dataset (the screen's clear) takes the same records into its own fields.
+  f->ClearmData();
+  for (auto it = cases.rbegin(); it != cases.rend(); ++it) e.views->UT_KavoGrid_SaveRecord(f, it->rec);
+  ASSERT_EQ(g->mData()->RecordCount(), int(cases.size()));
+  for (int i = 0; i < int(cases.size()); ++i) {
+    ASSERT_TRUE(g->OnLoadRow(g, 1, QByteArray(), i + 1));
+    EXPECT_EQ(RowTexts(g, 1), cases[cases.size() - 1 - size_t(i)].dataset) << cases[size_t(i)].what;
+  }
 }
 
 TEST(KindEngine, AKindWithoutAHandlerIsAConfigurationFaultNamingItsFrame) {
