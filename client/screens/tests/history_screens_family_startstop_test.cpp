@@ -97,9 +97,36 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
       if (r.object == tagged) return r;
     return HsRow{};
   };
+  // Pages go by interval and hold Page_Rows of each list: a start or stop
+  // that comes after a full list's worth of starts or stops inside its own
+  // interval (in the order the server reads them, the stored order) is on no
+  // page, and Forward goes on from the next interval. A busy host has such
+  // bursts: another test's family starting or stopping.
+  const int page_rows = std::stoi(q.substr(30, 4)) / 2;
+  auto reachable_in = [&](const std::string& at, uint16_t own) {
+    int new_before = 0, gone_before = 0;
+    for (const Stored& p : fam().Records(HK_PROCESS)) {
+      if (p.at != at) continue;
+      const uint16_t fl = be_get_u16(p.e.data(), HP_FLAGS);
+      if ((fl & (HPF_STARTED | HPF_STOPPED)) == 0) continue;
+      if (ProgramOf(p.e) == fam().tagged && (fl & own)) break;
+      new_before += (fl & HPF_NEW) != 0;
+      gone_before += (fl & HPF_GONE) != 0;
+      if (new_before >= page_rows || gone_before >= page_rows) return std::make_pair(false, std::to_string(new_before) + " starts and " + std::to_string(gone_before) + " stops");
+    }
+    return std::make_pair(true, std::string());
+  };
   const HsRow began = child(first.started);
-  ASSERT_FALSE(began.time.isEmpty()) << "the child is not in the STARTED list from its start interval on";
-  EXPECT_TRUE(in_interval(began.time, started_at)) << began.time.toStdString() << " vs " << started_at;
+  const auto [start_shown, start_burst] = reachable_in(started_at, HPF_STARTED);
+  if (start_shown) {
+    ASSERT_FALSE(began.time.isEmpty()) << "the child is not in the STARTED list from its start interval on ("
+                                       << first.started.size() << " started on the page " << first.first.toStdString()
+                                       << " " << first.last.toStdString() << ", started in " << started_at << ")" << seen;
+    EXPECT_TRUE(in_interval(began.time, started_at)) << began.time.toStdString() << " vs " << started_at;
+  } else {
+    std::cout << "[ NOTE ] the child's start follows " << start_burst << " in its interval " << started_at
+              << ": no page holds it" << std::endl;
+  }
   HsRow ended = child(first.stopped);
   // The stop may lie pages further on (every process of the host that
   // started or stopped meanwhile is listed): Forward until a page starts
@@ -126,33 +153,18 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
     note(next);
     ended = child(next.stopped);
   }
-  // Pages go by interval and hold Page_Rows of each list: a stop that comes
-  // after a full list's worth of starts or stops inside its own interval (in
-  // the order the server reads them, the stored order) is on no page, and
-  // Forward goes on from the next interval. A busy host has such bursts:
-  // another test's family starting or stopping.
-  const int page_rows = std::stoi(q.substr(30, 4)) / 2;
-  int new_before = 0, gone_before = 0;
-  bool reachable = true;
-  for (const Stored& p : fam().Records(HK_PROCESS)) {
-    if (p.at != stopped_at) continue;
-    const uint16_t fl = be_get_u16(p.e.data(), HP_FLAGS);
-    if ((fl & (HPF_STARTED | HPF_STOPPED)) == 0) continue;
-    if (ProgramOf(p.e) == fam().tagged && (fl & HPF_STOPPED)) break;
-    new_before += (fl & HPF_NEW) != 0;
-    gone_before += (fl & HPF_GONE) != 0;
-    if (new_before >= page_rows || gone_before >= page_rows) reachable = false;
-  }
+  const auto [reachable, stop_burst] = reachable_in(stopped_at, HPF_STOPPED);
   if (reachable) {
     ASSERT_FALSE(ended.time.isEmpty()) << "the child is not in the STOPPED list (" << pages << " pages, the last "
                                        << next.first.toStdString() << " " << next.last.toStdString() << ", stopped in "
                                        << stopped_at << ")" << seen << trail;
     EXPECT_TRUE(in_interval(ended.time, stopped_at)) << ended.time.toStdString() << " vs " << stopped_at;
-    EXPECT_EQ(ended.cpu * 100000 + ended.pin, began.cpu * 100000 + began.pin) << "the same process";
+    if (!began.time.isEmpty())
+      EXPECT_EQ(ended.cpu * 100000 + ended.pin, began.cpu * 100000 + began.pin) << "the same process";
   } else {
     // The walk still goes on past the stop's interval.
-    std::cout << "[ NOTE ] the child's stop follows " << new_before << " starts and " << gone_before
-              << " stops in its interval " << stopped_at << ": no page holds it" << trail << std::endl;
+    std::cout << "[ NOTE ] the child's stop follows " << stop_burst << " in its interval " << stopped_at
+              << ": no page holds it" << trail << std::endl;
     EXPECT_GT(When(next.first), stop_end) << trail;
   }
   // Forward then Backward: each reaches records the page before did not show.
