@@ -244,6 +244,11 @@ KAVO_LAYOUT(L2, 2, 424, -1, KAVO_LAYOUT_V16)
   F(DESCRIPTION, 65, 30, 'T', 1, 0)        \
   F(BUSY, 95, 5, 'D', 1, 0)
 KAVO_LAYOUT(L17, 17, 200, -1, KAVO_LAYOUT_17)
+namespace L17 {
+// The old header's status, read beside the fields above: four digits,
+// "0000" when the probe is answered.
+inline constexpr WIRE_FIELD STATUS{"STATUS", 18, 4, 'N', 1, 0};
+}
 
 // The probe (215).
 #define KAVO_LAYOUT_215(F)                 \
