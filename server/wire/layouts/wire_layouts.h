@@ -2487,6 +2487,71 @@ KAVO_LAYOUT(L326, 326, 294, 201, KAVO_LAYOUT_326)
   F(OPEN_COUNT, 311, 19, 'N', 1, 0)
 KAVO_LAYOUT(L383, 383, 374, 200, KAVO_LAYOUT_383)
 
+// ---- The server configuration ---------------------------------------------------------
+// 300: the configuration in one block: start time and flags, the TCP/IP
+// listeners, the priorities, the history levels' display records, the
+// spooler programs, the item counts and the memory pool.
+#define KAVO_LAYOUT_300(F)                       \
+  F(START_TIME, 241, 20, 'S', 1, 0)              \
+  F(D48_OR_LATER, 460, 1, 'F', 1, 0)             \
+  F(DEBUG, 461, 1, 'F', 4, 1)                    \
+  F(CLIENT_ACCELERATION, 465, 1, 'F', 1, 0)      \
+  F(CLIENT_REPETITION, 466, 1, 'F', 1, 0)        \
+  F(DISABLE_LOGONS, 467, 1, 'F', 1, 0)           \
+  F(D47_OR_LATER, 468, 1, 'F', 1, 0)             \
+  F(G0612_OR_LATER, 469, 1, 'F', 1, 0)           \
+  F(DISABLE_SQL, 470, 1, 'F', 1, 0)              \
+  F(JQTCP_NAME, 568, 47, 'T', 1, 0)              \
+  F(TCPIP_PROCESS, 615, 47, 'T', 20, 158)        \
+  F(TCPIP_PORT, 662, 10, 'T', 20, 158)           \
+  F(PRIORITY_BATCH, 3775, 5, 'N', 1, 0)          \
+  F(PRIORITY_EMS, 3780, 5, 'N', 1, 0)            \
+  F(PRIORITY_HST_WRITE, 3785, 5, 'N', 1, 0)      \
+  F(PRIORITY_HST_READ, 3790, 5, 'N', 1, 0)       \
+  F(PRIORITY_HST_DELETE, 3795, 5, 'N', 1, 0)     \
+  F(PRIORITY_HST_CONSOLIDATE, 3800, 5, 'N', 1, 0) \
+  F(PRIORITY_COLLECTOR, 3805, 5, 'N', 1, 0)      \
+  F(PRIORITY_EXPAND, 3810, 5, 'N', 1, 0)         \
+  F(HISTORY_ENABLED, 3905, 1, 'F', 1, 0)         \
+  F(HISTORY_FILE, 3906, 47, 'T', 4, 268)         \
+  F(HISTORY_MAXIMUM_MB, 3953, 10, 'N', 4, 268)   \
+  F(HISTORY_CURRENT_MB, 3963, 10, 'N', 4, 268)   \
+  F(HISTORY_WINDOW, 3973, 30, 'T', 4, 268)       \
+  F(HISTORY_DELETE_AGE, 4003, 30, 'T', 4, 268)   \
+  F(HISTORY_OLDEST, 4033, 20, 'S', 4, 268)       \
+  F(HISTORY_NEWEST, 4053, 20, 'S', 4, 268)       \
+  F(HISTORY_MAX_EXTENTS, 4073, 10, 'N', 4, 268)  \
+  F(HISTORY_EXTENTS, 4083, 10, 'N', 4, 268)      \
+  F(SPOOLER, 4978, 47, 'T', 9, 47)               \
+  F(SPOOLER_PLUS, 5401, 47, 'T', 9, 47)          \
+  F(SPOOLER_FOUND, 5824, 1, 'F', 9, 1)           \
+  F(SPOOLER_PLUS_FOUND, 5833, 1, 'F', 9, 1)      \
+  F(SPOOLER_PROCESSES, 5842, 10, 'N', 1, 0)      \
+  F(SPOOLER_PLUS_PROCESSES, 5852, 10, 'N', 1, 0) \
+  F(TCPIP_PROCESSES, 5862, 10, 'N', 1, 0)        \
+  F(COLLECTOR_ERRORS, 5872, 19, 'N', 1, 0)       \
+  F(COLLECTOR_LAST_ERROR, 5891, 5, 'N', 1, 0)    \
+  F(PRIORITY_NOW, 5896, 5, 'N', 1, 0)            \
+  F(PRIORITY_START, 5901, 5, 'N', 1, 0)          \
+  F(USER_ID, 5906, 12, 'T', 1, 0)                \
+  F(MEASURE_VERSION, 5918, 3, 'C', 1, 0)         \
+  F(MEASURE_RELEASE, 5921, 5, 'T', 1, 0)         \
+  F(COLLECTOR_PROCESSES, 5926, 10, 'N', 1, 0)    \
+  F(OSS_NAME_SERVERS, 5936, 10, 'N', 1, 0)       \
+  F(XMEM_SIZE, 5946, 19, 'N', 1, 0)              \
+  F(XMEM_BYTES, 5965, 19, 'N', 1, 0)             \
+  F(XMEM_BLOCKS, 5984, 19, 'N', 1, 0)            \
+  F(INTERVAL, 6003, 10, 'D', 1, 0)               \
+  F(EXPAND_NETWORK, 6013, 8, 'T', 1, 0)          \
+  F(TCPIP_WRITE_LIMIT, 6021, 19, 'N', 1, 0)
+KAVO_LAYOUT(L300, 300, 6344, 240, KAVO_LAYOUT_300)
+namespace L300 {
+// A history level's display record (HISTORY_FILE.at(k) on) holds the
+// level's fields at their offsets from its first byte.
+inline constexpr int32_t HISTORY_RECORD = 268;
+}
+
+
 // Every reply layout (request codes; 1 and 9 share 2's).
 inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L2::LAYOUT,   &L17::LAYOUT,  &L201::LAYOUT, &L202::LAYOUT, &L204::LAYOUT, &L205::LAYOUT,
@@ -2509,7 +2574,7 @@ inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L356::LAYOUT, &L357::LAYOUT, &L358::LAYOUT, &L359::LAYOUT, &L360::LAYOUT, &L362::LAYOUT, &L361::LAYOUT,
     &L370::LAYOUT, &L371::LAYOUT, &L372::LAYOUT,
     &L301::LAYOUT, &L302::LAYOUT, &L303::LAYOUT, &L304::LAYOUT, &L305::LAYOUT, &L317::LAYOUT,
-    &L318::LAYOUT, &L326::LAYOUT, &L383::LAYOUT,
+    &L318::LAYOUT, &L326::LAYOUT, &L383::LAYOUT, &L300::LAYOUT,
 };
 // The shorter forms of variable-length replies (their code's block cut
 // after its last field; no end mark).
