@@ -2551,6 +2551,144 @@ namespace L300 {
 inline constexpr int32_t HISTORY_RECORD = 268;
 }
 
+// ---- The alarm store ----------------------------------------------------------------
+// The alarm requests (400 to 413) are answered beyond the dispatch table (a
+// general server's, or the alarm model of the test server); their blocks are
+// laid out here, in WIRE_ALARM_LAYOUTS. A definition's record is the same in
+// its fetch reply (401, 403, 405, 407), in its alter request and in the
+// alter's answer (400, 402, 404, 406): an operation byte, the record key,
+// then the definition's fields; the alter sends ALTER_FROM to ALTER_TO.
+// 407: an alarm definition.
+#define KAVO_LAYOUT_407(F)                          \
+  F(OPERATION, 501, 1, 'C', 1, 0)                   \
+  F(RECORD_KEY, 502, 10, 'T', 1, 0)                 \
+  F(OBJNAME_ALARM, 614, 32, 'T', 1, 0)              \
+  F(DESCRIPTION, 646, 80, 'T', 1, 0)                \
+  F(FLAG_ACTIVE, 726, 1, 'F', 1, 0)                 \
+  F(LAST_UPDATE, 727, 20, 'S', 1, 0)                \
+  F(ENTITY_TYPE, 747, 2, 'N', 1, 0)                 \
+  F(ENTITY_SUBTYPE, 749, 2, 'N', 1, 0)              \
+  F(PROCESSING_RULE, 751, 2, 'N', 1, 0)             \
+  F(PHYSICAL_NAME, 753, 47, 'T', 1, 0)              \
+  F(ALARM_EVENT, 800, 2, 'C', 1, 0)                 \
+  F(PROBE_INTERVAL, 802, 10, 'N', 1, 0)             \
+  F(PROBE_INTERVAL_ERROR, 812, 10, 'N', 1, 0)       \
+  F(PERCENTAGE, 822, 3, 'N', 1, 0)                  \
+  F(DELAY_ALARM, 825, 1, 'C', 1, 0)                 \
+  F(DELAY_INTERVAL, 826, 10, 'N', 1, 0)             \
+  F(OBJNAME_MONITOR_TIMES, 836, 32, 'T', 1, 0)      \
+  F(OBJNAME_ALARM_ACTION, 868, 32, 'T', 1, 0)       \
+  F(SIGNAL_RUNNING_STOPPED, 900, 1, 'C', 1, 0)      \
+  F(DECIMAL_POSITIONS, 901, 5, 'N', 1, 0)           \
+  F(VALUE32, 906, 10, 'T', 1, 0)
+KAVO_LAYOUT(L407, 407, 1344, 200, KAVO_LAYOUT_407)
+namespace L407 {
+inline constexpr int32_t ALTER_FROM = 614, ALTER_TO = 1239;
+}
+// 401: an alarm action.
+#define KAVO_LAYOUT_401(F)                          \
+  F(OPERATION, 501, 1, 'C', 1, 0)                   \
+  F(RECORD_KEY, 502, 10, 'T', 1, 0)                 \
+  F(OBJNAME_ALARM_ACTION, 614, 32, 'T', 1, 0)       \
+  F(DESCRIPTION, 646, 80, 'T', 1, 0)                \
+  F(FLAG_ACTIVE, 726, 1, 'F', 1, 0)                 \
+  F(LAST_UPDATE, 727, 20, 'S', 1, 0)                \
+  F(FLAG_ON_SCREEN, 747, 1, 'F', 1, 0)              \
+  F(ON_SCREEN_APPEARANCE, 748, 1, 'C', 1, 0)        \
+  F(INCREMENT_INTERVAL, 749, 10, 'N', 1, 0)         \
+  F(FLAG_LOG_MSG, 759, 1, 'F', 1, 0)                \
+  F(FLAG_LOG_EMS, 760, 1, 'F', 1, 0)                \
+  F(EMS_MSG_TYPE, 761, 1, 'C', 1, 0)                \
+  F(FLAG_SEND_EMAIL, 762, 1, 'F', 1, 0)             \
+  F(OBJNAME_EMAIL, 763, 32, 'T', 1, 0)
+KAVO_LAYOUT(L401, 401, 944, 200, KAVO_LAYOUT_401)
+namespace L401 {
+inline constexpr int32_t ALTER_FROM = 614, ALTER_TO = 839;
+}
+// 403: an e-mail location, or a member of an e-mail group.
+#define KAVO_LAYOUT_403(F)                          \
+  F(OPERATION, 502, 1, 'C', 1, 0)                   \
+  F(RECORD_KEY, 503, 10, 'T', 1, 0)                 \
+  F(RECORD_FUNCTION, 614, 1, 'C', 1, 0)             \
+  F(OBJNAME_EMAIL, 615, 32, 'T', 1, 0)              \
+  F(OBJNAME_EMAIL_OF_GROUP, 647, 32, 'T', 1, 0)     \
+  F(DESCRIPTION, 679, 80, 'T', 1, 0)                \
+  F(FLAG_ACTIVE, 759, 1, 'F', 1, 0)                 \
+  F(LAST_UPDATE, 760, 20, 'S', 1, 0)                \
+  F(ADDRESS, 780, 80, 'T', 1, 0)                    \
+  F(OBJNAME_MONITOR_TIMES, 860, 32, 'T', 1, 0)      \
+  F(TEMPORARY_TURNOFF, 892, 20, 'S', 1, 0)
+KAVO_LAYOUT(L403, 403, 1060, 200, KAVO_LAYOUT_403)
+namespace L403 {
+inline constexpr int32_t ALTER_FROM = 614, ALTER_TO = 955;
+}
+// 405: monitor times: per day (Monday first) 48 half-hour marks.
+#define KAVO_LAYOUT_405(F)                          \
+  F(OPERATION, 501, 1, 'C', 1, 0)                   \
+  F(RECORD_KEY, 502, 10, 'T', 1, 0)                 \
+  F(OBJNAME_MONITOR_TIMES, 614, 32, 'T', 1, 0)      \
+  F(DESCRIPTION, 646, 80, 'T', 1, 0)                \
+  F(FLAG_ACTIVE, 726, 1, 'F', 1, 0)                 \
+  F(LAST_UPDATE, 727, 20, 'S', 1, 0)                \
+  F(DAYS, 747, 48, 'C', 7, 48)
+KAVO_LAYOUT(L405, 405, 1232, 200, KAVO_LAYOUT_405)
+namespace L405 {
+inline constexpr int32_t ALTER_FROM = 614, ALTER_TO = 1127;
+}
+// 408: an active alarm, added or replaced ('0'), removed ('1') by its key,
+// or all removed ('2').
+#define KAVO_LAYOUT_408(F)                          \
+  F(OPERATION, 201, 1, 'C', 1, 0)                   \
+  F(ALARM_KEY, 202, 10, 'T', 1, 0)                  \
+  F(START, 212, 20, 'S', 1, 0)                      \
+  F(OFF_UNTIL, 232, 20, 'S', 1, 0)                  \
+  F(OBJNAME_ALARM, 252, 32, 'T', 1, 0)              \
+  F(ENTITY_TYPE, 284, 2, 'N', 1, 0)                 \
+  F(ENTITY_SUBTYPE, 286, 2, 'N', 1, 0)              \
+  F(SEVERITY, 288, 1, 'C', 1, 0)                    \
+  F(INFO, 289, 80, 'T', 1, 0)
+KAVO_LAYOUT(L408, 408, 414, 200, KAVO_LAYOUT_408)
+// 409: a record of the alarm log.
+#define KAVO_LAYOUT_409(F)                          \
+  F(MESSAGE_TIME, 201, 20, 'S', 1, 0)               \
+  F(SEQUENCE, 221, 5, 'N', 1, 0)                    \
+  F(ALARM_TIME, 226, 20, 'S', 1, 0)                 \
+  F(OBJNAME_ALARM, 246, 32, 'T', 1, 0)              \
+  F(ON_SCREEN_APPEARANCE, 278, 1, 'C', 1, 0)        \
+  F(DATA_AREA, 279, 1000, 'T', 1, 0)
+KAVO_LAYOUT(L409, 409, 1324, 200, KAVO_LAYOUT_409)
+// 410: an entity type of the catalogue.
+#define KAVO_LAYOUT_410(F)                          \
+  F(ENTITY_TYPE, 241, 2, 'N', 1, 0)                 \
+  F(NAME, 243, 10, 'T', 1, 0)                       \
+  F(DESCRIPTION, 253, 40, 'T', 1, 0)
+KAVO_LAYOUT(L410, 410, 314, 200, KAVO_LAYOUT_410)
+// 411: an entity subtype of the catalogue: its processing rule, the
+// decimals and limits of its value, and whether it names an entity.
+#define KAVO_LAYOUT_411(F)                          \
+  F(ENTITY_TYPE, 241, 2, 'N', 1, 0)                 \
+  F(ENTITY_SUBTYPE, 243, 2, 'N', 1, 0)              \
+  F(NAME, 245, 40, 'T', 1, 0)                       \
+  F(DESCRIPTION, 285, 80, 'T', 1, 0)                \
+  F(PROCESSING_RULE, 365, 2, 'N', 1, 0)             \
+  F(DECIMAL_POSITIONS, 367, 5, 'N', 1, 0)           \
+  F(VALUE_MINIMUM, 372, 19, 'N', 1, 0)              \
+  F(VALUE_MAXIMUM, 391, 19, 'N', 1, 0)              \
+  F(ENTITY_NAMED, 410, 1, 'F', 1, 0)
+KAVO_LAYOUT(L411, 411, 432, 200, KAVO_LAYOUT_411)
+// 412: the counts of the active alarms: red, yellow and on screen, then
+// the three counts of alarms turned off.
+#define KAVO_LAYOUT_412(F)                          \
+  F(RED, 212, 10, 'N', 1, 0)                        \
+  F(YELLOW, 222, 10, 'N', 1, 0)                     \
+  F(SCREEN, 232, 10, 'N', 1, 0)                     \
+  F(TURNED_OFF, 242, 10, 'N', 3, 10)
+KAVO_LAYOUT(L412, 412, 316, 200, KAVO_LAYOUT_412)
+// 413 (an alarm turned off until a time) answers with its header alone.
+namespace L413 {
+inline constexpr int16_t CODE = 413;
+inline constexpr int32_t LENGTH = 596;
+}
 
 // Every reply layout (request codes; 1 and 9 share 2's).
 inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
@@ -2576,6 +2714,10 @@ inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L301::LAYOUT, &L302::LAYOUT, &L303::LAYOUT, &L304::LAYOUT, &L305::LAYOUT, &L317::LAYOUT,
     &L318::LAYOUT, &L326::LAYOUT, &L383::LAYOUT, &L300::LAYOUT,
 };
+// The alarm store's blocks (answered beyond the dispatch table).
+inline constexpr const WIRE_LAYOUT* WIRE_ALARM_LAYOUTS[] = {&L401::LAYOUT, &L403::LAYOUT, &L405::LAYOUT,
+                                                             &L407::LAYOUT, &L408::LAYOUT, &L409::LAYOUT,
+                                                             &L410::LAYOUT, &L411::LAYOUT, &L412::LAYOUT};
 // The shorter forms of variable-length replies (their code's block cut
 // after its last field; no end mark).
 inline constexpr const WIRE_LAYOUT* WIRE_SHORT_FORM_LAYOUTS[] = {&L301N::LAYOUT, &L301E::LAYOUT, &L302N::LAYOUT};
