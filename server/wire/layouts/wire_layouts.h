@@ -574,6 +574,11 @@ KAVO_LAYOUT(L245, 245, 696, 264, KAVO_LAYOUT_245)
   F(LOGIN_NAME, 761, 32, 'T', 1, 0)              \
   F(JOB_ID, 793, 5, 'N', 1, 0)
 KAVO_LAYOUT(L246, 246, 820, 287, KAVO_LAYOUT_246)
+namespace L246 {
+// The process name as the client's export reads it: the name and the blanks
+// after it up to the CPU.
+inline constexpr WIRE_FIELD PROCESS_NAME_FIELD{"PROCESS_NAME_FIELD", 328, 20, 'T', 1, 0};
+}
 
 // 327: one OSS name server of one interval per block; from 291 on the
 // fields of the live reply (328).
@@ -1137,6 +1142,11 @@ KAVO_LAYOUT(L210, 210, 16886, 442, KAVO_LAYOUT_210)
   F(DEFERRED_QTIME, 3849, 20, 'D', 1, 0)         \
   F(DEFERRED_QMAX, 3869, 10, 'N', 1, 0)
 KAVO_LAYOUT(L320, 320, 3924, 200, KAVO_LAYOUT_320)
+namespace L320 {
+// The disk's name as the client's grid reads it: the name and the blanks
+// after it up to the data process's CPU.
+inline constexpr WIRE_FIELD DISK_NAME_FIELD{"DISK_NAME_FIELD", 302, 47, 'T', 1, 0};
+}
 
 // The other Measure entity rows: disk files (321), disk opens (322), files
 // (323), SQL statements (324) and processes (325); status, row flag and
@@ -1593,6 +1603,10 @@ KAVO_LAYOUT(L225, 225, 454, 256, KAVO_LAYOUT_225)
   F(CHARMAP, 453, 16, 'T', 1, 0)           \
   F(PRETRANSLATE, 469, 1, 'F', 1, 0)
 KAVO_LAYOUT(L226, 226, 492, 295, KAVO_LAYOUT_226)
+namespace L226 {
+// The print process's name as the client's grid reads it, with the blanks after it.
+inline constexpr WIRE_FIELD PRINT_PROCESS_FIELD{"PRINT_PROCESS_FIELD", 409, 8, 'T', 1, 0};
+}
 
 // 227: jobs, in one layout for both kinds of supervisor.
 #define KAVO_LAYOUT_227(F)                 \
@@ -1624,6 +1638,12 @@ KAVO_LAYOUT(L226, 226, 492, 295, KAVO_LAYOUT_226)
   F(BATCH_NAME, 570, 32, 'T', 1, 0)        \
   F(BATCH_ID, 602, 5, 'N', 1, 0)
 KAVO_LAYOUT(L227, 227, 636, 302, KAVO_LAYOUT_227)
+namespace L227 {
+// Read by the client's job grid beside the fields above: the collector's
+// name with the blanks after it, and the batch monitor (left blank).
+inline constexpr WIRE_FIELD COLLECTOR_FIELD{"COLLECTOR_FIELD", 527, 8, 'T', 1, 0};
+inline constexpr WIRE_FIELD NETBATCH{"NETBATCH", 607, 8, 'T', 1, 0};
+}
 
 // 228: locations.
 #define KAVO_LAYOUT_228(F)                 \
@@ -1648,6 +1668,10 @@ KAVO_LAYOUT(L228, 228, 376, 265, KAVO_LAYOUT_228)
   F(PRIORITY, 343, 5, 'N', 1, 0)           \
   F(PARAMETER, 348, 5, 'N', 1, 0)
 KAVO_LAYOUT(L229, 229, 374, 256, KAVO_LAYOUT_229)
+namespace L229 {
+// Read by the client's print grid beside the fields above; the server leaves it blank.
+inline constexpr WIRE_FIELD LAST_ERROR{"LAST_ERROR", 287, 5, 'N', 1, 0};
+}
 
 // 230: one line of a job; its bytes follow at 301 (LINE_LENGTH of them, a
 // blank after them, the block raised to even, no '<'). The block that ends
@@ -1989,6 +2013,11 @@ KAVO_LAYOUT(L354, 354, 1472, 240, KAVO_LAYOUT_354)
   F(SOURCE_IPV6, 1146, 39, 'T', 1, 0)            \
   F(DESTINATION_IPV6, 1185, 39, 'T', 1, 0)
 KAVO_LAYOUT(L351, 351, 1472, 240, KAVO_LAYOUT_351)
+namespace L351 {
+// The line's connect type, read by the client's line-information grid beside
+// the fields above; the server leaves it blank.
+inline constexpr WIRE_FIELD CONNECT_TYPE{"CONNECT_TYPE", 448, 20, 'T', 1, 0};
+}
 
 // 352: a CSM line's INFO (map 7).
 #define KAVO_LAYOUT_352(F)                       \
@@ -2376,6 +2405,10 @@ KAVO_LAYOUT(L316, 316, 394, 200, KAVO_LAYOUT_316)
   F(EXTENTS_RELEASABLE, 2888, 19, 'N', 1, 0)     \
   F(SQL_TYPE, 2907, 2, 'N', 1, 0)
 KAVO_LAYOUT(L301, 301, 2954, 200, KAVO_LAYOUT_301)
+namespace L301 {
+// Read by the client's file grid beside the fields above; the server leaves it blank.
+inline constexpr WIRE_FIELD OSS_OPEN{"OSS_OPEN", 727, 1, 'F', 1, 0};
+}
 // 301, names only: the block ends after the file piece (no end mark).
 #define KAVO_LAYOUT_301_NAMES(F) KAVO_NAME_PIECES(F)
 KAVO_LAYOUT(L301N, 301, 280, 200, KAVO_LAYOUT_301_NAMES)
@@ -2405,6 +2438,10 @@ KAVO_LAYOUT(L301E, 301, 342, 200, KAVO_LAYOUT_301_EOF)
   F(DISK_TYPE_TEXT, 411, 8, 'T', 1, 0)           \
   F(ACTUAL_CAPACITY_MB, 431, 19, 'N', 1, 0)
 KAVO_LAYOUT(L302, 302, 494, 200, KAVO_LAYOUT_302)
+namespace L302 {
+// The disk type's text as the client's grid reads it, with the blanks after it.
+inline constexpr WIRE_FIELD DISK_TYPE_TEXT_FIELD{"DISK_TYPE_TEXT_FIELD", 411, 20, 'T', 1, 0};
+}
 // 302 without information: name and pieces (no end mark).
 #define KAVO_LAYOUT_302_NAMES(F) KAVO_NAME_PIECES_VOL(F)
 KAVO_LAYOUT(L302N, 302, 264, 200, KAVO_LAYOUT_302_NAMES)
@@ -2447,6 +2484,12 @@ KAVO_LAYOUT(L305, 305, 276, 200, KAVO_LAYOUT_305)
   F(PROGRAM, 377, 47, 'T', 1, 0)                 \
   F(HOME_TERMINAL, 424, 47, 'T', 1, 0)
 KAVO_LAYOUT(L317, 317, 516, 200, KAVO_LAYOUT_317)
+namespace L317 {
+// The access and exclusion modes as the client's grid reads them, with the
+// blanks after each.
+inline constexpr WIRE_FIELD ACCESS_FIELD{"ACCESS_FIELD", 328, 12, 'T', 1, 0};
+inline constexpr WIRE_FIELD EXCLUSION_FIELD{"EXCLUSION_FIELD", 340, 20, 'T', 1, 0};
+}
 // 318: the disk-cache statistics of a volume; four sections of 206 bytes
 // (512-, 1024-, 2048- and 4096-byte blocks).
 #define KAVO_LAYOUT_318(F)                       \
