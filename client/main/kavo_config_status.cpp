@@ -416,7 +416,7 @@ void TKavoConfigStatusScreen::Process_SC1(const QByteArray& reply) {
   // A report asked for is written now; an error reply above keeps the ask.
   if (ReportRequested) Export_ServerInfo();
   ReportRequested = false;
-  ShowLogonTabs(r[467] != 'T');
+  ShowLogonTabs(r[L300::DISABLE_LOGONS.offset] != 'T');
 }
 
 void TKavoConfigStatusScreen::ShowLogonTabs(bool allowed) {
@@ -552,6 +552,6 @@ void TKavoConfigStatusScreen::Request_FFAH() {
 }
 
 void TKavoConfigStatusScreen::Process_FFAH(const QByteArray& reply) {
-  const QByteArray r = UT_LoadLocalBuffer(reply, 200);
+  const QByteArray r = UT_LoadLocalBuffer(reply, kavo::kHeaderSize);
   if (r[kHdrErrorIndicator] != '2' && C_RzButton_Update) C_RzButton_Update->click();
 }

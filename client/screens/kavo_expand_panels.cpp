@@ -550,6 +550,6 @@ void TKavoExpandScreens::Request_ENA(int type) {
 }
 
 void TKavoExpandScreens::Process_EN_Alter(const QByteArray& reply) {
-  const QByteArray r = UT_LoadLocalBuffer(reply, 200);
+  const QByteArray r = UT_LoadLocalBuffer(reply, kavo::kHeaderSize);
   if (r[kavo::kHdrErrorIndicator] != '2' && EN_Panel_Status) EN_Panel_Status->clear();
 }

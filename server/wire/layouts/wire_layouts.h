@@ -13,6 +13,7 @@
 // MMDDYYYYHHMMSS form of the old replies; E an elapsed-time text; F a flag
 // ('T' or 'F'); C characters of their own (a state, a sign, a constant);
 // R a row of width bytes, repeated count times (its fields are a row layout).
+// An S stamp's first WIRE_STAMP_SECONDS digits are its time to the second.
 // A field repeated count times lies at offset + stride * i (at(i)).
 //
 // Adding a reply: a KAVO_LAYOUT_<code> list of its fields and a KAVO_LAYOUT
@@ -21,6 +22,8 @@
 #pragma once
 
 #include <cstdint>
+
+inline constexpr int32_t WIRE_STAMP_SECONDS = 14;
 
 struct WIRE_FIELD {
   const char* name;
@@ -926,6 +929,11 @@ KAVO_LAYOUT(L307, 307, 724, 722, KAVO_LAYOUT_307)
   F(CPU_USE, 378, 6, 'D', 1, 0)                  \
   F(LINE, 399, 76, 'T', 18, 76)
 KAVO_LAYOUT(L247, 247, 1768, 343, KAVO_LAYOUT_247)
+namespace L247 {
+// The request's position words as the next request continues them: the
+// positions and what follows them, resent at POSITION_1 as they came.
+inline constexpr WIRE_FIELD CONTEXT{"CONTEXT", 252, 50, 'C', 1, 0};
+}
 // 382: the fatal error reply (the header's error fields alone).
 #define KAVO_LAYOUT_382(F)                       \
   F(ERROR_INDICATOR, 44, 1, 'C', 1, 0)           \
@@ -1683,6 +1691,13 @@ inline constexpr WIRE_FIELD LAST_ERROR{"LAST_ERROR", 287, 5, 'N', 1, 0};
   F(FORM_FEED, 295, 1, 'F', 1, 0)          \
   F(LINE_LENGTH, 296, 5, 'N', 1, 0)
 KAVO_LAYOUT(L230, 230, 301, 253, KAVO_LAYOUT_230)
+namespace L230 {
+// The line's bytes (LINE_LENGTH of them, at most LONGEST_LINE) follow at DATA;
+// the longest block is MAXIMUM.
+inline constexpr int32_t DATA = LENGTH;
+inline constexpr int32_t LONGEST_LINE = 900;
+inline constexpr int32_t MAXIMUM = DATA + LONGEST_LINE + 1;
+}
 
 // 239: the number of the job the copy made.
 #define KAVO_LAYOUT_239(F) F(NEW_JOB, 644, 5, 'N', 1, 0)
