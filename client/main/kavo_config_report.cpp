@@ -107,9 +107,9 @@ bool TKavoConfigStatusScreen::Export_ServerInfo() {
     auto* p = qobject_cast<QLabel*>(f_.FindControl(name));
     return p ? p->text().trimmed() : QString();
   };
-  auto rec = [this](int offset, int width) { return KavoCnfText(record_, offset, width, KavoCnfFormat::Trim); };
-  auto zero = [this](int offset, int width) {
-    return offset + width <= record_.size() ? LB_TrimZero(record_.mid(offset, width), width) : QString();
+  auto rec = [this](const WIRE_FIELD& f) { return KavoCnfText(record_, f.offset, f.width, KavoCnfFormat::Trim); };
+  auto zero = [this](const WIRE_FIELD& f) {
+    return f.end() <= record_.size() ? LB_TrimZero(record_.mid(f.offset, f.width), f.width) : QString();
   };
   auto num = [](qint64 v) { return LB_IntToStr(double(v)); };
   auto cell = [](const QTableWidget* g, int r, int c) {
@@ -122,7 +122,7 @@ bool TKavoConfigStatusScreen::Export_ServerInfo() {
     << "  System Serial number      : " + panel("C_Panel_SysSerial")
     << "  System OS Version         : " + panel("C_Panel_SysVersion")
     << "  System Description        : " + panel("C_Panel_SysDescription")
-    << "  Measure Version/Release   : " + rec(5918, 3) + " / " + rec(5921, 5);
+    << "  Measure Version/Release   : " + rec(L300::MEASURE_VERSION) + " / " + rec(L300::MEASURE_RELEASE);
   // This PC.
   QSize screen;
   int dpi = 0;
@@ -174,7 +174,7 @@ bool TKavoConfigStatusScreen::Export_ServerInfo() {
     << "  Server Buffer Version     : " + panel("C_Panel_Sbuffer")
     << "  Threads  (Inuse/Max/Avail): " + panel("C_Panel_Threads_InUse") + " / " + panel("C_Panel_Threads_Max") +
            " / " + panel("C_Panel_Threads_Available")
-    << "  KAVO UserID               : " + rec(5906, 12) << "  KAVO Start Time           : " + panel("C_Panel_StartTime")
+    << "  KAVO UserID               : " + rec(L300::USER_ID) << "  KAVO Start Time           : " + panel("C_Panel_StartTime")
     << "  KAVO Collect Interval     : " + panel("C_Panel_Interval")
     << "  KAVO TCP/IP Byte Limit    : " + panel("C_Panel_IPLimit") << "  Priorities"
     << "    - KAVO at Startup       : " + panel("C_Panel_PriStart")
@@ -215,9 +215,9 @@ bool TKavoConfigStatusScreen::Export_ServerInfo() {
   for (auto [g, label] : {std::pair{C_StringAlignGrid_Spooler, "Spooler"}, std::pair{C_StringAlignGrid_SpoolerPlus, "SpoolerPlus"}})
     for (int r = 0; g && r < g->rowCount(); ++r)
       if (const QString n = cell(g, r, 0); !n.isEmpty()) l << KavoReportSpoolerLine(label, r + 1, n, cell(g, r, 1));
-  l << KavoReportRule("-Server Process Counts") << "  Spooler Processes         : " + zero(5842, 10)
-    << "  SpoolerPlus Processes     : " + zero(5852, 10) << "  TCP/IP Processes          : " + zero(5862, 10)
-    << "  SubType 30 Error Last     : " + zero(5891, 5) + "   count : " + zero(5872, 19);
+  l << KavoReportRule("-Server Process Counts") << "  Spooler Processes         : " + zero(L300::SPOOLER_PROCESSES)
+    << "  SpoolerPlus Processes     : " + zero(L300::SPOOLER_PLUS_PROCESSES) << "  TCP/IP Processes          : " + zero(L300::TCPIP_PROCESSES)
+    << "  SubType 30 Error Last     : " + zero(L300::COLLECTOR_LAST_ERROR) + "   count : " + zero(L300::COLLECTOR_ERRORS);
   // The client's own tables and buffers.
   TKavoMsgCtrl& mc = f_.Session().MsgCtrl();
   auto tableUse = [&num](const QList<MsgCtrl_def>& t) {

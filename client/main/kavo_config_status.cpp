@@ -33,36 +33,45 @@
 using namespace kavo;
 
 using F = KavoCnfFormat;
+
+namespace {
+// A value panel's field of the 300 reply (repetition i of a repeated field).
+KavoCnfField CnfField(const char* panel, const char* caption, const char* group, const WIRE_FIELD& f, KavoCnfFormat format,
+                 int i = 0) {
+  return {panel, caption, group, f.at(i), f.width, format};
+}
+}  // namespace
+
 // clang-format off
 const std::vector<KavoCnfField> kKavoCnfFields = {
-    {"C_Panel_PriHstRead", "HSTxxDB read", "Priorities", 3790, 5, F::TrimZero},
-    {"C_Panel_PriBatch", "Batch", "Priorities", 3775, 5, F::TrimZero},
-    {"C_Panel_PriEMS", "EMS", "Priorities", 3780, 5, F::TrimZero},
-    {"C_Panel_PriHst01", "HST01DB", "Priorities", 3785, 5, F::TrimZero},
-    {"C_Panel_PriHstDelete", "HSTxxDB delete", "Priorities", 3795, 5, F::TrimZero},
-    {"C_Panel_PriHstConsol", "HSTxxDB consolidate", "Priorities", 3800, 5, F::TrimZero},
-    {"C_Panel_PriStart", "KAVO Start", "Priorities", 5901, 5, F::TrimZero},
-    {"C_Panel_PriCurrent", "KAVO Current", "Priorities", 5896, 5, F::TrimZero},
-    {"C_Panel_PriCollector", "Collector Master", "Priorities", 3805, 5, F::TrimZero},
-    {"C_Panel_PriExpand", "Expand", "Priorities", 3810, 5, F::TrimZero},
-    {"C_Panel_Debug1", "Debug1", "Flags", 461, 1, F::Char},
-    {"C_Panel_Debug2", "Debug2", "Flags", 462, 1, F::Char},
-    {"C_Panel_Debug3", "Debug3", "Flags", 463, 1, F::Char},
-    {"C_Panel_Debug4", "Debug4", "Flags", 464, 1, F::Char},
-    {"C_Panel_DisableLogons", "Disable Logons", "Flags", 467, 1, F::Char},
-    {"C_Panel_D47", "D47 or later", "Flags", 468, 1, F::Char},
-    {"C_Panel_D48", "D48 or later", "Flags", 460, 1, F::Char},
-    {"C_Panel_G0612", "G06.12 or later", "Flags", 469, 1, F::Char},
-    {"C_Panel_ClientAccel", "Client Accel", "Flags", 465, 1, F::Char},
-    {"C_Panel_ClientRep", "Client Repetition", "Flags", 466, 1, F::Char},
-    {"C_Panel_HistoryActive", "History Active", "Flags", 3905, 1, F::Char},
-    {"C_Panel_DisableSQL", "Disable SQL stmts", "Flags", 470, 1, F::Char},
-    {"C_Panel_XMemSize", "Pool Size", "Flags", 5946, 19, F::TrimZeroComma},
-    {"C_Panel_XMemBytes", "Bytes in use", "Flags", 5965, 19, F::TrimZeroComma},
-    {"C_Panel_XMemBlocks", "Blocks in use", "Flags", 5984, 19, F::TrimZeroComma},
-    {"C_Panel_StartTime", "Start Time", "System", 241, 20, F::DateTime},
-    {"C_Panel_Interval", "Interval", "System", 6003, 10, F::TrimZero},
-    {"C_Panel_IPLimit", "IP Limit", "System", 6021, 19, F::TrimZeroComma},
+    CnfField("C_Panel_PriHstRead", "HSTxxDB read", "Priorities", L300::PRIORITY_HST_READ, F::TrimZero),
+    CnfField("C_Panel_PriBatch", "Batch", "Priorities", L300::PRIORITY_BATCH, F::TrimZero),
+    CnfField("C_Panel_PriEMS", "EMS", "Priorities", L300::PRIORITY_EMS, F::TrimZero),
+    CnfField("C_Panel_PriHst01", "HST01DB", "Priorities", L300::PRIORITY_HST_WRITE, F::TrimZero),
+    CnfField("C_Panel_PriHstDelete", "HSTxxDB delete", "Priorities", L300::PRIORITY_HST_DELETE, F::TrimZero),
+    CnfField("C_Panel_PriHstConsol", "HSTxxDB consolidate", "Priorities", L300::PRIORITY_HST_CONSOLIDATE, F::TrimZero),
+    CnfField("C_Panel_PriStart", "KAVO Start", "Priorities", L300::PRIORITY_START, F::TrimZero),
+    CnfField("C_Panel_PriCurrent", "KAVO Current", "Priorities", L300::PRIORITY_NOW, F::TrimZero),
+    CnfField("C_Panel_PriCollector", "Collector Master", "Priorities", L300::PRIORITY_COLLECTOR, F::TrimZero),
+    CnfField("C_Panel_PriExpand", "Expand", "Priorities", L300::PRIORITY_EXPAND, F::TrimZero),
+    CnfField("C_Panel_Debug1", "Debug1", "Flags", L300::DEBUG, F::Char, 0),
+    CnfField("C_Panel_Debug2", "Debug2", "Flags", L300::DEBUG, F::Char, 1),
+    CnfField("C_Panel_Debug3", "Debug3", "Flags", L300::DEBUG, F::Char, 2),
+    CnfField("C_Panel_Debug4", "Debug4", "Flags", L300::DEBUG, F::Char, 3),
+    CnfField("C_Panel_DisableLogons", "Disable Logons", "Flags", L300::DISABLE_LOGONS, F::Char),
+    CnfField("C_Panel_D47", "D47 or later", "Flags", L300::D47_OR_LATER, F::Char),
+    CnfField("C_Panel_D48", "D48 or later", "Flags", L300::D48_OR_LATER, F::Char),
+    CnfField("C_Panel_G0612", "G06.12 or later", "Flags", L300::G0612_OR_LATER, F::Char),
+    CnfField("C_Panel_ClientAccel", "Client Accel", "Flags", L300::CLIENT_ACCELERATION, F::Char),
+    CnfField("C_Panel_ClientRep", "Client Repetition", "Flags", L300::CLIENT_REPETITION, F::Char),
+    CnfField("C_Panel_HistoryActive", "History Active", "Flags", L300::HISTORY_ENABLED, F::Char),
+    CnfField("C_Panel_DisableSQL", "Disable SQL stmts", "Flags", L300::DISABLE_SQL, F::Char),
+    CnfField("C_Panel_XMemSize", "Pool Size", "Flags", L300::XMEM_SIZE, F::TrimZeroComma),
+    CnfField("C_Panel_XMemBytes", "Bytes in use", "Flags", L300::XMEM_BYTES, F::TrimZeroComma),
+    CnfField("C_Panel_XMemBlocks", "Blocks in use", "Flags", L300::XMEM_BLOCKS, F::TrimZeroComma),
+    CnfField("C_Panel_StartTime", "Start Time", "System", L300::START_TIME, F::DateTime),
+    CnfField("C_Panel_Interval", "Interval", "System", L300::INTERVAL, F::TrimZero),
+    CnfField("C_Panel_IPLimit", "IP Limit", "System", L300::TCPIP_WRITE_LIMIT, F::TrimZeroComma),
 };
 // clang-format on
 
@@ -84,19 +93,21 @@ const InfoPanel kInfoPanels[] = {
     {"C_Panel_Threads_Available", "Threads Available", "Versions / Info"},
 };
 
-constexpr int kHistorySlot = 3906, kHistoryStride = 268;
 constexpr int kMaxExtCol = 7;
 const TColor kConnectActive = 0x00D200, kConnectIdle = 0x0000B7;
 
-// History entry: grid column, offset in the entry, width, format.
+// History entry: grid column, its field of the level's display record, format.
 struct HistoryCell {
-  int Col, Offset, Width;
+  int Col;
+  const WIRE_FIELD& Field;
   KavoCnfFormat Format;
 };
 const HistoryCell kHistoryCells[] = {
-    {0, 0, 47, F::Trim},     {5, 47, 10, F::TrimZeroComma}, {4, 57, 10, F::TrimZeroComma},
-    {1, 67, 30, F::Trim},    {10, 97, 30, F::Trim},         {9, 127, 20, F::DateTime},
-    {8, 147, 20, F::DateTime}, {7, 167, 10, F::TrimZero},   {6, 177, 10, F::TrimZero},
+    {0, L300::HISTORY_FILE, F::Trim},           {5, L300::HISTORY_MAXIMUM_MB, F::TrimZeroComma},
+    {4, L300::HISTORY_CURRENT_MB, F::TrimZeroComma}, {1, L300::HISTORY_WINDOW, F::Trim},
+    {10, L300::HISTORY_DELETE_AGE, F::Trim},    {9, L300::HISTORY_OLDEST, F::DateTime},
+    {8, L300::HISTORY_NEWEST, F::DateTime},     {7, L300::HISTORY_MAX_EXTENTS, F::TrimZero},
+    {6, L300::HISTORY_EXTENTS, F::TrimZero},
 };
 
 void Colour(QWidget* w, const QColor& c) {
@@ -405,7 +416,7 @@ void TKavoConfigStatusScreen::Process_SC1(const QByteArray& reply) {
   // A report asked for is written now; an error reply above keeps the ask.
   if (ReportRequested) Export_ServerInfo();
   ReportRequested = false;
-  ShowLogonTabs(r[467] != 'T');
+  ShowLogonTabs(r[L300::DISABLE_LOGONS.offset] != 'T');
 }
 
 void TKavoConfigStatusScreen::ShowLogonTabs(bool allowed) {
@@ -453,23 +464,26 @@ void TKavoConfigStatusScreen::Display_SC1_Screen() {
     if (QLabel* p = Panel(fd.Panel)) p->setText(KavoCnfText(r, fd.Offset, fd.Width, fd.Format));
   Display_System_Info();
   Display_Threads();
-  if (C_Panel_JQTCPName) C_Panel_JQTCPName->setText(KavoCnfText(r, 568, 47, F::Trim));
+  using namespace L300;
+  const auto text = [&r](const WIRE_FIELD& f, int i, KavoCnfFormat format) {
+    return KavoCnfText(r, f.at(i), f.width, format);
+  };
+  if (C_Panel_JQTCPName) C_Panel_JQTCPName->setText(text(JQTCP_NAME, 0, F::Trim));
   if (QTableWidget* g = C_StringAlignGrid_TCPIP)
-    for (int i = 0; i < std::min(20, g->rowCount()); ++i) {
-      SetCell(g, i, 0, KavoCnfText(r, 615 + 158 * i, 47, F::Trim));
-      SetCell(g, i, 1, LB_TrimZero(r.mid(662 + 158 * i, 10), 10));
+    for (int i = 0; i < std::min(TCPIP_PROCESS.count, g->rowCount()); ++i) {
+      SetCell(g, i, 0, text(TCPIP_PROCESS, i, F::Trim));
+      SetCell(g, i, 1, LB_TrimZero(r.mid(TCPIP_PORT.at(i), TCPIP_PORT.width), TCPIP_PORT.width));
     }
-  for (auto [g, names, found] : {std::tuple{C_StringAlignGrid_Spooler, 4978, 5824},
-                                 std::tuple{C_StringAlignGrid_SpoolerPlus, 5401, 5833}})
-    for (int i = 0; g && i < std::min(9, g->rowCount()); ++i) {
-      SetCell(g, i, 0, KavoCnfText(r, names + 47 * i, 47, F::Trim));
-      SetCell(g, i, 1, KavoCnfText(r, found + i, 1, F::Char).trimmed());
+  for (auto [g, names, found] : {std::tuple{C_StringAlignGrid_Spooler, &SPOOLER, &SPOOLER_FOUND},
+                                 std::tuple{C_StringAlignGrid_SpoolerPlus, &SPOOLER_PLUS, &SPOOLER_PLUS_FOUND}})
+    for (int i = 0; g && i < std::min(names->count, g->rowCount()); ++i) {
+      SetCell(g, i, 0, text(*names, i, F::Trim));
+      SetCell(g, i, 1, text(*found, i, F::Char).trimmed());
     }
   if (QTableWidget* g = C_StringAlignGrid_History)
-    for (int n = 0; n < std::min(4, g->rowCount()); ++n) {
-      const int at = kHistorySlot + kHistoryStride * n;
+    for (int n = 0; n < std::min(HISTORY_FILE.count, g->rowCount()); ++n) {
       for (const HistoryCell& c : kHistoryCells) {
-        QString t = KavoCnfText(r, at + c.Offset, c.Width, c.Format);
+        QString t = text(c.Field, n, c.Format);
         if (c.Format == F::TrimZero || c.Format == F::TrimZeroComma) t.chop(1);
         SetCell(g, n, c.Col, t);
       }
@@ -538,6 +552,6 @@ void TKavoConfigStatusScreen::Request_FFAH() {
 }
 
 void TKavoConfigStatusScreen::Process_FFAH(const QByteArray& reply) {
-  const QByteArray r = UT_LoadLocalBuffer(reply, 200);
+  const QByteArray r = UT_LoadLocalBuffer(reply, kavo::kHeaderSize);
   if (r[kHdrErrorIndicator] != '2' && C_RzButton_Update) C_RzButton_Update->click();
 }

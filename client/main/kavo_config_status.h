@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/main/kavo_screen.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 class QLabel;
 class QAction;
@@ -50,7 +51,7 @@ QByteArray KavoRequest307(const QString& id, const QString& file, int extents);
 class TKavoConfigStatusScreen final : public QObject, public TKavoScreen {
   Q_OBJECT
  public:
-  static constexpr int kReplyLength = 6344;
+  static constexpr int kReplyLength = L300::LENGTH;
   explicit TKavoConfigStatusScreen(TForm_KAVO& f);
   void Create(QWidget* page_frame) override;
   void Clear(const QString& code, const QStringList& args) override;

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kSccSize = 454;
+constexpr int kSccSize = L225::LENGTH;
 const char kDeleteHint[] = "Delete the original job once the copy has been made";
 const char kDeleteLimitedHint[] =
     "Not with Limit Pages: a copy of some pages only never deletes the original job";
@@ -228,7 +228,7 @@ void TKavoJobPanels::Display_SCC() {
   for (size_t i = 0; i < SCC.size(); ++i) {
     const QByteArray& r = SCC[i];
     bool ok = false;
-    int state = Field(r, STATE_CODE.offset, 2).toInt(&ok);
+    int state = Field(r, STATE_CODE.offset, STATE_CODE.width).toInt(&ok);
     if (!ok) state = 0;
     const QString pctText = QString::fromLatin1(r.mid(PERCENT_FULL.offset, PERCENT_FULL.width));
     const double pct = LB_StrToFloat(pctText, pctText.size());

@@ -19,37 +19,44 @@
 #include "client/main/kavo_config_screens.h"
 #include "client/main/kavo_form.h"
 #include "client/net/kavo_trace.h"
+#include "client/net/kavo_wire.h"
 #include "wire/wire_dispatch.h"
+
+namespace {
+// A traced message's byte at offset o stands in column kTraceMessage + o of
+// its row (columns from 1).
+constexpr int kTraceMessage = 23;
+}  // namespace
 
 // clang-format off
 const std::array<KavoTraceField, kKavoTraceFieldCount> kKavoTraceFields = {{
     {"C_RzLabel_DC_Type", 17, 4},
-    {"C_RzLabel_DC_Msg_Length", 23, 6},
-    {"C_RzLabel_DC_Msg_Nbr", 29, 6},
-    {"C_RzLabel_DC_Sub_Msg_Nbr", 35, 6},
-    {"C_RzLabel_DC_Header_Length", 41, 6},
-    {"C_RzLabel_DC_Filler1", 47, 5},
-    {"C_RzLabel_DC_Flag_Single_Response", 52, 1},
-    {"C_RzLabel_DC_Maximum_Nbr_Responses", 53, 4},
-    {"C_RzLabel_DC_Flag_Aio", 57, 1},
-    {"C_RzLabel_DC_Flag_Stream", 58, 1},
-    {"C_RzLabel_DC_Directed_Server_Indicator", 59, 1},
-    {"C_RzLabel_DC_FlagFirst_Response", 60, 1},
-    {"C_RzLabel_DC_Flag_Repetition_Used", 61, 1},
-    {"C_RzLabel_DC_Repetition_Length", 62, 5},
-    {"C_RzLabel_DC_Error_Indicator", 67, 1},
-    {"C_RzLabel_DC_Request_Context", 68, 20},
-    {"C_RzLabel_DC_Black_Box", 88, 42},
-    {"C_RzLabel_DC_Resend_Length", 130, 6},
-    {"C_RzLabel_DC_Error_Text", 136, 80},
-    {"C_RzLabel_DC_Filler2", 216, 6},
-    {"C_RzLabel_DC_Last_Byte", 222, 1},
+    {"C_RzLabel_DC_Msg_Length", kTraceMessage + kavo::kHdrMsgLength, 6},
+    {"C_RzLabel_DC_Msg_Nbr", kTraceMessage + kavo::kHdrMsgNbr, 6},
+    {"C_RzLabel_DC_Sub_Msg_Nbr", kTraceMessage + kavo::kHdrSubMsgNbr, 6},
+    {"C_RzLabel_DC_Header_Length", kTraceMessage + kavo::kHdrHeaderLength, 6},
+    {"C_RzLabel_DC_Filler1", kTraceMessage + kavo::kHdrHeaderLength + 6, 5},
+    {"C_RzLabel_DC_Flag_Single_Response", kTraceMessage + kavo::kHdrSingleResponse, 1},
+    {"C_RzLabel_DC_Maximum_Nbr_Responses", kTraceMessage + kavo::kHdrMaxResponses, 4},
+    {"C_RzLabel_DC_Flag_Aio", kTraceMessage + kavo::kHdrFlagAio, 1},
+    {"C_RzLabel_DC_Flag_Stream", kTraceMessage + kavo::kHdrFlagStream, 1},
+    {"C_RzLabel_DC_Directed_Server_Indicator", kTraceMessage + kavo::kHdrDirected, 1},
+    {"C_RzLabel_DC_FlagFirst_Response", kTraceMessage + kavo::kHdrFirstResponse, 1},
+    {"C_RzLabel_DC_Flag_Repetition_Used", kTraceMessage + kavo::kHdrRepetitionUsed, 1},
+    {"C_RzLabel_DC_Repetition_Length", kTraceMessage + kavo::kHdrRepetitionLen, 5},
+    {"C_RzLabel_DC_Error_Indicator", kTraceMessage + kavo::kHdrErrorIndicator, 1},
+    {"C_RzLabel_DC_Request_Context", kTraceMessage + kavo::kHdrRequestContext, 20},
+    {"C_RzLabel_DC_Black_Box", kTraceMessage + kavo::kHdrBlackBox, 42},
+    {"C_RzLabel_DC_Resend_Length", kTraceMessage + kavo::kHdrResendLength, 6},
+    {"C_RzLabel_DC_Error_Text", kTraceMessage + kavo::kHdrErrorText, 80},
+    {"C_RzLabel_DC_Filler2", kTraceMessage + kavo::kHdrErrorText + 80, 6},
+    {"C_RzLabel_DC_Last_Byte", kTraceMessage + kavo::kHeaderSize - 1, 1},
 }};
 // clang-format on
 
 namespace {
 
-constexpr int kStartOfData = 223;
+constexpr int kStartOfData = kTraceMessage + kavo::kHeaderSize;
 constexpr int kStartOfDataMax = 105;
 
 // Characters first..first+length-1 (from 1) of row, or empty when the row

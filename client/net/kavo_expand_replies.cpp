@@ -94,7 +94,7 @@ const WIRE_LAYOUT* KavoExpandDetailLayout(int reply_code) {
 
 TKavoExpandDetail KavoDecodeExpandDetail(const QByteArray& reply) {
   TKavoExpandDetail d;
-  d.ReplyCode = static_cast<int>(kavo::NumFieldOr(reply, 12, 6, 0));
+  d.ReplyCode = static_cast<int>(kavo::NumFieldOr(reply, kavo::kHdrSubMsgNbr, 6, 0));
   d.Layout = KavoExpandDetailLayout(d.ReplyCode);
   if (!d.Layout) {
     d.Action = reply.size() > L340::ACTION.offset ? QChar(reply[L340::ACTION.offset]) : QChar(' ');

@@ -10,12 +10,20 @@
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_wire.h"
 #include "client/platform/kavo_ini.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 std::vector<HE_Items_Array_def> G_Items_HE_CPU, G_Items_HE_OssCPU, G_Items_HE_OssNs, G_Items_HE_Process,
     G_Items_HE_System;
 Export_File_def G_Export_File;
 
 namespace {
+
+// Every history reply's interval stamp and its GMT form are as wide.
+constexpr int kHeIntervalWidth = L245::INTERVAL_TIME.width, kHeGmtWidth = L245::INTERVAL_GMT.width;
+static_assert(L244::INTERVAL_TIME.width == kHeIntervalWidth && L246::INTERVAL_TIME.width == kHeIntervalWidth &&
+              L327::INTERVAL_TIME.width == kHeIntervalWidth && L329::INTERVAL_TIME.width == kHeIntervalWidth);
+static_assert(L244::INTERVAL_GMT.width == kHeGmtWidth && L246::INTERVAL_GMT.width == kHeGmtWidth &&
+              L327::INTERVAL_GMT.width == kHeGmtWidth && L329::INTERVAL_GMT.width == kHeGmtWidth);
 
 using Table = std::vector<HE_Items_Array_def>;
 
@@ -123,12 +131,16 @@ std::vector<HE_Items_Array_def>& KavoHeTable(KavoHeKind kind) {
 
 const KavoHeKindDef& KavoHeKindOf(KavoHeKind kind) {
   static const KavoHeKindDef d[] = {
-      {KavoHeKind::CPU, 245, 265, 696, 265, 285, "KAVO CPU History", "Select CPU Items to Export"},
-      {KavoHeKind::OssCPU, 329, 306, 9426, 243, 263, "KAVO OSS CPU History", "Select OSS CPU Items to Export"},
-      {KavoHeKind::Process, 246, 288, 820, 288, 308, "KAVO Process History", "Select PROCESS Items to Export"},
-      {KavoHeKind::OssNs, 327, 314, 1610, 251, 271, "KAVO OSS Name Server History",
-       "Select OSS Name Server Items to Export"},
-      {KavoHeKind::System, 244, 263, 366, 263, 283, "KAVO System History", "Select SYSTEM Items to Export"},
+      {KavoHeKind::CPU, L245::CODE, 265, L245::LENGTH, L245::INTERVAL_TIME.offset, L245::INTERVAL_GMT.offset,
+       "KAVO CPU History", "Select CPU Items to Export"},
+      {KavoHeKind::OssCPU, L329::CODE, 306, L329::LENGTH, L329::INTERVAL_TIME.offset, L329::INTERVAL_GMT.offset,
+       "KAVO OSS CPU History", "Select OSS CPU Items to Export"},
+      {KavoHeKind::Process, L246::CODE, 288, L246::LENGTH, L246::INTERVAL_TIME.offset, L246::INTERVAL_GMT.offset,
+       "KAVO Process History", "Select PROCESS Items to Export"},
+      {KavoHeKind::OssNs, L327::CODE, 314, L327::LENGTH, L327::INTERVAL_TIME.offset, L327::INTERVAL_GMT.offset,
+       "KAVO OSS Name Server History", "Select OSS Name Server Items to Export"},
+      {KavoHeKind::System, L244::CODE, 263, L244::LENGTH, L244::INTERVAL_TIME.offset, L244::INTERVAL_GMT.offset,
+       "KAVO System History", "Select SYSTEM Items to Export"},
   };
   return d[int(kind)];
 }
@@ -274,23 +286,32 @@ struct Col {
 
 using Cols = std::vector<Col>;
 
+// A column of a reply field (repetition i of a repeated one).
+Col FieldCol(Cv conv, const WIRE_FIELD& f, bool empty_mark = false, Rt rate = Rt::None, int i = 0, char letter = 0) {
+  Col c{conv, f.at(i), f.width, empty_mark, rate, letter};
+  return c;
+}
+
 Cols HeadCols() {
   return {{Cv::System, 0, 8, true}, {Cv::Date}, {Cv::Time}, {Cv::Zone}};
 }
 
 const Cols& CpuCols() {
   static const Cols c = [] {
+    using namespace L245;
     Cols v = HeadCols();
-    v.push_back({Cv::Zt, 305, 2});
-    for (int at : {327, 347, 367}) v.push_back({Cv::Zc, at, 20, false, Rt::Pct2});
-    for (int at : {387, 407}) v.push_back({Cv::Zc, at, 20});
-    for (int at : {427, 490, 510, 530}) v.push_back({Cv::Zc, at, 20, false, Rt::Ps2});
-    for (int at : {452, 471}) v.push_back({Cv::Zc, at, 19, false, Rt::Ps2});
-    v.push_back({Cv::Zt, 447, 5});
-    for (int k = 0; k < 8; ++k) v.push_back({Cv::Zc, 570 + 5 * k, 5});
-    for (int k = 0; k < 5; ++k) v.push_back({Cv::Zc, 610 + 11 * k, 11});
-    v.push_back({Cv::Zt, 307, 20, true});
-    v.push_back({Cv::Zc, 550, 20, false, Rt::Ps2});
+    v.push_back(FieldCol(Cv::Zt, CPU));
+    for (const WIRE_FIELD* f : {&BUSY, &INTERRUPT, &IDLE}) v.push_back(FieldCol(Cv::Zc, *f, false, Rt::Pct2));
+    for (const WIRE_FIELD* f : {&MEMORY_FREE, &MEMORY_LOCKED}) v.push_back(FieldCol(Cv::Zc, *f));
+    for (const WIRE_FIELD* f : {&PAGE_FAULTS, &DISK_IOS, &DISK_CACHE_HITS, &DISPATCHES})
+      v.push_back(FieldCol(Cv::Zc, *f, false, Rt::Ps2));
+    for (const WIRE_FIELD* f : {&PROCESSES_CREATED, &PROCESSES_DELETED}) v.push_back(FieldCol(Cv::Zc, *f, false, Rt::Ps2));
+    v.push_back(FieldCol(Cv::Zt, MEMORY_PRESSURE));
+    for (int k = 0; k < PCB.count; ++k) v.push_back(FieldCol(Cv::Zc, PCB, false, Rt::None, k));
+    for (const WIRE_FIELD* f : {&UNSPONSORED_MEMORY, &VM_ALLOCATED, &VM_RESERVED_HW, &VM_RESERVED, &VM_AVAILABLE})
+      v.push_back(FieldCol(Cv::Zc, *f));
+    v.push_back(FieldCol(Cv::Zt, ELAPSED, true));
+    v.push_back(FieldCol(Cv::Zc, QUEUE_LENGTH, false, Rt::Ps2));
     return v;
   }();
   return c;
@@ -299,56 +320,57 @@ const Cols& CpuCols() {
 const Cols& ProcessCols() {
   static const Cols c = [] {
     Cols v = HeadCols();
-    v.push_back({Cv::ZtHtmlRawTab, 348, 2});
-    v.push_back({Cv::ZtHtmlRawTab, 350, 5});
-    v.push_back({Cv::ProcName, 328, 20});
-    v.push_back({Cv::Text, 375, 20, false, Rt::Pct4});
-    v.push_back({Cv::Flag, 402, 1, false, Rt::None, 'B'});
-    v.push_back({Cv::Zt, 428, 5});
-    v.push_back({Cv::Zt, 423, 5});
-    v.push_back({Cv::Flag, 398, 1, false, Rt::None, 'P'});
-    v.push_back({Cv::Flag, 397, 1, false, Rt::None, 'F'});
-    v.push_back({Cv::Flag, 399, 1, false, Rt::None, 'R'});
-    v.push_back({Cv::Flag, 400, 1, false, Rt::None, 'I'});
-    v.push_back({Cv::PType, 560, 1});
-    v.push_back({Cv::Mem, 403, 20});
-    v.push_back({Cv::UserId, 433, 7});
-    v.push_back({Cv::Text, 761, 32});
-    v.push_back({Cv::Text, 448, 47});
-    v.push_back({Cv::Zc, 701, 20, false, Rt::Ps2b});
-    v.push_back({Cv::Zc, 721, 20, false, Rt::Ps2b});
-    v.push_back({Cv::Zc, 741, 20});
-    v.push_back({Cv::Zt, 651, 5});
-    v.push_back({Cv::Zt, 656, 5});
-    v.push_back({Cv::Text, 661, 40, true});
-    v.push_back({Cv::Zt, 601, 5});
-    v.push_back({Cv::Zt, 606, 5});
-    v.push_back({Cv::Text, 611, 40, true});
-    v.push_back({Cv::DateTime, 561, 20});
-    v.push_back({Cv::Text, 542, 18, true});
-    v.push_back({Cv::Zt, 793, 5});
-    v.push_back({Cv::Text, 495, 47, true});
-    v.push_back({Cv::Zt, 355, 20, true});
+    v.push_back({Cv::ZtHtmlRawTab, L246::CPU.offset, L246::CPU.width});
+    v.push_back({Cv::ZtHtmlRawTab, L246::PIN.offset, L246::PIN.width});
+    v.push_back({Cv::ProcName, L246::PROCESS_NAME_FIELD.offset, L246::PROCESS_NAME_FIELD.width});
+    v.push_back({Cv::Text, L246::BUSY.offset, L246::BUSY.width, false, Rt::Pct4});
+    v.push_back({Cv::Flag, L246::BACKUP.offset, L246::BACKUP.width, false, Rt::None, 'B'});
+    v.push_back({Cv::Zt, L246::PRIORITY_INITIAL.offset, L246::PRIORITY_INITIAL.width});
+    v.push_back({Cv::Zt, L246::PRIORITY_CURRENT.offset, L246::PRIORITY_CURRENT.width});
+    v.push_back({Cv::Flag, L246::PRIVILEGED.offset, L246::PRIVILEGED.width, false, Rt::None, 'P'});
+    v.push_back({Cv::Flag, L246::PAGE_FAULTING.offset, L246::PAGE_FAULTING.width, false, Rt::None, 'F'});
+    v.push_back({Cv::Flag, L246::READY_LIST.offset, L246::READY_LIST.width, false, Rt::None, 'R'});
+    v.push_back({Cv::Flag, L246::IN_INSPECT.offset, L246::IN_INSPECT.width, false, Rt::None, 'I'});
+    v.push_back({Cv::PType, L246::PROCESS_TYPE.offset, L246::PROCESS_TYPE.width});
+    v.push_back({Cv::Mem, L246::MEMORY_USED.offset, L246::MEMORY_USED.width});
+    v.push_back({Cv::UserId, L246::USER_ID.offset, L246::USER_ID.width});
+    v.push_back({Cv::Text, L246::LOGIN_NAME.offset, L246::LOGIN_NAME.width});
+    v.push_back({Cv::Text, L246::PROGRAM_FILE.offset, L246::PROGRAM_FILE.width});
+    v.push_back({Cv::Zc, L246::MESSAGES_SENT.offset, L246::MESSAGES_SENT.width, false, Rt::Ps2b});
+    v.push_back({Cv::Zc, L246::MESSAGES_RECEIVED.offset, L246::MESSAGES_RECEIVED.width, false, Rt::Ps2b});
+    v.push_back({Cv::Zc, L246::RECEIVE_QUEUE.offset, L246::RECEIVE_QUEUE.width});
+    v.push_back({Cv::Zt, L246::DEVICE_TYPE.offset, L246::DEVICE_TYPE.width});
+    v.push_back({Cv::Zt, L246::DEVICE_SUBTYPE.offset, L246::DEVICE_SUBTYPE.width});
+    v.push_back({Cv::Text, L246::DEVICE_TEXT.offset, L246::DEVICE_TEXT.width, true});
+    v.push_back({Cv::Zt, L246::STARTED_DEVICE_TYPE.offset, L246::STARTED_DEVICE_TYPE.width});
+    v.push_back({Cv::Zt, L246::STARTED_DEVICE_SUBTYPE.offset, L246::STARTED_DEVICE_SUBTYPE.width});
+    v.push_back({Cv::Text, L246::STARTED_DEVICE_TEXT.offset, L246::STARTED_DEVICE_TEXT.width, true});
+    v.push_back({Cv::DateTime, L246::CREATION_TIME.offset, L246::CREATION_TIME.width});
+    v.push_back({Cv::Text, L246::ANCESTOR.offset, L246::ANCESTOR.width, true});
+    v.push_back({Cv::Zt, L246::JOB_ID.offset, L246::JOB_ID.width});
+    v.push_back({Cv::Text, L246::HOME_TERMINAL.offset, L246::HOME_TERMINAL.width, true});
+    v.push_back({Cv::Zt, L246::ELAPSED.offset, L246::ELAPSED.width, true});
     return v;
   }();
   return c;
 }
 
-Col Pair(int raw_base, int rated_base, int p) {
-  Col c{Cv::Zc, raw_base + 40 * p, 20, false, Rt::Pair};
-  c.RatedAt = rated_base + 40 * p;
+// Counter p of a reply's counter pairs: its raw field, rated beside it.
+Col Pair(const WIRE_FIELD& raw, const WIRE_FIELD& rated, int p) {
+  Col c{Cv::Zc, raw.at(p), raw.width, false, Rt::Pair};
+  c.RatedAt = rated.at(p);
   return c;
 }
 
 const Cols& OssCpuCols() {
   static const Cols c = [] {
     Cols v = HeadCols();
-    v.push_back({Cv::Zt, 283, 2});
+    v.push_back({Cv::Zt, L329::SAMPLE_CPU.offset, L329::SAMPLE_CPU.width});
     std::vector<int> pairs = {1, 2};
     for (int p = 7; p <= 34; ++p) pairs.push_back(p);
     for (int p : {3, 4, 35, 36, 37, 38, 39, 0, 5, 6}) pairs.push_back(p);
-    for (int p : pairs) v.push_back(Pair(327, 307, p));
-    v.push_back({Cv::Zt, 285, 20, true});
+    for (int p : pairs) v.push_back(Pair(L329::COUNTER_RAW, L329::COUNTER_RATED, p));
+    v.push_back({Cv::Zt, L329::ELAPSED.offset, L329::ELAPSED.width, true});
     return v;
   }();
   return c;
@@ -357,15 +379,15 @@ const Cols& OssCpuCols() {
 const Cols& OssNsCols() {
   static const Cols c = [] {
     Cols v = HeadCols();
-    v.push_back({Cv::Text, 318, 8, true});
-    v.push_back({Cv::Zt, 311, 2});
-    v.push_back({Cv::Zt, 313, 5});
+    v.push_back({Cv::Text, L327::SERVER_NAME.offset, L327::SERVER_NAME.width, true});
+    v.push_back({Cv::Zt, L327::SERVER_CPU.offset, L327::SERVER_CPU.width});
+    v.push_back({Cv::Zt, L327::SERVER_PIN.offset, L327::SERVER_PIN.width});
     std::vector<int> pairs = {0, 3, 4, 5, 1, 6, 7, 8, 9, 2, 10, 11, 12, 13};
     for (int p = 16; p <= 30; ++p) pairs.push_back(p);
     pairs.push_back(14);
     pairs.push_back(15);
-    for (int p : pairs) v.push_back(Pair(346, 326, p));
-    v.push_back({Cv::Zt, 291, 20, true});
+    for (int p : pairs) v.push_back(Pair(L327::COUNTER_RAW, L327::COUNTER_RATED, p));
+    v.push_back({Cv::Zt, L327::ELAPSED.offset, L327::ELAPSED.width, true});
     return v;
   }();
   return c;
@@ -374,7 +396,7 @@ const Cols& OssNsCols() {
 const Cols& SystemCols() {
   static const Cols c = [] {
     Cols v = HeadCols();
-    v.push_back({Cv::Zt, 323, 11});
+    v.push_back({Cv::Zt, L244::TMF_RATE.offset, L244::TMF_RATE.width});
     return v;
   }();
   return c;
@@ -412,7 +434,7 @@ QString Cell(const Col& c, const QByteArray& b, bool gmt, bool rated, bool html,
   const QByteArray f = b.mid(c.At, c.Width);
   const QString blank = html ? QString(QChar(0xA0)) : QString(" ");
   if (rated && c.Rate != Rt::None) {
-    if (c.Rate == Rt::Pair) return LB_TrimZeroComma(b.mid(c.RatedAt, 20), 20);
+    if (c.Rate == Rt::Pair) return LB_TrimZeroComma(b.mid(c.RatedAt, c.Width), c.Width);  // as wide as the raw field
     bool ok = false;
     const double v = Number(f, &ok);
     if (!ok) return "0";
@@ -424,7 +446,7 @@ QString Cell(const Col& c, const QByteArray& b, bool gmt, bool rated, bool html,
       default: break;
     }
   }
-  const QByteArray interval = gmt ? b.mid(gmt_at, 14) : b.mid(interval_at, 20);
+  const QByteArray interval = gmt ? b.mid(gmt_at, kHeGmtWidth) : b.mid(interval_at, kHeIntervalWidth);
   switch (c.Conv) {
     case Cv::System: return system.trimmed().left(8).trimmed();
     case Cv::Date: return LB_BBDateTimeToDateDisplay(interval);
@@ -459,7 +481,8 @@ QString UT_Export_HE_Row(KavoHeKind kind, const QByteArray& buffer, bool gmt, bo
   double divisor = 1;
   if (rated && (kind == KavoHeKind::CPU || kind == KavoHeKind::Process)) {
     bool ok = false;
-    const double e = Number(b.mid(kind == KavoHeKind::CPU ? 307 : 355, 20), &ok);
+    const WIRE_FIELD& elapsed = kind == KavoHeKind::CPU ? L245::ELAPSED : L246::ELAPSED;
+    const double e = Number(b.mid(elapsed.offset, elapsed.width), &ok);
     if (ok && e != 0) divisor = e;
   }
   QString row = html ? " <tr>\r\n" : QString();
@@ -549,7 +572,7 @@ bool KavoHeAccept(const QByteArray& stamp, const KavoHeLimits& l) {
 bool KavoHeEnds(const QByteArray& b, int interval_at, const QDateTime& stop) {
   if (b.size() <= kavo::kHdrErrorIndicator || b[kavo::kHdrErrorIndicator] == '2') return true;
   QDateTime at;
-  if (!LB_BBDateTimeToTDateTime(b.mid(interval_at, 20), &at)) return true;
+  if (!LB_BBDateTimeToTDateTime(b.mid(interval_at, kHeIntervalWidth), &at)) return true;
   if (b[kavo::kHdrFlagStream] == '2') return true;
   return at >= stop;
 }

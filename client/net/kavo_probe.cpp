@@ -322,7 +322,7 @@ void TKavoProber::Route_Msg_Probe(int row, const QByteArray& msg) {
                      .toDouble(&ok);
       if (!ok) return;  // not numeric: the time-out ends this probe
       if (v >= 3.0) G_Probe_Info[size_t(row)].OldServer = false;
-      Process_Probe_v16(row, rec, int(NumFieldOr(rec, 18, 4, -1)));
+      Process_Probe_v16(row, rec, int(NumFieldOr(rec, L17::STATUS.offset, L17::STATUS.width, -1)));
       break;
     }
     case 207:

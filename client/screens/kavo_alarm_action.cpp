@@ -167,24 +167,25 @@ void TKavoAlarmPanels::AAC_RzButton_SaveClick(QPushButton* sender) {
   if (sender != AAC_RzButton_Save && sender != AAC_RzButton_Change) return;
   QByteArray& b = A.AAC_Alter_Buffer;
   b.fill(' ');
-  b[726] = AAC_CheckBox_Disable->isChecked() ? 'F' : 'T';
-  Put(b, 614, 32, name);
-  Put(b, 646, 80, AAC_RzEdit_Description->text().trimmed());
+  using namespace L401;
+  b[FLAG_ACTIVE.offset] = AAC_CheckBox_Disable->isChecked() ? 'F' : 'T';
+  Put(b, OBJNAME_ALARM_ACTION, name);
+  Put(b, DESCRIPTION, AAC_RzEdit_Description->text().trimmed());
   const bool screen = AAC_CheckBox_SendToScreen->isChecked(), log = AAC_CheckBox_SendToLog->isChecked();
-  b[747] = screen ? 'T' : 'F';
-  b[759] = log ? 'T' : 'F';
+  b[FLAG_ON_SCREEN.offset] = screen ? 'T' : 'F';
+  b[FLAG_LOG_MSG.offset] = log ? 'T' : 'F';
   if (screen || log) {
     const int sev = AAC_RzComboBox_Severity->currentIndex();
-    b[748] = char('1' + (sev >= 0 && sev <= 3 ? sev : 0));
-    if (sev == 3) PutNum(b, 749, 10, qint64(AAC_RzSpinEdit_SevInterval->value()) * 60);
+    b[ON_SCREEN_APPEARANCE.offset] = char('1' + (sev >= 0 && sev <= 3 ? sev : 0));
+    if (sev == 3) PutNum(b, INCREMENT_INTERVAL, qint64(AAC_RzSpinEdit_SevInterval->value()) * 60);
   }
   const int ems = AAC_RzComboBox_EMS->currentIndex();
   const char ems_type = char('1' + (ems >= 0 && ems <= 2 ? ems : 0));
-  if (log) b[761] = ems_type;
-  b[760] = AAC_CheckBox_SendToEMS->isChecked() ? 'T' : 'F';
-  if (AAC_CheckBox_SendToEMS->isChecked()) b[761] = ems_type;
-  b[762] = AAC_CheckBox_SendEmail->isChecked() ? 'T' : 'F';
-  if (AAC_CheckBox_SendEmail->isChecked()) Put(b, 763, 32, A.AAC_RzComboBox_Email->currentText().trimmed());
+  if (log) b[EMS_MSG_TYPE.offset] = ems_type;
+  b[FLAG_LOG_EMS.offset] = AAC_CheckBox_SendToEMS->isChecked() ? 'T' : 'F';
+  if (AAC_CheckBox_SendToEMS->isChecked()) b[EMS_MSG_TYPE.offset] = ems_type;
+  b[FLAG_SEND_EMAIL.offset] = AAC_CheckBox_SendEmail->isChecked() ? 'T' : 'F';
+  if (AAC_CheckBox_SendEmail->isChecked()) Put(b, OBJNAME_EMAIL, A.AAC_RzComboBox_Email->currentText().trimmed());
   A.Ctrl_AAC_Alter.Alter_Func = sender == AAC_RzButton_Save ? '1' : '2';
   A.AAC_RzLabel_DateTime->setText(Stamp());
   A.Request_AAC_Alter();
@@ -195,7 +196,7 @@ void TKavoAlarmPanels::AAC_RzButton_DeleteClick() {
   if (name.isEmpty()) return;
   AAC_Panel_Status->clear();
   A.AAC_Alter_Buffer.fill(' ');
-  Put(A.AAC_Alter_Buffer, 614, 32, name);
+  Put(A.AAC_Alter_Buffer, L401::OBJNAME_ALARM_ACTION, name);
   A.Ctrl_AAC_Alter.Alter_Func = '3';
   A.Request_AAC_Alter();
 }

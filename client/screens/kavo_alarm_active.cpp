@@ -26,6 +26,7 @@
 #include "client/views/kavo_kinds.h"
 #include "client/views/kavo_views.h"
 #include "client/screens/kavo_alarm_fields.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 using namespace kavo_alarm_fields;
 
@@ -74,19 +75,20 @@ void TKavoAlarmsScreen::Request_AA_Counts() {
 }
 
 void TKavoAlarmsScreen::Process_AA(const QByteArray& block) {
-  const QByteArray rec = UT_LoadLocalBuffer(block, 414);
+  using namespace L408;
+  const QByteArray rec = UT_LoadLocalBuffer(block, LENGTH);
   if (rec[kavo::kHdrErrorIndicator] == '2' || rec[kavo::kHdrErrorIndicator] == '3' || rec[kavo::kHdrFlagStream] == '2') return;
   TFrKavoGrid* f = UT_KavoGrid_AA_Create();
   if (!f) return;
   TKavoGrid* g = f->Grid;
   g->setUpdatesEnabled(false);
-  const QString key = QString::fromLatin1(Field(rec, 202, 10));
-  switch (rec[201]) {
+  const QString key = QString::fromLatin1(Field(rec, ALARM_KEY.offset, ALARM_KEY.width));
+  switch (rec[OPERATION.offset]) {
     case '0': {
       const int before = g->IdRowGetRow(key);
       const QString sev = before >= 0 ? g->Cells(0, before).left(1) : QString();
       const QString mark = before >= 0 ? g->Cells(8, before) : QString();
-      g->IdRowUpdateCreate(key, rec, 414);
+      g->IdRowUpdateCreate(key, rec, LENGTH);
       // A sorted grid puts an updated row in again: its mark is carried over.
       const int r = g->IdRowGetRow(key);
       if (r >= 0) g->SetCellSetOne(8, r, before < 0 || g->Cells(0, r).left(1) != sev ? QStringLiteral("T") : mark);
@@ -137,7 +139,7 @@ void TKavoAlarmsScreen::AA_Mark_New_Records() {
 }
 
 void TKavoAlarmsScreen::Process_Alarm_Active_Counts(const QByteArray& block) {
-  const QByteArray rec = UT_LoadLocalBuffer(block, 316);
+  const QByteArray rec = UT_LoadLocalBuffer(block, L412::LENGTH);
   if (rec[kavo::kHdrErrorIndicator] == '2' || rec[kavo::kHdrErrorIndicator] == '3') return;
   Alarm_Counts = rec;
   UT_Set_Alarm_State(true);
@@ -159,12 +161,15 @@ void TKavoAlarmsScreen::SetCaptionColor(const QColor& c) {
 QColor TKavoAlarmsScreen::CaptionColor() const { return caption_; }
 
 void TKavoAlarmsScreen::UT_Set_Alarm_State(bool flag) {
-  if (!flag || Alarm_Counts.size() < 316) {
-    Alarm_Counts = QByteArray(316, ' ');
-    for (int at = 212; at < 272; at += 10) Alarm_Counts.replace(at, 10, "0000000000");
+  using namespace L412;
+  if (!flag || Alarm_Counts.size() < LENGTH) {
+    Alarm_Counts = QByteArray(LENGTH, ' ');
+    for (const WIRE_FIELD& f : FIELDS)
+      for (int i = 0; i < f.count; ++i) Alarm_Counts.replace(f.at(i), f.width, QByteArray(f.width, '0'));
   }
-  const qint64 red = Count(Alarm_Counts, 212), yellow = Count(Alarm_Counts, 222), screen = Count(Alarm_Counts, 232);
-  const qint64 off = Count(Alarm_Counts, 242) + Count(Alarm_Counts, 252) + Count(Alarm_Counts, 262);
+  const qint64 red = Count(Alarm_Counts, RED), yellow = Count(Alarm_Counts, YELLOW), screen = Count(Alarm_Counts, SCREEN);
+  qint64 off = 0;
+  for (int i = 0; i < TURNED_OFF.count; ++i) off += Count(Alarm_Counts, TURNED_OFF, i);
   const QString tail = "  Left-click to go to Alarms Active screen\r\n  Right-click for Lunch";
   if (red == 0 && yellow == 0 && screen == 0) {
     Alarm_State = 0;
@@ -451,6 +456,6 @@ void TKavoAlarmsScreen::Request_AA_Alter() {
 }
 
 void TKavoAlarmsScreen::Process_Alarm_Active_Alter(const QByteArray& block) {
-  const QByteArray rec = UT_LoadLocalBuffer(block, 596);
+  const QByteArray rec = UT_LoadLocalBuffer(block, L413::LENGTH);
   if (rec[kavo::kHdrErrorIndicator] != '2' && rec[kavo::kHdrErrorIndicator] != '3') ATO_RzPanel_AlarmOff->hide();
 }

@@ -181,22 +181,23 @@ void TKavoAlarmPanels::AC_RzListBox_EntityTypeClick() {
   if (!it || A.AC_RzListBox_EntityType->currentRow() < 0) return;
   const QString code = it->text().mid(80).trimmed();
   for (const QByteArray& t : A.Entity_Type_Recs())
-    if (QString::fromLatin1(t.mid(241, 2)) == code) {
+    if (RecText(t, L410::ENTITY_TYPE) == code) {
       A.AC_RzListBox_EntityType->setToolTip(PlainTip("Entity Type" + kCrLf + kCrLf + " Current selection: " +
                                             it->text().left(80).trimmed() + kCrLf + " (" +
-                                            QString::fromLatin1(t.mid(253, 40)).trimmed() + ")"));
+                                            RecText(t, L410::DESCRIPTION).trimmed() + ")"));
       break;
     }
   bool ok = false;
   AC_TypeTag = code.toInt(&ok);
   if (!ok) AC_TypeTag = -1;
   const QSignalBlocker b(A.AC_RzListBox_EntitySubType);
+  // An item: the name, then "subtype~rule~decimals~" and the entity-name flag.
   for (const QByteArray& s : A.Entity_SubType_Recs())
-    if (QString::fromLatin1(s.mid(241, 2)) == code)
-      A.AC_RzListBox_EntitySubType->addItem(QString::fromLatin1(s.mid(245, 40)) + QString(80, ' ') +
-                                            QString::fromLatin1(s.mid(243, 2)) + "~" +
-                                            QString::fromLatin1(s.mid(365, 2)) + "~" +
-                                            QString::fromLatin1(s.mid(367, 5)) + "~" + QChar(s.at(410)));
+    if (RecText(s, L411::ENTITY_TYPE) == code)
+      A.AC_RzListBox_EntitySubType->addItem(RecText(s, L411::NAME) + QString(80, ' ') + RecText(s, L411::ENTITY_SUBTYPE) +
+                                            "~" + RecText(s, L411::PROCESSING_RULE) + "~" +
+                                            RecText(s, L411::DECIMAL_POSITIONS) + "~" +
+                                            QChar(s.at(L411::ENTITY_NAMED.offset)));
   A.AC_RzListBox_EntitySubType->setCurrentRow(-1);
 }
 
@@ -206,15 +207,17 @@ void TKavoAlarmPanels::AC_RzListBox_EntitySubTypeClick() {
   const QString text = it->text();
   const QString flag = text.right(1);
   const int t2 = int(text.lastIndexOf('~')), t1 = int(text.indexOf('~'));
-  const QString decimals = text.mid(t2 - 5, 5), rule = text.mid(t2 - 8, 2), sub = text.mid(t1 - 2, 2);
+  // The item's "subtype~rule~decimals~" (see the list's items above).
+  constexpr int dw = L411::DECIMAL_POSITIONS.width, rw = L411::PROCESSING_RULE.width, sw = L411::ENTITY_SUBTYPE.width;
+  const QString decimals = text.mid(t2 - dw, dw), rule = text.mid(t2 - dw - 1 - rw, rw), sub = text.mid(t1 - sw, sw);
   const QString type = QString::number(AC_TypeTag).rightJustified(2, '0');
   const QByteArray* rec = nullptr;
   for (const QByteArray& s : A.Entity_SubType_Recs())
-    if (QString::fromLatin1(s.mid(241, 2)) == type && QString::fromLatin1(s.mid(243, 2)) == sub) rec = &s;
+    if (RecText(s, L411::ENTITY_TYPE) == type && RecText(s, L411::ENTITY_SUBTYPE) == sub) rec = &s;
   if (rec)
     A.AC_RzListBox_EntitySubType->setToolTip(PlainTip("Entity SubType" + kCrLf + kCrLf + " Current selection: " +
                                              text.left(80).trimmed() + kCrLf + " (" +
-                                             QString::fromLatin1(rec->mid(285, 80)).trimmed() + ")"));
+                                             RecText(*rec, L411::DESCRIPTION).trimmed() + ")"));
   AC_Button_Locate->setVisible(flag != "F");
   AC_RzEdit_Name->setVisible(flag != "F");
   AC_SubTypeTag = NumOr(sub, -1);
@@ -238,8 +241,8 @@ void TKavoAlarmPanels::AC_RzListBox_EntitySubTypeClick() {
                   : AC_RuleTag == 5 ? AC_GroupBox_Event_exceeds_percent
                                     : nullptr;
   if (AC_RuleTag == 4) {
-    const double lo = rec ? LB_StrToDouble(QString::fromLatin1(rec->mid(372, 19))) : 0;
-    const double hi = rec ? LB_StrToDouble(QString::fromLatin1(rec->mid(391, 19))) : 0;
+    const double lo = rec ? LB_StrToDouble(RecText(*rec, L411::VALUE_MINIMUM)) : 0;
+    const double hi = rec ? LB_StrToDouble(RecText(*rec, L411::VALUE_MAXIMUM)) : 0;
     // Equal limits set none; the value must still fit its 10 characters.
     if (lo < hi) AC_RzNumericEdit_Value->setRange(lo, hi);
     else AC_RzNumericEdit_Value->setRange(-999999999.0, 9999999999.0);
@@ -278,7 +281,8 @@ void TKavoAlarmPanels::AC_RzButton_DisplayClick() {
   row = -1;
   for (int i = 0; i < subs->count() && row < 0; ++i) {
     const QString t = subs->item(i)->text();
-    if (t.mid(int(t.indexOf('~')) - 2, 2) == f("entity_subtype")) row = i;
+    if (t.mid(int(t.indexOf('~')) - L411::ENTITY_SUBTYPE.width, L411::ENTITY_SUBTYPE.width) == f("entity_subtype"))
+      row = i;
   }
   {
     const QSignalBlocker b(subs);
@@ -330,51 +334,53 @@ void TKavoAlarmPanels::AC_RzButton_SaveClick(QPushButton* sender) {
   AC_Panel_Status->clear();
   QByteArray& b = A.AC_Alter_Buffer;
   b.fill(' ');
-  b[726] = AC_CheckBox_Disable->isChecked() ? 'F' : 'T';
-  Put(b, 614, 32, name);
-  Put(b, 646, 80, AC_RzEdit_Description->text().trimmed());
+  using namespace L407;
+  b[FLAG_ACTIVE.offset] = AC_CheckBox_Disable->isChecked() ? 'F' : 'T';
+  Put(b, OBJNAME_ALARM, name);
+  Put(b, DESCRIPTION, AC_RzEdit_Description->text().trimmed());
   if (AC_TypeTag <= 0) return refuse(" No Entity Type selected", A.AC_RzListBox_EntityType);
-  PutNum(b, 747, 2, AC_TypeTag);
+  PutNum(b, ENTITY_TYPE, AC_TypeTag);
   if (AC_SubTypeTag <= 0) return refuse(" No Entity SubType selected", A.AC_RzListBox_EntitySubType);
-  PutNum(b, 749, 2, AC_SubTypeTag);
-  PutNum(b, 751, 2, std::max(AC_RuleTag, 0));
+  PutNum(b, ENTITY_SUBTYPE, AC_SubTypeTag);
+  PutNum(b, PROCESSING_RULE, std::max(AC_RuleTag, 0));
   const auto event = [&](QComboBox* c) {
     if (c->currentIndex() < 0) return false;
-    Put(b, 800, 2, c->currentIndex() == 0 ? "01" : "02");
+    Put(b, ALARM_EVENT, c->currentIndex() == 0 ? "01" : "02");
     return true;
   };
   switch (AC_RuleTag) {
     case 2:
       if (AC_RzComboBox_EventUpDn->currentIndex() < 0) return refuse(" No Event Selected", AC_RzComboBox_EventUpDn);
-      b[900] = AC_RzComboBox_EventUpDn->currentIndex() == 0 ? '1' : '2';
+      b[SIGNAL_RUNNING_STOPPED.offset] = AC_RzComboBox_EventUpDn->currentIndex() == 0 ? '1' : '2';
       break;
     case 3:
       if (!event(AC_RzComboBox_EventPct)) return refuse(" No Event Selected", AC_RzComboBox_EventPct);
-      PutNum(b, 822, 3, AC_RzSpinEdit_Percent->value());
+      PutNum(b, PERCENTAGE, AC_RzSpinEdit_Percent->value());
       break;
     case 4: {
       if (!event(AC_RzComboBox_EventVal)) return refuse(" No Event Selected", AC_RzComboBox_EventVal);
       QByteArray v;
       if (!KavoAlarmValueToWire(AC_RzNumericEdit_Value->value(), AC_Decimals, &v))
         return refuse(" Value out of range", AC_RzNumericEdit_Value);
-      PutNum(b, 901, 5, AC_Decimals);
-      Put(b, 906, 10, QString::fromLatin1(v));
+      PutNum(b, DECIMAL_POSITIONS, AC_Decimals);
+      Put(b, VALUE32, QString::fromLatin1(v));
       break;
     }
     case 5:
-      Put(b, 800, 2, "01");
-      PutNum(b, 822, 3, AC_RzSpinEdit_OverPct->value());
+      Put(b, ALARM_EVENT, "01");
+      PutNum(b, PERCENTAGE, AC_RzSpinEdit_OverPct->value());
       break;
     default: break;
   }
-  Put(b, 753, 47, AC_RzEdit_Name->text().trimmed().toUpper());
-  PutNum(b, 802, 10, AC_RzSpinEdit_CheckInterval->value());
-  PutNum(b, 812, 10, AC_RzSpinEdit_AlarmInterval->value());
+  Put(b, PHYSICAL_NAME, AC_RzEdit_Name->text().trimmed().toUpper());
+  PutNum(b, PROBE_INTERVAL, AC_RzSpinEdit_CheckInterval->value());
+  PutNum(b, PROBE_INTERVAL_ERROR, AC_RzSpinEdit_AlarmInterval->value());
   const int delay = AC_RzComboBox_Delay->currentIndex();
-  b[825] = delay == 1 ? '2' : delay == 2 ? '3' : '1';
-  PutNum(b, 826, 10, AC_RzSpinEdit_DelayInterval->value());
-  for (auto [box, at] : {std::pair{A.AC_RzComboBox_MonitorTimes, 836}, std::pair{A.AC_RzComboBox_Action, 868}})
-    if (box->currentText().trimmed() != kNone) Put(b, at, 32, box->currentText().trimmed());
+  b[DELAY_ALARM.offset] = delay == 1 ? '2' : delay == 2 ? '3' : '1';
+  PutNum(b, DELAY_INTERVAL, AC_RzSpinEdit_DelayInterval->value());
+  for (auto [box, at] : {std::pair{A.AC_RzComboBox_MonitorTimes, &OBJNAME_MONITOR_TIMES},
+                         std::pair{A.AC_RzComboBox_Action, &OBJNAME_ALARM_ACTION}})
+    if (box->currentText().trimmed() != kNone) Put(b, *at, box->currentText().trimmed());
   if (sender != AC_RzButton_Save && sender != AC_RzButton_Change) return;
   A.Ctrl_AC_Alter.Alter_Func = sender == AC_RzButton_Save ? '1' : '2';
   A.AC_RzLabel_DateTime->setText(Stamp());
@@ -386,7 +392,7 @@ void TKavoAlarmPanels::AC_RzButton_DeleteClick() {
   if (name.isEmpty()) return;
   AC_Panel_Status->clear();
   A.AC_Alter_Buffer.fill(' ');
-  Put(A.AC_Alter_Buffer, 614, 32, name);
+  Put(A.AC_Alter_Buffer, L407::OBJNAME_ALARM, name);
   A.Ctrl_AC_Alter.Alter_Func = '3';
   A.Request_AC_Alter();
 }

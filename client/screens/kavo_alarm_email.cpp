@@ -98,13 +98,13 @@ void TKavoAlarmPanels::AEL_RzButton_SaveClick(QPushButton* sender) {
   AEL_Panel_Status->clear();
   QByteArray& b = A.AEmail_Alter_Buffer;
   b.fill(' ');
-  b[759] = AEL_CheckBox_Disable->isChecked() ? 'F' : 'T';
-  Put(b, 615, 32, name);
-  Put(b, 679, 80, AEL_RzEdit_Description->text().trimmed());
-  Put(b, 780, 80, address);
+  b[L403::FLAG_ACTIVE.offset] = AEL_CheckBox_Disable->isChecked() ? 'F' : 'T';
+  Put(b, L403::OBJNAME_EMAIL, name);
+  Put(b, L403::DESCRIPTION, AEL_RzEdit_Description->text().trimmed());
+  Put(b, L403::ADDRESS, address);
   if (A.AEL_RzComboBox_MonitorTimes->currentText().trimmed() != kNone)
-    Put(b, 860, 32, A.AEL_RzComboBox_MonitorTimes->currentText().trimmed());
-  b[614] = '1';
+    Put(b, L403::OBJNAME_MONITOR_TIMES, A.AEL_RzComboBox_MonitorTimes->currentText().trimmed());
+  b[L403::RECORD_FUNCTION.offset] = '1';
   A.Ctrl_AEL_Alter.Alter_Func = sender == AEL_RzButton_Save ? '1' : '2';
   A.AEL_RzLabel_DateTime->setText(Stamp());
   A.Request_AEL_Alter();
@@ -116,8 +116,8 @@ void TKavoAlarmPanels::AEL_RzButton_DeleteClick() {
   AEL_Panel_Status->clear();
   QByteArray& b = A.AEmail_Alter_Buffer;
   b.fill(' ');
-  Put(b, 615, 32, name);
-  b[614] = '1';
+  Put(b, L403::OBJNAME_EMAIL, name);
+  b[L403::RECORD_FUNCTION.offset] = '1';
   A.Ctrl_AEL_Alter.Alter_Func = '3';
   A.Request_AEL_Alter();
 }
@@ -379,10 +379,10 @@ void TKavoAlarmPanels::AEG_RzButton_SaveClick(QPushButton* sender) {
   AEG_RzLabel_DateTime->setText(Stamp());
   QByteArray& b = A.AEmail_Alter_Buffer;
   b.fill(' ');
-  b[759] = AEG_CheckBox_Disable->isChecked() ? 'F' : 'T';
-  Put(b, 615, 32, name);
-  Put(b, 679, 80, AEG_RzEdit_Description->text().trimmed());
-  b[614] = '2';
+  b[L403::FLAG_ACTIVE.offset] = AEG_CheckBox_Disable->isChecked() ? 'F' : 'T';
+  Put(b, L403::OBJNAME_EMAIL, name);
+  Put(b, L403::DESCRIPTION, AEG_RzEdit_Description->text().trimmed());
+  b[L403::RECORD_FUNCTION.offset] = '2';
   A.Ctrl_AEG_Add.Alter_Func = sender == AEG_RzButton_Save ? '1' : '2';
   aeg_group_ = name;
   QTableWidget* g = AEG_StringAlignGrid_Users;
@@ -396,10 +396,10 @@ void TKavoAlarmPanels::AEG_AddNextRec() {
     if (g->item(r, 1)->text().isEmpty() || !g->item(r, 5)->text().isEmpty()) continue;
     QByteArray& b = A.AEmail_Alter_Buffer;
     b.fill(' ');
-    b[759] = 'T';
-    Put(b, 615, 32, aeg_group_);
-    Put(b, 647, 32, g->item(r, 1)->text().trimmed());
-    b[614] = '3';
+    b[L403::FLAG_ACTIVE.offset] = 'T';
+    Put(b, L403::OBJNAME_EMAIL, aeg_group_);
+    Put(b, L403::OBJNAME_EMAIL_OF_GROUP, g->item(r, 1)->text().trimmed());
+    b[L403::RECORD_FUNCTION.offset] = '3';
     A.Ctrl_AEG_Add.Alter_Func = '6';
     g->item(r, 5)->setText("A");
     A.Request_AEG_Add();
@@ -427,11 +427,11 @@ void TKavoAlarmPanels::AEG_DeleteNextRec() {
   for (int r = 1; r < g->rowCount(); ++r) {
     if (g->item(r, 1)->text().isEmpty() || !g->item(r, 5)->text().isEmpty()) continue;
     b.fill(' ');
-    b[759] = 'T';
-    Put(b, 615, 32, group);
-    Put(b, 647, 32, g->item(r, 1)->text().trimmed());
+    b[L403::FLAG_ACTIVE.offset] = 'T';
+    Put(b, L403::OBJNAME_EMAIL, group);
+    Put(b, L403::OBJNAME_EMAIL_OF_GROUP, g->item(r, 1)->text().trimmed());
     A.Ctrl_AEG_Delete.Alter_Func = '3';
-    b[614] = '3';
+    b[L403::RECORD_FUNCTION.offset] = '3';
     g->item(r, 5)->setText("D");
     A.Request_AEG_Delete();
     return;
@@ -439,9 +439,9 @@ void TKavoAlarmPanels::AEG_DeleteNextRec() {
   const QString head = g->item(0, 5)->text();
   if (head.isEmpty()) {
     b.fill(' ');
-    Put(b, 615, 32, group);
+    Put(b, L403::OBJNAME_EMAIL, group);
     A.Ctrl_AEG_Delete.Alter_Func = '3';
-    b[614] = '2';
+    b[L403::RECORD_FUNCTION.offset] = '2';
     g->item(0, 5)->setText("D");
     A.Request_AEG_Delete();
   } else if (head == "D") {
@@ -466,10 +466,10 @@ void TKavoAlarmPanels::AEG_PopupItem_DeleteThisEmailfromGroupClick() {
   AEG_RzLabel_DateTime->setText(Stamp());
   QByteArray& b = A.AEmail_Alter_Buffer;
   b.fill(' ');
-  b[759] = AEG_CheckBox_Disable->isChecked() ? 'F' : 'T';
-  Put(b, 615, 32, aeg_group_);
-  Put(b, 679, 80, AEG_RzEdit_Description->text().trimmed());
-  b[614] = '2';
+  b[L403::FLAG_ACTIVE.offset] = AEG_CheckBox_Disable->isChecked() ? 'F' : 'T';
+  Put(b, L403::OBJNAME_EMAIL, aeg_group_);
+  Put(b, L403::DESCRIPTION, AEG_RzEdit_Description->text().trimmed());
+  b[L403::RECORD_FUNCTION.offset] = '2';
   A.Ctrl_AEL_Alter.Alter_Func = '2';
   A.Request_AEL_Alter();
 }

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "server/wire/layouts/wire_layouts.h"
+
 namespace kavo_alarm_fields {
 
 inline QByteArray Field(const QByteArray& rec, int off, int w) {
@@ -14,10 +16,10 @@ inline QByteArray Field(const QByteArray& rec, int off, int w) {
 }
 inline QString Text(const QByteArray& rec, int off, int w) { return QString::fromLatin1(Field(rec, off, w)).trimmed(); }
 
-// A count text of 412: a decimal number, 0 when it is none.
-inline qint64 Count(const QByteArray& rec, int off) {
+// A count text of 412 (repetition i of its field): a decimal number, 0 when it is none.
+inline qint64 Count(const QByteArray& rec, const WIRE_FIELD& f, int i = 0) {
   bool ok = false;
-  const qint64 v = Field(rec, off, 10).trimmed().toLongLong(&ok);
+  const qint64 v = Field(rec, f.at(i), f.width).trimmed().toLongLong(&ok);
   return ok && v >= 0 ? v : 0;
 }
 

@@ -34,6 +34,7 @@
 #include "client/screens/kavo_screen_controls.h"
 #include "client/views/kavo_ftp_kinds.h"
 #include "client/views/kavo_views.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 using kavo_screens::Named;
 using kavo_screens::PlainPanel;
@@ -364,7 +365,7 @@ void TKavoAlarmLogScreen::Request_LF() {
 
 void TKavoAlarmLogScreen::Process_LF(const QByteArray& block, const QString& slot) {
   if (slot != F.CtrlOf("LF").Id) return;
-  const QByteArray r = UT_LoadLocalBuffer(block, 1324);
+  const QByteArray r = UT_LoadLocalBuffer(block, L409::LENGTH);
   if (r[kavo::kHdrErrorIndicator] == '2') {
     // The request has ended with the error the status panel shows: the
     // playback stops so that its own status texts do not hide it.

@@ -31,6 +31,7 @@
 #include "client/net/kavo_lib.h"
 #include "client/screens/kavo_alarms.h"
 #include "client/screens/kavo_alarm_panels.h"
+#include "server/wire/layouts/wire_layouts.h"
 #include <functional>
 
 namespace kavo_alarm_parts {
@@ -88,6 +89,13 @@ inline T* Take(T* w, QWidget* panel, int x, int y, int width, int height = 22) {
 inline void Put(QByteArray& buf, int at, int width, const QString& text) { LB_StrPCopy(text.toLatin1(), buf, at, width); }
 inline void PutNum(QByteArray& buf, int at, int width, qint64 v) {
   Put(buf, at, width, QString::number(v).rightJustified(width, '0'));
+}
+// The same into a record's field (repetition i of a repeated one).
+inline void Put(QByteArray& buf, const WIRE_FIELD& f, const QString& text, int i = 0) { Put(buf, f.at(i), f.width, text); }
+inline void PutNum(QByteArray& buf, const WIRE_FIELD& f, qint64 v) { PutNum(buf, f.offset, f.width, v); }
+// A record's field as text.
+inline QString RecText(const QByteArray& rec, const WIRE_FIELD& f, int i = 0) {
+  return QString::fromLatin1(rec.mid(f.at(i), f.width));
 }
 
 // A field of a dataset record.

@@ -132,10 +132,10 @@ void TKavoAlarmPanels::AMT_RzButton_SaveClick(QPushButton* sender) {
   AMT_Panel_Status->clear();
   QByteArray& b = A.AMT_Alter_Buffer;
   b.fill(' ');
-  b[726] = AMT_CheckBox_Disable->isChecked() ? 'F' : 'T';
-  Put(b, 614, 32, name);
-  Put(b, 646, 80, AMT_RzEdit_Description->text().trimmed());
-  for (int d = 0; d < 7; ++d) b.replace(747 + 48 * d, 48, AMT_DayText(d));
+  b[L405::FLAG_ACTIVE.offset] = AMT_CheckBox_Disable->isChecked() ? 'F' : 'T';
+  Put(b, L405::OBJNAME_MONITOR_TIMES, name);
+  Put(b, L405::DESCRIPTION, AMT_RzEdit_Description->text().trimmed());
+  for (int d = 0; d < L405::DAYS.count; ++d) b.replace(L405::DAYS.at(d), L405::DAYS.width, AMT_DayText(d));
   A.Ctrl_AMT_Alter.Alter_Func = sender == AMT_RzButton_Save ? '1' : '2';
   A.AMT_RzLabel_DateTime->setText(Stamp());
   A.Request_AMT_Alter();
@@ -146,7 +146,7 @@ void TKavoAlarmPanels::AMT_RzButton_DeleteClick() {
   if (name.isEmpty()) return;
   AMT_Panel_Status->clear();
   A.AMT_Alter_Buffer.fill(' ');
-  Put(A.AMT_Alter_Buffer, 614, 32, name);
+  Put(A.AMT_Alter_Buffer, L405::OBJNAME_MONITOR_TIMES, name);
   A.Ctrl_AMT_Alter.Alter_Func = '3';
   A.Request_AMT_Alter();
 }

@@ -26,38 +26,57 @@
 #include "client/views/kavo_kinds.h"
 #include "client/views/kavo_views.h"
 #include "client/screens/kavo_alarm_fields.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 using namespace kavo_alarm_fields;
 
 namespace {
 
+// A dataset field of a definition kind: its name and its field of the record.
+KavoAlarmDefKind::F AlarmDefField(const char* name, const WIRE_FIELD& f, int i = 0) { return {name, f.at(i), f.width}; }
+
+// Every kind's record key is as wide; the e-mail kind's operation and key lie
+// one byte later than the others'.
+static_assert(L401::RECORD_KEY.width == L407::RECORD_KEY.width && L403::RECORD_KEY.width == L407::RECORD_KEY.width &&
+              L405::RECORD_KEY.width == L407::RECORD_KEY.width);
+constexpr int kAlarmKeyWidth = L407::RECORD_KEY.width;
+
 const std::vector<KavoAlarmDefKind>& DefKinds() {
   static const std::vector<KavoAlarmDefKind> kinds = {
-      {"AC", 1344, 501, 502, 614, 1239,
-       {{"objname_alarm", 614, 32}, {"description", 646, 80}, {"flag_active", 726, 1},
-        {"last_update_datetime", 727, 20}, {"entity_type", 747, 2}, {"entity_subtype", 749, 2},
-        {"processing_rule", 751, 2}, {"physical_name", 753, 47}, {"alarm_event", 800, 2},
-        {"probe_interval", 802, 10}, {"probe_interval_error", 812, 10}, {"percentage", 822, 3},
-        {"delay_alarm", 825, 1}, {"delay_interval", 826, 10}, {"objname_monitor_times", 836, 32},
-        {"objname_alarm_action", 868, 32}, {"signal_running_stopped", 900, 1}, {"decimal_positions", 901, 5},
-        {"value32", 906, 10}},
+      {"AC", L407::LENGTH, L407::OPERATION.offset, L407::RECORD_KEY.offset, L407::ALTER_FROM, L407::ALTER_TO,
+       {AlarmDefField("objname_alarm", L407::OBJNAME_ALARM), AlarmDefField("description", L407::DESCRIPTION),
+        AlarmDefField("flag_active", L407::FLAG_ACTIVE), AlarmDefField("last_update_datetime", L407::LAST_UPDATE),
+        AlarmDefField("entity_type", L407::ENTITY_TYPE), AlarmDefField("entity_subtype", L407::ENTITY_SUBTYPE),
+        AlarmDefField("processing_rule", L407::PROCESSING_RULE), AlarmDefField("physical_name", L407::PHYSICAL_NAME),
+        AlarmDefField("alarm_event", L407::ALARM_EVENT), AlarmDefField("probe_interval", L407::PROBE_INTERVAL),
+        AlarmDefField("probe_interval_error", L407::PROBE_INTERVAL_ERROR), AlarmDefField("percentage", L407::PERCENTAGE),
+        AlarmDefField("delay_alarm", L407::DELAY_ALARM), AlarmDefField("delay_interval", L407::DELAY_INTERVAL),
+        AlarmDefField("objname_monitor_times", L407::OBJNAME_MONITOR_TIMES),
+        AlarmDefField("objname_alarm_action", L407::OBJNAME_ALARM_ACTION),
+        AlarmDefField("signal_running_stopped", L407::SIGNAL_RUNNING_STOPPED),
+        AlarmDefField("decimal_positions", L407::DECIMAL_POSITIONS), AlarmDefField("value32", L407::VALUE32)},
        "objname_alarm"},
-      {"AAC", 944, 501, 502, 614, 839,
-       {{"objname_alarm_action", 614, 32}, {"description", 646, 80}, {"flag_active", 726, 1},
-        {"last_update_datetime", 727, 20}, {"flag_on_screen", 747, 1}, {"on_screen_appearance", 748, 1},
-        {"increment_interval", 749, 10}, {"flag_log_msg", 759, 1}, {"flag_log_ems", 760, 1},
-        {"ems_msg_type", 761, 1}, {"flag_send_email", 762, 1}, {"objname_email", 763, 32}},
+      {"AAC", L401::LENGTH, L401::OPERATION.offset, L401::RECORD_KEY.offset, L401::ALTER_FROM, L401::ALTER_TO,
+       {AlarmDefField("objname_alarm_action", L401::OBJNAME_ALARM_ACTION), AlarmDefField("description", L401::DESCRIPTION),
+        AlarmDefField("flag_active", L401::FLAG_ACTIVE), AlarmDefField("last_update_datetime", L401::LAST_UPDATE),
+        AlarmDefField("flag_on_screen", L401::FLAG_ON_SCREEN), AlarmDefField("on_screen_appearance", L401::ON_SCREEN_APPEARANCE),
+        AlarmDefField("increment_interval", L401::INCREMENT_INTERVAL), AlarmDefField("flag_log_msg", L401::FLAG_LOG_MSG),
+        AlarmDefField("flag_log_ems", L401::FLAG_LOG_EMS), AlarmDefField("ems_msg_type", L401::EMS_MSG_TYPE),
+        AlarmDefField("flag_send_email", L401::FLAG_SEND_EMAIL), AlarmDefField("objname_email", L401::OBJNAME_EMAIL)},
        "objname_alarm_action"},
-      {"AEL", 1060, 502, 503, 614, 955,
-       {{"record_function", 614, 1}, {"objname_email", 615, 32}, {"objname_email_of_group", 647, 32},
-        {"description", 679, 80}, {"flag_active", 759, 1}, {"last_update_datetime", 760, 20},
-        {"address", 780, 80}, {"objname_monitor_times", 860, 32}, {"temporary_turnoff_datetime", 892, 20}},
+      {"AEL", L403::LENGTH, L403::OPERATION.offset, L403::RECORD_KEY.offset, L403::ALTER_FROM, L403::ALTER_TO,
+       {AlarmDefField("record_function", L403::RECORD_FUNCTION), AlarmDefField("objname_email", L403::OBJNAME_EMAIL),
+        AlarmDefField("objname_email_of_group", L403::OBJNAME_EMAIL_OF_GROUP), AlarmDefField("description", L403::DESCRIPTION),
+        AlarmDefField("flag_active", L403::FLAG_ACTIVE), AlarmDefField("last_update_datetime", L403::LAST_UPDATE),
+        AlarmDefField("address", L403::ADDRESS), AlarmDefField("objname_monitor_times", L403::OBJNAME_MONITOR_TIMES),
+        AlarmDefField("temporary_turnoff_datetime", L403::TEMPORARY_TURNOFF)},
        "objname_email"},
-      {"AMT", 1232, 501, 502, 614, 1127,
-       {{"objname_monitor_times", 614, 32}, {"description", 646, 80}, {"flag_active", 726, 1},
-        {"last_update_datetime", 727, 20}, {"array_mon", 747, 48}, {"array_tue", 795, 48},
-        {"array_wed", 843, 48}, {"array_thu", 891, 48}, {"array_fri", 939, 48}, {"array_sat", 987, 48},
-        {"array_sun", 1035, 48}},
+      {"AMT", L405::LENGTH, L405::OPERATION.offset, L405::RECORD_KEY.offset, L405::ALTER_FROM, L405::ALTER_TO,
+       {AlarmDefField("objname_monitor_times", L405::OBJNAME_MONITOR_TIMES), AlarmDefField("description", L405::DESCRIPTION),
+        AlarmDefField("flag_active", L405::FLAG_ACTIVE), AlarmDefField("last_update_datetime", L405::LAST_UPDATE),
+        AlarmDefField("array_mon", L405::DAYS, 0), AlarmDefField("array_tue", L405::DAYS, 1), AlarmDefField("array_wed", L405::DAYS, 2),
+        AlarmDefField("array_thu", L405::DAYS, 3), AlarmDefField("array_fri", L405::DAYS, 4), AlarmDefField("array_sat", L405::DAYS, 5),
+        AlarmDefField("array_sun", L405::DAYS, 6)},
        "objname_monitor_times"},
   };
   return kinds;
@@ -116,10 +135,10 @@ TKavoAlarmsScreen::TKavoAlarmsScreen(TKavoMsgCtrl& mc, TKavoViews* views, QObjec
   for (int i = 0; i < 4; ++i) Main_ImageList_Alarms[size_t(i)] = AlarmIcon(i);
   nil_panel_ = new QObject(this);
   nil_panel_->setObjectName("Nil_Panel_Status");
-  AC_Alter_Buffer = QByteArray(1344, ' ');
-  AAC_Alter_Buffer = QByteArray(944, ' ');
-  AEmail_Alter_Buffer = QByteArray(1060, ' ');
-  AMT_Alter_Buffer = QByteArray(1232, ' ');
+  AC_Alter_Buffer = QByteArray(L407::LENGTH, ' ');
+  AAC_Alter_Buffer = QByteArray(L401::LENGTH, ' ');
+  AEmail_Alter_Buffer = QByteArray(L403::LENGTH, ' ');
+  AMT_Alter_Buffer = QByteArray(L405::LENGTH, ' ');
   const auto dataset = [this](const QString& kind, const char* sorted) {
     auto* m = new TKavoMemData(this);
     m->AddField("record_key", "", 10);
@@ -436,7 +455,7 @@ void TKavoAlarmsScreen::SendDefinition(const KavoAlarmRequest& r) {
 // block; unless the step failed, the group panel sends the next one.
 void TKavoAlarmsScreen::Process_AEG_Add(const QByteArray& block) {
   ProcessDefinition("AEL", block);
-  if (UT_LoadLocalBuffer(block, 1060)[44] == '2') {
+  if (UT_LoadLocalBuffer(block, L403::LENGTH)[kavo::kHdrErrorIndicator] == '2') {
     if (AEG_ChainError) AEG_ChainError();
   } else if (AEG_AddNextRec) {
     AEG_AddNextRec();
@@ -444,7 +463,7 @@ void TKavoAlarmsScreen::Process_AEG_Add(const QByteArray& block) {
 }
 void TKavoAlarmsScreen::Process_AEG_Delete(const QByteArray& block) {
   ProcessDefinition("AEL", block);
-  if (UT_LoadLocalBuffer(block, 1060)[44] == '2') {
+  if (UT_LoadLocalBuffer(block, L403::LENGTH)[kavo::kHdrErrorIndicator] == '2') {
     if (AEG_ChainError) AEG_ChainError();
   } else if (AEG_DeleteNextRec) {
     AEG_DeleteNextRec();
@@ -480,16 +499,16 @@ void TKavoAlarmsScreen::ProcessDefinition(const QString& kind, const QByteArray&
   const QByteArray rec = UT_LoadLocalBuffer(block, k.Size);
   if (rec[kavo::kHdrErrorIndicator] == '2' || rec[kavo::kHdrErrorIndicator] == '3' || rec[kavo::kHdrFlagStream] == '2') return;
   const char op = rec[k.OpAt];
-  const QString key = Text(rec, k.KeyAt, 10);
+  const QString key = Text(rec, k.KeyAt, kAlarmKeyWidth);
   TFrKavoGrid* al = kind == "AC" ? AL_KavoGrid() : nullptr;
   switch (op) {
     case '0':
       UT_mData_Load_Rec(kind, rec);
-      if (al) al->Grid->IdRowUpdateCreate(QString::fromLatin1(Field(rec, k.KeyAt, 10)), rec, k.Size);
+      if (al) al->Grid->IdRowUpdateCreate(QString::fromLatin1(Field(rec, k.KeyAt, kAlarmKeyWidth)), rec, k.Size);
       break;
     case '1':
       UT_mData_Delete_One_Rec(kind, key);
-      if (al) al->Grid->IdRowDelete(QString::fromLatin1(Field(rec, k.KeyAt, 10)));
+      if (al) al->Grid->IdRowDelete(QString::fromLatin1(Field(rec, k.KeyAt, kAlarmKeyWidth)));
       break;
     case '2':
       UT_mData_Delete_All_Recs(kind);
@@ -514,7 +533,7 @@ void TKavoAlarmsScreen::Process_AEL(const QByteArray& block) { ProcessDefinition
 void TKavoAlarmsScreen::Process_AMT(const QByteArray& block) { ProcessDefinition("AMT", block); }
 
 void TKavoAlarmsScreen::Process_AET(const QByteArray& block) {
-  const QByteArray rec = UT_LoadLocalBuffer(block, 314);
+  const QByteArray rec = UT_LoadLocalBuffer(block, L410::LENGTH);
   if (rec[kavo::kHdrErrorIndicator] == '2') return;
   if (rec[kavo::kHdrFlagStream] != '2') {
     Entity_Type_Recs().append(rec);
@@ -527,12 +546,13 @@ void TKavoAlarmsScreen::Process_AET(const QByteArray& block) {
   // The list shows the array once, also after a repeated end block.
   AC_RzListBox_EntityType->clear();
   for (const QByteArray& t : Entity_Type_Recs())
-    AC_RzListBox_EntityType->addItem(QString::fromLatin1(Field(t, 243, 10)) + QString(80, ' ') +
-                                     QString::fromLatin1(Field(t, 241, 2)));
+    AC_RzListBox_EntityType->addItem(QString::fromLatin1(Field(t, L410::NAME.offset, L410::NAME.width)) +
+                                     QString(80, ' ') +
+                                     QString::fromLatin1(Field(t, L410::ENTITY_TYPE.offset, L410::ENTITY_TYPE.width)));
 }
 
 void TKavoAlarmsScreen::Process_AES(const QByteArray& block) {
-  const QByteArray rec = UT_LoadLocalBuffer(block, 432);
+  const QByteArray rec = UT_LoadLocalBuffer(block, L411::LENGTH);
   if (rec[kavo::kHdrErrorIndicator] == '2') return;
   if (rec[kavo::kHdrFlagStream] != '2') {
     Entity_SubType_Recs().append(rec);
@@ -564,14 +584,15 @@ void TKavoAlarmsScreen::UT_mData_Load_Rec(const QString& kind, const QByteArray&
                                                                                                  : AMT_dxMemData;
   const QByteArray rec = UT_LoadLocalBuffer(block, k.Size);
   m->SetActive(true);
-  const QString key = Text(rec, k.KeyAt, 10);
+  const QString key = Text(rec, k.KeyAt, kAlarmKeyWidth);
   const int n = m->GetRecNoByFieldValue("record_key", key);
   if (n == 0) {
     m->Append();
     QList<QComboBox*> lists;
-    NameLists(kind, rec[614], &lists);
-    const QString name = Text(rec, kind == "AEL" ? 615 : 614, 32);
-    for (QComboBox* b : lists) b->addItem(name);
+    NameLists(kind, rec[L403::RECORD_FUNCTION.offset], &lists);
+    for (const auto& f : k.Fields)
+      if (qstrcmp(f.Name, k.NameField) == 0)
+        for (QComboBox* b : lists) b->addItem(Text(rec, f.Offset, f.Width));
   } else {
     m->SetRecNo(n);
     m->Edit();

@@ -270,8 +270,9 @@ void TKavoCpuPagesScreen::Display_PT_Totals() {
       lo += d.Low_Pcb;
       hi += d.High_Pcb;
       tle += d.Tle;
-      pcbs = pcbs || !KavoField(d.Entity, 423, 5).trimmed().isEmpty() || !KavoField(d.Entity, 443, 5).trimmed().isEmpty();
-      tles = tles || !KavoField(d.Entity, 463, 5).trimmed().isEmpty();
+      const auto known = [&d](const WIRE_FIELD& f) { return !KavoField(d.Entity, f.at(1), f.width).trimmed().isEmpty(); };
+      pcbs = pcbs || known(L202::LOW_PCB) || known(L202::HIGH_PCB);
+      tles = tles || known(L202::TLE);
     }
   auto put = [this](const char* name, long long v, bool known) {
     if (QLabel* l = CPUs->Totals.value(name))

@@ -3,6 +3,7 @@
 // the buttons.
 #include "client/screens/kavo_ems_screen.h"
 #include "client/screens/kavo_ems_parts.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 using namespace kavo_ems_parts;
 
@@ -125,13 +126,15 @@ void TKavoEmsScreen::Request_EMS_Msgs() {
 
 void TKavoEmsScreen::Process_EMS(const QByteArray& block, const QString& slot) {
   if (slot != F.CtrlOf("EM").Id) return;
-  const QByteArray r = UT_LoadLocalBuffer(block, 960);
+  using namespace L380;
+  const QByteArray r = UT_LoadLocalBuffer(block, LENGTH);
   if (r[kavo::kHdrErrorIndicator] == '2') {
     Connect_Button_State_EM(0);
     return;
   }
   if (Ring.Stop_Time != 0) {
-    const QDateTime t = LB_ConvertDateTime(QString::fromLatin1(r.mid(201, 10) + " " + r.mid(211, 8)));
+    const QDateTime t =
+        LB_ConvertDateTime(QString::fromLatin1(r.mid(DATE.offset, DATE.width) + " " + r.mid(TIME.offset, TIME.width)));
     if (t.isValid() && t >= QDateTime::fromMSecsSinceEpoch(qint64(Ring.Stop_Time))) {
       EM_Panel_Status->setText(" EMS Record stop time reached");
       return;
@@ -139,7 +142,7 @@ void TKavoEmsScreen::Process_EMS(const QByteArray& block, const QString& slot) {
   }
   // A block without an event (the server's "no new event" after its wait)
   // is not stored.
-  if (r.mid(201, 10).trimmed().isEmpty()) return;
+  if (r.mid(DATE.offset, DATE.width).trimmed().isEmpty()) return;
   const Rec_EMS_def e = KavoDecodeEmsEvent(r);
   if (FilterMode == 2 && !UT_Passed_Filter_EMS(Filter, e)) return;
   Ring.Insert(e);

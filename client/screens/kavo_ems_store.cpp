@@ -68,22 +68,27 @@ bool UT_Passed_Filter_EMS(const TKavoTextFilter& f, const Rec_EMS_def& r) {
 
 // ------------------------------------------------------------ alarm log records
 
-QString KavoLogRecordStamp(const QByteArray& block) { return Chars(UT_LoadLocalBuffer(block, 1324), 201, 20); }
+QString KavoLogRecordStamp(const QByteArray& block) {
+  return Chars(UT_LoadLocalBuffer(block, L409::LENGTH), L409::MESSAGE_TIME.offset, L409::MESSAGE_TIME.width);
+}
 
 Rec_LF_def KavoDecodeLogRecord(const QByteArray& block) {
-  const QByteArray r = UT_LoadLocalBuffer(block, 1324);
-  auto stamp14 = [&r](int off) {
-    const QString s = Chars(r, off, 20);
+  using namespace L409;
+  const QByteArray r = UT_LoadLocalBuffer(block, LENGTH);
+  const auto text = [&r](const WIRE_FIELD& f) { return Chars(r, f.offset, f.width); };
+  // A time to the second (the stamp's first 14 digits), empty when blank.
+  const auto stamp14 = [&text](const WIRE_FIELD& f) {
+    const QString s = text(f);
     return s.startsWith(' ') ? QString() : s.left(14);
   };
   Rec_LF_def l;
-  l.alarm_msg_datetime = stamp14(201);
-  l.sequence_number = Chars(r, 221, 5);
+  l.alarm_msg_datetime = stamp14(MESSAGE_TIME);
+  l.sequence_number = text(SEQUENCE);
   l.record_key = l.alarm_msg_datetime + l.sequence_number;
-  l.alarm_datetime = stamp14(226);
-  l.objname_alarm = Chars(r, 246, 32);
-  l.on_screen_appearance = Chars(r, 278, 1);
-  l.data_area = Chars(r, 279, 1000);
+  l.alarm_datetime = stamp14(ALARM_TIME);
+  l.objname_alarm = text(OBJNAME_ALARM);
+  l.on_screen_appearance = text(ON_SCREEN_APPEARANCE);
+  l.data_area = text(DATA_AREA);
   return l;
 }
 

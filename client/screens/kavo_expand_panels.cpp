@@ -53,25 +53,44 @@ const EzRow kEzRows[] = {
     {"SEMAPH", "Semaph", L349::A12_COUNTERS.offset, false},
 };
 struct EzField {
-  int Off;
+  int Off;  // from the row's first counter
   const char* Caption;
   const char* Name;
   bool PoolOnly;
 };
+// A field of a row of the statistics, from the row's first counter: an A run
+// (every row), or the B run that follows a pool row's A run.
+constexpr int EzA(const WIRE_FIELD& f, int i = 0) { return f.at(i) - L349::A1_COUNTERS.offset; }
+constexpr int EzB(const WIRE_FIELD& f, int i = 0) { return f.at(i) - L349::A4_COUNTERS.offset; }
+static_assert(L349::B2_COUNTERS.offset - L349::A5_COUNTERS.offset == EzB(L349::B1_COUNTERS) &&
+              L349::B3_COUNTERS.offset - L349::A6_COUNTERS.offset == EzB(L349::B1_COUNTERS));
 const EzField kEzFields[] = {
-    {0, "Configured", "Configured", false},      {10, "Allocated", "Allocated", false},
-    {20, "Max Alloc", "MaxAllocated", false},    {30, "Alloc Tries", "Allocations", false},
-    {40, "Total Waits", "Waits", false},         {50, "Curr Waits", "Waiters", false},
-    {60, "Max Waits", "MaxWaiters", false},      {70, "Fails", "Fails", false},
-    {104, "Curr Alloc", "AllocCurType", true},   {114, "Alloc Ask", "AllocAskType", true},
-    {124, "Alloc Given", "AllocGivType", true},  {134, "Alloc Addr", "AllocAddrType", true},
-    {144, "Large Ask", "MaxAllocAskType", true}, {154, "Large Given", "MaxAllocGivType", true},
-    {164, "Error", "Error", true},               {174, "Pool Check", "PoolCheck", true},
-    {184, "Error Detail", "ErrorDet", true},     {194, "Fail Size", "FailSize", true},
-    {204, "Curr Frags", "CurFrag", true},        {214, "Max Frags", "MaxFrag", true},
-    {224, "Align", "Align", true},               {234, "Tag Info", "TagInf", true},
-    {244, "Block", "Block", true},               {254, "Block Size", "BlockSz", true},
-    {264, "Corrupt", "Corrupt", true},           {274, "Tag Check", "TagChk", true},
+    {EzA(L349::A1_COUNTERS, 0), "Configured", "Configured", false},
+    {EzA(L349::A1_COUNTERS, 1), "Allocated", "Allocated", false},
+    {EzA(L349::A1_COUNTERS, 2), "Max Alloc", "MaxAllocated", false},
+    {EzA(L349::A1_COUNTERS, 3), "Alloc Tries", "Allocations", false},
+    {EzA(L349::A1_COUNTERS, 4), "Total Waits", "Waits", false},
+    {EzA(L349::A1_WORDS, 0), "Curr Waits", "Waiters", false},
+    {EzA(L349::A1_WORDS, 1), "Max Waits", "MaxWaiters", false},
+    {EzA(L349::A1_LAST), "Fails", "Fails", false},
+    {EzB(L349::B1_COUNTERS, 0), "Curr Alloc", "AllocCurType", true},
+    {EzB(L349::B1_COUNTERS, 1), "Alloc Ask", "AllocAskType", true},
+    {EzB(L349::B1_COUNTERS, 2), "Alloc Given", "AllocGivType", true},
+    {EzB(L349::B1_COUNTERS, 3), "Alloc Addr", "AllocAddrType", true},
+    {EzB(L349::B1_COUNTERS, 4), "Large Ask", "MaxAllocAskType", true},
+    {EzB(L349::B1_COUNTERS, 5), "Large Given", "MaxAllocGivType", true},
+    {EzB(L349::B1_WORDS, 0), "Error", "Error", true},
+    {EzB(L349::B1_WORDS, 1), "Pool Check", "PoolCheck", true},
+    {EzB(L349::B1_WORDS, 2), "Error Detail", "ErrorDet", true},
+    {EzB(L349::B1_VALUE), "Fail Size", "FailSize", true},
+    {EzB(L349::B1_WORDS2, 0), "Curr Frags", "CurFrag", true},
+    {EzB(L349::B1_WORDS2, 1), "Max Frags", "MaxFrag", true},
+    {EzB(L349::B1_WORDS2, 2), "Align", "Align", true},
+    {EzB(L349::B1_WORDS2, 3), "Tag Info", "TagInf", true},
+    {EzB(L349::B1_VALUE2), "Block", "Block", true},
+    {EzB(L349::B1_WORD3), "Block Size", "BlockSz", true},
+    {EzB(L349::B1_LAST, 0), "Corrupt", "Corrupt", true},
+    {EzB(L349::B1_LAST, 1), "Tag Check", "TagChk", true},
 };
 
 // The $NCP labels: field, width, how shown (0 trim zero, 1 trimmed, 2 on/off, 3 trimmed no blank).
@@ -473,14 +492,16 @@ void TKavoExpandScreens::Display_EZ_Screen() {
   };
   SetLabel("EZ_RzLabel_PPID", pid(PRIMARY_CPU, PRIMARY_PIN));
   SetLabel("EZ_RzLabel_BPID", pid(BACKUP_CPU, BACKUP_PIN));
+  // Every counter of the runs is as wide as the first.
+  const int w = A1_COUNTERS.width;
   for (const EzRow& er : kEzRows)
     for (const EzField& f : kEzFields)
       if (!f.PoolOnly || er.Pool)
         SetLabel(QString("EZ_RzLabel_%1_%2").arg(er.Name, f.Name),
-                 LB_TrimZeroComma(r.mid(er.Start + f.Off, 10), 10) + " ");
-  const int w = TAIL_COUNTERS.width;
-  SetLabel("EZ_RzLabel_Requests", LB_TrimZeroComma(r.mid(TAIL_COUNTERS.at(0), w), w) + " ");
-  SetLabel("EZ_RzLabel_Replies", LB_TrimZeroComma(r.mid(TAIL_COUNTERS.at(1), w), w) + " ");
+                 LB_TrimZeroComma(r.mid(er.Start + f.Off, w), w) + " ");
+  const int tw = TAIL_COUNTERS.width;
+  SetLabel("EZ_RzLabel_Requests", LB_TrimZeroComma(r.mid(TAIL_COUNTERS.at(0), tw), tw) + " ");
+  SetLabel("EZ_RzLabel_Replies", LB_TrimZeroComma(r.mid(TAIL_COUNTERS.at(1), tw), tw) + " ");
   SetLabel("EZ_RzLabel_TimeLastTask", LB_BBDateTimeToDateTimeDisplay(r.mid(TAIL_TIME.offset, TAIL_TIME.width)));
 }
 
@@ -529,6 +550,6 @@ void TKavoExpandScreens::Request_ENA(int type) {
 }
 
 void TKavoExpandScreens::Process_EN_Alter(const QByteArray& reply) {
-  const QByteArray r = UT_LoadLocalBuffer(reply, 200);
+  const QByteArray r = UT_LoadLocalBuffer(reply, kavo::kHeaderSize);
   if (r[kavo::kHdrErrorIndicator] != '2' && EN_Panel_Status) EN_Panel_Status->clear();
 }

@@ -270,8 +270,8 @@ void TKavoExpandScreens::Process_Typed(const QByteArray& reply, int request) {
     }
 }
 
-void TKavoExpandScreens::Process_ELI(const QByteArray& reply) { Process_Typed(reply, 350); }
-void TKavoExpandScreens::Process_ELT(const QByteArray& reply) { Process_Typed(reply, 356); }
+void TKavoExpandScreens::Process_ELI(const QByteArray& reply) { Process_Typed(reply, L350::CODE); }
+void TKavoExpandScreens::Process_ELT(const QByteArray& reply) { Process_Typed(reply, L356::CODE); }
 
 void TKavoExpandScreens::Display_Expand_List(const QString& kind) {
   // 1.

@@ -309,7 +309,7 @@ void TKavoFileListScreens::UnmarkFile(const QString& name) {
 }
 
 void TKavoFileListScreens::Process_FF_Alter(const QByteArray& block) {
-  const QByteArray rec = UT_LoadLocalBuffer(block, 200);
+  const QByteArray rec = UT_LoadLocalBuffer(block, kavo::kHeaderSize);
   if (F.G_Current_Page == 24 && FD_Request) {
     FD_State(0);
     if (rec[kavo::kHdrErrorIndicator] != '2') FD_Request();

@@ -15,6 +15,7 @@
 #include "client/screens/kavo_file_lists.h"
 #include "client/screens/kavo_file_locator.h"
 #include "client/views/kavo_views.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ void TKavoFileDetailScreen::Request_FDF() {
   m[248] = 'T';
   m[249] = 'F';
   m[1305] = '<';
-  Send(301, m, 2954, [this](const QByteArray& b) { Process_FDF(b); });
+  Send(L301::CODE, m, L301::LENGTH, [this](const QByteArray& b) { Process_FDF(b); });
 }
 
 namespace {
@@ -226,7 +227,7 @@ void TKavoFileDetailScreen::NoneFound(TFrKavoGrid* g, bool enscribe) {
 }
 
 void TKavoFileDetailScreen::Process_FDF(const QByteArray& block) {
-  const QByteArray rec = UT_LoadLocalBuffer(block, 2954);
+  const QByteArray rec = UT_LoadLocalBuffer(block, L301::LENGTH);
   TFrKavoGrid* g = F.Views().Frame("FDF");
   if (!g) return;
   if (rec[kavo::kHdrErrorIndicator] == '2') {
@@ -258,7 +259,7 @@ void TKavoFileDetailScreen::Process_FDF(const QByteArray& block) {
   grid->AdjustColumnWides();
   grid->AdjustRowHeights();
   grid->setUpdatesEnabled(true);
-  const bool enscribe = rec.mid(2907, 2) == "00";
+  const bool enscribe = rec.mid(L301::SQL_TYPE.offset, L301::SQL_TYPE.width) == "00";
   for (const char* k : {"FDP", "FDA", "FDAF"}) NoneFound(F.Views().Frame(k), enscribe);
   if (enscribe) {
     Request_FDP();

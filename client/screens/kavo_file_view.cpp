@@ -16,11 +16,12 @@
 #include "client/net/kavo_wire.h"
 #include "client/screens/kavo_file_locator.h"
 #include "client/screens/kavo_text_viewer.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 namespace {
 
 const char kStatusHint[] = "This section will display detail about any error that occurs on this page";
-constexpr int kRecordSize = 4356, kLineOffset = 259, kLineMax = 4096;
+constexpr int kRecordSize = L306::MAXIMUM, kLineOffset = L306::DATA, kLineMax = L306::READ_MAX;
 
 const KavoTextViewerTexts kTexts = {
     "FVF",
@@ -52,8 +53,8 @@ QString UT_Format_BinaryFile(const QByteArray& text) {
 QByteArray KavoViewFileLine(const QByteArray& block, bool* cut) {
   if (cut) *cut = false;
   bool ok = false;
-  const QByteArray field = block.mid(254, 5);
-  int len = field.size() == 5 ? field.toInt(&ok) : 0;
+  const QByteArray field = block.mid(L306::COUNT.offset, L306::COUNT.width);
+  int len = field.size() == L306::COUNT.width ? field.toInt(&ok) : 0;
   if (!ok || len < 0) len = 0;
   // Never past the line's field nor past the block that came.
   const int room = std::clamp(int(block.size()) - kLineOffset, 0, kLineMax);
@@ -196,7 +197,7 @@ void TKavoFileViewScreen::Process_FVF(const QByteArray& block) {
   QString text;
   if (Viewer->RzCheckBox_Multi->isChecked())
     text = QString::fromUtf8(line);
-  else if (rec[242] == 'T')
+  else if (rec[L306::EDIT_FLAG.offset] == 'T')
     text = QString::fromLatin1(line);
   else
     text = UT_Format_BinaryFile(line);

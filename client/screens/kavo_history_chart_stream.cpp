@@ -136,7 +136,7 @@ void TKavoHistoryChartScreen::Process_H1(const QByteArray& reply) {
   if (int(q.size()) > kQueueLimit) MC().UT_MsgCtrl_Throttle(req_id, true);
   H1_Queue_Entry_def e;
   e.Reply_Direction = r[DIRECTION.offset];
-  e.Stamp = r.mid(INTERVAL_TIME.offset, 14);
+  e.Stamp = r.mid(INTERVAL_TIME.offset, WIRE_STAMP_SECONDS);
   e.Request_Id = req_id;
   // 5. The end of the data.
   if (r[kavo::kHdrFlagStream] == '2') {
@@ -166,9 +166,9 @@ void TKavoHistoryChartScreen::Process_H1(const QByteArray& reply) {
     if (n == 0) ++Ctrl_H1.Points_Per_Page;
   }
   bool ok = false;
-  e.Units = r.mid(UNITS_NBR.offset, 2).trimmed().toInt(&ok);
+  e.Units = r.mid(UNITS_NBR.offset, UNITS_NBR.width).trimmed().toInt(&ok);
   if (!ok) e.Units = 0;
-  e.Value = r.mid(VALUE.offset, 20).trimmed().toDouble(&ok);
+  e.Value = r.mid(VALUE.offset, VALUE.width).trimmed().toDouble(&ok);
   if (!ok) e.Value = 0;
   q.push_back(e);
 }

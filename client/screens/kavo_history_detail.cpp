@@ -272,16 +272,16 @@ void TKavoHistoryDetailScreen::Process_HD_CPU(const QByteArray& reply) {
     frame->CountsNoneFound();
     H.StatusText(M, " No Records found", true);
     M.Panel_Window->setText(" No Records found with DateTime of " +
-                            LB_BBDateTimeToDateTimeDisplay(r.mid(START_TIME.offset, 20)));
+                            LB_BBDateTimeToDateTimeDisplay(r.mid(START_TIME.offset, START_TIME.width)));
     H.SetIdle(M);
     H.EnableDirections(M, true);
     return;
   }
   // 3. A record of a valid interval; any other is ignored.
   QDateTime at;
-  if (!LB_BBDateTimeToTDateTime(r.mid(INTERVAL_TIME.offset, 20), &at)) return;
+  if (!LB_BBDateTimeToTDateTime(r.mid(INTERVAL_TIME.offset, INTERVAL_TIME.width), &at)) return;
   Rec_HD_CPU = r;
-  Rec_HD_CPU_Time = LB_BBDateTimeToDateTimeDisplay(r.mid(INTERVAL_TIME.offset, 20));
+  Rec_HD_CPU_Time = LB_BBDateTimeToDateTimeDisplay(r.mid(INTERVAL_TIME.offset, INTERVAL_TIME.width));
   M.Hist_Start = Ctrl_HD_Process.Hist_Start = at;
   M.Direction = QChar(r[DIRECTION.offset]);
   bool ok = false;
@@ -336,7 +336,7 @@ void TKavoHistoryDetailScreen::Process_HD_Process(const QByteArray& reply) {
     Ctrl_HD_Process.Rec_Count = 0;
   }
   const bool end = r[kavo::kHdrFlagStream] == '2';
-  const bool belongs = r.mid(INTERVAL_TIME.offset, 14) == Rec_HD_CPU.mid(L245::INTERVAL_TIME.offset, 14);
+  const bool belongs = r.mid(INTERVAL_TIME.offset, WIRE_STAMP_SECONDS) == Rec_HD_CPU.mid(L245::INTERVAL_TIME.offset, WIRE_STAMP_SECONDS);
   if (!end && belongs) {
     v.UT_KavoGrid_SaveRecord(frame, r);
     Ctrl_HD_Process.Rec_Count = v.Rec_Count("HD");
@@ -379,7 +379,7 @@ void TKavoHistoryDetailScreen::Display_HD_CPU_Labels(bool rated) {
   const int db = Hist_DB_Process().isDigit() ? Hist_DB_Process().digitValue() : 1;
   const QStringList& names = H.Lists->G_Hist_DB_Names;
   const QString name = db >= 1 && db <= names.size() ? TKavoHistLists::DbName(names[db - 1]) : QString();
-  const QByteArray interval = r.mid(INTERVAL_TIME.offset, 20);
+  const QByteArray interval = r.mid(INTERVAL_TIME.offset, INTERVAL_TIME.width);
   M.Window_Text = name + " at " + LB_BBDateTimeToDayOfWeek(interval) + " " + Rec_HD_CPU_Time;
   // 3.
   M.Panel_Window->setText("CPU " + cpuShown + (rated ? kHD.RatedPrefix : kHD.RawPrefix) + M.Window_Text);
@@ -607,7 +607,7 @@ void TKavoHistoryProcessScreen::Process_HP1(const QByteArray& reply) {
     mc.UT_MsgCtrl_Delete(Ctrl_HP1.Ctrl.Id);
     H.StatusText(M, " No " + Ctrl_HP1.Proc_Name + " Records found", false);
     M.Panel_Window->setText(" No " + Ctrl_HP1.Proc_Name + " Records found since DateTime of " +
-                            LB_BBDateTimeToDateTimeDisplay(r.mid(START_TIME.offset, 20)));
+                            LB_BBDateTimeToDateTimeDisplay(r.mid(START_TIME.offset, START_TIME.width)));
     frame->Grid_ClearData();
     frame->CountsNoneFound();
     H.SetIdle(M);
@@ -615,7 +615,7 @@ void TKavoHistoryProcessScreen::Process_HP1(const QByteArray& reply) {
   }
   // 3. The first block: the page of all processes of its interval.
   if (r[kavo::kHdrFirstResponse] != 'T') return;
-  H.Last_Interval_Stamp = r.mid(INTERVAL_TIME.offset, 20);
+  H.Last_Interval_Stamp = r.mid(INTERVAL_TIME.offset, INTERVAL_TIME.width);
   QDateTime at;
   if (!LB_BBDateTimeToTDateTime(H.Last_Interval_Stamp, &at)) {
     // The search slot stays until a clear or a new request.

@@ -58,7 +58,7 @@ QString Field(const QByteArray& r, const WIRE_FIELD& f, int width = 0) {
 
 QDateTime TimeOf(const QByteArray& r, const WIRE_FIELD& f) {
   QDateTime t;
-  if (!LB_BBDateTimeToTDateTime(r.mid(f.offset, 20), &t)) return QDateTime();
+  if (!LB_BBDateTimeToTDateTime(r.mid(f.offset, f.width), &t)) return QDateTime();
   return t;
 }
 
@@ -324,11 +324,11 @@ void TKavoHistoryStartStopScreen::FillList(QTableWidget* g, QLabel* none,
     const int row = g->rowCount();
     g->insertRow(row);
     none->hide();
-    const QByteArray type = r.mid(PROCESS_TYPE.offset, 1);
+    const QByteArray type = r.mid(PROCESS_TYPE.offset, PROCESS_TYPE.width);
     const QString cells[11] = {
-        Pad(LB_BBDateTimeToDateTimeDisplay(r.mid((started ? CREATION_TIME : STOP_TIME).offset, 20))),
+        Pad(LB_BBDateTimeToDateTimeDisplay(Field(r, started ? CREATION_TIME : STOP_TIME).toLatin1())),
         Pad(Field(r, CPU) + "," + Field(r, PIN)),
-        Pad(Field(r, PROCESS_NAME, 20).trimmed()),
+        Pad(Field(r, PROCESS_NAME_FIELD).trimmed()),
         r[BACKUP.offset] == 'T' ? "B" : "",
         Pad(LB_TrimZero(r.mid(PRIORITY_CURRENT.offset, PRIORITY_CURRENT.width), PRIORITY_CURRENT.width)),
         type == "1" ? "G" : type == "2" ? "O" : "?",

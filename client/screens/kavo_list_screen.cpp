@@ -25,6 +25,7 @@
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_wire.h"
 #include "client/views/kavo_views.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 int TKavoListScreen::Popup_Row = 0;
 
@@ -266,8 +267,13 @@ void TKavoListScreen::Process(const QByteArray& block) {
     return;
   }
   // 3. A text-only block: its message, the grid as it is.
-  if (Def.TextOnly && rec[281] == 'F') {
-    Text(Panel_Status, " " + QString::fromLatin1(rec.mid(201, 80)).trimmed() + (StatusNote ? StatusNote() : QString()),
+  // The Measure entity lists' status and row flag (every one of 320 to 325 has them there).
+  static_assert(L321::ROW_FLAG.offset == L320::ROW_FLAG.offset && L325::ROW_FLAG.offset == L320::ROW_FLAG.offset &&
+                L321::STATUS.offset == L320::STATUS.offset && L325::STATUS.offset == L320::STATUS.offset);
+  if (Def.TextOnly && rec[L320::ROW_FLAG.offset] == 'F') {
+    Text(Panel_Status,
+         " " + QString::fromLatin1(rec.mid(L320::STATUS.offset, L320::STATUS.width)).trimmed() +
+             (StatusNote ? StatusNote() : QString()),
          false);
     return;
   }

@@ -54,7 +54,7 @@ struct KavoListScreenDef {
   const char* TabHint;        // "" none
   bool Option;                // has the one extra option box (Volume View)
   bool Refresh = true;        // asked again every refresh interval (false: answered once)
-  bool TextOnly = true;       // a block with 'F' at [281] is a text-only block
+  bool TextOnly = true;       // a block whose row flag (L320::ROW_FLAG) is 'F' is a text-only block
 };
 
 // One cell action of a mouse-press or hint table.

@@ -177,11 +177,12 @@ void TKavoOverviewScreen::Display_SO_Cpu(int cpu) {
   if (NoFiguresYet(d)) {
     for (QLabel* x : l) x->setText("n/a");
   } else {
-    l[0]->setText(smooth ? QString::number(shown) : Zero(d.Entity, 252, 3));
+    const auto zero = [&d](const WIRE_FIELD& f) { return Zero(d.Entity, f.offset, f.width); };
+    l[0]->setText(smooth ? QString::number(shown) : zero(L202::BUSY));
     // A CPU queue the host does not measure comes blank and stays blank.
-    l[1]->setText(Zero(d.Entity, 1930, 6).isEmpty() ? QString() : QString::number(int(d.Cpu_Que)));
-    l[2]->setText(Zero(d.Entity, 403, 5));
-    l[3]->setText(Zero(d.Entity, 273, 19));
+    l[1]->setText(zero(L202::CPU_QUEUE_AVERAGE).isEmpty() ? QString() : QString::number(int(d.Cpu_Que)));
+    l[2]->setText(zero(L202::MEMORY_PRESSURE));
+    l[3]->setText(zero(L202::DISK_IO));
   }
   // The queue and disk texts shrink until they fit (not below 6 points).
   for (QLabel* x : {l[1], l[3]}) {
@@ -500,7 +501,12 @@ void TKavoOverviewScreen::SO_RzLabel_NameMouseDown(int row, Qt::MouseButton b, c
   name = name.trimmed();
   bool ok = false;
   int pri = p.Labels[2]->text().trimmed().toInt(&ok);
-  Selected_Process = {name, Trim(r, 1, 2), Trim(r, 220, 47), Trim(r, 74, 12), Trim(r, 126, 47), Trim(r, 327, 18),
+  Selected_Process = {name,
+                      RowTrim(r, ROW548::CPU),
+                      RowTrim(r, ROW548::HOME_TERMINAL),
+                      RowTrim(r, ROW548::USER_ID),
+                      RowTrim(r, ROW548::OBJECT),
+                      RowTrim(r, ROW548::ANCESTOR),
                       ok ? pri : 0};
   Std.Call("History_Save_Page", {"0"});
   bool disk = p.Type == 3;

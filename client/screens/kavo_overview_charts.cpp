@@ -35,26 +35,26 @@ struct CiView {
   CiValue Kind;
 };
 const CiView kCi[20] = {
-    {"Dispatch Rate", 5, kAuto, 1701, 10, kInt},
-    {"Interrupt Percent", 7, k100, 255, 3, kInt},
-    {"Disk IOs/Sec", 5, kDiskQueue, 273, 19, kInt},
-    {"Cache Hits/Sec", 6, kAuto, 292, 19, kInt},
-    {"Cache Hits Percent", 6, k100, 292, 19, kCachePct},
-    {"CPU Queue", 5, kAuto, 1930, 6, kQueue},
-    {"Low PCBs", 7, k255, 423, 5, kInt},
-    {"High PCBs", 7, kHighPcbs, 443, 5, kInt},
-    {"TLEs", 7, kTles, 463, 5, kInt},
-    {"Process Created", 5, kAuto, 1455, 10, kInt},
-    {"Process Deleted", 5, kAuto, 1465, 10, kInt},
-    {"Free CIDs", 7, kAuto, 1475, 10, kInt},
-    {"ReadLink PrePush Messages", 7, kAuto, 1731, 19, kInt},
-    {"ReadLink Messages", 7, kAuto, 1750, 19, kInt},
-    {"ReadLink Large Messages", 7, kAuto, 1769, 19, kInt},
-    {"ReadLink Cache All", 7, kAuto, 1788, 19, kInt},
-    {"ReadLink Cache Control", 0, kAuto, 1807, 19, kInt},
-    {"ReadLink Cache None", 0, kAuto, 1826, 19, kInt},
-    {"Reply Control Cache", 7, kAuto, 1845, 19, kInt},
-    {"Comp Traps/Sec", 6, kAuto, 1919, 11, kInt},
+    {"Dispatch Rate", 5, kAuto, L202::DISPATCHES.offset, L202::DISPATCHES.width, kInt},
+    {"Interrupt Percent", 7, k100, L202::INTERRUPT.offset, L202::INTERRUPT.width, kInt},
+    {"Disk IOs/Sec", 5, kDiskQueue, L202::DISK_IO.offset, L202::DISK_IO.width, kInt},
+    {"Cache Hits/Sec", 6, kAuto, L202::CACHE_HITS.offset, L202::CACHE_HITS.width, kInt},
+    {"Cache Hits Percent", 6, k100, L202::CACHE_HITS.offset, L202::CACHE_HITS.width, kCachePct},
+    {"CPU Queue", 5, kAuto, L202::CPU_QUEUE_AVERAGE.offset, L202::CPU_QUEUE_AVERAGE.width, kQueue},
+    {"Low PCBs", 7, k255, L202::LOW_PCB.at(1), L202::LOW_PCB.width, kInt},
+    {"High PCBs", 7, kHighPcbs, L202::HIGH_PCB.at(1), L202::HIGH_PCB.width, kInt},
+    {"TLEs", 7, kTles, L202::TLE.at(1), L202::TLE.width, kInt},
+    {"Process Created", 5, kAuto, L202::CREATED.offset, L202::CREATED.width, kInt},
+    {"Process Deleted", 5, kAuto, L202::DELETED.offset, L202::DELETED.width, kInt},
+    {"Free CIDs", 7, kAuto, L202::FREE_CIDS.offset, L202::FREE_CIDS.width, kInt},
+    {"ReadLink PrePush Messages", 7, kAuto, L202::READLINK.at(0), L202::READLINK.width, kInt},
+    {"ReadLink Messages", 7, kAuto, L202::READLINK.at(1), L202::READLINK.width, kInt},
+    {"ReadLink Large Messages", 7, kAuto, L202::READLINK.at(2), L202::READLINK.width, kInt},
+    {"ReadLink Cache All", 7, kAuto, L202::READLINK.at(3), L202::READLINK.width, kInt},
+    {"ReadLink Cache Control", 0, kAuto, L202::READLINK.at(4), L202::READLINK.width, kInt},
+    {"ReadLink Cache None", 0, kAuto, L202::READLINK.at(5), L202::READLINK.width, kInt},
+    {"Reply Control Cache", 7, kAuto, L202::READLINK.at(6), L202::READLINK.width, kInt},
+    {"Comp Traps/Sec", 6, kAuto, L202::COMPILER_TRAPS.offset, L202::COMPILER_TRAPS.width, kInt},
 };
 
 // A field as a value of at least 0 (a field that is no number is 0).
@@ -100,7 +100,8 @@ void TKavoOverviewScreen::Display_SO_CpuInfo(int cpu) {
     if (v.Kind == kQueue) {
       value = KavoFloat(r, v.Off, v.W);
     } else if (v.Kind == kCachePct) {
-      double cache = NonNegative(r, 292, 19), phys = NonNegative(r, 273, 19);
+      double cache = NonNegative(r, L202::CACHE_HITS.offset, L202::CACHE_HITS.width),
+             phys = NonNegative(r, L202::DISK_IO.offset, L202::DISK_IO.width);
       double sum = cache + phys;
       value = std::floor(cache * 100 / (sum == 0 ? 1 : sum));
     } else {
@@ -224,22 +225,22 @@ struct MemSeries {
 // Per view the series 4, 3, 2 and 1 (a title of nullptr: a null point).
 const char* const kMemTitles[4] = {"Virtual Memory", "Physical Memory", "Locked Memory", "Miscellaneous Memory"};
 const MemSeries kMem[4][4] = {
-    {{"Allocated (Configured)", 1875, 11, " MBs Allocated (Configured) = "},
-     {"Reserved Peak (High Water)", 1886, 11, " MBs Reserved Peak (High Water) ="},
-     {"Reserved (In-use)", 1897, 11, " MBs Reserved (in-use) ="},
-     {"Available (Free)", 1908, 11, " MBs Available (Free) ="}},
-    {{"Total (Installed)", 321, 10, " MBs Total (Installed) = "},
-     {"Swappable", 331, 10, " MBs Swappable ="},
-     {"Free (Available)", 341, 10, " MBs Free (Available) ="},
+    {{"Allocated (Configured)", L202::VIRTUAL_MEMORY.at(0), L202::VIRTUAL_MEMORY.width, " MBs Allocated (Configured) = "},
+     {"Reserved Peak (High Water)", L202::VIRTUAL_MEMORY.at(1), L202::VIRTUAL_MEMORY.width, " MBs Reserved Peak (High Water) ="},
+     {"Reserved (In-use)", L202::VIRTUAL_MEMORY.at(2), L202::VIRTUAL_MEMORY.width, " MBs Reserved (in-use) ="},
+     {"Available (Free)", L202::VIRTUAL_MEMORY.at(3), L202::VIRTUAL_MEMORY.width, " MBs Available (Free) ="}},
+    {{"Total (Installed)", L202::MEMORY.at(0), L202::MEMORY.width, " MBs Total (Installed) = "},
+     {"Swappable", L202::MEMORY.at(1), L202::MEMORY.width, " MBs Swappable ="},
+     {"Free (Available)", L202::MEMORY.at(2), L202::MEMORY.width, " MBs Free (Available) ="},
      {nullptr, 0, 0, nullptr}},
-    {{"Lockable (Available)", 361, 10, " MBs Lockable (Available) = "},
-     {"Max Locked (High-water)", 371, 10, " MBs Max Locked (High-water) ="},
-     {"Locked (Current)", 351, 10, " MBs Locked (Current) ="},
+    {{"Lockable (Available)", L202::MEMORY.at(4), L202::MEMORY.width, " MBs Lockable (Available) = "},
+     {"Max Locked (High-water)", L202::MEMORY.at(5), L202::MEMORY.width, " MBs Max Locked (High-water) ="},
+     {"Locked (Current)", L202::MEMORY.at(3), L202::MEMORY.width, " MBs Locked (Current) ="},
      {nullptr, 0, 0, nullptr}},
-    {{"Unsponsored Memory", 1864, 11, " MBs Unsponsored Memory = "},
-     {"Memory Queue", 408, 5, " Memory Queue = "},
-     {"Memory Pressure", 403, 5, " Memory Pressure = "},
-     {"Page Faults", 381, 10, " Page Faults = "}}};
+    {{"Unsponsored Memory", L202::UNSPONSORED.offset, L202::UNSPONSORED.width, " MBs Unsponsored Memory = "},
+     {"Memory Queue", L202::MEMORY_QUEUE.offset, L202::MEMORY_QUEUE.width, " Memory Queue = "},
+     {"Memory Pressure", L202::MEMORY_PRESSURE.offset, L202::MEMORY_PRESSURE.width, " Memory Pressure = "},
+     {"Page Faults", L202::PAGE_FAULTS.offset, L202::PAGE_FAULTS.width, " Page Faults = "}}};
 const QColor kMemColors[3] = {QColor(0, 0, 160), QColor(200, 0, 0), QColor(0, 150, 0)};
 }  // namespace
 

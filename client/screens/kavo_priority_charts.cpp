@@ -289,7 +289,7 @@ void TKavoPriorityChartsScreen::Process_CPB(const QByteArray& reply) {
   QByteArray r = UT_LoadLocalBuffer(reply, kRec213);
   Show_Running_Cpus();
   if (r[kavo::kHdrErrorIndicator] == '2') return;  // that CPU's bars stay as they were
-  const int cpu = CpuOf(r);
+  const int cpu = CpuOf(r, L213::CPU);
   if (cpu < 0) return;
   TKavoPriorityBusy b = KavoDecode213(r);
   auto& row = G_CpuPriBusy[size_t(cpu)];
@@ -302,7 +302,7 @@ void TKavoPriorityChartsScreen::Process_CPB(const QByteArray& reply) {
 void TKavoPriorityChartsScreen::Process_ProcPri(const QByteArray& reply) {
   QByteArray r = UT_LoadLocalBuffer(reply, kRec213);
   if (r[kavo::kHdrErrorIndicator] == '2') return;
-  if (CpuOf(r) != ProcPri_Cpu) return;  // an answer for the CPU chosen before
+  if (CpuOf(r, L213::CPU) != ProcPri_Cpu) return;  // an answer for the CPU chosen before
   TKavoPriorityBusy b = KavoDecode213(r);
   G_ProcPri_Data = b.Rows;
   Display_SO_ProcPri();

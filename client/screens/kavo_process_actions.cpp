@@ -7,6 +7,7 @@
 #include "client/net/kavo_msgctrl.h"
 #include "client/screens/kavo_replies.h"
 #include "client/screens/kavo_screen_fields.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 using kavo::PutText;
 
@@ -360,7 +361,7 @@ void TKavoProcessActions::Request_PA() {
 }
 
 void TKavoProcessActions::Process_PA(const QByteArray& reply) {
-  QByteArray r = UT_LoadLocalBuffer(reply, 604);
+  QByteArray r = UT_LoadLocalBuffer(reply, L265::LENGTH);
   if (r[kavo::kHdrErrorIndicator] != '2') {
     PA_RzPanel_Action->hide();
     return;

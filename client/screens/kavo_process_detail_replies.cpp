@@ -291,7 +291,7 @@ void TKavoProcessDetailScreen::HeaderLabels(const QByteArray& r, bool full) {
   const QString guardian = Text(r, OBJECT);
   L("MP_RzLabel_Process")->setText(name.isEmpty() ? cpu + "," + pin : name);
   L("MP_RzLabel_Guardian")->setText(guardian);
-  const bool oss = FieldBytes(r, PROCESS_TYPE.offset, 1)[0] == '2';
+  const bool oss = FieldBytes(r, PROCESS_TYPE.offset, PROCESS_TYPE.width)[0] == '2';
   QLabel* obj = L("MP_RzLabel_Obj");
   obj->setText(oss ? L("MP_RzLabel_oss_pgm_pathname_Short")->text() : guardian);
   obj->setCursor(oss ? QCursor(Qt::PointingHandCursor) : QCursor());
@@ -307,10 +307,10 @@ void TKavoProcessDetailScreen::HeaderLabels(const QByteArray& r, bool full) {
   const QString bcpu = Text(r, HANDLE_CPU), bpin = Text(r, HANDLE_PIN);
   L("MP_RzLabel_BUCpuPin")->setText(bcpu.isEmpty() && bpin.isEmpty() ? " None " : bcpu + "," + bpin);
   auto flag = [&](const WIRE_FIELD& f, const char* on) {
-    return FieldBytes(r, f.offset, 1)[0] == 'T' ? QString(on) : QString(3, ' ');
+    return FieldBytes(r, f.offset, f.width)[0] == 'T' ? QString(on) : QString(3, ' ');
   };
   L("MP_RzLabel_PFR")->setText(flag(PRIVILEGED, "P") + flag(FAULTING, "F") + flag(READY, "R"));
-  const char type = FieldBytes(r, PROCESS_TYPE.offset, 1)[0];
+  const char type = FieldBytes(r, PROCESS_TYPE.offset, PROCESS_TYPE.width)[0];
   L("MP_RzLabel_ProcType")->setText(type == '1' ? "G" : type == '2' ? "O" : "?");
   SetTextColour(L("MP_RzLabel_PState"),
                 FieldBytes(r, STATE_CODE.offset, STATE_CODE.width) == "03" ? QColor(Qt::red) : WindowText());

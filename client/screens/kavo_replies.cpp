@@ -5,6 +5,7 @@
 
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
+#include "client/net/kavo_wire.h"
 #include "server/wire/layouts/wire_layouts.h"
 
 QByteArray KavoField(const QByteArray& rec, int off, int w) {
@@ -226,7 +227,7 @@ TKavoPriorityBusy KavoDecode213(const QByteArray& reply) {
   static_assert(LENGTH == kRec213);
   QByteArray r = UT_LoadLocalBuffer(reply, kRec213);
   TKavoPriorityBusy p;
-  p.Error = r[44];
+  p.Error = r[kavo::kHdrErrorIndicator];
   p.Cpu = int(Int(r, CPU));
   p.Count = int(Int(r, PROCESSES));
   p.Busy = Hundredths(r, BUSY);

@@ -9,9 +9,12 @@
 #include <QString>
 #include <array>
 
+#include "server/wire/layouts/wire_layouts.h"
+
 // Record sizes of the replies.
-constexpr int kRec202 = 1986, kRec204 = 8290, kRec205 = 21706, kRec207 = 4362, kRec208 = 416, kRec209 = 316,
-              kRec213 = 17226, kRec330 = 9426, kRec381 = 22214;
+constexpr int kRec202 = L202::LENGTH, kRec204 = L204::LENGTH, kRec205 = L205::LENGTH, kRec207 = L207::LENGTH,
+              kRec208 = L208::LENGTH, kRec209 = L209::LENGTH, kRec213 = L213::LENGTH, kRec330 = L330::LENGTH,
+              kRec381 = L381::LENGTH;
 // The server fills at most 30 rows of a top-process reply.
 constexpr int kMaxRows381 = 30;
 

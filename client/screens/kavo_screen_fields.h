@@ -8,6 +8,7 @@
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_util.h"
 #include "client/net/kavo_wire.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 namespace kavo_screens {
 
@@ -25,9 +26,9 @@ inline const char* const kStateHints[6] = {
     "KAVO Collector has been stopped or abended\r\n (KAVO will automatically attempt to restart a collector once a "
     "minute)"};
 
-// The two-digit CPU of a reply, or -1 when it is no CPU of the tables.
-inline int CpuOf(const QByteArray& r) {
-  QByteArray f = F(r, 200, 2);
+// The two-digit CPU of a reply (its CPU field), or -1 when it is no CPU of the tables.
+inline int CpuOf(const QByteArray& r, const WIRE_FIELD& cpu) {
+  QByteArray f = F(r, cpu.offset, cpu.width);
   if (!isdigit(uchar(f[0])) || !isdigit(uchar(f[1]))) return -1;
   int c = f.toInt();
   return c <= 15 ? c : -1;

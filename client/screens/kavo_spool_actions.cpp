@@ -617,7 +617,7 @@ void TKavoSpoolActions::Request_SJA_Next() {
 // ------------------------------------------------------------ replies
 
 void TKavoSpoolActions::Process_SJ_Alter(const QByteArray& block) {
-  const QByteArray rec = UT_LoadLocalBuffer(block, 200);
+  const QByteArray rec = UT_LoadLocalBuffer(block, kavo::kHeaderSize);
   if (rec[kavo::kHdrErrorIndicator] == '2') return WalkEnds(false);
   if (Panels.Pending_Change == 10 && Ctrl_SJC.Delete && Ctrl_SJA.Action == 1) {
     // The delete of a copied original: a walk still under way refreshes at its end.
@@ -635,7 +635,7 @@ void TKavoSpoolActions::Process_SJ_Alter(const QByteArray& block) {
 }
 
 void TKavoSpoolActions::Process_SJ_Copy(const QByteArray& block) {
-  const QByteArray rec = UT_LoadLocalBuffer(block, 200);
+  const QByteArray rec = UT_LoadLocalBuffer(block, kavo::kHeaderSize);
   if (rec[kavo::kHdrErrorIndicator] == '2') return WalkEnds(false);
   if (Ctrl_SJC.Delete) {
     Ctrl_SJA.Action = 1;
@@ -656,7 +656,7 @@ void TKavoSpoolActions::Process_SJ_Copy(const QByteArray& block) {
 
 namespace {
 void AlterReply(TForm_KAVO& f, TKavoSubsysLists& l, const char* code, const QByteArray& block) {
-  const QByteArray rec = UT_LoadLocalBuffer(block, 200);
+  const QByteArray rec = UT_LoadLocalBuffer(block, kavo::kHeaderSize);
   f.Connect_Button_State(code, 0);
   if (rec[kavo::kHdrErrorIndicator] == '2') return;
   if (TKavoSubsysList* s = l.Screen(code)) l.Request_List(*s);

@@ -3,6 +3,7 @@
 #include "client/screens/kavo_sqlmp_screens.h"
 #include "client/net/kavo_wire.h"
 #include "client/screens/kavo_sqlmp_parts.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 using namespace kavo_sqlmp_parts;
 
@@ -221,11 +222,11 @@ void TKavoSqlmpScreen::Request_SQInfo() {
 }
 
 void TKavoSqlmpScreen::Process_SQInfo(const QByteArray& block) {
-  const QByteArray rec = UT_LoadLocalBuffer(block, 248);
+  const QByteArray rec = UT_LoadLocalBuffer(block, L314::LENGTH);
   if (rec[kavo::kHdrErrorIndicator] == '2' || !Panel_Version) return;
-  const QByteArray v = rec.mid(201, 5);
+  const QByteArray v = rec.mid(L314::VERSION.offset, L314::VERSION.width);
   if (v.trimmed().isEmpty()) return;  // an end block without the version
-  Panel_Version->setText(LB_TrimZero(v, 5));
+  Panel_Version->setText(LB_TrimZero(v, L314::VERSION.width));
 }
 
 void TKavoSqlmpScreen::Request() {
@@ -284,7 +285,7 @@ void TKavoSqlmpScreen::Process(const QByteArray& block) {
       // Rows of key tag 0 (the primary key) are never shown; a tag that is
       // not a number counts as 0.
       bool ok = false;
-      const long long tag = rec.mid(324, 5).trimmed().toLongLong(&ok);
+      const long long tag = rec.mid(L313::KEY_TAG.offset, L313::KEY_TAG.width).trimmed().toLongLong(&ok);
       if (!ok || tag == 0) return;
     }
     ++Rec_Count;
@@ -336,7 +337,7 @@ void TKavoSqlmpScreen::Display_KavoGrid() {
     std::vector<QByteArray> users;
     for (int i = 0; i < count; ++i) {
       const QByteArray rec = F.Views().Rec(kind, i);
-      if (rec.mid(280, 1).trimmed() == "S" && sys) {
+      if (rec.mid(L308::CATALOG_CLASS.offset, L308::CATALOG_CLASS.width).trimmed() == "S" && sys) {
         sys->Grid->SetRowCount(sys->Grid->FixedRows() + 1);
         sys->Grid->OnLoadRow(sys->Grid, sys->Grid->FixedRows(), rec, Def.RecordSize);
         sys->Grid->AdjustColumnWides();

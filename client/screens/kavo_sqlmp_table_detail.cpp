@@ -2,6 +2,7 @@
 #include "client/screens/kavo_sqlmp_screens.h"
 #include "client/net/kavo_wire.h"
 #include "client/screens/kavo_sqlmp_parts.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 using namespace kavo_sqlmp_parts;
 
@@ -198,7 +199,7 @@ void TKavoSqlTableDetail::Process_SQTDL(const QString& kind, const QByteArray& r
   if (rec[kavo::kHdrFlagStream] != '2') {
     if (kind == "SQTDI") {
       bool ok = false;
-      const long long tag = rec.mid(324, 5).trimmed().toLongLong(&ok);
+      const long long tag = rec.mid(L313::KEY_TAG.offset, L313::KEY_TAG.width).trimmed().toLongLong(&ok);
       if (!ok || tag == 0) return;
     }
     F.Views().UT_KavoGrid_SaveRecord(g, rec);
@@ -230,7 +231,7 @@ void TKavoSqlTableDetail::Process_SQTDU(const QByteArray& rec) {
     return;
   }
   // Only program usages.
-  if (rec.mid(298, 2) == "PG") F.Views().UT_KavoGrid_SaveRecord(g, rec);
+  if (rec.mid(L316::USING_TYPE.offset, L316::USING_TYPE.width) == "PG") F.Views().UT_KavoGrid_SaveRecord(g, rec);
 }
 
 void TKavoSqlTableDetail::Display_SQTD_One(const QString& kind, const QByteArray& rec) {

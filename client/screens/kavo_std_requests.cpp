@@ -122,7 +122,7 @@ void TKavoStdRequests::Request_OSSCPU_Entity(int cpu) { Send("Std2", 306, 330, T
 void TKavoStdRequests::Process_Cpu_Entity(const QByteArray& reply) {
   QByteArray r = UT_LoadLocalBuffer(reply, kRec202);
   // A CPU number the tables have no entry for is dropped, never an index.
-  int cpu = CpuOf(r);
+  int cpu = CpuOf(r, L202::CPU);
   if (cpu < 0) return;
   Clear_No_Cpu();
   CpuData_def& d = G_CpuData[size_t(cpu)];
@@ -193,7 +193,7 @@ void TKavoStdRequests::Process_TMF_System(const QByteArray& reply) {
 
 void TKavoStdRequests::Process_TMF_Cpu(const QByteArray& reply) {
   QByteArray r = UT_LoadLocalBuffer(reply, kRec209);
-  int cpu = CpuOf(r);
+  int cpu = CpuOf(r, L209::CPU);
   if (cpu < 0) return;
   const TKavoTmfCpu t = KavoDecode209(r);
   G_TMF_Trans[size_t(cpu)] = {t.Begin, t.Active};

@@ -8,6 +8,7 @@
 #include "client/screens/kavo_colors.h"
 #include "client/screens/kavo_cursors.h"
 #include "client/screens/kavo_screen_fields.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 using namespace kavo_screens;
 
@@ -153,7 +154,7 @@ void TKavoTopProcessesScreen::Process_TP(const QByteArray& reply) {
     TP_Entry& e = TP_Table[size_t(i)];
     e.Present = i < n;
     e.Row = e.Present ? t.Rows[i] : QByteArray();
-    e.Type = e.Present ? int(KavoInt(e.Row, 16, 2)) : 1;
+    e.Type = e.Present ? int(KavoInt(e.Row, ROW268::CLASS.offset, ROW268::CLASS.width)) : 1;
   }
   Display_TP_Processes(n == 0);
 }
@@ -182,7 +183,10 @@ void TKavoTopProcessesScreen::Display_TP_Processes(bool none_found) {
     set(i, 2, t.UserId);
     set(i, 17, t.Login);
     set(i, 3, t.Backup ? "B" : "");
-    QColor pc = e.Row.mid(23, 5) == e.Row.mid(18, 5) ? Q(clWindowText) : e.Type == 3 ? QColor(128, 128, 0) : Qt::red;
+    const auto field = [&e](const WIRE_FIELD& f) { return e.Row.mid(f.offset, f.width); };
+    QColor pc = field(ROW268::INITIAL_PRIORITY) == field(ROW268::PRIORITY) ? Q(clWindowText)
+                : e.Type == 3                                             ? QColor(128, 128, 0)
+                                                                          : Qt::red;
     set(i, 4, t.InitPri)->setForeground(pc);
     set(i, 5, t.CurPri)->setForeground(pc);
     set(i, 6, t.PType == '1' ? "G" : t.PType == '2' ? "O" : "?");

@@ -298,7 +298,7 @@ QByteArray TKavoProcessScreens::Build_PG(const QString& id) const {
   Put(m, 200, 47, PG_Name.trimmed());
   Put(m, 247, 2, PG_Key);
   m[249] = PG_Scroll;
-  m.replace(252, 50, PG_Context.leftJustified(50, ' ', true));
+  m.replace(L247::CONTEXT.offset, L247::CONTEXT.width, PG_Context.leftJustified(L247::CONTEXT.width, ' ', true));
   m[343] = '<';
   return m;
 }
@@ -338,7 +338,7 @@ void TKavoProcessScreens::Process_PG(const QByteArray& block) {
     return;
   }
   PG_Record = rec;
-  PG_Context = rec.mid(L247::POSITION_1.offset, 50);
+  PG_Context = rec.mid(L247::CONTEXT.offset, L247::CONTEXT.width);
   Display_PG_Screen();
 }
 
@@ -425,7 +425,7 @@ void TKavoProcessScreens::PG_SpeedButton_KeyClick(int index) {
   Ctrl_def& c = F.CtrlOf("PG");
   mc.UT_MsgCtrl_Delete(c.Id);
   mc.UT_MsgCtrl_Delete(PG2_Id);
-  PG_Context = QByteArray(50, ' ');
+  PG_Context = QByteArray(L247::CONTEXT.width, ' ');
   PG_Scroll = ' ';
   PG_SpeedButton[size_t(index)]->setChecked(true);
   PG_Key = PG_KeyCode(index);
@@ -439,7 +439,7 @@ void TKavoProcessScreens::PG_Button_ClearClick() {
   TKavoMsgCtrl& mc = F.Session().MsgCtrl();
   mc.UT_MsgCtrl_Delete(F.CtrlOf("PG").Id);
   mc.UT_MsgCtrl_Delete(PG2_Id);
-  PG_Context = QByteArray(50, ' ');
+  PG_Context = QByteArray(L247::CONTEXT.width, ' ');
   PG_Scroll = ' ';
   Clear_Screen_PG();
 }
@@ -447,7 +447,7 @@ void TKavoProcessScreens::PG_Button_ClearClick() {
 void TKavoProcessScreens::Clear_Screen_PG() {
   PG_SpeedButton[15]->setChecked(true);
   PG_Key = "18";
-  PG_Context = QByteArray(50, ' ');
+  PG_Context = QByteArray(L247::CONTEXT.width, ' ');
   PG_Scroll = ' ';
   PG_RzComboBox_Name->setEditText(QString());
   PG_RzLabel_PageName->clear();

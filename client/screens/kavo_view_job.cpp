@@ -30,7 +30,7 @@ const char kStatusHint[] = "This section will display detail about any error tha
 const char kInvalid[] = " Invalid Spooler Name or Job Number";
 const char kFormFeed[] = ">*FormFeed*<";
 const char kServerFormFeed[] = ">*Control*  Operation 1  Param 0< (form feed)";
-constexpr int kBuffer = 1202, kText = 301, kTextWidth = 900;
+constexpr int kBuffer = L230::MAXIMUM, kText = L230::DATA, kTextWidth = L230::LONGEST_LINE;
 // The controls lie below the text grid (765 x 317 at the page's top left).
 constexpr int kRow1 = 322;
 

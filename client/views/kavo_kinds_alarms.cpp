@@ -1,5 +1,5 @@
-// The alarm kinds of the Alarms page: AA (active alarms, 414-byte records of
-// request 408), AL (alarm definitions, 1344-byte records of 407) and LF (the
+// The alarm kinds of the Alarms page: AA (active alarms, the records of
+// request 408), AL (alarm definitions, the records of 407) and LF (the
 // alarm log's records of strings). Rows are filled in place through the
 // grids' row ids by the alarm screens; the hooks colour them by severity and
 // turn the definition codes into texts.
@@ -9,6 +9,7 @@
 #include "client/net/kavo_lib.h"
 #include "client/views/kavo_ftp_kinds.h"
 #include "client/views/kavo_kinds.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 KavoAlarmCatalogue& KavoAlarmCatalogueOf() {
   static KavoAlarmCatalogue c;
@@ -23,7 +24,7 @@ std::function<void()>& KavoAlarmDurationsHook() {
 namespace {
 
 KavoColumnRow ACol(int col, const char* header, unsigned char sf, T_Align align, int format, const char* hint,
-                   int offset = -1, int width = 0, KavoShown shown = KavoShown::Raw) {
+                   const WIRE_FIELD* field = nullptr, KavoShown shown = KavoShown::Raw) {
   KavoColumnRow c;
   c.Col = col;
   c.Header = header;
@@ -31,34 +32,41 @@ KavoColumnRow ACol(int col, const char* header, unsigned char sf, T_Align align,
   c.Align = align;
   c.Format = format;
   c.Hint = hint;
-  if (offset >= 0) {
-    c.Offset = offset;
-    c.Width = width;
+  if (field) {
+    c.Offset = field->offset;
+    c.Width = field->width;
     c.Shown = shown;
   }
   return c;
 }
 
-QByteArray Field(const QByteArray& rec, int off, int w) {
-  QByteArray f = rec.mid(off, w);
-  if (f.size() < w) f.append(QByteArray(w - f.size(), ' '));
+QByteArray Field(const QByteArray& rec, const WIRE_FIELD& field) {
+  QByteArray f = rec.mid(field.offset, field.width);
+  if (f.size() < field.width) f.append(QByteArray(field.width - f.size(), ' '));
   return f;
+}
+QString Text(const QByteArray& rec, const WIRE_FIELD& field) { return QString::fromLatin1(Field(rec, field)); }
+
+// The catalogue's type record of a code (410), its subtype record (411); nullptr when none.
+const QByteArray* TypeRecord(const QByteArray& type) {
+  for (const QByteArray& t : KavoAlarmCatalogueOf().Types)
+    if (Field(t, L410::ENTITY_TYPE) == type) return &t;
+  return nullptr;
+}
+const QByteArray* SubTypeRecord(const QByteArray& type, const QByteArray& sub) {
+  for (const QByteArray& t : KavoAlarmCatalogueOf().SubTypes)
+    if (Field(t, L411::ENTITY_TYPE) == type && Field(t, L411::ENTITY_SUBTYPE) == sub) return &t;
+  return nullptr;
 }
 
 // The type entry of a code: its name and " (" description ")"; empty when none.
 QString TypeText(const QByteArray& type) {
-  for (const QByteArray& t : KavoAlarmCatalogueOf().Types)
-    if (Field(t, 241, 2) == type)
-      return QString::fromLatin1(Field(t, 243, 10)).trimmed() + " (" +
-             QString::fromLatin1(Field(t, 253, 40)).trimmed() + ")";
-  return QString();
+  const QByteArray* t = TypeRecord(type);
+  return t ? Text(*t, L410::NAME).trimmed() + " (" + Text(*t, L410::DESCRIPTION).trimmed() + ")" : QString();
 }
 QString SubTypeText(const QByteArray& type, const QByteArray& sub) {
-  for (const QByteArray& t : KavoAlarmCatalogueOf().SubTypes)
-    if (Field(t, 241, 2) == type && Field(t, 243, 2) == sub)
-      return QString::fromLatin1(Field(t, 245, 40)).trimmed() + " (" +
-             QString::fromLatin1(Field(t, 285, 80)).trimmed() + ")";
-  return QString();
+  const QByteArray* t = SubTypeRecord(type, sub);
+  return t ? Text(*t, L411::NAME).trimmed() + " (" + Text(*t, L411::DESCRIPTION).trimmed() + ")" : QString();
 }
 
 // Every cell of a row in one colour, black text; column 0's text in the row colour.
@@ -82,15 +90,15 @@ KavoKindRow ActiveAlarmsKind() {
   k.FixedCols = 3;
   k.AllowResizeFont = true;
   k.Title = "Active Alarms";
-  k.RecordSize = 414;
-  k.ReplyCode = 408;
+  k.RecordSize = L408::LENGTH;
+  k.ReplyCode = L408::CODE;
   k.Columns = {
       ACol(0, "S", 5, al_Center, 0, "Alarm Severity\n  Red = Alarm\n  Yellow = Warning\n  other = Informational"),
-      ACol(1, "Start Date/Time", 8, al_Center, 8, "Date/Time of Alarm", 212, 20, KavoShown::DateTime20),
-      ACol(2, "Alarm Name", 5, al_Left, 1, "Alarm Name", 252, 32),
-      ACol(3, "Alarm Info", 5, al_Left, 1, "Alarm Info", 289, 80),
+      ACol(1, "Start Date/Time", 8, al_Center, 8, "Date/Time of Alarm", &L408::START, KavoShown::DateTime20),
+      ACol(2, "Alarm Name", 5, al_Left, 1, "Alarm Name", &L408::OBJNAME_ALARM),
+      ACol(3, "Alarm Info", 5, al_Left, 1, "Alarm Info", &L408::INFO),
       ACol(4, "     Duration", 5, al_Right, 1, "Alarm Duration since first detected\n format = days hh:mm:ss"),
-      ACol(5, "Alarm Off until", 8, al_Center, 8, "Alarm off until Date/Time", 232, 20, KavoShown::DateTime20),
+      ACol(5, "Alarm Off until", 8, al_Center, 8, "Alarm off until Date/Time", &L408::OFF_UNTIL, KavoShown::DateTime20),
       ACol(6, "Off CountDown", 5, al_Right, 1, "Countdown until Alarm off expires"),
       ACol(7, "Notes", 5, al_Left, 1, "Notes"),
       ACol(8, "NewRec", 5, al_Left, 1, "New Record"),
@@ -101,12 +109,13 @@ KavoKindRow ActiveAlarmsKind() {
   k.AfterInit = [](TFrKavoGrid* f) { f->Grid->SetHideCol(7, true); };
   k.Hook = [](TFrKavoGrid* f, int row, const QByteArray& rec) {
     TKavoGrid* g = f->Grid;
-    g->IdRowSet(row, QString::fromLatin1(Field(rec, 202, 10)));
+    using namespace L408;
+    g->IdRowSet(row, Text(rec, ALARM_KEY));
     for (int c : {4, 6, 7}) g->SetCellSetOne(c, row, QString());
-    g->SetCellSetOne(9, row, TypeText(Field(rec, 284, 2)));
-    g->SetCellSetOne(10, row, SubTypeText(Field(rec, 284, 2), Field(rec, 286, 2)));
+    g->SetCellSetOne(9, row, TypeText(Field(rec, ENTITY_TYPE)));
+    g->SetCellSetOne(10, row, SubTypeText(Field(rec, ENTITY_TYPE), Field(rec, ENTITY_SUBTYPE)));
     const bool off = !g->Cells(5, row).trimmed().isEmpty();
-    const char sev = Field(rec, 288, 1)[0];
+    const char sev = Field(rec, SEVERITY)[0];
     TColor colour = off ? clBtnHighlight : clBtnFace;
     QString lead = "1-";
     if (sev == '2') {
@@ -126,9 +135,10 @@ KavoKindRow ActiveAlarmsKind() {
 // Column 6 and the threshold of a definition by its processing rule.
 void DefinitionRule(TKavoGrid* g, int row, const QByteArray& rec) {
   bool ok = false;
-  int rule = QString::fromLatin1(Field(rec, 751, 2)).trimmed().toInt(&ok);
+  using namespace L407;
+  int rule = Text(rec, PROCESSING_RULE).trimmed().toInt(&ok);
   if (!ok) rule = 0;
-  const QByteArray event = Field(rec, 800, 2);
+  const QByteArray event = Field(rec, ALARM_EVENT);
   const auto overUnder = [&](const QString& value, const QString& tail) {
     if (event == "01") return "Over " + value + tail;
     if (event == "02") return "Under " + value + tail;
@@ -139,16 +149,16 @@ void DefinitionRule(TKavoGrid* g, int row, const QByteArray& rec) {
   switch (rule) {
     case 1: c6 = "Down"; break;
     case 3: {
-      const QString pct = LB_TrimZero(Field(rec, 822, 3), 3);
+      const QString pct = LB_TrimZero(Field(rec, PERCENTAGE), PERCENTAGE.width);
       g->SetCellSetOne(14, row, pct);
       c6 = overUnder(pct, "%");
       delay = true;
       break;
     }
     case 4: {
-      const QString v = QString::fromLatin1(Field(rec, 906, 10));
+      const QString v = Text(rec, VALUE32);
       g->SetCellSetOne(14, row, v);
-      int d = QString::fromLatin1(Field(rec, 901, 5)).trimmed().toInt(&ok);
+      int d = Text(rec, DECIMAL_POSITIONS).trimmed().toInt(&ok);
       if (!ok) d = 0;
       const double t = LB_StrToFloatAddDecimals(v.trimmed(), d);
       c6 = overUnder(QLocale(QLocale::English).toString(t, 'f', d >= 0 && d <= 5 ? d : 0), "");
@@ -156,7 +166,7 @@ void DefinitionRule(TKavoGrid* g, int row, const QByteArray& rec) {
       break;
     }
     case 5: {
-      const QString pct = LB_TrimZero(Field(rec, 822, 3), 3);
+      const QString pct = LB_TrimZero(Field(rec, PERCENTAGE), PERCENTAGE.width);
       g->SetCellSetOne(14, row, pct);
       c6 = "Over " + pct + "%";
       delay = true;
@@ -165,8 +175,8 @@ void DefinitionRule(TKavoGrid* g, int row, const QByteArray& rec) {
     default: break;
   }
   if (delay) {
-    c10 = QString::fromLatin1(Field(rec, 826, 10));
-    const QByteArray how = Field(rec, 825, 1).trimmed();
+    c10 = Text(rec, DELAY_INTERVAL);
+    const QByteArray how = Field(rec, DELAY_ALARM).trimmed();
     if (how == "1") {
       c9 = "No Delay";
       c10 = "-";
@@ -193,14 +203,14 @@ KavoKindRow AlarmListKind() {
   k.ColCount = 15;
   k.FixedCols = 2;
   k.Title = "Alarms Defined";
-  k.RecordSize = 1344;
-  k.ReplyCode = 407;
+  k.RecordSize = L407::LENGTH;
+  k.ReplyCode = L407::CODE;
   k.DesignTime = true;
   k.Columns = {
       ACol(0, "Alarm is\nDisabled", 1, al_Center, 1, "Alarm Disabled"),
-      ACol(1, "Alarm\nName", 1, al_Left, 1, "Alarm Name", 614, 32),
-      ACol(2, "Alarm\nDescription", 1, al_Left, 1, "Alarm Description", 646, 80),
-      ACol(3, "Entity\nName", 1, al_Center, 1, "Entity Name", 753, 47),
+      ACol(1, "Alarm\nName", 1, al_Left, 1, "Alarm Name", &L407::OBJNAME_ALARM),
+      ACol(2, "Alarm\nDescription", 1, al_Left, 1, "Alarm Description", &L407::DESCRIPTION),
+      ACol(3, "Entity\nName", 1, al_Center, 1, "Entity Name", &L407::PHYSICAL_NAME),
       ACol(4, "Entity\nType", 1, al_Left, 1, "Entity Type Description"),
       ACol(5, "Entity\nSubType ", 1, al_Left, 1, "Entity SubType Description"),
       ACol(6, "Event\nChecked", 1, al_Center, 1, "Event Checked"),
@@ -213,30 +223,23 @@ KavoKindRow AlarmListKind() {
       ACol(10, "Delay\nInterval", 2, al_Center, 3, "Delay Interval\n \"-\" = not need for this Delay type"),
       ACol(11, "Monitor\nTimes", 1, al_Left, 1, "Monitor Times\n \"-\" = not set (default = always monitored)"),
       ACol(12, "Alarm\nAction", 1, al_Left, 1, "Alarm Action\n \"-\" = not set (default = On Screen + Send to Log)"),
-      ACol(13, "Last\nUpdate", 4, al_Center, 8, "Time alarm last modified", 727, 20, KavoShown::DateTime20),
+      ACol(13, "Last\nUpdate", 4, al_Center, 8, "Time alarm last modified", &L407::LAST_UPDATE, KavoShown::DateTime20),
       ACol(14, "Alarm\nvalue", 2, al_Right, 1, "Alarm Value"),
   };
   k.Columns[14].Internal = true;
   k.Hook = [](TFrKavoGrid* f, int row, const QByteArray& rec) {
     TKavoGrid* g = f->Grid;
-    g->IdRowSet(row, QString::fromLatin1(Field(rec, 502, 10)));
-    g->SetCellSetOne(0, row, Field(rec, 726, 1) == "T" ? QString() : QStringLiteral("Disabled"));
-    const QByteArray type = Field(rec, 747, 2), sub = Field(rec, 749, 2);
-    for (const QByteArray& t : KavoAlarmCatalogueOf().Types)
-      if (Field(t, 241, 2) == type) {
-        g->SetCellSetOne(4, row, QString::fromLatin1(Field(t, 243, 10)));
-        break;
-      }
-    for (const QByteArray& t : KavoAlarmCatalogueOf().SubTypes)
-      if (Field(t, 241, 2) == type && Field(t, 243, 2) == sub) {
-        g->SetCellSetOne(5, row, QString::fromLatin1(Field(t, 245, 40)));
-        break;
-      }
+    using namespace L407;
+    g->IdRowSet(row, Text(rec, RECORD_KEY));
+    g->SetCellSetOne(0, row, Field(rec, FLAG_ACTIVE) == "T" ? QString() : QStringLiteral("Disabled"));
+    const QByteArray type = Field(rec, ENTITY_TYPE), sub = Field(rec, ENTITY_SUBTYPE);
+    if (const QByteArray* t = TypeRecord(type)) g->SetCellSetOne(4, row, Text(*t, L410::NAME));
+    if (const QByteArray* t = SubTypeRecord(type, sub)) g->SetCellSetOne(5, row, Text(*t, L411::NAME));
     DefinitionRule(g, row, rec);
     g->SetCellSetOne(7, row, "-");
     g->SetCellSetOne(8, row, "-");
-    const QString times = QString::fromLatin1(Field(rec, 836, 32)).trimmed();
-    const QString action = QString::fromLatin1(Field(rec, 868, 32)).trimmed();
+    const QString times = Text(rec, OBJNAME_MONITOR_TIMES).trimmed();
+    const QString action = Text(rec, OBJNAME_ALARM_ACTION).trimmed();
     g->SetCellSetOne(11, row, times.isEmpty() ? QStringLiteral("-") : times);
     g->SetCellSetOne(12, row, action.isEmpty() ? QStringLiteral("-") : action);
   };
@@ -255,7 +258,7 @@ KavoKindRow AlarmLogKind() {
   k.DisplayCounts = false;
   k.Title = "History:Process";
   k.RecordSize = KAVO_FTP_RECORD_SIZE;
-  k.ReplyCode = 409;
+  k.ReplyCode = L409::CODE;
   k.DesignTime = true;
   k.Columns = {
       ACol(0, "S", 0, al_Center, 0, "Alarm Severity\n  Red = Alarm\n  Yellow = Warning\n  other = Informational"),

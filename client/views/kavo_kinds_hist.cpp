@@ -251,7 +251,7 @@ KavoKindRow HistProcessKind() {
     using namespace L246;
     static const std::vector<KavoColumnRow> cols = HpColumns();
     TKavoGrid* g = f->Grid;
-    const QByteArray name = Field(rec, PROCESS_NAME.offset, 20);
+    const QByteArray name = Field(rec, PROCESS_NAME_FIELD.offset, PROCESS_NAME_FIELD.width);
     const QString shown = name.startsWith('$') ? QString::fromLatin1(name) : QString();
     g->SetCellSetAll(0, row, shown);
     g->SetCellSetAll(1, row, QString::fromLatin1(Field(rec, CPU.offset, CPU.width)).trimmed() + "," +

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "collect/col_measure.h"
@@ -11,6 +12,7 @@
 #include "core/core_config.h"
 #include "core/core_context.h"
 #include "core/core_general.h"
+#include "wire/layouts/wire_layouts.h"
 #include "wire/wire_errmsg.h"
 #include "wire/wire_header.h"
 #include "platform/base/bigendian.h"
@@ -146,70 +148,75 @@ int16_t KAVO_CONFIG_1_CMD(CONTEXT_CONTROL* gs, const char* request, char* b, int
   if (!INIT_HEADER_RESPONSE_STD(b, block_length, request, gs ? gs->request_length : HEADER_STD_LENGTH,
                                 KAVO_CONFIG_1_LENGTH, 240))
     return 1;
+  using namespace L300;
   char stamp[20];
   UT_KAVO_DATETIME_SET(SC_GET64(SC_MAIN_START_TIME), stamp);
   UT_KAVO_DATETIME_GMT_TO_LCT(stamp);
-  std::memcpy(b + 241, stamp, 20);
-  b[460] = flag(SC_D48_OR_LATER);
-  for (int i = 0; i < 4; ++i) b[461 + i] = flag(SC_DEBUG1 + 2 * i);
-  b[465] = flag(SC_CLIENT_ACC);
-  b[466] = flag(SC_CLIENT_REP);
-  b[467] = flag(SC_DISABLE_LOGON_COMMANDS);
-  b[468] = flag(SC_D47_OR_LATER);
-  b[469] = flag(SC_G0612_OR_LATER);
-  b[470] = flag(SC_DISABLE_MEAS_SQLSTMT);
-  text(b + 568, 47, SC_GET_TEXT(SC_JQTCP_NAME));
+  std::memcpy(b + START_TIME.offset, stamp, START_TIME.width);
+  b[D48_OR_LATER.offset] = flag(SC_D48_OR_LATER);
+  for (int i = 0; i < DEBUG.count; ++i) b[DEBUG.at(i)] = flag(SC_DEBUG1 + 2 * i);
+  b[CLIENT_ACCELERATION.offset] = flag(SC_CLIENT_ACC);
+  b[CLIENT_REPETITION.offset] = flag(SC_CLIENT_REP);
+  b[DISABLE_LOGONS.offset] = flag(SC_DISABLE_LOGON_COMMANDS);
+  b[D47_OR_LATER.offset] = flag(SC_D47_OR_LATER);
+  b[G0612_OR_LATER.offset] = flag(SC_G0612_OR_LATER);
+  b[DISABLE_SQL.offset] = flag(SC_DISABLE_MEAS_SQLSTMT);
+  text(b + JQTCP_NAME.offset, JQTCP_NAME.width, SC_GET_TEXT(SC_JQTCP_NAME));
+  static_assert(TI_MAX == TCPIP_PROCESS.count, "a listener for every configured TCP/IP entry");
   int16_t listeners = std::clamp<int16_t>(SC_GET16(SC_TCPIP_INFO_COUNT), 0, TI_MAX);
   for (int16_t i = 0; i < listeners; ++i) {
     int o = SC_TCPIP_ENTRY(i);
-    text(b + 615 + 158 * i, 47, SC_GET_TEXT(o + TI_PROCESS));
-    text(b + 662 + 158 * i, 10, SC_GET_TEXT(o + TI_PORT));
+    text(b + TCPIP_PROCESS.at(i), TCPIP_PROCESS.width, SC_GET_TEXT(o + TI_PROCESS));
+    text(b + TCPIP_PORT.at(i), TCPIP_PORT.width, SC_GET_TEXT(o + TI_PORT));
   }
-  const int priorities[8] = {SC_PRIORITY_BATCH,    SC_PRIORITY_EMS,         SC_PRIORITY_HST_WRITE,
-                             SC_PRIORITY_HST_READ, SC_PRIORITY_HST_DELETE,  SC_PRIORITY_HST_CONSOL,
-                             SC_PRIORITY_COLLECTOR_MST, SC_PRIORITY_EXPAND};
-  for (int i = 0; i < 8; ++i) num(b + 3775 + 5 * i, 5, SC_GET16(priorities[i]));
-  b[3905] = flag(SC_HISTORY_ENABLED);
-  for (int k = 0; k < 4; ++k) history_display(b + 3906 + 268 * k, k + 1);
-  for (int i = 0; i < 9; ++i) {
+  const std::pair<int, const WIRE_FIELD&> priorities[] = {
+      {SC_PRIORITY_BATCH, PRIORITY_BATCH},           {SC_PRIORITY_EMS, PRIORITY_EMS},
+      {SC_PRIORITY_HST_WRITE, PRIORITY_HST_WRITE},   {SC_PRIORITY_HST_READ, PRIORITY_HST_READ},
+      {SC_PRIORITY_HST_DELETE, PRIORITY_HST_DELETE}, {SC_PRIORITY_HST_CONSOL, PRIORITY_HST_CONSOLIDATE},
+      {SC_PRIORITY_COLLECTOR_MST, PRIORITY_COLLECTOR}, {SC_PRIORITY_EXPAND, PRIORITY_EXPAND}};
+  for (const auto& [setting, field] : priorities) num(b + field.offset, field.width, SC_GET16(setting));
+  b[HISTORY_ENABLED.offset] = flag(SC_HISTORY_ENABLED);
+  for (int k = 0; k < HISTORY_FILE.count; ++k) history_display(b + HISTORY_FILE.at(k), k + 1);
+  for (int i = 0; i < SPOOLER.count; ++i) {
     std::string s = list_name(SC_SPOOLER_LIST, i);
     std::string p = list_name(SC_SPOOLER_PLUS_LIST, i);
     if (!s.empty()) {
-      text(b + 4978 + 47 * i, 47, s);
-      b[5824 + i] = UT_FILE_EXISTS(s.data(), static_cast<int16_t>(s.size())) ? 'T' : 'F';
+      text(b + SPOOLER.at(i), SPOOLER.width, s);
+      b[SPOOLER_FOUND.at(i)] = UT_FILE_EXISTS(s.data(), static_cast<int16_t>(s.size())) ? 'T' : 'F';
     }
     if (!p.empty()) {
-      text(b + 5401 + 47 * i, 47, p);
-      b[5833 + i] = UT_FILE_EXISTS(p.data(), static_cast<int16_t>(p.size())) ? 'T' : 'F';
+      text(b + SPOOLER_PLUS.at(i), SPOOLER_PLUS.width, p);
+      b[SPOOLER_PLUS_FOUND.at(i)] = UT_FILE_EXISTS(p.data(), static_cast<int16_t>(p.size())) ? 'T' : 'F';
     }
   }
-  num(b + 5842, 10, g_count(1, 1));
-  num(b + 5852, 10, g_count(1, 2));
-  num(b + 5862, 10, g_count(3, 0));
-  num(b + 5872, 19, GSTATS.collector_errors);
-  num(b + 5891, 5, GSTATS.collector_last_error);
+  const auto put = [b](const WIRE_FIELD& f, int64_t value) { num(b + f.offset, f.width, value); };
+  put(SPOOLER_PROCESSES, g_count(UT_ITEM_KIND_SPOOLER, 1));
+  put(SPOOLER_PLUS_PROCESSES, g_count(UT_ITEM_KIND_SPOOLER, 2));
+  put(TCPIP_PROCESSES, g_count(UT_ITEM_KIND_TCPIP, 0));
+  put(COLLECTOR_ERRORS, GSTATS.collector_errors);
+  put(COLLECTOR_LAST_ERROR, GSTATS.collector_last_error);
   int16_t priority = 0, user = 0;
   main_priority_and_user(&priority, &user);
-  num(b + 5896, 5, priority);
-  num(b + 5901, 5, SC_GET16(SC_PRIORITY_MAIN));
+  put(PRIORITY_NOW, priority);
+  put(PRIORITY_START, SC_GET16(SC_PRIORITY_MAIN));
   char uid[16];
   std::memset(uid, ' ', sizeof uid);
-  UT_FORMAT_USERID(static_cast<uint16_t>(user), uid, 12);
-  std::memcpy(b + 5906, uid, 12);
-  measure_version(b + 5918);
-  num(b + 5926, 10, g_count(2, 0));
-  num(b + 5936, 10, g_count(4, 0));
+  UT_FORMAT_USERID(static_cast<uint16_t>(user), uid, USER_ID.width);
+  std::memcpy(b + USER_ID.offset, uid, USER_ID.width);
+  measure_version(b + MEASURE_VERSION.offset);
+  put(COLLECTOR_PROCESSES, g_count(UT_ITEM_KIND_COLLECTOR, 0));
+  put(OSS_NAME_SERVERS, g_count(UT_ITEM_KIND_OSSNS, 0));
   int32_t total = 0, in_use = 0, blocks = 0;
   LB_XMEM_INFO(&total, &in_use, &blocks);
-  num(b + 5946, 19, total);
-  num(b + 5965, 19, in_use);
-  num(b + 5984, 19, blocks);
+  put(XMEM_SIZE, total);
+  put(XMEM_BYTES, in_use);
+  put(XMEM_BLOCKS, blocks);
   char interval[10];
   std::memset(interval, ' ', sizeof interval);
-  UT_FORMAT_OUTPUT_DECIMAL(SC_GET32(SC_INTERVAL_CS), interval, 10, 2);
-  std::memcpy(b + 6003, interval, 10);
-  text(b + 6013, 8, SC_GET_TEXT(SC_EXPAND_NETWORK));
-  num(b + 6021, 19, SC_GET64(SC_TCPIP_WRITE_LIMIT));
+  UT_FORMAT_OUTPUT_DECIMAL(SC_GET32(SC_INTERVAL_CS), interval, INTERVAL.width, 2);
+  std::memcpy(b + INTERVAL.offset, interval, INTERVAL.width);
+  text(b + EXPAND_NETWORK.offset, EXPAND_NETWORK.width, SC_GET_TEXT(SC_EXPAND_NETWORK));
+  put(TCPIP_WRITE_LIMIT, SC_GET64(SC_TCPIP_WRITE_LIMIT));
   return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "testing/fakeserver/kavo_fake_alarms.h"
 
 #include "client/net/kavo_wire.h"
+#include "server/wire/layouts/wire_layouts.h"
 
 #include <algorithm>
 
@@ -8,16 +9,26 @@ using namespace kavo;
 
 namespace {
 
+// A kind of definition: its fetch and alter codes (the alter one below the
+// fetch), the record's length, operation byte, key, name field and the part
+// an alter sends.
 struct Kind {
   const char* code;
   int fetch, alter, size, op, key, name, from, to;
 };
+#define KAVO_FAKE_KIND(code, L, NAME) \
+  {code, L::CODE, L::CODE - 1, L::LENGTH, L::OPERATION.offset, L::RECORD_KEY.offset, L::NAME.offset, L::ALTER_FROM, L::ALTER_TO}
 constexpr Kind kKinds[] = {
-    {"AAC", 401, 400, 944, 501, 502, 614, 614, 839},
-    {"AEL", 403, 402, 1060, 502, 503, 615, 614, 955},
-    {"AMT", 405, 404, 1232, 501, 502, 614, 614, 1127},
-    {"AC", 407, 406, 1344, 501, 502, 614, 614, 1239},
+    KAVO_FAKE_KIND("AAC", L401, OBJNAME_ALARM_ACTION),
+    KAVO_FAKE_KIND("AEL", L403, OBJNAME_EMAIL),
+    KAVO_FAKE_KIND("AMT", L405, OBJNAME_MONITOR_TIMES),
+    KAVO_FAKE_KIND("AC", L407, OBJNAME_ALARM),
 };
+#undef KAVO_FAKE_KIND
+// Every kind's record begins its fields at the same byte; the model keeps
+// them from there.
+constexpr int kFieldsFrom = L407::ALTER_FROM;
+static_assert(L401::ALTER_FROM == kFieldsFrom && L403::ALTER_FROM == kFieldsFrom && L405::ALTER_FROM == kFieldsFrom);
 const Kind* KindOfCode(int code) {
   for (const Kind& k : kKinds)
     if (k.fetch == code || k.alter == code) return &k;
@@ -25,6 +36,7 @@ const Kind* KindOfCode(int code) {
 }
 
 void Put(QByteArray& r, int at, const QByteArray& v, int w) { PutText(r, at, w, v); }
+void Put(QByteArray& r, const WIRE_FIELD& f, const QByteArray& v) { PutText(r, f.offset, f.width, v); }
 
 }  // namespace
 
@@ -49,31 +61,31 @@ QByteArray TKavoFakeAlarms::Block(const QByteArray& request, int length, char st
 }
 
 void TKavoFakeAlarms::AddType(const QByteArray& code, const QByteArray& name, const QByteArray& description) {
-  QByteArray b(314, ' ');
-  Put(b, 241, code, 2);
-  Put(b, 243, name, 10);
-  Put(b, 253, description, 40);
+  QByteArray b(L410::LENGTH, ' ');
+  Put(b, L410::ENTITY_TYPE, code);
+  Put(b, L410::NAME, name);
+  Put(b, L410::DESCRIPTION, description);
   types << b;
 }
 
 void TKavoFakeAlarms::AddSubType(const QByteArray& type, const QByteArray& code, const QByteArray& name,
                                  const QByteArray& description, const QByteArray& rule) {
-  QByteArray b(432, ' ');
-  Put(b, 241, type, 2);
-  Put(b, 243, code, 2);
-  Put(b, 245, name, 40);
-  Put(b, 285, description, 80);
-  Put(b, 365, rule, 2);
+  QByteArray b(L411::LENGTH, ' ');
+  Put(b, L411::ENTITY_TYPE, type);
+  Put(b, L411::ENTITY_SUBTYPE, code);
+  Put(b, L411::NAME, name);
+  Put(b, L411::DESCRIPTION, description);
+  Put(b, L411::PROCESSING_RULE, rule);
   subtypes << b;
 }
 
 void TKavoFakeAlarms::AddDefinition(const QString& kind, const QByteArray& key, const QMap<int, QByteArray>& fields) {
-  int size = 1344;
+  int size = L407::LENGTH;
   for (const Kind& k : kKinds)
     if (kind == k.code) size = k.size;
   QByteArray rec(size, ' ');
   for (auto it = fields.begin(); it != fields.end(); ++it) rec.replace(it.key(), it.value().size(), it.value());
-  definitions[kind] << Definition{key.leftJustified(10, ' ', true), rec.mid(614)};
+  definitions[kind] << Definition{key.leftJustified(L407::RECORD_KEY.width, ' ', true), rec.mid(kFieldsFrom)};
 }
 
 const TKavoFakeAlarms::Alarm* TKavoFakeAlarms::Find(const QByteArray& key) const {
@@ -83,16 +95,17 @@ const TKavoFakeAlarms::Alarm* TKavoFakeAlarms::Find(const QByteArray& key) const
 }
 
 QByteArray TKavoFakeAlarms::AlarmBlock(const Alarm& a, char op) const {
-  QByteArray r = Block(open_408, 414, '0');
-  r[201] = op;
-  Put(r, 202, a.key, 10);
-  Put(r, 212, Stamp(a.start), 20);
-  Put(r, 232, Stamp(a.off_until), 20);
-  Put(r, 252, a.name, 32);
-  Put(r, 284, a.type, 2);
-  Put(r, 286, a.subtype, 2);
-  r[288] = a.severity;
-  Put(r, 289, a.info, 80);
+  using namespace L408;
+  QByteArray r = Block(open_408, LENGTH, '0');
+  r[OPERATION.offset] = op;
+  Put(r, ALARM_KEY, a.key);
+  Put(r, START, Stamp(a.start));
+  Put(r, OFF_UNTIL, Stamp(a.off_until));
+  Put(r, OBJNAME_ALARM, a.name);
+  Put(r, ENTITY_TYPE, a.type);
+  Put(r, ENTITY_SUBTYPE, a.subtype);
+  r[SEVERITY.offset] = a.severity;
+  Put(r, INFO, a.info);
   return r;
 }
 
@@ -134,13 +147,14 @@ QByteArray LogKey(const TKavoFakeAlarms::LogRecord& r) {
 }  // namespace
 
 QByteArray TKavoFakeAlarms::LogBlock(const QByteArray& request, const LogRecord& x) const {
-  QByteArray b = Block(request, 1324, '0');
-  Put(b, 201, Stamp(x.made), 20);
-  Put(b, 221, QByteArray::number(x.sequence).rightJustified(5, '0', true), 5);
-  Put(b, 226, Stamp(x.detected), 20);
-  Put(b, 246, x.name, 32);
-  b[278] = x.appearance;
-  Put(b, 279, x.text, 1000);
+  using namespace L409;
+  QByteArray b = Block(request, LENGTH, '0');
+  Put(b, MESSAGE_TIME, Stamp(x.made));
+  Put(b, SEQUENCE, QByteArray::number(x.sequence).rightJustified(SEQUENCE.width, '0', true));
+  Put(b, ALARM_TIME, Stamp(x.detected));
+  Put(b, OBJNAME_ALARM, x.name);
+  b[ON_SCREEN_APPEARANCE.offset] = x.appearance;
+  Put(b, DATA_AREA, x.text);
   return b;
 }
 
@@ -167,7 +181,8 @@ void TKavoFakeAlarms::SeedLog(const QDateTime& last, int count, int spacing) {
 
 QByteArray TKavoFakeAlarms::Counts() const {
   if (open_412.isEmpty()) return QByteArray();
-  QByteArray b = Block(open_412, 316, '2');
+  using namespace L412;
+  QByteArray b = Block(open_412, LENGTH, '2');
   qint64 red = 0, yellow = 0, screen = 0, off = 0;
   for (const Alarm& a : alarms) {
     if (!a.off_until.isNull() && a.off_until > QDateTime::currentDateTime()) {
@@ -178,26 +193,28 @@ QByteArray TKavoFakeAlarms::Counts() const {
     else if (a.severity == '2') ++yellow;
     else ++screen;
   }
-  PutNum(b, 212, 10, red);
-  PutNum(b, 222, 10, yellow);
-  PutNum(b, 232, 10, screen);
-  PutNum(b, 242, 10, off);
-  PutNum(b, 252, 10, 0);
-  PutNum(b, 262, 10, 0);
+  PutNum(b, RED.offset, RED.width, red);
+  PutNum(b, YELLOW.offset, YELLOW.width, yellow);
+  PutNum(b, SCREEN.offset, SCREEN.width, screen);
+  for (int i = 0; i < TURNED_OFF.count; ++i) PutNum(b, TURNED_OFF.at(i), TURNED_OFF.width, i == 0 ? off : 0);
   return b;
 }
 
 QList<QByteArray> TKavoFakeAlarms::Answer(const QByteArray& request) {
   const int code = int(NumFieldOr(request, kHdrSubMsgNbr, 6, -1));
   QList<QByteArray> out;
-  const QByteArray q = request.leftJustified(1344, ' ');
-  if (code == 410 || code == 411) {
-    for (const QByteArray& t : code == 410 ? types : subtypes) {
-      QByteArray b = Block(request, code == 410 ? 314 : 432, '0');
-      b.replace(241, t.size() - 242, t.mid(241, t.size() - 242));
+  const QByteArray q = request.leftJustified(L407::LENGTH, ' ');
+  if (code == L410::CODE || code == L411::CODE) {
+    // The catalogue's records from their first field up to the end mark.
+    static_assert(L410::ENTITY_TYPE.offset == L411::ENTITY_TYPE.offset);
+    const int from = L410::ENTITY_TYPE.offset;
+    const int length = code == L410::CODE ? L410::LENGTH : L411::LENGTH;
+    for (const QByteArray& t : code == L410::CODE ? types : subtypes) {
+      QByteArray b = Block(request, length, '0');
+      b.replace(from, t.size() - from - 1, t.mid(from, t.size() - from - 1));
       out << b;
     }
-    out << Block(request, code == 410 ? 314 : 432, '2');
+    out << Block(request, length, '2');
     return out;
   }
   if (const Kind* k = KindOfCode(code)) {
@@ -205,8 +222,8 @@ QList<QByteArray> TKavoFakeAlarms::Answer(const QByteArray& request) {
     const auto block = [&](const Definition& d, char op) {
       QByteArray b = Block(request, k->size, '0');
       b[k->op] = op;
-      Put(b, k->key, d.key, 10);
-      b.replace(614, d.fields.size() - 1, d.fields.left(d.fields.size() - 1));
+      Put(b, k->key, d.key, L407::RECORD_KEY.width);
+      b.replace(kFieldsFrom, d.fields.size() - 1, d.fields.left(d.fields.size() - 1));
       return b;
     };
     if (code == k->fetch) {
@@ -219,20 +236,31 @@ QList<QByteArray> TKavoFakeAlarms::Answer(const QByteArray& request) {
     const QByteArray part = q.mid(k->from, k->to - k->from + 1);
     const bool email = QByteArray(k->code) == "AEL";
     const auto same = [&](const Definition& d) {
-      if (!email) return d.fields.mid(k->name - 614, 32) == q.mid(k->name, 32);
-      return d.fields.left(65) == part.left(65);  // record_function, objname_email, objname_email_of_group
+      if (!email) return d.fields.mid(k->name - kFieldsFrom, L407::OBJNAME_ALARM.width) == q.mid(k->name, L407::OBJNAME_ALARM.width);
+      // record_function, objname_email, objname_email_of_group
+      const int head = L403::OBJNAME_EMAIL_OF_GROUP.end() - kFieldsFrom;
+      return d.fields.left(head) == part.left(head);
     };
     qsizetype at = -1;
     for (qsizetype i = 0; i < defs.size(); ++i)
       if (same(defs[i])) at = i;
     const char func = q[200];
     if (Log)
-      Log(QString("%1 func=%2 name=%3%4").arg(code).arg(func).arg(QString::fromLatin1(q.mid(k->name, 32)).trimmed(),
-                                                                email ? " member=" + QString::fromLatin1(q.mid(647, 32)).trimmed() : QString()) +
-          (code == 404 ? " days=" + QString::fromLatin1(q.mid(747, 336)) : QString()));
+      Log(QString("%1 func=%2 name=%3%4")
+            .arg(code)
+            .arg(func)
+            .arg(QString::fromLatin1(q.mid(k->name, L407::OBJNAME_ALARM.width)).trimmed(),
+                 email ? " member=" + QString::fromLatin1(q.mid(L403::OBJNAME_EMAIL_OF_GROUP.offset,
+                                                                 L403::OBJNAME_EMAIL_OF_GROUP.width))
+                                          .trimmed()
+                       : QString()) +
+        (code == L405::CODE - 1
+             ? " days=" + QString::fromLatin1(q.mid(L405::DAYS.offset, L405::DAYS.end() - L405::DAYS.offset))
+             : QString()));
     QByteArray b;
     if ((func == '1' || (email && func == '6')) && at < 0) {
-      Definition d{QByteArray::number(next_key++).rightJustified(10, '0'), QByteArray(k->size - 614, ' ')};
+      Definition d{QByteArray::number(next_key++).rightJustified(L407::RECORD_KEY.width, '0'),
+                   QByteArray(k->size - kFieldsFrom, ' ')};
       d.fields.replace(0, part.size(), part);
       defs << d;
       b = block(d, '0');
@@ -250,12 +278,12 @@ QList<QByteArray> TKavoFakeAlarms::Answer(const QByteArray& request) {
     }
     return {b, Block(request, k->size, '2')};
   }
-  if (code == 408) {
+  if (code == L408::CODE) {
     open_408 = request.left(200);
     for (const Alarm& a : alarms) out << AlarmBlock(a, '0');
     return out;
   }
-  if (code == 409) {
+  if (code == L409::CODE) {
     // The records from the start time on ([200..219]); backwards ('-' at
     // [220]) newest first, else oldest first. The stop time is the
     // client's: the request stays open and later records follow on it.
@@ -266,13 +294,13 @@ QList<QByteArray> TKavoFakeAlarms::Answer(const QByteArray& request) {
     if (q[220] == '-') std::reverse(out.begin(), out.end());
     return out;
   }
-  if (code == 412) {
+  if (code == L412::CODE) {
     open_412 = request.left(200);
     return {Counts()};
   }
-  if (code == 413) {
+  if (code == L413::CODE) {
     const QByteArray key = q.mid(200, 10);
-    QByteArray b = Block(request, 596, '2');
+    QByteArray b = Block(request, L413::LENGTH, '2');
     const QDateTime resume = QDateTime::fromString(QString::fromLatin1(q.mid(230, 14)), "yyyyMMddHHmmss");
     Alarm* a = nullptr;
     for (Alarm& x : alarms)

@@ -414,6 +414,8 @@ TEST(ReplyLayouts, EveryLayoutAgreesWithTheDispatchTableAndNoFieldsOverlap) {
   }
   std::vector<const WIRE_LAYOUT*> all(std::begin(WIRE_REPLY_LAYOUTS), std::end(WIRE_REPLY_LAYOUTS));
   all.insert(all.end(), std::begin(WIRE_ROW_LAYOUTS), std::end(WIRE_ROW_LAYOUTS));
+  // The alarm store's blocks lie beyond the dispatch table: their fields alone.
+  all.insert(all.end(), std::begin(WIRE_ALARM_LAYOUTS), std::end(WIRE_ALARM_LAYOUTS));
   for (const WIRE_LAYOUT* l : all) {
     SCOPED_TRACE(l->name);
     // A standard reply's body starts after the header; the logon, the

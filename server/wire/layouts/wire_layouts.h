@@ -13,6 +13,7 @@
 // MMDDYYYYHHMMSS form of the old replies; E an elapsed-time text; F a flag
 // ('T' or 'F'); C characters of their own (a state, a sign, a constant);
 // R a row of width bytes, repeated count times (its fields are a row layout).
+// An S stamp's first WIRE_STAMP_SECONDS digits are its time to the second.
 // A field repeated count times lies at offset + stride * i (at(i)).
 //
 // Adding a reply: a KAVO_LAYOUT_<code> list of its fields and a KAVO_LAYOUT
@@ -21,6 +22,8 @@
 #pragma once
 
 #include <cstdint>
+
+inline constexpr int32_t WIRE_STAMP_SECONDS = 14;
 
 struct WIRE_FIELD {
   const char* name;
@@ -244,6 +247,11 @@ KAVO_LAYOUT(L2, 2, 424, -1, KAVO_LAYOUT_V16)
   F(DESCRIPTION, 65, 30, 'T', 1, 0)        \
   F(BUSY, 95, 5, 'D', 1, 0)
 KAVO_LAYOUT(L17, 17, 200, -1, KAVO_LAYOUT_17)
+namespace L17 {
+// The old header's status, read beside the fields above: four digits,
+// "0000" when the probe is answered.
+inline constexpr WIRE_FIELD STATUS{"STATUS", 18, 4, 'N', 1, 0};
+}
 
 // The probe (215).
 #define KAVO_LAYOUT_215(F)                 \
@@ -569,6 +577,11 @@ KAVO_LAYOUT(L245, 245, 696, 264, KAVO_LAYOUT_245)
   F(LOGIN_NAME, 761, 32, 'T', 1, 0)              \
   F(JOB_ID, 793, 5, 'N', 1, 0)
 KAVO_LAYOUT(L246, 246, 820, 287, KAVO_LAYOUT_246)
+namespace L246 {
+// The process name as the client's export reads it: the name and the blanks
+// after it up to the CPU.
+inline constexpr WIRE_FIELD PROCESS_NAME_FIELD{"PROCESS_NAME_FIELD", 328, 20, 'T', 1, 0};
+}
 
 // 327: one OSS name server of one interval per block; from 291 on the
 // fields of the live reply (328).
@@ -916,6 +929,11 @@ KAVO_LAYOUT(L307, 307, 724, 722, KAVO_LAYOUT_307)
   F(CPU_USE, 378, 6, 'D', 1, 0)                  \
   F(LINE, 399, 76, 'T', 18, 76)
 KAVO_LAYOUT(L247, 247, 1768, 343, KAVO_LAYOUT_247)
+namespace L247 {
+// The request's position words as the next request continues them: the
+// positions and what follows them, resent at POSITION_1 as they came.
+inline constexpr WIRE_FIELD CONTEXT{"CONTEXT", 252, 50, 'C', 1, 0};
+}
 // 382: the fatal error reply (the header's error fields alone).
 #define KAVO_LAYOUT_382(F)                       \
   F(ERROR_INDICATOR, 44, 1, 'C', 1, 0)           \
@@ -1132,6 +1150,11 @@ KAVO_LAYOUT(L210, 210, 16886, 442, KAVO_LAYOUT_210)
   F(DEFERRED_QTIME, 3849, 20, 'D', 1, 0)         \
   F(DEFERRED_QMAX, 3869, 10, 'N', 1, 0)
 KAVO_LAYOUT(L320, 320, 3924, 200, KAVO_LAYOUT_320)
+namespace L320 {
+// The disk's name as the client's grid reads it: the name and the blanks
+// after it up to the data process's CPU.
+inline constexpr WIRE_FIELD DISK_NAME_FIELD{"DISK_NAME_FIELD", 302, 47, 'T', 1, 0};
+}
 
 // The other Measure entity rows: disk files (321), disk opens (322), files
 // (323), SQL statements (324) and processes (325); status, row flag and
@@ -1588,6 +1611,10 @@ KAVO_LAYOUT(L225, 225, 454, 256, KAVO_LAYOUT_225)
   F(CHARMAP, 453, 16, 'T', 1, 0)           \
   F(PRETRANSLATE, 469, 1, 'F', 1, 0)
 KAVO_LAYOUT(L226, 226, 492, 295, KAVO_LAYOUT_226)
+namespace L226 {
+// The print process's name as the client's grid reads it, with the blanks after it.
+inline constexpr WIRE_FIELD PRINT_PROCESS_FIELD{"PRINT_PROCESS_FIELD", 409, 8, 'T', 1, 0};
+}
 
 // 227: jobs, in one layout for both kinds of supervisor.
 #define KAVO_LAYOUT_227(F)                 \
@@ -1619,6 +1646,12 @@ KAVO_LAYOUT(L226, 226, 492, 295, KAVO_LAYOUT_226)
   F(BATCH_NAME, 570, 32, 'T', 1, 0)        \
   F(BATCH_ID, 602, 5, 'N', 1, 0)
 KAVO_LAYOUT(L227, 227, 636, 302, KAVO_LAYOUT_227)
+namespace L227 {
+// Read by the client's job grid beside the fields above: the collector's
+// name with the blanks after it, and the batch monitor (left blank).
+inline constexpr WIRE_FIELD COLLECTOR_FIELD{"COLLECTOR_FIELD", 527, 8, 'T', 1, 0};
+inline constexpr WIRE_FIELD NETBATCH{"NETBATCH", 607, 8, 'T', 1, 0};
+}
 
 // 228: locations.
 #define KAVO_LAYOUT_228(F)                 \
@@ -1643,6 +1676,10 @@ KAVO_LAYOUT(L228, 228, 376, 265, KAVO_LAYOUT_228)
   F(PRIORITY, 343, 5, 'N', 1, 0)           \
   F(PARAMETER, 348, 5, 'N', 1, 0)
 KAVO_LAYOUT(L229, 229, 374, 256, KAVO_LAYOUT_229)
+namespace L229 {
+// Read by the client's print grid beside the fields above; the server leaves it blank.
+inline constexpr WIRE_FIELD LAST_ERROR{"LAST_ERROR", 287, 5, 'N', 1, 0};
+}
 
 // 230: one line of a job; its bytes follow at 301 (LINE_LENGTH of them, a
 // blank after them, the block raised to even, no '<'). The block that ends
@@ -1654,6 +1691,13 @@ KAVO_LAYOUT(L229, 229, 374, 256, KAVO_LAYOUT_229)
   F(FORM_FEED, 295, 1, 'F', 1, 0)          \
   F(LINE_LENGTH, 296, 5, 'N', 1, 0)
 KAVO_LAYOUT(L230, 230, 301, 253, KAVO_LAYOUT_230)
+namespace L230 {
+// The line's bytes (LINE_LENGTH of them, at most LONGEST_LINE) follow at DATA;
+// the longest block is MAXIMUM.
+inline constexpr int32_t DATA = LENGTH;
+inline constexpr int32_t LONGEST_LINE = 900;
+inline constexpr int32_t MAXIMUM = DATA + LONGEST_LINE + 1;
+}
 
 // 239: the number of the job the copy made.
 #define KAVO_LAYOUT_239(F) F(NEW_JOB, 644, 5, 'N', 1, 0)
@@ -1984,6 +2028,11 @@ KAVO_LAYOUT(L354, 354, 1472, 240, KAVO_LAYOUT_354)
   F(SOURCE_IPV6, 1146, 39, 'T', 1, 0)            \
   F(DESTINATION_IPV6, 1185, 39, 'T', 1, 0)
 KAVO_LAYOUT(L351, 351, 1472, 240, KAVO_LAYOUT_351)
+namespace L351 {
+// The line's connect type, read by the client's line-information grid beside
+// the fields above; the server leaves it blank.
+inline constexpr WIRE_FIELD CONNECT_TYPE{"CONNECT_TYPE", 448, 20, 'T', 1, 0};
+}
 
 // 352: a CSM line's INFO (map 7).
 #define KAVO_LAYOUT_352(F)                       \
@@ -2371,6 +2420,10 @@ KAVO_LAYOUT(L316, 316, 394, 200, KAVO_LAYOUT_316)
   F(EXTENTS_RELEASABLE, 2888, 19, 'N', 1, 0)     \
   F(SQL_TYPE, 2907, 2, 'N', 1, 0)
 KAVO_LAYOUT(L301, 301, 2954, 200, KAVO_LAYOUT_301)
+namespace L301 {
+// Read by the client's file grid beside the fields above; the server leaves it blank.
+inline constexpr WIRE_FIELD OSS_OPEN{"OSS_OPEN", 727, 1, 'F', 1, 0};
+}
 // 301, names only: the block ends after the file piece (no end mark).
 #define KAVO_LAYOUT_301_NAMES(F) KAVO_NAME_PIECES(F)
 KAVO_LAYOUT(L301N, 301, 280, 200, KAVO_LAYOUT_301_NAMES)
@@ -2400,6 +2453,10 @@ KAVO_LAYOUT(L301E, 301, 342, 200, KAVO_LAYOUT_301_EOF)
   F(DISK_TYPE_TEXT, 411, 8, 'T', 1, 0)           \
   F(ACTUAL_CAPACITY_MB, 431, 19, 'N', 1, 0)
 KAVO_LAYOUT(L302, 302, 494, 200, KAVO_LAYOUT_302)
+namespace L302 {
+// The disk type's text as the client's grid reads it, with the blanks after it.
+inline constexpr WIRE_FIELD DISK_TYPE_TEXT_FIELD{"DISK_TYPE_TEXT_FIELD", 411, 20, 'T', 1, 0};
+}
 // 302 without information: name and pieces (no end mark).
 #define KAVO_LAYOUT_302_NAMES(F) KAVO_NAME_PIECES_VOL(F)
 KAVO_LAYOUT(L302N, 302, 264, 200, KAVO_LAYOUT_302_NAMES)
@@ -2442,6 +2499,12 @@ KAVO_LAYOUT(L305, 305, 276, 200, KAVO_LAYOUT_305)
   F(PROGRAM, 377, 47, 'T', 1, 0)                 \
   F(HOME_TERMINAL, 424, 47, 'T', 1, 0)
 KAVO_LAYOUT(L317, 317, 516, 200, KAVO_LAYOUT_317)
+namespace L317 {
+// The access and exclusion modes as the client's grid reads them, with the
+// blanks after each.
+inline constexpr WIRE_FIELD ACCESS_FIELD{"ACCESS_FIELD", 328, 12, 'T', 1, 0};
+inline constexpr WIRE_FIELD EXCLUSION_FIELD{"EXCLUSION_FIELD", 340, 20, 'T', 1, 0};
+}
 // 318: the disk-cache statistics of a volume; four sections of 206 bytes
 // (512-, 1024-, 2048- and 4096-byte blocks).
 #define KAVO_LAYOUT_318(F)                       \
@@ -2482,6 +2545,209 @@ KAVO_LAYOUT(L326, 326, 294, 201, KAVO_LAYOUT_326)
   F(OPEN_COUNT, 311, 19, 'N', 1, 0)
 KAVO_LAYOUT(L383, 383, 374, 200, KAVO_LAYOUT_383)
 
+// ---- The server configuration ---------------------------------------------------------
+// 300: the configuration in one block: start time and flags, the TCP/IP
+// listeners, the priorities, the history levels' display records, the
+// spooler programs, the item counts and the memory pool.
+#define KAVO_LAYOUT_300(F)                       \
+  F(START_TIME, 241, 20, 'S', 1, 0)              \
+  F(D48_OR_LATER, 460, 1, 'F', 1, 0)             \
+  F(DEBUG, 461, 1, 'F', 4, 1)                    \
+  F(CLIENT_ACCELERATION, 465, 1, 'F', 1, 0)      \
+  F(CLIENT_REPETITION, 466, 1, 'F', 1, 0)        \
+  F(DISABLE_LOGONS, 467, 1, 'F', 1, 0)           \
+  F(D47_OR_LATER, 468, 1, 'F', 1, 0)             \
+  F(G0612_OR_LATER, 469, 1, 'F', 1, 0)           \
+  F(DISABLE_SQL, 470, 1, 'F', 1, 0)              \
+  F(JQTCP_NAME, 568, 47, 'T', 1, 0)              \
+  F(TCPIP_PROCESS, 615, 47, 'T', 20, 158)        \
+  F(TCPIP_PORT, 662, 10, 'T', 20, 158)           \
+  F(PRIORITY_BATCH, 3775, 5, 'N', 1, 0)          \
+  F(PRIORITY_EMS, 3780, 5, 'N', 1, 0)            \
+  F(PRIORITY_HST_WRITE, 3785, 5, 'N', 1, 0)      \
+  F(PRIORITY_HST_READ, 3790, 5, 'N', 1, 0)       \
+  F(PRIORITY_HST_DELETE, 3795, 5, 'N', 1, 0)     \
+  F(PRIORITY_HST_CONSOLIDATE, 3800, 5, 'N', 1, 0) \
+  F(PRIORITY_COLLECTOR, 3805, 5, 'N', 1, 0)      \
+  F(PRIORITY_EXPAND, 3810, 5, 'N', 1, 0)         \
+  F(HISTORY_ENABLED, 3905, 1, 'F', 1, 0)         \
+  F(HISTORY_FILE, 3906, 47, 'T', 4, 268)         \
+  F(HISTORY_MAXIMUM_MB, 3953, 10, 'N', 4, 268)   \
+  F(HISTORY_CURRENT_MB, 3963, 10, 'N', 4, 268)   \
+  F(HISTORY_WINDOW, 3973, 30, 'T', 4, 268)       \
+  F(HISTORY_DELETE_AGE, 4003, 30, 'T', 4, 268)   \
+  F(HISTORY_OLDEST, 4033, 20, 'S', 4, 268)       \
+  F(HISTORY_NEWEST, 4053, 20, 'S', 4, 268)       \
+  F(HISTORY_MAX_EXTENTS, 4073, 10, 'N', 4, 268)  \
+  F(HISTORY_EXTENTS, 4083, 10, 'N', 4, 268)      \
+  F(SPOOLER, 4978, 47, 'T', 9, 47)               \
+  F(SPOOLER_PLUS, 5401, 47, 'T', 9, 47)          \
+  F(SPOOLER_FOUND, 5824, 1, 'F', 9, 1)           \
+  F(SPOOLER_PLUS_FOUND, 5833, 1, 'F', 9, 1)      \
+  F(SPOOLER_PROCESSES, 5842, 10, 'N', 1, 0)      \
+  F(SPOOLER_PLUS_PROCESSES, 5852, 10, 'N', 1, 0) \
+  F(TCPIP_PROCESSES, 5862, 10, 'N', 1, 0)        \
+  F(COLLECTOR_ERRORS, 5872, 19, 'N', 1, 0)       \
+  F(COLLECTOR_LAST_ERROR, 5891, 5, 'N', 1, 0)    \
+  F(PRIORITY_NOW, 5896, 5, 'N', 1, 0)            \
+  F(PRIORITY_START, 5901, 5, 'N', 1, 0)          \
+  F(USER_ID, 5906, 12, 'T', 1, 0)                \
+  F(MEASURE_VERSION, 5918, 3, 'C', 1, 0)         \
+  F(MEASURE_RELEASE, 5921, 5, 'T', 1, 0)         \
+  F(COLLECTOR_PROCESSES, 5926, 10, 'N', 1, 0)    \
+  F(OSS_NAME_SERVERS, 5936, 10, 'N', 1, 0)       \
+  F(XMEM_SIZE, 5946, 19, 'N', 1, 0)              \
+  F(XMEM_BYTES, 5965, 19, 'N', 1, 0)             \
+  F(XMEM_BLOCKS, 5984, 19, 'N', 1, 0)            \
+  F(INTERVAL, 6003, 10, 'D', 1, 0)               \
+  F(EXPAND_NETWORK, 6013, 8, 'T', 1, 0)          \
+  F(TCPIP_WRITE_LIMIT, 6021, 19, 'N', 1, 0)
+KAVO_LAYOUT(L300, 300, 6344, 240, KAVO_LAYOUT_300)
+namespace L300 {
+// A history level's display record (HISTORY_FILE.at(k) on) holds the
+// level's fields at their offsets from its first byte.
+inline constexpr int32_t HISTORY_RECORD = 268;
+}
+
+// ---- The alarm store ----------------------------------------------------------------
+// The alarm requests (400 to 413) are answered beyond the dispatch table (a
+// general server's, or the alarm model of the test server); their blocks are
+// laid out here, in WIRE_ALARM_LAYOUTS. A definition's record is the same in
+// its fetch reply (401, 403, 405, 407), in its alter request and in the
+// alter's answer (400, 402, 404, 406): an operation byte, the record key,
+// then the definition's fields; the alter sends ALTER_FROM to ALTER_TO.
+// 407: an alarm definition.
+#define KAVO_LAYOUT_407(F)                          \
+  F(OPERATION, 501, 1, 'C', 1, 0)                   \
+  F(RECORD_KEY, 502, 10, 'T', 1, 0)                 \
+  F(OBJNAME_ALARM, 614, 32, 'T', 1, 0)              \
+  F(DESCRIPTION, 646, 80, 'T', 1, 0)                \
+  F(FLAG_ACTIVE, 726, 1, 'F', 1, 0)                 \
+  F(LAST_UPDATE, 727, 20, 'S', 1, 0)                \
+  F(ENTITY_TYPE, 747, 2, 'N', 1, 0)                 \
+  F(ENTITY_SUBTYPE, 749, 2, 'N', 1, 0)              \
+  F(PROCESSING_RULE, 751, 2, 'N', 1, 0)             \
+  F(PHYSICAL_NAME, 753, 47, 'T', 1, 0)              \
+  F(ALARM_EVENT, 800, 2, 'C', 1, 0)                 \
+  F(PROBE_INTERVAL, 802, 10, 'N', 1, 0)             \
+  F(PROBE_INTERVAL_ERROR, 812, 10, 'N', 1, 0)       \
+  F(PERCENTAGE, 822, 3, 'N', 1, 0)                  \
+  F(DELAY_ALARM, 825, 1, 'C', 1, 0)                 \
+  F(DELAY_INTERVAL, 826, 10, 'N', 1, 0)             \
+  F(OBJNAME_MONITOR_TIMES, 836, 32, 'T', 1, 0)      \
+  F(OBJNAME_ALARM_ACTION, 868, 32, 'T', 1, 0)       \
+  F(SIGNAL_RUNNING_STOPPED, 900, 1, 'C', 1, 0)      \
+  F(DECIMAL_POSITIONS, 901, 5, 'N', 1, 0)           \
+  F(VALUE32, 906, 10, 'T', 1, 0)
+KAVO_LAYOUT(L407, 407, 1344, 200, KAVO_LAYOUT_407)
+namespace L407 {
+inline constexpr int32_t ALTER_FROM = 614, ALTER_TO = 1239;
+}
+// 401: an alarm action.
+#define KAVO_LAYOUT_401(F)                          \
+  F(OPERATION, 501, 1, 'C', 1, 0)                   \
+  F(RECORD_KEY, 502, 10, 'T', 1, 0)                 \
+  F(OBJNAME_ALARM_ACTION, 614, 32, 'T', 1, 0)       \
+  F(DESCRIPTION, 646, 80, 'T', 1, 0)                \
+  F(FLAG_ACTIVE, 726, 1, 'F', 1, 0)                 \
+  F(LAST_UPDATE, 727, 20, 'S', 1, 0)                \
+  F(FLAG_ON_SCREEN, 747, 1, 'F', 1, 0)              \
+  F(ON_SCREEN_APPEARANCE, 748, 1, 'C', 1, 0)        \
+  F(INCREMENT_INTERVAL, 749, 10, 'N', 1, 0)         \
+  F(FLAG_LOG_MSG, 759, 1, 'F', 1, 0)                \
+  F(FLAG_LOG_EMS, 760, 1, 'F', 1, 0)                \
+  F(EMS_MSG_TYPE, 761, 1, 'C', 1, 0)                \
+  F(FLAG_SEND_EMAIL, 762, 1, 'F', 1, 0)             \
+  F(OBJNAME_EMAIL, 763, 32, 'T', 1, 0)
+KAVO_LAYOUT(L401, 401, 944, 200, KAVO_LAYOUT_401)
+namespace L401 {
+inline constexpr int32_t ALTER_FROM = 614, ALTER_TO = 839;
+}
+// 403: an e-mail location, or a member of an e-mail group.
+#define KAVO_LAYOUT_403(F)                          \
+  F(OPERATION, 502, 1, 'C', 1, 0)                   \
+  F(RECORD_KEY, 503, 10, 'T', 1, 0)                 \
+  F(RECORD_FUNCTION, 614, 1, 'C', 1, 0)             \
+  F(OBJNAME_EMAIL, 615, 32, 'T', 1, 0)              \
+  F(OBJNAME_EMAIL_OF_GROUP, 647, 32, 'T', 1, 0)     \
+  F(DESCRIPTION, 679, 80, 'T', 1, 0)                \
+  F(FLAG_ACTIVE, 759, 1, 'F', 1, 0)                 \
+  F(LAST_UPDATE, 760, 20, 'S', 1, 0)                \
+  F(ADDRESS, 780, 80, 'T', 1, 0)                    \
+  F(OBJNAME_MONITOR_TIMES, 860, 32, 'T', 1, 0)      \
+  F(TEMPORARY_TURNOFF, 892, 20, 'S', 1, 0)
+KAVO_LAYOUT(L403, 403, 1060, 200, KAVO_LAYOUT_403)
+namespace L403 {
+inline constexpr int32_t ALTER_FROM = 614, ALTER_TO = 955;
+}
+// 405: monitor times: per day (Monday first) 48 half-hour marks.
+#define KAVO_LAYOUT_405(F)                          \
+  F(OPERATION, 501, 1, 'C', 1, 0)                   \
+  F(RECORD_KEY, 502, 10, 'T', 1, 0)                 \
+  F(OBJNAME_MONITOR_TIMES, 614, 32, 'T', 1, 0)      \
+  F(DESCRIPTION, 646, 80, 'T', 1, 0)                \
+  F(FLAG_ACTIVE, 726, 1, 'F', 1, 0)                 \
+  F(LAST_UPDATE, 727, 20, 'S', 1, 0)                \
+  F(DAYS, 747, 48, 'C', 7, 48)
+KAVO_LAYOUT(L405, 405, 1232, 200, KAVO_LAYOUT_405)
+namespace L405 {
+inline constexpr int32_t ALTER_FROM = 614, ALTER_TO = 1127;
+}
+// 408: an active alarm, added or replaced ('0'), removed ('1') by its key,
+// or all removed ('2').
+#define KAVO_LAYOUT_408(F)                          \
+  F(OPERATION, 201, 1, 'C', 1, 0)                   \
+  F(ALARM_KEY, 202, 10, 'T', 1, 0)                  \
+  F(START, 212, 20, 'S', 1, 0)                      \
+  F(OFF_UNTIL, 232, 20, 'S', 1, 0)                  \
+  F(OBJNAME_ALARM, 252, 32, 'T', 1, 0)              \
+  F(ENTITY_TYPE, 284, 2, 'N', 1, 0)                 \
+  F(ENTITY_SUBTYPE, 286, 2, 'N', 1, 0)              \
+  F(SEVERITY, 288, 1, 'C', 1, 0)                    \
+  F(INFO, 289, 80, 'T', 1, 0)
+KAVO_LAYOUT(L408, 408, 414, 200, KAVO_LAYOUT_408)
+// 409: a record of the alarm log.
+#define KAVO_LAYOUT_409(F)                          \
+  F(MESSAGE_TIME, 201, 20, 'S', 1, 0)               \
+  F(SEQUENCE, 221, 5, 'N', 1, 0)                    \
+  F(ALARM_TIME, 226, 20, 'S', 1, 0)                 \
+  F(OBJNAME_ALARM, 246, 32, 'T', 1, 0)              \
+  F(ON_SCREEN_APPEARANCE, 278, 1, 'C', 1, 0)        \
+  F(DATA_AREA, 279, 1000, 'T', 1, 0)
+KAVO_LAYOUT(L409, 409, 1324, 200, KAVO_LAYOUT_409)
+// 410: an entity type of the catalogue.
+#define KAVO_LAYOUT_410(F)                          \
+  F(ENTITY_TYPE, 241, 2, 'N', 1, 0)                 \
+  F(NAME, 243, 10, 'T', 1, 0)                       \
+  F(DESCRIPTION, 253, 40, 'T', 1, 0)
+KAVO_LAYOUT(L410, 410, 314, 200, KAVO_LAYOUT_410)
+// 411: an entity subtype of the catalogue: its processing rule, the
+// decimals and limits of its value, and whether it names an entity.
+#define KAVO_LAYOUT_411(F)                          \
+  F(ENTITY_TYPE, 241, 2, 'N', 1, 0)                 \
+  F(ENTITY_SUBTYPE, 243, 2, 'N', 1, 0)              \
+  F(NAME, 245, 40, 'T', 1, 0)                       \
+  F(DESCRIPTION, 285, 80, 'T', 1, 0)                \
+  F(PROCESSING_RULE, 365, 2, 'N', 1, 0)             \
+  F(DECIMAL_POSITIONS, 367, 5, 'N', 1, 0)           \
+  F(VALUE_MINIMUM, 372, 19, 'N', 1, 0)              \
+  F(VALUE_MAXIMUM, 391, 19, 'N', 1, 0)              \
+  F(ENTITY_NAMED, 410, 1, 'F', 1, 0)
+KAVO_LAYOUT(L411, 411, 432, 200, KAVO_LAYOUT_411)
+// 412: the counts of the active alarms: red, yellow and on screen, then
+// the three counts of alarms turned off.
+#define KAVO_LAYOUT_412(F)                          \
+  F(RED, 212, 10, 'N', 1, 0)                        \
+  F(YELLOW, 222, 10, 'N', 1, 0)                     \
+  F(SCREEN, 232, 10, 'N', 1, 0)                     \
+  F(TURNED_OFF, 242, 10, 'N', 3, 10)
+KAVO_LAYOUT(L412, 412, 316, 200, KAVO_LAYOUT_412)
+// 413 (an alarm turned off until a time) answers with its header alone.
+namespace L413 {
+inline constexpr int16_t CODE = 413;
+inline constexpr int32_t LENGTH = 596;
+}
+
 // Every reply layout (request codes; 1 and 9 share 2's).
 inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L2::LAYOUT,   &L17::LAYOUT,  &L201::LAYOUT, &L202::LAYOUT, &L204::LAYOUT, &L205::LAYOUT,
@@ -2504,8 +2770,12 @@ inline constexpr const WIRE_LAYOUT* WIRE_REPLY_LAYOUTS[] = {
     &L356::LAYOUT, &L357::LAYOUT, &L358::LAYOUT, &L359::LAYOUT, &L360::LAYOUT, &L362::LAYOUT, &L361::LAYOUT,
     &L370::LAYOUT, &L371::LAYOUT, &L372::LAYOUT,
     &L301::LAYOUT, &L302::LAYOUT, &L303::LAYOUT, &L304::LAYOUT, &L305::LAYOUT, &L317::LAYOUT,
-    &L318::LAYOUT, &L326::LAYOUT, &L383::LAYOUT,
+    &L318::LAYOUT, &L326::LAYOUT, &L383::LAYOUT, &L300::LAYOUT,
 };
+// The alarm store's blocks (answered beyond the dispatch table).
+inline constexpr const WIRE_LAYOUT* WIRE_ALARM_LAYOUTS[] = {&L401::LAYOUT, &L403::LAYOUT, &L405::LAYOUT,
+                                                             &L407::LAYOUT, &L408::LAYOUT, &L409::LAYOUT,
+                                                             &L410::LAYOUT, &L411::LAYOUT, &L412::LAYOUT};
 // The shorter forms of variable-length replies (their code's block cut
 // after its last field; no end mark).
 inline constexpr const WIRE_LAYOUT* WIRE_SHORT_FORM_LAYOUTS[] = {&L301N::LAYOUT, &L301E::LAYOUT, &L302N::LAYOUT};
