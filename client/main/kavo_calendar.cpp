@@ -1,3 +1,5 @@
+// The main window's year calendar: the year planner control, the event items
+// and colour labels kept in CALENDAR.kav, the item panel and the label panel.
 #include "client/main/kavo_calendar.h"
 
 #include <QApplication>

@@ -1,3 +1,6 @@
+// The main window's shared change panels: "Change Single Item" (a text),
+// "Change Single Number" (a spin edit), "Confirm Change" (change only the
+// clicked item or all marked items) and "Working...".
 #include "client/main/kavo_change_panels.h"
 
 #include <QKeyEvent>

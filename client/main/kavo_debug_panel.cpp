@@ -1,3 +1,4 @@
+// The main window's debug panel.
 #include "client/main/kavo_debug_panel.h"
 
 #include <QCheckBox>

@@ -1,3 +1,6 @@
+// The client's main window TForm_KAVO: its page frames with their tab tree,
+// start-up (Initialize), the settings file KAVO.ini, the drop-down histories,
+// the actions log and the close.
 #include "client/main/kavo_form.h"
 #include "client/main/kavo_standins.h"
 

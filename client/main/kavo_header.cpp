@@ -1,3 +1,4 @@
+// The main window's header aids.
 #include "client/main/kavo_header.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The main window's spooler job panels.
 #include "client/main/kavo_job_panels.h"
 
 #include <QCheckBox>

@@ -1,3 +1,5 @@
+// The lunch finder panel of the main window: a list of places kept in [Lunch]
+// of KAVO.ini and a random pick of one of them.
 #include "client/main/kavo_lunch.h"
 
 #include <QDateTime>

@@ -1,3 +1,6 @@
+// The explanations the client gives of itself: the long hints set once at
+// start-up (Load_Hints) and the page hint panel above the "?" panel, with its
+// hover and click modes.
 #include "client/main/kavo_page_hints.h"
 
 #include <QAbstractButton>

@@ -1,3 +1,4 @@
+// The Security panel of the main window.
 #include "client/main/kavo_security.h"
 
 #include <QFontMetrics>

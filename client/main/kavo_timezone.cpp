@@ -1,3 +1,4 @@
+// The world time-zone panel.
 #include "client/main/kavo_timezone.h"
 
 #include <QFile>

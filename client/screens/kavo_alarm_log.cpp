@@ -1,3 +1,4 @@
+// The LogFile screen (page 81, the Alarms frame's "LogFile" tab).
 #include "client/screens/kavo_alarm_log.h"
 
 #include <QAction>

@@ -1,3 +1,5 @@
+// The Emulators page of the Systems tab (page 4, TFrSystems): up to 21 named
+// emulator instances, each a button that starts it.
 #include "client/screens/kavo_emulators_screen.h"
 
 #include <QAction>

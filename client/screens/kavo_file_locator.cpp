@@ -1,3 +1,4 @@
+// The file locator panel of the main window (FL_RzPanel_LocateFile).
 #include "client/screens/kavo_file_locator.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Process actions.
 #include "client/screens/kavo_process_actions.h"
 
 #include <QHBoxLayout>

@@ -1,3 +1,4 @@
+// The process screens of the Processes page.
 #include "client/screens/kavo_process_screens.h"
 
 #include <QAction>

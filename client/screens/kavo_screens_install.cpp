@@ -1,3 +1,4 @@
+// Puts the overview, CPU and top-process screens into the main window.
 #include "client/screens/kavo_screens_install.h"
 
 #include "client/screens/kavo_alarm_log.h"

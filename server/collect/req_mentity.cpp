@@ -1,3 +1,6 @@
+// The Measure entity requests (320 disks, 321 disk files, 322 disk opens, 323
+// files, 324 SQL statements, 325 processes): one handler procedure for all six,
+// driven by a table of members.
 #include "collect/req_mentity.h"
 
 #include <algorithm>
