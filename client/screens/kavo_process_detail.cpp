@@ -32,6 +32,7 @@
 #include "client/net/kavo_msgctrl.h"
 #include "client/screens/kavo_files_screens.h"
 #include "client/screens/kavo_process_actions.h"
+#include "client/screens/kavo_process_common.h"
 #include "client/screens/kavo_process_detail_texts.h"
 #include "client/screens/kavo_std_requests.h"
 #include "client/views/kavo_views.h"
@@ -84,12 +85,7 @@ QLabel* TKavoProcessDetailScreen::MakeLabel(QWidget* parent, const QString& name
 }
 
 void TKavoProcessDetailScreen::Status(QLabel* panel, const QString& text, bool error) {
-  if (!panel) return;
-  QPalette pal = panel->palette();
-  pal.setColor(QPalette::WindowText, error ? QColor(Qt::red) : WindowText());
-  panel->setPalette(pal);
-  panel->setText(text);
-  panel->setToolTip(text.trimmed().isEmpty() ? QString(kStatusHint) : kStatusHint + QString("\n\n") + text.trimmed());
+  if (panel) kavo_process::ShowStatus(panel, text, error, WindowText());
 }
 
 void TKavoProcessDetailScreen::FreeSlot(QString& id) { F.Session().MsgCtrl().UT_MsgCtrl_Delete(id); }

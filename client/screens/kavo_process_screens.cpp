@@ -95,11 +95,7 @@ TKavoProcessScreens::TKavoProcessScreens(TForm_KAVO& form, TKavoStdRequests& std
 TKavoProcessScreens::~TKavoProcessScreens() = default;
 
 void TKavoProcessScreens::Status(QLabel* panel, const QString& text, bool error) {
-  QPalette pal = panel->palette();
-  pal.setColor(QPalette::WindowText, error ? QColor(Qt::red) : QPalette().color(QPalette::WindowText));
-  panel->setPalette(pal);
-  panel->setText(text);
-  panel->setToolTip(text.trimmed().isEmpty() ? QString(kStatusHint) : kStatusHint + QString("\n\n") + text.trimmed());
+  ShowStatus(panel, text, error, QPalette().color(QPalette::WindowText));
 }
 
 void TKavoProcessScreens::Lamp(QLabel* out, bool) {
