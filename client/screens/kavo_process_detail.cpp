@@ -488,13 +488,12 @@ void TKavoProcessDetailScreen::MP_RzLabel_ProcessMouseDown(Qt::MouseButton butto
 void TKavoProcessDetailScreen::MP_RzLabel_oss_pgm_pathname_ShortClick() {
   const QString shortPath = L("MP_RzLabel_oss_pgm_pathname_Short")->text();
   if (shortPath.isEmpty() || !Files || !Files->OSSPath_RzPanel) return;
-  QWidget* p = Files->OSSPath_RzPanel;
+  TKavoPanel* p = Files->OSSPath_RzPanel;
   if (p->isVisible()) {
     p->hide();
     return;
   }
-  p->setProperty("kavoCaption", shortPath);
-  if (auto* cap = p->findChild<QLabel*>("OSSPath_RzPanel_Caption")) cap->setText(shortPath);
+  p->SetCaption(shortPath);
   Files->OSSPath_RzPanel_Guardian->setText(L("MP_RzLabel_Guardian")->text());
   Files->OSSPath_RzMemo->setPlainText(L("MP_RzLabel_oss_program_path_name")->text());
   p->show();
