@@ -294,7 +294,7 @@ void TKavoAlarmLogScreen::TimerTick(const QString& timer) {
 void TKavoAlarmLogScreen::Connect_Button_State_LF(int state) { F.Connect_Button_State("LF", state); }
 
 void TKavoAlarmLogScreen::MainStatus(const QString& text) {
-  if (auto* p = qobject_cast<QLabel*>(F.FindControl("Main_Panel_Status"))) p->setText(text);
+  F.Main_Panel_Status->setText(text);
 }
 
 bool TKavoAlarmLogScreen::Enabled() const {

@@ -502,8 +502,8 @@ void TKavoProcessDetailScreen::MP_RzLabel_oss_pgm_pathname_ShortClick() {
 
 // ---------------------------------------------------------------- install
 
-TKavoProcessDetailScreen* KavoProcessDetail_Install(TForm_KAVO& f, TKavoStdRequests& std_req) {
-  auto* files = f.findChild<TKavoFilesScreens*>("KavoFilesScreens");
+TKavoProcessDetailScreen* KavoProcessDetail_Install(TForm_KAVO& f, TKavoStdRequests& std_req,
+                                                   TKavoFilesScreens* files) {
   auto* s = new TKavoProcessDetailScreen(f, std_req, files, &f);
   f.InstallScreen("ProcessDetail", s);
   for (auto& sub : s->Subs) {
