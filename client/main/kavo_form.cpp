@@ -34,6 +34,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolTip>
+#include <initializer_list>
+#include <utility>
 
 #include "client/main/kavo_crash.h"
 #include "client/grid/kavo_resizer.h"
@@ -179,19 +181,19 @@ void TForm_KAVO::S_SetComboBox(QComboBox* box) {
 }
 
 void TForm_KAVO::BuildTop() {
-  Main_Panel_System = C<QLabel>("Main_Panel_System");
-  Main_Panel_Status = C<QLabel>("Main_Panel_Status");
-  Main_Panel_Date = C<QLabel>("Main_Panel_Date");
-  Main_Panel_Time = C<QLabel>("Main_Panel_Time");
-  Main_Panel_ChangePage = C<QLabel>("Main_Panel_ChangePage");
-  Main_Panel_Picture = C<QLabel>("Main_Panel_Picture");
-  Main_Image_Greymarsh = C<QLabel>("Main_Image_Greymarsh");
+  // The title area's controls, made with the named controls (BuildTabTree).
+  const std::pair<QLabel**, const char*> labels[] = {
+      {&Main_Panel_System, "Main_Panel_System"},         {&Main_Panel_Status, "Main_Panel_Status"},
+      {&Main_Panel_Date, "Main_Panel_Date"},             {&Main_Panel_Time, "Main_Panel_Time"},
+      {&Main_Panel_ChangePage, "Main_Panel_ChangePage"}, {&Main_Panel_Picture, "Main_Panel_Picture"},
+      {&Main_Image_Greymarsh, "Main_Image_Greymarsh"}};
+  for (const auto& [label, name] : labels) *label = C<QLabel>(name);
+  const std::pair<QPushButton**, const char*> buttons[] = {
+      {&Main_BitBtn_Back, "Main_BitBtn_Back"},   {&Main_BitBtn_Forward, "Main_BitBtn_Forward"},
+      {&Main_Button_Help, "Main_Button_Help"},   {&Main_Button_Print, "Main_Button_Print"},
+      {&Main_SpeedButton_Connect, "Main_SpeedButton_Connect"}};
+  for (const auto& [button, name] : buttons) *button = C<QPushButton>(name);
   Main_RzComboBox_System = C<QComboBox>("Main_RzComboBox_System");
-  Main_BitBtn_Back = C<QPushButton>("Main_BitBtn_Back");
-  Main_BitBtn_Forward = C<QPushButton>("Main_BitBtn_Forward");
-  Main_Button_Help = C<QPushButton>("Main_Button_Help");
-  Main_Button_Print = C<QPushButton>("Main_Button_Print");
-  Main_SpeedButton_Connect = C<QPushButton>("Main_SpeedButton_Connect");
   // The visible parts of the title area.
   for (QWidget* w : std::initializer_list<QWidget*>{
            Main_Panel_System, Main_Panel_Status, Main_Button_Help, Main_BitBtn_Back, Main_BitBtn_Forward,
