@@ -298,10 +298,8 @@ void TKavoAlarmLogScreen::MainStatus(const QString& text) {
 }
 
 bool TKavoAlarmLogScreen::Enabled() const {
-  // The alarms' screen decides from the handshake; without it (a window of
-  // this screen alone) the log is always asked.
-  auto* a = F.findChild<TKavoAlarmsScreen*>();
-  return !a || a->Alarms_Enabled;
+  // Without the alarms' screen the log is always asked.
+  return !Alarms || Alarms->Alarms_Enabled;
 }
 
 int TKavoAlarmLogScreen::DataRows() const {
@@ -760,8 +758,9 @@ void TKavoAlarmLogScreen::Clear_Screen_LF() {
   Stop_Flag = false;
 }
 
-TKavoAlarmLogScreen* KavoAlarmLogScreen_Install(TForm_KAVO& form) {
+TKavoAlarmLogScreen* KavoAlarmLogScreen_Install(TForm_KAVO& form, TKavoAlarmsScreen* alarms) {
   auto* s = new TKavoAlarmLogScreen(form, &form);
+  s->Alarms = alarms;
   form.InstallScreen("AlarmLog", s);
   return s;
 }

@@ -589,8 +589,8 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   KavoHistoryExport_Install(f, history->Lists);
   KavoSpoolJobs_Install(f, *KavoSubsysLists_Install(f));
   KavoEmsScreen_Install(f);
-  KavoAlarmLogScreen_Install(f);
-  if (auto* hs = history->findChild<TKavoHistoryStartStopScreen*>()) hs->BindExportDbBox();
+  KavoAlarmLogScreen_Install(f, alarms);
+  history->StartStop->BindExportDbBox();
 
   TKavoSession* session = &f.Session();
   std_req.CpuHasFigures = [session](int cpu) { session->NoteCpuFigures(cpu); };
