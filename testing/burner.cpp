@@ -1,3 +1,4 @@
+// A child process of a test that burns one core.
 #include "testing/burner.h"
 
 #include <sched.h>

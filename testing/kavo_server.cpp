@@ -1,3 +1,6 @@
+// The monitor server started the way people start it (the kavo-server script)
+// for a test: in a process group of its own, its output in a log, stopped with
+// SIGTERM to that group.
 #include "testing/kavo_server.h"
 
 #include <fcntl.h>

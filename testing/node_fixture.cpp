@@ -1,3 +1,6 @@
+// A node folder for one test: made in a fresh temporary folder, made the
+// current node of the test process (and KAVO_NODE for the processes it starts),
+// removed again when the fixture goes.
 #include "testing/node_fixture.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// A node folder for tests that start real processes.
 #include "testing/proc_fixture.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,5 @@
+// TCP peers on 127.0.0.1 for tests: an echo server, and a listener whose
+// connections a test script drives.
 #include "testing/tcp_peer.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// A small telnet host on 127.0.0.1 for the client's terminal tests.
 #include "testing/telnet_peer.h"
 
 #include <poll.h>

@@ -1,3 +1,6 @@
+// Property objects of the grid: the display and column/row data of one cell,
+// column, row, fixed column or fixed row, and the font and brush that record
+// whether they were changed since they were set up.
 #include "client/grid/kavo_cellprops.h"
 
 #include <QStringList>

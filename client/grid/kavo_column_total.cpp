@@ -1,3 +1,5 @@
+// The total under a grid: the sum of the numbers its total column's cells show
+// ("1,234", "-12.50", "7 %"), exact to the most decimals a cell has.
 #include "client/grid/kavo_column_total.h"
 
 #include <limits>

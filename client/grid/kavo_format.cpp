@@ -1,3 +1,6 @@
+// The cell formatter that every grid of the main window uses as its
+// OnFormatCell: the value of a column turned into the cell's text by the
+// column's format code.
 #include "client/grid/kavo_format.h"
 
 #include <QDateTime>

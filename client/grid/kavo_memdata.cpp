@@ -1,3 +1,6 @@
+// The grid's in-memory row dataset: named text fields of a given size, append
+// and post, a current record by number (from 1), record count, and an ascending
+// or descending sort on one named field.
 #include "client/grid/kavo_memdata.h"
 
 #include <algorithm>

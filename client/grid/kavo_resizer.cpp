@@ -1,3 +1,4 @@
+// Proportional form resizer.
 #include "client/grid/kavo_resizer.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The client's automation hook (test only).
 #include "client/main/kavo_automation.h"
 
 #include <QApplication>

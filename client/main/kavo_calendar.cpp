@@ -1,3 +1,5 @@
+// The main window's year calendar: the year planner control, the event items
+// and colour labels kept in CALENDAR.kav, the item panel and the label panel.
 #include "client/main/kavo_calendar.h"
 
 #include <QApplication>
@@ -304,6 +306,7 @@ const char* const kColourWords[7] = {"Yellow", "Orange", "Lime", "Green", "Aqua"
 
 TKavoCalendar::TKavoCalendar(TForm_KAVO& form) : QObject(&form), f_(form) {
   setObjectName("KavoCalendar");
+  form.Calendar = this;
   QWidget* host = form.centralWidget() ? form.centralWidget() : &form;
   if (QObject* old = form.FindControl("Main_Panel_Calendar")) old->deleteLater();
   Main_Panel_Calendar = new QFrame(host);

@@ -87,7 +87,7 @@ void TForm_KAVO::Clear_Screen(const QString& code, const QStringList& args) {
 }
 
 void TForm_KAVO::Wire_Change_Systems() {
-  if (auto* box = C<QComboBox>("Main_RzComboBox_System")) {
+  if (auto* box = Main_RzComboBox_System) {
     connect(box, &QComboBox::activated, this, [this](int i) {
       Main_RzComboBox_SystemChange(i);
       Main_RzComboBox_SystemCloseUp();
@@ -106,8 +106,8 @@ void TForm_KAVO::Wire_Change_Systems() {
 }
 
 void TForm_KAVO::Main_RzComboBox_SystemDropDown() {
-  auto* box = C<QComboBox>("Main_RzComboBox_System");
-  auto* panel = C<QLabel>("Main_Panel_System");
+  auto* box = Main_RzComboBox_System;
+  auto* panel = Main_Panel_System;
   if (!box || !panel) return;
   int i = box->findText(panel->text(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
   if (i >= 0) {
@@ -117,11 +117,11 @@ void TForm_KAVO::Main_RzComboBox_SystemDropDown() {
 }
 
 void TForm_KAVO::Main_RzComboBox_SystemCloseUp() {
-  if (QWidget* h = C("Main_Button_Help")) h->setFocus();
+  Main_Button_Help->setFocus();
 }
 
 void TForm_KAVO::Main_RzComboBox_SystemChange(int index) {
-  auto* box = C<QComboBox>("Main_RzComboBox_System");
+  auto* box = Main_RzComboBox_System;
   auto* grid = C<QTableWidget>("C_StringAlignGrid_Collectors");
   if (!box || !grid || index < 0 || index + 1 >= grid->rowCount()) return;
   QTableWidgetItem* cell = grid->item(index + 1, 0);
@@ -142,7 +142,7 @@ void TForm_KAVO::Main_RzComboBox_SystemChange(int index) {
   const QString name = box->itemText(index);
   session_->SetSystem(name, addr, port);  // the old system's logon stays behind
   s.SetisChanging(true);
-  if (auto* l = C<QLabel>("Main_Panel_System")) l->setText(name);
+  Main_Panel_System->setText(name);
   UT_Set_SystemName_Size();
   int page = G_History_Pages[size_t(G_History_Current)];
   if (page >= 0) G_Current_Page = page;

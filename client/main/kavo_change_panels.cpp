@@ -1,3 +1,6 @@
+// The main window's shared change panels: "Change Single Item" (a text),
+// "Change Single Number" (a spin edit), "Confirm Change" (change only the
+// clicked item or all marked items) and "Working...".
 #include "client/main/kavo_change_panels.h"
 
 #include <QKeyEvent>
@@ -37,6 +40,7 @@ constexpr auto* Button = &KavoPanelButton;
 
 TKavoChangePanels::TKavoChangePanels(TForm_KAVO& form) : QObject(&form), F(form) {
   setObjectName("KavoChangePanels");
+  form.ChangePanels = this;
   QWidget* top = F.centralWidget() ? F.centralWidget() : &F;
 
   Main_RzPanel_ChangeOne = new TKavoPanel(top, "Main_RzPanel_ChangeOne", "Change Single Item");
@@ -194,6 +198,6 @@ void TKavoChangePanels::ShowNumber(const QString& caption, const QString& label,
 }
 
 TKavoChangePanels& KavoChangePanels(TForm_KAVO& form) {
-  if (auto* p = form.findChild<TKavoChangePanels*>("KavoChangePanels", Qt::FindDirectChildrenOnly)) return *p;
-  return *new TKavoChangePanels(form);
+  if (!form.ChangePanels) new TKavoChangePanels(form);
+  return *form.ChangePanels;
 }

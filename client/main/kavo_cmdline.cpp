@@ -1,3 +1,4 @@
+// The client's command line and its folders.
 #include "client/main/kavo_cmdline.h"
 
 #include <QCoreApplication>

@@ -424,7 +424,7 @@ bool TForm_KAVO::C_Button_SaveClick() {
   for (int i = 0; i < 16; ++i) ini.WriteString("CPU Chart Color", QString::number(i), KavoColorToText(G_Color_Table[i]));
   const bool ok = batch.Commit();
   if (!ok) {
-    if (auto* p = C<QLabel>("Main_Panel_Status")) p->setText(" Unable to save the configuration to " + ini.FileName());
+    Main_Panel_Status->setText(" Unable to save the configuration to " + ini.FileName());
   }
   return ok;
 }
@@ -440,7 +440,7 @@ void TForm_KAVO::C_CheckBox_StartClick() {
   auto* all = C<QCheckBox>("C_CheckBox_Start_All");
   auto* eu = C<QLineEdit>("C_Edit_Start_User");
   auto* ea = C<QLineEdit>("C_Edit_Start_All");
-  auto* status = C<QLabel>("Main_Panel_Status");
+  auto* status = Main_Panel_Status;
   if (!user || !all || !eu || !ea) return;
   if (all->isChecked() && user->isChecked()) {
     QSignalBlocker b(user);

@@ -87,11 +87,12 @@ QUrl KavoSupportMailUrl(const QString& serial, const QString& client_version, co
 
 TKavoConfigActions::TKavoConfigActions(TForm_KAVO& f) : QObject(&f), f_(f) {
   setObjectName("KavoConfigActions");
+  f.ConfigActions = this;
   OpenUrl = [](const QUrl& u) { QDesktopServices::openUrl(u); };
   ChooseIniFile = [this](const QString& title, const QString& start) {
     return QFileDialog::getSaveFileName(&f_, title, start + "/KAVO.ini", "Ini files (*.ini)");
   };
-  if (auto* b = f_.C<QPushButton>("Main_Button_Help")) {
+  if (auto* b = f_.Main_Button_Help) {
     b->setToolTip("Press to display help\n\nNote: if Help is NOT installed on the PC KAVO will\n"
                   "             attempt to connect to the Web Site Help.");
     connect(b, &QPushButton::clicked, this, &TKavoConfigActions::Main_Button_HelpClick);
@@ -111,7 +112,7 @@ TKavoConfigActions::TKavoConfigActions(TForm_KAVO& f) : QObject(&f), f_(f) {
 }
 
 TKavoConfigActions* TKavoConfigActions::Of(TForm_KAVO& f) {
-  return f.findChild<TKavoConfigActions*>("KavoConfigActions", Qt::FindDirectChildrenOnly);
+  return f.ConfigActions;
 }
 
 void TKavoConfigActions::UT_CheckForHelp() {

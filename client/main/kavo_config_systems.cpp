@@ -195,7 +195,7 @@ bool TKavoConfigSystemsScreen::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TKavoConfigSystemsScreen::Status(const QString& text) {
-  if (auto* p = f_.C<QLabel>("Main_Panel_Status")) p->setText(text);
+  f_.Main_Panel_Status->setText(text);
 }
 
 QString TKavoConfigSystemsScreen::Cell(int row, int col) const {
@@ -285,7 +285,7 @@ void TKavoConfigSystemsScreen::C_RzButton_ChangeSaveClick() {
     }
   C_RzPanel_ChangeName->hide();
   g->item(row, 1)->setText(name);
-  if (auto* box = f_.C<QComboBox>("Main_RzComboBox_System"); box && row - 1 < box->count())
+  if (auto* box = f_.Main_RzComboBox_System; box && row - 1 < box->count())
     box->setItemText(row - 1, name);
   if (row < TKavoProber::kRows) {
     Probe_Info_def& p = f_.Probe_Info[row];
@@ -311,7 +311,7 @@ void TKavoConfigSystemsScreen::C_RzButton_ChangeSaveClick() {
   TKavoSocket& s = f_.G_Main_Socket();
   if (addr == s.HostAddr() && port == QString::number(s.HostPort())) {
     s.SetSysName(name);
-    if (auto* p = f_.C<QLabel>("Main_Panel_System")) p->setText(name);
+    f_.Main_Panel_System->setText(name);
     f_.UT_Set_SystemName_Size();
   }
 }
@@ -355,7 +355,7 @@ void TKavoConfigSystemsScreen::C_Button_DeleteClick() {
   C_Button_Delete->setEnabled(false);
   if (r < TKavoProber::kRows) f_.Prober->KavoSocket_Probe_Close(r);
   g->removeRow(r);
-  if (auto* box = f_.C<QComboBox>("Main_RzComboBox_System"); box && r - 1 < box->count()) box->removeItem(r - 1);
+  if (auto* box = f_.Main_RzComboBox_System; box && r - 1 < box->count()) box->removeItem(r - 1);
   f_.Prober->UT_Delete_G_Probe_Info_Item(r);
   // The collector sections go and come again from the grid in one replace.
   f_.Update_AS_Screen();

@@ -1,3 +1,5 @@
+// The crash reporter: an unexpected exception or a fatal signal writes a time-
+// stamped report with a call stack to the crash log.
 #include "client/main/kavo_crash.h"
 
 #include <execinfo.h>

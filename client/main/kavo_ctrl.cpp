@@ -280,7 +280,7 @@ void TForm_KAVO::AS_RzButton_ConnectClick() {
 }
 
 void TForm_KAVO::Connect_Button_State_SO() {
-  auto* b = C<QPushButton>("Main_SpeedButton_Connect");
+  auto* b = Main_SpeedButton_Connect;
   if (!b) return;
   b->setCheckable(true);
   QSignalBlocker block(b);

@@ -1,3 +1,4 @@
+// The main window's debug panel.
 #include "client/main/kavo_debug_panel.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@ using namespace kavo;
 
 TKavoDebugPanel::TKavoDebugPanel(TForm_KAVO& f) : QObject(&f), f_(f) {
   setObjectName("KavoDebugPanel");
+  f.DebugPanel = this;
   Debug_RzPanel = f_.C<QLabel>("Debug_RzPanel");
   if (!Debug_RzPanel) return;
   QLabel* p = Debug_RzPanel;
@@ -56,7 +58,7 @@ TKavoDebugPanel::TKavoDebugPanel(TForm_KAVO& f) : QObject(&f), f_(f) {
 }
 
 TKavoDebugPanel* TKavoDebugPanel::Of(TForm_KAVO& f) {
-  return f.findChild<TKavoDebugPanel*>("KavoDebugPanel", Qt::FindDirectChildrenOnly);
+  return f.DebugPanel;
 }
 
 void TKavoDebugPanel::Debug_Panel_DisplayClick() {

@@ -1,3 +1,4 @@
+// The error lookup of the configuration screen's "Error Lookup" tab.
 #include "client/main/kavo_errors.h"
 
 #include <QFile>

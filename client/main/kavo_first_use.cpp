@@ -1,3 +1,5 @@
+// The settings a first start of the client writes, for the client itself and
+// for programs that prepare a settings folder for it (make run).
 #include "client/main/kavo_first_use.h"
 
 #include <QDir>

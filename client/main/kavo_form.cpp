@@ -1,3 +1,6 @@
+// The client's main window TForm_KAVO: its page frames with their tab tree,
+// start-up (Initialize), the settings file KAVO.ini, the drop-down histories,
+// the actions log and the close.
 #include "client/main/kavo_form.h"
 #include "client/main/kavo_standins.h"
 
@@ -31,6 +34,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolTip>
+#include <initializer_list>
+#include <utility>
 
 #include "client/main/kavo_crash.h"
 #include "client/grid/kavo_resizer.h"
@@ -129,10 +134,10 @@ void TForm_KAVO::FormCreate() {
   new TKavoTimeZone(*this);
   new TKavoCalendar(*this);
   new TKavoLunch(*this);
-  auto* header = new TKavoHeaderAids(*this);
+  new TKavoHeaderAids(*this);
   new TKavoPageHints(*this);
-  if (auto* cal = findChild<TKavoCalendar*>("KavoCalendar", Qt::FindDirectChildrenOnly))
-    connect(cal->Calendar_Button_Exit, &QPushButton::clicked, header, [header] { header->Main_Panel_DateClick(); });
+  connect(Calendar->Calendar_Button_Exit, &QPushButton::clicked, HeaderAids,
+          [header = HeaderAids] { header->Main_Panel_DateClick(); });
   LayoutTop();
   // Hints stay 10 seconds.
   for (QWidget* w : findChildren<QWidget*>()) w->setToolTipDuration(10000);
@@ -141,17 +146,17 @@ void TForm_KAVO::FormCreate() {
 }
 
 void TForm_KAVO::WireButtons() {
-  if (auto* b = C<QPushButton>("Main_BitBtn_Back")) {
+  if (auto* b = Main_BitBtn_Back) {
     b->setToolTip("Step back 1 screen");
     b->setEnabled(false);
     connect(b, &QPushButton::clicked, this, [this] { Main_BitBtn_BackClick(); });
   }
-  if (auto* b = C<QPushButton>("Main_BitBtn_Forward")) {
+  if (auto* b = Main_BitBtn_Forward) {
     b->setToolTip("Step forward 1 screen");
     b->setEnabled(false);
     connect(b, &QPushButton::clicked, this, [this] { Main_BitBtn_ForwardClick(); });
   }
-  if (auto* b = C<QPushButton>("Main_SpeedButton_Connect")) {
+  if (auto* b = Main_SpeedButton_Connect) {
     connect(b, &QPushButton::clicked, this, [this] { Main_SpeedButton_ConnectClick(); });
     Connect_Button_State_SO();
   }
@@ -176,18 +181,32 @@ void TForm_KAVO::S_SetComboBox(QComboBox* box) {
 }
 
 void TForm_KAVO::BuildTop() {
+  // The title area's controls, made with the named controls (BuildTabTree).
+  const std::pair<QLabel**, const char*> labels[] = {
+      {&Main_Panel_System, "Main_Panel_System"},         {&Main_Panel_Status, "Main_Panel_Status"},
+      {&Main_Panel_Date, "Main_Panel_Date"},             {&Main_Panel_Time, "Main_Panel_Time"},
+      {&Main_Panel_ChangePage, "Main_Panel_ChangePage"}, {&Main_Panel_Picture, "Main_Panel_Picture"},
+      {&Main_Image_Greymarsh, "Main_Image_Greymarsh"}};
+  for (const auto& [label, name] : labels) *label = C<QLabel>(name);
+  const std::pair<QPushButton**, const char*> buttons[] = {
+      {&Main_BitBtn_Back, "Main_BitBtn_Back"},   {&Main_BitBtn_Forward, "Main_BitBtn_Forward"},
+      {&Main_Button_Help, "Main_Button_Help"},   {&Main_Button_Print, "Main_Button_Print"},
+      {&Main_SpeedButton_Connect, "Main_SpeedButton_Connect"}};
+  for (const auto& [button, name] : buttons) *button = C<QPushButton>(name);
+  Main_RzComboBox_System = C<QComboBox>("Main_RzComboBox_System");
   // The visible parts of the title area.
-  for (const char* n : {"Main_Panel_System", "Main_Panel_Status", "Main_Button_Help", "Main_BitBtn_Back",
-                        "Main_BitBtn_Forward", "Main_SpeedButton_Connect", "Main_Button_Print", "Main_Panel_Date",
-                        "Main_Panel_Time", "Main_RzComboBox_System", "Main_Image_Greymarsh"})
-    if (QWidget* w = C(n)) w->show();
-  if (auto* b = C<QPushButton>("Main_Button_Help")) b->setText("Help");
-  if (auto* b = C<QPushButton>("Main_BitBtn_Back")) b->setText("< Back");
-  if (auto* b = C<QPushButton>("Main_BitBtn_Forward")) b->setText("Forward >");
-  if (auto* b = C<QPushButton>("Main_SpeedButton_Connect")) b->setText("Pause");
-  if (auto* b = C<QPushButton>("Main_Button_Print")) b->setText("Print");
-  if (auto* l = C<QLabel>("Main_Image_Greymarsh")) l->setText("KAVO");
-  if (auto* p = C<QLabel>("Main_Panel_Picture")) p->setStyleSheet("background: black; color: red;");
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           Main_Panel_System, Main_Panel_Status, Main_Button_Help, Main_BitBtn_Back, Main_BitBtn_Forward,
+           Main_SpeedButton_Connect, Main_Button_Print, Main_Panel_Date, Main_Panel_Time, Main_RzComboBox_System,
+           Main_Image_Greymarsh})
+    if (w) w->show();
+  Main_Button_Help->setText("Help");
+  Main_BitBtn_Back->setText("< Back");
+  Main_BitBtn_Forward->setText("Forward >");
+  Main_SpeedButton_Connect->setText("Pause");
+  Main_Button_Print->setText("Print");
+  Main_Image_Greymarsh->setText("KAVO");
+  Main_Panel_Picture->setStyleSheet("background: black; color: red;");
   LayoutTop();
 }
 
@@ -196,23 +215,23 @@ void TForm_KAVO::LayoutTop() {
   if (!c || !top_ || !main_tabs_) return;
   int w = c->width(), h = c->height();
   top_->setGeometry(0, 0, w, 56);
-  auto place = [this](const char* n, int x, int y, int ww, int hh) {
-    if (QWidget* q = C(n)) q->setGeometry(x, y, ww, hh);
+  auto place = [](QWidget* q, int x, int y, int ww, int hh) {
+    if (q) q->setGeometry(x, y, ww, hh);
   };
-  place("Main_Image_Greymarsh", 4, 4, 60, 48);
-  place("Main_Panel_System", 68, 4, 180, 22);
-  place("Main_RzComboBox_System", 68, 30, 180, 22);
-  place("Main_BitBtn_Back", 252, 4, 70, 22);
-  place("Main_BitBtn_Forward", 326, 4, 70, 22);
-  place("Main_SpeedButton_Connect", 400, 4, 60, 22);
-  place("Main_Button_Print", 464, 4, 60, 22);
-  place("Main_Button_Help", 528, 4, 60, 22);
-  place("Main_Panel_Date", w - 170, 4, 80, 22);
-  place("Main_Panel_Time", w - 86, 4, 80, 22);
+  place(Main_Image_Greymarsh, 4, 4, 60, 48);
+  place(Main_Panel_System, 68, 4, 180, 22);
+  place(Main_RzComboBox_System, 68, 30, 180, 22);
+  place(Main_BitBtn_Back, 252, 4, 70, 22);
+  place(Main_BitBtn_Forward, 326, 4, 70, 22);
+  place(Main_SpeedButton_Connect, 400, 4, 60, 22);
+  place(Main_Button_Print, 464, 4, 60, 22);
+  place(Main_Button_Help, 528, 4, 60, 22);
+  place(Main_Panel_Date, w - 170, 4, 80, 22);
+  place(Main_Panel_Time, w - 86, 4, 80, 22);
   auto* security = qobject_cast<QWidget*>(FindControl("Main_Button_Security"));
-  place("Main_Panel_Status", 252, 30, w - 258 - (security ? 104 : 0), 22);
+  place(Main_Panel_Status, 252, 30, w - 258 - (security ? 104 : 0), 22);
   if (security) security->setGeometry(w - 106, 30, 100, 22);
-  place("Main_Chart_Top", 592, 4, std::max(20, w - 174 - 592), 22);  // the small CPU busy chart
+  place(C("Main_Chart_Top"), 592, 4, std::max(20, w - 174 - 592), 22);  // the small CPU busy chart
   main_tabs_->setGeometry(0, 58, w, h - 58);
 }
 
@@ -342,7 +361,7 @@ bool TForm_KAVO::Initialize() {
   ini_ = std::make_unique<TKavoIni>(G_Data_Dir + ini_name);
   if (auto* p = C<QLabel>("C_Panel_Path")) p->setText(" " + G_Data_Dir);
   // The calendar's items and labels, the current year coloured.
-  if (auto* cal = findChild<TKavoCalendar*>("KavoCalendar", Qt::FindDirectChildrenOnly)) {
+  if (auto* cal = Calendar) {
     cal->Calendar_Seed(Folders.Exe);
     cal->Calendar_File_Read();
     cal->Clear_Calendar();
@@ -414,7 +433,7 @@ bool TForm_KAVO::Initialize() {
   KavoCrash::SetTitle(KAVO_CRASH_TITLE);
   if (auto* ss = C<QCheckBox>("C_CheckBox_ScreenSaver"); ss && ss->isChecked()) UT_ScreenSaver(true);
   if (QFile::exists(Folders.Exe + "Customer.bmp"))
-    if (auto* l = C<QLabel>("Main_Image_Greymarsh")) {
+    if (auto* l = Main_Image_Greymarsh) {
       QPixmap pm(Folders.Exe + "Customer.bmp");
       if (!pm.isNull()) l->setPixmap(pm);
     }

@@ -504,6 +504,28 @@ class TForm_KAVO : public QMainWindow {
   // The design places of the controls the layout rules place (the rules at ratio 1).
   void PlaceResizeRuleControls();
 
+  // The window's parts, each set by its own constructor: made at start-up
+  // (the change, job and security panels at their first use).
+  class TKavoTimeZone* TimeZone = nullptr;
+  class TKavoCalendar* Calendar = nullptr;
+  class TKavoLunch* Lunch = nullptr;
+  class TKavoHeaderAids* HeaderAids = nullptr;
+  class TKavoPageHints* PageHints = nullptr;
+  class TKavoConfigActions* ConfigActions = nullptr;
+  class TKavoDebugPanel* DebugPanel = nullptr;
+  class TKavoChangePanels* ChangePanels = nullptr;
+  class TKavoJobPanels* JobPanels = nullptr;
+  class TKavoSecurity* Security = nullptr;
+
+  // The title area's controls, made with the named controls and never
+  // replaced by a screen: the window and its screens use them directly.
+  QLabel *Main_Panel_System = nullptr, *Main_Panel_Status = nullptr, *Main_Panel_Date = nullptr,
+         *Main_Panel_Time = nullptr, *Main_Panel_ChangePage = nullptr, *Main_Panel_Picture = nullptr,
+         *Main_Image_Greymarsh = nullptr;
+  QComboBox* Main_RzComboBox_System = nullptr;
+  QPushButton *Main_BitBtn_Back = nullptr, *Main_BitBtn_Forward = nullptr, *Main_Button_Help = nullptr,
+              *Main_Button_Print = nullptr, *Main_SpeedButton_Connect = nullptr;
+
   // Every named control by its name. A name that no control has, or a
   // control of another kind than asked, is a fault of the caller: it goes to
   // the control fault handler (the test programs fail the running test) and

@@ -1,3 +1,4 @@
+// The detail frame of one probed system on the all-systems screen.
 #include "client/main/kavo_fras2.h"
 
 #include <QEvent>

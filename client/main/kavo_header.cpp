@@ -1,3 +1,4 @@
+// The main window's header aids.
 #include "client/main/kavo_header.h"
 
 #include <QApplication>
@@ -28,7 +29,8 @@ const char* const kClipboardHint =
 
 TKavoHeaderAids::TKavoHeaderAids(TForm_KAVO& form) : QObject(&form), f_(form) {
   setObjectName("KavoHeaderAids");
-  Main_Button_Print = form.C<QPushButton>("Main_Button_Print");
+  form.HeaderAids = this;
+  Main_Button_Print = form.Main_Button_Print;
   Main_PopupMenu_Print = new QMenu(&form);
   Main_PopupMenu_Print->setObjectName("Main_PopupMenu_Print");
   QMenu* sub = Main_PopupMenu_Print->addMenu("Configure Button Action");
@@ -52,8 +54,8 @@ TKavoHeaderAids::TKavoHeaderAids(TForm_KAVO& form) : QObject(&form), f_(form) {
             [this](const QPoint& p) { Main_PopupMenu_Print->popup(Main_Button_Print->mapToGlobal(p)); });
     connect(Main_Button_Print, &QPushButton::clicked, this, [this] { Main_Button_PrintClick(); });
   }
-  for (const char* n : {"Main_Panel_Date", "Main_Panel_Time"})
-    if (QWidget* w = form.C(n)) w->setCursor(Qt::PointingHandCursor);  // its press: eventFilter
+  for (QWidget* w : {form.Main_Panel_Date, form.Main_Panel_Time})
+    w->setCursor(Qt::PointingHandCursor);  // its press: eventFilter
   HavePrinters = [] { return !QPrinterInfo::availablePrinters().isEmpty(); };
   MakePrinter = [] { return std::make_unique<QPrinter>(QPrinter::HighResolution); };
   PrintDialog = [this](QPrinter& p) {
@@ -91,7 +93,7 @@ TKavoHeaderAids::TKavoHeaderAids(TForm_KAVO& form) : QObject(&form), f_(form) {
 }
 
 TKavoHeaderAids* TKavoHeaderAids::Of(const TForm_KAVO& form) {
-  return form.findChild<TKavoHeaderAids*>("KavoHeaderAids", Qt::FindDirectChildrenOnly);
+  return form.HeaderAids;
 }
 
 const QStringList& TKavoHeaderAids::MovablePanels() {
@@ -155,7 +157,7 @@ void TKavoHeaderAids::Main_Button_PrintClick() {
 }
 
 void TKavoHeaderAids::Main_Panel_DateClick() {
-  TKavoCalendar* cal = f_.findChild<TKavoCalendar*>("KavoCalendar", Qt::FindDirectChildrenOnly);
+  TKavoCalendar* cal = f_.Calendar;
   TKavoTimeZone* tz = TKavoTimeZone::Of(f_);
   if (!cal) return;
   if (tz) tz->TZ_RzPanel_TimeZone->hide();
@@ -173,7 +175,7 @@ void TKavoHeaderAids::Main_Panel_DateClick() {
 }
 
 void TKavoHeaderAids::Main_Panel_TimeClick() {
-  if (auto* cal = f_.findChild<TKavoCalendar*>("KavoCalendar", Qt::FindDirectChildrenOnly)) {
+  if (auto* cal = f_.Calendar) {
     cal->Main_Panel_Calendar->hide();
     qApp->setProperty("kavoHintsForced", false);
   }
@@ -188,11 +190,11 @@ bool TKavoHeaderAids::eventFilter(QObject* o, QEvent* e) {
   if (t != QEvent::MouseButtonPress && t != QEvent::MouseMove && t != QEvent::MouseButtonRelease) return false;
   auto* m = static_cast<QMouseEvent*>(e);
   if (t == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
-    if (o == f_.FindControl("Main_Panel_Date")) {
+    if (o == f_.Main_Panel_Date) {
       Main_Panel_DateClick();
       return true;
     }
-    if (o == f_.FindControl("Main_Panel_Time")) {
+    if (o == f_.Main_Panel_Time) {
       Main_Panel_TimeClick();
       return true;
     }

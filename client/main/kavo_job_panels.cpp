@@ -1,3 +1,4 @@
+// The main window's spooler job panels.
 #include "client/main/kavo_job_panels.h"
 
 #include <QCheckBox>
@@ -74,6 +75,7 @@ void TKavoSccBarDelegate::paint(QPainter* p, const QStyleOptionViewItem& o, cons
 
 TKavoJobPanels::TKavoJobPanels(TForm_KAVO& form) : QObject(&form), F(form) {
   setObjectName("KavoJobPanels");
+  form.JobPanels = this;
   QWidget* top = F.centralWidget() ? F.centralWidget() : &F;
 
   Main_RzPanel_Location = new TKavoPanel(top, "Main_RzPanel_Location", "Change Location");
@@ -301,6 +303,6 @@ QString KavoPageLimitHint() {
 }
 
 TKavoJobPanels& KavoJobPanels(TForm_KAVO& form) {
-  if (auto* p = form.findChild<TKavoJobPanels*>("KavoJobPanels", Qt::FindDirectChildrenOnly)) return *p;
-  return *new TKavoJobPanels(form);
+  if (!form.JobPanels) new TKavoJobPanels(form);
+  return *form.JobPanels;
 }

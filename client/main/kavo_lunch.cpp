@@ -1,3 +1,5 @@
+// The lunch finder panel of the main window: a list of places kept in [Lunch]
+// of KAVO.ini and a random pick of one of them.
 #include "client/main/kavo_lunch.h"
 
 #include <QDateTime>
@@ -26,6 +28,7 @@ int KavoLunchFontSize(const QString& face, const QString& text, int width) {
 
 TKavoLunch::TKavoLunch(TForm_KAVO& form) : QObject(&form), f_(form) {
   setObjectName("KavoLunch");
+  form.Lunch = this;
   QWidget* host = form.centralWidget() ? form.centralWidget() : &form;
   if (QObject* old = form.FindControl("Lunch_Panel_Lunch")) old->deleteLater();
   Lunch_Panel_Lunch = new QFrame(host);
@@ -88,7 +91,7 @@ TKavoLunch::TKavoLunch(TForm_KAVO& form) : QObject(&form), f_(form) {
 }
 
 TKavoLunch* TKavoLunch::Of(const TForm_KAVO& form) {
-  return form.findChild<TKavoLunch*>("KavoLunch", Qt::FindDirectChildrenOnly);
+  return form.Lunch;
 }
 
 int TKavoLunch::Mode() const { return Lunch_Panel_Lunch->property("Tag").toInt(); }

@@ -1,3 +1,6 @@
+// The explanations the client gives of itself: the long hints set once at
+// start-up (Load_Hints) and the page hint panel above the "?" panel, with its
+// hover and click modes.
 #include "client/main/kavo_page_hints.h"
 
 #include <QAbstractButton>
@@ -30,6 +33,7 @@ void Yellow(QWidget* w) {
 
 TKavoPageHints::TKavoPageHints(TForm_KAVO& form) : QObject(&form), f_(form) {
   setObjectName("KavoPageHints");
+  form.PageHints = this;
   QWidget* host = form.centralWidget() ? form.centralWidget() : &form;
   Main_RzPanel_HintDisplay = form.C<QLabel>("Main_RzPanel_HintDisplay");
   if (!Main_RzPanel_HintDisplay) Main_RzPanel_HintDisplay = new QLabel;
@@ -125,7 +129,7 @@ TKavoPageHints::TKavoPageHints(TForm_KAVO& form) : QObject(&form), f_(form) {
 }
 
 TKavoPageHints* TKavoPageHints::Of(const TForm_KAVO& form) {
-  return form.findChild<TKavoPageHints*>("KavoPageHints", Qt::FindDirectChildrenOnly);
+  return form.PageHints;
 }
 
 void TKavoPageHints::Place() {

@@ -122,7 +122,7 @@ TKavoViews& TForm_KAVO::Views() {
       return host;
     };
     env.ShowFirstUsePanel = [this](int top, int height) {
-      auto* p = C<QLabel>("Main_Panel_ChangePage");
+      auto* p = Main_Panel_ChangePage;
       if (!p) return;
       p->setGeometry(p->x(), int(top * G_Resizer_Height_Ratio), p->width(), int(height * G_Resizer_Height_Ratio));
       p->setText("Initializing Screen for First Time use");
@@ -226,7 +226,7 @@ void TForm_KAVO::FocusOrHelp(const QString& name) {
     LastFocusTarget = name;
     return;
   }
-  if (QWidget* h = C("Main_Button_Help")) h->setFocus();
+  Main_Button_Help->setFocus();
   LastFocusTarget = "Main_Button_Help";
 }
 
@@ -264,7 +264,7 @@ void TForm_KAVO::PageEnter(int page, bool first_use_panel) {
   bool first_use = expand ? !G_Expand_Loaded : !first.isEmpty() && !grids_.value(first[0]);
   if (first_use) {
     if (first_use_panel)
-      if (auto* p = C<QLabel>("Main_Panel_ChangePage")) {
+      if (auto* p = Main_Panel_ChangePage) {
         p->setText("Initializing Screen for First Time use");
         p->show();
         p->raise();
@@ -286,7 +286,7 @@ void TForm_KAVO::PageEnter(int page, bool first_use_panel) {
 void TForm_KAVO::Change_Page(int page, int record) {
   if (page == G_Current_Page) return;
   // 2. Panels of the page being left.
-  if (QWidget* h = C("Main_Button_Help")) h->setEnabled(true);
+  Main_Button_Help->setEnabled(true);
   for (const char* n : {"Main_RzPanel_Hint", "Main_RzPanel_Working", "DED_RzPanel_Detail", "FL_RzPanel_LocateFile",
                         "FN_RzPanel_Select", "AS_RzButton_Connect", "AS_RzPanel_Connect"})
     if (QWidget* w = C(n)) w->hide();
@@ -317,7 +317,7 @@ void TForm_KAVO::Change_Page(int page, int record) {
     }
   }
   PageEnter(page, true);
-  if (QWidget* p = C("Main_Panel_ChangePage")) p->hide();
+  Main_Panel_ChangePage->hide();
   if (record == 1) History_Save_Page(true);
 }
 
@@ -334,7 +334,7 @@ void TForm_KAVO::OnMainTabChanged(int index) {
 
 void TForm_KAVO::OnSubTabChanged() {
   if (G_Initializing) return;
-  if (QWidget* b = C("Main_BitBtn_Back")) b->setEnabled(true);
+  Main_BitBtn_Back->setEnabled(true);
   History_Save_Page(false);
   Change_Page(UT_GetPageNbr(), 1);
 }
@@ -388,7 +388,7 @@ void TForm_KAVO::Set_History_Current_Ptr() {
 
 void TForm_KAVO::History_Save_Page(bool advance) {
   if (advance) {
-    if (QWidget* b = C("Main_BitBtn_Back")) b->setEnabled(true);
+    Main_BitBtn_Back->setEnabled(true);
     Set_History_Current_Ptr();
   }
   G_History_Pages[size_t(G_History_Current)] = G_Current_Page;
@@ -404,8 +404,8 @@ void TForm_KAVO::Main_BitBtn_BackClick() {
   History_Save_Page(false);
   History_Prev_Ptr();
   if (G_History_Current <= 0)
-    if (QWidget* b = C("Main_BitBtn_Back")) b->setEnabled(false);
-  if (QWidget* f = C("Main_BitBtn_Forward")) f->setEnabled(true);
+    Main_BitBtn_Back->setEnabled(false);
+  Main_BitBtn_Forward->setEnabled(true);
   History_Show_Page();
 }
 
@@ -413,7 +413,7 @@ void TForm_KAVO::Main_BitBtn_ForwardClick() {
   History_Save_Page(false);
   History_Next_Ptr();
   if (G_History_Current >= G_History_Last)
-    if (QWidget* f = C("Main_BitBtn_Forward")) f->setEnabled(false);
-  if (QWidget* b = C("Main_BitBtn_Back")) b->setEnabled(true);
+    Main_BitBtn_Forward->setEnabled(false);
+  Main_BitBtn_Back->setEnabled(true);
   History_Show_Page();
 }

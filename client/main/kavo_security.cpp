@@ -1,3 +1,4 @@
+// The Security panel of the main window.
 #include "client/main/kavo_security.h"
 
 #include <QFontMetrics>
@@ -39,8 +40,9 @@ struct EnterKeys : QObject {
 
 TKavoSecurity::TKavoSecurity(TForm_KAVO& form) : QObject(&form), f_(form) {
   setObjectName("KavoSecurity");
+  form.Security = this;
   QWidget* host = form.centralWidget() ? form.centralWidget() : &form;
-  auto* help = qobject_cast<QWidget*>(form.FindControl("Main_Button_Help"));
+  auto* help = form.Main_Button_Help;
   Main_Button_Security = new QPushButton(help && help->parentWidget() ? help->parentWidget() : host);
   Main_Button_Security->setObjectName("Main_Button_Security");
   Main_Button_Security->setEnabled(false);  // until a system answers
@@ -255,7 +257,7 @@ void TKavoSecurity::Set_NotLoggedOn() {
   Main_Button_Security->setText("Not Logged On");
   Main_Button_Security->setToolTip(QString(kHintHead) + "\nNot Currently Logged on");
   QFont font = Main_Button_Security->font();
-  if (QWidget* help = qobject_cast<QWidget*>(f_.FindControl("Main_Button_Help"))) font.setPointSize(help->font().pointSize());
+  if (QWidget* help = f_.Main_Button_Help) font.setPointSize(help->font().pointSize());
   Main_Button_Security->setFont(font);
 }
 
@@ -276,6 +278,6 @@ void TKavoSecurity::Set_LoggedOn(const QString& user) {
 }
 
 TKavoSecurity* KavoSecurity_Install(TForm_KAVO& form) {
-  if (auto* s = form.findChild<TKavoSecurity*>("KavoSecurity", Qt::FindDirectChildrenOnly)) return s;
-  return new TKavoSecurity(form);
+  if (!form.Security) new TKavoSecurity(form);
+  return form.Security;
 }

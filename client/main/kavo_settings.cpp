@@ -220,7 +220,7 @@ bool TForm_KAVO::Ini_Read() {
   MainPort = ini.ReadString("Collector_Default", "Port", "").trimmed().toInt(&port_ok);
   if (!port_ok) MainPort = 2000;
   MainName = ini.ReadString("Collector_Default", "Name", "");
-  if (auto* p = C<QLabel>("Main_Panel_System")) p->setText(MainName);
+  Main_Panel_System->setText(MainName);
   UT_Set_SystemName_Size();
   CurrentSystem = MainAddr.isEmpty() ? QString() : MainAddr + ":" + QString::number(MainPort);
   CollectorCount = std::max(0, num("Collector Count", 0));
@@ -337,7 +337,7 @@ bool TForm_KAVO::Ini_Read() {
   if (MainAddr.isEmpty()) {
     G_Running = 2;  // the Pause button shows the paused state
     Connect_Button_State_SO();
-    if (auto* p = C<QLabel>("Main_Panel_Status")) p->setText(" No system defined yet - Add new system on Configure screen");
+    Main_Panel_Status->setText(" No system defined yet - Add new system on Configure screen");
     Change_Page(83, 1);
   }
   return true;

@@ -314,7 +314,7 @@ void TForm_KAVO::Switch_AS_System(const QString& name, const QString& addr, int 
     s.SetisChanging(true);  // the next received batch resets the screens and reconnects
   else
     Clear_Change_Systems();
-  if (auto* l = C<QLabel>("Main_Panel_System")) l->setText(s.SysName());
+  Main_Panel_System->setText(s.SysName());
   UT_Set_SystemName_Size();
   Change_Page(6, 1);
 }
@@ -489,7 +489,7 @@ void TForm_KAVO::UT_New_System_Add(const QString& name) {
   const QString addr = G_Test_Socket->HostAddr().trimmed();
   const int port = G_Test_Socket->HostPort();
   const QString port_text = QString::number(port);
-  auto* status = C<QLabel>("Main_Panel_Status");
+  auto* status = Main_Panel_Status;
   // 1. The next collector section.
   if (!Ini_Add_Collector(addr, port_text, name)) {
     if (status) status->setText(" Unable to save the configuration to " + ini_->FileName());
@@ -507,7 +507,7 @@ void TForm_KAVO::UT_New_System_Add(const QString& name) {
     g->setItem(n, 0, new QTableWidgetItem(addr + ":" + port_text));
     g->setItem(n, 1, new QTableWidgetItem(name));
   }
-  auto* list = C<QComboBox>("Main_RzComboBox_System");
+  auto* list = Main_RzComboBox_System;
   if (list) list->addItem(name);
   // 4. Row n of the monitored systems, with its own probe socket.
   if (n < TKavoProber::kRows) {
@@ -539,7 +539,7 @@ void TForm_KAVO::UT_New_System_Add(const QString& name) {
     Show_Default_Panel();
     session_->SetSystem(name, addr, port);
     session_->Socket().SetTag(0);
-    if (auto* p = C<QLabel>("Main_Panel_System")) p->setText(name);
+    Main_Panel_System->setText(name);
     UT_Set_SystemName_Size();
     G_Running = 1;
     G_Paused = false;

@@ -83,7 +83,7 @@ QStringList TForm_KAVO::TagBitControls() {
 }
 
 void TForm_KAVO::UT_Set_SystemName_Size() {
-  auto* panel = qobject_cast<QLabel*>(FindControl("Main_Panel_System"));
+  auto* panel = Main_Panel_System;
   auto* test = qobject_cast<QLabel*>(FindControl("Main_Label_SizeTest"));
   if (!panel || !test || panel->text().trimmed().isEmpty()) return;
   QFont f = panel->font();
@@ -103,7 +103,7 @@ void TForm_KAVO::UT_Set_SystemName_Size() {
 }
 
 void TForm_KAVO::UT_Set_Tabsheet_Size() {
-  auto* picture = qobject_cast<QWidget*>(FindControl("Main_Panel_Picture"));
+  auto* picture = Main_Panel_Picture;
   if (!main_tabs_ || !picture) return;
   QFont f = main_tabs_->tabBar()->font();
   f.setBold(true);

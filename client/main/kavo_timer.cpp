@@ -1,3 +1,6 @@
+// A timer of the main window as the forms knew it: enabled and interval are
+// separate settings, an interval of 0 means the timer does not fire, and Tag is
+// the re-entry guard of its handler.
 #include "client/main/kavo_timer.h"
 
 TVclTimer::TVclTimer(const QString& name, int interval_ms, QObject* owner) : QObject(owner), interval_(interval_ms) {

@@ -65,7 +65,7 @@ void TForm_KAVO::Create_Dynamic_Controls() {
   connect(session_.get(), &TKavoSession::Connected, this, [this] { Set_Probe_CurrentSystem(); });
   connect(session_.get(), &TKavoSession::Disconnected, this, mirror);
   connect(session_.get(), &TKavoSession::StatusChanged, this, [this](const QString& t) {
-    if (auto* p = C<QLabel>("Main_Panel_Status")) p->setText(t);
+    Main_Panel_Status->setText(t);
   });
 }
 
@@ -115,11 +115,10 @@ void TForm_KAVO::Main_Timer_1_secondTimer(TVclTimer* sender) {
   auto text = [this](const char* n, const QString& t) {
     if (auto* l = C<QLabel>(n)) l->setText(t);
   };
-  if (QWidget* t = C("Main_Panel_Time"))
-    t->setToolTip("Time on Monitored System\nGMT Time = " + sys_gmt.toString("hh:mm:ss") +
-                  "\nClick to toggle TimeZone display");
-  text("Main_Panel_Date", sys.toString("yyyy/MM/dd"));
-  text("Main_Panel_Time", sys.toString("hh:mm:ss"));
+  Main_Panel_Time->setToolTip("Time on Monitored System\nGMT Time = " + sys_gmt.toString("hh:mm:ss") +
+                              "\nClick to toggle TimeZone display");
+  Main_Panel_Date->setText(sys.toString("yyyy/MM/dd"));
+  Main_Panel_Time->setText(sys.toString("hh:mm:ss"));
   text("TZ_RzPanel_LocalTime", base.toString(dt));
   text("TZ_RzPanel_GMTTime", base_gmt.toString(dt));
   // The selected zone: whole hours and a half hour in the direction of the sign.
@@ -236,7 +235,7 @@ bool TForm_KAVO::FormKeyDown(QObject* focus, int key, Qt::KeyboardModifiers mods
     }
     return false;
   }
-  auto* sys = C<QComboBox>("Main_RzComboBox_System");
+  auto* sys = Main_RzComboBox_System;
   QObject* w = focus;
   bool in_sys = false, in_list = false;
   for (QObject* o = w; o; o = o->parent()) {

@@ -1,3 +1,4 @@
+// The world time-zone panel.
 #include "client/main/kavo_timezone.h"
 
 #include <QFile>
@@ -108,6 +109,7 @@ QPixmap KavoWorldMap(const QSize& size) {
 
 TKavoTimeZone::TKavoTimeZone(TForm_KAVO& form) : QObject(&form), f_(form) {
   setObjectName("KavoTimeZone");
+  form.TimeZone = this;
   QWidget* host = form.centralWidget() ? form.centralWidget() : &form;
   if (QObject* old = form.FindControl("TZ_RzPanel_TimeZone")) old->deleteLater();
   TZ_RzPanel_TimeZone = new QFrame(host);
@@ -200,7 +202,7 @@ TKavoTimeZone::TKavoTimeZone(TForm_KAVO& form) : QObject(&form), f_(form) {
 }
 
 TKavoTimeZone* TKavoTimeZone::Of(const TForm_KAVO& form) {
-  return form.findChild<TKavoTimeZone*>("KavoTimeZone", Qt::FindDirectChildrenOnly);
+  return form.TimeZone;
 }
 
 QString TKavoTimeZone::FileName() const { return KavoWithSlash(f_.Folders.Exe) + "TimeZone.kav"; }

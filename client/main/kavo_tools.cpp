@@ -1,3 +1,4 @@
+// The configuration screen's Tools and Reference aids.
 #include "client/main/kavo_tools.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The Expand summary replies as the client reads them.
 #include "client/net/kavo_expand_replies.h"
 
 #include "client/net/kavo_reply_fields.h"

@@ -1,3 +1,6 @@
+// The headless check of the connection layer: connect, shake hands, log on
+// (when a user is given), take the changing system figures and print what the
+// replies say.
 #include "client/net/kavo_headless.h"
 
 #include <QEventLoop>

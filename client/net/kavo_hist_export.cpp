@@ -1,3 +1,4 @@
+// The history export's writers, without widgets.
 #include "client/net/kavo_hist_export.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// General routines of the client library.
 #include "client/net/kavo_lib.h"
 #include "client/platform/kavo_registry.h"
 

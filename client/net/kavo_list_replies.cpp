@@ -1,3 +1,4 @@
+// The listing replies as the client reads them.
 #include "client/net/kavo_list_replies.h"
 
 #include "client/net/kavo_reply_fields.h"

@@ -1,3 +1,5 @@
+// Request slots and reply dispatch: every request a screen sends takes a slot
+// with a 20-character id.
 #include "client/net/kavo_msgctrl.h"
 
 #include "client/net/kavo_trace.h"

@@ -1,3 +1,4 @@
+// The session with the monitored system over the main socket.
 #include "client/net/kavo_session.h"
 
 #include <algorithm>

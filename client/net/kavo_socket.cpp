@@ -1,3 +1,4 @@
+// The client's connection to the monitor server.
 #include "client/net/kavo_socket.h"
 
 #include <QHostAddress>

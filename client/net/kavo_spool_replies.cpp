@@ -1,3 +1,6 @@
+// The spooler replies (224 to 230 and 239) as the client reads them: one
+// object, job or job line per block, every field through the named reply layout
+// shared with the server.
 #include "client/net/kavo_spool_replies.h"
 
 #include "client/net/kavo_reply_fields.h"

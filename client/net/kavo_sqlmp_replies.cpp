@@ -1,3 +1,6 @@
+// The SQL/MP catalog browsing replies (308 to 316) as the client reads them:
+// one catalog row per block, every field through the named reply layout shared
+// with the server.
 #include "client/net/kavo_sqlmp_replies.h"
 
 #include "client/net/kavo_reply_fields.h"

@@ -1,3 +1,6 @@
+// The TCP/IP status replies (235 to 238) and the EMS event replies (206, 380)
+// as the client reads them: every field of the block through the named reply
+// layout shared with the server.
 #include "client/net/kavo_status_replies.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The trace log (a ring of one-line entries, optionally exported to a text
+// file) and the actions log (user actions and state changes with their date and
+// time).
 #include "client/net/kavo_trace.h"
 
 #include <QDateTime>

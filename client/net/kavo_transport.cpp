@@ -1,3 +1,5 @@
+// The transport form of the logon request's user name and password, and the
+// substitution table that the client's encoder and the server's decode share.
 #include "client/net/kavo_transport.h"
 
 #include <cstring>

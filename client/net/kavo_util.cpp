@@ -1,3 +1,4 @@
+// Small client utilities shared by the grids and the screens.
 #include "client/net/kavo_util.h"
 
 #include "client/net/kavo_lib.h"

@@ -1,3 +1,5 @@
+// Fixed fields of the messages between the client and the monitor server: the
+// 200-byte standard header, numbers as zero-padded decimal text.
 #include "client/net/kavo_wire.h"
 
 namespace kavo {

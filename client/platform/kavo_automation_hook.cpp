@@ -1,3 +1,4 @@
+// Test-only automation hook of the desktop programs.
 #include "client/platform/kavo_automation_hook.h"
 
 #include "client/platform/kavo_automation_widgets.h"

@@ -1,3 +1,5 @@
+// What a user sees of a window, for the automation hook: the shown widgets in
+// stacking order, one line each, and the place and visibility of one.
 #include "client/platform/kavo_automation_widgets.h"
 
 #include <QAbstractButton>

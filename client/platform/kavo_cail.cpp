@@ -1,3 +1,6 @@
+// The 6530 emulation control's registration, in place of the Windows class
+// entries: the control module act6530x.ocx is a shared object of this project
+// in the folder "Cail/" beside the program.
 #include "client/platform/kavo_cail.h"
 
 #include <dlfcn.h>

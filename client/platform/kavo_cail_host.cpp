@@ -1,3 +1,5 @@
+// TKavoCailHost: what shows an emulator instance's host page, in place of a web
+// browser holding the 6530 emulation control.
 #include "client/platform/kavo_cail_host.h"
 
 #include <QDesktopServices>

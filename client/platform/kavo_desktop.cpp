@@ -1,3 +1,7 @@
+// The client library's routines that ask the desktop (text metrics, the
+// screen's colour depth, the system's version, the user's folders), the warning
+// panel raised over the main window, and how the request layer's panels show
+// (KavoDesktop_Install).
 #include <QApplication>
 #include <QEvent>
 #include <QFont>

@@ -1,3 +1,4 @@
+// The desktop programs' profile file (KAVO.ini and its kind).
 #include "client/platform/kavo_ini.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// Desktop stand-ins of the FTP screen.
 #include "client/platform/kavo_launcher.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The layout check of the automation hook's "layout" command.
 #include "client/platform/kavo_layout_check.h"
 
 #include <QAbstractButton>

@@ -1,3 +1,5 @@
+// The mail component of the desktop programs: a message of a recipient, a
+// subject and text lines, handed to the desktop's mail program.
 #include "client/platform/kavo_mail.h"
 
 #include <QDesktopServices>

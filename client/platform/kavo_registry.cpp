@@ -1,3 +1,5 @@
+// A small key/value store in place of the Windows registry, and the auto-start
+// entries that the "Run" key stands for.
 #include "client/platform/kavo_registry.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// The screen saver switch of the desktop programs.
 #include "client/platform/kavo_screensaver.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// TKavoTelnet: a telnet client session on QTcpSocket.
 #include "client/platform/kavo_telnet.h"
 
 #include <netdb.h>

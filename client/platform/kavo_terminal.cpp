@@ -1,3 +1,4 @@
+// TKavoTerminal: a VT100 screen on libvterm, drawn with QPainter.
 #include "client/platform/kavo_terminal.h"
 
 #include <QApplication>

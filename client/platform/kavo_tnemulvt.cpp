@@ -1,3 +1,6 @@
+// TTnEmulVT: the VT100 telnet terminal control: a TKavoTerminal over a
+// TKavoTelnet session, with its options kept as one text in the client's
+// settings file (section and key given by the owner).
 #include "client/platform/kavo_tnemulvt.h"
 
 #include <QCheckBox>

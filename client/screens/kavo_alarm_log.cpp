@@ -1,3 +1,4 @@
+// The LogFile screen (page 81, the Alarms frame's "LogFile" tab).
 #include "client/screens/kavo_alarm_log.h"
 
 #include <QAction>
@@ -294,14 +295,12 @@ void TKavoAlarmLogScreen::TimerTick(const QString& timer) {
 void TKavoAlarmLogScreen::Connect_Button_State_LF(int state) { F.Connect_Button_State("LF", state); }
 
 void TKavoAlarmLogScreen::MainStatus(const QString& text) {
-  if (auto* p = qobject_cast<QLabel*>(F.FindControl("Main_Panel_Status"))) p->setText(text);
+  F.Main_Panel_Status->setText(text);
 }
 
 bool TKavoAlarmLogScreen::Enabled() const {
-  // The alarms' screen decides from the handshake; without it (a window of
-  // this screen alone) the log is always asked.
-  auto* a = F.findChild<TKavoAlarmsScreen*>();
-  return !a || a->Alarms_Enabled;
+  // Without the alarms' screen the log is always asked.
+  return !Alarms || Alarms->Alarms_Enabled;
 }
 
 int TKavoAlarmLogScreen::DataRows() const {
@@ -760,8 +759,9 @@ void TKavoAlarmLogScreen::Clear_Screen_LF() {
   Stop_Flag = false;
 }
 
-TKavoAlarmLogScreen* KavoAlarmLogScreen_Install(TForm_KAVO& form) {
+TKavoAlarmLogScreen* KavoAlarmLogScreen_Install(TForm_KAVO& form, TKavoAlarmsScreen* alarms) {
   auto* s = new TKavoAlarmLogScreen(form, &form);
+  s->Alarms = alarms;
   form.InstallScreen("AlarmLog", s);
   return s;
 }

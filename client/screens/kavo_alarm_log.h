@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,7 @@ class QWidget;
 class TForm_KAVO;
 class TFrKavoGrid;
 class TKavoMemData;
+class TKavoAlarmsScreen;
 
 class TKavoAlarmLogScreen : public QObject, public TKavoScreen {
   Q_OBJECT
@@ -101,6 +103,9 @@ class TKavoAlarmLogScreen : public QObject, public TKavoScreen {
   QLineEdit *LF_Edit_MsgTime = nullptr, *LF_Edit_AlarmTime = nullptr, *LF_Edit_Name = nullptr;
   QPlainTextEdit* LF_Memo_Text = nullptr;
   QMenu* LF_PopupMenu = nullptr;
+  // The alarms' screen, which decides from the handshake whether the log is
+  // asked; none in a window of this screen alone.
+  QPointer<TKavoAlarmsScreen> Alarms;
 
  private:
   void Create();
@@ -121,4 +126,4 @@ class TKavoAlarmLogScreen : public QObject, public TKavoScreen {
   bool names_read_ = false;
 };
 
-TKavoAlarmLogScreen* KavoAlarmLogScreen_Install(TForm_KAVO& form);
+TKavoAlarmLogScreen* KavoAlarmLogScreen_Install(TForm_KAVO& form, TKavoAlarmsScreen* alarms = nullptr);

@@ -1,3 +1,6 @@
+// Charts drawn in three dimensions: a surface of several series (each series
+// its own sheet of rows of points) and a bar chart of rows of bars, one row per
+// series.
 #include "client/screens/kavo_chart3d.h"
 
 #include <QGuiApplication>

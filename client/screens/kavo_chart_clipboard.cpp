@@ -1,3 +1,6 @@
+// A chart copied to the clipboard as a picture, its title line telling which
+// system it shows and when: "<title> for <system> at <time>", with the legend
+// shown.
 #include "client/screens/kavo_chart_clipboard.h"
 
 #include <QClipboard>

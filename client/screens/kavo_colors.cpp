@@ -1,3 +1,5 @@
+// Threshold colours of the monitoring screens and the bar series the charts
+// draw with one coloured bar per index.
 #include "client/screens/kavo_colors.h"
 
 #include <QWidget>

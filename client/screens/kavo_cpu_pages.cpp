@@ -1,3 +1,5 @@
+// The CPU pages (CPU Summary, Memory Detail, Process Table, CPU Info): the
+// labels of every CPU from its CPU entity reply.
 #include "client/screens/kavo_cpu_pages.h"
 
 #include <QHBoxLayout>

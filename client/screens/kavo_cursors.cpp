@@ -1,3 +1,6 @@
+// The hand cursors of the clickable cells, labels and charts, by name:
+// "HANDPOINTLR" (a left or right click acts), "HANDPOINTL" (a left click),
+// "HANDPOINTR" (a right click).
 #include "client/screens/kavo_cursors.h"
 
 #include <QHash>

@@ -1,3 +1,5 @@
+// A control's place in the window's design coordinates, which the form resizer
+// keeps and scales at every resize.
 #include "client/screens/kavo_design_place.h"
 
 #include <QScrollBar>

@@ -1,3 +1,5 @@
+// The Disk Entity Detail panel: one Disk Entity row as a card, floating over
+// the Disk Entity page until its "X" or a page change hides it.
 #include "client/screens/kavo_disk_entity_detail.h"
 
 #include <QFontMetrics>

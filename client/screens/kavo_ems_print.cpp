@@ -14,7 +14,7 @@ QStringList TKavoEmsScreen::PrintLines() const {
     return l(a, 5) + "  " + l(b, 14) + "  " + l(c, 17) + "  " + l(d, 26) + "  " + r(e, 5) + "  " + l(t, 80);
   };
   QString system;
-  if (auto* p = qobject_cast<QLabel*>(F.FindControl("Main_Panel_System"))) system = p->text();
+  if (auto* p = F.Main_Panel_System) system = p->text();
   const QTableWidget* g = EM_StringAlignGrid;
   auto head = [g](int c) { return g->item(0, c) ? g->item(0, c)->text() : QString(); };
   QStringList out;

@@ -71,7 +71,7 @@ void TKavoEmsScreen::SetStatus(const QString& text) {
 }
 
 void TKavoEmsScreen::MainStatus(const QString& text) {
-  if (auto* p = qobject_cast<QLabel*>(F.FindControl("Main_Panel_Status"))) p->setText(text);
+  F.Main_Panel_Status->setText(text);
 }
 
 int TKavoEmsScreen::VisibleRows() const {

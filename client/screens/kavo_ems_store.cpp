@@ -1,3 +1,5 @@
+// The EMS message store and the text filters of the EMS and LogFile screens,
+// without widgets.
 #include "client/screens/kavo_ems_store.h"
 
 #include <QMap>

@@ -1,3 +1,4 @@
+// The files of an emulator instance in the emulator data folder.
 #include "client/screens/kavo_emulator_files.h"
 
 #include <QFile>

@@ -1,3 +1,5 @@
+// The Emulators page of the Systems tab (page 4, TFrSystems): up to 21 named
+// emulator instances, each a button that starts it.
 #include "client/screens/kavo_emulators_screen.h"
 
 #include <QAction>
@@ -436,7 +438,7 @@ void TKavoEmulatorsScreen::SE_PopupItem_DeletethisEmulatorClick() {
     QTabWidget* tabs = SystemsTabs();
     if (tabs && tabs->tabText(tabs->indexOf(*it)) == PageCaption(key)) SE_RzButton_FreeClick(*it);
   }
-  if (QWidget* help = f_.FindControl("Main_Button_Help") ? f_.C("Main_Button_Help") : nullptr) help->setFocus();
+  f_.Main_Button_Help->setFocus();
   b->hide();
   b->setObjectName(QString());
   b->setParent(nullptr);

@@ -1,3 +1,6 @@
+// The Expand line and path detail screens (family "ExpandDetail"): page 65, the
+// "Detail" tab of the Expand "Lines" tab, and page 61, the "Detail" tab of
+// "Paths".
 #include "client/screens/kavo_expand_detail.h"
 
 #include <QAbstractItemModel>

@@ -27,10 +27,6 @@ TKavoExpandDetail* KavoExpandDetail_Install(TForm_KAVO& f) {
     TFrKavoGrid* frame = f.Views().Frame(kind);
     return frame ? frame->Grid : nullptr;
   };
-  d->GridsCreated = [&f] {
-    auto* ex = f.findChild<TKavoExpandScreens*>("KavoExpandScreens");
-    return ex && ex->G_Expand_Created;
-  };
   d->ShowMessage = [](const QString& text) { LB_ShowMessage(text); };
   // The window's flag, set at start-up when the system has no printer.
   d->PrinterInstalled = [&f] { return !f.property("kavoPrintToClipboard").toBool(); };

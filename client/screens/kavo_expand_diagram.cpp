@@ -181,8 +181,7 @@ void TKavoExpandDiagram::ED_ImageMouseDown(const QString& box_name) {
   if (ED_RzPanel_DetailCon) ED_RzPanel_DetailCon->hide();
   change_net_ = s->Net;
   change_nbr_ = s->Nbr;
-  if (auto* c = ED_RzPanel_ChangeSys->findChild<QLabel*>("ED_RzPanel_ChangeSys_Caption"))
-    c->setText("Change " + s->Caption);
+  ED_RzPanel_ChangeSys_Caption->setText("Change " + s->Caption);
   ED_RzCheckBox_Hide->setChecked(s->Hidden);
   ED_RzRadioGroup_Picture->button(s->PicWanted >= 1 && s->PicWanted <= 4 ? s->PicWanted - 1 : 4)->setChecked(true);
   int color = 0;  // any other colour selects "Red"

@@ -128,6 +128,7 @@ class TKavoExpandDiagram : public QObject, public TKavoScreen {
   QTreeWidget *ED_RzTreeView_LeftSys = nullptr, *ED_RzTreeView_RightSys = nullptr;
   // "Change System": hide, picture (1..5) and colour of one box.
   QWidget* ED_RzPanel_ChangeSys = nullptr;
+  QLabel* ED_RzPanel_ChangeSys_Caption = nullptr;
   QCheckBox* ED_RzCheckBox_Hide = nullptr;
   QButtonGroup *ED_RzRadioGroup_Picture = nullptr, *ED_RzRadioGroup_Color = nullptr;
   QMenu* EDS_PopupMenu = nullptr;

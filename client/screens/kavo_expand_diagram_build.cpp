@@ -189,10 +189,10 @@ void TKavoExpandDiagram::Create(QWidget* host) {
   ED_RzPanel_ChangeSys = OverPanel(ED_RzPanel_Base, "ED_RzPanel_ChangeSys");
   {
     auto* cl = new QVBoxLayout(ED_RzPanel_ChangeSys);
-    auto* caption = new QLabel("Change System", ED_RzPanel_ChangeSys);
-    caption->setObjectName("ED_RzPanel_ChangeSys_Caption");
-    caption->setTextFormat(Qt::PlainText);
-    cl->addWidget(caption);
+    ED_RzPanel_ChangeSys_Caption = new QLabel("Change System", ED_RzPanel_ChangeSys);
+    ED_RzPanel_ChangeSys_Caption->setObjectName("ED_RzPanel_ChangeSys_Caption");
+    ED_RzPanel_ChangeSys_Caption->setTextFormat(Qt::PlainText);
+    cl->addWidget(ED_RzPanel_ChangeSys_Caption);
     ED_RzCheckBox_Hide = new QCheckBox("Hide this System", ED_RzPanel_ChangeSys);
     ED_RzCheckBox_Hide->setObjectName("ED_RzCheckBox_Hide");
     cl->addWidget(ED_RzCheckBox_Hide);

@@ -1,3 +1,4 @@
+// The Expand network diagram's model, without widgets.
 #include "client/screens/kavo_expand_model.h"
 
 #include <algorithm>

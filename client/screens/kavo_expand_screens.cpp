@@ -1,3 +1,4 @@
+// The Expand screens (family "Expand").
 #include "client/screens/kavo_expand_screens.h"
 
 #include <QCursor>

@@ -1,3 +1,4 @@
+// The File Detail screen (page 24).
 #include "client/screens/kavo_file_detail.h"
 
 #include <cmath>

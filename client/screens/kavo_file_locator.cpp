@@ -1,3 +1,4 @@
+// The file locator panel of the main window (FL_RzPanel_LocateFile).
 #include "client/screens/kavo_file_locator.h"
 
 #include <algorithm>
@@ -143,7 +144,7 @@ QTreeWidgetItem* TKavoFileLocator::NodeAt(const QStringList& path) const {
 void TKavoFileLocator::Request_FV_List() {
   TKavoMsgCtrl& mc = F.Session().MsgCtrl();
   mc.UT_MsgCtrl_Delete(fv_id_);
-  fv_id_ = mc.UT_MsgCtrl_Add(nullptr, F.FindControl("Main_Panel_Status"), false, 0, false,
+  fv_id_ = mc.UT_MsgCtrl_Add(nullptr, F.Main_Panel_Status, false, 0, false,
                              [this](const QByteArray& b) { Process_FV_List(b); });
   QByteArray m = UT_Init_Msg(290, 302);
   const QByteArray rid = fv_id_.toLatin1().left(20);
@@ -172,7 +173,7 @@ void TKavoFileLocator::Request_FS_List(QTreeWidgetItem* volume) {
   TKavoMsgCtrl& mc = F.Session().MsgCtrl();
   mc.UT_MsgCtrl_Delete(fs_id_);
   fs_node_ = PathOf(volume);
-  fs_id_ = mc.UT_MsgCtrl_Add(nullptr, F.FindControl("Main_Panel_Status"), false, 0, false,
+  fs_id_ = mc.UT_MsgCtrl_Add(nullptr, F.Main_Panel_Status, false, 0, false,
                              [this](const QByteArray& b) { Process_FS_List(b); });
   QByteArray m = UT_Init_Msg(290, 383);
   const QByteArray rid = fs_id_.toLatin1().left(20);
@@ -203,7 +204,7 @@ void TKavoFileLocator::Request_FF_List(QTreeWidgetItem* node) {
   TKavoMsgCtrl& mc = F.Session().MsgCtrl();
   mc.UT_MsgCtrl_Delete(ff_id_);
   ff_node_ = PathOf(node);
-  ff_id_ = mc.UT_MsgCtrl_Add(nullptr, F.FindControl("Main_Panel_Status"), false, 0, false,
+  ff_id_ = mc.UT_MsgCtrl_Add(nullptr, F.Main_Panel_Status, false, 0, false,
                              [this](const QByteArray& b) { Process_FF_List(b); });
   QByteArray m = UT_Init_Msg(1306, 301);
   const QByteArray rid = ff_id_.toLatin1().left(20);

@@ -1,3 +1,6 @@
+// The File Opener (page 23, request 317) and Cache (page 26, request 318)
+// screens of the Files page, both list screens (kavo_list_screen.h) answered
+// once.
 #include "client/screens/kavo_file_openers.h"
 
 #include <QAction>

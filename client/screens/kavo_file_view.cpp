@@ -1,3 +1,4 @@
+// The View File screen (page 25, request 306).
 #include "client/screens/kavo_file_view.h"
 
 #include <algorithm>

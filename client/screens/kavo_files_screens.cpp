@@ -1,3 +1,4 @@
+// The measuring screens of the Files page (pages 37 to 40).
 #include "client/screens/kavo_files_screens.h"
 
 #include <QAction>

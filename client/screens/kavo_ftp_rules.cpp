@@ -1,3 +1,4 @@
+// The FTP screen's rules that need no window.
 #include "client/screens/kavo_ftp_rules.h"
 
 #include <sys/stat.h>

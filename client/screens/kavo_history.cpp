@@ -591,9 +591,9 @@ TKavoHistoryScreens* KavoHistory_Install(TForm_KAVO& f) {
   auto* hp = new TKavoHistoryProcessScreen(*h, h);
   hp->CreateControls();
   f.InstallScreen("HistoryProcess", hp);
-  auto* hs = new TKavoHistoryStartStopScreen(*h, h);
-  hs->CreateControls();
-  f.InstallScreen("HistoryStartStop", hs);
+  h->StartStop = new TKavoHistoryStartStopScreen(*h, h);
+  h->StartStop->CreateControls();
+  f.InstallScreen("HistoryStartStop", h->StartStop);
   // The chain starts at every handshake reply.
   TKavoSession* session = &f.Session();
   QObject::connect(session, &TKavoSession::SystemInfoReceived, h, [h, session] {

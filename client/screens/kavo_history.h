@@ -29,6 +29,7 @@ class QWidget;
 class TForm_KAVO;
 class TFrKavoGrid;
 class TKavoMsgCtrl;
+class TKavoHistoryStartStopScreen;
 
 // One history counter as the client keeps it (from one block of 242).
 struct Rec_Hist_Enum_def {
@@ -165,6 +166,8 @@ class TKavoHistoryScreens : public QObject, public TKavoScreen {
   TForm_KAVO& F;
   TFrHistory* Frame = nullptr;
   TKavoHistLists* Lists = nullptr;
+  // The family's Process Start/Stop screen (HS), made by the install.
+  TKavoHistoryStartStopScreen* StartStop = nullptr;
   std::vector<KavoHistGrid> Grids;  // in the member table's order
   // The interval_time of the first record of the reply sequence being
   // received (one for all history grid screens).

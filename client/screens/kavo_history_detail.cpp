@@ -1,3 +1,4 @@
+// The history screens over the process records of one interval.
 #include "client/screens/kavo_history_detail.h"
 
 #include <QCheckBox>

@@ -344,7 +344,7 @@ void TKavoHistoryExport::CreateControls() {
 // ------------------------------------------------------------ helpers
 
 QString TKavoHistoryExport::MonitoredSystem() const {
-  auto* l = qobject_cast<QLabel*>(F.FindControl("Main_Panel_System"));
+  auto* l = F.Main_Panel_System;
   return l ? l->text().trimmed() : QString();
 }
 

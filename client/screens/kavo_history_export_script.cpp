@@ -561,7 +561,7 @@ void TKavoHistoryExport::Run_Script(const QString& name) {
   }
   const QString system = HE_RzPanel_System->text().trimmed();
   if (system != MonitoredSystem()) {
-    auto* box = qobject_cast<QComboBox*>(F.FindControl("Main_RzComboBox_System"));
+    auto* box = F.Main_RzComboBox_System;
     const int i = box ? box->findText(system, Qt::MatchFixedString) : -1;
     if (i < 0) {
       script_started_ = true;

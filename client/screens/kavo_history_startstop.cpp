@@ -1,3 +1,4 @@
+// The Process Start/Stop history screen (HS, page 77).
 #include "client/screens/kavo_history_startstop.h"
 
 #include <QCheckBox>

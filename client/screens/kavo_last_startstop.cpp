@@ -1,3 +1,5 @@
+// Last Start/Stop (page 14): the processes started and stopped last, in two
+// grids laid side by side or one above the other.
 #include "client/screens/kavo_last_startstop.h"
 
 #include <QMenu>

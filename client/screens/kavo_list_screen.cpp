@@ -1,3 +1,5 @@
+// The list screen: the pattern that every list screen of the Files, Processes,
+// SQL/MP and alarm pages follows.
 #include "client/screens/kavo_list_screen.h"
 
 #include <QAction>

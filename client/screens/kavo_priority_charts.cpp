@@ -1,3 +1,4 @@
+// The priority charts of the CPUs tab (pages 11 "Charts 1" and 12 "Charts 2").
 #include "client/screens/kavo_priority_charts.h"
 
 #include <QGridLayout>

@@ -1,3 +1,4 @@
+// Process actions.
 #include "client/screens/kavo_process_actions.h"
 
 #include <QHBoxLayout>
@@ -281,13 +282,7 @@ void TKavoProcessActions::Open_Action(int action) {
     PA_Panel_AlterPri->hide();
     PA_Panel_AlterState->show();
   }
-  QWidget* host = PA_RzPanel_Action->parentWidget();
-  PA_RzPanel_Action->adjustSize();
-  if (host)
-    PA_RzPanel_Action->move(std::max(0, (host->width() - PA_RzPanel_Action->width()) / 2),
-                            std::max(0, (host->height() - PA_RzPanel_Action->height()) / 2));
-  PA_RzPanel_Action->raise();
-  PA_RzPanel_Action->show();
+  ShowPanel();
   if (action == 24) PA_RzSpinEdit_NewPri->setFocus();
   else PA_RadioButton_Both->setFocus();
 }
@@ -322,17 +317,21 @@ void TKavoProcessActions::Open_Other(int code, const QString& caption, const QSt
   PA_Panel_AlterPri->hide();
   PA_Panel_AlterState->hide();
   PA_Panel_AlterInfo->show();
-  QWidget* host = PA_RzPanel_Action->parentWidget();
-  PA_RzPanel_Action->adjustSize();
-  if (host)
-    PA_RzPanel_Action->move(std::max(0, (host->width() - PA_RzPanel_Action->width()) / 2),
-                            std::max(0, (host->height() - PA_RzPanel_Action->height()) / 2));
-  PA_RzPanel_Action->raise();
-  PA_RzPanel_Action->show();
+  ShowPanel();
   PA_RzButton_Doit->setFocus();
 }
 
 void TKavoProcessActions::PA_RzButton_ExitClick() { PA_RzPanel_Action->hide(); }
+
+void TKavoProcessActions::ShowPanel() {
+  // Sized to its contents, in the middle of the window, over the pages.
+  PA_RzPanel_Action->adjustSize();
+  if (QWidget* host = PA_RzPanel_Action->parentWidget())
+    PA_RzPanel_Action->move(std::max(0, (host->width() - PA_RzPanel_Action->width()) / 2),
+                            std::max(0, (host->height() - PA_RzPanel_Action->height()) / 2));
+  PA_RzPanel_Action->raise();
+  PA_RzPanel_Action->show();
+}
 
 QByteArray TKavoProcessActions::Build_265(const QString& name, int action, bool only_selected, int new_priority) {
   QByteArray m = UT_Init_Msg(300, 265);

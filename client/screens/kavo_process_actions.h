@@ -104,5 +104,6 @@ class TKavoProcessActions : public QObject {
 
  private:
   void Status(const QString& text, bool error);
+  void ShowPanel();
   TKavoMsgCtrl& mc_;
 };

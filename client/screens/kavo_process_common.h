@@ -1,9 +1,12 @@
-// What the process screens' files share: the status panel's fixed hint, a
-// reply field read as text and a label for text from the server.
+// What the process screens' files share: the status panel (its maker, its
+// fixed hint and its text), a reply field read as text and a label for text
+// from the server.
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QLabel>
+#include <QPalette>
 #include <QString>
 
 namespace kavo_process {
@@ -23,6 +26,23 @@ inline QLabel* PlainLabel(QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setTextFormat(Qt::PlainText);
   return l;
+}
+
+// A screen's status panel: plain text in a panel frame, the fixed hint.
+inline QLabel* StatusPanel(QWidget* parent) {
+  QLabel* l = PlainLabel(parent);
+  l->setFrameShape(QFrame::Panel);
+  l->setToolTip(kStatusHint);
+  return l;
+}
+
+// A status text, red for an error, else in the normal colour; the hint adds it.
+inline void ShowStatus(QLabel* panel, const QString& text, bool error, const QColor& normal) {
+  QPalette pal = panel->palette();
+  pal.setColor(QPalette::WindowText, error ? QColor(Qt::red) : normal);
+  panel->setPalette(pal);
+  panel->setText(text);
+  panel->setToolTip(text.trimmed().isEmpty() ? QString(kStatusHint) : kStatusHint + QString("\n\n") + text.trimmed());
 }
 
 }  // namespace kavo_process

@@ -32,6 +32,7 @@
 #include "client/net/kavo_msgctrl.h"
 #include "client/screens/kavo_files_screens.h"
 #include "client/screens/kavo_process_actions.h"
+#include "client/screens/kavo_process_common.h"
 #include "client/screens/kavo_process_detail_texts.h"
 #include "client/screens/kavo_std_requests.h"
 #include "client/views/kavo_views.h"
@@ -84,12 +85,7 @@ QLabel* TKavoProcessDetailScreen::MakeLabel(QWidget* parent, const QString& name
 }
 
 void TKavoProcessDetailScreen::Status(QLabel* panel, const QString& text, bool error) {
-  if (!panel) return;
-  QPalette pal = panel->palette();
-  pal.setColor(QPalette::WindowText, error ? QColor(Qt::red) : WindowText());
-  panel->setPalette(pal);
-  panel->setText(text);
-  panel->setToolTip(text.trimmed().isEmpty() ? QString(kStatusHint) : kStatusHint + QString("\n\n") + text.trimmed());
+  if (panel) kavo_process::ShowStatus(panel, text, error, WindowText());
 }
 
 void TKavoProcessDetailScreen::FreeSlot(QString& id) { F.Session().MsgCtrl().UT_MsgCtrl_Delete(id); }
@@ -492,13 +488,12 @@ void TKavoProcessDetailScreen::MP_RzLabel_ProcessMouseDown(Qt::MouseButton butto
 void TKavoProcessDetailScreen::MP_RzLabel_oss_pgm_pathname_ShortClick() {
   const QString shortPath = L("MP_RzLabel_oss_pgm_pathname_Short")->text();
   if (shortPath.isEmpty() || !Files || !Files->OSSPath_RzPanel) return;
-  QWidget* p = Files->OSSPath_RzPanel;
+  TKavoPanel* p = Files->OSSPath_RzPanel;
   if (p->isVisible()) {
     p->hide();
     return;
   }
-  p->setProperty("kavoCaption", shortPath);
-  if (auto* cap = p->findChild<QLabel*>("OSSPath_RzPanel_Caption")) cap->setText(shortPath);
+  p->SetCaption(shortPath);
   Files->OSSPath_RzPanel_Guardian->setText(L("MP_RzLabel_Guardian")->text());
   Files->OSSPath_RzMemo->setPlainText(L("MP_RzLabel_oss_program_path_name")->text());
   p->show();
@@ -507,8 +502,8 @@ void TKavoProcessDetailScreen::MP_RzLabel_oss_pgm_pathname_ShortClick() {
 
 // ---------------------------------------------------------------- install
 
-TKavoProcessDetailScreen* KavoProcessDetail_Install(TForm_KAVO& f, TKavoStdRequests& std_req) {
-  auto* files = f.findChild<TKavoFilesScreens*>("KavoFilesScreens");
+TKavoProcessDetailScreen* KavoProcessDetail_Install(TForm_KAVO& f, TKavoStdRequests& std_req,
+                                                   TKavoFilesScreens* files) {
   auto* s = new TKavoProcessDetailScreen(f, std_req, files, &f);
   f.InstallScreen("ProcessDetail", s);
   for (auto& sub : s->Subs) {

@@ -214,4 +214,5 @@ class TKavoProcessDetailScreen : public QObject, public TKavoScreen {
 };
 
 // Puts the Process Detail screen into the window (family "ProcessDetail").
-TKavoProcessDetailScreen* KavoProcessDetail_Install(TForm_KAVO& form, TKavoStdRequests& std_req);
+TKavoProcessDetailScreen* KavoProcessDetail_Install(TForm_KAVO& form, TKavoStdRequests& std_req,
+                                                   TKavoFilesScreens* files);

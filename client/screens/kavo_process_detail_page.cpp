@@ -27,6 +27,7 @@
 #include "client/screens/kavo_process_detail.h"
 #include "client/screens/kavo_process_detail_texts.h"
 #include "client/screens/kavo_process_actions.h"
+#include "client/screens/kavo_process_common.h"
 #include "client/screens/kavo_screen_controls.h"
 #include "client/screens/kavo_side_tabs.h"
 #include "client/screens/kavo_std_requests.h"
@@ -133,10 +134,7 @@ void TKavoProcessDetailScreen::CreateHeader() {
   MP_BitBtn_Resize = Named(F, new QPushButton("<>", Page), "MP_BitBtn_Resize", 504, top, 30, 22);
   MP_BitBtn_Resize->setToolTip("Toggle Between small and large File Display");
   MP_Button_Config = Named(F, new QPushButton("Config", Page), "MP_Button_Config", 538, top, 60, 22);
-  MP_Panel_Status = Named(F, new QLabel(Page), "MP_Panel_Status", 4, top + 26, 760, 20);
-  MP_Panel_Status->setTextFormat(Qt::PlainText);
-  MP_Panel_Status->setFrameShape(QFrame::Panel);
-  MP_Panel_Status->setToolTip(kStatusHint);
+  MP_Panel_Status = Named(F, kavo_process::StatusPanel(Page), "MP_Panel_Status", 4, top + 26, 760, 20);
 
   MP_RzPanel_Config = Named(F, new QFrame(Page), "MP_RzPanel_Config", 420, 200, 300, 130);
   MP_RzPanel_Config->setFrameShape(QFrame::Panel);

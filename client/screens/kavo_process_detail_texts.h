@@ -4,7 +4,6 @@
 
 namespace kavo_mp_texts {
 
-inline constexpr char kStatusHint[] = "This section will display detail about any error that occurs on this page";
 inline constexpr char kOutHint[] = "This will display green if any Process Entity I/O are outstanding";
 inline constexpr char kNote[] = "\n\nNote: This item can only be changed before the request is started";
 // Every stream of the screen follows the configured refresh rate.

@@ -1,3 +1,4 @@
+// The process screens of the Processes page.
 #include "client/screens/kavo_process_screens.h"
 
 #include <QAction>
@@ -94,11 +95,7 @@ TKavoProcessScreens::TKavoProcessScreens(TForm_KAVO& form, TKavoStdRequests& std
 TKavoProcessScreens::~TKavoProcessScreens() = default;
 
 void TKavoProcessScreens::Status(QLabel* panel, const QString& text, bool error) {
-  QPalette pal = panel->palette();
-  pal.setColor(QPalette::WindowText, error ? QColor(Qt::red) : QPalette().color(QPalette::WindowText));
-  panel->setPalette(pal);
-  panel->setText(text);
-  panel->setToolTip(text.trimmed().isEmpty() ? QString(kStatusHint) : kStatusHint + QString("\n\n") + text.trimmed());
+  ShowStatus(panel, text, error, QPalette().color(QPalette::WindowText));
 }
 
 void TKavoProcessScreens::Lamp(QLabel* out, bool) {
@@ -267,11 +264,11 @@ void TKavoProcessScreens::CreateAP() {
                       {&AP_RzRadioButton_Object, "AP_RzRadioButton_Object", "Object name", 130, 42},
                       {&AP_RzRadioButton_Ancestor, "AP_RzRadioButton_Ancestor", "Ancestor", 270, 20},
                       {&AP_RzRadioButton_PName, "AP_RzRadioButton_PName", "Process Name", 270, 42}};
-  auto* limit_group = new QButtonGroup(cp);
-  limit_group->setObjectName("AP_LimitGroup");
+  AP_LimitGroup = new QButtonGroup(cp);
+  AP_LimitGroup->setObjectName("AP_LimitGroup");
   for (const R& r : limits) {
     *r.B = Named(F, new QRadioButton(r.Text, limit), r.Name, r.L, r.T, 124, 20);
-    limit_group->addButton(*r.B);
+    AP_LimitGroup->addButton(*r.B);
   }
   AP_RzRadioButton_PName->setToolTip("Limit to single Process Name or\r[\\sys.]cpu,pin");
   auto* idl = new QLabel("Element ID", cp);
@@ -292,10 +289,10 @@ void TKavoProcessScreens::CreateAP() {
   auto* type = Named(F, new QGroupBox("Limit by Type", cp), "AP_RzGroupBox_limitType", 10, 172, 400, 76);
   AP_RzRadioButton_NSK = Named(F, new QRadioButton("Guardian NSK only", type), "AP_RzRadioButton_NSK", 8, 22, 180, 20);
   AP_RzRadioButton_OSS = Named(F, new QRadioButton("OSS only", type), "AP_RzRadioButton_OSS", 8, 46, 180, 20);
-  auto* type_group = new QButtonGroup(cp);
-  type_group->setObjectName("AP_TypeGroup");
-  type_group->addButton(AP_RzRadioButton_NSK);
-  type_group->addButton(AP_RzRadioButton_OSS);
+  AP_TypeGroup = new QButtonGroup(cp);
+  AP_TypeGroup->setObjectName("AP_TypeGroup");
+  AP_TypeGroup->addButton(AP_RzRadioButton_NSK);
+  AP_TypeGroup->addButton(AP_RzRadioButton_OSS);
   AP_RzRadioButton_ALL->setChecked(true);
 
   // The window's File Locator: a file used there becomes the Element ID.
@@ -386,8 +383,7 @@ void TKavoProcessScreens::AP_Button_ConfigClick() {
 }
 
 void TKavoProcessScreens::AP_RzRadioButton_ALLClick() {
-  for (const char* g : {"AP_LimitGroup", "AP_TypeGroup"}) {
-    auto* group = AP->RzPanel_Config->findChild<QButtonGroup*>(g);
+  for (QButtonGroup* group : {AP_LimitGroup, AP_TypeGroup}) {
     group->setExclusive(false);
     for (QAbstractButton* b : group->buttons()) b->setChecked(false);
     group->setExclusive(true);
@@ -626,8 +622,7 @@ bool TKavoProcessScreens::PE_CellPress(Qt::MouseButton b, int id, int row) {
 
 // ================================================================ install
 
-TKavoProcessScreens* KavoProcessScreens_Install(TForm_KAVO& f, TKavoStdRequests& std_req) {
-  auto* files = f.findChild<TKavoFilesScreens*>("KavoFilesScreens");
+TKavoProcessScreens* KavoProcessScreens_Install(TForm_KAVO& f, TKavoStdRequests& std_req, TKavoFilesScreens* files) {
   auto* s = new TKavoProcessScreens(f, std_req, files, &f);
   f.InstallScreen("Processes", s);
   // The hook reads a screen's displays so far ("get AP_Screen kavoDisplays").

@@ -53,6 +53,8 @@ class TKavoProcessScreens : public QObject, public TKavoScreen {
                *AP_RzRadioButton_User = nullptr, *AP_RzRadioButton_HomeTerm = nullptr,
                *AP_RzRadioButton_Ancestor = nullptr, *AP_RzRadioButton_PName = nullptr,
                *AP_RzRadioButton_NSK = nullptr, *AP_RzRadioButton_OSS = nullptr;
+  // The limit radio buttons (CPU ... Process Name) and the type ones (NSK, OSS).
+  QButtonGroup *AP_LimitGroup = nullptr, *AP_TypeGroup = nullptr;
   QComboBox* AP_RzComboBox_ID = nullptr;
   // The selection as of the last request: type limit 25 all, 26 Guardian,
   // 27 OSS; the kind (29..35, 28 all) and the value are the Ctrl_def's Code
@@ -210,7 +212,7 @@ class TKavoProcessScreens : public QObject, public TKavoScreen {
 };
 
 // Puts the process screens into the window (family "Processes").
-TKavoProcessScreens* KavoProcessScreens_Install(TForm_KAVO& form, TKavoStdRequests& std_req);
+TKavoProcessScreens* KavoProcessScreens_Install(TForm_KAVO& form, TKavoStdRequests& std_req, TKavoFilesScreens* files);
 
 // A label's font shrunk from size until the text fits its width and height
 // (less 2 pixels each), never below 6 points.

@@ -180,7 +180,7 @@ std::vector<KavoTreeRow> TKavoProcessScreens::TreeRows() const {
 
 KavoTreeContext TKavoProcessScreens::TreeContext() const {
   KavoTreeContext c;
-  if (auto* sys = qobject_cast<QLabel*>(F.FindControl("Main_Panel_System"))) c.SystemName = sys->text().trimmed();
+  if (auto* sys = F.Main_Panel_System) c.SystemName = sys->text().trimmed();
   c.StatusText = AP->Panel_Status->text();
   c.DisplayCaption = AP_RzPanel_Display->text();
   return c;

@@ -1,3 +1,4 @@
+// The process trees over the All Processes grid.
 #include "client/screens/kavo_process_trees.h"
 
 #include <functional>

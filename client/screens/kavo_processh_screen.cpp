@@ -110,9 +110,7 @@ void TKavoProcessScreens::CreateMH() {
   MH_Button_Clear->setToolTip("Clear screen and reset");
   MH_Button_PrintList = Named(F, new QPushButton("Print List", page), "MH_Button_PrintList", 170, 30, 80, 22);
   MH_Button_PrintList->setToolTip("Print all procedures visible in the scrollable window");
-  MH_Panel_Status = Named(F, PlainLabel(page), "MH_Panel_Status", 4, 384, 760, 20);
-  MH_Panel_Status->setFrameShape(QFrame::Panel);
-  MH_Panel_Status->setToolTip(kStatusHint);
+  MH_Panel_Status = Named(F, StatusPanel(page), "MH_Panel_Status", 4, 384, 760, 20);
   struct L {
     QLabel** Label;
     const char *Name, *Caption;

@@ -1,3 +1,5 @@
+// The reply records of the CPU and process requests as the monitoring screens
+// read them.
 #include "client/screens/kavo_replies.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The monitoring screens of the overview, CPU and top-process pages, made
+// together over the standard requests they share.
 #include "client/screens/kavo_screens.h"
 
 TKavoScreens::TKavoScreens(TKavoMsgCtrl& msgctrl, TFrOverview* so, TFrCpus* cpus, TFrProcesses* procs,

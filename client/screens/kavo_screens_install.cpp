@@ -1,3 +1,4 @@
+// Puts the overview, CPU and top-process screens into the main window.
 #include "client/screens/kavo_screens_install.h"
 
 #include "client/screens/kavo_alarm_log.h"
@@ -73,7 +74,7 @@ void RegisterAll(TForm_KAVO& f, QWidget* root) {
 // the group creator on the first visit of any Expand page, the standing
 // requests after every handshake, and the Expand rows of the Perform Action
 // panel.
-void KavoExpand_Install(TForm_KAVO& f, TKavoProcessActions* pa, TKavoSecurity* security) {
+TKavoExpandScreens* KavoExpand_Install(TForm_KAVO& f, TKavoProcessActions* pa, TKavoSecurity* security) {
   auto* ex = new TKavoExpandScreens(f.Session().MsgCtrl(), &f);
   ex->setObjectName("KavoExpandScreens");
   ex->Views = &f.Views();
@@ -142,16 +143,17 @@ void KavoExpand_Install(TForm_KAVO& f, TKavoProcessActions* pa, TKavoSecurity* s
   QObject::connect(session, &TKavoSession::SystemInfoReceived, ex, [ex, session] {
     if (session->Handshaken()) ex->Request_Expand();
   });
+  return ex;
 }
 
 // The Expand diagram (page 58) and the Connections grids' probe feed: the
 // probe layer's Expand replies, the row decoders' probe rows, "Hidden"
 // settings and frames, the all-systems screen's unmark, the model dump.
-void KavoExpandDiagram_Install(TForm_KAVO& f) {
+void KavoExpandDiagram_Install(TForm_KAVO& f, TKavoExpandScreens* expand, TKavoSystemsScreen* systems) {
   auto* d = new TKavoExpandDiagram(&f);
   d->setObjectName("KavoExpandDiagram");
   d->Prober = f.Prober;
-  d->Expand = f.findChild<TKavoExpandScreens*>("KavoExpandScreens");
+  d->Expand = expand;
   d->Frame = [&f](const QString& kind) { return dynamic_cast<TFrKavoGrid*>(f.KavoGrid(kind)); };
   // The group's grids exist once the group creator has made them (it resets
   // the diagram before the window marks the group loaded).
@@ -159,7 +161,7 @@ void KavoExpandDiagram_Install(TForm_KAVO& f) {
   d->SetReady = [&f](bool ready) { f.G_Expand_Ready = ready; };
   d->SystemName = [&f] { return f.G_Main_Socket().SysName(); };
   d->Status = [&f](const QString& text) {
-    if (QObject* o = f.FindControl("Main_Panel_Status")) o->setProperty("text", text);
+    f.Main_Panel_Status->setProperty("text", text);
   };
   d->ActionsLog = [&f](const QString& line) { f.Add_Actions_Trace(line); };
   d->ShowMessage = [&f](const QString& text) {
@@ -183,7 +185,7 @@ void KavoExpandDiagram_Install(TForm_KAVO& f) {
   f.InstallScreen("ExpandDiagram", d);
   d->IniOf = [&f] { return f.Ini(); };
   d->BindSources(f.Ini());
-  if (auto* systems = f.findChild<TKavoSystemsScreen*>())
+  if (systems)
     systems->Delete_Expand_Rows = [d](const QString& prefix) { d->Delete_Expand_Rows(prefix); };
   // A new main connection resets the diagram.
   TKavoSession* session = &f.Session();
@@ -300,7 +302,7 @@ TKavoAlarmsScreen* KavoAlarms_Install(TForm_KAVO& f, TKavoNameEditor* editor) {
   };
   a->SetWindowIcon = [&f](const QIcon& icon) { f.setWindowIcon(icon); };
   a->StatusLog = [&f](const QString& text) {
-    if (auto* l = qobject_cast<QLabel*>(f.FindControl("Main_Panel_Status"))) l->setText(text);
+    f.Main_Panel_Status->setText(text);
   };
   a->ShowPanel = [&f](const QString& name) {
     if (auto* w = qobject_cast<QWidget*>(f.FindControl(name))) {
@@ -312,8 +314,8 @@ TKavoAlarmsScreen* KavoAlarms_Install(TForm_KAVO& f, TKavoNameEditor* editor) {
     for (const QString& n : names.split(' ', Qt::SkipEmptyParts))
       if (auto* w = qobject_cast<QWidget*>(f.FindControl(n))) w->hide();
   };
-  a->Main_Panel_Picture = qobject_cast<QLabel*>(f.FindControl("Main_Panel_Picture"));
-  a->Main_Image_Greymarsh = qobject_cast<QLabel*>(f.FindControl("Main_Image_Greymarsh"));
+  a->Main_Panel_Picture = f.Main_Panel_Picture;
+  a->Main_Image_Greymarsh = f.Main_Image_Greymarsh;
   a->ShowAlarmTab = [&f](bool shown) {
     if (auto* t = qobject_cast<QTabWidget*>(f.FindControl("Main_PageControl"))) t->setTabVisible(8, shown);
   };
@@ -540,7 +542,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   }
   f.InstallScreen("TopProcesses", &s->Top);
   f.InstallScreen("LastStartStop", &s->Last);
-  KavoSystemsScreen_Install(f);
+  TKavoSystemsScreen* systems = KavoSystemsScreen_Install(f);
   TKavoFilesScreens* files = KavoFilesScreens_Install(f);
   KavoFileDetailScreen_Install(f, *KavoFileListScreens_Install(f));
   KavoFileOpenerScreens_Install(f);
@@ -573,21 +575,22 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
     auto* b = qobject_cast<QCheckBox*>(f.FindControl("C_CheckBox_VadAru"));
     return b && b->isChecked();
   };
-  KavoExpandDetail_Install(f);  // before the Expand screens, which take its drop-downs
-  KavoExpand_Install(f, pa, security);
-  KavoExpandDiagram_Install(f);
+  TKavoExpandDetail* detail = KavoExpandDetail_Install(f);  // before the Expand screens, which take its drop-downs
+  TKavoExpandScreens* expand = KavoExpand_Install(f, pa, security);
+  detail->GridsCreated = [expand] { return expand->G_Expand_Created; };
+  KavoExpandDiagram_Install(f, expand, systems);
   KavoTerminals_Install(f);
   KavoEmulatorsScreen_Install(f);
   KavoOss_Install(f, std_req);
-  KavoProcessScreens_Install(f, std_req);
-  KavoProcessDetail_Install(f, std_req);
+  KavoProcessScreens_Install(f, std_req, files);
+  KavoProcessDetail_Install(f, std_req, files);
   TKavoHistoryScreens* history = KavoHistory_Install(f);
   KavoHistoryChart_Install(f, *history);
   KavoHistoryExport_Install(f, history->Lists);
   KavoSpoolJobs_Install(f, *KavoSubsysLists_Install(f));
   KavoEmsScreen_Install(f);
-  KavoAlarmLogScreen_Install(f);
-  if (auto* hs = history->findChild<TKavoHistoryStartStopScreen*>()) hs->BindExportDbBox();
+  KavoAlarmLogScreen_Install(f, alarms);
+  history->StartStop->BindExportDbBox();
 
   TKavoSession* session = &f.Session();
   std_req.CpuHasFigures = [session](int cpu) { session->NoteCpuFigures(cpu); };

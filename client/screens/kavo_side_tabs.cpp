@@ -1,3 +1,5 @@
+// A page control with its tabs down its left side, each tab's caption written
+// across as on a tab at the top: the Process Detail's files pages.
 #include "client/screens/kavo_side_tabs.h"
 
 #include <QCoreApplication>

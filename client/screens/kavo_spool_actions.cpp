@@ -1,3 +1,4 @@
+// The actions of the spooler menus.
 #include "client/screens/kavo_spool_actions.h"
 
 #include <QAction>

@@ -1,3 +1,5 @@
+// The standard requests and the per-CPU tables that the overview, the CPU pages
+// and Top Processes share.
 #include "client/screens/kavo_std_requests.h"
 
 #include <algorithm>

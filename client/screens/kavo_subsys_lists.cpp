@@ -1,3 +1,5 @@
+// The spooler list screens of the Spool tab and the TCP/IP list screens of the
+// TCP/IP tab, as one family of list screens.
 #include "client/screens/kavo_cursors.h"
 #include "client/net/kavo_wire.h"
 #include "client/screens/kavo_subsys_lists.h"

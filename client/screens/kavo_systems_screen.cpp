@@ -1,3 +1,4 @@
+// The all-systems screen (pages 1 "Systems : Basic" and 2 "Systems : Detail").
 #include "client/screens/kavo_systems_screen.h"
 
 #include <QEvent>

@@ -1,3 +1,4 @@
+// The text grid of the viewer screens (View Job, View File).
 #include "client/screens/kavo_text_grid.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// The text viewer of the screens that show a file or a job as lines (View File
+// and the spooler's View Job).
 #include "client/screens/kavo_text_viewer.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Top Processes (page 13): the busiest processes of one CPU or the system by a
+// chosen type and sort, with the CPU and type radio buttons and the sort by a
+// header click.
 #include "client/screens/kavo_top_processes.h"
 
 #include <QHeaderView>

@@ -97,9 +97,7 @@ void TKavoProcessScreens::CreatePG() {
   PG_Button_Clear->setToolTip("Clear the screen and reset");
   PG_Button_Config = Named(F, new QPushButton("Config", page), "PG_Button_Config", 158, 30, 48, 22);
   PG_Button_Config->setToolTip("Display the VadAru Config panel");
-  PG_Panel_Status = Named(F, PlainLabel(page), "PG_Panel_Status", 4, 384, 760, 20);
-  PG_Panel_Status->setFrameShape(QFrame::Panel);
-  PG_Panel_Status->setToolTip(kStatusHint);
+  PG_Panel_Status = Named(F, StatusPanel(page), "PG_Panel_Status", 4, 384, 760, 20);
   auto* pg = Named(F, new QGroupBox("Page", page), "PG_GroupBox_Page", 4, 56, 100, 50);
   auto* ln = Named(F, new QGroupBox("Line", page), "PG_GroupBox_Line", 106, 56, 100, 50);
   auto scroll = [&](QPushButton** b, QWidget* parent, const char* name, const char* text, const char* hint, int l) {

@@ -1,3 +1,4 @@
+// The View Job screen (SV, page 48).
 #include "client/screens/kavo_view_job.h"
 
 #include <QCheckBox>

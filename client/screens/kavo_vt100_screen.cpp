@@ -1,3 +1,5 @@
+// The VT100 page of the OSS tab (TFrSubSystems, page 57): a telnet terminal to
+// any host, by default the monitored system.
 #include "client/screens/kavo_vt100_screen.h"
 
 #include <QCheckBox>

@@ -1,3 +1,5 @@
+// The FTP screen's three file lists as kind rows: FTPNS (Guardian files), FTPOS
+// (OSS files and directories) and FTPPC (files of a PC folder).
 #include "client/views/kavo_ftp_kinds.h"
 
 #include "client/grid/kavo_frame.h"

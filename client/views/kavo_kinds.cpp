@@ -1,3 +1,5 @@
+// The grid kinds of the client as table rows: per kind its frame, page, tab
+// sheet, design size, options and column rows.
 #include "client/views/kavo_kinds.h"
 
 #include <QHash>

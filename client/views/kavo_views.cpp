@@ -1,3 +1,4 @@
+// The grid-kind engine.
 #include "client/views/kavo_views.h"
 
 #include <QComboBox>

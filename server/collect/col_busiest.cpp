@@ -1,3 +1,5 @@
+// Busiest lists: the processes of a CPU, or of the whole system, ranked by one
+// figure each (15 categories), and the top-20 file list of a process.
 #include "collect/col_busiest.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The CPU collector of one logical CPU.
 #include "collect/col_cpu.h"
 
 #include <algorithm>

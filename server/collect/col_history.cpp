@@ -1,3 +1,4 @@
+// The CPU collector's history records.
 #include "collect/col_history.h"
 
 #include <algorithm>

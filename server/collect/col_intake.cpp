@@ -1,3 +1,6 @@
+// The main process's CPU records (INFO_CPU, one per CPU 0 to 15), the intake of
+// the CPU collectors' message-1000 batches, the merged busiest lists and the
+// busiest CPU.
 #include "collect/col_intake.h"
 
 #include <cstdio>

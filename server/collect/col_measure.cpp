@@ -1,3 +1,5 @@
+// The Measure master measurement of the Measure collector (run mode COLLECTOR-
+// MST), its state as topic 1, and the Measure version record.
 #include "collect/col_measure.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The NSKCOM task of the Measure collector.
 #include "collect/col_nskcom.h"
 
 #include <algorithm>

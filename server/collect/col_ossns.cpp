@@ -1,3 +1,4 @@
+// OSS name-server collection of a CPU collector.
 #include "collect/col_ossns.h"
 
 #include <algorithm>

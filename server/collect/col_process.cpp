@@ -1,3 +1,4 @@
+// The CPU collector's process information.
 #include "collect/col_process.h"
 
 #include <algorithm>

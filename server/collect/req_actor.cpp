@@ -1,3 +1,5 @@
+// Process actions taken with a node user's Linux identity, through the
+// platform's process actions (platform/proc/actions.h).
 #include "collect/req_actor.h"
 
 #include "platform/base/errors.h"

@@ -1,3 +1,4 @@
+// EMS event retrieval.
 #include "collect/req_ems.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reply field writers shared by the request handlers (inside this folder).
 #include "collect/req_fields.h"
 
 #include <algorithm>

@@ -1,9 +1,11 @@
+// The Measure entity requests (320 disks, 321 disk files, 322 disk opens, 323
+// files, 324 SQL statements, 325 processes): one handler procedure for all six,
+// driven by a table of members.
 #include "collect/req_mentity.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "collect/req_mentity_errmsg.h"
 #include "wire/wire_context.h"
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
@@ -13,6 +15,7 @@
 #include "platform/time/time.h"
 #include "util/ut_field.h"
 #include "util/ut_measure.h"
+#include "wire/wire_errmsg.h"
 #include "wire/wire_header.h"
 
 namespace {
@@ -158,11 +161,6 @@ void window_status(const UT_CMEAS& shared, int64_t now, char* block) {
 
 const MENTITY_MEMBER* MENTITY_MEMBER_OF(int16_t code) { return member_slot(code); }
 
-void MENTITY_LOAD_INFO(const ERRMSG_INFO& info, char* block) {
-  MENTITY_ERROR_REPLY(info.code, info.num1, info.num2, info.detail,
-                      std::clamp<int16_t>(info.detail_length, 0, static_cast<int16_t>(sizeof info.detail)), block);
-}
-
 void MENTITY_CLEANUP(void* state) {
   auto* s = static_cast<MENTITY_STATE*>(state);
   if (s == nullptr || s->counted != -1 || s->anchor == nullptr) return;
@@ -197,7 +195,7 @@ int16_t KAVO_MENTITY_CMD(const MENTITY_MEMBER& m, CONTEXT_CONTROL* control, cons
   // measurement could not start: this context's release takes it away.
   if (created == -1 || (fresh == -1 && ok)) s.counted = -1;
   if (!ok || shared == nullptr) {
-    MENTITY_LOAD_INFO(info, block);
+    ERRMSG_LOAD_INFO(info, block);
     return 3;
   }
 
@@ -209,7 +207,7 @@ int16_t KAVO_MENTITY_CMD(const MENTITY_MEMBER& m, CONTEXT_CONTROL* control, cons
   const bool continuing = s.sending != 0 && s.sending_window == shared->last_restart;
   if (now >= shared->due && !continuing) {
     if (!UT_CMEAS_RESTART(*shared, info) || !read_window(m, *shared, s, info)) {
-      MENTITY_LOAD_INFO(info, block);
+      ERRMSG_LOAD_INFO(info, block);
       return 3;
     }
     now = JULIANTIMESTAMP();

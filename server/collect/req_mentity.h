@@ -92,10 +92,6 @@ int16_t KAVO_MENTITY_CMD(const MENTITY_MEMBER& member, CONTEXT_CONTROL* control,
 // last user's release stops the measurement and frees the shared context.
 void MENTITY_CLEANUP(void* state);
 
-// The error reply of an error-information record (class "2", the
-// catalogue's text with its numbers and detail).
-void MENTITY_LOAD_INFO(const ERRMSG_INFO& info, char* block);
-
 // The disk request (320): the volume view and the row writer.
 // Rebuilds the shared context's volume view (its sorted array) from the
 // entity array: one merged record per volume name.

@@ -1,3 +1,4 @@
+// The computations the Measure entity rows share.
 #include "collect/req_mentity_row.h"
 
 #include "util/ut_codes.h"

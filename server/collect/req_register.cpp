@@ -1,3 +1,6 @@
+// Binding the entity request handlers: every direct handler into the
+// dispatcher's table, and the queued ones (run in general servers) in a table
+// of their own that the general server looks codes up in.
 #include "collect/req_register.h"
 
 #include "collect/req_file.h"

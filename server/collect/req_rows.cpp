@@ -1,3 +1,5 @@
+// The top-process rows: the 268-byte row (requests 204 and 205), the 548-byte
+// extended row (381) and the 33-byte short row (inside 207).
 #include "collect/req_rows.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SQL/MP catalog browsing in a general server.
 #include "collect/req_sqlmp.h"
 
 #include <algorithm>

@@ -97,7 +97,7 @@ void KAVO_SYSTEM_INFO_CMD(void*, const char* request, int32_t request_length, ch
   REQ_NUM(reply, HIGHEST_CPU, s.store ? s.store->highest_cpu : 0);
   UT_YYYYMMDDHHMMSSMMMUUU(now_lct(), REQ_AT(reply, SYSTEM_TIME), SYSTEM_TIME.width);
   *REQ_AT(reply, THREADS_FREE) = free_connection(s) ? 'T' : 'F';
-  std::memcpy(REQ_AT(reply, ITEM_COUNT), "00002", 5);
+  std::memcpy(REQ_AT(reply, ITEM1_ID), "00002", 5);
   std::memcpy(REQ_AT(reply, ITEM1_TEXT), "Busy percent", 12);
   std::memcpy(REQ_AT(reply, ITEM1_NUMBER), "02", 2);
   std::memcpy(REQ_AT(reply, ITEM2_ID), "00028", 5);

@@ -1,3 +1,5 @@
+// The TCP/IP status requests of the general server: 235 process information,
+// 236 subnets, 237 routes, 238 process status (the sockets).
 #include "collect/req_tcpip.h"
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// The TMF task of the main process and the SPI dialogue with the TMF server,
+// and the node's simulated TMF state that the stand-in TMF server
+// (tmf/tmfserve_main.cpp, program $SYSTEM.SYSTEM.TMFSERVE) answers from.
 #include "collect/req_tmf.h"
 
 #include <algorithm>

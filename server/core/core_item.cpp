@@ -1,3 +1,4 @@
+// The item lists of the main process as a child process reads them.
 #include "core/core_item.h"
 
 #include <cstring>

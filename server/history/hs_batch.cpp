@@ -1,3 +1,4 @@
+// The history batching task of the main process.
 #include "history/hs_batch.h"
 
 #include <cstdio>

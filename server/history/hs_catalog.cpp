@@ -1,3 +1,4 @@
+// The history counter catalogue.
 #include "history/hs_catalog.h"
 
 #include <cstring>

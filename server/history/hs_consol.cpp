@@ -1,3 +1,4 @@
+// Consolidation and age delete.
 #include "history/hs_consol.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The history databases HST01DB to HST04DB: key-sequenced files of
+// HSTXXDB_RECORDs, their opening, writes, age delete and writer role.
 #include "history/hs_db.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Message 1008 (KAVO_MSG_REC_HIST).
 #include "history/hs_msg.h"
 
 #include <cstring>

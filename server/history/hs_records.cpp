@@ -1,3 +1,5 @@
+// History entity records: one record per monitored entity and history interval,
+// summing the samples of the interval.
 #include "history/hs_records.h"
 
 #include <cstdio>

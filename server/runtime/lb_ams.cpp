@@ -1,3 +1,5 @@
+// AMS: a growable array of separately allocated elements addressed by a 32-bit
+// index.
 #include "runtime/lb_ams.h"
 
 #include "runtime/lb_base.h"

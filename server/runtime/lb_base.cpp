@@ -1,3 +1,5 @@
+// What every routine of the base library shares: the mark of an omitted
+// optional parameter, the fatal-rule hook and the running task's number.
 #include "runtime/lb_base.h"
 
 #include <cstdio>

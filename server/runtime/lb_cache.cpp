@@ -1,3 +1,4 @@
+// Keyed caches with expiry.
 #include "runtime/lb_cache.h"
 
 #include "platform/base/clock.h"

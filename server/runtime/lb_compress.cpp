@@ -1,3 +1,5 @@
+// Type-1 compression (for texts with many blanks, zeros and decimal numbers),
+// the one-byte XOR checksum, and printable text of a byte block.
 #include "runtime/lb_compress.h"
 
 #include "runtime/lb_number.h"

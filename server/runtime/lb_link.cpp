@@ -1,3 +1,5 @@
+// Intrusive lists: LINK (circular, doubly linked, with a head node) and SLINK
+// (singly linked, last in first out, with a head node).
 #include "runtime/lb_link.h"
 
 void LB_LINKINIT(LINK* head) { head->next = head->prev = head; }

@@ -1,3 +1,4 @@
+// MEMFRAME: per-task mark-and-release scratch memory.
 #include "runtime/lb_memframe.h"
 
 #include "runtime/lb_base.h"

@@ -1,3 +1,4 @@
+// Number writers and readers, ratios and counters.
 #include "runtime/lb_number.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// XQUEUE: a queue of fixed-size elements copied into pool blocks.
 #include "runtime/lb_queue.h"
 
 #include "runtime/lb_base.h"

@@ -1,3 +1,4 @@
+// String and memory routines, and the two template fillers.
 #include "runtime/lb_string.h"
 
 #include "platform/names/names.h"

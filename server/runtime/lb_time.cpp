@@ -1,3 +1,6 @@
+// Time conversions of the base library: local date and time fields, Julian
+// timestamps from date fields, the 20-digit timestamp text and the waits up to
+// the next full minute or hour.
 #include "runtime/lb_time.h"
 
 #include "platform/time/time.h"

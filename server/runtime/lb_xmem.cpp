@@ -1,3 +1,6 @@
+// The process memory pool XMEM, the general pool allocator XPOOL under it, and
+// the small allocators on top: XBLOCK (equal-size blocks) and XMEMBLOCK (power-
+// of-two size classes).
 #include "runtime/lb_xmem.h"
 
 #include "platform/io/define.h"

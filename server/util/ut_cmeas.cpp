@@ -1,3 +1,5 @@
+// Shared Measure reading contexts: requests for the same entity with the same
+// options share one context, one running measurement and one window schedule.
 #include "util/ut_cmeas.h"
 
 #include <algorithm>

@@ -17,17 +17,8 @@
 #include <cstdint>
 
 #include "runtime/lb_ams.h"
+#include "util/ut_errinfo.h"
 #include "util/ut_farray.h"
-
-// An error saved for later, turned into an error reply by the request handler.
-struct ERRMSG_INFO {
-  int16_t code;
-  int16_t num1;
-  int16_t num2;
-  int16_t detail_length;
-  char detail[48];
-};
-static_assert(sizeof(ERRMSG_INFO) == 56);
 
 constexpr int UT_CMEAS_NAME_MAX = 1000;
 constexpr int32_t UT_CMEAS_PASS_MAX = 32000;  // bytes read per pass

@@ -1,3 +1,5 @@
+// Code-to-text tables: device types, processor types, file structures, SQL
+// object types, Expand and SPI states, stop modes, security codes.
 #include "util/ut_codes.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// CPU information of the server.
 #include "util/ut_cpuinfo.h"
 
 #include <algorithm>

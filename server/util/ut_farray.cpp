@@ -1,3 +1,4 @@
+// FARRAY: records findable by a byte-string key, at most one per key.
 #include "util/ut_farray.h"
 
 #include "platform/time/time.h"

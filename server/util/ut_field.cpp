@@ -1,3 +1,4 @@
+// Fixed-width ASCII reply fields.
 #include "util/ut_field.h"
 
 #include "platform/base/digits.h"

@@ -1,3 +1,6 @@
+// File information by name, openers, key positioning, the history database
+// files (created when missing and checked), file security, the file name in
+// Measure records, and the texts of file codes and open types.
 #include "util/ut_fileinfo.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// File and process names of the server.
 #include "util/ut_filename.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Item lists (ITEM_LIST): the running named processes of four kinds, kept from
+// the collectors' process records, and the counted pattern lists of spooler
+// program files used to classify processes.
 #include "util/ut_item.h"
 
 

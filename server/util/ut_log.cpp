@@ -1,3 +1,4 @@
+// The utilities' event line: refused input and damaged data are reported here.
 #include "util/ut_log.h"
 
 #include "platform/time/time.h"

@@ -1,3 +1,5 @@
+// The logon check of requests that change the monitored system, the user
+// authentication behind it, and the transport form of the logon fields.
 #include "util/ut_logon.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The Measure interface of the server.
 #include "util/ut_measure.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Message-block chains (MSG_BLOCK): typed entries of different lengths packed
+// into as few inter-process messages as possible.
 #include "util/ut_msgblock.h"
 
 #include "platform/base/bigendian.h"

@@ -1,3 +1,5 @@
+// Reading fixed-position ASCII request fields, NFD text, and the small
+// conversions and memory routines the utilities share.
 #include "util/ut_parse.h"
 
 #include "platform/base/errors.h"

@@ -1,3 +1,4 @@
+// Process information of the server.
 #include "util/ut_procinfo.h"
 
 #include <algorithm>

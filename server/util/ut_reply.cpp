@@ -1,3 +1,5 @@
+// The reply to a $RECEIVE message, as every server role sends it: through the
+// opener table, so a repeated request gets the same reply again.
 #include "util/ut_reply.h"
 
 #include "runtime/lb_otable.h"

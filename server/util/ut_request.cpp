@@ -1,3 +1,6 @@
+// Request limits, the continuation index of the reply header, the write
+// statistics, the release id, the client-buffer check and the Measure error
+// mapping.
 #include "util/ut_request.h"
 
 #include "platform/base/clock.h"

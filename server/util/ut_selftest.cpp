@@ -1,3 +1,4 @@
+// The built-in checks of the TEST run mode.
 #include "util/ut_selftest.h"
 
 #include <cstdint>

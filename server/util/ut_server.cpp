@@ -1,3 +1,4 @@
+// The server process's own affairs.
 #include "util/ut_server.h"
 
 #include <algorithm>

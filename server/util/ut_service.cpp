@@ -1,3 +1,6 @@
+// Service routines: SPI buffers that keep their context token, spooler job
+// records, page numbers of spooled jobs, inter-process buffer sizes and an
+// exact delay.
 #include "util/ut_service.h"
 
 #include <cctype>

@@ -1,3 +1,6 @@
+// The SPI request layer: one command to a subsystem's control point
+// ($ZNET.#ZSPI) and its answer read back one response record at a time,
+// following the subsystem's continuation (the context token).
 #include "util/ut_spi.h"
 
 #include <cstring>

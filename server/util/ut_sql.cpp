@@ -1,3 +1,4 @@
+// Catalog queries.
 #include "util/ut_sql.h"
 
 #include <cstdlib>

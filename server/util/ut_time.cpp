@@ -1,3 +1,5 @@
+// Interval counters and rates, the CPU choice and load thresholds, the 20-digit
+// date-time stamp, 48-bit timestamps, interval alignment and delays.
 #include "util/ut_time.h"
 
 #include "platform/base/clock.h"

@@ -1,3 +1,4 @@
+// Request deblocking and dispatch.
 #include "wire/wire_dispatch.h"
 
 #include "wire/wire_errmsg.h"

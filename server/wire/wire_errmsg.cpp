@@ -1,3 +1,4 @@
+// Error replies and their texts.
 #include "wire/wire_errmsg.h"
 
 #include "wire/wire_header.h"

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "util/ut_errinfo.h"
+
 // An omitted number (num1, num2). Numbers are 16-bit values.
 constexpr int32_t ERRMSG_NONE = INT32_MIN;
 
@@ -31,16 +33,8 @@ constexpr int16_t ERRMSG_MAX_ENTITIES = 46;
 constexpr int16_t ERRMSG_FEATURE_DISABLED = 70;
 constexpr int16_t ERRMSG_TEST_FATAL = 72;
 
-// An error saved for later, turned into text by ERRMSG_LOAD_INFO.
-constexpr int32_t ERRMSG_INFO_DETAIL_MAX = 64;
-struct ERRMSG_INFO {
-  int16_t code;
-  int16_t num1;
-  int16_t num2;
-  int16_t detail_length;
-  char detail[ERRMSG_INFO_DETAIL_MAX];
-};
-// Fills an ERRMSG_INFO (the detail is cut to its room).
+// Fills an ERRMSG_INFO (util/ut_errinfo.h), an error saved for later and
+// turned into text by ERRMSG_LOAD_INFO; the detail is cut to its room.
 void ERRMSG_INFO_SET(ERRMSG_INFO* info, int16_t code, int16_t num1 = 0, int16_t num2 = 0,
                      const char* detail = nullptr, int16_t detail_length = 0);
 

@@ -1,3 +1,4 @@
+// The client-server byte format.
 #include "wire/wire_header.h"
 
 #include "platform/base/digits.h"

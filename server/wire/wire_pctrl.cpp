@@ -1,3 +1,4 @@
+// Messages between the server's processes and tasks.
 #include "wire/wire_pctrl.h"
 
 #include "wire/wire_header.h"

@@ -1,3 +1,4 @@
+// The fake server's alarm model.
 #include "testing/fakeserver/kavo_fake_alarms.h"
 
 #include "client/net/kavo_wire.h"

@@ -1,3 +1,6 @@
+// Blocks of the Measure entity answers (320 disks, 321 disk files, 322 disk
+// opens, 323 files) for a request, written through the code's reply layout
+// (server/wire/layouts).
 #include "testing/fakeserver/kavo_fake_entity.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Expand item notices as the Expand provider's replies carry them (340 to 362),
+// written through the named reply layouts.
 #include "testing/fakeserver/kavo_fake_expand.h"
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// Reply blocks of the monitor server's CPU, TMF and process requests (202, 204,
+// 205, 207, 208, 209, 330, 381), written byte for byte as the server lays them
+// out, from plain values.
 #include "testing/fakeserver/kavo_fake_replies.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// A fake monitor server for client tests.
 #include "testing/fakeserver/kavo_fake_server.h"
 
 #include <QDateTime>

@@ -1,3 +1,6 @@
+// The installer's rules without widgets: the list files and their lines, the
+// name checks, the Guardian names of a file's generations and kept copy, and
+// the texts the form writes.
 #include "tools/kavoftp/kavoftp_core.h"
 
 #include <QFile>

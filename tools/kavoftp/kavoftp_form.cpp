@@ -1,3 +1,4 @@
+// TForm_FTP: the installation wizard.
 #include "tools/kavoftp/kavoftp_form.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// The installer's commands on the desktop programs' test-only automation hook
+// (client/platform/kavo_automation_hook.h), beside get, set, click.
 #include "tools/kavoftp/kavoftp_hook.h"
 
 #include <QLineEdit>

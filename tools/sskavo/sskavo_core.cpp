@@ -1,3 +1,5 @@
+// ssKAVO without its window: the command line, the settings it reads from
+// KAVO.ini, the two requests it sends and the decoding of their replies.
 #include "tools/sskavo/sskavo_core.h"
 
 #include <QDir>

@@ -1,3 +1,6 @@
+// The screen saver's one window: the monitored system's CPU busy bars, its
+// busiest processes and up to 20 buttons that switch between the systems of the
+// client's settings file.
 #include "tools/sskavo/sskavo_form.h"
 
 #include <QDateTime>

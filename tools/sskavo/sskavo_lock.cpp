@@ -1,3 +1,5 @@
+// One screen saver at a time per user: a lock on a file in the user's runtime
+// folder, held for the life of the process.
 #include "tools/sskavo/sskavo_lock.h"
 
 #include <QDir>

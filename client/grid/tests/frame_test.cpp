@@ -1,3 +1,5 @@
+// The grid frame: its named controls on their parent, the check for a missing
+// handler, the count panels and the page and font resizing.
 #include <gtest/gtest.h>
 
 #include <QApplication>

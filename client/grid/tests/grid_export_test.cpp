@@ -1,3 +1,5 @@
+// The grid's exports: tab-separated and HTML text against their fixtures, the
+// escaping of titles and cells, and copy, cut and paste through the clipboard.
 #include <gtest/gtest.h>
 
 #include <QBuffer>

@@ -1,3 +1,5 @@
+// The grid's filters: the rows each filter type keeps, units outside the list,
+// and the show flags of the dataset mode.
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>

@@ -1,3 +1,5 @@
+// The grid's cell formats and drawing: the text of every format code, the
+// header and its column width, and the gauge cells.
 #include <gtest/gtest.h>
 
 #include <QImage>

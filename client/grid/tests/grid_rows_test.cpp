@@ -1,3 +1,5 @@
+// The grid's rows: insert, remove, clear and moves, the row ids, the editing
+// moves between cells, and the properties kept in the profile.
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>

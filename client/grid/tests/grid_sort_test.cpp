@@ -1,3 +1,5 @@
+// The grid's sorts: every sort type over a hundred thousand rows, ordered and
+// mixed runs, equal keys, separators and text order.
 #include <gtest/gtest.h>
 
 #include <QLabel>

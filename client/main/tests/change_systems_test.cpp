@@ -1,3 +1,5 @@
+// A change of the monitored system from the system list or a system button: the
+// screens reset and the client connects to the new system.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// The client's command line: each argument takes effect.
 #include "client/main/kavo_cmdline.h"
 
 #include <gtest/gtest.h>

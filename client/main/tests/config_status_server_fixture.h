@@ -221,7 +221,7 @@ class ConfigPagesAgainstTheServer : public ::testing::Test {
   void Do(const QString& line) { ASSERT_EQ(Ask(line), "ok") << line.toStdString(); }
   QString Get(const QString& what) { return Value(Ask("get " + what)); }
   QString Until(const QString& what, int ms, const std::function<bool(const QString&)>& ok) {
-    return Value(KavoAskUntil(sock, "get " + what, ms, [&](const QString& a) { return ok(Value(a)); }));
+    return KavoValueUntil(sock, "get " + what, ms, ok);
   }
   QString Cell(const QString& grid, int col, int row) {
     return Value(Ask(QString("cell %1 %2 %3").arg(grid).arg(col).arg(row)));

@@ -1,3 +1,5 @@
+// The drop-down histories: the recording limit, wildcard heads, their saving
+// and reading, and what clearing keeps.
 #include <gtest/gtest.h>
 
 #include <QListWidget>

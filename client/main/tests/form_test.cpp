@@ -1,3 +1,6 @@
+// The main window: every control of the settings and histories by name, the
+// pages and tabs both ways, the automation hook by name and the actions log
+// option.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// The page changes of the main window: every page on its tab, the stand-ins'
+// captions, the same page again and the page history.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>

@@ -1,3 +1,5 @@
+// A reconnection: self-updating screens restart or are cleared, and the system
+// list marks the shown system.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>

@@ -1,3 +1,5 @@
+// The settings file KAVO.ini: the defaults of a first start read back by the
+// next, a prepared settings folder, and the values read and written.
 #include <gtest/gtest.h>
 
 #include <QPushButton>

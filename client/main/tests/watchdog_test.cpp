@@ -1,3 +1,5 @@
+// The connection watchdog: a silent server trips it, on the test clock and on
+// the running timers' real clock.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

@@ -1,3 +1,6 @@
+// The received stream cut into frames and messages: blocks restored from
+// repetition, split and joined frames, refusals and headers brought to 200
+// bytes.
 #include <gtest/gtest.h>
 
 #include "client/net/kavo_socket.h"

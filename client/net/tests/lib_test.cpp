@@ -1,3 +1,5 @@
+// The client library's pure routines: registry strings, date-time texts, number
+// fields and text operations.
 #include <gtest/gtest.h>
 
 #include "client/net/kavo_lib.h"

@@ -1,3 +1,5 @@
+// The request slots and reply dispatch: slot ids and their reuse, re-sends by
+// flags, dropped replies and fatal replies.
 #include <gtest/gtest.h>
 
 #include "client/net/kavo_msgctrl.h"

@@ -1,3 +1,6 @@
+// The session with the monitored system: the handshake and its periodic re-
+// sends, logon without the password in any log, a refused password and the
+// watchdog.
 #include <gtest/gtest.h>
 
 #include <QFile>

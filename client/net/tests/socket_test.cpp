@@ -1,3 +1,5 @@
+// The client's socket: frames over the wire, a protocol error closing the
+// connection, and refused connections with their error texts.
 #include <gtest/gtest.h>
 
 #include <QTcpServer>

@@ -1,3 +1,5 @@
+// The trace log (its ring, cut and pause, export filter and masking) and the
+// actions log.
 #include <gtest/gtest.h>
 
 #include <QFile>

@@ -1,3 +1,5 @@
+// The transport form of the logon's user name and password: its layout, round
+// trip and refusals.
 #include <gtest/gtest.h>
 
 #include "client/net/kavo_transport.h"

@@ -1,3 +1,5 @@
+// The client utilities: threshold colours, flags and number keys, the clock
+// difference and the grid's format routines.
 #include <gtest/gtest.h>
 
 #include "client/net/kavo_lib.h"

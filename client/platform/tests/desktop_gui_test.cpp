@@ -1,3 +1,5 @@
+// The desktop routines that need a screen: text metrics and the warning panel's
+// layout, plain text and close.
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The desktop routines that ask the system, without a screen.
 #include <gtest/gtest.h>
 
 #include "client/platform/kavo_desktop.h"

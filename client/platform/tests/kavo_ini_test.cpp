@@ -1,3 +1,5 @@
+// The profile file: reads without regard to case, writes that keep comments,
+// order and line ends, erasures, new files, booleans and hex values.
 #include "client/platform/kavo_ini.h"
 
 #include <gtest/gtest.h>

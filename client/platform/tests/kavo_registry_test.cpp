@@ -1,3 +1,5 @@
+// The registry stand-in: values and keys, refused names and data, the Run key's
+// auto-start entry and a folder that cannot be written.
 #include "client/platform/kavo_registry.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The request layer's status panel: error and information texts.
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -142,7 +142,7 @@ struct AlarmPanelsFamily : ::testing::Test {
   QString Get(const QString& what) { return KavoValue(KavoAsk(sock, "get " + what)); }
   void Do(const QString& line) { ASSERT_EQ(KavoAsk(sock, line), "ok") << line.toStdString(); }
   QString Until(const QString& line, int ms, const std::function<bool(const QString&)>& ok) {
-    return KavoValue(KavoAskUntil(sock, line, ms, [&](const QString& a) { return ok(KavoValue(a)); }));
+    return KavoValueUntil(sock, line, ms, ok);
   }
 };
 

@@ -90,7 +90,7 @@ struct EmsFamily : ::testing::Test {
   static QString Cell(int col, int row) { return Ask(QString("cell EM_StringAlignGrid %1 %2").arg(col).arg(row)); }
   // Asks line until ok() holds of its value or ms have passed; the last value.
   static QString Until(const QString& line, int ms, const std::function<bool(const QString&)>& ok) {
-    return Value(KavoAskUntil(sock, line, ms, [&](const QString& v) { return ok(Value(v)); }));
+    return KavoValueUntil(sock, line, ms, ok);
   }
   // Logs an event with this text through the node's collector $0.
   static void LogEvent(const std::string& text) {

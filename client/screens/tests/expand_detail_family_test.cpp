@@ -177,10 +177,7 @@ struct ExpandDetailFamily : ::testing::Test {
 
   static QString Ask(const QString& line) { return KavoFamilyClient::Value(kavo->Ask(line)); }
   static QString Get(const QString& what) { return kavo->Get(what); }
-  static bool Wait(int ms, const std::function<bool()>& ok) {
-    KavoAskUntil(kavo->sock, "page", ms, [&](const QString&) { return ok(); });
-    return ok();
-  }
+  static bool Wait(int ms, const std::function<bool()>& ok) { return KavoWaitUntil(kavo->sock, ms, ok); }
   static bool Show(std::initializer_list<const char*> sheets) {
     for (const char* s : sheets)
       if (const QString a = kavo->Ask(QString("click ") + s); a != "ok") {

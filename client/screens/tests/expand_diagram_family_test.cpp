@@ -159,14 +159,10 @@ struct ExpandDiagramFamily : ::testing::Test {
   static QString Ask(const QString& line) { return Value(KavoAsk(sock, line)); }
   static void Do(const QString& line) { EXPECT_EQ(KavoAsk(sock, line), "ok") << line.toStdString(); }
   static QString Until(const QString& line, int ms, const std::function<bool(const QString&)>& ok) {
-    return Value(KavoAskUntil(sock, line, ms, [&](const QString& v) { return ok(Value(v)); }));
+    return KavoValueUntil(sock, line, ms, ok);
   }
   // Waits (the event loop running) until ok() holds or ms have passed.
-  static bool Wait(int ms, const std::function<bool()>& ok) {
-    bool held = false;
-    KavoAskUntil(sock, "page", ms, [&](const QString&) { return held = ok(); });
-    return held;
-  }
+  static bool Wait(int ms, const std::function<bool()>& ok) { return KavoWaitUntil(sock, ms, ok); }
   static void Sim(Family& f, const std::string& line) {
     std::ofstream out(f.node->root() + "/sim/expand", std::ios::app);
     out << line << "\n";

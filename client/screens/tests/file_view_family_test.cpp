@@ -103,7 +103,7 @@ struct FileViewFamily : ::testing::Test {
   QString Ask(const QString& line) { return KavoValue(KavoAsk(sock, line)); }
   void Do(const QString& line) { ASSERT_EQ(KavoAsk(sock, line), "ok") << line.toStdString(); }
   QString Until(const QString& what, int ms, const std::function<bool(const QString&)>& ok) {
-    return KavoValue(KavoAskUntil(sock, "get " + what, ms, [&](const QString& a) { return ok(KavoValue(a)); }));
+    return KavoValueUntil(sock, "get " + what, ms, ok);
   }
   void Connected() {
     Until("SO_RzLabel_Busy00 text", 120000, [](const QString& v) { return !v.trimmed().isEmpty(); });

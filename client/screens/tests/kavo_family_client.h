@@ -41,7 +41,7 @@ struct KavoFamilyClient {
   int Rows(const QString& grid) { return Value(Ask("rows " + grid)).toInt(); }
   // Asks "get what" until ok() holds of its value or ms have passed; the last value.
   QString Until(const QString& what, int ms, const std::function<bool(const QString&)>& ok) {
-    return Value(KavoAskUntil(sock, "get " + what, ms, [&](const QString& a) { return ok(Value(a)); }));
+    return KavoValueUntil(sock, "get " + what, ms, ok);
   }
   // True once the history lists are loaded (the chart's Config button enabled).
   bool HistoryListsLoaded(int ms = 90000) {

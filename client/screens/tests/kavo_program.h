@@ -68,6 +68,21 @@ inline QString KavoAskUntil(const QString& sock, const QString& line, int ms,
   return a;
 }
 
+// The same for the answer's value: asks until ok() holds of the value or ms
+// have passed; the last value (a null string for an error answer).
+inline QString KavoValueUntil(const QString& sock, const QString& line, int ms,
+                              const std::function<bool(const QString&)>& ok) {
+  return KavoValue(KavoAskUntil(sock, line, ms, [&](const QString& a) { return ok(KavoValue(a)); }));
+}
+
+// Waits, the test's event loop and the program's hook running, until ok()
+// holds or ms have passed; whether it holds.
+inline bool KavoWaitUntil(const QString& sock, int ms, const std::function<bool()>& ok) {
+  bool held = false;
+  KavoAskUntil(sock, "page", ms, [&](const QString&) { return held = ok(); });
+  return held || ok();
+}
+
 // Starts the program with dir as its home and settings folder, KAVO.ini
 // holding ini, with the program's arguments args; the hook's socket is
 // dir/kavo.sock. False when the settings cannot be written or the program

@@ -129,7 +129,7 @@ struct OssFamily : ::testing::Test {
   }
   QString Ask(const QString& line) { return Value(KavoAsk(sock, line)); }
   QString Until(const QString& line, int ms, const std::function<bool(const QString&)>& ok) {
-    return Value(KavoAskUntil(sock, line, ms, [&](const QString& v) { return ok(Value(v)); }));
+    return KavoValueUntil(sock, line, ms, ok);
   }
   void Show(const char* sheet) { EXPECT_EQ(KavoAsk(sock, QString("click ") + sheet), "ok") << sheet; }
   void Shot(const char* name) {

@@ -3,7 +3,7 @@
 // sub-grid requests that follow the first 217 reply (one table of cases
 // over the device types), "Get it", the Simple View, every label of the 217
 // and 325 field tables, Rated without a new request, short and faulty blocks,
-// and the layout arithmetic.
+// the layout arithmetic and the short OSS path's path panel.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +20,7 @@
 #include "client/grid/kavo_frame.h"
 #include "client/main/tests/kavo_env.h"
 #include "client/net/kavo_msgctrl.h"
+#include "client/screens/kavo_files_screens.h"
 #include "client/screens/kavo_process_detail.h"
 #include "client/screens/kavo_screens.h"
 #include "client/screens/kavo_screens_install.h"
@@ -477,4 +478,23 @@ TEST_F(ProcessDetail, TheHeaderAndTheEntityPagesShowEveryCaptionWhole) {
       }
     }
   }
+}
+
+// A press on the short OSS program path opens the Files screens' path panel
+// under that path, with the Guardian name and the whole path, whatever path
+// the panel showed before; a second press closes it.
+TEST_F(ProcessDetail, TheShortOssPathOpensThePathPanelUnderThatPath) {
+  auto* files = f->findChild<TKavoFilesScreens*>("KavoFilesScreens");
+  ASSERT_NE(files, nullptr);
+  files->OSSPath_RzPanel->SetCaption("/an/earlier/path");
+  mp->L("MP_RzLabel_oss_pgm_pathname_Short")->setText("/usr/bin/tester");
+  mp->L("MP_RzLabel_Guardian")->setText("$DATA.PROGS.TESTER");
+  mp->L("MP_RzLabel_oss_program_path_name")->setText("/usr/local/share/programs/bin/tester");
+  mp->MP_RzLabel_oss_pgm_pathname_ShortClick();
+  EXPECT_TRUE(files->OSSPath_RzPanel->isVisible());
+  EXPECT_EQ(files->OSSPath_RzPanel->Caption(), "/usr/bin/tester");
+  EXPECT_EQ(files->OSSPath_RzPanel_Guardian->text(), "$DATA.PROGS.TESTER");
+  EXPECT_EQ(files->OSSPath_RzMemo->toPlainText(), "/usr/local/share/programs/bin/tester");
+  mp->MP_RzLabel_oss_pgm_pathname_ShortClick();
+  EXPECT_FALSE(files->OSSPath_RzPanel->isVisible());
 }

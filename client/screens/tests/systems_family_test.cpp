@@ -157,7 +157,7 @@ class AllSystemsAgainstTwoServers : public ::testing::Test {
   // A command that answers plain "ok".
   void Do(const QString& line) { EXPECT_EQ(KavoAsk(sock, line), "ok") << line.toStdString(); }
   QString Until(const QString& line, int ms, const std::function<bool(const QString&)>& ok) {
-    return Value(KavoAskUntil(sock, line, ms, [&](const QString& v) { return ok(Value(v)); }));
+    return KavoValueUntil(sock, line, ms, ok);
   }
   QString Cell(int col, int row) { return Ask(QString("cell AS_StringAlignGrid %1 %2").arg(col).arg(row)); }
   QString Fore(int row, int col = 1) {

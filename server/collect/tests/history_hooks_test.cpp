@@ -1,3 +1,5 @@
+// What the collectors hand to the history writer: CPU, process, TMF and the
+// other kinds of records, packed and started afresh each interval.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The collection requests' reply blocks: lengths, resend lengths and flags, the
+// system information and the CPU figures.
 #include <gtest/gtest.h>
 #include <sched.h>
 

@@ -1,3 +1,5 @@
+// The TMF task and the TMF requests: state codes from the servers' answers, a
+// server started again, the task's end and the transaction figures.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -16,8 +16,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -321,6 +324,29 @@ inline std::string interval_of(const KS_RECORD& r) {
   return r.key.size() < 16 ? "" : std::string(r.key.begin() + 2, r.key.begin() + 16);
 }
 inline int kind_of(const KS_RECORD& r) { return r.key.size() < 2 ? -1 : r.key[0] * 256 + r.key[1]; }
+
+// The date and time fields of the first 14 characters (YYYYMMDDHHMMSS) of a
+// text of at least 14.
+inline std::tm tm_of(const std::string& t) {
+  std::tm tm{};
+  tm.tm_year = std::atoi(t.substr(0, 4).c_str()) - 1900;
+  tm.tm_mon = std::atoi(t.substr(4, 2).c_str()) - 1;
+  tm.tm_mday = std::atoi(t.substr(6, 2).c_str());
+  tm.tm_hour = std::atoi(t.substr(8, 2).c_str());
+  tm.tm_min = std::atoi(t.substr(10, 2).c_str());
+  tm.tm_sec = std::atoi(t.substr(12, 2).c_str());
+  return tm;
+}
+
+// Seconds of a 14-digit (or longer) YYYYMMDDHHMMSS text, read as GMT; -1
+// when it is not a time.
+inline int64_t seconds_of(const std::string& t) {
+  if (t.size() < 14) return -1;
+  for (size_t i = 0; i < 14; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return -1;
+  std::tm tm = tm_of(t);
+  return static_cast<int64_t>(timegm(&tm));
+}
 
 // HST01DB's records of kind 2 (CPU) by interval start.
 inline std::map<std::string, int> cpu_records(const TestProcNode& node) {

@@ -30,22 +30,6 @@ using namespace familytest;
 
 namespace {
 
-// Seconds of a 14-digit (or longer) YYYYMMDDHHMMSS text, read as GMT; -1
-// when it is not a time.
-int64_t seconds_of(const std::string& t) {
-  if (t.size() < 14) return -1;
-  for (size_t i = 0; i < 14; ++i)
-    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return -1;
-  std::tm tm{};
-  tm.tm_year = std::atoi(t.substr(0, 4).c_str()) - 1900;
-  tm.tm_mon = std::atoi(t.substr(4, 2).c_str()) - 1;
-  tm.tm_mday = std::atoi(t.substr(6, 2).c_str());
-  tm.tm_hour = std::atoi(t.substr(8, 2).c_str());
-  tm.tm_min = std::atoi(t.substr(10, 2).c_str());
-  tm.tm_sec = std::atoi(t.substr(12, 2).c_str());
-  return static_cast<int64_t>(timegm(&tm));
-}
-
 // The 14-digit GMT start of the window of window_s seconds that holds t.
 std::string window_start(int64_t t, int64_t window_s) {
   char start[16];

@@ -67,13 +67,7 @@ int ps_count() {
 // Seconds between a 20-digit local date-time and now.
 long seconds_from_now(const std::string& stamp) {
   if (stamp.size() < 14) return 1L << 30;
-  std::tm t{};
-  t.tm_year = std::atoi(stamp.substr(0, 4).c_str()) - 1900;
-  t.tm_mon = std::atoi(stamp.substr(4, 2).c_str()) - 1;
-  t.tm_mday = std::atoi(stamp.substr(6, 2).c_str());
-  t.tm_hour = std::atoi(stamp.substr(8, 2).c_str());
-  t.tm_min = std::atoi(stamp.substr(10, 2).c_str());
-  t.tm_sec = std::atoi(stamp.substr(12, 2).c_str());
+  std::tm t = tm_of(stamp);
   t.tm_isdst = -1;
   return std::labs(static_cast<long>(std::difftime(std::time(nullptr), std::mktime(&t))));
 }

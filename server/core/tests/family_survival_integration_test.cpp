@@ -17,18 +17,6 @@ using namespace familytest;
 
 namespace {
 
-// Seconds of a 14-digit interval start, to compare two of them.
-int64_t seconds_of(const std::string& t) {
-  std::tm tm{};
-  tm.tm_year = std::atoi(t.substr(0, 4).c_str()) - 1900;
-  tm.tm_mon = std::atoi(t.substr(4, 2).c_str()) - 1;
-  tm.tm_mday = std::atoi(t.substr(6, 2).c_str());
-  tm.tm_hour = std::atoi(t.substr(8, 2).c_str());
-  tm.tm_min = std::atoi(t.substr(10, 2).c_str());
-  tm.tm_sec = std::atoi(t.substr(12, 2).c_str());
-  return static_cast<int64_t>(timegm(&tm));
-}
-
 // HST01DB's CPU entity records with figures (a sampled time span): by
 // interval start, how many of each CPU. A record whose only sample is a
 // collector's first look at a measurement has none.

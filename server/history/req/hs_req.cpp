@@ -1,3 +1,6 @@
+// The history store's request handlers that need the wire library: the
+// enumeration of the history databases (241, direct) and of the counter
+// catalogue (242, queued to a general server).
 #include "history/req/hs_req.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The history writer's batching: records filed under their interval, late
+// records, full blocks and idle flushes, and nothing kept while history is off.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The history counter catalogue: every counter's name, kind, unit, format and
+// fields, numbers outside it, and the text outputs.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The history consolidation: sums of complete intervals per entity, the limits
+// of a round, split big intervals and an interrupted interval redone.
 #include <gtest/gtest.h>
 
 #include <cstdio>

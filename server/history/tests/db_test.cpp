@@ -1,3 +1,5 @@
+// The history database: records through pack, store, read and unpack,
+// duplicates, history off, refused messages and the entity key.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -15,20 +15,6 @@ using namespace familytest;
 
 namespace {
 
-int64_t seconds_of(const std::string& t) {
-  if (t.size() < 14) return -1;
-  for (size_t i = 0; i < 14; ++i)
-    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return -1;
-  std::tm tm{};
-  tm.tm_year = std::atoi(t.substr(0, 4).c_str()) - 1900;
-  tm.tm_mon = std::atoi(t.substr(4, 2).c_str()) - 1;
-  tm.tm_mday = std::atoi(t.substr(6, 2).c_str());
-  tm.tm_hour = std::atoi(t.substr(8, 2).c_str());
-  tm.tm_min = std::atoi(t.substr(10, 2).c_str());
-  tm.tm_sec = std::atoi(t.substr(12, 2).c_str());
-  return static_cast<int64_t>(timegm(&tm));
-}
-
 std::string text14(int64_t s) {
   std::time_t t = static_cast<std::time_t>(s);
   std::tm tm{};

@@ -1,3 +1,5 @@
+// The history records' packing: every kind round trip, empty records, damaged
+// headers and process names, flags and texts.
 #include <gtest/gtest.h>
 
 #include <cstring>

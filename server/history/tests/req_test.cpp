@@ -1,3 +1,5 @@
+// The history requests: the database list and the counter catalogue, with their
+// errors.
 #include <gtest/gtest.h>
 
 #include <cstring>

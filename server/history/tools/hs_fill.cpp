@@ -1,3 +1,5 @@
+// The history test tool's parts, shared with the tests: fill a database with
+// intervals of every kind and known figures, and read a database back unpacked.
 #include "history/tools/hs_fill.h"
 
 #include <cstdio>

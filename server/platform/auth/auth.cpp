@@ -1,3 +1,4 @@
+// Logons: USER_AUTHENTICATE_ in two steps, and the node's password file.
 #include "platform/auth/auth.h"
 
 #include <crypt.h>

@@ -1,3 +1,5 @@
+// Failed logons are slowed: the logon request of the monitor server and the
+// node's FTP service both go through here.
 #include "platform/auth/logon_tries.h"
 
 #include <fcntl.h>

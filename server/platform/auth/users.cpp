@@ -1,3 +1,4 @@
+// Users of the node: group.user names, 16-bit user ids and Linux accounts.
 #include "platform/auth/users.h"
 
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// The node's clock.
 #include "platform/base/clock.h"
 
 #include <cerrno>

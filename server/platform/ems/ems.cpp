@@ -1,3 +1,4 @@
+// Events: EMS event buffers and the node's event log.
 #include "platform/ems/ems.h"
 
 #include <fcntl.h>

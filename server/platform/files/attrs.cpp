@@ -1,3 +1,4 @@
+// The attributes of a disk file that Linux has no place for.
 #include "platform/files/attrs.h"
 
 #include <fcntl.h>

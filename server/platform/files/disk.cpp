@@ -1,3 +1,5 @@
+// Disk files of the node: one open of a file, and the synchronous operations on
+// it.
 #include "platform/files/disk.h"
 
 #include <fcntl.h>

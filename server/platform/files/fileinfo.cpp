@@ -1,3 +1,4 @@
+// Disk files by name: create, purge, attributes and openers.
 #include "platform/files/fileinfo.h"
 
 #include <fcntl.h>

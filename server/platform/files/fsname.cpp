@@ -1,3 +1,4 @@
+// Disk file names and the node-folder paths they stand for.
 #include "platform/files/fsname.h"
 
 #include "platform/base/errors.h"

@@ -1,3 +1,4 @@
+// The registry of open disk files (internal to the files area).
 #include "platform/files/openers.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// DEFINEs: named sets of attributes a process inherits at start.
 #include "platform/io/define.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The node description.
 #include "platform/node/node.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The probe's entry point: the table the subcommands register in, the usage
+// text, the node folder option and the run of one subcommand.
 #include <cstdio>
 #include <cstring>
 #include <map>

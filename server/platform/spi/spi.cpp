@@ -1,3 +1,4 @@
+// Token buffers of the programmatic interface (SPI) and of events (EMS).
 #include "platform/spi/spi.h"
 
 #include <algorithm>

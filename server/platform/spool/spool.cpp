@@ -1,3 +1,4 @@
+// The spooler's print-job reading, as a small stand-in.
 #include "platform/spool/spool.h"
 
 #include <fcntl.h>

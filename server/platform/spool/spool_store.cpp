@@ -1,3 +1,4 @@
+// The folder of a spooler supervisor in the node folder.
 #include "platform/spool/spool_store.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The node's spooler: supervisors, collectors, devices, print processes,
+// locations and jobs, as a stand-in of the project.
 #include "platform/spool/spooler.h"
 
 #include <cstring>

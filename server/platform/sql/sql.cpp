@@ -1,3 +1,5 @@
+// The SQL catalog stand-in: a simulated SQL/MP catalog held in SQLite and
+// loaded from the node's data file <node>/sql/catalog.data.
 #include "platform/sql/sql.h"
 
 #include <sqlite3.h>

@@ -1,3 +1,4 @@
+// Time procedures of the platform.
 #include "platform/time/time.h"
 
 #include <ctime>

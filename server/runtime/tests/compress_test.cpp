@@ -1,3 +1,5 @@
+// The record compression: worked cases, incompressible data, random round trips
+// and invalid input.
 #include "runtime/lb_compress.h"
 #include "runtime/lb_xmem.h"
 

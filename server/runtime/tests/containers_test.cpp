@@ -1,3 +1,5 @@
+// The slot allocator: first allocation and growth, reuse of released slots, the
+// walk and the free-memory option.
 #include "runtime/lb_ams.h"
 #include "runtime/lb_base.h"
 #include "runtime/lb_cache.h"

@@ -1,3 +1,5 @@
+// The number writers and readers: fields, pictures, signs and overflow, 64-bit
+// writers, status values and decimals.
 #include "runtime/lb_number.h"
 
 #include <gtest/gtest.h>

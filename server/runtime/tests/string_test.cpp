@@ -1,3 +1,5 @@
+// The string routines: replace with fields and alignment, the mask
+// placeholders, swap strings and find.
 #include "runtime/lb_string.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The runtime's small services: texts by number, log message files, the backup
+// CPU slot and file-open parameters.
 #include <gtest/gtest.h>
 
 #include <cstring>

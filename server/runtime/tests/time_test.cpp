@@ -1,3 +1,5 @@
+// The runtime's time routines: 20-digit timestamp texts, civil, standard and
+// fixed zones, and minute and hour waits.
 #include "runtime/lb_time.h"
 
 #include "platform/time/time.h"

@@ -1,3 +1,5 @@
+// The extended memory pool: block sizes, fixed and transient ends, joined free
+// blocks and the address-ordered free list.
 #include "runtime/lb_xmem.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// EMSDIST: the node's event distributor, one process per consumer.
 #include "subsys/ems/emsdist.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The node's simulated Expand network.
 #include "subsys/expand/expand_net.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The code tables: blank-filled fallbacks, device types, host processors and
+// CPU types, states and codes.
 #include "util/ut_codes.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The sorted arrays: order and element walks, growth and release, scans and
+// variable keys.
 #include "util/ut_farray.h"
 
 #include "runtime/lb_xmem.h"

@@ -1,3 +1,5 @@
+// The reply field writers: digits, dates and zero times, elapsed times and
+// intervals, and window states.
 #include "util/ut_field.h"
 
 #include "platform/time/time.h"

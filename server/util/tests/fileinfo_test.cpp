@@ -1,3 +1,5 @@
+// The history files: made when missing with their attributes, refusals, their
+// information and openers, and the secure file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

@@ -1,3 +1,5 @@
+// The file name routines: local names, patterns made full, resolution and the
+// name tests.
 #include <gtest/gtest.h>
 
 #include <cstring>

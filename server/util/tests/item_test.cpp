@@ -1,3 +1,5 @@
+// The item lists: updates, walks and messages, patterns and the node's OSS name
+// servers.
 #include "util/ut_item.h"
 
 #include "testing/node_fixture.h"

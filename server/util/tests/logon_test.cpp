@@ -1,3 +1,5 @@
+// The logon: the transport table shared with the client, its node setting,
+// decode refusals and the password check.
 #include <gtest/gtest.h>
 
 #include <cstring>

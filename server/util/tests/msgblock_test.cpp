@@ -1,3 +1,5 @@
+// The message blocks: entry lengths, empty and single batches, blocks filled to
+// capacity and large blocks.
 #include "util/ut_msgblock.h"
 
 #include "platform/base/bigendian.h"

@@ -1,3 +1,5 @@
+// The request parsers: numbers, CPU and CPU,PIN, security, subvolume and file,
+// file names and user ids.
 #include "util/ut_parse.h"
 
 #include "platform/base/errors.h"

@@ -1,3 +1,5 @@
+// The request helpers: the I/O limit, the continuation index, write rates and
+// the release of ids.
 #include "util/ut_request.h"
 
 #include "testing/node_fixture.h"

@@ -1,3 +1,5 @@
+// The self-tests: they pass quietly, and a failed check names itself and ends
+// the process.
 #include <gtest/gtest.h>
 
 #include "platform/sql/sql.h"

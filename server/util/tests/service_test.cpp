@@ -1,3 +1,5 @@
+// The service helpers: page numbers, spooler job fields, the SPI context and
+// the receive size.
 #include <gtest/gtest.h>
 
 #include <cstring>

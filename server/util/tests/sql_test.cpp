@@ -1,3 +1,5 @@
+// The SQL catalog helpers: the catalog list, a system without catalogs, the
+// selections, and client text never run as SQL.
 #include <gtest/gtest.h>
 
 #include <cstring>

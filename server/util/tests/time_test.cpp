@@ -1,3 +1,4 @@
+// The interval counters and rates, and the choice of the least used CPU.
 #include "util/ut_time.h"
 
 #include "platform/time/time.h"

@@ -1,3 +1,5 @@
+// The type-2 packing: worked cases, literal items, the self-test cases and
+// random round trips within the bound.
 #include "util/ut_type2.h"
 
 #include <gtest/gtest.h>

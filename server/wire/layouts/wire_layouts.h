@@ -208,7 +208,7 @@ KAVO_LAYOUT(ROW56, 0, 56, -1, KAVO_LAYOUT_ROW56)
   F(SYSTEM_TIME, 487, 20, 'S', 1, 0)       \
   F(SYSTEM_TIME_MS, 501, 3, 'N', 1, 0)     \
   F(THREADS_FREE, 507, 1, 'F', 1, 0)       \
-  F(ITEM_COUNT, 508, 5, 'N', 1, 0)         \
+  F(ITEM1_ID, 508, 5, 'N', 1, 0)           \
   F(ITEM1_TEXT, 513, 40, 'T', 1, 0)        \
   F(ITEM1_NUMBER, 553, 2, 'N', 1, 0)       \
   F(ITEM2_ID, 555, 5, 'N', 1, 0)           \
@@ -218,11 +218,6 @@ KAVO_LAYOUT(ROW56, 0, 56, -1, KAVO_LAYOUT_ROW56)
   F(GMT_HOURS, 603, 2, 'N', 1, 0)          \
   F(GMT_MINUTES, 605, 2, 'N', 1, 0)
 KAVO_LAYOUT(L201, 201, 786, 240, KAVO_LAYOUT_201)
-namespace L201 {
-// The client reads the five digits at 508 ("00002") as the number of the CPU
-// busy history counter, the first of the two counters named after it.
-inline constexpr const WIRE_FIELD& ITEM1_ID = ITEM_COUNT;
-}
 
 // The old-format system information (1, 2, 9): a 25-byte header.
 #define KAVO_LAYOUT_V16(F)                 \

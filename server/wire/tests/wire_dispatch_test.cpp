@@ -1,3 +1,5 @@
+// The request dispatch: frames cut into requests, unserved and unhandled codes
+// always answered, and header lengths normalised.
 #include "wire/wire_dispatch.h"
 
 #include "wire/tests/wire_test_util.h"

@@ -1,3 +1,5 @@
+// The error replies and texts: the catalogue's cases, Measure and EMS numbers,
+// the 80-character field and saved errors.
 #include "wire/wire_errmsg.h"
 
 #include "wire/tests/wire_test_util.h"

@@ -1,3 +1,5 @@
+// The wire's numbers, frames and reply headers: digit fields, frame lengths,
+// the copied request and short requests.
 #include "wire/wire_header.h"
 
 #include "wire/tests/wire_test_util.h"

@@ -1,3 +1,5 @@
+// The process-control messages: their defaults, data and frame lengths, joined
+// replies and the wiped logon block.
 #include "wire/wire_pctrl.h"
 
 #include "wire/tests/wire_test_util.h"

@@ -1,3 +1,4 @@
+// A tiny monitor-server stand-in for the screen saver's tests.
 #include "tools/sskavo/tests/canned_server.h"
 
 #include <QHostAddress>

@@ -1,3 +1,6 @@
+// Starts the ssKAVO program as a user would, in a folder of its own (registry
+// stand-in, settings folder, lock), and talks to it through its automation
+// hook.
 #include "tools/sskavo/tests/sskavo_driver.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// What the screen saver's tests wait with.
 #include "tools/sskavo/tests/wait_for.h"
 
 #include <QCoreApplication>

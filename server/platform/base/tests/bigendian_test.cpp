@@ -1,3 +1,4 @@
+// Big-endian fields at any offset, signed values included.
 #include "platform/base/bigendian.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The node clock: the real clock with an offset, the scaled clock from a shared
+// epoch, and real instants read as the node's clock.
 #include "platform/base/clock.h"
 
 #include <gtest/gtest.h>

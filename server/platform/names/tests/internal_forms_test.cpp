@@ -1,3 +1,5 @@
+// The internal forms of names: the twelve-word form, unnamed processes, refused
+// old forms and the expansion with defaults.
 #include "platform/base/bigendian.h"
 #include "platform/names/tests/name_helpers.h"
 

@@ -1,3 +1,5 @@
+// Disk names mapped into the node's volumes and back, the refusals, and the OSS
+// path form.
 #include <random>
 
 #include "platform/names/tests/name_helpers.h"

@@ -1,3 +1,4 @@
+// The name procedures: scan, resolve, decompose and edit.
 #include <cstdlib>
 
 #include "platform/names/tests/name_helpers.h"

@@ -1,3 +1,5 @@
+// The node description: every keyword, bad lines with their file and line, and
+// the checkout's default node.
 #include "platform/node/node.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The platform's time: the epoch, Julian timestamp types, the clock scale and
+// offset, and GMT to local and back over a year.
 #include "platform/time/time.h"
 
 #include <gtest/gtest.h>
