@@ -1,3 +1,5 @@
+// The prober: the probe sockets of the configured systems, their five-second
+// cycle and the decoding of the probes' replies into the systems' rows.
 #include "client/net/kavo_probe.h"
 
 #include <limits>
