@@ -159,8 +159,9 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
                                        << next.first.toStdString() << " " << next.last.toStdString() << ", stopped in "
                                        << stopped_at << ")" << seen << trail;
     EXPECT_TRUE(in_interval(ended.time, stopped_at)) << ended.time.toStdString() << " vs " << stopped_at;
-    if (!began.time.isEmpty())
+    if (!began.time.isEmpty()) {
       EXPECT_EQ(ended.cpu * 100000 + ended.pin, began.cpu * 100000 + began.pin) << "the same process";
+    }
   } else {
     // The walk still goes on past the stop's interval.
     std::cout << "[ NOTE ] the child's stop follows " << stop_burst << " in its interval " << stopped_at
