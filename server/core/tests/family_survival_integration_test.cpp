@@ -236,9 +236,10 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
     double back_s = -1;  // real seconds from the kill to a new one
   };
   // The newest interval of HST01DB while it is complete (every CPU), from
-  // which on every interval is checked; the newest one before the Measure
-  // collector's kill.
-  std::string first, last_before_measure;
+  // which on every interval is checked; the newest one written (looked at
+  // every second), and the newest before the writer's and the Measure
+  // collector's kills.
+  std::string first, newest, last_before_writer, last_before_measure;
   std::vector<KIND> kinds;
   auto back = [&](const char* what, double for_s = 0) {
     for (const KIND& k : kinds)
@@ -265,12 +266,13 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
       {"the CPU collector of CPU 0", collector_of_cpu_0, with_history},
       {"the history writer", at_priority(kWriter), with_history},
       {"the consolidation server", at_priority(kConsolidation), with_history},
-      // An interval after the other kinds of history are back, that its
-      // kill's lost intervals are told from theirs.
+      // Once the other kinds of history are back and the interval the
+      // writer's kill found in flight has been written, that its kill's
+      // lost intervals are told from theirs.
       {"the Measure collector", at_priority(kMeasure),
        [&] {
-         return back("NSKCOM") && back("the CPU collector of CPU 0", real_s(30)) &&
-                back("the history writer", real_s(30));
+         return back("NSKCOM") && back("the CPU collector of CPU 0") && back("the history writer") &&
+                !last_before_writer.empty() && seconds_of(newest) >= seconds_of(last_before_writer) + 60;
        }},
   };
   std::atomic<int64_t> expand_ms{-2};
@@ -278,9 +280,10 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
   auto history_at = Clock::now();
   const auto until = Clock::now() + std::chrono::seconds(240);
   for (bool all_back = false; !all_back && Clock::now() < until; sleep_s(0.25)) {
-    if (first.empty() && Clock::now() >= history_at) {
+    if (Clock::now() >= history_at) {
       std::map<std::string, std::map<int, int>> h = cpu_entities(node);
-      if (!h.empty() && static_cast<int>(h.rbegin()->second.size()) == cpus) first = h.rbegin()->first;
+      if (!h.empty()) newest = h.rbegin()->first;
+      if (first.empty() && !h.empty() && static_cast<int>(h.rbegin()->second.size()) == cpus) first = newest;
       history_at = Clock::now() + std::chrono::seconds(1);
     }
     const ROWS rows = ps_rows(node);
@@ -290,10 +293,12 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
       if (k.victim < 0) {
         pid_t p = k.ready() ? k.find(rows) : -1;
         if (p <= 0) continue;
-        const bool measure = std::string(k.what) == "the Measure collector";
-        const std::string newest = measure ? cpu_entities(node).rbegin()->first : "";
+        const bool measure = std::string(k.what) == "the Measure collector",
+                   writer = std::string(k.what) == "the history writer";
+        const std::string written = measure || writer ? cpu_entities(node).rbegin()->first : "";
         if (kill(p, SIGKILL) != 0) continue;  // gone meanwhile: the next round
-        if (measure) last_before_measure = newest;
+        if (measure) last_before_measure = written;
+        if (writer) last_before_writer = written;
         k.victim = p;
         k.killed = Clock::now();
         if (std::string(k.what) == "TMFSERVE") {
@@ -335,7 +340,7 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
   std::cout << "an Expand request answered " << expand_ms << " ms after the Expand server's death\n";
   EXPECT_NE(slurp(home).find("Expand EMS distributor lost"), std::string::npos) << slurp(home);
   ASSERT_FALSE(first.empty()) << "no history";
-  ASSERT_FALSE(last_before_measure.empty()) << "the Measure collector was not killed";
+  ASSERT_FALSE(last_before_measure.empty() || last_before_writer.empty()) << "a kind of history was not killed";
   // A new TMF server answers again, the new Measure collector has started
   // NSKCOM, and history goes on until it holds a complete interval after
   // the two the Measure collector's kill may cost.
@@ -371,7 +376,8 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
   // From the first complete interval on: each CPU at most once an interval,
   // and with figures in every interval up to the last complete one but two
   // at most of the three from the one the Measure collector's kill found in
-  // progress.
+  // progress, and one at most of the two from the one the writer's kill
+  // found in flight (records it had taken and not yet written).
   for (auto& [at, by_cpu] : cpu_entities(records)) {
     if (at < first) continue;
     for (auto& [cpu, n] : by_cpu) EXPECT_EQ(n, 1) << "CPU " << cpu << " in " << at;
@@ -379,20 +385,23 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
   std::string last_complete;
   for (auto& [at, by_cpu] : h)
     if (static_cast<int>(by_cpu.size()) == cpus) last_complete = at;
-  const int64_t measure_at = seconds_of(last_before_measure);
+  const int64_t measure_at = seconds_of(last_before_measure), writer_at = seconds_of(last_before_writer);
   for (int cpu = 0; cpu < cpus; ++cpu) {
-    int measure_lost = 0;
+    int measure_lost = 0, writer_lost = 0;
     std::string lost;
     for (int64_t t = seconds_of(first); t <= seconds_of(last_complete); t += 30) {
       bool held = false;
       for (auto& [at, by_cpu] : h) held = held || (seconds_of(at) == t && by_cpu.count(cpu) != 0);
       if (held) continue;
       if (t > measure_at && t <= measure_at + 90) ++measure_lost;
+      else if (t > writer_at && t <= writer_at + 60) ++writer_lost;
       else lost += " " + std::to_string(t - seconds_of(first));
     }
     EXPECT_EQ(lost, "") << "intervals (s after " << first << ") without CPU " << cpu << ":" << intervals;
     EXPECT_LE(measure_lost, 2) << "intervals without CPU " << cpu << " after the Measure collector's kill at "
                                << last_before_measure << ":" << intervals;
+    EXPECT_LE(writer_lost, 1) << "intervals without CPU " << cpu << " after the writer's kill at "
+                              << last_before_writer << ":" << intervals;
   }
   // Nothing of the family or the node outlives the stop.
   EXPECT_TRUE(server.stop()) << "kavo-server did not end on SIGTERM\n" << slurp(log);
