@@ -369,16 +369,20 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
   EXPECT_GT(asker.asked, 20);
   EXPECT_EQ(asker.unanswered, 0);
   EXPECT_LT(asker.longest_ms, 10000) << "the main process stopped answering for a while";
+  // Each interval's time, and how many CPUs have figures in it and records.
   std::string intervals;
-  for (auto& [at, by_cpu] : h)
-    if (at >= first) intervals += " " + at.substr(8) + ":" + std::to_string(by_cpu.size());
+  const std::map<std::string, std::map<int, int>> held = cpu_entities(records);
+  for (auto& [at, by_cpu] : held)
+    if (at >= first)
+      intervals += " " + at.substr(8) + ":" + std::to_string(h.count(at) != 0 ? h.at(at).size() : 0) + "/" +
+                   std::to_string(by_cpu.size());
   ASSERT_TRUE(complete_after()) << "history did not go on:" << intervals << "\n" << slurp(home);
   // From the first complete interval on: each CPU at most once an interval,
   // and with figures in every interval up to the last complete one but two
   // at most of the three from the one the Measure collector's kill found in
   // progress, and one at most of the two from the one the writer's kill
   // found in flight (records it had taken and not yet written).
-  for (auto& [at, by_cpu] : cpu_entities(records)) {
+  for (auto& [at, by_cpu] : held) {
     if (at < first) continue;
     for (auto& [cpu, n] : by_cpu) EXPECT_EQ(n, 1) << "CPU " << cpu << " in " << at;
   }
