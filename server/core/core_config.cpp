@@ -134,6 +134,7 @@ int16_t CONFIG_PARSE_RUN_TEXT(const char* text, int16_t length) {
     else if (is("DB-HST01DB-DEL")) {
     } else if (is("DB-HSTXX-CON")) SETTINGS.role_consolidation = -1;
     else if (is("EXPAND")) SETTINGS.role_expand = -1;
+    else if (is("RESTARTED")) SETTINGS.restarted = -1;
     else if (is("KAVO")) SETTINGS.run_mode = RUN_KAVO;
     else if (is("SERVER-GENERAL")) SETTINGS.run_mode = RUN_SERVER_GENERAL;
     else if (is("TEST") || is("test")) SETTINGS.run_mode = RUN_TEST;

@@ -26,6 +26,7 @@ struct PROCESS_SETTINGS {
   int16_t role_history_writer;
   int16_t role_consolidation;
   int16_t role_expand;
+  int16_t restarted;  // -1: a child started again by process control ("RESTARTED")
   int16_t cpu_queue_threshold;
   int16_t memory_queue_threshold;
   int16_t disk_io_threshold;

@@ -224,6 +224,11 @@ void TASK_EXPAND() {
   TDS_ITASK_READ_PTR();
   TDS_DELAY(1000);
   EXPAND_LOAD_AMS_NODES(ctx);
+  // A server started again after a failure runs its first pass at once,
+  // with no delay between its I/Os: its clients, cut off at the failure,
+  // asked again at once, and their requests wait until the provider has
+  // published (the next whole interval may be a minute away).
+  if (SETTINGS.restarted == -1) EXPAND_OBTAININFO(ctx, 0);
   for (;;) {
     int16_t q = -1;
     char* message = nullptr;

@@ -26,6 +26,8 @@ const char* const TEXT[] = {
     "  DB-HST01DB-DEL  accepted, no effect",
     "  DB-HSTXX-CON    general server: history consolidation",
     "  EXPAND          general server: the Expand network provider",
+    "  RESTARTED       a child started again (the Expand provider's first",
+    "                  pass then comes at once)",
     "",
     "-------------------------------------------------------------------------",
     "PARAMs",

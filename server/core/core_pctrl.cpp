@@ -246,13 +246,16 @@ PCTRL_ENTRY* PCTRL_ENTRY_AT(const PCTRL_CONTROL& c, int32_t index) {
 int16_t PCTRL_START(PCTRL_ENTRY& e) {
   const char* text = PCTRL_RUN_TEXT(e.kind, e.role);
   if (text == nullptr) LB_LOGMSG(1, "UNEXPECTED OTHERWISE EXECUTED", -1, nullptr, 0, LB_OMIT, 1);
+  // A child started again is told so (the Expand server then runs its
+  // first pass at once, for the clients it had).
+  const std::string run = std::string(text != nullptr ? text : "") + (e.starts > 0 ? ",RESTARTED" : "");
   int16_t cpu = e.cpu == -2 ? UT_COMPUTE_LOWEST_CPU_USAGE() : e.cpu;
   char name[64];
   int16_t nl = 0, h[10];
   // Only the children in the table wait for the pair's adoption: the
   // backup that takes over knows no others.
   if (g_adoption_wait_ms > 0) PLAT_PROC_SET_CHILDREN_WAIT_FOR_PAIR(g_adoption_wait_ms);
-  int16_t err = CORE_CHILD_START(text, cpu, e.priority, h, name, PCTRL_NAME_MAX, &nl);
+  int16_t err = CORE_CHILD_START(run.c_str(), cpu, e.priority, h, name, PCTRL_NAME_MAX, &nl);
   PLAT_PROC_SET_CHILDREN_WAIT_FOR_PAIR(0);
   if (err == 0) {
     std::string link = std::string(name, static_cast<size_t>(nl)) + ".#KAVO";
@@ -437,16 +440,20 @@ void PCTRL_MARK_DOWN(PCTRL_CONTROL& c, PCTRL_ENTRY& e, bool abnormal) {
   // A request in work when the child died goes to the restarted child. The
   // collectors (every interval a CPU's collector is down is lost from that
   // CPU's history; the Measure collector's measurement feeds every CPU
-  // collector) and the Expand server (whose clients wait for it) are started
-  // again at the retry time, not at the minute check. A collector that had
-  // run steadily is started again within a second, so that the interval
-  // after the one it took along is collected; one that dies again soon
-  // after its start waits the whole retry time.
+  // collector) and the Expand server (whose clients it cut off, and who ask
+  // again at once) are started again at the retry time, not at the minute
+  // check. One that had run steadily is started again within a second: a
+  // collector so that the interval after the one it took along is
+  // collected, the Expand server so that its clients' requests are answered
+  // within their time-out (its start-up and first pass take another ten
+  // seconds and more). One that dies again soon after its start waits the
+  // whole retry time. (A request sent to it as it died may have found its
+  // path broken first and armed the whole retry time already.)
   bool at_once = e.kind == PCTRL_KIND_MST || e.kind == PCTRL_KIND_CPU ||
                  (e.kind == PCTRL_KIND_GENERAL && e.role == PCTRL_ROLE_EXPAND);
-  bool collector = e.kind == PCTRL_KIND_MST || e.kind == PCTRL_KIND_CPU;
-  if (collector && abnormal && e.retry_at == 0 && e.down_time - e.started_at >= PCTRL_STEADY_US)
-    e.retry_at = e.down_time + int64_t{PCTRL_QUICK_RETRY_CS} * 10000;
+  const int64_t quick = e.down_time + int64_t{PCTRL_QUICK_RETRY_CS} * 10000;
+  if (at_once && abnormal && e.down_time - e.started_at >= PCTRL_STEADY_US && (e.retry_at == 0 || e.retry_at > quick))
+    e.retry_at = quick;
   if (e.queue.count > 0 || at_once) arm_retry(e);
   PCTRL_CHECKPOINT(c);
 }

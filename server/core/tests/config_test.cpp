@@ -24,7 +24,7 @@ struct Config : ::testing::Test {
 TEST_F(Config, RunWordsSetTheModeAndRoles) {
   struct CASE {
     const char* text;
-    int16_t ok, mode, writer, consol, expand;
+    int16_t ok, mode, writer, consol, expand, restarted = 0;
   } cases[] = {
       {"KAVO", -1, RUN_KAVO, 0, 0, 0},
       {"KAVO1", -1, RUN_KAVO, 0, 0, 0},
@@ -32,6 +32,7 @@ TEST_F(Config, RunWordsSetTheModeAndRoles) {
       {"SERVER-GENERAL,DB-HST01DB", -1, RUN_SERVER_GENERAL, -1, 0, 0},
       {"SERVER-GENERAL DB-HST01DB-DEL", -1, RUN_SERVER_GENERAL, 0, 0, 0},
       {"SERVER-GENERAL,DB-HSTXX-CON,EXPAND", -1, RUN_SERVER_GENERAL, 0, -1, -1},
+      {"SERVER-GENERAL,EXPAND,RESTARTED", -1, RUN_SERVER_GENERAL, 0, 0, -1, -1},
       {"COLLECTOR-CPU", -1, RUN_COLLECTOR_CPU, 0, 0, 0},
       {"COLLECTOR-MST", -1, RUN_COLLECTOR_MST, 0, 0, 0},
       {"test", -1, RUN_TEST, 0, 0, 0},
@@ -47,6 +48,7 @@ TEST_F(Config, RunWordsSetTheModeAndRoles) {
     EXPECT_EQ(SETTINGS.role_history_writer, c.writer) << c.text;
     EXPECT_EQ(SETTINGS.role_consolidation, c.consol) << c.text;
     EXPECT_EQ(SETTINGS.role_expand, c.expand) << c.text;
+    EXPECT_EQ(SETTINGS.restarted, c.restarted) << c.text;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/proc/pair.h"
 #include "platform/proc/proc.h"
 #include "platform/proc/registry.h"
+#include "testing/kavo_server.h"
 
 using namespace familytest;
 
@@ -20,14 +21,17 @@ namespace {
 // HST01DB's CPU entity records with figures (a sampled time span): by
 // interval start, how many of each CPU. A record whose only sample is a
 // collector's first look at a measurement has none.
-std::map<std::string, std::map<int, int>> cpu_figures(const TestProcNode& node) {
+std::map<std::string, std::map<int, int>> cpu_figures(const std::vector<KS_RECORD>& records) {
   std::map<std::string, std::map<int, int>> m;
-  for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB"))
+  for (const KS_RECORD& r : records)
     if (kind_of(r) == HK_CPU)
       for (const std::vector<uint8_t>& e : entities_of(r))
         if (e.size() >= static_cast<size_t>(HC_ELAPSED + 8) && be_get_i64(e.data(), HC_ELAPSED) > 0)
           ++m[interval_of(r)][be_get_i16(e.data(), HC_CPU)];
   return m;
+}
+std::map<std::string, std::map<int, int>> cpu_figures(const TestProcNode& node) {
+  return cpu_figures(ks_records(node, "$DATA.HIST.HST01DB"));
 }
 
 // A client of its own: 201 every half second on one connection, the longest
@@ -41,6 +45,10 @@ struct ASKER {
   std::atomic<std::chrono::steady_clock::time_point> since{std::chrono::steady_clock::time_point::max()};
   std::atomic<int64_t> first_after_ms{-1};
   std::thread thread;
+  ~ASKER() {
+    done = true;
+    if (thread.joinable()) thread.join();
+  }
   void run() {
     int sock = -1;
     READER reader;
@@ -74,138 +82,321 @@ struct ASKER {
   }
 };
 
+// The node's processes as its launcher lists them.
+struct PS_ROW {
+  pid_t pid = -1;
+  std::string name, program;
+  long priority = 0;
+};
+std::vector<PS_ROW> ps_rows(const TestProcNode& node) {
+  std::string out;
+  node.run(std::string("'") + KAVO_PS_PATH + "'", &out);
+  std::vector<PS_ROW> rows;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream w(line);
+    std::string cp;
+    long pid = 0;
+    PS_ROW r;
+    if (!(w >> cp >> r.name >> pid >> r.priority >> r.program)) continue;
+    r.pid = static_cast<pid_t>(pid);
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+// The time from now until a reply to one Expand request (346, the
+// overview) on a connection made for it, as a client that has just been cut
+// off asks again: a connection the family closes is made again and the
+// request sent on it. -1 when none came within the minute.
+int64_t expand_reply_ms(uint16_t port) {
+  using Clock = std::chrono::steady_clock;
+  const auto t0 = Clock::now(), until = t0 + std::chrono::seconds(60);
+  std::string q = request(346, "", "EXPAND-KILLED");
+  q.pop_back();  // the 200-byte header alone, as the client sends it
+  q.replace(0, 6, digits(static_cast<long>(q.size()), 6));
+  while (Clock::now() < until) {
+    int s = connect_once(port);
+    if (s >= 0) {
+      READER r{s, {}};
+      std::string body;
+      const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+      READ_END end = send_all(s, frame(q)) ? r.next(&body, std::max(left, 1)) : CLOSED;
+      close(s);
+      if (end == GOT && !blocks_of(body).empty())
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+      if (end == TIMEOUT) return -1;
+    }
+    sleep_s(0.1);
+  }
+  return -1;
+}
+
+// Each kind of process of the family and of the node killed with SIGKILL
+// while a client asks 201 every half second and history is on, the family
+// started as people start it (kavo-server, which keeps the node's
+// persistent processes: the spooler's supervisor, the Expand manager, the
+// FTP service and the session server). The main process answers all along,
+// each killed kind comes back (the TMF figures say n/a meanwhile, an Expand
+// request is answered within the client's time-out), HST01DB holds every
+// interval of every CPU once but for the Measure collector's kill, which
+// costs each CPU two intervals at most, and nothing of the node outlives
+// the stop. Kinds whose kills touch one another's work go one after the
+// other: NSKCOM comes back before the Measure collector (which starts it,
+// and whose death ends it) is killed, the Expand provider's distributor
+// before the Expand server, and the Measure collector goes last, once the
+// other kinds of history (a CPU collector, the writer) are back.
 TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
+  using Clock = std::chrono::steady_clock;
   // The node clock eight times as fast: samples every 10 s of it (1.25 s),
   // history every 30 s (3.75 s), three samples an interval where the
-  // defaults have twelve. The Measure collector and the Expand server are
-  // told apart by priorities of their own.
-  start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 30\ninterval 10\n"
-        "priority-collector-mst 97\npriority-expand 96\n",
-        8);
+  // defaults have twelve. The Measure collector and the general servers of
+  // each role are told apart by priorities of their own.
+  constexpr long kMeasure = 97, kExpand = 96, kWriter = 98, kConsolidation = 93, kGeneral = 94;
+  const uint16_t ftp_port = TEST_FREE_PORT();
+  ASSERT_NE(ftp_port, 0);
+  node.write_file("node.conf", slurp(node.root() + "/node.conf") + "REMOTE-NODE 2 \\TEST2\n");
+  node.write_file("spool/spooler.conf", "SUPERVISOR $SPLS STANDARD\nCOLLECTOR $SPLS $S 1000\n");
+  node.write_file("expand/network",
+                  "PATH $PTS2 LDEV 100 NODE \\TEST2\nLINE $LTS21 PATH $PTS2 LDEV 101 KIND CSM RATE 20 20\n");
+  std::vector<std::string> args = {"--jqtcp", "--ftp-port", std::to_string(ftp_port)};
+  for (const std::string& line : std::vector<std::string>{
+           "interval 10", "hst01db $DATA.HIST.HST01DB", "history-dump-hst01db 30", "hst02db $DATA.HIST.HST02DB",
+        "history-dump-hst02db 60", "priority-collector-mst " + std::to_string(kMeasure),
+        "priority-expand " + std::to_string(kExpand), "priority-db-hst01db " + std::to_string(kWriter),
+        "priority-db-hst01db-del 60", "priority-db-hstxxdb-con " + std::to_string(kConsolidation),
+        "priority-batch " + std::to_string(kGeneral)})
+    args.insert(args.end(), {"--conf", line});
+  TEST_KAVO_SERVER server;
+  server.clock_scale = scale = 8;
+  struct STOPPER {
+    TEST_KAVO_SERVER& server;
+    ~STOPPER() { server.stop(); }
+  } stopper{server};
+  home = node.root() + "/log/home.txt";
+  const std::string log = node.root() + "/kavo-server.log";
+  ASSERT_EQ(server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node.root(), port, log, home, args), "");
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  // A general server of a request context of its own.
+  const std::string detail = request(203, "", "KILLED-SERVER");
+  const size_t figures = ask(detail).size();
+  ASSERT_GT(figures, 0u);
   ASKER asker;
   asker.port = port;
   asker.thread = std::thread([&] { asker.run(); });
-  auto program = [&](const std::string& prog) -> pid_t {
-    std::string out;
-    node.run(std::string("'") + KAVO_PS_PATH + "'", &out);
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream w(line);
-      std::string cp, name, p;
-      long pid = 0, pri = 0;
-      if ((w >> cp >> name >> pid >> pri >> p) && p == prog) return static_cast<pid_t>(pid);
-    }
-    return -1;
+
+  using ROWS = std::vector<PS_ROW>;
+  auto named = [](const std::string& name) {
+    return [name](const ROWS& rows) {
+      for (const PS_ROW& r : rows)
+        if (r.name == name) return r.pid;
+      return pid_t{-1};
+    };
   };
-  auto at_priority = [&](long priority) -> pid_t {
-    std::map<pid_t, std::string> f = family(priority);
-    return f.empty() ? -1 : f.begin()->first;
+  auto running = [](const std::string& program) {
+    return [program](const ROWS& rows) {
+      for (const PS_ROW& r : rows)
+        if (r.program == program) return r.pid;
+      return pid_t{-1};
+    };
   };
-  // Each kind, and how long of the node clock it takes at most to come back:
-  // the TMF server at the next interval, NSKCOM after the Measure
-  // collector's next look and 15 s, the collectors and the Expand server at
-  // the 15-s retry. NSKCOM goes before the Measure collector, which
-  // starts it (and whose death ends it).
+  auto at_priority = [](long priority) {
+    return [priority](const ROWS& rows) {
+      for (const PS_ROW& r : rows)
+        if (r.program == "$SYSTEM.SYSTEM.JQKAVO" && r.name != "$KAVO" && r.priority == priority) return r.pid;
+      return pid_t{-1};
+    };
+  };
+  auto collector_of_cpu_0 = [](const ROWS& rows) {
+    for (const PS_ROW& r : rows)
+      if (r.program == "$SYSTEM.SYSTEM.JQKAVO" && r.name != "$KAVO" && affinity_of(r.pid) == cores_of(0) &&
+          cores_of(0).size() < static_cast<size_t>(sysconf(_SC_NPROCESSORS_ONLN)))
+        return r.pid;
+    return pid_t{-1};
+  };
   struct KIND {
     const char* what;
-    std::function<pid_t()> find;
-    double back_s;
+    std::function<pid_t(const ROWS&)> find;
+    std::function<bool()> ready;  // may be killed now
+    pid_t victim = -1;
+    Clock::time_point killed{};
+    double back_s = -1;  // real seconds from the kill to a new one
   };
-  const std::vector<KIND> kinds = {
-      {"TMFSERVE", [&] { return program("$SYSTEM.SYSTEM.TMFSERVE"); }, 40},
-      {"NSKCOM", [&] { return program("$SYSTEM.SYSTEM.NSKCOM"); }, 120},
-      {"the Measure collector", [&] { return at_priority(97); }, 40},
-      {"the CPU collector of CPU 0",
+  // The newest interval of HST01DB while it is complete (every CPU), from
+  // which on every interval is checked; the newest one written (looked at
+  // every second), and the newest before the writer's and the Measure
+  // collector's kills.
+  std::string first, newest, last_before_writer, last_before_measure;
+  std::vector<KIND> kinds;
+  auto back = [&](const char* what, double for_s = 0) {
+    for (const KIND& k : kinds)
+      if (std::string(k.what) == what)
+        return k.back_s >= 0 &&
+               std::chrono::duration<double>(Clock::now() - k.killed).count() >= k.back_s + for_s;
+    return false;
+  };
+  auto always = [] { return true; };
+  auto with_history = [&] { return !first.empty(); };
+  kinds = {
+      {"TMFSERVE", running("$SYSTEM.SYSTEM.TMFSERVE"), always},
+      {"NSKCOM", running("$SYSTEM.SYSTEM.NSKCOM"), always},
+      {"$ZEXP", named("$ZEXP"), always},
+      {"$SPLS", named("$SPLS"), always},
+      {"$ZFTP", named("$ZFTP"), always},
+      {"$JQT", named("$JQT"), always},
+      {"a general server", at_priority(kGeneral), always},
+      {"the Expand provider's EMS distributor", running("$SYSTEM.SYSTEM.EMSDIST"), always},
+      // Once it has run a while (history is on a minute of the node clock
+      // after the start), as a user's server has.
+      {"the Expand server", at_priority(kExpand),
+       [&] { return with_history() && back("the Expand provider's EMS distributor"); }},
+      {"the CPU collector of CPU 0", collector_of_cpu_0, with_history},
+      {"the history writer", at_priority(kWriter), with_history},
+      {"the consolidation server", at_priority(kConsolidation), with_history},
+      // Once the other kinds of history are back and the interval the
+      // writer's kill found in flight has been written, that its kill's
+      // lost intervals are told from theirs.
+      {"the Measure collector", at_priority(kMeasure),
        [&] {
-         std::map<int, pid_t> c = collectors();
-         return c.count(0) != 0 ? c[0] : pid_t{-1};
-       },
-       40},
-      {"the Expand server", [&] { return at_priority(96); }, 40},
+         return back("NSKCOM") && back("the CPU collector of CPU 0") && back("the history writer") &&
+                !last_before_writer.empty() && seconds_of(newest) >= seconds_of(last_before_writer) + 60;
+       }},
   };
-  auto wait_for = [&](const std::function<pid_t()>& find, pid_t other, double seconds) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    for (;;) {
-      pid_t p = find();
-      if (p > 0 && p != other) return p;
-      if (std::chrono::steady_clock::now() >= until) return pid_t{-1};
-      sleep_s(0.25);
+  std::atomic<int64_t> expand_ms{-2};
+  std::jthread expand_asker;
+  auto history_at = Clock::now();
+  const auto until = Clock::now() + std::chrono::seconds(240);
+  for (bool all_back = false; !all_back && Clock::now() < until; sleep_s(0.25)) {
+    if (Clock::now() >= history_at) {
+      std::map<std::string, std::map<int, int>> h = cpu_entities(node);
+      if (!h.empty()) newest = h.rbegin()->first;
+      if (first.empty() && !h.empty() && static_cast<int>(h.rbegin()->second.size()) == cpus) first = newest;
+      history_at = Clock::now() + std::chrono::seconds(1);
     }
-  };
-  // Two intervals of history before the kills.
-  std::map<std::string, std::map<int, int>> before;
-  for (int i = 0; i < 120 && before.size() < 2; ++i) {
-    sleep_s(0.5);
-    before = cpu_entities(node);
-  }
-  ASSERT_GE(before.size(), 2u) << slurp(home);
-  for (const KIND& k : kinds) {
-    // Every kind runs within two minutes of the node clock.
-    pid_t victim = wait_for(k.find, -1, real_s(120) + 10);
-    ASSERT_GT(victim, 0) << k.what << " does not run\n" << slurp(home);
-    ASSERT_EQ(kill(victim, SIGKILL), 0) << k.what;
-    if (std::string(k.what) == "TMFSERVE") {
-      // The TMF figures say so until a new server answers.
-      bool na = false;
-      for (int i = 0; i < 40 && !na; ++i) {
-        std::string r = ask(request(207));
-        na = r.size() > 256 && r.substr(245, 3) == "n/a";
-        if (!na) sleep_s(0.25);
+    const ROWS rows = ps_rows(node);
+    all_back = true;
+    for (KIND& k : kinds) {
+      all_back = all_back && k.back_s >= 0;
+      if (k.victim < 0) {
+        pid_t p = k.ready() ? k.find(rows) : -1;
+        if (p <= 0) continue;
+        const bool measure = std::string(k.what) == "the Measure collector",
+                   writer = std::string(k.what) == "the history writer";
+        const std::string written = measure || writer ? cpu_entities(node).rbegin()->first : "";
+        if (kill(p, SIGKILL) != 0) continue;  // gone meanwhile: the next round
+        if (measure) last_before_measure = written;
+        if (writer) last_before_writer = written;
+        k.victim = p;
+        k.killed = Clock::now();
+        if (std::string(k.what) == "TMFSERVE") {
+          // The TMF figures say so until a new server answers.
+          bool na = false;
+          for (int i = 0; i < 40 && !na; ++i) {
+            std::string r = ask(request(207));
+            na = r.size() > 256 && r.substr(245, 3) == "n/a";
+            if (!na) sleep_s(0.25);
+          }
+          EXPECT_TRUE(na) << "TMF figures after TMFSERVE's death";
+        } else if (std::string(k.what) == "a general server") {
+          // The context's next request goes to a new server.
+          EXPECT_EQ(ask(detail).size(), figures) << "the killed general server's context";
+        } else if (std::string(k.what) == "the Expand server") {
+          expand_asker = std::jthread([&] { expand_ms = expand_reply_ms(port); });
+        }
+      } else if (k.back_s < 0) {
+        pid_t p = k.find(rows);
+        if (p > 0 && p != k.victim) k.back_s = std::chrono::duration<double>(Clock::now() - k.killed).count();
       }
-      EXPECT_TRUE(na) << "TMF figures after TMFSERVE's death";
     }
-    pid_t again = wait_for(k.find, victim, real_s(k.back_s) + 10);
-    EXPECT_GT(again, 0) << k.what << " did not come back\n" << slurp(home);
   }
-  // A new TMF server answers again.
-  bool figures = false;
-  for (int i = 0; i < 80 && !figures; ++i) {
+  if (expand_asker.joinable()) expand_asker.join();
+  std::string times;
+  for (const KIND& k : kinds) {
+    EXPECT_GT(k.victim, 0) << k.what << " did not run\n" << slurp(home);
+    EXPECT_GE(k.back_s, 0) << k.what << " did not come back\n" << slurp(home) << slurp(log);
+    times += std::string(" ") + k.what + " " + std::to_string(k.back_s).substr(0, 4) + " s,";
+  }
+  std::cout << "back after the kill:" << times << "\n";
+  // A request to the Expand server, which cut its clients off as it died,
+  // answered within the client's time-out: 30 s of the node clock, on which
+  // the waits for its restart, its start-up and its first pass run, and 4 s
+  // of the host's own for a process start and a pass's exchanges when it is
+  // busy.
+  EXPECT_GE(expand_ms, 0) << "no reply to an Expand request after the Expand server's death";
+  EXPECT_LT(expand_ms, real_s(30) * 1000 + 4000) << "the reply to an Expand request after the Expand server's death";
+  std::cout << "an Expand request answered " << expand_ms << " ms after the Expand server's death\n";
+  EXPECT_NE(slurp(home).find("Expand EMS distributor lost"), std::string::npos) << slurp(home);
+  ASSERT_FALSE(first.empty()) << "no history";
+  ASSERT_FALSE(last_before_measure.empty() || last_before_writer.empty()) << "a kind of history was not killed";
+  // A new TMF server answers again, the new Measure collector has started
+  // NSKCOM, and history goes on until it holds a complete interval after
+  // the two the Measure collector's kill may cost.
+  bool tmf = false;
+  for (int i = 0; i < 80 && !tmf; ++i) {
     std::string r = ask(request(207));
-    figures = r.size() > 256 && r.substr(245, 3) != "n/a" && r.substr(245, 3) != "   ";
-    if (!figures) sleep_s(0.25);
+    tmf = r.size() > 256 && r.substr(245, 3) != "n/a" && r.substr(245, 3) != "   ";
+    if (!tmf) sleep_s(0.25);
   }
-  EXPECT_TRUE(figures) << "no TMF figures from the new TMF server";
-  sleep_s(real_s(75));  // the last intervals reach the file
+  EXPECT_TRUE(tmf) << "no TMF figures from the new TMF server";
+  std::vector<KS_RECORD> records;
+  std::map<std::string, std::map<int, int>> h;
+  auto complete_after = [&] {
+    for (auto& [at, by_cpu] : h)
+      if (seconds_of(at) - seconds_of(last_before_measure) >= 90 && static_cast<int>(by_cpu.size()) == cpus)
+        return true;
+    return false;
+  };
+  for (auto end = Clock::now() + std::chrono::seconds(120); Clock::now() < end && !complete_after(); sleep_s(0.5)) {
+    records = ks_records(node, "$DATA.HIST.HST01DB");
+    h = cpu_figures(records);
+  }
+  EXPECT_GT(running("$SYSTEM.SYSTEM.NSKCOM")(ps_rows(node)), 0) << "no NSKCOM after the Measure collector's restart";
   asker.done = true;
   asker.thread.join();
   EXPECT_GT(asker.asked, 20);
   EXPECT_EQ(asker.unanswered, 0);
   EXPECT_LT(asker.longest_ms, 10000) << "the main process stopped answering for a while";
-  // From the last interval written before the kills on: each CPU at most
-  // once an interval, and the history goes on with every CPU's record after
-  // the last kill (the intervals a killed collector misses are listed).
-  std::map<std::string, std::map<int, int>> h = cpu_entities(node);
-  ASSERT_FALSE(h.empty());
-  const std::string first = before.rbegin()->first;
+  // Each interval's time, and how many CPUs have figures in it and records.
   std::string intervals;
-  for (auto& [at, by_cpu] : h) {
+  const std::map<std::string, std::map<int, int>> held = cpu_entities(records);
+  for (auto& [at, by_cpu] : held)
+    if (at >= first)
+      intervals += " " + at.substr(8) + ":" + std::to_string(h.count(at) != 0 ? h.at(at).size() : 0) + "/" +
+                   std::to_string(by_cpu.size());
+  ASSERT_TRUE(complete_after()) << "history did not go on:" << intervals << "\n" << slurp(home);
+  // From the first complete interval on: each CPU at most once an interval,
+  // and with figures in every interval up to the last complete one but two
+  // at most of the three from the one the Measure collector's kill found in
+  // progress, and one at most of the two from the one the writer's kill
+  // found in flight (records it had taken and not yet written).
+  for (auto& [at, by_cpu] : held) {
     if (at < first) continue;
-    intervals += " " + at.substr(8) + ":" + std::to_string(by_cpu.size());
     for (auto& [cpu, n] : by_cpu) EXPECT_EQ(n, 1) << "CPU " << cpu << " in " << at;
   }
-  EXPECT_GE(seconds_of(h.rbegin()->first) - seconds_of(first), 120) << "history went on:" << intervals;
-  // Of all the kills only the Measure collector's costs a CPU intervals
-  // (its new measurement starts anew), two at most: no CPU misses more
-  // than two intervals in all.
   std::string last_complete;
   for (auto& [at, by_cpu] : h)
     if (static_cast<int>(by_cpu.size()) == cpus) last_complete = at;
+  const int64_t measure_at = seconds_of(last_before_measure), writer_at = seconds_of(last_before_writer);
   for (int cpu = 0; cpu < cpus; ++cpu) {
-    int64_t previous = seconds_of(first), missed = 0;
-    for (auto& [at, by_cpu] : h) {
-      if (at <= first || at > last_complete || by_cpu.count(cpu) == 0) continue;
-      missed += (seconds_of(at) - previous) / 30 - 1;
-      previous = seconds_of(at);
+    int measure_lost = 0, writer_lost = 0;
+    std::string lost;
+    for (int64_t t = seconds_of(first); t <= seconds_of(last_complete); t += 30) {
+      bool held = false;
+      for (auto& [at, by_cpu] : h) held = held || (seconds_of(at) == t && by_cpu.count(cpu) != 0);
+      if (held) continue;
+      if (t > measure_at && t <= measure_at + 90) ++measure_lost;
+      else if (t > writer_at && t <= writer_at + 60) ++writer_lost;
+      else lost += " " + std::to_string(t - seconds_of(first));
     }
-    EXPECT_LE(missed, 2) << "intervals without CPU " << cpu << ":" << intervals;
+    EXPECT_EQ(lost, "") << "intervals (s after " << first << ") without CPU " << cpu << ":" << intervals;
+    EXPECT_LE(measure_lost, 2) << "intervals without CPU " << cpu << " after the Measure collector's kill at "
+                               << last_before_measure << ":" << intervals;
+    EXPECT_LE(writer_lost, 1) << "intervals without CPU " << cpu << " after the writer's kill at "
+                              << last_before_writer << ":" << intervals;
   }
-  int complete = 0;
-  for (auto it = h.rbegin(); it != h.rend() && static_cast<int>(it->second.size()) == cpus; ++it) ++complete;
-  EXPECT_GE(complete, 2) << "the last intervals have every CPU:" << intervals;
   // Nothing of the family or the node outlives the stop.
-  node.stop_all();
+  EXPECT_TRUE(server.stop()) << "kavo-server did not end on SIGTERM\n" << slurp(log);
   std::vector<pid_t> left;
   for (int i = 0; i < 40; ++i) {
     left = TEST_NODE_PIDS(node.root());
