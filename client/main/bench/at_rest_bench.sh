@@ -122,11 +122,13 @@ printf '%s\n' "${results[@]}" | awk '
     printf "min/median/max: %.2f / %.2f / %.2f %% of a core, %.1f / %.1f / %.1f ms per refresh, RSS %d / %d / %d MB\n",
       c[1], c[mid], c[n], m[1], m[mid], m[n], r[1], r[mid], r[n]
   }'
+n=0
 for spec in ${shot_specs[@]+"${shot_specs[@]}"}; do
   [ -n "$shots" ] || break
+  n=$((n + 1))
   read -r -a words <<< "$spec"
   ask resize "${words[0]%x*}" "${words[0]#*x}" > /dev/null
   for sheet in "${words[@]:1}"; do ask click "$sheet" > /dev/null; done
   sleep 8
-  ask grab "$shots/page$(ask page | sed 's/^ok //')-${words[0]}.png" > /dev/null
+  ask grab "$shots/shot$n-page$(ask page | sed 's/^ok //')-${words[0]}.png" > /dev/null
 done
