@@ -90,8 +90,9 @@ void PanelColour(QWidget* panel, int bgr) {
 void SheetCaption(QWidget* sheet, const QString& text) {
   if (!sheet || !sheet->parentWidget()) return;
   if (auto* t = qobject_cast<QTabWidget*>(sheet->parentWidget()->parentWidget())) {
+    // The same caption again would lay the tab row and the page out anew.
     int i = t->indexOf(sheet);
-    if (i >= 0) t->setTabText(i, text);
+    if (i >= 0 && t->tabText(i) != text) t->setTabText(i, text);
   }
 }
 

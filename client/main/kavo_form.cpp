@@ -462,6 +462,7 @@ bool TForm_KAVO::Initialize() {
     }
   UT_Set_SystemName_Size();
   UT_Set_Tabsheet_Size();
+  KavoQuietPageControls(this);
   // The long hints, once every screen has its controls and the print target is chosen.
   if (TKavoPageHints* h = TKavoPageHints::Of(*this)) {
     h->UT_Set_PageHelp_Button();

@@ -624,3 +624,8 @@ class TForm_KAVO : public QMainWindow {
 // sizes of the resize rules ("kavoTabHeight", "kavoTabWidth"), both kept as
 // the bar's properties so that neither undoes the other.
 void KavoApplyTabBarSheet(QTabBar* bar);
+// The page controls under root (each once) lay their tab row and page out
+// again, and repaint them whole, only for a layout request that changes what
+// that layout reads: a label of a shown page that takes a new text asks for
+// one, and its own repaint is all it needs.
+void KavoQuietPageControls(QWidget* root);

@@ -5,7 +5,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
+#include <QEvent>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -13,6 +15,36 @@
 #include "client/main/kavo_form.h"
 
 namespace {
+
+// What a page control's own layout of its tab row and page reads: its size,
+// the row's and the pages' size hints, the corner controls'. A layout
+// request that changes none of it lays out nothing new; the page control
+// would still repaint its whole tab row and page for it.
+class TKavoPageControlQuiet final : public QObject {
+ public:
+  explicit TKavoPageControlQuiet(QTabWidget* w)
+      : QObject(w), w_(w), stack_(w->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    w->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o != w_ || e->type() != QEvent::LayoutRequest) return false;
+    QList<QSize> now{w_->size(), w_->tabBar()->sizeHint(), w_->tabBar()->minimumSizeHint()};
+    if (stack_) now << stack_->sizeHint() << stack_->minimumSizeHint();
+    for (Qt::Corner c : {Qt::TopLeftCorner, Qt::TopRightCorner, Qt::BottomLeftCorner, Qt::BottomRightCorner})
+      if (QWidget* cw = w_->cornerWidget(c)) now << (cw->isVisibleTo(w_) ? cw->sizeHint() : QSize());
+    now << QSize(int(w_->tabPosition()), (w_->documentMode() ? 1 : 0) + (w_->tabBar()->isVisibleTo(w_) ? 2 : 0));
+    if (now == last_) return true;
+    last_ = now;
+    return false;
+  }
+
+ private:
+  QTabWidget* w_;
+  QStackedWidget* stack_;
+  QList<QSize> last_;
+};
 
 struct TagRow {
   const char* Names;  // controls, blank-separated
@@ -164,6 +196,12 @@ QColor TForm_KAVO::UT_Set_PopupColor() const {
   const QColor h = QApplication::palette().color(QPalette::Light);
   if (h.red() == 255 && h.green() == 255 && h.blue() == 255) return QColor(0xE1, 0xE1, 0xE1);
   return h;
+}
+
+void KavoQuietPageControls(QWidget* root) {
+  if (!root) return;
+  for (QTabWidget* w : root->findChildren<QTabWidget*>())
+    if (!w->findChild<TKavoPageControlQuiet*>(QString(), Qt::FindDirectChildrenOnly)) new TKavoPageControlQuiet(w);
 }
 
 void KavoApplyTabBarSheet(QTabBar* bar) {

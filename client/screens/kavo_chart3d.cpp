@@ -27,6 +27,8 @@
 #include <cmath>
 #include <qcustomplot.h>
 
+#include "client/screens/kavo_chart_replot.h"
+
 const char kKavoChart3DFlatNote[] = "No OpenGL on this display: the 3D chart is shown flat as a colour map";
 
 bool KavoChart3DAvailable() {
@@ -297,7 +299,7 @@ void TKavoSurface3D::SetAxes(const QString& x, const QString& y, const QString& 
   map_->colorScale()->setLabel(y);
   flat_->xAxis->setRange(x_min - 0.5, x_max + 0.5);
   flat_->yAxis->setRange(-0.5, SeriesCount() - 0.5);
-  flat_->replot(QCustomPlot::rpQueuedReplot);
+  KavoReplot(flat_);
 }
 
 void TKavoSurface3D::SetSeries(int i, const std::vector<double>& xs, const std::vector<double>& zs,
@@ -348,7 +350,7 @@ void TKavoSurface3D::SetSeries(int i, const std::vector<double>& xs, const std::
   if (map_) {
     const int cells = map_->data()->keySize();
     FillFlatRow(i, x_min_, 1, cells);
-    flat_->replot(QCustomPlot::rpQueuedReplot);
+    KavoReplot(flat_);
   }
 }
 
@@ -510,7 +512,7 @@ void TKavoBars3D::Redraw() {
       d->setAlpha(c, s, v < 1 ? 0 : 255);
     }
   map_->setDataRange(QCPRange(1, std::max(2.0, top)));
-  flat_->replot(QCustomPlot::rpQueuedReplot);
+  KavoReplot(flat_);
 }
 
 QString TKavoBars3D::SelectedBar() const { return selected_; }

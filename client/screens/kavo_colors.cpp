@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 
 UT_ScreenThresholdsDef& UT_ScreenThresholds() { return UT_CurrentThresholds(); }
@@ -46,7 +47,7 @@ void UT_SetWidgetColors(QWidget* w, TColor back, TColor fore) {
 void UT_Set_PopupColor(QWidget* w) { UT_SetWidgetColors(w, 0xE1FFFF, clBlack); }
 
 TKavoBarSeries::TKavoBarSeries(QCustomPlot* plot, const QString& name, int points, QCPAxis* key, QCPAxis* value)
-    : plot_(plot), name_(name), y_(size_t(points), 0.0), c_(size_t(points), QColor()) {
+    : plot_(plot), name_(name), y_(size_t(points), 0.0), c_(size_t(points), QColor()), drawn_(size_t(points), false) {
   if (!key) key = plot->xAxis;
   if (!value) value = plot->yAxis;
   for (int i = 0; i < points; ++i) {
@@ -64,6 +65,10 @@ TKavoBarSeries::TKavoBarSeries(QCustomPlot* plot, const QString& name, int point
 
 void TKavoBarSeries::SetPoint(int i, double y, const QColor& c) {
   if (i < 0 || i >= Count()) return;
+  // The same value in the same colour: the bar is drawn so already.
+  if (drawn_[size_t(i)] && c_[size_t(i)] == c && (y_[size_t(i)] == y || (std::isnan(y) && std::isnan(y_[size_t(i)]))))
+    return;
+  drawn_[size_t(i)] = true;
   y_[size_t(i)] = y;
   c_[size_t(i)] = c;
   QCPBars* b = bars_[size_t(i)];
@@ -80,6 +85,8 @@ void TKavoBarSeries::SetPoint(int i, double y, const QColor& c) {
 void TKavoBarSeries::SetLayout(double offset, double width) {
   offset_ = offset;
   outline_ = width >= 0.15;  // narrow bars are drawn without an outline
+  // The outline goes with the next value of each bar.
+  std::fill(drawn_.begin(), drawn_.end(), false);
   for (size_t i = 0; i < bars_.size(); ++i) {
     bars_[i]->setWidth(width);
     bars_[i]->data()->clear();

@@ -66,6 +66,7 @@ class TKavoBarSeries {
   std::vector<QCPBars*> bars_;
   std::vector<double> y_;
   std::vector<QColor> c_;
+  std::vector<bool> drawn_;  // the bar shows y_ and c_ (its first value is set in full)
   double offset_ = 0;
   bool outline_ = true;
 };

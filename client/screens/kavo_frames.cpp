@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
+#include "client/screens/kavo_chart_replot.h"
+
 namespace {
 
 QString NN(int i) { return QString::asprintf("%02d", i); }
@@ -527,7 +529,7 @@ void TFrOverview::AlignCpuChart() {
                          std::max(0, chart.right() - last.right()), r->margins().bottom()));
   // Slot k of the axis is exactly column k.
   SO_Chart_CPU_Busy->xAxis->setRange(-0.5, 15.5);
-  SO_Chart_CPU_Busy->replot(QCustomPlot::rpQueuedReplot);
+  KavoReplot(SO_Chart_CPU_Busy);
 }
 
 bool TFrOverview::eventFilter(QObject* o, QEvent* e) {

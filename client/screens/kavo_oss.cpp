@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 #include <qcustomplot.h>
 
 #include "client/screens/kavo_chart3d.h"
@@ -79,7 +80,9 @@ void TKavoOssScreen::Enter(int page) {
     Request_ON();
     return;
   }
-  // 53, 55, 56: the standard requests again.
+  // 53, 55, 56: the standard requests again; the CPU Info rows of the
+  // replies that came while the page was not shown.
+  if (page == 53) Display_OC_Due();
   std_.Enter(page);
   if (page == 56) Display_OCN_Chart();
 }
@@ -100,14 +103,27 @@ void TKavoOssScreen::SystemChanged() { G_OSS_Pipe = {}; }
 void TKavoOssScreen::Display_OC_KavoGrid(int cpu) {
   TFrKavoGrid* f = Frame("OC");
   if (!f || !TimersReady() || cpu < 0 || cpu > 15) return;
+  // Off its page the figures wait in the CPU's record: its row is filled
+  // when the page shows.
+  oc_due_ |= 1u << cpu;
+  if (CurrentPage() == 53) Display_OC_Due();
+}
+
+void TKavoOssScreen::Display_OC_Due() {
+  TFrKavoGrid* f = Frame("OC");
+  if (!f || !oc_due_) return;
+  const unsigned due = std::exchange(oc_due_, 0u);
   TKavoGrid* g = f->Grid;
-  const QByteArray& rec = std_.G_CpuData[size_t(cpu)].Oss_Cpu;
   g->viewport()->setCursor(Qt::WaitCursor);
   // No pending messages are let through: the refill runs with redrawing off.
   g->setUpdatesEnabled(false);
-  const QString mine = QString::number(cpu);
-  for (int r = 1; r < g->RowCount(); ++r)
-    if (g->GetCellSetPri(0, r).trimmed() == mine) Views->KavoGrid_LoadRow("OC", r, rec, int(rec.size()));
+  for (int cpu = 0; cpu < 16; ++cpu) {
+    if (!(due & (1u << cpu))) continue;
+    const QByteArray& rec = std_.G_CpuData[size_t(cpu)].Oss_Cpu;
+    const QString mine = QString::number(cpu);
+    for (int r = 1; r < g->RowCount(); ++r)
+      if (g->GetCellSetPri(0, r).trimmed() == mine) Views->KavoGrid_LoadRow("OC", r, rec, int(rec.size()));
+  }
   g->AdjustColWidths();
   g->AdjustRowHeights();
   for (int r = 1; r < g->RowCount(); ++r) g->SetHideRow(r, g->GetCellSetPri(1, r).isEmpty());
@@ -119,6 +135,7 @@ void TKavoOssScreen::Display_OC_KavoGrid(int cpu) {
 
 void TKavoOssScreen::Clear_Screen_OC() {
   std_.Delete_Request("Std2");
+  oc_due_ = 0;
   TFrKavoGrid* f = Frame("OC");
   if (OC_CheckBox_Rated) OC_CheckBox_Rated->setChecked(!NonRatedDefault());
   if (!f) return;

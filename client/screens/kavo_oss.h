@@ -88,7 +88,10 @@ class TKavoOssScreen : public QObject, public TKavoScreen {
   void SystemChanged() override;
 
   // CPU Info and CPU Charts.
+  // A CPU's row of the CPU Info grid from its stored reply; off page 53 the
+  // row waits (Display_OC_Due fills the rows waiting, as the page shows).
   void Display_OC_KavoGrid(int cpu);
+  void Display_OC_Due();
   void Display_OC_OSS3D(int cpu);
   void Display_OC_OSS2D(int cpu);
   void Display_OC_Misc(int cpu);
@@ -138,4 +141,5 @@ class TKavoOssScreen : public QObject, public TKavoScreen {
   QCPTextElement* titleMisc_ = nullptr;
   QCPTextElement* titleOcn_ = nullptr;
   bool own_boxes_ = false;
+  unsigned oc_due_ = 0;  // the CPUs whose CPU Info rows wait for the page
 };

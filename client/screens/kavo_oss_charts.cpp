@@ -17,6 +17,7 @@
 #include <qcustomplot.h>
 
 #include "client/screens/kavo_chart3d.h"
+#include "client/screens/kavo_chart_replot.h"
 #include "client/screens/kavo_colors.h"
 #include "client/screens/kavo_std_requests.h"
 #include "client/screens/kavo_screen_fields.h"
@@ -443,7 +444,7 @@ void TKavoOssScreen::Display_OC_OSS2D(int a) {
   double top = 0;
   for (int i = 0; i < 16; ++i) top = std::max(top, Series_OSSCpuInfo->Y(i));
   AutoAxis(OC_Chart_OSS2D, top);
-  OC_Chart_OSS2D->replot(QCustomPlot::rpQueuedReplot);
+  KavoReplot(OC_Chart_OSS2D);
 }
 
 void TKavoOssScreen::Display_OC_Misc(int a) {
@@ -468,7 +469,7 @@ void TKavoOssScreen::Display_OC_Misc(int a) {
   for (auto& s : Series_OSSMisc)
     for (int i = 0; i < 16; ++i) top = std::max(top, s->Y(i));
   AutoAxis(OC_Chart_Misc, top);
-  OC_Chart_Misc->replot(QCustomPlot::rpQueuedReplot);
+  KavoReplot(OC_Chart_Misc);
 }
 
 void TKavoOssScreen::OC_Chart_OSS3DMouseDown(Qt::MouseButton button, const QPointF& pos) {
@@ -592,7 +593,7 @@ void TKavoOssScreen::Display_OCN_Chart() {
     AutoAxis(OCN_Chart_Misc, top);
   }
   OCN_Chart_Misc->setProperty("kavoAxisMax", OCN_Chart_Misc->yAxis->range().upper);
-  OCN_Chart_Misc->replot(QCustomPlot::rpQueuedReplot);
+  KavoReplot(OCN_Chart_Misc);
 }
 
 QString TKavoOssScreen::OCN_MarksTipToolGetText(const QString& mark) const {

@@ -13,6 +13,7 @@
 #include <qcustomplot.h>
 
 #include "client/screens/kavo_chart_clipboard.h"
+#include "client/screens/kavo_chart_replot.h"
 #include "client/screens/kavo_colors.h"
 #include "client/screens/kavo_cursors.h"
 #include "client/screens/kavo_cpu_pages.h"
@@ -134,7 +135,7 @@ void TKavoOverviewScreen::Display_SO_Cpu(int cpu) {
   } else {
     SO->Series_CPU->SetPoint(cpu, d.Busy, Q(UT_GetBusyColorNA(d.Busy)));
   }
-  SO->SO_Chart_CPU_Busy->replot(QCustomPlot::rpQueuedReplot);
+  KavoReplot(SO->SO_Chart_CPU_Busy);
   QLabel* l[4] = {SO->SO_RzLabel_Busy[size_t(cpu)], SO->SO_RzLabel_Que[size_t(cpu)], SO->SO_RzLabel_Mem[size_t(cpu)],
                   SO->SO_RzLabel_Disk[size_t(cpu)]};
   const char* hints[4] = {
@@ -207,7 +208,7 @@ void TKavoOverviewScreen::Display_Main_Cpu(int cpu) {
     Series_CpuTop->SetPoint(cpu, 0, Q(clBtnFace));
   else
     Series_CpuTop->SetPoint(cpu, d.Busy, Q(UT_GetBusyColorNA(d.Busy)));
-  Series_CpuTop->Plot()->replot(QCustomPlot::rpQueuedReplot);
+  KavoReplot(Series_CpuTop->Plot());
 }
 
 // ------------------------------------------------------------ blink, pop-up, logo
@@ -411,7 +412,7 @@ void TKavoOverviewScreen::Display_SO_BusyHist() {
   tmf->setVisible(tmf_on);
   SO->SO_Chart_BusyHist->yAxis2->setVisible(tmf_on);
   SO->SO_Chart_BusyHist->yAxis2->setRange(0, std::max(4.0, top) + 1);
-  SO->SO_Chart_BusyHist->replot(QCustomPlot::rpQueuedReplot);
+  KavoReplot(SO->SO_Chart_BusyHist);
 }
 
 void TKavoOverviewScreen::Display_SO_Process() {
@@ -437,7 +438,9 @@ void TKavoOverviewScreen::Display_SO_Process() {
     L[4]->setText(QString::fromLatin1(RowBytes(r, SHORT_OBJECT)));
     L[5]->setText(RowZero(r, BUSY));
     QString frame = RowBytes(r, INITIAL_PRIORITY) == RowBytes(r, PRIORITY) ? "black" : p.Type == 3 ? "yellow" : "red";
-    L[2]->setStyleSheet("QLabel { border: 1px solid " + frame + "; }");
+    // A sheet set again is polished again: only a new frame colour is set.
+    const QString sheet = "QLabel { border: 1px solid " + frame + "; }";
+    if (L[2]->styleSheet() != sheet) L[2]->setStyleSheet(sheet);
     L[2]->setProperty("kavoFrame", frame);
     QByteArray t = RowBytes(r, CLASS);
     QString what = t == "03" ? "Disk File Measurement" : "Process Detail Measurement";

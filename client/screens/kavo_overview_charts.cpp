@@ -12,6 +12,7 @@
 #include <qcustomplot.h>
 
 #include "client/screens/kavo_chart_clipboard.h"
+#include "client/screens/kavo_chart_replot.h"
 #include "client/screens/kavo_colors.h"
 #include "client/screens/kavo_cursors.h"
 #include "client/screens/kavo_cpu_pages.h"
@@ -133,7 +134,7 @@ void TKavoOverviewScreen::Display_SO_CpuInfo(int cpu) {
   bool automatic = fixed <= 0 || top > fixed;
   SO->SO_Chart_CpuInfo->yAxis->setRange(0, automatic ? std::max(1.0, top * 1.1) : fixed);
   SO->SO_Chart_CpuInfo->setProperty("kavoAxisAuto", automatic);
-  SO->SO_Chart_CpuInfo->replot(QCustomPlot::rpQueuedReplot);
+  KavoReplot(SO->SO_Chart_CpuInfo);
 }
 
 void TKavoOverviewScreen::SO_SpeedButton_CIClick() {
@@ -201,7 +202,7 @@ void TKavoOverviewScreen::Display_SO_TMF(int cpu) {
   double top = 0;
   for (int i = 0; i < 16; ++i) top = std::max(top, SO->Series_TMFRate->Y(i));
   SO->SO_Chart_TMF->yAxis->setRange(0, std::max(1.0, top * 1.1));
-  SO->SO_Chart_TMF->replot(QCustomPlot::rpQueuedReplot);
+  KavoReplot(SO->SO_Chart_TMF);
 }
 
 void TKavoOverviewScreen::SO_RadioButton_TMFClick() {
@@ -279,7 +280,7 @@ void TKavoOverviewScreen::Display_SO_Mem(int cpu) {
     SO->Series_Mem1Bars->SetNull(cpu);
     Mem1_SetPoint(cpu, 0, true);
     for (auto& l : Mem_Labels) l[size_t(cpu)].clear();
-    SO->SO_Chart_Memory->replot(QCustomPlot::rpQueuedReplot);
+    KavoReplot(SO->SO_Chart_Memory);
     return;
   }
   SetTitleLine(SO->SO_Chart_Memory, kMemTitles[view]);
@@ -338,7 +339,7 @@ void TKavoOverviewScreen::Display_SO_Mem(int cpu) {
   }
   SO->SO_Chart_Memory->yAxis->setRange(0, top * 1.1);
   SO->SO_Chart_Memory->legend->setVisible(true);
-  SO->SO_Chart_Memory->replot(QCustomPlot::rpQueuedReplot);
+  KavoReplot(SO->SO_Chart_Memory);
 }
 
 void TKavoOverviewScreen::SO_SpeedButton_MemClick() {
@@ -386,7 +387,7 @@ void TKavoOverviewScreen::Display_SO_SNet(int cpu) {
   for (const auto& s : SO->Series_SNet)
     for (int i = 0; i < 16; ++i) top = std::max(top, s->Y(i));
   SO->SO_Chart_SNet->yAxis->setRange(0, top * 1.1);
-  SO->SO_Chart_SNet->replot(QCustomPlot::rpQueuedReplot);
+  KavoReplot(SO->SO_Chart_SNet);
 }
 
 void TKavoOverviewScreen::SO_SpeedButton_SNetClick() {

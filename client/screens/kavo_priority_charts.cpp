@@ -8,6 +8,7 @@
 #include <qcustomplot.h>
 
 #include "client/screens/kavo_chart3d.h"
+#include "client/screens/kavo_chart_replot.h"
 #include "client/screens/kavo_screen_fields.h"
 
 using namespace kavo_screens;
@@ -320,7 +321,7 @@ void TKavoPriorityChartsScreen::Display_CPB(int cpu) {
   CPB->CPB_Series_Hi->SetPoint(cpu, hi, Q(UT_GetBusyColor(hi)));
   if (lo != 0) CPB->CPB_Series_Lo->SetPoint(cpu, lo, Q(UT_GetBusyColorLite(hi + lo)));
   else CPB->CPB_Series_Lo->SetNull(cpu);
-  CPB->CPB_Chart_HiLo->replot(QCustomPlot::rpQueuedReplot);
+  KavoReplot(CPB->CPB_Chart_HiLo);
 
   QCPGraph* g = CPB->CPB_Series_2dCpu[size_t(cpu)];
   g->data()->clear();
@@ -345,7 +346,7 @@ void TKavoPriorityChartsScreen::Display_CPB(int cpu) {
     CPB->CPB_Chart_All->ClearSeries(cpu);
   }
   CPB->CPB_Chart_All_2D->setProperty(("kavoSeries_2dCpu" + NN(cpu)).toLatin1(), values.join(','));
-  CPB->CPB_Chart_All_2D->replot(QCustomPlot::rpQueuedReplot);
+  KavoReplot(CPB->CPB_Chart_All_2D);
 }
 
 void TKavoPriorityChartsScreen::Display_SO_ProcPri() {
@@ -367,7 +368,7 @@ void TKavoPriorityChartsScreen::Display_SO_ProcPri() {
   g->setPalette(pal);
   g->setProperty("kavoColor", Q(UT_GetBusyColor(gauge)).name());
   if (CPB->CPB_RadioButton_0_MAX->isChecked()) CPB->CPB_Chart_ProcPri->xAxis->setRange(0, std::max(1.0, top * 1.1));
-  CPB->CPB_Chart_ProcPri->replot(QCustomPlot::rpQueuedReplot);
+  KavoReplot(CPB->CPB_Chart_ProcPri);
   if (CPB->CPB_Panel_Pri->isVisible()) Display_ProcPriDetail();
 }
 
@@ -401,7 +402,7 @@ void TKavoPriorityChartsScreen::Init_CPB_ProcPri_Chart() {
   G_ProcPri_Data = {};
   for (int p = 0; p < 256; ++p) CPB->CPB_Series_ProcPri->SetNull(p);
   CPB->CPB_Gauge_CpuPri->setValue(0);
-  CPB->CPB_Chart_ProcPri->replot(QCustomPlot::rpQueuedReplot);
+  KavoReplot(CPB->CPB_Chart_ProcPri);
 }
 
 void TKavoPriorityChartsScreen::Clear_Screen_CPB() {
@@ -414,7 +415,7 @@ void TKavoPriorityChartsScreen::Clear_Screen_CPB() {
     CPB->CPB_Chart_All->ClearSeries(c);
   }
   for (QCustomPlot* p : {CPB->CPB_Chart_HiLo, CPB->CPB_Chart_All_2D})
-    p->replot(QCustomPlot::rpQueuedReplot);
+    KavoReplot(p);
 }
 
 void TKavoPriorityChartsScreen::Clear(const QString&, const QStringList&) {
@@ -481,7 +482,7 @@ void TKavoPriorityChartsScreen::CPB_RadioButton_0_100Click() {
   if (CPB->CPB_RadioButton_0_MAX->isChecked()) Display_SO_ProcPri();
   else {
     CPB->CPB_Chart_ProcPri->xAxis->setRange(0, 100);
-    CPB->CPB_Chart_ProcPri->replot(QCustomPlot::rpQueuedReplot);
+    KavoReplot(CPB->CPB_Chart_ProcPri);
   }
 }
 

@@ -364,8 +364,12 @@ TEST_F(OssFamily, CpuInfoAndChartsFollowTheServersFigures) {
     const int d = cpus - 1;
     std::string out;
     ASSERT_EQ(node.run(std::string("'") + KAVO_PROBE_PATH + "' cpu-down " + std::to_string(d) + " 2>&1", &out), 0) << out;
+    // The CPU Info rows are filled on their page (the replies that came
+    // while it was hidden as it shows).
+    Show("OSS_TabSheet_OC");
     EXPECT_EQ(Until(QString("cell OC_KavoGrid 1 %1").arg(d + 1), 60000, [](const QString& v) { return v == "DOWN"; }),
               "DOWN");
+    Show("OSS_TabSheet_OCH");
     auto zero = [&](const QString& chart, const QString& series, bool whole) {
       const QStringList v = Ask("get " + chart + " kavo" + series).split(',');
       if (whole) return v.size() == 16 && std::all_of(v.begin(), v.end(), [](const QString& x) { return x.toDouble() == 0; });
@@ -376,9 +380,11 @@ TEST_F(OssFamily, CpuInfoAndChartsFollowTheServersFigures) {
     for (int m = 1; m <= 4; ++m) EXPECT_TRUE(zero("OC_Chart_Misc", QString("Series_OSSMisc%1").arg(m), false)) << m;
     ASSERT_EQ(node.run(std::string("'") + KAVO_PROBE_PATH + "' cpu-up " + std::to_string(d) + " 2>&1", &out), 0) << out;
     // The minute check starts its collector again.
+    Show("OSS_TabSheet_OC");
     EXPECT_FALSE(std::isnan(Num(Until(QString("cell OC_KavoGrid 1 %1").arg(d + 1), 180000,
                                       [](const QString& v) { return !std::isnan(Num(v)); }))))
         << Slurp(home);
+    Show("OSS_TabSheet_OCH");
     auto some = [](const QString& v) {
       const QStringList l = v.split(',');
       return std::any_of(l.begin(), l.end(), [](const QString& x) { return x.toDouble() > 0; });

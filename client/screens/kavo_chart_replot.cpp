@@ -1,0 +1,62 @@
+#include "client/screens/kavo_chart_replot.h"
+
+#include <QEvent>
+#include <QHash>
+#include <QObject>
+#include <qcustomplot.h>
+
+namespace {
+
+// The drawing a hidden chart owes: made on the chart's show or paint. One
+// per chart, the chart's child (it goes with it).
+class TKavoReplotOnShow final : public QObject {
+ public:
+  explicit TKavoReplotOnShow(QCustomPlot* chart) : QObject(chart), chart_(chart) { chart->installEventFilter(this); }
+  bool Due = false;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (Due && o == chart_ && (e->type() == QEvent::Show || e->type() == QEvent::Paint)) {
+      Due = false;
+      // Before the paint: the buffers drawn now are what it shows.
+      chart_->replot(e->type() == QEvent::Paint ? QCustomPlot::rpQueuedRefresh : QCustomPlot::rpRefreshHint);
+    }
+    return false;
+  }
+
+ private:
+  QCustomPlot* chart_;
+};
+
+QHash<const QCustomPlot*, TKavoReplotOnShow*>& ReplotOwed() {
+  static QHash<const QCustomPlot*, TKavoReplotOnShow*> owed;
+  return owed;
+}
+
+TKavoReplotOnShow* OwedOf(QCustomPlot* chart) {
+  auto& owed = ReplotOwed();
+  auto it = owed.find(chart);
+  if (it != owed.end()) return it.value();
+  auto* r = new TKavoReplotOnShow(chart);
+  owed.insert(chart, r);
+  QObject::connect(chart, &QObject::destroyed, [chart] { ReplotOwed().remove(chart); });
+  return r;
+}
+
+}  // namespace
+
+void KavoReplot(QCustomPlot* chart) {
+  if (!chart) return;
+  if (chart->isVisible()) {
+    auto it = ReplotOwed().constFind(chart);
+    if (it != ReplotOwed().constEnd()) it.value()->Due = false;
+    chart->replot(QCustomPlot::rpQueuedReplot);
+    return;
+  }
+  OwedOf(chart)->Due = true;
+}
+
+bool KavoReplotDue(const QCustomPlot* chart) {
+  auto it = ReplotOwed().constFind(chart);
+  return it != ReplotOwed().constEnd() && it.value()->Due;
+}

@@ -1,0 +1,13 @@
+// A chart's drawing after its figures changed. A chart that shows is drawn
+// once the event loop has handled what is queued (all changes of one pass,
+// one drawing, as a queued replot). A chart that does not show (its page, or
+// its view on the page, is hidden) keeps its figures and is drawn when it
+// shows, or when it is painted while hidden (a picture of its page), so that
+// a reply for a page nobody looks at costs no drawing.
+#pragma once
+
+class QCustomPlot;
+
+void KavoReplot(QCustomPlot* chart);
+// Whether a hidden chart has figures it has not drawn yet.
+bool KavoReplotDue(const QCustomPlot* chart);
