@@ -33,6 +33,7 @@
 #include <sstream>
 
 #include "client/screens/tests/kavo_program.h"
+#include "platform/proc/registry.h"
 #include "testing/proc_fixture.h"
 
 namespace processfamilytest {
@@ -61,6 +62,18 @@ inline std::set<qint64> ChildrenOf(qint64 pid) {
     w >> state >> ppid;
     if (ppid == pid && state != "Z") out.insert(p);
   }
+  return out;
+}
+
+// The children of pid that have joined the node: those the host shows as
+// its children that have their record in the node's registry. A child that
+// has been created but not joined yet (a general server starting on a busy
+// host) is no node process: no listing of the server names it yet.
+inline std::set<qint64> JoinedChildrenOf(qint64 pid) {
+  const std::set<qint64> host = ChildrenOf(pid);
+  std::set<qint64> out;
+  for (const PLAT_PROC_REC& r : PLAT_PROC_LIST())
+    if (host.count(r.pid)) out.insert(r.pid);
   return out;
 }
 

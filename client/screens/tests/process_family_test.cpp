@@ -67,10 +67,11 @@ void ProcessFamily::AllProcessesTreesAndVadAru() {
   // processes it created, as the host's process table has them.
   ASSERT_GT(main_pid, 0);
   for (const char* kind : {"33", "35"}) {
-    // Children come and go (general servers): those there before the request
-    // and still there once the list is in must be listed, and every listed
-    // process is one of them or one that came or went meanwhile.
-    const std::set<qint64> before = ChildrenOf(main_pid);
+    // Children come and go (general servers): those that had joined the node
+    // before the request and are still there once the list is in must be
+    // listed, and every listed process is one of them or one that came or
+    // went meanwhile.
+    const std::set<qint64> before = JoinedChildrenOf(main_pid);
     ASSERT_FALSE(before.empty());
     d = Ask(kind, "$KAVO", *before.begin());
     std::set<qint64> listed, missing;

@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "collect/req_process.h"
@@ -113,7 +115,13 @@ struct DetailRequests : ::testing::Test {
 
 TEST_F(DetailRequests, IntervalAndSinceStartBlocksWithTheBusiestFiles) {
   using namespace L203;
+  using CLOCK = std::chrono::steady_clock;
+  auto us_between = [](CLOCK::time_point a, CLOCK::time_point b) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(b - a).count();
+  };
+  const CLOCK::time_point first_asked = CLOCK::now();
   std::string first = ask(request(203, 259, who), true);
+  const CLOCK::time_point first_answered = CLOCK::now();
   ASSERT_EQ(first.size(), 8976u);
   ASSERT_EQ(first[HS_ERROR_INDICATOR], '0') << error_text(first);
   EXPECT_EQ(first.substr(HS_RESEND_LENGTH, 6), "000258");
@@ -132,12 +140,19 @@ TEST_F(DetailRequests, IntervalAndSinceStartBlocksWithTheBusiestFiles) {
   EXPECT_EQ(field(first, BACKUP_CPU) + field(first, BACKUP_PIN), "-1-0001");
   EXPECT_EQ(field(first, PRIORITY), "00150");
 
-  usleep(1200000);
+  // The next read once the first is 1.2 s old on the host's clock, whatever
+  // the first read's own time was. The interval the reply gives is the host's
+  // time between the two reads: at least the time between the two requests,
+  // at most the time from the first request to the second answer.
+  std::this_thread::sleep_until(first_answered + std::chrono::milliseconds(1200));
+  const CLOCK::time_point second_asked = CLOCK::now();
   std::string second = ask(first.substr(0, 258) + "<", false);
+  const CLOCK::time_point second_answered = CLOCK::now();
   ASSERT_EQ(second[HS_ERROR_INDICATOR], '0') << error_text(second);
   std::string interval = second.substr(INTERVAL.offset, 421), since = second.substr(SINCE_START.offset, 421);
   int64_t e = std::atoll(field(interval, ROW421::ELAPSED).c_str());
-  EXPECT_GT(e, 1000000);
+  EXPECT_GE(e, us_between(first_answered, second_asked));
+  EXPECT_LE(e, us_between(first_asked, second_answered));
   // The child sleeps: its busy time is its own (next to none).
   EXPECT_LT(std::atof(field(interval, ROW421::BUSY).c_str()), 5.0) << field(interval, ROW421::BUSY);
   EXPECT_GE(std::atoll(field(since, ROW421::ELAPSED).c_str()), e);
@@ -178,7 +193,7 @@ TEST_F(DetailRequests, IntervalAndSinceStartBlocksWithTheBusiestFiles) {
   EXPECT_EQ(top_name, "$DATA.APP.F23");
   EXPECT_EQ(distinct.size(), numbers.size());
   // The since-start span only grows; the interval is the time since the last read.
-  usleep(300000);
+  std::this_thread::sleep_until(second_answered + std::chrono::milliseconds(300));
   std::string third = ask(second.substr(0, 258) + "<", false);
   ASSERT_EQ(third[HS_ERROR_INDICATOR], '0') << error_text(third);
   int64_t e3 = std::atoll(field(third.substr(INTERVAL.offset, 421), ROW421::ELAPSED).c_str());

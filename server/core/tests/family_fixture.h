@@ -56,16 +56,23 @@ inline std::string slurp(const std::string& path) {
 inline void sleep_s(double s) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(s * 1000))); }
 
 // A process of the test that lives until it is killed (ten minutes at
-// most), at a nice value, as a user. It stays on the core it starts on and
-// is returned once it runs there, so that the CPU it is listed under holds
-// still however busy the host is (a child that has not run yet reports its
-// parent's CPU).
+// most), at a nice value, as a user. It is born on one core and stays there
+// (the test holds still on its core for the fork), so that the CPU it is
+// listed under holds still however busy the host is: a collector that reads
+// it before it first runs, or while the host moves it before it could pin
+// itself, would place it (and keep its start) under another CPU. It is
+// returned once it runs.
 inline pid_t idle_child(int nice_value = 0, uid_t uid = 0) {
   pid_t parent = getpid();
   int ready[2];
   if (pipe(ready) != 0) return -1;
+  cpu_set_t before, here;
+  CPU_ZERO(&here);
+  CPU_SET(sched_getcpu(), &here);
+  const bool held = sched_getaffinity(0, sizeof before, &before) == 0 && sched_setaffinity(0, sizeof here, &here) == 0;
   pid_t pid = fork();
   if (pid != 0) {
+    if (held) sched_setaffinity(0, sizeof before, &before);
     close(ready[1]);
     char c = 0;
     pollfd p{ready[0], POLLIN, 0};
@@ -76,10 +83,11 @@ inline pid_t idle_child(int nice_value = 0, uid_t uid = 0) {
   close(ready[0]);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(0);
-  cpu_set_t here;
-  CPU_ZERO(&here);
-  CPU_SET(sched_getcpu(), &here);
-  sched_setaffinity(0, sizeof here, &here);
+  if (!held) {
+    CPU_ZERO(&here);
+    CPU_SET(sched_getcpu(), &here);
+    sched_setaffinity(0, sizeof here, &here);
+  }
   if (nice_value != 0 && setpriority(PRIO_PROCESS, 0, nice_value) != 0) _exit(3);
   if (uid != 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(3);
   alarm(600);

@@ -193,22 +193,45 @@ std::set<std::string> identities(const std::vector<std::string>& rows) {
 }
 
 // Reads one list of 205 until it shows the identity; empty when it did not
-// within 20 s. *rolled_past: the list turned over completely since `before`
-// (the host started or stopped more processes than the list shows), so a
-// process that came after all of `before` may have come and gone unseen.
-std::string watch_list(FamilyRun& f, size_t at, const std::string& identity, const std::set<std::string>& before,
-                       bool* rolled_past) {
+// while the collector of the CPU delivered eight samples (the sample time of
+// its CPU row moving on) and 20 s passed, or in three minutes however slowly
+// the collector goes. *rolled_past: the list turned over completely since
+// `before` (the host started or stopped more processes than the list
+// shows), so a process that came after all of `before` may have come and
+// gone unseen. *shown: the identities of the last list read.
+std::string watch_list(FamilyRun& f, size_t at, int cpu, const std::string& identity,
+                       const std::set<std::string>& before, bool* rolled_past, std::string* shown) {
+  using CLOCK = std::chrono::steady_clock;
   *rolled_past = false;
-  for (int i = 0; i < 400; ++i) {
+  const CLOCK::time_point since = CLOCK::now();
+  auto sample_time = [&] {
+    std::string r = f.cpu_row(cpu);
+    return r.size() == 1986 ? r.substr(1942, 20) : std::string();
+  };
+  std::string sample = sample_time();
+  int samples = 0;
+  CLOCK::time_point look = since;
+  for (;;) {
     std::vector<std::string> rows = startstop_rows(f.ask(request(205, std::string(40, ' '))), at);
     std::string row = row_of(rows, identity);
     if (!row.empty()) return row;
+    shown->clear();
+    for (const std::string& r : rows) *shown += " " + r.substr(0, 8);
     bool any_before = false;
     for (const std::string& id : identities(rows)) any_before = any_before || before.count(id) > 0;
     if (!before.empty() && !any_before) *rolled_past = true;
+    const CLOCK::time_point now = CLOCK::now();
+    if (now >= look) {
+      std::string s = sample_time();
+      if (!s.empty() && s != sample) ++samples, sample = s;
+      look = now + std::chrono::milliseconds(500);
+    }
+    if ((samples >= 8 && now - since >= std::chrono::seconds(20)) || now - since >= std::chrono::minutes(3)) {
+      *shown += " (after " + std::to_string(samples) + " samples of CPU " + std::to_string(cpu) + ")";
+      return "";
+    }
     sleep_s(0.05);
   }
-  return "";
 }
 
 TEST_F(FamilyRun, StartStopListShowsAProcessTheTestStartedAndStopped) {
@@ -220,17 +243,20 @@ TEST_F(FamilyRun, StartStopListShowsAProcessTheTestStartedAndStopped) {
   pid_t child = idle_child();
   ASSERT_GT(child, 0);
   REAPER reaper{child};
-  const std::string identity = "P" + two(PI_CPU_OF_PID(child)) + digits(PI_PIN_OF_PID(child), 5);
+  const int cpu = PI_CPU_OF_PID(child);
+  const std::string identity = "P" + two(cpu) + digits(PI_PIN_OF_PID(child), 5);
   const std::string exe = TEST_OWN_EXE().substr(0, 47);
 
-  // Seen started within a few intervals (1.25 s each). The list shows the
-  // latest 40 starts of the whole host: while some entry that was there
-  // before the child started is still shown, the child must be shown too.
+  // Seen started within a few intervals of its CPU (1.25 s each). The list
+  // shows the latest 40 starts of the whole host: while some entry that was
+  // there before the child started is still shown, the child must be shown
+  // too.
   bool rolled = false;
-  std::string started = watch_list(*this, 261, identity, started_before, &rolled);
+  std::string shown;
+  std::string started = watch_list(*this, 261, cpu, identity, started_before, &rolled, &shown);
   if (started.empty() && rolled)
     GTEST_SKIP() << "the host started more processes than the list shows before " << identity << " was seen";
-  ASSERT_FALSE(started.empty()) << identity << " not in the started list";
+  ASSERT_FALSE(started.empty()) << identity << " not in the started list:" << shown;
   EXPECT_EQ(trim(started.substr(84, 47)), trim(exe));
 
   // Stopped: it is in the list of stopped processes with its stop time.
@@ -238,10 +264,10 @@ TEST_F(FamilyRun, StartStopListShowsAProcessTheTestStartedAndStopped) {
   ASSERT_EQ(kill(child, SIGKILL), 0);
   waitpid(child, nullptr, 0);
   reaper.pid = -1;
-  std::string stopped = watch_list(*this, 10983, identity, stopped_before, &rolled);
+  std::string stopped = watch_list(*this, 10983, cpu, identity, stopped_before, &rolled, &shown);
   if (stopped.empty() && rolled)
     GTEST_SKIP() << "the host stopped more processes than the list shows before " << identity << " was seen";
-  ASSERT_FALSE(stopped.empty()) << identity << " not in the stopped list";
+  ASSERT_FALSE(stopped.empty()) << identity << " not in the stopped list:" << shown;
   EXPECT_EQ(trim(stopped.substr(84, 47)), trim(exe));
   EXPECT_NE(stopped.substr(218, 20), std::string(20, ' '));
 }

@@ -180,28 +180,27 @@ bool list_entries(const std::string& root, std::vector<std::pair<int32_t, int16_
 bool settled_stamp(int64_t stamp) { return stamp != 0 && PLAT_REAL_US() * 1000 - stamp >= 50000000; }
 
 // The registry folder's (pid, CPU) pairs by pid (equal pids in listing
-// order), looked at at most every half second: listed again when the
-// folder's stamp has moved since it was listed, or its last change was too
-// recent for the stamp to show the next one (50 ms).
+// order). Listed again whenever the folder's stamp has moved since it was
+// listed, so that a process that joined a moment ago is a node process to
+// the next look-up; and when its last change was too recent for the stamp
+// to show the next one (50 ms), once more after that time.
 const std::vector<std::pair<int32_t, int16_t>>& registered_entries() {
   static std::string root;
-  static int64_t read_at = INT64_MIN;
-  static int64_t listed_stamp = 0;  // 0: not settled when listed
+  static int64_t listed_at = 0;     // monotonic us of the listing
+  static int64_t listed_stamp = 0;  // the stamp it was listed at
+  static bool trusted = false;      // that stamp had settled and held during the listing
   static std::vector<std::pair<int32_t, int16_t>> entries;
   const std::string& r = NODE_CURRENT().root;
-  int64_t now = PLAT_REAL_MONO_US();
-  if (r != root || now - read_at > 500000) {
-    read_at = now;
-    const int64_t stamp = PLAT_PROC_REGISTRY_STAMP();
-    const bool settled = settled_stamp(stamp);
-    if (r != root || !settled || stamp != listed_stamp) {
-      root = r;
-      entries.clear();
-      list_entries(r, entries);
-      std::stable_sort(entries.begin(), entries.end(),
-                       [](const auto& a, const auto& b) { return a.first < b.first; });
-      listed_stamp = settled && PLAT_PROC_REGISTRY_STAMP() == stamp ? stamp : 0;
-    }
+  const int64_t stamp = PLAT_PROC_REGISTRY_STAMP();
+  const int64_t now = PLAT_REAL_MONO_US();
+  if (r != root || stamp == 0 || stamp != listed_stamp || (!trusted && now - listed_at > 50000)) {
+    root = r;
+    listed_at = now;
+    listed_stamp = stamp;
+    entries.clear();
+    list_entries(r, entries);
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    trusted = settled_stamp(stamp) && PLAT_PROC_REGISTRY_STAMP() == stamp;
   }
   return entries;
 }

@@ -274,8 +274,8 @@ TEST_F(ProcInfoReal, StopModeOfThisProcessAndOfARegisteredOne) {
   r.start = PLAT_PROC_START_TIME(child);
   r.uid = static_cast<int32_t>(geteuid());
   r.stop_mode = 2;
+  // A process that has just joined is a node process to the next search.
   ASSERT_EQ(PLAT_PROC_WRITE(r), 0);
-  usleep(600000);  // the registry listing is read again after half a second
   EXPECT_EQ(mode(r.cpu, child), 2);
   EXPECT_EQ(mode(r.cpu, child), 2);
   // A record written again is read as it is now, however settled the
