@@ -6,9 +6,13 @@
 // often the disk request 320 reads the host's descriptors at a window's end.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -490,6 +494,51 @@ TEST_F(MWindowCycle, AWindowWithoutDataIsForcedAfterSixtySeconds) {
   EXPECT_TRUE(exists(renewed));
   EXPECT_FALSE(exists(file)) << "the old data file is purged";
   EXPECT_EQ(context()->state, 1);
+}
+
+// A forced window's stop does not wait for the sampler: one that has not
+// written the last sample after the forced wait leaves the window to a later
+// request, each answered at once with the last rows and the data file kept;
+// once the sample is in, the window is read and the measurement renewed.
+TEST_F(MWindowCycle, AForcedWindowWhoseSamplerIsLateIsReadByALaterRequest) {
+  std::string last = call(KAVO_DISK_FILE_CMD, request(216, 443, params("$DATA.APP.F12*", "34")));
+  ASSERT_EQ(last[HS_ERROR_INDICATOR], '0') << error_text(last);
+  const std::string file = data_file();
+  std::ifstream in(node->root() + "/measure/m" + std::to_string(context()->measurement_id));
+  const std::string control((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t at = control.find("\nsampler ");
+  ASSERT_NE(at, std::string::npos);
+  const int sampler = std::atoi(control.c_str() + at + 9);
+  ASSERT_GT(sampler, 0);
+  ASSERT_EQ(kill(sampler, SIGSTOP), 0);
+  struct GO_ON {
+    int pid;
+    ~GO_ON() { kill(pid, SIGCONT); }
+  } go_on{sampler};
+  sleep_node_s(61);  // past the time a window without data is forced
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const auto asked = std::chrono::steady_clock::now();
+    last = call(KAVO_DISK_FILE_CMD, again(last, "34"));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5)) << "the reply waited for the sampler";
+    ASSERT_EQ(last[HS_ERROR_INDICATOR], '0') << error_text(last);
+    EXPECT_EQ(g_waits, 1) << "one forced stop and its wait";
+    EXPECT_EQ(context()->state, 2);
+    EXPECT_EQ(data_file(), file);
+    EXPECT_TRUE(exists(file));
+  }
+  ASSERT_EQ(kill(sampler, SIGCONT), 0);
+  for (int i = 0; i < 1000 && context()->state != 1; ++i) {
+    usleep(10000);
+    last = call(KAVO_DISK_FILE_CMD, again(last, "34"));
+    ASSERT_EQ(last[HS_ERROR_INDICATOR], '0') << error_text(last);
+  }
+  ASSERT_EQ(context()->state, 1) << "the forced window was never read";
+  EXPECT_EQ(g_waits, 1);
+  EXPECT_EQ(field(last, L216::WINDOW_STATUS).substr(0, 12), "  Data Time ");
+  EXPECT_NE(data_file(), file);
+  EXPECT_TRUE(exists(data_file()));
+  EXPECT_FALSE(exists(file)) << "the old data file is purged";
 }
 
 TEST_F(MWindowCycle, RefusedNamesAndABrokenStateAnswerErrors) {
