@@ -599,6 +599,71 @@ TEST_F(MWindowCycle, TheDiskRequestReadsTheHostsDescriptorsOnceAtAWindowsEnd) {
   UT_CMEAS_SET_HOOKS({});
 }
 
+// A Measure entity request's window end does not wait for the sampler of
+// the window's measurement: while the sampler has not written its last
+// sample each request is answered at once with the window status, and the
+// first request after it reads the window (and asks whether its data file
+// is released, reading the host's descriptors once).
+TEST_F(MWindowCycle, AnEntityWindowsEndDoesNotWaitForItsSampler) {
+  UT_CMEAS_HOOKS hooks;
+  hooks.measurement_start = MEASUREMENT_START_NO_WINDOW;
+  UT_CMEAS_SET_HOOKS(hooks);
+  CONTEXT_CONTROL control{};
+  LB_AMS_INIT(control.counter_contexts);
+  std::string params(445, ' ');
+  params[1] = '3';  // the window class: 10 s of the node clock
+  params[2] = 'F';
+  params.replace(3, 5, "$DATA");
+  params[403] = 'F';
+  const std::string in = request(320, 645, params);
+  auto ask = [&](int64_t* readings = nullptr) {
+    std::vector<char> block(4000, ' ');
+    int16_t length = 0;
+    const int64_t before = FS_HOST_READINGS_MADE();
+    const int16_t rc = KAVO_MDISK_CMD(&control, in.data(), static_cast<int32_t>(in.size()), block.data(), &length);
+    if (readings != nullptr) *readings = FS_HOST_READINGS_MADE() - before;
+    EXPECT_NE(rc, 3) << error_text(std::string(block.data(), static_cast<size_t>(length)));
+    return rc;
+  };
+  // The first request reads nothing yet; the window runs.
+  ask();
+  std::vector<int> held;
+  for (int id = 1; id <= MEAS_MAX_MEASUREMENTS; ++id) {
+    std::ifstream in_control(node->root() + "/measure/m" + std::to_string(id));
+    const std::string c((std::istreambuf_iterator<char>(in_control)), std::istreambuf_iterator<char>());
+    const size_t at = c.find("\nsampler ");
+    if (at != std::string::npos && std::atoi(c.c_str() + at + 9) > 0) held.push_back(std::atoi(c.c_str() + at + 9));
+  }
+  ASSERT_FALSE(held.empty());
+  for (int pid : held) ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  struct GO_ON {
+    std::vector<int>& pids;
+    ~GO_ON() {
+      for (int pid : pids) kill(pid, SIGCONT);
+    }
+  } go_on{held};
+  sleep_node_s(11);  // past the window's end
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    int64_t readings = -1;
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(ask(&readings), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2)) << "the reply waited for the sampler";
+    EXPECT_EQ(readings, 0) << "the window was read before its last sample";
+    sleep_node_s(1);
+  }
+  for (int pid : held) ASSERT_EQ(kill(pid, SIGCONT), 0);
+  int64_t readings = 0;
+  for (int i = 0; i < 200 && readings == 0; ++i) {
+    usleep(10000);
+    ask(&readings);
+  }
+  EXPECT_EQ(readings, 1) << "the window was never read";
+  if (g_cleanup != nullptr && !g_context.empty()) g_cleanup(g_context.data());
+  g_cleanup = nullptr;
+  UT_CMEAS_SET_HOOKS({});
+}
+
 TEST(MWindowLengths, BlockAndResendLengthsOfTheThreeRequests) {
   for (const REQ_BLOCK_CASE& c : REQ_MWINDOW_BLOCK_CASES()) {
     SCOPED_TRACE(c.code);
