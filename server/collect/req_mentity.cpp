@@ -205,10 +205,10 @@ int16_t KAVO_MENTITY_CMD(const MENTITY_MEMBER& m, CONTEXT_CONTROL* control, cons
   // window ends when it is made, which the clock may give as this same time.
   // A request that goes on with a window's rows gets the rest of that
   // window: it does not end the running one (the next request does).
-  // The ended window's measurement is stopped without waiting for its
-  // sampler: while the sampler writes the last sample, each request of the
-  // context is answered with the window status, and the first one after it
-  // reads the window.
+  // The ended window's measurement is stopped with a short wait for its
+  // sampler: while a slower sampler writes the last sample, each request of
+  // the context is answered with the window status, and the first one after
+  // it reads the window.
   int64_t now = JULIANTIMESTAMP();
   const bool continuing = s.sending != 0 && s.sending_window == shared->last_restart;
   int16_t read_now = 0;

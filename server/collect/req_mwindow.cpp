@@ -193,10 +193,10 @@ int16_t read_window(const MEMBER& m, MWINDOW_CONTEXT* c, ERRMSG_INFO& info, cons
     if (overdue || size >= kForceSize) {
       // Force the window: stop the measurement now, let its last sample
       // land, and start a new one on a new data file once the window is
-      // read. The stop does not wait for the sampler: a sampler that has
-      // not written the last sample after the wait leaves the window to a
-      // later request (state 2), the last rows standing meanwhile.
-      MEASCONTROL(ctl(), c->measurement_id, -1, now_lct(), 0, MEAS_CONTROL_NOWAIT);
+      // read. The stop waits for the sampler a moment only: a sampler that
+      // has not written the last sample after the wait leaves the window to
+      // a later request (state 2), the last rows standing meanwhile.
+      MEASCONTROL(ctl(), c->measurement_id, -1, now_lct(), 0, MEAS_CONTROL_SHORT_WAIT);
       wait_cs(kForceWaitCs);
       restart = true;
       c->state = 2;

@@ -145,12 +145,13 @@ int16_t read_data(PROCESSH_CONTEXT* c, ERRMSG_INFO& info) {
   if (!update_pinfo(c, info)) return 0;
   int64_t now = now_lct();
   if (now < c->window_end) return -1;
-  // The window's measurement is stopped without waiting for its sampler:
-  // until the sampler has written the stop sample the reply shows the
-  // profile as it stands, and a later request reads the window whole.
+  // The window's measurement is stopped with a short wait for its sampler:
+  // a sampler that has not written the stop sample by then leaves the reply
+  // showing the profile as it stands, and a later request reads the window
+  // whole.
   int16_t e = 0;
   if (!w.stopping) {
-    e = MEASCONTROL(ctl(), c->measurement_id, -1, now, 0, MEAS_CONTROL_NOWAIT);
+    e = MEASCONTROL(ctl(), c->measurement_id, -1, now, 0, MEAS_CONTROL_SHORT_WAIT);
     if (e != 0) return ERRMSG_INFO_SET(&info, 3, e), 0;
     w.stopping = true;
   }

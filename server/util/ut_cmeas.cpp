@@ -241,7 +241,7 @@ int16_t UT_CMEAS_RESTART(UT_CMEAS& c, ERRMSG_INFO& info, int16_t no_wait) {
     char ctl[MEAS_CTL_AREA_LEN];
     std::memset(ctl, 0xFF, sizeof ctl);
     error = MEASCONTROL(ctl, c.previous.number, -1, CONVERTTIMESTAMP(JULIANTIMESTAMP(), CT_GMT_TO_LCT), 0,
-                        no_wait == -1 ? MEAS_CONTROL_NOWAIT : 0);
+                        no_wait == -1 ? MEAS_CONTROL_SHORT_WAIT : 0);
   }
   c.last_restart = now_us();
   if (error != 0) {

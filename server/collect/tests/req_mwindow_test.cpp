@@ -496,9 +496,9 @@ TEST_F(MWindowCycle, AWindowWithoutDataIsForcedAfterSixtySeconds) {
   EXPECT_EQ(context()->state, 1);
 }
 
-// A forced window's stop does not wait for the sampler: one that has not
+// A forced window's stop waits a moment only for the sampler: one that has not
 // written the last sample after the forced wait leaves the window to a later
-// request, each answered at once with the last rows and the data file kept;
+// request, each answered soon with the last rows and the data file kept;
 // once the sample is in, the window is read and the measurement renewed.
 TEST_F(MWindowCycle, AForcedWindowWhoseSamplerIsLateIsReadByALaterRequest) {
   std::string last = call(KAVO_DISK_FILE_CMD, request(216, 443, params("$DATA.APP.F12*", "34")));
@@ -599,12 +599,12 @@ TEST_F(MWindowCycle, TheDiskRequestReadsTheHostsDescriptorsOnceAtAWindowsEnd) {
   UT_CMEAS_SET_HOOKS({});
 }
 
-// A Measure entity request's window end does not wait for the sampler of
+// A Measure entity request's window end waits a moment only for the sampler of
 // the window's measurement: while the sampler has not written its last
-// sample each request is answered at once with the window status, and the
+// sample each request is answered soon with the window status, and the
 // first request after it reads the window (and asks whether its data file
 // is released, reading the host's descriptors once).
-TEST_F(MWindowCycle, AnEntityWindowsEndDoesNotWaitForItsSampler) {
+TEST_F(MWindowCycle, AnEntityWindowsEndDoesNotWaitForASlowSampler) {
   UT_CMEAS_HOOKS hooks;
   hooks.measurement_start = MEASUREMENT_START_NO_WINDOW;
   UT_CMEAS_SET_HOOKS(hooks);

@@ -341,11 +341,11 @@ TEST_F(ProfileRequests, WindowsAddTheirSamplesToTheProfile) {
   EXPECT_FALSE(measurement_running());
 }
 
-// A window's end stops its measurement without waiting for the sampler:
+// A window's end stops its measurement waiting a moment only for the sampler:
 // while the sampler has not written the last sample, each request is
-// answered at once with the profile as it stands, and a later one reads the
+// answered soon with the profile as it stands, and a later one reads the
 // window whole.
-TEST_F(ProfileRequests, AWindowsEndDoesNotWaitForItsSampler) {
+TEST_F(ProfileRequests, AWindowsEndDoesNotWaitForASlowSampler) {
   using namespace L212;
   std::string params = who + std::string(17 - who.size(), ' ') + "0";
   std::string first = profile(request(212, 259, params), true);

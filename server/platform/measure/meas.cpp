@@ -205,10 +205,11 @@ int16_t MEASCONTROL(const char* ctl_area, int16_t measurement_id, int64_t start_
   bool at_once = stop <= now;
   c.stop = stop;
   if (!replace_control(measurement_id, c.serial, c)) return 0;  // it has just ended
-  if (!at_once || (options & MEAS_CONTROL_NOWAIT) != 0) return 0;
+  if (!at_once) return 0;
   // Stopped now: return once the sampler has written the stop sample and
   // closed the data file. The number may be another measurement's by then.
-  int64_t until = PLAT_REAL_MONO_US() + 10000000;
+  // A short wait leaves a slow sampler to write it after the return.
+  int64_t until = PLAT_REAL_MONO_US() + ((options & MEAS_CONTROL_SHORT_WAIT) != 0 ? 500000 : 10000000);
   while (control_still(measurement_id, c.serial) && PLAT_REAL_MONO_US() < until) {
     if (!alive(c.sampler)) {
       remove_control(measurement_id, c.serial);

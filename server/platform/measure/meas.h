@@ -47,10 +47,11 @@ int16_t MEASCONFIGURE(const char* ctl_area, int16_t meas_filenum, int16_t* measu
 // Starts a measurement at a local civil time (0 or a time not after now:
 // at once), with window_us > 0 a window boundary every window_us, or, with
 // start_lct -1 and a stop time, stops it at that time (not after now: at
-// once; the call then returns once the data file is closed, or, with the
-// option MEAS_CONTROL_NOWAIT, at once: the sampler writes the stop sample
-// and closes the file meanwhile, which MEAS_STOPPING tells).
-constexpr int16_t MEAS_CONTROL_NOWAIT = 1;
+// once; the call then returns once the data file is closed, at the latest
+// after 10 s, or with the option MEAS_CONTROL_SHORT_WAIT after half a
+// second: a sampler that needs longer writes the stop sample and closes the
+// file meanwhile, which MEAS_STOPPING tells).
+constexpr int16_t MEAS_CONTROL_SHORT_WAIT = 1;
 int16_t MEASCONTROL(const char* ctl_area, int16_t measurement_id, int64_t start_lct = -1, int64_t stop_lct = -1,
                     int64_t window_us = 0, int16_t options = 0);
 

@@ -534,12 +534,12 @@ TEST_F(MeasSim, AReadSeesAStopOfItsOwnAtOnceAndAnothersSoon) {
   }
 }
 
-// A stop that does not wait returns at once, even while the sampler cannot
-// run; the measurement tells it is stopping until its sampler has written
-// the stop sample, and nothing is read as the whole measurement before. The
+// A stop with a short wait returns soon even while the sampler cannot run;
+// the measurement tells it is stopping until its sampler has written the
+// stop sample, and nothing is read as the whole measurement before. The
 // stop sample is then for the time of the stop, not for when the sampler
 // got to write it, and holds every entity.
-TEST_F(MeasSim, AStopThatDoesNotWaitReturnsAtOnceAndTheDataStaysWhole) {
+TEST_F(MeasSim, AStopWithAShortWaitReturnsSoonAndTheDataStaysWhole) {
   TestNode node(kSim);
   node.write_file("measure/rates", rates());
   Ctl ctl;
@@ -556,7 +556,7 @@ TEST_F(MeasSim, AStopThatDoesNotWaitReturnsAtOnceAndTheDataStaysWhole) {
 
   const auto called = std::chrono::steady_clock::now();
   const int64_t before = PLAT_NOW_US();
-  ASSERT_EQ(MEASCONTROL(ctl.area, s.id, -1, 0, 0, MEAS_CONTROL_NOWAIT), 0);
+  ASSERT_EQ(MEASCONTROL(ctl.area, s.id, -1, 0, 0, MEAS_CONTROL_SHORT_WAIT), 0);
   const int64_t after = PLAT_NOW_US();
   EXPECT_LT(std::chrono::steady_clock::now() - called, std::chrono::seconds(2)) << "the stop waited for its sampler";
   EXPECT_TRUE(MEAS_STOPPING(s.filenum));
