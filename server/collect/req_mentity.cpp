@@ -205,35 +205,14 @@ int16_t KAVO_MENTITY_CMD(const MENTITY_MEMBER& m, CONTEXT_CONTROL* control, cons
   // window ends when it is made, which the clock may give as this same time.
   // A request that goes on with a window's rows gets the rest of that
   // window: it does not end the running one (the next request does).
-  // The ended window's measurement is stopped with a short wait for its
-  // sampler: while a slower sampler writes the last sample, each request of
-  // the context is answered with the window status, and the first one after
-  // it reads the window.
   int64_t now = JULIANTIMESTAMP();
   const bool continuing = s.sending != 0 && s.sending_window == shared->last_restart;
-  int16_t read_now = 0;
-  if (shared->closing == -1) {
-    if (!UT_CMEAS_CLOSED(*shared, info, read_now)) {
-      MENTITY_LOAD_INFO(info, block);
-      return 3;
-    }
-  } else if (now >= shared->due && !continuing) {
-    if (!UT_CMEAS_RESTART(*shared, info, -1)) {
-      MENTITY_LOAD_INFO(info, block);
-      return 3;
-    }
-    read_now = shared->closing == -1 ? 0 : -1;
-  }
-  if (read_now == -1) {
-    if (!read_window(m, *shared, s, info)) {
+  if (now >= shared->due && !continuing) {
+    if (!UT_CMEAS_RESTART(*shared, info) || !read_window(m, *shared, s, info)) {
       MENTITY_LOAD_INFO(info, block);
       return 3;
     }
     now = JULIANTIMESTAMP();
-  }
-  if (shared->closing == -1) {
-    window_status(*shared, now, block);
-    return 1;
   }
 
   if (shared->last_restart != 0 && shared->last_restart != s.last_sent) {

@@ -164,46 +164,36 @@ bool selected(const MEMBER& m, uint8_t* r) {
   return true;
 }
 
-// S_READ of a window, or of a forced window (state 2) once its last sample
-// is in: -1 (a window was read, or there is nothing new: the last rows
+// S_READ: -1 (a window was read, or there is nothing new: the last rows
 // stand), 0 with the error.
 int16_t read_window(const MEMBER& m, MWINDOW_CONTEXT* c, ERRMSG_INFO& info, const char* request,
                     int32_t request_length) {
+  const int64_t now = JULIANTIMESTAMP();
+  if (now - c->last_attempt < c->window_length) return -1;
+  c->last_attempt = now;
   uint8_t filter[UT_MEAS_ONE_ENTITY_MAX];
   const int16_t fl = static_cast<int16_t>(UT_VMEAS_CB_DESCRIBE_Q2(m.entity_type, filter, sizeof filter));
   const char* f = reinterpret_cast<const char*>(filter);
   const int16_t rl = c->record_length;
   int32_t got = 0;
   int64_t cont = 0;
-  int16_t e = 0;
-  bool restart = c->state == 2;
-  if (!restart) {
-    const int64_t now = JULIANTIMESTAMP();
-    if (now - c->last_attempt < c->window_length) return -1;
-    c->last_attempt = now;
-    e = MEASREAD_DIFF_(c->meas_filenum, f, fl, reinterpret_cast<char*>(c->buffer_a), rl, &got, &cont,
-                       c->window_start, c->window_end, c->window_length);
-    if (e != 0) return ERRMSG_INFO_SET(&info, 3, e), 0;
-    uint8_t size_bytes[4] = {};
-    e = LB_FILE_GETINFOLISTBYNAME_ITEM(c->external_name, c->external_length, 136, size_bytes, sizeof size_bytes);
-    if (e != 0) return ERRMSG_INFO_SET(&info, ERRMSG_FS, e), 0;
-    const int32_t size = be_get_i32(size_bytes, 0);
-    const bool overdue = UT_TIME_TO_FORCE(c->last_read) == 0;
-    if (got == 0 && !overdue && size < kForceSize) return -1;
-    if (overdue || size >= kForceSize) {
-      // Force the window: stop the measurement now, let its last sample
-      // land, and start a new one on a new data file once the window is
-      // read. The stop waits for the sampler a moment only: a sampler that
-      // has not written the last sample after the wait leaves the window to
-      // a later request (state 2), the last rows standing meanwhile.
-      MEASCONTROL(ctl(), c->measurement_id, -1, now_lct(), 0, MEAS_CONTROL_SHORT_WAIT);
-      wait_cs(kForceWaitCs);
-      restart = true;
-      c->state = 2;
-    }
+  int16_t e = MEASREAD_DIFF_(c->meas_filenum, f, fl, reinterpret_cast<char*>(c->buffer_a), rl, &got, &cont,
+                             c->window_start, c->window_end, c->window_length);
+  if (e != 0) return ERRMSG_INFO_SET(&info, 3, e), 0;
+  uint8_t size_bytes[4] = {};
+  e = LB_FILE_GETINFOLISTBYNAME_ITEM(c->external_name, c->external_length, 136, size_bytes, sizeof size_bytes);
+  if (e != 0) return ERRMSG_INFO_SET(&info, ERRMSG_FS, e), 0;
+  const int32_t size = be_get_i32(size_bytes, 0);
+  const bool overdue = UT_TIME_TO_FORCE(c->last_read) == 0;
+  if (got == 0 && !overdue && size < kForceSize) return -1;
+  bool restart = false;
+  if (overdue || size >= kForceSize) {
+    // Force the window: stop the measurement now, let its last sample land,
+    // and start a new one on a new data file once the window is read.
+    MEASCONTROL(ctl(), c->measurement_id, -1, now_lct());
+    wait_cs(kForceWaitCs);
+    restart = true;
   }
-  if (restart && MEAS_STOPPING(c->meas_filenum)) return -1;
-  if (restart) c->state = 1;
   c->last_read = JULIANTIMESTAMP();
   c->data_time = CONVERTTIMESTAMP(c->window_start, CT_LCT_TO_GMT);
   c->records_read = 0;
@@ -303,7 +293,6 @@ int16_t mwindow_cmd(const MEMBER& m, CONTEXT_CONTROL* control, const char* reque
       if (ok) load_rows(m, c, reply);
       break;
     case 1:
-    case 2:
       ok = read_window(m, c, info, request, request_length);
       if (ok) {
         sort_selection(m, c, request, request_length);

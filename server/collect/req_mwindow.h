@@ -30,7 +30,7 @@ void REQ_MWINDOW_SET_HOOKS(const REQ_MWINDOW_HOOKS& hooks);
 // The request context data (zero when created). The three buffers are
 // context memory.
 struct MWINDOW_CONTEXT {
-  int16_t state;  // 0 measurement to start, 1 measurement running, 2 window forced, its last sample to come
+  int16_t state;  // 0 measurement to start, 1 measurement running
   int16_t measurement_id, meas_filenum;
   int16_t external_length;
   int16_t maximum_records, record_length;

@@ -57,7 +57,6 @@ struct PROCESSH_WORK {
   std::vector<PROCEDURE> profile;
   std::vector<uint8_t> process_record;  // empty until read
   bool measuring = false;
-  bool stopping = false;  // the window's measurement is stopped, its last sample still to come
 };
 
 namespace {
@@ -129,7 +128,7 @@ void stop_measurement(PROCESSH_CONTEXT* c) {
   std::memset(c->data_file, ' ', sizeof c->data_file);
   c->measurement_id = -1;
   c->meas_filenum = -1;
-  if (c->work) c->work->measuring = c->work->stopping = false;
+  if (c->work) c->work->measuring = false;
 }
 
 int32_t describe(int16_t entity, PROCESSH_CONTEXT* c, uint8_t* out, int32_t size) {
@@ -145,18 +144,8 @@ int16_t read_data(PROCESSH_CONTEXT* c, ERRMSG_INFO& info) {
   if (!update_pinfo(c, info)) return 0;
   int64_t now = now_lct();
   if (now < c->window_end) return -1;
-  // The window's measurement is stopped with a short wait for its sampler:
-  // a sampler that has not written the stop sample by then leaves the reply
-  // showing the profile as it stands, and a later request reads the window
-  // whole.
-  int16_t e = 0;
-  if (!w.stopping) {
-    e = MEASCONTROL(ctl(), c->measurement_id, -1, now, 0, MEAS_CONTROL_SHORT_WAIT);
-    if (e != 0) return ERRMSG_INFO_SET(&info, 3, e), 0;
-    w.stopping = true;
-  }
-  if (MEAS_STOPPING(c->meas_filenum)) return -1;
-  w.stopping = false;
+  int16_t e = MEASCONTROL(ctl(), c->measurement_id, -1, now);
+  if (e != 0) return ERRMSG_INFO_SET(&info, 3, e), 0;
   c->last_read = JULIANTIMESTAMP();
   std::vector<uint8_t> buffer(kReadBuffer);
   uint8_t filter[UT_MEAS_ONE_ENTITY_MAX];

@@ -227,7 +227,7 @@ int16_t UT_CMEAS_CONFIG(UT_CMEAS& c, ERRMSG_INFO& info, int16_t first) {
   return -1;
 }
 
-int16_t UT_CMEAS_RESTART(UT_CMEAS& c, ERRMSG_INFO& info, int16_t no_wait) {
+int16_t UT_CMEAS_RESTART(UT_CMEAS& c, ERRMSG_INFO& info) {
   int64_t kept_start = c.window_start;
   LB_AMS_DEALLOCATE_ALL(c.readings_a);
   LB_AMS_DEALLOCATE_ALL(c.readings_b);
@@ -240,18 +240,12 @@ int16_t UT_CMEAS_RESTART(UT_CMEAS& c, ERRMSG_INFO& info, int16_t no_wait) {
   if (!master_source(c) && c.previous.number >= 0) {
     char ctl[MEAS_CTL_AREA_LEN];
     std::memset(ctl, 0xFF, sizeof ctl);
-    error = MEASCONTROL(ctl, c.previous.number, -1, CONVERTTIMESTAMP(JULIANTIMESTAMP(), CT_GMT_TO_LCT), 0,
-                        no_wait == -1 ? MEAS_CONTROL_SHORT_WAIT : 0);
+    error = MEASCONTROL(ctl, c.previous.number, -1, CONVERTTIMESTAMP(JULIANTIMESTAMP(), CT_GMT_TO_LCT));
   }
   c.last_restart = now_us();
   if (error != 0) {
     set_error(info, 3, error);
     return 0;
-  }
-  c.previous_length = c.last_restart - kept_start;
-  if (no_wait == -1 && !master_source(c) && c.previous.filenum >= 0 && MEAS_STOPPING(c.previous.filenum)) {
-    c.closing = -1;
-    return -1;
   }
   // The wait is bounded: a data file that stays open is an error, and the
   // measurement stays the previous one until it is deleted.
@@ -259,18 +253,7 @@ int16_t UT_CMEAS_RESTART(UT_CMEAS& c, ERRMSG_INFO& info, int16_t no_wait) {
     set_error(info, 2, FEINUSE);
     return 0;
   }
-  return -1;
-}
-
-int16_t UT_CMEAS_CLOSED(UT_CMEAS& c, ERRMSG_INFO& info, int16_t& ready) {
-  ready = 0;
-  if (c.closing == -1 && c.previous.filenum >= 0 && MEAS_STOPPING(c.previous.filenum)) return -1;
-  c.closing = 0;
-  if (has_file(c.previous) && !UT_OPENERS_CLOSED_DELAY_OLD(c.previous.file, 1)) {
-    set_error(info, 2, FEINUSE);
-    return 0;
-  }
-  ready = -1;
+  c.previous_length = c.last_restart - kept_start;
   return -1;
 }
 

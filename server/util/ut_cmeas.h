@@ -67,9 +67,6 @@ struct UT_CMEAS {
   int64_t last_restart;
   AMS readings_a, previous_a, readings_b, previous_b;
   FARRAY records;
-  // -1 after a restart whose short wait ended while the previous window's
-  // sampler writes its last sample: the window is read once it is in.
-  int16_t closing;
 };
 
 // The services the contexts use.
@@ -99,15 +96,7 @@ int16_t UT_CMEAS_ALLOCATE(AMS& anchor, int16_t kind, int16_t count_flag, UT_CMEA
                           int16_t& created, ERRMSG_INFO& info);
 int16_t UT_CMEAS_SEARCH(const AMS& contexts, const UT_CMEAS_KEY& key, UT_CMEAS*& context);
 int16_t UT_CMEAS_CONFIG(UT_CMEAS& context, ERRMSG_INFO& info, int16_t first);
-// no_wait -1: the previous window's measurement is stopped with a short
-// wait for its sampler; while a slower sampler writes its last sample the
-// context is closing (-1) and UT_CMEAS_CLOSED tells when the window can be
-// read.
-int16_t UT_CMEAS_RESTART(UT_CMEAS& context, ERRMSG_INFO& info, int16_t no_wait = 0);
-// For a closing context: ready -1 once the previous window's last sample is
-// in and its data file released (the context no longer closing), else 0.
-// 0 with the error information when the file stays open; else -1.
-int16_t UT_CMEAS_CLOSED(UT_CMEAS& context, ERRMSG_INFO& info, int16_t& ready);
+int16_t UT_CMEAS_RESTART(UT_CMEAS& context, ERRMSG_INFO& info);
 // selection nullptr: the entity type's default selection; selection_length
 // -1: up to its zero word. pass_on: a counter-selection block (UT_VMEAS_IF)
 // handed to the difference read.

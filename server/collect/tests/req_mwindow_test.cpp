@@ -6,13 +6,9 @@
 // often the disk request 320 reads the host's descriptors at a window's end.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -496,51 +492,6 @@ TEST_F(MWindowCycle, AWindowWithoutDataIsForcedAfterSixtySeconds) {
   EXPECT_EQ(context()->state, 1);
 }
 
-// A forced window's stop waits a moment only for the sampler: one that has not
-// written the last sample after the forced wait leaves the window to a later
-// request, each answered soon with the last rows and the data file kept;
-// once the sample is in, the window is read and the measurement renewed.
-TEST_F(MWindowCycle, AForcedWindowWhoseSamplerIsLateIsReadByALaterRequest) {
-  std::string last = call(KAVO_DISK_FILE_CMD, request(216, 443, params("$DATA.APP.F12*", "34")));
-  ASSERT_EQ(last[HS_ERROR_INDICATOR], '0') << error_text(last);
-  const std::string file = data_file();
-  std::ifstream in(node->root() + "/measure/m" + std::to_string(context()->measurement_id));
-  const std::string control((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t at = control.find("\nsampler ");
-  ASSERT_NE(at, std::string::npos);
-  const int sampler = std::atoi(control.c_str() + at + 9);
-  ASSERT_GT(sampler, 0);
-  ASSERT_EQ(kill(sampler, SIGSTOP), 0);
-  struct GO_ON {
-    int pid;
-    ~GO_ON() { kill(pid, SIGCONT); }
-  } go_on{sampler};
-  sleep_node_s(61);  // past the time a window without data is forced
-  for (int i = 0; i < 2; ++i) {
-    SCOPED_TRACE(i);
-    const auto asked = std::chrono::steady_clock::now();
-    last = call(KAVO_DISK_FILE_CMD, again(last, "34"));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5)) << "the reply waited for the sampler";
-    ASSERT_EQ(last[HS_ERROR_INDICATOR], '0') << error_text(last);
-    EXPECT_EQ(g_waits, 1) << "one forced stop and its wait";
-    EXPECT_EQ(context()->state, 2);
-    EXPECT_EQ(data_file(), file);
-    EXPECT_TRUE(exists(file));
-  }
-  ASSERT_EQ(kill(sampler, SIGCONT), 0);
-  for (int i = 0; i < 1000 && context()->state != 1; ++i) {
-    usleep(10000);
-    last = call(KAVO_DISK_FILE_CMD, again(last, "34"));
-    ASSERT_EQ(last[HS_ERROR_INDICATOR], '0') << error_text(last);
-  }
-  ASSERT_EQ(context()->state, 1) << "the forced window was never read";
-  EXPECT_EQ(g_waits, 1);
-  EXPECT_EQ(field(last, L216::WINDOW_STATUS).substr(0, 12), "  Data Time ");
-  EXPECT_NE(data_file(), file);
-  EXPECT_TRUE(exists(data_file()));
-  EXPECT_FALSE(exists(file)) << "the old data file is purged";
-}
-
 TEST_F(MWindowCycle, RefusedNamesAndABrokenStateAnswerErrors) {
   std::string refused = call(KAVO_DISK_OPEN_CMD, request(214, 443, params("$*", "34")), 3);
   ASSERT_EQ(refused.size(), 16486u);
@@ -594,71 +545,6 @@ TEST_F(MWindowCycle, TheDiskRequestReadsTheHostsDescriptorsOnceAtAWindowsEnd) {
   }
   EXPECT_EQ(windows, 3);
   EXPECT_EQ(most, 1);
-  if (g_cleanup != nullptr && !g_context.empty()) g_cleanup(g_context.data());
-  g_cleanup = nullptr;
-  UT_CMEAS_SET_HOOKS({});
-}
-
-// A Measure entity request's window end waits a moment only for the sampler of
-// the window's measurement: while the sampler has not written its last
-// sample each request is answered soon with the window status, and the
-// first request after it reads the window (and asks whether its data file
-// is released, reading the host's descriptors once).
-TEST_F(MWindowCycle, AnEntityWindowsEndDoesNotWaitForASlowSampler) {
-  UT_CMEAS_HOOKS hooks;
-  hooks.measurement_start = MEASUREMENT_START_NO_WINDOW;
-  UT_CMEAS_SET_HOOKS(hooks);
-  CONTEXT_CONTROL control{};
-  LB_AMS_INIT(control.counter_contexts);
-  std::string params(445, ' ');
-  params[1] = '3';  // the window class: 10 s of the node clock
-  params[2] = 'F';
-  params.replace(3, 5, "$DATA");
-  params[403] = 'F';
-  const std::string in = request(320, 645, params);
-  auto ask = [&](int64_t* readings = nullptr) {
-    std::vector<char> block(4000, ' ');
-    int16_t length = 0;
-    const int64_t before = FS_HOST_READINGS_MADE();
-    const int16_t rc = KAVO_MDISK_CMD(&control, in.data(), static_cast<int32_t>(in.size()), block.data(), &length);
-    if (readings != nullptr) *readings = FS_HOST_READINGS_MADE() - before;
-    EXPECT_NE(rc, 3) << error_text(std::string(block.data(), static_cast<size_t>(length)));
-    return rc;
-  };
-  // The first request reads nothing yet; the window runs.
-  ask();
-  std::vector<int> held;
-  for (int id = 1; id <= MEAS_MAX_MEASUREMENTS; ++id) {
-    std::ifstream in_control(node->root() + "/measure/m" + std::to_string(id));
-    const std::string c((std::istreambuf_iterator<char>(in_control)), std::istreambuf_iterator<char>());
-    const size_t at = c.find("\nsampler ");
-    if (at != std::string::npos && std::atoi(c.c_str() + at + 9) > 0) held.push_back(std::atoi(c.c_str() + at + 9));
-  }
-  ASSERT_FALSE(held.empty());
-  for (int pid : held) ASSERT_EQ(kill(pid, SIGSTOP), 0);
-  struct GO_ON {
-    std::vector<int>& pids;
-    ~GO_ON() {
-      for (int pid : pids) kill(pid, SIGCONT);
-    }
-  } go_on{held};
-  sleep_node_s(11);  // past the window's end
-  for (int i = 0; i < 3; ++i) {
-    SCOPED_TRACE(i);
-    int64_t readings = -1;
-    const auto asked = std::chrono::steady_clock::now();
-    EXPECT_EQ(ask(&readings), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2)) << "the reply waited for the sampler";
-    EXPECT_EQ(readings, 0) << "the window was read before its last sample";
-    sleep_node_s(1);
-  }
-  for (int pid : held) ASSERT_EQ(kill(pid, SIGCONT), 0);
-  int64_t readings = 0;
-  for (int i = 0; i < 200 && readings == 0; ++i) {
-    usleep(10000);
-    ask(&readings);
-  }
-  EXPECT_EQ(readings, 1) << "the window was never read";
   if (g_cleanup != nullptr && !g_context.empty()) g_cleanup(g_context.data());
   g_cleanup = nullptr;
   UT_CMEAS_SET_HOOKS({});

@@ -12,9 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <fstream>
-#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -269,25 +266,6 @@ struct ProfileRequests : DetailRequests {
     EXPECT_EQ(1, run_general(KAVO_PROCESSH_CMD, in, out));
     return out;
   }
-  // The requests a client sends after a window's end until the window is
-  // read (a new window started): the last reply.
-  std::string until_read(std::string last) {
-    const int64_t started = context()->window_start;
-    for (int i = 0; i < 1000 && context()->window_start == started; ++i) {
-      if (i > 0) usleep(10000);
-      last = profile(last.substr(0, 258) + "<", false);
-      EXPECT_EQ(last[HS_ERROR_INDICATOR], '0') << error_text(last);
-    }
-    EXPECT_NE(context()->window_start, started) << "the window was never read";
-    return last;
-  }
-  // The pid of the sampler of the context's measurement.
-  int sampler() {
-    std::ifstream in(node.root() + "/measure/m" + std::to_string(context()->measurement_id));
-    std::string c((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t at = c.find("\nsampler ");
-    return at == std::string::npos ? 0 : std::atoi(c.c_str() + at + 9);
-  }
 };
 
 TEST_F(ProfileRequests, WindowsAddTheirSamplesToTheProfile) {
@@ -313,7 +291,7 @@ TEST_F(ProfileRequests, WindowsAddTheirSamplesToTheProfile) {
     expected = std::min<int64_t>(expected + 30000000, 300000000);
     usleep(200000);
     context()->window_end = CONVERTTIMESTAMP(JULIANTIMESTAMP(), CT_GMT_TO_LCT) - 1;  // the window is over
-    last = until_read(last);
+    last = profile(last.substr(0, 258) + "<", false);
     ASSERT_EQ(last[HS_ERROR_INDICATOR], '0') << error_text(last);
   }
   EXPECT_EQ(field(last, ROW_COUNT), "00003");
@@ -339,42 +317,6 @@ TEST_F(ProfileRequests, WindowsAddTheirSamplesToTheProfile) {
   g_cleanup(g_context.data());
   g_cleanup = nullptr;
   EXPECT_FALSE(measurement_running());
-}
-
-// A window's end stops its measurement waiting a moment only for the sampler:
-// while the sampler has not written the last sample, each request is
-// answered soon with the profile as it stands, and a later one reads the
-// window whole.
-TEST_F(ProfileRequests, AWindowsEndDoesNotWaitForASlowSampler) {
-  using namespace L212;
-  std::string params = who + std::string(17 - who.size(), ' ') + "0";
-  std::string first = profile(request(212, 259, params), true);
-  ASSERT_EQ(first[HS_ERROR_INDICATOR], '0') << error_text(first);
-  const int pid = sampler();
-  ASSERT_GT(pid, 0);
-  usleep(200000);
-  ASSERT_EQ(kill(pid, SIGSTOP), 0);
-  struct GO_ON {
-    int pid;
-    ~GO_ON() { kill(pid, SIGCONT); }
-  } go_on{pid};
-  context()->window_end = CONVERTTIMESTAMP(JULIANTIMESTAMP(), CT_GMT_TO_LCT) - 1;  // the window is over
-  const int64_t window = context()->window_start;
-  std::string held = first;
-  for (int i = 0; i < 2; ++i) {
-    const auto asked = std::chrono::steady_clock::now();
-    held = profile(held.substr(0, 258) + "<", false);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2)) << "the reply waited for the sampler";
-    ASSERT_EQ(held[HS_ERROR_INDICATOR], '0') << error_text(held);
-    EXPECT_EQ(field(held, ROW_COUNT), "00000");
-    EXPECT_EQ(context()->window_start, window) << "the window was read before its last sample";
-    EXPECT_TRUE(measurement_running());
-  }
-  ASSERT_EQ(kill(pid, SIGCONT), 0);
-  std::string last = until_read(held);
-  EXPECT_EQ(field(last, ROW_COUNT), "00003");
-  EXPECT_GT(std::atoll(field(last, TOTAL_SAMPLES).c_str()), 0);
-  EXPECT_EQ(field(last, WINDOW_STATUS).substr(0, 12), "  Data Time ");
 }
 
 TEST_F(ProfileRequests, ABadSelectorIsRefused) {

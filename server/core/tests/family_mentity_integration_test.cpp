@@ -98,27 +98,15 @@ pid_t node_burner(const std::string& program) {
 struct MentityRun : FamilyRun {
   // Re-sends until a reply holds row blocks; then every block of that
   // window up to its final block. before/after: called around each ask.
-  // The data time a reply's window status names (blank before the first).
-  static std::string data_time(const std::string& b) {
-    const std::string status = field(b, L325::STATUS);
-    return status.compare(0, 12, "  Data Time ") == 0 ? status.substr(12, 8) : std::string();
-  }
-  // The next window's blocks. before and after bracket each request up to
-  // the one that ended the window (its status names a new data time): the
-  // window's rows may come with a later request, once Measure has written
-  // the window's last sample.
   std::vector<std::string> window(std::string& last, const std::function<void()>& before = {},
                                   const std::function<void()>& after = {}) {
-    const std::string opened = data_time(last);
-    bool ended = false;
     for (int i = 0; i < 900; ++i) {
       sleep_s(0.1);
-      if (before && !ended) before();
+      if (before) before();
       std::vector<std::string> blocks = ask_blocks(resend(last));
-      if (after && !ended) after();
+      if (after) after();
       if (blocks.empty()) return {};
       last = blocks.back();
-      if (data_time(blocks[0]) != opened) ended = true;
       if (blocks[0][HS_ERROR_INDICATOR] != '0' || blocks[0][281] == 'T') return rest(blocks, last);
     }
     return {};

@@ -139,7 +139,7 @@ int16_t MEASCONFIGURE(const char* ctl_area, int16_t meas_filenum, int16_t* measu
 }
 
 int16_t MEASCONTROL(const char* ctl_area, int16_t measurement_id, int64_t start_lct, int64_t stop_lct,
-                    int64_t window_us, int16_t options) {
+                    int64_t window_us) {
   if (!ctl_ok(ctl_area)) return MEAS_E_CTLBLOCK;
   CONTROL c;
   if (measurement_id < 1 || measurement_id > MEAS_MAX_MEASUREMENTS || !control_live(measurement_id, c))
@@ -208,8 +208,7 @@ int16_t MEASCONTROL(const char* ctl_area, int16_t measurement_id, int64_t start_
   if (!at_once) return 0;
   // Stopped now: return once the sampler has written the stop sample and
   // closed the data file. The number may be another measurement's by then.
-  // A short wait leaves a slow sampler to write it after the return.
-  int64_t until = PLAT_REAL_MONO_US() + ((options & MEAS_CONTROL_SHORT_WAIT) != 0 ? 500000 : 10000000);
+  int64_t until = PLAT_REAL_MONO_US() + 10000000;
   while (control_still(measurement_id, c.serial) && PLAT_REAL_MONO_US() < until) {
     if (!alive(c.sampler)) {
       remove_control(measurement_id, c.serial);
@@ -218,20 +217,6 @@ int16_t MEASCONTROL(const char* ctl_area, int16_t measurement_id, int64_t start_
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return 0;
-}
-
-bool MEAS_STOPPING(int16_t meas_filenum) {
-  auto it = mfiles().find(meas_filenum);
-  if (it == mfiles().end()) return false;
-  const int64_t now = PLAT_NOW_US();
-  for (int id = 1; id <= MEAS_MAX_MEASUREMENTS; ++id) {
-    CONTROL c;
-    if (!read_control(id, c) || c.path != it->second.path) continue;
-    // Its sampler removes the control once the stop sample is written and
-    // the file closed; one that has ended without has nothing more to write.
-    return c.state == "running" && c.stop != 0 && c.stop <= now && alive(c.sampler);
-  }
-  return false;
 }
 
 int16_t MEASMONSTATUS(int16_t* count, uint8_t (*names)[24], int16_t max_names) {

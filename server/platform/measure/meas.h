@@ -47,20 +47,9 @@ int16_t MEASCONFIGURE(const char* ctl_area, int16_t meas_filenum, int16_t* measu
 // Starts a measurement at a local civil time (0 or a time not after now:
 // at once), with window_us > 0 a window boundary every window_us, or, with
 // start_lct -1 and a stop time, stops it at that time (not after now: at
-// once; the call then returns once the data file is closed, at the latest
-// after 10 s, or with the option MEAS_CONTROL_SHORT_WAIT after half a
-// second: a sampler that needs longer writes the stop sample and closes the
-// file meanwhile, which MEAS_STOPPING tells).
-constexpr int16_t MEAS_CONTROL_SHORT_WAIT = 1;
+// once; the call then returns once the data file is closed).
 int16_t MEASCONTROL(const char* ctl_area, int16_t measurement_id, int64_t start_lct = -1, int64_t stop_lct = -1,
-                    int64_t window_us = 0, int16_t options = 0);
-
-// True while the measurement of the data file open as meas_filenum has been
-// stopped and its sampler has still to write the stop sample and close the
-// file: until then a read of the measurement's last window or of the whole
-// measurement would miss the stop sample. It reads the node's measurement
-// list only and never waits.
-bool MEAS_STOPPING(int16_t meas_filenum);
+                    int64_t window_us = 0);
 
 // Closes a Measure file number.
 int16_t MEASCLOSE(int16_t meas_filenum);

@@ -1,7 +1,6 @@
 // Measurements with the simulated backend: configuration, windows, reads,
 // stop and the data file.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -532,53 +531,6 @@ TEST_F(MeasSim, AReadSeesAStopOfItsOwnAtOnceAndAnothersSoon) {
     EXPECT_EQ(read(id), MEAS_E_BADID);
     EXPECT_EQ(MEASCLOSE(fn), 0);
   }
-}
-
-// A stop with a short wait returns soon even while the sampler cannot run;
-// the measurement tells it is stopping until its sampler has written the
-// stop sample, and nothing is read as the whole measurement before. The
-// stop sample is then for the time of the stop, not for when the sampler
-// got to write it, and holds every entity.
-TEST_F(MeasSim, AStopWithAShortWaitReturnsSoonAndTheDataStaysWhole) {
-  TestNode node(kSim);
-  node.write_file("measure/rates", rates());
-  Ctl ctl;
-  Started s = start_all(ctl, "$DATA.MEAS.D09TEST", 0);
-  wait_node_until(s.start + 1000000);
-  const int sampler = sampler_of(node, s.id);
-  ASSERT_GT(sampler, 0);
-  EXPECT_FALSE(MEAS_STOPPING(s.filenum));
-  ASSERT_EQ(kill(sampler, SIGSTOP), 0);
-  struct GO_ON {
-    int pid;
-    ~GO_ON() { kill(pid, SIGCONT); }
-  } go_on{sampler};
-
-  const auto called = std::chrono::steady_clock::now();
-  const int64_t before = PLAT_NOW_US();
-  ASSERT_EQ(MEASCONTROL(ctl.area, s.id, -1, 0, 0, MEAS_CONTROL_SHORT_WAIT), 0);
-  const int64_t after = PLAT_NOW_US();
-  EXPECT_LT(std::chrono::steady_clock::now() - called, std::chrono::seconds(2)) << "the stop waited for its sampler";
-  EXPECT_TRUE(MEAS_STOPPING(s.filenum));
-  EXPECT_TRUE(read_all(s.filenum, -1, -1, -1, 1).empty()) << "read as whole before the stop sample";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(MEAS_STOPPING(s.filenum));
-
-  ASSERT_EQ(kill(sampler, SIGCONT), 0);
-  for (int i = 0; i < 6000 && MEAS_STOPPING(s.filenum); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_FALSE(MEAS_STOPPING(s.filenum)) << "the sampler never wrote its stop sample";
-  auto busy = read_all(s.filenum, -1, -1, -1, 0);
-  auto all = read_all(s.filenum, -1, -1, -1, 1);
-  ASSERT_FALSE(busy.empty());
-  EXPECT_EQ(all.size(), busy.size() + 1) << "every entity, the idle process too";
-  for (const auto& r : all) {
-    const int64_t from = be_get_i64(r.data(), 2) - J1970, to = be_get_i64(r.data(), 10) - J1970;
-    EXPECT_EQ(from, s.start);
-    EXPECT_GE(to, before);
-    EXPECT_LE(to, after) << "the stop sample is for the time of the stop";
-    EXPECT_EQ(be_get_i64(r.data(), 18), to - from);
-  }
-  EXPECT_EQ(MEASCLOSE(s.filenum), 0);
 }
 
 // Simulated counters count from the measurement's start: a 4-byte counter
