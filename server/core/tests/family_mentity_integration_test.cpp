@@ -12,7 +12,9 @@
 #include <sys/socket.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -161,6 +163,11 @@ TEST_F(MentityRun, ProcessRowsOfABurnerTheirSqlRecordAndTheMasterMeasurement) {
   EXPECT_EQ(count_of(r, R::CPU), cpu);
   EXPECT_EQ(count_of(r, R::PIN), pin);
   EXPECT_EQ(rtrim(field(r, R::PROGRAM_FILE_NAME)), "$DATA.APP.BURNER");
+  // The priority every page gives the process: 150 - 5 x nice.
+  errno = 0;
+  const int nice_value = getpriority(PRIO_PROCESS, static_cast<id_t>(burner));
+  ASSERT_EQ(errno, 0);
+  EXPECT_EQ(count_of(r, R::INITIAL_PRIORITY), 150 - 5 * nice_value);
   int64_t busy = static_cast<int64_t>(number_of(r, R::CPU_BUSY_TIME) * 1e6 + 0.5);
   const int64_t tick = 1000000 / sysconf(_SC_CLK_TCK);
   EXPECT_GE(busy, t1 - t0x - 2 * tick);

@@ -233,6 +233,25 @@ void code_ranges_of(const MEAS_SPEC& s, MEAS_SCOPE::CODE_RANGES& out) {
   }
 }
 
+// The files the including open specs (type 5) name whole, by their 24-byte
+// internal names; empty when one of them may select any file (a wildcard
+// part, or no name).
+std::vector<std::string> named_files(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* l) {
+  std::vector<std::string> names;
+  uint8_t blank[8];
+  std::memset(blank, ' ', sizeof blank);
+  for (const MEAS_SPEC& s : specs) {
+    if (s.table_index != l->table_index || s.exclude) continue;
+    if (s.rec.size() < 34) return {};
+    for (int part = 0; part < 3; ++part)
+      if (part_matches(s.rec.data() + 10 + 8 * part, blank)) return {};
+    std::string n(reinterpret_cast<const char*>(s.rec.data() + 10), 24);
+    for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+  }
+  return names;
+}
+
 }  // namespace
 
 MEAS_SCOPE MEAS_WANTED_SCOPE(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* l) {
@@ -260,6 +279,7 @@ MEAS_SCOPE MEAS_WANTED_SCOPE(const std::vector<MEAS_SPEC>& specs, const MEAS_LAY
   std::vector<int32_t> pins;
   int16_t number = -1;
   int including = 0;
+  if (file) scope.file_names = named_files(specs, l);
   for (const MEAS_SPEC& s : specs) {
     if (s.table_index != l->table_index || s.exclude) continue;
     if (s.rec.size() < 8) return scope;

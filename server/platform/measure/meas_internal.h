@@ -32,6 +32,10 @@ int16_t MEAS_WANTED_CPU(const std::vector<MEAS_SPEC>& specs, const MEAS_LAYOUT* 
 struct MEAS_SCOPE {
   std::vector<int32_t> pins;
   int16_t file_number = -1;
+  // The files named whole (24-byte internal names) by opens of any process
+  // (type 5): a read of the host's opens need build the records of their
+  // descriptors only. Empty when a spec may select any file.
+  std::vector<std::string> file_names;
   // Code-range samples (PROCESSH): per process the CPU it was named in and
   // the range words of its configuration that count user code and system
   // code (-1: none of that class).
@@ -91,6 +95,9 @@ bool MEAS_REAL_ENTITIES(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>&
 // files that processes of the host hold open (meas_real_disk.cpp): what
 // Linux has of them, control block -1 and no disk-process counters.
 bool MEAS_REAL_DISK_FILES(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out);
+// The host's opens this process has read in full (one record built per
+// descriptor looked at).
+int64_t MEAS_REAL_OPENS_READ();
 // The logical CPU count (min(online cores, 16)).
 int MEAS_CPU_COUNT();
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <cctype>
@@ -16,12 +17,14 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "platform/auth/users.h"
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
 #include "platform/files/keyseq.h"
+#include "platform/files/openers.h"
 #include "platform/measure/meas_internal.h"
 #include "platform/names/names.h"
 #include "platform/node/node.h"
@@ -348,7 +351,7 @@ bool scoped(const MEAS_SCOPE* scope) { return scope != nullptr && !scope->pins.e
 // The node's registration of the processes read: looked up one by one for
 // a scoped reading, else listed once.
 struct REGISTERED {
-  explicit REGISTERED(const MEAS_SCOPE* scope) : one_by_one(scoped(scope)) {
+  explicit REGISTERED(const MEAS_SCOPE* scope, bool few = false) : one_by_one(few || scoped(scope)) {
     if (!one_by_one) all = registered_by_pid();
   }
   const PLAT_PROC_REC* of(int pid) {
@@ -573,25 +576,67 @@ std::map<uint64_t, SOCKET_INFO> host_sockets() {
   return m;
 }
 
+std::atomic<int64_t> g_opens_read{0};
+
+// The descriptors of the host that hold the node files of 24-byte internal
+// names open, by pid, from one reading of the host's descriptors (which
+// looks at each descriptor's link and stats only those that name a file):
+// what a read of those files' opens by any process need look at in full.
+std::map<int, std::vector<std::string>> descriptors_of_files(const std::vector<std::string>& internal_names) {
+  std::map<int, std::vector<std::string>> out;
+  std::shared_ptr<const FS_HOST_READING> reading;
+  for (const std::string& internal : internal_names) {
+    char name[64];
+    int16_t n = 0;
+    std::string path;
+    struct stat want {};
+    if (OLDFILENAME_TO_FILENAME_(reinterpret_cast<const uint8_t*>(internal.data()), name, 47, &n) != 0 ||
+        PLAT_NAME_TO_PATH(std::string(name, static_cast<size_t>(n)), path) != 0 || stat(path.c_str(), &want) != 0)
+      continue;  // no such file: no opens
+    if (reading == nullptr) reading = FS_HOST_READING_IN_USE();
+    if (reading == nullptr) reading = FS_HOST_READ();
+    auto it = reading->files.find({static_cast<uint64_t>(want.st_dev), static_cast<uint64_t>(want.st_ino)});
+    if (it == reading->files.end()) continue;
+    for (const auto& [pid, fd] : it->second) {
+      std::vector<std::string>& fds = out[pid];
+      const std::string number = std::to_string(fd);
+      if (std::find(fds.begin(), fds.end(), number) == fds.end()) fds.push_back(number);
+    }
+  }
+  return out;
+}
+
 // The open files of the host's processes, or of the scope's processes only
-// (and its one file). The sockets of the host are read at the first socket.
+// (and its one file), or the opens of the one file the scope names. The
+// sockets of the host are read at the first socket.
 bool file_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, const MEAS_SCOPE* scope) {
   const bool one = scoped(scope);
   if (!one && access("/proc", R_OK) != 0) return false;
-  REGISTERED regs(scope);
+  const bool by_file = !one && scope != nullptr && !scope->file_names.empty();
+  std::map<int, std::vector<std::string>> file_fds;
+  std::vector<int> pids;
+  if (by_file) {
+    file_fds = descriptors_of_files(scope->file_names);
+    for (const auto& [pid, fds] : file_fds) pids.push_back(pid);
+  } else {
+    pids = pids_to_read(scope);
+  }
+  REGISTERED regs(scope, by_file);
   std::map<uint64_t, SOCKET_INFO> sockets;
   bool have_sockets = false;
   const std::string& nn = NODE_CURRENT().node_name;
   const int16_t only_file = scope != nullptr ? scope->file_number : int16_t{-1};
   std::vector<std::string> fd_names;
-  for (int pid : pids_to_read(scope)) {
+  for (int pid : pids) {
     std::string base = "/proc/" + std::to_string(pid);
     int16_t opener_cpu = 0;
     int32_t opener_pin = 0;
     if (!identity_now(pid, opener_cpu, opener_pin)) continue;  // gone
     if (one && std::find(scope->pins.begin(), scope->pins.end(), opener_pin) == scope->pins.end()) continue;
     fd_names.clear();
-    if (only_file >= 0) {
+    if (by_file) {
+      fd_names = file_fds[pid];
+    } else if (only_file >= 0) {
       fd_names.push_back(std::to_string(only_file));
     } else {
       DIR* fds = opendir((base + "/fd").c_str());
@@ -622,6 +667,7 @@ bool file_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, 
       at = info.find("flags:");
       if (at != std::string::npos) flags = std::strtol(info.c_str() + at + 6, nullptr, 8);
 
+      ++g_opens_read;
       std::vector<uint8_t> rec(l->length, 0);
       uint8_t* r = rec.data();
       blank_texts(r, l);
@@ -725,6 +771,8 @@ bool processh_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& o
 }
 
 }  // namespace
+
+int64_t MEAS_REAL_OPENS_READ() { return g_opens_read.load(); }
 
 int MEAS_CPU_COUNT() { return std::max<int>(1, PI_CPU_COUNT()); }
 

@@ -23,6 +23,7 @@
 #include "platform/measure/meas.h"
 #include "platform/auth/users.h"
 #include "platform/base/errors.h"
+#include "platform/files/openers.h"
 #include "platform/measure/meas_internal.h"
 #include "platform/measure/meas_layout.h"
 #include "platform/names/names.h"
@@ -411,6 +412,87 @@ TEST(MeasReal, AReadForOneProcessHasItsRecordsAndNoOthers) {
   child.~NICED_CHILD();
   child.pid = -1;
   EXPECT_TRUE(scoped_records(fl, pin, -1).empty());
+}
+
+// A read of the opens of named files by any process (File Entity of a file)
+// builds the records of those files' descriptors alone, found in one reading
+// of the host's descriptors, and they are the records a read of every open
+// of the host has of them.
+TEST(MeasReal, TheOpensOfANamedFileComeFromOneReadingOfTheHost) {
+  TestProcNode node("VOLUME $DATA\nBACKEND process real\nBACKEND file real\n");
+  node.write_file("vol/DATA/SUB/H1", "x");
+  node.write_file("vol/DATA/SUB/H2", "y");
+  const std::string h1 = node.root() + "/vol/DATA/SUB/H1", h2 = node.root() + "/vol/DATA/SUB/H2";
+  NICED_CHILD child({h1, h1, h2});
+  ASSERT_GT(child.pid, 0);
+  // The host holds many other descriptors: those of another file.
+  std::vector<int> others;
+  for (int i = 0; i < 400; ++i) {
+    int fd = open(h2.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    others.push_back(fd);
+  }
+  struct CLOSE_ALL {
+    std::vector<int>& fds;
+    ~CLOSE_ALL() {
+      for (int fd : fds) close(fd);
+    }
+  } close_all{others};
+
+  const MEAS_LAYOUT* fl = MEAS_LAYOUT_OF(5);
+  auto spec_of = [&](const char* file_part) {
+    std::vector<uint8_t> rec(80, ' ');
+    be_put_u16(rec.data(), 0, static_cast<uint16_t>(fl->table_index));
+    be_put_i16(rec.data(), 2, 80);
+    be_put_i16(rec.data(), 4, -1);
+    be_put_i16(rec.data(), 6, -1);
+    be_put_i16(rec.data(), 8, -1);
+    std::string in = internal("$DATA.SUB.H1");
+    std::memcpy(rec.data() + 10, in.data(), 24);
+    std::memset(rec.data() + 26, ' ', 8);
+    std::memcpy(rec.data() + 26, file_part, std::strlen(file_part));
+    std::memcpy(rec.data() + 48, "$*", 2);
+    MEAS_SPEC s;
+    s.table_index = fl->table_index;
+    s.rec = rec;
+    return std::vector<MEAS_SPEC>{s};
+  };
+  const std::vector<MEAS_SPEC> named = spec_of("H1");
+
+  std::vector<std::vector<uint8_t>> all, expected;
+  ASSERT_TRUE(MEAS_REAL_ENTITIES(fl, all));
+  for (auto& r : all)
+    if (MEAS_SELECTED(named, fl, r.data())) expected.push_back(r);
+  ASSERT_EQ(expected.size(), 2u) << "the child's two opens of the file";
+
+  MEAS_SCOPE scope = MEAS_WANTED_SCOPE(named, fl);
+  EXPECT_TRUE(scope.pins.empty());
+  ASSERT_EQ(scope.file_names.size(), 1u);
+  const int64_t readings = FS_HOST_READINGS_MADE(), opens = MEAS_REAL_OPENS_READ();
+  std::vector<std::vector<uint8_t>> got;
+  ASSERT_TRUE(MEAS_REAL_ENTITIES(fl, got, -1, &scope));
+  EXPECT_EQ(FS_HOST_READINGS_MADE() - readings, 1) << "one reading of the host's descriptors";
+  EXPECT_EQ(MEAS_REAL_OPENS_READ() - opens, 2) << "only the file's own descriptors are read in full";
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_TRUE(MEAS_SELECTED(named, fl, got[i].data()));
+    for (const char* f : {"OSS_PID", "OPENER_PIN", "OPENER_CPU", "FILE_NUMBER", "DEVICE_TYPE", "OPEN_TYPE"})
+      EXPECT_EQ(field(fl, got[i], f), field(fl, expected[i], f)) << f;
+    EXPECT_EQ(bytes(fl, got[i], "FILE_NAME"), internal("$DATA.SUB.H1"));
+  }
+  // A wildcard in the name may select any file: every open is read.
+  EXPECT_TRUE(MEAS_WANTED_SCOPE(spec_of("*"), fl).file_names.empty());
+  // A named file nobody holds open has no opens, and no other is read.
+  node.write_file("vol/DATA/SUB/H3", "z");
+  std::vector<MEAS_SPEC> unheld = named;
+  std::string in3 = internal("$DATA.SUB.H3");
+  std::memcpy(unheld[0].rec.data() + 10, in3.data(), 24);
+  MEAS_SCOPE none = MEAS_WANTED_SCOPE(unheld, fl);
+  const int64_t opens3 = MEAS_REAL_OPENS_READ();
+  got.clear();
+  ASSERT_TRUE(MEAS_REAL_ENTITIES(fl, got, -1, &none));
+  EXPECT_TRUE(got.empty());
+  EXPECT_EQ(MEAS_REAL_OPENS_READ(), opens3);
 }
 
 // The process record's priority is the one the process information gives
