@@ -611,7 +611,7 @@ int16_t KAVO_LIST_OPENINFO_CMD(CONTEXT_CONTROL* control, const char* request, in
       if (UT_IO_LIMIT(&c->io_counter)) return 8;
     }
     // The host's openers of every file the search finds come from the one
-    // reading of the host's descriptors it made at its first steps.
+    // reading of the host's descriptors it made at its start.
     const FILENAME_FIND_READING_USE reading(c->search_id);
     int16_t e = FILE_GETOPENINFO_(c->name, c->name_length, &c->position, primary, backup, &access, &exclusion, &sync,
                                   opened, FILENAME_MAXLEN, &opened_length, &access_id, &mask);

@@ -41,37 +41,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-size_t fs_entries(const std::string& dir) {
-  std::error_code ec;
-  size_t n = 0;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) ++n;
-  return n;
-}
-
-// This process's descriptors that hold a process's descriptor folder open.
-size_t fd_folders_open() {
-  size_t n = 0;
-  std::error_code ec;
-  for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code lc;
-    const std::string link = fs::read_symlink(it->path(), lc).string();
-    if (link.size() > 3 && link.compare(link.size() - 3, 3, "/fd") == 0 && link.compare(0, 6, "/proc/") == 0) ++n;
-  }
-  return n;
-}
-
-// The descriptors of the host this test may read.
-long host_descriptors() {
-  long n = 0;
-  std::error_code ec;
-  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    n += static_cast<long>(fs_entries(it->path().string() + "/fd"));
-  }
-  return n;
-}
-
 using HANDLER = int16_t (*)(CONTEXT_CONTROL*, const char*, int32_t, char*, int16_t*);
 
 class Listings : public ::testing::Test {
@@ -440,68 +409,9 @@ TEST_F(Listings, AnOpenFileSearchOverManyClosedFilesHandsBackEvery501Files) {
   RUN r = list(KAVO_LIST_OPENINFO_CMD, 317, 250, put(201, "$WORK.MANY.*", put(200, "0")));
   FILE_CLOSE_(f);
   EXPECT_EQ(r.result, 3);
-  // The search reads the host's descriptors first, 64 a step: those steps
-  // count too.
-  EXPECT_GE(r.limits, 1500 / 501);
-  EXPECT_LE(r.limits, (1500 + host_descriptors() / 64 + 100) / 501 + 1);
+  EXPECT_EQ(r.limits, 1500 / 501);
   ASSERT_EQ(r.blocks.size(), 1u);
   EXPECT_EQ(field(r.blocks[0], L317::NAME), "$WORK.MANY.F7");
-}
-
-// Processes of the test that hold more descriptors than an open-file
-// search reads in one reply block's 501 steps (64 a step): the search reads
-// the host a part at a time, handing back (result 8) before it lists a
-// file, and lists the held file once from its one reading; between the
-// parts the server holds nothing of another process open.
-TEST_F(Listings, AnOpenFileSearchReadsABusyHostsDescriptorsAPartAtATime) {
-  create("$WORK.BUSY.F1", 1);
-  create("$WORK.BUSY.F2", 1);
-  std::string held_path;
-  ASSERT_EQ(0, PLAT_NAME_TO_PATH("$WORK.BUSY.F1", held_path));
-  // Each holder at most its limit of descriptors; together more than 501 x 64.
-  std::vector<pid_t> holders;
-  const std::unique_ptr<std::vector<pid_t>, void (*)(std::vector<pid_t>*)> end_holders(
-      &holders, [](std::vector<pid_t>* v) {
-        for (pid_t p : *v) ::kill(p, SIGKILL), ::waitpid(p, nullptr, 0);
-      });
-  long held = 0;
-  for (int k = 0; k < 8 && held < 501 * 64 + 2000; ++k) {
-    int ready[2];
-    ASSERT_EQ(0, ::pipe(ready));
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-      ::close(ready[0]);
-      rlimit l{};
-      ::getrlimit(RLIMIT_NOFILE, &l);
-      l.rlim_cur = l.rlim_max;
-      ::setrlimit(RLIMIT_NOFILE, &l);
-      if (k == 0 && ::open(held_path.c_str(), O_RDONLY) < 0) ::_exit(3);
-      int32_t n = 0;
-      while (n < 16000 && ::open("/dev/null", O_RDONLY) >= 0) ++n;
-      if (::write(ready[1], &n, sizeof n) != sizeof n) ::_exit(4);
-      ::alarm(300);
-      for (;;) ::pause();
-    }
-    holders.push_back(holder);
-    ::close(ready[1]);
-    int32_t n = 0;
-    const bool ok = ::read(ready[0], &n, sizeof n) == sizeof n;
-    ::close(ready[0]);
-    ASSERT_TRUE(ok);
-    held += n;
-  }
-  ASSERT_GE(held, 501 * 64) << "the holders could not open enough descriptors";
-  const size_t own_before = fd_folders_open();
-  const int64_t before = FS_HOST_READINGS_MADE();
-  RUN r = list(KAVO_LIST_OPENINFO_CMD, 317, 250, put(201, "$WORK.BUSY.*", put(200, "0")));
-  EXPECT_EQ(FS_HOST_READINGS_MADE() - before, 1);
-  EXPECT_EQ(r.result, 3);
-  EXPECT_GE(r.limits, 1) << "the reading of " << held << " descriptors ran in one call";
-  EXPECT_EQ(names(r, L317::NAME), std::vector<std::string>{"$WORK.BUSY.F1"});
-  ASSERT_EQ(r.blocks.size(), 1u);
-  EXPECT_EQ(std::stol(field(r.blocks[0], L317::PRIMARY_PIN)), holders[0] % 100000);
-  EXPECT_EQ(fd_folders_open(), own_before);
 }
 
 // A host process (no opener the node registered) that holds twenty files

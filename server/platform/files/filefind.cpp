@@ -52,17 +52,10 @@ struct SEARCH {
   bool pending = false;  // the last name did not fit the caller's buffer
   std::string pending_full;
   bool pending_file = false;
-  // An open-file search: the host's descriptors read at its first steps,
-  // one reading for every file it finds and for the openers asked of them
-  // meanwhile; the reader until that reading is whole.
+  // An open-file search: the host's descriptors at its start, one reading
+  // for every file it finds and for the openers asked of them meanwhile.
   std::shared_ptr<const FS_HOST_READING> host;
-  std::shared_ptr<FS_HOST_READER> reader;
 };
-
-// The descriptors of the host an open-file search reads in one step: about
-// the work of looking at a file, so that a request that counts its steps
-// hands back part-way through a busy host's tens of thousands.
-constexpr int64_t kHostDescriptorsPerStep = 64;
 
 std::mutex g_mu;
 std::map<int16_t, SEARCH> g_searches;
@@ -243,10 +236,7 @@ int16_t FILENAME_FINDSTART_(int16_t* search_id, const char* pattern, int16_t pat
     s.pieces = 2;
     s.sub_pattern.assign(1, '*');
   }
-  if ((options & FILENAME_FIND_OPEN_FILES) != 0 && s.pieces >= 2) {
-    s.reader = std::make_shared<FS_HOST_READER>();
-    FS_HOST_READ_BEGIN(*s.reader);
-  }
+  if ((options & FILENAME_FIND_OPEN_FILES) != 0 && s.pieces >= 2) s.host = FS_HOST_READ();
   // Another node's names are not this node's folders: nothing is listed.
   const bool own = p.piece[0].empty() || IS_OWN_NODE(p.piece[0]) || WILD_MATCH(p.piece[0], s.node);
   if (own && (device_type == -1 || device_type == 3)) {
@@ -270,12 +260,6 @@ int16_t FILENAME_FINDNEXT_(int16_t search_id, char* name, int16_t maxlen, int16_
   auto it = g_searches.find(search_id);
   if (it == g_searches.end()) return FENOTOPEN;
   SEARCH& s = it->second;
-  if (s.reader != nullptr) {
-    // The host's descriptors first, a part per step.
-    if (!FS_HOST_READ_PART(*s.reader, kHostDescriptorsPerStep)) return FEINVALOP;
-    s.host = s.reader->reading;
-    s.reader.reset();
-  }
   std::string full;
   bool file = false;
   if (s.pending) {

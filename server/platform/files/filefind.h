@@ -44,9 +44,7 @@ int16_t FILENAME_FINDSTART_(int16_t* search_id, const char* pattern, int16_t pat
 // code). 0 a name, 1 no further name, 563 a name that does not fit (the
 // search does not move), 16 an unknown search id, and for an open-file
 // search 2: the call looked at one file that nobody holds open and moved
-// past it, or read a part of the host's descriptors (which an open-file
-// search reads first, a few dozen per call), no name (call again; each
-// call is about one file's work).
+// past it, no name (call again; each call is one file's work).
 int16_t FILENAME_FINDNEXT_(int16_t search_id, char* name, int16_t maxlen, int16_t* name_length,
                            int16_t* entity_info = nullptr);
 
@@ -55,7 +53,7 @@ int16_t FILENAME_FINDFINISH_(int16_t search_id);
 
 // While one lives, FILE_GETOPENINFO_ in this thread takes the host's
 // openers from the reading of the host that the open-file search made at its
-// first steps, not from a reading of its own: a listing of the openers of many
+// start, not from a reading of its own: a listing of the openers of many
 // files reads the host's descriptors once. Without such a search it does
 // nothing.
 struct FILENAME_FIND_READING_USE {

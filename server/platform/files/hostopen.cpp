@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -69,68 +68,34 @@ constexpr int64_t kShareUs = 1000000;
 
 }  // namespace
 
-void FS_HOST_READ_BEGIN(FS_HOST_READER& r) {
-  r = FS_HOST_READER{};
-  r.reading = std::make_shared<FS_HOST_READING>();
+std::shared_ptr<const FS_HOST_READING> FS_HOST_READ() {
+  auto r = std::make_shared<FS_HOST_READING>();
   ++g_readings;
   DIR* proc = ::opendir("/proc");
-  if (proc != nullptr) {
-    while (dirent* e = ::readdir(proc))
-      if (all_digits(e->d_name)) r.pids.push_back(std::atoi(e->d_name));
-    ::closedir(proc);
-  }
-  std::sort(r.pids.begin(), r.pids.end());
-}
-
-bool FS_HOST_READ_PART(FS_HOST_READER& r, int64_t descriptors) {
-  if (r.whole) return true;
+  if (proc == nullptr) return r;
+  std::vector<int32_t> pids;
+  while (dirent* e = ::readdir(proc))
+    if (all_digits(e->d_name)) pids.push_back(std::atoi(e->d_name));
+  ::closedir(proc);
+  std::sort(pids.begin(), pids.end());
   char link[4096];
-  for (; r.pid_at < r.pids.size(); ++r.pid_at) {
-    const int32_t pid = r.pids[r.pid_at];
+  for (int32_t pid : pids) {
     const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    // The process's folder is open only within this part.
     DIR* d = ::opendir(fds.c_str());
-    if (d == nullptr) {  // gone, or a process this server may not read
-      r.fds.clear();
-      r.listed = false;
-      continue;
-    }
-    if (!r.listed) {
-      r.fds.clear();
-      while (dirent* e = ::readdir(d))
-        if (all_digits(e->d_name)) r.fds.push_back(std::atoi(e->d_name));
-      std::sort(r.fds.begin(), r.fds.end());
-      r.fd_at = 0;
-      r.listed = true;
-    }
-    const int dfd = ::dirfd(d);
-    for (; r.fd_at < r.fds.size(); ++r.fd_at) {
-      if (descriptors-- <= 0) {
-        ::closedir(d);
-        return false;
-      }
-      const std::string n = std::to_string(r.fds[r.fd_at]);
-      if (!may_be_a_file(link, ::readlinkat(dfd, n.c_str(), link, sizeof link))) continue;
+    if (d == nullptr) continue;  // gone, or a process this server may not read
+    while (dirent* e = ::readdir(d)) {
+      if (!all_digits(e->d_name)) continue;
+      if (!may_be_a_file(link, ::readlinkat(::dirfd(d), e->d_name, link, sizeof link))) continue;
       struct stat st {};
-      if (::fstatat(dfd, n.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-      r.reading->files[{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}].emplace_back(
-          pid, r.fds[r.fd_at]);
+      if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      r->files[{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}].emplace_back(
+          pid, std::atoi(e->d_name));
     }
     ::closedir(d);
-    r.fds.clear();
-    r.listed = false;
   }
-  for (auto& [file, opens] : r.reading->files) std::sort(opens.begin(), opens.end());
-  r.reading->at_us = PLAT_REAL_MONO_US();
-  r.whole = true;
-  return true;
-}
-
-std::shared_ptr<const FS_HOST_READING> FS_HOST_READ() {
-  FS_HOST_READER r;
-  FS_HOST_READ_BEGIN(r);
-  FS_HOST_READ_PART(r, INT64_MAX);
-  return r.reading;
+  for (auto& [file, opens] : r->files) std::sort(opens.begin(), opens.end());
+  r->at_us = PLAT_REAL_MONO_US();
+  return r;
 }
 
 int64_t FS_HOST_READINGS_MADE() { return g_readings.load(); }

@@ -58,24 +58,6 @@ std::shared_ptr<const FS_HOST_READING> FS_HOST_READ();
 // The readings of the host's descriptors this process has made.
 int64_t FS_HOST_READINGS_MADE();
 
-// A reading of the host's descriptors made a part at a time, so that a
-// request that needs one (an open-file search) can go on with it over
-// several calls: begun with the host's process list, then read by parts of
-// at most so many descriptors each until it is whole. Between parts it
-// holds nothing of another process open.
-struct FS_HOST_READER {
-  std::shared_ptr<FS_HOST_READING> reading;
-  std::vector<int32_t> pids;  // sorted
-  size_t pid_at = 0;
-  std::vector<int32_t> fds;   // the descriptors of pids[pid_at], when listed
-  size_t fd_at = 0;
-  bool listed = false;
-  bool whole = false;
-};
-void FS_HOST_READ_BEGIN(FS_HOST_READER& reader);
-// Reads at most `descriptors` more; true once the reading is whole.
-bool FS_HOST_READ_PART(FS_HOST_READER& reader, int64_t descriptors);
-
 // While one lives in a thread, the host openers of FILE_GETOPENINFO_ come
 // from its reading instead of a new one: a request that asks of many files
 // reads the host once (nullptr: a reading of its own at each walk, as
