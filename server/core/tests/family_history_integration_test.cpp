@@ -401,9 +401,14 @@ TEST_F(FamilyRun, AfterATakeoverEveryIntervalHoldsItsCpuRecordsOnce) {
   ASSERT_FALSE(h.empty());
   int64_t span = seconds_of(h.rbegin()->first) - seconds_of(first);
   EXPECT_GE(span, 120) << "intervals written after the takeover";
+  // Every interval from the first to the one before the newest: each CPU's
+  // collector sends its own record, and the newest interval's may still be
+  // on their way when the file is read.
+  ASSERT_GE(h.size(), 2u);
   int64_t incomplete = 0;
-  expect_each_cpu_once(h, first, h.rbegin()->first, cpus, 30, &incomplete);
-  EXPECT_EQ(incomplete, 0) << "intervals without every CPU's record";
+  which.clear();
+  expect_each_cpu_once(h, first, std::prev(h.end(), 2)->first, cpus, 30, &incomplete, &which);
+  EXPECT_EQ(incomplete, 0) << "intervals without every CPU's record:" << which;
   // The new primary serves requests and has a backup of its own; the event
   // log says that the backup took over.
   EXPECT_EQ(busy(0) >= 0, true);
