@@ -1,8 +1,10 @@
 # kavo_gtest(<target> LABEL unit|integration|gui SOURCES ... [LIBS ...] [ENV VAR=value ...] [SERIAL|ALONE]
-#            [PLAIN_PCH])
+#            [COST n] [PLAIN_PCH])
 # One GoogleTest executable; each test case becomes a ctest test with the label.
 # SERIAL: the cases start the server family; ALONE: they also burn a core
-# (see below).
+# (see below). COST: the ctest cost of a SERIAL or ALONE target's cases
+# (1000 unless given), more for one whose cases take minutes, so that they
+# start among the first.
 # gui tests run with the offscreen Qt platform.
 #
 # The ENV settings reach every test case of the target through a ctest
@@ -12,6 +14,12 @@
 # would be kept.)
 find_package(GTest REQUIRED)
 include(GoogleTest)
+
+# The slots of the family pool (cmake/test-resources.json, which `make test`
+# gives ctest): an ALONE test takes them all.
+file(READ "${PROJECT_SOURCE_DIR}/cmake/test-resources.json" kavo_test_resources)
+string(JSON KAVO_FAMILY_SLOTS GET "${kavo_test_resources}" local 0 family 0 slots)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/test-resources.json")
 
 # The test programs' own sources are built without optimisation or debug
 # information, and on precompiled headers: most of their compile time is
@@ -92,7 +100,7 @@ function(kavo_shared_test_source source libs out_var)
 endfunction()
 
 function(kavo_gtest target)
-  cmake_parse_arguments(KT "SERIAL;ALONE;PLAIN_PCH" "LABEL" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(KT "SERIAL;ALONE;PLAIN_PCH" "LABEL;COST" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT KT_LABEL)
     set(KT_LABEL unit)
   endif()
@@ -133,17 +141,22 @@ function(kavo_gtest target)
   set(props LABELS ${KT_LABEL})
   # The tests that start the server family share the "family" pool of
   # cmake/test-resources.json, which `make test` gives ctest: SERIAL ones
-  # take one of its two slots, so two families run at once at most; ALONE
-  # ones burn a core and read the host's busy figures, so they take both
-  # slots (no other family runs beside them) and one lock among themselves
+  # take one of its slots, so that many families run at once at most; ALONE
+  # ones burn a core and read the host's busy figures, so they take every
+  # slot (no other family runs beside them) and one lock among themselves
   # (which holds when ctest runs without the pool too). A short unit or gui
   # test may run beside either, as on any busy machine. Their cost puts them
   # first where ctest has no timings of its own yet (a fresh clone), so that
-  # the other tests fill the other cores while these run.
+  # the other tests fill the other cores while these run; a SERIAL one that
+  # takes minutes goes first of all (COST): started last of them, it would
+  # hold off the ALONE ones, which wait for every slot, while it ran.
+  if(NOT KT_COST)
+    set(KT_COST 1000)
+  endif()
   if(KT_ALONE)
-    list(APPEND props RESOURCE_LOCK kavo_burn RESOURCE_GROUPS family:2 COST 1000)
+    list(APPEND props RESOURCE_LOCK kavo_burn RESOURCE_GROUPS family:${KAVO_FAMILY_SLOTS} COST ${KT_COST})
   elseif(KT_SERIAL)
-    list(APPEND props RESOURCE_GROUPS family:1 COST 1000)
+    list(APPEND props RESOURCE_GROUPS family:1 COST ${KT_COST})
   endif()
   gtest_discover_tests(${target}
     TEST_LIST ${target}_TESTS

@@ -27,6 +27,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -301,28 +302,45 @@ inline std::string logon_request(const std::string& user, const std::string& pas
 struct KS_RECORD {
   std::vector<uint8_t> key, data;
 };
+// The value of a hex digit; -1 for any other character.
+inline int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+// The bytes written as " xx" one after the other from p on (at most max of
+// them, none past end), appended to out.
+inline void hex_bytes(const char* p, const char* end, size_t max, std::vector<uint8_t>& out) {
+  for (size_t k = 0; k < max && end - p >= 3 && p[0] == ' '; ++k, p += 3) {
+    const int hi = hex_digit(p[1]), lo = hex_digit(p[2]);
+    if (hi < 0 || lo < 0) break;
+    out.push_back(static_cast<uint8_t>(hi * 16 + lo));
+  }
+}
+// The dump of a history level holds days of records (tens of megabytes):
+// it is read line by line in place, without a copy of each line.
 inline std::vector<KS_RECORD> ks_records(const TestProcNode& node, const std::string& file) {
   std::string out;
   node.run(std::string("'") + KAVO_KSFILE_PATH + "' dump '" + file + "'", &out);
   std::vector<KS_RECORD> recs;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("record ", 0) == 0) {
+  const char* p = out.data();
+  const char* const stop = p + out.size();
+  while (p < stop) {
+    const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(stop - p)));
+    if (eol == nullptr) eol = stop;
+    const size_t n = static_cast<size_t>(eol - p);
+    if (n >= 7 && std::memcmp(p, "record ", 7) == 0) {
       KS_RECORD r;
-      size_t at = line.find(" key");
-      if (at != std::string::npos) {
-        std::istringstream hex(line.substr(at + 4));
-        std::string byte;
-        while (hex >> byte) r.key.push_back(static_cast<uint8_t>(std::stoi(byte, nullptr, 16)));
-      }
-      recs.push_back(r);
-    } else if (!recs.empty() && line.size() > 8 && line.rfind("  ", 0) == 0) {
+      const std::string_view line(p, n);
+      const size_t at = line.find(" key");
+      if (at != std::string_view::npos) hex_bytes(p + at + 4, eol, n, r.key);
+      recs.push_back(std::move(r));
+    } else if (!recs.empty() && n > 8 && p[0] == ' ' && p[1] == ' ') {
       // "  00016  xx xx ...  text": up to 16 bytes after the offset.
-      std::istringstream hex(line.substr(8, 48));
-      std::string byte;
-      while (hex >> byte) recs.back().data.push_back(static_cast<uint8_t>(std::stoi(byte, nullptr, 16)));
+      hex_bytes(p + 8, eol, 16, recs.back().data);
     }
+    p = eol + 1;
   }
   return recs;
 }

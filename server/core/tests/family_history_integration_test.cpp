@@ -264,12 +264,15 @@ void expect_each_cpu_once(const std::map<std::string, std::map<int, int>>& h, co
 }
 
 TEST_F(FamilyRun, AKilledHistoryWriterLosesAtMostTheIntervalInFlight) {
-  // The node clock eight times as fast: an interval of samples and of
-  // history every 1.25 s, a writer's restart 15 s after its death in 2.
-  // The writer runs at a priority of its own: the delete and consolidation
-  // servers open the same file and are released when idle.
+  // 20-second intervals of samples and of history on a node clock sixteen
+  // times as fast: one of each every 1.25 s, a writer's restart 15 s after
+  // its death in 1. The writer runs at a priority of its own: the delete
+  // and consolidation servers open the same file and are released when idle.
   constexpr long kWriterPriority = 98;
-  start(kHistoryOn + "interval 10\npriority-db-hst01db 98\npriority-db-hst01db-del 60\npriority-db-hstxxdb-con 60\n", 8);
+  constexpr int64_t kIntervalS = 20;
+  start(kHistoryFile + "history-dump-hst01db 20\ninterval 20\npriority-db-hst01db 98\npriority-db-hst01db-del 60\n"
+                       "priority-db-hstxxdb-con 60\n",
+        16);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   const std::string path = node.root() + "/vol/DATA/HIST/HST01DB";
   pid_t writer = -1;
@@ -304,11 +307,11 @@ TEST_F(FamilyRun, AKilledHistoryWriterLosesAtMostTheIntervalInFlight) {
   std::map<std::string, std::map<int, int>> after = cpu_entities(node);
   ASSERT_FALSE(after.empty());
   EXPECT_GT(after.rbegin()->first, before.rbegin()->first);
-  // From the first record on, every CPU once per 10-second interval; at most
-  // the interval in flight at a kill is missing (the last one may still be
-  // on its way).
+  // From the first record on, every CPU once per interval; at most the
+  // interval in flight at a kill is missing (the last one may still be on
+  // its way).
   int64_t incomplete = 0;
-  expect_each_cpu_once(after, after.begin()->first, after.rbegin()->first, cpus, 10, &incomplete);
+  expect_each_cpu_once(after, after.begin()->first, after.rbegin()->first, cpus, kIntervalS, &incomplete);
   EXPECT_LE(incomplete, kKills + 1);
 }
 
@@ -382,9 +385,14 @@ TEST_F(FamilyRun, AfterATakeoverEveryIntervalHoldsItsCpuRecordsOnce) {
   ASSERT_FALSE(h.empty());
   int64_t span = seconds_of(h.rbegin()->first) - seconds_of(first);
   EXPECT_GE(span, 120) << "intervals written after the takeover";
+  // Every interval from the first to the one before the newest: each CPU's
+  // collector sends its own record, and the newest interval's may still be
+  // on their way when the file is read.
+  ASSERT_GE(h.size(), 2u);
   int64_t incomplete = 0;
-  expect_each_cpu_once(h, first, h.rbegin()->first, cpus, 30, &incomplete);
-  EXPECT_EQ(incomplete, 0) << "intervals without every CPU's record";
+  which.clear();
+  expect_each_cpu_once(h, first, std::prev(h.end(), 2)->first, cpus, 30, &incomplete, &which);
+  EXPECT_EQ(incomplete, 0) << "intervals without every CPU's record:" << which;
   // The new primary serves requests and has a backup of its own; the event
   // log says that the backup took over.
   EXPECT_EQ(busy(0) >= 0, true);
@@ -552,6 +560,9 @@ TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWh
   // collectors': at a low priority a busy host leaves its rounds so little
   // time that two days take them many minutes.
   constexpr long kConsolidationPriority = 140;
+  // The writer's 20-second intervals and samples every 10 s on a node clock
+  // sixteen times as fast (an interval every 1.25 s, a round every 3.75 s).
+  constexpr int64_t kLevel1 = 20;
   constexpr int64_t kLevel2 = 60;
   // Two days of 10-second records of every kind (2 CPUs, 4 processes),
   // ending two level-2 windows before now.
@@ -564,11 +575,12 @@ TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWh
                      &out),
             0)
       << out;
-  start(kHistoryOn + "hst02db $DATA.HIST.HST02DB\nhistory-dump-hst02db 60\nhst03db $DATA.HIST.HST03DB\n"
-                     "history-dump-hst03db 600\nhst04db $DATA.HIST.HST04DB\nhistory-dump-hst04db 86400\n"
-                     "priority-db-hstxxdb-con " +
+  start(kHistoryFile + "history-dump-hst01db " + std::to_string(kLevel1) +
+            "\ninterval 10\nhst02db $DATA.HIST.HST02DB\nhistory-dump-hst02db 60\nhst03db $DATA.HIST.HST03DB\n"
+            "history-dump-hst03db 600\nhst04db $DATA.HIST.HST04DB\nhistory-dump-hst04db 86400\n"
+            "priority-db-hstxxdb-con " +
             std::to_string(kConsolidationPriority) + "\n",
-        8);
+        16);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   const std::string level2 = node.root() + "/vol/DATA/HIST/HST02DB";
   auto consolidation_server = [&] {
@@ -633,17 +645,22 @@ TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWh
       grown_to = level2_bytes();
       until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     }
-    newest1.clear();
-    for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB"))
-      if (kind_of(r) == HK_CPU) newest1 = std::max(newest1, interval_of(r));
     newest2.clear();
     for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST02DB"))
       newest2[kind_of(r)] = std::max(newest2[kind_of(r)], interval_of(r));
+    // Level 1 (the two days and the writer's records since, a read of
+    // seconds that takes the host's time from the rounds) only once level 2
+    // is past the filled days.
+    bool past_fill = true;
+    for (int kind : {HK_SYSTEM, HK_CPU, HK_PROCESS})
+      past_fill = past_fill && !newest2[kind].empty() && seconds_of(newest2[kind]) > fill_end;
+    if (!past_fill) continue;
+    newest1.clear();
+    for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB"))
+      if (kind_of(r) == HK_CPU) newest1 = std::max(newest1, interval_of(r));
     caught_up = !newest1.empty();
     for (int kind : {HK_SYSTEM, HK_CPU, HK_PROCESS})
-      caught_up = caught_up && !newest2[kind].empty() &&
-                  seconds_of(newest2[kind]) + 2 * kLevel2 >= seconds_of(newest1) &&
-                  seconds_of(newest2[kind]) > fill_end;
+      caught_up = caught_up && seconds_of(newest2[kind]) + 2 * kLevel2 >= seconds_of(newest1);
   }
   // Each file is read once for the checks below (a read of two days of
   // records takes seconds).
@@ -695,8 +712,8 @@ TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWh
       }
     }
     int64_t t = seconds_of(start);
-    if (previous >= 0 && t - previous > 10) {
-      lost += (t - previous) / 10 - 1;
+    if (previous >= 0 && t - previous > kLevel1) {
+      lost += (t - previous) / kLevel1 - 1;
       which += " gap before " + start;
     }
     previous = t;

@@ -490,9 +490,9 @@ TEST_F(FamilyRun, AfterTheMeasureCollectorIsKilledNoCpuMissesMoreThanTwoInterval
 // started anew reaches the adopted CPU collectors.
 TEST_F(FamilyRun, AfterThePrimaryIsKilledTheBackupAnswersAtOnceAndHistoryGoesOn) {
   if (PLAT_PROC_CPU_COUNT() < 2) GTEST_SKIP() << "a pair needs two logical CPUs";
-  // The node clock twice as fast: samples every 5 s of it, history every
-  // 10 s (5 s real), the connection tasks' pause 2.5 s.
-  start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\ninterval 5\npriority-collector-mst 97\n", 2,
+  // The node clock four times as fast: samples every 5 s of it, history
+  // every 10 s (2.5 s real), the connection tasks' pause 1.25 s.
+  start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\ninterval 5\npriority-collector-mst 97\n", 4,
         "--cpu 0 --param 'BACKUPCPU=1'");
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   int16_t p[10], b[10];
