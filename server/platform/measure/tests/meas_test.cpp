@@ -342,6 +342,9 @@ bool reaped_within(int pid, int owner, int ms) {
     char st = 0;
     int ppid = 0;
     if (!proc_state(pid, &st, &ppid)) return true;
+    // Being released: its parent's wait has taken it (the kernel shows no
+    // parent, 0, for a process it is releasing, in state Z or X).
+    if (ppid == 0 && (st == 'Z' || st == 'X')) return true;
     if (ppid != owner) {
       ADD_FAILURE() << "sampler " << pid << " left to " << ppid << " in state " << st;
       return false;
