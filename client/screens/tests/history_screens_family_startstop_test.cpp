@@ -145,6 +145,10 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
     for (const HsRow& r : p.stopped)
       trail += " " + r.time.toStdString() + "/" + std::to_string(r.cpu) + "," + std::to_string(r.pin) +
                (r.object == tagged ? "*" : "");
+    trail += "; started:";
+    for (const HsRow& r : p.started)
+      trail += " " + r.time.toStdString() + "/" + std::to_string(r.cpu) + "," + std::to_string(r.pin) +
+               (r.object == tagged ? "*" : "");
   };
   note(first);
   for (; pages < 60 && ended.time.isEmpty() && When(next.first) <= stop_end; ++pages) {
@@ -183,7 +187,7 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
   const std::string qf = fam().relay->LastOwn(246);
   ASSERT_GT(qf.size(), 222u);
   const QDateTime after = QDateTime::fromString(When(next.last), "yyyy/MM/dd hh:mm:ss").addSecs(1);
-  const bool cut = next.started.size() == 40 || next.stopped.size() == 40;
+  const bool cut = int(next.started.size()) >= page_rows || int(next.stopped.size()) >= page_rows;
   if (cut)
     EXPECT_LE(qf.substr(200, 14), after.toString("yyyyMMddhhmmss").toStdString()) << next.last.toStdString();
   else
@@ -192,8 +196,10 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
   // It shows records the page before did not, or none at the end of the data.
   bool news = false;
   for (const HsRow& r : all(fwd)) news = news || !all(next).count(r);
+  note(fwd);
   EXPECT_TRUE(news || all(fwd).empty()) << "Forward reaches records the page before did not show ("
-                                        << all(fwd).size() << " rows, " << fwd.first.toStdString() << ")";
+                                        << all(fwd).size() << " rows, " << fwd.first.toStdString() << " "
+                                        << fwd.last.toStdString() << "; the pages walked:" << trail << ")";
   EXPECT_EQ(Click("HS_BitBtn_Back"), "ok");
   const Page back = page();
   news = false;
