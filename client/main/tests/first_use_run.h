@@ -42,9 +42,8 @@ namespace first_use {
 // pages' first figures take half a minute on a quiet one).
 constexpr int kStartMs = 180000;
 constexpr int kPageMs = 150000;
-// History: the first records come with the first dump, an interval
-// (kHistoryDumpS) after the start at most, the OSS ones after two intervals.
-constexpr int kHistoryDumpS = 30;
+// History: the first records come with the first dump, 2 minutes after the
+// start, the OSS ones after two intervals.
 constexpr int kHistoryMs = 480000;
 
 // The tab sheets of a page's tab path, outermost first.
@@ -387,7 +386,6 @@ class FirstUseRun : public ::testing::Test {
     e.insert("KAVO_PORT", QString::number(port));
     e.insert("KAVO_RUN_NODE", node);
     e.insert("KAVO_RUN_SETTINGS", dir.path() + "/client");
-    e.insert("KAVO_RUN_HISTORY_DUMP", QString::number(kHistoryDumpS));
     e.insert("HOME", dir.path());
     e.insert("XDG_CONFIG_HOME", dir.path() + "/config");
     e.insert("XDG_DATA_HOME", dir.path() + "/data");

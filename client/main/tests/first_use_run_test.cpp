@@ -3,14 +3,12 @@
 // user does, and each shows what it is there for and is readable at the
 // first-use size (796 by 568) and enlarged (1280 by 800); a process action
 // of the logged-on user from Process Detail. One start, logon and visit for
-// all of it (the family's start and the Measure pages' first figures are
-// most of its time). The node keeps the host's real rates and intervals, as
-// make run does, but for the first history level's dump interval: 30
-// seconds instead of 2 minutes, so that the History pages, visited last,
-// have their intervals when the visit comes to them. With KAVO_LAYOUT_SHOTS
-// set to a folder, a picture of each page at each size goes there; with
-// KAVO_LAYOUT_FAULTS set to a file, the layout faults found are written to
-// it. Runs with one slot of the family pool (it starts the server family).
+// all of it (the family's start and history's first records are most of its
+// time). The node keeps the host's real rates and intervals, as make run
+// does. With KAVO_LAYOUT_SHOTS set to a folder, a picture of each page at
+// each size goes there; with KAVO_LAYOUT_FAULTS set to a file, the layout
+// faults found are written to it. Runs with one slot of the family pool (it
+// starts the server family).
 #include "client/main/tests/first_use_run.h"
 
 namespace first_use {
