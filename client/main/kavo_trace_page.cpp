@@ -152,8 +152,9 @@ void TKavoConfigTraceScreen::Create(QWidget*) {
   connect(&trace_, &TKavoTrace::ExportStatusChanged, this, [this](const QString& t) {
     if (C_RzPanel_ExportTraceLogStatus) C_RzPanel_ExportTraceLogStatus->setText(t);
   });
-  if (auto* b = f_.C<QCheckBox>("Debug_RzCheckBox_ExportLog"))
-    connect(b, &QCheckBox::toggled, this, [this](bool on) {
+  Debug_RzCheckBox_ExportLog = f_.C<QCheckBox>("Debug_RzCheckBox_ExportLog");
+  if (Debug_RzCheckBox_ExportLog)
+    connect(Debug_RzCheckBox_ExportLog, &QCheckBox::toggled, this, [this](bool on) {
       if (on && C_RzPanel_ExportTraceLog) {
         C_RzPanel_ExportTraceLog->show();
         C_RzPanel_ExportTraceLog->raise();
@@ -406,7 +407,7 @@ void TKavoConfigTraceScreen::C_RzButton_ExportTraceLogClick() {
 
 void TKavoConfigTraceScreen::C_RzButton_ExportTraceLogCloseClick() {
   if (C_RzPanel_ExportTraceLog) C_RzPanel_ExportTraceLog->hide();
-  if (auto* b = f_.C<QCheckBox>("Debug_RzCheckBox_ExportLog")) b->setChecked(false);
+  if (Debug_RzCheckBox_ExportLog) Debug_RzCheckBox_ExportLog->setChecked(false);
 }
 
 void TKavoConfigTraceScreen::C_RzCheckBox_ExportTraceLogStartupClick() {

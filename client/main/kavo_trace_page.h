@@ -80,6 +80,8 @@ class TKavoConfigTraceScreen final : public QObject, public TKavoScreen {
   QPlainTextEdit* C_RzMemo_SubMsg = nullptr;
   QSpinBox *C_RzSpinEdit_ExportTraceLogCount = nullptr, *C_RzSpinEdit_ExportTraceLogSubMsg = nullptr;
   QCheckBox* C_RzCheckBox_ExportTraceLogStartup = nullptr;
+  // The debug panel's "Log Export Visible", which shows and hides the export panel.
+  QCheckBox* Debug_RzCheckBox_ExportLog = nullptr;
   QLabel* C_RzPanel_ExportTraceLogStatus = nullptr;
   QPushButton *C_RzButton_ExportTraceLog = nullptr, *C_RzButton_ExportTraceLogClose = nullptr;
 
