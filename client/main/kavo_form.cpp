@@ -29,9 +29,11 @@
 #include <QMessageBox>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolTip>
 #include <initializer_list>
@@ -89,6 +91,7 @@ void TForm_KAVO::FormCreate() {
   top_->setObjectName("Main_Panel_Top");
   BuildTabTree();
   BuildTop();
+  KeepConfigControls();
   Load_Frames();
   clear_menu_ = new QMenu(this);
   clear_menu_->setObjectName("Main_PopupMenu_Clear");
@@ -120,10 +123,10 @@ void TForm_KAVO::FormCreate() {
     eml->addItems({"$0 - EMS log", "$ZLOG - Hardware EMS log", "$ZPHI - DSM/SCM log"});
   }
   if (auto* emf = C<QComboBox>("EM_RzComboBox_TandemFilter")) emf->addItem("none");
-  if (auto* uh = C<QComboBox>("C_RzComboBox_UserHelp")) uh->setEditText(kKavoDefaultUserHelp);
+  if (C_RzComboBox_UserHelp) C_RzComboBox_UserHelp->setEditText(kKavoDefaultUserHelp);
   for (const char* n : {"AC_RzComboBox_Name", "AMT_RzComboBox_Name", "AAC_RzComboBox_Name", "AEL_RzComboBox_Name"})
     if (auto* b = C<QComboBox>(n)) b->lineEdit()->setMaxLength(32);
-  if (auto* fs = C<QSlider>("C_RzTrackBar_FontSize")) fs->setRange(-1, 1);
+  if (C_RzTrackBar_FontSize) C_RzTrackBar_FontSize->setRange(-1, 1);
   G_History_Pages.fill(-1);
   G_History_Pages[0] = G_Current_Page;
   Create_Dynamic_Controls();
@@ -143,6 +146,48 @@ void TForm_KAVO::FormCreate() {
   for (QWidget* w : findChildren<QWidget*>()) w->setToolTipDuration(10000);
   setToolTipDuration(10000);
   qApp->installEventFilter(this);
+}
+
+void TForm_KAVO::KeepConfigControls() {
+  for (const auto& [box, name] : std::initializer_list<std::pair<QComboBox**, const char*>>{
+           {&C_dxfFontNameComboBox, "C_dxfFontNameComboBox"},
+           {&C_dxfFontNameComboBox_Printer, "C_dxfFontNameComboBox_Printer"},
+           {&C_RzComboBox_ExportChar, "C_RzComboBox_ExportChar"},
+           {&C_RzComboBox_AlarmAction, "C_RzComboBox_AlarmAction"},
+           {&C_RzComboBox_UserHelp, "C_RzComboBox_UserHelp"}})
+    *box = C<QComboBox>(name);
+  C_RzTrackBar_FontSize = C<QSlider>("C_RzTrackBar_FontSize");
+  C_RzRadioButton_User = C<QRadioButton>("C_RzRadioButton_User");
+  C_RadioButton_Calendar = C<QRadioButton>("C_RadioButton_Calendar");
+  for (const auto& [box, name] : std::initializer_list<std::pair<QCheckBox**, const char*>>{
+           {&C_CheckBox_Start_User, "C_CheckBox_Start_User"},
+           {&C_CheckBox_Start_All, "C_CheckBox_Start_All"},
+           {&C_CheckBox_ScreenSaver, "C_CheckBox_ScreenSaver"},
+           {&C_CheckBox_SmallChart, "C_CheckBox_SmallChart"},
+           {&C_CheckBox_AutoLogon, "C_CheckBox_AutoLogon"},
+           {&C_CheckBox_AutoUpdate, "C_CheckBox_AutoUpdate"},
+           {&C_CheckBox_VT100, "C_CheckBox_VT100"},
+           {&C_CheckBox_OSS, "C_CheckBox_OSS"},
+           {&C_CheckBox_Systems, "C_CheckBox_Systems"}})
+    *box = C<QCheckBox>(name);
+  C_Edit_Start_User = C<QLineEdit>("C_Edit_Start_User");
+  C_Edit_Start_All = C<QLineEdit>("C_Edit_Start_All");
+  for (const auto& [label, name] : std::initializer_list<std::pair<QLabel**, const char*>>{
+           {&C_Panel_Export, "C_Panel_Export"},
+           {&C_Panel_Log, "C_Panel_Log"},
+           {&C_Panel_Default, "C_Panel_Default"},
+           {&C_Panel_Path, "C_Panel_Path"},
+           {&C_Panel_Client, "C_Panel_Client"},
+           {&C_Panel_Cbuffer, "C_Panel_Cbuffer"},
+           {&C_RzPanel_RegUser, "C_RzPanel_RegUser"},
+           {&C_RzPanel_RegAll, "C_RzPanel_RegAll"},
+           {&C_RzPanel_ExportTraceLog, "C_RzPanel_ExportTraceLog"}})
+    *label = C<QLabel>(name);
+  C_RzSpinEdit_ExportTraceLogCount = C<QSpinBox>("C_RzSpinEdit_ExportTraceLogCount");
+  C_RzSpinEdit_ExportTraceLogSubMsg = C<QSpinBox>("C_RzSpinEdit_ExportTraceLogSubMsg");
+  C_StringAlignGrid_Collectors = C<QTableWidget>("C_StringAlignGrid_Collectors");
+  C_Button_Font = C<QPushButton>("C_Button_Font");
+  C_Button_PrinterFont = C<QPushButton>("C_Button_PrinterFont");
 }
 
 void TForm_KAVO::WireButtons() {
@@ -359,7 +404,7 @@ bool TForm_KAVO::Initialize() {
   for (const QString& f : QDir(G_Data_Dir).entryList(QDir::Files))
     if (f.compare("KAVO.INI", Qt::CaseInsensitive) == 0) ini_name = f;
   ini_ = std::make_unique<TKavoIni>(G_Data_Dir + ini_name);
-  if (auto* p = C<QLabel>("C_Panel_Path")) p->setText(" " + G_Data_Dir);
+  if (C_Panel_Path) C_Panel_Path->setText(" " + G_Data_Dir);
   // The calendar's items and labels, the current year coloured.
   if (auto* cal = Calendar) {
     cal->Calendar_Seed(Folders.Exe);
@@ -393,8 +438,8 @@ bool TForm_KAVO::Initialize() {
   Wire_Probes();
   Wire_Change_Systems();
   G_Current_Page = 6;
-  if (auto* p = C<QLabel>("C_Panel_Client")) p->setText(KAVO_CLIENT_VERSION);
-  if (auto* p = C<QLabel>("C_Panel_Cbuffer")) p->setText(KAVO_CLIENT_BUFFER_VERSION);
+  if (C_Panel_Client) C_Panel_Client->setText(KAVO_CLIENT_VERSION);
+  if (C_Panel_Cbuffer) C_Panel_Cbuffer->setText(KAVO_CLIENT_BUFFER_VERSION);
   // The form resizer takes the design sizes of every control.
   FormResizer = new TFormResizer_KAVO(centralWidget());
   FormResizer->OnPostResize = [this](TFormResizer_KAVO*, QWidget* c, double hr, double wr) {
@@ -426,12 +471,12 @@ bool TForm_KAVO::Initialize() {
   // Crash log.
   QString base = G_Export_Path.isEmpty() ? Folders.Desktop : KavoWithSlash(G_Export_Path);
   crash_log_ = base + "KAVO.LOG";
-  if (auto* p = C<QLabel>("C_Panel_Log")) p->setText(G_Export_Path.isEmpty() ? " DeskTop" : " " + crash_log_);
+  if (C_Panel_Log) C_Panel_Log->setText(G_Export_Path.isEmpty() ? " DeskTop" : " " + crash_log_);
   RemoveOldCrashLog(crash_log_, QDateTime::currentDateTime());
   KavoCrash::SetLogFile(crash_log_);
   KavoCrash::SetStackDepth(400);
   KavoCrash::SetTitle(KAVO_CRASH_TITLE);
-  if (auto* ss = C<QCheckBox>("C_CheckBox_ScreenSaver"); ss && ss->isChecked()) UT_ScreenSaver(true);
+  if (C_CheckBox_ScreenSaver && C_CheckBox_ScreenSaver->isChecked()) UT_ScreenSaver(true);
   if (QFile::exists(Folders.Exe + "Customer.bmp"))
     if (auto* l = Main_Image_Greymarsh) {
       QPixmap pm(Folders.Exe + "Customer.bmp");
@@ -447,7 +492,7 @@ bool TForm_KAVO::Initialize() {
     splash_ = nullptr;
   }
   if (!MainName.isEmpty())
-    if (auto* p = C<QLabel>("C_Panel_Default")) {
+    if (auto* p = C_Panel_Default) {
       // Size 12, one point smaller while the bold text is wider than the panel less 2.
       p->setText(MainName + " - " + MainAddr + ":" + QString::number(MainPort));
       QFont f = p->font();

@@ -31,6 +31,11 @@ class TForm_Splash;
 class TKavoViews;
 class QTableWidget;
 class QPushButton;
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
 
 // The request state and last request of one screen. Only Id and State are
 // used by the main window; the screens keep their options in the rest.
@@ -526,6 +531,24 @@ class TForm_KAVO : public QMainWindow {
   QPushButton *Main_BitBtn_Back = nullptr, *Main_BitBtn_Forward = nullptr, *Main_Button_Help = nullptr,
               *Main_Button_Print = nullptr, *Main_SpeedButton_Connect = nullptr;
 
+  // The configuration pages' controls that the window itself reads and
+  // sets, made with the named controls: the configuration pages place them
+  // on their tabs and never replace them.
+  QComboBox *C_dxfFontNameComboBox = nullptr, *C_dxfFontNameComboBox_Printer = nullptr,
+            *C_RzComboBox_ExportChar = nullptr, *C_RzComboBox_AlarmAction = nullptr, *C_RzComboBox_UserHelp = nullptr;
+  QSlider* C_RzTrackBar_FontSize = nullptr;
+  QRadioButton *C_RzRadioButton_User = nullptr, *C_RadioButton_Calendar = nullptr;
+  QCheckBox *C_CheckBox_Start_User = nullptr, *C_CheckBox_Start_All = nullptr, *C_CheckBox_ScreenSaver = nullptr,
+            *C_CheckBox_SmallChart = nullptr, *C_CheckBox_AutoLogon = nullptr, *C_CheckBox_AutoUpdate = nullptr,
+            *C_CheckBox_VT100 = nullptr, *C_CheckBox_OSS = nullptr, *C_CheckBox_Systems = nullptr;
+  QLineEdit *C_Edit_Start_User = nullptr, *C_Edit_Start_All = nullptr;
+  QLabel *C_Panel_Export = nullptr, *C_Panel_Log = nullptr, *C_Panel_Default = nullptr, *C_Panel_Path = nullptr,
+         *C_Panel_Client = nullptr, *C_Panel_Cbuffer = nullptr, *C_RzPanel_RegUser = nullptr,
+         *C_RzPanel_RegAll = nullptr, *C_RzPanel_ExportTraceLog = nullptr;
+  QSpinBox *C_RzSpinEdit_ExportTraceLogCount = nullptr, *C_RzSpinEdit_ExportTraceLogSubMsg = nullptr;
+  QTableWidget* C_StringAlignGrid_Collectors = nullptr;
+  QPushButton *C_Button_Font = nullptr, *C_Button_PrinterFont = nullptr;
+
   // Every named control by its name. A name that no control has, or a
   // control of another kind than asked, is a fault of the caller: it goes to
   // the control fault handler (the test programs fail the running test) and
@@ -560,6 +583,7 @@ class TForm_KAVO : public QMainWindow {
   void FormCreate();
   void WireButtons();
   void BuildTop();
+  void KeepConfigControls();
   void BuildTabTree();
   void BuildControls();
   void S_SetComboBox(QComboBox* box);
