@@ -156,7 +156,7 @@ void TForm_KAVO::ChangeGridFrameFonts(const std::function<void(QFont&)>& change)
 }
 
 void TForm_KAVO::Change_Font() {
-  if (auto* c = C<QComboBox>("C_dxfFontNameComboBox")) {
+  if (auto* c = C_dxfFontNameComboBox) {
     QSignalBlocker b(c);
     c->setEditText(Settings.Font);
   }
@@ -184,8 +184,8 @@ void TForm_KAVO::Change_Font() {
       if (!TagBit(g, 17)) g->resizeColumnsToContents();
     }
   }
-  for (const char* n : {"C_Button_Font", "C_Button_PrinterFont"})
-    if (auto* b = C<QPushButton>(n)) {
+  for (QPushButton* b : {C_Button_Font, C_Button_PrinterFont})
+    if (b) {
       QFont f = b->font();
       f.setFamily("Verdana");
       b->setFont(f);
@@ -274,7 +274,7 @@ void TForm_KAVO::WireConfigHandlers() {
       connect(r, &QRadioButton::toggled, this, [this](bool on) {
         if (on) UT_Set_TabSheet_Type();
       });
-  if (auto* r = C<QRadioButton>("C_RadioButton_Calendar"))
+  if (auto* r = C_RadioButton_Calendar)
     connect(r, &QRadioButton::toggled, this, [this](bool calendar) {
       for (const char* n : {"EM_DateTimePicker_Date", "EM_DateTimePicker_StopDate", "H1_DateTimePicker_Date",
                             "HD_DateTimePicker_Date", "HC_DateTimePicker_Date", "HP_DateTimePicker_Date",
@@ -297,12 +297,12 @@ void TForm_KAVO::WireConfigHandlers() {
     Settings.EmsCount = v;
     if (auto* s = C<QSpinBox>("EM_RzSpinEdit_EMSCount")) s->setValue(v);
   });
-  if (auto* c = C<QComboBox>("C_RzComboBox_ExportChar")) {
+  if (auto* c = C_RzComboBox_ExportChar) {
     if (c->count() == 0) c->addItems({"HardSpace", "UnderScore"});
     c->setInsertPolicy(QComboBox::NoInsert);
     connect(c->lineEdit(), &QLineEdit::editingFinished, this, [this, c] { C_RzComboBox_ExportCharChange(c->currentText()); });
   }
-  if (auto* c = C<QComboBox>("C_RzComboBox_AlarmAction"))
+  if (auto* c = C_RzComboBox_AlarmAction)
     connect(c, &QComboBox::currentIndexChanged, this, [this](int i) { Settings.AlarmAction = i; });
   onCheck("C_CheckBox_Smooth", [this](bool on) {
     Settings.Smoothing = on;
@@ -347,38 +347,37 @@ void TForm_KAVO::WireConfigHandlers() {
   onCheck("C_CheckBox_FileViewMulti", copyTo({"FVF_RzCheckBox_Multi"}));
   onCheck("C_CheckBox_Minimize", [this](bool on) { G_Forced_Minimize = on; });
   // Misc. settings.
-  if (auto* c = C<QComboBox>("C_dxfFontNameComboBox"))
+  if (auto* c = C_dxfFontNameComboBox)
     connect(c, &QComboBox::textActivated, this, [this](const QString& n) {
       Settings.Font = n;
       Change_Font();
     });
-  if (auto* b = C<QPushButton>("C_Button_Font"))
+  if (auto* b = C_Button_Font)
     connect(b, &QPushButton::clicked, this, [this] {
       Settings.Font = "Verdana";
       Change_Font();
     });
-  if (auto* t = C<QSlider>("C_RzTrackBar_FontSize"))
+  if (auto* t = C_RzTrackBar_FontSize)
     connect(t, &QSlider::valueChanged, this, [this](int v) {
       Settings.FontSizeStep = v;
       Change_FontSize(v);
     });
   if (auto* b = C<QPushButton>("C_Button_FontSize"))
     connect(b, &QPushButton::clicked, this, [this] {
-      if (auto* t = C<QSlider>("C_RzTrackBar_FontSize")) t->setValue(0);
+      if (C_RzTrackBar_FontSize) C_RzTrackBar_FontSize->setValue(0);
     });
   auto helpRadio = [this] {
-    auto* u = C<QRadioButton>("C_RzRadioButton_User");
-    if (auto* c = C<QComboBox>("C_RzComboBox_UserHelp")) c->setEnabled(u && u->isChecked());
+    if (C_RzComboBox_UserHelp) C_RzComboBox_UserHelp->setEnabled(C_RzRadioButton_User && C_RzRadioButton_User->isChecked());
   };
   for (const char* n : {"C_RzRadioButton_HTML", "C_RzRadioButton_Flash", "C_RzRadioButton_WinHelp", "C_RzRadioButton_User"})
     if (auto* r = C<QRadioButton>(n)) connect(r, &QRadioButton::toggled, this, helpRadio);
   helpRadio();
-  if (auto* c = C<QComboBox>("C_dxfFontNameComboBox_Printer"))
+  if (auto* c = C_dxfFontNameComboBox_Printer)
     connect(c, &QComboBox::textActivated, this, [this](const QString& n) { Settings.FontPrinter = n; });
-  if (auto* b = C<QPushButton>("C_Button_PrinterFont"))
+  if (auto* b = C_Button_PrinterFont)
     connect(b, &QPushButton::clicked, this, [this] {
       Settings.FontPrinter = "Courier New";
-      if (auto* c = C<QComboBox>("C_dxfFontNameComboBox_Printer")) c->setEditText("Courier New");
+      if (C_dxfFontNameComboBox_Printer) C_dxfFontNameComboBox_Printer->setEditText("Courier New");
     });
   if (auto* b = C<QPushButton>("C_Button_Save")) {
     b->setText("Save Configuration");
@@ -386,21 +385,21 @@ void TForm_KAVO::WireConfigHandlers() {
     connect(b, &QPushButton::clicked, this, [this] { C_Button_SaveClick(); });
   }
   // Start with the desktop.
-  for (const char* n : {"C_CheckBox_Start_User", "C_CheckBox_Start_All"})
-    if (auto* b = C<QCheckBox>(n)) connect(b, &QCheckBox::clicked, this, [this] { C_CheckBox_StartClick(); });
+  for (QCheckBox* b : {C_CheckBox_Start_User, C_CheckBox_Start_All})
+    if (b) connect(b, &QCheckBox::clicked, this, [this] { C_CheckBox_StartClick(); });
   if (auto* b = C<QPushButton>("C_RzButton_User"))
     connect(b, &QPushButton::clicked, this, [this] {
-      if (auto* e = C<QLineEdit>("C_Edit_Start_User")) e->setText("  " + G_Data_Dir);
+      if (C_Edit_Start_User) C_Edit_Start_User->setText("  " + G_Data_Dir);
     });
   if (auto* b = C<QPushButton>("C_RzButton_All"))
     connect(b, &QPushButton::clicked, this, [this] {
-      if (auto* e = C<QLineEdit>("C_Edit_Start_All")) e->setText("  " + G_Data_Dir);
+      if (C_Edit_Start_All) C_Edit_Start_All->setText("  " + G_Data_Dir);
     });
   qApp->setProperty("kavoHintsShown", true);
 }
 
 void TForm_KAVO::C_RzComboBox_ExportCharChange(const QString& text) {
-  auto* c = C<QComboBox>("C_RzComboBox_ExportChar");
+  auto* c = C_RzComboBox_ExportChar;
   if (!c || text.isEmpty()) return;
   if (c->findText(text) < 0) {
     c->insertItem(2, text);
@@ -436,10 +435,10 @@ QString TForm_KAVO::RunValueName() const {
 }
 
 void TForm_KAVO::C_CheckBox_StartClick() {
-  auto* user = C<QCheckBox>("C_CheckBox_Start_User");
-  auto* all = C<QCheckBox>("C_CheckBox_Start_All");
-  auto* eu = C<QLineEdit>("C_Edit_Start_User");
-  auto* ea = C<QLineEdit>("C_Edit_Start_All");
+  QCheckBox* user = C_CheckBox_Start_User;
+  QCheckBox* all = C_CheckBox_Start_All;
+  QLineEdit* eu = C_Edit_Start_User;
+  QLineEdit* ea = C_Edit_Start_All;
   auto* status = Main_Panel_Status;
   if (!user || !all || !eu || !ea) return;
   if (all->isChecked() && user->isChecked()) {
@@ -454,8 +453,8 @@ void TForm_KAVO::C_CheckBox_StartClick() {
     if (loc == "Default File Locations") loc = G_Data_Dir;
     return "\"" + QCoreApplication::applicationFilePath() + "\" \"" + loc + "\"";
   };
-  auto show = [this](const char* panel, const QString& text) {
-    if (auto* p = C<QLabel>(panel)) p->setText(text);
+  auto show = [](QLabel* panel, const QString& text) {
+    if (panel) panel->setText(text);
   };
   // Current user.
   {
@@ -468,11 +467,11 @@ void TForm_KAVO::C_CheckBox_StartClick() {
       if (!same) {
         if (!reg.WriteString(name, data(loc)) && status)
           status->setText(" User Auto-Start Registry Registry entry failed(Security/Admin Only)");
-        show("C_RzPanel_RegUser", reg.ReadString(name));
+        show(C_RzPanel_RegUser, reg.ReadString(name));
       }
     } else {
       if (reg.ValueExists(name)) reg.DeleteValue(name);
-      show("C_RzPanel_RegUser", reg.ReadString(name));
+      show(C_RzPanel_RegUser, reg.ReadString(name));
     }
   }
   // Every user.
@@ -488,11 +487,11 @@ void TForm_KAVO::C_CheckBox_StartClick() {
       } else if (status) {
         status->setText(fail);
       }
-      show("C_RzPanel_RegAll", LB_GetRegString(KavoRegRoot::LocalMachine, TKavoRegistry::RunKey(), name));
+      show(C_RzPanel_RegAll, LB_GetRegString(KavoRegRoot::LocalMachine, TKavoRegistry::RunKey(), name));
     } else if (readable && reg.ValueExists(name)) {
       TKavoRegistry w(KavoRegRoot::LocalMachine);
       if (!(w.OpenKey(TKavoRegistry::RunKey(), false) && w.DeleteValue(name)) && status) status->setText(fail);
-      show("C_RzPanel_RegAll", LB_GetRegString(KavoRegRoot::LocalMachine, TKavoRegistry::RunKey(), name));
+      show(C_RzPanel_RegAll, LB_GetRegString(KavoRegRoot::LocalMachine, TKavoRegistry::RunKey(), name));
     } else if (!readable && QFileInfo::exists(KavoAutoStart::EntryPath(KavoRegRoot::LocalMachine))) {
       if (status) status->setText(fail);
     }
@@ -504,17 +503,16 @@ void TForm_KAVO::Read_AutoStart() {
   const QString name = RunValueName();
   QString u = LB_GetRegString(KavoRegRoot::CurrentUser, TKavoRegistry::RunKey(), name);
   QString a = LB_GetRegString(KavoRegRoot::LocalMachine, TKavoRegistry::RunKey(), name);
-  auto set = [this](const char* box, const char* edit, const char* panel, const QString& data) {
-    if (auto* b = C<QCheckBox>(box)) {
+  auto set = [](QCheckBox* b, QLineEdit* e, QLabel* p, const QString& data) {
+    if (b) {
       QSignalBlocker blk(b);
       b->setChecked(!data.isEmpty());
     }
-    if (!data.isEmpty())
-      if (auto* e = C<QLineEdit>(edit)) e->setText("  " + LB_GetParamLoc(data));
-    if (auto* p = C<QLabel>(panel)) p->setText(data);
+    if (!data.isEmpty() && e) e->setText("  " + LB_GetParamLoc(data));
+    if (p) p->setText(data);
   };
-  set("C_CheckBox_Start_User", "C_Edit_Start_User", "C_RzPanel_RegUser", u);
-  set("C_CheckBox_Start_All", "C_Edit_Start_All", "C_RzPanel_RegAll", a);
+  set(C_CheckBox_Start_User, C_Edit_Start_User, C_RzPanel_RegUser, u);
+  set(C_CheckBox_Start_All, C_Edit_Start_All, C_RzPanel_RegAll, a);
 }
 
 // ---- Export folder, chart colours, default panel ------------------------------
@@ -523,8 +521,8 @@ void TForm_KAVO::Set_Export_Path(const QString& folder) {
   G_Export_Path = folder;
   crash_log_ = (folder.isEmpty() ? Folders.Desktop : KavoWithSlash(folder)) + "KAVO.LOG";
   KavoCrash::SetLogFile(crash_log_);
-  if (auto* p = C<QLabel>("C_Panel_Export")) p->setText(folder.isEmpty() ? " DeskTop" : " " + folder);
-  if (auto* p = C<QLabel>("C_Panel_Log")) p->setText(folder.isEmpty() ? " DeskTop" : " " + crash_log_);
+  if (C_Panel_Export) C_Panel_Export->setText(folder.isEmpty() ? " DeskTop" : " " + folder);
+  if (C_Panel_Log) C_Panel_Log->setText(folder.isEmpty() ? " DeskTop" : " " + crash_log_);
 }
 
 const std::array<int, 16>& TForm_KAVO::DefaultChartColors() {
@@ -554,7 +552,7 @@ void TForm_KAVO::UT_Set_ChartColor(int cpu, int colour) {
 }
 
 void TForm_KAVO::Show_Default_Panel() {
-  auto* p = C<QLabel>("C_Panel_Default");
+  QLabel* p = C_Panel_Default;
   if (!p || MainName.isEmpty()) return;
   p->setText(MainName + " - " + MainAddr + ":" + QString::number(MainPort));
   QFont f = p->font();
