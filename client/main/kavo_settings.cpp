@@ -19,6 +19,7 @@
 #include <QTableWidget>
 
 #include "client/platform/kavo_launcher.h"
+#include "client/main/kavo_lunch.h"
 #include "client/main/kavo_trace_page.h"
 #include "client/main/kavo_first_use.h"
 #include "client/main/kavo_form.h"
@@ -120,8 +121,7 @@ void SetIndex(QObject* o, int i) {
 bool TForm_KAVO::LB_Not_Wildcards(const QString& text) { return ::LB_Not_Wildcards(text); }
 
 bool TForm_KAVO::Ini_Write_Defaults() {
-  auto* uh = C<QComboBox>("C_RzComboBox_UserHelp");
-  return KavoIni_Write_Defaults(*ini_, uh ? uh->currentText().trimmed() : QString());
+  return KavoIni_Write_Defaults(*ini_, C_RzComboBox_UserHelp ? C_RzComboBox_UserHelp->currentText().trimmed() : QString());
 }
 
 bool TForm_KAVO::Ini_Read() {
@@ -145,7 +145,7 @@ bool TForm_KAVO::Ini_Read() {
     Fatal("Kavo is unable to Read from: ");
     return false;
   }
-  auto* uh = C<QComboBox>("C_RzComboBox_UserHelp");
+  QComboBox* uh = C_RzComboBox_UserHelp;
   if (!ini.WriteString("DropDown-UserHelp", "item-0", uh ? uh->currentText().trimmed() : QString())) {
     Fatal("Kavo is unable to Write to: ");
     return false;
@@ -176,10 +176,10 @@ bool TForm_KAVO::Ini_Read() {
   Settings.HelpType = str(kUS, "Help Type", "HTML").toUpper();
   // 5: the Expand diagram's zoom; the start-with-the-desktop boxes.
   if (auto* t = C<QSlider>("ED_TrackBar")) t->setValue(ini.ReadInteger("ExpSys", "Ratio", 10));
-  check("C_CheckBox_Start_User", false);
-  check("C_CheckBox_Start_All", false);
-  edit("C_Edit_Start_User", "  " + G_Data_Dir);
-  edit("C_Edit_Start_All", "  " + G_Data_Dir);
+  for (QCheckBox* b : {C_CheckBox_Start_User, C_CheckBox_Start_All})
+    if (b) b->setChecked(false);
+  for (QLineEdit* e : {C_Edit_Start_User, C_Edit_Start_All})
+    if (e) e->setText("  " + G_Data_Dir);
   Read_AutoStart();
   // 6-7: export path, VadAru colours, tab style, priority cut-off, dates, window.
   Settings.VadAruBack = num("VadAru Back", -2147483633);
@@ -207,7 +207,7 @@ bool TForm_KAVO::Ini_Read() {
   // 8: optional screens, the default system, the collector count, the trace log.
   s = Ini_Read_Settings("Optional Screens", s);
   auto* vadaru = C<QCheckBox>("C_CheckBox_VadAru");
-  auto* oss_box = C<QCheckBox>("C_CheckBox_OSS");
+  QCheckBox* oss_box = C_CheckBox_OSS;
   if (auto* t = tabs_by_path_.value("4")) t->setTabVisible(6, vadaru && vadaru->isChecked());
   const bool oss = oss_box && oss_box->isChecked();
   if (auto* t = tabs_by_path_.value("6")) t->setTabVisible(3, oss);
@@ -226,15 +226,17 @@ bool TForm_KAVO::Ini_Read() {
   CollectorCount = std::max(0, num("Collector Count", 0));
   for (const char* n : {"AS_RzButton_Connect", "AS_RzPanel_Connect"})
     if (QWidget* w = C(n)) w->setEnabled(false);
-  if (auto* t = C<QSpinBox>("C_RzSpinEdit_ExportTraceLogCount")) t->setValue(ini.ReadInteger("TraceLog", "Count", 100));
-  if (auto* t = C<QSpinBox>("C_RzSpinEdit_ExportTraceLogSubMsg")) t->setValue(ini.ReadInteger("TraceLog", "SubMsg", 0));
+  if (C_RzSpinEdit_ExportTraceLogCount)
+    C_RzSpinEdit_ExportTraceLogCount->setValue(ini.ReadInteger("TraceLog", "Count", 100));
+  if (C_RzSpinEdit_ExportTraceLogSubMsg)
+    C_RzSpinEdit_ExportTraceLogSubMsg->setValue(ini.ReadInteger("TraceLog", "SubMsg", 0));
   if (ini.ReadString("TraceLog", "Startup", "FALSE") == "TRUE") {
-    if (QWidget* w = C("C_RzPanel_ExportTraceLog")) w->show();
+    if (C_RzPanel_ExportTraceLog) C_RzPanel_ExportTraceLog->show();
     // The trace is exported once, as by the panel's "Export Trace Log now".
     if (auto* t = dynamic_cast<TKavoConfigTraceScreen*>(config_trace_.get())) t->C_RzButton_ExportTraceLogClick();
     ini.WriteString("TraceLog", "Startup", "FALSE");
   }
-  auto* grid = C<QTableWidget>("C_StringAlignGrid_Collectors");
+  QTableWidget* grid = C_StringAlignGrid_Collectors;
   int n_read = std::min(CollectorCount, 49);
   Prober->Count = n_read;
   if (grid) {
@@ -323,7 +325,7 @@ bool TForm_KAVO::Ini_Read() {
     }
   }
   // 15: lunch places.
-  if (auto* m = C<QPlainTextEdit>("Lunch_Memo_Lunch")) {
+  if (QPlainTextEdit* m = Lunch ? Lunch->Lunch_Memo_Lunch : nullptr) {
     m->clear();
     for (int i = 0;; ++i) {
       QString e = ini.ReadString("Lunch", QString::number(i), "Error");
