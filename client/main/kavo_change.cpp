@@ -122,7 +122,7 @@ void TForm_KAVO::Main_RzComboBox_SystemCloseUp() {
 
 void TForm_KAVO::Main_RzComboBox_SystemChange(int index) {
   auto* box = Main_RzComboBox_System;
-  auto* grid = C<QTableWidget>("C_StringAlignGrid_Collectors");
+  QTableWidget* grid = C_StringAlignGrid_Collectors;
   if (!box || !grid || index < 0 || index + 1 >= grid->rowCount()) return;
   QTableWidgetItem* cell = grid->item(index + 1, 0);
   if (!cell) return;
@@ -184,18 +184,18 @@ void TForm_KAVO::Clear_Change_Systems() {
   session_->Drop_Logon();
   Enable_DelayStartControls(false);
   if (QWidget* fl = C("FL_RzPanel_LocateFile")) fl->hide();
-  if (QWidget* g = C("C_StringAlignGrid_Collectors")) g->setEnabled(true);
+  if (C_StringAlignGrid_Collectors) C_StringAlignGrid_Collectors->setEnabled(true);
   for (const char* n : {"CPB_Gauge_CpuPri", "CS_Gauge"})
     if (auto* g = C<QProgressBar>(n)) g->setValue(0);
   if (auto* ef = C<QComboBox>("EM_RzComboBox_Filter"); ef && ef->count() > 0) ef->setCurrentIndex(0);
   if (auto* sb = C<QScrollBar>("EM_ScrollBar_Vertical")) sb->setValue(sb->minimum());
   // 8. The telnet window lets go of the old system when the option says so.
-  if (auto* vt = C<QCheckBox>("C_CheckBox_VT100"); vt && vt->isChecked()) {
+  if (C_CheckBox_VT100 && C_CheckBox_VT100->isChecked()) {
     auto* d = C<QPushButton>("OV_Button_Disconnect");
     if (d && d->isEnabled()) d->click();
   }
   // 10. The new system's row of the configured-systems grid.
-  if (auto* grid = C<QTableWidget>("C_StringAlignGrid_Collectors")) {
+  if (QTableWidget* grid = C_StringAlignGrid_Collectors) {
     const QString ap = s.HostAddr() + ":" + QString::number(s.HostPort());
     for (int r = 1; r < grid->rowCount(); ++r)
       if (grid->item(r, 0) && grid->item(r, 0)->text() == ap) {
@@ -210,7 +210,7 @@ void TForm_KAVO::Clear_Change_Systems() {
 }
 
 void TForm_KAVO::UT_CheckForAutoUpdates() {
-  auto* restart = C<QCheckBox>("C_CheckBox_AutoUpdate");
+  QCheckBox* restart = C_CheckBox_AutoUpdate;
   const bool again = restart && restart->isChecked();
   for (const AutoUpdateDef& d : kAutoUpdates) {
     const QString code = d.Code;

@@ -380,7 +380,7 @@ void TForm_KAVO::Wire_Probes() {
 }
 
 int TForm_KAVO::UT_Find_SystemIndex() const {
-  auto* box = C<QCheckBox>("C_CheckBox_AutoLogon");
+  QCheckBox* box = C_CheckBox_AutoLogon;
   bool auto_logon = box ? box->isChecked() : Settings.AutoLogon;
   const TKavoSocket& s = session_->Socket();
   return Prober->UT_Find_SystemIndex(s.HostAddr() + ":" + QString::number(s.HostPort()), auto_logon);
@@ -403,7 +403,7 @@ void TForm_KAVO::Security_Logoff() {
 }
 
 void TForm_KAVO::Update_AS_Screen() {
-  auto* from = C<QTableWidget>("C_StringAlignGrid_Collectors");
+  QTableWidget* from = C_StringAlignGrid_Collectors;
   if (!from || !ini_) return;
   Clear_Screen_AS();
   QList<Collector> systems;
@@ -502,7 +502,7 @@ void TForm_KAVO::UT_New_System_Add(const QString& name) {
         c && c->findText(addr, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
       c->addItem(addr);
   // 3. The grid's row n and the system list.
-  if (auto* g = C<QTableWidget>("C_StringAlignGrid_Collectors")) {
+  if (QTableWidget* g = C_StringAlignGrid_Collectors) {
     if (g->rowCount() < n + 1) g->setRowCount(n + 1);
     g->setItem(n, 0, new QTableWidgetItem(addr + ":" + port_text));
     g->setItem(n, 1, new QTableWidgetItem(name));
