@@ -8,6 +8,9 @@
 
 #include <QLabel>
 
+#include "client/grid/kavo_frame.h"
+#include "client/main/kavo_change_panels.h"
+#include "client/main/kavo_job_panels.h"
 #include "client/main/kavo_form.h"
 #include "client/grid/kavo_resizer.h"
 #include "client/views/kavo_views.h"
@@ -294,12 +297,17 @@ void TForm_KAVO::Change_Page(int page, int record) {
   if (record == 1 && page != 5) History_Save_Page(false);
   PageLeave(G_Current_Page);
   G_Current_Page = page;
-  for (const char* n : {"Main_RzPanel_Confirm", "Main_RzPanel_ChangeOne", "Main_RzPanel_ChangeNbr",
-                        "Main_RzPanel_CopyJob", "Main_RzPanel_Location"})
-    if (QWidget* w = C(n)) w->hide();
+  // The pop-up panels of the title area (their parts make them at first use).
+  if (ChangePanels)
+    for (TKavoPanel* p :
+         {ChangePanels->Main_RzPanel_Confirm, ChangePanels->Main_RzPanel_ChangeOne, ChangePanels->Main_RzPanel_ChangeNbr})
+      if (p) p->hide();
+  if (JobPanels)
+    for (TKavoPanel* p : {JobPanels->Main_RzPanel_CopyJob, JobPanels->Main_RzPanel_Location})
+      if (p) p->hide();
   if (QWidget* chart = C("Main_Chart_Top")) {
     auto* cpu = qobject_cast<QAbstractButton*>(Control("SO_SpeedButton_CpuBusy"));
-    auto* small = C<QCheckBox>("C_CheckBox_SmallChart");
+    QCheckBox* small = C_CheckBox_SmallChart;
     if (page == 6 && cpu && cpu->isChecked())
       chart->hide();
     else
