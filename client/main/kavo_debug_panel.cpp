@@ -77,7 +77,7 @@ void TKavoDebugPanel::Debug_RzCheckBox_NoTimerClick(bool on) {
     s.UT_Set_MainSocketTimer();
   // The window's poll of the watchdog stops once it finds it off: armed
   // again, it is polled again.
-  if (TVclTimer* t = f_.Timer("Main_Timer_Socket")) t->SetInterval(s.WatchdogInterval() > 0 ? 1000 : 0);
+  if (TVclTimer* t = f_.Main_Timer_Socket) t->SetInterval(s.WatchdogInterval() > 0 ? 1000 : 0);
 }
 
 void TKavoDebugPanel::Debug_RzButton_TestClick() {

@@ -11,7 +11,12 @@
 #include <QRadioButton>
 #include <QTimeZone>
 
+#include "client/grid/kavo_frame.h"
+#include "client/main/kavo_debug_panel.h"
 #include "client/main/kavo_form.h"
+#include "client/main/kavo_job_panels.h"
+#include "client/main/kavo_page_hints.h"
+#include "client/main/kavo_timezone.h"
 
 #include <malloc.h>
 
@@ -99,8 +104,9 @@ void TForm_KAVO::Main_Timer_1_secondTimer(TVclTimer* sender) {
   qint64 off_s = qint64(g.Hours) * 3600 + qint64(g.Minutes) * 60;
   QDateTime sys_gmt = g.Sign == "-" ? sys.addSecs(off_s) : sys.addSecs(-off_s);
   QDateTime base, base_gmt;
-  auto* tndm = C<QRadioButton>("TZ_RzRadioButton_Tndm");
-  auto* local = C<QGroupBox>("TZ_RzGroupBox_Local");
+  TKavoTimeZone* tz = TimeZone;
+  QRadioButton* tndm = tz ? tz->TZ_RzRadioButton_Tndm : nullptr;
+  QGroupBox* local = tz ? tz->TZ_RzGroupBox_Local : nullptr;
   if (tndm && tndm->isChecked()) {
     if (local) local->setTitle("Tandem Time");
     base = sys;
@@ -112,15 +118,15 @@ void TForm_KAVO::Main_Timer_1_secondTimer(TVclTimer* sender) {
     QDateTime u = pc.toUTC();
     base_gmt = QDateTime(u.date(), u.time());
   }
-  auto text = [this](const char* n, const QString& t) {
-    if (auto* l = C<QLabel>(n)) l->setText(t);
+  auto text = [](QLabel* l, const QString& t) {
+    if (l) l->setText(t);
   };
   Main_Panel_Time->setToolTip("Time on Monitored System\nGMT Time = " + sys_gmt.toString("hh:mm:ss") +
                               "\nClick to toggle TimeZone display");
   Main_Panel_Date->setText(sys.toString("yyyy/MM/dd"));
   Main_Panel_Time->setText(sys.toString("hh:mm:ss"));
-  text("TZ_RzPanel_LocalTime", base.toString(dt));
-  text("TZ_RzPanel_GMTTime", base_gmt.toString(dt));
+  text(tz ? tz->TZ_RzPanel_LocalTime : nullptr, base.toString(dt));
+  text(tz ? tz->TZ_RzPanel_GMTTime : nullptr, base_gmt.toString(dt));
   // The selected zone: whole hours and a half hour in the direction of the sign.
   QString minutes = G_TZ_Half ? "30" : "00";
   qint64 zone_s = qint64(std::abs(G_TZ_Offset)) * 3600 + (G_TZ_Half ? 1800 : 0);
@@ -133,17 +139,17 @@ void TForm_KAVO::Main_Timer_1_secondTimer(TVclTimer* sender) {
     selected = base_gmt.addSecs(zone_s);
     caption = "Time in selected TimeZone (+" + QString::number(G_TZ_Offset) + ":" + minutes + ")";
   }
-  if (auto* s = C<QGroupBox>("TZ_RzGroupBox_Select")) s->setTitle(caption);
+  if (QGroupBox* s = tz ? tz->TZ_RzGroupBox_Select : nullptr) s->setTitle(caption);
   // A dropped connection is opened again (every fourth tick tries).
   session_->Main_Timer_1_second();
-  text("TZ_RzPanel_SelectTime", selected.toString(dt));
+  text(tz ? tz->TZ_RzPanel_SelectTime : nullptr, selected.toString(dt));
   Update_Tabs();
   Main_Timer_Socket->SetInterval(session_->WatchdogInterval() > 0 ? 1000 : 0);
   guard.Release();
   // The page shown gets the second too (the Expand diagram redraws on it),
   // except while the diagram is being edited.
   if (!G_Expand_Editing) ScreenOfPage(G_Current_Page).TimerTick(sender->objectName());
-  if (QWidget* d = C("Debug_RzPanel"); d && d->isVisible()) {
+  if (QLabel* d = DebugPanel ? DebugPanel->Debug_RzPanel : nullptr; d && d->isVisible()) {
     TKavoMsgCtrl& mc = session_->MsgCtrl();
     TKavoSocket& so = session_->Socket();
     QStringList l;
@@ -154,7 +160,7 @@ void TForm_KAVO::Main_Timer_1_secondTimer(TVclTimer* sender) {
       << "Socket " + QString::number(so.RecvBufSize()) + " " + QString::number(so.SendBufSize()) + " "
       << HeapFigures()
       << "Components " + QString::number(findChildren<QObject*>().size()) + " ";
-    if (auto* p = qobject_cast<QLabel*>(d)) p->setText(l.join("\n"));
+    d->setText(l.join("\n"));
   }
 }
 
@@ -163,8 +169,7 @@ void TForm_KAVO::Main_Timer_5_secondTimer(TVclTimer* sender) {
   if (!guard.Held()) return;
   ScreenFor("AA").TimerTick(sender->objectName());  // the alarms' durations
   if (G_Paused || CtrlOf("AS").ProbePaused) return;
-  auto* sim = C<QCheckBox>("C_CheckBox_Systems");
-  Prober->Simultaneous = sim && sim->isChecked();
+  Prober->Simultaneous = C_CheckBox_Systems && C_CheckBox_Systems->isChecked();
   Prober->KavoSocket_Probe_Select();
 }
 
@@ -304,9 +309,9 @@ void TForm_KAVO::wmFreeClick(QWidget* control) {
 }
 
 void TForm_KAVO::Main_RzButton_ExitClick() {
-  if (QWidget* w = C("Main_RzPanel_Location")) w->hide();
+  if (JobPanels && JobPanels->Main_RzPanel_Location) JobPanels->Main_RzPanel_Location->hide();
 }
 
 void TForm_KAVO::Main_RzButton_HelpExitClick() {
-  if (QWidget* w = C("Main_RzPanel_Hint")) w->hide();
+  if (PageHints && PageHints->Main_RzPanel_Hint) PageHints->Main_RzPanel_Hint->hide();
 }

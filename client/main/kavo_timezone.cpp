@@ -166,19 +166,23 @@ TKavoTimeZone::TKavoTimeZone(TForm_KAVO& form) : QObject(&form), f_(form) {
     if (!setting_) TZ_RzComboBox_CitiesChange();
   });
   // The clock's panels: the base time, GMT and the selected zone.
-  if (auto* g = form.C<QGroupBox>("TZ_RzGroupBox_Local")) {
+  TZ_RzGroupBox_Local = form.C<QGroupBox>("TZ_RzGroupBox_Local");
+  TZ_RzPanel_LocalTime = form.C<QLabel>("TZ_RzPanel_LocalTime");
+  TZ_RzPanel_GMTTime = form.C<QLabel>("TZ_RzPanel_GMTTime");
+  TZ_RzRadioButton_Tndm = form.C<QRadioButton>("TZ_RzRadioButton_Tndm");
+  if (QGroupBox* g = TZ_RzGroupBox_Local) {
     g->setParent(TZ_RzPanel_TimeZone);
     g->setGeometry(310, 330, 200, 86);
     g->show();
     int y = 18;
-    for (const char* n : {"TZ_RzPanel_LocalTime", "TZ_RzPanel_GMTTime"})
-      if (auto* p = form.C<QLabel>(n)) {
+    for (QLabel* p : {TZ_RzPanel_LocalTime, TZ_RzPanel_GMTTime})
+      if (p) {
         p->setParent(g);
         p->setGeometry(6, y, 188, 20);
         p->show();
         y += 22;
       }
-    if (auto* t = form.C<QRadioButton>("TZ_RzRadioButton_Tndm")) {
+    if (QRadioButton* t = TZ_RzRadioButton_Tndm) {
       t->setParent(g);
       t->setAutoExclusive(false);
       t->setText("Tandem Time");
@@ -186,11 +190,13 @@ TKavoTimeZone::TKavoTimeZone(TForm_KAVO& form) : QObject(&form), f_(form) {
       t->show();
     }
   }
-  if (auto* g = form.C<QGroupBox>("TZ_RzGroupBox_Select")) {
+  TZ_RzGroupBox_Select = form.C<QGroupBox>("TZ_RzGroupBox_Select");
+  TZ_RzPanel_SelectTime = form.C<QLabel>("TZ_RzPanel_SelectTime");
+  if (QGroupBox* g = TZ_RzGroupBox_Select) {
     g->setParent(TZ_RzPanel_TimeZone);
     g->setGeometry(4, 360, 300, 56);
     g->show();
-    if (auto* p = form.C<QLabel>("TZ_RzPanel_SelectTime")) {
+    if (QLabel* p = TZ_RzPanel_SelectTime) {
       p->setParent(g);
       p->setGeometry(6, 20, 288, 24);
       p->show();

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <array>
 
+class QGroupBox;
 class TForm_KAVO;
 
 // The list made from the time-zone database: "  use map below", then one
@@ -40,6 +41,10 @@ class TKavoTimeZone : public QObject {
   QPushButton* TZ_RzButton_Close;
   // s12 .. s01, s00, a01 .. a12: the offset of button i is i - 12.
   std::array<QRadioButton*, 25> TZ_RzRadioButton{};
+  // The clock's panels, which the window's one-second timer fills in.
+  QGroupBox *TZ_RzGroupBox_Local = nullptr, *TZ_RzGroupBox_Select = nullptr;
+  QLabel *TZ_RzPanel_LocalTime = nullptr, *TZ_RzPanel_GMTTime = nullptr, *TZ_RzPanel_SelectTime = nullptr;
+  QRadioButton* TZ_RzRadioButton_Tndm = nullptr;
 
   QString FileName() const;
   void TimeZone_File_Read();
