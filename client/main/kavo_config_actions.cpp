@@ -89,6 +89,8 @@ TKavoConfigActions::TKavoConfigActions(TForm_KAVO& f) : QObject(&f), f_(f) {
   setObjectName("KavoConfigActions");
   f.ConfigActions = this;
   OpenUrl = [](const QUrl& u) { QDesktopServices::openUrl(u); };
+  C_Panel_ExportStatus1 = f_.C<QLabel>("C_Panel_ExportStatus1");
+  C_Panel_ExportStatus2 = f_.C<QLabel>("C_Panel_ExportStatus2");
   ChooseIniFile = [this](const QString& title, const QString& start) {
     return QFileDialog::getSaveFileName(&f_, title, start + "/KAVO.ini", "Ini files (*.ini)");
   };
@@ -132,7 +134,7 @@ void TKavoConfigActions::UT_CheckForHelp() {
     any = any || r->isChecked();
   }
   if (!any)
-    if (auto* u = f_.C<QRadioButton>("C_RzRadioButton_User")) u->setChecked(true);
+    if (QRadioButton* u = f_.C_RzRadioButton_User) u->setChecked(true);
 }
 
 void TKavoConfigActions::Main_Button_HelpClick() {
@@ -141,7 +143,7 @@ void TKavoConfigActions::Main_Button_HelpClick() {
       OpenUrl(QUrl::fromLocalFile(ProgramFolder() + h.File));
       return;
     }
-  auto* c = f_.C<QComboBox>("C_RzComboBox_UserHelp");
+  QComboBox* c = f_.C_RzComboBox_UserHelp;
   const QString loc = c ? c->currentText().trimmed() : QString();
   if (!loc.isEmpty()) OpenUrl(QUrl::fromUserInput(loc, QDir::currentPath(), QUrl::AssumeLocalFile));
 }
@@ -154,8 +156,8 @@ void TKavoConfigActions::C_Button_INI_ExportClick() {
   if (target.isEmpty() || source.isEmpty()) return;
   QString s1, s2;
   const bool ok = KavoExportIniFile(source, target, &s1, &s2);
-  ShowStatus(f_.C<QLabel>("C_Panel_ExportStatus1"), s1, !ok);
-  ShowStatus(f_.C<QLabel>("C_Panel_ExportStatus2"), s2, !ok);
+  ShowStatus(C_Panel_ExportStatus1, s1, !ok);
+  ShowStatus(C_Panel_ExportStatus2, s2, !ok);
 }
 
 void TKavoConfigActions::C_SpeedButton_WebClick() { OpenUrl(QUrl(kKavoMakerWeb)); }

@@ -42,6 +42,9 @@ class TKavoConfigActions final : public QObject {
   void C_SpeedButton_WebClick();
   void C_SpeedButton_EMailClick();
 
+  // The two lines under "Export INI File" that tell how the export went.
+  QLabel *C_Panel_ExportStatus1 = nullptr, *C_Panel_ExportStatus2 = nullptr;
+
  private:
   TForm_KAVO& f_;
 };

@@ -409,9 +409,9 @@ void TKavoConfigSettingsScreen::Enter(int) {
   QTabWidget* t = Config_PageControl_Settings;
   const bool actions = t && t->currentWidget() && t->currentWidget()->objectName() == "Config_TabSheet_Settings_Actions";
   if (C_Button_Save) C_Button_Save->setVisible(!actions);
-  if (actions)
-    for (const char* n : {"C_Panel_ExportStatus1", "C_Panel_ExportStatus2"})
-      if (auto* p = f_.C<QLabel>(n)) p->clear();
+  if (TKavoConfigActions* a = TKavoConfigActions::Of(f_); a && actions)
+    for (QLabel* p : {a->C_Panel_ExportStatus1, a->C_Panel_ExportStatus2})
+      if (p) p->clear();
 }
 
 void TKavoConfigSettingsScreen::C_Button_ExportClick() {
