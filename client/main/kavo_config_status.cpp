@@ -281,8 +281,7 @@ void TKavoConfigStatusScreen::Create(QWidget*) {
   placeBox(tcp, "TCP/IP", 4, 4, 300, 200);
   placeBox(spool, "Spooler / SpoolerPlus", 310, 4, 470, 200);
   placeBox(C_RzGroupBox_History, "History", 4, 208, 776, 170);
-  new QLabel("JQMTCP Name", tcp);
-  tcp->findChildren<QLabel*>().last()->setGeometry(6, 18, 90, 20);
+  (new QLabel("JQMTCP Name", tcp))->setGeometry(6, 18, 90, 20);
   C_Panel_JQTCPName = new QLabel(tcp);
   C_Panel_JQTCPName->setObjectName("C_Panel_JQTCPName");
   C_Panel_JQTCPName->setFrameShape(QFrame::Panel);
