@@ -537,8 +537,7 @@ const std::array<int, 16>& TForm_KAVO::DefaultChartColors() {
 void TForm_KAVO::UT_Set_ChartColor(int cpu, int colour) {
   if (cpu < 0 || cpu > 15) return;
   G_Color_Table[size_t(cpu)] = colour;
-  const QString name = QString("C_RzPanel_Color%1").arg(cpu, 2, 10, QChar('0'));
-  if (auto* w = qobject_cast<QWidget*>(FindControl(name))) {
+  if (QWidget* w = settings_page_ ? settings_page_->C_RzPanel_Color[size_t(cpu)] : nullptr) {
     QPalette p = w->palette();
     const QColor c = UT_ColorToQColor(TColor(colour));
     p.setColor(QPalette::Button, c);
@@ -609,6 +608,7 @@ void TForm_KAVO::Install_Config_Screen() {
   });
   new TKavoDebugPanel(*this);
   auto settings = std::make_unique<TKavoConfigSettingsScreen>(*this);
+  settings_page_ = settings.get();  // its colour panels take their colours while it builds them
   settings->Create(nullptr);
   InstallScreen("ConfigSettings", settings.get());
   config_settings_ = std::move(settings);

@@ -609,6 +609,8 @@ class TForm_KAVO : public QMainWindow {
   mutable TKavoPlaceholderScreen placeholder_;
   std::unique_ptr<TKavoScreen> config_screen_;
   std::unique_ptr<TKavoScreen> config_settings_, config_systems_, config_trace_, config_status_;
+  // The Settings page as itself: its chart colour panels take the colours.
+  class TKavoConfigSettingsScreen* settings_page_ = nullptr;
   QHash<QString, QTabWidget*> tabs_by_path_;  // "1", "5/0", ...
   QHash<QString, QWidget*> sheets_by_path_;
   std::unique_ptr<TKavoIni> ini_;
