@@ -241,7 +241,7 @@ bool TForm_KAVO::Connect_Button_State(const QString& code, int state) {
 void TForm_KAVO::Connect_Button_State_AS(int state) {
   Ctrl_def& c = CtrlOf("AS");
   c.State = state;
-  QWidget* tab = C("Main_TabSheet_Systems");
+  QWidget* tab = Main_TabSheet_Systems;
   SheetCaption(tab, "Systems");
   auto* b = C<QPushButton>("AS_RzButton_Connect");
   QWidget* panel = C("AS_RzPanel_Connect");

@@ -342,7 +342,7 @@ void TForm_KAVO::Main() {
 void TForm_KAVO::Init_Validate() {
   QString why;
   const KavoCailState st = KavoCailValidate(QCoreApplication::applicationDirPath() + "/Cail/", &CailVersion, &why);
-  QWidget* sheet = C("Systems_TabSheet_Emulators");
+  QWidget* sheet = Systems_TabSheet_Emulators;
   if (sheet) sheet->setProperty("kavoCailVersion", CailVersion);
   if (st != KavoCailState::NoModule && st != KavoCailState::RegisterFailed) return;
   // The tab goes before the warning shows: the message box runs its own

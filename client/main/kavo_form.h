@@ -530,6 +530,9 @@ class TForm_KAVO : public QMainWindow {
   QComboBox* Main_RzComboBox_System = nullptr;
   QPushButton *Main_BitBtn_Back = nullptr, *Main_BitBtn_Forward = nullptr, *Main_Button_Help = nullptr,
               *Main_Button_Print = nullptr, *Main_SpeedButton_Connect = nullptr;
+  // The tab sheets whose caption or tab the window changes (the Systems
+  // tab's request mark, the Emulators tab without its module).
+  QWidget *Main_TabSheet_Systems = nullptr, *Systems_TabSheet_Emulators = nullptr;
 
   // The configuration pages' controls that the window itself reads and
   // sets, made with the named controls: the configuration pages place them

@@ -459,6 +459,8 @@ void TForm_KAVO::BuildTabTree() {
       host = frame;
     }
     Register(sheet);
+    if (path == "1") Main_TabSheet_Systems = sheet;
+    if (path == "1/3") Systems_TabSheet_Emulators = sheet;
     tabs->addTab(sheet, t.Caption);
     sheets_by_path_.insert(path, host);
     if (t.SubTabs) {

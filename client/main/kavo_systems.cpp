@@ -100,7 +100,7 @@ void TForm_KAVO::Display_AS_Screen() {
   const int n = std::min(Prober->Count, TKavoProber::kRows - 1);
   bool marked = false;
   for (int r = 1; r <= n; ++r) marked |= Probe_Info[r].Probe;
-  if (QWidget* sheet = C("Main_TabSheet_Systems"))
+  if (QWidget* sheet = Main_TabSheet_Systems)
     if (auto* t = qobject_cast<QTabWidget*>(sheet->parentWidget() ? sheet->parentWidget()->parentWidget() : nullptr))
       if (int i = t->indexOf(sheet); i >= 0) t->setTabText(i, marked ? "*Systems" : "Systems");
   Headings(g);
