@@ -273,7 +273,7 @@ void TForm_KAVO::LayoutTop() {
   place(Main_Button_Help, 528, 4, 60, 22);
   place(Main_Panel_Date, w - 170, 4, 80, 22);
   place(Main_Panel_Time, w - 86, 4, 80, 22);
-  auto* security = qobject_cast<QWidget*>(FindControl("Main_Button_Security"));
+  QWidget* security = Security ? Security->Main_Button_Security : nullptr;
   place(Main_Panel_Status, 252, 30, w - 258 - (security ? 104 : 0), 22);
   if (security) security->setGeometry(w - 106, 30, 100, 22);
   place(C("Main_Chart_Top"), 592, 4, std::max(20, w - 174 - 592), 22);  // the small CPU busy chart

@@ -20,7 +20,7 @@ class TKavoSecurity : public QObject {
   // session's logon replies, fatal replies and connection.
   explicit TKavoSecurity(TForm_KAVO& form);
 
-  QPushButton* Main_Button_Security;
+  QPushButton* Main_Button_Security = nullptr;
   QFrame* Security_Panel;
   QLineEdit *Security_Edit_UserId, *Security_Edit_Password;
   QPushButton *Security_Button_Logon, *Security_Button_Logoff, *Security_Button_Exit;
