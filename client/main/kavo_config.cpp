@@ -269,8 +269,8 @@ void TForm_KAVO::WireConfigHandlers() {
         g->addButton(r);
       }
   }
-  for (const char* n : {"C_RadioButton_Buttons", "C_RadioButton_Tabs", "C_RadioButton_FlatTab"})
-    if (auto* r = C<QRadioButton>(n))
+  for (QRadioButton* r : {C_RadioButton_Buttons, C_RadioButton_Tabs, C_RadioButton_FlatTab})
+    if (r)
       connect(r, &QRadioButton::toggled, this, [this](bool on) {
         if (on) UT_Set_TabSheet_Type();
       });

@@ -23,6 +23,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSlider>
@@ -159,6 +160,10 @@ void TForm_KAVO::KeepConfigControls() {
   C_RzTrackBar_FontSize = C<QSlider>("C_RzTrackBar_FontSize");
   C_RzRadioButton_User = C<QRadioButton>("C_RzRadioButton_User");
   C_RadioButton_Calendar = C<QRadioButton>("C_RadioButton_Calendar");
+  C_RadioButton_Buttons = C<QRadioButton>("C_RadioButton_Buttons");
+  C_RadioButton_Tabs = C<QRadioButton>("C_RadioButton_Tabs");
+  C_RadioButton_FlatTab = C<QRadioButton>("C_RadioButton_FlatTab");
+  C_RzGroupBox_Font = C<QGroupBox>("C_RzGroupBox_Font");
   for (const auto& [box, name] : std::initializer_list<std::pair<QCheckBox**, const char*>>{
            {&C_CheckBox_Start_User, "C_CheckBox_Start_User"},
            {&C_CheckBox_Start_All, "C_CheckBox_Start_All"},
@@ -231,7 +236,7 @@ void TForm_KAVO::BuildTop() {
       {&Main_Panel_System, "Main_Panel_System"},         {&Main_Panel_Status, "Main_Panel_Status"},
       {&Main_Panel_Date, "Main_Panel_Date"},             {&Main_Panel_Time, "Main_Panel_Time"},
       {&Main_Panel_ChangePage, "Main_Panel_ChangePage"}, {&Main_Panel_Picture, "Main_Panel_Picture"},
-      {&Main_Image_Greymarsh, "Main_Image_Greymarsh"}};
+      {&Main_Image_Greymarsh, "Main_Image_Greymarsh"}, {&Main_Label_SizeTest, "Main_Label_SizeTest"}};
   for (const auto& [label, name] : labels) *label = C<QLabel>(name);
   const std::pair<QPushButton**, const char*> buttons[] = {
       {&Main_BitBtn_Back, "Main_BitBtn_Back"},   {&Main_BitBtn_Forward, "Main_BitBtn_Forward"},

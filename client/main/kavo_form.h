@@ -32,6 +32,7 @@ class TKavoViews;
 class QTableWidget;
 class QPushButton;
 class QCheckBox;
+class QGroupBox;
 class QLineEdit;
 class QRadioButton;
 class QSlider;
@@ -527,6 +528,7 @@ class TForm_KAVO : public QMainWindow {
   QLabel *Main_Panel_System = nullptr, *Main_Panel_Status = nullptr, *Main_Panel_Date = nullptr,
          *Main_Panel_Time = nullptr, *Main_Panel_ChangePage = nullptr, *Main_Panel_Picture = nullptr,
          *Main_Image_Greymarsh = nullptr;
+  QLabel* Main_Label_SizeTest = nullptr;  // hidden: measures the system name's caption
   QComboBox* Main_RzComboBox_System = nullptr;
   QPushButton *Main_BitBtn_Back = nullptr, *Main_BitBtn_Forward = nullptr, *Main_Button_Help = nullptr,
               *Main_Button_Print = nullptr, *Main_SpeedButton_Connect = nullptr;
@@ -540,7 +542,9 @@ class TForm_KAVO : public QMainWindow {
   QComboBox *C_dxfFontNameComboBox = nullptr, *C_dxfFontNameComboBox_Printer = nullptr,
             *C_RzComboBox_ExportChar = nullptr, *C_RzComboBox_AlarmAction = nullptr, *C_RzComboBox_UserHelp = nullptr;
   QSlider* C_RzTrackBar_FontSize = nullptr;
-  QRadioButton *C_RzRadioButton_User = nullptr, *C_RadioButton_Calendar = nullptr;
+  QRadioButton *C_RzRadioButton_User = nullptr, *C_RadioButton_Calendar = nullptr, *C_RadioButton_Buttons = nullptr,
+               *C_RadioButton_Tabs = nullptr, *C_RadioButton_FlatTab = nullptr;
+  QGroupBox* C_RzGroupBox_Font = nullptr;
   QCheckBox *C_CheckBox_Start_User = nullptr, *C_CheckBox_Start_All = nullptr, *C_CheckBox_ScreenSaver = nullptr,
             *C_CheckBox_SmallChart = nullptr, *C_CheckBox_AutoLogon = nullptr, *C_CheckBox_AutoUpdate = nullptr,
             *C_CheckBox_VT100 = nullptr, *C_CheckBox_OSS = nullptr, *C_CheckBox_Systems = nullptr;

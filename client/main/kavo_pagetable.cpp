@@ -139,7 +139,7 @@ TKavoViews& TForm_KAVO::Views() {
     env.SystemName = [this] { return MainName; };
     env.ExportPath = [this] { return G_Export_Path; };
     env.ExportChar = [this] {
-      return KavoGridGetExportTDFChar(qobject_cast<QComboBox*>(FindControl("C_RzComboBox_ExportChar")));
+      return KavoGridGetExportTDFChar(C_RzComboBox_ExportChar);
     };
     env.ClearScreen = [this](const QString& kind) { ScreenFor(kind).Clear(kind, {}); };
     env.isChanging = G_Main_Socket().isChangingPtr();

@@ -3,6 +3,7 @@
 // style of the page controls and the pop-up panels' colour.
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPalette>
 #include <QEvent>
@@ -116,7 +117,7 @@ QStringList TForm_KAVO::TagBitControls() {
 
 void TForm_KAVO::UT_Set_SystemName_Size() {
   auto* panel = Main_Panel_System;
-  auto* test = qobject_cast<QLabel*>(FindControl("Main_Label_SizeTest"));
+  QLabel* test = Main_Label_SizeTest;
   if (!panel || !test || panel->text().trimmed().isEmpty()) return;
   QFont f = panel->font();
   f.setPointSize(4);
@@ -154,8 +155,8 @@ void TForm_KAVO::UT_Set_Tabsheet_Size() {
 }
 
 void TForm_KAVO::UT_Set_TabSheet_Type() {
-  auto* b = qobject_cast<QRadioButton*>(FindControl("C_RadioButton_Buttons"));
-  auto* t = qobject_cast<QRadioButton*>(FindControl("C_RadioButton_Tabs"));
+  QRadioButton* b = C_RadioButton_Buttons;
+  QRadioButton* t = C_RadioButton_Tabs;
   Settings.TabStyle = b && b->isChecked() ? "BUTTONS" : t && t->isChecked() ? "TABS" : "FLAT";
   // Three looks of the tab rows: raised buttons, tabs, flat buttons.
   QString sheet;
@@ -188,7 +189,7 @@ void TForm_KAVO::UT_Set_TabSheet_Type() {
     bar->setProperty("kavoTabLook", sheet);
     KavoApplyTabBarSheet(bar);
   }
-  if (auto* g = qobject_cast<QWidget*>(FindControl("C_RzGroupBox_Font"))) g->setProperty("title", "Font Selection");
+  if (C_RzGroupBox_Font) C_RzGroupBox_Font->setProperty("title", "Font Selection");
   UT_Set_Tabsheet_Size();
 }
 
