@@ -570,6 +570,7 @@ void TForm_KAVO::Show_Default_Panel() {
 void TForm_KAVO::Install_Config_Screen() {
   // The Tools and Reference pages.
   auto tools = std::make_unique<TKavoToolsScreen>(*this);
+  tools_page_ = tools.get();
   tools->Create(nullptr);
   InstallScreen("Configuration", tools.get());
   config_screen_ = std::move(tools);

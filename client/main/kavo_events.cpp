@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "client/main/kavo_form.h"
+#include "client/main/kavo_tools.h"
 
 // ---- Unit-conversion families -------------------------------------------
 
@@ -47,7 +48,7 @@ const std::vector<KavoConvFamily>& KavoConvFamilies() {
 }
 
 void TForm_KAVO::FormShow() {
-  auto* tabs = C<QTabBar>("Config_TabControl_ConvFamilies");
+  QTabBar* tabs = tools_page_ ? tools_page_->Config_TabControl_ConvFamilies : nullptr;
   if (!tabs) return;
   QSignalBlocker block(tabs);
   while (tabs->count() > 0) tabs->removeTab(0);
@@ -63,8 +64,8 @@ void TForm_KAVO::FormShow() {
 }
 
 void TForm_KAVO::Config_TabControl_ConvFamiliesChange() {
-  auto* tabs = C<QTabBar>("Config_TabControl_ConvFamilies");
-  auto* from = C<QListWidget>("C_ListBox_ConvTypes");
+  QTabBar* tabs = tools_page_ ? tools_page_->Config_TabControl_ConvFamilies : nullptr;
+  QListWidget* from = tools_page_ ? tools_page_->C_ListBox_ConvTypes : nullptr;
   if (!tabs || !from) return;
   int id = tabs->tabData(tabs->currentIndex()).toInt();
   from->clear();

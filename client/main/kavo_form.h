@@ -545,6 +545,7 @@ class TForm_KAVO : public QMainWindow {
   QRadioButton *C_RzRadioButton_User = nullptr, *C_RadioButton_Calendar = nullptr, *C_RadioButton_Buttons = nullptr,
                *C_RadioButton_Tabs = nullptr, *C_RadioButton_FlatTab = nullptr;
   QGroupBox* C_RzGroupBox_Font = nullptr;
+  QCheckBox* C_CheckBox_PageHelp = nullptr;
   QCheckBox *C_CheckBox_Start_User = nullptr, *C_CheckBox_Start_All = nullptr, *C_CheckBox_ScreenSaver = nullptr,
             *C_CheckBox_SmallChart = nullptr, *C_CheckBox_AutoLogon = nullptr, *C_CheckBox_AutoUpdate = nullptr,
             *C_CheckBox_VT100 = nullptr, *C_CheckBox_OSS = nullptr, *C_CheckBox_Systems = nullptr;
@@ -618,6 +619,8 @@ class TForm_KAVO : public QMainWindow {
   std::unique_ptr<TKavoScreen> config_settings_, config_systems_, config_trace_, config_status_;
   // The Settings page as itself: its chart colour panels take the colours.
   class TKavoConfigSettingsScreen* settings_page_ = nullptr;
+  // The Tools page as itself: its conversion families and units.
+  class TKavoToolsScreen* tools_page_ = nullptr;
   QHash<QString, QTabWidget*> tabs_by_path_;  // "1", "5/0", ...
   QHash<QString, QWidget*> sheets_by_path_;
   std::unique_ptr<TKavoIni> ini_;
