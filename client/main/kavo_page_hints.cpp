@@ -91,7 +91,7 @@ TKavoPageHints::TKavoPageHints(TForm_KAVO& form) : QObject(&form), f_(form) {
   for (QObject* o : std::initializer_list<QObject*>{Main_RzPanel_Hint, Main_Label_HintCaption, Main_RzListView_Hint})
     form.RegisterControl(o);
   connect(Main_RzButton_HelpExit, &QPushButton::clicked, this, [this] { Main_RzPanel_Hint->hide(); });
-  if (auto* c = qobject_cast<QCheckBox*>(form.FindControl("C_CheckBox_PageHelp")))
+  if (QCheckBox* c = form.C_CheckBox_PageHelp)
     connect(c, &QCheckBox::toggled, this, [this] { UT_Set_PageHelp_Button(); });
   host->installEventFilter(this);
   Place();
@@ -140,8 +140,7 @@ void TKavoPageHints::Place() {
 }
 
 bool TKavoPageHints::ClickMode() const {
-  auto* c = qobject_cast<QCheckBox*>(f_.FindControl("C_CheckBox_PageHelp"));
-  return c && c->isChecked();
+  return f_.C_CheckBox_PageHelp && f_.C_CheckBox_PageHelp->isChecked();
 }
 
 void TKavoPageHints::UT_Set_PageHelp_Button() {
