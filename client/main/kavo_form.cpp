@@ -174,7 +174,8 @@ void TForm_KAVO::KeepConfigControls() {
            {&C_CheckBox_VT100, "C_CheckBox_VT100"},
            {&C_CheckBox_OSS, "C_CheckBox_OSS"},
            {&C_CheckBox_Systems, "C_CheckBox_Systems"},
-           {&C_CheckBox_PageHelp, "C_CheckBox_PageHelp"}})
+           {&C_CheckBox_PageHelp, "C_CheckBox_PageHelp"},
+           {&C_CheckBox_VadAru, "C_CheckBox_VadAru"}})
     *box = C<QCheckBox>(name);
   C_Edit_Start_User = C<QLineEdit>("C_Edit_Start_User");
   C_Edit_Start_All = C<QLineEdit>("C_Edit_Start_All");

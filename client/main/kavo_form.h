@@ -545,7 +545,7 @@ class TForm_KAVO : public QMainWindow {
   QRadioButton *C_RzRadioButton_User = nullptr, *C_RadioButton_Calendar = nullptr, *C_RadioButton_Buttons = nullptr,
                *C_RadioButton_Tabs = nullptr, *C_RadioButton_FlatTab = nullptr;
   QGroupBox* C_RzGroupBox_Font = nullptr;
-  QCheckBox* C_CheckBox_PageHelp = nullptr;
+  QCheckBox *C_CheckBox_PageHelp = nullptr, *C_CheckBox_VadAru = nullptr;
   QCheckBox *C_CheckBox_Start_User = nullptr, *C_CheckBox_Start_All = nullptr, *C_CheckBox_ScreenSaver = nullptr,
             *C_CheckBox_SmallChart = nullptr, *C_CheckBox_AutoLogon = nullptr, *C_CheckBox_AutoUpdate = nullptr,
             *C_CheckBox_VT100 = nullptr, *C_CheckBox_OSS = nullptr, *C_CheckBox_Systems = nullptr;

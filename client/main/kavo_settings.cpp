@@ -206,7 +206,7 @@ bool TForm_KAVO::Ini_Read() {
   setWindowOpacity(1);
   // 8: optional screens, the default system, the collector count, the trace log.
   s = Ini_Read_Settings("Optional Screens", s);
-  auto* vadaru = C<QCheckBox>("C_CheckBox_VadAru");
+  QCheckBox* vadaru = C_CheckBox_VadAru;
   QCheckBox* oss_box = C_CheckBox_OSS;
   if (auto* t = tabs_by_path_.value("4")) t->setTabVisible(6, vadaru && vadaru->isChecked());
   const bool oss = oss_box && oss_box->isChecked();
