@@ -76,9 +76,7 @@ void TKavoEmulatorsScreen::Create(QWidget* sheet) {
   sl->setContentsMargins(0, 0, 0, 0);
   sl->addWidget(panel);
 
-  SE_RzButton_New = f_.FindControl("SE_RzButton_New") ? f_.C<QPushButton>("SE_RzButton_New") : nullptr;
-  if (!SE_RzButton_New) SE_RzButton_New = new QPushButton;
-  SE_RzButton_New->setParent(panel);
+  SE_RzButton_New = new QPushButton(panel);
   SE_RzButton_New->setObjectName("SE_RzButton_New");
   SE_RzButton_New->setText("Create New Emulator");
   SE_RzButton_New->setToolTip("Create a new emulator instance");
