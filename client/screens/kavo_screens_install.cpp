@@ -214,11 +214,6 @@ void KavoExpandDiagram_Install(TForm_KAVO& f, TKavoExpandScreens* expand, TKavoS
   });
 }
 
-bool LpSplit(TForm_KAVO& f) {
-  auto* b = f.C<QCheckBox>("C_CheckBox_LPSplit");
-  return b && b->isChecked();
-}
-
 // A grid handed to its sheet by its frame begins lower (design pixels of the
 // window), its bottom where it was: in the form resizer's design places too,
 // so that every later size keeps it there.
@@ -526,10 +521,11 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   for (QWidget* w : {f.Main_Image_Greymarsh, f.Main_Panel_Picture})
     if (w) w->installEventFilter(logo);
   TKavoLastStartStopScreen& lp = s->Last;
-  lp.SplitHorizontal = [&f] { return LpSplit(f); };
+  // The configuration page's "Split screen Horizontally" box.
+  QPointer<QCheckBox> split = f.C<QCheckBox>("C_CheckBox_LPSplit");
+  lp.SplitHorizontal = [split] { return split && split->isChecked(); };
   procs->OnLpResize = [&lp] { lp.Set_LP_Split(lp.SplitHorizontal()); };
-  if (auto* box = f.C<QCheckBox>("C_CheckBox_LPSplit"))
-    QObject::connect(box, &QCheckBox::toggled, s, [&lp](bool on) { lp.Set_LP_Split(on); });
+  if (split) QObject::connect(split, &QCheckBox::toggled, s, [&lp](bool on) { lp.Set_LP_Split(on); });
 
   // The screens behind the pages their registry rows give them.
   f.InstallScreen("StdRequests", &s->Std);
@@ -549,7 +545,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   f.InstallScreen("LastStartStop", &s->Last);
   TKavoSystemsScreen* systems = KavoSystemsScreen_Install(f);
   TKavoFilesScreens* files = KavoFilesScreens_Install(f);
-  KavoFileDetailScreen_Install(f, *KavoFileListScreens_Install(f));
+  KavoFileDetailScreen_Install(f, *KavoFileListScreens_Install(f, files));
   KavoFileOpenerScreens_Install(f);
   KavoFileViewScreen_Install(f);
   KavoSqlmpScreens_Install(f, files);
