@@ -66,6 +66,9 @@ TKavoEmulatorsScreen::~TKavoEmulatorsScreen() {
 QString TKavoEmulatorsScreen::DataFolder() const { return f_.G_Data_Dir + "KavoData/Cail/"; }
 
 void TKavoEmulatorsScreen::Create(QWidget* sheet) {
+  if (!main_sheet_) main_sheet_ = f_.FindControl("Main_TabSheet_Systems") ? f_.C("Main_TabSheet_Systems") : nullptr;
+  if (!systems_tabs_)
+    systems_tabs_ = f_.FindControl("Systems_PageControl") ? f_.C<QTabWidget>("Systems_PageControl") : nullptr;
   if (!sheet || SE_RzPanel) return;
   for (QWidget* w : sheet->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->hide();
   auto* panel = new QFrame(sheet);
@@ -76,9 +79,7 @@ void TKavoEmulatorsScreen::Create(QWidget* sheet) {
   sl->setContentsMargins(0, 0, 0, 0);
   sl->addWidget(panel);
 
-  SE_RzButton_New = f_.FindControl("SE_RzButton_New") ? f_.C<QPushButton>("SE_RzButton_New") : nullptr;
-  if (!SE_RzButton_New) SE_RzButton_New = new QPushButton;
-  SE_RzButton_New->setParent(panel);
+  SE_RzButton_New = new QPushButton(panel);
   SE_RzButton_New->setObjectName("SE_RzButton_New");
   SE_RzButton_New->setText("Create New Emulator");
   SE_RzButton_New->setToolTip("Create a new emulator instance");
@@ -197,9 +198,7 @@ bool TKavoEmulatorsScreen::eventFilter(QObject* o, QEvent* e) {
   return QObject::eventFilter(o, e);
 }
 
-QTabWidget* TKavoEmulatorsScreen::SystemsTabs() const {
-  return f_.FindControl("Systems_PageControl") ? f_.C<QTabWidget>("Systems_PageControl") : nullptr;
-}
+QTabWidget* TKavoEmulatorsScreen::SystemsTabs() const { return systems_tabs_; }
 
 QList<QPushButton*> TKavoEmulatorsScreen::Buttons() const {
   QList<QPushButton*> out;
@@ -466,7 +465,7 @@ void TKavoEmulatorsScreen::SE_PopupItem_DeletethisEmulatorClick() {
 void TKavoEmulatorsScreen::AppOnActivate() {
   // Keyboard focus to the current emulator page's terminal (no synthesised
   // click: a click at a fixed screen point could land in another window).
-  QWidget* main_sheet = f_.FindControl("Main_TabSheet_Systems") ? f_.C("Main_TabSheet_Systems") : nullptr;
+  QWidget* main_sheet = main_sheet_;
   QTabWidget* tabs = SystemsTabs();
   if (!main_sheet || !tabs || !main_sheet->isVisibleTo(&f_)) return;
   for (QWidget* p = main_sheet->parentWidget(); p; p = p->parentWidget())

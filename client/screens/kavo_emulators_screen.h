@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -102,6 +103,9 @@ class TKavoEmulatorsScreen : public QObject, public TKavoScreen {
   QTabWidget* SystemsTabs() const;
 
   TForm_KAVO& f_;
+  // The window's Systems tab and its tabs, where the emulator pages go.
+  QPointer<QWidget> main_sheet_;
+  QPointer<QTabWidget> systems_tabs_;
   QPushButton* menu_on_ = nullptr;
   int beeps_ = 0;
   qint64 last_pid_ = 0;

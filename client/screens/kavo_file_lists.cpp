@@ -372,10 +372,10 @@ void TKavoFileListScreens::WireFF() {
     s.Button_Config->setEnabled(true);
   };
   s.OpenNameEditor = [this](TKavoListScreen& x) {
-    if (auto* files = F.findChild<TKavoFilesScreens*>()) files->NameEditor->Open(x);
+    if (Files) Files->NameEditor->Open(x);
   };
   s.HideNameEditor = [this] {
-    if (auto* files = F.findChild<TKavoFilesScreens*>()) files->NameEditor->Hide();
+    if (Files) Files->NameEditor->Hide();
   };
   s.HintRules = {
       {2, "HANDPOINTLR", "File %N\n\nLeft-click to display File Detail\nRight-click to display Actions menu"},
@@ -391,7 +391,7 @@ void TKavoFileListScreens::WireFF() {
       if (auto* st = qobject_cast<QLabel*>(F.FindControl("FD_Panel_Status"))) st->clear();
       F.Switch_Page("Switch_Page_to_FD", s.CellText(row, 2));
     } else if (b == Qt::LeftButton && col == 64) {
-      if (auto* files = F.findChild<TKavoFilesScreens*>()) files->Show_OSSPath(s, row, 64, 2, 69);
+      if (Files) Files->Show_OSSPath(s, row, 64, 2, 69);
     } else if (b == Qt::RightButton) {
       FF_Popup(row);
     }
@@ -552,8 +552,9 @@ void TKavoFileListScreens::FD_Popup(int row, const QString& name, const QString&
 
 // ------------------------------------------------------------ install
 
-TKavoFileListScreens* KavoFileListScreens_Install(TForm_KAVO& f) {
+TKavoFileListScreens* KavoFileListScreens_Install(TForm_KAVO& f, TKavoFilesScreens* files) {
   auto* s = new TKavoFileListScreens(f, &f);
+  s->Files = files ? files : f.findChild<TKavoFilesScreens*>();
   f.InstallScreen("FileLists", s);
   for (const char* code : {"FV", "FS", "FF"})
     if (TKavoListScreen* x = s->Screen(code)) {

@@ -18,6 +18,7 @@ class QAction;
 class QCheckBox;
 class QSpinBox;
 class TKavoChangePanels;
+class TKavoFilesScreens;
 
 const std::vector<KavoListScreenDef>& KavoFileListScreenDefs();
 
@@ -65,6 +66,9 @@ class TKavoFileListScreens : public QObject, public TKavoScreen {
 
   TKavoListScreen* Screen(const QString& code) const;
   TKavoListScreen *FV = nullptr, *FS = nullptr, *FF = nullptr;
+  // The Files page's screens: the name editor and the OSS path panel the
+  // lists open (handed by the install).
+  TKavoFilesScreens* Files = nullptr;
   QCheckBox* FS_CheckBox_NoDetail = nullptr;
 
   // The Files screen's limits panel.
@@ -124,4 +128,5 @@ class TKavoFileListScreens : public QObject, public TKavoScreen {
   QString altering_;  // the file of the alter request outstanding
 };
 
-TKavoFileListScreens* KavoFileListScreens_Install(TForm_KAVO& form);
+// files: the window's Files screens (without: the one made before on the window).
+TKavoFileListScreens* KavoFileListScreens_Install(TForm_KAVO& form, TKavoFilesScreens* files = nullptr);

@@ -283,7 +283,7 @@ void TKavoFtpScreen::MainConnectionClosed() {
 }
 
 void TKavoFtpScreen::UT_FTP_SetLogonCommandsDisabled(bool disabled) {
-  QWidget* sheet = f_.C("Systems_TabSheet_FTP");
+  QWidget* sheet = Systems_TabSheet_FTP;
   if (!sheet) return;
   for (QWidget* p = sheet->parentWidget(); p; p = p->parentWidget())
     if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
@@ -525,6 +525,7 @@ TKavoFtpScreen* KavoFtpScreen_Install(TForm_KAVO& f) {
   auto* s = new TKavoFtpScreen(f, &f);
   s->setObjectName("KavoFtpScreen");
   QWidget* sheet = f.C("Systems_TabSheet_FTP");
+  s->Systems_TabSheet_FTP = sheet;
   QWidget* host = sheet;
   if (sheet)
     if (auto* page = sheet->findChild<QWidget*>("Systems_TabSheet_FTP_Page")) host = page;

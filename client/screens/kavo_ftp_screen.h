@@ -50,6 +50,9 @@ class TKavoFtpScreen : public QObject, public TKavoScreen {
   explicit TKavoFtpScreen(TForm_KAVO& form, QObject* parent = nullptr);
   ~TKavoFtpScreen() override;
 
+  // The window's Systems tab sheet that holds the page (its tab hides while
+  // the logon commands are off).
+  QPointer<QWidget> Systems_TabSheet_FTP;
   // The page's controls (all under Page, each named as its object name).
   QPointer<QWidget> Page;
   TKavoFTPClient* FTP_KavoFTPClient = nullptr;

@@ -20,6 +20,7 @@
 #include "client/grid/kavo_resizer.h"
 #include "client/main/kavo_automation.h"
 #include "client/main/kavo_form.h"
+#include "client/main/kavo_lunch.h"
 #include "client/main/kavo_security.h"
 #include "client/screens/kavo_alarm_panels.h"
 #include "client/screens/kavo_alarms.h"
@@ -74,7 +75,8 @@ void RegisterAll(TForm_KAVO& f, QWidget* root) {
 // the group creator on the first visit of any Expand page, the standing
 // requests after every handshake, and the Expand rows of the Perform Action
 // panel.
-TKavoExpandScreens* KavoExpand_Install(TForm_KAVO& f, TKavoProcessActions* pa, TKavoSecurity* security) {
+TKavoExpandScreens* KavoExpand_Install(TForm_KAVO& f, TKavoProcessActions* pa, TKavoSecurity* security,
+                                       TKavoExpandDetail* detail) {
   auto* ex = new TKavoExpandScreens(f.Session().MsgCtrl(), &f);
   ex->setObjectName("KavoExpandScreens");
   ex->Views = &f.Views();
@@ -114,10 +116,13 @@ TKavoExpandScreens* KavoExpand_Install(TForm_KAVO& f, TKavoProcessActions* pa, T
     const char* Name;
     const char* Sheet;
     QPointer<QComboBox>* Field;
+    QComboBox* Made;  // the detail screen's own
   };
-  for (const Box& b : {Box{"ELD_RzComboBox_LineName", "ExpandLine_TabSheet_Detail", &ex->ELD_RzComboBox_LineName},
-                       Box{"EPD_RzComboBox_PathName", "ExpandPath_TabSheet_Detail", &ex->EPD_RzComboBox_PathName}}) {
-    auto* box = f.C<QComboBox>(b.Name);
+  for (const Box& b : {Box{"ELD_RzComboBox_LineName", "ExpandLine_TabSheet_Detail", &ex->ELD_RzComboBox_LineName,
+                           detail ? detail->Line.Combo : nullptr},
+                       Box{"EPD_RzComboBox_PathName", "ExpandPath_TabSheet_Detail", &ex->EPD_RzComboBox_PathName,
+                           detail ? detail->Path.Combo : nullptr}}) {
+    QComboBox* box = b.Made;
     if (!box) {
       QWidget* h = f.GridHost(b.Sheet);
       box = new QComboBox(h ? h : static_cast<QWidget*>(&f));
@@ -207,11 +212,6 @@ void KavoExpandDiagram_Install(TForm_KAVO& f, TKavoExpandScreens* expand, TKavoS
     if (!dump.isEmpty()) out.write((dump + '\n').toUtf8());
     *answer = "ok " + QString::number(dump.isEmpty() ? 0 : dump.count('\n') + 1);
   });
-}
-
-bool LpSplit(TForm_KAVO& f) {
-  auto* b = f.C<QCheckBox>("C_CheckBox_LPSplit");
-  return b && b->isChecked();
 }
 
 // A grid handed to its sheet by its frame begins lower (design pixels of the
@@ -506,7 +506,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   });
   so_screen.TandemNow = [&f] { return f.Session().UT_TandemTime(); };
   so_screen.SystemName = [&f] { return f.G_Main_Socket().SysName(); };
-  so_screen.Lunch_Panel_Lunch = qobject_cast<QWidget*>(f.FindControl("Lunch_Panel_Lunch"));
+  so_screen.Lunch_Panel_Lunch = f.Lunch ? f.Lunch->Lunch_Panel_Lunch : nullptr;
   // A press on the logo or its "ALARMS" panel.
   struct LogoPress : QObject {
     TKavoOverviewScreen* screen;
@@ -518,13 +518,14 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   auto* logo = new LogoPress;
   logo->screen = &so_screen;
   logo->setParent(s);
-  for (const char* n : {"Main_Image_Greymarsh", "Main_Panel_Picture"})
-    if (QWidget* w = f.C(n)) w->installEventFilter(logo);
+  for (QWidget* w : {f.Main_Image_Greymarsh, f.Main_Panel_Picture})
+    if (w) w->installEventFilter(logo);
   TKavoLastStartStopScreen& lp = s->Last;
-  lp.SplitHorizontal = [&f] { return LpSplit(f); };
+  // The configuration page's "Split screen Horizontally" box.
+  QPointer<QCheckBox> split = f.C<QCheckBox>("C_CheckBox_LPSplit");
+  lp.SplitHorizontal = [split] { return split && split->isChecked(); };
   procs->OnLpResize = [&lp] { lp.Set_LP_Split(lp.SplitHorizontal()); };
-  if (auto* box = f.C<QCheckBox>("C_CheckBox_LPSplit"))
-    QObject::connect(box, &QCheckBox::toggled, s, [&lp](bool on) { lp.Set_LP_Split(on); });
+  if (split) QObject::connect(split, &QCheckBox::toggled, s, [&lp](bool on) { lp.Set_LP_Split(on); });
 
   // The screens behind the pages their registry rows give them.
   f.InstallScreen("StdRequests", &s->Std);
@@ -544,7 +545,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   f.InstallScreen("LastStartStop", &s->Last);
   TKavoSystemsScreen* systems = KavoSystemsScreen_Install(f);
   TKavoFilesScreens* files = KavoFilesScreens_Install(f);
-  KavoFileDetailScreen_Install(f, *KavoFileListScreens_Install(f));
+  KavoFileDetailScreen_Install(f, *KavoFileListScreens_Install(f, files));
   KavoFileOpenerScreens_Install(f);
   KavoFileViewScreen_Install(f);
   KavoSqlmpScreens_Install(f, files);
@@ -576,7 +577,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
     return b && b->isChecked();
   };
   TKavoExpandDetail* detail = KavoExpandDetail_Install(f);  // before the Expand screens, which take its drop-downs
-  TKavoExpandScreens* expand = KavoExpand_Install(f, pa, security);
+  TKavoExpandScreens* expand = KavoExpand_Install(f, pa, security, detail);
   detail->GridsCreated = [expand] { return expand->G_Expand_Created; };
   KavoExpandDiagram_Install(f, expand, systems);
   KavoTerminals_Install(f);
