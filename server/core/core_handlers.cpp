@@ -453,10 +453,28 @@ void TASK_TMF() {
   int16_t history = -1;
   TDS_STARTUP_MSG_READ({&history});
   TMF_TASK_HOOKS h;
-  h.delay = [](int32_t cs) { TDS_DELAY(cs); };
+  // A backup that took over has lost its primary's TMF server with it (the
+  // server ended with its creator): the new one is started without the
+  // start-up's minute and asked at once, not at the next interval mark, so
+  // the TMF figures say "n/a" no longer than the takeover itself. It waits
+  // only until the takeover has history going again: a server started
+  // before that cost the interval in the adopted collectors' hands on a
+  // busy host. The readings after the first keep to the interval marks.
+  static bool at_once = false;
+  at_once = CORE_TOOK_OVER == -1;
+  h.delay = [](int32_t cs) {
+    if (!at_once) return TDS_DELAY(cs);
+    while (CORE_HISTORY_STARTED != -1) TDS_DELAY(10);
+  };
   h.start_server = start_tmf_server;
   h.stop_server = stop_tmf_server;
-  h.until_interval = [] { return UT_DTIME_UNTIL_INTERVAL(std::max<int32_t>(SC_GET32(SC_INTERVAL_CS), 100), 300); };
+  h.until_interval = [] {
+    if (at_once) {
+      at_once = false;
+      return int32_t{0};
+    }
+    return UT_DTIME_UNTIL_INTERVAL(std::max<int32_t>(SC_GET32(SC_INTERVAL_CS), 100), 300);
+  };
   // The system history record: one sample per reading, handed to the
   // batching task when a history interval ends.
   static TMF_HISTORY th;

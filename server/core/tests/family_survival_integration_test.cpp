@@ -485,9 +485,10 @@ TEST_F(FamilyRun, AfterTheMeasureCollectorIsKilledNoCpuMissesMoreThanTwoInterval
 
 // The pair's takeover: the primary killed with SIGKILL while a client asks
 // 201 every half second and history is on. The backup answers within 2 s,
-// says in the event log that it took over, and HST01DB goes on with every
-// CPU once an interval, with no interval lost; then a Measure collector
-// started anew reaches the adopted CPU collectors.
+// says in the event log that it took over, has the overview's TMF figures
+// again within a refresh, and HST01DB goes on with every CPU once an
+// interval, with no interval lost; then a Measure collector started anew
+// reaches the adopted CPU collectors.
 TEST_F(FamilyRun, AfterThePrimaryIsKilledTheBackupAnswersAtOnceAndHistoryGoesOn) {
   if (PLAT_PROC_CPU_COUNT() < 2) GTEST_SKIP() << "a pair needs two logical CPUs";
   // The node clock four times as fast: samples every 5 s of it, history
@@ -528,11 +529,36 @@ TEST_F(FamilyRun, AfterThePrimaryIsKilledTheBackupAnswersAtOnceAndHistoryGoesOn)
       children.push_back(r.pid);
   }
   ASSERT_GE(static_cast<int>(children.size()), cpus + 1) << "a collector per CPU and the Measure collector";
+  // The overview's TMF figures, as request 207 gives them: the primary's
+  // TMF task reads its server before the kill.
+  auto tmf_figures = [&] {
+    std::string r = ask(request(207));
+    return r.size() > 256 && r.substr(245, 3) != "n/a" && r.substr(245, 3) != "   ";
+  };
+  bool tmf = false;
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(real_s(120)) + 10);
+       !(tmf = tmf_figures()) && std::chrono::steady_clock::now() < end;)
+    sleep_s(0.25);
+  ASSERT_TRUE(tmf) << "no TMF figures before the kill\n" << slurp(home);
   const auto killed = std::chrono::steady_clock::now();
   ASSERT_EQ(kill(primary, SIGKILL), 0);
   asker.since = killed;
+  // The new primary's TMF server answers within a refresh of the overview:
+  // its TMF task starts it and asks it at once, not after the start-up's
+  // minute and the next interval mark. Bound: 20 s of the node clock and 6 s
+  // of the host's own for the takeover and a process start on a busy host.
+  int64_t tmf_ms = -1;
+  for (auto end = killed + std::chrono::seconds(static_cast<int>(real_s(60))); std::chrono::steady_clock::now() < end;
+       sleep_s(0.25))
+    if (tmf_figures()) {
+      tmf_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed).count();
+      break;
+    }
+  EXPECT_GE(tmf_ms, 0) << "no TMF figures after the takeover\n" << slurp(home);
+  EXPECT_LT(tmf_ms, static_cast<int64_t>(real_s(20) * 1000) + 6000) << "TMF figures after the takeover";
+  std::cout << "TMF figures " << tmf_ms << " ms after the primary's kill\n";
   // Six intervals after the kill.
-  sleep_s(real_s(60));
+  std::this_thread::sleep_until(killed + std::chrono::milliseconds(static_cast<int64_t>(real_s(60) * 1000)));
   asker.done = true;
   asker.thread.join();
   EXPECT_GE(asker.first_after_ms, 0) << "no answer after the kill";
