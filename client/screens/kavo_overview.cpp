@@ -67,7 +67,7 @@ TKavoOverviewScreen::TKavoOverviewScreen(TKavoStdRequests& std_requests, QObject
   busy_timer_ = new QTimer(this);
   busy_timer_->setObjectName("SO_Timer_BusyDraw");
   busy_timer_->setSingleShot(true);
-  busy_timer_->setInterval(1000);
+  busy_timer_->setInterval(50);
   connect(busy_timer_, &QTimer::timeout, this, [this] { Busy_Draw(); });
   Mem1_Values.fill(std::nan(""));
 }
@@ -251,7 +251,7 @@ void TKavoOverviewScreen::End_Cpu_Reply(int cpu) {
     return;
   }
   answered_ |= bit;
-  if (!busy_timer_->isActive()) busy_timer_->start();
+  busy_timer_->start();
 }
 
 // ------------------------------------------------------------ blink, pop-up, logo

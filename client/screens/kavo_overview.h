@@ -38,8 +38,8 @@ class TKavoOverviewScreen : public QObject, public TKavoScreen {
   void Display_Main_Cpu(int cpu);
   // A CPU's reply (202) shows its figures between these two: the busy chart
   // and the title box's chart are drawn once the refresh's replies are in
-  // (every CPU asked has answered, a CPU answers again, or a second has
-  // passed since the first reply), not once per reply.
+  // (every CPU asked has answered, a CPU answers again, or 50 ms have passed
+  // without another CPU's reply), not once per reply.
   void Begin_Cpu_Reply();
   void End_Cpu_Reply(int cpu);
   void Display_SO_CpuInfo(int cpu);

@@ -157,11 +157,17 @@ TEST(Overview, EachCpusBarStandsOverItsOwnLabels) {
 }
 
 // The busy chart is drawn once a refresh's CPU replies are in: after the
-// last CPU asked, when a CPU answers again, or a second after the first
-// reply when a CPU stays silent; never once per reply.
+// last CPU asked, when a CPU answers again, or when no other CPU's reply
+// follows within the drawing timer's interval; never once per reply.
 TEST(Overview, TheBusyChartIsDrawnOncePerRefreshOfReplies) {
   Rig r;
   r.so.show();
+  // The replies below follow each other at once; on a busy host the timer's
+  // 50 ms could pass between two of them.
+  auto* quiet = r.s.Overview.findChild<QTimer*>("SO_Timer_BusyDraw");
+  ASSERT_NE(quiet, nullptr);
+  const int interval = quiet->interval();
+  quiet->setInterval(600000);
   int drawn = 0;
   QObject::connect(r.so.SO_Chart_CPU_Busy, &QCustomPlot::afterReplot, [&drawn] { ++drawn; });
   // The CPU entity requests (202) of one refresh, answered one by one.
@@ -184,10 +190,13 @@ TEST(Overview, TheBusyChartIsDrawnOncePerRefreshOfReplies) {
   answer_cpus({3});
   EXPECT_EQ(drawn, start + 1);
   EXPECT_EQ(r.so.Series_CPU->Y(3), r.server.cpus[3].busy);
-  // CPUs 2 and 3 silent: the others' figures show within the second.
+  // CPUs 2 and 3 silent: the others' figures show once no reply follows.
   answer_cpus({0, 1});
   EXPECT_EQ(drawn, start + 1);
+  quiet->setInterval(interval);
+  quiet->start();
   QTRY_COMPARE_WITH_TIMEOUT(drawn, start + 2, 5000);
+  quiet->setInterval(600000);
   // A CPU answering again is the next refresh: what came is drawn.
   answer_cpus({0});
   EXPECT_EQ(drawn, start + 2);
