@@ -524,9 +524,14 @@ void TFrOverview::AlignCpuChart() {
   QRect chart = SO_Chart_CPU_Busy->geometry();
   if (!first.isValid() || !last.isValid() || chart.isEmpty()) return;
   QCPAxisRect* r = SO_Chart_CPU_Busy->axisRect();
+  const int left = std::max(0, first.left() - chart.left()), right = std::max(0, chart.right() - last.right());
+  // A layout pass that leaves the columns where they were (a label's new
+  // text) leaves the chart as it is drawn.
+  if (r->autoMargins() == QCP::msBottom && r->margins().left() == left && r->margins().right() == right &&
+      SO_Chart_CPU_Busy->xAxis->range() == QCPRange(-0.5, 15.5))
+    return;
   r->setAutoMargins(QCP::msBottom);
-  r->setMargins(QMargins(std::max(0, first.left() - chart.left()), r->margins().top(),
-                         std::max(0, chart.right() - last.right()), r->margins().bottom()));
+  r->setMargins(QMargins(left, r->margins().top(), right, r->margins().bottom()));
   // Slot k of the axis is exactly column k.
   SO_Chart_CPU_Busy->xAxis->setRange(-0.5, 15.5);
   KavoReplot(SO_Chart_CPU_Busy);

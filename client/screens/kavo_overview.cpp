@@ -64,6 +64,11 @@ TKavoOverviewScreen::TKavoOverviewScreen(TKavoStdRequests& std_requests, QObject
   blink_timer_->setInterval(200);
   connect(blink_timer_, &QTimer::timeout, this, [this] { SO_BlinkTimer(); });
   blink_timer_->start();
+  busy_timer_ = new QTimer(this);
+  busy_timer_->setObjectName("SO_Timer_BusyDraw");
+  busy_timer_->setSingleShot(true);
+  busy_timer_->setInterval(50);
+  connect(busy_timer_, &QTimer::timeout, this, [this] { Busy_Draw(); });
   Mem1_Values.fill(std::nan(""));
 }
 
@@ -135,7 +140,7 @@ void TKavoOverviewScreen::Display_SO_Cpu(int cpu) {
   } else {
     SO->Series_CPU->SetPoint(cpu, d.Busy, Q(UT_GetBusyColorNA(d.Busy)));
   }
-  KavoReplot(SO->SO_Chart_CPU_Busy);
+  Busy_Replot();
   QLabel* l[4] = {SO->SO_RzLabel_Busy[size_t(cpu)], SO->SO_RzLabel_Que[size_t(cpu)], SO->SO_RzLabel_Mem[size_t(cpu)],
                   SO->SO_RzLabel_Disk[size_t(cpu)]};
   const char* hints[4] = {
@@ -208,7 +213,45 @@ void TKavoOverviewScreen::Display_Main_Cpu(int cpu) {
     Series_CpuTop->SetPoint(cpu, 0, Q(clBtnFace));
   else
     Series_CpuTop->SetPoint(cpu, d.Busy, Q(UT_GetBusyColorNA(d.Busy)));
-  KavoReplot(Series_CpuTop->Plot());
+  Busy_Replot();
+}
+
+void TKavoOverviewScreen::Busy_Replot() {
+  if (in_reply_ > 0) {
+    busy_owed_ = true;
+    return;
+  }
+  Busy_Draw();
+}
+
+void TKavoOverviewScreen::Busy_Draw() {
+  busy_timer_->stop();
+  busy_owed_ = false;
+  answered_ = 0;
+  if (SO) KavoReplot(SO->SO_Chart_CPU_Busy);
+  if (Series_CpuTop) KavoReplot(Series_CpuTop->Plot());
+}
+
+void TKavoOverviewScreen::Begin_Cpu_Reply() { ++in_reply_; }
+
+void TKavoOverviewScreen::End_Cpu_Reply(int cpu) {
+  if (in_reply_ > 0) --in_reply_;
+  if (in_reply_ > 0 || !busy_owed_) return;
+  const unsigned bit = cpu >= 0 && cpu < 16 ? 1u << cpu : 0;
+  const int top = std::min(Std.HighestCpu(), 15);
+  const unsigned all = top < 0 ? 0 : (2u << top) - 1;
+  // A CPU answering again starts the next refresh: the last one is drawn.
+  if ((answered_ & bit) != 0) {
+    Busy_Draw();
+    answered_ = bit;
+    return;
+  }
+  if (((answered_ | bit) & all) == all) {
+    Busy_Draw();
+    return;
+  }
+  answered_ |= bit;
+  busy_timer_->start();
 }
 
 // ------------------------------------------------------------ blink, pop-up, logo

@@ -36,6 +36,12 @@ class TKavoOverviewScreen : public QObject, public TKavoScreen {
 
   void Display_SO_Cpu(int cpu);
   void Display_Main_Cpu(int cpu);
+  // A CPU's reply (202) shows its figures between these two: the busy chart
+  // and the title box's chart are drawn once the refresh's replies are in
+  // (every CPU asked has answered, a CPU answers again, or 50 ms have passed
+  // without another CPU's reply), not once per reply.
+  void Begin_Cpu_Reply();
+  void End_Cpu_Reply(int cpu);
   void Display_SO_CpuInfo(int cpu);
   void Display_SO_TMF(int cpu);
   void Display_SO_Mem(int cpu);
@@ -105,6 +111,13 @@ class TKavoOverviewScreen : public QObject, public TKavoScreen {
   int blink_ = 0;
   QTimer* blink_timer_ = nullptr;
   double ci_fixed_ = -1;  // the CPU information axis maximum, -1 automatic
+  // The busy charts' drawing held for the refresh's other replies.
+  int in_reply_ = 0;
+  bool busy_owed_ = false;
+  unsigned answered_ = 0;  // a bit per CPU that answered since the last drawing
+  QTimer* busy_timer_ = nullptr;
+  void Busy_Replot();
+  void Busy_Draw();
   int Mem_View() const;        // 0 virtual, 1 physical, 2 locked, 3 miscellaneous
   int SNet_Quantity() const;   // 0 read requests, 1 write requests, 2 read bytes, 3 write bytes
   void Mem1_SetPoint(int cpu, double v, bool null);

@@ -126,6 +126,7 @@ void TKavoStdRequests::Process_Cpu_Entity(const QByteArray& reply) {
   // A CPU number the tables have no entry for is dropped, never an index.
   int cpu = CpuOf(r, L202::CPU);
   if (cpu < 0) return;
+  Overview->Begin_Cpu_Reply();
   Clear_No_Cpu();
   CpuData_def& d = G_CpuData[size_t(cpu)];
   const TKavoCpuEntity e = KavoDecode202(r);
@@ -171,6 +172,7 @@ void TKavoStdRequests::Process_Cpu_Entity(const QByteArray& reply) {
   }
   Overview->Display_SO_SNet(cpu);
   Clear_No_Cpu();
+  Overview->End_Cpu_Reply(cpu);
 }
 
 void TKavoStdRequests::Process_TMF_System(const QByteArray& reply) {

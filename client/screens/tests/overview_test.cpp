@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include <QApplication>
+#include <QTest>
 #include <qcustomplot.h>
 
 #include "client/net/kavo_wire.h"
@@ -153,6 +154,54 @@ TEST(Overview, EachCpusBarStandsOverItsOwnLabels) {
       }
       EXPECT_FALSE(r.so.findChild<QLabel*>("SO_RzLabel_CpuPin18")->isHidden());
     }
+}
+
+// The busy chart is drawn once a refresh's CPU replies are in: after the
+// last CPU asked, when a CPU answers again, or when no other CPU's reply
+// follows within the drawing timer's interval; never once per reply.
+TEST(Overview, TheBusyChartIsDrawnOncePerRefreshOfReplies) {
+  Rig r;
+  r.so.show();
+  // The replies below follow each other at once; on a busy host the timer's
+  // 50 ms could pass between two of them.
+  auto* quiet = r.s.Overview.findChild<QTimer*>("SO_Timer_BusyDraw");
+  ASSERT_NE(quiet, nullptr);
+  const int interval = quiet->interval();
+  quiet->setInterval(600000);
+  int drawn = 0;
+  QObject::connect(r.so.SO_Chart_CPU_Busy, &QCustomPlot::afterReplot, [&drawn] { ++drawn; });
+  // The CPU entity requests (202) of one refresh, answered one by one.
+  auto answer_cpus = [&r](std::initializer_list<int> cpus) {
+    for (int c : cpus) {
+      QByteArray req = UT_Init_Msg(243, 202);
+      kavo::PutText(req, kavo::kHdrRequestContext, 20, r.s.Std.Id("Std0").toLatin1());
+      memcpy(req.data() + 200, QByteArray::number(c).rightJustified(2, '0').constData(), 2);
+      r.server.cpus[size_t(c)].busy += 10;
+      r.mc.UT_MsgCtrl_Check(r.server.ReplyModel(202, req));
+      QApplication::processEvents();
+    }
+  };
+  r.s.Std.Request_Std_Request();
+  r.Answer();
+  QApplication::processEvents();
+  const int start = drawn;
+  answer_cpus({0, 1, 2});
+  EXPECT_EQ(drawn, start);
+  answer_cpus({3});
+  EXPECT_EQ(drawn, start + 1);
+  EXPECT_EQ(r.so.Series_CPU->Y(3), r.server.cpus[3].busy);
+  // CPUs 2 and 3 silent: the others' figures show once no reply follows.
+  answer_cpus({0, 1});
+  EXPECT_EQ(drawn, start + 1);
+  quiet->setInterval(interval);
+  quiet->start();
+  QTRY_COMPARE_WITH_TIMEOUT(drawn, start + 2, 5000);
+  quiet->setInterval(600000);
+  // A CPU answering again is the next refresh: what came is drawn.
+  answer_cpus({0});
+  EXPECT_EQ(drawn, start + 2);
+  answer_cpus({0});
+  EXPECT_EQ(drawn, start + 3);
 }
 
 TEST(Overview, SmoothingGlidesFromThePreviousValue) {
