@@ -28,11 +28,15 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# ctest counts two processors for each test that starts no server family
+# and one for a family test (cmake/KavoTest.cmake), so it is given twice the
+# host's: as many short tests run at once as there are cores, and a family
+# test, which mostly waits, leaves room for one beside it.
 # The ten slowest tests follow the run's result, passed or failed (from the
 # run's JUnit file); make's status is ctest's.
 test: build
 	rm -f $(abspath $(BUILD))/Testing/ctest-junit.xml
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --resource-spec-file $(CURDIR)/cmake/test-resources.json \
+	cd $(BUILD) && ctest --output-on-failure -j $$(( $(JOBS) * 2 )) --timeout 600 --resource-spec-file $(CURDIR)/cmake/test-resources.json \
 	  --output-junit $(abspath $(BUILD))/Testing/ctest-junit.xml; \
 	status=$$?; $(CURDIR)/scripts/slowest-tests $(abspath $(BUILD)) 10; exit $$status
 

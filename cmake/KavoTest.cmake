@@ -1,8 +1,9 @@
 # kavo_gtest(<target> LABEL unit|integration|gui SOURCES ... [LIBS ...] [ENV VAR=value ...] [SERIAL|ALONE]
-#            [COST n] [PLAIN_PCH])
+#            [SHARED regex] [COST n] [PLAIN_PCH])
 # One GoogleTest executable; each test case becomes a ctest test with the label.
 # SERIAL: the cases start the server family; ALONE: they also burn a core
-# (see below). COST: the ctest cost of a SERIAL or ALONE target's cases
+# (see below); SHARED: the cases of an ALONE target whose names match the
+# regular expression burn no core and run as SERIAL ones do. COST: the ctest cost of a SERIAL or ALONE target's cases
 # (1000 unless given), more for one whose cases take minutes, so that they
 # start among the first.
 # gui tests run with the offscreen Qt platform.
@@ -100,7 +101,7 @@ function(kavo_shared_test_source source libs out_var)
 endfunction()
 
 function(kavo_gtest target)
-  cmake_parse_arguments(KT "SERIAL;ALONE;PLAIN_PCH" "LABEL;COST" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(KT "SERIAL;ALONE;PLAIN_PCH" "LABEL;COST;SHARED" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT KT_LABEL)
     set(KT_LABEL unit)
   endif()
@@ -153,15 +154,44 @@ function(kavo_gtest target)
   if(NOT KT_COST)
     set(KT_COST 1000)
   endif()
-  if(KT_ALONE)
+  #
+  # The tests that start no family take two of ctest's processors (`make
+  # test` runs ctest with twice as many as the host has): the short unit and
+  # gui tests use their core all the while, and as many of them run at once
+  # as there are cores; a family test mostly waits on its processes, so two
+  # families and a gui test may run at once on two cores.
+  if(KT_ALONE AND KT_SHARED)
+    list(APPEND props COST ${KT_COST})
+  elseif(KT_ALONE)
     list(APPEND props RESOURCE_LOCK kavo_burn RESOURCE_GROUPS family:${KAVO_FAMILY_SLOTS} COST ${KT_COST})
   elseif(KT_SERIAL)
     list(APPEND props RESOURCE_GROUPS family:1 COST ${KT_COST})
+  else()
+    list(APPEND props PROCESSORS 2)
   endif()
   gtest_discover_tests(${target}
     TEST_LIST ${target}_TESTS
     PROPERTIES ${props}
     DISCOVERY_TIMEOUT 60)
+  # The cases of an ALONE target that burn no core take one slot of the
+  # pool, as SERIAL ones do, the others every slot and the lock: set once
+  # the cases are known (ctest adds to a test's groups and locks, so each
+  # case is given its own once).
+  if(KT_ALONE AND KT_SHARED)
+    if(KT_SHARED MATCHES "\\]==\\]")
+      message(FATAL_ERROR "kavo_gtest(${target}): SHARED takes a regular expression without ]==]")
+    endif()
+    set(shared_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_shared.cmake")
+    file(WRITE "${shared_file}"
+      "foreach(t IN LISTS ${target}_TESTS)\n"
+      "  if(t MATCHES [==[${KT_SHARED}]==])\n"
+      "    set_tests_properties(\"\${t}\" PROPERTIES RESOURCE_GROUPS family:1)\n"
+      "  else()\n"
+      "    set_tests_properties(\"\${t}\" PROPERTIES RESOURCE_LOCK kavo_burn RESOURCE_GROUPS family:${KAVO_FAMILY_SLOTS})\n"
+      "  endif()\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${shared_file}")
+  endif()
   if(env)
     foreach(setting IN LISTS env)
       if(NOT setting MATCHES "^[A-Za-z_][A-Za-z0-9_]*=" OR setting MATCHES "\\]==\\]")
