@@ -93,6 +93,9 @@ void TForm_KAVO::FormCreate() {
   BuildTabTree();
   BuildTop();
   KeepConfigControls();
+  Main_Chart_Top = C("Main_Chart_Top");
+  SO_SpeedButton_CpuBusy = C<QAbstractButton>("SO_SpeedButton_CpuBusy");
+  ED_RzPanel_ChangeSys = C("ED_RzPanel_ChangeSys");
   Load_Frames();
   clear_menu_ = new QMenu(this);
   clear_menu_->setObjectName("Main_PopupMenu_Clear");
@@ -283,7 +286,7 @@ void TForm_KAVO::LayoutTop() {
   QWidget* security = Security ? Security->Main_Button_Security : nullptr;
   place(Main_Panel_Status, 252, 30, w - 258 - (security ? 104 : 0), 22);
   if (security) security->setGeometry(w - 106, 30, 100, 22);
-  place(C("Main_Chart_Top"), 592, 4, std::max(20, w - 174 - 592), 22);  // the small CPU busy chart
+  place(Main_Chart_Top, 592, 4, std::max(20, w - 174 - 592), 22);  // the small CPU busy chart
   main_tabs_->setGeometry(0, 58, w, h - 58);
 }
 
@@ -296,7 +299,7 @@ void TForm_KAVO::resizeEvent(QResizeEvent* e) {
 void TForm_KAVO::FormResize() {
   if (!FormResizer || !FormResizer->FormInitialized) return;
   if (!G_Initializing) setUpdatesEnabled(false);
-  if (QWidget* p = C("ED_RzPanel_ChangeSys")) p->hide();
+  if (ED_RzPanel_ChangeSys) ED_RzPanel_ChangeSys->hide();
   FormResizer->ResizeAll(Settings.FontSizeStep);
   G_Resizer_Height_Ratio = ResizeHeightRatio;
   G_Resizer_Width_Ratio = ResizeWidthRatio;

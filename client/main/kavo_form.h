@@ -3,6 +3,7 @@
 // the actions log and the close.
 #pragma once
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDate>
 #include <QTime>
@@ -535,6 +536,10 @@ class TForm_KAVO : public QMainWindow {
   // The tab sheets whose caption or tab the window changes (the Systems
   // tab's request mark, the Emulators tab without its module).
   QWidget *Main_TabSheet_Systems = nullptr, *Systems_TabSheet_Emulators = nullptr;
+  // The screens' controls that the title layout and every resize reach: the
+  // pages' stand-ins until the screens put their own in their place.
+  QPointer<QWidget> Main_Chart_Top, ED_RzPanel_ChangeSys;
+  QPointer<QAbstractButton> SO_SpeedButton_CpuBusy;
 
   // The configuration pages' controls that the window itself reads and
   // sets, made with the named controls: the configuration pages place them

@@ -180,6 +180,7 @@ void KavoExpandDiagram_Install(TForm_KAVO& f, TKavoExpandScreens* expand, TKavoS
     d->Create(host);
     RegisterAll(f, d->Page);
     f.RegisterControl(d->Page);
+    if (d->ED_RzPanel_ChangeSys) f.ED_RzPanel_ChangeSys = d->ED_RzPanel_ChangeSys;
   }
   if (QWidget* connections = f.GridHost("Expand_TabSheet_Connections")) {
     for (QLabel* l : connections->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) l->hide();
@@ -487,6 +488,8 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   RegisterAll(f, procs->TP_Page);
   RegisterAll(f, procs->LP_Page);
   f.RegisterControl(top);
+  f.Main_Chart_Top = top;
+  f.SO_SpeedButton_CpuBusy = so->SO_SpeedButton_CpuBusy;
 
   for (int c = 0; c < 16; ++c) so_screen.UT_Set_ChartColor(c, f.G_Color_Table[size_t(c)]);
   // A colour chosen on the configuration screen repaints CPU c's series.
