@@ -163,24 +163,24 @@ bool TForm_KAVO::Switch_Page(const QString& member, const QString& a, const QStr
 void TForm_KAVO::Switch_Page_to_AP(int code, const QString& text) {
   Change_Page(15, 1);
   UT_KavoGrid_Create("AP");
-  auto* au = C<QCheckBox>("AP_CheckBox_AutoUpdate");
+  QCheckBox* au = AP_CheckBox_AutoUpdate;
   if (au && au->isChecked()) {
     Add_Actions_Trace("All-Process: Switch Page for limited items changed AutoUpdate OFF - Clear Screen to follow");
     au->setChecked(false);
   }
   ClearScreen(this, "AP");
   static const QHash<int, QString> kSel = {{29, "CPU"}, {30, "HomeTerm"}, {31, "User"}, {32, "Object"}, {33, "Ancestor"}};
-  auto* box = C<QComboBox>("AP_RzComboBox_ID");
+  QComboBox* box = AP_RzComboBox_ID;
   Ctrl_def& c = CtrlOf("AP");
   c.Code = code;
   if (c.Items.isEmpty()) c.Items << QString();
   if (kSel.contains(code)) {
-    if (auto* all = C<QRadioButton>("AP_RzRadioButton_ALL")) all->setChecked(false);
+    if (AP_RzRadioButton_ALL) AP_RzRadioButton_ALL->setChecked(false);
     if (auto* r = C<QRadioButton>("AP_RzRadioButton_" + kSel.value(code))) r->setChecked(true);
     if (box) box->setEditText(text.trimmed());
     c.Items[0] = text.trimmed();
   } else {
-    if (auto* all = C<QRadioButton>("AP_RzRadioButton_ALL")) all->setChecked(true);
+    if (AP_RzRadioButton_ALL) AP_RzRadioButton_ALL->setChecked(true);
     if (box) box->setEditText(QString());
     // A process name (34) or the process whose descendants are wanted (35)
     // is asked for without a box of its own.
@@ -191,13 +191,13 @@ void TForm_KAVO::Switch_Page_to_AP(int code, const QString& text) {
 
 void TForm_KAVO::Switch_Page_to_EPD(const QString& name) {
   Change_Page(61, 1);
-  if (auto* b = C<QComboBox>("EPD_RzComboBox_PathName")) b->setCurrentIndex(b->findText(name));
+  if (QComboBox* b = EPD_RzComboBox_PathName) b->setCurrentIndex(b->findText(name));
   ScreenFor("EPD").DrillDown("Switch_Page_to_EPD", {name});
 }
 
 void TForm_KAVO::Switch_Page_to_ELD(const QString& name) {
   Change_Page(65, 1);
-  if (auto* b = C<QComboBox>("ELD_RzComboBox_LineName")) b->setCurrentIndex(b->findText(name));
+  if (QComboBox* b = ELD_RzComboBox_LineName) b->setCurrentIndex(b->findText(name));
   ScreenFor("ELD").DrillDown("Switch_Page_to_ELD", {name});
 }
 

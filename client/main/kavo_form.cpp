@@ -96,6 +96,11 @@ void TForm_KAVO::FormCreate() {
   Main_Chart_Top = C("Main_Chart_Top");
   SO_SpeedButton_CpuBusy = C<QAbstractButton>("SO_SpeedButton_CpuBusy");
   ED_RzPanel_ChangeSys = C("ED_RzPanel_ChangeSys");
+  AP_CheckBox_AutoUpdate = C<QCheckBox>("AP_CheckBox_AutoUpdate");
+  AP_RzComboBox_ID = C<QComboBox>("AP_RzComboBox_ID");
+  AP_RzRadioButton_ALL = C<QRadioButton>("AP_RzRadioButton_ALL");
+  EPD_RzComboBox_PathName = C<QComboBox>("EPD_RzComboBox_PathName");
+  ELD_RzComboBox_LineName = C<QComboBox>("ELD_RzComboBox_LineName");
   Load_Frames();
   clear_menu_ = new QMenu(this);
   clear_menu_->setObjectName("Main_PopupMenu_Clear");
@@ -529,7 +534,7 @@ bool TForm_KAVO::Initialize() {
 void TForm_KAVO::closeEvent(QCloseEvent* e) {
   if (G_Log_Actions) {
     Add_Actions_Trace("User Stopped KAVO Client");
-    auto* ap = C<QCheckBox>("AP_CheckBox_AutoUpdate");
+    QCheckBox* ap = AP_CheckBox_AutoUpdate;
     Add_Actions_Trace(ap && ap->isChecked() ? "All-Process: AutoUpdate was ON - status=" : "All-Process: AutoUpdate was OFF");
     Add_Actions_Trace("DiskFile-Entity: nothing being monitored");
     Add_Actions_Trace(G_Expand_Loaded ? "Expand-Overview: Expand Loaded" : "Expand-Overview: Expand Not loaded");

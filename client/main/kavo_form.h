@@ -540,6 +540,11 @@ class TForm_KAVO : public QMainWindow {
   // pages' stand-ins until the screens put their own in their place.
   QPointer<QWidget> Main_Chart_Top, ED_RzPanel_ChangeSys;
   QPointer<QAbstractButton> SO_SpeedButton_CpuBusy;
+  // The controls that the drill-downs set on the screens they switch to:
+  // the pages' stand-ins until the screens put their own in their place.
+  QPointer<QCheckBox> AP_CheckBox_AutoUpdate;
+  QPointer<QComboBox> AP_RzComboBox_ID, EPD_RzComboBox_PathName, ELD_RzComboBox_LineName;
+  QPointer<QRadioButton> AP_RzRadioButton_ALL;
 
   // The configuration pages' controls that the window itself reads and
   // sets, made with the named controls: the configuration pages place them

@@ -116,11 +116,12 @@ TKavoExpandScreens* KavoExpand_Install(TForm_KAVO& f, TKavoProcessActions* pa, T
     const char* Name;
     const char* Sheet;
     QPointer<QComboBox>* Field;
+    QPointer<QComboBox>* FormField;
     QComboBox* Made;  // the detail screen's own
   };
-  for (const Box& b : {Box{"ELD_RzComboBox_LineName", "ExpandLine_TabSheet_Detail", &ex->ELD_RzComboBox_LineName,
+  for (const Box& b : {Box{"ELD_RzComboBox_LineName", "ExpandLine_TabSheet_Detail", &ex->ELD_RzComboBox_LineName, &f.ELD_RzComboBox_LineName,
                            detail ? detail->Line.Combo : nullptr},
-                       Box{"EPD_RzComboBox_PathName", "ExpandPath_TabSheet_Detail", &ex->EPD_RzComboBox_PathName,
+                       Box{"EPD_RzComboBox_PathName", "ExpandPath_TabSheet_Detail", &ex->EPD_RzComboBox_PathName, &f.EPD_RzComboBox_PathName,
                            detail ? detail->Path.Combo : nullptr}}) {
     QComboBox* box = b.Made;
     if (!box) {
@@ -132,6 +133,7 @@ TKavoExpandScreens* KavoExpand_Install(TForm_KAVO& f, TKavoProcessActions* pa, T
       f.RegisterControl(box);
     }
     *b.Field = box;
+    *b.FormField = box;
   }
   f.ExpandGroupCreate = [ex] { ex->UT_KavoGrid_Expand_Create(); };
   f.InstallScreen("Expand", ex);
