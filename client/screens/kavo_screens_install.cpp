@@ -577,10 +577,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   std_req.RegisterControl = [&f](QObject* o) { f.RegisterControl(o); };
   pa->LoggedOn = [security] { return security->LoggedOn(); };
   pa->OpenSecurity = [security](const QString& why) { security->Security_Panel_Show(why); };
-  std_req.VadAru = [&f] {
-    auto* b = qobject_cast<QCheckBox*>(f.FindControl("C_CheckBox_VadAru"));
-    return b && b->isChecked();
-  };
+  std_req.VadAru = [&f] { return f.C_CheckBox_VadAru && f.C_CheckBox_VadAru->isChecked(); };
   TKavoExpandDetail* detail = KavoExpandDetail_Install(f);  // before the Expand screens, which take its drop-downs
   TKavoExpandScreens* expand = KavoExpand_Install(f, pa, security, detail);
   detail->GridsCreated = [expand] { return expand->G_Expand_Created; };

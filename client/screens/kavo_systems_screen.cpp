@@ -110,7 +110,7 @@ void TKavoSystemsScreen::Create(QWidget*) {
   AS_Panel_TProc = f_.C("AS_Panel_TProc");
   AS_RzButton_Connect = f_.C<QPushButton>("AS_RzButton_Connect");
   AS_RzPanel_Connect = f_.C("AS_RzPanel_Connect");
-  Main_TabSheet_Systems = f_.C("Main_TabSheet_Systems");
+  Main_TabSheet_Systems = f_.Main_TabSheet_Systems;
   QWidget* basic = f_.C("Systems_TabSheet_Basic");
   QWidget* detail = f_.C("Systems_TabSheet_Detail");
   auto* pc = f_.C<QTabWidget>("Systems_PageControl");
