@@ -150,7 +150,7 @@ bool TForm_KAVO::Switch_Page(const QString& member, const QString& a, const QStr
   // runs where the drill-down says so).
   ScreenFor(code).DrillDown(member, {a1, a2});
   if (d->NoRequest) {
-    if (QWidget* p = C("SV_RzPanel_Config")) {
+    if (QWidget* p = SV_RzPanel_Config) {
       p->show();
       p->raise();
     }
@@ -234,7 +234,7 @@ void TForm_KAVO::Switch_Page_to_DED_From_DE(int row) {
       {"DED_RzPanel_Swaps", 32},        {"DED_RzPanel_GMS", 45},           {"DED_RzPanel_CacheBytesAllocated", 52}};
   for (const auto& [n, col] : kPanels)
     if (auto* p = C<QLabel>(n)) p->setText(cell(col));
-  if (auto* g = C<QTableWidget>("DED_StringAlignGrid")) {
+  if (QTableWidget* g = DED_StringAlignGrid) {
     g->setRowCount(16);
     g->setColumnCount(5);
     static const char* kCounters[] = {"Blocks Allocated", "Blocks in Use", "Blocks Dirty", "Cache Calls",
@@ -262,8 +262,8 @@ void TForm_KAVO::Switch_Page_to_DED_From_DE(int row) {
   if (auto* v = C<QCheckBox>("DE_CheckBox_VolumeView")) vol = vol || v->isChecked();
   for (const char* n : {"DED_RzPanel_GMS", "DED_RzLabel_GMS"})
     if (QWidget* w = C(n)) w->setVisible(!vol);
-  if (auto* l = C<QLabel>("DED_RzLabel_GMS")) l->setText("ServerNet Group:Mod:Slot");
-  if (auto* p = C<QLabel>("DED_RzPanel_Detail")) {
+  if (QLabel* l = DED_RzLabel_GMS) l->setText("ServerNet Group:Mod:Slot");
+  if (QLabel* p = DED_RzPanel_Detail) {
     p->setText("Disk Entity Detail            ");
     p->show();
     p->raise();

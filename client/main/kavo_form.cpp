@@ -101,6 +101,10 @@ void TForm_KAVO::FormCreate() {
   AP_RzRadioButton_ALL = C<QRadioButton>("AP_RzRadioButton_ALL");
   EPD_RzComboBox_PathName = C<QComboBox>("EPD_RzComboBox_PathName");
   ELD_RzComboBox_LineName = C<QComboBox>("ELD_RzComboBox_LineName");
+  SV_RzPanel_Config = C("SV_RzPanel_Config");
+  DED_RzPanel_Detail = C<QLabel>("DED_RzPanel_Detail");
+  DED_RzLabel_GMS = C<QLabel>("DED_RzLabel_GMS");
+  DED_StringAlignGrid = C<QTableWidget>("DED_StringAlignGrid");
   Load_Frames();
   clear_menu_ = new QMenu(this);
   clear_menu_->setObjectName("Main_PopupMenu_Clear");

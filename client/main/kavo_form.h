@@ -545,6 +545,9 @@ class TForm_KAVO : public QMainWindow {
   QPointer<QCheckBox> AP_CheckBox_AutoUpdate;
   QPointer<QComboBox> AP_RzComboBox_ID, EPD_RzComboBox_PathName, ELD_RzComboBox_LineName;
   QPointer<QRadioButton> AP_RzRadioButton_ALL;
+  QPointer<QWidget> SV_RzPanel_Config;
+  QPointer<QLabel> DED_RzPanel_Detail, DED_RzLabel_GMS;
+  QPointer<QTableWidget> DED_StringAlignGrid;
 
   // The configuration pages' controls that the window itself reads and
   // sets, made with the named controls: the configuration pages place them
