@@ -209,9 +209,9 @@ void TForm_KAVO::Switch_Page_To_History(const QString& code) {
   if (code == "HP") ClearScreen(this, code, {"1"});
   if (auto* d = C<QDateTimeEdit>(code + "_DateTimePicker_Date")) d->setDateTime(QDateTime(H_Date, H_Time));
   if (code == "HD")
-    if (auto* s = C<QSpinBox>("HD_RzSpinEdit_CPU")) s->setValue(H_Cpu);
+    if (QSpinBox* s = HD_RzSpinEdit_CPU) s->setValue(H_Cpu);
   if (code != "HP") ClearScreen(this, code, {"1"});
-  auto* src = C<QComboBox>("H1_RzComboBox_db");
+  QComboBox* src = H1_RzComboBox_db;
   auto* dst = C<QComboBox>(code == "HD" ? "HD_RzComboBox_db" : code + "_RzComboBox_DB");
   if (src && dst) {
     dst->setCurrentIndex(src->currentIndex() < dst->count() ? src->currentIndex() : -1);
@@ -259,7 +259,7 @@ void TForm_KAVO::Switch_Page_to_DED_From_DE(int row) {
         if (r == 0 || c == 0 || r == 5 || r == 9 || r == 14) put(r, c, g->item(r, c) ? g->item(r, c)->text() : "")->setBackground(face);
   }
   bool vol = DE_VolumeView;
-  if (auto* v = C<QCheckBox>("DE_CheckBox_VolumeView")) vol = vol || v->isChecked();
+  if (QCheckBox* v = DE_CheckBox_VolumeView) vol = vol || v->isChecked();
   for (const char* n : {"DED_RzPanel_GMS", "DED_RzLabel_GMS"})
     if (QWidget* w = C(n)) w->setVisible(!vol);
   if (QLabel* l = DED_RzLabel_GMS) l->setText("ServerNet Group:Mod:Slot");

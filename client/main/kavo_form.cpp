@@ -105,6 +105,9 @@ void TForm_KAVO::FormCreate() {
   DED_RzPanel_Detail = C<QLabel>("DED_RzPanel_Detail");
   DED_RzLabel_GMS = C<QLabel>("DED_RzLabel_GMS");
   DED_StringAlignGrid = C<QTableWidget>("DED_StringAlignGrid");
+  DE_CheckBox_VolumeView = C<QCheckBox>("DE_CheckBox_VolumeView");
+  HD_RzSpinEdit_CPU = C<QSpinBox>("HD_RzSpinEdit_CPU");
+  H1_RzComboBox_db = C<QComboBox>("H1_RzComboBox_db");
   Load_Frames();
   clear_menu_ = new QMenu(this);
   clear_menu_->setObjectName("Main_PopupMenu_Clear");

@@ -548,6 +548,9 @@ class TForm_KAVO : public QMainWindow {
   QPointer<QWidget> SV_RzPanel_Config;
   QPointer<QLabel> DED_RzPanel_Detail, DED_RzLabel_GMS;
   QPointer<QTableWidget> DED_StringAlignGrid;
+  QPointer<QCheckBox> DE_CheckBox_VolumeView;
+  QPointer<QSpinBox> HD_RzSpinEdit_CPU;
+  QPointer<QComboBox> H1_RzComboBox_db;
 
   // The configuration pages' controls that the window itself reads and
   // sets, made with the named controls: the configuration pages place them
