@@ -34,6 +34,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolTip>
@@ -94,6 +95,17 @@ void TForm_KAVO::FormCreate() {
   BuildTop();
   KeepConfigControls();
   Main_Chart_Top = C("Main_Chart_Top");
+  Systems_TabSheet_Basic = C("Systems_TabSheet_Basic");
+  Systems_TabSheet_Detail = C("Systems_TabSheet_Detail");
+  Systems_PageControl = C<QTabWidget>("Systems_PageControl");
+  AS_StringAlignGrid = C<QTableWidget>("AS_StringAlignGrid");
+  AS_RzPanel_Systems = C("AS_RzPanel_Systems");
+  AS_Panel_Movable = C("AS_Panel_Movable");
+  AS_ScrollBar = C<QScrollBar>("AS_ScrollBar");
+  AS_Panel_TProc = C("AS_Panel_TProc");
+  AS_RzButton_Connect = C<QPushButton>("AS_RzButton_Connect");
+  AS_RzPanel_Connect = C("AS_RzPanel_Connect");
+  AS_Panel_TProc_CPU = C<QLabel>("AS_Panel_TProc_CPU");
   SO_SpeedButton_CpuBusy = C<QAbstractButton>("SO_SpeedButton_CpuBusy");
   ED_RzPanel_ChangeSys = C("ED_RzPanel_ChangeSys");
   AP_CheckBox_AutoUpdate = C<QCheckBox>("AP_CheckBox_AutoUpdate");
