@@ -168,7 +168,7 @@ void TForm_KAVO::Clear_Change_Systems() {
   // and process tables, EMS times, history data and charts, the Expand grids).
   for (TKavoScreen* screen : Screens()) screen->SystemChanged();
   // 4. What the user loses, to the actions log.
-  if (auto* ap = C<QCheckBox>("AP_CheckBox_AutoUpdate"); ap && ap->isChecked())
+  if (AP_CheckBox_AutoUpdate && AP_CheckBox_AutoUpdate->isChecked())
     Add_Actions_Trace("All-Process: Changing Systems Changed AutoUpdate OFF - Clear Screen to follow");
   if (const QStringList& files = CtrlOf("DF").Items; !files.isEmpty())
     Add_Actions_Trace("DiskFile-Entity: " + files.join(" ") + " Changing Systems - Clear Screen to follow");

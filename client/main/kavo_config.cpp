@@ -309,9 +309,8 @@ void TForm_KAVO::WireConfigHandlers() {
     if (Main_Timer_SO) Main_Timer_SO->SetEnabled(on);
   });
   onCheck("C_CheckBox_SmallChart", [this](bool on) {
-    QWidget* chart = C("Main_Chart_Top");
-    auto* busy = C<QAbstractButton>("SO_SpeedButton_CpuBusy");
-    if (chart) chart->setVisible(on && !(G_Current_Page == 6 && busy && busy->isChecked()));
+    QAbstractButton* busy = SO_SpeedButton_CpuBusy;
+    if (Main_Chart_Top) Main_Chart_Top->setVisible(on && !(G_Current_Page == 6 && busy && busy->isChecked()));
   });
   onCheck("C_CheckBox_LPSplit", [this](bool on) {
     // The Last Start/Stop screen follows the box itself.

@@ -150,7 +150,7 @@ bool TForm_KAVO::Switch_Page(const QString& member, const QString& a, const QStr
   // runs where the drill-down says so).
   ScreenFor(code).DrillDown(member, {a1, a2});
   if (d->NoRequest) {
-    if (QWidget* p = C("SV_RzPanel_Config")) {
+    if (QWidget* p = SV_RzPanel_Config) {
       p->show();
       p->raise();
     }
@@ -163,24 +163,24 @@ bool TForm_KAVO::Switch_Page(const QString& member, const QString& a, const QStr
 void TForm_KAVO::Switch_Page_to_AP(int code, const QString& text) {
   Change_Page(15, 1);
   UT_KavoGrid_Create("AP");
-  auto* au = C<QCheckBox>("AP_CheckBox_AutoUpdate");
+  QCheckBox* au = AP_CheckBox_AutoUpdate;
   if (au && au->isChecked()) {
     Add_Actions_Trace("All-Process: Switch Page for limited items changed AutoUpdate OFF - Clear Screen to follow");
     au->setChecked(false);
   }
   ClearScreen(this, "AP");
   static const QHash<int, QString> kSel = {{29, "CPU"}, {30, "HomeTerm"}, {31, "User"}, {32, "Object"}, {33, "Ancestor"}};
-  auto* box = C<QComboBox>("AP_RzComboBox_ID");
+  QComboBox* box = AP_RzComboBox_ID;
   Ctrl_def& c = CtrlOf("AP");
   c.Code = code;
   if (c.Items.isEmpty()) c.Items << QString();
   if (kSel.contains(code)) {
-    if (auto* all = C<QRadioButton>("AP_RzRadioButton_ALL")) all->setChecked(false);
+    if (AP_RzRadioButton_ALL) AP_RzRadioButton_ALL->setChecked(false);
     if (auto* r = C<QRadioButton>("AP_RzRadioButton_" + kSel.value(code))) r->setChecked(true);
     if (box) box->setEditText(text.trimmed());
     c.Items[0] = text.trimmed();
   } else {
-    if (auto* all = C<QRadioButton>("AP_RzRadioButton_ALL")) all->setChecked(true);
+    if (AP_RzRadioButton_ALL) AP_RzRadioButton_ALL->setChecked(true);
     if (box) box->setEditText(QString());
     // A process name (34) or the process whose descendants are wanted (35)
     // is asked for without a box of its own.
@@ -191,13 +191,13 @@ void TForm_KAVO::Switch_Page_to_AP(int code, const QString& text) {
 
 void TForm_KAVO::Switch_Page_to_EPD(const QString& name) {
   Change_Page(61, 1);
-  if (auto* b = C<QComboBox>("EPD_RzComboBox_PathName")) b->setCurrentIndex(b->findText(name));
+  if (QComboBox* b = EPD_RzComboBox_PathName) b->setCurrentIndex(b->findText(name));
   ScreenFor("EPD").DrillDown("Switch_Page_to_EPD", {name});
 }
 
 void TForm_KAVO::Switch_Page_to_ELD(const QString& name) {
   Change_Page(65, 1);
-  if (auto* b = C<QComboBox>("ELD_RzComboBox_LineName")) b->setCurrentIndex(b->findText(name));
+  if (QComboBox* b = ELD_RzComboBox_LineName) b->setCurrentIndex(b->findText(name));
   ScreenFor("ELD").DrillDown("Switch_Page_to_ELD", {name});
 }
 
@@ -209,9 +209,9 @@ void TForm_KAVO::Switch_Page_To_History(const QString& code) {
   if (code == "HP") ClearScreen(this, code, {"1"});
   if (auto* d = C<QDateTimeEdit>(code + "_DateTimePicker_Date")) d->setDateTime(QDateTime(H_Date, H_Time));
   if (code == "HD")
-    if (auto* s = C<QSpinBox>("HD_RzSpinEdit_CPU")) s->setValue(H_Cpu);
+    if (QSpinBox* s = HD_RzSpinEdit_CPU) s->setValue(H_Cpu);
   if (code != "HP") ClearScreen(this, code, {"1"});
-  auto* src = C<QComboBox>("H1_RzComboBox_db");
+  QComboBox* src = H1_RzComboBox_db;
   auto* dst = C<QComboBox>(code == "HD" ? "HD_RzComboBox_db" : code + "_RzComboBox_DB");
   if (src && dst) {
     dst->setCurrentIndex(src->currentIndex() < dst->count() ? src->currentIndex() : -1);
@@ -234,7 +234,7 @@ void TForm_KAVO::Switch_Page_to_DED_From_DE(int row) {
       {"DED_RzPanel_Swaps", 32},        {"DED_RzPanel_GMS", 45},           {"DED_RzPanel_CacheBytesAllocated", 52}};
   for (const auto& [n, col] : kPanels)
     if (auto* p = C<QLabel>(n)) p->setText(cell(col));
-  if (auto* g = C<QTableWidget>("DED_StringAlignGrid")) {
+  if (QTableWidget* g = DED_StringAlignGrid) {
     g->setRowCount(16);
     g->setColumnCount(5);
     static const char* kCounters[] = {"Blocks Allocated", "Blocks in Use", "Blocks Dirty", "Cache Calls",
@@ -259,11 +259,11 @@ void TForm_KAVO::Switch_Page_to_DED_From_DE(int row) {
         if (r == 0 || c == 0 || r == 5 || r == 9 || r == 14) put(r, c, g->item(r, c) ? g->item(r, c)->text() : "")->setBackground(face);
   }
   bool vol = DE_VolumeView;
-  if (auto* v = C<QCheckBox>("DE_CheckBox_VolumeView")) vol = vol || v->isChecked();
+  if (QCheckBox* v = DE_CheckBox_VolumeView) vol = vol || v->isChecked();
   for (const char* n : {"DED_RzPanel_GMS", "DED_RzLabel_GMS"})
     if (QWidget* w = C(n)) w->setVisible(!vol);
-  if (auto* l = C<QLabel>("DED_RzLabel_GMS")) l->setText("ServerNet Group:Mod:Slot");
-  if (auto* p = C<QLabel>("DED_RzPanel_Detail")) {
+  if (QLabel* l = DED_RzLabel_GMS) l->setText("ServerNet Group:Mod:Slot");
+  if (QLabel* p = DED_RzPanel_Detail) {
     p->setText("Disk Entity Detail            ");
     p->show();
     p->raise();

@@ -34,6 +34,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolTip>
@@ -93,6 +94,32 @@ void TForm_KAVO::FormCreate() {
   BuildTabTree();
   BuildTop();
   KeepConfigControls();
+  Main_Chart_Top = C("Main_Chart_Top");
+  Systems_TabSheet_Basic = C("Systems_TabSheet_Basic");
+  Systems_TabSheet_Detail = C("Systems_TabSheet_Detail");
+  Systems_PageControl = C<QTabWidget>("Systems_PageControl");
+  AS_StringAlignGrid = C<QTableWidget>("AS_StringAlignGrid");
+  AS_RzPanel_Systems = C("AS_RzPanel_Systems");
+  AS_Panel_Movable = C("AS_Panel_Movable");
+  AS_ScrollBar = C<QScrollBar>("AS_ScrollBar");
+  AS_Panel_TProc = C("AS_Panel_TProc");
+  AS_RzButton_Connect = C<QPushButton>("AS_RzButton_Connect");
+  AS_RzPanel_Connect = C("AS_RzPanel_Connect");
+  AS_Panel_TProc_CPU = C<QLabel>("AS_Panel_TProc_CPU");
+  SO_SpeedButton_CpuBusy = C<QAbstractButton>("SO_SpeedButton_CpuBusy");
+  ED_RzPanel_ChangeSys = C("ED_RzPanel_ChangeSys");
+  AP_CheckBox_AutoUpdate = C<QCheckBox>("AP_CheckBox_AutoUpdate");
+  AP_RzComboBox_ID = C<QComboBox>("AP_RzComboBox_ID");
+  AP_RzRadioButton_ALL = C<QRadioButton>("AP_RzRadioButton_ALL");
+  EPD_RzComboBox_PathName = C<QComboBox>("EPD_RzComboBox_PathName");
+  ELD_RzComboBox_LineName = C<QComboBox>("ELD_RzComboBox_LineName");
+  SV_RzPanel_Config = C("SV_RzPanel_Config");
+  DED_RzPanel_Detail = C<QLabel>("DED_RzPanel_Detail");
+  DED_RzLabel_GMS = C<QLabel>("DED_RzLabel_GMS");
+  DED_StringAlignGrid = C<QTableWidget>("DED_StringAlignGrid");
+  DE_CheckBox_VolumeView = C<QCheckBox>("DE_CheckBox_VolumeView");
+  HD_RzSpinEdit_CPU = C<QSpinBox>("HD_RzSpinEdit_CPU");
+  H1_RzComboBox_db = C<QComboBox>("H1_RzComboBox_db");
   Load_Frames();
   clear_menu_ = new QMenu(this);
   clear_menu_->setObjectName("Main_PopupMenu_Clear");
@@ -283,7 +310,7 @@ void TForm_KAVO::LayoutTop() {
   QWidget* security = Security ? Security->Main_Button_Security : nullptr;
   place(Main_Panel_Status, 252, 30, w - 258 - (security ? 104 : 0), 22);
   if (security) security->setGeometry(w - 106, 30, 100, 22);
-  place(C("Main_Chart_Top"), 592, 4, std::max(20, w - 174 - 592), 22);  // the small CPU busy chart
+  place(Main_Chart_Top, 592, 4, std::max(20, w - 174 - 592), 22);  // the small CPU busy chart
   main_tabs_->setGeometry(0, 58, w, h - 58);
 }
 
@@ -296,7 +323,7 @@ void TForm_KAVO::resizeEvent(QResizeEvent* e) {
 void TForm_KAVO::FormResize() {
   if (!FormResizer || !FormResizer->FormInitialized) return;
   if (!G_Initializing) setUpdatesEnabled(false);
-  if (QWidget* p = C("ED_RzPanel_ChangeSys")) p->hide();
+  if (ED_RzPanel_ChangeSys) ED_RzPanel_ChangeSys->hide();
   FormResizer->ResizeAll(Settings.FontSizeStep);
   G_Resizer_Height_Ratio = ResizeHeightRatio;
   G_Resizer_Width_Ratio = ResizeWidthRatio;
@@ -526,7 +553,7 @@ bool TForm_KAVO::Initialize() {
 void TForm_KAVO::closeEvent(QCloseEvent* e) {
   if (G_Log_Actions) {
     Add_Actions_Trace("User Stopped KAVO Client");
-    auto* ap = C<QCheckBox>("AP_CheckBox_AutoUpdate");
+    QCheckBox* ap = AP_CheckBox_AutoUpdate;
     Add_Actions_Trace(ap && ap->isChecked() ? "All-Process: AutoUpdate was ON - status=" : "All-Process: AutoUpdate was OFF");
     Add_Actions_Trace("DiskFile-Entity: nothing being monitored");
     Add_Actions_Trace(G_Expand_Loaded ? "Expand-Overview: Expand Loaded" : "Expand-Overview: Expand Not loaded");

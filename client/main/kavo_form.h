@@ -3,6 +3,7 @@
 // the actions log and the close.
 #pragma once
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDate>
 #include <QTime>
@@ -29,6 +30,7 @@
 
 class TForm_Splash;
 class TKavoViews;
+class QScrollBar;
 class QTableWidget;
 class QPushButton;
 class QCheckBox;
@@ -535,6 +537,31 @@ class TForm_KAVO : public QMainWindow {
   // The tab sheets whose caption or tab the window changes (the Systems
   // tab's request mark, the Emulators tab without its module).
   QWidget *Main_TabSheet_Systems = nullptr, *Systems_TabSheet_Emulators = nullptr;
+  // The Systems screen's controls, made with the named controls: the
+  // Systems screen places them on its pages and never replaces them.
+  QWidget *Systems_TabSheet_Basic = nullptr, *Systems_TabSheet_Detail = nullptr;
+  QTabWidget* Systems_PageControl = nullptr;
+  QTableWidget* AS_StringAlignGrid = nullptr;
+  QWidget *AS_RzPanel_Systems = nullptr, *AS_Panel_Movable = nullptr, *AS_Panel_TProc = nullptr,
+          *AS_RzPanel_Connect = nullptr;
+  QScrollBar* AS_ScrollBar = nullptr;
+  QPushButton* AS_RzButton_Connect = nullptr;
+  QLabel* AS_Panel_TProc_CPU = nullptr;
+  // The screens' controls that the title layout and every resize reach: the
+  // pages' stand-ins until the screens put their own in their place.
+  QPointer<QWidget> Main_Chart_Top, ED_RzPanel_ChangeSys;
+  QPointer<QAbstractButton> SO_SpeedButton_CpuBusy;
+  // The controls that the drill-downs set on the screens they switch to:
+  // the pages' stand-ins until the screens put their own in their place.
+  QPointer<QCheckBox> AP_CheckBox_AutoUpdate;
+  QPointer<QComboBox> AP_RzComboBox_ID, EPD_RzComboBox_PathName, ELD_RzComboBox_LineName;
+  QPointer<QRadioButton> AP_RzRadioButton_ALL;
+  QPointer<QWidget> SV_RzPanel_Config;
+  QPointer<QLabel> DED_RzPanel_Detail, DED_RzLabel_GMS;
+  QPointer<QTableWidget> DED_StringAlignGrid;
+  QPointer<QCheckBox> DE_CheckBox_VolumeView;
+  QPointer<QSpinBox> HD_RzSpinEdit_CPU;
+  QPointer<QComboBox> H1_RzComboBox_db;
 
   // The configuration pages' controls that the window itself reads and
   // sets, made with the named controls: the configuration pages place them

@@ -305,8 +305,8 @@ void TForm_KAVO::Change_Page(int page, int record) {
   if (JobPanels)
     for (TKavoPanel* p : {JobPanels->Main_RzPanel_CopyJob, JobPanels->Main_RzPanel_Location})
       if (p) p->hide();
-  if (QWidget* chart = C("Main_Chart_Top")) {
-    auto* cpu = qobject_cast<QAbstractButton*>(Control("SO_SpeedButton_CpuBusy"));
+  if (QWidget* chart = Main_Chart_Top) {
+    QAbstractButton* cpu = SO_SpeedButton_CpuBusy;
     QCheckBox* small = C_CheckBox_SmallChart;
     if (page == 6 && cpu && cpu->isChecked())
       chart->hide();

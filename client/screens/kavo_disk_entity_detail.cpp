@@ -51,6 +51,7 @@ QLabel* KavoDiskEntityDetail_Create(TForm_KAVO& f, QWidget* page) {
   p->setIndent(4);
   p->setGeometry(60, 0, kWidth, kHeight);
   f.RegisterControl(p);
+  f.DED_RzPanel_Detail = p;
 
   // The disk and its device type under the caption.
   QLabel* disk = Make(f, p, "DED_RzPanel_Disk", "", {4, 20, 300, 24}, true);
@@ -65,8 +66,9 @@ QLabel* KavoDiskEntityDetail_Create(TForm_KAVO& f, QWidget* page) {
   // Over the cache grid: the cache's size and the disk's ServerNet place,
   // each value right of its label.
   int x = kGridLeft;
+  QLabel* label = nullptr;
   auto beside = [&](const char* label_name, const char* caption, const char* name, int value_width) {
-    QLabel* l = Make(f, p, label_name, caption, {x, 45, 0, 18}, false);
+    QLabel* l = label = Make(f, p, label_name, caption, {x, 45, 0, 18}, false);
     l->resize(TextWidth(l, caption), 18);
     x += l->width() + 2;
     QLabel* v = Make(f, p, name, "", {x, 44, value_width, 20}, true);
@@ -76,6 +78,7 @@ QLabel* KavoDiskEntityDetail_Create(TForm_KAVO& f, QWidget* page) {
   beside("DED_RzLabel_CacheBytesAllocated", "Cache KBytes Allocated", "DED_RzPanel_CacheBytesAllocated", 90)
       ->setToolTip("Total KBytes allocated to Cache");
   beside("DED_RzLabel_GMS", "ServerNet Group:Mod:Slot", "DED_RzPanel_GMS", 90);
+  f.DED_RzLabel_GMS = label;
 
   // Left of the grid: each figure under its label.
   struct Pair {
@@ -102,6 +105,7 @@ QLabel* KavoDiskEntityDetail_Create(TForm_KAVO& f, QWidget* page) {
   auto* g = new QTableWidget(kGridRows, 5, p);
   g->setObjectName("DED_StringAlignGrid");
   f.RegisterControl(g);
+  f.DED_StringAlignGrid = g;
   g->horizontalHeader()->hide();
   g->verticalHeader()->hide();
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);

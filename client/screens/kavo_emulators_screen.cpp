@@ -66,7 +66,7 @@ TKavoEmulatorsScreen::~TKavoEmulatorsScreen() {
 QString TKavoEmulatorsScreen::DataFolder() const { return f_.G_Data_Dir + "KavoData/Cail/"; }
 
 void TKavoEmulatorsScreen::Create(QWidget* sheet) {
-  if (!main_sheet_) main_sheet_ = f_.FindControl("Main_TabSheet_Systems") ? f_.C("Main_TabSheet_Systems") : nullptr;
+  if (!main_sheet_) main_sheet_ = f_.Main_TabSheet_Systems;
   if (!systems_tabs_)
     systems_tabs_ = f_.FindControl("Systems_PageControl") ? f_.C<QTabWidget>("Systems_PageControl") : nullptr;
   if (!sheet || SE_RzPanel) return;
@@ -503,7 +503,7 @@ void TKavoEmulatorsScreen::Restore(const QString& sec) {
 TKavoEmulatorsScreen* KavoEmulatorsScreen_Install(TForm_KAVO& f) {
   auto* s = new TKavoEmulatorsScreen(f, &f);
   s->setObjectName("KavoEmulatorsScreen");
-  s->Create(f.FindControl("Systems_TabSheet_Emulators") ? f.C("Systems_TabSheet_Emulators") : nullptr);
+  s->Create(f.Systems_TabSheet_Emulators);
   f.InstallScreen("Emulators", s);
   f.EmulatorRestore = [s](const QString& sec) { s->Restore(sec); };
   return s;

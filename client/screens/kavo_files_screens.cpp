@@ -379,6 +379,7 @@ void TKavoFilesScreens::WireDE() {
     if (QWidget* p = DED_RzPanel_Detail; p && p->isVisible()) Switch_Page_to_DED_From_DE(s.Row);
   };
   connect(s.CheckBox_Option, &QCheckBox::toggled, this, [this] { DE_CheckBox_VolumeViewClick(); });
+  F.DE_CheckBox_VolumeView = s.CheckBox_Option;
   // The Disk Entity Detail panel reads the grid's cells by column id.
   F.DE_RowCount = [&s] { return s.Grid() ? s.Grid()->Grid->RowCount() - 1 : 0; };
   F.DE_Cell = [&s](int row, int col) { return s.CellText(row, col); };

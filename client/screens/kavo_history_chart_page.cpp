@@ -215,6 +215,7 @@ void TKavoHistoryChartScreen::CreateControls() {
   place(H1_GroupBox_DB, "H1_GroupBox_DB", 534, 22, 220, 52);
   H1_RzComboBox_db = new QComboBox(H1_GroupBox_DB);
   place(H1_RzComboBox_db, "H1_RzComboBox_db", 6, 22, 208, 22);
+  F.H1_RzComboBox_db = H1_RzComboBox_db;
   H1_Edit_Title = new QLineEdit(c);
   H1_Edit_Title->setMaxLength(30);
   place(H1_Edit_Title, "H1_Edit_Title", 6, 80, 200, 22);

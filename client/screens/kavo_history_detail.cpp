@@ -181,6 +181,7 @@ void TKavoHistoryDetailScreen::CreateControls() {
   if (auto* old = qobject_cast<QWidget*>(F.FindControl("HD_RzSpinEdit_CPU")); old && old != HD_RzSpinEdit_CPU)
     old->hide();
   F.RegisterControl(HD_RzSpinEdit_CPU);
+  F.HD_RzSpinEdit_CPU = HD_RzSpinEdit_CPU;
 
   connect(M.RzButton_Connect, &QPushButton::clicked, this, [this] { HD_RzButton_ConnectClick(); });
   KavoHistOnPress(M.RzPanel_Connect, [this] { HD_RzButton_ConnectClick(); });

@@ -625,6 +625,9 @@ bool TKavoProcessScreens::PE_CellPress(Qt::MouseButton b, int id, int row) {
 TKavoProcessScreens* KavoProcessScreens_Install(TForm_KAVO& f, TKavoStdRequests& std_req, TKavoFilesScreens* files) {
   auto* s = new TKavoProcessScreens(f, std_req, files, &f);
   f.InstallScreen("Processes", s);
+  f.AP_CheckBox_AutoUpdate = s->AP_CheckBox_AutoUpdate;
+  f.AP_RzComboBox_ID = s->AP_RzComboBox_ID;
+  f.AP_RzRadioButton_ALL = s->AP_RzRadioButton_ALL;
   // The hook reads a screen's displays so far ("get AP_Screen kavoDisplays").
   for (TKavoListScreen* x : {s->AP, s->PE}) {
     x->setProperty("kavoDisplays", 0);

@@ -116,11 +116,12 @@ TKavoExpandScreens* KavoExpand_Install(TForm_KAVO& f, TKavoProcessActions* pa, T
     const char* Name;
     const char* Sheet;
     QPointer<QComboBox>* Field;
+    QPointer<QComboBox>* FormField;
     QComboBox* Made;  // the detail screen's own
   };
-  for (const Box& b : {Box{"ELD_RzComboBox_LineName", "ExpandLine_TabSheet_Detail", &ex->ELD_RzComboBox_LineName,
+  for (const Box& b : {Box{"ELD_RzComboBox_LineName", "ExpandLine_TabSheet_Detail", &ex->ELD_RzComboBox_LineName, &f.ELD_RzComboBox_LineName,
                            detail ? detail->Line.Combo : nullptr},
-                       Box{"EPD_RzComboBox_PathName", "ExpandPath_TabSheet_Detail", &ex->EPD_RzComboBox_PathName,
+                       Box{"EPD_RzComboBox_PathName", "ExpandPath_TabSheet_Detail", &ex->EPD_RzComboBox_PathName, &f.EPD_RzComboBox_PathName,
                            detail ? detail->Path.Combo : nullptr}}) {
     QComboBox* box = b.Made;
     if (!box) {
@@ -132,6 +133,7 @@ TKavoExpandScreens* KavoExpand_Install(TForm_KAVO& f, TKavoProcessActions* pa, T
       f.RegisterControl(box);
     }
     *b.Field = box;
+    *b.FormField = box;
   }
   f.ExpandGroupCreate = [ex] { ex->UT_KavoGrid_Expand_Create(); };
   f.InstallScreen("Expand", ex);
@@ -180,6 +182,7 @@ void KavoExpandDiagram_Install(TForm_KAVO& f, TKavoExpandScreens* expand, TKavoS
     d->Create(host);
     RegisterAll(f, d->Page);
     f.RegisterControl(d->Page);
+    if (d->ED_RzPanel_ChangeSys) f.ED_RzPanel_ChangeSys = d->ED_RzPanel_ChangeSys;
   }
   if (QWidget* connections = f.GridHost("Expand_TabSheet_Connections")) {
     for (QLabel* l : connections->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) l->hide();
@@ -487,6 +490,8 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   RegisterAll(f, procs->TP_Page);
   RegisterAll(f, procs->LP_Page);
   f.RegisterControl(top);
+  f.Main_Chart_Top = top;
+  f.SO_SpeedButton_CpuBusy = so->SO_SpeedButton_CpuBusy;
 
   for (int c = 0; c < 16; ++c) so_screen.UT_Set_ChartColor(c, f.G_Color_Table[size_t(c)]);
   // A colour chosen on the configuration screen repaints CPU c's series.
@@ -572,10 +577,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   std_req.RegisterControl = [&f](QObject* o) { f.RegisterControl(o); };
   pa->LoggedOn = [security] { return security->LoggedOn(); };
   pa->OpenSecurity = [security](const QString& why) { security->Security_Panel_Show(why); };
-  std_req.VadAru = [&f] {
-    auto* b = qobject_cast<QCheckBox*>(f.FindControl("C_CheckBox_VadAru"));
-    return b && b->isChecked();
-  };
+  std_req.VadAru = [&f] { return f.C_CheckBox_VadAru && f.C_CheckBox_VadAru->isChecked(); };
   TKavoExpandDetail* detail = KavoExpandDetail_Install(f);  // before the Expand screens, which take its drop-downs
   TKavoExpandScreens* expand = KavoExpand_Install(f, pa, security, detail);
   detail->GridsCreated = [expand] { return expand->G_Expand_Created; };

@@ -103,17 +103,17 @@ QPixmap TKavoSystemsScreen::Picture(bool selected) {
 }
 
 void TKavoSystemsScreen::Create(QWidget*) {
-  AS_StringAlignGrid = f_.C<QTableWidget>("AS_StringAlignGrid");
-  AS_RzPanel_Systems = f_.C("AS_RzPanel_Systems");
-  AS_Panel_Movable = f_.C("AS_Panel_Movable");
-  AS_ScrollBar = f_.C<QScrollBar>("AS_ScrollBar");
-  AS_Panel_TProc = f_.C("AS_Panel_TProc");
-  AS_RzButton_Connect = f_.C<QPushButton>("AS_RzButton_Connect");
-  AS_RzPanel_Connect = f_.C("AS_RzPanel_Connect");
-  Main_TabSheet_Systems = f_.C("Main_TabSheet_Systems");
-  QWidget* basic = f_.C("Systems_TabSheet_Basic");
-  QWidget* detail = f_.C("Systems_TabSheet_Detail");
-  auto* pc = f_.C<QTabWidget>("Systems_PageControl");
+  AS_StringAlignGrid = f_.AS_StringAlignGrid;
+  AS_RzPanel_Systems = f_.AS_RzPanel_Systems;
+  AS_Panel_Movable = f_.AS_Panel_Movable;
+  AS_ScrollBar = f_.AS_ScrollBar;
+  AS_Panel_TProc = f_.AS_Panel_TProc;
+  AS_RzButton_Connect = f_.AS_RzButton_Connect;
+  AS_RzPanel_Connect = f_.AS_RzPanel_Connect;
+  Main_TabSheet_Systems = f_.Main_TabSheet_Systems;
+  QWidget* basic = f_.Systems_TabSheet_Basic;
+  QWidget* detail = f_.Systems_TabSheet_Detail;
+  QTabWidget* pc = f_.Systems_PageControl;
   if (!AS_StringAlignGrid || !AS_RzPanel_Systems || !AS_Panel_Movable || !AS_ScrollBar || !AS_Panel_TProc ||
       !AS_RzButton_Connect || !AS_RzPanel_Connect || !basic || !detail || !pc)
     return;
@@ -172,7 +172,7 @@ void TKavoSystemsScreen::Create(QWidget*) {
   AS_Panel_TProc->setToolTip(QString());
   AS_Panel_TProc->setAutoFillBackground(true);
   AS_Panel_TProc->resize(380, 150);
-  auto* title = f_.C<QLabel>("AS_Panel_TProc_CPU");
+  QLabel* title = f_.AS_Panel_TProc_CPU;
   if (title) {
     title->setParent(AS_Panel_TProc);
     title->setGeometry(4, 4, 372, 18);

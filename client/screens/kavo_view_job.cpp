@@ -176,6 +176,7 @@ void TKavoViewJob::Create() {
   QWidget* top = F.centralWidget() ? F.centralWidget() : &F;
   SV_RzPanel_Config = new TKavoPanel(top, "SV_RzPanel_Config", "Spooler View Job Config Options");
   place(SV_RzPanel_Config, "SV_RzPanel_Config", 200, 120, 330, 200);
+  F.SV_RzPanel_Config = SV_RzPanel_Config;
   SV_RzCheckBox_Ctrl = place(new QCheckBox("Show Lines with Controls and Setmodes", SV_RzPanel_Config),
                              "SV_RzCheckBox_Ctrl", 8, 26, 300, 22);
   SV_RzCheckBox_Ctrl->setToolTip(
