@@ -70,25 +70,47 @@ void put_pending(HISTORY_DATA_CONTEXT& c) {
   p->by_key.clear();
 }
 
-// A process record of interval t: joins the pending record of the same
-// process (name, CPU, PIN and creation time) or is kept as a new one.
-void pend_process(HISTORY_DATA_CONTEXT& c, int64_t t, const uint8_t* r, int16_t length) {
+// An unpacked process record of interval t: joins the pending record of the
+// same process (name, CPU, PIN and creation time) or is kept as a new one.
+void pend_unpacked(HISTORY_DATA_CONTEXT& c, int64_t t, std::vector<uint8_t> unpacked) {
   if (c.pending == nullptr) c.pending = new HISTORY_PENDING_PROCESSES;
   HISTORY_PENDING_PROCESSES& p = *c.pending;
   if (!p.records.empty() && p.interval != t) put_pending(c);
   p.interval = t;
-  char key[HR_MAX_LENGTH];
-  int16_t kl = HST01DB_ENTITY_KEY(HK_PROCESS, r, length, key, sizeof key);
-  std::vector<uint8_t> unpacked(HR_MAX_LENGTH, 0);
-  KAVO_REC_HIST_DTM(r, unpacked.data(), HR_MAX_LENGTH, nullptr, -1, length);
-  auto [it, fresh] = p.by_key.emplace(std::string(key, static_cast<size_t>(kl)), p.records.size());
+  const char* u = reinterpret_cast<const char*>(unpacked.data());
+  std::string key(u + HP_NAME, u + HP_FLAGS);
+  key.append(u + HP_CREATION_TIME, 8);
+  auto [it, fresh] = p.by_key.emplace(std::move(key), p.records.size());
   if (fresh) {
     p.records.push_back(std::move(unpacked));
   } else {
     HISTORY_CONSOL_DETAIL_PROCESS(unpacked.data(), p.records[it->second].data());
     c.merged++;
   }
+}
+
+void pend_process(HISTORY_DATA_CONTEXT& c, int64_t t, const uint8_t* r, int16_t length) {
+  std::vector<uint8_t> unpacked(HR_MAX_LENGTH, 0);
+  KAVO_REC_HIST_DTM(r, unpacked.data(), HR_MAX_LENGTH, nullptr, -1, length);
+  pend_unpacked(c, t, std::move(unpacked));
   c.saved++;
+}
+
+// The pending process records of one CPU filed under interval from go to
+// interval to.
+void refile_processes(HISTORY_DATA_CONTEXT& c, int16_t cpu, int64_t from, int64_t to) {
+  HISTORY_PENDING_PROCESSES* p = c.pending;
+  if (p == nullptr || p->records.empty() || p->interval != from || from == to) return;
+  std::vector<std::vector<uint8_t>> moved, kept;
+  for (std::vector<uint8_t>& r : p->records) (be_get_i16(r.data(), HP_CPU) == cpu ? moved : kept).push_back(std::move(r));
+  if (moved.empty()) {
+    p->records = std::move(kept);
+    return;
+  }
+  p->records.clear();
+  p->by_key.clear();
+  for (std::vector<uint8_t>& r : kept) pend_unpacked(c, from, std::move(r));
+  for (std::vector<uint8_t>& r : moved) pend_unpacked(c, to, std::move(r));
 }
 
 }  // namespace
@@ -305,9 +327,34 @@ int64_t cpu_record_interval(HISTORY_DATA_CONTEXT& c, int64_t t, int64_t i, int64
     int64_t span = now - s.node_at;
     late = (whole(span) || whole(real - s.real_at)) && now - span / 2 < t;
   }
-  s = HISTORY_CPU_SEEN{late ? t - i : t, now, real};
+  const int64_t processes_back = s.processes_back;
+  s = HISTORY_CPU_SEEN{late ? t - i : t, now, real, 0};
   if (late) c.late++;
+  // Its process records, which came just before it, looked late; a new
+  // collector's first record (a short span) is not: they go back to t.
+  if (!late && processes_back != 0 && processes_back == t - i) refile_processes(c, cpu, processes_back, t);
   return s.interval;
+}
+
+// The interval of a process record that came at now, by the nearest
+// boundary (t). A CPU's collector sends its process records at the interval
+// end just before its CPU record: when that CPU record is late (see above),
+// so are they, and filed by the boundary they would fill the next interval,
+// whose own records of the same processes would then be dropped with their
+// start and stop marks. While its CPU has no record of the interval before
+// t yet but had one of the interval before that, and most of the span since
+// lies before t, the record is the interval before's, and the CPU record
+// that follows settles it.
+int64_t process_record_interval(HISTORY_DATA_CONTEXT& c, int64_t t, int64_t i, int64_t now, const uint8_t* r,
+                                int16_t length) {
+  uint8_t u[HR_MAX_LENGTH];
+  KAVO_REC_HIST_DTM(r, u, HR_MAX_LENGTH, nullptr, -1, length);
+  int16_t cpu = be_get_i16(u, HP_CPU);
+  if (cpu < 0 || cpu >= HISTORY_CPU_SLOTS) return t;
+  HISTORY_CPU_SEEN& s = c.cpu_seen[cpu];
+  if (s.node_at <= 0 || s.interval != t - 2 * i || now - (now - s.node_at) / 2 >= t) return t;
+  s.processes_back = t - i;
+  return t - i;
 }
 
 }  // namespace
@@ -332,6 +379,7 @@ int16_t HISTORY_PROCESS_MESSAGE(HISTORY_DATA_CONTEXT& c, HISTORY_STARTSTOP* list
   if (kind == HK_PROCESS) {
     if (lists != nullptr) HISTORY_UPDATE_STARTSTOP(*lists, r, static_cast<int16_t>(rl));
     if (be_get_u16(r, HR_REC_FLAGS) & HR_FLAG_RAW_COPY) return 0;
+    t = process_record_interval(c, t, i, now, r, static_cast<int16_t>(rl));
   }
   int64_t before = c.saved;
   HISTORY_DATA_SAVE(c, t, kind, r, static_cast<int16_t>(rl));

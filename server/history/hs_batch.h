@@ -37,10 +37,11 @@ struct HISTORY_DATA_ELEMENT {
 // at the flush or when the next interval begins.
 struct HISTORY_PENDING_PROCESSES;
 // Of each CPU: the interval its last CPU record was filed under, and when
-// (node clock and real clock) that record came.
+// (node clock and real clock) that record came; the interval its late
+// process records since then were filed under (0: none).
 constexpr int16_t HISTORY_CPU_SLOTS = 16;
 struct HISTORY_CPU_SEEN {
-  int64_t interval, node_at, real_at;
+  int64_t interval, node_at, real_at, processes_back;
 };
 struct HISTORY_DATA_CONTEXT {
   HISTORY_DATA_ELEMENT* element[HISTORY_KIND_SLOTS];  // by kind, nullptr until first used

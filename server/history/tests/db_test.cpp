@@ -364,3 +364,112 @@ TEST_F(HistoryDb, AgeDeleteStopsAtTheFirstYoungerRecord) {
   EXPECT_EQ(-1, HSTXXDB_DELETE(never, HK_PROCESS, w.file, now));
   EXPECT_EQ(4u, read_kind(kName, HK_PROCESS).size());
 }
+
+namespace {
+
+// A 1008 message of a packed record of the given kind.
+std::vector<uint8_t> message_of(int16_t kind, const uint8_t* r) {
+  std::vector<uint8_t> m(HM_MAX_LENGTH, 0);
+  be_put_i16(m.data(), 0, 44);
+  be_put_i16(m.data(), 2, 1008);
+  be_put_i16(m.data(), HM_KIND, kind);
+  KAVO_REC_HIST_MTD(kind, r, m.data() + HM_HEADER);
+  m.resize(static_cast<size_t>(HM_HEADER + be_get_i16(m.data() + HM_HEADER, 0)));
+  return m;
+}
+
+}  // namespace
+
+// A collector's interval end: its process records, then its CPU record,
+// arrive together. When it is late by more than half a short interval, all
+// of them belong to the interval they were sampled in; the next interval's
+// on-time records keep their own, with their start and stop marks.
+TEST_F(HistoryDb, ALateCollectorsProcessRecordsKeepTheIntervalTheyWereSampledIn) {
+  g_writer = &w;
+  HISTORY_SET_QUEUE_DATA(to_writer);
+  HISTORY_CONFIG_BLOCK().level[0].dump_interval = 10000000;
+  const int64_t created = at("20240501090000");
+  struct Burst {
+    double after_s;      // seconds after the case's first boundary
+    int64_t cpu_elapsed_s;
+    int64_t p_busy, q_busy;  // 0: no record
+    uint16_t p_marks, q_marks;
+  };
+  struct Case {
+    const char* what;
+    const char* base;
+    std::vector<Burst> bursts;
+    // The interval each process record's busy value is filed under.
+    std::map<int64_t, std::string> filed;
+  } cases[] = {
+      {"late by 6 s of 10",
+       "20240501100000",
+       {{0.1, 10, 1, 0, 0, 0}, {16, 16, 2, 20, 0, HPF_STARTED}, {20.1, 4, 3, 30, HPF_STOPPED, 0}},
+       {{1, "20240501095950"}, {2, "20240501100000"}, {20, "20240501100000"}, {3, "20240501100010"},
+        {30, "20240501100010"}}},
+      {"a new collector's short first span: its processes stay with its CPU record",
+       "20240501110000",
+       {{0.1, 10, 1, 0, 0, 0}, {16, 2, 2, 20, 0, HPF_STARTED}},
+       {{1, "20240501105950"}, {2, "20240501110010"}, {20, "20240501110010"}}},
+  };
+  for (const Case& k : cases) {
+    HISTORY_DATA_CONTEXT* c = HISTORY_DATA_INIT_CONTEXT(1000);
+    const int64_t base = at(k.base);
+    for (const Burst& b : k.bursts) {
+      const int64_t now = base + static_cast<int64_t>(b.after_s * 1000000);
+      auto process = [&](int16_t pin, int64_t busy, uint16_t marks) {
+        if (busy == 0) return;
+        uint8_t r[HR_PROCESS_LENGTH];
+        INIT_KAVO_REC_HIST_PROCESS(r, "", 0, 0, pin);
+        be_put_u16(r, HP_FLAGS, static_cast<uint16_t>(HPF_TRACKED | marks));
+        be_put_i32(r, HP_SAMPLE_COUNT, 1);
+        be_put_i64(r, HP_ELAPSED, b.cpu_elapsed_s * 1000000);
+        be_put_i64(r, HP_CREATION_TIME, created);
+        be_put_i64(r, HP_BUSY, busy);
+        std::vector<uint8_t> m = message_of(HK_PROCESS, r);
+        HISTORY_PROCESS_MESSAGE(*c, nullptr, m.data(), static_cast<int32_t>(m.size()), now);
+      };
+      process(7, b.p_busy, b.p_marks);
+      process(8, b.q_busy, b.q_marks);
+      uint8_t r[HR_CPU_LENGTH];
+      INIT_KAVO_REC_HIST_CPU(r, 0);
+      be_put_i32(r, HC_SAMPLE_COUNT, 1);
+      be_put_i64(r, HC_ELAPSED, b.cpu_elapsed_s * 1000000);
+      std::vector<uint8_t> m = message_of(HK_CPU, r);
+      HISTORY_PROCESS_MESSAGE(*c, nullptr, m.data(), static_cast<int32_t>(m.size()), now + 1000);
+      HISTORY_DATA_FLUSH_IDLE(*c, now + 2000000);  // the task's flush after the burst
+    }
+    HISTORY_DATA_FLUSH(*c);
+    // What HST01DB holds of the case, by busy value: its interval and marks.
+    std::map<int64_t, std::string> filed;
+    std::map<int64_t, uint16_t> marks;
+    std::map<std::pair<std::string, int16_t>, int> per_interval;
+    char from[15] = {}, to[15] = {};
+    HISTORY_INTERVAL_TEXT(base - 60000000, from);
+    HISTORY_INTERVAL_TEXT(base + 60000000, to);
+    for (const std::vector<uint8_t>& rec : read_kind(kName, HK_PROCESS)) {
+      std::string start(reinterpret_cast<const char*>(rec.data() + HX_INTERVAL_START), 14);
+      if (start < from || start > to) continue;
+      int32_t pos = 0;
+      const uint8_t* e = nullptr;
+      int16_t n = 0;
+      while (HSTXXDB_NEXT_ENTITY(rec.data(), pos, e, &n, static_cast<int32_t>(rec.size())) == -1) {
+        uint8_t u[HR_MAX_LENGTH];
+        KAVO_REC_HIST_DTM(e, u, HR_MAX_LENGTH, nullptr, -1, n);
+        filed[be_get_i64(u, HP_BUSY)] = start;
+        marks[be_get_i64(u, HP_BUSY)] = be_get_u16(u, HP_FLAGS) & (HPF_STARTED | HPF_STOPPED);
+        ++per_interval[{start, be_get_i16(u, HP_PIN)}];
+      }
+    }
+    EXPECT_EQ(k.filed, filed) << k.what;
+    for (const auto& [which, count] : per_interval) EXPECT_EQ(1, count) << k.what << ": " << which.first;
+    for (const Burst& b : k.bursts) {
+      if (b.p_busy != 0) {
+        EXPECT_EQ(b.p_marks, marks[b.p_busy]) << k.what << ": busy " << b.p_busy;
+      }
+      if (b.q_busy != 0) {
+        EXPECT_EQ(b.q_marks, marks[b.q_busy]) << k.what << ": busy " << b.q_busy;
+      }
+    }
+  }
+}
