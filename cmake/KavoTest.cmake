@@ -3,9 +3,10 @@
 # One GoogleTest executable; each test case becomes a ctest test with the label.
 # SERIAL: the cases start the server family; ALONE: they also burn a core
 # (see below); SHARED: the cases of an ALONE target whose names match the
-# regular expression burn no core and run as SERIAL ones do. COST: the ctest cost of a SERIAL or ALONE target's cases
-# (1000 unless given), more for one whose cases take minutes, so that they
-# start among the first.
+# regular expression burn no core and run as SERIAL ones do. COST: the
+# ctest cost of a SERIAL target's cases (1000 unless given), more for one
+# whose cases take minutes, so that they start among the first (ALONE ones
+# start before them all).
 # gui tests run with the offscreen Qt platform.
 #
 # The ENV settings reach every test case of the target through a ctest
@@ -151,7 +152,17 @@ function(kavo_gtest target)
   # the other tests fill the other cores while these run; a SERIAL one that
   # takes minutes goes first of all (COST): started last of them, it would
   # hold off the ALONE ones, which wait for every slot, while it ran.
-  if(NOT KT_COST)
+  # The ALONE ones cost more than any other, so that they start first, one
+  # after another, while the short tests run beside them: a SERIAL one
+  # started before them would leave a slot free at a time only, and they
+  # would wait for the last family test and run at the end with nothing
+  # beside them.
+  set(serial_cost 1000)
+  if(KT_COST)
+    set(serial_cost ${KT_COST})
+  elseif(KT_ALONE)
+    set(KT_COST 3000)
+  else()
     set(KT_COST 1000)
   endif()
   #
@@ -161,7 +172,7 @@ function(kavo_gtest target)
   # as there are cores; a family test mostly waits on its processes, so two
   # families and a gui test may run at once on two cores.
   if(KT_ALONE AND KT_SHARED)
-    list(APPEND props COST ${KT_COST})
+    # groups, lock and cost set by case, below
   elseif(KT_ALONE)
     list(APPEND props RESOURCE_LOCK kavo_burn RESOURCE_GROUPS family:${KAVO_FAMILY_SLOTS} COST ${KT_COST})
   elseif(KT_SERIAL)
@@ -185,9 +196,9 @@ function(kavo_gtest target)
     file(WRITE "${shared_file}"
       "foreach(t IN LISTS ${target}_TESTS)\n"
       "  if(t MATCHES [==[${KT_SHARED}]==])\n"
-      "    set_tests_properties(\"\${t}\" PROPERTIES RESOURCE_GROUPS family:1)\n"
+      "    set_tests_properties(\"\${t}\" PROPERTIES RESOURCE_GROUPS family:1 COST ${serial_cost})\n"
       "  else()\n"
-      "    set_tests_properties(\"\${t}\" PROPERTIES RESOURCE_LOCK kavo_burn RESOURCE_GROUPS family:${KAVO_FAMILY_SLOTS})\n"
+      "    set_tests_properties(\"\${t}\" PROPERTIES RESOURCE_LOCK kavo_burn RESOURCE_GROUPS family:${KAVO_FAMILY_SLOTS} COST ${KT_COST})\n"
       "  endif()\n"
       "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${shared_file}")
