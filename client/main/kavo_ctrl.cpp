@@ -243,8 +243,8 @@ void TForm_KAVO::Connect_Button_State_AS(int state) {
   c.State = state;
   QWidget* tab = Main_TabSheet_Systems;
   SheetCaption(tab, "Systems");
-  auto* b = C<QPushButton>("AS_RzButton_Connect");
-  QWidget* panel = C("AS_RzPanel_Connect");
+  QPushButton* b = AS_RzButton_Connect;
+  QWidget* panel = AS_RzPanel_Connect;
   switch (state) {
     case 0:
       ButtonLook(b, "Request", "Start Requesting");
@@ -254,7 +254,7 @@ void TForm_KAVO::Connect_Button_State_AS(int state) {
       ButtonLook(b, "Pause", "Suspend Requesting");
       PanelColour(panel, kDarkGreen);
       bool chosen = false;
-      if (auto* g = C<QTableWidget>("AS_StringAlignGrid"))
+      if (QTableWidget* g = AS_StringAlignGrid)
         for (int r = 0; r < g->rowCount(); ++r)
           if (QTableWidgetItem* it = g->item(r, 0); it && it->text() == "X") chosen = true;
       if (chosen) SheetCaption(tab, "*Systems");

@@ -78,7 +78,7 @@ void Headings(QTableWidget* g) {
 }  // namespace
 
 void TForm_KAVO::Clear_Screen_AS() {
-  auto* g = C<QTableWidget>("AS_StringAlignGrid");
+  QTableWidget* g = AS_StringAlignGrid;
   if (!g) return;
   Headings(g);
   g->setRowCount(2);  // the heading row and one empty row
@@ -86,7 +86,7 @@ void TForm_KAVO::Clear_Screen_AS() {
 }
 
 void TForm_KAVO::Set_Width_AS() {
-  auto* g = C<QTableWidget>("AS_StringAlignGrid");
+  QTableWidget* g = AS_StringAlignGrid;
   if (!g || g->columnCount() < kAsColumns) return;
   int others = 0;
   for (int c = 0; c < kAsColumns; ++c)
@@ -95,7 +95,7 @@ void TForm_KAVO::Set_Width_AS() {
 }
 
 void TForm_KAVO::Display_AS_Screen() {
-  auto* g = C<QTableWidget>("AS_StringAlignGrid");
+  QTableWidget* g = AS_StringAlignGrid;
   if (!g) return;
   const int n = std::min(Prober->Count, TKavoProber::kRows - 1);
   bool marked = false;
@@ -225,7 +225,7 @@ void TForm_KAVO::Init_Chart_BusyProbe(int frame) {
 void TForm_KAVO::Systems_Detail_Build() {
   for (TFrAS2* fr : G_SysFrames) delete fr;
   G_SysFrames.clear();
-  QWidget* movable = C("AS_Panel_Movable");
+  QWidget* movable = AS_Panel_Movable;
   if (!movable) return;
   const int n = std::min(Prober->Count, TKavoProber::kRows - 1);
   const int half = int(std::lround(movable->width() / 2.0));
@@ -260,12 +260,12 @@ void TForm_KAVO::Systems_Detail_Build() {
 void TForm_KAVO::AS_ChartClickSeries(int frame, int cpu, Qt::MouseButton button) {
   if (button != Qt::LeftButton || frame < 0 || frame >= G_SysFrames.size() || cpu < 0 || cpu >= TFrAS2::kCpus)
     return;
-  QWidget* panel = C("AS_Panel_TProc");
+  QWidget* panel = AS_Panel_TProc;
   if (!panel) return;
   TFrAS2* fr = G_SysFrames[frame];
   const Probe_Info_def& p = Probe_Info[fr->Row()];
-  QWidget* movable = C("AS_Panel_Movable");
-  QWidget* scroll = C("AS_ScrollBar");
+  QWidget* movable = AS_Panel_Movable;
+  QWidget* scroll = AS_ScrollBar;
   panel->move(int(std::lround((movable ? movable->width() : 0) / 2.0 - panel->width() / 2.0)),
               int(std::lround((scroll ? scroll->height() : 0) / 2.0 - panel->height() / 2.0)));
   auto set = [this](const QString& name, const QString& text) {
@@ -288,7 +288,7 @@ void TForm_KAVO::AS_ChartClickSeries(int frame, int cpu, Qt::MouseButton button)
 }
 
 void TForm_KAVO::AS_ChartMouseUp() {
-  if (QWidget* panel = C("AS_Panel_TProc")) panel->hide();
+  if (AS_Panel_TProc) AS_Panel_TProc->hide();
 }
 
 void TForm_KAVO::AS_SpeedButton_SystemClick(int frame) {

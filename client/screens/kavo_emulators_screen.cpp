@@ -67,8 +67,7 @@ QString TKavoEmulatorsScreen::DataFolder() const { return f_.G_Data_Dir + "KavoD
 
 void TKavoEmulatorsScreen::Create(QWidget* sheet) {
   if (!main_sheet_) main_sheet_ = f_.Main_TabSheet_Systems;
-  if (!systems_tabs_)
-    systems_tabs_ = f_.FindControl("Systems_PageControl") ? f_.C<QTabWidget>("Systems_PageControl") : nullptr;
+  if (!systems_tabs_) systems_tabs_ = f_.Systems_PageControl;
   if (!sheet || SE_RzPanel) return;
   for (QWidget* w : sheet->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->hide();
   auto* panel = new QFrame(sheet);
