@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 #include <cmath>
 
@@ -93,6 +94,23 @@ const char* NormalHint(int s) {
   return s == 1 ? "CPU type" : s == 18 ? "Current Physical Memory" : "Current number of Total PCBs";
 }
 
+// A busy gauge's value; none (nullopt) leaves it without one, not at 0 %.
+// A progress bar paints a new value at once, outside the event loop's pass,
+// and all of the window that waits to be painted with it; with its updates
+// held over the change the bar is painted in the window's next pass, with
+// the labels of the same reply. The same value again changes nothing.
+void CpuPagesGaugeValue(QProgressBar* g, std::optional<int> v) {
+  const int now = v ? *v : g->minimum() - 1;
+  if (g->value() == now) return;
+  const bool hold = g->updatesEnabled();
+  if (hold) g->setUpdatesEnabled(false);
+  if (v)
+    g->setValue(*v);
+  else
+    g->reset();
+  if (hold) g->setUpdatesEnabled(true);
+}
+
 QString Grouped(long long v) {
   QString t = QString::number(v);
   for (int i = int(t.size()) - 3; i > (v < 0 ? 1 : 0); i -= 3) t.insert(i, ',');
@@ -119,10 +137,10 @@ void TKavoCpuPagesScreen::Display_CPU_Pages(int cpu) {
     if (s == 9) {
       auto* g = static_cast<QProgressBar*>(w);
       if (waiting) {
-        g->reset();  // no value, not 0 %
+        CpuPagesGaugeValue(g, std::nullopt);
       } else {
         const int busy = std::clamp(d.Busy, 0, 100);
-        g->setValue(busy);
+        CpuPagesGaugeValue(g, busy);
         const QColor c = Q(UT_GetBusyColor(busy));
         QPalette p = g->palette();
         p.setColor(QPalette::Highlight, c);
@@ -241,13 +259,13 @@ void TKavoCpuPagesScreen::Display_CS_Totals() {
   QColor font = Q(clWindowText);
   for (QProgressBar* g : gauges) {
     if (n_busy == 0 && waiting > 0) {
-      g->reset();  // running CPUs without figures yet: no value, not 0 %
+      CpuPagesGaugeValue(g, std::nullopt);  // running CPUs without figures yet
     } else if (n_busy == 0) {
-      g->setValue(0);
+      CpuPagesGaugeValue(g, 0);
     } else {
       const int avg = int(std::nearbyint(double(sum_busy) / n_busy));
       const TColor c = UT_GetBusyColor(avg);
-      g->setValue(std::clamp(avg, 0, 100));
+      CpuPagesGaugeValue(g, std::clamp(avg, 0, 100));
       QPalette p = g->palette();
       p.setColor(QPalette::Highlight, Q(c));
       g->setPalette(p);
