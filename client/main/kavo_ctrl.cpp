@@ -87,15 +87,6 @@ void PanelColour(QWidget* panel, int bgr) {
   panel->setToolTip("Dark Green = currently active / Maroon = currently not active");
 }
 
-void SheetCaption(QWidget* sheet, const QString& text) {
-  if (!sheet || !sheet->parentWidget()) return;
-  if (auto* t = qobject_cast<QTabWidget*>(sheet->parentWidget()->parentWidget())) {
-    // The same caption again would lay the tab row and the page out anew.
-    int i = t->indexOf(sheet);
-    if (i >= 0 && t->tabText(i) != text) t->setTabText(i, text);
-  }
-}
-
 void ButtonLook(QPushButton* b, const char* caption, const char* hint) {
   if (!b) return;
   b->setText(caption);
@@ -103,6 +94,15 @@ void ButtonLook(QPushButton* b, const char* caption, const char* hint) {
 }
 
 }  // namespace
+
+void TForm_KAVO::SheetCaption(QWidget* sheet, const QString& text) {
+  if (!sheet || !sheet->parentWidget()) return;
+  if (auto* t = qobject_cast<QTabWidget*>(sheet->parentWidget()->parentWidget())) {
+    // The same caption again would lay the tab row and the page out anew.
+    int i = t->indexOf(sheet);
+    if (i >= 0 && t->tabText(i) != text) t->setTabText(i, text);
+  }
+}
 
 QStringList TForm_KAVO::ScreenCodes() {
   QStringList l;

@@ -446,6 +446,8 @@ class TForm_KAVO : public QMainWindow {
   // All-systems screen: the grid from the probe table, the column widths,
   // the grid emptied, and the rows again from the configured-systems grid.
   void Display_AS_Screen();
+  // A tab sheet's caption on its tab row, set only when it changes.
+  static void SheetCaption(QWidget* sheet, const QString& text);
   void Set_Width_AS();
   void Clear_Screen_AS();
   void Update_AS_Screen();

@@ -100,13 +100,7 @@ void TForm_KAVO::Display_AS_Screen() {
   const int n = std::min(Prober->Count, TKavoProber::kRows - 1);
   bool marked = false;
   for (int r = 1; r <= n; ++r) marked |= Probe_Info[r].Probe;
-  if (QWidget* sheet = Main_TabSheet_Systems)
-    if (auto* t = qobject_cast<QTabWidget*>(sheet->parentWidget() ? sheet->parentWidget()->parentWidget() : nullptr))
-      if (int i = t->indexOf(sheet); i >= 0) {
-        // The same caption again would lay the tab row and the page out anew.
-        const QString caption = marked ? "*Systems" : "Systems";
-        if (t->tabText(i) != caption) t->setTabText(i, caption);
-      }
+  SheetCaption(Main_TabSheet_Systems, marked ? "*Systems" : "Systems");
   Headings(g);
   g->setRowCount(n + 1);
   const QColor window_text = palette().color(QPalette::WindowText);
