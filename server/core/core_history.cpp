@@ -5,10 +5,12 @@
 
 #include "core/core.h"
 #include "core/core_collect.h"
+#include "core/core_config.h"
 #include "core/core_general.h"
 #include "core/core_tasks.h"
 #include "history/hs_batch.h"
 #include "history/hs_db.h"
+#include "platform/proc/pair.h"
 #include "runtime/lb_logmsg.h"
 #include "runtime/lb_xmem.h"
 #include "runtime/tds.h"
@@ -49,6 +51,11 @@ void TASK_COLLECTOR_HISTORY() {
   TDS_STARTUP_MSG_READ({&pctrl});
   TDS_STARTUP_MSG_READ32({&block});
   HISTORY_SET_QUEUE_DATA(queue_to_pctrl);
+  // A main process with a backup keeps the backup told of the history in
+  // its hands; one that took over files again what its primary had.
+  if (SETTINGS.backup_wanted == -1 || CORE_TOOK_OVER == -1)
+    HISTORY_SET_CHECKPOINT([](int16_t area, const void* data, int32_t length) { return CHECKPOINTX(area, data, length); },
+                           CORE_TOOK_OVER == -1 ? PLAT_CHECKPOINT_STORED : nullptr);
   // Drains its queue also while history is off.
   TASK_HISTORY_BATCH_RUN(pctrl, CORE_HISTORY_LISTS());
 }

@@ -418,6 +418,11 @@ void s_operation_kavo() {
   MEASURE_VERSION_INFO_INIT();
   INIT_INFO_CPU_FIRST_TIME();
   static int16_t pctrl = -1, history = -1, accept = -1;
+  // The primary had started history: it goes on at once, before the tasks
+  // start, so that the intervals of the takeover are written too (the
+  // collectors' first messages to the new primary, and the primary's own
+  // that its batching task files again).
+  if (g_took_over) HISTORY_STARTED = -1;
   start(TASK_PCTRL, &pctrl, 500, true);
   TDS_STARTUP_MSG_WRITE32({0});
   start(TASK_CLEANUP, nullptr, 0, false);
@@ -438,11 +443,7 @@ void s_operation_kavo() {
     for (int k = 0; k < 3; ++k)
       TCPIP_TASK_START(CORE_START_STOP_BLOCK, SERVER_CONFIG + o, GSTATS.listener_counters[i], pctrl, accept);
   }
-  if (g_took_over) {
-    // The primary had started history: it goes on at once, so that the
-    // intervals of the takeover are written too.
-    HISTORY_STARTED = -1;
-  } else {
+  if (!g_took_over) {
     TDS_DELAY(6000);
     int64_t due = 0;
     while (HISTORY_DUMP(&due) == 0) TDS_DELAY(100);

@@ -1,6 +1,7 @@
 // The history batching task of the main process.
 #include "history/hs_batch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,6 +30,8 @@ void default_queue_data(int16_t queue, int16_t type, const void* data, int32_t l
 
 HISTORY_QUEUE_DATA_HOOK g_queue_data = default_queue_data;
 HISTORY_DATA_CONTEXT* g_task_context = nullptr;
+HISTORY_CHECKPOINT_WRITE g_checkpoint_write = nullptr;
+HISTORY_CHECKPOINT_READ g_checkpoint_read = nullptr;
 
 constexpr int64_t kMinute = 60000000LL;
 
@@ -386,6 +389,48 @@ int16_t HISTORY_PROCESS_MESSAGE(HISTORY_DATA_CONTEXT& c, HISTORY_STARTSTOP* list
   return c.saved != before ? -1 : 0;
 }
 
+void HISTORY_SET_CHECKPOINT(HISTORY_CHECKPOINT_WRITE write, HISTORY_CHECKPOINT_READ read) {
+  g_checkpoint_write = write;
+  g_checkpoint_read = read;
+}
+
+void HISTORY_CHECKPOINT_MESSAGE(HISTORY_DATA_CONTEXT& c, const uint8_t* m, int32_t length, int64_t now) {
+  if (g_checkpoint_write == nullptr || m == nullptr || length <= 0 || length > HM_MAX_LENGTH) return;
+  if (HISTORY_STARTED != -1 || HISTORY_CONFIG_BLOCK().history_flag != -1) return;  // filed nowhere either
+  uint8_t slot[HISTORY_CHECKPOINT_HEADER + HM_MAX_LENGTH];
+  be_put_i64(slot, 0, c.checkpointed + 1);
+  be_put_i64(slot, 8, now);
+  std::memcpy(slot + HISTORY_CHECKPOINT_HEADER, m, static_cast<size_t>(length));
+  const auto area = static_cast<int16_t>(HISTORY_CHECKPOINT_FIRST_AREA + c.checkpoint_next);
+  if (g_checkpoint_write(area, slot, HISTORY_CHECKPOINT_HEADER + length) != 0) return;  // no backup now
+  c.checkpointed++;
+  c.checkpoint_next = static_cast<int16_t>((c.checkpoint_next + 1) % HISTORY_CHECKPOINT_AREAS);
+}
+
+int32_t HISTORY_REPLAY_CHECKPOINTS(HISTORY_DATA_CONTEXT& c, HISTORY_STARTSTOP* lists, HISTORY_CHECKPOINT_READ read,
+                                   int64_t now) {
+  const int64_t i = HISTORY_CONFIG_BLOCK().level[0].dump_interval;
+  if (read == nullptr || i <= 0) return 0;
+  struct Slot {
+    int64_t sequence, at;
+    std::vector<uint8_t> message;
+  };
+  std::vector<Slot> slots;
+  uint8_t b[HISTORY_CHECKPOINT_HEADER + HM_MAX_LENGTH];
+  for (int16_t k = 0; k < HISTORY_CHECKPOINT_AREAS; ++k) {
+    int32_t n = read(static_cast<int16_t>(HISTORY_CHECKPOINT_FIRST_AREA + k), b, static_cast<int32_t>(sizeof b));
+    if (n <= HISTORY_CHECKPOINT_HEADER) continue;
+    const int64_t at = be_get_i64(b, 8);
+    if (at <= now - 3 * i || at > now) continue;
+    slots.push_back({be_get_i64(b, 0), at, std::vector<uint8_t>(b + HISTORY_CHECKPOINT_HEADER, b + n)});
+  }
+  std::sort(slots.begin(), slots.end(), [](const Slot& x, const Slot& y) { return x.sequence < y.sequence; });
+  for (const Slot& s : slots)
+    HISTORY_PROCESS_MESSAGE(c, lists, s.message.data(), static_cast<int32_t>(s.message.size()), s.at);
+  c.replayed += static_cast<int64_t>(slots.size());
+  return static_cast<int32_t>(slots.size());
+}
+
 HISTORY_DATA_CONTEXT* HISTORY_TASK_CONTEXT() { return g_task_context; }
 
 void TASK_HISTORY_BATCH() {
@@ -403,6 +448,15 @@ void TASK_HISTORY_BATCH_RUN(int16_t pq, HISTORY_STARTSTOP* lists) {
   HISTORY_DATA_CONTEXT* c = HISTORY_DATA_INIT_CONTEXT(pq);
   g_task_context = c;
   bool pending = false;
+  // After a takeover: the messages the primary had when it died, filed
+  // again; the blocks go out with the first idle flush.
+  if (g_checkpoint_read != nullptr && HISTORY_REPLAY_CHECKPOINTS(*c, lists, g_checkpoint_read, JULIANTIMESTAMP()) > 0) {
+    char text[96];
+    std::snprintf(text, sizeof text, "History - %lld messages of the former primary filed again",
+                  static_cast<long long>(c->replayed));
+    UT_LOG_EVENT(text);
+    pending = true;
+  }
   for (;;) {
     TDS_ITASK_READ_PTR();
     int16_t q = TDS_CURRENT_TCB()->own_queue;
@@ -415,7 +469,9 @@ void TASK_HISTORY_BATCH_RUN(int16_t pq, HISTORY_STARTSTOP* lists) {
     }
     if (buf == nullptr) continue;
     if (HISTORY_CONFIG_BLOCK().level[0].dump_interval > 0) pending = true;
-    HISTORY_PROCESS_MESSAGE(*c, lists, reinterpret_cast<const uint8_t*>(buf), n, JULIANTIMESTAMP());
+    const int64_t now = JULIANTIMESTAMP();
+    HISTORY_CHECKPOINT_MESSAGE(*c, reinterpret_cast<const uint8_t*>(buf), n, now);
+    HISTORY_PROCESS_MESSAGE(*c, lists, reinterpret_cast<const uint8_t*>(buf), n, now);
     LB_XMEM_PUT(buf);
   }
 }

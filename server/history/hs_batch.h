@@ -51,6 +51,8 @@ struct HISTORY_DATA_CONTEXT {
   int64_t merged;                                     // process records that joined another
   HISTORY_CPU_SEEN cpu_seen[HISTORY_CPU_SLOTS];
   int64_t late;                                       // CPU records filed under the interval before
+  int64_t checkpointed, replayed;                     // messages sent to the backup, filed again
+  int16_t checkpoint_next;                            // the ring's next area (0-based)
 };
 
 HISTORY_DATA_CONTEXT* HISTORY_DATA_INIT_CONTEXT(int16_t pctrl_queue);
@@ -88,6 +90,30 @@ void HISTORY_LOAD_INFO_PROCESS(const uint8_t* record, HISTORY_INFO_PROCESS& info
 // -1 when the record went into a block.
 int16_t HISTORY_PROCESS_MESSAGE(HISTORY_DATA_CONTEXT& context, HISTORY_STARTSTOP* lists, const uint8_t* message,
                                 int32_t length, int64_t now);
+
+// A main process with a backup: the batching task checkpoints each history
+// message to the backup before it files it, one message to an area of a ring
+// (with when it came), so that a backup that takes over files again the
+// messages of the last intervals, which died in the primary's blocks and
+// queues; the writer keeps each entity of an interval once, so what had been
+// written already is left out there.
+constexpr int16_t HISTORY_CHECKPOINT_FIRST_AREA = 20000;
+constexpr int16_t HISTORY_CHECKPOINT_AREAS = 8192;
+constexpr int32_t HISTORY_CHECKPOINT_HEADER = 16;  // int64 sequence, int64 node time of arrival
+// Sends an area's bytes to the backup (0 when sent).
+using HISTORY_CHECKPOINT_WRITE = int16_t (*)(int16_t area, const void* data, int32_t length);
+// The stored bytes of an area after a takeover: the length, -1 none.
+using HISTORY_CHECKPOINT_READ = int32_t (*)(int16_t area, void* buffer, int32_t max);
+// Installs the checkpoint of the messages (null: none) and, for a backup
+// that took over, the reading of its primary's (the task files them again
+// before its first message).
+void HISTORY_SET_CHECKPOINT(HISTORY_CHECKPOINT_WRITE write, HISTORY_CHECKPOINT_READ read);
+// Checkpoints one message that came at now (nothing without a write hook).
+void HISTORY_CHECKPOINT_MESSAGE(HISTORY_DATA_CONTEXT& context, const uint8_t* message, int32_t length, int64_t now);
+// Files again, in the order they came and under the times they came, the
+// checkpointed messages of the three intervals before now. The count.
+int32_t HISTORY_REPLAY_CHECKPOINTS(HISTORY_DATA_CONTEXT& context, HISTORY_STARTSTOP* lists,
+                                   HISTORY_CHECKPOINT_READ read, int64_t now);
 
 // The task body. Startup messages: a 16-bit one, the process-control queue
 // number; a 32-bit one whose first two values are the low and high halves of

@@ -1,7 +1,9 @@
 // The history database: records through pack, store, read and unpack,
-// duplicates, history off, refused messages and the entity key.
+// duplicates, history off, refused messages, the entity key, and the
+// messages a backup files again after a takeover.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -472,4 +474,93 @@ TEST_F(HistoryDb, ALateCollectorsProcessRecordsKeepTheIntervalTheyWereSampledIn)
       }
     }
   }
+}
+
+namespace {
+
+std::map<int16_t, std::vector<uint8_t>> g_backup_areas;  // what a backup holds of its primary's checkpoints
+int16_t to_backup(int16_t area, const void* data, int32_t length) {
+  const auto* d = static_cast<const uint8_t*>(data);
+  g_backup_areas[area].assign(d, d + length);
+  return 0;
+}
+int32_t from_backup(int16_t area, void* buffer, int32_t max) {
+  auto it = g_backup_areas.find(area);
+  if (it == g_backup_areas.end()) return -1;
+  int32_t n = std::min<int32_t>(max, static_cast<int32_t>(it->second.size()));
+  std::memcpy(buffer, it->second.data(), static_cast<size_t>(n));
+  return n;
+}
+
+}  // namespace
+
+// The pair's primary dies with an interval in its hands (the CPU and process
+// records came, the blocks were not handed on yet): the backup that takes
+// over files the checkpointed messages again, so the interval is written,
+// and what the primary had written already is not written twice.
+TEST_F(HistoryDb, ABackupThatTookOverFilesTheIntervalItsPrimaryDiedWith) {
+  g_writer = &w;
+  HISTORY_SET_QUEUE_DATA(to_writer);
+  HISTORY_CONFIG_BLOCK().level[0].dump_interval = 10000000;
+  g_backup_areas.clear();
+  const int64_t base = at("20240501120000"), created = at("20240501090000");
+  auto burst = [&](HISTORY_DATA_CONTEXT& c, int64_t now, int64_t busy) {
+    for (int16_t cpu = 0; cpu < 3; ++cpu) {
+      uint8_t p[HR_PROCESS_LENGTH];
+      INIT_KAVO_REC_HIST_PROCESS(p, "", 0, 0, static_cast<int16_t>(7 + cpu));
+      be_put_u16(p, HP_FLAGS, HPF_TRACKED);
+      be_put_i32(p, HP_SAMPLE_COUNT, 1);
+      be_put_i64(p, HP_ELAPSED, 10000000);
+      be_put_i64(p, HP_CREATION_TIME, created);
+      be_put_i64(p, HP_BUSY, busy);
+      std::vector<uint8_t> m = message_of(HK_PROCESS, p);
+      HISTORY_CHECKPOINT_MESSAGE(c, m.data(), static_cast<int32_t>(m.size()), now);
+      HISTORY_PROCESS_MESSAGE(c, nullptr, m.data(), static_cast<int32_t>(m.size()), now);
+      uint8_t r[HR_CPU_LENGTH];
+      INIT_KAVO_REC_HIST_CPU(r, cpu);
+      be_put_i32(r, HC_SAMPLE_COUNT, 1);
+      be_put_i64(r, HC_ELAPSED, 10000000);
+      m = message_of(HK_CPU, r);
+      HISTORY_CHECKPOINT_MESSAGE(c, m.data(), static_cast<int32_t>(m.size()), now + 1000);
+      HISTORY_PROCESS_MESSAGE(c, nullptr, m.data(), static_cast<int32_t>(m.size()), now + 1000);
+    }
+  };
+  HISTORY_SET_CHECKPOINT(to_backup, nullptr);
+  HISTORY_DATA_CONTEXT* primary = HISTORY_DATA_INIT_CONTEXT(1000);
+  burst(*primary, base + 100000, 1);
+  HISTORY_DATA_FLUSH_IDLE(*primary, base + 2100000);  // written
+  burst(*primary, base + 10100000, 2);                // the primary dies before its flush
+  EXPECT_EQ(12, primary->checkpointed);
+
+  HISTORY_DATA_CONTEXT* backup = HISTORY_DATA_INIT_CONTEXT(1000);
+  EXPECT_EQ(12, HISTORY_REPLAY_CHECKPOINTS(*backup, nullptr, from_backup, base + 11000000));
+  HISTORY_DATA_FLUSH_IDLE(*backup, base + 12000000);
+  burst(*backup, base + 20100000, 3);
+  HISTORY_DATA_FLUSH(*backup);
+  HISTORY_SET_CHECKPOINT(nullptr, nullptr);
+
+  const char* starts[] = {"20240501115950", "20240501120000", "20240501120010"};
+  for (const char* s : starts) {
+    std::vector<int16_t> cpus;
+    for (const std::vector<int16_t>& r : cpus_of(kName, s)) cpus.insert(cpus.end(), r.begin(), r.end());
+    std::sort(cpus.begin(), cpus.end());
+    EXPECT_EQ((std::vector<int16_t>{0, 1, 2}), cpus) << "the CPUs of " << s << ", each once";
+  }
+  // One record of each process per interval.
+  std::map<std::string, std::vector<int64_t>> busy;
+  for (const std::vector<uint8_t>& rec : read_kind(kName, HK_PROCESS)) {
+    std::string start(reinterpret_cast<const char*>(rec.data() + HX_INTERVAL_START), 14);
+    int32_t pos = 0;
+    const uint8_t* e = nullptr;
+    int16_t n = 0;
+    while (HSTXXDB_NEXT_ENTITY(rec.data(), pos, e, &n, static_cast<int32_t>(rec.size())) == -1) {
+      uint8_t u[HR_MAX_LENGTH];
+      KAVO_REC_HIST_DTM(e, u, HR_MAX_LENGTH, nullptr, -1, n);
+      busy[start].push_back(be_get_i64(u, HP_BUSY));
+    }
+  }
+  EXPECT_EQ((std::map<std::string, std::vector<int64_t>>{
+                {starts[0], {1, 1, 1}}, {starts[1], {2, 2, 2}}, {starts[2], {3, 3, 3}}}),
+            busy);
+  EXPECT_NE(std::string::npos, ksfile("check", kName).find(": ok"));
 }
