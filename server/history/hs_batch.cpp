@@ -315,13 +315,22 @@ namespace {
 // the interval before that, the record covers the whole span since that one
 // came (its elapsed time is that span, in the node's clock or the real one:
 // no new collector in between), and most of that span lies before t.
+// What is known of the CPU of a record (unpacked into u, its CPU at
+// cpu_at): nullptr for a CPU outside the slots.
+HISTORY_CPU_SEEN* seen_of(HISTORY_DATA_CONTEXT& c, const uint8_t* r, int16_t length, int cpu_at, uint8_t* u,
+                          int16_t* cpu) {
+  KAVO_REC_HIST_DTM(r, u, HR_MAX_LENGTH, nullptr, -1, length);
+  *cpu = be_get_i16(u, cpu_at);
+  return *cpu >= 0 && *cpu < HISTORY_CPU_SLOTS ? &c.cpu_seen[*cpu] : nullptr;
+}
+
 int64_t cpu_record_interval(HISTORY_DATA_CONTEXT& c, int64_t t, int64_t i, int64_t now, const uint8_t* r,
                             int16_t length) {
   uint8_t u[HR_MAX_LENGTH];
-  KAVO_REC_HIST_DTM(r, u, HR_MAX_LENGTH, nullptr, -1, length);
-  int16_t cpu = be_get_i16(u, HC_CPU);
-  if (cpu < 0 || cpu >= HISTORY_CPU_SLOTS) return t;
-  HISTORY_CPU_SEEN& s = c.cpu_seen[cpu];
+  int16_t cpu = -1;
+  HISTORY_CPU_SEEN* seen = seen_of(c, r, length, HC_CPU, u, &cpu);
+  if (seen == nullptr) return t;
+  HISTORY_CPU_SEEN& s = *seen;
   const int64_t real = PLAT_REAL_MONO_US();
   const int64_t elapsed = be_get_i64(u, HC_ELAPSED);
   auto whole = [&](int64_t span) { return span > 0 && elapsed * 4 >= span * 3 && elapsed * 4 <= span * 5; };
@@ -351,10 +360,10 @@ int64_t cpu_record_interval(HISTORY_DATA_CONTEXT& c, int64_t t, int64_t i, int64
 int64_t process_record_interval(HISTORY_DATA_CONTEXT& c, int64_t t, int64_t i, int64_t now, const uint8_t* r,
                                 int16_t length) {
   uint8_t u[HR_MAX_LENGTH];
-  KAVO_REC_HIST_DTM(r, u, HR_MAX_LENGTH, nullptr, -1, length);
-  int16_t cpu = be_get_i16(u, HP_CPU);
-  if (cpu < 0 || cpu >= HISTORY_CPU_SLOTS) return t;
-  HISTORY_CPU_SEEN& s = c.cpu_seen[cpu];
+  int16_t cpu = -1;
+  HISTORY_CPU_SEEN* seen = seen_of(c, r, length, HP_CPU, u, &cpu);
+  if (seen == nullptr) return t;
+  HISTORY_CPU_SEEN& s = *seen;
   if (s.node_at <= 0 || s.interval != t - 2 * i || now - (now - s.node_at) / 2 >= t) return t;
   s.processes_back = t - i;
   return t - i;
