@@ -34,9 +34,11 @@ int16_t mdisk_post_read(const MENTITY_MEMBER&, UT_CMEAS& shared, MENTITY_STATE&,
   return -1;
 }
 
-// 325: the process rows with the window's SQL process records. The
-// window's length is node time; figures of the host's real processes divide
-// by the real time it lasted (they differ under a test clock scale).
+// 325: the process rows with the window's SQL process records. The row
+// divides by each record's own interval; the window's length, node time,
+// stands in only for a record without one, and for the host's real
+// processes it is the real time the window lasted (they differ under a test
+// clock scale).
 void mprocess_row(const uint8_t* record, UT_CMEAS& shared, const MENTITY_STATE&, int64_t window_length,
                   char* block) {
   if (NODE_BACKEND_REAL("process")) window_length = PLAT_NODE_TO_REAL_US(window_length);

@@ -1,8 +1,11 @@
 // The process request (325): one row per Measure process record of the
 // finished window, with the figures of the same process's SQL process
-// record when the window holds one. Most fields divide by the finished
-// window's length; the SQL statement recompilations, executor creations and
-// opens by the SQL record's own interval.
+// record when the window holds one. The percentages, rates and depths
+// divide by the interval the record's figures were counted over (the Window
+// Size the row shows), which under load is not the window's length: the
+// window is timed by the request that opens and the one that closes it, the
+// record by the sampler. The SQL statement recompilations, executor
+// creations and opens divide by the SQL record's own interval.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -97,7 +100,10 @@ const uint8_t* KAVO_MPROCESS_SQL_RECORD(UT_CMEAS& shared, const uint8_t* process
 }
 
 void KAVO_MPROCESS_LOAD_ITEM(const uint8_t* r, int16_t found, const uint8_t* sql, int64_t window_length, char* b) {
-  MENTITY_FIGURES w(b, window_length);
+  // A record without an interval (a process's first reading of the master
+  // measurement, whose counters are all 0) takes the window's length.
+  const int64_t interval = MENTITY_I64(r, MEAS_PROCESS_DELTA_TIME);
+  MENTITY_FIGURES w(b, interval > 0 ? interval : window_length);
   w.count(R::CPU, MENTITY_I16(r, MEAS_PROCESS_CPU));
   w.count(R::PIN, MENTITY_I16(r, MEAS_PROCESS_PIN));
   w.text(R::PROCESS_NAME, r + MEAS_PROCESS_PROCESS_NAME, 8);

@@ -520,7 +520,13 @@ void UT_CMEAS_READ_DATA_INTERVAL2(int16_t entity_type, int32_t element_length, c
   if (previous == nullptr) return;
   int64_t from = be_get_i64(previous, 10);
   be_put_i64(result, 2, from);
-  be_put_i64(result, 18, to - from);
+  // The interval in the clock the counters were counted in: each reading
+  // carries the time the measurement had run when it was taken (the host's
+  // real time for the host's processes), while its stamps are node time,
+  // which a test clock scale runs faster. Readings without that time take
+  // the stamps' difference.
+  int64_t ran_then = be_get_i64(previous, 18), ran_now = be_get_i64(reading, 18);
+  be_put_i64(result, 18, ran_now > ran_then && ran_then > 0 ? ran_now - ran_then : to - from);
   for (int off : t.d64)
     if (fits(off, 8))
       be_put_u64(result, static_cast<size_t>(off), be_get_u64(reading, static_cast<size_t>(off)) -

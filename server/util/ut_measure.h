@@ -90,6 +90,9 @@ void UT_STOP_MEASUREMENT(const uint8_t data_file[24]);
 void UT_STOP_REGISTERED_MEASUREMENTS();
 
 // One record's difference of two cumulative readings (entity types 2 and
-// 15; another type is a fault of the caller). previous nullptr: none.
+// 15; another type is a fault of the caller). previous nullptr: none. The
+// delta time is the difference of the readings' times since the
+// measurement started (the clock their counters count in), or of their end
+// stamps when they carry none.
 void UT_CMEAS_READ_DATA_INTERVAL2(int16_t entity_type, int32_t element_length, const uint8_t* reading,
                                   const uint8_t* previous, uint8_t* result);

@@ -275,11 +275,11 @@ void ProcessFamily::ProcessDetail() {
   EXPECT_GT(busy, idle);
   EXPECT_GE(busy, 10.0);
   // No upper bound on the rate: these figures are the differences of two
-  // readings of the running measurement, divided by the window's length
-  // (close minus start), and under the node's fast clock a window lasts a
-  // third of a second, so a reading late by a tenth of a second on a busy
-  // host shows well over 100 %. The raw busy time is held against the
-  // host's own count instead (below).
+  // readings of the running measurement over the real time between them,
+  // and under the node's fast clock a window lasts a third of a second, so
+  // a host's count read a few hundredths of a second after its reading's
+  // time on a busy host shows well over 100 %. The raw busy time is held
+  // against the host's own count instead (below).
   if (slices1 > slices0) {
     EXPECT_GT(dispatches, 0) << "the host counted " << slices1 - slices0;
   }

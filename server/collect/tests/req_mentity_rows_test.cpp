@@ -80,14 +80,18 @@ std::string process_row(const Rec& p, const Rec* sql, int64_t window) {
   return b;
 }
 
-TEST_F(MentityRows, ProcessFiguresOverTheWindowLength) {
+// The figures divide by the interval the sampler counted them over, not by
+// the window the requests timed: under load the window closes later or
+// earlier than the record's interval, and a single-threaded process would
+// show more than 100 % busy.
+TEST_F(MentityRows, ProcessFiguresOverTheRecordsInterval) {
   namespace R = L325;
-  Rec p = process(1, 4321, 3000000);  // its interval: 3 s; the window: 4 s
+  Rec p = process(1, 4321, 4000000);  // its interval: 4 s; the window: 3 s
   uint8_t* r = p.data();
   text(p, MEAS_PROCESS_PROCESS_NAME, "$BURN", 8);
   file(p, MEAS_PROCESS_PROGRAM_FILE, "$DATA.APP.BURNER");
   be_put_i16(r, MEAS_PROCESS_INITIAL_PRIORITY, 150);
-  be_put_i64(r, MEAS_PROCESS_CPU_BUSY_TIME, 3000000);  // 75 % of the window
+  be_put_i64(r, MEAS_PROCESS_CPU_BUSY_TIME, 3000000);  // 75 % of the interval
   be_put_i64(r, MEAS_PROCESS_READY_TIME, 40000);
   be_put_i32(r, MEAS_PROCESS_DISPATCHES, 800);
   be_put_i64(r, MEAS_PROCESS_RECEIVE_QTIME, 6000000);  // 1.5 waiting on average
@@ -109,7 +113,7 @@ TEST_F(MentityRows, ProcessFiguresOverTheWindowLength) {
   be_put_i32(r, MEAS_PROCESS_LAUNCHES, 4);
   be_put_i64(r, MEAS_PROCESS_LAUNCH_WAIT, 2000000);
   be_put_i32(r, MEAS_PROCESS_OSS_PID, 4321);
-  std::string b = process_row(p, nullptr, 4000000);
+  std::string b = process_row(p, nullptr, 3000000);
   expect(b, {
                 {R::CPU, "01"},
                 {R::PIN, "04321"},
@@ -151,6 +155,13 @@ TEST_F(MentityRows, ProcessFiguresOverTheWindowLength) {
                 {R::SQL_OPENS_RATE, ""},
                 {R::SQL_OPEN_AVERAGE_TIME, ""},
             });
+  // A burner on one core all its interval: 100 % whatever the window.
+  be_put_i64(r, MEAS_PROCESS_CPU_BUSY_TIME, 4000000);
+  for (int64_t window : {3900000LL, 4000000LL, 4100000LL, 12000000LL}) {
+    SCOPED_TRACE(window);
+    expect(process_row(p, nullptr, window), {{R::CPU_BUSY_TIME_PCT, "00000100.00"},
+                                             {R::DISPATCHES_RATE, "00000000000000200.00"}});
+  }
 }
 
 TEST_F(MentityRows, ProcessBranchesAncestorGuardianAcceleratedAndTheSqlRecord) {
@@ -200,7 +211,7 @@ TEST_F(MentityRows, ProcessBranchesAncestorGuardianAcceleratedAndTheSqlRecord) {
   EXPECT_EQ(rtrim(f(process_row(p, nullptr, 10000000), R::ANCESTOR_PROCESS_NAME)), "\\FAR.$PARENT");
 }
 
-TEST_F(MentityRows, AWindowUnderASecondGivesZeroRatesAndStillTheTimes) {
+TEST_F(MentityRows, AnIntervalUnderASecondGivesZeroRatesAndStillTheTimes) {
   namespace R = L325;
   Rec p = process(0, 5, 900000);
   be_put_i32(p.data(), MEAS_PROCESS_PAGE_FAULTS, 50);
@@ -210,7 +221,11 @@ TEST_F(MentityRows, AWindowUnderASecondGivesZeroRatesAndStillTheTimes) {
              {R::PAGE_FAULTS, "00000000000000000050"},
              {R::CPU_BUSY_TIME_PCT, "00000050.00"},
              {R::CPU_BUSY_TIME, "0000000000000.450000"}});
-  // A window of 0: every share 0.
+  // A record without an interval takes the window's; a window of 0 too:
+  // every share 0.
+  be_put_i64(p.data(), MEAS_PROCESS_DELTA_TIME, 0);
+  b = process_row(p, nullptr, 1800000);
+  expect(b, {{R::CPU_BUSY_TIME_PCT, "00000025.00"}, {R::PAGE_FAULTS_RATE, "00000050.00"}});
   b = process_row(p, nullptr, 0);
   expect(b, {{R::CPU_BUSY_TIME_PCT, "00000000.00"}, {R::CPU_BUSY_TIME, "0000000000000.450000"}});
 }

@@ -54,6 +54,34 @@ bool ctl_ok(const char* ctl) {
   return true;
 }
 
+// The counters of an open record that come from its open file's position.
+bool open_position_field(const MEAS_LAYOUT* l, const MEAS_FIELD& f) {
+  return l->entity_type == 5 && (&f == MEAS_FIELD_NAMED(l, "BYTES_READ") || &f == MEAS_FIELD_NAMED(l, "BYTES_WRITTEN"));
+}
+
+// For each record of a sample, the record that counts the position of its
+// open file: of the records of one open file of the host, the first that
+// the earlier sample had (old non-null), else the first of them; a record
+// of an open file of its own counts its own.
+std::vector<size_t> shared_open_counted(const SAMPLE& s, const std::vector<const uint8_t*>& old) {
+  std::vector<size_t> counted(s.recs.size());
+  for (size_t j = 0; j < counted.size(); ++j) counted[j] = j;
+  if (s.same_open.size() != s.recs.size()) return counted;
+  std::map<size_t, size_t> by_first;  // first record of an open file -> its counting record
+  for (size_t j = 0; j < s.recs.size(); ++j) {
+    if (s.same_open[j] < 0) continue;
+    size_t first = static_cast<size_t>(s.same_open[j]);
+    auto it = by_first.try_emplace(first, first).first;
+    if (old[it->second] == nullptr && old[j] != nullptr) it->second = j;
+  }
+  for (size_t j = 0; j < s.recs.size(); ++j) {
+    size_t first = s.same_open[j] >= 0 ? static_cast<size_t>(s.same_open[j]) : j;
+    auto it = by_first.find(first);
+    if (it != by_first.end()) counted[j] = it->second;
+  }
+  return counted;
+}
+
 int64_t lct_to_node(int64_t lct) {
   int16_t err = 0;
   int64_t gmt = CONVERTTIMESTAMP(lct, CT_LCT_TO_GMT, -1, &err);
@@ -320,13 +348,26 @@ int16_t MEASREAD_DIFF_(int16_t meas_filenum, const char* filter, int16_t filter_
     const MEAS_LAYOUT* l = MEAS_LAYOUT_OF_INDEX(be_get_i16(r.data(), 0));
     if (l != nullptr) before[std::to_string(l->table_index) + ":" + MEAS_ENTITY_KEY(l, r.data())] = &r;
   }
+  std::vector<const uint8_t*> olds(s1.recs.size(), nullptr);
+  for (size_t j = 0; j < s1.recs.size(); ++j) {
+    const std::vector<uint8_t>& r = s1.recs[j];
+    const MEAS_LAYOUT* l = MEAS_LAYOUT_OF_INDEX(be_get_i16(r.data(), 0));
+    if (l == nullptr || static_cast<int>(r.size()) < l->length) continue;
+    auto f = before.find(std::to_string(l->table_index) + ":" + MEAS_ENTITY_KEY(l, r.data()));
+    if (f != before.end()) olds[j] = f->second->data();
+  }
+  const std::vector<size_t> counted = shared_open_counted(s1, olds);
   std::vector<std::vector<uint8_t>> out;
-  for (const auto& r : s1.recs) {
+  for (size_t j = 0; j < s1.recs.size(); ++j) {
+    const std::vector<uint8_t>& r = s1.recs[j];
     const MEAS_LAYOUT* l = MEAS_LAYOUT_OF_INDEX(be_get_i16(r.data(), 0));
     if (l == nullptr || static_cast<int>(r.size()) < l->length) continue;
     if (!sel.empty() && !MEAS_SELECTED(sel, l, r.data())) continue;
-    auto f = before.find(std::to_string(l->table_index) + ":" + MEAS_ENTITY_KEY(l, r.data()));
-    const uint8_t* old = f != before.end() ? f->second->data() : nullptr;
+    const uint8_t* old = olds[j];
+    // An open new in the window on an open file another of its opens counts
+    // (a descriptor a fork inherited): the file's one position is not
+    // counted again.
+    const bool position_counted = old == nullptr && counted[j] != j;
     std::vector<uint8_t> diff(r.begin(), r.begin() + l->length);
     bool moved = false;
     for (int i = 0; i < l->field_count; ++i) {
@@ -334,6 +375,7 @@ int16_t MEASREAD_DIFF_(int16_t meas_filenum, const char* filter, int16_t filter_
       if (fd.kind != 'C') continue;
       uint64_t nv = static_cast<uint64_t>(MEAS_GET(r.data(), fd));
       uint64_t ov = old != nullptr ? static_cast<uint64_t>(MEAS_GET(old, fd)) : 0;
+      if (position_counted && open_position_field(l, fd)) ov = nv;
       uint64_t dv = nv - ov;
       MEAS_PUT(diff.data(), fd, static_cast<int64_t>(dv));
       if (MEAS_GET(diff.data(), fd) != 0) moved = true;

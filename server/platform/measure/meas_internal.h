@@ -95,6 +95,12 @@ bool MEAS_REAL_ENTITIES(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>&
 // files that processes of the host hold open (meas_real_disk.cpp): what
 // Linux has of them, control block -1 and no disk-process counters.
 bool MEAS_REAL_DISK_FILES(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out);
+// Real backend: of a reading's open records (entity type 5), which are
+// descriptors of one open file of the host (inherited by a fork, or
+// duplicated), which share its one position: same_as[i] is the index of the
+// first record of record i's open file when that is another record, else -1.
+void MEAS_REAL_SHARED_OPENS(const MEAS_LAYOUT* l, const std::vector<std::vector<uint8_t>>& recs,
+                            std::vector<int32_t>& same_as);
 // The host's opens this process has read in full (one record built per
 // descriptor looked at).
 int64_t MEAS_REAL_OPENS_READ();

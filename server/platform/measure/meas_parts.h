@@ -16,6 +16,10 @@ namespace meas_parts {
 
 constexpr int64_t JULIAN_1970 = 210866760000000000LL;
 constexpr uint16_t BLOCK_CONFIG = 1;
+// A sample block's payload: i64 node time, i64 real time, i16 reason, u32
+// record count, then each record (u16 length, bytes); after them, when some
+// open records are descriptors of one open file of the host, u32 count and
+// that many pairs of u32 (record, first record of its open file).
 constexpr uint16_t BLOCK_SAMPLE = 2;
 
 // ---- control files: <node>/measure/m<id>, "key value" lines
@@ -82,6 +86,9 @@ struct SAMPLE {
   int64_t real_us = 0;
   int16_t reason = 0;  // 0 start, 1 window boundary, 2 stop
   std::vector<std::vector<uint8_t>> recs;
+  // Of an open record, the first record of the same open file of the host
+  // when that is another one, else -1 (empty: none shared).
+  std::vector<int32_t> same_open;
 };
 
 struct DATA {

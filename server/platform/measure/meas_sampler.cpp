@@ -68,6 +68,15 @@ bool read_data(const std::string& path, DATA& d) {
         s.recs.emplace_back(p + q + 2, p + q + 2 + rl);
         q += 2 + rl;
       }
+      if (q + 4 <= plen && s.recs.size() == n) {
+        const uint32_t shared = be_get_u32(p, q);
+        q += 4;
+        s.same_open.assign(s.recs.size(), -1);
+        for (uint32_t i = 0; i < shared && q + 8 <= plen; ++i, q += 8) {
+          uint32_t rec = be_get_u32(p, q), first = be_get_u32(p, q + 4);
+          if (rec < n && first < rec) s.same_open[rec] = static_cast<int32_t>(first);
+        }
+      }
       d.samples.push_back(std::move(s));
     }
     pos += len;
@@ -143,12 +152,28 @@ std::vector<const MEAS_LAYOUT*> layouts_of(const std::vector<MEAS_SPEC>& specs) 
 std::string sample_block(const std::vector<MEAS_SPEC>& specs, int64_t node_us, int64_t start_node, int16_t reason) {
   MEAS_SAMPLE_TIME t{node_us, PLAT_REAL_US()};
   std::vector<std::vector<uint8_t>> all;
+  std::string shared;
+  uint32_t shared_count = 0;
   for (const MEAS_LAYOUT* l : layouts_of(specs)) {
     std::vector<std::vector<uint8_t>> recs;
     MEAS_SCOPE scope = MEAS_WANTED_SCOPE(specs, l);
     MEAS_COLLECT(l, t, start_node, recs, -1, &scope);
+    std::vector<std::vector<uint8_t>> chosen;
     for (auto& r : recs)
-      if (MEAS_SELECTED(specs, l, r.data())) all.push_back(std::move(r));
+      if (MEAS_SELECTED(specs, l, r.data())) chosen.push_back(std::move(r));
+    if (l->entity_type == 5 && MEAS_LAYOUT_REAL(l)) {
+      std::vector<int32_t> same_as;
+      MEAS_REAL_SHARED_OPENS(l, chosen, same_as);
+      for (size_t i = 0; i < same_as.size(); ++i) {
+        if (same_as[i] < 0) continue;
+        char e[8];
+        be_put_u32(e, 0, static_cast<uint32_t>(all.size() + i));
+        be_put_u32(e, 4, static_cast<uint32_t>(all.size() + static_cast<size_t>(same_as[i])));
+        shared.append(e, 8);
+        ++shared_count;
+      }
+    }
+    for (auto& r : chosen) all.push_back(std::move(r));
   }
   std::string p(22, '\0');
   be_put_i64(p.data(), 0, t.node_us);
@@ -160,6 +185,14 @@ std::string sample_block(const std::vector<MEAS_SPEC>& specs, int64_t node_us, i
     be_put_u16(h, 0, static_cast<uint16_t>(r.size()));
     p.append(h, 2);
     p.append(reinterpret_cast<const char*>(r.data()), r.size());
+  }
+  // After the records: the open records that share an open file, when any
+  // do (a reader that knows nothing of them stops at the records).
+  if (shared_count > 0) {
+    char n[4];
+    be_put_u32(n, 0, shared_count);
+    p.append(n, 4);
+    p += shared;
   }
   std::string out;
   put_block(out, BLOCK_SAMPLE, p);

@@ -194,6 +194,22 @@ TEST(MeasInterface, DifferenceOfTwoReadings) {
   EXPECT_EQ(be_get_i64(out.data(), 2), 5000000);
   EXPECT_EQ(be_get_i64(out.data(), 18), 0);
   EXPECT_EQ(be_get_u64(out.data(), 82), 0u);
+  // Readings that carry the time the measurement had run (real time, while
+  // the stamps run on a clock three times as fast) give that time's
+  // difference; readings without a usable one fall back on the stamps.
+  struct {
+    int64_t ran_before, ran_now, delta;
+  } ran[] = {{700000, 1700000, 1000000}, {0, 1700000, 3000000}, {1700000, 1700000, 3000000},
+             {1700000, 700000, 3000000}};
+  for (const auto& c : ran) {
+    SCOPED_TRACE(c.ran_before);
+    be_put_i64(before.data(), 18, c.ran_before);
+    be_put_i64(now.data(), 18, c.ran_now);
+    UT_CMEAS_READ_DATA_INTERVAL2(2, 600, now.data(), before.data(), out.data());
+    EXPECT_EQ(be_get_i64(out.data(), 18), c.delta);
+    EXPECT_EQ(be_get_i64(out.data(), 2), 2000000);
+    EXPECT_EQ(be_get_i64(out.data(), 10), 5000000);
+  }
   // The companion record has 16-bit counters.
   std::vector<uint8_t> a(212, 0), p(212, 0), r(212);
   be_put_u16(a.data(), 84, 2);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <thread>
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "platform/base/bigendian.h"
@@ -493,6 +494,102 @@ TEST(MeasReal, TheOpensOfANamedFileComeFromOneReadingOfTheHost) {
   ASSERT_TRUE(MEAS_REAL_ENTITIES(fl, got, -1, &none));
   EXPECT_TRUE(got.empty());
   EXPECT_EQ(MEAS_REAL_OPENS_READ(), opens3);
+}
+
+// A descriptor duplicated and one a child forked inherits while the
+// measurement runs are one open file with the writer's descriptor, with
+// one position: the window counts the bytes written through it once, under
+// the descriptor that was open at the window's start (although the new
+// duplicate comes first in the reading), and none under the others; the
+// child's own open of the same file counts its own.
+TEST(MeasReal, AnInheritedDescriptorCountsItsOpenFilesBytesOnce) {
+  TestProcNode node("VOLUME $DATA\nBACKEND process real\nBACKEND file real\n");
+  node.write_file("vol/DATA/SUB/SHARED", "");
+  const std::string path = node.root() + "/vol/DATA/SUB/SHARED";
+  const std::string block(1000, 'x');
+  int opened = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(opened, 0);
+  const int fd = fcntl(opened, F_DUPFD_CLOEXEC, 200);  // above the duplicate to come
+  close(opened);
+  ASSERT_GE(fd, 200);
+  struct CLOSE {
+    int fd;
+    ~CLOSE() { close(fd); }
+  } close_fd{fd};
+  ASSERT_EQ(write(fd, block.data(), 1000), 1000);  // before the window
+
+  const MEAS_LAYOUT* fl = MEAS_LAYOUT_OF(5);
+  std::vector<uint8_t> spec(80, ' ');
+  be_put_u16(spec.data(), 0, static_cast<uint16_t>(fl->table_index));
+  be_put_i16(spec.data(), 2, 80);
+  be_put_i16(spec.data(), 4, -1);
+  be_put_i16(spec.data(), 6, -1);
+  be_put_i16(spec.data(), 8, -1);
+  const std::string in = internal("$DATA.SUB.SHARED");
+  std::memcpy(spec.data() + 10, in.data(), 24);
+  std::memcpy(spec.data() + 48, "$*", 2);
+  std::vector<uint8_t> buf(62 + spec.size() + 4, 0);
+  be_put_i16(buf.data(), 0, 50);
+  be_put_i16(buf.data(), 4 + 2 * fl->table_index, 62);
+  std::copy(spec.begin(), spec.end(), buf.begin() + 62);
+  be_put_i16(buf.data(), buf.size() - 4, 51);
+  be_put_i16(buf.data(), buf.size() - 2, 4);
+  be_put_i16(buf.data(), 2, static_cast<int16_t>(buf.size()));
+  char ctl[200];
+  std::memset(ctl, 0xFF, sizeof ctl);
+  int16_t fn = -1, id = -1;
+  ASSERT_EQ(MEASOPEN("$DATA.MEAS.DSHARE", 17, &fn), 0);
+  ASSERT_EQ(MEASCONFIGURE(ctl, fn, &id, reinterpret_cast<const char*>(buf.data())), 0);
+  ASSERT_EQ(MEASCONTROL(ctl, id, 0, -1, 0), 0);  // its start sample is written
+
+  ASSERT_EQ(write(fd, block.data(), 500), 500);
+  const int dup_fd = dup(fd);
+  ASSERT_GE(dup_fd, 0);
+  ASSERT_LT(dup_fd, fd);
+  CLOSE close_dup{dup_fd};
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    close(go[1]);
+    int own = open(path.c_str(), O_WRONLY);
+    if (own < 0 || write(own, block.data(), 200) != 200) _exit(2);
+    (void)!write(ready[1], &own, sizeof own);
+    char c;
+    (void)!read(go[0], &c, 1);  // holds both until the parent lets it go
+    _exit(0);
+  }
+  close(ready[1]);
+  close(go[0]);
+  struct REAP {
+    pid_t pid;
+    int go;
+    ~REAP() {
+      close(go);
+      waitpid(pid, nullptr, 0);
+    }
+  } reap{child, go[1]};
+  int own = -1;
+  ASSERT_EQ(read(ready[0], &own, sizeof own), static_cast<ssize_t>(sizeof own));
+  close(ready[0]);
+  ASSERT_EQ(MEASCONTROL(ctl, id, -1, 0), 0);  // its stop sample is written
+
+  char out[32000];
+  int32_t got = 0;
+  int64_t cont = 0;
+  ASSERT_EQ(MEASREAD_DIFF_(fn, nullptr, 0, out, sizeof out, &got, &cont, -1, -1, -1, 1), 0);
+  std::map<std::pair<int64_t, int64_t>, int64_t> written;  // (pid, descriptor) -> bytes
+  for (int32_t at = 0; at + MEAS_LEN_FILE <= got; at += MEAS_LEN_FILE) {
+    std::vector<uint8_t> r(out + at, out + at + MEAS_LEN_FILE);
+    written[{field(fl, r, "OSS_PID"), field(fl, r, "FILE_NUMBER")}] = field(fl, r, "BYTES_WRITTEN");
+  }
+  const std::map<std::pair<int64_t, int64_t>, int64_t> want = {
+      {{getpid(), fd}, 500}, {{getpid(), dup_fd}, 0}, {{child, fd}, 0}, {{child, dup_fd}, 0}, {{child, own}, 200}};
+  EXPECT_EQ(written, want);
+  EXPECT_EQ(MEASCLOSE(fn), 0);
 }
 
 // The process record's priority is the one the process information gives
