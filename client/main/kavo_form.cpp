@@ -177,51 +177,43 @@ void TForm_KAVO::FormCreate() {
 }
 
 void TForm_KAVO::KeepConfigControls() {
-  for (const auto& [box, name] : std::initializer_list<std::pair<QComboBox**, const char*>>{
-           {&C_dxfFontNameComboBox, "C_dxfFontNameComboBox"},
-           {&C_dxfFontNameComboBox_Printer, "C_dxfFontNameComboBox_Printer"},
-           {&C_RzComboBox_ExportChar, "C_RzComboBox_ExportChar"},
-           {&C_RzComboBox_AlarmAction, "C_RzComboBox_AlarmAction"},
-           {&C_RzComboBox_UserHelp, "C_RzComboBox_UserHelp"}})
-    *box = C<QComboBox>(name);
+  Keep<QComboBox>({{&C_dxfFontNameComboBox, "C_dxfFontNameComboBox"},
+                   {&C_dxfFontNameComboBox_Printer, "C_dxfFontNameComboBox_Printer"},
+                   {&C_RzComboBox_ExportChar, "C_RzComboBox_ExportChar"},
+                   {&C_RzComboBox_AlarmAction, "C_RzComboBox_AlarmAction"},
+                   {&C_RzComboBox_UserHelp, "C_RzComboBox_UserHelp"}});
   C_RzTrackBar_FontSize = C<QSlider>("C_RzTrackBar_FontSize");
-  C_RzRadioButton_User = C<QRadioButton>("C_RzRadioButton_User");
-  C_RadioButton_Calendar = C<QRadioButton>("C_RadioButton_Calendar");
-  C_RadioButton_Buttons = C<QRadioButton>("C_RadioButton_Buttons");
-  C_RadioButton_Tabs = C<QRadioButton>("C_RadioButton_Tabs");
-  C_RadioButton_FlatTab = C<QRadioButton>("C_RadioButton_FlatTab");
+  Keep<QRadioButton>({{&C_RzRadioButton_User, "C_RzRadioButton_User"},
+                      {&C_RadioButton_Calendar, "C_RadioButton_Calendar"},
+                      {&C_RadioButton_Buttons, "C_RadioButton_Buttons"},
+                      {&C_RadioButton_Tabs, "C_RadioButton_Tabs"},
+                      {&C_RadioButton_FlatTab, "C_RadioButton_FlatTab"}});
   C_RzGroupBox_Font = C<QGroupBox>("C_RzGroupBox_Font");
-  for (const auto& [box, name] : std::initializer_list<std::pair<QCheckBox**, const char*>>{
-           {&C_CheckBox_Start_User, "C_CheckBox_Start_User"},
-           {&C_CheckBox_Start_All, "C_CheckBox_Start_All"},
-           {&C_CheckBox_ScreenSaver, "C_CheckBox_ScreenSaver"},
-           {&C_CheckBox_SmallChart, "C_CheckBox_SmallChart"},
-           {&C_CheckBox_AutoLogon, "C_CheckBox_AutoLogon"},
-           {&C_CheckBox_AutoUpdate, "C_CheckBox_AutoUpdate"},
-           {&C_CheckBox_VT100, "C_CheckBox_VT100"},
-           {&C_CheckBox_OSS, "C_CheckBox_OSS"},
-           {&C_CheckBox_Systems, "C_CheckBox_Systems"},
-           {&C_CheckBox_PageHelp, "C_CheckBox_PageHelp"},
-           {&C_CheckBox_VadAru, "C_CheckBox_VadAru"}})
-    *box = C<QCheckBox>(name);
-  C_Edit_Start_User = C<QLineEdit>("C_Edit_Start_User");
-  C_Edit_Start_All = C<QLineEdit>("C_Edit_Start_All");
-  for (const auto& [label, name] : std::initializer_list<std::pair<QLabel**, const char*>>{
-           {&C_Panel_Export, "C_Panel_Export"},
-           {&C_Panel_Log, "C_Panel_Log"},
-           {&C_Panel_Default, "C_Panel_Default"},
-           {&C_Panel_Path, "C_Panel_Path"},
-           {&C_Panel_Client, "C_Panel_Client"},
-           {&C_Panel_Cbuffer, "C_Panel_Cbuffer"},
-           {&C_RzPanel_RegUser, "C_RzPanel_RegUser"},
-           {&C_RzPanel_RegAll, "C_RzPanel_RegAll"},
-           {&C_RzPanel_ExportTraceLog, "C_RzPanel_ExportTraceLog"}})
-    *label = C<QLabel>(name);
-  C_RzSpinEdit_ExportTraceLogCount = C<QSpinBox>("C_RzSpinEdit_ExportTraceLogCount");
-  C_RzSpinEdit_ExportTraceLogSubMsg = C<QSpinBox>("C_RzSpinEdit_ExportTraceLogSubMsg");
+  Keep<QCheckBox>({{&C_CheckBox_Start_User, "C_CheckBox_Start_User"},
+                   {&C_CheckBox_Start_All, "C_CheckBox_Start_All"},
+                   {&C_CheckBox_ScreenSaver, "C_CheckBox_ScreenSaver"},
+                   {&C_CheckBox_SmallChart, "C_CheckBox_SmallChart"},
+                   {&C_CheckBox_AutoLogon, "C_CheckBox_AutoLogon"},
+                   {&C_CheckBox_AutoUpdate, "C_CheckBox_AutoUpdate"},
+                   {&C_CheckBox_VT100, "C_CheckBox_VT100"},
+                   {&C_CheckBox_OSS, "C_CheckBox_OSS"},
+                   {&C_CheckBox_Systems, "C_CheckBox_Systems"},
+                   {&C_CheckBox_PageHelp, "C_CheckBox_PageHelp"},
+                   {&C_CheckBox_VadAru, "C_CheckBox_VadAru"}});
+  Keep<QLineEdit>({{&C_Edit_Start_User, "C_Edit_Start_User"}, {&C_Edit_Start_All, "C_Edit_Start_All"}});
+  Keep<QLabel>({{&C_Panel_Export, "C_Panel_Export"},
+                {&C_Panel_Log, "C_Panel_Log"},
+                {&C_Panel_Default, "C_Panel_Default"},
+                {&C_Panel_Path, "C_Panel_Path"},
+                {&C_Panel_Client, "C_Panel_Client"},
+                {&C_Panel_Cbuffer, "C_Panel_Cbuffer"},
+                {&C_RzPanel_RegUser, "C_RzPanel_RegUser"},
+                {&C_RzPanel_RegAll, "C_RzPanel_RegAll"},
+                {&C_RzPanel_ExportTraceLog, "C_RzPanel_ExportTraceLog"}});
+  Keep<QSpinBox>({{&C_RzSpinEdit_ExportTraceLogCount, "C_RzSpinEdit_ExportTraceLogCount"},
+                  {&C_RzSpinEdit_ExportTraceLogSubMsg, "C_RzSpinEdit_ExportTraceLogSubMsg"}});
   C_StringAlignGrid_Collectors = C<QTableWidget>("C_StringAlignGrid_Collectors");
-  C_Button_Font = C<QPushButton>("C_Button_Font");
-  C_Button_PrinterFont = C<QPushButton>("C_Button_PrinterFont");
+  Keep<QPushButton>({{&C_Button_Font, "C_Button_Font"}, {&C_Button_PrinterFont, "C_Button_PrinterFont"}});
 }
 
 void TForm_KAVO::WireButtons() {
@@ -261,17 +253,19 @@ void TForm_KAVO::S_SetComboBox(QComboBox* box) {
 
 void TForm_KAVO::BuildTop() {
   // The title area's controls, made with the named controls (BuildTabTree).
-  const std::pair<QLabel**, const char*> labels[] = {
-      {&Main_Panel_System, "Main_Panel_System"},         {&Main_Panel_Status, "Main_Panel_Status"},
-      {&Main_Panel_Date, "Main_Panel_Date"},             {&Main_Panel_Time, "Main_Panel_Time"},
-      {&Main_Panel_ChangePage, "Main_Panel_ChangePage"}, {&Main_Panel_Picture, "Main_Panel_Picture"},
-      {&Main_Image_Greymarsh, "Main_Image_Greymarsh"}, {&Main_Label_SizeTest, "Main_Label_SizeTest"}};
-  for (const auto& [label, name] : labels) *label = C<QLabel>(name);
-  const std::pair<QPushButton**, const char*> buttons[] = {
-      {&Main_BitBtn_Back, "Main_BitBtn_Back"},   {&Main_BitBtn_Forward, "Main_BitBtn_Forward"},
-      {&Main_Button_Help, "Main_Button_Help"},   {&Main_Button_Print, "Main_Button_Print"},
-      {&Main_SpeedButton_Connect, "Main_SpeedButton_Connect"}};
-  for (const auto& [button, name] : buttons) *button = C<QPushButton>(name);
+  Keep<QLabel>({{&Main_Panel_System, "Main_Panel_System"},
+                {&Main_Panel_Status, "Main_Panel_Status"},
+                {&Main_Panel_Date, "Main_Panel_Date"},
+                {&Main_Panel_Time, "Main_Panel_Time"},
+                {&Main_Panel_ChangePage, "Main_Panel_ChangePage"},
+                {&Main_Panel_Picture, "Main_Panel_Picture"},
+                {&Main_Image_Greymarsh, "Main_Image_Greymarsh"},
+                {&Main_Label_SizeTest, "Main_Label_SizeTest"}});
+  Keep<QPushButton>({{&Main_BitBtn_Back, "Main_BitBtn_Back"},
+                     {&Main_BitBtn_Forward, "Main_BitBtn_Forward"},
+                     {&Main_Button_Help, "Main_Button_Help"},
+                     {&Main_Button_Print, "Main_Button_Print"},
+                     {&Main_SpeedButton_Connect, "Main_SpeedButton_Connect"}});
   Main_RzComboBox_System = C<QComboBox>("Main_RzComboBox_System");
   // The visible parts of the title area.
   for (QWidget* w : std::initializer_list<QWidget*>{

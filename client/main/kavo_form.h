@@ -621,6 +621,15 @@ class TForm_KAVO : public QMainWindow {
   void WireButtons();
   void BuildTop();
   void KeepConfigControls();
+  // The window's pointers to named controls of one kind, each taken by its name.
+  template <class T>
+  void Keep(std::initializer_list<std::pair<T**, const char*>> controls) {
+    for (const auto& [field, name] : controls) *field = C<T>(name);
+  }
+  template <class T>
+  void Keep(std::initializer_list<std::pair<QPointer<T>*, const char*>> controls) {
+    for (const auto& [field, name] : controls) *field = C<T>(name);
+  }
   void BuildTabTree();
   void BuildControls();
   void S_SetComboBox(QComboBox* box);
