@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSlider>
 #include <QMessageBox>
 #include <QPrinterInfo>
@@ -120,6 +121,20 @@ void TForm_KAVO::FormCreate() {
   DE_CheckBox_VolumeView = C<QCheckBox>("DE_CheckBox_VolumeView");
   HD_RzSpinEdit_CPU = C<QSpinBox>("HD_RzSpinEdit_CPU");
   H1_RzComboBox_db = C<QComboBox>("H1_RzComboBox_db");
+  Keep<QWidget>({{&FL_RzPanel_LocateFile, "FL_RzPanel_LocateFile"}, {&EM_RzButton_Request, "EM_RzButton_Request"}});
+  Keep<QComboBox>({{&EM_RzComboBox_Filter, "EM_RzComboBox_Filter"},
+                   {&EM_RzComboBox_Log, "EM_RzComboBox_Log"},
+                   {&EM_RzComboBox_TandemFilter, "EM_RzComboBox_TandemFilter"},
+                   {&OV_RzComboBox_Host, "OV_RzComboBox_Host"},
+                   {&SE_RzComboBox_Address, "SE_RzComboBox_Address"}});
+  EM_ScrollBar_Vertical = C<QScrollBar>("EM_ScrollBar_Vertical");
+  Keep<QSpinBox>({{&EM_RzSpinEdit_EMSCount, "EM_RzSpinEdit_EMSCount"}, {&CPB_RzSpinEdit_Pri, "CPB_RzSpinEdit_Pri"}});
+  Keep<QAbstractButton>({{&EM_CheckBox_Colors, "EM_CheckBox_Colors"}, {&EM_CheckBox_Single, "EM_CheckBox_Single"}});
+  ED_TrackBar = C<QSlider>("ED_TrackBar");
+  Keep<QListWidget>({{&FTP_RzListBox_Extentions, "FTP_RzListBox_Extentions"},
+                     {&H1_RzListBox_Names, "H1_RzListBox_Names"}});
+  OV_Edit_Port = C<QLineEdit>("OV_Edit_Port");
+  Keep<QWidget>({{&OSS_TabSheet_VT, "OSS_TabSheet_VT"}, {&Systems_TabSheet_FTP, "Systems_TabSheet_FTP"}});
   Load_Frames();
   clear_menu_ = new QMenu(this);
   clear_menu_->setObjectName("Main_PopupMenu_Clear");
@@ -147,10 +162,8 @@ void TForm_KAVO::FormCreate() {
   }
   for (int i = 0; i < 16; ++i)
     if (auto* box = C<QComboBox>(QString("H1_RzComboBox_IDData%1").arg(i, 2, 10, QChar('0')))) S_SetComboBox(box);
-  if (auto* eml = C<QComboBox>("EM_RzComboBox_Log")) {
-    eml->addItems({"$0 - EMS log", "$ZLOG - Hardware EMS log", "$ZPHI - DSM/SCM log"});
-  }
-  if (auto* emf = C<QComboBox>("EM_RzComboBox_TandemFilter")) emf->addItem("none");
+  if (QComboBox* eml = EM_RzComboBox_Log) eml->addItems({"$0 - EMS log", "$ZLOG - Hardware EMS log", "$ZPHI - DSM/SCM log"});
+  if (QComboBox* emf = EM_RzComboBox_TandemFilter) emf->addItem("none");
   if (C_RzComboBox_UserHelp) C_RzComboBox_UserHelp->setEditText(kKavoDefaultUserHelp);
   for (const char* n : {"AC_RzComboBox_Name", "AMT_RzComboBox_Name", "AAC_RzComboBox_Name", "AEL_RzComboBox_Name"})
     if (auto* b = C<QComboBox>(n)) b->lineEdit()->setMaxLength(32);
@@ -198,6 +211,8 @@ void TForm_KAVO::KeepConfigControls() {
                    {&C_CheckBox_VT100, "C_CheckBox_VT100"},
                    {&C_CheckBox_OSS, "C_CheckBox_OSS"},
                    {&C_CheckBox_Systems, "C_CheckBox_Systems"},
+                   {&C_CheckBox_LPSplit, "C_CheckBox_LPSplit"},
+                   {&C_CheckBox_FileViewMulti, "C_CheckBox_FileViewMulti"},
                    {&C_CheckBox_PageHelp, "C_CheckBox_PageHelp"},
                    {&C_CheckBox_VadAru, "C_CheckBox_VadAru"}});
   Keep<QLineEdit>({{&C_Edit_Start_User, "C_Edit_Start_User"}, {&C_Edit_Start_All, "C_Edit_Start_All"}});
