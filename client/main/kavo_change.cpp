@@ -183,15 +183,15 @@ void TForm_KAVO::Clear_Change_Systems() {
   // 7. Logon, file locator, systems grid, gauges, EMS controls.
   session_->Drop_Logon();
   Enable_DelayStartControls(false);
-  if (QWidget* fl = C("FL_RzPanel_LocateFile")) fl->hide();
+  if (QWidget* fl = FL_RzPanel_LocateFile) fl->hide();
   if (C_StringAlignGrid_Collectors) C_StringAlignGrid_Collectors->setEnabled(true);
   for (const char* n : {"CPB_Gauge_CpuPri", "CS_Gauge"})
     if (auto* g = C<QProgressBar>(n)) g->setValue(0);
-  if (auto* ef = C<QComboBox>("EM_RzComboBox_Filter"); ef && ef->count() > 0) ef->setCurrentIndex(0);
-  if (auto* sb = C<QScrollBar>("EM_ScrollBar_Vertical")) sb->setValue(sb->minimum());
+  if (QComboBox* ef = EM_RzComboBox_Filter; ef && ef->count() > 0) ef->setCurrentIndex(0);
+  if (QScrollBar* sb = EM_ScrollBar_Vertical) sb->setValue(sb->minimum());
   // 8. The telnet window lets go of the old system when the option says so.
   if (C_CheckBox_VT100 && C_CheckBox_VT100->isChecked()) {
-    auto* d = C<QPushButton>("OV_Button_Disconnect");
+    QPushButton* d = OV_Button_Disconnect;
     if (d && d->isEnabled()) d->click();
   }
   // 10. The new system's row of the configured-systems grid.

@@ -295,7 +295,7 @@ void TForm_KAVO::WireConfigHandlers() {
   onSpin("C_RzSpinEdit_DropDown", [this](int v) { Settings.DropDownCount = v; });
   onSpin("C_RzSpinEdit_EMSCount", [this](int v) {
     Settings.EmsCount = v;
-    if (auto* s = C<QSpinBox>("EM_RzSpinEdit_EMSCount")) s->setValue(v);
+    if (QSpinBox* s = EM_RzSpinEdit_EMSCount) s->setValue(v);
   });
   if (auto* c = C_RzComboBox_ExportChar) {
     if (c->count() == 0) c->addItems({"HardSpace", "UnderScore"});
@@ -321,11 +321,11 @@ void TForm_KAVO::WireConfigHandlers() {
   onCheck("C_CheckBox_ContinueErrs", copyTo({"MP_RzCheckBox_Continue"}));
   onCheck("C_CheckBox_EMSColors", [this](bool on) {
     Settings.EmsColors = on;
-    if (auto* b = C<QAbstractButton>("EM_CheckBox_Colors")) b->setChecked(on);
+    if (QAbstractButton* b = EM_CheckBox_Colors) b->setChecked(on);
   });
   onCheck("C_CheckBox_EMSSingle", [this](bool on) {
     Settings.EmsSingle = on;
-    if (auto* b = C<QAbstractButton>("EM_CheckBox_Single")) b->setChecked(on);
+    if (QAbstractButton* b = EM_CheckBox_Single) b->setChecked(on);
   });
   onCheck("C_CheckBox_HSSplit", [this](bool on) {
     Settings.HsSplit = on;

@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSlider>
 #include <QMessageBox>
 #include <QPrinterInfo>
@@ -120,6 +121,20 @@ void TForm_KAVO::FormCreate() {
   DE_CheckBox_VolumeView = C<QCheckBox>("DE_CheckBox_VolumeView");
   HD_RzSpinEdit_CPU = C<QSpinBox>("HD_RzSpinEdit_CPU");
   H1_RzComboBox_db = C<QComboBox>("H1_RzComboBox_db");
+  Keep<QWidget>({{&FL_RzPanel_LocateFile, "FL_RzPanel_LocateFile"}, {&EM_RzButton_Request, "EM_RzButton_Request"}});
+  Keep<QComboBox>({{&EM_RzComboBox_Filter, "EM_RzComboBox_Filter"},
+                   {&EM_RzComboBox_Log, "EM_RzComboBox_Log"},
+                   {&EM_RzComboBox_TandemFilter, "EM_RzComboBox_TandemFilter"},
+                   {&OV_RzComboBox_Host, "OV_RzComboBox_Host"},
+                   {&SE_RzComboBox_Address, "SE_RzComboBox_Address"}});
+  EM_ScrollBar_Vertical = C<QScrollBar>("EM_ScrollBar_Vertical");
+  Keep<QSpinBox>({{&EM_RzSpinEdit_EMSCount, "EM_RzSpinEdit_EMSCount"}, {&CPB_RzSpinEdit_Pri, "CPB_RzSpinEdit_Pri"}});
+  Keep<QAbstractButton>({{&EM_CheckBox_Colors, "EM_CheckBox_Colors"}, {&EM_CheckBox_Single, "EM_CheckBox_Single"}});
+  ED_TrackBar = C<QSlider>("ED_TrackBar");
+  Keep<QListWidget>({{&FTP_RzListBox_Extentions, "FTP_RzListBox_Extentions"},
+                     {&H1_RzListBox_Names, "H1_RzListBox_Names"}});
+  OV_Edit_Port = C<QLineEdit>("OV_Edit_Port");
+  Keep<QWidget>({{&OSS_TabSheet_VT, "OSS_TabSheet_VT"}, {&Systems_TabSheet_FTP, "Systems_TabSheet_FTP"}});
   Load_Frames();
   clear_menu_ = new QMenu(this);
   clear_menu_->setObjectName("Main_PopupMenu_Clear");
@@ -147,10 +162,8 @@ void TForm_KAVO::FormCreate() {
   }
   for (int i = 0; i < 16; ++i)
     if (auto* box = C<QComboBox>(QString("H1_RzComboBox_IDData%1").arg(i, 2, 10, QChar('0')))) S_SetComboBox(box);
-  if (auto* eml = C<QComboBox>("EM_RzComboBox_Log")) {
-    eml->addItems({"$0 - EMS log", "$ZLOG - Hardware EMS log", "$ZPHI - DSM/SCM log"});
-  }
-  if (auto* emf = C<QComboBox>("EM_RzComboBox_TandemFilter")) emf->addItem("none");
+  if (QComboBox* eml = EM_RzComboBox_Log) eml->addItems({"$0 - EMS log", "$ZLOG - Hardware EMS log", "$ZPHI - DSM/SCM log"});
+  if (QComboBox* emf = EM_RzComboBox_TandemFilter) emf->addItem("none");
   if (C_RzComboBox_UserHelp) C_RzComboBox_UserHelp->setEditText(kKavoDefaultUserHelp);
   for (const char* n : {"AC_RzComboBox_Name", "AMT_RzComboBox_Name", "AAC_RzComboBox_Name", "AEL_RzComboBox_Name"})
     if (auto* b = C<QComboBox>(n)) b->lineEdit()->setMaxLength(32);
@@ -177,51 +190,45 @@ void TForm_KAVO::FormCreate() {
 }
 
 void TForm_KAVO::KeepConfigControls() {
-  for (const auto& [box, name] : std::initializer_list<std::pair<QComboBox**, const char*>>{
-           {&C_dxfFontNameComboBox, "C_dxfFontNameComboBox"},
-           {&C_dxfFontNameComboBox_Printer, "C_dxfFontNameComboBox_Printer"},
-           {&C_RzComboBox_ExportChar, "C_RzComboBox_ExportChar"},
-           {&C_RzComboBox_AlarmAction, "C_RzComboBox_AlarmAction"},
-           {&C_RzComboBox_UserHelp, "C_RzComboBox_UserHelp"}})
-    *box = C<QComboBox>(name);
+  Keep<QComboBox>({{&C_dxfFontNameComboBox, "C_dxfFontNameComboBox"},
+                   {&C_dxfFontNameComboBox_Printer, "C_dxfFontNameComboBox_Printer"},
+                   {&C_RzComboBox_ExportChar, "C_RzComboBox_ExportChar"},
+                   {&C_RzComboBox_AlarmAction, "C_RzComboBox_AlarmAction"},
+                   {&C_RzComboBox_UserHelp, "C_RzComboBox_UserHelp"}});
   C_RzTrackBar_FontSize = C<QSlider>("C_RzTrackBar_FontSize");
-  C_RzRadioButton_User = C<QRadioButton>("C_RzRadioButton_User");
-  C_RadioButton_Calendar = C<QRadioButton>("C_RadioButton_Calendar");
-  C_RadioButton_Buttons = C<QRadioButton>("C_RadioButton_Buttons");
-  C_RadioButton_Tabs = C<QRadioButton>("C_RadioButton_Tabs");
-  C_RadioButton_FlatTab = C<QRadioButton>("C_RadioButton_FlatTab");
+  Keep<QRadioButton>({{&C_RzRadioButton_User, "C_RzRadioButton_User"},
+                      {&C_RadioButton_Calendar, "C_RadioButton_Calendar"},
+                      {&C_RadioButton_Buttons, "C_RadioButton_Buttons"},
+                      {&C_RadioButton_Tabs, "C_RadioButton_Tabs"},
+                      {&C_RadioButton_FlatTab, "C_RadioButton_FlatTab"}});
   C_RzGroupBox_Font = C<QGroupBox>("C_RzGroupBox_Font");
-  for (const auto& [box, name] : std::initializer_list<std::pair<QCheckBox**, const char*>>{
-           {&C_CheckBox_Start_User, "C_CheckBox_Start_User"},
-           {&C_CheckBox_Start_All, "C_CheckBox_Start_All"},
-           {&C_CheckBox_ScreenSaver, "C_CheckBox_ScreenSaver"},
-           {&C_CheckBox_SmallChart, "C_CheckBox_SmallChart"},
-           {&C_CheckBox_AutoLogon, "C_CheckBox_AutoLogon"},
-           {&C_CheckBox_AutoUpdate, "C_CheckBox_AutoUpdate"},
-           {&C_CheckBox_VT100, "C_CheckBox_VT100"},
-           {&C_CheckBox_OSS, "C_CheckBox_OSS"},
-           {&C_CheckBox_Systems, "C_CheckBox_Systems"},
-           {&C_CheckBox_PageHelp, "C_CheckBox_PageHelp"},
-           {&C_CheckBox_VadAru, "C_CheckBox_VadAru"}})
-    *box = C<QCheckBox>(name);
-  C_Edit_Start_User = C<QLineEdit>("C_Edit_Start_User");
-  C_Edit_Start_All = C<QLineEdit>("C_Edit_Start_All");
-  for (const auto& [label, name] : std::initializer_list<std::pair<QLabel**, const char*>>{
-           {&C_Panel_Export, "C_Panel_Export"},
-           {&C_Panel_Log, "C_Panel_Log"},
-           {&C_Panel_Default, "C_Panel_Default"},
-           {&C_Panel_Path, "C_Panel_Path"},
-           {&C_Panel_Client, "C_Panel_Client"},
-           {&C_Panel_Cbuffer, "C_Panel_Cbuffer"},
-           {&C_RzPanel_RegUser, "C_RzPanel_RegUser"},
-           {&C_RzPanel_RegAll, "C_RzPanel_RegAll"},
-           {&C_RzPanel_ExportTraceLog, "C_RzPanel_ExportTraceLog"}})
-    *label = C<QLabel>(name);
-  C_RzSpinEdit_ExportTraceLogCount = C<QSpinBox>("C_RzSpinEdit_ExportTraceLogCount");
-  C_RzSpinEdit_ExportTraceLogSubMsg = C<QSpinBox>("C_RzSpinEdit_ExportTraceLogSubMsg");
+  Keep<QCheckBox>({{&C_CheckBox_Start_User, "C_CheckBox_Start_User"},
+                   {&C_CheckBox_Start_All, "C_CheckBox_Start_All"},
+                   {&C_CheckBox_ScreenSaver, "C_CheckBox_ScreenSaver"},
+                   {&C_CheckBox_SmallChart, "C_CheckBox_SmallChart"},
+                   {&C_CheckBox_AutoLogon, "C_CheckBox_AutoLogon"},
+                   {&C_CheckBox_AutoUpdate, "C_CheckBox_AutoUpdate"},
+                   {&C_CheckBox_VT100, "C_CheckBox_VT100"},
+                   {&C_CheckBox_OSS, "C_CheckBox_OSS"},
+                   {&C_CheckBox_Systems, "C_CheckBox_Systems"},
+                   {&C_CheckBox_LPSplit, "C_CheckBox_LPSplit"},
+                   {&C_CheckBox_FileViewMulti, "C_CheckBox_FileViewMulti"},
+                   {&C_CheckBox_PageHelp, "C_CheckBox_PageHelp"},
+                   {&C_CheckBox_VadAru, "C_CheckBox_VadAru"}});
+  Keep<QLineEdit>({{&C_Edit_Start_User, "C_Edit_Start_User"}, {&C_Edit_Start_All, "C_Edit_Start_All"}});
+  Keep<QLabel>({{&C_Panel_Export, "C_Panel_Export"},
+                {&C_Panel_Log, "C_Panel_Log"},
+                {&C_Panel_Default, "C_Panel_Default"},
+                {&C_Panel_Path, "C_Panel_Path"},
+                {&C_Panel_Client, "C_Panel_Client"},
+                {&C_Panel_Cbuffer, "C_Panel_Cbuffer"},
+                {&C_RzPanel_RegUser, "C_RzPanel_RegUser"},
+                {&C_RzPanel_RegAll, "C_RzPanel_RegAll"},
+                {&C_RzPanel_ExportTraceLog, "C_RzPanel_ExportTraceLog"}});
+  Keep<QSpinBox>({{&C_RzSpinEdit_ExportTraceLogCount, "C_RzSpinEdit_ExportTraceLogCount"},
+                  {&C_RzSpinEdit_ExportTraceLogSubMsg, "C_RzSpinEdit_ExportTraceLogSubMsg"}});
   C_StringAlignGrid_Collectors = C<QTableWidget>("C_StringAlignGrid_Collectors");
-  C_Button_Font = C<QPushButton>("C_Button_Font");
-  C_Button_PrinterFont = C<QPushButton>("C_Button_PrinterFont");
+  Keep<QPushButton>({{&C_Button_Font, "C_Button_Font"}, {&C_Button_PrinterFont, "C_Button_PrinterFont"}});
 }
 
 void TForm_KAVO::WireButtons() {
@@ -261,17 +268,19 @@ void TForm_KAVO::S_SetComboBox(QComboBox* box) {
 
 void TForm_KAVO::BuildTop() {
   // The title area's controls, made with the named controls (BuildTabTree).
-  const std::pair<QLabel**, const char*> labels[] = {
-      {&Main_Panel_System, "Main_Panel_System"},         {&Main_Panel_Status, "Main_Panel_Status"},
-      {&Main_Panel_Date, "Main_Panel_Date"},             {&Main_Panel_Time, "Main_Panel_Time"},
-      {&Main_Panel_ChangePage, "Main_Panel_ChangePage"}, {&Main_Panel_Picture, "Main_Panel_Picture"},
-      {&Main_Image_Greymarsh, "Main_Image_Greymarsh"}, {&Main_Label_SizeTest, "Main_Label_SizeTest"}};
-  for (const auto& [label, name] : labels) *label = C<QLabel>(name);
-  const std::pair<QPushButton**, const char*> buttons[] = {
-      {&Main_BitBtn_Back, "Main_BitBtn_Back"},   {&Main_BitBtn_Forward, "Main_BitBtn_Forward"},
-      {&Main_Button_Help, "Main_Button_Help"},   {&Main_Button_Print, "Main_Button_Print"},
-      {&Main_SpeedButton_Connect, "Main_SpeedButton_Connect"}};
-  for (const auto& [button, name] : buttons) *button = C<QPushButton>(name);
+  Keep<QLabel>({{&Main_Panel_System, "Main_Panel_System"},
+                {&Main_Panel_Status, "Main_Panel_Status"},
+                {&Main_Panel_Date, "Main_Panel_Date"},
+                {&Main_Panel_Time, "Main_Panel_Time"},
+                {&Main_Panel_ChangePage, "Main_Panel_ChangePage"},
+                {&Main_Panel_Picture, "Main_Panel_Picture"},
+                {&Main_Image_Greymarsh, "Main_Image_Greymarsh"},
+                {&Main_Label_SizeTest, "Main_Label_SizeTest"}});
+  Keep<QPushButton>({{&Main_BitBtn_Back, "Main_BitBtn_Back"},
+                     {&Main_BitBtn_Forward, "Main_BitBtn_Forward"},
+                     {&Main_Button_Help, "Main_Button_Help"},
+                     {&Main_Button_Print, "Main_Button_Print"},
+                     {&Main_SpeedButton_Connect, "Main_SpeedButton_Connect"}});
   Main_RzComboBox_System = C<QComboBox>("Main_RzComboBox_System");
   // The visible parts of the title area.
   for (QWidget* w : std::initializer_list<QWidget*>{

@@ -38,6 +38,7 @@ class QGroupBox;
 class QLineEdit;
 class QRadioButton;
 class QSlider;
+class QListWidget;
 class QSpinBox;
 
 // The request state and last request of one screen. Only Id and State are
@@ -564,6 +565,23 @@ class TForm_KAVO : public QMainWindow {
   QPointer<QCheckBox> DE_CheckBox_VolumeView;
   QPointer<QSpinBox> HD_RzSpinEdit_CPU;
   QPointer<QComboBox> H1_RzComboBox_db;
+  // The controls that the settings, the change of system and the
+  // configuration page set on the screens: the pages' stand-ins until the
+  // screens put their own in their place (the telnet page's Disconnect
+  // button has none).
+  QPointer<QWidget> FL_RzPanel_LocateFile, EM_RzButton_Request;
+  QPointer<QComboBox> EM_RzComboBox_Filter, EM_RzComboBox_Log, EM_RzComboBox_TandemFilter;
+  QPointer<QScrollBar> EM_ScrollBar_Vertical;
+  QPointer<QSpinBox> EM_RzSpinEdit_EMSCount, CPB_RzSpinEdit_Pri;
+  QPointer<QAbstractButton> EM_CheckBox_Colors, EM_CheckBox_Single;
+  QPointer<QPushButton> OV_Button_Disconnect;
+  QPointer<QSlider> ED_TrackBar;
+  QPointer<QListWidget> FTP_RzListBox_Extentions, H1_RzListBox_Names;
+  // The controls the window makes that the telnet and Emulators pages take
+  // onto their pages, and the sheets the telnet and FTP pages fill.
+  QPointer<QComboBox> OV_RzComboBox_Host, SE_RzComboBox_Address;
+  QPointer<QLineEdit> OV_Edit_Port;
+  QWidget *OSS_TabSheet_VT = nullptr, *Systems_TabSheet_FTP = nullptr;
 
   // The configuration pages' controls that the window itself reads and
   // sets, made with the named controls: the configuration pages place them
@@ -577,7 +595,8 @@ class TForm_KAVO : public QMainWindow {
   QCheckBox *C_CheckBox_PageHelp = nullptr, *C_CheckBox_VadAru = nullptr;
   QCheckBox *C_CheckBox_Start_User = nullptr, *C_CheckBox_Start_All = nullptr, *C_CheckBox_ScreenSaver = nullptr,
             *C_CheckBox_SmallChart = nullptr, *C_CheckBox_AutoLogon = nullptr, *C_CheckBox_AutoUpdate = nullptr,
-            *C_CheckBox_VT100 = nullptr, *C_CheckBox_OSS = nullptr, *C_CheckBox_Systems = nullptr;
+            *C_CheckBox_VT100 = nullptr, *C_CheckBox_OSS = nullptr, *C_CheckBox_Systems = nullptr,
+            *C_CheckBox_LPSplit = nullptr, *C_CheckBox_FileViewMulti = nullptr;
   QLineEdit *C_Edit_Start_User = nullptr, *C_Edit_Start_All = nullptr;
   QLabel *C_Panel_Export = nullptr, *C_Panel_Log = nullptr, *C_Panel_Default = nullptr, *C_Panel_Path = nullptr,
          *C_Panel_Client = nullptr, *C_Panel_Cbuffer = nullptr, *C_RzPanel_RegUser = nullptr,
@@ -621,6 +640,15 @@ class TForm_KAVO : public QMainWindow {
   void WireButtons();
   void BuildTop();
   void KeepConfigControls();
+  // The window's pointers to named controls of one kind, each taken by its name.
+  template <class T>
+  void Keep(std::initializer_list<std::pair<T**, const char*>> controls) {
+    for (const auto& [field, name] : controls) *field = C<T>(name);
+  }
+  template <class T>
+  void Keep(std::initializer_list<std::pair<QPointer<T>*, const char*>> controls) {
+    for (const auto& [field, name] : controls) *field = C<T>(name);
+  }
   void BuildTabTree();
   void BuildControls();
   void S_SetComboBox(QComboBox* box);

@@ -128,9 +128,6 @@ bool TForm_KAVO::Ini_Read() {
   TKavoIni& ini = *ini_;
   auto str = [&](const char* sec, const QString& key, const QString& def) { return ini.ReadString(sec, key, def); };
   auto num = [&](const QString& key, int def) { return ini.ReadInteger(kUS, key, def); };
-  auto spin = [&](const char* name, int v) {
-    if (auto* s = C<QSpinBox>(name)) s->setValue(v);
-  };
   auto check = [&](const char* name, bool v) {
     if (auto* c = C<QCheckBox>(name)) c->setChecked(v);
   };
@@ -159,7 +156,7 @@ bool TForm_KAVO::Ini_Read() {
     QString c = ini.ReadString("CPU Chart Color", QString::number(i), QString::number(G_Color_Table[i]));
     UT_Set_ChartColor(i, KavoColorFromText(c, G_Color_Table[i]));
   }
-  if (auto* b = C("EM_RzButton_Request")) b->setEnabled(false);
+  if (QWidget* b = EM_RzButton_Request) b->setEnabled(false);
   Settings_FromControls();
   SetHintsShown(Settings.HintsShown);
   Session().SetConnectionTimeout(Settings.ConnectionTimeoutMs / 1000);
@@ -175,7 +172,7 @@ bool TForm_KAVO::Ini_Read() {
   check("FTP_RzCheckBox_NoExt", IsTrue(str(kUS, "FTP No Extention is ASCII", "FALSE")));
   Settings.HelpType = str(kUS, "Help Type", "HTML").toUpper();
   // 5: the Expand diagram's zoom; the start-with-the-desktop boxes.
-  if (auto* t = C<QSlider>("ED_TrackBar")) t->setValue(ini.ReadInteger("ExpSys", "Ratio", 10));
+  if (QSlider* t = ED_TrackBar) t->setValue(ini.ReadInteger("ExpSys", "Ratio", 10));
   for (QCheckBox* b : {C_CheckBox_Start_User, C_CheckBox_Start_All})
     if (b) b->setChecked(false);
   for (QLineEdit* e : {C_Edit_Start_User, C_Edit_Start_All})
@@ -185,7 +182,7 @@ bool TForm_KAVO::Ini_Read() {
   Settings.VadAruBack = num("VadAru Back", -2147483633);
   Settings.VadAruText = num("VadAru Text", -2147483640);
   Settings.PriorityCutoff = num("Priority Cutoff", 150);
-  spin("CPB_RzSpinEdit_Pri", Settings.PriorityCutoff);
+  if (QSpinBox* pri = CPB_RzSpinEdit_Pri) pri->setValue(Settings.PriorityCutoff);
   const bool calendar = Settings.DateSelection == "CALENDAR";
   for (QDateTimeEdit* d : findChildren<QDateTimeEdit*>()) d->setCalendarPopup(calendar);
   // The window's bounds (a file without them, as at first use: 0, 0,
@@ -291,9 +288,9 @@ bool TForm_KAVO::Ini_Read() {
   }
   Ini_DropDowns_Read();
   // 12: the telnet window, the FTP text extensions.
-  if (auto* c = C<QComboBox>("OV_RzComboBox_Host")) c->setEditText(ini.ReadString("VT100", "HostName", "localhost"));
-  edit("OV_Edit_Port", ini.ReadString("VT100", "Port", "telnet"));
-  if (auto* l = C<QListWidget>("FTP_RzListBox_Extentions")) {
+  if (QComboBox* c = OV_RzComboBox_Host) c->setEditText(ini.ReadString("VT100", "HostName", "localhost"));
+  if (QLineEdit* e = OV_Edit_Port) e->setText(ini.ReadString("VT100", "Port", "telnet"));
+  if (QListWidget* l = FTP_RzListBox_Extentions) {
     l->clear();
     if (ini.ReadString("FTP ASCII Extentions", "0", "Error") != "Error") {
       for (int i = 0;; ++i) {
@@ -415,11 +412,11 @@ bool TForm_KAVO::Ini_Close_Write() {
   ok = ini_->WriteInteger(kUS, "WindowLeft", pos().x()) && ok;
   ok = ini_->WriteInteger(kUS, "WindowHeight", g.height()) && ok;
   ok = ini_->WriteInteger(kUS, "WindowWidth", g.width()) && ok;
-  auto* pri = C<QSpinBox>("CPB_RzSpinEdit_Pri");
+  QSpinBox* pri = CPB_RzSpinEdit_Pri;
   ok = ini_->WriteInteger(kUS, "Priority Cutoff", pri ? pri->value() : 150) && ok;
   ok = ini_->WriteString(kUS, "Client Version", KAVO_CLIENT_VERSION_DATED) && ok;
-  auto* host = C<QComboBox>("OV_RzComboBox_Host");
-  auto* port = C<QLineEdit>("OV_Edit_Port");
+  QComboBox* host = OV_RzComboBox_Host;
+  QLineEdit* port = OV_Edit_Port;
   ok = ini_->WriteString("VT100", "HostName", host ? host->currentText().trimmed() : QString()) && ok;
   ok = ini_->WriteString("VT100", "Port", port ? port->text().trimmed() : QString()) && ok;
   int count = std::min(ini_->ReadInteger(kUS, "Collector Count", 0), 49);
@@ -515,5 +512,5 @@ void TForm_KAVO::ClearDropDownList(QComboBox* box) {
     box->addItem("none");
   }
   if (box->objectName().startsWith("H1_RzComboBox_IDData"))
-    if (auto* l = C<QListWidget>("H1_RzListBox_Names")) l->clear();
+    if (QListWidget* l = H1_RzListBox_Names) l->clear();
 }

@@ -250,7 +250,7 @@ void TForm_KAVO::Settings_FromControls() {
   Settings.VMemRed = spin("C_RzSpinEdit_VMemRed", 90);
   Settings.VMemYellow = spin("C_RzSpinEdit_VMemYellow", 80);
   Settings.EmsCount = spin("C_RzSpinEdit_EMSCount", 500);
-  if (auto* s = C<QSpinBox>("EM_RzSpinEdit_EMSCount")) s->setValue(Settings.EmsCount);
+  if (QSpinBox* s = EM_RzSpinEdit_EMSCount) s->setValue(Settings.EmsCount);
   Settings.EmsColors = on("C_CheckBox_EMSColors");
   Settings.EmsSingle = on("C_CheckBox_EMSSingle");
   copy("C_CheckBox_EMSColors", "EM_CheckBox_Colors");

@@ -1,3 +1,6 @@
+// A chart's drawing after its figures changed: a chart that shows is drawn
+// with the next queued replot; a hidden chart notes that it owes a drawing
+// and draws when it shows or is painted.
 #include "client/screens/kavo_chart_replot.h"
 
 #include <QEvent>

@@ -275,6 +275,15 @@ void TKavoEmsScreen::Create() {
     box->setEditText(name);
     EM_RzButton_Request->setEnabled(true);
   });
+  // The window's pointers: the settings and a change of system set these.
+  F.EM_RzComboBox_Filter = EM_RzComboBox_Filter;
+  F.EM_RzComboBox_Log = EM_RzComboBox_Log;
+  F.EM_RzComboBox_TandemFilter = EM_RzComboBox_TandemFilter;
+  F.EM_ScrollBar_Vertical = EM_ScrollBar_Vertical;
+  F.EM_RzSpinEdit_EMSCount = EM_RzSpinEdit_EMSCount;
+  F.EM_CheckBox_Colors = EM_CheckBox_Colors;
+  F.EM_CheckBox_Single = EM_CheckBox_Single;
+  F.EM_RzButton_Request = EM_RzButton_Request;
   kavo_screens::HidePlaceholderCaptions(page, "EM_");
   Clear_Grid_EM();
   Resized("EM_Load_Labels");

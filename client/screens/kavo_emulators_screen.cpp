@@ -105,7 +105,7 @@ void TKavoEmulatorsScreen::Create(QWidget* sheet) {
       "Start external (independent) window for emulator\r\rNOTE: Will NOT be stopped when KAVO Client is stopped.");
   auto* addr_group = new QGroupBox("HostName/IP Address  :  Port", SE_RzPanel_Create);
   addr_group->setObjectName("SE_GroupBox_Address");
-  SE_RzComboBox_Address = f_.FindControl("SE_RzComboBox_Address") ? f_.C<QComboBox>("SE_RzComboBox_Address") : nullptr;
+  SE_RzComboBox_Address = f_.SE_RzComboBox_Address;
   if (!SE_RzComboBox_Address) SE_RzComboBox_Address = new QComboBox;
   SE_RzComboBox_Address->setParent(addr_group);
   SE_RzComboBox_Address->setObjectName("SE_RzComboBox_Address");

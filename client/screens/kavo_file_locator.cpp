@@ -84,6 +84,7 @@ TKavoFileLocator::TKavoFileLocator(TForm_KAVO& form) : QObject(&form), F(form) {
   if (auto* old = qobject_cast<QWidget*>(F.FindControl("FL_RzPanel_LocateFile")); old && old != FL_RzPanel_LocateFile)
     old->hide();
   F.RegisterControl(FL_RzPanel_LocateFile);
+  F.FL_RzPanel_LocateFile = FL_RzPanel_LocateFile;
   for (QObject* c : FL_RzPanel_LocateFile->findChildren<QObject*>())
     if (!c->objectName().isEmpty()) F.RegisterControl(c);
   FL_RzPanel_LocateFile->hide();

@@ -108,7 +108,7 @@ TKavoFileViewScreen::TKavoFileViewScreen(TForm_KAVO& form, QObject* parent) : QO
   FVF_Panel_Status->setFrameShape(QFrame::Panel);
   FVF_Panel_Status->setToolTip(kStatusHint);
   Viewer->ProposedName = [this] { return FVF_RzComboBox_FileName->currentText(); };
-  Viewer->ConfigMulti = F.C<QCheckBox>("C_CheckBox_FileViewMulti");
+  Viewer->ConfigMulti = F.C_CheckBox_FileViewMulti;
   connect(FVF_RzButton_Connect, &QPushButton::clicked, this, [this] { FVF_RzButton_ConnectClick(); });
   connect(FVF_Button_Clear, &QPushButton::clicked, this, [this] { FVF_Button_ClearClick(); });
   connect(FVF_RzBmpButton_Locate, &QPushButton::clicked, this,

@@ -524,7 +524,7 @@ void TKavoFtpScreen::FTP_RzBmpButton_RefreshClick() {
 TKavoFtpScreen* KavoFtpScreen_Install(TForm_KAVO& f) {
   auto* s = new TKavoFtpScreen(f, &f);
   s->setObjectName("KavoFtpScreen");
-  QWidget* sheet = f.C("Systems_TabSheet_FTP");
+  QWidget* sheet = f.Systems_TabSheet_FTP;
   s->Systems_TabSheet_FTP = sheet;
   QWidget* host = sheet;
   if (sheet)
@@ -562,6 +562,7 @@ TKavoFtpScreen* KavoFtpScreen_Install(TForm_KAVO& f) {
     const QString n = o->objectName();
     if (!n.isEmpty() && !n.startsWith("qt_")) f.RegisterControl(o);
   }
+  f.FTP_RzListBox_Extentions = s->FTP_RzListBox_Extentions;
   for (QObject* o : {static_cast<QObject*>(s->FTP_PopupMenu_NSK), static_cast<QObject*>(s->FTP_PopupMenu_OSS),
                      static_cast<QObject*>(s->FTP_PopupMenu_PC)})
     for (QObject* a : o->children())

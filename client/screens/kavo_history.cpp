@@ -564,6 +564,7 @@ TKavoHistoryScreens* KavoHistory_Install(TForm_KAVO& f) {
     store->hide();
     f.RegisterControl(store);
   }
+  f.H1_RzListBox_Names = qobject_cast<QListWidget*>(h->Frame->H1_RzListBox_Names);
   TKavoHistLists* lists = h->Lists;
   f.RegisterControl(lists);
   lists->Control = [&f](const QString& n) { return qobject_cast<QWidget*>(f.FindControl(n)); };

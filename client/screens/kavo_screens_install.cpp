@@ -183,6 +183,7 @@ void KavoExpandDiagram_Install(TForm_KAVO& f, TKavoExpandScreens* expand, TKavoS
     RegisterAll(f, d->Page);
     f.RegisterControl(d->Page);
     if (d->ED_RzPanel_ChangeSys) f.ED_RzPanel_ChangeSys = d->ED_RzPanel_ChangeSys;
+    f.ED_TrackBar = d->ED_TrackBar;
   }
   if (QWidget* connections = f.GridHost("Expand_TabSheet_Connections")) {
     for (QLabel* l : connections->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) l->hide();
@@ -527,7 +528,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
     if (w) w->installEventFilter(logo);
   TKavoLastStartStopScreen& lp = s->Last;
   // The configuration page's "Split screen Horizontally" box.
-  QPointer<QCheckBox> split = f.C<QCheckBox>("C_CheckBox_LPSplit");
+  QPointer<QCheckBox> split = f.C_CheckBox_LPSplit;
   lp.SplitHorizontal = [split] { return split && split->isChecked(); };
   procs->OnLpResize = [&lp] { lp.Set_LP_Split(lp.SplitHorizontal()); };
   if (split) QObject::connect(split, &QCheckBox::toggled, s, [&lp](bool on) { lp.Set_LP_Split(on); });
@@ -563,6 +564,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   Host(f.C("CPB_TabSheet_Charts2"), s->CpbFrame->CPB_TabSheet_Charts2);
   RegisterAll(f, s->CpbFrame->CPB_TabSheet_Charts1);
   RegisterAll(f, s->CpbFrame->CPB_TabSheet_Charts2);
+  f.CPB_RzSpinEdit_Pri = s->CpbFrame->CPB_RzSpinEdit_Pri;
   f.InstallScreen("PriorityCharts", &s->Priority);
   cpus->OnIoClick = [&std_req](const QString& cpu) { std_req.Call("Switch_Page_to_DE", {"$* (" + cpu + ")"}); };
 

@@ -40,8 +40,8 @@ void TKavoVt100Screen::Create(QWidget* sheet) {
   if (!sl) sl = new QVBoxLayout(sheet);
   sl->addWidget(page);
 
-  OV_RzComboBox_Host = f_.C<QComboBox>("OV_RzComboBox_Host");
-  OV_Edit_Port = f_.C<QLineEdit>("OV_Edit_Port");
+  OV_RzComboBox_Host = f_.OV_RzComboBox_Host;
+  OV_Edit_Port = f_.OV_Edit_Port;
   if (!OV_RzComboBox_Host) OV_RzComboBox_Host = new QComboBox;
   if (!OV_Edit_Port) OV_Edit_Port = new QLineEdit;
   OV_RzComboBox_Host->setParent(page);
@@ -104,6 +104,7 @@ void TKavoVt100Screen::Create(QWidget* sheet) {
                                                     OV_CheckBox_LocalEcho, OV_Panel_Status, OV_TnEmulVT,
                                                     OV_TnEmulVT->Terminal()})
     f_.RegisterControl(o);
+  f_.OV_Button_Disconnect = OV_Button_Disconnect;
 
   connect(OV_Button_Connect, &QPushButton::clicked, this, &TKavoVt100Screen::OV_Button_ConnectClick);
   connect(OV_Button_Disconnect, &QPushButton::clicked, this, &TKavoVt100Screen::OV_Button_DisconnectClick);
@@ -219,7 +220,7 @@ void TKavoVt100Screen::OV_TnEmulVTLocalEcho() {
 void KavoTerminals_Install(TForm_KAVO& f) {
   auto* vt = new TKavoVt100Screen(f, &f);
   vt->setObjectName("KavoVt100Screen");
-  vt->Create(f.C("OSS_TabSheet_VT"));
+  vt->Create(f.OSS_TabSheet_VT);
   f.InstallScreen("Vt100", vt);
   // The host field follows the monitored system.
   QObject::connect(&f.Session(), &TKavoSession::Connected, vt, [vt, &f] {
