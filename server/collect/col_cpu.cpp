@@ -394,10 +394,19 @@ void TASK_COLLECTOR_CPU_RUN(COLLECTOR_CPU& c) {
     *id = be_get_i16(t, 2);
     return be_get_i16(t, 0) == 0;
   };
+  // Until the master measurement is ready: a waiting sample every minute,
+  // the topic looked at every second in between, so that a collector
+  // started while there is none (one started again while the Measure
+  // collector is down, or before it has its measurement) samples as soon
+  // as there is one instead of a minute later.
+  constexpr int32_t kLookCs = 100, kWaitingSampleCs = 6000;
   int16_t id = 0;
-  while (!master(&id)) {
-    if (COLLECTOR_CPU_STATUS_SAMPLE(c) != 0) return;
-    wait_cs(c, 6000);
+  for (int32_t waited = kWaitingSampleCs; !master(&id); waited += kLookCs) {
+    if (waited >= kWaitingSampleCs) {
+      if (COLLECTOR_CPU_STATUS_SAMPLE(c) != 0) return;
+      waited = 0;
+    }
+    wait_cs(c, kLookCs);
   }
   // Whether the first sample of a measurement waits for an interval, and the
   // interval (node clock, 0 none) that the sample after it is taken at. A
@@ -434,7 +443,6 @@ void TASK_COLLECTOR_CPU_RUN(COLLECTOR_CPU& c) {
     std::memset(c.peek_prev, 0, sizeof c.peek_prev);
     // A waiting sample each interval, the topic looked at every second in
     // between; the first sample of the new measurement as soon as it reads.
-    constexpr int32_t kLookCs = 100;
     for (bool found = false; !found;) {
       if (COLLECTOR_CPU_STATUS_SAMPLE(c) != 0) return;
       int32_t left = UT_DTIME_UNTIL_INTERVAL(c.interval_cs, 300);

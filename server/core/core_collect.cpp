@@ -331,8 +331,7 @@ void TASK_COLLECTOR_CPU() {
   // The Measure collector starts with the family and has the master
   // measurement ready some seconds later (one that runs already is known
   // within a moment): wait that long for it before the first look, else a
-  // collector started with the family waits a whole minute for its first
-  // interval.
+  // collector started with the family begins with a waiting sample.
   auto ready = [] { return g_topic[1] != nullptr && be_get_i16(g_topic[1], 0) == 0; };
   for (int i = 0; i < 200 && !ready(); ++i) TDS_DELAY(10);
   TASK_COLLECTOR_CPU_RUN(c);

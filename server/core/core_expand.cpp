@@ -222,17 +222,17 @@ void TASK_EXPAND() {
   TDS_TASK_START(TASK_EMS_MONITOR, nullptr, 0);
   TDS_STARTUP_MSG_WRITE({own});
   TDS_ITASK_READ_PTR();
-  // A server started again after a failure leaves out the start-up's ten
-  // seconds and runs its first pass at once, with no delay between its
-  // I/Os: its clients, cut off at the failure, asked again at once, and
-  // their requests wait until the provider has published (the next whole
-  // interval may be a minute away). One that died soon after its start
+  // The first pass runs as soon as the node list is built, with no delay
+  // between its I/Os: a client's requests wait until the provider has
+  // published, and the next whole interval may be a minute away, past the
+  // client's time-out. A server started again after a failure leaves out
+  // the start-up's ten seconds as well: its clients, cut off at the
+  // failure, asked again at once, and one that died soon after its start
   // comes back only after the whole retry time, which leaves their
   // time-out little more.
-  const bool restarted = SETTINGS.restarted == -1;
-  if (!restarted) TDS_DELAY(1000);
+  if (SETTINGS.restarted != -1) TDS_DELAY(1000);
   EXPAND_LOAD_AMS_NODES(ctx);
-  if (restarted) EXPAND_OBTAININFO(ctx, 0);
+  EXPAND_OBTAININFO(ctx, 0);
   for (;;) {
     int16_t q = -1;
     char* message = nullptr;

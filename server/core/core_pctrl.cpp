@@ -246,8 +246,8 @@ PCTRL_ENTRY* PCTRL_ENTRY_AT(const PCTRL_CONTROL& c, int32_t index) {
 int16_t PCTRL_START(PCTRL_ENTRY& e) {
   const char* text = PCTRL_RUN_TEXT(e.kind, e.role);
   if (text == nullptr) LB_LOGMSG(1, "UNEXPECTED OTHERWISE EXECUTED", -1, nullptr, 0, LB_OMIT, 1);
-  // A child started again is told so (the Expand server then runs its
-  // first pass at once, for the clients it had).
+  // A child started again is told so (the Expand server then leaves out
+  // its start-up's ten seconds, for the clients it had).
   const std::string run = std::string(text != nullptr ? text : "") + (e.starts > 0 ? ",RESTARTED" : "");
   int16_t cpu = e.cpu == -2 ? UT_COMPUTE_LOWEST_CPU_USAGE() : e.cpu;
   char name[64];

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -240,10 +241,19 @@ class ExpandFamily : public ::testing::Test {
     out << line << "\n";
   }
 
-  // The overview once the provider has run a pass: asked again (on a new
-  // connection) and nudged until it has. Until the EXPAND general server
-  // runs, a request may get an error reply; before the first pass the
-  // overview waits.
+  // Whether the node runs an event distributor (the Expand server's EMS
+  // monitor starts its own some seconds after the server's start; the
+  // events from then on wake the provider).
+  bool distributor_running() {
+    std::string out;
+    node->run(std::string("'") + KAVO_PS_PATH + "' list 2>/dev/null", &out);
+    return out.find("$SYSTEM.SYSTEM.EMSDIST") != std::string::npos;
+  }
+
+  // The overview once the provider has run a pass and its EMS monitor
+  // reads the node's events: asked again (on a new connection) and nudged
+  // until then. Until the EXPAND general server runs, a request may get an
+  // error reply; before the first pass the overview waits.
   TKavoExpandOverview first_overview(STANDING* s) {
     auto end = Clock::now() + std::chrono::seconds(120);
     while (Clock::now() < end) {
@@ -254,11 +264,11 @@ class ExpandFamily : public ::testing::Test {
       for (const std::string& x : s->start(346, 3000))
         if (x.size() > 241 && x[HS_ERROR_INDICATOR] == '0' && x[241] == '0') {
           TKavoExpandOverview o = KavoDecode346(qb(x));
-          if (o.PassOk) return o;
+          if (o.PassOk && distributor_running()) return o;
         }
       sleep_ms(1000);
     }
-    ADD_FAILURE() << "no pass within 120 s\n" << slurp(home);
+    ADD_FAILURE() << "no pass and event distributor within 120 s\n" << slurp(home);
     return {};
   }
 
@@ -313,6 +323,50 @@ std::vector<std::string> walk_until(uint16_t port, int code,
     sleep_ms(1000);
   }
   return b;
+}
+
+// A client that asks for the overview as soon as the family has started
+// gets its figures within the client's 30-s time-out, with nothing to wake
+// the provider (here the timed passes come on the 600-s marks alone): the
+// Expand server's first pass follows its start-up. A connection closed or
+// an error reply before then is asked again, as the client does on its next
+// refresh. Bound: 30 s of the node clock (four times as fast) and 8 s of the
+// host's own for the family's starts and a pass's exchanges on a busy host.
+TEST_F(ExpandFamily, FromTheFamilysStartTheOverviewIsAnsweredWithinTheClientsTimeOut) {
+  const auto t0 = Clock::now();
+  const double bound_s = 30.0 / 4 + 8;
+  std::vector<std::string> errors;
+  TKavoExpandOverview o;
+  bool answered = false;
+  while (!answered && seconds_since(t0) < 120) {
+    CLIENT c;
+    c.port = port;
+    if (!c.connect_now(5) || !send_all(c.sock, frame(expand_request(346)))) continue;
+    std::string body;
+    const READ_END end = c.reader.next(&body, 60000);
+    if (end == TIMEOUT) break;
+    for (const std::string& b : end == GOT ? blocks_of(body) : std::vector<std::string>{}) {
+      if (b.size() <= 241) continue;
+      if (b[HS_ERROR_INDICATOR] != '0') {
+        errors.push_back(statuscheck::trim(b.substr(HS_ERROR_TEXT, 80)));
+      } else if (b[241] == '0') {
+        expect_blocks({b}, 346);
+        o = KavoDecode346(qb(b));
+        answered = true;
+      }
+    }
+    if (!answered) sleep_ms(1000);
+  }
+  const double waited = seconds_since(t0);
+  std::string seen;
+  for (const std::string& e : errors) seen += "\n  " + e;
+  ASSERT_TRUE(answered) << "no overview within " << waited << " s; error replies:" << seen << "\n" << slurp(home);
+  EXPECT_LT(waited, bound_s) << "error replies before it:" << seen;
+  EXPECT_TRUE(o.PassOk) << o.ErrorText.toStdString();
+  EXPECT_EQ(o.Paths, 2);
+  EXPECT_EQ(o.Lines, 6);
+  std::cout << "the first overview " << waited << " s after the family's start, " << errors.size()
+            << " error replies before it\n";
 }
 
 TEST_F(ExpandFamily, FullWalkThenAnEventWakesThePassWithinSeconds) {

@@ -362,6 +362,64 @@ TEST(CollectorSim, CollectorOutlivesItsMasterMeasurement) {
   EXPECT_EQ(be_get_i16(c->sample, CS_COUNTERS + CC_STATE), '1');
 }
 
+// A collector started while there is no master measurement (the Measure
+// collector down or still starting it): a waiting sample at once and then
+// one a minute, the topic looked at every second in between, and the first
+// sample within seconds of the measurement's being ready, not at the next
+// minute's look.
+TEST(CollectorSim, CollectorStartedBeforeItsMasterMeasurementSamplesOnceItIsReady) {
+  TestNode node("");
+  node.write_file("measure/rates", "CPU CPU=0 BUSY_TIME=250000 rate=0\n");
+  node.write_file("sim/processes", "");
+  MEAS_SIM_RELOAD();
+  struct STOPPER {
+    ~STOPPER() { UT_STOP_REGISTERED_MEASUREMENTS(); }
+  } stopper;
+  int16_t id = -1;
+  ASSERT_EQ(MEASUREMENT_START_MST(id), 0);
+  struct CASE {
+    int32_t ready_after_cs;  // the collector's waits before the topic says ready
+    int waiting_samples;     // the waiting samples sent before it
+  };
+  for (const CASE& k : {CASE{250, 1}, CASE{13050, 3}}) {
+    SCOPED_TRACE(k.ready_after_cs);
+    uint8_t topic[4] = {};
+    be_put_i16(topic, 0, -1);
+    auto c = std::make_unique<COLLECTOR_CPU>();
+    c->cpu = 0;
+    c->interval_cs = 1000;
+    int32_t waited_cs = 0, ready_at_cs = -1;
+    std::string states;
+    c->hooks.send = [&](const uint8_t* b, int32_t len) {
+      BATCH blocks = decode({std::vector<uint8_t>(b, b + len)});
+      auto it = blocks.entries.find(1000);
+      if (it == blocks.entries.end()) return int16_t{0};
+      const char state = static_cast<char>(be_get_i16(it->second.data(), CS_COUNTERS + CC_STATE));
+      states += state;
+      return static_cast<int16_t>(state == '1' ? 1 : 0);  // the first collecting sample ends the run
+    };
+    c->hooks.topic = [&](int16_t t) -> const uint8_t* { return t == 1 ? topic : nullptr; };
+    // The topic says ready once the waits have passed that time (within
+    // the wait that passes it).
+    c->hooks.wait = [&](int32_t cs) {
+      waited_cs += cs;
+      if (ready_at_cs < 0 && waited_cs >= k.ready_after_cs) {
+        be_put_i16(topic, 0, 0);
+        be_put_i16(topic, 2, id);
+        ready_at_cs = k.ready_after_cs;
+      }
+    };
+    c->hooks.item_update = [](const uint8_t*) {};
+    COLLECTOR_CPU_INIT(*c);
+    TASK_COLLECTOR_CPU_RUN(*c);
+    EXPECT_EQ(states, std::string(static_cast<size_t>(k.waiting_samples), '3') + "1");
+    ASSERT_GE(ready_at_cs, 0);
+    // A look within a second, and at most the wait for the next interval
+    // (the first sample is taken at once, or at an interval under 4 s ahead).
+    EXPECT_LE(waited_cs - ready_at_cs, 100 + c->interval_cs) << "waited after the measurement was ready";
+  }
+}
+
 // The configured name servers and their (CPU, PIN).
 int16_t lookup(const char* name, int16_t length, int16_t* cpu, int16_t* pin) {
   std::string n(name, static_cast<size_t>(length));
