@@ -30,8 +30,6 @@ void default_queue_data(int16_t queue, int16_t type, const void* data, int32_t l
 HISTORY_QUEUE_DATA_HOOK g_queue_data = default_queue_data;
 HISTORY_DATA_CONTEXT* g_task_context = nullptr;
 
-constexpr int64_t kMinute = 60000000LL;
-
 void push_latest(XQUEUE& q, const HISTORY_INFO_PROCESS& info) {
   LB_XQUEUE_PUSH(q, &info, sizeof info);
   while (LB_XQUEUE_INFO_QLEN(q) > HISTORY_STARTSTOP_KEEP) LB_XQUEUE_PULL(q);
@@ -264,12 +262,17 @@ int64_t HISTORY_INTERVAL_OF(int64_t now, int64_t interval) {
 int32_t HISTORY_DUMP_AT(int64_t& due, int64_t now) {
   int64_t i = HISTORY_CONFIG_BLOCK().level[0].dump_interval;
   if (i <= 0) return -1;
+  // The first due time is the interval boundary at or before the time
+  // given, so that every interval ends on a boundary of the batching's
+  // filing (HISTORY_INTERVAL_OF); a due time on any other minute (an odd
+  // one with 2-minute intervals) puts the records of an interval's end half
+  // way between two boundaries, and each lands in one or the other.
   if (due < 0) {
-    due = -due / kMinute * kMinute;
+    due = -due / i * i;
     return 0;
   }
   if (due == 0) {
-    due = now / kMinute * kMinute;
+    due = now / i * i;
     return 0;
   }
   if (due - now > 3000000) return 0;
