@@ -33,8 +33,6 @@ HISTORY_DATA_CONTEXT* g_task_context = nullptr;
 HISTORY_CHECKPOINT_WRITE g_checkpoint_write = nullptr;
 HISTORY_CHECKPOINT_READ g_checkpoint_read = nullptr;
 
-constexpr int64_t kMinute = 60000000LL;
-
 void push_latest(XQUEUE& q, const HISTORY_INFO_PROCESS& info) {
   LB_XQUEUE_PUSH(q, &info, sizeof info);
   while (LB_XQUEUE_INFO_QLEN(q) > HISTORY_STARTSTOP_KEEP) LB_XQUEUE_PULL(q);
@@ -54,16 +52,34 @@ struct HISTORY_PENDING_PROCESSES {
   int64_t interval = 0;
   std::vector<std::vector<uint8_t>> records;  // unpacked, in the order they came
   std::unordered_map<std::string, size_t> by_key;
+  // Records of the interval after, from CPUs whose collectors have ended
+  // this one already (a process found gone since, or handed on by a CPU it
+  // left): they wait until this interval's records are handed on, so that
+  // the other CPUs' records of this interval still join theirs. Only while
+  // records wait.
+  int64_t next_interval = 0;
+  std::vector<std::vector<uint8_t>> next;
 };
 
 namespace {
 
 void save_packed(HISTORY_DATA_CONTEXT& c, int64_t t, int16_t kind, const uint8_t* r, int16_t length);
+void pend_unpacked(HISTORY_DATA_CONTEXT& c, int64_t t, std::vector<uint8_t> unpacked);
 
-// The pending process records go into the blocks of their interval.
+// The records that waited for the interval after become the pending ones.
+void promote_next(HISTORY_DATA_CONTEXT& c) {
+  HISTORY_PENDING_PROCESSES* p = c.pending;
+  if (p == nullptr || p->next.empty()) return;
+  std::vector<std::vector<uint8_t>> waiting = std::move(p->next);
+  p->next.clear();
+  for (std::vector<uint8_t>& r : waiting) pend_unpacked(c, p->next_interval, std::move(r));
+}
+
+// The pending process records go into the blocks of their interval; those
+// of the interval after are pending then.
 void put_pending(HISTORY_DATA_CONTEXT& c) {
   HISTORY_PENDING_PROCESSES* p = c.pending;
-  if (p == nullptr || p->records.empty()) return;
+  if (p == nullptr) return;
   uint8_t packed[HR_MAX_LENGTH + 64];
   for (const std::vector<uint8_t>& r : p->records) {
     KAVO_REC_HIST_MTD(HK_PROCESS, r.data(), packed);
@@ -71,6 +87,7 @@ void put_pending(HISTORY_DATA_CONTEXT& c) {
   }
   p->records.clear();
   p->by_key.clear();
+  promote_next(c);
 }
 
 // An unpacked process record of interval t: joins the pending record of the
@@ -78,7 +95,8 @@ void put_pending(HISTORY_DATA_CONTEXT& c) {
 void pend_unpacked(HISTORY_DATA_CONTEXT& c, int64_t t, std::vector<uint8_t> unpacked) {
   if (c.pending == nullptr) c.pending = new HISTORY_PENDING_PROCESSES;
   HISTORY_PENDING_PROCESSES& p = *c.pending;
-  if (!p.records.empty() && p.interval != t) put_pending(c);
+  if (p.records.empty()) promote_next(c);
+  while (!p.records.empty() && p.interval != t) put_pending(c);
   p.interval = t;
   const char* u = reinterpret_cast<const char*>(unpacked.data());
   std::string key(u + HP_NAME, u + HP_FLAGS);
@@ -92,10 +110,27 @@ void pend_unpacked(HISTORY_DATA_CONTEXT& c, int64_t t, std::vector<uint8_t> unpa
   }
 }
 
-void pend_process(HISTORY_DATA_CONTEXT& c, int64_t t, const uint8_t* r, int16_t length) {
+// A record of interval t from a CPU that has ended interval before: it
+// waits while before's records are pending.
+void pend_after(HISTORY_DATA_CONTEXT& c, int64_t before, int64_t t, std::vector<uint8_t> unpacked) {
+  HISTORY_PENDING_PROCESSES* p = c.pending;
+  if (p != nullptr && !p->records.empty() && p->interval == before && (p->next.empty() || p->next_interval == t)) {
+    p->next_interval = t;
+    p->next.push_back(std::move(unpacked));
+    return;
+  }
+  pend_unpacked(c, t, std::move(unpacked));
+}
+
+// after: the interval before t when the record's CPU has ended that one
+// already, else 0.
+void pend_process(HISTORY_DATA_CONTEXT& c, int64_t t, const uint8_t* r, int16_t length, int64_t after) {
   std::vector<uint8_t> unpacked(HR_MAX_LENGTH, 0);
   KAVO_REC_HIST_DTM(r, unpacked.data(), HR_MAX_LENGTH, nullptr, -1, length);
-  pend_unpacked(c, t, std::move(unpacked));
+  if (after != 0)
+    pend_after(c, after, t, std::move(unpacked));
+  else
+    pend_unpacked(c, t, std::move(unpacked));
   c.saved++;
 }
 
@@ -112,8 +147,12 @@ void refile_processes(HISTORY_DATA_CONTEXT& c, int16_t cpu, int64_t from, int64_
   }
   p->records.clear();
   p->by_key.clear();
+  // Those waiting for the interval after (to) stay behind from's.
+  std::vector<std::vector<uint8_t>> waiting = std::move(p->next);
+  p->next.clear();
   for (std::vector<uint8_t>& r : kept) pend_unpacked(c, from, std::move(r));
-  for (std::vector<uint8_t>& r : moved) pend_unpacked(c, to, std::move(r));
+  for (std::vector<uint8_t>& r : moved) pend_after(c, from, to, std::move(r));
+  for (std::vector<uint8_t>& r : waiting) pend_after(c, from, to, std::move(r));
 }
 
 }  // namespace
@@ -142,7 +181,7 @@ void HISTORY_DATA_UT_FLUSH_REC(HISTORY_DATA_CONTEXT& c, uint8_t* rec) {
 }
 
 void HISTORY_DATA_FLUSH(HISTORY_DATA_CONTEXT& c) {
-  put_pending(c);
+  while (c.pending != nullptr && !c.pending->records.empty()) put_pending(c);
   for (int k = 1; k < HISTORY_KIND_SLOTS; ++k)
     if (c.element[k] != nullptr) HISTORY_DATA_UT_FLUSH_REC(c, c.element[k]->record);
 }
@@ -150,13 +189,18 @@ void HISTORY_DATA_FLUSH(HISTORY_DATA_CONTEXT& c) {
 bool HISTORY_DATA_FLUSH_IDLE(HISTORY_DATA_CONTEXT& c, int64_t now) {
   const int64_t i = HISTORY_CONFIG_BLOCK().level[0].dump_interval;
   HISTORY_PENDING_PROCESSES* p = c.pending;
-  if (p != nullptr && !p->records.empty() && (i <= 0 || HISTORY_INTERVAL_OF(now, i) != p->interval)) put_pending(c);
+  while (p != nullptr && !p->records.empty() && (i <= 0 || HISTORY_INTERVAL_OF(now, i) != p->interval)) put_pending(c);
   for (int k = 1; k < HISTORY_KIND_SLOTS; ++k)
     if (c.element[k] != nullptr) HISTORY_DATA_UT_FLUSH_REC(c, c.element[k]->record);
   return p != nullptr && !p->records.empty();
 }
 
-void HISTORY_DATA_SAVE(HISTORY_DATA_CONTEXT& c, int64_t t, int16_t kind, const uint8_t* r, int16_t length) {
+namespace {
+
+// after: for a process record, the interval before t when its CPU has
+// ended that one already (see process_record_interval), else 0.
+void save_record(HISTORY_DATA_CONTEXT& c, int64_t t, int16_t kind, const uint8_t* r, int16_t length,
+                 int64_t after) {
   const HISTORY_CONFIG& cfg = HISTORY_CONFIG_BLOCK();
   if (HISTORY_STARTED != -1 || cfg.history_flag != -1) {
     c.ignored++;
@@ -172,11 +216,17 @@ void HISTORY_DATA_SAVE(HISTORY_DATA_CONTEXT& c, int64_t t, int16_t kind, const u
     return;
   }
   if (kind == HK_PROCESS) {
-    pend_process(c, t, r, length);
+    pend_process(c, t, r, length, after);
     return;
   }
   save_packed(c, t, kind, r, length);
   c.saved++;
+}
+
+}  // namespace
+
+void HISTORY_DATA_SAVE(HISTORY_DATA_CONTEXT& c, int64_t t, int16_t kind, const uint8_t* r, int16_t length) {
+  save_record(c, t, kind, r, length, 0);
 }
 
 namespace {
@@ -215,12 +265,17 @@ int64_t HISTORY_INTERVAL_OF(int64_t now, int64_t interval) {
 int32_t HISTORY_DUMP_AT(int64_t& due, int64_t now) {
   int64_t i = HISTORY_CONFIG_BLOCK().level[0].dump_interval;
   if (i <= 0) return -1;
+  // The first due time is the interval boundary at or before the time
+  // given, so that every interval ends on a boundary of the batching's
+  // filing (HISTORY_INTERVAL_OF); a due time on any other minute (an odd
+  // one with 2-minute intervals) puts the records of an interval's end half
+  // way between two boundaries, and each lands in one or the other.
   if (due < 0) {
-    due = -due / kMinute * kMinute;
+    due = -due / i * i;
     return 0;
   }
   if (due == 0) {
-    due = now / kMinute * kMinute;
+    due = now / i * i;
     return 0;
   }
   if (due - now > 3000000) return 0;
@@ -357,8 +412,18 @@ int64_t cpu_record_interval(HISTORY_DATA_CONTEXT& c, int64_t t, int64_t i, int64
 // t yet but had one of the interval before that, and most of the span since
 // lies before t, the record is the interval before's, and the CPU record
 // that follows settles it.
-int64_t process_record_interval(HISTORY_DATA_CONTEXT& c, int64_t t, int64_t i, int64_t now, const uint8_t* r,
-                                int16_t length) {
+// A record that comes after its sender's CPU record of t (the collector has
+// ended t: a process it found gone since, or one it handed on) is the next
+// interval's, *after := t: filed by the boundary it would land in t, which
+// had ended before the process stopped, or even before it was created.
+int64_t process_record_interval(HISTORY_DATA_CONTEXT& c, int64_t t, int64_t i, int64_t now, int16_t sender,
+                                const uint8_t* r, int16_t length, int64_t* after) {
+  *after = 0;
+  if (sender >= 0 && sender < HISTORY_CPU_SLOTS && c.cpu_seen[sender].node_at > 0 &&
+      c.cpu_seen[sender].interval == t) {
+    *after = t;
+    return t + i;
+  }
   uint8_t u[HR_MAX_LENGTH];
   int16_t cpu = -1;
   HISTORY_CPU_SEEN* seen = seen_of(c, r, length, HP_CPU, u, &cpu);
@@ -387,14 +452,15 @@ int16_t HISTORY_PROCESS_MESSAGE(HISTORY_DATA_CONTEXT& c, HISTORY_STARTSTOP* list
   int16_t kind = be_get_i16(m, HM_KIND);
   const uint8_t* r = m + HM_HEADER;
   int64_t t = HISTORY_INTERVAL_OF(now, i);
+  int64_t after = 0;
   if (kind == HK_CPU) t = cpu_record_interval(c, t, i, now, r, static_cast<int16_t>(rl));
   if (kind == HK_PROCESS) {
     if (lists != nullptr) HISTORY_UPDATE_STARTSTOP(*lists, r, static_cast<int16_t>(rl));
     if (be_get_u16(r, HR_REC_FLAGS) & HR_FLAG_RAW_COPY) return 0;
-    t = process_record_interval(c, t, i, now, r, static_cast<int16_t>(rl));
+    t = process_record_interval(c, t, i, now, be_get_i16(m, HM_CPU), r, static_cast<int16_t>(rl), &after);
   }
   int64_t before = c.saved;
-  HISTORY_DATA_SAVE(c, t, kind, r, static_cast<int16_t>(rl));
+  save_record(c, t, kind, r, static_cast<int16_t>(rl), after);
   return c.saved != before ? -1 : 0;
 }
 

@@ -31,10 +31,13 @@ int64_t at(const char* text14) {
 
 // A message of a process record: $NAME (or unnamed), CPU, PIN, created,
 // busy and elapsed microseconds, one sample.
+// The message's sender is the collector of CPU sender (that of the
+// record's CPU unless given).
 std::vector<uint8_t> process_message(const char* name, int16_t cpu, int16_t pin, int64_t created, int64_t busy,
-                                     int64_t elapsed) {
+                                     int64_t elapsed, uint16_t marks = 0, int16_t sender = -1) {
   uint8_t r[HR_PROCESS_LENGTH];
   INIT_KAVO_REC_HIST_PROCESS(r, name, static_cast<int16_t>(std::strlen(name)), cpu, pin);
+  be_put_u16(r, HP_FLAGS, marks);
   be_put_i32(r, HP_SAMPLE_COUNT, 1);
   be_put_i64(r, HP_ELAPSED, elapsed);
   be_put_i64(r, HP_CREATION_TIME, created);
@@ -42,8 +45,25 @@ std::vector<uint8_t> process_message(const char* name, int16_t cpu, int16_t pin,
   std::vector<uint8_t> m(HM_MAX_LENGTH, 0);
   be_put_i16(m.data(), 0, 44);
   be_put_i16(m.data(), 2, 1008);
+  be_put_i16(m.data(), HM_CPU, sender >= 0 ? sender : cpu);
   be_put_i16(m.data(), HM_KIND, HK_PROCESS);
   KAVO_REC_HIST_MTD(HK_PROCESS, r, m.data() + HM_HEADER);
+  m.resize(static_cast<size_t>(HM_HEADER + be_get_i16(m.data() + HM_HEADER, 0)));
+  return m;
+}
+
+// A collector's CPU record covering elapsed microseconds.
+std::vector<uint8_t> cpu_message(int16_t cpu, int64_t elapsed) {
+  uint8_t r[HR_CPU_LENGTH];
+  INIT_KAVO_REC_HIST_CPU(r, cpu);
+  be_put_i32(r, HC_SAMPLE_COUNT, 1);
+  be_put_i64(r, HC_ELAPSED, elapsed);
+  std::vector<uint8_t> m(HM_MAX_LENGTH, 0);
+  be_put_i16(m.data(), 0, 44);
+  be_put_i16(m.data(), 2, 1008);
+  be_put_i16(m.data(), HM_CPU, cpu);
+  be_put_i16(m.data(), HM_KIND, HK_CPU);
+  KAVO_REC_HIST_MTD(HK_CPU, r, m.data() + HM_HEADER);
   m.resize(static_cast<size_t>(HM_HEADER + be_get_i16(m.data() + HM_HEADER, 0)));
   return m;
 }
@@ -143,4 +163,54 @@ TEST_F(ProcessBatching, AnIdleFlushWithinTheIntervalKeepsItsProcessRecords) {
   EXPECT_EQ(a.records, 1);
   EXPECT_EQ(a.busy, 150);
   EXPECT_EQ(a.samples, 2);
+}
+
+// A collector sends a process's final record as soon as it finds the process
+// gone. One that comes after the collector's CPU record of an interval, but
+// before the next half interval (where the nearest boundary would file it
+// under the interval just ended), belongs to the interval in progress: a
+// process created after the end of an interval is never listed in it. The
+// ended interval still takes what another CPU's collector sends of it late.
+TEST_F(ProcessBatching, AFinalRecordAfterItsCollectorsIntervalEndIsTheNextIntervals) {
+  const int64_t b = at("20240501101000"), old = at("20240501090000");
+  const int64_t s = 1000000;
+  // CPU 2 ends 10:08: process 7, then its CPU record.
+  feed(process_message("", 2, 7, old, 500, 120 * s), b + s / 10);
+  feed(cpu_message(2, 120 * s), b + s / 5);
+  HISTORY_DATA_FLUSH_IDLE(*c, b + 2 * s);
+  // CPU 2 finds two processes gone: 8, created after 10:10, and 9, which ran
+  // long before; both stopped in 10:10 to 10:12.
+  feed(process_message("", 2, 8, b + 5 * s, 80, 15 * s, HPF_STOPPED), b + 20 * s);
+  feed(process_message("", 2, 9, old, 90, 25 * s, HPF_STOPPED), b + 25 * s);
+  // CPU 3 ends 10:08 late: process 10, and a part of process 7, which ran
+  // on CPU 3 too.
+  feed(process_message("", 3, 10, old, 100, 120 * s), b + 30 * s);
+  feed(process_message("", 2, 7, old, 70, 40 * s, 0, 3), b + 30 * s);
+  feed(cpu_message(3, 120 * s), b + 30 * s);
+  HISTORY_DATA_FLUSH_IDLE(*c, b + 32 * s);
+  // Another gone process of CPU 3, and the end of 10:10.
+  feed(process_message("", 3, 11, b + 40 * s, 110, 10 * s, HPF_STOPPED), b + 50 * s);
+  feed(process_message("", 2, 7, old, 300, 120 * s), b + 120 * s);
+  feed(cpu_message(2, 120 * s), b + 120 * s);
+  HISTORY_DATA_FLUSH(*c);
+
+  auto seen = seen_records();
+  const std::map<std::pair<std::string, int>, int64_t> want = {
+      {{"20240501100800", 7}, 570}, {{"20240501100800", 10}, 100}, {{"20240501101000", 8}, 80},
+      {{"20240501101000", 9}, 90},  {{"20240501101000", 11}, 110}, {{"20240501101000", 7}, 300}};
+  std::map<std::pair<std::string, int>, int64_t> got;
+  for (const auto& [key, one] : seen) {
+    got[key] = one.busy;
+    EXPECT_EQ(one.records, 1) << key.first << " " << key.second;
+  }
+  EXPECT_EQ(want, got);
+  // Each interval's blocks have their own sequence numbers: none is lost as
+  // a second one of its key.
+  std::map<std::pair<std::string, int16_t>, int> keys;
+  for (const auto& blk : g_blocks) {
+    if (be_get_i16(blk.data(), HX_KIND) != HK_PROCESS) continue;
+    std::string interval(reinterpret_cast<const char*>(blk.data() + HX_INTERVAL_START), 14);
+    int16_t sequence = be_get_i16(blk.data(), HX_SEQUENCE);
+    EXPECT_EQ(++keys[std::make_pair(interval, sequence)], 1) << interval << " sequence " << sequence;
+  }
 }

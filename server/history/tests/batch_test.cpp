@@ -256,6 +256,18 @@ TEST_F(Batching, HistoryDumpDueTimes) {
   d = -(at("20240501090012") + 345);
   EXPECT_EQ(0, HISTORY_DUMP_AT(d, at("20240501123456")));
   EXPECT_EQ(at("20240501090000"), d);
+  // Started in an odd minute: the first due time is the boundary of the
+  // 2-minute interval before it, so that the interval ends where the
+  // batching files it, not half way between two boundaries.
+  d = -at("20240501090112");
+  EXPECT_EQ(0, HISTORY_DUMP_AT(d, at("20240501090113")));
+  EXPECT_EQ(at("20240501090000"), d);
+  EXPECT_EQ(-1, HISTORY_DUMP_AT(d, at("20240501090114")));
+  EXPECT_EQ(at("20240501090200"), d);
+  EXPECT_EQ(-1, HISTORY_DUMP_AT(d, at("20240501090359")));
+  EXPECT_EQ(at("20240501090400"), d);
+  EXPECT_EQ(at("20240501090200"), HISTORY_INTERVAL_OF(at("20240501090359"), 120000000))
+      << "the interval that ended there";
   HISTORY_CONFIG_BLOCK().level[0].dump_interval = 0;
   EXPECT_EQ(-1, HISTORY_DUMP_AT(d, at("20240501123456")));
 }

@@ -1,7 +1,9 @@
 // History Process records of the real family with history on: a child of
 // the test that works a little and is moved from core to core during the
 // intervals (so that two CPUs' collectors see it in one interval) has one
-// record per interval, and so has every other process of the host.
+// record per interval, and so has every other process of the host; short
+// children that start and end early in an interval are listed in that
+// interval, never in the one before it.
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,6 +19,7 @@
 #include "history/hs_db.h"
 #include "history/hs_records.h"
 #include "platform/proc/procinfo.h"
+#include "util/ut_time.h"
 
 using namespace familytest;
 
@@ -43,7 +46,76 @@ pid_t busy_child() {
   return c;
 }
 
+// A child that works about 40 ms, lives about real_life seconds and ends.
+pid_t short_child(double real_life) {
+  pid_t c = fork();
+  if (c == 0) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < start + std::chrono::milliseconds(40)) {
+    }
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(static_cast<int>(real_life * 1000)));
+    _exit(0);
+  }
+  return c;
+}
+
 }  // namespace
+
+// A collector sends a process's last record as soon as it finds the process
+// gone; a child that starts after an interval's end and ends before the
+// next half interval belongs to the interval it ran in. Samples every 5 s
+// and a dump every 60 s of the node clock, which runs four times as fast.
+TEST_F(FamilyRun, AShortProcessIsListedInTheIntervalItRanIn) {
+  // The sample that ends an interval may come after the interval's end on a
+  // busy host, and it counts what it saw up to then: up to a quarter of an
+  // interval (15 s of the node clock, 3.75 s of real time) is allowed.
+  const int64_t interval = 60000000, slack = interval / 4;
+  start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 60\ninterval 5\n", 4);
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  // Children of 10 s of the node clock, a new one every 3.2 s.
+  std::map<int32_t, pid_t> pins;
+  int early = 0, wrong = 0;
+  std::string which;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+  while (std::chrono::steady_clock::now() < until && early < 3 && wrong < 3) {
+    for (int k = 0; k < 10; ++k) {
+      pid_t c = short_child(real_s(10));
+      ASSERT_GT(c, 0);
+      pins[static_cast<uint16_t>(PI_PIN_OF_PID(c))] = c;
+      sleep_s(real_s(3.2));
+    }
+    for (auto& [pin, pid] : pins)
+      if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) pid = 0;
+    // Each child's records: created and stopped within their interval (and
+    // the slack); "early" children started and ended in the first half of
+    // theirs.
+    early = wrong = 0;
+    which.clear();
+    for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB")) {
+      if (kind_of(r) != HK_PROCESS) continue;
+      int64_t from = 0;
+      const std::string text = interval_of(r);
+      if (UT_YYYYMMDDHHMMSSMMMUUU_JTIME(text.c_str(), 14, from) == 0) continue;
+      for (const std::vector<uint8_t>& e : entities_of(r)) {
+        if (e.size() < static_cast<size_t>(HP_STOP_TIME + 8)) continue;
+        if (pins.count(be_get_u16(e.data(), HP_PIN)) == 0) continue;
+        const int64_t created = be_get_i64(e.data(), HP_CREATION_TIME), stopped = be_get_i64(e.data(), HP_STOP_TIME);
+        if (created >= from + interval + slack || (stopped != 0 && stopped >= from + interval + slack)) {
+          if (++wrong <= 5)
+            which += " " + text + ": PIN " + std::to_string(be_get_u16(e.data(), HP_PIN)) + " created " +
+                     std::to_string((created - from) / 1000000) + " s and stopped " +
+                     std::to_string(stopped == 0 ? -1 : (stopped - from) / 1000000) + " s after its start;";
+        } else if (stopped != 0 && created >= from && stopped < from + interval / 2) {
+          ++early;
+        }
+      }
+    }
+  }
+  for (auto& [pin, pid] : pins)
+    if (pid > 0) waitpid(pid, nullptr, 0);
+  EXPECT_EQ(wrong, 0) << "children listed in an interval that had ended before they ran:" << which;
+  EXPECT_GE(early, 3) << "children that started and ended early in their interval";
+}
 
 TEST_F(FamilyRun, AProcessMovedBetweenCpusHasOneHistoryRecordPerInterval) {
   if (cpus < 2) GTEST_SKIP() << "one CPU: no process can move";

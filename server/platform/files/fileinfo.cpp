@@ -64,7 +64,12 @@ int16_t gather(const FS_NAME& n, KS_FILE* open_ks, INFO& info) {
   return FEOK;
 }
 
-int64_t eof_of(const INFO& i) { return i.ks ? i.meta.used_bytes : static_cast<int64_t>(i.st.st_size); }
+// The end of file is the size the file has on disk. A key-sequenced file's
+// commits wait in its write-ahead log (name-wal) until they are folded into
+// the file, so its size is the database's as of the last commit, which is
+// what stat gives once the log is folded in; the log itself is not added,
+// as it keeps its length after a fold and would count the pages twice.
+int64_t eof_of(const INFO& i) { return i.ks ? i.meta.file_bytes : static_cast<int64_t>(i.st.st_size); }
 
 int64_t max_size_of(const INFO& i) { return FS_ATTRS_MAX_BYTES(i.a); }
 

@@ -276,7 +276,11 @@ void KS_CLOSE(KS_FILE* f) {
 }
 
 int16_t KS_GET_META(KS_FILE* f, KS_META& m) {
-  STMT q(f->db, "SELECT key_offset, key_length, record_length, max_bytes, used_bytes, records FROM ks_meta WHERE id = 1");
+  // One statement, so the size is of the same commit as the counts.
+  STMT q(f->db,
+         "SELECT key_offset, key_length, record_length, max_bytes, used_bytes, records,"
+         " (SELECT page_count FROM pragma_page_count()) * (SELECT page_size FROM pragma_page_size())"
+         " FROM ks_meta WHERE id = 1");
   int rc = q.rc == SQLITE_OK ? q.step() : q.rc;
   if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? int16_t{FEBADFILE} : map_sqlite(f->db, rc);
   m.key_offset = static_cast<int16_t>(sqlite3_column_int(q.s, 0));
@@ -285,6 +289,7 @@ int16_t KS_GET_META(KS_FILE* f, KS_META& m) {
   m.max_bytes = sqlite3_column_int64(q.s, 3);
   m.used_bytes = sqlite3_column_int64(q.s, 4);
   m.records = sqlite3_column_int64(q.s, 5);
+  m.file_bytes = sqlite3_column_int64(q.s, 6);
   return FEOK;
 }
 
@@ -387,6 +392,11 @@ int16_t KS_PURGE_DATA(KS_FILE* f) {
   if (rc != SQLITE_OK) return map_sqlite(f->db, rc);
   if ((rc = t.commit()) != SQLITE_OK) return map_sqlite(f->db, rc);
   reset_position(f);
+  // The pages the records took stay in the database as free pages; rebuilt,
+  // the file is back to an empty file's size. The data is gone either way,
+  // so a rebuild that cannot run now (another process writing) costs only
+  // the space.
+  exec(f->db, "VACUUM");
   return FEOK;
 }
 

@@ -30,6 +30,11 @@ struct KS_META {
   int64_t max_bytes = 0;
   int64_t used_bytes = 0;
   int64_t records = 0;
+  // The database's size as of its last commit: what the file's size on disk
+  // is once the write-ahead log is folded into it (at the last close or a
+  // checkpoint), and until then the size of the main file plus the pages
+  // only the log holds yet.
+  int64_t file_bytes = 0;
 };
 
 // The first bytes of every key-sequenced file.

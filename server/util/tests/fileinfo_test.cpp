@@ -114,7 +114,12 @@ TEST_F(HistoryFiles, InformationAndOpeners) {
   EXPECT_EQ(be_get_i16(r, 12), 18);
   EXPECT_EQ(be_get_i32(r, 270), 1200);  // primary extent widened
   EXPECT_EQ(be_get_i64(r, 242), be_get_i32(r, 156));
-  EXPECT_EQ(be_get_i64(r, 242), 18);  // end of file: the version record
+  // End of file: the file's size on disk (the version record alone in it).
+  std::string path;
+  ASSERT_EQ(0, PLAT_NAME_TO_PATH("$DATA.T.H", path));
+  struct stat st {};
+  ASSERT_EQ(0, stat(path.c_str(), &st));
+  EXPECT_EQ(be_get_i64(r, 242), static_cast<int64_t>(st.st_size));
   EXPECT_EQ(-1, UT_FILE_EXISTS("$DATA.T.H", 9));
   EXPECT_EQ(0, UT_FILE_EXISTS("$DATA.T.NO", 10));
   EXPECT_EQ(0, UT_FILEINFO_TYPE_1("$DATA.T.NO", 10, rec, &err));
@@ -126,7 +131,7 @@ TEST_F(HistoryFiles, InformationAndOpeners) {
   out.eof = &eof;
   out.open = &open;
   ASSERT_EQ(-1, UT_FILEINFO_PARTEOF("$DATA.T.H", 9, out));
-  EXPECT_EQ(eof, 18);
+  EXPECT_EQ(eof, static_cast<int64_t>(st.st_size));
   EXPECT_EQ(open, 0);
   EXPECT_EQ(0, UT_FILEISOPEN("$DATA.T.H", 9));
   // Allowed openers 1: opened once gives -1, twice 0.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -73,7 +74,7 @@ TEST(FileInfo, ItemsOfBothKindsOfFile) {
   EXPECT_EQ(18, be_get_i16(res, 12));   // key length
   EXPECT_EQ(1200, be_get_i16(res, 18));
   EXPECT_EQ(48, be_get_i16(res, 22));
-  EXPECT_EQ(0, be_get_i16(res, 24));  // no extent allocated yet
+  EXPECT_EQ(1, be_get_i16(res, 24));  // the empty database's pages fit in the primary extent
 
   // Key items do not apply to an unstructured file: 2, still filled.
   ASSERT_EQ(FEINVALOP, FILE_GETINFOLISTBYNAME_(un, len(un), items, 13, res, sizeof res, &rlen));
@@ -87,7 +88,9 @@ TEST(FileInfo, ItemsOfBothKindsOfFile) {
   ASSERT_EQ(static_cast<int16_t>(full.size()), be_get_i16(res, 0));
   EXPECT_EQ(full, std::string(res + 2, full.size()));
   size_t at = 2 + full.size() + (full.size() & 1);
-  EXPECT_EQ(0, be_get_i32(res, at));
+  struct stat st {};
+  ASSERT_EQ(0, ::stat((node.root() + "/vol/DATA/SV/KSFILE").c_str(), &st));
+  EXPECT_EQ(static_cast<int32_t>(st.st_size), be_get_i32(res, at)) << "an empty file's end of file is its size";
   EXPECT_EQ(static_cast<int32_t>((1200 + 1200 * 47) * 2048), be_get_i32(res, at + 4));
 
   int16_t err_item = -1;
@@ -96,6 +99,61 @@ TEST(FileInfo, ItemsOfBothKindsOfFile) {
   EXPECT_EQ(1, err_item);
   EXPECT_EQ(FEBUFTOOSMALL, FILE_GETINFOLISTBYNAME_(ks, len(ks), items, 13, res, 10, &rlen));
   EXPECT_EQ(FENOTFOUND, FILE_GETINFOLISTBYNAME_("$DATA.SV.NONE", 13, items, 1, res, sizeof res, &rlen));
+}
+
+// A key-sequenced file's end of file is its size on disk: while a writer
+// holds it open the records wait in the write-ahead log and the size counts
+// them; once the log is folded in at the last close, stat gives the same
+// size. Purging the data gives the space back.
+TEST(FileInfo, KeySequencedEndOfFileIsTheSizeOnDisk) {
+  TestNode node;
+  const char* ks = "$DATA.SV.KSFILE";
+  const std::string path = node.root() + "/vol/DATA/SV/KSFILE";
+  ASSERT_EQ(FEOK, FILE_CREATE_(ks, len(ks), 0, 100, 100, 16, 3, 0, 4000, 4096, 8, 0));
+  auto eof = [&] {
+    const int16_t items[] = {199, 136};
+    char r[12] = {};
+    int16_t rl = 0;
+    EXPECT_EQ(FEOK, FILE_GETINFOLISTBYNAME_(ks, len(ks), items, 2, r, sizeof r, &rl));
+    EXPECT_EQ(be_get_i64(r, 0), be_get_i32(r, 8)) << "the 32-bit item agrees below 2 GB";
+    return be_get_i64(r, 0);
+  };
+  auto size_of = [](const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : int64_t{-1};
+  };
+  const int64_t empty = eof();
+  EXPECT_EQ(size_of(path), empty);
+
+  FS_DISK* f = nullptr;
+  ASSERT_EQ(FEOK, FS_DISK_OPEN(ks, len(ks), &f));
+  const int records = 60;
+  for (int i = 0; i < records; ++i) {
+    std::string r(4000, static_cast<char>('a' + i % 26));
+    char key[9];
+    std::snprintf(key, sizeof key, "%08d", i);
+    r.replace(0, 8, key);
+    ASSERT_EQ(FEOK, FS_DISK_WRITE(f, r.data(), static_cast<int32_t>(r.size())));
+  }
+  const int64_t open_eof = eof();
+  EXPECT_GE(open_eof, int64_t{records} * 4000);
+  EXPECT_GT(size_of(path + "-wal"), 0) << "the records are in the log yet";
+  EXPECT_GT(open_eof, size_of(path)) << "the main file alone lags the commits";
+  const int16_t item = 199;
+  char r[8] = {};
+  int16_t rl = 0;
+  ASSERT_EQ(FEOK, FS_DISK_GETINFOLIST(f, &item, 1, r, sizeof r, &rl));
+  EXPECT_EQ(open_eof, be_get_i64(r, 0)) << "by name and by open file alike";
+  FS_DISK_CLOSE(f);
+  EXPECT_EQ(-1, size_of(path + "-wal")) << "the last close folds the log in";
+  EXPECT_EQ(open_eof, size_of(path));
+  EXPECT_EQ(open_eof, eof());
+
+  ASSERT_EQ(FEOK, FS_DISK_OPEN(ks, len(ks), &f));
+  ASSERT_EQ(FEOK, FS_DISK_CONTROL(f, 20, 0));
+  FS_DISK_CLOSE(f);
+  EXPECT_EQ(empty, eof()) << "purged, the file is an empty file's size again";
+  EXPECT_EQ(empty, size_of(path));
 }
 
 FS_KEY_DEFS two_keys_two_partitions() {
