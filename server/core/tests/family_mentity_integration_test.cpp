@@ -283,7 +283,10 @@ TEST_F(MentityRun, FileRowsOfANodeFileAndASocketAndTheRateFilesRows) {
     std::vector<std::string> opens = rows(wb, R::OPENER_PIN);
     ASSERT_FALSE(opens.empty()) << (wb.empty() ? "no reply" : wb[0].substr(HS_ERROR_TEXT, 80));
     bool held = false, socket = false;
+    std::string seen;  // what the window gave, for a failure's message
     for (const std::string& r : opens) {
+      seen += " [fd " + rtrim(field(r, R::OPENER_FILE_NUMBER)) + " device " + rtrim(field(r, R::DEVICE_TYPE)) + " " +
+              rtrim(field(r, R::FILE_NAME)) + " " + rtrim(field(r, R::TCP_ADDRESS)) + "]";
       EXPECT_EQ(count_of(r, R::OPENER_PIN), pin);
       if (rtrim(field(r, R::FILE_NAME)) == "$DATA.APP.HELD") held = true;
       if (rtrim(field(r, R::TCP_ADDRESS)) != "") {
@@ -295,8 +298,8 @@ TEST_F(MentityRun, FileRowsOfANodeFileAndASocketAndTheRateFilesRows) {
         EXPECT_EQ(rtrim(field(r, R::TCP_PORT)), "");
       }
     }
-    EXPECT_TRUE(held) << "the node file under its Guardian name";
-    EXPECT_TRUE(socket) << "the listening socket";
+    EXPECT_TRUE(held) << "the node file under its Guardian name:" << seen;
+    EXPECT_TRUE(socket) << "the listening socket (" << local << "):" << seen;
   }
   {
     namespace R = L321;
@@ -330,13 +333,19 @@ TEST_F(MentityRun, FileRowsOfANodeFileAndASocketAndTheRateFilesRows) {
   }
   // One file named alone, on a volume of the node: measured, not refused as
   // a process that is not running; also on the disk-open and file requests,
-  // and for the file the host holds open as for one of the rate file.
-  const std::pair<int16_t, std::string> alone[] = {{321, "$DATA.APP.F01"}, {322, "$DATA.APP.F01"},
-                                                   {323, "$DATA.APP.F01"}, {321, "$DATA.APP.HELD"},
-                                                   {322, "$DATA.APP.HELD"}};
-  for (const auto& [code, name] : alone) {
-    SCOPED_TRACE(std::to_string(code) + " " + name);
-    std::string last = ask(mentity(code, name, 'T'));
+  // and for the file the host holds open as for one of the rate file. The
+  // host's open file has no counters to be idle by: it is there also when
+  // only the active records are asked for, as the pages ask by default.
+  const struct {
+    int16_t code;
+    std::string name;
+    char all;
+  } alone[] = {{321, "$DATA.APP.F01", 'T'},  {322, "$DATA.APP.F01", 'T'},  {323, "$DATA.APP.F01", 'T'},
+               {321, "$DATA.APP.HELD", 'T'}, {322, "$DATA.APP.HELD", 'T'}, {321, "$DATA.APP.HELD", 'F'},
+               {322, "$DATA.APP.HELD", 'F'}};
+  for (const auto& [code, name, all] : alone) {
+    SCOPED_TRACE(std::to_string(code) + " " + name + " all records " + all);
+    std::string last = ask(mentity(code, name, all));
     ASSERT_EQ(last[HS_ERROR_INDICATOR], '0') << last.substr(HS_ERROR_TEXT, 80);
     std::vector<std::string> blocks = window(last);
     ASSERT_FALSE(blocks.empty());

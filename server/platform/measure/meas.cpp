@@ -59,6 +59,15 @@ bool open_position_field(const MEAS_LAYOUT* l, const MEAS_FIELD& f) {
   return l->entity_type == 5 && (&f == MEAS_FIELD_NAMED(l, "BYTES_READ") || &f == MEAS_FIELD_NAMED(l, "BYTES_WRITTEN"));
 }
 
+// A record of the host's own that no disk process counts for (its control
+// block -1): it has no counters to show activity by, so it is no idle
+// record, and a read of the active records keeps it.
+bool without_counters(const MEAS_LAYOUT* l, const uint8_t* r) {
+  for (const char* name : {"FCB", "OCB"})
+    if (const MEAS_FIELD* f = MEAS_FIELD_NAMED(l, name); f != nullptr && MEAS_GET(r, *f) == -1) return true;
+  return false;
+}
+
 // For each record of a sample, the record that counts the position of its
 // open file: of the records of one open file of the host, the first that
 // the earlier sample had (old non-null), else the first of them; a record
@@ -383,7 +392,7 @@ int16_t MEASREAD_DIFF_(int16_t meas_filenum, const char* filter, int16_t filter_
     be_put_i64(diff.data(), 2, s0.node_us + JULIAN_1970);
     be_put_i64(diff.data(), 10, s1.node_us + JULIAN_1970);
     be_put_i64(diff.data(), 18, counts_real_time(l) ? s1.real_us - s0.real_us : s1.node_us - s0.node_us);
-    if (!moved && all_records == 0) continue;
+    if (!moved && all_records == 0 && !without_counters(l, r.data())) continue;
     out.push_back(std::move(diff));
   }
   int32_t used = 0;
