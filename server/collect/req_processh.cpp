@@ -144,8 +144,11 @@ int16_t read_data(PROCESSH_CONTEXT* c, ERRMSG_INFO& info) {
   if (!update_pinfo(c, info)) return 0;
   int64_t now = now_lct();
   if (now < c->window_end) return -1;
+  // A measurement that has already ended (its sampler gone, or stopped by
+  // another process) gives what its data file holds, and the next window
+  // starts: the profile goes on instead of each later request failing.
   int16_t e = MEASCONTROL(ctl(), c->measurement_id, -1, now);
-  if (e != 0) return ERRMSG_INFO_SET(&info, 3, e), 0;
+  if (e != 0 && e != MEAS_E_BADID) return ERRMSG_INFO_SET(&info, 3, e), 0;
   c->last_read = JULIANTIMESTAMP();
   std::vector<uint8_t> buffer(kReadBuffer);
   uint8_t filter[UT_MEAS_ONE_ENTITY_MAX];
