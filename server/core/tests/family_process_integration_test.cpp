@@ -454,6 +454,8 @@ TEST_F(ProcessRun, CodeProfileOfABurnerFromTheHostsTicks) {
   std::string first = ask(request(212, params));
   ASSERT_EQ(first[HS_ERROR_INDICATOR], '0') << error_text(first);
   EXPECT_EQ(field(first, L212::ROW_COUNT), "00000");
+  // No busy figure yet: the request's two readings lie milliseconds apart.
+  EXPECT_EQ(field(first, L212::BUSY), "");
   std::string done = first;
   for (int i = 0; i < 120 && field(done, L212::ROW_COUNT) == "00000"; ++i) {
     sleep_s(std::max(0.5, real_s(62) - std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count()));
@@ -464,6 +466,11 @@ TEST_F(ProcessRun, CodeProfileOfABurnerFromTheHostsTicks) {
   const double outer_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
   ASSERT_NE(field(done, L212::ROW_COUNT), "00000") << "no samples after a whole window";
   EXPECT_EQ(field(done, L212::ROW_COUNT), "00002");
+  // One thread's busy over seconds: at most its whole processor, give or
+  // take a clock tick.
+  const double busy = std::atof(field(done, L212::BUSY).c_str());
+  EXPECT_GT(busy, 0.0) << field(done, L212::BUSY);
+  EXPECT_LE(busy, 101.0) << field(done, L212::BUSY);
   const long long total = std::stoll(field(done, L212::TOTAL_SAMPLES));
   const long long tck = sysconf(_SC_CLK_TCK);
   // One sample a tick of the window: the window lies within the outer time.
