@@ -250,7 +250,8 @@ void TKavoProcessScreens::Display_MH_Process() {
   MH_RzLabel_PFS_Used->setText(comma(PFS_IN_USE));
   MH_RzLabel_PFS_Max->setText(comma(PFS_MAXIMUM));
   MH_RzLabel_Session->setText(Plain(Field(r, PROFILE_TIME.offset, PROFILE_TIME.width)));
-  MH_RzLabel_CPUbusy->setText(zero(r, BUSY) + "%");
+  const QString busy = zero(r, BUSY);
+  MH_RzLabel_CPUbusy->setText(busy.isEmpty() ? QString() : busy + "%");
   MH_RzLabel_ProcType->setText(type == '1' ? "G" : type == '2' ? "O" : "?");
   SetFitted(MH_RzLabel_PathName, path);
   Status(MH_Panel_Status, " " + Plain(text(r, WINDOW_STATUS)), false);

@@ -67,12 +67,20 @@ const char* ctl() {
   return ctl_area;
 }
 
+// The shortest span the process's busy is figured over: its CPU time grows
+// by whole clock ticks, so over the few milliseconds between two readings of
+// one request it reads as 0 % or far over 100 %.
+constexpr int64_t kBusySpanUs = 2000000;
+
 // KAVO_PROCESSH_UT_UPDATE_PINFO.
 int16_t update_pinfo(PROCESSH_CONTEXT* c, ERRMSG_INFO& info) {
   int16_t error = 0, detail = 0;
   if (!UT_PROCESSINFO_TYPE_1(nullptr, 0, c->cpu, c->pin, c->work->pinfo, error, &detail))
     return ERRMSG_INFO_SET(&info, 8, error, detail), 0;
-  UT_INTV64_UPDATE(c->work->busy, be_get_i64(c->work->pinfo, 14), JULIANTIMESTAMP());
+  INTV64& busy = c->work->busy;
+  const int64_t now = JULIANTIMESTAMP();
+  if (busy.last_time == 0 || now < busy.last_time || now - busy.last_time >= kBusySpanUs)
+    UT_INTV64_UPDATE(busy, be_get_i64(c->work->pinfo, 14), now);
   return -1;
 }
 
@@ -144,8 +152,11 @@ int16_t read_data(PROCESSH_CONTEXT* c, ERRMSG_INFO& info) {
   if (!update_pinfo(c, info)) return 0;
   int64_t now = now_lct();
   if (now < c->window_end) return -1;
+  // A measurement that has already ended (its sampler gone, or stopped by
+  // another process) gives what its data file holds, and the next window
+  // starts: the profile goes on instead of each later request failing.
   int16_t e = MEASCONTROL(ctl(), c->measurement_id, -1, now);
-  if (e != 0) return ERRMSG_INFO_SET(&info, 3, e), 0;
+  if (e != 0 && e != MEAS_E_BADID) return ERRMSG_INFO_SET(&info, 3, e), 0;
   c->last_read = JULIANTIMESTAMP();
   std::vector<uint8_t> buffer(kReadBuffer);
   uint8_t filter[UT_MEAS_ONE_ENTITY_MAX];
@@ -220,7 +231,8 @@ void load(PROCESSH_CONTEXT* c, char* reply) {
   REQ_NUM(reply, PFS_MAXIMUM, be_get_u32(w.pinfo, 36));
   REQ_NUM(reply, PFS_CONFIGURED, be_get_u32(w.pinfo, 40));
   UT_FORMAT_ELAPSED_TIME(JULIANTIMESTAMP() - c->profile_start, REQ_AT(reply, PROFILE_TIME), PROFILE_TIME.width);
-  UT_INTV64_OUTPUT_PERCENT(w.busy, 1, REQ_AT(reply, BUSY), BUSY.width);
+  // Blank until a span of its own has passed since the first reading.
+  if (UT_INTV64_INTERVAL(w.busy) > 0) UT_INTV64_OUTPUT_PERCENT(w.busy, 1, REQ_AT(reply, BUSY), BUSY.width);
   if (c->total_samples > 0) {
     REQ_NUM(reply, TOTAL_SAMPLES, c->total_samples);
     REQ_NUM(reply, LISTED_SAMPLES, c->listed_samples);

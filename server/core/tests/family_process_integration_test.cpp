@@ -454,6 +454,8 @@ TEST_F(ProcessRun, CodeProfileOfABurnerFromTheHostsTicks) {
   std::string first = ask(request(212, params));
   ASSERT_EQ(first[HS_ERROR_INDICATOR], '0') << error_text(first);
   EXPECT_EQ(field(first, L212::ROW_COUNT), "00000");
+  // No busy figure yet: the request's two readings lie milliseconds apart.
+  EXPECT_EQ(field(first, L212::BUSY), "");
   std::string done = first;
   for (int i = 0; i < 120 && field(done, L212::ROW_COUNT) == "00000"; ++i) {
     sleep_s(std::max(0.5, real_s(62) - std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count()));
@@ -464,6 +466,11 @@ TEST_F(ProcessRun, CodeProfileOfABurnerFromTheHostsTicks) {
   const double outer_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
   ASSERT_NE(field(done, L212::ROW_COUNT), "00000") << "no samples after a whole window";
   EXPECT_EQ(field(done, L212::ROW_COUNT), "00002");
+  // One thread's busy over seconds: at most its whole processor, give or
+  // take a clock tick.
+  const double busy = std::atof(field(done, L212::BUSY).c_str());
+  EXPECT_GT(busy, 0.0) << field(done, L212::BUSY);
+  EXPECT_LE(busy, 101.0) << field(done, L212::BUSY);
   const long long total = std::stoll(field(done, L212::TOTAL_SAMPLES));
   const long long tck = sysconf(_SC_CLK_TCK);
   // One sample a tick of the window: the window lies within the outer time.
@@ -544,6 +551,53 @@ TEST_F(ProcessRun, CodeProfileOfAProcessWithSimulatedSamples) {
   std::string refused = ask(request(212, bad));
   check_block(refused, 212, 4306, 258);
   EXPECT_EQ(error_text(refused), "An invalid selection was made");
+}
+
+// A window whose measurement ended without the request (its sampler killed)
+// gives what its data file holds, and the next window is measured: the
+// profile goes on, and no later request answers a Measure error.
+TEST_F(ProcessRun, CodeProfileGoesOnAfterItsMeasurementEndedWithoutIt) {
+  start("", 16);  // windows of 60 s of the node clock last 3.75 s here
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  pid_t child = idle_child();
+  REAPER rc{child};
+  sleep_s(0.5);
+  std::string cpu = std::to_string(PI_CPU_OF_PID(child)), pin = std::to_string(PI_PIN_OF_PID(child));
+  node.write_file("measure/rates",
+                  "PROCESSH CPU=" + cpu + " PIN=" + pin + " PROCEDURE_NAME=ALPHA CODE_RANGE=0 SAMPLES=10 "
+                  "WINDOW_SAMPLES=100\nPROCESSH CPU=" + cpu + " PIN=" + pin +
+                  " PROCEDURE_NAME=BETA CODE_RANGE=16384 SAMPLES=30 WINDOW_SAMPLES=100\n");
+  std::string who = cpupin(child);
+  std::string params = who + std::string(17 - who.size(), ' ') + "0" + std::string(40, ' ');
+  const std::set<std::string> before = running_measurements();
+  std::string first = ask(request(212, params));
+  ASSERT_EQ(first[HS_ERROR_INDICATOR], '0') << error_text(first);
+  // The sampler of the profile's measurement, from its control file.
+  int sampler = 0;
+  int16_t count = 0;
+  static uint8_t names[64][24];
+  ASSERT_EQ(MEASMONSTATUS(&count, names, 64), 0);
+  for (int i = 0; i < count && i < 64 && sampler == 0; ++i) {
+    std::string n(reinterpret_cast<const char*>(names[i]), 24);
+    if (n == std::string(24, ' ') || before.count(n) != 0) continue;
+    std::string control = slurp(node.root() + "/measure/m" + std::to_string(i + 1));
+    size_t at = control.find("\nsampler ");
+    if (at != std::string::npos) sampler = std::atoi(control.c_str() + at + 9);
+  }
+  ASSERT_GT(sampler, 0);
+  ASSERT_EQ(kill(sampler, SIGKILL), 0);
+  sleep_s(real_s(62));
+  std::string lost = ask(again(first, 258));
+  ASSERT_EQ(lost[HS_ERROR_INDICATOR], '0') << error_text(lost);
+  EXPECT_EQ(field(lost, L212::ROW_COUNT), "00000") << "the lost window has no samples";
+  std::string done = lost;
+  for (int i = 0; i < 60 && done[HS_ERROR_INDICATOR] == '0' && field(done, L212::ROW_COUNT) == "00000"; ++i) {
+    sleep_s(real_s(10));
+    done = ask(again(done, 258));
+  }
+  ASSERT_EQ(done[HS_ERROR_INDICATOR], '0') << error_text(done);
+  EXPECT_EQ(field(done, L212::ROW_COUNT), "00002") << "the next window was not measured";
+  EXPECT_EQ(field(done, L212::WINDOW_STATUS).substr(0, 12), "  Data Time ");
 }
 
 namespace {

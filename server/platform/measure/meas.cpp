@@ -34,6 +34,8 @@ namespace {
 
 constexpr int64_t MIN_WINDOW_US = 1000000;
 constexpr int64_t MAX_WINDOW_US = 31LL * 86400 * 1000000;
+// How long a stop leaves the stop sample to the sampler.
+constexpr int64_t kSamplerStopUs = 200000;
 
 // ---- the process's Measure file numbers
 struct MFILE {
@@ -243,14 +245,20 @@ int16_t MEASCONTROL(const char* ctl_area, int16_t measurement_id, int64_t start_
   c.stop = stop;
   if (!replace_control(measurement_id, c.serial, c)) return 0;  // it has just ended
   if (!at_once) return 0;
-  // Stopped now: return once the sampler has written the stop sample and
-  // closed the data file. The number may be another measurement's by then.
-  int64_t until = PLAT_REAL_MONO_US() + 10000000;
+  // Stopped now: return once the stop sample is in the data file. The
+  // sampler writes it at once on a host that runs it; one that has not
+  // after a moment leaves it to this call (a busy host, a stopped sampler),
+  // so that the caller, a server with other clients, is not held while the
+  // sampler waits for a processor. The number may be another measurement's
+  // by then.
+  const int64_t called = PLAT_REAL_MONO_US();
+  const int64_t until = called + 10000000;
   while (control_still(measurement_id, c.serial) && PLAT_REAL_MONO_US() < until) {
     if (!alive(c.sampler)) {
       remove_control(measurement_id, c.serial);
       break;
     }
+    if (PLAT_REAL_MONO_US() - called >= kSamplerStopUs && stop_sampler_late(measurement_id, c)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return 0;

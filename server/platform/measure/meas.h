@@ -47,7 +47,9 @@ int16_t MEASCONFIGURE(const char* ctl_area, int16_t meas_filenum, int16_t* measu
 // Starts a measurement at a local civil time (0 or a time not after now:
 // at once), with window_us > 0 a window boundary every window_us, or, with
 // start_lct -1 and a stop time, stops it at that time (not after now: at
-// once; the call then returns once the data file is closed).
+// once; the call then returns once the stop sample is in the data file:
+// a sampler that has not written it a moment after the stop leaves it to
+// the call, which ends that sampler).
 int16_t MEASCONTROL(const char* ctl_area, int16_t measurement_id, int64_t start_lct = -1, int64_t stop_lct = -1,
                     int64_t window_us = 0);
 

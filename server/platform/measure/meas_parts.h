@@ -109,6 +109,10 @@ bool counts_real_time(const MEAS_LAYOUT* l);
 // then (once the start sample is written) the start's node and real times to
 // pipe_fd.
 [[noreturn]] void sampler_main(int id, int pipe_fd);
+// Ends a stopped measurement whose sampler has not written its last samples
+// yet: writes them here and ends the sampler. True when the measurement has
+// ended; false when the sampler is writing or has not started sampling.
+bool stop_sampler_late(int id, const CONTROL& stopped);
 // Notes the sampler this process started (it is reaped by a thread of this
 // process; at a normal end, the running ones are stopped and waited for).
 void sampler_started(int id, pid_t pid);

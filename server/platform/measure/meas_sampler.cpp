@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -304,7 +305,31 @@ struct STOP_WATCH {
       _exit(0);
     }
   }
-  write_all(fd, sample_block(specs, start, start, 0));
+  // Each block is written under the data file's lock, while the control
+  // still holds the measurement: a stopper that found this sampler slow may
+  // write the last samples itself (stop_sampler_late), and then this one
+  // writes nothing more.
+  off_t written = lseek(fd, 0, SEEK_END);
+  auto taken_over = [&] {
+    return !control_still(id, c.serial) && lseek(fd, 0, SEEK_END) != written;
+  };
+  auto write_block = [&](int64_t node_us, int16_t reason) {
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    const bool ended = taken_over();
+    if (!ended) {
+      write_all(fd, sample_block(specs, node_us, start, reason));
+      written = lseek(fd, 0, SEEK_END);
+    }
+    flock(fd, LOCK_UN);
+    return !ended;
+  };
+  auto leave = [&] {
+    close(fd);
+    FS_OPENS_UNREGISTER(entry);
+    _exit(0);
+  };
+  write_block(start, 0);
   int64_t times[2] = {start, PLAT_REAL_US()};
   (void)!write(pipe_fd, times, sizeof times);
   close(pipe_fd);
@@ -319,10 +344,10 @@ struct STOP_WATCH {
     int64_t target = std::min(next, stop != 0 ? stop : INT64_MAX);
     if (now >= target) {
       if (stop != 0 && target == stop && stop <= next) {
-        write_all(fd, sample_block(specs, stop, start, 2));
+        if (!write_block(stop, 2)) leave();
         break;
       }
-      write_all(fd, sample_block(specs, next, start, 1));
+      if (!write_block(next, 1)) leave();
       ++k;
       continue;
     }
@@ -339,6 +364,50 @@ struct STOP_WATCH {
   FS_OPENS_UNREGISTER(entry);
   remove_control(id, c.serial);
   _exit(0);
+}
+
+// A stop of a measurement whose sampler is slow to write its last samples
+// (a host too busy to run it, or a stopped sampler): the stopper writes
+// them, the window samples still due before the stop and the stop sample,
+// as the sampler would have, ends the measurement and ends the sampler,
+// which its owner reaps. Under the data file's lock, so never in the middle
+// of one of the sampler's blocks. True when the measurement has ended (here,
+// or by its sampler meanwhile); false when the sampler is writing a block
+// now or has not written its start sample yet.
+bool stop_sampler_late(int id, const CONTROL& stopped) {
+  if (stopped.sampler <= 0 || stopped.stop == 0) return false;
+  int fd = open(stopped.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ended = false;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    CONTROL now_c;
+    DATA d;
+    if (!control_still(id, stopped.serial, &now_c)) {
+      ended = true;
+    } else if (now_c.sampler == stopped.sampler && now_c.stop != 0 && read_data(now_c.path, d) &&
+               !d.samples.empty()) {
+      kill(now_c.sampler, SIGKILL);
+      std::vector<MEAS_SPEC> specs;
+      MEAS_PARSE_CONFIG(reinterpret_cast<const uint8_t*>(d.config.data()), static_cast<int32_t>(d.config.size()),
+                        specs);
+      if (d.samples.back().reason != 2) {
+        std::string blocks;
+        if (now_c.window > 0) {
+          const int64_t last = d.samples.back().node_us;
+          int64_t k = std::max<int64_t>(1, (last - now_c.start) / now_c.window + 1);
+          for (int64_t next = now_c.start + k * now_c.window; next < now_c.stop; next += now_c.window)
+            blocks += sample_block(specs, next, now_c.start, 1);
+        }
+        blocks += sample_block(specs, now_c.stop, now_c.start, 2);
+        write_all(fd, blocks);
+      }
+      remove_control(id, now_c.serial);
+      ended = true;
+    }
+    flock(fd, LOCK_UN);
+  }
+  close(fd);
+  return ended;
 }
 
 // ---- the samplers this process started

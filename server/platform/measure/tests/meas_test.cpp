@@ -1,6 +1,7 @@
 // Measurements with the simulated backend: configuration, windows, reads,
 // stop and the data file.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -533,6 +534,67 @@ TEST_F(MeasSim, AReadSeesAStopOfItsOwnAtOnceAndAnothersSoon) {
     }
     EXPECT_EQ(read(id), MEAS_E_BADID);
     EXPECT_EQ(MEASCLOSE(fn), 0);
+  }
+}
+
+// A stop whose sampler cannot run (stopped here, as on a host too busy to
+// run it) does not wait for it: the stop writes the samples the sampler
+// still owes, each window's and the stop's, and ends the sampler, which its
+// owner reaps; the data file then reads whole, as if the sampler had
+// written them.
+TEST_F(MeasSim, AStopWhoseSamplerCannotRunWritesItsLastSamplesAndEndsIt) {
+  TestNode node(kSim);
+  node.write_file("measure/rates", rates());
+  struct Case {
+    const char* what;
+    const char* file;
+    int64_t window_us;
+  };
+  const Case cases[] = {{"no windows", "$DATA.MEAS.D10TEST", 0}, {"windows of 2 s", "$DATA.MEAS.D11TEST", 2000000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ctl ctl;
+    Started s = start_all(ctl, c.file, c.window_us);
+    wait_node_until(s.start + 1000000);
+    const int sampler = sampler_of(node, s.id);
+    ASSERT_GT(sampler, 0);
+    ASSERT_EQ(kill(sampler, SIGSTOP), 0);
+    struct GO_ON {
+      int pid;
+      ~GO_ON() { kill(pid, SIGCONT); }
+    } go_on{sampler};
+    wait_node_until(s.start + 9000000);  // with windows: four boundaries pass unsampled
+
+    const auto called = std::chrono::steady_clock::now();
+    const int64_t before = PLAT_NOW_US();
+    ASSERT_EQ(MEASCONTROL(ctl.area, s.id, -1, 0), 0);
+    const int64_t after = PLAT_NOW_US();
+    EXPECT_LT(std::chrono::steady_clock::now() - called, std::chrono::seconds(5)) << "the stop waited for its sampler";
+    EXPECT_TRUE(reaped_within(sampler, getpid(), 5000)) << "the sampler is left running";
+    int16_t live = -1;
+    ASSERT_EQ(MEASMONSTATUS(&live, nullptr, 0), 0);
+    EXPECT_EQ(live, 0) << "the measurement still runs";
+
+    auto busy = read_all(s.filenum, -1, -1, -1, 0);
+    auto all = read_all(s.filenum, -1, -1, -1, 1);
+    ASSERT_FALSE(busy.empty());
+    EXPECT_EQ(all.size(), busy.size() + 1) << "every entity, the idle process too";
+    for (const auto& r : all) {
+      const int64_t from = be_get_i64(r.data(), 2) - J1970, to = be_get_i64(r.data(), 10) - J1970;
+      EXPECT_EQ(from, s.start);
+      EXPECT_GE(to, before);
+      EXPECT_LE(to, after) << "the stop sample is for the time of the stop";
+    }
+    const int64_t w = c.window_us;
+    for (int64_t k = 0; w > 0 && s.start + (k + 1) * w <= before; ++k) {
+      SCOPED_TRACE(k);
+      const int64_t from = s.start + k * w, to = from + w;
+      auto window = read_all(s.filenum, lct(from), lct(to), w, 1);
+      ASSERT_EQ(window.size(), all.size()) << "the window's sample is missing";
+      EXPECT_EQ(be_get_i64(window[0].data(), 2) - J1970, from);
+      EXPECT_EQ(be_get_i64(window[0].data(), 10) - J1970, to);
+    }
+    EXPECT_EQ(MEASCLOSE(s.filenum), 0);
   }
 }
 
