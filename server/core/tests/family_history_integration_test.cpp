@@ -240,8 +240,7 @@ TEST_F(FamilyRun, HistoryOffTheBatchingQueueStaysDrained) {
 }
 
 // Every interval from first to last holds every CPU's record once; the
-// intervals without a record of every CPU (at most those in flight when a
-// writer or a primary died) are counted in *incomplete.
+// intervals without a record of every CPU are counted in *incomplete.
 void expect_each_cpu_once(const std::map<std::string, std::map<int, int>>& h, const std::string& first,
                           const std::string& last, int cpus, int64_t interval_s, int64_t* incomplete,
                           std::string* which = nullptr) {
@@ -263,7 +262,7 @@ void expect_each_cpu_once(const std::map<std::string, std::map<int, int>>& h, co
   }
 }
 
-TEST_F(FamilyRun, AKilledHistoryWriterLosesAtMostTheIntervalInFlight) {
+TEST_F(FamilyRun, AKilledHistoryWriterLosesNoInterval) {
   // 20-second intervals of samples and of history on a node clock sixteen
   // times as fast: one of each every 1.25 s, a writer's restart 15 s after
   // its death in 1. The writer runs at a priority of its own: the delete
@@ -307,12 +306,15 @@ TEST_F(FamilyRun, AKilledHistoryWriterLosesAtMostTheIntervalInFlight) {
   std::map<std::string, std::map<int, int>> after = cpu_entities(node);
   ASSERT_FALSE(after.empty());
   EXPECT_GT(after.rbegin()->first, before.rbegin()->first);
-  // From the first record on, every CPU once per interval; at most the
-  // interval in flight at a kill is missing (the last one may still be on
-  // its way).
+  // From the first record on, every CPU once in every interval: the record
+  // a writer dies with stays queued in the main process and goes again to
+  // the next writer (the last interval may still be on its way).
+  ASSERT_GE(after.size(), 2u);
   int64_t incomplete = 0;
-  expect_each_cpu_once(after, after.begin()->first, after.rbegin()->first, cpus, kIntervalS, &incomplete);
-  EXPECT_LE(incomplete, kKills + 1);
+  std::string which;
+  expect_each_cpu_once(after, after.begin()->first, std::prev(after.end(), 2)->first, cpus, kIntervalS, &incomplete,
+                       &which);
+  EXPECT_EQ(incomplete, 0) << "intervals missing a CPU after " << kKills << " kills:" << which;
 }
 
 TEST_F(FamilyRun, AfterATakeoverEveryIntervalHoldsItsCpuRecordsOnce) {

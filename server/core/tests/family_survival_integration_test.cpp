@@ -368,8 +368,8 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
   // From the first complete interval on: each CPU at most once an interval,
   // and with figures in every interval up to the last complete one but two
   // at most of the three from the one the Measure collector's kill found in
-  // progress, and one at most of the two from the one the writer's kill
-  // found in flight (records it had taken and not yet written).
+  // progress; the writer's kill loses none (what it had taken and not yet
+  // written goes again to the next writer).
   for (auto& [at, by_cpu] : held) {
     if (at < first) continue;
     for (auto& [cpu, n] : by_cpu) EXPECT_EQ(n, 1) << "CPU " << cpu << " in " << at;
@@ -392,7 +392,7 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
     EXPECT_EQ(lost, "") << "intervals (s after " << first << ") without CPU " << cpu << ":" << intervals;
     EXPECT_LE(measure_lost, 2) << "intervals without CPU " << cpu << " after the Measure collector's kill at "
                                << last_before_measure << ":" << intervals;
-    EXPECT_LE(writer_lost, 1) << "intervals without CPU " << cpu << " after the writer's kill at "
+    EXPECT_EQ(writer_lost, 0) << "intervals without CPU " << cpu << " after the writer's kill at "
                               << last_before_writer << ":" << intervals;
   }
   // Nothing of the family or the node outlives the stop.
