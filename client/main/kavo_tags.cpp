@@ -18,9 +18,12 @@
 namespace {
 
 // What a page control's own layout of its tab row and page reads: its size,
-// the row's and the pages' size hints, the corner controls'. A layout
+// the row's size hints, the corner controls', the tab position. A layout
 // request that changes none of it lays out nothing new; the page control
-// would still repaint its whole tab row and page for it.
+// would still repaint its whole tab row and page for it. The pages' size
+// hints (which follow the texts of the shown page's labels) are not read
+// by that layout, only by the page control's own size hints: a change of
+// them is passed on to the parent, and the page control stays as it is.
 class TKavoPageControlQuiet final : public QObject {
  public:
   explicit TKavoPageControlQuiet(QTabWidget* w)
@@ -31,20 +34,28 @@ class TKavoPageControlQuiet final : public QObject {
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
     if (o != w_ || e->type() != QEvent::LayoutRequest) return false;
-    QList<QSize> now{w_->size(), w_->tabBar()->sizeHint(), w_->tabBar()->minimumSizeHint()};
-    if (stack_) now << stack_->sizeHint() << stack_->minimumSizeHint();
+    QList<QSize> own{w_->size(), w_->tabBar()->sizeHint(), w_->tabBar()->minimumSizeHint()};
     for (Qt::Corner c : {Qt::TopLeftCorner, Qt::TopRightCorner, Qt::BottomLeftCorner, Qt::BottomRightCorner})
-      if (QWidget* cw = w_->cornerWidget(c)) now << (cw->isVisibleTo(w_) ? cw->sizeHint() : QSize());
-    now << QSize(int(w_->tabPosition()), (w_->documentMode() ? 1 : 0) + (w_->tabBar()->isVisibleTo(w_) ? 2 : 0));
-    if (now == last_) return true;
-    last_ = now;
-    return false;
+      if (QWidget* cw = w_->cornerWidget(c)) own << (cw->isVisibleTo(w_) ? cw->sizeHint() : QSize());
+    own << QSize(int(w_->tabPosition()), (w_->documentMode() ? 1 : 0) + (w_->tabBar()->isVisibleTo(w_) ? 2 : 0));
+    QList<QSize> pages;
+    if (stack_) pages << stack_->sizeHint() << stack_->minimumSizeHint();
+    if (own != last_own_) {
+      last_own_ = own;
+      last_pages_ = pages;
+      return false;
+    }
+    if (pages != last_pages_) {
+      last_pages_ = pages;
+      w_->updateGeometry();
+    }
+    return true;
   }
 
  private:
   QTabWidget* w_;
   QStackedWidget* stack_;
-  QList<QSize> last_;
+  QList<QSize> last_own_, last_pages_;
 };
 
 struct TagRow {
@@ -201,8 +212,13 @@ QColor TForm_KAVO::UT_Set_PopupColor() const {
 
 void KavoQuietPageControls(QWidget* root) {
   if (!root) return;
+  // Marked by a property: the filter has no meta-object of its own, so a
+  // search for it by type would take any child object for it.
   for (QTabWidget* w : root->findChildren<QTabWidget*>())
-    if (!w->findChild<TKavoPageControlQuiet*>(QString(), Qt::FindDirectChildrenOnly)) new TKavoPageControlQuiet(w);
+    if (!w->property("kavoQuiet").toBool()) {
+      w->setProperty("kavoQuiet", true);
+      new TKavoPageControlQuiet(w);
+    }
 }
 
 void KavoApplyTabBarSheet(QTabBar* bar) {

@@ -137,6 +137,7 @@ void TKavoConfigTraceScreen::Create(QWidget*) {
   mono.setStyleHint(QFont::Monospace);
   g->setFont(mono);
   g->viewport()->installEventFilter(this);
+  g->installEventFilter(this);
   BuildDecodePanel();
   BuildExportPanel();
   Refill();
@@ -310,6 +311,12 @@ void TKavoConfigTraceScreen::Refill() {
 void TKavoConfigTraceScreen::LineAdded(int row, const QString& line) {
   QTableWidget* g = C_StringAlignGrid_Log;
   if (!g) return;
+  // A grid that does not show takes the ring's lines when it shows: every
+  // message sent and received would move its 500 rows up one.
+  if (!g->isVisible()) {
+    refill_due_ = true;
+    return;
+  }
   // The grid holds as many lines as the ring, the newest last.
   while (g->rowCount() >= trace_.RowCount()) g->removeRow(0);
   const int at = g->rowCount();
@@ -331,6 +338,10 @@ void TKavoConfigTraceScreen::Leave(int) {
 }
 
 bool TKavoConfigTraceScreen::eventFilter(QObject* o, QEvent* e) {
+  if (o == C_StringAlignGrid_Log && e->type() == QEvent::Show && refill_due_) {
+    refill_due_ = false;
+    Refill();
+  }
   if (e->type() == QEvent::MouseButtonPress) {
     auto* m = static_cast<QMouseEvent*>(e);
     if (C_StringAlignGrid_Log && o == C_StringAlignGrid_Log->viewport()) {

@@ -91,4 +91,5 @@ class TKavoConfigTraceScreen final : public QObject, public TKavoScreen {
   void Refill();
   TForm_KAVO& f_;
   TKavoTrace& trace_;
+  bool refill_due_ = false;  // lines came while the grid did not show
 };

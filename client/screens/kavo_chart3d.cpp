@@ -125,6 +125,26 @@ TKavoChart3D::TKavoChart3D(QWidget* parent, const QString& name, int series, con
   setMinimumSize(300, 200);
 }
 
+void TKavoChart3D::MakeNowOrWhenShown() {
+  // The offscreen platform draws no 3D window: its flat map asks nothing of
+  // OpenGL and is made now.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == "offscreen" || platform == "minimal" || isVisible()) MakeDrawing();
+}
+
+void TKavoChart3D::MakeDrawing() {
+  if (made_) return;
+  made_ = true;
+  Place(KavoChart3DAvailable() ? NewGraph() : nullptr);
+  FillDrawing();
+  emit DrawingMade();
+}
+
+void TKavoChart3D::showEvent(QShowEvent* e) {
+  MakeDrawing();
+  QWidget::showEvent(e);
+}
+
 void TKavoChart3D::Place(QAbstract3DGraph* graph) {
   auto* box = static_cast<QVBoxLayout*>(layout());
   graph_ = graph;
@@ -194,6 +214,7 @@ void TKavoChart3D::SetYRotation(double degrees) {
 }
 
 QImage TKavoChart3D::KavoPicture() {
+  MakeDrawing();
   QImage out = grab().toImage();
   if (graph_ && view_ && view_->isVisible()) {
     const QImage g = graph_->renderToImage(0, view_->size());
@@ -241,43 +262,60 @@ void TKavoChart3D::FillFlatRow(int i, double x_first, double x_step, int cells) 
 
 TKavoSurface3D::TKavoSurface3D(QWidget* parent, const QString& name, int series, const QString& prefix)
     : TKavoChart3D(parent, name, series, prefix) {
-  Q3DSurface* g = KavoChart3DAvailable() ? new Q3DSurface : nullptr;
-  Place(g);
-  if (!g) return;
-  g->scene()->activeCamera()->setCameraPreset(Q3DCamera::CameraPresetIsometricRight);
-  // The x and depth axes drawn the same length whatever their ranges, the
-  // box near enough to fill the view.
-  g->setHorizontalAspectRatio(1.0);
-  g->scene()->activeCamera()->setZoomLevel(125);
-  g->setSelectionMode(QAbstract3DGraph::SelectionNone);
-  for (int i = 0; i < series; ++i) {
-    auto* s = new QSurface3DSeries;
-    s->setObjectName(series_[size_t(i)]->objectName());
-    s->setName(s->objectName());
-    s->setDrawMode(QSurface3DSeries::DrawSurface);
-    s->setFlatShadingEnabled(true);
-    s->setVisible(false);
-    g->addSeries(s);
-    drawn_.push_back(s);
+  MakeNowOrWhenShown();
+}
+
+QAbstract3DGraph* TKavoSurface3D::NewGraph() { return new Q3DSurface; }
+
+void TKavoSurface3D::FillDrawing() {
+  if (Q3DSurface* g = Graph()) {
+    g->scene()->activeCamera()->setCameraPreset(Q3DCamera::CameraPresetIsometricRight);
+    // The x and depth axes drawn the same length whatever their ranges, the
+    // box near enough to fill the view.
+    g->setHorizontalAspectRatio(1.0);
+    g->scene()->activeCamera()->setZoomLevel(125);
+    g->setSelectionMode(QAbstract3DGraph::SelectionNone);
+    for (TKavo3DSeries* k : series_) {
+      auto* s = new QSurface3DSeries;
+      s->setObjectName(k->objectName());
+      s->setName(s->objectName());
+      s->setDrawMode(QSurface3DSeries::DrawSurface);
+      s->setFlatShadingEnabled(true);
+      s->setVisible(false);
+      g->addSeries(s);
+      drawn_.push_back(s);
+    }
   }
+  if (axes_) DrawAxes();
+  for (int i = 0; i < SeriesCount(); ++i)
+    if (Series(i)->Drawn()) DrawSeries(i);
 }
 
 Q3DSurface* TKavoSurface3D::Graph() const { return static_cast<Q3DSurface*>(graph_); }
 
 void TKavoSurface3D::SetAxes(const QString& x, const QString& y, const QString& z, double x_min, double x_max,
                              double y_max, double z_min, double z_max) {
+  axes_ = true;
+  x_title_ = x;
+  y_title_ = y;
+  z_title_ = z;
   x_min_ = x_min;
   x_max_ = x_max;
   y_max_ = y_max;
   z_min_ = z_min;
   z_max_ = z_max;
+  if (made_) DrawAxes();
+}
+
+void TKavoSurface3D::DrawAxes() {
+  const QString &x = x_title_, &y = y_title_, &z = z_title_;
   if (Q3DSurface* g = Graph()) {
     const struct {
       QValue3DAxis* Axis;
       const QString& Title;
       double Min, Max;
       int Segments;
-    } axes[] = {{g->axisX(), x, x_min, x_max, 5}, {g->axisY(), y, 0, y_max, 5}, {g->axisZ(), z, z_min, z_max, 4}};
+    } axes[] = {{g->axisX(), x, x_min_, x_max_, 5}, {g->axisY(), y, 0, y_max_, 5}, {g->axisZ(), z, z_min_, z_max_, 4}};
     for (const auto& a : axes) {
       a.Axis->setTitle(a.Title);
       a.Axis->setTitleVisible(true);
@@ -291,13 +329,13 @@ void TKavoSurface3D::SetAxes(const QString& x, const QString& y, const QString& 
   // Flat: priority (x) by series, one cell per whole x.
   flat_->xAxis->setLabel(x);
   flat_->yAxis->setLabel(z);
-  const int cells = std::max(1, int(std::lround(x_max - x_min)) + 1);
+  const int cells = std::max(1, int(std::lround(x_max_ - x_min_)) + 1);
   map_->data()->setSize(cells, SeriesCount());
-  map_->data()->setRange(QCPRange(x_min, x_max), QCPRange(0, SeriesCount() - 1));
-  for (int i = 0; i < SeriesCount(); ++i) FillFlatRow(i, x_min, 1, cells);
-  map_->setDataRange(QCPRange(0, y_max));
+  map_->data()->setRange(QCPRange(x_min_, x_max_), QCPRange(0, SeriesCount() - 1));
+  for (int i = 0; i < SeriesCount(); ++i) FillFlatRow(i, x_min_, 1, cells);
+  map_->setDataRange(QCPRange(0, y_max_));
   map_->colorScale()->setLabel(y);
-  flat_->xAxis->setRange(x_min - 0.5, x_max + 0.5);
+  flat_->xAxis->setRange(x_min_ - 0.5, x_max_ + 0.5);
   flat_->yAxis->setRange(-0.5, SeriesCount() - 0.5);
   KavoReplot(flat_);
 }
@@ -327,6 +365,11 @@ void TKavoSurface3D::SetSeries(int i, const std::vector<double>& xs, const std::
         if (!std::isfinite(y)) y = 0;
     s->Color = color;
   }
+  if (made_) DrawSeries(i);
+}
+
+void TKavoSurface3D::DrawSeries(int i) {
+  TKavo3DSeries* s = Series(i);
   if (QSurface3DSeries* d = Drawn(i)) {
     auto* data = new QSurfaceDataArray;
     data->reserve(qsizetype(s->Z.size()));
@@ -363,8 +406,6 @@ TKavoBars3D::TKavoBars3D(QWidget* parent, const QString& name, int series, int c
     s->Y.push_back(std::vector<double>(size_t(columns), 0.0));
   }
   for (int i = 0; i < series; ++i) series_[size_t(i)]->Z = {double(i)};
-  Q3DBars* g = KavoChart3DAvailable() ? new Q3DBars : nullptr;
-  Place(g);
   connect(this, &TKavoChart3D::Pressed, this, [this](Qt::MouseButton b) {
     if (rest_) rest_->stop();
     if (b != Qt::LeftButton) return;
@@ -379,7 +420,15 @@ TKavoBars3D::TKavoBars3D(QWidget* parent, const QString& name, int series, int c
     // A press on the same bar again tells it again.
     if (drawn_) drawn_->setSelectedBar(QBar3DSeries::invalidSelectionPosition());
   });
+  MakeNowOrWhenShown();
+}
+
+QAbstract3DGraph* TKavoBars3D::NewGraph() { return new Q3DBars; }
+
+void TKavoBars3D::FillDrawing() {
+  Q3DBars* g = Graph();
   if (!g) {
+    const int columns = columns_, series = SeriesCount();
     map_->data()->setSize(columns, series);
     map_->data()->setRange(QCPRange(0, columns - 1), QCPRange(0, series - 1));
     flat_->xAxis->setRange(-0.5, columns - 0.5);
@@ -387,6 +436,7 @@ TKavoBars3D::TKavoBars3D(QWidget* parent, const QString& name, int series, int c
     QSharedPointer<QCPAxisTickerFixed> t(new QCPAxisTickerFixed);
     t->setTickStep(1);
     flat_->xAxis->setTicker(t);
+    if (axes_) DrawAxes();
     Redraw();
     return;
   }
@@ -398,8 +448,8 @@ TKavoBars3D::TKavoBars3D(QWidget* parent, const QString& name, int series, int c
   // Far enough that the 16 rows fit a page-wide view.
   g->scene()->activeCamera()->setZoomLevel(80);
   QStringList cols, rows;
-  for (int c = 0; c < columns; ++c) cols << QString::number(c);
-  for (int s = 0; s < series; ++s) rows << QString::number(s);
+  for (int c = 0; c < columns_; ++c) cols << QString::number(c);
+  for (int s = 0; s < SeriesCount(); ++s) rows << QString::number(s);
   g->columnAxis()->setLabels(cols);
   g->rowAxis()->setLabels(rows);
   g->valueAxis()->setLabelFormat("%d");
@@ -444,12 +494,22 @@ TKavoBars3D::TKavoBars3D(QWidget* parent, const QString& name, int series, int c
       emit BarHovered(-1, -1, 0);
     }
   });
+  if (axes_) DrawAxes();
   Redraw();
 }
 
 Q3DBars* TKavoBars3D::Graph() const { return static_cast<Q3DBars*>(graph_); }
 
 void TKavoBars3D::SetAxes(const QString& column_title, const QString& row_title, const QString& value_title) {
+  axes_ = true;
+  column_title_ = column_title;
+  row_title_ = row_title;
+  value_title_ = value_title;
+  if (made_) DrawAxes();
+}
+
+void TKavoBars3D::DrawAxes() {
+  const QString &column_title = column_title_, &row_title = row_title_, &value_title = value_title_;
   if (Q3DBars* g = Graph()) {
     g->columnAxis()->setTitle(column_title);
     g->rowAxis()->setTitle(row_title);
@@ -482,6 +542,7 @@ double TKavoBars3D::Value(int s, int column) const {
 }
 
 void TKavoBars3D::Redraw() {
+  if (!made_) return;
   double top = 1;
   for (const TKavo3DSeries* r : series_)
     for (double v : r->Y[0]) top = std::max(top, v);
@@ -527,6 +588,7 @@ void TKavoBars3D::SelectBar(const QString& series_column) {
   if (!ok_s || !ok_c || s < 0 || s >= SeriesCount() || c < 0 || c >= columns_) return;
   // As a left press on the bar: the press, then the bar; a bar that is not
   // drawn (below 1) is missed as a press beside the bars is.
+  MakeDrawing();
   QWidget* d = Drawing();
   emit Pressed(Qt::LeftButton, QPointF(d->width() / 2.0, d->height() / 2.0));
   if (Value(s, c) < 1) return;

@@ -61,7 +61,10 @@ class TKavo3DSeries : public QObject {
 };
 
 // What the surface and the bars share: the title line, the 3D window or the
-// flat map, the series, the view's rotation.
+// flat map, the series, the view's rotation. The drawing (the 3D window with
+// its OpenGL context, or the flat map) is made when the chart first shows;
+// until then the chart keeps its figures only. Without a display to ask
+// for OpenGL (the offscreen platform) the flat map is made at once.
 class TKavoChart3D : public QWidget {
   Q_OBJECT
   Q_PROPERTY(bool kavo3D READ Is3D)
@@ -69,7 +72,9 @@ class TKavoChart3D : public QWidget {
   Q_PROPERTY(double kavoYRotation READ YRotation WRITE SetYRotation)
   Q_PROPERTY(QString kavoTitle READ Title)
  public:
-  bool Is3D() const { return graph_ != nullptr; }
+  // Whether the chart draws (or, not shown yet, will draw) in 3D.
+  bool Is3D() const { return made_ ? graph_ != nullptr : KavoChart3DAvailable(); }
+  bool Made() const { return made_; }
   void SetTitle(const QString& title);
   QString Title() const;
   // The view's rotation in degrees (about the vertical axis, and up from
@@ -96,12 +101,22 @@ class TKavoChart3D : public QWidget {
   // The mouse moved over the 3D view with the buttons given held, or left it.
   void Moved(const QPointF& pos, Qt::MouseButtons buttons);
   void Left();
+  // The drawing was made (the 3D view or the flat map).
+  void DrawingMade();
 
  protected:
   TKavoChart3D(QWidget* parent, const QString& name, int series, const QString& prefix);
+  // The drawing made now where it asks for no OpenGL, else at the first show.
+  void MakeNowOrWhenShown();
+  void MakeDrawing();
+  // The subclass's 3D window, and its settings and figures put into the
+  // drawing just made (the 3D window or the flat map).
+  virtual QAbstract3DGraph* NewGraph() = 0;
+  virtual void FillDrawing() = 0;
   // The 3D window (made by the chart) or, without OpenGL, the flat map.
   void Place(QAbstract3DGraph* graph);
   bool eventFilter(QObject* o, QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   // The flat map of the series: series i's first row over x.
   void FillFlatRow(int i, double x_first, double x_step, int cells);
   std::vector<TKavo3DSeries*> series_;
@@ -110,6 +125,7 @@ class TKavoChart3D : public QWidget {
   QCustomPlot* flat_ = nullptr;
   QCPColorMap* map_ = nullptr;
   QLabel* title_ = nullptr;
+  bool made_ = false;
 };
 
 // A surface chart: series i drawn as its own sheet in the series' colour.
@@ -130,8 +146,16 @@ class TKavoSurface3D : public TKavoChart3D {
   Q3DSurface* Graph() const;
   QSurface3DSeries* Drawn(int i) const { return i >= 0 && i < int(drawn_.size()) ? drawn_[size_t(i)] : nullptr; }
 
+ protected:
+  QAbstract3DGraph* NewGraph() override;
+  void FillDrawing() override;
+
  private:
+  void DrawAxes();
+  void DrawSeries(int i);
   std::vector<QSurface3DSeries*> drawn_;
+  bool axes_ = false;
+  QString x_title_, y_title_, z_title_;
   double x_min_ = 0, x_max_ = 1, y_max_ = 1, z_min_ = 0, z_max_ = 1;
 };
 
@@ -161,8 +185,15 @@ class TKavoBars3D : public TKavoChart3D {
   // (beside the bars, or the mouse left the view).
   void BarHovered(int series, int column, double value);
 
+ protected:
+  QAbstract3DGraph* NewGraph() override;
+  void FillDrawing() override;
+
  private:
+  void DrawAxes();
   void Redraw();
+  bool axes_ = false;
+  QString column_title_, row_title_, value_title_;
   int columns_;
   QBar3DSeries* drawn_ = nullptr;
   bool held_ = false;

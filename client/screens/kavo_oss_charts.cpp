@@ -272,27 +272,6 @@ void TKavoOssScreen::BuildCharts() {
   hl->addWidget(OC_Panel_HintInfo);
   OC_Panel_Hint->hide();
   OC_Chart_OSS3DMouseUp();
-  if (QCustomPlot* flat = OC_Chart_OSS3D->Flat()) {
-    connect(flat, &QCustomPlot::mousePress, this,
-            [this](QMouseEvent* e) { OC_Chart_OSS3DMouseDown(e->button(), e->position()); });
-    connect(flat, &QCustomPlot::mouseRelease, this, [this](QMouseEvent*) { OC_Chart_OSS3DMouseUp(); });
-  } else {
-    // The 3D view: the press, then the bar it picks while the button is held.
-    connect(OC_Chart_OSS3D, &TKavoChart3D::Pressed, this, &TKavoOssScreen::OC_Chart_OSS3DMouseDown);
-    connect(OC_Chart_OSS3D, &TKavoBars3D::BarClicked, this,
-            [this](int b, int i, double) { OC_Chart_OSS3DClickSeries(b, i); });
-    connect(OC_Chart_OSS3D, &TKavoChart3D::Released, this, [this] { OC_Chart_OSS3DMouseUp(); });
-    // The mark tip of the bar the mouse rests on.
-    connect(OC_Chart_OSS3D, &TKavoBars3D::BarHovered, this, [this](int b, int, double v) {
-      const QString t = b < 0 ? QString() : OC_ChartTool3DGetText(LB_IntToStr(qint64(v)));
-      if (t.isEmpty())
-        QToolTip::hideText();
-      else
-        QToolTip::showText(QCursor::pos(), Qt::convertFromPlainText(t), OC_Chart_OSS3D);
-      OC_Chart_OSS3D->setProperty("kavoTip", t);
-    });
-  }
-
   // Name Server Charts.
   OCN_Page = new QWidget;
   OCN_Page->setObjectName("OSS_OCN_Page");
@@ -369,8 +348,36 @@ void TKavoOssScreen::BuildCharts() {
       c->setProperty("kavoTip", t);
     });
   };
-  for (QCustomPlot* c : {OC_Chart_OSS3D->Flat(), OC_Chart_OSS2D, OC_Chart_Misc, OCN_Chart_Misc})
-    if (c) tip(c);
+  for (QCustomPlot* c : {OC_Chart_OSS2D, OC_Chart_Misc, OCN_Chart_Misc}) tip(c);
+  // The pipe-server chart's drawing (the 3D view, or the flat map) is made
+  // when the chart first shows; its presses, picks and tips go with it.
+  auto wire_pipes = [this, tip] {
+    if (QCustomPlot* flat = OC_Chart_OSS3D->Flat()) {
+      connect(flat, &QCustomPlot::mousePress, this,
+              [this](QMouseEvent* e) { OC_Chart_OSS3DMouseDown(e->button(), e->position()); });
+      connect(flat, &QCustomPlot::mouseRelease, this, [this](QMouseEvent*) { OC_Chart_OSS3DMouseUp(); });
+    } else {
+      // The 3D view: the press, then the bar it picks while the button is held.
+      connect(OC_Chart_OSS3D, &TKavoChart3D::Pressed, this, &TKavoOssScreen::OC_Chart_OSS3DMouseDown);
+      connect(OC_Chart_OSS3D, &TKavoBars3D::BarClicked, this,
+              [this](int b, int i, double) { OC_Chart_OSS3DClickSeries(b, i); });
+      connect(OC_Chart_OSS3D, &TKavoChart3D::Released, this, [this] { OC_Chart_OSS3DMouseUp(); });
+      // The mark tip of the bar the mouse rests on.
+      connect(OC_Chart_OSS3D, &TKavoBars3D::BarHovered, this, [this](int b, int, double v) {
+        const QString t = b < 0 ? QString() : OC_ChartTool3DGetText(LB_IntToStr(qint64(v)));
+        if (t.isEmpty())
+          QToolTip::hideText();
+        else
+          QToolTip::showText(QCursor::pos(), Qt::convertFromPlainText(t), OC_Chart_OSS3D);
+        OC_Chart_OSS3D->setProperty("kavoTip", t);
+      });
+    }
+    if (QCustomPlot* flat = OC_Chart_OSS3D->Flat()) tip(flat);
+  };
+  if (OC_Chart_OSS3D->Made())
+    wire_pipes();
+  else
+    connect(OC_Chart_OSS3D, &TKavoChart3D::DrawingMade, this, wire_pipes);
   ShowChart(0);
   for (int cpu = 0; cpu < 16; ++cpu) {
     Display_OC_OSS3D(cpu);

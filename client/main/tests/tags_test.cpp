@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QPaintEvent>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QRadioButton>
@@ -208,4 +212,85 @@ TEST(Fonts, TheFontAndEachSizeStepReachEveryListedClassButNotTag16OrOtherClasses
     EXPECT_EQ(memo->font().pointSize(), memoFont.pointSize());
     EXPECT_EQ(tree->font().family(), treeFont.family());
   }
+}
+
+namespace {
+
+// Counts the paint events of the watched widgets and the bounding box of
+// the region each painted, in the coordinates of `to`.
+struct PaintWatch : QObject {
+  QWidget* to;
+  QMap<QWidget*, int> paints;
+  QMap<QWidget*, QRect> area;
+  PaintWatch(QWidget* root, std::initializer_list<QWidget*> watched) : to(root) {
+    for (QWidget* w : watched) w->installEventFilter(this);
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      auto* w = static_cast<QWidget*>(o);
+      ++paints[w];
+      const QRect r = static_cast<QPaintEvent*>(e)->region().boundingRect();
+      area[w] |= QRect(w->mapTo(to, r.topLeft()), r.size());
+    }
+    return false;
+  }
+};
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) {
+    QApplication::processEvents();
+    QTest::qWait(5);
+  }
+}
+
+}  // namespace
+
+// A label of a page control's shown page that takes a new, longer text
+// repaints itself: the page control lays out and repaints neither its tab
+// row nor its page for it; a new tab still lays the page control out. The
+// window's own page controls are quiet as well: the layout requests that
+// climb from a page repaint nothing of the main page control.
+TEST(PageControls, ALabelsNewTextRepaintsTheLabelNotThePageControl) {
+  QWidget own;
+  auto* tabs = new QTabWidget(&own);
+  auto* page = new QWidget;
+  auto* label = new QLabel("1");
+  (new QVBoxLayout(page))->addWidget(label);
+  tabs->addTab(page, "Page");
+  tabs->addTab(new QWidget, "Other");
+  own.resize(700, 300);
+  tabs->setGeometry(0, 0, 650, 250);
+  KavoQuietPageControls(&own);
+  KavoQuietPageControls(&own);  // once is enough, twice changes nothing
+  own.show();
+  Settle();
+  {
+    PaintWatch watch(&own, {tabs, tabs->tabBar(), label});
+    for (const char* text : {"22", "333 333", "4444 4444 4444", "55555 55555 55555 55555"}) {
+      label->setText(text);
+      Settle();
+    }
+    EXPECT_GT(watch.paints.value(label), 0);
+    EXPECT_EQ(watch.paints.value(tabs->tabBar()), 0) << "the tab row was repainted";
+    const QRect label_area(label->mapTo(&own, QPoint()), label->size());
+    EXPECT_TRUE(watch.area.value(tabs).isEmpty() || label_area.contains(watch.area.value(tabs)))
+        << "the page control painted beyond the label";
+  }
+  EXPECT_GE(label->width(), label->sizeHint().width());
+  // A new tab changes what the page control's own layout reads.
+  tabs->addTab(new QWidget, "A third page with a long caption");
+  Settle();
+  EXPECT_TRUE(tabs->tabBar()->rect().contains(tabs->tabBar()->tabRect(2)));
+
+  KavoHome home;
+  auto f = StartKavo();
+  auto* main_tabs = f->C<QTabWidget>("Main_PageControl");
+  f->show();
+  Settle();
+  PaintWatch watch(f.get(), {main_tabs->tabBar()});
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::postEvent(main_tabs, new QEvent(QEvent::LayoutRequest));
+    Settle();
+  }
+  EXPECT_EQ(watch.paints.value(main_tabs->tabBar()), 0) << "the main page control was laid out and repainted";
 }

@@ -298,3 +298,29 @@ TEST_F(TracePageWindow, StartExportAtStartupIsWrittenAtOnceAndTheNextStartExport
 }
 
 }  // namespace
+
+// The lines that come while the Trace Log page does not show wait in the
+// ring, the grid as it was; they are in the grid, in their colours and the
+// newest last, once the page shows again.
+TEST_F(TracePageWindow, LinesThatComeWhileThePageIsHiddenShowWithThePage) {
+  trace.Add_Trace("Info> before");
+  ASSERT_GE(FindRow("Info> before"), 0);
+  f->Change_Page(6, 1);
+  ASSERT_FALSE(Grid()->isVisible());
+  const int rows = Grid()->rowCount();
+  trace.Add_Trace_with_buffer("Send> ", Request(207));
+  for (int i = 0; i < 3; ++i) trace.Add_Trace("Info> hidden " + QString::number(i));
+  EXPECT_EQ(Grid()->rowCount(), rows);
+  EXPECT_LT(FindRow("Info> hidden"), 0);
+  f->Change_Page(85, 1);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(Grid()->isVisible());
+  const int send = FindRow("Send> ");
+  ASSERT_GE(send, 0);
+  EXPECT_EQ(Grid()->item(send, 0)->foreground().color(), TKavoTrace::KindColour("Send"));
+  EXPECT_GE(FindRow("Info> before"), 0);
+  EXPECT_TRUE(Grid()->item(Grid()->rowCount() - 1, 0)->text().endsWith("Info> hidden 2"));
+  // Shown, a line goes straight in.
+  trace.Add_Trace("Info> shown");
+  EXPECT_TRUE(Grid()->item(Grid()->rowCount() - 1, 0)->text().endsWith("Info> shown"));
+}

@@ -22,8 +22,10 @@
 #include <QtDataVisualization/Q3DSurface>
 #include <QtDataVisualization/QBar3DSeries>
 #include <QtDataVisualization/QBarDataProxy>
+#include <QtDataVisualization/QCategory3DAxis>
 #include <QtDataVisualization/QSurface3DSeries>
 #include <QtDataVisualization/QSurfaceDataProxy>
+#include <QtDataVisualization/QValue3DAxis>
 #include <cmath>
 
 #include "client/net/kavo_wire.h"
@@ -163,6 +165,57 @@ TEST(Chart3D, TheSurfaceKeepsDrawingWhileItsSeriesAreReplacedAndRefusesSheetsItC
   // The picture shows the view with the sheets in their colours.
   const QImage pic = chart->KavoPicture();
   EXPECT_FALSE(PixelsNear(pic, pic.rect(), QColor::fromHsv(4 * 22, 255, 255), 120).isEmpty());
+}
+
+// A chart on a page not shown makes no 3D view (nor its OpenGL context)
+// until the page first shows; what was set before is drawn then.
+TEST(Chart3D, AChartMakesItsViewWhenItsPageFirstShowsAndDrawsWhatWasSetBefore) {
+  ASSERT_TRUE(KavoChart3DAvailable());
+  QTabWidget tabs;
+  tabs.resize(900, 650);
+  tabs.addTab(new QLabel("first page"), "First");
+  auto* page = new QWidget;
+  auto* bars = new TKavoBars3D(page, "Bars", 4, 4, "Row");
+  auto* surface = new TKavoSurface3D(page, "Surface", 2, "Sheet");
+  bars->setGeometry(0, 0, 440, 600);
+  surface->setGeometry(450, 0, 440, 600);
+  tabs.addTab(page, "3D");
+  tabs.show();
+  Settle(200);
+  bars->SetAxes("from", "to", "count");
+  for (int s = 0; s < 4; ++s) bars->SetRow(s, {10, 20, 30, double(40 + s)}, QColor(0, 255, 0));
+  surface->SetAxes("Priority", "Busy", "CPU", 1, 255, 100, -0.5, 1.5);
+  const std::vector<double> ys = Totals(1, 70);
+  surface->SetSeries(1, Priorities(), {0.7, 1.3}, {ys, ys}, Qt::red);
+  for (TKavoChart3D* c : std::initializer_list<TKavoChart3D*>{bars, surface}) {
+    EXPECT_FALSE(c->Made()) << c->objectName().toStdString();
+    EXPECT_EQ(c->GraphWindow(), nullptr);
+    EXPECT_EQ(c->Drawing(), nullptr);
+    EXPECT_TRUE(c->Is3D());
+  }
+  EXPECT_EQ(bars->Value(3, 3), 43);
+  EXPECT_EQ(surface->Series(1)->Rows(), 2);
+
+  tabs.setCurrentIndex(1);
+  Settle(500);
+  for (TKavoChart3D* c : std::initializer_list<TKavoChart3D*>{bars, surface}) {
+    EXPECT_TRUE(c->Made()) << c->objectName().toStdString();
+    EXPECT_NE(c->GraphWindow(), nullptr);
+  }
+  ASSERT_NE(bars->Drawn(), nullptr);
+  ASSERT_EQ(bars->Drawn()->dataProxy()->rowCount(), 4);
+  EXPECT_FLOAT_EQ(bars->Drawn()->dataProxy()->itemAt(3, 3)->value(), 43);
+  EXPECT_EQ(bars->Graph()->valueAxis()->title(), "count");
+  EXPECT_FALSE(PixelsNear(bars->KavoPicture(), bars->rect(), QColor(0, 255, 0), 150).isEmpty())
+      << "the bars set before the page showed are not drawn";
+  QSurface3DSeries* sheet = surface->Drawn(1);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_FALSE(surface->Drawn(0)->isVisible());
+  ASSERT_EQ(sheet->dataProxy()->rowCount(), 2);
+  EXPECT_FLOAT_EQ(sheet->dataProxy()->itemAt(1, 9)->y(), float(ys[9]));
+  EXPECT_EQ(surface->Graph()->axisX()->title(), "Priority");
+  EXPECT_FLOAT_EQ(surface->Graph()->axisZ()->max(), 1.5f);
 }
 
 TEST(Chart3D, ARightButtonDragTurnsTheViewAndTheRotationCanBeSet) {
