@@ -359,7 +359,8 @@ bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString*
                   .arg(w->parentWidget() ? w->parentWidget()->objectName() : QString());
     return true;
   }
-  const bool cellCmd = cmd == "cell" || cmd == "cellcolor" || cmd == "cellhint" || cmd == "rightclick";
+  const bool cellCmd =
+      cmd == "cell" || cmd == "cellcolor" || cmd == "cellhint" || cmd == "cellfits" || cmd == "rightclick";
   if (cmd == "rows" && a.size() == 2) {
     QObject* o = Find(a[1]);
     if (TKavoGrid* g = DataGrid(o))
@@ -427,7 +428,19 @@ bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString*
       *answer = "ok " + (it ? Hex(it->background().color()) + " " + Hex(it->foreground().color()) : QString());
     else if (cmd == "cellhint")
       *answer = "ok " + (it ? it->toolTip() : QString());
-    else if (!it) {
+    else if (cmd == "cellfits" && it) {
+      // Whether a plain grid's cell shows its whole text, every line of it,
+      // by the item's font: "ok whole", or "ok cut <need WxH> in <WxH>".
+      const QFontMetrics fm(it->font());
+      const QStringList lines = it->text().split('\n');
+      int w = 0;
+      for (const QString& l : lines) w = std::max(w, fm.horizontalAdvance(l));
+      const QSize need(w + 2, int(lines.size()) * fm.height());
+      const QSize given = t->visualItemRect(it).size();
+      *answer = need.width() <= given.width() && need.height() <= given.height()
+                    ? QString("ok whole")
+                    : QString("ok cut %1x%2 in %3x%4").arg(need.width()).arg(need.height()).arg(given.width()).arg(given.height());
+    } else if (!it) {
       *answer = "error no such cell";
     } else {
       ClickCell(t, it, Qt::RightButton);

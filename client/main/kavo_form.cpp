@@ -555,6 +555,10 @@ bool TForm_KAVO::Initialize() {
   if (TKavoPageHints* h = TKavoPageHints::Of(*this)) {
     h->UT_Set_PageHelp_Button();
     h->Load_Hints();
+    // The hints give some grids their heading texts (lines a rule fits the
+    // heading rows and columns to): the layout rules once more, so that
+    // those headings read whole at the size the window starts at too.
+    FormResize();
   }
   return true;
 }

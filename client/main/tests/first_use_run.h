@@ -104,6 +104,8 @@ inline const std::map<std::string, std::string>& TabSheets() {
 //   figure <name>            the control's text holds a figure (a digit)
 //   points <chart>           the chart has data points
 //   is <name> <text>         the control's text is that text
+//   whole <grid> <col> <row> the plain grid's cell shows all its text, every
+//                            line of it (a heading at the window's size)
 //   current <combo> <text>   the box shows that text
 //   not <name> <text>        the control's text is a text other than that
 //   nonzero <name>           the control's text holds a figure other than 0
@@ -149,7 +151,8 @@ inline const std::vector<PAGE>& Pages() {
       {14, "4/1", "cell LP_StringAlignGrid_Start 0"},
       {15, "4/2", "do click AP_RzButton_Connect\ncell AP_KavoGrid 0"},
       {16, "4/3", "do set MP_RzComboBox_Name currentText $KAVO\ndo click MP_RzButton_Connect\nfigure MP_RzLabel_CpuPin"},
-      {17, "4/4", "do set MH_RzComboBox_Name currentText $KAVO\ndo click MH_RzButton_Connect\ncell MH_StringAlignGrid 1"},
+      {17, "4/4", "do set MH_RzComboBox_Name currentText $KAVO\ndo click MH_RzButton_Connect\ncell MH_StringAlignGrid 1\n"
+       "whole MH_StringAlignGrid 2 0\nwhole MH_StringAlignGrid 3 0\nwhole MH_StringAlignGrid 4 0"},
       {18, "4/5", "do click PE_RzButton_Connect\ncell PE_KavoGrid 0"},
       {19, "4/6", "do set PG_RzComboBox_Name currentText $KAVO\ndo click PG_RzButton_Connect\nfigure PG_RzLabel_CpuPin"},
       {20, "5/0/0", "do click FV_RzButton_Connect\ncell FV_KavoGrid 0"},
@@ -557,6 +560,9 @@ class FirstUseRun : public ::testing::Test {
       } else if (verb == "is") {
         line = "get " + name + " text";
         ok = [rest](const QString& a) { return a.startsWith("ok") && Value(a).trimmed() == rest.trimmed(); };
+      } else if (verb == "whole") {
+        line = "cellfits " + name + " " + rest;
+        ok = [](const QString& a) { return a == "ok whole"; };
       } else if (verb == "current") {
         line = "get " + name + " currentText";
         ok = [rest](const QString& a) { return a.startsWith("ok") && Value(a).trimmed() == rest.trimmed(); };
