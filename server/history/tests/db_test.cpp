@@ -380,6 +380,31 @@ std::vector<uint8_t> message_of(int16_t kind, const uint8_t* r) {
   return m;
 }
 
+// A tracked process's record of one sample over elapsed_us, and a CPU's,
+// each sent by the collector of its CPU.
+std::vector<uint8_t> process_message(int16_t cpu, int16_t pin, int64_t elapsed_us, int64_t created, int64_t busy,
+                                     uint16_t marks = 0) {
+  uint8_t r[HR_PROCESS_LENGTH];
+  INIT_KAVO_REC_HIST_PROCESS(r, "", 0, cpu, pin);
+  be_put_u16(r, HP_FLAGS, static_cast<uint16_t>(HPF_TRACKED | marks));
+  be_put_i32(r, HP_SAMPLE_COUNT, 1);
+  be_put_i64(r, HP_ELAPSED, elapsed_us);
+  be_put_i64(r, HP_CREATION_TIME, created);
+  be_put_i64(r, HP_BUSY, busy);
+  std::vector<uint8_t> m = message_of(HK_PROCESS, r);
+  be_put_i16(m.data(), HM_CPU, cpu);
+  return m;
+}
+std::vector<uint8_t> cpu_message(int16_t cpu, int64_t elapsed_us) {
+  uint8_t r[HR_CPU_LENGTH];
+  INIT_KAVO_REC_HIST_CPU(r, cpu);
+  be_put_i32(r, HC_SAMPLE_COUNT, 1);
+  be_put_i64(r, HC_ELAPSED, elapsed_us);
+  std::vector<uint8_t> m = message_of(HK_CPU, r);
+  be_put_i16(m.data(), HM_CPU, cpu);
+  return m;
+}
+
 }  // namespace
 
 // A collector's interval end: its process records, then its CPU record,
@@ -421,23 +446,12 @@ TEST_F(HistoryDb, ALateCollectorsProcessRecordsKeepTheIntervalTheyWereSampledIn)
       const int64_t now = base + static_cast<int64_t>(b.after_s * 1000000);
       auto process = [&](int16_t pin, int64_t busy, uint16_t marks) {
         if (busy == 0) return;
-        uint8_t r[HR_PROCESS_LENGTH];
-        INIT_KAVO_REC_HIST_PROCESS(r, "", 0, 0, pin);
-        be_put_u16(r, HP_FLAGS, static_cast<uint16_t>(HPF_TRACKED | marks));
-        be_put_i32(r, HP_SAMPLE_COUNT, 1);
-        be_put_i64(r, HP_ELAPSED, b.cpu_elapsed_s * 1000000);
-        be_put_i64(r, HP_CREATION_TIME, created);
-        be_put_i64(r, HP_BUSY, busy);
-        std::vector<uint8_t> m = message_of(HK_PROCESS, r);
+        std::vector<uint8_t> m = process_message(0, pin, b.cpu_elapsed_s * 1000000, created, busy, marks);
         HISTORY_PROCESS_MESSAGE(*c, nullptr, m.data(), static_cast<int32_t>(m.size()), now);
       };
       process(7, b.p_busy, b.p_marks);
       process(8, b.q_busy, b.q_marks);
-      uint8_t r[HR_CPU_LENGTH];
-      INIT_KAVO_REC_HIST_CPU(r, 0);
-      be_put_i32(r, HC_SAMPLE_COUNT, 1);
-      be_put_i64(r, HC_ELAPSED, b.cpu_elapsed_s * 1000000);
-      std::vector<uint8_t> m = message_of(HK_CPU, r);
+      std::vector<uint8_t> m = cpu_message(0, b.cpu_elapsed_s * 1000000);
       HISTORY_PROCESS_MESSAGE(*c, nullptr, m.data(), static_cast<int32_t>(m.size()), now + 1000);
       HISTORY_DATA_FLUSH_IDLE(*c, now + 2000000);  // the task's flush after the burst
     }
@@ -506,21 +520,10 @@ TEST_F(HistoryDb, ABackupThatTookOverFilesTheIntervalItsPrimaryDiedWith) {
   const int64_t base = at("20240501120000"), created = at("20240501090000");
   auto burst = [&](HISTORY_DATA_CONTEXT& c, int64_t now, int64_t busy) {
     for (int16_t cpu = 0; cpu < 3; ++cpu) {
-      uint8_t p[HR_PROCESS_LENGTH];
-      INIT_KAVO_REC_HIST_PROCESS(p, "", 0, 0, static_cast<int16_t>(7 + cpu));
-      be_put_u16(p, HP_FLAGS, HPF_TRACKED);
-      be_put_i32(p, HP_SAMPLE_COUNT, 1);
-      be_put_i64(p, HP_ELAPSED, 10000000);
-      be_put_i64(p, HP_CREATION_TIME, created);
-      be_put_i64(p, HP_BUSY, busy);
-      std::vector<uint8_t> m = message_of(HK_PROCESS, p);
+      std::vector<uint8_t> m = process_message(cpu, static_cast<int16_t>(7 + cpu), 10000000, created, busy);
       HISTORY_CHECKPOINT_MESSAGE(c, m.data(), static_cast<int32_t>(m.size()), now);
       HISTORY_PROCESS_MESSAGE(c, nullptr, m.data(), static_cast<int32_t>(m.size()), now);
-      uint8_t r[HR_CPU_LENGTH];
-      INIT_KAVO_REC_HIST_CPU(r, cpu);
-      be_put_i32(r, HC_SAMPLE_COUNT, 1);
-      be_put_i64(r, HC_ELAPSED, 10000000);
-      m = message_of(HK_CPU, r);
+      m = cpu_message(cpu, 10000000);
       HISTORY_CHECKPOINT_MESSAGE(c, m.data(), static_cast<int32_t>(m.size()), now + 1000);
       HISTORY_PROCESS_MESSAGE(c, nullptr, m.data(), static_cast<int32_t>(m.size()), now + 1000);
     }
