@@ -98,8 +98,17 @@ pid_t node_burner(const std::string& program) {
 struct MentityRun : FamilyRun {
   // Re-sends until a reply holds row blocks; then every block of that
   // window up to its final block. before/after: called around each ask.
+  // A reply that asks for the request again: the server released what the
+  // request had (its context, on a busy host), and a client issues it anew.
+  static bool reissue_asked(const std::string& b) {
+    return b.size() > HS_ERROR_TEXT + 80 && b[HS_ERROR_INDICATOR] != '0' &&
+           b.substr(HS_ERROR_TEXT, 80).find("Reissue request") != std::string::npos;
+  }
+  // The next window whole. With a request to issue again (reissue), a window
+  // whose parts the server released half way is asked for again, as the
+  // client does, until one comes whole.
   std::vector<std::string> window(std::string& last, const std::function<void()>& before = {},
-                                  const std::function<void()>& after = {}) {
+                                  const std::function<void()>& after = {}, const std::string& reissue = "") {
     for (int i = 0; i < 900; ++i) {
       sleep_s(0.1);
       if (before) before();
@@ -107,7 +116,18 @@ struct MentityRun : FamilyRun {
       if (after) after();
       if (blocks.empty()) return {};
       last = blocks.back();
-      if (blocks[0][HS_ERROR_INDICATOR] != '0' || blocks[0][281] == 'T') return rest(blocks, last);
+      if (!reissue.empty() && reissue_asked(blocks[0])) {
+        last = ask(reissue);
+        continue;
+      }
+      if (blocks[0][HS_ERROR_INDICATOR] != '0' || blocks[0][281] == 'T') {
+        std::vector<std::string> all = rest(blocks, last);
+        if (!reissue.empty() && reissue_asked(all.back())) {
+          last = ask(reissue);
+          continue;
+        }
+        return all;
+      }
     }
     return {};
   }
@@ -279,7 +299,7 @@ TEST_F(MentityRun, FileRowsOfANodeFileAndASocketAndTheRateFilesRows) {
     // All records: the child's opens move no counter of their own.
     std::string last = ask(mentity(323, who, 'T'));
     ASSERT_EQ(last[HS_ERROR_INDICATOR], '0') << last.substr(HS_ERROR_TEXT, 80);
-    std::vector<std::string> wb = window(last);
+    std::vector<std::string> wb = window(last, {}, {}, mentity(323, who, 'T'));
     std::vector<std::string> opens = rows(wb, R::OPENER_PIN);
     ASSERT_FALSE(opens.empty()) << (wb.empty() ? "no reply" : wb[0].substr(HS_ERROR_TEXT, 80));
     bool held = false, socket = false;
@@ -299,7 +319,8 @@ TEST_F(MentityRun, FileRowsOfANodeFileAndASocketAndTheRateFilesRows) {
       }
     }
     EXPECT_TRUE(held) << "the node file under its Guardian name:" << seen;
-    EXPECT_TRUE(socket) << "the listening socket (" << local << "):" << seen;
+    EXPECT_TRUE(socket) << "the listening socket (" << local << "):" << seen << " last block: "
+                        << (wb.empty() ? "none" : wb.back()[HS_ERROR_INDICATOR] + wb.back().substr(HS_ERROR_TEXT, 80));
   }
   {
     namespace R = L321;
