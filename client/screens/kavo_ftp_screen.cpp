@@ -190,6 +190,10 @@ void TKavoFtpScreen::FTP_RzButton_ConnectClick() {
   QString password = FTP_RzEdit_Password->text().trimmed();
   const int port = FTP_RzNumericEdit_Port->value();
   const QString remote = RemoteBoxText();
+  // A Quit still waiting for the server's goodbye (the screen says NOT
+  // Connected already): its connection is closed now, and the new one opens.
+  if (quitting_ && FTP_KavoFTPClient->Busy()) FTP_KavoFTPClient->Cancel();
+  quitting_ = false;
   if (FTP_KavoFTPClient->Busy()) return;
   if (host.isEmpty()) {
     FTP_RzComboBox_HostName->setFocus();
@@ -266,6 +270,7 @@ void TKavoFtpScreen::FTP_RzButton_QuitClick() {
     if (FTP_KavoFTPClient->Busy()) FTP_KavoFTPClient->Cancel();
     pending_ = nullptr;
     FTP_KavoFTPClient->QUIT();
+    quitting_ = true;
   }
   FTPConnected = false;
   BatchRunning = false;

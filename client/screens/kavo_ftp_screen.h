@@ -296,6 +296,7 @@ class TKavoFtpScreen : public QObject, public TKavoScreen {
 
   TForm_KAVO& f_;
   Done pending_;
+  bool quitting_ = false;  // a Quit sent, its goodbye maybe still to come
   bool in_run_ = false;
   QString change_old_;
   bool extent_unfolded_ = false;

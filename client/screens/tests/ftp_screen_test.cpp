@@ -467,6 +467,7 @@ class HostilePeer : public QObject {
  public:
   QString listing = "heading\r\n../../x 0 10 d t 1,2 \"NUNU\"\r\n/tmp/kavo-abs 0 10 d t 1,2 \"NUNU\"\r\n"
                     "GOOD 0 4 d t 1,2 \"NUNU\"\r\nBROKEN 0 4000 d t 1,2 \"NUNU\"\r\n";
+  bool answer_quit = true;  // false: a goodbye that is slow to come (never, here)
   HostilePeer() {
     server_.listen(QHostAddress::LocalHost, 0);
     connect(&server_, &QTcpServer::newConnection, this, [this] {
@@ -509,7 +510,7 @@ class HostilePeer : public QObject {
         if (arg.endsWith("BROKEN")) Data("part", "451 transfer aborted");
         else Data("good", "226 done");
       } else if (verb == "QUIT") {
-        Send("221 bye");
+        if (answer_quit) Send("221 bye");
       } else {
         Send("200 ok");
       }
@@ -541,6 +542,20 @@ TEST(FtpScreenPeer, HostileNamesStayOutOfThePcFolderAndABrokenGetKeepsTheOldFile
   EXPECT_EQ(Slurp(w.pc + "/BROKEN.0"), QByteArray("the old contents")) << w.All().toStdString();
   const QStringList left = QDir(w.pc).entryList(QDir::Files | QDir::Hidden);
   EXPECT_EQ(left.size(), 2) << left.join(' ').toStdString();
+}
+
+// A Quit whose goodbye the server is slow to send: the screen says NOT
+// Connected at once, and a Connect then opens a new connection instead of
+// being passed over while the Quit is still under way.
+TEST(FtpScreenPeer, AConnectRightAfterAQuitConnectsWhileTheGoodbyeIsOutstanding) {
+  FtpWindow w;
+  HostilePeer peer;
+  peer.answer_quit = false;
+  ASSERT_TRUE(w.Connect(peer.port(), "$DATA.EVIL")) << w.All().toStdString();
+  w.s->FTP_RzButton_QuitClick();
+  EXPECT_EQ(w.s->FTP_RzPanel_State->text(), "NOT Connected");
+  EXPECT_TRUE(w.Connect(peer.port(), "$DATA.EVIL")) << w.All().toStdString();
+  EXPECT_EQ(w.s->FTP_RzPanel_State->text(), "Connected");
 }
 
 }  // namespace
