@@ -131,12 +131,22 @@ struct MentityRun : FamilyRun {
     }
     return {};
   }
+  // The rest of a window's rows: a reply that has more to come says so in
+  // the AIO flag of one of its blocks (its first, when the server packed
+  // several blocks into it), and that block's header asks for them, as the
+  // client echoes it.
   std::vector<std::string> rest(std::vector<std::string> all, std::string& last) {
-    while (!all.empty() && all.back()[HS_FLAG_AIO] != '0' && all.back()[HS_ERROR_INDICATOR] == '0' &&
-           all.size() < 400) {
-      std::vector<std::string> more = ask_blocks(resend(all.back()));
-      if (more.empty()) break;
-      all.insert(all.end(), more.begin(), more.end());
+    auto again = [](const std::vector<std::string>& reply) -> const std::string* {
+      for (const std::string& b : reply)
+        if (b[HS_ERROR_INDICATOR] == '0' && (b[HS_FLAG_AIO] == '1' || b[HS_FLAG_AIO] == '2' || b[HS_FLAG_AIO] == '3'))
+          return &b;
+      return nullptr;
+    };
+    std::vector<std::string> reply = all;
+    for (const std::string* b = again(reply); b != nullptr && all.size() < 400; b = again(reply)) {
+      reply = ask_blocks(resend(*b));
+      if (reply.empty()) break;
+      all.insert(all.end(), reply.begin(), reply.end());
     }
     if (!all.empty()) last = all.back();
     return all;
