@@ -523,7 +523,6 @@ bool disk_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out) 
 // Sockets of the host by inode: family, local address and port, open type.
 struct SOCKET_INFO {
   int16_t family = 0, port = 0, open_type = 8;
-  bool inet = false;  // a TCP or UDP socket: its address and port
   std::string address;
 };
 
@@ -541,7 +540,6 @@ void read_inet(const char* path, int16_t family, int16_t open_type, std::map<uin
     SOCKET_INFO s;
     s.family = family;
     s.open_type = open_type;
-    s.inet = true;
     s.port = static_cast<int16_t>(std::strtol(local.c_str() + colon + 1, nullptr, 16));
     std::string hex = local.substr(0, colon);
     if (family == 2 && hex.size() == 8) {
@@ -575,27 +573,6 @@ std::map<uint64_t, SOCKET_INFO> host_sockets() {
     s.open_type = type == "0002" ? 1042 : 1041;  // datagram, else stream (and sequenced packets)
     m[inode] = s;
   }
-  // The kernel's own sockets of a process (netlink, packet, raw): known, so
-  // that they are not looked for again, with no figures of their own.
-  auto others = [&m](const char* path, int16_t family, int inode_column) {
-    std::istringstream in(slurp(path));
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-      std::istringstream ls(line);
-      std::string word;
-      for (int k = 0; k < inode_column && ls >> word;) ++k;
-      uint64_t inode = 0;
-      if (!(ls >> inode) || m.count(inode) != 0) continue;
-      SOCKET_INFO s;
-      s.family = family;
-      m[inode] = s;
-    }
-  };
-  others("/proc/net/netlink", 16, 9);
-  others("/proc/net/packet", 17, 8);
-  others("/proc/net/raw", 2, 9);
-  others("/proc/net/raw6", 10, 9);
   return m;
 }
 
@@ -647,7 +624,6 @@ bool file_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, 
   REGISTERED regs(scope, by_file);
   std::map<uint64_t, SOCKET_INFO> sockets;
   bool have_sockets = false;
-  int rereadings = 0;
   const std::string& nn = NODE_CURRENT().node_name;
   const int16_t only_file = scope != nullptr ? scope->file_number : int16_t{-1};
   std::vector<std::string> fd_names;
@@ -721,20 +697,9 @@ bool file_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, 
         uint64_t inode = std::strtoull(link.c_str() + 8, nullptr, 10);
         if (!have_sockets) sockets = host_sockets(), have_sockets = true;
         auto sk = sockets.find(inode);
-        // The kernel's socket tables are read a page at a time, resumed by
-        // position: on a busy host, sockets that come and go between two
-        // pages (short connections, their time-waits) shift the rest, and a
-        // socket that was there all along can be left out of a reading. One
-        // not found is looked for in a fresh reading, added to the first
-        // (twice at most per call: a socket of another family is in none).
-        while (sk == sockets.end() && rereadings < 2) {
-          ++rereadings;
-          sockets.merge(host_sockets());
-          sk = sockets.find(inode);
-        }
         if (sk != sockets.end()) {
           open_type = sk->second.open_type;
-          if (sk->second.inet) {
+          if (sk->second.family != 1) {
             device = 48;
             put(r, l, "TCP_FAMILY", sk->second.family);
             put(r, l, "TCP_PORT", static_cast<uint16_t>(sk->second.port));
