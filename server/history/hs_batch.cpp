@@ -170,10 +170,35 @@ HISTORY_DATA_CONTEXT* HISTORY_DATA_INIT_CONTEXT(int16_t pctrl_queue) {
   return c;
 }
 
+namespace {
+
+// The last sequence interval t of element e took, 0 for none.
+int16_t recent_sequence(const HISTORY_DATA_ELEMENT& e, int64_t t) {
+  for (int k = 0; k < HISTORY_RECENT_INTERVALS; ++k)
+    if (e.recent_sequence[k] > 0 && e.recent_time[k] == t) return e.recent_sequence[k];
+  return 0;
+}
+
+void remember_sequence(HISTORY_DATA_ELEMENT& e, int64_t t, int16_t sequence) {
+  for (int k = 0; k < HISTORY_RECENT_INTERVALS; ++k)
+    if (e.recent_sequence[k] > 0 && e.recent_time[k] == t) {
+      e.recent_sequence[k] = sequence;
+      return;
+    }
+  e.recent_time[e.recent_next] = t;
+  e.recent_sequence[e.recent_next] = sequence;
+  e.recent_next = static_cast<int16_t>((e.recent_next + 1) % HISTORY_RECENT_INTERVALS);
+}
+
+}  // namespace
+
 void HISTORY_DATA_UT_FLUSH_REC(HISTORY_DATA_CONTEXT& c, uint8_t* rec) {
   int16_t dl = be_get_i16(rec, HX_DATA_LENGTH);
   if (dl <= 0) return;
   be_put_i16(rec, HX_SEQUENCE, static_cast<int16_t>(be_get_i16(rec, HX_SEQUENCE) + 1));
+  const int16_t kind = be_get_i16(rec, HX_KIND);
+  if (kind > 0 && kind < HISTORY_KIND_SLOTS && c.element[kind] != nullptr && c.element[kind]->record == rec)
+    remember_sequence(*c.element[kind], c.element[kind]->block_time, be_get_i16(rec, HX_SEQUENCE));
   be_put_i16(rec, HX_RECORD_LENGTH, static_cast<int16_t>(dl + HX_DATA));
   g_queue_data(c.pctrl_queue, HISTORY_PCTRL_TYPE_WRITE, rec, dl + HX_DATA);
   be_put_i16(rec, HX_DATA_LENGTH, 0);
@@ -249,7 +274,7 @@ void save_packed(HISTORY_DATA_CONTEXT& c, int64_t t, int16_t kind, const uint8_t
   if (new_interval) {
     e->block_time = t;
     HISTORY_INTERVAL_TEXT(t, reinterpret_cast<char*>(e->record + HX_INTERVAL_START));
-    be_put_i16(e->record, HX_SEQUENCE, 0);
+    be_put_i16(e->record, HX_SEQUENCE, recent_sequence(*e, t));
   }
   int16_t dl = be_get_i16(e->record, HX_DATA_LENGTH);
   std::memcpy(e->record + HX_DATA + dl, r, static_cast<size_t>(length));

@@ -27,9 +27,17 @@ using HISTORY_QUEUE_DATA_HOOK = void (*)(int16_t queue, int16_t type, const void
 HISTORY_QUEUE_DATA_HOOK HISTORY_SET_QUEUE_DATA(HISTORY_QUEUE_DATA_HOOK hook);
 
 constexpr int16_t HISTORY_KIND_SLOTS = 11;  // kinds 1 to 10
+// The intervals of a kind whose blocks were handed on last, each with the
+// last sequence it took: a late record that opens such an interval again
+// goes on from there, so that its block does not come again under a key the
+// file holds already (and get dropped as a second copy of it).
+constexpr int HISTORY_RECENT_INTERVALS = 8;
 struct HISTORY_DATA_ELEMENT {
   int64_t block_time;           // the interval start of the record being filled
   uint8_t record[HX_RECORD_MAX];
+  int64_t recent_time[HISTORY_RECENT_INTERVALS];
+  int16_t recent_sequence[HISTORY_RECENT_INTERVALS];
+  int16_t recent_next;
 };
 // The process records of the interval being filled, one per process: a
 // process that ran in two CPUs in one interval is reported by both CPUs'

@@ -175,6 +175,20 @@ TEST_F(Batching, FullBlocksOtherIntervalsAndIdleFlushesTakeTheirSequences) {
   EXPECT_EQ("20240501101000", start_of(g_sent[4]));
 }
 
+TEST_F(Batching, AnIntervalOpenedAgainGoesOnWithItsSequence) {
+  // Records of two intervals that come in turns (a late collector's beside
+  // the next interval's first ones): each block of an interval takes the
+  // next sequence of that interval, so that no key comes twice and the
+  // writer drops none as a copy of one it has.
+  const int64_t a = at("20240501100905"), b = a + 120000000;
+  for (int64_t now : {a, b, a, b, a, b, b}) feed(big_message(), now);
+  HISTORY_DATA_FLUSH(*c);
+  std::map<std::string, std::vector<int>> sequences;
+  for (const auto& r : g_sent) sequences[start_of(r)].push_back(be_get_i16(r.data(), HX_SEQUENCE));
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), sequences["20240501100800"]);
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), sequences["20240501101000"]);
+}
+
 TEST_F(Batching, NothingIsKeptWhileHistoryIsOffOrNotStarted) {
   HISTORY_CONFIG_BLOCK().history_flag = 0;
   for (int i = 0; i < 100; ++i) feed(cpu_message(0, i), at("20240501100905"));
