@@ -2,10 +2,13 @@
 # fresh Debian machine (packages, configure, build).
 BUILD ?= build
 JOBS  ?= $(shell nproc)
-# CI builds the same optimised code without debug information, which takes
-# about a quarter of the compile time and serves no one on a CI run.
+# CI builds the code without debug information, which takes about a quarter
+# of the compile time and serves no one on a CI run, optimised at -O1, which
+# takes a third less than -O2 (the code is the same; `make test` outside CI
+# tests it as `make run` builds it), and without the benchmarks, whose
+# figures mean nothing there (KAVO_BENCHMARKS, CMakeLists.txt).
 ifeq ($(CI),true)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" -DKAVO_BENCHMARKS=OFF
 else
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif

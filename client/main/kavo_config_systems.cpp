@@ -292,7 +292,7 @@ void TKavoConfigSystemsScreen::C_RzButton_ChangeSaveClick() {
     p.Name = name;
     p.SysName = name.leftJustified(8, ' ', true);
   }
-  if (auto* as = f_.C<QTableWidget>("AS_StringAlignGrid"); as && row < as->rowCount()) {
+  if (auto* as = f_.AS_StringAlignGrid; as && row < as->rowCount()) {
     if (QTableWidgetItem* it = as->item(row, 1)) it->setText(name);
     QTableWidgetItem* mark = as->item(row, 0);
     if (mark && mark->text() == "X" && f_.AS_MarkColumnClick) f_.AS_MarkColumnClick(row);
