@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -93,6 +94,26 @@ std::map<int, std::set<std::string>> expect_whole_intervals(const std::vector<KS
     for (size_t i = 0; i < f.size(); ++i) EXPECT_EQ(f[i] & HX_FLAG_LAST, i + 1 == f.size() ? HX_FLAG_LAST : 0);
   }
   return out;
+}
+
+// The newest interval start of one kind of record in a history level ("" when
+// it has none), from a dump of that kind's records alone: of a level that
+// holds days of records, the kinds after it are not read.
+std::string newest_interval_of_kind(const TestProcNode& node, const std::string& file, int kind) {
+  char key[8];
+  std::snprintf(key, sizeof key, "%04x", kind);
+  std::string out;
+  node.run(std::string("'") + KAVO_KSFILE_PATH + "' dump '" + file + "' --key " + key + " --generic 2", &out);
+  std::string newest;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(" key");
+    if (line.rfind("record ", 0) != 0 || at == std::string::npos) continue;
+    KS_RECORD r;
+    hex_bytes(line.data() + at + 4, line.data() + line.size(), line.size(), r.key);
+    if (kind_of(r) == kind) newest = std::max(newest, interval_of(r));
+  }
+  return newest;
 }
 
 // What 202 showed of one CPU's sample.
@@ -223,7 +244,8 @@ TEST_F(FamilyRun, HistoryOffTheBatchingQueueStaysDrained) {
   EXPECT_EQ(depth, 4000);
   // Twenty intervals (5 s of the node clock, 0.625 s here) of every process
   // start and stop of the host going through the queue: it is empty or
-  // nearly so at every look, and it never came near its depth.
+  // nearly so at every look, it never came near its depth, and the server
+  // still answers with every CPU collecting.
   long first_high = high, most = now;
   for (int i = 0; i < 20; ++i) {
     sleep_s(real_s(5));
@@ -604,20 +626,22 @@ TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWh
   int kills = 0, mid_round = 0;
   for (int k = 0; k < 3; ++k) {
     const uintmax_t before = level2_bytes();
+    // The server is looked for (a listing of the node's processes) until it
+    // is found, the growth then by level 2's size alone every 20 ms, that
+    // the kill comes soon after a write of the round: a listing every 20 ms
+    // would take a busy host's time from the writer and the rounds.
     pid_t server = -1;
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < until && (server < 0 || level2_bytes() == before)) {
-      sleep_s(0.02);
-      server = consolidation_server();
-    }
+    while (std::chrono::steady_clock::now() < until && (server = consolidation_server()) < 0) sleep_s(0.1);
+    while (std::chrono::steady_clock::now() < until && level2_bytes() == before) sleep_s(0.02);
     ASSERT_GT(server, 0) << "no consolidation server before kill " << k << "\n" << slurp(home);
     ASSERT_GT(level2_bytes(), before) << "level 2 did not grow before kill " << k;
     sleep_s(0.05 * k + static_cast<double>(std::rand() % 100) / 1000);
     ASSERT_EQ(kill(server, SIGKILL), 0) << "kill " << k;
     ++kills;
     pid_t again = -1;
-    for (int i = 0; i < 600 && (again < 0 || again == server); ++i) {
-      sleep_s(0.1);
+    for (int i = 0; i < 240 && (again < 0 || again == server); ++i) {
+      sleep_s(0.25);
       again = consolidation_server();
     }
     ASSERT_GT(again, 0) << "no consolidation server after kill " << k << "\n" << slurp(home);
@@ -639,28 +663,30 @@ TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWh
   const auto waited = std::chrono::steady_clock::now();
   auto until = waited + std::chrono::seconds(120);
   uintmax_t grown_to = level2_bytes();
-  bool caught_up = false;
+  bool past_fill = false, caught_up = false;
   while (!caught_up && std::chrono::steady_clock::now() < until &&
          std::chrono::steady_clock::now() < waited + std::chrono::seconds(900)) {
     sleep_s(3);
-    if (level2_bytes() != grown_to) {
-      grown_to = level2_bytes();
-      until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    }
+    // Level 1's newest CPU interval only once level 2 is past the filled
+    // days, and read before level 2: the node clock runs on while a file
+    // is read (a minute of it in a few seconds of a busy host), and level 2
+    // is held against level 1 as it was when level 2 was read, not later.
+    if (past_fill) newest1 = newest_interval_of_kind(node, "$DATA.HIST.HST01DB", HK_CPU);
+    const std::map<int, std::string> was = newest2;
     newest2.clear();
     for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST02DB"))
       newest2[kind_of(r)] = std::max(newest2[kind_of(r)], interval_of(r));
-    // Level 1 (the two days and the writer's records since, a read of
-    // seconds that takes the host's time from the rounds) only once level 2
-    // is past the filled days.
-    bool past_fill = true;
+    // Grown: in its bytes, or in its newest windows (a file whose free
+    // pages take the new records keeps its size).
+    if (level2_bytes() != grown_to || newest2 != was) {
+      grown_to = level2_bytes();
+      until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    }
+    past_fill = true;
     for (int kind : {HK_SYSTEM, HK_CPU, HK_PROCESS})
       past_fill = past_fill && !newest2[kind].empty() && seconds_of(newest2[kind]) > fill_end;
-    if (!past_fill) continue;
-    newest1.clear();
-    for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB"))
-      if (kind_of(r) == HK_CPU) newest1 = std::max(newest1, interval_of(r));
-    caught_up = !newest1.empty();
+    if (!past_fill || newest1.empty()) continue;
+    caught_up = true;
     for (int kind : {HK_SYSTEM, HK_CPU, HK_PROCESS})
       caught_up = caught_up && seconds_of(newest2[kind]) + 2 * kLevel2 >= seconds_of(newest1);
   }
@@ -720,6 +746,8 @@ TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWh
     }
     previous = t;
   }
+  std::cout << kills << " kills of the consolidation server, " << mid_round
+            << " of them before its round had the filled days\n";
   EXPECT_EQ(lost, 0) << "records of the writer's lost while the consolidation server was killed " << kills
                      << " times:" << which << "; delivered late by their collectors:" << late;
   if (!late.empty()) std::cout << "CPU records delivered late by their collectors:" << late << "\n";
@@ -727,14 +755,18 @@ TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWh
 
 }  // namespace
 
-// Levels 1 and 2 at 10 and 30 seconds: the consolidation server sums the
+// Levels 1 and 2 at 20 and 60 seconds: the consolidation server sums the
 // writer's HST01DB records into HST02DB, and the enumerations list the
 // levels and the counters: every general server, not only the writer,
 // takes the levels from the main process (242 runs in the Expand server),
 // and the consolidation server, whose CPU limit arms a CPU-time timer, lives
 // through its rounds.
 TEST_F(FamilyRun, ConsolidationFollowsTheWriterAndTheEnumerationsListLevelsAndCounters) {
-  start(kHistoryOn + "hst02db $DATA.HIST.HST02DB\nhistory-dump-hst02db 30\n", 8);
+  // The node clock sixteen times as fast, samples every 10 s of it: a
+  // level-1 record every 1.25 s, a level-2 one every 3.75 s, as at eight
+  // times with intervals of half as long, and the start-up's minute and
+  // the round's wait after a boundary take half as long.
+  start(kHistoryFile + "history-dump-hst01db 20\ninterval 10\nhst02db $DATA.HIST.HST02DB\nhistory-dump-hst02db 60\n", 16);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   // 241: the two databases, then the bare header that ends the list.
   std::string q = request(241, std::string(40, ' '));
@@ -749,7 +781,7 @@ TEST_F(FamilyRun, ConsolidationFollowsTheWriterAndTheEnumerationsListLevelsAndCo
     q = b.substr(0, 240);  // the first resend_length bytes go back, with their length
     q.replace(0, 6, "000240");
   }
-  EXPECT_EQ(dbs, (std::vector<std::string>{"1 0000000010", "2 0000000030"}));
+  EXPECT_EQ(dbs, (std::vector<std::string>{"1 0000000020", "2 0000000060"}));
   // 242: the counters in order, 346 bytes each, from counter 1 on.
   std::vector<std::string> counters = ask_blocks(request(242, std::string(40, ' ')));
   ASSERT_FALSE(counters.empty());
@@ -763,7 +795,7 @@ TEST_F(FamilyRun, ConsolidationFollowsTheWriterAndTheEnumerationsListLevelsAndCo
   }
   EXPECT_EQ(counters[0].substr(264, 40), "TMF transaction rate" + std::string(20, ' '))
       << counters[0].substr(0, 200);
-  // Wait for some consolidated intervals (30 s at eight times the speed,
+  // Wait for some consolidated intervals (60 s at sixteen times the speed,
   // the round 15 s after each boundary).
   size_t level2 = 0;
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
@@ -775,12 +807,12 @@ TEST_F(FamilyRun, ConsolidationFollowsTheWriterAndTheEnumerationsListLevelsAndCo
   ASSERT_GE(level2, 3u) << slurp(home);
   // Each level-2 interval holds the sums of the level-1 records of its window.
   expect_sums_of_their_windows(cpu_sums(ks_records(node, "$DATA.HIST.HST02DB")),
-                               cpu_sums(ks_records(node, "$DATA.HIST.HST01DB"), 30));
+                               cpu_sums(ks_records(node, "$DATA.HIST.HST01DB"), 60));
   // Of every kind, every interval once and whole; none starts in the newest
   // level-1 window, which is still incomplete.
   std::string newest1;
   for (const KS_RECORD& r : ks_records(node, "$DATA.HIST.HST01DB"))
     if (kind_of(r) > 0) newest1 = std::max(newest1, interval_of(r));
   for (auto& [kind, starts] : expect_whole_intervals(ks_records(node, "$DATA.HIST.HST02DB")))
-    for (const std::string& start : starts) EXPECT_LE(seconds_of(start) + 30, seconds_of(newest1)) << start;
+    for (const std::string& start : starts) EXPECT_LE(seconds_of(start) + 60, seconds_of(newest1)) << start;
 }

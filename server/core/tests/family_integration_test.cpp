@@ -266,12 +266,12 @@ TEST_F(FamilyRun, HistoryOnWritesARecordPerIntervalOffDrainsTheQueue) {
   // 1.25 s, after the writer's minute of start-up (7.5 s).
   start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\n", 8);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
-  // The file is read every few intervals only until the records are there
-  // (a reader polling it often holds the writer up).
+  // The file is read every other interval only until the records are
+  // there (a reader polling it often holds the writer up).
   std::map<std::string, std::map<int, int>> recs;
   for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(150);
        recs.size() < 5 && std::chrono::steady_clock::now() < until;) {
-    sleep_s(real_s(30));
+    sleep_s(real_s(20));
     recs = cpu_entities(node);
   }
   std::string dump;
@@ -282,15 +282,6 @@ TEST_F(FamilyRun, HistoryOnWritesARecordPerIntervalOffDrainsTheQueue) {
   for (auto& [start, by_cpu] : recs)
     for (auto& [cpu, count] : by_cpu) EXPECT_EQ(count, 1) << start << " CPU " << cpu;
   EXPECT_GE(recs.size(), 5u) << "intervals with a CPU record\n" << dump << slurp(node.root() + "/ems/collector.log");
-}
-
-TEST_F(FamilyRun, HistoryOffTheServerRunsManyIntervals) {
-  start("", 8);
-  ASSERT_TRUE(all_collecting(150)) << slurp(home);
-  // Twenty intervals (5 s of the node clock, 0.625 s here) with history
-  // off: still answering.
-  sleep_s(real_s(20 * 5));
-  for (int c = 0; c < cpus; ++c) EXPECT_EQ(cpu_row(c)[243], '1');
 }
 
 // The sample time of a CPU's record (14 digits, local civil time), "" when

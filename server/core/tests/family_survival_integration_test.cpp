@@ -407,14 +407,18 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
 }
 
 // The Measure collector killed with SIGKILL while history is on, samples
-// and history intervals both 10 s of the node clock: its master measurement
+// and history intervals both 20 s of the node clock: its master measurement
 // goes with it, every CPU collector's next read fails, and a new Measure
 // collector starts a new one. No CPU lacks figures in more than two history
 // intervals (the one in progress at the kill and the next), and the later
 // intervals hold every CPU's figures once.
 TEST_F(FamilyRun, AfterTheMeasureCollectorIsKilledNoCpuMissesMoreThanTwoIntervals) {
-  // The node clock four times as fast: an interval is 2.5 s.
-  start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\ninterval 10\npriority-collector-mst 97\n", 4);
+  // The node clock eight times as fast: an interval is 2.5 s, the
+  // start-up's minute and the Measure collector's restart take half as
+  // long as at four times with 10-s intervals, and a busy host's delays
+  // are as many intervals.
+  constexpr int64_t kInterval = 20;
+  start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 20\ninterval 20\npriority-collector-mst 97\n", 8);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   auto complete = [&](const std::map<int, int>& by_cpu) { return static_cast<int>(by_cpu.size()) == cpus; };
   // Complete intervals of history over a minute before the kill: the
@@ -473,7 +477,7 @@ TEST_F(FamilyRun, AfterTheMeasureCollectorIsKilledNoCpuMissesMoreThanTwoInterval
       auto it = by_cpu.find(cpu);
       if (it == by_cpu.end()) continue;
       EXPECT_EQ(it->second, 1) << "CPU " << cpu << " in " << at;
-      longest = std::max<int64_t>(longest, (seconds_of(at) - previous) / 10 - 1);
+      longest = std::max<int64_t>(longest, (seconds_of(at) - previous) / kInterval - 1);
       previous = seconds_of(at);
     }
     EXPECT_LE(longest, 2) << "intervals in a row without figures of CPU " << cpu << ":" << intervals;
@@ -622,9 +626,10 @@ TEST_F(FamilyRun, AfterThePrimaryIsKilledTheBackupAnswersAtOnceAndHistoryGoesOn)
 // it, answers the request with an error and starts a new server for what
 // comes next.
 TEST_F(FamilyRun, AGeneralServerStuckInARequestIsStoppedAndReplaced) {
-  // The node clock eight times as fast: the two minutes and the minute
-  // check in 15 and 7.5 s.
-  start("", 8);
+  // The node clock sixteen times as fast: the two minutes and the minute
+  // check in 7.5 and 3.75 s (the 10-s open is the host's own time), a
+  // sample every 20 s of it (1.25 s).
+  start("interval 20\n", 16);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   // A request with a context of its own starts a general server for it;
   // the context's next request goes to the same server.

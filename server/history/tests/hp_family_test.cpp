@@ -25,11 +25,12 @@ using namespace familytest;
 
 namespace {
 
-// Samples every 5 s of the node clock and a dump every 20 s: a process
-// seen in two CPUs within one interval. The node clock runs eight times as
-// fast (a sample every 0.625 s, a dump every 2.5 s of real time): what is
-// checked is the records' keys and counts, not the host's rates.
-const std::string kHistoryOn = "hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 20\ninterval 5\n";
+// Samples every 10 s of the node clock and a dump every 40 s: a process
+// seen in two CPUs within one interval. The node clock runs sixteen times
+// as fast (a sample every 0.625 s, a dump every 2.5 s of real time, the
+// start-up's minute 3.75 s): what is checked is the records' keys and
+// counts, not the host's rates.
+const std::string kHistoryOn = "hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 40\ninterval 10\n";
 
 // A child that works about a fifth of the time until it is ended.
 pid_t busy_child() {
@@ -64,13 +65,13 @@ pid_t short_child(double real_life) {
 // A collector sends a process's last record as soon as it finds the process
 // gone; a child that starts after an interval's end and ends before the
 // next half interval belongs to the interval it ran in. Samples every 5 s
-// and a dump every 60 s of the node clock, which runs four times as fast.
+// and a dump every 60 s of the node clock, which runs eight times as fast.
 TEST_F(FamilyRun, AShortProcessIsListedInTheIntervalItRanIn) {
   // The sample that ends an interval may come after the interval's end on a
   // busy host, and it counts what it saw up to then: up to a quarter of an
-  // interval (15 s of the node clock, 3.75 s of real time) is allowed.
+  // interval (15 s of the node clock, 1.875 s of real time) is allowed.
   const int64_t interval = 60000000, slack = interval / 4;
-  start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 60\ninterval 5\n", 4);
+  start("hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 60\ninterval 5\n", 8);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   // Children of 10 s of the node clock, a new one every 3.2 s.
   std::map<int32_t, pid_t> pins;
@@ -119,14 +120,14 @@ TEST_F(FamilyRun, AShortProcessIsListedInTheIntervalItRanIn) {
 
 TEST_F(FamilyRun, AProcessMovedBetweenCpusHasOneHistoryRecordPerInterval) {
   if (cpus < 2) GTEST_SKIP() << "one CPU: no process can move";
-  start(kHistoryOn, 8);
+  start(kHistoryOn, 16);
   ASSERT_TRUE(all_collecting(150)) << slurp(home);
   pid_t child = busy_child();
   ASSERT_GT(child, 0);
   const int32_t pin = PI_PIN_OF_PID(child);
-  // Moved between the first cores of two CPUs every 6.8 s of the node
-  // clock: between samples (5 s) and within each interval (20 s).
-  const auto every = std::chrono::milliseconds(static_cast<int>(real_s(6.8) * 1000));
+  // Moved between the first cores of two CPUs every 13.6 s of the node
+  // clock: between samples (10 s) and within each interval (40 s).
+  const auto every = std::chrono::milliseconds(static_cast<int>(real_s(13.6) * 1000));
   std::atomic<bool> stop{false};
   std::thread mover([&] {
     for (int k = 0; !stop; ++k) {
