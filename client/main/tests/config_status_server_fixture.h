@@ -176,8 +176,19 @@ class ConfigPagesAgainstTheServer : public ::testing::Test {
   QProcess client;
   QString sock;
   QProcess xserver;  // the private X server of the second start
+  // The test's time from its start, and the time of the last mark: each
+  // part says on stderr how long it took, so that a slow one is seen.
+  QElapsedTimer clock;
+  qint64 lastMark = 0;
+
+  void Mark(const char* what) {
+    const qint64 now = clock.elapsed();
+    std::cerr << "config status " << now / 1000.0 << " s (+" << (now - lastMark) / 1000.0 << " s) " << what << "\n";
+    lastMark = now;
+  }
 
   void SetUp() override {
+    clock.start();
     // The logon user's password in the first node's password file.
     std::string error;
     ASSERT_EQ(0, NODE_SET_CURRENT(one.node.root(), &error)) << error;
@@ -186,6 +197,7 @@ class ConfigPagesAgainstTheServer : public ::testing::Test {
                          "hst02db $DATA.HIST.HST02DB", "history-dump-hst02db 60", "hst03db $DATA.HIST.HST03DB",
                          "history-dump-hst03db 600", "hst04db $DATA.HIST.HST04DB", "history-dump-hst04db 3600"}),
               "");
+    Mark("the first family started");
     // The second node's clock runs ahead of the host's (its processes take
     // the offset from their environment; this process forgets it again).
     setenv("PLAT_CLOCK_OFFSET_US", std::to_string(kTwoAheadS * 1000000).c_str(), 1);
@@ -193,6 +205,7 @@ class ConfigPagesAgainstTheServer : public ::testing::Test {
     unsetenv("PLAT_CLOCK_OFFSET_US");
     PLAT_CLOCK_RELOAD();
     ASSERT_EQ(started, "");
+    Mark("the second family started");
     ASSERT_TRUE(dir.isValid());
     const QByteArray ini = QString("[User Settings]\r\nExist=TRUE\r\nRefresh Rate=2\r\nCollector Count=2\r\n"
                                    "[Collector_Default]\r\nAddr=127.0.0.1\r\nPort=%1\r\nName=ST1\r\n"
@@ -204,6 +217,7 @@ class ConfigPagesAgainstTheServer : public ::testing::Test {
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // "log": the actions log on the desktop.
     ASSERT_TRUE(KavoStartWith(client, dir.path(), ini, {"log"}, &sock));
+    Mark("the client's hook answers");
   }
   void TearDown() override {
     KavoClose(client, sock);

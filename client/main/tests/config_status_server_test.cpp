@@ -25,6 +25,7 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
       << Slurp(one.log);
   Do("click Config_TabSheet_Status");
   ASSERT_EQ(Ask("page"), "ok 82");
+  Mark("connected");
   // Before any Update: the handshake has filled the system panels, and the
   // standing 207 replies the threads panels (this client holds one thread).
   EXPECT_EQ(Get("C_Panel_SysName text"), "\\CST1");
@@ -55,6 +56,7 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
     QThread::msleep(500);
   }
   EXPECT_TRUE(diffs.isEmpty()) << diffs.join("\n").toStdString();
+  Mark("the Status page against the 300 reply");
   EXPECT_EQ(Get("C_Panel_Interval text"), "5.00");
   EXPECT_EQ(Get("C_Panel_SysName text"), "\\CST1");
   EXPECT_EQ(Get("C_Panel_SysSerial text").trimmed(), "4711");
@@ -203,6 +205,7 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
     EXPECT_EQ(ReadFile(file), raw);
     ASSERT_TRUE(Update());
   }
+  Mark("the report");
 
   // ---- Logon with a user of the node's password file.
   Do("traceexportfile " + dir.filePath("all.txt"));
@@ -213,6 +216,7 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
   Do("set C_RzSpinEdit_ExportTraceLogSubMsg value 0");
   Do("click C_RzButton_ExportTraceLog");
   ASSERT_NO_FATAL_FAILURE(Logon());
+  Mark("logged on");
 
   // ---- Max extents: the pop-up opens the change panel with the current
   // value; the new one goes out in a 307 and the next Update shows it, as
@@ -238,6 +242,7 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
     one.node.run(std::string("'") + KAVO_KSFILE_PATH + "' info '$DATA.HIST.HST01DB'", &out);
     EXPECT_NE(out.find(", " + std::to_string(wanted) + " maximum,"), std::string::npos) << out;
   }
+  Mark("the maximum extents");
 
   // ---- Trace: the grid lists the Send and Recv rows of the logon and the
   // Status page's requests. An export of n records of one code holds those.
@@ -320,6 +325,7 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
   EXPECT_TRUE(actions.contains("User Started KAVO Client")) << actions.toStdString();
   if (QString l = Leak("actions log", actions); !l.isEmpty()) leaks << l;
   EXPECT_TRUE(leaks.isEmpty()) << leaks.join('\n').toStdString();
+  Mark("the trace and its exports");
 
   // ---- A server with logon commands disabled hides the FTP and emulator
   // tabs; the next reply of one without shows the FTP tab again.
@@ -355,6 +361,7 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
     if (took.elapsed() > 5000) std::cerr << "the date and time panels took " << took.elapsed() << " ms\n";
   };
   clockShown(two.port, kTwoAheadS);
+  Mark("the second system shown");
   EXPECT_FALSE(TabShown("Systems_TabSheet_FTP"));
   EXPECT_FALSE(TabShown("Systems_TabSheet_Emulators"));
   Do("activate Main_RzComboBox_System 0");
@@ -365,10 +372,13 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
   EXPECT_EQ(Get("C_Panel_DisableLogons text"), "F");
   EXPECT_TRUE(TabShown("Systems_TabSheet_FTP"));
   clockShown(one.port, 0);
+  Mark("the first system shown again");
 
   // ---- The watchdog with the whole family stopped (SIGSTOP): "No
   // Connection Timer" keeps it from firing; unchecked, it fires. The
-  // connection timeout is 3 s for this part (5 s with the refresh rate).
+  // connection timeout is 1 s for this part, the shortest the box takes
+  // (3 s with the refresh rate): the part is about the box, not the length.
+  constexpr int kWatchdogMs = (1 + 2) * 1000;
   auto expired = [&] {
     int n = 0;
     for (const QString& r : TraceRows())
@@ -376,14 +386,14 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
     return n;
   };
   Do("click Config_TabSheet_TraceLog");
-  Do("set C_RzSpinEdit_SocketTimer value 3");
+  Do("set C_RzSpinEdit_SocketTimer value 1");
   Do("set Debug_RzCheckBox_NoTimer checked true");
   const int before = expired();
   ASSERT_EQ(kill(-one.server.pid, SIGSTOP), 0);
   // Three watchdog intervals of silence on the host's clock.
   QElapsedTimer silent;
   silent.start();
-  while (silent.elapsed() < 15000) {
+  while (silent.elapsed() < 3 * kWatchdogMs) {
     EXPECT_EQ(expired(), before);
     QThread::msleep(500);
   }
@@ -405,6 +415,7 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
   if (Get("Main_Button_Security text") != "SUPER.SUPER") {
     ASSERT_NO_FATAL_FAILURE(Logon());
   }
+  Mark("the watchdog");
 
   // ---- The debug panel's Test request: the server's fatal reply pauses the
   // client, which logs off and closes its connection.
@@ -417,6 +428,7 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
     if (CodeOf(r) == 382 && r.mid(16, 4) == "Recv" && r.contains("This is a test fatal error message")) fatal = true;
   EXPECT_TRUE(fatal) << after.mid(after.size() - 10).join('\n').toStdString();
   EXPECT_EQ(Get("Main_Button_Security text"), "Not Logged On");
+  Mark("the Test request");
 
   // ---- "Start Export at Startup" with 7 records of every code, then the
   // program started again on the same settings: a copy of it in a folder of
@@ -486,6 +498,7 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
     for (const QByteArray& l : lines.mid(1)) n += l.isEmpty() ? 0 : 1;
     EXPECT_EQ(n, 7) << ReadFile(exportedAtStart).toStdString();
   }
+  Mark("the second start and its trace export");
 
   // ---- Actions: "Export INI File" to a new file, onto it again (the old
   // contents kept as ".old") and into a folder that cannot be made (red
@@ -596,6 +609,7 @@ TEST_F(ConfigPagesAgainstTheServer, StatusTraceAndTestRequestOnTheRealServer) {
     Do("click C_SpeedButton_Web");
     EXPECT_EQ(nextOpened(4), "https://www.greymarsh.example/");
   }
+  Mark("the settings export, autostart, help and links");
   KavoClose(client, sock);  // before its folder goes
 }
 

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -353,6 +355,19 @@ class FirstUseRun : public ::testing::Test {
   // that the history's start/stop lists have rows however quiet the host is.
   std::atomic<bool> churn{true};
   std::thread churner;
+  // The run's time from its start, and the time of the last mark: each step
+  // says on stderr how long it took, so that a slow page is seen.
+  QElapsedTimer clock;
+  qint64 lastMark = 0;
+  // The pages whose requests StartPage started: their visit does not press
+  // their buttons again.
+  std::set<int> started;
+
+  void Mark(const QString& what) {
+    const qint64 now = clock.isValid() ? clock.elapsed() : 0;
+    fprintf(stderr, "first use %7.1f s (+%5.1f s) %s\n", now / 1000.0, (now - lastMark) / 1000.0, qPrintable(what));
+    lastMark = now;
+  }
 
   void TearDown() override {
     churn = false;
@@ -380,6 +395,7 @@ class FirstUseRun : public ::testing::Test {
   // scripts/run started, the client up on the Overview and the README's
   // logon through the Security panel.
   void StartAndLogOn() {
+    clock.start();
     ASSERT_TRUE(dir.isValid());
     port = FreePortPair();
     ASSERT_NE(port, 0);
@@ -442,6 +458,7 @@ class FirstUseRun : public ::testing::Test {
       run.waitForReadyRead(200);
     }
     ASSERT_TRUE(m.hasMatch()) << Out().toStdString() << run.readAllStandardError().toStdString();
+    Mark("the server listens, the client starts");
     user = m.captured(1);
     password = m.captured(2);
     EXPECT_EQ(user, "SUPER.SUPER");
@@ -450,8 +467,10 @@ class FirstUseRun : public ::testing::Test {
     grep.start("grep", {"-rlF", "--", password, node});
     grep.waitForFinished(30000);
     EXPECT_EQ(grep.readAllStandardOutput(), QByteArray());
+    Mark("no password in the node's files");
 
     ASSERT_EQ(Value(KavoAskUntil(sock, "page", kStartMs, [](const QString& a) { return a.startsWith("ok"); })), "6");
+    Mark("the client's hook answers");
     // The logon through the Security panel.
     EXPECT_EQ(Ask("click Main_Button_Security"), "ok");
     EXPECT_EQ(Ask("set Security_Edit_UserId text " + user), "ok");
@@ -462,6 +481,7 @@ class FirstUseRun : public ::testing::Test {
     }));
     EXPECT_NE(who, "Not Logged On");
     EXPECT_FALSE(who.isEmpty());
+    Mark("logged on");
   }
 
   // The window at that size, as the hook reports it.
@@ -497,9 +517,45 @@ class FirstUseRun : public ::testing::Test {
       }
     }
     faultsFile.flush();
+    Mark(QString("page %1 laid out").arg(pg.page));
   }
 
-  // The page shown by its tab clicks, and its steps done and seen.
+  // The page shown by its tab clicks and what the user does there (its
+  // "do" steps), nothing waited for: its requests go on while other pages
+  // are shown, and its visit later sees what they brought.
+  void StartPage(const PAGE& pg) {
+    SCOPED_TRACE("start of page " + std::to_string(pg.page));
+    ClickTabs(pg);
+    for (const QString& raw : QString(pg.steps).split('\n', Qt::SkipEmptyParts)) {
+      if (raw.startsWith("do ")) {
+        EXPECT_EQ(Ask(Step(raw).mid(3)), "ok") << raw.toStdString();
+      }
+    }
+    started.insert(pg.page);
+    Mark(QString("page %1 started").arg(pg.page));
+  }
+
+  // The page's tab clicks, outermost first, and the page shown.
+  void ClickTabs(const PAGE& pg) {
+    const QStringList parts = QString(pg.path).split('/');
+    for (int i = 1; i <= parts.size(); ++i) {
+      const std::string sheet = TabSheets().at(parts.mid(0, i).join('/').toStdString());
+      EXPECT_EQ(Ask(QString("click ") + sheet.c_str()), "ok") << sheet;
+    }
+    EXPECT_EQ(Value(Ask("page")), QString::number(pg.page));
+  }
+
+  // A step's text with the run's port, FTP port, user and password in.
+  QString Step(const QString& raw) const {
+    QString step = raw;
+    return step.replace("{port}", QString::number(port))
+        .replace("{ftp}", QString::number(port + 20))
+        .replace("{user}", user)
+        .replace("{pw}", password);
+  }
+
+  // The page shown by its tab clicks, and its steps done and seen (those
+  // done already when StartPage started it are not done again).
   void VisitPage(const PAGE& pg) {
     static const QRegularExpression digit("[0-9]");
     SCOPED_TRACE("page " + std::to_string(pg.page));
@@ -508,22 +564,16 @@ class FirstUseRun : public ::testing::Test {
       const std::string sheet = TabSheets().at(parts.first().toStdString());
       EXPECT_EQ(Ask(QString("tabvisible ") + sheet.c_str()), "ok false") << sheet;
     }
-    for (int i = 1; i <= parts.size(); ++i) {
-      const std::string sheet = TabSheets().at(parts.mid(0, i).join('/').toStdString());
-      EXPECT_EQ(Ask(QString("click ") + sheet.c_str()), "ok") << sheet;
-    }
-    EXPECT_EQ(Value(Ask("page")), QString::number(pg.page));
+    ClickTabs(pg);
     QStringList again;
     for (const QString& raw : QString(pg.steps).split('\n', Qt::SkipEmptyParts)) {
       // The messages show the step as written, never the password.
-      QString step = raw;
-      step.replace("{port}", QString::number(port))
-          .replace("{ftp}", QString::number(port + 20))
-          .replace("{user}", user)
-          .replace("{pw}", password);
+      const QString step = Step(raw);
       const QString verb = step.section(' ', 0, 0), name = step.section(' ', 1, 1), rest = step.section(' ', 2);
       if (verb == "do") {
-        EXPECT_EQ(Ask(step.mid(3)), "ok") << raw.toStdString();
+        if (!started.count(pg.page)) {
+          EXPECT_EQ(Ask(step.mid(3)), "ok") << raw.toStdString();
+        }
         continue;
       }
       if (verb == "hidden") continue;
@@ -602,6 +652,7 @@ class FirstUseRun : public ::testing::Test {
           a = KavoAskUntil(sock, line, 15000, ok);
         } while (!ok(a) && !history.hasExpired());
       }
+      Mark(QString("page %1: %2").arg(pg.page).arg(raw));
       // What the page's status line says, beside a check that failed.
       EXPECT_TRUE(ok(a)) << raw.toStdString() << " -> " << a.toStdString() << " (status: "
                          << (ok(a) ? QString() : Value(Ask("get " + name.section('_', 0, 0) + "_Panel_Status text")))

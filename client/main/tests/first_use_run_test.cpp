@@ -3,12 +3,15 @@
 // user does, and each shows what it is there for and is readable at the
 // first-use size (796 by 568) and enlarged (1280 by 800); a process action
 // of the logged-on user from Process Detail. One start, logon and visit for
-// all of it (the family's start and history's first records are most of its
-// time). The node keeps the host's real rates and intervals, as make run
-// does. With KAVO_LAYOUT_SHOTS set to a folder, a picture of each page at
-// each size goes there; with KAVO_LAYOUT_FAULTS set to a file, the layout
-// faults found are written to it. Runs with one slot of the family pool (it
-// starts the server family).
+// all of it; the pages that wait for the collectors' first intervals or a
+// Measure window of their own are started or visited while the others are
+// looked at, so that the history's records of two intervals, minutes after
+// the start, are most of its time. The node keeps the host's real rates and
+// intervals, as make run does; each step says on stderr when it was done.
+// With KAVO_LAYOUT_SHOTS set to a folder, a picture of each page at each
+// size goes there; with KAVO_LAYOUT_FAULTS set to a file, the layout faults
+// found are written to it. Runs with one slot of the family pool (it starts
+// the server family).
 #include "client/main/tests/first_use_run.h"
 
 namespace first_use {
@@ -23,6 +26,23 @@ const PAGE kPickedLine = {65, "6/4/4/0",
                           "nonzero ELD_RzLabel_C_i_frames_sent\nnonzero ELD_RzLabel_C_i_frames_recv\n"
                           "figure ELD_RzLabel_C_stats_curr_tmstp"};
 
+// The pages whose first figures are a Measure window of their own, the
+// first one half a minute long: Process Entity, SQL Statements, Disk Entity.
+// Their requests are started right after the logon, so that their windows
+// run while the other pages are visited.
+constexpr int kWindowPages[] = {18, 36, 37};
+
+// The order of the visit: first the pages whose figures need nothing of the
+// collectors' first intervals; then the Overview, CPU and Process pages,
+// whose figures come once the collectors have started and sampled (most of
+// a minute after the start on a busy host); History last, its records
+// coming with its dumps after its start-up wait.
+int VisitGroup(int page) {
+  if (page >= 71 && page <= 78) return 2;
+  if (page >= 6 && page <= 19) return 1;
+  return 0;
+}
+
 TEST_F(FirstUseRun, EveryPageShowsItsFiguresAndIsReadableAfterTheREADMEsLogon) {
   StartAndLogOn();
   if (HasFatalFailure()) return;
@@ -30,7 +50,12 @@ TEST_F(FirstUseRun, EveryPageShowsItsFiguresAndIsReadableAfterTheREADMEsLogon) {
   if (!faultsFile.fileName().isEmpty()) {
     ASSERT_TRUE(faultsFile.open(QIODevice::WriteOnly | QIODevice::Text));
   }
-  for (const PAGE& pg : Pages()) {
+  std::vector<PAGE> visit = Pages();
+  std::stable_sort(visit.begin(), visit.end(),
+                   [](const PAGE& a, const PAGE& b) { return VisitGroup(a.page) < VisitGroup(b.page); });
+  for (const PAGE& pg : visit)
+    if (std::find(std::begin(kWindowPages), std::end(kWindowPages), pg.page) != std::end(kWindowPages)) StartPage(pg);
+  for (const PAGE& pg : visit) {
     // The pages before the history ones take their time (each is laid out
     // and checked at two sizes): the history's records get their own time
     // from the first history page on.
@@ -41,6 +66,7 @@ TEST_F(FirstUseRun, EveryPageShowsItsFiguresAndIsReadableAfterTheREADMEsLogon) {
   // Back at the first-use size, as the client starts.
   Resize(kFirstUseSize);
   VisitPage(kPickedLine);
+  Mark("a line picked");
 
   // A process action of the logged-on user on a process of its account
   // (the OSS name server of the node, root's as SUPER.SUPER's): suspended,
@@ -85,6 +111,7 @@ TEST_F(FirstUseRun, EveryPageShowsItsFiguresAndIsReadableAfterTheREADMEsLogon) {
     QDeadlineTimer acted(kPageMs);
     while (state() != QChar(want) && !acted.hasExpired()) QThread::msleep(100);
     EXPECT_EQ(state(), QChar(want));
+    Mark(QString("$ZPNS: ") + item);
   }
 }
 

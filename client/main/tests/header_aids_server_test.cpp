@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -64,8 +65,19 @@ class HeaderAidsAgainstTheServer : public ::testing::Test {
   QString sock;
   std::string log;
   int port = 0;
+  // The test's time from its start, and the time of the last mark: each
+  // part says on stderr how long it took, so that a slow one is seen.
+  QElapsedTimer clock;
+  qint64 lastMark = 0;
+
+  void Mark(const char* what) {
+    const qint64 now = clock.elapsed();
+    fprintf(stderr, "header aids %.1f s (+%.1f s) %s\n", now / 1000.0, (now - lastMark) / 1000.0, what);
+    lastMark = now;
+  }
 
   void SetUp() override {
+    clock.start();
     port = TEST_FREE_PORT();
     ASSERT_NE(port, 0);
     log = node.root() + "/kavo-server.log";
@@ -73,6 +85,7 @@ class HeaderAidsAgainstTheServer : public ::testing::Test {
                            node.root() + "/log/home.txt", {"--conf", "interval 5"}),
               "");
     ASSERT_TRUE(dir.isValid());
+    Mark("the family started");
     // The program in a folder of its own, with the files it reads beside it.
     bin = std::make_unique<QTemporaryDir>(QFileInfo(KAVO_BIN).absolutePath() + "/header-aids-XXXXXX");
     ASSERT_TRUE(bin->isValid());
@@ -90,6 +103,7 @@ class HeaderAidsAgainstTheServer : public ::testing::Test {
                               "Addr=127.0.0.1\r\nPort=%1\r\nName=HA1\r\n")
                           .arg(port)
                           .toLatin1()));
+    Mark("the client's hook answers");
   }
   void TearDown() override {
     KavoClose(client, sock);
@@ -145,6 +159,7 @@ class HeaderAidsAgainstTheServer : public ::testing::Test {
 TEST_F(HeaderAidsAgainstTheServer, TimeZonesCalendarToolsPageHintsAndLunchThroughTheHook) {
   ASSERT_EQ(Until("Main_Panel_System text", 120000, [](const QString& v) { return v == "HA1"; }), "HA1");
   const QString iniPath = dir.filePath("windows/KAVO.ini"), calPath = dir.filePath("windows/CALENDAR.kav");
+  Mark("connected");
 
   // ---- Time zones: TimeZone.kav beside the program is the cities list, its
   // "==" lines skipped. A half-hour place resets the zone buttons; a whole-hour
@@ -172,6 +187,7 @@ TEST_F(HeaderAidsAgainstTheServer, TimeZonesCalendarToolsPageHintsAndLunchThroug
     const QString ini = QString::fromLatin1(ReadFile(iniPath)).remove('\r');
     EXPECT_TRUE(ini.contains("[TimeZone]\nList Index=1\nSelected=100\n")) << ini.toStdString();
   }
+  Mark("time zones");
 
   // ---- Calendar: the first start copied CALENDAR.new; the Date panel opens it.
   EXPECT_EQ(ReadFile(calPath), "GREEN , Seeded label\r\n");
@@ -223,6 +239,7 @@ TEST_F(HeaderAidsAgainstTheServer, TimeZonesCalendarToolsPageHintsAndLunchThroug
   EXPECT_EQ(Get("Calendar_Panel_Pink text"), "Change freeze");
   Do("press Main_Panel_Date left");
   EXPECT_EQ(Get("Main_Panel_Calendar visible"), "false");
+  Mark("calendar");
 
   // ---- Tools: values in the base edits, up to the largest 64-bit value.
   Do("page 86");
@@ -280,6 +297,7 @@ TEST_F(HeaderAidsAgainstTheServer, TimeZonesCalendarToolsPageHintsAndLunchThroug
   ConvFrom("Pounds");
   Do("set C_Tedit_ConvValue text 1");
   EXPECT_NEAR(Result("Grams"), 453.59237, 1e-6);
+  Mark("tools");
 
   // ---- Page hints: every page's panel on hover, with its title, its items
   // list only where it has items, hidden by the next page switch (the mouse
@@ -316,6 +334,7 @@ TEST_F(HeaderAidsAgainstTheServer, TimeZonesCalendarToolsPageHintsAndLunchThroug
   Do("page 84");
   EXPECT_EQ(Get("Main_RzPanel_Hint visible"), "false");
   Do("set C_CheckBox_PageHelp checked false");
+  Mark("page hints");
 
   // ---- Lunch: the logo's right press opens it; a list with blank lines
   // saved gives dense keys.
@@ -358,12 +377,16 @@ TEST_F(HeaderAidsAgainstTheServer, TimeZonesCalendarToolsPageHintsAndLunchThroug
   EXPECT_EQ(Get("Lunch_Panel_Where text"), "");
   Do("click Lunch_Button_Close");
   EXPECT_EQ(Get("Lunch_Panel_Lunch visible"), "false");
+  Mark("lunch");
 
   // ---- The next start: the zone's place, the calendar's items and label back.
   KavoClose(client, sock);
   ASSERT_EQ(client.state(), QProcess::NotRunning);
+  Mark("closed");
   ASSERT_TRUE(Start(QByteArray()));
+  Mark("the second start's hook answers");
   ASSERT_EQ(Until("Main_Panel_System text", 120000, [](const QString& v) { return v == "HA1"; }), "HA1");
+  Mark("connected again");
   EXPECT_EQ(Get("TZ_RzComboBox_Cities currentIndex"), "1");
   Do("press Main_Panel_Time left");
   EXPECT_EQ(ZoneShift(), 9 * 3600 + 1800);
@@ -373,6 +396,7 @@ TEST_F(HeaderAidsAgainstTheServer, TimeZonesCalendarToolsPageHintsAndLunchThroug
   Do("calendar year 2004");
   EXPECT_EQ(Ask("calendar color 3 1"), "ok #008000 marked");
   EXPECT_TRUE(Ask("calendar color 1 20").endsWith(" marked"));
+  Mark("the second start");
   KavoClose(client, sock);  // before its folder goes
 }
 
