@@ -326,12 +326,13 @@ void place_info(const COL_PROCESS_CONFIG& cfg, COL_PROCESS_LIST& records, const 
   if (be_get_i16(e, GE_PAGES) < 0) be_put_i16(e, GE_PAGES, 32767);
   int32_t pin = be_get_u16(e, GE_PIN);
   auto it = records.find(pin);
-  bool is_new = true;
+  bool is_new = true, back = false;
   if (it != records.end()) {
     COL_PROCESS& old = it->second;
     if (!(flags_of(old.rec) & PRF_ENDED) &&
         be_get_i64(old.rec, PR_ENTRY + GE_CREATED) == be_get_i64(e, GE_CREATED)) {
       is_new = false;  // the same process (back from another CPU, when away)
+      back = (flags_of(old.rec) & PRF_AWAY) != 0;
       set_flags(old.rec, flags_of(old.rec) & ~(PRF_NEW | PRF_AWAY));
     } else if (flags_of(old.rec) & PRF_AWAY) {
       // The process that went to another CPU hands its history on; its PIN
@@ -366,8 +367,18 @@ void place_info(const COL_PROCESS_CONFIG& cfg, COL_PROCESS_LIST& records, const 
     set_flags(p.rec, PRF_NEW);
   }
   // The process time of a process that came from another CPU was counted
-  // there up to its last reading: its first interval here counts none.
-  place_info2(cfg, p, e, is_new, sample_time, clock, moved_in ? 0 : interval);
+  // there up to its last reading: its first interval here counts none. So
+  // for one that comes back while its record here is still away: its
+  // counters start again from this reading, or it would count here all its
+  // time in the other CPU since it left (and the span as its interval).
+  if (back)
+    for (int at : {PR_BUSY, PR_C55, PR_C56, PR_C57}) {
+      INTV64 c = COL_INTV64_GET(p.rec, at);
+      c.last_time = 0;
+      c.last_counter = 0;
+      COL_INTV64_PUT(p.rec, at, c);
+    }
+  place_info2(cfg, p, e, is_new, sample_time, clock, moved_in || back ? 0 : interval);
   if (is_new) {
     new_record_details(cfg, p);
     p.registered = registered(p);

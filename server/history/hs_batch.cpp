@@ -48,9 +48,17 @@ void copy_text(const uint8_t* rec, int off, int limit, HIST_TEXT48& out) {
 
 }  // namespace
 
+// An unpacked process record and the CPU whose collector sent it (a
+// process that moved keeps the CPU it was first placed in, so its record's
+// CPU need not be its sender's).
+struct HISTORY_PENDING_PART {
+  std::vector<uint8_t> rec;
+  int16_t sender = -1;
+};
+
 struct HISTORY_PENDING_PROCESSES {
   int64_t interval = 0;
-  std::vector<std::vector<uint8_t>> records;  // unpacked, in the order they came
+  std::vector<HISTORY_PENDING_PART> records;  // in the order they came
   std::unordered_map<std::string, size_t> by_key;
   // Records of the interval after, from CPUs whose collectors have ended
   // this one already (a process found gone since, or handed on by a CPU it
@@ -58,21 +66,21 @@ struct HISTORY_PENDING_PROCESSES {
   // the other CPUs' records of this interval still join theirs. Only while
   // records wait.
   int64_t next_interval = 0;
-  std::vector<std::vector<uint8_t>> next;
+  std::vector<HISTORY_PENDING_PART> next;
 };
 
 namespace {
 
 void save_packed(HISTORY_DATA_CONTEXT& c, int64_t t, int16_t kind, const uint8_t* r, int16_t length);
-void pend_unpacked(HISTORY_DATA_CONTEXT& c, int64_t t, std::vector<uint8_t> unpacked);
+void pend_unpacked(HISTORY_DATA_CONTEXT& c, int64_t t, HISTORY_PENDING_PART part);
 
 // The records that waited for the interval after become the pending ones.
 void promote_next(HISTORY_DATA_CONTEXT& c) {
   HISTORY_PENDING_PROCESSES* p = c.pending;
   if (p == nullptr || p->next.empty()) return;
-  std::vector<std::vector<uint8_t>> waiting = std::move(p->next);
+  std::vector<HISTORY_PENDING_PART> waiting = std::move(p->next);
   p->next.clear();
-  for (std::vector<uint8_t>& r : waiting) pend_unpacked(c, p->next_interval, std::move(r));
+  for (HISTORY_PENDING_PART& r : waiting) pend_unpacked(c, p->next_interval, std::move(r));
 }
 
 // The pending process records go into the blocks of their interval; those
@@ -81,8 +89,8 @@ void put_pending(HISTORY_DATA_CONTEXT& c) {
   HISTORY_PENDING_PROCESSES* p = c.pending;
   if (p == nullptr) return;
   uint8_t packed[HR_MAX_LENGTH + 64];
-  for (const std::vector<uint8_t>& r : p->records) {
-    KAVO_REC_HIST_MTD(HK_PROCESS, r.data(), packed);
+  for (const HISTORY_PENDING_PART& r : p->records) {
+    KAVO_REC_HIST_MTD(HK_PROCESS, r.rec.data(), packed);
     save_packed(c, p->interval, HK_PROCESS, packed, be_get_i16(packed, HR_REC_LENGTH));
   }
   p->records.clear();
@@ -92,55 +100,58 @@ void put_pending(HISTORY_DATA_CONTEXT& c) {
 
 // An unpacked process record of interval t: joins the pending record of the
 // same process (name, CPU, PIN and creation time) or is kept as a new one.
-void pend_unpacked(HISTORY_DATA_CONTEXT& c, int64_t t, std::vector<uint8_t> unpacked) {
+void pend_unpacked(HISTORY_DATA_CONTEXT& c, int64_t t, HISTORY_PENDING_PART part) {
   if (c.pending == nullptr) c.pending = new HISTORY_PENDING_PROCESSES;
   HISTORY_PENDING_PROCESSES& p = *c.pending;
   if (p.records.empty()) promote_next(c);
   while (!p.records.empty() && p.interval != t) put_pending(c);
   p.interval = t;
-  const char* u = reinterpret_cast<const char*>(unpacked.data());
+  const char* u = reinterpret_cast<const char*>(part.rec.data());
   std::string key(u + HP_NAME, u + HP_FLAGS);
   key.append(u + HP_CREATION_TIME, 8);
   auto [it, fresh] = p.by_key.emplace(std::move(key), p.records.size());
   if (fresh) {
-    p.records.push_back(std::move(unpacked));
+    p.records.push_back(std::move(part));
   } else {
-    HISTORY_CONSOL_DETAIL_PROCESS(unpacked.data(), p.records[it->second].data());
+    HISTORY_CONSOL_DETAIL_PROCESS(part.rec.data(), p.records[it->second].rec.data());
     c.merged++;
   }
 }
 
 // A record of interval t from a CPU that has ended interval before: it
 // waits while before's records are pending.
-void pend_after(HISTORY_DATA_CONTEXT& c, int64_t before, int64_t t, std::vector<uint8_t> unpacked) {
+void pend_after(HISTORY_DATA_CONTEXT& c, int64_t before, int64_t t, HISTORY_PENDING_PART part) {
   HISTORY_PENDING_PROCESSES* p = c.pending;
   if (p != nullptr && !p->records.empty() && p->interval == before && (p->next.empty() || p->next_interval == t)) {
     p->next_interval = t;
-    p->next.push_back(std::move(unpacked));
+    p->next.push_back(std::move(part));
     return;
   }
-  pend_unpacked(c, t, std::move(unpacked));
+  pend_unpacked(c, t, std::move(part));
 }
 
-// after: the interval before t when the record's CPU has ended that one
+// after: the interval before t when the record's sender has ended that one
 // already, else 0.
-void pend_process(HISTORY_DATA_CONTEXT& c, int64_t t, const uint8_t* r, int16_t length, int64_t after) {
-  std::vector<uint8_t> unpacked(HR_MAX_LENGTH, 0);
-  KAVO_REC_HIST_DTM(r, unpacked.data(), HR_MAX_LENGTH, nullptr, -1, length);
+void pend_process(HISTORY_DATA_CONTEXT& c, int64_t t, const uint8_t* r, int16_t length, int64_t after,
+                  int16_t sender) {
+  HISTORY_PENDING_PART part{std::vector<uint8_t>(HR_MAX_LENGTH, 0), sender};
+  KAVO_REC_HIST_DTM(r, part.rec.data(), HR_MAX_LENGTH, nullptr, -1, length);
   if (after != 0)
-    pend_after(c, after, t, std::move(unpacked));
+    pend_after(c, after, t, std::move(part));
   else
-    pend_unpacked(c, t, std::move(unpacked));
+    pend_unpacked(c, t, std::move(part));
   c.saved++;
 }
 
-// The pending process records of one CPU filed under interval from go to
-// interval to.
+// The pending process records that one CPU's collector sent, filed under
+// interval from, go to interval to. A record another collector began (of a
+// process that ran in both CPUs) stays where it is, with the parts joined
+// to it.
 void refile_processes(HISTORY_DATA_CONTEXT& c, int16_t cpu, int64_t from, int64_t to) {
   HISTORY_PENDING_PROCESSES* p = c.pending;
   if (p == nullptr || p->records.empty() || p->interval != from || from == to) return;
-  std::vector<std::vector<uint8_t>> moved, kept;
-  for (std::vector<uint8_t>& r : p->records) (be_get_i16(r.data(), HP_CPU) == cpu ? moved : kept).push_back(std::move(r));
+  std::vector<HISTORY_PENDING_PART> moved, kept;
+  for (HISTORY_PENDING_PART& r : p->records) (r.sender == cpu ? moved : kept).push_back(std::move(r));
   if (moved.empty()) {
     p->records = std::move(kept);
     return;
@@ -148,11 +159,11 @@ void refile_processes(HISTORY_DATA_CONTEXT& c, int16_t cpu, int64_t from, int64_
   p->records.clear();
   p->by_key.clear();
   // Those waiting for the interval after (to) stay behind from's.
-  std::vector<std::vector<uint8_t>> waiting = std::move(p->next);
+  std::vector<HISTORY_PENDING_PART> waiting = std::move(p->next);
   p->next.clear();
-  for (std::vector<uint8_t>& r : kept) pend_unpacked(c, from, std::move(r));
-  for (std::vector<uint8_t>& r : moved) pend_after(c, from, to, std::move(r));
-  for (std::vector<uint8_t>& r : waiting) pend_after(c, from, to, std::move(r));
+  for (HISTORY_PENDING_PART& r : kept) pend_unpacked(c, from, std::move(r));
+  for (HISTORY_PENDING_PART& r : moved) pend_after(c, from, to, std::move(r));
+  for (HISTORY_PENDING_PART& r : waiting) pend_after(c, from, to, std::move(r));
 }
 
 }  // namespace
@@ -222,10 +233,11 @@ bool HISTORY_DATA_FLUSH_IDLE(HISTORY_DATA_CONTEXT& c, int64_t now) {
 
 namespace {
 
-// after: for a process record, the interval before t when its CPU has
-// ended that one already (see process_record_interval), else 0.
+// after: for a process record, the interval before t when its sender has
+// ended that one already (see process_record_interval), else 0; sender: the
+// CPU whose collector sent it (-1: not known).
 void save_record(HISTORY_DATA_CONTEXT& c, int64_t t, int16_t kind, const uint8_t* r, int16_t length,
-                 int64_t after) {
+                 int64_t after, int16_t sender) {
   const HISTORY_CONFIG& cfg = HISTORY_CONFIG_BLOCK();
   if (HISTORY_STARTED != -1 || cfg.history_flag != -1) {
     c.ignored++;
@@ -241,7 +253,7 @@ void save_record(HISTORY_DATA_CONTEXT& c, int64_t t, int16_t kind, const uint8_t
     return;
   }
   if (kind == HK_PROCESS) {
-    pend_process(c, t, r, length, after);
+    pend_process(c, t, r, length, after, sender);
     return;
   }
   save_packed(c, t, kind, r, length);
@@ -251,7 +263,7 @@ void save_record(HISTORY_DATA_CONTEXT& c, int64_t t, int16_t kind, const uint8_t
 }  // namespace
 
 void HISTORY_DATA_SAVE(HISTORY_DATA_CONTEXT& c, int64_t t, int16_t kind, const uint8_t* r, int16_t length) {
-  save_record(c, t, kind, r, length, 0);
+  save_record(c, t, kind, r, length, 0, -1);
 }
 
 namespace {
@@ -433,10 +445,14 @@ int64_t cpu_record_interval(HISTORY_DATA_CONTEXT& c, int64_t t, int64_t i, int64
 // end just before its CPU record: when that CPU record is late (see above),
 // so are they, and filed by the boundary they would fill the next interval,
 // whose own records of the same processes would then be dropped with their
-// start and stop marks. While its CPU has no record of the interval before
-// t yet but had one of the interval before that, and most of the span since
-// lies before t, the record is the interval before's, and the CPU record
-// that follows settles it.
+// start and stop marks. While the sender's CPU has no record of the
+// interval before t yet but had one of the interval before that, and most
+// of the span since lies before t, the record is the interval before's, and
+// the CPU record that follows settles it. It is the sender that is late,
+// not the record's CPU: a process that moved keeps the CPU it was first
+// placed in, and the late collector's part of it goes with that
+// collector's other records (by its first CPU it would land in the next
+// interval, apart from the part sent in time by the first CPU's collector).
 // A record that comes after its sender's CPU record of t (the collector has
 // ended t: a process it found gone since, or one it handed on) is the next
 // interval's, *after := t: filed by the boundary it would land in t, which
@@ -451,7 +467,8 @@ int64_t process_record_interval(HISTORY_DATA_CONTEXT& c, int64_t t, int64_t i, i
   }
   uint8_t u[HR_MAX_LENGTH];
   int16_t cpu = -1;
-  HISTORY_CPU_SEEN* seen = seen_of(c, r, length, HP_CPU, u, &cpu);
+  HISTORY_CPU_SEEN* seen = sender >= 0 && sender < HISTORY_CPU_SLOTS ? &c.cpu_seen[sender]
+                                                                     : seen_of(c, r, length, HP_CPU, u, &cpu);
   if (seen == nullptr) return t;
   HISTORY_CPU_SEEN& s = *seen;
   if (s.node_at <= 0 || s.interval != t - 2 * i || now - (now - s.node_at) / 2 >= t) return t;
@@ -485,7 +502,7 @@ int16_t HISTORY_PROCESS_MESSAGE(HISTORY_DATA_CONTEXT& c, HISTORY_STARTSTOP* list
     t = process_record_interval(c, t, i, now, be_get_i16(m, HM_CPU), r, static_cast<int16_t>(rl), &after);
   }
   int64_t before = c.saved;
-  save_record(c, t, kind, r, static_cast<int16_t>(rl), after);
+  save_record(c, t, kind, r, static_cast<int16_t>(rl), after, be_get_i16(m, HM_CPU));
   return c.saved != before ? -1 : 0;
 }
 

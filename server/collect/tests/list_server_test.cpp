@@ -7,10 +7,12 @@
 // except for the files and processes each makes for itself under names no
 // other test lists.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -532,6 +535,38 @@ void a_shell_and_a_node_program_as_openers() {
   EXPECT_NE(t(sh.Program).find("sleep"), std::string::npos) << t(sh.Program);
 }
 
+// More openers of one file than a reply holds: the server sends the later
+// replies of the listing ahead of the client's next continuation, and every
+// opener is listed, each once.
+void more_openers_than_a_reply_holds() {
+  using S = ListServer;
+  S::create("$WORK.MANYOPEN.HELD", 10);
+  std::string path;
+  ASSERT_EQ(0, PLAT_NAME_TO_PATH("$WORK.MANYOPEN.HELD", path));
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < 150; ++i) {
+    const pid_t c = ::fork();
+    if (c == 0) {
+      ::alarm(600);
+      for (;;) ::pause();
+    }
+    if (c > 0) children.push_back(c);
+  }
+  ::close(fd);
+  std::vector<BLOCK> b = S::ask(317, 250, put(201, "$WORK.MANYOPEN.HELD", put(200, "1")));
+  for (pid_t c : children) ::kill(c, SIGKILL);
+  for (pid_t c : children) ::waitpid(c, nullptr, 0);
+  ASSERT_EQ(children.size(), 150u);
+  expect_blocks(b, L317::LAYOUT);
+  std::map<int, int> listed;
+  for (size_t i = 0; i + 1 < b.size(); ++i) ++listed[KavoDecode317(q(b[i])).PrimaryPin];
+  int each_once = 0;
+  for (pid_t c : children) each_once += listed[c % 100000] == 1 ? 1 : 0;
+  EXPECT_EQ(each_once, 150) << b.size() << " blocks";
+}
+
 // ---- 302, 383 ------------------------------------------------------------------------
 
 // df's size and available space of a folder in MB (1048576 bytes).
@@ -732,6 +767,7 @@ TEST_F(ListServer, FilesByPatternsTheirFormsAFilterBadInputAndOneFilesLists) {
 
 TEST_F(ListServer, OpenersVolumesSubvolumesStatisticsAndNameLists) {
   const PART parts[] = {{"openers", a_shell_and_a_node_program_as_openers},
+                        {"many openers", more_openers_than_a_reply_holds},
                         {"volumes", volumes_and_subvolumes},
                         {"statistics", statistics_with_and_without_a_cache_line},
                         {"name lists", name_lists}};

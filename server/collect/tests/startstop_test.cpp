@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,8 +55,8 @@ struct COLLECTOR {
     cfg.cpu = cpu;
     cfg.history = COLLECTOR_PROCESS_HISTORY();
   }
-  // One pass with a history dump; what it sent for the PIN.
-  std::vector<SENT> pass(bool first, int64_t t0, int32_t pin) {
+  // One pass, with a history dump unless told; what it sent for the PIN.
+  std::vector<SENT> pass(bool first, int64_t t0, int32_t pin, bool dump = true) {
     // A listing of the host's processes serves the passes of the next 20 ms:
     // each pass here reads where the processes run now.
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -63,7 +65,7 @@ struct COLLECTOR {
     MSG_BLOCK block;
     UT_MSG_BLOCK_INIT(block, MSG_COLLECTOR_DATA, cfg.cpu);
     UT_COLLECTOR_PROCESSINFO_GET(cfg, buffers);
-    UT_COLLECTOR_PROCESSINFO(cfg, first, JULIANTIMESTAMP(0), PLAT_REAL_MONO_US(), 1000000, t0, buffers, records, true,
+    UT_COLLECTOR_PROCESSINFO(cfg, first, JULIANTIMESTAMP(0), PLAT_REAL_MONO_US(), 1000000, t0, buffers, records, dump,
                              sample.data(), block);
     std::vector<SENT> out;
     void* b = nullptr;
@@ -202,6 +204,70 @@ TEST(CollectorStartStop, AProcessIsStartedOnceWhereItIsFirstPlacedWithItsFirstIn
   EXPECT_EQ(flags(in_a[0]) & (HPF_GONE | HPF_STARTED | HPF_STOPPED), HPF_GONE | HPF_STOPPED) << std::hex << flags(in_a[0]);
   EXPECT_EQ(cpu_of(in_a[0]), b);
   EXPECT_TRUE(in_b.empty());
+}
+
+// The time the host's scheduler has run a process, in microseconds.
+int64_t ran_us(pid_t pid) {
+  long long ns = -1;
+  std::ifstream("/proc/" + std::to_string(pid) + "/schedstat") >> ns;
+  return ns / 1000;
+}
+
+// The process time a process used in one CPU and hands on is counted
+// once: a process that comes back within the interval to a CPU whose record
+// of it is still away counts there only what it used since it came back,
+// not its time in the other CPU again.
+TEST(CollectorStartStop, AProcessBackFromAnotherCpuWithinTheIntervalCountsItsTimeThereOnce) {
+  TestNode node("BACKEND cpu real\nBACKEND process real");
+  const std::vector<int> cores = node_cores(2);
+  if (cores.size() < 2) GTEST_SKIP() << "this test may run on fewer than two of the node's CPUs";
+  const int a = cores[0], b = cores[1];
+  COLLECTOR ca(static_cast<int16_t>(a)), cb(static_cast<int16_t>(b));
+  const int64_t t0 = JULIANTIMESTAMP(0);
+  ca.pass(true, t0, -1);
+  cb.pass(true, t0, -1);
+  // A child that works all the time, first on A's core.
+  const pid_t child = fork();
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    pin_to(0, a);
+    volatile uint64_t n = 0;
+    for (;;) n = n + 1;
+  }
+  ASSERT_GT(child, 0);
+  const std::unique_ptr<const pid_t, void (*)(const pid_t*)> end(&child, [](const pid_t* pid) {
+    ::kill(*pid, SIGKILL);
+    ::waitpid(*pid, nullptr, 0);
+  });
+  ASSERT_TRUE(runs_in(child, static_cast<int16_t>(a)));
+  const int32_t pin = PI_PIN_OF_PID(child);
+  ca.pass(false, t0, pin, false);
+  // To B until it has run there a fifth of a second between two of B's
+  // readings, then back to A, all within one interval.
+  ASSERT_TRUE(pin_to(child, b));
+  ASSERT_TRUE(runs_in(child, static_cast<int16_t>(b)));
+  ca.pass(false, t0, pin, false);
+  cb.pass(false, t0, pin, false);
+  const int64_t in_b = ran_us(child);
+  for (int i = 0; i < 1000 && ran_us(child) - in_b < 200000; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GE(ran_us(child) - in_b, 200000) << "the child hardly ran in B";
+  cb.pass(false, t0, pin, false);
+  ASSERT_TRUE(pin_to(child, a));
+  ASSERT_TRUE(runs_in(child, static_cast<int16_t>(a)));
+  cb.pass(false, t0, pin, false);
+  ca.pass(false, t0, pin, false);
+  // The interval's end: each hands on what it counted.
+  int64_t busy = 0;
+  for (COLLECTOR* c : {&ca, &cb})
+    for (const SENT& s : c->pass(false, t0, pin))
+      if (!s.raw) busy += be_get_i64(s.rec.data(), HP_BUSY);
+  // What the host's scheduler counted of the child since it began, read
+  // after the collectors' last readings (which count in clock ticks: two
+  // more at most).
+  const int64_t used = ran_us(child);
+  EXPECT_LE(busy, used + 20000) << "counted " << busy << " us of the child's " << used << " us";
+  EXPECT_GT(busy, 0);
 }
 
 // A platform process is on the host before its start-up registers it (and

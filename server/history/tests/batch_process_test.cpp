@@ -214,3 +214,43 @@ TEST_F(ProcessBatching, AFinalRecordAfterItsCollectorsIntervalEndIsTheNextInterv
     EXPECT_EQ(++keys[std::make_pair(interval, sequence)], 1) << interval << " sequence " << sequence;
   }
 }
+
+// A collector late with an interval's records (past the half interval) has
+// them filed under that interval, and so is its part of a process that came
+// to its CPU from another one, whose record keeps the CPU it was first
+// placed in: it joins the part that CPU's collector sent in time, and the
+// interval after has one record of the process, not the late part beside
+// its own.
+TEST_F(ProcessBatching, ALateCollectorsPartOfAProcessThatMovedToItsCpuIsOneRecordOfItsInterval) {
+  const int64_t b = at("20240501101000"), old = at("20240501090000");
+  const int64_t s = 1000000;
+  // Both CPUs ended 10:06 in time.
+  feed(cpu_message(3, 120 * s), b - 120 * s + s / 5);
+  feed(cpu_message(5, 120 * s), b - 120 * s + s / 5);
+  // CPU 5 ends 10:08 in time: process 1, which went to CPU 3 during it, and
+  // process 2.
+  feed(process_message("", 5, 1, old, 3000, 60 * s), b + s / 10);
+  feed(process_message("", 5, 2, old, 100, 120 * s), b + s / 10);
+  feed(cpu_message(5, 120 * s), b + s / 5);
+  // CPU 3 ends 10:08 65 s late: its processes 10 and 11, and its part of 1.
+  feed(process_message("", 3, 10, old, 100, 185 * s), b + 65 * s);
+  feed(process_message("", 5, 1, old, 2000, 60 * s, 0, 3), b + 65 * s);
+  feed(process_message("", 3, 11, old, 100, 185 * s), b + 65 * s);
+  feed(cpu_message(3, 185 * s), b + 65 * s);
+  // 10:10 in time: process 1 ran in CPU 3 alone.
+  feed(process_message("", 5, 1, old, 4000, 120 * s, 0, 3), b + 120 * s + s / 10);
+  feed(process_message("", 3, 10, old, 100, 120 * s), b + 120 * s + s / 10);
+  feed(cpu_message(3, 120 * s), b + 120 * s + s / 5);
+  HISTORY_DATA_FLUSH(*c);
+
+  auto seen = seen_records();
+  const std::map<std::pair<std::string, int>, int64_t> want = {
+      {{"20240501100800", 1}, 5000}, {{"20240501100800", 2}, 100},  {{"20240501100800", 10}, 100},
+      {{"20240501100800", 11}, 100}, {{"20240501101000", 1}, 4000}, {{"20240501101000", 10}, 100}};
+  std::map<std::pair<std::string, int>, int64_t> got;
+  for (const auto& [key, one] : seen) {
+    got[key] = one.busy;
+    EXPECT_EQ(one.records, 1) << key.first << " PIN " << key.second;
+  }
+  EXPECT_EQ(want, got);
+}

@@ -177,10 +177,13 @@ std::string HS_DUMP_TEXT(const std::vector<HS_DUMP_RECORD>& records) {
                         (long long)be_get_i64(p, HC_IDLE));
           break;
         case HK_PROCESS:
-          std::snprintf(line, sizeof line, "  process %.8s cpu %d pin %d flags %04x samples %d elapsed %lld busy %lld\n",
+          std::snprintf(line, sizeof line,
+                        "  process %.8s cpu %d pin %d flags %04x samples %d elapsed %lld busy %lld created %lld "
+                        "stopped %lld\n",
                         reinterpret_cast<const char*>(p + HP_NAME), be_get_i16(p, HP_CPU), be_get_i16(p, HP_PIN),
                         be_get_u16(p, HP_FLAGS), be_get_i32(p, HP_SAMPLE_COUNT), (long long)be_get_i64(p, HP_ELAPSED),
-                        (long long)be_get_i64(p, HP_BUSY));
+                        (long long)be_get_i64(p, HP_BUSY), (long long)be_get_i64(p, HP_CREATION_TIME),
+                        (long long)be_get_i64(p, HP_STOP_TIME));
           break;
         case HK_OSSCPU:
           std::snprintf(line, sizeof line, "  osscpu %d samples %d elapsed %lld first %lld\n", be_get_i16(p, HO_CPU),

@@ -445,6 +445,11 @@ int main(int argc, char** argv) {
   std::string request = o.have_raw ? o.raw : build_request(o);
   std::string wire = o.have_raw ? o.raw : frame(request);
   int sent = 0, frames = 0, blocks_seen = 0, continues = 0, resends = 0;
+  // Frames of a continued listing that the server sends ahead of the next
+  // continuation (it may answer one continuation with up to four replies,
+  // only the first of which asks for more): while a continued stream has
+  // not ended, its next frame is still due.
+  int ahead = 0;
   std::string pending;
   int result = 0;
   auto send_one = [&](const std::string& bytes) {
@@ -458,7 +463,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (;;) {
-    int wanted = o.frames > 0 ? o.frames : sent;
+    int wanted = o.frames > 0 ? o.frames : sent + ahead;
     if (frames >= wanted) break;
     std::string body;
     READ r = read_frame(fd, &pending, &body, o.wait_ms);
@@ -492,6 +497,9 @@ int main(int argc, char** argv) {
       if (has_n) again = b.substr(0, static_cast<size_t>(n));
     }
     bool more = false;
+    if (continues > 0 && resend.empty() && !blocks.empty() && blocks.back().size() > HS_FLAG_STREAM &&
+        blocks.back()[HS_FLAG_STREAM] == Const_kavo_stream_more)
+      ++ahead;
     if (!resend.empty() && continues < o.continues) {
       // The continuation: the block's first N bytes, msg_length := N.
       resend.replace(0, 6, digits(static_cast<long>(resend.size()), 6));
