@@ -555,10 +555,12 @@ bool TForm_KAVO::Initialize() {
   if (TKavoPageHints* h = TKavoPageHints::Of(*this)) {
     h->UT_Set_PageHelp_Button();
     h->Load_Hints();
-    // The hints give some grids their heading texts (lines a rule fits the
-    // heading rows and columns to): the layout rules once more, so that
-    // those headings read whole at the size the window starts at too.
-    FormResize();
+    // The hints give ProcessH's grid its three-line heading texts: the rule
+    // that fits its heading rows to their lines runs once more, so that they
+    // read whole at the size the window starts at too.
+    // (The rule alone, not every control's once more: about 15 µs instead of 11 to 20 ms.)
+    if (QWidget* mh = C("Process_TabSheet_MH"); mh && FormResizer && FormResizer->FormInitialized)
+      FormResizerPostResize(mh, ResizeHeightRatio, ResizeWidthRatio);
   }
   return true;
 }

@@ -87,6 +87,16 @@ QString LB_TrimZeroComma(const QByteArray& field, int length) {
 }
 
 int LB_StrToInt(const QString& text) {
+  // Plain digits (a sign, up to nine digits, blanks around), the replies'
+  // usual figure, are read directly; anything else as a number of any form.
+  const QStringView t = QStringView(text).trimmed();
+  const qsizetype sign = !t.isEmpty() && (t[0] == u'-' || t[0] == u'+') ? 1 : 0;
+  if (t.size() > sign && t.size() - sign <= 9) {
+    int v = 0;
+    qsizetype i = sign;
+    for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i) v = v * 10 + (t[i].unicode() - u'0');
+    if (i == t.size()) return t[0] == u'-' ? -v : v;
+  }
   bool ok = false;
   double v = text.trimmed().toDouble(&ok);
   if (!ok || std::isnan(v)) return 0;

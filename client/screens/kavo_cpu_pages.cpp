@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 #include <cmath>
 
@@ -23,9 +24,24 @@ using namespace kavo_screens;
 TKavoCpuPagesScreen::TKavoCpuPagesScreen(TKavoStdRequests& std_requests, QObject* parent)
     : QObject(parent), Std(std_requests), CPUs(std_requests.CPUs) {}
 
-void TKavoCpuPagesScreen::Enter(int) {
+void TKavoCpuPagesScreen::Enter(int page) {
+  if (page >= 7 && page <= 10) {
+    const unsigned due = std::exchange(due_[size_t(page - 7)], 0u);
+    for (int cpu = 0; cpu < 16; ++cpu)
+      if (due & (1u << cpu)) {
+        if (page == 10)
+          Display_CI_Row(cpu);
+        else
+          Display_CPU_Page(cpu, page);
+      }
+  }
   Std.Refresh_Settings();
   Std.Request_Std_Request();
+}
+
+void TKavoCpuPagesScreen::SystemChanged() {
+  ci_load_ = 0;
+  ci_rows_ = {};
 }
 
 void TKavoCpuPagesScreen::Leave(int) { Std.Stop_Std_Request(); }
@@ -121,13 +137,27 @@ QString Grouped(long long v) {
 
 void TKavoCpuPagesScreen::Display_CPU_Pages(int cpu) {
   if (!CPUs || cpu < 0 || cpu > 15) return;
+  for (int page = 7; page <= 9; ++page)
+    if (Shown(page))
+      Display_CPU_Page(cpu, page);
+    else
+      due_[size_t(page - 7)] |= 1u << cpu;
+  Display_CS_Totals();
+  Display_PT_Totals();
+}
+
+void TKavoCpuPagesScreen::Display_CPU_Page(int cpu, int page) {
+  if (!CPUs || cpu < 0 || cpu > 15) return;
+  // The slots of each page: 0 to 16 the CPU Summary's, 17 to 28 Memory
+  // Detail's, 29 to 42 the Process Table's.
+  const int first = page == 7 ? 0 : page == 8 ? 17 : 29, end = page == 7 ? 17 : page == 8 ? 29 : 43;
   const CpuData_def& d = Std.G_CpuData[size_t(cpu)];
   const QByteArray& r = d.Entity;
   const bool stopped = d.State >= 2 && d.State <= 5;
   const bool waiting = NoFiguresYet(d);
   const long long io = KavoInt(r, L202::DISK_IO.offset, L202::DISK_IO.width),
                   cache = KavoInt(r, L202::CACHE_HITS.offset, L202::CACHE_HITS.width);
-  for (int s = 0; s < 43; ++s) {
+  for (int s = first; s < end; ++s) {
     QWidget* w = d.Controls[size_t(s)];
     if (!w) continue;
     // Not present: the whole row goes; not running: the CPU and its state word stay.
@@ -198,11 +228,23 @@ void TKavoCpuPagesScreen::Display_CPU_Pages(int cpu) {
     UT_SetWidgetColors(l, back, fore);
     l->setText(t);
   }
-  Display_CS_Totals();
-  Display_PT_Totals();
 }
 
 void TKavoCpuPagesScreen::Display_CI_KavoGrid(int cpu) {
+  TFrKavoGrid* f = Views ? Views->Frame("CI") : nullptr;
+  if (!f || cpu < 0 || cpu > 15) return;
+  // A CPU that is down, hung, stopped or without Measure keeps its last row.
+  if (Std.G_CpuData[size_t(cpu)].State == 1) {
+    ci_rows_[size_t(cpu)] = Std.G_CpuData[size_t(cpu)].Entity;
+    ci_load_ |= 1u << cpu;
+  }
+  if (Shown(10))
+    Display_CI_Row(cpu);
+  else
+    due_[3] |= 1u << cpu;
+}
+
+void TKavoCpuPagesScreen::Display_CI_Row(int cpu) {
   TFrKavoGrid* f = Views ? Views->Frame("CI") : nullptr;
   if (!f || cpu < 0 || cpu > 15) return;
   TKavoGrid* g = f->Grid;
@@ -213,9 +255,11 @@ void TKavoCpuPagesScreen::Display_CI_KavoGrid(int cpu) {
   // away (a list's empty first row), and this grid fills no list.
   for (int r = 1; r <= cpus; ++r)
     if (g->RowHeights(r) == 0) g->SetRowHeights(r, g->DefaultRowHeight());
-  const CpuData_def& d = Std.G_CpuData[size_t(cpu)];
-  // A CPU that is down, hung, stopped or without Measure keeps its last row.
-  if (d.State == 1) Views->KavoGrid_LoadRow("CI", cpu + 1, d.Entity, int(d.Entity.size()));
+  if (ci_load_ & (1u << cpu)) {
+    ci_load_ &= ~(1u << cpu);
+    const QByteArray row = std::exchange(ci_rows_[size_t(cpu)], QByteArray());
+    Views->KavoGrid_LoadRow("CI", cpu + 1, row, int(row.size()));
+  }
 }
 
 void TKavoCpuPagesScreen::Display_CS_Totals() {

@@ -3,7 +3,10 @@
 // requests of the overview.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
+#include <array>
+#include <functional>
 
 class QLabel;
 class QWidget;
@@ -19,9 +22,18 @@ class TKavoCpuPagesScreen : public QObject, public TKavoScreen {
  public:
   explicit TKavoCpuPagesScreen(TKavoStdRequests& std_requests, QObject* parent = nullptr);
 
-  // Entering a CPU page starts the standard requests; leaving frees their slots.
+  // Entering a CPU page starts the standard requests and shows the page's
+  // figures of every CPU that replied while it was hidden; leaving frees
+  // the requests' slots.
   void Enter(int page) override;
   void Leave(int page) override;
+  // A change of system: the CPU Info rows kept for the hidden page go.
+  void SystemChanged() override;
+
+  // Whether page 7 (CPU Summary), 8 (Memory Detail), 9 (Process Table) or
+  // 10 (CPU Info) shows; a hidden page's labels and rows are set when it
+  // shows, from each CPU's stored reply. Unset: every page counts as shown.
+  std::function<bool(int page)> PageShown;
 
   void Display_CPU_Pages(int cpu);  // the CPU pages' labels of one CPU, then the totals
   // The totals over the running CPUs: the overview's system busy gauge gets
@@ -51,4 +63,14 @@ class TKavoCpuPagesScreen : public QObject, public TKavoScreen {
 
   TKavoStdRequests& Std;
   TFrCpus* const CPUs;
+
+ private:
+  bool Shown(int page) const { return !PageShown || PageShown(page); }
+  void Display_CPU_Page(int cpu, int page);  // one page's labels of one CPU
+  void Display_CI_Row(int cpu);
+  // Per page 7 to 10, the CPUs whose figures came while it was hidden.
+  std::array<unsigned, 4> due_{};
+  // The CPU Info row each CPU keeps: its last reply while it ran, not yet shown.
+  std::array<QByteArray, 16> ci_rows_;
+  unsigned ci_load_ = 0;
 };

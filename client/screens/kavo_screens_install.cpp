@@ -538,6 +538,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   f.InstallScreen("Overview", &s->Overview);
   f.InstallScreen("CpuPages", &s->Cpus);
   s->Cpus.Views = &f.Views();
+  s->Cpus.PageShown = [&f](int page) { return f.G_Current_Page == page; };
   s->Cpus.Create_CI_SystemLabels(f.GridHost("Cpus_TabSheet_CI"));
   for (QLabel* l : {s->Cpus.CI_RzLabel_Offset, s->Cpus.CI_RzLabel_Coldload, s->Cpus.CI_RzLabel_Sysgen,
                     s->Cpus.CI_RzLabel_Expand})

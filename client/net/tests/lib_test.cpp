@@ -64,6 +64,15 @@ TEST(ClientLib, NumberFields) {
   EXPECT_EQ(LB_StrToInt("12.9"), 12);
   EXPECT_EQ(LB_StrToInt("x"), 0);
   EXPECT_EQ(LB_StrToInt("99999999999"), 2147483647);
+  // Plain digits, read without the general number reading, and the forms
+  // around them that still take it.
+  const std::pair<const char*, int> ints[] = {{" 0042 ", 42},     {"+7", 7},          {"-12", -12},
+                                              {"123456789", 123456789}, {"-999999999", -999999999},
+                                              {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+                                              {"1e3", 1000},     {"-", 0},           {"+", 0},
+                                              {"", 0},           {"   ", 0},         {"12 3", 0},
+                                              {"-0", 0},         {"0x10", 0},        {" -3.7", -3}};
+  for (const auto& [in, v] : ints) EXPECT_EQ(LB_StrToInt(in), v) << '"' << in << '"';
   EXPECT_EQ(LB_Base_DecToBase(16, 255), "FF");
   EXPECT_EQ(LB_Base_DecToBase(10, -42), "42");
   EXPECT_EQ(LB_Base_DecToBase(20, 5), "");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
 
 #include "client/grid/kavo_format.h"
 #include "client/net/kavo_wire.h"
@@ -187,4 +189,60 @@ TEST(CpuPages, FiguresTheServerLeavesBlankStayBlank) {
   rep.replace(1930, 6, "002.50");
   r.s.Std.Process_Cpu_Entity(rep);
   EXPECT_EQ(r.so.SO_RzLabel_Que[0]->text(), "2");
+}
+
+// A CPU page that does not show takes no figures; when it shows it has every
+// CPU's figures as a page shown all along has them (the totals and the
+// overview's gauge follow every reply), and CPU Info the row each CPU kept
+// from its last reply while it ran.
+TEST(CpuPages, AHiddenPageHasTheCurrentFiguresWhenItShows) {
+  CiRig hidden, shown;
+  int page = 6;
+  hidden.s.Cpus.PageShown = [&page](int p) { return p == page; };
+  for (const QByteArray& rep : {hidden.Entity(0), hidden.Entity(1), hidden.Entity(2), hidden.Entity(1, '3')})
+    for (CiRig* r : {&hidden, &shown}) r->s.Std.Process_Cpu_Entity(rep);
+  auto slot = [](CiRig& r, int cpu, int s) { return r.s.Std.G_CpuData[size_t(cpu)].Controls[size_t(s)]; };
+  auto text = [&slot](CiRig& r, int cpu, int s) {
+    // What a hidden label holds does not show.
+    QWidget* w = slot(r, cpu, s);
+    if (w->isHidden()) return std::string("hidden");
+    auto* l = qobject_cast<QLabel*>(w);
+    return ((l ? l->text() : QString::number(static_cast<QProgressBar*>(w)->value())) + "|" +
+            w->property("kavoBack").toString() + "|" + w->property("kavoFore").toString() + "|" + w->toolTip())
+        .toStdString();
+  };
+  auto same = [&](int first, int end) {
+    for (int cpu = 0; cpu <= 2; ++cpu)
+      for (int s = first; s < end; ++s) EXPECT_EQ(text(hidden, cpu, s), text(shown, cpu, s)) << cpu << " slot " << s;
+  };
+  EXPECT_NE(text(hidden, 0, 2), text(shown, 0, 2));
+  EXPECT_NE(text(hidden, 1, 1), text(shown, 1, 1));  // CPU 1's state word
+  EXPECT_EQ(hidden.Grid()->Cells(1, 2), "");
+  for (const char* n : {"CS_RzLabel_Idle16", "CS_RzLabel_PCreate16", "PT_RzLabel_TLE"})
+    EXPECT_EQ(hidden.cpus.Totals[n]->text(), shown.cpus.Totals[n]->text()) << n;
+  EXPECT_EQ(hidden.so.SO_Gauge_SystemBusy->value(), shown.so.SO_Gauge_SystemBusy->value());
+  // Each page as it shows; the pages not shown yet still wait.
+  page = 7;
+  hidden.s.Cpus.Enter(7);
+  same(0, 17);
+  EXPECT_NE(text(hidden, 0, 19), text(shown, 0, 19));
+  page = 8;
+  hidden.s.Cpus.Enter(8);
+  same(17, 29);
+  EXPECT_NE(text(hidden, 0, 31), text(shown, 0, 31));
+  page = 9;
+  hidden.s.Cpus.Enter(9);
+  same(29, 43);
+  page = 10;
+  hidden.s.Cpus.Enter(10);
+  TKavoGrid *a = hidden.Grid(), *b = shown.Grid();
+  ASSERT_EQ(a->RowCount(), b->RowCount());
+  EXPECT_EQ(a->Cells(1, 2), "CPU-1");  // its row from the reply before it stopped
+  for (int row = 1; row < b->RowCount(); ++row)
+    for (int col = 0; col < b->ColCount(); ++col) EXPECT_EQ(a->Cells(col, row), b->Cells(col, row)) << col << "," << row;
+  // Shown, a page takes each reply at once.
+  page = 7;
+  hidden.s.Std.Process_Cpu_Entity(hidden.Entity(0, '3'));
+  shown.s.Std.Process_Cpu_Entity(shown.Entity(0, '3'));
+  same(0, 17);
 }
