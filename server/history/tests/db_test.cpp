@@ -518,14 +518,20 @@ TEST_F(HistoryDb, ABackupThatTookOverFilesTheIntervalItsPrimaryDiedWith) {
   HISTORY_CONFIG_BLOCK().level[0].dump_interval = 10000000;
   g_backup_areas.clear();
   const int64_t base = at("20240501120000"), created = at("20240501090000");
+  // Each CPU's collector message: its process record, then its CPU record,
+  // checkpointed in one area before they are filed.
+  static HISTORY_CHECKPOINT_BATCH batch;
   auto burst = [&](HISTORY_DATA_CONTEXT& c, int64_t now, int64_t busy) {
     for (int16_t cpu = 0; cpu < 3; ++cpu) {
-      std::vector<uint8_t> m = process_message(cpu, static_cast<int16_t>(7 + cpu), 10000000, created, busy);
-      HISTORY_CHECKPOINT_MESSAGE(c, m.data(), static_cast<int32_t>(m.size()), now);
-      HISTORY_PROCESS_MESSAGE(c, nullptr, m.data(), static_cast<int32_t>(m.size()), now);
-      m = cpu_message(cpu, 10000000);
-      HISTORY_CHECKPOINT_MESSAGE(c, m.data(), static_cast<int32_t>(m.size()), now + 1000);
-      HISTORY_PROCESS_MESSAGE(c, nullptr, m.data(), static_cast<int32_t>(m.size()), now + 1000);
+      const std::vector<uint8_t> m[] = {
+          process_message(cpu, static_cast<int16_t>(7 + cpu), 10000000, created, busy),
+          cpu_message(cpu, 10000000)};
+      HISTORY_CHECKPOINT_BATCH_INIT(batch);
+      for (const std::vector<uint8_t>& one : m)
+        ASSERT_TRUE(HISTORY_CHECKPOINT_ADD(batch, one.data(), static_cast<int32_t>(one.size())));
+      HISTORY_CHECKPOINT_SEND(c, batch, now);
+      for (const std::vector<uint8_t>& one : m)
+        HISTORY_PROCESS_MESSAGE(c, nullptr, one.data(), static_cast<int32_t>(one.size()), now);
     }
   };
   HISTORY_SET_CHECKPOINT(to_backup, nullptr);
@@ -534,6 +540,7 @@ TEST_F(HistoryDb, ABackupThatTookOverFilesTheIntervalItsPrimaryDiedWith) {
   HISTORY_DATA_FLUSH_IDLE(*primary, base + 2100000);  // written
   burst(*primary, base + 10100000, 2);                // the primary dies before its flush
   EXPECT_EQ(12, primary->checkpointed);
+  EXPECT_EQ(6, primary->checkpoint_sends) << "one send a collector message";
 
   HISTORY_DATA_CONTEXT* backup = HISTORY_DATA_INIT_CONTEXT(1000);
   EXPECT_EQ(12, HISTORY_REPLAY_CHECKPOINTS(*backup, nullptr, from_backup, base + 11000000));
@@ -566,4 +573,41 @@ TEST_F(HistoryDb, ABackupThatTookOverFilesTheIntervalItsPrimaryDiedWith) {
                 {starts[0], {1, 1, 1}}, {starts[1], {2, 2, 2}}, {starts[2], {3, 3, 3}}}),
             busy);
   EXPECT_NE(std::string::npos, ksfile("check", kName).find(": ok"));
+}
+
+// A collector message with more process records than one area holds goes
+// in the areas it fills, each message whole; an area cut short (a send the
+// primary died in) gives the backup its whole messages and stops there.
+TEST_F(HistoryDb, CheckpointAreasHoldWholeMessagesAndAReplayStopsAtACutOne) {
+  HISTORY_CONFIG_BLOCK().level[0].dump_interval = 10000000;
+  g_backup_areas.clear();
+  HISTORY_SET_CHECKPOINT(to_backup, nullptr);
+  const int64_t now = at("20240501120005"), created = at("20240501090000");
+  static HISTORY_CHECKPOINT_BATCH batch;
+  HISTORY_CHECKPOINT_BATCH_INIT(batch);
+  HISTORY_DATA_CONTEXT* primary = HISTORY_DATA_INIT_CONTEXT(1000);
+  int in_first = 0, sent = 0;
+  for (int16_t pin = 1; primary->checkpoint_sends < 2 || batch.messages < 10; ++pin) {
+    std::vector<uint8_t> m = process_message(0, pin, 10000000, created, pin);
+    if (!HISTORY_CHECKPOINT_ROOM(batch)) {
+      if (in_first == 0) in_first = batch.messages;
+      HISTORY_CHECKPOINT_SEND(*primary, batch, now);
+    }
+    ASSERT_TRUE(HISTORY_CHECKPOINT_ADD(batch, m.data(), static_cast<int32_t>(m.size())));
+    ++sent;
+  }
+  HISTORY_CHECKPOINT_SEND(*primary, batch, now);
+  EXPECT_EQ(sent, primary->checkpointed);
+  EXPECT_EQ(3, primary->checkpoint_sends);
+  EXPECT_GT(in_first, 40) << "a full area holds as many as fit";
+  for (const auto& [area, bytes] : g_backup_areas)
+    EXPECT_LE(static_cast<int32_t>(bytes.size()), HISTORY_CHECKPOINT_AREA_MAX);
+
+  HISTORY_DATA_CONTEXT* whole = HISTORY_DATA_INIT_CONTEXT(1000);
+  EXPECT_EQ(sent, HISTORY_REPLAY_CHECKPOINTS(*whole, nullptr, from_backup, now + 1000000));
+  std::vector<uint8_t>& second = g_backup_areas[HISTORY_CHECKPOINT_FIRST_AREA + 1];
+  second.resize(second.size() - 10);  // its last message cut
+  HISTORY_DATA_CONTEXT* cut = HISTORY_DATA_INIT_CONTEXT(1000);
+  EXPECT_EQ(sent - 1, HISTORY_REPLAY_CHECKPOINTS(*cut, nullptr, from_backup, now + 1000000));
+  HISTORY_SET_CHECKPOINT(nullptr, nullptr);
 }
