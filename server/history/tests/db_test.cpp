@@ -64,8 +64,18 @@ std::vector<uint8_t> stored(int16_t kind, const char* start, int16_t seq, int en
   return r;
 }
 
+HST01DB_WRITER* g_writer = nullptr;
+void to_writer(int16_t, int16_t, const void* data, int32_t length) { HST01DB_WRITER_MESSAGE(*g_writer, data, length); }
+
 class HistoryDb : public ::testing::Test {
  protected:
+  // The batching's blocks go to this test's writer, with intervals of
+  // interval_us (0: the default levels').
+  void batching_to_writer(int64_t interval_us = 0) {
+    g_writer = &w;
+    HISTORY_SET_QUEUE_DATA(to_writer);
+    if (interval_us > 0) HISTORY_CONFIG_BLOCK().level[0].dump_interval = interval_us;
+  }
   void SetUp() override {
     HISTORY_CONFIG_DEFAULTS();
     HISTORY_CONFIG_SET_NAME(1, kName, static_cast<int16_t>(strlen(kName)));
@@ -86,16 +96,13 @@ class HistoryDb : public ::testing::Test {
   }
   TestNode node;
   HST01DB_WRITER w;
+  const int64_t created = at("20240501090000");  // the tracked processes' creation
 };
-
-HST01DB_WRITER* g_writer = nullptr;
-void to_writer(int16_t, int16_t, const void* data, int32_t length) { HST01DB_WRITER_MESSAGE(*g_writer, data, length); }
 
 }  // namespace
 
 TEST_F(HistoryDb, CpuRecordsRoundTripThroughPackStoreReadUnpack) {
-  g_writer = &w;
-  HISTORY_SET_QUEUE_DATA(to_writer);
+  batching_to_writer();
   HISTORY_DATA_CONTEXT* c = HISTORY_DATA_INIT_CONTEXT(1000);
   HISTORY_SET_MESSAGE_CPU(0);
   const char* intervals[3] = {"20240501100000", "20240501100200", "20240501100400"};
@@ -412,10 +419,7 @@ std::vector<uint8_t> cpu_message(int16_t cpu, int64_t elapsed_us) {
 // of them belong to the interval they were sampled in; the next interval's
 // on-time records keep their own, with their start and stop marks.
 TEST_F(HistoryDb, ALateCollectorsProcessRecordsKeepTheIntervalTheyWereSampledIn) {
-  g_writer = &w;
-  HISTORY_SET_QUEUE_DATA(to_writer);
-  HISTORY_CONFIG_BLOCK().level[0].dump_interval = 10000000;
-  const int64_t created = at("20240501090000");
+  batching_to_writer(10000000);
   struct Burst {
     double after_s;      // seconds after the case's first boundary
     int64_t cpu_elapsed_s;
@@ -513,11 +517,9 @@ int32_t from_backup(int16_t area, void* buffer, int32_t max) {
 // over files the checkpointed messages again, so the interval is written,
 // and what the primary had written already is not written twice.
 TEST_F(HistoryDb, ABackupThatTookOverFilesTheIntervalItsPrimaryDiedWith) {
-  g_writer = &w;
-  HISTORY_SET_QUEUE_DATA(to_writer);
-  HISTORY_CONFIG_BLOCK().level[0].dump_interval = 10000000;
+  batching_to_writer(10000000);
   g_backup_areas.clear();
-  const int64_t base = at("20240501120000"), created = at("20240501090000");
+  const int64_t base = at("20240501120000");
   // Each CPU's collector message: its process record, then its CPU record,
   // checkpointed in one area before they are filed.
   static HISTORY_CHECKPOINT_BATCH batch;
@@ -579,10 +581,10 @@ TEST_F(HistoryDb, ABackupThatTookOverFilesTheIntervalItsPrimaryDiedWith) {
 // in the areas it fills, each message whole; an area cut short (a send the
 // primary died in) gives the backup its whole messages and stops there.
 TEST_F(HistoryDb, CheckpointAreasHoldWholeMessagesAndAReplayStopsAtACutOne) {
-  HISTORY_CONFIG_BLOCK().level[0].dump_interval = 10000000;
+  batching_to_writer(10000000);
   g_backup_areas.clear();
   HISTORY_SET_CHECKPOINT(to_backup, nullptr);
-  const int64_t now = at("20240501120005"), created = at("20240501090000");
+  const int64_t now = at("20240501120005");
   static HISTORY_CHECKPOINT_BATCH batch;
   HISTORY_CHECKPOINT_BATCH_INIT(batch);
   HISTORY_DATA_CONTEXT* primary = HISTORY_DATA_INIT_CONTEXT(1000);
