@@ -579,15 +579,16 @@ void TASK_HISTORY_BATCH_RUN(int16_t pq, HISTORY_STARTSTOP* lists) {
     if (buf == nullptr) continue;
     if (HISTORY_CONFIG_BLOCK().level[0].dump_interval > 0) pending = true;
     const int64_t now = JULIANTIMESTAMP();
-    // This message and those queued behind it (the other entries of its
-    // collector message, as a rule), as many as one area holds: one
-    // checkpoint, then each filed.
+    // With a backup: this message and those queued behind it (the other
+    // entries of its collector message, as a rule), as many as one area
+    // holds, in one checkpoint; then each is filed.
     taken.clear();
     taken.push_back({buf, n});
-    HISTORY_CHECKPOINT_ADD(*batch, reinterpret_cast<const uint8_t*>(buf), n);
+    const bool checkpoint = g_checkpoint_write != nullptr;
+    if (checkpoint) HISTORY_CHECKPOINT_ADD(*batch, reinterpret_cast<const uint8_t*>(buf), n);
     char* next = nullptr;
     int32_t next_n = 0;
-    while (HISTORY_CHECKPOINT_ROOM(*batch) && TDS_ITASK_PEEK(&next, &next_n) == -1) {
+    while (checkpoint && HISTORY_CHECKPOINT_ROOM(*batch) && TDS_ITASK_PEEK(&next, &next_n) == -1) {
       TDS_ITASK_READ_PTR();
       q = TDS_CURRENT_TCB()->own_queue;
       next = nullptr;
