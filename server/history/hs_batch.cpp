@@ -511,16 +511,38 @@ void HISTORY_SET_CHECKPOINT(HISTORY_CHECKPOINT_WRITE write, HISTORY_CHECKPOINT_R
   g_checkpoint_read = read;
 }
 
-void HISTORY_CHECKPOINT_MESSAGE(HISTORY_DATA_CONTEXT& c, const uint8_t* m, int32_t length, int64_t now) {
-  if (g_checkpoint_write == nullptr || m == nullptr || length <= 0 || length > HM_MAX_LENGTH) return;
+void HISTORY_CHECKPOINT_BATCH_INIT(HISTORY_CHECKPOINT_BATCH& b) {
+  b.length = 0;
+  b.messages = 0;
+}
+
+bool HISTORY_CHECKPOINT_ADD(HISTORY_CHECKPOINT_BATCH& b, const uint8_t* m, int32_t length) {
+  if (m == nullptr || length <= 0 || length > HM_MAX_LENGTH) return true;
+  const int32_t used = b.length > 0 ? b.length : HISTORY_CHECKPOINT_HEADER;
+  if (used + 2 + length > HISTORY_CHECKPOINT_AREA_MAX) return false;
+  be_put_i16(b.area, used, static_cast<int16_t>(length));
+  std::memcpy(b.area + used + 2, m, static_cast<size_t>(length));
+  b.length = used + 2 + length;
+  b.messages++;
+  return true;
+}
+
+bool HISTORY_CHECKPOINT_ROOM(const HISTORY_CHECKPOINT_BATCH& b) {
+  const int32_t used = b.length > 0 ? b.length : HISTORY_CHECKPOINT_HEADER;
+  return used + 2 + HM_MAX_LENGTH <= HISTORY_CHECKPOINT_AREA_MAX;
+}
+
+void HISTORY_CHECKPOINT_SEND(HISTORY_DATA_CONTEXT& c, HISTORY_CHECKPOINT_BATCH& b, int64_t now) {
+  const int32_t length = b.length, messages = b.messages;
+  HISTORY_CHECKPOINT_BATCH_INIT(b);
+  if (g_checkpoint_write == nullptr || messages == 0) return;
   if (HISTORY_STARTED != -1 || HISTORY_CONFIG_BLOCK().history_flag != -1) return;  // filed nowhere either
-  uint8_t slot[HISTORY_CHECKPOINT_HEADER + HM_MAX_LENGTH];
-  be_put_i64(slot, 0, c.checkpointed + 1);
-  be_put_i64(slot, 8, now);
-  std::memcpy(slot + HISTORY_CHECKPOINT_HEADER, m, static_cast<size_t>(length));
+  be_put_i64(b.area, 0, c.checkpoint_sends + 1);
+  be_put_i64(b.area, 8, now);
   const auto area = static_cast<int16_t>(HISTORY_CHECKPOINT_FIRST_AREA + c.checkpoint_next);
-  if (g_checkpoint_write(area, slot, HISTORY_CHECKPOINT_HEADER + length) != 0) return;  // no backup now
-  c.checkpointed++;
+  if (g_checkpoint_write(area, b.area, length) != 0) return;  // no backup now
+  c.checkpointed += messages;
+  c.checkpoint_sends++;
   c.checkpoint_next = static_cast<int16_t>((c.checkpoint_next + 1) % HISTORY_CHECKPOINT_AREAS);
 }
 
@@ -528,24 +550,33 @@ int32_t HISTORY_REPLAY_CHECKPOINTS(HISTORY_DATA_CONTEXT& c, HISTORY_STARTSTOP* l
                                    int64_t now) {
   const int64_t i = HISTORY_CONFIG_BLOCK().level[0].dump_interval;
   if (read == nullptr || i <= 0) return 0;
-  struct Slot {
+  struct Area {
     int64_t sequence, at;
-    std::vector<uint8_t> message;
+    std::vector<uint8_t> bytes;
   };
-  std::vector<Slot> slots;
-  uint8_t b[HISTORY_CHECKPOINT_HEADER + HM_MAX_LENGTH];
+  std::vector<Area> areas;
+  std::vector<uint8_t> b(HISTORY_CHECKPOINT_AREA_MAX);
   for (int16_t k = 0; k < HISTORY_CHECKPOINT_AREAS; ++k) {
-    int32_t n = read(static_cast<int16_t>(HISTORY_CHECKPOINT_FIRST_AREA + k), b, static_cast<int32_t>(sizeof b));
+    int32_t n = read(static_cast<int16_t>(HISTORY_CHECKPOINT_FIRST_AREA + k), b.data(), HISTORY_CHECKPOINT_AREA_MAX);
     if (n <= HISTORY_CHECKPOINT_HEADER) continue;
-    const int64_t at = be_get_i64(b, 8);
+    const int64_t at = be_get_i64(b.data(), 8);
     if (at <= now - 3 * i || at > now) continue;
-    slots.push_back({be_get_i64(b, 0), at, std::vector<uint8_t>(b + HISTORY_CHECKPOINT_HEADER, b + n)});
+    areas.push_back({be_get_i64(b.data(), 0), at, std::vector<uint8_t>(b.begin(), b.begin() + n)});
   }
-  std::sort(slots.begin(), slots.end(), [](const Slot& x, const Slot& y) { return x.sequence < y.sequence; });
-  for (const Slot& s : slots)
-    HISTORY_PROCESS_MESSAGE(c, lists, s.message.data(), static_cast<int32_t>(s.message.size()), s.at);
-  c.replayed += static_cast<int64_t>(slots.size());
-  return static_cast<int32_t>(slots.size());
+  std::sort(areas.begin(), areas.end(), [](const Area& x, const Area& y) { return x.sequence < y.sequence; });
+  int32_t count = 0;
+  for (const Area& a : areas) {
+    const auto end = static_cast<int32_t>(a.bytes.size());
+    for (int32_t pos = HISTORY_CHECKPOINT_HEADER; pos + 2 <= end;) {
+      const int32_t length = be_get_i16(a.bytes.data(), pos);
+      if (length <= 0 || pos + 2 + length > end) break;  // a damaged area: the rest of it is lost
+      HISTORY_PROCESS_MESSAGE(c, lists, a.bytes.data() + pos + 2, length, a.at);
+      pos += 2 + length;
+      ++count;
+    }
+  }
+  c.replayed += count;
+  return count;
 }
 
 HISTORY_DATA_CONTEXT* HISTORY_TASK_CONTEXT() { return g_task_context; }
@@ -565,6 +596,9 @@ void TASK_HISTORY_BATCH_RUN(int16_t pq, HISTORY_STARTSTOP* lists) {
   HISTORY_DATA_CONTEXT* c = HISTORY_DATA_INIT_CONTEXT(pq);
   g_task_context = c;
   bool pending = false;
+  auto* batch = static_cast<HISTORY_CHECKPOINT_BATCH*>(LB_XMEM_GET_FIXED(sizeof(HISTORY_CHECKPOINT_BATCH)));
+  HISTORY_CHECKPOINT_BATCH_INIT(*batch);
+  std::vector<std::pair<char*, int32_t>> taken;
   // After a takeover: the messages the primary had when it died, filed
   // again; the blocks go out with the first idle flush.
   if (g_checkpoint_read != nullptr && HISTORY_REPLAY_CHECKPOINTS(*c, lists, g_checkpoint_read, JULIANTIMESTAMP()) > 0) {
@@ -587,8 +621,29 @@ void TASK_HISTORY_BATCH_RUN(int16_t pq, HISTORY_STARTSTOP* lists) {
     if (buf == nullptr) continue;
     if (HISTORY_CONFIG_BLOCK().level[0].dump_interval > 0) pending = true;
     const int64_t now = JULIANTIMESTAMP();
-    HISTORY_CHECKPOINT_MESSAGE(*c, reinterpret_cast<const uint8_t*>(buf), n, now);
-    HISTORY_PROCESS_MESSAGE(*c, lists, reinterpret_cast<const uint8_t*>(buf), n, now);
-    LB_XMEM_PUT(buf);
+    // With a backup: this message and those queued behind it (the other
+    // entries of its collector message, as a rule), as many as one area
+    // holds, in one checkpoint; then each is filed.
+    taken.clear();
+    taken.push_back({buf, n});
+    const bool checkpoint = g_checkpoint_write != nullptr;
+    if (checkpoint) HISTORY_CHECKPOINT_ADD(*batch, reinterpret_cast<const uint8_t*>(buf), n);
+    char* next = nullptr;
+    int32_t next_n = 0;
+    while (checkpoint && HISTORY_CHECKPOINT_ROOM(*batch) && TDS_ITASK_PEEK(&next, &next_n) == -1) {
+      TDS_ITASK_READ_PTR();
+      q = TDS_CURRENT_TCB()->own_queue;
+      next = nullptr;
+      next_n = 0;
+      if (TDS_AWAITIOX(&q, &next, &next_n) != 0 && next == nullptr) break;
+      if (next == nullptr) continue;
+      taken.push_back({next, next_n});
+      HISTORY_CHECKPOINT_ADD(*batch, reinterpret_cast<const uint8_t*>(next), next_n);
+    }
+    HISTORY_CHECKPOINT_SEND(*c, *batch, now);
+    for (const auto& [m, length] : taken) {
+      HISTORY_PROCESS_MESSAGE(*c, lists, reinterpret_cast<const uint8_t*>(m), length, now);
+      LB_XMEM_PUT(m);
+    }
   }
 }

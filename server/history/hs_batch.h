@@ -60,6 +60,7 @@ struct HISTORY_DATA_CONTEXT {
   HISTORY_CPU_SEEN cpu_seen[HISTORY_CPU_SLOTS];
   int64_t late;                                       // CPU records filed under the interval before
   int64_t checkpointed, replayed;                     // messages sent to the backup, filed again
+  int64_t checkpoint_sends;                           // areas sent to the backup
   int16_t checkpoint_next;                            // the ring's next area (0-based)
 };
 
@@ -99,15 +100,20 @@ void HISTORY_LOAD_INFO_PROCESS(const uint8_t* record, HISTORY_INFO_PROCESS& info
 int16_t HISTORY_PROCESS_MESSAGE(HISTORY_DATA_CONTEXT& context, HISTORY_STARTSTOP* lists, const uint8_t* message,
                                 int32_t length, int64_t now);
 
-// A main process with a backup: the batching task checkpoints each history
-// message to the backup before it files it, one message to an area of a ring
-// (with when it came), so that a backup that takes over files again the
+// A main process with a backup: the batching task checkpoints the history
+// messages to the backup before it files them, the messages it finds queued
+// together (those of one collector message, or more) in one area of a ring
+// with when they came, so that a backup that takes over files again the
 // messages of the last intervals, which died in the primary's blocks and
 // queues; the writer keeps each entity of an interval once, so what had been
 // written already is left out there.
+//
+// An area: int64 sequence, int64 node time of arrival, then each message as
+// an int16 length and its bytes, in the order they came.
 constexpr int16_t HISTORY_CHECKPOINT_FIRST_AREA = 20000;
-constexpr int16_t HISTORY_CHECKPOINT_AREAS = 8192;
-constexpr int32_t HISTORY_CHECKPOINT_HEADER = 16;  // int64 sequence, int64 node time of arrival
+constexpr int16_t HISTORY_CHECKPOINT_AREAS = 2048;
+constexpr int32_t HISTORY_CHECKPOINT_HEADER = 16;
+constexpr int32_t HISTORY_CHECKPOINT_AREA_MAX = 16384;  // a backup holds 32 MB of them at most
 // Sends an area's bytes to the backup (0 when sent).
 using HISTORY_CHECKPOINT_WRITE = int16_t (*)(int16_t area, const void* data, int32_t length);
 // The stored bytes of an area after a takeover: the length, -1 none.
@@ -116,10 +122,24 @@ using HISTORY_CHECKPOINT_READ = int32_t (*)(int16_t area, void* buffer, int32_t 
 // that took over, the reading of its primary's (the task files them again
 // before its first message).
 void HISTORY_SET_CHECKPOINT(HISTORY_CHECKPOINT_WRITE write, HISTORY_CHECKPOINT_READ read);
-// Checkpoints one message that came at now (nothing without a write hook).
-void HISTORY_CHECKPOINT_MESSAGE(HISTORY_DATA_CONTEXT& context, const uint8_t* message, int32_t length, int64_t now);
+// The messages of one checkpoint being gathered.
+struct HISTORY_CHECKPOINT_BATCH {
+  int32_t length;    // the area's bytes so far (0: empty)
+  int32_t messages;
+  uint8_t area[HISTORY_CHECKPOINT_AREA_MAX];
+};
+void HISTORY_CHECKPOINT_BATCH_INIT(HISTORY_CHECKPOINT_BATCH& batch);
+// Adds a message; false when the area has no room left for it. A message
+// that is no history message by its length (none is filed) is passed over.
+bool HISTORY_CHECKPOINT_ADD(HISTORY_CHECKPOINT_BATCH& batch, const uint8_t* message, int32_t length);
+// Whether a message of any history message's length still fits.
+bool HISTORY_CHECKPOINT_ROOM(const HISTORY_CHECKPOINT_BATCH& batch);
+// Sends the batch's messages, which came at now, to the backup in one area
+// (nothing without a write hook, or while history is off), and empties it.
+void HISTORY_CHECKPOINT_SEND(HISTORY_DATA_CONTEXT& context, HISTORY_CHECKPOINT_BATCH& batch, int64_t now);
 // Files again, in the order they came and under the times they came, the
-// checkpointed messages of the three intervals before now. The count.
+// checkpointed messages of the three intervals before now. The count of
+// messages.
 int32_t HISTORY_REPLAY_CHECKPOINTS(HISTORY_DATA_CONTEXT& context, HISTORY_STARTSTOP* lists,
                                    HISTORY_CHECKPOINT_READ read, int64_t now);
 

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "core/tests/family_fixture.h"
+#include "core/tests/family_window.h"
 #include "platform/measure/meas.h"
 #include "wire/layouts/wire_layouts.h"
 #include "wire/wire_header.h"
@@ -37,13 +37,6 @@ std::string mdisk(const std::string& selection, char window = '3', char all = 'F
   data.replace(3, selection.size(), selection);
   data[403] = volume;
   return request(320, data);
-}
-
-// The screen's re-send: the block's first 200 bytes with its context reference.
-std::string resend(const std::string& block) {
-  std::string q = block.substr(0, 200) + "<";
-  q.replace(0, 6, digits(static_cast<long>(q.size()), 6));
-  return q;
 }
 
 // /proc/diskstats: per whole disk, reads, writes, sectors read, sectors written.
@@ -148,18 +141,6 @@ struct MdiskRun : FamilyRun {
   bool before_end_of(const std::string& row, CLOCK::time_point sent, CLOCK::time_point answered) const {
     return answered < sent + std::chrono::milliseconds(static_cast<int>(real_s(countdown_of(row)) * 1000));
   }
-  // The rest of a window's rows after a reply that began them: every row
-  // block, up to and with the final block (return 1: flag_aio "0").
-  std::vector<std::string> rest_of_window(std::vector<std::string> blocks, std::string& last) {
-    std::vector<std::string> all = blocks;
-    while (!all.empty() && all.back()[HS_FLAG_AIO] != '0' && all.size() < 200) {
-      blocks = ask_blocks(resend(all.back()));
-      if (blocks.empty()) break;
-      all.insert(all.end(), blocks.begin(), blocks.end());
-    }
-    last = all.empty() ? last : all.back();
-    return all;
-  }
   static std::vector<std::string> rows_of(const std::vector<std::string>& blocks) {
     std::vector<std::string> rows;
     for (const std::string& b : blocks)
@@ -203,7 +184,7 @@ TEST_F(MdiskRun, RealDisksGiveTheirDiskstatsDeltasOverAWindow) {
     EXPECT_EQ(s[R::ROW_FLAG.at()], 'F');
     EXPECT_EQ(field(s, R::STATUS).substr(0, 18), "  Time until data ");
   }
-  blocks = rest_of_window(blocks, last);
+  blocks = window_rest(*this, blocks, last);
   std::vector<std::string> rows = rows_of(blocks);
   // One row per whole disk, then the final block.
   std::set<std::string> want, got;
@@ -213,6 +194,7 @@ TEST_F(MdiskRun, RealDisksGiveTheirDiskstatsDeltasOverAWindow) {
   EXPECT_EQ(rows.size(), want.size());
   ASSERT_FALSE(blocks.empty());
   const std::string& final_block = blocks.back();
+  ASSERT_EQ(final_block[HS_ERROR_INDICATOR], '0') << final_block.substr(HS_ERROR_TEXT, 80);
   EXPECT_EQ(final_block[R::ROW_FLAG.at()], 'T');
   EXPECT_EQ(field(final_block, R::DISK_NAME), std::string(8, ' '));
   EXPECT_EQ(field(final_block, R::STATUS), std::string(80, ' '));
@@ -348,7 +330,7 @@ TEST_F(MdiskRun, ClientsShareAMeasurementAndTheVolumeViewMergesPaths) {
     std::vector<std::string> ra = until_rows(a);
     ASSERT_FALSE(ra.empty());
     const CLOCK::time_point a_sent = rows_sent;
-    ra = rest_of_window(ra, a);
+    ra = window_rest(*this, ra, a);
     std::vector<std::string> va = rows_of(ra);
     ASSERT_EQ(va.size(), 1u);
     EXPECT_EQ(field(va[0], R::DISK_NAME), "$VOL1   ");
@@ -357,7 +339,7 @@ TEST_F(MdiskRun, ClientsShareAMeasurementAndTheVolumeViewMergesPaths) {
     std::vector<std::string> rb = until_rows(b);
     ASSERT_FALSE(rb.empty());
     const bool b_in_time = before_end_of(va[0], a_sent, rows_answered);
-    rb = rest_of_window(rb, b);
+    rb = window_rest(*this, rb, b);
     std::vector<std::string> vb = rows_of(rb);
     ASSERT_EQ(vb.size(), 2u);
     // Each row's counters are its rates over its window (paths X and Y: 100
@@ -394,7 +376,7 @@ TEST_F(MdiskRun, ClientsShareAMeasurementAndTheVolumeViewMergesPaths) {
       EXPECT_EQ(again[0][R::ROW_FLAG.at()], 'F');
     } else if (again[0][R::ROW_FLAG.at()] == 'T') {
       EXPECT_NE(field(again[0], R::STATUS).substr(0, 20), field(va[0], R::STATUS).substr(0, 20));
-      rest_of_window(again, a);  // that window's rows are this client's now
+      window_rest(*this, again, a);  // that window's rows are this client's now
     }
   }
   EXPECT_EQ(measurements(node).size(), before.size() + 3);

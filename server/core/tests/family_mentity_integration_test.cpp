@@ -19,7 +19,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/tests/family_fixture.h"
+#include "core/tests/family_window.h"
 #include "wire/layouts/wire_layouts.h"
 #include "wire/wire_header.h"
 
@@ -54,11 +54,6 @@ std::string mprocess(const std::string& selection, char source = ' ', char all =
   data.replace(23, selection.size(), selection);
   data[423] = source;
   return request(325, data);
-}
-std::string resend(const std::string& block) {
-  std::string q = block.substr(0, 200) + "<";
-  q.replace(0, 6, digits(static_cast<long>(q.size()), 6));
-  return q;
 }
 
 // utime + stime of a pid, microseconds.
@@ -121,7 +116,7 @@ struct MentityRun : FamilyRun {
         continue;
       }
       if (blocks[0][HS_ERROR_INDICATOR] != '0' || blocks[0][281] == 'T') {
-        std::vector<std::string> all = rest(blocks, last);
+        std::vector<std::string> all = window_rest(*this, blocks, last);
         if (!reissue.empty() && reissue_asked(all.back())) {
           last = ask(reissue);
           continue;
@@ -130,26 +125,6 @@ struct MentityRun : FamilyRun {
       }
     }
     return {};
-  }
-  // The rest of a window's rows: a reply that has more to come says so in
-  // the AIO flag of one of its blocks (its first, when the server packed
-  // several blocks into it), and that block's header asks for them, as the
-  // client echoes it.
-  std::vector<std::string> rest(std::vector<std::string> all, std::string& last) {
-    auto again = [](const std::vector<std::string>& reply) -> const std::string* {
-      for (const std::string& b : reply)
-        if (b[HS_ERROR_INDICATOR] == '0' && (b[HS_FLAG_AIO] == '1' || b[HS_FLAG_AIO] == '2' || b[HS_FLAG_AIO] == '3'))
-          return &b;
-      return nullptr;
-    };
-    std::vector<std::string> reply = all;
-    for (const std::string* b = again(reply); b != nullptr && all.size() < 400; b = again(reply)) {
-      reply = ask_blocks(resend(*b));
-      if (reply.empty()) break;
-      all.insert(all.end(), reply.begin(), reply.end());
-    }
-    if (!all.empty()) last = all.back();
-    return all;
   }
   // The row blocks (row flag "T", the row's first field not blank).
   static std::vector<std::string> rows(const std::vector<std::string>& blocks, const WIRE_FIELD& key) {
@@ -227,7 +202,7 @@ TEST_F(MentityRun, ProcessRowsOfABurnerTheirSqlRecordAndTheMasterMeasurement) {
   // measurement.
   std::vector<std::string> master = ask_blocks(mprocess(who, '1'));
   std::string mlast = master.empty() ? std::string() : master.back();
-  master = rest(master, mlast);
+  master = window_rest(*this, master, mlast);
   std::vector<std::string> mrows = rows(master, R::PIN);
   ASSERT_EQ(mrows.size(), 1u) << (master.empty() ? "" : master[0].substr(HS_ERROR_TEXT, 80));
   EXPECT_EQ(count_of(mrows[0], R::PIN), pin);

@@ -64,8 +64,18 @@ std::vector<uint8_t> stored(int16_t kind, const char* start, int16_t seq, int en
   return r;
 }
 
+HST01DB_WRITER* g_writer = nullptr;
+void to_writer(int16_t, int16_t, const void* data, int32_t length) { HST01DB_WRITER_MESSAGE(*g_writer, data, length); }
+
 class HistoryDb : public ::testing::Test {
  protected:
+  // The batching's blocks go to this test's writer, with intervals of
+  // interval_us (0: the default levels').
+  void batching_to_writer(int64_t interval_us = 0) {
+    g_writer = &w;
+    HISTORY_SET_QUEUE_DATA(to_writer);
+    if (interval_us > 0) HISTORY_CONFIG_BLOCK().level[0].dump_interval = interval_us;
+  }
   void SetUp() override {
     HISTORY_CONFIG_DEFAULTS();
     HISTORY_CONFIG_SET_NAME(1, kName, static_cast<int16_t>(strlen(kName)));
@@ -86,16 +96,13 @@ class HistoryDb : public ::testing::Test {
   }
   TestNode node;
   HST01DB_WRITER w;
+  const int64_t created = at("20240501090000");  // the tracked processes' creation
 };
-
-HST01DB_WRITER* g_writer = nullptr;
-void to_writer(int16_t, int16_t, const void* data, int32_t length) { HST01DB_WRITER_MESSAGE(*g_writer, data, length); }
 
 }  // namespace
 
 TEST_F(HistoryDb, CpuRecordsRoundTripThroughPackStoreReadUnpack) {
-  g_writer = &w;
-  HISTORY_SET_QUEUE_DATA(to_writer);
+  batching_to_writer();
   HISTORY_DATA_CONTEXT* c = HISTORY_DATA_INIT_CONTEXT(1000);
   HISTORY_SET_MESSAGE_CPU(0);
   const char* intervals[3] = {"20240501100000", "20240501100200", "20240501100400"};
@@ -412,10 +419,7 @@ std::vector<uint8_t> cpu_message(int16_t cpu, int64_t elapsed_us) {
 // of them belong to the interval they were sampled in; the next interval's
 // on-time records keep their own, with their start and stop marks.
 TEST_F(HistoryDb, ALateCollectorsProcessRecordsKeepTheIntervalTheyWereSampledIn) {
-  g_writer = &w;
-  HISTORY_SET_QUEUE_DATA(to_writer);
-  HISTORY_CONFIG_BLOCK().level[0].dump_interval = 10000000;
-  const int64_t created = at("20240501090000");
+  batching_to_writer(10000000);
   struct Burst {
     double after_s;      // seconds after the case's first boundary
     int64_t cpu_elapsed_s;
@@ -513,19 +517,23 @@ int32_t from_backup(int16_t area, void* buffer, int32_t max) {
 // over files the checkpointed messages again, so the interval is written,
 // and what the primary had written already is not written twice.
 TEST_F(HistoryDb, ABackupThatTookOverFilesTheIntervalItsPrimaryDiedWith) {
-  g_writer = &w;
-  HISTORY_SET_QUEUE_DATA(to_writer);
-  HISTORY_CONFIG_BLOCK().level[0].dump_interval = 10000000;
+  batching_to_writer(10000000);
   g_backup_areas.clear();
-  const int64_t base = at("20240501120000"), created = at("20240501090000");
+  const int64_t base = at("20240501120000");
+  // Each CPU's collector message: its process record, then its CPU record,
+  // checkpointed in one area before they are filed.
+  static HISTORY_CHECKPOINT_BATCH batch;
   auto burst = [&](HISTORY_DATA_CONTEXT& c, int64_t now, int64_t busy) {
     for (int16_t cpu = 0; cpu < 3; ++cpu) {
-      std::vector<uint8_t> m = process_message(cpu, static_cast<int16_t>(7 + cpu), 10000000, created, busy);
-      HISTORY_CHECKPOINT_MESSAGE(c, m.data(), static_cast<int32_t>(m.size()), now);
-      HISTORY_PROCESS_MESSAGE(c, nullptr, m.data(), static_cast<int32_t>(m.size()), now);
-      m = cpu_message(cpu, 10000000);
-      HISTORY_CHECKPOINT_MESSAGE(c, m.data(), static_cast<int32_t>(m.size()), now + 1000);
-      HISTORY_PROCESS_MESSAGE(c, nullptr, m.data(), static_cast<int32_t>(m.size()), now + 1000);
+      const std::vector<uint8_t> m[] = {
+          process_message(cpu, static_cast<int16_t>(7 + cpu), 10000000, created, busy),
+          cpu_message(cpu, 10000000)};
+      HISTORY_CHECKPOINT_BATCH_INIT(batch);
+      for (const std::vector<uint8_t>& one : m)
+        ASSERT_TRUE(HISTORY_CHECKPOINT_ADD(batch, one.data(), static_cast<int32_t>(one.size())));
+      HISTORY_CHECKPOINT_SEND(c, batch, now);
+      for (const std::vector<uint8_t>& one : m)
+        HISTORY_PROCESS_MESSAGE(c, nullptr, one.data(), static_cast<int32_t>(one.size()), now);
     }
   };
   HISTORY_SET_CHECKPOINT(to_backup, nullptr);
@@ -534,6 +542,7 @@ TEST_F(HistoryDb, ABackupThatTookOverFilesTheIntervalItsPrimaryDiedWith) {
   HISTORY_DATA_FLUSH_IDLE(*primary, base + 2100000);  // written
   burst(*primary, base + 10100000, 2);                // the primary dies before its flush
   EXPECT_EQ(12, primary->checkpointed);
+  EXPECT_EQ(6, primary->checkpoint_sends) << "one send a collector message";
 
   HISTORY_DATA_CONTEXT* backup = HISTORY_DATA_INIT_CONTEXT(1000);
   EXPECT_EQ(12, HISTORY_REPLAY_CHECKPOINTS(*backup, nullptr, from_backup, base + 11000000));
@@ -566,4 +575,41 @@ TEST_F(HistoryDb, ABackupThatTookOverFilesTheIntervalItsPrimaryDiedWith) {
                 {starts[0], {1, 1, 1}}, {starts[1], {2, 2, 2}}, {starts[2], {3, 3, 3}}}),
             busy);
   EXPECT_NE(std::string::npos, ksfile("check", kName).find(": ok"));
+}
+
+// A collector message with more process records than one area holds goes
+// in the areas it fills, each message whole; an area cut short (a send the
+// primary died in) gives the backup its whole messages and stops there.
+TEST_F(HistoryDb, CheckpointAreasHoldWholeMessagesAndAReplayStopsAtACutOne) {
+  batching_to_writer(10000000);
+  g_backup_areas.clear();
+  HISTORY_SET_CHECKPOINT(to_backup, nullptr);
+  const int64_t now = at("20240501120005");
+  static HISTORY_CHECKPOINT_BATCH batch;
+  HISTORY_CHECKPOINT_BATCH_INIT(batch);
+  HISTORY_DATA_CONTEXT* primary = HISTORY_DATA_INIT_CONTEXT(1000);
+  int in_first = 0, sent = 0;
+  for (int16_t pin = 1; primary->checkpoint_sends < 2 || batch.messages < 10; ++pin) {
+    std::vector<uint8_t> m = process_message(0, pin, 10000000, created, pin);
+    if (!HISTORY_CHECKPOINT_ROOM(batch)) {
+      if (in_first == 0) in_first = batch.messages;
+      HISTORY_CHECKPOINT_SEND(*primary, batch, now);
+    }
+    ASSERT_TRUE(HISTORY_CHECKPOINT_ADD(batch, m.data(), static_cast<int32_t>(m.size())));
+    ++sent;
+  }
+  HISTORY_CHECKPOINT_SEND(*primary, batch, now);
+  EXPECT_EQ(sent, primary->checkpointed);
+  EXPECT_EQ(3, primary->checkpoint_sends);
+  EXPECT_GT(in_first, 40) << "a full area holds as many as fit";
+  for (const auto& [area, bytes] : g_backup_areas)
+    EXPECT_LE(static_cast<int32_t>(bytes.size()), HISTORY_CHECKPOINT_AREA_MAX);
+
+  HISTORY_DATA_CONTEXT* whole = HISTORY_DATA_INIT_CONTEXT(1000);
+  EXPECT_EQ(sent, HISTORY_REPLAY_CHECKPOINTS(*whole, nullptr, from_backup, now + 1000000));
+  std::vector<uint8_t>& second = g_backup_areas[HISTORY_CHECKPOINT_FIRST_AREA + 1];
+  second.resize(second.size() - 10);  // its last message cut
+  HISTORY_DATA_CONTEXT* cut = HISTORY_DATA_INIT_CONTEXT(1000);
+  EXPECT_EQ(sent - 1, HISTORY_REPLAY_CHECKPOINTS(*cut, nullptr, from_backup, now + 1000000));
+  HISTORY_SET_CHECKPOINT(nullptr, nullptr);
 }

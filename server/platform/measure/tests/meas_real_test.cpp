@@ -27,6 +27,7 @@
 #include "platform/files/openers.h"
 #include "platform/measure/meas_internal.h"
 #include "platform/measure/meas_layout.h"
+#include "platform/measure/tests/meas_test_config.h"
 #include "platform/names/names.h"
 #include "platform/proc/proc.h"
 #include "platform/proc/procinfo.h"
@@ -62,13 +63,7 @@ TEST(MeasReal, BusyProcessShowsCpuTimeOverATwoSecondWindow) {
     }
   } reap{busy};
   auto rec = process_record(PI_CPU_OF_PID(busy), static_cast<int16_t>(PI_PIN_OF_PID(busy)));
-  std::vector<uint8_t> buf(62 + rec.size() + 4, 0);
-  be_put_i16(buf.data(), 0, 50);
-  be_put_i16(buf.data(), 4 + 2 * MEAS_INDEX_PROCESS, 62);
-  std::copy(rec.begin(), rec.end(), buf.begin() + 62);
-  be_put_i16(buf.data(), buf.size() - 4, 51);
-  be_put_i16(buf.data(), buf.size() - 2, 4);
-  be_put_i16(buf.data(), 2, static_cast<int16_t>(buf.size()));
+  const std::vector<uint8_t> buf = meas_config({rec});
 
   char ctl[200];
   std::memset(ctl, 0xFF, sizeof ctl);
@@ -153,13 +148,7 @@ TEST(MeasReal, AProcessMovedToAnotherCpuInTheWindowIsOneEntity) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const int16_t first_cpu = PI_CPU_OF_PID(busy);
   auto rec = process_record(first_cpu, static_cast<int16_t>(PI_PIN_OF_PID(busy)));
-  std::vector<uint8_t> buf(62 + rec.size() + 4, 0);
-  be_put_i16(buf.data(), 0, 50);
-  be_put_i16(buf.data(), 4 + 2 * MEAS_INDEX_PROCESS, 62);
-  std::copy(rec.begin(), rec.end(), buf.begin() + 62);
-  be_put_i16(buf.data(), buf.size() - 4, 51);
-  be_put_i16(buf.data(), buf.size() - 2, 4);
-  be_put_i16(buf.data(), 2, static_cast<int16_t>(buf.size()));
+  const std::vector<uint8_t> buf = meas_config({rec});
   char ctl[200];
   std::memset(ctl, 0xFF, sizeof ctl);
   int16_t fn = -1, id = -1;
@@ -528,13 +517,7 @@ TEST(MeasReal, AnInheritedDescriptorCountsItsOpenFilesBytesOnce) {
   const std::string in = internal("$DATA.SUB.SHARED");
   std::memcpy(spec.data() + 10, in.data(), 24);
   std::memcpy(spec.data() + 48, "$*", 2);
-  std::vector<uint8_t> buf(62 + spec.size() + 4, 0);
-  be_put_i16(buf.data(), 0, 50);
-  be_put_i16(buf.data(), 4 + 2 * fl->table_index, 62);
-  std::copy(spec.begin(), spec.end(), buf.begin() + 62);
-  be_put_i16(buf.data(), buf.size() - 4, 51);
-  be_put_i16(buf.data(), buf.size() - 2, 4);
-  be_put_i16(buf.data(), 2, static_cast<int16_t>(buf.size()));
+  const std::vector<uint8_t> buf = meas_config({spec});
   char ctl[200];
   std::memset(ctl, 0xFF, sizeof ctl);
   int16_t fn = -1, id = -1;

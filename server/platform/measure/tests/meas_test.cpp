@@ -26,6 +26,7 @@
 #include "platform/measure/meas_layout.h"
 #include "platform/names/names.h"
 #include "platform/time/time.h"
+#include "platform/measure/tests/meas_test_config.h"
 #include "testing/node_fixture.h"
 
 namespace {
@@ -52,22 +53,6 @@ std::vector<uint8_t> wildcard(int16_t index) {
   }
   if (index == 2 || index == 15 || index == 21 || index == 16 || index == 3) std::memcpy(r.data() + 8, "$*      ", 8);
   return r;
-}
-
-// A configuration buffer in the 29-slot layout.
-std::vector<uint8_t> config(const std::vector<std::vector<uint8_t>>& recs) {
-  std::vector<uint8_t> b(62, 0);
-  be_put_i16(b.data(), 0, 50);
-  for (const auto& r : recs) {
-    int16_t idx = be_get_i16(r.data(), 0) & 0x7FFF;
-    if (be_get_i16(b.data(), 4 + 2 * idx) == 0) be_put_i16(b.data(), 4 + 2 * idx, static_cast<int16_t>(b.size()));
-    b.insert(b.end(), r.begin(), r.end());
-  }
-  b.resize(b.size() + 4);
-  be_put_i16(b.data(), b.size() - 4, 51);
-  be_put_i16(b.data(), b.size() - 2, 4);
-  be_put_i16(b.data(), 2, static_cast<int16_t>(b.size()));
-  return b;
 }
 
 int64_t lct(int64_t node_us) { return CONVERTTIMESTAMP(node_us + J1970, CT_GMT_TO_LCT); }
@@ -124,7 +109,7 @@ Started start_all(Ctl& ctl, const char* name, int64_t window_us) {
   EXPECT_EQ(MEASOPEN(name, static_cast<int16_t>(std::strlen(name)), &s.filenum), 0);
   std::vector<std::vector<uint8_t>> recs;
   for (int16_t idx : {1, 2, 3, 5, 6, 7, 10, 14, 15, 16, 19, 20, 21}) recs.push_back(wildcard(idx));
-  auto buf = config(recs);
+  auto buf = meas_config(recs);
   EXPECT_EQ(MEASCONFIGURE(ctl.area, s.filenum, &s.id, reinterpret_cast<const char*>(buf.data())), 0);
   // Start on a whole second of the node clock, so window boundaries are exact.
   s.start = (PLAT_NOW_US() / 1000000 + 2) * 1000000;
@@ -260,14 +245,14 @@ TEST_F(MeasSim, ErrorsAreMeasureErrorNumbers) {
   Ctl ctl;
   int16_t fn = -1, id = -1;
   ASSERT_EQ(MEASOPEN("$DATA.MEAS.D03TEST", 18, &fn), 0);
-  auto good = config({wildcard(1)});
+  auto good = meas_config({wildcard(1)});
   Ctl bad;
   bad.area[7] = 0;
   EXPECT_EQ(MEASCONFIGURE(bad.area, fn, &id, reinterpret_cast<const char*>(good.data())), MEAS_E_CTLBLOCK);
   auto broken = good;
   be_put_i16(broken.data(), broken.size() - 4, 52);
   EXPECT_EQ(MEASCONFIGURE(ctl.area, fn, &id, reinterpret_cast<const char*>(broken.data())), MEAS_E_BADFORMAT);
-  auto unknown = config({wildcard(1)});
+  auto unknown = meas_config({wildcard(1)});
   be_put_i16(unknown.data(), 62, 99);
   EXPECT_EQ(MEASCONFIGURE(ctl.area, fn, &id, reinterpret_cast<const char*>(unknown.data())), MEAS_E_BADFORMAT);
   EXPECT_EQ(MEASCONTROL(ctl.area, 64, 0), MEAS_E_BADID);
@@ -382,7 +367,7 @@ TEST_F(MeasSim, SamplerIsTheOwnersChildAndIsReaped) {
     close(channel[0]);
     Ctl ctl;
     int16_t fn = -1, id = -1;
-    auto buf = config({wildcard(1)});
+    auto buf = meas_config({wildcard(1)});
     if (MEASOPEN("$DATA.MEAS.D05TEST", 18, &fn) != 0 ||
         MEASCONFIGURE(ctl.area, fn, &id, reinterpret_cast<const char*>(buf.data())) != 0 ||
         MEASCONTROL(ctl.area, id, 0) != 0)
@@ -421,7 +406,7 @@ TEST_F(MeasSim, AMeasurementWhoseSamplerIsStartingKeepsItsNumber) {
     Ctl ctl;
     int16_t fn = -1, id = -1;
     ASSERT_EQ(MEASOPEN("$DATA.MEAS.D06TEST", 18, &fn), 0);
-    auto buf = config({wildcard(1)});
+    auto buf = meas_config({wildcard(1)});
     ASSERT_EQ(MEASCONFIGURE(ctl.area, fn, &id, reinterpret_cast<const char*>(buf.data())), 0);
     EXPECT_EQ(id != 1, kept) << "owner " << owner;
     std::ifstream m1(node.root() + "/measure/m1");
@@ -452,7 +437,7 @@ TEST_F(MeasSim, NumbersReusedAtOnceByOtherProcessesStayTheirs) {
       // Each child ends at its first failure with 10 + the step as its status.
       Ctl ctl;
       std::string name = "$DATA.MEAS.D" + std::to_string(10 + p) + "RACE";
-      auto buf = config({wildcard(1)});
+      auto buf = meas_config({wildcard(1)});
       auto desc = wildcard(1);
       be_put_i16(desc.data(), 4, 1);
       for (int c = 0; c < kCycles; ++c) {
@@ -491,7 +476,7 @@ TEST_F(MeasSim, AReadSeesAStopOfItsOwnAtOnceAndAnothersSoon) {
   TestNode node(kSim);
   node.write_file("measure/rates", "CPU CPU=1 rate=10 gauge=7\n");
   Ctl ctl;
-  auto buf = config({wildcard(1)});
+  auto buf = meas_config({wildcard(1)});
   auto desc = wildcard(1);
   be_put_i16(desc.data(), 4, 1);
   auto start = [&](const char* name, int16_t* fn) {
@@ -607,7 +592,7 @@ TEST_F(MeasSim, SimulatedFourByteCountersDoNotWrap) {
   Ctl ctl;
   int16_t fn = -1, id = -1;
   ASSERT_EQ(MEASOPEN("$DATA.MEAS.D06TEST", 18, &fn), 0);
-  auto buf = config({wildcard(1)});
+  auto buf = meas_config({wildcard(1)});
   ASSERT_EQ(MEASCONFIGURE(ctl.area, fn, &id, reinterpret_cast<const char*>(buf.data())), 0);
   ASSERT_EQ(MEASCONTROL(ctl.area, id, 0), 0);
   int n = 0;
