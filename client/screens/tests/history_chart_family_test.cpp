@@ -1,5 +1,5 @@
 // The built KAVO's history chart against the real server family in a test
-// node with history on (10-second history intervals on a node clock eight
+// node with history on (10-second history intervals on a node clock four
 // times as fast): "Chart All CPUs for CPU Busy" fills one element per logical
 // CPU of this host with its stored busy values, and a forward stream follows
 // the database while a core of one CPU burns. Read through the automation
@@ -29,9 +29,6 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 QString NN(int n) { return QString("%1").arg(n, 2, 10, QChar('0')); }
-// The node clock's scale: history's start-up minute in 7.5 seconds, an
-// interval every 1.25 s (the busy figures are the host's over the real time).
-constexpr double kClockScale = 8;
 
 struct HistoryChartFamily : ::testing::Test {
   TestProcNode node{"BACKEND cpu real\nBACKEND process real\n"};
@@ -60,7 +57,7 @@ TEST_F(HistoryChartFamily, AllCpusChartShowsTheStoredBusyAndAForwardStreamFollow
   port = TEST_FREE_PORT();
   ASSERT_NE(port, 0);
   ASSERT_TRUE(node.start_kavo(KAVO_RUN_PATH, static_cast<uint16_t>(port), home,
-                              "hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\n", kClockScale))
+                              "hst01db $DATA.HIST.HST01DB\nhistory-dump-hst01db 10\n"))
       << Slurp(home);
   ASSERT_TRUE(kavo.Start(port));
   ASSERT_TRUE(kavo.HistoryListsLoaded());
