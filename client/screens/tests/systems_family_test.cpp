@@ -22,6 +22,7 @@
 #include <functional>
 #include <iostream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "client/screens/tests/kavo_program.h"
@@ -157,12 +158,21 @@ class AllSystemsAgainstTwoServers : public ::testing::Test {
     ASSERT_TRUE(KavoStartWith(client, dir.path(), ini.toLatin1(), {"log"}, &sock));
     Step("client started");
   }
+  // The client is asked to close, and the two families stop side by side
+  // while it ends.
   void TearDown() override {
-    KavoClose(client, sock);
-    for (Family* f : {&a, &b})
-      if (f->server.pid > 0) {
-        EXPECT_TRUE(f->server.stop()) << Slurp(f->log);
-      }
+    const bool running = client.state() != QProcess::NotRunning;
+    if (running) KavoAsk(sock, "close");
+    bool stopped[2] = {true, true};
+    std::thread other([&] {
+      if (b.server.pid > 0) stopped[1] = b.server.stop();
+    });
+    if (a.server.pid > 0) stopped[0] = a.server.stop();
+    other.join();
+    EXPECT_TRUE(stopped[0]) << Slurp(a.log);
+    EXPECT_TRUE(stopped[1]) << Slurp(b.log);
+    if (running && !client.waitForFinished(20000)) client.kill();
+    client.waitForFinished(5000);
   }
   QString Ask(const QString& line) { return Value(KavoAsk(sock, line)); }
   // A command that answers plain "ok".
