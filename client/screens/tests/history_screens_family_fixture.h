@@ -9,6 +9,7 @@
 #include "core/tests/family_fixture.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLocale>
@@ -17,6 +18,7 @@
 #include <QSize>
 #include <QStringList>
 #include <cmath>
+#include <iostream>
 #include <memory>
 
 #include "client/screens/tests/kavo_family_client.h"
@@ -68,6 +70,7 @@ struct BareFamily {
     kavo.Close();
     node.stop_all();
   }
+  // Its client is started, not waited for (ClientReady).
   std::string Start() {
     node.add_program("$SYSTEM.SYSTEM.JQKAVO", KAVO_JQKAVO_PATH);
     node.add_program("$SYSTEM.SYSTEM.NSKCOM", KAVO_NSKCOM_PATH);
@@ -77,9 +80,11 @@ struct BareFamily {
     if (port == 0) return "no free port";
     if (!node.start_kavo(KAVO_RUN_PATH, port, home)) return "the family without history did not start: " + slurp(home);
     relay = std::make_unique<TRequestRelay>(port);
-    if (relay->Port() == 0 || !kavo.Start(relay->Port())) return "the client of the family without history did not start";
+    if (relay->Port() == 0 || !kavo.Start(relay->Port(), "TEST1", false))
+      return "the client of the family without history did not start";
     return std::string();
   }
+  void ClientReady() { kavo.WaitForHook(); }
 };
 
 // The node with its family, the named processes and the client of every case.
@@ -135,7 +140,11 @@ struct Family {
     }
     return false;
   }
+  QElapsedTimer clock;
+  // Where the time goes: each step's end, said on stdout.
+  void Step(const char* what) { std::cout << "[" << clock.elapsed() / 1000.0 << " s] " << what << std::endl; }
   std::string Start() {
+    clock.start();
     node.add_program("$SYSTEM.SYSTEM.JQKAVO", KAVO_JQKAVO_PATH);
     node.add_program("$SYSTEM.SYSTEM.NSKCOM", KAVO_NSKCOM_PATH);
     node.add_program("$SYSTEM.SYSTEM.TMFSERVE", KAVO_TMFSERVE_PATH);
@@ -159,21 +168,30 @@ struct Family {
     node.write_file("measure/rates", "OSSCPU CPU=0 rate=10\nOSSNS CPU=" + std::to_string(cpu) + " PIN=" +
                                          std::to_string(pin) + " NAME=" + kNameServer + " rate=20 gauge=7\n");
     if (!node.start_kavo(KAVO_RUN_PATH, port, home, kConf)) return "the family did not start: " + slurp(home);
+    Step("family started");
     if (!Run("KAVO_IDLE_BURN=100", kBurner, burn_cpu)) return "no burner";
-    relay = std::make_unique<TRequestRelay>(port);
-    if (relay->Port() == 0 || !kavo.Start(relay->Port())) return "the client did not start";
-    // The family without history starts while this one stores its intervals.
+    // The family without history and its client start while this one's
+    // client starts and this family waits to store its first intervals.
     bare = std::make_unique<BareFamily>();
     bare_failed = bare->Start();
+    Step("family without history started");
+    relay = std::make_unique<TRequestRelay>(port);
+    if (relay->Port() == 0 || !kavo.Start(relay->Port())) return "the client did not start";
+    Step("client started");
+    if (bare_failed.empty()) bare->ClientReady();
+    Step("client of the family without history started");
     if (!kavo.HistoryListsLoaded()) return "the history lists did not load";
+    Step("history lists loaded");
     // The main process stores history only from the end of its start-up
     // wait: the child starts once an interval has been stored, so that the
     // interval of its start is.
     if (!MoreIntervals(1)) return "no history intervals stored";
+    Step("first interval stored");
     if (!StartTagged()) return "the tagged child did not start";
     if (!MoreIntervals(2)) return "no history intervals stored";
     StopTagged();
     if (!MoreIntervals(3)) return "no history intervals stored";
+    Step("three more stored");
     return std::string();
   }
   bool StartTagged() {

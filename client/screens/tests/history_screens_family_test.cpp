@@ -61,7 +61,10 @@ void HistoryScreensFamily::WithoutHistoryTheChainEndsWithEmptyListsAndNoDrillDow
   QThread::msleep(500);
   EXPECT_EQ(b.kavo.Ask("page"), page);
   EXPECT_EQ(b.relay->Count(245), sent);
-  fam().bare.reset();
+  // Its client is asked to close and its family stops; the client's end is
+  // waited for when the suite ends (it takes seconds on a busy host).
+  EXPECT_EQ(b.kavo.Ask("close"), "ok");
+  b.node.stop_all();
 }
 
 void HistoryScreensFamily::ListsHoldTheServersDatabasesOnceAndTheConfigButtonsAreEnabled() {
@@ -366,54 +369,67 @@ TEST_F(HistoryScreensFamily, ListsGridsDetailProcessStartStopAndExportAgainstThe
   {
     SCOPED_TRACE("WithoutHistoryTheChainEndsWithEmptyListsAndNoDrillDown");
     WithoutHistoryTheChainEndsWithEmptyListsAndNoDrillDown();
+    fam().Step("WithoutHistoryTheChainEndsWithEmptyListsAndNoDrillDown");
   }
   {
     SCOPED_TRACE("ListsHoldTheServersDatabasesOnceAndTheConfigButtonsAreEnabled");
     ListsHoldTheServersDatabasesOnceAndTheConfigButtonsAreEnabled();
+    fam().Step("ListsHoldTheServersDatabasesOnceAndTheConfigButtonsAreEnabled");
   }
   {
     SCOPED_TRACE("CpuGridShowsTheStoredIntervalsRatedAndRawAndStepsThroughThem");
     CpuGridShowsTheStoredIntervalsRatedAndRawAndStepsThroughThem();
+    fam().Step("CpuGridShowsTheStoredIntervalsRatedAndRawAndStepsThroughThem");
   }
   {
     SCOPED_TRACE("OssGridsShowTheSimulatedRecordsTheServerStored");
     OssGridsShowTheSimulatedRecordsTheServerStored();
+    fam().Step("OssGridsShowTheSimulatedRecordsTheServerStored");
   }
   {
     SCOPED_TRACE("CpuDetailOfCpuZeroFromTheOldestRecordShowsItsFiguresAndProcesses");
     CpuDetailOfCpuZeroFromTheOldestRecordShowsItsFiguresAndProcesses();
+    fam().Step("CpuDetailOfCpuZeroFromTheOldestRecordShowsItsFiguresAndProcesses");
   }
   {
     SCOPED_TRACE("ABurnerInItsCpuTopsCpuDetailAndItsNameOpensItsChart");
     ABurnerInItsCpuTopsCpuDetailAndItsNameOpensItsChart();
+    fam().Step("ABurnerInItsCpuTopsCpuDetailAndItsNameOpensItsChart");
   }
   {
     SCOPED_TRACE("ProcessSearchFindsTheBurnersFirstIntervalAndShowsEveryProcessOfIt");
     ProcessSearchFindsTheBurnersFirstIntervalAndShowsEveryProcessOfIt();
+    fam().Step("ProcessSearchFindsTheBurnersFirstIntervalAndShowsEveryProcessOfIt");
   }
   {
     SCOPED_TRACE("ScreenExportsOfCpuRecordsMatchTheStoredRecordsBeforeTheStop");
     ScreenExportsOfCpuRecordsMatchTheStoredRecordsBeforeTheStop();
+    fam().Step("ScreenExportsOfCpuRecordsMatchTheStoredRecordsBeforeTheStop");
   }
   {
     SCOPED_TRACE("StartStopListsTheChildStartedAndStoppedAndPagesBothWays");
     StartStopListsTheChildStartedAndStoppedAndPagesBothWays();
+    fam().Step("StartStopListsTheChildStartedAndStoppedAndPagesBothWays");
   }
   {
     SCOPED_TRACE("TheStartStopLayoutsKeepTheGroupsInsideTheSubPageAtEverySize");
     TheStartStopLayoutsKeepTheGroupsInsideTheSubPageAtEverySize();
+    fam().Step("TheStartStopLayoutsKeepTheGroupsInsideTheSubPageAtEverySize");
   }
   {
     SCOPED_TRACE("TheDailyDatabasesNewestDayAndALongExportCutOffByClear");
     TheDailyDatabasesNewestDayAndALongExportCutOffByClear();
+    fam().Step("TheDailyDatabasesNewestDayAndALongExportCutOffByClear");
   }
   {
     SCOPED_TRACE("TimeOfDayLimitsWriteTheStoredRecordsInsideThemOnly");
     TimeOfDayLimitsWriteTheStoredRecordsInsideThemOnly();
+    fam().Step("TimeOfDayLimitsWriteTheStoredRecordsInsideThemOnly");
   }
   {
     SCOPED_TRACE("AScriptSavedFromThePanelExportsThePagesRowsAndAnUnknownSystemFails");
     AScriptSavedFromThePanelExportsThePagesRowsAndAnUnknownSystemFails();
+    fam().Step("AScriptSavedFromThePanelExportsThePagesRowsAndAnUnknownSystemFails");
   }
 }
 

@@ -22,10 +22,12 @@ struct KavoFamilyClient {
   KavoFamilyClient(const KavoFamilyClient&) = delete;
   KavoFamilyClient& operator=(const KavoFamilyClient&) = delete;
 
-  // Started on system name at 127.0.0.1:port (1-second refresh).
-  bool Start(int port, const QString& system = "TEST1") {
-    return dir.isValid() && KavoStart(client, dir.path(), port, system, &sock);
+  // Started on system name at 127.0.0.1:port (1-second refresh); without
+  // wait, not waiting for the hook (WaitForHook does).
+  bool Start(int port, const QString& system = "TEST1", bool wait = true) {
+    return dir.isValid() && KavoStart(client, dir.path(), port, system, &sock, {}, wait);
   }
+  void WaitForHook() { KavoWaitForHook(client, sock); }
   // Started with the settings ini and the arguments args, in the folder
   // sub of the temporary folder; without wait, not waiting for the hook.
   bool StartWith(const QString& sub, const QByteArray& ini, const QStringList& args, bool wait = true) {

@@ -83,6 +83,16 @@ inline bool KavoWaitUntil(const QString& sock, int ms, const std::function<bool(
   return held || ok();
 }
 
+// The window's start-up runs before its event loop, so on a busy host the
+// hook answers only some time after the program starts: the first request
+// of a test waits for it here, as long as the program runs (three minutes
+// at most).
+inline void KavoWaitForHook(QProcess& p, const QString& sock) {
+  QDeadlineTimer ready(180000);
+  while (!ready.hasExpired() && p.state() == QProcess::Running)
+    if (KavoAsk(sock, "page").startsWith("ok")) break;
+}
+
 // Starts the program with dir as its home and settings folder, KAVO.ini
 // holding ini, with the program's arguments args; the hook's socket is
 // dir/kavo.sock. False when the settings cannot be written or the program
@@ -114,29 +124,24 @@ inline bool KavoStartWith(QProcess& p, const QString& dir, const QByteArray& ini
   p.setProcessEnvironment(e);
   p.start(program.isEmpty() ? QString(KAVO_BIN) : program, args);
   if (!p.waitForStarted(10000)) return false;
-  if (!wait) return true;
-  // The window's start-up runs before its event loop, so on a busy host the
-  // hook answers only some time after the program starts: the first request
-  // of a test waits for it here, as long as the program runs.
-  QDeadlineTimer ready(180000);
-  while (!ready.hasExpired() && p.state() == QProcess::Running)
-    if (KavoAsk(*sock, "page").startsWith("ok")) break;
+  if (wait) KavoWaitForHook(p, *sock);
   return true;
 }
 
 // Starts the program with dir as its home and settings folder, its default
 // system at 127.0.0.1:port, with the program's arguments args; the hook's
 // socket is dir/kavo.sock. False when the settings cannot be written or the
-// program does not start.
+// program does not start. Without wait, it returns once the program has
+// started (KavoWaitForHook waits for its hook).
 inline bool KavoStart(QProcess& p, const QString& dir, int port, const QString& system, QString* sock,
-                      const QStringList& args = {}) {
+                      const QStringList& args = {}, bool wait = true) {
   return KavoStartWith(p, dir,
                        QString("[User Settings]\r\nExist=TRUE\r\nRefresh Rate=1\r\nCPU Yellow=80\r\nCPU Red=90\r\n[Collector_Default]\r\n"
                                "Addr=127.0.0.1\r\nPort=%1\r\nName=%2\r\n")
                            .arg(port)
                            .arg(system)
                            .toLatin1(),
-                       args, sock);
+                       args, sock, QString(), wait);
 }
 
 // Ends a program the test started: "close" through the hook, killed when it

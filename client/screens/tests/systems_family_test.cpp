@@ -4,7 +4,8 @@
 // through the automation hook as a user clicks: the probes, marking and
 // unmarking, Pause/Resume of probing, the Detail page's frames and their top
 // processes, and the change of monitored system from the grid, a frame and the
-// system list. Runs alone: it starts two families and burns a core.
+// system list. Each case starts two families of its own; the one with the
+// Detail page burns a core and runs alone, the other shares the family pool.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <iostream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "client/screens/tests/kavo_program.h"
@@ -122,14 +124,22 @@ class AllSystemsAgainstTwoServers : public ::testing::Test {
   QTemporaryDir dir;
   QProcess client;
   QString sock;
+  QElapsedTimer clock;
+  bool probed[4] = {true, true, true, true};  // the rows marked in the settings
+
+  // Where the time goes: each step's start, said on stdout.
+  void Step(const char* what) { std::cout << "[" << clock.elapsed() / 1000.0 << " s] " << what << std::endl; }
 
   void SetUp() override {
+    clock.start();
     a.port = TEST_FREE_PORT();
     b.port = TEST_FREE_PORT();
     while (b.port == a.port) b.port = TEST_FREE_PORT();
     ASSERT_TRUE(a.port && b.port);
     ASSERT_EQ(a.Start(), "");
+    Step("first family started");
     ASSERT_EQ(b.Start(), "");
+    Step("second family started");
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     closed = TEST_FREE_PORT();
     while (closed == a.port || closed == b.port || closed == silent.serverPort()) closed = TEST_FREE_PORT();
@@ -139,19 +149,30 @@ class AllSystemsAgainstTwoServers : public ::testing::Test {
     const int ports[] = {a.port, b.port, closed, int(silent.serverPort())};
     const char* names[] = {"\\SYSA", "\\SYSB", "\\CLOSED", "\\SILENT"};
     for (int i = 0; i < 4; ++i)
-      ini += QString("[Collector_%1]\r\nAddr=127.0.0.1\r\nPort=%2\r\nName=%3\r\nProbe=TRUE\r\n")
+      ini += QString("[Collector_%1]\r\nAddr=127.0.0.1\r\nPort=%2\r\nName=%3\r\nProbe=%4\r\n")
                  .arg(i + 1)
                  .arg(ports[i])
-                 .arg(names[i]);
+                 .arg(names[i])
+                 .arg(probed[i] ? "TRUE" : "FALSE");
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     ASSERT_TRUE(KavoStartWith(client, dir.path(), ini.toLatin1(), {"log"}, &sock));
+    Step("client started");
   }
+  // The client is asked to close, and the two families stop side by side
+  // while it ends.
   void TearDown() override {
-    KavoClose(client, sock);
-    for (Family* f : {&a, &b})
-      if (f->server.pid > 0) {
-        EXPECT_TRUE(f->server.stop()) << Slurp(f->log);
-      }
+    const bool running = client.state() != QProcess::NotRunning;
+    if (running) KavoAsk(sock, "close");
+    bool stopped[2] = {true, true};
+    std::thread other([&] {
+      if (b.server.pid > 0) stopped[1] = b.server.stop();
+    });
+    if (a.server.pid > 0) stopped[0] = a.server.stop();
+    other.join();
+    EXPECT_TRUE(stopped[0]) << Slurp(a.log);
+    EXPECT_TRUE(stopped[1]) << Slurp(b.log);
+    if (running && !client.waitForFinished(20000)) client.kill();
+    client.waitForFinished(5000);
   }
   QString Ask(const QString& line) { return Value(KavoAsk(sock, line)); }
   // A command that answers plain "ok".
@@ -183,7 +204,10 @@ class AllSystemsAgainstTwoServers : public ::testing::Test {
   }
 };
 
-TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) {
+// Probing one by one and all at once, marking and unmarking, Pause and
+// Resume. Burns no core: shares the family pool.
+TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseAndSimultaneousProbing) {
+  Step("sequential probing");
   // ---- sequential probing: the servers answer, the other two end red.
   ASSERT_EQ(Until("page", 30000, [](const QString& v) { return v == "6"; }), "6");
   ExpectAnswered(1, "\\SYSA");
@@ -195,6 +219,7 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
               "Unable to reach System");
     EXPECT_EQ(Fore(row), "#ff0000");
   }
+  Step("red rows shown");
   // The servers are probed on meanwhile.
   const QString t1 = Cell(4, 1), t2 = Cell(4, 2);
   EXPECT_NE(Until("cell AS_StringAlignGrid 4 1", 60000, [&](const QString& v) { return v != t1 && !v.isEmpty(); }),
@@ -203,6 +228,7 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
             t2);
   EXPECT_EQ(Ask("tabtext Main_TabSheet_Systems"), "*Systems");
 
+  Step("probed again");
   // ---- marking and unmarking by clicks on column 0.
   Do("click Systems_TabSheet_Basic");
   ASSERT_EQ(Until("get AS_StringAlignGrid enabled", 30000, [](const QString& v) { return v == "true"; }), "true");
@@ -218,6 +244,7 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   EXPECT_EQ(Ask("get AS_RzButton_Connect enabled"), "true");
   Until("cell AS_StringAlignGrid 7 2", 60000, [](const QString& v) { return !v.trimmed().isEmpty(); });
 
+  Step("marked");
   // ---- Pause stops every probe, Resume starts them again; the global pause holds the button.
   EXPECT_EQ(Ask("get AS_RzButton_Connect text"), "Pause");
   Do("click AS_RzButton_Connect");
@@ -235,13 +262,16 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   EXPECT_EQ(Ask("get AS_RzButton_Connect text"), "Pause");
   Do("click Main_SpeedButton_Connect");
 
+  Step("paused and resumed");
   // ---- "Simultaneous update requests": every marked row is probed in each
   // 5-second cycle, so the second server's last update moves on by about 5
   // seconds at a time (one after the other, by 10: every other cycle). The
-  // median step allows for a cycle missed on a busy host.
+  // median step allows for a cycle missed on a busy host. The first change
+  // may come from a cycle begun before the box was checked: the steps are
+  // counted from it, until there are four (31 seconds at most).
   Do("set C_CheckBox_Systems checked true");
   QStringList updates{Cell(4, 2)};
-  for (QDeadlineTimer window(31000); !window.hasExpired();) {
+  for (QDeadlineTimer window(31000); !window.hasExpired() && updates.size() < 6;) {
     Pause(250);
     const QString t = Cell(4, 2);
     if (!t.isEmpty() && t != updates.last()) updates << t;
@@ -256,6 +286,27 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   std::sort(steps.begin(), steps.end());
   EXPECT_LE(steps[steps.size() / 2], 7) << updates.join(' ').toStdString();
 
+  Step("simultaneous window");
+}
+
+// The two servers marked, the other two not (as the case above leaves
+// them): the Detail page's frames with a burned core, and the change of
+// monitored system. Burns a core: runs alone.
+struct AllSystemsTwoMarked : AllSystemsAgainstTwoServers {
+  AllSystemsTwoMarked() { probed[2] = probed[3] = false; }
+};
+
+TEST_F(AllSystemsTwoMarked, DetailFramesTopProcessesAndTheChangeOfSystem) {
+  ASSERT_EQ(Until("page", 30000, [](const QString& v) { return v == "6"; }), "6");
+  ExpectAnswered(1, "\\SYSA");
+  ExpectAnswered(2, "\\SYSB");
+  for (int row : {3, 4}) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(Cell(0, row), "");
+    EXPECT_EQ(Fore(row), "#a0a0a4");
+  }
+  ASSERT_EQ(Until("get AS_StringAlignGrid enabled", 30000, [](const QString& v) { return v == "true"; }), "true");
+  Step("both servers answered");
   // ---- Detail: one frame per marked system, two per line; one bar per host CPU.
   Do("click Systems_TabSheet_Detail");
   EXPECT_EQ(Ask("page"), "2");
@@ -290,6 +341,7 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   EXPECT_NE(f1[1], "0,0");
   EXPECT_EQ(f1[1].section(',', 1), "0");  // beside the first
   EXPECT_EQ(Ask("frame G_SysFrame2").section(' ', 0, 0), "0");  // unmarked: no frame shown
+  Step("burner in its frame");
   // A left press on the burned CPU's bar shows its busiest processes until
   // the release. The burner is among them; it heads them only on a host
   // where nothing else of that CPU is as busy (a loaded host's own
@@ -317,6 +369,7 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   Do("cpurelease G_SysFrame0");
   EXPECT_EQ(Ask("get AS_Panel_TProc visible"), "false");
 
+  Step("burner listed");
   // ---- the pressed bar's list is the server's own for that CPU, entry by
   // entry. The server's lists change from one collection interval to the
   // next, so kavo-request asks 207 again and again while the client probes;
@@ -350,6 +403,7 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   }
   burn.end();
 
+  Step("server's list compared");
   // ---- a click on the other server's name switches to it.
   Do("click Systems_TabSheet_Basic");
   Do("leftclick AS_StringAlignGrid 1 1");  // the system already monitored
@@ -365,6 +419,7 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   const QString busy = "get SO_RzLabel_Busy" + NN(cpus - 1) + " text";
   EXPECT_FALSE(Until(busy, 60000, [](const QString& v) { return !v.trimmed().isEmpty(); }).trimmed().isEmpty());
 
+  Step("switched to the second");
   // ---- the first server's frame button switches back.
   Do("click Systems_TabSheet_Detail");
   EXPECT_TRUE(Ask("systemhint G_SysFrame0").startsWith("Left-click to jump to this System"));
@@ -372,6 +427,7 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   EXPECT_EQ(Until("get SO_Panel_Name text", 60000, [](const QString& v) { return v == "\\SYSA"; }), "\\SYSA");
   EXPECT_EQ(ActionsLog().count("User Changed"), 2);
 
+  Step("switched back");
   // ---- the system list: the other server while globally paused resumes and reconnects.
   Do("click Main_SpeedButton_Connect");
   Do("activate Main_RzComboBox_System 0");  // the monitored one: nothing
@@ -382,6 +438,7 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   EXPECT_EQ(Until("get SO_Panel_Name text", 60000, [](const QString& v) { return v == "\\SYSB"; }), "\\SYSB");
   EXPECT_EQ(Ask("get Main_Panel_System text"), "\\SYSB");
 
+  Step("system list");
   // ---- the monitored family stopped and started again: the client reconnects by itself.
   ASSERT_TRUE(b.server.stop()) << Slurp(b.log);
   b.node.stop_all();
@@ -389,6 +446,7 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   EXPECT_FALSE(Until("get Main_Panel_Status text", 60000, [](const QString& v) {
                  return !v.trimmed().isEmpty();
                }).trimmed().isEmpty());
+  Step("connection gone");
   ASSERT_EQ(b.Start(), "");
   EXPECT_EQ(Until("get Main_Panel_Status text", 120000, [](const QString& v) { return v.trimmed().isEmpty(); })
                 .trimmed(),
@@ -396,7 +454,7 @@ TEST_F(AllSystemsAgainstTwoServers, ProbesMarksPauseDetailAndTheChangeOfSystem) 
   EXPECT_EQ(Until("get SO_Panel_Name text", 60000, [](const QString& v) { return v == "\\SYSB"; }), "\\SYSB");
   const QString cpu0 = "get SO_RzLabel_Busy00 text";
   EXPECT_FALSE(Until(cpu0, 60000, [](const QString& v) { return !v.trimmed().isEmpty(); }).trimmed().isEmpty());
-  std::cout << "reconnected after the restart\n";
+  Step("reconnected after the restart");
 }
 
 }  // namespace
