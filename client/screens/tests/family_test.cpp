@@ -360,15 +360,28 @@ TEST_F(FamilyScreens, CpuPagesAndPriorityChartsFollowABurner) {
     SCOPED_TRACE(c);
     EXPECT_EQ(AskUntil(sock, "get CS_RzLabel_Idle" + NN(c) + " text", 120000, IsNumber).left(3), "ok ");
     EXPECT_EQ(Ask(sock, "get CS_RzLabel_Cpu" + NN(c) + " visible"), "ok true");
-    // The other pages' rows are filled as well (their pages are not shown);
-    // the PCB count the host has no counterpart of stays blank, never a 0,
-    // and so does the TLE total.
-    EXPECT_FALSE(Value(Ask(sock, "get MD_RzLabel_Phy" + NN(c) + " text")).trimmed().isEmpty());
-    EXPECT_EQ(Value(Ask(sock, "get PT_RzLabel_T" + NN(c) + " text")).trimmed(), "");
   }
   for (int c = cpus; c < 16; ++c) EXPECT_EQ(Ask(sock, "get CS_RzLabel_Cpu" + NN(c) + " visible"), "ok false") << c;
   EXPECT_EQ(Ask(sock, "get CS_RzLabel_CpuAll text"), "ok All");
+  // The other pages' rows, filled from the stored replies when their page
+  // shows; the PCB count the host has no counterpart of stays blank, never
+  // a 0, and so does the TLE total.
+  ASSERT_EQ(Ask(sock, "click Cpus_TabSheet_MD"), "ok");
+  for (int c = 0; c < cpus; ++c)
+    EXPECT_FALSE(Value(AskUntil(sock, "get MD_RzLabel_Phy" + NN(c) + " text", 20000, [](const QString& v) {
+                   return !v.trimmed().isEmpty();
+                 })).trimmed().isEmpty())
+        << c;
+  ASSERT_EQ(Ask(sock, "click Cpus_TabSheet_PT"), "ok");
+  for (int c = 0; c < cpus; ++c) {
+    EXPECT_FALSE(Value(AskUntil(sock, "get PT_RzLabel_Cpu" + NN(c) + " text", 20000, [](const QString& v) {
+                   return !v.trimmed().isEmpty();
+                 })).trimmed().isEmpty())
+        << c;
+    EXPECT_EQ(Value(Ask(sock, "get PT_RzLabel_T" + NN(c) + " text")).trimmed(), "") << c;
+  }
   EXPECT_EQ(Value(Ask(sock, "get PT_RzLabel_TLE text")).trimmed(), "");
+  ASSERT_EQ(Ask(sock, "click Cpus_TabSheet_CS"), "ok");
 
   // The burner takes the quietest CPU this test may run on; only a CPU that
   // is quiet otherwise can show the burner's priority alone (screenshots
