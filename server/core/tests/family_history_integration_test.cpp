@@ -261,6 +261,18 @@ TEST_F(FamilyRun, HistoryOffTheBatchingQueueStaysDrained) {
   }
 }
 
+// The first interval that holds a record of every CPU ("" for none). The
+// intervals before it are the family's start: the main process keeps
+// history records from its first interval tick on, which falls in the
+// collectors' burst of that interval (some of its records come before it),
+// and a collector on a busy CPU may send its first record an interval or
+// more after the others.
+std::string first_with_every_cpu(const std::map<std::string, std::map<int, int>>& h, int cpus) {
+  for (auto& [start, by_cpu] : h)
+    if (static_cast<int>(by_cpu.size()) >= cpus) return start;
+  return "";
+}
+
 // Every interval from first to last holds every CPU's record once; the
 // intervals without a record of every CPU are counted in *incomplete.
 void expect_each_cpu_once(const std::map<std::string, std::map<int, int>>& h, const std::string& first,
@@ -302,9 +314,15 @@ TEST_F(FamilyRun, AKilledHistoryWriterLosesNoInterval) {
     if (writer < 0) sleep_s(0.5);
   }
   ASSERT_GT(writer, 0) << "no family process holds " << path;
-  sleep_s(4);  // a few records
+  // A few records, and one interval with every CPU's before the first kill.
+  sleep_s(4);
   std::map<std::string, std::map<int, int>> before = cpu_entities(node);
-  ASSERT_FALSE(before.empty());
+  for (int i = 0; i < 120 && first_with_every_cpu(before, cpus).empty(); ++i) {
+    sleep_s(0.5);
+    before = cpu_entities(node);
+  }
+  const std::string first = first_with_every_cpu(before, cpus);
+  ASSERT_FALSE(first.empty()) << "no interval with every CPU's record before the kills";
   // Ten times: kill -9 of the writer at a random moment of an interval;
   // process control starts a new one when the next record comes (15 s of
   // the node clock later) and sends it what waited.
@@ -328,14 +346,14 @@ TEST_F(FamilyRun, AKilledHistoryWriterLosesNoInterval) {
   std::map<std::string, std::map<int, int>> after = cpu_entities(node);
   ASSERT_FALSE(after.empty());
   EXPECT_GT(after.rbegin()->first, before.rbegin()->first);
-  // From the first record on, every CPU once in every interval: the record
-  // a writer dies with stays queued in the main process and goes again to
-  // the next writer (the last interval may still be on its way).
+  // From the first interval with every CPU's record on, every CPU once in
+  // every interval: the record a writer dies with stays queued in the main
+  // process and goes again to the next writer (the last interval may still
+  // be on its way).
   ASSERT_GE(after.size(), 2u);
   int64_t incomplete = 0;
   std::string which;
-  expect_each_cpu_once(after, after.begin()->first, std::prev(after.end(), 2)->first, cpus, kIntervalS, &incomplete,
-                       &which);
+  expect_each_cpu_once(after, first, std::prev(after.end(), 2)->first, cpus, kIntervalS, &incomplete, &which);
   EXPECT_EQ(incomplete, 0) << "intervals missing a CPU after " << kKills << " kills:" << which;
 }
 
@@ -356,14 +374,17 @@ TEST_F(FamilyRun, AfterATakeoverEveryIntervalHoldsItsCpuRecordsOnce) {
                                      static_cast<uint16_t>(p[4]));
   pid_t backup = static_cast<pid_t>((static_cast<uint32_t>(static_cast<uint16_t>(b[3])) << 16) |
                                     static_cast<uint16_t>(b[4]));
-  // Two intervals written, then the kill early in the next one.
+  // Two intervals written, the first of them with every CPU's record, then
+  // the kill early in the next one.
   std::map<std::string, std::map<int, int>> h;
-  for (int i = 0; i < 120 && h.size() < 2; ++i) {
+  std::string first;
+  for (int i = 0; i < 120 && (first.empty() || h.rbegin()->first == first); ++i) {
     sleep_s(1);
     h = cpu_entities(node);
+    first = first_with_every_cpu(h, cpus);
   }
-  ASSERT_GE(h.size(), 2u);
-  std::string first = h.begin()->first;
+  ASSERT_FALSE(first.empty()) << "no interval with every CPU's record before the takeover";
+  ASSERT_GT(h.rbegin()->first, first);
   std::set<pid_t> old;
   for (pid_t pid : TEST_NODE_PIDS(node.root()))
     if (pid != backup) old.insert(pid);
