@@ -404,9 +404,13 @@ namespace {
 // the half interval: it would be filed under the next interval, whose own
 // record would then be dropped as a second one of its CPU. Such a record is
 // the interval before's when its CPU has no record there yet but had one in
-// the interval before that, the record covers the whole span since that one
-// came (its elapsed time is that span, in the node's clock or the real one:
-// no new collector in between), and most of that span lies before t.
+// the interval before that, most of the span since that one came lies
+// before t, and the record covers either that whole span (the collector
+// sampled late: its elapsed time is the span, in the node's clock or the
+// real one, no new collector in between) or one whole interval (it sampled
+// on time and its record reached this task late: a busy host that left the
+// main process or the collector's send without a turn for more than half
+// an interval). A new collector's first record covers less than either.
 // What is known of the CPU of a record (unpacked into u, its CPU at
 // cpu_at): nullptr for a CPU outside the slots.
 HISTORY_CPU_SEEN* seen_of(HISTORY_DATA_CONTEXT& c, const uint8_t* r, int16_t length, int cpu_at, uint8_t* u,
@@ -429,7 +433,9 @@ int64_t cpu_record_interval(HISTORY_DATA_CONTEXT& c, int64_t t, int64_t i, int64
   bool late = false;
   if (s.node_at > 0 && s.interval == t - 2 * i) {
     int64_t span = now - s.node_at;
-    late = (whole(span) || whole(real - s.real_at)) && now - span / 2 < t;
+    const bool sampled_late = whole(span) || whole(real - s.real_at);
+    const bool delivered_late = whole(i) || whole(PLAT_NODE_TO_REAL_US(i));
+    late = (sampled_late || delivered_late) && now - span / 2 < t;
   }
   const int64_t processes_back = s.processes_back;
   s = HISTORY_CPU_SEEN{late ? t - i : t, now, real, 0};

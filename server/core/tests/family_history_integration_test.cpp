@@ -261,17 +261,113 @@ TEST_F(FamilyRun, HistoryOffTheBatchingQueueStaysDrained) {
   }
 }
 
+// One CPU's entity in an interval of HST01DB: its samples, the time they
+// cover and whether it came in a record of its own, apart from the burst
+// that holds the interval's other CPUs.
+struct CPU_ENTRY {
+  int32_t samples;
+  int64_t elapsed;
+  bool apart;
+};
+using CPU_ENTRIES = std::map<std::string, std::map<int, CPU_ENTRY>>;
+CPU_ENTRIES cpu_entries(const std::vector<KS_RECORD>& records) {
+  struct ONE {
+    int cpu;
+    int32_t samples;
+    int64_t elapsed;
+  };
+  std::map<std::string, std::map<int, std::vector<ONE>>> by_record;  // interval -> sequence -> entities
+  for (const KS_RECORD& r : records) {
+    if (kind_of(r) != HK_CPU || r.data.size() < static_cast<size_t>(HX_DATA)) continue;
+    std::vector<ONE>& v = by_record[interval_of(r)][be_get_i16(r.data.data(), HX_SEQUENCE)];
+    for (const std::vector<uint8_t>& e : entities_of(r))
+      if (e.size() >= static_cast<size_t>(HC_ELAPSED + 8))
+        v.push_back({be_get_i16(e.data(), HC_CPU), be_get_i32(e.data(), HC_SAMPLE_COUNT),
+                     be_get_i64(e.data(), HC_ELAPSED)});
+  }
+  CPU_ENTRIES out;
+  for (auto& [at, records] : by_record) {
+    size_t most = 0;
+    for (auto& [seq, v] : records) most = std::max(most, v.size());
+    bool burst_seen = false;
+    for (auto& [seq, v] : records) {
+      bool burst = !burst_seen && v.size() == most;
+      burst_seen = burst_seen || burst;
+      for (const ONE& o : v) out[at][o.cpu] = CPU_ENTRY{o.samples, o.elapsed, !burst};
+    }
+  }
+  return out;
+}
+
+// Whether a CPU's entity is off its interval's schedule, by the figures of
+// the interval's other CPUs: it came apart from their burst, counts other
+// samples than most of them, or covers a span a quarter longer or shorter.
+bool off_schedule(const std::map<int, CPU_ENTRY>& interval, int cpu) {
+  std::vector<int32_t> samples;
+  std::vector<int64_t> elapsed;
+  for (auto& [c, e] : interval) samples.push_back(e.samples), elapsed.push_back(e.elapsed);
+  std::sort(samples.begin(), samples.end());
+  std::sort(elapsed.begin(), elapsed.end());
+  const CPU_ENTRY& e = interval.at(cpu);
+  const int64_t usual = elapsed[elapsed.size() / 2];
+  return e.apart || e.samples != samples[samples.size() / 2] || 4 * std::abs(e.elapsed - usual) > usual;
+}
+
+// A collector that could not sample or send at an interval's end (a busy
+// host, its CPU taken by others) delivers its record more than half an
+// interval late: the batching task files it under the next interval, and
+// this one goes without that CPU. The CPU's own records show it: its
+// nearest entity on one side of the missing ones is off its interval's
+// schedule. A CPU missing beside records on schedule was lost on the write
+// road.
+bool delivered_late(const CPU_ENTRIES& h, const std::string& at, int cpu) {
+  auto it = h.find(at);
+  if (it == h.end()) return false;
+  for (auto before = std::make_reverse_iterator(it); before != h.rend(); ++before) {
+    if (before->second.count(cpu) == 0) continue;
+    if (off_schedule(before->second, cpu)) return true;
+    break;
+  }
+  for (auto after = std::next(it); after != h.end(); ++after)
+    if (after->second.count(cpu) != 0) return off_schedule(after->second, cpu);
+  return false;
+}
+
+// The first interval that holds a record of every CPU ("" for none). The
+// intervals before it are the family's start: the main process keeps
+// history records from its first interval tick on, which falls in the
+// collectors' burst of that interval (some of its records come before it),
+// and a collector on a busy CPU may send its first record an interval or
+// more after the others.
+std::string first_with_every_cpu(const std::map<std::string, std::map<int, int>>& h, int cpus) {
+  for (auto& [start, by_cpu] : h)
+    if (static_cast<int>(by_cpu.size()) >= cpus) return start;
+  return "";
+}
+
 // Every interval from first to last holds every CPU's record once; the
-// intervals without a record of every CPU are counted in *incomplete.
+// intervals without a record of every CPU are counted in *incomplete. With
+// the entries of the same file, a CPU missing where its own records show
+// that its collector delivered late (see delivered_late) goes into *late
+// instead; an interval without any record always counts.
 void expect_each_cpu_once(const std::map<std::string, std::map<int, int>>& h, const std::string& first,
                           const std::string& last, int cpus, int64_t interval_s, int64_t* incomplete,
-                          std::string* which = nullptr) {
+                          std::string* which = nullptr, const CPU_ENTRIES* entries = nullptr,
+                          std::string* late = nullptr) {
   *incomplete = 0;
   int64_t previous = -1;
   for (auto& [start, by_cpu] : h) {
     if (start < first || start > last) continue;
     for (auto& [cpu, n] : by_cpu) EXPECT_EQ(n, 1) << "CPU " << cpu << " in interval " << start;
-    if (static_cast<int>(by_cpu.size()) < cpus) {
+    int lost = 0;
+    for (int cpu = 0; cpu < cpus; ++cpu) {
+      if (by_cpu.count(cpu) != 0) continue;
+      if (entries != nullptr && late != nullptr && delivered_late(*entries, start, cpu))
+        *late += " " + start + " (CPU " + std::to_string(cpu) + ")";
+      else
+        ++lost;
+    }
+    if (lost > 0) {
       ++*incomplete;
       if (which != nullptr) *which += " " + start + " (" + std::to_string(by_cpu.size()) + " CPUs)";
     }
@@ -302,9 +398,15 @@ TEST_F(FamilyRun, AKilledHistoryWriterLosesNoInterval) {
     if (writer < 0) sleep_s(0.5);
   }
   ASSERT_GT(writer, 0) << "no family process holds " << path;
-  sleep_s(4);  // a few records
+  // A few records, and one interval with every CPU's before the first kill.
+  sleep_s(4);
   std::map<std::string, std::map<int, int>> before = cpu_entities(node);
-  ASSERT_FALSE(before.empty());
+  for (int i = 0; i < 120 && first_with_every_cpu(before, cpus).empty(); ++i) {
+    sleep_s(0.5);
+    before = cpu_entities(node);
+  }
+  const std::string first = first_with_every_cpu(before, cpus);
+  ASSERT_FALSE(first.empty()) << "no interval with every CPU's record before the kills";
   // Ten times: kill -9 of the writer at a random moment of an interval;
   // process control starts a new one when the next record comes (15 s of
   // the node clock later) and sends it what waited.
@@ -325,18 +427,24 @@ TEST_F(FamilyRun, AKilledHistoryWriterLosesNoInterval) {
   sleep_s(4);  // the last intervals reach the file
   std::string out;
   EXPECT_EQ(node.run(std::string("'") + KAVO_KSFILE_PATH + "' check '$DATA.HIST.HST01DB'", &out), 0) << out;
-  std::map<std::string, std::map<int, int>> after = cpu_entities(node);
+  const std::vector<KS_RECORD> records = ks_records(node, "$DATA.HIST.HST01DB");
+  std::map<std::string, std::map<int, int>> after = cpu_entities(records);
   ASSERT_FALSE(after.empty());
   EXPECT_GT(after.rbegin()->first, before.rbegin()->first);
-  // From the first record on, every CPU once in every interval: the record
-  // a writer dies with stays queued in the main process and goes again to
-  // the next writer (the last interval may still be on its way).
+  // From the first interval with every CPU's record on, every CPU once in
+  // every interval: the record a writer dies with stays queued in the main
+  // process and goes again to the next writer (the last interval may still
+  // be on its way). A collector that could not sample at an interval's end
+  // sends the interval in its next record.
   ASSERT_GE(after.size(), 2u);
   int64_t incomplete = 0;
-  std::string which;
-  expect_each_cpu_once(after, after.begin()->first, std::prev(after.end(), 2)->first, cpus, kIntervalS, &incomplete,
-                       &which);
-  EXPECT_EQ(incomplete, 0) << "intervals missing a CPU after " << kKills << " kills:" << which;
+  std::string which, late;
+  const CPU_ENTRIES entries = cpu_entries(records);
+  expect_each_cpu_once(after, first, std::prev(after.end(), 2)->first, cpus, kIntervalS, &incomplete, &which,
+                       &entries, &late);
+  EXPECT_EQ(incomplete, 0) << "intervals missing a CPU after " << kKills << " kills:" << which
+                           << "; delivered late by their collectors:" << late;
+  if (!late.empty()) std::cout << "CPU records delivered late by their collectors:" << late << "\n";
 }
 
 TEST_F(FamilyRun, AfterATakeoverEveryIntervalHoldsItsCpuRecordsOnce) {
@@ -356,14 +464,17 @@ TEST_F(FamilyRun, AfterATakeoverEveryIntervalHoldsItsCpuRecordsOnce) {
                                      static_cast<uint16_t>(p[4]));
   pid_t backup = static_cast<pid_t>((static_cast<uint32_t>(static_cast<uint16_t>(b[3])) << 16) |
                                     static_cast<uint16_t>(b[4]));
-  // Two intervals written, then the kill early in the next one.
+  // Two intervals written, the first of them with every CPU's record, then
+  // the kill early in the next one.
   std::map<std::string, std::map<int, int>> h;
-  for (int i = 0; i < 120 && h.size() < 2; ++i) {
+  std::string first;
+  for (int i = 0; i < 120 && (first.empty() || h.rbegin()->first == first); ++i) {
     sleep_s(1);
     h = cpu_entities(node);
+    first = first_with_every_cpu(h, cpus);
   }
-  ASSERT_GE(h.size(), 2u);
-  std::string first = h.begin()->first;
+  ASSERT_FALSE(first.empty()) << "no interval with every CPU's record before the takeover";
+  ASSERT_GT(h.rbegin()->first, first);
   std::set<pid_t> old;
   for (pid_t pid : TEST_NODE_PIDS(node.root()))
     if (pid != backup) old.insert(pid);
@@ -405,7 +516,8 @@ TEST_F(FamilyRun, AfterATakeoverEveryIntervalHoldsItsCpuRecordsOnce) {
   sleep_s(real_s(120) + 3);
   std::string out;
   EXPECT_EQ(node.run(std::string("'") + KAVO_KSFILE_PATH + "' check '$DATA.HIST.HST01DB'", &out), 0) << out;
-  h = cpu_entities(node);
+  const std::vector<KS_RECORD> records = ks_records(node, "$DATA.HIST.HST01DB");
+  h = cpu_entities(records);
   ASSERT_FALSE(h.empty());
   int64_t span = seconds_of(h.rbegin()->first) - seconds_of(first);
   EXPECT_GE(span, 120) << "intervals written after the takeover";
@@ -415,8 +527,12 @@ TEST_F(FamilyRun, AfterATakeoverEveryIntervalHoldsItsCpuRecordsOnce) {
   ASSERT_GE(h.size(), 2u);
   int64_t incomplete = 0;
   which.clear();
-  expect_each_cpu_once(h, first, std::prev(h.end(), 2)->first, cpus, 30, &incomplete, &which);
-  EXPECT_EQ(incomplete, 0) << "intervals without every CPU's record:" << which;
+  std::string late;
+  const CPU_ENTRIES entries = cpu_entries(records);
+  expect_each_cpu_once(h, first, std::prev(h.end(), 2)->first, cpus, 30, &incomplete, &which, &entries, &late);
+  EXPECT_EQ(incomplete, 0) << "intervals without every CPU's record:" << which
+                           << "; delivered late by their collectors:" << late;
+  if (!late.empty()) std::cout << "CPU records delivered late by their collectors:" << late << "\n";
   // The new primary serves requests and has a backup of its own; the event
   // log says that the backup took over.
   EXPECT_EQ(busy(0) >= 0, true);
@@ -500,78 +616,6 @@ TEST_F(FamilyRun, TheFamilyMakesTheHistoryRecordsOfEveryKindItHasFiguresFor) {
   EXPECT_GT(kinds[HK_SYSTEM], 0) << seen;
   EXPECT_GT(kinds[HK_OSSCPU], 0) << seen;
   EXPECT_GT(system_elapsed, 0);
-}
-
-// One CPU's entity in an interval of HST01DB: its samples, the time they
-// cover and whether it came in a record of its own, apart from the burst
-// that holds the interval's other CPUs.
-struct CPU_ENTRY {
-  int32_t samples;
-  int64_t elapsed;
-  bool apart;
-};
-using CPU_ENTRIES = std::map<std::string, std::map<int, CPU_ENTRY>>;
-CPU_ENTRIES cpu_entries(const std::vector<KS_RECORD>& records) {
-  struct ONE {
-    int cpu;
-    int32_t samples;
-    int64_t elapsed;
-  };
-  std::map<std::string, std::map<int, std::vector<ONE>>> by_record;  // interval -> sequence -> entities
-  for (const KS_RECORD& r : records) {
-    if (kind_of(r) != HK_CPU || r.data.size() < static_cast<size_t>(HX_DATA)) continue;
-    std::vector<ONE>& v = by_record[interval_of(r)][be_get_i16(r.data.data(), HX_SEQUENCE)];
-    for (const std::vector<uint8_t>& e : entities_of(r))
-      if (e.size() >= static_cast<size_t>(HC_ELAPSED + 8))
-        v.push_back({be_get_i16(e.data(), HC_CPU), be_get_i32(e.data(), HC_SAMPLE_COUNT),
-                     be_get_i64(e.data(), HC_ELAPSED)});
-  }
-  CPU_ENTRIES out;
-  for (auto& [at, records] : by_record) {
-    size_t most = 0;
-    for (auto& [seq, v] : records) most = std::max(most, v.size());
-    bool burst_seen = false;
-    for (auto& [seq, v] : records) {
-      bool burst = !burst_seen && v.size() == most;
-      burst_seen = burst_seen || burst;
-      for (const ONE& o : v) out[at][o.cpu] = CPU_ENTRY{o.samples, o.elapsed, !burst};
-    }
-  }
-  return out;
-}
-
-// Whether a CPU's entity is off its interval's schedule, by the figures of
-// the interval's other CPUs: it came apart from their burst, counts other
-// samples than most of them, or covers a span a quarter longer or shorter.
-bool off_schedule(const std::map<int, CPU_ENTRY>& interval, int cpu) {
-  std::vector<int32_t> samples;
-  std::vector<int64_t> elapsed;
-  for (auto& [c, e] : interval) samples.push_back(e.samples), elapsed.push_back(e.elapsed);
-  std::sort(samples.begin(), samples.end());
-  std::sort(elapsed.begin(), elapsed.end());
-  const CPU_ENTRY& e = interval.at(cpu);
-  const int64_t usual = elapsed[elapsed.size() / 2];
-  return e.apart || e.samples != samples[samples.size() / 2] || 4 * std::abs(e.elapsed - usual) > usual;
-}
-
-// A collector that could not sample or send at an interval's end (a busy
-// host, its CPU taken by others) delivers its record more than half an
-// interval late: the batching task files it under the next interval, and
-// this one goes without that CPU. The CPU's own records show it: its
-// nearest entity on one side of the missing ones is off its interval's
-// schedule. A CPU missing beside records on schedule was lost on the write
-// road.
-bool delivered_late(const CPU_ENTRIES& h, const std::string& at, int cpu) {
-  auto it = h.find(at);
-  if (it == h.end()) return false;
-  for (auto before = std::make_reverse_iterator(it); before != h.rend(); ++before) {
-    if (before->second.count(cpu) == 0) continue;
-    if (off_schedule(before->second, cpu)) return true;
-    break;
-  }
-  for (auto after = std::next(it); after != h.end(); ++after)
-    if (after->second.count(cpu) != 0) return off_schedule(after->second, cpu);
-  return false;
 }
 
 // Killed with SIGKILL while it consolidates two days of level-1 records

@@ -101,8 +101,9 @@ TEST_F(Batching, RecordsAreFiledUnderTheIntervalEndingAtTheNearestBoundary) {
 
 TEST_F(Batching, ALateCpuRecordIsFiledUnderTheIntervalItCovers) {
   // 120-s intervals. CPU 0's record of 10:08 came at 10:10:00; the next one
-  // comes at the time given, covering the span given; then the on-time one
-  // at 10:14:00. The intervals each record is filed under, by busy value.
+  // comes at the time given, covering the span given (the span since 10:10
+  // when its collector sampled late, one interval when only its delivery
+  // was late); then the on-time one at 10:14:00. The intervals each record is filed under, by busy value.
   struct Case {
     const char* what;
     const char* received;
@@ -112,6 +113,9 @@ TEST_F(Batching, ALateCpuRecordIsFiledUnderTheIntervalItCovers) {
       {"late by 70 s: the interval it covers", "20240501101310", 190, "20240501101000"},
       {"late by 110 s", "20240501101350", 230, "20240501101000"},
       {"on time", "20240501101200", 120, "20240501101000"},
+      {"sampled on time, delivered 70 s late (a whole interval)", "20240501101310", 120, "20240501101000"},
+      {"sampled on time, delivered 110 s late", "20240501101350", 118, "20240501101000"},
+      {"a whole interval on time after a lost one", "20240501101400", 120, "20240501101200"},
       {"a new collector's first (a short span)", "20240501101310", 10, "20240501101200"},
       {"two intervals in one (most of it in the later)", "20240501101410", 250, "20240501101200"},
   };
