@@ -337,10 +337,20 @@ TEST_F(FilePageServer, StatusPagesOfTheFamilyAndOfABurningProcessAndTheirErrors)
   ASSERT_EQ(first.size(), 2u);
   ASSERT_GE(c0, 0);
   double use = std::atof(first[1].bytes.substr(378, 6).c_str());
-  double own = static_cast<double>(c1 - c0) * 100.0 /
-               static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(w1 - w0).count());
-  // The server's window lies inside the span the kernel's figures cover.
-  EXPECT_NEAR(use, own, 25.0) << first[1].bytes.substr(378, 6);
+  // The server's window (the 2-s pause between its two readings, a little
+  // more on a busy host) lies inside the span the kernel's figures cover:
+  // the burner's time in it is at most its time over the span, and at least
+  // that less the span's time outside the window (the burner's tasks share
+  // one thread: one core at most). On a busy host the burner's share moves
+  // within the span, so its busy times are compared, not its percentages.
+  const double span_s =
+      static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(w1 - w0).count()) / 1e6;
+  const double own_s = static_cast<double>(c1 - c0) / 1e6;
+  const double tick_s = 2.0 / static_cast<double>(sysconf(_SC_CLK_TCK)) + 0.05;
+  EXPECT_LE(use / 100 * 2.0, own_s + tick_s)
+      << first[1].bytes.substr(378, 6) << " % of the window; the kernel: " << own_s << " s of " << span_s << " s";
+  EXPECT_GE(use / 100 * span_s, own_s - (span_s - 2.0) - tick_s)
+      << first[1].bytes.substr(378, 6) << " % of the window; the kernel: " << own_s << " s of " << span_s << " s";
   EXPECT_GT(use, 0.0);
   std::vector<BLOCK> idle = ask(247, page_request("$KAVO", "02"), false, "--resend 1 --pause 2000");
   ASSERT_EQ(idle.size(), 2u);
