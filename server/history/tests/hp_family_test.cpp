@@ -12,8 +12,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "core/tests/family_fixture.h"
 #include "history/hs_db.h"
@@ -118,22 +120,37 @@ TEST_F(FamilyRun, AShortProcessIsListedInTheIntervalItRanIn) {
   EXPECT_GE(early, 3) << "children that started and ended early in their interval";
 }
 
-TEST_F(FamilyRun, AProcessMovedBetweenCpusHasOneHistoryRecordPerInterval) {
-  if (cpus < 2) GTEST_SKIP() << "one CPU: no process can move";
-  start(kHistoryOn, 16);
-  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+namespace {
+
+// The first two cores the test may run on whose CPUs differ (-1, -1: none).
+std::pair<int, int> two_cpus_cores() {
+  const std::set<int> mine = affinity_of(0);
+  for (int a : mine)
+    for (int b : mine)
+      if (b > a && PI_CPU_OF_CORE(0, a) != PI_CPU_OF_CORE(0, b)) return {a, b};
+  return {-1, -1};
+}
+
+// A child that works a fifth of the time, moved between cores of two CPUs
+// every `every_node_s` of the node clock, has one record in each of six
+// intervals, and every process one per interval.
+void moved_child_has_one_record_per_interval(FamilyRun& f, double every_node_s) {
+  const auto [core_a, core_b] = two_cpus_cores();
+  if (f.cpus < 2 || core_a < 0) GTEST_SKIP() << "the test runs in one CPU: its child cannot move";
+  f.start(kHistoryOn, 16);
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_TRUE(f.all_collecting(150)) << slurp(f.home);
+  TestProcNode& node = f.node;
   pid_t child = busy_child();
   ASSERT_GT(child, 0);
   const int32_t pin = PI_PIN_OF_PID(child);
-  // Moved between the first cores of two CPUs every 13.6 s of the node
-  // clock: between samples (10 s) and within each interval (40 s).
-  const auto every = std::chrono::milliseconds(static_cast<int>(real_s(13.6) * 1000));
+  const auto every = std::chrono::milliseconds(static_cast<int>(f.real_s(every_node_s) * 1000));
   std::atomic<bool> stop{false};
   std::thread mover([&] {
     for (int k = 0; !stop; ++k) {
       cpu_set_t one;
       CPU_ZERO(&one);
-      CPU_SET(k % 2, &one);
+      CPU_SET(k % 2 == 0 ? core_a : core_b, &one);
       sched_setaffinity(child, sizeof one, &one);
       std::this_thread::sleep_for(every);
     }
@@ -190,4 +207,19 @@ TEST_F(FamilyRun, AProcessMovedBetweenCpusHasOneHistoryRecordPerInterval) {
     }
   }
   EXPECT_EQ(twice, 0) << "of " << all << " process records:" << which;
+}
+
+}  // namespace
+
+// Moved every 13.6 s of the node clock: between samples (10 s) and within
+// each interval (40 s).
+TEST_F(FamilyRun, AProcessMovedBetweenCpusHasOneHistoryRecordPerInterval) {
+  moved_child_has_one_record_per_interval(*this, 13.6);
+}
+
+// Moved every 2.7 s of the node clock: several times in each sample, so that
+// a sample often finds it in another CPU than the one before, and each
+// collector's part of an interval is a short one.
+TEST_F(FamilyRun, AProcessMovedSeveralTimesPerSampleHasOneHistoryRecordPerInterval) {
+  moved_child_has_one_record_per_interval(*this, 2.7);
 }
