@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/tests/family_fixture.h"
 #include "history/hs_db.h"
@@ -122,21 +123,23 @@ TEST_F(FamilyRun, AShortProcessIsListedInTheIntervalItRanIn) {
 
 namespace {
 
-// The first two cores the test may run on whose CPUs differ (-1, -1: none).
-std::pair<int, int> two_cpus_cores() {
-  const std::set<int> mine = affinity_of(0);
-  for (int a : mine)
-    for (int b : mine)
-      if (b > a && PI_CPU_OF_CORE(0, a) != PI_CPU_OF_CORE(0, b)) return {a, b};
-  return {-1, -1};
+// The first cores the test may run on, one in each of n CPUs (fewer when
+// it may not run in n CPUs).
+std::vector<int> cores_of_cpus(size_t n) {
+  std::vector<int> out;
+  std::set<int16_t> taken;
+  for (int core : affinity_of(0))
+    if (out.size() < n && taken.insert(PI_CPU_OF_CORE(0, core)).second) out.push_back(core);
+  return out;
 }
 
-// A child that works a fifth of the time, moved between cores of two CPUs
-// every `every_node_s` of the node clock, has one record in each of six
-// intervals, and every process one per interval.
-void moved_child_has_one_record_per_interval(FamilyRun& f, double every_node_s) {
-  const auto [core_a, core_b] = two_cpus_cores();
-  if (f.cpus < 2 || core_a < 0) GTEST_SKIP() << "the test runs in one CPU: its child cannot move";
+// A child that works a fifth of the time, moved from core to core of n CPUs
+// in turn every `every_node_s` of the node clock, has one record in each of
+// six intervals, and every process one per interval.
+void moved_child_has_one_record_per_interval(FamilyRun& f, double every_node_s, size_t n) {
+  const std::vector<int> cores = cores_of_cpus(n);
+  if (f.cpus < static_cast<int>(n) || cores.size() < n)
+    GTEST_SKIP() << "the test runs in fewer than " << n << " CPUs";
   f.start(kHistoryOn, 16);
   if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(f.all_collecting(150)) << slurp(f.home);
@@ -150,7 +153,7 @@ void moved_child_has_one_record_per_interval(FamilyRun& f, double every_node_s) 
     for (int k = 0; !stop; ++k) {
       cpu_set_t one;
       CPU_ZERO(&one);
-      CPU_SET(k % 2 == 0 ? core_a : core_b, &one);
+      CPU_SET(cores[static_cast<size_t>(k) % cores.size()], &one);
       sched_setaffinity(child, sizeof one, &one);
       std::this_thread::sleep_for(every);
     }
@@ -211,15 +214,24 @@ void moved_child_has_one_record_per_interval(FamilyRun& f, double every_node_s) 
 
 }  // namespace
 
-// Moved every 13.6 s of the node clock: between samples (10 s) and within
-// each interval (40 s).
+// Moved between two CPUs every 13.6 s of the node clock: between samples
+// (10 s) and within each interval (40 s).
 TEST_F(FamilyRun, AProcessMovedBetweenCpusHasOneHistoryRecordPerInterval) {
-  moved_child_has_one_record_per_interval(*this, 13.6);
+  moved_child_has_one_record_per_interval(*this, 13.6, 2);
 }
 
-// Moved every 2.7 s of the node clock: several times in each sample, so that
-// a sample often finds it in another CPU than the one before, and each
-// collector's part of an interval is a short one.
+// Moved between two CPUs every 2.7 s of the node clock: several times in
+// each sample, so that a sample often finds it in another CPU than the one
+// before, and each collector's part of an interval is a short one.
 TEST_F(FamilyRun, AProcessMovedSeveralTimesPerSampleHasOneHistoryRecordPerInterval) {
-  moved_child_has_one_record_per_interval(*this, 2.7);
+  moved_child_has_one_record_per_interval(*this, 2.7, 2);
+}
+
+// Moved around three CPUs every 6.7 s of the node clock: once or twice
+// between two samples, so that no sample finds it in the CPU of the sample
+// before. Each collector's first reading of a process that came from
+// another CPU counts none of its time; the time it ran between its last
+// reading in the CPU it left and its move is counted there.
+TEST_F(FamilyRun, AProcessInAnotherCpuAtEverySampleHasOneHistoryRecordPerInterval) {
+  moved_child_has_one_record_per_interval(*this, 6.7, 3);
 }
