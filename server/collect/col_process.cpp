@@ -75,18 +75,38 @@ void end_record(const COL_PROCESS_CONFIG& cfg, COL_PROCESS& p, int64_t sample_ti
   history_ap(cfg, p, 0, t0, sample, block);
 }
 
-// Whether the process of a record runs on, in another CPU now.
-bool runs_elsewhere(const COL_PROCESS_CONFIG& cfg, const COL_PROCESS& p) {
+// Whether the process of a record runs on, in another CPU now; time_us:
+// its process time now.
+bool runs_elsewhere(const COL_PROCESS_CONFIG& cfg, const COL_PROCESS& p, int64_t* time_us) {
   int16_t first = cfg.cpu;
   bool moved = false;
-  return PI_PIN_ORIGIN(cfg.cpu, be_get_u16(p.rec, PR_PIN), be_get_i64(p.rec, PR_ENTRY + GE_CREATED), &first, &moved);
+  return PI_PIN_ORIGIN(cfg.cpu, be_get_u16(p.rec, PR_PIN), be_get_i64(p.rec, PR_ENTRY + GE_CREATED), &first, &moved,
+                       time_us);
+}
+
+// A process that went to another CPU is counted here up to this reading of
+// its process time: the collector of the CPU it went to counts it from its
+// own first reading there (which counts none), so the time it ran between
+// its last reading here and its move would be lost. A process moved at
+// every sample would have no busy time in any CPU, and no history record.
+// Only when its last reading here is of this interval (the running record
+// holds a sample): the running record sent at the dump keeps only its key
+// fields, without the creation time, until its next sample, and a span
+// before the dump is the interval before's.
+void count_until_away(COL_PROCESS& p, int64_t time_us, int64_t clock) {
+  const INTV64 c = COL_INTV64_GET(p.rec, PR_BUSY);
+  if (c.last_time == 0 || clock < c.last_time || time_us < c.last_counter) return;
+  if (be_get_i16(p.hist, HR_REC_LENGTH) != HR_PROCESS_LENGTH || be_get_i32(p.hist, HP_SAMPLE_COUNT) <= 0) return;
+  be_put_i64(p.hist, HP_BUSY, be_get_i64(p.hist, HP_BUSY) + (time_us - c.last_counter));
+  be_put_i64(p.hist, HP_ELAPSED, be_get_i64(p.hist, HP_ELAPSED) + (clock - c.last_time));
 }
 
 // Ends (or, when already ended, deletes) the records of PINs from..to. A
 // process no longer listed here that runs in another CPU now has not ended:
 // its record is marked away (when may_have_moved).
 void process_unused(const COL_PROCESS_CONFIG& cfg, COL_PROCESS_LIST& records, int32_t from, int32_t to,
-                    int64_t sample_time, int64_t t0, uint8_t* sample, MSG_BLOCK& block, bool may_have_moved = true) {
+                    int64_t sample_time, int64_t clock, int64_t t0, uint8_t* sample, MSG_BLOCK& block,
+                    bool may_have_moved = true) {
   if (from > to) return;
   auto it = records.lower_bound(from);
   while (it != records.end() && it->first <= to) {
@@ -99,7 +119,9 @@ void process_unused(const COL_PROCESS_CONFIG& cfg, COL_PROCESS_LIST& records, in
       it = records.erase(it);
       continue;
     }
-    if (may_have_moved && runs_elsewhere(cfg, it->second)) {
+    int64_t time_us = 0;
+    if (may_have_moved && runs_elsewhere(cfg, it->second, &time_us)) {
+      count_until_away(it->second, time_us, clock);
       set_flags(it->second.rec, static_cast<uint16_t>((f | PRF_AWAY) & ~(PRF_NEW | PRF_SEND)));
       ++it;
       continue;
@@ -487,16 +509,16 @@ void UT_COLLECTOR_PROCESSINFO(const COL_PROCESS_CONFIG& cfg, bool first_pass, in
     for (int16_t i = 0; i < count; ++i) {
       const uint8_t* e = buf.data() + 2 + GETINFOLIST_ENTRY_LEN * i;
       int32_t pin = be_get_u16(e, GE_PIN);
-      process_unused(cfg, records, last + 1, pin - 1, sample_time, t0, sample, block);
+      process_unused(cfg, records, last + 1, pin - 1, sample_time, clock, t0, sample, block);
       last = pin;
       if ((be_get_u16(e, GE_STATE) & 0x1F) == 1) {
-        process_unused(cfg, records, pin, pin, sample_time, t0, sample, block, false);
+        process_unused(cfg, records, pin, pin, sample_time, clock, t0, sample, block, false);
         continue;
       }
       place_info(cfg, records, e, first_pass, sample_time, clock, interval, t0, history_due, sample, block);
     }
   }
-  process_unused(cfg, records, last + 1, 0x7FFFFFFF, sample_time, t0, sample, block);
+  process_unused(cfg, records, last + 1, 0x7FFFFFFF, sample_time, clock, t0, sample, block);
   // Records of processes that went to another CPU hand their history on at
   // the dump and go.
   if (!history_due) return;

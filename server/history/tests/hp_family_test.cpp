@@ -12,8 +12,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/tests/family_fixture.h"
 #include "history/hs_db.h"
@@ -118,22 +121,39 @@ TEST_F(FamilyRun, AShortProcessIsListedInTheIntervalItRanIn) {
   EXPECT_GE(early, 3) << "children that started and ended early in their interval";
 }
 
-TEST_F(FamilyRun, AProcessMovedBetweenCpusHasOneHistoryRecordPerInterval) {
-  if (cpus < 2) GTEST_SKIP() << "one CPU: no process can move";
-  start(kHistoryOn, 16);
-  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+namespace {
+
+// The first cores the test may run on, one in each of n CPUs (fewer when
+// it may not run in n CPUs).
+std::vector<int> cores_of_cpus(size_t n) {
+  std::vector<int> out;
+  std::set<int16_t> taken;
+  for (int core : affinity_of(0))
+    if (out.size() < n && taken.insert(PI_CPU_OF_CORE(0, core)).second) out.push_back(core);
+  return out;
+}
+
+// A child that works a fifth of the time, moved from core to core of n CPUs
+// in turn every `every_node_s` of the node clock, has one record in each of
+// six intervals, and every process one per interval.
+void moved_child_has_one_record_per_interval(FamilyRun& f, double every_node_s, size_t n) {
+  const std::vector<int> cores = cores_of_cpus(n);
+  if (f.cpus < static_cast<int>(n) || cores.size() < n)
+    GTEST_SKIP() << "the test runs in fewer than " << n << " CPUs";
+  f.start(kHistoryOn, 16);
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_TRUE(f.all_collecting(150)) << slurp(f.home);
+  TestProcNode& node = f.node;
   pid_t child = busy_child();
   ASSERT_GT(child, 0);
   const int32_t pin = PI_PIN_OF_PID(child);
-  // Moved between the first cores of two CPUs every 13.6 s of the node
-  // clock: between samples (10 s) and within each interval (40 s).
-  const auto every = std::chrono::milliseconds(static_cast<int>(real_s(13.6) * 1000));
+  const auto every = std::chrono::milliseconds(static_cast<int>(f.real_s(every_node_s) * 1000));
   std::atomic<bool> stop{false};
   std::thread mover([&] {
     for (int k = 0; !stop; ++k) {
       cpu_set_t one;
       CPU_ZERO(&one);
-      CPU_SET(k % 2, &one);
+      CPU_SET(cores[static_cast<size_t>(k) % cores.size()], &one);
       sched_setaffinity(child, sizeof one, &one);
       std::this_thread::sleep_for(every);
     }
@@ -190,4 +210,28 @@ TEST_F(FamilyRun, AProcessMovedBetweenCpusHasOneHistoryRecordPerInterval) {
     }
   }
   EXPECT_EQ(twice, 0) << "of " << all << " process records:" << which;
+}
+
+}  // namespace
+
+// Moved between two CPUs every 13.6 s of the node clock: between samples
+// (10 s) and within each interval (40 s).
+TEST_F(FamilyRun, AProcessMovedBetweenCpusHasOneHistoryRecordPerInterval) {
+  moved_child_has_one_record_per_interval(*this, 13.6, 2);
+}
+
+// Moved between two CPUs every 2.7 s of the node clock: several times in
+// each sample, so that a sample often finds it in another CPU than the one
+// before, and each collector's part of an interval is a short one.
+TEST_F(FamilyRun, AProcessMovedSeveralTimesPerSampleHasOneHistoryRecordPerInterval) {
+  moved_child_has_one_record_per_interval(*this, 2.7, 2);
+}
+
+// Moved around three CPUs every 6.7 s of the node clock: once or twice
+// between two samples, so that no sample finds it in the CPU of the sample
+// before. Each collector's first reading of a process that came from
+// another CPU counts none of its time; the time it ran between its last
+// reading in the CPU it left and its move is counted there.
+TEST_F(FamilyRun, AProcessInAnotherCpuAtEverySampleHasOneHistoryRecordPerInterval) {
+  moved_child_has_one_record_per_interval(*this, 6.7, 3);
 }

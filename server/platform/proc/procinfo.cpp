@@ -466,7 +466,7 @@ int16_t PI_MYCPU() {
   return logical_of_core(core);
 }
 
-bool PI_PIN_ORIGIN(int16_t cpu, int32_t pin, int64_t created, int16_t* first_cpu, bool* moved) {
+bool PI_PIN_ORIGIN(int16_t cpu, int32_t pin, int64_t created, int16_t* first_cpu, bool* moved, int64_t* time_us) {
   *first_cpu = cpu;
   *moved = false;
   if (process_sim()) return false;
@@ -478,6 +478,7 @@ bool PI_PIN_ORIGIN(int16_t cpu, int32_t pin, int64_t created, int16_t* first_cpu
   if (!real_process(pid, &p) || p.pin != pin || (created != 0 && p.created != created)) return false;
   *first_cpu = s->first_cpu.load(std::memory_order_relaxed);
   *moved = (s->flags.load(std::memory_order_relaxed) & PIN_MOVED) != 0;
+  if (time_us != nullptr) *time_us = p.time_us;
   return true;
 }
 

@@ -230,9 +230,11 @@ int16_t PI_CPU_OF_CORE(int32_t pid, int32_t core);
 int32_t PI_PID_OF_PIN(int32_t pin);
 // Whether the process of a PIN (created at that Julian time; 0: any) still
 // runs: then first_cpu is the CPU it was first seen in and moved tells
-// whether it has run in another CPU since. False (first_cpu := cpu) when it
-// has ended, and always with the simulated backend, whose processes stay.
-bool PI_PIN_ORIGIN(int16_t cpu, int32_t pin, int64_t created, int16_t* first_cpu, bool* moved);
+// whether it has run in another CPU since, and time_us (when given) its
+// process time now. False (first_cpu := cpu) when it has ended, and always
+// with the simulated backend, whose processes stay.
+bool PI_PIN_ORIGIN(int16_t cpu, int32_t pin, int64_t created, int16_t* first_cpu, bool* moved,
+                   int64_t* time_us = nullptr);
 // The placing of the process of a PIN (created at that Julian time; 0: any)
 // by the CPU collector of cpu. True for the node's first placing of it (that
 // collector counts it new), false for every later one, in whatever CPU, with
