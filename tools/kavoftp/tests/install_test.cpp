@@ -393,7 +393,11 @@ TEST_F(KavoFtpInstall, APutThatFailsInTheMiddleChangesNothingAndIsRetriedAlone) 
     for (const auto& e : fs::directory_iterator(Vol("INST2"), ec)) {
       const std::string f = e.path().filename().string();
       // The large file's (the small one goes under the same name first).
-      if (f.rfind(".stor.", 0) == 0 && f.find("ZZKFTTMP") != std::string::npos && fs::file_size(e.path(), ec) > (1 << 20)) {
+      if (f.rfind(".stor.", 0) != 0 || f.find("ZZKFTTMP") == std::string::npos) continue;
+      // A file gone since the listing (the small one's) has no size: its
+      // error's size is the largest there is.
+      const uintmax_t size = fs::file_size(e.path(), ec);
+      if (!ec && size > (1 << 20)) {
         session = std::atoi(f.c_str() + 6);
         return session > 0;
       }
