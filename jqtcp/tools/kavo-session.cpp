@@ -216,7 +216,14 @@ void load_message(const OPTIONS& o, int i, int k, std::string& m) {
   int text = len - head;
   int at = std::min(n, text);
   std::memcpy(p + head, id, static_cast<size_t>(at));
-  for (int c = (i + k + at) % 26; at < text; ++at, c = c == 25 ? 0 : c + 1) p[head + at] = static_cast<char>('a' + c);
+  // The letters from a run of the alphabet, made longer when a message needs it.
+  static std::string letters;
+  if (letters.size() < static_cast<size_t>(text) + 26) {
+    size_t was = letters.size();
+    letters.resize(static_cast<size_t>(text) + 26);
+    for (size_t x = was; x < letters.size(); ++x) letters[x] = static_cast<char>('a' + x % 26);
+  }
+  if (at < text) std::memcpy(p + head + at, letters.data() + (i + k + at) % 26, static_cast<size_t>(text - at));
   if (!JQ_PUT_LENGTH_FIELD(p, static_cast<int16_t>(o.offset), static_cast<int16_t>(o.width), static_cast<int16_t>(o.base),
                            len))
     std::fprintf(stderr, "kavo-session: %d bytes do not fit the length field\n", len);
