@@ -41,6 +41,7 @@ struct IO_STATE {
   uint64_t seq = 0;
   int16_t last_error_any = 0;  // the last error of a call without a valid file
   std::vector<bool (*)()> prewait;  // run before every wait for readiness
+  std::vector<bool (*)()> idle;     // run when the wait on any file finds nothing
   std::deque<DONE_ENTRY> done;      // oldest first
   size_t done_tidy_at = 1024;       // the stale entries go when there are more
 };
@@ -305,6 +306,11 @@ void PLAT_IO_ADD_PREWAIT(bool (*fn)()) {
   if (std::find(w.begin(), w.end(), fn) == w.end()) w.push_back(fn);
 }
 
+void PLAT_IO_ADD_IDLE(bool (*fn)()) {
+  auto& w = io().idle;
+  if (std::find(w.begin(), w.end(), fn) == w.end()) w.push_back(fn);
+}
+
 void PLAT_IO_ADD_OPENER(PLAT_OPENER opener) {
   auto& o = io().openers;
   if (std::find(o.begin(), o.end(), opener) == o.end()) o.push_back(opener);
@@ -505,6 +511,11 @@ int16_t AWAITIOX(int16_t* filenum, char** buffer_addr, int32_t* count, int32_t* 
       int16_t cc = op->cc;
       delete op;
       return cc;
+    }
+    if (f == nullptr) {
+      bool started = false;
+      for (auto fn : io().idle) started = fn() || started;
+      if (started) continue;
     }
     if (!has_outstanding(f)) return fail(FENONEOUT);
     if (polled && time_limit >= 0 && PLAT_MONO_US() >= deadline) {
