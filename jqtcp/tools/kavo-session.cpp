@@ -35,6 +35,7 @@
 // index word I, scroll word K: 2 one on, 3 a page on, 4 one back, 5 a page
 // back) and prints its title, its index word after the scroll and its lines.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -212,7 +213,11 @@ void load_message(const OPTIONS& o, int i, int k, std::string& m) {
   char* p = m.data();
   std::memset(p, 'H', static_cast<size_t>(head));
   char id[32];
-  int n = std::snprintf(id, sizeof id, "%d:%d:", i, k);
+  char* e = std::to_chars(id, id + 12, i).ptr;
+  *e++ = ':';
+  e = std::to_chars(e, e + 12, k).ptr;
+  *e++ = ':';
+  int n = static_cast<int>(e - id);
   int text = len - head;
   int at = std::min(n, text);
   std::memcpy(p + head, id, static_cast<size_t>(at));
