@@ -34,6 +34,7 @@ constexpr int32_t JQ_RECV_MAX = 30040;
 constexpr int32_t JQ_FIELD = 20;            // name, host and service fields of the definition
 constexpr int32_t JQ_DEFINITION_LEN = 130;
 constexpr int16_t JQ_SEND_RETRIES = 5;      // re-posts of a send that failed with 4005
+constexpr int32_t JQ_SEND_MAX = 57344;      // the most one send takes (several WRITEs together)
 constexpr int32_t JQ_TOKEN_LEN = 16;        // ACCEPT_TOKEN: JULIANTIMESTAMP(3), reference, 0
 constexpr int32_t JQ_NAME_KEY_LEN = 50;     // int16 name length and 48 characters
 
@@ -155,6 +156,9 @@ struct SESSION_CURRENT {
   char* recv_buffer;
   int32_t short_reads;       // READs answered with a message longer than their read count
   int16_t send_retries;      // re-posts of the oldest WRITE after 4005
+  int16_t send_held;         // -1: its WRITEs wait to be sent when the round's messages are in
+  int32_t send_group;        // the WRITEs (oldest first) the outstanding send carries
+  char* send_buffer;         // those WRITEs one after the other, when there are several
   int peer_len;              // of the accepted connection's getpeername_nw
   // kept over the resets: the task's own
   MQUEUE reads;
@@ -201,6 +205,10 @@ bool JQ_PUT_LENGTH_FIELD(char* msg, int16_t offset, int16_t width, int16_t base,
 // Opens a session or listener socket on the TCP/IP process (jqtcp_session.cpp):
 // 0 or a socket error number.
 int16_t UT_SOCKET_OPEN(const char* name, int16_t* socket);
+// Sends the WRITEs held by the sessions (several of a session in one send):
+// run when every message and completion already there has been taken, and
+// before each wait. True when it started a send.
+bool JQ_SEND_HELD();
 // Takes the parked connection of that peer onto a socket of its own and
 // closes it (a connection accepted for a session that has gone).
 void JQ_DROP_PARKED(const char* tcpip_name, const char* peer);

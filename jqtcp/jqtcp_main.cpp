@@ -7,6 +7,7 @@
 #include "jqtcp/jqtcp.h"
 #include "platform/base/bigendian.h"
 #include "platform/io/fileio.h"
+#include "platform/io/filetable.h"
 #include "platform/proc/pair.h"
 #include "platform/proc/proc.h"
 #include "platform/proc/registry.h"
@@ -91,6 +92,11 @@ void TDS_USER_MAIN() {
   // Every wait of the program is the runtime's: the replies of one round go
   // to each opener together.
   PLAT_IO_BATCH_MESSAGES(true);
+  // A session's WRITEs that came in one round go in one send, once every
+  // message and completion already there has been taken (and before any
+  // wait).
+  PLAT_IO_ADD_IDLE(JQ_SEND_HELD);
+  PLAT_IO_ADD_PREWAIT(JQ_SEND_HELD);
   int16_t listener = -1;
   TDS_TASK_START(TASK_TCPIP_ACCEPT, &listener, JQ_LISTENER_QUEUE_DEPTH, 0, 0, 0, 65535);
   TDS_TASK_START(TASK_RECEIVE, nullptr, 0, 0, 0, 0, 65535);

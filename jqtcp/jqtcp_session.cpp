@@ -5,7 +5,9 @@
 // whole and answered when sent; each READ is answered with exactly one
 // message cut from the received bytes by its length field. The close shuts
 // the connection and returns the task to the pool.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "jqtcp/jqtcp.h"
 #include "platform/base/errors.h"
@@ -23,6 +25,9 @@ namespace {
 // Tags of the socket calls.
 enum : int32_t { TAG_OPTION = 0, TAG_SHUTDOWN = 1, TAG_ACCEPT = 4, TAG_PEER = 5, TAG_CONNECT = 6, TAG_RECV = 7,
                  TAG_SEND = 8, TAG_KEEPALIVE = 9 };
+
+// The sessions whose WRITEs wait to be sent, in the order they came.
+std::vector<SESSION_CURRENT*> g_send_held, g_send_taking;
 
 struct TASK_VARS {
   int16_t own_queue;
@@ -74,6 +79,7 @@ void S_RESET_CURRENT(SESSION_CURRENT& s) {
   s.recv_offset = s.recv_count = 0;
   s.short_reads = 0;
   s.send_retries = 0;
+  s.send_group = 0;
   std::memset(&s.listener_request_msg, 0, sizeof s.listener_request_msg);
   std::memset(&s.cancel_msg, 0, sizeof s.cancel_msg);
   s.peer_len = 0;
@@ -212,18 +218,44 @@ void S_DEFINE_SESSION_1(TASK_VARS& t, SESSION_MSG* m) {
 
 // ---- writes ----
 
+// The oldest WRITEs go when the round's messages are in, so that those
+// that came together go in one send.
 void S_SOCKET_WRITE_POST(SESSION_CURRENT& s) {
+  if (s.send_outstanding != 0 || s.send_held != 0 || oldest(s.writes) == nullptr) return;
+  s.send_held = -1;
+  g_send_held.push_back(&s);
+}
+
+// Sends the oldest WRITEs: as many as one send takes, one after the other,
+// the bytes as each WRITE has them. True when a send was started.
+bool S_SOCKET_SEND(SESSION_CURRENT& s) {
   while (s.send_outstanding == 0) {
     SESSION_MSG* w = oldest(s.writes);
-    if (w == nullptr) return;
+    if (w == nullptr) return false;
+    const char* data = w->buffer;
+    int32_t total = w->count, n = 1;
+    void* p = nullptr;
+    while (LB_MQUEUE_PEEK(s.writes, p, n + 1) != 0 && total + static_cast<SESSION_MSG*>(p)->count <= JQ_SEND_MAX) {
+      if (n == 1) {
+        if (s.send_buffer == nullptr) s.send_buffer = static_cast<char*>(LB_XMEM_GET_TRANSIENT(JQ_SEND_MAX));
+        std::memcpy(s.send_buffer, w->buffer, static_cast<size_t>(w->count));
+        data = s.send_buffer;
+      }
+      const SESSION_MSG* m = static_cast<SESSION_MSG*>(p);
+      std::memcpy(s.send_buffer + total, m->buffer, static_cast<size_t>(m->count));
+      total += m->count;
+      ++n;
+    }
     s.write_state = ST_SEND;
-    if (send_nw2(s.socket, w->buffer, w->count, 0, TAG_SEND) >= 0) {
+    if (send_nw2(s.socket, data, total, 0, TAG_SEND) >= 0) {
       s.send_outstanding = -1;
-      return;
+      s.send_group = n;
+      return true;
     }
     s.write_state = ST_NO_IO;
     answer(pull(s.writes), static_cast<int16_t>(get_errno()));
   }
+  return false;
 }
 
 void S_SOCKET_WRITE_COMPLETE(SESSION_CURRENT& s, int16_t error) {
@@ -235,9 +267,14 @@ void S_SOCKET_WRITE_COMPLETE(SESSION_CURRENT& s, int16_t error) {
     ++s.send_retries;
     TDS_DELAY(10);
   } else {
+    // Sent: each WRITE of the send is answered. Failed: the oldest gets the
+    // error and the others are sent again.
     s.send_retries = 0;
-    if (SESSION_MSG* w = pull(s.writes); w != nullptr) answer(w, error);
+    int32_t n = error == 0 ? s.send_group : 1;
+    for (int32_t i = 0; i < n; ++i)
+      if (SESSION_MSG* w = pull(s.writes); w != nullptr) answer(w, error);
   }
+  s.send_group = 0;
   S_SOCKET_WRITE_POST(s);
 }
 
@@ -371,6 +408,10 @@ void S_OTABLE_ENTRY_DELETE(TASK_VARS& t, SESSION_MSG* m) {
   }
   S_SHUTDOWN(s);
   while (SESSION_MSG* w = pull(s.writes)) free_msg(w);
+  if (s.send_held != 0) g_send_held.erase(std::find(g_send_held.begin(), g_send_held.end(), &s));
+  s.send_held = 0;
+  if (s.send_buffer != nullptr) LB_XMEM_PUT(s.send_buffer);
+  s.send_buffer = nullptr;
   S_SOCKET_UNLOCK(t);
   answer(m, 0);
   if (s.pending_definition != nullptr) answer(s.pending_definition, JQ_ERR_CLOSED);
@@ -441,6 +482,18 @@ int16_t UT_SOCKET_OPEN(const char* name, int16_t* socket) {
   return error;
 }
 
+bool JQ_SEND_HELD() {
+  if (g_send_held.empty()) return false;
+  g_send_taking.swap(g_send_held);
+  bool started = false;
+  for (SESSION_CURRENT* s : g_send_taking) {
+    s->send_held = 0;
+    started = S_SOCKET_SEND(*s) || started;
+  }
+  g_send_taking.clear();
+  return started;
+}
+
 void JQ_DROP_PARKED(const char* tcpip_name, const char* peer) {
   int16_t sock = -1;
   const char* name = tcpip_name != nullptr && tcpip_name[0] == '$' ? tcpip_name : "$ZTC0";
@@ -471,6 +524,8 @@ void TASK_TCPIP() {
   LB_MQUEUE_INIT(t.s->reads);
   LB_MQUEUE_INIT(t.s->writes);
   t.s->recv_buffer = nullptr;
+  t.s->send_buffer = nullptr;
+  t.s->send_held = 0;
   t.s->itask = t.own_queue;
   S_RESET_CURRENT(*t.s);
   TDS_ITASK_READ_PTR();

@@ -34,6 +34,8 @@
 // --page N reads page N of the process's status pages (the page request's
 // index word I, scroll word K: 2 one on, 3 a page on, 4 one back, 5 a page
 // back) and prints its title, its index word after the scroll and its lines.
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -198,17 +200,38 @@ int one_session(const OPTIONS& o) {
 
 // ---- many sessions ----
 
-// The k-th message of session i: mixed lengths, text that names both.
-std::string load_message(const OPTIONS& o, int i, int k) {
+// The k-th message of session i: mixed lengths, text that names both
+// ("i:k:", then letters that run on from 'a' + i + k at its position). Made
+// in place in m, whose room is kept from one message to the next.
+void load_message(const OPTIONS& o, int i, int k, std::string& m) {
   uint32_t h = static_cast<uint32_t>(i) * 2654435761u ^ static_cast<uint32_t>(k) * 40503u;
   h ^= h >> 13;
   int head = o.offset + o.width;
   int span = std::max(1, o.max_len - o.min_len + 1);
   int len = std::max(head + 12, o.min_len + static_cast<int>(h % static_cast<uint32_t>(span)));
-  std::string text = std::to_string(i) + ":" + std::to_string(k) + ":";
-  while (static_cast<int>(text.size()) < len - head) text += static_cast<char>('a' + (i + k + static_cast<int>(text.size())) % 26);
-  text.resize(static_cast<size_t>(len - head));
-  return framed(o, text);
+  m.resize(static_cast<size_t>(len));
+  char* p = m.data();
+  std::memset(p, 'H', static_cast<size_t>(head));
+  char id[32];
+  char* e = std::to_chars(id, id + 12, i).ptr;
+  *e++ = ':';
+  e = std::to_chars(e, e + 12, k).ptr;
+  *e++ = ':';
+  int n = static_cast<int>(e - id);
+  int text = len - head;
+  int at = std::min(n, text);
+  std::memcpy(p + head, id, static_cast<size_t>(at));
+  // The letters from a run of the alphabet, made longer when a message needs it.
+  static std::string letters;
+  if (letters.size() < static_cast<size_t>(text) + 26) {
+    size_t was = letters.size();
+    letters.resize(static_cast<size_t>(text) + 26);
+    for (size_t x = was; x < letters.size(); ++x) letters[x] = static_cast<char>('a' + x % 26);
+  }
+  if (at < text) std::memcpy(p + head + at, letters.data() + (i + k + at) % 26, static_cast<size_t>(text - at));
+  if (!JQ_PUT_LENGTH_FIELD(p, static_cast<int16_t>(o.offset), static_cast<int16_t>(o.width), static_cast<int16_t>(o.base),
+                           len))
+    std::fprintf(stderr, "kavo-session: %d bytes do not fit the length field\n", len);
 }
 
 struct LOAD_SESSION {
@@ -335,6 +358,7 @@ int many_sessions(const OPTIONS& o) {
   std::vector<int> by_file;
   std::vector<char> def = definition(o);
   long bad = 0, errors = 0, received = 0;
+  std::string want;  // the message a READ should bring
   auto t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < o.sessions; ++i) {
     LOAD_SESSION& s = ss[static_cast<size_t>(i)];
@@ -360,7 +384,7 @@ int many_sessions(const OPTIONS& o) {
     while (s.next_send < o.messages && !s.wfree.empty()) {
       int slot = s.wfree.back();
       s.wfree.pop_back();
-      s.wbuf[static_cast<size_t>(slot)] = load_message(o, i, s.next_send++);
+      load_message(o, i, s.next_send++, s.wbuf[static_cast<size_t>(slot)]);
       const std::string& m = s.wbuf[static_cast<size_t>(slot)];
       WRITEX(s.file, m.data(), static_cast<int32_t>(m.size()), nullptr, 10 + slot);
       ++s.writes_out;
@@ -400,7 +424,7 @@ int many_sessions(const OPTIONS& o) {
       --s.reads_out;
       s.rfree.push_back(tag - 100);
       if (err == 0) {
-        std::string want = load_message(o, i, s.received);
+        load_message(o, i, s.received, want);
         if (count != static_cast<int32_t>(want.size()) ||
             std::memcmp(s.rbuf[static_cast<size_t>(tag - 100)].data(), want.data(), want.size()) != 0) {
           if (bad++ < 5) std::fprintf(stderr, "kavo-session: session %d message %d differs\n", i, s.received);

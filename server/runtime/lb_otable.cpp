@@ -234,6 +234,7 @@ int16_t backup_open(const char* m, int16_t count, int16_t tag, const OT_KEY& k, 
 // again, or error 39 when it is no longer saved).
 bool duplicate(OT_ENTRY* e, int16_t tag, int32_t sync_id) {
   if (e->sync_depth <= 0 || sync_id > e->last_sync_id) return false;
+  if (ot.requests[tag].used) --ot.requests_in_use;
   ot.requests[tag].used = false;
   for (int i = 0; i < e->sync_depth; ++i) {
     const OT_SAVED_REPLY& s = e->saved[i];
@@ -258,6 +259,7 @@ void LB_OTABLE_UT_RESET(int32_t nowait_limit) {
   OT_REPLY_FN keep = ot.reply;
   ot.entries.assign(1, nullptr);
   ot.requests.clear();
+  ot.requests_in_use = 0;
   ot.data_openers.assign(1, 0);
   ot.index.clear();
   ot.c = OT_COUNTERS{};
@@ -329,10 +331,9 @@ int16_t LB_OTABLE_CHECK(const char* msg, int16_t count, const int16_t* info, int
     if (OT_ENTRY* e = LB_OTABLE_ENTRY(r.entry); e != nullptr && --e->in_progress <= 0 && e->closed)
       LB_OTABLE_UT_OPENER_REMOVE(e);
   }
+  if (!r.used) ++ot.requests_in_use;
   r = REQ{true, 0, sync_id, 0, 0};
-  int32_t used = 0;
-  for (auto& q : ot.requests) used += q.used;
-  raise(ot.c.requests_high, used);
+  raise(ot.c.requests_high, ot.requests_in_use);
   int16_t num = io_type == 0 && count >= 2 ? be_get_i16(msg, 0) : 0;
   if (io_type == 0 && num == -103) {
     r.open = -1;
@@ -436,7 +437,10 @@ int16_t LB_OTABLE_REPLY(const char* reply, int16_t count, int32_t* written, int1
       }
     }
   }
-  if (r != nullptr) r->used = false;
+  if (r != nullptr) {
+    r->used = false;
+    --ot.requests_in_use;
+  }
   return ot.reply(reply, count, written, t, error);
 }
 

@@ -28,6 +28,7 @@ struct OTABLE {
   bool ready = false;
   std::vector<OT_ENTRY*> entries{nullptr};   // from 1
   std::vector<REQ> requests;                  // by message tag
+  int32_t requests_in_use = 0;                // of them, with used set
   std::vector<int32_t> data_openers{0};       // from 1: the entry number, 0 free
   std::map<IKEY, OT_ENTRY*> index;
   OT_COUNTERS c{};

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <unordered_map>
 
@@ -23,6 +24,15 @@ struct WATCH {
   void* ctx;
 };
 
+// A completion of a nowait operation as the wait on any file meets it: the
+// operation's completion number and its file. Kept in the order of
+// completion; an entry whose operation was collected, dropped or completed
+// again is stale and goes when it is met.
+struct DONE_ENTRY {
+  uint64_t seq;
+  int16_t file;
+};
+
 struct IO_STATE {
   std::vector<PLAT_FILE*> files;  // index = file number
   std::vector<PLAT_OPENER> openers;
@@ -31,6 +41,9 @@ struct IO_STATE {
   uint64_t seq = 0;
   int16_t last_error_any = 0;  // the last error of a call without a valid file
   std::vector<bool (*)()> prewait;  // run before every wait for readiness
+  std::vector<bool (*)()> idle;     // run when the wait on any file finds nothing
+  std::deque<DONE_ENTRY> done;      // oldest first
+  size_t done_tidy_at = 1024;       // the stale entries go when there are more
 };
 
 IO_STATE& io() {
@@ -136,6 +149,67 @@ bool find_completed(PLAT_FILE* f, PLAT_FILE** of, PLAT_IO_OP** oop) {
   return best != nullptr;
 }
 
+// The operation of a completion entry, while it is still there to collect.
+PLAT_IO_OP* done_op(const DONE_ENTRY& e, PLAT_FILE** of, bool* front) {
+  PLAT_FILE* x = PLAT_IO_FILE(e.file);
+  if (x == nullptr) return nullptr;
+  for (size_t k = 0; k < x->ops_list.size(); ++k) {
+    PLAT_IO_OP* op = x->ops_list[k];
+    if (op->done && op->seq == e.seq) {
+      *of = x;
+      *front = k == 0;
+      return op;
+    }
+  }
+  return nullptr;
+}
+
+// The oldest completion on any file, from the completion entries: the same
+// one find_completed finds by looking over every file, without the look.
+bool take_done(PLAT_FILE** of, PLAT_IO_OP** oop) {
+  auto& d = io().done;
+  for (size_t i = 0; i < d.size();) {
+    PLAT_FILE* x = nullptr;
+    bool front = false;
+    PLAT_IO_OP* op = done_op(d[i], &x, &front);
+    if (op != nullptr && !front && x->completion_order >= 0 && (x->completion_order & 1) == 0) {
+      ++i;  // in the order of issue: waits for the older operations of its file
+      continue;
+    }
+    if (i == 0)
+      d.pop_front();
+    else
+      d.erase(d.begin() + static_cast<std::ptrdiff_t>(i));
+    if (op != nullptr) {
+      *of = x;
+      *oop = op;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Keeps the completion of a nowait operation for the wait on any file (a
+// waited operation is its caller's: it is on no file's list).
+void note_done(PLAT_FILE* f, PLAT_IO_OP* op) {
+  if (f == nullptr || PLAT_IO_FILE(f->number) != f) return;  // found by the look over the files
+  if (std::find(f->ops_list.begin(), f->ops_list.end(), op) == f->ops_list.end()) return;
+  IO_STATE& s = io();
+  s.done.push_back(DONE_ENTRY{op->seq, f->number});
+  if (s.done.size() <= s.done_tidy_at) return;
+  // Completions collected from their own file or dropped leave entries
+  // behind: they go here, so a program that never waits on any file keeps
+  // no more than it has outstanding.
+  std::deque<DONE_ENTRY> kept;
+  for (const DONE_ENTRY& e : s.done) {
+    PLAT_FILE* x = nullptr;
+    bool front = false;
+    if (done_op(e, &x, &front) != nullptr) kept.push_back(e);
+  }
+  s.done.swap(kept);
+  s.done_tidy_at = std::max<size_t>(1024, 2 * s.done.size());
+}
+
 bool has_outstanding(PLAT_FILE* f) {
   if (f != nullptr) return !f->ops_list.empty();
   for (PLAT_FILE* x : io().files)
@@ -232,6 +306,11 @@ void PLAT_IO_ADD_PREWAIT(bool (*fn)()) {
   if (std::find(w.begin(), w.end(), fn) == w.end()) w.push_back(fn);
 }
 
+void PLAT_IO_ADD_IDLE(bool (*fn)()) {
+  auto& w = io().idle;
+  if (std::find(w.begin(), w.end(), fn) == w.end()) w.push_back(fn);
+}
+
 void PLAT_IO_ADD_OPENER(PLAT_OPENER opener) {
   auto& o = io().openers;
   if (std::find(o.begin(), o.end(), opener) == o.end()) o.push_back(opener);
@@ -243,12 +322,13 @@ PLAT_FILE* PLAT_IO_FILE(int16_t filenum) {
   return fs[static_cast<size_t>(filenum)];
 }
 
-void PLAT_IO_COMPLETE(PLAT_FILE*, PLAT_IO_OP* op, int32_t count, int16_t error, int16_t cc) {
+void PLAT_IO_COMPLETE(PLAT_FILE* f, PLAT_IO_OP* op, int32_t count, int16_t error, int16_t cc) {
   op->done = true;
   op->count = count;
   op->error = error;
   op->cc = (cc == 2) ? cc_of(error) : cc;
   op->seq = ++io().seq;
+  note_done(f, op);
 }
 
 int PLAT_IO_WATCH(int fd, uint32_t events, PLAT_WATCH_FN fn, void* ctx) {
@@ -418,7 +498,9 @@ int16_t AWAITIOX(int16_t* filenum, char** buffer_addr, int32_t* count, int32_t* 
   for (;;) {
     PLAT_FILE* of = nullptr;
     PLAT_IO_OP* op = nullptr;
-    if (find_completed(f, &of, &op)) {
+    // On any file the completion entries give the oldest; the look over
+    // every file finds one that has none (before the round's wait only).
+    if ((f == nullptr && take_done(&of, &op)) || find_completed(f, &of, &op)) {
       remove_op(of, op);
       *filenum = of->number;
       if (buffer_addr) *buffer_addr = op->buffer;
@@ -429,6 +511,11 @@ int16_t AWAITIOX(int16_t* filenum, char** buffer_addr, int32_t* count, int32_t* 
       int16_t cc = op->cc;
       delete op;
       return cc;
+    }
+    if (f == nullptr) {
+      bool started = false;
+      for (auto fn : io().idle) started = fn() || started;
+      if (started) continue;
     }
     if (!has_outstanding(f)) return fail(FENONEOUT);
     if (polled && time_limit >= 0 && PLAT_MONO_US() >= deadline) {

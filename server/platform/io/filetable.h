@@ -136,6 +136,11 @@ int PLAT_RECEIVE_WITHDRAW(void* ctx);
 // that holds work back until the process would wait). fn returns whether it
 // completed an operation: the round then only polls.
 void PLAT_IO_ADD_PREWAIT(bool (*fn)());
+// Runs fn when the wait on any file has no completion to give, before the
+// round (an area that holds work back until every completion that is there
+// has been collected). fn returns whether it started an operation: the wait
+// then looks for completions again.
+void PLAT_IO_ADD_IDLE(bool (*fn)());
 
 // One round of the process's loop: waits for readiness until the node
 // monotonic instant (INT64_MAX: no limit, else at least one poll) or the next

@@ -133,6 +133,18 @@ TEST_F(Otable, RepeatedSyncIdGetsTheSavedReplyAndALostOneError39) {
   EXPECT_EQ(data("req", 1, 4), 0);
   EXPECT_EQ(sent.at(0).error, 39);
   EXPECT_EQ(LB_OTABLE_ENTRY(1)->in_progress, 0);
+  // The requests in hand: each answered (or answered again) one is free.
+  EXPECT_EQ(LB_OTABLE_REQUESTS_ALLOCATED(), 0);
+  EXPECT_EQ(LB_OTABLE_COUNTERS()->requests_high, 1);
+  int16_t t1 = -1, t2 = -1;
+  ASSERT_EQ(data("req", 1, 8, &t1), 5);
+  ASSERT_EQ(data("req", 1, 9, &t2), 5);
+  EXPECT_EQ(LB_OTABLE_COUNTERS()->requests_high, 2);
+  LB_OTABLE_REPLY(nullptr, 0, nullptr, &t1);
+  LB_OTABLE_REPLY(nullptr, 0, nullptr, &t2);
+  ASSERT_EQ(data("req", 1, 10, &t1), 5);
+  EXPECT_EQ(LB_OTABLE_COUNTERS()->requests_high, 2);
+  EXPECT_EQ(LB_OTABLE_REQUESTS_ALLOCATED(), 1);
 }
 
 TEST_F(Otable, CloseFreesTheEntryAndTheNowaitLimitHolds) {

@@ -195,6 +195,42 @@ TEST_F(IoTest, WaitOnAnyFileReturnsCompletionsOldestFirst) {
   }
 }
 
+TEST_F(IoTest, WaitOnAnyFileGivesNoCompletionCollectedDroppedOrClosedElsewhere) {
+  node.write_file("vol/DATA/SUB/F3", std::string(8000, 'x'));
+  int16_t f1 = open_name("$DATA.SUB.F1", 3);
+  int16_t f2 = open_name("$DATA.SUB.F2", 2);
+  int16_t f3 = open_name("$DATA.SUB.F3", 1);
+  char b[5][2];
+  int16_t fn = f1;
+  int32_t tag = 0;
+  // Many completions collected on their own file, never by a wait on any.
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_EQ(READX(f3, b[0], 2, nullptr, 100), PLAT_CCE);
+    fn = f3;
+    ASSERT_EQ(AWAITIOX(&fn, nullptr, nullptr, &tag), PLAT_CCE);
+  }
+  ASSERT_EQ(READX(f1, b[0], 2, nullptr, 1), PLAT_CCE);  // collected on its file
+  ASSERT_EQ(READX(f1, b[1], 2, nullptr, 2), PLAT_CCE);  // cancelled
+  ASSERT_EQ(READX(f2, b[2], 2, nullptr, 3), PLAT_CCE);  // its file closed
+  ASSERT_EQ(READX(f1, b[3], 2, nullptr, 4), PLAT_CCE);
+  fn = f1;
+  ASSERT_EQ(AWAITIOX(&fn, nullptr, nullptr, &tag), PLAT_CCE);
+  EXPECT_EQ(tag, 1);
+  EXPECT_EQ(CANCELREQ(f1, 2), PLAT_CCE);
+  ASSERT_EQ(FILE_CLOSE_(f2), FEOK);
+  ASSERT_EQ(open_name("$DATA.SUB.F2", 2), f2);  // the number again, for another file
+  ASSERT_EQ(READX(f2, b[4], 2, nullptr, 5), PLAT_CCE);
+  for (int32_t want : {4, 5}) {
+    fn = -1;
+    EXPECT_EQ(AWAITIOX(&fn, nullptr, nullptr, &tag), PLAT_CCE);
+    EXPECT_EQ(tag, want);
+    EXPECT_EQ(fn, want == 4 ? f1 : f2);
+  }
+  fn = -1;
+  EXPECT_EQ(AWAITIOX(&fn), PLAT_CCL);
+  EXPECT_EQ(last_error(-1), FENONEOUT);
+}
+
 TEST_F(IoTest, CancelDropsTheOldestAndCancelreqTheTaggedOperation) {
   int16_t f = open_name("$DATA.SUB.F1", 3);
   char b[3][2];
