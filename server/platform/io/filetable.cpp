@@ -72,15 +72,52 @@ int16_t cc_of(int16_t error) {
   return PLAT_CCL;
 }
 
+// How late a timed wait wakes beyond the instant it asked for (the time a
+// halted processor takes to be given back its work, which the timer slack
+// does not cover), as a low quantile of the recent wake-ups: a timed wait
+// asks to wake that much sooner and waits out what is left on the clock, so
+// a deadline is kept on time rather than that much late, and never early.
+struct WAKE_LEAD {
+  // Steps of the estimate: it settles where 30 % of the wake-ups are
+  // earlier than it.
+  static constexpr int64_t UP_US = 3, DOWN_US = 7, MAX_US = 200;
+  int64_t lead_us = 0;
+  void learn(int64_t late_us) {
+    if (late_us > lead_us)
+      lead_us = std::min(lead_us + UP_US, MAX_US);
+    else
+      lead_us = std::max<int64_t>(lead_us - DOWN_US, 0);
+  }
+};
+WAKE_LEAD& wake_lead() {
+  static WAKE_LEAD w;
+  return w;
+}
+
+// Waits out the rest of a timed wait that woke before its node-clock
+// deadline (at most the lead in real time).
+void wait_out(int64_t deadline_node_us, int64_t limit_real_us) {
+  while (PLAT_MONO_US() < deadline_node_us && PLAT_REAL_MONO_US() < limit_real_us) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
+
 // One round of the loop: waits for readiness until the node-clock instant
 // (INT64_MAX: no limit) or the next timer, runs the callbacks, then posts the
 // timer expiries that are due.
 void io_round(int64_t until_node_us) {
   int64_t next = std::min(until_node_us, plat_timers_next_deadline());
   int64_t wait_us = -1;
+  int64_t lead_us = 0;
   if (next != INT64_MAX) {
     int64_t d = next - PLAT_MONO_US();
     wait_us = d <= 0 ? 0 : std::max<int64_t>(PLAT_NODE_TO_REAL_US(d), 1);
+    if (wait_us > 1) {
+      lead_us = std::min(wake_lead().lead_us, wait_us - 1);
+      wait_us -= lead_us;
+    }
   }
   // Work held back goes now; when it completed an operation the round only
   // polls.
@@ -88,7 +125,13 @@ void io_round(int64_t until_node_us) {
   for (auto fn : io().prewait) completed = fn() || completed;
   if (completed) wait_us = 0;
   epoll_event ev[16];
+  int64_t asked_real = wait_us > 0 ? PLAT_REAL_MONO_US() + wait_us : 0;
   int n = wait_ready(ev, 16, wait_us);
+  if (n == 0 && asked_real != 0) {
+    int64_t woke = PLAT_REAL_MONO_US();
+    wake_lead().learn(woke - asked_real);
+    if (lead_us > 0) wait_out(next, woke + lead_us);
+  }
   for (int i = 0; i < n; ++i) {
     int fd = ev[i].data.fd;
     auto it = io().watches.find(fd);
