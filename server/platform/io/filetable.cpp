@@ -29,6 +29,11 @@ struct IO_STATE {
   int epfd = -1;
   std::unordered_map<int, WATCH> watches;
   uint64_t seq = 0;
+  // Bumped by every completion and every operation taken off a list: while
+  // it keeps the value of the last scan of all files that found nothing
+  // completed, nothing has completed since.
+  uint64_t changes = 0;
+  uint64_t none_done_at = UINT64_MAX;
   int16_t last_error_any = 0;  // the last error of a call without a valid file
   std::vector<bool (*)()> prewait;  // run before every wait for readiness
 };
@@ -170,9 +175,10 @@ bool find_completed(PLAT_FILE* f, PLAT_FILE** of, PLAT_IO_OP** oop) {
   };
   if (f != nullptr) {
     scan(f);
-  } else {
+  } else if (io().none_done_at != io().changes) {
     for (PLAT_FILE* x : io().files)
       if (x != nullptr) scan(x);
+    if (best == nullptr) io().none_done_at = io().changes;
   }
   *of = bf;
   *oop = best;
@@ -189,6 +195,7 @@ bool has_outstanding(PLAT_FILE* f) {
 void remove_op(PLAT_FILE* f, PLAT_IO_OP* op) {
   auto it = std::find(f->ops_list.begin(), f->ops_list.end(), op);
   if (it != f->ops_list.end()) f->ops_list.erase(it);
+  ++io().changes;
 }
 
 void drop_op(PLAT_FILE* f, PLAT_IO_OP* op) {
@@ -292,6 +299,7 @@ void PLAT_IO_COMPLETE(PLAT_FILE*, PLAT_IO_OP* op, int32_t count, int16_t error, 
   op->error = error;
   op->cc = (cc == 2) ? cc_of(error) : cc;
   op->seq = ++io().seq;
+  ++io().changes;
 }
 
 int PLAT_IO_WATCH(int fd, uint32_t events, PLAT_WATCH_FN fn, void* ctx) {
