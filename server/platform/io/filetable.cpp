@@ -39,6 +39,11 @@ struct IO_STATE {
   int epfd = -1;
   std::unordered_map<int, WATCH> watches;
   uint64_t seq = 0;
+  // Bumped by every completion and every operation taken off a list: while
+  // it keeps the value of the last scan of all files that found nothing
+  // completed, nothing has completed since.
+  uint64_t changes = 0;
+  uint64_t none_done_at = UINT64_MAX;
   int16_t last_error_any = 0;  // the last error of a call without a valid file
   std::vector<bool (*)()> prewait;  // run before every wait for readiness
   std::vector<bool (*)()> idle;     // run when the wait on any file finds nothing
@@ -85,15 +90,52 @@ int16_t cc_of(int16_t error) {
   return PLAT_CCL;
 }
 
+// How late a timed wait wakes beyond the instant it asked for (the time a
+// halted processor takes to be given back its work, which the timer slack
+// does not cover), as a low quantile of the recent wake-ups: a timed wait
+// asks to wake that much sooner and waits out what is left on the clock, so
+// a deadline is kept on time rather than that much late, and never early.
+struct WAKE_LEAD {
+  // Steps of the estimate: it settles where 30 % of the wake-ups are
+  // earlier than it.
+  static constexpr int64_t UP_US = 3, DOWN_US = 7, MAX_US = 200;
+  int64_t lead_us = 0;
+  void learn(int64_t late_us) {
+    if (late_us > lead_us)
+      lead_us = std::min(lead_us + UP_US, MAX_US);
+    else
+      lead_us = std::max<int64_t>(lead_us - DOWN_US, 0);
+  }
+};
+WAKE_LEAD& wake_lead() {
+  static WAKE_LEAD w;
+  return w;
+}
+
+// Waits out the rest of a timed wait that woke before its node-clock
+// deadline (at most the lead in real time).
+void wait_out(int64_t deadline_node_us, int64_t limit_real_us) {
+  while (PLAT_MONO_US() < deadline_node_us && PLAT_REAL_MONO_US() < limit_real_us) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
+
 // One round of the loop: waits for readiness until the node-clock instant
 // (INT64_MAX: no limit) or the next timer, runs the callbacks, then posts the
 // timer expiries that are due.
 void io_round(int64_t until_node_us) {
   int64_t next = std::min(until_node_us, plat_timers_next_deadline());
   int64_t wait_us = -1;
+  int64_t lead_us = 0;
   if (next != INT64_MAX) {
     int64_t d = next - PLAT_MONO_US();
     wait_us = d <= 0 ? 0 : std::max<int64_t>(PLAT_NODE_TO_REAL_US(d), 1);
+    if (wait_us > 1) {
+      lead_us = std::min(wake_lead().lead_us, wait_us - 1);
+      wait_us -= lead_us;
+    }
   }
   // Work held back goes now; when it completed an operation the round only
   // polls.
@@ -101,7 +143,13 @@ void io_round(int64_t until_node_us) {
   for (auto fn : io().prewait) completed = fn() || completed;
   if (completed) wait_us = 0;
   epoll_event ev[16];
+  int64_t asked_real = wait_us > 0 ? PLAT_REAL_MONO_US() + wait_us : 0;
   int n = wait_ready(ev, 16, wait_us);
+  if (n == 0 && asked_real != 0) {
+    int64_t woke = PLAT_REAL_MONO_US();
+    wake_lead().learn(woke - asked_real);
+    if (lead_us > 0) wait_out(next, woke + lead_us);
+  }
   for (int i = 0; i < n; ++i) {
     int fd = ev[i].data.fd;
     auto it = io().watches.find(fd);
@@ -140,9 +188,10 @@ bool find_completed(PLAT_FILE* f, PLAT_FILE** of, PLAT_IO_OP** oop) {
   };
   if (f != nullptr) {
     scan(f);
-  } else {
+  } else if (io().none_done_at != io().changes) {
     for (PLAT_FILE* x : io().files)
       if (x != nullptr) scan(x);
+    if (best == nullptr) io().none_done_at = io().changes;
   }
   *of = bf;
   *oop = best;
@@ -220,6 +269,7 @@ bool has_outstanding(PLAT_FILE* f) {
 void remove_op(PLAT_FILE* f, PLAT_IO_OP* op) {
   auto it = std::find(f->ops_list.begin(), f->ops_list.end(), op);
   if (it != f->ops_list.end()) f->ops_list.erase(it);
+  ++io().changes;
 }
 
 void drop_op(PLAT_FILE* f, PLAT_IO_OP* op) {
@@ -329,6 +379,7 @@ void PLAT_IO_COMPLETE(PLAT_FILE* f, PLAT_IO_OP* op, int32_t count, int16_t error
   op->cc = (cc == 2) ? cc_of(error) : cc;
   op->seq = ++io().seq;
   note_done(f, op);
+  ++io().changes;
 }
 
 int PLAT_IO_WATCH(int fd, uint32_t events, PLAT_WATCH_FN fn, void* ctx) {

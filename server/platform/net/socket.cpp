@@ -168,6 +168,11 @@ bool try_op(SOCK* s, PLAT_IO_OP* op) {
       if (x->call.flags & NW_MSG_PEEK) fl |= MSG_PEEK;
       ssize_t n = recv(s->fd, op->buffer, static_cast<size_t>(op->read_count), fl | MSG_DONTWAIT);
       if (n >= 0) {
+        // A stream read that took less than it asked for emptied the
+        // socket: the next read waits for new data (which the edge-
+        // triggered watch, or the watch's first registration, reports)
+        // rather than trying at once and finding nothing.
+        if (fl == 0 && n > 0 && n < op->read_count) s->in_dry = true;
         finish(s, op, static_cast<int32_t>(n), FEOK);
         return true;
       }

@@ -78,6 +78,18 @@ TEST_F(TimerTest, TimersExpireInOrderOfTheirDeadlines) {
   EXPECT_EQ(be_get_i16(buf, 2), 2);
 }
 
+// The wait learns to wake sooner than a timer's deadline (wake-ups of an
+// idle processor come late) and waits out the rest: no expiry ever comes
+// before its deadline.
+TEST_F(TimerTest, NoTimerExpiresBeforeItsDeadline) {
+  for (int i = 0; i < 40; ++i) {
+    int64_t deadline = PLAT_MONO_US() + 10000;
+    ASSERT_EQ(SIGNALTIMEOUT(1, 1, 0), PLAT_CCE);
+    ASSERT_EQ(receive(-1), FESYSMESS);
+    ASSERT_GE(PLAT_MONO_US(), deadline) << "timer " << i;
+  }
+}
+
 TEST_F(TimerTest, CancelledTimerIsNotDeliveredEvenWhenItsExpiryIsQueued) {
   int16_t a = 0, b = 0, c = 0;
   ASSERT_EQ(SIGNALTIMEOUT(1, 1, 0, &a), PLAT_CCE);

@@ -169,6 +169,24 @@ TEST_F(NetTest, AcceptHandOverAndReceive) {
   }
   EXPECT_EQ(got, "000011hello");
 
+  // After a receive that took less than it asked for, bytes that come
+  // later, whether the next receive is posted before or after them, still
+  // complete it.
+  for (const char* more : {"before", "after"}) {
+    int32_t n = static_cast<int32_t>(std::strlen(more));
+    if (std::strcmp(more, "before") == 0) {
+      ASSERT_EQ(recv_nw(s, buf, sizeof buf, 0, 2), 0);
+    }
+    ASSERT_EQ(send_nw2(c, more, n, 0, 3), 0);
+    EXPECT_EQ(await(c).count, n);
+    if (std::strcmp(more, "after") == 0) {
+      ASSERT_EQ(recv_nw(s, buf, sizeof buf, 0, 2), 0);
+    }
+    d = await(s);
+    ASSERT_EQ(d.cc, PLAT_CCE) << more << " " << d.error;
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(d.count)), more);
+  }
+
   // The other way, then the client's end of the connection.
   ASSERT_EQ(send_nw2(s, "reply", 5, 0, 3), 0);
   EXPECT_EQ(await(s).count, 5);
