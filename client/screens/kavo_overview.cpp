@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QToolTip>
 #include <cmath>
+#include <utility>
 #include <qcustomplot.h>
 
 #include "client/screens/kavo_chart_clipboard.h"
@@ -136,13 +137,16 @@ void TKavoOverviewScreen::Display_SO_Cpu(int cpu) {
   }
   // A stopped collector or a not-available code draws no busy value.
   bool na = d.State == 5 || UT_BusyNotAvailable(d.Busy);
+  bool changed;
   if (na) {
-    SO->Series_CPU->SetPoint(cpu, 0, Q(clBtnFace));
+    changed = SO->Series_CPU->SetPoint(cpu, 0, Q(clBtnFace));
   } else if (Std.Chart_Smoothing && d.Busy != 0) {
-    SO->Series_CPU->SetPoint(cpu, std::floor(d.Busy_Shown), Q(UT_GetBusyColorNA(int(std::nearbyint(d.Busy_Shown)))));
+    changed = SO->Series_CPU->SetPoint(cpu, std::floor(d.Busy_Shown),
+                                       Q(UT_GetBusyColorNA(int(std::nearbyint(d.Busy_Shown)))));
   } else {
-    SO->Series_CPU->SetPoint(cpu, d.Busy, Q(UT_GetBusyColorNA(d.Busy)));
+    changed = SO->Series_CPU->SetPoint(cpu, d.Busy, Q(UT_GetBusyColorNA(d.Busy)));
   }
+  busy_so_owed_ = busy_so_owed_ || changed;
   Busy_Replot();
   QLabel* l[4] = {SO->SO_RzLabel_Busy[size_t(cpu)], SO->SO_RzLabel_Que[size_t(cpu)], SO->SO_RzLabel_Mem[size_t(cpu)],
                   SO->SO_RzLabel_Disk[size_t(cpu)]};
@@ -215,14 +219,16 @@ void TKavoOverviewScreen::Display_SO_Cpu(int cpu) {
 void TKavoOverviewScreen::Display_Main_Cpu(int cpu) {
   if (!Series_CpuTop || cpu < 0 || cpu > 15) return;
   const CpuData_def& d = Std.G_CpuData[size_t(cpu)];
+  bool changed;
   if (d.State == 0)
-    Series_CpuTop->SetPoint(cpu, 0, QColor());
+    changed = Series_CpuTop->SetPoint(cpu, 0, QColor());
   else if (d.State >= 2 && d.State <= 5)
-    Series_CpuTop->SetPoint(cpu, 100, Qt::black);
+    changed = Series_CpuTop->SetPoint(cpu, 100, Qt::black);
   else if (UT_BusyNotAvailable(d.Busy))
-    Series_CpuTop->SetPoint(cpu, 0, Q(clBtnFace));
+    changed = Series_CpuTop->SetPoint(cpu, 0, Q(clBtnFace));
   else
-    Series_CpuTop->SetPoint(cpu, d.Busy, Q(UT_GetBusyColorNA(d.Busy)));
+    changed = Series_CpuTop->SetPoint(cpu, d.Busy, Q(UT_GetBusyColorNA(d.Busy)));
+  busy_top_owed_ = busy_top_owed_ || changed;
   Busy_Replot();
 }
 
@@ -238,8 +244,9 @@ void TKavoOverviewScreen::Busy_Draw() {
   busy_timer_->stop();
   busy_owed_ = false;
   answered_ = 0;
-  if (SO) KavoReplot(SO->SO_Chart_CPU_Busy);
-  if (Series_CpuTop) KavoReplot(Series_CpuTop->Plot());
+  // A chart none of whose bars changed is drawn so already.
+  if (SO && std::exchange(busy_so_owed_, false)) KavoReplot(SO->SO_Chart_CPU_Busy);
+  if (Series_CpuTop && std::exchange(busy_top_owed_, false)) KavoReplot(Series_CpuTop->Plot());
 }
 
 void TKavoOverviewScreen::Begin_Cpu_Reply() { ++in_reply_; }
