@@ -64,7 +64,7 @@ TKavoOverviewScreen::TKavoOverviewScreen(TKavoStdRequests& std_requests, QObject
   blink_timer_->setObjectName("SO_Timer_Blink");
   blink_timer_->setInterval(200);
   connect(blink_timer_, &QTimer::timeout, this, [this] { SO_BlinkTimer(); });
-  blink_timer_->start();
+  // It runs while a label blinks (SetBlink).
   busy_timer_ = new QTimer(this);
   busy_timer_->setObjectName("SO_Timer_BusyDraw");
   busy_timer_->setSingleShot(true);
@@ -279,6 +279,10 @@ void TKavoOverviewScreen::SetBlink(QLabel* l, int bit, bool on) {
   blink_marked_ |= b;
   blinking_ = on ? blinking_ | b : blinking_ & ~b;
   l->setProperty("kavoBlink", on);
+  if (blinking_ && !blink_timer_->isActive())
+    blink_timer_->start();
+  else if (!blinking_)
+    blink_timer_->stop();
 }
 
 void TKavoOverviewScreen::SO_BlinkTimer() {

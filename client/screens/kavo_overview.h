@@ -111,7 +111,8 @@ class TKavoOverviewScreen : public QObject, public TKavoScreen {
   int blink_ = 0;
   QTimer* blink_timer_ = nullptr;
   // The CPU labels' "kavoBlink" marks as set (bit 4 * CPU + row): which ones
-  // blink, and which have the mark at all.
+  // blink, and which have the mark at all. The blink timer runs while one
+  // blinks.
   quint64 blinking_ = 0, blink_marked_ = 0;
   // A bar of the overview's busy chart, or of the title box's, changed since
   // the chart was last drawn.
