@@ -50,6 +50,10 @@ TKavoReplotOnShow* OwedOf(QCustomPlot* chart) {
 
 void KavoReplot(QCustomPlot* chart) {
   if (!chart) return;
+  // The chart is painted with the window's next paint pass, with the rest of
+  // what changed, not at once in a pass (and a flush) of its own, which would
+  // also paint everything of the window waiting to be painted then.
+  if (chart->plottingHints().testFlag(QCP::phImmediateRefresh)) chart->setPlottingHint(QCP::phImmediateRefresh, false);
   if (chart->isVisible()) {
     auto it = ReplotOwed().constFind(chart);
     if (it != ReplotOwed().constEnd()) it.value()->Due = false;

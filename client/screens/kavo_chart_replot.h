@@ -1,6 +1,7 @@
 // A chart's drawing after its figures changed. A chart that shows is drawn
 // once the event loop has handled what is queued (all changes of one pass,
-// one drawing, as a queued replot). A chart that does not show (its page, or
+// one drawing, as a queued replot) and painted with the window's next paint
+// pass. A chart that does not show (its page, or
 // its view on the page, is hidden) keeps its figures and is drawn when it
 // shows, or when it is painted while hidden (a picture of its page), so that
 // a reply for a page nobody looks at costs no drawing.

@@ -63,11 +63,11 @@ TKavoBarSeries::TKavoBarSeries(QCustomPlot* plot, const QString& name, int point
   Publish();
 }
 
-void TKavoBarSeries::SetPoint(int i, double y, const QColor& c) {
-  if (i < 0 || i >= Count()) return;
+bool TKavoBarSeries::SetPoint(int i, double y, const QColor& c) {
+  if (i < 0 || i >= Count()) return false;
   // The same value in the same colour: the bar is drawn so already.
   if (drawn_[size_t(i)] && c_[size_t(i)] == c && (y_[size_t(i)] == y || (std::isnan(y) && std::isnan(y_[size_t(i)]))))
-    return;
+    return false;
   drawn_[size_t(i)] = true;
   y_[size_t(i)] = y;
   c_[size_t(i)] = c;
@@ -80,6 +80,7 @@ void TKavoBarSeries::SetPoint(int i, double y, const QColor& c) {
     b->setPen(outline_ ? QPen(c.darker(140)) : QPen(Qt::NoPen));
   }
   Publish();
+  return true;
 }
 
 void TKavoBarSeries::SetLayout(double offset, double width) {

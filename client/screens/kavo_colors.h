@@ -44,8 +44,10 @@ void UT_Set_PopupColor(QWidget* w);
 class TKavoBarSeries {
  public:
   TKavoBarSeries(QCustomPlot* plot, const QString& name, int points, QCPAxis* key = nullptr, QCPAxis* value = nullptr);
-  void SetPoint(int i, double y, const QColor& c);  // an invalid colour: no colour
-  void SetNull(int i) { SetPoint(i, 0, QColor()); }
+  // An invalid colour: no colour. Whether the bar changed (the same value in
+  // the same colour is drawn so already).
+  bool SetPoint(int i, double y, const QColor& c);
+  bool SetNull(int i) { return SetPoint(i, 0, QColor()); }
   // Bars at index + offset, of the given width (several series side by side).
   void SetLayout(double offset, double width);
   // The series' legend title (also in the chart's "kavoTitle<name>").

@@ -397,6 +397,7 @@ void TKavoCpuPagesScreen::Clear(const QString& code, const QStringList&) {
     return;
   }
   if (!CPUs) return;
+  Std.Absent_Changed();
   if (code == "CS") {
     CPUs->CS_Gauge16->setValue(0);
     for (const char* n : {"CS_RzLabel_Idle16", "CS_RzLabel_Intr16", "CS_RzLabel_Send16", "CS_RzLabel_Ovhd16",

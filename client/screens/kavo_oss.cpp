@@ -135,6 +135,7 @@ void TKavoOssScreen::Display_OC_Due() {
 
 void TKavoOssScreen::Clear_Screen_OC() {
   std_.Delete_Request("Std2");
+  std_.Absent_Changed();  // the rows of the CPUs not present too
   oc_due_ = 0;
   TFrKavoGrid* f = Frame("OC");
   if (OC_CheckBox_Rated) OC_CheckBox_Rated->setChecked(!NonRatedDefault());

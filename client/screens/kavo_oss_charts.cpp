@@ -171,7 +171,7 @@ int Down(const std::vector<QAbstractButton*>& buttons) {
 // A chart value from its reply field: a number, truncated; not a number or
 // negative: 0.
 long long ChartValue(const QByteArray& rec, int at) {
-  return std::max(0, LB_StrToInt(QString::fromLatin1(F(rec, at, 20))));
+  return std::max(0, KavoFieldInt(rec, at, 20));
 }
 
 QCustomPlot* NewChart(QWidget* parent, const char* name, QCPTextElement** title) {

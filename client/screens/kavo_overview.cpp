@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QToolTip>
 #include <cmath>
+#include <utility>
 #include <qcustomplot.h>
 
 #include "client/screens/kavo_chart_clipboard.h"
@@ -63,7 +64,7 @@ TKavoOverviewScreen::TKavoOverviewScreen(TKavoStdRequests& std_requests, QObject
   blink_timer_->setObjectName("SO_Timer_Blink");
   blink_timer_->setInterval(200);
   connect(blink_timer_, &QTimer::timeout, this, [this] { SO_BlinkTimer(); });
-  blink_timer_->start();
+  // It runs while a label blinks (SetBlink).
   busy_timer_ = new QTimer(this);
   busy_timer_->setObjectName("SO_Timer_BusyDraw");
   busy_timer_->setSingleShot(true);
@@ -80,6 +81,7 @@ void TKavoOverviewScreen::Enter(int) {
 void TKavoOverviewScreen::Leave(int) { Std.Stop_Std_Request(); }
 
 void TKavoOverviewScreen::Clear(const QString&, const QStringList&) {
+  Std.Absent_Changed();
   Std.Clear_No_Cpu();
   Clear_Screen_SO();
 }
@@ -114,8 +116,10 @@ void TKavoOverviewScreen::Process_System_Info_Dyn(const TKavoSystemDyn& d, const
     }
   }
   for (int c = 0; c < 16; ++c) {
-    Std.G_CpuData[size_t(c)].State = d.CpuState[size_t(c)];
-    Std.G_CpuData[size_t(c)].Busy = d.CpuShown[size_t(c)];
+    CpuData_def& cd = Std.G_CpuData[size_t(c)];
+    if (cd.State != d.CpuState[size_t(c)] || cd.Busy != d.CpuShown[size_t(c)]) Std.Absent_Changed(c);
+    cd.State = d.CpuState[size_t(c)];
+    cd.Busy = d.CpuShown[size_t(c)];
     Display_Main_Cpu(c);
   }
   if (Std.Cpus) Std.Cpus->Display_CS_Totals();
@@ -133,13 +137,16 @@ void TKavoOverviewScreen::Display_SO_Cpu(int cpu) {
   }
   // A stopped collector or a not-available code draws no busy value.
   bool na = d.State == 5 || UT_BusyNotAvailable(d.Busy);
+  bool changed;
   if (na) {
-    SO->Series_CPU->SetPoint(cpu, 0, Q(clBtnFace));
+    changed = SO->Series_CPU->SetPoint(cpu, 0, Q(clBtnFace));
   } else if (Std.Chart_Smoothing && d.Busy != 0) {
-    SO->Series_CPU->SetPoint(cpu, std::floor(d.Busy_Shown), Q(UT_GetBusyColorNA(int(std::nearbyint(d.Busy_Shown)))));
+    changed = SO->Series_CPU->SetPoint(cpu, std::floor(d.Busy_Shown),
+                                       Q(UT_GetBusyColorNA(int(std::nearbyint(d.Busy_Shown)))));
   } else {
-    SO->Series_CPU->SetPoint(cpu, d.Busy, Q(UT_GetBusyColorNA(d.Busy)));
+    changed = SO->Series_CPU->SetPoint(cpu, d.Busy, Q(UT_GetBusyColorNA(d.Busy)));
   }
+  busy_so_owed_ = busy_so_owed_ || changed;
   Busy_Replot();
   QLabel* l[4] = {SO->SO_RzLabel_Busy[size_t(cpu)], SO->SO_RzLabel_Que[size_t(cpu)], SO->SO_RzLabel_Mem[size_t(cpu)],
                   SO->SO_RzLabel_Disk[size_t(cpu)]};
@@ -149,25 +156,32 @@ void TKavoOverviewScreen::Display_SO_Cpu(int cpu) {
       "Memory Pressure = frequency of page faults (0 = low / 7 = high)\r\n\r\nLeft-click to jump to Top Processes "
       "(Memory) for this CPU",
       "Physical Disk I/Os per second\r\n\r\nLeft-click to jump to Top Processes (Disks) for this CPU"};
+  // A label's font, hint and mark set again as they are change nothing: only
+  // a new one is set (a hint set sends its change event even when the same).
+  const auto bold = [](QLabel* x, bool on) {
+    if (x->testAttribute(Qt::WA_SetFont) && x->font().bold() == on) return;
+    QFont f = x->font();
+    f.setBold(on);
+    x->setFont(f);
+  };
+  const auto hint = [](QLabel* x, const char* h) {
+    if (x->toolTip() != QLatin1String(h)) x->setToolTip(QLatin1String(h));
+  };
   if (d.State >= 2 && d.State <= 5) {
     for (int k = 0; k < 4; ++k) {
-      QFont f = l[k]->font();
-      f.setBold(true);
-      l[k]->setFont(f);
+      bold(l[k], true);
       l[k]->setText(QString(QChar(kStateLetters[d.State][k])));
-      l[k]->setToolTip(kStateHints[d.State]);
-      l[k]->setProperty("kavoBlink", true);
+      hint(l[k], kStateHints[d.State]);
+      SetBlink(l[k], 4 * cpu + k, true);
       UT_SetWidgetColors(l[k], clBlack, clWhite);
       l[k]->show();
     }
     return;
   }
   for (int k = 0; k < 4; ++k) {
-    QFont f = l[k]->font();
-    f.setBold(false);
-    l[k]->setFont(f);
-    l[k]->setProperty("kavoBlink", false);
-    l[k]->setToolTip(hints[k]);
+    bold(l[k], false);
+    SetBlink(l[k], 4 * cpu + k, false);
+    hint(l[k], hints[k]);
   }
   bool smooth = Std.Chart_Smoothing;
   int shown = int(std::nearbyint(d.Busy_Shown));
@@ -205,14 +219,16 @@ void TKavoOverviewScreen::Display_SO_Cpu(int cpu) {
 void TKavoOverviewScreen::Display_Main_Cpu(int cpu) {
   if (!Series_CpuTop || cpu < 0 || cpu > 15) return;
   const CpuData_def& d = Std.G_CpuData[size_t(cpu)];
+  bool changed;
   if (d.State == 0)
-    Series_CpuTop->SetPoint(cpu, 0, QColor());
+    changed = Series_CpuTop->SetPoint(cpu, 0, QColor());
   else if (d.State >= 2 && d.State <= 5)
-    Series_CpuTop->SetPoint(cpu, 100, Qt::black);
+    changed = Series_CpuTop->SetPoint(cpu, 100, Qt::black);
   else if (UT_BusyNotAvailable(d.Busy))
-    Series_CpuTop->SetPoint(cpu, 0, Q(clBtnFace));
+    changed = Series_CpuTop->SetPoint(cpu, 0, Q(clBtnFace));
   else
-    Series_CpuTop->SetPoint(cpu, d.Busy, Q(UT_GetBusyColorNA(d.Busy)));
+    changed = Series_CpuTop->SetPoint(cpu, d.Busy, Q(UT_GetBusyColorNA(d.Busy)));
+  busy_top_owed_ = busy_top_owed_ || changed;
   Busy_Replot();
 }
 
@@ -228,8 +244,9 @@ void TKavoOverviewScreen::Busy_Draw() {
   busy_timer_->stop();
   busy_owed_ = false;
   answered_ = 0;
-  if (SO) KavoReplot(SO->SO_Chart_CPU_Busy);
-  if (Series_CpuTop) KavoReplot(Series_CpuTop->Plot());
+  // A chart none of whose bars changed is drawn so already.
+  if (SO && std::exchange(busy_so_owed_, false)) KavoReplot(SO->SO_Chart_CPU_Busy);
+  if (Series_CpuTop && std::exchange(busy_top_owed_, false)) KavoReplot(Series_CpuTop->Plot());
 }
 
 void TKavoOverviewScreen::Begin_Cpu_Reply() { ++in_reply_; }
@@ -256,16 +273,30 @@ void TKavoOverviewScreen::End_Cpu_Reply(int cpu) {
 
 // ------------------------------------------------------------ blink, pop-up, logo
 
+void TKavoOverviewScreen::SetBlink(QLabel* l, int bit, bool on) {
+  const quint64 b = quint64(1) << bit;
+  if ((blink_marked_ & b) && ((blinking_ & b) != 0) == on) return;
+  blink_marked_ |= b;
+  blinking_ = on ? blinking_ | b : blinking_ & ~b;
+  l->setProperty("kavoBlink", on);
+  if (blinking_ && !blink_timer_->isActive())
+    blink_timer_->start();
+  else if (!blinking_)
+    blink_timer_->stop();
+}
+
 void TKavoOverviewScreen::SO_BlinkTimer() {
   if (!SO) return;
   Blink_On = !Blink_On;
-  for (int c = 0; c < 16; ++c)
-    for (QLabel* l : {SO->SO_RzLabel_Busy[size_t(c)], SO->SO_RzLabel_Que[size_t(c)], SO->SO_RzLabel_Mem[size_t(c)],
-                      SO->SO_RzLabel_Disk[size_t(c)]}) {
-      if (!l->property("kavoBlink").toBool()) continue;
+  for (int c = 0; c < 16 && blinking_; ++c) {
+    QLabel* l[4] = {SO->SO_RzLabel_Busy[size_t(c)], SO->SO_RzLabel_Que[size_t(c)], SO->SO_RzLabel_Mem[size_t(c)],
+                    SO->SO_RzLabel_Disk[size_t(c)]};
+    for (int k = 0; k < 4; ++k) {
+      if (!(blinking_ & (quint64(1) << (4 * c + k)))) continue;
       // The text shows and hides on its black face.
-      UT_SetWidgetColors(l, clBlack, Blink_On ? clBlack : clWhite);
+      UT_SetWidgetColors(l[k], clBlack, Blink_On ? clBlack : clWhite);
     }
+  }
 }
 
 void TKavoOverviewScreen::WireChart(QCustomPlot* chart) {
@@ -590,6 +621,7 @@ void TKavoOverviewScreen::SO_CpuPress(int cpu, int kind) {
 
 void TKavoOverviewScreen::Clear_Screen_SO() {
   if (!SO) return;
+  Std.Absent_Changed();  // their labels too
   for (QLabel* l : {SO->SO_Panel_Name, SO->SO_Panel_SysNbr, SO->SO_Panel_OSVersion, SO->SO_Panel_State, SO->SO_Panel_Rate})
     l->clear();
   UT_SetWidgetColors(SO->SO_Panel_State, clBtnFace, clWindowText);

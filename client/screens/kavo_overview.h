@@ -110,6 +110,14 @@ class TKavoOverviewScreen : public QObject, public TKavoScreen {
   qint64 hist_now_ = 0;
   int blink_ = 0;
   QTimer* blink_timer_ = nullptr;
+  // The CPU labels' "kavoBlink" marks as set (bit 4 * CPU + row): which ones
+  // blink, and which have the mark at all. The blink timer runs while one
+  // blinks.
+  quint64 blinking_ = 0, blink_marked_ = 0;
+  // A bar of the overview's busy chart, or of the title box's, changed since
+  // the chart was last drawn.
+  bool busy_so_owed_ = false, busy_top_owed_ = false;
+  void SetBlink(QLabel* l, int bit, bool on);
   double ci_fixed_ = -1;  // the CPU information axis maximum, -1 automatic
   // The busy charts' drawing held for the refresh's other replies.
   int in_reply_ = 0;

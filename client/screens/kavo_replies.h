@@ -24,6 +24,10 @@ QByteArray KavoField(const QByteArray& rec, int off, int w);
 long long KavoInt(const QByteArray& rec, int off, int w);
 // The field read as a decimal number, 0 when no number.
 double KavoFloat(const QByteArray& rec, int off, int w);
+// The field read as LB_StrToInt reads its text (fraction cut, the nearest
+// end of the int range outside it); the replies' usual figure (blanks, a
+// sign, zero-padded digits, a fraction) is read in place.
+int KavoFieldInt(const QByteArray& rec, int off, int w);
 
 // The CPU entity reply (202) as the client reads it.
 struct TKavoCpuEntity {

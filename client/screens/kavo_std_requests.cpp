@@ -3,6 +3,7 @@
 #include "client/screens/kavo_std_requests.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "client/screens/kavo_colors.h"
 #include "client/screens/kavo_cpu_pages.h"
@@ -171,6 +172,7 @@ void TKavoStdRequests::Process_Cpu_Entity(const QByteArray& reply) {
     G_SNet_Data[size_t(cpu)][size_t(k)] = {n[0], n[1], n[2], n[3]};
   }
   Overview->Display_SO_SNet(cpu);
+  Absent_Changed(cpu);  // its figures are new
   Clear_No_Cpu();
   Overview->End_Cpu_Reply(cpu);
 }
@@ -201,6 +203,7 @@ void TKavoStdRequests::Process_TMF_Cpu(const QByteArray& reply) {
   if (cpu < 0) return;
   const TKavoTmfCpu t = KavoDecode209(r);
   G_TMF_Trans[size_t(cpu)] = {t.Begin, t.Active};
+  Absent_Changed(cpu);
   Overview->Display_SO_TMF(cpu);
 }
 
@@ -214,14 +217,15 @@ void TKavoStdRequests::Process_OSSCpu_Entity(const QByteArray& reply) {
   if (!isdigit(uchar(c[0])) || !isdigit(uchar(c[1])) || c.toInt() > 15) return;
   const int cpu = c.toInt();
   G_CpuData[size_t(cpu)].Oss_Cpu = r;
+  Absent_Changed(cpu);
   if (!Oss) return;
   // Group i of the 16: the traffic between this CPU and CPU i, the rated
   // halves of its seven figures.
   static_assert(kOssPipeFigures <= GROUP_COUNTERS);
   for (int i = 0; i < 16; ++i)
     for (int k = 0; k < kOssPipeFigures; ++k)
-      Oss->G_OSS_Pipe[size_t(cpu)][size_t(i)][size_t(k)] = LB_StrToInt(
-          QString::fromLatin1(F(r, GROUP_RATED.at(i) + GROUP_COUNTER_STRIDE * k, GROUP_RATED.width)));
+      Oss->G_OSS_Pipe[size_t(cpu)][size_t(i)][size_t(k)] =
+          KavoFieldInt(r, GROUP_RATED.at(i) + GROUP_COUNTER_STRIDE * k, GROUP_RATED.width);
   Oss->Display_OC_KavoGrid(cpu);
   Oss->Display_OC_OSS2D(cpu);
   Oss->Display_OC_OSS3D(cpu);
@@ -253,6 +257,7 @@ void TKavoStdRequests::Process_TP_SO(const QByteArray& reply) {
 }
 
 void TKavoStdRequests::Init_G_CpuData() {
+  Absent_Changed();
   for (CpuData_def& d : G_CpuData) {
     d.State = 0;
     d.Busy = 191;
@@ -269,9 +274,15 @@ void TKavoStdRequests::Init_G_CpuData() {
   }
 }
 
-void TKavoStdRequests::Init_G_SNet_Data() { G_SNet_Data = {}; }
+void TKavoStdRequests::Init_G_SNet_Data() {
+  G_SNet_Data = {};
+  Absent_Changed();
+}
 
-void TKavoStdRequests::Init_G_TMF_Trans() { G_TMF_Trans = {}; }
+void TKavoStdRequests::Init_G_TMF_Trans() {
+  G_TMF_Trans = {};
+  Absent_Changed();
+}
 
 void TKavoStdRequests::Init_G_ProcData_SO() {
   for (ProcData_SO_def& p : G_ProcData_SO) {
@@ -283,10 +294,42 @@ void TKavoStdRequests::Init_G_ProcData_SO() {
   }
 }
 
+void TKavoStdRequests::Absent_Changed(int cpu) {
+  if (cpu < 0)
+    absent_drawn_ = 0;
+  else if (cpu < 16)
+    absent_drawn_ &= ~(1u << cpu);
+}
+
+TKavoStdRequests::AbsentInputs TKavoStdRequests::Absent_Inputs() const {
+  AbsentInputs a;
+  a.Thresholds = UT_ScreenThresholds();
+  a.Colors = Cpu_Colors;
+  a.Smoothing = Chart_Smoothing;
+  a.Oss = Oss;
+  a.OssReady = Oss && Oss->TimersReady();
+  return a;
+}
+
 void TKavoStdRequests::Clear_No_Cpu() {
+  // The thresholds and colours a CPU not present is drawn with.
+  const AbsentInputs now = Absent_Inputs();
+  static_assert(sizeof(UT_Thresholds) % sizeof(int) == 0);  // ints only: compared byte for byte
+  if (memcmp(&now.Thresholds, &absent_inputs_.Thresholds, sizeof(UT_Thresholds)) != 0 ||
+      now.Colors != absent_inputs_.Colors || now.Smoothing != absent_inputs_.Smoothing || now.Oss != absent_inputs_.Oss ||
+      now.OssReady != absent_inputs_.OssReady) {
+    absent_inputs_ = now;
+    absent_drawn_ = 0;
+  }
   for (int i = 0; i < 16; ++i) {
-    bool off = Stateless(G_CpuData[size_t(i)].State);
-    if (off) {
+    const int state = G_CpuData[size_t(i)].State;
+    bool off = Stateless(state);
+    const unsigned bit = 1u << i;
+    // A CPU not present that is drawn so already, from the same figures.
+    const bool drawn = state == 0 && (absent_drawn_ & bit);
+    if (state != 0) absent_drawn_ &= ~bit;
+    if (off && !drawn) {
+      if (state == 0) absent_drawn_ |= bit;
       Overview->Display_SO_Cpu(i);
       Overview->Display_Main_Cpu(i);
       Overview->Display_SO_CpuInfo(i);
@@ -301,7 +344,9 @@ void TKavoStdRequests::Clear_No_Cpu() {
         Oss->Display_OC_Misc(i);
       }
     }
-    if (PR) PR->TP_RadioButton[size_t(i)]->setEnabled(!off);
+    // (Enabled as it is changes nothing.)
+    if (PR && PR->TP_RadioButton[size_t(i)]->testAttribute(Qt::WA_ForceDisabled) != off)
+      PR->TP_RadioButton[size_t(i)]->setEnabled(!off);
     if (SO) {
       SO->SO_Label[size_t(i)]->setVisible(!off);
       SO->SO_CheckBox[size_t(i)]->setVisible(!off);

@@ -118,7 +118,13 @@ class TKavoStdRequests : public QObject, public TKavoScreen {
   void Init_G_SNet_Data();
   void Init_G_TMF_Trans();
   void Init_G_ProcData_SO();
+  // Every CPU without figures drawn so (not present, down, no Measure,
+  // silent collector) on the overview, the CPU pages and the OSS charts. A
+  // CPU not present is drawn again only after something it is drawn from
+  // may have changed (Absent_Changed, its replies, the settings).
   void Clear_No_Cpu();
+  // A CPU not present (every CPU: -1) is drawn in full by the next Clear_No_Cpu.
+  void Absent_Changed(int cpu = -1);
 
   // The pages that show nothing but the standard figures yet (the TMF and
   // OSS CPU pages): entering one starts the standard requests.
@@ -150,4 +156,14 @@ class TKavoStdRequests : public QObject, public TKavoScreen {
  private:
   QHash<QString, QString> own_ids_;
   TKavoMsgCtrl& mc_;
+  // The CPUs not present that Clear_No_Cpu drew, and what they were drawn with.
+  unsigned absent_drawn_ = 0;
+  struct AbsentInputs {
+    UT_Thresholds Thresholds;
+    std::array<TColor, 17> Colors{};
+    bool Smoothing = false;
+    const void* Oss = nullptr;
+    bool OssReady = false;
+  } absent_inputs_;
+  AbsentInputs Absent_Inputs() const;
 };

@@ -122,6 +122,7 @@ void TKavoTopProcessesScreen::Enter(int) { Request("TP"); }
 void TKavoTopProcessesScreen::Request(const QString&) {
   Std.Refresh_Settings();
   Request_TP();
+  Std.Absent_Changed();
   Std.Clear_No_Cpu();
 }
 

@@ -2,6 +2,9 @@
 // in the client to the values put in, field by field.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "client/net/kavo_lib.h"
 #include "client/net/kavo_msgctrl.h"
 #include "client/net/kavo_session.h"
 #include "client/net/kavo_wire.h"
@@ -234,3 +237,23 @@ TEST(Replies, OssCpuEchoesTheRequestUpToItsResendLength) {
 }
 
 }  // namespace
+
+// A figure read in place is the number the general reading gives its text:
+// zero-padded, signed, blank-padded, past the int range, and texts that are
+// no plain figure (read the general way).
+TEST(Replies, FieldIntReadsAsTheGeneralReading) {
+  const char* const texts[] = {"00000000000000012345", "            12345   ", "-0000000000000000042", "+7",
+                               "00000000002147483647", "00000000002147483648", "99999999999999999999",
+                               "-0000000002147483648", "-0000000002147483649", "-99999999999999999999",
+                               "                    ", "-", "+ 5", "12 34", "12.9", "1e3", "\t12", "0x10", "000",
+                               "-0", "0000000000000012.345", "-000000000000012.999", "-0.5", "12.", ".5", "1.2.3",
+                               "00002147483647.99999", "5.99999999999999999999", "999999999999999.9",
+                               "0000000000000000.000"};
+  for (const char* t : texts) {
+    const QByteArray rec = QByteArray("ab") + t + "cd";
+    EXPECT_EQ(KavoFieldInt(rec, 2, int(strlen(t))), LB_StrToInt(QString::fromLatin1(t))) << '"' << t << '"';
+  }
+  // A field past the record's end reads as blanks.
+  EXPECT_EQ(KavoFieldInt("12", 1, 5), LB_StrToInt("2    "));
+  EXPECT_EQ(KavoFieldInt("12", 4, 5), 0);
+}
