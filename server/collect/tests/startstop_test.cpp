@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,7 +52,9 @@ struct COLLECTOR {
   COL_PROCESS_LIST records;
   COL_READ_BUFFERS buffers;
   std::vector<uint8_t> sample = std::vector<uint8_t>(CPU_SAMPLE_LEN, 0);
-  explicit COLLECTOR(int16_t cpu) {
+  COLLECTOR() = default;
+  explicit COLLECTOR(int16_t cpu) { open(cpu); }
+  void open(int16_t cpu) {
     cfg.cpu = cpu;
     cfg.history = COLLECTOR_PROCESS_HISTORY();
   }
@@ -150,16 +153,35 @@ struct CHILD {
   ~CHILD() { End(); }
 };
 
-TEST(CollectorStartStop, AProcessIsStartedOnceWhereItIsFirstPlacedWithItsFirstIntervalAndStoppedOnce) {
-  TestNode node("BACKEND cpu real\nBACKEND process real");
-  // Two cores of this test that are two CPUs of the node.
-  const std::vector<int> cores = node_cores(2);
-  if (cores.size() < 2) GTEST_SKIP() << "this test may run on fewer than two of the node's CPUs";
-  const int a = cores[0], b = cores[1];
-  COLLECTOR ca(static_cast<int16_t>(a)), cb(static_cast<int16_t>(b));
-  const int64_t t0 = JULIANTIMESTAMP(0);
-  ca.pass(true, t0, -1);
-  cb.pass(true, t0, -1);
+// The tests of two CPUs: a node of the host's real figures and the
+// collectors of two of its CPUs that are cores of this test.
+class CollectorStartStop : public ::testing::Test {
+ protected:
+  // Makes the node and the two collectors, with their first passes where
+  // told; false where this test has fewer than two of the node's CPUs.
+  bool two_cpus(bool first_passes) {
+    node.emplace("BACKEND cpu real\nBACKEND process real");
+    const std::vector<int> cores = node_cores(2);
+    if (cores.size() < 2) return false;
+    a = cores[0];
+    b = cores[1];
+    ca.open(static_cast<int16_t>(a));
+    cb.open(static_cast<int16_t>(b));
+    t0 = JULIANTIMESTAMP(0);
+    if (first_passes) {
+      ca.pass(true, t0, -1);
+      cb.pass(true, t0, -1);
+    }
+    return true;
+  }
+  std::optional<TestNode> node;
+  int a = -1, b = -1;
+  COLLECTOR ca, cb;
+  int64_t t0 = 0;
+};
+
+TEST_F(CollectorStartStop, AProcessIsStartedOnceWhereItIsFirstPlacedWithItsFirstIntervalAndStoppedOnce) {
+  if (!two_cpus(true)) GTEST_SKIP() << "this test may run on fewer than two of the node's CPUs";
 
   // A child that wakes every millisecond, on A's core; it is read there first.
   CHILD kid(a, 1000);
@@ -217,15 +239,8 @@ int64_t ran_us(pid_t pid) {
 // once: a process that comes back within the interval to a CPU whose record
 // of it is still away counts there only what it used since it came back,
 // not its time in the other CPU again.
-TEST(CollectorStartStop, AProcessBackFromAnotherCpuWithinTheIntervalCountsItsTimeThereOnce) {
-  TestNode node("BACKEND cpu real\nBACKEND process real");
-  const std::vector<int> cores = node_cores(2);
-  if (cores.size() < 2) GTEST_SKIP() << "this test may run on fewer than two of the node's CPUs";
-  const int a = cores[0], b = cores[1];
-  COLLECTOR ca(static_cast<int16_t>(a)), cb(static_cast<int16_t>(b));
-  const int64_t t0 = JULIANTIMESTAMP(0);
-  ca.pass(true, t0, -1);
-  cb.pass(true, t0, -1);
+TEST_F(CollectorStartStop, AProcessBackFromAnotherCpuWithinTheIntervalCountsItsTimeThereOnce) {
+  if (!two_cpus(true)) GTEST_SKIP() << "this test may run on fewer than two of the node's CPUs";
   // A child that works all the time, first on A's core.
   const pid_t child = fork();
   if (child == 0) {
@@ -274,7 +289,7 @@ TEST(CollectorStartStop, AProcessBackFromAnotherCpuWithinTheIntervalCountsItsTim
 // its name) in the node: a collector that read it first then knows it by no
 // name. Once it is registered, its record takes its name and item kind and
 // goes out, and the item lists take it in though it is no longer new.
-TEST(CollectorStartStop, AProcessNamedAfterItsFirstReadingGetsItsNameAndItsItemList) {
+TEST_F(CollectorStartStop, AProcessNamedAfterItsFirstReadingGetsItsNameAndItsItemList) {
   TestNode node("BACKEND cpu real\nBACKEND process real\nSET OSS-NAME-SERVERS $ZPNT\n");
   const std::vector<int> cores = node_cores(1);
   if (cores.empty()) GTEST_SKIP() << "this test runs on none of the node's CPUs";
@@ -350,15 +365,9 @@ std::string ancestor_of(const COLLECTOR& c, int32_t pin) {
 // The ancestor of a named process is what the registry says when a
 // collector places it, also when another collector of the same program
 // placed it before and the registry has changed since.
-TEST(CollectorStartStop, ANamedProcessMovedToAnotherCpuHasTheAncestorTheRegistryNowNames) {
-  TestNode node("BACKEND cpu real\nBACKEND process real");
-  // Two cores of this test that are two CPUs of the node.
-  const std::vector<int> cores = node_cores(2);
-  if (cores.size() < 2) GTEST_SKIP() << "this test may run on fewer than two of the node's CPUs";
-  const int a = cores[0], b = cores[1];
+TEST_F(CollectorStartStop, ANamedProcessMovedToAnotherCpuHasTheAncestorTheRegistryNowNames) {
+  if (!two_cpus(false)) GTEST_SKIP() << "this test may run on fewer than two of the node's CPUs";
   std::filesystem::create_directories(PLAT_PROC_DIR() + "/reg");
-  COLLECTOR ca(static_cast<int16_t>(a)), cb(static_cast<int16_t>(b));
-  const int64_t t0 = JULIANTIMESTAMP(0);
 
   CHILD first(-1, 100000), second(-1, 100000), kid(a, 1000);
   ASSERT_GT(first.pid, 0);

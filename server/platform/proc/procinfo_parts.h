@@ -185,6 +185,7 @@ struct KEPT_PROC {
   int32_t ruid = -1, euid = -1;
   int16_t umask = 0;
   int64_t vm_data = 0, vm_stk = 0;
+  bool status_taken = false;  // read with the opening of stat, not yet placed
 };
 
 struct KEPT_TABLE {

@@ -103,16 +103,47 @@ int read_proc_file(int32_t pid, const char* what, int& fd, char* buf, size_t max
   return -1;
 }
 
+// The figures a reading keeps of a status text: identity, umask, data and
+// stack sizes (buf is cut into lines).
+void status_figures(char* buf, KEPT_PROC& k) {
+  for (char* line = buf; line && *line;) {
+    char* nl = std::strchr(line, '\n');
+    if (nl) *nl = '\0';
+    if (*line != 'U' && *line != 'V') {
+      // not a line of interest
+    } else if (std::strncmp(line, "Uid:", 4) == 0) {
+      std::sscanf(line + 4, "%d %d", &k.ruid, &k.euid);
+    } else if (std::strncmp(line, "Umask:", 6) == 0) {
+      k.umask = static_cast<int16_t>(std::strtol(line + 6, nullptr, 8));
+    } else if (std::strncmp(line, "VmData:", 7) == 0) {
+      k.vm_data = std::atoll(line + 7) * 1024;
+    } else if (std::strncmp(line, "VmStk:", 6) == 0) {
+      k.vm_stk = std::atoll(line + 6) * 1024;
+    }
+    line = nl ? nl + 1 : nullptr;
+  }
+}
+
 // Whether pid is a process (the leader of its thread group) and not another
 // thread of one: /proc/<tid> answers for any thread, with the figures of its
 // whole process, though no listing of /proc names it. A pid that a listing
 // named may be a new thread's by the time it is read (the host hands out
-// pids and thread ids from one space).
+// pids and thread ids from one space). The status text read to tell them
+// apart holds the status figures too: they are taken, for read_status, as
+// read at that moment.
 bool group_leader(int32_t pid, KEPT_PROC& k) {
-  char buf[512];
+  char buf[4096];
   if (read_proc_file(pid, "status", k.status_fd, buf, sizeof buf) <= 0) return false;
   const char* t = std::strstr(buf, "\nTgid:");
-  return t != nullptr && std::strtol(t + 6, nullptr, 10) == pid;
+  if (t == nullptr || std::strtol(t + 6, nullptr, 10) != pid) return false;
+  k.status_known = false;
+  k.ruid = k.euid = -1;
+  k.umask = 0;
+  k.vm_data = k.vm_stk = 0;
+  status_figures(buf, k);
+  k.status_read_us = mono_us();
+  k.status_taken = true;
+  return true;
 }
 
 // Reads /proc/<pid>/stat. False when the process has gone, or pid is
@@ -145,6 +176,8 @@ bool read_stat(int32_t pid, PI_PROC* p, bool may_reuse) {
     kept_forget(pid);
     return false;
   }
+  const bool status_taken = k.status_taken;
+  k.status_taken = false;
   char* rp = std::strrchr(buf, ')');
   if (rp == nullptr || rp[1] == '\0') return false;
   p->state = rp[2];
@@ -186,6 +219,14 @@ bool read_stat(int32_t pid, PI_PROC* p, bool may_reuse) {
   p->end_data = f[46];
   p->start_brk = f[47];
   k.threads = static_cast<int32_t>(f[20]);
+  // The status read with this stat's opening is its process's figures now,
+  // for the schedstat read just before (none read: read_status reads them
+  // again).
+  if (status_taken) {
+    k.status_known = may_reuse && !p->sched.empty();
+    k.status_seq = p->seq;
+    k.status_sched = p->sched.ran();
+  }
   if (may_reuse) {
     k.stat_read_us = now != 0 ? now : mono_us();
     k.stat = *p;
@@ -230,31 +271,17 @@ void read_status(PI_PROC* p) {
   }
   char buf[4096];
   if (read_proc_file(p->pid, "status", k.status_fd, buf, sizeof buf) <= 0) return;
-  for (char* line = buf; line && *line;) {
-    char* nl = std::strchr(line, '\n');
-    if (nl) *nl = '\0';
-    if (*line != 'U' && *line != 'V') {
-      // not a line of interest
-    } else if (std::strncmp(line, "Uid:", 4) == 0) {
-      std::sscanf(line + 4, "%d %d", &p->ruid, &p->euid);
-    } else if (std::strncmp(line, "Umask:", 6) == 0) {
-      p->umask = static_cast<int16_t>(std::strtol(line + 6, nullptr, 8));
-    } else if (std::strncmp(line, "VmData:", 7) == 0) {
-      p->vm_data = std::atoll(line + 7) * 1024;
-    } else if (std::strncmp(line, "VmStk:", 6) == 0) {
-      p->vm_stk = std::atoll(line + 6) * 1024;
-    }
-    line = nl ? nl + 1 : nullptr;
-  }
-  k.status_known = true;
-  k.status_seq = p->seq;
-  k.status_sched = ran;
-  k.status_read_us = now;
   k.ruid = p->ruid;
   k.euid = p->euid;
   k.umask = p->umask;
   k.vm_data = p->vm_data;
   k.vm_stk = p->vm_stk;
+  status_figures(buf, k);
+  k.status_known = true;
+  k.status_seq = p->seq;
+  k.status_sched = ran;
+  k.status_read_us = now;
+  known();
 }
 
 void read_exe(PI_PROC* p) {

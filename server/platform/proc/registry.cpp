@@ -538,9 +538,50 @@ int PLAT_PROC_WRITE(const PLAT_PROC_REC& r) {
   return 0;
 }
 
+namespace {
+
+// The registry folder, kept open by each thread that asks for its stamp: it
+// is asked for at each process of a search, and an fstat of the folder
+// kept open costs no walk of its path. A folder removed since it was opened
+// (no links left) is opened again by its path, as is the folder of another
+// node, and so is a descriptor that is no longer the folder opened (closed
+// and its number reused).
+struct REGISTRY_FOLDER {
+  std::string root;
+  int fd = -1;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  REGISTRY_FOLDER() = default;
+  REGISTRY_FOLDER(const REGISTRY_FOLDER&) = delete;
+  REGISTRY_FOLDER& operator=(const REGISTRY_FOLDER&) = delete;
+  ~REGISTRY_FOLDER() {
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino) close(fd);
+  }
+};
+
+}  // namespace
+
 int64_t PLAT_PROC_REGISTRY_STAMP() {
+  thread_local REGISTRY_FOLDER kept;
+  const std::string& root = NODE_CURRENT().root;
   struct stat st {};
-  if (stat((PLAT_PROC_DIR() + "/reg").c_str(), &st) != 0) return 0;
+  bool read = kept.fd >= 0 && kept.root == root && fstat(kept.fd, &st) == 0 && st.st_nlink > 0 &&
+              st.st_dev == kept.dev && st.st_ino == kept.ino;
+  if (!read) {
+    if (kept.fd >= 0 && fstat(kept.fd, &st) == 0 && st.st_dev == kept.dev && st.st_ino == kept.ino) close(kept.fd);
+    kept.root = root;
+    kept.fd = open((PLAT_PROC_DIR() + "/reg").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    read = kept.fd >= 0 && fstat(kept.fd, &st) == 0;
+    if (read) {
+      kept.dev = st.st_dev;
+      kept.ino = st.st_ino;
+    } else if (kept.fd >= 0) {
+      close(kept.fd);
+      kept.fd = -1;
+    }
+  }
+  if (!read) return 0;
   return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
 }
 

@@ -2,12 +2,14 @@
 // inside one process.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/base/bigendian.h"
@@ -163,6 +165,44 @@ TEST(ProcRegistry, ANameIsFoundAsTheRegistryNowHoldsIt) {
   expect("$ND", -1, "ended");
   expect("$NC", 61001, "after the end of another");
   PLAT_PROC_LEAVE();
+}
+
+// The registry's stamp is its folder's as it is now: through a change, a
+// removal of the folder, a folder made again in its place and the folder of
+// another node.
+TEST(ProcRegistry, TheStampIsThatOfTheFolderNowInPlace) {
+  TestNode node;
+  const std::string reg = PLAT_PROC_DIR() + "/reg";
+  auto folder_stamp = [&reg] {
+    struct stat st {};
+    if (stat(reg.c_str(), &st) != 0) return int64_t{0};
+    return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  };
+  auto touch = [&reg](const char* file) {
+    usleep(20000);  // past the folder times' grain
+    std::ofstream(reg + "/" + file) << "x";
+  };
+  EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), 0) << "no folder yet";
+  std::filesystem::create_directories(reg);
+  EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), folder_stamp());
+  const int64_t made = PLAT_PROC_REGISTRY_STAMP();
+  touch("1.100");
+  EXPECT_NE(PLAT_PROC_REGISTRY_STAMP(), made);
+  EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), folder_stamp());
+  std::filesystem::remove_all(reg);
+  EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), 0) << "removed";
+  std::filesystem::create_directories(reg);
+  touch("1.200");
+  EXPECT_NE(folder_stamp(), 0);
+  EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), folder_stamp()) << "made again";
+  {
+    TestNode other;
+    const std::string other_reg = PLAT_PROC_DIR() + "/reg";
+    std::filesystem::create_directories(other_reg);
+    struct stat st {};
+    ASSERT_EQ(stat(other_reg.c_str(), &st), 0);
+    EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec);
+  }
 }
 
 // A kept /proc stat file speaks for its own process only: its start time
