@@ -244,7 +244,9 @@ inline const std::vector<PAGE>& Pages() {
       {74, "7/3", "again HP_RzButton_Connect\ncell HP_KavoGrid 1"},
       {75, "7/4", "again HOC_RzButton_Connect\ncell HOC_KavoGrid 0"},
       {76, "7/5", "again HON_RzButton_Connect\ncell HON_KavoGrid 0"},
-      {77, "7/6", "again HS_RzButton_Connect\ncell HS_StringAlignGrid_Start 0"},
+      // The start list's first row is its row 0 (its headings are the
+      // table's own): a page cut by a busy host's stops may hold one start.
+      {77, "7/6", "again HS_RzButton_Connect\ncell HS_StringAlignGrid_Start 0 0"},
       {78, "7/7", "items HE_RzComboBox_Exportdb"},
   };
   return p;
