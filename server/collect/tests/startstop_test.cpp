@@ -285,6 +285,58 @@ TEST_F(CollectorStartStop, AProcessBackFromAnotherCpuWithinTheIntervalCountsItsT
   EXPECT_GT(busy, 0);
 }
 
+// A process read here at an interval's end, whose running record goes with
+// that reading and keeps only its key fields, that then goes to another CPU
+// before the next reading here: its time from the dump's reading to the move
+// is the new interval's and counted here, though the record holds no sample
+// of the new interval yet. The other CPU counts it from its own first
+// reading there (none in that one). The new interval's records of both hold
+// all the time it used.
+TEST_F(CollectorStartStop, AProcessThatMovesAfterTheDumpReadingKeepsItsTimeUntilTheMove) {
+  if (!two_cpus(true)) GTEST_SKIP() << "this test may run on fewer than two of the node's CPUs";
+  const pid_t child = fork();
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    pin_to(0, a);
+    volatile uint64_t n = 0;
+    for (;;) n = n + 1;
+  }
+  ASSERT_GT(child, 0);
+  const std::unique_ptr<const pid_t, void (*)(const pid_t*)> end(&child, [](const pid_t* pid) {
+    ::kill(*pid, SIGKILL);
+    ::waitpid(*pid, nullptr, 0);
+  });
+  ASSERT_TRUE(runs_in(child, static_cast<int16_t>(a)));
+  const int32_t pin = PI_PIN_OF_PID(child);
+  ca.pass(false, t0, pin, false);
+  // The interval's end: A reads it and hands its record on.
+  ca.pass(false, t0, pin);
+  const int64_t at_dump = ran_us(child);
+  // A fifth of a second more of its time in A, then to B.
+  for (int i = 0; i < 1000 && ran_us(child) - at_dump < 200000; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GE(ran_us(child) - at_dump, 200000) << "the child hardly ran in A";
+  ASSERT_TRUE(pin_to(child, b));
+  ASSERT_TRUE(runs_in(child, static_cast<int16_t>(b)));
+  cb.pass(false, t0, pin, false);
+  ca.pass(false, t0, pin, false);
+  // The next interval's end: each hands on what it counted.
+  int64_t busy = 0;
+  std::string parts;
+  for (COLLECTOR* c : {&ca, &cb})
+    for (const SENT& s : c->pass(false, t0, pin))
+      if (!s.raw) {
+        busy += be_get_i64(s.rec.data(), HP_BUSY);
+        parts += " " + std::to_string(be_get_i64(s.rec.data(), HP_BUSY));
+      }
+  // What the host's scheduler counted of it since the dump's reading, read
+  // after the collectors' last readings; they read in clock ticks (two at
+  // most in each of the two readings that bound the span).
+  const int64_t used = ran_us(child) - at_dump;
+  EXPECT_GE(busy, used - 50000) << "counted " << busy << " us (" << parts << " ) of the child's " << used
+                                << " us since the dump";
+}
+
 // A platform process is on the host before its start-up registers it (and
 // its name) in the node: a collector that read it first then knows it by no
 // name. Once it is registered, its record takes its name and item kind and
