@@ -89,16 +89,24 @@ bool runs_elsewhere(const COL_PROCESS_CONFIG& cfg, const COL_PROCESS& p, int64_t
 // own first reading there (which counts none), so the time it ran between
 // its last reading here and its move would be lost. A process moved at
 // every sample would have no busy time in any CPU, and no history record.
-// Only when its last reading here is of this interval (the running record
-// holds a sample): the running record sent at the dump keeps only its key
-// fields, without the creation time, until its next sample, and a span
-// before the dump is the interval before's.
-void count_until_away(COL_PROCESS& p, int64_t time_us, int64_t clock) {
+// The span since the last reading here is this interval's. When the running
+// record holds a sample, it joins that one. When it holds none, the last
+// reading here was the dump's (the running record was handed on with it and
+// kept only its key fields): the span is the record's first sample of the
+// new interval, with the fields of the process that the record needs (its
+// creation time among them). The record's flags are those of an away
+// record already (not new).
+void count_until_away(const COL_PROCESS_CONFIG& cfg, COL_PROCESS& p, int64_t time_us, int64_t clock) {
   const INTV64 c = COL_INTV64_GET(p.rec, PR_BUSY);
   if (c.last_time == 0 || clock < c.last_time || time_us < c.last_counter) return;
-  if (be_get_i16(p.hist, HR_REC_LENGTH) != HR_PROCESS_LENGTH || be_get_i32(p.hist, HP_SAMPLE_COUNT) <= 0) return;
-  be_put_i64(p.hist, HP_BUSY, be_get_i64(p.hist, HP_BUSY) + (time_us - c.last_counter));
-  be_put_i64(p.hist, HP_ELAPSED, be_get_i64(p.hist, HP_ELAPSED) + (clock - c.last_time));
+  if (be_get_i16(p.hist, HR_REC_LENGTH) != HR_PROCESS_LENGTH) return;
+  if (be_get_i32(p.hist, HP_SAMPLE_COUNT) > 0) {
+    be_put_i64(p.hist, HP_BUSY, be_get_i64(p.hist, HP_BUSY) + (time_us - c.last_counter));
+    be_put_i64(p.hist, HP_ELAPSED, be_get_i64(p.hist, HP_ELAPSED) + (clock - c.last_time));
+    return;
+  }
+  COL_INTV64_UPDATE(p.rec, PR_BUSY, time_us, clock, 0);
+  consol(cfg, p);
 }
 
 // Ends (or, when already ended, deletes) the records of PINs from..to. A
@@ -121,8 +129,8 @@ void process_unused(const COL_PROCESS_CONFIG& cfg, COL_PROCESS_LIST& records, in
     }
     int64_t time_us = 0;
     if (may_have_moved && runs_elsewhere(cfg, it->second, &time_us)) {
-      count_until_away(it->second, time_us, clock);
       set_flags(it->second.rec, static_cast<uint16_t>((f | PRF_AWAY) & ~(PRF_NEW | PRF_SEND)));
+      count_until_away(cfg, it->second, time_us, clock);
       ++it;
       continue;
     }

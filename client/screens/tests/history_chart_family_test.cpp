@@ -89,8 +89,23 @@ TEST_F(HistoryChartFamily, AllCpusChartShowsTheStoredBusyAndAForwardStreamFollow
       EXPECT_TRUE(ok && b >= 0 && b <= 100.5) << c << " " << x.toStdString();
     }
   }
-  EXPECT_EQ(Get("H1_Panel_FirstRec text"), "First= " + Get("H1_Chart kavoFirst" + NN(cpus - 1)));
-  EXPECT_EQ(Get("H1_Panel_LastRec text"), "Last= " + Get("H1_Chart kavoLast" + NN(cpus - 1)));
+  // The end panels show the ends of the series drawn last: the highest CPU
+  // of those that reached the newest interval. Each CPU's element has a
+  // request of its own, read when the server takes it: an interval stored
+  // while the requests are read is in those read after it only, and a CPU
+  // whose record of an interval went into a later block of it (its
+  // collector sampled late) may lack it in all. Such a CPU's series ends an
+  // interval before the others, which the chart draws on without it; which
+  // CPUs those are depends on the host's timing.
+  int drawn_last = 0;
+  QString newest, ends;
+  for (int c = 0; c < cpus; ++c) {
+    const QString l = Get("H1_Chart kavoLast" + NN(c));
+    ends += QString(" %1:%2..%3(%4)").arg(c).arg(Get("H1_Chart kavoFirst" + NN(c)), l, Get("H1_Chart kavoCount" + NN(c)));
+    if (l >= newest) newest = l, drawn_last = c;
+  }
+  EXPECT_EQ(Get("H1_Panel_FirstRec text"), "First= " + Get("H1_Chart kavoFirst" + NN(drawn_last))) << ends.toStdString();
+  EXPECT_EQ(Get("H1_Panel_LastRec text"), "Last= " + newest) << ends.toStdString();
   const QString shots = qEnvironmentVariable("KAVO_SCREENSHOT_DIR");
   if (!shots.isEmpty()) {
     EXPECT_EQ(kavo.Ask("grab " + shots + "/history_chart.png"), "ok");

@@ -7,6 +7,7 @@
 
 // The server's headers come before Qt's (whose "slots" keyword they use as a name).
 #include "core/tests/family_fixture.h"
+#include "platform/time/time.h"
 
 #include <QDate>
 #include <QElapsedTimer>

@@ -14,6 +14,14 @@ std::string ProgramOf(const std::vector<uint8_t>& e) {
 // The time of an HS First or Last panel ("First= yyyy/MM/dd hh:mm:ss").
 QString When(const QString& panel) { return panel.mid(panel.indexOf('=') + 2); }
 
+// A stored time as the lists show it (local civil time, to the second).
+QString ShownTime(int64_t julian) {
+  int16_t f[8];
+  INTERPRETTIMESTAMP(CONVERTTIMESTAMP(julian, CT_GMT_TO_LCT), f);
+  return QString::asprintf("%04d/%02d/%02d %02d:%02d:%02d", f[TF_YEAR], f[TF_MONTH], f[TF_DAY], f[TF_HOUR], f[TF_MINUTE],
+                           f[TF_SECOND]);
+}
+
 // One row of an HS list: its time, CPU and PIN, and its object.
 struct HsRow {
   QString time;
@@ -27,15 +35,23 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
   EXPECT_EQ(Click("History_TabSheet_StartStop"), "ok");
   // The tagged child: the interval it started in and the one it stopped in.
   std::string started_at, stopped_at, seen;
+  int64_t created = 0, stop_time = 0;  // as stored with the start and the stop
   for (const Stored& p : fam().Records(HK_PROCESS)) {
     // Its own program file: another run of this test on the host has a child of the same name.
     if (ProgramOf(p.e) != fam().tagged) continue;
     const uint16_t fl = be_get_u16(p.e.data(), HP_FLAGS);
     char line[120];
-    std::snprintf(line, sizeof line, " %s:%04x:%lld", p.at.c_str(), fl, (long long)be_get_i64(p.e.data(), HP_CREATION_TIME));
+    std::snprintf(line, sizeof line, " %s:%04x:%lld:%lld", p.at.c_str(), fl, (long long)be_get_i64(p.e.data(), HP_CREATION_TIME),
+                  (long long)be_get_i64(p.e.data(), HP_STOP_TIME));
     seen += line;
-    if ((fl & HPF_STARTED) && started_at.empty()) started_at = p.at;
-    if (fl & HPF_STOPPED) stopped_at = p.at;
+    if ((fl & HPF_STARTED) && started_at.empty()) {
+      started_at = p.at;
+      created = be_get_i64(p.e.data(), HP_CREATION_TIME);
+    }
+    if (fl & HPF_STOPPED) {
+      stopped_at = p.at;
+      stop_time = be_get_i64(p.e.data(), HP_STOP_TIME);
+    }
   }
   ASSERT_FALSE(stopped_at.empty()) << "the tagged child's stop is not stored:" << seen;
   ASSERT_FALSE(started_at.empty()) << "the tagged child's start is not stored:" << seen;
@@ -84,12 +100,19 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
   };
   EXPECT_GE(When(first.first), before(started_at)) << first.first.toStdString();
   EXPECT_LE(When(first.first), When(first.last)) << first.last.toStdString();
-  // The child in both lists, with its start and its stop time in the intervals stored.
-  // Times of the node's clock, by the interval the server stored them in.
-  auto in_interval = [](const QString& t, const std::string& at) {
-    const QDateTime s = QDateTime::fromString(Shown(at), "yyyy/MM/dd hh:mm:ss");
+  // The child in both lists, with the start and stop times stored, and
+  // those in the intervals stored. Times of the node's clock. A start or
+  // stop is found by the sample that ends the interval it is stored in (the
+  // stop time is that sample's time), which comes at the interval's end or,
+  // on a busy host, later: as late as the batching still files the
+  // sampler's records under that interval, before the half interval after
+  // the next boundary (a late sampler's), 2.5 intervals after the start.
+  auto shown_plus = [](const std::string& at, int secs) {
+    return QDateTime::fromString(Shown(at), "yyyy/MM/dd hh:mm:ss").addSecs(secs).toString("yyyy/MM/dd hh:mm:ss");
+  };
+  auto in_interval = [&](const QString& t, const std::string& at) {
     const QDateTime x = QDateTime::fromString(t, "yyyy/MM/dd hh:mm:ss");
-    return x.isValid() && x >= s.addSecs(-10) && x <= s.addSecs(10);
+    return x.isValid() && t >= shown_plus(at, -10) && t <= shown_plus(at, 25);
   };
   const QString tagged = QString::fromStdString(fam().tagged);
   auto child = [&](const std::vector<HsRow>& rows) {
@@ -122,6 +145,7 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
     ASSERT_FALSE(began.time.isEmpty()) << "the child is not in the STARTED list from its start interval on ("
                                        << first.started.size() << " started on the page " << first.first.toStdString()
                                        << " " << first.last.toStdString() << ", started in " << started_at << ")" << seen;
+    EXPECT_EQ(began.time, ShownTime(created)) << "the stored creation time";
     EXPECT_TRUE(in_interval(began.time, started_at)) << began.time.toStdString() << " vs " << started_at;
   } else {
     std::cout << "[ NOTE ] the child's start follows " << start_burst << " in its interval " << started_at
@@ -132,7 +156,7 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
   // started or stopped meanwhile is listed): Forward until a page starts
   // after the stop's interval.
   Page next = first;
-  const QString stop_end = QDateTime::fromString(Shown(stopped_at), "yyyy/MM/dd hh:mm:ss").addSecs(10).toString("yyyy/MM/dd hh:mm:ss");
+  const QString stop_end = shown_plus(stopped_at, 25);
   int pages = 1;
   // The pages walked, for a failure: their panels, list sizes, request
   // start and stopped rows (the child's marked "*").
@@ -162,6 +186,7 @@ void HistoryScreensFamily::StartStopListsTheChildStartedAndStoppedAndPagesBothWa
     ASSERT_FALSE(ended.time.isEmpty()) << "the child is not in the STOPPED list (" << pages << " pages, the last "
                                        << next.first.toStdString() << " " << next.last.toStdString() << ", stopped in "
                                        << stopped_at << ")" << seen << trail;
+    EXPECT_EQ(ended.time, ShownTime(stop_time)) << "the stored stop time";
     EXPECT_TRUE(in_interval(ended.time, stopped_at)) << ended.time.toStdString() << " vs " << stopped_at;
     if (!began.time.isEmpty()) {
       EXPECT_EQ(ended.cpu * 100000 + ended.pin, began.cpu * 100000 + began.pin) << "the same process";

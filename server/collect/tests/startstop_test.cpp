@@ -16,7 +16,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -121,7 +120,7 @@ bool pin_to(pid_t pid, int core) {
 
 // A child of the test, ended with the test (or by End). On a core (core
 // -1: wherever it is put), it runs there before the constructor returns; it
-// wakes every wake_us (0: never).
+// wakes every wake_us (0: never; -1: it works all the time).
 struct CHILD {
   pid_t pid = -1;
   CHILD(int core, int wake_us) {
@@ -133,9 +132,12 @@ struct CHILD {
       if (core >= 0) pin_to(0, core);
       char c = 1;
       if (write(ready[1], &c, 1) != 1) _exit(1);
+      volatile uint64_t n = 0;
       for (;;)
         if (wake_us > 0)
           usleep(static_cast<useconds_t>(wake_us));
+        else if (wake_us < 0)
+          n = n + 1;
         else
           pause();
     }
@@ -174,10 +176,20 @@ class CollectorStartStop : public ::testing::Test {
     }
     return true;
   }
+  // A child that works all the time on A's core, read there once by A's
+  // collector: its PIN, -1 when it did not come to run there.
+  int32_t worker_read_in_a() {
+    worker.emplace(a, -1);
+    if (worker->pid <= 0 || !runs_in(worker->pid, static_cast<int16_t>(a))) return -1;
+    const int32_t pin = PI_PIN_OF_PID(worker->pid);
+    ca.pass(false, t0, pin, false);
+    return pin;
+  }
   std::optional<TestNode> node;
   int a = -1, b = -1;
   COLLECTOR ca, cb;
   int64_t t0 = 0;
+  std::optional<CHILD> worker;  // ends before the node goes
 };
 
 TEST_F(CollectorStartStop, AProcessIsStartedOnceWhereItIsFirstPlacedWithItsFirstIntervalAndStoppedOnce) {
@@ -242,21 +254,9 @@ int64_t ran_us(pid_t pid) {
 TEST_F(CollectorStartStop, AProcessBackFromAnotherCpuWithinTheIntervalCountsItsTimeThereOnce) {
   if (!two_cpus(true)) GTEST_SKIP() << "this test may run on fewer than two of the node's CPUs";
   // A child that works all the time, first on A's core.
-  const pid_t child = fork();
-  if (child == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    pin_to(0, a);
-    volatile uint64_t n = 0;
-    for (;;) n = n + 1;
-  }
-  ASSERT_GT(child, 0);
-  const std::unique_ptr<const pid_t, void (*)(const pid_t*)> end(&child, [](const pid_t* pid) {
-    ::kill(*pid, SIGKILL);
-    ::waitpid(*pid, nullptr, 0);
-  });
-  ASSERT_TRUE(runs_in(child, static_cast<int16_t>(a)));
-  const int32_t pin = PI_PIN_OF_PID(child);
-  ca.pass(false, t0, pin, false);
+  const int32_t pin = worker_read_in_a();
+  ASSERT_GE(pin, 0);
+  const pid_t child = worker->pid;
   // To B until it has run there a fifth of a second between two of B's
   // readings, then back to A, all within one interval.
   ASSERT_TRUE(pin_to(child, b));
@@ -283,6 +283,46 @@ TEST_F(CollectorStartStop, AProcessBackFromAnotherCpuWithinTheIntervalCountsItsT
   const int64_t used = ran_us(child);
   EXPECT_LE(busy, used + 20000) << "counted " << busy << " us of the child's " << used << " us";
   EXPECT_GT(busy, 0);
+}
+
+// A process read here at an interval's end, whose running record goes with
+// that reading and keeps only its key fields, that then goes to another CPU
+// before the next reading here: its time from the dump's reading to the move
+// is the new interval's and counted here, though the record holds no sample
+// of the new interval yet. The other CPU counts it from its own first
+// reading there (none in that one). The new interval's records of both hold
+// all the time it used.
+TEST_F(CollectorStartStop, AProcessThatMovesAfterTheDumpReadingKeepsItsTimeUntilTheMove) {
+  if (!two_cpus(true)) GTEST_SKIP() << "this test may run on fewer than two of the node's CPUs";
+  const int32_t pin = worker_read_in_a();
+  ASSERT_GE(pin, 0);
+  const pid_t child = worker->pid;
+  // The interval's end: A reads it and hands its record on.
+  ca.pass(false, t0, pin);
+  const int64_t at_dump = ran_us(child);
+  // A fifth of a second more of its time in A, then to B.
+  for (int i = 0; i < 1000 && ran_us(child) - at_dump < 200000; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GE(ran_us(child) - at_dump, 200000) << "the child hardly ran in A";
+  ASSERT_TRUE(pin_to(child, b));
+  ASSERT_TRUE(runs_in(child, static_cast<int16_t>(b)));
+  cb.pass(false, t0, pin, false);
+  ca.pass(false, t0, pin, false);
+  // The next interval's end: each hands on what it counted.
+  int64_t busy = 0;
+  std::string parts;
+  for (COLLECTOR* c : {&ca, &cb})
+    for (const SENT& s : c->pass(false, t0, pin))
+      if (!s.raw) {
+        busy += be_get_i64(s.rec.data(), HP_BUSY);
+        parts += " " + std::to_string(be_get_i64(s.rec.data(), HP_BUSY));
+      }
+  // What the host's scheduler counted of it since the dump's reading, read
+  // after the collectors' last readings; they read in clock ticks (two at
+  // most in each of the two readings that bound the span).
+  const int64_t used = ran_us(child) - at_dump;
+  EXPECT_GE(busy, used - 50000) << "counted " << busy << " us (" << parts << " ) of the child's " << used
+                                << " us since the dump";
 }
 
 // A platform process is on the host before its start-up registers it (and
