@@ -22,6 +22,20 @@
 
 namespace {
 
+// A folder's modification time in ns (the registry's stamp is its
+// folder's); 0 when it is not there.
+int64_t folder_mtime_ns(const std::string& folder) {
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) return 0;
+  return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Writes a file into a folder, past the grain of the folder's times.
+void write_after_grain(const std::string& folder, const char* file) {
+  usleep(20000);
+  std::ofstream(folder + "/" + file) << "x";
+}
+
 // A child that runs until *release is closed; -1 when none could be made.
 pid_t waiting_child(int* release) {
   int go[2];
@@ -174,15 +188,8 @@ TEST(ProcRegistry, ANameIsFoundAsTheRegistryNowHoldsIt) {
 TEST(ProcRegistry, TheStampIsThatOfTheFolderNowInPlace) {
   TestNode node;
   const std::string reg = PLAT_PROC_DIR() + "/reg";
-  auto folder_stamp = [&reg] {
-    struct stat st {};
-    if (stat(reg.c_str(), &st) != 0) return int64_t{0};
-    return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-  };
-  auto touch = [&reg](const char* file) {
-    usleep(20000);  // past the folder times' grain
-    std::ofstream(reg + "/" + file) << "x";
-  };
+  auto folder_stamp = [&reg] { return folder_mtime_ns(reg); };
+  auto touch = [&reg](const char* file) { write_after_grain(reg, file); };
   EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), 0) << "no folder yet";
   std::filesystem::create_directories(reg);
   EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), folder_stamp());
@@ -213,15 +220,8 @@ TEST(ProcRegistry, AHeldStampIsThatOfThePassFirstLookUntilThisThreadWrites) {
   TestNode node;
   const std::string reg = PLAT_PROC_DIR() + "/reg";
   std::filesystem::create_directories(reg);
-  auto folder_stamp = [](const std::string& folder) {
-    struct stat st {};
-    if (stat(folder.c_str(), &st) != 0) return int64_t{0};
-    return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-  };
-  auto touch = [&reg](const char* file) {
-    usleep(20000);  // past the folder times' grain
-    std::ofstream(reg + "/" + file) << "x";
-  };
+  auto folder_stamp = [](const std::string& folder) { return folder_mtime_ns(folder); };
+  auto touch = [&reg](const char* file) { write_after_grain(reg, file); };
   const int64_t first = PLAT_PROC_REGISTRY_STAMP();
   ASSERT_NE(first, 0);
   {
