@@ -11,6 +11,7 @@
 #include "platform/measure/meas.h"
 #include "platform/node/node.h"
 #include "platform/proc/procinfo.h"
+#include "platform/proc/registry.h"
 #include "platform/time/time.h"
 #include "runtime/lb_xmem.h"
 #include "util/ut_item.h"
@@ -357,6 +358,9 @@ int16_t COLLECTOR_CPU_INTERVAL(COLLECTOR_CPU& c, bool first_pass, int16_t measur
     c.measure_failed = measurement_gone(e);
     return e;
   }
+  // The pass over the CPU's processes asks the registry's stamp several
+  // times for each process: it sees the registry as at its first look.
+  PLAT_PROC_REGISTRY_STAMP_HOLD(true);
   UT_COLLECTOR_PROCESSINFO_GET(c.process, c.buffers);
   COL_INTV64_UPDATE(c.sample, CS_ELAPSED, sample_time, sample_time);
   int64_t interval = COL_INTV64_GET(c.sample, CS_ELAPSED).delta;
@@ -371,6 +375,7 @@ int16_t COLLECTOR_CPU_INTERVAL(COLLECTOR_CPU& c, bool first_pass, int16_t measur
   UT_COLLECTOR_PROCESSINFO(c.process, first_pass, sample_time, clock, interval, c.t0, c.buffers, c.processes,
                            history_due, c.sample, c.block);
   COLLECTOR_COMPUTE_OSSNS(c.ossns_read, c.processes, history_due, clock, c.ossns, c.block, c.hooks.ossns);
+  PLAT_PROC_REGISTRY_STAMP_HOLD(false);
   for (auto& [pin, p] : c.processes) {
     COLLECTOR_CPU_LOAD_PROCESS(c, p.rec);
     if (be_get_u16(p.rec, PR_FLAGS) & PRF_SEND) UT_MSG_BLOCK_LOAD(c.block, ENTRY_PROCESS, p.rec, PROCESS_RECORD_LEN);

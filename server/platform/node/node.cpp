@@ -2,6 +2,7 @@
 #include "platform/node/node.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,20 @@ bool valid_name_part(const std::string& s, size_t max_len) {
 std::unique_ptr<NODE_DESC>& current_slot() {
   static std::unique_ptr<NODE_DESC> node;
   return node;
+}
+
+// Goes up each time another description becomes the current one (what is
+// kept of the current node's description is kept with it).
+std::atomic<uint64_t> node_desc_generation{0};
+
+bool node_backend_real_of(const NODE_DESC& node, const std::string& subsystem) {
+  std::string s = subsystem;
+  std::transform(s.begin(), s.end(), s.begin(), ::tolower);
+  const auto& b = node.backends;
+  auto it = b.find(s);
+  if (it != b.end()) return it->second == "real";
+  static const char* const linux_has[] = {"cpu", "memory", "process", "disk", "file", "net"};
+  return std::find(std::begin(linux_has), std::end(linux_has), s) != std::end(linux_has);
 }
 
 }  // namespace
@@ -173,6 +188,7 @@ int NODE_SET_CURRENT(const std::string& root, std::string* error) {
   auto d = std::make_unique<NODE_DESC>();
   if (NODE_LOAD(root, *d, error) != 0) return -1;
   current_slot() = std::move(d);
+  node_desc_generation.fetch_add(1, std::memory_order_relaxed);
   return 0;
 }
 
@@ -194,13 +210,22 @@ const NODE_DESC& NODE_CURRENT() {
 }
 
 bool NODE_BACKEND_REAL(const std::string& subsystem) {
-  std::string s = subsystem;
-  std::transform(s.begin(), s.end(), s.begin(), ::tolower);
-  const auto& b = NODE_CURRENT().backends;
-  auto it = b.find(s);
-  if (it != b.end()) return it->second == "real";
-  static const char* const linux_has[] = {"cpu", "memory", "process", "disk", "file", "net"};
-  return std::find(std::begin(linux_has), std::end(linux_has), s) != std::end(linux_has);
+  // Asked for every process a search reads: the answers for the current
+  // description are kept, by the subsystem's name as asked.
+  struct KNOWN {
+    uint64_t generation;
+    std::string subsystem;
+    bool real;
+  };
+  thread_local std::vector<KNOWN> known;
+  const NODE_DESC& node = NODE_CURRENT();
+  const uint64_t generation = node_desc_generation.load(std::memory_order_relaxed);
+  for (const KNOWN& k : known)
+    if (k.generation == generation && k.subsystem == subsystem) return k.real;
+  if (known.size() >= 16 || (!known.empty() && known.front().generation != generation)) known.clear();
+  const bool real = node_backend_real_of(node, subsystem);
+  known.push_back(KNOWN{generation, subsystem, real});
+  return real;
 }
 
 std::string NODE_VOLUME_PATH(const std::string& volume) {

@@ -120,10 +120,16 @@ SIM_CPUS read_sim_cpus() {
 
 bool cpu_sim() { return !NODE_BACKEND_REAL("cpu"); }
 
-std::set<int> online_cores() {
+// The host's online cores. The file is read at every call (a change of the
+// cores shows at once); its text is parsed again only when it changed.
+const std::set<int>& online_cores() {
   static KEPT_FILE online("/sys/devices/system/cpu/online");
-  std::set<int> cores;
+  static std::string parsed_text;
+  static std::set<int> cores;
+  static bool parsed = false;
   const std::string& t = online.read();
+  if (parsed && !t.empty() && t == parsed_text) return cores;
+  cores.clear();
   std::istringstream in(t);
   std::string part;
   while (std::getline(in, part, ',')) {
@@ -134,6 +140,10 @@ std::set<int> online_cores() {
       cores.insert(a);
     }
   }
+  // Without the file's text the host's count of online processors serves,
+  // asked again at the next call.
+  parsed = !cores.empty();
+  parsed_text = t;
   if (cores.empty()) {
     long n = sysconf(_SC_NPROCESSORS_ONLN);
     for (long c = 0; c < std::max<long>(n, 1); ++c) cores.insert(static_cast<int>(c));
@@ -141,11 +151,27 @@ std::set<int> online_cores() {
   return cores;
 }
 
-std::string cpus_state_path() { return NODE_CURRENT().root + "/sim/cpus"; }
+// The kept readings of the CPU files below are this process's, whatever
+// thread asks: taken under this lock.
+std::mutex& cpu_files_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+// The node's file of CPUs marked down (its path made once per node).
+const std::string& cpus_state_path() {
+  static std::string root, path;
+  const std::string& r = NODE_CURRENT().root;
+  if (path.empty() || r != root) {
+    root = r;
+    path = r + "/sim/cpus";
+  }
+  return path;
+}
 
 // The CPUs marked down. The file is read again only when it changed (it is
 // replaced whole, by rename): most nodes have none, which costs one stat.
-std::set<int> sim_down() {
+const std::set<int>& sim_down() {
   struct SEEN {
     std::string path;
     dev_t dev = 0;
@@ -155,9 +181,10 @@ std::set<int> sim_down() {
     std::set<int> down;
   };
   static SEEN seen;
-  std::string path = cpus_state_path();
+  static const std::set<int> none;
+  const std::string& path = cpus_state_path();
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return {};
+  if (stat(path.c_str(), &st) != 0) return none;
   if (seen.path == path && seen.dev == st.st_dev && seen.ino == st.st_ino && seen.size == st.st_size &&
       seen.mtime.tv_sec == st.st_mtim.tv_sec && seen.mtime.tv_nsec == st.st_mtim.tv_nsec &&
       seen.ctime.tv_sec == st.st_ctim.tv_sec && seen.ctime.tv_nsec == st.st_ctim.tv_nsec)
@@ -170,7 +197,7 @@ std::set<int> sim_down() {
     if (std::sscanf(line.c_str(), "DOWN %d", &k) == 1) down.insert(k);
   }
   seen = SEEN{path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, down};
-  return down;
+  return seen.down;
 }
 
 struct CPU_TIMES {
@@ -649,7 +676,8 @@ int32_t PROCESSORSTATUS() {
   const std::string& root = NODE_CURRENT().root;
   const int64_t now = status_now_us();
   int16_t n = PI_CPU_COUNT();
-  std::set<int> down = sim_down();
+  std::lock_guard<std::mutex> guard(cpu_files_mutex());
+  const std::set<int>& down = sim_down();
   uint32_t mask = 0;
   if (cpu_sim()) {
     for (int k = 0; k < n; ++k)
@@ -668,14 +696,19 @@ int32_t PROCESSORSTATUS() {
 int PI_CPU_SET_DOWN(int16_t cpu, bool down) {
   if (cpu < 0 || cpu >= PI_CPU_COUNT()) return -1;
   status_seen().known = false;  // this process sees its own change at once
-  std::set<int> d = sim_down();
+  std::set<int> d;
+  std::string path;
+  {
+    std::lock_guard<std::mutex> guard(cpu_files_mutex());
+    d = sim_down();
+    path = cpus_state_path();
+  }
   if (down)
     d.insert(cpu);
   else
     d.erase(cpu);
   std::error_code ec;
   std::filesystem::create_directories(NODE_CURRENT().root + "/sim", ec);
-  std::string path = cpus_state_path();
   std::string tmp = path + ".tmp" + std::to_string(getpid());
   {
     std::ofstream o(tmp, std::ios::trunc);

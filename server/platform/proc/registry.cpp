@@ -35,6 +35,20 @@
 
 namespace {
 
+// A thread's hold of the registry's stamp (PLAT_PROC_REGISTRY_STAMP_HOLD):
+// the stamp read at its first ask in the hold, and the node it is of. A
+// change of the registry this thread makes drops it.
+struct STAMP_HOLD {
+  int depth = 0;
+  bool held = false;
+  int64_t stamp = 0;
+  std::string root;
+};
+thread_local STAMP_HOLD stamp_hold;
+void drop_held_stamp() { stamp_hold.held = false; }
+// The folder's stamp itself, whatever the hold.
+int64_t folder_stamp();
+
 struct SELF {
   bool identified = false;
   bool joined = false;
@@ -109,6 +123,7 @@ void on_term(int sig) {
 }
 
 void remove_stale(const PLAT_PROC_REC& r) {
+  drop_held_stamp();
   unlink(rec_path(r.cpu, r.pin).c_str());
   unlink(PLAT_PROC_PID_SOCK(r.cpu, r.pin).c_str());
   if (!r.name.empty()) {
@@ -200,7 +215,7 @@ const std::vector<std::pair<int32_t, int16_t>>& registered_entries() {
     entries.clear();
     list_entries(r, entries);
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    trusted = settled_stamp(stamp) && PLAT_PROC_REGISTRY_STAMP() == stamp;
+    trusted = settled_stamp(stamp) && folder_stamp() == stamp;
   }
   return entries;
 }
@@ -461,6 +476,7 @@ int16_t PLAT_PROC_TAKE_NAME() {
 void PLAT_PROC_LEAVE() {
   SELF& s = self();
   if (!s.joined) return;
+  drop_held_stamp();
   unlink_self_files();
   if (s.pid_fd >= 0) plat_ipc_unlisten(s.pid_fd);
   if (s.name_fd >= 0) plat_ipc_unlisten(s.name_fd);
@@ -516,6 +532,7 @@ bool PLAT_PROC_READ(const std::string& path, PLAT_PROC_REC* out) {
 }
 
 int PLAT_PROC_WRITE(const PLAT_PROC_REC& r) {
+  drop_held_stamp();
   std::string path = rec_path(r.cpu, r.pin);
   std::string tmp = path + ".tmp" + std::to_string(getpid());
   {
@@ -562,7 +579,29 @@ struct REGISTRY_FOLDER {
 
 }  // namespace
 
+void PLAT_PROC_REGISTRY_STAMP_HOLD(bool hold) {
+  STAMP_HOLD& h = stamp_hold;
+  if (hold) {
+    ++h.depth;
+  } else if (h.depth > 0 && --h.depth == 0) {
+    h.held = false;
+  }
+}
+
 int64_t PLAT_PROC_REGISTRY_STAMP() {
+  STAMP_HOLD& h = stamp_hold;
+  if (h.depth == 0) return folder_stamp();
+  const std::string& root = NODE_CURRENT().root;
+  if (h.held && h.root == root) return h.stamp;
+  h.stamp = folder_stamp();
+  h.root = root;
+  h.held = true;
+  return h.stamp;
+}
+
+namespace {
+
+int64_t folder_stamp() {
   thread_local REGISTRY_FOLDER kept;
   const std::string& root = NODE_CURRENT().root;
   struct stat st {};
@@ -584,6 +623,8 @@ int64_t PLAT_PROC_REGISTRY_STAMP() {
   if (!read) return 0;
   return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
 }
+
+}  // namespace
 
 bool PLAT_PROC_REGISTRY_SETTLED(int64_t stamp) { return settled_stamp(stamp); }
 

@@ -115,6 +115,19 @@ void PLAT_PROC_LEAVE();
 // removed (the folder's change time), for callers that keep what they read
 // of it; 0 when the folder cannot be read (then nothing should be kept).
 int64_t PLAT_PROC_REGISTRY_STAMP();
+// Holds the stamp for a pass over many processes (holds nest): inside a
+// hold, this thread's first ask reads the folder and that stamp answers
+// every later ask until the outermost hold ends, so the pass sees the
+// registry as it was at its first look, and a change made meanwhile shows
+// at the next look after the hold. A record this thread writes or removes
+// drops the held stamp (the next ask reads the folder again).
+void PLAT_PROC_REGISTRY_STAMP_HOLD(bool hold);
+struct PLAT_PROC_REGISTRY_STAMP_HELD {
+  PLAT_PROC_REGISTRY_STAMP_HELD() { PLAT_PROC_REGISTRY_STAMP_HOLD(true); }
+  ~PLAT_PROC_REGISTRY_STAMP_HELD() { PLAT_PROC_REGISTRY_STAMP_HOLD(false); }
+  PLAT_PROC_REGISTRY_STAMP_HELD(const PLAT_PROC_REGISTRY_STAMP_HELD&) = delete;
+  PLAT_PROC_REGISTRY_STAMP_HELD& operator=(const PLAT_PROC_REGISTRY_STAMP_HELD&) = delete;
+};
 // Whether a stamp is old enough (over 50 ms) that any later change of the
 // registry shows as another stamp, however coarse the folder's times: what
 // was read while the stamp was settled holds while the stamp stays.

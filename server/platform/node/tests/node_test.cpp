@@ -43,6 +43,19 @@ TEST(NodeDescription, ReadsEveryKeyword) {
   EXPECT_EQ(nullptr, NODE_VIRTUAL_DISK_OF("$DATA"));
 }
 
+// What a node says of its backends is answered for the node that is
+// current: each node made current is asked afresh.
+TEST(NodeDescription, TheBackendsAreThoseOfTheCurrentNode) {
+  for (const char* mode : {"sim", "real", "SIM", "REAL"}) {
+    TestNode node(std::string("BACKEND process ") + mode + "\n");
+    const bool real = mode[0] == 'r' || mode[0] == 'R';
+    EXPECT_EQ(real, NODE_BACKEND_REAL("process")) << mode;
+    EXPECT_EQ(real, NODE_BACKEND_REAL("Process")) << mode << ", asked again";
+    EXPECT_FALSE(NODE_BACKEND_REAL("disk")) << mode << ", the test node's own";
+    EXPECT_FALSE(NODE_BACKEND_REAL("tmf")) << mode;
+  }
+}
+
 TEST(NodeDescription, BadLinesAreRefusedWithFileAndLine) {
   TestNode node;
   struct Case {

@@ -14,12 +14,27 @@
 
 #include "platform/base/bigendian.h"
 #include "platform/base/errors.h"
+#include "platform/node/node.h"
 #include "platform/proc/proc.h"
 #include "platform/proc/procinfo.h"
 #include "platform/proc/registry.h"
 #include "testing/node_fixture.h"
 
 namespace {
+
+// A folder's modification time in ns (the registry's stamp is its
+// folder's); 0 when it is not there.
+int64_t folder_mtime_ns(const std::string& folder) {
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) return 0;
+  return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Writes a file into a folder, past the grain of the folder's times.
+void write_after_grain(const std::string& folder, const char* file) {
+  usleep(20000);
+  std::ofstream(folder + "/" + file) << "x";
+}
 
 // A child that runs until *release is closed; -1 when none could be made.
 pid_t waiting_child(int* release) {
@@ -173,15 +188,8 @@ TEST(ProcRegistry, ANameIsFoundAsTheRegistryNowHoldsIt) {
 TEST(ProcRegistry, TheStampIsThatOfTheFolderNowInPlace) {
   TestNode node;
   const std::string reg = PLAT_PROC_DIR() + "/reg";
-  auto folder_stamp = [&reg] {
-    struct stat st {};
-    if (stat(reg.c_str(), &st) != 0) return int64_t{0};
-    return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-  };
-  auto touch = [&reg](const char* file) {
-    usleep(20000);  // past the folder times' grain
-    std::ofstream(reg + "/" + file) << "x";
-  };
+  auto folder_stamp = [&reg] { return folder_mtime_ns(reg); };
+  auto touch = [&reg](const char* file) { write_after_grain(reg, file); };
   EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), 0) << "no folder yet";
   std::filesystem::create_directories(reg);
   EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), folder_stamp());
@@ -203,6 +211,54 @@ TEST(ProcRegistry, TheStampIsThatOfTheFolderNowInPlace) {
     ASSERT_EQ(stat(other_reg.c_str(), &st), 0);
     EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec);
   }
+}
+
+// Within a hold the stamp is the one of the pass's first look: a change
+// made meanwhile shows once the outermost hold has ended, a record this
+// thread writes at once, and a look at another node reads that node's.
+TEST(ProcRegistry, AHeldStampIsThatOfThePassFirstLookUntilThisThreadWrites) {
+  TestNode node;
+  const std::string reg = PLAT_PROC_DIR() + "/reg";
+  std::filesystem::create_directories(reg);
+  auto folder_stamp = [](const std::string& folder) { return folder_mtime_ns(folder); };
+  auto touch = [&reg](const char* file) { write_after_grain(reg, file); };
+  const int64_t first = PLAT_PROC_REGISTRY_STAMP();
+  ASSERT_NE(first, 0);
+  {
+    PLAT_PROC_REGISTRY_STAMP_HELD hold;
+    EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), first);
+    touch("1.100");
+    ASSERT_NE(folder_stamp(reg), first);
+    EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), first) << "changed by another, inside the hold";
+    {
+      PLAT_PROC_REGISTRY_STAMP_HELD inner;
+      EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), first) << "a hold inside the hold";
+    }
+    EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), first) << "the inner hold ended, the outer one holds";
+    {
+      TestNode other;
+      const std::string other_reg = PLAT_PROC_DIR() + "/reg";
+      std::filesystem::create_directories(other_reg);
+      EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), folder_stamp(other_reg)) << "another node";
+    }
+    ASSERT_EQ(NODE_SET_CURRENT(node.root()), 0);
+    EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), folder_stamp(reg)) << "back at the first node";
+    const int64_t before_write = PLAT_PROC_REGISTRY_STAMP();
+    usleep(20000);
+    PLAT_PROC_REC r;
+    r.cpu = 1;
+    r.pin = 61001;
+    r.pid = getpid();
+    r.start = PLAT_PROC_START_TIME(getpid());
+    r.name = "$HOLD";
+    ASSERT_EQ(PLAT_PROC_WRITE(r), 0);
+    EXPECT_NE(PLAT_PROC_REGISTRY_STAMP(), before_write) << "this thread's own write";
+    EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), folder_stamp(reg));
+    const int64_t written = PLAT_PROC_REGISTRY_STAMP();
+    touch("1.200");
+    EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), written) << "held again after the write";
+  }
+  EXPECT_EQ(PLAT_PROC_REGISTRY_STAMP(), folder_stamp(reg)) << "after the hold";
 }
 
 // A kept /proc stat file speaks for its own process only: its start time
