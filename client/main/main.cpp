@@ -1,6 +1,5 @@
 // Program entry of the KAVO client.
 #include <QMessageBox>
-#include <QThreadPool>
 #include <QTimer>
 #include <stdexcept>
 
@@ -15,12 +14,6 @@ int main(int argc, char** argv) {
   KavoApplication app(argc, argv);
   KavoCrash::InstallHandlers();
   app.setApplicationName("KAVO");
-  // The raster engine splits every fill taller than about 96 rows (a chart,
-  // a gauge, a group's frame) over the global thread pool and waits for the
-  // parts: with a thread per core, a dozen threads woken for each of the
-  // window's small fills, each with its stack and heap. One thread takes
-  // the parts in turn.
-  QThreadPool::globalInstance()->setMaxThreadCount(1);
   // No display name: the desktop would add it to the window's own title.
   auto* splash = new TForm_Splash;
   splash->setAttribute(Qt::WA_DeleteOnClose);
