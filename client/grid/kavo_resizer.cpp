@@ -78,16 +78,11 @@ TFormResizer_KAVO::~TFormResizer_KAVO() = default;
 bool TFormResizer_KAVO::Registrable(const QWidget* w) { return w && !BitSet(KavoTag(w), kTagNoResize); }
 
 TSingleResizer* TFormResizer_KAVO::Add(QWidget* control, QWidget* ref) {
+  // A control destroyed while registered is skipped from then on: its
+  // pointer clears itself (a connection per control to say so would cost
+  // the window a few megabytes).
   list_.push_back(std::make_unique<TSingleResizer>(control, ref, ResizeFonts, MinFontSize, MaxFontSize));
-  // A control destroyed while registered is unlinked (its pointer clears
-  // itself; the entry is then skipped).
-  connect(control, &QObject::destroyed, this, [this](QObject* o) { Unlinked(o); });
   return list_.back().get();
-}
-
-void TFormResizer_KAVO::Unlinked(QObject* o) {
-  for (auto& e : list_)
-    if (e->Control.data() == o) e->Unlink();
 }
 
 void TFormResizer_KAVO::PostResize(QWidget* control, double hr, double wr) {

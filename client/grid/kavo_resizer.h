@@ -29,7 +29,6 @@ class TSingleResizer {
  public:
   TSingleResizer(QWidget* control, QWidget* ref, bool resizeFonts, int minFont, int maxFont);
   void Resize(double H, double W, double hr, double wr);
-  void Unlink() { Control = nullptr; }
 
   QPointer<QWidget> Control;
   QPointer<QWidget> RefControl;
@@ -66,7 +65,6 @@ class TFormResizer_KAVO : public QObject {
  private:
   QWidget* Owner() const { return owner_; }
   TSingleResizer* Add(QWidget* control, QWidget* ref);
-  void Unlinked(QObject* o);
   void WalkFrame(QWidget* frame, int depth, bool resizeNow);
   void FrameResize(QWidget* control);
 

@@ -304,11 +304,11 @@ void TKavoConfigTraceScreen::Refill() {
   const int n = trace_.RowCount();
   for (int i = 1; i <= n; ++i) {
     const int r = (trace_.RowPos() + i) % n;
-    if (!trace_.Row(r).isEmpty()) LineAdded(r, trace_.Row(r));
+    if (!trace_.Row(r).isEmpty()) LineAdded(r);
   }
 }
 
-void TKavoConfigTraceScreen::LineAdded(int row, const QString& line) {
+void TKavoConfigTraceScreen::LineAdded(int row) {
   QTableWidget* g = C_StringAlignGrid_Log;
   if (!g) return;
   // A grid that does not show takes the ring's lines when it shows: every
@@ -321,9 +321,8 @@ void TKavoConfigTraceScreen::LineAdded(int row, const QString& line) {
   while (g->rowCount() >= trace_.RowCount()) g->removeRow(0);
   const int at = g->rowCount();
   g->insertRow(at);
-  auto* it = new QTableWidgetItem(line);
-  const QColor c = row >= 0 && row < trace_.RowCount() ? trace_.RowColour(row) : TKavoTrace::KindColour(line.mid(16));
-  it->setForeground(c);
+  auto* it = new QTableWidgetItem(trace_.Row(row));
+  it->setForeground(trace_.RowColour(row));
   g->setItem(at, 0, it);
 }
 

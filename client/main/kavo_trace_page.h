@@ -70,7 +70,7 @@ class TKavoConfigTraceScreen final : public QObject, public TKavoScreen {
   void C_RzButton_ExportTraceLogCloseClick();
   void C_RzCheckBox_ExportTraceLogStartupClick();
   // The trace ring has a new line in row.
-  void LineAdded(int row, const QString& line);
+  void LineAdded(int row);
 
   QTableWidget* C_StringAlignGrid_Log = nullptr;
   QLabel *C_RzPanel_Decode = nullptr, *C_RzPanel_SubMsgHint = nullptr, *C_RzPanel_ExportTraceLog = nullptr;

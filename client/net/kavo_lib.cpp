@@ -3,6 +3,7 @@
 #include "client/platform/kavo_registry.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -86,17 +87,49 @@ QString LB_TrimZeroComma(const QByteArray& field, int length) {
   return integer + tail;
 }
 
-int LB_StrToInt(const QString& text) {
-  // Plain digits (a sign, up to nine digits, blanks around), the replies'
-  // usual figure, are read directly; anything else as a number of any form.
-  const QStringView t = QStringView(text).trimmed();
-  const qsizetype sign = !t.isEmpty() && (t[0] == u'-' || t[0] == u'+') ? 1 : 0;
-  if (t.size() > sign && t.size() - sign <= 9) {
-    int v = 0;
-    qsizetype i = sign;
-    for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i) v = v * 10 + (t[i].unicode() - u'0');
-    if (i == t.size()) return t[0] == u'-' ? -v : v;
+namespace {
+// The replies' usual figure read from its characters (bytes or UTF-16 code
+// units alike): blanks around, a sign, digits, a fraction.
+template <typename Ch>
+bool ReadPlainFigure(const Ch* p, qsizetype n, int* out) {
+  qsizetype i = 0;
+  while (i < n && p[i] == Ch(' ')) ++i;
+  const bool minus = i < n && p[i] == Ch('-');
+  if (i < n && (p[i] == Ch('-') || p[i] == Ch('+'))) ++i;
+  const qsizetype first = i;
+  long long v = 0;
+  int significant = 0;
+  for (; i < n && p[i] >= Ch('0') && p[i] <= Ch('9'); ++i) {
+    v = std::min(v * 10 + (int(p[i]) - '0'), 1LL << 40);
+    if (v > 0) ++significant;
   }
+  const qsizetype digits = i - first;
+  // A fraction is cut. With at most 15 significant digits the general
+  // reading's double lies below the next whole number too.
+  bool cut = true;
+  if (i < n && p[i] == Ch('.')) {
+    const qsizetype point = ++i;
+    while (i < n && p[i] >= Ch('0') && p[i] <= Ch('9')) ++i;
+    cut = i > point && significant + (i - point) <= 15;
+  }
+  while (i < n && p[i] == Ch(' ')) ++i;
+  if (digits == 0 || !cut || i != n) return false;
+  if (minus)
+    *out = v >= 2147483648LL ? -2147483647 - 1 : int(-v);
+  else
+    *out = v >= 2147483647LL ? 2147483647 : int(v);
+  return true;
+}
+}  // namespace
+
+bool LB_FigureToInt(const char* p, qsizetype n, int* out) { return ReadPlainFigure(p, n, out); }
+bool LB_FigureToInt(const char16_t* p, qsizetype n, int* out) { return ReadPlainFigure(p, n, out); }
+
+int LB_StrToInt(const QString& text) {
+  // The replies' usual figure is read directly; anything else as a number of
+  // any form.
+  int figure = 0;
+  if (LB_FigureToInt(QStringView(text).utf16(), text.size(), &figure)) return figure;
   bool ok = false;
   double v = text.trimmed().toDouble(&ok);
   if (!ok || std::isnan(v)) return 0;

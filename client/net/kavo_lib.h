@@ -26,6 +26,13 @@ QString LB_TrimZero(const QByteArray& field, int length);
 QString LB_TrimZeroStr(const QString& text);
 QString LB_TrimZeroComma(const QByteArray& field, int length);
 int LB_StrToInt(const QString& text);
+// The n characters at p (bytes, or a text's UTF-16 units) read as the
+// replies' usual figure: blanks around, a sign, digits (any number of them),
+// a fraction of at most 15 significant digits in all, cut. True with the
+// number LB_StrToInt gives the same text in *out (the nearest end of the int
+// range outside it); false, *out untouched, for any other text.
+bool LB_FigureToInt(const char* p, qsizetype n, int* out);
+bool LB_FigureToInt(const char16_t* p, qsizetype n, int* out);
 double LB_StrToFloat(const QString& text, int n);
 QString LB_IntToStr(double v);
 QString LB_IntToStrPadZeros(int width, double v);

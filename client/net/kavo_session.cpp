@@ -377,13 +377,14 @@ void TKavoSession::Process_System_Info_Dyn(const QByteArray& reply) {
   d.ConnectionsHighest = LB_TrimZero(LField(r, CONNECTIONS_HIGHEST), CONNECTIONS_HIGHEST.width);
   d.ConnectionsConfigured = LB_TrimZero(LField(r, CONNECTIONS_CONFIGURED), CONNECTIONS_CONFIGURED.width);
   TKavoDynHistory& h = *history_;
-  for (int p = TKavoDynHistory::kPoints - 1; p > 0; --p) {
-    h.TmfRate100[p] = h.TmfRate100[p - 1];
-    h.TimeMs[p] = h.TimeMs[p - 1];
-    for (int c = 0; c < 16; ++c) {
-      h.Busy[c][p] = h.Busy[c][p - 1];
-      h.Top[c][p] = h.Top[c][p - 1];
-    }
+  // Every point one older. The busiest rows move (no copy of their bytes):
+  // point 0 takes a copy of point 1 where the reply has no CPU.
+  std::copy_backward(h.TmfRate100.begin(), h.TmfRate100.end() - 1, h.TmfRate100.end());
+  std::copy_backward(h.TimeMs.begin(), h.TimeMs.end() - 1, h.TimeMs.end());
+  for (int c = 0; c < 16; ++c) {
+    std::copy_backward(h.Busy[c].begin(), h.Busy[c].end() - 1, h.Busy[c].end());
+    std::move_backward(h.Top[c].begin(), h.Top[c].end() - 1, h.Top[c].end());
+    if (c > d.MaxCpu) h.Top[c][0] = h.Top[c][1];
   }
   h.TmfRate100[0] = std::llround(d.TmfRate * 100);
   h.TimeMs[0] = UT_TandemTime();

@@ -5,38 +5,50 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <algorithm>
 
 #include "client/net/kavo_wire.h"
 
 using namespace kavo;
 
-TKavoTrace::TKavoTrace(int rows, QObject* parent) : QObject(parent) {
-  if (rows < 1) rows = 1;
-  for (int i = 0; i < rows; ++i) {
-    rows_ << QString();
-    colours_ << QColor(Qt::black);
-  }
-}
+TKavoTrace::TKavoTrace(int rows, QObject* parent) : QObject(parent) { rows_.resize(size_t(std::max(1, rows))); }
 
-QColor TKavoTrace::KindColour(const QString& m) {
-  QString k = m.left(4);
-  if (k == "Recv") return QColor(0x00, 0x80, 0x00);
-  if (k == "Send") return QColor(0x00, 0x00, 0xFF);
-  if (k == "Info") return QColor(0xFF, 0x80, 0x00);
-  if (k == "Erro") return QColor(0xFF, 0x00, 0x00);
-  if (k == "Test") return QColor(0x00, 0x80, 0x80);
-  if (k == "Prob") return QColor(0xFF, 0x00, 0xFF);
+QColor TKavoTrace::KindColour(QStringView m) {
+  const QStringView k = m.left(4);
+  if (k == u"Recv") return QColor(0x00, 0x80, 0x00);
+  if (k == u"Send") return QColor(0x00, 0x00, 0xFF);
+  if (k == u"Info") return QColor(0xFF, 0x80, 0x00);
+  if (k == u"Erro") return QColor(0xFF, 0x00, 0x00);
+  if (k == u"Test") return QColor(0x00, 0x80, 0x80);
+  if (k == u"Prob") return QColor(0xFF, 0x00, 0xFF);
   return QColor(Qt::black);
 }
 
+namespace {
+// The logon request's user and password bytes (200..519) replaced by "*".
+void MaskLogonBytes(QByteArray& m) {
+  if (NumFieldOr(m, kHdrSubMsgNbr, 6, -1) == const_kavo_logon)
+    for (qsizetype i = 200; i < 520 && i < m.size(); ++i) m[i] = '*';
+}
+}  // namespace
+
 QByteArray TKavoTrace::MaskSecrets(const QByteArray& message) {
   QByteArray m = message;
-  if (NumFieldOr(m, kHdrSubMsgNbr, 6, -1) == const_kavo_logon)
-    for (int i = 200; i < 520 && i < m.size(); ++i) m[i] = '*';
+  MaskLogonBytes(m);
   return m;
 }
 
-void TKavoTrace::Add_Trace(const QString& message) {
+void TKavoTrace::Add_Trace(const QString& message) { Add(QString(), message, QByteArray()); }
+
+void TKavoTrace::Add_Trace_with_buffer(const QString& prefix, const QByteArray& bytes) {
+  // Only the first 500 bytes can show; the logon's user and password are
+  // masked in the ring's own copy.
+  QByteArray m = bytes.left(500);
+  MaskLogonBytes(m);
+  Add(prefix, QString(), m);
+}
+
+void TKavoTrace::Add(const QString& prefix, const QString& message, const QByteArray& bytes) {
   if (paused_ && *paused_) return;
   ++row_pos_;
   if (row_pos_ >= int(rows_.size())) row_pos_ = 0;
@@ -47,20 +59,30 @@ void TKavoTrace::Add_Trace(const QString& message) {
     seq_ = 0;
     last_time_ = t;
   }
-  QString line = QDateTime::fromMSecsSinceEpoch(t).toString("hh:mm:ss.zzz") +
-                 QString::number(seq_).rightJustified(3, '0') + " " + message.left(500);
-  if (diff_ms_ == 0) line.prepend(' ');
-  rows_[row_pos_] = line;
-  colours_[row_pos_] = KindColour(message);
-  if (export_active_) Export_TraceLogItem(line.trimmed());
-  emit LineAdded(row_pos_, line);
+  TRow& r = rows_[size_t(row_pos_)];
+  r.Time = t;
+  r.Seq = seq_;
+  r.Lead = diff_ms_ == 0;
+  r.Prefix = prefix;
+  r.Message = message;
+  r.Bytes = bytes;
+  r.Colour = KindColour(prefix.isEmpty() ? QStringView(message) : QStringView(prefix));
+  r.Line.clear();
+  r.Made = false;
+  if (export_active_) Export_TraceLogItem(Row(row_pos_).trimmed());
+  emit LineAdded(row_pos_);
 }
 
-void TKavoTrace::Add_Trace_with_buffer(const QString& prefix, const QByteArray& bytes) {
-  QByteArray m = MaskSecrets(bytes.left(520)).left(500);
-  QString text = QString::fromLatin1(m);
-  m.fill('\0');
-  Add_Trace(prefix + text);
+const QString& TKavoTrace::Row(int i) const {
+  const TRow& r = rows_[size_t(i)];
+  if (!r.Made) {
+    QString m = r.Bytes.isNull() ? r.Message : r.Prefix + QString::fromLatin1(r.Bytes);
+    r.Line = QDateTime::fromMSecsSinceEpoch(r.Time).toString("hh:mm:ss.zzz") +
+             QString::number(r.Seq).rightJustified(3, '0') + " " + m.left(500);
+    if (r.Lead) r.Line.prepend(' ');
+    r.Made = true;
+  }
+  return r.Line;
 }
 
 bool TKavoTrace::OpenActionsLog(const QString& path) {

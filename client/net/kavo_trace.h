@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "client/net/kavo_clock.h"
 
@@ -44,31 +45,47 @@ class TKavoTrace : public QObject {
   int ExportCount() const { return export_count_; }
   const QString& ExportStatus() const { return export_status_; }
 
-  // Ring of lines.
+  // Ring of lines. A line is made from its message when it is first read
+  // (or exported): most are never read.
   int RowCount() const { return int(rows_.size()); }
-  const QString& Row(int i) const { return rows_[i]; }
-  const QColor& RowColour(int i) const { return colours_[i]; }
+  const QString& Row(int i) const;
+  const QColor& RowColour(int i) const { return rows_[i].Colour; }
   int RowPos() const { return row_pos_; }
-  QString LastLine() const { return row_pos_ >= 0 ? rows_[row_pos_] : QString(); }
+  QString LastLine() const { return row_pos_ >= 0 ? Row(row_pos_) : QString(); }
 
-  static QColor KindColour(const QString& message);
+  static QColor KindColour(QStringView message);
+  static QColor KindColour(const QString& message) { return KindColour(QStringView(message)); }
   // A copy of a message with the logon user and password bytes (200..519
   // of request code 240) replaced by "*".
   static QByteArray MaskSecrets(const QByteArray& message);
 
  signals:
-  void LineAdded(int row, const QString& line);
+  // Row `row` holds a new line (read it with Row).
+  void LineAdded(int row);
   void ExportStatusChanged(const QString& text);
 
  private:
   void StopExport();
+  void Add(const QString& prefix, const QString& message, const QByteArray& bytes);
+
+  // A row of the ring: the message as it came (a text, or a prefix and the
+  // message's masked bytes), its time, and its line once made.
+  struct TRow {
+    qint64 Time = 0;
+    int Seq = 0;
+    bool Lead = false;  // the clock difference not yet known: a blank first
+    QString Prefix, Message;
+    QByteArray Bytes;
+    QColor Colour = QColor(Qt::black);
+    mutable QString Line;
+    mutable bool Made = true;
+  };
 
   TKavoClock clock_ = KavoPcClock();
   qint64 diff_ms_ = 0;
   bool use_pc_time_ = false;
   const bool* paused_ = nullptr;
-  QStringList rows_;
-  QList<QColor> colours_;
+  std::vector<TRow> rows_;
   int row_pos_ = 0;
   qint64 last_time_ = -1;
   int seq_ = 0;

@@ -2,6 +2,7 @@
 // draw with one coloured bar per index.
 #include "client/screens/kavo_colors.h"
 
+#include <QHash>
 #include <QWidget>
 #include <qcustomplot.h>
 
@@ -33,15 +34,36 @@ TColor UT_GetTMFColor(int v) {
 
 QString UT_ColorName(TColor c) { return UT_ColorToQColor(c).name(); }
 
+namespace {
+// The two colours UT_SetWidgetColors gave each widget last (for the widget's
+// life; the table lives as long as the program, past the last widget).
+QHash<const QWidget*, std::pair<QRgb, QRgb>>& KavoColoursSet() {
+  static auto* set = new QHash<const QWidget*, std::pair<QRgb, QRgb>>;
+  return *set;
+}
+}  // namespace
+
 void UT_SetWidgetColors(QWidget* w, TColor back, TColor fore) {
   if (!w) return;
-  QPalette p = w->palette();
-  p.setColor(QPalette::Window, UT_ColorToQColor(back));
-  p.setColor(QPalette::WindowText, UT_ColorToQColor(fore));
+  const QColor b = UT_ColorToQColor(back), f = UT_ColorToQColor(fore);
+  // The same two colours again, the widget's palette and fill still as they
+  // were set: its palette and the hook's properties stay as they are.
+  auto& set = KavoColoursSet();
+  const auto known = set.constFind(w);
+  const QPalette& now = w->palette();
+  if (known != set.constEnd() && *known == std::pair{b.rgba(), f.rgba()} && w->autoFillBackground() &&
+      now.color(QPalette::Window) == b && now.color(QPalette::WindowText) == f)
+    return;
+  QPalette p = now;
+  p.setColor(QPalette::Window, b);
+  p.setColor(QPalette::WindowText, f);
   w->setAutoFillBackground(true);
   w->setPalette(p);
-  w->setProperty("kavoBack", UT_ColorName(back));
-  w->setProperty("kavoFore", UT_ColorName(fore));
+  w->setProperty("kavoBack", b.name());
+  w->setProperty("kavoFore", f.name());
+  if (known == set.constEnd())
+    QObject::connect(w, &QObject::destroyed, [w] { KavoColoursSet().remove(w); });
+  set.insert(w, {b.rgba(), f.rgba()});
 }
 
 void UT_Set_PopupColor(QWidget* w) { UT_SetWidgetColors(w, 0xE1FFFF, clBlack); }

@@ -18,6 +18,7 @@
 #include <qcustomplot.h>
 
 #include "client/screens/kavo_chart_replot.h"
+#include "client/screens/kavo_steady_grid.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
   // CPU busy: the bars, four labels per CPU and the system gauge.
   SO_GroupBox_CPU = box("SO_GroupBox_CPU", "CPU Busy");
   {
-    auto* g = new QGridLayout(SO_GroupBox_CPU);
+    auto* g = new TKavoSteadyGridLayout(SO_GroupBox_CPU);
     g->setSpacing(1);
     SO_Chart_CPU_Busy = Plot("SO_Chart_CPU_Busy", SO_GroupBox_CPU);
     // The four label rows below take their room first: at the window's
@@ -439,7 +440,7 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
   SO_GroupBox_Process = new QGroupBox("Top Processes", this);
   SO_GroupBox_Process->setObjectName("SO_GroupBox_Process");
   {
-    auto* g = new QGridLayout(SO_GroupBox_Process);
+    auto* g = new TKavoSteadyGridLayout(SO_GroupBox_Process);
     g->setVerticalSpacing(0);
     const char* heads[] = {"CPU,PIN", "Process", "Pri", "PFR", "Object", "Busy%"};
     const char* names[] = {"SO_RzLabel_CpuPin", "SO_RzLabel_Name", "SO_RzLabel_Pri",

@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QIcon>
+#include <QSize>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -241,6 +243,13 @@ class TKavoHistoryChartScreen : public QObject, public TKavoScreen {
   int drill_cpu_ = 0;
   QDateTime drill_at_;
   bool queued_replot_ = false;
+  // The 16 chart colours' swatches every element's colour box shows (one
+  // set of pixmaps for all 16 boxes), and the colours and size they were
+  // made for.
+  std::array<QIcon, 16> swatches_;
+  std::array<QRgb, 16> swatch_colours_{};
+  QSize swatch_size_;
+  void AddColorSwatches(QComboBox* box);
 };
 
 // Puts the chart screen into the window: its controls on page 71, the page

@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,27 +29,6 @@
 #include "client/screens/kavo_history_chart_texts.h"
 
 using namespace kavo_h1_texts;
-
-namespace {
-
-// The 16 chart colours as swatches: a colour box shows the colour itself,
-// its value stays the item's data.
-template <typename Table>
-void AddColorSwatches(QComboBox* box, const Table& table) {
-  for (int k = 0; k < 16; ++k) {
-    const QColor col = UT_ColorToQColor(table[size_t(k)]);
-    QPixmap swatch(box->iconSize());
-    swatch.fill(col);
-    QPainter p(&swatch);
-    p.setPen(Qt::black);
-    p.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
-    p.end();
-    box->addItem(QIcon(swatch), QString(), col);
-    box->setItemData(k, col.name(), Qt::ToolTipRole);
-  }
-}
-
-}  // namespace
 
 void TKavoHistoryChartScreen::CreateControls() {
   Page = F.GridHost("History_TabSheet_H1");
@@ -269,7 +249,7 @@ void TKavoHistoryChartScreen::CreateControls() {
     e.Color = new QComboBox(sheet);
     place(e.Color, "H1_RzColorComboBox_ElementData" + x, 586, 4, 150, 22);
     e.Color->setIconSize(QSize(120, 14));
-    AddColorSwatches(e.Color, F.G_Color_Table);
+    AddColorSwatches(e.Color);
     e.Bold = new QCheckBox("Bold", sheet);
     place(e.Bold, "H1_CheckBox_Bold" + x, 586, 30, 80, 20);
     e.AsIs = new QRadioButton("As Is", sheet);
@@ -341,13 +321,40 @@ void TKavoHistoryChartScreen::CreateControls() {
   Clear_Screen_H1();
 }
 
+// The 16 chart colours as swatches: a colour box shows the colour itself,
+// its value stays the item's data. The swatches are made once for the
+// colours and shared by every box.
+void TKavoHistoryChartScreen::AddColorSwatches(QComboBox* box) {
+  std::array<QRgb, 16> colours{};
+  for (int k = 0; k < 16; ++k) colours[size_t(k)] = UT_ColorToQColor(F.G_Color_Table[size_t(k)]).rgb();
+  if (colours != swatch_colours_ || box->iconSize() != swatch_size_ || swatches_[0].isNull()) {
+    swatch_colours_ = colours;
+    swatch_size_ = box->iconSize();
+    for (int k = 0; k < 16; ++k) {
+      // Drawn on an image, so that the pixmap keeps no paint engine.
+      QImage swatch(swatch_size_, QImage::Format_RGB32);
+      swatch.fill(QColor(colours[size_t(k)]));
+      QPainter p(&swatch);
+      p.setPen(Qt::black);
+      p.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+      p.end();
+      swatches_[size_t(k)] = QIcon(QPixmap::fromImage(swatch));
+    }
+  }
+  for (int k = 0; k < 16; ++k) {
+    const QColor col(colours[size_t(k)]);
+    box->addItem(swatches_[size_t(k)], QString(), col);
+    box->setItemData(k, col.name(), Qt::ToolTipRole);
+  }
+}
+
 void TKavoHistoryChartScreen::SetColors(int n) {
   // The colour box offers the 16 chart colours of the settings; element n takes colour n.
   H1_Element_def& e = G_H1_Elements[size_t(n)];
   {
     QSignalBlocker block(e.Color);
     e.Color->clear();
-    AddColorSwatches(e.Color, F.G_Color_Table);
+    AddColorSwatches(e.Color);
     e.Color->setCurrentIndex(n);
   }
   H1_RzColorComboBox_ElementDataChange(n);

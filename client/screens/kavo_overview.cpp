@@ -502,8 +502,11 @@ void TKavoOverviewScreen::Display_SO_Process() {
     using namespace ROW548;
     const QByteArray& r = p.Row;
     for (QLabel* l : L) l->show();
-    L[0]->setCursor(Qt::PointingHandCursor);
-    L[1]->setCursor(Qt::PointingHandCursor);
+    // A cursor or hint set again as it is changes nothing: only a new one is
+    // set (either sends its change event even when the same).
+    for (QLabel* l : {L[0], L[1]})
+      if (!l->testAttribute(Qt::WA_SetCursor) || l->cursor().shape() != Qt::PointingHandCursor)
+        l->setCursor(Qt::PointingHandCursor);
     L[0]->setText(QString::fromLatin1(RowBytes(r, CPU)) + "," + QString::fromLatin1(RowBytes(r, PIN)));
     L[1]->setText(RowTrim(r, NAME));
     L[2]->setText(RowZero(r, PRIORITY));
@@ -519,8 +522,10 @@ void TKavoOverviewScreen::Display_SO_Process() {
     QByteArray t = RowBytes(r, CLASS);
     QString what = t == "03" ? "Disk File Measurement" : "Process Detail Measurement";
     QString kind = t == "03" ? "Disk Name" : t == "04" ? "Tape Name" : "Process Name";
-    L[1]->setToolTip(kind + "\r\n\r\nLeft-click to jump to " + what + "\r\nRight-click to display Actions Menu");
-    L[0]->setToolTip("Cpu,Pin\r\n\r\nLeft-click to jump to " + what + "\r\nRight-click to display Actions Menu");
+    const QString hints[2] = {"Cpu,Pin\r\n\r\nLeft-click to jump to " + what + "\r\nRight-click to display Actions Menu",
+                              kind + "\r\n\r\nLeft-click to jump to " + what + "\r\nRight-click to display Actions Menu"};
+    for (int k = 0; k < 2; ++k)
+      if (L[k]->toolTip() != hints[k]) L[k]->setToolTip(hints[k]);
   }
   int tag = SO->SO_RzPanel_ProcDetail->property("Tag").toInt();
   if (SO->SO_RzPanel_ProcDetail->isVisible() && tag >= 0 && tag <= 18) SO_RzLabel_CpuPinMouseEnter(tag);

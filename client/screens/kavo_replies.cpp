@@ -25,34 +25,9 @@ long long KavoInt(const QByteArray& rec, int off, int w) {
 }
 
 int KavoFieldInt(const QByteArray& rec, int off, int w) {
-  if (off >= 0 && w > 0 && qsizetype(off) + w <= rec.size()) {
-    const char* p = rec.constData() + off;
-    int i = 0;
-    while (i < w && p[i] == ' ') ++i;
-    const bool minus = i < w && p[i] == '-';
-    if (i < w && (p[i] == '-' || p[i] == '+')) ++i;
-    const int first = i;
-    long long v = 0;
-    int significant = 0;
-    for (; i < w && p[i] >= '0' && p[i] <= '9'; ++i) {
-      v = std::min(v * 10 + (p[i] - '0'), 1LL << 40);
-      if (v > 0) ++significant;
-    }
-    const int digits = i - first;
-    // A fraction is cut. With at most 15 significant digits the general
-    // reading's double lies below the next whole number too.
-    bool cut = true;
-    if (i < w && p[i] == '.') {
-      const int point = ++i;
-      while (i < w && p[i] >= '0' && p[i] <= '9') ++i;
-      cut = i > point && significant + (i - point) <= 15;
-    }
-    while (i < w && p[i] == ' ') ++i;
-    if (digits > 0 && cut && i == w) {
-      if (minus) return v >= 2147483648LL ? -2147483647 - 1 : int(-v);
-      return v >= 2147483647LL ? 2147483647 : int(v);
-    }
-  }
+  int v = 0;
+  if (off >= 0 && w > 0 && qsizetype(off) + w <= rec.size() && LB_FigureToInt(rec.constData() + off, w, &v))
+    return v;
   return LB_StrToInt(QString::fromLatin1(KavoField(rec, off, w)));
 }
 

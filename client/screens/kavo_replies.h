@@ -26,7 +26,7 @@ long long KavoInt(const QByteArray& rec, int off, int w);
 double KavoFloat(const QByteArray& rec, int off, int w);
 // The field read as LB_StrToInt reads its text (fraction cut, the nearest
 // end of the int range outside it); the replies' usual figure (blanks, a
-// sign, zero-padded digits, a fraction) is read in place.
+// sign, zero-padded digits, a fraction) is read in place (LB_FigureToInt).
 int KavoFieldInt(const QByteArray& rec, int off, int w);
 
 // The CPU entity reply (202) as the client reads it.
