@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -424,6 +425,43 @@ std::vector<std::string> listening_on(uint16_t port) {
 
 int listeners_on(uint16_t port) { return static_cast<int>(listening_on(port).size()); }
 
+// The kernel's lines of every TCP socket on the port (any address, state
+// and owner), each with the command line of the process that holds it: what
+// took a port that a listener could not bind.
+std::string sockets_on(uint16_t port) {
+  char want[8];
+  std::snprintf(want, sizeof want, ":%04X", port);
+  std::string out;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string l;
+    std::getline(in, l);
+    while (std::getline(in, l)) {
+      std::istringstream f(l);
+      std::string slot, local, remote, state, x, inode;
+      f >> slot >> local >> remote >> state;
+      if (local.size() < 5 || local.substr(local.size() - 5) != want) continue;
+      for (int k = 0; k < 6 && f >> x; ++k) {
+      }
+      inode = x;
+      out += std::string(table) + ": " + local + " " + remote + " st " + state;
+      std::error_code ec;
+      for (const auto& pd : std::filesystem::directory_iterator("/proc", ec)) {
+        std::error_code fe;
+        for (const auto& fd : std::filesystem::directory_iterator(pd.path() / "fd", fe)) {
+          std::error_code le;
+          if (std::filesystem::read_symlink(fd.path(), le).string() != "socket:[" + inode + "]") continue;
+          std::string cmd = slurp((pd.path() / "cmdline").string());
+          std::replace(cmd.begin(), cmd.end(), '\0', ' ');
+          out += " pid " + pd.path().filename().string() + " " + cmd;
+        }
+      }
+      out += "\n";
+    }
+  }
+  return out.empty() ? "no socket on the port\n" : out;
+}
+
 // A client of the listener: connects (false when refused), sends, reads.
 struct Client {
   int fd = -1;
@@ -529,8 +567,11 @@ TEST_F(JqtcpAccept, SeparateKeysHaveTheirOwnListenersAndAPortInUseFailsEveryWait
   std::string args = "--mode A --service " + std::to_string(port) + " --timeout 30 --reads 1";
   background(args + " --tcpip '$ZTC0'", a);
   background(args + " --tcpip '$ZTC1'", b);
-  ASSERT_TRUE(waiting(2)) << user_page(2);
-  EXPECT_EQ(listeners_on(port), 2) << "one listener per TCP/IP process";
+  // A session whose listener could not bind has ended (its task's row is
+  // blank again): its output holds the error.
+  ASSERT_TRUE(waiting(2)) << user_page(2) << "a.txt:\n" << slurp(a) << "b.txt:\n" << slurp(b)
+                          << "sockets on " << port << ":\n" << sockets_on(port);
+  EXPECT_EQ(listeners_on(port), 2) << "one listener per TCP/IP process\n" << sockets_on(port);
   Client c1, c2;
   ASSERT_TRUE(c2.connect_to(port, 0x7F000002));
   ASSERT_TRUE(TEST_TCP_SEND_ALL(c2.fd, "0005b"));
