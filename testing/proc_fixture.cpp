@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -127,7 +129,39 @@ int TestProcNode::stop_all() const {
   return n;
 }
 
-uint16_t TEST_FREE_PORT() {
+namespace {
+
+// The kernel's range of ephemeral ports: those it hands to a bind of port
+// 0 and to a connect() of an unbound socket.
+void ephemeral_port_range(int* low, int* high) {
+  *low = 32768;
+  *high = 60999;
+  std::ifstream in("/proc/sys/net/ipv4/ip_local_port_range");
+  int l = 0, h = 0;
+  if (in >> l >> h && l > 0 && h >= l && h <= 65535) {
+    *low = l;
+    *high = h;
+  }
+}
+
+// True when no socket of this host holds the port on any address: a bind
+// of the wildcard without SO_REUSEADDR conflicts with every socket on the
+// port, listening, connected or in TIME_WAIT.
+bool port_free_on_every_address(uint16_t port) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  bool free = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(s);
+  return free;
+}
+
+// A port the kernel chose (the fallback of a host whose ephemeral range
+// leaves no other).
+uint16_t kernel_chosen_port() {
   int s = socket(AF_INET, SOCK_STREAM, 0);
   if (s < 0) return 0;
   sockaddr_in a{};
@@ -140,6 +174,47 @@ uint16_t TEST_FREE_PORT() {
     port = ntohs(a.sin_port);
   close(s);
   return port;
+}
+
+}  // namespace
+
+// The port comes from outside the ephemeral range, so that no other
+// program's client socket (nor one of a bind to port 0) takes it between
+// this check and the test's listen, on 127.0.0.1 or any other address: a
+// busy host holds thousands of such sockets, many in TIME_WAIT for a
+// minute. Each process starts in a block of its own, chosen by its pid
+// (tests that run at once have neighbouring pids), and each call takes the
+// block's next port; past a block whose ports are all held, the search goes
+// on in blocks far from it, not in the neighbours' blocks.
+uint16_t TEST_FREE_PORT() {
+  constexpr int kFloor = 10000;  // above the ports of the host's common services
+  constexpr int kBlock = 16;
+  static std::atomic<unsigned> calls{0};
+  int low = 0, high = 0;
+  ephemeral_port_range(&low, &high);
+  std::vector<std::pair<int, int>> spans;  // inclusive
+  if (low > kFloor) spans.emplace_back(kFloor, low - 1);
+  if (high < 65535) spans.emplace_back(std::max(high + 1, kFloor), 65535);
+  int total = 0;
+  for (const auto& [from, to] : spans) total += to - from + 1;
+  const int blocks = total / kBlock;
+  if (blocks < 1) return kernel_chosen_port();
+  auto port_at = [&](int k) {
+    for (const auto& [from, to] : spans) {
+      if (k <= to - from) return static_cast<uint16_t>(from + k);
+      k -= to - from + 1;
+    }
+    return uint16_t{0};
+  };
+  const unsigned own = static_cast<unsigned>(getpid()) % static_cast<unsigned>(blocks);
+  for (int tries = 0; tries < blocks * kBlock; ++tries) {
+    const unsigned n = calls++;
+    // 997 is prime: the blocks after the own one are visited far apart.
+    const unsigned block = (own + n / kBlock * 997u) % static_cast<unsigned>(blocks);
+    const uint16_t port = port_at(static_cast<int>(block * kBlock + n % kBlock));
+    if (port != 0 && port_free_on_every_address(port)) return port;
+  }
+  return kernel_chosen_port();
 }
 
 bool TestProcNode::start_kavo(const std::string& run_path, uint16_t port, const std::string& home,

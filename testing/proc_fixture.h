@@ -42,8 +42,9 @@ class TestProcNode : public TestNode {
 // registered or not yet. The test process itself is left out.
 std::vector<pid_t> TEST_NODE_PIDS(const std::string& root);
 
-// A loopback port nobody listens on now (asked of the kernel); 0 when none
-// could be had.
+// A port that no socket holds now on any address, outside the range the
+// kernel hands out on its own (so that no client socket takes it meanwhile)
+// and different for tests that run at once; 0 when none could be had.
 uint16_t TEST_FREE_PORT();
 
 // The path of the running test program.

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -424,6 +425,50 @@ std::vector<std::string> listening_on(uint16_t port) {
 
 int listeners_on(uint16_t port) { return static_cast<int>(listening_on(port).size()); }
 
+// Calls f with the fields of each line of the kernel's TCP tables (IPv4
+// and IPv6): the slot, the local and remote addresses, the state, ..., the
+// inode as the tenth.
+void each_tcp_socket(const std::function<void(const std::vector<std::string>&)>& f) {
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string l;
+    std::getline(in, l);
+    while (std::getline(in, l)) {
+      std::istringstream words(l);
+      std::vector<std::string> fields;
+      for (std::string x; fields.size() < 10 && words >> x;) fields.push_back(x);
+      if (fields.size() == 10) f(fields);
+    }
+  }
+}
+
+// Every TCP socket on the port (any address, state and owner), each with
+// the command line of the process that holds it: what took a port that a
+// listener could not bind.
+std::string sockets_on(uint16_t port) {
+  char want[8];
+  std::snprintf(want, sizeof want, ":%04X", port);
+  std::string out;
+  each_tcp_socket([&](const std::vector<std::string>& w) {
+    const std::string& local = w[1];
+    if (local.size() < 5 || local.substr(local.size() - 5) != want) return;
+    out += local + " " + w[2] + " st " + w[3];
+    std::error_code ec;
+    for (const auto& pd : std::filesystem::directory_iterator("/proc", ec)) {
+      std::error_code fe;
+      for (const auto& fd : std::filesystem::directory_iterator(pd.path() / "fd", fe)) {
+        std::error_code le;
+        if (std::filesystem::read_symlink(fd.path(), le).string() != "socket:[" + w[9] + "]") continue;
+        std::string cmd = slurp((pd.path() / "cmdline").string());
+        std::replace(cmd.begin(), cmd.end(), '\0', ' ');
+        out += " pid " + pd.path().filename().string() + " " + cmd;
+      }
+    }
+    out += "\n";
+  });
+  return out.empty() ? "no socket on the port\n" : out;
+}
+
 // A client of the listener: connects (false when refused), sends, reads.
 struct Client {
   int fd = -1;
@@ -472,18 +517,7 @@ struct JqtcpAccept : JqtcpRun {
   // TCP sockets the process holds (parked connections included).
   int tcp_sockets(int pid) {
     std::set<std::string> inodes;
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-      std::ifstream in(table);
-      std::string l;
-      std::getline(in, l);
-      while (std::getline(in, l)) {
-        std::istringstream f(l);
-        std::string x;
-        for (int k = 0; k < 10 && f >> x; ++k) {
-        }
-        inodes.insert(x);
-      }
-    }
+    each_tcp_socket([&](const std::vector<std::string>& w) { inodes.insert(w[9]); });
     int n = 0;
     std::string dir = "/proc/" + std::to_string(pid) + "/fd";
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
@@ -520,6 +554,31 @@ TEST_F(JqtcpAccept, OneListenerPerKeyServesTheSessionsInTheirOrder) {
   EXPECT_TRUE(until([&] { return listeners_on(port) == 0; })) << "no listener after both closed";
 }
 
+// The listeners bind the tests' ports on 127.0.0.2 and the wildcard too,
+// where the client sockets of other programs (a flood of them, each in
+// TIME_WAIT for a minute) take the kernel's ephemeral ports: a test's port
+// comes from outside that range and is free on every address.
+TEST(TestFreePort, IsOutsideTheEphemeralRangeFreeOnEveryAddressAndNewEachCall) {
+  int low = 0, high = 0;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+  ASSERT_GT(high, 0);
+  uint16_t first = TEST_FREE_PORT(), second = TEST_FREE_PORT();
+  EXPECT_NE(first, second);
+  for (uint16_t port : {first, second}) {
+    ASSERT_NE(port, 0);
+    EXPECT_TRUE(port < low || port > high) << port << " in " << low << "-" << high;
+    for (uint32_t address : {0x7F000001u, 0x7F000002u, static_cast<uint32_t>(INADDR_ANY)}) {
+      int s = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(port);
+      a.sin_addr.s_addr = htonl(address);
+      EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << port << " on " << std::hex << address;
+      close(s);
+    }
+  }
+}
+
 TEST_F(JqtcpAccept, SeparateKeysHaveTheirOwnListenersAndAPortInUseFailsEveryWaitingSession) {
   std::ofstream(node.root() + "/node.conf", std::ios::app)
       << "SET NET-ADDRESS-ZTC0 127.0.0.1\nSET NET-ADDRESS-ZTC1 127.0.0.2\n";
@@ -529,8 +588,11 @@ TEST_F(JqtcpAccept, SeparateKeysHaveTheirOwnListenersAndAPortInUseFailsEveryWait
   std::string args = "--mode A --service " + std::to_string(port) + " --timeout 30 --reads 1";
   background(args + " --tcpip '$ZTC0'", a);
   background(args + " --tcpip '$ZTC1'", b);
-  ASSERT_TRUE(waiting(2)) << user_page(2);
-  EXPECT_EQ(listeners_on(port), 2) << "one listener per TCP/IP process";
+  // A session whose listener could not bind has ended (its task's row is
+  // blank again): its output holds the error.
+  ASSERT_TRUE(waiting(2)) << user_page(2) << "a.txt:\n" << slurp(a) << "b.txt:\n" << slurp(b)
+                          << "sockets on " << port << ":\n" << sockets_on(port);
+  EXPECT_EQ(listeners_on(port), 2) << "one listener per TCP/IP process\n" << sockets_on(port);
   Client c1, c2;
   ASSERT_TRUE(c2.connect_to(port, 0x7F000002));
   ASSERT_TRUE(TEST_TCP_SEND_ALL(c2.fd, "0005b"));

@@ -328,8 +328,10 @@ int16_t set_option(SOCK* s, const NW_CALL& c) {
   return FEOK;
 }
 
-uint32_t inet_process_address() {
-  std::string key = "NET-ADDRESS-" + nw().inet_name.substr(1);
+// The address of the TCP/IP process (its NET-ADDRESS setting; 0: every
+// address).
+uint32_t inet_process_address(const std::string& inet_name) {
+  std::string key = "NET-ADDRESS-" + inet_name.substr(1);
   const auto& set = NODE_CURRENT().settings;
   auto it = set.find(key);
   if (it == set.end()) return 0;
@@ -345,7 +347,9 @@ int16_t run_now(SOCK* s, PLAT_IO_OP* op, NW_OPX* x) {
       if (PLAT_SOCKADDR_FAMILY(c.in_addr) != NW_AF_INET) return NW_EAFNOSUPPORT;
       char a[PLAT_SOCKADDR_LEN];
       std::memcpy(a, c.in_addr, PLAT_SOCKADDR_LEN);
-      if (PLAT_SOCKADDR_ADDR(a) == 0) PLAT_SOCKADDR_MAKE(a, PLAT_SOCKADDR_PORT(a), inet_process_address());
+      // The address of the process the socket was opened on: another task
+      // may have selected another one since.
+      if (PLAT_SOCKADDR_ADDR(a) == 0) PLAT_SOCKADDR_MAKE(a, PLAT_SOCKADDR_PORT(a), inet_process_address(s->f->name));
       sockaddr_in sa{};
       to_sockaddr(a, &sa);
       return bind(s->fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 ? int16_t{FEOK} : NW_ERRNO_OF(errno);

@@ -117,9 +117,10 @@ int socket_set_inet_name(const char* name);
 // or -1 (EAFNOSUPPORT, ESOCKTNOSUPPORT, EPROTONOSUPPORT, EMFILE).
 int socket_nw(int domain, int type, int protocol, int flags = NW_SOCKET_NOWAIT, int sync = 0);
 
-// Binds the socket. An address of 0 is the TCP/IP process's address: the
-// node setting NET-ADDRESS-<process name without $> (a dotted address), else
-// any address.
+// Binds the socket. An address of 0 is the address of the TCP/IP process
+// the socket was opened on (whichever is selected at the bind): the node
+// setting NET-ADDRESS-<process name without $> (a dotted address), else any
+// address.
 int bind_nw(int socket, const char* addr, int addrlen, int32_t tag = 0);
 int setsockopt_nw(int socket, int level, int optname, const char* optval, int optlen, int32_t tag = 0);
 // Accepts one connection; at completion the peer's address is in addr

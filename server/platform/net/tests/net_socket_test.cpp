@@ -336,6 +336,36 @@ TEST_F(NetTest, ErrorNumbers) {
 }
 
 // Service names come from the host's service table, per protocol.
+// A bind to address 0 takes the address of the TCP/IP process the socket
+// was opened on, though another process was selected after the open (as a
+// task does while another task's call is outstanding).
+TEST(NetAddress, ABindOfAddressZeroTakesTheAddressOfTheSocketsOwnProcess) {
+  TestNode node("SET NET-ADDRESS-ZTC0 127.0.0.1\nSET NET-ADDRESS-ZTC1 127.0.0.2\n");
+  ASSERT_EQ(socket_set_inet_name("$ZTC1"), 0);
+  int on_one = socket_nw(NW_AF_INET, NW_SOCK_STREAM, NW_IPPROTO_TCP, 3, 0);
+  ASSERT_GT(on_one, 0);
+  ASSERT_EQ(socket_set_inet_name("$ZTC0"), 0);
+  int on_zero = socket_nw(NW_AF_INET, NW_SOCK_STREAM, NW_IPPROTO_TCP, 3, 0);
+  ASSERT_GT(on_zero, 0);
+  struct {
+    int fn;
+    uint32_t address;
+  } const cases[] = {{on_one, 0x7F000002}, {on_zero, 0x7F000001}};
+  for (const auto& c : cases) {
+    char sa[PLAT_SOCKADDR_LEN];
+    PLAT_SOCKADDR_MAKE(sa, 0, 0);
+    ASSERT_EQ(bind_nw(c.fn, sa, PLAT_SOCKADDR_LEN, 2), 0);
+    ASSERT_EQ(await(c.fn).cc, PLAT_CCE);
+    char got[PLAT_SOCKADDR_LEN];
+    int len = PLAT_SOCKADDR_LEN;
+    ASSERT_EQ(getsockname_nw(c.fn, got, &len), 0);
+    ASSERT_EQ(await(c.fn).cc, PLAT_CCE);
+    EXPECT_EQ(PLAT_SOCKADDR_ADDR(got), c.address) << "socket " << c.fn;
+  }
+  PLAT_IO_RESET();
+  NW_RESET();
+}
+
 TEST(NetServices, ServiceNamesAreLookedUpPerProtocol) {
   const NW_SERVENT* e = GRD_getservbyname_("echo", "tcp");
   ASSERT_NE(e, nullptr) << "no echo/tcp entry in the service table";
