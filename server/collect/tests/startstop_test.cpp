@@ -308,6 +308,13 @@ TEST_F(CollectorStartStop, AProcessThatMovesAfterTheDumpReadingKeepsItsTimeUntil
   ASSERT_TRUE(runs_in(child, static_cast<int16_t>(b)));
   cb.pass(false, t0, pin, false);
   ca.pass(false, t0, pin, false);
+  // What the host's scheduler counted of it since the dump's reading, read
+  // just after the readings that found it moved, which count at least that
+  // much (in clock ticks: two at most in each of the two readings that bound
+  // the span). What it runs from here on may be handed on at a later dump:
+  // read after the interval's last readings, this would take in whatever
+  // the child ran while this thread waited for a core.
+  const int64_t used = ran_us(child) - at_dump;
   // The next interval's end: each hands on what it counted.
   int64_t busy = 0;
   std::string parts;
@@ -317,10 +324,6 @@ TEST_F(CollectorStartStop, AProcessThatMovesAfterTheDumpReadingKeepsItsTimeUntil
         busy += be_get_i64(s.rec.data(), HP_BUSY);
         parts += " " + std::to_string(be_get_i64(s.rec.data(), HP_BUSY));
       }
-  // What the host's scheduler counted of it since the dump's reading, read
-  // after the collectors' last readings; they read in clock ticks (two at
-  // most in each of the two readings that bound the span).
-  const int64_t used = ran_us(child) - at_dump;
   EXPECT_GE(busy, used - 50000) << "counted " << busy << " us (" << parts << " ) of the child's " << used
                                 << " us since the dump";
 }
