@@ -756,11 +756,14 @@ TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWh
   const std::vector<KS_RECORD> level1_records = ks_records(node, "$DATA.HIST.HST01DB");
   expect_sums_of_their_windows(consolidated, cpu_sums(level1_records, kLevel2));
   // The writer's own records since the start: every CPU once an interval.
+  // They are checked from the first interval that holds every CPU's: the
+  // family's first intervals hold only the collectors that had started.
   std::map<std::string, std::map<int, int>> live = cpu_entities(level1_records);
-  std::string first_live = live.upper_bound(window_start(fill_end, 1)) == live.end()
-                               ? std::string()
-                               : live.upper_bound(window_start(fill_end, 1))->first;
-  ASSERT_FALSE(first_live.empty()) << "no record of the writer's";
+  live.erase(live.begin(), live.upper_bound(window_start(fill_end, 1)));
+  ASSERT_FALSE(live.empty()) << "no record of the writer's";
+  const std::string first_live = first_with_every_cpu(live, cpus);
+  ASSERT_FALSE(first_live.empty()) << "no interval of the writer's holds every CPU's record; the first "
+                                   << live.begin()->first << " holds " << live.begin()->second.size();
   // An interval without some CPU's record counts as lost unless that CPU's
   // own records show its collector delivered it late (then the next
   // interval holds it); an interval without any record always does. The
@@ -791,7 +794,8 @@ TEST_F(FamilyRun, AConsolidationServerKilledMidRoundLeavesEveryIntervalOnceAndWh
     previous = t;
   }
   std::cout << kills << " kills of the consolidation server, " << mid_round
-            << " of them before its round had the filled days\n";
+            << " of them before its round had the filled days; the writer's records from " << live.begin()->first
+            << " (" << live.begin()->second.size() << " CPUs), checked from " << first_live << "\n";
   EXPECT_EQ(lost, 0) << "records of the writer's lost while the consolidation server was killed " << kills
                      << " times:" << which << "; delivered late by their collectors:" << late;
   if (!late.empty()) std::cout << "CPU records delivered late by their collectors:" << late << "\n";
