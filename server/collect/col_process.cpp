@@ -84,28 +84,47 @@ bool runs_elsewhere(const COL_PROCESS_CONFIG& cfg, const COL_PROCESS& p, int64_t
                        time_us);
 }
 
+// What the node's collectors have not counted yet of a reading of a
+// process's time (PI_PIN_COUNTED, which takes the reading as counted): the
+// reading less what they had counted, 0 when they had counted that much; -1
+// when the node keeps no count. Each span of a process's time is counted
+// once in the node so: by the collector of the CPU it ran in, and when it
+// moves, by whichever of the collector it left and the one it came to
+// reads it first.
+int64_t uncounted(int32_t pin, int64_t time_us) {
+  const int64_t before = PI_PIN_COUNTED(pin, time_us);
+  if (before < 0) return -1;
+  return time_us > before ? time_us - before : 0;
+}
+
 // A process that went to another CPU is counted here up to this reading of
-// its process time: the collector of the CPU it went to counts it from its
-// own first reading there (which counts none), so the time it ran between
-// its last reading here and its move would be lost. A process moved at
-// every sample would have no busy time in any CPU, and no history record.
-// The span since the last reading here is this interval's. When the running
-// record holds a sample, it joins that one. When it holds none, the last
-// reading here was the dump's (the running record was handed on with it and
-// kept only its key fields): the span is the record's first sample of the
-// new interval, with the fields of the process that the record needs (its
-// creation time among them). The record's flags are those of an away
-// record already (not new).
+// its process time, less what the collector of the CPU it went to counted
+// of it already: that one counts it from its first reading there on, and
+// takes from that reading what was not counted here; the time it ran
+// between its last reading here and its move would be lost otherwise. A
+// process moved at every sample would have no busy time in any CPU, and no
+// history record.
+// The span is this interval's. When the running record holds a sample, it
+// joins that one. When it holds none, the last reading here was the dump's
+// (the running record was handed on with it and kept only its key fields):
+// the span is the record's first sample of the new interval, with the fields
+// of the process that the record needs (its creation time among them). The
+// record's flags are those of an away record already (not new).
 void count_until_away(const COL_PROCESS_CONFIG& cfg, COL_PROCESS& p, int64_t time_us, int64_t clock) {
   const INTV64 c = COL_INTV64_GET(p.rec, PR_BUSY);
   if (c.last_time == 0 || clock < c.last_time || time_us < c.last_counter) return;
   if (be_get_i16(p.hist, HR_REC_LENGTH) != HR_PROCESS_LENGTH) return;
+  int64_t span = uncounted(be_get_u16(p.rec, PR_PIN), time_us);
+  if (span < 0) span = time_us - c.last_counter;
   if (be_get_i32(p.hist, HP_SAMPLE_COUNT) > 0) {
-    be_put_i64(p.hist, HP_BUSY, be_get_i64(p.hist, HP_BUSY) + (time_us - c.last_counter));
+    be_put_i64(p.hist, HP_BUSY, be_get_i64(p.hist, HP_BUSY) + span);
     be_put_i64(p.hist, HP_ELAPSED, be_get_i64(p.hist, HP_ELAPSED) + (clock - c.last_time));
     return;
   }
   COL_INTV64_UPDATE(p.rec, PR_BUSY, time_us, clock, 0);
+  INTV64 busy = COL_INTV64_GET(p.rec, PR_BUSY);
+  busy.delta = span;
+  COL_INTV64_PUT(p.rec, PR_BUSY, busy);
   consol(cfg, p);
 }
 
@@ -397,10 +416,11 @@ void place_info(const COL_PROCESS_CONFIG& cfg, COL_PROCESS_LIST& records, const 
     set_flags(p.rec, PRF_NEW);
   }
   // The process time of a process that came from another CPU was counted
-  // there up to its last reading: its first interval here counts none. So
-  // for one that comes back while its record here is still away: its
-  // counters start again from this reading, or it would count here all its
-  // time in the other CPU since it left (and the span as its interval).
+  // there up to its last reading: its first reading here counts only what
+  // was not (below), over no interval of its own. So for one that comes back
+  // while its record here is still away: its counters start again from this
+  // reading, or it would count here all its time in the other CPU since it
+  // left (and the span as its interval).
   if (back)
     for (int at : {PR_BUSY, PR_C55, PR_C56, PR_C57}) {
       INTV64 c = COL_INTV64_GET(p.rec, at);
@@ -409,6 +429,21 @@ void place_info(const COL_PROCESS_CONFIG& cfg, COL_PROCESS_LIST& records, const 
       COL_INTV64_PUT(p.rec, at, c);
     }
   place_info2(cfg, p, e, is_new, sample_time, clock, moved_in || back ? 0 : interval);
+  // The reading is counted in the node. A process placed before counts what
+  // no collector counted of it yet: all it ran since the last reading here
+  // while it stays; when it came from another CPU, what it ran since the
+  // reading there that counted it last. A first placing keeps its first
+  // interval's count.
+  const int64_t fresh = uncounted(pin, be_get_i64(e, GE_TIME));
+  if (fresh >= 0 && (!is_new || moved_in)) {
+    INTV64 busy = COL_INTV64_GET(p.rec, PR_BUSY);
+    busy.delta = fresh;
+    COL_INTV64_PUT(p.rec, PR_BUSY, busy);
+  }
+  // What a process that came here ran before this first reading was not
+  // seen here: its history sample takes it as run all that while (its
+  // counters here have no interval yet).
+  const int64_t unseen = moved_in || back ? std::max<int64_t>(fresh, 0) : 0;
   if (is_new) {
     new_record_details(cfg, p);
     p.registered = registered(p);
@@ -431,6 +466,8 @@ void place_info(const COL_PROCESS_CONFIG& cfg, COL_PROCESS_LIST& records, const 
       set_flags(p.rec, static_cast<uint16_t>((flags_of(p.rec) & ~PRF_UNCHANGED) | PRF_SEND));
   }
   consol(cfg, p);
+  if (unseen > 0 && be_get_i16(p.hist, HR_REC_LENGTH) == HR_PROCESS_LENGTH)
+    be_put_i64(p.hist, HP_ELAPSED, be_get_i64(p.hist, HP_ELAPSED) + unseen);
   // A new process's raw copy goes at once; its interval record, with this
   // first sample and its start mark, goes with this dump like any other.
   bool started_here = is_new && !moved_in;

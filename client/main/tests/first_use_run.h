@@ -23,7 +23,6 @@
 #include <QRectF>
 #include <QRegularExpression>
 #include <QSize>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -37,6 +36,7 @@
 #include <vector>
 
 #include "client/screens/tests/kavo_program.h"
+#include "testing/proc_fixture.h"
 
 namespace first_use {
 
@@ -252,18 +252,6 @@ inline const std::vector<PAGE>& Pages() {
   return p;
 }
 
-// A port whose neighbour 20 above (the node's FTP port) is free too.
-inline int FreePortPair() {
-  for (int i = 0; i < 200; ++i) {
-    QTcpServer a, b;
-    if (!a.listen(QHostAddress::Any, 0)) continue;
-    const int p = a.serverPort();
-    if (p + 20 > 65535 || !b.listen(QHostAddress::Any, quint16(p + 20))) continue;
-    return p;
-  }
-  return 0;
-}
-
 inline QString Value(const QString& answer) { return answer.startsWith("ok") ? answer.mid(3) : QString(); }
 
 // The Expand diagram as the hook's expanddump wrote it: the box captioned
@@ -350,7 +338,9 @@ class FirstUseRun : public ::testing::Test {
   QTemporaryDir dir;
   QProcess run;
   QString sock, out, node, user, password;
-  int port = 0;
+  // The server's port and the node FTP service's, as the tests' other
+  // servers take theirs (TEST_FREE_PORT).
+  int port = 0, ftp_port = 0;
   // The history's own time from the start.
   QDeadlineTimer history;
   // Processes that start and stop on the host while history records, so
@@ -399,12 +389,16 @@ class FirstUseRun : public ::testing::Test {
   void StartAndLogOn() {
     clock.start();
     ASSERT_TRUE(dir.isValid());
-    port = FreePortPair();
+    port = TEST_FREE_PORT();
+    ftp_port = TEST_FREE_PORT();
+    while (ftp_port == port && ftp_port != 0) ftp_port = TEST_FREE_PORT();
     ASSERT_NE(port, 0);
+    ASSERT_NE(ftp_port, 0);
     node = dir.path() + "/node";
     sock = dir.path() + "/kavo.sock";
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert("KAVO_PORT", QString::number(port));
+    e.insert("KAVO_RUN_FTP_PORT", QString::number(ftp_port));
     e.insert("KAVO_RUN_NODE", node);
     e.insert("KAVO_RUN_SETTINGS", dir.path() + "/client");
     e.insert("HOME", dir.path());
@@ -461,6 +455,7 @@ class FirstUseRun : public ::testing::Test {
     }
     ASSERT_TRUE(m.hasMatch()) << Out().toStdString() << run.readAllStandardError().toStdString();
     Mark("the server listens, the client starts");
+    EXPECT_TRUE(Out().contains(QString("FTP on port %1,").arg(ftp_port))) << Out().toStdString();
     user = m.captured(1);
     password = m.captured(2);
     EXPECT_EQ(user, "SUPER.SUPER");
@@ -551,7 +546,7 @@ class FirstUseRun : public ::testing::Test {
   QString Step(const QString& raw) const {
     QString step = raw;
     return step.replace("{port}", QString::number(port))
-        .replace("{ftp}", QString::number(port + 20))
+        .replace("{ftp}", QString::number(ftp_port))
         .replace("{user}", user)
         .replace("{pw}", password);
   }

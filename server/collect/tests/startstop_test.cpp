@@ -13,10 +13,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -326,6 +329,137 @@ TEST_F(CollectorStartStop, AProcessThatMovesAfterTheDumpReadingKeepsItsTimeUntil
       }
   EXPECT_GE(busy, used - 50000) << "counted " << busy << " us (" << parts << " ) of the child's " << used
                                 << " us since the dump";
+}
+
+// The process time a process has used as its CPU's collector reads it
+// (its user and system time in /proc/<pid>/stat), in microseconds; its
+// state letter in *state.
+int64_t stat_us(pid_t pid, char* state = nullptr) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t rp = text.rfind(')');
+  if (rp == std::string::npos || rp + 2 >= text.size()) return -1;
+  if (state != nullptr) *state = text[rp + 2];
+  std::istringstream fields(text.substr(rp + 2));
+  std::string f;
+  unsigned long long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i)
+    if (i >= 14) ticks += std::stoull(f);
+  return static_cast<int64_t>(ticks * 1000000ULL / static_cast<unsigned long long>(sysconf(_SC_CLK_TCK)));
+}
+
+// Stops or continues a child, and waits until the host shows it so.
+bool hold(pid_t pid, bool stop) {
+  if (kill(pid, stop ? SIGSTOP : SIGCONT) != 0) return false;
+  for (int i = 0; i < 1000; ++i) {
+    char state = 0;
+    if (stat_us(pid, &state) >= 0 && (state == 'T') == stop) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A child that works all the time and moves between the two CPUs at every
+// kind of point a move can come at: between two samples; between the two
+// collectors' readings of one sample, the one it leaves reading first or
+// last; between their readings of a dump. Over the intervals, the records
+// the two collectors hand on hold all the time it used from the first
+// dump's readings to the last's, each span once: it is stopped at both, so
+// that they read the same time as this test. Each interval's records are
+// one row of the process as a client gets it (the history's key: its first
+// CPU, PIN, name, creation time), neither new nor gone, with samples and an
+// elapsed time, its busy time within the interval's time.
+TEST_F(CollectorStartStop, AProcessMovedBetweenCpusHasAllItsTimeInTheIntervalsRecordsOnce) {
+  if (!two_cpus(true)) GTEST_SKIP() << "this test may run on fewer than two of the node's CPUs";
+  const int32_t pin = worker_read_in_a();
+  ASSERT_GE(pin, 0);
+  const pid_t child = worker->pid;
+  const int64_t tick = 1000000 / sysconf(_SC_CLK_TCK);
+  // The steps: a reading of A's or B's collector (upper case: with the
+  // interval's dump), a move to A's or B's core ('>' then the CPU), a
+  // sample's wait ('.').
+  const char* intervals[] = {
+      // Moved between A's reading and B's: B places it first, A finds it away.
+      "ab. a>bb. ab. AB",
+      // Back to A, to B again while B's record of it is away; A finds it away
+      // at the dump.
+      "b>aa. ba. a>bb. BA",
+      // B finds it away at the dump's reading.
+      "ba. b>aa. AB",
+      // Moved between the dump's two readings.
+      "ab. A>bB",
+      // A finds it away with its record emptied at the dump; B reads before a
+      // move to its core, A after.
+      "ba. b>aa. ab. b>ba. AB",
+  };
+  struct PART {
+    std::vector<uint8_t> rec;
+    char cpu;
+  };
+  auto read = [&](char step, std::vector<PART>& parts) {
+    COLLECTOR& c = step == 'a' || step == 'A' ? ca : cb;
+    for (const SENT& s : c.pass(false, t0, pin, std::isupper(static_cast<unsigned char>(step)) != 0))
+      if (!s.raw) parts.push_back({s.rec, static_cast<char>(std::tolower(static_cast<unsigned char>(step)))});
+  };
+  // The first dump's readings, the child stopped: what they hand on is the
+  // interval's before.
+  ASSERT_TRUE(hold(child, true));
+  int64_t dump_from = PLAT_REAL_MONO_US();
+  std::vector<PART> ignored;
+  read('A', ignored);
+  read('B', ignored);
+  const int64_t first = stat_us(child);
+  ASSERT_TRUE(hold(child, false));
+  int64_t counted = 0;
+  for (size_t n = 0; n < std::size(intervals); ++n) {
+    std::vector<PART> parts;
+    const std::string steps = intervals[n];
+    // The interval's records count from the last dump's readings to this one's.
+    const int64_t from = dump_from;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const char step = steps[i];
+      if (step == '>') {
+        const int to = steps[++i] == 'a' ? a : b;
+        ASSERT_TRUE(pin_to(child, to));
+        ASSERT_TRUE(runs_in(child, static_cast<int16_t>(to)));
+      } else if (step == '.') {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      } else if (step != ' ') {
+        if (steps.find_first_of("AB") == i) {
+          // The last interval ends with the child stopped.
+          if (n + 1 == std::size(intervals)) ASSERT_TRUE(hold(child, true));
+          dump_from = PLAT_REAL_MONO_US();
+        }
+        read(step, parts);
+      }
+    }
+    const int64_t window = PLAT_REAL_MONO_US() - from;
+    // One row of the process, as the history joins the parts of one interval.
+    ASSERT_FALSE(parts.empty()) << "interval " << n << ": no record of a child that worked all along";
+    int64_t busy = 0, elapsed = 0, samples = 0;
+    std::string seen;
+    for (const PART& part : parts) {
+      const uint8_t* r = part.rec.data();
+      EXPECT_EQ(std::vector<uint8_t>(r + HP_NAME, r + HP_FLAGS),
+                std::vector<uint8_t>(parts[0].rec.data() + HP_NAME, parts[0].rec.data() + HP_FLAGS))
+          << "interval " << n << ": one key";
+      EXPECT_EQ(be_get_i64(r, HP_CREATION_TIME), be_get_i64(parts[0].rec.data(), HP_CREATION_TIME));
+      EXPECT_EQ(be_get_i16(r, HP_CPU), a) << "the CPU of its first placing";
+      EXPECT_EQ(be_get_u16(r, HP_FLAGS) & (HPF_NEW | HPF_GONE | HPF_STARTED | HPF_STOPPED), 0)
+          << std::hex << be_get_u16(r, HP_FLAGS);
+      busy += be_get_i64(r, HP_BUSY);
+      elapsed += be_get_i64(r, HP_ELAPSED);
+      samples += be_get_i32(r, HP_SAMPLE_COUNT);
+      seen += std::string(" ") + part.cpu + ":" + std::to_string(be_get_i64(r, HP_BUSY));
+    }
+    EXPECT_LE(busy, window + 2 * tick) << "interval " << n << ":" << seen << " us in " << window << " us";
+    EXPECT_GT(elapsed, 0) << "interval " << n << ":" << seen;
+    EXPECT_GT(samples, 0) << "interval " << n << ":" << seen;
+    counted += busy;
+  }
+  const int64_t used = stat_us(child) - first;
+  EXPECT_NEAR(counted, used, tick) << "counted " << counted << " us of the " << used << " us the child used";
+  ASSERT_TRUE(hold(child, false));
 }
 
 // A platform process is on the host before its start-up registers it (and

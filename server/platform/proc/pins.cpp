@@ -38,6 +38,10 @@ struct PIN_TABLE {
   // slots where they were (its file grows by these, zero).
   std::atomic<int64_t> start_btime;
   std::atomic<int64_t> start_us;
+  // Per PIN, the process time up to which the node's CPU collectors have
+  // counted its process (PIN_COUNTED); after the host's start for the same
+  // reason.
+  std::atomic<int64_t> counted_us[PIN_COUNT];
 };
 
 namespace {
@@ -145,6 +149,7 @@ void take(PIN_MAP& m, int32_t pin, int32_t pid, uint64_t start, int16_t cpu) {
   s.cpu.store(cpu, std::memory_order_relaxed);
   s.first_cpu.store(cpu, std::memory_order_relaxed);
   s.flags.store(0, std::memory_order_relaxed);
+  t->counted_us[pin].store(0, std::memory_order_relaxed);
   s.pid.store(pid, std::memory_order_release);
   changed(m, t->generation.fetch_add(1, std::memory_order_acq_rel), pid, pin, true);
 }
@@ -240,6 +245,17 @@ bool PIN_PLACE(PIN_MAP& m, int32_t pin, int16_t cpu, int16_t* placed_cpu) {
       return true;
   *placed_cpu = static_cast<int16_t>((f & PIN_PLACED_CPU) >> 8);
   return false;
+}
+
+int64_t PIN_COUNTED(PIN_MAP& m, int32_t pin, int64_t time_us) {
+  PIN_SLOT* s = PIN_SLOT_OF(m, pin);
+  if (s == nullptr || s->pid.load(std::memory_order_acquire) == 0) return -1;
+  std::atomic<int64_t>& counted = m.table->counted_us[pin];
+  int64_t before = counted.load(std::memory_order_acquire);
+  while (before < time_us && !counted.compare_exchange_weak(before, time_us, std::memory_order_acq_rel,
+                                                            std::memory_order_acquire)) {
+  }
+  return before;
 }
 
 bool PIN_PID(PIN_MAP& m, int32_t pin, int32_t* pid, uint64_t* start) {

@@ -73,6 +73,15 @@ bool PIN_PID(PIN_MAP& m, int32_t pin, int32_t* pid, uint64_t* start);
 // later one returns false with *placed_cpu the CPU of the first. A free slot
 // is marked by no call (true, *placed_cpu := cpu).
 bool PIN_PLACE(PIN_MAP& m, int32_t pin, int16_t cpu, int16_t* placed_cpu);
+// The process time (microseconds) up to which the node's CPU collectors
+// have counted the process of a slot, raised to time_us when below it: its
+// value before the call (0 for a process no collector has counted yet; -1
+// for a free slot). A collector that counts a reading of time_us as
+// time_us less that value (none when not above it) counts each span of the
+// process's time once in the node, whichever CPU it ran in and whichever
+// collector read it first: a process that moves between CPUs is read by
+// the collector it left and by the one it came to in either order.
+int64_t PIN_COUNTED(PIN_MAP& m, int32_t pin, int64_t time_us);
 // Releases the slots whose process alive(pid, start) says has ended.
 // Returns how many were released.
 int PIN_RELEASE_ENDED(PIN_MAP& m, const std::function<bool(int32_t pid, uint64_t start)>& alive);

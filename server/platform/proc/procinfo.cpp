@@ -493,6 +493,12 @@ bool PI_PIN_PLACE(int16_t cpu, int32_t pin, int64_t created, int16_t* placed_cpu
   return PIN_PLACE(*m, pin, cpu, placed_cpu);
 }
 
+int64_t PI_PIN_COUNTED(int32_t pin, int64_t time_us) {
+  if (process_sim()) return -1;
+  PIN_MAP* m = PI_PINS();
+  return m != nullptr ? PIN_COUNTED(*m, pin, time_us) : -1;
+}
+
 int16_t PI_CPU_OF_CORE(int32_t pid, int32_t core) {
   // A process created in a CPU runs on that CPU's cores (whatever number of
   // CPUs a simulated node has).

@@ -241,6 +241,11 @@ bool PI_PIN_ORIGIN(int16_t cpu, int32_t pin, int64_t created, int16_t* first_cpu
 // placed_cpu the CPU of the first. True (placed_cpu := cpu) when it has ended,
 // and always with the simulated backend.
 bool PI_PIN_PLACE(int16_t cpu, int32_t pin, int64_t created, int16_t* placed_cpu);
+// The process time up to which the node's CPU collectors have counted the
+// process of a PIN, raised to time_us (PIN_COUNTED): its value before; -1
+// when the node keeps no such count (no PIN table, a free PIN, and always
+// with the simulated backend).
+int64_t PI_PIN_COUNTED(int32_t pin, int64_t time_us);
 
 // Simulated CPU events: marks a logical CPU down or up again (kept in
 // <node>/sim/cpus). 0, or -1 for a CPU the node does not have.

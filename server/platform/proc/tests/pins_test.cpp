@@ -84,6 +84,24 @@ TEST(Pins, OnlyTheFirstPlacingOfAProcessCountsAndANewProcessOfThePinIsUnplaced) 
   EXPECT_EQ(PIN_SLOT_OF(t.map, 901)->flags.load(), 0);
 }
 
+// Readings of a process's time by the collectors of two CPUs, in either
+// order: each span is counted by the first reading that reaches past it.
+TEST(Pins, EachSpanOfAProcessTimeIsCountedOnceWhicheverReadingComesFirst) {
+  TABLE t;
+  auto none = [](int32_t) { return false; };
+  ASSERT_EQ(PIN_ASSIGN(t.map, 910, 1, 0, none), 910);
+  EXPECT_EQ(PIN_COUNTED(t.map, 910, 5000), 0) << "nothing counted yet";
+  EXPECT_EQ(PIN_COUNTED(t.map, 910, 9000), 5000);
+  EXPECT_EQ(PIN_COUNTED(t.map, 910, 7000), 9000) << "an older reading counts none and lowers nothing";
+  EXPECT_EQ(PIN_COUNTED(t.map, 910, 9000), 9000);
+  EXPECT_EQ(PIN_COUNTED(t.map, 910, 12000), 9000);
+  // A new process of the PIN starts from none; a free PIN keeps no count.
+  ASSERT_EQ(PIN_ASSIGN(t.map, 910, 2, 1, none), 910);
+  EXPECT_EQ(PIN_COUNTED(t.map, 910, 300), 0);
+  EXPECT_EQ(PIN_COUNTED(t.map, 911, 300), -1);
+  EXPECT_EQ(PIN_COUNTED(t.map, PIN_NONE, 300), -1);
+}
+
 TEST(Pins, LivePinsNeverRepeatAndAreReusedOnlyAfterTheirProcessEnded) {
   TABLE t;
   SIM_PIDS sim;
