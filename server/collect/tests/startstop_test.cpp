@@ -427,7 +427,9 @@ TEST_F(CollectorStartStop, AProcessMovedBetweenCpusHasAllItsTimeInTheIntervalsRe
       } else if (step != ' ') {
         if (steps.find_first_of("AB") == i) {
           // The last interval ends with the child stopped.
-          if (n + 1 == std::size(intervals)) ASSERT_TRUE(hold(child, true));
+          if (n + 1 == std::size(intervals)) {
+            ASSERT_TRUE(hold(child, true));
+          }
           dump_from = PLAT_REAL_MONO_US();
         }
         read(step, parts);
