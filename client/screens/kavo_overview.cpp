@@ -148,8 +148,8 @@ void TKavoOverviewScreen::Display_SO_Cpu(int cpu) {
   }
   busy_so_owed_ = busy_so_owed_ || changed;
   Busy_Replot();
-  QLabel* l[4] = {SO->SO_RzLabel_Busy[size_t(cpu)], SO->SO_RzLabel_Que[size_t(cpu)], SO->SO_RzLabel_Mem[size_t(cpu)],
-                  SO->SO_RzLabel_Disk[size_t(cpu)]};
+  TKavoSteadyLabel* l[4] = {SO->SO_RzLabel_Busy[size_t(cpu)], SO->SO_RzLabel_Que[size_t(cpu)],
+                            SO->SO_RzLabel_Mem[size_t(cpu)], SO->SO_RzLabel_Disk[size_t(cpu)]};
   const char* hints[4] = {
       "CPU Busy percent\r\n\r\nLeft-click to jump to Top Processes (Busy) for this CPU",
       "CPU queue depth (Average)\r\n\r\nLeft-click to jump to Top Processes (Ready List) for this CPU",
@@ -195,7 +195,7 @@ void TKavoOverviewScreen::Display_SO_Cpu(int cpu) {
   }
   for (QLabel* x : l) x->show();
   if (NoFiguresYet(d)) {
-    for (QLabel* x : l) x->setText("n/a");
+    for (TKavoSteadyLabel* x : l) x->setText("n/a");
   } else {
     const auto zero = [&d](const WIRE_FIELD& f) { return Zero(d.Entity, f.offset, f.width); };
     l[0]->setText(smooth ? QString::number(shown) : zero(L202::BUSY));

@@ -156,6 +156,52 @@ TEST(Overview, EachCpusBarStandsOverItsOwnLabels) {
     }
 }
 
+// A label's new text of the size it had lays out nothing: no layout request
+// reaches its group or the page, and it stays where it was. A text that
+// needs more room lays the group out again, and a label of the process list
+// (whose columns follow their texts) takes the room.
+TEST(Overview, ALabelsNewTextLaysOutOnlyWhenItsSizeChanges) {
+  TFrOverview so;
+  so.resize(800, 490);
+  so.show();
+  struct Requests : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      n += e->type() == QEvent::LayoutRequest;
+      return false;
+    }
+  } group, page;
+  so.SO_GroupBox_CPU->installEventFilter(&group);
+  so.installEventFilter(&page);
+  // A layout pass's request to the layouts above it comes in a later pass.
+  const auto settle = [] {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  };
+  TKavoSteadyLabel* l = so.SO_RzLabel_Disk[0];
+  TKavoSteadyLabel* object = so.ProcRow[0][4];
+  object->show();
+  l->setText("10");
+  object->setText("10");
+  settle();
+  group.n = page.n = 0;
+  const QSize hint = l->sizeHint();
+  const QRect at = l->geometry(), object_at = object->geometry();
+  l->setText("01");
+  object->setText("01");
+  ASSERT_EQ(l->sizeHint(), hint) << "the same two digits";
+  settle();
+  EXPECT_EQ(group.n, 0);
+  EXPECT_EQ(page.n, 0);
+  EXPECT_EQ(l->geometry(), at);
+  EXPECT_EQ(object->geometry(), object_at);
+  l->setText(QString(12, 'W'));
+  object->setText(QString(12, 'W'));
+  settle();
+  EXPECT_GT(group.n, 0);
+  EXPECT_GE(object->width(), object->sizeHint().width());
+  EXPECT_GT(object->width(), object_at.width());
+}
+
 // The busy chart is drawn once a refresh's CPU replies are in: after the
 // last CPU asked, when a CPU answers again, or when no other CPU's reply
 // follows within the drawing timer's interval; never once per reply.
