@@ -204,15 +204,21 @@ void TKavoOverviewScreen::Display_SO_Cpu(int cpu) {
     l[2]->setText(zero(L202::MEMORY_PRESSURE));
     l[3]->setText(zero(L202::DISK_IO));
   }
-  // The queue and disk texts shrink until they fit (not below 6 points).
-  for (QLabel* x : {l[1], l[3]}) {
+  // The queue and disk texts shrink until they fit (not below 6 points); a
+  // label of the text, width and font it was last fitted to is left as it is.
+  const int base = l[0]->font().pointSize();
+  for (int k : {1, 3}) {
+    QLabel* x = l[k];
+    FittedFont& was = fitted_[size_t(2 * cpu + (k == 3 ? 1 : 0))];
+    if (was.Text == x->text() && was.Width == x->width() && was.Base == base && was.Font == x->font()) continue;
     QFont f = x->font();
-    f.setPointSize(std::max(6, l[0]->font().pointSize()));
+    f.setPointSize(std::max(6, base));
     f.setBold(true);
     while (f.pointSize() > 6 && QFontMetrics(f).horizontalAdvance(x->text()) > x->width() - 2)
       f.setPointSize(f.pointSize() - 1);
     f.setBold(false);
     x->setFont(f);
+    was = {x->text(), x->width(), base, x->font()};
   }
 }
 

@@ -3,6 +3,7 @@
 // request the screens send).
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -200,6 +201,34 @@ TEST(Overview, ALabelsNewTextLaysOutOnlyWhenItsSizeChanges) {
   EXPECT_GT(group.n, 0);
   EXPECT_GE(object->width(), object->sizeHint().width());
   EXPECT_GT(object->width(), object_at.width());
+}
+
+// A disk figure wider than its label is drawn smaller until it fits (not
+// below 6 points); the same figure in a wider label is drawn larger again.
+TEST(Overview, ADiskFigureShrinksToItsLabelAndGrowsWithIt) {
+  Rig r;
+  r.so.resize(800, 490);
+  r.so.show();
+  r.server.cpus[0].disk_io = 99999999;
+  QLabel* disk = r.L("Disk", 0);
+  const auto refresh = [&r] {
+    r.s.Std.Request_Std_Request();
+    r.Answer();
+    QApplication::processEvents();
+  };
+  refresh();
+  refresh();  // laid out at the text's size
+  const int full = r.L("Busy", 0)->font().pointSize(), narrow = disk->font().pointSize();
+  ASSERT_EQ(disk->text(), "99999999");
+  EXPECT_LT(narrow, full);
+  EXPECT_GE(narrow, 6);
+  QFont bold = disk->font();
+  bold.setBold(true);
+  EXPECT_TRUE(narrow == 6 || QFontMetrics(bold).horizontalAdvance(disk->text()) <= disk->width() - 2);
+  r.so.resize(1800, 490);
+  QApplication::processEvents();
+  refresh();
+  EXPECT_GT(disk->font().pointSize(), narrow);
 }
 
 // The busy chart is drawn once a refresh's CPU replies are in: after the
