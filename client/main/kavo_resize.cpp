@@ -220,6 +220,38 @@ bool IsColorCombo(QWidget* w) {
   return c && w->objectName().contains("Color");
 }
 bool IsDateTime(QWidget* w) { return qobject_cast<QDateTimeEdit*>(w); }
+
+// A colour box's list rows take their height from a style sheet, which gives
+// the box a style, caches and its list at once (tens of KB a box): a box
+// not shown (the pages' boxes at start, a stand-in a screen's own box
+// replaced) takes its sheet when it shows, before it is first drawn.
+class TKavoItemHeightSheet : public QObject {
+ public:
+  static void Set(QComboBox* box, int height) {
+    box->setProperty("kavoItemHeight", height);
+    if (box->isVisible()) {
+      Apply(box);
+    } else if (!box->property("kavoItemHeightDue").toBool()) {
+      // The box's own filter, which goes with it.
+      box->setProperty("kavoItemHeightDue", true);
+      box->installEventFilter(new TKavoItemHeightSheet(box));
+    }
+  }
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show) Apply(static_cast<QComboBox*>(o));
+    return false;
+  }
+
+ private:
+  using QObject::QObject;
+  static void Apply(QComboBox* box) {
+    const QString sheet =
+        QString("QComboBox QAbstractItemView::item { height: %1px; }").arg(box->property("kavoItemHeight").toInt());
+    if (box->styleSheet() != sheet) box->setStyleSheet(sheet);
+  }
+};
+
 bool IsExpandSystem(QWidget* w) { return w->objectName().startsWith("ED_Sys_"); }
 
 }  // namespace
@@ -243,9 +275,7 @@ const std::vector<KavoResizeRule> kKavoResizeRules = {
      TabSize(b, x.R(x.H * 20), -1);
    }, IsTabBar},
   {"<colour combo box>", "", [](const Rz& x) {
-     auto* c = static_cast<QComboBox*>(x.Control);
-     c->setProperty("kavoItemHeight", x.R(x.H * 19));
-     c->setStyleSheet(QString("QComboBox QAbstractItemView::item { height: %1px; }").arg(x.R(x.H * 19)));
+     TKavoItemHeightSheet::Set(static_cast<QComboBox*>(x.Control), x.R(x.H * 19));
    }, IsColorCombo},
   {"<date-time picker>", "", [](const Rz& x) { SetPointSize(x.Control, Rz::T((x.S + (x.Small ? 8 : 6)) * x.H)); },
    IsDateTime},

@@ -179,7 +179,7 @@ void TKavoCpuPagesScreen::Display_CPU_Page(int cpu, int page) {
       }
       continue;
     }
-    auto* l = static_cast<QLabel*>(w);
+    auto* l = static_cast<TKavoSteadyLabel*>(w);
     if (IsCpuSlot(s)) {
       l->setText(QString::number(cpu));
       continue;
@@ -292,10 +292,10 @@ void TKavoCpuPagesScreen::Display_CS_Totals() {
   if (CPUs) {
     const char* names[4] = {"CS_RzLabel_Idle16", "CS_RzLabel_Intr16", "CS_RzLabel_Send16", "CS_RzLabel_Ovhd16"};
     for (int k = 0; k < 4; ++k)
-      if (QLabel* l = CPUs->Totals.value(names[k]))
+      if (TKavoSteadyLabel* l = CPUs->Totals.value(names[k]))
         l->setText(n ? QString::number(std::nearbyint(double(pct[size_t(k)]) / n), 'f', 0) : QString());
-    if (QLabel* l = CPUs->Totals.value("CS_RzLabel_PCreate16")) l->setText(n ? QString::number(created) : QString());
-    if (QLabel* l = CPUs->Totals.value("CS_RzLabel_PDelete16")) l->setText(n ? Grouped(deleted) : QString());
+    if (TKavoSteadyLabel* l = CPUs->Totals.value("CS_RzLabel_PCreate16")) l->setText(n ? QString::number(created) : QString());
+    if (TKavoSteadyLabel* l = CPUs->Totals.value("CS_RzLabel_PDelete16")) l->setText(n ? Grouped(deleted) : QString());
   }
   std::vector<QProgressBar*> gauges;
   if (CPUs) gauges.push_back(CPUs->CS_Gauge16);
@@ -339,7 +339,7 @@ void TKavoCpuPagesScreen::Display_PT_Totals() {
       tles = tles || known(L202::TLE);
     }
   auto put = [this](const char* name, long long v, bool known) {
-    if (QLabel* l = CPUs->Totals.value(name))
+    if (TKavoSteadyLabel* l = CPUs->Totals.value(name))
       l->setText(known ? LB_TrimZeroComma(QByteArray::number(v).rightJustified(5, '0'), 5) + " " : QString());
   };
   put("PT_RzLabel_LoPCB", lo, pcbs);
@@ -402,9 +402,9 @@ void TKavoCpuPagesScreen::Clear(const QString& code, const QStringList&) {
     CPUs->CS_Gauge16->setValue(0);
     for (const char* n : {"CS_RzLabel_Idle16", "CS_RzLabel_Intr16", "CS_RzLabel_Send16", "CS_RzLabel_Ovhd16",
                           "CS_RzLabel_PCreate16", "CS_RzLabel_PDelete16"})
-      if (QLabel* l = CPUs->Totals.value(n)) l->clear();
+      if (TKavoSteadyLabel* l = CPUs->Totals.value(n)) l->clear();
   } else if (code == "PT") {
     for (const char* n : {"PT_RzLabel_PCB", "PT_RzLabel_LoPCB", "PT_RzLabel_HiPCB", "PT_RzLabel_TLE"})
-      if (QLabel* l = CPUs->Totals.value(n)) l->clear();
+      if (TKavoSteadyLabel* l = CPUs->Totals.value(n)) l->clear();
   }
 }

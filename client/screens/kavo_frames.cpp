@@ -18,7 +18,7 @@
 #include <qcustomplot.h>
 
 #include "client/screens/kavo_chart_replot.h"
-#include "client/screens/kavo_steady_grid.h"
+#include "client/screens/kavo_steady_label.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ void CpuAxis(QCustomPlot* p) {
 
 }  // namespace
 
-QLabel* TFrOverview::Lbl(const QString& name, QWidget* parent, const QString& text) {
-  auto* l = new QLabel(text, parent);
+TKavoSteadyLabel* TFrOverview::Lbl(const QString& name, QWidget* parent, const QString& text) {
+  auto* l = new TKavoSteadyLabel(text, parent);
   l->setObjectName(name);
   l->setTextFormat(Qt::PlainText);
   return l;
@@ -50,7 +50,8 @@ QLabel* TFrOverview::Lbl(const QString& name, QWidget* parent, const QString& te
 
 TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
   setObjectName("FrOverview_");
-  auto* v = new QVBoxLayout(this);
+  // The system panels' new texts lay out nothing while their hints stay.
+  auto* v = new TKavoSteady<QVBoxLayout>(this);
   v->setContentsMargins(2, 2, 2, 2);
   // System panels.
   auto* top = new QHBoxLayout;
@@ -119,11 +120,11 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
     cpu_grid_ = g;
     SO_GroupBox_CPU->installEventFilter(this);
     const char* kinds[] = {"Busy", "Que", "Mem", "Disk"};
-    std::array<QLabel*, 16>* arrs[] = {&SO_RzLabel_Busy, &SO_RzLabel_Que, &SO_RzLabel_Mem, &SO_RzLabel_Disk};
+    std::array<TKavoSteadyLabel*, 16>* arrs[] = {&SO_RzLabel_Busy, &SO_RzLabel_Que, &SO_RzLabel_Mem, &SO_RzLabel_Disk};
     for (int k = 0; k < 4; ++k) {
       g->addWidget(Lbl(QString("SO_Label_Row") + kinds[k], SO_GroupBox_CPU, kinds[k]), 1 + k, 0);
       for (int c = 0; c < 16; ++c) {
-        QLabel* l = Lbl(QString("SO_RzLabel_") + kinds[k] + NN(c), SO_GroupBox_CPU);
+        TKavoSteadyLabel* l = Lbl(QString("SO_RzLabel_") + kinds[k] + NN(c), SO_GroupBox_CPU);
         l->setAlignment(Qt::AlignCenter);
         l->setFrameShape(QFrame::Panel);
         l->setMinimumWidth(30);
@@ -457,7 +458,7 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
       }
     for (int r = 0; r < 19; ++r)
       for (int k = 0; k < 6; ++k) {
-        QLabel* l = Lbl(names[k] + NN(r), SO_GroupBox_Process);
+        TKavoSteadyLabel* l = Lbl(names[k] + NN(r), SO_GroupBox_Process);
         l->setFrameShape(k == 2 ? QFrame::Box : QFrame::NoFrame);
         if (k == 5 || k == 2) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (k <= 1) {

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "client/screens/kavo_colors.h"
+#include "client/screens/kavo_steady_label.h"
 
 class QCustomPlot;
 class QCPGraph;
@@ -29,7 +30,7 @@ class TFrOverview : public QWidget {
   explicit TFrOverview(QWidget* parent = nullptr);
   ~TFrOverview() override;
 
-  QLabel *SO_Panel_Name, *SO_Panel_SysNbr, *SO_Panel_OSVersion, *SO_Panel_State, *SO_Panel_Rate;
+  TKavoSteadyLabel *SO_Panel_Name, *SO_Panel_SysNbr, *SO_Panel_OSVersion, *SO_Panel_State, *SO_Panel_Rate;
   QToolButton *SO_SpeedButton_CpuBusy, *SO_SpeedButton_CpuHist, *SO_SpeedButton_CpuInfo, *SO_SpeedButton_SnetIo,
       *SO_SpeedButton_TMF, *SO_SpeedButton_Mem;
   QGroupBox *SO_GroupBox_CPU, *SO_GroupBox_BusyHist, *SO_GroupBox_CpuInfo, *SO_GroupBox_SNet, *SO_GroupBox_TMF,
@@ -37,7 +38,7 @@ class TFrOverview : public QWidget {
   // CPU busy.
   QCustomPlot* SO_Chart_CPU_Busy;
   std::unique_ptr<TKavoBarSeries> Series_CPU;
-  std::array<QLabel*, 16> SO_RzLabel_Busy{}, SO_RzLabel_Que{}, SO_RzLabel_Mem{}, SO_RzLabel_Disk{};
+  std::array<TKavoSteadyLabel*, 16> SO_RzLabel_Busy{}, SO_RzLabel_Que{}, SO_RzLabel_Mem{}, SO_RzLabel_Disk{};
   QProgressBar* SO_Gauge_SystemBusy;
   // Busy history.
   QCustomPlot* SO_Chart_BusyHist;
@@ -74,7 +75,7 @@ class TFrOverview : public QWidget {
       *SO_RzLabel_TMFAbortQTime, *SO_RzLabel_TMFRemote, *SO_RzLabel_TMFRemoteQTime, *SO_RzLabel_TMFNet,
       *SO_RzLabel_TMFNetQTime;
   // The 19 process rows: CPU,PIN, name, priority, flags, object, busy.
-  std::array<std::array<QLabel*, 6>, 19> ProcRow{};
+  std::array<std::array<TKavoSteadyLabel*, 6>, 19> ProcRow{};
   QWidget* SO_RzPanel_ProcDetail;
   QHash<QString, QLabel*> Detail;  // SO_RzLabel_cpupin ... SO_RzLabel_CPri
   QMenu* SO_PopupMenu;
@@ -102,7 +103,7 @@ class TFrOverview : public QWidget {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
-  QLabel* Lbl(const QString& name, QWidget* parent, const QString& text = QString());
+  TKavoSteadyLabel* Lbl(const QString& name, QWidget* parent, const QString& text = QString());
   QGridLayout* cpu_grid_ = nullptr;
 };
 
@@ -118,7 +119,7 @@ class TFrCpus : public QWidget {
   // The "All" row of the CPU Summary (CS_RzLabel_CpuAll, CS_RzLabel_Idle16,
   // _Intr16, _Send16, _Ovhd16, _PCreate16, _PDelete16) and the PCBs/TLEs
   // totals (PT_RzLabel_PCB, _LoPCB, _HiPCB, _TLE), by name.
-  QHash<QString, QLabel*> Totals;
+  QHash<QString, TKavoSteadyLabel*> Totals;
   QProgressBar* CS_Gauge16;
   // A press on an I/O label of the CPU Summary (its CPU's two digits).
   std::function<void(const QString& cpu)> OnIoClick;

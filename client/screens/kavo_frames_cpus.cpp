@@ -49,8 +49,8 @@ const char* const kCpuHeads[43] = {
     "High\nHighest", "High\nFree",   "High\nFailed",  "TLE\nCurrent",  "TLE\nHighest", "TLE\nConfig",
     "TLE\nFailed"};
 
-QLabel* ValueLabel(QWidget* parent, const QString& name) {
-  auto* l = new QLabel(parent);
+TKavoSteadyLabel* ValueLabel(QWidget* parent, const QString& name) {
+  auto* l = new TKavoSteadyLabel(parent);
   l->setObjectName(name);
   l->setTextFormat(Qt::PlainText);
   l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -70,7 +70,7 @@ TFrCpus::TFrCpus(QWidget* parent) : QWidget(parent) {
   for (int p = 0; p < 3; ++p) {
     pages[p] = new QWidget(this);
     pages[p]->setObjectName(sheet[p]);
-    grids[p] = new QGridLayout(pages[p]);
+    grids[p] = new TKavoSteadyGridLayout(pages[p]);
     grids[p]->setHorizontalSpacing(4);
     grids[p]->setVerticalSpacing(1);
     v->addWidget(pages[p]);
@@ -115,7 +115,7 @@ TFrCpus::TFrCpus(QWidget* parent) : QWidget(parent) {
   }
   // The "All" row of the CPU Summary and the totals of the PCBs/TLEs.
   auto total = [this](int page, const QString& name, int slot) {
-    QLabel* l = ValueLabel(page == 0 ? Cpus_TabSheet_CS : Cpus_TabSheet_PT, name);
+    TKavoSteadyLabel* l = ValueLabel(page == 0 ? Cpus_TabSheet_CS : Cpus_TabSheet_PT, name);
     QFont bold = l->font();
     bold.setBold(true);
     l->setFont(bold);

@@ -148,8 +148,8 @@ void TKavoOverviewScreen::Display_SO_Cpu(int cpu) {
   }
   busy_so_owed_ = busy_so_owed_ || changed;
   Busy_Replot();
-  QLabel* l[4] = {SO->SO_RzLabel_Busy[size_t(cpu)], SO->SO_RzLabel_Que[size_t(cpu)], SO->SO_RzLabel_Mem[size_t(cpu)],
-                  SO->SO_RzLabel_Disk[size_t(cpu)]};
+  TKavoSteadyLabel* l[4] = {SO->SO_RzLabel_Busy[size_t(cpu)], SO->SO_RzLabel_Que[size_t(cpu)],
+                            SO->SO_RzLabel_Mem[size_t(cpu)], SO->SO_RzLabel_Disk[size_t(cpu)]};
   const char* hints[4] = {
       "CPU Busy percent\r\n\r\nLeft-click to jump to Top Processes (Busy) for this CPU",
       "CPU queue depth (Average)\r\n\r\nLeft-click to jump to Top Processes (Ready List) for this CPU",
@@ -195,7 +195,7 @@ void TKavoOverviewScreen::Display_SO_Cpu(int cpu) {
   }
   for (QLabel* x : l) x->show();
   if (NoFiguresYet(d)) {
-    for (QLabel* x : l) x->setText("n/a");
+    for (TKavoSteadyLabel* x : l) x->setText("n/a");
   } else {
     const auto zero = [&d](const WIRE_FIELD& f) { return Zero(d.Entity, f.offset, f.width); };
     l[0]->setText(smooth ? QString::number(shown) : zero(L202::BUSY));
@@ -204,15 +204,21 @@ void TKavoOverviewScreen::Display_SO_Cpu(int cpu) {
     l[2]->setText(zero(L202::MEMORY_PRESSURE));
     l[3]->setText(zero(L202::DISK_IO));
   }
-  // The queue and disk texts shrink until they fit (not below 6 points).
-  for (QLabel* x : {l[1], l[3]}) {
+  // The queue and disk texts shrink until they fit (not below 6 points); a
+  // label of the text, width and font it was last fitted to is left as it is.
+  const int base = l[0]->font().pointSize();
+  for (int k : {1, 3}) {
+    QLabel* x = l[k];
+    FittedFont& was = fitted_[size_t(2 * cpu + (k == 3 ? 1 : 0))];
+    if (was.Text == x->text() && was.Width == x->width() && was.Base == base && was.Font == x->font()) continue;
     QFont f = x->font();
-    f.setPointSize(std::max(6, l[0]->font().pointSize()));
+    f.setPointSize(std::max(6, base));
     f.setBold(true);
     while (f.pointSize() > 6 && QFontMetrics(f).horizontalAdvance(x->text()) > x->width() - 2)
       f.setPointSize(f.pointSize() - 1);
     f.setBold(false);
     x->setFont(f);
+    was = {x->text(), x->width(), base, x->font()};
   }
 }
 

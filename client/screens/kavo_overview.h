@@ -4,6 +4,7 @@
 // labels, the chart pop-up, the logo and the title box's chart.
 #pragma once
 
+#include <QFont>
 #include <QObject>
 #include <QTimer>
 #include <array>
@@ -117,6 +118,15 @@ class TKavoOverviewScreen : public QObject, public TKavoScreen {
   // A bar of the overview's busy chart, or of the title box's, changed since
   // the chart was last drawn.
   bool busy_so_owed_ = false, busy_top_owed_ = false;
+  // What each CPU's queue and disk labels' font was last fitted to (2 * CPU,
+  // + 1 the disk's): the text, the label's width, the busy label's point
+  // size, and the font the fit gave.
+  struct FittedFont {
+    QString Text;
+    int Width = -1, Base = -1;
+    QFont Font;
+  };
+  std::array<FittedFont, 32> fitted_{};
   void SetBlink(QLabel* l, int bit, bool on);
   double ci_fixed_ = -1;  // the CPU information axis maximum, -1 automatic
   // The busy charts' drawing held for the refresh's other replies.

@@ -55,7 +55,7 @@ struct ProcData_SO_def {
   int Type = 1;
   QString PT;
   QByteArray Row = QByteArray(548, ' ');
-  std::array<QLabel*, 6> Labels{};
+  std::array<TKavoSteadyLabel*, 6> Labels{};
 };
 
 class TKavoStdRequests : public QObject, public TKavoScreen {

@@ -18,6 +18,8 @@
 #                     the warm-up, and after the windows one per --shot
 #     --shot "WxH SHEET..."  a picture at that size of the page the sheets
 #                     lead to (clicked in order), a refresh after the clicks
+#     --layout        beside each picture, the hook's layout answer (its
+#                     faults and overlaps) in a .txt of the picture's name
 #
 # Without a display it runs under xvfb-run. Run it on the cores you compare
 # on, e.g. `taskset -c 2-14 client/main/bench/at_rest_bench.sh build`.
@@ -27,7 +29,7 @@ args=("$@")
 build="$top/build"
 if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then build="$1"; shift; fi
 case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
-port=7401 warmup=60 window=60 windows=3 size=796x568 shots=""
+port=7401 warmup=60 window=60 windows=3 size=796x568 shots="" layout=""
 pages=() shot_specs=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -39,6 +41,7 @@ while [ $# -gt 0 ]; do
     --size) size="$2"; shift 2 ;;
     --shots) shots="$2"; shift 2 ;;
     --shot) shot_specs+=("$2"); shift 2 ;;
+    --layout) layout=1; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -72,6 +75,11 @@ trap finish EXIT
 trap 'exit 1' INT TERM
 
 ask() { "$automate" "$sock" "$@"; }
+# A picture of the window, and with --layout the layout answer beside it.
+shoot() {
+  ask grab "$1.png" > /dev/null
+  if [ -n "$layout" ]; then ask layout > "$1.txt" || true; fi
+}
 # The client's start and the password line of the first run.
 for _ in $(seq 1 900); do
   grep -q 'the client KAVO runs' "$dir/run.out" 2>/dev/null && ask page > /dev/null 2>&1 && break
@@ -92,7 +100,7 @@ sleep "$warmup"
 if [ -n "$shots" ]; then
   mkdir -p "$shots"
   shots="$(cd "$shots" && pwd)"
-  ask grab "$shots/at-rest-page$(ask page | sed 's/^ok //')-$size.png" > /dev/null
+  shoot "$shots/at-rest-page$(ask page | sed 's/^ok //')-$size"
 fi
 
 hz="$(getconf CLK_TCK)"
@@ -130,5 +138,5 @@ for spec in ${shot_specs[@]+"${shot_specs[@]}"}; do
   ask resize "${words[0]%x*}" "${words[0]#*x}" > /dev/null
   for sheet in "${words[@]:1}"; do ask click "$sheet" > /dev/null; done
   sleep 8
-  ask grab "$shots/shot$n-page$(ask page | sed 's/^ok //')-${words[0]}.png" > /dev/null
+  shoot "$shots/shot$n-page$(ask page | sed 's/^ok //')-${words[0]}"
 done

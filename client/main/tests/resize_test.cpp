@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLabel>
@@ -163,6 +164,19 @@ TEST(Layout, ClassRules) {
     f->FormResizerPostResize(date, c.H, c.W);
     EXPECT_EQ(date->font().pointSize(), int((c.S + 6) * c.H));
   }
+  // A colour box's rows take their height from a sheet, which a box not
+  // shown takes when it shows; a box shown takes it at once.
+  f->show();
+  auto* colour = new QComboBox(host);
+  colour->setObjectName("XX_RzColorComboBox");
+  colour->hide();
+  f->FormResizerPostResize(colour, 1.5, 1.5);
+  EXPECT_EQ(colour->property("kavoItemHeight").toInt(), 28);
+  EXPECT_EQ(colour->styleSheet(), "");
+  colour->show();
+  EXPECT_EQ(colour->styleSheet(), "QComboBox QAbstractItemView::item { height: 28px; }");
+  f->FormResizerPostResize(colour, 2.0, 2.0);
+  EXPECT_EQ(colour->styleSheet(), "QComboBox QAbstractItemView::item { height: 38px; }");
   // An Expand diagram system panel snaps to tens, at least 10 from the
   // top left and 10 inside its parent's right and bottom edges.
   auto* diagram = new QWidget(host);

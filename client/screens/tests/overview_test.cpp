@@ -3,6 +3,7 @@
 // request the screens send).
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -154,6 +155,80 @@ TEST(Overview, EachCpusBarStandsOverItsOwnLabels) {
       }
       EXPECT_FALSE(r.so.findChild<QLabel*>("SO_RzLabel_CpuPin18")->isHidden());
     }
+}
+
+// A label's new text of the size it had lays out nothing: no layout request
+// reaches its group or the page, and it stays where it was. A text that
+// needs more room lays the group out again, and a label of the process list
+// (whose columns follow their texts) takes the room.
+TEST(Overview, ALabelsNewTextLaysOutOnlyWhenItsSizeChanges) {
+  TFrOverview so;
+  so.resize(800, 490);
+  so.show();
+  struct Requests : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      n += e->type() == QEvent::LayoutRequest;
+      return false;
+    }
+  } group, page;
+  so.SO_GroupBox_CPU->installEventFilter(&group);
+  so.installEventFilter(&page);
+  // A layout pass's request to the layouts above it comes in a later pass.
+  const auto settle = [] {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  };
+  TKavoSteadyLabel* l = so.SO_RzLabel_Disk[0];
+  TKavoSteadyLabel* object = so.ProcRow[0][4];
+  object->show();
+  l->setText("10");
+  object->setText("10");
+  settle();
+  group.n = page.n = 0;
+  const QSize hint = l->sizeHint();
+  const QRect at = l->geometry(), object_at = object->geometry();
+  l->setText("01");
+  object->setText("01");
+  ASSERT_EQ(l->sizeHint(), hint) << "the same two digits";
+  settle();
+  EXPECT_EQ(group.n, 0);
+  EXPECT_EQ(page.n, 0);
+  EXPECT_EQ(l->geometry(), at);
+  EXPECT_EQ(object->geometry(), object_at);
+  l->setText(QString(12, 'W'));
+  object->setText(QString(12, 'W'));
+  settle();
+  EXPECT_GT(group.n, 0);
+  EXPECT_GE(object->width(), object->sizeHint().width());
+  EXPECT_GT(object->width(), object_at.width());
+}
+
+// A disk figure wider than its label is drawn smaller until it fits (not
+// below 6 points); the same figure in a wider label is drawn larger again.
+TEST(Overview, ADiskFigureShrinksToItsLabelAndGrowsWithIt) {
+  Rig r;
+  r.so.resize(800, 490);
+  r.so.show();
+  r.server.cpus[0].disk_io = 99999999;
+  QLabel* disk = r.L("Disk", 0);
+  const auto refresh = [&r] {
+    r.s.Std.Request_Std_Request();
+    r.Answer();
+    QApplication::processEvents();
+  };
+  refresh();
+  refresh();  // laid out at the text's size
+  const int full = r.L("Busy", 0)->font().pointSize(), narrow = disk->font().pointSize();
+  ASSERT_EQ(disk->text(), "99999999");
+  EXPECT_LT(narrow, full);
+  EXPECT_GE(narrow, 6);
+  QFont bold = disk->font();
+  bold.setBold(true);
+  EXPECT_TRUE(narrow == 6 || QFontMetrics(bold).horizontalAdvance(disk->text()) <= disk->width() - 2);
+  r.so.resize(1800, 490);
+  QApplication::processEvents();
+  refresh();
+  EXPECT_GT(disk->font().pointSize(), narrow);
 }
 
 // The busy chart is drawn once a refresh's CPU replies are in: after the

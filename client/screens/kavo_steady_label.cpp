@@ -1,0 +1,20 @@
+// Labels whose new texts lay out nothing while their size hints stay.
+#include "client/screens/kavo_steady_label.h"
+
+void TKavoSteadyLabel::setText(const QString& text) {
+  if (text == this->text()) return;  // as QLabel does
+  QWidget* parent = parentWidget();
+  auto* layout = parent ? dynamic_cast<TKavoSteadyLayout*>(parent->layout()) : nullptr;
+  // A hidden label tells no layout; a wrapped one has a height for width,
+  // which the hints compared here do not give.
+  if (!layout || layout->held_ || isHidden() || wordWrap()) {
+    QLabel::setText(text);
+    return;
+  }
+  const QSize hint = sizeHint(), least = minimumSizeHint();
+  const QSizePolicy policy = sizePolicy();
+  layout->held_ = true;
+  QLabel::setText(text);
+  layout->held_ = false;
+  if (sizeHint() != hint || minimumSizeHint() != least || sizePolicy() != policy) updateGeometry();
+}
