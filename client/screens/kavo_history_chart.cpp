@@ -48,6 +48,10 @@ double TKavoH1Series::KeyOf(const QByteArray& stamp, bool* ok) {
   const QDateTime t = QDateTime::fromString(QString::fromLatin1(stamp.left(14)), "yyyyMMddHHmmss");
   if (ok) *ok = t.isValid();
   if (!t.isValid()) return 0;
+  return KeyOf(t);
+}
+
+double TKavoH1Series::KeyOf(const QDateTime& t) {
   return double(QDateTime(t.date(), t.time(), QTimeZone::utc()).toSecsSinceEpoch());
 }
 

@@ -69,6 +69,8 @@ class TKavoH1Series {
   double MaxY() const;
   // The stamp's wall-clock time as the key of the axis (seconds, no zone).
   static double KeyOf(const QByteArray& stamp, bool* ok = nullptr);
+  // The same key for a date-time: its date and time of day, its zone left out.
+  static double KeyOf(const QDateTime& t);
 
  private:
   std::deque<std::array<char, 14>> stamps_;
@@ -238,6 +240,9 @@ class TKavoHistoryChartScreen : public QObject, public TKavoScreen {
   double MultiplierOf(int n) const;
   bool ReadPicker(QDateTimeEdit* d, QDateTimeEdit* t, QDateTime* out) const;
   void EndPanels(int n);
+  // With no point on the chart, the time axis spans the period the start
+  // and stop pickers ask for.
+  void EmptyAxis();
   void ShowMenu(bool goto_items, const QPoint& global);
   void MenuClick(int item);
   int drill_cpu_ = 0;

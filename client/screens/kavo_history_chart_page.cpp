@@ -296,6 +296,10 @@ void TKavoHistoryChartScreen::CreateControls() {
   connect(H1_RzButton_Exit, &QPushButton::clicked, this, [this] { H1_RzPanel_Config->hide(); });
   connect(H1_DateTimePicker_Date, &QDateTimeEdit::editingFinished, this, [this] { H1_DateTimePickerExit(); });
   connect(H1_DateTimePicker_Time, &QDateTimeEdit::editingFinished, this, [this] { H1_DateTimePickerExit(); });
+  // An empty chart's time axis follows the period the pickers ask for.
+  for (QDateTimeEdit* d : {H1_DateTimePicker_Date, H1_DateTimePicker_Time, H1_DateTimePicker_StopDate,
+                           H1_DateTimePicker_StopTime})
+    connect(d, &QDateTimeEdit::dateTimeChanged, this, [this] { EmptyAxis(); });
   connect(H1_Button_StartNow, &QPushButton::clicked, this, [this] { H1_Button_StartNowClick(); });
   connect(H1_Button_StopNow, &QPushButton::clicked, this, [this] { H1_Button_StopNowClick(); });
   connect(H1_CheckBox_Stop, &QCheckBox::toggled, this, [this] { H1_CheckBox_StopClick(); });

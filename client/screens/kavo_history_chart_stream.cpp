@@ -261,6 +261,24 @@ void TKavoHistoryChartScreen::Clear_Chart_H1() {
     e.Series->Graph->removeFromLegend();
   }
   FitLegend();
+  EmptyAxis();
+  H1_Chart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TKavoHistoryChartScreen::EmptyAxis() {
+  for (const H1_Element_def& e : G_H1_Elements)
+    if (e.Series->Count() > 0) return;
+  // From the start to the stop the pickers show; ten minutes from the start
+  // when the stop is not later (a chart without a stop time is centred on
+  // its start, and the pickers' first period is ten minutes).
+  QDateTime start, stop;
+  if (!ReadPicker(H1_DateTimePicker_Date, H1_DateTimePicker_Time, &start))
+    start = QDateTime::fromMSecsSinceEpoch(F.Session().UT_TandemTime());
+  const double from = TKavoH1Series::KeyOf(start);
+  double to = from + 600;
+  if (ReadPicker(H1_DateTimePicker_StopDate, H1_DateTimePicker_StopTime, &stop) && TKavoH1Series::KeyOf(stop) > from)
+    to = TKavoH1Series::KeyOf(stop);
+  H1_Chart->xAxis->setRange(from, to);
   H1_Chart->replot(QCustomPlot::rpQueuedReplot);
 }
 

@@ -493,3 +493,65 @@ TEST_F(HistoryChart, AFifteenCpuLegendStaysBesideThePlotAndTheConfigReadsAsItSho
     EXPECT_LE(b->geometry().bottom(), c->H1_GroupBox_PreConfig->height()) << b->objectName().toStdString();
   }
 }
+
+// An empty chart's time axis spans the period its pickers ask for (at first
+// the ten minutes up to now), never the key 0 of the epoch; the stream's
+// points take the axis over, and a clear gives it back to the pickers.
+TEST_F(HistoryChart, AnEmptyChartsTimeAxisSpansThePickersPeriodUntilPointsTakeItOver) {
+  QCPAxis* x = c->H1_Chart->xAxis;
+  auto picked = [this](bool stop) {
+    const QDateTime t = stop ? QDateTime(c->H1_DateTimePicker_StopDate->date(), c->H1_DateTimePicker_StopTime->time())
+                             : QDateTime(c->H1_DateTimePicker_Date->date(), c->H1_DateTimePicker_Time->time());
+    return TKavoH1Series::KeyOf(t);
+  };
+  auto labels = [this, x] {
+    QApplication::processEvents();
+    c->H1_Chart->replot();
+    const QVector<QString> l = x->tickVectorLabels();
+    return QStringList(l.begin(), l.end()).join(' ');
+  };
+  auto at = [](const char* hhmm) { return TKavoH1Series::KeyOf(QByteArray("20040925") + hhmm + "00"); };
+  f->Change_Page(71, 1);
+  const QString first = labels();
+  EXPECT_FALSE(first.isEmpty());
+  EXPECT_FALSE(first.contains("1970")) << first.toStdString();
+  EXPECT_EQ(x->range().lower, picked(false));
+  EXPECT_EQ(x->range().upper, picked(true));
+  EXPECT_EQ(x->range().size(), 600);
+  // The pickers moved: the axis follows; a stop not after the start gives
+  // the ten minutes from the start.
+  const struct {
+    const char *start, *stop, *lower, *upper;
+  } periods[] = {{"0900", "1100", "0900", "1100"}, {"1000", "0900", "1000", "1010"}, {"1000", "1000", "1000", "1010"}};
+  for (const auto& p : periods) {
+    c->H1_DateTimePicker_Date->setDate(QDate(2004, 9, 25));
+    c->H1_DateTimePicker_Time->setTime(QTime::fromString(p.start, "HHmm"));
+    c->H1_DateTimePicker_StopDate->setDate(QDate(2004, 9, 25));
+    c->H1_DateTimePicker_StopTime->setTime(QTime::fromString(p.stop, "HHmm"));
+    EXPECT_EQ(x->range().lower, at(p.lower)) << p.start << "-" << p.stop;
+    EXPECT_EQ(x->range().upper, at(p.upper)) << p.start << "-" << p.stop;
+    EXPECT_TRUE(labels().contains("2004/09/25")) << p.start << "-" << p.stop;
+  }
+  // Points: the axis is theirs, whatever the pickers do meanwhile.
+  Load();
+  Element(0, 0);
+  c->H1_CheckBox_Stop->setChecked(true);
+  c->H1_DateTimePicker_StopTime->setTime(QTime(23, 0));
+  c->H1_RzButton_ConnectClick();
+  const QByteArray q = Sent243().value(0);
+  for (const char* t : {"100000", "100200", "100400"}) Reply(Value(q, t, "4"));
+  Reply(End(q));
+  Tick(4);
+  labels();
+  EXPECT_EQ(x->range().lower, at("1000"));
+  EXPECT_EQ(x->range().upper, at("1004"));
+  c->H1_DateTimePicker_Time->setTime(QTime(8, 0));
+  EXPECT_EQ(x->range().lower, at("1000"));
+  // Cleared: the pickers' new period again, ten minutes up to now.
+  c->H1_Button_ClearClick();
+  const QString cleared = labels();
+  EXPECT_FALSE(cleared.contains("1970")) << cleared.toStdString();
+  EXPECT_EQ(x->range().lower, picked(false));
+  EXPECT_EQ(x->range().upper, picked(true));
+  EXPECT_EQ(x->range().size(), 600);
+}
