@@ -70,6 +70,8 @@ QHash<QString, KavoAutomation::Command>& Commands() {
 void KavoAutomation::AddCommand(const QString& cmd, Command command) { Commands().insert(cmd, std::move(command)); }
 
 bool KavoAutomation::HandleOwn(const QString& cmd, const QString& line, QString* answer) {
+  // A control of a hidden page answers with the figures it would show.
+  for (TKavoScreen* s : form_->Screens()) s->Settle();
   const QStringList a = line.split(' ', Qt::SkipEmptyParts);
   if (auto it = Commands().constFind(cmd); it != Commands().cend()) {
     (*it)(a, answer);

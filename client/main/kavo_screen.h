@@ -34,6 +34,9 @@ class TKavoScreen {
   // The window has been resized: the screen runs its layout routine of that
   // name ("Set_LP_Split", "MP_RzCheckBox_SimpleClick", "EM_Load_Labels" ...).
   virtual void Resized(const QString& routine) {}
+  // Brings what waits for the screen's pages to show up to date (the
+  // automation hook reads the controls of hidden pages).
+  virtual void Settle() {}
 };
 
 // The owner of every page whose screen is not built yet: it shows the page's

@@ -76,13 +76,17 @@ void TKavoOssScreen::UseRatedBoxes(QCheckBox* oc, QCheckBox* on) {
 // ------------------------------------------------------------ hooks
 
 void TKavoOssScreen::Enter(int page) {
+  // The name servers' last answer that came while neither of their pages
+  // showed.
+  if (page == 54 || page == 56) Display_ON_KavoGrid();
   if (page == 54) {
     Request_ON();
     return;
   }
-  // 53, 55, 56: the standard requests again; the CPU Info rows of the
-  // replies that came while the page was not shown.
+  // 53, 55, 56: the standard requests again; the CPU Info rows and the CPU
+  // Charts bars of the replies that came while their page was not shown.
   if (page == 53) Display_OC_Due();
+  if (page == 55) Display_OCH_Due();
   std_.Enter(page);
   if (page == 56) Display_OCN_Chart();
 }
@@ -97,6 +101,12 @@ void TKavoOssScreen::Clear(const QString& code, const QStringList&) {
 }
 
 void TKavoOssScreen::SystemChanged() { G_OSS_Pipe = {}; }
+
+void TKavoOssScreen::Settle() {
+  Display_OC_Due();
+  Display_OCH_Due();
+  Display_ON_KavoGrid();
+}
 
 // ------------------------------------------------------------ CPU Info
 
@@ -131,6 +141,22 @@ void TKavoOssScreen::Display_OC_Due() {
   g->viewport()->unsetCursor();
   g->setUpdatesEnabled(true);
   g->Repaint();
+}
+
+void TKavoOssScreen::Display_OC_Charts(int cpu) {
+  if (cpu < 0 || cpu > 15) return;
+  och_due_ |= 1u << cpu;
+  if (CurrentPage() == 55) Display_OCH_Due();
+}
+
+void TKavoOssScreen::Display_OCH_Due() {
+  const unsigned due = std::exchange(och_due_, 0u);
+  for (int cpu = 0; cpu < 16; ++cpu) {
+    if (!(due & (1u << cpu))) continue;
+    Display_OC_OSS2D(cpu);
+    Display_OC_OSS3D(cpu);
+    Display_OC_Misc(cpu);
+  }
 }
 
 void TKavoOssScreen::Clear_Screen_OC() {
@@ -185,25 +211,31 @@ void TKavoOssScreen::Process_ON(const QByteArray& reply) {
     Views->UT_KavoGrid_SaveRecord(f, r);
     return;
   }
-  // The last block: its own data are not shown.
-  Display_ON_KavoGrid();
+  // The last block: its own data are not shown. An answer of no records
+  // leaves the grid as it was.
+  const int n = ON_Count();
+  if (n > 0 && TimersReady()) {
+    on_due_.clear();
+    for (int i = 0; i < n; ++i) on_due_ << Views->Rec("ON", i);
+    // Off its pages the answer waits: the grid is filled when Name Servers
+    // or their charts show, or when the grid is read from outside.
+    if (CurrentPage() == 54 || CurrentPage() == 56) Display_ON_KavoGrid();
+  }
   Views->Rec_Clear("ON");
 }
 
 void TKavoOssScreen::Display_ON_KavoGrid() {
   TFrKavoGrid* f = Frame("ON");
-  const int n = ON_Count();
-  if (!f || n == 0 || !TimersReady()) return;
+  const int n = int(on_due_.size());
+  if (!f || n == 0) return;
+  const QList<QByteArray> recs = std::exchange(on_due_, {});
   TKavoGrid* g = f->Grid;
   g->viewport()->setCursor(Qt::WaitCursor);
   g->setUpdatesEnabled(false);
   const int hscroll = g->horizontalScrollBar()->value();
   g->ClearData();
   g->SetRowCount(1 + n);
-  for (int i = 0; i < n; ++i) {
-    const QByteArray rec = Views->Rec("ON", i);
-    Views->KavoGrid_LoadRow("ON", i + 1, rec, int(rec.size()));
-  }
+  for (int i = 0; i < n; ++i) Views->KavoGrid_LoadRow("ON", i + 1, recs[i], int(recs[i].size()));
   g->AdjustColWidths();
   g->AdjustRowHeights();
   g->UpdateSortFilter();
@@ -221,6 +253,7 @@ void TKavoOssScreen::Clear_Screen_ON() {
   std_.Delete_Request("ON");
   if (ON_CheckBox_Rated) ON_CheckBox_Rated->setChecked(!NonRatedDefault());
   if (Views) Views->Rec_Clear("ON");
+  on_due_.clear();
   if (TFrKavoGrid* f = Frame("ON")) {
     f->Grid->ResetGrid();
     f->Grid->SetCellSetInUse(ON_CheckBox_Rated && ON_CheckBox_Rated->isChecked() ? 1 : 2);

@@ -7,7 +7,9 @@
 // request slot ("ON").
 #pragma once
 
+#include <QByteArray>
 #include <QCheckBox>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -86,12 +88,17 @@ class TKavoOssScreen : public QObject, public TKavoScreen {
   void Leave(int page) override;
   void Clear(const QString& code, const QStringList& args) override;
   void SystemChanged() override;
+  void Settle() override;
 
   // CPU Info and CPU Charts.
   // A CPU's row of the CPU Info grid from its stored reply; off page 53 the
   // row waits (Display_OC_Due fills the rows waiting, as the page shows).
   void Display_OC_KavoGrid(int cpu);
   void Display_OC_Due();
+  // A CPU's bars of the CPU Charts from its stored reply; off page 55 they
+  // wait (Display_OCH_Due draws the CPUs waiting, as the page shows).
+  void Display_OC_Charts(int cpu);
+  void Display_OCH_Due();
   void Display_OC_OSS3D(int cpu);
   void Display_OC_OSS2D(int cpu);
   void Display_OC_Misc(int cpu);
@@ -115,6 +122,7 @@ class TKavoOssScreen : public QObject, public TKavoScreen {
   // Name Servers and their charts.
   void Request_ON();
   void Process_ON(const QByteArray& reply);
+  // Fills the grid from the last answer not shown yet (none: nothing).
   void Display_ON_KavoGrid();
   void Display_OCN_Chart();
   void Clear_Screen_ON();
@@ -142,4 +150,6 @@ class TKavoOssScreen : public QObject, public TKavoScreen {
   QCPTextElement* titleOcn_ = nullptr;
   bool own_boxes_ = false;
   unsigned oc_due_ = 0;  // the CPUs whose CPU Info rows wait for the page
+  unsigned och_due_ = 0;  // the CPUs whose CPU Charts bars wait for the page
+  QList<QByteArray> on_due_;  // the name servers' answer waiting for its pages
 };

@@ -227,9 +227,7 @@ void TKavoStdRequests::Process_OSSCpu_Entity(const QByteArray& reply) {
       Oss->G_OSS_Pipe[size_t(cpu)][size_t(i)][size_t(k)] =
           KavoFieldInt(r, GROUP_RATED.at(i) + GROUP_COUNTER_STRIDE * k, GROUP_RATED.width);
   Oss->Display_OC_KavoGrid(cpu);
-  Oss->Display_OC_OSS2D(cpu);
-  Oss->Display_OC_OSS3D(cpu);
-  Oss->Display_OC_Misc(cpu);
+  Oss->Display_OC_Charts(cpu);
 }
 
 void TKavoStdRequests::Process_TP_SO(const QByteArray& reply) {
@@ -339,9 +337,7 @@ void TKavoStdRequests::Clear_No_Cpu() {
       Cpus->Display_CPU_Pages(i);
       if (Oss) {
         Oss->Display_OC_KavoGrid(i);  // its state word in the grid
-        Oss->Display_OC_OSS2D(i);
-        Oss->Display_OC_OSS3D(i);
-        Oss->Display_OC_Misc(i);
+        Oss->Display_OC_Charts(i);
       }
     }
     // (Enabled as it is changes nothing.)

@@ -5,9 +5,10 @@ void TKavoSteadyLabel::setText(const QString& text) {
   if (text == this->text()) return;  // as QLabel does
   QWidget* parent = parentWidget();
   auto* layout = parent ? dynamic_cast<TKavoSteadyLayout*>(parent->layout()) : nullptr;
-  // A hidden label tells no layout; a wrapped one has a height for width,
+  // A label not shown (itself or its page hidden) measures nothing now: its
+  // layout is laid out as it shows. A wrapped one has a height for width,
   // which the hints compared here do not give.
-  if (!layout || layout->held_ || isHidden() || wordWrap()) {
+  if (!layout || layout->held_ || !isVisible() || wordWrap()) {
     QLabel::setText(text);
     return;
   }

@@ -262,6 +262,27 @@ TEST(OssCharts, TheMapHoldsEveryPairOfTheSelectedFigure) {
   EXPECT_EQ(note->text(), kKavoChart3DFlatNote);
 }
 
+// Off the CPU Charts page a reply's bars wait: the page's showing or a read
+// through the hook draws them.
+TEST(OssCharts, ARepliesBarsWaitForThePageOrTheHook) {
+  for (const bool hook : {false, true}) {
+    OssRig r;
+    r.s.Std.Process_OSSCpu_Entity(Oss330(1));
+    EXPECT_EQ(r.Prop(r.oss->OC_Chart_OSS3D, "Series_OSS01")[2], "0") << hook;
+    if (hook) {
+      r.oss->Settle();
+    } else {
+      r.current = 55;
+      r.oss->Enter(55);
+    }
+    EXPECT_EQ(r.Prop(r.oss->OC_Chart_OSS3D, "Series_OSS01")[2], "1020") << hook;
+    // On the page, a reply draws at once.
+    r.current = 55;
+    r.s.Std.Process_OSSCpu_Entity(Oss330(2));
+    EXPECT_EQ(r.Prop(r.oss->OC_Chart_OSS3D, "Series_OSS02")[2], "2020") << hook;
+  }
+}
+
 TEST(OssCharts, APressOnACellShowsThePairAndItsValueElseMissed) {
   OssRig r;
   QByteArray rep = Oss330(3);
@@ -381,6 +402,7 @@ TEST(OssCharts, ACpuThatGoesDownShowsZeroOnEveryChartAndComesBack) {
 
 TEST(OssNameServers, RequestAndAnAnswerOfSeveralRecords) {
   OssRig r;
+  r.current = 54;
   r.oss->Request_ON();
   ASSERT_EQ(r.sent.size(), 1);
   const QByteArray q = r.sent[0];
@@ -414,8 +436,37 @@ TEST(OssNameServers, RequestAndAnAnswerOfSeveralRecords) {
   EXPECT_EQ(g->GetCellSetPri(0, 1).trimmed(), "$ONE");
 }
 
+// Off their pages the name servers' answer waits: Name Servers, their
+// charts (54, 56) or a read through the hook (0) fill the grid with it.
+TEST(OssNameServers, AnAnswerOffTheirPagesWaitsForTheirPages) {
+  for (const int page : {54, 56, 0}) {
+    OssRig r;
+    r.oss->Process_ON(Ns328(true, false, "$ONE", 1, 9));
+    r.oss->Process_ON(Ns328(false, true));
+    r.oss->Process_ON(Ns328(true, false, "$TWO", 1, 9));
+    r.oss->Process_ON(Ns328(false, false, "$THREE", 2, 9));
+    r.oss->Process_ON(Ns328(false, true));
+    TKavoGrid* g = r.ON();
+    EXPECT_EQ(g->GetCellSetPri(0, 1).trimmed(), "") << page;
+    if (page == 0) {
+      r.oss->Settle();
+    } else {
+      r.current = page;
+      r.oss->Enter(page);
+    }
+    ASSERT_EQ(g->RowCount(), 3) << page;
+    EXPECT_EQ(g->GetCellSetPri(0, 1).trimmed(), "$TWO") << page;
+    EXPECT_EQ(g->GetCellSetPri(0, 2).trimmed(), "$THREE") << page;
+    // Shown once, the answer is not filled again.
+    g->SetRowCount(2);
+    r.oss->Display_ON_KavoGrid();
+    EXPECT_EQ(g->RowCount(), 2) << page;
+  }
+}
+
 TEST(OssNameServers, ALeftClickOnANameOpensItsProcessDetail) {
   OssRig r;
+  r.current = 54;
   r.oss->Process_ON(Ns328(true, false, "$ZPNS", 1, 77));
   r.oss->Process_ON(Ns328(false, false, "$ZPN<b>", 2, 78));
   r.oss->Process_ON(Ns328(false, true));
