@@ -68,6 +68,24 @@ inline long long BENCH_RUN_NS(pid_t pid) {
   return total;
 }
 
+// How many times a process has been given a processor so far (its
+// threads' schedstat third figure: a wake-up, or a turn after being put
+// back); 0 when it is gone.
+inline long long BENCH_RUN_TURNS(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  long long total = 0;
+  if (DIR* d = opendir(tasks.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+      std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
+      long long ns = 0, wait_ns = 0, turns = 0;
+      if (in >> ns >> wait_ns >> turns) total += turns;
+    }
+    closedir(d);
+  }
+  return total;
+}
+
 // top run once at the start of each of `intervals` intervals of
 // `interval_s` seconds, returning when the last has passed: its mean CPU
 // time in ms, or -1 when it never ran.
