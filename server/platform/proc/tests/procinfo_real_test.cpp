@@ -35,6 +35,15 @@ namespace {
 
 constexpr int64_t JULIAN_1970_US = 210866760000000000LL;
 
+// A child of the test, killed and reaped when the test's scope ends.
+struct ENDED_AT_SCOPE_END {
+  pid_t child;
+  ~ENDED_AT_SCOPE_END() {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+};
+
 int64_t real_julian_now() {
   timespec t{};
   clock_gettime(CLOCK_REALTIME, &t);
@@ -366,13 +375,7 @@ TEST(ProcInfoRealKept, TheEffectiveUserFollowsTheProcess) {
   }
   close(to_child[0]);
   close(from_child[1]);
-  struct END {
-    pid_t c;
-    ~END() {
-      kill(c, SIGKILL);
-      waitpid(c, nullptr, 0);
-    }
-  } end{child};
+  const ENDED_AT_SCOPE_END end{child};
   // {process access id, state word}, alone and beside the umask (read from
   // the status text).
   auto figures = [&](bool with_status, int16_t* id, int16_t* state) {
@@ -449,13 +452,7 @@ TEST(ProcInfoRealKept, SearchFiguresFollowARunOfAnyThread) {
   close(to_child[0]);
   close(from_child[1]);
   close(to_worker[0]);
-  struct END {
-    pid_t c;
-    ~END() {
-      kill(c, SIGKILL);
-      waitpid(c, nullptr, 0);
-    }
-  } end{child};
+  const ENDED_AT_SCOPE_END end{child};
   struct FIGS {
     int64_t time_us = -1;
     int16_t state = -1;
