@@ -230,6 +230,18 @@ int64_t first_sample_plan(COLLECTOR_CPU& c, int64_t at) {
   return 0;
 }
 
+// An interval's hold of the process and processor readings
+// (PI_READINGS_HOLD) from its first look to its send.
+struct CPU_READINGS_HELD {
+  bool held = true;
+  CPU_READINGS_HELD() { PI_READINGS_HOLD(true); }
+  ~CPU_READINGS_HELD() { release(); }
+  void release() {
+    if (held) PI_READINGS_HOLD(false);
+    held = false;
+  }
+};
+
 }  // namespace
 
 void COLLECTOR_ITEM_UPDATE(const uint8_t* rec) {
@@ -333,6 +345,9 @@ void COLLECTOR_CPU_LOOP_START(COLLECTOR_CPU& c) {
 int16_t COLLECTOR_CPU_INTERVAL(COLLECTOR_CPU& c, bool first_pass, int16_t measurement_id, bool with_wait) {
   reset_interval(c);
   if (with_wait) wait_cs(c, UT_DTIME_UNTIL_INTERVAL(c.interval_cs, 300));
+  // The pass reads each process and the processors' status once, whatever
+  // it asks of them (the CPU's being up, a new process's details).
+  CPU_READINGS_HELD held;
   int64_t sample_time = JULIANTIMESTAMP(0);
   be_put_i64(c.sample, CS_TIME, sample_time);
   // The processes' clock: real elapsed time for real figures.
@@ -387,6 +402,7 @@ int16_t COLLECTOR_CPU_INTERVAL(COLLECTOR_CPU& c, bool first_pass, int16_t measur
     c.hooks.add_history(2, c.hist_cpu, CPU_HISTORY_LEN, c.block);
     if (c.osscpu_read) c.hooks.add_history(9, c.hist_osscpu, OSSCPU_HISTORY_LEN, c.block);
   }
+  held.release();
   e = send_data(c);
   if (e != 0) c.last_error = e;
   return e;

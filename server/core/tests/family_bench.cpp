@@ -8,7 +8,8 @@
 // start the processes it starts a minute after its own start, then measured
 // over ten intervals: the CPU time of every process of the family (the main
 // process, the collectors, the general servers, the utilities) from
-// /proc/<pid>/schedstat, per interval.
+// /proc/<pid>/schedstat, per interval, with each process's turns on a
+// processor (its wake-ups and the turns it was put back for).
 // Beside it top runs once each interval, its CPU time from wait4 (the same
 // run time of the scheduler that schedstat gives). Prints one line per size
 // and the cost per extra process between the sizes.
@@ -83,7 +84,12 @@ struct FIGURES {
   int processes = 0;
   int family = 0;
   double family_ms = -1, top_ms = -1;
-  std::map<std::string, std::pair<int, double>> by_program;  // processes, ms per interval
+  double family_turns = 0;  // the family's turns on a processor per interval
+  struct SHARE {
+    int processes = 0;
+    double ms = 0, turns = 0;  // per interval
+  };
+  std::map<std::string, SHARE> by_program;
 };
 
 void sleep_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
@@ -132,21 +138,25 @@ FIGURES measure() {
       _exit(127);
     }
   }
-  std::map<pid_t, long long> before;
-  for (pid_t p : family) before[p] = BENCH_RUN_NS(p);
+  std::map<pid_t, std::pair<long long, long long>> before;  // run time, turns
+  for (pid_t p : family) before[p] = {BENCH_RUN_NS(p), BENCH_RUN_TURNS(p)};
   f.top_ms = BENCH_TOP_MS_EACH_INTERVAL(kIntervals, kInterval);
   if (profiler > 0) waitpid(profiler, nullptr, 0);
-  long long used = 0;
+  long long used = 0, turns = 0;
   // Processes that started meanwhile (a general server) count from 0.
   for (pid_t p : TEST_NODE_PIDS(node.root())) {
-    long long now = BENCH_RUN_NS(p);
+    long long now = BENCH_RUN_NS(p), now_turns = BENCH_RUN_TURNS(p);
     auto it = before.find(p);
-    long long mine = now - (it == before.end() ? 0 : std::min(it->second, now));
+    long long mine = now - (it == before.end() ? 0 : std::min(it->second.first, now));
+    long long my_turns = now_turns - (it == before.end() ? 0 : std::min(it->second.second, now_turns));
     used += mine;
-    auto& [count, ms] = f.by_program[name_of(p)];
-    ++count;
-    ms += static_cast<double>(mine) / 1e6 / kIntervals;
+    turns += my_turns;
+    FIGURES::SHARE& share = f.by_program[name_of(p)];
+    ++share.processes;
+    share.ms += static_cast<double>(mine) / 1e6 / kIntervals;
+    share.turns += static_cast<double>(my_turns) / kIntervals;
   }
+  f.family_turns = static_cast<double>(turns) / kIntervals;
   f.processes = BENCH_HOST_PROCESSES();
   f.family = static_cast<int>(family.size());
   f.family_ms = static_cast<double>(used) / 1e6 / kIntervals;
@@ -178,8 +188,10 @@ int main(int argc, char** argv) {
     }
     std::printf("%10d %8d %18.2f %10.2f %7.3f\n", f.processes, f.family, f.family_ms, f.top_ms,
                 f.family_ms / f.top_ms);
-    for (const auto& [name, figure] : f.by_program)
-      std::printf("%12s %-24s x%-3d %10.2f ms/interval\n", "", name.c_str(), figure.first, figure.second);
+    for (const auto& [name, share] : f.by_program)
+      std::printf("%12s %-24s x%-3d %10.2f ms/interval %8.1f turns/interval\n", "", name.c_str(), share.processes,
+                  share.ms, share.turns);
+    std::printf("%12s the family's turns on a processor: %.1f per interval\n", "", f.family_turns);
     std::fflush(stdout);
     all.push_back(f);
   }

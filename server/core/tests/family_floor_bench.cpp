@@ -15,7 +15,7 @@
 // intervals. It is the floor under family_bench's figure: the family does
 // all of this and its own work besides.
 //
-// Usage: family_floor_bench [intervals]   (default 6)
+// Usage: family_floor_bench [intervals] [shape]   (default 6, every shape)
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -124,6 +124,7 @@ int ms_to_next_interval() {
 
 struct FIGURES {
   double members_ms = 0, parent_ms = 0, top_ms = -1;
+  double members_turns = 0, parent_turns = 0;  // turns on a processor per interval
 };
 
 FIGURES measure(MODE mode, int members, int intervals) {
@@ -148,13 +149,19 @@ FIGURES measure(MODE mode, int members, int intervals) {
   // Two intervals to settle (the kept files opened, the first sends made),
   // then the measured ones, each with one top.
   std::this_thread::sleep_for(std::chrono::seconds(2 * kIntervalS));
-  long long m0 = 0;
-  for (pid_t c : children) m0 += BENCH_RUN_NS(c);
-  long long p0 = BENCH_RUN_NS(parent);
+  long long m0 = 0, mt0 = 0;
+  for (pid_t c : children) {
+    m0 += BENCH_RUN_NS(c);
+    mt0 += BENCH_RUN_TURNS(c);
+  }
+  long long p0 = BENCH_RUN_NS(parent), pt0 = BENCH_RUN_TURNS(parent);
   const double top_ms = BENCH_TOP_MS_EACH_INTERVAL(intervals, kIntervalS);
-  long long m1 = 0;
-  for (pid_t c : children) m1 += BENCH_RUN_NS(c);
-  long long p1 = BENCH_RUN_NS(parent);
+  long long m1 = 0, mt1 = 0;
+  for (pid_t c : children) {
+    m1 += BENCH_RUN_NS(c);
+    mt1 += BENCH_RUN_TURNS(c);
+  }
+  long long p1 = BENCH_RUN_NS(parent), pt1 = BENCH_RUN_TURNS(parent);
   for (pid_t c : children) kill(c, SIGKILL);
   kill(parent, SIGKILL);
   for (pid_t c : children) waitpid(c, nullptr, 0);
@@ -163,6 +170,8 @@ FIGURES measure(MODE mode, int members, int intervals) {
   f.members_ms = static_cast<double>(m1 - m0) / 1e6 / intervals;
   f.parent_ms = static_cast<double>(p1 - p0) / 1e6 / intervals;
   f.top_ms = top_ms;
+  f.members_turns = static_cast<double>(mt1 - mt0) / intervals;
+  f.parent_turns = static_cast<double>(pt1 - pt0) / intervals;
   return f;
 }
 
@@ -170,17 +179,21 @@ FIGURES measure(MODE mode, int members, int intervals) {
 
 int main(int argc, char** argv) {
   int intervals = argc > 1 ? std::max(1, std::atoi(argv[1])) : 6;
+  const std::string only = argc > 2 ? argv[2] : "";
   long cores = sysconf(_SC_NPROCESSORS_ONLN);
   int members = static_cast<int>(std::clamp(cores, 1L, 16L));
   std::printf("%d processes on the host, %d members (one per logical CPU), %d intervals of %d s\n",
               BENCH_HOST_PROCESSES(), members, intervals, kIntervalS);
-  std::printf("%-8s %12s %12s %12s %10s %7s\n", "shape", "members ms", "each ms", "parent ms", "top ms", "ratio");
+  std::printf("%-8s %12s %12s %12s %10s %7s %14s %13s\n", "shape", "members ms", "each ms", "parent ms", "top ms",
+              "ratio", "members turns", "parent turns");
   std::fflush(stdout);  // before any child is forked
   for (MODE mode : {BARE, LISTING, PER_CPU}) {
+    if (!only.empty() && only != kModeNames[mode]) continue;
     FIGURES f = measure(mode, members, intervals);
     double total = f.members_ms + f.parent_ms;
-    std::printf("%-8s %12.2f %12.3f %12.2f %10.2f %7.3f\n", kModeNames[mode], f.members_ms, f.members_ms / members,
-                f.parent_ms, f.top_ms, f.top_ms > 0 ? total / f.top_ms : -1.0);
+    std::printf("%-8s %12.2f %12.3f %12.2f %10.2f %7.3f %14.1f %13.1f\n", kModeNames[mode], f.members_ms,
+                f.members_ms / members, f.parent_ms, f.top_ms, f.top_ms > 0 ? total / f.top_ms : -1.0, f.members_turns,
+                f.parent_turns);
     std::fflush(stdout);
   }
   return 0;

@@ -671,9 +671,34 @@ int32_t PI_PROCESSORSTATUS_RECENT() {
   return PROCESSORSTATUS();
 }
 
+namespace {
+// A thread's hold of the processors' status (PI_READINGS_HOLD): the status
+// read first in it, and the node it is of.
+struct STATUS_HOLD {
+  int depth = 0;
+  bool held = false;
+  std::string root;
+  int32_t status = 0;
+};
+thread_local STATUS_HOLD status_hold;
+}  // namespace
+
+namespace pi_parts {
+void processor_status_hold(bool hold) {
+  STATUS_HOLD& h = status_hold;
+  if (hold) {
+    ++h.depth;
+  } else if (h.depth > 0 && --h.depth == 0) {
+    h.held = false;
+  }
+}
+}  // namespace pi_parts
+
 int32_t PROCESSORSTATUS() {
   STATUS_SEEN& seen = status_seen();
   const std::string& root = NODE_CURRENT().root;
+  STATUS_HOLD& hold = status_hold;
+  if (hold.depth > 0 && hold.held && hold.root == root) return hold.status;
   const int64_t now = status_now_us();
   int16_t n = PI_CPU_COUNT();
   std::lock_guard<std::mutex> guard(cpu_files_mutex());
@@ -690,12 +715,18 @@ int32_t PROCESSORSTATUS() {
   }
   const int32_t status = static_cast<int32_t>((static_cast<uint32_t>(n) << 16) | mask);
   seen = STATUS_SEEN{root, now, true, status};
+  if (hold.depth > 0) {
+    hold.held = true;
+    hold.root = root;
+    hold.status = status;
+  }
   return status;
 }
 
 int PI_CPU_SET_DOWN(int16_t cpu, bool down) {
   if (cpu < 0 || cpu >= PI_CPU_COUNT()) return -1;
   status_seen().known = false;  // this process sees its own change at once
+  status_hold.held = false;
   std::set<int> d;
   std::string path;
   {

@@ -365,6 +365,19 @@ uint32_t PI_SHARED_LISTINGS() {
 
 void PI_SEARCH_PASS(uint64_t* pass) { current_pass = pass; }
 
+void PI_READINGS_HOLD(bool hold) {
+  READINGS_HOLD& h = readings_hold;
+  if (hold) {
+    if (h.depth++ == 0) {
+      h.root = NODE_CURRENT().root;
+      h.stats.clear();
+    }
+  } else if (h.depth > 0 && --h.depth == 0) {
+    h.stats.clear();
+  }
+  processor_status_hold(hold);
+}
+
 int16_t PI_PRIORITY_OF(int nice, uint32_t policy, uint32_t rt_prio) {
   if (policy != 0 && rt_prio > 0) return static_cast<int16_t>(std::min<uint32_t>(200 + rt_prio, 255));
   return static_cast<int16_t>(std::clamp(150 - 5 * nice, 1, 199));

@@ -151,6 +151,15 @@ void* PI_NODE_SHARED_MAP(const char* name, size_t size, void* old);
 // dropped gets a new one. nullptr: the calls that follow are on their own.
 void PI_SEARCH_PASS(uint64_t* pass);
 
+// A thread's hold of its readings of the real backend (nested holds count):
+// while it holds, a process's stat read again (for its identity, its
+// creator, its program) is the reading made first in the hold, and the
+// processors' status (PROCESSORSTATUS) the one read first in it, so that a
+// pass that reads a process for several of its attributes, and asks whether
+// its CPU is up at each, reads each once. A search's own reading of a
+// process (which follows what it does) is made afresh and held from then on.
+void PI_READINGS_HOLD(bool hold);
+
 // Sets an attribute of a process (named as for PROCESS_GETINFOLIST_'s single
 // mode): 42, the current priority (1 to 199, one word), carried out as the
 // nice value of the inverse mapping. old_value receives the priority before.

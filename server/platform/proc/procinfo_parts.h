@@ -131,6 +131,7 @@ struct PI_PROC {
   uint64_t startstack = 0, start_data = 0, end_data = 0, start_brk = 0;
   SCHED_TEXT sched;  // /proc/<pid>/schedstat as read with stat (when it was)
   bool status_read = false;
+  bool euid_read = false;  // euid alone is known (read_euid)
   int32_t ruid = -1, euid = -1;
   int16_t umask = 0;
   int64_t vm_data = 0, vm_stk = 0;  // bytes
@@ -164,6 +165,9 @@ struct KEPT_PROC {
   int stat_fd = -1;
   int status_fd = -1;
   int sched_fd = -1;
+  // The process's /proc folder (O_PATH): its owner is the process's
+  // effective user, asked with an fstat (read_euid).
+  int dir_fd = -1;
   // The stat figures of a process of one thread and the schedstat they were
   // read at: while its run time, wait time and run count stay as they were
   // it has not been on a CPU (nor waited for one), so nothing it does itself
@@ -192,6 +196,15 @@ struct KEPT_TABLE {
   std::unordered_map<int32_t, KEPT_PROC> procs;
   size_t files = 0;
 };
+
+// A thread's hold of its readings (PI_READINGS_HOLD): the stat figures read
+// in it by pid, for the node they were read in.
+struct READINGS_HOLD {
+  int depth = 0;
+  std::string root;
+  std::unordered_map<int32_t, PI_PROC> stats;
+};
+inline thread_local READINGS_HOLD readings_hold;
 
 struct SEEN {
   uint64_t seq;
@@ -314,6 +327,9 @@ int read_proc_file(int32_t pid, const char* what, int& fd, char* buf, size_t max
 bool group_leader(int32_t pid, KEPT_PROC& k);
 bool read_stat(int32_t pid, PI_PROC* p, bool may_reuse = false);
 void read_status(PI_PROC* p);
+void read_euid(PI_PROC* p);
+// The processors' status's part of PI_READINGS_HOLD (processor.cpp).
+void processor_status_hold(bool hold);
 void read_exe(PI_PROC* p);
 uint64_t start_of(int32_t pid, std::unordered_map<int32_t, uint64_t>& cache);
 int16_t access_id_of(int32_t uid);

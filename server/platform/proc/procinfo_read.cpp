@@ -45,6 +45,7 @@ void kept_forget(int32_t pid) {
   kept_close(it->second.stat_fd);
   kept_close(it->second.status_fd);
   kept_close(it->second.sched_fd);
+  kept_close(it->second.dir_fd);
   kept().procs.erase(it);
 }
 void own_pid_forget() { g_own_pid.store(0, std::memory_order_relaxed); }
@@ -150,7 +151,33 @@ bool group_leader(int32_t pid, KEPT_PROC& k) {
 // another thread's.
 // may_reuse: the figures of the last reading serve while the process has
 // not run since (KEPT_PROC::stat).
+namespace {
+bool read_stat_now(int32_t pid, PI_PROC* p, bool may_reuse);
+}  // namespace
+
+// In a hold of the readings (PI_READINGS_HOLD), a reading made there before
+// serves all but a search's own (may_reuse), which is made afresh and held.
 bool read_stat(int32_t pid, PI_PROC* p, bool may_reuse) {
+  READINGS_HOLD& h = readings_hold;
+  if (h.depth == 0 || h.root != NODE_CURRENT().root) return read_stat_now(pid, p, may_reuse);
+  if (!may_reuse) {
+    auto it = h.stats.find(pid);
+    if (it != h.stats.end()) {
+      *p = it->second;
+      return true;
+    }
+  }
+  if (!read_stat_now(pid, p, may_reuse)) {
+    h.stats.erase(pid);
+    return false;
+  }
+  h.stats[pid] = *p;
+  return true;
+}
+
+namespace {
+
+bool read_stat_now(int32_t pid, PI_PROC* p, bool may_reuse) {
   char buf[1024];
   KEPT_PROC& k = kept().procs[pid];
   int64_t now = 0;
@@ -234,39 +261,60 @@ bool read_stat(int32_t pid, PI_PROC* p, bool may_reuse) {
   return true;
 }
 
-void read_status(PI_PROC* p) {
-  if (p->status_read || p->sim) return;
-  p->status_read = true;
-  KEPT_PROC& k = kept().procs[p->pid];
-  int64_t now = mono_us();
-  auto known = [&] {
-    p->ruid = k.ruid;
-    p->euid = k.euid;
-    p->umask = k.umask;
-    p->vm_data = k.vm_data;
-    p->vm_stk = k.vm_stk;
-  };
-  // A kernel thread has no user memory and keeps the identity and umask it
-  // was made with: its first reading serves its life, however often it
-  // runs (an exec would make it a user process and clear the flag).
-  if ((p->flags & kKernelThreadFlag) != 0 && k.status_known && k.status_seq == p->seq) {
-    known();
-    return;
-  }
+// Whether the status figures kept of p's process are its figures now. A
+// kernel thread has no user memory and keeps the identity and umask it was
+// made with: its first reading serves its life, however often it runs (an
+// exec would make it a user process and clear the flag). *ran: its run
+// figures now (for another process).
+bool kept_status_serves(PI_PROC* p, KEPT_PROC& k, int64_t now, SCHED_TEXT* ran) {
+  if ((p->flags & kKernelThreadFlag) != 0 && k.status_known && k.status_seq == p->seq) return true;
   // Run time (ns), wait time, run count: the first and last move whenever
   // the process has been on a CPU.
-  SCHED_TEXT ran = p->sched;
+  *ran = p->sched;
   char sched[96];
-  if (ran.empty() && read_proc_file(p->pid, "schedstat", k.sched_fd, sched, sizeof sched) > 0) ran.set(sched);
-  ran = ran.ran();
+  if (ran->empty() && read_proc_file(p->pid, "schedstat", k.sched_fd, sched, sizeof sched) > 0) ran->set(sched);
+  *ran = ran->ran();
   // Of a process of one thread, nothing else changes them (its identity,
   // umask and data and stack sizes are its own doing; kStatusOneMaxAgeUs
   // for a process that shares its memory with another); another thread of
   // a process may have run unseen.
   const int64_t max_age = k.threads == 1 ? kStatusOneMaxAgeUs : kStatusMaxAgeUs;
-  if (k.status_known && !ran.empty() && k.status_seq == p->seq && k.status_sched == ran &&
-      now - k.status_read_us < max_age) {
-    known();
+  return k.status_known && !ran->empty() && k.status_seq == p->seq && k.status_sched == *ran &&
+         now - k.status_read_us < max_age;
+}
+
+void status_known_of(PI_PROC* p, const KEPT_PROC& k) {
+  p->ruid = k.ruid;
+  p->euid = k.euid;
+  p->umask = k.umask;
+  p->vm_data = k.vm_data;
+  p->vm_stk = k.vm_stk;
+}
+
+// Whether the process of a kept entry is still there: a file of its own
+// kept open reads (it reads as an error once the process has gone, whoever
+// has its pid since).
+bool kept_process_there(const KEPT_PROC& k) {
+  char buf[1024];
+  const int fd = k.sched_fd >= 0 ? k.sched_fd : k.stat_fd;
+  if (fd < 0) return false;
+  ssize_t n;
+  do {
+    n = pread(fd, buf, sizeof buf, 0);
+  } while (n < 0 && errno == EINTR);
+  return n > 0;
+}
+
+}  // namespace
+
+void read_status(PI_PROC* p) {
+  if (p->status_read || p->sim) return;
+  p->status_read = true;
+  KEPT_PROC& k = kept().procs[p->pid];
+  int64_t now = mono_us();
+  SCHED_TEXT ran;
+  if (kept_status_serves(p, k, now, &ran)) {
+    status_known_of(p, k);
     return;
   }
   char buf[4096];
@@ -281,7 +329,45 @@ void read_status(PI_PROC* p) {
   k.status_seq = p->seq;
   k.status_sched = ran;
   k.status_read_us = now;
-  known();
+  status_known_of(p, k);
+}
+
+// The effective user alone (the privileged state, the process access id):
+// the kept status figures while they serve (read_status), else the owner of
+// the process's /proc folder, which is its effective user (whatever it may
+// dump, unlike its files'), so that a process that has run since costs an
+// fstat instead of the making and parsing of its whole status text. A
+// process that has gone shows as root's: a root owner is its effective user
+// only while the process is still there after the fstat; else, and without
+// a folder kept, read_status decides.
+void read_euid(PI_PROC* p) {
+  if (p->status_read || p->euid_read || p->sim) return;
+  KEPT_PROC& k = kept().procs[p->pid];
+  SCHED_TEXT ran;
+  if ((p->flags & kKernelThreadFlag) != 0 || kept_status_serves(p, k, mono_us(), &ran)) {
+    read_status(p);
+    return;
+  }
+  if (k.dir_fd < 0 && kept().files < kept_max()) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d", p->pid);
+    const int fd = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // Opened by its pid: it is the folder of the process read only if that
+    // process is still there now.
+    if (fd >= 0 && kept_process_there(k)) {
+      k.dir_fd = fd;
+      ++kept().files;
+    } else if (fd >= 0) {
+      close(fd);
+    }
+  }
+  struct stat st {};
+  if (k.dir_fd < 0 || fstat(k.dir_fd, &st) != 0 || (st.st_uid == 0 && !kept_process_there(k))) {
+    read_status(p);
+    return;
+  }
+  p->euid = static_cast<int32_t>(st.st_uid);
+  p->euid_read = true;
 }
 
 void read_exe(PI_PROC* p) {

@@ -89,7 +89,7 @@ int16_t state_word(PI_PROC& p, bool faulting) {
   if (p.sim) {
     if (p.process_id == static_cast<int16_t>(0xFFFF)) w |= 1u << 15;
   } else {
-    read_status(&p);
+    read_euid(&p);
     if (p.euid == 0) w |= 1u << 15;
   }
   return static_cast<int16_t>(w);
@@ -249,7 +249,7 @@ bool encode(OUT& o, PI_PROC& p, int16_t code, CTX& ctx, int16_t initial, bool fa
       if (p.sim) {
         o.w16(p.process_id);
       } else {
-        read_status(&p);
+        read_euid(&p);
         o.w16(access_id_of(p.euid));
       }
       return true;

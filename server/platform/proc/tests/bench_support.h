@@ -51,22 +51,30 @@ inline double BENCH_TOP_CPU() {
   return BENCH_RUSAGE_SECONDS(ru);
 }
 
-// CPU time of a process so far in ns, every thread counted (each one's
-// schedstat); 0 when it is gone.
-inline long long BENCH_RUN_NS(pid_t pid) {
+// The sum over a process's threads of one figure of their schedstat (0 run
+// time in ns, 2 turns on a processor); 0 when it is gone.
+inline long long BENCH_SCHEDSTAT_SUM(pid_t pid, int figure) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   long long total = 0;
   if (DIR* d = opendir(tasks.c_str())) {
     while (dirent* e = readdir(d)) {
       if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
       std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
-      long long ns = 0;
-      if (in >> ns) total += ns;
+      long long v[3] = {0, 0, 0};
+      if (in >> v[0] >> v[1] >> v[2]) total += v[figure];
     }
     closedir(d);
   }
   return total;
 }
+
+// CPU time of a process so far in ns, every thread counted (each one's
+// schedstat); 0 when it is gone.
+inline long long BENCH_RUN_NS(pid_t pid) { return BENCH_SCHEDSTAT_SUM(pid, 0); }
+
+// How many times a process has been given a processor so far (a wake-up,
+// or a turn after being put back), every thread counted.
+inline long long BENCH_RUN_TURNS(pid_t pid) { return BENCH_SCHEDSTAT_SUM(pid, 2); }
 
 // top run once at the start of each of `intervals` intervals of
 // `interval_s` seconds, returning when the last has passed: its mean CPU

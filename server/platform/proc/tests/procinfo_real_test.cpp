@@ -35,6 +35,15 @@ namespace {
 
 constexpr int64_t JULIAN_1970_US = 210866760000000000LL;
 
+// A child of the test, killed and reaped when the test's scope ends.
+struct ENDED_AT_SCOPE_END {
+  pid_t child;
+  ~ENDED_AT_SCOPE_END() {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+};
+
 int64_t real_julian_now() {
   timespec t{};
   clock_gettime(CLOCK_REALTIME, &t);
@@ -341,6 +350,64 @@ TEST(ProcInfoRealKept, FiguresFollowTheProcessAndItsEnd) {
   close(from_child[0]);
 }
 
+// The effective user (the privileged state, the process access id) follows
+// what the process does at once, whether it is read alone or with the rest
+// of the status figures; after a change of user the process may no longer
+// dump, so its files are root's whatever its user.
+TEST(ProcInfoRealKept, TheEffectiveUserFollowsTheProcess) {
+  if (geteuid() != 0) GTEST_SKIP() << "a change of the effective user needs root";
+  TestNode node("BACKEND process real\nBACKEND cpu real\n");
+  int to_child[2], from_child[2];
+  ASSERT_EQ(pipe(to_child), 0);
+  ASSERT_EQ(pipe(from_child), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Takes the effective user it is sent (0 or nobody's), answers, waits.
+    close(to_child[1]);
+    close(from_child[0]);
+    unsigned char m = 0;
+    while (read(to_child[0], &m, 1) == 1) {
+      if (seteuid(m == 0 ? 0 : 65534) != 0) _exit(1);
+      (void)!write(from_child[1], &m, 1);
+    }
+    _exit(0);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  const ENDED_AT_SCOPE_END end{child};
+  // {process access id, state word}, alone and beside the umask (read from
+  // the status text).
+  auto figures = [&](bool with_status, int16_t* id, int16_t* state) {
+    const int16_t alone[] = {2, 32}, beside[] = {41, 2, 32};
+    int16_t buf[8], len = 0;
+    int16_t pin = static_cast<int16_t>(PI_PIN_OF_PID(child));
+    const int16_t e = PROCESS_GETINFOLIST_(-1, &pin, nullptr, 0, nullptr, with_status ? beside : alone,
+                                           with_status ? 3 : 2, buf, 8, &len);
+    const char* b = reinterpret_cast<const char*>(buf) + (with_status ? 2 : 0);
+    *id = be_get_i16(b, 0);
+    *state = be_get_i16(b, 2);
+    return e;
+  };
+  int16_t root_id = 0, state = 0;
+  ASSERT_EQ(figures(false, &root_id, &state), PI_OK);
+  EXPECT_NE(state & 0x8000, 0);
+  for (unsigned char m : {1, 0, 1}) {
+    ASSERT_EQ(write(to_child[1], &m, 1), 1);
+    unsigned char ack = 0;
+    ASSERT_EQ(read(from_child[0], &ack, 1), 1);
+    for (int k = 0; k < 2; ++k) {
+      int16_t id = 0, with_id = 0, with_state = 0;
+      ASSERT_EQ(figures(false, &id, &state), PI_OK);
+      ASSERT_EQ(figures(true, &with_id, &with_state), PI_OK);
+      EXPECT_EQ(state & 0x8000, m == 0 ? 0x8000 : 0) << "user " << int{m} << ", reading " << k;
+      EXPECT_EQ(state, with_state);
+      EXPECT_EQ(id, with_id);
+      if (m == 0) EXPECT_EQ(id, root_id);
+    }
+  }
+}
+
 // A search reads again the figures of a process that has been on a CPU
 // since its last reading, whether its own thread ran or another of its
 // threads; a stop by a signal shows at once. Each time the search's figures
@@ -385,13 +452,7 @@ TEST(ProcInfoRealKept, SearchFiguresFollowARunOfAnyThread) {
   close(to_child[0]);
   close(from_child[1]);
   close(to_worker[0]);
-  struct END {
-    pid_t c;
-    ~END() {
-      kill(c, SIGKILL);
-      waitpid(c, nullptr, 0);
-    }
-  } end{child};
+  const ENDED_AT_SCOPE_END end{child};
   struct FIGS {
     int64_t time_us = -1;
     int16_t state = -1;
