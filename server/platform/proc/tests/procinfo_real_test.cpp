@@ -403,7 +403,9 @@ TEST(ProcInfoRealKept, TheEffectiveUserFollowsTheProcess) {
       EXPECT_EQ(state & 0x8000, m == 0 ? 0x8000 : 0) << "user " << int{m} << ", reading " << k;
       EXPECT_EQ(state, with_state);
       EXPECT_EQ(id, with_id);
-      if (m == 0) EXPECT_EQ(id, root_id);
+      if (m == 0) {
+        EXPECT_EQ(id, root_id);
+      }
     }
   }
 }
