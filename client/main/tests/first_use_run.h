@@ -246,7 +246,10 @@ inline const std::vector<PAGE>& Pages() {
       {76, "7/5", "again HON_RzButton_Connect\ncell HON_KavoGrid 0"},
       // The start list's first row is its row 0 (its headings are the
       // table's own): a page cut by a busy host's stops may hold one start.
-      {77, "7/6", "again HS_RzButton_Connect\ncell HS_StringAlignGrid_Start 0 0"},
+      // A page shown leaves Connect disabled, an empty one too (before the
+      // first interval that holds a start): asked again as a user must,
+      // Clear and then Connect.
+      {77, "7/6", "again HS_Button_Clear HS_RzButton_Connect\ncell HS_StringAlignGrid_Start 0 0"},
       {78, "7/7", "items HE_RzComboBox_Exportdb"},
   };
   return p;
