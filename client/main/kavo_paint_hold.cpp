@@ -1,0 +1,45 @@
+// A burst of replies painted in one pass of the window.
+#include "client/main/kavo_paint_hold.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+#include <algorithm>
+#include <utility>
+
+TKavoPaintHold::TKavoPaintHold(QWidget* window, int quiet_ms, int longest_ms)
+    : QObject(window), window_(window), quiet_ms_(quiet_ms), longest_ms_(longest_ms) {
+  quiet_.setSingleShot(true);
+  connect(&quiet_, &QTimer::timeout, this, [this] { Release(); });
+  window_->installEventFilter(this);
+}
+
+void TKavoPaintHold::Hold() {
+  if (!held_) {
+    held_ = true;
+    since_.start();
+  }
+  const qint64 left = longest_ms_ - since_.elapsed();
+  if (left <= 0) {
+    Release();
+    return;
+  }
+  quiet_.start(int(std::min<qint64>(quiet_ms_, left)));
+}
+
+void TKavoPaintHold::Release() {
+  quiet_.stop();
+  held_ = false;
+  // The window's repaint manager asked for its pass once and waits for it:
+  // the pass held back is asked for again.
+  if (std::exchange(owed_, false))
+    QCoreApplication::postEvent(window_, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
+
+bool TKavoPaintHold::eventFilter(QObject* o, QEvent* e) {
+  if (held_ && o == window_ && e->type() == QEvent::UpdateRequest) {
+    owed_ = true;
+    return true;
+  }
+  return QObject::eventFilter(o, e);
+}
