@@ -14,10 +14,12 @@ class QWidget;
 // window. While replies come, the window's paint waits: it is painted once
 // no other reply has come for `quiet_ms`, and at the latest `longest_ms`
 // after the burst's first reply. What changed and how it is painted stay
-// the same; only the passes are fewer.
+// the same; only the passes are fewer. The user's input (a key, a button of
+// the mouse, its wheel) ends the wait.
 class TKavoPaintHold final : public QObject {
  public:
   TKavoPaintHold(QWidget* window, int quiet_ms, int longest_ms);
+  ~TKavoPaintHold() override;
   // A reply came.
   void Hold();
   // The window is painted now (with the next turn of the event loop) with

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QButtonGroup>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabBar>
@@ -298,6 +299,30 @@ TEST(PaintHold, ABurstOfRepliesPaintsWhatChangedInOnePass) {
       EXPECT_EQ(watch.paints.value(&own), 1) << "more than one pass";
     }
   }
+}
+
+// What the user does shows as it happens: a click while replies are held
+// paints at once what waits.
+TEST(PaintHold, TheUsersInputPaintsWhatWaits) {
+  QWidget own;
+  auto* lay = new QVBoxLayout(&own);
+  auto* busy = new QLabel("10");
+  auto* button = new QPushButton("Pause...");
+  lay->addWidget(busy);
+  lay->addWidget(button);
+  own.resize(200, 120);
+  own.show();
+  Settle();
+  auto* hold = new TKavoPaintHold(&own, 600000, 600000);
+  PaintWatch watch(&own, {busy});
+  hold->Hold();
+  busy->setText("20");
+  Settle();
+  ASSERT_EQ(watch.paints.value(busy), 0);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_FALSE(hold->Held());
+  Settle();
+  EXPECT_EQ(watch.paints.value(busy), 1);
 }
 
 // The window's 1-second clock shows its second when it comes: a tick while
