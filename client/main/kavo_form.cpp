@@ -50,6 +50,7 @@
 #include "client/platform/kavo_screensaver.h"
 #include "client/main/kavo_splash.h"
 #include "client/main/kavo_version.h"
+#include "client/main/kavo_paint_hold.h"
 
 TForm_KAVO::TForm_KAVO(const QStringList& args, TForm_Splash* splash, QWidget* parent)
     : QMainWindow(parent), args_(args), splash_(splash), session_(std::make_unique<TKavoSession>()) {
@@ -83,6 +84,10 @@ void TForm_KAVO::FormCreate() {
   QSize avail = screen() ? screen()->availableGeometry().size() : QSize(796, 567);
   setMinimumSize(std::min(796, avail.width()), std::min(567, avail.height()));
   setWindowOpacity(0);  // invisible until the settings give the bounds
+  // The server's pause before each reply is 10 ms: 50 ms without one ends a
+  // burst, and a burst paints at least every quarter second.
+  paint_hold_ = new TKavoPaintHold(this, 50, 250);
+  connect(&session_->Socket(), &TKavoSocket::OnMsgRecv, paint_hold_, [this] { paint_hold_->Hold(); });
   QPalette tip = QToolTip::palette();
   tip.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xB7));
   QToolTip::setPalette(tip);

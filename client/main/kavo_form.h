@@ -30,6 +30,7 @@
 
 class TForm_Splash;
 class TKavoViews;
+class TKavoPaintHold;
 class QScrollBar;
 class QTableWidget;
 class QPushButton;
@@ -689,6 +690,8 @@ class TForm_KAVO : public QMainWindow {
   std::unique_ptr<TKavoViews> views_;
   QHash<QString, Ctrl_def> ctrl_;
   std::unique_ptr<TKavoSession> session_;
+  // The main socket's replies of a refresh are painted in one pass.
+  TKavoPaintHold* paint_hold_ = nullptr;
   TKavoClock clock_ = KavoPcClock();
   const QEvent* last_key_event_ = nullptr;
   int last_key_ = 0;

@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <qcustomplot.h>
 
+#include "client/screens/kavo_chart_replot.h"
+
 namespace {
 
 QString ColourName(TColor c) { return UT_ColorToQColor(c).name(); }
@@ -129,7 +131,8 @@ void TFrAS2::SetBar(int cpu, double value, TColor colour, bool coloured) {
     b->setBrush(c);
     b->setPen(QPen(c.darker(140)));
   }
-  Chart->replot(QCustomPlot::rpQueuedReplot);
+  // A frame whose page is hidden draws when it shows.
+  KavoReplot(Chart);
 }
 
 void TFrAS2::SetAlert(TColor caption, TColor border) {

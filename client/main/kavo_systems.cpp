@@ -15,6 +15,7 @@
 
 #include "client/main/kavo_form.h"
 #include "client/main/kavo_fras2.h"
+#include "client/screens/kavo_chart_replot.h"
 #include "client/net/kavo_lib.h"
 #include "client/net/kavo_transport.h"
 #include "client/net/kavo_util.h"
@@ -184,7 +185,7 @@ void TForm_KAVO::Display_AS_Frames(int n) {
         caption += "\n" + alert;
         caption_colour = border = clRed;
       }
-      fr->Chart->replot(QCustomPlot::rpQueuedReplot);
+      KavoReplot(fr->Chart);
     } else if (p.State == 0) {
       // An older server reports the overall busy figure only.
       bool ok = false;

@@ -16,6 +16,7 @@
 #include "client/main/kavo_form.h"
 #include "client/main/kavo_job_panels.h"
 #include "client/main/kavo_page_hints.h"
+#include "client/main/kavo_paint_hold.h"
 #include "client/main/kavo_timezone.h"
 
 #include <malloc.h>
@@ -145,6 +146,8 @@ void TForm_KAVO::Main_Timer_1_secondTimer(TVclTimer* sender) {
   text(tz ? tz->TZ_RzPanel_SelectTime : nullptr, selected.toString(dt));
   Update_Tabs();
   Main_Timer_Socket->SetInterval(session_->WatchdogInterval() > 0 ? 1000 : 0);
+  // The second shows when it comes, with whatever replies wait to be painted.
+  if (paint_hold_) paint_hold_->Release();
   guard.Release();
   // The page shown gets the second too (the Expand diagram redraws on it),
   // except while the diagram is being edited.

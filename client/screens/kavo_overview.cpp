@@ -68,7 +68,7 @@ TKavoOverviewScreen::TKavoOverviewScreen(TKavoStdRequests& std_requests, QObject
   busy_timer_ = new QTimer(this);
   busy_timer_->setObjectName("SO_Timer_BusyDraw");
   busy_timer_->setSingleShot(true);
-  busy_timer_->setInterval(50);
+  busy_timer_->setInterval(150);
   connect(busy_timer_, &QTimer::timeout, this, [this] { Busy_Draw(); });
   Mem1_Values.fill(std::nan(""));
 }

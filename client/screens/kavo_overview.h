@@ -39,8 +39,10 @@ class TKavoOverviewScreen : public QObject, public TKavoScreen {
   void Display_Main_Cpu(int cpu);
   // A CPU's reply (202) shows its figures between these two: the busy chart
   // and the title box's chart are drawn once the refresh's replies are in
-  // (every CPU asked has answered, a CPU answers again, or 50 ms have passed
-  // without another CPU's reply), not once per reply.
+  // (every CPU asked has answered, a CPU answers again, or 150 ms have passed
+  // without another CPU's reply), not once per reply. The message controller
+  // sends a refresh's requests in groups at least 100 ms apart: the quiet
+  // time outlasts that gap, so that the groups' replies draw once.
   void Begin_Cpu_Reply();
   void End_Cpu_Reply(int cpu);
   void Display_SO_CpuInfo(int cpu);

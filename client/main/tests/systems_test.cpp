@@ -2,6 +2,7 @@
 // marked ones placed two per line, each drawn by its row's probe state.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPointer>
@@ -294,6 +295,36 @@ TEST_F(SystemsScreen, TheSystemButtonSwitchesToItsSystemWhenItsServerIsRecentEno
   EXPECT_EQ(f->G_Change_Count, resets + 1);
   EXPECT_EQ(rec.Count("Clear_Screen_SO"), so_cleared + 1);
   EXPECT_EQ(f->C<QLabel>("Main_Panel_System")->text(), "\\DEV");
+}
+
+// A frame whose page is hidden keeps each probe's figures and draws its
+// chart when the page shows, not once per reply; on the shown page each
+// reply draws it once.
+TEST_F(SystemsScreen, AHiddenFramesChartIsDrawnWhenItsPageShowsNotForEachReply) {
+  f->show();
+  f->Change_Page(6, 1);
+  QCoreApplication::processEvents();
+  Probe_Info_def& p = f->Probe_Info[1];
+  p.State = 0;
+  p.ServerVersion = "3.79 ";
+  TFrAS2* fr = Frame(0);
+  int drawn = 0;
+  QObject::connect(fr->Chart, &QCustomPlot::afterReplot, [&drawn] { ++drawn; });
+  for (int i = 0; i < 3; ++i) {
+    f->Prober->Route_Msg_Probe(1, Reply207({{1, 50 + i}, {1, 10}}));
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(drawn, 0);
+  EXPECT_EQ(fr->BarValue(0), 52);
+  f->Change_Page(1, 1);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(fr->Chart->isVisible());
+  EXPECT_GE(drawn, 1);
+  const int shown = drawn;
+  f->Prober->Route_Msg_Probe(1, Reply207({{1, 60}, {1, 10}}));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(drawn, shown + 1);
+  EXPECT_EQ(fr->BarValue(0), 60);
 }
 
 }  // namespace

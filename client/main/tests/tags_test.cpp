@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QHBoxLayout>
 #include <QPaintEvent>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QButtonGroup>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabBar>
@@ -17,6 +19,7 @@
 #include <map>
 
 #include "client/grid/kavo_frame.h"
+#include "client/main/kavo_paint_hold.h"
 #include "client/main/tests/kavo_env.h"
 
 TEST(TagBits, TheTableSetsEachControlsBitsAndNothingElse) {
@@ -244,6 +247,100 @@ void Settle() {
 }
 
 }  // namespace
+
+// A burst of replies paints the window once: while replies come, the labels
+// they changed wait, and they are painted together, in one pass, when the
+// burst ends (no reply for the quiet time, the hold let go, or the longest
+// wait passed while replies go on); a label no reply changed is not painted.
+TEST(PaintHold, ABurstOfRepliesPaintsWhatChangedInOnePass) {
+  enum End { Released, Quiet, Longest };
+  struct {
+    End end;
+    int quiet_ms, longest_ms;
+  } const cases[] = {{Released, 600000, 600000}, {Quiet, 20, 600000}, {Longest, 600000, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.end));
+    QWidget own;
+    auto* lay = new QVBoxLayout(&own);
+    auto* busy = new QLabel("10");
+    auto* queue = new QLabel("1");
+    auto* still = new QLabel("7");
+    for (QLabel* l : {busy, queue, still}) lay->addWidget(l);
+    own.resize(200, 120);
+    own.show();
+    Settle();
+    auto* hold = new TKavoPaintHold(&own, c.quiet_ms, c.longest_ms);
+    PaintWatch watch(&own, {&own, busy, queue, still});
+    // Three replies: the busy figure changes in each, the queue in the last.
+    for (int r = 0; r < 3; ++r) {
+      hold->Hold();
+      busy->setText(QString::number(20 + r));
+      if (r == 2) queue->setText("2");
+    }
+    if (c.end == Released) {
+      Settle();
+      EXPECT_EQ(watch.paints.value(busy), 0) << "painted while the replies came";
+      EXPECT_EQ(watch.paints.value(queue), 0);
+      EXPECT_TRUE(hold->Held());
+      hold->Release();
+    }
+    // Replies that go on past the longest wait do not keep the window unpainted.
+    QDeadlineTimer deadline(10000);
+    while (watch.paints.value(busy) == 0 && !deadline.hasExpired()) {
+      if (c.end == Longest) hold->Hold();
+      QApplication::processEvents();
+      QTest::qWait(5);
+    }
+    if (c.end != Longest) Settle();
+    EXPECT_EQ(watch.paints.value(busy), 1);
+    EXPECT_EQ(watch.paints.value(queue), 1);
+    EXPECT_EQ(watch.paints.value(still), 0) << "a label no reply changed was painted";
+    if (c.end != Longest) {
+      EXPECT_EQ(watch.paints.value(&own), 1) << "more than one pass";
+    }
+  }
+}
+
+// What the user does shows as it happens: a click while replies are held
+// paints at once what waits.
+TEST(PaintHold, TheUsersInputPaintsWhatWaits) {
+  QWidget own;
+  auto* lay = new QVBoxLayout(&own);
+  auto* busy = new QLabel("10");
+  auto* button = new QPushButton("Pause...");
+  lay->addWidget(busy);
+  lay->addWidget(button);
+  own.resize(200, 120);
+  own.show();
+  Settle();
+  auto* hold = new TKavoPaintHold(&own, 600000, 600000);
+  PaintWatch watch(&own, {busy});
+  hold->Hold();
+  busy->setText("20");
+  Settle();
+  ASSERT_EQ(watch.paints.value(busy), 0);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_FALSE(hold->Held());
+  Settle();
+  EXPECT_EQ(watch.paints.value(busy), 1);
+}
+
+// The window's 1-second clock shows its second when it comes: a tick while
+// replies are held lets the window paint at once, with them.
+TEST(PaintHold, TheClockTickPaintsWhatWaits) {
+  KavoHome home;
+  auto f = StartKavo();
+  f->show();
+  Settle();
+  TKavoPaintHold* hold = nullptr;
+  for (QObject* o : f->children())
+    if (auto* h = dynamic_cast<TKavoPaintHold*>(o)) hold = h;
+  ASSERT_NE(hold, nullptr);
+  hold->Hold();
+  ASSERT_TRUE(hold->Held());
+  f->Main_Timer_1_second->Fire();
+  EXPECT_FALSE(hold->Held());
+}
 
 // A label of a page control's shown page that takes a new, longer text
 // repaints itself: the page control lays out and repaints neither its tab

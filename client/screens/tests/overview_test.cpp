@@ -238,7 +238,7 @@ TEST(Overview, TheBusyChartIsDrawnOncePerRefreshOfReplies) {
   Rig r;
   r.so.show();
   // The replies below follow each other at once; on a busy host the timer's
-  // 50 ms could pass between two of them.
+  // 150 ms could pass between two of them.
   auto* quiet = r.s.Overview.findChild<QTimer*>("SO_Timer_BusyDraw");
   ASSERT_NE(quiet, nullptr);
   const int interval = quiet->interval();
