@@ -11,6 +11,15 @@
 //   per-cpu   as listing, and each process also reads the stat and
 //             schedstat of its share of the host's processes (one pread
 //             each), as each collector reads the processes of its CPU.
+//   per-cpu-new  as per-cpu over the processes of each interval's listing:
+//             the first process lists /proc at each interval (the node's
+//             one listing) and reads the stat of each process new to it
+//             (opened, read, closed: the CPU it runs on), and each process
+//             opens the stat and schedstat of each new process of its
+//             share, reads them and its program's link, keeps them, and
+//             closes those of processes the listing no longer names: the
+//             reading that the host's new processes need at the least,
+//             which the fixed set of the other shapes leaves out.
 // Every figure is CPU time from the processes' schedstat over the measured
 // intervals. It is the floor under family_bench's figure: the family does
 // all of this and its own work besides.
@@ -19,14 +28,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <linux/futex.h>
 #include <sys/epoll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,8 +56,16 @@ constexpr int kIntervalS = 5;
 constexpr size_t kBatchBytes = 15410;  // a CPU sample's batch with a few process records
 constexpr size_t kReplyBytes = 12;
 
-enum MODE { BARE, LISTING, PER_CPU };
-const char* const kModeNames[] = {"bare", "listing", "per-cpu"};
+enum MODE { BARE, LISTING, PER_CPU, PER_CPU_NEW };
+const char* const kModeNames[] = {"bare", "listing", "per-cpu", "per-cpu-new"};
+
+// The listing of an interval, for the members of per-cpu-new (shared,
+// written by the first member).
+struct SHARED_PIDS {
+  std::atomic<uint32_t> round;
+  uint32_t count;
+  int pids[65536];
+};
 
 std::vector<int> host_pids() {
   std::vector<int> pids;
@@ -71,7 +92,74 @@ int ms_to_next_interval() {
   return static_cast<int>(next - now_ms) + 1;
 }
 
-[[noreturn]] void member(int k, int members, MODE mode, int sock, const std::vector<int>& pids) {
+// One interval's reading of per-cpu-new by member k (the reads of the kept
+// files follow, as per-cpu's): the first member lists /proc, opens the stat
+// of each pid new to the listing (kept: it reads every listed process's, as
+// listing does), closes those of pids gone, and publishes the listing; the
+// others wait for it. Then each opens the stat and schedstat of the new pids
+// of its share and reads their program's link, and closes the ended ones.
+struct NEW_STATE {
+  uint32_t round = 0;  // the listing's round seen last (members but the first)
+  std::vector<std::pair<int, int>> listed;  // the first member's: pid, stat
+  std::vector<std::pair<int, std::pair<int, int>>> share;  // pid, schedstat, stat
+};
+
+void read_new(int k, int members, SHARED_PIDS* shared, NEW_STATE& st) {
+  std::vector<int> now;
+  if (k == 0) {
+    now = host_pids();
+    std::sort(now.begin(), now.end());
+    std::vector<std::pair<int, int>> still;
+    size_t at = 0;
+    for (int pid : now) {
+      while (at < st.listed.size() && st.listed[at].first < pid) {
+        if (st.listed[at].second >= 0) close(st.listed[at].second);
+        ++at;
+      }
+      if (at < st.listed.size() && st.listed[at].first == pid) {
+        still.push_back(st.listed[at++]);
+      } else {
+        still.push_back({pid, open_proc(pid, "stat")});
+      }
+    }
+    for (; at < st.listed.size(); ++at)
+      if (st.listed[at].second >= 0) close(st.listed[at].second);
+    st.listed.swap(still);
+    shared->count = static_cast<uint32_t>(std::min<size_t>(now.size(), 65536));
+    std::copy(now.begin(), now.begin() + shared->count, shared->pids);
+    shared->round.fetch_add(1, std::memory_order_release);
+    syscall(SYS_futex, &shared->round, FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+  } else {
+    timespec limit{0, 100000000};
+    for (int tries = 0; tries < 3 && shared->round.load(std::memory_order_acquire) == st.round; ++tries)
+      syscall(SYS_futex, &shared->round, FUTEX_WAIT, st.round, &limit, nullptr, 0);
+    st.round = shared->round.load(std::memory_order_acquire);
+    now.assign(shared->pids, shared->pids + shared->count);
+  }
+  std::vector<std::pair<int, std::pair<int, int>>> still;
+  for (auto& [pid, fds] : st.share)
+    if (std::binary_search(now.begin(), now.end(), pid)) {
+      still.push_back({pid, fds});
+    } else {
+      if (fds.first >= 0) close(fds.first);
+      if (fds.second >= 0) close(fds.second);
+    }
+  st.share.swap(still);
+  std::vector<int> have;
+  for (auto& [pid, fds] : st.share) have.push_back(pid);
+  std::sort(have.begin(), have.end());
+  for (int pid : now) {
+    if (pid % members != k || std::binary_search(have.begin(), have.end(), pid)) continue;
+    char path[64], link[4096];
+    std::snprintf(path, sizeof path, "/proc/%d/exe", pid);
+    ssize_t n = readlink(path, link, sizeof link);
+    (void)n;
+    st.share.push_back({pid, {open_proc(pid, "schedstat"), open_proc(pid, "stat")}});
+  }
+}
+
+[[noreturn]] void member(int k, int members, MODE mode, int sock, const std::vector<int>& pids,
+                         SHARED_PIDS* shared) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   int ep = epoll_create1(EPOLL_CLOEXEC);
   epoll_event ev{};
@@ -79,18 +167,28 @@ int ms_to_next_interval() {
   ev.data.fd = sock;
   epoll_ctl(ep, EPOLL_CTL_ADD, sock, &ev);
   std::vector<int> kept;
-  if (mode != BARE && k == 0)
+  if (mode != BARE && mode != PER_CPU_NEW && k == 0)
     for (int pid : pids) kept.push_back(open_proc(pid, "stat"));
   if (mode == PER_CPU)
     for (size_t i = static_cast<size_t>(k); i < pids.size(); i += static_cast<size_t>(members)) {
       kept.push_back(open_proc(pids[i], "stat"));
       kept.push_back(open_proc(pids[i], "schedstat"));
     }
+  NEW_STATE fresh;  // per-cpu-new's
   std::vector<unsigned char> batch(kBatchBytes);
   static char buf[65536];
   for (unsigned char round = 0;; ++round) {
     epoll_event out{};
     epoll_wait(ep, &out, 1, ms_to_next_interval());
+    if (mode == PER_CPU_NEW) {
+      read_new(k, members, shared, fresh);
+      kept.clear();
+      for (auto& [pid, fd] : fresh.listed) kept.push_back(fd);
+      for (auto& [pid, fds] : fresh.share) {
+        kept.push_back(fds.first);
+        kept.push_back(fds.second);
+      }
+    }
     for (int fd : kept)
       if (fd >= 0) {
         ssize_t got = pread(fd, buf, sizeof buf, 0);
@@ -131,13 +229,16 @@ FIGURES measure(MODE mode, int members, int intervals) {
   std::vector<int> pids = host_pids();
   std::vector<pid_t> children;
   std::vector<int> parent_socks;
+  void* map = mmap(nullptr, sizeof(SHARED_PIDS), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  SHARED_PIDS* shared = map == MAP_FAILED ? nullptr : static_cast<SHARED_PIDS*>(map);
+  if (mode == PER_CPU_NEW && shared == nullptr) return FIGURES{};
   for (int k = 0; k < members; ++k) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, sv) != 0) break;
     pid_t c = fork();
     if (c == 0) {
       close(sv[0]);
-      member(k, members, mode, sv[1], pids);
+      member(k, members, mode, sv[1], pids, shared);
     }
     close(sv[1]);
     parent_socks.push_back(sv[0]);
@@ -166,6 +267,7 @@ FIGURES measure(MODE mode, int members, int intervals) {
   kill(parent, SIGKILL);
   for (pid_t c : children) waitpid(c, nullptr, 0);
   waitpid(parent, nullptr, 0);
+  if (shared != nullptr) munmap(shared, sizeof(SHARED_PIDS));
   FIGURES f;
   f.members_ms = static_cast<double>(m1 - m0) / 1e6 / intervals;
   f.parent_ms = static_cast<double>(p1 - p0) / 1e6 / intervals;
@@ -187,7 +289,7 @@ int main(int argc, char** argv) {
   std::printf("%-8s %12s %12s %12s %10s %7s %14s %13s\n", "shape", "members ms", "each ms", "parent ms", "top ms",
               "ratio", "members turns", "parent turns");
   std::fflush(stdout);  // before any child is forked
-  for (MODE mode : {BARE, LISTING, PER_CPU}) {
+  for (MODE mode : {BARE, LISTING, PER_CPU, PER_CPU_NEW}) {
     if (!only.empty() && only != kModeNames[mode]) continue;
     FIGURES f = measure(mode, members, intervals);
     double total = f.members_ms + f.parent_ms;
