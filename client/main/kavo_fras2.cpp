@@ -47,6 +47,11 @@ TFrAS2::TFrAS2(QWidget* parent) : QFrame(parent) {
   Chart->setInteractions(QCP::Interactions());
   Chart->yAxis->setRange(0, 100);
   Chart->xAxis->setRange(-0.5, kCpus - 0.5);
+  // The bars are CPUs: the axis is labelled with whole CPU numbers only.
+  QSharedPointer<QCPAxisTickerFixed> cpus(new QCPAxisTickerFixed);
+  cpus->setTickStep(1.0);
+  cpus->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
+  Chart->xAxis->setTicker(cpus);
   Chart->setCursor(QCursor(Qt::PointingHandCursor));
   for (int i = 0; i < kCpus; ++i) {
     auto* b = new QCPBars(Chart->xAxis, Chart->yAxis);

@@ -146,6 +146,15 @@ TEST_F(SystemsScreen, TheCpuChartShowsEachUpCpuInItsBusyColourAndADownCpuMarksTh
   EXPECT_EQ(fr->SpeedButton_System->text(), "\\PROD\n\nPort:2001\nCPU Down");
   EXPECT_EQ(fr->CaptionColor(), clRed);
   EXPECT_EQ(fr->BorderColor(), clRed);
+  // The CPU axis names whole CPUs, at the frame's own size.
+  fr->Chart->replot();
+  const QVector<QString> labels = fr->Chart->xAxis->tickVectorLabels();
+  EXPECT_FALSE(labels.isEmpty());
+  for (const QString& l : labels) {
+    bool whole = false;
+    l.toInt(&whole);
+    EXPECT_TRUE(whole) << l.toStdString();
+  }
 
   // The last CPU not up decides the text; all up gives the plain frame.
   f->Prober->Route_Msg_Probe(1, Reply207({{2, 0}, {4, 0}, {1, 10}, {3, 0}}));
