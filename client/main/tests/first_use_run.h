@@ -247,8 +247,9 @@ inline const std::vector<PAGE>& Pages() {
       // The start list's first row is its row 0 (its headings are the
       // table's own): a page cut by a busy host's stops may hold one start.
       // A page shown leaves Connect disabled, an empty one too (before the
-      // first interval that holds a start): asked again as a user must,
-      // Clear and then Connect.
+      // first interval that holds a start), until the next refresh of the
+      // system's figures enables it again: asked again as a user would,
+      // Clear and then Connect, which does not wait for that refresh.
       {77, "7/6", "again HS_Button_Clear HS_RzButton_Connect\ncell HS_StringAlignGrid_Start 0 0"},
       {78, "7/7", "items HE_RzComboBox_Exportdb"},
   };
