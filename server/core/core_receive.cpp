@@ -351,6 +351,10 @@ void process_main(CORE_MSG& m) {
   if (m.rc != RC_DATA) return;
   int16_t first = m.count >= 2 ? be_get_i16(m.buffer, 0) : 0;
   int16_t code = m.count >= 4 ? be_get_i16(m.buffer, 2) : 0;
+  // The check of the sender and the intake's check that a batch comes from
+  // the collector of its CPU both ask the registry's stamp: one look at the
+  // registry serves the message.
+  PLAT_PROC_REGISTRY_STAMP_HELD held;
   if (!CORE_FAMILY_MEMBER(m.info)) {
     refuse(m);
     return;

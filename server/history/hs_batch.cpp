@@ -231,6 +231,14 @@ bool HISTORY_DATA_FLUSH_IDLE(HISTORY_DATA_CONTEXT& c, int64_t now) {
   return p != nullptr && !p->records.empty();
 }
 
+bool HISTORY_DATA_WAITING(const HISTORY_DATA_CONTEXT& c) {
+  const HISTORY_PENDING_PROCESSES* p = c.pending;
+  if (p != nullptr && (!p->records.empty() || !p->next.empty())) return true;
+  for (int k = 1; k < HISTORY_KIND_SLOTS; ++k)
+    if (c.element[k] != nullptr && be_get_i16(c.element[k]->record, HX_DATA_LENGTH) > 0) return true;
+  return false;
+}
+
 namespace {
 
 // after: for a process record, the interval before t when its sender has
@@ -625,7 +633,6 @@ void TASK_HISTORY_BATCH_RUN(int16_t pq, HISTORY_STARTSTOP* lists) {
       continue;
     }
     if (buf == nullptr) continue;
-    if (HISTORY_CONFIG_BLOCK().level[0].dump_interval > 0) pending = true;
     const int64_t now = JULIANTIMESTAMP();
     // With a backup: this message and those queued behind it (the other
     // entries of its collector message, as a rule), as many as one area
@@ -651,5 +658,9 @@ void TASK_HISTORY_BATCH_RUN(int16_t pq, HISTORY_STARTSTOP* lists) {
       HISTORY_PROCESS_MESSAGE(*c, lists, reinterpret_cast<const uint8_t*>(m), length, now);
       LB_XMEM_PUT(m);
     }
+    // The idle flush only once something waits for it: while history is
+    // off, or once every block went out, the task sleeps until the next
+    // message instead of waking each interval to hand on nothing.
+    pending = HISTORY_CONFIG_BLOCK().level[0].dump_interval > 0 && HISTORY_DATA_WAITING(*c);
   }
 }

@@ -74,6 +74,10 @@ void HISTORY_DATA_FLUSH(HISTORY_DATA_CONTEXT& context);
 // came now would be filed under a later one); those of the interval still
 // being reported wait. True while process records wait.
 bool HISTORY_DATA_FLUSH_IDLE(HISTORY_DATA_CONTEXT& context, int64_t now);
+// Whether anything waits for a flush: a block holding records, or process
+// records not yet in a block. The task sleeps without a timeout while
+// nothing does (an idle flush then has nothing to hand on).
+bool HISTORY_DATA_WAITING(const HISTORY_DATA_CONTEXT& context);
 void HISTORY_DATA_UT_FLUSH_REC(HISTORY_DATA_CONTEXT& context, uint8_t* record);
 
 // The interval a record received at now belongs to: the interval that ends

@@ -165,6 +165,32 @@ TEST_F(ProcessBatching, AnIdleFlushWithinTheIntervalKeepsItsProcessRecords) {
   EXPECT_EQ(a.samples, 2);
 }
 
+// The task arms its idle flush only while something waits for one: records
+// in a block, or process records not yet in one. Nothing waits while history
+// is off, nor once the flush has handed everything on.
+TEST_F(ProcessBatching, SomethingWaitsForTheIdleFlushOnlyUntilItIsHandedOn) {
+  const int64_t t = at("20240501100905"), created = at("20240501090000");
+  EXPECT_FALSE(HISTORY_DATA_WAITING(*c));
+  HISTORY_STARTED = 0;  // off: the records are dropped
+  const auto off = process_message("$A", 3, 7, created, 100, 1000);
+  HISTORY_PROCESS_MESSAGE(*c, nullptr, off.data(), static_cast<int32_t>(off.size()), t);
+  EXPECT_FALSE(HISTORY_DATA_WAITING(*c));
+  HISTORY_STARTED = -1;
+  feed(process_message("$A", 3, 7, created, 100, 1000), t);
+  EXPECT_TRUE(HISTORY_DATA_WAITING(*c));
+  HISTORY_DATA_FLUSH_IDLE(*c, t + 2000000);  // the interval is still being reported
+  EXPECT_TRUE(HISTORY_DATA_WAITING(*c));
+  HISTORY_DATA_FLUSH_IDLE(*c, t + 120000000);
+  EXPECT_FALSE(HISTORY_DATA_WAITING(*c));
+  EXPECT_EQ(seen_records().size(), 1u);
+  feed(cpu_message(3, 120000000), t + 120000000);
+  EXPECT_TRUE(HISTORY_DATA_WAITING(*c));
+  const size_t blocks = g_blocks.size();
+  HISTORY_DATA_FLUSH_IDLE(*c, t + 122000000);
+  EXPECT_FALSE(HISTORY_DATA_WAITING(*c));
+  EXPECT_EQ(g_blocks.size(), blocks + 1);
+}
+
 // A collector sends a process's final record as soon as it finds the process
 // gone. One that comes after the collector's CPU record of an interval, but
 // before the next half interval (where the nearest boundary would file it

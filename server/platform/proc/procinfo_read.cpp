@@ -373,6 +373,8 @@ void read_euid(PI_PROC* p) {
 void read_exe(PI_PROC* p) {
   if (p->exe_read || p->sim) return;
   p->exe_read = true;
+  // A kernel thread has no program file (its link never reads): no look.
+  if ((p->flags & kKernelThreadFlag) != 0) return;
   char path[40], buf[4096];
   std::snprintf(path, sizeof path, "/proc/%d/exe", p->pid);
   ssize_t n = readlink(path, buf, sizeof buf - 1);
