@@ -171,8 +171,8 @@ TEST_F(ProcInfoReal, SearchFindsTheTestsProcessWithItsFigures) {
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->pin, static_cast<int16_t>(child));
   EXPECT_EQ(found->program, "/usr/bin/sleep");
-  // A kernel thread (each CPU has its own) has no program file.
-  int kernel_threads = 0;
+  // A kernel thread has no program file (where the host's kernel threads
+  // are to be seen: a container's own pid space has none).
   for (const SEEN_PROC& p : procs) {
     std::ifstream stat("/proc/" + std::to_string(p.pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
@@ -184,10 +184,8 @@ TEST_F(ProcInfoReal, SearchFindsTheTestsProcessWithItsFigures) {
     for (int i = 3; i <= 9 && rest >> field; ++i)
       if (i == 9) flags = std::stoul(field);
     if ((flags & 0x00200000u) == 0) continue;
-    ++kernel_threads;
     EXPECT_EQ(p.program, "") << p.pid;
   }
-  EXPECT_GT(kernel_threads, 0);
   // Creation between the two readings of the clock (ticks are 10 ms).
   EXPECT_GE(found->created, t0 - 30000);
   EXPECT_LE(found->created, t1 + 30000);
