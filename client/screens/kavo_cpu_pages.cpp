@@ -25,39 +25,27 @@ TKavoCpuPagesScreen::TKavoCpuPagesScreen(TKavoStdRequests& std_requests, QObject
     : QObject(parent), Std(std_requests), CPUs(std_requests.CPUs) {}
 
 void TKavoCpuPagesScreen::Enter(int page) {
-  Display_Totals_Due(page);
-  if (page >= 7 && page <= 10) {
-    const unsigned due = std::exchange(due_[size_t(page - 7)], 0u);
-    for (int cpu = 0; cpu < 16; ++cpu)
-      if (due & (1u << cpu)) {
-        if (page == 10)
-          Display_CI_Row(cpu);
-        else
-          Display_CPU_Page(cpu, page);
-      }
-  }
+  Display_Due(page);
   Std.Refresh_Settings();
   Std.Request_Std_Request();
 }
 
-void TKavoCpuPagesScreen::Settle() {
-  Display_Totals_Due(7);
-  Display_Totals_Due(9);
-  for (int page = 7; page <= 10; ++page) {
-    const unsigned due = std::exchange(due_[size_t(page - 7)], 0u);
-    for (int cpu = 0; cpu < 16; ++cpu)
-      if (due & (1u << cpu)) {
-        if (page == 10)
-          Display_CI_Row(cpu);
-        else
-          Display_CPU_Page(cpu, page);
-      }
-  }
-}
-
-void TKavoCpuPagesScreen::Display_Totals_Due(int page) {
+void TKavoCpuPagesScreen::Display_Due(int page) {
   if (page == 7 && std::exchange(cs_totals_due_, false)) Display_CS_Totals();
   if (page == 9 && std::exchange(pt_totals_due_, false)) Display_PT_Totals();
+  if (page < 7 || page > 10) return;
+  const unsigned due = std::exchange(due_[size_t(page - 7)], 0u);
+  for (int cpu = 0; cpu < 16; ++cpu)
+    if (due & (1u << cpu)) {
+      if (page == 10)
+        Display_CI_Row(cpu);
+      else
+        Display_CPU_Page(cpu, page);
+    }
+}
+
+void TKavoCpuPagesScreen::Settle() {
+  for (int page = 7; page <= 10; ++page) Display_Due(page);
 }
 
 void TKavoCpuPagesScreen::SystemChanged() {

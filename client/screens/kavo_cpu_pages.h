@@ -76,7 +76,8 @@ class TKavoCpuPagesScreen : public QObject, public TKavoScreen {
   std::array<unsigned, 4> due_{};
   // The CPU Summary's and the Process Table's totals wait for their page.
   bool cs_totals_due_ = false, pt_totals_due_ = false;
-  void Display_Totals_Due(int page);
+  // What waits for page 7 to 10: its CPUs' labels or rows and its totals.
+  void Display_Due(int page);
   // The CPU Info row each CPU keeps: its last reply while it ran, not yet shown.
   std::array<QByteArray, 16> ci_rows_;
   unsigned ci_load_ = 0;
