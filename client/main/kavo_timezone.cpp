@@ -1,6 +1,7 @@
 // The world time-zone panel.
 #include "client/main/kavo_timezone.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QPainter>
@@ -133,7 +134,9 @@ TKavoTimeZone::TKavoTimeZone(TForm_KAVO& form) : QObject(&form), f_(form) {
   if (!TZ_Image_Map) TZ_Image_Map = new QLabel;
   TZ_Image_Map->setParent(TZ_RzPanel_TimeZone);
   TZ_Image_Map->setGeometry(4, 28, 638, 300);
-  TZ_Image_Map->setPixmap(KavoWorldMap(QSize(638, 300)));
+  // The map is drawn when the panel first shows (or is painted hidden, a
+  // picture of it): until then the closed panel keeps no picture.
+  TZ_Image_Map->installEventFilter(this);
   TZ_Image_Map->setScaledContents(true);
   TZ_Image_Map->show();
   for (int i = 0; i < 25; ++i) {
@@ -205,6 +208,13 @@ TKavoTimeZone::TKavoTimeZone(TForm_KAVO& form) : QObject(&form), f_(form) {
   TZ_RzPanel_TimeZone->hide();
   for (QObject* o : named) form.RegisterControl(o);
   connect(TZ_RzButton_Close, &QPushButton::clicked, this, [this] { TZ_RzButton_CloseClick(); });
+}
+
+bool TKavoTimeZone::eventFilter(QObject* o, QEvent* e) {
+  if (o == TZ_Image_Map && (e->type() == QEvent::Show || e->type() == QEvent::Paint) &&
+      TZ_Image_Map->pixmap().isNull())
+    TZ_Image_Map->setPixmap(KavoWorldMap(QSize(638, 300)));
+  return QObject::eventFilter(o, e);
 }
 
 TKavoTimeZone* TKavoTimeZone::Of(const TForm_KAVO& form) {

@@ -56,6 +56,9 @@ class TKavoTimeZone : public QObject {
   // The offset of the checked button, 100 when none is checked.
   int Selected() const;
 
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
  private:
   void SetCitiesIndex(int index);
   void UncheckAll();

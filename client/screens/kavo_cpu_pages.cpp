@@ -25,18 +25,27 @@ TKavoCpuPagesScreen::TKavoCpuPagesScreen(TKavoStdRequests& std_requests, QObject
     : QObject(parent), Std(std_requests), CPUs(std_requests.CPUs) {}
 
 void TKavoCpuPagesScreen::Enter(int page) {
-  if (page >= 7 && page <= 10) {
-    const unsigned due = std::exchange(due_[size_t(page - 7)], 0u);
-    for (int cpu = 0; cpu < 16; ++cpu)
-      if (due & (1u << cpu)) {
-        if (page == 10)
-          Display_CI_Row(cpu);
-        else
-          Display_CPU_Page(cpu, page);
-      }
-  }
+  Display_Due(page);
   Std.Refresh_Settings();
   Std.Request_Std_Request();
+}
+
+void TKavoCpuPagesScreen::Display_Due(int page) {
+  if (page == 7 && std::exchange(cs_totals_due_, false)) Display_CS_Totals();
+  if (page == 9 && std::exchange(pt_totals_due_, false)) Display_PT_Totals();
+  if (page < 7 || page > 10) return;
+  const unsigned due = std::exchange(due_[size_t(page - 7)], 0u);
+  for (int cpu = 0; cpu < 16; ++cpu)
+    if (due & (1u << cpu)) {
+      if (page == 10)
+        Display_CI_Row(cpu);
+      else
+        Display_CPU_Page(cpu, page);
+    }
+}
+
+void TKavoCpuPagesScreen::Settle() {
+  for (int page = 7; page <= 10; ++page) Display_Due(page);
 }
 
 void TKavoCpuPagesScreen::SystemChanged() {
@@ -289,7 +298,11 @@ void TKavoCpuPagesScreen::Display_CS_Totals() {
       sum_busy += d.Busy;
     }
   }
-  if (CPUs) {
+  // The CPU Summary's own totals wait for its page; the overview's gauge
+  // and button follow every reply.
+  const bool summary = CPUs && Shown(7);
+  cs_totals_due_ = CPUs && !summary;
+  if (summary) {
     const char* names[4] = {"CS_RzLabel_Idle16", "CS_RzLabel_Intr16", "CS_RzLabel_Send16", "CS_RzLabel_Ovhd16"};
     for (int k = 0; k < 4; ++k)
       if (TKavoSteadyLabel* l = CPUs->Totals.value(names[k]))
@@ -298,7 +311,7 @@ void TKavoCpuPagesScreen::Display_CS_Totals() {
     if (TKavoSteadyLabel* l = CPUs->Totals.value("CS_RzLabel_PDelete16")) l->setText(n ? Grouped(deleted) : QString());
   }
   std::vector<QProgressBar*> gauges;
-  if (CPUs) gauges.push_back(CPUs->CS_Gauge16);
+  if (summary) gauges.push_back(CPUs->CS_Gauge16);
   if (Std.SO) gauges.push_back(Std.SO->SO_Gauge_SystemBusy);
   QColor font = Q(clWindowText);
   for (QProgressBar* g : gauges) {
@@ -310,23 +323,31 @@ void TKavoCpuPagesScreen::Display_CS_Totals() {
       const int avg = int(std::nearbyint(double(sum_busy) / n_busy));
       const TColor c = UT_GetBusyColor(avg);
       CpuPagesGaugeValue(g, std::clamp(avg, 0, 100));
-      QPalette p = g->palette();
-      p.setColor(QPalette::Highlight, Q(c));
-      g->setPalette(p);
-      g->setProperty("kavoColor", Q(c).name());
+      // The same colour again changes nothing (a new palette is sent to
+      // the gauge and polished).
+      if (g->property("kavoColor").toString() != Q(c).name()) {
+        QPalette p = g->palette();
+        p.setColor(QPalette::Highlight, Q(c));
+        g->setPalette(p);
+        g->setProperty("kavoColor", Q(c).name());
+      }
       if (c == clYellow) font = QColor(255, 128, 0);
       else if (c == clRed) font = Qt::red;
     }
   }
   if (Std.SO) {
     QPalette bp = Std.SO->SO_SpeedButton_CpuBusy->palette();
-    bp.setColor(QPalette::ButtonText, font);
-    Std.SO->SO_SpeedButton_CpuBusy->setPalette(bp);
+    if (bp.color(QPalette::ButtonText) != font || !bp.isBrushSet(QPalette::Active, QPalette::ButtonText)) {
+      bp.setColor(QPalette::ButtonText, font);
+      Std.SO->SO_SpeedButton_CpuBusy->setPalette(bp);
+    }
   }
 }
 
 void TKavoCpuPagesScreen::Display_PT_Totals() {
   if (!CPUs) return;
+  pt_totals_due_ = !Shown(9);
+  if (pt_totals_due_) return;
   long long lo = 0, hi = 0, tle = 0;
   bool pcbs = false, tles = false;  // a running CPU has the figures (not blank)
   for (const CpuData_def& d : Std.G_CpuData)
@@ -399,11 +420,13 @@ void TKavoCpuPagesScreen::Clear(const QString& code, const QStringList&) {
   if (!CPUs) return;
   Std.Absent_Changed();
   if (code == "CS") {
+    cs_totals_due_ = false;
     CPUs->CS_Gauge16->setValue(0);
     for (const char* n : {"CS_RzLabel_Idle16", "CS_RzLabel_Intr16", "CS_RzLabel_Send16", "CS_RzLabel_Ovhd16",
                           "CS_RzLabel_PCreate16", "CS_RzLabel_PDelete16"})
       if (TKavoSteadyLabel* l = CPUs->Totals.value(n)) l->clear();
   } else if (code == "PT") {
+    pt_totals_due_ = false;
     for (const char* n : {"PT_RzLabel_PCB", "PT_RzLabel_LoPCB", "PT_RzLabel_HiPCB", "PT_RzLabel_TLE"})
       if (TKavoSteadyLabel* l = CPUs->Totals.value(n)) l->clear();
   }

@@ -29,6 +29,8 @@ class TKavoCpuPagesScreen : public QObject, public TKavoScreen {
   void Leave(int page) override;
   // A change of system: the CPU Info rows kept for the hidden page go.
   void SystemChanged() override;
+  // The hook reads the hidden pages as they would show.
+  void Settle() override;
 
   // Whether page 7 (CPU Summary), 8 (Memory Detail), 9 (Process Table) or
   // 10 (CPU Info) shows; a hidden page's labels and rows are set when it
@@ -38,9 +40,11 @@ class TKavoCpuPagesScreen : public QObject, public TKavoScreen {
   void Display_CPU_Pages(int cpu);  // the CPU pages' labels of one CPU, then the totals
   // The totals over the running CPUs: the overview's system busy gauge gets
   // their average busy and its busy colour; the overview's "CPU" button
-  // turns orange or red with it.
+  // turns orange or red with it. The CPU Summary's own totals and gauge
+  // wait for its page to show.
   void Display_CS_Totals();
-  // The PCBs/TLEs totals over the running CPUs.
+  // The PCBs/TLEs totals over the running CPUs (set when the Process Table
+  // shows).
   void Display_PT_Totals();
   // The clear of a change of system: the "All" row ("CS") or the totals ("PT").
   void Clear(const QString& code, const QStringList& args) override;
@@ -70,6 +74,10 @@ class TKavoCpuPagesScreen : public QObject, public TKavoScreen {
   void Display_CI_Row(int cpu);
   // Per page 7 to 10, the CPUs whose figures came while it was hidden.
   std::array<unsigned, 4> due_{};
+  // The CPU Summary's and the Process Table's totals wait for their page.
+  bool cs_totals_due_ = false, pt_totals_due_ = false;
+  // What waits for page 7 to 10: its CPUs' labels or rows and its totals.
+  void Display_Due(int page);
   // The CPU Info row each CPU keeps: its last reply while it ran, not yet shown.
   std::array<QByteArray, 16> ci_rows_;
   unsigned ci_load_ = 0;

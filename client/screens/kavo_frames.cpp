@@ -465,6 +465,11 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
           l->installEventFilter(this);
           l->setAttribute(Qt::WA_Hover);
         }
+        // An unused row keeps its room: the rows that come and go with the
+        // count of top processes move no other row or column.
+        QSizePolicy keep = l->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        l->setSizePolicy(keep);
         l->hide();
         ProcRow[size_t(r)][size_t(k)] = l;
         g->addWidget(l, 1 + r % 10, (r / 10) * 7 + k);

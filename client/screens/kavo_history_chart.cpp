@@ -457,6 +457,12 @@ void TKavoHistoryChartScreen::MenuClick(int item) {
 
 bool TKavoHistoryChartScreen::eventFilter(QObject* o, QEvent* e) {
   if (o == H1_Chart && e->type() == QEvent::Resize) FitLegend();
+  // An element's colour box as it first shows (or is painted hidden): its
+  // swatches' size.
+  if ((e->type() == QEvent::Show || e->type() == QEvent::Paint) && o->isWidgetType())
+    if (auto* box = qobject_cast<QComboBox*>(o); box && box->iconSize() != kSwatchSize)
+      for (const H1_Element_def& el : G_H1_Elements)
+        if (el.Color == box) box->setIconSize(kSwatchSize);
   // A press on the lamp beside the Request button works as the button.
   if (o == H1_RzPanel_Connect && e->type() == QEvent::MouseButtonPress && H1_RzPanel_Connect->isEnabled()) {
     H1_RzButton_ConnectClick();

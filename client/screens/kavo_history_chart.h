@@ -249,11 +249,10 @@ class TKavoHistoryChartScreen : public QObject, public TKavoScreen {
   QDateTime drill_at_;
   bool queued_replot_ = false;
   // The 16 chart colours' swatches every element's colour box shows (one
-  // set of pixmaps for all 16 boxes), and the colours and size they were
-  // made for.
+  // set of pixmaps for all 16 boxes), and the colours they were made for.
   std::array<QIcon, 16> swatches_;
   std::array<QRgb, 16> swatch_colours_{};
-  QSize swatch_size_;
+  static constexpr QSize kSwatchSize{120, 14};
   void AddColorSwatches(QComboBox* box);
 };
 

@@ -248,7 +248,9 @@ void TKavoHistoryChartScreen::CreateControls() {
     e.UseData->hide();
     e.Color = new QComboBox(sheet);
     place(e.Color, "H1_RzColorComboBox_ElementData" + x, 586, 4, 150, 22);
-    e.Color->setIconSize(QSize(120, 14));
+    // Its swatches' size is set as the box first shows: the size makes the
+    // box's list of items at once, which the 16 closed boxes need not keep.
+    e.Color->installEventFilter(this);
     AddColorSwatches(e.Color);
     e.Bold = new QCheckBox("Bold", sheet);
     place(e.Bold, "H1_CheckBox_Bold" + x, 586, 30, 80, 20);
@@ -331,12 +333,11 @@ void TKavoHistoryChartScreen::CreateControls() {
 void TKavoHistoryChartScreen::AddColorSwatches(QComboBox* box) {
   std::array<QRgb, 16> colours{};
   for (int k = 0; k < 16; ++k) colours[size_t(k)] = UT_ColorToQColor(F.G_Color_Table[size_t(k)]).rgb();
-  if (colours != swatch_colours_ || box->iconSize() != swatch_size_ || swatches_[0].isNull()) {
+  if (colours != swatch_colours_ || swatches_[0].isNull()) {
     swatch_colours_ = colours;
-    swatch_size_ = box->iconSize();
     for (int k = 0; k < 16; ++k) {
       // Drawn on an image, so that the pixmap keeps no paint engine.
-      QImage swatch(swatch_size_, QImage::Format_RGB32);
+      QImage swatch(kSwatchSize, QImage::Format_RGB32);
       swatch.fill(QColor(colours[size_t(k)]));
       QPainter p(&swatch);
       p.setPen(Qt::black);

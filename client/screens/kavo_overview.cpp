@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QDateTime>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
@@ -58,6 +59,7 @@ TKavoOverviewScreen::TKavoOverviewScreen(TKavoStdRequests& std_requests, QObject
     for (QCustomPlot* c : {SO->SO_Chart_CPU_Busy, SO->SO_Chart_BusyHist, SO->SO_Chart_CpuInfo, SO->SO_Chart_SNet,
                            SO->SO_Chart_TMF, SO->SO_Chart_Memory})
       WireChart(c);
+    SO->SO_Chart_Memory->installEventFilter(this);
     SO_SpeedButton_SNetClick();
   }
   blink_timer_ = new QTimer(this);
@@ -79,6 +81,13 @@ void TKavoOverviewScreen::Enter(int) {
 }
 
 void TKavoOverviewScreen::Leave(int) { Std.Stop_Std_Request(); }
+
+void TKavoOverviewScreen::Settle() { Display_SO_Mem_Due(); }
+
+bool TKavoOverviewScreen::eventFilter(QObject* o, QEvent* e) {
+  if (SO && o == SO->SO_Chart_Memory && e->type() == QEvent::Show) Display_SO_Mem_Due();
+  return QObject::eventFilter(o, e);
+}
 
 void TKavoOverviewScreen::Clear(const QString&, const QStringList&) {
   Std.Absent_Changed();
@@ -501,13 +510,13 @@ void TKavoOverviewScreen::Display_SO_Process() {
     const ProcData_SO_def& p = Std.G_ProcData_SO[size_t(i)];
     const auto& L = p.Labels;
     if (!p.Used) {
-      for (QLabel* l : L)
-        if (l) l->hide();
+      for (TKavoSteadyLabel* l : L)
+        if (l) l->SetShown(false);
       continue;
     }
     using namespace ROW548;
     const QByteArray& r = p.Row;
-    for (QLabel* l : L) l->show();
+    for (TKavoSteadyLabel* l : L) l->SetShown(true);
     // A cursor or hint set again as it is changes nothing: only a new one is
     // set (either sends its change event even when the same).
     for (QLabel* l : {L[0], L[1]})

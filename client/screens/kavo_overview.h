@@ -27,6 +27,7 @@ class TKavoOverviewScreen : public QObject, public TKavoScreen {
   void Leave(int page) override;
   void Clear(const QString& code, const QStringList& args) override;
   void TimerTick(const QString& timer) override;
+  void Settle() override;
 
   TKavoBarSeries* Series_CpuTop = nullptr;  // the title box's chart
   bool ProcessDetailHint = true;
@@ -47,6 +48,9 @@ class TKavoOverviewScreen : public QObject, public TKavoScreen {
   void End_Cpu_Reply(int cpu);
   void Display_SO_CpuInfo(int cpu);
   void Display_SO_TMF(int cpu);
+  // The memory chart's figures of a CPU's reply; while the chart does not
+  // show they wait (the "Mem" button's colour follows every reply) and are
+  // drawn as it shows, or as the hook reads it (Settle).
   void Display_SO_Mem(int cpu);
   void Display_SO_SNet(int cpu);  // the series of the measured CPU
   void SO_SpeedButton_CIClick();
@@ -120,6 +124,12 @@ class TKavoOverviewScreen : public QObject, public TKavoScreen {
   // A bar of the overview's busy chart, or of the title box's, changed since
   // the chart was last drawn.
   bool busy_so_owed_ = false, busy_top_owed_ = false;
+  // The CPUs whose memory figures wait for the memory chart to show.
+  unsigned mem_due_ = 0;
+  void Display_SO_Mem_Due();
+  void Display_SO_Mem_Cpu(int cpu);
+  void Mem_Button_Color(int cpu);
+  bool eventFilter(QObject* o, QEvent* e) override;
   // What each CPU's queue and disk labels' font was last fitted to (2 * CPU,
   // + 1 the disk's): the text, the label's width, the busy label's point
   // size, and the font the fit gave.

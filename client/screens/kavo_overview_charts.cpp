@@ -270,6 +270,37 @@ void TKavoOverviewScreen::Mem1_SetPoint(int cpu, double v, bool null) {
 
 void TKavoOverviewScreen::Display_SO_Mem(int cpu) {
   if (!SO || cpu < 0 || cpu > 15) return;
+  Mem_Button_Color(cpu);
+  // Off its view (or page) the chart waits: each CPU's figures are drawn
+  // from its stored reply when the chart shows.
+  mem_due_ |= 1u << cpu;
+  if (SO->SO_Chart_Memory->isVisible()) Display_SO_Mem_Due();
+}
+
+void TKavoOverviewScreen::Display_SO_Mem_Due() {
+  if (!SO || !mem_due_) return;
+  const unsigned due = std::exchange(mem_due_, 0u);
+  for (int cpu = 0; cpu < 16; ++cpu)
+    if (due & (1u << cpu)) Display_SO_Mem_Cpu(cpu);
+}
+
+void TKavoOverviewScreen::Mem_Button_Color(int cpu) {
+  // The share of allocated virtual memory in use turns the "Mem" button
+  // orange or red; only a restart of the standard requests turns it back.
+  const CpuData_def& d = Std.G_CpuData[size_t(cpu)];
+  if (Stateless(d.State) || d.State == 5 || Mem_View() != 0) return;
+  const QByteArray& r = d.Entity;
+  long long alloc = KavoInt(r, L202::VIRTUAL_MEMORY.at(0), L202::VIRTUAL_MEMORY.width),
+            used = KavoInt(r, L202::VIRTUAL_MEMORY.at(2), L202::VIRTUAL_MEMORY.width);
+  long long pct = alloc > 0 ? used * 100 / alloc : 0;
+  const auto& t = UT_ScreenThresholds();
+  if (pct >= t.vm_red)
+    UT_SetWidgetColors(SO->SO_SpeedButton_Mem, clBtnFace, clRed);
+  else if (pct > t.vm_yellow)
+    UT_SetWidgetColors(SO->SO_SpeedButton_Mem, clBtnFace, 0x0080FF);
+}
+
+void TKavoOverviewScreen::Display_SO_Mem_Cpu(int cpu) {
   const CpuData_def& d = Std.G_CpuData[size_t(cpu)];
   TKavoBarSeries* bars[3] = {SO->Series_Mem4.get(), SO->Series_Mem3.get(), SO->Series_Mem2.get()};
   int view = Mem_View();
@@ -319,18 +350,6 @@ void TKavoOverviewScreen::Display_SO_Mem(int cpu) {
     SO->Series_Mem1->addToLegend();
   else
     SO->Series_Mem1->removeFromLegend();
-  // The share of allocated virtual memory in use turns the "Mem" button
-  // orange or red; only a restart of the standard requests turns it back.
-  if (view == 0) {
-    long long alloc = KavoInt(r, L202::VIRTUAL_MEMORY.at(0), L202::VIRTUAL_MEMORY.width),
-              used = KavoInt(r, L202::VIRTUAL_MEMORY.at(2), L202::VIRTUAL_MEMORY.width);
-    long long pct = alloc > 0 ? used * 100 / alloc : 0;
-    const auto& t = UT_ScreenThresholds();
-    if (pct >= t.vm_red)
-      UT_SetWidgetColors(SO->SO_SpeedButton_Mem, clBtnFace, clRed);
-    else if (pct > t.vm_yellow)
-      UT_SetWidgetColors(SO->SO_SpeedButton_Mem, clBtnFace, 0x0080FF);
-  }
   double top = 1;
   for (int i = 0; i < 16; ++i) {
     for (TKavoBarSeries* b : bars) top = std::max(top, b->Y(i));
@@ -343,7 +362,10 @@ void TKavoOverviewScreen::Display_SO_Mem(int cpu) {
 }
 
 void TKavoOverviewScreen::SO_SpeedButton_MemClick() {
-  for (int c = 0; c < 16; ++c) Display_SO_Mem(c);
+  if (!SO) return;
+  for (int c = 0; c < 16; ++c) Mem_Button_Color(c);
+  mem_due_ = 0xFFFFu;
+  if (SO->SO_Chart_Memory->isVisible()) Display_SO_Mem_Due();
 }
 
 QString TKavoOverviewScreen::SO_ChartTool_MemGetText(int series, int cpu) const {

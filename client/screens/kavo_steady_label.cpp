@@ -19,3 +19,16 @@ void TKavoSteadyLabel::setText(const QString& text) {
   layout->held_ = false;
   if (sizeHint() != hint || minimumSizeHint() != least || sizePolicy() != policy) updateGeometry();
 }
+
+void TKavoSteadyLabel::SetShown(bool shown) {
+  if (isHidden() != shown) return;
+  QWidget* parent = parentWidget();
+  auto* layout = parent ? dynamic_cast<TKavoSteadyLayout*>(parent->layout()) : nullptr;
+  if (!layout || layout->held_ || !sizePolicy().retainSizeWhenHidden()) {
+    setVisible(shown);
+    return;
+  }
+  layout->held_ = true;
+  setVisible(shown);
+  layout->held_ = false;
+}

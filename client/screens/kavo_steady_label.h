@@ -36,4 +36,8 @@ class TKavoSteadyLabel : public QLabel {
  public:
   using QLabel::QLabel;
   void setText(const QString& text);
+  // Shows or hides the label. One that keeps its place while hidden (its
+  // size policy's retainSizeWhenHidden) takes the same room either way, so
+  // it leaves its steady layout as laid out.
+  void SetShown(bool shown);
 };

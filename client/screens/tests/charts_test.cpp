@@ -174,6 +174,12 @@ TEST(MemoryChart, FourViewsNullPointsAndTheMemButtonAlarm) {
   Rig r;
   r.Cpu(Rig::Figures(0));
   auto& so = r.so;
+  // The chart does not show (the rig's window is not shown): its figures
+  // wait for it to show, or for the hook's read (Settle); the "Mem" button
+  // follows the reply at once.
+  EXPECT_DOUBLE_EQ(so.Series_Mem4->Y(0), 0);
+  EXPECT_EQ(so.SO_SpeedButton_Mem->property("kavoFore").toString(), "#ff8000");
+  r.s.Overview.Settle();
   // Virtual memory (the default view): three bars and the free points.
   EXPECT_EQ(so.SO_Chart_Memory->property("kavoTitle").toString(), "Virtual Memory");
   EXPECT_DOUBLE_EQ(so.Series_Mem4->Y(0), 1000);
@@ -196,6 +202,7 @@ TEST(MemoryChart, FourViewsNullPointsAndTheMemButtonAlarm) {
 
   so.SO_SpeedButton_Mem_Physical->setChecked(true);
   r.s.Overview.SO_SpeedButton_MemClick();
+  r.s.Overview.Settle();
   EXPECT_EQ(so.SO_Chart_Memory->property("kavoTitle").toString(), "Physical Memory");
   EXPECT_DOUBLE_EQ(so.Series_Mem4->Y(0), 32000);
   EXPECT_DOUBLE_EQ(so.Series_Mem3->Y(0), 30000);
@@ -205,12 +212,14 @@ TEST(MemoryChart, FourViewsNullPointsAndTheMemButtonAlarm) {
 
   so.SO_SpeedButton_Mem_Locked->setChecked(true);
   r.s.Overview.SO_SpeedButton_MemClick();
+  r.s.Overview.Settle();
   EXPECT_DOUBLE_EQ(so.Series_Mem4->Y(0), 800);
   EXPECT_DOUBLE_EQ(so.Series_Mem3->Y(0), 20);
   EXPECT_DOUBLE_EQ(so.Series_Mem2->Y(0), 10);
 
   so.SO_SpeedButton_Mem_Misc->setChecked(true);
   r.s.Overview.SO_SpeedButton_MemClick();
+  r.s.Overview.Settle();
   EXPECT_EQ(so.SO_Chart_Memory->property("kavoTitle").toString(), "Miscellaneous Memory");
   EXPECT_DOUBLE_EQ(so.Series_Mem4->Y(0), 5);
   EXPECT_DOUBLE_EQ(so.Series_Mem3->Y(0), 2);
@@ -224,9 +233,22 @@ TEST(MemoryChart, FourViewsNullPointsAndTheMemButtonAlarm) {
   kavo_fake::CpuEntity down = Rig::Figures(0);
   down.state = '2';
   r.Cpu(down);
+  r.s.Overview.Settle();
   EXPECT_FALSE(so.Series_Mem4->Color(0).isValid());
   EXPECT_FALSE(so.Series_Mem1Bars->Color(0).isValid());
   EXPECT_TRUE(r.s.Overview.SO_ChartTool_MemGetText(4, 0).isEmpty());
+
+  // The figures that waited show with the chart; shown, it takes each reply.
+  r.Cpu(Rig::Figures(0));
+  EXPECT_FALSE(so.Series_Mem1Bars->Color(0).isValid());
+  so.show();
+  so.SO_SpeedButtonClick(so.SO_SpeedButton_Mem);
+  ASSERT_TRUE(so.SO_Chart_Memory->isVisible());
+  EXPECT_DOUBLE_EQ(so.Series_Mem1Bars->Y(0), 77);
+  kavo_fake::CpuEntity more = Rig::Figures(0);
+  more.page_faults = 91;
+  r.Cpu(more);
+  EXPECT_DOUBLE_EQ(so.Series_Mem1Bars->Y(0), 91);
 }
 
 TEST(ServerNetChart, QuantitiesColoursAndThePointDetail) {

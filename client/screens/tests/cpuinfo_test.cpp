@@ -191,10 +191,11 @@ TEST(CpuPages, FiguresTheServerLeavesBlankStayBlank) {
   EXPECT_EQ(r.so.SO_RzLabel_Que[0]->text(), "2");
 }
 
-// A CPU page that does not show takes no figures; when it shows it has every
-// CPU's figures as a page shown all along has them (the totals and the
-// overview's gauge follow every reply), and CPU Info the row each CPU kept
-// from its last reply while it ran.
+// A CPU page that does not show takes no figures, nor its totals; when it
+// shows (or the hook reads it: Settle) it has every CPU's figures and the
+// totals as a page shown all along has them (the overview's gauge follows
+// every reply), and CPU Info the row each CPU kept from its last reply
+// while it ran.
 TEST(CpuPages, AHiddenPageHasTheCurrentFiguresWhenItShows) {
   CiRig hidden, shown;
   int page = 6;
@@ -218,14 +219,21 @@ TEST(CpuPages, AHiddenPageHasTheCurrentFiguresWhenItShows) {
   EXPECT_NE(text(hidden, 0, 2), text(shown, 0, 2));
   EXPECT_NE(text(hidden, 1, 1), text(shown, 1, 1));  // CPU 1's state word
   EXPECT_EQ(hidden.Grid()->Cells(1, 2), "");
-  for (const char* n : {"CS_RzLabel_Idle16", "CS_RzLabel_PCreate16", "PT_RzLabel_TLE"})
-    EXPECT_EQ(hidden.cpus.Totals[n]->text(), shown.cpus.Totals[n]->text()) << n;
+  auto total = [](CiRig& r, const char* n) { return r.cpus.Totals[n]->text().toStdString(); };
+  for (const char* n : {"CS_RzLabel_Idle16", "CS_RzLabel_PCreate16", "PT_RzLabel_TLE"}) {
+    EXPECT_EQ(total(hidden, n), "") << n;
+    EXPECT_NE(total(shown, n), "") << n;
+  }
   EXPECT_EQ(hidden.so.SO_Gauge_SystemBusy->value(), shown.so.SO_Gauge_SystemBusy->value());
+  EXPECT_EQ(hidden.so.SO_Gauge_SystemBusy->property("kavoColor"), shown.so.SO_Gauge_SystemBusy->property("kavoColor"));
   // Each page as it shows; the pages not shown yet still wait.
   page = 7;
   hidden.s.Cpus.Enter(7);
   same(0, 17);
   EXPECT_NE(text(hidden, 0, 19), text(shown, 0, 19));
+  for (const char* n : {"CS_RzLabel_Idle16", "CS_RzLabel_PCreate16"}) EXPECT_EQ(total(hidden, n), total(shown, n)) << n;
+  EXPECT_EQ(hidden.cpus.CS_Gauge16->value(), shown.cpus.CS_Gauge16->value());
+  EXPECT_EQ(total(hidden, "PT_RzLabel_TLE"), "");
   page = 8;
   hidden.s.Cpus.Enter(8);
   same(17, 29);
@@ -233,6 +241,8 @@ TEST(CpuPages, AHiddenPageHasTheCurrentFiguresWhenItShows) {
   page = 9;
   hidden.s.Cpus.Enter(9);
   same(29, 43);
+  for (const char* n : {"PT_RzLabel_LoPCB", "PT_RzLabel_PCB", "PT_RzLabel_TLE"})
+    EXPECT_EQ(total(hidden, n), total(shown, n)) << n;
   page = 10;
   hidden.s.Cpus.Enter(10);
   TKavoGrid *a = hidden.Grid(), *b = shown.Grid();
@@ -245,4 +255,11 @@ TEST(CpuPages, AHiddenPageHasTheCurrentFiguresWhenItShows) {
   hidden.s.Std.Process_Cpu_Entity(hidden.Entity(0, '3'));
   shown.s.Std.Process_Cpu_Entity(shown.Entity(0, '3'));
   same(0, 17);
+  // With none of them shown, what the hook reads after Settle is what shows.
+  page = 6;
+  for (CiRig* r : {&hidden, &shown}) r->s.Std.Process_Cpu_Entity(r->Entity(1));
+  hidden.s.Cpus.Settle();
+  same(0, 43);
+  for (const char* n : {"CS_RzLabel_Idle16", "CS_RzLabel_PCreate16", "PT_RzLabel_TLE", "PT_RzLabel_PCB"})
+    EXPECT_EQ(total(hidden, n), total(shown, n)) << n;
 }

@@ -391,6 +391,49 @@ TEST(Overview, ProcessListShowsTheSystemWideReplyOnly) {
   EXPECT_EQ(r.so.SO_RzPanel_ProcDetail->property("Tag").toInt(), 0);
 }
 
+// The rows of the process list that come and go with the count of top
+// processes keep their room: the others stay where they are, and the group
+// is not laid out again.
+TEST(Overview, ProcessRowsThatComeAndGoMoveNoOtherRow) {
+  Rig r;
+  auto serve = [&r](int n) {
+    r.server.processes.clear();
+    for (int i = 0; i < n; ++i) {
+      kavo_fake::TopRow p;
+      p.cpu = i % 4, p.pin = 500 + i, p.busy = 30 - i, p.name = "$P" + QByteArray::number(i), p.short_object = "BUSY";
+      r.server.processes.append(p);
+    }
+    r.s.Std.Request_Std_Request();
+    r.Answer();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  };
+  r.so.resize(800, 490);
+  r.so.show();
+  serve(19);
+  struct Requests : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      n += e->type() == QEvent::LayoutRequest;
+      return false;
+    }
+  } group;
+  r.so.SO_GroupBox_Process->installEventFilter(&group);
+  auto places = [&r] {
+    QList<QRect> at;
+    for (const auto& row : r.so.ProcRow)
+      for (QLabel* l : row) at << l->geometry();
+    return at;
+  };
+  const QList<QRect> full = places();
+  for (int n : {3, 12, 19}) {
+    SCOPED_TRACE(n);
+    serve(n);
+    for (int i = 0; i < 19; ++i) EXPECT_EQ(r.so.ProcRow[size_t(i)][1]->isHidden(), i >= n) << i;
+    EXPECT_EQ(places(), full);
+    EXPECT_EQ(group.n, 0);
+  }
+}
+
 TEST(Overview, SystemFiguresOfTheProbeDecodeInTheSession) {
   kavo_fake::SystemDyn d;
   d.cpus = 3;
