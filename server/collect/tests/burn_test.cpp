@@ -86,8 +86,11 @@ TEST(CollectorBurn, BurningCoreIsBusiestAndHeadsTheList) {
       for (int16_t k = 0; k < n; ++k) loaded = std::max(loaded, busy(k));
       quiet = loaded <= 500;
     }
-    if (!quiet && attempt == 0) GTEST_SKIP() << "the host is busy (a CPU at " << loaded / 10.0 << " %): no CPU can stand out";
-    if (!quiet) break;
+    // A later try that finds no quiet host has no burn to look at: the one
+    // before was disturbed and its burner has ended.
+    if (!quiet)
+      GTEST_SKIP() << "the host is busy (a CPU at " << loaded / 10.0 << " %): no CPU can stand out"
+                   << (attempt > 0 ? "; busy % of the CPUs after each try:" + tries_seen : std::string());
 
     burn = std::make_unique<TEST_BURNER>(std::vector<int>{}, 60);
     ASSERT_GT(burn->pid, 0);
@@ -134,9 +137,24 @@ TEST(CollectorBurn, BurningCoreIsBusiestAndHeadsTheList) {
 
   // The main process's records: the busiest CPU, the system list, the record.
   EXPECT_EQ(store.busiest.busiest_cpu, bcpu);
-  BUSIEST_ENTRY(store.busiest.system[BUSIEST_K_BUSY], 0, &lc, &lp, &lv);
-  EXPECT_EQ(lc, bcpu);
-  EXPECT_EQ(lp, PI_PIN_OF_PID(burner));
+  // The system list ranks every CPU's processes: the burner is in it with
+  // its collector's figure, behind only processes at least as busy (a
+  // process with threads on several cores of another CPU can count more
+  // than one core's time in an interval).
+  const uint8_t* system = store.busiest.system[BUSIEST_K_BUSY];
+  int16_t at = -1;
+  for (int16_t k = 0; k < BUSIEST_COUNT(system) && at < 0; ++k) {
+    int16_t c, p;
+    int32_t v;
+    BUSIEST_ENTRY(system, k, &c, &p, &v);
+    if (c == bcpu && p == PI_PIN_OF_PID(burner)) {
+      at = k;
+      EXPECT_EQ(v, lv);
+    } else {
+      EXPECT_GE(v, lv) << "entry " << k << " (CPU " << c << ", PIN " << p << ") ranks ahead of the burner";
+    }
+  }
+  EXPECT_GE(at, 0) << "the burner is not in the system's CPU-busy list";
   const uint8_t* rec = UT_INFO_PROCESS(store, bcpu, PI_PIN_OF_PID(burner));
   ASSERT_NE(rec, nullptr);
   std::string exe = TEST_OWN_EXE().substr(0, 47);
