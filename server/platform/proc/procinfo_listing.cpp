@@ -274,7 +274,6 @@ const std::vector<LISTED>& host_pids_listed(int16_t cpu, bool first_call, bool a
     }
     closedir(d);
     std::sort(pids.begin(), pids.end(), [](const LISTED& a, const LISTED& b) { return a.pid < b.pid; });
-    forget_unlisted(pids);
     release_unlisted(pids, now_us, sh);
     identify(pids);
   }
@@ -282,6 +281,9 @@ const std::vector<LISTED>& host_pids_listed(int16_t cpu, bool first_call, bool a
     if (d == nullptr) pids.clear();
     publish_shared(sh, writing, first_call ? bit : 0, d == nullptr ? 0 : now_us, pids);
   }
+  // The node's other processes wait for the listing, not for this process's
+  // closing of its own files of the processes it no longer names.
+  if (d != nullptr) forget_unlisted(pids);
   return pids;
 }
 
