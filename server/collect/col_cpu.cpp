@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "collect/col_busiest.h"
@@ -355,6 +356,9 @@ int16_t COLLECTOR_CPU_INTERVAL(COLLECTOR_CPU& c, bool first_pass, int16_t measur
   bool history_due = c.hooks.history_due ? c.hooks.history_due() : false;
   UT_PEEK_CPU(c.peek_cur);
   c.measure_failed = false;
+  // The interval's Measure reads (its CPU, OSS and TMF figures, the OSS name
+  // servers) see the measurement and the rate file as at the first of them.
+  std::optional<MEAS_READS_HELD> reads_held(std::in_place);
   int16_t e = read_entity(c, 1, measurement_id, c.meas_cpu, sizeof c.meas_cpu, true);
   if (e != 0) {
     c.last_error = e;
@@ -367,6 +371,7 @@ int16_t COLLECTOR_CPU_INTERVAL(COLLECTOR_CPU& c, bool first_pass, int16_t measur
   // TMF: a node without TMF figures has no TMF entity (3203); the interval
   // goes on without them. Any other error ends the loop.
   e = read_entity(c, 14, measurement_id, c.meas_tmf, sizeof c.meas_tmf, true);
+  reads_held.reset();
   c.tmf_read = e == 0;
   if (e != 0 && e != MEAS_E_BADPARAM) {
     c.last_error = e;

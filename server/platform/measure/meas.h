@@ -66,6 +66,21 @@ int16_t MEASMONSTATUS(int16_t* count, uint8_t (*names)[24], int16_t max_names);
 // descriptor_len -1: the descriptor's own record length.
 int16_t MEASREADACTIVE(const char* ctl_area, int16_t measurement_id, const char* descriptor, char* buffer,
                        int32_t buffer_len, int32_t* length_out, int16_t descriptor_len = -1);
+// Holds this thread's reads of running measurements for a run of them (a
+// collector's reads of one interval; holds nest): inside a hold, a
+// measurement's control, read and found live at the first read of it, and
+// the rate file as looked at first, serve every later read until the
+// outermost hold ends, so the run sees each measurement and the rate file as
+// at its first look, and a change made meanwhile by another process shows
+// at the first read after the hold. A change this process makes to a
+// control file is seen at once, as outside a hold.
+void MEAS_READS_HOLD(bool hold);
+struct MEAS_READS_HELD {
+  MEAS_READS_HELD() { MEAS_READS_HOLD(true); }
+  ~MEAS_READS_HELD() { MEAS_READS_HOLD(false); }
+  MEAS_READS_HELD(const MEAS_READS_HELD&) = delete;
+  MEAS_READS_HELD& operator=(const MEAS_READS_HELD&) = delete;
+};
 
 // The counter records of one finished window (the window whose start is
 // window_start_lct, or that contains it) or, with -1 and -1, of the whole

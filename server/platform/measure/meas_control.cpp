@@ -14,7 +14,9 @@
 #include <ctime>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/clock.h"
 #include "platform/measure/meas.h"
@@ -173,6 +175,29 @@ bool control_live(int id, CONTROL& c) {
   return live;
 }
 
+// A thread's hold of its reads (MEAS_READS_HOLD): the live controls read in
+// it, and the rate file looked at in it.
+struct READS_HOLD {
+  struct HELD {
+    std::string root;
+    int id = 0;
+    uint64_t changes = 0;
+    CONTROL c;
+  };
+  int depth = 0;
+  std::vector<HELD> controls;
+  std::string rates;  // the rate file looked at in the hold ("" none)
+};
+thread_local READS_HOLD reads_hold;
+
+bool rates_seen_in_hold(const std::string& path) {
+  READS_HOLD& h = reads_hold;
+  if (h.depth == 0) return false;
+  if (h.rates == path) return true;
+  h.rates = path;
+  return false;
+}
+
 // control_live for a read of the measurement's figures. A collector reads
 // several entities of one measurement in a row (a CPU's figures, its OSS and
 // TMF figures, its OSS name server), each a read of the control file and a
@@ -195,6 +220,13 @@ bool live_for_read(int id, CONTROL& c) {
   const std::string& root = NODE_CURRENT().root;
   const int64_t now = PLAT_REAL_MONO_US();
   const uint64_t changes = control_changes.load(std::memory_order_relaxed);
+  READS_HOLD& h = reads_hold;
+  if (h.depth > 0)
+    for (const READS_HOLD::HELD& held : h.controls)
+      if (held.id == id && held.changes == changes && held.root == root) {
+        c = held.c;
+        return true;
+      }
   {
     std::lock_guard<std::mutex> guard(mutex);
     if (kept.id == id && kept.changes == changes && now >= kept.at && now - kept.at < kControlReadUs &&
@@ -204,6 +236,10 @@ bool live_for_read(int id, CONTROL& c) {
     }
   }
   if (!control_live(id, c)) return false;
+  if (h.depth > 0) {
+    std::erase_if(h.controls, [&](const READS_HOLD::HELD& held) { return held.id == id && held.root == root; });
+    h.controls.push_back(READS_HOLD::HELD{root, id, changes, c});
+  }
   std::lock_guard<std::mutex> guard(mutex);
   kept = KEPT{root, id, now, changes, c};
   return true;
@@ -218,3 +254,13 @@ bool path_in_use(const std::string& path) {
 }
 
 }  // namespace meas_parts
+
+void MEAS_READS_HOLD(bool hold) {
+  meas_parts::READS_HOLD& h = meas_parts::reads_hold;
+  if (hold) {
+    ++h.depth;
+  } else if (h.depth > 0 && --h.depth == 0) {
+    h.controls.clear();
+    h.rates.clear();
+  }
+}

@@ -75,6 +75,10 @@ bool control_live(int id, CONTROL& c);
 // control_live for a read of the measurement's figures (a live control read
 // a moment ago serves).
 bool live_for_read(int id, CONTROL& c);
+// In a hold of this thread's reads (MEAS_READS_HOLD): true when the rate file
+// of path was looked at already in the hold (its look then serves), else
+// marks it looked at. Outside a hold always false.
+bool rates_seen_in_hold(const std::string& path);
 // True when a live measurement writes the data file.
 bool path_in_use(const std::string& path);
 

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "platform/measure/meas_internal.h"
+#include "platform/measure/meas_parts.h"
 #include "platform/names/names.h"
 #include "platform/node/node.h"
 
@@ -59,6 +60,8 @@ int64_t to_int(const std::string& v) {
 void load() {
   SIM_STATE& s = state();
   std::string path = NODE_CURRENT().root + "/measure/rates";
+  // A run of reads in a hold (a collector's interval) looks at the file once.
+  if (meas_parts::rates_seen_in_hold(path) && path == s.path && s.mtime_ns != -1) return;
   struct stat st {};
   int64_t mt = stat(path.c_str(), &st) == 0 ? st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec : -2;
   if (path == s.path && mt == s.mtime_ns) return;

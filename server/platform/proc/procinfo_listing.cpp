@@ -158,6 +158,7 @@ void forget_unlisted(const std::vector<LISTED>& pids) {
 // last reading); a pid the table does not know yet is read now.
 void identify(std::vector<LISTED>& pids) {
   PIN_MAP* m = PI_PINS();
+  IDENTITY_READING identity_only;
   for (LISTED& l : pids) {
     int32_t pin = m != nullptr ? PIN_FIND_PID(*m, l.pid) : -1;
     if (pin >= 0) {
@@ -274,7 +275,6 @@ const std::vector<LISTED>& host_pids_listed(int16_t cpu, bool first_call, bool a
     }
     closedir(d);
     std::sort(pids.begin(), pids.end(), [](const LISTED& a, const LISTED& b) { return a.pid < b.pid; });
-    forget_unlisted(pids);
     release_unlisted(pids, now_us, sh);
     identify(pids);
   }
@@ -282,6 +282,9 @@ const std::vector<LISTED>& host_pids_listed(int16_t cpu, bool first_call, bool a
     if (d == nullptr) pids.clear();
     publish_shared(sh, writing, first_call ? bit : 0, d == nullptr ? 0 : now_us, pids);
   }
+  // The node's other processes wait for the listing, not for this process's
+  // closing of its own files of the processes it no longer names.
+  if (d != nullptr) forget_unlisted(pids);
   return pids;
 }
 

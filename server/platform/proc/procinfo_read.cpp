@@ -147,6 +147,27 @@ bool group_leader(int32_t pid, KEPT_PROC& k) {
   return true;
 }
 
+thread_local int identity_readings = 0;
+
+// group_leader asked of the kernel without the status text, which a reading
+// for a process's identity alone does not use: a pidfd opens only for the
+// leader of a thread group (EINVAL for another thread, ESRCH once it has
+// gone). Where pidfds cannot be had, the status text tells, as always.
+bool group_leader_only(int32_t pid, KEPT_PROC& k) {
+  int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd >= 0) {
+    close(fd);
+    // Nothing known of this process's status yet (as group_leader leaves it).
+    k.status_known = false;
+    k.ruid = k.euid = -1;
+    k.umask = 0;
+    k.vm_data = k.vm_stk = 0;
+    return true;
+  }
+  if (errno == EINVAL || errno == ESRCH) return false;
+  return group_leader(pid, k);
+}
+
 // Reads /proc/<pid>/stat. False when the process has gone, or pid is
 // another thread's.
 // may_reuse: the figures of the last reading serve while the process has
@@ -199,7 +220,8 @@ bool read_stat_now(int32_t pid, PI_PROC* p, bool may_reuse) {
     }
   }
   bool opened = false;
-  if (read_proc_file(pid, "stat", k.stat_fd, buf, sizeof buf, &opened) <= 0 || (opened && !group_leader(pid, k))) {
+  if (read_proc_file(pid, "stat", k.stat_fd, buf, sizeof buf, &opened) <= 0 ||
+      (opened && !(identity_readings > 0 ? group_leader_only(pid, k) : group_leader(pid, k)))) {
     kept_forget(pid);
     return false;
   }

@@ -522,6 +522,81 @@ TEST_F(MeasSim, AReadSeesAStopOfItsOwnAtOnceAndAnothersSoon) {
   }
 }
 
+// A hold of a thread's reads (a collector's reads of one interval) sees the
+// measurement and the rate file as at its first read, however long it lasts;
+// what another process changed meanwhile shows at the first read after it,
+// a stop of this process's own at once.
+TEST_F(MeasSim, AHoldOfReadsSeesTheMeasurementAndRatesAsAtItsFirstRead) {
+  TestNode node(kSim);
+  node.write_file("measure/rates", "CPU CPU=1 rate=10 gauge=7\n");
+  Ctl ctl;
+  auto buf = meas_config({wildcard(1)});
+  auto desc = wildcard(1);
+  be_put_i16(desc.data(), 4, 1);
+  int n = 0;
+  const MEAS_LAYOUT* all = MEAS_LAYOUTS(&n);
+  const MEAS_LAYOUT* l = nullptr;
+  for (int i = 0; i < n; ++i)
+    if (all[i].entity_type == 1) l = &all[i];
+  ASSERT_NE(l, nullptr);
+  const MEAS_FIELD* f = nullptr;
+  for (int i = 0; i < l->field_count && f == nullptr; ++i)
+    if (l->fields[i].kind == 'C' && l->fields[i].width == 8) f = &l->fields[i];
+  ASSERT_NE(f, nullptr);
+  auto start = [&](const char* name, int16_t* fn) {
+    int16_t id = -1;
+    EXPECT_EQ(MEASOPEN(name, static_cast<int16_t>(std::strlen(name)), fn), 0);
+    EXPECT_EQ(MEASCONFIGURE(ctl.area, *fn, &id, reinterpret_cast<const char*>(buf.data())), 0);
+    EXPECT_EQ(MEASCONTROL(ctl.area, id, 0), 0);
+    return id;
+  };
+  // The counter read, or -1 - the error.
+  auto read = [&](int16_t id) -> int64_t {
+    char rec[2048];
+    int32_t len = 0;
+    int16_t e = MEASREADACTIVE(ctl.area, id, reinterpret_cast<const char*>(desc.data()), rec, sizeof rec, &len);
+    return e != 0 ? -1 - e : be_get_i64(rec, f->offset);
+  };
+  auto stop_elsewhere = [&](int16_t id) {
+    pid_t k = fork();
+    ASSERT_GE(k, 0);
+    if (k == 0) _exit(MEASCONTROL(ctl.area, id, -1, 0) == 0 ? 0 : 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(k, &status, 0), k);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  };
+  // Well past the few milliseconds a control read outside a hold serves.
+  auto later = [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
+
+  int16_t fn = -1;
+  int16_t id = start("$DATA.MEAS.D09TEST", &fn);
+  ASSERT_GT(id, 0);
+  {
+    MEAS_READS_HELD held;
+    ASSERT_GE(read(id), 0);
+    node.write_file("measure/rates", "CPU CPU=1 rate=1000000000000 gauge=7\n");
+    later();
+    EXPECT_LT(read(id), 1000) << "the rate file as at the hold's first read";
+    stop_elsewhere(id);
+    later();
+    EXPECT_GE(read(id), 0) << "the measurement as at the hold's first read";
+  }
+  EXPECT_EQ(read(id), -1 - MEAS_E_BADID) << "another's stop, at the first read after the hold";
+  EXPECT_EQ(MEASCLOSE(fn), 0);
+
+  id = start("$DATA.MEAS.D0ATEST", &fn);
+  ASSERT_GT(id, 0);
+  later();
+  EXPECT_GT(read(id), 1000) << "the rewritten rate file, once no hold keeps the first look";
+  {
+    MEAS_READS_HELD held;
+    ASSERT_GE(read(id), 0);
+    ASSERT_EQ(MEASCONTROL(ctl.area, id, -1, 0), 0);
+    EXPECT_EQ(read(id), -1 - MEAS_E_BADID) << "this process's own stop, at once";
+  }
+  EXPECT_EQ(MEASCLOSE(fn), 0);
+}
+
 // A stop whose sampler cannot run (stopped here, as on a host too busy to
 // run it) does not wait for it: the stop writes the samples the sampler
 // still owes, each window's and the stop's, and ends the sampler, which its

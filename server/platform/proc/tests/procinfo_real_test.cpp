@@ -29,6 +29,7 @@
 #include "platform/base/bigendian.h"
 #include "platform/proc/pins.h"
 #include "platform/proc/procinfo.h"
+#include "platform/proc/procinfo_parts.h"
 #include "platform/proc/registry.h"
 #include "platform/proc/tests/procinfo_reader.h"
 #include "testing/node_fixture.h"
@@ -744,6 +745,47 @@ TEST(ProcInfoRealThreads, AThreadIdNamesNoProcess) {
     EXPECT_EQ(PROCESS_GETINFOLIST_(0, &own, nullptr, 0, nullptr, attrs, 2, buf, 16, &len), PI_OK);
     EXPECT_EQ(be_get_i16(reinterpret_cast<const char*>(buf), 0), static_cast<int16_t>(PI_PIN_OF_PID(getpid())));
   }
+}
+
+// The two ways a freshly opened pid is told to be a process and not another
+// thread of one (its status text, or for a reading of its identity alone a
+// pidfd) agree: the process itself is one, its other thread and a process
+// that has gone are none.
+TEST(ProcInfoRealThreads, AThreadIsNoProcessByEitherCheck) {
+  TestNode node("BACKEND process real\nBACKEND cpu real\n");
+  std::atomic<pid_t> tid{0};
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    tid = static_cast<pid_t>(syscall(SYS_gettid));
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (tid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  struct Case {
+    const char* what;
+    pid_t pid;
+    bool process;
+  };
+  const Case cases[] = {{"the process", getpid(), true}, {"its other thread", tid.load(), false},
+                        {"a process that has gone", gone, false}};
+  int own = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
+  const bool pidfds = own >= 0;  // else the status tells both
+  if (pidfds) close(own);
+  for (const Case& c : cases) {
+    pi_parts::KEPT_PROC by_status, by_pidfd;
+    EXPECT_EQ(pi_parts::group_leader(c.pid, by_status), c.process) << c.what << ", by its status";
+    EXPECT_EQ(pi_parts::group_leader_only(c.pid, by_pidfd), c.process) << c.what << ", by a pidfd";
+    if (pidfds) {
+      EXPECT_FALSE(by_pidfd.status_taken) << c.what << ": no status text read";
+    }
+    pi_parts::kept_close(by_status.status_fd);
+    pi_parts::kept_close(by_pidfd.status_fd);
+  }
+  done = true;
+  t.join();
 }
 
 TEST(ProcInfoRealErrors, BadRequests) {
