@@ -439,9 +439,24 @@ bool process_turn(CONN& c) {
     GSTATS.tcpip_last_error = FETIMEDOUT;
     return false;
   }
-  int32_t limit = c.send_busy ? 10 : -1;
-  if (frame_cs > 0 && (limit < 0 || frame_cs < limit)) limit = frame_cs;
-  int16_t cc = TDS_AWAITIOX(&f, &buffer, &count, &tag, limit);
+  int16_t cc = -1;
+  bool got = false;
+  if (c.send_busy) {
+    // A send mostly completes as it is made: it is collected from the
+    // socket at once, without the timed wait (a timer set and cancelled and
+    // a turn through the other tasks) that a send still outstanding needs.
+    // Nothing but the socket is waited for while a send is outstanding.
+    f = c.socket;
+    cc = TDS_AWAITIOX(&f, &buffer, &count, &tag, 0);
+    int16_t err = 0;
+    got = f == c.socket && !(cc != 0 && TDS_FILE_GETINFO(c.socket, &err) == 0 && err == FETIMEDOUT);
+  }
+  if (!got) {
+    f = -1;
+    int32_t limit = c.send_busy ? 10 : -1;
+    if (frame_cs > 0 && (limit < 0 || frame_cs < limit)) limit = frame_cs;
+    cc = TDS_AWAITIOX(&f, &buffer, &count, &tag, limit);
+  }
   if (f == -1) {
     if (!queue_full(c)) return true;
     ++TCPIP_QUEUE_FULL_ENDS;
