@@ -375,16 +375,14 @@ bool post_write(CONN& c) {
   ++GSTATS.tcpip_writes;
   UT_DEBUG_BUFFER_CHECK(bytes, static_cast<uint16_t>(send_length));
   int64_t limit = SC_GET64(SC_TCPIP_WRITE_LIMIT);
-  int64_t now = PLAT_MONO_US();
-  int32_t wait = TCPIP_WRITE_LIMIT_DELAY(limit, GSTATS.write_bytes_current, GSTATS.write_second_start, now,
-                                         send_length);
+  int32_t wait = TCPIP_WRITE_LIMIT_DELAY(limit, GSTATS.write_bytes_current, GSTATS.write_second_start,
+                                         PLAT_MONO_US(), send_length);
   if (wait > 0) {
     ++GSTATS.write_limitations;
     TDS_DELAY(wait);
-    now = PLAT_MONO_US();
   }
   TCPIP_WRITE_WINDOW_ADD(&GSTATS.write_bytes_current, &GSTATS.write_second_start, &GSTATS.write_bytes_previous,
-                         send_length, now);
+                         send_length, PLAT_MONO_US());
   UT_GSTATS_ADD_WRITE_BYTES(send_length);
   if (send_nw2(c.socket, bytes, send_length, 0, 3) != 0) {
     GSTATS.tcpip_last_error = static_cast<int16_t>(get_errno());
@@ -431,32 +429,15 @@ bool process_turn(CONN& c) {
   // now and then, so a client that stops reading ends its connection
   // before its replies pile up.
   // A whole frame is waited for only as long as the frame time limit.
-  // (The clock is read only while a frame is waited for.)
-  int32_t frame_cs =
-      c.frame_since == 0 ? -1 : TCPIP_FRAME_WAIT_CS(c.frame_since, SC_GET32(SC_TCPIP_FRAME_TIMEOUT), PLAT_MONO_US());
+  int32_t frame_cs = TCPIP_FRAME_WAIT_CS(c.frame_since, SC_GET32(SC_TCPIP_FRAME_TIMEOUT), PLAT_MONO_US());
   if (frame_cs == 0) {
     ++TCPIP_STALL_ENDS;
     GSTATS.tcpip_last_error = FETIMEDOUT;
     return false;
   }
-  int16_t cc = -1;
-  bool got = false;
-  if (c.send_busy) {
-    // A send mostly completes as it is made: it is collected from the
-    // socket at once, without the timed wait (a timer set and cancelled and
-    // a turn through the other tasks) that a send still outstanding needs.
-    // Nothing but the socket is waited for while a send is outstanding.
-    f = c.socket;
-    cc = TDS_AWAITIOX(&f, &buffer, &count, &tag, 0);
-    int16_t err = 0;
-    got = f == c.socket && !(cc != 0 && TDS_FILE_GETINFO(c.socket, &err) == 0 && err == FETIMEDOUT);
-  }
-  if (!got) {
-    f = -1;
-    int32_t limit = c.send_busy ? 10 : -1;
-    if (frame_cs > 0 && (limit < 0 || frame_cs < limit)) limit = frame_cs;
-    cc = TDS_AWAITIOX(&f, &buffer, &count, &tag, limit);
-  }
+  int32_t limit = c.send_busy ? 10 : -1;
+  if (frame_cs > 0 && (limit < 0 || frame_cs < limit)) limit = frame_cs;
+  int16_t cc = TDS_AWAITIOX(&f, &buffer, &count, &tag, limit);
   if (f == -1) {
     if (!queue_full(c)) return true;
     ++TCPIP_QUEUE_FULL_ENDS;

@@ -39,11 +39,10 @@ void INIT_PCTRL_MSG(char* m) {
 }
 
 void PCTRL_MSG_CLEAR_LOGON(char* m) {
-  std::memset(m + PM_LOGON_BLOCK, ' ', PM_LOGON_LENGTH);
-  // The block is freed next: the barrier keeps the wipe from being dropped
-  // as a store nobody reads (a byte-wise volatile loop cost more than the
-  // rest of a free).
-  asm volatile("" : : "r"(m) : "memory");
+  // Written through a volatile pointer so the wipe is not dropped before
+  // the block is freed.
+  volatile char* p = m + PM_LOGON_BLOCK;
+  for (int32_t i = 0; i < PM_LOGON_LENGTH; ++i) p[i] = ' ';
 }
 
 void FREE_PCTRL_MSG(char* m) {
