@@ -98,6 +98,28 @@ int64_t rate_of(const MEAS_LAYOUT* l, const MEAS_FIELD& f) {
   return 3 + (l - all);
 }
 
+// A measurement of the configuration opened in the named file and started
+// (its id; *fn the file).
+int16_t start_measurement(Ctl& ctl, const auto& config, const char* name, int16_t* fn) {
+  int16_t id = -1;
+  EXPECT_EQ(MEASOPEN(name, static_cast<int16_t>(std::strlen(name)), fn), 0);
+  EXPECT_EQ(MEASCONFIGURE(ctl.area, *fn, &id, reinterpret_cast<const char*>(config.data())), 0);
+  EXPECT_EQ(MEASCONTROL(ctl.area, id, 0), 0);
+  return id;
+}
+
+// The CPU entity's first counter of the width (and its layout), or null.
+const MEAS_FIELD* cpu_counter(int width, const MEAS_LAYOUT** layout) {
+  int n = 0;
+  const MEAS_LAYOUT* all = MEAS_LAYOUTS(&n);
+  for (int i = 0; i < n; ++i)
+    if (all[i].entity_type == 1) *layout = &all[i];
+  if (*layout == nullptr) return nullptr;
+  for (int i = 0; i < (*layout)->field_count; ++i)
+    if ((*layout)->fields[i].kind == 'C' && (*layout)->fields[i].width == width) return &(*layout)->fields[i];
+  return nullptr;
+}
+
 struct Started {
   int16_t filenum = -1;
   int16_t id = -1;
@@ -479,13 +501,7 @@ TEST_F(MeasSim, AReadSeesAStopOfItsOwnAtOnceAndAnothersSoon) {
   auto buf = meas_config({wildcard(1)});
   auto desc = wildcard(1);
   be_put_i16(desc.data(), 4, 1);
-  auto start = [&](const char* name, int16_t* fn) {
-    int16_t id = -1;
-    EXPECT_EQ(MEASOPEN(name, static_cast<int16_t>(std::strlen(name)), fn), 0);
-    EXPECT_EQ(MEASCONFIGURE(ctl.area, *fn, &id, reinterpret_cast<const char*>(buf.data())), 0);
-    EXPECT_EQ(MEASCONTROL(ctl.area, id, 0), 0);
-    return id;
-  };
+  auto start = [&](const char* name, int16_t* fn) { return start_measurement(ctl, buf, name, fn); };
   auto read = [&](int16_t id) {
     char rec[2048];
     int32_t len = 0;
@@ -533,23 +549,10 @@ TEST_F(MeasSim, AHoldOfReadsSeesTheMeasurementAndRatesAsAtItsFirstRead) {
   auto buf = meas_config({wildcard(1)});
   auto desc = wildcard(1);
   be_put_i16(desc.data(), 4, 1);
-  int n = 0;
-  const MEAS_LAYOUT* all = MEAS_LAYOUTS(&n);
   const MEAS_LAYOUT* l = nullptr;
-  for (int i = 0; i < n; ++i)
-    if (all[i].entity_type == 1) l = &all[i];
-  ASSERT_NE(l, nullptr);
-  const MEAS_FIELD* f = nullptr;
-  for (int i = 0; i < l->field_count && f == nullptr; ++i)
-    if (l->fields[i].kind == 'C' && l->fields[i].width == 8) f = &l->fields[i];
+  const MEAS_FIELD* f = cpu_counter(8, &l);
   ASSERT_NE(f, nullptr);
-  auto start = [&](const char* name, int16_t* fn) {
-    int16_t id = -1;
-    EXPECT_EQ(MEASOPEN(name, static_cast<int16_t>(std::strlen(name)), fn), 0);
-    EXPECT_EQ(MEASCONFIGURE(ctl.area, *fn, &id, reinterpret_cast<const char*>(buf.data())), 0);
-    EXPECT_EQ(MEASCONTROL(ctl.area, id, 0), 0);
-    return id;
-  };
+  auto start = [&](const char* name, int16_t* fn) { return start_measurement(ctl, buf, name, fn); };
   // The counter read, or -1 - the error.
   auto read = [&](int16_t id) -> int64_t {
     char rec[2048];
@@ -670,15 +673,8 @@ TEST_F(MeasSim, SimulatedFourByteCountersDoNotWrap) {
   auto buf = meas_config({wildcard(1)});
   ASSERT_EQ(MEASCONFIGURE(ctl.area, fn, &id, reinterpret_cast<const char*>(buf.data())), 0);
   ASSERT_EQ(MEASCONTROL(ctl.area, id, 0), 0);
-  int n = 0;
-  const MEAS_LAYOUT* all = MEAS_LAYOUTS(&n);
   const MEAS_LAYOUT* l = nullptr;
-  for (int i = 0; i < n; ++i)
-    if (all[i].entity_type == 1) l = &all[i];
-  ASSERT_NE(l, nullptr);
-  const MEAS_FIELD* f = nullptr;
-  for (int i = 0; i < l->field_count && f == nullptr; ++i)
-    if (l->fields[i].kind == 'C' && l->fields[i].width == 4) f = &l->fields[i];
+  const MEAS_FIELD* f = cpu_counter(4, &l);
   ASSERT_NE(f, nullptr);
   auto desc = wildcard(1);
   be_put_i16(desc.data(), 4, 1);

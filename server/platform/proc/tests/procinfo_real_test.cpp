@@ -706,33 +706,37 @@ TEST_F(ProcInfoReal, SharedListingsServeEverySearchAndDamagedOnesAreNotTaken) {
   PI_SHARE_LISTING(false);
 }
 
+// Another thread of this process, which sleeps until its scope ends.
+struct OTHER_THREAD {
+  std::atomic<pid_t> tid{0};
+  std::atomic<bool> done{false};
+  std::thread t{[this] {
+    tid = static_cast<pid_t>(syscall(SYS_gettid));
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }};
+  OTHER_THREAD() {
+    while (tid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~OTHER_THREAD() {
+    done = true;
+    t.join();
+  }
+};
+
 // Another thread of a process is no process: /proc answers for its thread
 // id with the whole process's figures, and a listing made before the id
 // went to the thread still names it. Found by PIN or by a handle naming
 // it, it is no process; the process itself is found.
 TEST(ProcInfoRealThreads, AThreadIdNamesNoProcess) {
   TestNode node("BACKEND process real\nBACKEND cpu real\n");
-  std::atomic<pid_t> tid{0};
-  std::atomic<bool> done{false};
-  std::thread t([&] {
-    tid = static_cast<pid_t>(syscall(SYS_gettid));
-    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  });
-  while (tid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  struct JOIN {
-    std::atomic<bool>& done;
-    std::thread& t;
-    ~JOIN() {
-      done = true;
-      t.join();
-    }
-  } join{done, t};
-  ASSERT_NE(tid.load(), getpid());
+  OTHER_THREAD other;
+  const pid_t tid = other.tid;
+  ASSERT_NE(tid, getpid());
   int16_t attrs[] = {38, 37};
   int16_t buf[16], len = 0;
   // By PIN, in every CPU (a PIN finds its process wherever it runs).
   if (tid < PIN_COUNT) {
-    int16_t pin = static_cast<int16_t>(tid.load());
+    int16_t pin = static_cast<int16_t>(tid);
     EXPECT_EQ(PROCESS_GETINFOLIST_(0, &pin, nullptr, 0, nullptr, attrs, 2, buf, 16, &len), PI_NOPROCESS);
   }
   // By a handle naming its id.
@@ -753,13 +757,8 @@ TEST(ProcInfoRealThreads, AThreadIdNamesNoProcess) {
 // that has gone are none.
 TEST(ProcInfoRealThreads, AThreadIsNoProcessByEitherCheck) {
   TestNode node("BACKEND process real\nBACKEND cpu real\n");
-  std::atomic<pid_t> tid{0};
-  std::atomic<bool> done{false};
-  std::thread t([&] {
-    tid = static_cast<pid_t>(syscall(SYS_gettid));
-    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  });
-  while (tid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  OTHER_THREAD other;
+  const pid_t tid = other.tid;
   pid_t gone = fork();
   ASSERT_GE(gone, 0);
   if (gone == 0) _exit(0);
@@ -769,7 +768,7 @@ TEST(ProcInfoRealThreads, AThreadIsNoProcessByEitherCheck) {
     pid_t pid;
     bool process;
   };
-  const Case cases[] = {{"the process", getpid(), true}, {"its other thread", tid.load(), false},
+  const Case cases[] = {{"the process", getpid(), true}, {"its other thread", tid, false},
                         {"a process that has gone", gone, false}};
   int own = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
   const bool pidfds = own >= 0;  // else the status tells both
@@ -784,8 +783,6 @@ TEST(ProcInfoRealThreads, AThreadIsNoProcessByEitherCheck) {
     pi_parts::kept_close(by_status.status_fd);
     pi_parts::kept_close(by_pidfd.status_fd);
   }
-  done = true;
-  t.join();
 }
 
 TEST(ProcInfoRealErrors, BadRequests) {
