@@ -532,7 +532,16 @@ TEST_F(ZnetFamily, SocketsOfTheTestComeOnceInOrderAcrossContinuations) {
   EXPECT_EQ(field(ls, L238::FOREIGN_ADDRESS), "0.0.0.0");
   EXPECT_EQ(field(ls, L238::TCP_STATE), "LISTEN");
   EXPECT_EQ(field(ls, L238::TCP_STATE_CODE), "14");
-  ASSERT_EQ(m["TCP " + C + " " + L].size(), 1u);
+  // Every socket of the host with the ports, should more than one come.
+  auto seen = [](const std::vector<std::string>& socks) {
+    std::string t;
+    for (const std::string& b : socks)
+      t += "\n  foreign " + field(b, L238::FOREIGN_ADDRESS) + ", " + field(b, L238::TCP_STATE) + " (" +
+           field(b, L238::TCP_STATE_CODE) + "), queues " + field(b, L238::RECEIVE_QUEUE) + " / " +
+           field(b, L238::SEND_QUEUE);
+    return t;
+  };
+  ASSERT_EQ(m["TCP " + C + " " + L].size(), 1u) << seen(m["TCP " + C + " " + L]);
   const std::string& cs = m["TCP " + C + " " + L][0];
   EXPECT_EQ(field(cs, L238::FOREIGN_ADDRESS), "127.0.0.1");
   EXPECT_EQ(field(cs, L238::TCP_STATE), "ESTAB");
