@@ -394,5 +394,13 @@ int16_t ZNET_TCPIP_RECORDS(const ZNET_HOST& host, int16_t command, int16_t objec
   if (command != SPI_CMD_INFO && command != SPI_CMD_STATUS) return ZNET_ERR_BAD_COMMAND;
   std::stable_sort(records.begin(), records.end(),
                    [](const ZNET_RECORD& a, const ZNET_RECORD& b) { return a.key < b.key; });
+  // The kernel's socket listing is read a page at a time and resumes by
+  // its place in a hash chain, so a socket can come twice (or more) when
+  // other sockets of that chain open or close while it is read. A socket
+  // is its addresses, ports and inode: each comes once.
+  if (object_type == SPI_OBJ_PROCESS && command == SPI_CMD_STATUS)
+    records.erase(std::unique(records.begin(), records.end(),
+                              [](const ZNET_RECORD& a, const ZNET_RECORD& b) { return a.key == b.key; }),
+                  records.end());
   return 0;
 }

@@ -83,6 +83,11 @@ TEST_F(Znet, SocketsComeOnceInOrderAcrossContinuedReplies) {
     s.inode = p;
     g_host.sockets.push_back(s);
   }
+  // The kernel's listing, read while other sockets came and went, gave two
+  // of them again.
+  g_host.sockets.push_back(g_host.sockets[10]);
+  g_host.sockets.push_back(g_host.sockets[150]);
+  g_host.sockets.push_back(g_host.sockets[150]);
   auto got = all(SPI_CMD_STATUS, SPI_OBJ_PROCESS, "$ZTC0", "", 158);
   ASSERT_EQ(300u, got.size());
   EXPECT_GT(g_exchanges, 5);  // about 27 a reply
