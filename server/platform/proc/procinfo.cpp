@@ -53,7 +53,10 @@ bool matches(PI_PROC& p, const std::vector<CRITERION>& cs, CTX& ctx) {
         if (p.sim) {
           id = c.code == 1 ? p.creator_id : p.process_id;
         } else {
-          read_status(&p);
+          if (c.code == 1)
+            read_status(&p);
+          else
+            read_euid(&p);
           id = access_id_of(c.code == 1 ? p.ruid : p.euid);
         }
         if (id != c.value) return false;
@@ -80,7 +83,7 @@ bool matches(PI_PROC& p, const std::vector<CRITERION>& cs, CTX& ctx) {
         if (p.sim) {
           l = p.login;
         } else {
-          read_status(&p);
+          read_euid(&p);
           l = login_of(p.euid);
         }
         if (upper(l) != c.text) return false;

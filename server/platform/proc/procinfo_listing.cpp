@@ -158,7 +158,6 @@ void forget_unlisted(const std::vector<LISTED>& pids) {
 // last reading); a pid the table does not know yet is read now.
 void identify(std::vector<LISTED>& pids) {
   PIN_MAP* m = PI_PINS();
-  IDENTITY_READING identity_only;
   for (LISTED& l : pids) {
     int32_t pin = m != nullptr ? PIN_FIND_PID(*m, l.pid) : -1;
     if (pin >= 0) {

@@ -190,6 +190,13 @@ struct KEPT_PROC {
   int16_t umask = 0;
   int64_t vm_data = 0, vm_stk = 0;
   bool status_taken = false;  // read with the opening of stat, not yet placed
+  // The effective user alone, by the folder's owner (read_euid), kept under
+  // the status figures' rule.
+  bool euid_known = false;
+  uint64_t euid_seq = 0;
+  SCHED_TEXT euid_sched;
+  int64_t euid_read_us = 0;
+  int32_t folder_euid = -1;
 };
 
 struct KEPT_TABLE {
@@ -325,16 +332,6 @@ int32_t own_pid();
 int64_t mono_us();
 int read_proc_file(int32_t pid, const char* what, int& fd, char* buf, size_t max, bool* opened = nullptr);
 bool group_leader(int32_t pid, KEPT_PROC& k);
-// While one is held, a stat opened afresh is told from another thread's by
-// group_leader_only: the readings of pids for their identity alone (the
-// node's listing placing the pids new to it, most of them other CPUs').
-extern thread_local int identity_readings;
-struct IDENTITY_READING {
-  IDENTITY_READING() { ++identity_readings; }
-  ~IDENTITY_READING() { --identity_readings; }
-  IDENTITY_READING(const IDENTITY_READING&) = delete;
-  IDENTITY_READING& operator=(const IDENTITY_READING&) = delete;
-};
 bool group_leader_only(int32_t pid, KEPT_PROC& k);
 bool read_stat(int32_t pid, PI_PROC* p, bool may_reuse = false);
 void read_status(PI_PROC* p);

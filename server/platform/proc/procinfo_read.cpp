@@ -131,7 +131,7 @@ void status_figures(char* buf, KEPT_PROC& k) {
 // named may be a new thread's by the time it is read (the host hands out
 // pids and thread ids from one space). The status text read to tell them
 // apart holds the status figures too: they are taken, for read_status, as
-// read at that moment.
+// read at that moment. (Where pidfds can be had, group_leader_only tells.)
 bool group_leader(int32_t pid, KEPT_PROC& k) {
   char buf[4096];
   if (read_proc_file(pid, "status", k.status_fd, buf, sizeof buf) <= 0) return false;
@@ -147,12 +147,13 @@ bool group_leader(int32_t pid, KEPT_PROC& k) {
   return true;
 }
 
-thread_local int identity_readings = 0;
-
-// group_leader asked of the kernel without the status text, which a reading
-// for a process's identity alone does not use: a pidfd opens only for the
-// leader of a thread group (EINVAL for another thread, ESRCH once it has
-// gone). Where pidfds cannot be had, the status text tells, as always.
+// group_leader asked of the kernel without the status text: a pidfd opens
+// only for the leader of a thread group (EINVAL for another thread, ESRCH
+// once it has gone). Where pidfds cannot be had, the status text tells, as
+// always. The kernel makes a status text of some 50 lines for each asking,
+// and of the figures it holds a reading mostly needs none (a collector's
+// search only the effective user, which the folder's owner gives:
+// read_euid): read_status reads it when a figure of it is asked.
 bool group_leader_only(int32_t pid, KEPT_PROC& k) {
   int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   if (fd >= 0) {
@@ -221,7 +222,7 @@ bool read_stat_now(int32_t pid, PI_PROC* p, bool may_reuse) {
   }
   bool opened = false;
   if (read_proc_file(pid, "stat", k.stat_fd, buf, sizeof buf, &opened) <= 0 ||
-      (opened && !(identity_readings > 0 ? group_leader_only(pid, k) : group_leader(pid, k)))) {
+      (opened && !group_leader_only(pid, k))) {
     kept_forget(pid);
     return false;
   }
@@ -288,21 +289,29 @@ bool read_stat_now(int32_t pid, PI_PROC* p, bool may_reuse) {
 // made with: its first reading serves its life, however often it runs (an
 // exec would make it a user process and clear the flag). *ran: its run
 // figures now (for another process).
-bool kept_status_serves(PI_PROC* p, KEPT_PROC& k, int64_t now, SCHED_TEXT* ran) {
-  if ((p->flags & kKernelThreadFlag) != 0 && k.status_known && k.status_seq == p->seq) return true;
+// Whether figures of a process read at (seq, sched, read_us) are still its
+// figures (known: there are some). *ran: its run figures now, read once.
+bool kept_figures_serve(PI_PROC* p, KEPT_PROC& k, bool known, uint64_t seq, const SCHED_TEXT& sched,
+                        int64_t read_us, int64_t now, SCHED_TEXT* ran) {
   // Run time (ns), wait time, run count: the first and last move whenever
   // the process has been on a CPU.
-  *ran = p->sched;
-  char sched[96];
-  if (ran->empty() && read_proc_file(p->pid, "schedstat", k.sched_fd, sched, sizeof sched) > 0) ran->set(sched);
-  *ran = ran->ran();
+  if (ran->empty()) {
+    *ran = p->sched;
+    char text[96];
+    if (ran->empty() && read_proc_file(p->pid, "schedstat", k.sched_fd, text, sizeof text) > 0) ran->set(text);
+    *ran = ran->ran();
+  }
   // Of a process of one thread, nothing else changes them (its identity,
   // umask and data and stack sizes are its own doing; kStatusOneMaxAgeUs
   // for a process that shares its memory with another); another thread of
   // a process may have run unseen.
   const int64_t max_age = k.threads == 1 ? kStatusOneMaxAgeUs : kStatusMaxAgeUs;
-  return k.status_known && !ran->empty() && k.status_seq == p->seq && k.status_sched == *ran &&
-         now - k.status_read_us < max_age;
+  return known && !ran->empty() && seq == p->seq && sched == *ran && now - read_us < max_age;
+}
+
+bool kept_status_serves(PI_PROC* p, KEPT_PROC& k, int64_t now, SCHED_TEXT* ran) {
+  if ((p->flags & kKernelThreadFlag) != 0 && k.status_known && k.status_seq == p->seq) return true;
+  return kept_figures_serve(p, k, k.status_known, k.status_seq, k.status_sched, k.status_read_us, now, ran);
 }
 
 void status_known_of(PI_PROC* p, const KEPT_PROC& k) {
@@ -366,30 +375,44 @@ void read_euid(PI_PROC* p) {
   if (p->status_read || p->euid_read || p->sim) return;
   KEPT_PROC& k = kept().procs[p->pid];
   SCHED_TEXT ran;
-  if ((p->flags & kKernelThreadFlag) != 0 || kept_status_serves(p, k, mono_us(), &ran)) {
+  const int64_t now = mono_us();
+  if ((p->flags & kKernelThreadFlag) != 0 || kept_status_serves(p, k, now, &ran)) {
     read_status(p);
     return;
   }
+  if (kept_figures_serve(p, k, k.euid_known, k.euid_seq, k.euid_sched, k.euid_read_us, now, &ran)) {
+    p->euid = k.folder_euid;
+    p->euid_read = true;
+    return;
+  }
+  bool opened = false;
   if (k.dir_fd < 0 && kept().files < kept_max()) {
     char path[32];
     std::snprintf(path, sizeof path, "/proc/%d", p->pid);
-    const int fd = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    // Opened by its pid: it is the folder of the process read only if that
-    // process is still there now.
-    if (fd >= 0 && kept_process_there(k)) {
-      k.dir_fd = fd;
-      ++kept().files;
-    } else if (fd >= 0) {
-      close(fd);
-    }
+    k.dir_fd = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    opened = k.dir_fd >= 0;
+    if (opened) ++kept().files;
   }
   struct stat st {};
-  if (k.dir_fd < 0 || fstat(k.dir_fd, &st) != 0 || (st.st_uid == 0 && !kept_process_there(k))) {
+  if (k.dir_fd < 0 || fstat(k.dir_fd, &st) != 0) {
+    read_status(p);
+    return;
+  }
+  // A folder opened by its pid is the folder of the process read only if
+  // that process is still there after the opening; one look after the fstat
+  // tells both that and the root owner's truth.
+  if ((opened || st.st_uid == 0) && !kept_process_there(k)) {
+    if (opened) kept_close(k.dir_fd);
     read_status(p);
     return;
   }
   p->euid = static_cast<int32_t>(st.st_uid);
   p->euid_read = true;
+  k.folder_euid = p->euid;
+  k.euid_known = true;
+  k.euid_seq = p->seq;
+  k.euid_sched = ran;
+  k.euid_read_us = now;
 }
 
 void read_exe(PI_PROC* p) {

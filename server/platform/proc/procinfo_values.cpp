@@ -287,7 +287,7 @@ bool encode(OUT& o, PI_PROC& p, int16_t code, CTX& ctx, int16_t initial, bool fa
       if (p.sim) {
         o.text(p.login);
       } else {
-        read_status(&p);
+        read_euid(&p);
         o.text(login_of(p.euid));
       }
       return true;
