@@ -752,9 +752,9 @@ TEST(ProcInfoRealThreads, AThreadIdNamesNoProcess) {
 }
 
 // The two ways a freshly opened pid is told to be a process and not another
-// thread of one (its status text, or for a reading of its identity alone a
-// pidfd) agree: the process itself is one, its other thread and a process
-// that has gone are none.
+// thread of one (a pidfd where the kernel has them, else its status text)
+// agree: the process itself is one, its other thread and a process that has
+// gone are none.
 TEST(ProcInfoRealThreads, AThreadIsNoProcessByEitherCheck) {
   TestNode node("BACKEND process real\nBACKEND cpu real\n");
   OTHER_THREAD other;
