@@ -169,7 +169,7 @@ void TKavoChart3D::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
 }
 
-void TKavoChart3D::Place(IKavo3DGraph* graph) {
+void TKavoChart3D::Place(TKavo3DGraph* graph) {
   auto* box = static_cast<QVBoxLayout*>(layout());
   graph_.reset(graph);
   if (graph_) {
@@ -284,10 +284,10 @@ TKavoSurface3D::TKavoSurface3D(QWidget* parent, const QString& name, int series,
   MakeNowOrWhenShown();
 }
 
-IKavo3DGraph* TKavoSurface3D::NewGraph() { return Module().NewSurface(); }
+TKavo3DGraph* TKavoSurface3D::NewGraph() { return Module().NewSurface(); }
 
 void TKavoSurface3D::FillDrawing() {
-  if (IKavo3DSurface* g = Graph()) {
+  if (TKavo3DSurfaceGraph* g = Graph()) {
     QStringList names;
     for (TKavo3DSeries* k : series_) names << k->objectName();
     g->MakeSheets(names);
@@ -297,7 +297,7 @@ void TKavoSurface3D::FillDrawing() {
     if (Series(i)->Drawn()) DrawSeries(i);
 }
 
-IKavo3DSurface* TKavoSurface3D::Graph() const { return static_cast<IKavo3DSurface*>(graph_.get()); }
+TKavo3DSurfaceGraph* TKavoSurface3D::Graph() const { return static_cast<TKavo3DSurfaceGraph*>(graph_.get()); }
 
 TKavo3DDrawnSheet TKavoSurface3D::Drawn(int i) const { return Graph() ? Graph()->Sheet(i) : TKavo3DDrawnSheet(); }
 
@@ -317,7 +317,7 @@ void TKavoSurface3D::SetAxes(const QString& x, const QString& y, const QString& 
 
 void TKavoSurface3D::DrawAxes() {
   const QString &x = x_title_, &y = y_title_, &z = z_title_;
-  if (IKavo3DSurface* g = Graph()) {
+  if (TKavo3DSurfaceGraph* g = Graph()) {
     g->SetAxes(x, y, z, x_min_, x_max_, y_max_, z_min_, z_max_);
     return;
   }
@@ -365,7 +365,7 @@ void TKavoSurface3D::SetSeries(int i, const std::vector<double>& xs, const std::
 
 void TKavoSurface3D::DrawSeries(int i) {
   TKavo3DSeries* s = Series(i);
-  if (IKavo3DSurface* g = Graph()) {
+  if (TKavo3DSurfaceGraph* g = Graph()) {
     g->SetSheet(i, s->X, s->Z, s->Y, s->Color, s->Drawn());
     return;
   }
@@ -402,10 +402,10 @@ TKavoBars3D::TKavoBars3D(QWidget* parent, const QString& name, int series, int c
   MakeNowOrWhenShown();
 }
 
-IKavo3DGraph* TKavoBars3D::NewGraph() { return Module().NewBars(); }
+TKavo3DGraph* TKavoBars3D::NewGraph() { return Module().NewBars(); }
 
 void TKavoBars3D::FillDrawing() {
-  IKavo3DBars* g = Graph();
+  TKavo3DBarsGraph* g = Graph();
   if (!g) {
     const int columns = columns_, series = SeriesCount();
     map_->data()->setSize(columns, series);
@@ -463,7 +463,7 @@ void TKavoBars3D::FillDrawing() {
   Redraw();
 }
 
-IKavo3DBars* TKavoBars3D::Graph() const { return static_cast<IKavo3DBars*>(graph_.get()); }
+TKavo3DBarsGraph* TKavoBars3D::Graph() const { return static_cast<TKavo3DBarsGraph*>(graph_.get()); }
 
 TKavo3DDrawnBars TKavoBars3D::Drawn() const { return Graph() ? Graph()->Bars() : TKavo3DDrawnBars(); }
 
@@ -477,7 +477,7 @@ void TKavoBars3D::SetAxes(const QString& column_title, const QString& row_title,
 
 void TKavoBars3D::DrawAxes() {
   const QString &column_title = column_title_, &row_title = row_title_, &value_title = value_title_;
-  if (IKavo3DBars* g = Graph()) {
+  if (TKavo3DBarsGraph* g = Graph()) {
     g->SetAxes(column_title, row_title, value_title);
     return;
   }
@@ -507,7 +507,7 @@ void TKavoBars3D::Redraw() {
   double top = 1;
   for (const TKavo3DSeries* r : series_)
     for (double v : r->Y[0]) top = std::max(top, v);
-  if (IKavo3DBars* g = Graph()) {
+  if (TKavo3DBarsGraph* g = Graph()) {
     std::vector<std::vector<float>> values;
     values.reserve(series_.size());
     QList<QColor> colors;

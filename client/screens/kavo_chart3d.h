@@ -118,17 +118,17 @@ class TKavoChart3D : public QWidget {
   void MakeDrawing();
   // The subclass's 3D drawing (made by the module), and its settings and
   // figures put into the drawing just made (the 3D window or the flat map).
-  virtual IKavo3DGraph* NewGraph() = 0;
+  virtual TKavo3DGraph* NewGraph() = 0;
   virtual void FillDrawing() = 0;
   // The 3D drawing's window (made by the module) or, without OpenGL or the
   // module, the flat map.
-  void Place(IKavo3DGraph* graph);
+  void Place(TKavo3DGraph* graph);
   bool eventFilter(QObject* o, QEvent* e) override;
   void showEvent(QShowEvent* e) override;
   // The flat map of the series: series i's first row over x.
   void FillFlatRow(int i, double x_first, double x_step, int cells);
   std::vector<TKavo3DSeries*> series_;
-  std::unique_ptr<IKavo3DGraph> graph_;
+  std::unique_ptr<TKavo3DGraph> graph_;
   QWindow* window_ = nullptr;
   QWidget* view_ = nullptr;
   QCustomPlot* flat_ = nullptr;
@@ -154,11 +154,11 @@ class TKavoSurface3D : public TKavoChart3D {
   void ClearSeries(int i) { SetSeries(i, {}, {}, {}, QColor()); }
   // The 3D drawing (none until made, or when drawn flat), and series i as
   // its sheet holds it.
-  IKavo3DSurface* Graph() const;
+  TKavo3DSurfaceGraph* Graph() const;
   TKavo3DDrawnSheet Drawn(int i) const;
 
  protected:
-  IKavo3DGraph* NewGraph() override;
+  TKavo3DGraph* NewGraph() override;
   void FillDrawing() override;
 
  private:
@@ -186,7 +186,7 @@ class TKavoBars3D : public TKavoChart3D {
   QString SelectedBar() const;
   void SelectBar(const QString& series_column);
   // The 3D drawing (none until made, or when drawn flat), and its bars.
-  IKavo3DBars* Graph() const;
+  TKavo3DBarsGraph* Graph() const;
   TKavo3DDrawnBars Drawn() const;
 
  signals:
@@ -197,7 +197,7 @@ class TKavoBars3D : public TKavoChart3D {
   void BarHovered(int series, int column, double value);
 
  protected:
-  IKavo3DGraph* NewGraph() override;
+  TKavo3DGraph* NewGraph() override;
   void FillDrawing() override;
 
  private:

@@ -73,7 +73,7 @@ class TGraphBase : public Interface {
   QPointer<Graph> graph_;
 };
 
-class TSurface final : public TGraphBase<IKavo3DSurface, Q3DSurface> {
+class TSurface final : public TGraphBase<TKavo3DSurfaceGraph, Q3DSurface> {
  public:
   TSurface() {
     // The x and depth axes drawn the same length whatever their ranges, the
@@ -168,7 +168,7 @@ class TSurface final : public TGraphBase<IKavo3DSurface, Q3DSurface> {
   std::vector<QSurface3DSeries*> sheets_;
 };
 
-class TBars final : public TGraphBase<IKavo3DBars, Q3DBars> {
+class TBars final : public TGraphBase<TKavo3DBarsGraph, Q3DBars> {
  public:
   TBars() {
     graph_->setMultiSeriesUniform(true);
@@ -263,6 +263,6 @@ class TBars final : public TGraphBase<IKavo3DBars, Q3DBars> {
 }  // namespace
 
 extern "C" {
-__attribute__((visibility("default"))) IKavo3DSurface* KavoNew3DSurface() { return new TSurface; }
-__attribute__((visibility("default"))) IKavo3DBars* KavoNew3DBars() { return new TBars; }
+__attribute__((visibility("default"))) TKavo3DSurfaceGraph* KavoNew3DSurface() { return new TSurface; }
+__attribute__((visibility("default"))) TKavo3DBarsGraph* KavoNew3DBars() { return new TBars; }
 }

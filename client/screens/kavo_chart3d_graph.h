@@ -38,9 +38,9 @@ struct TKavo3DDrawnBars {
   QList<QColor> RowColors;
 };
 
-class IKavo3DGraph {
+class TKavo3DGraph {
  public:
-  virtual ~IKavo3DGraph() = default;
+  virtual ~TKavo3DGraph() = default;
   // The graph's OpenGL window. The graph object does not own it: the
   // window belongs to the widget it is placed in, and outlives the graph.
   virtual QWindow* Window() const = 0;
@@ -56,7 +56,7 @@ class IKavo3DGraph {
 };
 
 // A surface of named sheets.
-class IKavo3DSurface : public IKavo3DGraph {
+class TKavo3DSurfaceGraph : public TKavo3DGraph {
  public:
   // The sheets, hidden and empty, one per name (made once).
   virtual void MakeSheets(const QStringList& names) = 0;
@@ -74,7 +74,7 @@ class IKavo3DSurface : public IKavo3DGraph {
 
 // Rows of bars in one series, each row in its colour; a bar is picked with
 // the mouse.
-class IKavo3DBars : public IKavo3DGraph {
+class TKavo3DBarsGraph : public TKavo3DGraph {
  public:
   // The series named `name` with the rows' and columns' labels (made once).
   virtual void MakeBars(const QString& name, const QStringList& rows, const QStringList& columns) = 0;
@@ -92,8 +92,8 @@ class IKavo3DBars : public IKavo3DGraph {
 
 // The module's entry points, looked up by name.
 extern "C" {
-using TKavoNew3DSurface = IKavo3DSurface* (*)();
-using TKavoNew3DBars = IKavo3DBars* (*)();
+using TKavoNew3DSurface = TKavo3DSurfaceGraph* (*)();
+using TKavoNew3DBars = TKavo3DBarsGraph* (*)();
 }
 inline constexpr char kKavoNew3DSurface[] = "KavoNew3DSurface";
 inline constexpr char kKavoNew3DBars[] = "KavoNew3DBars";
