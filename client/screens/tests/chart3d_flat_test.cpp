@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QOpenGLContext>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +32,9 @@ TEST(Chart3DFlat, ChartsWhoseModuleDoesNotLoadAreDrawnFlatWithTheirFigures) {
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not a library\n");
   }
+  // The display has OpenGL: the charts are flat for the module alone.
+  QOpenGLContext gl;
+  ASSERT_TRUE(gl.create()) << "no OpenGL context under Xvfb";
   KavoChart3DUseModule(file);
   QWidget w;
   w.resize(900, 600);
