@@ -3,26 +3,19 @@
 // series.
 #include "client/screens/kavo_chart3d.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLibrary>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtDataVisualization/Q3DBars>
-#include <QtDataVisualization/Q3DCamera>
-#include <QtDataVisualization/Q3DScene>
-#include <QtDataVisualization/Q3DSurface>
-#include <QtDataVisualization/Q3DTheme>
-#include <QtDataVisualization/QBar3DSeries>
-#include <QtDataVisualization/QBarDataProxy>
-#include <QtDataVisualization/QCategory3DAxis>
-#include <QtDataVisualization/QSurface3DSeries>
-#include <QtDataVisualization/QSurfaceDataProxy>
-#include <QtDataVisualization/QValue3DAxis>
-#include <QtDataVisualization/QValue3DAxisFormatter>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <qcustomplot.h>
@@ -30,6 +23,59 @@
 #include "client/screens/kavo_chart_replot.h"
 
 const char kKavoChart3DFlatNote[] = "No OpenGL on this display: the 3D chart is shown flat as a colour map";
+
+namespace {
+
+QString& ModuleFileChosen() {
+  static QString file;
+  return file;
+}
+
+// The 3D drawing module's entry points, once it is loaded.
+struct TKavo3DModule {
+  TKavoNew3DSurface NewSurface = nullptr;
+  TKavoNew3DBars NewBars = nullptr;
+};
+
+// Loaded once, the first time a chart asks, and kept loaded: the drawings
+// it makes live as long as their charts.
+TKavo3DModule LoadModule() {
+  QStringList why;
+  for (const QString& file : KavoChart3DModuleFiles()) {
+    if (!QFileInfo(file).isFile()) {
+      why << file + ": no such file";
+      continue;
+    }
+    QLibrary lib(file);
+    lib.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    TKavo3DModule m;
+    m.NewSurface = reinterpret_cast<TKavoNew3DSurface>(lib.resolve(kKavoNew3DSurface));
+    m.NewBars = reinterpret_cast<TKavoNew3DBars>(lib.resolve(kKavoNew3DBars));
+    if (m.NewSurface && m.NewBars) return m;
+    why << file + ": " + lib.errorString();
+    if (lib.isLoaded()) lib.unload();
+  }
+  qWarning("The 3D charts are drawn flat: their module did not load (%s)", qPrintable(why.join("; ")));
+  return {};
+}
+
+const TKavo3DModule& Module() {
+  static const TKavo3DModule m = LoadModule();
+  return m;
+}
+
+}  // namespace
+
+QStringList KavoChart3DModuleFiles() {
+  if (!ModuleFileChosen().isEmpty()) return {ModuleFileChosen()};
+  QStringList files{QDir(QCoreApplication::applicationDirPath()).filePath("kavo_chart3d_gl.so")};
+#ifdef KAVO_CHART3D_MODULE_BUILT
+  if (!files.contains(KAVO_CHART3D_MODULE_BUILT)) files << KAVO_CHART3D_MODULE_BUILT;
+#endif
+  return files;
+}
+
+void KavoChart3DUseModule(const QString& file) { ModuleFileChosen() = file; }
 
 bool KavoChart3DAvailable() {
   static const bool available = [] {
@@ -44,7 +90,8 @@ bool KavoChart3DAvailable() {
     if (!surface.isValid() || !context.makeCurrent(&surface)) return false;
     context.doneCurrent();
     // The module draws with OpenGL 2.1 or OpenGL ES 2.
-    return context.isOpenGLES() || context.format().version() >= qMakePair(2, 1);
+    if (!context.isOpenGLES() && context.format().version() < qMakePair(2, 1)) return false;
+    return Module().NewSurface != nullptr;
   }();
   return available;
 }
@@ -54,29 +101,6 @@ namespace {
 QString NN(int n) { return QString::asprintf("%02d", n); }
 
 QString Number(double v) { return QString::number(v, 'g', 15); }
-
-// An axis labelled at its whole numbers (a CPU axis whose range reaches half
-// a unit beyond its first and last CPU).
-class TWholeAxisFormatter : public QValue3DAxisFormatter {
- protected:
-  QValue3DAxisFormatter* createNewInstance() const override { return new TWholeAxisFormatter; }
-  void recalculate() override {
-    const double lo = axis()->min(), hi = axis()->max();
-    gridPositions().clear();
-    subGridPositions().clear();
-    labelPositions().clear();
-    labelStrings().clear();
-    if (hi <= lo) return;
-    const int first = int(std::ceil(lo)), last = int(std::floor(hi));
-    const int step = std::max(1, (last - first) / 8 + 1);
-    for (int v = first; v <= last; v += step) {
-      const float at = float((v - lo) / (hi - lo));
-      gridPositions() << at;
-      labelPositions() << at;
-      labelStrings() << QString::number(v);
-    }
-  }
-};
 
 }  // namespace
 
@@ -145,20 +169,15 @@ void TKavoChart3D::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
 }
 
-void TKavoChart3D::Place(QAbstract3DGraph* graph) {
+void TKavoChart3D::Place(TKavo3DGraph* graph) {
   auto* box = static_cast<QVBoxLayout*>(layout());
-  graph_ = graph;
+  graph_.reset(graph);
   if (graph_) {
-    graph_->setObjectName(objectName() + "_Graph");
-    graph_->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
-    graph_->activeTheme()->setType(Q3DTheme::ThemeQt);
-    graph_->activeTheme()->setLabelBackgroundEnabled(false);
-    // Labels drawn large enough to read at the view's distance.
-    QFont f = graph_->activeTheme()->font();
-    f.setPointSize(std::max(f.pointSize(), 40));
-    graph_->activeTheme()->setFont(f);
-    graph_->installEventFilter(this);
-    view_ = QWidget::createWindowContainer(graph_, this);
+    // The window is the container's, deleted with the chart after the drawing.
+    window_ = graph_->Window();
+    window_->setObjectName(objectName() + "_Graph");
+    window_->installEventFilter(this);
+    view_ = QWidget::createWindowContainer(window_, this);
     view_->setObjectName(objectName() + "_View");
     view_->setMinimumSize(200, 150);
     box->addWidget(view_, 1);
@@ -197,27 +216,27 @@ TKavo3DSeries* TKavoChart3D::Series(int i) const {
   return i >= 0 && i < int(series_.size()) ? series_[size_t(i)] : nullptr;
 }
 
-QWindow* TKavoChart3D::GraphWindow() const { return graph_; }
+QWindow* TKavoChart3D::GraphWindow() const { return window_; }
 
 QWidget* TKavoChart3D::Drawing() const { return flat_ ? static_cast<QWidget*>(flat_) : view_; }
 
-double TKavoChart3D::XRotation() const { return graph_ ? graph_->scene()->activeCamera()->xRotation() : 0; }
+double TKavoChart3D::XRotation() const { return graph_ ? graph_->XRotation() : 0; }
 
 void TKavoChart3D::SetXRotation(double degrees) {
-  if (graph_) graph_->scene()->activeCamera()->setXRotation(float(degrees));
+  if (graph_) graph_->SetXRotation(degrees);
 }
 
-double TKavoChart3D::YRotation() const { return graph_ ? graph_->scene()->activeCamera()->yRotation() : 0; }
+double TKavoChart3D::YRotation() const { return graph_ ? graph_->YRotation() : 0; }
 
 void TKavoChart3D::SetYRotation(double degrees) {
-  if (graph_) graph_->scene()->activeCamera()->setYRotation(float(degrees));
+  if (graph_) graph_->SetYRotation(degrees);
 }
 
 QImage TKavoChart3D::KavoPicture() {
   MakeDrawing();
   QImage out = grab().toImage();
   if (graph_ && view_ && view_->isVisible()) {
-    const QImage g = graph_->renderToImage(0, view_->size());
+    const QImage g = graph_->Render(view_->size());
     QPainter p(&out);
     p.drawImage(view_->geometry().topLeft(), g);
   }
@@ -225,7 +244,7 @@ QImage TKavoChart3D::KavoPicture() {
 }
 
 bool TKavoChart3D::eventFilter(QObject* o, QEvent* e) {
-  if (o == graph_) {
+  if (o == window_ && window_) {
     if (e->type() == QEvent::MouseButtonPress) {
       auto* m = static_cast<QMouseEvent*>(e);
       emit Pressed(m->button(), m->position());
@@ -265,33 +284,22 @@ TKavoSurface3D::TKavoSurface3D(QWidget* parent, const QString& name, int series,
   MakeNowOrWhenShown();
 }
 
-QAbstract3DGraph* TKavoSurface3D::NewGraph() { return new Q3DSurface; }
+TKavo3DGraph* TKavoSurface3D::NewGraph() { return Module().NewSurface(); }
 
 void TKavoSurface3D::FillDrawing() {
-  if (Q3DSurface* g = Graph()) {
-    g->scene()->activeCamera()->setCameraPreset(Q3DCamera::CameraPresetIsometricRight);
-    // The x and depth axes drawn the same length whatever their ranges, the
-    // box near enough to fill the view.
-    g->setHorizontalAspectRatio(1.0);
-    g->scene()->activeCamera()->setZoomLevel(125);
-    g->setSelectionMode(QAbstract3DGraph::SelectionNone);
-    for (TKavo3DSeries* k : series_) {
-      auto* s = new QSurface3DSeries;
-      s->setObjectName(k->objectName());
-      s->setName(s->objectName());
-      s->setDrawMode(QSurface3DSeries::DrawSurface);
-      s->setFlatShadingEnabled(true);
-      s->setVisible(false);
-      g->addSeries(s);
-      drawn_.push_back(s);
-    }
+  if (TKavo3DSurfaceGraph* g = Graph()) {
+    QStringList names;
+    for (TKavo3DSeries* k : series_) names << k->objectName();
+    g->MakeSheets(names);
   }
   if (axes_) DrawAxes();
   for (int i = 0; i < SeriesCount(); ++i)
     if (Series(i)->Drawn()) DrawSeries(i);
 }
 
-Q3DSurface* TKavoSurface3D::Graph() const { return static_cast<Q3DSurface*>(graph_); }
+TKavo3DSurfaceGraph* TKavoSurface3D::Graph() const { return static_cast<TKavo3DSurfaceGraph*>(graph_.get()); }
+
+TKavo3DDrawnSheet TKavoSurface3D::Drawn(int i) const { return Graph() ? Graph()->Sheet(i) : TKavo3DDrawnSheet(); }
 
 void TKavoSurface3D::SetAxes(const QString& x, const QString& y, const QString& z, double x_min, double x_max,
                              double y_max, double z_min, double z_max) {
@@ -309,21 +317,8 @@ void TKavoSurface3D::SetAxes(const QString& x, const QString& y, const QString& 
 
 void TKavoSurface3D::DrawAxes() {
   const QString &x = x_title_, &y = y_title_, &z = z_title_;
-  if (Q3DSurface* g = Graph()) {
-    const struct {
-      QValue3DAxis* Axis;
-      const QString& Title;
-      double Min, Max;
-      int Segments;
-    } axes[] = {{g->axisX(), x, x_min_, x_max_, 5}, {g->axisY(), y, 0, y_max_, 5}, {g->axisZ(), z, z_min_, z_max_, 4}};
-    for (const auto& a : axes) {
-      a.Axis->setTitle(a.Title);
-      a.Axis->setTitleVisible(true);
-      a.Axis->setRange(float(a.Min), float(a.Max));
-      a.Axis->setSegmentCount(a.Segments);
-      a.Axis->setLabelFormat("%d");
-    }
-    g->axisZ()->setFormatter(new TWholeAxisFormatter);
+  if (TKavo3DSurfaceGraph* g = Graph()) {
+    g->SetAxes(x, y, z, x_min_, x_max_, y_max_, z_min_, z_max_);
     return;
   }
   // Flat: priority (x) by series, one cell per whole x.
@@ -370,24 +365,8 @@ void TKavoSurface3D::SetSeries(int i, const std::vector<double>& xs, const std::
 
 void TKavoSurface3D::DrawSeries(int i) {
   TKavo3DSeries* s = Series(i);
-  if (QSurface3DSeries* d = Drawn(i)) {
-    auto* data = new QSurfaceDataArray;
-    data->reserve(qsizetype(s->Z.size()));
-    double top = y_max_;
-    for (size_t r = 0; r < s->Z.size(); ++r) {
-      auto* row = new QSurfaceDataRow;
-      row->reserve(qsizetype(s->X.size()));
-      for (size_t c = 0; c < s->X.size(); ++c) {
-        row->append(QSurfaceDataItem(QVector3D(float(s->X[c]), float(s->Y[r][c]), float(s->Z[r]))));
-        top = std::max(top, s->Y[r][c]);
-      }
-      data->append(row);
-    }
-    if (s->Color.isValid()) d->setBaseColor(s->Color);
-    d->dataProxy()->resetArray(data);
-    d->setVisible(s->Drawn());
-    // A busy above the axis's top (rounding) raises it rather than cut the sheet.
-    if (top > Graph()->axisY()->max()) Graph()->axisY()->setMax(float(std::ceil(top)));
+  if (TKavo3DSurfaceGraph* g = Graph()) {
+    g->SetSheet(i, s->X, s->Z, s->Y, s->Color, s->Drawn());
     return;
   }
   if (map_) {
@@ -412,21 +391,21 @@ TKavoBars3D::TKavoBars3D(QWidget* parent, const QString& name, int series, int c
     held_ = true;
     selected_.clear();
     // The bar a resting mouse picked is let go, so that the press picks it anew.
-    if (drawn_) drawn_->setSelectedBar(QBar3DSeries::invalidSelectionPosition());
+    if (Graph()) Graph()->ClearPick();
   });
   connect(this, &TKavoChart3D::Released, this, [this] {
     held_ = false;
     selected_.clear();
     // A press on the same bar again tells it again.
-    if (drawn_) drawn_->setSelectedBar(QBar3DSeries::invalidSelectionPosition());
+    if (Graph()) Graph()->ClearPick();
   });
   MakeNowOrWhenShown();
 }
 
-QAbstract3DGraph* TKavoBars3D::NewGraph() { return new Q3DBars; }
+TKavo3DGraph* TKavoBars3D::NewGraph() { return Module().NewBars(); }
 
 void TKavoBars3D::FillDrawing() {
-  Q3DBars* g = Graph();
+  TKavo3DBarsGraph* g = Graph();
   if (!g) {
     const int columns = columns_, series = SeriesCount();
     map_->data()->setSize(columns, series);
@@ -440,26 +419,12 @@ void TKavoBars3D::FillDrawing() {
     Redraw();
     return;
   }
-  g->setMultiSeriesUniform(true);
-  g->setBarThickness(1.0f);
-  g->setBarSpacing(QSizeF(0.3, 0.3));
-  g->setSelectionMode(QAbstract3DGraph::SelectionItem);
-  g->scene()->activeCamera()->setCameraPreset(Q3DCamera::CameraPresetIsometricRight);
-  // Far enough that the 16 rows fit a page-wide view.
-  g->scene()->activeCamera()->setZoomLevel(80);
   QStringList cols, rows;
   for (int c = 0; c < columns_; ++c) cols << QString::number(c);
   for (int s = 0; s < SeriesCount(); ++s) rows << QString::number(s);
-  g->columnAxis()->setLabels(cols);
-  g->rowAxis()->setLabels(rows);
-  g->valueAxis()->setLabelFormat("%d");
-  drawn_ = new QBar3DSeries;
-  drawn_->setObjectName(objectName() + "_Bars");
-  drawn_->setItemLabelFormat("@valueLabel");
-  drawn_->setMesh(QAbstract3DSeries::MeshBar);
-  g->addSeries(drawn_);
-  connect(drawn_, &QBar3DSeries::selectedBarChanged, this, [this](const QPoint& at) {
-    const bool none = at == QBar3DSeries::invalidSelectionPosition();
+  g->MakeBars(objectName() + "_Bars", rows, cols);
+  g->OnPicked([this](const QPoint& at) {
+    const bool none = at == QPoint(-1, -1);
     if (!held_) {
       // Picked with no button held: the bar under the resting mouse (or a
       // press already let go, which the next press picks anew).
@@ -477,7 +442,7 @@ void TKavoBars3D::FillDrawing() {
   rest_->setSingleShot(true);
   rest_->setInterval(150);
   connect(rest_, &QTimer::timeout, this, [this] {
-    if (!held_) Graph()->scene()->setSelectionQueryPosition(resting_.toPoint());
+    if (!held_) Graph()->PickAt(resting_.toPoint());
   });
   connect(this, &TKavoChart3D::Moved, this, [this](const QPointF& pos, Qt::MouseButtons buttons) {
     if (buttons != Qt::NoButton) {
@@ -490,7 +455,7 @@ void TKavoBars3D::FillDrawing() {
   connect(this, &TKavoChart3D::Left, this, [this] {
     rest_->stop();
     if (!held_) {
-      drawn_->setSelectedBar(QBar3DSeries::invalidSelectionPosition());
+      Graph()->ClearPick();
       emit BarHovered(-1, -1, 0);
     }
   });
@@ -498,7 +463,9 @@ void TKavoBars3D::FillDrawing() {
   Redraw();
 }
 
-Q3DBars* TKavoBars3D::Graph() const { return static_cast<Q3DBars*>(graph_); }
+TKavo3DBarsGraph* TKavoBars3D::Graph() const { return static_cast<TKavo3DBarsGraph*>(graph_.get()); }
+
+TKavo3DDrawnBars TKavoBars3D::Drawn() const { return Graph() ? Graph()->Bars() : TKavo3DDrawnBars(); }
 
 void TKavoBars3D::SetAxes(const QString& column_title, const QString& row_title, const QString& value_title) {
   axes_ = true;
@@ -510,14 +477,8 @@ void TKavoBars3D::SetAxes(const QString& column_title, const QString& row_title,
 
 void TKavoBars3D::DrawAxes() {
   const QString &column_title = column_title_, &row_title = row_title_, &value_title = value_title_;
-  if (Q3DBars* g = Graph()) {
-    g->columnAxis()->setTitle(column_title);
-    g->rowAxis()->setTitle(row_title);
-    g->valueAxis()->setTitle(value_title);
-    for (QAbstract3DAxis* a : {static_cast<QAbstract3DAxis*>(g->columnAxis()),
-                               static_cast<QAbstract3DAxis*>(g->rowAxis()),
-                               static_cast<QAbstract3DAxis*>(g->valueAxis())})
-      a->setTitleVisible(true);
+  if (TKavo3DBarsGraph* g = Graph()) {
+    g->SetAxes(column_title, row_title, value_title);
     return;
   }
   flat_->xAxis->setLabel(column_title);
@@ -546,23 +507,21 @@ void TKavoBars3D::Redraw() {
   double top = 1;
   for (const TKavo3DSeries* r : series_)
     for (double v : r->Y[0]) top = std::max(top, v);
-  if (drawn_) {
-    auto* data = new QBarDataArray;
-    data->reserve(SeriesCount());
+  if (TKavo3DBarsGraph* g = Graph()) {
+    std::vector<std::vector<float>> values;
+    values.reserve(series_.size());
     QList<QColor> colors;
     for (const TKavo3DSeries* r : series_) {
-      auto* row = new QBarDataRow(columns_);
+      std::vector<float> row(static_cast<size_t>(columns_), 0.0f);
       // A bar below 1 has no colour: not drawn.
       for (int c = 0; c < columns_; ++c) {
         const double v = r->Y[0][size_t(c)];
-        (*row)[c].setValue(v < 1 ? 0.0f : float(v));
+        row[size_t(c)] = v < 1 ? 0.0f : float(v);
       }
-      data->append(row);
+      values.push_back(std::move(row));
       colors << (r->Color.isValid() ? r->Color : QColor(Qt::gray));
     }
-    drawn_->dataProxy()->resetArray(data);
-    drawn_->setRowColors(colors);
-    Graph()->valueAxis()->setRange(0, float(top * 1.1));
+    g->SetBars(values, colors, top * 1.1);
     return;
   }
   QCPColorMapData* d = map_->data();

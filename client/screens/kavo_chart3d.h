@@ -1,10 +1,12 @@
 // Charts drawn in three dimensions: a surface of several series (each series
 // its own sheet of rows of points) and a bar chart of rows of bars, one row
 // per series. They are drawn by Qt's 3D chart module in an OpenGL window
-// (the desktop's OpenGL, or Mesa's software one); where no OpenGL context can
-// be had they are drawn flat as a colour map (series by x), and the chart
-// says so. Either way the series keep their figures, which the automation
-// hook reads from the series objects (named as the series).
+// (the desktop's OpenGL, or Mesa's software one), through the 3D drawing
+// module kavo_chart3d_gl (kavo_chart3d_graph.h) loaded when the first chart
+// is drawn; where no OpenGL context can be had, or the module does not load,
+// they are drawn flat as a colour map (series by x), and the chart says so.
+// Either way the series keep their figures, which the automation hook reads
+// from the series objects (named as the series).
 #pragma once
 
 #include <QColor>
@@ -14,23 +16,28 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 #include <vector>
+
+#include "client/screens/kavo_chart3d_graph.h"
 
 class QCPColorMap;
 class QCustomPlot;
 class QLabel;
 class QTimer;
 class QWindow;
-class Q3DBars;
-class Q3DSurface;
-class QAbstract3DGraph;
-class QBar3DSeries;
-class QSurface3DSeries;
 
-// Whether the charts are drawn in 3D here: an OpenGL context can be made
-// and the platform shows windows (not the offscreen platform of the tests
-// without a display). Asked once per process.
+// Whether the charts are drawn in 3D here: an OpenGL context can be made,
+// the platform shows windows (not the offscreen platform of the tests
+// without a display) and the 3D drawing module loads. Asked once per
+// process; the module is loaded then, not before.
 bool KavoChart3DAvailable();
+
+// The 3D drawing module's file: kavo_chart3d_gl.so beside the program, else
+// the one of the build tree it was built in.
+QStringList KavoChart3DModuleFiles();
+// The module looked for at `file` only (before the first chart asks).
+void KavoChart3DUseModule(const QString& file);
 
 // The note a flat chart shows.
 extern const char kKavoChart3DFlatNote[];
@@ -109,18 +116,20 @@ class TKavoChart3D : public QWidget {
   // The drawing made now where it asks for no OpenGL, else at the first show.
   void MakeNowOrWhenShown();
   void MakeDrawing();
-  // The subclass's 3D window, and its settings and figures put into the
-  // drawing just made (the 3D window or the flat map).
-  virtual QAbstract3DGraph* NewGraph() = 0;
+  // The subclass's 3D drawing (made by the module), and its settings and
+  // figures put into the drawing just made (the 3D window or the flat map).
+  virtual TKavo3DGraph* NewGraph() = 0;
   virtual void FillDrawing() = 0;
-  // The 3D window (made by the chart) or, without OpenGL, the flat map.
-  void Place(QAbstract3DGraph* graph);
+  // The 3D drawing's window (made by the module) or, without OpenGL or the
+  // module, the flat map.
+  void Place(TKavo3DGraph* graph);
   bool eventFilter(QObject* o, QEvent* e) override;
   void showEvent(QShowEvent* e) override;
   // The flat map of the series: series i's first row over x.
   void FillFlatRow(int i, double x_first, double x_step, int cells);
   std::vector<TKavo3DSeries*> series_;
-  QAbstract3DGraph* graph_ = nullptr;
+  std::unique_ptr<TKavo3DGraph> graph_;
+  QWindow* window_ = nullptr;
   QWidget* view_ = nullptr;
   QCustomPlot* flat_ = nullptr;
   QCPColorMap* map_ = nullptr;
@@ -143,17 +152,18 @@ class TKavoSurface3D : public TKavoChart3D {
   void SetSeries(int i, const std::vector<double>& xs, const std::vector<double>& zs,
                  const std::vector<std::vector<double>>& ys, const QColor& color);
   void ClearSeries(int i) { SetSeries(i, {}, {}, {}, QColor()); }
-  Q3DSurface* Graph() const;
-  QSurface3DSeries* Drawn(int i) const { return i >= 0 && i < int(drawn_.size()) ? drawn_[size_t(i)] : nullptr; }
+  // The 3D drawing (none until made, or when drawn flat), and series i as
+  // its sheet holds it.
+  TKavo3DSurfaceGraph* Graph() const;
+  TKavo3DDrawnSheet Drawn(int i) const;
 
  protected:
-  QAbstract3DGraph* NewGraph() override;
+  TKavo3DGraph* NewGraph() override;
   void FillDrawing() override;
 
  private:
   void DrawAxes();
   void DrawSeries(int i);
-  std::vector<QSurface3DSeries*> drawn_;
   bool axes_ = false;
   QString x_title_, y_title_, z_title_;
   double x_min_ = 0, x_max_ = 1, y_max_ = 1, z_min_ = 0, z_max_ = 1;
@@ -175,8 +185,9 @@ class TKavoBars3D : public TKavoChart3D {
   double Value(int s, int column) const;
   QString SelectedBar() const;
   void SelectBar(const QString& series_column);
-  Q3DBars* Graph() const;
-  QBar3DSeries* Drawn() const { return drawn_; }
+  // The 3D drawing (none until made, or when drawn flat), and its bars.
+  TKavo3DBarsGraph* Graph() const;
+  TKavo3DDrawnBars Drawn() const;
 
  signals:
   // A bar picked while the left button is held (its series and column).
@@ -186,7 +197,7 @@ class TKavoBars3D : public TKavoChart3D {
   void BarHovered(int series, int column, double value);
 
  protected:
-  QAbstract3DGraph* NewGraph() override;
+  TKavo3DGraph* NewGraph() override;
   void FillDrawing() override;
 
  private:
@@ -195,7 +206,6 @@ class TKavoBars3D : public TKavoChart3D {
   bool axes_ = false;
   QString column_title_, row_title_, value_title_;
   int columns_;
-  QBar3DSeries* drawn_ = nullptr;
   bool held_ = false;
   QString selected_;
   // The pick of the bar under a resting mouse waits until it has rested

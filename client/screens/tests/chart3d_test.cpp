@@ -1,6 +1,7 @@
 // The 3D charts drawn with OpenGL (under Xvfb, Mesa's software OpenGL): the
 // surface of Charts 2 and the pipe-server bars of CPU Charts hold the
-// screens' series in the module's own series, keep drawing while their
+// screens' series in the 3D drawing module's own series (read back through
+// its interface), keep drawing while their
 // figures are replaced, turn with a right-button drag, and a left press on
 // a bar picks that bar (the OpenGL pick, as a user's press), which the OSS
 // screen shows in its detail panel, and a resting mouse shows its mark tip; the hook's picture holds the 3D view,
@@ -18,14 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
-#include <QtDataVisualization/Q3DBars>
-#include <QtDataVisualization/Q3DSurface>
-#include <QtDataVisualization/QBar3DSeries>
-#include <QtDataVisualization/QBarDataProxy>
-#include <QtDataVisualization/QCategory3DAxis>
-#include <QtDataVisualization/QSurface3DSeries>
-#include <QtDataVisualization/QSurfaceDataProxy>
-#include <QtDataVisualization/QValue3DAxis>
 #include <cmath>
 
 #include "client/net/kavo_wire.h"
@@ -94,7 +87,37 @@ std::vector<double> Priorities() {
   return v;
 }
 
+// Whether a library whose file name holds `name` is mapped in this process.
+bool Mapped(const char* name) {
+  QFile maps("/proc/self/maps");
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+
 }  // namespace
+
+// The 3D chart libraries (and the Qt Quick and QML ones they bring) are
+// not loaded while no 3D chart has been drawn: a chart made on a page not
+// shown loads nothing; its first show loads the drawing module with them.
+TEST(Chart3D, TheChartLibrariesLoadWhenTheFirstChartIsDrawn) {
+  QTabWidget tabs;
+  tabs.resize(900, 650);
+  tabs.addTab(new QLabel("first page"), "First");
+  auto* bars = new TKavoBars3D(nullptr, "Bars", 4, 4, "Row");
+  bars->SetRow(1, {10, 20, 30, 40}, QColor(0, 255, 0));
+  tabs.addTab(bars, "3D");
+  tabs.show();
+  Settle(200);
+  for (const char* lib : {"libQt6DataVisualization", "libQt6Quick", "libQt6Qml", "kavo_chart3d_gl"})
+    EXPECT_FALSE(Mapped(lib)) << lib << " loaded before a 3D chart was drawn";
+  EXPECT_FALSE(bars->Made());
+  tabs.setCurrentIndex(1);
+  Settle(300);
+  ASSERT_TRUE(bars->Is3D());
+  ASSERT_NE(bars->GraphWindow(), nullptr);
+  EXPECT_TRUE(Mapped("kavo_chart3d_gl.so"));
+  EXPECT_TRUE(Mapped("libQt6DataVisualization"));
+  EXPECT_FLOAT_EQ(bars->Drawn().Values[1][3], 40);
+}
 
 TEST(Chart3D, TheSurfaceKeepsDrawingWhileItsSeriesAreReplacedAndRefusesSheetsItCannotDraw) {
   ASSERT_TRUE(KavoChart3DAvailable()) << "no OpenGL context under Xvfb";
@@ -121,19 +144,18 @@ TEST(Chart3D, TheSurfaceKeepsDrawingWhileItsSeriesAreReplacedAndRefusesSheetsItC
     Settle(30);
   }
   for (int c = 0; c < 16; ++c) {
-    QSurface3DSeries* d = chart->Drawn(c);
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->objectName(), QString::asprintf("Sheet%02d", c));
+    const TKavo3DDrawnSheet d = chart->Drawn(c);
+    EXPECT_EQ(d.Name, QString::asprintf("Sheet%02d", c));
     const bool drawn = (c + 19) % 5 != 0;
-    EXPECT_EQ(d->isVisible(), drawn) << c;
+    EXPECT_EQ(d.Visible, drawn) << c;
     EXPECT_EQ(chart->Series(c)->Drawn(), drawn) << c;
     if (!drawn) continue;
-    ASSERT_EQ(d->dataProxy()->rowCount(), 2);
-    ASSERT_EQ(d->dataProxy()->columnCount(), 255);
-    const QSurfaceDataItem* at10 = d->dataProxy()->itemAt(1, 9);
-    EXPECT_FLOAT_EQ(at10->x(), 10);
-    EXPECT_FLOAT_EQ(at10->z(), float(c + 0.3));
-    EXPECT_FLOAT_EQ(at10->y(), float(Totals(c, 79)[9]));
+    ASSERT_EQ(d.Points.size(), 2u);
+    ASSERT_EQ(d.Points[1].size(), 255u);
+    const QVector3D at10 = d.Points[1][9];
+    EXPECT_FLOAT_EQ(at10.x(), 10);
+    EXPECT_FLOAT_EQ(at10.z(), float(c + 0.3));
+    EXPECT_FLOAT_EQ(at10.y(), float(Totals(c, 79)[9]));
   }
   // Sheets the module cannot draw (one row, rows of another length, a row
   // outside the depth axis, points out of order) leave the series empty;
@@ -154,7 +176,7 @@ TEST(Chart3D, TheSurfaceKeepsDrawingWhileItsSeriesAreReplacedAndRefusesSheetsItC
     chart->SetSeries(0, b.Xs, b.Zs, b.Ys, Qt::red);
     Settle(30);
     EXPECT_FALSE(chart->Series(0)->Drawn()) << b.What;
-    EXPECT_FALSE(chart->Drawn(0)->isVisible()) << b.What;
+    EXPECT_FALSE(chart->Drawn(0).Visible) << b.What;
   }
   std::vector<double> nan = ys;
   nan[3] = std::nan("");
@@ -202,20 +224,24 @@ TEST(Chart3D, AChartMakesItsViewWhenItsPageFirstShowsAndDrawsWhatWasSetBefore) {
     EXPECT_TRUE(c->Made()) << c->objectName().toStdString();
     EXPECT_NE(c->GraphWindow(), nullptr);
   }
-  ASSERT_NE(bars->Drawn(), nullptr);
-  ASSERT_EQ(bars->Drawn()->dataProxy()->rowCount(), 4);
-  EXPECT_FLOAT_EQ(bars->Drawn()->dataProxy()->itemAt(3, 3)->value(), 43);
-  EXPECT_EQ(bars->Graph()->valueAxis()->title(), "count");
+  ASSERT_NE(bars->Graph(), nullptr);
+  const TKavo3DDrawnBars drawn = bars->Drawn();
+  EXPECT_EQ(drawn.Name, "Bars_Bars");
+  ASSERT_EQ(drawn.Values.size(), 4u);
+  ASSERT_EQ(drawn.Values[3].size(), 4u);
+  EXPECT_FLOAT_EQ(drawn.Values[3][3], 43);
+  EXPECT_EQ(bars->Graph()->AxisTitle(TKavo3DAxis::Y), "count");
+  EXPECT_EQ(bars->Graph()->AxisTitle(TKavo3DAxis::Z), "to");
   EXPECT_FALSE(PixelsNear(bars->KavoPicture(), bars->rect(), QColor(0, 255, 0), 150).isEmpty())
       << "the bars set before the page showed are not drawn";
-  QSurface3DSeries* sheet = surface->Drawn(1);
-  ASSERT_NE(sheet, nullptr);
-  EXPECT_TRUE(sheet->isVisible());
-  EXPECT_FALSE(surface->Drawn(0)->isVisible());
-  ASSERT_EQ(sheet->dataProxy()->rowCount(), 2);
-  EXPECT_FLOAT_EQ(sheet->dataProxy()->itemAt(1, 9)->y(), float(ys[9]));
-  EXPECT_EQ(surface->Graph()->axisX()->title(), "Priority");
-  EXPECT_FLOAT_EQ(surface->Graph()->axisZ()->max(), 1.5f);
+  const TKavo3DDrawnSheet sheet = surface->Drawn(1);
+  EXPECT_TRUE(sheet.Visible);
+  EXPECT_FALSE(surface->Drawn(0).Visible);
+  ASSERT_EQ(sheet.Points.size(), 2u);
+  ASSERT_EQ(sheet.Points[1].size(), 255u);
+  EXPECT_FLOAT_EQ(sheet.Points[1][9].y(), float(ys[9]));
+  EXPECT_EQ(surface->Graph()->AxisTitle(TKavo3DAxis::X), "Priority");
+  EXPECT_FLOAT_EQ(float(surface->Graph()->AxisMax(TKavo3DAxis::Z)), 1.5f);
 }
 
 TEST(Chart3D, ARightButtonDragTurnsTheViewAndTheRotationCanBeSet) {
@@ -280,11 +306,11 @@ TEST(Chart3D, ALeftPressOnAPipeServerBarShowsThePairAndItsValueAndMissesElsewher
   Settle(500);
   EXPECT_EQ(chart->Title(), "CPU-CPU OSS Pipe Server Proxy Reads");
   // The module's series holds the screen's 16 rows of 16 bars.
-  QBar3DSeries* bars = chart->Drawn();
-  ASSERT_EQ(bars->dataProxy()->rowCount(), 16);
-  ASSERT_EQ(bars->dataProxy()->rowAt(3)->size(), 16);
-  EXPECT_FLOAT_EQ(bars->dataProxy()->itemAt(3, 7)->value(), 25);
-  EXPECT_EQ(bars->rowColors().value(3), QColor(0, 255, 0));
+  const TKavo3DDrawnBars bars = chart->Drawn();
+  ASSERT_EQ(bars.Values.size(), 16u);
+  ASSERT_EQ(bars.Values[3].size(), 16u);
+  EXPECT_FLOAT_EQ(bars.Values[3][7], 25);
+  EXPECT_EQ(bars.RowColors.value(3), QColor(0, 255, 0));
   TKavo3DSeries* s3 = chart->findChild<TKavo3DSeries*>("Series_OSS03");
   ASSERT_NE(s3, nullptr);
   EXPECT_EQ(s3->property("values").toString(), "0,0,0,0,0,0,0,25,0,0,0,0,0,0,0,0");
@@ -438,30 +464,32 @@ TEST(Chart3D, ChartsTwoDrawsEachRunningCheckedCpuAsARidgeOfItsTotals) {
     r.Answer(3, {{1, 70}});
     Settle(50);
   }
-  QSurface3DSeries* s0 = chart->Drawn(0);
-  EXPECT_EQ(s0->objectName(), "CPB_Series_All00");
-  ASSERT_EQ(s0->dataProxy()->rowCount(), 2);
-  ASSERT_EQ(s0->dataProxy()->columnCount(), 255);
-  EXPECT_FLOAT_EQ(s0->dataProxy()->itemAt(0, 9)->y(), 29);  // priority 10 and above
-  EXPECT_FLOAT_EQ(s0->dataProxy()->itemAt(0, 9)->z(), -0.3f);
-  EXPECT_FLOAT_EQ(s0->dataProxy()->itemAt(1, 9)->z(), 0.3f);
-  EXPECT_FLOAT_EQ(s0->dataProxy()->itemAt(0, 210)->y(), 0);
-  EXPECT_EQ(s0->baseColor(), UT_ColorToQColor(r.s.Std.Cpu_Colors[0]));
-  EXPECT_TRUE(chart->Drawn(3)->isVisible());
+  const TKavo3DDrawnSheet s0 = chart->Drawn(0);
+  EXPECT_EQ(s0.Name, "CPB_Series_All00");
+  ASSERT_EQ(s0.Points.size(), 2u);
+  ASSERT_EQ(s0.Points[0].size(), 255u);
+  ASSERT_EQ(s0.Points[1].size(), 255u);
+  EXPECT_FLOAT_EQ(s0.Points[0][9].y(), 29);  // priority 10 and above
+  EXPECT_FLOAT_EQ(s0.Points[0][9].z(), -0.3f);
+  EXPECT_FLOAT_EQ(s0.Points[1][9].z(), 0.3f);
+  EXPECT_FLOAT_EQ(s0.Points[0][210].y(), 0);
+  EXPECT_EQ(s0.Color, UT_ColorToQColor(r.s.Std.Cpu_Colors[0]));
+  EXPECT_TRUE(chart->Drawn(3).Visible);
   Keep(chart->KavoPicture(), "chart3d-charts2-all");
   // A CPU unchecked leaves the surface.
   f.CPB_CheckBox_All->click();
   f.CPB_CheckBox[1]->click();
   Settle(100);
-  EXPECT_FALSE(chart->Drawn(0)->isVisible());
-  EXPECT_TRUE(chart->Drawn(1)->isVisible());
-  EXPECT_FLOAT_EQ(chart->Drawn(1)->dataProxy()->itemAt(1, 99)->y(), 30);
+  EXPECT_FALSE(chart->Drawn(0).Visible);
+  EXPECT_TRUE(chart->Drawn(1).Visible);
+  ASSERT_EQ(chart->Drawn(1).Points.size(), 2u);
+  EXPECT_FLOAT_EQ(chart->Drawn(1).Points[1][99].y(), 30);
   const QImage pic = chart->KavoPicture();
   Keep(pic, "chart3d-charts2");
   EXPECT_FALSE(PixelsNear(pic, pic.rect(), UT_ColorToQColor(r.s.Std.Cpu_Colors[1]), 150).isEmpty());
   r.s.Priority.Clear_Screen_CPB();
   Settle(50);
-  for (int c = 0; c < 16; ++c) EXPECT_FALSE(chart->Drawn(c)->isVisible()) << c;
+  for (int c = 0; c < 16; ++c) EXPECT_FALSE(chart->Drawn(c).Visible) << c;
 }
 
 TEST(Chart3D, TheViewShowsOnTheScreenOnlyWhileItsPageIs) {
