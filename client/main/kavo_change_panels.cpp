@@ -25,8 +25,7 @@ void KavoRegisterPanel(TForm_KAVO& f, TKavoPanel* p) {
   p->OnMouseDown = [](TKavoPanel* x) { x->raise(); };
   auto take = [&f](QObject* o) {
     // The window's placeholder of the name goes; this control takes its place.
-    if (auto* old = qobject_cast<QWidget*>(f.FindControl(o->objectName())); old && old != o) old->hide();
-    f.RegisterControl(o);
+    f.ReplaceControl(o);
   };
   take(p);
   for (QObject* c : p->findChildren<QObject*>())

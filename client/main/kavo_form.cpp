@@ -70,8 +70,17 @@ TForm_KAVO::~TForm_KAVO() {
 void TForm_KAVO::Register(QObject* o) {
   // A screen's own control takes the place of the page's stand-in of its
   // name, which leaves the page with its caption.
-  if (QWidget* standin = KavoStandIn(o->objectName()); standin && standin != o) standin->hide();
-  controls_.insert(o->objectName(), o);
+  const QString name = o->objectName();
+  QWidget* standin = KavoStandIn(name);
+  if (standin && standin != o) standin->hide();
+  controls_.insert(name, o);
+  if (free_standins_ && standin && standin != o)
+    QTimer::singleShot(0, this, [this, name] { FreeStandIn(name); });
+}
+
+void TForm_KAVO::ReplaceControl(QObject* o) {
+  if (auto* old = qobject_cast<QWidget*>(controls_.value(o->objectName())); old && old != o) old->hide();
+  Register(o);
 }
 
 void TForm_KAVO::FormCreate() {
@@ -163,10 +172,10 @@ void TForm_KAVO::FormCreate() {
         n == "C_RzComboBox_ExportChar" || n == "C_RzComboBox_UserHelp")
       continue;
     // The history elements' list is no combo box.
-    if (auto* box = qobject_cast<QComboBox*>(Control(n))) S_SetComboBox(box);
+    if (auto* box = qobject_cast<QComboBox*>(WireTo<QObject>(n))) S_SetComboBox(box);
   }
   for (int i = 0; i < 16; ++i)
-    if (auto* box = C<QComboBox>(QString("H1_RzComboBox_IDData%1").arg(i, 2, 10, QChar('0')))) S_SetComboBox(box);
+    if (auto* box = WireTo<QComboBox>(QString("H1_RzComboBox_IDData%1").arg(i, 2, 10, QChar('0')))) S_SetComboBox(box);
   if (QComboBox* eml = EM_RzComboBox_Log) eml->addItems({"$0 - EMS log", "$ZLOG - Hardware EMS log", "$ZPHI - DSM/SCM log"});
   if (QComboBox* emf = EM_RzComboBox_TandemFilter) emf->addItem("none");
   if (C_RzComboBox_UserHelp) C_RzComboBox_UserHelp->setEditText(kKavoDefaultUserHelp);
@@ -254,7 +263,7 @@ void TForm_KAVO::WireButtons() {
   QStringList codes = ScreenCodes();
   codes << "AS";
   for (const QString& code : codes)
-    if (auto* b = C<QPushButton>(code + "_RzButton_Connect")) {
+    if (auto* b = WireTo<QPushButton>(code + "_RzButton_Connect")) {
       b->setText("Request");
       b->setToolTip("Start Requesting");
       connect(b, &QPushButton::clicked, this, [this, code] { Screen_RzButton_ConnectClick(code); });

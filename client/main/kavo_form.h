@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QSet>
 #include <QTabWidget>
 #include <array>
 #include <functional>
@@ -619,10 +620,18 @@ class TForm_KAVO : public QMainWindow {
     return t;
   }
   QObject* Control(const QString& name) const;
-  QObject* FindControl(const QString& name) const { return controls_.value(name); }
+  QObject* FindControl(const QString& name) const;
   QStringList ControlNames() const { return controls_.keys(); }
   // A screen built elsewhere puts its named control in place of the placeholder.
   void RegisterControl(QObject* o) { Register(o); }
+  // A screen's own control takes its name: the control that had the name
+  // (the page's stand-in or another screen's) is hidden.
+  void ReplaceControl(QObject* o);
+  // The page stand-ins that screens replaced are freed (now, and from then
+  // on each one replaced later, once the event loop runs again), but for
+  // those whose stand-in was looked up by name while it stood in: whoever
+  // looked one up may keep it.
+  void FreeReplacedStandIns();
 
   // Messages that end start-up (create, read, write failures) and the one
   // shown by the last failure; tests read them instead of a dialog.
@@ -650,6 +659,18 @@ class TForm_KAVO : public QMainWindow {
   void Keep(std::initializer_list<std::pair<QPointer<T>*, const char*>> controls) {
     for (const auto& [field, name] : controls) *field = C<T>(name);
   }
+  // A control looked up to wire what goes with it (a connection of its own
+  // signals, a property): as C, but a page stand-in it answers is not kept
+  // from being freed when a screen replaces it.
+  template <class T>
+  T* WireTo(const QString& name) const {
+    QObject* o = controls_.value(name);
+    if (!o) KavoControlFault("no control named " + name);
+    T* t = qobject_cast<T*>(o);
+    if (o && !t) KavoControlFault("control " + name + " is a " + o->metaObject()->className() + ", not a " +
+                                  T::staticMetaObject.className());
+    return t;
+  }
   void BuildTabTree();
   void BuildControls();
   void S_SetComboBox(QComboBox* box);
@@ -669,6 +690,11 @@ class TForm_KAVO : public QMainWindow {
   QTabWidget* TabsAt(const std::vector<int>& prefix) const;
 
   QHash<QString, QObject*> controls_;
+  // The names whose page stand-in a lookup answered, and whether replaced
+  // stand-ins are freed.
+  mutable QSet<QString> standins_read_;
+  bool free_standins_ = false;
+  void FreeStandIn(const QString& name);
   QHash<QString, TKavoScreen*> screens_;  // by screen code
   QHash<int, TKavoScreen*> page_screens_;  // by page, for the pages without a code
   QList<TKavoScreen*> screen_list_;

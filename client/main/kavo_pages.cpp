@@ -22,6 +22,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "client/main/kavo_form.h"
 #include "client/main/kavo_standins.h"
@@ -250,6 +251,12 @@ class PlaceholderPage : public QWidget {
     }
   }
   int Count() const { return int(items_.size()); }
+  // A stand-in that a screen's own control replaced goes, with its caption.
+  void Free(QWidget* w) {
+    items_.erase(std::remove_if(items_.begin(), items_.end(), [w](const Item& it) { return it.w == w; }), items_.end());
+    if (QPointer<QLabel> caption = captions_.take(w)) delete caption.data();
+    delete w;
+  }
 
   bool eventFilter(QObject* o, QEvent* e) override {
     const QEvent::Type t = e->type();
@@ -542,3 +549,10 @@ int TForm_KAVO::UT_GetPageNbr() const {
 void KavoStandIn_Add(QWidget* w) { StandIns().insert(w->objectName(), w); }
 
 QWidget* KavoStandIn(const QString& name) { return StandIns().value(name).data(); }
+
+bool KavoStandIn_Free(QWidget* w) {
+  auto* page = dynamic_cast<PlaceholderPage*>(w->parentWidget());
+  if (!page) return false;
+  page->Free(w);
+  return true;
+}

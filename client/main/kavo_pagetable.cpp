@@ -12,6 +12,7 @@
 #include "client/main/kavo_change_panels.h"
 #include "client/main/kavo_job_panels.h"
 #include "client/main/kavo_form.h"
+#include "client/main/kavo_standins.h"
 #include "client/grid/kavo_resizer.h"
 #include "client/views/kavo_views.h"
 
@@ -45,9 +46,27 @@ void KavoControlFault(const QString& message) {
 }
 
 QObject* TForm_KAVO::Control(const QString& name) const {
-  QObject* o = controls_.value(name);
+  QObject* o = FindControl(name);
   if (!o) KavoControlFault("no control named " + name);
   return o;
+}
+
+QObject* TForm_KAVO::FindControl(const QString& name) const {
+  QObject* o = controls_.value(name);
+  // Whoever looks a stand-in up may keep it: it stays when it is replaced.
+  if (o && o->isWidgetType() && KavoStandIn(name) == o) standins_read_.insert(name);
+  return o;
+}
+
+void TForm_KAVO::FreeStandIn(const QString& name) {
+  QWidget* standin = KavoStandIn(name);
+  if (!standin || !isAncestorOf(standin) || controls_.value(name) == standin || standins_read_.contains(name)) return;
+  KavoStandIn_Free(standin);
+}
+
+void TForm_KAVO::FreeReplacedStandIns() {
+  free_standins_ = true;
+  for (const QString& name : controls_.keys()) FreeStandIn(name);
 }
 
 void TForm_KAVO::InstallScreen(const QString& family, TKavoScreen* screen) {

@@ -10,3 +10,6 @@ class QWidget;
 void KavoStandIn_Add(QWidget* w);
 // The stand-in of the name, or nullptr (none, or gone).
 QWidget* KavoStandIn(const QString& name);
+// Frees a stand-in still on its page, with its caption; false when it is
+// not on its page (a screen took it).
+bool KavoStandIn_Free(QWidget* w);

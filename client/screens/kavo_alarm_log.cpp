@@ -242,9 +242,8 @@ void TKavoAlarmLogScreen::Create() {
 void TKavoAlarmLogScreen::WireGrid(TFrKavoGrid* frame) {
   // The frame takes the place of its placeholder among the named controls.
   const QString name = frame->objectName().isEmpty() ? QString("LF_KavoGrid") : frame->objectName();
-  if (auto* old = qobject_cast<QWidget*>(F.FindControl(name)); old && old != frame) old->hide();
   frame->setObjectName(name);
-  F.RegisterControl(frame);
+  F.ReplaceControl(frame);
   frame->OnMouseDown = [this](TFrKavoGrid* g, Qt::MouseButton, Qt::MouseButtons, int x, int y) {
     F.UT_HidePopups();
     const QPoint cell = g->CellAt(x, y);

@@ -49,8 +49,7 @@ TKavoFileDetailScreen::TKavoFileDetailScreen(TForm_KAVO& form, TKavoFileListScre
   auto place = [&](QWidget* w, const QString& name, int l, int t, int wd, int h) {
     w->setObjectName(name);
     w->setGeometry(l, t, wd, h);
-    if (auto* old = qobject_cast<QWidget*>(F.FindControl(name)); old && old != w) old->hide();
-    F.RegisterControl(w);
+    F.ReplaceControl(w);
   };
   // The four grids' panels, each in its group.
   struct Group {

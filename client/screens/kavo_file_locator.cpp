@@ -81,9 +81,7 @@ TKavoFileLocator::TKavoFileLocator(TForm_KAVO& form) : QObject(&form), F(form) {
   FL_RzButton_LocateExit->setObjectName("FL_RzButton_LocateExit");
   FL_RzButton_LocateExit->setToolTip("Click to Close");
   FL_RzButton_LocateExit->setGeometry(492, 2, 24, 20);
-  if (auto* old = qobject_cast<QWidget*>(F.FindControl("FL_RzPanel_LocateFile")); old && old != FL_RzPanel_LocateFile)
-    old->hide();
-  F.RegisterControl(FL_RzPanel_LocateFile);
+  F.ReplaceControl(FL_RzPanel_LocateFile);
   F.FL_RzPanel_LocateFile = FL_RzPanel_LocateFile;
   for (QObject* c : FL_RzPanel_LocateFile->findChildren<QObject*>())
     if (!c->objectName().isEmpty()) F.RegisterControl(c);

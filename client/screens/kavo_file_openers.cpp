@@ -263,9 +263,7 @@ void TKavoFileOpenerScreens::MakeCachePanel() {
   QWidget* page = FC->Page;
   FC_RzPanel_Cache = new QFrame(page);
   FC_RzPanel_Cache->setObjectName("FC_RzPanel_Cache");
-  if (auto* old = qobject_cast<QWidget*>(F.FindControl("FC_RzPanel_Cache")); old && old != FC_RzPanel_Cache)
-    old->hide();
-  F.RegisterControl(FC_RzPanel_Cache);
+  F.ReplaceControl(FC_RzPanel_Cache);
   FC_RzPanel_Cache->setFrameShape(QFrame::Panel);
   FC_RzPanel_Cache->setAutoFillBackground(true);
   FC_RzPanel_Cache->setGeometry(78, 0, 685, 352);

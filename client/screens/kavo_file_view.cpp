@@ -74,8 +74,7 @@ TKavoFileViewScreen::TKavoFileViewScreen(TForm_KAVO& form, QObject* parent) : QO
   auto place = [&](QWidget* w, const QString& name, int l, int t, int wd, int h) {
     w->setObjectName(name);
     w->setGeometry(l, t, wd, h);
-    if (auto* old = qobject_cast<QWidget*>(F.FindControl(name)); old && old != w) old->hide();
-    F.RegisterControl(w);
+    F.ReplaceControl(w);
   };
   auto panel = [&](const QString& name, int l, int t, int wd, int h) {
     auto* p = new QLabel(page);

@@ -271,8 +271,7 @@ TKavoFilesScreens::TKavoFilesScreens(TForm_KAVO& form, QObject* parent) : QObjec
     for (QObject* c : o->findChildren<QObject*>())
       if (!c->objectName().isEmpty()) F.RegisterControl(c);
   for (QWidget* w : {static_cast<QWidget*>(NameEditor->FN_RzPanel_Select), static_cast<QWidget*>(OSSPath_RzPanel)}) {
-    if (auto* old = qobject_cast<QWidget*>(F.FindControl(w->objectName())); old && old != w) old->hide();
-    F.RegisterControl(w);
+    F.ReplaceControl(w);
   }
 
   for (const KavoListScreenDef& d : KavoFilesScreenDefs()) {

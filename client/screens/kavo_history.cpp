@@ -135,8 +135,7 @@ void TKavoHistoryScreens::CreateMemberControls(KavoHistGrid& m, const QString& d
     auto place = [&](QWidget* w, const QString& name, int l, int t, int wd, int h) {
       w->setObjectName(x + "_" + name);
       w->setGeometry(l, t, wd, h);
-      if (auto* old = qobject_cast<QWidget*>(F.FindControl(w->objectName())); old && old != w) old->hide();
-      F.RegisterControl(w);
+      F.ReplaceControl(w);
     };
     const int top = 340;
     m.RzButton_Connect = new QPushButton("Request", page);
@@ -229,8 +228,7 @@ void TKavoHistoryScreens::CreateControls() {
     // The grid frame when the engine makes it: a full clear. Its mouse
     // events stay the frame's own (GridMouseDown, GridMouseMove).
     F.OnGridCreated(x, [this, M](TFrKavoGrid* frame) {
-      if (auto* old = qobject_cast<QWidget*>(F.FindControl(frame->objectName())); old && old != frame) old->hide();
-      F.RegisterControl(frame);
+      F.ReplaceControl(frame);
       // The grid ends where its frame's row (tools and counts) stays above
       // the page's own row of buttons.
       const QRect d = KavoDesignPlace(F, frame->Grid);
@@ -559,10 +557,9 @@ TKavoHistoryScreens* KavoHistory_Install(TForm_KAVO& f) {
   h->CreateControls();
   f.RegisterControl(h->Frame);
   for (QWidget* store : {h->Frame->H1_RzListBox_CPU, h->Frame->H1_RzListBox_Names}) {
-    if (auto* old = qobject_cast<QWidget*>(f.FindControl(store->objectName())); old && old != store) old->hide();
     store->setParent(&f);
     store->hide();
-    f.RegisterControl(store);
+    f.ReplaceControl(store);
   }
   f.H1_RzListBox_Names = qobject_cast<QListWidget*>(h->Frame->H1_RzListBox_Names);
   TKavoHistLists* lists = h->Lists;

@@ -35,8 +35,7 @@ void TKavoHistoryChartScreen::CreateControls() {
   if (!Page) Page = &F;
   auto reg = [this](QObject* w, const QString& name) {
     w->setObjectName(name);
-    if (auto* old = qobject_cast<QWidget*>(F.FindControl(name)); old && old != w) old->hide();
-    F.RegisterControl(w);
+    F.ReplaceControl(w);
   };
   auto place = [&](QWidget* w, const QString& name, int l, int t, int wd, int h) {
     reg(w, name);

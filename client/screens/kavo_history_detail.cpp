@@ -178,9 +178,7 @@ void TKavoHistoryDetailScreen::CreateControls() {
   HD_RzSpinEdit_CPU->setRange(0, 15);
   HD_RzSpinEdit_CPU->setToolTip("Select CPU to View");
   HD_RzSpinEdit_CPU->setGeometry(124, 94, 60, 24);
-  if (auto* old = qobject_cast<QWidget*>(F.FindControl("HD_RzSpinEdit_CPU")); old && old != HD_RzSpinEdit_CPU)
-    old->hide();
-  F.RegisterControl(HD_RzSpinEdit_CPU);
+  F.ReplaceControl(HD_RzSpinEdit_CPU);
   F.HD_RzSpinEdit_CPU = HD_RzSpinEdit_CPU;
 
   connect(M.RzButton_Connect, &QPushButton::clicked, this, [this] { HD_RzButton_ConnectClick(); });
@@ -201,8 +199,7 @@ void TKavoHistoryDetailScreen::CreateControls() {
   connect(M.RzButton_Close, &QPushButton::clicked, this, [this] { M.RzPanel_Config->hide(); });
   connect(M.RzButton_Exit, &QPushButton::clicked, this, [this] { M.RzPanel_Config->hide(); });
   F.OnGridCreated("HD", [this, &F](TFrKavoGrid* frame) {
-    if (auto* old = qobject_cast<QWidget*>(F.FindControl(frame->objectName())); old && old != frame) old->hide();
-    F.RegisterControl(frame);
+    F.ReplaceControl(frame);
     // Below the labels: the frame hands its grid to the page, so the
     // grid's place is on the page, at every size of the window.
     // Its frame's tools and counts row stays below it.
@@ -514,8 +511,7 @@ void TKavoHistoryProcessScreen::CreateControls() {
   HP_RzComboBox_ProcName->setToolTip(HP_RzCheckBox_ProcExists->toolTip());
   HP_RzComboBox_ProcName->hide();
   for (QWidget* w : {static_cast<QWidget*>(HP_RzCheckBox_ProcExists), static_cast<QWidget*>(HP_RzComboBox_ProcName)}) {
-    if (auto* old = qobject_cast<QWidget*>(F.FindControl(w->objectName())); old && old != w) old->hide();
-    F.RegisterControl(w);
+    F.ReplaceControl(w);
   }
   M.RzPanel_Config->resize(M.RzPanel_Config->width(), 152);
 
@@ -538,8 +534,7 @@ void TKavoHistoryProcessScreen::CreateControls() {
   connect(M.RzButton_Close, &QPushButton::clicked, this, [this] { M.RzPanel_Config->hide(); });
   connect(M.RzButton_Exit, &QPushButton::clicked, this, [this] { M.RzPanel_Config->hide(); });
   F.OnGridCreated("HP", [this, &F](TFrKavoGrid* frame) {
-    if (auto* old = qobject_cast<QWidget*>(F.FindControl(frame->objectName())); old && old != frame) old->hide();
-    F.RegisterControl(frame);
+    F.ReplaceControl(frame);
     KavoHistWireProcessGrid(H, frame, [this](const QString& name) {
       KavoHist_Switch_Page_to_H1(H, name, 'B', M.RzComboBox_DB->currentIndex(), M.Hist_Start);
     });

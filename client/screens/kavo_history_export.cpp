@@ -55,8 +55,7 @@ void TKavoHistoryExport::CreateControls() {
   // of the window; only the script panel floats over the tab.
   auto named = [this](QWidget* w, const QString& name) {
     w->setObjectName(name);
-    if (auto* old = qobject_cast<QWidget*>(F.FindControl(name)); old && old != w) old->hide();
-    F.RegisterControl(w);
+    F.ReplaceControl(w);
     return w;
   };
   auto group = [&](QWidget* parent, const QString& name, const QString& title) {

@@ -41,8 +41,7 @@ void TKavoHistoryExport::CreateScriptPanel() {
   auto place = [this](QWidget* w, const QString& name, int l, int t, int wd, int h) {
     w->setObjectName(name);
     w->setGeometry(l, t, wd, h);
-    if (auto* old = qobject_cast<QWidget*>(F.FindControl(name)); old && old != w) old->hide();
-    F.RegisterControl(w);
+    F.ReplaceControl(w);
     return w;
   };
   auto group = [&](QWidget* parent, const QString& name, const QString& title, int l, int t, int w, int h) {

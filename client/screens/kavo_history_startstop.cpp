@@ -109,8 +109,7 @@ void TKavoHistoryStartStopScreen::CreateControls() {
   M.Panel_Window->hide();
   auto reg = [&F](QWidget* w, const QString& name) {
     w->setObjectName(name);
-    if (auto* old = qobject_cast<QWidget*>(F.FindControl(name)); old && old != w) old->hide();
-    F.RegisterControl(w);
+    F.ReplaceControl(w);
   };
   auto group = [&](QGroupBox*& box, QTableWidget*& grid, QLabel*& none, const char* which, const char* title,
                    const char* hint, bool started) {

@@ -80,8 +80,7 @@ void TKavoListScreen::Create() {
     w->setObjectName(x + "_" + name);
     w->setGeometry(l, t, wd, h);
     // The window's placeholder of the name goes; this control takes its place.
-    if (auto* old = qobject_cast<QWidget*>(F.FindControl(w->objectName())); old && old != w) old->hide();
-    F.RegisterControl(w);
+    F.ReplaceControl(w);
     return w;
   };
   const int top = 358;

@@ -258,12 +258,10 @@ void KavoOss_Install(TForm_KAVO& f, TKavoStdRequests& std_req) {
   // the registry in place of the page's placeholder frame.
   for (const char* kind : {"OC", "ON"}) {
     f.OnGridCreated(kind, [&f, oss, kind](TFrKavoGrid* frame) {
-      const QString name = QString(kind) + "_KavoGrid";
-      if (auto* old = qobject_cast<QWidget*>(f.FindControl(name)); old && old != frame) old->hide();
       // The frame has handed its grid to the sheet: the grid's top goes
       // below the box, its bottom (and the tools row under it) stays.
       KavoGridTopAtDesign(f, frame->Grid, 28);
-      f.RegisterControl(frame);
+      f.ReplaceControl(frame);
       if (QString(kind) == "ON") {
         frame->OnMouseDown = [oss](TFrKavoGrid* g, Qt::MouseButton b, Qt::MouseButtons, int x, int y) {
           oss->ON_KavoGridGridMouseDown(g, b, x, y);
@@ -352,13 +350,11 @@ TKavoAlarmsScreen* KavoAlarms_Install(TForm_KAVO& f, TKavoNameEditor* editor) {
     f.RegisterControl(b);
   a->PopupAtMouse = [](QMenu* m) { m->popup(QCursor::pos()); };
   for (const char* kind : {"AA", "AL"}) {
-    f.OnGridCreated(kind, [&f, a, kind](TFrKavoGrid* frame) {
-      const QString name = QString(kind) + "_KavoGrid";
-      if (auto* old = qobject_cast<QWidget*>(f.FindControl(name)); old && old != frame) old->hide();
+    f.OnGridCreated(kind, [&f, a](TFrKavoGrid* frame) {
       frame->move(0, 28);
       frame->show();  // made after its sheet was shown
       BelowTheButtons(f, frame);
-      f.RegisterControl(frame);
+      f.ReplaceControl(frame);
       a->WireGrid(frame);
     });
   }
@@ -377,9 +373,8 @@ TKavoAlarmsScreen* KavoAlarms_Install(TForm_KAVO& f, TKavoNameEditor* editor) {
       if (editor) editor->OpenFor(target, 80, "Include or Exclude File/Process Names");
     };
     for (QWidget* p : panels->Panels()) {
-      if (auto* old = qobject_cast<QWidget*>(f.FindControl(p->objectName())); old && old != p) old->hide();
       RegisterAll(f, p);
-      f.RegisterControl(p);
+      f.ReplaceControl(p);
     }
   }
   f.InstallScreen("Alarms", a);
@@ -612,5 +607,7 @@ TKavoScreens* KavoScreens_Install(TForm_KAVO& f) {
   QObject::connect(session, &TKavoSession::SystemInfoDynReceived, s, [&so_screen, session] {
     so_screen.Process_System_Info_Dyn(session->SystemDyn(), session->History(), session->UT_TandemTime());
   });
+  // Every screen has its controls in place: the stand-ins they replaced go.
+  f.FreeReplacedStandIns();
   return s;
 }

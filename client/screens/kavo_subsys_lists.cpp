@@ -247,8 +247,7 @@ void TKavoSubsysLists::Create(TKavoSubsysList& s) {
     w->setObjectName(name);
     w->setGeometry(l, t, wd, h);
     // The window's placeholder of the name goes; this control takes its place.
-    if (auto* old = qobject_cast<QWidget*>(F.FindControl(name)); old && old != w) old->hide();
-    F.RegisterControl(w);
+    F.ReplaceControl(w);
   };
   const int top = 330;
   int left = 4;

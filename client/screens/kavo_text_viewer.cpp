@@ -56,8 +56,7 @@ TKavoTextViewer::TKavoTextViewer(TForm_KAVO& form, QWidget* page, const KavoText
   auto place = [&](QWidget* w, const QString& name, int l, int t, int wd, int h) {
     w->setObjectName(x + "_" + name);
     w->setGeometry(l, t, wd, h);
-    if (auto* old = qobject_cast<QWidget*>(F.FindControl(w->objectName())); old && old != w) old->hide();
-    F.RegisterControl(w);
+    F.ReplaceControl(w);
   };
   auto button = [&](QWidget* parent, const QString& name, const QString& caption, const QString& hint, QRect r) {
     auto* b = new QPushButton(caption, parent);

@@ -99,8 +99,7 @@ void TKavoViewJob::Create() {
   auto place = [&](auto* w, const QString& name, int l, int t, int wd, int h) {
     w->setObjectName(name);
     w->setGeometry(l, t, wd, h);
-    if (auto* old = qobject_cast<QWidget*>(F.FindControl(name)); old && old != w) old->hide();
-    F.RegisterControl(w);
+    F.ReplaceControl(w);
     return w;
   };
   auto label = [&](QWidget* parent, const QString& name, int l, int t, int w, int h) {

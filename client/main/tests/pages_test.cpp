@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include "client/grid/kavo_frame.h"
+#include "client/main/kavo_standins.h"
 #include "client/main/tests/kavo_env.h"
 #include "client/main/tests/kavo_recording_screen.h"
 
@@ -122,6 +124,72 @@ TEST(Pages, AStandInsCaptionGoesWithItsControl) {
   EXPECT_TRUE(start_caption->isVisible());
   EXPECT_FALSE(stop_caption->isVisible());
   stop->setParent(nullptr);
+}
+
+// The stand-ins that controls of their names replaced are freed with their
+// captions, now and, once freeing has begun, when the event loop runs after
+// a later replacement; a stand-in that a lookup answered while it stood in
+// (whoever asked may keep it), one nothing replaced, and one a screen took
+// as its own stay.
+TEST(Pages, ReplacedStandInsAreFreed) {
+  KavoHome home;
+  TForm_KAVO f({});
+  auto caption_of = [&f](const QString& name) -> QLabel* {
+    for (QLabel* l : f.findChildren<QLabel*>())
+      if (l->toolTip() == name) return l;
+    return nullptr;
+  };
+  struct Case {
+    const char* Name;
+    bool LookedUp, Replaced, Taken, Later, Freed;
+  };
+  const Case cases[] = {
+      {"HE_RzComboBox_Name", false, true, false, false, true},
+      {"HE_RzComboBox_ScriptName", true, true, false, false, false},
+      {"HE_RzPanel_Script", false, false, false, false, false},
+      {"HE_RzSpinEdit_CPUNbr", false, false, true, false, false},
+      {"HE_DateTimePicker_ExportStopDate", false, true, false, true, true},
+  };
+  struct Seen {
+    QPointer<QWidget> StandIn;
+    QPointer<QLabel> Caption;
+    QWidget* Own = nullptr;
+  };
+  QHash<QString, Seen> seen;
+  QWidget screen_page;
+  auto replace = [&](const Case& c) {
+    auto* own = new QLabel(&screen_page);
+    own->setObjectName(c.Name);
+    seen[c.Name].Own = own;
+    f.RegisterControl(own);
+  };
+  for (const Case& c : cases) {
+    Seen& s = seen[c.Name];
+    s.StandIn = KavoStandIn(c.Name);
+    ASSERT_TRUE(s.StandIn) << c.Name;
+    s.Caption = caption_of(c.Name);
+    if (c.LookedUp) EXPECT_EQ(f.FindControl(c.Name), s.StandIn.data());
+    if (c.Taken) {
+      s.StandIn->setParent(&screen_page);
+      f.RegisterControl(s.StandIn);
+    }
+    if (c.Replaced && !c.Later) replace(c);
+  }
+  f.FreeReplacedStandIns();
+  for (const Case& c : cases)
+    if (c.Later) {
+      replace(c);
+      EXPECT_TRUE(seen[c.Name].StandIn) << c.Name << ": freed once the event loop runs";
+    }
+  QCoreApplication::processEvents();
+  for (const Case& c : cases) {
+    const Seen& s = seen[c.Name];
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(s.StandIn.isNull(), c.Freed);
+    if (s.Caption) EXPECT_EQ(s.Caption.isNull(), c.Freed);
+    EXPECT_EQ(f.FindControl(c.Name), c.Replaced ? s.Own : s.StandIn.data());
+    if (!c.Freed && c.Replaced) EXPECT_TRUE(s.StandIn->isHidden());
+  }
 }
 
 TEST(Pages, SamePageAgainDoesNothing) {
