@@ -21,6 +21,9 @@ namespace {
 
 TEST(ProcessorReal, FiguresAndStatusOfTheHost) {
   TestNode node("BACKEND process real\nBACKEND cpu real\n");
+  // The CPU named for "this CPU" is the one the test runs on.
+  STAY_ON_THIS_CORE stay;
+  ASSERT_TRUE(stay.held);
   int32_t st = PROCESSORSTATUS();
   long online = sysconf(_SC_NPROCESSORS_ONLN);
   EXPECT_EQ(st >> 16, std::min<long>(online, 16));

@@ -1,6 +1,9 @@
 // A value list of the information procedures read back attribute by
-// attribute (the tests of the host's process and processor information).
+// attribute (the tests of the host's process and processor information),
+// and a test's hold on the core it runs on.
 #pragma once
+
+#include <sched.h>
 
 #include <cstdint>
 #include <string>
@@ -25,4 +28,22 @@ struct READER {
     for (int i = 0; i < 10; ++i) h.push_back(w());
     return h;
   }
+};
+
+// While one is held the calling thread stays on the core it runs on, so that
+// its CPU holds still between a reading and the test's own look at it.
+struct STAY_ON_THIS_CORE {
+  cpu_set_t was{};
+  bool held = false;
+  STAY_ON_THIS_CORE() {
+    cpu_set_t here;
+    CPU_ZERO(&here);
+    CPU_SET(sched_getcpu(), &here);
+    held = sched_getaffinity(0, sizeof was, &was) == 0 && sched_setaffinity(0, sizeof here, &here) == 0;
+  }
+  ~STAY_ON_THIS_CORE() {
+    if (held) sched_setaffinity(0, sizeof was, &was);
+  }
+  STAY_ON_THIS_CORE(const STAY_ON_THIS_CORE&) = delete;
+  STAY_ON_THIS_CORE& operator=(const STAY_ON_THIS_CORE&) = delete;
 };

@@ -793,16 +793,8 @@ TEST(ProcInfoRealErrors, BadRequests) {
   // defaults give root to SUPER.SUPER).
   int16_t expect_id = geteuid() == 0 ? int16_t{-1} : int16_t{(100 << 8) | 7};
   int16_t buf[64], len = 0, detail = 0;
-  // The test stays on the core it runs on, so that its CPU holds still.
-  cpu_set_t was, here;
-  ASSERT_EQ(sched_getaffinity(0, sizeof was, &was), 0);
-  CPU_ZERO(&here);
-  CPU_SET(sched_getcpu(), &here);
-  ASSERT_EQ(sched_setaffinity(0, sizeof here, &here), 0);
-  struct RESTORE {
-    cpu_set_t set;
-    ~RESTORE() { sched_setaffinity(0, sizeof set, &set); }
-  } restore{was};
+  STAY_ON_THIS_CORE stay;
+  ASSERT_TRUE(stay.held);
   // The calling process, its access id through the node's users.
   int16_t own[] = {38, 37, 2, 82};
   ASSERT_EQ(PROCESS_GETINFOLIST_(-1, nullptr, nullptr, 0, nullptr, own, 4, buf, 64, &len, &detail), PI_OK);
