@@ -168,7 +168,9 @@ TEST(Pages, ReplacedStandInsAreFreed) {
     s.StandIn = KavoStandIn(c.Name);
     ASSERT_TRUE(s.StandIn) << c.Name;
     s.Caption = caption_of(c.Name);
-    if (c.LookedUp) EXPECT_EQ(f.FindControl(c.Name), s.StandIn.data());
+    if (c.LookedUp) {
+      EXPECT_EQ(f.FindControl(c.Name), s.StandIn.data());
+    }
     if (c.Taken) {
       s.StandIn->setParent(&screen_page);
       f.RegisterControl(s.StandIn);
@@ -186,9 +188,13 @@ TEST(Pages, ReplacedStandInsAreFreed) {
     const Seen& s = seen[c.Name];
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(s.StandIn.isNull(), c.Freed);
-    if (s.Caption) EXPECT_EQ(s.Caption.isNull(), c.Freed);
+    if (s.Caption) {
+      EXPECT_EQ(s.Caption.isNull(), c.Freed);
+    }
     EXPECT_EQ(f.FindControl(c.Name), c.Replaced ? s.Own : s.StandIn.data());
-    if (!c.Freed && c.Replaced) EXPECT_TRUE(s.StandIn->isHidden());
+    if (!c.Freed && c.Replaced) {
+      EXPECT_TRUE(s.StandIn->isHidden());
+    }
   }
 }
 
