@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
 #include "client/main/kavo_header.h"
 #include "client/main/kavo_lunch.h"
@@ -32,9 +34,15 @@ TEST(Lunch, SaveFindFontAndAnEmptyList) {
   EXPECT_EQ(f->Ini()->Keys("Lunch"), (QStringList{"0", "1"}));
   EXPECT_EQ(f->Ini()->ReadString("Lunch", "0"), "Pizza Place");
   EXPECT_EQ(f->Ini()->ReadString("Lunch", "1"), "Noodle Bar");
-  // Many presses of Find show only listed places, and each of them at some point.
+  // Many presses of Find show only listed places, and each of them at some
+  // point. Find seeds from the clock's milliseconds, so the presses come a
+  // millisecond or more apart, as a user's do (a quick machine makes many
+  // in one).
   QSet<QString> seen;
+  qint64 last = 0;
   for (int i = 0; i < 200; ++i) {
+    while (QDateTime::currentMSecsSinceEpoch() == last) QThread::usleep(100);
+    last = QDateTime::currentMSecsSinceEpoch();
     L->Lunch_Button_FindClick();
     seen << L->Lunch_Panel_Where->text();
   }
