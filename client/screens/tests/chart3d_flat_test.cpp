@@ -14,15 +14,7 @@
 #include <qcustomplot.h>
 
 #include "client/screens/kavo_chart3d.h"
-
-namespace {
-
-bool Mapped(const char* name) {
-  QFile maps("/proc/self/maps");
-  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
-}
-
-}  // namespace
+#include "client/screens/tests/mapped_library.h"
 
 TEST(Chart3DFlat, ChartsWhoseModuleDoesNotLoadAreDrawnFlatWithTheirFigures) {
   QTemporaryDir dir;

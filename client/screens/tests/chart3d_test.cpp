@@ -24,6 +24,7 @@
 #include "client/net/kavo_wire.h"
 #include "client/platform/kavo_automation_hook.h"
 #include "client/screens/kavo_chart3d.h"
+#include "client/screens/tests/mapped_library.h"
 #include "client/screens/kavo_oss.h"
 #include "client/screens/kavo_screens.h"
 #include "testing/fakeserver/kavo_fake_replies.h"
@@ -85,12 +86,6 @@ std::vector<double> Priorities() {
   std::vector<double> v;
   for (int p = 1; p <= 255; ++p) v.push_back(p);
   return v;
-}
-
-// Whether a library whose file name holds `name` is mapped in this process.
-bool Mapped(const char* name) {
-  QFile maps("/proc/self/maps");
-  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
 }
 
 }  // namespace
