@@ -214,7 +214,8 @@ void KAVO_TOP_PROCESS_INFO2_OUTPUT(const uint8_t* rec, char* out) {
 
 int16_t KAVO_TOP_PROCESS_SHORT2_OUTPUT(INFO_CPU_STORE& store, int16_t cpu, int32_t pin, char* out) {
   const uint8_t* rec = UT_INFO_PROCESS(store, cpu, pin);
-  if (rec == nullptr) return 0;
+  // Gone to another CPU, it is held with that CPU's figures: none of this one.
+  if (rec == nullptr || be_get_i16(rec, PR_CPU) != cpu) return 0;
   REQ_ROW r;
   REQ_ROW_FROM_RECORD(rec, r);
   REQ_ROW_SHORT_WRITE(r, out);

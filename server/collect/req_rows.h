@@ -50,5 +50,6 @@ void REQ_ROW_SHORT_WRITE(const REQ_ROW& row, char* out);   // 33 bytes
 void KAVO_TOP_PROCESS_INFO_OUTPUT(const uint8_t* process_record, char* row);
 void KAVO_TOP_PROCESS_INFO2_OUTPUT(const uint8_t* process_record, char* row);
 // Looks the process up in the CPU records: 0 and nothing written when it has
-// no usable record, else the short row and -1.
+// no usable record of that CPU (stopped, or gone to another CPU), else the
+// short row and -1.
 int16_t KAVO_TOP_PROCESS_SHORT2_OUTPUT(INFO_CPU_STORE& store, int16_t cpu, int32_t pin, char* row);

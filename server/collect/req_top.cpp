@@ -5,10 +5,12 @@
 
 #include "collect/col_busiest.h"
 #include "collect/col_intake.h"
+#include "collect/col_process.h"
 #include "collect/req_fields.h"
 #include "collect/req_handlers.h"
 #include "collect/req_rows.h"
 #include "collect/req_sources.h"
+#include "platform/base/bigendian.h"
 #include "wire/wire_errmsg.h"
 #include "wire/wire_header.h"
 #include "history/hs_batch.h"
@@ -71,6 +73,11 @@ void top_processes(const char* request, int32_t request_length, char* reply, int
       BUSIEST_ENTRY(list, e, &cpu, &pin, &value);
       const uint8_t* rec = UT_INFO_PROCESS(*store, cpu, static_cast<uint16_t>(pin));
       if (rec == nullptr) continue;
+      // A process that went to another CPU since the list was made is held
+      // with that CPU's figures now, not those that ranked it here: shown,
+      // its row would break the list's order (an idle row above busy ones).
+      // The other CPU's list ranks it by those figures.
+      if (be_get_i16(rec, PR_CPU) != cpu) continue;
       write(rec, reply + rows_at + row_length * rows);
       ++rows;
     }

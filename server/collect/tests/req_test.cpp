@@ -368,6 +368,26 @@ TEST_F(Requests, BusiestProcessesListTheBusiestFirst) {
   EXPECT_EQ(d.at(710 + 218 * 1, 2), "02");
   EXPECT_EQ(d.at(712 + 218 * 1, 33), "0104003        040.0middle  00150");
   EXPECT_EQ(d.at(712 + 218 * 2, 20), "0204002$BURN   097.3");
+
+  // A process that went to another CPU after the list was made is skipped
+  // too: its record now holds that CPU's interval, which did not rank it
+  // here (idle there, it would stand above a busy row).
+  store.cpus[1]->processes.erase(4003);
+  store.cpus[0]->processes[4003] = process(0, 4003, 0, "/bin/middle");
+  for (int code : {204, 381}) {
+    SCOPED_TRACE(code);
+    const int at = code == 204 ? 247 : 248;
+    Reply m = call(code, request(code, at, "FF0100"));
+    EXPECT_EQ(m.at(at, 2), "02");
+    EXPECT_EQ(m.at(at + 2 + 1, 7), "0204002");
+    EXPECT_EQ(m.at(at + 2 + (code == 204 ? 268 : TOP_ROW2_LEN) + 1, 7), "0104001");
+  }
+  // 207's rows of CPU 1 (36 bytes apart): none for the one that went, then
+  // the one that stayed.
+  Reply moved = call(207, request(207, 241));
+  EXPECT_EQ(moved.at(710 + 218 * 1, 2), "02");
+  EXPECT_EQ(moved.at(712 + 218 * 1, 7), std::string(7, ' '));
+  EXPECT_EQ(moved.at(712 + 218 * 1 + 36, 7), "0104001");
 }
 
 TEST_F(Requests, StartStopListsNewestFirst) {
