@@ -321,6 +321,9 @@ void TKavoSqlmpScreen::Display_KavoGrid() {
   enable(false);
   KavoDisplayState st = KavoDisplayBegin(frame);
   st.Left = g->horizontalScrollBar()->value();
+  // The Usage grid's records are sorted and filtered again, which also
+  // puts their counts in the count panels.
+  if (g->DatasetMode) g->UpdateSortFilter();
   frame->Grid_ClearData();
   g->setUpdatesEnabled(false);  // the clear draws again when it ends
   if (g->DatasetMode) {

@@ -254,6 +254,10 @@ TEST_F(SqlmpScreens, EachListingShowsItsRowsOnceAndTheIndexScreenLeavesOutKeyTag
     for (int r = g->Grid->FixedRows(); r < g->Grid->RowCount(); ++r)
       if (!Cell(g, r, c.KeyCol).isEmpty()) shown << Cell(g, r, c.KeyCol);  // the Usage page's rows below its records are empty
     EXPECT_EQ(shown, c.Keys);
+    // The count panels say how many rows are shown, of how many: no
+    // "Collecting" left once the answer is in.
+    EXPECT_EQ(g->RzPanel_Display->text().trimmed(), QString::number(c.Keys.size()));
+    EXPECT_EQ(g->RzPanel_Count->text().trimmed(), QString::number(c.Keys.size()));
     EXPECT_EQ(Caption(c.Code), "Request");
     EXPECT_TRUE(s->Panel_Status->text().startsWith(" data collected "));
     // No repetition: the slot asks nothing more, and the answer stays.
