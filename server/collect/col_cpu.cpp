@@ -343,6 +343,19 @@ void COLLECTOR_CPU_LOOP_START(COLLECTOR_CPU& c) {
   set_state(c, CPU_STATE_COLLECTING);
 }
 
+// A pass whose Measure read fails when the history interval ends (the
+// master measurement gone with its Measure collector, or restarted) still
+// ends the interval: the CPU's record goes with the samples it holds, those
+// taken before the failed read. Without it the interval would have no
+// record of this CPU, and every collector's fails at once.
+namespace {
+void end_history_interval(COLLECTOR_CPU& c) {
+  if (!c.hooks.add_history) return;
+  c.hooks.add_history(2, c.hist_cpu, CPU_HISTORY_LEN, c.block);
+  send_data(c);
+}
+}  // namespace
+
 int16_t COLLECTOR_CPU_INTERVAL(COLLECTOR_CPU& c, bool first_pass, int16_t measurement_id, bool with_wait) {
   reset_interval(c);
   if (with_wait) wait_cs(c, UT_DTIME_UNTIL_INTERVAL(c.interval_cs, 300));
@@ -363,6 +376,7 @@ int16_t COLLECTOR_CPU_INTERVAL(COLLECTOR_CPU& c, bool first_pass, int16_t measur
   if (e != 0) {
     c.last_error = e;
     c.measure_failed = measurement_gone(e);
+    if (history_due) end_history_interval(c);
     return e;
   }
   int16_t not_described = 0;
@@ -376,6 +390,7 @@ int16_t COLLECTOR_CPU_INTERVAL(COLLECTOR_CPU& c, bool first_pass, int16_t measur
   if (e != 0 && e != MEAS_E_BADPARAM) {
     c.last_error = e;
     c.measure_failed = measurement_gone(e);
+    if (history_due) end_history_interval(c);
     return e;
   }
   // The pass over the CPU's processes asks the registry's stamp several

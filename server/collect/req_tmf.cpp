@@ -180,13 +180,21 @@ int16_t TMF_PROCESS(const TMF_EXCHANGE& exchange, char* buffer, REQ_TMF_STATUS& 
 
 void TASK_TMF_RUN(const TMF_TASK_HOOKS& h, REQ_TMF_STATUS& status) {
   if (h.delay) h.delay(6000);
-  TMF_EXCHANGE exchange;
-  if (!h.start_server || h.start_server(&exchange) != 0 || !exchange) return;
-  std::vector<char> buffer(TMF_SPI_BUFFER_LEN);
+  if (!h.start_server) return;
   // While TMF cannot be asked the figures say so (count -1) and the server
   // is started again after 1, 2, 4 ... up to 8 intervals, the wait growing
-  // while new servers keep failing and shrinking again with an answer.
+  // while new servers keep failing and shrinking again with an answer. The
+  // first start is no different: a server that ended as it started (killed,
+  // or its opens refused on a busy host) is started again an interval later.
   int32_t wait = 0, waited = 0;
+  TMF_EXCHANGE exchange;
+  if (h.start_server(&exchange) != 0 || !exchange) {
+    exchange = nullptr;
+    if (!h.stop_server) return;
+    status.transaction_count = -1;
+    wait = 1;
+  }
+  std::vector<char> buffer(TMF_SPI_BUFFER_LEN);
   for (;;) {
     if (h.go_on && h.go_on() != -1) return;
     if (h.delay) h.delay(h.until_interval ? h.until_interval() : 300);

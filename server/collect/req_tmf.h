@@ -73,8 +73,9 @@ struct TMF_TASK_HOOKS {
   std::function<void(int32_t cs)> delay;
   // Creates $SYSTEM.SYSTEM.TMFSERVE (name chosen by the system), sends it its
   // startup message with "AUTOSTOP 0 SECS" and opens it with ".#ZSPI":
-  // 0 and the exchange over that open, or an error (the first start's
-  // error ends the task; a later one is tried again).
+  // 0 and the exchange over that open, or an error (tried again an interval
+  // later, the first start's as a later one's; without stop_server the first
+  // start's error ends the task).
   std::function<int16_t(TMF_EXCHANGE* exchange)> start_server;
   // Closes the open and stops the server that could not be asked (none:
   // such a failure ends the task).

@@ -70,7 +70,13 @@ struct EmsFamily : ::testing::Test {
     }
     // The connection's own requests come first.
     KavoAskUntil(sock, "page", 60000, [](const QString&) { return relay->Codes().size() >= 2; });
-    if (relay->Codes().size() < 2) failed = "the client did not connect";
+    if (relay->Codes().size() < 2) failed = "the client did not connect: " + ClientState();
+  }
+  // Whether the client runs, or how it ended.
+  static std::string ClientState() {
+    if (client->state() == QProcess::Running) return "it runs, " + std::to_string(relay->Codes().size()) + " blocks sent";
+    return std::string("it ended, ") + (client->exitStatus() == QProcess::CrashExit ? "crashed" : "exit code") + " " +
+           std::to_string(client->exitCode()) + " (" + client->errorString().toStdString() + ")";
   }
   static void TearDownTestSuite() {
     if (client) KavoClose(*client, sock);

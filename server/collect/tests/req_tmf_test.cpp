@@ -106,6 +106,35 @@ TEST(TmfTask, AServerThatStopsAnsweringIsStartedAgain) {
   EXPECT_EQ(starts, 5);
 }
 
+// The first server ends as it starts (killed before its opens): the task
+// goes on as after a later failure, the figures say so meanwhile, and the
+// starts keep their growing wait until one answers.
+TEST(TmfTask, AFirstStartThatFailsIsTriedAgain) {
+  TMF_SIM_STATE state;
+  ASSERT_EQ(0, TMF_SIM_PARSE("STATE 5\nTRANSACTIONS 77\nTRAIL 0 5 0 0", state));
+  REQ_TMF_STATUS status;
+  REQ_TMF_STATUS_INIT(status);
+  int starts = 0;
+  std::vector<int32_t> seen;
+  TMF_TASK_HOOKS h;
+  h.delay = [](int32_t) {};
+  h.start_server = [&](TMF_EXCHANGE* e) -> int16_t {
+    if (++starts <= 2) return 201;
+    *e = [&](char* buffer, int32_t write_count, int32_t read_max) -> int16_t {
+      TMF_SERVE_ANSWER(state, buffer, write_count, read_max);
+      return 0;
+    };
+    return 0;
+  };
+  h.stop_server = [] {};
+  h.history = [&](const REQ_TMF_STATUS& s) { seen.push_back(s.transaction_count); };
+  h.go_on = [&]() -> int16_t { return seen.size() < 4 ? -1 : 0; };
+  TASK_TMF_RUN(h, status);
+  // The second start an interval after the first, the third two after it.
+  EXPECT_EQ(seen, (std::vector<int32_t>{-1, -1, 77, 77}));
+  EXPECT_EQ(starts, 3);
+}
+
 TEST(TmfTask, WithoutAWayToStopItTheTaskEnds) {
   REQ_TMF_STATUS status;
   REQ_TMF_STATUS_INIT(status);

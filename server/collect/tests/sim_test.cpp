@@ -14,6 +14,7 @@
 
 #include "collect/col_busiest.h"
 #include "collect/col_cpu.h"
+#include "collect/col_history.h"
 #include "collect/col_measure.h"
 #include "collect/col_ossns.h"
 #include "collect/col_process.h"
@@ -21,6 +22,8 @@
 #include "platform/base/clock.h"
 #include "platform/measure/meas.h"
 #include "platform/measure/meas_internal.h"
+#include "history/hs_msg.h"
+#include "history/hs_records.h"
 #include "runtime/lb_xmem.h"
 #include "testing/node_fixture.h"
 #include "util/ut_item.h"
@@ -360,6 +363,56 @@ TEST(CollectorSim, CollectorOutlivesItsMasterMeasurement) {
   EXPECT_EQ(c->last_error, 1) << "the run ended by the send";
   // Collecting again, with figures of the new measurement.
   EXPECT_EQ(be_get_i16(c->sample, CS_COUNTERS + CC_STATE), '1');
+}
+
+// The master measurement goes (its Measure collector killed, or a new one
+// started) just as a history interval ends: the pass that ends it cannot
+// read, yet the interval's CPU record goes, with the figures of the samples
+// taken in it before.
+TEST(CollectorSim, AnIntervalWhoseLastReadFailsKeepsItsCpuRecord) {
+  TestNode node("");
+  node.write_file("measure/rates", "CPU CPU=0 BUSY_TIME=250000 rate=0\n");
+  node.write_file("sim/processes", "");
+  MEAS_SIM_RELOAD();
+  int16_t id = -1;
+  ASSERT_EQ(MEASUREMENT_START_MST(id), 0);
+  struct STOPPER {
+    ~STOPPER() { UT_STOP_REGISTERED_MEASUREMENTS(); }
+  } stopper;
+  auto c = std::make_unique<COLLECTOR_CPU>();
+  c->cpu = 0;
+  c->interval_cs = 100;
+  std::vector<std::vector<uint8_t>> sent;
+  c->hooks.send = [&](const uint8_t* b, int32_t len) {
+    sent.emplace_back(b, b + len);
+    return int16_t{0};
+  };
+  c->hooks.item_update = [](const uint8_t*) {};
+  COLLECTOR_HISTORY_HOOKS(*c);
+  bool due = false;
+  c->hooks.history_due = [&] { return due; };
+  COLLECTOR_CPU_INIT(*c);
+  COLLECTOR_CPU_LOOP_START(*c);
+  ASSERT_EQ(COLLECTOR_CPU_INTERVAL(*c, true, id, false), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(COLLECTOR_CPU_INTERVAL(*c, false, id, false), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  UT_STOP_REGISTERED_MEASUREMENTS();
+  sent.clear();
+  due = true;
+  const int16_t e = COLLECTOR_CPU_INTERVAL(*c, false, id, false);
+  EXPECT_TRUE(e == MEAS_E_BADID || e == MEAS_E_STOPPED) << e;
+  BATCH batch = decode(sent);
+  ASSERT_EQ(batch.entries.count(KAVO_MSG_REC_HIST_CODE), 1u) << "the interval's history record";
+  const std::vector<uint8_t>& m = batch.entries.find(KAVO_MSG_REC_HIST_CODE)->second;
+  ASSERT_GT(m.size(), static_cast<size_t>(HM_HEADER));
+  EXPECT_EQ(be_get_i16(m.data(), HM_KIND), HK_CPU);
+  uint8_t r[HR_MAX_LENGTH] = {};
+  KAVO_REC_HIST_DTM(m.data() + HM_HEADER, r, HR_MAX_LENGTH, nullptr, -1, static_cast<int16_t>(m.size() - HM_HEADER));
+  EXPECT_EQ(be_get_i16(r, HC_CPU), 0);
+  EXPECT_GT(be_get_i64(r, HC_ELAPSED), 0) << "the figures of the samples before the failed read";
+  // No sample of the failed pass: the CPU's figures were not read.
+  EXPECT_EQ(batch.entries.count(ENTRY_CPU_SAMPLE), 0u);
 }
 
 // A collector started while there is no master measurement (the Measure
