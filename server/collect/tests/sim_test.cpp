@@ -147,6 +147,19 @@ BATCH decode(const std::vector<std::vector<uint8_t>>& blocks) {
   return out;
 }
 
+// CPU 0's collector at a 1-second interval, its blocks kept in sent.
+std::unique_ptr<COLLECTOR_CPU> cpu0_collector(std::vector<std::vector<uint8_t>>& sent) {
+  auto c = std::make_unique<COLLECTOR_CPU>();
+  c->cpu = 0;
+  c->interval_cs = 100;
+  c->hooks.send = [&sent](const uint8_t* b, int32_t len) {
+    sent.emplace_back(b, b + len);
+    return int16_t{0};
+  };
+  c->hooks.item_update = [](const uint8_t*) {};
+  return c;
+}
+
 // Runs CPU 0's collector through a first and a second interval (0.3 s
 // apart) under the node's master measurement; the blocks of the second.
 std::vector<std::vector<uint8_t>> second_interval_of_cpu0() {
@@ -155,15 +168,8 @@ std::vector<std::vector<uint8_t>> second_interval_of_cpu0() {
   struct STOPPER {
     ~STOPPER() { UT_STOP_REGISTERED_MEASUREMENTS(); }
   } stopper;
-  auto c = std::make_unique<COLLECTOR_CPU>();
-  c->cpu = 0;
-  c->interval_cs = 100;
   std::vector<std::vector<uint8_t>> sent;
-  c->hooks.send = [&](const uint8_t* b, int32_t len) {
-    sent.emplace_back(b, b + len);
-    return int16_t{0};
-  };
-  c->hooks.item_update = [](const uint8_t*) {};
+  auto c = cpu0_collector(sent);
   COLLECTOR_CPU_INIT(*c);
   COLLECTOR_CPU_LOOP_START(*c);
   EXPECT_EQ(COLLECTOR_CPU_INTERVAL(*c, true, id, false), 0);
@@ -193,15 +199,8 @@ TEST(CollectorSim, OneIntervalBatchCarriesTheCpuFigures) {
     ~STOPPER() { UT_STOP_REGISTERED_MEASUREMENTS(); }
   } stopper;
 
-  auto c = std::make_unique<COLLECTOR_CPU>();
-  c->cpu = 0;
-  c->interval_cs = 100;
   std::vector<std::vector<uint8_t>> sent;
-  c->hooks.send = [&](const uint8_t* b, int32_t len) {
-    sent.emplace_back(b, b + len);
-    return int16_t{0};
-  };
-  c->hooks.item_update = [](const uint8_t*) {};
+  auto c = cpu0_collector(sent);
   COLLECTOR_CPU_INIT(*c);
   COLLECTOR_CPU_LOOP_START(*c);
   ASSERT_EQ(COLLECTOR_CPU_INTERVAL(*c, true, id, false), 0);
@@ -379,15 +378,8 @@ TEST(CollectorSim, AnIntervalWhoseLastReadFailsKeepsItsCpuRecord) {
   struct STOPPER {
     ~STOPPER() { UT_STOP_REGISTERED_MEASUREMENTS(); }
   } stopper;
-  auto c = std::make_unique<COLLECTOR_CPU>();
-  c->cpu = 0;
-  c->interval_cs = 100;
   std::vector<std::vector<uint8_t>> sent;
-  c->hooks.send = [&](const uint8_t* b, int32_t len) {
-    sent.emplace_back(b, b + len);
-    return int16_t{0};
-  };
-  c->hooks.item_update = [](const uint8_t*) {};
+  auto c = cpu0_collector(sent);
   COLLECTOR_HISTORY_HOOKS(*c);
   bool due = false;
   c->hooks.history_due = [&] { return due; };
