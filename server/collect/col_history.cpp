@@ -9,6 +9,7 @@
 #include "collect/col_sample.h"
 #include "history/hs_msg.h"
 #include "platform/base/bigendian.h"
+#include "util/ut_cpuinfo.h"
 
 namespace {
 
@@ -84,6 +85,22 @@ void COL_CPU_HISTORY_SAMPLE(const uint8_t* sample, uint8_t* hist, int32_t page_s
   f.dispatches = be_get_i64(cc, CC_DISPATCHES);
   f.processes_created = be_get_i32(cc, CC_STARTED);
   f.processes_deleted = be_get_i32(cc, CC_STOPPED);
+  f.queue_length_us = be_get_i64(cc, CC_QUEUE);
+  f.unsponsored_pages = be_get_i64(cc, CC_UNSPONSORED);
+  // The memory figures of the sample's peek record (megabytes; the page
+  // faults are those since the previous sample), as the CPU pages show them.
+  const uint8_t* peek = sample + CS_PEEK;
+  f.memory_free = be_get_i32(peek, UT_PEEK_MEMORY + 4 * 2);
+  f.memory_locked = be_get_i32(peek, UT_PEEK_MEMORY + 4 * 3);
+  f.page_faults = be_get_i32(peek, UT_PEEK_VALUES);
+  f.memory_pressure = be_get_i16(peek, 36);
+  // The virtual memory pages of the CPU's swap-file row: allocated, reserved
+  // high-water mark, reserved, available.
+  const uint8_t* vm = sample + CS_NSKCOM;
+  f.vm_allocated_pages = be_get_i64(vm, 0);
+  f.vm_reserved_hw_pages = be_get_i64(vm, 8);
+  f.vm_reserved_pages = be_get_i64(vm, 16);
+  f.vm_available_pages = be_get_i64(vm, 24);
   f.page_size = page_size > 0 ? page_size : 4096;
   HISTORY_CONSOL_DETAIL_CPU_S(f, hist);
 }

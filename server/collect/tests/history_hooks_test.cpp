@@ -76,6 +76,45 @@ TEST(CollectorHistory, CpuRecordDividesTheCpuTimesByTheirOwnInterval) {
   EXPECT_EQ(be_get_i64(hist, HC_ELAPSED), 20000000);
 }
 
+// The memory, fault, queue and virtual-memory figures come from the sample as
+// the CPU pages show them: a record without them read as a CPU with no free
+// memory, no faults and no queue.
+TEST(CollectorHistory, CpuRecordTakesTheSampleMemoryQueueAndSwapFigures) {
+  std::vector<uint8_t> sample(CPU_SAMPLE_LEN, 0);
+  uint8_t* cc = sample.data() + CS_COUNTERS;
+  uint8_t* peek = sample.data() + CS_PEEK;
+  uint8_t* vm = sample.data() + CS_NSKCOM;
+  be_put_i16(cc, CC_CPU, 1);
+  COL_INTV64_PUT(sample.data(), CS_ELAPSED, INTV64{5000000, 1, 5000000, 1});
+  COL_INTV64_PUT(cc, CC_BUSY, INTV64{1000000, 1, 5000000, 1});
+  COL_INTV64_PUT(cc, CC_QUEUE, INTV64{750000, 1, 5000000, 1});
+  be_put_i64(cc, CC_UNSPONSORED, 256);  // 1 MB of 4-KB pages
+  // Megabytes: physical, swappable, free, locked, lockable, maximum locked.
+  const int32_t mb[6] = {24102, 24083, 6231, 14, 24102, 14};
+  for (int k = 0; k < 6; ++k) be_put_i32(peek, 4 + 4 * k, mb[k]);
+  be_put_i32(peek, 28, 35);  // faults since the previous sample
+  be_put_i16(peek, 36, 2);
+  for (int k = 0; k < 4; ++k) be_put_i64(vm, 8 * k, 2560LL * (k + 1));  // 10, 20, 30, 40 MB
+  uint8_t hist[HR_CPU_LENGTH];
+  INIT_KAVO_REC_HIST_CPU(hist, 1);
+  COL_CPU_HISTORY_SAMPLE(sample.data(), hist, 4096);
+  be_put_i32(peek, 4 + 4 * 2, 6000);
+  be_put_i32(peek, 28, 5);
+  COL_CPU_HISTORY_SAMPLE(sample.data(), hist, 4096);
+  EXPECT_EQ(be_get_i32(hist, HC_SAMPLE_COUNT), 2);
+  // Gauges are summed per sample (the reply averages them), counts added.
+  EXPECT_EQ(be_get_i64(hist, HC_MEMORY_FREE), 6231 + 6000);
+  EXPECT_EQ(be_get_i64(hist, HC_MEMORY_LOCKED), 2 * 14);
+  EXPECT_EQ(be_get_i64(hist, HC_PAGE_FAULTS), 35 + 5);
+  EXPECT_EQ(be_get_i64(hist, HC_MEMORY_PRESSURE), 2 * 2);
+  EXPECT_EQ(be_get_i64(hist, HC_QUEUE_LENGTH), 2 * 750000);
+  EXPECT_EQ(be_get_i64(hist, HC_UNSPONSORED_MEMORY), 2 * 10);
+  EXPECT_EQ(be_get_i64(hist, HC_VM_ALLOCATED), 2 * 10);
+  EXPECT_EQ(be_get_i64(hist, HC_VM_RESERVED_HW), 2 * 20);
+  EXPECT_EQ(be_get_i64(hist, HC_VM_RESERVED), 2 * 30);
+  EXPECT_EQ(be_get_i64(hist, HC_VM_AVAILABLE), 2 * 40);
+}
+
 TEST(CollectorHistory, EveryKindIsHandedOverPackedAndStartsAfresh) {
   TestNode node("");
   COLLECTOR_CPU c;
