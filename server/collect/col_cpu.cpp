@@ -343,15 +343,24 @@ void COLLECTOR_CPU_LOOP_START(COLLECTOR_CPU& c) {
   set_state(c, CPU_STATE_COLLECTING);
 }
 
-// A pass whose Measure read fails when the history interval ends (the
-// master measurement gone with its Measure collector, or restarted) still
-// ends the interval: the CPU's record goes with the samples it holds, those
-// taken before the failed read. Without it the interval would have no
-// record of this CPU, and every collector's fails at once.
 namespace {
-void end_history_interval(COLLECTOR_CPU& c) {
+// The interval's history records: the CPU's, and its OSS CPU record when
+// the OSS CPU figures were read (on the pass that ends it, or on the one
+// before when that pass's reads failed).
+void add_interval_history(COLLECTOR_CPU& c) {
   if (!c.hooks.add_history) return;
   c.hooks.add_history(2, c.hist_cpu, CPU_HISTORY_LEN, c.block);
+  if (c.osscpu_read) c.hooks.add_history(9, c.hist_osscpu, OSSCPU_HISTORY_LEN, c.block);
+}
+
+// A pass whose Measure read fails when the history interval ends (the
+// master measurement gone with its Measure collector, or restarted) still
+// ends the interval: the CPU's records go with the samples they hold, those
+// taken before the failed read. Without it the interval would have no
+// record of this CPU, and every collector's fails at once.
+void end_history_interval(COLLECTOR_CPU& c) {
+  if (!c.hooks.add_history) return;
+  add_interval_history(c);
   send_data(c);
 }
 }  // namespace
@@ -418,10 +427,7 @@ int16_t COLLECTOR_CPU_INTERVAL(COLLECTOR_CPU& c, bool first_pass, int16_t measur
   if (c.hooks.consol_cpu) c.hooks.consol_cpu(c.sample, c.hist_cpu);
   if (c.osscpu_read && c.hooks.consol_osscpu) c.hooks.consol_osscpu(counters(c) + CC_OSSCPU, c.hist_osscpu);
   UT_MSG_BLOCK_LOAD(c.block, ENTRY_CPU_SAMPLE, c.sample, CPU_SAMPLE_LEN);
-  if (history_due && c.hooks.add_history) {
-    c.hooks.add_history(2, c.hist_cpu, CPU_HISTORY_LEN, c.block);
-    if (c.osscpu_read) c.hooks.add_history(9, c.hist_osscpu, OSSCPU_HISTORY_LEN, c.block);
-  }
+  if (history_due) add_interval_history(c);
   held.release();
   e = send_data(c);
   if (e != 0) c.last_error = e;

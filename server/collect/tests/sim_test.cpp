@@ -366,11 +366,11 @@ TEST(CollectorSim, CollectorOutlivesItsMasterMeasurement) {
 
 // The master measurement goes (its Measure collector killed, or a new one
 // started) just as a history interval ends: the pass that ends it cannot
-// read, yet the interval's CPU record goes, with the figures of the samples
-// taken in it before.
+// read, yet the interval's CPU and OSS CPU records go, with the figures of
+// the samples taken in it before.
 TEST(CollectorSim, AnIntervalWhoseLastReadFailsKeepsItsCpuRecord) {
   TestNode node("");
-  node.write_file("measure/rates", "CPU CPU=0 BUSY_TIME=250000 rate=0\n");
+  node.write_file("measure/rates", "CPU CPU=0 BUSY_TIME=250000 rate=0\nOSSCPU CPU=0 rate=10\n");
   node.write_file("sim/processes", "");
   MEAS_SIM_RELOAD();
   int16_t id = -1;
@@ -395,14 +395,24 @@ TEST(CollectorSim, AnIntervalWhoseLastReadFailsKeepsItsCpuRecord) {
   const int16_t e = COLLECTOR_CPU_INTERVAL(*c, false, id, false);
   EXPECT_TRUE(e == MEAS_E_BADID || e == MEAS_E_STOPPED) << e;
   BATCH batch = decode(sent);
-  ASSERT_EQ(batch.entries.count(KAVO_MSG_REC_HIST_CODE), 1u) << "the interval's history record";
-  const std::vector<uint8_t>& m = batch.entries.find(KAVO_MSG_REC_HIST_CODE)->second;
-  ASSERT_GT(m.size(), static_cast<size_t>(HM_HEADER));
-  EXPECT_EQ(be_get_i16(m.data(), HM_KIND), HK_CPU);
-  uint8_t r[HR_MAX_LENGTH] = {};
-  KAVO_REC_HIST_DTM(m.data() + HM_HEADER, r, HR_MAX_LENGTH, nullptr, -1, static_cast<int16_t>(m.size() - HM_HEADER));
-  EXPECT_EQ(be_get_i16(r, HC_CPU), 0);
-  EXPECT_GT(be_get_i64(r, HC_ELAPSED), 0) << "the figures of the samples before the failed read";
+  std::map<int16_t, std::vector<uint8_t>> by_kind;
+  for (auto [it, end] = batch.entries.equal_range(KAVO_MSG_REC_HIST_CODE); it != end; ++it) {
+    const std::vector<uint8_t>& m = it->second;
+    ASSERT_GT(m.size(), static_cast<size_t>(HM_HEADER));
+    std::vector<uint8_t> r(HR_MAX_LENGTH);
+    KAVO_REC_HIST_DTM(m.data() + HM_HEADER, r.data(), HR_MAX_LENGTH, nullptr, -1,
+                      static_cast<int16_t>(m.size() - HM_HEADER));
+    EXPECT_TRUE(by_kind.emplace(be_get_i16(m.data(), HM_KIND), r).second) << "one record of each kind";
+  }
+  ASSERT_EQ(by_kind.count(HK_CPU), 1u) << "the interval's CPU record";
+  EXPECT_EQ(be_get_i16(by_kind[HK_CPU].data(), HC_CPU), 0);
+  EXPECT_GT(be_get_i64(by_kind[HK_CPU].data(), HC_ELAPSED), 0) << "the figures of the samples before the failed read";
+  ASSERT_EQ(by_kind.count(HK_OSSCPU), 1u) << "the interval's OSS CPU record";
+  const uint8_t* o = by_kind[HK_OSSCPU].data();
+  EXPECT_EQ(be_get_i16(o, HO_CPU), 0);
+  EXPECT_EQ(be_get_i32(o, HO_SAMPLE_COUNT), 2) << "the samples before the failed read";
+  EXPECT_GT(be_get_i64(o, HO_ELAPSED), 0);
+  EXPECT_EQ(by_kind.size(), 2u);
   // No sample of the failed pass: the CPU's figures were not read.
   EXPECT_EQ(batch.entries.count(ENTRY_CPU_SAMPLE), 0u);
 }

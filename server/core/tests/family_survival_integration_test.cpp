@@ -208,13 +208,24 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
       return pid_t{-1};
     };
   };
-  auto collector_of_cpu_0 = [](const ROWS& rows) {
+  // A CPU collector is the child bound to its CPU's cores at none of the
+  // priorities of the other roles: the Measure collector runs on the CPU of
+  // the process that asked for it, CPU 0 at times, and is then listed
+  // before CPU 0's collector when its PIN is the lower.
+  const std::vector<long> role_priorities = {kMeasure, kExpand, kWriter, kConsolidation, kGeneral};
+  auto collector_of_cpu_0 = [&role_priorities](const ROWS& rows) {
     for (const PS_ROW& r : rows)
-      if (r.program == "$SYSTEM.SYSTEM.JQKAVO" && r.name != "$KAVO" && affinity_of(r.pid) == cores_of(0) &&
-          cores_of(0).size() < static_cast<size_t>(sysconf(_SC_NPROCESSORS_ONLN)))
+      if (r.program == "$SYSTEM.SYSTEM.JQKAVO" && r.name != "$KAVO" &&
+          std::find(role_priorities.begin(), role_priorities.end(), r.priority) == role_priorities.end() &&
+          affinity_of(r.pid) == cores_of(0) && cores_of(0).size() < static_cast<size_t>(sysconf(_SC_NPROCESSORS_ONLN)))
         return r.pid;
     return pid_t{-1};
   };
+  // The Measure collector, and with it the master measurement, outlives
+  // every other kind's death: it is the one that started with the family
+  // until its own kill.
+  const pid_t first_measure = at_priority(kMeasure)(ps_rows(node));
+  ASSERT_GT(first_measure, 0) << "no Measure collector";
   struct KIND {
     const char* what;
     std::function<pid_t(const ROWS&)> find;
@@ -284,6 +295,10 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
         const bool measure = std::string(k.what) == "the Measure collector",
                    writer = std::string(k.what) == "the history writer";
         const std::string written = measure || writer ? cpu_entities(node).rbegin()->first : "";
+        if (measure) {
+          EXPECT_EQ(p, first_measure) << "the Measure collector was started again before its own kill: another "
+                                         "kind's death ended it and its master measurement";
+        }
         if (kill(p, SIGKILL) != 0) continue;  // gone meanwhile: the next round
         if (measure) last_before_measure = written;
         if (writer) last_before_writer = written;
