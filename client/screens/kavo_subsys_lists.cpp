@@ -629,7 +629,10 @@ void TKavoSubsysLists::Process_SS_Names(const QByteArray& block) {
   if (rec[kavo::kHdrFlagStream] == '2') {
     for (const QString& n : SpoolerBoxes())
       if (auto* b = F.C<QComboBox>(n)) b->setCurrentIndex(0);
-    if (auto* sv = qobject_cast<QComboBox*>(F.FindControl("SV_RzComboBox_Spooler"))) sv->setCurrentIndex(-1);
+    // View Job shows the first spooler, so that a job number alone can be
+    // requested on a node of one spooler; the user can pick another.
+    if (auto* sv = qobject_cast<QComboBox*>(F.FindControl("SV_RzComboBox_Spooler")))
+      sv->setCurrentIndex(sv->count() > 0 ? 0 : -1);
     return Chain(&TKavoSubsysLists::Request_SC_Names);
   }
   DropBoxes_Load_SS(NameOf(block));

@@ -379,8 +379,10 @@ void TKavoViewJob::Clear_Screen_SV() {
   Clear_Grid_SV();
   Status(QString(), false);
   SV_Panel_Status->setToolTip(kStatusHint);
-  SV_RzComboBox_Spooler->setCurrentIndex(-1);
-  SV_RzComboBox_Spooler->setEditText(QString());
+  // The box shows the first spooler of its list (none before the list has
+  // come): a cleared screen is ready for a job number.
+  SV_RzComboBox_Spooler->setCurrentIndex(SV_RzComboBox_Spooler->count() > 0 ? 0 : -1);
+  if (SV_RzComboBox_Spooler->count() == 0) SV_RzComboBox_Spooler->setEditText(QString());
   SV_Edit_Job->clear();
   SV_RzCheckBox_Ctrl->setChecked(false);
   SV_RzCheckBox_Ctrl->setEnabled(true);

@@ -9,6 +9,7 @@
 #include "collect/col_sample.h"
 #include "history/hs_msg.h"
 #include "platform/base/bigendian.h"
+#include "platform/measure/meas.h"
 #include "util/ut_cpuinfo.h"
 
 namespace {
@@ -85,7 +86,10 @@ void COL_CPU_HISTORY_SAMPLE(const uint8_t* sample, uint8_t* hist, int32_t page_s
   f.dispatches = be_get_i64(cc, CC_DISPATCHES);
   f.processes_created = be_get_i32(cc, CC_STARTED);
   f.processes_deleted = be_get_i32(cc, CC_STOPPED);
-  f.queue_length_us = be_get_i64(cc, CC_QUEUE);
+  // The queue time where the host measures it; a sample without one adds
+  // -1, so that the record's sum stays negative and reads as not measured
+  // (the History CPU pages show it blank, as the CPU pages do).
+  f.queue_length_us = MEAS_CPU_QUEUE_MEASURED() ? be_get_i64(cc, CC_QUEUE) : -1;
   f.unsponsored_pages = be_get_i64(cc, CC_UNSPONSORED);
   // The memory figures of the sample's peek record (megabytes; the page
   // faults are those since the previous sample), as the CPU pages show them.

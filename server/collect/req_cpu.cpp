@@ -11,6 +11,7 @@
 #include "wire/wire_header.h"
 #include "platform/base/bigendian.h"
 #include "platform/measure/meas.h"
+#include "platform/node/node.h"
 #include "platform/time/time.h"
 #include "util/ut_codes.h"
 #include "util/ut_field.h"
@@ -115,7 +116,11 @@ void KAVO_CPU_ENTITY_CMD(void*, const char* request, int32_t request_length, cha
   }
   REQ_NUM(reply, COMPILER_TRAPS, rate(i, CC_COMPILER_TRAPS));
   if (queue_measured) adaptive_queue(reply, CPU_QUEUE_AVERAGE.offset, REQ_COUNTER(i, CC_QUEUE));
-  if (queue2_measured) adaptive_queue(reply, MEMORY_QUEUE_AVERAGE.offset, REQ_COUNTER(i, CC_QUEUE2));
+  // The memory queue has no counterpart on the host: the second queue of
+  // the real backend is CPU pressure, another quantity, so the memory queue
+  // average stays blank there (the simulated backend simulates it).
+  if (queue2_measured && !NODE_BACKEND_REAL("cpu"))
+    adaptive_queue(reply, MEMORY_QUEUE_AVERAGE.offset, REQ_COUNTER(i, CC_QUEUE2));
   REQ_STAMP(reply, SAMPLE_TIME, be_get_i64(i.rec, IC_TIME));
 }
 

@@ -9,6 +9,7 @@
 #include "platform/base/bigendian.h"
 #include "platform/base/errors.h"
 #include "platform/names/names.h"
+#include "platform/proc/pair.h"
 #include "platform/proc/proc.h"
 #include "util/ut_codes.h"
 #include "util/ut_cpuinfo.h"
@@ -203,10 +204,16 @@ void load(const uint8_t* r, const std::string& name, const std::string& ancestor
   REQ_DEC(block, PROCESS_TIME, 6, be_get_i64(r, W_TIME * 2));
   for (int i = 0; i < SPACES.count; ++i) REQ_NUM(block, SPACES, be_get_u32(r, B_SPACES + 4 * i), i);
   UT_PROCESS_STATE_ASCII_CHAR(state, REQ_AT(block, STATE_CODE));
+  // The backup of a primary: the other member of its pair while it has one.
+  // A process without a backup (unnamed, a named one alone, a backup itself)
+  // leaves the fields blank; its own handle would read as a backup of itself.
   handle_at(r, W_HANDLE, h);
+  int16_t backup[UT_PHANDLE_WORDS];
   int16_t hcpu = -1;
   int32_t hpin = -1;
-  if (block[BACKUP.offset] == 'F' && PROCESSHANDLE_DECOMPOSE_(h, &hcpu, &hpin) == FEOK && hcpu != -1 && hpin != -1) {
+  if (block[BACKUP.offset] == 'F' && !name.empty() && !null_handle(h) &&
+      PROCESS_GETPAIRINFO_(h, nullptr, 0, nullptr, nullptr, backup) == FEOK && !null_handle(backup) &&
+      PROCESSHANDLE_DECOMPOSE_(backup, &hcpu, &hpin) == FEOK && hcpu != -1 && hpin != -1) {
     REQ_NUM(block, HANDLE_CPU, hcpu);
     REQ_NUM(block, HANDLE_PIN, hpin);
   }

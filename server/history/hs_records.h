@@ -129,7 +129,7 @@ struct HIST_CPU_FIGURES {
   int16_t memory_pressure;      // gauge
   int64_t processes_created;    // the collector's running counts
   int64_t processes_deleted;
-  int64_t disk_ios, disk_cache_hits, dispatches, queue_length_us;
+  int64_t disk_ios, disk_cache_hits, dispatches, queue_length_us;  // queue: -1 not measured
   int16_t pcb[8];               // gauges: low hw, in use, free, failures; high the same
   int64_t unsponsored_pages, vm_allocated_pages, vm_reserved_hw_pages, vm_reserved_pages, vm_available_pages;
   int32_t page_size;            // bytes

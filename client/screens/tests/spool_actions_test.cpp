@@ -674,6 +674,29 @@ TEST_F(ViewJob, AnInvalidJobNumberShowsInRedAndSendsNothing) {
   }
 }
 
+TEST_F(ViewJob, TheSpoolerListLeavesItsFirstSpoolerShownSoAJobNumberAloneIsARequest) {
+  // The node's spooler list, as it comes after the handshake.
+  sent.clear();
+  lists->Request_SS_Names();
+  ASSERT_FALSE(Sent(326).isEmpty());
+  const QByteArray req = Sent(326).last();
+  Reply(Block(req, L326::LENGTH, {{&L326::PROCESS_NAME, "$SPLS"}}, true));
+  Reply(Block(req, L326::LENGTH, {}, false, '2'));
+  f->Change_Page(48, 1);
+  EXPECT_EQ(sv->SV_RzComboBox_Spooler->currentText(), "$SPLS");
+  for (bool cleared : {false, true}) {
+    if (cleared) sv->SV_Button_ClearClick();
+    EXPECT_EQ(sv->SV_RzComboBox_Spooler->currentText(), "$SPLS") << cleared;
+    sv->SV_Edit_Job->setText("12");
+    sent.clear();
+    sv->SV_RzButton_Connect->click();
+    EXPECT_NE(sv->SV_Panel_Status->text(), " Invalid Spooler Name or Job Number") << cleared;
+    ASSERT_EQ(Sent(230).size(), 1) << cleared;
+    EXPECT_EQ(Sent(230)[0].mid(200, 13), "$SPLS   00012");
+    Reply(Ok(Sent(230)[0]));
+  }
+}
+
 TEST_F(ViewJob, TheJobScreensDisplayItemOpensTheViewerWithTheClickedJob) {
   Jobs({Job("00012"), Job("00013")});
   Menu(2);

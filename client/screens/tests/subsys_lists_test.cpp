@@ -361,7 +361,10 @@ TEST_F(SubsysLists, TheNameChainFillsTheBoxesAndGoesOnPastAFailedList) {
                         "SL_RzComboBox_Spooler", "SP_RzComboBox_Spooler"})
     EXPECT_EQ(items(b), " *|$SPLS|$SPLP") << b;
   EXPECT_EQ(items("SV_RzComboBox_Spooler"), "$SPLS|$SPLP");
-  EXPECT_EQ(f->C<QComboBox>("SV_RzComboBox_Spooler")->currentIndex(), -1);
+  // View Job shows the first spooler: a job number alone is a request.
+  auto* sv = f->C<QComboBox>("SV_RzComboBox_Spooler");
+  EXPECT_EQ(sv->currentIndex(), 0);
+  EXPECT_EQ(sv->currentText(), "$SPLS");
 }
 
 // ------------------------------------------------------------ drill-downs, menus, hints

@@ -13,6 +13,7 @@
 #include "history/hs_msg.h"
 #include "history/hs_records.h"
 #include "platform/base/bigendian.h"
+#include "platform/measure/meas.h"
 #include "runtime/lb_xmem.h"
 #include "testing/node_fixture.h"
 
@@ -46,6 +47,7 @@ std::vector<ENTRY> history_entries(MSG_BLOCK& block) {
 }
 
 TEST(CollectorHistory, CpuRecordDividesTheCpuTimesByTheirOwnInterval) {
+  TestNode node("BACKEND cpu sim\n");
   std::vector<uint8_t> sample(CPU_SAMPLE_LEN, 0);
   uint8_t* cc = sample.data() + CS_COUNTERS;
   be_put_i16(cc, CC_CPU, 3);
@@ -80,6 +82,7 @@ TEST(CollectorHistory, CpuRecordDividesTheCpuTimesByTheirOwnInterval) {
 // the CPU pages show them: a record without them read as a CPU with no free
 // memory, no faults and no queue.
 TEST(CollectorHistory, CpuRecordTakesTheSampleMemoryQueueAndSwapFigures) {
+  TestNode node("BACKEND cpu sim\n");
   std::vector<uint8_t> sample(CPU_SAMPLE_LEN, 0);
   uint8_t* cc = sample.data() + CS_COUNTERS;
   uint8_t* peek = sample.data() + CS_PEEK;
@@ -113,6 +116,25 @@ TEST(CollectorHistory, CpuRecordTakesTheSampleMemoryQueueAndSwapFigures) {
   EXPECT_EQ(be_get_i64(hist, HC_VM_RESERVED_HW), 2 * 20);
   EXPECT_EQ(be_get_i64(hist, HC_VM_RESERVED), 2 * 30);
   EXPECT_EQ(be_get_i64(hist, HC_VM_AVAILABLE), 2 * 40);
+}
+
+// The queue time of a host without per-CPU scheduler statistics is no
+// figure: each of its samples adds -1, so the record reads as not measured
+// (the live CPU pages leave it blank too); with them it is the counter's.
+TEST(CollectorHistory, CpuRecordMarksAQueueTimeTheHostDoesNotMeasure) {
+  TestNode node("BACKEND cpu real\n");
+  std::vector<uint8_t> sample(CPU_SAMPLE_LEN, 0);
+  uint8_t* cc = sample.data() + CS_COUNTERS;
+  be_put_i16(cc, CC_CPU, 0);
+  COL_INTV64_PUT(sample.data(), CS_ELAPSED, INTV64{5000000, 1, 5000000, 1});
+  COL_INTV64_PUT(cc, CC_QUEUE, INTV64{0, 1, 5000000, 1});
+  uint8_t hist[HR_CPU_LENGTH];
+  INIT_KAVO_REC_HIST_CPU(hist, 0);
+  for (int k = 0; k < 3; ++k) COL_CPU_HISTORY_SAMPLE(sample.data(), hist, 4096);
+  if (MEAS_CPU_QUEUE_MEASURED())
+    EXPECT_EQ(be_get_i64(hist, HC_QUEUE_LENGTH), 0);
+  else
+    EXPECT_EQ(be_get_i64(hist, HC_QUEUE_LENGTH), -3);
 }
 
 TEST(CollectorHistory, EveryKindIsHandedOverPackedAndStartsAfresh) {

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -42,6 +43,18 @@ namespace fs = std::filesystem;
 namespace {
 
 using HANDLER = int16_t (*)(CONTEXT_CONTROL*, const char*, int32_t, char*, int16_t*);
+
+// What a host command prints on its standard output.
+std::string command_output(const std::string& cmd) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[512];
+  size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
 
 class Listings : public ::testing::Test {
  protected:
@@ -475,16 +488,26 @@ TEST_F(Listings, VolumesWithInformationShowTheirFileSystemsFigures) {
   RUN r = list(KAVO_LIST_VOLUMENAME_CMD, 302, 250, put(248, "T", put(201, "$*", put(200, "1"))));
   EXPECT_EQ(names(r, L302::NAME), (std::vector<std::string>{"$DATA", "$SYSTEM", "$WORK"}));
   ASSERT_EQ(r.blocks.size(), 3u);
+  // The capacity as df counts it: the used blocks and those free to users
+  // (the blocks kept for root are neither).
   struct statvfs sv {};
   ASSERT_EQ(0, ::statvfs((node.root() + "/vol/DATA").c_str(), &sv));
-  const long long mb = static_cast<long long>(sv.f_blocks) * static_cast<long long>(sv.f_frsize) / 1048576;
+  const long long mb = static_cast<long long>(sv.f_blocks - sv.f_bfree + sv.f_bavail) *
+                       static_cast<long long>(sv.f_frsize) / 1048576;
   const std::string& b = r.blocks[0];
   EXPECT_EQ(b.size(), size_t(L302::LENGTH));
   EXPECT_EQ(b.back(), '<');
   EXPECT_NEAR(std::stoll(field(b, L302::CAPACITY_MB)), mb, 1);
   EXPECT_EQ(field(b, L302::DISK_TYPE_TEXT), "Magnetic");
   EXPECT_EQ(field(b, L302::LDEV), "0000000002");
-  EXPECT_LE(std::stoll(field(b, L302::PERCENT_FULL)), 100);
+  // % Full is what the host's df says of the volume's folder (df rounds up,
+  // the listing down).
+  const std::string out = command_output("df -P '" + node.root() + "/vol/DATA'");
+  const size_t pct = out.rfind('%');
+  ASSERT_NE(pct, std::string::npos) << out;
+  const size_t from = out.find_last_of(" \t", pct) + 1;
+  const long long df_use = std::stoll(out.substr(from, pct - from));
+  EXPECT_NEAR(std::stoll(field(b, L302::PERCENT_FULL)), df_use, 1) << out;
   RUN names_only = list(KAVO_LIST_VOLUMENAME_CMD, 302, 250, put(201, "$SYS*", put(200, "0")));
   ASSERT_EQ(names_only.blocks.size(), 1u);
   EXPECT_EQ(names_only.blocks[0].size(), size_t(L302N::LENGTH));

@@ -174,6 +174,11 @@ TEST_F(ProcessRequests, StatusListsEveryProcessWithItsFigures) {
     EXPECT_EQ(b.back(), '<');
   }
   EXPECT_EQ(field(blocks[4], L217::PIN), "");
+  // None of them has a backup: the backup's CPU and PIN are blank, never the
+  // process's own.
+  for (size_t i = 0; i + 1 < blocks.size(); ++i)
+    EXPECT_EQ(field(blocks[i], L217::HANDLE_CPU) + field(blocks[i], L217::HANDLE_PIN), "")
+        << field(blocks[i], L217::CPU) << "," << field(blocks[i], L217::PIN);
   using namespace L217;
   const std::string& t = blocks[1];  // 1,44 (ascending CPU and PIN)
   EXPECT_EQ(field(t, CPU) + "," + field(t, PIN), "01,00044");

@@ -125,7 +125,8 @@ void write_cpu(const HIST_REQ_CONTEXT& c, char* reply) {
   dec(reply, DISK_IOS, sum(HC_DISK_IOS));
   dec(reply, DISK_CACHE_HITS, sum(HC_DISK_CACHE_HITS));
   dec(reply, DISPATCHES, sum(HC_DISPATCHES));
-  dec(reply, QUEUE_LENGTH, sum(HC_QUEUE_LENGTH), 6);
+  // A negative queue time is a host that does not measure it: blank.
+  if (sum(HC_QUEUE_LENGTH) >= 0) dec(reply, QUEUE_LENGTH, sum(HC_QUEUE_LENGTH), 6);
   for (int k = 0; k < PCB.count; ++k)
     UT_FORMAT_OUTPUT_DECIMAL(avg(HC_PCB + 8 * k), reply + PCB.at(k), static_cast<int16_t>(PCB.width), 0);
   dec(reply, UNSPONSORED_MEMORY, avg(HC_UNSPONSORED_MEMORY), 1);

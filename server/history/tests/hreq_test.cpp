@@ -474,6 +474,22 @@ TEST_F(HistoryRead, FollowMovesToTheWriterWithItsKeyAndGoesOnFromThere) {
   EXPECT_EQ(0, GS_PARKED_COUNT());
 }
 
+// A CPU whose host measures no queue time (its record's sum negative) shows
+// the queue blank, as the live CPU pages do; a measured one its time.
+TEST_F(HistoryRead, CpuHistoryLeavesAnUnmeasuredQueueTimeBlank) {
+  auto unmeasured = cpu_entity(0, kStep, 5000000);
+  be_put_i64(unmeasured.data(), HC_QUEUE_LENGTH, -10);
+  auto measured = cpu_entity(1, kStep, 5000000);
+  be_put_i64(measured.data(), HC_QUEUE_LENGTH, 1500000);
+  write_record(HK_CPU, start, 1, {unmeasured, measured}, file);
+  HSTXXDB_CLOSE(file);
+  file = -1;
+  auto b = walk(request(245, 264, {{200, local20(start)}, {220, "2"}, {221, "1"}, {222, "* "}}));
+  ASSERT_EQ(3u, b.size());
+  EXPECT_EQ(std::string(20, ' '), at(b[0], L245::QUEUE_LENGTH));
+  EXPECT_EQ("0000000000001.500000", at(b[1], L245::QUEUE_LENGTH));
+}
+
 TEST_F(HistoryRead, CpuHistoryGivesEveryCpuOfEveryIntervalWithItsFigures) {
   fill(3);
   auto dump = HS_READ_ALL(kNames[0], HK_CPU);

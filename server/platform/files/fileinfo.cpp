@@ -371,7 +371,11 @@ int16_t FS_VOLUME_GET(const std::string& volume, const std::string& path, FS_VOL
   if (::statvfs(at.c_str(), &sv) != 0 || ::stat(at.c_str(), &st) != 0) return FS_ERRNO_TO_ERROR(errno);
   v.external = NODE_CURRENT().node_name + "." + volume;
   int64_t frsize = sv.f_frsize > 0 ? static_cast<int64_t>(sv.f_frsize) : 4096;
-  v.capacity_pages = static_cast<int64_t>(sv.f_blocks) * frsize / 2048;
+  // The blocks a user can have, as df counts them: the used ones and the
+  // ones free to anyone; the blocks the file system keeps for root are
+  // neither, so % Full ((capacity - free) / capacity) is df's Use%.
+  const uint64_t used = sv.f_blocks >= sv.f_bfree ? sv.f_blocks - sv.f_bfree : 0;
+  v.capacity_pages = static_cast<int64_t>(used + sv.f_bavail) * frsize / 2048;
   v.free_pages = static_cast<int64_t>(sv.f_bavail) * frsize / 2048;
   // The logical device number: the volume's place in the node description.
   const auto& vols = NODE_CURRENT().volumes;

@@ -45,7 +45,9 @@ int16_t FILE_PURGE_(const char* name, int16_t name_length);
 // 1, 2 its name, 30 device type 3, 31 subtype 0, 32 demountable (0), 33
 // audited (0), 35 logical device number (int32: the volume's place in
 // node.conf), 110 capacity and 111 free space in 2048-byte pages (int32,
-// statvfs of the file system holding the volume's folder), 112 free-space
+// statvfs of the file system holding the volume's folder, as df counts
+// them: the capacity is the used blocks and the available ones, without
+// the blocks kept for root), 112 free-space
 // fragments (int32: 1, or 0 when full), 113 the largest one (int32: the free
 // space), 114 primary and mirror product numbers (8 characters each: the
 // block device's model, and blanks), 115 primary and mirror capacity (two
