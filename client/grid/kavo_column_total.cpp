@@ -68,12 +68,14 @@ bool TKavoColumnTotal::Parse(const QString& cell, qint64* units, int* decimals) 
 void TKavoColumnTotal::Clear() {
   units_ = 0;
   decimals_ = 0;
+  numbers_ = 0;
 }
 
 void TKavoColumnTotal::Add(const QString& cell) {
   qint64 u = 0;
   int d = 0;
   if (!Parse(cell, &u, &d)) return;
+  ++numbers_;
   if (d > decimals_) {
     units_ *= Pow10(d - decimals_);
     decimals_ = d;

@@ -15,6 +15,8 @@ class TKavoColumnTotal {
   // The sum rounded to whole units (half away from zero).
   qint64 Value() const;
   int Decimals() const { return decimals_; }
+  // How many cells showed a number: none, and there is no total to show.
+  int Numbers() const { return numbers_; }
   // The sum as "#,###,##0" with the cells' most decimals after a ".".
   QString Text() const;
 
@@ -23,4 +25,5 @@ class TKavoColumnTotal {
  private:
   __int128 units_ = 0;  // of 10^-decimals_
   int decimals_ = 0;
+  int numbers_ = 0;
 };

@@ -482,7 +482,9 @@ void TFrKavoGrid::SetTotalVal(qint64 v) {
 void TFrKavoGrid::SetTotalSum(const TKavoColumnTotal& sum) {
   TotalSum = sum;
   ColumnTotal = TotalVal = sum.Value();
-  SetTotalText(sum.Text() + " ");
+  // Rows none of which shows a number in the total column (a size the
+  // server could not read) have no total: blank, not a 0 beside them.
+  SetTotalText(sum.Numbers() > 0 ? sum.Text() + " " : QString());
 }
 void TFrKavoGrid::AddToTotal(const QString& cell) {
   TKavoColumnTotal sum = TotalSum;

@@ -353,8 +353,9 @@ void TKavoSqlmpScreen::Display_KavoGrid() {
   } else {
     KavoLoadRecordRows(g, count, [this, &kind](int i) { return F.Views().Rec(kind, i); }, Def.RecordSize);
   }
+  // The user-catalog counts are those of its own rows ("Displayed n of m"
+  // under the user catalogs); the system catalog has its own grid.
   KavoDisplayEnd(frame, st);
-  if (kind == "SQCU") frame->SetDisplayVal(count);
   enable(true);
   KavoShowPanelsAgain(frame, st);
   ++Displays;

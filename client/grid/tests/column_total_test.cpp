@@ -50,6 +50,9 @@ TEST(ColumnTotal, FramesSumTheShownCells) {
       {"negatives", {"-1,000", "250"}, -750, "-750 "},
       {"text and empty cells add nothing", {"1,000", "n/a", ""}, 1000, "1,000 "},
       {"rounded half away from zero", {"-2.5"}, -3, "-2.5 "},
+      {"a zero is a total", {"0", ""}, 0, "0 "},
+      // Files whose size could not be read: no total, not a 0 beside them.
+      {"rows without a number have none", {"", " ", "n/a"}, 0, ""},
   };
   for (const Column& c : columns) {
     SCOPED_TRACE(c.what);

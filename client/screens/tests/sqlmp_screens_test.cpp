@@ -135,7 +135,9 @@ TEST_F(SqlmpScreens, CatalogAsksTheVersionThenTheCatalogsAndSplitsTheSystemCatal
   EXPECT_EQ(Cell(user, 2, 0), "$DATA.USERB");
   EXPECT_EQ(Cell(user, 3, 4), "Error SQL/MP (-1002)");
   EXPECT_EQ(user->Grid->GetFontCellOrig(4, 3).color, clRed);
-  EXPECT_EQ(user->RzPanel_Display->text().trimmed(), "4");  // the system catalog included
+  // The user grid's counts are its own rows: never more shown than it has.
+  EXPECT_EQ(user->RzPanel_Display->text().trimmed(), "3");
+  EXPECT_EQ(user->RzPanel_Count->text().trimmed(), "3");
   EXPECT_EQ(Caption("SQC"), "Request");
   EXPECT_TRUE(s->Panel_Status->text().startsWith(" data collected "));
   // Answered once: nothing more goes out.
