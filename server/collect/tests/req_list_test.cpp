@@ -11,9 +11,10 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,18 +44,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using HANDLER = int16_t (*)(CONTEXT_CONTROL*, const char*, int32_t, char*, int16_t*);
-
-// What a host command prints on its standard output.
-std::string command_output(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[512];
-  size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
 
 class Listings : public ::testing::Test {
  protected:
@@ -502,7 +491,7 @@ TEST_F(Listings, VolumesWithInformationShowTheirFileSystemsFigures) {
   EXPECT_EQ(field(b, L302::LDEV), "0000000002");
   // % Full is what the host's df says of the volume's folder (df rounds up,
   // the listing down).
-  const std::string out = command_output("df -P '" + node.root() + "/vol/DATA'");
+  const std::string out = TEST_COMMAND_OUTPUT("df -P '" + node.root() + "/vol/DATA'");
   const size_t pct = out.rfind('%');
   ASSERT_NE(pct, std::string::npos) << out;
   const size_t from = out.find_last_of(" \t", pct) + 1;
@@ -672,6 +661,42 @@ TEST_F(Listings, StatisticsShowTheStateFilesCacheAndTheHostsBootAndAVolumeWithou
   EXPECT_EQ(field(blank, L318::BLOCK_SIZE, 0), "");
   EXPECT_EQ(field(blank, L318::RESET_TIME), "");
   EXPECT_EQ(blank[HS_ERROR_INDICATOR], '0');
+}
+
+// The disk cache of make run's node: each volume has figures of its own,
+// and each block size's percentages split their whole (reads and writes of
+// the calls, hits and misses of the reads, dirty, clean and missed of the
+// writes), so a read hit is never more than a read.
+TEST_F(Listings, TheDefaultNodesCacheGivesEachVolumeItsOwnWholeFigures) {
+  std::ifstream in(KAVO_SOURCE_DIR "/node/default/storage/cache");
+  ASSERT_TRUE(in.good());
+  std::stringstream text;
+  text << in.rdbuf();
+  node.write_file("storage/cache", text.str());
+  RUN r;
+  {
+    STORAGE_ANSWER_IN_PROCESS answers;
+    r = list(KAVO_STATS_VOLUME_CMD, 318, 250, put(201, "$*", put(200, "1")));
+  }
+  ASSERT_EQ(r.blocks.size(), 3u);
+  std::vector<std::string> seen;
+  for (int v = 0; v < 2; ++v) {
+    const std::string& b = r.blocks[static_cast<size_t>(v)];
+    SCOPED_TRACE(field(b, L318::VOLUME_NAME));
+    std::string figures;
+    for (int k = 0; k < 4; ++k) {
+      auto n = [&](const WIRE_FIELD& f) { return std::stoll("0" + field(b, f, k)); };
+      EXPECT_EQ(n(L318::PCT_READS) + n(L318::PCT_WRITES), 100) << k;
+      EXPECT_EQ(n(L318::PCT_HITS) + n(L318::PCT_MISSES), 100) << k;
+      EXPECT_EQ(n(L318::PCT_WRITE_DIRTY) + n(L318::PCT_WRITE_CLEAN) + n(L318::PCT_WRITE_MISSES), 100) << k;
+      EXPECT_LE(n(L318::PCT_READS) * n(L318::PCT_HITS), n(L318::PCT_READS) * 100) << k;
+      for (const WIRE_FIELD* f : {&L318::PCT_DIRTY, &L318::PCT_READS, &L318::PCT_HITS, &L318::PCT_WRITES,
+                                  &L318::PCT_WRITE_DIRTY})
+        figures += field(b, *f, k) + " ";
+    }
+    seen.push_back(figures);
+  }
+  EXPECT_NE(seen[0], seen[1]) << "both volumes show the same cache figures";
 }
 
 // ---- 317: host processes ---------------------------------------------------------------
