@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,10 +24,12 @@
 #include "collect/tests/req_block_table.h"
 #include "collect/tests/req_test_util.h"
 #include "platform/base/bigendian.h"
+#include "platform/base/errors.h"
 #include "platform/io/fileio.h"
 #include "platform/measure/meas.h"
 #include "platform/names/names.h"
 #include "platform/proc/procinfo.h"
+#include "platform/proc/registry.h"
 #include "util/ut_measure.h"
 #include "testing/node_fixture.h"
 #include "testing/own_cores.h"
@@ -373,6 +377,72 @@ TEST_F(RealStatusWalk, AProcessThatMovesWhileTheClientPausesIsListedOnce) {
   EXPECT_EQ(r, 3);
   EXPECT_GT(blocks, 1);
   EXPECT_EQ(listed, 1);
+}
+
+// The Backup of Process Detail: a primary shows its backup's CPU and PIN;
+// the backup itself, a named process alone and an unnamed one show none
+// (never their own CPU and PIN).
+TEST_F(RealStatusWalk, APrimaryShowsItsBackupAndEveryOtherProcessNone) {
+  struct KIDS {
+    pid_t pid[4] = {-1, -1, -1, -1};
+    ~KIDS() {
+      for (pid_t p : pid)
+        if (p > 0) {
+          kill(p, SIGKILL);
+          waitpid(p, nullptr, 0);
+        }
+    }
+  } kids;
+  for (pid_t& p : kids.pid) {
+    p = fork();
+    if (p == 0) {
+      execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(p, 0);
+  }
+  ASSERT_EQ(PLAT_PROC_JOIN(), FEOK);
+  PLAT_PROC_REC rec[3];
+  const char* names[3] = {"$UTQ", "$UTQ", "$UTS"};
+  for (int i = 0; i < 3; ++i) {
+    rec[i].pid = kids.pid[i];
+    rec[i].pin = kids.pid[i];
+    rec[i].cpu = static_cast<int16_t>(i % PI_CPU_COUNT());
+    rec[i].start = PLAT_PROC_START_TIME(kids.pid[i]);
+    rec[i].name = names[i];
+  }
+  int16_t primary[10], backup[10];
+  PLAT_PROC_HANDLE_OF(rec[0], primary);
+  PLAT_PROC_HANDLE_OF(rec[1], backup);
+  rec[0].pair_role = 1;
+  std::memcpy(rec[0].pair_other, backup, sizeof backup);
+  rec[1].pair_role = 2;
+  std::memcpy(rec[1].pair_other, primary, sizeof primary);
+  for (const auto& r : rec) ASSERT_EQ(PLAT_PROC_WRITE(r), 0);
+
+  std::string req = request(217, 410, std::string(209, ' '));
+  g_new = true;
+  std::string first;
+  std::map<pid_t, std::string> backup_of;
+  int16_t r = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string b;
+    r = run_general(KAVO_PSTATUS_CMD, first.empty() ? req : first, b);
+    if (r == 9) continue;
+    ASSERT_EQ(b[HS_ERROR_INDICATOR], '0') << error_text(b);
+    if (first.empty()) first = b;
+    if (r != 5) break;
+    const std::string pid = field(b, L217::OSS_PID);
+    if (!pid.empty()) backup_of[static_cast<pid_t>(std::stoll(pid))] = field(b, L217::HANDLE_CPU) + "," + field(b, L217::HANDLE_PIN);
+  }
+  EXPECT_EQ(r, 3);
+  for (pid_t p : kids.pid) ASSERT_TRUE(backup_of.count(p)) << p;
+  char want[32];
+  std::snprintf(want, sizeof want, "%02d,%05d", rec[1].cpu, static_cast<int>(rec[1].pin));
+  EXPECT_EQ(backup_of[kids.pid[0]], want) << "the primary";
+  EXPECT_EQ(backup_of[kids.pid[1]], ",") << "the backup";
+  EXPECT_EQ(backup_of[kids.pid[2]], ",") << "a named process alone";
+  EXPECT_EQ(backup_of[kids.pid[3]], ",") << "an unnamed process";
 }
 
 }  // namespace
