@@ -569,19 +569,21 @@ void more_openers_than_a_reply_holds() {
 
 // ---- 302, 383 ------------------------------------------------------------------------
 
-// df's size and available space of a folder in MB (1048576 bytes).
+// df's capacity (its used and available space, as its Use% counts them:
+// the blocks kept for root are neither) and available space of a folder in
+// MB (1048576 bytes).
 std::pair<long long, long long> df_mb(const std::string& folder) {
-  std::istringstream in(TEST_COMMAND_OUTPUT("df -B1M --output=size,avail '" + folder + "' | tail -1"));
-  long long size = -1, avail = -1;
-  in >> size >> avail;
-  return {size, avail};
+  std::istringstream in(TEST_COMMAND_OUTPUT("df -B1M --output=used,avail '" + folder + "' | tail -1"));
+  long long used = -1, avail = -1;
+  in >> used >> avail;
+  return {used + avail, avail};
 }
 
 void volumes_and_subvolumes() {
   using S = ListServer;
   const std::string folder = S::node->root() + "/vol/DATA";
   // df rounds its sizes up, the server's megabytes are whole ones: within
-  // one MB. The free space moves with the host's other writers: asked again
+  // one MB (two for the capacity, df's used and available each rounded). The free space moves with the host's other writers: asked again
   // (a few times at most) until df says the same before and after, then
   // within one MB of it.
   std::vector<BLOCK> b;
@@ -596,7 +598,7 @@ void volumes_and_subvolumes() {
   EXPECT_EQ(S::names(b, 302), (std::vector<std::string>{"$DATA", "$SYSTEM", "$VDISK", "$WORK"}));
   ASSERT_EQ(b.size(), 5u);
   const TKavoListVolume data = KavoDecode302(q(b[0])), vd = KavoDecode302(q(b[2])), work = KavoDecode302(q(b[3]));
-  EXPECT_LE(std::abs(data.CapacityMb - before.first), 1);
+  EXPECT_LE(std::abs(data.CapacityMb - before.first), 2);
   EXPECT_GE(data.FreeMb, std::min(before.second, after.second) - 1);
   EXPECT_LE(data.FreeMb, std::max(before.second, after.second) + 1);
   EXPECT_EQ(t(data.DiskTypeText), "Magnetic");

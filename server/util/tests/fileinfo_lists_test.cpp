@@ -176,7 +176,8 @@ TEST(ListsOnThePlatform, VolumeFiguresAreTheHostsAndFilesHaveNoPartitions) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(rec);
   struct statvfs sv {};
   ASSERT_EQ(statvfs(NODE_VOLUME_PATH("$DATA").c_str(), &sv), 0);
-  int64_t pages = static_cast<int64_t>(sv.f_blocks) * static_cast<int64_t>(sv.f_frsize) / 2048;
+  // As df counts it: the used blocks and those free to users.
+  int64_t pages = static_cast<int64_t>(sv.f_blocks - sv.f_bfree + sv.f_bavail) * static_cast<int64_t>(sv.f_frsize) / 2048;
   if (pages > INT32_MAX) pages = INT32_MAX;
   EXPECT_EQ(be_get_i16(p, 0), 0) << "not demountable";
   EXPECT_EQ(be_get_i16(p, 2), 0) << "not audited";

@@ -27,7 +27,8 @@ TEST(Volumes, ItemsOfAVolumeComeFromItsFileSystem) {
   ASSERT_EQ(48, rlen);  // the width the volume listings take
   struct statvfs sv {};
   ASSERT_EQ(0, statvfs(node.root().c_str(), &sv));  // no folder yet: the node's file system
-  int64_t cap = static_cast<int64_t>(sv.f_blocks) * static_cast<int64_t>(sv.f_frsize) / 2048;
+  // As df counts it: the used blocks and those free to users (not root's).
+  int64_t cap = static_cast<int64_t>(sv.f_blocks - sv.f_bfree + sv.f_bavail) * static_cast<int64_t>(sv.f_frsize) / 2048;
   EXPECT_EQ(0, be_get_i16(res, 0));
   EXPECT_EQ(0, be_get_i16(res, 2));
   EXPECT_GT(be_get_i32(res, 4), 0);  // logical device number
