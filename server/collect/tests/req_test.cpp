@@ -269,6 +269,10 @@ TEST_F(Requests, CpuFiguresWithoutACounterpartAreBlank) {
   r = call(202, request(202, 243, "01"));
   EXPECT_EQ(r.at(418, 40), std::string(40, ' '));
   EXPECT_EQ(r.at(1936, 6), "      ") << "the host's second queue time is CPU 0's alone";
+  // CPU 0's second queue is the host's CPU pressure: no memory queue, so the
+  // memory queue average ("MQ") stays blank there too.
+  put_counter(*store.cpus[0], CC_QUEUE2, 200000, 10000000);
+  EXPECT_EQ(call(202, request(202, 243, "00")).at(1936, 6), "      ") << "CPU pressure is no memory queue";
   if (access("/proc/schedstat", R_OK) == 0) {
     EXPECT_EQ(r.at(267, 3), "002");
     EXPECT_EQ(r.at(1930, 6), "002.50");
