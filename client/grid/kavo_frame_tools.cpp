@@ -1,11 +1,31 @@
 // The frame's tools panel: its pages, hidden and exported columns, column
 // order and fonts, and the grid settings kept in the profile file.
-#include <QFontComboBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QStringListModel>
 #include <QHeaderView>
 #include <QMessageBox>
 
 #include "client/grid/kavo_frame.h"
 #include "client/platform/kavo_ini.h"
+
+namespace {
+
+// The font names of the View page: one list for every grid's two boxes (a
+// box with a list of its own per grid cost a megabyte on a page of twenty
+// grids). An edit box, so that a name this desktop has no font of still shows.
+QComboBox* FontNameBox() {
+  static QPointer<QStringListModel> families;
+  if (!families) families = new QStringListModel(QFontDatabase::families(), qApp);
+  auto* box = new QComboBox;
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->setModel(families);
+  return box;
+}
+
+}  // namespace
 
 void TFrKavoGrid::BuildToolPanel() {
   auto& o = owned_;
@@ -86,7 +106,7 @@ void TFrKavoGrid::BuildToolPanel() {
   TabSheet_View = make(new QWidget, nullptr, "TabSheet_View", QRect());
   Tool_PageControl->addTab(TabSheet_View, "View");
   make(new QLabel("Grid Font Name"), TabSheet_View, "Label_FontName", QRect(8, 4, 150, 18));
-  FontNameComboBox = make(new QFontComboBox, TabSheet_View, "FontNameComboBox", QRect(8, 22, 170, 22));
+  FontNameComboBox = make(FontNameBox(), TabSheet_View, "FontNameComboBox", QRect(8, 22, 170, 22));
   button(TabSheet_View, "Button_FontDefault", "Default Font", QRect(184, 22, 90, 22), &TFrKavoGrid::Button_FontDefaultClick);
   make(new QLabel("Grid Font Size"), TabSheet_View, "Label_FontSize", QRect(8, 50, 150, 18));
   button(TabSheet_View, "Button_Bigger", "+", QRect(8, 68, 30, 22), &TFrKavoGrid::Button_BiggerClick);
@@ -96,11 +116,11 @@ void TFrKavoGrid::BuildToolPanel() {
   RzPanel_Sample->setAlignment(Qt::AlignCenter);
   button(TabSheet_View, "Button_FontSave", "Save", QRect(290, 96, 110, 24), &TFrKavoGrid::Button_FontSaveClick);
   make(new QLabel("Printer Font Name"), TabSheet_View, "Label_PrinterFont", QRect(8, 100, 150, 18));
-  FontNameComboBox_Printer = make(new QFontComboBox, TabSheet_View, "FontNameComboBox_Printer", QRect(8, 118, 170, 22));
+  FontNameComboBox_Printer = make(FontNameBox(), TabSheet_View, "FontNameComboBox_Printer", QRect(8, 118, 170, 22));
   button(TabSheet_View, "Button_PrinterFontDefault", "Default Font", QRect(184, 118, 90, 22),
          &TFrKavoGrid::Button_PrinterFontDefaultClick);
-  connect(static_cast<QFontComboBox*>(FontNameComboBox), &QComboBox::activated, this, [this] { FontNameComboBoxChange(); });
-  connect(static_cast<QFontComboBox*>(FontNameComboBox_Printer), &QComboBox::activated, this,
+  connect(FontNameComboBox, &QComboBox::activated, this, [this] { FontNameComboBoxChange(); });
+  connect(FontNameComboBox_Printer, &QComboBox::activated, this,
           [this] { FontNameComboBox_PrinterChange(); });
   Tool_Panel->hide();
 }

@@ -98,46 +98,50 @@ void TKavoExpandDiagram::UT_Expand_Display_Diagram() {
 
 void TKavoExpandDiagram::Sync() {
   if (!ED_RzPanel_Resize) return;
-  QSet<QString> live;
+  // Runs every second: items are found by their system's place, and those
+  // the model no longer has are the ones this pass did not see.
+  const unsigned pass = ++sync_;
+  for (auto& net : box_at_) net.fill(nullptr);
   for (const auto& net : Model.Sys)
     for (const Ctrl_Expand_Sys_def& s : net) {
       if (!s.HasBox) continue;
-      live.insert(s.BoxName);
       TKavoExpandBoxItem*& it = boxes_[s.BoxName];
       if (!it) {
         it = new TKavoExpandBoxItem(*this, s.BoxName);
         it->setVisible(false);
         ED_RzPanel_Resize->addItem(it);
       }
+      it->Seen = pass;
       it->Apply(s);
+      if (s.Net >= 0 && s.Net < TKavoExpandModel::kNets && s.Nbr >= 0 && s.Nbr < TKavoExpandModel::kSystems)
+        box_at_[size_t(s.Net)][size_t(s.Nbr)] = it;
     }
   for (auto i = boxes_.begin(); i != boxes_.end();) {
-    if (live.contains(i.key())) {
+    if (i.value()->Seen == pass) {
       ++i;
       continue;
     }
     delete i.value();
     i = boxes_.erase(i);
   }
-  live.clear();
   for (const Ctrl_Expand_Con_def& c : Model.Con) {
     if (!c.Exists) continue;
-    live.insert(c.Name);
     TKavoExpandConItem*& it = cons_[c.Name];
     if (!it) {
       it = new TKavoExpandConItem(*this, c.Name);
       it->setVisible(false);
       ED_RzPanel_Resize->addItem(it);
     }
+    it->Seen = pass;
     auto rect = [this, &c](int nbr) {
-      const QString name = "ED_Sys_" + QString::number(nbr) + "_" + c.NetName;
-      TKavoExpandBoxItem* b = boxes_.value(name);
+      const bool in = c.Net >= 0 && c.Net < TKavoExpandModel::kNets && nbr >= 0 && nbr < TKavoExpandModel::kSystems;
+      const TKavoExpandBoxItem* b = in ? box_at_[size_t(c.Net)][size_t(nbr)] : nullptr;
       return b ? QRectF(b->pos(), b->boundingRect().size()) : QRectF();
     };
     it->Apply(c, rect(c.First), rect(c.Second));
   }
   for (auto i = cons_.begin(); i != cons_.end();) {
-    if (live.contains(i.key())) {
+    if (i.value()->Seen == pass) {
       ++i;
       continue;
     }

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -47,6 +48,8 @@ class TKavoExpandBoxItem : public QGraphicsObject {
   QRectF boundingRect() const override;
   void paint(QPainter* p, const QStyleOptionGraphicsItem* o, QWidget* w) override;
   void Apply(const Ctrl_Expand_Sys_def& s);
+  // The redraw that last found the box in the model.
+  unsigned Seen = 0;
 
  protected:
   void mousePressEvent(QGraphicsSceneMouseEvent* e) override;
@@ -57,6 +60,7 @@ class TKavoExpandBoxItem : public QGraphicsObject {
   Ctrl_Expand_Sys_def s_;
   QGraphicsPixmapItem* picture_ = nullptr;
   int picture_kind_ = -1;
+  int nbr_ = -1;  // the system number the picture carries
 };
 
 // A connector between two boxes.
@@ -71,6 +75,8 @@ class TKavoExpandConItem : public QGraphicsObject {
   void Apply(const Ctrl_Expand_Con_def& c, const QRectF& a, const QRectF& b);
   QPointF From() const { return from_; }
   QPointF To() const { return to_; }
+  // The redraw that last found the connector in the model.
+  unsigned Seen = 0;
 
  protected:
   void mousePressEvent(QGraphicsSceneMouseEvent* e) override;
@@ -79,6 +85,7 @@ class TKavoExpandConItem : public QGraphicsObject {
   TKavoExpandDiagram& d_;
   Ctrl_Expand_Con_def c_;
   QPointF from_, to_;
+  bool tip_set_ = false;
 };
 
 class TKavoExpandDiagram : public QObject, public TKavoScreen {
@@ -251,6 +258,9 @@ class TKavoExpandDiagram : public QObject, public TKavoScreen {
   int RowNbr(int row) const;
   QHash<QString, TKavoExpandBoxItem*> boxes_;
   QHash<QString, TKavoExpandConItem*> cons_;
+  // The box of each network's system, for the connectors' ends.
+  std::array<std::array<TKavoExpandBoxItem*, TKavoExpandModel::kSystems>, TKavoExpandModel::kNets> box_at_{};
+  unsigned sync_ = 0;
 };
 
 // The diagram's picture of a kind (1 to 5; any other the default).

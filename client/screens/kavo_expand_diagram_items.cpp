@@ -99,7 +99,7 @@ void TKavoExpandBoxItem::Apply(const Ctrl_Expand_Sys_def& s) {
     picture_->setPixmap(s.PW > 0 && s.PH > 0 ? px.scaled(s.PW, s.PH) : QPixmap());
   }
   if (picture || place) picture_->setPos(s.PX, s.PY);
-  picture_->setData(0, s.Nbr);
+  if (nbr_ != s.Nbr) picture_->setData(0, nbr_ = s.Nbr);
   if (isVisible() != s.Visible) setVisible(s.Visible);
   if (geometry || look) update();
 }
@@ -183,10 +183,13 @@ void TKavoExpandConItem::Apply(const Ctrl_Expand_Con_def& c, const QRectF& a, co
                        c.Color != c_.Color || c.Style != c_.Style || c.Caption != c_.Caption ||
                        c.FontSize != c_.FontSize;
   if (changed) prepareGeometryChange();
+  if (c.StatesLabel != c_.StatesLabel || !tip_set_) {
+    setToolTip(c.StatesLabel);
+    tip_set_ = true;
+  }
   c_ = c;
   from_ = f;
   to_ = t;
-  setToolTip(c.StatesLabel);
   if (isVisible() != c.Visible) setVisible(c.Visible);
   if (changed) update();
 }
