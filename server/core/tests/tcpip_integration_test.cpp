@@ -32,7 +32,9 @@ using namespace tcpiptest;
 namespace {
 
 TEST_F(TcpipRun, FrameLengthsAndTheRequestsCutFromFrames) {
-  start("tcpip-write-bytes-sec 0\n", kFast);
+  // On the node's own clock: each task pauses its 5 s after a client, as
+  // the tasks that cut the bad frames do while a client tries again.
+  start("tcpip-write-bytes-sec 0\n");
   struct CASE {
     const char* name;
     std::string bytes;
@@ -67,6 +69,10 @@ TEST_F(TcpipRun, FrameLengthsAndTheRequestsCutFromFrames) {
       {"system information 201", frame(request(201, std::string(40, ' '))), {"201"}, false},
       {"dynamic system information 207", frame(request(207, std::string(40, ' '))), {"207"}, false},
   };
+  // The server serves (its listener opens once its tasks have started).
+  int first = connected();
+  ASSERT_GE(first, 0);
+  close(first);
   // Every case runs on a fresh connection right after the same address's
   // connection before it was cut for a bad frame, as a client that tries
   // again does: the bad frame locks nobody of its address out.
