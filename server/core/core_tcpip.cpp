@@ -132,8 +132,10 @@ struct CONN {
   // Node clock since which a whole frame is waited for (the accept, or the
   // first byte of a frame after a whole one); 0 none is waited for.
   int64_t frame_since = 0;
-  uint32_t peer = 0;        // the client's address while this task holds it
-  bool holds_peer = false;
+  uint32_t peer = 0;        // the client's address
+  bool holds_peer = false;  // the address holds this task (core_tcpip_share.cpp)
+  bool pause_charged = false;  // this task's pause counts toward the address
+  TCPIP_PEER_CONN share;    // listed while the connection is served
   bool pausing = false;  // counted among the listener's tasks in their pause
   LOGON_BLOCK* logon = nullptr;
   WIRE_ROUTE route{};
@@ -252,14 +254,23 @@ void s_close(CONN& c) {
   c.queue_posted = TDS_CURRENT_TCB()->read_kind != 0;
 }
 
-// S_OPEN: -1 when a client connection is ours.
-bool s_open(CONN& c) {
-  // After a takeover the pair's clients connect again at once: the pause
-  // before a task's first client is left out there.
-  if (c.opened_once || CORE_TOOK_OVER != -1) TDS_DELAY(500);
-  c.opened_once = true;
+// The connection no longer holds its address's share.
+void end_hold(CONN& c) {
+  TCPIP_PEER_UNLIST(&c.share);
   if (c.holds_peer) TCPIP_PEER_RELEASE(c.peer);
   c.holds_peer = false;
+}
+
+// S_OPEN: -1 when a client connection is ours.
+bool s_open(CONN& c) {
+  // A task is free at once when it starts (one is started because fewer
+  // than four are free) and after its connection was ended to make room for
+  // another address; else it pauses before its next client.
+  if (c.opened_once && !c.share.ended) TDS_DELAY(500);
+  c.opened_once = true;
+  c.share.ended = false;
+  if (c.pause_charged) TCPIP_PEER_PAUSE_END(c.peer);
+  c.pause_charged = false;
   if (c.pausing) --pausing_of(c.counters);
   c.pausing = false;
   s_close(c);
@@ -285,14 +296,22 @@ bool s_open(CONN& c) {
     err = await_socket(c.socket);
   // The confirmation goes whether the take-over worked or not.
   TDS_ITASK_WRITEREAD(c.accept_queue, msg, HANDOVER_MSG_LENGTH, HANDOVER_MSG_LENGTH, &got);
-  if (err != 0) return false;
-  if (set_int_option(c.socket, NW_SOL_SOCKET, NW_SO_SNDBUF, 260000) != 0) {
+  if (err == 0 && set_int_option(c.socket, NW_SOL_SOCKET, NW_SO_SNDBUF, 260000) != 0) {
     int32_t small = 32767;
     if (setsockopt_nw(c.socket, NW_SOL_SOCKET, NW_SO_SNDBUF, reinterpret_cast<const char*>(&small), 4, 0) != 0)
-      return false;
-    await_socket(c.socket);
+      err = refused();
+    else
+      await_socket(c.socket);
   }
-  if (set_int_option(c.socket, NW_SOL_TCP, NW_TCP_NODELAY, 1) != 0) return false;
+  if (err == 0) err = set_int_option(c.socket, NW_SOL_TCP, NW_TCP_NODELAY, 1);
+  if (err != 0) {
+    end_hold(c);
+    return false;
+  }
+  c.share.peer = c.peer;
+  c.share.queue = c.own_queue;
+  c.share.last_frame_us = PLAT_MONO_US();
+  TCPIP_PEER_LIST(&c.share);
   c.receive_posted = false;
   c.send_busy = false;
   c.buffered = 0;
@@ -325,9 +344,9 @@ bool completion_read(CONN& c, int32_t count) {
   if (TCPIP_RECEIVED_BYTES(&c.route, c.buffer, &c.buffered) < 0) {
     // A peer that sends what the server refuses is cut at once.
     ++TCPIP_REJECTED_ENDS;
-    if (c.holds_peer) TCPIP_PEER_REJECTED(c.peer, PLAT_MONO_US());
     return false;
   }
+  if (c.buffered < before) c.share.last_frame_us = PLAT_MONO_US();
   // What is left begins a frame: now when a frame was cut off before it or
   // nothing was buffered; else the wait goes on (for the first whole frame
   // since the accept, or for the rest of the frame begun).
@@ -422,6 +441,8 @@ bool queue_full(const CONN& c) {
 
 // S_PROCESS_LOOP, one completion: false when the connection ends.
 bool process_turn(CONN& c) {
+  // Ended to make room for another address (woken by the accept task).
+  if (c.share.ended) return false;
   int16_t f = -1;
   char* buffer = nullptr;
   int32_t count = 0, tag = 0;
@@ -592,6 +613,11 @@ void TASK_TCPIP() {
     count_connected(&c.counters[TC_CONNECTED], &c.counters[TC_CONNECTED_HW], -1);
     ++pausing_of(c.counters);
     c.pausing = true;
+    end_hold(c);
+    if (!c.share.ended) {
+      TCPIP_PEER_PAUSE(c.peer);
+      c.pause_charged = true;
+    }
     UT_LOGON_BLOCK_CLEAR(*c.logon);
     if (c.pctrl_queue > 0 && TDS_ITASK_FIND(c.pctrl_queue) != nullptr)
       PCTRL_QUEUE_DATA(c.pctrl_queue, PCTRL_TYPE_DISCONNECT, PCTRL_OMIT, PCTRL_OMIT, c.client_id, PCTRL_OMIT,

@@ -91,23 +91,48 @@ int32_t TCPIP_FRAME_WAIT_CS(int64_t since_us, int32_t limit_s, int64_t now_us);
 extern int64_t TCPIP_REJECTED_ENDS;
 
 // Shares of the connection tasks by peer address (IPv4, as the socket
-// address holds it), process-wide. A task holds its client's address from
-// the take-over until its pause before the next client has passed, so a
-// peer that is cut at once still holds the task for that pause. An address
-// that had a frame refused within the last minute (node clock) is a bad
-// peer: a new connection from it is refused by the accept task at once
-// (closed before any task takes it; the waiting tasks go on waiting) while
-// the address holds at least half of the connection tasks (those started,
-// at most TCPIP-THREADS), so others always find a task waiting, and the
-// listener open, while bad peers are being cut.
-constexpr int64_t TCPIP_BAD_PEER_US = 60 * 1000000LL;
-// -1 when a connection from the address is to be refused now, with `tasks`
-// connection tasks.
-int16_t TCPIP_PEER_REFUSED(uint32_t address, int64_t now_us, int16_t tasks);
-void TCPIP_PEER_HOLD(uint32_t address);
+// address holds it), process-wide, for `tasks` connection tasks (the
+// configured TCP/IP threads). An address holds a task from the take-over
+// until its connection ends; the pause a task makes after a client counts
+// toward that client's address too, so that opening and closing connections
+// fast cannot use the tasks up. While the pool is nearly full (no more than
+// the reserve free) a new connection is taken only from an address below its
+// share: the tasks outside the reserve divided among the addresses that hold
+// some (and the newcomer). An address that holds none is always below it and
+// so finds one of the reserved tasks waiting. When a connection takes the
+// reserve below its size, the connection of an address over its share that
+// has been idle longest (no whole frame for TCPIP_PEER_IDLE_US at least) is
+// ended, without the pause, to make room again. Refused connections are
+// closed by the accept task before any task takes them.
+constexpr int64_t TCPIP_PEER_IDLE_US = 10 * 1000000LL;
+// One connection of a task, listed while the task serves it.
+struct TCPIP_PEER_CONN {
+  uint32_t peer = 0;
+  int16_t queue = -1;         // the task's own queue (woken there when ended)
+  int64_t last_frame_us = 0;  // node clock: the take-over or the last whole frame
+  bool ended = false;         // chosen to make room: the task ends it
+  bool listed = false;
+};
+// Tasks kept free for addresses that hold none.
+int16_t TCPIP_PEER_RESERVE(int16_t tasks);
+// The most tasks the address may hold (its pauses included) while the pool
+// is nearly full.
+int16_t TCPIP_PEER_SHARE(uint32_t address, int16_t tasks);
+// A connection from the address accepted now: -1 taken (the address holds
+// one more task), 0 refused. *make_room: a listed connection to end now
+// (marked ended), or nullptr.
+int16_t TCPIP_PEER_ADMIT(uint32_t address, int16_t tasks, int64_t now_us, TCPIP_PEER_CONN** make_room);
+// The connection taken by TCPIP_PEER_ADMIT has ended (or was never taken over).
 void TCPIP_PEER_RELEASE(uint32_t address);
-void TCPIP_PEER_REJECTED(uint32_t address, int64_t now_us);
-// Tasks the address holds now (tests and the stats).
+void TCPIP_PEER_LIST(TCPIP_PEER_CONN* conn);
+void TCPIP_PEER_UNLIST(TCPIP_PEER_CONN* conn);
+// A task's pause after a client of the address begins and ends.
+void TCPIP_PEER_PAUSE(uint32_t address);
+void TCPIP_PEER_PAUSE_END(uint32_t address);
+// Connections the address holds now, and with its tasks in their pause.
 int16_t TCPIP_PEER_HELD(uint32_t address);
-// Connections refused because their bad peer held its share.
+int16_t TCPIP_PEER_COST(uint32_t address);
+// Connections refused because their address held its share, and
+// connections ended to make room for an address below its share.
 extern int64_t TCPIP_PEER_REFUSALS;
+extern int64_t TCPIP_PEER_ROOM_ENDS;

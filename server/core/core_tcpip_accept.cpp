@@ -2,9 +2,10 @@
 // socket per TCP/IP process, address and port that a connection task waits
 // for, opened, bound and accepted on through the socket hand-over messages
 // (1015 asks for a client, 1016 confirms its take-over), and closed again
-// when nobody waits; and the shares of the connection tasks by peer address,
-// by which a bad peer's new connections are refused here before any task
-// takes them.
+// when nobody waits. A connection from an address that holds its share of
+// the connection tasks is refused here before any task takes it
+// (core_tcpip_share.cpp), and an idle connection over its share is ended to
+// make room for another address.
 #include "core/core_tcpip.h"
 
 #include <algorithm>
@@ -26,8 +27,6 @@
 #include "runtime/tds.h"
 #include "util/ut_service.h"
 
-int64_t TCPIP_PEER_REFUSALS = 0;
-
 using namespace tcpip_parts;
 
 namespace {
@@ -44,27 +43,6 @@ int32_t port_of(const char* text, int16_t length) {
     v = v * 10 + (c - '0');
   }
   return n > 0 && v >= 1 && v <= 65535 ? v : -1;
-}
-
-// ---------------------------------------------------------------- peer shares
-
-struct PEER_SHARE {
-  int16_t held = 0;
-  int64_t rejected_at = 0;  // node clock of the last refused frame; 0 none
-};
-std::map<uint32_t, PEER_SHARE>& peer_shares() {
-  static std::map<uint32_t, PEER_SHARE> m;
-  return m;
-}
-constexpr size_t PEER_SHARES_SWEEP = 4096;
-
-bool bad_peer(const PEER_SHARE& p, int64_t now_us) {
-  return p.rejected_at != 0 && now_us - p.rejected_at < TCPIP_BAD_PEER_US;
-}
-
-// Forgets the addresses that hold no task and are no longer bad.
-void sweep_peer_shares(int64_t now_us) {
-  std::erase_if(peer_shares(), [&](const auto& kv) { return kv.second.held <= 0 && !bad_peer(kv.second, now_us); });
 }
 
 // ---------------------------------------------------------------- accept task
@@ -100,6 +78,16 @@ struct ACCEPT {
   int32_t next_listener = 1;
   int32_t next_request = 1;
 };
+
+// Wakes the task of a connection chosen to make room: it finds the
+// connection marked ended (the message itself is for no client and freed).
+void wake(const TCPIP_PEER_CONN* c) {
+  if (c->queue < 0 || TDS_ITASK_FIND(c->queue) == nullptr) return;
+  char* m = ALLOCATE_PCTRL_MSG();
+  PCTRL_MSG_SET_CLIENT_ID(m, -1);
+  int16_t attrs[] = {-1, c->queue, -2, -6, -7};  // never waits for room
+  TDS_ITASK_WRITE(attrs, m, PCTRL_MSG_TOTAL_LENGTH(m));
+}
 
 void reply_to(REQUEST* r) { TDS_ITASK_REPLY(r->message, HANDOVER_MSG_LENGTH, nullptr, r->reply_tag, 0); }
 
@@ -188,17 +176,18 @@ void state_machine(ACCEPT& a, LISTENER* l, int16_t err) {
         if (l->connected.empty()) close_out(a, l);
         return;
       case 5: {
-        // A bad peer holding its share is refused here, before any task
-        // takes it: the waiting tasks go on waiting and the listener stays.
+        // A connection from an address that holds its share is refused
+        // here, before any task takes it: the waiting tasks go on waiting
+        // and the listener stays open for other addresses.
         uint32_t peer = peer_address(l->peer);
-        int16_t tasks = std::min<int16_t>(SC_GET16(SC_TCPIP_THREADS), GSTATS.tcpip_started);
-        if (TCPIP_PEER_REFUSED(peer, PLAT_MONO_US(), tasks)) {
+        TCPIP_PEER_CONN* room = nullptr;
+        if (!TCPIP_PEER_ADMIT(peer, SC_GET16(SC_TCPIP_THREADS), PLAT_MONO_US(), &room)) {
           ++TCPIP_PEER_REFUSALS;
           NW_PARKED_CLOSE(l->peer);
           l->state = 4;
           continue;
         }
-        TCPIP_PEER_HOLD(peer);
+        if (room != nullptr) wake(room);
         REQUEST* r = l->waiting.front();
         l->waiting.pop_front();
         be_put_i16(r->message, HO_CODE, IMSG_HANDOVER_REPLY);
@@ -280,35 +269,6 @@ int16_t HANDOVER_MSG_BUILD(char* msg, const char* process, int16_t process_lengt
   be_put_i32(msg, HO_ADDRESS, 0);
   be_put_u16(msg, HO_PORT, static_cast<uint16_t>(port));
   return -1;
-}
-
-int16_t TCPIP_PEER_REFUSED(uint32_t address, int64_t now_us, int16_t threads) {
-  auto& m = peer_shares();
-  auto it = m.find(address);
-  if (it == m.end() || !bad_peer(it->second, now_us)) return 0;
-  int16_t share = static_cast<int16_t>(std::max(1, threads / 2));
-  return it->second.held >= share ? -1 : 0;
-}
-
-void TCPIP_PEER_HOLD(uint32_t address) { ++peer_shares()[address].held; }
-
-void TCPIP_PEER_RELEASE(uint32_t address) {
-  auto& m = peer_shares();
-  auto it = m.find(address);
-  if (it == m.end()) return;
-  if (it->second.held > 0) --it->second.held;
-  if (it->second.held == 0 && it->second.rejected_at == 0) m.erase(it);
-}
-
-void TCPIP_PEER_REJECTED(uint32_t address, int64_t now_us) {
-  auto& m = peer_shares();
-  if (m.size() >= PEER_SHARES_SWEEP) sweep_peer_shares(now_us);
-  m[address].rejected_at = now_us != 0 ? now_us : 1;
-}
-
-int16_t TCPIP_PEER_HELD(uint32_t address) {
-  auto it = peer_shares().find(address);
-  return it == peer_shares().end() ? 0 : it->second.held;
 }
 
 void TASK_TCPIP_ACCEPT() {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/tests/tcpip_run_fixture.h"
 #include "core/tests/tcpip_test_client.h"
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
@@ -30,139 +31,10 @@ using namespace tcpiptest;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string trimmed(std::string t) {
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  return t;
-}
-
-std::string error_text(const std::string& block) { return block.size() < 193 ? "" : trimmed(block.substr(113, 80)); }
-
-// What a reply block is: "bare:<text>" for the bare error header, "full:<code>:<text>"
-// for the full error reply, else the block's code.
-std::string outcome(const std::string& b) {
-  if (b.size() < 200) return "short:" + b;
-  int code = std::atoi(b.substr(12, 6).c_str());
-  if (b[44] == '1' && code == 200 && b.substr(45, 20) == std::string(20, ' ')) return "bare:" + error_text(b);
-  if (b[44] == '2') return "full:" + std::to_string(code) + ":" + error_text(b);
-  return std::to_string(code);
-}
-
-const std::string kLength = "Element within a message has an invalid length";
-const std::string kUnknown = "The server did not recognize the request (submsgnbr)";
-
-// A task pauses five seconds of the node's clock after each client before it
-// takes the next. Tests of what the server answers, not of when, run the
-// node ten times as fast so those pauses do not make up their time.
-const std::string kFast = "KAVO_CLOCK_SCALE=10";
-
-struct TcpipRun : ::testing::Test {
-  TestProcNode node;
-  std::string home;
-  uint16_t port = 0;
-
-  void SetUp() override {
-    node.add_program("$SYSTEM.SYSTEM.JQKAVO", KAVO_JQKAVO_PATH);
-    home = node.root() + "/home.txt";
-    port = TEST_FREE_PORT();
-  }
-  // Starts $KAVO with a listener on the port and more configuration lines.
-  void start(const std::string& conf, const std::string& env = "") {
-    node.write_file("vol/DATA/KAVO/CONF", "tcpip-info $ZTC0 " + std::to_string(port) + "\n" + conf);
-    std::string cmd = env + " KAVO_HOMETERM='" + home + "' '" + KAVO_RUN_PATH +
-                      "' --name '$KAVO' --param 'CONFIG-FILE=$DATA.KAVO.CONF' '$SYSTEM.SYSTEM.JQKAVO' KAVO 2>>'" +
-                      node.root() + "/stderr.txt'";
-    ASSERT_EQ(node.run(cmd), 0);
-    for (int i = 0; i < 400 && slurp(home).find("Started - ") == std::string::npos; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_NE(slurp(home).find("Started - "), std::string::npos) << slurp(home);
-  }
-  // A connection that has been answered once (request 384), kept open.
-  int connected() {
-    std::string body;
-    int s = serve_once(port, frame(request(384)), &body);
-    EXPECT_GE(s, 0) << "no connection task took the client";
-    return s;
-  }
-  // Sends bytes on a fresh answered connection and collects the reply blocks
-  // until the connection closes or `quiet_ms` pass without a frame.
-  std::vector<std::string> exchange(const std::string& bytes, bool* closed, int quiet_ms = 1500) {
-    std::vector<std::string> out;
-    int s = connected();
-    if (s < 0) return out;
-    READER r{s, {}};
-    *closed = false;
-    EXPECT_TRUE(send_all(s, bytes));
-    std::string body;
-    for (;;) {
-      READ_END e = r.next(&body, quiet_ms);
-      if (e == CLOSED) *closed = true;
-      if (e != GOT) break;
-      for (const std::string& b : blocks_of(body)) out.push_back(b);
-    }
-    close(s);
-    return out;
-  }
-  std::string page(int16_t number) {
-    std::string name = "$KAVO.#VADARU";
-    int16_t f = -1;
-    if (FILE_OPEN_(name.data(), static_cast<int16_t>(name.size()), &f) != 0) return "";
-    char buf[1600] = {};
-    be_put_i16(buf, 0, 9);
-    be_put_i16(buf, 2, number);
-    be_put_i16(buf, 6, 1);
-    int32_t n = 0;
-    WRITEREADX(f, buf, 68, 1504, &n);
-    FILE_CLOSE_(f);
-    return std::string(buf, static_cast<size_t>(n));
-  }
-  // A number of the "General stats" page: line k, after the label.
-  long stat(int k, const std::string& label) {
-    std::string p = page(7);
-    if (p.size() < 1504) return -1;
-    std::string line = p.substr(134 + 76 * static_cast<size_t>(k - 1), 76);
-    size_t at = line.find(label);
-    if (at == std::string::npos) return -1;
-    std::string digits;
-    for (size_t i = at + label.size(); i < line.size(); ++i) {
-      if (std::isdigit(static_cast<unsigned char>(line[i]))) digits += line[i];
-      else if (line[i] == ',' || line[i] == ' ') {
-        if (!digits.empty() && line[i] == ' ') break;
-      } else break;
-    }
-    return digits.empty() ? -1 : std::atol(digits.c_str());
-  }
-  // The "General stats" page's lines, trimmed, for a failure's message.
-  std::string stats_text() {
-    std::string p = page(7), out;
-    for (size_t at = 134; at + 76 <= p.size(); at += 76) out += trimmed(p.substr(at, 76)) + "\n";
-    return out;
-  }
-  // The numbers of a line of the "General stats" page, left to right.
-  std::vector<long> numbers(int k) {
-    std::string p = page(7);
-    std::vector<long> out;
-    if (p.size() < 1504) return out;
-    std::string line = p.substr(134 + 76 * static_cast<size_t>(k - 1), 76), d;
-    for (char ch : line + " ") {
-      if (std::isdigit(static_cast<unsigned char>(ch))) d += ch;
-      else if (ch != ',' && !d.empty()) {
-        out.push_back(std::atol(d.c_str()));
-        d.clear();
-      }
-    }
-    return out;
-  }
-};
-
 TEST_F(TcpipRun, FrameLengthsAndTheRequestsCutFromFrames) {
-  start("tcpip-write-bytes-sec 0\n", kFast);
+  // On the node's own clock: each task pauses its 5 s after a client, as
+  // the tasks that cut the bad frames do while a client tries again.
+  start("tcpip-write-bytes-sec 0\n");
   struct CASE {
     const char* name;
     std::string bytes;
@@ -192,10 +64,21 @@ TEST_F(TcpipRun, FrameLengthsAndTheRequestsCutFromFrames) {
       {"msg_nbr not 44", frame(request(384).replace(6, 6, "000045")) + frame(request(355)), {}, true},
       {"codes 384, 355, 400", frame(request(384)) + frame(request(355)) + frame(request(400)),
        {"full:384:" + kUnknown, "full:355:" + kUnknown, "full:400:" + kUnknown}, false},
+      // The client's handshake and its standing request, as a client sends
+      // them after it connected again.
+      {"system information 201", frame(request(201, std::string(40, ' '))), {"201"}, false},
+      {"dynamic system information 207", frame(request(207, std::string(40, ' '))), {"207"}, false},
   };
+  // The server serves (its listener opens once its tasks have started).
+  int first = connected();
+  ASSERT_GE(first, 0);
+  close(first);
+  // Every case runs on a fresh connection right after the same address's
+  // connection before it was cut for a bad frame, as a client that tries
+  // again does: the bad frame locks nobody of its address out.
   for (const CASE& c : cases) {
     bool closed = false;
-    std::vector<std::string> got = exchange(c.bytes, &closed);
+    std::vector<std::string> got = exchange(c.bytes, &closed, 1500, true);
     std::vector<std::string> out;
     for (const std::string& b : got) out.push_back(outcome(b));
     EXPECT_EQ(out, c.expect) << c.name;
@@ -205,6 +88,12 @@ TEST_F(TcpipRun, FrameLengthsAndTheRequestsCutFromFrames) {
       // header_length 200 and the request's own context.
       EXPECT_EQ(got[0].substr(18, 6), "000200");
       EXPECT_EQ(got[0].substr(45, 20), "H180                ");
+    }
+    if (c.name == std::string("system information 201") && got.size() == 1) {
+      EXPECT_EQ(got[0].size(), 786u);
+    }
+    if (c.name == std::string("dynamic system information 207") && got.size() == 1) {
+      EXPECT_EQ(got[0].size(), 4362u);
     }
     if (c.name == std::string("codes 384, 355, 400"))
       for (const std::string& b : got) {
@@ -246,9 +135,11 @@ TEST_F(TcpipRun, RepliesSentTogetherAreARowOfCompleteFrames) {
 
 TEST_F(TcpipRun, AsManyClientsAsTheThreadsAllowAreServedAndOneMoreIsTurnedAway) {
   start("tcpip-threads 5\ntcpip-write-bytes-sec 0\n", kFast);
+  // Five clients of five addresses (one address alone leaves a few tasks
+  // for others).
   std::vector<int> clients;
   for (int i = 0; i < 5; ++i) {
-    int s = connected();
+    int s = connected(static_cast<uint8_t>(10 + i));
     ASSERT_GE(s, 0) << "client " << i;
     clients.push_back(s);
   }
@@ -291,7 +182,23 @@ TEST_F(TcpipRun, AHundredClientsAtOnceAreAllServed) {
   for (int i = 0; i < kClients; ++i)
     threads.emplace_back([&, i] {
       std::string body;
-      sockets[static_cast<size_t>(i)] = serve_once(port, frame(request(384, "", "C" + std::to_string(i))), &body, 240);
+      // Each of its own address: one address alone leaves a few tasks for others.
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+      int s = -1;
+      while (s < 0 && std::chrono::steady_clock::now() < until) {
+        s = connect_from(port, static_cast<uint8_t>(10 + i));
+        if (s < 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          continue;
+        }
+        READER r{s, {}};
+        if (!send_all(s, frame(request(384, "", "C" + std::to_string(i)))) || r.next(&body, 15000) != GOT) {
+          close(s);
+          s = -1;
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+      }
+      sockets[static_cast<size_t>(i)] = s;
     });
   for (std::thread& t : threads) t.join();
   int served = 0;
@@ -338,7 +245,8 @@ struct STALLERS {
     for (ONE& o : all) {
       if (o.s < 0) {
         if (!reconnect) continue;
-        o.s = connect_once(port);
+        // Each of its own address, so that every task can be held.
+        o.s = connect_from(port, static_cast<uint8_t>(20 + (&o - all.data())));
         if (o.s < 0) continue;
         // A frame of 300 bytes of which 100 come.
         if (!send_all(o.s, "000300" + std::string(94, 'h'))) {
@@ -376,29 +284,6 @@ struct STALLERS {
   }
 };
 
-// A connection from a given loopback address (127.0.0.x); the socket or -1.
-int connect_from(uint16_t port, uint8_t host) {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in me{};
-  me.sin_family = AF_INET;
-  me.sin_addr.s_addr = htonl(0x7F000000u | host);
-  if (bind(s, reinterpret_cast<sockaddr*>(&me), sizeof me) != 0) {
-    close(s);
-    return -2;
-  }
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    int e = errno;
-    close(s);
-    errno = e;
-    return -1;
-  }
-  return s;
-}
-
 TEST_F(TcpipRun, SilentConnectionsAreCutAtTheFrameLimitAndAFreshClientIsServed) {
   // Time runs ten times as fast: the frame limit of 30 s is three seconds,
   // the tasks' pause before they take a client half a second.
@@ -407,7 +292,7 @@ TEST_F(TcpipRun, SilentConnectionsAreCutAtTheFrameLimitAndAFreshClientIsServed) 
   start("tcpip-threads 6\ntcpip-write-bytes-sec 0\ntcpip-frame-timeout 30\n", "KAVO_CLOCK_SCALE=10");
   using clock = std::chrono::steady_clock;
   auto node_s = [&](clock::time_point since) { return std::chrono::duration<double>(clock::now() - since).count() * kScale; };
-  // Connections that never send a byte, from the fresh client's own address.
+  // Connections that never send a byte, each of its own address.
   struct SILENT {
     int s = -1;
     clock::time_point since;
@@ -425,7 +310,7 @@ TEST_F(TcpipRun, SilentConnectionsAreCutAtTheFrameLimitAndAFreshClientIsServed) 
         close(o.s);
         o.s = -1;
       }
-      o.s = connect_once(port);
+      o.s = connect_from(port, static_cast<uint8_t>(30 + (&o - silent.data())));
       o.since = clock::now();
     }
     ports = numbers(4);

@@ -1,6 +1,9 @@
 // The connection task's own rules: the hand-over message, the send-rate
-// limit and its window, and the logon capture.
+// limit and its window, the logon capture, and the shares of the tasks by
+// address.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include <cstring>
 #include <string>
@@ -118,39 +121,100 @@ TEST(TcpipLogon, OnlyAnAcceptedLogonFromProcessControlBecomesTheLogonBlock) {
   EXPECT_EQ(lb.valid, 0);
 }
 
-TEST(TcpipPeers, ABadPeerIsRefusedOnlyWhileItHoldsHalfTheTasks) {
-  const uint32_t bad = 0x7F000002, good = 0x7F000001;
-  const int64_t t0 = 1000000000;
-  // Without a refused frame an address may hold every task.
-  for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(TCPIP_PEER_REFUSED(good, t0, 10), 0) << i;
-    TCPIP_PEER_HOLD(good);
-  }
-  EXPECT_EQ(TCPIP_PEER_HELD(good), 10);
-  for (int i = 0; i < 10; ++i) TCPIP_PEER_RELEASE(good);
-  EXPECT_EQ(TCPIP_PEER_HELD(good), 0);
+TEST(TcpipPeers, TheReserveIsAFewTasksOfThePool) {
+  const std::pair<int16_t, int16_t> cases[] = {{1, 0}, {2, 1}, {3, 1}, {5, 2}, {10, 2}, {36, 3}, {100, 8}, {250, 8}};
+  for (auto [tasks, reserve] : cases) EXPECT_EQ(TCPIP_PEER_RESERVE(tasks), reserve) << tasks;
+}
 
-  // A bad peer gets up to half of the tasks, then is refused.
-  TCPIP_PEER_REJECTED(bad, t0);
-  struct CASE {
-    int held;
-    int64_t at;
-    int16_t threads;
-    int16_t refused;
-  };
-  const CASE cases[] = {
-      {0, t0, 10, 0},  {4, t0, 10, 0},  {5, t0, 10, -1}, {7, t0, 10, -1},
-      {1, t0, 3, -1},  {0, t0, 1, 0},   {1, t0, 1, -1},
-      // A minute after its last refused frame it is an address like others.
-      {7, t0 + TCPIP_BAD_PEER_US - 1, 10, -1}, {7, t0 + TCPIP_BAD_PEER_US, 10, 0},
-  };
-  for (const CASE& c : cases) {
-    while (TCPIP_PEER_HELD(bad) < c.held) TCPIP_PEER_HOLD(bad);
-    while (TCPIP_PEER_HELD(bad) > c.held) TCPIP_PEER_RELEASE(bad);
-    EXPECT_EQ(TCPIP_PEER_REFUSED(bad, c.at, c.threads), c.refused) << c.held << " of " << c.threads;
-    EXPECT_EQ(TCPIP_PEER_REFUSED(good, c.at, c.threads), 0);
+// Admits connections of an address until one is refused: how many were taken.
+int take_all(uint32_t address, int16_t tasks, int64_t now, std::vector<TCPIP_PEER_CONN>* conns = nullptr) {
+  int taken = 0;
+  for (;;) {
+    TCPIP_PEER_CONN* room = nullptr;
+    if (!TCPIP_PEER_ADMIT(address, tasks, now, &room)) return taken;
+    EXPECT_EQ(room, nullptr);
+    ++taken;
+    if (conns != nullptr) conns->push_back(TCPIP_PEER_CONN{address, -1, now, false, false});
+    if (taken > tasks) return taken;
   }
-  while (TCPIP_PEER_HELD(bad) > 0) TCPIP_PEER_RELEASE(bad);
+}
+
+TEST(TcpipPeers, OneAddressLeavesTheReserveAndAnotherFindsIt) {
+  const uint32_t hog = 0x7F000002, user = 0x7F000003, third = 0x7F000004;
+  const int16_t tasks = 100;
+  const int64_t t0 = 1000000000;
+  std::vector<TCPIP_PEER_CONN> conns;
+  conns.reserve(200);
+  // One address alone takes every task but the reserve.
+  EXPECT_EQ(take_all(hog, tasks, t0, &conns), 92);
+  EXPECT_EQ(TCPIP_PEER_HELD(hog), 92);
+  for (TCPIP_PEER_CONN& c : conns) TCPIP_PEER_LIST(&c);
+  // A new address is taken; the hog's connections are fresh, so none is
+  // ended for room yet.
+  TCPIP_PEER_CONN* room = nullptr;
+  EXPECT_EQ(TCPIP_PEER_ADMIT(user, tasks, t0 + 1000, &room), -1);
+  EXPECT_EQ(room, nullptr);
+  TCPIP_PEER_RELEASE(user);
+  // Idle long enough, the hog's longest idle connection makes room.
+  conns[40].last_frame_us = t0 - 5000000;
+  conns[7].last_frame_us = t0 - 1000000;
+  int64_t later = t0 + TCPIP_PEER_IDLE_US + 1000;
+  EXPECT_EQ(TCPIP_PEER_ADMIT(user, tasks, later, &room), -1);
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(room, &conns[40]);
+  EXPECT_TRUE(room->ended);
+  // The hog is refused while over its share; the user is not, nor a third.
+  EXPECT_EQ(TCPIP_PEER_ADMIT(hog, tasks, later, &room), 0);
+  EXPECT_EQ(TCPIP_PEER_ADMIT(third, tasks, later, &room), -1);
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(room, &conns[7]);  // the next longest idle; never one already ended
+  EXPECT_EQ(TCPIP_PEER_ADMIT(user, tasks, later, &room), -1);
+  // The user's own connection is never the one ended for it, and an address
+  // within its share gives none: only the hog's connections were chosen.
+  for (int i = 0; i < 2; ++i) TCPIP_PEER_RELEASE(user);
+  TCPIP_PEER_RELEASE(third);
+  for (TCPIP_PEER_CONN& c : conns) {
+    TCPIP_PEER_UNLIST(&c);
+    TCPIP_PEER_RELEASE(hog);
+  }
+  EXPECT_EQ(TCPIP_PEER_HELD(hog), 0);
+  EXPECT_EQ(TCPIP_PEER_HELD(user), 0);
+}
+
+TEST(TcpipPeers, AConnectionEndedFreesItsAddressAndOnlyItsPauseCounts) {
+  const uint32_t a = 0x7F000005, b = 0x7F000006;
+  const int16_t tasks = 10;  // reserve 2
+  const int64_t t0 = 2000000000;
+  TCPIP_PEER_CONN* room = nullptr;
+  // A connection cut at once (a bad frame) holds nothing when it has ended:
+  // the same address is taken again at once.
+  ASSERT_EQ(TCPIP_PEER_ADMIT(a, tasks, t0, &room), -1);
+  TCPIP_PEER_RELEASE(a);
+  TCPIP_PEER_PAUSE(a);
+  EXPECT_EQ(TCPIP_PEER_HELD(a), 0);
+  EXPECT_EQ(TCPIP_PEER_COST(a), 1);
+  ASSERT_EQ(TCPIP_PEER_ADMIT(a, tasks, t0, &room), -1);
+  TCPIP_PEER_RELEASE(a);
+  TCPIP_PEER_PAUSE(a);
+  // Opening and closing fast: the pauses count, so the address stops at the
+  // pool less the reserve, and another address still gets in.
+  int pauses = 2;
+  for (;;) {
+    if (!TCPIP_PEER_ADMIT(a, tasks, t0, &room)) break;
+    TCPIP_PEER_RELEASE(a);
+    TCPIP_PEER_PAUSE(a);
+    ASSERT_LT(++pauses, 20);
+  }
+  EXPECT_EQ(pauses, 8);
+  ASSERT_EQ(TCPIP_PEER_ADMIT(b, tasks, t0, &room), -1);
+  EXPECT_EQ(room, nullptr);  // pauses are never ended for room
+  // Shares: two addresses with a cost split the eight tasks.
+  EXPECT_EQ(TCPIP_PEER_SHARE(a, tasks), 4);
+  EXPECT_EQ(TCPIP_PEER_SHARE(0x7F000007, tasks), 2);
+  TCPIP_PEER_RELEASE(b);
+  while (TCPIP_PEER_COST(a) > 0) TCPIP_PEER_PAUSE_END(a);
+  EXPECT_EQ(TCPIP_PEER_COST(a), 0);
+  EXPECT_EQ(TCPIP_PEER_COST(b), 0);
 }
 
 }  // namespace

@@ -89,20 +89,28 @@ bool FTP_FD_BENEATH(const std::string& root, int fd);
 
 // The service's limits, from the node description:
 //   SET FTP-IDLE-SECONDS n   a logged-on session idle this long is closed (900)
-//   SET FTP-SESSIONS n       sessions at one time; one more is answered 421 (32)
-// A session that has not logged on within FTP_LOGON_SECONDS of its
-// connection is closed. All of them are seconds of the node's clock.
+//   SET FTP-SESSIONS n       logged-on sessions at one time (32)
+//   SET FTP-LOGON-SESSIONS n sessions not logged on yet, at one time (16)
+//   SET FTP-LOGON-SESSIONS-ADDRESS n  of them from one client address (4)
+// A connection past one of them is answered 421 at once and closed; the
+// sessions not logged on yet never take a logged-on user's place. A session
+// that has not logged on within FTP_LOGON_SECONDS of its connection is
+// closed. All of them are seconds of the node's clock.
 constexpr int FTP_LOGON_SECONDS = 60;
 struct FTP_LIMITS {
   int idle_seconds = 900;
   int sessions = 32;
+  int logon_sessions = 16;
+  int logon_sessions_address = 4;
 };
 FTP_LIMITS FTP_LIMITS_GET();
 
-// Serves on the port (every address, IPv4 and IPv6), one child process per
-// connection. Returns when stopped (SIGTERM / SIGINT), after stopping its
+// Serves on the port, one child process per connection: on the address of
+// the TCP/IP process $ZTC0 (SET NET-ADDRESS-ZTC0 a.b.c.d, where the monitor
+// server's listener binds too), else on every address (IPv4 and IPv6). Returns when stopped (SIGTERM / SIGINT), after stopping its
 // sessions. 1 when the listener could not be made.
 int FTP_SERVE(uint16_t port);
 
-// One session on a connected control socket (in its own process).
-void FTP_SESSION(int control_fd);
+// One session on a connected control socket (in its own process); when
+// logon_fd is not -1 a byte is written there, and it is closed, at the logon.
+void FTP_SESSION(int control_fd, int logon_fd = -1);

@@ -42,6 +42,7 @@ struct SESSION {
   std::string user;  // GROUP.USER as given
   int16_t auth_state[4] = {0, 0, 0, 0};
   bool user_given = false, logged_on = false;
+  int logon_fd = -1;  // told of the logon (the listener's count), then closed
   // Limits, in real milliseconds: the logon must come before logon_by (the
   // monotonic clock), and a logged-on session idle for idle_ms is closed.
   int64_t logon_by_ms = 0;
@@ -641,6 +642,14 @@ void do_pass(SESSION& s, std::string& pw) {
     return;
   }
   s.logged_on = true;
+  // The listener counts the session among the logged-on ones from now on.
+  if (s.logon_fd >= 0) {
+    const char on = 'L';
+    while (write(s.logon_fd, &on, 1) < 0 && errno == EINTR) {
+    }
+    close(s.logon_fd);
+    s.logon_fd = -1;
+  }
   std::fprintf(stderr, "kavo-ftpd: %s logged on\n", s.user.c_str());
   reply(s, 230, "User " + s.user + " logged on; Guardian file system, subvolume " + s.gdir.text());
 }
@@ -656,9 +665,10 @@ bool is_known_unsupported(const std::string& v) {
 
 }  // namespace
 
-void FTP_SESSION(int control_fd) {
+void FTP_SESSION(int control_fd, int logon_fd) {
   SESSION s;
   s.ctl = control_fd;
+  s.logon_fd = logon_fd;
   socklen_t len = sizeof s.peer;
   getpeername(s.ctl, reinterpret_cast<sockaddr*>(&s.peer), &len);
   len = sizeof s.local;

@@ -1,7 +1,8 @@
 // The node's FTP service on loopback, talked to line by line: names that
 // lead out of the node's volumes through symbolic links are refused alike
 // in both personalities, a session that does not log on in time is closed,
-// an idle logged-on one too, and sessions past the cap are answered 421.
+// an idle logged-on one too, sessions past a cap are answered 421, and
+// sessions of one address that never log on keep no user out.
 // The service runs in a child of the test process on a node whose clock
 // runs 20 times as fast, so its minute before the logon is 3 s (and the
 // idle limit of 100 s is 5 s).
@@ -15,7 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <memory>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -50,8 +55,16 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-int Connect(uint16_t port) {
+// A connection from 127.0.0.host; -1 when none.
+int Connect(uint16_t port, uint8_t host = 1) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in me{};
+  me.sin_family = AF_INET;
+  me.sin_addr.s_addr = htonl(0x7F000000u | host);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&me), sizeof me) != 0) {
+    close(fd);
+    return -1;
+  }
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
@@ -63,12 +76,26 @@ int Connect(uint16_t port) {
   return fd;
 }
 
-bool PortTaken(uint16_t port) {
+// A connection to 127.0.0.to from 127.0.0.1; -1 when refused.
+int ConnectTo(uint16_t port, uint8_t to) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_addr.s_addr = htonl(0x7F000000u | to);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool PortTaken(uint16_t port, uint8_t on = 1) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(0x7F000000u | on);
   const bool taken = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno == EADDRINUSE;
   close(fd);
   return taken;
@@ -77,7 +104,7 @@ bool PortTaken(uint16_t port) {
 // A control connection: one reply line at a time.
 class Control {
  public:
-  explicit Control(uint16_t port) : fd_(Connect(port)) {}
+  explicit Control(uint16_t port, uint8_t host = 1) : fd_(Connect(port, host)), host_(host) {}
   ~Control() {
     if (fd_ >= 0) close(fd_);
   }
@@ -128,7 +155,7 @@ class Control {
     if (r.rfind("227 ", 0) != 0 || open == std::string::npos ||
         std::sscanf(r.c_str() + open, "(%u,%u,%u,%u,%u,%u)", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6)
       return -1;
-    return Connect(static_cast<uint16_t>(v[4] << 8 | v[5]));
+    return Connect(static_cast<uint16_t>(v[4] << 8 | v[5]), host_);
   }
   // A command with a data connection: its first reply, the data it sent,
   // and the final reply (empty when the first was a refusal).
@@ -158,13 +185,20 @@ class Control {
 
  private:
   int fd_;
+  uint8_t host_;
   std::string buf_;
 };
 
-class FtpServiceLimits : public ::testing::Test {
+class FtpService : public ::testing::Test {
  protected:
-  TestNode node{"AUTH FILE\nUSER OPS.FTPU 100,2 " + OwnAccount() +
-                "\nSET FTP-IDLE-SECONDS " + std::to_string(kIdleSeconds) + "\nSET FTP-SESSIONS 3\n"};
+  // listens_on: the last byte of the loopback address the service is to
+  // take (1 also for every address).
+  explicit FtpService(const std::string& limits, uint8_t listens_on = 1)
+      : node{"AUTH FILE\nUSER OPS.FTPU 100,2 " + OwnAccount() + "\nSET FTP-IDLE-SECONDS " +
+             std::to_string(kIdleSeconds) + "\n" + limits},
+        listens_on_(listens_on) {}
+  TestNode node;
+  uint8_t listens_on_;
   uint16_t port = 0;
   pid_t service = -1;
   std::string outside;  // a folder of the test outside the node
@@ -183,7 +217,7 @@ class FtpServiceLimits : public ::testing::Test {
     }
     ASSERT_GT(service, 0);
     // Listening once the port is taken (a connection would be a session).
-    for (int waited = 0; waited < 30000 && !PortTaken(port); waited += 50)
+    for (int waited = 0; waited < 30000 && !PortTaken(port, listens_on_); waited += 50)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   void TearDown() override {
@@ -197,6 +231,42 @@ class FtpServiceLimits : public ::testing::Test {
     }
   }
 };
+
+// Small caps: 3 logged-on sessions; 3 not logged on yet, 2 of them from one
+// address.
+class FtpServiceLimits : public FtpService {
+ protected:
+  FtpServiceLimits()
+      : FtpService("SET FTP-SESSIONS 3\nSET FTP-LOGON-SESSIONS 3\nSET FTP-LOGON-SESSIONS-ADDRESS 2\n") {}
+};
+// The default caps (32 logged on; 16 not yet, 4 of them from one address).
+class FtpServiceCrowd : public FtpService {
+ protected:
+  FtpServiceCrowd() : FtpService("") {}
+};
+
+// A node that gives its TCP/IP process an address: the service listens
+// there only, as the monitor server's listener does.
+class FtpServiceOnAddress : public FtpService {
+ protected:
+  FtpServiceOnAddress() : FtpService("SET NET-ADDRESS-ZTC0 127.0.0.5\n", 5) {}
+};
+
+TEST_F(FtpServiceOnAddress, ListensOnTheAddressOfTheTcpipProcessOnly) {
+  int there = ConnectTo(port, 5);
+  ASSERT_GE(there, 0);
+  char b[64] = {};
+  pollfd pf{there, POLLIN, 0};
+  ASSERT_GT(poll(&pf, 1, 30000), 0);
+  EXPECT_EQ(std::string(b, static_cast<size_t>(std::max<ssize_t>(0, recv(there, b, sizeof b, 0)))).substr(0, 4),
+            "220 ");
+  close(there);
+  for (uint8_t elsewhere : {1, 6}) {
+    int fd = ConnectTo(port, elsewhere);
+    EXPECT_LT(fd, 0) << "127.0.0." << int{elsewhere};
+    if (fd >= 0) close(fd);
+  }
+}
 
 TEST_F(FtpServiceLimits, LinksOutOfTheVolumesAreRefusedByGuardianAndOssNamesAlike) {
   std::ofstream(outside + "/SECRET") << "outside the node\n";
@@ -261,8 +331,9 @@ TEST_F(FtpServiceLimits, LinksOutOfTheVolumesAreRefusedByGuardianAndOssNamesAlik
 
 TEST_F(FtpServiceLimits, ASessionWithoutALogonIsClosedAndAnIdleOneTimesOut) {
   const auto start = std::chrono::steady_clock::now();
-  Control on(port), silent(port), talker(port);
+  Control on(port);
   ASSERT_TRUE(on.logon());
+  Control silent(port), talker(port);
   ASSERT_EQ(silent.line().substr(0, 4), "220 ");
   ASSERT_EQ(talker.line().substr(0, 4), "220 ");
   // One that talks but never logs on is closed as well; the logged-on one
@@ -292,17 +363,33 @@ TEST_F(FtpServiceLimits, ASessionWithoutALogonIsClosedAndAnIdleOneTimesOut) {
 }
 
 TEST_F(FtpServiceLimits, SessionsPastTheCapAreAnswered421) {
-  std::vector<std::unique_ptr<Control>> held;
-  for (int i = 0; i < 3; ++i) {
-    held.push_back(std::make_unique<Control>(port));
-    ASSERT_EQ(held.back()->line().substr(0, 4), "220 ") << i;
-  }
-  {
-    Control extra(port);
+  // A connection past a cap is answered 421 at once and closed.
+  auto refused = [&](uint8_t host) {
+    Control extra(port, host);
     const std::string r = extra.line();
-    EXPECT_EQ(r.substr(0, 4), "421 ") << r;
+    EXPECT_EQ(r.substr(0, 4), "421 ") << "from 127.0.0." << int{host} << ": " << r;
     EXPECT_TRUE(extra.closed_by_peer(30000));
+  };
+  auto greeted = [&](uint8_t host) {
+    auto c = std::make_unique<Control>(port, host);
+    EXPECT_EQ(c->line().substr(0, 4), "220 ") << "from 127.0.0." << int{host};
+    return c;
+  };
+  std::vector<std::unique_ptr<Control>> held;
+  // Not logged on yet: two from one address, then that address is refused;
+  // a third from another, then every address is.
+  held.push_back(greeted(2));
+  held.push_back(greeted(2));
+  refused(2);
+  held.push_back(greeted(3));
+  refused(4);
+  held.clear();
+  // Logged on: three, then a fourth connection is refused, whatever its address.
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(std::make_unique<Control>(port, static_cast<uint8_t>(2 + i % 2)));
+    ASSERT_TRUE(held.back()->logon()) << i;
   }
+  refused(4);
   // When one goes, a new one is served again.
   held[0].reset();
   std::string r;
@@ -313,6 +400,73 @@ TEST_F(FtpServiceLimits, SessionsPastTheCapAreAnswered421) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   EXPECT_EQ(r.substr(0, 4), "220 ") << r;
+}
+
+// 32 sessions of one address that never log on, opened again as soon as
+// they are refused or cut at the logon limit, keep no user out: neither a
+// user of another address who connects and logs on again and again, nor the
+// users logged on already (of that address too), who go on being served.
+TEST_F(FtpServiceCrowd, SessionsThatNeverLogOnKeepNoUserOut) {
+  Control near(port, 2), far(port, 3);
+  ASSERT_TRUE(near.logon());
+  ASSERT_TRUE(far.logon());
+  std::atomic<bool> stop{false};
+  std::atomic<long> opened{0}, refusals{0}, greetings{0};
+  std::thread attacker([&] {
+    std::vector<int> fds(32, -1);
+    while (!stop) {
+      for (int& fd : fds) {
+        if (fd < 0) {
+          fd = Connect(port, 2);
+          if (fd >= 0) ++opened;
+          continue;
+        }
+        char b[256];
+        ssize_t n = recv(fd, b, sizeof b, MSG_DONTWAIT);
+        if (n > 0) {
+          std::string t(b, static_cast<size_t>(n));
+          if (t.rfind("220 ", 0) == 0) ++greetings;
+          if (t.find("421 ") != std::string::npos) ++refusals;
+          continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        close(fd);
+        fd = -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (int fd : fds)
+      if (fd >= 0) close(fd);
+  });
+  // Over four logon limits (12 s here): a try every second.
+  const auto start = std::chrono::steady_clock::now();
+  int tries = 0, served = 0;
+  std::string log;
+  double slowest = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(12)) {
+    const auto t0 = std::chrono::steady_clock::now();
+    Control user(port, 3);
+    const bool ok = user.logon() && user.cmd("PWD").rfind("257 ", 0) == 0;
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++tries;
+    served += ok;
+    slowest = std::max(slowest, took);
+    log += ok ? "s" : "-";
+    // The users logged on all along are served all along.
+    EXPECT_EQ(near.cmd("NOOP").substr(0, 4), "200 ") << "try " << tries;
+    EXPECT_EQ(far.cmd("NOOP").substr(0, 4), "200 ") << "try " << tries;
+    std::this_thread::sleep_until(t0 + std::chrono::seconds(1));
+  }
+  stop = true;
+  attacker.join();
+  std::printf("figures: %ld sessions opened by one address that never logs on (%ld greeted, %ld answered 421); "
+              "the other address's user logged on %d of %d times, the slowest in %.2f s\n",
+              opened.load(), greetings.load(), refusals.load(), served, tries, slowest);
+  EXPECT_EQ(served, tries) << log;
+  EXPECT_GE(tries, 8);
+  // The attack was real: the attacker's address was held at its cap.
+  EXPECT_GE(refusals.load(), 28);
+  EXPECT_GE(greetings.load(), 4);
 }
 
 }  // namespace

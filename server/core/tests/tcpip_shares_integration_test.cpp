@@ -1,0 +1,267 @@
+// One address against the others, as real processes of a test node on the
+// node's own clock: an attacker on 127.0.0.2 holds or keeps re-opening a
+// hundred connections (each silent after one request), and a user on
+// 127.0.0.3 connects again and again as a client does; polling clients on
+// the attacker's address and on 127.0.0.4 ask every few seconds all along.
+// The user is served within 5 s at every try, a polling client is never cut,
+// and a fresh client after a bad frame of its own address is served at once.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/tests/tcpip_run_fixture.h"
+#include "core/tests/tcpip_test_client.h"
+
+using namespace tcpiptest;
+using steady = std::chrono::steady_clock;
+
+namespace {
+
+double seconds_since(steady::time_point t) { return std::chrono::duration<double>(steady::now() - t).count(); }
+
+// A hundred connections of one address, each sending one request and then
+// nothing; with `reopen`, each connection the server closes is opened again
+// at once. Runs in its own thread until stopped.
+struct ATTACKER {
+  uint16_t port;
+  uint8_t host;
+  bool reopen;
+  struct ONE {
+    int s = -1;
+    bool answered = false;  // a task took it: its request was answered
+    bool opened = false;
+  };
+  std::vector<ONE> all{100};
+  std::atomic<bool> stop{false};
+  std::atomic<long> opens{0}, cut{0}, cut_answered{0};
+  std::atomic<int> holding{0}, most_holding{0};
+  std::thread thread;
+
+  ATTACKER(uint16_t p, uint8_t h, bool r) : port(p), host(h), reopen(r) {}
+  ~ATTACKER() {
+    halt();
+    for (ONE& o : all)
+      if (o.s >= 0) close(o.s);
+  }
+  void begin() {
+    thread = std::thread([this] {
+      while (!stop) {
+        turn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
+  void halt() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+  }
+  void turn() {
+    int held = 0;
+    for (ONE& o : all) {
+      if (o.s < 0) {
+        // Without reopen, only a connection never answered (refused, or
+        // reset while no task waited) is tried again.
+        if (o.opened && o.answered && !reopen) continue;
+        o.s = connect_from(port, host);
+        if (o.s < 0) continue;
+        o.opened = true;
+        ++opens;
+        if (!send_all(o.s, frame(request(384, "", "ATTACK")))) {
+          close(o.s);
+          o.s = -1;
+          continue;
+        }
+        fcntl(o.s, F_SETFL, O_NONBLOCK);
+        o.answered = false;
+        continue;
+      }
+      char b[4096];
+      ssize_t n = recv(o.s, b, sizeof b, 0);
+      if (n > 0) o.answered = true;
+      if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+        held += o.answered;
+        continue;
+      }
+      ++cut;
+      if (o.answered) ++cut_answered;
+      close(o.s);
+      o.s = -1;
+      if (!o.answered) o.opened = false;
+    }
+    holding = held;
+    if (held > most_holding) most_holding = held;
+  }
+};
+
+// A client that keeps its connection and asks for the dynamic system
+// information every `every_ms`, as a client's standing request does.
+struct POLLER {
+  uint16_t port;
+  uint8_t host;
+  int every_ms;
+  int s = -1;
+  std::atomic<bool> stop{false};
+  std::atomic<long> asked{0}, answered{0};
+  std::atomic<bool> cut{false};
+  std::thread thread;
+  POLLER(uint16_t p, uint8_t h, int ms) : port(p), host(h), every_ms(ms) {}
+  ~POLLER() {
+    halt();
+    if (s >= 0) close(s);
+  }
+  bool begin() {
+    for (int i = 0; i < 100 && s < 0; ++i) {
+      s = connect_from(port, host);
+      if (s < 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (s < 0) return false;
+    thread = std::thread([this] {
+      READER r{s, {}};
+      std::string body;
+      while (!stop && !cut) {
+        ++asked;
+        if (!send_all(s, frame(request(207, std::string(40, ' '), "POLL"))) || r.next(&body, 15000) != GOT) {
+          cut = true;
+          break;
+        }
+        ++answered;
+        for (int waited = 0; waited < every_ms && !stop; waited += 50)
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+    return true;
+  }
+  void halt() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+  }
+};
+
+// One try of the user as a client makes it: connect (again after a refusal,
+// every 200 ms) until the handshake 201 is answered, then the dynamic
+// information 207. The seconds it took, or -1 when not served within `limit`.
+double user_try(uint16_t port, uint8_t host, double limit) {
+  auto t0 = steady::now();
+  while (seconds_since(t0) < limit) {
+    int s = connect_from(port, host);
+    if (s >= 0) {
+      READER r{s, {}};
+      std::string a, b;
+      int left = static_cast<int>((limit - seconds_since(t0)) * 1000);
+      bool ok = send_all(s, frame(request(201, std::string(40, ' '), "USER"))) && r.next(&a, std::max(left, 1)) == GOT;
+      double took = seconds_since(t0);
+      ok = ok && send_all(s, frame(request(207, std::string(40, ' '), "USER"))) && r.next(&b, 5000) == GOT;
+      close(s);
+      if (ok && blocks_of(a).at(0).substr(12, 6) == "000201" && blocks_of(b).at(0).substr(12, 6) == "000207")
+        return took;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return -1;
+}
+
+struct TcpipShares : TcpipRun {
+  // The user's tries, one every `every` seconds for `for_s` seconds: the
+  // slowest try's seconds (-1 when one was not served) and the tries made.
+  std::pair<double, int> user_tries(double for_s, double every, std::string* log) {
+    auto t0 = steady::now();
+    double slowest = 0;
+    int tries = 0;
+    while (seconds_since(t0) < for_s) {
+      auto next = steady::now() + std::chrono::milliseconds(static_cast<int>(every * 1000));
+      double took = user_try(port, 3, 5);
+      ++tries;
+      char t[32];
+      std::snprintf(t, sizeof t, "%.2f ", took);
+      *log += t;
+      if (took < 0) slowest = -1;
+      else if (slowest >= 0) slowest = std::max(slowest, took);
+      std::this_thread::sleep_until(next);
+    }
+    return {slowest, tries};
+  }
+};
+
+TEST_F(TcpipShares, AHundredIdleConnectionsOfOneAddressLeaveRoomForAnother) {
+  start("tcpip-write-bytes-sec 0\n");
+  POLLER near(port, 2, 3000), other(port, 4, 3000);
+  ASSERT_TRUE(near.begin());
+  ASSERT_TRUE(other.begin());
+  ATTACKER attacker(port, 2, false);
+  attacker.begin();
+  // The attacker holds what it can get.
+  auto t0 = steady::now();
+  while (seconds_since(t0) < 20 && attacker.holding < 80) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  int held = attacker.holding;
+  // Tries that go on past the time after which an idle connection gives
+  // room for another address.
+  std::string log;
+  auto [slowest, tries] = user_tries(24, 1.5, &log);
+  std::printf("figures: one address held %d tasks (at most %d, of 100, with 2 pollers); the user's %d tries "
+              "took at most %.2f s; %ld idle connections of the attacker were ended for room\n",
+              held, attacker.most_holding.load(), tries, slowest, attacker.cut_answered.load());
+  EXPECT_GE(slowest, 0) << "a try was not served within 5 s: " << log << "\n" << stats_text();
+  EXPECT_LE(slowest, 5.0) << log;
+  // One address alone never holds the reserve (8 of 100 tasks); the
+  // attacker's held connections ended only to make room for the user's
+  // tries, at most one for each.
+  EXPECT_LE(attacker.most_holding.load(), 92 - 1);  // its poller holds one of its share
+  EXPECT_GE(attacker.most_holding.load(), 60);
+  EXPECT_GE(attacker.cut_answered.load(), 1);
+  EXPECT_LE(attacker.cut_answered.load(), tries + 1);
+  // The fresh client of an address whose connection before it was cut for
+  // a bad frame is served at once, while the attack goes on.
+  ASSERT_TRUE(bad_frame(3));
+  auto t1 = steady::now();
+  int fresh = answered_at_once(3, 2000);
+  double fresh_s = seconds_since(t1);
+  EXPECT_GE(fresh, 0) << "the fresh client after a bad frame was not served\n" << stats_text();
+  std::printf("figures: a fresh client after a bad frame of its own address was served in %.3f s\n", fresh_s);
+  if (fresh >= 0) close(fresh);
+  attacker.halt();
+  near.halt();
+  other.halt();
+  // The polling clients, on the attacker's address too, were never cut.
+  EXPECT_FALSE(near.cut.load());
+  EXPECT_FALSE(other.cut.load());
+  EXPECT_GE(near.answered.load(), 8);
+  EXPECT_GE(other.answered.load(), 8);
+}
+
+TEST_F(TcpipShares, AHundredConnectionsReopenedAsTheyAreCutForNinetySecondsLeaveRoomForAnother) {
+  start("tcpip-write-bytes-sec 0\n");
+  POLLER near(port, 2, 3000), other(port, 4, 3000);
+  ASSERT_TRUE(near.begin());
+  ASSERT_TRUE(other.begin());
+  ATTACKER attacker(port, 2, true);
+  attacker.begin();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::string log;
+  auto [slowest, tries] = user_tries(90, 2, &log);
+  attacker.halt();
+  near.halt();
+  other.halt();
+  std::printf("figures: re-opening attacker opened %ld connections in 90 s, held at most %d tasks; the user's "
+              "%d tries took at most %.2f s\n",
+              attacker.opens.load(), attacker.most_holding.load(), tries, slowest);
+  EXPECT_GE(slowest, 0) << "a try was not served within 5 s: " << log << "\n" << stats_text();
+  EXPECT_LE(slowest, 5.0) << log;
+  EXPECT_GE(tries, 30);
+  EXPECT_LE(attacker.most_holding.load(), 92 - 1);
+  // The attack was real: the attacker kept opening connections.
+  EXPECT_GE(attacker.opens.load(), 200);
+  EXPECT_FALSE(near.cut.load());
+  EXPECT_FALSE(other.cut.load());
+}
+
+}  // namespace
