@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -147,13 +148,17 @@ int64_t HISTORY_INTERVAL_TIME(const char* text14) {
 
 // --- Open, write -----------------------------------------------------------
 
-int16_t HSTXXDB_OPEN(const char* name, int16_t length, int16_t& file, int32_t delay_cs) {
+namespace {
+
+// The open; quiet_no_space: a volume without space (43) is not logged, its
+// caller holds the record and says so once.
+int16_t open_file(const char* name, int16_t length, int16_t& file, int32_t delay_cs, bool quiet_no_space) {
   if (file > 0) return 0;
   wait_cs(delay_cs);
   int16_t f = -1;
   int16_t err = FILE_OPEN_(name, length, &f);
   if (err != 0 || f < 0) {
-    LB_LOGMSG(0x2001, "UNABLE TO OPEN FILE", -1, name, length, err);
+    if (!(quiet_no_space && err == FENOSPACE)) LB_LOGMSG(0x2001, "UNABLE TO OPEN FILE", -1, name, length, err);
     file = -1;
     return err != 0 ? err : int16_t(FEBADNAME);
   }
@@ -161,6 +166,12 @@ int16_t HSTXXDB_OPEN(const char* name, int16_t length, int16_t& file, int32_t de
   SETMODE(f, 91, 3);
   file = f;
   return 0;
+}
+
+}  // namespace
+
+int16_t HSTXXDB_OPEN(const char* name, int16_t length, int16_t& file, int32_t delay_cs) {
+  return open_file(name, length, file, delay_cs, false);
 }
 
 void HSTXXDB_CLOSE(int16_t& file) {
@@ -173,7 +184,8 @@ void HSTXXDB_CLOSE(int16_t& file) {
   file = -1;
 }
 
-int16_t HSTXXDB_WRITE(const char* name, int16_t length, int16_t& file, uint8_t* rec, int16_t* outcome) {
+int16_t HSTXXDB_WRITE(const char* name, int16_t length, int16_t& file, uint8_t* rec, int16_t* outcome,
+                      bool hold_on_no_space) {
   auto done = [&](int16_t o) {
     if (outcome) *outcome = o;
     return int16_t(0);
@@ -185,11 +197,27 @@ int16_t HSTXXDB_WRITE(const char* name, int16_t length, int16_t& file, uint8_t* 
     return done(HX_DROPPED);
   }
   be_put_i16(rec, HX_RECORD_LENGTH, static_cast<int16_t>(dl + HX_DATA));
+  bool made_room = false;
   for (;;) {
-    if (file <= 0 && HSTXXDB_OPEN(name, length, file, g_open_cs) != 0) continue;
+    if (file <= 0) {
+      // SQLite's open makes its log files: a volume without space refuses it.
+      int16_t oe = open_file(name, length, file, g_open_cs, hold_on_no_space);
+      if (oe == FENOSPACE && hold_on_no_space) return done(HX_NO_SPACE);
+      if (oe != 0) continue;
+    }
     int16_t err = do_write(file, rec, dl + HX_DATA);
     if (err == 0) return done(HX_WRITTEN);
     if (err == FEDUP) return done(HX_DUPLICATE);
+    // A volume without space is a passing state: one round of delete-on-full
+    // (the file's own room), then the caller keeps the record for later
+    // rather than deleting history round after round.
+    if (err == FENOSPACE && hold_on_no_space) {
+      if (!made_room && HST01DB_DELETE_ON_FULL_FILE(file) > 0) {
+        made_room = true;
+        continue;
+      }
+      return done(HX_NO_SPACE);
+    }
     if (err == FENOSPACE || err == FEFILEFULL) {
       if (HST01DB_DELETE_ON_FULL_FILE(file) > 0) continue;
       // Nothing could be freed: going round again would never end.
@@ -335,6 +363,15 @@ int16_t HSTXXDB_NEXT_ENTITY(const uint8_t* rec, int32_t& position, const uint8_t
 
 // --- The HST01DB writer role --------------------------------------------------
 
+// Records that found no space on the volume, oldest first.
+struct HST01DB_HELD {
+  std::deque<std::vector<uint8_t>> records;
+  int64_t since = 0;          // node clock when writing stopped
+  int64_t last_line = 0;      // node clock of the last "held" line
+  int64_t written = 0;        // held records written since writing stopped
+  int64_t dropped_now = 0;    // dropped since writing stopped
+};
+
 // What the file holds of one kind and interval.
 struct HST01DB_INTERVAL {
   std::set<std::string> entities;
@@ -368,6 +405,87 @@ bool read_interval(int16_t file, const uint8_t* rec, HST01DB_INTERVAL& out) {
     while (HSTXXDB_NEXT_ENTITY(buf, at, e, &el, got) == -1)
       out.entities.insert(std::string(key, static_cast<size_t>(HST01DB_ENTITY_KEY(kind, e, el, key, sizeof key))));
   }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int64_t kHeldLineUs = 60000000;  // the "held" line at most once a minute (node clock)
+
+const HISTORY_DB_ENTRY& level1() { return HISTORY_CONFIG_BLOCK().level[0]; }
+
+// One line of the held records' story, to the event log and the home
+// terminal (whose line keeps 60 characters of the text), with the file.
+void held_line(const char* text, int16_t error = 0) {
+  LB_LOGMSG(3, text, -1, level1().name, level1().name_length, error);
+}
+
+long long seconds_since(int64_t t) { return static_cast<long long>((JULIANTIMESTAMP() - t) / 1000000); }
+
+// Keeps a record that found no space; past the bound the oldest go.
+void hold(HST01DB_WRITER& w, const uint8_t* rec) {
+  if (w.held == nullptr) w.held = new HST01DB_HELD;
+  HST01DB_HELD& h = *w.held;
+  const int32_t n = HX_DATA + be_get_i16(rec, HX_DATA_LENGTH);
+  char line[320];
+  if (h.records.empty() && h.written == 0 && h.dropped_now == 0) {
+    h.since = JULIANTIMESTAMP();
+    h.last_line = h.since;
+    held_line("History writes held in memory - no space on the volume", FENOSPACE);
+  }
+  h.records.emplace_back(rec, rec + n);
+  int64_t bytes = w.held_bytes + n;
+  while (bytes > HST01DB_HELD_MAX_BYTES && h.records.size() > 1) {
+    bytes -= static_cast<int64_t>(h.records.front().size());
+    h.records.pop_front();
+    if (h.dropped_now++ == 0) {
+      std::snprintf(line, sizeof line, "History held past 16 MB - oldest dropped, %lld wait",
+                    static_cast<long long>(h.records.size()));
+      held_line(line);
+    }
+    w.held_dropped++;
+  }
+  w.held_records = static_cast<int64_t>(h.records.size());
+  w.held_bytes = bytes;
+}
+
+// Writes the held records, oldest first, until one finds no space again.
+// True when none waits.
+bool write_held(HST01DB_WRITER& w) {
+  if (w.held == nullptr || w.held->records.empty()) return true;
+  HST01DB_HELD& h = *w.held;
+  const HISTORY_DB_ENTRY& e = level1();
+  while (!h.records.empty()) {
+    std::vector<uint8_t>& r = h.records.front();
+    int16_t outcome = HX_WRITTEN;
+    HSTXXDB_WRITE(e.name, e.name_length, w.file, r.data(), &outcome, true);
+    if (outcome == HX_NO_SPACE) break;
+    if (outcome == HX_WRITTEN) w.written++, h.written++;
+    if (outcome == HX_DUPLICATE) w.duplicates++;
+    if (outcome == HX_DROPPED) w.dropped++;
+    w.held_bytes -= static_cast<int64_t>(r.size());
+    h.records.pop_front();
+  }
+  w.held_records = static_cast<int64_t>(h.records.size());
+  const int64_t now = JULIANTIMESTAMP();
+  char line[320];
+  if (h.records.empty()) {
+    w.held_bytes = 0;
+    std::snprintf(line, sizeof line, "History caught up - %lld held written after %lld s, %lld dropped",
+                  static_cast<long long>(h.written), seconds_since(h.since), static_cast<long long>(h.dropped_now));
+    held_line(line);
+    h = HST01DB_HELD{};
+    return true;
+  }
+  if (now - h.last_line >= kHeldLineUs) {
+    h.last_line = now;
+    std::snprintf(line, sizeof line, "History held - %lld records, %lld bytes wait for %lld s",
+                  static_cast<long long>(w.held_records), static_cast<long long>(w.held_bytes),
+                  seconds_since(h.since));
+    held_line(line);
+  }
+  return false;
 }
 
 }  // namespace
@@ -411,7 +529,13 @@ int16_t HST01DB_WRITER_MESSAGE(HST01DB_WRITER& w, const void* data, int32_t leng
   std::string which(reinterpret_cast<const char*>(rec), HX_SEQUENCE);
   auto it = w.seen->intervals.find(which);
   if (it == w.seen->intervals.end()) {
-    while (w.file <= 0 && HSTXXDB_OPEN(e.name, e.name_length, w.file, g_open_cs) != 0) {
+    int16_t oe = 0;
+    while (w.file <= 0 && (oe = open_file(e.name, e.name_length, w.file, g_open_cs, true)) != 0 && oe != FENOSPACE) {
+    }
+    if (oe == FENOSPACE) {
+      // No space even to open: held as it came, after those waiting.
+      hold(w, rec);
+      return HX_HELD;
     }
     HST01DB_INTERVAL held;
     if (!read_interval(w.file, rec, held)) held = HST01DB_INTERVAL{};
@@ -451,8 +575,15 @@ int16_t HST01DB_WRITER_MESSAGE(HST01DB_WRITER& w, const void* data, int32_t leng
     seq = static_cast<int16_t>(*in.sequences.rbegin() + 1);
     be_put_i16(rec, HX_SEQUENCE, seq);
   }
-  HSTXXDB_WRITE(e.name, e.name_length, w.file, rec, &outcome);
-  if (outcome == HX_WRITTEN || outcome == HX_DUPLICATE) {
+  // While records wait for space, later ones wait behind them: the file
+  // gets them in the order they came.
+  if (write_held(w)) HSTXXDB_WRITE(e.name, e.name_length, w.file, rec, &outcome, true);
+  else outcome = HX_NO_SPACE;
+  if (outcome == HX_NO_SPACE) {
+    hold(w, rec);
+    outcome = HX_HELD;
+  }
+  if (outcome == HX_WRITTEN || outcome == HX_DUPLICATE || outcome == HX_HELD) {
     in.sequences.insert(seq);
     in.entities.insert(keys.begin(), keys.end());
   }

@@ -1,0 +1,180 @@
+// A history volume without space: the writer holds what it cannot write,
+// writes it in order once there is room, and says so on the home terminal;
+// past its bound the oldest held records go, counted. The volume is a small
+// tmpfs of the test's own (mounting needs root; skipped otherwise).
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "history/hs_db.h"
+#include "history/hs_records.h"
+#include "platform/base/bigendian.h"
+#include "platform/files/kskind.h"
+#include "platform/io/fileio.h"
+#include "testing/node_fixture.h"
+
+namespace {
+
+const char* kName = "$DATA.SMALL.HST01DB";
+
+// A CPU record of one interval: `cpus` raw entities of 200 bytes.
+std::vector<uint8_t> cpu_record(int interval, int cpus = 4, int size = 200) {
+  char start[16];
+  HISTORY_INTERVAL_TEXT(HISTORY_INTERVAL_TIME("20240501100000") + int64_t{interval} * 1000000, start);
+  std::vector<uint8_t> r(static_cast<size_t>(HX_DATA + cpus * size), 0);
+  be_put_i16(r.data(), HX_KIND, HK_CPU);
+  std::memcpy(r.data() + HX_INTERVAL_START, start, 14);
+  be_put_i16(r.data(), HX_SEQUENCE, 1);
+  be_put_i16(r.data(), HX_DATA_LENGTH, static_cast<int16_t>(cpus * size));
+  for (int i = 0; i < cpus; ++i) {
+    be_put_i16(r.data() + HX_DATA + i * size, 0, static_cast<int16_t>(size));
+    be_put_i16(r.data() + HX_DATA + i * size, HC_CPU, static_cast<int16_t>(i));
+    be_put_i32(r.data() + HX_DATA + i * size, 40, interval);  // something of its own
+  }
+  return r;
+}
+
+std::vector<std::string> intervals_in_file(const char* name) {
+  std::vector<std::string> out;
+  int16_t f = -1;
+  if (FILE_OPEN_(name, static_cast<int16_t>(std::strlen(name)), &f) != 0) return out;
+  char key[2];
+  be_put_i16(key, 0, HK_CPU);
+  FILE_SETKEY_(f, key, 2, 0, 1, 0, 2);
+  uint8_t buf[4000];
+  int32_t n = 0;
+  while (READX(f, reinterpret_cast<char*>(buf), sizeof buf, &n) == 0)
+    out.emplace_back(reinterpret_cast<const char*>(buf + HX_INTERVAL_START), 14);
+  FILE_CLOSE_(f);
+  return out;
+}
+
+// Fills the file system of folder with a file of its own until no byte fits.
+void fill(const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  std::vector<char> block(4096, 'x');
+  while (out.write(block.data(), static_cast<std::streamsize>(block.size()))) out.flush();
+  out.close();
+  // What is left below a block.
+  std::ofstream more(path + ".tail", std::ios::binary);
+  for (int i = 0; i < 4096 && more.put('x'); ++i) more.flush();
+}
+
+struct SmallVolume : ::testing::Test {
+  TestNode node;
+  std::string folder, home;
+  bool mounted = false;
+  HST01DB_WRITER w;
+  void SetUp() override {
+    folder = node.root() + "/vol/DATA/SMALL";
+    std::filesystem::create_directories(folder);
+    if (geteuid() != 0 || ::mount("kavo-hist", folder.c_str(), "tmpfs", 0, "size=2m") != 0)
+      GTEST_SKIP() << "a tmpfs of the test's own needs root (" << std::strerror(errno) << ")";
+    mounted = true;
+    home = node.root() + "/home.txt";
+    setenv("KAVO_HOMETERM", home.c_str(), 1);
+    HISTORY_CONFIG_DEFAULTS();
+    HISTORY_CONFIG_SET_NAME(1, kName, static_cast<int16_t>(std::strlen(kName)));
+    ASSERT_EQ(-1, HISTORY_CHECK_LEVELS());
+    HISTORY_DB_SET_DELAYS(0, 0);
+    HST01DB_WRITER_INIT(w);
+  }
+  void TearDown() override {
+    if (!mounted) return;
+    HST01DB_WRITER_CLOSE(w);
+    HISTORY_DB_SET_DELAYS(1000, 1000);
+    HISTORY_CONFIG_DEFAULTS();
+    ::umount2(folder.c_str(), MNT_DETACH);
+  }
+  int16_t write(int interval, int cpus = 4, int size = 200) {
+    std::vector<uint8_t> r = cpu_record(interval, cpus, size);
+    return HST01DB_WRITER_MESSAGE(w, r.data(), static_cast<int32_t>(r.size()));
+  }
+  std::string home_text() {
+    std::ifstream in(home);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+}  // namespace
+
+TEST_F(SmallVolume, RecordsThatFindNoSpaceAreHeldAndWrittenInOrderOnceThereIsRoom) {
+  int next = 0;
+  for (; next < 20; ++next) ASSERT_EQ(HX_WRITTEN, write(next * 120));
+  fill(folder + "/filler");
+  // Until the volume refuses: the log and the file take what it had left.
+  int held_from = -1;
+  for (int i = 0; i < 400 && held_from < 0; ++i, ++next)
+    if (int16_t o = write(next * 120); o == HX_HELD) held_from = next;
+    else ASSERT_EQ(HX_WRITTEN, o) << next;
+  ASSERT_GE(held_from, 0) << "the full volume never refused a record";
+  // Several more intervals while it stays full: all held, none dropped.
+  for (int i = 0; i < 30; ++i, ++next) ASSERT_EQ(HX_HELD, write(next * 120));
+  EXPECT_EQ(w.held_records, next - held_from);
+  EXPECT_EQ(w.dropped, 0);
+  EXPECT_EQ(w.held_dropped, 0);
+  std::string text = home_text();
+  EXPECT_NE(text.find("History writes held in memory - no space on the volume  {File = $DATA.SMALL.HST01DB  Err = 43}"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("RECORD DROPPED"), std::string::npos) << text;
+  // Room again: the next interval's record brings every held one before it.
+  std::filesystem::remove(folder + "/filler");
+  std::filesystem::remove(folder + "/filler.tail");
+  ASSERT_EQ(HX_WRITTEN, write(next * 120));
+  ++next;
+  EXPECT_EQ(w.held_records, 0);
+  EXPECT_EQ(w.held_bytes, 0);
+  std::vector<std::string> in = intervals_in_file(kName);
+  ASSERT_EQ(in.size(), static_cast<size_t>(next)) << "every interval once";
+  for (int i = 0; i < next; ++i)
+    EXPECT_EQ(in[static_cast<size_t>(i)], std::string(reinterpret_cast<const char*>(cpu_record(i * 120).data() + 2), 14));
+  text = home_text();
+  std::ostringstream caught;
+  caught << "History caught up - " << (next - 1 - held_from) << " held written after ";
+  EXPECT_NE(text.find(caught.str()), std::string::npos) << text;
+  EXPECT_NE(text.find(", 0 dropped  {File = $DATA.SMALL.HST01DB}"), std::string::npos) << text;
+  std::string out = TEST_COMMAND_OUTPUT(std::string(KSFILE) + " --node '" + node.root() + "' check '" + kName + "' 2>&1");
+  EXPECT_NE(out.find(": ok"), std::string::npos) << out;
+}
+
+TEST_F(SmallVolume, PastTheBoundTheOldestHeldRecordsAreDroppedAndCounted) {
+  fill(folder + "/filler");
+  int next = 0, held_from = -1;
+  for (; next < 400 && held_from < 0; ++next)
+    if (write(next * 120) == HX_HELD) held_from = next;
+  ASSERT_GE(held_from, 0);
+  // Records of 3,924 bytes (12 CPUs of 325): 16 MB hold 4,275 of them.
+  const int kMore = 4400;
+  for (int i = 0; i < kMore; ++i, ++next) ASSERT_EQ(HX_HELD, write(next * 120, 12, 325)) << i;
+  EXPECT_LE(w.held_bytes, HST01DB_HELD_MAX_BYTES);
+  EXPECT_GT(w.held_bytes, HST01DB_HELD_MAX_BYTES - 4000);
+  EXPECT_EQ(w.held_records + w.held_dropped, next - held_from);
+  EXPECT_GT(w.held_dropped, 0);
+  std::string text = home_text();
+  EXPECT_NE(text.find("History held past 16 MB - oldest dropped"), std::string::npos) << text;
+  // Room for all that waits: the newest are written, the dropped oldest not.
+  std::filesystem::remove(folder + "/filler");
+  std::filesystem::remove(folder + "/filler.tail");
+  ASSERT_EQ(0, ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT, "size=64m"));
+  const int64_t dropped = w.held_dropped;
+  ASSERT_EQ(HX_WRITTEN, write(next * 120));
+  ++next;
+  std::vector<std::string> in = intervals_in_file(kName);
+  ASSERT_EQ(in.size(), static_cast<size_t>(next - dropped));
+  const std::string first_kept(reinterpret_cast<const char*>(cpu_record(static_cast<int>(held_from + dropped) * 120).data() + 2), 14);
+  EXPECT_EQ(in[static_cast<size_t>(held_from)], first_kept) << "the oldest held went first";
+  text = home_text();
+  EXPECT_NE(text.find(", " + std::to_string(dropped) + " dropped"), std::string::npos) << text;
+}
