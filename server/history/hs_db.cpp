@@ -2,8 +2,12 @@
 // HSTXXDB_RECORDs, their opening, writes, age delete and writer role.
 #include "history/hs_db.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -16,6 +20,7 @@
 #include "platform/base/clock.h"
 #include "platform/time/time.h"
 #include "platform/base/errors.h"
+#include "platform/files/fsname.h"
 #include "platform/files/kskind.h"
 #include "platform/io/fileio.h"
 #include "runtime/lb_logmsg.h"
@@ -108,6 +113,62 @@ void HISTORY_CONFIG_SET_NAME(int16_t level, const char* name, int16_t length) {
   e.name_length = n;
 }
 
+namespace {
+
+// A level's file that exists but is not a sound key-sequenced file (error 59:
+// torn, truncated, overwritten) is set aside under a name of its own in the
+// same subvolume (the first five letters of its name, X and a number) with
+// its log, index, attribute and lock files, so the start-up check makes a
+// new one and history goes on; the old records stay in the set-aside file.
+// Nothing is deleted. True when set aside (aside: its name).
+bool set_aside_damaged(const HISTORY_DB_ENTRY& e, std::string& aside, int& error) {
+  FS_NAME from;
+  error = 0;
+  if (FS_NAME_RESOLVE(e.name, e.name_length, from) != 0) return false;
+  for (int n = 1; n <= 99; ++n) {
+    char part[16];
+    std::snprintf(part, sizeof part, "%.5sX%02d", from.file.c_str(), n);
+    std::string name = from.volume + "." + from.subvol + "." + part;
+    FS_NAME to;
+    if (FS_NAME_RESOLVE(name, to) != 0) return false;
+    if (::renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno == EEXIST) continue;
+      error = errno;
+      return false;
+    }
+    for (const char* sfx : {"-wal", "-shm"}) ::rename((from.path + sfx).c_str(), (to.path + sfx).c_str());
+    ::rename(FS_ATTR_PATH(from).c_str(), FS_ATTR_PATH(to).c_str());
+    ::rename(FS_LOCK_PATH(from).c_str(), FS_LOCK_PATH(to).c_str());
+    aside = name;
+    return true;
+  }
+  return false;
+}
+
+// A damaged level's file: set aside (true) or left, with what to do.
+bool check_damaged(const HISTORY_DB_ENTRY& e) {
+  int16_t f = -1;
+  int16_t err = FILE_OPEN_(e.name, e.name_length, &f);
+  if (err == 0) FILE_CLOSE_(f);
+  if (err != FEBADFILE) return false;
+  std::string aside;
+  int why = 0;
+  if (set_aside_damaged(e, aside, why)) {
+    LB_LOGMSG(3, "History file damaged, not a sound database - set aside", -1, e.name, e.name_length, FEBADFILE);
+    LB_LOGMSG(3, "History goes on in a new file; the old records stay in", -1, aside.c_str(),
+              static_cast<int16_t>(aside.size()), 0);
+    return true;
+  }
+  LB_LOGMSG(3, "History file damaged, not a sound database", -1, e.name, e.name_length, FEBADFILE);
+  char text[120];
+  std::snprintf(text, sizeof text, "Could not set it aside: %s", why != 0 ? std::strerror(why) : "no free name");
+  LB_LOGMSG(3, text, -1, e.name, e.name_length, 0);
+  LB_LOGMSG(3, "History off - move the damaged file away and restart", -1, e.name, e.name_length, 0);
+  return false;
+}
+
+}  // namespace
+
 int16_t HISTORY_CHECK_LEVELS() {
   HISTORY_CONFIG& c = HISTORY_CONFIG_BLOCK();
   static const char* const texts[4] = {"History disabled", "History disabled - HST02DB", "History disabled - HST03DB",
@@ -117,6 +178,7 @@ int16_t HISTORY_CHECK_LEVELS() {
     HISTORY_DB_ENTRY& e = c.level[i];
     e.enabled = 0;
     if (failed || e.name_length <= 0) continue;
+    check_damaged(e);
     if (UT_CHECK_FILE(0, e.name, e.name_length, e.name_length, 0, HX_KEY_LENGTH, HX_RECORD_MAX, kExtents[i].primary,
                       kExtents[i].secondary, kExtents[i].max)) {
       e.enabled = -1;
@@ -159,6 +221,12 @@ int16_t open_file(const char* name, int16_t length, int16_t& file, int32_t delay
   int16_t err = FILE_OPEN_(name, length, &f);
   if (err != 0 || f < 0) {
     if (!(quiet_no_space && err == FENOSPACE)) LB_LOGMSG(0x2001, "UNABLE TO OPEN FILE", -1, name, length, err);
+    if (err == FEBADFILE) {
+      // Damaged since the start-up check: said in words, every ten minutes.
+      static LB_LOG_BOUND bound{};
+      if (LB_LOG_BOUND_EVENT(bound, JULIANTIMESTAMP(), 600000000, nullptr))
+        LB_LOGMSG(3, "History file damaged - restart the monitor to set it aside", -1, name, length, err);
+    }
     file = -1;
     return err != 0 ? err : int16_t(FEBADNAME);
   }

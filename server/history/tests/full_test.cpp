@@ -1,7 +1,8 @@
 // A history volume without space: the writer holds what it cannot write,
 // writes it in order once there is room, and says so on the home terminal;
 // past its bound the oldest held records go, counted. The volume is a small
-// tmpfs of the test's own (mounting needs root; skipped otherwise).
+// tmpfs of the test's own (mounting needs root; skipped otherwise). And a
+// damaged history file, which the start-up check sets aside.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -25,6 +26,29 @@
 namespace {
 
 const char* kName = "$DATA.SMALL.HST01DB";
+
+// The home terminal of this process: one file for all its tests (the
+// terminal is opened once); each test reads what came after its start.
+const std::string& home_path() {
+  static const std::string path = [] {
+    char name[] = "/tmp/kavo-hist-home-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    setenv("KAVO_HOMETERM", name, 1);
+    return std::string(name);
+  }();
+  return path;
+}
+
+std::string home_since(std::streamoff from) {
+  std::ifstream in(home_path());
+  in.seekg(from);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::streamoff home_size() { return std::filesystem::exists(home_path()) ? static_cast<std::streamoff>(std::filesystem::file_size(home_path())) : 0; }
 
 // A CPU record of one interval: `cpus` raw entities of 200 bytes.
 std::vector<uint8_t> cpu_record(int interval, int cpus = 4, int size = 200) {
@@ -71,7 +95,8 @@ void fill(const std::string& path) {
 
 struct SmallVolume : ::testing::Test {
   TestNode node;
-  std::string folder, home;
+  std::string folder;
+  std::streamoff home_from = home_size();
   bool mounted = false;
   HST01DB_WRITER w;
   void SetUp() override {
@@ -80,8 +105,6 @@ struct SmallVolume : ::testing::Test {
     if (geteuid() != 0 || ::mount("kavo-hist", folder.c_str(), "tmpfs", 0, "size=2m") != 0)
       GTEST_SKIP() << "a tmpfs of the test's own needs root (" << std::strerror(errno) << ")";
     mounted = true;
-    home = node.root() + "/home.txt";
-    setenv("KAVO_HOMETERM", home.c_str(), 1);
     HISTORY_CONFIG_DEFAULTS();
     HISTORY_CONFIG_SET_NAME(1, kName, static_cast<int16_t>(std::strlen(kName)));
     ASSERT_EQ(-1, HISTORY_CHECK_LEVELS());
@@ -99,12 +122,7 @@ struct SmallVolume : ::testing::Test {
     std::vector<uint8_t> r = cpu_record(interval, cpus, size);
     return HST01DB_WRITER_MESSAGE(w, r.data(), static_cast<int32_t>(r.size()));
   }
-  std::string home_text() {
-    std::ifstream in(home);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string home_text() { return home_since(home_from); }
 };
 
 }  // namespace
@@ -177,4 +195,68 @@ TEST_F(SmallVolume, PastTheBoundTheOldestHeldRecordsAreDroppedAndCounted) {
   EXPECT_EQ(in[static_cast<size_t>(held_from)], first_kept) << "the oldest held went first";
   text = home_text();
   EXPECT_NE(text.find(", " + std::to_string(dropped) + " dropped"), std::string::npos) << text;
+}
+
+TEST(DamagedHistoryFile, IsSetAsideAtStartUpAndANewOneMade) {
+  TestNode node;
+  const std::streamoff from = home_size();
+  const char* name = "$DATA.HIST.HST01DB";
+  HISTORY_CONFIG_DEFAULTS();
+  HISTORY_CONFIG_SET_NAME(1, name, static_cast<int16_t>(std::strlen(name)));
+  ASSERT_EQ(-1, HISTORY_CHECK_LEVELS());
+  HISTORY_DB_SET_DELAYS(0, 0);
+  HST01DB_WRITER w;
+  HST01DB_WRITER_INIT(w);
+  for (int i = 0; i < 40; ++i) {
+    std::vector<uint8_t> r = cpu_record(i * 120, 12, 325);
+    ASSERT_EQ(HX_WRITTEN, HST01DB_WRITER_MESSAGE(w, r.data(), static_cast<int32_t>(r.size())));
+  }
+  HST01DB_WRITER_CLOSE(w);
+  // Torn while the monitor was stopped: the file keeps its first pages.
+  const std::string path = node.root() + "/vol/DATA/HIST/HST01DB";
+  const auto size = std::filesystem::file_size(path);
+  std::filesystem::resize_file(path, size / 3);
+  int16_t f = -1;
+  ASSERT_EQ(59, FILE_OPEN_(name, static_cast<int16_t>(std::strlen(name)), &f));
+  // The next start: set aside, a new file made, history on.
+  HISTORY_CONFIG_DEFAULTS();
+  HISTORY_CONFIG_SET_NAME(1, name, static_cast<int16_t>(std::strlen(name)));
+  EXPECT_EQ(-1, HISTORY_CHECK_LEVELS());
+  const std::string aside = node.root() + "/vol/DATA/HIST/HST01X01";
+  ASSERT_TRUE(std::filesystem::exists(aside));
+  EXPECT_EQ(std::filesystem::file_size(aside), size / 3) << "the damaged file is kept whole";
+  HST01DB_WRITER_INIT(w);
+  std::vector<uint8_t> r = cpu_record(40 * 120);
+  EXPECT_EQ(HX_WRITTEN, HST01DB_WRITER_MESSAGE(w, r.data(), static_cast<int32_t>(r.size())));
+  HST01DB_WRITER_CLOSE(w);
+  EXPECT_EQ(intervals_in_file(name).size(), 1u);
+  std::string text = home_since(from);
+  EXPECT_NE(text.find("History file damaged, not a sound database - set aside  {File = $DATA.HIST.HST01DB  Err = 59}"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("History goes on in a new file; the old records stay in  {File = $DATA.HIST.HST01X01}"),
+            std::string::npos) << text;
+  // Damaged again: the next free name.
+  std::filesystem::resize_file(path, 100);
+  HISTORY_CONFIG_DEFAULTS();
+  HISTORY_CONFIG_SET_NAME(1, name, static_cast<int16_t>(std::strlen(name)));
+  EXPECT_EQ(-1, HISTORY_CHECK_LEVELS());
+  EXPECT_TRUE(std::filesystem::exists(node.root() + "/vol/DATA/HIST/HST01X02"));
+  // A damaged file that cannot be set aside (every set-aside name taken):
+  // history is off, and the terminal says what to do.
+  std::filesystem::resize_file(path, 100);
+  for (int n = 3; n <= 99; ++n) {
+    char part[16];
+    std::snprintf(part, sizeof part, "/HST01X%02d", n);
+    std::ofstream(node.root() + "/vol/DATA/HIST" + part) << "taken";
+  }
+  HISTORY_CONFIG_DEFAULTS();
+  HISTORY_CONFIG_SET_NAME(1, name, static_cast<int16_t>(std::strlen(name)));
+  EXPECT_EQ(0, HISTORY_CHECK_LEVELS());
+  text = home_since(from);
+  EXPECT_NE(text.find("Could not set it aside: no free name  {File = $DATA.HIST.HST01DB}"), std::string::npos) << text;
+  EXPECT_NE(text.find("History off - move the damaged file away and restart  {File = $DATA.HIST.HST01DB}"),
+            std::string::npos)
+      << text;
+  HISTORY_DB_SET_DELAYS(1000, 1000);
+  HISTORY_CONFIG_DEFAULTS();
 }
