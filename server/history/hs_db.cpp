@@ -578,20 +578,17 @@ int16_t HST01DB_ENTITY_KEY(int16_t kind, const uint8_t* entity, int16_t length, 
 
 void HST01DB_WRITER_INIT(HST01DB_WRITER& w) { std::memset(&w, 0, sizeof w), w.file = -1; }
 
-int16_t HST01DB_WRITER_MESSAGE(HST01DB_WRITER& w, const void* data, int32_t length) {
-  const uint8_t* d = static_cast<const uint8_t*>(data);
-  int32_t dl = length >= HX_DATA ? be_get_i16(d, HX_DATA_LENGTH) : -1;
-  if (d == nullptr || length < HX_DATA || length > HX_RECORD_MAX || dl < 0 || HX_DATA + dl > length ||
-      be_get_i16(d, HX_KIND) <= 0) {
-    UT_LOG_EVENT("History write refused - not a history database record");
-    w.refused++;
-    return -1;
-  }
+namespace {
+
+// Writes one sound record of a message (dl its data length): what the
+// interval holds already is left out, a sequence in use moves on. In a
+// write run (in_run set) the records written go into *in_run as written, so
+// that a run that does not commit can hold or write them again.
+int16_t write_record(HST01DB_WRITER& w, const uint8_t* d, int32_t dl, std::vector<std::vector<uint8_t>>* in_run) {
   static uint8_t rec[HX_RECORD_MAX];
   std::memcpy(rec, d, static_cast<size_t>(HX_DATA + dl));
   const HISTORY_DB_ENTRY& e = HISTORY_CONFIG_BLOCK().level[0];
   int16_t outcome = HX_WRITTEN;
-  if (HISTORY_CONFIG_BLOCK().history_flag != -1) return HX_HISTORY_OFF;
   // What the file holds of this interval: read once per interval.
   if (w.seen == nullptr) w.seen = new HST01DB_SEEN;
   std::string which(reinterpret_cast<const char*>(rec), HX_SEQUENCE);
@@ -644,8 +641,9 @@ int16_t HST01DB_WRITER_MESSAGE(HST01DB_WRITER& w, const void* data, int32_t leng
     be_put_i16(rec, HX_SEQUENCE, seq);
   }
   // While records wait for space, later ones wait behind them: the file
-  // gets them in the order they came.
-  if (write_held(w)) HSTXXDB_WRITE(e.name, e.name_length, w.file, rec, &outcome, true);
+  // gets them in the order they came. (A run starts only when none waits.)
+  const bool behind = in_run != nullptr ? w.held != nullptr && !w.held->records.empty() : !write_held(w);
+  if (!behind) HSTXXDB_WRITE(e.name, e.name_length, w.file, rec, &outcome, true);
   else outcome = HX_NO_SPACE;
   if (outcome == HX_NO_SPACE) {
     hold(w, rec);
@@ -655,10 +653,77 @@ int16_t HST01DB_WRITER_MESSAGE(HST01DB_WRITER& w, const void* data, int32_t leng
     in.sequences.insert(seq);
     in.entities.insert(keys.begin(), keys.end());
   }
-  if (outcome == HX_WRITTEN) w.written++;
+  if (outcome == HX_WRITTEN) {
+    w.written++;
+    if (in_run != nullptr) in_run->emplace_back(rec, rec + HX_DATA + be_get_i16(rec, HX_DATA_LENGTH));
+  }
   if (outcome == HX_DUPLICATE) w.duplicates++;
   if (outcome == HX_DROPPED) w.dropped++;
   return outcome;
+}
+
+bool sound_record(const uint8_t* d, int32_t left) {
+  if (left < HX_DATA) return false;
+  int32_t dl = be_get_i16(d, HX_DATA_LENGTH);
+  return dl >= 0 && dl <= HX_DATA_MAX && HX_DATA + dl <= left && be_get_i16(d, HX_KIND) > 0;
+}
+
+}  // namespace
+
+int16_t HST01DB_WRITER_MESSAGE(HST01DB_WRITER& w, const void* data, int32_t length) {
+  const uint8_t* d = static_cast<const uint8_t*>(data);
+  if (d == nullptr || length > HST01DB_MESSAGE_MAX || !sound_record(d, length)) {
+    UT_LOG_EVENT("History write refused - not a history database record");
+    w.refused++;
+    return -1;
+  }
+  if (HISTORY_CONFIG_BLOCK().history_flag != -1) return HX_HISTORY_OFF;
+  // The records of the message, back to back.
+  std::vector<std::pair<const uint8_t*, int32_t>> parts;
+  for (int32_t at = 0; at < length;) {
+    if (!sound_record(d + at, length - at)) {
+      UT_LOG_EVENT("History write refused - not a history database record");
+      w.refused++;
+      break;
+    }
+    const int32_t dl = be_get_i16(d + at, HX_DATA_LENGTH);
+    parts.emplace_back(d + at, dl);
+    at += HX_DATA + dl;
+  }
+  if (parts.size() == 1) return write_record(w, parts[0].first, parts[0].second, nullptr);
+  // Several: one transaction of the file for all of them. A writer killed
+  // before the commit has written none of them, and its message goes again.
+  const HISTORY_DB_ENTRY& e = level1();
+  if (w.file <= 0) open_file(e.name, e.name_length, w.file, 0, true);
+  const bool run = w.file > 0 && write_held(w) && FILE_WRITE_RUN_BEGIN_(w.file) == 0;
+  std::vector<std::vector<uint8_t>> in_run;
+  int16_t result = HX_DUPLICATE;
+  auto note = [&](int16_t o) {
+    if (o == HX_HELD || result == HX_HELD) result = HX_HELD;
+    else if (o == HX_WRITTEN || result == HX_WRITTEN) result = HX_WRITTEN;
+    else if (o == HX_DROPPED) result = HX_DROPPED;
+  };
+  for (const auto& [p, dl] : parts) note(write_record(w, p, dl, run ? &in_run : nullptr));
+  if (!run) return result;
+  const int16_t err = FILE_WRITE_RUN_END_(w.file, -1);
+  if (err == 0) return result;
+  // Not committed: none of the run's records is in the file. Without space
+  // they wait with the held ones; else each is written again alone, by the
+  // write's own rules.
+  w.written -= static_cast<int64_t>(in_run.size());
+  for (std::vector<uint8_t>& r : in_run) {
+    int16_t o = HX_NO_SPACE;
+    if (err != FENOSPACE) HSTXXDB_WRITE(e.name, e.name_length, w.file, r.data(), &o, true);
+    if (o == HX_NO_SPACE) {
+      hold(w, r.data());
+      o = HX_HELD;
+    }
+    if (o == HX_WRITTEN) w.written++;
+    if (o == HX_DUPLICATE) w.duplicates++;
+    if (o == HX_DROPPED) w.dropped++;
+    note(o);
+  }
+  return result;
 }
 
 void HST01DB_WRITER_CLOSE(HST01DB_WRITER& w) { HSTXXDB_CLOSE(w.file); }

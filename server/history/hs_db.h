@@ -117,8 +117,13 @@ struct HST01DB_WRITER {
   int64_t held_dropped;    // dropped, oldest first, past HST01DB_HELD_MAX_BYTES
 };
 void HST01DB_WRITER_INIT(HST01DB_WRITER& writer);
-// One history-write message (process-control type 7): data is the
-// HSTXXDB_RECORD, length the bytes received. A message that is not a sound
+// The longest history-write message: up to seven whole records.
+constexpr int32_t HST01DB_MESSAGE_MAX = 30000;
+// One history-write message (process-control type 7): data is one
+// HSTXXDB_RECORD or several back to back (the records of one interval's
+// batch), length the bytes received. The records of one message are written
+// in one transaction of the file: a writer that dies before its reply has
+// written none of them. A message that is not a sound
 // record is refused (logged, counted) and nothing is written. Returns the
 // outcome (HX_WRITTEN, HX_DUPLICATE, HX_DROPPED, HX_HISTORY_OFF) or -1 refused.
 //

@@ -7,7 +7,8 @@
 // and index, the last checkpoint at the close included) is divided by the
 // bytes of the records stored.
 //
-//   history_write_bench [INTERVALS [PROCESSES [SAMPLES]]]   (300, 12, 2)
+//   history_write_bench [INTERVALS [PROCESSES [SAMPLES [record|interval]]]]
+//   (300, 20, 2, interval: one message, one transaction, per interval)
 #include <unistd.h>
 
 #include <cstdio>
@@ -60,8 +61,9 @@ struct Records {
 
 int main(int argc, char** argv) {
   const int intervals = argc > 1 ? std::atoi(argv[1]) : 300;
-  const int processes = argc > 2 ? std::atoi(argv[2]) : 12;
+  const int processes = argc > 2 ? std::atoi(argv[2]) : 20;
   const int samples = argc > 3 ? std::atoi(argv[3]) : 2;
+  const bool batched = argc <= 4 || std::string(argv[4]) != "record";
   TestNode node("BACKEND cpu real\n");
   const int cpus = PI_CPU_COUNT();
   const char* name = "$DATA.HIST.HST01DB";
@@ -139,21 +141,35 @@ int main(int argc, char** argv) {
       }
       batch.back().add(r);
     }
+    // As the batching hands them on: one message per record, or the
+    // interval's records together in messages of up to seven records.
+    std::vector<uint8_t> message;
+    auto send = [&]() {
+      if (message.empty()) return true;
+      const bool ok = HST01DB_WRITER_MESSAGE(w, message.data(), static_cast<int32_t>(message.size())) == HX_WRITTEN;
+      message.clear();
+      return ok;
+    };
     for (Records& k : batch)
       for (size_t n = 0; n < k.out.size(); ++n) {
         std::vector<uint8_t>& rec = k.out[n];
         if (n + 1 == k.out.size()) be_put_u16(rec.data(), HX_RECORD_FLAGS, HX_FLAG_LAST);
-        if (HST01DB_WRITER_MESSAGE(w, rec.data(), static_cast<int32_t>(rec.size())) != HX_WRITTEN) return 2;
+        be_put_i16(rec.data(), HX_RECORD_LENGTH, static_cast<int16_t>(rec.size()));
+        if (!batched || message.size() + rec.size() > static_cast<size_t>(HST01DB_MESSAGE_MAX))
+          if (!send()) return 2;
+        message.insert(message.end(), rec.begin(), rec.end());
         stored += static_cast<int64_t>(rec.size());
         ++records;
       }
+    if (!send()) return 2;
   }
   HST01DB_WRITER_CLOSE(w);
   ::sync();
   const int64_t written = write_bytes() - before;
-  std::printf("intervals %d, CPUs %d, processes %d, samples %d: %lld records, %lld bytes stored (%.0f an interval)\n",
-              intervals, cpus, processes, samples, static_cast<long long>(records), static_cast<long long>(stored),
-              static_cast<double>(stored) / intervals);
+  std::printf("intervals %d, CPUs %d, processes %d, samples %d, %s: %lld records, %lld bytes stored (%.0f an "
+              "interval)\n",
+              intervals, cpus, processes, samples, batched ? "a message an interval" : "a message a record",
+              static_cast<long long>(records), static_cast<long long>(stored), static_cast<double>(stored) / intervals);
   std::printf("written %lld bytes: %.1f times the bytes stored (goal at most 4)\n", static_cast<long long>(written),
               static_cast<double>(written) / static_cast<double>(stored));
   return 0;
