@@ -694,7 +694,7 @@ int16_t HST01DB_WRITER_MESSAGE(HST01DB_WRITER& w, const void* data, int32_t leng
   // Several: one transaction of the file for all of them. A writer killed
   // before the commit has written none of them, and its message goes again.
   const HISTORY_DB_ENTRY& e = level1();
-  if (w.file <= 0) open_file(e.name, e.name_length, w.file, 0, true);
+  if (w.file <= 0) open_file(e.name, e.name_length, w.file, g_open_cs, true);
   const bool run = w.file > 0 && write_held(w) && FILE_WRITE_RUN_BEGIN_(w.file) == 0;
   std::vector<std::vector<uint8_t>> in_run;
   int16_t result = HX_DUPLICATE;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -259,4 +260,58 @@ TEST(DamagedHistoryFile, IsSetAsideAtStartUpAndANewOneMade) {
       << text;
   HISTORY_DB_SET_DELAYS(1000, 1000);
   HISTORY_CONFIG_DEFAULTS();
+}
+
+TEST_F(SmallVolume, AnIntervalsBatchThatCannotCommitIsHeldWholeAndWrittenOnce) {
+  // Messages of three records of one interval (CPUs 0-3, 4-7, 8-11).
+  auto batch = [](int interval) {
+    std::vector<uint8_t> m;
+    for (int k = 0; k < 3; ++k) {
+      std::vector<uint8_t> r = cpu_record(interval, 4, 200);
+      be_put_i16(r.data(), HX_SEQUENCE, static_cast<int16_t>(k + 1));
+      for (int i = 0; i < 4; ++i) be_put_i16(r.data() + HX_DATA + i * 200, HC_CPU, static_cast<int16_t>(4 * k + i));
+      m.insert(m.end(), r.begin(), r.end());
+    }
+    return m;
+  };
+  auto send = [&](int interval) {
+    std::vector<uint8_t> m = batch(interval);
+    return HST01DB_WRITER_MESSAGE(w, m.data(), static_cast<int32_t>(m.size()));
+  };
+  int next = 0;
+  for (; next < 10; ++next) ASSERT_EQ(HX_WRITTEN, send(next * 120));
+  fill(folder + "/filler");
+  int held_from = -1;
+  for (; next < 400 && held_from < 0; ++next)
+    if (int16_t o = send(next * 120); o == HX_HELD) held_from = next;
+    else ASSERT_EQ(HX_WRITTEN, o);
+  ASSERT_GE(held_from, 0);
+  for (int i = 0; i < 10; ++i, ++next) ASSERT_EQ(HX_HELD, send(next * 120));
+  EXPECT_EQ(w.held_records % 3, 0) << "whole batches wait";
+  // The same message again while it waits (process control's resend after
+  // a writer's death would be one): nothing new.
+  EXPECT_EQ(HX_DUPLICATE, send((next - 1) * 120));
+  std::filesystem::remove(folder + "/filler");
+  std::filesystem::remove(folder + "/filler.tail");
+  ASSERT_EQ(HX_WRITTEN, send(next * 120));
+  ++next;
+  EXPECT_EQ(w.held_records, 0);
+  std::map<std::string, std::map<int, int>> cpus;
+  int16_t f = -1;
+  ASSERT_EQ(0, FILE_OPEN_(kName, static_cast<int16_t>(std::strlen(kName)), &f));
+  char key[2];
+  be_put_i16(key, 0, HK_CPU);
+  FILE_SETKEY_(f, key, 2, 0, 1, 0, 2);
+  uint8_t buf[4000];
+  int32_t n = 0;
+  while (READX(f, reinterpret_cast<char*>(buf), sizeof buf, &n) == 0)
+    for (int i = 0; i < be_get_i16(buf, HX_DATA_LENGTH) / 200; ++i)
+      ++cpus[std::string(reinterpret_cast<const char*>(buf + HX_INTERVAL_START), 14)]
+            [be_get_i16(buf + HX_DATA + i * 200, HC_CPU)];
+  FILE_CLOSE_(f);
+  ASSERT_EQ(cpus.size(), static_cast<size_t>(next)) << "every interval";
+  for (auto& [at, by_cpu] : cpus) {
+    EXPECT_EQ(by_cpu.size(), 12u) << at;
+    for (auto& [cpu, count] : by_cpu) EXPECT_EQ(count, 1) << at << " CPU " << cpu;
+  }
 }
