@@ -256,6 +256,16 @@ int16_t KS_OPEN(const std::string& path, bool read_only, KS_FILE** out) {
   // The savepoint of a write inside a write run journals in memory (a few
   // pages), not in a temporary file written for every write.
   exec(db, "PRAGMA temp_store=MEMORY");
+  // The log is folded into the file once it holds about 4 MB, whatever the
+  // page size (SQLite's 1,000 pages are 16 MB of the history files' 16 KiB
+  // pages), and cut back to that after a checkpoint has emptied it.
+  {
+    STMT q(db, "PRAGMA page_size");
+    const int page = q.rc == SQLITE_OK && q.step() == SQLITE_ROW ? sqlite3_column_int(q.s, 0) : 4096;
+    const int pages = std::max(64, (4 << 20) / std::max(512, page));
+    exec(db, ("PRAGMA wal_autocheckpoint=" + std::to_string(pages)).c_str());
+    exec(db, "PRAGMA journal_size_limit=4194304");
+  }
   auto* f = new KS_FILE;
   f->db = db;
   f->read_only = read_only;
