@@ -545,10 +545,17 @@ void S_PROCESS(CONTEXT_CONTROL* gs, char* message) {
       int32_t n = PCTRL_MSG_DATA_LENGTH(message);
       if (n > PCTRL_DATA_MAX) n = PCTRL_DATA_MAX;
       if (g_history) g_history(PCTRL_MSG_DATA(message), n);
-      if (n >= 2) {
-        int16_t kind = be_get_i16(PCTRL_MSG_DATA(message), 0);
+      // The kinds of every record of the message (one interval's batch
+      // comes as several records back to back).
+      for (int32_t at = 0; n - at >= 2;) {
+        const char* r = PCTRL_MSG_DATA(message) + at;
+        int16_t kind = be_get_i16(r, 0);
         g_woken |= kind > 0 && kind <= 31 ? (1u << kind) : ~0u;
         if (g_woken_since == 0) g_woken_since = JULIANTIMESTAMP();
+        if (n - at < 24) break;
+        const int16_t dl = be_get_i16(r, 22);
+        if (dl < 0) break;
+        at += 24 + dl;
       }
       PCTRL_MSG_SET_DATA_LENGTH(message, 0);
       g_reply(message, PCTRL_HEADER_LENGTH, tag);

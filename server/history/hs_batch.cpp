@@ -29,6 +29,31 @@ void default_queue_data(int16_t queue, int16_t type, const void* data, int32_t l
 }
 
 HISTORY_QUEUE_DATA_HOOK g_queue_data = default_queue_data;
+
+// Inside the task: the records handed on in one turn of its loop (the
+// blocks its messages finished, or an idle flush) go on together, back to
+// back in messages of up to HST01DB_MESSAGE_MAX bytes, which the writer
+// writes in one transaction each.
+bool g_batching = false;
+std::vector<uint8_t> g_batch;
+int16_t g_batch_queue = -1;
+
+void send_batch() {
+  if (g_batch.empty()) return;
+  g_queue_data(g_batch_queue, HISTORY_PCTRL_TYPE_WRITE, g_batch.data(), static_cast<int32_t>(g_batch.size()));
+  g_batch.clear();
+}
+
+void queue_record(int16_t queue, const uint8_t* rec, int32_t length) {
+  if (!g_batching) {
+    g_queue_data(queue, HISTORY_PCTRL_TYPE_WRITE, rec, length);
+    return;
+  }
+  if (g_batch_queue != queue || g_batch.size() + static_cast<size_t>(length) > static_cast<size_t>(HST01DB_MESSAGE_MAX))
+    send_batch();
+  g_batch_queue = queue;
+  g_batch.insert(g_batch.end(), rec, rec + length);
+}
 HISTORY_DATA_CONTEXT* g_task_context = nullptr;
 HISTORY_CHECKPOINT_WRITE g_checkpoint_write = nullptr;
 HISTORY_CHECKPOINT_READ g_checkpoint_read = nullptr;
@@ -211,7 +236,7 @@ void HISTORY_DATA_UT_FLUSH_REC(HISTORY_DATA_CONTEXT& c, uint8_t* rec) {
   if (kind > 0 && kind < HISTORY_KIND_SLOTS && c.element[kind] != nullptr && c.element[kind]->record == rec)
     remember_sequence(*c.element[kind], c.element[kind]->block_time, be_get_i16(rec, HX_SEQUENCE));
   be_put_i16(rec, HX_RECORD_LENGTH, static_cast<int16_t>(dl + HX_DATA));
-  g_queue_data(c.pctrl_queue, HISTORY_PCTRL_TYPE_WRITE, rec, dl + HX_DATA);
+  queue_record(c.pctrl_queue, rec, dl + HX_DATA);
   be_put_i16(rec, HX_DATA_LENGTH, 0);
   c.flushed++;
 }
@@ -609,6 +634,7 @@ void TASK_HISTORY_BATCH() {
 void TASK_HISTORY_BATCH_RUN(int16_t pq, HISTORY_STARTSTOP* lists) {
   HISTORY_DATA_CONTEXT* c = HISTORY_DATA_INIT_CONTEXT(pq);
   g_task_context = c;
+  g_batching = true;
   bool pending = false;
   auto* batch = static_cast<HISTORY_CHECKPOINT_BATCH*>(LB_XMEM_GET_FIXED(sizeof(HISTORY_CHECKPOINT_BATCH)));
   HISTORY_CHECKPOINT_BATCH_INIT(*batch);
@@ -622,6 +648,7 @@ void TASK_HISTORY_BATCH_RUN(int16_t pq, HISTORY_STARTSTOP* lists) {
     UT_LOG_EVENT(text);
     pending = true;
   }
+  send_batch();
   for (;;) {
     TDS_ITASK_READ_PTR();
     int16_t q = TDS_CURRENT_TCB()->own_queue;
@@ -630,6 +657,7 @@ void TASK_HISTORY_BATCH_RUN(int16_t pq, HISTORY_STARTSTOP* lists) {
     int16_t cc = TDS_AWAITIOX(&q, &buf, &n, nullptr, pending ? HISTORY_IDLE_FLUSH_CS : -1);
     if (cc != 0 && TDS_CURRENT_TCB()->current.error == FETIMEDOUT) {
       pending = HISTORY_DATA_FLUSH_IDLE(*c, JULIANTIMESTAMP());
+      send_batch();
       continue;
     }
     if (buf == nullptr) continue;
@@ -658,6 +686,7 @@ void TASK_HISTORY_BATCH_RUN(int16_t pq, HISTORY_STARTSTOP* lists) {
       HISTORY_PROCESS_MESSAGE(*c, lists, reinterpret_cast<const uint8_t*>(m), length, now);
       LB_XMEM_PUT(m);
     }
+    send_batch();
     // The idle flush only once something waits for it: while history is
     // off, or once every block went out, the task sleeps until the next
     // message instead of waking each interval to hand on nothing.

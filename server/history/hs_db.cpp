@@ -2,9 +2,14 @@
 // HSTXXDB_RECORDs, their opening, writes, age delete and writer role.
 #include "history/hs_db.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +20,7 @@
 #include "platform/base/clock.h"
 #include "platform/time/time.h"
 #include "platform/base/errors.h"
+#include "platform/files/fsname.h"
 #include "platform/files/kskind.h"
 #include "platform/io/fileio.h"
 #include "runtime/lb_logmsg.h"
@@ -107,6 +113,62 @@ void HISTORY_CONFIG_SET_NAME(int16_t level, const char* name, int16_t length) {
   e.name_length = n;
 }
 
+namespace {
+
+// A level's file that exists but is not a sound key-sequenced file (error 59:
+// torn, truncated, overwritten) is set aside under a name of its own in the
+// same subvolume (the first five letters of its name, X and a number) with
+// its log, index, attribute and lock files, so the start-up check makes a
+// new one and history goes on; the old records stay in the set-aside file.
+// Nothing is deleted. True when set aside (aside: its name).
+bool set_aside_damaged(const HISTORY_DB_ENTRY& e, std::string& aside, int& error) {
+  FS_NAME from;
+  error = 0;
+  if (FS_NAME_RESOLVE(e.name, e.name_length, from) != 0) return false;
+  for (int n = 1; n <= 99; ++n) {
+    char part[16];
+    std::snprintf(part, sizeof part, "%.5sX%02d", from.file.c_str(), n);
+    std::string name = from.volume + "." + from.subvol + "." + part;
+    FS_NAME to;
+    if (FS_NAME_RESOLVE(name, to) != 0) return false;
+    if (::renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno == EEXIST) continue;
+      error = errno;
+      return false;
+    }
+    for (const char* sfx : {"-wal", "-shm"}) ::rename((from.path + sfx).c_str(), (to.path + sfx).c_str());
+    ::rename(FS_ATTR_PATH(from).c_str(), FS_ATTR_PATH(to).c_str());
+    ::rename(FS_LOCK_PATH(from).c_str(), FS_LOCK_PATH(to).c_str());
+    aside = name;
+    return true;
+  }
+  return false;
+}
+
+// A damaged level's file: set aside (true) or left, with what to do.
+bool check_damaged(const HISTORY_DB_ENTRY& e) {
+  int16_t f = -1;
+  int16_t err = FILE_OPEN_(e.name, e.name_length, &f);
+  if (err == 0) FILE_CLOSE_(f);
+  if (err != FEBADFILE) return false;
+  std::string aside;
+  int why = 0;
+  if (set_aside_damaged(e, aside, why)) {
+    LB_LOGMSG(3, "History file damaged, not a sound database - set aside", -1, e.name, e.name_length, FEBADFILE);
+    LB_LOGMSG(3, "History goes on in a new file; the old records stay in", -1, aside.c_str(),
+              static_cast<int16_t>(aside.size()), 0);
+    return true;
+  }
+  LB_LOGMSG(3, "History file damaged, not a sound database", -1, e.name, e.name_length, FEBADFILE);
+  char text[120];
+  std::snprintf(text, sizeof text, "Could not set it aside: %s", why != 0 ? std::strerror(why) : "no free name");
+  LB_LOGMSG(3, text, -1, e.name, e.name_length, 0);
+  LB_LOGMSG(3, "History off - move the damaged file away and restart", -1, e.name, e.name_length, 0);
+  return false;
+}
+
+}  // namespace
+
 int16_t HISTORY_CHECK_LEVELS() {
   HISTORY_CONFIG& c = HISTORY_CONFIG_BLOCK();
   static const char* const texts[4] = {"History disabled", "History disabled - HST02DB", "History disabled - HST03DB",
@@ -116,6 +178,7 @@ int16_t HISTORY_CHECK_LEVELS() {
     HISTORY_DB_ENTRY& e = c.level[i];
     e.enabled = 0;
     if (failed || e.name_length <= 0) continue;
+    check_damaged(e);
     if (UT_CHECK_FILE(0, e.name, e.name_length, e.name_length, 0, HX_KEY_LENGTH, HX_RECORD_MAX, kExtents[i].primary,
                       kExtents[i].secondary, kExtents[i].max)) {
       e.enabled = -1;
@@ -147,13 +210,23 @@ int64_t HISTORY_INTERVAL_TIME(const char* text14) {
 
 // --- Open, write -----------------------------------------------------------
 
-int16_t HSTXXDB_OPEN(const char* name, int16_t length, int16_t& file, int32_t delay_cs) {
+namespace {
+
+// The open; quiet_no_space: a volume without space (43) is not logged, its
+// caller holds the record and says so once.
+int16_t open_file(const char* name, int16_t length, int16_t& file, int32_t delay_cs, bool quiet_no_space) {
   if (file > 0) return 0;
   wait_cs(delay_cs);
   int16_t f = -1;
   int16_t err = FILE_OPEN_(name, length, &f);
   if (err != 0 || f < 0) {
-    LB_LOGMSG(0x2001, "UNABLE TO OPEN FILE", -1, name, length, err);
+    if (!(quiet_no_space && err == FENOSPACE)) LB_LOGMSG(0x2001, "UNABLE TO OPEN FILE", -1, name, length, err);
+    if (err == FEBADFILE) {
+      // Damaged since the start-up check: said in words, every ten minutes.
+      static LB_LOG_BOUND bound{};
+      if (LB_LOG_BOUND_EVENT(bound, JULIANTIMESTAMP(), 600000000, nullptr))
+        LB_LOGMSG(3, "History file damaged - restart the monitor to set it aside", -1, name, length, err);
+    }
     file = -1;
     return err != 0 ? err : int16_t(FEBADNAME);
   }
@@ -161,6 +234,12 @@ int16_t HSTXXDB_OPEN(const char* name, int16_t length, int16_t& file, int32_t de
   SETMODE(f, 91, 3);
   file = f;
   return 0;
+}
+
+}  // namespace
+
+int16_t HSTXXDB_OPEN(const char* name, int16_t length, int16_t& file, int32_t delay_cs) {
+  return open_file(name, length, file, delay_cs, false);
 }
 
 void HSTXXDB_CLOSE(int16_t& file) {
@@ -173,7 +252,8 @@ void HSTXXDB_CLOSE(int16_t& file) {
   file = -1;
 }
 
-int16_t HSTXXDB_WRITE(const char* name, int16_t length, int16_t& file, uint8_t* rec, int16_t* outcome) {
+int16_t HSTXXDB_WRITE(const char* name, int16_t length, int16_t& file, uint8_t* rec, int16_t* outcome,
+                      bool hold_on_no_space) {
   auto done = [&](int16_t o) {
     if (outcome) *outcome = o;
     return int16_t(0);
@@ -185,11 +265,27 @@ int16_t HSTXXDB_WRITE(const char* name, int16_t length, int16_t& file, uint8_t* 
     return done(HX_DROPPED);
   }
   be_put_i16(rec, HX_RECORD_LENGTH, static_cast<int16_t>(dl + HX_DATA));
+  bool made_room = false;
   for (;;) {
-    if (file <= 0 && HSTXXDB_OPEN(name, length, file, g_open_cs) != 0) continue;
+    if (file <= 0) {
+      // SQLite's open makes its log files: a volume without space refuses it.
+      int16_t oe = open_file(name, length, file, g_open_cs, hold_on_no_space);
+      if (oe == FENOSPACE && hold_on_no_space) return done(HX_NO_SPACE);
+      if (oe != 0) continue;
+    }
     int16_t err = do_write(file, rec, dl + HX_DATA);
     if (err == 0) return done(HX_WRITTEN);
     if (err == FEDUP) return done(HX_DUPLICATE);
+    // A volume without space is a passing state: one round of delete-on-full
+    // (the file's own room), then the caller keeps the record for later
+    // rather than deleting history round after round.
+    if (err == FENOSPACE && hold_on_no_space) {
+      if (!made_room && HST01DB_DELETE_ON_FULL_FILE(file) > 0) {
+        made_room = true;
+        continue;
+      }
+      return done(HX_NO_SPACE);
+    }
     if (err == FENOSPACE || err == FEFILEFULL) {
       if (HST01DB_DELETE_ON_FULL_FILE(file) > 0) continue;
       // Nothing could be freed: going round again would never end.
@@ -335,6 +431,15 @@ int16_t HSTXXDB_NEXT_ENTITY(const uint8_t* rec, int32_t& position, const uint8_t
 
 // --- The HST01DB writer role --------------------------------------------------
 
+// Records that found no space on the volume, oldest first.
+struct HST01DB_HELD {
+  std::deque<std::vector<uint8_t>> records;
+  int64_t since = 0;          // node clock when writing stopped
+  int64_t last_line = 0;      // node clock of the last "held" line
+  int64_t written = 0;        // held records written since writing stopped
+  int64_t dropped_now = 0;    // dropped since writing stopped
+};
+
 // What the file holds of one kind and interval.
 struct HST01DB_INTERVAL {
   std::set<std::string> entities;
@@ -372,6 +477,87 @@ bool read_interval(int16_t file, const uint8_t* rec, HST01DB_INTERVAL& out) {
 
 }  // namespace
 
+namespace {
+
+constexpr int64_t kHeldLineUs = 60000000;  // the "held" line at most once a minute (node clock)
+
+const HISTORY_DB_ENTRY& level1() { return HISTORY_CONFIG_BLOCK().level[0]; }
+
+// One line of the held records' story, to the event log and the home
+// terminal (whose line keeps 60 characters of the text), with the file.
+void held_line(const char* text, int16_t error = 0) {
+  LB_LOGMSG(3, text, -1, level1().name, level1().name_length, error);
+}
+
+long long seconds_since(int64_t t) { return static_cast<long long>((JULIANTIMESTAMP() - t) / 1000000); }
+
+// Keeps a record that found no space; past the bound the oldest go.
+void hold(HST01DB_WRITER& w, const uint8_t* rec) {
+  if (w.held == nullptr) w.held = new HST01DB_HELD;
+  HST01DB_HELD& h = *w.held;
+  const int32_t n = HX_DATA + be_get_i16(rec, HX_DATA_LENGTH);
+  char line[320];
+  if (h.records.empty() && h.written == 0 && h.dropped_now == 0) {
+    h.since = JULIANTIMESTAMP();
+    h.last_line = h.since;
+    held_line("History writes held in memory - no space on the volume", FENOSPACE);
+  }
+  h.records.emplace_back(rec, rec + n);
+  int64_t bytes = w.held_bytes + n;
+  while (bytes > HST01DB_HELD_MAX_BYTES && h.records.size() > 1) {
+    bytes -= static_cast<int64_t>(h.records.front().size());
+    h.records.pop_front();
+    if (h.dropped_now++ == 0) {
+      std::snprintf(line, sizeof line, "History held past 16 MB - oldest dropped, %lld wait",
+                    static_cast<long long>(h.records.size()));
+      held_line(line);
+    }
+    w.held_dropped++;
+  }
+  w.held_records = static_cast<int64_t>(h.records.size());
+  w.held_bytes = bytes;
+}
+
+// Writes the held records, oldest first, until one finds no space again.
+// True when none waits.
+bool write_held(HST01DB_WRITER& w) {
+  if (w.held == nullptr || w.held->records.empty()) return true;
+  HST01DB_HELD& h = *w.held;
+  const HISTORY_DB_ENTRY& e = level1();
+  while (!h.records.empty()) {
+    std::vector<uint8_t>& r = h.records.front();
+    int16_t outcome = HX_WRITTEN;
+    HSTXXDB_WRITE(e.name, e.name_length, w.file, r.data(), &outcome, true);
+    if (outcome == HX_NO_SPACE) break;
+    if (outcome == HX_WRITTEN) w.written++, h.written++;
+    if (outcome == HX_DUPLICATE) w.duplicates++;
+    if (outcome == HX_DROPPED) w.dropped++;
+    w.held_bytes -= static_cast<int64_t>(r.size());
+    h.records.pop_front();
+  }
+  w.held_records = static_cast<int64_t>(h.records.size());
+  const int64_t now = JULIANTIMESTAMP();
+  char line[320];
+  if (h.records.empty()) {
+    w.held_bytes = 0;
+    std::snprintf(line, sizeof line, "History caught up - %lld held written after %lld s, %lld dropped",
+                  static_cast<long long>(h.written), seconds_since(h.since), static_cast<long long>(h.dropped_now));
+    held_line(line);
+    h = HST01DB_HELD{};
+    return true;
+  }
+  if (now - h.last_line >= kHeldLineUs) {
+    h.last_line = now;
+    std::snprintf(line, sizeof line, "History held - %lld records, %lld bytes wait for %lld s",
+                  static_cast<long long>(w.held_records), static_cast<long long>(w.held_bytes),
+                  seconds_since(h.since));
+    held_line(line);
+  }
+  return false;
+}
+
+}  // namespace
+
 int16_t HST01DB_ENTITY_KEY(int16_t kind, const uint8_t* entity, int16_t length, char* key, int16_t key_max) {
   uint8_t r[HR_MAX_LENGTH];
   KAVO_REC_HIST_DTM(entity, r, HR_MAX_LENGTH, nullptr, -1, length);
@@ -392,26 +578,29 @@ int16_t HST01DB_ENTITY_KEY(int16_t kind, const uint8_t* entity, int16_t length, 
 
 void HST01DB_WRITER_INIT(HST01DB_WRITER& w) { std::memset(&w, 0, sizeof w), w.file = -1; }
 
-int16_t HST01DB_WRITER_MESSAGE(HST01DB_WRITER& w, const void* data, int32_t length) {
-  const uint8_t* d = static_cast<const uint8_t*>(data);
-  int32_t dl = length >= HX_DATA ? be_get_i16(d, HX_DATA_LENGTH) : -1;
-  if (d == nullptr || length < HX_DATA || length > HX_RECORD_MAX || dl < 0 || HX_DATA + dl > length ||
-      be_get_i16(d, HX_KIND) <= 0) {
-    UT_LOG_EVENT("History write refused - not a history database record");
-    w.refused++;
-    return -1;
-  }
+namespace {
+
+// Writes one sound record of a message (dl its data length): what the
+// interval holds already is left out, a sequence in use moves on. In a
+// write run (in_run set) the records written go into *in_run as written, so
+// that a run that does not commit can hold or write them again.
+int16_t write_record(HST01DB_WRITER& w, const uint8_t* d, int32_t dl, std::vector<std::vector<uint8_t>>* in_run) {
   static uint8_t rec[HX_RECORD_MAX];
   std::memcpy(rec, d, static_cast<size_t>(HX_DATA + dl));
   const HISTORY_DB_ENTRY& e = HISTORY_CONFIG_BLOCK().level[0];
   int16_t outcome = HX_WRITTEN;
-  if (HISTORY_CONFIG_BLOCK().history_flag != -1) return HX_HISTORY_OFF;
   // What the file holds of this interval: read once per interval.
   if (w.seen == nullptr) w.seen = new HST01DB_SEEN;
   std::string which(reinterpret_cast<const char*>(rec), HX_SEQUENCE);
   auto it = w.seen->intervals.find(which);
   if (it == w.seen->intervals.end()) {
-    while (w.file <= 0 && HSTXXDB_OPEN(e.name, e.name_length, w.file, g_open_cs) != 0) {
+    int16_t oe = 0;
+    while (w.file <= 0 && (oe = open_file(e.name, e.name_length, w.file, g_open_cs, true)) != 0 && oe != FENOSPACE) {
+    }
+    if (oe == FENOSPACE) {
+      // No space even to open: held as it came, after those waiting.
+      hold(w, rec);
+      return HX_HELD;
     }
     HST01DB_INTERVAL held;
     if (!read_interval(w.file, rec, held)) held = HST01DB_INTERVAL{};
@@ -451,15 +640,90 @@ int16_t HST01DB_WRITER_MESSAGE(HST01DB_WRITER& w, const void* data, int32_t leng
     seq = static_cast<int16_t>(*in.sequences.rbegin() + 1);
     be_put_i16(rec, HX_SEQUENCE, seq);
   }
-  HSTXXDB_WRITE(e.name, e.name_length, w.file, rec, &outcome);
-  if (outcome == HX_WRITTEN || outcome == HX_DUPLICATE) {
+  // While records wait for space, later ones wait behind them: the file
+  // gets them in the order they came. (A run starts only when none waits.)
+  const bool behind = in_run != nullptr ? w.held != nullptr && !w.held->records.empty() : !write_held(w);
+  if (!behind) HSTXXDB_WRITE(e.name, e.name_length, w.file, rec, &outcome, true);
+  else outcome = HX_NO_SPACE;
+  if (outcome == HX_NO_SPACE) {
+    hold(w, rec);
+    outcome = HX_HELD;
+  }
+  if (outcome == HX_WRITTEN || outcome == HX_DUPLICATE || outcome == HX_HELD) {
     in.sequences.insert(seq);
     in.entities.insert(keys.begin(), keys.end());
   }
-  if (outcome == HX_WRITTEN) w.written++;
+  if (outcome == HX_WRITTEN) {
+    w.written++;
+    if (in_run != nullptr) in_run->emplace_back(rec, rec + HX_DATA + be_get_i16(rec, HX_DATA_LENGTH));
+  }
   if (outcome == HX_DUPLICATE) w.duplicates++;
   if (outcome == HX_DROPPED) w.dropped++;
   return outcome;
+}
+
+bool sound_record(const uint8_t* d, int32_t left) {
+  if (left < HX_DATA) return false;
+  int32_t dl = be_get_i16(d, HX_DATA_LENGTH);
+  return dl >= 0 && dl <= HX_DATA_MAX && HX_DATA + dl <= left && be_get_i16(d, HX_KIND) > 0;
+}
+
+}  // namespace
+
+int16_t HST01DB_WRITER_MESSAGE(HST01DB_WRITER& w, const void* data, int32_t length) {
+  const uint8_t* d = static_cast<const uint8_t*>(data);
+  if (d == nullptr || length > HST01DB_MESSAGE_MAX || !sound_record(d, length)) {
+    UT_LOG_EVENT("History write refused - not a history database record");
+    w.refused++;
+    return -1;
+  }
+  if (HISTORY_CONFIG_BLOCK().history_flag != -1) return HX_HISTORY_OFF;
+  // The records of the message, back to back.
+  std::vector<std::pair<const uint8_t*, int32_t>> parts;
+  for (int32_t at = 0; at < length;) {
+    if (!sound_record(d + at, length - at)) {
+      UT_LOG_EVENT("History write refused - not a history database record");
+      w.refused++;
+      break;
+    }
+    const int32_t dl = be_get_i16(d + at, HX_DATA_LENGTH);
+    parts.emplace_back(d + at, dl);
+    at += HX_DATA + dl;
+  }
+  if (parts.size() == 1) return write_record(w, parts[0].first, parts[0].second, nullptr);
+  // Several: one transaction of the file for all of them. A writer killed
+  // before the commit has written none of them, and its message goes again.
+  const HISTORY_DB_ENTRY& e = level1();
+  if (w.file <= 0) open_file(e.name, e.name_length, w.file, g_open_cs, true);
+  const bool run = w.file > 0 && write_held(w) && FILE_WRITE_RUN_BEGIN_(w.file) == 0;
+  std::vector<std::vector<uint8_t>> in_run;
+  int16_t result = HX_DUPLICATE;
+  auto note = [&](int16_t o) {
+    if (o == HX_HELD || result == HX_HELD) result = HX_HELD;
+    else if (o == HX_WRITTEN || result == HX_WRITTEN) result = HX_WRITTEN;
+    else if (o == HX_DROPPED) result = HX_DROPPED;
+  };
+  for (const auto& [p, dl] : parts) note(write_record(w, p, dl, run ? &in_run : nullptr));
+  if (!run) return result;
+  const int16_t err = FILE_WRITE_RUN_END_(w.file, -1);
+  if (err == 0) return result;
+  // Not committed: none of the run's records is in the file. Without space
+  // they wait with the held ones; else each is written again alone, by the
+  // write's own rules.
+  w.written -= static_cast<int64_t>(in_run.size());
+  for (std::vector<uint8_t>& r : in_run) {
+    int16_t o = HX_NO_SPACE;
+    if (err != FENOSPACE) HSTXXDB_WRITE(e.name, e.name_length, w.file, r.data(), &o, true);
+    if (o == HX_NO_SPACE) {
+      hold(w, r.data());
+      o = HX_HELD;
+    }
+    if (o == HX_WRITTEN) w.written++;
+    if (o == HX_DUPLICATE) w.duplicates++;
+    if (o == HX_DROPPED) w.dropped++;
+    note(o);
+  }
+  return result;
 }
 
 void HST01DB_WRITER_CLOSE(HST01DB_WRITER& w) { HSTXXDB_CLOSE(w.file); }

@@ -61,7 +61,10 @@ int16_t HSTXXDB_OPEN(const char* name, int16_t length, int16_t& file, int32_t de
 void HSTXXDB_CLOSE(int16_t& file);
 
 // What HSTXXDB_WRITE did.
-enum : int16_t { HX_WRITTEN = 0, HX_DUPLICATE = 1, HX_DROPPED = 2, HX_HISTORY_OFF = 3 };
+// HX_NO_SPACE: the volume has no space for the record (error 43) and one
+// round of delete-on-full did not make room (only when asked to hold).
+// HX_HELD: the writer role holds the record to write it when it can.
+enum : int16_t { HX_WRITTEN = 0, HX_DUPLICATE = 1, HX_DROPPED = 2, HX_HISTORY_OFF = 3, HX_NO_SPACE = 4, HX_HELD = 5 };
 
 // Writes one HSTXXDB_RECORD (its record_length becomes data_length + 24).
 // Errors 43 and 45 make room by delete-on-full and try again; when that frees
@@ -69,7 +72,11 @@ enum : int16_t { HX_WRITTEN = 0, HX_DUPLICATE = 1, HX_DROPPED = 2, HX_HISTORY_OF
 // WRITE", wait, close and try again until the write is done, except errors
 // of the record itself (21, 22), which drop it with a log line. A record that
 // is not a sound HSTXXDB_RECORD is dropped. Returns 0.
-int16_t HSTXXDB_WRITE(const char* name, int16_t length, int16_t& file, uint8_t* record, int16_t* outcome = nullptr);
+// hold_on_no_space: a volume without space (error 43) gets one round of
+// delete-on-full; when the write still finds no space the record is left
+// to the caller (HX_NO_SPACE) instead of being dropped or retried here.
+int16_t HSTXXDB_WRITE(const char* name, int16_t length, int16_t& file, uint8_t* record, int16_t* outcome = nullptr,
+                      bool hold_on_no_space = false);
 
 // Frees at least 12,288 bytes of whole records of the kind whose oldest
 // record is the oldest of the file. Returns the bytes freed (0 nothing).
@@ -96,14 +103,27 @@ int16_t HSTXXDB_NEXT_ENTITY(const uint8_t* record, int32_t& position, const uint
 
 // --- The HST01DB writer role ("DB-HST01DB") of a general server. ---------
 struct HST01DB_SEEN;
+struct HST01DB_HELD;
+// The most record bytes the writer holds while the volume has no space: at
+// 4000 bytes a record at least 4,194 records; the development host's family
+// stores about 3.3 KB an interval, so 16 MB hold hours of 5-s intervals.
+constexpr int64_t HST01DB_HELD_MAX_BYTES = 16LL * 1024 * 1024;
 struct HST01DB_WRITER {
   int16_t file;            // -1 while not open
   int64_t written, duplicates, dropped, refused;
   HST01DB_SEEN* seen;      // what the file holds of the latest intervals
+  HST01DB_HELD* held;      // records waiting for space, oldest first
+  int64_t held_records, held_bytes;  // waiting now
+  int64_t held_dropped;    // dropped, oldest first, past HST01DB_HELD_MAX_BYTES
 };
 void HST01DB_WRITER_INIT(HST01DB_WRITER& writer);
-// One history-write message (process-control type 7): data is the
-// HSTXXDB_RECORD, length the bytes received. A message that is not a sound
+// The longest history-write message: up to seven whole records.
+constexpr int32_t HST01DB_MESSAGE_MAX = 30000;
+// One history-write message (process-control type 7): data is one
+// HSTXXDB_RECORD or several back to back (the records of one interval's
+// batch), length the bytes received. The records of one message are written
+// in one transaction of the file: a writer that dies before its reply has
+// written none of them. A message that is not a sound
 // record is refused (logged, counted) and nothing is written. Returns the
 // outcome (HX_WRITTEN, HX_DUPLICATE, HX_DROPPED, HX_HISTORY_OFF) or -1 refused.
 //
@@ -116,6 +136,13 @@ void HST01DB_WRITER_INIT(HST01DB_WRITER& writer);
 // already takes the next free one. So a record sent again after a writer
 // died is written once, and a main process that took over, whose sequence
 // numbers begin again at 1, adds only what is new.
+//
+// A volume without space loses nothing: a record that finds no space is held
+// in memory (HX_HELD), as is every later one while any waits, and the held
+// records are written, oldest first, at the next messages once there is
+// room. Past HST01DB_HELD_MAX_BYTES the oldest held records are dropped and
+// counted. The home terminal hears when writing stopped, how many records
+// wait (at most once a minute), the first drop, and when it caught up.
 int16_t HST01DB_WRITER_MESSAGE(HST01DB_WRITER& writer, const void* data, int32_t length);
 // The identity of an entity record within its kind and interval, as bytes
 // (empty for the system record, of which an interval has one). Returns its

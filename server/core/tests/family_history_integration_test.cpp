@@ -2,6 +2,7 @@
 // the figures the main process reported for the same interval, the batching
 // queue with history off, a killed history writer, and the kinds of history
 // record the family makes. Runs alone (the collectors sample the host).
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -445,6 +446,71 @@ TEST_F(FamilyRun, AKilledHistoryWriterLosesNoInterval) {
   EXPECT_EQ(incomplete, 0) << "intervals missing a CPU after " << kKills << " kills:" << which
                            << "; delivered late by their collectors:" << late;
   if (!late.empty()) std::cout << "CPU records delivered late by their collectors:" << late << "\n";
+}
+
+TEST_F(FamilyRun, AFullHistoryVolumeLosesNoInterval) {
+  // $DATA.HIST on a small tmpfs of the test's own (needs root), filled for
+  // a dozen history intervals and freed again.
+  const std::string vol = node.root() + "/vol/DATA/HIST";
+  std::filesystem::create_directories(vol);
+  if (geteuid() != 0 || ::mount("kavo-hist", vol.c_str(), "tmpfs", 0, "size=48m") != 0)
+    GTEST_SKIP() << "a tmpfs of the test's own needs root";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{vol};
+  constexpr int64_t kIntervalS = 10;
+  start(kHistoryFile + "history-dump-hst01db 10\n", 8);  // an interval every 1.25 s
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  std::map<std::string, std::map<int, int>> before = cpu_entities(node);
+  for (int i = 0; i < 240 && first_with_every_cpu(before, cpus).empty(); ++i) {
+    sleep_s(0.5);
+    before = cpu_entities(node);
+  }
+  const std::string first = first_with_every_cpu(before, cpus);
+  ASSERT_FALSE(first.empty()) << "no interval with every CPU's record before the fill";
+  // No byte left: what the writer could not write waits in its memory.
+  const std::string filler = vol + "/FILLER";
+  {
+    std::ofstream out(filler, std::ios::binary);
+    std::vector<char> block(65536, 'x');
+    while (out.write(block.data(), static_cast<std::streamsize>(block.size()))) out.flush();
+  }
+  {
+    std::ofstream tail(filler + "2", std::ios::binary);
+    for (int i = 0; i < 65536 && tail.put('x'); ++i) tail.flush();
+  }
+  const std::string held = "History writes held in memory - no space on the volume  {File = $DATA.HIST.HST01DB  Err = 43}";
+  for (int i = 0; i < 240 && slurp(home).find(held) == std::string::npos; ++i) sleep_s(0.5);
+  ASSERT_NE(slurp(home).find(held), std::string::npos) << slurp(home);
+  sleep_s(real_s(12 * kIntervalS));
+  std::filesystem::remove(filler);
+  std::filesystem::remove(filler + "2");
+  // The next interval's record brings the held ones.
+  const std::string caught = "History caught up - ";
+  for (int i = 0; i < 240 && slurp(home).find(caught) == std::string::npos; ++i) sleep_s(0.5);
+  const std::string text = slurp(home);
+  ASSERT_NE(text.find(caught), std::string::npos) << text;
+  EXPECT_NE(text.find(", 0 dropped  {File = $DATA.HIST.HST01DB}"), std::string::npos) << text;
+  EXPECT_EQ(text.find("RECORD DROPPED"), std::string::npos) << text;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("History") != std::string::npos) std::cout << line << "\n";
+  sleep_s(real_s(3 * kIntervalS));
+  std::string out;
+  EXPECT_EQ(node.run(std::string("'") + KAVO_KSFILE_PATH + "' check '$DATA.HIST.HST01DB'", &out), 0) << out;
+  const std::vector<KS_RECORD> records = ks_records(node, "$DATA.HIST.HST01DB");
+  std::map<std::string, std::map<int, int>> after = cpu_entities(records);
+  ASSERT_GE(after.size(), 2u);
+  // From the first interval with every CPU's record on, every CPU once in
+  // every interval, the full volume's included (the newest may be on its way).
+  int64_t incomplete = 0;
+  std::string which, late;
+  const CPU_ENTRIES entries = cpu_entries(records);
+  expect_each_cpu_once(after, first, std::prev(after.end(), 2)->first, cpus, kIntervalS, &incomplete, &which,
+                       &entries, &late);
+  EXPECT_EQ(incomplete, 0) << "intervals missing a CPU:" << which << "; delivered late by their collectors:" << late;
+  EXPECT_GE(seconds_of(std::prev(after.end(), 2)->first) - seconds_of(first), 15 * kIntervalS);
 }
 
 TEST_F(FamilyRun, AfterATakeoverEveryIntervalHoldsItsCpuRecordsOnce) {

@@ -94,6 +94,57 @@ TEST(HistoryProcesses, AWriterKilledMidRunLosesAtMostTheRecordInFlight) {
   EXPECT_NE(std::string::npos, again.find("written " + std::to_string(recs.size() + 4))) << again;
 }
 
+TEST(HistoryProcesses, AWriterKilledMidBatchLosesNoIntervalAndDoublesNone) {
+  // Messages of seven records each, one interval's batch, killed at random
+  // moments five times; each run is told to write the messages the one
+  // before did not report, from the first not reported (as process control
+  // sends the unanswered message again).
+  TestNode node;
+  constexpr int kRecords = 7;
+  std::srand(static_cast<unsigned>(getpid()));
+  long reported = -1;
+  for (int k = 0; k < 5; ++k) {
+    int out[2];
+    ASSERT_EQ(0, pipe(out));
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      execl(HSTWRITE, HSTWRITE, kName, "100000", std::to_string(kRecords).c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    FILE* in = fdopen(out[0], "r");
+    char line[128];
+    long last = -1;
+    const long until = reported + 20 + std::rand() % 40;
+    while (last < until && fgets(line, sizeof line, in))
+      if (sscanf(line, "written %ld", &last) != 1) sscanf(line, "duplicate %ld", &last);
+    usleep(static_cast<useconds_t>(std::rand() % 3000));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    while (fgets(line, sizeof line, in))
+      if (sscanf(line, "written %ld", &last) != 1) sscanf(line, "duplicate %ld", &last);
+    fclose(in);
+    ASSERT_GT(last, reported);
+    reported = last;
+    // Every interval is there whole or not at all, each CPU once.
+    std::map<std::string, std::map<int, int>> cpus;
+    for (const std::vector<uint8_t>& r : read_kind(kName, HK_CPU))
+      for (auto& [cpu, e] : cpus_of(r))
+        ++cpus[std::string(reinterpret_cast<const char*>(r.data() + HX_INTERVAL_START), 14)][cpu];
+    ASSERT_GE(static_cast<long>(cpus.size()), reported + 1) << "every reported interval is there";
+    ASSERT_LE(static_cast<long>(cpus.size()), reported + 2) << "at most the one in flight besides";
+    for (auto& [at, by_cpu] : cpus) {
+      ASSERT_EQ(by_cpu.size(), static_cast<size_t>(4 * kRecords)) << "interval " << at << " after kill " << k;
+      for (auto& [cpu, n] : by_cpu) ASSERT_EQ(n, 1) << "interval " << at << " CPU " << cpu;
+    }
+  }
+  std::string check = run(std::string(KSFILE) + " --node '" + node.root() + "' check '" + kName + "' 2>&1");
+  EXPECT_NE(std::string::npos, check.find(": ok")) << check;
+}
+
 TEST(HistoryProcesses, TheBatchingTaskStoresOneRecordPerIntervalAsTheCollectorsReported) {
   TestNode node;
   std::string o = run(std::string("KAVO_CLOCK_SCALE=60 KAVO_NODE='") + node.root() + "' " + HSTBATCH + " on '" + kName + "'" +

@@ -417,6 +417,17 @@ int16_t FS_DISK_CONTROL(FS_DISK* f, int16_t operation, int32_t param) {
   return FEINVALOP;
 }
 
+int16_t FS_DISK_WRITE_RUN_BEGIN(FS_DISK* f) {
+  if (f->ks == nullptr) return FEINVALOP;
+  if (f->access == 1) return FEINVALOP;
+  return KS_WRITE_RUN_BEGIN(f->ks);
+}
+
+int16_t FS_DISK_WRITE_RUN_END(FS_DISK* f, bool commit) {
+  if (f->ks == nullptr) return FEINVALOP;
+  return KS_WRITE_RUN_END(f->ks, commit);
+}
+
 int16_t FS_DISK_RENAME(FS_DISK* f, const char* new_name, int16_t length) {
   if (f->access == 1) return FESECVIOL;
   FS_NAME to;

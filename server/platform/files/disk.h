@@ -112,6 +112,11 @@ int16_t FS_DISK_CONTROL(FS_DISK* f, int16_t operation, int32_t param);
 // user does not own. The open goes on under the new name.
 int16_t FS_DISK_RENAME(FS_DISK* f, const char* new_name, int16_t length);
 
+// A write run of a key-sequenced open (see FILE_WRITE_RUN_BEGIN_ in
+// kskind.h). 2 on an unstructured file.
+int16_t FS_DISK_WRITE_RUN_BEGIN(FS_DISK* f);
+int16_t FS_DISK_WRITE_RUN_END(FS_DISK* f, bool commit);
+
 // Reads bytes of an unstructured file at a byte offset without moving the
 // position (EDIT files are read this way). 2 on a key-sequenced file.
 int16_t FS_DISK_PREAD(FS_DISK* f, char* buffer, int32_t count, int64_t offset, int32_t* count_read);

@@ -338,6 +338,24 @@ int16_t FILE_GETINFOLIST_KS(int16_t filenum, const int16_t* items, int16_t count
   return FS_DISK_GETINFOLIST(o->d, items, count, result, max_length, result_length, error_item);
 }
 
+int16_t FILE_WRITE_RUN_BEGIN_(int16_t filenum) {
+  PLAT_FILE* f = nullptr;
+  FS_DISK* d = ks_of(filenum, &f);
+  if (f == nullptr) return FENOTOPEN;
+  int16_t e = d != nullptr ? FS_DISK_WRITE_RUN_BEGIN(d) : int16_t{FEINVALOP};
+  f->last_error = e;
+  return e;
+}
+
+int16_t FILE_WRITE_RUN_END_(int16_t filenum, int16_t commit) {
+  PLAT_FILE* f = nullptr;
+  FS_DISK* d = ks_of(filenum, &f);
+  if (f == nullptr) return FENOTOPEN;
+  int16_t e = d != nullptr ? FS_DISK_WRITE_RUN_END(d, commit != 0) : int16_t{FEINVALOP};
+  f->last_error = e;
+  return e;
+}
+
 int16_t FILE_RENAME_(int16_t filenum, const char* new_name, int16_t length) {
   PLAT_FILE* f = nullptr;
   DISK_OPEN* o = open_of(filenum, &f);

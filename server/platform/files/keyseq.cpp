@@ -51,24 +51,35 @@ namespace {
 
 const char k_magic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
 
-// A write transaction that rolls back unless committed.
+// A write transaction that rolls back unless committed; inside a write run
+// a savepoint of the run's transaction.
 struct TXN {
   sqlite3* db;
   int rc;
   bool open = false;
+  bool nested = false;
   explicit TXN(sqlite3* d) : db(d) {
-    rc = exec(db, "BEGIN IMMEDIATE");
+    nested = sqlite3_get_autocommit(db) == 0;
+    rc = exec(db, nested ? "SAVEPOINT ks_op" : "BEGIN IMMEDIATE");
     open = rc == SQLITE_OK;
   }
   int commit() {
-    rc = exec(db, "COMMIT");
+    rc = exec(db, nested ? "RELEASE ks_op" : "COMMIT");
     if (rc == SQLITE_OK) open = false;
     return rc;
   }
   ~TXN() {
-    if (open) exec(db, "ROLLBACK");
+    if (!open) return;
+    if (!nested) exec(db, "ROLLBACK");
+    else if (sqlite3_get_autocommit(db) == 0) exec(db, "ROLLBACK TO ks_op; RELEASE ks_op");
   }
 };
+
+// After a write of a run failed: SQLite may have undone the whole run.
+int16_t run_checked(KS_FILE* f, int16_t e) {
+  if (e != FEOK && f->write_run && f->run_lost == 0 && sqlite3_get_autocommit(f->db) != 0) f->run_lost = e;
+  return e;
+}
 
 // A read transaction: every statement inside it sees the file as one
 // moment left it, however other openers write meanwhile.
@@ -242,6 +253,19 @@ int16_t KS_OPEN(const std::string& path, bool read_only, KS_FILE** out) {
   }
   sqlite3_busy_timeout(db, 10000);
   exec(db, "PRAGMA synchronous=NORMAL");
+  // The savepoint of a write inside a write run journals in memory (a few
+  // pages), not in a temporary file written for every write.
+  exec(db, "PRAGMA temp_store=MEMORY");
+  // The log is folded into the file once it holds about 4 MB, whatever the
+  // page size (SQLite's 1,000 pages are 16 MB of the history files' 16 KiB
+  // pages), and cut back to that after a checkpoint has emptied it.
+  {
+    STMT q(db, "PRAGMA page_size");
+    const int page = q.rc == SQLITE_OK && q.step() == SQLITE_ROW ? sqlite3_column_int(q.s, 0) : 4096;
+    const int pages = std::max(64, (4 << 20) / std::max(512, page));
+    exec(db, ("PRAGMA wal_autocheckpoint=" + std::to_string(pages)).c_str());
+    exec(db, "PRAGMA journal_size_limit=4194304");
+  }
   auto* f = new KS_FILE;
   f->db = db;
   f->read_only = read_only;
@@ -314,7 +338,7 @@ int16_t check_record(KS_FILE* f, const char* record, int32_t length) {
 
 }  // namespace
 
-int16_t KS_INSERT(KS_FILE* f, const char* record, int32_t length) {
+static int16_t KS_INSERT_OP(KS_FILE* f, const char* record, int32_t length) {
   drop_read_ahead(f);
   if (int16_t e = check_record(f, record, length)) return e;
   TXN t(f->db);
@@ -336,7 +360,7 @@ int16_t KS_INSERT(KS_FILE* f, const char* record, int32_t length) {
   return FEOK;
 }
 
-int16_t KS_UPDATE_CURRENT(KS_FILE* f, const char* record, int32_t length) {
+static int16_t KS_UPDATE_CURRENT_OP(KS_FILE* f, const char* record, int32_t length) {
   drop_read_ahead(f);
   if (int16_t e = check_record(f, record, length)) return e;
   if (!f->have_current) return FENOTFOUND;
@@ -360,7 +384,7 @@ int16_t KS_UPDATE_CURRENT(KS_FILE* f, const char* record, int32_t length) {
   return FEOK;
 }
 
-int16_t KS_DELETE_CURRENT(KS_FILE* f) {
+static int16_t KS_DELETE_CURRENT_OP(KS_FILE* f) {
   drop_read_ahead(f);
   if (f->read_only) return FESECVIOL;
   if (!f->have_current) return FENOTFOUND;
@@ -382,6 +406,50 @@ int16_t KS_DELETE_CURRENT(KS_FILE* f) {
   // The position stays after the deleted key: the next read gives the next record.
   f->have_current = false;
   return FEOK;
+}
+
+int16_t KS_WRITE_RUN_BEGIN(KS_FILE* f) {
+  if (f->read_only) return FESECVIOL;
+  if (f->write_run) return FEOK;
+  drop_read_ahead(f);
+  int rc = exec(f->db, "BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) return map_sqlite(f->db, rc);
+  f->write_run = true;
+  f->run_lost = 0;
+  return FEOK;
+}
+
+int16_t KS_WRITE_RUN_END(KS_FILE* f, bool commit) {
+  if (!f->write_run) return FEOK;
+  f->write_run = false;
+  drop_read_ahead(f);
+  const int16_t lost = f->run_lost;
+  f->run_lost = 0;
+  if (sqlite3_get_autocommit(f->db) != 0) return lost != 0 ? lost : int16_t{FEINVALOP};
+  if (lost != 0 || !commit) {
+    exec(f->db, "ROLLBACK");
+    return lost;
+  }
+  int rc = exec(f->db, "COMMIT");
+  if (rc == SQLITE_OK) return FEOK;
+  const int16_t e = map_sqlite(f->db, rc);
+  if (sqlite3_get_autocommit(f->db) == 0) exec(f->db, "ROLLBACK");
+  return e;
+}
+
+int16_t KS_INSERT(KS_FILE* f, const char* record, int32_t length) {
+  if (f->write_run && f->run_lost != 0) return f->run_lost;
+  return run_checked(f, KS_INSERT_OP(f, record, length));
+}
+
+int16_t KS_UPDATE_CURRENT(KS_FILE* f, const char* record, int32_t length) {
+  if (f->write_run && f->run_lost != 0) return f->run_lost;
+  return run_checked(f, KS_UPDATE_CURRENT_OP(f, record, length));
+}
+
+int16_t KS_DELETE_CURRENT(KS_FILE* f) {
+  if (f->write_run && f->run_lost != 0) return f->run_lost;
+  return run_checked(f, KS_DELETE_CURRENT_OP(f));
 }
 
 int16_t KS_PURGE_DATA(KS_FILE* f) {

@@ -67,6 +67,13 @@ struct KS_POSITION {
 void KS_SAVE_POSITION(KS_FILE* f, KS_POSITION& p);
 void KS_RESTORE_POSITION(KS_FILE* f, const KS_POSITION& p);
 int16_t KS_KEY_LENGTH(KS_FILE* f);
+// A write run: the writes through f until KS_WRITE_RUN_END are one
+// transaction (each write still succeeds or fails alone). END commits
+// (commit true) or undoes them; its error, when the commit fails or SQLite
+// undid the run on a failed write (the volume full), says the writes of the
+// run are not in the file.
+int16_t KS_WRITE_RUN_BEGIN(KS_FILE* f);
+int16_t KS_WRITE_RUN_END(KS_FILE* f, bool commit);
 int16_t KS_INSERT(KS_FILE* f, const char* record, int32_t length);
 int16_t KS_UPDATE_CURRENT(KS_FILE* f, const char* record, int32_t length);
 int16_t KS_DELETE_CURRENT(KS_FILE* f);

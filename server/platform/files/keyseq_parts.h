@@ -63,6 +63,10 @@ struct KS_FILE {
   // offset); a record found shorter than that makes the reads of this open
   // ask for the key column as well.
   bool keyed_reads = false;
+  // A write run (KS_WRITE_RUN_BEGIN) holds one transaction open over the
+  // writes; run_lost: the error with which SQLite undid the whole run.
+  bool write_run = false;
+  int16_t run_lost = 0;
   // The database file's identity while this handle has it open.
   bool counted = false;
   std::pair<dev_t, ino_t> id{};

@@ -33,6 +33,15 @@ int16_t FILE_SETKEY_(int16_t filenum, const char* key, int16_t key_length, int32
 // it, END ends it.
 void FILE_READ_RUN_BEGIN_();
 void FILE_READ_RUN_END_();
+// A write run of one open key-sequenced file: the writes made through the
+// open (WRITEX, WRITEUPDATEX) until END are one transaction of the file;
+// each write still succeeds or fails alone, and none is seen by another
+// open or kept after the process ends until END commits (commit -1; 0
+// undoes them). END's error (43 when the volume had no room for them) says
+// the writes of the run are not in the file. Runs do not nest. 2 on another
+// kind of file.
+int16_t FILE_WRITE_RUN_BEGIN_(int16_t filenum);
+int16_t FILE_WRITE_RUN_END_(int16_t filenum, int16_t commit);
 // FILE_GETINFOLIST_ items of fileinfo.h for an open key-sequenced file.
 int16_t FILE_GETINFOLIST_KS(int16_t filenum, const int16_t* items, int16_t count, char* result,
                             int16_t max_length, int16_t* result_length, int16_t* error_item = nullptr);

@@ -72,3 +72,55 @@ TEST(KeySeqFileTable, OpenReadWriteAndPositionByFileNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+int count_records(const char* name) {
+  int16_t f = -1;
+  if (FILE_OPEN_(name, static_cast<int16_t>(strlen(name)), &f) != FEOK) return -1;
+  FILE_SETKEY_(f, "K", 1, 0, 1, 0, 1);
+  char buf[200];
+  int32_t n = 0, records = 0;
+  while (READX(f, buf, sizeof buf, &n) == PLAT_CCE) ++records;
+  FILE_CLOSE_(f);
+  return records;
+}
+
+}  // namespace
+
+TEST(KeySeqFileTable, AWriteRunIsOneTransactionWhoseWritesSucceedOrFailAlone) {
+  TestNode node;
+  const char* name = "$DATA.HIST.RUN01DB";
+  ASSERT_EQ(FEOK, FILE_CREATE_(name, static_cast<int16_t>(strlen(name)), 0, 10, 10, 16, 3, 0, 200, 4096, 4, 0));
+  int16_t fn = -1;
+  ASSERT_EQ(FEOK, FILE_OPEN_(name, static_cast<int16_t>(strlen(name)), &fn));
+  // Committed: seen by another open only at the end of the run; a duplicate
+  // inside it fails alone.
+  ASSERT_EQ(FEOK, FILE_WRITE_RUN_BEGIN_(fn));
+  ASSERT_EQ(PLAT_CCE, WRITEX(fn, "K001one", 7));
+  EXPECT_EQ(PLAT_CCL, WRITEX(fn, "K001again", 9));
+  int16_t err = 0;
+  FILE_GETINFO_(fn, &err);
+  EXPECT_EQ(FEDUP, err);
+  ASSERT_EQ(PLAT_CCE, WRITEX(fn, "K002two", 7));
+  EXPECT_EQ(0, count_records(name)) << "nothing is seen before the commit";
+  EXPECT_EQ(FEOK, FILE_WRITE_RUN_END_(fn, -1));
+  EXPECT_EQ(2, count_records(name));
+  // Undone: none of its writes stays.
+  ASSERT_EQ(FEOK, FILE_WRITE_RUN_BEGIN_(fn));
+  ASSERT_EQ(PLAT_CCE, WRITEX(fn, "K003three", 9));
+  EXPECT_EQ(FEOK, FILE_WRITE_RUN_END_(fn, 0));
+  EXPECT_EQ(2, count_records(name));
+  // A process that ends inside a run (its open closed) has written none.
+  ASSERT_EQ(FEOK, FILE_WRITE_RUN_BEGIN_(fn));
+  ASSERT_EQ(PLAT_CCE, WRITEX(fn, "K004four", 8));
+  FILE_CLOSE_(fn);
+  EXPECT_EQ(2, count_records(name));
+  // An unstructured file has no runs.
+  const char* flat = "$DATA.HIST.FLAT";
+  ASSERT_EQ(FEOK, FILE_CREATE_(flat, static_cast<int16_t>(strlen(flat))));
+  int16_t ff = -1;
+  ASSERT_EQ(FEOK, FILE_OPEN_(flat, static_cast<int16_t>(strlen(flat)), &ff));
+  EXPECT_EQ(FEINVALOP, FILE_WRITE_RUN_BEGIN_(ff));
+  FILE_CLOSE_(ff);
+}
