@@ -336,6 +336,33 @@ bool completion_read(CONN& c, int32_t count) {
   return post_receive(c);
 }
 
+void completion_write(CONN& c);
+
+// A send to a socket with room completes as it is made: collected here, the
+// turn after it waits for nothing with a time limit (no timer set and
+// cancelled, no round through the main loop for it). A receive that
+// completed first is taken as the turn would take it. False when the
+// connection ends.
+bool collect_at_once(CONN& c) {
+  int16_t f = c.socket;
+  char* buffer = nullptr;
+  int32_t count = 0, tag = 0;
+  int16_t cc = TDS_AWAITIOX(&f, &buffer, &count, &tag, 0);
+  if (f != c.socket) return true;
+  if (cc != 0) {
+    int16_t err = 0;
+    TDS_FILE_GETINFO(f, &err);
+    if (err == FETIMEDOUT) return true;  // not yet: the turns wait for it
+    GSTATS.tcpip_last_error = err;
+    return false;
+  }
+  switch (tag) {
+    case 2: return completion_read(c, count);
+    case 3: completion_write(c); return true;
+    default: unexpected();
+  }
+}
+
 // S_IO_POST_WRITE: joins, limits the rate and sends the send message.
 bool post_write(CONN& c) {
   char* m = c.send_message;
@@ -391,7 +418,7 @@ bool post_write(CONN& c) {
     return false;
   }
   c.send_busy = true;
-  return true;
+  return collect_at_once(c);
 }
 
 // S_COMPLETION_ITASK: false when the connection ends.
