@@ -3,23 +3,27 @@
 #include "collect/col_measure.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/base/bigendian.h"
+#include "platform/files/fileinfo.h"
 #include "platform/io/fileio.h"
 #include "platform/measure/meas.h"
 #include "platform/names/names.h"
 #include "platform/proc/proc.h"
 #include "platform/time/time.h"
+#include "runtime/lb_logmsg.h"
 #include "runtime/lb_string.h"
 #include "util/ut_cmeas.h"
 #include "util/ut_fileinfo.h"
 #include "util/ut_filename.h"
 #include "util/ut_measure.h"
 #include "util/ut_procinfo.h"
+#include "util/ut_server.h"
 
 namespace {
 
@@ -93,41 +97,60 @@ MEASURE_VERSION_INFO& MEASURE_VERSION_INFO_RECORD() {
   return v;
 }
 
-int16_t MEASURE_VERSION_INFO_INIT(const char* data_file, const std::function<void(int32_t cs)>& wait) {
+namespace {
+// The version lookup cannot go on: the event, then the process stops (its
+// measurements stopped and purged first).
+[[noreturn]] void version_lookup_failed(const char* text, int16_t error) {
+  LB_LOGMSG(0x2001, text, -1, nullptr, 0, error);
+  UT_STOP_PROGRAM(0);
+}
+}  // namespace
+
+int16_t MEASURE_VERSION_INFO_INIT(const std::function<void(int32_t cs)>& wait) {
   MEASURE_VERSION_INFO& v = MEASURE_VERSION_INFO_RECORD();
   if (v.valid == -1) return -1;
   if (g_version_source) {
     uint8_t rec[MEASURE_VERSION_INFO_LEN];
     if (g_version_source(rec) && take_version(v, rec)) return -1;
   }
+  auto pause = [&](int32_t cs) {
+    if (wait) wait(cs); else DELAY(cs);
+  };
+  // A process measurement of this process by its CPU and PIN, on a data
+  // file of this process's own name: two processes learning the version at
+  // once never stop each other's measurement.
   int16_t handle[10], cpu = 0;
-  int32_t pid = 0;
+  int32_t pin = 0;
   PROCESSHANDLE_GETMINE_(handle);
-  PROCESSHANDLE_DECOMPOSE_(handle, &cpu, &pid);
-  int16_t pin = static_cast<int16_t>(pid > 65534 ? 65535 : pid);
-  UT_MEAS_CBLIST list;
-  UT_VMEAS_CB_INIT(list);
-  UT_MEAS_DESCRIBE d;
-  d.cpu = &cpu;
-  d.pin = &pin;
-  UT_VMEAS_CB_DESCRIBE(list, 2, d);
-  int16_t fn = -1, id = -1;
+  PROCESSHANDLE_DECOMPOSE_(handle, &cpu, &pin);
+  char names[24];
+  int n = std::snprintf(names, sizeof names, "%d,%d", cpu, static_cast<int>(pin > 65535 ? 65535 : pin));
+  ERRMSG_INFO info;
+  int16_t id = -1, fn = -1;
   uint8_t internal[24];
-  if (start(list, data_file, fn, id, internal) != 0) return 0;
-  if (wait) wait(500); else DELAY(500);
+  if (MEASUREMENT_START(info, MEAS_KIND_PROCESS, names, static_cast<int16_t>(n), 0, &id, &fn, internal) != -1)
+    return 0;
+  char data_file[64];
+  int16_t dl = 0;
+  int16_t e = OLDFILENAME_TO_FILENAME_(internal, data_file, 47, &dl);
+  if (e != 0) version_lookup_failed("Bad file name on initial informational MEASURE", e);
+  UT_SECURE_FILE(data_file, dl, 0);
+  pause(500);
   CTL ctl;
-  MEASCONTROL(ctl.area, id, -1, CONVERTTIMESTAMP(JULIANTIMESTAMP(0), 0));
+  e = MEASCONTROL(ctl.area, id, -1, CONVERTTIMESTAMP(JULIANTIMESTAMP(0), 0));
+  if (e != 0) version_lookup_failed("Unable to stop initial informational MEASURE", e);
   MEASCLOSE(fn);
+  while (UT_FILEISOPEN(data_file, dl) != 0) pause(50);
   char version[2] = {};
   int16_t count = 0;
-  int16_t e = MEASGETVERSION(data_file, static_cast<int16_t>(std::strlen(data_file)), version, v.lengths, &count);
-  stop_and_forget(internal);
-  if (e != 0) return 0;
+  e = MEASGETVERSION(data_file, dl, version, v.lengths, &count);
+  if (e != 0) version_lookup_failed("Unable to obtain version from MEASGETVERSION", e);
   v.letter = version[0];
   v.number = static_cast<uint8_t>(version[1]);
   v.count = count;
   v.valid = -1;
   UT_VMEAS_SET_VERSION(v.letter, v.number);
+  FILE_PURGE_(data_file, dl);
   return -1;
 }
 

@@ -22,11 +22,17 @@ struct MEASURE_VERSION_INFO {
 
 // The process's version record (learned once).
 MEASURE_VERSION_INFO& MEASURE_VERSION_INFO_RECORD();
-// Learns the version from a short measurement of this process on the data
-// file (a disk file name; DEFAULT "DVERS" in the default subvolume). -1
-// when the record is valid, 0 when the measurement could not be started
-// (a later call tries again). wait: the 5-second wait (empty: DELAY).
-int16_t MEASURE_VERSION_INFO_INIT(const char* data_file = "DVERS", const std::function<void(int32_t cs)>& wait = {});
+// Learns the version from a short process measurement of this process, on a
+// data file named for this process as every measurement it starts
+// (MEASUREMENT_START). -1 when the record is valid, 0 when the measurement
+// could not be started (a later call tries again). When the data file's
+// name cannot be formed, the measurement cannot be stopped or its file
+// gives no version, the event "Bad file name on initial informational
+// MEASURE", "Unable to stop initial informational MEASURE" or "Unable to
+// obtain version from MEASGETVERSION" is logged with the error and the
+// process stops. wait: the 5-second wait and the 0.5-second polls (empty:
+// DELAY).
+int16_t MEASURE_VERSION_INFO_INIT(const std::function<void(int32_t cs)>& wait = {});
 int16_t MEASURE_VERSION_INFO_GET(uint8_t out[MEASURE_VERSION_INFO_LEN]);
 // Where a version already learned by another process of the family can be
 // had (the configuration the main process hands its children): the hook

@@ -77,8 +77,8 @@ int16_t KAVO_PROCESS_ALTER_CMD(const LOGON_BLOCK* logon, const char* request, in
 int16_t KAVO_HIST_REQ_ENM_CMD(const LOGON_BLOCK* logon, const char* request, int32_t request_length, char* reply,
                               int16_t* reply_length);
 
-// The error code of the history requests while the history requests are
-// not built.
+// The error code of a history request when history is off ("Feature not
+// available - history").
 constexpr int16_t REQ_E_HISTORY_NOT_AVAILABLE = 37;
 constexpr int16_t REQ_E_BAD_CPU = 26;
 constexpr int16_t REQ_E_BAD_PRIORITY = 58;

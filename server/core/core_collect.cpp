@@ -151,7 +151,7 @@ void keep_version_in_config() {
 
 void version_task() {
   TDS_TASK_SETNAME_HERE();
-  MEASURE_VERSION_INFO_INIT("DVERS", tds_wait);
+  MEASURE_VERSION_INFO_INIT(tds_wait);
   keep_version_in_config();
 }
 bool g_version_task_started = false;
@@ -168,7 +168,7 @@ void MEASURE_VERSION_INFO_INIT() {
     TDS_TASK_START(version_task, nullptr, 0);
     return;
   }
-  MEASURE_VERSION_INFO_INIT("DVERS", tds_wait);
+  MEASURE_VERSION_INFO_INIT(tds_wait);
   keep_version_in_config();
 }
 

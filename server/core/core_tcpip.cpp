@@ -355,6 +355,33 @@ bool completion_read(CONN& c, int32_t count) {
   return post_receive(c);
 }
 
+void completion_write(CONN& c);
+
+// A send to a socket with room completes as it is made: collected here, the
+// turn after it waits for nothing with a time limit (no timer set and
+// cancelled, no round through the main loop for it). A receive that
+// completed first is taken as the turn would take it. False when the
+// connection ends.
+bool collect_at_once(CONN& c) {
+  int16_t f = c.socket;
+  char* buffer = nullptr;
+  int32_t count = 0, tag = 0;
+  int16_t cc = TDS_AWAITIOX(&f, &buffer, &count, &tag, 0);
+  if (f != c.socket) return true;
+  if (cc != 0) {
+    int16_t err = 0;
+    TDS_FILE_GETINFO(f, &err);
+    if (err == FETIMEDOUT) return true;  // not yet: the turns wait for it
+    GSTATS.tcpip_last_error = err;
+    return false;
+  }
+  switch (tag) {
+    case 2: return completion_read(c, count);
+    case 3: completion_write(c); return true;
+    default: unexpected();
+  }
+}
+
 // S_IO_POST_WRITE: joins, limits the rate and sends the send message.
 bool post_write(CONN& c) {
   char* m = c.send_message;
@@ -394,21 +421,23 @@ bool post_write(CONN& c) {
   ++GSTATS.tcpip_writes;
   UT_DEBUG_BUFFER_CHECK(bytes, static_cast<uint16_t>(send_length));
   int64_t limit = SC_GET64(SC_TCPIP_WRITE_LIMIT);
-  int32_t wait = TCPIP_WRITE_LIMIT_DELAY(limit, GSTATS.write_bytes_current, GSTATS.write_second_start,
-                                         PLAT_MONO_US(), send_length);
+  int64_t now = PLAT_MONO_US();
+  int32_t wait = TCPIP_WRITE_LIMIT_DELAY(limit, GSTATS.write_bytes_current, GSTATS.write_second_start, now,
+                                         send_length);
   if (wait > 0) {
     ++GSTATS.write_limitations;
     TDS_DELAY(wait);
+    now = PLAT_MONO_US();
   }
   TCPIP_WRITE_WINDOW_ADD(&GSTATS.write_bytes_current, &GSTATS.write_second_start, &GSTATS.write_bytes_previous,
-                         send_length, PLAT_MONO_US());
+                         send_length, now);
   UT_GSTATS_ADD_WRITE_BYTES(send_length);
   if (send_nw2(c.socket, bytes, send_length, 0, 3) != 0) {
     GSTATS.tcpip_last_error = static_cast<int16_t>(get_errno());
     return false;
   }
   c.send_busy = true;
-  return true;
+  return collect_at_once(c);
 }
 
 // S_COMPLETION_ITASK: false when the connection ends.
@@ -450,7 +479,9 @@ bool process_turn(CONN& c) {
   // now and then, so a client that stops reading ends its connection
   // before its replies pile up.
   // A whole frame is waited for only as long as the frame time limit.
-  int32_t frame_cs = TCPIP_FRAME_WAIT_CS(c.frame_since, SC_GET32(SC_TCPIP_FRAME_TIMEOUT), PLAT_MONO_US());
+  // (The clock is read only while a frame is waited for.)
+  int32_t frame_cs =
+      c.frame_since == 0 ? -1 : TCPIP_FRAME_WAIT_CS(c.frame_since, SC_GET32(SC_TCPIP_FRAME_TIMEOUT), PLAT_MONO_US());
   if (frame_cs == 0) {
     ++TCPIP_STALL_ENDS;
     GSTATS.tcpip_last_error = FETIMEDOUT;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -14,12 +15,14 @@
 #include <vector>
 
 #include "platform/base/bigendian.h"
+#include "platform/base/clock.h"
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"
 #include "platform/proc/pair.h"
 #include "platform/proc/proc.h"
 #include "platform/proc/procinfo.h"
 #include "platform/time/time.h"
+#include "runtime/lb_logmsg.h"
 #include "runtime/lb_otable_parts.h"
 #include "runtime/lb_proc.h"
 #include "runtime/lb_vadaru.h"
@@ -87,10 +90,41 @@ int32_t count_used(const std::vector<OT_ENTRY*>& v) {
   return n;
 }
 
+bool is_null_handle(const int16_t* h) {
+  for (int i = 0; i < 10; ++i)
+    if (h[i] != -1) return false;
+  return true;
+}
+
+// A sender's handle that is not null and cannot be decomposed. The handle of
+// an open comes from the opener's own open frame, which any opener the node
+// admits writes as it likes: the event is logged (at most one line a minute,
+// which counts the ones held back) and the message refused, the process goes
+// on.
+LB_LOG_BOUND g_bad_handles{};
+
+void bad_handle(int16_t error) {
+  int64_t held = 0;
+  if (!LB_LOG_BOUND_EVENT(g_bad_handles, PLAT_MONO_US(), 60000000, &held)) return;
+  if (held > 0) {
+    char text[96];
+    std::snprintf(text, sizeof text, "UNEXPECTED ERROR OCCURRED %lld times: sender's process handle",
+                  static_cast<long long>(held + 1));
+    LB_LOGMSG(0x2001, text, -1, nullptr, 0, error);
+  } else {
+    LB_LOGMSG(0x2001, "UNEXPECTED ERROR OCCURRED", -1, nullptr, 0, error);
+  }
+}
+
 bool key_of(const int16_t* h, OT_KEY* k) {
+  if (is_null_handle(h)) return false;  // matches no entry
   int16_t cpu = 0;
   int32_t pin = 0, node = 0;
-  if (PROCESSHANDLE_DECOMPOSE_(h, &cpu, &pin, &node) != FEOK) return false;
+  int16_t e = PROCESSHANDLE_DECOMPOSE_(h, &cpu, &pin, &node);
+  if (e != FEOK) {
+    bad_handle(e);
+    return false;
+  }
   *k = OT_KEY{node, cpu, pin};
   return true;
 }
@@ -263,6 +297,7 @@ void LB_OTABLE_UT_RESET(int32_t nowait_limit) {
   ot.data_openers.assign(1, 0);
   ot.index.clear();
   ot.c = OT_COUNTERS{};
+  g_bad_handles = LB_LOG_BOUND{};
   ot.ready = false;
   ot.preset_limit = nowait_limit;
   ot.reply = keep;

@@ -98,7 +98,7 @@ int16_t TDS_AWAITIOX(int16_t* file, char** buffer, int32_t* count, int32_t* tag,
   }
   if (!done && time_limit > 0) {
     int16_t ttag = -1;
-    if (LB_SIGNALTIMEOUT(time_limit, -1, reinterpret_cast<intptr_t>(t), &ttag) == 0) {
+    if (LB_SIGNALTIMEOUT(time_limit, -1, static_cast<intptr_t>(t->number), &ttag) == 0) {
       t->timer_tag = ttag;
       t->deadline = tds_now() + static_cast<int64_t>(time_limit) * 10000;
       TDS_SAVE_CONTEXT();
@@ -128,7 +128,7 @@ int16_t TDS_AWAITIOX(int16_t* file, char** buffer, int32_t* count, int32_t* tag,
 void TDS_DELAY(int32_t centiseconds) {
   TCB* t = tds_g.current;
   int16_t ttag = -1;
-  if (centiseconds <= 0 || LB_SIGNALTIMEOUT(centiseconds, -1, reinterpret_cast<intptr_t>(t), &ttag) != 0)
+  if (centiseconds <= 0 || LB_SIGNALTIMEOUT(centiseconds, -1, static_cast<intptr_t>(t->number), &ttag) != 0)
     return;
   t->timer_tag = ttag;
   t->deadline = tds_now() + static_cast<int64_t>(centiseconds) * 10000;

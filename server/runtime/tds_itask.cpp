@@ -1,5 +1,6 @@
 // Inter-task queues, the $RECEIVE task and the timers it routes.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/base/bigendian.h"
@@ -429,16 +430,15 @@ static void itask_timeout(ITASK* q, int32_t tag) {
 
 void tds_timer_expired(int16_t param1, intptr_t param2, int32_t tag) {
   if (param1 == -1) {
-    // The task's wait or delay. A stale expiry (a wait that already ended,
+    // The task's wait or delay, by the task's number (tasks keep theirs for
+    // the life of the process). A stale expiry (a wait that already ended,
     // or a later wait with another timer) has another tag and wakes nobody.
-    for (TCB* t : tds_g.tasks) {
-      if (reinterpret_cast<intptr_t>(t) != param2) continue;
-      if (t->timer_tag != tag || tag < 0) return;
-      if (t->state == TDS_ST_READY || t->state == TDS_ST_EXECUTING || t->state == TDS_ST_STOPPED) return;
-      t->timer_tag = -1;
-      tds_ready(t);
-      return;
-    }
+    TCB* t = param2 >= 0 && param2 <= INT32_MAX ? TDS_TCB(static_cast<int32_t>(param2)) : nullptr;
+    if (t == nullptr || t->timer_tag != tag || tag < 0) return;
+    if (t->state == TDS_ST_READY || t->state == TDS_ST_EXECUTING || t->state == TDS_ST_STOPPED) return;
+    t->timer_tag = -1;
+    tds_ready(t);
+    return;
   } else if (param1 == -2) {
     if (ITASK* q = TDS_ITASK_FIND(static_cast<int16_t>(param2)); q != nullptr) itask_timeout(q, tag);
   }

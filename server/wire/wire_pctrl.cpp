@@ -39,10 +39,12 @@ void INIT_PCTRL_MSG(char* m) {
 }
 
 void PCTRL_MSG_CLEAR_LOGON(char* m) {
-  // Written through a volatile pointer so the wipe is not dropped before
-  // the block is freed.
-  volatile char* p = m + PM_LOGON_BLOCK;
-  for (int32_t i = 0; i < PM_LOGON_LENGTH; ++i) p[i] = ' ';
+  // One fill, then a barrier that tells the compiler the bytes are read, so
+  // the wipe is not dropped before the block is freed (a byte-wise volatile
+  // loop costs a store per byte on every message freed).
+  char* p = m + PM_LOGON_BLOCK;
+  std::memset(p, ' ', PM_LOGON_LENGTH);
+  __asm__ __volatile__("" : : "r"(p) : "memory");
 }
 
 void FREE_PCTRL_MSG(char* m) {

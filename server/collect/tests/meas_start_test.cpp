@@ -2,15 +2,25 @@
 // their errors, the builders' entities, and the registry of the process.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "collect/col_measure.h"
 #include "platform/base/bigendian.h"
+#include "platform/ems/ems.h"
 #include "platform/measure/meas.h"
+#include "platform/names/names.h"
 #include "testing/node_fixture.h"
 #include "util/ut_cmeas.h"
+#include "util/ut_errinfo.h"
+#include "util/ut_fileinfo.h"
 #include "util/ut_filename.h"
 #include "util/ut_measure.h"
 
@@ -161,6 +171,129 @@ TEST_F(MeasStart, RegistryTakesADataFileOnce) {
     int32_t got = 0;
     EXPECT_EQ(MEASREADACTIVE(ctl, a.id, reinterpret_cast<const char*>(d), buf, sizeof buf, &got), MEAS_E_BADID)
         << "the first measurement was stopped";
+  }
+}
+
+// The names of the measurements running on the node now.
+std::set<std::string> running_measurements() {
+  std::set<std::string> out;
+  int16_t count = 0;
+  uint8_t names[MEAS_MAX_MEASUREMENTS][24];
+  if (MEASMONSTATUS(&count, names, MEAS_MAX_MEASUREMENTS) != 0) return out;
+  for (int i = 0; i < count; ++i) {
+    std::string n(reinterpret_cast<const char*>(names[i]), 24);
+    if (n.find_first_not_of(' ') != std::string::npos) out.insert(n);
+  }
+  return out;
+}
+
+std::string event_log() {
+  std::ifstream in(EMS_LOG_PATH());
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The version lookup's measurement is this process's own: two processes
+// learning the version at the same time each measure on a data file of
+// their own, and neither stops the other's (both stops succeed, both learn
+// the version, both data files are purged).
+TEST_F(MeasStart, TwoProcessesLearnTheVersionAtOnce) {
+  int to_parent[2], go[2][2];
+  ASSERT_EQ(pipe(to_parent), 0);
+  pid_t child[2];
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(pipe(go[k]), 0);
+    child[k] = fork();
+    ASSERT_GE(child[k], 0);
+    if (child[k] == 0) {
+      close(to_parent[0]);
+      close(go[k][1]);
+      const char* name = k == 0 ? "$KVA" : "$KVB";
+      UT_NAMES_SET_PROCESS(name, static_cast<int16_t>(std::strlen(name)), 0);
+      // The 5-second wait: tell the parent, then hold until it says go.
+      int16_t r = MEASURE_VERSION_INFO_INIT([&](int32_t cs) {
+        if (cs != 500) return;
+        char c = 'w';
+        if (write(to_parent[1], &c, 1) != 1 || read(go[k][0], &c, 1) != 1) _exit(3);
+      });
+      _exit(r == -1 && MEASURE_VERSION_INFO_RECORD().valid == -1 ? 0 : 1);
+    }
+    close(go[k][0]);
+  }
+  close(to_parent[1]);
+  char c = 0;
+  for (int k = 0; k < 2; ++k) ASSERT_EQ(read(to_parent[0], &c, 1), 1) << "a child did not reach its wait";
+  // Both measurements run at once, each on its own data file.
+  std::set<std::string> both = running_measurements();
+  std::set<std::string> ours;
+  for (const std::string& n : both)
+    if (n.find("KVA") != std::string::npos || n.find("KVB") != std::string::npos) ours.insert(n);
+  EXPECT_EQ(ours.size(), 2u) << "running: " << both.size();
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(write(go[k][1], "g", 1), 1);
+    close(go[k][1]);
+  }
+  for (int k = 0; k < 2; ++k) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child[k], &status, 0), child[k]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << k << " status " << status;
+  }
+  close(to_parent[0]);
+  for (const std::string& n : ours) {
+    char ext[64];
+    int16_t el = 0;
+    ASSERT_EQ(OLDFILENAME_TO_FILENAME_(reinterpret_cast<const uint8_t*>(n.data()), ext, 47, &el), 0);
+    EXPECT_EQ(UT_FILE_EXISTS(ext, el), 0) << std::string(ext, el) << " was not purged";
+  }
+  EXPECT_EQ(event_log().find("informational MEASURE"), std::string::npos);
+}
+
+// A version lookup that cannot finish logs why and ends the process: the
+// measurement stopped under it (as another process using its data file's
+// name would), or a data file gone before its version was read.
+TEST_F(MeasStart, AFailedVersionLookupLogsAndEndsTheProcess) {
+  struct CASE {
+    const char* what;
+    const char* text;
+    bool stop_it;  // else the data file is removed while it runs
+  };
+  const CASE cases[] = {
+      {"stopped by another", "Unable to stop initial informational MEASURE", true},
+      {"data file gone", "Unable to obtain version from MEASGETVERSION", false},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t before = event_log().size();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      UT_NAMES_SET_PROCESS("$KVF", 4, 0);
+      MEASURE_VERSION_INFO_INIT([&](int32_t cs) {
+        if (cs != 500) return;
+        for (const std::string& n : running_measurements()) {
+          if (n.find("KVF") == std::string::npos) continue;
+          if (c.stop_it) {
+            UT_STOP_MEASUREMENT(reinterpret_cast<const uint8_t*>(n.data()));
+          } else {
+            char ext[64];
+            int16_t el = 0;
+            if (OLDFILENAME_TO_FILENAME_(reinterpret_cast<const uint8_t*>(n.data()), ext, 47, &el) == 0) {
+              std::string path;
+              PLAT_NAME_TO_PATH(std::string(ext, el), path);
+              unlink(path.c_str());
+            }
+          }
+        }
+      });
+      _exit(9);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    // The process's own stop: a normal end, not the return of the call.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    std::string log = event_log().substr(before);
+    EXPECT_NE(log.find(c.text), std::string::npos) << log;
   }
 }
 

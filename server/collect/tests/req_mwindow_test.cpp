@@ -317,7 +317,7 @@ struct MWindowCycle : ::testing::Test {
     node->write_file("measure/rates", rates);
     UT_MEASF_SEQUENCE_RESET();
     MEASUREMENT_SET_WAIT([](int32_t cs) { usleep(static_cast<useconds_t>(cs) * 500); });
-    MEASURE_VERSION_INFO_INIT("DVERS", [](int32_t cs) { usleep(static_cast<useconds_t>(cs) * 500); });
+    MEASURE_VERSION_INFO_INIT([](int32_t cs) { usleep(static_cast<useconds_t>(cs) * 500); });
     REQ_MWINDOW_HOOKS h;
     h.memory = [](CONTEXT_CONTROL*, const char*, int32_t length, void** pointer) {
       g_memory.emplace_back(new uint8_t[static_cast<size_t>(length)]());

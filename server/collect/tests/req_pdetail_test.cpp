@@ -262,7 +262,7 @@ TEST_F(DetailRequests, ProcessesThatCannotBeMeasured) {
 struct ProfileRequests : DetailRequests {
   void SetUp() override {
     DetailRequests::SetUp();
-    MEASURE_VERSION_INFO_INIT("DVERS", [](int32_t cs) { usleep(static_cast<useconds_t>(cs) * 10000); });
+    MEASURE_VERSION_INFO_INIT([](int32_t cs) { usleep(static_cast<useconds_t>(cs) * 10000); });
     std::string cpu = std::to_string(PI_CPU_OF_PID(child)), pin = std::to_string(PI_PIN_OF_PID(child));
     std::string rates;
     struct {

@@ -5,9 +5,14 @@
 // the host's other load moves little).
 // Beside it, in the same run and on the same cores, the yardstick: a bare
 // epoll server that answers each request with the reply the real server
-// gave, once with the same 1-centisecond pause before each send (row
-// "bare"), once at once (row "bare now", one client): what any server pays
-// on this host for the same road.
+// gave, with the same 1-centisecond pause before each send waited the plain
+// way (row "bare": one timed wait, which a halted virtual processor ends
+// late) and waited on time as the server waits it (row "bare on time": timer
+// slack 1 ns, woken early by a low quantile of its recent lateness and the
+// rest waited on the clock), and at once (row "bare now", one client): what
+// any server pays on this host for the same road. The last lines set the
+// server beside the on-time bare server of the same run: CPU per request at
+// 50 clients, and one client's round trip above the pause.
 //   tcpip_bench [seconds per run, default 10] [request code, default 384]
 // KAVO_BENCH_JQKAVO=<file> runs that build of the server instead (to set an
 // older one beside this one).
@@ -27,6 +32,7 @@
 #include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/epoll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -73,10 +79,29 @@ unsigned long long RUN_NS(pid_t pid) {
   return ns;
 }
 
+// User and system time of the process (all its threads), in clock ticks.
+void CPU_TICKS(pid_t pid, unsigned long long* user, unsigned long long* sys) {
+  std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(st, line);
+  *user = *sys = 0;
+  size_t close_paren = line.rfind(')');
+  if (close_paren == std::string::npos) return;
+  std::istringstream rest(line.substr(close_paren + 2));
+  std::string field;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) *user = std::strtoull(field.c_str(), nullptr, 10);
+    if (i == 15) *sys = std::strtoull(field.c_str(), nullptr, 10);
+  }
+}
+
 // The bare server: one thread, one epoll set, level-triggered; each whole
 // request frame gets `reply` after `pause_us`, in the order they came. Runs
-// in a child until it is killed; the child's pid, or -1.
-pid_t BARE_SERVER(uint16_t port, const std::string& reply, long pause_us) {
+// in a child until it is killed; the child's pid, or -1. on_time: the pause
+// is waited as the server waits it (timer slack 1 ns; the timed wait ends
+// early by the 10th percentile of the last 64 wake-ups' lateness, and the
+// rest is waited on the clock), else with one plain timed wait.
+pid_t BARE_SERVER(uint16_t port, const std::string& reply, long pause_us, bool on_time = false) {
   int ls = socket(AF_INET, SOCK_STREAM, 0);
   int one = 1;
   setsockopt(ls, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -98,6 +123,10 @@ pid_t BARE_SERVER(uint16_t port, const std::string& reply, long pause_us) {
     std::vector<timespec> due;  // one per whole request, oldest first
   };
   std::map<int, CONN> conns;
+  if (on_time) prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+  std::vector<long long> late(64, 0);  // ns past the asked wake-up
+  size_t late_at = 0;
+  long long early = 0;                 // ns the timed wait ends before the deadline
   int ep = epoll_create1(0);
   epoll_event ev{};
   ev.events = EPOLLIN;
@@ -116,13 +145,25 @@ pid_t BARE_SERVER(uint16_t port, const std::string& reply, long pause_us) {
       if (!c.due.empty() && (first < 0 || ns(c.due.front()) < first)) first = ns(c.due.front());
     timespec wait{};
     timespec* waitp = nullptr;
+    long long asked = -1;
     if (first >= 0) {
-      long long left = std::max(0LL, first - ns(now()));
+      long long left = std::max(0LL, first - ns(now()) - (on_time ? early : 0));
+      asked = ns(now()) + left;
       wait.tv_sec = static_cast<time_t>(left / 1000000000LL);
       wait.tv_nsec = static_cast<long>(left % 1000000000LL);
       waitp = &wait;
     }
     int n = epoll_pwait2(ep, got, 64, waitp, nullptr);
+    if (on_time && n == 0 && asked >= 0) {
+      late[late_at++ % late.size()] = std::max(0LL, ns(now()) - asked);
+      if (late_at % 16 == 0) {
+        std::vector<long long> sorted = late;
+        std::sort(sorted.begin(), sorted.end());
+        early = sorted[sorted.size() / 10];
+      }
+      while (ns(now()) < first) {
+      }
+    }
     for (int i = 0; i < n; ++i) {
       int fd = got[i].data.fd;
       if (fd == ls) {
@@ -165,7 +206,12 @@ pid_t BARE_SERVER(uint16_t port, const std::string& reply, long pause_us) {
 
 // `clients` clients, each sending `req` and waiting for its reply again and
 // again for `seconds`; one line of figures, `pid`'s CPU time per request.
-bool MEASURE(const char* what, uint16_t port, const std::string& req, int clients, int seconds, pid_t pid) {
+struct FIGURES {
+  double median_us = 0, cpu_us = 0, user_us = 0;
+};
+
+bool MEASURE(const char* what, uint16_t port, const std::string& req, int clients, int seconds, pid_t pid,
+             FIGURES* out = nullptr) {
   std::vector<int> sockets;
   std::fprintf(stderr, "connecting %d clients to %s ...\n", clients, what);
   for (int i = 0; i < clients; ++i) {
@@ -194,11 +240,14 @@ bool MEASURE(const char* what, uint16_t port, const std::string& req, int client
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
       }
     });
+  std::fprintf(stderr, "measuring %d clients of %s (pid %d) for %d s\n", clients, what, static_cast<int>(pid), seconds);
   auto start = std::chrono::steady_clock::now();
-  unsigned long long run0 = pid ? RUN_NS(pid) : 0;
+  unsigned long long run0 = pid ? RUN_NS(pid) : 0, user0 = 0, sys0 = 0, user1 = 0, sys1 = 0;
+  if (pid) CPU_TICKS(pid, &user0, &sys0);
   go = true;
   for (std::thread& t : threads) t.join();
   unsigned long long run1 = pid ? RUN_NS(pid) : 0;
+  if (pid) CPU_TICKS(pid, &user1, &sys1);
   double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::vector<double> all;
   for (auto& v : rtt) all.insert(all.end(), v.begin(), v.end());
@@ -208,8 +257,14 @@ bool MEASURE(const char* what, uint16_t port, const std::string& req, int client
   double median = all[all.size() / 2];
   double p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)];
   double cpu_us = static_cast<double>(run1 - run0) / 1000.0 / static_cast<double>(all.size());
-  std::printf("%-8s clients %2d  requests %7zu  per second %8.0f  median %8.0f us  p99 %8.0f us  cpu %6.1f us/req\n",
-              what, clients, all.size(), static_cast<double>(all.size()) / elapsed, median, p99, cpu_us);
+  const double tick_us = 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  double user_us = static_cast<double>(user1 - user0) * tick_us / static_cast<double>(all.size());
+  double sys_us = static_cast<double>(sys1 - sys0) * tick_us / static_cast<double>(all.size());
+  std::printf("%-12s clients %2d  requests %7zu  per second %8.0f  median %8.0f us  p99 %8.0f us  cpu %6.1f us/req"
+              "  (user %5.1f  sys %5.1f)\n",
+              what, clients, all.size(), static_cast<double>(all.size()) / elapsed, median, p99, cpu_us, user_us,
+              sys_us);
+  if (out) *out = FIGURES{median, cpu_us, user_us};
   std::fflush(stdout);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   return true;
@@ -241,19 +296,35 @@ int main(int argc, char** argv) {
   if (first < 0) return 1;
   close(first);
   const std::string reply = frame(body);
-  for (int clients : {1, 50})
-    if (!MEASURE("server", port, req, clients, seconds, main_pid)) return 1;
-  for (long pause_us : {10000L, 0L}) {
+  FIGURES server[2], ontime[2];
+  // KAVO_BENCH_SERVER_ONLY: the server's 50 clients alone (for a profile).
+  if (std::getenv("KAVO_BENCH_SERVER_ONLY") != nullptr)
+    return MEASURE("server", port, req, 50, seconds, main_pid) ? 0 : 1;
+  for (int k = 0; k < 2; ++k)
+    if (!MEASURE("server", port, req, k == 0 ? 1 : 50, seconds, main_pid, &server[k])) return 1;
+  struct BARE {
+    const char* what;
+    long pause_us;
+    bool on_time;
+  };
+  for (const BARE& b : {BARE{"bare", 10000L, false}, BARE{"bare on time", 10000L, true}, BARE{"bare now", 0L, false}}) {
     const uint16_t bare_port = TEST_FREE_PORT();
-    const pid_t bare = BARE_SERVER(bare_port, reply, pause_us);
+    const pid_t bare = BARE_SERVER(bare_port, reply, b.pause_us, b.on_time);
     if (bare < 0) return 1;
     bool ok = true;
-    for (int clients : {1, 50})
-      if (ok && (pause_us > 0 || clients == 1))
-        ok = MEASURE(pause_us > 0 ? "bare" : "bare now", bare_port, req, clients, seconds, bare);
+    for (int k = 0; k < 2 && ok; ++k)
+      if (b.pause_us > 0 || k == 0)
+        ok = MEASURE(b.what, bare_port, req, k == 0 ? 1 : 50, seconds, bare, b.on_time ? &ontime[k] : nullptr);
     kill(bare, SIGKILL);
     waitpid(bare, nullptr, 0);
     if (!ok) return 1;
   }
+  std::printf("server / bare on time, 50 clients: CPU per request %.1f / %.1f us = %.2f (goal at most 1.25),"
+              " user %.1f / %.1f us\n",
+              server[1].cpu_us, ontime[1].cpu_us, server[1].cpu_us / ontime[1].cpu_us, server[1].user_us,
+              ontime[1].user_us);
+  std::printf("server / bare on time, 1 client: round trip above the pause %.0f / %.0f us = %.2f (goal at most 1.1)\n",
+              server[0].median_us - 10000, ontime[0].median_us - 10000,
+              (server[0].median_us - 10000) / (ontime[0].median_us - 10000));
   return 0;
 }

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/base/bigendian.h"
+#include "platform/ems/ems.h"
+#include "testing/node_fixture.h"
 #include "runtime/lb_otable.h"
 #include "runtime/lb_vadaru.h"
 
@@ -110,6 +114,54 @@ TEST_F(Otable, UnknownSendersAndSecondOpensAreRefused) {
   EXPECT_EQ(open("#KAVO", 1), 0);
   EXPECT_EQ(sent.back().error, 12);
   EXPECT_EQ(open("#KAVO", 2), 3) << "another file number of the same process is a second opener";
+}
+
+// A sender's handle that cannot be decomposed comes from the opener's own
+// open frame: its open and its messages are refused, one event tells of
+// them, and the process goes on serving the others.
+TEST_F(Otable, AnUndecomposableSenderHandleIsRefusedAndLogged) {
+  TestNode node;
+  auto log = [] {
+    std::ifstream in(EMS_LOG_PATH());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  auto count = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(open("#KAVO", 1), 3);
+  sent.clear();
+  // Word 0 of a handle is its type, 1 or 2: type 5 decomposes to no key.
+  auto bad = [&](int16_t io_type, const char* m, int16_t n) {
+    auto i = info(io_type, 2, 0, 777);
+    i[6] = 5;
+    return LB_OTABLE_CHECK(m, n, i.data(), 0, nullptr, nullptr);
+  };
+  char op[120] = {};
+  be_put_i16(op, 0, -103);
+  be_put_i16(op, 6, 1);
+  EXPECT_EQ(bad(0, op, 120), 0);
+  EXPECT_EQ(bad(1, "hello", 5), 0);
+  EXPECT_EQ(bad(1, "again", 5), 0);
+  ASSERT_EQ(sent.size(), 3u);
+  for (const SENT& s : sent) EXPECT_EQ(s.error, 60);
+  std::string events = log();
+  EXPECT_EQ(count(events, "UNEXPECTED ERROR OCCURRED"), 1) << events;
+  // A null handle is no failure: refused without an event.
+  auto i = info(1, 2, 0);
+  for (int w = 6; w < 16; ++w) i[static_cast<size_t>(w)] = -1;
+  sent.clear();
+  EXPECT_EQ(LB_OTABLE_CHECK("x", 1, i.data(), 0, nullptr, nullptr), 0);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].error, 60);
+  EXPECT_EQ(count(log(), "UNEXPECTED ERROR OCCURRED"), 1);
+  // The good opener is still served.
+  sent.clear();
+  EXPECT_NE(data("hello", 1, 1), 0);
+  EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(Otable, RepeatedSyncIdGetsTheSavedReplyAndALostOneError39) {
