@@ -64,8 +64,10 @@ struct MANAGER {
 };
 
 // How often the manager looks at the simulated events and its processes
-// when nobody asks (centiseconds of the node clock).
-constexpr int32_t kFollowCs = 50;
+// when nobody asks (centiseconds of the node clock). Every look wakes the
+// process, and a wake-up costs what the look itself costs: a change is
+// logged within five seconds, and every answer looks first in any case.
+constexpr int32_t kFollowCs = 500;
 
 std::string read_all(const std::string& file) {
   std::ifstream in(file);
@@ -264,7 +266,11 @@ int32_t answer(void* ctx, char* buffer, int32_t length, int32_t reply_max) {
   int16_t err = 0;
   // An alter acts for the account $ZNET names, when it is an operator's;
   // the change is logged at once.
-  const bool is_operator = EXPAND_NET_SENDER_IS_OPERATOR(buffer, length, m->operator_group);
+  // (Only an alter asks who sent it: the account's lookup reads the host's
+  // user database, which no other command needs.)
+  const int16_t command = length >= 32 ? be_get_i16(buffer, 30) : int16_t{0};
+  const bool alter = command == 5001 || command == 5005 || command == 5014 || command == 5015;
+  const bool is_operator = alter && EXPAND_NET_SENDER_IS_OPERATOR(buffer, length, m->operator_group);
   int32_t n = EXPAND_NET_ALTER_ANSWER(&m->net, now, is_operator, buffer, length, reply_max, &err);
   if (n >= 0) follow(m, now, true);
   else n = EXPAND_NET_ANSWER(m->net, m->local_node, now, buffer, length, reply_max, &err);

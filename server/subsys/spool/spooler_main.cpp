@@ -7,12 +7,14 @@
 // program that end with it, and answers its openers; run under a
 // collector's name it answers the jobs written to that collector; run under
 // a print process's name it prints the ready jobs of its devices to their
-// files: it looks twice a second whether the spooler's configuration, its
-// supervisor's state or jobs changed, and only then (and every half minute
-// in any case) goes through the jobs. All answer from the spooler's state in the node
+// files: it goes through the jobs when the spooler's configuration, its
+// supervisor's state or jobs changed (inotify wakes it), and every half
+// minute in any case. All answer from the spooler's state in the node
 // folder (platform/spool/spool_state.h).
 #include <pthread.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -97,22 +99,53 @@ PRINT_STAMP print_stamp(const std::string& supervisor) {
 
 // The print process's loop: a pass over the jobs when what it depends on
 // changed since the last pass, and every 30 seconds in any case (a job
-// left ready for a device that could not take it).
+// left ready for a device that could not take it). It sleeps on inotify
+// watches of the configuration's folder, the supervisor's folder and its
+// jobs folder, so a spooler at rest costs nothing; where the watches cannot
+// be had it looks at their stamps twice a second.
 void print_loop(const std::string& supervisor) {
-  constexpr int kLooksPerPass = 60;  // 30 seconds of half-second looks
+  constexpr int kPassMs = 30000;
+  const std::string dir = spool_store::sup_dir(supervisor);
+  const int in = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  auto watch_all = [&] {
+    bool all = in >= 0;
+    // Files are replaced whole in the supervisor's folders (a job's
+    // fields, the state), so a name that comes or goes is a change there;
+    // the lock file each answer opens is none. The configuration may be
+    // written in place.
+    const uint32_t names = IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF;
+    all = all && ::inotify_add_watch(in, spool_store::spool_root().c_str(), names | IN_CLOSE_WRITE | IN_MODIFY) >= 0;
+    for (const std::string& p : {dir, dir + "/jobs"}) all = all && ::inotify_add_watch(in, p.c_str(), names) >= 0;
+    return all;
+  };
+  bool watched = watch_all();
   PRINT_STAMP last;
   bool have = false;
-  for (int looks = 0;; ++looks) {
+  int waited_ms = 0;
+  for (;;) {
     PRINT_STAMP now = print_stamp(supervisor);
-    if (!have || !(now == last) || last.young || looks >= kLooksPerPass) {
+    if (!have || !(now == last) || last.young || waited_ms >= kPassMs) {
       SPOOL_PRINT_READY(g_self);
       // Compared with the look before the pass: whatever changed during it
       // (the pass's own removals too) makes one more pass.
       last = now;
       have = true;
-      looks = 0;
+      waited_ms = 0;
     }
-    ::usleep(500000);
+    const int wait_ms = !watched || last.young ? 500 : kPassMs - waited_ms;
+    pollfd p{in, POLLIN, 0};
+    const int got = in >= 0 ? ::poll(&p, 1, wait_ms) : (::usleep(static_cast<useconds_t>(wait_ms) * 1000), 0);
+    if (got > 0) {
+      char events[4096];
+      while (::read(in, events, sizeof events) > 0) {
+      }
+      // A folder made again (the first job, a removed supervisor folder)
+      // is watched again.
+      watched = watch_all();
+    } else {
+      waited_ms += wait_ms;
+      if (!watched) watched = watch_all();
+    }
   }
 }
 
