@@ -13,7 +13,7 @@ time from wait4, the same run time). Prints the family's milliseconds per
 interval, top's, their ratio, and each process's and each program's share.
 
 Not a test: run it alone, from the checkout, after a build:
-    server/subsys/bench/makerun_family_bench.py [--build build] [--port 7401]
+    server/subsys/bench/makerun_family_bench.py [--build build] [--port 7351]
         [--intervals 10] [--settle 75]
 """
 import argparse
@@ -108,7 +108,7 @@ def main():
     top_dir = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", default=os.path.join(top_dir, "build"))
-    ap.add_argument("--port", type=int, default=7401)
+    ap.add_argument("--port", type=int, default=7351)
     ap.add_argument("--intervals", type=int, default=10)
     ap.add_argument("--settle", type=float, default=75.0, help="seconds from the start to the first measured interval")
     args = ap.parse_args()
@@ -119,6 +119,9 @@ def main():
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
     env.update(KAVO_RUN_NODE=node, KAVO_RUN_SETTINGS=os.path.join(work, "client"), KAVO_PORT=str(args.port),
                KAVO_RUN_FTP_PORT=str(args.port + 20))
+    for port in (args.port, args.port + 20):
+        if listening(port):
+            sys.exit("port %d is in use on this host: give another with --port" % port)
     run = subprocess.Popen([os.path.join(top_dir, "scripts", "run"), args.build], env=env, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, start_new_session=True)
     started = time.monotonic()
@@ -131,6 +134,8 @@ def main():
         while time.monotonic() - started < args.settle:
             time.sleep(0.5)
         members = family(node)
+        if run.poll() is not None or not members:
+            sys.exit("the family did not start (its log: %s/log/home.txt)" % node)
         before = {p: run_ns(p) for p in members}
         top_total = 0.0
         begin = time.monotonic()

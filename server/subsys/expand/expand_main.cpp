@@ -274,6 +274,9 @@ int32_t answer(void* ctx, char* buffer, int32_t length, int32_t reply_max) {
   int32_t n = EXPAND_NET_ALTER_ANSWER(&m->net, now, is_operator, buffer, length, reply_max, &err);
   if (n >= 0) follow(m, now, true);
   else n = EXPAND_NET_ANSWER(m->net, m->local_node, now, buffer, length, reply_max, &err);
+  // The manager's own counts: the commands it answered, the last one's time.
+  ++m->net.manager.requests;
+  m->net.manager.last_task = now;
   return n;
 }
 

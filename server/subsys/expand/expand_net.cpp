@@ -59,6 +59,13 @@ bool pairs(const std::vector<std::string>& w, std::map<std::string, std::vector<
 
 }  // namespace
 
+const char* const EXPAND_NET_NCP_SETTING_NAMES[EXPAND_NET_NCP_SETTINGS] = {
+    "ROUTING",         "AUTOMAPTIMER", "CONNECTTIME",   "FRAMESIZE",     "MAXTIMEOUTS",
+    "MAXCONNECTS",     "NETWORKDIAMETER", "ABORTTIMER", "AUTOREBALANCE", "REBALANCETIME"};
+
+const char* const EXPAND_NET_RESOURCE_NAMES[EXPAND_NET_RESOURCES] = {
+    "TCBS", "STACKS", "CPSTACK", "BUFPOOL", "MSGPOOL", "EXTPOOL", "FCBS", "IOCBS", "RCBS", "BUFFERS", "CPBUF", "SEMAPH"};
+
 const EXPAND_NET_KIND* EXPAND_NET_KIND_OF(const std::string& name) {
   for (const EXPAND_NET_KIND& k : kKinds)
     if (upper(name) == k.name) return &k;
@@ -114,7 +121,38 @@ bool EXPAND_NET_PARSE(const std::string& text, const std::vector<std::pair<std::
     for (std::string x; ws >> x;) w.push_back(x);
     if (w.empty()) continue;
     std::string what = upper(w[0]);
-    if (what != "PATH" && what != "LINE") return fail("expected PATH or LINE, not \"" + w[0] + "\"");
+    if (what == "RESOURCE") {
+      // RESOURCE name size: the configured size of one of the manager's
+      // resources.
+      int64_t size = 0;
+      const char* const* end = EXPAND_NET_RESOURCE_NAMES + EXPAND_NET_RESOURCES;
+      const char* const* it = w.size() == 3 ? std::find_if(EXPAND_NET_RESOURCE_NAMES, end,
+                                                            [&](const char* r) { return upper(w[1]) == r; })
+                                            : end;
+      if (it == end || !number(w[2], 1, 0x7FFFFFFF, &size))
+        return fail("expected RESOURCE name size (TCBS, STACKS, CPSTACK, BUFPOOL, MSGPOOL, EXTPOOL, FCBS, IOCBS, "
+                    "RCBS, BUFFERS, CPBUF or SEMAPH; a size of 1 to 2147483647)");
+      net.manager.configured[it - EXPAND_NET_RESOURCE_NAMES] = static_cast<uint32_t>(size);
+      continue;
+    }
+    if (what == "NCP") {
+      // NCP name value: one of $NCP's settings.
+      int64_t value = 0;
+      const char* const* end = EXPAND_NET_NCP_SETTING_NAMES + EXPAND_NET_NCP_SETTINGS;
+      const char* const* it = w.size() == 3 ? std::find_if(EXPAND_NET_NCP_SETTING_NAMES, end,
+                                                            [&](const char* n) { return upper(w[1]) == n; })
+                                            : end;
+      const int k = static_cast<int>(it - EXPAND_NET_NCP_SETTING_NAMES);
+      const bool flag = k == NCP_ROUTING || k == NCP_AUTOMAPTIMER || k == NCP_AUTOREBALANCE;
+      const bool word = k == NCP_FRAMESIZE || k == NCP_MAXTIMEOUTS || k == NCP_MAXCONNECTS || k == NCP_NETWORKDIAMETER;
+      if (it == end || !number(w[2], 0, flag ? 1 : word ? 32767 : 4'000'000, &value))
+        return fail("expected NCP name value (ROUTING 0|1, AUTOMAPTIMER 0|1, CONNECTTIME s, FRAMESIZE n, "
+                    "MAXTIMEOUTS n, MAXCONNECTS n, NETWORKDIAMETER n, ABORTTIMER s, AUTOREBALANCE 0|1, "
+                    "REBALANCETIME s)");
+      net.ncp_settings[k] = static_cast<int32_t>(value);
+      continue;
+    }
+    if (what != "PATH" && what != "LINE") return fail("expected PATH, LINE, RESOURCE or NCP, not \"" + w[0] + "\"");
     if (w.size() < 2) return fail("no name");
     std::string name = PLAT_PROC_CHECK_NAME(w[1]);
     if (name.empty()) return fail("\"" + w[1] + "\" is not a process name");
@@ -207,6 +245,62 @@ std::vector<size_t> unset_flags(int16_t map) {
 // values: every other number -1 and every flag word two blanks (set, not
 // set: neither is known), which the replies leave blank; the caller then
 // puts what the file gives.
+// The manager's resources, simulated from the network: each configured
+// as the file says or by the network's size, a part of it allocated that
+// moves with the node clock (a quarter to under a half, a step every five
+// seconds), its allocations counted at a rate from the lines' packets, no
+// waits and no failures. Rows of 28 bytes (configured, allocated, most
+// allocated, allocations, waits as int32; waiters now and at most as
+// int16; failures as int32); each pool's row is followed by 56 bytes of
+// its allocation figures.
+void put_manager_resources(const EXPAND_NET& net, int64_t now, char* r) {
+  static const size_t row_at[EXPAND_NET_RESOURCES] = {24, 52, 80, 108, 192, 276, 360, 388, 416, 444, 472, 500};
+  const uint32_t n = static_cast<uint32_t>(net.paths.size() + net.lines.size());
+  const uint32_t by_size[EXPAND_NET_RESOURCES] = {32 + 8 * n,  32 + 8 * n,  8,          262144, 131072, 65536,
+                                                  16 + 4 * n,  64 + 16 * n, 32 + 8 * n, 128 + 32 * n, 16, 8 + 2 * n};
+  uint64_t packets = 0;  // per second, every line both ways
+  for (const EXPAND_NET_LINE& l : net.lines) packets += uint64_t{l.sent_rate} + l.received_rate;
+  const int64_t seconds = std::max<int64_t>(0, (now - net.manager.start_time) / 1'000'000);
+  for (int k = 0; k < EXPAND_NET_RESOURCES; ++k) {
+    const uint32_t configured = net.manager.configured[k] != 0 ? net.manager.configured[k] : by_size[k];
+    const int64_t phase = (seconds / 5 + 7 * k) % 21;  // 0 to 20
+    const auto part = [&](int64_t percent) { return static_cast<uint32_t>(int64_t{configured} * percent / 100); };
+    const bool pool = k >= 3 && k <= 5;
+    // Allocations: a pool's per packet, a block's per ten.
+    const uint64_t rate = pool ? packets : std::max<uint64_t>(1, packets / 10) * static_cast<uint64_t>(k % 3 + 1);
+    const auto tries = static_cast<uint32_t>(rate * static_cast<uint64_t>(seconds));
+    char* a = r + row_at[k];
+    be_put_u32(a, 0, configured);
+    be_put_u32(a, 4, part(25 + phase));
+    be_put_u32(a, 8, part(45));
+    be_put_u32(a, 12, tries);
+    be_put_u32(a, 16, 0);
+    be_put_i16(a, 20, 0);
+    be_put_i16(a, 22, 0);
+    be_put_u32(a, 24, 0);
+    if (!pool) continue;
+    char* b = a + 28;
+    be_put_u32(b, 0, part(25 + phase));  // bytes allocated now
+    be_put_u32(b, 4, tries);             // asked and given
+    be_put_u32(b, 8, tries);
+    be_put_u32(b, 12, 0);
+    be_put_u32(b, 16, 4096);  // the largest asked and given
+    be_put_u32(b, 20, 4096);
+    be_put_i16(b, 24, 0);  // no error, check or detail
+    be_put_i16(b, 26, 0);
+    be_put_i16(b, 28, 0);
+    be_put_u32(b, 30, 0);  // no failed size
+    be_put_i16(b, 34, static_cast<int16_t>(phase));  // fragments now and at most
+    be_put_i16(b, 36, 20);
+    be_put_i16(b, 38, 8);  // alignment
+    be_put_i16(b, 40, 0);
+    be_put_u32(b, 42, 64);  // blocks of 64 bytes
+    be_put_i16(b, 46, 64);
+    be_put_u32(b, 48, 0);  // nothing corrupt, no tag check failed
+    be_put_u32(b, 52, 0);
+  }
+}
+
 void unknown_config(std::vector<char>* r, std::initializer_list<size_t> flags) {
   std::memset(r->data(), 0xFF, r->size());
   for (size_t at : flags) be_put_u16(r->data(), at, 0x2020);
@@ -227,10 +321,10 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
     be_put_i16(r->data(), 18, net.manager.pin);
     be_put_i16(r->data(), 20, -1);
     be_put_i16(r->data(), 22, -1);
-    // A simulated manager has no control blocks, stacks, pools, buffers or
-    // request counts: each such figure is one it does not have (-1, blank in
-    // the reply), never a zero that reads as counted.
-    std::memset(r->data() + 24, 0xFF, 536 - 24);
+    put_manager_resources(net, now, r->data());
+    be_put_u32(r->data(), 528, net.manager.requests);
+    be_put_u32(r->data(), 532, net.manager.requests);
+    be_put_i64(r->data(), 536, net.manager.last_task);
     return 0;
   }
   if (object_type == 17) {
@@ -241,6 +335,25 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
       unknown_config(r, {4, 38, 48});
       std::memset(r->data() + 50, ' ', 24);  // no trace file
       be_put_i16(r->data(), 0, static_cast<int16_t>(local_node));
+      // The settings of the network file (or their defaults): timers in
+      // centiseconds at 6 and 18, the rebalancing interval and the time to
+      // the next rebalancing (from the manager's start) in seconds at 40
+      // and 44; no trace (48 clear).
+      const int32_t* c = net.ncp_settings;
+      be_put_i16(r->data(), 2, static_cast<int16_t>(c[NCP_ROUTING]));
+      be_put_i16(r->data(), 4, c[NCP_AUTOMAPTIMER] != 0 ? -1 : 0);
+      be_put_u32(r->data(), 6, static_cast<uint32_t>(c[NCP_CONNECTTIME]) * 100u);
+      be_put_i16(r->data(), 10, static_cast<int16_t>(c[NCP_FRAMESIZE]));
+      be_put_i16(r->data(), 12, static_cast<int16_t>(c[NCP_MAXTIMEOUTS]));
+      be_put_i16(r->data(), 14, static_cast<int16_t>(c[NCP_MAXCONNECTS]));
+      be_put_i16(r->data(), 16, static_cast<int16_t>(c[NCP_NETWORKDIAMETER]));
+      be_put_u32(r->data(), 18, static_cast<uint32_t>(c[NCP_ABORTTIMER]) * 100u);
+      be_put_i16(r->data(), 38, c[NCP_AUTOREBALANCE] != 0 ? -1 : 0);
+      const int64_t every = std::max<int32_t>(1, c[NCP_REBALANCETIME]);
+      const int64_t since = std::max<int64_t>(0, (now - net.manager.start_time) / 1'000'000);
+      be_put_u32(r->data(), 40, static_cast<uint32_t>(c[NCP_REBALANCETIME]));
+      be_put_u32(r->data(), 44, c[NCP_AUTOREBALANCE] != 0 ? static_cast<uint32_t>(every - since % every) : 0xFFFFFFFFu);
+      be_put_i16(r->data(), 48, 0);
       // The event messages 43 to 49, one int16 each from 22: the four that
       // an alter switches as they stand, the others always enabled.
       for (int16_t m = 43; m <= 49; ++m) be_put_i16(r->data(), EXPAND_NET_INFO_MESSAGE_OFFSET(m), -1);
