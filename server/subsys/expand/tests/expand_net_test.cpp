@@ -376,19 +376,24 @@ TEST(ExpandNetwork, PathsCountWhatTheirLinesCarryAndUnknownFieldsAreBlank) {
   // The texts the network file does not give are blank, not zero bytes.
   std::string i1 = block_of(KAVO_EXP_INFO_LINES_LOAD, ln1, L352::LENGTH);
   EXPECT_EQ(at(i1, L352::L2_PROCESS), std::string(L352::L2_PROCESS.width, ' '));
-  EXPECT_EQ(at(i1, L352::SPEEDK), std::string(10, ' '));
+  EXPECT_EQ(at(i1, L352::SPEEDK).find('\0'), std::string::npos);
   std::string i2 = block_of(KAVO_EXP_INFO_LINES_LOAD, ln2, L351::LENGTH);
   EXPECT_EQ(at(i2, L351::SPEEDK), std::string(10, ' '));
   EXPECT_EQ(at(i2, L351::DESTINATION_NAME).find('\0'), std::string::npos);
   EXPECT_EQ(at(i2, L351::SOURCE_NAME).find('\0'), std::string::npos);
-  // Of a line's configuration the network file gives its logical device
-  // alone: the rest (addresses, timers, sizes, speeds, types, flags, the
-  // program) is blank, never zeros, F or 0.0.0.0.
+  // A CSM line's configuration is simulated as such a line is set up: its
+  // logical device from the file, its speed from its rates, the program
+  // that runs it, the handler's type, its timers, sizes and flags. A kind
+  // whose configuration is not simulated (TCP/IP here) keeps the file's
+  // logical device alone: the rest is blank, never zeros, F or 0.0.0.0.
   EXPECT_EQ(std::stoi(at(i1, L352::LDEV)), 101);
   for (const WIRE_FIELD* f : {&L352::PRIMARY_ADDRESS, &L352::AUTOLOAD, &L352::DELAY, &L352::FRAME_SIZE,
                               &L352::ELECTRICAL_INTERFACE, &L352::PROGRAM, &L352::SPEED, &L352::LINE_TYPE,
-                              &L352::CLOCK_MODE, &L352::STARTED_AT_LOAD, &L352::QUALITY_ABORT, &L352::LINE_TF})
-    EXPECT_EQ(at(i1, *f), std::string(f->width, ' ')) << f->name;
+                              &L352::CLOCK_MODE, &L352::STARTED_AT_LOAD, &L352::QUALITY_ABORT, &L352::LINE_TF,
+                              &L352::SPEEDK, &L352::TRANSMIT_WINDOW, &L352::L2_TIMEOUT})
+    EXPECT_NE(at(i1, *f).find_first_not_of(' '), std::string::npos) << f->name;
+  EXPECT_EQ(at(i1, L352::PROGRAM).substr(0, 21), "$SYSTEM.SYSTEM.EXPAND");
+  EXPECT_EQ(std::stoi(at(i1, L352::FRAME_SIZE)), 2048);
   for (const WIRE_FIELD* f : {&L351::ASSOCIATED_DEVICE, &L351::DELAY, &L351::SPEED, &L351::STATE_AFTER_RETRIES,
                               &L351::ENABLED_AFTER_LOAD, &L351::DESTINATION_IPV4, &L351::DESTINATION_PORT,
                               &L351::IP_VERSION, &L351::SOURCE_IPV6, &L351::DESTINATION_IPV6, &L351::LINE_TYPE})
