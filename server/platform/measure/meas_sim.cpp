@@ -164,7 +164,9 @@ void fill(const SIM_LINE& sl, int64_t node_us, uint8_t* rec, bool identity, bool
         else if (identity) std::memset(rec + f.offset, ' ', f.width);
         break;
       case 'C':
-        MEAS_PUT(rec, f, counter_value((it != sl.values.end() ? to_int(it->second) : sl.rate) * percent / 100, node_us));
+        // A file's share scales the count, not the rate, so that close
+        // shares of a small rate still differ.
+        MEAS_PUT(rec, f, counter_value((it != sl.values.end() ? to_int(it->second) : sl.rate) * percent, node_us) / 100);
         break;
       case 'G':
         MEAS_PUT(rec, f, it != sl.values.end() ? to_int(it->second) : sl.gauge);

@@ -827,6 +827,7 @@ TEST_F(MeasSim, AFileNamePatternGivesItsFiguresToTheNodesFilesThatMatch) {
   ASSERT_TRUE(MEAS_SIM_FILL_BY_NAME(dop, 10'000'000, o2.data()));
   EXPECT_GT(get(dop, o1, "OCB"), 0);
   EXPECT_NE(get(dop, o1, "OCB"), get(dop, o2, "OCB"));
+  EXPECT_NE(get(dop, o1, "REQUESTS"), get(dop, o2, "REQUESTS")) << "each opener its own share";
   auto o3 = host_file_record(dop, "$DATA.HIST.HST10DB");
   EXPECT_FALSE(MEAS_SIM_FILL_BY_NAME(dop, 10'000'000, o3.data()));
 
