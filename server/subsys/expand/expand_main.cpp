@@ -66,8 +66,8 @@ struct MANAGER {
 // How often the manager looks at the simulated events and its processes
 // when nobody asks (centiseconds of the node clock). Every look wakes the
 // process, and a wake-up costs what the look itself costs: a change is
-// logged within two seconds, and every answer looks first in any case.
-constexpr int32_t kFollowCs = 200;
+// logged within three seconds, and every answer looks first in any case.
+constexpr int32_t kFollowCs = 300;
 
 std::string read_all(const std::string& file) {
   std::ifstream in(file);
