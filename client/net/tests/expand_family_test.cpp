@@ -495,7 +495,9 @@ TEST_F(ExpandFamily, FullWalkThenAnEventWakesThePassWithinSeconds) {
   EXPECT_NE(raw(l21s, L358::PRIMARY_PIN), "     ");
   EXPECT_EQ(raw(l21s, L358::BACKUP_CPU) + raw(l21s, L358::BACKUP_PIN), std::string(7, ' '));
   EXPECT_EQ(raw(li["$LEX21"], L352::L2_PROCESS).find('\0'), std::string::npos);
-  EXPECT_EQ(raw(li["$LEX21"], L352::SPEEDK), std::string(10, ' '));
+  // A CSM line's simulated configuration: SpeedK the thousands of its speed.
+  EXPECT_EQ(raw(li["$LEX21"], L352::SPEEDK).find('\0'), std::string::npos);
+  EXPECT_NE(raw(li["$LEX21"], L352::SPEEDK), std::string(10, ' '));
   // 361 after two passes: the configured rates.
   nudge();
   std::vector<std::string> rb = walk_until(

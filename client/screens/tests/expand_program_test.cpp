@@ -265,6 +265,11 @@ void ExpandProgram::FirstVisit() {
   const QString ppid = Until("get EZ_RzLabel_PPID text", 30000, [](const QString& v) { return v.size() > 1; });
   EXPECT_EQ(ppid.toStdString(), Number(ez[0].substr(300, 2)) + "," + Number(ez[0].substr(302, 5)));
   EXPECT_FALSE(Ask("get EZ_RzLabel_SampleTime text").trimmed().isEmpty());
+  // The stand-in's resources fill the table: a plain row, a pool's own
+  // figures and the request count.
+  for (const char* label : {"EZ_RzLabel_Tcbs_Configured", "EZ_RzLabel_BufPool_Allocated",
+                            "EZ_RzLabel_MsgPool_BlockSz", "EZ_RzLabel_Requests"})
+    EXPECT_FALSE(Ask(QString("get %1 text").arg(label)).trimmed().isEmpty()) << label;
 }
 
 // The line and path lists hold exactly the node's lines and paths (as the

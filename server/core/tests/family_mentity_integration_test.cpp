@@ -509,4 +509,69 @@ TEST_F(MentityRun, FileRowsOfFiveFilesBeingWrittenEachHaveTheirOwnFigures) {
   }
 }
 
+// A node file held open (as the history writer holds its databases): asked
+// for by its name and by a pattern, the file (323), disk-file (321) and
+// disk-open (322) requests have its rows in their first window, with the
+// moving counters the rate file's pattern lines give the node's files; a
+// file of another subvolume, which no pattern names, has no counters to be
+// active by: its row comes when all records are asked for, with the host's
+// figures alone.
+TEST_F(MentityRun, AHeldNodeFileByNameHasRowsWithCountersInTheFirstWindow) {
+  node.write_file("vol/DATA/HIST/H1DB", "data");
+  node.write_file("vol/DATA/APP/OTHER", "data");
+  int ready[2];
+  ASSERT_EQ(0, pipe(ready));
+  pid_t parent = getpid();
+  pid_t child = fork();
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(0);
+    int a = open((node.root() + "/vol/DATA/HIST/H1DB").c_str(), O_RDWR);
+    int b = open((node.root() + "/vol/DATA/APP/OTHER").c_str(), O_RDONLY);
+    if (a < 0 || b < 0 || write(ready[1], "x", 1) != 1) _exit(3);
+    alarm(600);
+    for (;;) pause();
+  }
+  REAPER rc{child};
+  close(ready[1]);
+  char c;
+  ASSERT_EQ(1, read(ready[0], &c, 1)) << "the child could not open its files";
+  close(ready[0]);
+  node.write_file("measure/rates",
+                  "FILE FILE_NAME=$DATA.HIST.* READS=20 MESSAGES=10 BUSY_TIME=2000\n"
+                  "DISK_FILE FILE_NAME=$DATA.HIST.* CPU=0 REQUESTS=40 DRIVER_INPUTS=4\n"
+                  "DISK_OPEN FILE_NAME=$DATA.HIST.* CPU=0 REQUESTS=8 DRIVER_INPUTS=2\n");
+  node.write_file("node.conf", slurp(node.root() + "/node.conf") + "BACKEND file real\n");
+  start("", 10);
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  const struct {
+    int16_t code;
+    std::string name;
+    char all;
+  } asks[] = {{323, "$DATA.HIST.H1DB", 'F'}, {323, "$DATA.HIST.*", 'F'}, {321, "$DATA.HIST.H1DB", 'F'},
+              {322, "$DATA.HIST.*", 'F'},    {323, "$DATA.APP.OTHER", 'T'}};
+  for (const auto& [code, name, all] : asks) {
+    SCOPED_TRACE(std::to_string(code) + " " + name);
+    std::string last = ask(mentity(code, name, all));
+    ASSERT_EQ(last[HS_ERROR_INDICATOR], '0') << last.substr(HS_ERROR_TEXT, 80);
+    std::vector<std::string> blocks = window(last);
+    ASSERT_FALSE(blocks.empty());
+    const WIRE_FIELD& name_field = code == 323 ? L323::FILE_NAME : code == 321 ? L321::FILE_NAME : L322::FILE_NAME;
+    std::vector<std::string> one = rows(blocks, name_field);
+    ASSERT_EQ(one.size(), 1u) << "the held file's row in the first window";
+    EXPECT_EQ(rtrim(field(one[0], name_field)), name.back() == '*' ? "$DATA.HIST.H1DB" : name);
+    const bool counted = name.find("HIST") != std::string::npos;
+    if (code == 323) {
+      EXPECT_EQ(count_of(one[0], L323::READS) > 0, counted);
+      EXPECT_EQ(count_of(one[0], L323::MESSAGES) > 0, counted);
+    } else if (code == 321) {
+      EXPECT_GT(count_of(one[0], L321::REQUESTS), 0);
+      EXPECT_NE(rtrim(field(one[0], L321::FILE_CONTROL_BLOCK)), "");
+    } else {
+      EXPECT_GT(count_of(one[0], L322::REQUESTS), 0);
+      EXPECT_NE(rtrim(field(one[0], L322::OPEN_CONTROL_BLOCK)), "");
+    }
+  }
+}
+
 }  // namespace

@@ -97,9 +97,9 @@ struct MWindowRun : FamilyRun {
   std::string rates;
   void SetUp() override {
     FamilyRun::SetUp();
-    rates = slurp(std::string(KAVO_SOURCE_DIR) + "/node/default/measure/rates");
+    rates = slurp(std::string(KAVO_SOURCE_DIR) + "/server/platform/measure/tests/app_files.rates");
     ASSERT_FALSE(rates.empty());
-    // The default node's own name is this node's here.
+    // The fixture names the default node: this node here.
     for (size_t at = rates.find("\\KAVO1"); at != std::string::npos; at = rates.find("\\KAVO1", at))
       rates.replace(at, 6, "\\TEST1");
   }

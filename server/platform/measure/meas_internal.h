@@ -79,9 +79,16 @@ void MEAS_SIM_ENTITIES(const MEAS_LAYOUT* l, int64_t since_start_us, std::vector
 // Fills the fields whose source is simulated (or all with all_fields) of a
 // record whose identity is set, from the first matching rate-file line;
 // with named_only only a line that names the record by at least one
-// identity value matches.
-void MEAS_SIM_FILL(const MEAS_LAYOUT* l, int64_t since_start_us, uint8_t* rec, bool all_fields,
+// identity value matches. false when no line matched.
+bool MEAS_SIM_FILL(const MEAS_LAYOUT* l, int64_t since_start_us, uint8_t* rec, bool all_fields,
                    bool named_only = false);
+// Fills a host record of a node file (its FILE_NAME set) from the first
+// rate-file line of the layout whose FILE_NAME pattern ("$DATA.HIST.*")
+// matches the file: its counters and gauges (the line's rates scaled by a
+// factor of 50 to 150 % fixed by the file and its opener), the identity
+// values and texts the line gives, and a control block number (FCB, OCB)
+// fixed the same way unless the line gives one. false when none matched.
+bool MEAS_SIM_FILL_BY_NAME(const MEAS_LAYOUT* l, int64_t since_start_us, uint8_t* rec);
 void MEAS_SIM_RELOAD();
 // True when a rate-file line of the layout names the process by its CPU and
 // PIN: its records are the rate file's, not the host's.

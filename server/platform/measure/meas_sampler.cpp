@@ -525,10 +525,18 @@ void MEAS_COLLECT(const MEAS_LAYOUT* l, const MEAS_SAMPLE_TIME& t, int64_t start
     // The host's disk files and opens have no disk-process counters (their
     // rows leave them blank); the files the rate file names are its own
     // entities besides them.
+    // A line with a file-name pattern gives its figures to the host's
+    // records of the node's files it matches (disk files, disk opens and
+    // the opens of node files), so the files that exist and are open count.
     const bool disk_files = l->entity_type == 6 || l->entity_type == 20;
-    if (disk_files) MEAS_SIM_ENTITIES(l, since_start, out);
-    else
-      for (size_t i = first; i < out.size(); ++i) MEAS_SIM_FILL(l, since_start, out[i].data(), false, named_only);
+    if (disk_files) {
+      for (size_t i = first; i < out.size(); ++i) MEAS_SIM_FILL_BY_NAME(l, since_start, out[i].data());
+      MEAS_SIM_ENTITIES(l, since_start, out);
+    } else {
+      for (size_t i = first; i < out.size(); ++i)
+        if (!MEAS_SIM_FILL(l, since_start, out[i].data(), false, named_only) && named_only)
+          MEAS_SIM_FILL_BY_NAME(l, since_start, out[i].data());
+    }
     // Code-range samples of a process the rate file names come from there
     // (the host's records leave such a process out).
     if (l->entity_type == 3) MEAS_SIM_ENTITIES(l, since_start, out);

@@ -9,8 +9,17 @@
 // measurement's start is rate x t / 1,000,000 (so a 4-byte counter does not
 // wrap in any realistic run), and its difference over a window of W us is
 // rate x W / 1,000,000 exactly when that is whole. '#' starts a comment.
+//
+// A DISK_FILE, DISK_OPEN or FILE line whose FILE_NAME has a wildcard part
+// ("$DATA.HIST.*", "$*.*.*") is no entity of its own: it gives its figures
+// to the host's records of the node's files that match it (the files of the
+// volumes that processes hold open), each file's counters the line's rates
+// scaled by a factor of 50 to 150 % fixed by the file's name (and opener),
+// so that files differ, and a control block number fixed the same way.
+#include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -28,6 +37,8 @@ struct SIM_LINE {
   std::map<std::string, std::string> values;
   int64_t rate = 0;
   int64_t gauge = 0;
+  // A FILE_NAME with a wildcard: its parts, upper case (empty: none).
+  std::vector<std::string> pattern;
 };
 
 struct SIM_STATE {
@@ -55,6 +66,27 @@ int64_t to_int(const std::string& v) {
   } catch (...) {
     return 0;
   }
+}
+
+// The dot-separated parts of an external file name, upper case, without a
+// leading node name.
+std::vector<std::string> name_parts(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (!name.empty() && name[0] == '\\') {
+    const size_t dot = name.find('.');
+    name = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  }
+  std::vector<std::string> parts;
+  std::istringstream in(name);
+  for (std::string part; std::getline(in, part, '.');) parts.push_back(part);
+  return parts;
+}
+
+bool parts_match(const std::vector<std::string>& pattern, const std::vector<std::string>& name) {
+  if (pattern.empty() || pattern.size() != name.size()) return false;
+  for (size_t i = 0; i < pattern.size(); ++i)
+    if (fnmatch(pattern[i].c_str(), name[i].c_str(), 0) != 0) return false;
+  return true;
 }
 
 void load() {
@@ -88,6 +120,10 @@ void load() {
       else if (n == "gauge") l.gauge = to_int(v);
       else l.values[n] = v;
     }
+    if (auto it = l.values.find("FILE_NAME"); it != l.values.end() && it->second.find_first_of("*?") != std::string::npos) {
+      l.pattern = name_parts(it->second);
+      l.values.erase(it);
+    }
     s.lines.push_back(std::move(l));
   }
 }
@@ -112,7 +148,7 @@ int64_t counter_value(int64_t rate, int64_t node_us) {
   return static_cast<int64_t>(static_cast<unsigned __int128>(v) & 0xFFFFFFFFFFFFFFFFULL);
 }
 
-void fill(const SIM_LINE& sl, int64_t node_us, uint8_t* rec, bool identity, bool all_fields) {
+void fill(const SIM_LINE& sl, int64_t node_us, uint8_t* rec, bool identity, bool all_fields, int64_t percent = 100) {
   const MEAS_LAYOUT* l = sl.layout;
   for (int i = 0; i < l->field_count; ++i) {
     const MEAS_FIELD& f = l->fields[i];
@@ -128,7 +164,9 @@ void fill(const SIM_LINE& sl, int64_t node_us, uint8_t* rec, bool identity, bool
         else if (identity) std::memset(rec + f.offset, ' ', f.width);
         break;
       case 'C':
-        MEAS_PUT(rec, f, counter_value(it != sl.values.end() ? to_int(it->second) : sl.rate, node_us));
+        // A file's share scales the count, not the rate, so that close
+        // shares of a small rate still differ.
+        MEAS_PUT(rec, f, counter_value((it != sl.values.end() ? to_int(it->second) : sl.rate) * percent, node_us) / 100);
         break;
       case 'G':
         MEAS_PUT(rec, f, it != sl.values.end() ? to_int(it->second) : sl.gauge);
@@ -162,26 +200,68 @@ void MEAS_SIM_RELOAD() { state().mtime_ns = -1; }
 void MEAS_SIM_ENTITIES(const MEAS_LAYOUT* l, int64_t node_us, std::vector<std::vector<uint8_t>>& out) {
   load();
   for (const SIM_LINE& sl : state().lines) {
-    if (sl.layout != l) continue;
+    if (sl.layout != l || !sl.pattern.empty()) continue;
     std::vector<uint8_t> rec(l->length, 0);
     fill(sl, node_us, rec.data(), true, true);
     out.push_back(std::move(rec));
   }
 }
 
-void MEAS_SIM_FILL(const MEAS_LAYOUT* l, int64_t node_us, uint8_t* rec, bool all_fields, bool named_only) {
+bool MEAS_SIM_FILL(const MEAS_LAYOUT* l, int64_t node_us, uint8_t* rec, bool all_fields, bool named_only) {
   load();
   for (const SIM_LINE& sl : state().lines) {
-    if (sl.layout != l || !line_matches(sl, rec, named_only)) continue;
+    if (sl.layout != l || !sl.pattern.empty() || !line_matches(sl, rec, named_only)) continue;
     fill(sl, node_us, rec, false, all_fields);
-    return;
+    return true;
   }
+  return false;
+}
+
+bool MEAS_SIM_FILL_BY_NAME(const MEAS_LAYOUT* l, int64_t node_us, uint8_t* rec) {
+  load();
+  const MEAS_FIELD* name_field = MEAS_FIELD_NAMED(l, "FILE_NAME");
+  if (name_field == nullptr || name_field->width != 24) return false;
+  bool any = false;
+  for (const SIM_LINE& sl : state().lines) any = any || (sl.layout == l && !sl.pattern.empty());
+  if (!any) return false;
+  char text[64];
+  int16_t n = 0;
+  if (OLDFILENAME_TO_FILENAME_(rec + name_field->offset, text, 47, &n) != 0 || n <= 0) return false;
+  const std::vector<std::string> parts = name_parts(std::string(text, static_cast<size_t>(n)));
+  for (const SIM_LINE& sl : state().lines) {
+    if (sl.layout != l || !parts_match(sl.pattern, parts)) continue;
+    // The file's own factor and control block: from its name, and for an
+    // open also its opener (FNV-1a, the same in every process and run).
+    uint64_t h = 1469598103934665603ULL;
+    auto mix = [&h](const uint8_t* p, size_t k) {
+      for (size_t i = 0; i < k; ++i) h = (h ^ p[i]) * 1099511628211ULL;
+    };
+    mix(rec + name_field->offset, 24);
+    for (const char* who : {"OPENER_PIN", "FILE_NUMBER"})
+      if (const MEAS_FIELD* f = MEAS_FIELD_NAMED(l, who)) mix(rec + f->offset, static_cast<size_t>(f->width));
+    const int64_t percent = 50 + static_cast<int64_t>(h % 101);
+    fill(sl, node_us, rec, false, false, percent);
+    // The identity values and texts the line gives (the disk process's CPU,
+    // its device and pool); the record's own (name, opener) stay.
+    for (int i = 0; i < l->field_count; ++i) {
+      const MEAS_FIELD& f = l->fields[i];
+      auto it = sl.values.find(f.name);
+      if (it == sl.values.end() || f.offset == 0) continue;
+      if (f.kind == 'I') MEAS_PUT(rec, f, to_int(it->second));
+      else if (f.kind == 'T') put_text(rec, f, it->second);
+    }
+    for (const char* block : {"FCB", "OCB"})
+      if (const MEAS_FIELD* f = MEAS_FIELD_NAMED(l, block); f != nullptr && !sl.values.count(block))
+        MEAS_PUT(rec, *f, static_cast<int64_t>(1 + (h >> 16) % 4000));
+    return true;
+  }
+  return false;
 }
 
 bool MEAS_SIM_NAMES_PROCESS(const MEAS_LAYOUT* l, int16_t cpu, int32_t pin) {
   load();
   for (const SIM_LINE& sl : state().lines) {
-    if (sl.layout != l) continue;
+    if (sl.layout != l || !sl.pattern.empty()) continue;
     auto c = sl.values.find("CPU"), p = sl.values.find("PIN");
     if (c != sl.values.end() && p != sl.values.end() && to_int(c->second) == cpu && to_int(p->second) == pin)
       return true;

@@ -5,7 +5,14 @@
 // (this program in its other role), and answers the Expand subsystem's SPI
 // commands that $ZNET forwards to it. Under any other name it is such a
 // process: it holds its name until it is stopped.
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +28,7 @@
 #include "platform/io/fileio.h"
 #include "platform/node/node.h"
 #include "platform/proc/proc.h"
+#include "platform/proc/registry.h"
 #include "platform/time/time.h"
 #include "subsys/expand/expand_net.h"
 #include "util/ut_procinfo.h"
@@ -40,11 +48,26 @@ struct MANAGER {
   std::string state_text;
   std::vector<std::string> states;  // EXPAND_NET_STATES as last logged
   int16_t operator_group = 255;     // SET EXPAND-OPERATOR-GROUP of node.conf
+  // What the last full look depended on, so that a look in between costs
+  // a few system calls: the events file's inode, size and times, a pidfd
+  // of each process of the network that ran (readable once it ended), and
+  // the registry's stamp (a missing process of the network started).
+  struct WATCH {
+    bool have = false;
+    int64_t registry = 0;
+    bool registry_settled = false;
+    std::array<long long, 4> events{};
+    bool events_young = true;
+    std::vector<int> pidfds;
+  } watch;
+  std::vector<std::string> members;  // $NCP, the paths, the lines
 };
 
 // How often the manager looks at the simulated events and its processes
-// when nobody asks (centiseconds of the node clock).
-constexpr int32_t kFollowCs = 50;
+// when nobody asks (centiseconds of the node clock). Every look wakes the
+// process, and a wake-up costs what the look itself costs: a change is
+// logged within three seconds, and every answer looks first in any case.
+constexpr int32_t kFollowCs = 300;
 
 std::string read_all(const std::string& file) {
   std::ifstream in(file);
@@ -97,6 +120,76 @@ int16_t start(const std::string& name) {
   return PLAT_SEND_STARTUP_SEQUENCE(desc, dl, st, sl, nullptr, nullptr, 0, nullptr, 0);
 }
 
+// The events file as its inode, size and times; young when its last change
+// is too recent to tell a later change of the same clock tick by.
+std::array<long long, 4> events_stamp(const std::string& file, bool* young) {
+  struct stat st {};
+  std::array<long long, 4> v{};
+  *young = false;
+  if (::stat(file.c_str(), &st) != 0) return v;
+  v = {static_cast<long long>(st.st_ino), static_cast<long long>(st.st_size),
+       st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  *young = now.tv_sec * 1000000000LL + now.tv_nsec - std::max(v[2], v[3]) < 100'000'000LL;
+  return v;
+}
+
+// Whether anything the running state depends on may have changed since
+// the last full look.
+// A process of the network that ran has ended when its pidfd is readable;
+// one that did not run may have started when the registry changed (the
+// registry changes whenever any process of the node starts or ends, so it
+// is looked at only while a process of the network is missing).
+bool watch_changed(MANAGER* m) {
+  MANAGER::WATCH& w = m->watch;
+  if (!w.have || w.events_young) return true;
+  bool young = false;
+  if (events_stamp(m->events, &young) != w.events || young) return true;
+  std::vector<pollfd> fds;
+  bool missing = false;
+  for (int fd : w.pidfds) {
+    if (fd >= 0) fds.push_back(pollfd{fd, POLLIN, 0});
+    else missing = true;
+  }
+  if (!fds.empty() && ::poll(fds.data(), fds.size(), 0) != 0) return true;
+  if (!missing) return false;
+  if (!w.registry_settled) return true;
+  const int64_t stamp = PLAT_PROC_REGISTRY_STAMP();
+  return stamp == 0 || stamp != w.registry;
+}
+
+// Before a full look: the stamps it starts from (a change during the look
+// shows at the next one).
+void watch_begin(MANAGER* m) {
+  MANAGER::WATCH& w = m->watch;
+  w.registry = PLAT_PROC_REGISTRY_STAMP();
+  w.registry_settled = w.registry != 0 && PLAT_PROC_REGISTRY_SETTLED(w.registry);
+  w.events = events_stamp(m->events, &w.events_young);
+}
+
+// After a full look: a pidfd of each process of the network that runs.
+void watch_end(MANAGER* m) {
+  MANAGER::WATCH& w = m->watch;
+  for (int fd : w.pidfds)
+    if (fd >= 0) ::close(fd);
+  w.pidfds.clear();
+  for (const std::string& name : m->members) {
+    PLAT_PROC_REC r;
+    int fd = -1;
+    if (PLAT_PROC_FIND_NAME(name, &r) && r.pid > 0) {
+      fd = static_cast<int>(::syscall(SYS_pidfd_open, r.pid, 0));
+      // The pid's process is the record's only if it still runs as it.
+      if (fd >= 0 && !PLAT_PROC_ALIVE(r.pid, r.start)) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
+    w.pidfds.push_back(fd);
+  }
+  w.have = true;
+}
+
 // The running state of the paths and lines from their processes.
 void refresh(MANAGER* m, int64_t now, std::vector<std::string>* restarted) {
   m->net.ncp_running = UT_PROCESS_RUNNING("$NCP", 4) == -1;
@@ -141,11 +234,19 @@ void log_event(int16_t number, const std::string& text) {
 }
 
 // The simulated events as they stand; every change of state logged as an
-// event, then the state file when it changed.
-void follow(MANAGER* m, int64_t now) {
-  EXPAND_NET_APPLY_EVENTS(&m->net, read_all(m->events));
+// event, then the state file when it changed. The events and processes are
+// looked at in full when the watch says they may have changed (or always,
+// with whole: after an alter).
+void follow(MANAGER* m, int64_t now, bool whole = false) {
   std::vector<std::string> restarted;
-  refresh(m, now, &restarted);
+  if (whole || watch_changed(m)) {
+    watch_begin(m);
+    EXPAND_NET_APPLY_EVENTS(&m->net, read_all(m->events));
+    refresh(m, now, &restarted);
+    watch_end(m);
+  } else {
+    EXPAND_NET_FOLLOW(&m->net, now);
+  }
   std::vector<std::string> states = EXPAND_NET_STATES(m->net);
   for (const std::string& text : EXPAND_NET_CHANGES(m->states, states)) log_event(EXPAND_NET_EVENT_STATE, text);
   for (const std::string& text : restarted) log_event(EXPAND_NET_EVENT_RESTART, text);
@@ -165,10 +266,17 @@ int32_t answer(void* ctx, char* buffer, int32_t length, int32_t reply_max) {
   int16_t err = 0;
   // An alter acts for the account $ZNET names, when it is an operator's;
   // the change is logged at once.
-  const bool is_operator = EXPAND_NET_SENDER_IS_OPERATOR(buffer, length, m->operator_group);
+  // (Only an alter asks who sent it: the account's lookup reads the host's
+  // user database, which no other command needs.)
+  const int16_t command = length >= 32 ? be_get_i16(buffer, 30) : int16_t{0};
+  const bool alter = command == 5001 || command == 5005 || command == 5014 || command == 5015;
+  const bool is_operator = alter && EXPAND_NET_SENDER_IS_OPERATOR(buffer, length, m->operator_group);
   int32_t n = EXPAND_NET_ALTER_ANSWER(&m->net, now, is_operator, buffer, length, reply_max, &err);
-  if (n >= 0) follow(m, now);
+  if (n >= 0) follow(m, now, true);
   else n = EXPAND_NET_ANSWER(m->net, m->local_node, now, buffer, length, reply_max, &err);
+  // The manager's own counts: the commands it answered, the last one's time.
+  ++m->net.manager.requests;
+  m->net.manager.last_task = now;
   return n;
 }
 
@@ -265,7 +373,8 @@ int run_manager() {
   for (const auto& l : m.net.lines) names.push_back(l.name);
   for (const std::string& n : names)
     if (int16_t err = start(n); err != 0) std::fprintf(stderr, "EXPAND: %s did not start (%d)\n", n.c_str(), err);
-  follow(&m, now_julian());
+  m.members = names;
+  follow(&m, now_julian(), true);
   return serve(&m);
 }
 

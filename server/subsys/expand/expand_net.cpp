@@ -10,6 +10,7 @@
 
 #include "platform/auth/users.h"
 #include "platform/base/bigendian.h"
+#include "platform/names/names.h"
 #include "platform/proc/registry.h"
 #include "platform/spi/spi.h"
 #include "util/ut_spi.h"
@@ -58,6 +59,13 @@ bool pairs(const std::vector<std::string>& w, std::map<std::string, std::vector<
 }
 
 }  // namespace
+
+const char* const EXPAND_NET_NCP_SETTING_NAMES[EXPAND_NET_NCP_SETTINGS] = {
+    "ROUTING",         "AUTOMAPTIMER", "CONNECTTIME",   "FRAMESIZE",     "MAXTIMEOUTS",
+    "MAXCONNECTS",     "NETWORKDIAMETER", "ABORTTIMER", "AUTOREBALANCE", "REBALANCETIME"};
+
+const char* const EXPAND_NET_RESOURCE_NAMES[EXPAND_NET_RESOURCES] = {
+    "TCBS", "STACKS", "CPSTACK", "BUFPOOL", "MSGPOOL", "EXTPOOL", "FCBS", "IOCBS", "RCBS", "BUFFERS", "CPBUF", "SEMAPH"};
 
 const EXPAND_NET_KIND* EXPAND_NET_KIND_OF(const std::string& name) {
   for (const EXPAND_NET_KIND& k : kKinds)
@@ -114,7 +122,38 @@ bool EXPAND_NET_PARSE(const std::string& text, const std::vector<std::pair<std::
     for (std::string x; ws >> x;) w.push_back(x);
     if (w.empty()) continue;
     std::string what = upper(w[0]);
-    if (what != "PATH" && what != "LINE") return fail("expected PATH or LINE, not \"" + w[0] + "\"");
+    if (what == "RESOURCE") {
+      // RESOURCE name size: the configured size of one of the manager's
+      // resources.
+      int64_t size = 0;
+      const char* const* end = EXPAND_NET_RESOURCE_NAMES + EXPAND_NET_RESOURCES;
+      const char* const* it = w.size() == 3 ? std::find_if(EXPAND_NET_RESOURCE_NAMES, end,
+                                                            [&](const char* r) { return upper(w[1]) == r; })
+                                            : end;
+      if (it == end || !number(w[2], 1, 0x7FFFFFFF, &size))
+        return fail("expected RESOURCE name size (TCBS, STACKS, CPSTACK, BUFPOOL, MSGPOOL, EXTPOOL, FCBS, IOCBS, "
+                    "RCBS, BUFFERS, CPBUF or SEMAPH; a size of 1 to 2147483647)");
+      net.manager.configured[it - EXPAND_NET_RESOURCE_NAMES] = static_cast<uint32_t>(size);
+      continue;
+    }
+    if (what == "NCP") {
+      // NCP name value: one of $NCP's settings.
+      int64_t value = 0;
+      const char* const* end = EXPAND_NET_NCP_SETTING_NAMES + EXPAND_NET_NCP_SETTINGS;
+      const char* const* it = w.size() == 3 ? std::find_if(EXPAND_NET_NCP_SETTING_NAMES, end,
+                                                            [&](const char* n) { return upper(w[1]) == n; })
+                                            : end;
+      const int k = static_cast<int>(it - EXPAND_NET_NCP_SETTING_NAMES);
+      const bool flag = k == NCP_ROUTING || k == NCP_AUTOMAPTIMER || k == NCP_AUTOREBALANCE;
+      const bool word = k == NCP_FRAMESIZE || k == NCP_MAXTIMEOUTS || k == NCP_MAXCONNECTS || k == NCP_NETWORKDIAMETER;
+      if (it == end || !number(w[2], 0, flag ? 1 : word ? 32767 : 4'000'000, &value))
+        return fail("expected NCP name value (ROUTING 0|1, AUTOMAPTIMER 0|1, CONNECTTIME s, FRAMESIZE n, "
+                    "MAXTIMEOUTS n, MAXCONNECTS n, NETWORKDIAMETER n, ABORTTIMER s, AUTOREBALANCE 0|1, "
+                    "REBALANCETIME s)");
+      net.ncp_settings[k] = static_cast<int32_t>(value);
+      continue;
+    }
+    if (what != "PATH" && what != "LINE") return fail("expected PATH, LINE, RESOURCE or NCP, not \"" + w[0] + "\"");
     if (w.size() < 2) return fail("no name");
     std::string name = PLAT_PROC_CHECK_NAME(w[1]);
     if (name.empty()) return fail("\"" + w[1] + "\" is not a process name");
@@ -203,6 +242,148 @@ std::vector<size_t> unset_flags(int16_t map) {
   }
 }
 
+// The manager's resources, simulated from the network: each configured
+// as the file says or by the network's size, a part of it allocated that
+// moves with the node clock (a quarter to under a half, a step every five
+// seconds), its allocations counted at a rate from the lines' packets, no
+// waits and no failures. Rows of 28 bytes (configured, allocated, most
+// allocated, allocations, waits as int32; waiters now and at most as
+// int16; failures as int32); each pool's row is followed by 56 bytes of
+// its allocation figures.
+void put_manager_resources(const EXPAND_NET& net, int64_t now, char* r) {
+  static const size_t row_at[EXPAND_NET_RESOURCES] = {24, 52, 80, 108, 192, 276, 360, 388, 416, 444, 472, 500};
+  const uint32_t n = static_cast<uint32_t>(net.paths.size() + net.lines.size());
+  const uint32_t by_size[EXPAND_NET_RESOURCES] = {32 + 8 * n,  32 + 8 * n,  8,          262144, 131072, 65536,
+                                                  16 + 4 * n,  64 + 16 * n, 32 + 8 * n, 128 + 32 * n, 16, 8 + 2 * n};
+  uint64_t packets = 0;  // per second, every line both ways
+  for (const EXPAND_NET_LINE& l : net.lines) packets += uint64_t{l.sent_rate} + l.received_rate;
+  const int64_t seconds = std::max<int64_t>(0, (now - net.manager.start_time) / 1'000'000);
+  for (int k = 0; k < EXPAND_NET_RESOURCES; ++k) {
+    const uint32_t configured = net.manager.configured[k] != 0 ? net.manager.configured[k] : by_size[k];
+    const int64_t phase = (seconds / 5 + 7 * k) % 21;  // 0 to 20
+    const auto part = [&](int64_t percent) { return static_cast<uint32_t>(int64_t{configured} * percent / 100); };
+    const bool pool = k >= 3 && k <= 5;
+    // Allocations: a pool's per packet, a block's per ten.
+    const uint64_t rate = pool ? packets : std::max<uint64_t>(1, packets / 10) * static_cast<uint64_t>(k % 3 + 1);
+    const auto tries = static_cast<uint32_t>(rate * static_cast<uint64_t>(seconds));
+    char* a = r + row_at[k];
+    be_put_u32(a, 0, configured);
+    be_put_u32(a, 4, part(25 + phase));
+    be_put_u32(a, 8, part(45));
+    be_put_u32(a, 12, tries);
+    be_put_u32(a, 16, 0);
+    be_put_i16(a, 20, 0);
+    be_put_i16(a, 22, 0);
+    be_put_u32(a, 24, 0);
+    if (!pool) continue;
+    char* b = a + 28;
+    be_put_u32(b, 0, part(25 + phase));  // bytes allocated now
+    be_put_u32(b, 4, tries);             // asked and given
+    be_put_u32(b, 8, tries);
+    be_put_u32(b, 12, 0);
+    be_put_u32(b, 16, 4096);  // the largest asked and given
+    be_put_u32(b, 20, 4096);
+    be_put_i16(b, 24, 0);  // no error, check or detail
+    be_put_i16(b, 26, 0);
+    be_put_i16(b, 28, 0);
+    be_put_u32(b, 30, 0);  // no failed size
+    be_put_i16(b, 34, static_cast<int16_t>(phase));  // fragments now and at most
+    be_put_i16(b, 36, 20);
+    be_put_i16(b, 38, 8);  // alignment
+    be_put_i16(b, 40, 0);
+    be_put_u32(b, 42, 64);  // blocks of 64 bytes
+    be_put_i16(b, 46, 64);
+    be_put_u32(b, 48, 0);  // nothing corrupt, no tag check failed
+    be_put_u32(b, 52, 0);
+  }
+}
+
+// A line's configuration as a line of its kind is set up, for the kinds
+// whose records the replies read in full (CSM and NAM): the speed from its
+// rates (64-byte packets both ways, rounded up to a thousand bits a
+// second), the program that runs it, the line handler's device type, and
+// the settings of such a line (timers in centiseconds). Other kinds keep
+// their unknown values.
+void put_line_config(const EXPAND_NET_LINE& l, int16_t map, char* r) {
+  const uint32_t peak = std::max(l.sent_rate, l.received_rate);
+  const uint32_t speed = std::max<uint32_t>(9600, (peak * 64u * 8u * 2u + 999u) / 1000u * 1000u);
+  char speedk[16];
+  std::memset(speedk, ' ', sizeof speedk);
+  const std::string k = std::to_string(speed / 1000);
+  std::memcpy(speedk, k.data(), std::min<size_t>(k.size(), 10));
+  if (map == 7) {  // CSM
+    be_put_i16(r, 0, 1);  // primary and secondary address
+    be_put_i16(r, 2, 3);
+    be_put_i16(r, 4, -1);        // loaded automatically
+    be_put_u32(r, 8, 10);        // delay
+    be_put_u32(r, 12, 3000);     // DSR timeout
+    be_put_i16(r, 16, 2048);     // frame size
+    be_put_u32(r, 18, 1000);     // idle timeout
+    be_put_i16(r, 22, 0);        // electrical interface
+    uint8_t program[24];
+    const char kProgram[] = "$SYSTEM.SYSTEM.EXPAND";
+    if (FILENAME_TO_OLDFILENAME_(kProgram, static_cast<int16_t>(sizeof kProgram - 1), program) == 0)
+      std::memcpy(r + 24, program, 24);
+    be_put_i16(r, 48, 1);        // protocol
+    be_put_i16(r, 50, 4);        // read buffers
+    be_put_i16(r, 52, 10);       // layer 2 retries
+    be_put_u32(r, 54, speed);
+    be_put_u32(r, 60, 6000);     // test interval
+    be_put_i16(r, 64, 2);        // threshold
+    be_put_u32(r, 66, 300);      // layer 2 timeout
+    be_put_i16(r, 72, 63);       // a line handler's device
+    be_put_i16(r, 74, 0);
+    be_put_i16(r, 76, 0);        // no flag fill
+    be_put_i16(r, 112, 0);       // clock mode DCE
+    be_put_u32(r, 114, speed);   // clock speed
+    be_put_i16(r, 152, 4096);    // line buffer
+    be_put_i16(r, 154, 8);       // rsize
+    be_put_i16(r, 156, -1);      // started at load
+    be_put_i16(r, 158, 3);       // download retries, timer, DR timeout
+    be_put_u32(r, 160, 1000);
+    be_put_u32(r, 164, 500);
+    be_put_i16(r, 168, 7);       // transmit window
+    be_put_i16(r, 170, 1);       // time factor
+    std::memcpy(r + 172, speedk, 10);
+    be_put_i16(r, 182, 80);      // quality threshold, no abort, low-quality time, priority
+    be_put_i16(r, 184, 0);
+    be_put_u32(r, 186, 6000);
+    be_put_i16(r, 190, 1);
+    be_put_i16(r, 194, 1);       // response version, line time factor
+    be_put_i16(r, 196, 1);
+  } else if (map == 8) {  // NAM
+    char device[16];
+    std::memset(device, ' ', sizeof device);
+    std::memcpy(device, "$ZNAM", 5);  // the associated device and its subdevice
+    const std::string sub = "#" + l.name.substr(1);
+    std::memcpy(device + 8, sub.data(), std::min<size_t>(sub.size(), 8));
+    std::memcpy(r, device, 16);
+    be_put_u32(r, 16, 10);       // delay
+    be_put_i16(r, 20, 4096);     // frame size
+    be_put_i16(r, 22, 10);       // reconnects
+    be_put_i16(r, 24, 5);        // retry probe
+    be_put_i16(r, 26, 7);        // receive window
+    be_put_u32(r, 28, speed);
+    be_put_u32(r, 32, 6000);     // inactivity, probe, reconnect, connect timers
+    be_put_u32(r, 36, 1000);
+    be_put_u32(r, 40, 3000);
+    be_put_u32(r, 44, 500);
+    be_put_i16(r, 52, 7);        // transmit window
+    be_put_i16(r, 54, 63);       // a line handler's device
+    be_put_i16(r, 56, 0);
+    be_put_i16(r, 58, 0);        // active and passive connects
+    be_put_i16(r, 60, 0);        // the state after the retries
+    be_put_i16(r, 96, 4096);     // line buffer
+    be_put_i16(r, 98, 8);        // rsize
+    be_put_i16(r, 100, -1);      // started at load
+    be_put_i16(r, 102, 1);       // time factor
+    std::memcpy(r + 104, speedk, 10);
+    be_put_i16(r, 114, 1);       // priority
+    be_put_i16(r, 118, 1);       // response version, line time factor
+    be_put_i16(r, 120, 1);
+  }
+}
+
 // A configuration record of which the network file gives only a few
 // values: every other number -1 and every flag word two blanks (set, not
 // set: neither is known), which the replies leave blank; the caller then
@@ -227,10 +408,10 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
     be_put_i16(r->data(), 18, net.manager.pin);
     be_put_i16(r->data(), 20, -1);
     be_put_i16(r->data(), 22, -1);
-    // A simulated manager has no control blocks, stacks, pools, buffers or
-    // request counts: each such figure is one it does not have (-1, blank in
-    // the reply), never a zero that reads as counted.
-    std::memset(r->data() + 24, 0xFF, 536 - 24);
+    put_manager_resources(net, now, r->data());
+    be_put_u32(r->data(), 528, net.manager.requests);
+    be_put_u32(r->data(), 532, net.manager.requests);
+    be_put_i64(r->data(), 536, net.manager.last_task);
     return 0;
   }
   if (object_type == 17) {
@@ -241,6 +422,25 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
       unknown_config(r, {4, 38, 48});
       std::memset(r->data() + 50, ' ', 24);  // no trace file
       be_put_i16(r->data(), 0, static_cast<int16_t>(local_node));
+      // The settings of the network file (or their defaults): timers in
+      // centiseconds at 6 and 18, the rebalancing interval and the time to
+      // the next rebalancing (from the manager's start) in seconds at 40
+      // and 44; no trace (48 clear).
+      const int32_t* c = net.ncp_settings;
+      be_put_i16(r->data(), 2, static_cast<int16_t>(c[NCP_ROUTING]));
+      be_put_i16(r->data(), 4, c[NCP_AUTOMAPTIMER] != 0 ? -1 : 0);
+      be_put_u32(r->data(), 6, static_cast<uint32_t>(c[NCP_CONNECTTIME]) * 100u);
+      be_put_i16(r->data(), 10, static_cast<int16_t>(c[NCP_FRAMESIZE]));
+      be_put_i16(r->data(), 12, static_cast<int16_t>(c[NCP_MAXTIMEOUTS]));
+      be_put_i16(r->data(), 14, static_cast<int16_t>(c[NCP_MAXCONNECTS]));
+      be_put_i16(r->data(), 16, static_cast<int16_t>(c[NCP_NETWORKDIAMETER]));
+      be_put_u32(r->data(), 18, static_cast<uint32_t>(c[NCP_ABORTTIMER]) * 100u);
+      be_put_i16(r->data(), 38, c[NCP_AUTOREBALANCE] != 0 ? -1 : 0);
+      const int64_t every = std::max<int32_t>(1, c[NCP_REBALANCETIME]);
+      const int64_t since = std::max<int64_t>(0, (now - net.manager.start_time) / 1'000'000);
+      be_put_u32(r->data(), 40, static_cast<uint32_t>(c[NCP_REBALANCETIME]));
+      be_put_u32(r->data(), 44, c[NCP_AUTOREBALANCE] != 0 ? static_cast<uint32_t>(every - since % every) : 0xFFFFFFFFu);
+      be_put_i16(r->data(), 48, 0);
       // The event messages 43 to 49, one int16 each from 22: the four that
       // an alter switches as they stand, the others always enabled.
       for (int16_t m = 43; m <= 49; ++m) be_put_i16(r->data(), EXPAND_NET_INFO_MESSAGE_OFFSET(m), -1);
@@ -338,6 +538,7 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
       if (!flags.empty()) unknown_config(r, {});
       for (size_t at : flags) be_put_u16(r->data(), at, 0x2020);
       for (const auto& [at, n] : unset_texts(*map)) std::memset(r->data() + at, ' ', n);
+      put_line_config(*l, *map, r->data());
       be_put_i16(r->data(), *map == 7 || *map == 34 ? 192 : *map == 8 ? 116 : *map == 28 ? 644 : 0, l->ldev);
       return 0;
     }

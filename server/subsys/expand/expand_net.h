@@ -55,10 +55,23 @@ struct EXPAND_NET_PATH {
   int16_t cpu = -1, pin = -1;  // the path's process while it runs (-1: none)
 };
 
+// The manager's resources as its STATS record keeps them: twelve rows
+// (TCBS, STACKS, CPSTACK, BUFPOOL, MSGPOOL, EXTPOOL, FCBS, IOCBS, RCBS,
+// BUFFERS, CPBUF, SEMAPH), the three pools in bytes.
+constexpr int EXPAND_NET_RESOURCES = 12;
+extern const char* const EXPAND_NET_RESOURCE_NAMES[EXPAND_NET_RESOURCES];
+
 // The manager's own figures (its STATS record, map 37).
 struct EXPAND_NET_MANAGER {
   int64_t start_time = 0;  // Julian microseconds
   int16_t cpu = 0, pin = 0;
+  // Each resource's configured size: RESOURCE lines of the network file,
+  // else a size from the network's paths and lines (0: from that rule).
+  uint32_t configured[EXPAND_NET_RESOURCES] = {};
+  // The commands answered and when the last was (Julian microseconds; 0:
+  // none yet): the shotgun requests and replies and the last task's time.
+  uint32_t requests = 0;
+  int64_t last_task = 0;
 };
 
 // $NCP's event messages that an alter switches (43, 46, 48, 49), in the
@@ -72,7 +85,20 @@ constexpr size_t EXPAND_NET_INFO_MESSAGE_OFFSET(int16_t message) { return static
 // How long a started line connects (microseconds of the node clock).
 constexpr int64_t EXPAND_NET_CONNECT_US = 2'000'000;
 
+// $NCP's settings as its INFO record keeps them, from `NCP name value`
+// lines of the network file (these defaults otherwise): the routing
+// algorithm (0 modified split horizon, 1 split horizon), the automatic map
+// timer (1 on), the connect time (seconds), the frame size, the most
+// timeouts and connects, the network's diameter, the abort timer
+// (seconds), automatic rebalancing (1 on) and its interval (seconds).
+enum EXPAND_NET_NCP_SETTING {
+  NCP_ROUTING, NCP_AUTOMAPTIMER, NCP_CONNECTTIME, NCP_FRAMESIZE, NCP_MAXTIMEOUTS, NCP_MAXCONNECTS,
+  NCP_NETWORKDIAMETER, NCP_ABORTTIMER, NCP_AUTOREBALANCE, NCP_REBALANCETIME, EXPAND_NET_NCP_SETTINGS
+};
+extern const char* const EXPAND_NET_NCP_SETTING_NAMES[EXPAND_NET_NCP_SETTINGS];
+
 struct EXPAND_NET {
+  int32_t ncp_settings[EXPAND_NET_NCP_SETTINGS] = {0, 1, 60, 4095, 10, 5, 15, 120, 1, 3600};
   bool ncp_running = true;  // $NCP runs (its information is answered)
   int16_t ncp_switches[EXPAND_NET_SWITCHES] = {-1, -1, -1, -1};  // -1 on, 0 off
   // A simulated fault: $NCP does not take an alter of this switch.

@@ -7,12 +7,20 @@
 // program that end with it, and answers its openers; run under a
 // collector's name it answers the jobs written to that collector; run under
 // a print process's name it prints the ready jobs of its devices to their
-// files, twice a second. All answer from the spooler's state in the node
+// files: it goes through the jobs when the spooler's configuration, its
+// supervisor's state or jobs changed (inotify wakes it), and every half
+// minute in any case. All answer from the spooler's state in the node
 // folder (platform/spool/spool_state.h).
 #include <pthread.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -20,6 +28,7 @@
 #include "platform/io/fileio.h"
 #include "platform/proc/proc.h"
 #include "platform/spool/spool_state.h"
+#include "platform/spool/spool_store.h"
 
 namespace {
 
@@ -53,6 +62,91 @@ bool start_child(const std::string& program, const std::string& name) {
     return false;
   }
   return true;
+}
+
+// What a print pass depends on: the configuration file, the supervisor's
+// folder (its state file is replaced in it) and its jobs folder (a job's
+// fields are replaced there, a printed job removed). Each as its inode,
+// size and change time; a missing one as zeros.
+struct PRINT_STAMP {
+  std::array<long long, 12> v{};
+  bool young = false;  // a change time too recent to tell a later change by
+  bool operator==(const PRINT_STAMP& o) const { return v == o.v; }
+};
+
+PRINT_STAMP print_stamp(const std::string& supervisor) {
+  PRINT_STAMP s;
+  const std::string dir = spool_store::sup_dir(supervisor);
+  const std::string paths[] = {spool_store::spool_root() + "/spooler.conf", dir, dir + "/jobs"};
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const long long now_ns = now.tv_sec * 1000000000LL + now.tv_nsec;
+  for (size_t i = 0; i < 3; ++i) {
+    struct stat st {};
+    if (::stat(paths[i].c_str(), &st) != 0) continue;
+    const long long c = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+    const long long m = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    s.v[4 * i] = static_cast<long long>(st.st_ino);
+    s.v[4 * i + 1] = static_cast<long long>(st.st_size);
+    s.v[4 * i + 2] = c;
+    s.v[4 * i + 3] = m;
+    // A file system's times are coarse (a tick of its clock): a change in
+    // the same tick as this look would leave the same times.
+    if (now_ns - std::max(c, m) < 100'000'000LL) s.young = true;
+  }
+  return s;
+}
+
+// The print process's loop: a pass over the jobs when what it depends on
+// changed since the last pass, and every 30 seconds in any case (a job
+// left ready for a device that could not take it). It sleeps on inotify
+// watches of the configuration's folder, the supervisor's folder and its
+// jobs folder, so a spooler at rest costs nothing; where the watches cannot
+// be had it looks at their stamps twice a second.
+void print_loop(const std::string& supervisor) {
+  constexpr int kPassMs = 30000;
+  const std::string dir = spool_store::sup_dir(supervisor);
+  const int in = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  auto watch_all = [&] {
+    bool all = in >= 0;
+    // Files are replaced whole in the supervisor's folders (a job's
+    // fields, the state), so a name that comes or goes is a change there;
+    // the lock file each answer opens is none. The configuration may be
+    // written in place.
+    const uint32_t names = IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF;
+    all = all && ::inotify_add_watch(in, spool_store::spool_root().c_str(), names | IN_CLOSE_WRITE | IN_MODIFY) >= 0;
+    for (const std::string& p : {dir, dir + "/jobs"}) all = all && ::inotify_add_watch(in, p.c_str(), names) >= 0;
+    return all;
+  };
+  bool watched = watch_all();
+  PRINT_STAMP last;
+  bool have = false;
+  int waited_ms = 0;
+  for (;;) {
+    PRINT_STAMP now = print_stamp(supervisor);
+    if (!have || !(now == last) || last.young || waited_ms >= kPassMs) {
+      SPOOL_PRINT_READY(g_self);
+      // Compared with the look before the pass: whatever changed during it
+      // (the pass's own removals too) makes one more pass.
+      last = now;
+      have = true;
+      waited_ms = 0;
+    }
+    const int wait_ms = !watched || last.young ? 500 : kPassMs - waited_ms;
+    pollfd p{in, POLLIN, 0};
+    const int got = in >= 0 ? ::poll(&p, 1, wait_ms) : (::usleep(static_cast<useconds_t>(wait_ms) * 1000), 0);
+    if (got > 0) {
+      char events[4096];
+      while (::read(in, events, sizeof events) > 0) {
+      }
+      // A folder made again (the first job, a removed supervisor folder)
+      // is watched again.
+      watched = watch_all();
+    } else {
+      waited_ms += wait_ms;
+      if (!watched) watched = watch_all();
+    }
+  }
 }
 
 }  // namespace
@@ -97,17 +191,17 @@ int main() {
       if (p.supervisor == g_self) start_child("$SYSTEM.SYSTEM.SPOOLPRT", p.name);
   }
   if (print) {
+    std::string supervisor;
+    for (const auto& p : conf.prints)
+      if (p.name == g_self) supervisor = p.supervisor;
     // The printing runs beside the answers; it works on the state files
     // under their lock only.
-    std::thread([] {
+    std::thread([supervisor] {
       // The process's signals stay with its main thread.
       sigset_t all;
       sigfillset(&all);
       pthread_sigmask(SIG_BLOCK, &all, nullptr);
-      for (;;) {
-        SPOOL_PRINT_READY(g_self);
-        ::usleep(500000);
-      }
+      print_loop(supervisor);
     }).detach();
   }
   return PLAT_RECEIVE_SERVE("SPOOLER", 4096, answer);

@@ -755,3 +755,88 @@ TEST(MeasLayout, TheAncestorIsNoPartOfAProcesssIdentity) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host record of a node file: its 24-byte name set, the rest as the host
+// leaves it (no disk process: control block -1).
+std::vector<uint8_t> host_file_record(const MEAS_LAYOUT* l, const char* name) {
+  std::vector<uint8_t> r(static_cast<size_t>(l->length), 0);
+  const MEAS_FIELD* f = MEAS_FIELD_NAMED(l, "FILE_NAME");
+  EXPECT_EQ(FILENAME_TO_OLDFILENAME_(name, static_cast<int16_t>(std::strlen(name)), r.data() + f->offset), 0);
+  for (const char* block : {"FCB", "OCB"})
+    if (const MEAS_FIELD* b = MEAS_FIELD_NAMED(l, block)) MEAS_PUT(r.data(), *b, -1);
+  return r;
+}
+
+int64_t get(const MEAS_LAYOUT* l, const std::vector<uint8_t>& r, const char* name) {
+  return MEAS_GET(r.data(), *MEAS_FIELD_NAMED(l, name));
+}
+
+}  // namespace
+
+// A line with a file-name pattern gives its figures to the node's files
+// that match it (the first matching line), each file its own share of the
+// rates and control block, moving with time; it is no entity of its own,
+// and a file no line matches keeps the host's blank figures.
+TEST_F(MeasSim, AFileNamePatternGivesItsFiguresToTheNodesFilesThatMatch) {
+  TestNode node(kSim);
+  node.write_file("measure/rates",
+                  "DISK_FILE FILE_NAME=$DATA.HIST.* CPU=0 DEVICE_NAME=$DISK01 REQUESTS=100 FILE_FORMAT=2\n"
+                  "DISK_FILE FILE_NAME=$DATA.*.* CPU=1 REQUESTS=10\n"
+                  "DISK_OPEN FILE_NAME=$DATA.HIST.HST0?DB REQUESTS=40\n"
+                  "FILE FILE_NAME=$DATA.HIST.* READS=20 WRITES=30\n");
+  MEAS_SIM_RELOAD();
+  const MEAS_LAYOUT* df = MEAS_LAYOUT_OF(20);
+  const MEAS_LAYOUT* dop = MEAS_LAYOUT_OF(6);
+  const MEAS_LAYOUT* fl = MEAS_LAYOUT_OF(5);
+  std::vector<std::vector<uint8_t>> entities;
+  MEAS_SIM_ENTITIES(df, 10'000'000, entities);
+  EXPECT_TRUE(entities.empty()) << "a pattern line is no file of its own";
+
+  auto h1 = host_file_record(df, "$DATA.HIST.HST01DB"), h2 = host_file_record(df, "$DATA.HIST.HST02DB");
+  auto other = host_file_record(df, "$DATA.FTP.REPORT"), system = host_file_record(df, "$SYSTEM.SYS00.RLSEID");
+  ASSERT_TRUE(MEAS_SIM_FILL_BY_NAME(df, 10'000'000, h1.data()));
+  ASSERT_TRUE(MEAS_SIM_FILL_BY_NAME(df, 10'000'000, h2.data()));
+  ASSERT_TRUE(MEAS_SIM_FILL_BY_NAME(df, 10'000'000, other.data()));
+  EXPECT_FALSE(MEAS_SIM_FILL_BY_NAME(df, 10'000'000, system.data()));
+  EXPECT_EQ(get(df, system, "FCB"), -1);
+  EXPECT_EQ(get(df, system, "REQUESTS"), 0);
+  for (const auto* r : {&h1, &h2}) {
+    EXPECT_GT(get(df, *r, "FCB"), 0);
+    EXPECT_EQ(get(df, *r, "CPU"), 0);
+    EXPECT_EQ(get(df, *r, "FILE_FORMAT"), 2);
+    // 50 to 150 % of 100 a second over 10 seconds.
+    EXPECT_GE(get(df, *r, "REQUESTS"), 500);
+    EXPECT_LE(get(df, *r, "REQUESTS"), 1500);
+  }
+  EXPECT_NE(get(df, h1, "REQUESTS"), get(df, h2, "REQUESTS")) << "each file its own share";
+  EXPECT_EQ(get(df, other, "CPU"), 1) << "the first matching line";
+  EXPECT_LE(get(df, other, "REQUESTS"), 150);
+  // The same file later: the same control block, more requests.
+  auto later = host_file_record(df, "$DATA.HIST.HST01DB");
+  ASSERT_TRUE(MEAS_SIM_FILL_BY_NAME(df, 20'000'000, later.data()));
+  EXPECT_EQ(get(df, later, "FCB"), get(df, h1, "FCB"));
+  EXPECT_EQ(get(df, later, "REQUESTS"), 2 * get(df, h1, "REQUESTS"));
+
+  // Opens: the opener counts in the share; a file the pattern misses none.
+  auto o1 = host_file_record(dop, "$DATA.HIST.HST01DB"), o2 = host_file_record(dop, "$DATA.HIST.HST01DB");
+  MEAS_PUT(o1.data(), *MEAS_FIELD_NAMED(dop, "OPENER_PIN"), 300);
+  MEAS_PUT(o2.data(), *MEAS_FIELD_NAMED(dop, "OPENER_PIN"), 301);
+  ASSERT_TRUE(MEAS_SIM_FILL_BY_NAME(dop, 10'000'000, o1.data()));
+  ASSERT_TRUE(MEAS_SIM_FILL_BY_NAME(dop, 10'000'000, o2.data()));
+  EXPECT_GT(get(dop, o1, "OCB"), 0);
+  EXPECT_NE(get(dop, o1, "OCB"), get(dop, o2, "OCB"));
+  EXPECT_NE(get(dop, o1, "REQUESTS"), get(dop, o2, "REQUESTS")) << "each opener its own share";
+  auto o3 = host_file_record(dop, "$DATA.HIST.HST10DB");
+  EXPECT_FALSE(MEAS_SIM_FILL_BY_NAME(dop, 10'000'000, o3.data()));
+
+  // The opens of a node file: simulated counters only, its own fields kept.
+  auto f = host_file_record(fl, "$DATA.HIST.HST03DB");
+  MEAS_PUT(f.data(), *MEAS_FIELD_NAMED(fl, "FILE_TYPE"), 3);
+  MEAS_PUT(f.data(), *MEAS_FIELD_NAMED(fl, "BYTES_WRITTEN"), 777);
+  ASSERT_TRUE(MEAS_SIM_FILL_BY_NAME(fl, 10'000'000, f.data()));
+  EXPECT_GE(get(fl, f, "WRITES"), 150);
+  EXPECT_EQ(get(fl, f, "FILE_TYPE"), 3);
+  EXPECT_EQ(get(fl, f, "BYTES_WRITTEN"), 777) << "a real figure stays the host's";
+}

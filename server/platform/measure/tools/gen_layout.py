@@ -202,14 +202,16 @@ ent('FILE', 5, 5, 380, 'FILE (one open of a file)', fs)
 # ---- DISK_OPEN (6)
 # The host's records (the real backend): one per opener of a node file that
 # a process of the host holds open, with what Linux has of it; the
-# disk-process counters have no counterpart and the row leaves them blank
-# (OCB -1 says so). Files the rate file names have its simulated records.
-NO_DP = 'simulated (rate file); none on the host\'s records (no disk process counts them: shown blank)'
+# disk-process counters have no counterpart: a rate-file line whose file
+# name pattern matches the file gives them (and a control block number),
+# else the row leaves them blank (OCB -1 says so). Files the rate file names
+# have its simulated records.
+NO_DP = 'simulated (rate file; on the host\'s records from a line whose file-name pattern matches the file, else none: shown blank)'
 do = [
-    (44, 2, 'I', 'R', 'CPU', 'CPU where the figures were measured', '-1 on the host\'s records (no disk process)'),
+    (44, 2, 'I', 'R', 'CPU', 'CPU where the figures were measured', '-1 on the host\'s records (no disk process) unless a file-name pattern line gives it'),
     (46, 2, 'I', 'R', 'OPENER_CPU', 'opener CPU', 'the identity rule of the opener pid'),
     (48, 2, 'I', 'R', 'OPENER_PIN', 'opener PIN', 'the identity rule of the opener pid'),
-    (50, 2, 'I', 'R', 'OCB', 'open control block number (-1: none, no disk-process counters)', '-1 on the host\'s records'),
+    (50, 2, 'I', 'R', 'OCB', 'open control block number (-1: none, no disk-process counters)', '-1 on the host\'s records; a number fixed by the file and opener where a file-name pattern line gives the counters'),
     (52, 8, 'T', 'R', 'OPENER_NAME', 'opener process name', 'the registered process name (blank: unnamed)'),
     (60, 24, 'T', 'R', 'FILE_NAME', 'file name, 24-byte internal name', 'readlink /proc/PID/fd/N of a node volume file'),
     (84, 2, 'G', 'R', 'FILE_TYPE', 'file type', '0 (unstructured), 3 for key-sequenced node files'),
@@ -325,10 +327,11 @@ ent('SQLSTMT', 16, 16, 440, 'SQLSTMT (one SQL statement of a process)', sq)
 # ---- DISK_FILE (20)
 # The host's records (the real backend): one per node file that a process of
 # the host holds open, with its type, code and size; the disk-process
-# counters have no counterpart and the row leaves them blank (FCB -1).
+# counters have no counterpart: a rate-file line whose file-name pattern
+# matches gives them, else the row leaves them blank (FCB -1).
 df = [
-    (44, 2, 'I', 'R', 'CPU', 'CPU where the figures were measured', '-1 on the host\'s records (no disk process)'),
-    (46, 2, 'I', 'R', 'FCB', 'file control block number (-1: none, no disk-process counters)', '-1 on the host\'s records'),
+    (44, 2, 'I', 'R', 'CPU', 'CPU where the figures were measured', '-1 on the host\'s records (no disk process) unless a file-name pattern line gives it'),
+    (46, 2, 'I', 'R', 'FCB', 'file control block number (-1: none, no disk-process counters)', '-1 on the host\'s records; a number fixed by the file where a file-name pattern line gives the counters'),
     (48, 24, 'T', 'R', 'FILE_NAME', 'file name, 24-byte internal name', 'a node volume file that a process of the host holds open (/proc/PID/fd)'),
     (72, 2, 'G', 'R', 'FILE_TYPE', 'file type', '0 (unstructured), 3 for key-sequenced node files'),
     (74, 2, 'G', 'R', 'FILE_CODE', 'file code', 'the node file\'s code (its attributes)'),

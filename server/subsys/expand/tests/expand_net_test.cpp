@@ -41,9 +41,24 @@ TEST(ExpandNetwork, AGoodFileGivesItsPathsAndLines) {
   EXPECT_EQ(net.lines[1].kind->stats_map, 29);
   EXPECT_EQ(net.name_of_ldev(201), "$LF1");
   EXPECT_EQ(net.name_of_ldev(7), "");
+  // $NCP's settings and the manager's resources from their lines; the
+  // others keep their defaults.
+  EXPAND_NET tuned;
+  ASSERT_TRUE(EXPAND_NET_PARSE(std::string(kNetwork) + "ncp framesize 2048\nNCP ROUTING 1\nRESOURCE BUFPOOL 524288\n",
+                               kNodes, &tuned, &error))
+      << error;
+  EXPECT_EQ(tuned.ncp_settings[NCP_FRAMESIZE], 2048);
+  EXPECT_EQ(tuned.ncp_settings[NCP_ROUTING], 1);
+  EXPECT_EQ(tuned.ncp_settings[NCP_MAXCONNECTS], 5);
+  EXPECT_EQ(tuned.manager.configured[3], 524288u);
+  EXPECT_EQ(tuned.manager.configured[0], 0u);
   // The manager's statistics: its own figures and the sample time; its
-  // resources and request counts, which it has none of, -1 each.
+  // resources simulated from the network (a RESOURCE line's size, else one
+  // by the network's size), moving with the clock; its own answer counts.
   net.manager = {1000, 2, 37};
+  net.manager.requests = 12;
+  net.manager.last_task = 4000;
+  net.manager.configured[0] = 99;
   std::vector<char> r;
   int16_t map = 0;
   ASSERT_EQ(EXPAND_NET_RECORD(net, 1, 5000, 7, 17, "$ZEXP", false, &r, &map), 0);
@@ -53,15 +68,43 @@ TEST(ExpandNetwork, AGoodFileGivesItsPathsAndLines) {
   EXPECT_EQ(be_get_i16(r.data(), 16), 2);
   EXPECT_EQ(be_get_i16(r.data(), 18), 37);
   EXPECT_EQ(be_get_i16(r.data(), 20), -1);
-  for (size_t at = 24; at < 536; at += 2) EXPECT_EQ(be_get_i16(r.data(), at), -1) << at;
-  EXPECT_EQ(be_get_i64(r.data(), 536), 0) << "no last task's time";
+  EXPECT_EQ(be_get_u32(r.data(), 24), 99u) << "TCBS as the file configures them";
+  EXPECT_EQ(be_get_u32(r.data(), 52), 32u + 8u * 5u) << "STACKS by the network's 5 paths and lines";
+  for (size_t row : {24, 52, 80, 108, 192, 276, 360, 388, 416, 444, 472, 500}) {
+    const uint32_t configured = be_get_u32(r.data(), row), allocated = be_get_u32(r.data(), row + 4);
+    EXPECT_GT(configured, 0u) << row;
+    EXPECT_GT(allocated, 0u) << row;
+    EXPECT_LE(allocated, be_get_u32(r.data(), row + 8)) << row << ": allocated within the most allocated";
+    EXPECT_LE(be_get_u32(r.data(), row + 8), configured) << row;
+    EXPECT_EQ(be_get_u32(r.data(), row + 24), 0u) << row << ": no failures";
+  }
+  EXPECT_EQ(be_get_u32(r.data(), 136), be_get_u32(r.data(), 112)) << "the pool's bytes allocated now";
+  EXPECT_EQ(be_get_u32(r.data(), 528), 12u);
+  EXPECT_EQ(be_get_u32(r.data(), 532), 12u);
+  EXPECT_EQ(be_get_i64(r.data(), 536), 4000);
+  // Allocations count on with time; the allocated part moves.
+  std::vector<char> later;
+  ASSERT_EQ(EXPAND_NET_RECORD(net, 1, 1000 + 60'000'000, 7, 17, "$ZEXP", false, &later, &map), 0);
+  EXPECT_GT(be_get_u32(later.data(), 36), be_get_u32(r.data(), 36));
+  bool moved = false;
+  for (int64_t s = 5; s <= 100 && !moved; s += 5) {
+    ASSERT_EQ(EXPAND_NET_RECORD(net, 1, 1000 + s * 1'000'000, 7, 17, "$ZEXP", false, &later, &map), 0);
+    moved = be_get_u32(later.data(), 28) != be_get_u32(r.data(), 28);
+  }
+  EXPECT_TRUE(moved) << "the allocated TCBS move";
   EXPECT_EQ(EXPAND_NET_RECORD(net, 1, 5000, 3, 17, "$ZEXP", false, &r, &map), -14);
 }
 
 TEST(ExpandNetwork, ABadFileIsRefusedWithItsLineNumberAndNothingTaken) {
+  const char* kResourceError =
+      "expected RESOURCE name size (TCBS, STACKS, CPSTACK, BUFPOOL, MSGPOOL, EXTPOOL, FCBS, IOCBS, RCBS, BUFFERS, "
+      "CPBUF or SEMAPH; a size of 1 to 2147483647)";
+  const char* kNcpError =
+      "expected NCP name value (ROUTING 0|1, AUTOMAPTIMER 0|1, CONNECTTIME s, FRAMESIZE n, MAXTIMEOUTS n, "
+      "MAXCONNECTS n, NETWORKDIAMETER n, ABORTTIMER s, AUTOREBALANCE 0|1, REBALANCETIME s)";
   struct CASE {
     const char* text;
-    const char* error;
+    std::string error;
   };
   const CASE cases[] = {
       {"PATH $P1 LDEV 1 NODE \\NEAR\nPATH $TOOLONGX LDEV 2 NODE \\NEAR\n", "line 2: \"$TOOLONGX\" is not a process name"},
@@ -79,7 +122,13 @@ TEST(ExpandNetwork, ABadFileIsRefusedWithItsLineNumberAndNothingTaken) {
       {"PATH $P1 LDEV 1 NODE \\NEAR\nLINE $L1 PATH $P1 LDEV 2 KIND CSM RATE 1\n",
        "line 2: expected LINE $NAME PATH $PATH LDEV n KIND k RATE sent received"},
       {"PATH $P1 LDEV 40000 NODE \\NEAR\n", "line 1: a bad or repeated logical device \"40000\""},
-      {"NODE \\NEAR\n", "line 1: expected PATH or LINE, not \"NODE\""},
+      {"NODE \\NEAR\n", "line 1: expected PATH, LINE, RESOURCE or NCP, not \"NODE\""},
+      {"NCP FRAMESIZE 40000\n", std::string("line 1: ") + kNcpError},
+      {"NCP ROUTING 2\n", std::string("line 1: ") + kNcpError},
+      {"NCP SPEED 2\n", std::string("line 1: ") + kNcpError},
+      {"RESOURCE TCBS 0\n", std::string("line 1: ") + kResourceError},
+      {"RESOURCE POOLS 64\n", std::string("line 1: ") + kResourceError},
+      {"PATH $P1 LDEV 1 NODE \\NEAR\nRESOURCE TCBS\n", std::string("line 2: ") + kResourceError},
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.text);
@@ -327,28 +376,33 @@ TEST(ExpandNetwork, PathsCountWhatTheirLinesCarryAndUnknownFieldsAreBlank) {
   // The texts the network file does not give are blank, not zero bytes.
   std::string i1 = block_of(KAVO_EXP_INFO_LINES_LOAD, ln1, L352::LENGTH);
   EXPECT_EQ(at(i1, L352::L2_PROCESS), std::string(L352::L2_PROCESS.width, ' '));
-  EXPECT_EQ(at(i1, L352::SPEEDK), std::string(10, ' '));
+  EXPECT_EQ(at(i1, L352::SPEEDK).find('\0'), std::string::npos);
   std::string i2 = block_of(KAVO_EXP_INFO_LINES_LOAD, ln2, L351::LENGTH);
   EXPECT_EQ(at(i2, L351::SPEEDK), std::string(10, ' '));
   EXPECT_EQ(at(i2, L351::DESTINATION_NAME).find('\0'), std::string::npos);
   EXPECT_EQ(at(i2, L351::SOURCE_NAME).find('\0'), std::string::npos);
-  // Of a line's configuration the network file gives its logical device
-  // alone: the rest (addresses, timers, sizes, speeds, types, flags, the
-  // program) is blank, never zeros, F or 0.0.0.0.
+  // A CSM line's configuration is simulated as such a line is set up: its
+  // logical device from the file, its speed from its rates, the program
+  // that runs it, the handler's type, its timers, sizes and flags. A kind
+  // whose configuration is not simulated (TCP/IP here) keeps the file's
+  // logical device alone: the rest is blank, never zeros, F or 0.0.0.0.
   EXPECT_EQ(std::stoi(at(i1, L352::LDEV)), 101);
   for (const WIRE_FIELD* f : {&L352::PRIMARY_ADDRESS, &L352::AUTOLOAD, &L352::DELAY, &L352::FRAME_SIZE,
                               &L352::ELECTRICAL_INTERFACE, &L352::PROGRAM, &L352::SPEED, &L352::LINE_TYPE,
-                              &L352::CLOCK_MODE, &L352::STARTED_AT_LOAD, &L352::QUALITY_ABORT, &L352::LINE_TF})
-    EXPECT_EQ(at(i1, *f), std::string(f->width, ' ')) << f->name;
+                              &L352::CLOCK_MODE, &L352::STARTED_AT_LOAD, &L352::QUALITY_ABORT, &L352::LINE_TF,
+                              &L352::SPEEDK, &L352::TRANSMIT_WINDOW, &L352::L2_TIMEOUT})
+    EXPECT_NE(at(i1, *f).find_first_not_of(' '), std::string::npos) << f->name;
+  EXPECT_EQ(at(i1, L352::PROGRAM).substr(0, 21), "$SYSTEM.SYSTEM.EXPAND");
+  EXPECT_EQ(std::stoi(at(i1, L352::FRAME_SIZE)), 2048);
   for (const WIRE_FIELD* f : {&L351::ASSOCIATED_DEVICE, &L351::DELAY, &L351::SPEED, &L351::STATE_AFTER_RETRIES,
                               &L351::ENABLED_AFTER_LOAD, &L351::DESTINATION_IPV4, &L351::DESTINATION_PORT,
                               &L351::IP_VERSION, &L351::SOURCE_IPV6, &L351::DESTINATION_IPV6, &L351::LINE_TYPE})
     EXPECT_EQ(at(i2, *f), std::string(f->width, ' ')) << f->name;
 
   // The configuration the network file does not give (a path's timeouts,
-  // retries, pool and type; $NCP's routing, timers and sizes) is blank,
-  // what it gives is shown: the path's next system, $NCP's system and its
-  // event messages.
+  // retries, pool and type) is blank, what it gives is shown: the path's
+  // next system, $NCP's system, its settings (here the defaults: routing,
+  // timers and sizes) and its event messages.
   std::string pi = block_of(KAVO_EXP_INFO_PATHS_LOAD, far, L342::LENGTH);
   EXPECT_EQ(std::stoi(at(pi, L342::NEXT_SYSTEM)), 3);
   for (const WIRE_FIELD* f : {&L342::COMPRESSED, &L342::OOS_SPACE, &L342::OOS_TIMEOUT, &L342::RETRIES,
@@ -359,8 +413,12 @@ TEST(ExpandNetwork, PathsCountWhatTheirLinesCarryAndUnknownFieldsAreBlank) {
   EXPECT_EQ(std::stoi(at(ni, L345::NCP_SYSTEM)), 1);
   EXPECT_EQ(ni.substr(static_cast<size_t>(L345::FLAGS22.offset), 7), "TTTTTTT");
   for (const WIRE_FIELD* f : {&L345::ROUTING_METHOD, &L345::ROUTING_TEXT, &L345::FLAG4, &L345::TIMER6,
-                              &L345::WORDS10, &L345::TIMER18, &L345::ELAPSED40, &L345::FLAG38, &L345::FILE_NAME})
-    EXPECT_EQ(at(ni, *f), std::string(f->width, ' ')) << f->name;
+                              &L345::TIMER18, &L345::ELAPSED40, &L345::ELAPSED44, &L345::FLAG38})
+    EXPECT_NE(at(ni, *f).find_first_not_of(' '), std::string::npos) << f->name;
+  EXPECT_EQ(at(ni, L345::ROUTING_TEXT).substr(0, 28), "Modified Split Horizon (MSH)");
+  EXPECT_EQ(std::stoi(at(ni, L345::WORDS10, 0)), 4095) << "the frame size";
+  EXPECT_EQ(std::stoi(at(ni, L345::WORDS10, 3)), 15) << "the network's diameter";
+  EXPECT_EQ(at(ni, L345::FILE_NAME), std::string(L345::FILE_NAME.width, ' ')) << "no trace file";
 
   // The manager has no backup.
   std::vector<char> r;
@@ -369,13 +427,19 @@ TEST(ExpandNetwork, PathsCountWhatTheirLinesCarryAndUnknownFieldsAreBlank) {
   std::memcpy(ctx->mgr_stats[0], r.data(), std::min<size_t>(r.size(), EXPAND_MGR_STATS_LENGTH));
   std::string m = block_of(KAVO_EXP_STATS_EXP_MGR_LOAD, ctx, L349::LENGTH, -1);
   EXPECT_EQ(at(m, L349::BACKUP_CPU) + at(m, L349::BACKUP_PIN), std::string(7, ' '));
-  // Its start, sample time and process are its own; it has no control
-  // blocks, pools, buffers or request counts to show: those fields (314 to
-  // the last task's time) are blank, not zeros that read as counted.
+  // Its start, sample time and process are its own, and every resource
+  // cell of the page (the twelve rows, the pools' figures, the request
+  // counts) has the stand-in's figure.
   EXPECT_NE(at(m, L349::STARTED).find_first_not_of(' '), std::string::npos);
   EXPECT_NE(at(m, L349::SAMPLED).find_first_not_of(' '), std::string::npos);
   EXPECT_NE(at(m, L349::PRIMARY_PIN).find_first_not_of(' '), std::string::npos);
-  EXPECT_EQ(m.substr(314, 2214 - 314), std::string(2214 - 314, ' '));
+  for (int32_t row : {314, 418, 522, 626, 934, 1242, 1550, 1654, 1758, 1862, 1966, 2070})
+    for (int32_t k = 0; k < 8; ++k)
+      EXPECT_EQ(m.substr(static_cast<size_t>(row + 10 * k), 10).find(' '), std::string::npos) << row << " +" << 10 * k;
+  for (int32_t pool : {730, 1038, 1346})
+    for (int32_t k = 0; k < 18; ++k)
+      EXPECT_EQ(m.substr(static_cast<size_t>(pool + 10 * k), 10).find(' '), std::string::npos) << pool << " +" << 10 * k;
+  EXPECT_EQ(at(m, L349::TAIL_COUNTERS).find(' '), std::string::npos);
   EXPAND_TEST_RELEASE(ctx);
   SPI_UT_SET_EXCHANGE(nullptr);
   w = nullptr;
