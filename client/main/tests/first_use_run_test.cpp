@@ -1,7 +1,8 @@
 // What `make run` runs (first_use_run.h): the user logs on with the password
 // the first run prints, then every page is visited by its tab clicks as a
 // user does, and each shows what it is there for and is readable at the
-// first-use size (796 by 568) and enlarged (1280 by 800); a process action
+// first-use size (796 by 568) and enlarged (1400 by 1000), the Expand
+// Diagram's Change System panel open too; a process action
 // of the logged-on user from Process Detail. One start, logon and visit for
 // all of it; the pages that wait for the collectors' first intervals or a
 // Measure window of their own are started or visited while the others are
@@ -62,6 +63,7 @@ TEST_F(FirstUseRun, EveryPageShowsItsFiguresAndIsReadableAfterTheREADMEsLogon) {
     if (pg.page == 71) history = QDeadlineTimer(kHistoryMs);
     VisitPage(pg);
     CheckLayout(pg, faultsFile);
+    if (pg.page == 58) CheckChangeSystemPanel(faultsFile);
   }
   // Back at the first-use size, as the client starts.
   Resize(kFirstUseSize);
