@@ -221,10 +221,11 @@ QRect Inner(const QWidget* w) {
 
 // A control whose inner widgets are its own parts (a spin box's edit, a
 // combo box's, a tab widget's bar and pages): its parts are not checked
-// against its frame.
+// against its frame. (A scroll area's own parts, its view and bars' boxes,
+// are Qt's; a panel put over a scroll area is checked.)
 bool OwnParts(const QWidget* w) {
-  return qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) ||
-         w->inherits("QTabWidget") || qobject_cast<const QAbstractScrollArea*>(w);
+  return qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) || w->inherits("QTabWidget") ||
+         qobject_cast<const QTabBar*>(w);
 }
 
 // The relative luminance of a colour (sRGB).
@@ -325,9 +326,10 @@ QStringList LayoutFaults(QWidget* form, const LayoutRules& rules) {
       if (listed.contains(w) || w->isWindow() || w->objectName().startsWith("qt_") || w->size().isEmpty()) continue;
       QWidget* pw = w->parentWidget();
       if (!pw || !listed.contains(pw) || !w->isVisibleTo(form) || InScrollView(w, form) || IsScrollView(pw)) continue;
-      bool leafPart = false;
+      // The inner widgets of a grid or chart, or a control's own parts.
+      bool leafPart = OwnParts(pw);
       for (const QWidget* a = pw; a && a != form; a = a->parentWidget())
-        if (qobject_cast<const QAbstractItemView*>(a) || a->inherits("QCustomPlot") || OwnParts(a)) leafPart = true;
+        if (qobject_cast<const QAbstractItemView*>(a) || a->inherits("QCustomPlot")) leafPart = true;
       if (leafPart || !Draws(w)) continue;
       out << "unreachable " + EscapeShown(w->objectName().isEmpty() ? QString(w->metaObject()->className())
                                                                      : w->objectName()) +
