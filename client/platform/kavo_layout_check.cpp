@@ -307,7 +307,9 @@ QStringList LayoutFaults(QWidget* form, const LayoutRules& rules) {
     if (w->objectName().startsWith("qt_") || !draws[i] || e[i].r.isEmpty()) continue;
     const qsizetype p = e[i].parent;
     QWidget* pw = e[p].w;
-    if (OwnParts(pw) || IsScrollView(pw)) continue;
+    // A tab widget's bar and pages are its own; a spin box's or combo box's
+    // edit must lie inside its box like any control.
+    if (pw->inherits("QTabWidget") || qobject_cast<const QTabBar*>(pw) || IsScrollView(pw)) continue;
     const QRect inner = Inner(pw).translated(e[p].r.topLeft());
     const QRect r = e[i].r.adjusted(1, 1, -1, -1);  // a pixel either way is no crossing
     const bool outOfWindow = !window.contains(r) && !InScrollView(w, form);
