@@ -554,6 +554,24 @@ class FirstUseRun : public ::testing::Test {
     Mark("the Change System panel laid out");
   }
 
+  // An emulator made on the Emulators page and shown (page 5): the Create
+  // New Emulator panel, the emulator's page and a page after it readable at
+  // both sizes.
+  void CheckEmulatorPage(QFile& faultsFile) {
+    EXPECT_EQ(Ask("click Main_TabSheet_Systems"), "ok");
+    EXPECT_EQ(Ask("click Systems_TabSheet_Emulators"), "ok");
+    EXPECT_EQ(Ask("click SE_RzButton_New"), "ok");
+    CheckLayout(PAGE{4, "1/3", ""}, faultsFile);
+    EXPECT_EQ(Ask("set SE_RzComboBox_Address currentText 127.0.0.1"), "ok");
+    EXPECT_EQ(Ask("set SE_RzEdit_Name text FIRSTUSE"), "ok");
+    EXPECT_EQ(Ask("click SE_RzButton_Create"), "ok");
+    EXPECT_EQ(Ask("click SE_RzBitBtn_FIRSTUSE_INTERNAL"), "ok");
+    EXPECT_EQ(Value(Ask("page")), "5");
+    CheckLayout(PAGE{5, "1/4", ""}, faultsFile);
+    EXPECT_EQ(Ask("click Main_TabSheet_Overview"), "ok");
+    CheckLayout(PAGE{6, "2", ""}, faultsFile);
+  }
+
   // The page shown by its tab clicks and what the user does there (its
   // "do" steps), nothing waited for: its requests go on while other pages
   // are shown, and its visit later sees what they brought.
