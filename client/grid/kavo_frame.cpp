@@ -122,15 +122,16 @@ QPushButton* MakeButton(std::vector<QPointer<QWidget>>& owned, QWidget* parent, 
 // wide as its text needs (a button as its text, not a style's minimum).
 void RowLayout(QWidget* panel, std::initializer_list<QWidget*> items) {
   auto* row = new QHBoxLayout(panel);
-  row->setContentsMargins(2, 2, 2, 2);
+  row->setContentsMargins(2, 0, 2, 0);
   row->setSpacing(2);
   for (QWidget* w : items) {
+    // As high as the row inside the panel's frame, which the resizer
+    // scales: a fixed height ran across the frame of a lower row.
     if (auto* b = qobject_cast<QPushButton*>(w)) {
-      b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-      b->setFixedSize(b->fontMetrics().horizontalAdvance(b->text()) + 10, w->height());
+      b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+      b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 10);
     } else {
-      w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-      w->setFixedHeight(w->height());
+      w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     }
     row->addWidget(w);
   }

@@ -55,17 +55,21 @@ void TKavoGrid::DrawCell(QPainter* p, int col, int row, const QRect& rect, bool 
       unsigned char d = GetSortDirection(col);
       if (d == 1 || d == 2) {
         bool up = d == 1;
-        int apexY = up ? T + 2 : B - 3, baseY = up ? B - 3 : T + 2, lineY = up ? B - 2 : T + 1;
+        // A small mark at the heading's edge: spanning the whole cell, it lay
+        // large over a heading of several lines.
+        const int h = std::max(2, std::min(B - T - 5, 6)), half = std::max(2, std::min((R - L - 4) / 2, h + 1));
+        int baseY = up ? B - 3 : T + 2, apexY = up ? baseY - h : baseY + h, lineY = up ? B - 2 : T + 1;
+        const int left = m - half, right = m + half;
         p->setPen(QPen(Q(clAqua), 1));
         p->setBrush(Q(brush));
-        QPoint tri[3] = {QPoint(m, apexY), QPoint(L + 2, baseY), QPoint(R - 2, baseY)};
+        QPoint tri[3] = {QPoint(m, apexY), QPoint(left, baseY), QPoint(right, baseY)};
         p->drawPolygon(tri, 3);
         p->setBrush(Qt::NoBrush);
         p->setPen(Q(clBlue));
         p->drawLine(L + 1, lineY, R - 1, lineY);
         int s = up ? -1 : 1;  // towards the apex
-        QPoint px[] = {{L + 2, baseY}, {L + 3, baseY + s}, {L + 4, baseY}, {R - 2, baseY}, {R - 3, baseY + s},
-                       {R - 4, baseY}, {m, apexY + s}, {m - 1, apexY}, {m + 1, apexY}};
+        QPoint px[] = {{left, baseY}, {left + 1, baseY + s}, {left + 2, baseY}, {right, baseY}, {right - 1, baseY + s},
+                       {right - 2, baseY}, {m, apexY + s}, {m - 1, apexY}, {m + 1, apexY}};
         for (auto& q : px) p->drawPoint(q);
       } else if (d == 3) {
         p->fillRect(r, Q(brush));

@@ -1,6 +1,9 @@
 // Proportional form resizer.
 #include "client/grid/kavo_resizer.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
+
 #include <QApplication>
 #include <QLayout>
 
@@ -75,7 +78,13 @@ TFormResizer_KAVO::TFormResizer_KAVO(QObject* owner) : QObject(owner) {
 
 TFormResizer_KAVO::~TFormResizer_KAVO() = default;
 
-bool TFormResizer_KAVO::Registrable(const QWidget* w) { return w && !BitSet(KavoTag(w), kTagNoResize); }
+bool TFormResizer_KAVO::Registrable(const QWidget* w) {
+  if (!w || BitSet(KavoTag(w), kTagNoResize)) return false;
+  // A spin box's or combo box's edit is its own part, placed by it: scaled
+  // once more on its own it grew past the box and over the arrows.
+  const QWidget* p = w->parentWidget();
+  return !(qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QComboBox*>(p));
+}
 
 TSingleResizer* TFormResizer_KAVO::Add(QWidget* control, QWidget* ref) {
   // A control destroyed while registered is skipped from then on: its

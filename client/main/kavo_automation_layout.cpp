@@ -8,8 +8,6 @@ namespace {
 
 // Controls that lie over one another on purpose, each with why.
 const kavo_hook::LayoutAllowance kAllowed[] = {
-    {"Main_RzPanel_HintDisplay", "*",
-     "the page hint trigger, a small \"?\", lies at the bottom left corner of the window over whatever page is shown"},
     {"HE_RzPanel_Script", "HE_*",
      "the export script panel opens over the Export Data tab and closes again; the tab's steps lie under it meanwhile"},
     {"H1_Panel_Scroll", "H1_RzTrackBar_Speed",

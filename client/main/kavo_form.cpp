@@ -331,10 +331,13 @@ void TForm_KAVO::LayoutTop() {
   place(Main_Panel_Date, w - 170, 4, 80, 22);
   place(Main_Panel_Time, w - 86, 4, 80, 22);
   QWidget* security = Security ? Security->Main_Button_Security : nullptr;
-  place(Main_Panel_Status, 252, 30, w - 258 - (security ? 104 : 0), 22);
+  // The status row leaves room at its left for the page hints' "?" panel.
+  const int status_x = 252 + TKavoPageHints::kRoom;
+  place(Main_Panel_Status, status_x, 30, w - status_x - 6 - (security ? 104 : 0), 22);
   if (security) security->setGeometry(w - 106, 30, 100, 22);
   place(Main_Chart_Top, 592, 4, std::max(20, w - 174 - 592), 22);  // the small CPU busy chart
   main_tabs_->setGeometry(0, 58, w, h - 58);
+  if (PageHints) PageHints->Place();
 }
 
 void TForm_KAVO::resizeEvent(QResizeEvent* e) {

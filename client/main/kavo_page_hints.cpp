@@ -135,7 +135,13 @@ TKavoPageHints* TKavoPageHints::Of(const TForm_KAVO& form) {
 void TKavoPageHints::Place() {
   QWidget* host = Main_RzPanel_HintDisplay->parentWidget();
   if (!host) return;
-  Main_RzPanel_HintDisplay->setGeometry(4, host->height() - 20, 18, 18);
+  // In the title area, at the left end of its status row, where it lies
+  // over no page's controls (the window leaves it that room).
+  const QRect status = f_.Main_Panel_Status ? f_.Main_Panel_Status->geometry() : QRect(274, 30, 0, 22);
+  const QPoint at = f_.Main_Panel_Status && f_.Main_Panel_Status->parentWidget()
+                        ? f_.Main_Panel_Status->parentWidget()->mapTo(host, status.topLeft())
+                        : status.topLeft();
+  Main_RzPanel_HintDisplay->setGeometry(at.x() - kRoom, at.y() + (status.height() - 18) / 2, 18, 18);
   Main_RzPanel_HintDisplay->raise();
 }
 
@@ -212,7 +218,11 @@ void TKavoPageHints::Show_Page_Hint() {
     Main_RzListView_Hint->hide();
   }
   const int panel_h = list_top + list_h + 15;
-  Main_RzPanel_Hint->setGeometry(4, Main_RzPanel_HintDisplay->y() - panel_h - 10, width, panel_h);
+  // Below the "?" panel, 10 pixels between, and inside the window.
+  const QWidget* host = Main_RzPanel_Hint->parentWidget();
+  const int below = Main_RzPanel_HintDisplay->geometry().bottom() + 1 + 10;
+  const int top = host ? std::max(0, std::min(below, host->height() - panel_h)) : below;
+  Main_RzPanel_Hint->setGeometry(4, top, width, panel_h);
   Yellow(Main_RzPanel_Hint);
   Yellow(Main_RzMemo_Hint);
   Yellow(Main_RzListView_Hint);

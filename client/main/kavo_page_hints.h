@@ -48,8 +48,10 @@ class TKavoPageHints : public QObject {
   void Main_RzPanel_HintDisplayClick();
   // The long hints of the window's and the screens' controls (once, at start-up).
   void Load_Hints();
-  // The "?" panel at the bottom left of the window.
+  // The "?" panel in the title area, left of the status row.
   void Place();
+  // The room the title area leaves left of its status row for the "?" panel.
+  static constexpr int kRoom = 22;
 
   static constexpr int kDesignWidth = 750;
 

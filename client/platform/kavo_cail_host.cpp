@@ -107,11 +107,20 @@ QString KavoCailStepRows(const QString& rows, bool increase) {
 
 TKavoCailHost::TKavoCailHost(QWidget* parent) : QWidget(parent) { Build(); }
 
+void TKavoCailHost::SetRightRoom(int pixels) {
+  if (tool_rows_) tool_rows_->setContentsMargins(0, 0, std::max(0, pixels), 0);
+}
+
 void TKavoCailHost::Build() {
   setObjectName("Act6530x1_Host");
+  // Two tool rows: the session's buttons, then the screen size, file
+  // transfers and help (in one row they did not fit the window's first-use width).
   auto* bar = new QHBoxLayout;
   bar->setSpacing(0);
-  auto tool = [this, bar](const QString& name, const QString& caption, const QString& alt, auto action) {
+  auto* bar2 = new QHBoxLayout;
+  bar2->setSpacing(0);
+  QHBoxLayout* into = bar;
+  auto tool = [this, &into](const QString& name, const QString& caption, const QString& alt, auto action) {
     auto* b = new QToolButton(this);
     b->setObjectName(name);
     b->setText(caption);
@@ -119,7 +128,7 @@ void TKavoCailHost::Build() {
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);  // the terminal keeps the keys
     connect(b, &QToolButton::clicked, this, action);
-    bar->addWidget(b);
+    into->addWidget(b);
     return b;
   };
   auto focus = [this] { vt_->setFocus(); };
@@ -134,9 +143,10 @@ void TKavoCailHost::Build() {
   tool("COPY", "Copy", "Copy selected text to clipboard", [this] { Copy(); });
   tool("PASTE", "Paste", "Paste clipboard text at cursor location", [this] { Paste(); });
   tool("PRINT", "Print", "Print to Windows default printer", [this] { Print(4); });
-  bar->addSpacing(5);
+  bar->addStretch(1);
+  into = bar2;
   tool("DecreaseColumnSize", "<", "Decrease the number of columns", [this] { DecreaseColumnSize(); });
-  tool("Columns", "Columns",
+  tool("COLUMNS", "Columns",
        "Use the buttons to the left (decrease) and right (increase) to change the number of columns", focus);
   tool("IncreaseColumnSize", ">", "Increase the number of columns", [this] { IncreaseColumnSize(); });
   q_ = new QLineEdit(this);
@@ -144,23 +154,23 @@ void TKavoCailHost::Build() {
   q_->setMaxLength(256);
   q_->setMaximumWidth(fontMetrics().horizontalAdvance("0") * 14);
   q_->setFocusPolicy(Qt::ClickFocus);
-  bar->addWidget(q_);
+  bar2->addWidget(q_);
   tool("DecreaseRowSize", "<", "Decrease the number of rows", [this] { DecreaseRowSize(); });
-  tool("Rows", "Rows", "Use the buttons to the left (decrease) and right (increase) to change the number of rows",
+  tool("ROWS", "Rows", "Use the buttons to the left (decrease) and right (increase) to change the number of rows",
        focus);
   tool("IncreaseRowSize", ">", "Increase the number of rows", [this] { IncreaseRowSize(); });
-  bar->addSpacing(5);
+  bar2->addSpacing(5);
   tool("FileTransferPCFILE", "PCFILE", "Start a PCFILE file transfer session", [this] { FileTransfer(0, 0, ""); });
   tool("FileTransferIXF", "IXF", "Start an IXF file transfer session", [this] { FileTransfer(1, 0, ""); });
   tool("FileTransferFTP", "FTP", "Start an FTP file transfer session", [this] { FileTransfer(2, 0, ""); });
-  bar->addSpacing(5);
-  tool("Help", "Help", "Help for CAIL emulator", [this] {
+  bar2->addSpacing(5);
+  tool("HELP", "Help", "Help for CAIL emulator", [this] {
     if (!help_page_.isEmpty() && QFileInfo::exists(help_page_))
       QDesktopServices::openUrl(QUrl::fromLocalFile(help_page_));
     else
       SetStatus(" No help page installed");
   });
-  bar->addStretch(1);
+  bar2->addStretch(1);
 
   auto keyRow = [this](const KeyDef* keys, bool shifted) {
     auto* row = new QHBoxLayout;
@@ -194,7 +204,11 @@ void TKavoCailHost::Build() {
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(2);
-  l->addLayout(bar);
+  tool_rows_ = new QVBoxLayout;
+  tool_rows_->setSpacing(0);
+  tool_rows_->addLayout(bar);
+  tool_rows_->addLayout(bar2);
+  l->addLayout(tool_rows_);
   l->addLayout(keyRow(kShiftKeys, true));
   l->addLayout(keyRow(kKeys, false));
   l->addWidget(status_);

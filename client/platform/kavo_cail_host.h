@@ -41,6 +41,8 @@ QByteArray KavoCailAidSequence(int aid);
 QString KavoCailStepColumns(const QString& cols, bool increase);
 QString KavoCailStepRows(const QString& rows, bool increase);
 
+class QBoxLayout;
+
 class TKavoCailHost : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString kavoStatus READ Status)
@@ -57,6 +59,8 @@ class TKavoCailHost : public QWidget {
   void SetWindowName(const QString& name);
   // The help page the Help button opens (the control folder's help page).
   void SetHelpPage(const QString& file) { help_page_ = file; }
+  // Room the tool rows leave at their right (the page's close button).
+  void SetRightRoom(int pixels);
 
   // The control's calls.
   QString GetConfigItem(const QString& key) const;
@@ -100,6 +104,7 @@ class TKavoCailHost : public QWidget {
 
   TTnEmulVT* vt_ = nullptr;
   QLineEdit* q_ = nullptr;
+  QBoxLayout* tool_rows_ = nullptr;
   QLabel* status_ = nullptr;
   QList<QPair<QString, QString>> items_;  // the configuration file's key=value lines in order
   QList<bool> has_value_;                 // whether a line had "=" at all

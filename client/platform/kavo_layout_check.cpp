@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -20,6 +22,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QWidget>
+#include <cmath>
 
 #include "client/platform/kavo_automation_widgets.h"
 
@@ -172,7 +175,80 @@ bool FirstRowHidden(QWidget* form, QAbstractItemView* v, const QRect& seen_view)
   return part.height() < r.height() || part.width() <= 0;
 }
 
+QString Rect(const QRect& r) { return QString("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
+
+// The least contrast of a text on its background that reads.
+constexpr double kMinContrast = 2.0;
+
 QString Size(QSize s) { return QString("%1x%2").arg(s.width()).arg(s.height()); }
+
+// A scroll area's view: what lies in it beyond its edges is reached by
+// scrolling.
+bool IsScrollView(const QWidget* w) {
+  if (w && w->property("kavoScrollView").toBool()) return true;  // a view scrolled by a bar of its own
+  const QWidget* p = w ? w->parentWidget() : nullptr;
+  auto* a = qobject_cast<const QAbstractScrollArea*>(p);
+  return a && a->viewport() == w;
+}
+
+bool InScrollView(const QWidget* w, const QWidget* form) {
+  for (const QWidget* p = w ? w->parentWidget() : nullptr; p && p != form; p = p->parentWidget())
+    if (IsScrollView(p)) return true;
+  return false;
+}
+
+// The rectangle inside a control's frame, in its own coordinates, that its
+// controls must lie in (a group box's below the line of its title, inside
+// its frame lines); the whole control when it draws no frame.
+QRect Inner(const QWidget* w) {
+  if (auto* g = qobject_cast<const QGroupBox*>(w)) {
+    QStyleOptionGroupBox o;
+    o.initFrom(g);
+    o.text = g->title();
+    o.lineWidth = 1;
+    o.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel |
+                    (g->isCheckable() ? QStyle::SC_GroupBoxCheckBox : QStyle::SC_None);
+    if (g->isFlat()) o.features |= QStyleOptionFrame::Flat;
+    const QRect frame = g->style()->subControlRect(QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxFrame, g);
+    if (g->isFlat() || frame.isEmpty()) return g->rect();
+    return frame.adjusted(1, 1, -1, -1);
+  }
+  if (auto* f = qobject_cast<const QFrame*>(w); f && f->frameShape() != QFrame::NoFrame && f->frameWidth() > 0 &&
+                                                 !qobject_cast<const QAbstractScrollArea*>(w))
+    return f->frameRect().adjusted(f->frameWidth(), f->frameWidth(), -f->frameWidth(), -f->frameWidth());
+  return w->rect();
+}
+
+// A control whose inner widgets are its own parts (a spin box's edit, a
+// combo box's, a tab widget's bar and pages): its parts are not checked
+// against its frame. (A scroll area's own parts, its view and bars' boxes,
+// are Qt's; a panel put over a scroll area is checked.)
+bool OwnParts(const QWidget* w) {
+  return qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) || w->inherits("QTabWidget") ||
+         qobject_cast<const QTabBar*>(w);
+}
+
+// The relative luminance of a colour (sRGB).
+double Luminance(const QColor& c) {
+  auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+
+// The contrast of two colours: 1 (none) to 21 (black on white).
+double Contrast(const QColor& a, const QColor& b) {
+  const double x = Luminance(a), y = Luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// What a widget's text is drawn on: its own background when it fills it,
+// else the nearest parent's that does (the window's at the end).
+QColor Background(const QWidget* w) {
+  for (const QWidget* p = w; p; p = p->parentWidget()) {
+    if (p->autoFillBackground() || p->testAttribute(Qt::WA_StyledBackground) || p->isWindow())
+      return p->palette().color(p->backgroundRole());
+  }
+  return w->palette().color(QPalette::Window);
+}
 
 }  // namespace
 
@@ -222,6 +298,47 @@ QStringList LayoutFaults(QWidget* form, const LayoutRules& rules) {
     }
   }
 
+  // A control crossing its parent's frame or the window's edge: part of it
+  // is cut away or drawn over the frame's lines. In a scroll area's view the
+  // rest is reached by scrolling.
+  const QRect window(QPoint(0, 0), form->size());
+  for (qsizetype i = 1; i < e.size(); ++i) {
+    QWidget* w = e[i].w;
+    if (w->objectName().startsWith("qt_") || !draws[i] || e[i].r.isEmpty()) continue;
+    const qsizetype p = e[i].parent;
+    QWidget* pw = e[p].w;
+    // A tab widget's bar and pages are its own; a spin box's or combo box's
+    // edit must lie inside its box like any control.
+    if (pw->inherits("QTabWidget") || qobject_cast<const QTabBar*>(pw) || IsScrollView(pw)) continue;
+    const QRect inner = Inner(pw).translated(e[p].r.topLeft());
+    const QRect r = e[i].r.adjusted(1, 1, -1, -1);  // a pixel either way is no crossing
+    const bool outOfWindow = !window.contains(r) && !InScrollView(w, form);
+    if (p > 0 && !inner.contains(r) && !(outOfWindow && inner.contains(r & window)))
+      out << "frame " + ids[i] + " " + ids[p] + " " + Rect(e[i].r) + " in " + Rect(inner);
+    else if (outOfWindow)
+      out << "window " + ids[i] + " " + Rect(e[i].r) + " in " + Rect(window);
+  }
+
+  // A control shown that a user cannot reach: visible, its parent seen, but
+  // itself outside the window or its parent, and no scrolling brings it in.
+  {
+    QSet<const QWidget*> listed;
+    for (const ShownEntry& x : e) listed << x.w;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+      if (listed.contains(w) || w->isWindow() || w->objectName().startsWith("qt_") || w->size().isEmpty()) continue;
+      QWidget* pw = w->parentWidget();
+      if (!pw || !listed.contains(pw) || !w->isVisibleTo(form) || InScrollView(w, form) || IsScrollView(pw)) continue;
+      // The inner widgets of a grid or chart, or a control's own parts.
+      bool leafPart = OwnParts(pw);
+      for (const QWidget* a = pw; a && a != form; a = a->parentWidget())
+        if (qobject_cast<const QAbstractItemView*>(a) || a->inherits("QCustomPlot")) leafPart = true;
+      if (leafPart || !Draws(w)) continue;
+      out << "unreachable " + EscapeShown(w->objectName().isEmpty() ? QString(w->metaObject()->className())
+                                                                     : w->objectName()) +
+                 " " + Rect(WindowRect(form, w));
+    }
+  }
+
   for (qsizetype i = 1; i < e.size(); ++i) {
     QWidget* w = e[i].w;
     const QString& text = texts[i];
@@ -251,6 +368,13 @@ QStringList LayoutFaults(QWidget* form, const LayoutRules& rules) {
     }
     if (auto* v = qobject_cast<QAbstractItemView*>(w); v && FirstRowHidden(form, v, e[i].seen))
       out << "grid " + ids[i];
+    // A figure or caption a user can tell from what it is drawn on: a label
+    // or a panel's text against its background (yellow on white is not).
+    if (!text.trimmed().isEmpty() && (qobject_cast<QLabel*>(w) || qobject_cast<QGroupBox*>(w))) {
+      const QColor fg = w->palette().color(w->foregroundRole()), bg = Background(w);
+      if (w->isEnabled() && Contrast(fg, bg) < kMinContrast)
+        out << QString("contrast %1 %2 on %3").arg(ids[i], fg.name(), bg.name());
+    }
     if (rules.own) out << rules.own(w, ids[i]);
   }
   return out;

@@ -77,9 +77,10 @@ class TSurface final : public TGraphBase<TKavo3DSurfaceGraph, Q3DSurface> {
  public:
   TSurface() {
     // The x and depth axes drawn the same length whatever their ranges, the
-    // box near enough to fill the view.
+    // box as near as leaves its value labels whole at the view's left edge
+    // (nearer, they were cut there).
     graph_->setHorizontalAspectRatio(1.0);
-    graph_->scene()->activeCamera()->setZoomLevel(125);
+    graph_->scene()->activeCamera()->setZoomLevel(100);
     graph_->setSelectionMode(QAbstract3DGraph::SelectionNone);
   }
 

@@ -57,6 +57,12 @@ void TKavoCpuPagesScreen::Leave(int) { Std.Stop_Std_Request(); }
 
 namespace {
 
+// How light a colour looks (relative luminance, 0 black to 1 white).
+double Lightness(const QColor& c) {
+  auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+
 // The reply field of each label slot (offset, width) in the CPU entity
 // reply, and how it is shown: 'z' LB_TrimZero, 'c' LB_TrimZeroComma,
 // 't' trimmed text, 0 computed.
@@ -233,6 +239,9 @@ void TKavoCpuPagesScreen::Display_CPU_Page(int cpu, int page) {
       else if ((s == 34 || s == 38 || s == 42) && KavoInt(r, kField[s].Off, kField[s].Width) > 0) back = clRed;
       // A colour that would not show on the label's face is drawn as text on black.
       if (fore == clBtnFace) fore = clWindowText;
+      // A light figure (yellow, lime, aqua) does not read on the light face:
+      // it is drawn on black, as the state words are.
+      if (back == clBtnFace && fore != clWindowText && Lightness(Q(fore)) > 0.6) back = clBlack;
     }
     UT_SetWidgetColors(l, back, fore);
     l->setText(t);

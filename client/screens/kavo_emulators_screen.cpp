@@ -182,6 +182,9 @@ void TKavoEmulatorsScreen::Create(QWidget* sheet) {
 }
 
 bool TKavoEmulatorsScreen::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::Resize && o->property("Tag") == kKavoEmulatorPageMark)
+    if (auto* x = qobject_cast<QWidget*>(o->property("kavoCloseButton").value<QObject*>()))
+      x->move(static_cast<QWidget*>(o)->width() - x->width(), 0);
   if (e->type() == QEvent::ApplicationActivate && o == qApp) {
     AppOnActivate();
   } else if (o == SE_RzEdit_Name && e->type() == QEvent::KeyPress) {
@@ -245,6 +248,17 @@ void TKavoEmulatorsScreen::SE_RzButton_NewClick() {
   }
   SE_RzEdit_Comment->clear();
   SE_RzPanel_Error->clear();
+  // As large as its rows need at the window's size (the resizer's place
+  // squeezed its edit boxes below their text), inside the page.
+  QWidget* host = SE_RzPanel_Create->parentWidget();
+  const QSize need = SE_RzPanel_Create->sizeHint().expandedTo(SE_RzPanel_Create->size());
+  QRect r(SE_RzPanel_Create->pos(), need);
+  if (host) {
+    r.moveRight(std::min(r.right(), host->width() - 1));
+    r.moveBottom(std::min(r.bottom(), host->height() - 1));
+    r.moveTopLeft(QPoint(std::max(0, r.left()), std::max(0, r.top())));
+  }
+  SE_RzPanel_Create->setGeometry(r);
   SE_RzPanel_Create->show();
   SE_RzPanel_Create->raise();
 }
@@ -265,7 +279,8 @@ void TKavoEmulatorsScreen::SE_RzButton_ExitClick() { SE_RzPanel_Create->hide(); 
 QPushButton* TKavoEmulatorsScreen::MakeButton(const QString& name, const QString& type, const QString& desc,
                                               int position) {
   const QString key = name + "_" + type;
-  auto* b = new QPushButton(name + "\r\n" + type + "\r\n" + desc, SE_RzPanel);
+  // Three lines: a button draws a line break, never a carriage return.
+  auto* b = new QPushButton(name + "\n" + type + "\n" + desc, SE_RzPanel);
   b->setObjectName(kButtonPrefix + key);
   b->setProperty("kavoKey", key);
   b->setProperty("kavoExternal", type == "EXTERNAL" ? 1 : 0);
@@ -379,6 +394,12 @@ void TKavoEmulatorsScreen::SE_RzBitBtnClick(QPushButton* b) {
     const int side = int(20 * f_.G_Resizer_Height_Ratio);
     const int left = (SE_RzPanel ? SE_RzPanel->width() : page->width()) - side;
     x->setGeometry(left, 0, side, side);
+    // At the page's right edge, beside the emulator's tool rows (which
+    // leave it that room), at every size of the window.
+    host->SetRightRoom(side + 2);
+    x->move(page->width() - side, 0);
+    page->installEventFilter(this);
+    page->setProperty("kavoCloseButton", QVariant::fromValue(static_cast<QObject*>(x)));
     x->raise();
     x->show();
     connect(x, &QPushButton::clicked, this, [this, page] { SE_RzButton_FreeClick(page); });

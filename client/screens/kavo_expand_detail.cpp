@@ -232,6 +232,7 @@ void TKavoExpandDetail::CreateSide(Side& s, QWidget* sheet, const char* name_cap
   frame->setContentsMargins(5, 5, 0, 5);
   s.Base = new QWidget(s.OutLine);
   s.Base->setObjectName(p + "_RzPanel_Base");
+  s.Base->setProperty("kavoScrollView", true);  // the scroll bar moves the panel in it
   frame->addWidget(s.Base);
   grid->addWidget(s.OutLine, 0, 0);
   s.Scroll = new QWidget(s.Base);
@@ -384,6 +385,8 @@ void TKavoExpandDetail::Display_ELD_Screen() {
   // Status: the first matching row.
   TKavoGrid* g = Grid("ELS");
   FillBox("ELD_RzGroupBox_Status", g, FindRow(g, name, false));
+  // The boxes as tall as the figures now in them need.
+  if (!job_) Fit(Line);
 }
 
 void TKavoExpandDetail::Display_EPD_Screen() {
@@ -403,6 +406,7 @@ void TKavoExpandDetail::Display_EPD_Screen() {
     TKavoGrid* grid = Grid(w.Kind);
     FillBox(w.Box, grid, FindRow(grid, name, w.Last));
   }
+  if (!job_) Fit(Path);
 }
 
 void TKavoExpandDetail::ClearSide(Side& s, bool names) {

@@ -5,6 +5,7 @@
 #include "client/screens/kavo_expand_diagram.h"
 
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGraphicsPixmapItem>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QPainter>
@@ -481,6 +483,26 @@ void TKavoExpandDiagram::EDD_RzButton_ExitClick() {
 }
 
 bool TKavoExpandDiagram::eventFilter(QObject* o, QEvent* e) {
+  // The Change System panel closes on Escape and on a press elsewhere, as
+  // a pop-up does.
+  if (ED_RzPanel_ChangeSys && o == ED_RzPanel_ChangeSys) {
+    if (e->type() == QEvent::Show) qApp->installEventFilter(this);
+    if (e->type() == QEvent::Hide) qApp->removeEventFilter(this);
+  }
+  if (ED_RzPanel_ChangeSys && ED_RzPanel_ChangeSys->isVisible() &&
+      (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) && o->isWidgetType()) {
+    auto* w = static_cast<QWidget*>(o);
+    const bool on_panel = w == ED_RzPanel_ChangeSys || ED_RzPanel_ChangeSys->isAncestorOf(w);
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+        (on_panel || w->window() == ED_RzPanel_ChangeSys->window())) {
+      ED_RzPanel_ChangeSys->hide();
+      return true;
+    }
+    // The press that opens it (a right press on a system's picture) lands
+    // on the diagram's view, before the panel shows: only later presses close it.
+    if (e->type() == QEvent::MouseButtonPress && !on_panel && w->window() == ED_RzPanel_ChangeSys->window())
+      ED_RzPanel_ChangeSys->hide();
+  }
   if (ED_RzPanel_Base && o == ED_RzPanel_Base->viewport() && e->type() == QEvent::MouseMove && ED_RzPanel_DetailCon) {
     const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
     // The connector under the mouse is the item the scene finds there.

@@ -5,6 +5,7 @@
 #include "client/screens/kavo_expand_diagram.h"
 
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGraphicsPixmapItem>
@@ -196,30 +197,43 @@ void TKavoExpandDiagram::Create(QWidget* host) {
     ED_RzCheckBox_Hide = new QCheckBox("Hide this System", ED_RzPanel_ChangeSys);
     ED_RzCheckBox_Hide->setObjectName("ED_RzCheckBox_Hide");
     cl->addWidget(ED_RzCheckBox_Hide);
-    auto radios = [this, cl](const char* name, const char* title, const QStringList& items) {
+    // The two choices side by side, the colours in two columns: the panel
+    // fits the diagram's view at the window's first-use size.
+    auto* choices = new QHBoxLayout;
+    cl->addLayout(choices);
+    auto radios = [this, choices](const char* name, const char* title, const QStringList& items, int per_column) {
       auto* box = new QGroupBox(title, ED_RzPanel_ChangeSys);
       box->setObjectName(name);
-      auto* bl = new QVBoxLayout(box);
+      auto* bl = new QGridLayout(box);
+      bl->setVerticalSpacing(2);
       auto* g = new QButtonGroup(box);
       for (int i = 0; i < items.size(); ++i) {
         auto* r = new QRadioButton(items[i], box);
         r->setObjectName(QString(name) + "_" + QString::number(i));
         g->addButton(r, i);
-        bl->addWidget(r);
+        bl->addWidget(r, i % per_column, i / per_column);
       }
-      cl->addWidget(box);
+      bl->setRowStretch(per_column, 1);
+      choices->addWidget(box, 0, Qt::AlignTop);
       return g;
     };
     ED_RzRadioGroup_Picture = radios("ED_RzRadioGroup_Picture", "Select Picture",
-                                     {"Red Chevron", "Blue Chevron", "S-Series", "K-Series", "HP Logo"});
+                                     {"Red Chevron", "Blue Chevron", "S-Series", "K-Series", "HP Logo"}, 5);
     ED_RzRadioGroup_Color = radios("ED_RzRadioGroup_Color", "Select Color",
-                                   {"Red", "Blue", "Fuchsia", "Aqua", "Yellow", "Purple", "Lime", "Black"});
+                                   {"Red", "Blue", "Fuchsia", "Aqua", "Yellow", "Purple", "Lime", "Black"}, 4);
     PanelButtons(cl, ED_RzPanel_ChangeSys, "Make Changes", "ED_RzButton_ChangeSave", "ED_RzButton_ChangeExit",
                  "ED_RzButton_ChangeClose",
                  [this] { ED_RzButton_ChangeSaveClick(); });
   }
   ED_RzPanel_ChangeSys->adjustSize();
   ED_RzPanel_ChangeSys->hide();
+  // Escape, or a press anywhere but on the panel, closes it: the program's
+  // events pass the diagram while the panel shows.
+  ED_RzPanel_ChangeSys->installEventFilter(this);
+  connect(ED_RzPanel_ChangeSys, &QObject::destroyed, this, [this] {
+    qApp->removeEventFilter(this);
+    ED_RzPanel_ChangeSys = nullptr;
+  });
   ED_RzPanel_Config = OverPanel(ED_RzPanel_Base, "ED_RzPanel_Config");
   {
     auto* pl = new QVBoxLayout(ED_RzPanel_Config);

@@ -304,6 +304,7 @@ void TKavoExpandScreens::Create_EZ_Page(QWidget* zexp) {
   table->addWidget(captions);
   EZ_RzPanel_Base = new QWidget(EZ_Page);
   EZ_RzPanel_Base->setObjectName("EZ_RzPanel_Base");
+  EZ_RzPanel_Base->setProperty("kavoScrollView", true);  // the scroll bar moves the panel in it
   EZ_RzPanel_Base->setFixedHeight(rows * rh);
   EZ_RzPanel_Base->installEventFilter(this);
   table->addWidget(EZ_RzPanel_Base, 1);

@@ -424,6 +424,11 @@ void TKavoFilesScreens::Switch_Page_to_DED_From_DE(int row) {
   if (!g || row < g->Grid->FixedRows() || row >= g->Grid->RowCount() || DE->CellText(row, 0).isEmpty()) return;
   F.Switch_Page_to_DED_From_DE(row);
   if (QWidget* p = DED_RzPanel_Detail) {
+    // The card holds all of its figures as the window's size placed them.
+    QRect all;
+    for (QWidget* c : p->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (c != DED_RzButton_Exit && c != DED_RzButton_Clipboard && !c->isHidden()) all |= c->geometry();
+    p->resize(std::max(p->width(), all.right() + 1 + 6), std::max(p->height(), all.bottom() + 1 + 6));
     DED_RzButton_Exit->setGeometry(p->width() - 30, 2, 26, 20);
     DED_RzButton_Clipboard->setGeometry(p->width() - 120, 2, 86, 20);
     DED_RzButton_Exit->show();

@@ -216,6 +216,24 @@ void KavoExpandDiagram_Install(TForm_KAVO& f, TKavoExpandScreens* expand, TKavoS
     if (!dump.isEmpty()) out.write((dump + '\n').toUtf8());
     *answer = "ok " + QString::number(dump.isEmpty() ? 0 : dump.count('\n') + 1);
   });
+  // systempress <box>: a right press on a system's picture in the diagram
+  // (its box's name, "ED_Sys_<n>_<net>", or the first shown box's), which
+  // opens Change System; "ok none" when no shown box has that name.
+  KavoAutomation::AddCommand("systempress", [d](const QStringList& a, QString* answer) {
+    QString name = a.value(1);
+    for (const auto& net : d->Model.Sys)
+      for (const Ctrl_Expand_Sys_def& s : net)
+        if (name.isEmpty() && d->BoxItem("ED_Sys_" + QString::number(s.Nbr) + "_" + s.NetName) &&
+            d->BoxItem("ED_Sys_" + QString::number(s.Nbr) + "_" + s.NetName)->isVisible())
+          name = "ED_Sys_" + QString::number(s.Nbr) + "_" + s.NetName;
+    QGraphicsObject* box = d->BoxItem(name);
+    if (!box || !box->isVisible()) {
+      *answer = "ok none";
+      return;
+    }
+    d->ED_ImageMouseDown(name);
+    *answer = "ok";
+  });
 }
 
 // A grid handed to its sheet by its frame begins lower (design pixels of the

@@ -386,7 +386,7 @@ std::vector<KavoKindRow> KavoFileListKindRows() {
     std::vector<KavoColumnRow> (*Columns)();
   };
   for (const Detail& d : {Detail{"FDP", "FDP_KavoGrid", "FD_Panel_Part", "File:Partitions", 4, 2, 566, 303, 221, 252, FdpColumns},
-                          Detail{"FDA", "FDA_KavoGrid", "FD_Panel_AltKey", "File:AltKey", 9, 1, 276, 305, 100, 488, FdaColumns},
+                          Detail{"FDA", "FDA_KavoGrid", "FD_Panel_AltKey", "File:AltKey", 9, 1, 276, 305, 96, 488, FdaColumns},
                           Detail{"FDAF", "FDAF_KavoGrid", "FD_Panel_AltKeyFiles", "File:AltKeyFile", 2, 1, 326, 304, 100, 488,
                                  FdafColumns}}) {
     k = Kind(d.Code, d.Frame, 24, d.Sheet, d.Title, d.Cols, d.Fixed, d.Size, d.Reply, false, d.Height, d.Width);

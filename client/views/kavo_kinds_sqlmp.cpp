@@ -292,7 +292,7 @@ std::vector<KavoKindRow> KavoSqlmpKindRows() {
 
   r.push_back(Detail(sqb, "SQTDB", "SQTDB_KavoGrid", "SQTDB_Panel_BaseTable", 56, 745));
   r.push_back(Detail(sqt, "SQTDT", "SQTDT_KavoGrid", "SQTD_Panel_Table", 56, 730));
-  r.push_back(Detail(sqp, "SQTDP", "SQTDP_KavoGrid", "SQTD_Panel_Partitions", 100, 730));
+  r.push_back(Detail(sqp, "SQTDP", "SQTDP_KavoGrid", "SQTD_Panel_Partitions", 88, 730));  // inside its box's 90
   r.push_back(Detail(sqi, "SQTDI", "SQTDI_KavoGrid", "SQTD_Panel_Indexes", 100, 730));
   r.push_back(Detail(squ, "SQTDU", "SQTDU_KavoGrid", "SQTD_Panel_Usages", 100, 730));
   return r;

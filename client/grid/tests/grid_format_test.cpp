@@ -134,13 +134,17 @@ TEST(GridDrawing, SortMarksAndXColumn) {
   g->SetCells(0, 0, "");
   g->SetSortDirection(0, 1);
   Pix up = Draw(*g, 0, 0);
-  // Blue base line at the bottom, blue apex pixel at the top middle.
+  // Blue base line at the bottom, blue apex pixel in the middle above it: a
+  // small mark of at most 6 pixels (it spanned the whole heading before).
   EXPECT_EQ(up.at(50, 18), QColor(0, 0, 255));
-  EXPECT_EQ(up.at(100, 1), QColor(0, 0, 255));
+  EXPECT_EQ(up.at(100, 10), QColor(0, 0, 255));
+  EXPECT_NE(up.at(100, 1), QColor(0, 0, 255));
+  EXPECT_NE(up.at(20, 16), QColor(0, 255, 255));  // the mark's base is short
   g->SetSortDirection(0, 2);
   Pix down = Draw(*g, 0, 0);
   EXPECT_EQ(down.at(50, 1), QColor(0, 0, 255));
-  EXPECT_EQ(down.at(100, 18), QColor(0, 0, 255));
+  EXPECT_EQ(down.at(100, 9), QColor(0, 0, 255));
+  EXPECT_NE(down.at(100, 18), QColor(0, 0, 255));
   g->SetSortDirection(1, 1);  // column 0 now carries mark 3: no mark
   EXPECT_EQ(g->GetSortDirection(0), 3);
   Pix none = Draw(*g, 0, 0);

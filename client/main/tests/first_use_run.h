@@ -335,7 +335,7 @@ inline QStringList AskLines(const QString& sock, const QString& line, QString* f
 
 // The first-use size of the window and an enlarged one.
 constexpr QSize kFirstUseSize{796, 568};
-constexpr QSize kLayoutSizes[] = {kFirstUseSize, {1280, 800}};
+constexpr QSize kLayoutSizes[] = {kFirstUseSize, {1400, 1000}};
 
 class FirstUseRun : public ::testing::Test {
  protected:
@@ -519,6 +519,57 @@ class FirstUseRun : public ::testing::Test {
     }
     faultsFile.flush();
     Mark(QString("page %1 laid out").arg(pg.page));
+  }
+
+  // The Expand Diagram's Change System panel (a right press on a system's
+  // picture) at each layout size: whole in the window, its buttons shown,
+  // nothing a user cannot read; Escape closes it, and so does a press
+  // elsewhere on the window.
+  void CheckChangeSystemPanel(QFile& faultsFile) {
+    const QString shots = qEnvironmentVariable("KAVO_LAYOUT_SHOTS");
+    for (const QSize& size : kLayoutSizes) {
+      const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+      SCOPED_TRACE("Change System panel at " + at);
+      Resize(size);
+      ASSERT_EQ(KavoAskUntil(sock, "systempress", kPageMs, [](const QString& a) { return a == "ok"; }), "ok");
+      for (const char* name : {"ED_RzButton_ChangeSave", "ED_RzButton_ChangeExit", "ED_RzButton_ChangeClose",
+                               "ED_RzRadioGroup_Color_7", "ED_RzRadioGroup_Picture_4"})
+        EXPECT_EQ(Ask(QString("get %1 shown").arg(name)), "ok true") << name;
+      QString first;
+      const QStringList faults = AskLines(sock, "layout", &first);
+      EXPECT_TRUE(first.startsWith("ok ")) << first.toStdString();
+      EXPECT_EQ(faults.join("\n").toStdString(), "");
+      if (faultsFile.isOpen())
+        for (const QString& f : faults) faultsFile.write(QString("58-panel %1 %2\n").arg(at.c_str(), f).toUtf8());
+      if (!shots.isEmpty()) {
+        EXPECT_EQ(Ask(QString("grab %1/page58-panel-%2.png").arg(shots).arg(at.c_str())), "ok");
+      }
+      EXPECT_EQ(Ask("key ED_RzCheckBox_Hide Escape"), "ok");
+      EXPECT_EQ(Ask("get ED_RzPanel_ChangeSys visible"), "ok false");
+      EXPECT_EQ(Ask("systempress"), "ok");
+      EXPECT_EQ(Ask("get ED_RzPanel_ChangeSys visible"), "ok true");
+      EXPECT_EQ(Ask("press Main_Panel_Status"), "ok");
+      EXPECT_EQ(Ask("get ED_RzPanel_ChangeSys visible"), "ok false");
+    }
+    Mark("the Change System panel laid out");
+  }
+
+  // An emulator made on the Emulators page and shown (page 5): the Create
+  // New Emulator panel, the emulator's page and a page after it readable at
+  // both sizes.
+  void CheckEmulatorPage(QFile& faultsFile) {
+    EXPECT_EQ(Ask("click Main_TabSheet_Systems"), "ok");
+    EXPECT_EQ(Ask("click Systems_TabSheet_Emulators"), "ok");
+    EXPECT_EQ(Ask("click SE_RzButton_New"), "ok");
+    CheckLayout(PAGE{4, "1/3", ""}, faultsFile);
+    EXPECT_EQ(Ask("set SE_RzComboBox_Address currentText 127.0.0.1"), "ok");
+    EXPECT_EQ(Ask("set SE_RzEdit_Name text FIRSTUSE"), "ok");
+    EXPECT_EQ(Ask("click SE_RzButton_Create"), "ok");
+    EXPECT_EQ(Ask("click SE_RzBitBtn_FIRSTUSE_INTERNAL"), "ok");
+    EXPECT_EQ(Value(Ask("page")), "5");
+    CheckLayout(PAGE{5, "1/4", ""}, faultsFile);
+    EXPECT_EQ(Ask("click Main_TabSheet_Overview"), "ok");
+    CheckLayout(PAGE{6, "2", ""}, faultsFile);
   }
 
   // The page shown by its tab clicks and what the user does there (its

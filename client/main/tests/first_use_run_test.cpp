@@ -1,7 +1,9 @@
 // What `make run` runs (first_use_run.h): the user logs on with the password
 // the first run prints, then every page is visited by its tab clicks as a
 // user does, and each shows what it is there for and is readable at the
-// first-use size (796 by 568) and enlarged (1280 by 800); a process action
+// first-use size (796 by 568) and enlarged (1400 by 1000), the Expand
+// Diagram's Change System panel open too, and an emulator made and shown;
+// a process action
 // of the logged-on user from Process Detail. One start, logon and visit for
 // all of it; the pages that wait for the collectors' first intervals or a
 // Measure window of their own are started or visited while the others are
@@ -19,7 +21,7 @@ namespace {
 
 // Lines : Detail with a line picked: its path, state and frame counters.
 // (Not in Pages(): the layout check looks at the page as the first visit
-// leaves it, with no line picked.)
+// leaves it, with no line picked, and again here with one.)
 const PAGE kPickedLine = {65, "6/4/4/0",
                           "items ELD_RzComboBox_LineName\ndo activate ELD_RzComboBox_LineName 0\n"
                           "is ELD_RzLabel_LineState STARTED\nfigure ELD_RzLabel_PPID\nhas ELD_RzLabel_C_path_name $P\n"
@@ -62,11 +64,16 @@ TEST_F(FirstUseRun, EveryPageShowsItsFiguresAndIsReadableAfterTheREADMEsLogon) {
     if (pg.page == 71) history = QDeadlineTimer(kHistoryMs);
     VisitPage(pg);
     CheckLayout(pg, faultsFile);
+    if (pg.page == 58) CheckChangeSystemPanel(faultsFile);
   }
+  CheckEmulatorPage(faultsFile);
   // Back at the first-use size, as the client starts.
   Resize(kFirstUseSize);
   VisitPage(kPickedLine);
   Mark("a line picked");
+  // Its boxes hold the line's figures, every label inside its box.
+  CheckLayout(kPickedLine, faultsFile);
+  Resize(kFirstUseSize);
 
   // A process action of the logged-on user on a process of its account
   // (the OSS name server of the node, root's as SUPER.SUPER's): suspended,

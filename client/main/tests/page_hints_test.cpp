@@ -108,9 +108,13 @@ TEST(PageHints, HoverShowsEveryPagesPanelClickModeTogglesAndAPageSwitchHides) {
     EXPECT_EQ(H->Main_RzMemo_Hint->toPlainText(), h->Lines.join('\n')) << p;
     EXPECT_EQ(H->Main_RzListView_Hint->topLevelItemCount(), int(h->Items.size())) << p;
     EXPECT_EQ(shown(H->Main_RzListView_Hint), !h->Items.empty()) << p;
-    // Above the "?" panel, at the left edge, 10 pixels between.
+    // Below the "?" panel, at the left edge, 10 pixels between (or moved
+    // up so that it ends inside the window).
     EXPECT_EQ(H->Main_RzPanel_Hint->x(), 4);
-    EXPECT_EQ(H->Main_RzPanel_Hint->geometry().bottom() + 1 + 10, H->Main_RzPanel_HintDisplay->y()) << p;
+    const QWidget* host = H->Main_RzPanel_Hint->parentWidget();
+    EXPECT_EQ(H->Main_RzPanel_Hint->y(), std::max(0, std::min(H->Main_RzPanel_HintDisplay->geometry().bottom() + 1 + 10,
+                                                              host->height() - H->Main_RzPanel_Hint->height())))
+        << p;
     const double hR = f->G_Resizer_Height_Ratio;
     EXPECT_EQ(H->Main_RzMemo_Hint->height(), 14 * int(h->Lines.size()) + int(std::lround(4 * hR))) << p;
     if (h->Items.empty()) {

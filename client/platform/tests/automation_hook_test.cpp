@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -409,6 +410,58 @@ TEST(LayoutCheck, FindsEachKindOfFaultAndNothingElse) {
   w.named->setText("Paths");
   EXPECT_EQ(hook.Handle("layout"), "ok 1\noverlap AllowedA AllowedB");
   EXPECT_EQ(hook.Handle("layout now"), "error usage: layout");
+}
+
+// What lies across a frame or out of reach, or does not stand out from its
+// background, each found once; a view a scroll bar moves its panel in is no
+// frame, and what is mended is found no more.
+TEST(LayoutCheck, FindsControlsAcrossFramesOutOfReachAndWithoutContrast) {
+  QWidget form;
+  form.setObjectName("Form");
+  form.resize(300, 200);
+  auto add = [&form](QWidget* w, const char* name, QRect r, QWidget* parent = nullptr) {
+    w->setParent(parent ? parent : &form);
+    w->setObjectName(name);
+    w->setGeometry(r);
+    return w;
+  };
+  auto* box = static_cast<QGroupBox*>(add(new QGroupBox("Figures"), "Box", {0, 0, 200, 100}));
+  add(new QLabel("In it"), "Inside", {10, 30, 80, 20}, box);
+  QWidget* across = add(new QLabel("On the line"), "Across", {10, 86, 80, 20}, box);
+  auto* pop = static_cast<QFrame*>(add(new QFrame, "Pop", {210, 120, 80, 60}));
+  pop->setFrameShape(QFrame::Box);
+  pop->setAutoFillBackground(true);
+  QWidget* below = add(new QPushButton("Go"), "Below", {5, 100, 60, 20}, pop);
+  auto* pale = static_cast<QLabel*>(add(new QLabel("42"), "Pale", {210, 10, 40, 20}));
+  QPalette yellow = pale->palette();
+  yellow.setColor(QPalette::Window, Qt::white);
+  yellow.setColor(QPalette::WindowText, Qt::yellow);
+  pale->setPalette(yellow);
+  pale->setAutoFillBackground(true);
+  auto* ret = static_cast<QPushButton*>(add(new QPushButton("Go\rOn"), "Return", {210, 40, 60, 24}));
+  QWidget* out = add(new QLabel("Beyond"), "Out", {260, 70, 60, 20});
+  QWidget* view = add(new QWidget, "View", {0, 110, 100, 60});
+  view->setProperty("kavoScrollView", true);
+  QWidget* panel = add(new QWidget, "Scrolled", {0, 0, 100, 200}, view);
+  add(new QLabel("Far down"), "FarDown", {0, 40, 80, 20}, panel);
+  form.show();
+  QCoreApplication::processEvents();
+  const kavo_hook::LayoutRules rules;
+  const QStringList faults = kavo_hook::LayoutFaults(&form, rules);
+  const char* const found[] = {"frame Across Box ", "unreachable Below ", "contrast Pale #ffff00 on #ffffff",
+                               "glyph Return Go\\x0dOn", "window Out "};
+  for (const char* f : found)
+    EXPECT_EQ(faults.filter(QString::fromLatin1(f).trimmed()).size(), 1) << f << "\n" << faults.join('\n').toStdString();
+  EXPECT_EQ(faults.size(), int(std::size(found))) << faults.join('\n').toStdString();
+  // Mended: inside the frame, inside the panel, dark on white, one line, in the window.
+  across->move(10, 60);
+  below->move(5, 30);
+  yellow.setColor(QPalette::WindowText, Qt::darkBlue);
+  pale->setPalette(yellow);
+  ret->setText("Go On");
+  out->move(230, 70);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(kavo_hook::LayoutFaults(&form, rules).join('\n'), "");
 }
 
 // A grid's first row folded to no height: blank, it is the empty row a list

@@ -109,7 +109,7 @@ TEST(EmulatorsPage, CreateWritesTheFilesTheSectionAndTheButtonAndRefusesWhatItMu
   EXPECT_TRUE(QFile::exists(p.Data("KAVO_MY_SYS_INTERNAL.htm")));
   QPushButton* b = p.ButtonOf("MY_SYS_INTERNAL");
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->text(), "MY_SYS\r\nINTERNAL\r\nfirst one");
+  EXPECT_EQ(b->text(), "MY_SYS\nINTERNAL\nfirst one");  // three lines, no carriage return drawn
   EXPECT_EQ(b->geometry(), QRect(Place(1), QSize(242, 50)));
   EXPECT_EQ(p.f->findChild<QPushButton*>("SE_RzBitBtn_MY_SYS_INTERNAL"), b);
   EXPECT_EQ(p.se->SE_RzComboBox_Address->findText("kavo-host.example"), 0);

@@ -457,3 +457,30 @@ TEST(ExpandDiagram, PrintLaysTheDiagramOverPagesWideByRowsWithTitlesAndRestoresT
   r.d.ED_RzButton_PrintClick();
   EXPECT_FALSE(r.d.Printing());
 }
+
+// Change System lies whole in the diagram's view at the window's first-use
+// size, and closes as a pop-up does: on Escape and on a press elsewhere on
+// the window, not on a press on itself.
+TEST(ExpandDiagram, ChangeSystemFitsTheViewAndClosesOnEscapeOrAPressElsewhere) {
+  DiagramRig r;
+  r.host.resize(796, 430);
+  r.host.show();
+  r.d.Clear_Screen_ED();
+  r.Network();
+  QWidget* p = r.d.ED_RzPanel_ChangeSys;
+  r.d.ED_ImageMouseDown("ED_Sys_1_NETA");
+  ASSERT_TRUE(p->isVisible());
+  EXPECT_TRUE(QRect(QPoint(0, 0), r.d.ED_RzPanel_Base->size()).contains(p->geometry())) << p->height();
+  QTest::keyClick(r.d.ED_RzCheckBox_Hide, Qt::Key_Escape);
+  EXPECT_FALSE(p->isVisible());
+  r.d.ED_ImageMouseDown("ED_Sys_1_NETA");
+  ASSERT_TRUE(p->isVisible());
+  QTest::mouseClick(r.d.ED_RzRadioGroup_Color->button(2), Qt::LeftButton);
+  EXPECT_TRUE(p->isVisible());
+  EXPECT_EQ(r.d.ED_RzRadioGroup_Color->checkedId(), 2);
+  QTest::mouseClick(r.d.ED_Button_PrintConfig, Qt::LeftButton);
+  EXPECT_FALSE(p->isVisible());
+  // Closed, the panel no longer takes the program's keys.
+  QTest::keyClick(r.d.ED_Button_PrintConfig, Qt::Key_Escape);
+  EXPECT_FALSE(p->isVisible());
+}
