@@ -125,7 +125,7 @@ void plat_proc_premain() {
   // Programs this process starts itself must not take this identity.
   for (const char* v : {"KAVO_PROC_READY_FD", "KAVO_PROC_MOM_PID", "KAVO_PROC_MOM", "KAVO_PROC_CPU",
                         "KAVO_PROC_NAME", "KAVO_PROC_PRIORITY", "KAVO_PROC_NICE", "KAVO_PROC_PROGRAM",
-                        "KAVO_PROC_STARTUP", "KAVO_PROC_PAIR", "KAVO_PROC_ENDS_WITH_MOM",
+                        "KAVO_PROC_STARTUP", "KAVO_PROC_PAIR", "KAVO_PROC_ENDS_WITH_MOM", "KAVO_PROC_CPU_CHOSEN",
                         "KAVO_PROC_ADOPT_WAIT_MS"})
     unsetenv(v);
   PLAT_STARTUP_HOOK& hook = plat_startup_hook();
