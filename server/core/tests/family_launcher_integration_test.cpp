@@ -1,0 +1,375 @@
+// The family as people start it (kavo-server), on what the launcher does
+// beyond the main process: the process pair (--pair), whose backup the
+// launcher keeps when the primary dies; the node's OSS name servers, which
+// the node's configuration starts whichever launcher is used; and a
+// restricted CPU set (taskset), under which every process the node places in
+// a CPU runs on that CPU's cores, or with --keep-cores on the cores the
+// launcher was given while every CPU is still monitored.
+#include <sched.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "core/tests/family_fixture.h"
+#include "platform/proc/pair.h"
+#include "platform/proc/proc.h"
+#include "platform/proc/registry.h"
+#include "platform/time/time.h"
+#include "testing/kavo_server.h"
+#include "util/ut_time.h"
+
+using namespace familytest;
+
+namespace {
+
+// The node's processes as its launcher lists them: CPU, name, pid.
+struct ROW {
+  int cpu = -1;
+  std::string name, program;
+  pid_t pid = -1;
+  long priority = 0;
+};
+std::vector<ROW> listed(const TestProcNode& node) {
+  std::string out;
+  node.run(std::string("'") + KAVO_PS_PATH + "'", &out);
+  std::vector<ROW> rows;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream w(line);
+    std::string cp;
+    long pid = 0;
+    ROW r;
+    if (!(w >> cp >> r.name >> pid >> r.priority >> r.program) || cp.find(',') == std::string::npos) continue;
+    r.cpu = std::atoi(cp.c_str());
+    r.pid = static_cast<pid_t>(pid);
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+pid_t parent_of(pid_t pid) {
+  std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
+  std::string line((std::istreambuf_iterator<char>(st)), std::istreambuf_iterator<char>());
+  size_t close = line.rfind(')');
+  pid_t parent = -1;
+  char state = 0;
+  if (close == std::string::npos || std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) != 2) return -1;
+  return parent;
+}
+
+// Whether the node's process layer created pid: its first environment
+// names its creator, which is its parent (or it has lost its parent). A
+// copy that a process of the node forks for its own work (a measurement's
+// sampler) has the environment its parent started with, which names the
+// parent's creator: it is part of its parent, not a process of the node.
+bool created_by_node(pid_t pid, pid_t parent) {
+  std::ifstream env("/proc/" + std::to_string(pid) + "/environ");
+  std::string v;
+  while (std::getline(env, v, '\0'))
+    if (v.rfind("KAVO_PROC_MOM_PID=", 0) == 0) return parent == 1 || std::atol(v.c_str() + 18) == parent;
+  return false;
+}
+
+std::string program_of(pid_t pid) {
+  char exe[4096];
+  ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), exe, sizeof exe - 1);
+  return n > 0 ? std::string(exe, static_cast<size_t>(n)) : "?";
+}
+
+std::string name_of(const std::vector<ROW>& rows, pid_t pid) {
+  for (const ROW& r : rows)
+    if (r.pid == pid) return r.name + " pri " + std::to_string(r.priority);
+  return "-";
+}
+
+// The pid of the creator the registry names for pid (after a takeover the
+// pair's new primary, which adopted it), -1 when none.
+pid_t creator_of(pid_t pid) {
+  PLAT_PROC_REC r;
+  if (!PLAT_PROC_FIND_PID(pid, &r) || r.mom[0] == -1) return -1;
+  return static_cast<pid_t>((static_cast<uint32_t>(static_cast<uint16_t>(r.mom[3])) << 16) |
+                            static_cast<uint16_t>(r.mom[4]));
+}
+
+// Every process the node created, that is not listed or whose creator is
+// neither a listed process nor the launcher's: its parent, or once its
+// parent died the process the registry names its creator (one line each);
+// empty when none.
+std::string strays(const TestProcNode& node, pid_t launcher) {
+  std::string out;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::vector<ROW> rows = listed(node);
+    std::set<pid_t> known;
+    for (const ROW& r : rows) known.insert(r.pid);
+    out.clear();
+    for (pid_t pid : TEST_NODE_PIDS(node.root())) {
+      const pid_t parent = parent_of(pid);
+      if (parent < 0) continue;  // ended meanwhile
+      if (!created_by_node(pid, parent)) continue;
+      const pid_t creator = parent == 1 ? creator_of(pid) : parent;
+      // The pair's member that took over outlives its creator, the old
+      // primary.
+      const bool pair_member = name_of(rows, pid).rfind("$KAVO ", 0) == 0;
+      if (known.count(pid) == 0 || (!pair_member && known.count(creator) == 0 && getpgid(creator) != launcher))
+        out += "pid " + std::to_string(pid) + " " + program_of(pid) + " " + name_of(rows, pid) + " parent " + std::to_string(parent) + " creator " +
+               std::to_string(creator) + (known.count(pid) ? "" : " unlisted") + "\n";
+    }
+    if (out.empty()) return out;
+    sleep_s(1);  // a process that is starting or ending at the look
+  }
+  return out;
+}
+
+std::set<int> cores_of_mask(pid_t pid) { return affinity_of(pid); }
+
+// Every listed process runs on the cores of its CPU (or, with kept cores,
+// on those of them); one line for each that does not.
+std::string misplaced(const TestProcNode& node, const std::set<int>* kept) {
+  std::string out;
+  for (const ROW& r : listed(node)) {
+    std::set<int> has = cores_of_mask(r.pid), want = cores_of(r.cpu);
+    if (has.empty()) continue;  // ended meanwhile
+    if (kept != nullptr) {
+      std::set<int> both;
+      for (int c : want)
+        if (kept->count(c)) both.insert(c);
+      want = both.empty() ? *kept : both;
+    }
+    if (has != want) {
+      out += r.name + " " + r.program + " (pid " + std::to_string(r.pid) + ") listed in CPU " +
+             std::to_string(r.cpu) + " runs on";
+      for (int c : has) out += " " + std::to_string(c);
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+// 327's request: every CPU's and name server's records from start on,
+// forward, in the first history database.
+std::string r327(int64_t start) {
+  char t[20];
+  UT_YYYYMMDDHHMMSSMMMUUU(CONVERTTIMESTAMP(start, CT_GMT_TO_LCT), t, 20);
+  std::string d(73, ' ');
+  d.replace(0, 2, "* ");
+  d.replace(2, 8, "*       ");
+  d.replace(51, 20, std::string(t, 20));
+  d[71] = '2';
+  d[72] = '1';
+  return request(327, d);
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// A client of its own: 201 every half second, and the time from a moment
+// the test sets to the first answer after it.
+struct ASKER {
+  uint16_t port = 0;
+  std::atomic<bool> done{false};
+  std::atomic<int> unanswered{0};
+  std::atomic<std::chrono::steady_clock::time_point> since{std::chrono::steady_clock::time_point::max()};
+  std::atomic<int64_t> first_after_ms{-1};
+  std::thread thread;
+  ~ASKER() {
+    done = true;
+    if (thread.joinable()) thread.join();
+  }
+  void run() {
+    int sock = -1;
+    READER reader;
+    while (!done) {
+      std::string body;
+      const auto t0 = std::chrono::steady_clock::now();
+      bool got = false, again = false;
+      const std::string q = frame(request(201, std::string(40, ' ')));
+      if (sock >= 0 && send_all(sock, q) && reader.next(&body, 30000) == GOT) {
+        got = true;
+      } else {
+        if (sock >= 0) close(sock);
+        again = true;
+        sock = serve_once(port, q, &body, 30);
+        reader = READER{sock, {}};
+        got = sock >= 0;
+      }
+      std::vector<std::string> b = blocks_of(body);
+      got = got && !b.empty() && b[0].size() > 200;
+      if (!got) ++unanswered;
+      const auto now = std::chrono::steady_clock::now();
+      if (got && first_after_ms < 0 && now > since.load() && (t0 > since.load() || again))
+        first_after_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - since.load()).count();
+      sleep_s(0.5);
+    }
+    if (sock >= 0) close(sock);
+  }
+};
+
+// The family started by kavo-server with this test's mask held to two
+// cores (as under taskset), the node's OSS name server configured. Binds
+// the test thread back to its own cores when it goes.
+struct HELD_CORES {
+  cpu_set_t was;
+  std::set<int> cores;
+  explicit HELD_CORES(size_t n) {
+    sched_getaffinity(0, sizeof was, &was);
+    cpu_set_t held;
+    CPU_ZERO(&held);
+    for (int c = CPU_SETSIZE - 1; c >= 0 && cores.size() < n; --c)
+      if (CPU_ISSET(c, &was)) {
+        CPU_SET(c, &held);
+        cores.insert(c);
+      }
+    sched_setaffinity(0, sizeof held, &held);
+  }
+  ~HELD_CORES() { sched_setaffinity(0, sizeof was, &was); }
+};
+
+struct LauncherRun : FamilyRun {
+  TEST_KAVO_SERVER server;
+  std::string log;
+  void SetUp() override {
+    FamilyRun::SetUp();
+    node.write_file("node.conf", slurp(node.root() + "/node.conf") + "SET OSS-NAME-SERVERS $ZPNS\n");
+    node.write_file("measure/rates", slurp(node.root() + "/measure/rates") + "OSSNS NAME=$ZPNS rate=25 gauge=6\n");
+    home = node.root() + "/log/home.txt";
+    log = node.root() + "/kavo-server.log";
+  }
+  void TearDown() override {
+    server.stop();
+    FamilyRun::TearDown();
+  }
+  // kavo-server with 5-s intervals and HST01DB every 10 s of the node clock
+  // (four times as fast), and extra arguments; its mask held to n cores.
+  void launch(const std::vector<std::string>& extra, size_t n, std::set<int>* held_cores) {
+    std::vector<std::string> args = extra;
+    for (const char* line : {"interval 5", "hst01db $DATA.HIST.HST01DB", "history-dump-hst01db 10"})
+      args.insert(args.end(), {"--conf", line});
+    server.clock_scale = scale = 4;
+    HELD_CORES held(n);
+    *held_cores = held.cores;
+    ASSERT_EQ(server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node.root(), port, log, home, args), "");
+  }
+  // The first block of 328's walk that names $ZPNS, within a minute.
+  bool name_server_row() {
+    for (int i = 0; i < 120; ++i) {
+      for (const std::string& b : ask_blocks(request(328)))
+        if (b.size() > 326 && trimmed(b.substr(318, 8)) == "$ZPNS") return true;
+      sleep_s(0.5);
+    }
+    return false;
+  }
+};
+
+// The pair from the launcher, under a restricted CPU set: kavo-server
+// --pair runs primary and backup; every process the node places in a CPU
+// runs on its cores whatever mask the launcher had (the collectors of CPUs
+// outside it too); the OSS name server answers 328; the primary's kill
+// leaves the backup answering within 2 s, the launcher keeps it, history
+// goes on and 327 has the name server's rows; no process of the node is
+// left unlisted or without its creator.
+TEST_F(LauncherRun, ThePairFromTheLauncherUnderATasksetKeepsServing) {
+  if (PLAT_PROC_CPU_COUNT() < 2) GTEST_SKIP() << "a pair needs two logical CPUs";
+  std::set<int> held;
+  launch({"--pair"}, 2, &held);
+  ASSERT_TRUE(all_collecting(150)) << slurp(home);
+  int16_t p[10], b[10];
+  bool paired = false;
+  for (int i = 0; i < 200 && !paired; ++i) {
+    paired = PROCESS_GETPAIRINFO_(nullptr, nullptr, 0, nullptr, p, b, "$KAVO", 5) <= 4 && b[0] != -1;
+    if (!paired) sleep_s(0.1);
+  }
+  ASSERT_TRUE(paired) << "no backup\n" << slurp(home);
+  EXPECT_EQ(p[1], 0) << "the primary's CPU";
+  EXPECT_EQ(b[1], 1) << "the backup's CPU";
+  EXPECT_TRUE(name_server_row()) << "328 has no row of $ZPNS\n" << slurp(log);
+  EXPECT_EQ(misplaced(node, nullptr), "") << "under the launcher's cores";
+  EXPECT_EQ(strays(node, server.pid), "");
+
+  std::map<std::string, std::map<int, int>> h;
+  for (int i = 0; i < 240 && h.size() < 2; ++i) {
+    sleep_s(0.5);
+    h = cpu_entities(node);
+  }
+  ASSERT_GE(h.size(), 2u) << slurp(home);
+  const std::string last_before = h.rbegin()->first;
+  ASKER asker;
+  asker.port = port;
+  asker.thread = std::thread([&] { asker.run(); });
+  sleep_s(1.5);
+  const pid_t primary = static_cast<pid_t>((static_cast<uint32_t>(static_cast<uint16_t>(p[3])) << 16) |
+                                           static_cast<uint16_t>(p[4]));
+  const auto killed = std::chrono::steady_clock::now();
+  asker.since = killed;
+  ASSERT_EQ(kill(primary, SIGKILL), 0);
+  // History goes on: two intervals after the last one before the kill.
+  auto after = [&] {
+    int n = 0;
+    for (auto& [at, by_cpu] : h) n += at > last_before && static_cast<int>(by_cpu.size()) == cpus;
+    return n;
+  };
+  for (int i = 0; i < 240 && after() < 2; ++i) {
+    sleep_s(0.5);
+    h = cpu_entities(node);
+  }
+  asker.done = true;
+  asker.thread.join();
+  EXPECT_GE(asker.first_after_ms, 0) << "no answer after the kill";
+  EXPECT_LT(asker.first_after_ms, 2000) << "the backup's first answer after the kill";
+  std::cout << "the backup answered " << asker.first_after_ms << " ms after the primary's kill\n";
+  EXPECT_GE(after(), 2) << "history did not go on\n" << slurp(home);
+  EXPECT_NE(slurp(home).find("Backup took over"), std::string::npos) << slurp(home);
+  EXPECT_EQ(kill(server.pid, 0), 0) << "the launcher ended with the primary\n" << slurp(log);
+  EXPECT_NE(slurp(log).find("its backup goes on"), std::string::npos) << slurp(log);
+  // The name server's history.
+  bool rows = false;
+  for (int i = 0; i < 60 && !rows; ++i) {
+    for (const std::string& blk : ask_blocks(r327(JULIANTIMESTAMP() - 600000000)))
+      rows = rows || (blk.size() > 326 && trimmed(blk.substr(318, 8)) == "$ZPNS");
+    if (!rows) sleep_s(0.5);
+  }
+  EXPECT_TRUE(rows) << "327 has no row of $ZPNS";
+  EXPECT_TRUE(name_server_row()) << "328 after the takeover";
+  EXPECT_EQ(strays(node, server.pid), "") << "after the takeover";
+  EXPECT_TRUE(server.stop()) << slurp(log);
+  std::vector<pid_t> left;
+  for (int i = 0; i < 40; ++i) {
+    left = TEST_NODE_PIDS(node.root());
+    if (left.empty()) break;
+    sleep_s(0.25);
+  }
+  EXPECT_TRUE(left.empty()) << left.size() << " processes of the node left";
+}
+
+// --keep-cores: the family's processes stay on the cores the launcher was
+// given, while every CPU of the host has its collector and figures.
+TEST_F(LauncherRun, KeptCoresHoldTheFamilyAndEveryCpuIsMonitored) {
+  if (PLAT_PROC_CPU_COUNT() < 3) GTEST_SKIP() << "kept cores need a CPU outside them";
+  std::set<int> held;
+  launch({"--keep-cores"}, 1, &held);
+  // Every CPU's record collecting, with a sample of its collector's (whose
+  // cores are the kept one, so the collectors are not told by their masks).
+  bool all = false;
+  std::string rows;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+       !all && std::chrono::steady_clock::now() < until;) {
+    all = true;
+    rows.clear();
+    for (int c = 0; c < cpus; ++c) {
+      std::string r = cpu_row(c);
+      const bool collecting = r.size() == 1986 && r[243] == '1' && std::atol(r.substr(311, 10).c_str()) > 0;
+      all = all && collecting;
+      rows += " " + std::to_string(c) + (collecting ? ":yes" : ":no");
+    }
+    if (!all) sleep_s(1);
+  }
+  ASSERT_TRUE(all) << "CPUs collecting:" << rows << "\n" << slurp(home);
+  EXPECT_EQ(misplaced(node, &held), "") << "outside the kept cores";
+  EXPECT_TRUE(name_server_row());
+  EXPECT_EQ(strays(node, server.pid), "");
+}
+
+}  // namespace
