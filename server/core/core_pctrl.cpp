@@ -255,14 +255,21 @@ void say_unbindable_cpus() {
   if (said) return;
   said = true;
   int16_t n = std::min<int16_t>(PLAT_PROC_CPU_COUNT(), PI_CPU_COUNT() > 0 ? PI_CPU_COUNT() : int16_t{16});
+  // As ranges (0-12,14), so that the line fits the home terminal's width.
   std::string cpus;
-  for (int16_t k = 0; k < n; ++k)
-    if (!PLAT_PROC_CPU_BINDABLE(k)) cpus += (cpus.empty() ? "" : ",") + std::to_string(k);
+  for (int16_t k = 0; k < n;) {
+    if (PLAT_PROC_CPU_BINDABLE(k)) {
+      ++k;
+      continue;
+    }
+    int16_t last = k;
+    while (last + 1 < n && !PLAT_PROC_CPU_BINDABLE(last + 1)) ++last;
+    cpus += (cpus.empty() ? "" : ",") + std::to_string(k) + (last > k ? "-" + std::to_string(last) : "");
+    k = static_cast<int16_t>(last + 1);
+  }
   if (cpus.empty()) return;
-  const std::string text = "CPU " + cpus +
-                           " cannot be bound (outside this server's CPU set) - monitored, its processes run on the "
-                           "cores the server was given";
-  LB_LOGMSG(1, text.c_str());
+  const std::string text = "CPU " + cpus + " cannot be bound here (CPU set)";
+  LB_LOGMSG(3, text.c_str());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // a CPU runs on that CPU's cores, or with --keep-cores on the cores the
 // launcher was given while every CPU is still monitored.
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <fstream>
@@ -155,6 +156,25 @@ struct LauncherRun : FamilyRun {
     *held_cores = held.cores;
     ASSERT_EQ(server.start(KAVO_SERVER_SCRIPT, KAVO_BUILD_DIR, node.root(), port, log, home, args), "");
   }
+  // Every CPU's record collecting, with a sample of its collector's (the
+  // collectors are not told by their masks here: they may run on other
+  // cores than their CPU's), within 150 s; rows says which are.
+  bool every_cpu_collecting(std::string* rows) {
+    bool all = false;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+         !all && std::chrono::steady_clock::now() < until;) {
+      all = true;
+      rows->clear();
+      for (int c = 0; c < cpus; ++c) {
+        std::string r = cpu_row(c);
+        const bool collecting = r.size() == 1986 && r[243] == '1' && std::atol(r.substr(311, 10).c_str()) > 0;
+        all = all && collecting;
+        *rows += " " + std::to_string(c) + (collecting ? ":yes" : ":no");
+      }
+      if (!all) sleep_s(1);
+    }
+    return all;
+  }
   // The first block of 328's walk that names $ZPNS, within a minute.
   bool name_server_row() {
     for (int i = 0; i < 120; ++i) {
@@ -252,24 +272,82 @@ TEST_F(LauncherRun, KeptCoresHoldTheFamilyAndEveryCpuIsMonitored) {
   if (PLAT_PROC_CPU_COUNT() < 3) GTEST_SKIP() << "kept cores need a CPU outside them";
   std::set<int> held;
   launch({"--keep-cores"}, 1, &held);
-  // Every CPU's record collecting, with a sample of its collector's (whose
-  // cores are the kept one, so the collectors are not told by their masks).
-  bool all = false;
   std::string rows;
-  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(150);
-       !all && std::chrono::steady_clock::now() < until;) {
-    all = true;
-    rows.clear();
-    for (int c = 0; c < cpus; ++c) {
-      std::string r = cpu_row(c);
-      const bool collecting = r.size() == 1986 && r[243] == '1' && std::atol(r.substr(311, 10).c_str()) > 0;
-      all = all && collecting;
-      rows += " " + std::to_string(c) + (collecting ? ":yes" : ":no");
-    }
-    if (!all) sleep_s(1);
-  }
-  ASSERT_TRUE(all) << "CPUs collecting:" << rows << "\n" << slurp(home);
+  ASSERT_TRUE(every_cpu_collecting(&rows)) << "CPUs collecting:" << rows << "\n" << slurp(home);
   EXPECT_EQ(misplaced(node, &held), "") << "outside the kept cores";
+  EXPECT_TRUE(name_server_row());
+  EXPECT_EQ(strays(node, server.pid), "");
+}
+
+// A CPU set of the host's (a cpuset cgroup of this test's, two cores) that
+// the family is started in: the cores of the other CPUs cannot be bound.
+// The family starts, monitors every CPU, and says once which it could not
+// bind. Needs a writable cpuset hierarchy (root); skipped without one.
+TEST_F(LauncherRun, InACpusetTheFamilyStartsMonitorsEveryCpuAndSaysWhichItCannotBind) {
+  if (PLAT_PROC_CPU_COUNT() < 3) GTEST_SKIP() << "a cpuset of two cores leaves no CPU out";
+  const std::string top = "/sys/fs/cgroup/cpuset";
+  const std::string set = top + "/kavo-test-" + std::to_string(getpid());
+  if (mkdir(set.c_str(), 0755) != 0) GTEST_SKIP() << "no writable cpuset hierarchy at " << top;
+  // The family stopped first: a set with processes in it cannot go.
+  struct REMOVE {
+    std::string set;
+    TEST_KAVO_SERVER& server;
+    ~REMOVE() {
+      server.stop();
+      for (int i = 0; i < 80 && rmdir(set.c_str()) != 0; ++i) sleep_s(0.25);
+    }
+  } remove{set, server};
+  auto put = [](const std::string& file, const std::string& value) {
+    std::ofstream out(file);
+    out << value << "\n";
+    out.flush();
+    return static_cast<bool>(out);
+  };
+  // The two highest cores this test may use, and the memory nodes of the
+  // whole hierarchy.
+  cpu_set_t mine;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  std::vector<int> two;
+  for (int c = CPU_SETSIZE - 1; c >= 0 && two.size() < 2; --c)
+    if (CPU_ISSET(c, &mine)) two.push_back(c);
+  ASSERT_EQ(two.size(), 2u);
+  std::string mems = slurp(top + "/cpuset.mems");
+  while (!mems.empty() && mems.back() == '\n') mems.pop_back();
+  ASSERT_TRUE(put(set + "/cpuset.cpus", std::to_string(two[1]) + "," + std::to_string(two[0])));
+  ASSERT_TRUE(put(set + "/cpuset.mems", mems));
+  // The launcher starts inside the set (this test goes in for the start and
+  // comes out again; what it started stays in).
+  ASSERT_TRUE(put(set + "/cgroup.procs", std::to_string(getpid())));
+  std::set<int> held;
+  launch({}, 2, &held);
+  const bool out = put(top + "/cgroup.procs", std::to_string(getpid()));
+  sched_setaffinity(0, sizeof mine, &mine);
+  ASSERT_TRUE(out);
+  std::string rows;
+  ASSERT_TRUE(every_cpu_collecting(&rows)) << "CPUs collecting:" << rows << "\n" << slurp(home);
+  // Once, naming the CPUs whose cores lie outside the set.
+  const std::string text = slurp(home);
+  const size_t at = text.find("cannot be bound here (CPU set)");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find("cannot be bound", at + 1), std::string::npos) << "said more than once\n" << text;
+  // The CPUs named, as ranges: every CPU none of whose cores is in the set.
+  std::string expected;
+  for (int k = 0; k < cpus;) {
+    auto outside = [&](int cpu) {
+      for (int c : cores_of(cpu))
+        if (c == two[0] || c == two[1]) return false;
+      return true;
+    };
+    if (!outside(k)) {
+      ++k;
+      continue;
+    }
+    int last = k;
+    while (last + 1 < cpus && outside(last + 1)) ++last;
+    expected += (expected.empty() ? "" : ",") + std::to_string(k) + (last > k ? "-" + std::to_string(last) : "");
+    k = last + 1;
+  }
+  EXPECT_NE(text.find("CPU " + expected + " cannot be bound"), std::string::npos) << expected << "\n" << text;
   EXPECT_TRUE(name_server_row());
   EXPECT_EQ(strays(node, server.pid), "");
 }
