@@ -25,6 +25,7 @@
 #include "platform/io/fileio.h"
 #include "platform/proc/pair.h"
 #include "platform/proc/proc.h"
+#include "platform/proc/procinfo.h"
 #include "platform/proc/registry.h"
 #include "platform/time/time.h"
 #include "runtime/lb_logmsg.h"
@@ -243,6 +244,36 @@ PCTRL_ENTRY* PCTRL_ENTRY_AT(const PCTRL_CONTROL& c, int32_t index) {
   return static_cast<PCTRL_ENTRY*>(LB_AMS_ADDRESS(c.entries, index));
 }
 
+namespace {
+
+// Said once, at the first start of a child in a CPU: the CPUs whose cores
+// this server may not bind (a container's cpuset leaves them out). Their
+// children run on the cores the server was given; every CPU is still
+// monitored from the host's figures.
+void say_unbindable_cpus() {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  int16_t n = std::min<int16_t>(PLAT_PROC_CPU_COUNT(), PI_CPU_COUNT() > 0 ? PI_CPU_COUNT() : int16_t{16});
+  // As ranges (0-12,14), so that the line fits the home terminal's width.
+  std::string cpus;
+  for (int16_t k = 0; k < n;) {
+    if (PLAT_PROC_CPU_BINDABLE(k)) {
+      ++k;
+      continue;
+    }
+    int16_t last = k;
+    while (last + 1 < n && !PLAT_PROC_CPU_BINDABLE(last + 1)) ++last;
+    cpus += (cpus.empty() ? "" : ",") + std::to_string(k) + (last > k ? "-" + std::to_string(last) : "");
+    k = static_cast<int16_t>(last + 1);
+  }
+  if (cpus.empty()) return;
+  const std::string text = "CPU " + cpus + " cannot be bound here (CPU set)";
+  LB_LOGMSG(3, text.c_str());
+}
+
+}  // namespace
+
 int16_t PCTRL_START(PCTRL_ENTRY& e) {
   const char* text = PCTRL_RUN_TEXT(e.kind, e.role);
   if (text == nullptr) LB_LOGMSG(1, "UNEXPECTED OTHERWISE EXECUTED", -1, nullptr, 0, LB_OMIT, 1);
@@ -250,6 +281,7 @@ int16_t PCTRL_START(PCTRL_ENTRY& e) {
   // its start-up's ten seconds, for the clients it had).
   const std::string run = std::string(text != nullptr ? text : "") + (e.starts > 0 ? ",RESTARTED" : "");
   int16_t cpu = e.cpu == -2 ? UT_COMPUTE_LOWEST_CPU_USAGE() : e.cpu;
+  if (cpu >= 0) say_unbindable_cpus();
   char name[64];
   int16_t nl = 0, h[10];
   // Only the children in the table wait for the pair's adoption: the

@@ -154,12 +154,14 @@ class ListServer : public ::testing::Test {
       wait_ms = std::max(15000, static_cast<int>(10 * took.count()));
       std::cerr << "one file's openers in " << took.count() << " ms: blocks are awaited " << wait_ms << " ms\n";
     }
-    // The name server runs from the start, so that the collectors have seen
-    // it by the time the name lists are asked.
+    // The name server runs from the start (kavo-server starts the node's
+    // OSS name servers), so that the collectors have seen it by the time the
+    // name lists are asked.
     std::string out;
-    if (start_error.empty() &&
-        node->run(std::string("'") + KAVO_RUN_PATH + "' --name '$ZPNS' '$SYSTEM.SYSTEM.LISTOPEN' '$WORK.NS.HELD'", &out) != 0)
-      start_error = "the name server did not start: " + out;
+    if (start_error.empty()) {
+      node->run(std::string("'") + KAVO_PS_PATH + "' list", &out);
+      if (out.find("$ZPNS") == std::string::npos) start_error = "the name server does not run:\n" + out;
+    }
   }
   static void TearDownTestSuite() {
     std::string out;  // the name lists' case has stopped it already

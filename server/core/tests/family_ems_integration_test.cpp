@@ -5,10 +5,15 @@
 // node's volumes get the distributor's error; one distributor runs per live
 // request context, none after the client went or the context was idle, and
 // none past the cap.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <atomic>
 #include <thread>
 #include <tuple>
 
 #include "core/tests/family_fixture.h"
+#include "core/tests/family_strays.h"
 #include "platform/ems/ems.h"
 #include "platform/node/node.h"
 #include "wire/layouts/wire_layouts.h"
@@ -310,6 +315,86 @@ TEST_F(EmsFamily, OneDistributorPerLiveContextNoneAfterReleaseAndNonePastTheCap)
   ASSERT_EQ(after.size(), 1u) << last_listing << slurp(home);
   EXPECT_NE(after[0], monitor_pid);
   EXPECT_NE(slurp(home).find("Expand EMS distributor lost"), std::string::npos) << slurp(home);
+}
+
+// One connect attempt from 127.0.0.host; the socket or -1.
+int connect_from(uint16_t port, uint8_t host) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl(0x7f000000u | host);
+  if (bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+    close(s);
+    return -1;
+  }
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+// Floods of clients that each ask for events and go (some before the
+// answer), and a hostile client on 127.0.0.2 that connects, asks and cuts
+// off as fast as it can: every distributor started meanwhile is known to
+// the node's process list and to its creator until it ends (one whose
+// creator ended before it started does not start).
+TEST_F(EmsFamily, NoDistributorOutlivesItsCreatorThroughFloodsAndAHostileClient) {
+  settings("SET EMS-WAIT 1\n");
+  start("", 8);
+  ASSERT_TRUE(expand_monitor_running(60)) << slurp(home) << last_listing;
+  const std::string now = local_digits(0);
+  std::atomic<bool> stop{false};
+  std::atomic<long> asked{0};
+  std::vector<std::thread> clients;
+  // Users on 127.0.0.3: a request context each, waiting up to 0 to 1.5 s
+  // for the answer before they go.
+  for (int t = 0; t < 6; ++t)
+    clients.emplace_back([&, t] {
+      for (long k = 0; !stop; ++k) {
+        int s = connect_from(port, 3);
+        if (s < 0) {
+          sleep_s(0.05);
+          continue;
+        }
+        const std::string ctx = "EMS-U" + std::to_string(t) + "-" + std::to_string(k % 50);
+        if (send_all(s, frame(ems_request(k % 2 ? 380 : 206, now, "$0", "", ctx)))) {
+          ++asked;
+          READER r{s, {}};
+          std::string body;
+          r.next(&body, static_cast<int>((t * 250 + k * 170) % 1500));
+        }
+        close(s);
+      }
+    });
+  // The hostile client: asks and cuts off at once.
+  for (int t = 0; t < 2; ++t)
+    clients.emplace_back([&] {
+      while (!stop) {
+        int s = connect_from(port, 2);
+        if (s < 0) {
+          sleep_s(0.01);
+          continue;
+        }
+        (void)send_all(s, frame(ems_request(206, now, "$0", "", "EMS-HOSTILE")));
+        close(s);
+      }
+    });
+  std::string found;
+  for (int round = 0; round < 8 && found.empty(); ++round) {
+    sleep_s(2.5);
+    found = strays(node, -1);
+  }
+  stop = true;
+  for (std::thread& c : clients) c.join();
+  EXPECT_GT(asked, 20);
+  EXPECT_EQ(found, "") << "during the flood\n" << last_listing;
+  sleep_s(3);
+  EXPECT_EQ(strays(node, -1), "") << "after the flood";
 }
 
 }  // namespace

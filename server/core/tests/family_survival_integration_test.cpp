@@ -333,6 +333,21 @@ TEST_F(FamilyRun, EachKindOfProcessKilledComesBackWhileTheServerAnswers) {
     times += std::string(" ") + k.what + " " + std::to_string(k.back_s).substr(0, 4) + " s,";
   }
   std::cout << "back after the kill:" << times << "\n";
+  // Process control's own delays bound the returns: a persistent child
+  // nobody asks for (the consolidation server) is started again at the
+  // minute check once it has been down over a minute, so within two minutes
+  // of the node clock; one with work queued for it (the history writer,
+  // which gets each interval's records, every 30 s here) 15 s after that
+  // work came. 10 s of the host's own for a process start on a busy host.
+  for (const KIND& k : kinds) {
+    const std::string what = k.what;
+    if (what == "the consolidation server") {
+      EXPECT_LT(k.back_s, real_s(120) + 10) << what << " came back later than two minute checks";
+    }
+    if (what == "the history writer") {
+      EXPECT_LT(k.back_s, real_s(30 + 15) + 10) << what << " came back later than 15 s after its next records";
+    }
+  }
   // A request to the Expand server, which cut its clients off as it died,
   // answered within the client's time-out: 30 s of the node clock, on which
   // the waits for its restart, its start-up and its first pass run, and 4 s

@@ -331,6 +331,19 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
     *error_detail = FEPATHDOWN;  // that CPU is down
     return 1;
   }
+  // A process created in no CPU in particular still runs in one: the CPU
+  // it is listed in is the one whose cores it runs on (its creator's when
+  // the creator runs in one, else the CPUs in turn). It is not ended by
+  // that CPU's failure as one created in its CPU is.
+  bool chosen = false;
+  if (processor == -1) {
+    int16_t c = PLAT_PROC_CHOOSE_CPU();
+    int32_t st = PROCESSORSTATUS();
+    if (c >= 0 && c < PLAT_PROC_CPU_COUNT() && !(c < (st >> 16) && !(st & (0x8000 >> c)))) {
+      processor = c;
+      chosen = true;
+    }
+  }
   std::string pname;
   if (name_option == 1) {
     if (name == nullptr || name_len <= 0) return param_error(10);
@@ -419,6 +432,7 @@ int16_t PROCESS_CREATE_(const char* program_file, int16_t program_len, const cha
     env.push_back("KAVO_PROC_ENDS_WITH_MOM=1");
   }
   if (processor >= 0) env.push_back("KAVO_PROC_CPU=" + std::to_string(processor));
+  if (chosen) env.push_back("KAVO_PROC_CPU_CHOSEN=1");
   if (hometerm != nullptr && hometerm_len > 0)
     env.push_back("KAVO_HOMETERM=" + std::string(hometerm, static_cast<size_t>(hometerm_len)));
   std::vector<char*> envp;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <utility>
 #include <cctype>
@@ -24,6 +25,8 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "platform/base/clock.h"
 #include "platform/base/errors.h"
@@ -164,12 +167,103 @@ int16_t PLAT_PROC_DEFAULT_CPU(int32_t pid) {
   return static_cast<int16_t>(pid % n);
 }
 
+bool PLAT_PROC_KEPT_CORES(void* out) {
+  auto* set = static_cast<cpu_set_t*>(out);
+  CPU_ZERO(set);
+  const char* v = std::getenv("KAVO_KEEP_CORES");
+  if (v == nullptr || *v == '\0') return false;
+  // A core list as taskset and /proc/PID/status write it: 2-3,5.
+  for (const char* p = v; *p != '\0';) {
+    char* end = nullptr;
+    long a = std::strtol(p, &end, 10);
+    if (end == p || a < 0) return false;
+    long b = a;
+    p = end;
+    if (*p == '-') {
+      b = std::strtol(p + 1, &end, 10);
+      if (end == p + 1 || b < a) return false;
+      p = end;
+    }
+    for (long c = a; c <= b && c < CPU_SETSIZE; ++c) CPU_SET(static_cast<int>(c), set);
+    if (*p == ',') ++p;
+    else if (*p != '\0') return false;
+  }
+  return CPU_COUNT(set) > 0;
+}
+
 bool PLAT_PROC_CPU_CORES(int cpu, void* out) {
   auto* set = static_cast<cpu_set_t*>(out);
   CPU_ZERO(set);
   long conf = sysconf(_SC_NPROCESSORS_CONF);
   for (long c = cpu; cpu >= 0 && c < conf && c < CPU_SETSIZE; c += 16) CPU_SET(static_cast<int>(c), set);
-  return CPU_COUNT(set) > 0;
+  if (CPU_COUNT(set) == 0) return false;
+  // The family kept on the cores it was given: a CPU's cores among them,
+  // else all of them.
+  cpu_set_t kept;
+  if (PLAT_PROC_KEPT_CORES(&kept)) {
+    cpu_set_t both;
+    CPU_AND(&both, set, &kept);
+    *set = CPU_COUNT(&both) > 0 ? both : kept;
+  }
+  return true;
+}
+
+namespace {
+
+// The logical CPUs a process of the node may be put in: every CPU of both
+// the host and the node, or with kept cores those that have some of them.
+std::vector<int16_t> usable_cpus() {
+  int16_t n = PLAT_PROC_CPU_COUNT(), node = PI_CPU_COUNT();
+  if (node >= 1 && node < n) n = node;
+  cpu_set_t kept;
+  const bool keep = PLAT_PROC_KEPT_CORES(&kept);
+  long conf = sysconf(_SC_NPROCESSORS_CONF);
+  std::vector<int16_t> out;
+  for (int16_t k = 0; k < n; ++k) {
+    bool any = !keep;
+    for (long c = k; !any && c < conf && c < CPU_SETSIZE; c += 16) any = CPU_ISSET(static_cast<int>(c), &kept);
+    if (any) out.push_back(k);
+  }
+  return out;
+}
+
+}  // namespace
+
+int16_t PLAT_PROC_CPU_OF_MASK() {
+  cpu_set_t mine;
+  if (sched_getaffinity(0, sizeof mine, &mine) != 0) return -1;
+  for (int16_t k : usable_cpus()) {
+    cpu_set_t cores, out;
+    if (!PLAT_PROC_CPU_CORES(k, &cores)) continue;
+    CPU_AND(&out, &mine, &cores);
+    if (CPU_COUNT(&out) > 0 && CPU_EQUAL(&out, &mine)) return k;  // it runs on k's cores only
+  }
+  return -1;
+}
+
+bool PLAT_PROC_CPU_BINDABLE(int cpu) {
+  cpu_set_t cores;
+  if (!PLAT_PROC_CPU_CORES(cpu, &cores)) return false;
+  // Tried on a thread of its own, which ends with the try: the kernel
+  // refuses a set that the process's cpuset leaves out entirely.
+  bool ok = false;
+  std::thread t([&] { ok = sched_setaffinity(0, sizeof cores, &cores) == 0; });
+  t.join();
+  return ok;
+}
+
+bool PLAT_PROC_BIND_TO_OWN_CPU() {
+  cpu_set_t cores;
+  return PLAT_PROC_CPU_CORES(PLAT_PROC_ME().cpu, &cores) && sched_setaffinity(0, sizeof cores, &cores) == 0;
+}
+
+int16_t PLAT_PROC_CHOOSE_CPU() {
+  int16_t own = PLAT_PROC_CPU_OF_MASK();
+  if (own >= 0) return own;
+  std::vector<int16_t> candidates = usable_cpus();
+  if (candidates.empty()) return PLAT_PROC_DEFAULT_CPU(getpid());
+  static std::atomic<uint32_t> turn{static_cast<uint32_t>(getpid())};
+  return candidates[turn++ % candidates.size()];
 }
 
 namespace {
@@ -331,7 +425,10 @@ const PLAT_PROC_REC& PLAT_PROC_ME() {
   r.pin = pid;
   r.start = PLAT_PROC_START_TIME(pid);
   r.uid = static_cast<int32_t>(getuid());
-  r.cpu = PLAT_PROC_DEFAULT_CPU(pid);
+  // A process that no process of the node created (a launcher, a tool) is
+  // in the CPU whose cores it runs on when its mask holds one CPU's only.
+  r.cpu = PLAT_PROC_CPU_OF_MASK();
+  if (r.cpu < 0) r.cpu = PLAT_PROC_DEFAULT_CPU(pid);
   r.created_us = PLAT_NOW_US();
   char exe[4096];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -344,7 +441,7 @@ const PLAT_PROC_REC& PLAT_PROC_ME() {
       long c = std::strtol(v, nullptr, 10);
       if (c >= 0 && c < PLAT_PROC_CPU_COUNT()) {
         r.cpu = static_cast<int16_t>(c);
-        r.placed = true;
+        r.placed = std::getenv("KAVO_PROC_CPU_CHOSEN") == nullptr;
       }
     }
     if (const char* v = std::getenv("KAVO_PROC_NAME")) r.name = PLAT_PROC_CHECK_NAME(v);

@@ -66,7 +66,25 @@ int16_t PLAT_PROC_CPU_COUNT();
 int16_t PLAT_PROC_DEFAULT_CPU(int32_t pid);
 // The host cores of logical CPU cpu (cpu, cpu+16, ...) into *set (a
 // cpu_set_t); false when the host has none of them.
+// With the family kept on the cores it was given (KAVO_KEEP_CORES, a core
+// list such as 2-3,5, which kavo-server --keep-cores sets), only those of
+// them, or all of them when the CPU has none.
 bool PLAT_PROC_CPU_CORES(int cpu, void* set);
+// The kept cores (KAVO_KEEP_CORES) into *set; false when none are kept.
+bool PLAT_PROC_KEPT_CORES(void* set);
+// The CPU whose cores hold every core this process may run on, -1 when its
+// mask spans several CPUs.
+int16_t PLAT_PROC_CPU_OF_MASK();
+// The CPU the node puts a process in that its creator placed in none: the
+// creator's own when the creator runs in one CPU (its child inherits its
+// mask), else the usable CPUs in turn.
+int16_t PLAT_PROC_CHOOSE_CPU();
+// Binds the calling thread (a process's only one, at its start) to the
+// cores of the CPU it is listed in; false when they cannot be bound.
+bool PLAT_PROC_BIND_TO_OWN_CPU();
+// Whether this process may bind a thread to CPU cpu's cores (a container's
+// cpuset may leave all of them out).
+bool PLAT_PROC_CPU_BINDABLE(int cpu);
 // The CPU of a pid registered in the node (a platform process placed in a
 // CPU at creation), -1 when it is not registered. The registry folder's
 // listing is read at most every half second.

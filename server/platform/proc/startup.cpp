@@ -68,6 +68,20 @@ void set_affinity(int cpu) {
   if (PLAT_PROC_CPU_CORES(cpu, &set)) sched_setaffinity(0, sizeof set, &set);
 }
 
+// Whether pid has ended and waits to be reaped (a zombie), or is gone.
+bool process_ended(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* f = std::fopen(path, "re");
+  if (f == nullptr) return true;
+  char line[512];
+  size_t n = std::fread(line, 1, sizeof line - 1, f);
+  std::fclose(f);
+  line[n] = '\0';
+  const char* close = std::strrchr(line, ')');
+  return close == nullptr || close[1] == '\0' || close[2] == 'Z' || close[2] == 'X';
+}
+
 }  // namespace
 
 PLAT_STARTUP_HOOK& plat_startup_hook() {
@@ -103,7 +117,21 @@ void plat_proc_premain() {
   plat_ipc_init();
   const char* ready = std::getenv("KAVO_PROC_READY_FD");
   const char* mom_pid = std::getenv("KAVO_PROC_MOM_PID");
-  if (ready == nullptr || mom_pid == nullptr || std::strtol(mom_pid, nullptr, 10) != getppid()) return;
+  if (ready == nullptr || mom_pid == nullptr) return;
+  if (const pid_t mom = static_cast<pid_t>(std::strtol(mom_pid, nullptr, 10)); mom != getppid()) {
+    // Created by a process of the node that has ended before this start
+    // (its pid is free, or another process's that started after this one):
+    // a process bound to its creator does not start. Left to run, it would
+    // wait for an opener that never comes, known to no process list and to
+    // no creator, and reparented to the host's first process. Anything
+    // else of the node with such an environment is not the one created
+    // (a program a child runs before its own start-up): its own.
+    const char* bond = std::getenv("KAVO_PROC_ENDS_WITH_MOM");
+    const bool gone = getppid() == 1 || (kill(mom, 0) != 0 && errno == ESRCH) || process_ended(mom) ||
+                      PLAT_PROC_START_TIME(mom) > PLAT_PROC_START_TIME(getpid());
+    if (bond != nullptr && std::atoi(bond) >= 1 && gone) _exit(1);
+    return;
+  }
   // A process bound to its creator: the kernel ends it with its creator;
   // one whose creator has already gone does not start.
   // One bound to its creator's pair waits, when its creator ends, for the
@@ -125,7 +153,7 @@ void plat_proc_premain() {
   // Programs this process starts itself must not take this identity.
   for (const char* v : {"KAVO_PROC_READY_FD", "KAVO_PROC_MOM_PID", "KAVO_PROC_MOM", "KAVO_PROC_CPU",
                         "KAVO_PROC_NAME", "KAVO_PROC_PRIORITY", "KAVO_PROC_NICE", "KAVO_PROC_PROGRAM",
-                        "KAVO_PROC_STARTUP", "KAVO_PROC_PAIR", "KAVO_PROC_ENDS_WITH_MOM",
+                        "KAVO_PROC_STARTUP", "KAVO_PROC_PAIR", "KAVO_PROC_ENDS_WITH_MOM", "KAVO_PROC_CPU_CHOSEN",
                         "KAVO_PROC_ADOPT_WAIT_MS"})
     unsetenv(v);
   PLAT_STARTUP_HOOK& hook = plat_startup_hook();

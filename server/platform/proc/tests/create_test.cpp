@@ -180,7 +180,12 @@ TEST(ProcessCreate, NamedChildEndingByItselfAndAbnormally) {
     int16_t nl = 0;
     ASSERT_EQ(PROCESSHANDLE_DECOMPOSE_(h, &cpu, &pin, nullptr, nm, sizeof nm, &nl), FEOK);
     EXPECT_EQ(std::string(nm, static_cast<size_t>(nl)), c.name);
-    EXPECT_EQ(cpu, pin % std::min(PLAT_PROC_CPU_COUNT(), PI_CPU_COUNT()));
+    // Created in no CPU in particular: it runs on the cores of the one it
+    // is listed in.
+    cpu_set_t has, listed;
+    ASSERT_EQ(sched_getaffinity(pin, sizeof has, &has), 0);
+    ASSERT_TRUE(PLAT_PROC_CPU_CORES(cpu, &listed));
+    EXPECT_TRUE(CPU_EQUAL(&has, &listed)) << "listed in CPU " << cpu;
     int16_t fn = -1;
     ASSERT_EQ(FILE_OPEN_(c.name, static_cast<int16_t>(std::strlen(c.name)), &fn), FEOK);
     if (c.kill9) {
@@ -200,10 +205,13 @@ TEST(ProcessCreate, NamedChildEndingByItselfAndAbnormally) {
 
 // A process created in a CPU runs on that CPU's cores from its first
 // instruction, not only once its start-up binds it: a listing in between
-// would list it under another CPU. The program here is a plain script that
-// never binds itself, so the cores it has are the ones it was spawned with;
-// the creator's own cores are as before.
-TEST(ProcessCreate, AProcessPlacedInACpuStartsOnThatCpusCores) {
+// would list it under another CPU. A process created in no CPU in
+// particular runs in the CPU it is listed in too: its creator's when the
+// creator runs in one, else one the node picks. With the family kept on
+// the cores it was given, every process runs on those. The program here is
+// a plain script that never binds itself, so the cores it has are the ones
+// it was spawned with; the creator's own cores are as before.
+TEST(ProcessCreate, AProcessRunsInTheCpuItIsListedIn) {
   if (PLAT_PROC_CPU_COUNT() < 2) GTEST_SKIP() << "one core: every CPU has the same cores";
   TestProcNode node;
   const std::string pidfile = node.root() + "/script.pid";
@@ -219,27 +227,79 @@ TEST(ProcessCreate, AProcessPlacedInACpuStartsOnThatCpusCores) {
   node.add_program("$SYSTEM.SYSTEM.HOLD", script);
   cpu_set_t mine;
   ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
-  // A CPU other than the one this thread runs on now.
-  const int16_t cpu = static_cast<int16_t>((sched_getcpu() % 16 + 1) % PLAT_PROC_CPU_COUNT());
-  int16_t detail = -1;
-  ASSERT_EQ(PROCESS_CREATE_("$SYSTEM.SYSTEM.HOLD", 19, nullptr, 0, nullptr, 0, nullptr, 0, -1, cpu, nullptr, &detail,
-                            0, nullptr, 0, nullptr, 0, nullptr, -7),
-            FEOK);
-  cpu_set_t after;
-  ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
-  EXPECT_TRUE(CPU_EQUAL(&mine, &after)) << "the creator's cores are its own again";
-  pid_t pid = 0;
-  for (int i = 0; i < 200 && pid == 0; ++i) {
-    if (FILE* f = std::fopen(pidfile.c_str(), "r")) {
-      if (std::fscanf(f, "%d", &pid) != 1) pid = 0;
-      std::fclose(f);
+  // The node's CPUs (the host's, or the simulated ones where fewer); a core
+  // this test may use of one of them, that CPU and another.
+  const int16_t n = std::min(PLAT_PROC_CPU_COUNT(), PI_CPU_COUNT());
+  if (n < 2) GTEST_SKIP() << "a node of one CPU";
+  int core = -1;
+  for (int c = 0; c < CPU_SETSIZE && core < 0; ++c)
+    if (CPU_ISSET(c, &mine) && c % 16 < n) core = c;
+  if (core < 0) GTEST_SKIP() << "this test may use no core of the node's CPUs";
+  const int16_t here = static_cast<int16_t>(core % 16);
+  const int16_t other = static_cast<int16_t>((here + 1) % n);
+  struct CASE {
+    const char* what;
+    int16_t asked;      // the CPU asked for, -1 none
+    int16_t creator;    // the creator runs on this CPU's cores only, -1 on its own mask
+    const char* kept;   // KAVO_KEEP_CORES, or none
+    int16_t listed;     // the CPU it must be listed in, -1 any
+  };
+  const std::string one_core = std::to_string(core);
+  const CASE cases[] = {
+      {"created in a CPU", other, -1, nullptr, other},
+      {"created in none", -1, -1, nullptr, -1},
+      {"created in none by a creator in one CPU", -1, other, nullptr, other},
+      {"created in a CPU with the family kept on one core", other, -1, one_core.c_str(), other},
+      {"created in none with the family kept on one core", -1, -1, one_core.c_str(), here},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(pidfile.c_str());
+    if (c.kept != nullptr) setenv("KAVO_KEEP_CORES", c.kept, 1);
+    cpu_set_t creator_cores;
+    if (c.creator >= 0) {
+      ASSERT_TRUE(PLAT_PROC_CPU_CORES(c.creator, &creator_cores));
+      ASSERT_EQ(sched_setaffinity(0, sizeof creator_cores, &creator_cores), 0);
     }
-    if (pid == 0) usleep(50000);
+    int16_t detail = -1;
+    const int16_t err = PROCESS_CREATE_("$SYSTEM.SYSTEM.HOLD", 19, nullptr, 0, nullptr, 0, nullptr, 0, -1, c.asked,
+                                        nullptr, &detail, 0, nullptr, 0, nullptr, 0, nullptr, -7);
+    cpu_set_t after;
+    ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+    if (c.creator >= 0) {
+      EXPECT_TRUE(CPU_EQUAL(&creator_cores, &after));
+      sched_setaffinity(0, sizeof mine, &mine);
+    } else {
+      EXPECT_TRUE(CPU_EQUAL(&mine, &after)) << "the creator's cores are its own again";
+    }
+    unsetenv("KAVO_KEEP_CORES");
+    ASSERT_EQ(err, FEOK);
+    pid_t pid = 0;
+    for (int i = 0; i < 200 && pid == 0; ++i) {
+      if (FILE* f = std::fopen(pidfile.c_str(), "r")) {
+        if (std::fscanf(f, "%d", &pid) != 1) pid = 0;
+        std::fclose(f);
+      }
+      if (pid == 0) usleep(50000);
+    }
+    ASSERT_GT(pid, 0) << "the script did not start";
+    // The cores it was spawned with: the listed CPU's (the kept core with
+    // the family kept on one), or with no CPU given some one CPU's.
+    cpu_set_t has, want;
+    ASSERT_EQ(sched_getaffinity(pid, sizeof has, &has), 0);
+    bool one_cpu = false;
+    if (c.kept != nullptr) {
+      CPU_ZERO(&want);
+      CPU_SET(core, &want);
+      one_cpu = CPU_EQUAL(&has, &want);
+    } else if (c.listed >= 0) {
+      ASSERT_TRUE(PLAT_PROC_CPU_CORES(c.listed, &want));
+      one_cpu = CPU_EQUAL(&has, &want);
+    } else {
+      for (int16_t k = 0; k < PLAT_PROC_CPU_COUNT() && !one_cpu; ++k)
+        one_cpu = PLAT_PROC_CPU_CORES(k, &want) && CPU_EQUAL(&has, &want);
+    }
+    EXPECT_TRUE(one_cpu) << "the script runs on " << CPU_COUNT(&has) << " cores";
+    kill(pid, SIGKILL);
   }
-  ASSERT_GT(pid, 0) << "the script did not start";
-  cpu_set_t has, want;
-  ASSERT_EQ(sched_getaffinity(pid, sizeof has, &has), 0);
-  ASSERT_TRUE(PLAT_PROC_CPU_CORES(cpu, &want));
-  EXPECT_TRUE(CPU_EQUAL(&has, &want)) << "CPU " << cpu << ": the script runs on " << CPU_COUNT(&has) << " cores";
-  kill(pid, SIGKILL);
 }

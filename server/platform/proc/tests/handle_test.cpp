@@ -63,8 +63,12 @@ TEST(ProcIdentity, PinIsPidAndCpuFollowsThePid) {
   int64_t seq = 0;
   ASSERT_EQ(PROCESSHANDLE_DECOMPOSE_(h, &cpu, &pin, &nodeno, nullptr, 0, nullptr, &seq), FEOK);
   EXPECT_EQ(pin, getpid());
-  // The node's CPUs: the host's, or the simulated ones where they are fewer.
-  EXPECT_EQ(cpu, getpid() % std::min(PLAT_PROC_CPU_COUNT(), PI_CPU_COUNT()));
+  // A process no process of the node created: the CPU whose cores it runs
+  // on when its mask holds one CPU's only (a test under taskset), else the
+  // pid's among the node's CPUs (the host's, or the simulated ones where
+  // they are fewer).
+  const int16_t own = PLAT_PROC_CPU_OF_MASK();
+  EXPECT_EQ(cpu, own >= 0 ? own : getpid() % std::min(PLAT_PROC_CPU_COUNT(), PI_CPU_COUNT()));
   EXPECT_EQ(nodeno, 7);
   EXPECT_EQ(static_cast<uint64_t>(seq), PLAT_PROC_START_TIME(getpid()));
   EXPECT_GT(PLAT_PROC_CPU_COUNT(), 0);

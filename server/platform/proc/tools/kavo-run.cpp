@@ -16,6 +16,7 @@
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"
 #include "platform/proc/proc.h"
+#include "platform/proc/registry.h"
 #include "platform/proc/tools/tool_common.h"
 
 int main(int argc, char** argv) {
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
   std::string program = args[i++];
   std::string text;
   for (; i < args.size(); ++i) text += (text.empty() ? "" : " ") + args[i];
+  // The launcher runs where it is listed: in the CPU of its own mask, else
+  // the one the node gives it.
+  PLAT_PROC_BIND_TO_OWN_CPU();
   if (in.empty()) in = PLAT_HOMETERM_NAME();
   if (out.empty()) out = PLAT_HOMETERM_NAME();
 
