@@ -5,6 +5,7 @@
 #include "client/main/kavo_standins.h"
 
 #include "client/main/kavo_calendar.h"
+#include "client/main/kavo_cursor_table.h"
 #include "client/main/kavo_header.h"
 #include "client/main/kavo_lunch.h"
 #include "client/main/kavo_page_hints.h"
@@ -565,6 +566,8 @@ bool TForm_KAVO::Initialize() {
   UT_Set_SystemName_Size();
   UT_Set_Tabsheet_Size();
   KavoQuietPageControls(this);
+  UT_Set_Cursors(*this);
+  KavoAddCursorCommand(*this);
   // The long hints, once every screen has its controls and the print target is chosen.
   if (TKavoPageHints* h = TKavoPageHints::Of(*this)) {
     h->UT_Set_PageHelp_Button();
