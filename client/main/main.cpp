@@ -9,6 +9,7 @@
 #include "client/main/kavo_form.h"
 #include "client/main/kavo_splash.h"
 #include "client/main/kavo_version.h"
+#include "client/screens/kavo_chart_replot.h"
 #include "client/screens/kavo_screens_install.h"
 
 #ifdef KAVO_TEST_HOOKS
@@ -25,6 +26,7 @@ volatile bool kavo_test_overflow_stop = false;
 int main(int argc, char** argv) {
   KavoApplication app(argc, argv);
   KavoCrash::InstallHandlers();
+  KavoQuietEmptyCharts(&app);
   app.setApplicationName("KAVO");
   // No display name: the desktop would add it to the window's own title.
   auto* splash = new TForm_Splash;
