@@ -74,14 +74,17 @@ void TForm_KAVO::DetachEventFilters() {
   // other parts and a frame before the controls it watches: a control's
   // destruction would reach filters whose objects are half gone (their
   // pointers to controls already freed). Every filter of this program's
-  // own objects (the classes that are not Qt's, and bare QObjects) leaves
-  // every control of the window first.
+  // own objects (the classes that are not Qt's, and bare QObjects) and of
+  // every screen leaves every control of the window first.
   const QList<QObject*> all = findChildren<QObject*>();
   std::vector<QObject*> filters;
   for (QObject* o : all) {
     const char* cls = o->metaObject()->className();
     if (cls[0] != 'Q' || o->metaObject() == &QObject::staticMetaObject) filters.push_back(o);
   }
+  // The screens, whichever object owns them.
+  for (TKavoScreen* s : Screens())
+    if (auto* q = dynamic_cast<QObject*>(s)) filters.push_back(q);
   filters.push_back(this);
   for (QObject* o : all)
     for (QObject* f : filters)
