@@ -13,7 +13,7 @@ else
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all deps configure build test run clean
+.PHONY: all deps configure build test run sanitize clean
 
 all: build
 
@@ -50,6 +50,24 @@ run: configure
 	  grep -v -e '^ninja: no work to do\.$$' -e '^\[0/[0-9]*\] Re-checking globbed directories\.\.\.$$' || true
 	@exit "$$(cat $(BUILD)/.kavo-build-status)"
 	@KAVO_PORT=$(PORT) scripts/run $(BUILD)
+
+# The client built with AddressSanitizer and UndefinedBehaviorSanitizer in
+# a build folder of its own, walked through every page, drill-downs and
+# resizes against make run's server family and closed
+# (scripts/sanitize-walk): fails when a sanitizer reports anything or the
+# close prints a warning. Not part of make test: the sanitizer build of the
+# client alone takes longer than CI's whole budget allows.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_PORT ?= 7401
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-omit-frame-pointer
+sanitize: build
+	@if [ ! -f $(SANITIZE_BUILD)/build.ninja ]; then \
+	  cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVO_BENCHMARKS=OFF -DKAVO_WERROR=OFF \
+	    "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_C_FLAGS=$(SANITIZE_FLAGS)" \
+	    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined"; \
+	fi
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target KAVO
+	scripts/sanitize-walk $(BUILD) $(SANITIZE_BUILD) $(SANITIZE_PORT)
 
 clean:
 	rm -rf $(BUILD)

@@ -173,6 +173,15 @@ TFrKavoGrid::TFrKavoGrid(QWidget* parent, const QString& name) : QFrame(parent) 
 }
 
 TFrKavoGrid::~TFrKavoGrid() {
+  // The grid (perhaps placed on the parent) goes before the frame's base:
+  // its destruction reaches no filter of a frame half gone.
+  bool grid_there = false;
+  for (const auto& w : owned_) grid_there = grid_there || (w && w.data() == Grid);
+  if (grid_there) {
+    Grid->removeEventFilter(this);
+    Grid->viewport()->removeEventFilter(this);
+    Grid->horizontalHeader()->viewport()->removeEventFilter(this);
+  }
   // The controls moved onto the parent are still the frame's (a control deleted
   // with its panel has its pointer cleared before it is reached).
   for (auto& w : owned_)

@@ -364,7 +364,12 @@ void TKavoConfigStatusScreen::Create(QWidget*) {
   KavoChangePanels(f_).AddHandler({65, 65, [this] { Request_FFAH(); }, nullptr, nullptr, nullptr});
 }
 
-void TKavoConfigStatusScreen::Clear(const QString&, const QStringList&) { Clear_Screen_C(); }
+void TKavoConfigStatusScreen::Clear(const QString&, const QStringList&) {
+  // A reply of the system left behind fills nothing any more.
+  f_.Session().MsgCtrl().UT_MsgCtrl_Delete(id_sc1_);
+  id_sc1_.clear();
+  Clear_Screen_C();
+}
 
 bool TKavoConfigStatusScreen::eventFilter(QObject* o, QEvent* e) {
   if (C_RzPanel_Connect && o == C_RzPanel_Connect && e->type() == QEvent::MouseButtonPress) {

@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <csignal>
+#include <ctime>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -21,7 +23,18 @@ namespace {
 QString g_log = "KAVO.LOG";
 QString g_title = KAVO_CRASH_TITLE;
 int g_depth = 400;
-char g_log_c[4096] = "KAVO.LOG";  // for the signal handler
+// What the signal handler writes, kept where it needs no allocation.
+char g_log_c[4096] = "KAVO.LOG";
+char g_title_c[512] = KAVO_CRASH_TITLE;
+long g_utc_offset = 0;  // seconds east of UTC when the handlers were set
+// The handler's own stack: a stack overflow leaves none to run it on.
+alignas(16) char g_alt_stack[256 * 1024];
+
+void CopyC(char* to, size_t size, const QByteArray& from) {
+  const size_t n = std::min(size - 1, size_t(from.size()));
+  memcpy(to, from.constData(), n);
+  to[n] = 0;
+}
 
 void SafeWrite(int fd, const char* s) {
   size_t n = strlen(s);
@@ -33,20 +46,71 @@ void SafeWrite(int fd, const char* s) {
   }
 }
 
+// "yyyy/MM/dd hh:mm:ss" of the local time, from the clock and the offset
+// alone (nothing that takes a lock or allocates).
+void SafeTime(char out[20]) {
+  const long long t = static_cast<long long>(::time(nullptr)) + g_utc_offset;
+  long long days = t / 86400, secs = t % 86400;
+  if (secs < 0) {
+    secs += 86400;
+    --days;
+  }
+  // Civil date from days since 1970-01-01.
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long doe = days - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const long long d = doy - (153 * mp + 2) / 5 + 1, m = mp < 10 ? mp + 3 : mp - 9;
+  const long long y = yoe + era * 400 + (m <= 2);
+  const long long v[] = {y, m, d, secs / 3600, secs / 60 % 60, secs % 60};
+  const int width[] = {4, 2, 2, 2, 2, 2};
+  const char sep[] = {'/', '/', ' ', ':', ':', 0};
+  char* p = out;
+  for (int i = 0; i < 6; ++i) {
+    long long x = v[i];
+    for (int k = width[i] - 1; k >= 0; --k) {
+      p[k] = char('0' + x % 10);
+      x /= 10;
+    }
+    p += width[i];
+    *p++ = sep[i];
+  }
+}
+
+const char* SignalText(int sig) {
+  switch (sig) {
+    case SIGSEGV: return "Segmentation fault (SIGSEGV)";
+    case SIGABRT: return "Aborted (SIGABRT)";
+    case SIGFPE: return "Arithmetic fault (SIGFPE)";
+    case SIGILL: return "Illegal instruction (SIGILL)";
+    default: return "Bus error (SIGBUS)";
+  }
+}
+
+// A fatal signal: the same report as an unexpected exception's (title,
+// time, what, call stack), written with async-signal-safe calls only; then
+// the signal's default action ends the client.
 void OnSignal(int sig) {
-  int fd = ::open(g_log_c, O_WRONLY | O_CREAT | O_APPEND, 0644);
+  int fd = ::open(g_log_c, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd >= 0) {
-    SafeWrite(fd, "\n==== KAVO fatal signal ");
-    const char* name = sig == SIGSEGV ? "SIGSEGV" : sig == SIGABRT ? "SIGABRT" : sig == SIGFPE ? "SIGFPE" : "SIGBUS";
-    SafeWrite(fd, name);
-    SafeWrite(fd, " ====\nCall stack:\n");
+    char when[20];
+    SafeTime(when);
+    SafeWrite(fd, "\n==== ");
+    SafeWrite(fd, g_title_c);
+    SafeWrite(fd, " ====\nDate/Time: ");
+    SafeWrite(fd, when);
+    SafeWrite(fd, "\nException: ");
+    SafeWrite(fd, SignalText(sig));
+    SafeWrite(fd, "\nCall stack:\n");
     void* frames[400];
     int n = backtrace(frames, g_depth < 400 ? g_depth : 400);
     backtrace_symbols_fd(frames, n, fd);
     ::close(fd);
   }
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
+  // SA_RESETHAND gave the signal its default action back.
+  ::raise(sig);
 }
 
 void OnTerminate() {
@@ -68,18 +132,31 @@ void OnTerminate() {
 namespace KavoCrash {
 void SetLogFile(const QString& path) {
   g_log = path;
-  QByteArray b = QFile::encodeName(path);
-  size_t n = std::min(sizeof(g_log_c) - 1, size_t(b.size()));
-  memcpy(g_log_c, b.constData(), n);
-  g_log_c[n] = 0;
+  CopyC(g_log_c, sizeof g_log_c, QFile::encodeName(path));
+  g_utc_offset = QDateTime::currentDateTime().offsetFromUtc();
 }
 QString LogFile() { return g_log; }
 void SetStackDepth(int depth) { g_depth = std::max(1, depth); }
-void SetTitle(const QString& title) { g_title = title; }
+void SetTitle(const QString& title) {
+  g_title = title;
+  CopyC(g_title_c, sizeof g_title_c, title.toUtf8());
+}
 QString Title() { return g_title; }
 
 void InstallHandlers() {
-  for (int s : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS}) std::signal(s, OnSignal);
+  g_utc_offset = QDateTime::currentDateTime().offsetFromUtc();
+  // backtrace loads its unwinder on the first call: done now, not in the handler.
+  void* warm[2];
+  backtrace(warm, 2);
+  stack_t ss{};
+  ss.ss_sp = g_alt_stack;
+  ss.ss_size = sizeof g_alt_stack;
+  sigaltstack(&ss, nullptr);
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
+  for (int s : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) sigaction(s, &sa, nullptr);
   std::set_terminate(OnTerminate);
 }
 

@@ -21,7 +21,8 @@ QString LogFile();
 void SetStackDepth(int depth);
 void SetTitle(const QString& title);
 QString Title();
-// SIGSEGV, SIGABRT, SIGFPE, SIGBUS and std::terminate write the report.
+// SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL (on a stack of their own, so that
+// a stack overflow is reported too) and std::terminate write the report.
 void InstallHandlers();
 // Appends one report (time, what, call stack); false when the log cannot be written.
 bool WriteReport(const QString& what);

@@ -5,6 +5,7 @@
 #include "client/main/kavo_standins.h"
 
 #include "client/main/kavo_calendar.h"
+#include "client/main/kavo_cursor_table.h"
 #include "client/main/kavo_header.h"
 #include "client/main/kavo_lunch.h"
 #include "client/main/kavo_page_hints.h"
@@ -59,12 +60,36 @@ TForm_KAVO::TForm_KAVO(const QStringList& args, TForm_Splash* splash, QWidget* p
 
 TForm_KAVO::~TForm_KAVO() {
   qApp->removeEventFilter(this);
+  DetachEventFilters();
   // The probes go first: they point into the session.
   Prober->Paused = nullptr;
   Prober->Trace = nullptr;
   Prober->Display_AS_Screen = nullptr;
   delete Prober;
   trace_.CloseActionsLog();
+}
+
+void TForm_KAVO::DetachEventFilters() {
+  // The window's controls go with it, screen frames before the screens'
+  // other parts and a frame before the controls it watches: a control's
+  // destruction would reach filters whose objects are half gone (their
+  // pointers to controls already freed). Every filter of this program's
+  // own objects (the classes that are not Qt's, and bare QObjects) and of
+  // every screen leaves every control of the window first.
+  const QList<QObject*> all = findChildren<QObject*>();
+  std::vector<QObject*> filters;
+  for (QObject* o : all) {
+    const char* cls = o->metaObject()->className();
+    if (cls[0] != 'Q' || o->metaObject() == &QObject::staticMetaObject) filters.push_back(o);
+  }
+  // The screens, whichever object owns them.
+  for (TKavoScreen* s : Screens())
+    if (auto* q = dynamic_cast<QObject*>(s)) filters.push_back(q);
+  filters.push_back(this);
+  for (QObject* o : all)
+    for (QObject* f : filters)
+      if (f != o) o->removeEventFilter(f);
+  for (QObject* f : filters) removeEventFilter(f);
 }
 
 void TForm_KAVO::Register(QObject* o) {
@@ -568,6 +593,8 @@ bool TForm_KAVO::Initialize() {
   UT_Set_SystemName_Size();
   UT_Set_Tabsheet_Size();
   KavoQuietPageControls(this);
+  UT_Set_Cursors(*this);
+  KavoAddCursorCommand(*this);
   // The long hints, once every screen has its controls and the print target is chosen.
   if (TKavoPageHints* h = TKavoPageHints::Of(*this)) {
     h->UT_Set_PageHelp_Button();

@@ -174,6 +174,9 @@ class TForm_KAVO : public QMainWindow {
   // args: the command-line arguments without the program name.
   explicit TForm_KAVO(const QStringList& args, TForm_Splash* splash = nullptr, QWidget* parent = nullptr);
   ~TForm_KAVO() override;
+  // Every event filter of the program's own objects taken off the window's
+  // controls (the start of the window's destruction).
+  void DetachEventFilters();
 
   // Start-up: run once at the first activation (tests call it directly).
   void Main();

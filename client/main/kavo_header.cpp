@@ -17,6 +17,7 @@
 #include "client/main/kavo_automation.h"
 #include "client/main/kavo_calendar.h"
 #include "client/main/kavo_form.h"
+#include "client/screens/kavo_cursors.h"
 #include "client/main/kavo_timezone.h"
 
 namespace {
@@ -55,7 +56,7 @@ TKavoHeaderAids::TKavoHeaderAids(TForm_KAVO& form) : QObject(&form), f_(form) {
     connect(Main_Button_Print, &QPushButton::clicked, this, [this] { Main_Button_PrintClick(); });
   }
   for (QWidget* w : {form.Main_Panel_Date, form.Main_Panel_Time})
-    w->setCursor(Qt::PointingHandCursor);  // its press: eventFilter
+    w->setCursor(KavoHandCursor("HANDPOINTL"));  // its press: eventFilter
   HavePrinters = [] { return !QPrinterInfo::availablePrinters().isEmpty(); };
   MakePrinter = [] { return std::make_unique<QPrinter>(QPrinter::HighResolution); };
   PrintDialog = [this](QPrinter& p) {

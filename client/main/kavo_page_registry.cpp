@@ -109,7 +109,7 @@ const std::vector<KavoPage> kKavoPages = {
     {79, {8, 0}, "AA", "Alarms", "AA", "", kAlarmPanels, "AA", "", "", "", "", false},
     {80, {8, 1}, "AL", "Alarms", "", "", kAlarmPanels, "AL", "", "", "", "", false},
     {81, {8, 2}, "LF", "AlarmLog", "", "", kAlarmPanels, "LF", "", "", "", "", false},
-    {82, {9, 0}, "", "ConfigStatus", "", "C_Button_ExportInfo", "", "", "Main_Panel_Status", "", "", "", false},
+    {82, {9, 0}, "C", "ConfigStatus", "", "C_Button_ExportInfo", "", "", "Main_Panel_Status", "", "", "", false},
     {84, {9, 1}, "", "ConfigSettings", "", "", "", "", "Main_Panel_Status", "", "", "", false},
     {83, {9, 2}, "", "ConfigSystems", "", "C_Edit_Collector_Addr", "", "", "C_RzPanel_ChangeName C_RzPanel_ConfirmName", "", "", "", false},
     {85, {9, 3}, "", "ConfigTrace", "", "", "", "", "C_RzPanel_ExportTraceLog C_RzPanel_Decode", "", "", "", false},

@@ -12,6 +12,7 @@
 #include "client/main/kavo_change_panels.h"
 #include "client/main/kavo_job_panels.h"
 #include "client/main/kavo_form.h"
+#include "client/main/kavo_cursor_table.h"
 #include "client/main/kavo_standins.h"
 #include "client/grid/kavo_resizer.h"
 #include "client/views/kavo_views.h"
@@ -344,6 +345,8 @@ void TForm_KAVO::Change_Page(int page, int record) {
     }
   }
   PageEnter(page, true);
+  // The hands of controls a screen made on this first visit.
+  UT_Set_Cursors(*this);
   Main_Panel_ChangePage->hide();
   if (record == 1) History_Save_Page(true);
 }

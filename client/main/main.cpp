@@ -1,6 +1,7 @@
 // Program entry of the KAVO client.
 #include <QMessageBox>
 #include <QTimer>
+#include <cstdint>
 #include <stdexcept>
 
 #include "client/main/kavo_automation.h"
@@ -8,11 +9,24 @@
 #include "client/main/kavo_form.h"
 #include "client/main/kavo_splash.h"
 #include "client/main/kavo_version.h"
+#include "client/screens/kavo_chart_replot.h"
 #include "client/screens/kavo_screens_install.h"
+
+#ifdef KAVO_TEST_HOOKS
+// Recursion that runs out of stack and cannot become a loop.
+volatile bool kavo_test_overflow_stop = false;
+[[gnu::noinline]] int KavoTestOverflow(int depth) {
+  volatile char frame[4096];
+  frame[0] = char(depth);
+  if (kavo_test_overflow_stop) return frame[0];
+  return KavoTestOverflow(depth + 1) + frame[0];
+}
+#endif
 
 int main(int argc, char** argv) {
   KavoApplication app(argc, argv);
   KavoCrash::InstallHandlers();
+  KavoQuietEmptyCharts(&app);
   app.setApplicationName("KAVO");
   // No display name: the desktop would add it to the window's own title.
   auto* splash = new TForm_Splash;
@@ -62,6 +76,20 @@ int main(int argc, char** argv) {
         if (!form.Started()) return;
         t->stop();
         throw std::runtime_error("forced test exception");
+      });
+      t->start(20);
+    });
+  // A test can make the client fault once start-up is done: "segv" writes
+  // through a wild pointer, "overflow" runs out of stack.
+  if (const QString how = qEnvironmentVariable("KAVO_TEST_FORCE_SIGNAL"); !how.isEmpty())
+    QTimer::singleShot(0, &form, [&form, how] {
+      auto* t = new QTimer(&form);
+      QObject::connect(t, &QTimer::timeout, &form, [&form, t, how] {
+        if (!form.Started()) return;
+        t->stop();
+        if (how == "overflow") KavoTestOverflow(0);
+        static volatile std::uintptr_t wild = 16;
+        *reinterpret_cast<volatile int*>(wild) = 1;
       });
       t->start(20);
     });

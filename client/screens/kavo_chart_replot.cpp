@@ -3,7 +3,9 @@
 // and draws when it shows or is painted.
 #include "client/screens/kavo_chart_replot.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QResizeEvent>
 #include <QHash>
 #include <QObject>
 #include <qcustomplot.h>
@@ -66,4 +68,21 @@ void KavoReplot(QCustomPlot* chart) {
 bool KavoReplotDue(const QCustomPlot* chart) {
   auto it = ReplotOwed().constFind(chart);
   return it != ReplotOwed().constEnd() && it.value()->Due;
+}
+
+namespace {
+class TKavoEmptyChartResize final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Resize) return false;
+    return static_cast<QResizeEvent*>(e)->size().isEmpty() && qobject_cast<QCustomPlot*>(o);
+  }
+};
+}  // namespace
+
+void KavoQuietEmptyCharts(QCoreApplication* app) {
+  if (app) app->installEventFilter(new TKavoEmptyChartResize(app));
 }

@@ -12,3 +12,11 @@ class QCustomPlot;
 void KavoReplot(QCustomPlot* chart);
 // Whether a hidden chart has figures it has not drawn yet.
 bool KavoReplotDue(const QCustomPlot* chart);
+
+class QCoreApplication;
+// A chart that a layout squeezes to no width or no height (a page's layout
+// while the window is resized) has nothing to draw: its resize to that size
+// is not handed to it, which would draw every layer into an empty buffer
+// and warn for each; it keeps its last size until a real one comes.
+// Installed once on the application.
+void KavoQuietEmptyCharts(QCoreApplication* app);

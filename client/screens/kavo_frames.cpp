@@ -3,6 +3,7 @@
 // are in kavo_frames_cpus.cpp and kavo_frames_processes.cpp.
 
 #include "client/screens/kavo_frames.h"
+#include "client/screens/kavo_cursors.h"
 
 #include <QButtonGroup>
 #include <algorithm>
@@ -128,7 +129,7 @@ TFrOverview::TFrOverview(QWidget* parent) : QWidget(parent) {
         l->setAlignment(Qt::AlignCenter);
         l->setFrameShape(QFrame::Panel);
         l->setMinimumWidth(30);
-        l->setCursor(Qt::PointingHandCursor);
+        l->setCursor(KavoHandCursor("HANDPOINTL"));
         l->installEventFilter(this);
         // A CPU the system does not have keeps its column, so that every
         // column stays under its bar.

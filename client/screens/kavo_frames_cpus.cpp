@@ -2,6 +2,7 @@
 // (status, memory, process tables), their columns and headings.
 
 #include "client/screens/kavo_frames.h"
+#include "client/screens/kavo_cursors.h"
 
 #include <QButtonGroup>
 #include <algorithm>
@@ -147,7 +148,7 @@ TFrCpus::TFrCpus(QWidget* parent) : QWidget(parent) {
   for (int c = 0; c < 16; ++c)
     for (int s : {12, 13, 14, 15}) {
       QWidget* w = Slots[size_t(c)][size_t(s)];
-      w->setCursor(Qt::PointingHandCursor);
+      w->setCursor(KavoHandCursor("HANDPOINTL"));
       w->installEventFilter(this);
     }
 }

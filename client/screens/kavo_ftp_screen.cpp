@@ -182,7 +182,11 @@ void TKavoFtpScreen::HideWorking() { FTP_Panel_Working->hide(); }
 // ------------------------------------------------------------ connection
 
 void TKavoFtpScreen::FTP_DataEnteredChange() {
-  FTP_RzButton_Connect->setEnabled(!Trim(FTP_RzComboBox_HostName).isEmpty() && !Trim(FTP_RzEdit_User).isEmpty());
+  // The handler also follows the rename panels' and settings' edits: while
+  // connected, Connect stays disabled whatever they hold (a second logon
+  // would go with the emptied password box and cost the user a failed try).
+  FTP_RzButton_Connect->setEnabled(!FTPConnected && !Trim(FTP_RzComboBox_HostName).isEmpty() &&
+                                   !Trim(FTP_RzEdit_User).isEmpty());
 }
 
 void TKavoFtpScreen::FTP_RzButton_ConnectClick() {
@@ -194,7 +198,7 @@ void TKavoFtpScreen::FTP_RzButton_ConnectClick() {
   // Connected already): its connection is closed now, and the new one opens.
   if (quitting_ && FTP_KavoFTPClient->Busy()) FTP_KavoFTPClient->Cancel();
   quitting_ = false;
-  if (FTP_KavoFTPClient->Busy()) return;
+  if (FTP_KavoFTPClient->Busy() || FTPConnected) return;
   if (host.isEmpty()) {
     FTP_RzComboBox_HostName->setFocus();
     return;
@@ -278,8 +282,8 @@ void TKavoFtpScreen::FTP_RzButton_QuitClick() {
 }
 
 void TKavoFtpScreen::FTP_KavoFTPClientConnectionClosed() {
-  UT_FTP_ResetTandem();
   FTPConnected = false;
+  UT_FTP_ResetTandem();
 }
 
 void TKavoFtpScreen::MainConnectionClosed() {

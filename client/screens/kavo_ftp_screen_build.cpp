@@ -209,7 +209,12 @@ void TKavoFtpScreen::BuildConnect(QWidget* page) {
   FTP_RzComboBox_HostName = Named(new QComboBox(FTP_RzGroupBox_Connect), "FTP_RzComboBox_HostName");
   FTP_RzComboBox_HostName->setEditable(true);
   FTP_RzComboBox_HostName->setInsertPolicy(QComboBox::NoInsert);
-  FTP_RzNumericEdit_Port = Number(FTP_RzGroupBox_Connect, "FTP_RzNumericEdit_Port", 1, 65535, 21);
+  // 21 unless the launcher names the FTP port of the node it started
+  // (make run's node serves FTP as its user, on a port of its own).
+  bool env_ok = false;
+  const int env_port = qEnvironmentVariableIntValue("KAVO_FTP_PORT", &env_ok);
+  FTP_RzNumericEdit_Port = Number(FTP_RzGroupBox_Connect, "FTP_RzNumericEdit_Port", 1, 65535,
+                                  env_ok && env_port >= 1 && env_port <= 65535 ? env_port : 21);
   FTP_RzEdit_User = Edit(FTP_RzGroupBox_Connect, "FTP_RzEdit_User", "User id");
   FTP_RzEdit_Password = Edit(FTP_RzGroupBox_Connect, "FTP_RzEdit_Password", "Password");
   FTP_RzEdit_Password->setEchoMode(QLineEdit::Password);

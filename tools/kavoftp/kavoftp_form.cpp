@@ -417,10 +417,15 @@ void TForm_FTP::RzButton_ConnectClick() {
         EnterSubvolume(loc, [this, loc, listed](bool entered) {
           if (entered) return listed();
           AddLog("Stopped: the subvolume " + loc + " could not be made or entered; nothing is put on the node", kRed);
-          put_->setEnabled(false);
-          next_->setEnabled(false);
-          running_ = false;
-          initLoc_->setFocus();
+          // The connect step failed as a whole: the session ends, the form
+          // says "NOT Connected" and Connect tries again with the location
+          // the user gives next.
+          Ftp([this] { ftp_->QUIT(); }, [this](bool, const QString&) {
+            ResetConnection();
+            RzEdit_ConnectChange();
+            running_ = false;
+            initLoc_->setFocus();
+          });
         });
       });
 }
@@ -584,6 +589,14 @@ void TForm_FTP::RzButton_PutClick() {
   if (!kavoftp::IsGuardianSubvolume(loc)) {
     AddLog("Refused: " + loc + " is not a $Vol.SubVol name", kRed);
     return loc_->setFocus();
+  }
+  // A Put with no row marked (all of them went with the last Put) puts
+  // every file again: skipping them all is never what the button means.
+  bool anyMarked = false;
+  for (int r = 1; r < gridPC_->rowCount() && !anyMarked; ++r) anyMarked = Marked(r) && !Cell(r, 1).isEmpty();
+  if (!anyMarked) {
+    for (int r = 1; r < gridPC_->rowCount(); ++r)
+      if (!Cell(r, 1).isEmpty()) SetMark(r, true);
   }
   running_ = putting_ = true;
   putLoc_ = loc;

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QThread>
 
+#include "client/main/kavo_config_status.h"
 #include "client/main/tests/kavo_env.h"
 #include "client/main/tests/kavo_recording_screen.h"
 #include "client/net/kavo_wire.h"
@@ -56,7 +57,7 @@ class ChangeSystems : public ::testing::Test {
                         .arg(second.Port())
                         .toUtf8());
     f = StartKavo();
-    rec.Install(*f);
+    if (record) rec.Install(*f);
     ASSERT_TRUE(f->Started());
     box = f->C<QComboBox>("Main_RzComboBox_System");
     ASSERT_NE(box, nullptr);
@@ -88,6 +89,7 @@ class ChangeSystems : public ::testing::Test {
   std::unique_ptr<TForm_KAVO> f;
   QComboBox* box = nullptr;
   int resets = 0;
+  bool record = true;  // the recording screen behind every screen code
 };
 
 TEST_F(ChangeSystems, TheSystemListResetsTheScreensAndConnectsToTheNewSystem) {
@@ -145,6 +147,57 @@ TEST_F(ChangeSystems, TheSystemListResetsTheScreensAndConnectsToTheNewSystem) {
   ASSERT_FALSE(at_second.isEmpty());
   for (const QByteArray& u : at_second) EXPECT_NE(u, at_first[0]);
   for (const QByteArray& r : second.Requests()) EXPECT_FALSE(r.contains("SUPER.USER"));
+}
+
+// The Server Info page with its own screen: a change of system on the
+// system box clears what the old system's request 300 put there (its
+// interval, the "data collected" line, the grids), and the page is filled
+// from the new system (its handshake's name at once, the rest with Update).
+struct ServerInfoChange : ChangeSystems {
+  ServerInfoChange() { record = false; }
+  static TKavoFakeServer::Answer Reply300(const char* interval, const char* tcpip) {
+    return [interval, tcpip](const QByteArray& req) {
+      QByteArray r = TKavoFakeServer::ReplyBlock(req, TKavoConfigStatusScreen::kReplyLength, 241);
+      kavo::PutText(r, 6003, 10, interval);
+      kavo::PutText(r, 615, 8, tcpip);
+      return QList<QByteArray>{TKavoFakeServer::Frame(r)};
+    };
+  }
+};
+
+TEST_F(ServerInfoChange, TheSystemBoxClearsTheServerInfoPageAndTheNewSystemFillsIt) {
+  first.SetAnswer(300, Reply300("0000005.00", "$ZTC0"));
+  second.SetAnswer(300, Reply300("0000009.00", "$ZTC9"));
+  f->resize(800, 572);
+  f->show();
+  f->Change_Page(82, 1);
+  auto* status = dynamic_cast<TKavoConfigStatusScreen*>(&f->ScreenOfPage(82));
+  ASSERT_NE(status, nullptr);
+  auto text = [&](const char* panel) { return f->C<QLabel>(panel)->text(); };
+  auto tcpip = [&] {
+    QTableWidgetItem* it = status->C_StringAlignGrid_TCPIP->item(0, 0);
+    return it ? it->text() : QString();
+  };
+  status->C_RzButton_Update->click();
+  ASSERT_TRUE(WaitFor([&] { return text("C_Panel_Interval") == "5.00 "; })) << text("C_Panel_Interval").toStdString();
+  EXPECT_TRUE(text("C_Panel_ServerStatus").startsWith(" data collected "));
+  EXPECT_EQ(tcpip(), "$ZTC0");
+  EXPECT_EQ(text("C_Panel_SysName").trimmed(), "\\FIRST");
+
+  Choose(1);
+  ASSERT_TRUE(RunUntilReconnected());
+  // Cleared by the reset; the new handshake names the new system.
+  EXPECT_EQ(text("C_Panel_Interval"), "");
+  EXPECT_EQ(text("C_Panel_ServerStatus"), "");
+  EXPECT_EQ(tcpip(), "");
+  EXPECT_EQ(second.CountOf(300), 0);
+  ASSERT_TRUE(WaitFor([&] { return text("C_Panel_SysName").trimmed() == "\\SECOND"; }))
+      << text("C_Panel_SysName").toStdString();
+  status->C_RzButton_Update->click();
+  ASSERT_TRUE(WaitFor([&] { return text("C_Panel_Interval") == "9.00 "; })) << text("C_Panel_Interval").toStdString();
+  EXPECT_TRUE(text("C_Panel_ServerStatus").startsWith(" data collected "));
+  EXPECT_EQ(tcpip(), "$ZTC9");
+  EXPECT_EQ(first.CountOf(300), 1);
 }
 
 // A change made while the main socket is still open on the old system (as

@@ -132,11 +132,11 @@ inline const std::vector<PAGE>& Pages() {
   static const std::vector<PAGE> p = {
       {1, "1/0", "cell AS_StringAlignGrid 1\ncell AS_StringAlignGrid 4\nfigure AS_StringAlignGrid"},
       {2, "1/1", "frame G_SysFrame0"},
-      // The node's FTP service on the port make run prints, logged on as
-      // the README tells: its Guardian side.
+      // The node's FTP service on the port make run prints (the port box
+      // opens on it), logged on as the README tells: its Guardian side.
       {3, "1/2",
        "cell FTPPC_KavoGrid 1\ndo set FTP_RzComboBox_HostName currentText 127.0.0.1\n"
-       "do set FTP_RzNumericEdit_Port value {ftp}\ndo set FTP_RzEdit_User text {user}\n"
+       "is FTP_RzNumericEdit_Port {ftp}\ndo set FTP_RzEdit_User text {user}\n"
        "do set FTP_RzEdit_Password text {pw}\ndo click FTP_RzButton_Connect\nis FTP_RzPanel_State Connected\n"
        "current FTP_RzComboBox_NSK $SYSTEM.SYSTEM\ncell FTPNS_KavoGrid 1\ncell FTPNS_KavoGrid 3\n"
        "do click FTP_RzButton_Quit\nis FTP_RzPanel_State NOT Connected"},

@@ -1,6 +1,7 @@
 // The built KAVO program, run as a separate process with a temporary home.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -49,6 +50,34 @@ TEST(Program, UnexpectedExceptionWritesTheCrashLogAndEndsTheClient) {
   EXPECT_TRUE(log.contains("Exception: forced test exception"));
   EXPECT_TRUE(log.contains("Call stack:\n  "));
   EXPECT_TRUE(QFile::exists(d.path() + "/windows/KAVO.ini"));  // start-up had finished
+}
+
+// A fault (a wild pointer, a stack overflow) writes the same report to the
+// crash log as an exception does: title, time, what, call stack.
+TEST(Program, AFatalSignalWritesTheCrashLog) {
+  for (const char* how : {"segv", "overflow"}) {
+    QTemporaryDir d;
+    QProcess p;
+    QProcessEnvironment e = Env(d);
+    e.insert("KAVO_TEST_FORCE_SIGNAL", how);
+    // A sanitizer build reports the fault itself.
+    e.insert("ASAN_OPTIONS", "handle_segv=0:detect_stack_use_after_return=0");
+    p.setProcessEnvironment(e);
+    p.start(QString(KAVO_BIN), {});
+    ASSERT_TRUE(p.waitForFinished(60000)) << how;
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << how;
+    const QByteArray log = Read(d.path() + "/Desktop/KAVO.LOG");
+    EXPECT_TRUE(log.contains("==== KAVO Application Error - Version 3.79 - dated 2004/09/29 ====")) << how << log.constData();
+    EXPECT_TRUE(log.contains("Exception: Segmentation fault (SIGSEGV)")) << how << log.constData();
+    EXPECT_TRUE(QRegularExpression("Date/Time: \\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\n").match(log).hasMatch())
+        << how << log.constData();
+    const QString today = QDateTime::currentDateTimeUtc().toString("yyyy/MM/dd");
+    EXPECT_TRUE(log.contains(today.toUtf8()) ||
+                log.contains(QDateTime::currentDateTimeUtc().addSecs(-60).toString("yyyy/MM/dd").toUtf8()))
+        << how << log.constData();
+    EXPECT_TRUE(log.contains("Call stack:\n")) << how;
+    EXPECT_TRUE(log.contains("KAVO")) << how;  // frames of the program
+  }
 }
 
 TEST(Program, AutomationHookAnswersAndCloses) {

@@ -7,11 +7,13 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QTest>
+#include <QVBoxLayout>
 #include <cmath>
 #include <qcustomplot.h>
 
 #include "client/net/kavo_wire.h"
 #include "client/screens/kavo_chart_clipboard.h"
+#include "client/screens/kavo_chart_replot.h"
 #include "client/screens/kavo_screens.h"
 #include "testing/fakeserver/kavo_fake_replies.h"
 
@@ -498,6 +500,44 @@ TEST(Logo, PressTogglesTheLunchPanelOrOpensTheActiveAlarms) {
   EXPECT_TRUE(lunch.isHidden());
   r.s.Overview.Main_Image_GreymarshMouseDown(Qt::RightButton);
   EXPECT_FALSE(lunch.isHidden());
+}
+
+// A chart that its page's layout squeezes to no height while the window is
+// resized draws nothing and warns nothing; at its next real size it draws
+// again.
+TEST(EmptyChart, ASqueezedChartDrawsNothingAndWarnsNothing) {
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+    // The offscreen platform's own notes are no drawing's.
+    if (m.contains("QPainter") || m.contains("QCP")) warnings << m;
+  });
+  KavoQuietEmptyCharts(QCoreApplication::instance());
+  QWidget page;
+  auto* l = new QVBoxLayout(&page);
+  auto* chart = new QCustomPlot(&page);
+  QCPGraph* g = chart->addGraph();
+  g->setData({0, 1, 2}, {3, 1, 2});
+  l->addWidget(chart);
+  page.resize(300, 200);
+  page.show();
+  QCoreApplication::processEvents();
+  chart->replot();
+  // The layout gives it nothing, then a size again.
+  chart->setFixedHeight(0);
+  QCoreApplication::processEvents();
+  chart->replot(QCustomPlot::rpQueuedReplot);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  chart->setMinimumHeight(0);
+  chart->setMaximumHeight(QWIDGETSIZE_MAX);
+  page.resize(320, 240);
+  QCoreApplication::processEvents();
+  chart->replot();
+  qInstallMessageHandler(old);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+  EXPECT_GT(chart->viewport().height(), 100);
+  EXPECT_FALSE(chart->toPixmap().isNull());
 }
 
 }  // namespace

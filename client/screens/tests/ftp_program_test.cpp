@@ -137,7 +137,10 @@ class FtpProgram : public ::testing::Test {
     desktop = dir.path() + "/Desktop";
     ASSERT_TRUE(QDir().mkpath(desktop));
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // As make run starts the client: the node's FTP port named to it.
+    qputenv("KAVO_FTP_PORT", QByteArray::number(ftp_port));
     ASSERT_TRUE(KavoStart(client, dir.path(), port, "\\FTPP1", &sock));
+    qunsetenv("KAVO_FTP_PORT");
     // The hook listens before the window is built and the settings are read,
     // and answers once that start-up (one run of the GUI thread) is done; on
     // a busy host it outlasts one request's wait, so the first click waits
@@ -206,6 +209,49 @@ TEST_F(FtpProgram, LogsOnAndListsThroughTheHookAndKeepsNoPassword) {
   Finish();
   EXPECT_TRUE(FilesHolding(dir.path(), kPassword).isEmpty()) << FilesHolding(dir.path(), kPassword).join(' ').toStdString();
   EXPECT_TRUE(FilesHolding(QString::fromStdString(node.root()), kPassword).isEmpty());
+}
+
+// The port box opens on the node's FTP port the launcher names; the upload
+// rename panel's edits leave Connect disabled while connected, so no second
+// logon (with the emptied password box) ends the session and counts a failed
+// try against the user.
+TEST_F(FtpProgram, ThePortBoxShowsTheNodesPortAndConnectStaysDisabledWhileConnected) {
+  {
+    QFile up(desktop + "/upload.txt");
+    ASSERT_TRUE(up.open(QIODevice::WriteOnly));
+    up.write("up one\r\n");
+  }
+  EXPECT_EQ(Ask("get FTP_RzNumericEdit_Port value"), QString::number(ftp_port));
+  ASSERT_TRUE(Connect("FTP_RzComboBox_NSK", "$DATA.KAVO")) << Slurp(log);
+  ASSERT_GT(RowUntil("FTPNS_KavoGrid", 1, "EDITF", 60000), 0);
+  EXPECT_EQ(Ask("get FTP_RzButton_Connect enabled"), "false");
+  // The PC list again (the file came after the page listed its folder).
+  Do("key FTP_RzComboBox_PC Return");
+  const int up = RowUntil("FTPPC_KavoGrid", 1, "upload.txt");
+  ASSERT_GT(up, 0);
+  Do(QString("leftclick FTPPC_KavoGrid 0 %1").arg(up));
+  Do("click FTP_RzBmpButton_ToTandem");
+  EXPECT_EQ(Until("get FTP_RzPanel_PcRenameConfirm visible", 30000, [](const QString& v) { return v == "true"; }),
+            "true");
+  EXPECT_EQ(Ask("get FTP_RzEdit_PCNewTandemName text"), "UPLOAD");
+  EXPECT_EQ(Ask("get FTP_RzButton_Connect enabled"), "false");
+  Do("set FTP_RzEdit_PCNewTandemName text UPLOAD2");
+  EXPECT_EQ(Ask("get FTP_RzButton_Connect enabled"), "false");
+  // A press of Connect (the hook presses it as a user does) sends nothing:
+  // the log has no new line.
+  const QString lines = Ask("get FTP_RzMemo_Log blockCount");
+  Do("click FTP_RzButton_Connect");
+  QThread::msleep(1000);
+  EXPECT_EQ(Ask("get FTP_RzMemo_Log blockCount"), lines);
+  EXPECT_EQ(Ask("get FTP_RzPanel_State text"), "Connected");
+  Do("click FTP_RzButton_PCCancel");
+  // The session still serves the user.
+  Do("click FTP_RzBmpButton_Refresh");
+  EXPECT_GT(RowUntil("FTPNS_KavoGrid", 1, "OBJF", 60000), 0);
+  EXPECT_EQ(Ask("get FTP_RzPanel_State text"), "Connected");
+  // Not connected, Connect is there again.
+  ASSERT_TRUE(Quit());
+  EXPECT_EQ(Ask("get FTP_RzButton_Connect enabled"), "true");
 }
 
 // What a user does with the page's clicks: marks and To PC, a mark on the

@@ -108,4 +108,54 @@ TEST(ProgramLayout, TheTerminalAndTheCpuDetailFiguresAreSeenWhole) {
   KavoClose(client, sock);
 }
 
+// The hands of the clickable controls: a left-click hand on the CPU labels
+// and panels that lead to details, a left-or-right-click hand on the alarm
+// picture and the print button, a right-click hand on the controls whose
+// right click opens a menu or a colour choice. Read at start-up and after
+// every page has been shown once (a screen may make its controls then).
+TEST(ProgramCursors, EveryControlOfTheCursorTableShowsItsHand) {
+  struct Case {
+    const char* names;  // "##" stands for the 16 CPUs
+    const char* hand;
+  };
+  const Case cases[] = {
+      {"SO_RzLabel_Busy## SO_RzLabel_Que## SO_RzLabel_Mem## SO_RzLabel_Disk## CS_RzLabel_TIO## CS_RzLabel_IO## "
+       "CS_RzLabel_Cache## CS_RzLabel_C## Main_Image_Greymarsh Main_Panel_Date Main_Panel_Time SO_Panel_Rate "
+       "EM_StringAlignGrid MP_RzLabel_oss_pgm_pathname_Short C_SpeedButton_Web C_SpeedButton_EMail",
+       "HANDPOINTL"},
+      {"Main_Panel_Picture Main_Button_Print", "HANDPOINTLR"},
+      {"Calendar_YearPlanner Calendar_Panel_Aqua Calendar_Panel_Blue Calendar_Panel_Green Calendar_Panel_Lime "
+       "Calendar_Panel_Orange Calendar_Panel_Pink Calendar_Panel_Yellow EN_RzLabel_Msg43 EN_RzLabel_Msg46 "
+       "EN_RzLabel_Msg48 EN_RzLabel_Msg49 EM_Panel_Yellow EM_Panel_Orange EM_Panel_Green EM_Panel_Blue "
+       "EM_Panel_Red EM_Panel_Purple EM_Panel_YellowB EM_Panel_OrangeB EM_Panel_GreenB EM_Panel_BlueB "
+       "EM_Panel_RedB EM_Panel_PurpleB AP_RzTreeView_Descendant H1_Chart",
+       "HANDPOINTR"},
+  };
+  QTemporaryDir dir;
+  QProcess client;
+  client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  QString sock;
+  ASSERT_TRUE(KavoStart(client, dir.path(), 1, "\\CURSORS", &sock));
+  auto check = [&](const char* when) {
+    for (const Case& c : cases)
+      for (const QString& name : QString(c.names).split(' ')) {
+        QStringList names{name};
+        if (name.endsWith("##")) {
+          names.clear();
+          for (int cpu = 0; cpu < 16; ++cpu) names << name.chopped(2) + QString::number(cpu).rightJustified(2, '0');
+        }
+        for (const QString& one : names) {
+          EXPECT_EQ(KavoAsk(sock, "cursor " + one), QString("ok ") + c.hand) << when << " " << one.toStdString();
+        }
+      }
+  };
+  check("at start-up");
+  for (int page = 1; page <= 87; ++page) KavoAsk(sock, QString("page %1").arg(page));
+  EXPECT_EQ(KavoAsk(sock, "page 82"), "ok");
+  check("after every page");
+  // A control with none of the hands answers "ok" alone.
+  EXPECT_EQ(KavoAsk(sock, "cursor Main_BitBtn_Back"), "ok");
+  KavoClose(client, sock);
+}
+
 }  // namespace

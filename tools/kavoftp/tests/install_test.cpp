@@ -362,6 +362,41 @@ TEST_F(KavoFtpInstall, ANewSubvolumeIsMadeAndAFirstUpdateLogsNoErrorForGeneratio
   EXPECT_EQ(installed_in_system(), "");
 }
 
+TEST_F(KavoFtpInstall, ConnectRetriesAfterAFailedLocationAndASecondPutSendsEveryFileAgain) {
+  ASSERT_FALSE(HasFailure());
+  const std::string pc = CopyInstallFolder(Folder("retry"));
+  Wizard w(pc, ftp_port);
+  // A location on a volume the node does not have: the session ends, the
+  // form says so and Connect is the way on (not only Enter in the box).
+  EXPECT_FALSE(w.Connect(kPassword, "$NOVOL.KAVO"));
+  EXPECT_EQ(w.Count("Stopped: the subvolume $NOVOL.KAVO could not be made or entered"), 1)
+      << w.Log().join('\n').toStdString();
+  EXPECT_EQ(w.Get("RzLabel_Connected", "text"), "ok NOT Connected");
+  EXPECT_EQ(w.Get("RzButton_Connect", "enabled"), "ok true");
+  EXPECT_EQ(w.Get("RzButton_Next", "enabled"), "ok false");
+  EXPECT_EQ(w.Get("RzButton_Put", "enabled"), "ok false");
+  EXPECT_EQ(w.Ask("focus"), "ok RzEdit_TandemLocInit");
+  // The retry with a good location, by the button.
+  ASSERT_TRUE(w.Connect(kPassword, "$DATA.RETRY")) << w.Log().join('\n').toStdString();
+  EXPECT_EQ(w.Get("RzLabel_Connected", "text"), "ok Connected to 127.0.0.1");
+  EXPECT_EQ(w.Get("RzButton_Connect", "enabled"), "ok false");
+  ASSERT_TRUE(w.ToPutPage());
+  ASSERT_TRUE(w.Put());
+  EXPECT_EQ(w.Count("*   Put Completed : 5"), 1) << w.Log().join('\n').toStdString();
+  for (int r = 1; r <= 5; ++r) EXPECT_EQ(w.File(0, r), "ok") << r;
+  // A second Put in the same window, nothing marked by hand: every file
+  // goes again and the first ones become generation 1.
+  Rebuild(pc, "-second");
+  const std::string jq = Slurp(pc + "/Tandem/JQKAVO");
+  ASSERT_TRUE(w.Put());
+  EXPECT_EQ(w.Count("*   Put Completed : 5"), 2) << w.Log().join('\n').toStdString();
+  EXPECT_EQ(w.Count("*   Skipped File  : 0"), 2);
+  for (int r = 1; r <= 5; ++r) EXPECT_EQ(w.File(6, r), "ok Completed") << r;
+  EXPECT_TRUE(Slurp(Vol("RETRY") + "/JQKAVO") == jq);
+  EXPECT_TRUE(fs::exists(Vol("RETRY") + "/JQKAVO1"));
+  EXPECT_TRUE(fs::exists(Vol("RETRY") + "/KAVOCON0")) << "an update keeps the config file";
+}
+
 TEST_F(KavoFtpInstall, APutThatFailsInTheMiddleChangesNothingAndIsRetriedAlone) {
   ASSERT_FALSE(HasFailure());
   const std::string pc = Folder("fail");
