@@ -425,11 +425,9 @@ void TFrKavoGrid::Grid_Initialize() {
   }
   // 16.
   Grid->AdjustColumnWides();
-  order_tab_visible_ = Grid->horizontalHeader()->sectionsMovable();
-  if (tool_built_) {
-    Tool_PageControl->setCurrentWidget(TabSheet_Export);
-    Tool_PageControl->setTabVisible(Tool_PageControl->indexOf(TabSheet_Order), order_tab_visible_);
-  }
+  Tool_PageControl->setCurrentWidget(TabSheet_Export);
+  Tool_PageControl->setTabVisible(Tool_PageControl->indexOf(TabSheet_Order),
+                                  Grid->horizontalHeader()->sectionsMovable());
   Grid->AdjustRowHeights();
   initialized_ = true;
 }
@@ -453,6 +451,13 @@ void TFrKavoGrid::AdoptBuiltControls(size_t from) {
         change(f);
         w->setFont(f);
       }
+  // The window's settings for every control: the panels took them with the frame.
+  const int tipDuration = Tool_Panel->toolTipDuration();
+  const QVariant calendar = qApp->property("kavoCalendarPopup");
+  for (QWidget* w : built) {
+    w->setToolTipDuration(tipDuration);
+    if (auto* d = qobject_cast<QDateTimeEdit*>(w); d && calendar.isValid()) d->setCalendarPopup(calendar.toBool());
+  }
   if (OnControlsBuilt) OnControlsBuilt(this, built);
 }
 

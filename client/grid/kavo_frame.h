@@ -397,12 +397,11 @@ class TFrKavoGrid : public QFrame {
   std::vector<QPointer<QWidget>> owned_;
   bool tool_built_ = false, sort_built_ = false;
   // Until the tools panel is built: its column lists, the changes to its
-  // sample's font, the font name shown, whether the Order page is shown.
+  // sample's font, the font name shown.
   std::vector<ColumnItem> hide_items_, export_items_;
   std::vector<std::function<void(QFont&)>> sample_changes_;
   QString font_name_text_;
   bool font_name_set_ = false;
-  bool order_tab_visible_ = true;
   // The font changes applied to the frame's controls so far, and the
   // set-up's resize mode (-1 before the set-up, else AllowResizeGrid).
   std::vector<std::function<void(QFont&)>> font_changes_;

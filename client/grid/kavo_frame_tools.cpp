@@ -33,6 +33,25 @@ void TFrKavoGrid::BuildToolPanel() {
   o.emplace_back(Tool_Panel);
   Tool_Panel->setGeometry(0, 0, 541, 217);
   Tool_Panel->OnMouseDown = [this](TKavoPanel* p) { PanelMove(p); };
+  // The page control and its pages are made with the panel (the window gives
+  // every page control its tab look); what lies on the pages is built later.
+  auto sheet = [&](const QString& name, const QString& caption) {
+    auto* w = new QWidget;
+    w->setObjectName(name);
+    owned_.emplace_back(w);
+    Tool_PageControl->addTab(w, caption);
+    return w;
+  };
+  Tool_PageControl = new QTabWidget(Tool_Panel);
+  Tool_PageControl->setObjectName("Tool_PageControl");
+  Tool_PageControl->setGeometry(QRect(6, 28, 529, 183));
+  owned_.emplace_back(Tool_PageControl);
+  SetKavoTag(Tool_PageControl, 9999);
+  TabSheet_Export = sheet("TabSheet_Export", "Export Grid");
+  TabSheet_HideCol = sheet("TabSheet_HideCol", "Hide Grid Columns");
+  TabSheet_ExportCols = sheet("TabSheet_ExportCols", "Set Export Columns");
+  TabSheet_Order = sheet("TabSheet_Order", "Column Order");
+  TabSheet_View = sheet("TabSheet_View", "View");
   Tool_Panel->hide();
 }
 
@@ -50,10 +69,6 @@ void TFrKavoGrid::EnsureToolContents() {
   }
   sample_changes_.clear();
   if (font_name_set_) FontNameComboBox->setCurrentText(font_name_text_);
-  if (initialized_) {
-    Tool_PageControl->setCurrentWidget(TabSheet_Export);
-    Tool_PageControl->setTabVisible(Tool_PageControl->indexOf(TabSheet_Order), order_tab_visible_);
-  }
   AdoptBuiltControls(from);
 }
 
@@ -78,11 +93,9 @@ void TFrKavoGrid::BuildToolContents() {
   RzProgressBar_Export = make(new QProgressBar, Tool_Panel, "RzProgressBar_Export", QRect(20, 110, 500, 20));
   RzProgressBar_Export->setStyleSheet("QProgressBar::chunk { background: green; }");
   RzProgressBar_Export->hide();
-  Tool_PageControl = make(new QTabWidget, Tool_Panel, "Tool_PageControl", QRect(6, 28, 529, 183));
-  SetKavoTag(Tool_PageControl, 9999);
+  // The page control, made with the panel, stays above these as before.
+  Tool_PageControl->raise();
 
-  TabSheet_Export = make(new QWidget, nullptr, "TabSheet_Export", QRect());
-  Tool_PageControl->addTab(TabSheet_Export, "Export Grid");
   make(new QLabel("Create Tab Delimited File"), TabSheet_Export, "Label_TDF", QRect(8, 8, 160, 18));
   Button_TDF = button(TabSheet_Export, "Button_TDF", "Export TDF", QRect(8, 28, 100, 24), &TFrKavoGrid::Button_TDFClick);
   RzCheckBox_Headings = make(new QCheckBox("Exclude Headings"), TabSheet_Export, "RzCheckBox_Headings", QRect(116, 30, 130, 20));
@@ -100,8 +113,6 @@ void TFrKavoGrid::BuildToolContents() {
   make(new QLabel("Columns Exported/Printed are set in 'Set Export Columns'"), TabSheet_Export, "Label_ExportStatus",
        QRect(230, 132, 290, 24));
 
-  TabSheet_HideCol = make(new QWidget, nullptr, "TabSheet_HideCol", QRect());
-  Tool_PageControl->addTab(TabSheet_HideCol, "Hide Grid Columns");
   RzCheckList_Columns = make(new QListWidget, TabSheet_HideCol, "RzCheckList_Columns", QRect(8, 8, 380, 140));
   button(TabSheet_HideCol, "Button_Save", "Save", QRect(400, 8, 110, 24), &TFrKavoGrid::Button_SaveClick);
   button(TabSheet_HideCol, "Button_ShowAll", "Show All", QRect(400, 40, 110, 24), &TFrKavoGrid::Button_ShowAllClick);
@@ -110,8 +121,6 @@ void TFrKavoGrid::BuildToolContents() {
     CheckList_ColumnsChange(RzCheckList_Columns->row(it), it->checkState());
   });
 
-  TabSheet_ExportCols = make(new QWidget, nullptr, "TabSheet_ExportCols", QRect());
-  Tool_PageControl->addTab(TabSheet_ExportCols, "Set Export Columns");
   RzCheckList_ExportCols = make(new QListWidget, TabSheet_ExportCols, "RzCheckList_ExportCols", QRect(8, 8, 380, 140));
   button(TabSheet_ExportCols, "Button_ExportSave", "Save", QRect(400, 8, 110, 24), &TFrKavoGrid::Button_ExportSaveClick);
   button(TabSheet_ExportCols, "Button_ExportAll", "Export All", QRect(400, 40, 110, 24), &TFrKavoGrid::Button_ExportAllClick);
@@ -123,14 +132,10 @@ void TFrKavoGrid::BuildToolContents() {
     CheckList_ExportColsChange(RzCheckList_ExportCols->row(it), it->checkState());
   });
 
-  TabSheet_Order = make(new QWidget, nullptr, "TabSheet_Order", QRect());
-  Tool_PageControl->addTab(TabSheet_Order, "Column Order");
   button(TabSheet_Order, "Button_OrderRestore", "Restore Original order", QRect(8, 8, 180, 24),
          &TFrKavoGrid::Button_OrderRestoreClick);
   button(TabSheet_Order, "Button_OrderSave", "Save Current order", QRect(8, 40, 180, 24), &TFrKavoGrid::Button_OrderSaveClick);
 
-  TabSheet_View = make(new QWidget, nullptr, "TabSheet_View", QRect());
-  Tool_PageControl->addTab(TabSheet_View, "View");
   make(new QLabel("Grid Font Name"), TabSheet_View, "Label_FontName", QRect(8, 4, 150, 18));
   FontNameComboBox = make(FontNameBox(), TabSheet_View, "FontNameComboBox", QRect(8, 22, 170, 22));
   button(TabSheet_View, "Button_FontDefault", "Default Font", QRect(184, 22, 90, 22), &TFrKavoGrid::Button_FontDefaultClick);

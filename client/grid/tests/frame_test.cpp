@@ -41,7 +41,7 @@ TEST(GridFrame, ControlsCarryTheirNamesAndLieOnTheParent) {
   // The panels' contents are built when the panels are first opened.
   EXPECT_FALSE(f->ToolContentsBuilt());
   EXPECT_FALSE(f->SortFilterContentsBuilt());
-  EXPECT_EQ(form.findChild<QWidget*>("Tool_PageControl"), nullptr);
+  EXPECT_EQ(form.findChild<QWidget*>("RzCheckList_Columns"), nullptr);
   EXPECT_EQ(form.findChild<QWidget*>("Filter_GroupBox_Str"), nullptr);
   f->EnsureToolContents();
   f->EnsureSortFilterContents();
