@@ -451,6 +451,11 @@ void TFrKavoGrid::AdoptBuiltControls(size_t from) {
         change(f);
         w->setFont(f);
       }
+  // Built on a panel already shown (shown directly, not opened): the
+  // controls show as they would have with it, those hidden stay hidden.
+  for (QWidget* w : built)
+    if (w->parentWidget() && w->parentWidget()->isVisible() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+      w->show();
   // The window's settings for every control: the panels took them with the frame.
   const int tipDuration = Tool_Panel->toolTipDuration();
   const QVariant calendar = qApp->property("kavoCalendarPopup");

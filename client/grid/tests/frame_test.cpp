@@ -325,6 +325,28 @@ TEST(GridFrameTools, ContentsBuiltLateAreResizedAsThoseBuiltWithTheFrame) {
   EXPECT_EQ(late->Tool_PageControl->geometry(), QRect(6, 28, 529, 183));
 }
 
+// A panel shown directly before its contents were built shows them once
+// they are, as a panel built with the frame would.
+TEST(GridFrameTools, ContentsBuiltOnAShownPanelShowAsThoseBuiltWithIt) {
+  Form form;
+  form.resize(1000, 600);
+  auto* f = MakeFrame(&form, "P_KavoGrid", {{"Name", 1, 1}, {"Busy", 1, 2}});
+  f->Grid_Initialize();
+  form.show();
+  f->SortFilter_Panel->show();
+  f->Tool_Panel->show();
+  f->OpenSortFilter(0);
+  f->EnsureToolContents();
+  EXPECT_TRUE(f->Sort_GroupBox->isVisible());
+  EXPECT_TRUE(f->Filter_GroupBox_Str->isVisible());
+  EXPECT_FALSE(f->Filter_GroupBox_Nbr->isVisible());
+  EXPECT_FALSE(f->Filter_Label_Str_Status->isVisible());
+  EXPECT_TRUE(f->Button_TDF->isVisible());
+  EXPECT_TRUE(f->Tool_Button_Exit->isVisible());
+  EXPECT_FALSE(f->RzLabel_Exporting->isVisible());
+  EXPECT_FALSE(f->RzProgressBar_Export->isVisible());
+}
+
 TEST(GridFrameSettings, StoredValuesOfAnotherVersionAreDeletedWithAWarning) {
   QTemporaryDir dir;
   TKavoIni ini(dir.filePath("KAVO.ini"));
