@@ -2,6 +2,7 @@
 // resizing; the frame's utility routines.
 #include "client/grid/kavo_frame.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
 #include <QFontMetrics>
@@ -325,6 +326,7 @@ void TFrKavoGrid::Grid_Initialize() {
   design_row_[1] = RzPanel_Totals->size();
   design_row_[2] = RzPanel_Counts->size();
   // 4. The resizer leaves the controls alone unless the grid may be resized.
+  resize_mode_ = Grid->AllowResizeGrid ? 1 : 0;
   for (QWidget* c : OwnedControls())
     SetKavoTag(c, Grid->AllowResizeGrid ? UT_Bit_Off(KavoTag(c), kTagNoResize) : UT_Bit_On(KavoTag(c), kTagNoResize));
   // 5.
@@ -385,44 +387,39 @@ void TFrKavoGrid::Grid_Initialize() {
   Grid->SetRowHeights(Grid->FixedRows(), 0);
   if (Grid->HasXColumn) Grid->SetColWidths(0, 22);
   // 14. The column lists of the tools panel.
-  RzCheckList_Columns->blockSignals(true);
-  RzCheckList_ExportCols->blockSignals(true);
-  RzCheckList_Columns->clear();
-  RzCheckList_ExportCols->clear();
+  hide_items_.clear();
+  export_items_.clear();
   for (int id = 0; id < Grid->ColCount(); ++id) {
     int c = Grid->OrigCol(id);
     QString h = Grid->GetColHeader(c);
     h.replace('\r', ' ');
     h.remove('\n');
     h = h.trimmed();
-    auto* hide = new QListWidgetItem(h, RzCheckList_Columns);
-    hide->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-    hide->setCheckState(Qt::Unchecked);
-    auto* exp = new QListWidgetItem(h, RzCheckList_ExportCols);
-    exp->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-    exp->setCheckState(Qt::Checked);
+    ColumnItem hide{h, Qt::ItemIsUserCheckable | Qt::ItemIsEnabled, Qt::Unchecked};
+    ColumnItem exp{h, Qt::ItemIsUserCheckable | Qt::ItemIsEnabled, Qt::Checked};
     if (Grid->GetColFormat(c) < 0) {
-      exp->setCheckState(Qt::Unchecked);
-      exp->setFlags(Qt::ItemIsUserCheckable);
-      exp->setText(h + " (Graphic)");
+      exp.check = Qt::Unchecked;
+      exp.flags = Qt::ItemIsUserCheckable;
+      exp.text = h + " (Graphic)";
     }
     if (Grid->ColIsInvisibleO(id)) {
-      exp->setCheckState(Qt::Unchecked);
-      exp->setFlags(Qt::ItemIsUserCheckable);
-      exp->setText(h + " (Internal-Use)");
-      hide->setCheckState(Qt::Checked);
-      hide->setFlags(Qt::ItemIsUserCheckable);
-      hide->setText(h + " (Internal-Use)");
+      exp.check = Qt::Unchecked;
+      exp.flags = Qt::ItemIsUserCheckable;
+      exp.text = h + " (Internal-Use)";
+      hide.check = Qt::Checked;
+      hide.flags = Qt::ItemIsUserCheckable;
+      hide.text = h + " (Internal-Use)";
     }
     if (c < Grid->FixedCols()) {
-      exp->setFlags(Qt::ItemIsUserCheckable);
-      exp->setText(exp->text() + " (Fixed)");
-      hide->setFlags(Qt::ItemIsUserCheckable);
-      hide->setText(hide->text() + " (Fixed)");
+      exp.flags = Qt::ItemIsUserCheckable;
+      exp.text += " (Fixed)";
+      hide.flags = Qt::ItemIsUserCheckable;
+      hide.text += " (Fixed)";
     }
+    hide_items_.push_back(hide);
+    export_items_.push_back(exp);
   }
-  RzCheckList_Columns->blockSignals(false);
-  RzCheckList_ExportCols->blockSignals(false);
+  if (tool_built_) FillColumnLists();
   // 15. The saved settings.
   if (IniFile) {
     const QString n = objectName();
@@ -443,6 +440,52 @@ void TFrKavoGrid::Grid_Initialize() {
                                   Grid->horizontalHeader()->sectionsMovable());
   Grid->AdjustRowHeights();
   initialized_ = true;
+}
+
+// ------------------------------------------------ panels' contents built late
+
+void TFrKavoGrid::AdoptBuiltControls(size_t from) {
+  std::vector<QWidget*> built;
+  for (size_t i = from; i < owned_.size(); ++i)
+    if (owned_[i]) built.push_back(owned_[i].data());
+  // As the set-up and the font changes so far left the controls built with the frame.
+  if (resize_mode_ >= 0)
+    for (QWidget* c : built)
+      SetKavoTag(c, resize_mode_ ? UT_Bit_Off(KavoTag(c), kTagNoResize) : UT_Bit_On(KavoTag(c), kTagNoResize));
+  for (const auto& change : font_changes_)
+    for (QWidget* w : built)
+      if (!(KavoTag(w) & (1 << 16)) &&
+          (qobject_cast<QAbstractButton*>(w) || qobject_cast<QListWidget*>(w) || qobject_cast<QLineEdit*>(w) ||
+           qobject_cast<QGroupBox*>(w) || qobject_cast<QLabel*>(w) || qobject_cast<QTabWidget*>(w))) {
+        QFont f = w->font();
+        change(f);
+        w->setFont(f);
+      }
+  // Built on a panel already shown (shown directly, not opened): the
+  // controls show as they would have with it, those hidden stay hidden.
+  for (QWidget* w : built)
+    if (w->parentWidget() && w->parentWidget()->isVisible() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+      w->show();
+  // The window's settings for every control: the panels took them with the frame.
+  const int tipDuration = Tool_Panel->toolTipDuration();
+  const QVariant calendar = qApp->property("kavoCalendarPopup");
+  for (QWidget* w : built) {
+    w->setToolTipDuration(tipDuration);
+    if (auto* d = qobject_cast<QDateTimeEdit*>(w); d && calendar.isValid()) d->setCalendarPopup(calendar.toBool());
+  }
+  if (OnControlsBuilt) OnControlsBuilt(this, built);
+}
+
+void TFrKavoGrid::ChangeControlFonts(const std::function<void(QFont&)>& change) {
+  font_changes_.push_back(change);
+  for (QWidget* w : OwnedControls())
+    if (w != Grid && !(KavoTag(w) & (1 << 16)) &&
+        (qobject_cast<QAbstractButton*>(w) || qobject_cast<QListWidget*>(w) || qobject_cast<QLineEdit*>(w) ||
+         qobject_cast<QGroupBox*>(w) || qobject_cast<QLabel*>(w) || qobject_cast<QTabWidget*>(w))) {
+      QFont f = w->font();
+      change(f);
+      w->setFont(f);
+    }
 }
 
 void TFrKavoGrid::Grid_Check() const {

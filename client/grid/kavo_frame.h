@@ -108,67 +108,67 @@ class TFrKavoGrid : public QFrame {
   QScrollBar* ScrollBar = nullptr;  // "KavoGrid_ScrollBar", dataset mode only
 
   // Sort/filter panel.
-  QGroupBox* Sort_GroupBox;
-  QPushButton* Sort_RzBitBtn_Ascend;
-  QPushButton* Sort_RzBitBtn_Descend;
-  QPushButton* Filter_RzButton_Close;
-  QGroupBox* Filter_GroupBox_Str;
-  QLineEdit* Filter_Edit_Str;
-  QRadioButton* Filter_RadioButton_Str_Include;
-  QRadioButton* Filter_RadioButton_Str_Exclude;
-  QLabel* Filter_Label_Str_Status;
-  QGroupBox* Filter_GroupBox_Nbr;
-  QLineEdit* Filter_RzEdit_Nbr_Min;
-  QLineEdit* Filter_RzEdit_Nbr_Max;
-  QLabel* Filter_RzPanel_Nbr_Total;
-  QLabel* Filter_Label_Nbr_Status;
-  QGroupBox* Filter_GroupBox_Chr;
-  QRadioButton* Filter_RadioButton_Chr_Include;
-  QRadioButton* Filter_RadioButton_Chr_Exclude;
-  QLabel* Filter_Label_Chr_Status;
-  QGroupBox* Filter_GroupBox_Tim;
-  QCheckBox* Filter_CheckBox_Start;
-  QCheckBox* Filter_CheckBox_Stop;
-  QDateEdit* Filter_DatePicker_Start;
-  QTimeEdit* Filter_TimePicker_Start;
-  QDateEdit* Filter_DatePicker_Stop;
-  QTimeEdit* Filter_TimePicker_Stop;
-  QPushButton* Filter_Button_StartNow;
-  QPushButton* Filter_Button_StopNow;
-  QSpinBox* Filter_RzNumericEdit_Value;
-  QComboBox* Filter_RzComboBox_Type;
-  QRadioButton* Filter_RzRadioButton_Over;
-  QRadioButton* Filter_RzRadioButton_Under;
-  QLabel* Filter_Label_Tim_Status;
-  QPushButton* Filter_RzBitBtn_Str_Filter;
-  QPushButton* Filter_RzBitBtn_Nbr_Filter;
-  QPushButton* Filter_RzBitBtn_Chr_Filter;
-  QPushButton* Filter_RzBitBtn_Tim_Filter;
+  QGroupBox* Sort_GroupBox = nullptr;
+  QPushButton* Sort_RzBitBtn_Ascend = nullptr;
+  QPushButton* Sort_RzBitBtn_Descend = nullptr;
+  QPushButton* Filter_RzButton_Close = nullptr;
+  QGroupBox* Filter_GroupBox_Str = nullptr;
+  QLineEdit* Filter_Edit_Str = nullptr;
+  QRadioButton* Filter_RadioButton_Str_Include = nullptr;
+  QRadioButton* Filter_RadioButton_Str_Exclude = nullptr;
+  QLabel* Filter_Label_Str_Status = nullptr;
+  QGroupBox* Filter_GroupBox_Nbr = nullptr;
+  QLineEdit* Filter_RzEdit_Nbr_Min = nullptr;
+  QLineEdit* Filter_RzEdit_Nbr_Max = nullptr;
+  QLabel* Filter_RzPanel_Nbr_Total = nullptr;
+  QLabel* Filter_Label_Nbr_Status = nullptr;
+  QGroupBox* Filter_GroupBox_Chr = nullptr;
+  QRadioButton* Filter_RadioButton_Chr_Include = nullptr;
+  QRadioButton* Filter_RadioButton_Chr_Exclude = nullptr;
+  QLabel* Filter_Label_Chr_Status = nullptr;
+  QGroupBox* Filter_GroupBox_Tim = nullptr;
+  QCheckBox* Filter_CheckBox_Start = nullptr;
+  QCheckBox* Filter_CheckBox_Stop = nullptr;
+  QDateEdit* Filter_DatePicker_Start = nullptr;
+  QTimeEdit* Filter_TimePicker_Start = nullptr;
+  QDateEdit* Filter_DatePicker_Stop = nullptr;
+  QTimeEdit* Filter_TimePicker_Stop = nullptr;
+  QPushButton* Filter_Button_StartNow = nullptr;
+  QPushButton* Filter_Button_StopNow = nullptr;
+  QSpinBox* Filter_RzNumericEdit_Value = nullptr;
+  QComboBox* Filter_RzComboBox_Type = nullptr;
+  QRadioButton* Filter_RzRadioButton_Over = nullptr;
+  QRadioButton* Filter_RzRadioButton_Under = nullptr;
+  QLabel* Filter_Label_Tim_Status = nullptr;
+  QPushButton* Filter_RzBitBtn_Str_Filter = nullptr;
+  QPushButton* Filter_RzBitBtn_Nbr_Filter = nullptr;
+  QPushButton* Filter_RzBitBtn_Chr_Filter = nullptr;
+  QPushButton* Filter_RzBitBtn_Tim_Filter = nullptr;
   std::vector<QPushButton*> Filter_RzBitBtn_NoFilter;  // one "Clear Filter" per box
 
   // Tools panel.
-  QTabWidget* Tool_PageControl;
-  QLabel* RzLabel_Exporting;
-  QProgressBar* RzProgressBar_Export;
-  QLabel* RzPanel_DataLoc;
-  QPushButton* Tool_Button_Exit;
-  QWidget* TabSheet_Export;
-  QWidget* TabSheet_HideCol;
-  QWidget* TabSheet_ExportCols;
-  QWidget* TabSheet_Order;
-  QWidget* TabSheet_View;
-  QPushButton* Button_TDF;
-  QCheckBox* RzCheckBox_Headings;
-  QLineEdit* RzEdit_HTML;
-  QPushButton* Button_HTML;
-  QPushButton* Button_Print;
-  QPushButton* Button_Clipboard;
-  QLabel* RzPanel_Rows;
-  QListWidget* RzCheckList_Columns;
-  QListWidget* RzCheckList_ExportCols;
-  QComboBox* FontNameComboBox;
-  QComboBox* FontNameComboBox_Printer;
-  QLabel* RzPanel_Sample;
+  QTabWidget* Tool_PageControl = nullptr;
+  QLabel* RzLabel_Exporting = nullptr;
+  QProgressBar* RzProgressBar_Export = nullptr;
+  QLabel* RzPanel_DataLoc = nullptr;
+  QPushButton* Tool_Button_Exit = nullptr;
+  QWidget* TabSheet_Export = nullptr;
+  QWidget* TabSheet_HideCol = nullptr;
+  QWidget* TabSheet_ExportCols = nullptr;
+  QWidget* TabSheet_Order = nullptr;
+  QWidget* TabSheet_View = nullptr;
+  QPushButton* Button_TDF = nullptr;
+  QCheckBox* RzCheckBox_Headings = nullptr;
+  QLineEdit* RzEdit_HTML = nullptr;
+  QPushButton* Button_HTML = nullptr;
+  QPushButton* Button_Print = nullptr;
+  QPushButton* Button_Clipboard = nullptr;
+  QLabel* RzPanel_Rows = nullptr;
+  QListWidget* RzCheckList_Columns = nullptr;
+  QListWidget* RzCheckList_ExportCols = nullptr;
+  QComboBox* FontNameComboBox = nullptr;
+  QComboBox* FontNameComboBox_Printer = nullptr;
+  QLabel* RzPanel_Sample = nullptr;
 
   // ---- properties
   void SetSystemName(const QString& s) { SystemName = s; }
@@ -245,6 +245,22 @@ class TFrKavoGrid : public QFrame {
   bool FollowsBox() const { return follows_box_; }
   // Every control the frame owns (the grid included), wherever it lies.
   std::vector<QWidget*> OwnedControls() const;
+
+  // ---- the floating panels' contents
+  // The panels themselves exist from the start; what lies on them is built
+  // when they are first opened or reached (a page of twenty grids would
+  // otherwise hold twenty of each that are rarely opened). Whatever was set
+  // before (the column lists, the font names, the Order page) is applied then.
+  void EnsureToolContents();
+  void EnsureSortFilterContents();
+  bool ToolContentsBuilt() const { return tool_built_; }
+  bool SortFilterContentsBuilt() const { return sort_built_; }
+  // Applies a font change to the frame's controls (the grid excepted): those
+  // built later get it when they are built.
+  void ChangeControlFonts(const std::function<void(QFont&)>& change);
+  // Called with the controls built on a panel after the frame's set-up (the
+  // window's resizer registers them).
+  std::function<void(TFrKavoGrid*, const std::vector<QWidget*>&)> OnControlsBuilt;
 
   // ---- sort and filter panels
   void OpenSortFilter(int col);  // prepares the panel for column c
@@ -342,6 +358,20 @@ class TFrKavoGrid : public QFrame {
  private:
   void BuildSortFilterPanel();
   void BuildToolPanel();
+  void BuildSortFilterContents();
+  void BuildToolContents();
+  // The controls from owned_[from] on, built on a panel: the set-up's tags,
+  // the font changes so far, the resizer.
+  void AdoptBuiltControls(size_t from);
+  // One entry of the hidden or exported column lists.
+  struct ColumnItem {
+    QString text;
+    Qt::ItemFlags flags;
+    Qt::CheckState check;
+  };
+  void FillColumnLists();
+  void SetColumnCheck(bool exportList, int item, Qt::CheckState state);
+  void ChangeSampleFont(const std::function<void(QFont&)>& change);
   void BuildCountPanels();
   void ResetFilterControls();
   void SortSelected(bool ascending);
@@ -365,6 +395,17 @@ class TFrKavoGrid : public QFrame {
   QStringList ReportLinesFor(bool clipboard, const std::function<void(const std::function<void(int)>&)>& rows);
 
   std::vector<QPointer<QWidget>> owned_;
+  bool tool_built_ = false, sort_built_ = false;
+  // Until the tools panel is built: its column lists, the changes to its
+  // sample's font, the font name shown.
+  std::vector<ColumnItem> hide_items_, export_items_;
+  std::vector<std::function<void(QFont&)>> sample_changes_;
+  QString font_name_text_;
+  bool font_name_set_ = false;
+  // The font changes applied to the frame's controls so far, and the
+  // set-up's resize mode (-1 before the set-up, else AllowResizeGrid).
+  std::vector<std::function<void(QFont&)>> font_changes_;
+  int resize_mode_ = -1;
   QLabel* sort_notice_ = nullptr;
   QLabel* filter_notice_ = nullptr;
   bool initialized_ = false;

@@ -55,6 +55,7 @@ bool TFrKavoGrid::WriteLines(const QString& fileName, const QStringList& lines) 
 }
 
 void TFrKavoGrid::ExportProgressBegin(int total) {
+  EnsureToolContents();
   Tool_PageControl->hide();
   RzLabel_Exporting->setText("Exporting Grid");
   RzLabel_Exporting->show();
@@ -64,6 +65,7 @@ void TFrKavoGrid::ExportProgressBegin(int total) {
 }
 
 void TFrKavoGrid::ExportProgressEnd() {
+  EnsureToolContents();
   RzLabel_Exporting->hide();
   RzProgressBar_Export->hide();
   Tool_PageControl->show();
@@ -102,6 +104,7 @@ QString TdfLine(const TKavoGrid* g, int r, const QString& system, const QString&
 }  // namespace
 
 bool TFrKavoGrid::ExportGridTDF_Grid(const QString& fileName) {
+  EnsureToolContents();
   if (GridShowsNothing()) return false;
   QString prefix = ExportPrefix();
   QStringList lines;
@@ -117,6 +120,7 @@ bool TFrKavoGrid::ExportGridTDF_Grid(const QString& fileName) {
 }
 
 bool TFrKavoGrid::ExportGridTDF_mData(const QString& fileName) {
+  EnsureToolContents();
   if (GridShowsNothing()) return false;
   QString prefix = ExportPrefix();
   QStringList lines;
@@ -137,6 +141,7 @@ bool TFrKavoGrid::ExportGridTDF_mData(const QString& fileName) {
 // --------------------------------------------------------------------- HTML
 
 bool TFrKavoGrid::ExportGridHTML_Grid(const QString& fileName) {
+  EnsureToolContents();
   if (GridShowsNothing()) return false;
   QString t = RzEdit_HTML->text().trimmed();
   Grid->HtmlBorder = 1;
@@ -150,6 +155,7 @@ bool TFrKavoGrid::ExportGridHTML_Grid(const QString& fileName) {
 }
 
 bool TFrKavoGrid::ExportGridHTML_mData(const QString& fileName) {
+  EnsureToolContents();
   if (GridShowsNothing()) return false;
   QString t = RzEdit_HTML->text().trimmed();
   QString title = t.isEmpty() ? "Created at " + TimeStamp() : t + " at " + TimeStamp();
@@ -183,6 +189,7 @@ void TFrKavoGrid::Report_ResizeColumns_Grid() {
 }
 
 void TFrKavoGrid::Report_ResizeColumns_mData() {
+  EnsureToolContents();
   ColArray.assign(size_t(Grid->ColCount()), TColArray_def());
   std::vector<int> w(size_t(Grid->ColCount()), 0);
   for (int c = 0; c < Grid->ColCount(); ++c) w[size_t(c)] = int(CleanCell(Grid->Cells(c, 0)).size());
@@ -235,6 +242,7 @@ QString TFrKavoGrid::Report_BuildFilterHdr() const {
 }
 
 QStringList TFrKavoGrid::ReportLinesFor(bool clipboard, const std::function<void(const std::function<void(int)>&)>& rows) {
+  EnsureToolContents();
   QStringList lines;
   QString heading;
   int headLines = clipboard ? Report_BuildString_Clip(0, heading) : Report_BuildString(0, heading);

@@ -33,6 +33,19 @@ void TFrKavoGrid::BuildSortFilterPanel() {
   o.emplace_back(SortFilter_Panel);
   SortFilter_Panel->setGeometry(0, 0, 400, 220);
   SortFilter_Panel->OnMouseDown = [this](TKavoPanel* p) { PanelMove(p); };
+  SortFilter_Panel->hide();
+}
+
+void TFrKavoGrid::EnsureSortFilterContents() {
+  if (sort_built_) return;
+  sort_built_ = true;
+  const size_t from = owned_.size();
+  BuildSortFilterContents();
+  AdoptBuiltControls(from);
+}
+
+void TFrKavoGrid::BuildSortFilterContents() {
+  auto& o = owned_;
   auto make = [&](auto* w, QWidget* parent, const QString& name, const QRect& r) {
     w->setParent(parent);
     w->setObjectName(name);
@@ -133,10 +146,11 @@ void TFrKavoGrid::BuildSortFilterPanel() {
     Filter_RzRadioButton_OverUnderClick();
   });
   ResetFilterControls();
-  SortFilter_Panel->hide();
 }
 
 void TFrKavoGrid::ResetFilterControls() {
+  // Controls not built yet are built in this state.
+  if (!sort_built_) return;
   Filter_RzEdit_Nbr_Min->clear();
   Filter_RzEdit_Nbr_Max->clear();
   Filter_Edit_Str->clear();
@@ -161,6 +175,7 @@ void TFrKavoGrid::ResetFilterControls() {
 }
 
 void TFrKavoGrid::OpenSortFilter(int c) {
+  EnsureSortFilterContents();
   unsigned char t = Grid->GetSortFilterType(c) & 0x7F;
   Grid->SetSelectedCol(c);
   QString H = CleanHeader(Grid->GetColHeader(c));
@@ -269,6 +284,7 @@ QString TFrKavoGrid::FilterDescriptionTime(int) const {
 }
 
 void TFrKavoGrid::Grid_Filter_Set(int kind) {
+  EnsureSortFilterContents();
   int c = Grid->GetSelectedCol();
   if (c < 0 || c >= Grid->ColCount()) return;
   QString H2 = Grid->Cells(c, 0);
@@ -464,6 +480,7 @@ void TFrKavoGrid::SortDescending(int col) {
 }
 
 void TFrKavoGrid::Filter_CheckBox_StartClick() {
+  EnsureSortFilterContents();
   bool on = Filter_CheckBox_Start->isChecked();
   Filter_Button_StartNow->setEnabled(on);
   Filter_DatePicker_Start->setEnabled(on);
@@ -474,6 +491,7 @@ void TFrKavoGrid::Filter_CheckBox_StartClick() {
   }
 }
 void TFrKavoGrid::Filter_CheckBox_StopClick() {
+  EnsureSortFilterContents();
   bool on = Filter_CheckBox_Stop->isChecked();
   Filter_Button_StopNow->setEnabled(on);
   Filter_DatePicker_Stop->setEnabled(on);
@@ -484,16 +502,19 @@ void TFrKavoGrid::Filter_CheckBox_StopClick() {
   }
 }
 void TFrKavoGrid::Filter_Button_StartNowClick() {
+  EnsureSortFilterContents();
   QDateTime now = Now ? Now() : QDateTime::currentDateTime();
   Filter_DatePicker_Start->setDate(now.date());
   Filter_TimePicker_Start->setTime(now.time());
 }
 void TFrKavoGrid::Filter_Button_StopNowClick() {
+  EnsureSortFilterContents();
   QDateTime now = Now ? Now() : QDateTime::currentDateTime();
   Filter_DatePicker_Stop->setDate(now.date());
   Filter_TimePicker_Stop->setTime(now.time());
 }
 void TFrKavoGrid::Filter_RzRadioButton_OverUnderClick() {
+  EnsureSortFilterContents();
   Filter_RzNumericEdit_Value->setEnabled(true);
   Filter_RzComboBox_Type->setEnabled(true);
   Filter_CheckBox_Start->setChecked(false);

@@ -33,6 +33,47 @@ void TFrKavoGrid::BuildToolPanel() {
   o.emplace_back(Tool_Panel);
   Tool_Panel->setGeometry(0, 0, 541, 217);
   Tool_Panel->OnMouseDown = [this](TKavoPanel* p) { PanelMove(p); };
+  // The page control and its pages are made with the panel (the window gives
+  // every page control its tab look); what lies on the pages is built later.
+  auto sheet = [&](const QString& name, const QString& caption) {
+    auto* w = new QWidget;
+    w->setObjectName(name);
+    owned_.emplace_back(w);
+    Tool_PageControl->addTab(w, caption);
+    return w;
+  };
+  Tool_PageControl = new QTabWidget(Tool_Panel);
+  Tool_PageControl->setObjectName("Tool_PageControl");
+  Tool_PageControl->setGeometry(QRect(6, 28, 529, 183));
+  owned_.emplace_back(Tool_PageControl);
+  SetKavoTag(Tool_PageControl, 9999);
+  TabSheet_Export = sheet("TabSheet_Export", "Export Grid");
+  TabSheet_HideCol = sheet("TabSheet_HideCol", "Hide Grid Columns");
+  TabSheet_ExportCols = sheet("TabSheet_ExportCols", "Set Export Columns");
+  TabSheet_Order = sheet("TabSheet_Order", "Column Order");
+  TabSheet_View = sheet("TabSheet_View", "View");
+  Tool_Panel->hide();
+}
+
+void TFrKavoGrid::EnsureToolContents() {
+  if (tool_built_) return;
+  tool_built_ = true;
+  const size_t from = owned_.size();
+  BuildToolContents();
+  // What was set before the build.
+  FillColumnLists();
+  for (const auto& change : sample_changes_) {
+    QFont f = RzPanel_Sample->font();
+    change(f);
+    RzPanel_Sample->setFont(f);
+  }
+  sample_changes_.clear();
+  if (font_name_set_) FontNameComboBox->setCurrentText(font_name_text_);
+  AdoptBuiltControls(from);
+}
+
+void TFrKavoGrid::BuildToolContents() {
+  auto& o = owned_;
   auto make = [&](auto* w, QWidget* parent, const QString& name, const QRect& r) {
     w->setParent(parent);
     w->setObjectName(name);
@@ -52,11 +93,9 @@ void TFrKavoGrid::BuildToolPanel() {
   RzProgressBar_Export = make(new QProgressBar, Tool_Panel, "RzProgressBar_Export", QRect(20, 110, 500, 20));
   RzProgressBar_Export->setStyleSheet("QProgressBar::chunk { background: green; }");
   RzProgressBar_Export->hide();
-  Tool_PageControl = make(new QTabWidget, Tool_Panel, "Tool_PageControl", QRect(6, 28, 529, 183));
-  SetKavoTag(Tool_PageControl, 9999);
+  // The page control, made with the panel, stays above these as before.
+  Tool_PageControl->raise();
 
-  TabSheet_Export = make(new QWidget, nullptr, "TabSheet_Export", QRect());
-  Tool_PageControl->addTab(TabSheet_Export, "Export Grid");
   make(new QLabel("Create Tab Delimited File"), TabSheet_Export, "Label_TDF", QRect(8, 8, 160, 18));
   Button_TDF = button(TabSheet_Export, "Button_TDF", "Export TDF", QRect(8, 28, 100, 24), &TFrKavoGrid::Button_TDFClick);
   RzCheckBox_Headings = make(new QCheckBox("Exclude Headings"), TabSheet_Export, "RzCheckBox_Headings", QRect(116, 30, 130, 20));
@@ -74,8 +113,6 @@ void TFrKavoGrid::BuildToolPanel() {
   make(new QLabel("Columns Exported/Printed are set in 'Set Export Columns'"), TabSheet_Export, "Label_ExportStatus",
        QRect(230, 132, 290, 24));
 
-  TabSheet_HideCol = make(new QWidget, nullptr, "TabSheet_HideCol", QRect());
-  Tool_PageControl->addTab(TabSheet_HideCol, "Hide Grid Columns");
   RzCheckList_Columns = make(new QListWidget, TabSheet_HideCol, "RzCheckList_Columns", QRect(8, 8, 380, 140));
   button(TabSheet_HideCol, "Button_Save", "Save", QRect(400, 8, 110, 24), &TFrKavoGrid::Button_SaveClick);
   button(TabSheet_HideCol, "Button_ShowAll", "Show All", QRect(400, 40, 110, 24), &TFrKavoGrid::Button_ShowAllClick);
@@ -84,8 +121,6 @@ void TFrKavoGrid::BuildToolPanel() {
     CheckList_ColumnsChange(RzCheckList_Columns->row(it), it->checkState());
   });
 
-  TabSheet_ExportCols = make(new QWidget, nullptr, "TabSheet_ExportCols", QRect());
-  Tool_PageControl->addTab(TabSheet_ExportCols, "Set Export Columns");
   RzCheckList_ExportCols = make(new QListWidget, TabSheet_ExportCols, "RzCheckList_ExportCols", QRect(8, 8, 380, 140));
   button(TabSheet_ExportCols, "Button_ExportSave", "Save", QRect(400, 8, 110, 24), &TFrKavoGrid::Button_ExportSaveClick);
   button(TabSheet_ExportCols, "Button_ExportAll", "Export All", QRect(400, 40, 110, 24), &TFrKavoGrid::Button_ExportAllClick);
@@ -97,14 +132,10 @@ void TFrKavoGrid::BuildToolPanel() {
     CheckList_ExportColsChange(RzCheckList_ExportCols->row(it), it->checkState());
   });
 
-  TabSheet_Order = make(new QWidget, nullptr, "TabSheet_Order", QRect());
-  Tool_PageControl->addTab(TabSheet_Order, "Column Order");
   button(TabSheet_Order, "Button_OrderRestore", "Restore Original order", QRect(8, 8, 180, 24),
          &TFrKavoGrid::Button_OrderRestoreClick);
   button(TabSheet_Order, "Button_OrderSave", "Save Current order", QRect(8, 40, 180, 24), &TFrKavoGrid::Button_OrderSaveClick);
 
-  TabSheet_View = make(new QWidget, nullptr, "TabSheet_View", QRect());
-  Tool_PageControl->addTab(TabSheet_View, "View");
   make(new QLabel("Grid Font Name"), TabSheet_View, "Label_FontName", QRect(8, 4, 150, 18));
   FontNameComboBox = make(FontNameBox(), TabSheet_View, "FontNameComboBox", QRect(8, 22, 170, 22));
   button(TabSheet_View, "Button_FontDefault", "Default Font", QRect(184, 22, 90, 22), &TFrKavoGrid::Button_FontDefaultClick);
@@ -122,7 +153,46 @@ void TFrKavoGrid::BuildToolPanel() {
   connect(FontNameComboBox, &QComboBox::activated, this, [this] { FontNameComboBoxChange(); });
   connect(FontNameComboBox_Printer, &QComboBox::activated, this,
           [this] { FontNameComboBox_PrinterChange(); });
-  Tool_Panel->hide();
+}
+
+// The column lists from the entries the set-up made (the lists are the
+// truth from then on).
+void TFrKavoGrid::FillColumnLists() {
+  if (!tool_built_) return;
+  auto fill = [](QListWidget* list, std::vector<ColumnItem>& items) {
+    list->blockSignals(true);
+    list->clear();
+    for (const ColumnItem& e : items) {
+      auto* it = new QListWidgetItem(e.text, list);
+      it->setFlags(e.flags);
+      it->setCheckState(e.check);
+    }
+    list->blockSignals(false);
+    items.clear();
+  };
+  if (!initialized_ && hide_items_.empty()) return;
+  fill(RzCheckList_Columns, hide_items_);
+  fill(RzCheckList_ExportCols, export_items_);
+}
+
+void TFrKavoGrid::SetColumnCheck(bool exportList, int item, Qt::CheckState state) {
+  if (tool_built_) {
+    QListWidget* list = exportList ? RzCheckList_ExportCols : RzCheckList_Columns;
+    if (auto* it = list->item(item)) it->setCheckState(state);
+    return;
+  }
+  auto& items = exportList ? export_items_ : hide_items_;
+  if (item >= 0 && size_t(item) < items.size()) items[size_t(item)].check = state;
+}
+
+void TFrKavoGrid::ChangeSampleFont(const std::function<void(QFont&)>& change) {
+  if (!tool_built_) {
+    sample_changes_.push_back(change);
+    return;
+  }
+  QFont f = RzPanel_Sample->font();
+  change(f);
+  RzPanel_Sample->setFont(f);
 }
 
 QWidget* TFrKavoGrid::TopWindow() const { return Grid->window(); }
@@ -133,6 +203,7 @@ void TFrKavoGrid::CenterOn(QWidget* panel, QWidget* window) {
 }
 
 void TFrKavoGrid::Button_ToolsClick() {
+  EnsureToolContents();
   CenterOn(Tool_Panel, TopWindow());
   Tool_Panel->SetCaption("Grid Tools for " + GridName);
   RzPanel_DataLoc->setText(Grid->DatasetMode ? "Data in DB" : "Data in Grid");
@@ -149,6 +220,7 @@ void TFrKavoGrid::Button_ToolsClick() {
 }
 
 void TFrKavoGrid::Button_ToolExitClick() {
+  EnsureToolContents();
   Tool_Panel->hide();
   Grid->Repaint();
 }
@@ -173,15 +245,18 @@ void SetAllEnabled(QListWidget* l, Qt::CheckState s, const std::function<void(in
 }  // namespace
 
 void TFrKavoGrid::Button_ShowAllClick() {
+  EnsureToolContents();
   SetAllEnabled(RzCheckList_Columns, Qt::Unchecked, [this](int i) { Grid->SetHideColOrig(i, false); });
   Grid->AdjustColWidths();
 }
 void TFrKavoGrid::Button_ShowNoneClick() {
+  EnsureToolContents();
   SetAllEnabled(RzCheckList_Columns, Qt::Checked, [this](int i) { Grid->SetHideColOrig(i, true); });
   Grid->AdjustColWidths();
 }
 void TFrKavoGrid::Button_SaveClick() {
   if (!IniFile) return;
+  EnsureToolContents();
   QString s(GridColVersion);
   for (int i = 0; i < RzCheckList_Columns->count(); ++i)
     s += RzCheckList_Columns->item(i)->checkState() == Qt::Checked ? 'H' : '.';
@@ -194,12 +269,15 @@ void TFrKavoGrid::CheckList_ExportColsChange(int item, Qt::CheckState state) {
   Grid->SetColNonExport(Grid->OrigCol(item), state == Qt::Unchecked);
 }
 void TFrKavoGrid::Button_ExportAllClick() {
+  EnsureToolContents();
   SetAllEnabled(RzCheckList_ExportCols, Qt::Checked, [this](int i) { Grid->SetColNonExport(Grid->OrigCol(i), false); });
 }
 void TFrKavoGrid::Button_ExportNoneClick() {
+  EnsureToolContents();
   SetAllEnabled(RzCheckList_ExportCols, Qt::Unchecked, [this](int i) { Grid->SetColNonExport(Grid->OrigCol(i), true); });
 }
 void TFrKavoGrid::Button_ExportHideClick() {
+  EnsureToolContents();
   RzCheckList_ExportCols->blockSignals(true);
   for (int i = 0; i < RzCheckList_ExportCols->count() && i < RzCheckList_Columns->count(); ++i) {
     QListWidgetItem* e = RzCheckList_ExportCols->item(i);
@@ -212,6 +290,7 @@ void TFrKavoGrid::Button_ExportHideClick() {
 }
 void TFrKavoGrid::Button_ExportSaveClick() {
   if (!IniFile) return;
+  EnsureToolContents();
   QString s(GridColVersion);
   for (int i = 0; i < RzCheckList_ExportCols->count(); ++i)
     s += RzCheckList_ExportCols->item(i)->checkState() == Qt::Checked ? 'E' : '.';
@@ -252,66 +331,79 @@ void TFrKavoGrid::Process_FontName(const QString& name) {
   Grid->GridFont().font.setFamily(name);
   Grid->FixedFont().font.setFamily(name);
   Grid->setFont(Grid->GridFont().font);
-  QFont f = RzPanel_Sample->font();
-  f.setFamily(name);
-  RzPanel_Sample->setFont(f);
-  FontNameComboBox->setCurrentText(name);
+  ChangeSampleFont([name](QFont& f) { f.setFamily(name); });
+  if (tool_built_) {
+    FontNameComboBox->setCurrentText(name);
+  } else {
+    font_name_text_ = name;
+    font_name_set_ = true;
+  }
   Grid->AdjustColWidths();
   Grid->AdjustRowHeights();
   Grid->Repaint();
 }
-void TFrKavoGrid::FontNameComboBoxChange() { Process_FontName(FontNameComboBox->currentText()); }
+void TFrKavoGrid::FontNameComboBoxChange() {
+  EnsureToolContents(); Process_FontName(FontNameComboBox->currentText()); }
 void TFrKavoGrid::Button_FontDefaultClick() {
+  EnsureToolContents();
   QString keep = FontNameComboBox->currentText();
   Process_FontName("Verdana");
   FontNameComboBox->setCurrentText(keep);
 }
 
 namespace {
-void SetGridFontSize(TKavoGrid* g, QLabel* sample, int size) {
+void SetGridFontSize(TKavoGrid* g, const std::function<void(const std::function<void(QFont&)>&)>& sample, int size) {
   g->GridFont().font.setPointSize(size);
   g->FixedFont().font.setPointSize(size);
   g->setFont(g->GridFont().font);
-  QFont f = sample->font();
-  f.setPointSize(size);
-  sample->setFont(f);
+  sample([size](QFont& f) { f.setPointSize(size); });
 }
 }  // namespace
 
 void TFrKavoGrid::Process_FontSize(int n) {
-  SetGridFontSize(Grid, RzPanel_Sample, std::clamp(n, 1, 72));
+  auto sample = [this](const std::function<void(QFont&)>& c) { ChangeSampleFont(c); };
+  SetGridFontSize(Grid, sample, std::clamp(n, 1, 72));
   Grid->AdjustColWidths();
   Grid->AdjustRowHeights();
 }
 void TFrKavoGrid::Button_BiggerClick() {
+  auto sample = [this](const std::function<void(QFont&)>& c) { ChangeSampleFont(c); };
+  EnsureToolContents();
   int s = Grid->GetFontCellComplete(Grid->FixedCols(), 1).font.pointSize();
   if (s >= 72) return;
-  SetGridFontSize(Grid, RzPanel_Sample, s + 1);
+  SetGridFontSize(Grid, sample, s + 1);
   Grid->verticalHeader()->setDefaultSectionSize(Grid->DefaultRowHeight() + 1);
   Grid->AdjustColWidths();
   Grid->AdjustRowHeights();
 }
 void TFrKavoGrid::Button_SmallerClick() {
+  auto sample = [this](const std::function<void(QFont&)>& c) { ChangeSampleFont(c); };
+  EnsureToolContents();
   int s = Grid->GetFontCellComplete(Grid->FixedCols(), 1).font.pointSize();
   if (s <= 8) return;
-  SetGridFontSize(Grid, RzPanel_Sample, s - 1);
+  SetGridFontSize(Grid, sample, s - 1);
   Grid->AdjustColWidths();
   Grid->AdjustRowHeights();
 }
 void TFrKavoGrid::Button_SizeDefaultClick() {
-  SetGridFontSize(Grid, RzPanel_Sample, 8);
+  auto sample = [this](const std::function<void(QFont&)>& c) { ChangeSampleFont(c); };
+  EnsureToolContents();
+  SetGridFontSize(Grid, sample, 8);
   Grid->AdjustColWidths();
   Grid->AdjustRowHeights();
 }
 void TFrKavoGrid::Button_FontSaveClick() {
   if (!IniFile) return;
+  EnsureToolContents();
   TKavoIni::Batch batch(*IniFile);
   IniFile->WriteInteger("GridFontSize", objectName(), RzPanel_Sample->font().pointSize());
   IniFile->WriteString("GridFontName", objectName(), RzPanel_Sample->font().family());
   IniFile->WriteString("GridPrinterFont", objectName(), PrinterFontName);
 }
-void TFrKavoGrid::FontNameComboBox_PrinterChange() { PrinterFontName = FontNameComboBox_Printer->currentText(); }
+void TFrKavoGrid::FontNameComboBox_PrinterChange() {
+  EnsureToolContents(); PrinterFontName = FontNameComboBox_Printer->currentText(); }
 void TFrKavoGrid::Button_PrinterFontDefaultClick() {
+  EnsureToolContents();
   PrinterFontName = "Courier New";
   FontNameComboBox_Printer->setCurrentText(PrinterFontName);
 }
@@ -324,13 +416,13 @@ void TFrKavoGrid::Process_ColHideString(const QString& s) {
     if (ShowMessage) ShowMessage("WARNING: Grid Version changed for " + GridName + "\r\nHIDE GRID COLUMNS has reverted to hide none");
     return;
   }
-  RzCheckList_Columns->blockSignals(true);
+  if (tool_built_) RzCheckList_Columns->blockSignals(true);
   for (int i = 1; i < s.size(); ++i)
     if (s[i] == 'H') {
-      if (auto* it = RzCheckList_Columns->item(i - 1)) it->setCheckState(Qt::Checked);
+      SetColumnCheck(false, i - 1, Qt::Checked);
       Grid->SetHideColOrig(i - 1, true);
     }
-  RzCheckList_Columns->blockSignals(false);
+  if (tool_built_) RzCheckList_Columns->blockSignals(false);
 }
 
 void TFrKavoGrid::Process_ColExportString(const QString& s) {
@@ -340,13 +432,13 @@ void TFrKavoGrid::Process_ColExportString(const QString& s) {
       ShowMessage("WARNING: Grid Version changed for " + GridName + "\r\nSET EXPORT COLUMNS has reverted to export all");
     return;
   }
-  RzCheckList_ExportCols->blockSignals(true);
+  if (tool_built_) RzCheckList_ExportCols->blockSignals(true);
   for (int i = 1; i < s.size(); ++i)
     if (s[i] != 'E') {
-      if (auto* it = RzCheckList_ExportCols->item(i - 1)) it->setCheckState(Qt::Unchecked);
+      SetColumnCheck(true, i - 1, Qt::Unchecked);
       Grid->SetColNonExport(Grid->OrigCol(i - 1), true);
     }
-  RzCheckList_ExportCols->blockSignals(false);
+  if (tool_built_) RzCheckList_ExportCols->blockSignals(false);
 }
 
 void TFrKavoGrid::Process_ColOrderString(const QString& s) {

@@ -118,6 +118,13 @@ bool OwnedByAFrame(QWidget* w, const std::vector<TFrKavoGrid*>& frames) {
 }  // namespace
 
 void TFormResizer_KAVO::WalkFrame(QWidget* frame, int depth, bool resizeNow) {
+  if (auto* f = dynamic_cast<TFrKavoGrid*>(frame)) {
+    QPointer<TFormResizer_KAVO> self(this);
+    f->OnControlsBuilt = [self, frame, before = f->OnControlsBuilt](TFrKavoGrid* g, const std::vector<QWidget*>& built) {
+      if (before) before(g, built);
+      if (self) self->AddBuilt(frame, built);
+    };
+  }
   for (QWidget* c : OwnedBy(frame)) {
     if (!Registrable(c)) continue;
     TSingleResizer* e = Add(c, frame);
@@ -126,6 +133,16 @@ void TFormResizer_KAVO::WalkFrame(QWidget* frame, int depth, bool resizeNow) {
       PostResize(c, ResizeHeightRatio, ResizeWidthRatio);
     }
     if (IsFrame(c) && depth > 1) WalkFrame(c, depth - 1, resizeNow);
+  }
+}
+
+void TFormResizer_KAVO::AddBuilt(QWidget* frame, const std::vector<QWidget*>& controls) {
+  for (QWidget* c : controls) {
+    if (!Registrable(c)) continue;
+    TSingleResizer* e = Add(c, frame);
+    if (!resized_) continue;
+    e->Resize(owner_->height(), owner_->width(), last_hr_, last_wr_);
+    PostResize(c, last_hr_, last_wr_);
   }
 }
 
@@ -180,8 +197,13 @@ void TFormResizer_KAVO::ResizeAll(int fontDelta) {
   }
   ResizeHeightRatio = double(owner_->height()) / FormDesignHeight;
   ResizeWidthRatio = double(owner_->width()) / FormDesignWidth;
+  resized_ = true;
+  last_hr_ = ResizeHeightRatio;
+  last_wr_ = ResizeWidthRatio;
   // No nested event loop here: the whole pass runs, then the window repaints.
-  for (auto& e : list_) {
+  // By index: a control built during the pass joins the list.
+  for (size_t i = 0; i < list_.size(); ++i) {
+    TSingleResizer* e = list_[i].get();
     if (!e->Control) continue;
     QWidget* c = e->Control.data();
     e->Resize(owner_->height(), owner_->width(), ResizeHeightRatio, ResizeWidthRatio);

@@ -68,6 +68,12 @@ class TFormResizer_KAVO : public QObject {
   void WalkFrame(QWidget* frame, int depth, bool resizeNow);
   void FrameResize(QWidget* control);
 
+  // Controls a walked frame builds later (its panels' contents), placed by
+  // this resizer's last ratios as if they had been registered with the frame.
+  void AddBuilt(QWidget* frame, const std::vector<QWidget*>& controls);
+
   QWidget* owner_;
   std::vector<std::unique_ptr<TSingleResizer>> list_;
+  bool resized_ = false;
+  double last_hr_ = 1.0, last_wr_ = 1.0;
 };

@@ -141,14 +141,7 @@ void TForm_KAVO::ChangeGridFrameFonts(const std::function<void(QFont&)>& change)
       change(g->GridFont().font);
       change(g->FixedFont().font);
       g->setFont(g->GridFont().font);
-      for (QWidget* w : fr->OwnedControls())
-        if (w != g && !TagBit(w, 16) &&
-            (qobject_cast<QAbstractButton*>(w) || qobject_cast<QListWidget*>(w) || qobject_cast<QLineEdit*>(w) ||
-             qobject_cast<QGroupBox*>(w) || qobject_cast<QLabel*>(w) || qobject_cast<QTabWidget*>(w))) {
-          QFont f = w->font();
-          change(f);
-          w->setFont(f);
-        }
+      fr->ChangeControlFonts(change);
       if (!TagBit(g, 17)) g->AdjustColWidths();
       g->AdjustRowHeights();
       g->viewport()->update();

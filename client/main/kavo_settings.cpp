@@ -185,6 +185,8 @@ bool TForm_KAVO::Ini_Read() {
   if (QSpinBox* pri = CPB_RzSpinEdit_Pri) pri->setValue(Settings.PriorityCutoff);
   const bool calendar = Settings.DateSelection == "CALENDAR";
   for (QDateTimeEdit* d : findChildren<QDateTimeEdit*>()) d->setCalendarPopup(calendar);
+  // For the date pickers a grid frame builds later.
+  qApp->setProperty("kavoCalendarPopup", calendar);
   // The window's bounds (a file without them, as at first use: 0, 0,
   // 796 wide and 568 high), kept on the whole virtual desktop.
   s = str(kUS, "WindowState", s);

@@ -38,6 +38,13 @@ TEST(GridFrame, ControlsCarryTheirNamesAndLieOnTheParent) {
   f->Grid->SetTotalColO(1);
   f->Grid->SetTotalColumnText("Busy");
   f->Grid_Initialize();
+  // The panels' contents are built when the panels are first opened.
+  EXPECT_FALSE(f->ToolContentsBuilt());
+  EXPECT_FALSE(f->SortFilterContentsBuilt());
+  EXPECT_EQ(form.findChild<QWidget*>("RzCheckList_Columns"), nullptr);
+  EXPECT_EQ(form.findChild<QWidget*>("Filter_GroupBox_Str"), nullptr);
+  f->EnsureToolContents();
+  f->EnsureSortFilterContents();
   for (const char* n : {"Grid", "SortFilter_Panel", "Tool_Panel", "KavoGrid_RzBitBtn_Tools", "RzPanel_Totals",
                         "RzPanel_Counts", "RzPanel_Display", "RzPanel_Count", "RzButton_NoFilter", "RzPanel_NotFound",
                         "Tool_PageControl", "RzCheckList_Columns", "RzCheckList_ExportCols", "Filter_GroupBox_Str",
@@ -146,6 +153,7 @@ TEST(GridFrameSettings, SurviveARestartAndReadAsWritten) {
     f->Grid->ColumnMoved(3, 2);
     f->Button_OrderSaveClick();
     // Hides "Pin" and keeps it.
+    f->Button_ToolsClick();
     f->RzCheckList_Columns->item(2)->setCheckState(Qt::Checked);
     EXPECT_TRUE(f->Grid->GetHideColOrig(2));
     f->Button_SaveClick();
@@ -178,6 +186,9 @@ TEST(GridFrameSettings, SurviveARestartAndReadAsWritten) {
   EXPECT_TRUE(f->Grid->GetHideColOrig(2));
   EXPECT_TRUE(f->Grid->ColIsHidden(f->Grid->OrigCol(2)));
   EXPECT_FALSE(f->Grid->ColIsHidden(f->Grid->OrigCol(3)));
+  // The lists show the stored values when the panel is opened.
+  EXPECT_FALSE(f->ToolContentsBuilt());
+  f->Button_ToolsClick();
   EXPECT_EQ(f->RzCheckList_Columns->item(2)->checkState(), Qt::Checked);
   EXPECT_TRUE(f->Grid->ColIsNonExport(f->Grid->OrigCol(1)));
   EXPECT_EQ(f->RzCheckList_ExportCols->item(1)->checkState(), Qt::Unchecked);
@@ -198,6 +209,142 @@ TEST(GridFrameSettings, SurviveARestartAndReadAsWritten) {
   EXPECT_FALSE(after.contains("\\ "));
   EXPECT_EQ(ini.Sections(), (QStringList{"Options", "GridColOrder", "GridColHide", "GridColExport", "GridFontSize",
                                          "GridFontName", "GridPrinterFont"}));
+}
+
+// The tools panel built when first opened shows what one built with the frame
+// shows: the column lists as the set-up and the stored values left them, the
+// font names, the sample's font, the Order page hidden for fixed columns.
+TEST(GridFrameSettings, ToolsBuiltOnFirstUseShowWhatTheSetUpAndTheStoredValuesSet) {
+  QTemporaryDir dir;
+  TKavoIni ini(dir.filePath("KAVO.ini"));
+  ini.WriteString("GridColHide", "P_KavoGrid", "A.H..");
+  ini.WriteString("GridColExport", "P_KavoGrid", "AE.EE");
+  ini.WriteInteger("GridFontSize", "P_KavoGrid", 11);
+  ini.WriteString("GridFontName", "P_KavoGrid", "Courier New");
+  ini.WriteString("GridPrinterFont", "P_KavoGrid", "Verdana");
+  struct Shown {
+    std::vector<std::tuple<QString, int, int>> hide, exp;
+    QString fontName, printerName, sampleFamily;
+    int sampleSize = 0;
+    bool orderTab = false;
+    QString page;
+  };
+  auto make = [&](Form& form, bool early, bool movable) {
+    auto* f = MakeFrame(&form, "P_KavoGrid", {{"Sel", 1, 0}, {"Name", 1, 1}, {"Gauge", -1, 0}, {"Cpu", 1, 2}});
+    f->SetIniFile(&ini);
+    f->Grid->SetFixedCols(1);
+    f->Grid->horizontalHeader()->setSectionsMovable(movable);
+    if (early) f->EnsureToolContents();  // as the frame was built before
+    f->Grid_Initialize();
+    EXPECT_EQ(f->ToolContentsBuilt(), early);
+    f->Button_ToolsClick();
+    EXPECT_TRUE(f->Tool_Panel->isVisibleTo(&form));
+    Shown s;
+    for (int i = 0; i < f->RzCheckList_Columns->count(); ++i) {
+      QListWidgetItem* h = f->RzCheckList_Columns->item(i);
+      s.hide.emplace_back(h->text(), int(h->flags()), int(h->checkState()));
+      QListWidgetItem* e = f->RzCheckList_ExportCols->item(i);
+      s.exp.emplace_back(e->text(), int(e->flags()), int(e->checkState()));
+    }
+    s.fontName = f->FontNameComboBox->currentText();
+    s.printerName = f->FontNameComboBox_Printer->currentText();
+    s.sampleFamily = f->RzPanel_Sample->font().family();
+    s.sampleSize = f->RzPanel_Sample->font().pointSize();
+    s.orderTab = f->Tool_PageControl->isTabVisible(f->Tool_PageControl->indexOf(f->TabSheet_Order));
+    s.page = f->Tool_PageControl->currentWidget()->objectName();
+    // Saving the lists as shown writes the stored values back (the graphic
+    // column is never exported).
+    f->Button_SaveClick();
+    f->Button_ExportSaveClick();
+    EXPECT_EQ(ini.ReadString("GridColHide", "P_KavoGrid"), "A.H..");
+    EXPECT_EQ(ini.ReadString("GridColExport", "P_KavoGrid"), "AE..E");
+    ini.WriteString("GridColExport", "P_KavoGrid", "AE.EE");
+    return s;
+  };
+  for (bool movable : {true, false}) {
+    Form a, b;
+    Shown early = make(a, true, movable), late = make(b, false, movable);
+    EXPECT_EQ(late.hide, early.hide);
+    EXPECT_EQ(late.exp, early.exp);
+    EXPECT_EQ(late.fontName, early.fontName);
+    EXPECT_EQ(late.printerName, early.printerName);
+    EXPECT_EQ(late.sampleFamily, early.sampleFamily);
+    EXPECT_EQ(late.sampleSize, early.sampleSize);
+    EXPECT_EQ(late.orderTab, movable);
+    EXPECT_EQ(early.orderTab, movable);
+    EXPECT_EQ(late.page, "TabSheet_Export");
+    ASSERT_EQ(late.hide.size(), 4u);
+    EXPECT_EQ(std::get<0>(late.hide[0]), "Sel (Fixed)");
+    EXPECT_EQ(std::get<2>(late.hide[1]), int(Qt::Checked));
+    EXPECT_EQ(std::get<0>(late.exp[2]), "Gauge (Graphic)");
+    EXPECT_EQ(std::get<2>(late.exp[1]), int(Qt::Unchecked));
+    EXPECT_EQ(late.sampleSize, 11);
+    EXPECT_EQ(late.fontName, "Courier New");
+  }
+}
+
+// Controls built on a panel after the window's resizer registered the frame
+// are tagged and placed as those of a frame that built them with itself.
+TEST(GridFrameTools, ContentsBuiltLateAreResizedAsThoseBuiltWithTheFrame) {
+  Form form;
+  form.resize(800, 600);
+  auto* early = MakeFrame(&form, "A_KavoGrid", {{"Name", 1, 1}, {"Busy", 1, 2}});
+  auto* late = MakeFrame(&form, "B_KavoGrid", {{"Name", 1, 1}, {"Busy", 1, 2}});
+  for (TFrKavoGrid* f : {early, late}) f->Grid->AllowResizeGrid = true;
+  early->EnsureToolContents();
+  early->EnsureSortFilterContents();
+  for (TFrKavoGrid* f : {early, late}) f->Grid_Initialize();
+  TFormResizer_KAVO r(&form);
+  r.InitializeForm();
+  form.resize(1200, 900);
+  r.ResizeAll(0);
+  const size_t before = r.Entries().size();
+  late->OpenSortFilter(0);
+  late->Button_ToolsClick();
+  EXPECT_GT(r.Entries().size(), before);
+  early->OpenSortFilter(0);
+  early->Button_ToolsClick();
+  auto geometry = [](TFrKavoGrid* f, const char* name) {
+    QWidget* w = nullptr;
+    for (QWidget* c : f->OwnedControls())
+      if (c->objectName() == name) w = c;
+    EXPECT_NE(w, nullptr) << name;
+    if (w) {
+      EXPECT_FALSE(KavoTag(w) & (1 << kTagNoResize)) << name;
+    }
+    return w ? w->geometry() : QRect();
+  };
+  for (const char* n : {"Tool_PageControl", "RzCheckList_Columns", "Button_FontSave", "RzPanel_DataLoc", "Sort_GroupBox",
+                        "Filter_RzButton_Close", "Filter_GroupBox_Nbr", "Filter_RzEdit_Nbr_Min"})
+    EXPECT_EQ(geometry(late, n), geometry(early, n)) << n;
+  // Designed at (6, 28, 529, 183); the window grew by 1.5.
+  EXPECT_EQ(late->Tool_PageControl->geometry(), QRect(9, 42, 794, 274));
+  // Resized again, the late ones follow too.
+  form.resize(800, 600);
+  r.ResizeAll(0);
+  EXPECT_EQ(late->Tool_PageControl->geometry(), QRect(6, 28, 529, 183));
+}
+
+// A panel shown directly before its contents were built shows them once
+// they are, as a panel built with the frame would.
+TEST(GridFrameTools, ContentsBuiltOnAShownPanelShowAsThoseBuiltWithIt) {
+  Form form;
+  form.resize(1000, 600);
+  auto* f = MakeFrame(&form, "P_KavoGrid", {{"Name", 1, 1}, {"Busy", 1, 2}});
+  f->Grid_Initialize();
+  form.show();
+  f->SortFilter_Panel->show();
+  f->Tool_Panel->show();
+  f->OpenSortFilter(0);
+  f->EnsureToolContents();
+  EXPECT_TRUE(f->Sort_GroupBox->isVisible());
+  EXPECT_TRUE(f->Filter_GroupBox_Str->isVisible());
+  EXPECT_FALSE(f->Filter_GroupBox_Nbr->isVisible());
+  EXPECT_FALSE(f->Filter_Label_Str_Status->isVisible());
+  EXPECT_TRUE(f->Button_TDF->isVisible());
+  EXPECT_TRUE(f->Tool_Button_Exit->isVisible());
+  EXPECT_FALSE(f->RzLabel_Exporting->isVisible());
+  EXPECT_FALSE(f->RzProgressBar_Export->isVisible());
 }
 
 TEST(GridFrameSettings, StoredValuesOfAnotherVersionAreDeletedWithAWarning) {
@@ -232,6 +379,7 @@ TEST(GridFrameTools, ButtonsAndCheckLists) {
   f->Grid->SetFixedCols(1);
   f->Grid->SetInvisibleColO(3);
   f->Grid_Initialize();
+  f->EnsureToolContents();
   EXPECT_EQ(f->RzCheckList_Columns->item(0)->text(), "Sel (Fixed)");
   EXPECT_EQ(f->RzCheckList_ExportCols->item(2)->text(), "Gauge (Graphic)");
   EXPECT_EQ(f->RzCheckList_Columns->item(3)->text(), "Id (Internal-Use)");
@@ -650,7 +798,7 @@ TEST(GridFramePaging, PagingThroughTenThousandRowsShowsEachPageInOrder) {
 TEST(GridFramePaging, WithAFilterThePagesHoldTheShownRecords) {
   PagedFrame p(1000);
   TFrKavoGrid* f = p.f;
-  f->Grid->SetSelectedCol(1);
+  f->OpenSortFilter(1);
   f->Filter_Edit_Str->setText("three");
   f->Grid_Filter_Set(1);
   ASSERT_TRUE(f->Grid->FilterActive);
