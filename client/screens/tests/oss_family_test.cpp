@@ -344,7 +344,9 @@ TEST_F(OssFamily, CpuInfoAndChartsFollowTheServersFigures) {
     EXPECT_EQ(Num(Until(QString("cell ON_KavoGrid 6 %1").arg(r), 30000, [&](const QString& v) { return Num(v) == 7 + n; })),
               7 + n)
         << name << ": INode cache available is the rate line's gauge";
-    resolutions[n] = Num(Ask(QString("cell ON_KavoGrid 3 %1").arg(r)));
+    // The first interval after the server's start is its baseline (no
+    // count yet): the count of a whole interval follows.
+    resolutions[n] = Num(Until(QString("cell ON_KavoGrid 3 %1").arg(r), 30000, [](const QString& v) { return Num(v) > 0; }));
   }
   // Name resolutions are counted per interval: the two servers' counts stand
   // as their rates do (10 and 30 a second).

@@ -426,9 +426,9 @@ void SqlmpFamily::CatalogAsksTheVersionThenTheCatalogsAndShowsTheNodesCatalogs()
   ASSERT_EQ(status.size(), 3u);
   EXPECT_EQ(status[0], "$DATA.CATA|");
   EXPECT_EQ(status[2].rfind("$WORK.OTHER|Error SQL/MP (", 0), 0u) << status[2];
-  // The count panel: every catalog, the system catalog included; the
-  // version without its leading zeros.
-  EXPECT_EQ(Get("SQC_Screen kavoCount"), "4");
+  // The count panel: the user catalogs the grid shows (the system catalog
+  // has a grid of its own); the version without its leading zeros.
+  EXPECT_EQ(Get("SQC_Screen kavoCount"), "3");
   EXPECT_EQ(Get("SQC_Panel_Version text"), "350");
 }
 
