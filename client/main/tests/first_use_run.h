@@ -499,8 +499,14 @@ class FirstUseRun : public ::testing::Test {
   // outside its plot. With KAVO_LAYOUT_SHOTS set to a folder, a picture of
   // the page at each size goes there (page<n>-<width>x<height>.png); with
   // faults open, the faults found are written to it.
-  void CheckLayout(const PAGE& pg, QFile& faultsFile) {
+  // The pictures' folder (KAVO_LAYOUT_SHOTS), made when it is not there yet.
+  static QString ShotsFolder() {
     const QString shots = qEnvironmentVariable("KAVO_LAYOUT_SHOTS");
+    if (!shots.isEmpty()) QDir().mkpath(shots);
+    return shots;
+  }
+  void CheckLayout(const PAGE& pg, QFile& faultsFile) {
+    const QString shots = ShotsFolder();
     for (const QSize& size : kLayoutSizes) {
       const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
       SCOPED_TRACE("page " + std::to_string(pg.page) + " at " + at);
@@ -526,7 +532,7 @@ class FirstUseRun : public ::testing::Test {
   // nothing a user cannot read; Escape closes it, and so does a press
   // elsewhere on the window.
   void CheckChangeSystemPanel(QFile& faultsFile) {
-    const QString shots = qEnvironmentVariable("KAVO_LAYOUT_SHOTS");
+    const QString shots = ShotsFolder();
     for (const QSize& size : kLayoutSizes) {
       const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
       SCOPED_TRACE("Change System panel at " + at);
