@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/tests/family_asker.h"
 #include "core/tests/family_fixture.h"
 #include "core/tests/family_strays.h"
 #include "platform/proc/pair.h"
@@ -68,48 +69,6 @@ std::string trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
-
-// A client of its own: 201 every half second, and the time from a moment
-// the test sets to the first answer after it.
-struct ASKER {
-  uint16_t port = 0;
-  std::atomic<bool> done{false};
-  std::atomic<int> unanswered{0};
-  std::atomic<std::chrono::steady_clock::time_point> since{std::chrono::steady_clock::time_point::max()};
-  std::atomic<int64_t> first_after_ms{-1};
-  std::thread thread;
-  ~ASKER() {
-    done = true;
-    if (thread.joinable()) thread.join();
-  }
-  void run() {
-    int sock = -1;
-    READER reader;
-    while (!done) {
-      std::string body;
-      const auto t0 = std::chrono::steady_clock::now();
-      bool got = false, again = false;
-      const std::string q = frame(request(201, std::string(40, ' ')));
-      if (sock >= 0 && send_all(sock, q) && reader.next(&body, 30000) == GOT) {
-        got = true;
-      } else {
-        if (sock >= 0) close(sock);
-        again = true;
-        sock = serve_once(port, q, &body, 30);
-        reader = READER{sock, {}};
-        got = sock >= 0;
-      }
-      std::vector<std::string> b = blocks_of(body);
-      got = got && !b.empty() && b[0].size() > 200;
-      if (!got) ++unanswered;
-      const auto now = std::chrono::steady_clock::now();
-      if (got && first_after_ms < 0 && now > since.load() && (t0 > since.load() || again))
-        first_after_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - since.load()).count();
-      sleep_s(0.5);
-    }
-    if (sock >= 0) close(sock);
-  }
-};
 
 // The family started by kavo-server with this test's mask held to two
 // cores (as under taskset), the node's OSS name server configured. Binds
