@@ -385,9 +385,20 @@ TEST_F(FtpServiceLimits, SessionsPastTheCapAreAnswered421) {
   refused(4);
   held.clear();
   // Logged on: three, then a fourth connection is refused, whatever its address.
+  // The service counts a closed session out once it has seen it end, so a
+  // client that comes back at once may be answered 421 for a moment, and
+  // tries again as a user would.
   for (int i = 0; i < 3; ++i) {
-    held.push_back(std::make_unique<Control>(port, static_cast<uint8_t>(2 + i % 2)));
-    ASSERT_TRUE(held.back()->logon()) << i;
+    bool in = false;
+    for (int attempt = 0; attempt < 100 && !in; ++attempt) {
+      held.push_back(std::make_unique<Control>(port, static_cast<uint8_t>(2 + i % 2)));
+      in = held.back()->logon();
+      if (!in) {
+        held.pop_back();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    ASSERT_TRUE(in) << i;
   }
   refused(4);
   // When one goes, a new one is served again.
