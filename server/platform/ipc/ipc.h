@@ -21,6 +21,13 @@
 //              one descriptor attached (SCM_RIGHTS): a connected TCP socket,
 //              parked in the target for accept_nw2 under that peer address.
 //              It may come on an open's connection or on one of its own.
+//   either way
+//     BUNDLE 5: byte 0 type, then frames of the kinds above one after the
+//              other, each as a 4-byte length and its bytes (no descriptor,
+//              no bundle inside): the frames held for a batch
+//              (PLAT_IO_BATCH_MESSAGES) go so, in their order, as many as
+//              fit in PLAT_FRAME_MAX; the reader takes them as if each had
+//              come alone.
 // Each connection's peer credentials are taken (SO_PEERCRED); a peer whose
 // uid is neither ours nor root is refused at accept (unless the process
 // admits the node's users: PLAT_PROC_ADMIT_NODE_USERS).
@@ -34,6 +41,7 @@ enum : uint8_t {
   PLAT_FRAME_DATA = 2,
   PLAT_FRAME_CLOSE = 3,
   PLAT_FRAME_HANDOVER = 4,
+  PLAT_FRAME_BUNDLE = 5,
   PLAT_FRAME_REPLY = 0x81
 };
 constexpr int PLAT_FRAME_HANDOVER_LEN = 18;

@@ -145,6 +145,36 @@ void socket_parts::pf_down(PROC_FILE* p) {
 
 namespace {
 
+// One reply frame (any other frame is not ours and is ignored). True: the
+// next frame may follow.
+bool pf_reply(PROC_FILE* p, const char* b, size_t fn) {
+  auto n = static_cast<int32_t>(fn);
+  if (static_cast<uint8_t>(b[0]) != PLAT_FRAME_REPLY || n < PLAT_FRAME_REPLY_HDR) return true;
+  uint32_t sync = be_get_u32(b, 4);
+  int16_t error = be_get_i16(b, 8);
+  int32_t len = n - PLAT_FRAME_REPLY_HDR;
+  if (sync == 0) {
+    if (!p->open_done) {
+      p->open_done = true;
+      p->open_error = error;
+      if (p->open_op != nullptr) PLAT_IO_COMPLETE(p->f, p->open_op, 0, error);
+      p->open_op = nullptr;
+    }
+    return true;
+  }
+  auto it = p->pending.find(sync);
+  if (it == p->pending.end()) return true;  // cancelled
+  PLAT_IO_OP* op = it->second;
+  p->pending.erase(it);
+  int32_t count = op->write_count;
+  if (op->kind != PLAT_OP_WRITE) {
+    count = std::min(len, op->read_count);
+    if (count > 0) std::memcpy(op->buffer, b + PLAT_FRAME_REPLY_HDR, static_cast<size_t>(count));
+  }
+  PLAT_IO_COMPLETE(p->f, op, count, error);
+  return true;
+}
+
 void pf_ready(void* ctx, int fd, uint32_t events) {
   auto* p = static_cast<PROC_FILE*>(ctx);
   BATCH_LEASE l;
@@ -160,35 +190,12 @@ void pf_ready(void* ctx, int fd, uint32_t events) {
       return;
     }
     for (int i = 0; i < got; ++i) {
-      const char* b = l.frame(i);
-      auto n = static_cast<int32_t>(l.b->mh[i].msg_len);
+      auto n = static_cast<size_t>(l.b->mh[i].msg_len);
       if (n == 0) {
         pf_down(p);
         return;
       }
-      if (static_cast<uint8_t>(b[0]) != PLAT_FRAME_REPLY || n < PLAT_FRAME_REPLY_HDR) continue;
-      uint32_t sync = be_get_u32(b, 4);
-      int16_t error = be_get_i16(b, 8);
-      int32_t len = n - PLAT_FRAME_REPLY_HDR;
-      if (sync == 0) {
-        if (!p->open_done) {
-          p->open_done = true;
-          p->open_error = error;
-          if (p->open_op != nullptr) PLAT_IO_COMPLETE(p->f, p->open_op, 0, error);
-          p->open_op = nullptr;
-        }
-        continue;
-      }
-      auto it = p->pending.find(sync);
-      if (it == p->pending.end()) continue;  // cancelled
-      PLAT_IO_OP* op = it->second;
-      p->pending.erase(it);
-      int32_t count = op->write_count;
-      if (op->kind != PLAT_OP_WRITE) {
-        count = std::min(len, op->read_count);
-        if (count > 0) std::memcpy(op->buffer, b + PLAT_FRAME_REPLY_HDR, static_cast<size_t>(count));
-      }
-      PLAT_IO_COMPLETE(p->f, op, count, error);
+      each_frame(l.frame(i), n, [p](const char* b, size_t fn) { return pf_reply(p, b, fn); });
     }
     if (got < FRAME_BATCH && !(events & (EPOLLHUP | EPOLLERR))) return;
   }

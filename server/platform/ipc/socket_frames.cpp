@@ -103,27 +103,61 @@ BATCH_STATE& batch() {
 }
 
 constexpr size_t BATCH_HELD_MAX = 256;  // frames held at most before they go
-constexpr unsigned MMSG_MAX = 64;      // frames per sendmmsg
+constexpr unsigned MMSG_MAX = 64;      // datagrams per sendmmsg
+constexpr unsigned BUNDLE_MAX = 240;   // frames per bundle
+constexpr unsigned IOV_MAX_HELD = 1024;
 
 // Sends the frames of one connection; false when they could not all go
-// (waits a little for room, as send_frame does).
+// (waits a little for room, as send_frame does). Frames that follow one
+// another go together in a bundle (PLAT_FRAME_BUNDLE) as far as one fits in
+// PLAT_FRAME_MAX, gathered from where they are; a frame alone goes as it is.
 bool send_frames(int fd, std::vector<std::vector<char>>& frames) {
+  static const char bundle_type = static_cast<char>(PLAT_FRAME_BUNDLE);
   size_t done = 0;
   int tries = 0;
   while (done < frames.size()) {
     mmsghdr mh[MMSG_MAX];
-    iovec iov[MMSG_MAX];
-    unsigned k = static_cast<unsigned>(std::min<size_t>(frames.size() - done, MMSG_MAX));
-    for (unsigned i = 0; i < k; ++i) {
-      std::vector<char>& f = frames[done + i];
-      iov[i] = iovec{f.data(), f.size()};
-      mh[i] = mmsghdr{};
-      mh[i].msg_hdr.msg_iov = &iov[i];
-      mh[i].msg_hdr.msg_iovlen = 1;
+    size_t covers[MMSG_MAX];  // frames in each datagram
+    iovec iov[IOV_MAX_HELD];
+    char lens[IOV_MAX_HELD / 2][4];
+    unsigned k = 0, v = 0, nl = 0;
+    size_t next = done;
+    while (k < MMSG_MAX && next < frames.size()) {
+      // As many frames as fit, from next on.
+      size_t total = 1, n = 0;
+      while (next + n < frames.size() && n < BUNDLE_MAX && 2 * (n + 1) + 1 <= IOV_MAX_HELD - v &&
+             nl + n < IOV_MAX_HELD / 2 && total + 4 + frames[next + n].size() <= static_cast<size_t>(PLAT_FRAME_MAX))
+        total += 4 + frames[next + n++].size();
+      if (n == 0 && v + 1 > IOV_MAX_HELD) break;
+      mh[k] = mmsghdr{};
+      mh[k].msg_hdr.msg_iov = &iov[v];
+      if (n <= 1) {
+        // Alone (or too long to share a datagram).
+        std::vector<char>& f = frames[next];
+        iov[v++] = iovec{f.data(), f.size()};
+        mh[k].msg_hdr.msg_iovlen = 1;
+        covers[k++] = 1;
+        ++next;
+        continue;
+      }
+      iov[v++] = iovec{const_cast<char*>(&bundle_type), 1};
+      for (size_t i = 0; i < n; ++i) {
+        std::vector<char>& f = frames[next + i];
+        uint32_t len = static_cast<uint32_t>(f.size());
+        lens[nl][0] = static_cast<char>(len >> 24);
+        lens[nl][1] = static_cast<char>(len >> 16);
+        lens[nl][2] = static_cast<char>(len >> 8);
+        lens[nl][3] = static_cast<char>(len);
+        iov[v++] = iovec{lens[nl++], 4};
+        iov[v++] = iovec{f.data(), f.size()};
+      }
+      mh[k].msg_hdr.msg_iovlen = 1 + 2 * n;
+      covers[k++] = n;
+      next += n;
     }
     int r = sendmmsg(fd, mh, k, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (r > 0) {
-      done += static_cast<size_t>(r);
+      for (int i = 0; i < r; ++i) done += covers[i];
       continue;
     }
     if (r < 0 && errno == EINTR) continue;

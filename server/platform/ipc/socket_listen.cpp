@@ -230,13 +230,19 @@ void conn_ready(void* ctx, int fd, uint32_t events) {
       if (static_cast<uint8_t>(b[0]) == PLAT_FRAME_HANDOVER) conn_handover(c, b, len, fds, &nfds);
       // Descriptors no frame of ours carries are not kept.
       for (int k = 0; k < nfds; ++k) close(fds[k]);
-      switch (static_cast<uint8_t>(b[0])) {
-        case PLAT_FRAME_OPEN: conn_open(c, b, len); break;
-        case PLAT_FRAME_DATA: conn_data(c, b, len); break;
-        case PLAT_FRAME_CLOSE: conn_end(c); break;
-        case PLAT_FRAME_HANDOVER: break;  // taken above
-        default: break;  // not ours: ignored
-      }
+      if (static_cast<uint8_t>(b[0]) == PLAT_FRAME_HANDOVER) continue;  // taken above
+      // A bundle's frames as if each had come alone (a hand-over, which
+      // needs its descriptor, never comes in one); the frames after an end
+      // are not read.
+      each_frame(b, len, [c](char* f, size_t n) {
+        switch (static_cast<uint8_t>(f[0])) {
+          case PLAT_FRAME_OPEN: conn_open(c, f, n); break;
+          case PLAT_FRAME_DATA: conn_data(c, f, n); break;
+          case PLAT_FRAME_CLOSE: conn_end(c); break;
+          default: break;  // not ours: ignored
+        }
+        return !c->ended;
+      });
     }
     if (c->ended) return;
     // A short batch drained the socket; after a hang-up the next read finds

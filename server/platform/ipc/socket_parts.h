@@ -71,6 +71,30 @@ int recv_frames(int fd, BATCH_LEASE& l, bool with_fds);
 // lost nothing of the frame is trusted and *nfds is 0).
 void frame_fds(BATCH_LEASE& l, int i, int* fds, int* nfds);
 
+// Calls fn(frame, length) for each frame of a received datagram: the frames
+// of a bundle (PLAT_FRAME_BUNDLE) in their order, else the datagram itself.
+// A bundle's inner frame of length 0, or one that runs past the datagram,
+// ends the bundle (nothing after it is trusted); false then.
+template <typename FN>
+bool each_frame(char* b, size_t n, FN&& fn) {
+  if (n == 0 || static_cast<uint8_t>(b[0]) != PLAT_FRAME_BUNDLE) {
+    fn(b, n);
+    return true;
+  }
+  size_t p = 1;
+  while (p < n) {
+    if (n - p < 4) return false;
+    size_t len = (static_cast<size_t>(static_cast<uint8_t>(b[p])) << 24) |
+                 (static_cast<size_t>(static_cast<uint8_t>(b[p + 1])) << 16) |
+                 (static_cast<size_t>(static_cast<uint8_t>(b[p + 2])) << 8) | static_cast<uint8_t>(b[p + 3]);
+    p += 4;
+    if (len == 0 || len > n - p || static_cast<uint8_t>(b[p]) == PLAT_FRAME_BUNDLE) return false;
+    if (!fn(b + p, len)) return true;
+    p += len;
+  }
+  return true;
+}
+
 // Connects to the socket at path (blocking, close-on-exec); -1 with errno.
 int connect_to(const std::string& path);
 

@@ -329,6 +329,83 @@ TEST(ProcessMessages, AConnectionEndedInTheMiddleOfARead) {
   FILE_CLOSE_(rcv);
 }
 
+// Frames that come in bundles (as a batching peer sends them) are taken in
+// their order as if each had come alone; a bundle whose inner length is
+// wrong (zero, past its end, cut short) or that holds a bundle gives its
+// frames up to the fault and nothing after it, and the listener goes on.
+TEST(ProcessMessages, BundledFramesAreTakenInOrderUpToAFault) {
+  TestProcNode node;
+  int16_t rcv = -1;
+  ASSERT_EQ(FILE_OPEN_("$RECEIVE", 8, &rcv, 0, 0, 1, 1), FEOK);
+  const std::string path = node.root() + "/bundle.sock";
+  int lfd = plat_ipc_listen(path);
+  ASSERT_GE(lfd, 0);
+  auto frame_of = [](uint8_t type, uint32_t sync, const std::string& text) {
+    std::string f(PLAT_FRAME_DATA_HDR, '\0');
+    f[0] = static_cast<char>(type);
+    f[3] = 1;  // a write
+    be_put_u32(f.data(), 4, sync);
+    return f + text;
+  };
+  auto item = [](const std::string& f) {
+    std::string l(4, '\0');
+    be_put_u32(l.data(), 0, static_cast<uint32_t>(f.size()));
+    return l + f;
+  };
+  std::string reopen(PLAT_FRAME_OPEN_HDR, '\0');
+  reopen[0] = static_cast<char>(PLAT_FRAME_OPEN);
+  reopen[29] = 2;
+  const std::string B(1, static_cast<char>(PLAT_FRAME_BUNDLE));
+  auto data = [&](uint32_t sync, const std::string& t) { return item(frame_of(PLAT_FRAME_DATA, sync, t)); };
+  std::string zero_len(4, '\0');
+  struct CASE {
+    const char* what;
+    std::string bundle;
+    std::vector<std::string> taken;
+  } cases[] = {
+      {"three frames", B + item(reopen) + data(1, "a1") + data(2, "a2"), {"a1", "a2"}},
+      {"a length past the end", B + item(reopen) + data(3, "b1") + data(4, "b2").substr(0, 10), {"b1"}},
+      {"a length of zero", B + item(reopen) + data(5, "c1") + zero_len + data(6, "c2"), {"c1"}},
+      {"a length cut short", B + item(reopen) + data(7, "d1") + std::string(2, '\0'), {"d1"}},
+      {"a bundle inside", B + item(reopen) + item(B + data(8, "e0")) + data(9, "e1"), {}},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(send(fd, c.bundle.data(), c.bundle.size(), 0), static_cast<ssize_t>(c.bundle.size()));
+    std::vector<std::string> taken;
+    for (;;) {
+      std::vector<char> b(512);
+      int16_t fn = rcv;
+      int32_t n = 0, tag = 0;
+      ASSERT_EQ(READUPDATEX(rcv, b.data(), 512, nullptr, 1), PLAT_CCE);
+      const int16_t cc = AWAITIOX(&fn, nullptr, &n, &tag, 50);
+      if (cc != PLAT_CCE && error_of(rcv) != FESYSMESS) break;
+      if (cc == PLAT_CCE) taken.emplace_back(b.data(), static_cast<size_t>(n));
+      REPLYX();
+    }
+    EXPECT_EQ(taken, c.taken);
+    close(fd);
+    for (int i = 0; i < 20; ++i) PLAT_IO_ROUND(PLAT_MONO_US());
+    // Drain the close message of this connection.
+    for (;;) {
+      std::vector<char> b(512);
+      int16_t fn = rcv;
+      int32_t n = 0, tag = 0;
+      ASSERT_EQ(READUPDATEX(rcv, b.data(), 512, nullptr, 1), PLAT_CCE);
+      if (AWAITIOX(&fn, nullptr, &n, &tag, 20) != PLAT_CCE && error_of(rcv) != FESYSMESS) break;
+      REPLYX();
+    }
+  }
+  plat_ipc_unlisten(lfd);
+  FILE_CLOSE_(rcv);
+}
+
 TEST(ProcessMessages, AnOpenersDeathIsAClose) {
   TestProcNode node;
   int16_t h[10];
