@@ -378,13 +378,17 @@ TEST(ProcessMessages, BundledFramesAreTakenInOrderUpToAFault) {
     std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
     ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ASSERT_EQ(send(fd, c.bundle.data(), c.bundle.size(), 0), static_cast<ssize_t>(c.bundle.size()));
+    // The frames expected, each given a generous time; then a short look
+    // for any that should not come (the connection stays open meanwhile,
+    // so no close message comes either).
     std::vector<std::string> taken;
     for (;;) {
       std::vector<char> b(512);
       int16_t fn = rcv;
       int32_t n = 0, tag = 0;
       ASSERT_EQ(READUPDATEX(rcv, b.data(), 512, nullptr, 1), PLAT_CCE);
-      const int16_t cc = AWAITIOX(&fn, nullptr, &n, &tag, 50);
+      const int32_t limit = taken.size() < c.taken.size() ? 1000 : 30;
+      const int16_t cc = AWAITIOX(&fn, nullptr, &n, &tag, limit);
       if (cc != PLAT_CCE && error_of(rcv) != FESYSMESS) break;
       if (cc == PLAT_CCE) taken.emplace_back(b.data(), static_cast<size_t>(n));
       REPLYX();
