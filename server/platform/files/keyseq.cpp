@@ -96,10 +96,9 @@ struct SNAPSHOT {
 // The bytes and records in use. A file whose quota fits in 31 bits keeps
 // them in the database header (user version and application id: bytes and
 // records, ks_meta's columns -1), on page 1, which a commit that adds a page
-// writes anyway: kept in ks_meta, its own page went into every commit as a
-// whole page of the log, a sixth of what the history writer wrote. Files
-// made before, and files without a quota or past 31 bits, keep them in
-// ks_meta.
+// writes anyway: kept in ks_meta, their own page went whole into the log of
+// every commit (one page in six of a history batch's commit). Files made
+// before, and files without a quota or past 31 bits, keep them in ks_meta.
 struct USAGE {
   int64_t used = 0, max = 0, records = 0;
   bool in_header = false;
