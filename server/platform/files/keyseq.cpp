@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -92,27 +93,65 @@ struct SNAPSHOT {
   }
 };
 
+// The bytes and records in use. A file whose quota fits in 31 bits keeps
+// them in the database header (user version and application id: bytes and
+// records, ks_meta's columns -1), on page 1, which a commit that adds a page
+// writes anyway: kept in ks_meta, their own page went whole into the log of
+// every commit (one page in six of a history batch's commit). Files made
+// before, and files without a quota or past 31 bits, keep them in ks_meta.
 struct USAGE {
-  int64_t used = 0, max = 0;
+  int64_t used = 0, max = 0, records = 0;
+  bool in_header = false;
 };
 
+constexpr const char* k_usage_sql =
+    "SELECT used_bytes, max_bytes, records, (SELECT user_version FROM pragma_user_version()),"
+    " (SELECT application_id FROM pragma_application_id()) FROM ks_meta WHERE id = 1";
+
+bool header_counts_fit(int64_t max_bytes) { return max_bytes > 0 && max_bytes <= INT32_MAX; }
+
+void usage_from(sqlite3_stmt* s, int first, USAGE& u) {
+  u.used = sqlite3_column_int64(s, first);
+  u.max = sqlite3_column_int64(s, first + 1);
+  u.records = sqlite3_column_int64(s, first + 2);
+  u.in_header = u.used < 0;
+  if (u.in_header) {
+    u.used = sqlite3_column_int64(s, first + 3);
+    u.records = sqlite3_column_int64(s, first + 4);
+  }
+}
+
 int read_usage(sqlite3* db, USAGE& u) {
-  STMT q(db, "SELECT used_bytes, max_bytes FROM ks_meta WHERE id = 1");
+  STMT q(db, k_usage_sql);
   if (q.rc != SQLITE_OK) return q.rc;
   int rc = q.step();
   if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
-  u.used = sqlite3_column_int64(q.s, 0);
-  u.max = sqlite3_column_int64(q.s, 1);
+  usage_from(q.s, 0, u);
   return SQLITE_OK;
 }
 
-int add_usage(sqlite3* db, int64_t bytes, int64_t records) {
-  STMT u(db, "UPDATE ks_meta SET used_bytes = used_bytes + ?1, records = records + ?2 WHERE id = 1");
-  if (u.rc != SQLITE_OK) return u.rc;
-  u.i64(1, bytes);
-  u.i64(2, records);
-  int rc = u.step();
-  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+int write_header_counts(sqlite3* db, int64_t used, int64_t records) {
+  if (used < 0 || used > INT32_MAX || records < 0 || records > INT32_MAX) return SQLITE_CORRUPT;
+  return exec(db, ("PRAGMA user_version=" + std::to_string(used) + ";PRAGMA application_id=" +
+                   std::to_string(records))
+                      .c_str());
+}
+
+// Adds to the counts read in u (in the same transaction).
+int add_usage(sqlite3* db, USAGE& u, int64_t bytes, int64_t records) {
+  if (u.in_header) {
+    int rc = write_header_counts(db, u.used + bytes, u.records + records);
+    if (rc == SQLITE_OK) u.used += bytes, u.records += records;
+    return rc;
+  }
+  STMT q(db, "UPDATE ks_meta SET used_bytes = used_bytes + ?1, records = records + ?2 WHERE id = 1");
+  if (q.rc != SQLITE_OK) return q.rc;
+  q.i64(1, bytes);
+  q.i64(2, records);
+  int rc = q.step();
+  if (rc != SQLITE_DONE) return rc;
+  u.used += bytes, u.records += records;
+  return SQLITE_OK;
 }
 
 // The length of the record with key k: SQLITE_ROW with len set, or SQLITE_DONE.
@@ -210,13 +249,15 @@ int16_t KS_CREATE(const std::string& path, int16_t key_offset, int16_t key_lengt
               " used_bytes INTEGER NOT NULL, records INTEGER NOT NULL);"
               "CREATE TABLE ks_rec(k BLOB PRIMARY KEY, r BLOB NOT NULL) WITHOUT ROWID;");
   if (rc == SQLITE_OK) {
-    STMT ins(db, "INSERT INTO ks_meta VALUES (1, ?1, ?2, ?3, ?4, 0, 0)");
+    const int64_t counts = header_counts_fit(max_bytes) ? -1 : 0;
+    STMT ins(db, "INSERT INTO ks_meta VALUES (1, ?1, ?2, ?3, ?4, ?5, ?5)");
     rc = ins.rc;
     if (rc == SQLITE_OK) {
       ins.i64(1, key_offset);
       ins.i64(2, key_length);
       ins.i64(3, record_length);
       ins.i64(4, max_bytes);
+      ins.i64(5, counts);
       rc = ins.step();
       if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
@@ -302,27 +343,45 @@ void KS_CLOSE(KS_FILE* f) {
 int16_t KS_GET_META(KS_FILE* f, KS_META& m) {
   // One statement, so the size is of the same commit as the counts.
   STMT q(f->db,
-         "SELECT key_offset, key_length, record_length, max_bytes, used_bytes, records,"
+         "SELECT key_offset, key_length, record_length, used_bytes, max_bytes, records,"
+         " (SELECT user_version FROM pragma_user_version()), (SELECT application_id FROM pragma_application_id()),"
          " (SELECT page_count FROM pragma_page_count()) * (SELECT page_size FROM pragma_page_size())"
          " FROM ks_meta WHERE id = 1");
   int rc = q.rc == SQLITE_OK ? q.step() : q.rc;
   if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? int16_t{FEBADFILE} : map_sqlite(f->db, rc);
+  USAGE u;
+  usage_from(q.s, 3, u);
   m.key_offset = static_cast<int16_t>(sqlite3_column_int(q.s, 0));
   m.key_length = static_cast<int16_t>(sqlite3_column_int(q.s, 1));
   m.record_length = sqlite3_column_int(q.s, 2);
-  m.max_bytes = sqlite3_column_int64(q.s, 3);
-  m.used_bytes = sqlite3_column_int64(q.s, 4);
-  m.records = sqlite3_column_int64(q.s, 5);
-  m.file_bytes = sqlite3_column_int64(q.s, 6);
+  m.max_bytes = u.max;
+  m.used_bytes = u.used;
+  m.records = u.records;
+  m.file_bytes = sqlite3_column_int64(q.s, 8);
   return FEOK;
 }
 
 int16_t KS_SET_MAX_BYTES(KS_FILE* f, int64_t max_bytes) {
-  STMT u(f->db, "UPDATE ks_meta SET max_bytes = ?1 WHERE id = 1");
-  if (u.rc != SQLITE_OK) return map_sqlite(f->db, u.rc);
-  u.i64(1, max_bytes);
-  int rc = u.step();
-  return rc == SQLITE_DONE ? int16_t{FEOK} : map_sqlite(f->db, rc);
+  TXN t(f->db);
+  if (!t.open) return map_sqlite(f->db, t.rc);
+  USAGE u;
+  int rc = read_usage(f->db, u);
+  if (rc != SQLITE_OK) return map_sqlite(f->db, rc);
+  // A quota that no longer fits the header's counts takes them into ks_meta.
+  const bool to_meta = u.in_header && !header_counts_fit(max_bytes);
+  STMT q(f->db,
+         to_meta ? "UPDATE ks_meta SET max_bytes = ?1, used_bytes = ?2, records = ?3 WHERE id = 1"
+                 : "UPDATE ks_meta SET max_bytes = ?1 WHERE id = 1");
+  if (q.rc != SQLITE_OK) return map_sqlite(f->db, q.rc);
+  q.i64(1, max_bytes);
+  if (to_meta) {
+    q.i64(2, u.used);
+    q.i64(3, u.records);
+  }
+  if ((rc = q.step()) != SQLITE_DONE) return map_sqlite(f->db, rc);
+  if (to_meta && (rc = write_header_counts(f->db, 0, 0)) != SQLITE_OK) return map_sqlite(f->db, rc);
+  if ((rc = t.commit()) != SQLITE_OK) return map_sqlite(f->db, rc);
+  return FEOK;
 }
 
 int16_t KS_KEY_LENGTH(KS_FILE* f) { return f->key_length; }
@@ -355,7 +414,7 @@ static int16_t KS_INSERT_OP(KS_FILE* f, const char* record, int32_t length) {
   // The quota is checked after the duplicate test, so a duplicate in a full
   // file still answers 10.
   if (u.max > 0 && u.used + length > u.max) return FEFILEFULL;
-  if ((rc = add_usage(f->db, length, 1)) != SQLITE_OK) return map_sqlite(f->db, rc);
+  if ((rc = add_usage(f->db, u, length, 1)) != SQLITE_OK) return map_sqlite(f->db, rc);
   if ((rc = t.commit()) != SQLITE_OK) return map_sqlite(f->db, rc);
   return FEOK;
 }
@@ -379,7 +438,7 @@ static int16_t KS_UPDATE_CURRENT_OP(KS_FILE* f, const char* record, int32_t leng
   up.blob(1, f->last);
   up.blob(2, record, length);
   if ((rc = up.step()) != SQLITE_DONE) return map_sqlite(f->db, rc);
-  if ((rc = add_usage(f->db, length - old_len, 0)) != SQLITE_OK) return map_sqlite(f->db, rc);
+  if ((rc = add_usage(f->db, u, length - old_len, 0)) != SQLITE_OK) return map_sqlite(f->db, rc);
   if ((rc = t.commit()) != SQLITE_OK) return map_sqlite(f->db, rc);
   return FEOK;
 }
@@ -397,11 +456,13 @@ static int16_t KS_DELETE_CURRENT_OP(KS_FILE* f) {
     return FENOTFOUND;
   }
   if (rc != SQLITE_ROW) return map_sqlite(f->db, rc);
+  USAGE u;
+  if ((rc = read_usage(f->db, u)) != SQLITE_OK) return map_sqlite(f->db, rc);
   STMT del(f->db, "DELETE FROM ks_rec WHERE k = ?1");
   if (del.rc != SQLITE_OK) return map_sqlite(f->db, del.rc);
   del.blob(1, f->last);
   if ((rc = del.step()) != SQLITE_DONE) return map_sqlite(f->db, rc);
-  if ((rc = add_usage(f->db, -old_len, -1)) != SQLITE_OK) return map_sqlite(f->db, rc);
+  if ((rc = add_usage(f->db, u, -old_len, -1)) != SQLITE_OK) return map_sqlite(f->db, rc);
   if ((rc = t.commit()) != SQLITE_OK) return map_sqlite(f->db, rc);
   // The position stays after the deleted key: the next read gives the next record.
   f->have_current = false;
@@ -456,7 +517,11 @@ int16_t KS_PURGE_DATA(KS_FILE* f) {
   if (f->read_only) return FESECVIOL;
   TXN t(f->db);
   if (!t.open) return map_sqlite(f->db, t.rc);
-  int rc = exec(f->db, "DELETE FROM ks_rec; UPDATE ks_meta SET used_bytes = 0, records = 0 WHERE id = 1");
+  USAGE u;
+  int rc = read_usage(f->db, u);
+  if (rc == SQLITE_OK)
+    rc = u.in_header ? exec(f->db, "DELETE FROM ks_rec") : exec(f->db, "DELETE FROM ks_rec; UPDATE ks_meta SET used_bytes = 0, records = 0 WHERE id = 1");
+  if (rc == SQLITE_OK && u.in_header) rc = write_header_counts(f->db, 0, 0);
   if (rc != SQLITE_OK) return map_sqlite(f->db, rc);
   if ((rc = t.commit()) != SQLITE_OK) return map_sqlite(f->db, rc);
   reset_position(f);

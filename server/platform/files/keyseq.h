@@ -8,7 +8,11 @@
 //   ks_rec(k BLOB PRIMARY KEY, r BLOB)      WITHOUT ROWID, k the record's key bytes
 // used_bytes is the sum of the record lengths; a write that would take it
 // past max_bytes (the maximum size the extents give, 0 = no limit) is
-// refused with error 45, so deleting records always makes room again.
+// refused with error 45, so deleting records always makes room again. A
+// file made with a quota of at most 2^31 - 1 bytes keeps used_bytes and
+// records in the database header instead (user version and application id;
+// ks_meta's two columns are -1 then), on page 1, which a commit that adds a
+// page writes anyway; other files, and files made before, in ks_meta.
 // Every read positions again from the last key read, so a reader sees
 // records other processes add and no read transaction stays open; a
 // sequential reader is served from records read ahead while the file's data

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/files/disk.h"
 #include "platform/files/fileinfo.h"
 #include "platform/files/fsname.h"
+#include "platform/files/keyseq.h"
 #include "platform/files/kskind.h"
 #include "testing/node_fixture.h"
 
@@ -385,6 +387,123 @@ TEST_F(KeySeq, SizeLimitGivesFileFullAndKeepsWhatWasWritten) {
   ASSERT_EQ(FEOK, FS_DISK_CONTROL(f, 20, 0));
   ASSERT_EQ(FEOK, FS_DISK_SETKEY(f, "", 0));
   EXPECT_TRUE(read_all().empty());
+}
+
+// The bytes and records in use stay true through every kind of write,
+// wherever the file keeps them: a file with a quota made now keeps them in
+// the database header (its own page went into every commit), a file made
+// before in ks_meta, as does a file without a quota; a quota past 31 bits
+// takes the header's counts into ks_meta.
+TEST_F(KeySeq, CountsStayTrueWhereverTheFileKeepsThem) {
+  struct CASE {
+    const char* what;
+    int64_t max_bytes;
+    bool made_before;  // ks_meta's columns as files made before have them
+    bool in_header;  // the counts in the database header, ks_meta's -1
+  };
+  const CASE cases[] = {{"made now, with a quota", 1 << 20, false, true},
+                        {"made before, with a quota", 1 << 20, true, false},
+                        {"without a quota", 0, false, false}};
+  FS_NAME fs;
+  ASSERT_EQ(0, FS_NAME_RESOLVE(kName, static_cast<int16_t>(strlen(kName)), fs));
+  std::filesystem::create_directories(std::filesystem::path(fs.path).parent_path());
+  auto sql_int = [&](const char* q) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_open(fs.path.c_str(), &db));
+    sqlite3_stmt* s = nullptr;
+    int64_t v = -99;
+    if (sqlite3_prepare_v2(db, q, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+      v = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return v;
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(fs.path.c_str());
+    ASSERT_EQ(FEOK, KS_CREATE(fs.path, 2, 4, 200, c.max_bytes, 0644));
+    if (c.made_before) {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(SQLITE_OK, sqlite3_open(fs.path.c_str(), &db));
+      ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, "UPDATE ks_meta SET used_bytes = 0, records = 0", nullptr, nullptr, nullptr));
+      sqlite3_close(db);
+    }
+    KS_FILE* k = nullptr;
+    ASSERT_EQ(FEOK, KS_OPEN(fs.path, false, &k));
+    int64_t bytes = 0, records = 0;
+    auto expect_counts = [&](const char* after) {
+      SCOPED_TRACE(after);
+      KS_META m;
+      ASSERT_EQ(FEOK, KS_GET_META(k, m));
+      EXPECT_EQ(bytes, m.used_bytes);
+      EXPECT_EQ(records, m.records);
+      EXPECT_EQ(c.max_bytes, m.max_bytes);
+      std::string why;
+      EXPECT_EQ(FEOK, KS_CHECK(k, &why)) << why;
+    };
+    auto insert = [&](const std::string& r) {
+      const int16_t e = KS_INSERT(k, r.data(), static_cast<int32_t>(r.size()));
+      if (e == FEOK) bytes += static_cast<int64_t>(r.size()), ++records;
+      return e;
+    };
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(FEOK, insert(rec("B00" + std::to_string(i), std::string(10 * i, 'x'))));
+    EXPECT_EQ(FEDUP, insert(rec("B001")));
+    expect_counts("inserts");
+    // A longer record in place of B002, then B003 deleted.
+    ASSERT_EQ(FEOK, KS_SETKEY(k, "B002", 4, 0, 0, 4));
+    char buf[256];
+    int32_t n = 0;
+    ASSERT_EQ(FEOK, KS_READ(k, buf, sizeof buf, &n));
+    const std::string longer = rec("B002", std::string(150, 'y'));
+    ASSERT_EQ(FEOK, KS_UPDATE_CURRENT(k, longer.data(), static_cast<int32_t>(longer.size())));
+    bytes += static_cast<int64_t>(longer.size()) - n;
+    ASSERT_EQ(FEOK, KS_READ(k, buf, sizeof buf, &n));
+    ASSERT_EQ(FEOK, KS_DELETE_CURRENT(k));
+    bytes -= n, --records;
+    expect_counts("an update and a delete");
+    // A run undone counts nothing; a run committed counts its writes.
+    const int64_t b0 = bytes, r0 = records;
+    ASSERT_EQ(FEOK, KS_WRITE_RUN_BEGIN(k));
+    ASSERT_EQ(FEOK, insert(rec("C001", "run")));
+    ASSERT_EQ(FEDUP, insert(rec("B000")));
+    ASSERT_EQ(FEOK, insert(rec("C002", "run")));
+    ASSERT_EQ(FEOK, KS_WRITE_RUN_END(k, false));
+    bytes = b0, records = r0;
+    expect_counts("a run undone");
+    ASSERT_EQ(FEOK, KS_WRITE_RUN_BEGIN(k));
+    ASSERT_EQ(FEOK, insert(rec("C001", "run")));
+    ASSERT_EQ(FEOK, insert(rec("C002", "run")));
+    ASSERT_EQ(FEOK, KS_WRITE_RUN_END(k, true));
+    expect_counts("a run committed");
+    EXPECT_EQ(c.in_header ? -1 : bytes, sql_int("SELECT used_bytes FROM ks_meta"));
+    EXPECT_EQ(c.in_header ? bytes : 0, sql_int("PRAGMA user_version"));
+    KS_CLOSE(k);
+    ASSERT_EQ(FEOK, KS_OPEN(fs.path, false, &k));
+    expect_counts("opened again");
+    if (c.max_bytes > 0) {
+      // A quota past 31 bits: the counts go on in ks_meta.
+      const int64_t big = int64_t{3} << 30;
+      ASSERT_EQ(FEOK, KS_SET_MAX_BYTES(k, big));
+      KS_META m;
+      ASSERT_EQ(FEOK, KS_GET_META(k, m));
+      EXPECT_EQ(big, m.max_bytes);
+      EXPECT_EQ(bytes, m.used_bytes);
+      EXPECT_EQ(records, m.records);
+      EXPECT_EQ(bytes, sql_int("SELECT used_bytes FROM ks_meta"));
+      ASSERT_EQ(FEOK, insert(rec("D001", "after")));
+      ASSERT_EQ(FEOK, KS_GET_META(k, m));
+      EXPECT_EQ(bytes, m.used_bytes);
+      EXPECT_EQ(records, m.records);
+    }
+    ASSERT_EQ(FEOK, KS_PURGE_DATA(k));
+    KS_META m;
+    ASSERT_EQ(FEOK, KS_GET_META(k, m));
+    EXPECT_EQ(0, m.used_bytes);
+    EXPECT_EQ(0, m.records);
+    std::string why;
+    EXPECT_EQ(FEOK, KS_CHECK(k, &why)) << why;
+    KS_CLOSE(k);
+  }
 }
 
 TEST_F(KeySeq, ReadOnlyOpenRefusesChanges) {
