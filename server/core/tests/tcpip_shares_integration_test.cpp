@@ -3,7 +3,9 @@
 // hundred connections (each silent after one request), and a user on
 // 127.0.0.3 connects again and again as a client does; polling clients on
 // the attacker's address and on 127.0.0.4 ask every few seconds all along.
-// The user is served within 5 s at every try, a polling client is never cut,
+// The user is served within 5 s at every try (also behind a hundred
+// connections that each stop in the middle of a frame, through the frame
+// time limit), a polling client is never cut,
 // and a fresh client after a bad frame of its own address is served at once.
 #include <gtest/gtest.h>
 
@@ -99,6 +101,68 @@ struct ATTACKER {
     }
     holding = held;
     if (held > most_holding) most_holding = held;
+  }
+};
+
+// A hundred connections of one address, each sending the first half of a
+// frame and then nothing; each connection the server closes (refused, or cut
+// at the frame time limit) is opened again at once. Runs in its own thread
+// until stopped.
+struct HALF_FRAMES {
+  uint16_t port;
+  uint8_t host;
+  std::vector<int> all = std::vector<int>(100, -1);
+  std::atomic<bool> stop{false};
+  std::atomic<long> opens{0}, cut{0};
+  std::atomic<int> open_now{0};
+  std::thread thread;
+
+  HALF_FRAMES(uint16_t p, uint8_t h) : port(p), host(h) {}
+  ~HALF_FRAMES() {
+    halt();
+    for (int s : all)
+      if (s >= 0) close(s);
+  }
+  void begin() {
+    thread = std::thread([this] {
+      while (!stop) {
+        turn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
+  void halt() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+  }
+  void turn() {
+    int n_open = 0;
+    for (int& s : all) {
+      if (s < 0) {
+        s = connect_from(port, host);
+        if (s < 0) continue;
+        ++opens;
+        // A frame of 300 bytes of which 100 come.
+        if (!send_all(s, "000300" + std::string(94, 'h'))) {
+          close(s);
+          s = -1;
+          continue;
+        }
+        fcntl(s, F_SETFL, O_NONBLOCK);
+        ++n_open;
+        continue;
+      }
+      char b[64];
+      ssize_t n = recv(s, b, sizeof b, 0);
+      if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+        ++n_open;
+        continue;
+      }
+      ++cut;
+      close(s);
+      s = -1;
+    }
+    open_now = n_open;
   }
 };
 
@@ -262,6 +326,36 @@ TEST_F(TcpipShares, AHundredConnectionsReopenedAsTheyAreCutForNinetySecondsLeave
   EXPECT_GE(attacker.opens.load(), 200);
   EXPECT_FALSE(near.cut.load());
   EXPECT_FALSE(other.cut.load());
+}
+
+TEST_F(TcpipShares, AFreshClientBehindAHundredHalfFramesOfOneAddressIsServed) {
+  // The node's own clock and limits: a frame must be whole within 30 s, a
+  // task pauses 5 s after a client.
+  start("tcpip-write-bytes-sec 0\n");
+  HALF_FRAMES stallers(port, 2);
+  stallers.begin();
+  // The stallers take what they can get before the user's first try.
+  auto t0 = steady::now();
+  while (seconds_since(t0) < 20 && stallers.opens < 100) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // The connection tasks the stallers hold (the page's started and
+  // connected counts).
+  std::vector<long> held = numbers(4);
+  ASSERT_GE(held.size(), 2u) << stats_text();
+  // Tries all through the frame time limit, when the stallers the tasks
+  // hold are cut together, their tasks pause, and they come back at once.
+  std::string log;
+  auto [slowest, tries] = user_tries(45, 1.5, &log);
+  stallers.halt();
+  std::printf("figures: 100 half-frame stallers held %ld of %ld started tasks, opened %ld connections, %ld cut; "
+              "the user's %d tries took at most %.2f s: %s\n",
+              held[1], held[0], stallers.opens.load(), stallers.cut.load(), tries, slowest, log.c_str());
+  // The stallers held nearly every task outside the reserve.
+  EXPECT_GE(held[1], 60) << stats_text();
+  EXPECT_GE(slowest, 0) << "a try was not served within 5 s: " << log << "\n" << stats_text();
+  EXPECT_LE(slowest, 5.0) << log;
+  // The limit was reached: the tasks cut the stallers they held.
+  EXPECT_GE(stallers.cut.load(), 50) << stats_text();
 }
 
 }  // namespace
