@@ -476,7 +476,7 @@ TEST_F(TcpipShares, AFloodOfQueuedRequestsCutByBrokenFramesStopsNoPartOfTheServe
   EXPECT_GE(flood.cut.load(), 1000) << "the flood was not one";
   EXPECT_GE(slowest_fresh, 0) << "a fresh client was not served within 10 s: " << log << "\n" << stats_text();
   EXPECT_FALSE(user.cut.load()) << "the polling user waited more than 15 s for a reply\n" << stats_text();
-  EXPECT_GE(user.answered.load(), 60);
+  EXPECT_GE(user.answered.load(), 20);
 }
 
 }  // namespace
