@@ -411,8 +411,11 @@ TEST_F(TcpipShares, AFreshClientBehindAHundredHalfFramesOfOneAddressIsServed) {
   EXPECT_GE(held[1], 60) << stats_text();
   EXPECT_GE(slowest, 0) << "a try was not served within 5 s: " << log << "\n" << stats_text();
   EXPECT_LE(slowest, 5.0) << log;
-  // The limit was reached: the tasks cut the stallers they held.
-  EXPECT_GE(stallers.cut.load(), 50) << stats_text();
+  // The limit was reached: the tasks cut the stallers they held (the last
+  // connection error is the time-out).
+  std::vector<long> after = numbers(4);
+  ASSERT_GE(after.size(), 4u) << stats_text();
+  EXPECT_EQ(after[3], 40) << stats_text();
 }
 
 // The main process's $RECEIVE task passes on the completions of process
