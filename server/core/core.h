@@ -43,6 +43,9 @@ struct GSTATS_REC {
   // Further counters of this process: refused internal messages.
   int64_t refused_messages;
   int64_t bad_reply_task;
+  // Replies of general servers dropped because their connection task's
+  // queue was full.
+  int64_t replies_dropped_full;
 };
 extern GSTATS_REC GSTATS;
 

@@ -238,8 +238,9 @@ void LOAD_KAVO_COLLECTOR_CPU(int16_t history_queue, char* message, int32_t count
   }
   g_store.hooks.history = [history_queue](const uint8_t* data, int16_t length) {
     if (history_queue < 0 || length <= 0) return;
-    int16_t q = history_queue;
-    TDS_ITASK_WRITE(&q, const_cast<char*>(reinterpret_cast<const char*>(data)), length);
+    // Written by the $RECEIVE task, which never waits for room in a queue.
+    int16_t attrs[] = {-1, history_queue, -2, -7};
+    TDS_ITASK_WRITE(attrs, const_cast<char*>(reinterpret_cast<const char*>(data)), length);
   };
   g_current_tag = &info[2];
   int16_t r = LOAD_KAVO_COLLECTOR_CPU(g_store, reinterpret_cast<const uint8_t*>(message), count, pid);

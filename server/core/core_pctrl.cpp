@@ -672,14 +672,30 @@ void TASK_PCTRL() {
   }
 }
 
-void PCTRL_QUEUE_DATA(int16_t pctrl_queue, int16_t type, int16_t cpu, char* data, int32_t count) {
+namespace {
+
+char* startup_form(int16_t pctrl_queue, int16_t type, int16_t cpu, char* data, int32_t count) {
   if (pctrl_queue < 0 || TDS_ITASK_FIND(pctrl_queue) == nullptr) {
     if (data != nullptr) LB_XMEM_PUT(data);
-    return;
+    return nullptr;
   }
   char* m = ALLOCATE_PCTRL_MSG();
   PCTRL_BUILD_QUEUE_MSG(m, pctrl_queue, type, PCTRL_OMIT, PCTRL_OMIT, PCTRL_OMIT_ID, cpu, nullptr, 0, nullptr, 0,
                         nullptr, 0, nullptr, data, data != nullptr ? count : 0);
   if (data != nullptr) LB_XMEM_PUT(data);
-  TDS_ITASK_WRITE_PTR(pctrl_queue, m, PCTRL_MSG_TOTAL_LENGTH(m));
+  return m;
+}
+
+}  // namespace
+
+void PCTRL_QUEUE_DATA(int16_t pctrl_queue, int16_t type, int16_t cpu, char* data, int32_t count) {
+  char* m = startup_form(pctrl_queue, type, cpu, data, count);
+  if (m != nullptr) TDS_ITASK_WRITE_PTR(pctrl_queue, m, PCTRL_MSG_TOTAL_LENGTH(m));
+}
+
+void PCTRL_QUEUE_DATA_NOWAIT(int16_t pctrl_queue, int16_t type, int16_t cpu, char* data, int32_t count) {
+  char* m = startup_form(pctrl_queue, type, cpu, data, count);
+  if (m == nullptr) return;
+  int16_t attrs[] = {-1, pctrl_queue, -2, -6, -7};
+  TDS_ITASK_WRITE(attrs, m, PCTRL_MSG_TOTAL_LENGTH(m));
 }

@@ -335,7 +335,9 @@ void process_main(CORE_MSG& m) {
   if (m.error == FESYSMESS) {
     auto* copy = static_cast<char*>(LB_XMEM_GET_TRANSIENT(m.count));
     std::memcpy(copy, m.buffer, static_cast<size_t>(m.count));
-    PCTRL_QUEUE_DATA(g_pctrl_queue, 10, -1, copy, m.count);
+    // Never waits: process control may itself be waiting for a completion
+    // that only this task can pass on.
+    PCTRL_QUEUE_DATA_NOWAIT(g_pctrl_queue, 10, -1, copy, m.count);
   }
   if (m.rc == RC_SPECIAL) {
     if (m.count >= 11 && std::memcmp(m.buffer, "COMPILE CPU", 11) == 0) {
@@ -376,7 +378,17 @@ void process_main(CORE_MSG& m) {
         ++GSTATS.bad_reply_task;
         return;
       }
-      TDS_ITASK_WRITE_PTR(task, m.buffer, total);
+      // A connection task not reading its queue (a client that stopped
+      // reading, or a task between clients) never holds this task up: a
+      // reply past the queue's depth is dropped and counted.
+      int32_t queued = 0, depth = 0;
+      TDS_INFO_ITASK(task, &queued, nullptr, &depth);
+      if (depth > 0 && queued >= depth) {
+        ++GSTATS.replies_dropped_full;
+        return;
+      }
+      int16_t attrs[] = {-1, task, -2, -6, -7};
+      TDS_ITASK_WRITE(attrs, m.buffer, total);
       m.passed_on = true;
       return;
     }

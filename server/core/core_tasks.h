@@ -52,6 +52,11 @@ const CORE_TASK_ENTRY* CORE_TASK_TABLE(int* count);
 // 5 Expand server, 9 consolidation server, 10 a system message, 11 the idle
 // check) for the CPU, with the data of a pool block that it takes over.
 void PCTRL_QUEUE_DATA(int16_t pctrl_queue, int16_t type, int16_t cpu, char* data = nullptr, int32_t count = 0);
+// The same for a writer that must never wait for room in the queue (the
+// main process's $RECEIVE task, through which the completions of process
+// control's own process creations arrive): the message is queued past the
+// queue's depth when the queue is full.
+void PCTRL_QUEUE_DATA_NOWAIT(int16_t pctrl_queue, int16_t type, int16_t cpu, char* data, int32_t count);
 
 // The history dump poll of the main process's start: 0 while the first
 // dump is not due, else -1. *due carries the due time between calls.

@@ -395,6 +395,10 @@ TEST_F(EmsFamily, NoDistributorOutlivesItsCreatorThroughFloodsAndAHostileClient)
   EXPECT_EQ(found, "") << "during the flood\n" << last_listing;
   sleep_s(3);
   EXPECT_EQ(strays(node, -1), "") << "after the flood";
+  // Every client has gone: the contexts and distributors of each go with
+  // its disconnect, at the latest with the idle release (180 s and the
+  // minute check: 30 s here) of a server that missed it.
+  EXPECT_TRUE(distributors_become(0, 60)) << distributors() << " distributors left\n" << last_listing;
 }
 
 }  // namespace

@@ -71,6 +71,14 @@ TEST_F(PctrlRun, AChildsOwnRepliesGoOnlyToRegisteredReplyQueues) {
   EXPECT_EQ(kv["forward_other_request"], "answered");
 }
 
+TEST_F(PctrlRun, AChildsOwnReplyForAFullReplyQueueIsDroppedAndHoldsNothingUp) {
+  auto kv = run("full");
+  ASSERT_EQ(kv["done"], "1") << status << "\n" << output;
+  EXPECT_EQ(kv["forward_full_request"], "answered");
+  EXPECT_EQ(kv["forward_full"], "dropped");
+  EXPECT_EQ(kv["forward_after_full"], "yes");
+}
+
 TEST_F(PctrlRun, AFailedStartAndAFullChildQueueAreAnsweredWithErrorReplies) {
   auto kv = run("start,overflow");
   ASSERT_EQ(kv["done"], "1") << status << "\n" << output;

@@ -3,8 +3,12 @@
 // hundred connections (each silent after one request), and a user on
 // 127.0.0.3 connects again and again as a client does; polling clients on
 // the attacker's address and on 127.0.0.4 ask every few seconds all along.
-// The user is served within 5 s at every try, a polling client is never cut,
-// and a fresh client after a bad frame of its own address is served at once.
+// The user is served within 5 s at every try (also behind a hundred
+// connections that each stop in the middle of a frame, through the frame
+// time limit), a polling client is never cut,
+// and a fresh client after a bad frame of its own address is served at once;
+// a flood of connections that each queue a request and break their frame
+// stops no part of the server.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -99,6 +103,123 @@ struct ATTACKER {
     }
     holding = held;
     if (held > most_holding) most_holding = held;
+  }
+};
+
+// A hundred connections of one address, each sending the first half of a
+// frame and then nothing; each connection the server closes (refused, or cut
+// at the frame time limit) is opened again at once. Runs in its own thread
+// until stopped.
+struct HALF_FRAMES {
+  uint16_t port;
+  uint8_t host;
+  std::vector<int> all = std::vector<int>(100, -1);
+  std::atomic<bool> stop{false};
+  std::atomic<long> opens{0}, cut{0};
+  std::atomic<int> open_now{0};
+  std::thread thread;
+
+  HALF_FRAMES(uint16_t p, uint8_t h) : port(p), host(h) {}
+  ~HALF_FRAMES() {
+    halt();
+    for (int s : all)
+      if (s >= 0) close(s);
+  }
+  void begin() {
+    thread = std::thread([this] {
+      while (!stop) {
+        turn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
+  void halt() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+  }
+  void turn() {
+    int n_open = 0;
+    for (int& s : all) {
+      if (s < 0) {
+        s = connect_from(port, host);
+        if (s < 0) continue;
+        ++opens;
+        // A frame of 300 bytes of which 100 come.
+        if (!send_all(s, "000300" + std::string(94, 'h'))) {
+          close(s);
+          s = -1;
+          continue;
+        }
+        fcntl(s, F_SETFL, O_NONBLOCK);
+        ++n_open;
+        continue;
+      }
+      char b[64];
+      ssize_t n = recv(s, b, sizeof b, 0);
+      if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+        ++n_open;
+        continue;
+      }
+      ++cut;
+      close(s);
+      s = -1;
+    }
+    open_now = n_open;
+  }
+};
+
+// A hundred connections of one address, each sending `first` and a broken
+// frame (length 0) at once and opened again as soon as the server has closed
+// it: as many connection ends a second as the server allows. Runs in its own
+// thread.
+struct BAD_FRAMES {
+  uint16_t port;
+  uint8_t host;
+  std::vector<int> all = std::vector<int>(100, -1);
+  std::atomic<bool> stop{false};
+  std::atomic<long> opens{0}, cut{0};
+  std::thread thread;
+
+  std::string first;  // sent before the broken frame
+  BAD_FRAMES(uint16_t p, uint8_t h, std::string f = "") : port(p), host(h), first(std::move(f)) {}
+  ~BAD_FRAMES() {
+    halt();
+    for (int s : all)
+      if (s >= 0) close(s);
+  }
+  void begin() {
+    thread = std::thread([this] {
+      while (!stop) {
+        turn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  void halt() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+  }
+  void turn() {
+    for (int& s : all) {
+      if (s < 0) {
+        s = connect_from(port, host);
+        if (s < 0) continue;
+        ++opens;
+        if (!send_all(s, first + "000000" + frame(request(201, std::string(40, ' '), "BAD")))) {
+          close(s);
+          s = -1;
+          continue;
+        }
+        fcntl(s, F_SETFL, O_NONBLOCK);
+        continue;
+      }
+      char b[256];
+      ssize_t n = recv(s, b, sizeof b, 0);
+      if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) continue;
+      ++cut;
+      close(s);
+      s = -1;
+    }
   }
 };
 
@@ -262,6 +383,103 @@ TEST_F(TcpipShares, AHundredConnectionsReopenedAsTheyAreCutForNinetySecondsLeave
   EXPECT_GE(attacker.opens.load(), 200);
   EXPECT_FALSE(near.cut.load());
   EXPECT_FALSE(other.cut.load());
+}
+
+TEST_F(TcpipShares, AFreshClientBehindAHundredHalfFramesOfOneAddressIsServed) {
+  // The node's own clock and limits: a frame must be whole within 30 s, a
+  // task pauses 5 s after a client.
+  start("tcpip-write-bytes-sec 0\n");
+  HALF_FRAMES stallers(port, 2);
+  stallers.begin();
+  // The stallers take what they can get before the user's first try.
+  auto t0 = steady::now();
+  while (seconds_since(t0) < 20 && stallers.opens < 100) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // The connection tasks the stallers hold (the page's started and
+  // connected counts).
+  std::vector<long> held = numbers(4);
+  ASSERT_GE(held.size(), 2u) << stats_text();
+  // Tries all through the frame time limit, when the stallers the tasks
+  // hold are cut together, their tasks pause, and they come back at once.
+  std::string log;
+  auto [slowest, tries] = user_tries(45, 1.5, &log);
+  stallers.halt();
+  std::printf("figures: 100 half-frame stallers held %ld of %ld started tasks, opened %ld connections, %ld cut; "
+              "the user's %d tries took at most %.2f s: %s\n",
+              held[1], held[0], stallers.opens.load(), stallers.cut.load(), tries, slowest, log.c_str());
+  // The stallers held nearly every task outside the reserve.
+  EXPECT_GE(held[1], 60) << stats_text();
+  EXPECT_GE(slowest, 0) << "a try was not served within 5 s: " << log << "\n" << stats_text();
+  EXPECT_LE(slowest, 5.0) << log;
+  // The limit was reached: the tasks cut the stallers they held (the last
+  // connection error is the time-out).
+  std::vector<long> after = numbers(4);
+  ASSERT_GE(after.size(), 4u) << stats_text();
+  EXPECT_EQ(after[3], 40) << stats_text();
+}
+
+// The main process's $RECEIVE task passes on the completions of process
+// control's process creations; it once waited for room in process control's
+// queue, which the connection tasks had filled while process control waited
+// for such a completion, and the whole process stood still.
+TEST_F(TcpipShares, AFloodOfQueuedRequestsCutByBrokenFramesStopsNoPartOfTheServer) {
+  // Ten times the node's pace, so that the tasks' pauses after a client
+  // (half a second) let through ten times as many connection ends.
+  start("tcpip-write-bytes-sec 0\n", kFast);
+  // A user of another address keeps its connection and asks 201 every half
+  // second, as a client's standing request does.
+  POLLER user(port, 3, 500);
+  ASSERT_TRUE(user.begin());
+  // Each connection of the flood asks first for a process's details, which
+  // process control gives a general server of that connection's own, and
+  // then breaks its frame: a process is started for every connection and
+  // released as it ends.
+  BAD_FRAMES flood(port, 2, frame(request(203, std::string(40, ' '), "FLOOD")));
+  flood.begin();
+  // The status page of the main process is answered all through the flood
+  // (its $RECEIVE task is never held), and so is a fresh client.
+  auto t0 = steady::now();
+  double slowest_page = 0, slowest_fresh = 0;
+  int pages = 0, fresh = 0;
+  std::string log;
+  while (seconds_since(t0) < 60) {
+    auto p0 = steady::now();
+    std::atomic<bool> done{false};
+    std::string text;
+    std::thread reader([&] {
+      text = stats_text();
+      done = true;
+    });
+    while (!done && seconds_since(p0) < 30) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) {
+      reader.detach();
+      ADD_FAILURE() << "the status page was not answered within 30 s; " << flood.opens << " connections opened";
+      flood.halt();
+      user.halt();
+      return;
+    }
+    reader.join();
+    slowest_page = std::max(slowest_page, seconds_since(p0));
+    ++pages;
+    double took = user_try(port, 4, 10);
+    char t[32];
+    std::snprintf(t, sizeof t, "%.2f ", took);
+    log += t;
+    if (took < 0) slowest_fresh = -1;
+    else if (slowest_fresh >= 0) slowest_fresh = std::max(slowest_fresh, took);
+    ++fresh;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  flood.halt();
+  user.halt();
+  std::printf("figures: queued-request and broken-frame flood opened %ld connections in 60 s (%ld cut); status page answered %d times, "
+              "the slowest in %.2f s; fresh clients' 201 at most %.2f s; the polling user asked %ld, answered %ld\n",
+              flood.opens.load(), flood.cut.load(), pages, slowest_page, slowest_fresh, user.asked.load(),
+              user.answered.load());
+  EXPECT_GE(flood.cut.load(), 1000) << "the flood was not one";
+  EXPECT_GE(slowest_fresh, 0) << "a fresh client was not served within 10 s: " << log << "\n" << stats_text();
+  EXPECT_FALSE(user.cut.load()) << "the polling user waited more than 15 s for a reply\n" << stats_text();
+  EXPECT_GE(user.answered.load(), 20);
 }
 
 }  // namespace

@@ -366,6 +366,36 @@ void scenario_forward() {
       cc.rfind("FWD ", 0) == 0 && cc.size() > 3 && cc.substr(cc.size() - 3) == " x2" ? "answered" : cc);
 }
 
+// A connection task that reads nothing (its client stopped reading, or it
+// waits between clients): its queue holds four replies at most.
+void deaf_task() {
+  for (;;) TDS_TASK_SUSPEND();
+}
+
+void scenario_forward_full() {
+  // A reply a child sends on its own for a registered reply queue that is
+  // full is dropped and counted: the main receive task never waits for
+  // room, and goes on with the next message.
+  int16_t deaf = -1;
+  TDS_TASK_START(deaf_task, &deaf, 4, 0, 0, 0, 32000);
+  CORE_REPLY_QUEUE_ADD(deaf);
+  CORE_REPLY_QUEUE_ADD(g_replies);
+  for (int i = 0; i < 5; ++i) {
+    int16_t attrs[] = {-1, deaf, -2, -6, -7};
+    char* m = ALLOCATE_PCTRL_MSG();
+    TDS_ITASK_WRITE(attrs, m, PCTRL_MSG_TOTAL_LENGTH(m));
+  }
+  int64_t dropped = GSTATS.replies_dropped_full;
+  request(PCTRL_TYPE_GENERAL, "KG", "FWD " + std::to_string(deaf) + " y1", 31);
+  std::string c = cmd_of(reply());
+  out("forward_full_request",
+      c.rfind("FWD ", 0) == 0 && c.size() > 3 && c.substr(c.size() - 3) == " y1" ? "answered" : c);
+  out("forward_full", GSTATS.replies_dropped_full == dropped + 1 ? "dropped" : "not dropped");
+  request(PCTRL_TYPE_GENERAL, "KG", "FWD " + std::to_string(g_replies) + " y2", 31);
+  std::string a = reply(), b = reply();
+  out("forward_after_full", a == "SHORT FORWARDED y2" || b == "SHORT FORWARDED y2" ? "yes" : a + "|" + b);
+}
+
 void scenario_disconnect() {
   request(PCTRL_TYPE_GENERAL, "KD", "ECHO d", 77);
   std::string d = reply();
@@ -437,7 +467,8 @@ void main_main(const std::string& which) {
   const std::vector<std::pair<std::string, void (*)()>> all = {
       {"order", scenario_order},       {"killed", scenario_killed}, {"start", scenario_start_failure},
       {"overflow", scenario_overflow}, {"idle", scenario_idle},     {"disconnect", scenario_disconnect},
-      {"persistent", scenario_persistent}, {"forward", scenario_forward}};
+      {"persistent", scenario_persistent}, {"forward", scenario_forward},
+      {"full", scenario_forward_full}};
   if (which == "takeover") {
     if (took_over) scenario_takeover_backup();
     else scenario_takeover_primary();
