@@ -474,7 +474,7 @@ void EXPAND_OBTAININFO3_UPD_STATS(int16_t map, const char* stats, const char* pu
       } else {
         rate->a = per_second(delta(16) + delta(24) + delta(32));
         rate->b = per_second(delta(20) + delta(28) + delta(36));
-        rate->e = be_get_i32(stats, 48);
+        rate->e = be_get_i16(stats, 48);  // the line quality (int16, as 358 and 362 show it)
       }
       rate->c = rate->a * be_get_i32(path_stats, 208);
       rate->d = rate->b * be_get_i32(path_stats, 216);

@@ -517,10 +517,13 @@ TEST_F(ExpandFamily, FullWalkThenAnEventWakesThePassWithinSeconds) {
   TKavoExpandDetail r21 = KavoDecodeExpandDetail(qb(rates["$LEX21"]));
   // The rate divides by the interval's whole seconds, so it may stand a
   // little above the configured one (by 1/s); both rates by the same s.
+  // A CSM line's frames are its I-frames at the configured rates (120 and
+  // 100 a second) and the receive-ready frames that acknowledge about every
+  // fourth I-frame of the other way: 120 + 25 sent, 100 + 30 received.
   const long long sent = r21.Number("FRAMES_SENT"), received = r21.Number("FRAMES_RECEIVED");
-  EXPECT_GE(sent, 118);
-  EXPECT_LE(sent, 240);
-  EXPECT_NEAR(static_cast<double>(sent) / static_cast<double>(received), 1.2, 0.05) << sent << "/" << received;
+  EXPECT_GE(sent, 143);
+  EXPECT_LE(sent, 290);
+  EXPECT_NEAR(static_cast<double>(sent) / static_cast<double>(received), 145.0 / 130.0, 0.05) << sent << "/" << received;
 
   // 341 for two clients: each gets every path, then the end of the phase,
   // and its re-send waits.

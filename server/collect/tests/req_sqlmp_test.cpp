@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -462,6 +463,33 @@ TEST_F(Sqlmp, TheDefaultNodesSampleCatalogsAreReadWhole) {
     r = list(h, code, patterns("$DATA.SALESCAT", "$DATA.SALES.*"));
     EXPECT_EQ(r.result, 3) << error_text(r.last);
     EXPECT_FALSE(r.blocks.empty()) << code;
+  }
+  // The catalog's files are files of the node's $DATA volume: each has its
+  // size on disk as its end of file, a percentage of the maximum its
+  // extents give, and the catalog's size of it is that size.
+  namespace fs = std::filesystem;
+  fs::copy(fs::path(KAVO_DEFAULT_NODE) / "vol" / "DATA" / "SALES", fs::path(node.root()) / "vol" / "DATA" / "SALES",
+           fs::copy_options::recursive);
+  UT_FILEINFO_SET_LISTER(saved);
+  r = list(KAVO_LIST_SQLMP_FILES_CMD, 311, patterns("$DATA.SALESCAT", "$DATA.SALES.*"));
+  ASSERT_EQ(r.result, 3) << error_text(r.last);
+  ASSERT_EQ(r.blocks.size(), 3u);
+  for (const std::string& b : r.blocks) {
+    const std::string name = field(b, L311::FILE_NAME);
+    SCOPED_TRACE(name);
+    const fs::path file = fs::path(node.root()) / "vol" / "DATA" / "SALES" / name.substr(name.rfind('.') + 1);
+    ASSERT_TRUE(fs::exists(file));
+    ASSERT_NE(field(b, L311::EOF_NOW), "");
+    ASSERT_NE(field(b, L311::MAX_SIZE_NOW), "");
+    const int64_t eof = std::stoll(field(b, L311::EOF_NOW)), max = std::stoll(field(b, L311::MAX_SIZE_NOW));
+    EXPECT_EQ(eof, static_cast<int64_t>(fs::file_size(file)));
+    EXPECT_EQ(std::stoll(field(b, L311::CATALOG_EOF)), eof);
+    EXPECT_EQ(max, (std::stoll(field(b, L311::PRIMARY_EXTENT)) +
+                    std::stoll(field(b, L311::SECONDARY_EXTENT)) * (std::stoll(field(b, L311::MAX_EXTENTS)) - 1)) *
+                       2048);
+    EXPECT_EQ(std::stoll(field(b, L311::PERCENT_FULL_NOW)), eof * 100 / max);
+    EXPECT_GT(eof * 100 / max, 0) << "a file that holds its records";
+    EXPECT_EQ(field(b, L311::FILE_TYPE), "K");
   }
 }
 

@@ -47,6 +47,7 @@ struct MANAGER {
   std::string state;   // <node>/expand/state
   std::string state_text;
   std::vector<std::string> states;  // EXPAND_NET_STATES as last logged
+  bool state_written = false;       // the state file holds state_text, which is the state now
   int16_t operator_group = 255;     // SET EXPAND-OPERATOR-GROUP of node.conf
   // What the last full look depended on, so that a look in between costs
   // a few system calls: the events file's inode, size and times, a pidfd
@@ -245,6 +246,12 @@ void follow(MANAGER* m, int64_t now, bool whole = false) {
     refresh(m, now, &restarted);
     watch_end(m);
   } else {
+    // Nothing the state depends on changed: only a start's connecting
+    // time can end meanwhile; with no line connecting the state, its
+    // events and its file are those of the last look.
+    if (m->state_written &&
+        std::none_of(m->net.lines.begin(), m->net.lines.end(), [](const EXPAND_NET_LINE& l) { return l.connecting; }))
+      return;
     EXPAND_NET_FOLLOW(&m->net, now);
   }
   std::vector<std::string> states = EXPAND_NET_STATES(m->net);
@@ -252,11 +259,15 @@ void follow(MANAGER* m, int64_t now, bool whole = false) {
   for (const std::string& text : restarted) log_event(EXPAND_NET_EVENT_RESTART, text);
   m->states = std::move(states);
   std::string text = EXPAND_NET_STATE_TEXT(m->net);
-  if (text == m->state_text) return;
+  m->state_written = text == m->state_text;
+  if (m->state_written) return;
   std::ofstream out(m->state + ".new", std::ios::trunc);
   out << text;
   out.close();
-  if (out && std::rename((m->state + ".new").c_str(), m->state.c_str()) == 0) m->state_text = text;
+  if (out && std::rename((m->state + ".new").c_str(), m->state.c_str()) == 0) {
+    m->state_text = text;
+    m->state_written = true;
+  }
 }
 
 int32_t answer(void* ctx, char* buffer, int32_t length, int32_t reply_max) {

@@ -1,6 +1,8 @@
 // The node's simulated Expand network.
 #include "subsys/expand/expand_net.h"
 
+#include "subsys/expand/expand_line.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -298,92 +300,6 @@ void put_manager_resources(const EXPAND_NET& net, int64_t now, char* r) {
   }
 }
 
-// A line's configuration as a line of its kind is set up, for the kinds
-// whose records the replies read in full (CSM and NAM): the speed from its
-// rates (64-byte packets both ways, rounded up to a thousand bits a
-// second), the program that runs it, the line handler's device type, and
-// the settings of such a line (timers in centiseconds). Other kinds keep
-// their unknown values.
-void put_line_config(const EXPAND_NET_LINE& l, int16_t map, char* r) {
-  const uint32_t peak = std::max(l.sent_rate, l.received_rate);
-  const uint32_t speed = std::max<uint32_t>(9600, (peak * 64u * 8u * 2u + 999u) / 1000u * 1000u);
-  char speedk[16];
-  std::memset(speedk, ' ', sizeof speedk);
-  const std::string k = std::to_string(speed / 1000);
-  std::memcpy(speedk, k.data(), std::min<size_t>(k.size(), 10));
-  if (map == 7) {  // CSM
-    be_put_i16(r, 0, 1);  // primary and secondary address
-    be_put_i16(r, 2, 3);
-    be_put_i16(r, 4, -1);        // loaded automatically
-    be_put_u32(r, 8, 10);        // delay
-    be_put_u32(r, 12, 3000);     // DSR timeout
-    be_put_i16(r, 16, 2048);     // frame size
-    be_put_u32(r, 18, 1000);     // idle timeout
-    be_put_i16(r, 22, 0);        // electrical interface
-    uint8_t program[24];
-    const char kProgram[] = "$SYSTEM.SYSTEM.EXPAND";
-    if (FILENAME_TO_OLDFILENAME_(kProgram, static_cast<int16_t>(sizeof kProgram - 1), program) == 0)
-      std::memcpy(r + 24, program, 24);
-    be_put_i16(r, 48, 1);        // protocol
-    be_put_i16(r, 50, 4);        // read buffers
-    be_put_i16(r, 52, 10);       // layer 2 retries
-    be_put_u32(r, 54, speed);
-    be_put_u32(r, 60, 6000);     // test interval
-    be_put_i16(r, 64, 2);        // threshold
-    be_put_u32(r, 66, 300);      // layer 2 timeout
-    be_put_i16(r, 72, 63);       // a line handler's device
-    be_put_i16(r, 74, 0);
-    be_put_i16(r, 76, 0);        // no flag fill
-    be_put_i16(r, 112, 0);       // clock mode DCE
-    be_put_u32(r, 114, speed);   // clock speed
-    be_put_i16(r, 152, 4096);    // line buffer
-    be_put_i16(r, 154, 8);       // rsize
-    be_put_i16(r, 156, -1);      // started at load
-    be_put_i16(r, 158, 3);       // download retries, timer, DR timeout
-    be_put_u32(r, 160, 1000);
-    be_put_u32(r, 164, 500);
-    be_put_i16(r, 168, 7);       // transmit window
-    be_put_i16(r, 170, 1);       // time factor
-    std::memcpy(r + 172, speedk, 10);
-    be_put_i16(r, 182, 80);      // quality threshold, no abort, low-quality time, priority
-    be_put_i16(r, 184, 0);
-    be_put_u32(r, 186, 6000);
-    be_put_i16(r, 190, 1);
-    be_put_i16(r, 194, 1);       // response version, line time factor
-    be_put_i16(r, 196, 1);
-  } else if (map == 8) {  // NAM
-    char device[16];
-    std::memset(device, ' ', sizeof device);
-    std::memcpy(device, "$ZNAM", 5);  // the associated device and its subdevice
-    const std::string sub = "#" + l.name.substr(1);
-    std::memcpy(device + 8, sub.data(), std::min<size_t>(sub.size(), 8));
-    std::memcpy(r, device, 16);
-    be_put_u32(r, 16, 10);       // delay
-    be_put_i16(r, 20, 4096);     // frame size
-    be_put_i16(r, 22, 10);       // reconnects
-    be_put_i16(r, 24, 5);        // retry probe
-    be_put_i16(r, 26, 7);        // receive window
-    be_put_u32(r, 28, speed);
-    be_put_u32(r, 32, 6000);     // inactivity, probe, reconnect, connect timers
-    be_put_u32(r, 36, 1000);
-    be_put_u32(r, 40, 3000);
-    be_put_u32(r, 44, 500);
-    be_put_i16(r, 52, 7);        // transmit window
-    be_put_i16(r, 54, 63);       // a line handler's device
-    be_put_i16(r, 56, 0);
-    be_put_i16(r, 58, 0);        // active and passive connects
-    be_put_i16(r, 60, 0);        // the state after the retries
-    be_put_i16(r, 96, 4096);     // line buffer
-    be_put_i16(r, 98, 8);        // rsize
-    be_put_i16(r, 100, -1);      // started at load
-    be_put_i16(r, 102, 1);       // time factor
-    std::memcpy(r + 104, speedk, 10);
-    be_put_i16(r, 114, 1);       // priority
-    be_put_i16(r, 118, 1);       // response version, line time factor
-    be_put_i16(r, 120, 1);
-  }
-}
-
 // A configuration record of which the network file gives only a few
 // values: every other number -1 and every flag word two blanks (set, not
 // set: neither is known), which the replies leave blank; the caller then
@@ -538,7 +454,7 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
       if (!flags.empty()) unknown_config(r, {});
       for (size_t at : flags) be_put_u16(r->data(), at, 0x2020);
       for (const auto& [at, n] : unset_texts(*map)) std::memset(r->data() + at, ' ', n);
-      put_line_config(*l, *map, r->data());
+      EXPAND_LINE_CONFIG(*l, p, local_node, *map, r->data());
       be_put_i16(r->data(), *map == 7 || *map == 34 ? 192 : *map == 8 ? 116 : *map == 28 ? 644 : 0, l->ldev);
       return 0;
     }
@@ -548,12 +464,9 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
       be_put_i64(r->data(), 0, l->reset_time);
       be_put_i64(r->data(), 8, now);
       put_process(r->data(), *map == 10 ? 184 : *map == 11 ? 156 : 16, l->cpu, l->pin);
-      if (l->stopped) now = std::max(l->reset_time, l->stopped_at);  // a stopped line counts no more
-      size_t sent = 16, received = 20;
-      if (*map == 36) sent = 56, received = 84;
-      if (*map == 29 || *map == 35) sent = 40, received = 44;
-      be_put_u32(r->data(), sent, EXPAND_NET_COUNTER(l->sent_rate, l->reset_time, now));
-      be_put_u32(r->data(), received, EXPAND_NET_COUNTER(l->received_rate, l->reset_time, now));
+      // A stopped line counts no more.
+      const int64_t until = l->stopped ? std::max(l->reset_time, l->stopped_at) : now;
+      EXPAND_LINE_STATS(*l, *map, now, until, r->data());
       return 0;
     }
     default: return kBadCommand;

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <cstddef>
 #include <deque>
+#include <string>
 
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
+#include "platform/base/errors.h"
 #include "platform/files/fileinfo.h"
 #include "platform/io/fileio.h"
 #include "subsys/znet/znet.h"
@@ -170,26 +172,81 @@ namespace {
 // The Expand manager's answer: the command written to $ZEXP and its reply
 // read back, each within the exchange's limit. -1 when $ZEXP is not there
 // or does not answer in time.
-int32_t forward_default(const char* manager, char* b, int32_t length, int32_t read_max) {
-  int16_t f = -1;
-  if (FILE_OPEN_(manager, static_cast<int16_t>(std::strlen(manager)), &f, 0, 0, 1, 0, PLAT_OPEN_NOWAIT) != 0) return -1;
-  int16_t w = f;
-  if (AWAITIOX(&w, nullptr, nullptr, nullptr, SPI_UT_TIME_LIMIT_CS) != 0 ||
-      WRITEREADX(f, b, length, read_max, nullptr, 0) != 0) {
-    FILE_CLOSE_(f);
+// The open is kept for the next command (a collection interval sends
+// several, and an open and a close each cost the manager a message of
+// their own): a kept open that fails at once or finds the manager gone (a
+// new $ZEXP) is closed and the command sent once more on a new open; one
+// that times out is closed and not tried again, as before.
+struct KEPT_OPEN {
+  std::string manager;
+  int16_t file = -1;
+};
+KEPT_OPEN g_kept;
+
+void drop_kept() {
+  if (g_kept.file >= 0) FILE_CLOSE_(g_kept.file);
+  g_kept.file = -1;
+  g_kept.manager.clear();
+}
+
+// One write-read on the open file: the reply's length, or -1 with the
+// file's error in *error.
+int32_t exchange(int16_t f, char* b, int32_t length, int32_t read_max, int16_t* error) {
+  *error = 0;
+  if (WRITEREADX(f, b, length, read_max, nullptr, 0) != 0) {
+    FILE_GETINFO_(f, error);
+    if (*error == 0) *error = FEPATHDOWN;
     return -1;
   }
   int32_t count = 0;
-  w = f;
-  int16_t cc = AWAITIOX(&w, nullptr, &count, nullptr, SPI_UT_TIME_LIMIT_CS);
-  FILE_CLOSE_(f);
-  return cc == 0 ? count : -1;
+  int16_t w = f;
+  if (AWAITIOX(&w, nullptr, &count, nullptr, SPI_UT_TIME_LIMIT_CS) != 0) {
+    FILE_GETINFO_(f, error);
+    if (*error == 0) *error = FETIMEDOUT;
+    return -1;
+  }
+  return count;
+}
+
+int32_t forward_default(const char* manager, char* b, int32_t length, int32_t read_max) {
+  if (g_kept.file >= 0 && g_kept.manager != manager) drop_kept();
+  const bool reused = g_kept.file >= 0;
+  // The command as it came, for a second try on a new open (the reply is
+  // read into the same buffer).
+  std::string sent;
+  if (reused) sent.assign(b, static_cast<size_t>(std::max<int32_t>(0, length)));
+  int16_t error = 0;
+  if (reused) {
+    int32_t n = exchange(g_kept.file, b, length, read_max, &error);
+    if (n >= 0) return n;
+    drop_kept();
+    if (error == FETIMEDOUT) return -1;
+    std::memcpy(b, sent.data(), sent.size());
+  }
+  int16_t f = -1;
+  if (FILE_OPEN_(manager, static_cast<int16_t>(std::strlen(manager)), &f, 0, 0, 1, 0, PLAT_OPEN_NOWAIT) != 0) return -1;
+  int16_t w = f;
+  if (AWAITIOX(&w, nullptr, nullptr, nullptr, SPI_UT_TIME_LIMIT_CS) != 0) {
+    FILE_CLOSE_(f);
+    return -1;
+  }
+  int32_t n = exchange(f, b, length, read_max, &error);
+  if (n < 0) {
+    FILE_CLOSE_(f);
+    return -1;
+  }
+  g_kept.file = f;
+  g_kept.manager = manager;
+  return n;
 }
 ZNET_FORWARD_FN g_forward = forward_default;
 
 }  // namespace
 
-void ZNET_SET_FORWARD(ZNET_FORWARD_FN fn) { g_forward = fn ? fn : forward_default; }
+void ZNET_SET_FORWARD(ZNET_FORWARD_FN fn) {
+  drop_kept();
+  g_forward = fn ? fn : forward_default;
+}
 
 int32_t ZNET_ANSWER(char* b, int32_t length, int32_t read_max) {
   if (!SPI_BUFFER_VALID(b, length)) return 0;

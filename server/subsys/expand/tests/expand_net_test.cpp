@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -266,9 +267,13 @@ TEST(ExpandNetwork, TheProviderReadsTheNetworkAndItsRatesAcrossAWrap) {
   const EXPAND_DETAIL_LINE* l = EXPAND_UT_DETAIL_LINE_SEARCH(ctx, "$LN1", 4);
   ASSERT_NE(l, nullptr);
   EXPECT_LT(be_get_u32(l->stats[1], 16), 60'000'000u) << "the counter wrapped";
-  EXPECT_EQ(l->rate[1].a, 1'000'000) << "the configured rate, across the wrap";
-  EXPECT_EQ(l->rate[1].b, 500);
-  EXPECT_EQ(l->rate[1].c, 64'000'000);
+  // A CSM line's frames: the I-frames at the configured rates, across the
+  // wrap, and the receive-ready frames that acknowledge about every fourth
+  // I-frame of the other way (with the few rejects and polls, under one a
+  // second more).
+  EXPECT_EQ(l->rate[1].a, 1'000'000 + 500 / 4) << "the configured rate, across the wrap";
+  EXPECT_EQ(l->rate[1].b, 500 + 1'000'000 / 4 + 1'000'000 / 5000 + 1'000'000 / 20000 + 1'000'000 / 50000);
+  EXPECT_EQ(l->rate[1].c, (1'000'000 + 500 / 4) * 64);
   const EXPAND_DETAIL_LINE* uip = EXPAND_UT_DETAIL_LINE_SEARCH(ctx, "$LN2", 4);
   ASSERT_NE(uip, nullptr);
   EXPECT_EQ(uip->rate[1].a, 10);
@@ -375,17 +380,16 @@ TEST(ExpandNetwork, PathsCountWhatTheirLinesCarryAndUnknownFieldsAreBlank) {
 
   // The texts the network file does not give are blank, not zero bytes.
   std::string i1 = block_of(KAVO_EXP_INFO_LINES_LOAD, ln1, L352::LENGTH);
-  EXPECT_EQ(at(i1, L352::L2_PROCESS), std::string(L352::L2_PROCESS.width, ' '));
+  EXPECT_EQ(at(i1, L352::L2_PROCESS).substr(0, 7), "$ZZWAN ");
   EXPECT_EQ(at(i1, L352::SPEEDK).find('\0'), std::string::npos);
   std::string i2 = block_of(KAVO_EXP_INFO_LINES_LOAD, ln2, L351::LENGTH);
-  EXPECT_EQ(at(i2, L351::SPEEDK), std::string(10, ' '));
+  EXPECT_EQ(at(i2, L351::SPEEDK).substr(0, 4), "21  ") << "20 packets of 64 bytes both ways";
   EXPECT_EQ(at(i2, L351::DESTINATION_NAME).find('\0'), std::string::npos);
   EXPECT_EQ(at(i2, L351::SOURCE_NAME).find('\0'), std::string::npos);
-  // A CSM line's configuration is simulated as such a line is set up: its
+  // A line's configuration is simulated as such a line is set up: its
   // logical device from the file, its speed from its rates, the program
-  // that runs it, the handler's type, its timers, sizes and flags. A kind
-  // whose configuration is not simulated (TCP/IP here) keeps the file's
-  // logical device alone: the rest is blank, never zeros, F or 0.0.0.0.
+  // that runs it, the handler's type, its timers, sizes and flags; a
+  // TCP/IP line's addresses and ports.
   EXPECT_EQ(std::stoi(at(i1, L352::LDEV)), 101);
   for (const WIRE_FIELD* f : {&L352::PRIMARY_ADDRESS, &L352::AUTOLOAD, &L352::DELAY, &L352::FRAME_SIZE,
                               &L352::ELECTRICAL_INTERFACE, &L352::PROGRAM, &L352::SPEED, &L352::LINE_TYPE,
@@ -397,7 +401,9 @@ TEST(ExpandNetwork, PathsCountWhatTheirLinesCarryAndUnknownFieldsAreBlank) {
   for (const WIRE_FIELD* f : {&L351::ASSOCIATED_DEVICE, &L351::DELAY, &L351::SPEED, &L351::STATE_AFTER_RETRIES,
                               &L351::ENABLED_AFTER_LOAD, &L351::DESTINATION_IPV4, &L351::DESTINATION_PORT,
                               &L351::IP_VERSION, &L351::SOURCE_IPV6, &L351::DESTINATION_IPV6, &L351::LINE_TYPE})
-    EXPECT_EQ(at(i2, *f), std::string(f->width, ' ')) << f->name;
+    EXPECT_NE(at(i2, *f).find_first_not_of(' '), std::string::npos) << f->name;
+  EXPECT_EQ(at(i2, L351::DESTINATION_IPV4).substr(0, 9), "10.10.0.2") << "the path's node";
+  EXPECT_EQ(at(i2, L351::SOURCE_IPV4).substr(0, 9), "10.10.0.1") << "this node";
 
   // The configuration the network file does not give (a path's timeouts,
   // retries, pool and type) is blank, what it gives is shown: the path's
@@ -440,6 +446,144 @@ TEST(ExpandNetwork, PathsCountWhatTheirLinesCarryAndUnknownFieldsAreBlank) {
     for (int32_t k = 0; k < 18; ++k)
       EXPECT_EQ(m.substr(static_cast<size_t>(pool + 10 * k), 10).find(' '), std::string::npos) << pool << " +" << 10 * k;
   EXPECT_EQ(at(m, L349::TAIL_COUNTERS).find(' '), std::string::npos);
+  EXPAND_TEST_RELEASE(ctx);
+  SPI_UT_SET_EXCHANGE(nullptr);
+  w = nullptr;
+}
+
+// The line detail page of a line of every kind, from the replies of two
+// passes half a minute apart: every configuration and statistics field has
+// a figure (no backup, and the IP host names, which the page does not show,
+// aside), the counters never go back and agree with each other and with the
+// packets the line carries, and the gauges are those of a good line.
+TEST(ExpandNetwork, EveryLineKindShowsEveryFigureAndItsCountersAgree) {
+  TestNode node("", "\\HOME");
+  WORLD world;
+  w = &world;
+  SPI_UT_SET_EXCHANGE(exchange);
+  const char kEveryKind[] =
+      "PATH $PNEAR LDEV 100 NODE \\NEAR\n"
+      "LINE $LC PATH $PNEAR LDEV 101 KIND CSM RATE 120 100\n"
+      "LINE $LS PATH $PNEAR LDEV 102 KIND NCSM RATE 90 70\n"
+      "LINE $LN PATH $PNEAR LDEV 103 KIND NAM RATE 40 40\n"
+      "LINE $LU PATH $PNEAR LDEV 104 KIND UIP RATE 300 250\n"
+      "LINE $LA PATH $PNEAR LDEV 105 KIND ATM RATE 60 50\n";
+  std::string error;
+  ASSERT_TRUE(EXPAND_NET_PARSE(kEveryKind, kNodes, &world.net, &error)) << error;
+  const int64_t t0 = 212'000'000'000'000'000;
+  world.net.manager.start_time = t0;
+  world.net.paths[0].cpu = 1, world.net.paths[0].pin = 300;
+  int16_t pin = 301;
+  for (EXPAND_NET_LINE& l : world.net.lines) l.reset_time = t0, l.cpu = 2, l.pin = pin++;
+  world.now = t0 + 7'200'000'000;  // two hours in: every slow counter has counted
+  EXPAND_SOURCE src = EXPAND_TEST_SOURCE(running, node_name, processor_type, ldev_name, spi, register_data, push);
+  EXPAND_CONTEXT* ctx = EXPAND_TEST_CONTEXT(src, "\\HOME", "NET", false);
+
+  struct KIND {
+    const char* line;
+    const WIRE_LAYOUT* info;  // nullptr: no reply of its own (NCSM)
+    const WIRE_LAYOUT* stats;
+    const WIRE_FIELD* sent;   // the packets sent and received
+    int32_t sent_rep;
+  };
+  const KIND kinds[] = {
+      {"$LC", &L352::LAYOUT, &L358::LAYOUT, &L358::COUNTERS, 0},
+      {"$LS", nullptr, &L362::LAYOUT, &L362::COUNTERS, 0},
+      {"$LN", &L353::LAYOUT, &L360::LAYOUT, &L360::MSG_SENT, 6},
+      {"$LU", &L351::LAYOUT, &L357::LAYOUT, &L357::COUNTERS, 4},
+      {"$LA", &L354::LAYOUT, &L359::LAYOUT, &L359::COUNTERS, 4},
+  };
+  auto shown = [](const WIRE_FIELD& f) {
+    const std::string n = f.name;
+    return f.offset >= 268 && n != "BACKUP_CPU" && n != "BACKUP_PIN" && n != "DESTINATION_NAME" && n != "SOURCE_NAME";
+  };
+  auto num = [](const std::string& b, const WIRE_FIELD& f, int32_t i = 0) { return std::stoull(at(b, f, i)); };
+  std::map<std::string, std::string> before;
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPAND_OBTAININFO(ctx, 0);
+    for (const KIND& k : kinds) {
+      SCOPED_TRACE(std::string(k.line) + " pass " + std::to_string(pass));
+      const EXPAND_DETAIL_LINE* l = EXPAND_UT_DETAIL_LINE_SEARCH(ctx, k.line, static_cast<int16_t>(std::strlen(k.line)));
+      ASSERT_NE(l, nullptr);
+      const EXPAND_NET_LINE* nl = world.net.line(k.line);
+      if (k.info) {
+        const std::string i = block_of(KAVO_EXP_INFO_LINES_LOAD, l, k.info->length);
+        for (int32_t f = 0; f < k.info->field_count; ++f) {
+          const WIRE_FIELD& fd = k.info->fields[f];
+          if (!shown(fd)) continue;
+          for (int32_t r = 0; r < fd.count; ++r)
+            EXPECT_NE(at(i, fd, r).find_first_not_of(' '), std::string::npos) << k.info->name << " " << fd.name << r;
+        }
+      }
+      const std::string st = block_of(KAVO_EXP_STATS_LINES_LOAD, l, k.stats->length);
+      for (int32_t f = 0; f < k.stats->field_count; ++f) {
+        const WIRE_FIELD& fd = k.stats->fields[f];
+        if (!shown(fd)) continue;
+        for (int32_t r = 0; r < fd.count; ++r) {
+          EXPECT_NE(at(st, fd, r).find_first_not_of(' '), std::string::npos) << k.stats->name << " " << fd.name << r;
+          // Counters never go back (the gauges aside: quality, window, process).
+          const std::string n = fd.name;
+          const bool gauge = n == "LINE_QUALITY" || n == "PRIMARY_CPU" || n == "PRIMARY_PIN" || fd.format != 'N' ||
+                             ((k.stats == &L357::LAYOUT || k.stats == &L359::LAYOUT) && n == "COUNTERS" && r == 16);
+          if (pass == 1 && !gauge) {
+            EXPECT_GE(num(st, fd, r), num(before[k.line], fd, r)) << k.stats->name << " " << fd.name << r;
+          }
+        }
+      }
+      // The packets the line carried, as the network file's rates give them.
+      const WIRE_FIELD& sent = *k.sent;
+      const WIRE_FIELD& received = k.stats == &L360::LAYOUT ? L360::MSG_RESPONSES : sent;
+      const int32_t rrep = k.stats == &L360::LAYOUT ? 6 : k.sent_rep + 1;
+      EXPECT_EQ(num(st, sent, k.sent_rep), EXPAND_NET_COUNTER(nl->sent_rate, t0, world.now));
+      EXPECT_EQ(num(st, received, rrep), EXPAND_NET_COUNTER(nl->received_rate, t0, world.now));
+      if (k.stats == &L358::LAYOUT || k.stats == &L362::LAYOUT) {
+        const WIRE_FIELD& c = k.stats == &L358::LAYOUT ? L358::COUNTERS : L362::COUNTERS;
+        const WIRE_FIELD& l2 = k.stats == &L358::LAYOUT ? L358::L2_COUNTERS : L362::L2_COUNTERS;
+        const WIRE_FIELD& fr = k.stats == &L358::LAYOUT ? L358::FRAMES : L362::FRAMES;
+        // I-frames both levels; S-frames are RR + RNR + REJ + SREJ, U-frames
+        // SABM + DISC + CMDR + UA + DM; the total is every frame.
+        EXPECT_EQ(num(st, c, 0), num(st, l2, 0));
+        EXPECT_EQ(num(st, c, 1), num(st, l2, 1));
+        EXPECT_EQ(num(st, c, 2), num(st, l2, 4) + num(st, l2, 6) + num(st, l2, 8) + num(st, l2, 22));
+        EXPECT_EQ(num(st, c, 3), num(st, l2, 5) + num(st, l2, 7) + num(st, l2, 9) + num(st, l2, 23));
+        EXPECT_EQ(num(st, c, 4), num(st, l2, 10) + num(st, l2, 12) + num(st, l2, 14) + num(st, l2, 16) + num(st, l2, 18));
+        EXPECT_EQ(num(st, c, 5), num(st, l2, 11) + num(st, l2, 13) + num(st, l2, 15) + num(st, l2, 17) + num(st, l2, 19));
+        EXPECT_EQ(num(st, fr, 0), num(st, c, 0) + num(st, c, 1) + num(st, c, 2) + num(st, c, 3) + num(st, c, 4) +
+                                      num(st, c, 5));
+        EXPECT_GT(num(st, c, 2), num(st, c, 1) / 8) << "the received I-frames are acknowledged";
+        if (k.stats == &L358::LAYOUT) {
+          EXPECT_EQ(num(st, fr, 1), num(st, L358::L2_MORE, 0) + num(st, L358::L2_MORE, 2) +
+                                        num(st, L358::L2_MORE, 3) + num(st, L358::L2_MORE, 4))
+              << "the frames in error are the FCS, address, length errors and aborts";
+          EXPECT_EQ(at(st, L358::CTS) + at(st, L358::DCD) + at(st, L358::DSR), "TTT") << "a line that is up";
+        }
+      }
+      if (k.stats == &L357::LAYOUT || k.stats == &L359::LAYOUT) {
+        EXPECT_EQ(num(st, sent, 6), 64 * num(st, sent, 4)) << "the data bytes of the frames";
+        EXPECT_EQ(num(st, sent, 7), 64 * num(st, sent, 5));
+        EXPECT_LE(num(st, sent, 16), 7u) << "the window still open, of 7";
+      }
+      if (k.stats == &L360::LAYOUT) {
+        EXPECT_EQ(num(st, L360::NOTIFY_DATA, 0), num(st, L360::MSG_RESPONSES, 6));
+      }
+      const WIRE_FIELD* quality = k.stats == &L360::LAYOUT ? nullptr
+                                  : k.stats == &L358::LAYOUT ? &L358::LINE_QUALITY
+                                  : k.stats == &L362::LAYOUT ? &L362::LINE_QUALITY
+                                  : k.stats == &L357::LAYOUT ? &L357::LINE_QUALITY : &L359::LINE_QUALITY;
+      if (quality) {
+        EXPECT_GE(num(st, *quality), 97u);
+        EXPECT_LE(num(st, *quality), 100u);
+      }
+      before[k.line] = st;
+    }
+    world.now += 30'000'000;
+  }
+  // A failing line's quality is under the threshold its configuration shows.
+  world.net.line("$LU")->failing = true;
+  EXPAND_OBTAININFO(ctx, 0);
+  const std::string f = block_of(KAVO_EXP_STATS_LINES_LOAD, EXPAND_UT_DETAIL_LINE_SEARCH(ctx, "$LU", 3), L357::LENGTH);
+  const std::string fi = block_of(KAVO_EXP_INFO_LINES_LOAD, EXPAND_UT_DETAIL_LINE_SEARCH(ctx, "$LU", 3), L351::LENGTH);
+  EXPECT_LT(num(f, L357::LINE_QUALITY), num(fi, L351::QUALITY_THRESHOLD));
   EXPAND_TEST_RELEASE(ctx);
   SPI_UT_SET_EXCHANGE(nullptr);
   w = nullptr;

@@ -664,6 +664,28 @@ TEST_F(ZnetFamily, TheNodesPersistentProcessesKilledAreStartedAgain) {
                                 {"--jqtcp", "--ftp-port", std::to_string(ftp_port)}));
   const std::vector<std::string> names = {"$SPLS", "$ZEXP", "$ZFTP", "$JQT"};
   for (const std::string& n : names) ASSERT_GT(pid_of(n), 0) << n << " does not run\n" << slurp(log);
+  // The Expand manager's start time as the main process last had it from
+  // $ZEXP through $ZNET (349's first reply; blank before its first pass).
+  auto manager_started = [&] {
+    CLIENT c;
+    c.port = client.port;
+    std::string r = request(349, "", "EXPAND-TEST");
+    r.pop_back();
+    r.replace(0, 6, digits(static_cast<long>(r.size()), 6));
+    WALK w = c.walk(r, 30000, nullptr, [](const std::string&) { return true; });
+    for (const std::string& b : w.blocks)
+      if (b.size() >= static_cast<size_t>(L349::STARTED.offset + L349::STARTED.width)) {
+        std::string t = b.substr(static_cast<size_t>(L349::STARTED.offset), static_cast<size_t>(L349::STARTED.width));
+        if (t.find_first_not_of(' ') != std::string::npos) return t;
+      }
+    return std::string();
+  };
+  std::string started;
+  for (auto t = Clock::now() + std::chrono::seconds(30); Clock::now() < t && started.empty();) {
+    started = manager_started();
+    if (started.empty()) sleep_ms(500);
+  }
+  ASSERT_FALSE(started.empty()) << "no figures of $ZEXP\n" << slurp(log);
 
   // The client: 201 on a connection of its own every half second; a
   // connection the server closed is made again, as clients do.
@@ -701,6 +723,15 @@ TEST_F(ZnetFamily, TheNodesPersistentProcessesKilledAreStartedAgain) {
   // Each new one stays: none ends again soon after its start.
   sleep_ms(3000);
   for (const std::string& n : names) EXPECT_GT(pid_of(n), 0) << n << " ended again\n" << slurp(log);
+  // $ZNET forwards to the new $ZEXP (its open of the one that was killed
+  // made again): the figures are the new manager's.
+  std::string again = started;
+  for (auto t = Clock::now() + std::chrono::seconds(40); Clock::now() < t && (again == started || again.empty());) {
+    sleep_ms(1000);
+    again = manager_started();
+  }
+  EXPECT_NE(again, started) << "the figures of the $ZEXP that was killed\n" << slurp(log);
+  EXPECT_FALSE(again.empty()) << slurp(log);
   done = true;
   asker.join();
   EXPECT_GT(asked, 5);
