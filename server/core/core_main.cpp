@@ -322,26 +322,50 @@ void START_CPU_COLLECTORS(int16_t pctrl_queue) {
     if (UT_CPU_UP(cpu)) PCTRL_QUEUE_DATA(pctrl_queue, 1, cpu);
 }
 
+namespace {
+
+// The CPUs whose collector has gone silent: reset ('4') and their collector
+// stopped, which process control then starts again. Silent is no data for
+// three intervals, or for two when the collector's process is stopped by a
+// signal: it answers nothing and would send its stale interval when it goes
+// on. A collector that waits for a master measurement (state '3') sends
+// only now and then and is not looked at.
+void stop_silent_collectors(int16_t pctrl) {
+  if (SC_GET16(SC_DEBUG1 + 6) == -1) return;
+  const int64_t now = JULIANTIMESTAMP(), interval = SC_GET64(SC_INTERVAL_US);
+  CORE_CPU_SILENCE cpus[16];
+  const int n = CORE_CPU_TABLE_ACTIVE(cpus, 16);
+  const PCTRL_CONTROL* c = PCTRL_TASK_CONTROL();
+  for (int i = 0; i < n; ++i) {
+    const int64_t silent = now - cpus[i].last_data_us;
+    if (silent < 2 * interval) continue;
+    if (silent < 3 * interval &&
+        (c == nullptr || PCTRL_COLLECTOR_STATE(*c, cpus[i].cpu) != PCTRL_STATE_SUSPENDED))
+      continue;
+    RESET_CPU_COUNTERS(cpus[i].cpu, '4');
+    PCTRL_QUEUE_DATA(pctrl, 3, cpus[i].cpu);
+  }
+}
+
+}  // namespace
+
 void TASK_CLEANUP() {
   TDS_TASK_SETNAME_HERE();
   int16_t pctrl = -1;
   TDS_STARTUP_MSG_READ({&pctrl});
   TDS_DELAY(6000);
+  // The CPUs are looked at every half interval: a silent collector costs
+  // its CPU the interval it fell silent in, not the minute.
+  const int32_t look = std::max<int32_t>(SC_GET32(SC_INTERVAL_CS) / 2, 100);
   for (;;) {
+    for (int32_t left = LB_COMPUTE_WAIT_MINUTE(0); left > look; left = LB_COMPUTE_WAIT_MINUTE(0)) {
+      TDS_DELAY(look);
+      stop_silent_collectors(pctrl);
+    }
     UT_TDS_DELAY_EXACT(LB_COMPUTE_WAIT_MINUTE(0));
     MEASURE_VERSION_INFO_INIT();
     PCTRL_QUEUE_DATA(pctrl, 11, -1);
-    if (SC_GET16(SC_DEBUG1 + 6) != -1) {
-      int64_t now = JULIANTIMESTAMP();
-      int64_t limit = 3 * SC_GET64(SC_INTERVAL_US);
-      CORE_CPU_SILENCE cpus[16];
-      int n = CORE_CPU_TABLE_ACTIVE(cpus, 16);
-      for (int i = 0; i < n; ++i)
-        if (now - cpus[i].last_data_us >= limit) {
-          RESET_CPU_COUNTERS(cpus[i].cpu, '4');
-          PCTRL_QUEUE_DATA(pctrl, 3, cpus[i].cpu);
-        }
-    }
+    stop_silent_collectors(pctrl);
     TDS_DELAY(500);
   }
 }

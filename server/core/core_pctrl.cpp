@@ -499,22 +499,40 @@ void PCTRL_RELEASE(PCTRL_CONTROL& c, PCTRL_ENTRY& e) {
   if (started) PCTRL_CHECKPOINT(c);
 }
 
-int16_t PCTRL_STOP_COLLECTOR(PCTRL_CONTROL& c, const char* m) {
-  int16_t cpu = get16(m, PM_CPU);
+namespace {
+
+const PCTRL_ENTRY* collector_of(const PCTRL_CONTROL& c, int16_t cpu) {
   int32_t i = -1;
   void* p = nullptr;
   while (LB_AMS_GET_NEXT_ELEMENT(c.entries, i, p)) {
-    auto* e = static_cast<PCTRL_ENTRY*>(p);
-    if (e->type != PCTRL_TYPE_COLLECTOR_CPU || e->cpu != cpu) continue;
-    int16_t pc = 0, pin = 0, err = 0;
-    uint8_t rec[UT_PROCSUMMARY_LEN];
-    if (UT_PROCESSINFO_TYPE_1(e->name, e->name_length, pc, pin, rec, err) == 0 && err == 0) {
-      int16_t state = static_cast<int16_t>(be_get_i16(rec, 10) & 0x1f);
-      if (state >= 5 && state <= 11) return -1;  // held in a debugger or saved: kept
-    }
-    return UT_PROCESS_STOP(e->name, e->name_length) == 0 ? int16_t{-1} : int16_t{0};
+    const auto* e = static_cast<const PCTRL_ENTRY*>(p);
+    if (e->type == PCTRL_TYPE_COLLECTOR_CPU && e->cpu == cpu) return e;
   }
-  return 0;
+  return nullptr;
+}
+
+}  // namespace
+
+int16_t PCTRL_COLLECTOR_STATE(const PCTRL_CONTROL& c, int16_t cpu) {
+  const PCTRL_ENTRY* e = collector_of(c, cpu);
+  if (e == nullptr || e->file < 0 || e->name_length <= 0) return -1;
+  int16_t pc = 0, pin = 0, err = 0;
+  uint8_t rec[UT_PROCSUMMARY_LEN];
+  if (UT_PROCESSINFO_TYPE_1(e->name, e->name_length, pc, pin, rec, err) != 0 || err != 0) return -1;
+  return static_cast<int16_t>(be_get_i16(rec, 10) & 0x1f);
+}
+
+int16_t PCTRL_STOP_COLLECTOR(PCTRL_CONTROL& c, const char* m) {
+  const PCTRL_ENTRY* e = collector_of(c, get16(m, PM_CPU));
+  if (e == nullptr) return 0;
+  const int16_t state = PCTRL_COLLECTOR_STATE(c, e->cpu);
+  if (state >= 5 && state <= 11) return -1;  // held in a debugger or saved: kept
+  // Ended at once: it has sent nothing for intervals, and one stopped by a
+  // signal would take a stop's SIGTERM only when it goes on, sending then
+  // the stale interval it holds. (The stop's grace also held this process.)
+  PLAT_PROC_REC r;
+  if (e->starts <= 0 || !PLAT_PROC_OF_HANDLE(e->handle, &r)) return 0;
+  return PLAT_PROC_KILL(r, 0) == 0 ? int16_t{-1} : int16_t{0};
 }
 
 int16_t PCTRL_SYSTEM_MESSAGE(PCTRL_CONTROL& c, const char* m) {
