@@ -325,12 +325,13 @@ void START_CPU_COLLECTORS(int16_t pctrl_queue) {
 namespace {
 
 // The CPUs whose collector has gone silent: reset ('4') and their collector
-// stopped, which process control then starts again. Silent is no data for
-// three intervals, or for two when the collector's process is stopped by a
+// stopped, which process control then starts again. At the minute check,
+// silent is no data for three intervals; at every look (and at the minute),
+// no data for two intervals from a collector whose process is stopped by a
 // signal: it answers nothing and would send its stale interval when it goes
 // on. A collector that waits for a master measurement (state '3') sends
 // only now and then and is not looked at.
-void stop_silent_collectors(int16_t pctrl) {
+void stop_silent_collectors(int16_t pctrl, bool minute) {
   if (SC_GET16(SC_DEBUG1 + 6) == -1) return;
   const int64_t now = JULIANTIMESTAMP(), interval = SC_GET64(SC_INTERVAL_US);
   CORE_CPU_SILENCE cpus[16];
@@ -339,8 +340,8 @@ void stop_silent_collectors(int16_t pctrl) {
   for (int i = 0; i < n; ++i) {
     const int64_t silent = now - cpus[i].last_data_us;
     if (silent < 2 * interval) continue;
-    if (silent < 3 * interval &&
-        (c == nullptr || PCTRL_COLLECTOR_STATE(*c, cpus[i].cpu) != PCTRL_STATE_SUSPENDED))
+    if (!(minute && silent >= 3 * interval) &&
+        (c == nullptr || !PCTRL_COLLECTOR_SUSPENDED(*c, cpus[i].cpu)))
       continue;
     RESET_CPU_COUNTERS(cpus[i].cpu, '4');
     PCTRL_QUEUE_DATA(pctrl, 3, cpus[i].cpu);
@@ -354,18 +355,18 @@ void TASK_CLEANUP() {
   int16_t pctrl = -1;
   TDS_STARTUP_MSG_READ({&pctrl});
   TDS_DELAY(6000);
-  // The CPUs are looked at every half interval: a silent collector costs
-  // its CPU the interval it fell silent in, not the minute.
+  // The CPUs are looked at every half interval too: a stopped collector
+  // costs its CPU the interval it stopped in, not the minute.
   const int32_t look = std::max<int32_t>(SC_GET32(SC_INTERVAL_CS) / 2, 100);
   for (;;) {
     for (int32_t left = LB_COMPUTE_WAIT_MINUTE(0); left > look; left = LB_COMPUTE_WAIT_MINUTE(0)) {
       TDS_DELAY(look);
-      stop_silent_collectors(pctrl);
+      stop_silent_collectors(pctrl, false);
     }
     UT_TDS_DELAY_EXACT(LB_COMPUTE_WAIT_MINUTE(0));
     MEASURE_VERSION_INFO_INIT();
     PCTRL_QUEUE_DATA(pctrl, 11, -1);
-    stop_silent_collectors(pctrl);
+    stop_silent_collectors(pctrl, true);
     TDS_DELAY(500);
   }
 }

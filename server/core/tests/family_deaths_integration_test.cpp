@@ -39,6 +39,7 @@ struct HISTORY_VIEW {
   std::map<int64_t, std::set<int>> figures;  // interval start (s) -> CPUs with figures
   std::vector<std::string> doubled;
   int64_t newest = -1;
+  size_t processes = 0;  // process entity records
 };
 
 HISTORY_VIEW history_view(const TestProcNode& node) {
@@ -63,6 +64,7 @@ HISTORY_VIEW history_view(const TestProcNode& node) {
         auto& [n, name] = procs[{at, static_cast<uint16_t>(be_get_i16(e.data(), HP_PIN)),
                                  be_get_i64(e.data(), HP_CREATION_TIME)}];
         ++n;
+        ++v.processes;
         name = std::string(reinterpret_cast<const char*>(e.data()) + HP_NAME, 8) + " CPU " +
                std::to_string(be_get_i16(e.data(), HP_CPU));
       }
@@ -190,7 +192,8 @@ TEST_F(DeathsRun, SeveralKindsKilledAtOnceLoseAtMostTheDyingInterval) {
   asker.thread.join();
   std::string intervals;
   const std::map<int, std::vector<int64_t>> lost = missing(&intervals);
-  std::cout << "CPUs with figures by interval (s after the first complete one):" << intervals << "\n";
+  std::cout << "CPUs with figures by interval (s after the first complete one):" << intervals << "; "
+            << h.processes << " process entity records\n";
   ASSERT_TRUE(went_on) << "history did not go on:" << intervals << "\n" << slurp(home);
   // Each comes back (the consolidation server at the minute check).
   EXPECT_GT(collector_besides(0, victims["the collector of CPU 0"]), 0) << "no new collector of CPU 0";
@@ -249,6 +252,9 @@ TEST_F(DeathsRun, ACollectorStoppedForAMinuteIsReplacedLosingAtMostOneInterval) 
     std::vector<int64_t> none;
     const std::vector<int64_t>& l = lost.count(cpu) != 0 ? lost.at(cpu) : none;
     EXPECT_LE(l.size(), cpu == 0 ? 1u : 0u) << "intervals without figures of CPU " << cpu << ":" << intervals;
+    for (int64_t t : l)
+      EXPECT_TRUE(t == newest_before + kHistory || t == newest_before + 2 * kHistory)
+          << "CPU " << cpu << " lacks " << t - first_complete() << ", not the interval it stopped in:" << intervals;
   }
   std::string doubled;
   for (const std::string& d : h.doubled) doubled += "\n  " + d;
