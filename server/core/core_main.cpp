@@ -359,11 +359,15 @@ void TASK_CLEANUP() {
   // costs its CPU the interval it stopped in, not the minute.
   const int32_t look = std::max<int32_t>(SC_GET32(SC_INTERVAL_CS) / 2, 100);
   for (;;) {
-    for (int32_t left = LB_COMPUTE_WAIT_MINUTE(0); left > look; left = LB_COMPUTE_WAIT_MINUTE(0)) {
+    // The minute mark as a time: a look that ends close to it (or, on a
+    // busy host, after it) must not make the next mark the one waited for.
+    const int64_t minute_at = JULIANTIMESTAMP() + int64_t{LB_COMPUTE_WAIT_MINUTE(0)} * 10000;
+    auto left_cs = [minute_at] { return static_cast<int32_t>((minute_at - JULIANTIMESTAMP()) / 10000); };
+    while (left_cs() > look) {
       TDS_DELAY(look);
       stop_silent_collectors(pctrl, false);
     }
-    UT_TDS_DELAY_EXACT(LB_COMPUTE_WAIT_MINUTE(0));
+    if (left_cs() > 0) UT_TDS_DELAY_EXACT(left_cs());
     MEASURE_VERSION_INFO_INIT();
     PCTRL_QUEUE_DATA(pctrl, 11, -1);
     stop_silent_collectors(pctrl, true);

@@ -112,7 +112,8 @@ struct DeathsRun : FamilyRun {
     const int64_t first = first_complete(), last = last_complete();
     for (int64_t t = first; t <= last; t += kHistory) {
       auto it = h.figures.find(t);
-      *intervals += " " + std::to_string(t - first) + ":" + std::to_string(it == h.figures.end() ? 0 : it->second.size());
+      *intervals += " " + std::to_string(t - first) + ":" +
+                    std::to_string(it == h.figures.end() ? 0 : it->second.size());
       for (int cpu = 0; cpu < cpus; ++cpu)
         if (it == h.figures.end() || it->second.count(cpu) == 0) out[cpu].push_back(t);
     }
@@ -146,6 +147,8 @@ struct DeathsRun : FamilyRun {
   // History on with complete intervals for over a minute (every collector
   // has run steadily that long).
   void start_steady() {
+    // A collector is told from the other children by its CPU's cores.
+    if (sysconf(_SC_NPROCESSORS_ONLN) < 2) GTEST_SKIP() << "the collectors need two cores to be told apart";
     start(kConf, 4);
     ASSERT_TRUE(all_collecting(150)) << slurp(home);
     ASSERT_TRUE(complete_until(0, 240)) << slurp(home);
@@ -161,6 +164,7 @@ struct DeathsRun : FamilyRun {
 // most, and nothing is doubled.
 TEST_F(DeathsRun, SeveralKindsKilledAtOnceLoseAtMostTheDyingInterval) {
   start_steady();
+  if (IsSkipped() || HasFatalFailure()) return;
   // A general server of a request context of its own.
   const std::string detail = request(203, "", "KILLED-TOGETHER");
   ASSERT_GT(ask(detail).size(), 0u);
@@ -225,6 +229,7 @@ TEST_F(DeathsRun, SeveralKindsKilledAtOnceLoseAtMostTheDyingInterval) {
 // stopped process is told to go on.
 TEST_F(DeathsRun, ACollectorStoppedForAMinuteIsReplacedLosingAtMostOneInterval) {
   start_steady();
+  if (IsSkipped() || HasFatalFailure()) return;
   const pid_t stopped = collectors()[0];
   ASSERT_GT(stopped, 0) << "no collector of CPU 0";
   h = history_view(node);
@@ -238,7 +243,8 @@ TEST_F(DeathsRun, ACollectorStoppedForAMinuteIsReplacedLosingAtMostOneInterval) 
   }
   // Told to go on: a collector that was only stopped would send now what
   // it had of its interval.
-  const bool alive = kill(stopped, 0) == 0 && std::string(slurp("/proc/" + std::to_string(stopped) + "/stat")).find(") Z") == std::string::npos;
+  const bool alive =
+      kill(stopped, 0) == 0 && slurp("/proc/" + std::to_string(stopped) + "/stat").find(") Z") == std::string::npos;
   kill(stopped, SIGCONT);
   const bool went_on = complete_until(newest_before + 5 * kHistory, 300);
   std::string intervals;
