@@ -327,10 +327,11 @@ namespace {
 // The CPUs whose collector has gone silent: reset ('4') and their collector
 // stopped, which process control then starts again. At the minute check,
 // silent is no data for three intervals; at every look (and at the minute),
-// no data for two intervals from a collector whose process is stopped by a
-// signal: it answers nothing and would send its stale interval when it goes
-// on. A collector that waits for a master measurement (state '3') sends
-// only now and then and is not looked at.
+// a sample half an interval overdue (no data for an interval and a half)
+// from a collector whose process is stopped by a signal: it answers nothing
+// and would send its stale interval when it goes on. A collector that waits
+// for a master measurement (state '3') sends only now and then and is not
+// looked at.
 void stop_silent_collectors(int16_t pctrl, bool minute) {
   if (SC_GET16(SC_DEBUG1 + 6) == -1) return;
   const int64_t now = JULIANTIMESTAMP(), interval = SC_GET64(SC_INTERVAL_US);
@@ -339,7 +340,7 @@ void stop_silent_collectors(int16_t pctrl, bool minute) {
   const PCTRL_CONTROL* c = PCTRL_TASK_CONTROL();
   for (int i = 0; i < n; ++i) {
     const int64_t silent = now - cpus[i].last_data_us;
-    if (silent < 2 * interval) continue;
+    if (silent < interval + interval / 2) continue;
     if (!(minute && silent >= 3 * interval) &&
         (c == nullptr || !PCTRL_COLLECTOR_SUSPENDED(*c, cpus[i].cpu)))
       continue;
