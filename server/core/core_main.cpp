@@ -322,26 +322,56 @@ void START_CPU_COLLECTORS(int16_t pctrl_queue) {
     if (UT_CPU_UP(cpu)) PCTRL_QUEUE_DATA(pctrl_queue, 1, cpu);
 }
 
+namespace {
+
+// The CPUs whose collector has gone silent: reset ('4') and their collector
+// stopped, which process control then starts again. At the minute check,
+// silent is no data for three intervals; at every look (and at the minute),
+// a sample half an interval overdue (no data for an interval and a half)
+// from a collector whose process is stopped by a signal: it answers nothing
+// and would send its stale interval when it goes on. A collector that waits
+// for a master measurement (state '3') sends only now and then and is not
+// looked at.
+void stop_silent_collectors(int16_t pctrl, bool minute) {
+  if (SC_GET16(SC_DEBUG1 + 6) == -1) return;
+  const int64_t now = JULIANTIMESTAMP(), interval = SC_GET64(SC_INTERVAL_US);
+  CORE_CPU_SILENCE cpus[16];
+  const int n = CORE_CPU_TABLE_ACTIVE(cpus, 16);
+  const PCTRL_CONTROL* c = PCTRL_TASK_CONTROL();
+  for (int i = 0; i < n; ++i) {
+    const int64_t silent = now - cpus[i].last_data_us;
+    if (silent < interval + interval / 2) continue;
+    if (!(minute && silent >= 3 * interval) &&
+        (c == nullptr || !PCTRL_COLLECTOR_SUSPENDED(*c, cpus[i].cpu)))
+      continue;
+    RESET_CPU_COUNTERS(cpus[i].cpu, '4');
+    PCTRL_QUEUE_DATA(pctrl, 3, cpus[i].cpu);
+  }
+}
+
+}  // namespace
+
 void TASK_CLEANUP() {
   TDS_TASK_SETNAME_HERE();
   int16_t pctrl = -1;
   TDS_STARTUP_MSG_READ({&pctrl});
   TDS_DELAY(6000);
+  // The CPUs are looked at every half interval too: a stopped collector
+  // costs its CPU the interval it stopped in, not the minute.
+  const int32_t look = std::max<int32_t>(SC_GET32(SC_INTERVAL_CS) / 2, 100);
   for (;;) {
-    UT_TDS_DELAY_EXACT(LB_COMPUTE_WAIT_MINUTE(0));
+    // The minute mark as a time: a look that ends close to it (or, on a
+    // busy host, after it) must not make the next mark the one waited for.
+    const int64_t minute_at = JULIANTIMESTAMP() + int64_t{LB_COMPUTE_WAIT_MINUTE(0)} * 10000;
+    auto left_cs = [minute_at] { return static_cast<int32_t>((minute_at - JULIANTIMESTAMP()) / 10000); };
+    while (left_cs() > look) {
+      TDS_DELAY(look);
+      stop_silent_collectors(pctrl, false);
+    }
+    if (left_cs() > 0) UT_TDS_DELAY_EXACT(left_cs());
     MEASURE_VERSION_INFO_INIT();
     PCTRL_QUEUE_DATA(pctrl, 11, -1);
-    if (SC_GET16(SC_DEBUG1 + 6) != -1) {
-      int64_t now = JULIANTIMESTAMP();
-      int64_t limit = 3 * SC_GET64(SC_INTERVAL_US);
-      CORE_CPU_SILENCE cpus[16];
-      int n = CORE_CPU_TABLE_ACTIVE(cpus, 16);
-      for (int i = 0; i < n; ++i)
-        if (now - cpus[i].last_data_us >= limit) {
-          RESET_CPU_COUNTERS(cpus[i].cpu, '4');
-          PCTRL_QUEUE_DATA(pctrl, 3, cpus[i].cpu);
-        }
-    }
+    stop_silent_collectors(pctrl, true);
     TDS_DELAY(500);
   }
 }

@@ -9,10 +9,14 @@
 // the message) gets a full error reply built from the request, never silence.
 #include "core/core_pctrl.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/core.h"
 #include "core/core_tasks.h"
@@ -458,6 +462,7 @@ void PCTRL_WRITE_COMPLETE(PCTRL_CONTROL& c, int16_t file, int32_t count, int16_t
 
 void PCTRL_MARK_DOWN(PCTRL_CONTROL& c, PCTRL_ENTRY& e, bool abnormal) {
   close_child(e);
+  e.silenced = 0;
   e.down = -1;
   e.down_time = now_us();
   if (e.kind == PCTRL_KIND_CPU) RESET_CPU_COUNTERS(e.cpu, '5');
@@ -499,22 +504,61 @@ void PCTRL_RELEASE(PCTRL_CONTROL& c, PCTRL_ENTRY& e) {
   if (started) PCTRL_CHECKPOINT(c);
 }
 
-int16_t PCTRL_STOP_COLLECTOR(PCTRL_CONTROL& c, const char* m) {
-  int16_t cpu = get16(m, PM_CPU);
+namespace {
+
+PCTRL_ENTRY* collector_of(const PCTRL_CONTROL& c, int16_t cpu) {
   int32_t i = -1;
   void* p = nullptr;
   while (LB_AMS_GET_NEXT_ELEMENT(c.entries, i, p)) {
     auto* e = static_cast<PCTRL_ENTRY*>(p);
-    if (e->type != PCTRL_TYPE_COLLECTOR_CPU || e->cpu != cpu) continue;
-    int16_t pc = 0, pin = 0, err = 0;
-    uint8_t rec[UT_PROCSUMMARY_LEN];
-    if (UT_PROCESSINFO_TYPE_1(e->name, e->name_length, pc, pin, rec, err) == 0 && err == 0) {
-      int16_t state = static_cast<int16_t>(be_get_i16(rec, 10) & 0x1f);
-      if (state >= 5 && state <= 11) return -1;  // held in a debugger or saved: kept
-    }
-    return UT_PROCESS_STOP(e->name, e->name_length) == 0 ? int16_t{-1} : int16_t{0};
+    if (e->type == PCTRL_TYPE_COLLECTOR_CPU && e->cpu == cpu) return e;
   }
-  return 0;
+  return nullptr;
+}
+
+}  // namespace
+
+bool PCTRL_COLLECTOR_SUSPENDED(const PCTRL_CONTROL& c, int16_t cpu) {
+  const PCTRL_ENTRY* e = collector_of(c, cpu);
+  PLAT_PROC_REC r;
+  if (e == nullptr || e->starts <= 0 || e->down != 0 || !PLAT_PROC_OF_HANDLE(e->handle, &r) ||
+      !PLAT_PROC_ALIVE(r.pid, r.start))
+    return false;
+  // Its own state now: a listing of the node's processes may be one its
+  // stopped collector made.
+  const int fd = PLAT_PROC_STAT_OPEN(r.pid);
+  if (fd < 0) return false;
+  char buf[1024];
+  ssize_t n;
+  do n = pread(fd, buf, sizeof buf - 1, 0);
+  while (n < 0 && errno == EINTR);
+  close(fd);
+  if (n <= 0) return false;
+  const std::string_view stat(buf, static_cast<size_t>(n));
+  const size_t end = stat.rfind(')');  // the state follows the name in parentheses
+  return end != std::string_view::npos && end + 2 < stat.size() && stat[end + 2] == 'T' &&
+         PLAT_PROC_ALIVE(r.pid, r.start);
+}
+
+int16_t PCTRL_STOP_COLLECTOR(PCTRL_CONTROL& c, const char* m) {
+  PCTRL_ENTRY* e = collector_of(c, get16(m, PM_CPU));
+  if (e == nullptr) return 0;
+  int16_t pc = 0, pin = 0, err = 0;
+  uint8_t rec[UT_PROCSUMMARY_LEN];
+  if (UT_PROCESSINFO_TYPE_1(e->name, e->name_length, pc, pin, rec, err) == 0 && err == 0) {
+    int16_t state = static_cast<int16_t>(be_get_i16(rec, 10) & 0x1f);
+    if (state >= 5 && state <= 11) return -1;  // held in a debugger or saved: kept
+  }
+  // Ended at once: it has sent nothing for intervals, and one stopped by a
+  // signal would take a stop's SIGTERM only when it goes on, sending then
+  // the stale interval it holds. (The stop's grace also held this process.)
+  // Its end is then no stop it asked for: it is started again as a
+  // collector that died.
+  PLAT_PROC_REC r;
+  if (e->starts <= 0 || !PLAT_PROC_OF_HANDLE(e->handle, &r)) return 0;
+  if (PLAT_PROC_KILL(r, 0) != 0) return 0;
+  e->silenced = -1;
+  return -1;
 }
 
 int16_t PCTRL_SYSTEM_MESSAGE(PCTRL_CONTROL& c, const char* m) {
@@ -537,7 +581,8 @@ int16_t PCTRL_SYSTEM_MESSAGE(PCTRL_CONTROL& c, const char* m) {
       if (!same_name && !same_handle) continue;
       // A transient child with requests waiting is started again for them
       // (and released by the idle check later); without, it goes.
-      if (e->lifetime == PCTRL_PERSISTENT || e->queue.count > 0) PCTRL_MARK_DOWN(c, *e, be_get_i16(d, 22) != 0);
+      if (e->lifetime == PCTRL_PERSISTENT || e->queue.count > 0)
+        PCTRL_MARK_DOWN(c, *e, be_get_i16(d, 22) != 0 || e->silenced == -1);
       else PCTRL_RELEASE(c, *e);
       return -1;
     }

@@ -54,6 +54,7 @@ struct PCTRL_ENTRY {
   int64_t retry_at;        // processor clock of the next start of a child that is not open; 0 none due
   int64_t starts;          // starts of this entry (the first one included)
   int64_t started_at;      // processor clock of its last successful start
+  int16_t silenced;        // -1 once ended for its silence (a collector): its end is no stop it was asked for
   MQUEUE queue;            // the child's messages in arrival order; the head is in work
 };
 
@@ -90,6 +91,9 @@ void PCTRL_WRITE_COMPLETE(PCTRL_CONTROL& control, int16_t file, int32_t count, i
 void PCTRL_MARK_DOWN(PCTRL_CONTROL& control, PCTRL_ENTRY& entry, bool abnormal = true);
 void PCTRL_RELEASE(PCTRL_CONTROL& control, PCTRL_ENTRY& entry);
 int16_t PCTRL_STOP_COLLECTOR(PCTRL_CONTROL& control, const char* message);
+// Whether the CPU's collector runs and is stopped by a signal (SIGSTOP):
+// it answers nothing and sends nothing until it is told to go on.
+bool PCTRL_COLLECTOR_SUSPENDED(const PCTRL_CONTROL& control, int16_t cpu);
 int16_t PCTRL_SYSTEM_MESSAGE(PCTRL_CONTROL& control, const char* message);
 void PCTRL_FREE_IDLE_PROCESSES(PCTRL_CONTROL& control, int64_t idle_limit_us);
 void PCTRL_FREE_DISCONNECT(PCTRL_CONTROL& control, int64_t client_id);
