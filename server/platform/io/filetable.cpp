@@ -10,7 +10,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/base/clock.h"
 #include "platform/base/errors.h"
@@ -20,8 +20,8 @@
 namespace {
 
 struct WATCH {
-  PLAT_WATCH_FN fn;
-  void* ctx;
+  PLAT_WATCH_FN fn = nullptr;  // null: the fd is not watched
+  void* ctx = nullptr;
 };
 
 // A completion of a nowait operation as the wait on any file meets it: the
@@ -37,7 +37,7 @@ struct IO_STATE {
   std::vector<PLAT_FILE*> files;  // index = file number
   std::vector<PLAT_OPENER> openers;
   int epfd = -1;
-  std::unordered_map<int, WATCH> watches;
+  std::vector<WATCH> watches;  // by fd
   uint64_t seq = 0;
   // Bumped by every completion and every operation taken off a list: while
   // it keeps the value of the last scan of all files that found nothing
@@ -124,7 +124,13 @@ WAKE_LEAD& wake_lead() {
 // Waits out the rest of a timed wait that woke before its node-clock
 // deadline (at most the lead in real time).
 void wait_out(int64_t deadline_node_us, int64_t limit_real_us) {
-  while (PLAT_MONO_US() < deadline_node_us && PLAT_REAL_MONO_US() < limit_real_us) {
+  // The node clock runs as the real one but in tests (a scaled clock): the
+  // deadline in real time is read off once, and one clock is read per turn.
+  int64_t left_node = deadline_node_us - PLAT_MONO_US();
+  if (left_node <= 0) return;
+  int64_t left_real = PLAT_NODE_TO_REAL_US(left_node) + (PLAT_CLOCK_SCALE() != 1.0 ? 1 : 0);  // never early
+  int64_t until = std::min(limit_real_us, PLAT_REAL_MONO_US() + left_real);
+  while (PLAT_REAL_MONO_US() < until) {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
@@ -161,9 +167,10 @@ void io_round(int64_t until_node_us) {
   }
   for (int i = 0; i < n; ++i) {
     int fd = ev[i].data.fd;
-    auto it = io().watches.find(fd);
-    if (it == io().watches.end()) continue;  // unwatched by an earlier callback
-    WATCH w = it->second;
+    auto& ws = io().watches;
+    if (fd < 0 || static_cast<size_t>(fd) >= ws.size() || ws[static_cast<size_t>(fd)].fn == nullptr)
+      continue;  // unwatched by an earlier callback
+    WATCH w = ws[static_cast<size_t>(fd)];
     w.fn(w.ctx, fd, ev[i].events);
   }
   plat_timers_due();
@@ -405,17 +412,20 @@ int PLAT_IO_WATCH(int fd, uint32_t events, PLAT_WATCH_FN fn, void* ctx) {
   epoll_event ev{};
   ev.events = events;
   ev.data.fd = fd;
-  bool known = io().watches.count(fd) != 0;
+  if (fd < 0 || fn == nullptr) return -1;
+  auto& ws = io().watches;
+  bool known = static_cast<size_t>(fd) < ws.size() && ws[static_cast<size_t>(fd)].fn != nullptr;
   if (epoll_ctl(ep, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &ev) != 0) return -1;
-  io().watches[fd] = WATCH{fn, ctx};
+  if (static_cast<size_t>(fd) >= ws.size()) ws.resize(static_cast<size_t>(fd) + 1);
+  ws[static_cast<size_t>(fd)] = WATCH{fn, ctx};
   return 0;
 }
 
 void PLAT_IO_UNWATCH(int fd) {
-  auto it = io().watches.find(fd);
-  if (it == io().watches.end()) return;
+  auto& ws = io().watches;
+  if (fd < 0 || static_cast<size_t>(fd) >= ws.size() || ws[static_cast<size_t>(fd)].fn == nullptr) return;
   epoll_ctl(epoll_fd(), EPOLL_CTL_DEL, fd, nullptr);
-  io().watches.erase(it);
+  ws[static_cast<size_t>(fd)] = WATCH{};
 }
 
 void PLAT_IO_RESET() {
