@@ -164,7 +164,8 @@ int PLAT_RECEIVE_SERVE(const char* program, int32_t buffer_size,
 //   bytes 4..   parameter 2, a native pointer-wide value (PLAT_TIMEOUT_P2_OFFSET)
 //   then        the timer's tag, big-endian int32 (PLAT_TIMEOUT_TAG_OFFSET)
 // The time-out is in centiseconds of the node clock and must be above 0 (else
-// PLAT_CCG). SIGNALPROCESSTIMEOUT counts this process's CPU time.
+// PLAT_CCG); PLAT_CCL when all 32767 tags are in use. SIGNALPROCESSTIMEOUT
+// counts this process's CPU time.
 // CANCELTIMEOUT also withdraws an expiry that is queued on $RECEIVE and not
 // yet read; PLAT_CCG when there is no such timer.
 enum : int16_t { PLAT_MSG_TIMEOUT = -22, PLAT_MSG_PROCESSTIMEOUT = -26 };
