@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/base/clock.h"
+#include "platform/base/errors.h"
 #include "platform/io/fileio.h"
 #include "platform/task/task.h"
 #include "platform/time/time.h"
@@ -279,6 +280,8 @@ int16_t TDS_OPERATING_AWAITIO2(ICB& icb, int32_t time_limit) {
 int16_t TDS_OPERATING_AWAITIO() {
   ICB icb;
   TDS_OPERATING_AWAITIO2(icb, -1);
+  // A task's timer readied it: the dispatcher looks at the ready list.
+  if (icb.file == -1 && icb.error == FETIMEDOUT) return 0;
   FCB* f = tds_fcb(icb.file);
   if (f == nullptr) {
     if (icb.file < 0) TDS_LOG_FATAL_MSG(TDS_RULE_NO_IO);

@@ -65,6 +65,23 @@ void poll_file(TCB* t, int16_t file, int32_t limit) {
   if (icb.error == 0) f->completions++;
 }
 
+// A task's wait or delay: its timer expires by a call that readies the task
+// (no message through $RECEIVE and its task). 0, or 1 when the time is not
+// above 0.
+bool task_timer_expired(intptr_t task, int32_t tag) {
+  tds_timer_expired(-1, task, tag);
+  return true;
+}
+
+int16_t task_timer(int32_t timeout_cs, TCB* t, int16_t* tag) {
+  for (;;) {
+    int16_t cc = PLAT_TIMER_CALL(timeout_cs, task_timer_expired, static_cast<intptr_t>(t->number), tag);
+    if (cc == PLAT_CCE) return 0;
+    if (cc == PLAT_CCG) return 1;
+    DELAY(100);  // every tag in use
+  }
+}
+
 void unable(const char* text, int16_t file) { LB_LOGMSG(2, text, file, nullptr, 0, LB_OMIT, 1); }
 
 int16_t after_issue(int16_t file, const char* text, int32_t* done) {
@@ -98,7 +115,7 @@ int16_t TDS_AWAITIOX(int16_t* file, char** buffer, int32_t* count, int32_t* tag,
   }
   if (!done && time_limit > 0) {
     int16_t ttag = -1;
-    if (LB_SIGNALTIMEOUT(time_limit, -1, static_cast<intptr_t>(t->number), &ttag) == 0) {
+    if (task_timer(time_limit, t, &ttag) == 0) {
       t->timer_tag = ttag;
       t->deadline = tds_now() + static_cast<int64_t>(time_limit) * 10000;
       TDS_SAVE_CONTEXT();
@@ -128,7 +145,7 @@ int16_t TDS_AWAITIOX(int16_t* file, char** buffer, int32_t* count, int32_t* tag,
 void TDS_DELAY(int32_t centiseconds) {
   TCB* t = tds_g.current;
   int16_t ttag = -1;
-  if (centiseconds <= 0 || LB_SIGNALTIMEOUT(centiseconds, -1, static_cast<intptr_t>(t->number), &ttag) != 0)
+  if (centiseconds <= 0 || task_timer(centiseconds, t, &ttag) != 0)
     return;
   t->timer_tag = ttag;
   t->deadline = tds_now() + static_cast<int64_t>(centiseconds) * 10000;

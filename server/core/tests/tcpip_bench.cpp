@@ -14,6 +14,8 @@
 // server beside the on-time bare server of the same run: CPU per request at
 // 50 clients, and one client's round trip above the pause.
 //   tcpip_bench [seconds per run, default 10] [request code, default 384]
+// KAVO_BENCH_SERVER_ONLY=1 measures the server alone (for a profile), with
+// KAVO_BENCH_CLIENTS clients (default 50).
 // KAVO_BENCH_JQKAVO=<file> runs that build of the server instead (to set an
 // older one beside this one).
 #include <algorithm>
@@ -297,9 +299,12 @@ int main(int argc, char** argv) {
   close(first);
   const std::string reply = frame(body);
   FIGURES server[2], ontime[2];
-  // KAVO_BENCH_SERVER_ONLY: the server's 50 clients alone (for a profile).
-  if (std::getenv("KAVO_BENCH_SERVER_ONLY") != nullptr)
-    return MEASURE("server", port, req, 50, seconds, main_pid) ? 0 : 1;
+  // KAVO_BENCH_SERVER_ONLY: the server's 50 clients alone (for a profile;
+  // KAVO_BENCH_CLIENTS=n: n clients).
+  if (std::getenv("KAVO_BENCH_SERVER_ONLY") != nullptr) {
+    const char* n = std::getenv("KAVO_BENCH_CLIENTS");
+    return MEASURE("server", port, req, n != nullptr ? std::max(1, std::atoi(n)) : 50, seconds, main_pid) ? 0 : 1;
+  }
   for (int k = 0; k < 2; ++k)
     if (!MEASURE("server", port, req, k == 0 ? 1 : 50, seconds, main_pid, &server[k])) return 1;
   struct BARE {

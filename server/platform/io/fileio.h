@@ -164,7 +164,8 @@ int PLAT_RECEIVE_SERVE(const char* program, int32_t buffer_size,
 //   bytes 4..   parameter 2, a native pointer-wide value (PLAT_TIMEOUT_P2_OFFSET)
 //   then        the timer's tag, big-endian int32 (PLAT_TIMEOUT_TAG_OFFSET)
 // The time-out is in centiseconds of the node clock and must be above 0 (else
-// PLAT_CCG). SIGNALPROCESSTIMEOUT counts this process's CPU time.
+// PLAT_CCG); PLAT_CCL when all 32767 tags are in use. SIGNALPROCESSTIMEOUT
+// counts this process's CPU time.
 // CANCELTIMEOUT also withdraws an expiry that is queued on $RECEIVE and not
 // yet read; PLAT_CCG when there is no such timer.
 enum : int16_t { PLAT_MSG_TIMEOUT = -22, PLAT_MSG_PROCESSTIMEOUT = -26 };
@@ -177,6 +178,15 @@ int16_t SIGNALPROCESSTIMEOUT(int32_t timeout_cs, int16_t param1 = 0, intptr_t pa
                              int32_t* tag = nullptr);
 int16_t CANCELTIMEOUT(int16_t tag);
 int16_t CANCELPROCESSTIMEOUT(int32_t tag);
+// An elapsed-time timer that expires by a call instead of a message: call(ctx,
+// tag) runs in the round of the loop that finds it due (inside a wait of
+// this thread); when it returns true (it readied work of the caller's) the
+// wait on any file that is under way returns with file -1 and error 40
+// (FETIMEDOUT), even one without a time limit, and a wait on any file with
+// no operation outstanding waits for these timers. The same tags as
+// SIGNALTIMEOUT; CANCELTIMEOUT stops it (PLAT_CCG once it has been called).
+using PLAT_TIMER_FN = bool (*)(intptr_t ctx, int32_t tag);
+int16_t PLAT_TIMER_CALL(int32_t timeout_cs, PLAT_TIMER_FN call, intptr_t ctx, int16_t* tag);
 // Reads a timer message; false when it is not one.
 bool PLAT_TIMEOUT_MSG_DECODE(const char* msg, int32_t len, int16_t* msg_number, int16_t* param1,
                              intptr_t* param2, int32_t* tag);

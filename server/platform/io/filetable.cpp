@@ -10,7 +10,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/base/clock.h"
 #include "platform/base/errors.h"
@@ -20,8 +20,8 @@
 namespace {
 
 struct WATCH {
-  PLAT_WATCH_FN fn;
-  void* ctx;
+  PLAT_WATCH_FN fn = nullptr;  // null: the fd is not watched
+  void* ctx = nullptr;
 };
 
 // A completion of a nowait operation as the wait on any file meets it: the
@@ -37,7 +37,7 @@ struct IO_STATE {
   std::vector<PLAT_FILE*> files;  // index = file number
   std::vector<PLAT_OPENER> openers;
   int epfd = -1;
-  std::unordered_map<int, WATCH> watches;
+  std::vector<WATCH> watches;  // by fd
   uint64_t seq = 0;
   // Bumped by every completion and every operation taken off a list: while
   // it keeps the value of the last scan of all files that found nothing
@@ -49,11 +49,20 @@ struct IO_STATE {
   std::vector<bool (*)()> idle;     // run when the wait on any file finds nothing
   std::deque<DONE_ENTRY> done;      // oldest first
   size_t done_tidy_at = 1024;       // the stale entries go when there are more
+  bool woken = false;               // a timer's call readied work: the wait on any file returns
+  // Completed operations on the files' lists not yet collected or dropped
+  // (never fewer than there are): while 0 the look over every file is
+  // skipped.
+  int64_t done_on_lists = 0;
 };
 
+IO_STATE* io_state = nullptr;
 IO_STATE& io() {
-  static IO_STATE s;
-  return s;
+  if (__builtin_expect(io_state == nullptr, 0)) {
+    static IO_STATE s;
+    io_state = &s;
+  }
+  return *io_state;
 }
 
 int epoll_fd() {
@@ -115,7 +124,13 @@ WAKE_LEAD& wake_lead() {
 // Waits out the rest of a timed wait that woke before its node-clock
 // deadline (at most the lead in real time).
 void wait_out(int64_t deadline_node_us, int64_t limit_real_us) {
-  while (PLAT_MONO_US() < deadline_node_us && PLAT_REAL_MONO_US() < limit_real_us) {
+  // The node clock runs as the real one but in tests (a scaled clock): the
+  // deadline in real time is read off once, and one clock is read per turn.
+  int64_t left_node = deadline_node_us - PLAT_MONO_US();
+  if (left_node <= 0) return;
+  int64_t left_real = PLAT_NODE_TO_REAL_US(left_node) + (PLAT_CLOCK_SCALE() != 1.0 ? 1 : 0);  // never early
+  int64_t until = std::min(limit_real_us, PLAT_REAL_MONO_US() + left_real);
+  while (PLAT_REAL_MONO_US() < until) {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
@@ -152,9 +167,10 @@ void io_round(int64_t until_node_us) {
   }
   for (int i = 0; i < n; ++i) {
     int fd = ev[i].data.fd;
-    auto it = io().watches.find(fd);
-    if (it == io().watches.end()) continue;  // unwatched by an earlier callback
-    WATCH w = it->second;
+    auto& ws = io().watches;
+    if (fd < 0 || static_cast<size_t>(fd) >= ws.size() || ws[static_cast<size_t>(fd)].fn == nullptr)
+      continue;  // unwatched by an earlier callback
+    WATCH w = ws[static_cast<size_t>(fd)];
     w.fn(w.ctx, fd, ev[i].events);
   }
   plat_timers_due();
@@ -188,7 +204,7 @@ bool find_completed(PLAT_FILE* f, PLAT_FILE** of, PLAT_IO_OP** oop) {
   };
   if (f != nullptr) {
     scan(f);
-  } else if (io().none_done_at != io().changes) {
+  } else if (io().done_on_lists > 0 && io().none_done_at != io().changes) {
     for (PLAT_FILE* x : io().files)
       if (x != nullptr) scan(x);
     if (best == nullptr) io().none_done_at = io().changes;
@@ -240,10 +256,12 @@ bool take_done(PLAT_FILE** of, PLAT_IO_OP** oop) {
 
 // Keeps the completion of a nowait operation for the wait on any file (a
 // waited operation is its caller's: it is on no file's list).
-void note_done(PLAT_FILE* f, PLAT_IO_OP* op) {
-  if (f == nullptr || PLAT_IO_FILE(f->number) != f) return;  // found by the look over the files
+void note_done(PLAT_FILE* f, PLAT_IO_OP* op, bool first) {
+  if (f == nullptr) return;
   if (std::find(f->ops_list.begin(), f->ops_list.end(), op) == f->ops_list.end()) return;
   IO_STATE& s = io();
+  if (first) ++s.done_on_lists;
+  if (PLAT_IO_FILE(f->number) != f) return;  // found by the look over the files
   s.done.push_back(DONE_ENTRY{op->seq, f->number});
   if (s.done.size() <= s.done_tidy_at) return;
   // Completions collected from their own file or dropped leave entries
@@ -268,7 +286,10 @@ bool has_outstanding(PLAT_FILE* f) {
 
 void remove_op(PLAT_FILE* f, PLAT_IO_OP* op) {
   auto it = std::find(f->ops_list.begin(), f->ops_list.end(), op);
-  if (it != f->ops_list.end()) f->ops_list.erase(it);
+  if (it != f->ops_list.end()) {
+    f->ops_list.erase(it);
+    if (op->done) --io().done_on_lists;
+  }
   ++io().changes;
 }
 
@@ -351,6 +372,8 @@ std::string upper(const char* s, int16_t len) {
 
 void PLAT_IO_ROUND(int64_t until_node_us) { io_round(until_node_us); }
 
+void PLAT_IO_WAKE() { io().woken = true; }
+
 void PLAT_IO_ADD_PREWAIT(bool (*fn)()) {
   auto& w = io().prewait;
   if (std::find(w.begin(), w.end(), fn) == w.end()) w.push_back(fn);
@@ -373,12 +396,13 @@ PLAT_FILE* PLAT_IO_FILE(int16_t filenum) {
 }
 
 void PLAT_IO_COMPLETE(PLAT_FILE* f, PLAT_IO_OP* op, int32_t count, int16_t error, int16_t cc) {
+  const bool first = !op->done;
   op->done = true;
   op->count = count;
   op->error = error;
   op->cc = (cc == 2) ? cc_of(error) : cc;
   op->seq = ++io().seq;
-  note_done(f, op);
+  note_done(f, op, first);
   ++io().changes;
 }
 
@@ -388,17 +412,20 @@ int PLAT_IO_WATCH(int fd, uint32_t events, PLAT_WATCH_FN fn, void* ctx) {
   epoll_event ev{};
   ev.events = events;
   ev.data.fd = fd;
-  bool known = io().watches.count(fd) != 0;
+  if (fd < 0 || fn == nullptr) return -1;
+  auto& ws = io().watches;
+  bool known = static_cast<size_t>(fd) < ws.size() && ws[static_cast<size_t>(fd)].fn != nullptr;
   if (epoll_ctl(ep, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &ev) != 0) return -1;
-  io().watches[fd] = WATCH{fn, ctx};
+  if (static_cast<size_t>(fd) >= ws.size()) ws.resize(static_cast<size_t>(fd) + 1);
+  ws[static_cast<size_t>(fd)] = WATCH{fn, ctx};
   return 0;
 }
 
 void PLAT_IO_UNWATCH(int fd) {
-  auto it = io().watches.find(fd);
-  if (it == io().watches.end()) return;
+  auto& ws = io().watches;
+  if (fd < 0 || static_cast<size_t>(fd) >= ws.size() || ws[static_cast<size_t>(fd)].fn == nullptr) return;
   epoll_ctl(epoll_fd(), EPOLL_CTL_DEL, fd, nullptr);
-  io().watches.erase(it);
+  ws[static_cast<size_t>(fd)] = WATCH{};
 }
 
 void PLAT_IO_RESET() {
@@ -546,6 +573,7 @@ int16_t AWAITIOX(int16_t* filenum, char** buffer_addr, int32_t* count, int32_t* 
   };
   int64_t deadline = time_limit < 0 ? INT64_MAX : PLAT_MONO_US() + int64_t{time_limit} * 10000;
   bool polled = false;
+  if (f == nullptr) io().woken = false;
   for (;;) {
     PLAT_FILE* of = nullptr;
     PLAT_IO_OP* op = nullptr;
@@ -567,8 +595,13 @@ int16_t AWAITIOX(int16_t* filenum, char** buffer_addr, int32_t* count, int32_t* 
       bool started = false;
       for (auto fn : io().idle) started = fn() || started;
       if (started) continue;
+      if (io().woken) {
+        io().woken = false;
+        *filenum = -1;
+        return fail(FETIMEDOUT);
+      }
     }
-    if (!has_outstanding(f)) return fail(FENONEOUT);
+    if (!has_outstanding(f) && (f != nullptr || !plat_timer_calls_pending())) return fail(FENONEOUT);
     if (polled && time_limit >= 0 && PLAT_MONO_US() >= deadline) {
       if (f != nullptr && time_limit > 0) {
         // The limit ran out on a specific file: its oldest operation goes.

@@ -154,6 +154,8 @@ void PLAT_IO_RESET();
 // Inside the io area.
 void plat_timers_due();                 // posts the expiries that are due
 int64_t plat_timers_next_deadline();    // node monotonic us of the next expiry, INT64_MAX none
+bool plat_timer_calls_pending();        // a timer of PLAT_TIMER_CALL is set
+void PLAT_IO_WAKE();                    // the wait on any file under way returns
 void plat_timers_reset();
 int16_t plat_open_receive(const PLAT_OPEN_ARGS& a, PLAT_FILE** out);
 int16_t plat_open_hometerm(const PLAT_OPEN_ARGS& a, PLAT_FILE** out);

@@ -29,9 +29,13 @@ struct RECV_STATE {
   int32_t last_uid = -1, last_pid = -1;
 };
 
+RECV_STATE* recv_state = nullptr;
 RECV_STATE& rs() {
-  static RECV_STATE s;
-  return s;
+  if (__builtin_expect(recv_state == nullptr, 0)) {
+    static RECV_STATE s;
+    recv_state = &s;
+  }
+  return *recv_state;
 }
 
 void deliver() {

@@ -6,7 +6,10 @@
 // (SIGNALPROCESSTIMEOUT) are POSIX timers on CLOCK_PROCESS_CPUTIME_ID that
 // signal the thread that set them with PLAT_CPU_TIMER_SIGNAL, which is blocked
 // there and read through a signalfd in the epoll set; each expiry becomes a
-// -26 message. Both kinds share one tag space, 1 to 32767.
+// -26 message. Both kinds share one tag space, 1 to 32767. An elapsed-time
+// timer set with PLAT_TIMER_CALL expires by a call made in the round of the
+// loop that finds it due, with no message (a task runtime's waits and delays:
+// the call readies the task).
 #include <sys/epoll.h>
 #include <sys/signalfd.h>
 #include <sys/syscall.h>
@@ -16,8 +19,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <map>
-#include <set>
+#include <vector>
 
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
@@ -28,33 +30,111 @@
 namespace {
 
 const int PLAT_CPU_TIMER_SIGNAL_OFFSET = 5;  // SIGRTMIN + 5
+constexpr int32_t TAGS = 32767;              // tags 1 to 32767
 
 struct TIMER {
+  bool used = false;
+  bool cpu = false;
   int64_t deadline = 0;  // elapsed-time timers: node monotonic microseconds
   int16_t param1 = 0;
   intptr_t param2 = 0;
-  bool cpu = false;
+  PLAT_TIMER_FN call = nullptr;  // expires by this call instead of a message
+  int32_t heap_at = -1;          // elapsed-time timers: place in the heap
   timer_t id{};
 };
 
+// Timers by tag (slot 0 unused), and the elapsed-time ones in a binary heap
+// ordered by expiry, then tag: setting, cancelling and expiring one allocates
+// nothing and costs a few steps of the heap.
+struct HEAP_ENTRY {
+  int64_t deadline;
+  int32_t tag;
+};
+
 struct TIMER_STATE {
-  std::map<int32_t, TIMER> timers;
-  std::set<std::pair<int64_t, int32_t>> order;  // elapsed-time timers by expiry
+  std::vector<TIMER> timers = std::vector<TIMER>(TAGS + 1);
+  std::vector<HEAP_ENTRY> heap;  // holds the deadlines: its steps touch only itself
+  int32_t used = 0;
+  int32_t calls = 0;  // elapsed-time timers that expire by a call
   int32_t last_tag = 0;
   int sigfd = -1;
 };
 
+TIMER_STATE* timer_state = nullptr;
 TIMER_STATE& ts() {
-  static TIMER_STATE s;
-  return s;
+  if (__builtin_expect(timer_state == nullptr, 0)) {
+    static TIMER_STATE s;
+    timer_state = &s;
+  }
+  return *timer_state;
 }
 
+bool before(const HEAP_ENTRY& a, const HEAP_ENTRY& b) {
+  return a.deadline < b.deadline || (a.deadline == b.deadline && a.tag < b.tag);
+}
+
+void heap_set(size_t at, const HEAP_ENTRY& e) {
+  ts().heap[at] = e;
+  ts().timers[static_cast<size_t>(e.tag)].heap_at = static_cast<int32_t>(at);
+}
+
+void heap_up(size_t at) {
+  auto& h = ts().heap;
+  HEAP_ENTRY e = h[at];
+  while (at > 0) {
+    size_t parent = (at - 1) / 2;
+    if (!before(e, h[parent])) break;
+    heap_set(at, h[parent]);
+    at = parent;
+  }
+  heap_set(at, e);
+}
+
+void heap_down(size_t at) {
+  auto& h = ts().heap;
+  HEAP_ENTRY e = h[at];
+  for (;;) {
+    size_t child = 2 * at + 1;
+    if (child >= h.size()) break;
+    if (child + 1 < h.size() && before(h[child + 1], h[child])) ++child;
+    if (!before(h[child], e)) break;
+    heap_set(at, h[child]);
+    at = child;
+  }
+  heap_set(at, e);
+}
+
+void heap_remove(int32_t tag) {
+  auto& h = ts().heap;
+  TIMER& t = ts().timers[static_cast<size_t>(tag)];
+  auto at = static_cast<size_t>(t.heap_at);
+  t.heap_at = -1;
+  HEAP_ENTRY last = h.back();
+  h.pop_back();
+  if (last.tag == tag) return;
+  heap_set(at, last);
+  if (at > 0 && before(last, h[(at - 1) / 2]))
+    heap_up(at);
+  else
+    heap_down(at);
+}
+
+// A free tag, 0 when every tag is in use.
 int32_t new_tag() {
   TIMER_STATE& s = ts();
+  if (s.used >= TAGS) return 0;
   for (;;) {
-    s.last_tag = s.last_tag % 32767 + 1;
-    if (s.timers.count(s.last_tag) == 0) return s.last_tag;
+    s.last_tag = s.last_tag % TAGS + 1;
+    if (!s.timers[static_cast<size_t>(s.last_tag)].used) return s.last_tag;
   }
+}
+
+void release(int32_t tag) {
+  TIMER_STATE& s = ts();
+  TIMER& t = s.timers[static_cast<size_t>(tag)];
+  if (t.call != nullptr) --s.calls;
+  t = TIMER{};
+  --s.used;
 }
 
 void post_expiry(int16_t number, int32_t tag, int16_t param1, intptr_t param2) {
@@ -74,11 +154,11 @@ void on_cpu_signal(void*, int fd, uint32_t) {
   signalfd_siginfo si;
   while (read(fd, &si, sizeof si) == static_cast<ssize_t>(sizeof si)) {
     auto tag = static_cast<int32_t>(si.ssi_int);
-    auto it = ts().timers.find(tag);
-    if (it == ts().timers.end() || !it->second.cpu) continue;  // cancelled meanwhile
-    TIMER t = it->second;
+    if (tag < 1 || tag > TAGS) continue;
+    TIMER t = ts().timers[static_cast<size_t>(tag)];
+    if (!t.used || !t.cpu) continue;  // cancelled meanwhile
     timer_delete(t.id);
-    ts().timers.erase(it);
+    release(tag);
     post_expiry(PLAT_MSG_PROCESSTIMEOUT, tag, t.param1, t.param2);
   }
 }
@@ -102,35 +182,65 @@ bool cpu_setup() {
   return true;
 }
 
-void drop_timer(std::map<int32_t, TIMER>::iterator it) {
-  if (it->second.cpu)
-    timer_delete(it->second.id);
+void drop_timer(int32_t tag) {
+  TIMER& t = ts().timers[static_cast<size_t>(tag)];
+  if (t.cpu)
+    timer_delete(t.id);
   else
-    ts().order.erase({it->second.deadline, it->first});
-  ts().timers.erase(it);
+    heap_remove(tag);
+  release(tag);
+}
+
+int16_t set_elapsed(int32_t timeout_cs, int16_t param1, intptr_t param2, PLAT_TIMER_FN call, int16_t* tag) {
+  if (timeout_cs <= 0) return PLAT_CCG;
+  int32_t id = new_tag();
+  if (id == 0) return PLAT_CCL;
+  TIMER_STATE& s = ts();
+  TIMER& t = s.timers[static_cast<size_t>(id)];
+  t.used = true;
+  t.deadline = PLAT_MONO_US() + int64_t{timeout_cs} * 10000;
+  t.param1 = param1;
+  t.param2 = param2;
+  t.call = call;
+  ++s.used;
+  if (call != nullptr) ++s.calls;
+  s.heap.push_back(HEAP_ENTRY{t.deadline, id});
+  heap_up(s.heap.size() - 1);
+  if (tag) *tag = static_cast<int16_t>(id);
+  return PLAT_CCE;
 }
 
 }  // namespace
 
 void plat_timers_due() {
   TIMER_STATE& s = ts();
-  if (s.order.empty()) return;
+  if (s.heap.empty()) return;
   int64_t now = PLAT_MONO_US();
-  while (!s.order.empty() && s.order.begin()->first <= now) {
-    int32_t tag = s.order.begin()->second;
-    s.order.erase(s.order.begin());
-    auto it = s.timers.find(tag);
-    TIMER t = it->second;
-    s.timers.erase(it);
-    post_expiry(PLAT_MSG_TIMEOUT, tag, t.param1, t.param2);
+  while (!s.heap.empty() && s.heap.front().deadline <= now) {
+    int32_t tag = s.heap.front().tag;
+    heap_remove(tag);
+    TIMER t = s.timers[static_cast<size_t>(tag)];
+    release(tag);
+    if (t.call != nullptr) {
+      if (t.call(t.param2, tag)) PLAT_IO_WAKE();
+    } else {
+      post_expiry(PLAT_MSG_TIMEOUT, tag, t.param1, t.param2);
+    }
   }
 }
 
-int64_t plat_timers_next_deadline() { return ts().order.empty() ? INT64_MAX : ts().order.begin()->first; }
+int64_t plat_timers_next_deadline() {
+  TIMER_STATE& s = ts();
+  return s.heap.empty() ? INT64_MAX : s.heap.front().deadline;
+}
+
+bool plat_timer_calls_pending() { return ts().calls > 0; }
 
 void plat_timers_reset() {
   TIMER_STATE& s = ts();
-  while (!s.timers.empty()) drop_timer(s.timers.begin());
+  for (int32_t tag = 1; tag <= TAGS && s.used > 0; ++tag)
+    if (s.timers[static_cast<size_t>(tag)].used) drop_timer(tag);
+  s.heap.clear();
   if (s.sigfd >= 0) {
     PLAT_IO_UNWATCH(s.sigfd);
     close(s.sigfd);
@@ -139,23 +249,21 @@ void plat_timers_reset() {
 }
 
 int16_t SIGNALTIMEOUT(int32_t timeout_cs, int16_t param1, intptr_t param2, int16_t* tag) {
-  if (timeout_cs <= 0) return PLAT_CCG;
-  TIMER t;
-  t.deadline = PLAT_MONO_US() + int64_t{timeout_cs} * 10000;
-  t.param1 = param1;
-  t.param2 = param2;
-  int32_t id = new_tag();
-  ts().timers[id] = t;
-  ts().order.insert({t.deadline, id});
-  if (tag) *tag = static_cast<int16_t>(id);
-  return PLAT_CCE;
+  return set_elapsed(timeout_cs, param1, param2, nullptr, tag);
+}
+
+int16_t PLAT_TIMER_CALL(int32_t timeout_cs, PLAT_TIMER_FN call, intptr_t ctx, int16_t* tag) {
+  if (call == nullptr) return PLAT_CCL;
+  return set_elapsed(timeout_cs, 0, ctx, call, tag);
 }
 
 int16_t SIGNALPROCESSTIMEOUT(int32_t timeout_cs, int16_t param1, intptr_t param2, int32_t* tag) {
   if (timeout_cs <= 0) return PLAT_CCG;
   if (!cpu_setup()) return PLAT_CCL;
   int32_t id = new_tag();
+  if (id == 0) return PLAT_CCL;
   TIMER t;
+  t.used = true;
   t.cpu = true;
   t.param1 = param1;
   t.param2 = param2;
@@ -174,15 +282,15 @@ int16_t SIGNALPROCESSTIMEOUT(int32_t timeout_cs, int16_t param1, intptr_t param2
     timer_delete(t.id);
     return PLAT_CCL;
   }
-  ts().timers[id] = t;
+  ts().timers[static_cast<size_t>(id)] = t;
+  ++ts().used;
   if (tag) *tag = id;
   return PLAT_CCE;
 }
 
 int16_t CANCELPROCESSTIMEOUT(int32_t tag) {
-  auto it = ts().timers.find(tag);
-  if (it != ts().timers.end()) {
-    drop_timer(it);
+  if (tag >= 1 && tag <= TAGS && ts().timers[static_cast<size_t>(tag)].used) {
+    drop_timer(tag);
     return PLAT_CCE;
   }
   // Expired, but its message not yet read: it is withdrawn.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
@@ -106,6 +107,72 @@ TEST_F(TimerTest, CancelledTimerIsNotDeliveredEvenWhenItsExpiryIsQueued) {
   EXPECT_EQ(CANCELTIMEOUT(a), PLAT_CCG);  // already read
   EXPECT_EQ(SIGNALTIMEOUT(0), PLAT_CCG);  // a bad value
   EXPECT_EQ(SIGNALTIMEOUT(-5), PLAT_CCG);
+}
+
+// Timers that expire by a call: in deadline order among the message timers
+// (and among each other, many set and cancelled out of order), never early,
+// a cancelled one never called; a call that readied work ends the wait on
+// any file, even one without a limit and with nothing outstanding, while a
+// wait on one file goes on.
+struct CALLS {
+  std::vector<int32_t> order;  // ctx of each call
+  std::vector<int64_t> late;   // node us past the deadline
+  std::vector<int64_t> deadline = std::vector<int64_t>(64, 0);
+};
+CALLS* calls = nullptr;
+bool note_call(intptr_t ctx, int32_t) {
+  calls->order.push_back(static_cast<int32_t>(ctx));
+  calls->late.push_back(PLAT_MONO_US() - calls->deadline[static_cast<size_t>(ctx)]);
+  return true;
+}
+
+TEST_F(TimerTest, CallTimersExpireInOrderWithoutAMessageAndEndTheWaitOnAnyFile) {
+  CALLS c;
+  calls = &c;
+  // Set out of order, some cancelled: the heap gives the rest in order.
+  const int32_t cs[] = {7, 2, 9, 4, 4, 1, 12, 3, 6, 5};
+  int16_t tags[10] = {};
+  for (int i = 0; i < 10; ++i) {
+    c.deadline[static_cast<size_t>(i)] = PLAT_MONO_US() + cs[i] * 10000;
+    ASSERT_EQ(PLAT_TIMER_CALL(cs[i], note_call, i, &tags[i]), PLAT_CCE);
+  }
+  int16_t message = 0;
+  ASSERT_EQ(SIGNALTIMEOUT(8, 77, 0, &message), PLAT_CCE);
+  EXPECT_EQ(CANCELTIMEOUT(tags[2]), PLAT_CCE);
+  EXPECT_EQ(CANCELTIMEOUT(tags[7]), PLAT_CCE);
+  // Nothing outstanding: the wait on any file waits for the call timers,
+  // and each wait ends with at least one call (two of them share 4 cs).
+  for (int waits = 0; c.order.size() < 8 && waits < 8; ++waits) {
+    size_t before = c.order.size();
+    int16_t fn = -1;
+    EXPECT_EQ(AWAITIOX(&fn, nullptr, nullptr, nullptr, -1), PLAT_CCL);
+    EXPECT_EQ(fn, -1);
+    int16_t err = 0;
+    FILE_GETINFO_(-1, &err);
+    EXPECT_EQ(err, FETIMEDOUT);
+    EXPECT_GT(c.order.size(), before);
+  }
+  EXPECT_EQ(c.order, (std::vector<int32_t>{5, 1, 3, 4, 9, 8, 0, 6}));
+  for (int64_t l : c.late) EXPECT_GE(l, 0);
+  EXPECT_EQ(CANCELTIMEOUT(tags[5]), PLAT_CCG);  // called already
+  // The message timer came as a message, between the calls of 7 and 12 cs.
+  ASSERT_EQ(receive(0), FESYSMESS);
+  EXPECT_EQ(be_get_i16(buf, 2), 77);
+  // No timer and nothing outstanding: no wait.
+  int16_t fn = -1;
+  EXPECT_EQ(AWAITIOX(&fn, nullptr, nullptr, nullptr, -1), PLAT_CCL);
+  int16_t err = 0;
+  FILE_GETINFO_(-1, &err);
+  EXPECT_EQ(err, FENONEOUT);
+  // A wait on $RECEIVE is not ended by a call; its message still comes.
+  c.deadline[20] = PLAT_MONO_US() + 10000;
+  ASSERT_EQ(PLAT_TIMER_CALL(1, note_call, 20, nullptr), PLAT_CCE);
+  ASSERT_EQ(SIGNALTIMEOUT(4, 5, 0), PLAT_CCE);
+  ASSERT_EQ(receive(-1), FESYSMESS);
+  EXPECT_EQ(be_get_i16(buf, 2), 5);
+  EXPECT_EQ(c.order.back(), 20);
+  EXPECT_EQ(PLAT_TIMER_CALL(0, note_call, 0, nullptr), PLAT_CCG);
+  calls = nullptr;
 }
 
 TEST_F(TimerTest, ProcessTimeoutCountsThisProcessesCpuTime) {
