@@ -191,7 +191,7 @@ inline int16_t spi(void*, int16_t, int16_t command, int16_t object_type, const c
     be_put_i64(record, 8, g->clock);
     be_put_u32(record, 16, l->sent);
     be_put_u32(record, 20, l->received);
-    be_put_i32(record, 48, 7);
+    be_put_i16(record, 48, 7);  // the line quality
   }
   return -1;
 }
