@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -216,10 +217,23 @@ bool line_matches(const SIM_LINE& sl, const uint8_t* rec, bool named_only) {
 
 void MEAS_SIM_RELOAD() { state().mtime_ns = -1; }
 
-void MEAS_SIM_ENTITIES(const MEAS_LAYOUT* l, int64_t node_us, std::vector<std::vector<uint8_t>>& out) {
+void MEAS_SIM_ENTITIES(const MEAS_LAYOUT* l, int64_t node_us, std::vector<std::vector<uint8_t>>& out,
+                       int16_t only_cpu) {
   load();
+  // The layout's CPU field, when the reader takes one CPU's record: a line
+  // that gives another CPU would make a record it never selects (the
+  // node's OSS CPU lines, one a CPU, read by every CPU's collector).
+  // The field is the one the reader's selection compares (MEAS_FIELD_NAMED).
+  int cpu_field = -1;
+  if (const MEAS_FIELD* f = only_cpu >= 0 ? MEAS_FIELD_NAMED(l, "CPU") : nullptr;
+      f != nullptr && f->kind == 'I' && f->offset != 0)
+    cpu_field = static_cast<int>(f - l->fields);
   for (const SIM_LINE& sl : state().lines) {
     if (sl.layout != l || !sl.pattern.empty()) continue;
+    if (cpu_field >= 0) {
+      const SIM_VALUE& v = sl.fields[static_cast<size_t>(cpu_field)];
+      if (v.given && v.number >= INT16_MIN && v.number <= INT16_MAX && v.number != only_cpu) continue;
+    }
     std::vector<uint8_t> rec(l->length, 0);
     fill(sl, node_us, rec.data(), true, true);
     out.push_back(std::move(rec));
