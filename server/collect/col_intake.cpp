@@ -117,6 +117,7 @@ void INFO_CPU_STORE_INIT(INFO_CPU_STORE& s) {
   s.highest_cpu = 0;
   std::memset(&s.busiest, 0, sizeof s.busiest);
   s.busiest.busiest_cpu = -1;
+  s.batches_since_drop = 0;
 }
 
 void INIT_INFO_CPU(uint8_t* counters, int16_t cpu) {
@@ -201,8 +202,16 @@ int16_t LOAD_KAVO_COLLECTOR_CPU(INFO_CPU_STORE& s, const uint8_t* msg, int32_t l
   for (const auto& b : blocks) unload(s, *info, cpu, b);
   // A process that went to another CPU and ended there before that CPU's
   // collector read it has no record that shows its stop: its item goes
-  // once its name no longer runs.
-  if (!s.hooks.item_update) UT_ITEM_DROP_ENDED();
+  // once its name no longer runs. The lists are checked once a round of the
+  // collectors' batches, at the first batch of the next round (a CPU's
+  // second since the last check): every item is looked up by name, and the
+  // collectors' batches of one interval come within milliseconds.
+  const uint32_t bit = uint32_t{1} << cpu;
+  if (s.batches_since_drop & bit) {
+    if (!s.hooks.item_update) UT_ITEM_DROP_ENDED();
+    s.batches_since_drop = 0;
+  }
+  s.batches_since_drop |= bit;
   return -1;
 }
 

@@ -81,6 +81,9 @@ struct INFO_CPU_STORE {
   // record that arrives from another CPU leaves that one table, not a
   // search of all of them.
   std::vector<int8_t> pin_cpu;
+  // The CPUs whose batches came since the item lists were last checked
+  // against what runs (bit n: CPU n).
+  uint32_t batches_since_drop = 0;
 };
 
 // Results of LOAD_KAVO_COLLECTOR_CPU besides 0 (a block of an unfinished

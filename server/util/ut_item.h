@@ -60,10 +60,10 @@ void UT_ITEM_LOAD_NEW(const UT_ITEM_PROCESS& process);
 void UT_ITEM_DELETE(const UT_ITEM_PROCESS& process);
 void UT_ITEM_CPU_DOWN();
 // Drops every item whose process no longer runs (UT_ITEM_CPU_DOWN does it
-// when a CPU is reset). The main process runs it after each CPU's batch of
-// records: a stop its records never show (the process went to another CPU
-// whose collector had not read it yet, and ended there) leaves no item
-// behind.
+// when a CPU is reset). The main process runs it once a round of the CPUs'
+// batches of records: a stop its records never show (the process went to
+// another CPU whose collector had not read it yet, and ended there) leaves
+// no item behind.
 void UT_ITEM_DROP_ENDED();
 int32_t UT_ITEM_COUNT(int16_t kind, int16_t subtype);
 void UT_ITEM_GET_NEXT(int32_t kind, int32_t& position, char* name, int16_t buffer_length, int16_t& name_length,

@@ -226,7 +226,8 @@ TEST_F(Intake, ItemListsFollowProcessesWhoseStartOrStopNoRecordShows) {
   EXPECT_EQ(UT_ITEM_COUNT(UT_ITEM_KIND_OSSNS, 0), 1) << "once";
   // CPU 1's collector finds it away, CPU 2's never read it: it ends with no
   // record of its stop. While it runs, a batch keeps it; once it has ended,
-  // the next batch of any CPU drops it.
+  // the next round of the collectors' batches drops it (at its first batch:
+  // here CPU 2's second).
   feed(batch(2, {{ENTRY_CPU_SAMPLE, sample(2, '1', 5, 100)}}));
   EXPECT_EQ(UT_ITEM_COUNT(UT_ITEM_KIND_OSSNS, 0), 1);
   g_running = false;

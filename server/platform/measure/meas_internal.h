@@ -75,7 +75,10 @@ std::string MEAS_ENTITY_KEY(const MEAS_LAYOUT* l, const uint8_t* rec);
 // Simulated backend: makes the records of every rate-file entity of the
 // layout. since_start_us is the time since the measurement started (counters
 // are rate x that time).
-void MEAS_SIM_ENTITIES(const MEAS_LAYOUT* l, int64_t since_start_us, std::vector<std::vector<uint8_t>>& out);
+// only_cpu >= 0: a reader that takes only that CPU's record (MEAS_WANTED_CPU)
+// gets no record of a line that names another CPU.
+void MEAS_SIM_ENTITIES(const MEAS_LAYOUT* l, int64_t since_start_us, std::vector<std::vector<uint8_t>>& out,
+                       int16_t only_cpu = -1);
 // Fills the fields whose source is simulated (or all with all_fields) of a
 // record whose identity is set, from the first matching rate-file line;
 // with named_only only a line that names the record by at least one

@@ -541,7 +541,7 @@ void MEAS_COLLECT(const MEAS_LAYOUT* l, const MEAS_SAMPLE_TIME& t, int64_t start
     // (the host's records leave such a process out).
     if (l->entity_type == 3) MEAS_SIM_ENTITIES(l, since_start, out);
   } else {
-    MEAS_SIM_ENTITIES(l, since_start, out);
+    MEAS_SIM_ENTITIES(l, since_start, out, only_cpu);
   }
   for (size_t i = first; i < out.size(); ++i) set_head(l, out[i].data(), start_node_us, t.node_us);
 }

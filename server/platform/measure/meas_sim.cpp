@@ -19,7 +19,9 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -32,6 +34,15 @@
 
 namespace {
 
+// A line's value of one field of its layout, resolved when the file is
+// read: the collectors fill records from the lines at every read, so a fill
+// neither looks a name up nor parses a number.
+struct SIM_VALUE {
+  bool given = false;
+  int64_t number = 0;  // the value as an integer (0 when it is none)
+  std::string text;
+};
+
 struct SIM_LINE {
   const MEAS_LAYOUT* layout = nullptr;
   std::map<std::string, std::string> values;
@@ -39,6 +50,8 @@ struct SIM_LINE {
   int64_t gauge = 0;
   // A FILE_NAME with a wildcard: its parts, upper case (empty: none).
   std::vector<std::string> pattern;
+  // values by the layout's field index.
+  std::vector<SIM_VALUE> fields;
 };
 
 struct SIM_STATE {
@@ -125,6 +138,13 @@ void load() {
       l.values.erase(it);
     }
     s.lines.push_back(std::move(l));
+    SIM_LINE& kept = s.lines.back();
+    kept.fields.resize(static_cast<size_t>(std::max<int>(kept.layout->field_count, 0)));
+    for (int i = 0; i < kept.layout->field_count; ++i) {
+      auto it = kept.values.find(kept.layout->fields[i].name);
+      if (it == kept.values.end()) continue;
+      kept.fields[static_cast<size_t>(i)] = SIM_VALUE{true, to_int(it->second), it->second};
+    }
   }
 }
 
@@ -154,22 +174,22 @@ void fill(const SIM_LINE& sl, int64_t node_us, uint8_t* rec, bool identity, bool
     const MEAS_FIELD& f = l->fields[i];
     if (f.kind == 'H' || f.offset == 0) continue;
     if (!all_fields && f.source != 'S') continue;
-    auto it = sl.values.find(f.name);
+    const SIM_VALUE& v = sl.fields[static_cast<size_t>(i)];
     switch (f.kind) {
       case 'I':
-        if (identity && it != sl.values.end()) MEAS_PUT(rec, f, to_int(it->second));
+        if (identity && v.given) MEAS_PUT(rec, f, v.number);
         break;
       case 'T':
-        if (identity && it != sl.values.end()) put_text(rec, f, it->second);
+        if (identity && v.given) put_text(rec, f, v.text);
         else if (identity) std::memset(rec + f.offset, ' ', f.width);
         break;
       case 'C':
         // A file's share scales the count, not the rate, so that close
         // shares of a small rate still differ.
-        MEAS_PUT(rec, f, counter_value((it != sl.values.end() ? to_int(it->second) : sl.rate) * percent, node_us) / 100);
+        MEAS_PUT(rec, f, counter_value((v.given ? v.number : sl.rate) * percent, node_us) / 100);
         break;
       case 'G':
-        MEAS_PUT(rec, f, it != sl.values.end() ? to_int(it->second) : sl.gauge);
+        MEAS_PUT(rec, f, v.given ? v.number : sl.gauge);
         break;
       default:
         break;
@@ -185,9 +205,9 @@ bool line_matches(const SIM_LINE& sl, const uint8_t* rec, bool named_only) {
   for (int i = 0; i < l->field_count; ++i) {
     const MEAS_FIELD& f = l->fields[i];
     if (f.kind != 'I' || f.offset == 0) continue;
-    auto it = sl.values.find(f.name);
-    if (it == sl.values.end()) continue;
-    if (to_int(it->second) != MEAS_GET(rec, f)) return false;
+    const SIM_VALUE& v = sl.fields[static_cast<size_t>(i)];
+    if (!v.given) continue;
+    if (v.number != MEAS_GET(rec, f)) return false;
     named = true;
   }
   return named || !named_only;
@@ -197,10 +217,23 @@ bool line_matches(const SIM_LINE& sl, const uint8_t* rec, bool named_only) {
 
 void MEAS_SIM_RELOAD() { state().mtime_ns = -1; }
 
-void MEAS_SIM_ENTITIES(const MEAS_LAYOUT* l, int64_t node_us, std::vector<std::vector<uint8_t>>& out) {
+void MEAS_SIM_ENTITIES(const MEAS_LAYOUT* l, int64_t node_us, std::vector<std::vector<uint8_t>>& out,
+                       int16_t only_cpu) {
   load();
+  // The layout's CPU field, when the reader takes one CPU's record: a line
+  // that gives another CPU would make a record it never selects (the
+  // node's OSS CPU lines, one a CPU, read by every CPU's collector).
+  // The field is the one the reader's selection compares (MEAS_FIELD_NAMED).
+  int cpu_field = -1;
+  if (const MEAS_FIELD* f = only_cpu >= 0 ? MEAS_FIELD_NAMED(l, "CPU") : nullptr;
+      f != nullptr && f->kind == 'I' && f->offset != 0)
+    cpu_field = static_cast<int>(f - l->fields);
   for (const SIM_LINE& sl : state().lines) {
     if (sl.layout != l || !sl.pattern.empty()) continue;
+    if (cpu_field >= 0) {
+      const SIM_VALUE& v = sl.fields[static_cast<size_t>(cpu_field)];
+      if (v.given && v.number >= INT16_MIN && v.number <= INT16_MAX && v.number != only_cpu) continue;
+    }
     std::vector<uint8_t> rec(l->length, 0);
     fill(sl, node_us, rec.data(), true, true);
     out.push_back(std::move(rec));
@@ -245,10 +278,10 @@ bool MEAS_SIM_FILL_BY_NAME(const MEAS_LAYOUT* l, int64_t node_us, uint8_t* rec) 
     // its device and pool); the record's own (name, opener) stay.
     for (int i = 0; i < l->field_count; ++i) {
       const MEAS_FIELD& f = l->fields[i];
-      auto it = sl.values.find(f.name);
-      if (it == sl.values.end() || f.offset == 0) continue;
-      if (f.kind == 'I') MEAS_PUT(rec, f, to_int(it->second));
-      else if (f.kind == 'T') put_text(rec, f, it->second);
+      const SIM_VALUE& v = sl.fields[static_cast<size_t>(i)];
+      if (!v.given || f.offset == 0) continue;
+      if (f.kind == 'I') MEAS_PUT(rec, f, v.number);
+      else if (f.kind == 'T') put_text(rec, f, v.text);
     }
     for (const char* block : {"FCB", "OCB"})
       if (const MEAS_FIELD* f = MEAS_FIELD_NAMED(l, block); f != nullptr && !sl.values.count(block))

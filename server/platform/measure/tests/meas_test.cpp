@@ -441,6 +441,48 @@ TEST_F(MeasSim, AMeasurementWhoseSamplerIsStartingKeepsItsNumber) {
   }
 }
 
+// A read of one CPU's record (a CPU collector's of its OSS CPU figures) gets
+// the first line that gives that CPU, or the line that gives none for CPU 0
+// (its record's CPU is 0), whatever lines of other CPUs come before it; a
+// CPU no line gives has no record.
+TEST_F(MeasSim, OneCpusReadGetsTheFirstLineOfThatCpu) {
+  TestNode node(kSim);
+  node.write_file("measure/rates",
+                  "OSSCPU CPU=2 rate=1 gauge=22\n"
+                  "OSSCPU rate=1 gauge=9\n"
+                  "OSSCPU CPU=1 rate=1 gauge=11\n"
+                  "OSSCPU CPU=2 rate=1 gauge=99\n"
+                  "OSSCPU CPU=70000 rate=1 gauge=70\n");
+  MEAS_SIM_RELOAD();
+  Ctl ctl;
+  Started s = start_all(ctl, "$DATA.MEAS.D03CPUS", 0);
+  wait_node_until(s.start + 1000000);
+  auto desc = wildcard(20);
+  char rec[1764];
+  for (auto [cpu, gauge] : std::vector<std::pair<int16_t, int64_t>>{{2, 22}, {1, 11}, {0, 9}, {-1, 22}}) {
+    be_put_i16(desc.data(), 4, cpu);
+    int32_t len = 0;
+    ASSERT_EQ(MEASREADACTIVE(ctl.area, s.id, reinterpret_cast<const char*>(desc.data()), rec, sizeof rec, &len), 0)
+        << cpu;
+    EXPECT_EQ(len, MEAS_LEN_OSSCPU);
+    EXPECT_EQ(be_get_i16(rec, MEAS_OSSCPU_CPU), cpu < 0 ? 2 : cpu);
+    EXPECT_EQ(be_get_i64(rec, MEAS_OSSCPU_GAUGE_46), gauge) << cpu;
+  }
+  // CPU=70000 is stored in 16 bits (4464) like any other value.
+  for (int16_t cpu : {5, 4464}) {
+    be_put_i16(desc.data(), 4, cpu);
+    int32_t len = 0;
+    EXPECT_EQ(MEASREADACTIVE(ctl.area, s.id, reinterpret_cast<const char*>(desc.data()), rec, sizeof rec, &len),
+              cpu == 5 ? MEAS_E_BADPARAM : 0)
+        << cpu;
+    if (cpu != 5) {
+      EXPECT_EQ(be_get_i64(rec, MEAS_OSSCPU_GAUGE_46), 70);
+    }
+  }
+  ASSERT_EQ(MEASCONTROL(ctl.area, s.id, -1, 0), 0);
+  EXPECT_EQ(MEASCLOSE(s.filenum), 0);
+}
+
 // Several processes start and stop measurements of their own at once, as the
 // general servers do when many windows end together: a number freed by one
 // stop and taken at once by another process's measurement belongs to the
