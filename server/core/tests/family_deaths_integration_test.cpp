@@ -134,7 +134,7 @@ struct DeathsRun : FamilyRun {
   }
   // A collector of the CPU (pinned to its cores) other than the one given.
   pid_t collector_besides(int cpu, pid_t other) {
-    for (auto& [pid, name] : family())
+    for (auto& [pid, name] : family(main_priority()))
       if (pid != other && affinity_of(pid) == cores_of(cpu) &&
           cores_of(cpu).size() < static_cast<size_t>(sysconf(_SC_NPROCESSORS_ONLN)))
         return pid;

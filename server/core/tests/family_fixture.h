@@ -276,10 +276,27 @@ struct FamilyRun : ::testing::Test {
   static std::string page_line(const std::string& p, int k) {
     return p.size() < 1504 ? "" : p.substr(134 + 76 * static_cast<size_t>(k - 1), 76);
   }
-  // The collector of each CPU: the child pinned to exactly that CPU's cores.
+  // The main process's priority (-1 when it is not listed). Of its
+  // children only the CPU collectors run at it: every other kind runs below.
+  long main_priority() {
+    std::string out;
+    node.run(std::string("'") + KAVO_PS_PATH + "'", &out);
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream w(line);
+      std::string cp, name, prog;
+      long pid = 0, pri = 0;
+      if (w >> cp >> name >> pid >> pri >> prog && prog == "$SYSTEM.SYSTEM.JQKAVO" && name == "$KAVO") return pri;
+    }
+    return -1;
+  }
+  // The collector of each CPU: the child at the main process's priority
+  // pinned to exactly that CPU's cores (a general server placed in a CPU is
+  // pinned to its cores as well).
   std::map<int, pid_t> collectors() {
     std::map<int, pid_t> out;
-    for (auto& [pid, name] : family())
+    for (auto& [pid, name] : family(main_priority()))
       for (int k = 0; k < cpus; ++k)
         if (affinity_of(pid) == cores_of(k) && cores_of(k).size() < static_cast<size_t>(sysconf(_SC_NPROCESSORS_ONLN)))
           out[k] = pid;
