@@ -468,16 +468,21 @@ TEST_F(Sqlmp, TheDefaultNodesSampleCatalogsAreReadWhole) {
   // size on disk as its end of file, a percentage of the maximum its
   // extents give, and the catalog's size of it is that size.
   namespace fs = std::filesystem;
-  fs::copy(fs::path(KAVO_DEFAULT_NODE) / "vol" / "DATA" / "SALES", fs::path(node.root()) / "vol" / "DATA" / "SALES",
-           fs::copy_options::recursive);
+  // ORDERS's second partition is in $SYSTEM, the same way.
+  for (const char* vol : {"DATA", "SYSTEM"})
+    fs::copy(fs::path(KAVO_DEFAULT_NODE) / "vol" / vol / "SALES", fs::path(node.root()) / "vol" / vol / "SALES",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   UT_FILEINFO_SET_LISTER(saved);
-  r = list(KAVO_LIST_SQLMP_FILES_CMD, 311, patterns("$DATA.SALESCAT", "$DATA.SALES.*"));
+  r = list(KAVO_LIST_SQLMP_FILES_CMD, 311, patterns("$DATA.SALESCAT", "$*.SALES.*"));
   ASSERT_EQ(r.result, 3) << error_text(r.last);
-  ASSERT_EQ(r.blocks.size(), 3u);
+  ASSERT_EQ(r.blocks.size(), 4u);
   for (const std::string& b : r.blocks) {
     const std::string name = field(b, L311::FILE_NAME);
     SCOPED_TRACE(name);
-    const fs::path file = fs::path(node.root()) / "vol" / "DATA" / "SALES" / name.substr(name.rfind('.') + 1);
+    const size_t dollar = name.find('$');
+    ASSERT_NE(dollar, std::string::npos);
+    const std::string vol = name.substr(dollar + 1, name.find('.', dollar) - dollar - 1);
+    const fs::path file = fs::path(node.root()) / "vol" / vol / "SALES" / name.substr(name.rfind('.') + 1);
     ASSERT_TRUE(fs::exists(file));
     ASSERT_NE(field(b, L311::EOF_NOW), "");
     ASSERT_NE(field(b, L311::MAX_SIZE_NOW), "");

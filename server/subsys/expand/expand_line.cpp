@@ -315,3 +315,38 @@ void EXPAND_LINE_STATS(const EXPAND_NET_LINE& l, int16_t map, int64_t now, int64
     be_put_i16(r, 100, quality_of(l, now));
   }
 }
+
+void EXPAND_LINE_STATUS(const EXPAND_NET_LINE& l, const EXPAND_NET_PATH* p, int32_t local_node, int16_t manager_ldev,
+                        int64_t now, char* r) {
+  const std::string kind = l.kind ? l.kind->name : "";
+  // The handler's type by kind, one the provider takes as it stands (its
+  // address, track id and last event kept). A line that is up or
+  // connecting: its detail state CONNECTED (7) or, while not ready,
+  // CONNECTING (5); a failing one keeps type 1 and DOWN WAIT.
+  const int16_t type = kind == "CSM" ? 6 : kind == "NCSM" ? 7 : kind == "NAM" ? 8 : kind == "UIP" ? 9 : 10;
+  if (be_get_i16(r, 62) == 2) {
+    be_put_i16(r, 62, type);
+    be_put_i16(r, 64, be_get_i16(r, 94) == 0 ? 7 : 5);
+  }
+  if (kind == "CSM") {
+    // The manager connects the line; it runs through the node's WAN
+    // concentrator at 10.10.0.(100 + the node's number), whose track id
+    // names the node.
+    be_put_i16(r, 10, manager_ldev);
+    be_put_u32(r, 70, 0x0A0A0000u | static_cast<uint32_t>((100 + local_node) & 0xFF));
+    char track[8];
+    std::snprintf(track, sizeof track, "V%05d", static_cast<int>(local_node % 100 * 1000 + 1));
+    std::memcpy(r + 74, track, 6);
+  } else if (kind == "UIP") {
+    be_put_u32(r, 70, 0x0A0A0000u | static_cast<uint32_t>(local_node & 0xFF));  // its own end (INFO's source)
+  }
+  be_put_i16(r, 90, 1);  // the configured priority: no other line took over
+  if (!l.up || l.stopped || l.connecting || !p || !p->started) return;
+  if (l.failing) {
+    be_put_i16(r, 80, 33);  // "NET: LINE QUALITY n%"
+    be_put_i16(r, 82, quality_of(l, now));
+  } else {
+    be_put_i16(r, 80, 46);  // "CONNECTED TO SYS n"
+    be_put_i16(r, 82, static_cast<int16_t>(p->remote_number));
+  }
+}

@@ -24,3 +24,13 @@ void EXPAND_LINE_CONFIG(const EXPAND_NET_LINE& l, const EXPAND_NET_PATH* p, int3
 // (CSM, NCSM), 56 and 84 (NAM), 40 and 44 (UIP, ATM), EXPAND_NET_COUNTER
 // of the line's rates.
 void EXPAND_LINE_STATS(const EXPAND_NET_LINE& l, int16_t map, int64_t now, int64_t until, char* r);
+
+// What a line's STATUS record (map 13) tells of its kind and its state
+// over the state, handler and path already put: the connection manager (a
+// CSM line's is the manager, manager_ldev), the IP address (a UIP line's
+// own end; a CSM line's concentrator), the concentrator's track id (CSM),
+// the line's current priority, and its last event as type and code at 80
+// and 82 (connected to the path's system while up, its quality while
+// failing; none while down or connecting).
+void EXPAND_LINE_STATUS(const EXPAND_NET_LINE& l, const EXPAND_NET_PATH* p, int32_t local_node, int16_t manager_ldev,
+                        int64_t now, char* r);

@@ -89,11 +89,12 @@ std::string own_name() {
 }
 
 // The device this process is, in its registry record: the manager
-// (63, 30), $NCP (62, 0), a path (63, 1) or a line handler (63, 0) with
-// the logical device of the network file.
+// (63, 30, with the lowest logical device the file leaves free: the CSM
+// lines name it as their connection manager), $NCP (62, 0), a path (63, 1)
+// or a line handler (63, 0) with the logical device of the network file.
 void declare_device(const std::string& me, const EXPAND_NET* net) {
   if (me == "$ZEXP") {
-    PLAT_PROC_SET_DEVICE_TYPE(63, 30);
+    PLAT_PROC_SET_DEVICE_TYPE(63, 30, net ? net->manager_ldev() : 0);
     return;
   }
   if (me == "$NCP") {
@@ -367,7 +368,7 @@ int run_manager() {
     }
     m.operator_group = static_cast<int16_t>(g);
   }
-  declare_device("$ZEXP", nullptr);
+  declare_device("$ZEXP", &m.net);
   m.net.manager.start_time = now_julian();
   int16_t mine[10] = {}, cpu = 0;
   int32_t pin = 0;

@@ -96,7 +96,17 @@ std::vector<const EXPAND_NET_LINE*> EXPAND_NET::lines_of(const std::string& path
     if (l.path == path) out.push_back(&l);
   return out;
 }
+int16_t EXPAND_NET::manager_ldev() const {
+  std::set<int16_t> used;
+  for (const auto& p : paths) used.insert(p.ldev);
+  for (const auto& l : lines) used.insert(l.ldev);
+  int16_t ldev = 1;
+  while (used.count(ldev) != 0) ++ldev;
+  return ldev;
+}
+
 std::string EXPAND_NET::name_of_ldev(int16_t ldev) const {
+  if (ldev == manager_ldev()) return "$ZEXP";
   for (const auto& p : paths)
     if (p.ldev == ldev) return p.name;
   for (const auto& l : lines)
@@ -440,6 +450,7 @@ int16_t EXPAND_NET_RECORD(const EXPAND_NET& net, int32_t local_node, int64_t now
         be_put_i16(r->data(), 62, 2);
       }
       be_put_i16(r->data(), 12, p ? p->ldev : 0);
+      EXPAND_LINE_STATUS(*l, p, local_node, net.manager_ldev(), now, r->data());
       return 0;
     case 3: {
       sized(static_cast<size_t>(l->kind->info_length));

@@ -112,6 +112,9 @@ struct EXPAND_NET {
   std::vector<const EXPAND_NET_LINE*> lines_of(const std::string& path) const;
   // The name of a logical device number, empty when none.
   std::string name_of_ldev(int16_t ldev) const;
+  // The manager's own logical device: the lowest that no path or line of
+  // the file has. It is the CSM lines' connection manager.
+  int16_t manager_ldev() const;
 };
 
 // Parses the network file. nodes: the REMOTE-NODE names of node.conf with

@@ -485,13 +485,23 @@ TEST(ExpandNetwork, EveryLineKindShowsEveryFigureAndItsCountersAgree) {
     const WIRE_LAYOUT* stats;
     const WIRE_FIELD* sent;   // the packets sent and received
     int32_t sent_rep;
+    // The status cells the kind has (trimmed; "" none): the connection
+    // manager, the IP address (UIP: its INFO's source) and the track id.
+    const char* manager;
+    const char* ip;
+    const char* track;
   };
   const KIND kinds[] = {
-      {"$LC", &L352::LAYOUT, &L358::LAYOUT, &L358::COUNTERS, 0},
-      {"$LS", nullptr, &L362::LAYOUT, &L362::COUNTERS, 0},
-      {"$LN", &L353::LAYOUT, &L360::LAYOUT, &L360::MSG_SENT, 6},
-      {"$LU", &L351::LAYOUT, &L357::LAYOUT, &L357::COUNTERS, 4},
-      {"$LA", &L354::LAYOUT, &L359::LAYOUT, &L359::COUNTERS, 4},
+      {"$LC", &L352::LAYOUT, &L358::LAYOUT, &L358::COUNTERS, 0, "$ZEXP", "10.10.0.101", "V01001"},
+      {"$LS", nullptr, &L362::LAYOUT, &L362::COUNTERS, 0, "", "", ""},
+      {"$LN", &L353::LAYOUT, &L360::LAYOUT, &L360::MSG_SENT, 6, "", "", ""},
+      {"$LU", &L351::LAYOUT, &L357::LAYOUT, &L357::COUNTERS, 4, "", "10.10.0.1", ""},
+      {"$LA", &L354::LAYOUT, &L359::LAYOUT, &L359::COUNTERS, 4, "", "", ""},
+  };
+  auto trim = [](std::string s) {
+    s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
+    while (!s.empty() && (s.back() == ' ' || s.back() == 0)) s.pop_back();
+    return s;
   };
   auto shown = [](const WIRE_FIELD& f) {
     const std::string n = f.name;
@@ -515,6 +525,23 @@ TEST(ExpandNetwork, EveryLineKindShowsEveryFigureAndItsCountersAgree) {
             EXPECT_NE(at(i, fd, r).find_first_not_of(' '), std::string::npos) << k.info->name << " " << fd.name << r;
         }
       }
+      // Its status: what a healthy line of its kind shows; no trace runs, so
+      // no trace file, and a last event that is no error, so no error text.
+      const std::string ss = block_of(KAVO_EXP_STATUS_LINES_LOAD, l, L347::LENGTH);
+      EXPECT_EQ(num(ss, L347::CM_LDEV), k.manager[0] ? static_cast<uint64_t>(world.net.manager_ldev()) : 0u);
+      EXPECT_EQ(trim(at(ss, L347::CM_LDEV_NAME)), k.manager);
+      EXPECT_EQ(trim(at(ss, L347::IP_ADDRESS)), k.ip);
+      if (k.info == &L351::LAYOUT) {
+        EXPECT_EQ(trim(at(ss, L347::IP_ADDRESS)),
+                  trim(at(block_of(KAVO_EXP_INFO_LINES_LOAD, l, k.info->length), L351::SOURCE_IPV4)));
+      }
+      EXPECT_EQ(trim(at(ss, L347::TRACK_ID)), k.track);
+      EXPECT_EQ(trim(at(ss, L347::DETAIL_TEXT)), "CONNECTED TO SYS 2") << "the path's \\NEAR";
+      EXPECT_EQ(trim(at(ss, L347::DETAIL_ERROR)), "");
+      EXPECT_EQ(at(ss, L347::TRACE), "F");
+      EXPECT_EQ(trim(at(ss, L347::TRACE_FILE)), "");
+      EXPECT_EQ(num(ss, L347::PRIORITY), 1u) << "its configured priority";
+      EXPECT_EQ(at(ss, L347::DSTATE_CODE), "7") << "CONNECTED";
       const std::string st = block_of(KAVO_EXP_STATS_LINES_LOAD, l, k.stats->length);
       for (int32_t f = 0; f < k.stats->field_count; ++f) {
         const WIRE_FIELD& fd = k.stats->fields[f];
@@ -584,6 +611,10 @@ TEST(ExpandNetwork, EveryLineKindShowsEveryFigureAndItsCountersAgree) {
   const std::string f = block_of(KAVO_EXP_STATS_LINES_LOAD, EXPAND_UT_DETAIL_LINE_SEARCH(ctx, "$LU", 3), L357::LENGTH);
   const std::string fi = block_of(KAVO_EXP_INFO_LINES_LOAD, EXPAND_UT_DETAIL_LINE_SEARCH(ctx, "$LU", 3), L351::LENGTH);
   EXPECT_LT(num(f, L357::LINE_QUALITY), num(fi, L351::QUALITY_THRESHOLD));
+  // ... and its status tells that quality.
+  const std::string fs = block_of(KAVO_EXP_STATUS_LINES_LOAD, EXPAND_UT_DETAIL_LINE_SEARCH(ctx, "$LU", 3), L347::LENGTH);
+  EXPECT_EQ(trim(at(fs, L347::DETAIL_TEXT)), "NET: LINE QUALITY " + std::to_string(num(f, L357::LINE_QUALITY)) + "%");
+  EXPECT_EQ(trim(at(fs, L347::DETAIL_ERROR)), "");
   EXPAND_TEST_RELEASE(ctx);
   SPI_UT_SET_EXCHANGE(nullptr);
   w = nullptr;
