@@ -212,22 +212,35 @@ struct FamilyRun : ::testing::Test {
     std::string r = cpu_row(cpu);
     return r.size() == 1986 ? std::atoi(r.substr(252, 3).c_str()) : -1;
   }
-  // The node's JQKAVO processes by pid (from the launcher's process list);
-  // with a priority, only those that run at it.
-  std::map<pid_t, std::string> family(long priority = -1) {
+  // The launcher's process list, a row a process.
+  struct LISTED_PROCESS {
+    std::string cpu, name, program;
+    pid_t pid = 0;
+    long priority = 0;
+  };
+  std::vector<LISTED_PROCESS> ps_list() {
     std::string out;
     node.run(std::string("'") + KAVO_PS_PATH + "'", &out);
-    std::map<pid_t, std::string> m;
+    std::vector<LISTED_PROCESS> rows;
     std::istringstream in(out);
     std::string line;
     while (std::getline(in, line)) {
       std::istringstream w(line);
-      std::string cp, name, prog;
-      long pid = 0, pri = 0;
-      if (!(w >> cp >> name >> pid >> pri >> prog)) continue;
-      if (prog == "$SYSTEM.SYSTEM.JQKAVO" && name != "$KAVO" && (priority < 0 || pri == priority))
-        m[static_cast<pid_t>(pid)] = name;
+      LISTED_PROCESS r;
+      long pid = 0;
+      if (!(w >> r.cpu >> r.name >> pid >> r.priority >> r.program)) continue;
+      r.pid = static_cast<pid_t>(pid);
+      rows.push_back(r);
     }
+    return rows;
+  }
+  // The node's JQKAVO processes by pid (from the launcher's process list);
+  // with a priority, only those that run at it.
+  std::map<pid_t, std::string> family(long priority = -1) {
+    std::map<pid_t, std::string> m;
+    for (const LISTED_PROCESS& r : ps_list())
+      if (r.program == "$SYSTEM.SYSTEM.JQKAVO" && r.name != "$KAVO" && (priority < 0 || r.priority == priority))
+        m[r.pid] = r.name;
     return m;
   }
   // Every block of the reply to one request on the test's connection.
@@ -279,16 +292,8 @@ struct FamilyRun : ::testing::Test {
   // The main process's priority (-1 when it is not listed). Of its
   // children only the CPU collectors run at it: every other kind runs below.
   long main_priority() {
-    std::string out;
-    node.run(std::string("'") + KAVO_PS_PATH + "'", &out);
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream w(line);
-      std::string cp, name, prog;
-      long pid = 0, pri = 0;
-      if (w >> cp >> name >> pid >> pri >> prog && prog == "$SYSTEM.SYSTEM.JQKAVO" && name == "$KAVO") return pri;
-    }
+    for (const LISTED_PROCESS& r : ps_list())
+      if (r.program == "$SYSTEM.SYSTEM.JQKAVO" && r.name == "$KAVO") return r.priority;
     return -1;
   }
   // The collector of each CPU: the child at the main process's priority
