@@ -267,13 +267,21 @@ struct POLLER {
   }
 };
 
+// What the last try's connections saw: [c<socket> e<errno> <s>] for each
+// connect, [a<bytes of 201's reply> b<of 207's> <s>] for each exchange.
+std::string g_try_steps;
+
 // One try of the user as a client makes it: connect (again after a refusal,
 // every 200 ms) until the handshake 201 is answered, then the dynamic
 // information 207. The seconds it took, or -1 when not served within `limit`.
 double user_try(uint16_t port, uint8_t host, double limit) {
   auto t0 = steady::now();
+  g_try_steps.clear();
   while (seconds_since(t0) < limit) {
     int s = connect_from(port, host);
+    char d[96];
+    std::snprintf(d, sizeof d, "[c%d e%d %.2f]", s, s < 0 ? errno : 0, seconds_since(t0));
+    g_try_steps += d;
     if (s >= 0) {
       READER r{s, {}};
       std::string a, b;
@@ -281,6 +289,8 @@ double user_try(uint16_t port, uint8_t host, double limit) {
       bool ok = send_all(s, frame(request(201, std::string(40, ' '), "USER"))) && r.next(&a, std::max(left, 1)) == GOT;
       double took = seconds_since(t0);
       ok = ok && send_all(s, frame(request(207, std::string(40, ' '), "USER"))) && r.next(&b, 5000) == GOT;
+      std::snprintf(d, sizeof d, "[a%zu b%zu %.2f]", a.size(), b.size(), seconds_since(t0));
+      g_try_steps += d;
       close(s);
       if (ok && blocks_of(a).at(0).substr(12, 6) == "000201" && blocks_of(b).at(0).substr(12, 6) == "000207")
         return took;
@@ -465,6 +475,8 @@ TEST_F(TcpipShares, AFloodOfQueuedRequestsCutByBrokenFramesStopsNoPartOfTheServe
     char t[32];
     std::snprintf(t, sizeof t, "%.2f ", took);
     log += t;
+    // A slow try says what each of its connections saw.
+    if (took < 0 || took > 1) log += "{" + g_try_steps + "} ";
     if (took < 0) slowest_fresh = -1;
     else if (slowest_fresh >= 0) slowest_fresh = std::max(slowest_fresh, took);
     ++fresh;
