@@ -155,11 +155,20 @@ TEST_F(MWindowRun, DiskFileWindowsForcedWindowAndRelease) {
   EXPECT_EQ(b.substr(200, 242), body("$DATA.APP.*", "34"));
   EXPECT_EQ(field(b, ROW_COUNT), "00");
   EXPECT_EQ(field(b, WINDOW_STATUS).substr(0, 21), "  Time until data 01:");
+  // The request started one measurement of its own (one the family's
+  // processes had running before it may have ended meanwhile).
   std::map<std::string, pid_t> running = measurements(node.root());
-  ASSERT_EQ(running.size(), before.size() + 1);
-  std::string data_file;
+  std::string data_file, started;
   for (const auto& [path, pid] : running)
-    if (before.count(path) == 0) data_file = path;
+    if (before.count(path) == 0) {
+      data_file = path;
+      started += " " + path;
+    }
+  ASSERT_EQ(started, " " + data_file) << "running before the request:" << [&] {
+    std::string t;
+    for (const auto& [path, pid] : before) t += " " + path;
+    return t;
+  }();
   namespace fs = std::filesystem;
   EXPECT_EQ(fs::status(data_file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
       << data_file;
