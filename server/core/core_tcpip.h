@@ -118,10 +118,12 @@ int16_t TCPIP_PEER_RESERVE(int16_t tasks);
 // The most tasks the address may hold (its pauses included) while the pool
 // is nearly full.
 int16_t TCPIP_PEER_SHARE(uint32_t address, int16_t tasks);
-// A connection from the address accepted now: -1 taken (the address holds
-// one more task), 0 refused. *make_room: a listed connection to end now
-// (marked ended), or nullptr.
-int16_t TCPIP_PEER_ADMIT(uint32_t address, int16_t tasks, int64_t now_us, TCPIP_PEER_CONN** make_room);
+// A connection from the address accepted now, with `ready` tasks for it
+// (those waiting for a client at its listener, and those the pool may still
+// start): -1 taken (the address holds one more task), 0 refused.
+// *make_room: a listed connection to end now (marked ended), or nullptr.
+int16_t TCPIP_PEER_ADMIT(uint32_t address, int16_t tasks, int16_t ready, int64_t now_us,
+                         TCPIP_PEER_CONN** make_room);
 // The connection taken by TCPIP_PEER_ADMIT has ended (or was never taken over).
 void TCPIP_PEER_RELEASE(uint32_t address);
 void TCPIP_PEER_LIST(TCPIP_PEER_CONN* conn);

@@ -181,7 +181,11 @@ void state_machine(ACCEPT& a, LISTENER* l, int16_t err) {
         // and the listener stays open for other addresses.
         uint32_t peer = peer_address(l->peer);
         TCPIP_PEER_CONN* room = nullptr;
-        if (!TCPIP_PEER_ADMIT(peer, SC_GET16(SC_TCPIP_THREADS), PLAT_MONO_US(), &room)) {
+        int16_t most = SC_GET16(SC_TCPIP_THREADS);
+        int32_t ready = static_cast<int32_t>(std::min<size_t>(l->waiting.size(), INT16_MAX)) +
+                        std::max<int32_t>(0, most - GSTATS.tcpip_started);
+        if (!TCPIP_PEER_ADMIT(peer, most, static_cast<int16_t>(std::min<int32_t>(ready, INT16_MAX)), PLAT_MONO_US(),
+                              &room)) {
           ++TCPIP_PEER_REFUSALS;
           NW_PARKED_CLOSE(l->peer);
           l->state = 4;

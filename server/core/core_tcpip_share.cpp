@@ -78,15 +78,19 @@ int16_t TCPIP_PEER_RESERVE(int16_t tasks) {
 
 int16_t TCPIP_PEER_SHARE(uint32_t address, int16_t tasks) { return share_of(address, tasks); }
 
-int16_t TCPIP_PEER_ADMIT(uint32_t address, int16_t tasks, int64_t now_us, TCPIP_PEER_CONN** make_room) {
+int16_t TCPIP_PEER_ADMIT(uint32_t address, int16_t tasks, int16_t ready, int64_t now_us,
+                         TCPIP_PEER_CONN** make_room) {
   *make_room = nullptr;
   SHARES& s = shares();
   int16_t reserve = TCPIP_PEER_RESERVE(tasks);
-  int32_t free = tasks - s.busy;
+  // No more are free than are ready, when fewer than the count says: a task
+  // whose connection was ended for room, and so holds nothing, may still be
+  // on its way back to the listener (held up by a busy process control).
+  int32_t free = std::min<int32_t>(tasks - s.busy, ready);
   if (free <= reserve && cost_of(address) >= share_of(address, tasks)) return 0;
   ++s.peers[address].held;
   ++s.busy;
-  if (tasks - s.busy < reserve) {
+  if (free - 1 < reserve) {
     TCPIP_PEER_CONN* c = room_from(address, tasks, now_us);
     if (c != nullptr) {
       c->ended = true;

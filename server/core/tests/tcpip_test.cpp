@@ -131,7 +131,7 @@ int take_all(uint32_t address, int16_t tasks, int64_t now, std::vector<TCPIP_PEE
   int taken = 0;
   for (;;) {
     TCPIP_PEER_CONN* room = nullptr;
-    if (!TCPIP_PEER_ADMIT(address, tasks, now, &room)) return taken;
+    if (!TCPIP_PEER_ADMIT(address, tasks, tasks, now, &room)) return taken;
     EXPECT_EQ(room, nullptr);
     ++taken;
     if (conns != nullptr) conns->push_back(TCPIP_PEER_CONN{address, -1, now, false, false});
@@ -152,23 +152,23 @@ TEST(TcpipPeers, OneAddressLeavesTheReserveAndAnotherFindsIt) {
   // A new address is taken; the hog's connections are fresh, so none is
   // ended for room yet.
   TCPIP_PEER_CONN* room = nullptr;
-  EXPECT_EQ(TCPIP_PEER_ADMIT(user, tasks, t0 + 1000, &room), -1);
+  EXPECT_EQ(TCPIP_PEER_ADMIT(user, tasks, tasks, t0 + 1000, &room), -1);
   EXPECT_EQ(room, nullptr);
   TCPIP_PEER_RELEASE(user);
   // Idle long enough, the hog's longest idle connection makes room.
   conns[40].last_frame_us = t0 - 5000000;
   conns[7].last_frame_us = t0 - 1000000;
   int64_t later = t0 + TCPIP_PEER_IDLE_US + 1000;
-  EXPECT_EQ(TCPIP_PEER_ADMIT(user, tasks, later, &room), -1);
+  EXPECT_EQ(TCPIP_PEER_ADMIT(user, tasks, tasks, later, &room), -1);
   ASSERT_NE(room, nullptr);
   EXPECT_EQ(room, &conns[40]);
   EXPECT_TRUE(room->ended);
   // The hog is refused while over its share; the user is not, nor a third.
-  EXPECT_EQ(TCPIP_PEER_ADMIT(hog, tasks, later, &room), 0);
-  EXPECT_EQ(TCPIP_PEER_ADMIT(third, tasks, later, &room), -1);
+  EXPECT_EQ(TCPIP_PEER_ADMIT(hog, tasks, tasks, later, &room), 0);
+  EXPECT_EQ(TCPIP_PEER_ADMIT(third, tasks, tasks, later, &room), -1);
   ASSERT_NE(room, nullptr);
   EXPECT_EQ(room, &conns[7]);  // the next longest idle; never one already ended
-  EXPECT_EQ(TCPIP_PEER_ADMIT(user, tasks, later, &room), -1);
+  EXPECT_EQ(TCPIP_PEER_ADMIT(user, tasks, tasks, later, &room), -1);
   // The user's own connection is never the one ended for it, and an address
   // within its share gives none: only the hog's connections were chosen.
   for (int i = 0; i < 2; ++i) TCPIP_PEER_RELEASE(user);
@@ -188,25 +188,25 @@ TEST(TcpipPeers, AConnectionEndedFreesItsAddressAndOnlyItsPauseCounts) {
   TCPIP_PEER_CONN* room = nullptr;
   // A connection cut at once (a bad frame) holds nothing when it has ended:
   // the same address is taken again at once.
-  ASSERT_EQ(TCPIP_PEER_ADMIT(a, tasks, t0, &room), -1);
+  ASSERT_EQ(TCPIP_PEER_ADMIT(a, tasks, tasks, t0, &room), -1);
   TCPIP_PEER_RELEASE(a);
   TCPIP_PEER_PAUSE(a);
   EXPECT_EQ(TCPIP_PEER_HELD(a), 0);
   EXPECT_EQ(TCPIP_PEER_COST(a), 1);
-  ASSERT_EQ(TCPIP_PEER_ADMIT(a, tasks, t0, &room), -1);
+  ASSERT_EQ(TCPIP_PEER_ADMIT(a, tasks, tasks, t0, &room), -1);
   TCPIP_PEER_RELEASE(a);
   TCPIP_PEER_PAUSE(a);
   // Opening and closing fast: the pauses count, so the address stops at the
   // pool less the reserve, and another address still gets in.
   int pauses = 2;
   for (;;) {
-    if (!TCPIP_PEER_ADMIT(a, tasks, t0, &room)) break;
+    if (!TCPIP_PEER_ADMIT(a, tasks, tasks, t0, &room)) break;
     TCPIP_PEER_RELEASE(a);
     TCPIP_PEER_PAUSE(a);
     ASSERT_LT(++pauses, 20);
   }
   EXPECT_EQ(pauses, 8);
-  ASSERT_EQ(TCPIP_PEER_ADMIT(b, tasks, t0, &room), -1);
+  ASSERT_EQ(TCPIP_PEER_ADMIT(b, tasks, tasks, t0, &room), -1);
   EXPECT_EQ(room, nullptr);  // pauses are never ended for room
   // Shares: two addresses with a cost split the eight tasks.
   EXPECT_EQ(TCPIP_PEER_SHARE(a, tasks), 4);
@@ -215,6 +215,46 @@ TEST(TcpipPeers, AConnectionEndedFreesItsAddressAndOnlyItsPauseCounts) {
   while (TCPIP_PEER_COST(a) > 0) TCPIP_PEER_PAUSE_END(a);
   EXPECT_EQ(TCPIP_PEER_COST(a), 0);
   EXPECT_EQ(TCPIP_PEER_COST(b), 0);
+}
+
+// The count says many tasks are free, but only a few are ready (the pool
+// fully started, and tasks ended for room not back at the listener yet):
+// the reserve is kept among those that are, so a new address finds one.
+TEST(TcpipPeers, TheReserveIsKeptAmongTheTasksThatWait) {
+  const uint32_t hog = 0x7F000008, user = 0x7F000009, fresh = 0x7F00000A;
+  const int16_t tasks = 100;  // reserve 8
+  const int64_t t0 = 3000000000;
+  std::vector<TCPIP_PEER_CONN> conns;
+  conns.reserve(100);
+  TCPIP_PEER_CONN* room = nullptr;
+  ASSERT_EQ(TCPIP_PEER_ADMIT(user, tasks, 50, t0, &room), -1);
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_EQ(TCPIP_PEER_ADMIT(hog, tasks, 50, t0, &room), -1) << i;
+    conns.push_back(TCPIP_PEER_CONN{hog, -1, t0, false, false});
+  }
+  for (TCPIP_PEER_CONN& c : conns) TCPIP_PEER_LIST(&c);
+  // 61 of 100 held, yet only eight wait: the hog, over its share of 46, is
+  // refused; the user and a fresh address are not.
+  EXPECT_EQ(TCPIP_PEER_SHARE(hog, tasks), 46);
+  EXPECT_EQ(TCPIP_PEER_ADMIT(hog, tasks, 8, t0, &room), 0);
+  EXPECT_EQ(TCPIP_PEER_ADMIT(hog, tasks, 9, t0, &room), -1);  // more wait than the reserve
+  conns.push_back(TCPIP_PEER_CONN{hog, -1, t0, false, false});
+  EXPECT_EQ(TCPIP_PEER_ADMIT(user, tasks, 8, t0, &room), -1);
+  EXPECT_EQ(room, nullptr);  // the hog's connections are fresh
+  // Taking one of the last that wait ends the hog's longest idle connection.
+  conns[3].last_frame_us = t0 - 2000000;
+  int64_t later = t0 + TCPIP_PEER_IDLE_US + 1000;
+  EXPECT_EQ(TCPIP_PEER_ADMIT(fresh, tasks, 7, later, &room), -1);
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(room, &conns[3]);
+  for (int i = 0; i < 2; ++i) TCPIP_PEER_RELEASE(user);
+  TCPIP_PEER_RELEASE(fresh);
+  for (TCPIP_PEER_CONN& c : conns) {
+    TCPIP_PEER_UNLIST(&c);
+    TCPIP_PEER_RELEASE(hog);
+  }
+  EXPECT_EQ(TCPIP_PEER_COST(hog), 0);
+  EXPECT_EQ(TCPIP_PEER_COST(user), 0);
 }
 
 }  // namespace
