@@ -195,7 +195,11 @@ int g_named_count = 0;
 
 }  // namespace
 
-void LB_MEAS_SET_INIT_HOOK(LB_MEAS_INIT_FN fn) { g_meas_init = fn; }
+void LB_MEAS_SET_INIT_HOOK(LB_MEAS_INIT_FN fn) {
+  g_meas_init = fn;
+  for (NAMED& r : g_named) r = NAMED{};
+  g_named_count = 0;
+}
 
 void LB_MEAS_BUMP_USER_COUNTER(int16_t kind) {
   if (kind == 1) bump(g_fixed[0], "TRANSACTIONS    ");

@@ -38,6 +38,7 @@ void LB_MEAS_CNAME(const char* name, int16_t name_len);
 // Tests: replaces MEASCOUNTERBUMPINIT for the counters' initialisation
 // (nullptr restores it), to see the retry after a failed initialisation: a
 // counter whose initialisation or bump failed is left alone for five
-// minutes of the node clock, then initialised again.
+// minutes of the node clock, then initialised again. The named counters
+// are forgotten, so that the test starts from an empty table of names.
 using LB_MEAS_INIT_FN = int16_t (*)(const char* name16, int16_t* counter_id);
 void LB_MEAS_SET_INIT_HOOK(LB_MEAS_INIT_FN fn);

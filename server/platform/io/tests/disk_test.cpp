@@ -13,6 +13,7 @@
 #include "platform/base/errors.h"
 #include "platform/io/fileio.h"
 #include "platform/io/filetable.h"
+#include "platform/names/names.h"
 #include "testing/node_fixture.h"
 
 namespace {
@@ -44,6 +45,7 @@ class DiskTest : public ::testing::Test {
     PLAT_IO_RESET();
     unsetenv("KAVO_HOMETERM");
     unsetenv("PLAT_DEFINE__DEFAULTS_VOLUME");
+    PLAT_DEFAULTS_RESET();
   }
   TestNode node;
 };
@@ -128,6 +130,7 @@ TEST_F(DiskTest, PartialNamesUseTheDefaultsDefine) {
   node.write_file("vol/DATA/SUB/F1", "x");
   node.write_file("vol/DATA/OTHER/F2", "y");
   setenv("PLAT_DEFINE__DEFAULTS_VOLUME", "$data.sub", 1);
+  PLAT_DEFAULTS_RESET();  // read again: a test before may have used them
   int16_t f = open_name("F1");
   ASSERT_GE(f, 1);
   char name[48];
