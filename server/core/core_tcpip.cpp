@@ -650,8 +650,6 @@ void TASK_TCPIP() {
       c.pause_charged = true;
     }
     UT_LOGON_BLOCK_CLEAR(*c.logon);
-    if (c.pctrl_queue > 0 && TDS_ITASK_FIND(c.pctrl_queue) != nullptr)
-      PCTRL_QUEUE_DATA(c.pctrl_queue, PCTRL_TYPE_DISCONNECT, PCTRL_OMIT, PCTRL_OMIT, c.client_id, PCTRL_OMIT,
-                       nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, 0);
+    PCTRL_QUEUE_DISCONNECT(c.pctrl_queue, c.client_id);
   }
 }

@@ -153,6 +153,14 @@ void PCTRL_QUEUE_DATA(int16_t pctrl_queue, int16_t type, int16_t request_code, i
                       int64_t client_id, int16_t cpu, const char* key1, int32_t key1_length, const char* key2,
                       int32_t key2_length, const char* key3, int32_t key3_length, const LOGON_BLOCK* logon,
                       const char* data, int32_t data_length);
+// A connection's end (PCTRL_TYPE_DISCONNECT for the client) to process
+// control, queued past the queue's depth when the queue is full: a
+// connection task never waits for room to say its client has gone, since
+// process control may be held up by the process creations that other
+// connections' requests asked for, and the waiting tasks would be lost to
+// every client meanwhile. Each connection ends once, so the queue grows by
+// at most the connections the tasks take while process control is held.
+void PCTRL_QUEUE_DISCONNECT(int16_t pctrl_queue, int64_t client_id);
 // The routing key parts of a queued request by its table entry: up to three
 // parts into parts[] / lengths[] (key bytes in scratch, at least 32 bytes),
 // and whether the logon block goes with it. Answers the number of parts.

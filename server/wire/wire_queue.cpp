@@ -98,6 +98,14 @@ void PCTRL_QUEUE_DATA(int16_t pctrl_queue, int16_t type, int16_t request_code, i
   TDS_ITASK_WRITE_PTR(pctrl_queue, m, PCTRL_MSG_TOTAL_LENGTH(m));
 }
 
+void PCTRL_QUEUE_DISCONNECT(int16_t pctrl_queue, int64_t client_id) {
+  if (pctrl_queue <= 0 || !TDS_ITASK_FIND(pctrl_queue)) return;
+  char* m = ALLOCATE_PCTRL_MSG();
+  PCTRL_BUILD_QUEUE_MSG(m, pctrl_queue, PCTRL_TYPE_DISCONNECT, PCTRL_OMIT, PCTRL_OMIT, client_id, PCTRL_OMIT, nullptr,
+                        0, nullptr, 0, nullptr, 0, nullptr, nullptr, 0);
+  write_no_flow(pctrl_queue, m);
+}
+
 int64_t CLIENT_ID_NEXT() {
   int64_t now = JULIANTIMESTAMP();
   int64_t last = g_last_client_id.load();

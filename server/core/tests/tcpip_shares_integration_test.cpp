@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -431,8 +433,21 @@ TEST_F(TcpipShares, AFreshClientBehindAHundredHalfFramesOfOneAddressIsServed) {
 // The main process's $RECEIVE task passes on the completions of process
 // control's process creations; it once waited for room in process control's
 // queue, which the connection tasks had filled while process control waited
-// for such a completion, and the whole process stood still.
+// for such a completion, and the whole process stood still. A connection
+// task once waited for that room too, to say its client had gone: with
+// process control held, the tasks that served other addresses were lost
+// one by one, and a fresh client found the listener closed.
 TEST_F(TcpipShares, AFloodOfQueuedRequestsCutByBrokenFramesStopsNoPartOfTheServer) {
+  // Every process of the node takes a quarter of a second to start, as on
+  // a busy host: process control is held by the flood's creations for
+  // seconds at a time, and its queue fills.
+  const std::string slow = node.root() + "/slow-start";
+  {
+    std::ofstream f(slow);
+    f << "#!/bin/bash\nsleep 0.25\nexec -a \"$0\" '" << KAVO_JQKAVO_PATH << "' \"$@\"\n";
+  }
+  ASSERT_EQ(chmod(slow.c_str(), 0755), 0);
+  node.add_program("$SYSTEM.SYSTEM.JQKAVO", slow);
   // Ten times the node's pace, so that the tasks' pauses after a client
   // (half a second) let through ten times as many connection ends.
   start("tcpip-write-bytes-sec 0\n", kFast);
