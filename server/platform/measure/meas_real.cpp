@@ -189,7 +189,7 @@ bool whole_disk(const std::string& dev) {
 
 bool cpu_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, int16_t only_cpu) {
   static KEPT_FILE stat_file("/proc/stat"), sched_file("/proc/schedstat"), psi_file("/proc/pressure/cpu"),
-      disk_file("/proc/diskstats");
+      disk_file("/proc/diskstats"), loadavg_file("/proc/loadavg"), pid_max_file("/proc/sys/kernel/pid_max");
   int n = MEAS_CPU_COUNT();
   std::vector<int64_t> busy(n), irq(n), iowait(n), steal(n), qtime(n), disp(n), cores(n);
   // The CPU times of this process's own reading of the host's figures (a
@@ -271,6 +271,14 @@ bool cpu_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, i
       disk_ios += reads + writes;
     }
   }
+  // The process identifiers still free: pid_max less the host's tasks (the
+  // fourth field of loadavg, "running/total"), shared among the CPUs.
+  int64_t free_pids = -1;
+  if (loadavg_file.read() && pid_max_file.read()) {
+    const char* slash = std::strchr(loadavg_file.text.c_str(), '/');
+    if (slash != nullptr)
+      free_pids = std::max<int64_t>(0, std::atoll(pid_max_file.text.c_str()) - std::atoll(slash + 1));
+  }
   // A logical CPU's times are those of one of its cores on average (cores
   // k, k+16, ...), so its busy share stays a share of the CPU.
   for (int k = 0; k < n; ++k) {
@@ -289,6 +297,7 @@ bool cpu_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, i
       if (psi_some >= 0) put(r, l, "QUEUE_TIME2", psi_some);
       put(r, l, "DISK_IOS", disk_ios);
     }
+    if (free_pids >= 0) put(r, l, "FREE_CIDS", free_pids / n + (k == 0 ? free_pids % n : 0));
     put(r, l, "BUSY_TIME", ticks_to_us(busy[k]));
     put(r, l, "INTERRUPT_TIME", ticks_to_us(irq[k]));
     put(r, l, "IDLE_ADJUST", ticks_to_us(iowait[k]));

@@ -13,7 +13,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 #include <algorithm>
 #include <map>
@@ -359,6 +361,38 @@ std::vector<std::vector<uint8_t>> scoped_records(const MEAS_LAYOUT* l, int32_t p
   std::vector<std::vector<uint8_t>> out;
   EXPECT_TRUE(MEAS_REAL_ENTITIES(l, out, -1, &s));
   return out;
+}
+
+// The CPUs' free process control blocks are the host's free process
+// identifiers, pid_max less its tasks, shared among the CPUs.
+TEST(MeasReal, FreeCidsAreTheHostsFreeProcessIdentifiersSharedAmongTheCpus) {
+  TestNode node("BACKEND cpu real\n");
+  auto free_now = [] {
+    std::ifstream pm("/proc/sys/kernel/pid_max"), la("/proc/loadavg");
+    int64_t pid_max = 0;
+    std::string a, b, c, tasks;
+    pm >> pid_max;
+    la >> a >> b >> c >> tasks;
+    return pid_max - std::atoll(tasks.substr(tasks.find('/') + 1).c_str());
+  };
+  const MEAS_LAYOUT* l = MEAS_LAYOUT_OF(MEAS_INDEX_CPU);
+  int64_t before = free_now();
+  std::vector<std::vector<uint8_t>> cpus;
+  ASSERT_TRUE(MEAS_REAL_ENTITIES(l, cpus));
+  int64_t after = free_now();
+  ASSERT_EQ(static_cast<int>(cpus.size()), MEAS_CPU_COUNT());
+  int64_t sum = 0;
+  for (const auto& r : cpus) {
+    int64_t f = field(l, r, "FREE_CIDS");
+    EXPECT_GT(f, 0);
+    // An equal share each, the remainder on CPU 0.
+    EXPECT_LE(std::abs(f - field(l, cpus.back(), "FREE_CIDS")), MEAS_CPU_COUNT() - 1);
+    sum += f;
+  }
+  // The host starts and ends tasks meanwhile: between the two readings,
+  // with room for the tasks of a busy host's moment.
+  EXPECT_GE(sum, std::min(before, after) - 200) << before << " " << after;
+  EXPECT_LE(sum, std::max(before, after) + 200) << before << " " << after;
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ cpu = [
     (118, 4, 'C', 'S', 'CACHE_HITS', 'cache hits', 'simulated'),
     (156, 4, 'C', 'S', 'COMPILER_TRAPS', 'compiler traps', 'simulated'),
     (194, 4, 'G', 'S', 'GAUGE_194', 'a gauge passed through', 'simulated'),
-    (258, 4, 'G', 'A', 'FREE_CIDS', 'free process control blocks', 'pid_max minus processes (/proc/sys/kernel/pid_max, /proc/loadavg), on CPU 0; else the CPU share'),
+    (258, 4, 'G', 'A', 'FREE_CIDS', 'free process control blocks', 'pid_max minus the tasks (/proc/sys/kernel/pid_max, /proc/loadavg), shared among the CPUs, the remainder on CPU 0'),
     (276, 4, 'G', 'S', 'UNSPONSORED_PAGES', 'unsponsored memory pages', 'simulated'),
 ]
 for i in range(16):
