@@ -158,7 +158,9 @@ void HISTORY_CONSOL_DETAIL_PROCESS(const uint8_t* s, uint8_t* t) {
   add64(s, t, HP_ELAPSED);
   for (int off = HP_STARTED_DEVICE_TYPE; off <= HP_USER_ID; off += 2) be_put_i16(t, off, be_get_i16(s, off));
   be_put_i64(t, HP_CREATION_TIME, be_get_i64(s, HP_CREATION_TIME));
-  be_put_i64(t, HP_STOP_TIME, be_get_i64(s, HP_STOP_TIME));
+  // Gone is kept once seen, and so is its stop time: the part of a process
+  // from the CPU it went away from comes without one.
+  if (be_get_i64(s, HP_STOP_TIME) != 0) be_put_i64(t, HP_STOP_TIME, be_get_i64(s, HP_STOP_TIME));
   add32(s, t, HP_PRIORITY_CURRENT_SUM);
   add32(s, t, HP_PRIORITY_INITIAL_SUM);
   sum64_range(s, t, HP_BUSY, HP_RECEIVE_QUEUE + 8);

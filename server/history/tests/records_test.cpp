@@ -136,6 +136,19 @@ TEST(HistoryRecords, ProcessNamesFlagsAndTexts) {
   be_put_u16(s, HP_FLAGS, HPF_STARTED | HPF_READY_LIST);
   HISTORY_CONSOL_DETAIL_PROCESS(s, t);
   EXPECT_EQ(HPF_STOPPED | HPF_STARTED | HPF_NEW | HPF_READY_LIST, be_get_u16(t, HP_FLAGS));
+  // A process gone in one CPU's part keeps its stop time when the part of
+  // the CPU it went away from, without one, joins it after; a later stop
+  // time is taken.
+  be_put_u16(t, HP_FLAGS, HPF_GONE | HPF_STOPPED);
+  be_put_i64(t, HP_STOP_TIME, 212345678901234567);
+  be_put_u16(s, HP_FLAGS, 0);
+  be_put_i64(s, HP_STOP_TIME, 0);
+  HISTORY_CONSOL_DETAIL_PROCESS(s, t);
+  EXPECT_EQ(HPF_GONE | HPF_STOPPED, be_get_u16(t, HP_FLAGS));
+  EXPECT_EQ(212345678901234567, be_get_i64(t, HP_STOP_TIME));
+  be_put_i64(s, HP_STOP_TIME, 212345678901234999);
+  HISTORY_CONSOL_DETAIL_PROCESS(s, t);
+  EXPECT_EQ(212345678901234999, be_get_i64(t, HP_STOP_TIME));
 
   HISTORY_INFO_PROCESS info{};
   info.process_type = '0';
