@@ -709,6 +709,9 @@ class TForm_KAVO : public QMainWindow {
   // The Tools page as itself: its conversion families and units.
   class TKavoToolsScreen* tools_page_ = nullptr;
   QHash<QString, QTabWidget*> tabs_by_path_;  // "1", "5/0", ...
+  // The hidden tabs shown while their page is (Change_Page), hidden again
+  // when it is left.
+  std::vector<std::pair<QPointer<QTabWidget>, int>> revealed_tabs_;
   QHash<QString, QWidget*> sheets_by_path_;
   std::unique_ptr<TKavoIni> ini_;
   TKavoTrace trace_;

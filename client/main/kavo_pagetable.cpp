@@ -7,6 +7,7 @@
 #include <QTableWidget>
 
 #include <QLabel>
+#include <algorithm>
 
 #include "client/grid/kavo_frame.h"
 #include "client/main/kavo_change_panels.h"
@@ -334,16 +335,37 @@ void TForm_KAVO::Change_Page(int page, int record) {
       chart->setVisible(small && small->isChecked());
   }
   PageBeforeTabs(page);
+  // A page reached while its tab is hidden (an optional screen that is off,
+  // reached through a drill-down such as the overview's "View VadAru
+  // Screen") shows its tab while it is shown: a tab row draws a piece of
+  // its hidden current tab over its first tab ("dATop Processes"). The main
+  // row keeps its hidden tabs (the Alarms). Those shown for the page left
+  // are hidden again unless this page lies under them too.
+  auto was_revealed = [this](QTabWidget* t, int i) {
+    return std::find(revealed_tabs_.begin(), revealed_tabs_.end(), std::pair{QPointer<QTabWidget>(t), i}) !=
+           revealed_tabs_.end();
+  };
+  std::vector<std::pair<QPointer<QTabWidget>, int>> revealed;
   if (const KavoPage* p = KavoPageOf(page)) {
     std::vector<int> prefix;
     for (int idx : p->Path) {
       QTabWidget* t = TabsAt(prefix);
       if (!t) break;
       QSignalBlocker block(t);
+      if (!prefix.empty() && idx < t->count() && (!t->isTabVisible(idx) || was_revealed(t, idx))) {
+        t->setTabVisible(idx, true);
+        revealed.push_back({t, idx});
+      }
       t->setCurrentIndex(idx);
       prefix.push_back(idx);
     }
   }
+  for (const auto& [t, i] : revealed_tabs_)
+    if (t && std::find(revealed.begin(), revealed.end(), std::pair{t, i}) == revealed.end()) {
+      QSignalBlocker block(t.data());
+      t->setTabVisible(i, false);
+    }
+  revealed_tabs_ = std::move(revealed);
   PageEnter(page, true);
   // The hands of controls a screen made on this first visit.
   UT_Set_Cursors(*this);

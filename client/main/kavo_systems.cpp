@@ -195,6 +195,7 @@ void TForm_KAVO::Display_AS_Frames(int n) {
       fr->RzProgressBar->setValue(std::clamp(b, 0, 100));
       QPalette pal = fr->RzProgressBar->palette();
       pal.setColor(QPalette::Highlight, UT_ColorToQColor(UT_GetBusyColor(b)));
+      pal.setColor(QPalette::HighlightedText, UT_TextColorOn(UT_ColorToQColor(UT_GetBusyColor(b))));
       fr->RzProgressBar->setPalette(pal);
       fr->RzProgressBar->setProperty("kavoColor", UT_GetBusyColor(b));
       fr->RzLabel_Overall->setToolTip("Server Version " + p.ServerVersion.trimmed());

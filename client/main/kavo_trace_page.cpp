@@ -241,7 +241,6 @@ void TKavoConfigTraceScreen::BuildExportPanel() {
   C_RzPanel_ExportTraceLog = f_.C<QLabel>("C_RzPanel_ExportTraceLog");
   if (!C_RzPanel_ExportTraceLog) return;
   QLabel* p = C_RzPanel_ExportTraceLog;
-  const bool shown = p->isVisibleTo(p->parentWidget());
   p->setParent(C_StringAlignGrid_Log->parentWidget());
   p->setText(QString());
   p->setAutoFillBackground(true);
@@ -293,8 +292,11 @@ void TKavoConfigTraceScreen::BuildExportPanel() {
     place(b, 302, 2, 24, 20);
     connect(b, &QPushButton::clicked, this, &TKavoConfigTraceScreen::C_RzButton_ExportTraceLogCloseClick);
   }
-  // The settings read at start-up may have shown the panel already.
-  p->setVisible(shown);
+  // Closed until asked for: the settings read after the screens are made
+  // open it when the export runs at start-up, and the debug panel's "Log
+  // Export Visible" does (the stand-in it replaces was shown, so a first
+  // visit of the page found the panel open over the log).
+  p->hide();
 }
 
 void TKavoConfigTraceScreen::Refill() {

@@ -26,6 +26,14 @@ QColor UT_ColorToQColor(TColor c) {
   return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
 }
 
+QColor UT_TextColorOn(const QColor& back) {
+  // Relative luminance (sRGB); the contrast of two colours is
+  // (lighter + 0.05) / (darker + 0.05).
+  auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  const double l = 0.2126 * lin(back.redF()) + 0.7152 * lin(back.greenF()) + 0.0722 * lin(back.blueF());
+  return (l + 0.05) / 0.05 >= 1.05 / (l + 0.05) ? QColor(Qt::black) : QColor(Qt::white);
+}
+
 UT_Thresholds& UT_CurrentThresholds() {
   static UT_Thresholds t;
   return t;

@@ -31,6 +31,9 @@ constexpr TColor clSilver = 0xC0C0C0;
 // palette), and as a QColor.
 std::uint32_t UT_ColorToRGB(TColor c);
 QColor UT_ColorToQColor(TColor c);
+// The text colour that reads best on a background: black or white, whichever
+// has the higher contrast with it (black on lime and yellow, black on red).
+QColor UT_TextColorOn(const QColor& back);
 
 // Thresholds of the threshold colours: the thirteen values of the
 // configuration screen's colour triggers, set at start-up from the settings

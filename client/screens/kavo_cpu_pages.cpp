@@ -189,6 +189,7 @@ void TKavoCpuPagesScreen::Display_CPU_Page(int cpu, int page) {
         const QColor c = Q(UT_GetBusyColor(busy));
         QPalette p = g->palette();
         p.setColor(QPalette::Highlight, c);
+        p.setColor(QPalette::HighlightedText, UT_TextColorOn(c));
         g->setPalette(p);
         g->setProperty("kavoColor", c.name());
       }
@@ -337,6 +338,7 @@ void TKavoCpuPagesScreen::Display_CS_Totals() {
       if (g->property("kavoColor").toString() != Q(c).name()) {
         QPalette p = g->palette();
         p.setColor(QPalette::Highlight, Q(c));
+        p.setColor(QPalette::HighlightedText, UT_TextColorOn(Q(c)));
         g->setPalette(p);
         g->setProperty("kavoColor", Q(c).name());
       }

@@ -209,6 +209,10 @@ void TKavoFtpScreen::BuildConnect(QWidget* page) {
   FTP_RzComboBox_HostName = Named(new QComboBox(FTP_RzGroupBox_Connect), "FTP_RzComboBox_HostName");
   FTP_RzComboBox_HostName->setEditable(true);
   FTP_RzComboBox_HostName->setInsertPolicy(QComboBox::NoInsert);
+  // Wide enough for a whole IPv4 address beside its arrow at the first-use
+  // size, where the row's other fields take their own widths first.
+  FTP_RzComboBox_HostName->setMinimumWidth(
+      FTP_RzComboBox_HostName->fontMetrics().horizontalAdvance("255.255.255.255") + 34);
   // 21 unless the launcher names the FTP port of the node it started
   // (make run's node serves FTP as its user, on a port of its own).
   bool env_ok = false;
@@ -227,6 +231,13 @@ void TKavoFtpScreen::BuildConnect(QWidget* page) {
   FTP_RzRadioButton_NSK = Named(new QRadioButton("NSK", FTP_RzGroupBox_Connect), "FTP_RzRadioButton_NSK");
   FTP_RzRadioButton_OSS = Named(new QRadioButton("OSS", FTP_RzGroupBox_Connect), "FTP_RzRadioButton_OSS");
   FTP_RzRadioButton_NSK->setChecked(true);
+  // The row is full at the first-use size: the host box and the user box
+  // keep room for a whole address and the node's user (SUPER.SUPER), the
+  // buttons and the password take what their texts need.
+  FTP_RzEdit_User->setMinimumWidth(FTP_RzEdit_User->fontMetrics().horizontalAdvance("SUPER.SUPER") + 12);
+  FTP_RzEdit_Password->setMinimumWidth(60);
+  for (QPushButton* b : {FTP_RzButton_Connect, FTP_RzButton_Quit})
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 20);
   for (QWidget* w : std::initializer_list<QWidget*>{FTP_RzComboBox_HostName, FTP_RzNumericEdit_Port, FTP_RzEdit_User,
                                                    FTP_RzEdit_Password, FTP_RzButton_Connect, FTP_RzButton_Quit,
                                                    FTP_RzPanel_State, FTP_RzRadioButton_NSK, FTP_RzRadioButton_OSS})

@@ -365,6 +365,7 @@ void TKavoPriorityChartsScreen::Display_SO_ProcPri() {
   g->setValue(std::clamp(gauge, 0, 100));
   QPalette pal = g->palette();
   pal.setColor(QPalette::Highlight, Q(UT_GetBusyColor(gauge)));
+  pal.setColor(QPalette::HighlightedText, UT_TextColorOn(Q(UT_GetBusyColor(gauge))));
   g->setPalette(pal);
   g->setProperty("kavoColor", Q(UT_GetBusyColor(gauge)).name());
   if (CPB->CPB_RadioButton_0_MAX->isChecked()) CPB->CPB_Chart_ProcPri->xAxis->setRange(0, std::max(1.0, top * 1.1));

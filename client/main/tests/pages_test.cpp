@@ -91,6 +91,37 @@ TEST(Pages, EveryPageLandsOnItsTab) {
   }
 }
 
+// An optional screen that is off has no tab, yet a drill-down (the
+// overview's "View VadAru Screen") shows its page: its tab shows with it, as
+// a tab row drew a piece of its hidden current tab over its first tab
+// ("dATop Processes"), and goes again when the page is left; the Alarms
+// keep the main row without their tab.
+TEST(Pages, AHiddenTabShowsOnlyWhileItsPageIsShown) {
+  KavoHome home;
+  auto f = StartKavo();
+  auto tab_shown = [&f](const char* name) {
+    QWidget* sheet = f->C(name);
+    QTabWidget* t = nullptr;
+    for (QWidget* p = sheet ? sheet->parentWidget() : nullptr; p && !t; p = p->parentWidget())
+      t = qobject_cast<QTabWidget*>(p);
+    return t && t->indexOf(sheet) >= 0 && t->isTabVisible(t->indexOf(sheet));
+  };
+  f->Change_Page(13, 1);
+  ASSERT_FALSE(tab_shown("Process_TabSheet_PG"));  // the VadAru screen is off at first use
+  const bool alarms = tab_shown("Main_TabSheet_Alarm");
+  f->Change_Page(19, 1);
+  EXPECT_TRUE(SheetShown(*f, "Process_TabSheet_PG"));
+  EXPECT_TRUE(tab_shown("Process_TabSheet_PG"));
+  f->Change_Page(18, 1);
+  EXPECT_TRUE(SheetShown(*f, "Process_TabSheet_PE"));
+  EXPECT_FALSE(tab_shown("Process_TabSheet_PG"));
+  f->Change_Page(19, 1);
+  f->Change_Page(6, 1);
+  EXPECT_FALSE(tab_shown("Process_TabSheet_PG"));
+  f->Change_Page(79, 1);
+  EXPECT_EQ(tab_shown("Main_TabSheet_Alarm"), alarms);
+}
+
 // A page's stand-in control keeps its caption only while it is on the page
 // and not hidden: a screen that builds its own control of the name hides the
 // stand-in, also before the page was ever shown, or takes it elsewhere.

@@ -259,6 +259,18 @@ TEST_F(TracePageWindow, AnExportOfNRecordsOfOneCodeWritesExactlyThose) {
   EXPECT_TRUE(screen->C_RzPanel_ExportTraceLogStatus->text().startsWith(" Unable to create "));
 }
 
+// The export panel is closed when a user first comes to the page (it lay
+// over the log), and opens from the debug panel's "Log Export Visible".
+TEST_F(TracePageWindow, TheExportPanelIsClosedUntilAskedFor) {
+  ASSERT_NE(screen->C_RzPanel_ExportTraceLog, nullptr);
+  EXPECT_TRUE(Grid()->isVisible());
+  EXPECT_FALSE(screen->C_RzPanel_ExportTraceLog->isVisible());
+  auto* ask = f->C<QCheckBox>("Debug_RzCheckBox_ExportLog");
+  ASSERT_NE(ask, nullptr);
+  ask->setChecked(true);
+  EXPECT_TRUE(screen->C_RzPanel_ExportTraceLog->isVisible());
+}
+
 TEST_F(TracePageWindow, StartExportAtStartupIsWrittenAtOnceAndTheNextStartExports) {
   screen->C_RzSpinEdit_ExportTraceLogCount->setValue(7);
   screen->C_RzSpinEdit_ExportTraceLogSubMsg->setValue(215);
@@ -289,6 +301,7 @@ TEST_F(TracePageWindow, StartExportAtStartupIsWrittenAtOnceAndTheNextStartExport
   };
   next->G_Activated = true;
   next->Main();
+  EXPECT_FALSE(s->C_RzPanel_ExportTraceLog->isHidden());
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(next->Session().TraceLog().ExportActive());
   EXPECT_EQ(s->C_RzSpinEdit_ExportTraceLogCount->value(), 7);

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <algorithm>
+#include <cmath>
 
 #include "client/grid/kavo_format.h"
 #include "client/net/kavo_wire.h"
@@ -262,4 +264,38 @@ TEST(CpuPages, AHiddenPageHasTheCurrentFiguresWhenItShows) {
   same(0, 43);
   for (const char* n : {"CS_RzLabel_Idle16", "CS_RzLabel_PCreate16", "PT_RzLabel_TLE", "PT_RzLabel_PCB"})
     EXPECT_EQ(total(hidden, n), total(shown, n)) << n;
+}
+
+// A busy gauge's figure is drawn over its coloured bar in the palette's
+// highlighted text: it reads on every threshold colour (white on the yellow
+// bar of 86 % had a contrast of 1.07, on the lime one 1.37).
+TEST(CpuPages, BusyGaugeFiguresReadOnTheirBarColours) {
+  auto luminance = [](const QColor& c) {
+    auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+  };
+  auto contrast = [&](const QColor& a, const QColor& b) {
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+  };
+  for (int busy : {40, 86, 97}) {
+    SCOPED_TRACE(busy);
+    CiRig r;
+    QByteArray req = UT_Init_Msg(243, 202);
+    memcpy(req.data() + 200, "00", 2);
+    kavo_fake::CpuEntity e;
+    e.cpu = 0;
+    e.state = '1';
+    e.idle = 100 - busy;
+    e.busy = busy;
+    r.s.Std.Process_Cpu_Entity(kavo_fake::Reply202(req, e));
+    auto* cpu0 = static_cast<QProgressBar*>(r.s.Std.G_CpuData[0].Controls[9]);
+    for (QProgressBar* g : {cpu0, r.cpus.CS_Gauge16, r.so.SO_Gauge_SystemBusy}) {
+      SCOPED_TRACE(g->objectName().toStdString());
+      ASSERT_EQ(g->value(), busy);
+      const QColor bar = g->palette().color(QPalette::Highlight);
+      EXPECT_EQ(bar.name(), UT_ColorToQColor(UT_GetBusyColor(busy)).name());
+      EXPECT_GE(contrast(bar, g->palette().color(QPalette::HighlightedText)), 4.5);
+    }
+  }
 }

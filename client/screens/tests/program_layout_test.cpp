@@ -7,9 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
 #include <QProcess>
 #include <QRect>
 #include <QTemporaryDir>
+#include <tuple>
 
 #include "client/screens/tests/kavo_program.h"
 
@@ -104,6 +107,42 @@ TEST(ProgramLayout, TheTerminalAndTheCpuDetailFiguresAreSeenWhole) {
     EXPECT_EQ(ask("get HD_GroupBox_CPU shown"), "true") << size.width();
     EXPECT_EQ(ask("get HD_RzLabel_Busy shown"), "true") << size.width();
     EXPECT_TRUE(window.contains(rect("HD_GroupBox_CPU"))) << size.width();
+  }
+  KavoClose(client, sock);
+}
+
+// The FTP page's connection row at the first-use size and enlarged: the
+// host box shows a whole IPv4 address beside its arrow, and the user box
+// the node's user (at 796 by 568 the host box was 79 points wide and showed
+// "27.0.0.1" of 127.0.0.1).
+TEST(ProgramLayout, TheFtpConnectionRowShowsTheWholeAddressAndUser) {
+  QTemporaryDir dir;
+  QProcess client;
+  client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  QString sock;
+  ASSERT_TRUE(KavoStart(client, dir.path(), 1, "\\LAYOUT", &sock));
+  auto ask = [&](const QString& line) { return Value(KavoAsk(sock, line)); };
+  auto doit = [&](const QString& line) { EXPECT_EQ(KavoAsk(sock, line), "ok") << line.toStdString(); };
+  EXPECT_EQ(Value(KavoAskUntil(sock, "page", 30000, [](const QString& a) { return a.startsWith("ok"); })), "6");
+  doit("click Main_TabSheet_Systems");
+  doit("click Systems_TabSheet_FTP");
+  doit("set FTP_RzComboBox_HostName currentText 255.255.255.255");
+  doit("set FTP_RzEdit_User text SUPER.SUPER");
+  for (const QSize size : {QSize(796, 568), QSize(1400, 1000)}) {
+    SCOPED_TRACE(size.width());
+    doit(QString("resize %1 %2").arg(size.width()).arg(size.height()));
+    for (const auto& [name, text, room] : {std::tuple{"FTP_RzComboBox_HostName", "255.255.255.255", 26},
+                                           std::tuple{"FTP_RzEdit_User", "SUPER.SUPER", 6}}) {
+      SCOPED_TRACE(name);
+      QFont font;
+      ASSERT_TRUE(font.fromString(ask(QString("get %1 font").arg(name))));
+      const QStringList g = ask(QString("get %1 geometry").arg(name)).split(',');
+      ASSERT_EQ(g.size(), 4);
+      // The text, the frame's and margins' points and (a combo box) its arrow.
+      EXPECT_GE(g[2].toInt(), QFontMetrics(font).horizontalAdvance(text) + room);
+      EXPECT_EQ(ask(QString("get %1 shown").arg(name)), "true");
+    }
+    EXPECT_EQ(KavoAsk(sock, "layout").section('\n', 0, 0), "ok 0");
   }
   KavoClose(client, sock);
 }
