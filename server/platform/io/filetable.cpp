@@ -65,6 +65,30 @@ IO_STATE& io() {
   return *io_state;
 }
 
+// Nowait operations come and go at every send and receive: their records
+// are kept for the next one instead of going back to the allocator.
+std::vector<PLAT_IO_OP*>& spare_ops() {
+  static std::vector<PLAT_IO_OP*> v;
+  return v;
+}
+
+PLAT_IO_OP* op_new() {
+  auto& v = spare_ops();
+  if (v.empty()) return new PLAT_IO_OP;
+  PLAT_IO_OP* op = v.back();
+  v.pop_back();
+  *op = PLAT_IO_OP{};
+  return op;
+}
+
+void op_free(PLAT_IO_OP* op) {
+  auto& v = spare_ops();
+  if (v.size() < 256)
+    v.push_back(op);
+  else
+    delete op;
+}
+
 int epoll_fd() {
   IO_STATE& s = io();
   if (s.epfd < 0) {
@@ -296,7 +320,7 @@ void remove_op(PLAT_FILE* f, PLAT_IO_OP* op) {
 void drop_op(PLAT_FILE* f, PLAT_IO_OP* op) {
   if (!op->done && f->ops->cancel != nullptr) f->ops->cancel(f, op);
   remove_op(f, op);
-  delete op;
+  op_free(op);
 }
 
 // Issues one operation. Waited (depth 0, or force_wait): runs it to its end
@@ -321,7 +345,7 @@ int16_t issue(int16_t filenum, PLAT_OP_KIND kind, char* buffer, int32_t write_co
   // A waited operation lives only for this call (it completes before the
   // call returns and no list holds it): on the stack, with no allocation.
   PLAT_IO_OP waited_op;
-  PLAT_IO_OP* op = waited ? &waited_op : new PLAT_IO_OP;
+  PLAT_IO_OP* op = waited ? &waited_op : op_new();
   op->kind = kind;
   op->buffer = buffer;
   op->write_count = write_count;
@@ -343,7 +367,7 @@ int16_t issue(int16_t filenum, PLAT_OP_KIND kind, char* buffer, int32_t write_co
   if (err != FEOK) {
     if (!waited) {
       remove_op(f, op);
-      delete op;
+      op_free(op);
     }
     f->last_error = err;
     return PLAT_CCL;
@@ -493,7 +517,7 @@ int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* filenum, int16_t a
   f->last_error = FEOK;
   *filenum = f->number;
   if (options & PLAT_OPEN_NOWAIT) {
-    auto* op = new PLAT_IO_OP;
+    PLAT_IO_OP* op = op_new();
     op->kind = PLAT_OP_OPEN;
     op->tag = -1;
     f->ops_list.push_back(op);
@@ -588,7 +612,7 @@ int16_t AWAITIOX(int16_t* filenum, char** buffer_addr, int32_t* count, int32_t* 
       of->last_error = op->error;
       io().last_error_any = op->error;
       int16_t cc = op->cc;
-      delete op;
+      op_free(op);
       return cc;
     }
     if (f == nullptr) {
