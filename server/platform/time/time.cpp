@@ -276,11 +276,21 @@ int32_t INTERPRETTIMESTAMP(int64_t julian, int16_t fields[8]) {
   const int64_t shifted = julian + US_HALF_DAY;  // days start at midnight
   const int64_t jdn = floor_div(shifted, US_PER_DAY);
   int64_t t = shifted - jdn * US_PER_DAY;
-  int64_t y = 0, m = 0, d = 0;
-  civil_from_days(jdn - JDN_1970, y, m, d);
-  fields[TF_YEAR] = static_cast<int16_t>(y);
-  fields[TF_MONTH] = static_cast<int16_t>(m);
-  fields[TF_DAY] = static_cast<int16_t>(d);
+  // The date of the last day asked for is kept: a reply's stamps are of
+  // the same few days.
+  struct DAY {
+    int64_t jdn = -1;
+    int16_t y = 0, m = 0, d = 0;
+  };
+  thread_local DAY day;
+  if (day.jdn != jdn) {
+    int64_t y = 0, m = 0, d = 0;
+    civil_from_days(jdn - JDN_1970, y, m, d);
+    day = DAY{jdn, static_cast<int16_t>(y), static_cast<int16_t>(m), static_cast<int16_t>(d)};
+  }
+  fields[TF_YEAR] = day.y;
+  fields[TF_MONTH] = day.m;
+  fields[TF_DAY] = day.d;
   fields[TF_MICROSECOND] = static_cast<int16_t>(t % 1000);
   t /= 1000;
   fields[TF_MILLISECOND] = static_cast<int16_t>(t % 1000);
