@@ -75,7 +75,7 @@ struct SOCK {
   // readiness has been reported since: the next operation waits for it
   // instead of trying again.
   bool in_dry = false, out_dry = false;
-  std::deque<PLAT_IO_OP*> pending;  // waiting for readiness, oldest first
+  std::vector<PLAT_IO_OP*> pending;  // waiting for readiness, oldest first (a few at most)
   int16_t setmode30 = 0;
 };
 
