@@ -107,6 +107,7 @@ struct ZONE_CACHE {
   long tz_slot = -1;
   const char* tz = nullptr;
   long count = -1;
+  const char* first = nullptr;
   const char* last = nullptr;
   const char* names[2] = {nullptr, nullptr};
   long offset = 0;
@@ -115,6 +116,8 @@ struct ZONE_CACHE {
 
 bool env_unchanged(const ZONE_CACHE& c) {
   if (c.count < 0 || environ != c.env || environ == nullptr) return false;
+  // (An array made anew in the same place begins with another entry.)
+  if (environ[0] != c.first) return false;
   if (c.tz_slot >= 0) return environ[c.tz_slot] == c.tz;
   return environ[c.count] == nullptr && (c.count == 0 || environ[c.count - 1] == c.last);
 }
@@ -125,6 +128,7 @@ void env_note(ZONE_CACHE& c) {
   c.tz = nullptr;
   c.count = 0;
   c.last = nullptr;
+  c.first = environ != nullptr ? environ[0] : nullptr;
   if (environ == nullptr) {
     c.count = -1;
     return;
