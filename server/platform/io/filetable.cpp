@@ -65,6 +65,30 @@ IO_STATE& io() {
   return *io_state;
 }
 
+// Nowait operations come and go at every send and receive: their records
+// are kept for the next one instead of going back to the allocator.
+std::vector<PLAT_IO_OP*>& spare_ops() {
+  static std::vector<PLAT_IO_OP*> v;
+  return v;
+}
+
+PLAT_IO_OP* op_new() {
+  auto& v = spare_ops();
+  if (v.empty()) return new PLAT_IO_OP;
+  PLAT_IO_OP* op = v.back();
+  v.pop_back();
+  *op = PLAT_IO_OP{};
+  return op;
+}
+
+void op_free(PLAT_IO_OP* op) {
+  auto& v = spare_ops();
+  if (v.size() < 256)
+    v.push_back(op);
+  else
+    delete op;
+}
+
 int epoll_fd() {
   IO_STATE& s = io();
   if (s.epfd < 0) {
@@ -123,13 +147,15 @@ WAKE_LEAD& wake_lead() {
 
 // Waits out the rest of a timed wait that woke before its node-clock
 // deadline (at most the lead in real time).
-void wait_out(int64_t deadline_node_us, int64_t limit_real_us) {
+// woke_real: the real clock as the wait returned.
+void wait_out(int64_t deadline_node_us, int64_t woke_real_us, int64_t limit_real_us) {
   // The node clock runs as the real one but in tests (a scaled clock): the
   // deadline in real time is read off once, and one clock is read per turn.
-  int64_t left_node = deadline_node_us - PLAT_MONO_US();
+  const bool real = PLAT_CLOCK_SCALE() == 1.0;
+  int64_t left_node = deadline_node_us - (real ? woke_real_us : PLAT_MONO_US());
   if (left_node <= 0) return;
-  int64_t left_real = PLAT_NODE_TO_REAL_US(left_node) + (PLAT_CLOCK_SCALE() != 1.0 ? 1 : 0);  // never early
-  int64_t until = std::min(limit_real_us, PLAT_REAL_MONO_US() + left_real);
+  int64_t left_real = PLAT_NODE_TO_REAL_US(left_node) + (real ? 0 : 1);  // never early
+  int64_t until = std::min(limit_real_us, (real ? woke_real_us : PLAT_REAL_MONO_US()) + left_real);
   while (PLAT_REAL_MONO_US() < until) {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -144,8 +170,10 @@ void io_round(int64_t until_node_us) {
   int64_t next = std::min(until_node_us, plat_timers_next_deadline());
   int64_t wait_us = -1;
   int64_t lead_us = 0;
+  int64_t now_node = 0;
   if (next != INT64_MAX) {
-    int64_t d = next - PLAT_MONO_US();
+    now_node = PLAT_MONO_US();
+    int64_t d = next - now_node;
     wait_us = d <= 0 ? 0 : std::max<int64_t>(PLAT_NODE_TO_REAL_US(d), 1);
     if (wait_us > 1) {
       lead_us = std::min(wake_lead().lead_us, wait_us - 1);
@@ -158,12 +186,15 @@ void io_round(int64_t until_node_us) {
   for (auto fn : io().prewait) completed = fn() || completed;
   if (completed) wait_us = 0;
   epoll_event ev[16];
-  int64_t asked_real = wait_us > 0 ? PLAT_REAL_MONO_US() + wait_us : 0;
+  // (The node clock is the real one but under a test's clock scale: the
+  // instant read for the wait's length serves for its start.)
+  int64_t asked_real = 0;
+  if (wait_us > 0) asked_real = (PLAT_CLOCK_SCALE() == 1.0 ? now_node : PLAT_REAL_MONO_US()) + wait_us;
   int n = wait_ready(ev, 16, wait_us);
   if (n == 0 && asked_real != 0) {
     int64_t woke = PLAT_REAL_MONO_US();
     wake_lead().learn(woke - asked_real);
-    if (lead_us > 0) wait_out(next, woke + lead_us);
+    if (lead_us > 0) wait_out(next, woke, woke + lead_us);
   }
   for (int i = 0; i < n; ++i) {
     int fd = ev[i].data.fd;
@@ -296,7 +327,7 @@ void remove_op(PLAT_FILE* f, PLAT_IO_OP* op) {
 void drop_op(PLAT_FILE* f, PLAT_IO_OP* op) {
   if (!op->done && f->ops->cancel != nullptr) f->ops->cancel(f, op);
   remove_op(f, op);
-  delete op;
+  op_free(op);
 }
 
 // Issues one operation. Waited (depth 0, or force_wait): runs it to its end
@@ -321,7 +352,7 @@ int16_t issue(int16_t filenum, PLAT_OP_KIND kind, char* buffer, int32_t write_co
   // A waited operation lives only for this call (it completes before the
   // call returns and no list holds it): on the stack, with no allocation.
   PLAT_IO_OP waited_op;
-  PLAT_IO_OP* op = waited ? &waited_op : new PLAT_IO_OP;
+  PLAT_IO_OP* op = waited ? &waited_op : op_new();
   op->kind = kind;
   op->buffer = buffer;
   op->write_count = write_count;
@@ -343,7 +374,7 @@ int16_t issue(int16_t filenum, PLAT_OP_KIND kind, char* buffer, int32_t write_co
   if (err != FEOK) {
     if (!waited) {
       remove_op(f, op);
-      delete op;
+      op_free(op);
     }
     f->last_error = err;
     return PLAT_CCL;
@@ -493,7 +524,7 @@ int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* filenum, int16_t a
   f->last_error = FEOK;
   *filenum = f->number;
   if (options & PLAT_OPEN_NOWAIT) {
-    auto* op = new PLAT_IO_OP;
+    PLAT_IO_OP* op = op_new();
     op->kind = PLAT_OP_OPEN;
     op->tag = -1;
     f->ops_list.push_back(op);
@@ -571,7 +602,9 @@ int16_t AWAITIOX(int16_t* filenum, char** buffer_addr, int32_t* count, int32_t* 
     if (count) *count = 0;
     return PLAT_CCL;
   };
-  int64_t deadline = time_limit < 0 ? INT64_MAX : PLAT_MONO_US() + int64_t{time_limit} * 10000;
+  // A limit of 0 is one look (and one poll when nothing is there): no clock
+  // is read for it.
+  int64_t deadline = time_limit < 0 ? INT64_MAX : time_limit == 0 ? 0 : PLAT_MONO_US() + int64_t{time_limit} * 10000;
   bool polled = false;
   if (f == nullptr) io().woken = false;
   for (;;) {
@@ -588,7 +621,7 @@ int16_t AWAITIOX(int16_t* filenum, char** buffer_addr, int32_t* count, int32_t* 
       of->last_error = op->error;
       io().last_error_any = op->error;
       int16_t cc = op->cc;
-      delete op;
+      op_free(op);
       return cc;
     }
     if (f == nullptr) {
@@ -602,7 +635,7 @@ int16_t AWAITIOX(int16_t* filenum, char** buffer_addr, int32_t* count, int32_t* 
       }
     }
     if (!has_outstanding(f) && (f != nullptr || !plat_timer_calls_pending())) return fail(FENONEOUT);
-    if (polled && time_limit >= 0 && PLAT_MONO_US() >= deadline) {
+    if (polled && time_limit >= 0 && (time_limit == 0 || PLAT_MONO_US() >= deadline)) {
       if (f != nullptr && time_limit > 0) {
         // The limit ran out on a specific file: its oldest operation goes.
         PLAT_IO_OP* oldest = f->ops_list.front();

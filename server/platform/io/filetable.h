@@ -76,7 +76,9 @@ struct PLAT_FILE {
   // collects this file's completions in the order the operations were
   // issued, bit 0 set in any order.
   int16_t completion_order = -1;
-  std::deque<PLAT_IO_OP*> ops_list;  // started and not yet collected, oldest first
+  // Started and not yet collected, oldest first (a few at most: the
+  // file's nowait depth).
+  std::vector<PLAT_IO_OP*> ops_list;
 };
 
 // An opener tried by FILE_OPEN_ for names that are not $RECEIVE or the home

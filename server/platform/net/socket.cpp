@@ -75,7 +75,7 @@ struct SOCK {
   // readiness has been reported since: the next operation waits for it
   // instead of trying again.
   bool in_dry = false, out_dry = false;
-  std::deque<PLAT_IO_OP*> pending;  // waiting for readiness, oldest first
+  std::vector<PLAT_IO_OP*> pending;  // waiting for readiness, oldest first (a few at most)
   int16_t setmode30 = 0;
 };
 
@@ -127,6 +127,33 @@ void from_sockaddr(const sockaddr_in& in, char* sa) {
   PLAT_SOCKADDR_MAKE(sa, ntohs(in.sin_port), ntohl(in.sin_addr.s_addr));
 }
 
+// A send or receive takes one of these for its way through the socket and
+// gives it back at its completion: kept for the next one instead of going
+// back to the allocator.
+std::vector<NW_OPX*>& spare_opx() {
+  static std::vector<NW_OPX*> v;
+  return v;
+}
+
+NW_OPX* opx_new() {
+  auto& v = spare_opx();
+  if (v.empty()) return new NW_OPX;
+  NW_OPX* x = v.back();
+  v.pop_back();
+  *x = NW_OPX{};
+  return x;
+}
+
+void opx_free(void* priv) {
+  auto* x = static_cast<NW_OPX*>(priv);
+  if (x == nullptr) return;
+  auto& v = spare_opx();
+  if (v.size() < 256)
+    v.push_back(x);
+  else
+    delete x;
+}
+
 SOCK* sock_of(PLAT_FILE* f) { return static_cast<SOCK*>(f->priv); }
 
 bool is_in(const PLAT_IO_OP* op) {
@@ -151,7 +178,7 @@ void update_watch(SOCK* s) {
 }
 
 void finish(SOCK* s, PLAT_IO_OP* op, int32_t count, int16_t error) {
-  delete static_cast<NW_OPX*>(op->priv);
+  opx_free(op->priv);
   op->priv = nullptr;
   PLAT_IO_COMPLETE(s->f, op, count, error);
 }
@@ -402,7 +429,7 @@ int16_t sock_start(PLAT_FILE* f, PLAT_IO_OP* op) {
     PLAT_IO_COMPLETE(f, op, 0, FEOK);
     return FEOK;
   }
-  auto* x = new NW_OPX;
+  NW_OPX* x = opx_new();
   if (op->kind == PLAT_OP_READ || op->kind == PLAT_OP_READUPDATE) {
     x->call.code = OP_RECV;
     if (g_call && g_call->code == OP_RECV) x->call.flags = g_call->flags;
@@ -412,7 +439,7 @@ int16_t sock_start(PLAT_FILE* f, PLAT_IO_OP* op) {
   } else if (op->kind == PLAT_OP_CONTROL && g_call != nullptr && g_call->code == op->param[0]) {
     x->call = *g_call;
   } else {
-    delete x;
+    opx_free(x);
     return FEINVALOP;
   }
   op->priv = x;
@@ -438,14 +465,14 @@ void sock_cancel(PLAT_FILE* f, PLAT_IO_OP* op) {
   SOCK* s = sock_of(f);
   auto it = std::find(s->pending.begin(), s->pending.end(), op);
   if (it != s->pending.end()) s->pending.erase(it);
-  delete static_cast<NW_OPX*>(op->priv);
+  opx_free(op->priv);
   op->priv = nullptr;
   update_watch(s);
 }
 
 void sock_close(PLAT_FILE* f) {
   SOCK* s = sock_of(f);
-  for (PLAT_IO_OP* op : s->pending) delete static_cast<NW_OPX*>(op->priv);
+  for (PLAT_IO_OP* op : s->pending) opx_free(op->priv);
   s->pending.clear();
   if (s->watched) PLAT_IO_UNWATCH(s->fd);
   if (s->fd >= 0) close(s->fd);

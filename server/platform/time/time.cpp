@@ -1,7 +1,11 @@
 // Time procedures of the platform.
 #include "platform/time/time.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+
+#include <unistd.h>
 
 #include "platform/base/clock.h"
 #include "platform/base/errors.h"
@@ -71,7 +75,7 @@ struct ZONE_AT {
   bool dst = false;
 };
 
-ZONE_AT zone_at(int64_t utc_sec) {
+ZONE_AT zone_at_plain(int64_t utc_sec) {
   time_t t = static_cast<time_t>(utc_sec);
   tm r{};
   ZONE_AT z;
@@ -79,6 +83,88 @@ ZONE_AT zone_at(int64_t utc_sec) {
     z.gmtoff = r.tm_gmtoff;
     z.dst = r.tm_isdst > 0;
   }
+  return z;
+}
+
+// The zones of the last seconds asked for, by the second: a reply's time
+// stamps (now, the cold load, the system generation) ask for the same few
+// seconds again and again, and the C library's zone lookup costs more than
+// the rest of a conversion. Dropped when the zone may have changed (TZ, or
+// what tzset() last set), so a process that changes its zone sees the new
+// one as the library does.
+struct ZONE_CACHE {
+  static constexpr int SIZE = 8;
+  struct ENTRY {
+    int64_t sec = 0;
+    ZONE_AT zone;
+    bool used = false;
+  };
+  ENTRY entries[SIZE];
+  // The environment as the entries were found: its array, TZ's slot and
+  // string (-1: no TZ), and its last slot (a variable added goes there or
+  // past it), so that an unchanged TZ costs no search of the environment.
+  char** env = nullptr;
+  long tz_slot = -1;
+  const char* tz = nullptr;
+  long count = -1;
+  const char* first = nullptr;
+  const char* last = nullptr;
+  const char* names[2] = {nullptr, nullptr};
+  long offset = 0;
+  int dst_rule = 0;
+};
+
+bool env_unchanged(const ZONE_CACHE& c) {
+  if (c.count < 0 || environ != c.env || environ == nullptr) return false;
+  // (An array made anew in the same place begins with another entry.)
+  if (environ[0] != c.first) return false;
+  if (c.tz_slot >= 0) return environ[c.tz_slot] == c.tz;
+  return environ[c.count] == nullptr && (c.count == 0 || environ[c.count - 1] == c.last);
+}
+
+void env_note(ZONE_CACHE& c) {
+  c.env = environ;
+  c.tz_slot = -1;
+  c.tz = nullptr;
+  c.count = 0;
+  c.last = nullptr;
+  c.first = environ != nullptr ? environ[0] : nullptr;
+  if (environ == nullptr) {
+    c.count = -1;
+    return;
+  }
+  for (long i = 0; environ[i] != nullptr; ++i) {
+    if (c.tz_slot < 0 && std::strncmp(environ[i], "TZ=", 3) == 0) {
+      c.tz_slot = i;
+      c.tz = environ[i];
+    }
+    c.last = environ[i];
+    c.count = i + 1;
+  }
+}
+
+bool zone_unchanged(ZONE_CACHE& c) {
+  if (env_unchanged(c) && c.names[0] == tzname[0] && c.names[1] == tzname[1] && c.offset == timezone &&
+      c.dst_rule == daylight)
+    return true;
+  for (auto& e : c.entries) e.used = false;
+  env_note(c);
+  return false;
+}
+
+ZONE_AT zone_at(int64_t utc_sec) {
+  thread_local ZONE_CACHE c;
+  ZONE_CACHE::ENTRY& e = c.entries[static_cast<uint64_t>(utc_sec) % ZONE_CACHE::SIZE];
+  if (zone_unchanged(c) && e.used && e.sec == utc_sec) return e.zone;
+  ZONE_AT z = zone_at_plain(utc_sec);
+  // The lookup may have set the library's zone for the first time.
+  c.names[0] = tzname[0];
+  c.names[1] = tzname[1];
+  c.offset = timezone;
+  c.dst_rule = daylight;
+  e.sec = utc_sec;
+  e.zone = z;
+  e.used = true;
   return z;
 }
 
@@ -194,11 +280,21 @@ int32_t INTERPRETTIMESTAMP(int64_t julian, int16_t fields[8]) {
   const int64_t shifted = julian + US_HALF_DAY;  // days start at midnight
   const int64_t jdn = floor_div(shifted, US_PER_DAY);
   int64_t t = shifted - jdn * US_PER_DAY;
-  int64_t y = 0, m = 0, d = 0;
-  civil_from_days(jdn - JDN_1970, y, m, d);
-  fields[TF_YEAR] = static_cast<int16_t>(y);
-  fields[TF_MONTH] = static_cast<int16_t>(m);
-  fields[TF_DAY] = static_cast<int16_t>(d);
+  // The date of the last day asked for is kept: a reply's stamps are of
+  // the same few days.
+  struct DAY {
+    int64_t jdn = -1;
+    int16_t y = 0, m = 0, d = 0;
+  };
+  thread_local DAY day;
+  if (day.jdn != jdn) {
+    int64_t y = 0, m = 0, d = 0;
+    civil_from_days(jdn - JDN_1970, y, m, d);
+    day = DAY{jdn, static_cast<int16_t>(y), static_cast<int16_t>(m), static_cast<int16_t>(d)};
+  }
+  fields[TF_YEAR] = day.y;
+  fields[TF_MONTH] = day.m;
+  fields[TF_DAY] = day.d;
   fields[TF_MICROSECOND] = static_cast<int16_t>(t % 1000);
   t /= 1000;
   fields[TF_MILLISECOND] = static_cast<int16_t>(t % 1000);

@@ -54,6 +54,12 @@ TEST(TimestampTextTest, WritesAndReadsTwentyDigits) {
   EXPECT_EQ(LB_YYYYMMDDHHMMSSMMMUUU_JTIME("20241305060708009010", back), 0);  // month 13
   EXPECT_EQ(LB_YYYYMMDDHHMMSSMMMUUU_JTIME("2024030506x708009010", back), 0);
   EXPECT_EQ(LB_YYYYMMDDHHMMSSMMMUUU_JTIME("99991231235959999999", back), -1);
+  // Every digit of every field, at both ends of the range.
+  for (const char* digits : {"99991231235959999999", "00010101000000000000", "19700102030405060708"}) {
+    ASSERT_EQ(LB_YYYYMMDDHHMMSSMMMUUU_JTIME(digits, back), -1) << digits;
+    LB_YYYYMMDDHHMMSSMMMUUU(back, text);
+    EXPECT_EQ(std::string(text, 20), digits);
+  }
 }
 
 TEST_F(ZoneTest, FieldsInCivilStandardAndFixedZones) {

@@ -271,6 +271,38 @@ TEST_F(ZoneTest, LocalStandardTime) {
   }
 }
 
+// The same instants asked for again after the zone changed get the new
+// zone's time, also between zones with the same names and offsets (Berlin
+// kept no summer time in 1970; the rule form applies its rule to every
+// year), whether TZ is set anew, set where it was unset, or unset.
+TEST_F(ZoneTest, TheSameInstantsAfterAChangeOfZone) {
+  const int64_t summer_1970 = J(1970, 7, 1, 12, 0);
+  const int64_t summer_2024 = J(2024, 7, 1, 12, 0);
+  struct Step {
+    const char* tz;  // nullptr: TZ unset
+    int64_t hours_1970;
+  };
+  const Step steps[] = {{"Europe/Berlin", 1}, {"CET-1CEST,M3.5.0,M10.5.0/3", 2}, {"Europe/Berlin", 1},
+                        {"UTC", 0},           {nullptr, -99},                  {"Asia/Tokyo", 9}};
+  for (const Step& step : steps) {
+    if (step.tz != nullptr) {
+      Zone(step.tz);
+    } else {
+      unsetenv("TZ");
+      tzset();
+    }
+    SCOPED_TRACE(step.tz != nullptr ? step.tz : "(unset)");
+    for (int round = 0; round < 2; ++round) {
+      for (int64_t g : {summer_1970, summer_2024}) {
+        EXPECT_EQ(LibcOffsetUs(g), CONVERTTIMESTAMP(g, CT_GMT_TO_LCT) - g) << Text(g);
+      }
+      if (step.hours_1970 != -99) {
+        EXPECT_EQ(step.hours_1970 * HOUR_US, CONVERTTIMESTAMP(summer_1970, CT_GMT_TO_LCT) - summer_1970);
+      }
+    }
+  }
+}
+
 TEST_F(ZoneTest, ConversionErrorsLeaveTheTimestamp) {
   Zone("Europe/Berlin");
   const int64_t ts = J(2024, 7, 1, 12, 0);
