@@ -642,9 +642,13 @@ TEST_F(ExpandFamily, AWaitingRequestGetsTheChangeOncePerClient) {
   ASSERT_EQ(KavoDecode348(qb(down["$LEX22"])).State, "DOWN") << "not down within 40 s";
   auto st = by_name(walk_until(port, 347, [](const std::vector<std::string>&) { return true; }, 20), L347::LINE_NAME);
   EXPECT_EQ(KavoDecodeExpandDetail(qb(st["$LEX22"])).Text("STATE"), "STOPPED");
-  std::vector<std::string> ov = walk_until(port, 346, [](const std::vector<std::string>&) { return true; }, 20);
+  // The overview counts lines at the monitor's pass after the stop, which
+  // on a busy host may come a refresh after the line's own request shows it.
+  std::vector<std::string> ov = walk_until(
+      port, 346,
+      [](const std::vector<std::string>& x) { return !x.empty() && KavoDecode346(qb(x[0])).LinesDown == 2; }, 40);
   ASSERT_FALSE(ov.empty());
-  EXPECT_EQ(KavoDecode346(qb(ov[0])).LinesDown, 2) << "the stopped line and the simulated one";
+  EXPECT_EQ(KavoDecode346(qb(ov[0])).LinesDown, 2) << "the stopped line and the simulated one, within 40 s";
   w = as("super.super", alter_request(371, "$LEX22", "  T"));
   ASSERT_TRUE(ok(w)) << error_of(w);
   auto up = by_name(walk_until(
