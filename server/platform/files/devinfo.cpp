@@ -7,6 +7,8 @@
 // only while a process of the node holds it.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -134,14 +136,77 @@ int16_t DEVICE_GETINFOBYNAME_(const char* name, int16_t length, int16_t* devinfo
   return FEOK;
 }
 
+namespace {
+
+// The primary of a named pair holds the name and the device.
+bool declares(const PLAT_PROC_REC& r, int32_t ldev) {
+  return r.device_ldev == ldev && !r.name.empty() && r.pair_role != 2;
+}
+
+// The first record of the listing that declares each logical device, as a
+// listing found them while the registry's stamp was settled (over 50 ms
+// old, so that a later change shows in it however coarse the folder's
+// times are) and unchanged while it was listed. Any record written or
+// removed since moves the stamp, and with it the index goes. A provider
+// that names its lines and paths by their devices asks once for each of
+// them every pass: a listing reads every record of the node.
+struct LDEV_INDEX {
+  std::mutex lock;  // a process's threads may ask too
+  std::string root;
+  int64_t stamp = 0;  // 0: none kept
+  std::map<int32_t, PLAT_PROC_REC> first;
+};
+
+LDEV_INDEX& ldev_index() {
+  static LDEV_INDEX ix;
+  return ix;
+}
+
+// The record that declares ldev (false: none does).
+bool ldev_record(int32_t ldev, PLAT_PROC_REC* out) {
+  LDEV_INDEX& ix = ldev_index();
+  std::lock_guard<std::mutex> guard(ix.lock);
+  const std::string& root = NODE_CURRENT().root;
+  const int64_t stamp = PLAT_PROC_REGISTRY_STAMP();
+  if (stamp != 0 && stamp == ix.stamp && root == ix.root) {
+    // The registry is as listed: no record declares the device unless the
+    // index holds one, and while that one's process runs it is the answer a
+    // listing would give. When it has ended, the listing decides.
+    auto it = ix.first.find(ldev);
+    if (it == ix.first.end()) return false;
+    if (PLAT_PROC_ALIVE(it->second.pid, it->second.start)) {
+      *out = it->second;
+      return true;
+    }
+  }
+  const bool settled = PLAT_PROC_REGISTRY_SETTLED(stamp);
+  std::vector<PLAT_PROC_REC> live = PLAT_PROC_LIST();
+  ix.stamp = 0;
+  ix.first.clear();
+  if (settled && PLAT_PROC_REGISTRY_STAMP() == stamp) {
+    ix.root = root;
+    ix.stamp = stamp;
+    for (const auto& r : live)
+      if (r.device_ldev > 0 && declares(r, r.device_ldev)) ix.first.emplace(r.device_ldev, r);
+  }
+  for (const auto& r : live)
+    if (declares(r, ldev)) {
+      *out = r;
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
 int16_t DEVICE_GETINFOBYLDEV_(int32_t ldev, char* name, int16_t name_max, int16_t* name_length, int16_t* devinfo,
                               int16_t devinfo_words) {
   if (name_length) *name_length = 0;
   if (devinfo_words < 0) return FEBOUNDSERR;
   if (ldev <= 0) return FENOSUCHDEV;
-  // The primary of a named pair holds the name and the device.
-  for (const PLAT_PROC_REC& r : PLAT_PROC_LIST()) {
-    if (r.device_ldev != ldev || r.name.empty() || r.pair_role == 2) continue;
+  PLAT_PROC_REC found;
+  if (ldev_record(ldev, &found)) {
+    const PLAT_PROC_REC& r = found;
     if (static_cast<size_t>(std::max<int16_t>(name_max, 0)) < r.name.size()) return FEBUFTOOSMALL;
     if (name) std::memcpy(name, r.name.data(), r.name.size());
     if (name_length) *name_length = static_cast<int16_t>(r.name.size());

@@ -1,10 +1,16 @@
 // Volumes by name, device types by name, and renaming an open file.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/base/bigendian.h"
 #include "platform/base/errors.h"
@@ -12,6 +18,7 @@
 #include "platform/files/kskind.h"
 #include "platform/io/fileio.h"
 #include "platform/io/filetable.h"
+#include "platform/proc/registry.h"
 #include "testing/node_fixture.h"
 
 namespace {
@@ -83,6 +90,91 @@ TEST(DeviceTypes, EachKindOfNameHasItsDeviceType) {
     EXPECT_EQ(c.file_type, ti[3]) << c.name;
     EXPECT_EQ(c.file_code, ti[4]) << c.name;
   }
+}
+
+// A logical device's name is the name of the live primary that declared it,
+// whether the registry was listed for the question or is as listed before:
+// a record written or removed since, or a declarer that has ended, is seen.
+TEST(DeviceTypes, ALogicalDeviceNamesTheLivePrimaryThatDeclaredIt) {
+  TestNode node;
+  ASSERT_EQ(FEOK, PLAT_PROC_JOIN());
+  const int32_t me = static_cast<int32_t>(getpid());
+  const uint64_t my_start = PLAT_PROC_START_TIME(me);
+  ASSERT_NE(0u, my_start);
+  const uint64_t ended = my_start + 1;  // this pid's start time for a process that has ended
+  auto record = [&](int16_t cpu, int32_t pin, const char* name, int16_t role, int32_t ldev, int32_t pid,
+                    uint64_t start) {
+    PLAT_PROC_REC r;
+    r.name = name;
+    r.cpu = cpu;
+    r.pin = pin;
+    r.pid = pid;
+    r.start = start;
+    r.pair_role = role;
+    r.device_type = 61;
+    r.device_subtype = 5;
+    r.device_ldev = ldev;
+    return r;
+  };
+  // The backup of $PAIR is listed first, and declares the device too.
+  ASSERT_EQ(0, PLAT_PROC_WRITE(record(0, 440, "$PAIR", 2, 300, me, my_start)));
+  ASSERT_EQ(0, PLAT_PROC_WRITE(record(1, 441, "$PAIR", 1, 300, me, my_start)));
+  ASSERT_EQ(0, PLAT_PROC_WRITE(record(1, 442, "$LINE", 0, 301, me, my_start)));
+  ASSERT_EQ(0, PLAT_PROC_WRITE(record(1, 443, "$GONE", 0, 302, me, ended)));
+  ASSERT_EQ(0, PLAT_PROC_WRITE(record(1, 444, "", 0, 303, me, my_start)));  // unnamed: no name to give
+  auto name_of = [](int32_t ldev, int16_t* error) {
+    char name[16];
+    int16_t nl = -1, info[8] = {};
+    *error = DEVICE_GETINFOBYLDEV_(ldev, name, sizeof name, &nl, info, 8);
+    if (*error != FEOK) return std::string();
+    EXPECT_EQ(61, info[6]);
+    EXPECT_EQ(5, info[7]);
+    EXPECT_EQ(ldev, (int32_t{static_cast<uint16_t>(info[0])} << 16) | static_cast<uint16_t>(info[1]));
+    return std::string(name, static_cast<size_t>(nl));
+  };
+  auto check = [&](const char* when, const std::vector<std::pair<int32_t, std::string>>& want) {
+    for (const auto& [ldev, name] : want) {
+      int16_t error = 0;
+      EXPECT_EQ(name, name_of(ldev, &error)) << when << ", ldev " << ldev;
+      EXPECT_EQ(name.empty() ? FENOSUCHDEV : FEOK, error) << when << ", ldev " << ldev;
+    }
+  };
+  const std::vector<std::pair<int32_t, std::string>> first = {
+      {300, "$PAIR"}, {301, "$LINE"}, {302, ""}, {303, ""}, {304, ""}, {0, ""}};
+  check("at once", first);
+  // Asked again once the registry has settled (the answers then come from
+  // what the listing found, while the registry stays as it was).
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  check("settled", first);
+  check("settled, again", first);
+  // The line declares another device; the pair's primary ends.
+  ASSERT_EQ(0, PLAT_PROC_WRITE(record(1, 442, "$LINE", 0, 304, me, my_start)));
+  check("rewritten", {{301, ""}, {304, "$LINE"}, {300, "$PAIR"}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  check("rewritten, settled", {{301, ""}, {304, "$LINE"}, {300, "$PAIR"}});
+  ASSERT_EQ(0, PLAT_PROC_WRITE(record(1, 441, "$PAIR", 1, 300, me, ended)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  check("primary ended", {{300, ""}, {304, "$LINE"}});
+  // A declarer that ends while the registry stays as it was.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    pause();
+    _exit(0);
+  }
+  uint64_t child_start = 0;
+  for (int i = 0; i < 200 && child_start == 0; ++i) child_start = PLAT_PROC_START_TIME(child);
+  ASSERT_NE(0u, child_start);
+  ASSERT_EQ(0, PLAT_PROC_WRITE(record(2, 445, "$CHILD", 0, 305, static_cast<int32_t>(child), child_start)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  check("child runs", {{305, "$CHILD"}, {304, "$LINE"}});
+  ASSERT_EQ(0, kill(child, SIGKILL));
+  ASSERT_EQ(child, waitpid(child, nullptr, 0));
+  check("child ended", {{305, ""}, {304, "$LINE"}});
+  char small[3];
+  int16_t nl = 0;
+  EXPECT_EQ(FEBUFTOOSMALL, DEVICE_GETINFOBYLDEV_(304, small, sizeof small, &nl, nullptr, 0));
+  PLAT_PROC_LEAVE();
 }
 
 TEST(Rename, AnOpenFileTakesItsNewNameWithItsAttributes) {
