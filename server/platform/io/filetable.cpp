@@ -14,6 +14,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/errors.h"
+#include "platform/base/spares.h"
 #include "platform/io/fileio.h"
 #include "platform/io/filetable.h"
 
@@ -65,29 +66,15 @@ IO_STATE& io() {
   return *io_state;
 }
 
-// Nowait operations come and go at every send and receive: their records
-// are kept for the next one instead of going back to the allocator.
-std::vector<PLAT_IO_OP*>& spare_ops() {
-  static std::vector<PLAT_IO_OP*> v;
-  return v;
+// Nowait operations come and go at every send and receive.
+PLAT_SPARES<PLAT_IO_OP>& spare_ops() {
+  static PLAT_SPARES<PLAT_IO_OP> s;
+  return s;
 }
 
-PLAT_IO_OP* op_new() {
-  auto& v = spare_ops();
-  if (v.empty()) return new PLAT_IO_OP;
-  PLAT_IO_OP* op = v.back();
-  v.pop_back();
-  *op = PLAT_IO_OP{};
-  return op;
-}
+PLAT_IO_OP* op_new() { return spare_ops().take(); }
 
-void op_free(PLAT_IO_OP* op) {
-  auto& v = spare_ops();
-  if (v.size() < 256)
-    v.push_back(op);
-  else
-    delete op;
-}
+void op_free(PLAT_IO_OP* op) { spare_ops().give(op); }
 
 int epoll_fd() {
   IO_STATE& s = io();

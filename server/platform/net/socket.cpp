@@ -24,6 +24,7 @@
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
 #include "platform/base/errors.h"
+#include "platform/base/spares.h"
 #include "platform/io/fileio.h"
 #include "platform/io/filetable.h"
 #include "platform/ipc/ipc.h"
@@ -128,31 +129,15 @@ void from_sockaddr(const sockaddr_in& in, char* sa) {
 }
 
 // A send or receive takes one of these for its way through the socket and
-// gives it back at its completion: kept for the next one instead of going
-// back to the allocator.
-std::vector<NW_OPX*>& spare_opx() {
-  static std::vector<NW_OPX*> v;
-  return v;
+// gives it back at its completion.
+PLAT_SPARES<NW_OPX>& spare_opx() {
+  static PLAT_SPARES<NW_OPX> s;
+  return s;
 }
 
-NW_OPX* opx_new() {
-  auto& v = spare_opx();
-  if (v.empty()) return new NW_OPX;
-  NW_OPX* x = v.back();
-  v.pop_back();
-  *x = NW_OPX{};
-  return x;
-}
+NW_OPX* opx_new() { return spare_opx().take(); }
 
-void opx_free(void* priv) {
-  auto* x = static_cast<NW_OPX*>(priv);
-  if (x == nullptr) return;
-  auto& v = spare_opx();
-  if (v.size() < 256)
-    v.push_back(x);
-  else
-    delete x;
-}
+void opx_free(void* priv) { spare_opx().give(static_cast<NW_OPX*>(priv)); }
 
 SOCK* sock_of(PLAT_FILE* f) { return static_cast<SOCK*>(f->priv); }
 
