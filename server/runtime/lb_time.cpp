@@ -3,6 +3,7 @@
 // the next full minute or hour.
 #include "runtime/lb_time.h"
 
+#include "platform/base/digits.h"
 #include "platform/time/time.h"
 #include "runtime/lb_number.h"
 
@@ -57,46 +58,12 @@ const int kPos[8] = {0, 4, 6, 8, 10, 12, 14, 17};
 const int kWidth[8] = {4, 2, 2, 2, 2, 2, 3, 3};
 }  // namespace
 
-// The fields are never negative and always fit their widths: written two
-// digits at a time in place (every reply's time stamps come through here).
-struct TWO_DIGITS {
-  char pairs[200];
-  constexpr TWO_DIGITS() : pairs() {
-    for (int i = 0; i < 100; ++i) {
-      pairs[2 * i] = static_cast<char>('0' + i / 10);
-      pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-  }
-};
-constexpr TWO_DIGITS kTwoDigits;
-
-inline void two(char* text, uint32_t v) { std::memcpy(text, kTwoDigits.pairs + 2 * v, 2); }
-
-template <int WIDTH>
-inline void field_digits(char* text, int16_t field) {
-  const uint32_t v = static_cast<uint16_t>(field);
-  if constexpr (WIDTH == 2) {
-    two(text, v % 100);
-  } else if constexpr (WIDTH == 3) {
-    text[0] = static_cast<char>('0' + v / 100 % 10);
-    two(text + 1, v % 100);
-  } else {
-    two(text, v / 100 % 100);
-    two(text + 2, v % 100);
-  }
-}
-
 void LB_YYYYMMDDHHMMSSMMMUUU(int64_t timestamp, char* text) {
   int16_t f[8] = {};
   if (INTERPRETTIMESTAMP(timestamp, f) < 0) std::memset(f, 0, sizeof f);
-  field_digits<4>(text + kPos[0], f[0]);
-  field_digits<2>(text + kPos[1], f[1]);
-  field_digits<2>(text + kPos[2], f[2]);
-  field_digits<2>(text + kPos[3], f[3]);
-  field_digits<2>(text + kPos[4], f[4]);
-  field_digits<2>(text + kPos[5], f[5]);
-  field_digits<3>(text + kPos[6], f[6]);
-  field_digits<3>(text + kPos[7], f[7]);
+  // The fields are never negative and always fit their widths (every
+  // reply's time stamps come through here): two digits a step.
+  for (int i = 0; i < 8; ++i) DIGITS_OUT(text + kPos[i], static_cast<uint16_t>(f[i]), kWidth[i]);
 }
 
 int16_t LB_YYYYMMDDHHMMSSMMMUUU_JTIME(const char* text, int64_t& timestamp) {
