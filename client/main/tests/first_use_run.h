@@ -112,6 +112,8 @@ inline const std::map<std::string, std::string>& TabSheets() {
 //   not <name> <text>        the control's text is a text other than that
 //   nonzero <name>           the control's text holds a figure other than 0
 //   least <name> <prop> <n>  the control's property is a number of n or more
+//   either <grid> <grid> <col> <row>  that cell of one of the two grids has
+//                            a text
 //   again <button>...        the checks that follow press them again, in
 //                            order, while they wait
 //   diagram <box>            the Expand diagram shows that system's box and
@@ -244,13 +246,17 @@ inline const std::vector<PAGE>& Pages() {
       {74, "7/3", "again HP_RzButton_Connect\ncell HP_KavoGrid 1"},
       {75, "7/4", "again HOC_RzButton_Connect\ncell HOC_KavoGrid 0"},
       {76, "7/5", "again HON_RzButton_Connect\ncell HON_KavoGrid 0"},
-      // The start list's first row is its row 0 (its headings are the
-      // table's own): a page cut by a busy host's stops may hold one start.
-      // A page shown leaves Connect disabled, an empty one too (before the
-      // first interval that holds a start), until the next refresh of the
+      // The lists' first row is their row 0 (their headings are the
+      // table's own). A page ends when either list is full, so on a busy
+      // host the stops of the first interval read can fill the page before
+      // any start comes, and STARTED rightly shows "None Found": the page
+      // shows history when one of its lists holds a row. A page shown
+      // leaves Connect disabled, an empty one too (before the first
+      // interval that holds a start or stop), until the next refresh of the
       // system's figures enables it again: asked again as a user would,
       // Clear and then Connect, which does not wait for that refresh.
-      {77, "7/6", "again HS_Button_Clear HS_RzButton_Connect\ncell HS_StringAlignGrid_Start 0 0"},
+      {77, "7/6",
+       "again HS_Button_Clear HS_RzButton_Connect\neither HS_StringAlignGrid_Start HS_StringAlignGrid_Stop 0 0"},
       {78, "7/7", "items HE_RzComboBox_Exportdb"},
   };
   return p;
@@ -644,6 +650,15 @@ class FirstUseRun : public ::testing::Test {
       if (verb == "cell") {
         line = QString("cell %1 %2").arg(name, rest.contains(' ') ? rest : rest + " 1");
         ok = [](const QString& a) { return !Value(a).trimmed().isEmpty(); };
+      } else if (verb == "either") {
+        // Asked of both grids in one answer: "ok" and the text of the first
+        // that has one.
+        const QString other = rest.section(' ', 0, 0), at = rest.section(' ', 1);
+        line = QString("cell %1 %2").arg(name, at);
+        const QString second = QString("cell %1 %2").arg(other, at);
+        ok = [this, second](const QString& a) {
+          return !Value(a).trimmed().isEmpty() || !Value(Ask(second)).trimmed().isEmpty();
+        };
       } else if (verb == "frame") {
         line = "frame " + name;
         static const QRegularExpression bar(" ([0-9]*[1-9][0-9.]*|0\\.[0-9]*[1-9][0-9]*):");
