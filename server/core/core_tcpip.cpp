@@ -141,6 +141,16 @@ struct CONN {
   WIRE_ROUTE route{};
   // Queued requests go on through this after a logon's turn (the route's own).
   int16_t (*queue_on)(WIRE_ROUTE*, const DISPATCH_ENTRY*, const char*, int32_t) = nullptr;
+  // Replies this task produced itself while its own queue was empty, oldest
+  // first: they are sent from here without the round through the queue, and
+  // before anything the queue holds (which came after them).
+  std::vector<char*> here;
+  void (*reply_on)(WIRE_ROUTE*, char*) = nullptr;  // the route's own receiver
+  // A block of this task's own replies, sent and kept for the next reply
+  // (it never held a logon block: only replies from other tasks are
+  // wiped and freed).
+  char* spare = nullptr;
+  bool send_own = false;  // the send message holds only this task's replies
 };
 
 // ---------------------------------------------------------------- slowed logons
@@ -164,6 +174,42 @@ std::string logon_user(const char* block, int32_t length) {
     user.assign(plain, static_cast<size_t>(plain_length));
   AUTH_CLEAR(plain, sizeof plain);
   return user;
+}
+
+// A reply the connection task produced itself (a direct request's, or the
+// error of a request it refused): kept beside the queue while the queue
+// holds nothing that came before it, else queued behind what it holds.
+void reply_here(WIRE_ROUTE* route, char* m) {
+  CONN& c = *static_cast<CONN*>(route->user);
+  if (TDS_ITASK_PEEK(nullptr, nullptr) == 0)
+    c.here.push_back(m);
+  else
+    c.reply_on(route, m);
+}
+
+void free_here(CONN& c) {
+  for (char* m : c.here) FREE_PCTRL_MSG(m);
+  c.here.clear();
+  FREE_PCTRL_MSG(c.spare);
+  c.spare = nullptr;
+}
+
+// The block for the route's next reply: the kept one when there is one.
+char* block_here(WIRE_ROUTE* route) {
+  CONN& c = *static_cast<CONN*>(route->user);
+  char* m = c.spare;
+  if (m == nullptr) return ALLOCATE_PCTRL_MSG();
+  c.spare = nullptr;
+  INIT_PCTRL_MSG(m);
+  return m;
+}
+
+// A block of this task's own replies that has been sent or joined.
+void keep_own(CONN& c, char* m) {
+  if (c.spare == nullptr)
+    c.spare = m;
+  else
+    FREE_PCTRL_MSG(m);
 }
 
 // The route's queue for this connection: a logon that names a user waits
@@ -237,6 +283,7 @@ void s_close(CONN& c) {
   if (c.socket >= 0) TDS_FILE_CLOSE(&c.socket);
   c.socket = -1;
   free_send_message(c);
+  free_here(c);
   c.send_busy = false;
   c.receive_posted = false;
   for (;;) {
@@ -387,7 +434,17 @@ bool post_write(CONN& c) {
   char* m = c.send_message;
   // Further replies for this client may be on their way.
   TDS_DELAY(1);
+  // The task's own replies first: the queue's came after them.
+  while (!c.here.empty()) {
+    char* n = c.here.front();
+    if (PCTRL_MSG_DATA_LENGTH(m) + PCTRL_MSG_DATA_LENGTH(n) + 2 * WIRE_FRAME_LENGTH_WIDTH > c.send_limit) break;
+    c.here.erase(c.here.begin());
+    capture(c, n);
+    if (PCTRL_MSG_JOIN(m, n, c.send_limit)) ++GSTATS.tcpip_writes_saved;
+    keep_own(c, n);
+  }
   for (;;) {
+    if (!c.here.empty()) break;
     char* next = nullptr;
     int32_t count = 0;
     if (TDS_ITASK_PEEK(&next, &count) == 0 || next == nullptr) break;
@@ -412,6 +469,7 @@ bool post_write(CONN& c) {
     n = take_message(n, count);
     if (n == nullptr) break;
     capture(c, n);
+    c.send_own = false;
     if (PCTRL_MSG_JOIN(m, n, c.send_limit)) ++GSTATS.tcpip_writes_saved;
     FREE_PCTRL_MSG(n);
   }
@@ -440,6 +498,14 @@ bool post_write(CONN& c) {
   return collect_at_once(c);
 }
 
+bool start_send(CONN& c, char* m, bool own) {
+  c.send_message = m;
+  c.send_own = own;
+  PCTRL_MSG_SET_FRAME(m, nullptr);
+  capture(c, m);
+  return post_write(c);
+}
+
 // S_COMPLETION_ITASK: false when the connection ends.
 bool completion_itask(CONN& c, char* block, int32_t count) {
   c.queue_posted = false;
@@ -449,29 +515,48 @@ bool completion_itask(CONN& c, char* block, int32_t count) {
     post_read_itask(c);
     return true;
   }
-  c.send_message = m;
-  PCTRL_MSG_SET_FRAME(m, nullptr);
-  capture(c, m);
-  return post_write(c);
+  return start_send(c, m, false);
+}
+
+// The oldest of the task's own replies is sent: the queue's read is taken
+// back until the send is done, as after a reply read from the queue.
+bool send_here(CONN& c) {
+  char* m = c.here.front();
+  c.here.erase(c.here.begin());
+  if (c.queue_posted) {
+    TDS_CANCELREQ(c.own_queue);
+    c.queue_posted = false;
+  }
+  return start_send(c, m, true);
 }
 
 // S_COMPLETION_WRITE.
 void completion_write(CONN& c) {
   c.send_busy = false;
+  if (c.send_own && c.send_message != nullptr) {
+    keep_own(c, c.send_message);
+    c.send_message = nullptr;
+  }
   free_send_message(c);
   post_read_itask(c);
 }
 
 bool queue_full(const CONN& c) {
-  int32_t queued = 0;
-  TDS_INFO_ITASK(c.own_queue, &queued);
-  return queued >= TCPIP_QUEUE_END;
+  return TDS_ITASK_QUEUED(c.own_queue) + static_cast<int32_t>(c.here.size()) >= TCPIP_QUEUE_END;
 }
 
 // S_PROCESS_LOOP, one completion: false when the connection ends.
 bool process_turn(CONN& c) {
   // Ended to make room for another address (woken by the accept task).
   if (c.share.ended) return false;
+  if (!c.send_busy && !c.here.empty()) {
+    bool go_on = send_here(c);
+    if (go_on && queue_full(c)) {
+      ++TCPIP_QUEUE_FULL_ENDS;
+      return false;
+    }
+    return go_on;
+  }
   int16_t f = -1;
   char* buffer = nullptr;
   int32_t count = 0, tag = 0;
@@ -632,6 +717,9 @@ void TASK_TCPIP() {
     WIRE_ROUTE_INIT(&c.route, c.start_stop, c.client_id, c.own_queue, c.pctrl_queue, c.logon);
     c.queue_on = c.route.queue;
     c.route.queue = queue_after_turn;
+    c.reply_on = c.route.reply;
+    c.route.reply = reply_here;
+    c.route.block = block_here;
     c.route.user = &c;
     if (post_receive(c))
       while (process_turn(c)) {
@@ -639,6 +727,7 @@ void TASK_TCPIP() {
     // The client learns at once that its connection has ended.
     if (c.socket >= 0) TDS_FILE_CLOSE(&c.socket);
     free_send_message(c);
+    free_here(c);
     c.send_busy = false;
     count_connected(&GSTATS.tcpip_connected, &GSTATS.tcpip_connected_hw, -1);
     count_connected(&c.counters[TC_CONNECTED], &c.counters[TC_CONNECTED_HW], -1);

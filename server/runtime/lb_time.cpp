@@ -61,9 +61,28 @@ const int kWidth[8] = {4, 2, 2, 2, 2, 2, 3, 3};
 void LB_YYYYMMDDHHMMSSMMMUUU(int64_t timestamp, char* text) {
   int16_t f[8] = {};
   if (INTERPRETTIMESTAMP(timestamp, f) < 0) std::memset(f, 0, sizeof f);
-  // The fields are never negative and always fit their widths (every
-  // reply's time stamps come through here): two digits a step.
-  for (int i = 0; i < 8; ++i) DIGITS_OUT(text + kPos[i], static_cast<uint16_t>(f[i]), kWidth[i]);
+  // Every reply's time stamps come through here: fields that fit their
+  // widths (all of a real date) are written two digits a step in place.
+  const auto fits = [&f] {
+    if (f[0] < 0 || f[0] > 9999 || f[6] < 0 || f[6] > 999 || f[7] < 0 || f[7] > 999) return false;
+    for (int i = 1; i < 6; ++i)
+      if (f[i] < 0 || f[i] > 99) return false;
+    return true;
+  };
+  if (!fits()) {
+    for (int i = 0; i < 8; ++i) DIGITS_OUT(text + kPos[i], static_cast<uint16_t>(f[i]), kWidth[i]);
+    return;
+  }
+  const char* pairs = digits_detail::kPairs;
+  const unsigned year = static_cast<unsigned>(f[0]);
+  std::memcpy(text, pairs + 2 * (year / 100), 2);
+  std::memcpy(text + 2, pairs + 2 * (year % 100), 2);
+  for (int i = 1; i < 6; ++i) std::memcpy(text + 2 + 2 * i, pairs + 2 * f[i], 2);
+  for (int i = 6; i < 8; ++i) {
+    const unsigned v = static_cast<unsigned>(f[i]);
+    text[kPos[i]] = static_cast<char>('0' + v / 100);
+    std::memcpy(text + kPos[i] + 1, pairs + 2 * (v % 100), 2);
+  }
 }
 
 int16_t LB_YYYYMMDDHHMMSSMMMUUU_JTIME(const char* text, int64_t& timestamp) {

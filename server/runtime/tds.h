@@ -281,6 +281,9 @@ void TDS_INFO_ITASK(int16_t queue, int32_t* queued = nullptr, int32_t* peak = nu
                     int32_t* timeouts = nullptr, int32_t* delivered = nullptr, int32_t* from_queue = nullptr,
                     int64_t* avg_queue_time = nullptr, int32_t* busy_periods = nullptr,
                     int64_t* busy_time = nullptr, int64_t* period_length = nullptr);
+// The messages waiting on a queue (-1: the caller's own); 0 for no queue.
+// The look a connection task takes at every request, without the figures.
+int32_t TDS_ITASK_QUEUED(int16_t queue);
 // Resets the peak, the time-outs and the delivery and busy figures, and
 // starts a new period.
 void TDS_INFO_ITASK_RESET(int16_t queue = -1);

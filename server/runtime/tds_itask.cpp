@@ -359,12 +359,17 @@ void TDS_INFO_ITASK(int16_t queue, int32_t* queued, int32_t* peak, int32_t* dept
   if (avg_queue_time != nullptr)
     *avg_queue_time = q->delivered_from_queue != 0 ? q->queue_time / q->delivered_from_queue : 0;
   if (busy_periods != nullptr) *busy_periods = static_cast<int32_t>(q->busy_periods);
-  // The clock only for the figures of time (a look at the depth alone, as
-  // a connection task makes at every request, reads none).
+  // The clock only for the figures of time (a look at the depth alone
+  // reads none).
   if (busy_time == nullptr && period_length == nullptr) return;
   int64_t now = tds_now();
   if (busy_time != nullptr) *busy_time = q->busy_time + (q->busy_since != 0 ? now - q->busy_since : 0);
   if (period_length != nullptr) *period_length = now - q->period_start;
+}
+
+int32_t TDS_ITASK_QUEUED(int16_t queue) {
+  ITASK* q = queue == -1 ? tds_g.current->queue : TDS_ITASK_FIND(queue);
+  return q == nullptr ? 0 : static_cast<int32_t>(q->messages.size());
 }
 
 void TDS_INFO_ITASK_RESET(int16_t queue) {

@@ -38,6 +38,8 @@ int16_t PROCESS_CLIENT_REQUEST_DEBLOCKH(const char* message, int32_t m, char** n
 
 namespace {
 
+char* reply_block(WIRE_ROUTE* route) { return route->block ? route->block(route) : ALLOCATE_PCTRL_MSG(); }
+
 void send(WIRE_ROUTE* route, char* m) {
   if (route->reply)
     route->reply(route, m);
@@ -48,7 +50,7 @@ void send(WIRE_ROUTE* route, char* m) {
 }  // namespace
 
 void ERRMSG_DIRECT_TO_ROUTE(WIRE_ROUTE* route, char error_class, int16_t code, int32_t num1, int32_t num2) {
-  char* m = ALLOCATE_PCTRL_MSG();
+  char* m = reply_block(route);
   PCTRL_MSG_SET_CLIENT_ID(m, route->client_id);
   ERRMSG_BARE_HEADER(PCTRL_MSG_DATA(m), error_class, code, num1, num2);
   PCTRL_MSG_SET_DATA_LENGTH(m, HEADER_STD_LENGTH);
@@ -143,7 +145,7 @@ void PROCESS_CLIENT_REQUEST_BRANCH_R(WIRE_ROUTE* route, const char* request, int
     ERRMSG_DIRECT_TO_ROUTE(route, Const_kavo_ei_fatal, ERRMSG_BAD_SUBMSGNBR);
     return;
   }
-  char* m = ALLOCATE_PCTRL_MSG();
+  char* m = reply_block(route);
   PCTRL_MSG_SET_CLIENT_ID(m, route->client_id);
   const DISPATCH_ENTRY* e = DISPATCH_LOOKUP(code);
   if (!e || e->run == DISPATCH_NOT_SERVED) {

@@ -100,6 +100,9 @@ struct WIRE_ROUTE {
   // Set when a request of the frames handed on got the bare error header
   // (error_indicator '1': the connection cannot go on).
   int16_t rejected;
+  // The block for the next reply, initialised as ALLOCATE_PCTRL_MSG leaves
+  // one (a receiver may keep its sent blocks for it); nullptr: a new one.
+  char* (*block)(WIRE_ROUTE* route);
 };
 
 // The connection task's route: replies by pointer to own_queue without flow

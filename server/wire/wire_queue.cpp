@@ -63,6 +63,7 @@ void WIRE_ROUTE_INIT(WIRE_ROUTE* route, void* startstop, int64_t client_id, int1
   route->queue = route_queue;
   route->user = nullptr;
   route->rejected = 0;
+  route->block = nullptr;
 }
 
 void PROCESS_CLIENT_REQUEST_DEBLOCK(void* startstop, int64_t client_id, int16_t own_queue, int16_t pctrl_queue,

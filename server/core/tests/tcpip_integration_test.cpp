@@ -133,6 +133,59 @@ TEST_F(TcpipRun, RepliesSentTogetherAreARowOfCompleteFrames) {
   close(s);
 }
 
+TEST_F(TcpipRun, RepliesTheTaskGivesItselfComeInTheOrderOfTheirRequestsEachWithItsOwnLength) {
+  start("tcpip-write-bytes-sec 0\n", kFast);
+  int s = connected();
+  ASSERT_GE(s, 0);
+  READER r{s, {}};
+  // Long and short replies in turn, so a block that carried a long reply
+  // carries a short one next.
+  struct ASK {
+    int code;
+    size_t size;
+  };
+  const std::vector<ASK> asks = {{207, 4362}, {384, 200}, {201, 786}, {355, 200}, {207, 4362}, {201, 786}};
+  const std::string blanks(40, ' ');
+  // All requests in one frame; a frame each, sent at once; a frame each,
+  // the next sent when its reply came.
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::string> got;
+    auto read_replies = [&](size_t until_count) {
+      std::string body;
+      while (got.size() < until_count && r.next(&body, 10000) == GOT)
+        for (const std::string& b : blocks_of(body)) got.push_back(b);
+    };
+    std::string one_frame, frames;
+    for (size_t i = 0; i < asks.size(); ++i) {
+      const std::string data = asks[i].code == 201 || asks[i].code == 207 ? blanks : "";
+      const std::string req = request(asks[i].code, data, "ORDER-" + std::to_string(round) + "-" + std::to_string(i));
+      one_frame += req;
+      frames += frame(req);
+      if (round == 2) {
+        ASSERT_TRUE(send_all(s, frame(req)));
+        read_replies(i + 1);
+      }
+    }
+    if (round == 0) {
+      ASSERT_TRUE(send_all(s, frame(one_frame)));
+    } else if (round == 1) {
+      ASSERT_TRUE(send_all(s, frames));
+    }
+    read_replies(asks.size());
+    ASSERT_EQ(got.size(), asks.size()) << "round " << round;
+    for (size_t i = 0; i < asks.size(); ++i) {
+      const std::string& b = got[i];
+      std::string context = "ORDER-" + std::to_string(round) + "-" + std::to_string(i);
+      context.resize(20, ' ');
+      EXPECT_EQ(b.substr(12, 6), digits(asks[i].code, 6)) << "round " << round << " reply " << i;
+      EXPECT_EQ(b.size(), asks[i].size) << "round " << round << " reply " << i;
+      EXPECT_EQ(b.substr(45, 20), context) << "round " << round << " reply " << i;
+      EXPECT_EQ(b.back(), '<') << "round " << round << " reply " << i;
+    }
+  }
+  close(s);
+}
+
 TEST_F(TcpipRun, AsManyClientsAsTheThreadsAllowAreServedAndOneMoreIsTurnedAway) {
   start("tcpip-threads 5\ntcpip-write-bytes-sec 0\n", kFast);
   // Five clients of five addresses (one address alone leaves a few tasks

@@ -126,6 +126,7 @@ TEST_F(TdsRun, QueueBusyFiguresResetAndLocksFoundByName) {
   ASSERT_EQ(r.status, 0) << r.hometerm;
   EXPECT_EQ(r.values["delivered"], "3");
   EXPECT_EQ(r.values["from_queue"], "2") << "the first went straight to the waiting reader";
+  EXPECT_EQ(r.values["queued"], "2 2 0") << "the two behind it waited; a queue that is not there holds none";
   EXPECT_EQ(r.values["busy_periods"], "1");
   EXPECT_EQ(r.values["busy_within_period"], "yes");
   EXPECT_GE(std::stoi(r.values["busy_ms"]), 15) << "two 20 ms delays of the reader with messages queued";

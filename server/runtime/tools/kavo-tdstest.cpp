@@ -257,6 +257,10 @@ void info() {
     int16_t q = g_queue;
     TDS_ITASK_WRITE(&q, m, 3);
   }
+  int32_t waiting = -1;
+  TDS_INFO_ITASK(g_queue, &waiting);
+  out("queued", std::to_string(TDS_ITASK_QUEUED(g_queue)) + " " + std::to_string(waiting) + " " +
+                    std::to_string(TDS_ITASK_QUEUED(999)));
   TDS_DELAY(20);
   int32_t delivered = 0, from_queue = 0, periods = 0;
   int64_t busy = 0, period = 0;
