@@ -51,6 +51,20 @@ int16_t KS_CREATE(const std::string& path, int16_t key_offset, int16_t key_lengt
 int16_t KS_OPEN(const std::string& path, bool read_only, KS_FILE** out);
 void KS_CLOSE(KS_FILE* f);
 
+// Makes this open the writer of the file's record log (`<file>.klog`,
+// made when missing): its inserts are appended there, a write run's at the
+// run's end in one append, instead of being committed into the database.
+// The log is as safe as a commit of the database (in the operating system's
+// cache when the insert or the run's end returns; a torn last entry is
+// ignored), and is folded into the database once it holds fold_bytes
+// (0: 1 MB), when this open closes, and when a writer opens it after a
+// crash. Every open of the file reads the log's records as the file's, and
+// sees them at once; the writes of other opens see them too (a duplicate
+// key, the quota) and fold the log first where they change a record it
+// holds. Read-only opens: 48.
+int16_t KS_USE_LOG(KS_FILE* f, int64_t fold_bytes);
+
+// The counts include the records in the record log.
 int16_t KS_GET_META(KS_FILE* f, KS_META& m);
 int16_t KS_SET_MAX_BYTES(KS_FILE* f, int64_t max_bytes);
 

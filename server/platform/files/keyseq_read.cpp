@@ -27,6 +27,19 @@ void drop_read_ahead(KS_FILE* f) {
   f->ahead_fresh = true;
 }
 
+int64_t data_version(KS_FILE* f) {
+  if (f->version == nullptr &&
+      sqlite3_prepare_v3(f->db, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &f->version, nullptr) !=
+          SQLITE_OK) {
+    sqlite3_finalize(f->version);
+    f->version = nullptr;
+    return -1;
+  }
+  int64_t v = sqlite3_step(f->version) == SQLITE_ROW ? sqlite3_column_int64(f->version, 0) : -1;
+  sqlite3_reset(f->version);
+  return v;
+}
+
 void reset_position(KS_FILE* f) {
   drop_read_ahead(f);
   f->reverse = false;
@@ -62,19 +75,6 @@ void append_ahead(KS_FILE* f, const char* p, size_t n) {
   f->ahead_used += n;
 }
 
-// The file's data version: it changes whenever another connection commits.
-int64_t data_version(KS_FILE* f) {
-  if (f->version == nullptr &&
-      sqlite3_prepare_v3(f->db, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &f->version, nullptr) !=
-          SQLITE_OK) {
-    sqlite3_finalize(f->version);
-    f->version = nullptr;
-    return -1;
-  }
-  int64_t v = sqlite3_step(f->version) == SQLITE_ROW ? sqlite3_column_int64(f->version, 0) : -1;
-  sqlite3_reset(f->version);
-  return v;
-}
 
 // The next key up from a prefix (the first key no longer starting with it);
 // false when every byte is 0xFF.
@@ -148,6 +148,141 @@ int16_t KS_SETKEY(KS_FILE* f, const char* key, int16_t key_length, int16_t mode,
 
 namespace {
 
+// A read's key range and direction.
+struct RANGE {
+  bool lo_set, lo_incl, hi_set, hi_incl;
+  const std::string* lo;
+  const std::string* hi;
+  bool reverse;
+  bool above_lo(const std::string& k) const { return !lo_set || (lo_incl ? k >= *lo : k > *lo); }
+  bool below_hi(const std::string& k) const { return !hi_set || (hi_incl ? k <= *hi : k < *hi); }
+};
+
+// The query of a range's shape, prepared once per open.
+int16_t read_statement(KS_FILE* f, const RANGE& g, bool keyed, sqlite3_stmt*& out) {
+  int shape = (g.lo_set ? (g.lo_incl ? 1 : 2) : 0) * 6 + (g.hi_set ? (g.hi_incl ? 1 : 2) : 0) * 2 + (g.reverse ? 1 : 0);
+  if (keyed) shape += 100;
+  sqlite3_stmt*& s = f->reads[shape];
+  if (s == nullptr) {
+    std::string sql = keyed ? "SELECT r, k FROM ks_rec WHERE 1" : "SELECT r FROM ks_rec WHERE 1";
+    if (g.lo_set) sql += g.lo_incl ? " AND k >= ?1" : " AND k > ?1";
+    if (g.hi_set) sql += g.hi_incl ? " AND k <= ?2" : " AND k < ?2";
+    sql += g.reverse ? " ORDER BY k DESC LIMIT ?3" : " ORDER BY k ASC LIMIT ?3";
+    int rc = sqlite3_prepare_v3(f->db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(s);
+      s = nullptr;
+      return map_sqlite(f->db, rc);
+    }
+  }
+  out = s;
+  return FEOK;
+}
+
+using LOG_RECS = std::map<std::string, std::string>;
+
+// The first record of the log in the range, in the reading direction (end
+// when there is none).
+LOG_RECS::const_iterator log_first(const LOG_RECS& recs, const RANGE& g) {
+  if (!g.reverse) {
+    auto it = !g.lo_set ? recs.begin() : g.lo_incl ? recs.lower_bound(*g.lo) : recs.upper_bound(*g.lo);
+    return it != recs.end() && g.below_hi(it->first) ? it : recs.end();
+  }
+  auto it = !g.hi_set ? recs.end() : g.hi_incl ? recs.upper_bound(*g.hi) : recs.lower_bound(*g.hi);
+  if (it == recs.begin()) return recs.end();
+  --it;
+  return g.above_lo(it->first) ? it : recs.end();
+}
+
+void take_record(KS_FILE* f, const char* kp, int kn, const char* rp, int rn, char* buffer, int32_t count,
+                 int32_t* count_read);
+
+// A read while the record log holds records of the range: the database's
+// next records (up to limit) and the log's up to the last of them (all the
+// log's in the range when the database had fewer), merged in key order, a
+// key in both taken once. The first is the record read, the rest are read
+// ahead.
+int16_t merged_read(KS_FILE* f, const RANGE& g, LOG_RECS::const_iterator it, int limit, char* buffer, int32_t count,
+                    int32_t* count_read) {
+  sqlite3_stmt* s = nullptr;
+  if (int16_t e = read_statement(f, g, true, s)) return e;
+  if (g.lo_set) sqlite3_bind_blob(s, 1, g.lo->data(), static_cast<int>(g.lo->size()), SQLITE_TRANSIENT);
+  if (g.hi_set) sqlite3_bind_blob(s, 2, g.hi->data(), static_cast<int>(g.hi->size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int(s, 3, limit);
+  std::vector<std::pair<std::string, std::string>> rows;
+  int rc = SQLITE_DONE;
+  while (static_cast<int>(rows.size()) < limit && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+    const char* rp = static_cast<const char*>(sqlite3_column_blob(s, 0));
+    const char* kp = static_cast<const char*>(sqlite3_column_blob(s, 1));
+    rows.emplace_back(std::string(kp ? kp : "", static_cast<size_t>(sqlite3_column_bytes(s, 1))),
+                      std::string(rp ? rp : "", static_cast<size_t>(sqlite3_column_bytes(s, 0))));
+  }
+  if (static_cast<int>(rows.size()) < limit && rc != SQLITE_DONE) {
+    const int16_t e = map_sqlite(f->db, rc);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return e;
+  }
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  const bool full = static_cast<int>(rows.size()) == limit;
+  // The log's records of the range, in the reading direction, as far as
+  // the database's batch reaches.
+  const LOG_RECS& recs = f->log.recs;
+  std::vector<const std::pair<const std::string, std::string>*> logged;
+  for (;;) {
+    if (!(g.reverse ? g.above_lo(it->first) : g.below_hi(it->first))) break;
+    if (full && (g.reverse ? it->first < rows.back().first : it->first > rows.back().first)) break;
+    logged.push_back(&*it);
+    if (g.reverse) {
+      if (it == recs.begin()) break;
+      --it;
+    } else if (++it == recs.end()) {
+      break;
+    }
+  }
+  // Merged: (key, record) pointers in the reading direction.
+  std::vector<std::pair<const std::string*, const std::string*>> out;
+  out.reserve(rows.size() + logged.size());
+  size_t a = 0, b = 0;
+  while (a < rows.size() || b < logged.size()) {
+    if (b == logged.size()) {
+      out.emplace_back(&rows[a].first, &rows[a].second), ++a;
+      continue;
+    }
+    if (a == rows.size()) {
+      out.emplace_back(&logged[b]->first, &logged[b]->second), ++b;
+      continue;
+    }
+    const int c = rows[a].first.compare(logged[b]->first);
+    if (c == 0) {
+      out.emplace_back(&rows[a].first, &rows[a].second), ++a, ++b;
+    } else if ((c < 0) != g.reverse) {
+      out.emplace_back(&rows[a].first, &rows[a].second), ++a;
+    } else {
+      out.emplace_back(&logged[b]->first, &logged[b]->second), ++b;
+    }
+  }
+  if (out.empty()) {
+    f->have_current = false;
+    return FEEOF;
+  }
+  for (size_t i = 1; i < out.size(); ++i) {
+    if (f->ahead_count == f->ahead.size()) f->ahead.emplace_back();
+    KS_FILE::AHEAD& e = f->ahead[f->ahead_count++];
+    e.record_at = f->ahead_used;
+    e.record_length = out[i].second->size();
+    append_ahead(f, out[i].second->data(), e.record_length);
+    e.key_at = f->ahead_used;
+    e.key_length = out[i].first->size();
+    append_ahead(f, out[i].first->data(), e.key_length);
+  }
+  f->ahead_run = t_run;
+  take_record(f, out[0].first->data(), static_cast<int>(out[0].first->size()), out[0].second->data(),
+              static_cast<int>(out[0].second->size()), buffer, count, count_read);
+  return FEOK;
+}
+
 void take_record(KS_FILE* f, const char* kp, int kn, const char* rp, int rn, char* buffer, int32_t count,
                  int32_t* count_read) {
   int32_t n = rn < count ? rn : count;
@@ -174,6 +309,11 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
     if (!current) {
       int64_t v = data_version(f);
       current = v >= 0 && v == f->ahead_version;
+      if (current) {
+        // Nor has the record log changed (a writer appends, a fold empties it).
+        log_refresh(f, v);
+        current = f->log.gen == f->ahead_log_gen && f->log.end == f->ahead_log_end;
+      }
       if (current) f->ahead_run = t_run;
     }
     if (current) {
@@ -192,8 +332,14 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
   f->ahead_limit = limit;
   f->ahead_fresh = false;
   // Taken before the query: a commit between the two only makes the next
-  // read query again.
-  f->ahead_version = limit > 1 ? data_version(f) : -1;
+  // read query again. The record log is read before the database too: a
+  // fold commits its records before it empties the log, so a record being
+  // folded is found in one or both (taken once), never in neither.
+  const int64_t version = data_version(f);
+  log_refresh(f, version);
+  f->ahead_log_gen = f->log.gen;
+  f->ahead_log_end = f->log.end;
+  f->ahead_version = limit > 1 ? version : -1;
   // The range for this read: the positioned bounds, with the side we read
   // from moved past the last key read.
   bool lo_set = f->lo_set, lo_incl = f->lo_incl, hi_set = f->hi_set, hi_incl = f->hi_incl;
@@ -210,22 +356,17 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
       hi = &f->last;
     }
   }
-  int shape = (lo_set ? (lo_incl ? 1 : 2) : 0) * 6 + (hi_set ? (hi_incl ? 1 : 2) : 0) * 2 + (f->reverse ? 1 : 0);
-  const bool keyed = f->keyed_reads;
-  if (keyed) shape += 100;
-  sqlite3_stmt*& s = f->reads[shape];
-  if (s == nullptr) {
-    std::string sql = keyed ? "SELECT r, k FROM ks_rec WHERE 1" : "SELECT r FROM ks_rec WHERE 1";
-    if (lo_set) sql += lo_incl ? " AND k >= ?1" : " AND k > ?1";
-    if (hi_set) sql += hi_incl ? " AND k <= ?2" : " AND k < ?2";
-    sql += f->reverse ? " ORDER BY k DESC LIMIT ?3" : " ORDER BY k ASC LIMIT ?3";
-    int rc = sqlite3_prepare_v3(f->db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
-    if (rc != SQLITE_OK) {
-      sqlite3_finalize(s);
-      s = nullptr;
-      return map_sqlite(f->db, rc);
+  const RANGE range{lo_set, lo_incl, hi_set, hi_incl, lo, hi, f->reverse};
+  if (!f->log.recs.empty()) {
+    auto first = log_first(f->log.recs, range);
+    if (first != f->log.recs.end()) {
+      f->ahead_version = version;
+      return merged_read(f, range, first, limit, buffer, count, count_read);
     }
   }
+  const bool keyed = f->keyed_reads;
+  sqlite3_stmt* s = nullptr;
+  if (int16_t e = read_statement(f, range, keyed, s)) return e;
   if (lo_set) sqlite3_bind_blob(s, 1, lo->data(), static_cast<int>(lo->size()), SQLITE_TRANSIENT);
   if (hi_set) sqlite3_bind_blob(s, 2, hi->data(), static_cast<int>(hi->size()), SQLITE_TRANSIENT);
   sqlite3_bind_int(s, 3, limit);
@@ -312,11 +453,20 @@ void KS_READ_RUN_END() { t_run = 0; }
 int16_t KS_READUPDATE(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
   if (!f->have_current) return KS_READ(f, buffer, count, count_read);
   if (count_read) *count_read = 0;
+  // The log first, as every read reads it (see KS_READ).
+  log_refresh(f, data_version(f));
   STMT q(f->db, "SELECT r FROM ks_rec WHERE k = ?1");
   if (q.rc != SQLITE_OK) return map_sqlite(f->db, q.rc);
   q.blob(1, f->last);
   int rc = q.step();
   if (rc == SQLITE_DONE) {
+    auto it = f->log.recs.find(f->last);
+    if (it != f->log.recs.end()) {
+      const int32_t n = std::min<int32_t>(static_cast<int32_t>(it->second.size()), count);
+      if (n > 0 && buffer) std::memcpy(buffer, it->second.data(), static_cast<size_t>(n));
+      if (count_read) *count_read = n;
+      return FEOK;
+    }
     f->have_current = false;
     return FENOTFOUND;
   }
