@@ -356,19 +356,24 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
       hi = &f->last;
     }
   }
-  const RANGE range{lo_set, lo_incl, hi_set, hi_incl, lo, hi, f->reverse};
-  if (!f->log.recs.empty()) {
-    auto first = log_first(f->log.recs, range);
-    if (first != f->log.recs.end()) {
-      f->ahead_version = version;
-      return merged_read(f, range, first, limit, buffer, count, count_read);
+  const RANGE whole{lo_set, lo_incl, hi_set, hi_incl, lo, hi, f->reverse};
+  RANGE range = whole;
+  const auto first = f->log.recs.empty() ? f->log.recs.end() : log_first(f->log.recs, whole);
+  const bool logged = first != f->log.recs.end();
+  if (logged) {
+    // The database's records before the log's first of the range are read
+    // as if there were no log; from there on the two are merged.
+    if (!f->reverse) {
+      range.hi_set = true, range.hi_incl = false, range.hi = &first->first;
+    } else {
+      range.lo_set = true, range.lo_incl = false, range.lo = &first->first;
     }
   }
   const bool keyed = f->keyed_reads;
   sqlite3_stmt* s = nullptr;
   if (int16_t e = read_statement(f, range, keyed, s)) return e;
-  if (lo_set) sqlite3_bind_blob(s, 1, lo->data(), static_cast<int>(lo->size()), SQLITE_TRANSIENT);
-  if (hi_set) sqlite3_bind_blob(s, 2, hi->data(), static_cast<int>(hi->size()), SQLITE_TRANSIENT);
+  if (range.lo_set) sqlite3_bind_blob(s, 1, range.lo->data(), static_cast<int>(range.lo->size()), SQLITE_TRANSIENT);
+  if (range.hi_set) sqlite3_bind_blob(s, 2, range.hi->data(), static_cast<int>(range.hi->size()), SQLITE_TRANSIENT);
   sqlite3_bind_int(s, 3, limit);
   int rc = sqlite3_step(s);
   int16_t err = FEOK;
@@ -432,6 +437,11 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
       // Read by this run's own query: current for the rest of the run.
       f->ahead_run = t_run;
     }
+  } else if (rc == SQLITE_DONE && logged) {
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    f->ahead_version = version;
+    return merged_read(f, whole, first, limit, buffer, count, count_read);
   } else if (rc == SQLITE_DONE) {
     err = FEEOF;
     f->have_current = false;
