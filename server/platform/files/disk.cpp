@@ -457,6 +457,7 @@ int16_t FS_DISK_RENAME(FS_DISK* f, const char* new_name, int16_t length) {
     ::rename((f->name.path + sfx).c_str(), (to.path + sfx).c_str());
   ::rename(FS_ATTR_PATH(f->name).c_str(), FS_ATTR_PATH(to).c_str());
   ::rename(FS_LOCK_PATH(f->name).c_str(), FS_LOCK_PATH(to).c_str());
+  if (f->ks) KS_RENAMED(f->ks, to.path);
   f->name = to;
   return FEOK;
 }

@@ -267,6 +267,9 @@ int16_t KS_CREATE(const std::string& path, int16_t key_offset, int16_t key_lengt
   sqlite3_close(db);
   if (err == FEOK) {
     ::chmod(tmp.c_str(), mode);
+    // A record log without its file (the file removed behind the system's
+    // back) belongs to no file: its records are not the new file's.
+    ::unlink((path + ".klog").c_str());
     if (::link(tmp.c_str(), path.c_str()) != 0) err = errno == EEXIST ? FEDUP : FEINVALOP;
   }
   ::unlink(tmp.c_str());

@@ -63,6 +63,8 @@ void KS_CLOSE(KS_FILE* f);
 // key, the quota) and fold the log first where they change a record it
 // holds. Read-only opens: 48.
 int16_t KS_USE_LOG(KS_FILE* f, int64_t fold_bytes);
+// The file was renamed (with its record log) while this open has it.
+void KS_RENAMED(KS_FILE* f, const std::string& path);
 
 // The counts include the records in the record log.
 int16_t KS_GET_META(KS_FILE* f, KS_META& m);

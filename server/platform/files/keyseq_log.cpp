@@ -236,6 +236,11 @@ LOG_LOCK::~LOG_LOCK() {
 
 using namespace ks_parts;
 
+void KS_RENAMED(KS_FILE* f, const std::string& path) {
+  f->path = path;
+  f->log.path = path + ".klog";
+}
+
 int16_t KS_USE_LOG(KS_FILE* f, int64_t fold_bytes) {
   if (f->read_only) return FESECVIOL;
   KS_LOG& l = f->log;

@@ -458,4 +458,36 @@ TEST(KeySeqLog, ALogWriteWithoutSpaceRefusesTheWholeRunAndLeavesTheLogAsItWas) {
   FS_DISK_CLOSE(r);
 }
 
+// A rename takes the log along; a log left without its file (the file
+// removed behind the system's back) is not the next file of that name's.
+TEST(KeySeqLog, TheLogGoesWithItsFileAndAStrayOneIsNoNewFilesOwn) {
+  TestNode node;
+  create();
+  leave_in_log(5);
+  const std::string old_log = log_path();
+  FS_DISK* w = open_file();
+  const char* to = "$DATA.PROC.KL2";
+  ASSERT_EQ(FEOK, FS_DISK_RENAME(w, to, static_cast<int16_t>(strlen(to))));
+  EXPECT_EQ(-1, ::access(old_log.c_str(), F_OK));
+  FS_DISK* r = nullptr;
+  ASSERT_EQ(FEOK, FS_DISK_OPEN(to, static_cast<int16_t>(strlen(to)), &r));
+  EXPECT_EQ(range(0, 5), read_from(r));
+  ASSERT_EQ(FEOK, FS_DISK_RECORD_LOG(w, 0));
+  EXPECT_EQ(FEDUP, put(w, 4));
+  EXPECT_EQ(FEOK, put(w, 5));
+  EXPECT_EQ(range(0, 6), read_from(r));
+  FS_DISK_CLOSE(w);
+  FS_DISK_CLOSE(r);
+
+  create();
+  leave_in_log(3);
+  for (const char* sfx : {"", "-wal", "-shm"}) ::unlink((db_path() + sfx).c_str());
+  ASSERT_EQ(0, ::access(log_path().c_str(), F_OK));
+  create();
+  r = open_file();
+  EXPECT_EQ(std::vector<int>{}, read_from(r));
+  EXPECT_EQ(0, meta().records);
+  FS_DISK_CLOSE(r);
+}
+
 }  // namespace ks_log_test
