@@ -197,89 +197,58 @@ LOG_RECS::const_iterator log_first(const LOG_RECS& recs, const RANGE& g) {
 void take_record(KS_FILE* f, const char* kp, int kn, const char* rp, int rn, char* buffer, int32_t count,
                  int32_t* count_read);
 
-// A read while the record log holds records of the range: the database's
-// next records (up to limit) and the log's up to the last of them (all the
-// log's in the range when the database had fewer), merged in key order, a
-// key in both taken once. The first is the record read, the rest are read
-// ahead.
-int16_t merged_read(KS_FILE* f, const RANGE& g, LOG_RECS::const_iterator it, int limit, char* buffer, int32_t count,
-                    int32_t* count_read) {
+// A read whose next record is the log's: the database has none before it in
+// the reading direction (its query up to the log's record found none). The
+// database's next record of the range says how far the log's records follow
+// one another: those before it (and one equal to it, a copy left by a fold
+// cut short, taken once) are the record read and the records read ahead.
+int16_t logged_read(KS_FILE* f, const RANGE& g, LOG_RECS::const_iterator it, int64_t version, char* buffer,
+                    int32_t count, int32_t* count_read) {
   sqlite3_stmt* s = nullptr;
   if (int16_t e = read_statement(f, g, true, s)) return e;
   if (g.lo_set) sqlite3_bind_blob(s, 1, g.lo->data(), static_cast<int>(g.lo->size()), SQLITE_TRANSIENT);
   if (g.hi_set) sqlite3_bind_blob(s, 2, g.hi->data(), static_cast<int>(g.hi->size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int(s, 3, limit);
-  std::vector<std::pair<std::string, std::string>> rows;
-  int rc = SQLITE_DONE;
-  while (static_cast<int>(rows.size()) < limit && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-    const char* rp = static_cast<const char*>(sqlite3_column_blob(s, 0));
+  sqlite3_bind_int(s, 3, 1);
+  const int rc = sqlite3_step(s);
+  const bool have_next = rc == SQLITE_ROW;
+  std::string next;
+  if (have_next) {
     const char* kp = static_cast<const char*>(sqlite3_column_blob(s, 1));
-    rows.emplace_back(std::string(kp ? kp : "", static_cast<size_t>(sqlite3_column_bytes(s, 1))),
-                      std::string(rp ? rp : "", static_cast<size_t>(sqlite3_column_bytes(s, 0))));
-  }
-  if (static_cast<int>(rows.size()) < limit && rc != SQLITE_DONE) {
-    const int16_t e = map_sqlite(f->db, rc);
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    return e;
+    next.assign(kp ? kp : "", static_cast<size_t>(sqlite3_column_bytes(s, 1)));
   }
   sqlite3_reset(s);
   sqlite3_clear_bindings(s);
-  const bool full = static_cast<int>(rows.size()) == limit;
-  // The log's records of the range, in the reading direction, as far as
-  // the database's batch reaches.
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return map_sqlite(f->db, rc);
   const LOG_RECS& recs = f->log.recs;
-  std::vector<const std::pair<const std::string, std::string>*> logged;
+  const auto first = it;
+  size_t bytes = 0;
   for (;;) {
-    if (!(g.reverse ? g.above_lo(it->first) : g.below_hi(it->first))) break;
-    if (full && (g.reverse ? it->first < rows.back().first : it->first > rows.back().first)) break;
-    logged.push_back(&*it);
+    if (it != first) {
+      if (f->ahead_count == f->ahead.size()) f->ahead.emplace_back();
+      KS_FILE::AHEAD& e = f->ahead[f->ahead_count++];
+      e.record_at = f->ahead_used;
+      e.record_length = it->second.size();
+      append_ahead(f, it->second.data(), e.record_length);
+      e.key_at = f->ahead_used;
+      e.key_length = it->first.size();
+      append_ahead(f, it->first.data(), e.key_length);
+      bytes += e.record_length;
+    }
+    if (have_next && it->first == next) break;
+    if (f->ahead_count >= static_cast<size_t>(kAheadRecords) || bytes >= kAheadBytes) break;
     if (g.reverse) {
       if (it == recs.begin()) break;
       --it;
     } else if (++it == recs.end()) {
       break;
     }
+    if (!(g.reverse ? g.above_lo(it->first) : g.below_hi(it->first))) break;
+    if (have_next && (g.reverse ? it->first < next : it->first > next)) break;
   }
-  // Merged: (key, record) pointers in the reading direction.
-  std::vector<std::pair<const std::string*, const std::string*>> out;
-  out.reserve(rows.size() + logged.size());
-  size_t a = 0, b = 0;
-  while (a < rows.size() || b < logged.size()) {
-    if (b == logged.size()) {
-      out.emplace_back(&rows[a].first, &rows[a].second), ++a;
-      continue;
-    }
-    if (a == rows.size()) {
-      out.emplace_back(&logged[b]->first, &logged[b]->second), ++b;
-      continue;
-    }
-    const int c = rows[a].first.compare(logged[b]->first);
-    if (c == 0) {
-      out.emplace_back(&rows[a].first, &rows[a].second), ++a, ++b;
-    } else if ((c < 0) != g.reverse) {
-      out.emplace_back(&rows[a].first, &rows[a].second), ++a;
-    } else {
-      out.emplace_back(&logged[b]->first, &logged[b]->second), ++b;
-    }
-  }
-  if (out.empty()) {
-    f->have_current = false;
-    return FEEOF;
-  }
-  for (size_t i = 1; i < out.size(); ++i) {
-    if (f->ahead_count == f->ahead.size()) f->ahead.emplace_back();
-    KS_FILE::AHEAD& e = f->ahead[f->ahead_count++];
-    e.record_at = f->ahead_used;
-    e.record_length = out[i].second->size();
-    append_ahead(f, out[i].second->data(), e.record_length);
-    e.key_at = f->ahead_used;
-    e.key_length = out[i].first->size();
-    append_ahead(f, out[i].first->data(), e.key_length);
-  }
+  f->ahead_version = version;
   f->ahead_run = t_run;
-  take_record(f, out[0].first->data(), static_cast<int>(out[0].first->size()), out[0].second->data(),
-              static_cast<int>(out[0].second->size()), buffer, count, count_read);
+  take_record(f, first->first.data(), static_cast<int>(first->first.size()), first->second.data(),
+              static_cast<int>(first->second.size()), buffer, count, count_read);
   return FEOK;
 }
 
@@ -440,8 +409,7 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
   } else if (rc == SQLITE_DONE && logged) {
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
-    f->ahead_version = version;
-    return merged_read(f, whole, first, limit, buffer, count, count_read);
+    return logged_read(f, whole, first, version, buffer, count, count_read);
   } else if (rc == SQLITE_DONE) {
     err = FEEOF;
     f->have_current = false;
