@@ -391,25 +391,35 @@ int db_has(sqlite3* db, const std::string& k) {
 int16_t KS_GET_META(KS_FILE* f, KS_META& m) {
   // The log first: a fold commits before it empties the log, so a record
   // being folded is seen in one or both, never in neither.
-  log_refresh(f, data_version(f));
-  if (f->log.recs.empty()) return db_meta(f, m);
+  const int64_t version = data_version(f);
+  log_refresh(f, version);
+  KS_LOG& l = f->log;
+  if (l.recs.empty()) return db_meta(f, m);
   SNAPSHOT snap(f->db);
   if (int16_t e = db_meta(f, m)) return e;
-  // A record both in the log and in the database (a fold cut short) counts once.
-  STMT q(f->db, "SELECT 1 FROM ks_rec WHERE k = ?1");
-  if (q.rc != SQLITE_OK) return map_sqlite(f->db, q.rc);
-  for (const auto& [k, r] : f->log.recs) {
-    q.blob(1, k);
-    int rc = q.step();
-    sqlite3_reset(q.s);
-    if (rc == SQLITE_DONE) {
-      m.records += 1;
-      m.used_bytes += static_cast<int64_t>(r.size());
-    } else if (rc != SQLITE_ROW) {
-      return map_sqlite(f->db, rc);
+  // A record both in the log and in the database (a fold cut short) counts
+  // once; counted again only when the log or the database changed.
+  if (version < 0 || version != l.counted_version || l.gen != l.counted_gen || l.end != l.counted_end) {
+    STMT q(f->db, "SELECT 1 FROM ks_rec WHERE k = ?1");
+    if (q.rc != SQLITE_OK) return map_sqlite(f->db, q.rc);
+    int64_t records = 0, bytes = 0;
+    for (const auto& [k, r] : l.recs) {
+      q.blob(1, k);
+      int rc = q.step();
+      sqlite3_reset(q.s);
+      if (rc == SQLITE_DONE) {
+        records += 1;
+        bytes += static_cast<int64_t>(r.size());
+      } else if (rc != SQLITE_ROW) {
+        return map_sqlite(f->db, rc);
+      }
     }
+    l.counted_records = records, l.counted_bytes = bytes;
+    l.counted_gen = l.gen, l.counted_end = l.end, l.counted_version = version;
   }
-  m.file_bytes += std::max<int64_t>(0, f->log.size - 16);
+  m.records += l.counted_records;
+  m.used_bytes += l.counted_bytes;
+  m.file_bytes += std::max<int64_t>(0, l.size - 16);
   return FEOK;
 }
 

@@ -36,6 +36,11 @@ struct KS_LOG {
   int64_t bytes = 0;           // the bytes of the records in recs
   std::map<std::string, std::string> recs;  // key -> record
   int64_t looked_version = -2; // the data version at the last look for the file
+  // The records and bytes of the log the database does not hold, as last
+  // counted, and the log's generation and end and the data version then.
+  int64_t counted_records = 0, counted_bytes = 0;
+  uint64_t counted_gen = 0;
+  int64_t counted_end = -1, counted_version = -1;
   // A write run of the writer: its records, appended at its end.
   std::vector<std::string> pending;
   std::set<std::string> pending_keys;

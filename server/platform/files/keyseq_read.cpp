@@ -304,7 +304,9 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
   // read query again. The record log is read before the database too: a
   // fold commits its records before it empties the log, so a record being
   // folded is found in one or both (taken once), never in neither.
-  const int64_t version = data_version(f);
+  // (The version is wanted for records read ahead, and to look for a log
+  // not seen yet; a keyed lookup after a positioning needs neither.)
+  const int64_t version = limit > 1 || f->log.fd < 0 ? data_version(f) : -1;
   log_refresh(f, version);
   f->ahead_log_gen = f->log.gen;
   f->ahead_log_end = f->log.end;
