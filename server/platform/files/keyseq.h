@@ -18,6 +18,8 @@
 // sequential reader is served from records read ahead while the file's data
 // version says nobody has committed since (asked at every read, or once per
 // read run: KS_READ_RUN_BEGIN).
+// One open may write through a record log beside the file instead
+// (KS_USE_LOG); every open reads the log's records as the file's.
 // All statements take bound parameters.
 #pragma once
 

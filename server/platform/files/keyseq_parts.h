@@ -2,8 +2,9 @@
 // handle (its SQLite connection, its position and the records read ahead),
 // a prepared statement for the length of a call, and the routines each half
 // offers the other. Used inside server/platform/files only: keyseq.cpp
-// creates, opens, writes and checks the files, keyseq_read.cpp positions
-// and reads them.
+// creates, opens, writes, folds and checks the files, keyseq_read.cpp
+// positions and reads them, keyseq_log.cpp keeps the record log beside a
+// file.
 #pragma once
 
 #include <sqlite3.h>
