@@ -136,7 +136,7 @@ bool set_aside_damaged(const HISTORY_DB_ENTRY& e, std::string& aside, int& error
       error = errno;
       return false;
     }
-    for (const char* sfx : {"-wal", "-shm"}) ::rename((from.path + sfx).c_str(), (to.path + sfx).c_str());
+    for (const char* sfx : {"-wal", "-shm", ".klog"}) ::rename((from.path + sfx).c_str(), (to.path + sfx).c_str());
     ::rename(FS_ATTR_PATH(from).c_str(), FS_ATTR_PATH(to).c_str());
     ::rename(FS_LOCK_PATH(from).c_str(), FS_LOCK_PATH(to).c_str());
     aside = name;
@@ -213,7 +213,10 @@ int64_t HISTORY_INTERVAL_TIME(const char* text14) {
 namespace {
 
 // The open; quiet_no_space: a volume without space (43) is not logged, its
-// caller holds the record and says so once.
+// caller (the HST01DB writer) holds the record and says so once. The
+// writer's open writes through the file's record log: an interval's batch
+// is appended as its records' bytes and folded into the file in large
+// steps, instead of a commit that rewrites the pages it lands in.
 int16_t open_file(const char* name, int16_t length, int16_t& file, int32_t delay_cs, bool quiet_no_space) {
   if (file > 0) return 0;
   wait_cs(delay_cs);
@@ -232,6 +235,9 @@ int16_t open_file(const char* name, int16_t length, int16_t& file, int32_t delay
   }
   if (in_tds()) TDS_FILE_OPEN_REGISTER(f);
   SETMODE(f, 91, 3);
+  // When the log cannot be made (no space, no right in the folder) the
+  // batches are committed into the file itself, as safe, at a page's cost.
+  if (quiet_no_space) FILE_RECORD_LOG_(f);
   file = f;
   return 0;
 }
@@ -524,16 +530,28 @@ bool write_held(HST01DB_WRITER& w) {
   if (w.held == nullptr || w.held->records.empty()) return true;
   HST01DB_HELD& h = *w.held;
   const HISTORY_DB_ENTRY& e = level1();
-  while (!h.records.empty()) {
-    std::vector<uint8_t>& r = h.records.front();
-    int16_t outcome = HX_WRITTEN;
-    HSTXXDB_WRITE(e.name, e.name_length, w.file, r.data(), &outcome, true);
-    if (outcome == HX_NO_SPACE) break;
-    if (outcome == HX_WRITTEN) w.written++, h.written++;
-    if (outcome == HX_DUPLICATE) w.duplicates++;
-    if (outcome == HX_DROPPED) w.dropped++;
-    w.held_bytes -= static_cast<int64_t>(r.size());
-    h.records.pop_front();
+  // The held records go in as one write run: all of them, or (the volume
+  // still full) none, so a batch is never part in the file and part held.
+  // (Without an open file, the first is written alone and opens it.)
+  for (bool more = true; more && !h.records.empty();) {
+    const bool run = w.file > 0 && FILE_WRITE_RUN_BEGIN_(w.file) == 0;
+    std::vector<int16_t> outcomes;
+    for (std::vector<uint8_t>& r : h.records) {
+      int16_t outcome = HX_WRITTEN;
+      HSTXXDB_WRITE(e.name, e.name_length, w.file, r.data(), &outcome, true);
+      if (outcome == HX_NO_SPACE) break;
+      outcomes.push_back(outcome);
+      if (!run) break;
+    }
+    if (run && FILE_WRITE_RUN_END_(w.file, -1) != 0) outcomes.clear();
+    for (int16_t outcome : outcomes) {
+      if (outcome == HX_WRITTEN) w.written++, h.written++;
+      if (outcome == HX_DUPLICATE) w.duplicates++;
+      if (outcome == HX_DROPPED) w.dropped++;
+      w.held_bytes -= static_cast<int64_t>(h.records.front().size());
+      h.records.pop_front();
+    }
+    more = !run && !outcomes.empty();
   }
   w.held_records = static_cast<int64_t>(h.records.size());
   const int64_t now = JULIANTIMESTAMP();

@@ -17,6 +17,7 @@
 //   20240501000000 left in the node KAVO_NODE names (for profiling).
 #include <sqlite3.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
@@ -36,6 +37,7 @@
 #include "history/hs_records.h"
 #include "platform/base/bigendian.h"
 #include "platform/files/fsname.h"
+#include "platform/files/kskind.h"
 #include "platform/time/time.h"
 #include "runtime/lb_xmem.h"
 #include "testing/node_fixture.h"
@@ -102,7 +104,18 @@ int main(int argc, char** argv) {
   uint8_t entity[HR_MAX_LENGTH], packed[HR_MAX_LENGTH + 64];
   double f0 = now_s(CLOCK_MONOTONIC);
   int64_t records = 0;
+  // KAVO_BENCH_LOGGED=N: the fill's last N intervals stay in the file's
+  // record log (written through it, the fill ending without the fold), as
+  // the writer leaves its newest records between folds.
+  const char* logged_env = std::getenv("KAVO_BENCH_LOGGED");
+  const int32_t logged = logged_env ? std::atoi(logged_env) : 0;
   for (int32_t i = 0; i < (walk_only ? 0 : intervals); ++i) {
+    if (logged > 0 && i == intervals - logged) {
+      HSTXXDB_CLOSE(file);
+      if (HSTXXDB_OPEN(name, static_cast<int16_t>(std::strlen(name)), file, 0) != 0 ||
+          FILE_RECORD_LOG_(file, 1 << 30) != 0)
+        return 1;
+    }
     char start[14];
     HISTORY_INTERVAL_TEXT(base + i * step, start);
     int16_t sequence = 0, dl = 0;
@@ -157,11 +170,15 @@ int main(int argc, char** argv) {
     }
     flush(true);
   }
-  HSTXXDB_CLOSE(file);
+  if (logged <= 0) HSTXXDB_CLOSE(file);
   if (vf) std::fclose(vf);
   double f1 = now_s(CLOCK_MONOTONIC);
   std::printf("fill intervals %d processes %d records %lld seconds %.1f\n", intervals, processes,
               static_cast<long long>(records), f1 - f0);
+  if (fill_only && logged > 0) {
+    std::fflush(stdout);
+    _exit(0);  // the log writer's open is left, not closed: no fold
+  }
   if (fill_only) return 0;
 
   // 243 over the whole week through the handler loop.

@@ -428,6 +428,11 @@ int16_t FS_DISK_WRITE_RUN_END(FS_DISK* f, bool commit) {
   return KS_WRITE_RUN_END(f->ks, commit);
 }
 
+int16_t FS_DISK_RECORD_LOG(FS_DISK* f, int32_t fold_bytes) {
+  if (f->ks == nullptr || f->access == 1) return FEINVALOP;
+  return KS_USE_LOG(f->ks, fold_bytes);
+}
+
 int16_t FS_DISK_RENAME(FS_DISK* f, const char* new_name, int16_t length) {
   if (f->access == 1) return FESECVIOL;
   FS_NAME to;
@@ -447,11 +452,12 @@ int16_t FS_DISK_RENAME(FS_DISK* f, const char* new_name, int16_t length) {
     if (::renameat2(AT_FDCWD, f->name.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) != 0)
       return errno == EEXIST ? int16_t{FEDUP} : FS_ERRNO_TO_ERROR(errno);
   }
-  // The database's journal files and the attributes go with it.
-  for (const char* sfx : {"-wal", "-shm"})
+  // The database's journal files, its record log and the attributes go with it.
+  for (const char* sfx : {"-wal", "-shm", ".klog"})
     ::rename((f->name.path + sfx).c_str(), (to.path + sfx).c_str());
   ::rename(FS_ATTR_PATH(f->name).c_str(), FS_ATTR_PATH(to).c_str());
   ::rename(FS_LOCK_PATH(f->name).c_str(), FS_LOCK_PATH(to).c_str());
+  if (f->ks) KS_RENAMED(f->ks, to.path);
   f->name = to;
   return FEOK;
 }

@@ -116,6 +116,9 @@ int16_t FS_DISK_RENAME(FS_DISK* f, const char* new_name, int16_t length);
 // kskind.h). 2 on an unstructured file.
 int16_t FS_DISK_WRITE_RUN_BEGIN(FS_DISK* f);
 int16_t FS_DISK_WRITE_RUN_END(FS_DISK* f, bool commit);
+// The open writes through the file's record log (see FILE_RECORD_LOG_ in
+// kskind.h). 2 on an unstructured file.
+int16_t FS_DISK_RECORD_LOG(FS_DISK* f, int32_t fold_bytes);
 
 // Reads bytes of an unstructured file at a byte offset without moving the
 // position (EDIT files are read this way). 2 on a key-sequenced file.

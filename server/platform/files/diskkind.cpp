@@ -356,6 +356,15 @@ int16_t FILE_WRITE_RUN_END_(int16_t filenum, int16_t commit) {
   return e;
 }
 
+int16_t FILE_RECORD_LOG_(int16_t filenum, int32_t fold_bytes) {
+  PLAT_FILE* f = nullptr;
+  FS_DISK* d = ks_of(filenum, &f);
+  if (f == nullptr) return FENOTOPEN;
+  int16_t e = d != nullptr ? FS_DISK_RECORD_LOG(d, fold_bytes) : int16_t{FEINVALOP};
+  f->last_error = e;
+  return e;
+}
+
 int16_t FILE_RENAME_(int16_t filenum, const char* new_name, int16_t length) {
   PLAT_FILE* f = nullptr;
   DISK_OPEN* o = open_of(filenum, &f);

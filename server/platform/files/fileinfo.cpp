@@ -505,6 +505,7 @@ int16_t FILE_PURGE_(const char* name, int16_t name_length) {
   }
   ::unlink((n.path + "-wal").c_str());
   ::unlink((n.path + "-shm").c_str());
+  ::unlink((n.path + ".klog").c_str());
   ::unlink(FS_ATTR_PATH(n).c_str());
   ::unlink(FS_LOCK_PATH(n).c_str());
   return FEOK;

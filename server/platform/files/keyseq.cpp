@@ -267,6 +267,9 @@ int16_t KS_CREATE(const std::string& path, int16_t key_offset, int16_t key_lengt
   sqlite3_close(db);
   if (err == FEOK) {
     ::chmod(tmp.c_str(), mode);
+    // A record log without its file (the file removed behind the system's
+    // back) belongs to no file: its records are not the new file's.
+    ::unlink((path + ".klog").c_str());
     if (::link(tmp.c_str(), path.c_str()) != 0) err = errno == EEXIST ? FEDUP : FEINVALOP;
   }
   ::unlink(tmp.c_str());
@@ -310,6 +313,8 @@ int16_t KS_OPEN(const std::string& path, bool read_only, KS_FILE** out) {
   auto* f = new KS_FILE;
   f->db = db;
   f->read_only = read_only;
+  f->path = path;
+  f->log.path = path + ".klog";
   int16_t e = FEOK;
   {
     STMT q(db, "SELECT key_offset, key_length, record_length FROM ks_meta WHERE id = 1");
@@ -327,12 +332,21 @@ int16_t KS_OPEN(const std::string& path, bool read_only, KS_FILE** out) {
     return e;
   }
   count_open(f, path);
+  log_refresh(f, -1);
   *out = f;
   return FEOK;
 }
 
 void KS_CLOSE(KS_FILE* f) {
   if (f == nullptr) return;
+  if (f->log.writer) {
+    // The log goes into the database at the writer's close; when it cannot
+    // (no space), the next writer's open folds it.
+    if (f->write_run) KS_WRITE_RUN_END(f, false);
+    LOG_LOCK lock(f);
+    if (lock.held) log_fold(f);
+  }
+  log_close(f);
   count_close(f);
   for (auto& [shape, s] : f->reads) sqlite3_finalize(s);
   sqlite3_finalize(f->version);
@@ -340,7 +354,10 @@ void KS_CLOSE(KS_FILE* f) {
   delete f;
 }
 
-int16_t KS_GET_META(KS_FILE* f, KS_META& m) {
+namespace {
+
+// The definition and counts the database holds (the record log left out).
+int16_t db_meta(KS_FILE* f, KS_META& m) {
   // One statement, so the size is of the same commit as the counts.
   STMT q(f->db,
          "SELECT key_offset, key_length, record_length, used_bytes, max_bytes, records,"
@@ -358,6 +375,51 @@ int16_t KS_GET_META(KS_FILE* f, KS_META& m) {
   m.used_bytes = u.used;
   m.records = u.records;
   m.file_bytes = sqlite3_column_int64(q.s, 8);
+  return FEOK;
+}
+
+// Whether the database holds a record of key k (SQLITE_ROW yes, SQLITE_DONE no).
+int db_has(sqlite3* db, const std::string& k) {
+  STMT q(db, "SELECT 1 FROM ks_rec WHERE k = ?1");
+  if (q.rc != SQLITE_OK) return q.rc;
+  q.blob(1, k);
+  return q.step();
+}
+
+}  // namespace
+
+int16_t KS_GET_META(KS_FILE* f, KS_META& m) {
+  // The log first: a fold commits before it empties the log, so a record
+  // being folded is seen in one or both, never in neither.
+  const int64_t version = data_version(f);
+  log_refresh(f, version);
+  KS_LOG& l = f->log;
+  if (l.recs.empty()) return db_meta(f, m);
+  SNAPSHOT snap(f->db);
+  if (int16_t e = db_meta(f, m)) return e;
+  // A record both in the log and in the database (a fold cut short) counts
+  // once; counted again only when the log or the database changed.
+  if (version < 0 || version != l.counted_version || l.gen != l.counted_gen || l.end != l.counted_end) {
+    STMT q(f->db, "SELECT 1 FROM ks_rec WHERE k = ?1");
+    if (q.rc != SQLITE_OK) return map_sqlite(f->db, q.rc);
+    int64_t records = 0, bytes = 0;
+    for (const auto& [k, r] : l.recs) {
+      q.blob(1, k);
+      int rc = q.step();
+      sqlite3_reset(q.s);
+      if (rc == SQLITE_DONE) {
+        records += 1;
+        bytes += static_cast<int64_t>(r.size());
+      } else if (rc != SQLITE_ROW) {
+        return map_sqlite(f->db, rc);
+      }
+    }
+    l.counted_records = records, l.counted_bytes = bytes;
+    l.counted_gen = l.gen, l.counted_end = l.end, l.counted_version = version;
+  }
+  m.records += l.counted_records;
+  m.used_bytes += l.counted_bytes;
+  m.file_bytes += std::max<int64_t>(0, l.size - 16);
   return FEOK;
 }
 
@@ -386,6 +448,47 @@ int16_t KS_SET_MAX_BYTES(KS_FILE* f, int64_t max_bytes) {
 
 int16_t KS_KEY_LENGTH(KS_FILE* f) { return f->key_length; }
 
+int16_t ks_parts::log_fold(KS_FILE* f) {
+  KS_LOG& l = f->log;
+  if (l.fd < 0) return FEOK;
+  if (sqlite3_get_autocommit(f->db) == 0) return FEINVALOP;
+  log_refresh(f, -1);
+  if (l.end == 0) return FEOK;  // no sound header: nothing in it
+  if (l.recs.empty()) return l.size > l.end ? log_reset(f) : int16_t{FEOK};
+  // The records the log took were within the quota then: they go in
+  // whatever it says now. One whose key is there already (a fold cut short
+  // by a crash) is left out.
+  // The commit is synced before the log is cut: the records are then on
+  // the disk in the database or still in the log.
+  exec(f->db, "PRAGMA synchronous=FULL");
+  int16_t err = FEOK;
+  {
+    TXN t(f->db);
+    USAGE u;
+    int rc = t.open ? read_usage(f->db, u) : t.rc;
+    STMT ins(f->db, "INSERT OR IGNORE INTO ks_rec(k, r) VALUES (?1, ?2)");
+    if (rc == SQLITE_OK) rc = ins.rc;
+    int64_t bytes = 0, records = 0;
+    for (auto it = l.recs.begin(); rc == SQLITE_OK && it != l.recs.end(); ++it) {
+      ins.blob(1, it->first);
+      ins.blob(2, it->second);
+      rc = ins.step();
+      sqlite3_reset(ins.s);
+      if (rc == SQLITE_DONE) {
+        rc = SQLITE_OK;
+        if (sqlite3_changes(f->db) > 0) bytes += static_cast<int64_t>(it->second.size()), ++records;
+      }
+    }
+    if (rc == SQLITE_OK) rc = add_usage(f->db, u, bytes, records);
+    if (rc == SQLITE_OK) rc = t.commit();
+    if (rc != SQLITE_OK) err = map_sqlite(f->db, rc);
+  }
+  exec(f->db, "PRAGMA synchronous=NORMAL");
+  if (err != FEOK) return err;
+  drop_read_ahead(f);
+  return log_reset(f);
+}
+
 namespace {
 
 int16_t check_record(KS_FILE* f, const char* record, int32_t length) {
@@ -397,9 +500,72 @@ int16_t check_record(KS_FILE* f, const char* record, int32_t length) {
 
 }  // namespace
 
-static int16_t KS_INSERT_OP(KS_FILE* f, const char* record, int32_t length) {
+namespace {
+
+// The log writer folds once the log holds its fold size (after a fold that
+// failed, a quarter of that later again). The caller holds the log's lock.
+void maybe_fold(KS_FILE* f) {
+  KS_LOG& l = f->log;
+  if (l.end < l.fold_bytes || l.end < l.retry_fold_at) return;
+  if (log_fold(f) != FEOK) l.retry_fold_at = l.end + l.fold_bytes / 4;
+}
+
+// An insert of the log's writer: checked against the database and the log
+// (a duplicate key, the quota), then appended, or kept for the run's end.
+int16_t log_insert(KS_FILE* f, const char* record, int32_t length) {
   drop_read_ahead(f);
   if (int16_t e = check_record(f, record, length)) return e;
+  KS_LOG& l = f->log;
+  if (!f->write_run) log_refresh(f, -1);
+  std::string key(record + f->key_offset, static_cast<size_t>(f->key_length));
+  if (l.recs.count(key) != 0 || l.pending_keys.count(key) != 0) return FEDUP;
+  int rc = db_has(f->db, key);
+  if (rc == SQLITE_ROW) return FEDUP;
+  if (rc != SQLITE_DONE) return map_sqlite(f->db, rc);
+  USAGE u;
+  if ((rc = read_usage(f->db, u)) != SQLITE_OK) return map_sqlite(f->db, rc);
+  if (u.max > 0 && u.used + l.bytes + l.pending_bytes + length > u.max) return FEFILEFULL;
+  if (f->write_run) {
+    l.pending.emplace_back(record, static_cast<size_t>(length));
+    l.pending_keys.insert(std::move(key));
+    l.pending_bytes += length;
+    return FEOK;
+  }
+  LOG_LOCK lock(f);
+  if (!lock.held) return FEINVALOP;
+  log_refresh(f, -1);
+  if (int16_t e = log_append(f, {std::string(record, static_cast<size_t>(length))})) return e;
+  maybe_fold(f);
+  return FEOK;
+}
+
+void drop_pending(KS_LOG& l) {
+  l.pending.clear();
+  l.pending_keys.clear();
+  l.pending_bytes = 0;
+}
+
+// Before a write of another open that changes the record of key k (empty:
+// only reads the log): the log read under its lock, and folded first when
+// it holds k, so the write acts on the database alone. Inside a transaction
+// of this open's own a fold cannot commit apart from it: 2.
+int16_t log_before_write(KS_FILE* f, const LOG_LOCK& lock, const std::string* k) {
+  if (!lock.held) return FEOK;
+  log_refresh(f, -1);
+  if (k == nullptr || f->log.recs.count(*k) == 0) return FEOK;
+  if (sqlite3_get_autocommit(f->db) == 0) return FEINVALOP;
+  return log_fold(f);
+}
+
+}  // namespace
+
+static int16_t KS_INSERT_OP(KS_FILE* f, const char* record, int32_t length) {
+  if (f->log.writer) return log_insert(f, record, length);
+  drop_read_ahead(f);
+  if (int16_t e = check_record(f, record, length)) return e;
+  LOG_LOCK lock(f);
+  log_before_write(f, lock, nullptr);
+  if (f->log.recs.count(std::string(record + f->key_offset, static_cast<size_t>(f->key_length))) != 0) return FEDUP;
   TXN t(f->db);
   if (!t.open) return map_sqlite(f->db, t.rc);
   USAGE u;
@@ -413,7 +579,7 @@ static int16_t KS_INSERT_OP(KS_FILE* f, const char* record, int32_t length) {
   if (rc != SQLITE_DONE) return map_sqlite(f->db, rc);
   // The quota is checked after the duplicate test, so a duplicate in a full
   // file still answers 10.
-  if (u.max > 0 && u.used + length > u.max) return FEFILEFULL;
+  if (u.max > 0 && u.used + f->log.bytes + length > u.max) return FEFILEFULL;
   if ((rc = add_usage(f->db, u, length, 1)) != SQLITE_OK) return map_sqlite(f->db, rc);
   if ((rc = t.commit()) != SQLITE_OK) return map_sqlite(f->db, rc);
   return FEOK;
@@ -424,6 +590,8 @@ static int16_t KS_UPDATE_CURRENT_OP(KS_FILE* f, const char* record, int32_t leng
   if (int16_t e = check_record(f, record, length)) return e;
   if (!f->have_current) return FENOTFOUND;
   if (std::memcmp(record + f->key_offset, f->last.data(), f->last.size()) != 0) return FEINVALOP;
+  LOG_LOCK lock(f);
+  if (int16_t e = log_before_write(f, lock, &f->last)) return e;
   TXN t(f->db);
   if (!t.open) return map_sqlite(f->db, t.rc);
   int64_t old_len = 0;
@@ -432,7 +600,7 @@ static int16_t KS_UPDATE_CURRENT_OP(KS_FILE* f, const char* record, int32_t leng
   if (rc != SQLITE_ROW) return map_sqlite(f->db, rc);
   USAGE u;
   if ((rc = read_usage(f->db, u)) != SQLITE_OK) return map_sqlite(f->db, rc);
-  if (u.max > 0 && length > old_len && u.used - old_len + length > u.max) return FEFILEFULL;
+  if (u.max > 0 && length > old_len && u.used + f->log.bytes - old_len + length > u.max) return FEFILEFULL;
   STMT up(f->db, "UPDATE ks_rec SET r = ?2 WHERE k = ?1");
   if (up.rc != SQLITE_OK) return map_sqlite(f->db, up.rc);
   up.blob(1, f->last);
@@ -447,6 +615,8 @@ static int16_t KS_DELETE_CURRENT_OP(KS_FILE* f) {
   drop_read_ahead(f);
   if (f->read_only) return FESECVIOL;
   if (!f->have_current) return FENOTFOUND;
+  LOG_LOCK lock(f);
+  if (int16_t e = log_before_write(f, lock, &f->last)) return e;
   TXN t(f->db);
   if (!t.open) return map_sqlite(f->db, t.rc);
   int64_t old_len = 0;
@@ -473,6 +643,13 @@ int16_t KS_WRITE_RUN_BEGIN(KS_FILE* f) {
   if (f->read_only) return FESECVIOL;
   if (f->write_run) return FEOK;
   drop_read_ahead(f);
+  if (f->log.writer) {
+    log_refresh(f, -1);
+    drop_pending(f->log);
+    f->write_run = true;
+    f->run_lost = 0;
+    return FEOK;
+  }
   int rc = exec(f->db, "BEGIN IMMEDIATE");
   if (rc != SQLITE_OK) return map_sqlite(f->db, rc);
   f->write_run = true;
@@ -484,6 +661,20 @@ int16_t KS_WRITE_RUN_END(KS_FILE* f, bool commit) {
   if (!f->write_run) return FEOK;
   f->write_run = false;
   drop_read_ahead(f);
+  if (f->log.writer) {
+    // The run's records in one append: all of them in the log, or none.
+    KS_LOG& l = f->log;
+    std::vector<std::string> records;
+    records.swap(l.pending);
+    drop_pending(l);
+    if (!commit || records.empty()) return FEOK;
+    LOG_LOCK lock(f);
+    if (!lock.held) return FEINVALOP;
+    log_refresh(f, -1);
+    if (int16_t e = log_append(f, records)) return e;
+    maybe_fold(f);
+    return FEOK;
+  }
   const int16_t lost = f->run_lost;
   f->run_lost = 0;
   if (sqlite3_get_autocommit(f->db) != 0) return lost != 0 ? lost : int16_t{FEINVALOP};
@@ -515,6 +706,14 @@ int16_t KS_DELETE_CURRENT(KS_FILE* f) {
 
 int16_t KS_PURGE_DATA(KS_FILE* f) {
   if (f->read_only) return FESECVIOL;
+  // The log emptied first: a crash before the database's purge leaves no
+  // record of the log to come back.
+  LOG_LOCK lock(f);
+  if (lock.held) {
+    if (sqlite3_get_autocommit(f->db) == 0) return FEINVALOP;
+    if (int16_t e = log_reset(f)) return e;
+  }
+  drop_pending(f->log);
   TXN t(f->db);
   if (!t.open) return map_sqlite(f->db, t.rc);
   USAGE u;
@@ -550,7 +749,7 @@ int16_t KS_CHECK(KS_FILE* f, std::string* problem) {
     }
   }
   KS_META m;
-  if (int16_t e = KS_GET_META(f, m)) return e;
+  if (int16_t e = db_meta(f, m)) return e;
   STMT q(f->db, "SELECT k, r FROM ks_rec ORDER BY k");
   if (q.rc != SQLITE_OK) return map_sqlite(f->db, q.rc);
   int64_t bytes = 0, records = 0;
@@ -570,6 +769,17 @@ int16_t KS_CHECK(KS_FILE* f, std::string* problem) {
   if (bytes != m.used_bytes || records != m.records)
     return fail("counts: " + std::to_string(records) + " records of " + std::to_string(bytes) + " bytes, the file says " +
                 std::to_string(m.records) + " of " + std::to_string(m.used_bytes));
+  // The record log's entries are each checked as they are read (length,
+  // CRC, the key at the key offset); a torn last entry is a writer killed
+  // mid-append, not damage.
+  log_refresh(f, -1);
+  int64_t n = 0;
+  for (const auto& [k, r] : f->log.recs) {
+    ++n;
+    if (r.size() > static_cast<size_t>(m.record_length) || r.size() < static_cast<size_t>(m.key_offset + m.key_length) ||
+        r.compare(static_cast<size_t>(m.key_offset), k.size(), k) != 0)
+      return fail("log record " + std::to_string(n) + " does not fit the file");
+  }
   if (problem) problem->clear();
   return FEOK;
 }

@@ -18,6 +18,8 @@
 // sequential reader is served from records read ahead while the file's data
 // version says nobody has committed since (asked at every read, or once per
 // read run: KS_READ_RUN_BEGIN).
+// One open may write through a record log beside the file instead
+// (KS_USE_LOG); every open reads the log's records as the file's.
 // All statements take bound parameters.
 #pragma once
 
@@ -51,6 +53,22 @@ int16_t KS_CREATE(const std::string& path, int16_t key_offset, int16_t key_lengt
 int16_t KS_OPEN(const std::string& path, bool read_only, KS_FILE** out);
 void KS_CLOSE(KS_FILE* f);
 
+// Makes this open the writer of the file's record log (`<file>.klog`,
+// made when missing): its inserts are appended there, a write run's at the
+// run's end in one append, instead of being committed into the database.
+// The log is as safe as a commit of the database (in the operating system's
+// cache when the insert or the run's end returns; a torn last entry is
+// ignored), and is folded into the database once it holds fold_bytes
+// (0: 1 MB), when this open closes, and when a writer opens it after a
+// crash. Every open of the file reads the log's records as the file's, and
+// sees them at once; the writes of other opens see them too (a duplicate
+// key, the quota) and fold the log first where they change a record it
+// holds. Read-only opens: 48.
+int16_t KS_USE_LOG(KS_FILE* f, int64_t fold_bytes);
+// The file was renamed (with its record log) while this open has it.
+void KS_RENAMED(KS_FILE* f, const std::string& path);
+
+// The counts include the records in the record log.
 int16_t KS_GET_META(KS_FILE* f, KS_META& m);
 int16_t KS_SET_MAX_BYTES(KS_FILE* f, int64_t max_bytes);
 

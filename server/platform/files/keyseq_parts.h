@@ -2,8 +2,9 @@
 // handle (its SQLite connection, its position and the records read ahead),
 // a prepared statement for the length of a call, and the routines each half
 // offers the other. Used inside server/platform/files only: keyseq.cpp
-// creates, opens, writes and checks the files, keyseq_read.cpp positions
-// and reads them.
+// creates, opens, writes, folds and checks the files, keyseq_read.cpp
+// positions and reads them, keyseq_log.cpp keeps the record log beside a
+// file.
 #pragma once
 
 #include <sqlite3.h>
@@ -11,14 +12,46 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/files/keyseq.h"
 
+// The record log beside a file (`<file>.klog`): what one opener (the one
+// that asked for it, KS_USE_LOG) writes is appended there, durable as a
+// commit of the database is, and folded into the database in large steps.
+// Every open of the file reads the log's records with the database's.
+// The log: a header (magic, generation) and entries [length, crc, record];
+// the generation changes whenever a fold empties it.
+struct KS_LOG {
+  std::string path;
+  int fd = -1;
+  bool writer = false;         // this open appends its writes here
+  int64_t fold_bytes = 0;      // the writer folds once the log holds this much
+  int64_t retry_fold_at = 0;   // after a failed fold: the log's end to try again at
+  uint64_t gen = 0;            // the generation parsed
+  int64_t end = 0;             // the bytes parsed (0: no log seen)
+  int64_t size = 0;            // the file's size at the last look
+  int64_t bytes = 0;           // the bytes of the records in recs
+  std::map<std::string, std::string> recs;  // key -> record
+  int64_t looked_version = -2; // the data version at the last look for the file
+  // The records and bytes of the log the database does not hold, as last
+  // counted, and the log's generation and end and the data version then.
+  int64_t counted_records = 0, counted_bytes = 0;
+  uint64_t counted_gen = 0;
+  int64_t counted_end = -1, counted_version = -1;
+  // A write run of the writer: its records, appended at its end.
+  std::vector<std::string> pending;
+  std::set<std::string> pending_keys;
+  int64_t pending_bytes = 0;
+};
+
 struct KS_FILE {
   sqlite3* db = nullptr;
+  std::string path;
+  KS_LOG log;
   bool read_only = false;
   int16_t key_offset = 0;
   int16_t key_length = 0;
@@ -55,6 +88,9 @@ struct KS_FILE {
   int ahead_limit = 1;
   bool ahead_fresh = true;  // no read since the last positioning or write
   int64_t ahead_version = -1;
+  // The log's generation and end when the records ahead were read.
+  uint64_t ahead_log_gen = 0;
+  int64_t ahead_log_end = 0;
   // The read run (KS_READ_RUN_BEGIN) in which the records ahead were last
   // known current; 0 none.
   uint64_t ahead_run = 0;
@@ -92,6 +128,34 @@ struct STMT {
 int16_t map_sqlite(sqlite3* db, int rc);
 // One or more statements without parameters.
 int exec(sqlite3* db, const char* sql);
+
+// The file's data version: it changes whenever another connection commits.
+int64_t data_version(KS_FILE* f);
+
+// The record log (keyseq_log.cpp). log_refresh brings the handle's copy of
+// the log up to date (looking for the file again when the data version v
+// moved while none was open); the writer's start makes the log and folds
+// what a crash left in it.
+void log_refresh(KS_FILE* f, int64_t v);
+bool log_open_existing(KS_FILE* f);
+int16_t log_append(KS_FILE* f, const std::vector<std::string>& records);
+// Empties the log: a new generation, the entries gone.
+int16_t log_reset(KS_FILE* f);
+void log_close(KS_FILE* f);
+// The log's lock (flock of the log file): appends, folds and writes of other
+// opens that must see the log whole. held is false when there is no log.
+struct LOG_LOCK {
+  int fd = -1;
+  bool held = false;
+  explicit LOG_LOCK(KS_FILE* f);
+  ~LOG_LOCK();
+  LOG_LOCK(const LOG_LOCK&) = delete;
+  LOG_LOCK& operator=(const LOG_LOCK&) = delete;
+};
+// Folds the log into the database (keyseq.cpp): one transaction inserting
+// every logged record whose key is not there yet, then the log emptied. The
+// caller holds the log's lock.
+int16_t log_fold(KS_FILE* f);
 
 // Forgets the records read ahead (after a positioning or a write).
 void drop_read_ahead(KS_FILE* f);

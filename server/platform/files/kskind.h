@@ -42,6 +42,16 @@ void FILE_READ_RUN_END_();
 // kind of file.
 int16_t FILE_WRITE_RUN_BEGIN_(int16_t filenum);
 int16_t FILE_WRITE_RUN_END_(int16_t filenum, int16_t commit);
+// The open's inserts go to the file's record log beside it, a write run's
+// in one append at its end, and are folded into the file in large steps
+// (once the log holds fold_bytes, 0: 1 MB; at the close; at a writer's open
+// after a crash): a batch costs about its records' own bytes on disk
+// instead of the pages of the file it lands in. As safe as a commit of the
+// file: in the operating system's cache when the write or the run's end
+// completes, so a killed process loses nothing written. Every open of the
+// file sees the log's records at once, as records of the file. 2 on
+// another kind of file or an open for reading.
+int16_t FILE_RECORD_LOG_(int16_t filenum, int32_t fold_bytes = 0);
 // FILE_GETINFOLIST_ items of fileinfo.h for an open key-sequenced file.
 int16_t FILE_GETINFOLIST_KS(int16_t filenum, const int16_t* items, int16_t count, char* result,
                             int16_t max_length, int16_t* result_length, int16_t* error_item = nullptr);
