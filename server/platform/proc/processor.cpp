@@ -1,14 +1,18 @@
 // Logical CPUs: their number, which are up, and their figures, from /proc
 // and /sys or from the simulated backend's fixture <node>/sim/cpu.
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/timex.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -393,8 +397,29 @@ bool take_host(SHARED_HOST* sh, uint32_t bit, int64_t now_us, HOST_FIGS& h) {
   }
 }
 
+// The sequence half of the state word, for futex waits on it.
+uint32_t* host_sequence_word(SHARED_HOST* sh) {
+  static_assert(sizeof(std::atomic<uint64_t>) == sizeof(uint64_t));
+  return reinterpret_cast<uint32_t*>(&sh->state) + (std::endian::native == std::endian::little ? 1 : 0);
+}
+
+// Waits up to us for the reading another process is writing (odd sequence
+// number seq) to be published: its writer wakes the waiters.
+void wait_host_published(SHARED_HOST* sh, uint32_t seq, int64_t us) {
+  if (us <= 0) return;
+  timespec t{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+  if (syscall(SYS_futex, host_sequence_word(sh), FUTEX_WAIT, seq, &t, nullptr, 0) == 0 || errno == EAGAIN ||
+      errno == EINTR || errno == ETIMEDOUT)
+    return;
+  timespec pause{0, 500000};  // no futex here: a look every half millisecond
+  nanosleep(&pause, nullptr);
+}
+
 // The host's figures for cpu: the node's shared reading or one of this
 // process's own (written for the others when no other process is writing).
+// The node's collectors start their intervals together: while another
+// process is reading the host's files, its reading is waited for (up to
+// 5 ms) instead of each of them reading the same files at once.
 void host_figs(int16_t cpu, HOST_FIGS& h) {
   SHARED_HOST* sh = PI_SHARES_LISTING() ? shared_host() : nullptr;
   if (sh == nullptr) {
@@ -403,8 +428,17 @@ void host_figs(int16_t cpu, HOST_FIGS& h) {
     return;
   }
   const uint32_t bit = 1u << (cpu & 15);
-  const int64_t now_us = host_now_us();
-  if (take_host(sh, bit, now_us, h)) return;
+  int64_t now_us = host_now_us();
+  for (const int64_t wait_until = now_us + 5000;;) {
+    if (take_host(sh, bit, now_us, h)) return;
+    const uint64_t st = sh->state.load(std::memory_order_acquire);
+    const uint32_t seq = static_cast<uint32_t>(st >> 32);
+    const int64_t claimed_at = sh->read_us.load(std::memory_order_relaxed);
+    const bool being_written = (seq & 1) != 0 && now_us >= claimed_at && now_us - claimed_at < 1000000;
+    if (!being_written || now_us >= wait_until) break;
+    wait_host_published(sh, seq, wait_until - now_us);
+    now_us = host_now_us();
+  }
   uint64_t st = sh->state.load(std::memory_order_relaxed);
   uint32_t seq = static_cast<uint32_t>(st >> 32);
   // A writer that has not finished within a second is taken to have died.
@@ -423,6 +457,7 @@ void host_figs(int16_t cpu, HOST_FIGS& h) {
   sh->read_us.store(now_us, std::memory_order_relaxed);
   uint32_t next = writing + 1 == 0 ? 2 : writing + 1;
   sh->state.store((static_cast<uint64_t>(next) << 32) | bit, std::memory_order_release);
+  syscall(SYS_futex, host_sequence_word(sh), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
 CPU_FIGS real_figs(int16_t cpu) {

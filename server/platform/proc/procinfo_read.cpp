@@ -400,8 +400,12 @@ void read_euid(PI_PROC* p) {
   }
   // A folder opened by its pid is the folder of the process read only if
   // that process is still there after the opening; one look after the fstat
-  // tells both that and the root owner's truth.
-  if ((opened || st.st_uid == 0) && !kept_process_there(k)) {
+  // tells both that and the root owner's truth. Of a kept folder whose
+  // process was root's at its last reading a root owner needs no look: the
+  // process is root's still, or it has gone since its stat was read, and
+  // root was then its last effective user too.
+  const bool was_root = !opened && k.euid_known && k.euid_seq == p->seq && k.folder_euid == 0;
+  if ((opened || (st.st_uid == 0 && !was_root)) && !kept_process_there(k)) {
     if (opened) kept_close(k.dir_fd);
     read_status(p);
     return;
