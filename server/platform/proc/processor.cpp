@@ -304,6 +304,9 @@ struct HOST_FIGS {
   long long faults;
   int16_t pressure;
   CPU_TIMES times[16];  // by logical CPU: its cores' sums
+  // The clock's tolerance and error bound (adjtimex), when the kernel told.
+  bool have_clock;
+  int64_t clock_adj_ns, clock_drift_ns;
 };
 
 struct SHARED_HOST {
@@ -315,7 +318,31 @@ constexpr int64_t kHostFreshUs = 250000;
 
 const char* const kMemKeys[4] = {"MemTotal", "Unevictable", "MemFree", "Mlocked"};
 
+// The clock's tolerance and error bound move slowly (the bound by at most
+// half a millisecond a second): asked of the kernel once a second.
+void clock_bounds(HOST_FIGS& h) {
+  static std::mutex timex_mutex;
+  static int64_t timex_at = INT64_MIN;
+  static timex kept_tx{};
+  static bool have_tx = false;
+  timex tx{};
+  {
+    std::lock_guard<std::mutex> guard(timex_mutex);
+    const int64_t mono = PLAT_REAL_MONO_US();
+    if (timex_at == INT64_MIN || mono < timex_at || mono - timex_at >= 1000000) {
+      timex_at = mono;
+      kept_tx = timex{};
+      have_tx = adjtimex(&kept_tx) >= 0;
+    }
+    tx = kept_tx;
+    h.have_clock = have_tx;
+  }
+  h.clock_adj_ns = tx.tolerance > 0 ? (tx.tolerance >> 16) * 1000 : 500000;  // ppm -> ns per s
+  h.clock_drift_ns = tx.maxerror * 1000;
+}
+
 void read_host(HOST_FIGS& h) {
+  clock_bounds(h);
   meminfo(kMemKeys, h.kb, 4);
   h.faults = vmstat("pgmajfault");
   h.pressure = memory_pressure();
@@ -488,26 +515,12 @@ CPU_FIGS real_figs(int16_t cpu) {
   f.last_load_us = boot - DEC31_1974_US;
   timespec res{};
   if (clock_getres(CLOCK_REALTIME, &res) == 0) f.clock_res_ns = int64_t{res.tv_sec} * 1000000000 + res.tv_nsec;
-  // The clock's tolerance and error bound move slowly (the bound by at most
-  // half a millisecond a second): asked of the kernel once a second.
-  static std::mutex timex_mutex;
-  static int64_t timex_at = INT64_MIN;
-  static timex kept_tx{};
-  static bool have_tx = false;
-  timex tx{};
-  {
-    std::lock_guard<std::mutex> guard(timex_mutex);
-    const int64_t mono = PLAT_REAL_MONO_US();
-    if (timex_at == INT64_MIN || mono < timex_at || mono - timex_at >= 1000000) {
-      timex_at = mono;
-      kept_tx = timex{};
-      have_tx = adjtimex(&kept_tx) >= 0;
-    }
-    tx = kept_tx;
-  }
-  if (have_tx) {
-    f.clock_adj_ns = tx.tolerance > 0 ? (tx.tolerance >> 16) * 1000 : 500000;  // ppm -> ns per s
-    f.clock_drift_ns = tx.maxerror * 1000;
+  // The clock's bounds of the host's reading (the node's shared one is
+  // under a quarter of a second old: the bounds move by at most half a
+  // millisecond a second).
+  if (host.have_clock) {
+    f.clock_adj_ns = host.clock_adj_ns;
+    f.clock_drift_ns = host.clock_drift_ns;
   }
   f.name = "CPU" + std::to_string(cpu);
   f.model_name = cpuinfo_field("model name");
