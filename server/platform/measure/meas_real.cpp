@@ -288,8 +288,13 @@ bool cpu_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, i
     }
     max_pids = pid_max;
   }
+  // The host's tasks of the same reading of the host's figures as the CPU
+  // times, when there is one; else loadavg itself.
   int64_t free_pids = -1;
-  if (max_pids >= 0 && loadavg_file.read()) {
+  int64_t tasks = -1;
+  if (max_pids >= 0 && have_recent && PI_RECENT_HOST_TASKS(tick_us, &tasks)) {
+    free_pids = std::max<int64_t>(0, max_pids - tasks);
+  } else if (max_pids >= 0 && loadavg_file.read()) {
     const char* slash = std::strchr(loadavg_file.text.c_str(), '/');
     if (slash != nullptr) free_pids = std::max<int64_t>(0, max_pids - std::atoll(slash + 1));
   }

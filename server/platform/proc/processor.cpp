@@ -246,6 +246,14 @@ int16_t memory_pressure() {
   return static_cast<int16_t>(std::clamp(static_cast<int>(avg10 / 12.5), 0, 7));
 }
 
+// The host's tasks, every thread counted: loadavg's "running/total".
+int64_t host_tasks() {
+  static KEPT_FILE file("/proc/loadavg");
+  const std::string& t = file.read();
+  const char* slash = std::strchr(t.c_str(), '/');
+  return slash != nullptr ? std::atoll(slash + 1) : -1;
+}
+
 int64_t boot_real_us() {
   timespec r{}, b{};
   clock_gettime(CLOCK_REALTIME, &r);
@@ -307,6 +315,7 @@ struct HOST_FIGS {
   // The clock's tolerance and error bound (adjtimex), when the kernel told.
   bool have_clock;
   int64_t clock_adj_ns, clock_drift_ns;
+  int64_t tasks;  // the host's tasks (loadavg's "running/total"), -1 unknown
 };
 
 struct SHARED_HOST {
@@ -346,6 +355,7 @@ void read_host(HOST_FIGS& h) {
   meminfo(kMemKeys, h.kb, 4);
   h.faults = vmstat("pgmajfault");
   h.pressure = memory_pressure();
+  h.tasks = host_tasks();
   for (int16_t k = 0; k < 16; ++k) h.times[k] = CPU_TIMES{};
   static KEPT_FILE stat_file("/proc/stat");
   for (const char* line = stat_file.read().c_str(); *line != '\0';) {
@@ -391,6 +401,7 @@ struct RECENT_TIMES {
   std::mutex mutex;
   int64_t read_us = INT64_MIN;  // monotonic
   CPU_TIMES times[16];
+  int64_t tasks = -1;
 };
 RECENT_TIMES& recent_times() {
   static RECENT_TIMES* r = new RECENT_TIMES;
@@ -401,6 +412,7 @@ void keep_recent(const HOST_FIGS& h, int64_t read_us) {
   std::lock_guard<std::mutex> guard(r.mutex);
   r.read_us = read_us;
   std::copy(h.times, h.times + 16, r.times);
+  r.tasks = h.tasks;
 }
 
 // Takes the node's last reading for cpu (and marks it served) when the rule
@@ -665,6 +677,15 @@ bool PI_RECENT_CPU_TICKS(int64_t max_age_us, PI_CPU_TICKS out[16]) {
     const CPU_TIMES& t = r.times[k];
     out[k] = PI_CPU_TICKS{t.busy, t.intr, t.iowait, t.steal, t.cores};
   }
+  return true;
+}
+
+bool PI_RECENT_HOST_TASKS(int64_t max_age_us, int64_t* tasks) {
+  RECENT_TIMES& r = recent_times();
+  const int64_t now = host_now_us();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  if (r.read_us == INT64_MIN || now < r.read_us || now - r.read_us >= max_age_us || r.tasks < 0) return false;
+  *tasks = r.tasks;
   return true;
 }
 
