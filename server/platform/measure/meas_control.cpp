@@ -59,13 +59,14 @@ bool alive(int pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 namespace {
 
 // The text of a control file as last read, and the file it was read from.
-// A control file is never written in place: each is made whole beside its
-// place and linked or renamed there, or removed. So while its path names
-// the same file (device, inode, size, change and modification times), the
-// text is as read, and a look at the path (one stat) stands for the opening
-// and reading. A file changed within 50 ms of its reading is not kept: the
-// file's times are coarse, and a file made later in the same tick (whose
-// inode may be that of an earlier one) could show the same times.
+// A control file is made whole beside its place and linked or renamed
+// there, or removed (a hand may write one over in place). While its path
+// names the same file (device, inode, size, change and modification times),
+// the text is as read, and a look at the path (one stat) stands for the
+// opening and reading. A file changed within 50 ms of its reading is not
+// kept: the file's times are coarse, and a change in the same tick (written
+// over, or a new file whose inode is that of an earlier one) could show the
+// same times; any change made later shows in them.
 struct KEPT_CONTROL {
   std::string path;
   dev_t dev = 0;
