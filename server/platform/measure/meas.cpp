@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -509,10 +510,28 @@ int64_t MEAS_USER_COUNTER_VALUE(const char* name16) {
   return v;
 }
 
+namespace {
+// Whether the host has a file of its kernel's figures: which the kernel
+// gives is settled when it starts, so the answer is asked again only after a
+// minute (a history sample asks at every interval of every CPU).
+bool host_has_file(const char* path, std::atomic<int64_t>& asked_us, std::atomic<bool>& has) {
+  const int64_t now = PLAT_REAL_MONO_US();
+  const int64_t at = asked_us.load(std::memory_order_acquire);
+  if (at != 0 && now >= at && now - at < 60000000) return has.load(std::memory_order_relaxed);
+  has.store(access(path, R_OK) == 0, std::memory_order_relaxed);
+  asked_us.store(now == 0 ? 1 : now, std::memory_order_release);
+  return has.load(std::memory_order_relaxed);
+}
+}  // namespace
+
 bool MEAS_CPU_QUEUE_MEASURED() {
-  return !NODE_BACKEND_REAL("cpu") || access("/proc/schedstat", R_OK) == 0;
+  static std::atomic<int64_t> asked_us{0};
+  static std::atomic<bool> has{false};
+  return !NODE_BACKEND_REAL("cpu") || host_has_file("/proc/schedstat", asked_us, has);
 }
 
 bool MEAS_CPU_QUEUE2_MEASURED(int16_t cpu) {
-  return !NODE_BACKEND_REAL("cpu") || (cpu == 0 && access("/proc/pressure/cpu", R_OK) == 0);
+  static std::atomic<int64_t> asked_us{0};
+  static std::atomic<bool> has{false};
+  return !NODE_BACKEND_REAL("cpu") || (cpu == 0 && host_has_file("/proc/pressure/cpu", asked_us, has));
 }

@@ -56,15 +56,81 @@ std::string measure_dir() { return NODE_CURRENT().root + "/measure"; }
 
 bool alive(int pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
-bool read_control(int id, CONTROL& c) {
-  // One read of the whole file: it is read at every Measure call.
-  int fd = open(control_path(id).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buf[4096];
-  ssize_t n = read(fd, buf, sizeof buf - 1);
+namespace {
+
+// The text of a control file as last read, and the file it was read from.
+// A control file is made whole beside its place and linked or renamed
+// there, or removed (a hand may write one over in place). While its path
+// names the same file (device, inode, size, change and modification times),
+// the text is as read, and a look at the path (one stat) stands for the
+// opening and reading. A file changed within 50 ms of its reading is not
+// kept: the file's times are coarse, and a change in the same tick (written
+// over, or a new file whose inode is that of an earlier one) could show the
+// same times; any change made later shows in them.
+struct KEPT_CONTROL {
+  std::string path;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  timespec mtime{}, ctime{};
+  std::string text;
+};
+
+bool same_file(const KEPT_CONTROL& k, const struct stat& st) {
+  return k.dev == st.st_dev && k.ino == st.st_ino && k.size == st.st_size && k.mtime.tv_sec == st.st_mtim.tv_sec &&
+         k.mtime.tv_nsec == st.st_mtim.tv_nsec && k.ctime.tv_sec == st.st_ctim.tv_sec &&
+         k.ctime.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+// The control file's text now into buf (at most max - 1 bytes and a
+// terminating 0); its length, or -1 when there is none.
+ssize_t control_text(const std::string& path, char* buf, size_t max) {
+  static std::mutex mutex;
+  static std::vector<KEPT_CONTROL> kept;
+  struct stat st {};
+  {
+    std::lock_guard<std::mutex> guard(mutex);
+    for (const KEPT_CONTROL& k : kept)
+      if (k.path == path) {
+        if (stat(path.c_str(), &st) != 0) return -1;
+        if (same_file(k, st) && k.text.size() < max) {
+          std::memcpy(buf, k.text.data(), k.text.size());
+          buf[k.text.size()] = '\0';
+          return static_cast<ssize_t>(k.text.size());
+        }
+        break;
+      }
+  }
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const bool have_stat = fstat(fd, &st) == 0;
+  ssize_t n;
+  do {
+    n = read(fd, buf, max - 1);
+  } while (n < 0 && errno == EINTR);
   close(fd);
-  if (n <= 0) return false;
+  if (n <= 0) return -1;
   buf[n] = '\0';
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t age_ns = (int64_t{now.tv_sec} - st.st_ctim.tv_sec) * 1000000000 + (now.tv_nsec - st.st_ctim.tv_nsec);
+  std::lock_guard<std::mutex> guard(mutex);
+  std::erase_if(kept, [&](const KEPT_CONTROL& k) { return k.path == path; });
+  if (have_stat && S_ISREG(st.st_mode) && st.st_size == n && age_ns >= 50000000) {
+    if (kept.size() >= 2 * MEAS_MAX_MEASUREMENTS) kept.erase(kept.begin());
+    kept.push_back(KEPT_CONTROL{path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim,
+                                std::string(buf, static_cast<size_t>(n))});
+  }
+  return n;
+}
+
+}  // namespace
+
+bool read_control(int id, CONTROL& c) {
+  // One read of the whole file: it is read at every Measure call (a look at
+  // its path while it is the file read last).
+  char buf[4096];
+  if (control_text(control_path(id), buf, sizeof buf) <= 0) return false;
   for (char* line = buf; line != nullptr && *line != '\0';) {
     char* nl = std::strchr(line, '\n');
     if (nl != nullptr) *nl = '\0';

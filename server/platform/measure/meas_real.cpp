@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "platform/auth/users.h"
@@ -273,11 +274,29 @@ bool cpu_records(const MEAS_LAYOUT* l, std::vector<std::vector<uint8_t>>& out, i
   }
   // The process identifiers still free: pid_max less the host's tasks (the
   // fourth field of loadavg, "running/total"), shared among the CPUs.
+  // pid_max is the host's setting, changed by hand if ever: read again
+  // after a minute.
+  static std::mutex pid_max_mutex;
+  static int64_t pid_max = -1, pid_max_read_us = INT64_MIN;
+  int64_t max_pids = -1;
+  {
+    std::lock_guard<std::mutex> guard(pid_max_mutex);
+    const int64_t now = PLAT_REAL_MONO_US();
+    if (pid_max < 0 || pid_max_read_us == INT64_MIN || now < pid_max_read_us || now - pid_max_read_us >= 60000000) {
+      pid_max = pid_max_file.read() ? std::atoll(pid_max_file.text.c_str()) : -1;
+      pid_max_read_us = now;
+    }
+    max_pids = pid_max;
+  }
+  // The host's tasks of the same reading of the host's figures as the CPU
+  // times, when there is one; else loadavg itself.
   int64_t free_pids = -1;
-  if (loadavg_file.read() && pid_max_file.read()) {
+  int64_t tasks = -1;
+  if (max_pids >= 0 && have_recent && PI_RECENT_HOST_TASKS(tick_us, &tasks)) {
+    free_pids = std::max<int64_t>(0, max_pids - tasks);
+  } else if (max_pids >= 0 && loadavg_file.read()) {
     const char* slash = std::strchr(loadavg_file.text.c_str(), '/');
-    if (slash != nullptr)
-      free_pids = std::max<int64_t>(0, std::atoll(pid_max_file.text.c_str()) - std::atoll(slash + 1));
+    if (slash != nullptr) free_pids = std::max<int64_t>(0, max_pids - std::atoll(slash + 1));
   }
   // A logical CPU's times are those of one of its cores on average (cores
   // k, k+16, ...), so its busy share stays a share of the CPU.

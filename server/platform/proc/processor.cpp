@@ -1,14 +1,18 @@
 // Logical CPUs: their number, which are up, and their figures, from /proc
 // and /sys or from the simulated backend's fixture <node>/sim/cpu.
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/timex.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -242,6 +246,14 @@ int16_t memory_pressure() {
   return static_cast<int16_t>(std::clamp(static_cast<int>(avg10 / 12.5), 0, 7));
 }
 
+// The host's tasks, every thread counted: loadavg's "running/total".
+int64_t host_tasks() {
+  static KEPT_FILE file("/proc/loadavg");
+  const std::string& t = file.read();
+  const char* slash = std::strchr(t.c_str(), '/');
+  return slash != nullptr ? std::atoll(slash + 1) : -1;
+}
+
 int64_t boot_real_us() {
   timespec r{}, b{};
   clock_gettime(CLOCK_REALTIME, &r);
@@ -300,6 +312,10 @@ struct HOST_FIGS {
   long long faults;
   int16_t pressure;
   CPU_TIMES times[16];  // by logical CPU: its cores' sums
+  // The clock's tolerance and error bound (adjtimex), when the kernel told.
+  bool have_clock;
+  int64_t clock_adj_ns, clock_drift_ns;
+  int64_t tasks;  // the host's tasks (loadavg's "running/total"), -1 unknown
 };
 
 struct SHARED_HOST {
@@ -311,10 +327,35 @@ constexpr int64_t kHostFreshUs = 250000;
 
 const char* const kMemKeys[4] = {"MemTotal", "Unevictable", "MemFree", "Mlocked"};
 
+// The clock's tolerance and error bound move slowly (the bound by at most
+// half a millisecond a second): asked of the kernel once a second.
+void clock_bounds(HOST_FIGS& h) {
+  static std::mutex timex_mutex;
+  static int64_t timex_at = INT64_MIN;
+  static timex kept_tx{};
+  static bool have_tx = false;
+  timex tx{};
+  {
+    std::lock_guard<std::mutex> guard(timex_mutex);
+    const int64_t mono = PLAT_REAL_MONO_US();
+    if (timex_at == INT64_MIN || mono < timex_at || mono - timex_at >= 1000000) {
+      timex_at = mono;
+      kept_tx = timex{};
+      have_tx = adjtimex(&kept_tx) >= 0;
+    }
+    tx = kept_tx;
+    h.have_clock = have_tx;
+  }
+  h.clock_adj_ns = tx.tolerance > 0 ? (tx.tolerance >> 16) * 1000 : 500000;  // ppm -> ns per s
+  h.clock_drift_ns = tx.maxerror * 1000;
+}
+
 void read_host(HOST_FIGS& h) {
+  clock_bounds(h);
   meminfo(kMemKeys, h.kb, 4);
   h.faults = vmstat("pgmajfault");
   h.pressure = memory_pressure();
+  h.tasks = host_tasks();
   for (int16_t k = 0; k < 16; ++k) h.times[k] = CPU_TIMES{};
   static KEPT_FILE stat_file("/proc/stat");
   for (const char* line = stat_file.read().c_str(); *line != '\0';) {
@@ -360,6 +401,7 @@ struct RECENT_TIMES {
   std::mutex mutex;
   int64_t read_us = INT64_MIN;  // monotonic
   CPU_TIMES times[16];
+  int64_t tasks = -1;
 };
 RECENT_TIMES& recent_times() {
   static RECENT_TIMES* r = new RECENT_TIMES;
@@ -370,6 +412,7 @@ void keep_recent(const HOST_FIGS& h, int64_t read_us) {
   std::lock_guard<std::mutex> guard(r.mutex);
   r.read_us = read_us;
   std::copy(h.times, h.times + 16, r.times);
+  r.tasks = h.tasks;
 }
 
 // Takes the node's last reading for cpu (and marks it served) when the rule
@@ -393,8 +436,29 @@ bool take_host(SHARED_HOST* sh, uint32_t bit, int64_t now_us, HOST_FIGS& h) {
   }
 }
 
+// The sequence half of the state word, for futex waits on it.
+uint32_t* host_sequence_word(SHARED_HOST* sh) {
+  static_assert(sizeof(std::atomic<uint64_t>) == sizeof(uint64_t));
+  return reinterpret_cast<uint32_t*>(&sh->state) + (std::endian::native == std::endian::little ? 1 : 0);
+}
+
+// Waits up to us for the reading another process is writing (odd sequence
+// number seq) to be published: its writer wakes the waiters.
+void wait_host_published(SHARED_HOST* sh, uint32_t seq, int64_t us) {
+  if (us <= 0) return;
+  timespec t{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+  if (syscall(SYS_futex, host_sequence_word(sh), FUTEX_WAIT, seq, &t, nullptr, 0) == 0 || errno == EAGAIN ||
+      errno == EINTR || errno == ETIMEDOUT)
+    return;
+  timespec pause{0, 500000};  // no futex here: a look every half millisecond
+  nanosleep(&pause, nullptr);
+}
+
 // The host's figures for cpu: the node's shared reading or one of this
 // process's own (written for the others when no other process is writing).
+// The node's collectors start their intervals together: while another
+// process is reading the host's files, its reading is waited for (up to
+// 5 ms) instead of each of them reading the same files at once.
 void host_figs(int16_t cpu, HOST_FIGS& h) {
   SHARED_HOST* sh = PI_SHARES_LISTING() ? shared_host() : nullptr;
   if (sh == nullptr) {
@@ -403,8 +467,17 @@ void host_figs(int16_t cpu, HOST_FIGS& h) {
     return;
   }
   const uint32_t bit = 1u << (cpu & 15);
-  const int64_t now_us = host_now_us();
-  if (take_host(sh, bit, now_us, h)) return;
+  int64_t now_us = host_now_us();
+  for (const int64_t wait_until = now_us + 5000;;) {
+    if (take_host(sh, bit, now_us, h)) return;
+    const uint64_t st = sh->state.load(std::memory_order_acquire);
+    const uint32_t seq = static_cast<uint32_t>(st >> 32);
+    const int64_t claimed_at = sh->read_us.load(std::memory_order_relaxed);
+    const bool being_written = (seq & 1) != 0 && now_us >= claimed_at && now_us - claimed_at < 1000000;
+    if (!being_written || now_us >= wait_until) break;
+    wait_host_published(sh, seq, wait_until - now_us);
+    now_us = host_now_us();
+  }
   uint64_t st = sh->state.load(std::memory_order_relaxed);
   uint32_t seq = static_cast<uint32_t>(st >> 32);
   // A writer that has not finished within a second is taken to have died.
@@ -423,6 +496,7 @@ void host_figs(int16_t cpu, HOST_FIGS& h) {
   sh->read_us.store(now_us, std::memory_order_relaxed);
   uint32_t next = writing + 1 == 0 ? 2 : writing + 1;
   sh->state.store((static_cast<uint64_t>(next) << 32) | bit, std::memory_order_release);
+  syscall(SYS_futex, host_sequence_word(sh), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
 CPU_FIGS real_figs(int16_t cpu) {
@@ -453,26 +527,12 @@ CPU_FIGS real_figs(int16_t cpu) {
   f.last_load_us = boot - DEC31_1974_US;
   timespec res{};
   if (clock_getres(CLOCK_REALTIME, &res) == 0) f.clock_res_ns = int64_t{res.tv_sec} * 1000000000 + res.tv_nsec;
-  // The clock's tolerance and error bound move slowly (the bound by at most
-  // half a millisecond a second): asked of the kernel once a second.
-  static std::mutex timex_mutex;
-  static int64_t timex_at = INT64_MIN;
-  static timex kept_tx{};
-  static bool have_tx = false;
-  timex tx{};
-  {
-    std::lock_guard<std::mutex> guard(timex_mutex);
-    const int64_t mono = PLAT_REAL_MONO_US();
-    if (timex_at == INT64_MIN || mono < timex_at || mono - timex_at >= 1000000) {
-      timex_at = mono;
-      kept_tx = timex{};
-      have_tx = adjtimex(&kept_tx) >= 0;
-    }
-    tx = kept_tx;
-  }
-  if (have_tx) {
-    f.clock_adj_ns = tx.tolerance > 0 ? (tx.tolerance >> 16) * 1000 : 500000;  // ppm -> ns per s
-    f.clock_drift_ns = tx.maxerror * 1000;
+  // The clock's bounds of the host's reading (the node's shared one is
+  // under a quarter of a second old: the bounds move by at most half a
+  // millisecond a second).
+  if (host.have_clock) {
+    f.clock_adj_ns = host.clock_adj_ns;
+    f.clock_drift_ns = host.clock_drift_ns;
   }
   f.name = "CPU" + std::to_string(cpu);
   f.model_name = cpuinfo_field("model name");
@@ -617,6 +677,15 @@ bool PI_RECENT_CPU_TICKS(int64_t max_age_us, PI_CPU_TICKS out[16]) {
     const CPU_TIMES& t = r.times[k];
     out[k] = PI_CPU_TICKS{t.busy, t.intr, t.iowait, t.steal, t.cores};
   }
+  return true;
+}
+
+bool PI_RECENT_HOST_TASKS(int64_t max_age_us, int64_t* tasks) {
+  RECENT_TIMES& r = recent_times();
+  const int64_t now = host_now_us();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  if (r.read_us == INT64_MIN || now < r.read_us || now - r.read_us >= max_age_us || r.tasks < 0) return false;
+  *tasks = r.tasks;
   return true;
 }
 

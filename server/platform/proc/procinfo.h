@@ -129,6 +129,9 @@ struct PI_CPU_TICKS {
   int cores = 0;
 };
 bool PI_RECENT_CPU_TICKS(int64_t max_age_us, PI_CPU_TICKS out[16]);
+// The host's tasks (every thread) of the same reading: false when there is
+// none made under max_age_us ago, or it has no count.
+bool PI_RECENT_HOST_TASKS(int64_t max_age_us, int64_t* tasks);
 
 // How many listings the current node's processes have shared so far (0
 // before the first): the collectors share one at each of their intervals.

@@ -233,17 +233,18 @@ bool read_stat_now(int32_t pid, PI_PROC* p, bool may_reuse) {
   p->state = rp[2];
   // Fields from 4 (ppid) on, numbered as in proc(5).
   char* s = rp + 3;
+  // Decimal numbers, some negative (priority, nice): read digit by digit
+  // (the text of every process that has run is read at every interval).
   unsigned long long f[53] = {};
   for (int i = 4; i <= 52 && *s; ++i) {
     while (*s == ' ') ++s;
-    char* end = nullptr;
-    if (*s == '-') {
-      f[i] = static_cast<unsigned long long>(std::strtoll(s, &end, 10));
-    } else {
-      f[i] = std::strtoull(s, &end, 10);
-    }
-    if (end == s) break;
-    s = end;
+    const bool negative = *s == '-';
+    const char* d = negative ? s + 1 : s;
+    if (*d < '0' || *d > '9') break;
+    unsigned long long v = 0;
+    for (; *d >= '0' && *d <= '9'; ++d) v = v * 10 + static_cast<unsigned long long>(*d - '0');
+    f[i] = negative ? 0ULL - v : v;
+    s = const_cast<char*>(d);
   }
   p->pid = pid;
   p->ppid = static_cast<int32_t>(f[4]);
@@ -400,8 +401,12 @@ void read_euid(PI_PROC* p) {
   }
   // A folder opened by its pid is the folder of the process read only if
   // that process is still there after the opening; one look after the fstat
-  // tells both that and the root owner's truth.
-  if ((opened || st.st_uid == 0) && !kept_process_there(k)) {
+  // tells both that and the root owner's truth. Of a kept folder whose
+  // process was root's at its last reading a root owner needs no look: the
+  // process is root's still, or it has gone since its stat was read, and
+  // root was then its last effective user too.
+  const bool was_root = !opened && k.euid_known && k.euid_seq == p->seq && k.folder_euid == 0;
+  if ((opened || (st.st_uid == 0 && !was_root)) && !kept_process_there(k)) {
     if (opened) kept_close(k.dir_fd);
     read_status(p);
     return;

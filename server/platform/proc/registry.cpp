@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sched.h>
@@ -322,17 +323,32 @@ int16_t registered_cpu_in(const std::vector<std::pair<int32_t, int16_t>>& entrie
 
 }  // namespace
 
+namespace {
+// This process's pid, asked of the kernel once and again only in a forked
+// copy (it is asked at each process of a search).
+std::atomic<int32_t> g_my_pid{0};
+void my_pid_forget() { g_my_pid.store(0, std::memory_order_relaxed); }
+int32_t my_pid() {
+  int32_t pid = g_my_pid.load(std::memory_order_relaxed);
+  if (pid != 0) return pid;
+  static const bool registered = pthread_atfork(nullptr, nullptr, my_pid_forget) == 0;
+  pid = static_cast<int32_t>(getpid());
+  if (registered) g_my_pid.store(pid, std::memory_order_relaxed);
+  return pid;
+}
+}  // namespace
+
 int16_t PLAT_PROC_REGISTERED_CPU(int32_t pid) {
   // This process's own CPU, unless this is a forked copy (checked last: the
   // pid is asked for every process of a listing).
   const SELF& s = self();
-  if (s.identified && s.rec.pid == pid && pid == getpid()) return s.rec.cpu;
+  if (s.identified && s.rec.pid == pid && pid == my_pid()) return s.rec.cpu;
   return registered_cpu_in(registered_entries(), pid);
 }
 
 void PLAT_PROC_REGISTERED_CPUS(const int32_t* pids, size_t count, int16_t* cpus) {
   const SELF& s = self();
-  bool me_known = s.identified && s.rec.pid == getpid();
+  bool me_known = s.identified && s.rec.pid == my_pid();
   const auto& entries = registered_entries();
   for (size_t i = 0; i < count; ++i)
     cpus[i] = me_known && pids[i] == s.rec.pid ? s.rec.cpu : registered_cpu_in(entries, pids[i]);
@@ -416,7 +432,7 @@ bool PLAT_PROC_ALIVE(int32_t pid, uint64_t start) {
 
 const PLAT_PROC_REC& PLAT_PROC_ME() {
   SELF& s = self();
-  pid_t pid = getpid();
+  pid_t pid = my_pid();
   if (s.identified && s.rec.pid == pid) return s.rec;
   // A forked copy starts a new identity.
   s = SELF{};
@@ -459,7 +475,7 @@ const PLAT_PROC_REC& PLAT_PROC_ME() {
   return r;
 }
 
-bool PLAT_PROC_JOINED() { return self().joined && self().rec.pid == getpid(); }
+bool PLAT_PROC_JOINED() { return self().joined && self().rec.pid == my_pid(); }
 
 int16_t PLAT_PROC_JOIN() {
   const PLAT_PROC_REC& me = PLAT_PROC_ME();

@@ -24,6 +24,7 @@
 #include "platform/measure/meas.h"
 #include "platform/measure/meas_internal.h"
 #include "platform/measure/meas_layout.h"
+#include "platform/measure/meas_parts.h"
 #include "platform/names/names.h"
 #include "platform/time/time.h"
 #include "platform/measure/tests/meas_test_config.h"
@@ -750,6 +751,40 @@ TEST(MeasCounters, BumpsAddUpAcrossIds) {
   EXPECT_EQ(MEASCOUNTERBUMP(99, 1), MEAS_E_BADID);
   int16_t c = 0;
   EXPECT_EQ(MEASCOUNTERBUMPINIT("../../etc       ", &c), MEAS_E_BADPARAM);
+}
+
+// A control file read well after it was written is looked at by its path at
+// the next reads: a change of it, whether a new file renamed into its place
+// or (as a hand would) written over in place with a text of the same length,
+// is read at the first read after it.
+TEST(MeasControl, AChangeOfASettledControlFileIsReadAtTheNextRead) {
+  TestNode node(kSim);
+  auto text = [&](const char* owner) {
+    return "serial 1.2.3.4\npath " + node.root() + "/x\nname $DATA.MEAS.X\nstate running\nstart 1\nowner " +
+           owner + "\nsampler 0\n";
+  };
+  const std::string path = node.root() + "/measure/m1";
+  for (bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "written over in place" : "renamed into place");
+    node.write_file("measure/m1", text("11111"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    for (int i = 0; i < 2; ++i) {
+      meas_parts::CONTROL c;
+      ASSERT_TRUE(meas_parts::read_control(1, c));
+      EXPECT_EQ(c.owner, 11111);
+    }
+    if (in_place) {
+      std::ofstream(path, std::ios::trunc) << text("22222");
+    } else {
+      std::ofstream(path + ".new", std::ios::trunc) << text("22222");
+      ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+    }
+    meas_parts::CONTROL c;
+    ASSERT_TRUE(meas_parts::read_control(1, c));
+    EXPECT_EQ(c.owner, 22222);
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    EXPECT_FALSE(meas_parts::read_control(1, c));
+  }
 }
 
 TEST(MeasLayout, RecordsHoldEveryFieldWithinTheirLength) {
