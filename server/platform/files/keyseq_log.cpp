@@ -140,7 +140,7 @@ struct SHARED_LOGS {
   std::map<std::pair<dev_t, ino_t>, ENTRY> logs;
   uint64_t uses = 0;
 };
-constexpr size_t k_idle_logs = 16;
+constexpr size_t k_idle_logs = 8;
 
 SHARED_LOGS& shared_logs() {
   static SHARED_LOGS* s = new SHARED_LOGS;  // never destroyed: opens may outlive static destruction
