@@ -394,7 +394,7 @@ int16_t KS_GET_META(KS_FILE* f, KS_META& m) {
   const int64_t version = data_version(f);
   log_refresh(f, version);
   KS_LOG& l = f->log;
-  if (l.recs.empty()) return db_meta(f, m);
+  if (l.recs().empty()) return db_meta(f, m);
   SNAPSHOT snap(f->db);
   if (int16_t e = db_meta(f, m)) return e;
   // A record both in the log and in the database (a fold cut short) counts
@@ -403,7 +403,7 @@ int16_t KS_GET_META(KS_FILE* f, KS_META& m) {
     STMT q(f->db, "SELECT 1 FROM ks_rec WHERE k = ?1");
     if (q.rc != SQLITE_OK) return map_sqlite(f->db, q.rc);
     int64_t records = 0, bytes = 0;
-    for (const auto& [k, r] : l.recs) {
+    for (const auto& [k, r] : l.recs()) {
       q.blob(1, k);
       int rc = q.step();
       sqlite3_reset(q.s);
@@ -454,7 +454,7 @@ int16_t ks_parts::log_fold(KS_FILE* f) {
   if (sqlite3_get_autocommit(f->db) == 0) return FEINVALOP;
   log_refresh(f, -1);
   if (l.end == 0) return FEOK;  // no sound header: nothing in it
-  if (l.recs.empty()) return l.size > l.end ? log_reset(f) : int16_t{FEOK};
+  if (l.recs().empty()) return l.size > l.end ? log_reset(f) : int16_t{FEOK};
   // The records the log took were within the quota then: they go in
   // whatever it says now. One whose key is there already (a fold cut short
   // by a crash) is left out.
@@ -469,7 +469,7 @@ int16_t ks_parts::log_fold(KS_FILE* f) {
     STMT ins(f->db, "INSERT OR IGNORE INTO ks_rec(k, r) VALUES (?1, ?2)");
     if (rc == SQLITE_OK) rc = ins.rc;
     int64_t bytes = 0, records = 0;
-    for (auto it = l.recs.begin(); rc == SQLITE_OK && it != l.recs.end(); ++it) {
+    for (auto it = l.recs().begin(); rc == SQLITE_OK && it != l.recs().end(); ++it) {
       ins.blob(1, it->first);
       ins.blob(2, it->second);
       rc = ins.step();
@@ -518,7 +518,7 @@ int16_t log_insert(KS_FILE* f, const char* record, int32_t length) {
   KS_LOG& l = f->log;
   if (!f->write_run) log_refresh(f, -1);
   std::string key(record + f->key_offset, static_cast<size_t>(f->key_length));
-  if (l.recs.count(key) != 0 || l.pending_keys.count(key) != 0) return FEDUP;
+  if (l.recs().count(key) != 0 || l.pending_keys.count(key) != 0) return FEDUP;
   int rc = db_has(f->db, key);
   if (rc == SQLITE_ROW) return FEDUP;
   if (rc != SQLITE_DONE) return map_sqlite(f->db, rc);
@@ -552,7 +552,7 @@ void drop_pending(KS_LOG& l) {
 int16_t log_before_write(KS_FILE* f, const LOG_LOCK& lock, const std::string* k) {
   if (!lock.held) return FEOK;
   log_refresh(f, -1);
-  if (k == nullptr || f->log.recs.count(*k) == 0) return FEOK;
+  if (k == nullptr || f->log.recs().count(*k) == 0) return FEOK;
   if (sqlite3_get_autocommit(f->db) == 0) return FEINVALOP;
   return log_fold(f);
 }
@@ -565,7 +565,7 @@ static int16_t KS_INSERT_OP(KS_FILE* f, const char* record, int32_t length) {
   if (int16_t e = check_record(f, record, length)) return e;
   LOG_LOCK lock(f);
   log_before_write(f, lock, nullptr);
-  if (f->log.recs.count(std::string(record + f->key_offset, static_cast<size_t>(f->key_length))) != 0) return FEDUP;
+  if (f->log.recs().count(std::string(record + f->key_offset, static_cast<size_t>(f->key_length))) != 0) return FEDUP;
   TXN t(f->db);
   if (!t.open) return map_sqlite(f->db, t.rc);
   USAGE u;
@@ -774,7 +774,7 @@ int16_t KS_CHECK(KS_FILE* f, std::string* problem) {
   // mid-append, not damage.
   log_refresh(f, -1);
   int64_t n = 0;
-  for (const auto& [k, r] : f->log.recs) {
+  for (const auto& [k, r] : f->log.recs()) {
     ++n;
     if (r.size() > static_cast<size_t>(m.record_length) || r.size() < static_cast<size_t>(m.key_offset + m.key_length) ||
         r.compare(static_cast<size_t>(m.key_offset), k.size(), k) != 0)

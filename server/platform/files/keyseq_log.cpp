@@ -12,6 +12,11 @@
 // nothing after it is read, and the next append or fold cuts it off.
 // Appends and folds hold an exclusive flock of the log; readers take no
 // lock and read the header and the entries they have not parsed yet.
+//
+// What the opens of a process have parsed of a log is kept once for the
+// process (by the log file's device, inode and generation): an open parses
+// only what none of them has parsed yet, so reopening a file whose log is
+// nearly full costs a look at the log's size and header.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,6 +25,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 
 #include "platform/base/errors.h"
 #include "platform/files/keyseq_parts.h"
@@ -96,11 +103,87 @@ int16_t write_all(int fd, const char* p, size_t n, int64_t at) {
   return FEOK;
 }
 
-void forget(KS_LOG& l, uint64_t gen) {
-  l.recs.clear();
-  l.bytes = 0;
-  l.gen = gen;
-  l.end = k_head;
+// The open's fields kept from its parsed records.
+void take(KS_LOG& l, std::shared_ptr<LOG_PARSED> p, bool shared) {
+  l.parsed = std::move(p);
+  l.shared = shared;
+  l.gen = l.parsed->gen;
+  l.end = l.parsed->end;
+  l.bytes = l.parsed->bytes;
+}
+
+// None parsed: generation gen, from its first entry.
+void forget(KS_LOG& l, uint64_t gen, dev_t dev = 0, ino_t ino = 0) {
+  auto p = std::make_shared<LOG_PARSED>();
+  p->dev = dev;
+  p->ino = ino;
+  p->gen = gen;
+  p->end = k_head;
+  take(l, std::move(p), false);
+}
+
+// Parsed records that other opens may hold are copied before they change.
+LOG_PARSED& own(KS_LOG& l) {
+  if (l.shared) take(l, std::make_shared<LOG_PARSED>(*l.parsed), false);
+  return *l.parsed;
+}
+
+// The process's parsed logs, one a log file (the newest generation seen).
+// Those no open holds any more are kept for a few files, the most recently
+// used, then dropped.
+struct SHARED_LOGS {
+  std::mutex lock;
+  struct ENTRY {
+    std::shared_ptr<LOG_PARSED> parsed;
+    uint64_t used = 0;
+  };
+  std::map<std::pair<dev_t, ino_t>, ENTRY> logs;
+  uint64_t uses = 0;
+};
+constexpr size_t k_idle_logs = 8;
+
+SHARED_LOGS& shared_logs() {
+  static SHARED_LOGS* s = new SHARED_LOGS;  // never destroyed: opens may outlive static destruction
+  return *s;
+}
+
+// The parsed records of generation gen another open of the process has
+// parsed further than this one (up to no more than size bytes), if any.
+// An entry of another generation is dropped.
+void adopt(KS_LOG& l, dev_t dev, ino_t ino, uint64_t gen, int64_t size) {
+  SHARED_LOGS& s = shared_logs();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto it = s.logs.find({dev, ino});
+  if (it == s.logs.end()) return;
+  const LOG_PARSED& p = *it->second.parsed;
+  if (p.gen != gen) {
+    s.logs.erase(it);
+    return;
+  }
+  it->second.used = ++s.uses;
+  if (p.end > l.end && p.end <= size) take(l, it->second.parsed, true);
+}
+
+// This open's parsed records offered to the others (they are not changed
+// again).
+void publish(KS_LOG& l) {
+  if (l.shared) return;
+  SHARED_LOGS& s = shared_logs();
+  std::lock_guard<std::mutex> g(s.lock);
+  l.shared = true;
+  SHARED_LOGS::ENTRY& e = s.logs[{l.parsed->dev, l.parsed->ino}];
+  if (e.parsed == nullptr || e.parsed->gen != l.parsed->gen || e.parsed->end < l.parsed->end) e.parsed = l.parsed;
+  e.used = ++s.uses;
+  size_t idle = 0;
+  for (const auto& [id, x] : s.logs) idle += x.parsed.use_count() == 1;
+  while (idle > k_idle_logs) {
+    auto oldest = s.logs.end();
+    for (auto it = s.logs.begin(); it != s.logs.end(); ++it)
+      if (it->second.parsed.use_count() == 1 && (oldest == s.logs.end() || it->second.used < oldest->second.used))
+        oldest = it;
+    s.logs.erase(oldest);
+    --idle;
+  }
 }
 
 // The log's generation, or false when it has no sound header (being made).
@@ -111,28 +194,40 @@ bool read_gen(int fd, uint64_t& gen) {
   return true;
 }
 
-// Parses the entries from l.end to the file's end (as far as they are whole).
-void parse(KS_FILE* f, int64_t size) {
+// Parses the entries from l.end to size (as far as they are whole); whether
+// any was.
+bool parse(KS_FILE* f, int64_t size) {
   KS_LOG& l = f->log;
-  if (size <= l.end) return;
+  if (size <= l.end) return false;
   std::string buf(static_cast<size_t>(size - l.end), '\0');
-  if (!read_all(l.fd, buf.data(), buf.size(), l.end)) return;
+  if (!read_all(l.fd, buf.data(), buf.size(), l.end)) return false;
   const size_t key_end = static_cast<size_t>(f->key_offset) + static_cast<size_t>(f->key_length);
   size_t at = 0;
+  LOG_PARSED* p = nullptr;
   while (buf.size() - at >= k_entry_head) {
     const uint32_t n = get32(buf.data() + at);
     const uint32_t crc = get32(buf.data() + at + 4);
     if (n < key_end || n > static_cast<uint32_t>(f->record_length) || buf.size() - at - k_entry_head < n) break;
     const char* r = buf.data() + at + k_entry_head;
     if (crc32(r, n) != crc) break;
-    auto [it, added] = l.recs.emplace(std::string(r + f->key_offset, static_cast<size_t>(f->key_length)), std::string(r, n));
-    if (added) l.bytes += n;
+    if (p == nullptr) p = &own(l);
+    auto [it, added] = p->recs.emplace(std::string(r + f->key_offset, static_cast<size_t>(f->key_length)), std::string(r, n));
+    if (added) p->bytes += n;
     at += k_entry_head + n;
   }
-  l.end += static_cast<int64_t>(at);
+  if (p == nullptr) return false;
+  p->end += static_cast<int64_t>(at);
+  l.end = p->end;
+  l.bytes = p->bytes;
+  return true;
 }
 
 }  // namespace
+
+const LOG_MAP& KS_LOG::recs() const {
+  static const LOG_MAP none;
+  return parsed ? parsed->recs : none;
+}
 
 namespace ks_parts {
 
@@ -163,13 +258,25 @@ void log_refresh(KS_FILE* f, int64_t v) {
       l.size = 0;
       return;
     }
-    if (gen != l.gen || l.end < k_head || st.st_size < l.end) forget(l, gen);
+    if (gen != l.gen || l.end < k_head || st.st_size < l.end || l.parsed->dev != st.st_dev ||
+        l.parsed->ino != st.st_ino)
+      forget(l, gen, st.st_dev, st.st_ino);
+    // The writer keeps its own records; the others take what another open
+    // of the process has parsed further.
+    if (!l.writer && st.st_size > l.end) adopt(l, st.st_dev, st.st_ino, gen, st.st_size);
     l.size = st.st_size;
-    parse(f, st.st_size);
+    // Nothing new parsed: what this open holds is of the generation read.
+    if (!parse(f, st.st_size)) {
+      if (!l.writer && l.end > k_head) publish(l);
+      return;
+    }
     // A fold that emptied the log meanwhile: what was parsed may belong to
     // the next generation; read it again as that one.
     uint64_t after = 0;
-    if (read_gen(l.fd, after) && after == gen) return;
+    if (read_gen(l.fd, after) && after == gen) {
+      if (!l.writer) publish(l);
+      return;
+    }
   }
 }
 
@@ -199,11 +306,14 @@ int16_t log_append(KS_FILE* f, const std::vector<std::string>& records) {
     }
     return e;
   }
+  LOG_PARSED& p = own(l);
   for (const std::string& r : records) {
-    auto [it, added] = l.recs.emplace(r.substr(static_cast<size_t>(f->key_offset), static_cast<size_t>(f->key_length)), r);
-    if (added) l.bytes += static_cast<int64_t>(r.size());
+    auto [it, added] = p.recs.emplace(r.substr(static_cast<size_t>(f->key_offset), static_cast<size_t>(f->key_length)), r);
+    if (added) p.bytes += static_cast<int64_t>(r.size());
   }
-  l.end += static_cast<int64_t>(buf.size());
+  p.end += static_cast<int64_t>(buf.size());
+  l.end = p.end;
+  l.bytes = p.bytes;
   l.size = l.end;
   return FEOK;
 }
@@ -219,7 +329,9 @@ int16_t log_reset(KS_FILE* f) {
   // crash before the cut leaves records the database already holds.
   if (int16_t e = write_all(l.fd, h, sizeof h, 0)) return e;
   if (::ftruncate(l.fd, k_head) != 0) return FEINVALOP;
-  forget(l, gen + 1);
+  struct stat st;
+  if (::fstat(l.fd, &st) == 0) forget(l, gen + 1, st.st_dev, st.st_ino);
+  else forget(l, gen + 1);
   l.size = k_head;
   return FEOK;
 }
@@ -269,16 +381,22 @@ int16_t KS_USE_LOG(KS_FILE* f, int64_t fold_bytes) {
   uint64_t gen = 0;
   if (::fstat(l.fd, &st) != 0) return FEINVALOP;
   if (st.st_size < k_head || !read_gen(l.fd, gen)) {
-    // New (or never finished): a header of generation 1.
+    // New (or never finished): a header of a first generation drawn from
+    // the clock, so that a log made anew (its inode perhaps reused) is never
+    // taken for one parsed before.
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    const uint64_t first = (static_cast<uint64_t>(ts.tv_sec) << 30 ^ static_cast<uint64_t>(ts.tv_nsec)) << 8 |
+                           (static_cast<uint64_t>(::getpid()) & 0xFF);
     char h[k_head];
-    head_bytes(h, 1);
+    head_bytes(h, first == 0 ? 1 : first);
     if (int16_t e = write_all(l.fd, h, sizeof h, 0)) return e;
     if (::ftruncate(l.fd, k_head) != 0) return FEINVALOP;
     made = true;
   }
   // What a writer killed before its fold left is folded now.
   log_refresh(f, -1);
-  if (!l.recs.empty() || l.size > l.end) {
+  if (!l.recs().empty() || l.size > l.end) {
     if (int16_t e = log_fold(f)) return e;
   }
   if (made) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -25,17 +26,37 @@
 // Every open of the file reads the log's records with the database's.
 // The log: a header (magic, generation) and entries [length, crc, record];
 // the generation changes whenever a fold empties it.
+using LOG_MAP = std::map<std::string, std::string>;  // key -> record
+
+// The records parsed from one generation of a log, up to its end. Once
+// other opens may hold it (shared), it is never changed again: an open
+// that parses more makes its own copy and offers that to the others.
+struct LOG_PARSED {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  uint64_t gen = 0;
+  int64_t end = 0;    // the bytes parsed
+  int64_t bytes = 0;  // the bytes of the records in recs
+  LOG_MAP recs;
+};
+
 struct KS_LOG {
   std::string path;
   int fd = -1;
   bool writer = false;         // this open appends its writes here
   int64_t fold_bytes = 0;      // the writer folds once the log holds this much
   int64_t retry_fold_at = 0;   // after a failed fold: the log's end to try again at
-  uint64_t gen = 0;            // the generation parsed
-  int64_t end = 0;             // the bytes parsed (0: no log seen)
+  // The records parsed, shared with the process's other opens of the same
+  // log (the writer keeps its own copy, which its appends extend).
+  std::shared_ptr<LOG_PARSED> parsed;
+  bool shared = false;         // parsed may be held by other opens: never changed
+  // Of parsed, kept here for the reads: its generation, end (0: no log
+  // seen) and record bytes.
+  uint64_t gen = 0;
+  int64_t end = 0;
+  int64_t bytes = 0;
   int64_t size = 0;            // the file's size at the last look
-  int64_t bytes = 0;           // the bytes of the records in recs
-  std::map<std::string, std::string> recs;  // key -> record
+  const LOG_MAP& recs() const;
   int64_t looked_version = -2; // the data version at the last look for the file
   // The records and bytes of the log the database does not hold, as last
   // counted, and the log's generation and end and the data version then.

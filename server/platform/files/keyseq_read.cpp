@@ -219,7 +219,7 @@ int16_t logged_read(KS_FILE* f, const RANGE& g, LOG_RECS::const_iterator it, int
   sqlite3_reset(s);
   sqlite3_clear_bindings(s);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) return map_sqlite(f->db, rc);
-  const LOG_RECS& recs = f->log.recs;
+  const LOG_RECS& recs = f->log.recs();
   const auto first = it;
   size_t bytes = 0;
   for (;;) {
@@ -329,8 +329,8 @@ int16_t KS_READ(KS_FILE* f, char* buffer, int32_t count, int32_t* count_read) {
   }
   const RANGE whole{lo_set, lo_incl, hi_set, hi_incl, lo, hi, f->reverse};
   RANGE range = whole;
-  const auto first = f->log.recs.empty() ? f->log.recs.end() : log_first(f->log.recs, whole);
-  const bool logged = first != f->log.recs.end();
+  const auto first = f->log.recs().empty() ? f->log.recs().end() : log_first(f->log.recs(), whole);
+  const bool logged = first != f->log.recs().end();
   if (logged) {
     // The database's records before the log's first of the range are read
     // as if there were no log; from there on the two are merged.
@@ -440,8 +440,8 @@ int16_t KS_READUPDATE(KS_FILE* f, char* buffer, int32_t count, int32_t* count_re
   q.blob(1, f->last);
   int rc = q.step();
   if (rc == SQLITE_DONE) {
-    auto it = f->log.recs.find(f->last);
-    if (it != f->log.recs.end()) {
+    auto it = f->log.recs().find(f->last);
+    if (it != f->log.recs().end()) {
       const int32_t n = std::min<int32_t>(static_cast<int32_t>(it->second.size()), count);
       if (n > 0 && buffer) std::memcpy(buffer, it->second.data(), static_cast<size_t>(n));
       if (count_read) *count_read = n;

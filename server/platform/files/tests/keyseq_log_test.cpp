@@ -147,6 +147,24 @@ void leave_in_log(int n) {
   ASSERT_EQ(0, WEXITSTATUS(status));
 }
 
+// A child that writes records from..to-1 through the log and ends without
+// closing.
+void log_records(int from, int to) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    FS_DISK* g = nullptr;
+    if (FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &g) != FEOK) _exit(1);
+    if (FS_DISK_RECORD_LOG(g, 1 << 30) != FEOK) _exit(2);
+    for (int i = from; i < to; ++i)
+      if (put(g, i) != FEOK) _exit(3);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(0, WEXITSTATUS(status));
+}
+
 std::vector<int> range(int from, int to, int step = 1) {
   std::vector<int> v;
   for (int i = from; step > 0 ? i < to : i > to; i += step) v.push_back(i);
@@ -487,6 +505,113 @@ TEST(KeySeqLog, TheLogGoesWithItsFileAndAStrayOneIsNoNewFilesOwn) {
   r = open_file();
   EXPECT_EQ(std::vector<int>{}, read_from(r));
   EXPECT_EQ(0, meta().records);
+  FS_DISK_CLOSE(r);
+}
+
+// The opens of one process share what they have parsed of the log: each
+// still sees the log grow behind the others, a fold's new generation in the
+// middle of its scan, a torn tail and the records after it.
+TEST(KeySeqLog, OpensOfOneProcessSharingTheParsedLogEachSeeEveryChange) {
+  TestNode node;
+  create();
+  int cmd[2], ack[2];
+  ASSERT_EQ(0, pipe(cmd));
+  ASSERT_EQ(0, pipe(ack));
+  pid_t pid = fork();
+  if (pid == 0) {
+    // 'w': the next ten records in one run; 'c': the close, which folds.
+    FS_DISK* g = nullptr;
+    if (FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &g) != FEOK) _exit(1);
+    if (FS_DISK_RECORD_LOG(g, 1 << 30) != FEOK) _exit(2);
+    int next = 0;
+    char c = 0;
+    while (read(cmd[0], &c, 1) == 1) {
+      if (c == 'w') {
+        if (FS_DISK_WRITE_RUN_BEGIN(g) != FEOK) _exit(3);
+        for (int k = 0; k < 10; ++k)
+          if (put(g, next++) != FEOK) _exit(4);
+        if (FS_DISK_WRITE_RUN_END(g, true) != FEOK) _exit(5);
+      } else {
+        FS_DISK_CLOSE(g);
+      }
+      if (write(ack[1], &c, 1) != 1) _exit(6);
+      if (c == 'c') _exit(0);
+    }
+    _exit(7);
+  }
+  auto ask = [&](char c) {
+    char a = 0;
+    ASSERT_EQ(1, write(cmd[1], &c, 1));
+    ASSERT_EQ(1, read(ack[0], &a, 1));
+  };
+  ask('w');
+  FS_DISK* a = open_file();
+  EXPECT_EQ(range(0, 10), read_from(a));
+  FS_DISK* b = open_file();
+  EXPECT_EQ(range(0, 10), read_from(b));
+  ask('w');
+  EXPECT_EQ(range(0, 20), read_from(b));
+  EXPECT_EQ(range(0, 20), read_from(a));
+  EXPECT_EQ(20, meta().records);
+  EXPECT_EQ(0, db_rows());
+
+  // a's scan: five records, then the writer's fold, then the rest.
+  char buf[400];
+  int32_t n = 0;
+  std::vector<int> got;
+  ASSERT_EQ(FEOK, FS_DISK_SETKEY(a, "", 0));
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(FEOK, FS_DISK_READ(a, buf, sizeof buf, &n));
+    got.push_back(key_of(buf));
+  }
+  ask('c');
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(0, WEXITSTATUS(status));
+  ASSERT_EQ(20, db_rows());
+  ASSERT_EQ(16, log_size());
+  int16_t e;
+  while ((e = FS_DISK_READ(a, buf, sizeof buf, &n)) == FEOK) got.push_back(key_of(buf));
+  EXPECT_EQ(FEEOF, e);
+  EXPECT_EQ(range(0, 20), got);
+  EXPECT_EQ(range(0, 20), read_from(b));
+
+  // A killed writer's records and a torn entry after them; then the next
+  // writer's fold and records of the generation after.
+  log_records(20, 25);
+  EXPECT_EQ(range(0, 25), read_from(b));
+  {
+    std::ofstream out(log_path(), std::ios::binary | std::ios::app);
+    out << std::string("\x6c\x00\x00\x00\x00\x00\x00\x00", 8) << rec(25);
+  }
+  FS_DISK* c = open_file();
+  EXPECT_EQ(range(0, 25), read_from(c));
+  EXPECT_EQ(range(0, 25), read_from(a));
+  log_records(25, 30);
+  EXPECT_EQ(range(0, 30), read_from(a));
+  EXPECT_EQ(range(0, 30), read_from(b));
+  EXPECT_EQ(range(0, 30), read_from(c));
+  EXPECT_EQ(30, meta().records);
+  FS_DISK_CLOSE(a);
+  FS_DISK_CLOSE(b);
+  FS_DISK_CLOSE(c);
+  close(cmd[0]), close(cmd[1]), close(ack[0]), close(ack[1]);
+
+  // A log in its first generation emptied behind the system's back and
+  // made anew on the same inode by the next writer: read as the new one,
+  // not taken for what was parsed of the old.
+  for (const char* sfx : {"", "-wal", "-shm", ".klog"}) ::unlink((db_path() + sfx).c_str());
+  create();
+  log_records(0, 30);
+  FS_DISK* r = open_file();
+  EXPECT_EQ(range(0, 30), read_from(r));
+  FS_DISK_CLOSE(r);
+  ASSERT_EQ(0, ::truncate(log_path().c_str(), 0));
+  log_records(100, 140);
+  r = open_file();
+  EXPECT_EQ(range(100, 140), read_from(r));
+  EXPECT_EQ(40, meta().records);
   FS_DISK_CLOSE(r);
 }
 
