@@ -371,9 +371,13 @@ int16_t KS_USE_LOG(KS_FILE* f, int64_t fold_bytes) {
   bool made = false;
   if (l.fd < 0) {
     struct stat st;
-    const mode_t mode = ::stat(f->path.c_str(), &st) == 0 ? (st.st_mode & 0666) : 0640;
+    const bool known = ::stat(f->path.c_str(), &st) == 0;
+    const mode_t mode = known ? (st.st_mode & 0666) : 0640;
     l.fd = ::open(l.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
     if (l.fd < 0) return errno == ENOSPC || errno == EDQUOT ? int16_t{FENOSPACE} : int16_t{FESECVIOL};
+    // Whoever may read the file may read its log: the process's umask
+    // does not narrow it (a log another user made keeps its own rights).
+    if (known) (void)::fchmod(l.fd, mode);
   }
   LOG_LOCK lock(f);
   if (!lock.held) return FEINVALOP;

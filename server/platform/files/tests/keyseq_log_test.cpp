@@ -481,7 +481,15 @@ TEST(KeySeqLog, ALogWriteWithoutSpaceRefusesTheWholeRunAndLeavesTheLogAsItWas) {
 TEST(KeySeqLog, TheLogGoesWithItsFileAndAStrayOneIsNoNewFilesOwn) {
   TestNode node;
   create();
+  // The log may be read by whoever may read its file, whatever the
+  // writer's umask.
+  const mode_t umask_was = ::umask(027);
   leave_in_log(5);
+  ::umask(umask_was);
+  struct stat db_st {}, log_st {};
+  ASSERT_EQ(0, ::stat(db_path().c_str(), &db_st));
+  ASSERT_EQ(0, ::stat(log_path().c_str(), &log_st));
+  EXPECT_EQ(db_st.st_mode & 0777, log_st.st_mode & 0777);
   const std::string old_log = log_path();
   FS_DISK* w = open_file();
   const char* to = "$DATA.PROC.KL2";
