@@ -129,22 +129,13 @@ std::string check() {
 
 std::string key8(int i) { return rec(i).substr(0, 8); }
 
-// A child that writes records 0..n-1 through the log and ends without
-// closing (as a killed writer does): the records stay in the log.
-void leave_in_log(int n) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    FS_DISK* g = nullptr;
-    if (FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &g) != FEOK) _exit(1);
-    if (FS_DISK_RECORD_LOG(g, 1 << 30) != FEOK) _exit(2);
-    for (int i = 0; i < n; ++i)
-      if (put(g, i) != FEOK) _exit(3);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(pid, waitpid(pid, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(0, WEXITSTATUS(status));
+// In a child: the file opened as the writer opens it, with its log (the
+// child ends with 1 or 2 when it cannot).
+FS_DISK* child_writer() {
+  FS_DISK* g = nullptr;
+  if (FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &g) != FEOK) _exit(1);
+  if (FS_DISK_RECORD_LOG(g, 1 << 30) != FEOK) _exit(2);
+  return g;
 }
 
 // A child that writes records from..to-1 through the log and ends without
@@ -152,9 +143,7 @@ void leave_in_log(int n) {
 void log_records(int from, int to) {
   pid_t pid = fork();
   if (pid == 0) {
-    FS_DISK* g = nullptr;
-    if (FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &g) != FEOK) _exit(1);
-    if (FS_DISK_RECORD_LOG(g, 1 << 30) != FEOK) _exit(2);
+    FS_DISK* g = child_writer();
     for (int i = from; i < to; ++i)
       if (put(g, i) != FEOK) _exit(3);
     _exit(0);
@@ -164,6 +153,10 @@ void log_records(int from, int to) {
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(0, WEXITSTATUS(status));
 }
+
+// A child that writes records 0..n-1 through the log and ends without
+// closing (as a killed writer does): the records stay in the log.
+void leave_in_log(int n) { log_records(0, n); }
 
 std::vector<int> range(int from, int to, int step = 1) {
   std::vector<int> v;
@@ -271,9 +264,7 @@ TEST(KeySeqLog, AReaderInAnotherProcessSeesRecordsStillInTheLog) {
   ASSERT_EQ(0, pipe(to_child));
   pid_t pid = fork();
   if (pid == 0) {
-    FS_DISK* g = nullptr;
-    if (FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &g) != FEOK) _exit(1);
-    if (FS_DISK_RECORD_LOG(g, 1 << 30) != FEOK) _exit(2);
+    FS_DISK* g = child_writer();
     for (int i = 0; i < 30; ++i)
       if (put(g, i) != FEOK) _exit(3);
     char c = 1;
@@ -436,9 +427,7 @@ TEST(KeySeqLog, ALogWriteWithoutSpaceRefusesTheWholeRunAndLeavesTheLogAsItWas) {
   pid_t pid = fork();
   if (pid == 0) {
     ::signal(SIGXFSZ, SIG_IGN);
-    FS_DISK* g = nullptr;
-    if (FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &g) != FEOK) _exit(1);
-    if (FS_DISK_RECORD_LOG(g, 1 << 30) != FEOK) _exit(2);
+    FS_DISK* g = child_writer();
     for (int i = 0; i < 3; ++i)
       if (put(g, i) != FEOK) _exit(3);
     const off_t before = log_size();
@@ -528,9 +517,7 @@ TEST(KeySeqLog, OpensOfOneProcessSharingTheParsedLogEachSeeEveryChange) {
   pid_t pid = fork();
   if (pid == 0) {
     // 'w': the next ten records in one run; 'c': the close, which folds.
-    FS_DISK* g = nullptr;
-    if (FS_DISK_OPEN(kName, static_cast<int16_t>(strlen(kName)), &g) != FEOK) _exit(1);
-    if (FS_DISK_RECORD_LOG(g, 1 << 30) != FEOK) _exit(2);
+    FS_DISK* g = child_writer();
     int next = 0;
     char c = 0;
     while (read(cmd[0], &c, 1) == 1) {
