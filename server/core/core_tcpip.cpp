@@ -26,6 +26,7 @@
 #include "platform/base/errors.h"
 #include "platform/auth/auth.h"
 #include "platform/auth/logon_tries.h"
+#include "platform/io/fileio.h"
 #include "platform/net/socket.h"
 #include "platform/time/time.h"
 #include "runtime/lb_logmsg.h"
@@ -151,6 +152,7 @@ struct CONN {
   // wiped and freed).
   char* spare = nullptr;
   bool send_own = false;  // the send message holds only this task's replies
+  int64_t received_us = 0;  // the round the latest bytes from the client came in
 };
 
 // ---------------------------------------------------------------- slowed logons
@@ -388,6 +390,7 @@ bool completion_read(CONN& c, int32_t count) {
   UT_DEBUG_BUFFER_CHECK(c.buffer + c.buffered, static_cast<uint16_t>(count));
   int32_t before = c.buffered + count;
   c.buffered += count;
+  c.received_us = PLAT_IO_ROUND_US();
   if (TCPIP_RECEIVED_BYTES(&c.route, c.buffer, &c.buffered) < 0) {
     // A peer that sends what the server refuses is cut at once.
     ++TCPIP_REJECTED_ENDS;
@@ -432,8 +435,14 @@ bool collect_at_once(CONN& c) {
 // S_IO_POST_WRITE: joins, limits the rate and sends the send message.
 bool post_write(CONN& c) {
   char* m = c.send_message;
-  // Further replies for this client may be on their way.
-  TDS_DELAY(1);
+  // Further replies for this client may be on their way. The pause of a
+  // reply of the task's own counts from the round its request came in, so
+  // requests that came in together have their replies sent together, in one
+  // wake-up of the process, as a round of the loop serves them.
+  if (c.send_own)
+    TDS_DELAY_FROM(c.received_us, 1);
+  else
+    TDS_DELAY(1);
   // The task's own replies first: the queue's came after them.
   while (!c.here.empty()) {
     char* n = c.here.front();

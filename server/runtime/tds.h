@@ -201,6 +201,11 @@ int32_t TDS_TASK_COUNT();
 int16_t TDS_AWAITIOX(int16_t* file, char** buffer = nullptr, int32_t* count = nullptr, int32_t* tag = nullptr,
                      int32_t time_limit = -1);
 void TDS_DELAY(int32_t centiseconds);
+// A delay counted from an instant of the node clock at most
+// TDS_DELAY_FROM_MAX_US ago (else from now): it ends that many centiseconds
+// after the instant, at once when that has passed.
+constexpr int64_t TDS_DELAY_FROM_MAX_US = 1000;
+void TDS_DELAY_FROM(int64_t since_node_us, int32_t centiseconds);
 void TDS_FILE_OPEN_REGISTER(int16_t file);  // registers an open file (the "file open" of the runtime)
 void TDS_FILE_CLOSE_UNREGISTER(int16_t file);
 int16_t TDS_FILE_OPEN(const char* name, int16_t length, int16_t* file, int16_t access = 0, int16_t exclusion = 0,

@@ -154,6 +154,28 @@ void TDS_DELAY(int32_t centiseconds) {
   t->timer_tag = -1;
 }
 
+void TDS_DELAY_FROM(int64_t since_us, int32_t centiseconds) {
+  if (centiseconds <= 0) return;
+  const int64_t now = tds_now();
+  const int64_t length = static_cast<int64_t>(centiseconds) * 10000;
+  // Counted from now when the instant is not a recent one of the past.
+  if (since_us > now || since_us < now - TDS_DELAY_FROM_MAX_US) since_us = now;
+  const int64_t deadline = since_us + length;
+  TCB* t = tds_g.current;
+  int16_t ttag = -1;
+  for (;;) {
+    int16_t cc = PLAT_TIMER_CALL_AT(deadline, task_timer_expired, static_cast<intptr_t>(t->number), &ttag);
+    if (cc == PLAT_CCE) break;
+    if (cc == PLAT_CCG) return;  // over already
+    DELAY(100);                  // every tag in use
+  }
+  t->timer_tag = ttag;
+  t->deadline = deadline;
+  t->state = TDS_ST_DELAY;
+  TDS_SAVE_CONTEXT();
+  t->timer_tag = -1;
+}
+
 void TDS_FILE_OPEN_REGISTER(int16_t file) {
   if (file < 0) TDS_LOG_FATAL_MSG(TDS_RULE_INTERNAL);
   if (tds_fcb(file) != nullptr) TDS_LOG_FATAL_MSG(TDS_RULE_FILE_ASSIGNED);

@@ -301,9 +301,18 @@ int main(int argc, char** argv) {
   FIGURES server[2], ontime[2];
   // KAVO_BENCH_SERVER_ONLY: the server's 50 clients alone (for a profile;
   // KAVO_BENCH_CLIENTS=n: n clients).
-  if (std::getenv("KAVO_BENCH_SERVER_ONLY") != nullptr) {
+  // KAVO_BENCH_SERVER_ONLY=bare: the on-time bare server alone, the same way.
+  if (const char* only = std::getenv("KAVO_BENCH_SERVER_ONLY"); only != nullptr) {
     const char* n = std::getenv("KAVO_BENCH_CLIENTS");
-    return MEASURE("server", port, req, n != nullptr ? std::max(1, std::atoi(n)) : 50, seconds, main_pid) ? 0 : 1;
+    const int clients = n != nullptr ? std::max(1, std::atoi(n)) : 50;
+    if (std::string(only) != "bare") return MEASURE("server", port, req, clients, seconds, main_pid) ? 0 : 1;
+    const uint16_t bare_port = TEST_FREE_PORT();
+    const pid_t bare = BARE_SERVER(bare_port, reply, 10000L, true);
+    if (bare < 0) return 1;
+    const bool ok = MEASURE("bare on time", bare_port, req, clients, seconds, bare);
+    kill(bare, SIGKILL);
+    waitpid(bare, nullptr, 0);
+    return ok ? 0 : 1;
   }
   for (int k = 0; k < 2; ++k)
     if (!MEASURE("server", port, req, k == 0 ? 1 : 50, seconds, main_pid, &server[k])) return 1;

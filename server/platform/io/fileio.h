@@ -187,6 +187,11 @@ int16_t CANCELPROCESSTIMEOUT(int32_t tag);
 // SIGNALTIMEOUT; CANCELTIMEOUT stops it (PLAT_CCG once it has been called).
 using PLAT_TIMER_FN = bool (*)(intptr_t ctx, int32_t tag);
 int16_t PLAT_TIMER_CALL(int32_t timeout_cs, PLAT_TIMER_FN call, intptr_t ctx, int16_t* tag);
+// The same, expiring at a node monotonic instant (PLAT_CCG: it has passed).
+int16_t PLAT_TIMER_CALL_AT(int64_t deadline_node_us, PLAT_TIMER_FN call, intptr_t ctx, int16_t* tag);
+// The node monotonic instant the latest round's wait for readiness returned:
+// what its callbacks received came in by then (0 before the first round).
+int64_t PLAT_IO_ROUND_US();
 // Reads a timer message; false when it is not one.
 bool PLAT_TIMEOUT_MSG_DECODE(const char* msg, int32_t len, int16_t* msg_number, int16_t* param1,
                              intptr_t* param2, int32_t* tag);

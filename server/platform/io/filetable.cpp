@@ -55,6 +55,7 @@ struct IO_STATE {
   // (never fewer than there are): while 0 the look over every file is
   // skipped.
   int64_t done_on_lists = 0;
+  int64_t round_us = 0;  // the node clock as the latest round's wait returned
 };
 
 IO_STATE* io_state = nullptr;
@@ -183,6 +184,7 @@ void io_round(int64_t until_node_us) {
     wake_lead().learn(woke - asked_real);
     if (lead_us > 0) wait_out(next, woke, woke + lead_us);
   }
+  io().round_us = PLAT_MONO_US();
   for (int i = 0; i < n; ++i) {
     int fd = ev[i].data.fd;
     auto& ws = io().watches;
@@ -389,6 +391,8 @@ std::string upper(const char* s, int16_t len) {
 // ---- the internal interface ----
 
 void PLAT_IO_ROUND(int64_t until_node_us) { io_round(until_node_us); }
+
+int64_t PLAT_IO_ROUND_US() { return io().round_us; }
 
 void PLAT_IO_WAKE() { io().woken = true; }
 

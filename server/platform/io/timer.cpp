@@ -191,14 +191,14 @@ void drop_timer(int32_t tag) {
   release(tag);
 }
 
-int16_t set_elapsed(int32_t timeout_cs, int16_t param1, intptr_t param2, PLAT_TIMER_FN call, int16_t* tag) {
-  if (timeout_cs <= 0) return PLAT_CCG;
+// deadline: node monotonic microseconds.
+int16_t set_elapsed_at(int64_t deadline, int16_t param1, intptr_t param2, PLAT_TIMER_FN call, int16_t* tag) {
   int32_t id = new_tag();
   if (id == 0) return PLAT_CCL;
   TIMER_STATE& s = ts();
   TIMER& t = s.timers[static_cast<size_t>(id)];
   t.used = true;
-  t.deadline = PLAT_MONO_US() + int64_t{timeout_cs} * 10000;
+  t.deadline = deadline;
   t.param1 = param1;
   t.param2 = param2;
   t.call = call;
@@ -208,6 +208,11 @@ int16_t set_elapsed(int32_t timeout_cs, int16_t param1, intptr_t param2, PLAT_TI
   heap_up(s.heap.size() - 1);
   if (tag) *tag = static_cast<int16_t>(id);
   return PLAT_CCE;
+}
+
+int16_t set_elapsed(int32_t timeout_cs, int16_t param1, intptr_t param2, PLAT_TIMER_FN call, int16_t* tag) {
+  if (timeout_cs <= 0) return PLAT_CCG;
+  return set_elapsed_at(PLAT_MONO_US() + int64_t{timeout_cs} * 10000, param1, param2, call, tag);
 }
 
 }  // namespace
@@ -255,6 +260,12 @@ int16_t SIGNALTIMEOUT(int32_t timeout_cs, int16_t param1, intptr_t param2, int16
 int16_t PLAT_TIMER_CALL(int32_t timeout_cs, PLAT_TIMER_FN call, intptr_t ctx, int16_t* tag) {
   if (call == nullptr) return PLAT_CCL;
   return set_elapsed(timeout_cs, 0, ctx, call, tag);
+}
+
+int16_t PLAT_TIMER_CALL_AT(int64_t deadline_node_us, PLAT_TIMER_FN call, intptr_t ctx, int16_t* tag) {
+  if (call == nullptr) return PLAT_CCL;
+  if (deadline_node_us <= PLAT_MONO_US()) return PLAT_CCG;
+  return set_elapsed_at(deadline_node_us, 0, ctx, call, tag);
 }
 
 int16_t SIGNALPROCESSTIMEOUT(int32_t timeout_cs, int16_t param1, intptr_t param2, int32_t* tag) {

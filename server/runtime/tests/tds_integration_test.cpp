@@ -121,6 +121,15 @@ TEST_F(TdsRun, StaleTimerExpiryWakesNobody) {
   EXPECT_GE(std::stoi(r.values["delayed_ms"]), 450);
 }
 
+TEST_F(TdsRun, ADelayFromARecentInstantEndsThatLongAfterItAndNeverBefore) {
+  RUN r = run_scenario(node, "delayfrom", term());
+  ASSERT_EQ(r.status, 0) << r.hometerm;
+  EXPECT_EQ(r.values["recent"], "from_instant");
+  EXPECT_EQ(r.values["old"], "from_call") << "an instant over a millisecond back counts as now";
+  EXPECT_EQ(r.values["future"], "from_call");
+  for (const char* k : {"recent_on_time", "old_on_time", "future_on_time"}) EXPECT_EQ(r.values[k], "yes") << k;
+}
+
 TEST_F(TdsRun, QueueBusyFiguresResetAndLocksFoundByName) {
   RUN r = run_scenario(node, "info", term());
   ASSERT_EQ(r.status, 0) << r.hometerm;

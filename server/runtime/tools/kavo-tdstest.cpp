@@ -208,6 +208,39 @@ void stale() {
   done();
 }
 
+// Delays counted from an instant: one 300 us ago, one 5 ms ago and one in
+// the future (the last two count from the call). Each task keeps its
+// deadline beside the instant and the call, and when it ended.
+struct FROM {
+  int64_t since_back = 0;  // the instant, before the call by this much (< 0: after it)
+  int64_t call = 0, deadline = 0, ended = 0;
+};
+FROM g_from[3] = {{300}, {5000}, {-5000000}};
+int g_from_next = 0;
+
+void delayed_from() {
+  FROM& f = g_from[g_from_next++];
+  f.call = PLAT_MONO_US();
+  TDS_DELAY_FROM(f.call - f.since_back, 2);
+  f.ended = PLAT_MONO_US();
+  f.deadline = TDS_CURRENT_TCB()->deadline;
+}
+
+void delayfrom() {
+  start_receive();
+  for (int i = 0; i < 3; ++i) TDS_TASK_START(delayed_from);
+  for (int k = 0; k < 3000 && (g_from[0].ended == 0 || g_from[1].ended == 0 || g_from[2].ended == 0); ++k)
+    TDS_DELAY(1);
+  const char* names[3] = {"recent", "old", "future"};
+  for (int i = 0; i < 3; ++i) {
+    const FROM& f = g_from[i];
+    const int64_t since = f.call - f.since_back;
+    out(names[i], f.deadline == since + 20000 ? "from_instant" : f.deadline >= f.call + 20000 ? "from_call" : "other");
+    out((std::string(names[i]) + "_on_time").c_str(), f.ended >= f.deadline ? "yes" : "early");
+  }
+  done();
+}
+
 void idle() {}
 
 // A task that burns CPU under a limit of 20 percent: the process is delayed.
@@ -488,12 +521,13 @@ void TDS_USER_MAIN() {
   if (s == "full") full();
   if (s == "writeread") writeread();
   if (s == "stale") stale();
+  if (s == "delayfrom") delayfrom();
   if (s == "activate") activate();
   if (s == "unknown") unknown();
   if (s == "noio") noio();
   if (s == "info") info();
   if (s == "cpulimit") cpulimit();
   if (s == "locks") locks();
-  std::fprintf(stderr, "usage: kavo-tdstest order|instances|timeout|queued|full|writeread|stale|activate|unknown|noio|info|locks|server|pair\n");
+  std::fprintf(stderr, "usage: kavo-tdstest order|instances|timeout|queued|full|writeread|stale|delayfrom|activate|unknown|noio|info|locks|server|pair\n");
   std::exit(2);
 }
