@@ -59,8 +59,38 @@ const int kWidth[8] = {4, 2, 2, 2, 2, 2, 3, 3};
 }  // namespace
 
 void LB_YYYYMMDDHHMMSSMMMUUU(int64_t timestamp, char* text) {
+  // A reply's stamps are of the same few seconds (now, the cold load, the
+  // system generation): the date and time of the second of each of the
+  // last ones written are kept, and only its milli- and microseconds are
+  // written anew.
+  struct SECOND {
+    int64_t sec = -1;
+    char text[14];
+  };
+  thread_local SECOND seconds[4];
+  const char* pairs = digits_detail::kPairs;
+  const auto sub_second = [&](int64_t us) {
+    const unsigned ms = static_cast<unsigned>(us / 1000), u = static_cast<unsigned>(us % 1000);
+    text[14] = static_cast<char>('0' + ms / 100);
+    std::memcpy(text + 15, pairs + 2 * (ms % 100), 2);
+    text[17] = static_cast<char>('0' + u / 100);
+    std::memcpy(text + 18, pairs + 2 * (u % 100), 2);
+  };
+  SECOND* kept = nullptr;
+  if (timestamp > 0) {
+    const int64_t sec = timestamp / 1000000;
+    kept = &seconds[static_cast<uint64_t>(sec) % 4];
+    if (kept->sec == sec) {
+      std::memcpy(text, kept->text, 14);
+      sub_second(timestamp % 1000000);
+      return;
+    }
+  }
   int16_t f[8] = {};
-  if (INTERPRETTIMESTAMP(timestamp, f) < 0) std::memset(f, 0, sizeof f);
+  if (INTERPRETTIMESTAMP(timestamp, f) < 0) {
+    std::memset(f, 0, sizeof f);
+    kept = nullptr;
+  }
   // Every reply's time stamps come through here: fields that fit their
   // widths (all of a real date) are written two digits a step in place.
   const auto fits = [&f] {
@@ -73,7 +103,6 @@ void LB_YYYYMMDDHHMMSSMMMUUU(int64_t timestamp, char* text) {
     for (int i = 0; i < 8; ++i) DIGITS_OUT(text + kPos[i], static_cast<uint16_t>(f[i]), kWidth[i]);
     return;
   }
-  const char* pairs = digits_detail::kPairs;
   const unsigned year = static_cast<unsigned>(f[0]);
   std::memcpy(text, pairs + 2 * (year / 100), 2);
   std::memcpy(text + 2, pairs + 2 * (year % 100), 2);
@@ -82,6 +111,10 @@ void LB_YYYYMMDDHHMMSSMMMUUU(int64_t timestamp, char* text) {
     const unsigned v = static_cast<unsigned>(f[i]);
     text[kPos[i]] = static_cast<char>('0' + v / 100);
     std::memcpy(text + kPos[i] + 1, pairs + 2 * (v % 100), 2);
+  }
+  if (kept != nullptr) {
+    kept->sec = timestamp / 1000000;
+    std::memcpy(kept->text, text, 14);
   }
 }
 

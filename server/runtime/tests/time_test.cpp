@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -59,6 +61,28 @@ TEST(TimestampTextTest, WritesAndReadsTwentyDigits) {
     ASSERT_EQ(LB_YYYYMMDDHHMMSSMMMUUU_JTIME(digits, back), -1) << digits;
     LB_YYYYMMDDHHMMSSMMMUUU(back, text);
     EXPECT_EQ(std::string(text, 20), digits);
+  }
+}
+
+TEST(TimestampTextTest, StampsOfTheSameFewSecondsKeepTheirOwnDigits) {
+  // The seconds of recent stamps are kept: stamps of one second with other
+  // fractions, of seconds sharing a place among those kept, and a stamp out
+  // of range between them each come out as their own fields say.
+  const int64_t s0 = at(2024, 3, 5, 6, 7, 8);
+  const int64_t end = at(9999, 12, 31, 23, 59, 59, 999, 999) + 1;
+  for (int64_t t : {s0 + 9010, s0 + 999999, s0, s0 + 4000000 + 1, s0 + 9010, s0 + 8000000 + 123456, end, end + 5,
+                    s0 + 4000000 + 1, s0 - 1, s0 + 1})
+  {
+    int16_t f[8] = {};
+    std::string want(20, '0');
+    if (INTERPRETTIMESTAMP(t, f) >= 0) {
+      char w[64];
+      std::snprintf(w, sizeof w, "%04d%02d%02d%02d%02d%02d%03d%03d", f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]);
+      want = w;
+    }
+    char text[20];
+    LB_YYYYMMDDHHMMSSMMMUUU(t, text);
+    EXPECT_EQ(std::string(text, 20), want) << t;
   }
 }
 
