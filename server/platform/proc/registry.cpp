@@ -762,16 +762,17 @@ std::vector<PLAT_PROC_REC> PLAT_PROC_LIST() {
 
 namespace {
 
-// The (CPU, PIN) of every live record that answers to a name, in listing
-// order, as a listing found them while the registry's stamp was settled
-// (over 50 ms old, so that a later change shows in it however coarse the
-// folder's times are) and unchanged while it was listed. Any record written
-// or removed since moves the stamp, and with it the index goes.
+// Every live record that answers to a name, in listing order, as a listing
+// read them while the registry's stamp was settled (over 50 ms old, so that
+// a later change shows in it however coarse the folder's times are) and
+// unchanged while it was listed. A record is written whole beside and
+// renamed into place, and removed by unlink: either moves the stamp, and
+// with it the index goes. While it stays, the records are as read.
 struct NAME_INDEX {
   std::mutex lock;  // a process's threads may look names up too
   std::string root;
   int64_t stamp = 0;  // 0: none kept
-  std::multimap<std::string, std::pair<int16_t, int32_t>> names;
+  std::multimap<std::string, PLAT_PROC_REC> names;
 };
 
 NAME_INDEX& name_index() {
@@ -790,13 +791,12 @@ bool PLAT_PROC_FIND_NAME(const std::string& name, PLAT_PROC_REC* out) {
   if (stamp != 0 && stamp == ix.stamp && root == ix.root) {
     // The registry is as listed: no record has the name unless the index
     // holds it, and the first of its records that still runs is the answer
-    // a listing would give. When none runs any more, the listing decides.
+    // a listing would give (its record as the listing read it: the files
+    // are as they were). When none runs any more, the listing decides.
     auto [lo, hi] = ix.names.equal_range(n);
     if (lo == hi) return false;
     for (auto it = lo; it != hi; ++it) {
-      PLAT_PROC_REC r;
-      if (!PLAT_PROC_READ(rec_path(it->second.first, it->second.second), &r)) break;
-      if (r.name != n || r.pair_role == 2 || r.cpu != it->second.first || r.pin != it->second.second) break;
+      const PLAT_PROC_REC& r = it->second;
       if (PLAT_PROC_ALIVE(r.pid, r.start)) {
         if (out) *out = r;
         return true;
@@ -812,7 +812,7 @@ bool PLAT_PROC_FIND_NAME(const std::string& name, PLAT_PROC_REC* out) {
     ix.stamp = stamp;
     // The name is the primary's: a backup answers to it only after a takeover.
     for (const auto& r : live)
-      if (!r.name.empty() && r.pair_role != 2) ix.names.emplace(r.name, std::make_pair(r.cpu, r.pin));
+      if (!r.name.empty() && r.pair_role != 2) ix.names.emplace(r.name, r);
   }
   for (const auto& r : live)
     if (r.name == n && r.pair_role != 2) {

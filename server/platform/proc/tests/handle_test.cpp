@@ -183,6 +183,26 @@ TEST(ProcRegistry, ANameIsFoundAsTheRegistryNowHoldsIt) {
   EXPECT_FALSE(std::filesystem::exists(PLAT_PROC_DIR() + "/reg/4.61004"));
   expect("$ND", -1, "ended");
   expect("$NC", 61001, "after the end of another");
+
+  // A record written again in its place is found as it is now, before and
+  // after the registry has settled again: the answer is never the record
+  // as an earlier listing read it.
+  for (int16_t priority : {int16_t{91}, int16_t{92}}) {
+    PLAT_PROC_REC r = me;
+    r.cpu = 1;
+    r.pin = 61001;
+    r.name = "$NC";
+    r.pair_role = 0;
+    r.priority = priority;
+    ASSERT_EQ(PLAT_PROC_WRITE(r), 0);
+    for (int look = 0; look < 3; ++look) {
+      if (look == 1) usleep(60000);
+      PLAT_PROC_REC got;
+      ASSERT_TRUE(PLAT_PROC_FIND_NAME("$NC", &got)) << "priority " << priority << ", look " << look;
+      EXPECT_EQ(got.priority, priority) << "look " << look;
+      EXPECT_EQ(got.pid, me.pid);
+    }
+  }
   PLAT_PROC_LEAVE();
 }
 
