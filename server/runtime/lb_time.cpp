@@ -77,8 +77,8 @@ void LB_YYYYMMDDHHMMSSMMMUUU(int64_t timestamp, char* text) {
     std::memcpy(text + 18, pairs + 2 * (u % 100), 2);
   };
   SECOND* kept = nullptr;
+  const int64_t sec = timestamp / 1000000;
   if (timestamp > 0) {
-    const int64_t sec = timestamp / 1000000;
     kept = &seconds[static_cast<uint64_t>(sec) % 4];
     if (kept->sec == sec) {
       std::memcpy(text, kept->text, 14);
@@ -107,13 +107,9 @@ void LB_YYYYMMDDHHMMSSMMMUUU(int64_t timestamp, char* text) {
   std::memcpy(text, pairs + 2 * (year / 100), 2);
   std::memcpy(text + 2, pairs + 2 * (year % 100), 2);
   for (int i = 1; i < 6; ++i) std::memcpy(text + 2 + 2 * i, pairs + 2 * f[i], 2);
-  for (int i = 6; i < 8; ++i) {
-    const unsigned v = static_cast<unsigned>(f[i]);
-    text[kPos[i]] = static_cast<char>('0' + v / 100);
-    std::memcpy(text + kPos[i] + 1, pairs + 2 * (v % 100), 2);
-  }
+  sub_second(int64_t{f[6]} * 1000 + f[7]);
   if (kept != nullptr) {
-    kept->sec = timestamp / 1000000;
+    kept->sec = sec;
     std::memcpy(kept->text, text, 14);
   }
 }

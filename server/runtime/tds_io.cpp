@@ -142,17 +142,7 @@ int16_t TDS_AWAITIOX(int16_t* file, char** buffer, int32_t* count, int32_t* tag,
   return t->current.cc;
 }
 
-void TDS_DELAY(int32_t centiseconds) {
-  TCB* t = tds_g.current;
-  int16_t ttag = -1;
-  if (centiseconds <= 0 || task_timer(centiseconds, t, &ttag) != 0)
-    return;
-  t->timer_tag = ttag;
-  t->deadline = tds_now() + static_cast<int64_t>(centiseconds) * 10000;
-  t->state = TDS_ST_DELAY;
-  TDS_SAVE_CONTEXT();
-  t->timer_tag = -1;
-}
+void TDS_DELAY(int32_t centiseconds) { TDS_DELAY_FROM(tds_now(), centiseconds); }
 
 void TDS_DELAY_FROM(int64_t since_us, int32_t centiseconds) {
   if (centiseconds <= 0) return;
