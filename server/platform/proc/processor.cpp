@@ -32,6 +32,7 @@
 #include "platform/node/node.h"
 #include "platform/proc/procinfo.h"
 #include "platform/proc/registry.h"
+#include "platform/proc/shared_sequence.h"
 
 namespace {
 
@@ -436,23 +437,9 @@ bool take_host(SHARED_HOST* sh, uint32_t bit, int64_t now_us, HOST_FIGS& h) {
   }
 }
 
-// The sequence half of the state word, for futex waits on it.
-uint32_t* host_sequence_word(SHARED_HOST* sh) {
-  static_assert(sizeof(std::atomic<uint64_t>) == sizeof(uint64_t));
-  return reinterpret_cast<uint32_t*>(&sh->state) + (std::endian::native == std::endian::little ? 1 : 0);
-}
-
 // Waits up to us for the reading another process is writing (odd sequence
 // number seq) to be published: its writer wakes the waiters.
-void wait_host_published(SHARED_HOST* sh, uint32_t seq, int64_t us) {
-  if (us <= 0) return;
-  timespec t{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
-  if (syscall(SYS_futex, host_sequence_word(sh), FUTEX_WAIT, seq, &t, nullptr, 0) == 0 || errno == EAGAIN ||
-      errno == EINTR || errno == ETIMEDOUT)
-    return;
-  timespec pause{0, 500000};  // no futex here: a look every half millisecond
-  nanosleep(&pause, nullptr);
-}
+void wait_host_published(SHARED_HOST* sh, uint32_t seq, int64_t us) { SHARED_SEQUENCE_WAIT(&sh->state, seq, us); }
 
 // The host's figures for cpu: the node's shared reading or one of this
 // process's own (written for the others when no other process is writing).
@@ -496,7 +483,7 @@ void host_figs(int16_t cpu, HOST_FIGS& h) {
   sh->read_us.store(now_us, std::memory_order_relaxed);
   uint32_t next = writing + 1 == 0 ? 2 : writing + 1;
   sh->state.store((static_cast<uint64_t>(next) << 32) | bit, std::memory_order_release);
-  syscall(SYS_futex, host_sequence_word(sh), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+  SHARED_SEQUENCE_WAKE(&sh->state);
 }
 
 CPU_FIGS real_figs(int16_t cpu) {

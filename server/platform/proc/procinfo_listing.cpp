@@ -2,6 +2,7 @@
 // of a process (its CPU and PIN) and the listing of /proc shared by a node's
 // processes.
 #include "platform/proc/procinfo_parts.h"
+#include "platform/proc/shared_sequence.h"
 
 namespace pi_parts {
 
@@ -99,12 +100,6 @@ bool claim_shared(SHARED_LISTING* sh, int64_t now_us, uint32_t* writing) {
   return true;
 }
 
-// The sequence half of the state word, for futex waits on it.
-uint32_t* sequence_word(SHARED_LISTING* sh) {
-  static_assert(sizeof(std::atomic<uint64_t>) == sizeof(uint64_t));
-  return reinterpret_cast<uint32_t*>(&sh->state) + (std::endian::native == std::endian::little ? 1 : 0);
-}
-
 // Writes the claimed listing for the others (too many pids: none).
 void publish_shared(SHARED_LISTING* sh, uint32_t writing, uint32_t served, int64_t listed_us,
                     const std::vector<LISTED>& pids) {
@@ -114,7 +109,7 @@ void publish_shared(SHARED_LISTING* sh, uint32_t writing, uint32_t served, int64
   std::memcpy(sh->pids, pids.data(), n * sizeof(LISTED));
   uint32_t next = writing + 1 == 0 ? 2 : writing + 1;
   sh->state.store((static_cast<uint64_t>(next) << 32) | served, std::memory_order_release);
-  syscall(SYS_futex, sequence_word(sh), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+  SHARED_SEQUENCE_WAKE(&sh->state);
 }
 
 // True while another process is writing a listing (claimed under a second ago).
@@ -127,13 +122,8 @@ bool being_written(SHARED_LISTING* sh, int64_t now_us) {
 // wakes the waiters): one wake-up, not a look every half millisecond.
 void wait_published(SHARED_LISTING* sh, int64_t us) {
   const uint32_t seq = static_cast<uint32_t>(sh->state.load(std::memory_order_acquire) >> 32);
-  if ((seq & 1) == 0 || us <= 0) return;
-  timespec t{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
-  if (syscall(SYS_futex, sequence_word(sh), FUTEX_WAIT, seq, &t, nullptr, 0) == 0 || errno == EAGAIN ||
-      errno == EINTR || errno == ETIMEDOUT)
-    return;
-  timespec pause{0, 500000};  // no futex here: a look every half millisecond
-  nanosleep(&pause, nullptr);
+  if ((seq & 1) == 0) return;
+  SHARED_SEQUENCE_WAIT(&sh->state, seq, us);
 }
 
 int64_t now_mono_us() {
