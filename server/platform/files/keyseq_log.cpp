@@ -78,17 +78,19 @@ void head_bytes(char* h, uint64_t gen) {
   put32(h + 12, static_cast<uint32_t>(gen >> 32));
 }
 
-bool read_all(int fd, char* p, size_t n, int64_t at) {
-  while (n > 0) {
-    ssize_t r = ::pread(fd, p, n, at);
+// Reads up to n bytes at `at`, fewer where the file now ends; how many.
+size_t read_upto(int fd, char* p, size_t n, int64_t at) {
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd, p + got, n - got, at + static_cast<int64_t>(got));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
-    at += r;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
   }
-  return true;
+  return got;
 }
+
+bool read_all(int fd, char* p, size_t n, int64_t at) { return read_upto(fd, p, n, at) == n; }
 
 int16_t write_all(int fd, const char* p, size_t n, int64_t at) {
   while (n > 0) {
@@ -195,12 +197,14 @@ bool read_gen(int fd, uint64_t& gen) {
 }
 
 // Parses the entries from l.end to size (as far as they are whole); whether
-// any was.
+// any was. A log cut meanwhile (a fold) reads shorter: what it then holds
+// is parsed, and the caller's second look at the generation says whose
+// entries they were.
 bool parse(KS_FILE* f, int64_t size) {
   KS_LOG& l = f->log;
   if (size <= l.end) return false;
   std::string buf(static_cast<size_t>(size - l.end), '\0');
-  if (!read_all(l.fd, buf.data(), buf.size(), l.end)) return false;
+  buf.resize(read_upto(l.fd, buf.data(), buf.size(), l.end));
   const size_t key_end = static_cast<size_t>(f->key_offset) + static_cast<size_t>(f->key_length);
   size_t at = 0;
   LOG_PARSED* p = nullptr;
@@ -325,10 +329,14 @@ int16_t log_reset(KS_FILE* f) {
   read_gen(l.fd, gen);
   char h[k_head];
   head_bytes(h, gen + 1);
-  // The new generation first: a reader that sees it parses again, and a
-  // crash before the cut leaves records the database already holds.
-  if (int16_t e = write_all(l.fd, h, sizeof h, 0)) return e;
+  // The entries cut first, then the new generation: no reader ever finds
+  // the old generation's entries under the new one's header (and, having
+  // parsed them as the new one's, skips the new entries written over
+  // them). A reader that meanwhile sees the old header over fewer bytes
+  // than it parsed parses again; a crash before the new header leaves an
+  // empty log, which the next writer starts on a generation of its own.
   if (::ftruncate(l.fd, k_head) != 0) return FEINVALOP;
+  if (int16_t e = write_all(l.fd, h, sizeof h, 0)) return e;
   struct stat st;
   if (::fstat(l.fd, &st) == 0) forget(l, gen + 1, st.st_dev, st.st_ino);
   else forget(l, gen + 1);
@@ -398,10 +406,14 @@ int16_t KS_USE_LOG(KS_FILE* f, int64_t fold_bytes) {
     if (::ftruncate(l.fd, k_head) != 0) return FEINVALOP;
     made = true;
   }
-  // What a writer killed before its fold left is folded now.
+  // What a writer killed before its fold left is folded now; an empty log
+  // another writer left takes a generation of its own (a fold cut short
+  // between its cut and its new header left the one before).
   log_refresh(f, -1);
   if (!l.recs().empty() || l.size > l.end) {
     if (int16_t e = log_fold(f)) return e;
+  } else if (!made) {
+    if (int16_t e = log_reset(f)) return e;
   }
   if (made) {
     // Opens that looked for the log before it was there look again when

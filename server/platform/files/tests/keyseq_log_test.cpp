@@ -419,6 +419,35 @@ TEST(KeySeqLog, AFoldCutShortBeforeTheLogIsEmptiedDoublesNothing) {
   FS_DISK_CLOSE(r);
 }
 
+// A fold cut short after the log's entries were cut and before its new
+// generation was written leaves an empty log under the old header. The next
+// writer's records are not taken for the old generation's by a reader that
+// parsed that one further than they now reach, and none is skipped.
+TEST(KeySeqLog, AnEmptyLogLeftUnderItsOldGenerationIsNotReadOnFromWhereItWas) {
+  TestNode node;
+  create();
+  leave_in_log(20);
+  std::string head;
+  {
+    std::ifstream in(log_path(), std::ios::binary);
+    head.assign(16, '\0');
+    in.read(head.data(), 16);
+  }
+  FS_DISK* r = open_file();
+  EXPECT_EQ(range(0, 20), read_from(r));
+  FS_DISK_CLOSE(open_writer());  // folds
+  ASSERT_EQ(20, db_rows());
+  {
+    std::ofstream out(log_path(), std::ios::binary | std::ios::trunc);
+    out << head;
+  }
+  log_records(20, 50);  // more bytes than the reader had parsed
+  EXPECT_EQ(range(0, 50), read_from(r));
+  EXPECT_EQ(range(49, -1, -1), read_from(r, "99999999", FS_POS_APPROX, FS_POSOPT_REVERSE));
+  EXPECT_EQ(50, meta().records);
+  FS_DISK_CLOSE(r);
+}
+
 // The log's append finding no room: 43, none of the run in the log (it is
 // as it was), and the same run goes in once there is room.
 TEST(KeySeqLog, ALogWriteWithoutSpaceRefusesTheWholeRunAndLeavesTheLogAsItWas) {
