@@ -11,6 +11,7 @@
 #include "platform/base/clock.h"
 #include "platform/measure/meas.h"
 #include "platform/node/node.h"
+#include "platform/proc/node_looks.h"
 #include "platform/proc/procinfo.h"
 #include "platform/proc/registry.h"
 #include "platform/time/time.h"
@@ -302,6 +303,31 @@ void COLLECTOR_CPU_LOAD_PROCESS(COLLECTOR_CPU& c, const uint8_t* rec) {
     priority_add(cc + CC_PRIORITY + PRIORITY_INFO_LEN * prio, busy_us, ready, faulting, prio == initial);
 }
 
+namespace {
+struct LOOKS_ASK {
+  int16_t measurement_id;
+};
+void make_looks(void* figs, void* arg) {
+  auto& l = *static_cast<COLLECTOR_LOOKS*>(figs);
+  const int16_t id = static_cast<LOOKS_ASK*>(arg)->measurement_id;
+  l.status = PROCESSORSTATUS();
+  MEAS_LOOKS_MAKE(id, l.meas);
+  l.registry_stamp = PLAT_PROC_REGISTRY_STAMP();
+}
+}  // namespace
+
+PI_LOOKS_TOKEN COLLECTOR_INTERVAL_LOOKS(COLLECTOR_CPU& c, int16_t measurement_id, COLLECTOR_LOOKS& looks) {
+  LOOKS_ASK ask{measurement_id};
+  // A reading is of one measurement, in this layout.
+  const uint32_t kind = (uint32_t{0x4C4Bu} << 16) | static_cast<uint16_t>(measurement_id);
+  const PI_LOOKS_TOKEN token = PI_NODE_LOOKS(c.cpu, kind, &looks, sizeof looks, make_looks, &ask);
+  if (token.taken) {
+    PI_PROCESSORSTATUS_SEED(looks.status);
+    MEAS_LOOKS_SEED(looks.meas);
+  }
+  return token;
+}
+
 void COLLECTOR_CPU_INIT(COLLECTOR_CPU& c) {
   // The node's collectors list /proc once between them each interval.
   PI_SHARE_LISTING(true);
@@ -376,11 +402,15 @@ int16_t COLLECTOR_CPU_INTERVAL(COLLECTOR_CPU& c, bool first_pass, int16_t measur
   // The processes' clock: real elapsed time for real figures.
   int64_t clock = NODE_BACKEND_REAL("process") ? PLAT_REAL_MONO_US() : JULIANTIMESTAMP(3);
   bool history_due = c.hooks.history_due ? c.hooks.history_due() : false;
-  UT_PEEK_CPU(c.peek_cur);
-  c.measure_failed = false;
   // The interval's Measure reads (its CPU, OSS and TMF figures, the OSS name
   // servers) see the measurement and the rate file as at the first of them.
   std::optional<MEAS_READS_HELD> reads_held(std::in_place);
+  // The interval's fixed looks: the node's reading of them when another
+  // collector made one as this interval began, else this collector's own.
+  COLLECTOR_LOOKS looks;
+  const PI_LOOKS_TOKEN looked = COLLECTOR_INTERVAL_LOOKS(c, measurement_id, looks);
+  UT_PEEK_CPU(c.peek_cur);
+  c.measure_failed = false;
   int16_t e = read_entity(c, 1, measurement_id, c.meas_cpu, sizeof c.meas_cpu, true);
   if (e != 0) {
     c.last_error = e;
@@ -405,6 +435,8 @@ int16_t COLLECTOR_CPU_INTERVAL(COLLECTOR_CPU& c, bool first_pass, int16_t measur
   // The pass over the CPU's processes asks the registry's stamp several
   // times for each process: it sees the registry as at its first look.
   PLAT_PROC_REGISTRY_STAMP_HOLD(true);
+  // The stamp of the looks while no change of the node's has started since.
+  if (PI_NODE_LOOKS_UNCHANGED(looked)) PLAT_PROC_REGISTRY_STAMP_SEED(looks.registry_stamp);
   UT_COLLECTOR_PROCESSINFO_GET(c.process, c.buffers);
   COL_INTV64_UPDATE(c.sample, CS_ELAPSED, sample_time, sample_time);
   int64_t interval = COL_INTV64_GET(c.sample, CS_ELAPSED).delta;

@@ -15,6 +15,8 @@
 #include "collect/col_ossns.h"
 #include "collect/col_process.h"
 #include "collect/col_sample.h"
+#include "platform/measure/meas.h"
+#include "platform/proc/node_looks.h"
 #include "util/ut_cpuinfo.h"
 #include "util/ut_msgblock.h"
 
@@ -85,6 +87,19 @@ void COLLECTOR_CPU_LOOP_START(COLLECTOR_CPU& c);
 // (the caller has waited). 0 success; otherwise the error that ends the
 // interval loop (a Measure read of the CPU record, or the send).
 int16_t COLLECTOR_CPU_INTERVAL(COLLECTOR_CPU& c, bool first_pass, int16_t measurement_id, bool with_wait = true);
+// The fixed looks of an interval (the processors' status, the master
+// measurement's control and sampler, the rate file, the registry's stamp):
+// made by the node's first collector of the interval and taken by the
+// others (platform/proc/node_looks.h). Called in the interval's holds of
+// its readings and reads: a taken reading answers them; the token says
+// whether the registry's stamp may answer the process search too.
+struct COLLECTOR_LOOKS {
+  int32_t status = 0;
+  int32_t reserved = 0;
+  int64_t registry_stamp = 0;
+  MEAS_LOOKS meas;
+};
+PI_LOOKS_TOKEN COLLECTOR_INTERVAL_LOOKS(COLLECTOR_CPU& c, int16_t measurement_id, COLLECTOR_LOOKS& looks);
 // The main loop: waits for the master measurement, then runs intervals.
 // When a Measure read fails (the master measurement ended with its Measure
 // collector) the collector goes on: a status-only sample each interval until

@@ -82,6 +82,24 @@ struct MEAS_READS_HELD {
   MEAS_READS_HELD& operator=(const MEAS_READS_HELD&) = delete;
 };
 
+// The fixed looks of a collector's run of reads of one measurement: its
+// control file (and, when it runs, its sampler's liveness) and the rate
+// file, made once for a node's collectors and shared between them
+// (platform/proc/node_looks.h).
+struct MEAS_LOOKS {
+  int16_t measurement_id = 0;
+  int16_t live = 0;  // 1: the control file holds a live measurement, its text below
+  int32_t text_len = 0;
+  int64_t rates_mtime_ns = -1;  // the rate file's modification time (-2 none, -1 not looked at)
+  char text[2048] = {};
+};
+// Makes the looks in this thread's hold of its reads (MEAS_READS_HOLD), as
+// its first read of the measurement would: the reads of the hold use them.
+void MEAS_LOOKS_MAKE(int16_t measurement_id, MEAS_LOOKS& looks);
+// Gives this thread's hold of its reads the looks another process of the
+// node made: its reads use them as if it had made them.
+void MEAS_LOOKS_SEED(const MEAS_LOOKS& looks);
+
 // The counter records of one finished window (the window whose start is
 // window_start_lct, or that contains it) or, with -1 and -1, of the whole
 // measurement, as differences between the samples that bound it, for the

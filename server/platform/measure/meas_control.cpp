@@ -22,6 +22,7 @@
 #include "platform/measure/meas.h"
 #include "platform/measure/meas_parts.h"
 #include "platform/node/node.h"
+#include "platform/proc/node_looks.h"
 
 namespace meas_parts {
 
@@ -126,11 +127,10 @@ ssize_t control_text(const std::string& path, char* buf, size_t max) {
 
 }  // namespace
 
-bool read_control(int id, CONTROL& c) {
-  // One read of the whole file: it is read at every Measure call (a look at
-  // its path while it is the file read last).
-  char buf[4096];
-  if (control_text(control_path(id), buf, sizeof buf) <= 0) return false;
+namespace {
+
+// A control file's text (0-terminated) into c.
+void parse_control(char* buf, CONTROL& c) {
   for (char* line = buf; line != nullptr && *line != '\0';) {
     char* nl = std::strchr(line, '\n');
     if (nl != nullptr) *nl = '\0';
@@ -152,8 +152,32 @@ bool read_control(int id, CONTROL& c) {
     }
     line = nl != nullptr ? nl + 1 : nullptr;
   }
+}
+
+// read_control, the file's text also into *text when asked.
+bool read_control_text(int id, CONTROL& c, std::string* text) {
+  // One read of the whole file: it is read at every Measure call (a look at
+  // its path while it is the file read last).
+  char buf[4096];
+  const ssize_t n = control_text(control_path(id), buf, sizeof buf);
+  if (n <= 0) return false;
+  if (text != nullptr) text->assign(buf, static_cast<size_t>(n));
+  parse_control(buf, c);
   return !c.path.empty();
 }
+
+// A change of a control file, announced to the node's collectors that
+// share their looks (platform/proc/node_looks.h) before and after it.
+struct CONTROL_CHANGE {
+  CONTROL_CHANGE() { PI_NODE_LOOKS_CHANGE(true); }
+  ~CONTROL_CHANGE() { PI_NODE_LOOKS_CHANGE(false); }
+  CONTROL_CHANGE(const CONTROL_CHANGE&) = delete;
+  CONTROL_CHANGE& operator=(const CONTROL_CHANGE&) = delete;
+};
+
+}  // namespace
+
+bool read_control(int id, CONTROL& c) { return read_control_text(id, c, nullptr); }
 
 struct MEASURE_LOCK::STATE {
   std::recursive_mutex mutex;
@@ -187,6 +211,7 @@ MEASURE_LOCK::~MEASURE_LOCK() {
 // Makes the control file of a free number: false when the number is taken.
 bool create_control(int id, const CONTROL& c) {
   MEASURE_LOCK lock;
+  CONTROL_CHANGE change;
   control_changes.fetch_add(1, std::memory_order_relaxed);
   std::string tmp = write_aside(id, c);
   if (tmp.empty()) return false;
@@ -198,6 +223,7 @@ bool create_control(int id, const CONTROL& c) {
 // Replaces the control file while it still holds the measurement of serial.
 bool replace_control(int id, const std::string& serial, CONTROL c) {
   MEASURE_LOCK lock;
+  CONTROL_CHANGE change;
   control_changes.fetch_add(1, std::memory_order_relaxed);
   CONTROL cur;
   if (!read_control(id, cur) || cur.serial != serial) return false;
@@ -209,6 +235,7 @@ bool replace_control(int id, const std::string& serial, CONTROL c) {
 // Removes the control file while it still holds the measurement of serial.
 void remove_control(int id, const std::string& serial) {
   MEASURE_LOCK lock;
+  CONTROL_CHANGE change;
   control_changes.fetch_add(1, std::memory_order_relaxed);
   CONTROL cur;
   if (read_control(id, cur) && cur.serial == serial) unlink(control_path(id).c_str());
@@ -234,12 +261,16 @@ std::string new_serial() {
 // with its sampler; until the starting process has written the sampler's
 // pid (it is 0 from the start request until the sampler has taken its
 // first sample) it lives with its owner.
-bool control_live(int id, CONTROL& c) {
-  if (!read_control(id, c)) return false;
+namespace {
+bool control_live_text(int id, CONTROL& c, std::string* text) {
+  if (!read_control_text(id, c, text)) return false;
   bool live = c.state == "running" && c.sampler > 0 ? alive(c.sampler) : alive(c.owner);
   if (!live) remove_control(id, c.serial);
   return live;
 }
+}  // namespace
+
+bool control_live(int id, CONTROL& c) { return control_live_text(id, c, nullptr); }
 
 // A thread's hold of its reads (MEAS_READS_HOLD): the live controls read in
 // it, and the rate file looked at in it.
@@ -273,7 +304,18 @@ bool rates_seen_in_hold(const std::string& path) {
 // the next read after that; the figures read in between are as they were
 // when it was read.)
 constexpr int64_t kControlReadUs = 2000;
-bool live_for_read(int id, CONTROL& c) {
+namespace {
+// The reads' control of id, kept in this thread's hold of its reads.
+void hold_control(int id, const std::string& root, uint64_t changes, const CONTROL& c) {
+  READS_HOLD& h = reads_hold;
+  if (h.depth == 0) return;
+  std::erase_if(h.controls, [&](const READS_HOLD::HELD& held) { return held.id == id && held.root == root; });
+  h.controls.push_back(READS_HOLD::HELD{root, id, changes, c});
+}
+
+// live_for_read; with text, the control file is read now and its text
+// given there.
+bool live_for_read_text(int id, CONTROL& c, std::string* text) {
   struct KEPT {
     std::string root;
     int id = 0;
@@ -287,7 +329,7 @@ bool live_for_read(int id, CONTROL& c) {
   const int64_t now = PLAT_REAL_MONO_US();
   const uint64_t changes = control_changes.load(std::memory_order_relaxed);
   READS_HOLD& h = reads_hold;
-  if (h.depth > 0)
+  if (h.depth > 0 && text == nullptr)
     for (const READS_HOLD::HELD& held : h.controls)
       if (held.id == id && held.changes == changes && held.root == root) {
         c = held.c;
@@ -295,20 +337,51 @@ bool live_for_read(int id, CONTROL& c) {
       }
   {
     std::lock_guard<std::mutex> guard(mutex);
-    if (kept.id == id && kept.changes == changes && now >= kept.at && now - kept.at < kControlReadUs &&
-        kept.root == root) {
+    if (text == nullptr && kept.id == id && kept.changes == changes && now >= kept.at &&
+        now - kept.at < kControlReadUs && kept.root == root) {
       c = kept.c;
       return true;
     }
   }
-  if (!control_live(id, c)) return false;
-  if (h.depth > 0) {
-    std::erase_if(h.controls, [&](const READS_HOLD::HELD& held) { return held.id == id && held.root == root; });
-    h.controls.push_back(READS_HOLD::HELD{root, id, changes, c});
-  }
+  if (!control_live_text(id, c, text)) return false;
+  hold_control(id, root, changes, c);
   std::lock_guard<std::mutex> guard(mutex);
   kept = KEPT{root, id, now, changes, c};
   return true;
+}
+}  // namespace
+
+bool live_for_read(int id, CONTROL& c) { return live_for_read_text(id, c, nullptr); }
+
+void looks_make_control(int id, MEAS_LOOKS& looks) {
+  looks.measurement_id = static_cast<int16_t>(id);
+  looks.live = 0;
+  looks.text_len = 0;
+  CONTROL c;
+  std::string text;
+  if (id < 1 || id > MEAS_MAX_MEASUREMENTS || !live_for_read_text(id, c, &text) || text.size() >= sizeof looks.text)
+    return;
+  looks.live = 1;
+  looks.text_len = static_cast<int32_t>(text.size());
+  std::memcpy(looks.text, text.data(), text.size());
+  looks.text[text.size()] = '\0';
+}
+
+void looks_seed_control(const MEAS_LOOKS& looks) {
+  if (looks.live != 1 || reads_hold.depth == 0 || looks.text_len <= 0 ||
+      static_cast<size_t>(looks.text_len) >= sizeof looks.text)
+    return;
+  char buf[sizeof looks.text];
+  std::memcpy(buf, looks.text, static_cast<size_t>(looks.text_len));
+  buf[looks.text_len] = '\0';
+  CONTROL c;
+  parse_control(buf, c);
+  if (c.path.empty()) return;
+  hold_control(looks.measurement_id, NODE_CURRENT().root, control_changes.load(std::memory_order_relaxed), c);
+}
+
+void rates_seen_mark(const std::string& path) {
+  if (reads_hold.depth > 0) reads_hold.rates = path;
 }
 
 bool path_in_use(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/measure/meas.h"
 #include "platform/measure/meas_internal.h"
 
 namespace meas_parts {
@@ -79,6 +80,12 @@ bool live_for_read(int id, CONTROL& c);
 // of path was looked at already in the hold (its look then serves), else
 // marks it looked at. Outside a hold always false.
 bool rates_seen_in_hold(const std::string& path);
+// The control's part of a collector's looks (MEAS_LOOKS): made in this
+// thread's hold of its reads, or given to it.
+void looks_make_control(int id, MEAS_LOOKS& looks);
+void looks_seed_control(const MEAS_LOOKS& looks);
+// In a hold of this thread's reads: marks the rate file of path looked at.
+void rates_seen_mark(const std::string& path);
 // True when a live measurement writes the data file.
 bool path_in_use(const std::string& path);
 

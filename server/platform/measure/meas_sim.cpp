@@ -301,3 +301,22 @@ bool MEAS_SIM_NAMES_PROCESS(const MEAS_LAYOUT* l, int16_t cpu, int32_t pin) {
   }
   return false;
 }
+
+void MEAS_LOOKS_MAKE(int16_t measurement_id, MEAS_LOOKS& looks) {
+  meas_parts::looks_make_control(measurement_id, looks);
+  const SIM_STATE& s = state();
+  const std::string path = NODE_CURRENT().root + "/measure/rates";
+  struct stat st {};
+  looks.rates_mtime_ns = stat(path.c_str(), &st) == 0 ? st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec : -2;
+  // The reads of the hold use this look (a file changed since its last
+  // reading is read again at the first of them).
+  if (path == s.path && looks.rates_mtime_ns == s.mtime_ns) meas_parts::rates_seen_mark(path);
+}
+
+void MEAS_LOOKS_SEED(const MEAS_LOOKS& looks) {
+  meas_parts::looks_seed_control(looks);
+  const SIM_STATE& s = state();
+  if (looks.rates_mtime_ns == -1 || looks.rates_mtime_ns != s.mtime_ns) return;
+  const std::string path = NODE_CURRENT().root + "/measure/rates";
+  if (path == s.path) meas_parts::rates_seen_mark(path);
+}

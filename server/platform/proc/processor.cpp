@@ -30,6 +30,7 @@
 #include "platform/base/bigendian.h"
 #include "platform/base/clock.h"
 #include "platform/node/node.h"
+#include "platform/proc/node_looks.h"
 #include "platform/proc/procinfo.h"
 #include "platform/proc/registry.h"
 #include "platform/proc/shared_sequence.h"
@@ -740,6 +741,14 @@ thread_local STATUS_HOLD status_hold;
 }  // namespace
 
 namespace pi_parts {
+void processor_status_seed(int32_t status) {
+  STATUS_HOLD& h = status_hold;
+  if (h.depth == 0) return;
+  h.held = true;
+  h.root = NODE_CURRENT().root;
+  h.status = status;
+}
+
 void processor_status_hold(bool hold) {
   STATUS_HOLD& h = status_hold;
   if (hold) {
@@ -749,6 +758,8 @@ void processor_status_hold(bool hold) {
   }
 }
 }  // namespace pi_parts
+
+void PI_PROCESSORSTATUS_SEED(int32_t status) { pi_parts::processor_status_seed(status); }
 
 int32_t PROCESSORSTATUS() {
   STATUS_SEEN& seen = status_seen();
@@ -803,7 +814,12 @@ int PI_CPU_SET_DOWN(int16_t cpu, bool down) {
     for (int k : d) o << "DOWN " << k << "\n";
     if (!o) return -1;
   }
-  return std::rename(tmp.c_str(), path.c_str()) == 0 ? 0 : -1;
+  // The node's collectors that share their looks see the change at their
+  // next look (node_looks.h).
+  PI_NODE_LOOKS_CHANGE(true);
+  const int renamed = std::rename(tmp.c_str(), path.c_str());
+  PI_NODE_LOOKS_CHANGE(false);
+  return renamed == 0 ? 0 : -1;
 }
 
 int16_t PROCESSOR_GETINFOLIST_(const char* nodename, int16_t nodename_len, int16_t cpu, const int16_t* ret_attr_list,

@@ -216,6 +216,10 @@ int32_t PROCESSORSTATUS();
 // The same, or the status this process read within the last 2 ms (for a
 // search that asks for each process it reads).
 int32_t PI_PROCESSORSTATUS_RECENT();
+// In a hold of this thread's readings (PI_READINGS_HOLD): the status that
+// the node's looks found (node_looks.h) answers the hold's asks, as though
+// this thread had read it.
+void PI_PROCESSORSTATUS_SEED(int32_t status);
 
 // The number of logical CPUs of the node, min(online cores, 16) (sim: the
 // fixture's CPUS line), and the CPU the caller runs in (the one it was

@@ -338,6 +338,7 @@ void read_status(PI_PROC* p);
 void read_euid(PI_PROC* p);
 // The processors' status's part of PI_READINGS_HOLD (processor.cpp).
 void processor_status_hold(bool hold);
+void processor_status_seed(int32_t status);
 void read_exe(PI_PROC* p);
 uint64_t start_of(int32_t pid, std::unordered_map<int32_t, uint64_t>& cache);
 int16_t access_id_of(int32_t uid);

@@ -34,6 +34,7 @@
 #include "platform/ipc/ipc.h"
 #include "platform/names/names.h"
 #include "platform/node/node.h"
+#include "platform/proc/node_looks.h"
 #include "platform/proc/proc.h"
 #include "platform/proc/procinfo.h"
 
@@ -50,6 +51,14 @@ struct STAMP_HOLD {
 };
 thread_local STAMP_HOLD stamp_hold;
 void drop_held_stamp() { stamp_hold.held = false; }
+// A change of the registry's folder, announced to the node's collectors
+// that share their looks (node_looks.h) before and after it.
+struct REGISTRY_CHANGE {
+  REGISTRY_CHANGE() { PI_NODE_LOOKS_CHANGE(true); }
+  ~REGISTRY_CHANGE() { PI_NODE_LOOKS_CHANGE(false); }
+  REGISTRY_CHANGE(const REGISTRY_CHANGE&) = delete;
+  REGISTRY_CHANGE& operator=(const REGISTRY_CHANGE&) = delete;
+};
 // The folder's stamp itself, whatever the hold.
 int64_t folder_stamp();
 
@@ -127,6 +136,7 @@ void on_term(int sig) {
 }
 
 void remove_stale(const PLAT_PROC_REC& r) {
+  REGISTRY_CHANGE change;
   drop_held_stamp();
   unlink(rec_path(r.cpu, r.pin).c_str());
   unlink(PLAT_PROC_PID_SOCK(r.cpu, r.pin).c_str());
@@ -502,6 +512,7 @@ int16_t PLAT_PROC_JOIN() {
   if (nfd >= 0) copy_path(s.name_sock, PLAT_PROC_NAME_SOCK(me.name));
   copy_path(s.rec_path, rec_path(me.cpu, me.pin));
   if (PLAT_PROC_WRITE(me) != 0) {
+    REGISTRY_CHANGE change;
     unlink_self_files();
     plat_ipc_unlisten(fd);
     if (nfd >= 0) plat_ipc_unlisten(nfd);
@@ -590,7 +601,10 @@ void PLAT_PROC_LEAVE() {
   SELF& s = self();
   if (!s.joined) return;
   drop_held_stamp();
-  unlink_self_files();
+  {
+    REGISTRY_CHANGE change;
+    unlink_self_files();
+  }
   if (s.pid_fd >= 0) plat_ipc_unlisten(s.pid_fd);
   if (s.name_fd >= 0) plat_ipc_unlisten(s.name_fd);
   s.pid_fd = s.name_fd = -1;
@@ -645,6 +659,8 @@ bool PLAT_PROC_READ(const std::string& path, PLAT_PROC_REC* out) {
 }
 
 int PLAT_PROC_WRITE(const PLAT_PROC_REC& r) {
+  // The record is made beside its place, in the folder: both moves change it.
+  REGISTRY_CHANGE change;
   drop_held_stamp();
   std::string path = rec_path(r.cpu, r.pin);
   std::string tmp = path + ".tmp" + std::to_string(getpid());
@@ -699,6 +715,14 @@ void PLAT_PROC_REGISTRY_STAMP_HOLD(bool hold) {
   } else if (h.depth > 0 && --h.depth == 0) {
     h.held = false;
   }
+}
+
+void PLAT_PROC_REGISTRY_STAMP_SEED(int64_t stamp) {
+  STAMP_HOLD& h = stamp_hold;
+  if (h.depth == 0 || stamp == 0) return;
+  h.stamp = stamp;
+  h.root = NODE_CURRENT().root;
+  h.held = true;
 }
 
 int64_t PLAT_PROC_REGISTRY_STAMP() {

@@ -140,6 +140,9 @@ int64_t PLAT_PROC_REGISTRY_STAMP();
 // at the next look after the hold. A record this thread writes or removes
 // drops the held stamp (the next ask reads the folder again).
 void PLAT_PROC_REGISTRY_STAMP_HOLD(bool hold);
+// Inside a hold: the stamp that the node's looks found (node_looks.h)
+// answers the hold's asks, as though this thread had read it.
+void PLAT_PROC_REGISTRY_STAMP_SEED(int64_t stamp);
 struct PLAT_PROC_REGISTRY_STAMP_HELD {
   PLAT_PROC_REGISTRY_STAMP_HELD() { PLAT_PROC_REGISTRY_STAMP_HOLD(true); }
   ~PLAT_PROC_REGISTRY_STAMP_HELD() { PLAT_PROC_REGISTRY_STAMP_HOLD(false); }
