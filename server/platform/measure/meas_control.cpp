@@ -166,14 +166,9 @@ bool read_control_text(int id, CONTROL& c, std::string* text) {
   return !c.path.empty();
 }
 
-// A change of a control file, announced to the node's collectors that
+// A change of a control file is announced to the node's collectors that
 // share their looks (platform/proc/node_looks.h) before and after it.
-struct CONTROL_CHANGE {
-  CONTROL_CHANGE() { PI_NODE_LOOKS_CHANGE(true); }
-  ~CONTROL_CHANGE() { PI_NODE_LOOKS_CHANGE(false); }
-  CONTROL_CHANGE(const CONTROL_CHANGE&) = delete;
-  CONTROL_CHANGE& operator=(const CONTROL_CHANGE&) = delete;
-};
+using CONTROL_CHANGE = PI_NODE_LOOKS_CHANGING;
 
 }  // namespace
 

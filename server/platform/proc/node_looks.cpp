@@ -4,11 +4,8 @@
 
 #include <atomic>
 #include <cstring>
-#include <ctime>
-#include <mutex>
-#include <string>
 
-#include "platform/node/node.h"
+#include "platform/base/clock.h"
 #include "platform/proc/procinfo.h"
 #include "platform/proc/shared_sequence.h"
 
@@ -32,23 +29,10 @@ static_assert(std::atomic<uint64_t>::is_always_lock_free);
 
 constexpr int64_t kStuckUs = 1000000;
 
+// Asked by any thread that changes the registry.
 SHARED_LOOKS* shared_looks() {
-  // Asked by any thread that changes the registry.
-  static std::mutex mutex;
-  std::lock_guard<std::mutex> guard(mutex);
-  static std::string root;
-  static SHARED_LOOKS* map = nullptr;
-  const std::string& r = NODE_CURRENT().root;
-  if (r == root) return map;
-  root = r;
-  map = static_cast<SHARED_LOOKS*>(PI_NODE_SHARED_MAP("looks", sizeof(SHARED_LOOKS), map));
-  return map;
-}
-
-int64_t looks_now_us() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
+  static PI_NODE_SHARED_SLOT slot;
+  return static_cast<SHARED_LOOKS*>(PI_NODE_SHARED_CURRENT(slot, "looks", sizeof(SHARED_LOOKS)));
 }
 
 bool quiet(uint64_t changes) { return (changes >> 32) == (changes & 0xFFFFFFFFu); }
@@ -109,7 +93,7 @@ PI_LOOKS_TOKEN PI_NODE_LOOKS(int16_t cpu, uint32_t kind, void* figs, size_t size
     return PI_LOOKS_TOKEN{};
   }
   const uint32_t bit = 1u << (cpu & 15);
-  int64_t now_us = looks_now_us();
+  int64_t now_us = PLAT_REAL_MONO_US();
   PI_LOOKS_TOKEN token;
   for (const int64_t wait_until = now_us + 5000;;) {
     if (take_looks(sh, bit, kind, size, now_us, figs, &token)) return token;
@@ -119,7 +103,7 @@ PI_LOOKS_TOKEN PI_NODE_LOOKS(int16_t cpu, uint32_t kind, void* figs, size_t size
     const bool being_written = (seq & 1) != 0 && now_us >= claimed_at && now_us - claimed_at < 1000000;
     if (!being_written || now_us >= wait_until) break;
     SHARED_SEQUENCE_WAIT(&sh->state, seq, wait_until - now_us);
-    now_us = looks_now_us();
+    now_us = PLAT_REAL_MONO_US();
   }
   uint64_t st = sh->state.load(std::memory_order_relaxed);
   const uint32_t seq = static_cast<uint32_t>(st >> 32);
@@ -172,5 +156,5 @@ void PI_NODE_LOOKS_CLAIM_FOR_TEST() {
   const uint32_t seq = static_cast<uint32_t>(st >> 32);
   const uint32_t writing = (seq & 1) != 0 ? seq + 2 : seq + 1;
   if (sh->state.compare_exchange_strong(st, static_cast<uint64_t>(writing) << 32, std::memory_order_acquire))
-    sh->read_us.store(looks_now_us(), std::memory_order_relaxed);
+    sh->read_us.store(PLAT_REAL_MONO_US(), std::memory_order_relaxed);
 }

@@ -51,6 +51,13 @@ bool PI_NODE_LOOKS_UNCHANGED(const PI_LOOKS_TOKEN& token);
 // after it. A process whose announcement never ends (killed between the
 // two) stops the sharing for a second at most.
 void PI_NODE_LOOKS_CHANGE(bool begin);
+// A change's announcement for the length of a scope.
+struct PI_NODE_LOOKS_CHANGING {
+  PI_NODE_LOOKS_CHANGING() { PI_NODE_LOOKS_CHANGE(true); }
+  ~PI_NODE_LOOKS_CHANGING() { PI_NODE_LOOKS_CHANGE(false); }
+  PI_NODE_LOOKS_CHANGING(const PI_NODE_LOOKS_CHANGING&) = delete;
+  PI_NODE_LOOKS_CHANGING& operator=(const PI_NODE_LOOKS_CHANGING&) = delete;
+};
 
 // For tests: claims the writing of the node's next reading as a collector
 // that dies before it publishes leaves it (its process gone, the claim held).

@@ -383,19 +383,8 @@ void read_host(HOST_FIGS& h) {
 }
 
 SHARED_HOST* shared_host() {
-  static std::string root;
-  static SHARED_HOST* map = nullptr;
-  const std::string& r = NODE_CURRENT().root;
-  if (r == root) return map;
-  root = r;
-  map = static_cast<SHARED_HOST*>(PI_NODE_SHARED_MAP("hostfigs", sizeof(SHARED_HOST), map));
-  return map;
-}
-
-int64_t host_now_us() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
+  static PI_NODE_SHARED_SLOT slot;
+  return static_cast<SHARED_HOST*>(PI_NODE_SHARED_CURRENT(slot, "hostfigs", sizeof(SHARED_HOST)));
 }
 
 // This process's last reading of the host's CPU times and when it was made.
@@ -451,11 +440,11 @@ void host_figs(int16_t cpu, HOST_FIGS& h) {
   SHARED_HOST* sh = PI_SHARES_LISTING() ? shared_host() : nullptr;
   if (sh == nullptr) {
     read_host(h);
-    keep_recent(h, host_now_us());
+    keep_recent(h, PLAT_REAL_MONO_US());
     return;
   }
   const uint32_t bit = 1u << (cpu & 15);
-  int64_t now_us = host_now_us();
+  int64_t now_us = PLAT_REAL_MONO_US();
   for (const int64_t wait_until = now_us + 5000;;) {
     if (take_host(sh, bit, now_us, h)) return;
     const uint64_t st = sh->state.load(std::memory_order_acquire);
@@ -464,7 +453,7 @@ void host_figs(int16_t cpu, HOST_FIGS& h) {
     const bool being_written = (seq & 1) != 0 && now_us >= claimed_at && now_us - claimed_at < 1000000;
     if (!being_written || now_us >= wait_until) break;
     wait_host_published(sh, seq, wait_until - now_us);
-    now_us = host_now_us();
+    now_us = PLAT_REAL_MONO_US();
   }
   uint64_t st = sh->state.load(std::memory_order_relaxed);
   uint32_t seq = static_cast<uint32_t>(st >> 32);
@@ -658,7 +647,7 @@ bool other_node(const char* nodename, int16_t len) {
 
 bool PI_RECENT_CPU_TICKS(int64_t max_age_us, PI_CPU_TICKS out[16]) {
   RECENT_TIMES& r = recent_times();
-  const int64_t now = host_now_us();
+  const int64_t now = PLAT_REAL_MONO_US();
   std::lock_guard<std::mutex> guard(r.mutex);
   if (r.read_us == INT64_MIN || now < r.read_us || now - r.read_us >= max_age_us) return false;
   for (int k = 0; k < 16; ++k) {
@@ -670,7 +659,7 @@ bool PI_RECENT_CPU_TICKS(int64_t max_age_us, PI_CPU_TICKS out[16]) {
 
 bool PI_RECENT_HOST_TASKS(int64_t max_age_us, int64_t* tasks) {
   RECENT_TIMES& r = recent_times();
-  const int64_t now = host_now_us();
+  const int64_t now = PLAT_REAL_MONO_US();
   std::lock_guard<std::mutex> guard(r.mutex);
   if (r.read_us == INT64_MIN || now < r.read_us || now - r.read_us >= max_age_us || r.tasks < 0) return false;
   *tasks = r.tasks;
@@ -712,17 +701,12 @@ STATUS_SEEN& status_seen() {
   static STATUS_SEEN s;
   return s;
 }
-int64_t status_now_us() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
-}
 }  // namespace
 
 int32_t PI_PROCESSORSTATUS_RECENT() {
   STATUS_SEEN& seen = status_seen();
   const std::string& root = NODE_CURRENT().root;
-  const int64_t now = status_now_us();
+  const int64_t now = PLAT_REAL_MONO_US();
   if (seen.known && seen.root == root && now - seen.at_us >= 0 && now - seen.at_us < kStatusFreshUs)
     return seen.status;
   return PROCESSORSTATUS();
@@ -766,7 +750,7 @@ int32_t PROCESSORSTATUS() {
   const std::string& root = NODE_CURRENT().root;
   STATUS_HOLD& hold = status_hold;
   if (hold.depth > 0 && hold.held && hold.root == root) return hold.status;
-  const int64_t now = status_now_us();
+  const int64_t now = PLAT_REAL_MONO_US();
   int16_t n = PI_CPU_COUNT();
   std::lock_guard<std::mutex> guard(cpu_files_mutex());
   const std::set<int>& down = sim_down();
@@ -816,10 +800,8 @@ int PI_CPU_SET_DOWN(int16_t cpu, bool down) {
   }
   // The node's collectors that share their looks see the change at their
   // next look (node_looks.h).
-  PI_NODE_LOOKS_CHANGE(true);
-  const int renamed = std::rename(tmp.c_str(), path.c_str());
-  PI_NODE_LOOKS_CHANGE(false);
-  return renamed == 0 ? 0 : -1;
+  PI_NODE_LOOKS_CHANGING change;
+  return std::rename(tmp.c_str(), path.c_str()) == 0 ? 0 : -1;
 }
 
 int16_t PROCESSOR_GETINFOLIST_(const char* nodename, int16_t nodename_len, int16_t cpu, const int16_t* ret_attr_list,

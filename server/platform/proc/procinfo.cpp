@@ -522,6 +522,16 @@ int16_t PI_CPU_OF_CORE(int32_t pid, int32_t core) {
   return placed >= 0 && core >= 0 && core % 16 == placed ? placed : logical_of_core(core);
 }
 
+void* PI_NODE_SHARED_CURRENT(PI_NODE_SHARED_SLOT& slot, const char* name, size_t size) {
+  std::lock_guard<std::mutex> guard(slot.mutex);
+  const std::string& r = NODE_CURRENT().root;
+  if (r != slot.root) {
+    slot.root = r;
+    slot.map = PI_NODE_SHARED_MAP(name, size, slot.map);
+  }
+  return slot.map;
+}
+
 void* PI_NODE_SHARED_MAP(const char* name, size_t size, void* old) {
   if (old != nullptr) munmap(old, size);
   const std::string& r = NODE_CURRENT().root;

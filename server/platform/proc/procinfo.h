@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 // Results of PROCESS_GETINFOLIST_ and PROCESSOR_GETINFOLIST_.
@@ -142,6 +143,17 @@ uint32_t PI_SHARED_LISTINGS();
 // cannot be. old (the mapping of another node's file of that size, or
 // nullptr) is unmapped first.
 void* PI_NODE_SHARED_MAP(const char* name, size_t size, void* old);
+// A process's mapping of one such file, kept while the process stays in
+// the same node.
+struct PI_NODE_SHARED_SLOT {
+  std::mutex mutex;
+  std::string root;
+  void* map = nullptr;
+};
+// The slot's mapping of <node>/proc/NAME for the current node, mapped
+// again (the other node's unmapped) when the current node is another one.
+// Safe to ask from any thread.
+void* PI_NODE_SHARED_CURRENT(PI_NODE_SHARED_SLOT& slot, const char* name, size_t size);
 
 // A search of the real backend made of several calls (CPU after CPU, each
 // going on from a PIN) sees one listing of the host's processes from its

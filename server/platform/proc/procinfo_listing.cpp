@@ -48,13 +48,8 @@ int32_t identity_of(int32_t pid, uint64_t seq, int16_t cpu) {
 }
 
 SHARED_LISTING* shared_listing() {
-  static std::string root;
-  static SHARED_LISTING* map = nullptr;
-  const std::string& r = NODE_CURRENT().root;
-  if (r == root) return map;
-  root = r;
-  map = static_cast<SHARED_LISTING*>(PI_NODE_SHARED_MAP("listing", sizeof(SHARED_LISTING), map));
-  return map;
+  static PI_NODE_SHARED_SLOT slot;
+  return static_cast<SHARED_LISTING*>(PI_NODE_SHARED_CURRENT(slot, "listing", sizeof(SHARED_LISTING)));
 }
 
 // Takes the node's last listing into pids when the rule allows it (and, for
@@ -126,11 +121,6 @@ void wait_published(SHARED_LISTING* sh, int64_t us) {
   SHARED_SEQUENCE_WAIT(&sh->state, seq, us);
 }
 
-int64_t now_mono_us() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
-}
 
 // The kept files of processes a listing (ascending by pid) no longer names
 // are closed.
@@ -217,7 +207,7 @@ const std::vector<LISTED>& host_pids_listed(int16_t cpu, bool first_call, bool a
   static int64_t listed_us = 0;
   static bool listed = false;
   static uint32_t served = 0;  // CPUs whose first call this listing served
-  int64_t now_us = now_mono_us();
+  int64_t now_us = PLAT_REAL_MONO_US();
   uint32_t bit = 1u << (cpu & 15);
   SHARED_LISTING* sh = share_listing ? shared_listing() : nullptr;
   uint32_t writing = 0;
@@ -238,7 +228,7 @@ const std::vector<LISTED>& host_pids_listed(int16_t cpu, bool first_call, bool a
       claimed = claim_shared(sh, now_us, &writing);
       if (claimed || now_us >= wait_until || !being_written(sh, now_us)) break;
       wait_published(sh, wait_until - now_us);
-      now_us = now_mono_us();
+      now_us = PLAT_REAL_MONO_US();
     }
   } else {
     const int64_t age = now_us - listed_us;

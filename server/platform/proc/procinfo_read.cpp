@@ -58,11 +58,6 @@ int32_t own_pid() {
   return pid;
 }
 
-int64_t mono_us() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
-}
 
 // Reads a file of /proc/<pid> (what names "stat" or "status") into buf,
 // through the kept descriptor when there is one. -1 when it cannot be read.
@@ -142,7 +137,7 @@ bool group_leader(int32_t pid, KEPT_PROC& k) {
   k.umask = 0;
   k.vm_data = k.vm_stk = 0;
   status_figures(buf, k);
-  k.status_read_us = mono_us();
+  k.status_read_us = PLAT_REAL_MONO_US();
   k.status_taken = true;
   return true;
 }
@@ -209,7 +204,7 @@ bool read_stat_now(int32_t pid, PI_PROC* p, bool may_reuse) {
     // reused since reads as an error, never as the new process's figures.
     char sched[96];
     bool reopened = false;
-    now = mono_us();
+    now = PLAT_REAL_MONO_US();
     p->sched.clear();
     if (read_proc_file(pid, "schedstat", k.sched_fd, sched, sizeof sched, &reopened) > 0) {
       p->sched.set(sched);
@@ -279,7 +274,7 @@ bool read_stat_now(int32_t pid, PI_PROC* p, bool may_reuse) {
     k.status_sched = p->sched.ran();
   }
   if (may_reuse) {
-    k.stat_read_us = now != 0 ? now : mono_us();
+    k.stat_read_us = now != 0 ? now : PLAT_REAL_MONO_US();
     k.stat = *p;
   }
   return true;
@@ -343,7 +338,7 @@ void read_status(PI_PROC* p) {
   if (p->status_read || p->sim) return;
   p->status_read = true;
   KEPT_PROC& k = kept().procs[p->pid];
-  int64_t now = mono_us();
+  int64_t now = PLAT_REAL_MONO_US();
   SCHED_TEXT ran;
   if (kept_status_serves(p, k, now, &ran)) {
     status_known_of(p, k);
@@ -376,7 +371,7 @@ void read_euid(PI_PROC* p) {
   if (p->status_read || p->euid_read || p->sim) return;
   KEPT_PROC& k = kept().procs[p->pid];
   SCHED_TEXT ran;
-  const int64_t now = mono_us();
+  const int64_t now = PLAT_REAL_MONO_US();
   if ((p->flags & kKernelThreadFlag) != 0 || kept_status_serves(p, k, now, &ran)) {
     read_status(p);
     return;

@@ -51,14 +51,9 @@ struct STAMP_HOLD {
 };
 thread_local STAMP_HOLD stamp_hold;
 void drop_held_stamp() { stamp_hold.held = false; }
-// A change of the registry's folder, announced to the node's collectors
+// A change of the registry's folder is announced to the node's collectors
 // that share their looks (node_looks.h) before and after it.
-struct REGISTRY_CHANGE {
-  REGISTRY_CHANGE() { PI_NODE_LOOKS_CHANGE(true); }
-  ~REGISTRY_CHANGE() { PI_NODE_LOOKS_CHANGE(false); }
-  REGISTRY_CHANGE(const REGISTRY_CHANGE&) = delete;
-  REGISTRY_CHANGE& operator=(const REGISTRY_CHANGE&) = delete;
-};
+using REGISTRY_CHANGE = PI_NODE_LOOKS_CHANGING;
 // The folder's stamp itself, whatever the hold.
 int64_t folder_stamp();
 
