@@ -118,12 +118,14 @@ bool EMS_READER_WAIT(EMS_LOG_READER& r, int32_t timeout_ms) {
   if (r.notify < 0) return false;
   int64_t until = PLAT_MONO_US() + static_cast<int64_t>(timeout_ms) * 1000;
   for (;;) {
-    // The node clock may run faster than the real one: the wait is counted on it.
+    // The node clock may run faster than the real one: the wait is counted
+    // on it. The watch keeps what happens while nobody waits, so one wait
+    // for the whole time left misses nothing and wakes nobody in between.
     int64_t left_us = until - PLAT_MONO_US();
     if (left_us <= 0) return false;
     int real_ms = static_cast<int>(std::min<int64_t>(PLAT_NODE_TO_REAL_US(left_us) / 1000 + 1, INT_MAX));
     pollfd p{r.notify, POLLIN, 0};
-    int rc = ::poll(&p, 1, std::min(real_ms, 1000));
+    int rc = ::poll(&p, 1, real_ms);
     if (rc < 0 && errno != EINTR) return false;
     if (rc > 0) {
       char buf[4096];

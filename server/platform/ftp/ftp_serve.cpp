@@ -24,6 +24,8 @@
 namespace {
 volatile sig_atomic_t g_stop = 0;
 void on_stop(int) { g_stop = 1; }
+// A session's end only has to interrupt the wait.
+void on_child(int) {}
 
 int setting(const char* key, int fallback) {
   const auto& settings = NODE_CURRENT().settings;
@@ -123,10 +125,26 @@ int FTP_SERVE(uint16_t port) {
     std::fprintf(stderr, "kavo-ftpd: cannot listen on port %u: %s\n", port, std::strerror(errno));
     return 1;
   }
+  // The listener sleeps until a connection, a logon byte, a session's end
+  // or a stop: those signals are let in only while it waits, so none of
+  // them can come between a look at the flags and the wait.
+  sigset_t waiting_mask, run_mask;
+  sigemptyset(&run_mask);
+  sigaddset(&run_mask, SIGTERM);
+  sigaddset(&run_mask, SIGINT);
+  sigaddset(&run_mask, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &run_mask, &waiting_mask);
+  sigdelset(&waiting_mask, SIGTERM);
+  sigdelset(&waiting_mask, SIGINT);
+  sigdelset(&waiting_mask, SIGCHLD);
   struct sigaction sa{};
   sa.sa_handler = on_stop;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
+  struct sigaction sc{};
+  sc.sa_handler = on_child;
+  sc.sa_flags = SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &sc, nullptr);
   signal(SIGPIPE, SIG_IGN);
   std::map<pid_t, SESSION_REC> sessions;
   const pid_t self = getpid();
@@ -149,7 +167,7 @@ int FTP_SERVE(uint16_t port) {
         pf.push_back({rec.logon_fd, POLLIN, 0});
         of.push_back(pid);
       }
-    int n = poll(pf.data(), pf.size(), 500);
+    int n = ppoll(pf.data(), pf.size(), nullptr, &waiting_mask);
     if (n <= 0) continue;
     for (size_t i = 1; i < pf.size(); ++i) {
       if (pf[i].revents == 0) continue;
@@ -196,6 +214,8 @@ int FTP_SERVE(uint16_t port) {
       if (getppid() != self) _exit(0);
       signal(SIGTERM, SIG_DFL);
       signal(SIGINT, SIG_DFL);
+      signal(SIGCHLD, SIG_DFL);
+      sigprocmask(SIG_UNBLOCK, &run_mask, nullptr);
       close(fd);
       close(p[0]);
       for (auto& [other, rec] : sessions)
