@@ -2,8 +2,13 @@
 // messages.
 #include "core/core_receive.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
@@ -145,58 +150,69 @@ int16_t CORE_FAMILY_MEMBER_PID(int32_t pid) {
 
 namespace {
 
-// The /proc/<pid>/stat files of verified senders, by pid and start time,
-// kept open across registry changes: a kept file reads as an error once its
-// process has ended, whoever has the pid now, so its text naming the pid
-// with the start time, not a zombie, says that very process still runs. The
-// file is the one opened only while its device and inode are the ones it
-// had; anything else (a read error, a descriptor no longer the file) drops
-// it and the process is checked by opening its file afresh, as without one.
-struct KEPT_STAT {
+// The process descriptors (pidfd) of verified senders, by pid and start
+// time, kept across registry changes: a kept descriptor is that very
+// process's, whoever has the pid now, and it reads as ready once the process
+// has ended (a zombie included), so asking it is one cheap call where
+// reading the process's stat line again would cost a formatted read. A
+// descriptor is the one opened only while its device and inode are the ones
+// it had; anything else drops it and the process is checked by its stat file
+// afresh, as without one.
+struct KEPT_PROC {
   int fd;
   dev_t dev;
   ino_t ino;
 };
-constexpr size_t KEPT_STAT_MAX = 256;
+constexpr size_t KEPT_PROC_MAX = 256;
 
-std::map<std::pair<int32_t, uint64_t>, KEPT_STAT>& kept_stats() {
-  static std::map<std::pair<int32_t, uint64_t>, KEPT_STAT> m;
+std::map<std::pair<int32_t, uint64_t>, KEPT_PROC>& kept_procs() {
+  static std::map<std::pair<int32_t, uint64_t>, KEPT_PROC> m;
   return m;
 }
 
-bool still_the_file(const KEPT_STAT& k) {
+bool still_the_descriptor(const KEPT_PROC& k) {
   struct stat st {};
   return fstat(k.fd, &st) == 0 && st.st_dev == k.dev && st.st_ino == k.ino;
 }
 
-void drop_kept(std::map<std::pair<int32_t, uint64_t>, KEPT_STAT>::iterator it) {
-  // A descriptor that is no longer the file is someone else's now.
-  if (still_the_file(it->second)) close(it->second.fd);
-  kept_stats().erase(it);
+bool kept_running(const KEPT_PROC& k) {
+  pollfd p{k.fd, POLLIN, 0};
+  int n;
+  do n = poll(&p, 1, 0);
+  while (n < 0 && errno == EINTR);
+  return n == 0;
 }
 
-void keep_stat_file(int32_t pid, uint64_t start) {
-  auto& m = kept_stats();
+void drop_kept(std::map<std::pair<int32_t, uint64_t>, KEPT_PROC>::iterator it) {
+  // A descriptor that is no longer the one opened is someone else's now.
+  if (still_the_descriptor(it->second)) close(it->second.fd);
+  kept_procs().erase(it);
+}
+
+void keep_process(int32_t pid, uint64_t start) {
+  auto& m = kept_procs();
   if (start == 0 || m.count({pid, start}) != 0) return;
-  if (m.size() >= KEPT_STAT_MAX)
+  if (m.size() >= KEPT_PROC_MAX)
     while (!m.empty()) drop_kept(m.begin());
-  int fd = PLAT_PROC_STAT_OPEN(pid);
+  int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   if (fd < 0) return;
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
   struct stat st {};
-  // Read after the open: the file is that of the process of this start.
-  if (fstat(fd, &st) != 0 || PLAT_PROC_START_TIME_FD(fd, pid) != start) {
+  // Checked after the open: the process of that pid has that start time and
+  // runs, so the descriptor opened before is that process's.
+  if (fstat(fd, &st) != 0 || !PLAT_PROC_ALIVE(pid, start)) {
     close(fd);
     return;
   }
-  m[{pid, start}] = KEPT_STAT{fd, st.st_dev, st.st_ino};
+  m[{pid, start}] = KEPT_PROC{fd, st.st_dev, st.st_ino};
 }
 
 bool sender_alive(int32_t pid, uint64_t start) {
   if (pid <= 0 || start == 0) return false;
-  auto& m = kept_stats();
+  auto& m = kept_procs();
   auto it = m.find({pid, start});
   if (it != m.end()) {
-    if (still_the_file(it->second) && PLAT_PROC_START_TIME_FD(it->second.fd, pid) == start) return true;
+    if (still_the_descriptor(it->second) && kept_running(it->second)) return true;
     drop_kept(it);
   }
   return PLAT_PROC_ALIVE(pid, start);
@@ -219,12 +235,11 @@ int16_t CORE_FAMILY_MEMBER(const int16_t* info) {
   if (stamp != seen || stamp == 0) {
     known.clear();
     seen = stamp;
-    // The files of senders that ended go with the change.
-    auto& kept = kept_stats();
+    // The descriptors of senders that ended go with the change.
+    auto& kept = kept_procs();
     for (auto k = kept.begin(); k != kept.end();) {
       auto next = std::next(k);
-      if (!still_the_file(k->second) || PLAT_PROC_START_TIME_FD(k->second.fd, k->first.first) != k->first.second)
-        drop_kept(k);
+      if (!still_the_descriptor(k->second) || !kept_running(k->second)) drop_kept(k);
       k = next;
     }
   }
@@ -243,7 +258,7 @@ int16_t CORE_FAMILY_MEMBER(const int16_t* info) {
   int16_t member = PLAT_PROC_OF_HANDLE(info + 6, &claimed) && claimed.pid == pid ? CORE_FAMILY_MEMBER_PID(pid) : 0;
   if (member != 0) {  // only members: others are asked again
     known[key] = member;
-    keep_stat_file(pid, start);
+    keep_process(pid, start);
   }
   return member;
 }
