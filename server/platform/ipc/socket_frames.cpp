@@ -70,7 +70,13 @@ bool send_frame_fd(int fd, const char* b, size_t n, int pass) {
   return false;
 }
 
-bool send_frame(int fd, const char* b, size_t n) { return send_frame_fd(fd, b, n, -1); }
+bool send_frame(int fd, const char* b, size_t n) {
+  if (n >= PACK_MIN) {
+    std::vector<char> packed;
+    if (pack_frame(b, n, packed)) return send_frame_fd(fd, packed.data(), packed.size(), -1);
+  }
+  return send_frame_fd(fd, b, n, -1);
+}
 
 }  // namespace socket_parts
 
@@ -225,7 +231,11 @@ bool put_frame(int fd, std::vector<char>&& frame, PROC_FILE* owner) {
     q->fd = fd;
     q->owner = owner;
   }
-  q->frames.push_back(std::move(frame));
+  std::vector<char> packed;
+  if (frame.size() >= PACK_MIN && pack_frame(frame.data(), frame.size(), packed))
+    q->frames.push_back(std::move(packed));
+  else
+    q->frames.push_back(std::move(frame));
   if (++b.held >= BATCH_HELD_MAX) flush_all();
   return true;
 }

@@ -71,15 +71,50 @@ int recv_frames(int fd, BATCH_LEASE& l, bool with_fds);
 // lost nothing of the frame is trusted and *nfds is 0).
 void frame_fds(BATCH_LEASE& l, int i, int* fds, int* nfds);
 
+// Frames of at least PACK_MIN bytes may go packed (PLAT_FRAME_PACKED, their
+// runs of zero bytes as counts: socket_pack.cpp). pack_frame fills out with
+// the packed frame and returns true where that saves a quarter of it.
+constexpr size_t PACK_MIN = 2048;
+bool pack_frame(const char* b, size_t n, std::vector<char>& out);
+
+// The buffer a packed frame is unpacked into, held while its reader runs.
+class UNPACK_LEASE {
+ public:
+  UNPACK_LEASE();
+  ~UNPACK_LEASE();
+  UNPACK_LEASE(const UNPACK_LEASE&) = delete;
+  UNPACK_LEASE& operator=(const UNPACK_LEASE&) = delete;
+  // The frame a packed frame stands for, or null when it is not a whole,
+  // well-formed packed frame of one plain frame.
+  char* unpack(const char* b, size_t n, size_t* out_n);
+
+ private:
+  void* buf_;
+  bool own_;
+};
+
 // Calls fn(frame, length) for each frame of a received datagram: the frames
-// of a bundle (PLAT_FRAME_BUNDLE) in their order, else the datagram itself.
-// A bundle's inner frame of length 0, or one that runs past the datagram,
-// ends the bundle (nothing after it is trusted); false then.
+// of a bundle (PLAT_FRAME_BUNDLE) in their order, else the datagram itself;
+// a packed frame (alone or in a bundle) as the frame it stands for. A
+// bundle's inner frame of length 0, or one that runs past the datagram, or a
+// packed frame that does not unpack, ends the datagram (nothing after it is
+// trusted); false then.
 template <typename FN>
 bool each_frame(char* b, size_t n, FN&& fn) {
+  auto one = [&fn](char* f, size_t len) -> int {
+    if (static_cast<uint8_t>(f[0]) != PLAT_FRAME_PACKED) return fn(f, len) ? 1 : 0;
+    UNPACK_LEASE u;
+    size_t plain = 0;
+    char* p = u.unpack(f, len, &plain);
+    if (p == nullptr) return -1;
+    return fn(p, plain) ? 1 : 0;
+  };
   if (n == 0 || static_cast<uint8_t>(b[0]) != PLAT_FRAME_BUNDLE) {
-    fn(b, n);
-    return true;
+    if (n == 0) {
+      fn(b, n);
+      return true;
+    }
+    return one(b, n) >= 0;
   }
   size_t p = 1;
   while (p < n) {
@@ -89,7 +124,9 @@ bool each_frame(char* b, size_t n, FN&& fn) {
                  (static_cast<size_t>(static_cast<uint8_t>(b[p + 2])) << 8) | static_cast<uint8_t>(b[p + 3]);
     p += 4;
     if (len == 0 || len > n - p || static_cast<uint8_t>(b[p]) == PLAT_FRAME_BUNDLE) return false;
-    if (!fn(b + p, len)) return true;
+    const int r = one(b + p, len);
+    if (r < 0) return false;
+    if (r == 0) return true;
     p += len;
   }
   return true;

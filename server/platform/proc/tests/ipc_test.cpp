@@ -88,6 +88,14 @@ TEST(ProcessMessages, LargestMessageTravelsWhole) {
   std::string big(57344, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('A' + i % 26);
   EXPECT_EQ(ask("$BIG", big), big);
+  // Long runs of zeros (which go packed both ways) come back as they went,
+  // at the longest and at a collector sample's length.
+  for (size_t n : {size_t{57344}, size_t{14900}}) {
+    std::string rows(n, '\0');
+    for (size_t i = 0; i < rows.size(); i += 997) rows[i] = static_cast<char>(1 + i % 250);
+    rows.back() = 'z';
+    EXPECT_EQ(ask("$BIG", rows), rows) << n;
+  }
 }
 
 TEST(ProcessMessages, NamesThatNameNoProcess) {
