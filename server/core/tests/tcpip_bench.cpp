@@ -13,7 +13,10 @@
 // any server pays on this host for the same road. The last lines set the
 // server beside the on-time bare server of the same run: CPU per request at
 // 50 clients, and one client's round trip above the pause.
+// The server and the on-time bare server are measured in rounds, in turns
+// (see main), and the last lines give the median of the rounds' ratios.
 //   tcpip_bench [seconds per run, default 10] [request code, default 384]
+//               [rounds, default 3]
 // KAVO_BENCH_SERVER_ONLY=1 measures the server alone (for a profile), with
 // KAVO_BENCH_CLIENTS clients (default 50).
 // KAVO_BENCH_JQKAVO=<file> runs that build of the server instead (to set an
@@ -298,7 +301,7 @@ int main(int argc, char** argv) {
   if (first < 0) return 1;
   close(first);
   const std::string reply = frame(body);
-  FIGURES server[2], ontime[2];
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
   // KAVO_BENCH_SERVER_ONLY: the server's 50 clients alone (for a profile;
   // KAVO_BENCH_CLIENTS=n: n clients).
   // KAVO_BENCH_SERVER_ONLY=bare: the on-time bare server alone, the same way.
@@ -314,31 +317,80 @@ int main(int argc, char** argv) {
     waitpid(bare, nullptr, 0);
     return ok ? 0 : 1;
   }
-  for (int k = 0; k < 2; ++k)
-    if (!MEASURE("server", port, req, k == 0 ? 1 : 50, seconds, main_pid, &server[k])) return 1;
+  // The other yardsticks, once each.
   struct BARE {
     const char* what;
     long pause_us;
-    bool on_time;
   };
-  for (const BARE& b : {BARE{"bare", 10000L, false}, BARE{"bare on time", 10000L, true}, BARE{"bare now", 0L, false}}) {
+  for (const BARE& b : {BARE{"bare", 10000L}, BARE{"bare now", 0L}}) {
     const uint16_t bare_port = TEST_FREE_PORT();
-    const pid_t bare = BARE_SERVER(bare_port, reply, b.pause_us, b.on_time);
+    const pid_t bare = BARE_SERVER(bare_port, reply, b.pause_us, false);
     if (bare < 0) return 1;
     bool ok = true;
     for (int k = 0; k < 2 && ok; ++k)
-      if (b.pause_us > 0 || k == 0)
-        ok = MEASURE(b.what, bare_port, req, k == 0 ? 1 : 50, seconds, bare, b.on_time ? &ontime[k] : nullptr);
+      if (b.pause_us > 0 || k == 0) ok = MEASURE(b.what, bare_port, req, k == 0 ? 1 : 50, seconds, bare);
     kill(bare, SIGKILL);
     waitpid(bare, nullptr, 0);
     if (!ok) return 1;
   }
-  std::printf("server / bare on time, 50 clients: CPU per request %.1f / %.1f us = %.2f (goal at most 1.25),"
+  // The server and the on-time bare server side by side: each round
+  // measures one after the other, in turns (the server first in odd rounds,
+  // the bare server first in even ones), so that the host's load as it drifts
+  // weighs on both alike; a round's ratio sets two neighbouring runs beside
+  // each other, and the median of the rounds' ratios is the figure.
+  const uint16_t ontime_port = TEST_FREE_PORT();
+  const pid_t ontime_pid = BARE_SERVER(ontime_port, reply, 10000L, true);
+  if (ontime_pid < 0) return 1;
+  std::vector<double> cpu_ratio, trip_ratio;
+  std::vector<FIGURES> server_50, ontime_50;
+  bool ok = true;
+  for (int r = 0; r < rounds && ok; ++r) {
+    for (int k = 0; k < 2 && ok; ++k) {
+      const int clients = k == 0 ? 1 : 50;
+      FIGURES mine, bare;
+      if (r % 2 == 0) {
+        ok = MEASURE("server", port, req, clients, seconds, main_pid, &mine) &&
+             MEASURE("bare on time", ontime_port, req, clients, seconds, ontime_pid, &bare);
+      } else {
+        ok = MEASURE("bare on time", ontime_port, req, clients, seconds, ontime_pid, &bare) &&
+             MEASURE("server", port, req, clients, seconds, main_pid, &mine);
+      }
+      if (!ok) break;
+      if (k == 0) {
+        trip_ratio.push_back((mine.median_us - 10000) / (bare.median_us - 10000));
+      } else {
+        cpu_ratio.push_back(mine.cpu_us / bare.cpu_us);
+        server_50.push_back(mine);
+        ontime_50.push_back(bare);
+      }
+    }
+  }
+  kill(ontime_pid, SIGKILL);
+  waitpid(ontime_pid, nullptr, 0);
+  if (!ok) return 1;
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  std::string each_cpu, each_trip;
+  char piece[96];
+  for (size_t r = 0; r < cpu_ratio.size(); ++r) {
+    std::snprintf(piece, sizeof piece, "%s%.1f/%.1f=%.2f", r ? "  " : "", server_50[r].cpu_us, ontime_50[r].cpu_us,
+                  cpu_ratio[r]);
+    each_cpu += piece;
+    std::snprintf(piece, sizeof piece, "%s%.2f", r ? " " : "", trip_ratio[r]);
+    each_trip += piece;
+  }
+  std::vector<double> user_mine, user_bare;
+  for (const FIGURES& f : server_50) user_mine.push_back(f.user_us);
+  for (const FIGURES& f : ontime_50) user_bare.push_back(f.user_us);
+  std::printf("server / bare on time, 50 clients, CPU per request (us) in each round: %s\n", each_cpu.c_str());
+  std::printf("server / bare on time, 1 client, round trip above the pause in each round: %s\n", each_trip.c_str());
+  std::printf("server / bare on time, 50 clients: CPU per request, median of %zu rounds %.2f (goal at most 1.25),"
               " user %.1f / %.1f us\n",
-              server[1].cpu_us, ontime[1].cpu_us, server[1].cpu_us / ontime[1].cpu_us, server[1].user_us,
-              ontime[1].user_us);
-  std::printf("server / bare on time, 1 client: round trip above the pause %.0f / %.0f us = %.2f (goal at most 1.1)\n",
-              server[0].median_us - 10000, ontime[0].median_us - 10000,
-              (server[0].median_us - 10000) / (ontime[0].median_us - 10000));
+              cpu_ratio.size(), median(cpu_ratio), median(user_mine), median(user_bare));
+  std::printf("server / bare on time, 1 client: round trip above the pause, median of %zu rounds %.2f"
+              " (goal at most 1.1)\n",
+              trip_ratio.size(), median(trip_ratio));
   return 0;
 }
