@@ -46,12 +46,14 @@ class TimerTest : public ::testing::Test {
 TEST_F(TimerTest, ExpiryMessageCarriesParametersAndTag) {
   int marker = 0;
   int16_t tag = 0;
+  // The 5 centiseconds count from the call: the clock is read before it, so
+  // that a pause of this process after the call shortens nothing measured.
+  auto t0 = Clock::now();
   ASSERT_EQ(SIGNALTIMEOUT(5, -1, reinterpret_cast<intptr_t>(&marker), &tag), PLAT_CCE);
   EXPECT_GT(tag, 0);
   int32_t count = 0;
-  auto t0 = Clock::now();
   ASSERT_EQ(receive(-1, &count), FESYSMESS);
-  EXPECT_GE(std::chrono::duration<double>(Clock::now() - t0).count(), 0.045);
+  EXPECT_GE(std::chrono::duration<double>(Clock::now() - t0).count(), 0.0499);
   ASSERT_EQ(count, PLAT_TIMEOUT_MSG_LEN);
   EXPECT_EQ(be_get_i16(buf, 0), -22);
   EXPECT_EQ(be_get_i16(buf, 2), -1);  // parameter 1 in word 1
